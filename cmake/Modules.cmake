@@ -39,7 +39,11 @@ function(qx3_test)
   target_compile_options(${T_NAME} PRIVATE ${QX3_WARNINGS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main)
+  # The test environment is set by running each test through "cmake -E env": a list given to
+  # gtest_discover_tests' PROPERTIES ENVIRONMENT loses its separators on the way (CMake 3.25),
+  # so only its first variable would reach the test.
+  set_target_properties(${T_NAME} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${QX3_TEST_ENV};${T_ENV}")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "${QX3_TEST_ENV};${T_ENV}")
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

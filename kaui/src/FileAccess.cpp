@@ -1,0 +1,298 @@
+// File tables (POSIX, stdio, in-memory) and the toolkit's text utilities.
+#include "kaui/src/FileAccess.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace kaui {
+
+namespace {
+
+FileOps gCurrent = {};
+
+// ---- POSIX table ----
+
+FileHandle posixOpenRead(const char* path) { return path ? ::open(path, O_RDONLY) : -1; }
+FileHandle posixOpenWrite(const char* path) { return path ? ::open(path, O_WRONLY) : -1; }
+int32_t posixRead(FileHandle h, void* buf, int32_t n) {
+    if (h < 0 || n < 0) return -1;
+    return int32_t(::read(int(h), buf, size_t(n)));
+}
+int32_t posixWrite(FileHandle h, const void* data, int32_t n) {
+    if (h < 0 || n < 0) return -1;
+    return int32_t(::write(int(h), data, size_t(n)));
+}
+int32_t posixClose(FileHandle h) { return h < 0 ? -1 : ::close(int(h)); }
+int32_t statSize(const char* path) {
+    struct stat st;
+    if (!path || ::stat(path, &st) != 0) return 0;
+    return st.st_size > INT32_MAX ? INT32_MAX : int32_t(st.st_size);
+}
+int32_t posixSeek(FileHandle h, int32_t offset) {
+    if (h < 0) return -1;
+    return int32_t(::lseek(int(h), offset, SEEK_CUR));
+}
+
+// ---- stdio table ----
+
+FileHandle stdioOpenRead(const char* path) {
+    return path ? FileHandle(std::fopen(path, "rb")) : 0;
+}
+FileHandle stdioOpenWrite(const char* path) {
+    return path ? FileHandle(std::fopen(path, "wb")) : 0;
+}
+int32_t stdioRead(FileHandle h, void* buf, int32_t n) {
+    if (!h || n < 0) return -1;
+    return int32_t(std::fread(buf, 1, size_t(n), reinterpret_cast<FILE*>(h)));
+}
+int32_t stdioWrite(FileHandle h, const void* data, int32_t n) {
+    if (!h || n < 0) return -1;
+    return int32_t(std::fwrite(data, 1, size_t(n), reinterpret_cast<FILE*>(h)));
+}
+int32_t stdioClose(FileHandle h) { return h ? std::fclose(reinterpret_cast<FILE*>(h)) : -1; }
+int32_t stdioSeek(FileHandle h, int32_t offset) {
+    return h ? std::fseek(reinterpret_cast<FILE*>(h), offset, SEEK_CUR) : -1;
+}
+
+// ---- in-memory table ----
+
+struct memio {
+    const unsigned char* data;
+    int32_t length;
+    int32_t position;
+};
+
+std::map<std::string, memio>& memoryFiles() {
+    static std::map<std::string, memio> files;
+    return files;
+}
+
+FileHandle memOpenRead(const char* path) {
+    if (!path) return 0;
+    auto it = memoryFiles().find(path);
+    if (it == memoryFiles().end()) return 0;
+    memio* cursor = new memio{it->second.data, it->second.length, 0};
+    return FileHandle(cursor);
+}
+FileHandle memOpenWrite(const char*) { return 0; }
+int32_t memRead(FileHandle h, void* buf, int32_t n) {
+    memio* m = reinterpret_cast<memio*>(h);
+    if (!m || n < 0) return -1;
+    int32_t count = std::min(n, m->length - m->position);
+    if (count <= 0) return 0;
+    std::memcpy(buf, m->data + m->position, size_t(count));
+    m->position += count;
+    return count;
+}
+int32_t memWrite(FileHandle, const void*, int32_t) { return -1; }
+int32_t memClose(FileHandle h) {
+    memio* m = reinterpret_cast<memio*>(h);
+    if (!m) return -1;
+    delete m;
+    return 0;
+}
+int32_t memSize(const char* path) {
+    if (!path) return -1;
+    auto it = memoryFiles().find(path);
+    return it == memoryFiles().end() ? -1 : it->second.length;
+}
+int32_t memSeek(FileHandle h, int32_t offset) {
+    memio* m = reinterpret_cast<memio*>(h);
+    if (!m) return -1;
+    m->position = std::clamp(offset, 0, m->length);
+    return m->position;
+}
+
+}  // namespace
+
+const FileOps PosixFileOps = {posixOpenRead, posixOpenWrite, posixRead, posixWrite,
+                              posixClose,    statSize,       posixSeek};
+const FileOps StdioFileOps = {stdioOpenRead, stdioOpenWrite, stdioRead, stdioWrite,
+                              stdioClose,    statSize,       stdioSeek};
+const FileOps MemoryFileOps = {memOpenRead, memOpenWrite, memRead, memWrite,
+                               memClose,    memSize,      memSeek};
+
+void SetFileOps(const FileOps* table) { gCurrent = table ? *table : FileOps{}; }
+const FileOps& CurrentFileOps() { return gCurrent; }
+
+void RegisterMemoryFile(const char* name, const void* data, int32_t length) {
+    if (!name || length < 0 || (!data && length > 0)) return;
+    memoryFiles()[name] = memio{static_cast<const unsigned char*>(data), length, 0};
+}
+
+void UnregisterMemoryFile(const char* name) {
+    if (name) memoryFiles().erase(name);
+}
+
+// ---- text utilities ----
+
+namespace {
+constexpr int kTextBufferSize = 8192;
+constexpr int kRotating = 8;
+}  // namespace
+
+const wchar_t* UTF8ToWide(const char* utf8) {
+    static wchar_t buffers[kRotating][kTextBufferSize];
+    static unsigned counter = 0;
+    wchar_t* out = buffers[counter % kRotating];
+    ++counter;
+    out[0] = 0;
+    if (utf8) vornUTF8toUTF32(utf8, out, sizeof(buffers[0]));
+    return out;
+}
+
+const char* WideToUTF8(const wchar_t* wide) {
+    static char buffers[kRotating][kTextBufferSize];
+    static unsigned counter = 0;
+    char* out = buffers[counter % kRotating];
+    ++counter;
+    out[0] = 0;
+    if (wide) vornUTF32toUTF8(wide, out, sizeof(buffers[0]));
+    return out;
+}
+
+void CopyToWide(wchar_t* target, const char* source, int n) {
+    int i = 0;
+    for (; i < n && source[i]; ++i) target[i] = wchar_t(static_cast<unsigned char>(source[i]));
+    target[i] = 0;
+}
+
+void CopyToNarrow(char* target, const wchar_t* source, int n) {
+    int i = 0;
+    for (; i < n && source[i]; ++i) target[i] = char(uint32_t(source[i]) & 0xFF);
+    target[i] = 0;
+}
+
+const wchar_t* XMLEscape(const wchar_t* text) {
+    static wchar_t buffer[kTextBufferSize];
+    int out = 0;
+    for (const wchar_t* p = text; p && *p; ++p) {
+        if (out > 8179) break;
+        const wchar_t* rep = nullptr;
+        switch (*p) {
+            case L'"': rep = L"&#34;"; break;
+            case L'\'': rep = L"&#39;"; break;
+            case L'<': rep = L"&lt;"; break;
+            case L'>': rep = L"&gt;"; break;
+            default: break;
+        }
+        if (rep) {
+            while (*rep) buffer[out++] = *rep++;
+        } else {
+            buffer[out++] = *p;
+        }
+    }
+    buffer[out] = 0;
+    return buffer;
+}
+
+}  // namespace kaui
+
+namespace {
+
+// The conversions' preconditions are programming errors: stop with the classic message.
+[[noreturn]] void conversionAssert(const char* file, unsigned line, const char* cond) {
+    std::fprintf(stderr, "%s:%u: failed assertion `%s'\n", file, line, cond);
+    std::abort();
+}
+#define KAUI_ASSERT(c) ((c) ? (void)0 : conversionAssert(__FILE__, __LINE__, #c))
+
+// Length of the UTF-8 sequence that starts with this lead byte (1 to 6).
+int utf8SequenceLength(unsigned char lead) {
+    if (lead < 0xC0) return 1;
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    if (lead < 0xF8) return 4;
+    if (lead < 0xFC) return 5;
+    return 6;
+}
+
+// Whether the sequence of `len` bytes at s is legal UTF-8 (continuations present and in range).
+bool utf8SequenceLegal(const unsigned char* s, int len) {
+    unsigned char lead = s[0];
+    if (len > 4) return false;
+    if ((lead >= 0x80 && lead <= 0xC1) || lead > 0xF4) return false;
+    for (int i = 1; i < len; ++i)
+        if (s[i] < 0x80 || s[i] > 0xBF) return false;  // also stops at the terminator
+    if (len >= 2) {
+        if (lead == 0xE0 && s[1] < 0xA0) return false;
+        if (lead == 0xF0 && s[1] < 0x90) return false;
+        if (lead == 0xF4 && s[1] > 0x8F) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int vornUTF8toUTF32(const char* source, wchar_t* target, size_t targetBytes) {
+    KAUI_ASSERT(source != nullptr && target != nullptr);
+    KAUI_ASSERT(static_cast<const void*>(source) != static_cast<const void*>(target));
+    size_t elements = targetBytes / sizeof(wchar_t);
+    KAUI_ASSERT(elements >= 2);
+    target[0] = 0;
+    size_t last = elements - 1;  // reserved for the terminator
+    size_t out = 0;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(source);
+    while (*s && out < last) {
+        int len = utf8SequenceLength(*s);
+        if (!utf8SequenceLegal(s, len)) return 0;
+        uint32_t cp;
+        switch (len) {
+            case 1: cp = s[0]; break;
+            case 2: cp = ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu); break;
+            case 3: cp = ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu); break;
+            default:
+                cp = ((s[0] & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) |
+                     (s[3] & 0x3Fu);
+                break;
+        }
+        if (cp >= 0x110000) {
+            target[out++] = 0xFFFD;
+        } else if (cp > 0xFFFF) {
+            if (last - out < 2) break;
+            uint32_t v = cp - 0x10000;
+            target[out++] = wchar_t(0xD800 + (v >> 10));
+            target[out++] = wchar_t(0xDC00 + (v & 0x3FF));
+        } else {
+            target[out++] = wchar_t(cp);
+        }
+        target[out] = 0;
+        s += len;
+    }
+    return 1;
+}
+
+int vornUTF32toUTF8(const wchar_t* source, char* target, size_t targetBytes) {
+    KAUI_ASSERT(source != nullptr && target != nullptr);
+    KAUI_ASSERT(static_cast<const void*>(source) != static_cast<const void*>(target));
+    KAUI_ASSERT(targetBytes >= 2);
+    target[0] = 0;
+    size_t out = 0;
+    for (const wchar_t* p = source; *p;) {
+        uint32_t cp = uint32_t(*p++);
+        if (cp >= 0xD800 && cp <= 0xDBFF && uint32_t(*p) >= 0xDC00 && uint32_t(*p) <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (uint32_t(*p) - 0xDC00);
+            ++p;
+        }
+        if (cp >= 0x200000) cp = 0xFFFD;
+        int len = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+        if (out + size_t(len) >= targetBytes - 1) return 0;
+        static const unsigned char marks[5] = {0, 0, 0xC0, 0xE0, 0xF0};
+        for (int i = len - 1; i > 0; --i) {
+            target[out + size_t(i)] = char(0x80 | (cp & 0x3F));
+            cp >>= 6;
+        }
+        target[out] = char(marks[len] | cp);
+        out += size_t(len);
+        target[out] = 0;
+    }
+    return 1;
+}

@@ -1,0 +1,285 @@
+// The OpenGL graphics context: immediate-mode shapes with vertices rounded to whole units, clip
+// planes, textured rectangles, and texture fonts read through the toolkit's file table.
+#include "kaui/src/GLGraphicsContext.h"
+
+#include <GL/gl.h>
+#include <FTGL/ftgl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace kaui {
+
+namespace {
+
+// Toolkit wide text holds UTF-16 code units; the font library wants code points.
+std::wstring CodePoints(const wchar_t* text) {
+    std::wstring out;
+    for (const wchar_t* p = text; *p; p++) {
+        uint32_t c = uint32_t(*p);
+        uint32_t next = uint32_t(p[1]);
+        if (c >= 0xD800 && c < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
+            out.push_back(wchar_t(0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00)));
+            p++;
+        } else {
+            out.push_back(wchar_t(c));
+        }
+    }
+    return out;
+}
+
+void RoundedVertices(int count, const float* points) {
+    for (int i = 0; i < count; i++) glVertex2f(roundf(points[2 * i]), roundf(points[2 * i + 1]));
+}
+
+}  // namespace
+
+// ---- font table -------------------------------------------------------------------------------
+
+GLGraphicsContext::FontMgr::FontMgr() {}
+
+// Fonts and the file images under them are freed with the table.
+GLGraphicsContext::FontMgr::~FontMgr() {
+    for (FTFont* f : fonts) delete f;
+    for (unsigned char* b : buffers) delete[] b;
+}
+
+FTFont* GLGraphicsContext::FontMgr::FontAt(unsigned n) const {
+    if (n == 0) n = current;
+    if (n == 0 || n > fonts.size()) return nullptr;
+    return fonts[n - 1];
+}
+
+std::string GLGraphicsContext::FontMgr::FontName(unsigned n) const {
+    if (n == 0) n = current;
+    if (n == 0 || n > names.size()) return std::string();
+    return names[n - 1];
+}
+
+unsigned GLGraphicsContext::FontMgr::LoadFont(const FileOps* ops, const char* file, int size) {
+    if (!ops || !ops->openRead || !ops->read || !ops->size || !ops->close) return 0;
+    if (!file) file = "";
+    auto key = std::make_pair(std::string(file), size);
+    auto it = byKey.find(key);
+    if (it != byKey.end()) {
+        if (!it->second) return 0;
+        for (size_t i = 0; i < fonts.size(); i++)
+            if (fonts[i] == it->second) return unsigned(i + 1);
+        return 0;
+    }
+    FileHandle h = ops->openRead(file);
+    if (FileHandleFailed(h)) {
+        std::fprintf(stderr, "kaui: cannot open font \"%s\"\n", file);
+        byKey[key] = nullptr;
+        return 0;
+    }
+    unsigned result = 0;
+    FTFont* font = nullptr;
+    int32_t length = ops->size(file);
+    unsigned char* buffer = length > 0 ? new unsigned char[size_t(length)] : nullptr;
+    int32_t got = 0;
+    while (buffer && got < length) {
+        int32_t n = ops->read(h, buffer + got, length - got);
+        if (n <= 0) break;
+        got += n;
+    }
+    if (!buffer || got != length || size <= 0) {
+        std::fprintf(stderr, "kaui: cannot read font \"%s\"\n", file);
+    } else {
+        font = new FTTextureFont(buffer, size_t(length));
+        if (font->Error() || !font->FaceSize(unsigned(size), 72)) {
+            std::fprintf(stderr, "kaui: \"%s\" is not a usable font\n", file);
+            delete font;
+            font = nullptr;
+        } else {
+            fonts.push_back(font);
+            names.push_back(file);
+            buffers.push_back(buffer);
+            buffer = nullptr;
+            result = unsigned(fonts.size());
+        }
+    }
+    delete[] buffer;
+    ops->close(h);
+    byKey[key] = font;
+    return result;
+}
+
+// ---- context ----------------------------------------------------------------------------------
+
+GLGraphicsContext::GLGraphicsContext() : fontMgr(new FontMgr) { fileOps = &PosixFileOps; }
+
+GLGraphicsContext::~GLGraphicsContext() { delete fontMgr; }
+
+void GLGraphicsContext::Begin() {}
+
+void GLGraphicsContext::PushState() {
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glPushMatrix();
+}
+
+void GLGraphicsContext::PopState() {
+    glPopMatrix();
+    glPopAttrib();
+}
+
+void GLGraphicsContext::BindTexture(int id) { glBindTexture(GL_TEXTURE_2D, GLuint(id)); }
+void GLGraphicsContext::EnableTexture() { glEnable(GL_TEXTURE_2D); }
+void GLGraphicsContext::DisableTexture() { glDisable(GL_TEXTURE_2D); }
+
+void GLGraphicsContext::SetClip(float x0, float y0, float x1, float y1) {
+    const double margin = double(0.1f);
+    const GLdouble left[4] = {1, 0, 0, -(double(roundf(x0)) - margin)};
+    const GLdouble right[4] = {-1, 0, 0, double(roundf(x1)) + margin};
+    const GLdouble top[4] = {0, -1, 0, double(roundf(y1)) + margin};
+    const GLdouble bottom[4] = {0, 1, 0, -(double(roundf(y0)) - margin)};
+    glClipPlane(GL_CLIP_PLANE0, left);
+    glClipPlane(GL_CLIP_PLANE1, right);
+    glClipPlane(GL_CLIP_PLANE2, top);
+    glClipPlane(GL_CLIP_PLANE3, bottom);
+}
+
+void GLGraphicsContext::SetColor(float r, float g, float b, float a) { glColor4f(r, g, b, a); }
+
+void GLGraphicsContext::Translate(float dx, float dy) { glTranslatef(truncf(dx), truncf(dy), 0); }
+
+void GLGraphicsContext::FillPolygon(int count, const float* points) {
+    if (count <= 0 || !points) return;
+    glBegin(GL_POLYGON);
+    RoundedVertices(count, points);
+    glEnd();
+}
+
+void GLGraphicsContext::DrawQuad(const Quad& corners, const Quad* uv) {
+    glBegin(GL_QUADS);
+    for (int k = 0; k < 4; k++) {
+        if (uv) glTexCoord2f(uv->X(k), uv->Y(k));
+        glVertex2f(roundf(corners.X(k)), roundf(corners.Y(k)));
+    }
+    glEnd();
+}
+
+void GLGraphicsContext::DrawLines(int count, const float* points, bool closed) {
+    if (count <= 0 || !points) return;
+    glBegin(closed ? GL_LINE_LOOP : GL_LINE_STRIP);
+    RoundedVertices(count, points);
+    glEnd();
+}
+
+void GLGraphicsContext::DrawWideLines(int count, const float* points, bool closed, float width) {
+    GLfloat old = 1;
+    glGetFloatv(GL_LINE_WIDTH, &old);
+    glLineWidth(width);
+    DrawLines(count, points, closed);
+    glLineWidth(old);
+}
+
+void GLGraphicsContext::DrawCircle(float radius, bool filled) {
+    glBegin(filled ? GL_POLYGON : GL_LINE_LOOP);
+    for (int k = 0; k < 20; k++) {
+        double a = k * 2.0 * M_PI / 20.0;
+        glVertex2f(float(cos(a) * radius), float(sin(a) * radius));
+    }
+    glEnd();
+}
+
+void GLGraphicsContext::DrawText(unsigned font, const char* text) {
+    FTFont* f = fontMgr->FontAt(font);
+    if (!f || !text) return;
+    float descender = f->Descender();
+    Translate(0, -descender);
+    f->Render(text);
+    Translate(0, descender);
+}
+
+void GLGraphicsContext::DrawText(unsigned font, const wchar_t* text) {
+    FTFont* f = fontMgr->FontAt(font);
+    if (!f || !text) return;
+    float descender = f->Descender();
+    Translate(0, -descender);
+    f->Render(CodePoints(text).c_str());
+    Translate(0, descender);
+}
+
+float GLGraphicsContext::FontHeight(unsigned font) {
+    FTFont* f = fontMgr->FontAt(font);
+    return f ? f->Ascender() - f->Descender() : 0;
+}
+
+float GLGraphicsContext::TextWidth(unsigned font, const char* text) {
+    FTFont* f = fontMgr->FontAt(font);
+    return f && text ? f->Advance(text) : 0;
+}
+
+float GLGraphicsContext::TextWidth(unsigned font, const wchar_t* text) {
+    FTFont* f = fontMgr->FontAt(font);
+    return f && text ? f->Advance(CodePoints(text).c_str()) : 0;
+}
+
+bool GLGraphicsContext::SetFont(const char* file, int size) {
+    unsigned n = LoadFont(file, size);
+    if (!n) return false;
+    fontMgr->current = n;
+    return true;
+}
+
+bool GLGraphicsContext::SetFontSize(int size) {
+    return SetFont(fontMgr->FontName(fontMgr->current).c_str(), size);
+}
+
+unsigned GLGraphicsContext::CurrentFont() { return fontMgr->current; }
+
+unsigned GLGraphicsContext::LoadFont(const char* file, int size) {
+    return fontMgr->LoadFont(fileOps, file, size);
+}
+
+std::string GLGraphicsContext::FontName(unsigned font) { return fontMgr->FontName(font); }
+
+unsigned GLGraphicsContext::FontSize(unsigned font) {
+    FTFont* f = fontMgr->FontAt(font);
+    return f ? f->FaceSize() : 0;
+}
+
+void GLGraphicsContext::DrawTexture(const TextureInfo& t, float x0, float y0, float x1,
+                                    float y1) {
+    if (t.id < 0) return;
+    if (localTexture)
+        glBindTexture(GL_TEXTURE_2D, GLuint(t.id));
+    else
+        BindTexture(t.id);
+    DrawQuad(CornerQuad(roundf(x0), roundf(y0), roundf(x1), roundf(y1)), &t.uv);
+}
+
+void GLGraphicsContext::DrawTextureFlipped(const TextureInfo& t, float x0, float y0, float x1,
+                                           float y1, bool flipX, bool flipY) {
+    if (t.id < 0) return;
+    BindTexture(t.id);
+    Quad uv = FlippedUV(t.uv, flipX, flipY);
+    DrawQuad(CornerQuad(roundf(x0), roundf(y0), roundf(x1), roundf(y1)), &uv);
+}
+
+void GLGraphicsContext::DrawTextureRotated(const TextureInfo& t, float x0, float y0, float x1,
+                                           float y1, unsigned quarterTurns) {
+    if (t.id < 0) return;
+    BindTexture(t.id);
+    Quad uv = RotatedUV(t.uv, quarterTurns);
+    DrawQuad(CornerQuad(roundf(x0), roundf(y0), roundf(x1), roundf(y1)), &uv);
+}
+
+void GLGraphicsContext::SetTextureRepeat(bool repeat) {
+    GLint mode = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
+}
+
+void GLDrawQuad(const Quad& corners, const Quad* uv) {
+    glBegin(GL_QUADS);
+    for (int k = 0; k < 4; k++) {
+        if (uv) glTexCoord2f(uv->X(k), uv->Y(k));
+        glVertex2f(corners.X(k), corners.Y(k));
+    }
+    glEnd();
+}
+
+}  // namespace kaui

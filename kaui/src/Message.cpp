@@ -1,0 +1,416 @@
+// kaui::Message: the field map and its typed operations.
+#include "kaui/src/Message.h"
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kaui {
+
+namespace {
+
+// Zero bytes kept after every plain value, so a stored text is always terminated and a typed
+// finder never reads past the value's storage even when AddData was given too few bytes.
+constexpr size_t kPadding = 8;
+
+struct MessageData {
+    uint32_t type = 0;
+    int32_t size = 0;
+    std::vector<unsigned char> bytes;   // plain types
+    std::unique_ptr<Message> message;   // 'Msg '
+    std::unique_ptr<Scalar> scalar;     // 'Sclr'
+
+    const void* data() const {
+        if (message) return message.get();
+        if (scalar) return scalar.get();
+        return bytes.data();
+    }
+};
+
+// Makes the stored copy of a value; false when the arguments cannot describe one.
+bool makeData(MessageData& out, uint32_t type, const void* data, int32_t size) {
+    out.type = type;
+    if (type == kMessageType) {
+        if (!data) return false;
+        out.message = std::make_unique<Message>(*static_cast<const Message*>(data));
+        out.size = int32_t(sizeof(Message));
+        return true;
+    }
+    if (type == kScalarType) {
+        if (!data) return false;
+        out.scalar = std::make_unique<Scalar>();
+        *out.scalar = *static_cast<const Scalar*>(data);
+        out.size = int32_t(sizeof(Scalar));
+        return true;
+    }
+    if (size < 0 || (size > 0 && !data)) return false;
+    out.bytes.assign(size_t(size) + kPadding, 0);
+    if (size > 0) std::memcpy(out.bytes.data(), data, size_t(size));
+    out.size = size;
+    return true;
+}
+
+}  // namespace
+
+class Message::MessageImp {
+public:
+    typedef std::multimap<std::string, MessageData> Map;
+    Map fields;
+};
+
+Message::Message() : what(0), imp_(nullptr) {}
+Message::Message(uint32_t w) : what(w), imp_(nullptr) {}
+Message::Message(const Message& other) : what(0), imp_(nullptr) { *this = other; }
+
+Message& Message::operator=(const Message& other) {
+    if (this == &other) return *this;
+    MakeEmpty();
+    what = other.what;
+    if (other.imp_) {
+        imp_ = new MessageImp;
+        for (const auto& [name, value] : other.imp_->fields) {
+            MessageData copy;
+            makeData(copy, value.type, value.data(), value.size);
+            imp_->fields.emplace_hint(imp_->fields.end(), name, std::move(copy));
+        }
+    }
+    return *this;
+}
+
+Message::~Message() { MakeEmpty(); }
+
+bool Message::IsEmpty() const { return !imp_ || imp_->fields.empty(); }
+
+void Message::MakeEmpty() {
+    delete imp_;
+    imp_ = nullptr;
+}
+
+// ---- adding ----
+
+int32_t Message::AddData(const char* name, uint32_t type, const void* data, int32_t size) {
+    if (!name) return kMsgNameNotFound;
+    if (imp_) {
+        auto it = imp_->fields.find(name);
+        if (it != imp_->fields.end() && it->second.type != type) return kMsgBadType;
+    }
+    MessageData value;
+    if (!makeData(value, type, data, size)) return kMsgBadType;
+    if (!imp_) imp_ = new MessageImp;
+    imp_->fields.emplace(name, std::move(value));  // placed after the name's existing values
+    return kMsgOK;
+}
+
+int32_t Message::AddBool(const char* n, bool v) {
+    unsigned char b = v ? 1 : 0;
+    return AddData(n, kBoolType, &b, 1);
+}
+int32_t Message::AddChar(const char* n, char v) { return AddData(n, kCharType, &v, 1); }
+int32_t Message::AddShort(const char* n, int16_t v) { return AddData(n, kShortType, &v, 2); }
+int32_t Message::AddLong(const char* n, int32_t v) { return AddData(n, kLongType, &v, 4); }
+int32_t Message::AddFloat(const char* n, float v) { return AddData(n, kFloatType, &v, 4); }
+int32_t Message::AddDouble(const char* n, double v) { return AddData(n, kDoubleType, &v, 8); }
+int32_t Message::AddPointer(const char* n, const void* v) {
+    return AddData(n, kPointerType, &v, int32_t(sizeof v));
+}
+int32_t Message::AddString(const char* n, const char* v) {
+    if (!v) v = "";
+    return AddData(n, kStringType, v, int32_t(std::strlen(v) + 1));
+}
+int32_t Message::AddWString(const char* n, const wchar_t* v) {
+    if (!v) v = L"";
+    return AddData(n, kWStringType, v, int32_t((std::wcslen(v) + 1) * sizeof(wchar_t)));
+}
+int32_t Message::AddScalar(const char* n, const Scalar& v) {
+    return AddData(n, kScalarType, &v, int32_t(sizeof(Scalar)));
+}
+int32_t Message::AddMessage(const char* n, const Message* v) {
+    return AddData(n, kMessageType, v, int32_t(sizeof(Message)));
+}
+
+// ---- finding ----
+
+namespace {
+
+// Locates the index-th value of the name: 0 with `out` set, or 1 / 3 / 2.
+template <typename MapT, typename IterT>
+int32_t locate(MapT* fields, const char* name, uint32_t type, int32_t index, IterT* out) {
+    if (!fields || !name) return kMsgNameNotFound;
+    auto range = fields->equal_range(name);
+    if (range.first == range.second) return kMsgNameNotFound;
+    if (index < 0) return kMsgBadIndex;
+    auto it = range.first;
+    for (int32_t i = 0; i < index; ++i) {
+        ++it;
+        if (it == range.second) return kMsgBadIndex;
+    }
+    if (it->second.type != type) return kMsgBadType;
+    *out = it;
+    return kMsgOK;
+}
+
+}  // namespace
+
+int32_t Message::FindData(const char* name, uint32_t type, const void** data, int32_t* size,
+                          int32_t index) const {
+    if (size) *size = 0;
+    MessageImp::Map::const_iterator it;
+    int32_t r = locate(imp_ ? &imp_->fields : nullptr, name, type, index, &it);
+    if (r != kMsgOK) return r;
+    if (data) *data = it->second.data();
+    if (size) *size = it->second.size;
+    return kMsgOK;
+}
+
+// Copies a plain value of type T out of the stored bytes (padding makes the read safe).
+template <typename T>
+static int32_t findPlain(const Message& m, const char* name, uint32_t type, T* v, int32_t index) {
+    const void* data = nullptr;
+    int32_t size = 0;
+    int32_t r = m.FindData(name, type, &data, &size, index);
+    if (r == kMsgOK && v) std::memcpy(v, data, sizeof(T));
+    return r;
+}
+
+int32_t Message::FindBool(const char* n, bool* v, int32_t i) const {
+    unsigned char b = 0;
+    int32_t r = findPlain(*this, n, kBoolType, &b, i);
+    if (r == kMsgOK && v) *v = b != 0;
+    return r;
+}
+int32_t Message::FindChar(const char* n, char* v, int32_t i) const {
+    return findPlain(*this, n, kCharType, v, i);
+}
+int32_t Message::FindShort(const char* n, int16_t* v, int32_t i) const {
+    return findPlain(*this, n, kShortType, v, i);
+}
+int32_t Message::FindLong(const char* n, int32_t* v, int32_t i) const {
+    return findPlain(*this, n, kLongType, v, i);
+}
+int32_t Message::FindFloat(const char* n, float* v, int32_t i) const {
+    return findPlain(*this, n, kFloatType, v, i);
+}
+int32_t Message::FindDouble(const char* n, double* v, int32_t i) const {
+    return findPlain(*this, n, kDoubleType, v, i);
+}
+int32_t Message::FindPointer(const char* n, void** v, int32_t i) const {
+    return findPlain(*this, n, kPointerType, v, i);
+}
+int32_t Message::FindString(const char* n, const char** v, int32_t i) const {
+    const void* data = nullptr;
+    int32_t r = FindData(n, kStringType, &data, nullptr, i);
+    if (r == kMsgOK && v) *v = static_cast<const char*>(data);
+    return r;
+}
+int32_t Message::FindWString(const char* n, const wchar_t** v, int32_t i) const {
+    const void* data = nullptr;
+    int32_t r = FindData(n, kWStringType, &data, nullptr, i);
+    if (r == kMsgOK && v) *v = static_cast<const wchar_t*>(data);
+    return r;
+}
+int32_t Message::FindScalar(const char* n, Scalar* v, int32_t i) const {
+    const void* data = nullptr;
+    int32_t r = FindData(n, kScalarType, &data, nullptr, i);
+    if (r == kMsgOK && v) *v = *static_cast<const Scalar*>(data);
+    return r;
+}
+int32_t Message::FindMessage(const char* n, Message* v, int32_t i) const {
+    const void* data = nullptr;
+    int32_t r = FindData(n, kMessageType, &data, nullptr, i);
+    if (r == kMsgOK && v) *v = *static_cast<const Message*>(data);
+    return r;
+}
+
+// ---- replacing ----
+
+int32_t Message::ReplaceData(const char* name, uint32_t type, const void* data, int32_t size,
+                             int32_t index) {
+    MessageImp::Map::iterator it;
+    int32_t r = locate(imp_ ? &imp_->fields : nullptr, name, type, index, &it);
+    if (r != kMsgOK) return r;
+    MessageData value;
+    // Made before the old value goes, so replacing a value with (a part of) itself is safe.
+    if (!makeData(value, type, data, size)) return kMsgBadType;
+    it->second = std::move(value);
+    return kMsgOK;
+}
+
+int32_t Message::ReplaceBool(const char* n, bool v, int32_t i) {
+    unsigned char b = v ? 1 : 0;
+    return ReplaceData(n, kBoolType, &b, 1, i);
+}
+int32_t Message::ReplaceChar(const char* n, char v, int32_t i) {
+    return ReplaceData(n, kCharType, &v, 1, i);
+}
+int32_t Message::ReplaceShort(const char* n, int16_t v, int32_t i) {
+    return ReplaceData(n, kShortType, &v, 2, i);
+}
+int32_t Message::ReplaceLong(const char* n, int32_t v, int32_t i) {
+    return ReplaceData(n, kLongType, &v, 4, i);
+}
+int32_t Message::ReplaceFloat(const char* n, float v, int32_t i) {
+    return ReplaceData(n, kFloatType, &v, 4, i);
+}
+int32_t Message::ReplaceDouble(const char* n, double v, int32_t i) {
+    return ReplaceData(n, kDoubleType, &v, 8, i);
+}
+int32_t Message::ReplacePointer(const char* n, const void* v, int32_t i) {
+    return ReplaceData(n, kPointerType, &v, int32_t(sizeof v), i);
+}
+int32_t Message::ReplaceString(const char* n, const char* v, int32_t i) {
+    if (!v) v = "";
+    return ReplaceData(n, kStringType, v, int32_t(std::strlen(v) + 1), i);
+}
+int32_t Message::ReplaceWString(const char* n, const wchar_t* v, int32_t i) {
+    if (!v) v = L"";
+    return ReplaceData(n, kWStringType, v, int32_t((std::wcslen(v) + 1) * sizeof(wchar_t)), i);
+}
+int32_t Message::ReplaceScalar(const char* n, const Scalar& v, int32_t i) {
+    return ReplaceData(n, kScalarType, &v, int32_t(sizeof(Scalar)), i);
+}
+int32_t Message::ReplaceMessage(const char* n, const Message* v, int32_t i) {
+    return ReplaceData(n, kMessageType, v, int32_t(sizeof(Message)), i);
+}
+
+// ---- setting: replace the first value, add when the name is missing ----
+
+#define KAUI_SET(Name, Type)                                          \
+    int32_t Message::Set##Name(const char* n, Type v) {              \
+        int32_t r = Replace##Name(n, v, 0);                           \
+        if (r == kMsgNameNotFound) return Add##Name(n, v);            \
+        return kMsgOK;                                                \
+    }
+KAUI_SET(Bool, bool)
+KAUI_SET(Char, char)
+KAUI_SET(Short, int16_t)
+KAUI_SET(Long, int32_t)
+KAUI_SET(Float, float)
+KAUI_SET(Double, double)
+KAUI_SET(Pointer, const void*)
+KAUI_SET(String, const char*)
+KAUI_SET(WString, const wchar_t*)
+KAUI_SET(Scalar, const Scalar&)
+KAUI_SET(Message, const Message*)
+#undef KAUI_SET
+
+// ---- removing ----
+
+int32_t Message::RemoveName(const char* name) {
+    if (!imp_ || !name) return kMsgNameNotFound;
+    return imp_->fields.erase(name) ? kMsgOK : kMsgNameNotFound;
+}
+
+int32_t Message::RemoveData(const char* name, int32_t index) {
+    if (!imp_ || !name) return kMsgNameNotFound;
+    auto range = imp_->fields.equal_range(name);
+    if (range.first == range.second) return kMsgNameNotFound;
+    if (index < 0) return kMsgBadIndex;
+    auto it = range.first;
+    for (int32_t i = 0; i < index; ++i) {
+        ++it;
+        if (it == range.second) return kMsgBadIndex;
+    }
+    imp_->fields.erase(it);
+    return kMsgOK;
+}
+
+// ---- enumerating ----
+
+int32_t Message::GetInfo(uint32_t type, int32_t index, const char** name, uint32_t* typeFound,
+                         int32_t* count) const {
+    if (name) *name = nullptr;
+    if (typeFound) *typeFound = 0;
+    if (count) *count = 0;
+    if (!imp_) return kMsgNameNotFound;
+    if (index < 0) return kMsgBadIndex;
+    const auto& fields = imp_->fields;
+    int32_t seen = 0;
+    for (auto it = fields.begin(); it != fields.end();) {
+        auto next = fields.upper_bound(it->first);
+        if (type == kAnyType || it->second.type == type) {
+            if (seen == index) {
+                if (name) *name = it->first.c_str();
+                if (typeFound) *typeFound = it->second.type;
+                if (count) *count = int32_t(std::distance(it, next));
+                return kMsgOK;
+            }
+            ++seen;
+        }
+        it = next;
+    }
+    return kMsgBadIndex;
+}
+
+int32_t Message::GetInfo(const char* name, uint32_t* type, int32_t* count) const {
+    if (type) *type = 0;
+    if (count) *count = 0;
+    if (!imp_ || !name) return kMsgNameNotFound;
+    auto range = imp_->fields.equal_range(name);
+    if (range.first == range.second) return kMsgNameNotFound;
+    if (type) *type = range.first->second.type;
+    if (count) *count = int32_t(std::distance(range.first, range.second));
+    return kMsgOK;
+}
+
+// ---- debugging ----
+
+// A plain value of type T read from stored bytes of any alignment.
+template <typename T>
+static T loadValue(const void* data) {
+    T v;
+    std::memcpy(&v, data, sizeof v);
+    return v;
+}
+
+void Message::PrintToStream() const {
+    static int depth = 0;
+    ++depth;
+    auto tabs = [] {
+        for (int i = 0; i < depth; ++i) std::fputc('\t', stdout);
+    };
+    tabs();
+    std::printf("what: %d\n", int32_t(what));
+    const char* name = nullptr;
+    uint32_t type = 0;
+    int32_t count = 0;
+    for (int32_t i = 0; GetInfo(kAnyType, i, &name, &type, &count) == kMsgOK; ++i) {
+        for (int32_t j = 0; j < count; ++j) {
+            const void* data = nullptr;
+            int32_t size = 0;
+            FindData(name, type, &data, &size, j);
+            tabs();
+            std::printf("\"%s\": ", name);
+            const unsigned char* bytes = static_cast<const unsigned char*>(data);
+            if (type == kBoolType) {
+                std::printf("%s\n", bytes[0] ? "true" : "false");
+            } else if (type == kCharType) {
+                std::printf("%c\n", char(bytes[0]));
+            } else if (type == kShortType) {
+                std::printf("%hd\n", loadValue<int16_t>(bytes));
+            } else if (type == kLongType) {
+                std::printf("%d\n", loadValue<int32_t>(bytes));
+            } else if (type == kFloatType) {
+                std::printf("%f\n", double(loadValue<float>(bytes)));
+            } else if (type == kDoubleType) {
+                std::printf("%f\n", loadValue<double>(bytes));
+            } else if (type == kPointerType) {
+                std::printf("0x%lx\n", static_cast<unsigned long>(loadValue<uintptr_t>(bytes)));
+            } else if (type == kStringType) {
+                std::printf("\"%s\"\n", reinterpret_cast<const char*>(bytes));
+            } else if (type == kMessageType) {
+                Message nested(*static_cast<const Message*>(data));
+                nested.PrintToStream();
+            } else {
+                for (int32_t k = 0; k < size; ++k) std::printf("0x%x ", bytes[k]);
+                std::printf("\n");
+            }
+        }
+    }
+    --depth;
+}
+
+}  // namespace kaui

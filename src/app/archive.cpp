@@ -1,0 +1,391 @@
+// Data archives: mounting, the merged sorted directory of all mounted files, member lookup and
+// loading, name normalisation, and the writer.
+#include "app/archive.h"
+#include "app/arcbytes.h"
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <ctime>
+#include <vector>
+
+#include "app/file.h"
+#include "app/sys.h"
+#include "memmac/mem.h"
+
+namespace {
+
+ARCSET* g_set = nullptr;  // the process's mounted set
+
+long fileLength(FILE* f)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0)
+        return -1;
+    return (long)st.st_size;
+}
+
+// Reads the entry headers of one archive file into `out`. A header cut short by the end of the
+// file ends the listing quietly; a header whose lengths cannot be right ends it with a log line,
+// keeping the entries before it.
+void listArchive(ARCFILE* archive, std::vector<ARCDIRENTRY>& out)
+{
+    FILE* f = archive->file;
+    long size = fileLength(f);
+    if (size < ARC_FILE_HEADER_SIZE || fseek(f, ARC_FILE_HEADER_SIZE, SEEK_SET) != 0)
+        return;
+    long pos = ARC_FILE_HEADER_SIZE;
+    const int headerKey = arcHeaderKeyParam();
+    for (;;) {
+        unsigned char header[ARC_ENTRY_HEADER_SIZE];
+        size_t got = fread(header, 1, sizeof header, f);
+        if (got != sizeof header) {
+            if (got != 0)
+                fprintf(stderr, "[arcList] %s: entry header at offset %ld is cut short\n",
+                        archive->path, pos);
+            return;
+        }
+        arcCipher(header, ARC_ENCIPHERED_SIZE, ARC_DECIPHER, headerKey);
+        ARCDIRENTRY e;
+        memset(&e, 0, sizeof e);
+        e.archive = archive;
+        memcpy(e.name, header, ARC_NAME_MAX - 1);
+        e.name[ARC_NAME_MAX - 1] = '\0';
+        long dataOffset = pos + ARC_ENTRY_HEADER_SIZE;
+        e.storedLength = (int32_t)arcGetWord(header + 128);
+        e.memberLength = (int32_t)arcGetWord(header + 132);
+        e.crc = (int32_t)arcGetWord(header + 136);
+        e.flags = (int32_t)arcGetWord(header + 140);
+        e.seed = (int32_t)arcGetWord(header + 144);
+        const char* fault = nullptr;
+        if (e.storedLength < 0)
+            fault = "negative stored length";
+        else if (e.storedLength > size - dataOffset || dataOffset + e.storedLength > INT_MAX)
+            fault = "stored length runs past the end of the file";
+        else if (e.memberLength < 0)
+            fault = "negative member length";
+        else if (e.memberLength > e.storedLength)
+            fault = "member length larger than its stored data";
+        else if ((e.flags & ARC_FLAG_ENCIPHERED) && (e.storedLength & 15) != 0)
+            fault = "enciphered data not a whole number of blocks";
+        if (fault) {
+            fprintf(stderr, "[arcList] %s: bad entry at offset %ld (%s); listing ends there\n",
+                    archive->path, pos, fault);
+            return;
+        }
+        e.dataOffset = (int)dataOffset;
+        out.push_back(e);
+        pos = dataOffset + e.storedLength;
+        if (fseek(f, pos, SEEK_SET) != 0)
+            return;
+    }
+}
+
+// Builds the merged directory of every open file of the set, sorted by name. 0 or -1.
+int rebuildDirectory(ARCSET* set)
+{
+    free(set->directory);
+    set->directory = nullptr;
+    set->count = 0;
+    std::vector<ARCDIRENTRY> all;
+    for (int i = 0; i < ARC_MAX_FILES; i++) {
+        if (set->files[i].file)
+            listArchive(&set->files[i], all);
+    }
+    std::stable_sort(all.begin(), all.end(), [](const ARCDIRENTRY& a, const ARCDIRENTRY& b) {
+        return strcmp(a.name, b.name) < 0;
+    });
+    set->directory = static_cast<ARCDIRENTRY*>(malloc(sizeof(ARCDIRENTRY) * (all.size() + 1)));
+    if (!set->directory)
+        return -1;
+    if (!all.empty())
+        memcpy(set->directory, all.data(), sizeof(ARCDIRENTRY) * all.size());
+    set->count = (int)all.size();
+    set->stale = 0;
+    return 0;
+}
+
+// The directory entry of a name, or null.
+const ARCDIRENTRY* lookup(ARCSET* set, const char* name)
+{
+    if (!set || !name)
+        return nullptr;
+    if ((set->stale || !set->directory) && rebuildDirectory(set) != 0)
+        return nullptr;
+    char key[ARC_NAME_MAX];
+    strncpy(key, name, ARC_NAME_MAX - 1);
+    key[ARC_NAME_MAX - 1] = '\0';
+    arcNormalizeName(key);
+    const ARCDIRENTRY* begin = set->directory;
+    const ARCDIRENTRY* end = set->directory + set->count;
+    const ARCDIRENTRY* it = std::lower_bound(begin, end, key, [](const ARCDIRENTRY& e, const char* k) {
+        return strcmp(e.name, k) < 0;
+    });
+    if (it == end || strcmp(it->name, key) != 0 || !it->archive || !it->archive->file)
+        return nullptr;
+    return it;
+}
+
+// Runs a lookup of the process's set under its mutex.
+template <typename F>
+auto withProcessSet(F f) -> decltype(f(g_set))
+{
+    if (!g_set)
+        return f(nullptr);
+    sysMutexLock(g_set->mutex);
+    auto result = f(g_set);
+    sysMutexUnlock(g_set->mutex);
+    return result;
+}
+
+} // namespace
+
+// ---- sets -----------------------------------------------------------------------------------
+
+ARCSET* arcNewSet()
+{
+    return static_cast<ARCSET*>(calloc(1, sizeof(ARCSET)));
+}
+
+void arcFreeSet(ARCSET* set)
+{
+    if (!set)
+        return;
+    for (int i = 0; i < ARC_MAX_FILES; i++)
+        arcClose(set, i);
+    free(set->directory);
+    sysMutexDestroy(set->mutex);
+    free(set);
+}
+
+int arcOpenFile(ARCSET* set, const char* path, const char* mode)
+{
+    if (!set || !path || !mode)
+        return -1;
+    int slot = -1;
+    for (int i = 0; i < ARC_MAX_FILES && slot < 0; i++) {
+        if (!set->files[i].file)
+            slot = i;
+    }
+    if (slot < 0)
+        return -1;
+    FILE* f = fopen(path, mode);
+    if (!f)
+        return -1;
+    ARCFILE& rec = set->files[slot];
+    rec.file = f;
+    snprintf(rec.path, sizeof rec.path, "%s", path);
+    rec.written = 0;
+    set->stale = 1;
+    return slot;
+}
+
+int arcOpen(const char* path)
+{
+    if (!g_set) {
+        ARCSET* set = arcNewSet();
+        if (!set)
+            return -1;
+        set->mutex = sysMutexCreate();
+        g_set = set;
+    }
+    return withProcessSet([&](ARCSET* set) { return arcOpenFile(set, path, "rb"); });
+}
+
+ARCSET* arcGetSet()
+{
+    return g_set;
+}
+
+pthread_mutex_t* arcGetMutex()
+{
+    return g_set ? g_set->mutex : nullptr;
+}
+
+int arcMountFolder(const char* folder)
+{
+    char** names = nullptr;
+    int count = 0;
+    sysListFiles(folder, &names, &count);
+    int mounted = 0;
+    for (int i = 0; i < count; i++) {
+        if (strncmp(names[i], ARC_PREFIX, strlen(ARC_PREFIX)) == 0) {
+            std::string path = folder ? std::string(folder) + "/" + names[i] : names[i];
+            std::replace(path.begin(), path.end(), '\\', '/');
+            if (arcOpen(path.c_str()) >= 0)
+                mounted++;
+            else
+                fprintf(stderr, "[arcMountFolder] cannot mount %s\n", path.c_str());
+        }
+        memFree(names[i]);
+    }
+    memFree(names);
+    return mounted;
+}
+
+void arcCloseAll()
+{
+    withProcessSet([](ARCSET* set) {
+        for (int i = 0; set && i < ARC_MAX_FILES; i++)
+            arcClose(set, i);
+        return 0;
+    });
+}
+
+int arcExists(const char* name)
+{
+    return withProcessSet([&](ARCSET* set) { return lookup(set, name) ? 1 : 0; });
+}
+
+int arcMemberSize(const char* name)
+{
+    return withProcessSet([&](ARCSET* set) {
+        const ARCDIRENTRY* e = lookup(set, name);
+        return e ? e->memberLength : -1;
+    });
+}
+
+int arcFind(ARCSET* set, const char* name, void** outData, int* outLength)
+{
+    if (outData)
+        *outData = nullptr;
+    if (outLength)
+        *outLength = -1;
+    const ARCDIRENTRY* e = lookup(set, name);
+    if (!e)
+        return -1;
+    if (outLength)
+        *outLength = e->memberLength;
+    if (!outData)
+        return 0;
+    // At least one byte, so an empty member still has a block (a null block means "none").
+    unsigned char* data = static_cast<unsigned char*>(calloc((size_t)e->storedLength + 1, 1));
+    if (!data)
+        return -1;
+    FILE* f = e->archive->file;
+    if (fseek(f, e->dataOffset, SEEK_SET) != 0 ||
+        fread(data, 1, (size_t)e->storedLength, f) != (size_t)e->storedLength) {
+        fprintf(stderr, "[arcFind] %s: cannot read member %s\n", e->archive->path, e->name);
+        free(data);
+        if (outLength)
+            *outLength = -1;
+        return -1;
+    }
+    if (e->flags & ARC_FLAG_ENCIPHERED)
+        arcCipher(data, e->storedLength, ARC_DECIPHER, e->memberLength);
+    *outData = data;
+    return 0;
+}
+
+// ---- closing and writing --------------------------------------------------------------------
+
+int arcClose(ARCSET* set, int record)
+{
+    if (!set || record < 0 || record >= ARC_MAX_FILES || !set->files[record].file)
+        return -1;
+    ARCFILE& rec = set->files[record];
+    int result = 0;
+    if (rec.written) {
+        // The archive digest over everything after the file header, stored at offset 8.
+        MD5_CTX_ARC ctx;
+        md5Init(&ctx);
+        unsigned char piece[1024];
+        if (fseek(rec.file, ARC_FILE_HEADER_SIZE, SEEK_SET) != 0)
+            result = -1;
+        size_t n;
+        while (result == 0 && (n = fread(piece, 1, sizeof piece, rec.file)) > 0)
+            md5Update(&ctx, piece, (unsigned int)n);
+        unsigned char digest[16];
+        md5Final(digest, &ctx);
+        if (result != 0 || fseek(rec.file, 8, SEEK_SET) != 0 ||
+            fwrite(digest, 1, 16, rec.file) != 16 || fflush(rec.file) != 0)
+            result = -1;
+    }
+    if (fclose(rec.file) != 0)
+        result = -1;
+    memset(&rec, 0, sizeof rec);
+    set->stale = 1;
+    return result;
+}
+
+char* arcNormalizeName(char* name)
+{
+    if (!name)
+        return name;
+    size_t limit = strnlen(name, ARC_NAME_MAX - 1);
+    size_t i = 0;
+    while (i < limit && (name[i] == '\\' || name[i] == ':' || name[i] == '/' || name[i] == '.'))
+        i++;
+    size_t o = 0;
+    for (; i < limit; i++) {
+        char c = name[i];
+        if (c == '\\' || c == ':')
+            c = '/';
+        c = (char)tolower((unsigned char)c);
+        if (c == '/' && o > 0 && name[o - 1] == '/')
+            continue;
+        name[o++] = c;
+    }
+    name[o] = '\0';
+    return name;
+}
+
+int arcAddMember(ARCFILE* archive, const char* name, const void* data, int length)
+{
+    if (!archive || !archive->file || !name || length < 0 || (!data && length > 0) ||
+        length > INT_MAX - 64)
+        return -1;
+    FILE* f = archive->file;
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+
+    unsigned char fileHeader[ARC_FILE_HEADER_SIZE] = {'a', 's', 'r', 'c'};
+    if (fseek(f, 0, SEEK_SET) != 0 || fwrite(fileHeader, 1, sizeof fileHeader, f) != sizeof fileHeader)
+        return -1;
+
+    bool text = true;
+    for (int i = 0; i < length && text; i++)
+        text = bytes[i] < 0x80;
+
+    std::vector<unsigned char> padded;
+    const unsigned char* stored = bytes;
+    int storedLength = length;
+    int flags = 0;
+    if (text) {
+        padded.assign((size_t)length + 64, 0xff);
+        if (length > 0)
+            memcpy(padded.data(), bytes, (size_t)length);
+        storedLength = (length + 15) & ~15;
+        arcCipher(padded.data(), storedLength, ARC_ENCIPHER, length);
+        stored = padded.data();
+        flags = ARC_FLAG_ENCIPHERED;
+    }
+
+    unsigned char header[ARC_ENTRY_HEADER_SIZE] = {};
+    char normal[ARC_NAME_MAX];
+    strncpy(normal, name, ARC_NAME_MAX - 1);
+    normal[ARC_NAME_MAX - 1] = '\0';
+    arcNormalizeName(normal);
+    memcpy(header, normal, strlen(normal));
+    arcPutWord(header + 128, (uint32_t)storedLength);
+    arcPutWord(header + 132, (uint32_t)length);
+    uint32_t crc = length > 0 ? (uint32_t)crc32(0L, bytes, (uInt)length) : 0;
+    arcPutWord(header + 136, crc);
+    arcPutWord(header + 140, (uint32_t)flags);
+    uint32_t seed = (uint32_t)clock();
+    arcPutWord(header + 144, seed);
+    arcSampleDigest(bytes, length, seed, header + 148);
+    arcCipher(header, ARC_ENCIPHERED_SIZE, ARC_ENCIPHER, arcHeaderKeyParam());
+
+    if (fseek(f, 0, SEEK_END) != 0 || fwrite(header, 1, sizeof header, f) != sizeof header)
+        return -1;
+    if (storedLength > 0 && fwrite(stored, 1, (size_t)storedLength, f) != (size_t)storedLength)
+        return -1;
+    archive->written = 1;
+    return 0;
+}

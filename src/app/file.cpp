@@ -1,0 +1,542 @@
+// The file interface: loose files under the data prefix or members of the mounted archives,
+// behind one handle space; preferences-folder helpers and the folder listing.
+#include "app/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/archive.h"
+#include "app/sys.h"
+#include "memmac/mem.h"
+#include "platform/sys/platform.h"
+
+namespace {
+
+struct MemberSlot {
+    int position;
+    int length;
+    unsigned char* data;  // null when the slot is free
+};
+
+MemberSlot g_slots[FILE_ARCHIVE_SLOTS];
+int g_sourceMode = FILE_SOURCE_LOOSE;
+char g_dataPrefix[FILE_DATA_PREFIX_MAX + 1] = ".\\Data\\";
+
+// Files made by fileCreate/fileCreatePrefs are written under a temporary name and renamed over
+// their real name when closed, so a crash mid-write leaves the old file whole.
+struct PendingRename {
+    std::string temp;
+    std::string final;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+std::mutex g_pendingLock;
+PendingRename g_pending[FILE_ARCHIVE_HANDLE_BASE];
+
+MemberSlot* memberSlot(int handle)
+{
+    if (handle < FILE_ARCHIVE_HANDLE_BASE || handle >= FILE_ARCHIVE_HANDLE_BASE + FILE_ARCHIVE_SLOTS)
+        return nullptr;
+    MemberSlot* s = &g_slots[handle - FILE_ARCHIVE_HANDLE_BASE];
+    return s->data ? s : nullptr;
+}
+
+bool isDescriptor(int handle)
+{
+    return handle >= 0 && handle < FILE_ARCHIVE_HANDLE_BASE;
+}
+
+// Keeps a descriptor only when it fits below the member handles.
+int acceptDescriptor(int fd)
+{
+    if (fd >= FILE_ARCHIVE_HANDLE_BASE) {
+        fprintf(stderr, "[fileOpen] descriptor %d collides with archive handles\n", fd);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Data prefix + name with '\\' turned to '/'; false when it would not fit a path buffer.
+bool loosePath(const char* name, std::string& out)
+{
+    if (!name)
+        return false;
+    out = g_dataPrefix;
+    out += name;
+    if (out.size() >= FILE_PATH_MAX)
+        return false;
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return true;
+}
+
+// The real path of an existing loose file, its name matched case-insensitively.
+bool resolveLoose(const char* name, std::string& out, bool mustExist)
+{
+    std::string path;
+    if (!loosePath(name, path))
+        return false;
+    return platResolvePath(path.c_str(), out, mustExist);
+}
+
+// Preferences folder + name with '\\' turned to '/'; false when too long or no folder.
+bool prefsPath(const char* name, std::string& out)
+{
+    const char* folder = sysPrefsFolder();
+    if (!name || !folder || !*folder)
+        return false;
+    out = folder;
+    out += name;
+    if (out.size() >= FILE_PATH_MAX)
+        return false;
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return true;
+}
+
+int openRegularForReading(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return acceptDescriptor(fd);
+}
+
+// Opens a temporary file beside `path` for writing; the real name replaces it at fileClose.
+int createReplacing(const std::string& path)
+{
+    std::string temp = path + ".XXXXXX";
+    std::vector<char> buf(temp.begin(), temp.end());
+    buf.push_back('\0');
+    int fd = mkostemp(buf.data(), O_CLOEXEC);  // mode 0600
+    if (fd < 0)
+        return -1;
+    temp = buf.data();
+    struct stat st;
+    if (fstat(fd, &st) != 0 || fd >= FILE_ARCHIVE_HANDLE_BASE) {
+        close(fd);
+        unlink(temp.c_str());
+        return -1;
+    }
+    std::lock_guard<std::mutex> guard(g_pendingLock);
+    g_pending[fd] = PendingRename{temp, path, st.st_dev, st.st_ino};
+    return fd;
+}
+
+int statPath(const std::string& path, struct stat& st)
+{
+    return stat(path.c_str(), &st);
+}
+
+} // namespace
+
+// ---- by name --------------------------------------------------------------------------------
+
+void fileSetSourceMode(int mode)
+{
+    g_sourceMode = mode;
+}
+
+int fileGetSourceMode()
+{
+    return g_sourceMode;
+}
+
+void fileSetDataPrefix(const char* prefix)
+{
+    if (!prefix)
+        return;
+    if (strlen(prefix) > FILE_DATA_PREFIX_MAX) {
+        fprintf(stderr, "[fileSetDataPrefix] prefix longer than %d characters ignored\n",
+                FILE_DATA_PREFIX_MAX);
+        return;
+    }
+    snprintf(g_dataPrefix, sizeof g_dataPrefix, "%s", prefix);
+}
+
+const char* fileGetDataPrefix()
+{
+    return g_dataPrefix;
+}
+
+int fileOpenArchiveMember(const char* name)
+{
+    ARCSET* set = arcGetSet();
+    if (!set || !name)
+        return -1;
+    if (sysMutexLock(arcGetMutex()) != 0)
+        return -1;
+    int handle = -1;
+    for (int i = 0; i < FILE_ARCHIVE_SLOTS; i++) {
+        if (g_slots[i].data)
+            continue;
+        void* data = nullptr;
+        int length = -1;
+        if (arcFind(set, name, &data, &length) == 0) {
+            g_slots[i].data = static_cast<unsigned char*>(data);
+            g_slots[i].length = length;
+            g_slots[i].position = 0;
+            handle = FILE_ARCHIVE_HANDLE_BASE + i;
+        }
+        break;
+    }
+    sysMutexUnlock(arcGetMutex());
+    return handle;
+}
+
+int fileOpen(const char* name)
+{
+    if (g_sourceMode == FILE_SOURCE_ARCHIVE)
+        return fileOpenArchiveMember(name);
+    std::string path;
+    if (!resolveLoose(name, path, true))
+        return -1;
+    return openRegularForReading(path);
+}
+
+int fileCreate(const char* name)
+{
+    if (g_sourceMode == FILE_SOURCE_ARCHIVE)
+        return -1;
+    std::string path;
+    if (!resolveLoose(name, path, false))
+        return -1;
+    return createReplacing(path);
+}
+
+int fileOpenAppend(const char* name)
+{
+    if (g_sourceMode == FILE_SOURCE_ARCHIVE)
+        return -1;
+    std::string path;
+    if (!resolveLoose(name, path, false))
+        return -1;
+    int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    return fd < 0 ? -1 : acceptDescriptor(fd);
+}
+
+int fileExists(const char* name)
+{
+    if (g_sourceMode == FILE_SOURCE_ARCHIVE)
+        return arcExists(name);
+    std::string path;
+    struct stat st;
+    return resolveLoose(name, path, true) && statPath(path, st) == 0 ? 1 : 0;
+}
+
+int fileSize(const char* name)
+{
+    if (g_sourceMode == FILE_SOURCE_ARCHIVE)
+        return arcMemberSize(name);
+    std::string path;
+    struct stat st;
+    if (!resolveLoose(name, path, true) || statPath(path, st) != 0)
+        return -1;
+    return st.st_size > 0x7fffffff ? 0x7fffffff : (int)st.st_size;
+}
+
+int fileGetModTime(int* outTime, const char* name)
+{
+    if (g_sourceMode == FILE_SOURCE_ARCHIVE) {
+        if (outTime)
+            *outTime = 0;
+        return 0;
+    }
+    std::string path;
+    struct stat st;
+    if (!resolveLoose(name, path, true) || statPath(path, st) != 0)
+        return 0;
+    if (outTime)
+        *outTime = (int)st.st_mtime;
+    return 1;
+}
+
+// ---- on a handle ----------------------------------------------------------------------------
+
+int fileRead(int handle, void* buf, int count)
+{
+    if (handle < 0) {
+        if (buf)
+            *static_cast<char*>(buf) = '\0';
+        return -1;
+    }
+    if (!buf || count < 0)
+        return -1;
+    if (isDescriptor(handle))
+        return (int)read(handle, buf, (size_t)count);
+    MemberSlot* s = memberSlot(handle);
+    if (!s || s->position >= s->length)
+        return -1;
+    int n = std::min(count, s->length - s->position);
+    memcpy(buf, s->data + s->position, (size_t)n);
+    s->position += n;
+    return n;
+}
+
+// One line per call. A terminator is still recognised when the buffer is full, so a line of
+// exactly size-1 characters comes back whole with its +1; any other byte that does not fit is
+// left for the next call.
+int fileGets(int handle, char* buf, int size)
+{
+    if (handle < 0 || !buf || size <= 0)
+        return -1;
+    int stored = 0;
+    for (;;) {
+        char c;
+        if (fileRead(handle, &c, 1) != 1)
+            break;
+        if (c == '\n') {
+            buf[stored] = '\0';
+            return stored + 1;
+        }
+        if (c == '\r') {
+            char next;
+            if (fileRead(handle, &next, 1) == 1) {
+                if (next != '\n')  // a lone CR ends the line; the byte after it is kept
+                    fileSeek(handle, -1, SEEK_CUR);
+                buf[stored] = '\0';
+                return stored + 1;
+            }
+            // A CR at the very end of the file is an ordinary character.
+        }
+        if (stored >= size - 1) {
+            fileSeek(handle, -1, SEEK_CUR);
+            break;
+        }
+        buf[stored++] = c;
+    }
+    buf[stored] = '\0';
+    return stored;
+}
+
+int fileSeek(int handle, int offset, int whence)
+{
+    if (isDescriptor(handle)) {
+        off_t r = lseek(handle, offset, whence);
+        return r > 0x7fffffff ? -1 : (int)r;
+    }
+    MemberSlot* s = memberSlot(handle);
+    if (!s)
+        return -1;
+    long long pos = s->position;
+    switch (whence) {
+    case SEEK_SET: pos = offset; break;
+    case SEEK_CUR: pos += offset; break;
+    case SEEK_END: pos = (long long)s->length + offset; break;
+    default: break;
+    }
+    s->position = (int)std::clamp<long long>(pos, 0, s->length);
+    return s->position;
+}
+
+int fileEof(int handle)
+{
+    if (handle < 0)
+        return -1;
+    if (isDescriptor(handle)) {
+        struct stat st;
+        off_t pos = lseek(handle, 0, SEEK_CUR);
+        if (pos < 0 || fstat(handle, &st) != 0)
+            return 1;
+        return pos >= st.st_size ? 1 : 0;
+    }
+    MemberSlot* s = memberSlot(handle);
+    return !s || s->position >= s->length ? 1 : 0;
+}
+
+int fileWrite(int handle, const void* data, int count)
+{
+    if (!isDescriptor(handle) || (!data && count > 0) || count < 0)
+        return -1;
+    return (int)write(handle, data, (size_t)count);
+}
+
+int fileClose(int handle)
+{
+    if (handle < 0)
+        return handle;
+    if (isDescriptor(handle)) {
+        PendingRename pending;
+        {
+            std::lock_guard<std::mutex> guard(g_pendingLock);
+            std::swap(pending, g_pending[handle]);
+        }
+        struct stat st;
+        bool renaming = !pending.temp.empty() && fstat(handle, &st) == 0 &&
+                        st.st_dev == pending.dev && st.st_ino == pending.ino;
+        int result = close(handle);
+        if (renaming) {
+            if (result == 0 && rename(pending.temp.c_str(), pending.final.c_str()) != 0) {
+                fprintf(stderr, "[fileClose] cannot replace %s: %s\n", pending.final.c_str(),
+                        strerror(errno));
+                result = -1;
+            }
+            if (result != 0)
+                unlink(pending.temp.c_str());
+        }
+        return result;
+    }
+    MemberSlot* s = memberSlot(handle);
+    if (!s)
+        return -1;
+    free(s->data);  // member blocks come from arcFind
+    s->data = nullptr;
+    s->position = 0;
+    s->length = 0;
+    return 0;
+}
+
+int fileIsArchiveHandle(int handle)
+{
+    if (handle < 0)
+        return -1;
+    return handle >= FILE_ARCHIVE_HANDLE_BASE ? 1 : 0;
+}
+
+// ---- typed reads and writes -----------------------------------------------------------------
+
+namespace {
+
+template <typename T>
+int readValues(int handle, T* values, int count)
+{
+    if (count < 0 || (long long)count * (long long)sizeof(T) > 0x7fffffffLL)
+        return -1;
+    return fileRead(handle, values, count * (int)sizeof(T));
+}
+
+template <typename T>
+int writeValues(int handle, const T* values, int count)
+{
+    if (count < 0 || (long long)count * (long long)sizeof(T) > 0x7fffffffLL)
+        return -1;
+    return fileWrite(handle, values, count * (int)sizeof(T));
+}
+
+template <typename T>
+T readValue(int handle)
+{
+    T value{};
+    fileRead(handle, &value, (int)sizeof(T));
+    return value;
+}
+
+} // namespace
+
+int fileReadDoubles(int h, double* v, int n) { return readValues(h, v, n); }
+int fileReadFloats(int h, float* v, int n) { return readValues(h, v, n); }
+int fileReadInts(int h, int32_t* v, int n) { return readValues(h, v, n); }
+int fileReadShorts(int h, int16_t* v, int n) { return readValues(h, v, n); }
+double fileReadDouble(int h) { return readValue<double>(h); }
+float fileReadFloat(int h) { return readValue<float>(h); }
+int32_t fileReadInt(int h) { return readValue<int32_t>(h); }
+int16_t fileReadShort(int h) { return readValue<int16_t>(h); }
+int8_t fileReadByte(int h) { return readValue<int8_t>(h); }
+
+int fileWriteDoubles(int h, const double* v, int n) { return writeValues(h, v, n); }
+int fileWriteFloats(int h, const float* v, int n) { return writeValues(h, v, n); }
+int fileWriteInts(int h, const int32_t* v, int n) { return writeValues(h, v, n); }
+int fileWriteShorts(int h, const int16_t* v, int n) { return writeValues(h, v, n); }
+int fileWriteDouble(int h, double v) { return writeValues(h, &v, 1); }
+int fileWriteFloat(int h, float v) { return writeValues(h, &v, 1); }
+int fileWriteInt(int h, int32_t v) { return writeValues(h, &v, 1); }
+int fileWriteShort(int h, int16_t v) { return writeValues(h, &v, 1); }
+int fileWriteByte(int h, int8_t v) { return writeValues(h, &v, 1); }
+
+// ---- preferences folder ---------------------------------------------------------------------
+
+int fileOpenPrefs(const char* name)
+{
+    std::string path;
+    return prefsPath(name, path) ? openRegularForReading(path) : -1;
+}
+
+int fileCreatePrefs(const char* name)
+{
+    std::string path;
+    return prefsPath(name, path) ? createReplacing(path) : -1;
+}
+
+int filePrefsExists(const char* name)
+{
+    std::string path;
+    struct stat st;
+    return prefsPath(name, path) && statPath(path, st) == 0 ? 1 : 0;
+}
+
+int filePrefsSize(const char* name)
+{
+    std::string path;
+    struct stat st;
+    if (!prefsPath(name, path) || statPath(path, st) != 0)
+        return -1;
+    return st.st_size > 0x7fffffff ? 0x7fffffff : (int)st.st_size;
+}
+
+int filePrefsModTime(int* outTime, const char* name)
+{
+    std::string path;
+    struct stat st;
+    if (!prefsPath(name, path) || statPath(path, st) != 0)
+        return 0;
+    if (outTime)
+        *outTime = (int)st.st_mtime;
+    return 1;
+}
+
+int filePrefsMakeFolder(const char* name)
+{
+    std::string path;
+    if (!prefsPath(name, path))
+        return -1;
+    return mkdir(path.c_str(), 0700);
+}
+
+// ---- folder listing -------------------------------------------------------------------------
+
+void sysListFiles(const char* folder, char*** outNames, int* outCount)
+{
+    if (!outNames || !outCount)
+        return;
+    std::string dir = folder ? folder : ".\\";
+    std::replace(dir.begin(), dir.end(), '\\', '/');
+    std::string resolved;
+    if (platResolvePath(dir.c_str(), resolved, true))
+        dir = resolved;
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> names;
+    while (struct dirent* entry = readdir(d)) {
+        std::string path = dir + "/" + entry->d_name;
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.push_back(entry->d_name);
+    }
+    closedir(d);
+    if (names.empty() || names.size() > 0x0fffffff)
+        return;
+    char** list = static_cast<char**>(memAlloc((int)(names.size() * sizeof(char*))));
+    for (size_t i = 0; i < names.size(); i++) {
+        list[i] = static_cast<char*>(memAlloc((int)names[i].size() + 1));
+        memcpy(list[i], names[i].c_str(), names[i].size() + 1);
+    }
+    *outNames = list;
+    *outCount = (int)names.size();
+}

@@ -1,0 +1,477 @@
+// The frame loop driver: the frame clock and period ticks, the fixed stage order of a frame,
+// input and the idle rule, projection and frame-rate measurement, and the draw-pass hooks.
+#include "app/gameloop.h"
+
+#include <sched.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "app/cfg.h"
+#include "app/gamenet.h"
+#include "app/mathutil.h"
+#include "app/sys.h"
+#include "app/worldclock.h"
+#include "app/display.h"
+#include "dorv/dorv.h"
+#include "fp/fp.h"
+#include "fx/fx.h"
+#include "imap/src/imap.h"
+#include "ml/ml.h"
+#include "ob/ob.h"
+#include "ogl/ogl.h"
+#include "ogl/pi.h"
+#include "pers/pers.h"
+#include "rn/rn.h"
+#include "sky/sky.h"
+#include "trn/trn.h"
+#include "ui/ui.h"
+#include "veh/veh.h"
+#include "weap/weap.h"
+
+const uint32_t gameloopPeriodMs[GAMELOOP_PERIODS] = {1000, 500, 333, 250, 200, 100, 50, 10};
+
+int gameloopTime = 0;
+int64_t gameloopTime64 = 0;
+int gameloopSeconds = 0;
+uint32_t gameloopPeriodCounts[GAMELOOP_PERIODS];
+uint32_t gameloopPeriodTicks[GAMELOOP_PERIODS];
+float gameloopFrameRate = 0.0f;
+float gameloopSineTable[GAMELOOP_SINE_ENTRIES];
+float gameloopSineScale = 0.0f;
+int gameloopKeyBlock = 0;
+int gameloopMouseBlock = 0;
+
+namespace {
+
+// Idle time after which the client reports itself away, and the spacing of the idle checks.
+constexpr int kAfkAfterMs = 300000;
+constexpr int kAfkBackMs = 1000;
+constexpr int kIdleCheckMs = 5000;
+// Spacing of the expiry sweep of server-tracked objects while offline.
+constexpr int kExpirySweepMs = 2000;
+
+uint32_t (*clockNow)() = nullptr;
+bool clockStarted = false;
+uint32_t startTime = 0;     // the clock's reading at the first tick
+uint32_t lastRawTime = 0;   // the clock's reading at the previous tick (for the 64-bit time)
+int previousFrameTime = 0;
+
+GameloopIdle idle = {0, 0, 0};
+
+// Frame-rate measurement: frame count and global time at the previous measurement.
+int measuredFrameCount = 0;
+int measuredTime = 0;
+bool measureStarted = false;
+
+int lastExpirySweep = 0;
+
+GameloopStages stages = {};
+
+uint32_t readClock() { return clockNow ? clockNow() : sysGetMilliseconds(); }
+
+}  // namespace
+
+void gameloopSetClock(uint32_t (*now)())
+{
+    clockNow = now;
+    clockStarted = false;
+}
+
+uint32_t gameloopGetTime() { return uint32_t(gameloopTime); }
+
+void gameloopBuildSineTable()
+{
+    gameloopSineScale = 5215.189f;
+    const float step = 6.2831855f * (1.0f / 32768.0f);
+    for (int i = 0; i < GAMELOOP_SINE_ENTRIES; ++i) {
+        float angle = float(i) * step;
+        gameloopSineTable[i] = float(std::sin(double(angle)));
+    }
+}
+
+// ---- load-time initialisation ---------------------------------------------------------------
+
+int gameloopInit()
+{
+    // Input set-up of the interface and the first loading-screen status.
+    uiInputInit();
+    rnlogoSetStatus("loading.gameloop");
+    gameloopBuildSineTable();
+    mathSeedRandom();
+    obShaderCheckSupport(oglCaps.multitexture, oglCaps.maxTextureUnits);
+    mlBuildVehicleNameTable();
+    persLoadSettings();
+
+    rnlogoSetStatus("loading.weapons");
+    weapInit();
+    autogunInit();
+
+    rnlogoSetStatus("loading.vehicles.init");
+    vehmainInit();
+    mlSpawnInit();
+
+    // The splash goes; the load time is stored.
+    rnLogoHide();
+    piClearPrimitiveHistogram();
+
+    obSetDrawHook(gameloopSortedPassHook, 2);
+    obSetDrawHook(gameloopCockpitPassHook, 4);
+    obSetDrawHook(gameloopUnsortedPassHook, 1);
+
+    clutterInit();
+    persGunsightInit();
+    persBombsightInit();
+
+    rnlogoSetStatus("loading.fps");
+    fpLoadWeaponData();
+
+    rnLogoClearLoading();
+    uiSetCursorVisible(1);
+    physicsInit();
+    return 0;
+}
+
+// ---- the frame clock ------------------------------------------------------------------------
+
+int gameloopTick()
+{
+    previousFrameTime = gameloopTime;
+    uint32_t raw = readClock();
+    if (!clockStarted) {
+        clockStarted = true;
+        startTime = raw;
+        lastRawTime = raw;
+    }
+    gameloopTime = int(raw - startTime);
+    gameloopTime64 += int64_t(uint32_t(raw - lastRawTime));
+    lastRawTime = raw;
+    gameloopSeconds = int(gameloopTime64 / 1000);
+
+    uint32_t base = 0;
+    piGetFrameRateStart(&base);
+    uint32_t elapsed = uint32_t(gameloopTime) - base;
+    for (int p = 0; p < GAMELOOP_PERIODS; ++p) {
+        uint32_t count = elapsed / gameloopPeriodMs[p];
+        gameloopPeriodTicks[p] = count - gameloopPeriodCounts[p];
+        gameloopPeriodCounts[p] = count;
+    }
+    return 0;
+}
+
+// ---- one frame ------------------------------------------------------------------------------
+
+void gameloopSetStages(const GameloopStages* s)
+{
+    stages = s ? *s : GameloopStages{};
+}
+
+int gameloopFrame()
+{
+    int (*poll)() = stages.pollNetwork ? stages.pollNetwork : gameloopPollNetwork;
+    int (*simulate)() = stages.simulate ? stages.simulate : gameloopSimulate;
+    int (*update)() = stages.updateWorld ? stages.updateWorld : gameloopUpdateWorld;
+    int (*render)() = stages.render ? stages.render : gameloopRender;
+    int (*post)() = stages.postRender ? stages.postRender : gameloopPostRender;
+    void (*finish)() = stages.finish ? stages.finish : gameloopFinishFrame;
+
+    // The three stages in order; a failing stage skips the ones after it.
+    int ok = poll() && simulate() && update();
+    // Drawing and the post-frame work only follow a complete update.
+    if (ok)
+        ok = render() && post();
+    finish();
+    return ok ? 1 : 0;
+}
+
+void gameloopFinishFrame()
+{
+    errinfoSendPending();
+    stoSendJoules();
+    uiPollTextures();
+    sched_yield();
+}
+
+// ---- network and input ----------------------------------------------------------------------
+
+int gameloopPollNetwork()
+{
+    gameloopTick();
+    if (rnOnline) {
+        gameloopClientUpdate();
+        netcode2Update();
+        // Runs the receive handler of every complete incoming message.
+        dorvPump(0);
+    }
+    gameloopInput();
+    uiDebugKeys();
+    return 1;
+}
+
+int gameloopIdleStep(GameloopIdle* st, int now, int hadInput, int afkTime, int afkSent,
+                     int* markSent)
+{
+    if (markSent)
+        *markSent = 0;
+    if (!st)
+        return 0;
+    if (!st->started) {
+        st->started = 1;
+        st->lastInput = now;
+        st->nextCheck = now;
+    }
+    if (hadInput)
+        st->lastInput = now;
+    int send = 0;
+    if (now - st->nextCheck > 0) {
+        if (afkTime == 0) {
+            // Once sent, "/afk" waits for the chat host's answer instead of going out again
+            // at every check.
+            if (!afkSent && now - st->lastInput > kAfkAfterMs) {
+                if (markSent)
+                    *markSent = 1;
+                send = 1;
+            }
+        } else if (afkSent && st->lastInput - afkTime > kAfkBackMs) {
+            send = 1;
+        }
+        st->nextCheck = now + kIdleCheckMs;
+    }
+    return send;
+}
+
+int gameloopDropMouseEvents(INPUT_EVENT* events, int count)
+{
+    if (!events || count <= 0)
+        return 0;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        uint32_t code = events[i].code;
+        bool mouse = (code >= 0x80000000u && code <= 0x80000002u) ||
+                     (code >= 0x70000000u && code <= 0x70000004u) || code == 0x70001000u ||
+                     code == 0x70001001u;
+        if (!mouse)
+            events[kept++] = events[i];
+    }
+    return kept;
+}
+
+int gameloopInput()
+{
+    INPUT_EVENT* events = nullptr;
+    int count = 0;
+    CHARACTER_EVENT* characters = nullptr;
+    int characterCount = 0;
+    sysGetInputEvents(&events, &count);
+    sysGetCharacterEvents(&characters, &characterCount);
+    if (!events || count < 0)
+        count = 0;
+    if (count > SYS_MAX_INPUT_EVENTS)
+        count = SYS_MAX_INPUT_EVENTS;
+    if (!characters || characterCount < 0)
+        characterCount = 0;
+    if (characterCount > SYS_MAX_CHARACTER_EVENTS)
+        characterCount = SYS_MAX_CHARACTER_EVENTS;
+
+    // Away from the keyboard: "/afk" goes out as a chat line.
+    int markSent = 0;
+    if (gameloopIdleStep(&idle, gameloopTime, count > 0, uiGetAfkTime(), uiGetAfkSent() ? 1 : 0,
+                         &markSent)) {
+        if (markSent)
+            uiSetAfkSent(true);
+        gameloopSendChatText(0, "/afk");
+    }
+
+    uiHandleInput(events, count, characters, characterCount);
+
+    // Keys typed into a text field do not reach the input mapping.
+    bool keyFocus = uiHasKeyFocus();
+    if (keyFocus || gameloopKeyBlock)
+        imapSetKeyInput(0);
+    imapSetMouseInput(gameloopMouseBlock ? 0 : 1);
+    if (uiOwnsMouse())
+        count = gameloopDropMouseEvents(events, count);
+    imapProcessEvents(events, count);
+    if (uiIsGameInputEnabled() && !keyFocus && !gameloopKeyBlock)
+        imapSetKeyInput(1);
+    return 1;
+}
+
+// ---- simulation and world update ------------------------------------------------------------
+
+int gameloopSimulate()
+{
+    gameloopStrategicQueue();
+    clockTick();
+    if (!fpFPSFrame())
+        return 0;
+    physicsStep(gameloopTime);
+    vehmainUpdate();
+    persPersonaUpdate();
+    weapAmmoUpdate();
+    // Sends the player's own vehicle state when it is due.
+    vehPositionUpdateTick(nullptr);
+    persGunsightUpdate();
+    skyCloudsUpdate();
+    return 1;
+}
+
+int gameloopUpdateWorld()
+{
+    trnWorldScriptUpdate();
+    fxMirrorUpdate();
+    obShaderUpdate();
+
+    // The frame's buffer clears, by the engine's two clear switches.
+    int clear = (engConfig.clearColor ? PI_CLEAR_COLOR : 0) | (engConfig.clearDepth ? PI_CLEAR_DEPTH : 0);
+    if (clear)
+        piClear(clear);
+
+    trnUpdate();
+    mlControlsUpdate();
+    autogunUpdate();
+    rnCameraUpdate();
+    obUpdate();
+    clutterUpdate();
+    trnSkyUpdate();
+    persViewUpdate();
+    obcacheFlush(fxUpdate());
+    return 1;
+}
+
+// ---- drawing --------------------------------------------------------------------------------
+
+int gameloopSetProjection()
+{
+    float nearDistance = 0.05f;
+    if (engConfig.projectionMode != 2)
+        rnGetSkyLevel(&nearDistance);
+    float farDistance = piDwordToFloat(piFloatToDword(engConfig.fogEnd));
+    piSetProjection(piFloatToDword(engConfig.fieldOfView), nearDistance, farDistance);
+    return 1;
+}
+
+void gameloopSetCameraProjection() { gameloopSetProjection(); }
+
+int gameloopRender()
+{
+    gameloopSetProjection();
+    int result = 1;
+    if (!sysIsSuspended()) {
+        piBeginScene();
+        int skyDrew = trnSkyDraw();
+        trnSkyDrawStars();
+        trnSkyDrawClouds();
+        result = skyDrew && trnDraw(1) && obDrawObjects(1);
+
+        persBlackoutDraw();
+        if (engConfig.postRenderFilter)
+            piApplyPostFilter();
+        persOverlayDraw();
+        popupDraw();
+    }
+    if (result && !flareDraw())
+        result = 0;
+    uiPulse();
+    uiDraw();
+    gameloopMeasureFrameRate();
+    return result ? 1 : 0;
+}
+
+int gameloopMeasureFrameRate()
+{
+    int frames = piGetFrameCount();
+    if (!measureStarted) {
+        measureStarted = true;
+        measuredFrameCount = frames;
+        measuredTime = gameloopTime;
+    }
+    if (gameloopPeriodTicks[GAMELOOP_PERIOD_1000] != 0) {
+        // Frames since the previous measurement over the time since it. A frame-rate reset
+        // clears the frame counter, so a count that went back starts from 0.
+        int sinceCount = frames >= measuredFrameCount ? frames - measuredFrameCount : frames;
+        int sinceTime = gameloopTime - measuredTime;
+        if (sinceTime > 0)
+            gameloopFrameRate = float(sinceCount) * 1000.0f / float(sinceTime);
+        measuredFrameCount = frames;
+        measuredTime = gameloopTime;
+    }
+    previousFrameTime = gameloopTime;
+    piResetFrameStats();
+    return 1;
+}
+
+int gameloopPostRender()
+{
+    vehmainStampFrame();
+
+    // The world origin follows the eye.
+    piVECTOR eye = {0.0f, 0.0f, 0.0f};
+    piVECTOR angles = {0.0f, 0.0f, 0.0f};
+    persComputeEyeView(&eye, &angles);
+    trnRequestOriginShift(&eye.x);
+    trnApplyOriginShift(0);
+
+    if (!piEndScene())
+        return 0;
+    uiSoundUpdate();
+    hudReadoutReset();
+
+    if (!rnOnline) {
+        dorvClockUpdate();
+        if (gameloopTime - lastExpirySweep > kExpirySweepMs) {
+            lastExpirySweep = gameloopTime;
+            stoExpire();
+        }
+    }
+    return 1;
+}
+
+// ---- draw-pass hooks ------------------------------------------------------------------------
+
+int gameloopSortedPassHook(int before)
+{
+    if (before) {
+        grassDraw();
+        vehtagDraw();
+        fxDrawClutter();
+        weapTracerDraw();
+    } else {
+        fxDrawSpritePass(0);
+        mlDrawAfterSorted();
+    }
+    return 1;
+}
+
+int gameloopCockpitPassHook(int before)
+{
+    if (!before) {
+        fxDrawSpritePass(1);
+        persDrawAfterCockpit();
+    }
+    return 1;
+}
+
+int gameloopUnsortedPassHook(int before) { return 1; }
+
+void gameloopResetForTests()
+{
+    clockNow = nullptr;
+    clockStarted = false;
+    startTime = lastRawTime = 0;
+    previousFrameTime = 0;
+    gameloopTime = 0;
+    gameloopTime64 = 0;
+    gameloopSeconds = 0;
+    std::memset(gameloopPeriodCounts, 0, sizeof gameloopPeriodCounts);
+    std::memset(gameloopPeriodTicks, 0, sizeof gameloopPeriodTicks);
+    gameloopFrameRate = 0.0f;
+    idle = {0, 0, 0};
+    measuredFrameCount = 0;
+    measuredTime = 0;
+    measureStarted = false;
+    lastExpirySweep = 0;
+    stages = {};
+    gameloopKeyBlock = 0;
+    gameloopMouseBlock = 0;
+}

@@ -1,0 +1,119 @@
+// The frame loop driver: the game's frame callback and its load-time initialisation. Each frame
+// advances the one global millisecond clock and the period ticks, polls the network, pumps
+// input, runs the simulation and the world update, draws, and sends what the frame accumulated.
+#pragma once
+
+#include <cstdint>
+
+#include "app/input.h"
+
+// ---- the frame clock ------------------------------------------------------------------------
+
+// The eight periods, in this order: 1000, 500, 333, 250, 200, 100, 50 and 10 ms.
+enum {
+    GAMELOOP_PERIOD_1000 = 0,
+    GAMELOOP_PERIOD_500,
+    GAMELOOP_PERIOD_333,
+    GAMELOOP_PERIOD_250,
+    GAMELOOP_PERIOD_200,
+    GAMELOOP_PERIOD_100,
+    GAMELOOP_PERIOD_50,
+    GAMELOOP_PERIOD_10,
+    GAMELOOP_PERIODS
+};
+extern const uint32_t gameloopPeriodMs[GAMELOOP_PERIODS];
+
+// Milliseconds since the first frame-clock call: the time base of every module.
+extern int gameloopTime;
+// The same clock in 64 bits (does not wrap).
+extern int64_t gameloopTime64;
+// Whole seconds of the frame clock.
+extern int gameloopSeconds;
+// Whole periods between the frame-rate base and now, per period.
+extern uint32_t gameloopPeriodCounts[GAMELOOP_PERIODS];
+// Periods completed since the previous frame (usually 0 or 1); work at a fixed rate runs when
+// the ticks of its period are not 0.
+extern uint32_t gameloopPeriodTicks[GAMELOOP_PERIODS];
+// Frames per second measured at the last 1000 ms boundary.
+extern float gameloopFrameRate;
+
+// The sine table: entry i = sin(i * 2pi / 32768); an angle in radians times gameloopSineScale is
+// the index.
+#define GAMELOOP_SINE_ENTRIES 32768
+extern float gameloopSineTable[GAMELOOP_SINE_ENTRIES];
+extern float gameloopSineScale;
+// Fills the sine table and its scale (also done by gameloopInit).
+void gameloopBuildSineTable();
+
+// Where the frame clock reads milliseconds (null: sysGetMilliseconds). Tests install a
+// controlled clock; the first gameloopTick after this call takes a new start time.
+void gameloopSetClock(uint32_t (*now)());
+// The global time as the world clock's time source reads it.
+uint32_t gameloopGetTime();
+
+// ---- entry points ---------------------------------------------------------------------------
+
+// Load-time initialisation, called by the renderer's start-up after the world is loaded; 0.
+int gameloopInit();
+// The frame callback: 1 when every stage succeeded, else 0.
+int gameloopFrame();
+// The frame clock, first step of every frame; 0.
+int gameloopTick();
+
+// The stages of one frame.
+int gameloopPollNetwork();      // clock, network when online, input; 1
+int gameloopInput();            // this frame's input to the interface and the input mapping; 1
+int gameloopSimulate();         // 0 when the infantry frame fails
+int gameloopUpdateWorld();      // 1
+int gameloopRender();           // 1 when the world was drawn completely
+int gameloopSetProjection();    // 1
+int gameloopMeasureFrameRate(); // 1
+int gameloopPostRender();       // 0 when ending the scene fails
+// What runs after every frame, successful or not: the pending reports go out and the thread
+// yields.
+void gameloopFinishFrame();
+
+// Restores the camera projection after a caller changed it (same as gameloopSetProjection).
+void gameloopSetCameraProjection();
+
+// Draw-pass hooks of the object drawer: called with 1 before and 0 after their pass; 1.
+int gameloopSortedPassHook(int before);
+int gameloopCockpitPassHook(int before);
+int gameloopUnsortedPassHook(int before);
+
+// ---- seams --------------------------------------------------------------------------------
+
+// The stages gameloopFrame runs. Tests replace them to check the order and the stop at the
+// first failure; null (or a null member) uses the real stage.
+struct GameloopStages {
+    int (*pollNetwork)();
+    int (*simulate)();
+    int (*updateWorld)();
+    int (*render)();
+    int (*postRender)();
+    void (*finish)();
+};
+void gameloopSetStages(const GameloopStages* stages);
+
+// Idle tracking of the input step: the last input and the next idle check (global times).
+struct GameloopIdle {
+    int started;     // 0 until the first input step
+    int lastInput;
+    int nextCheck;
+};
+// The away-from-keyboard rule for one input step at global time `now`; `hadInput` tells whether
+// the frame brought input events; `afkTime` and `afkSent` are the interface's away state.
+// Returns 1 when "/afk" must be sent and sets *markSent when the away-sent switch must be set.
+int gameloopIdleStep(GameloopIdle* idle, int now, int hadInput, int afkTime, int afkSent,
+                     int* markSent);
+// Keeps the events whose codes are not mouse axes, mouse buttons or the wheel, in order; the new
+// count.
+int gameloopDropMouseEvents(INPUT_EVENT* events, int count);
+
+// The switches of the script function enableimapinput (1 blocks that input of the input
+// mapping).
+extern int gameloopKeyBlock;
+extern int gameloopMouseBlock;
+
+// Test hook: forgets the clock, the idle tracking and the measurement state.
+void gameloopResetForTests();

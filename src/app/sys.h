@@ -1,0 +1,80 @@
+// System services of the application shell: the fatal stop, threads and mutexes, the device
+// queries of the settings screens, the clocks, the data and preferences folders and a few small
+// text helpers.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The version printed by the fatal stop.
+#define SYS_VERSION_TEXT "1, 29, 3, 255"
+
+// The exit status of the fatal stop and of a failed start-up.
+#define SYS_EXIT_FAILURE 1
+
+// Prints "Exited Program: file: %s, line: %d, App Version: %s" (and "Message string: %s" when a
+// message is given) to standard output and ends the process with status SYS_EXIT_FAILURE.
+[[noreturn]] void sysExitProgram(const char* file, int line, const char* message);
+
+// ---- threads and mutexes --------------------------------------------------------------------
+
+typedef void* (*SysThreadFunc)(void*);
+// Starts a detached-by-nobody POSIX thread with default attributes; 0 when it could not start.
+pthread_t sysThreadCreate(SysThreadFunc start, void* arg);
+
+// A heap-allocated default (non-recursive) mutex; null when it could not be made.
+pthread_mutex_t* sysMutexCreate();
+// Destroys and frees the mutex; null is ignored. Returns 0.
+int sysMutexDestroy(pthread_mutex_t* m);
+// The POSIX result of lock, try-lock and unlock (0 on success; EINVAL for a null handle).
+int sysMutexLock(pthread_mutex_t* m);
+int sysMutexTryLock(pthread_mutex_t* m);
+int sysMutexUnlock(pthread_mutex_t* m);
+
+// ---- device queries -------------------------------------------------------------------------
+
+// One entry of a device list of the settings screens.
+struct PIDeviceInfo {
+    std::string deviceName;  // shown to the user ("Monitor 0")
+    std::string deviceId;    // for a display, its OpenGL display mask in decimal
+};
+
+// Offers no sound devices: leaves the list alone and returns false.
+bool sysListSoundDevices(std::vector<PIDeviceInfo>& list);
+// Appends one entry per active display (at most 16); false when the displays cannot be read.
+bool sysListDisplays(std::vector<PIDeviceInfo>& list);
+// Appends the usable modes of one display as "WxHxDEPTHxHZ" texts (depth 16 or 32); false for a
+// bad index or when the modes cannot be read.
+bool sysListDisplayModes(std::vector<std::string>& list, int display);
+// Whether this machine can use the setting at that index of the settings table (reads the
+// OpenGL extension flags set when the window was made).
+bool cfgIsSettingSupported(int index);
+
+// ---- clocks, folders and text helpers -------------------------------------------------------
+
+// Milliseconds of the monotonic clock, wrapping at 2^32: subtract readings as unsigned.
+uint32_t sysGetMilliseconds();
+// The low 31 bits of the monotonic microsecond clock.
+uint32_t sysGetMicroseconds();
+// Makes the application's data folder the working folder; 1 on success, 0 on failure.
+int sysChdirToBundle();
+// The game's preferences folder with a trailing '/'; made on the first call, then the same
+// buffer every time. An empty text when no folder could be made.
+const char* sysPrefsFolder();
+// "/".
+const char* sysPathSeparator();
+// Compares at most n wide characters ignoring ASCII case, stopping after a shared NUL; 0 when
+// equal, 1 otherwise.
+int strWideCompareNoCaseN(const wchar_t* a, const wchar_t* b, int n);
+// A duration in words for chat texts ("moments", "59 seconds", "01h01m01", "1 day 1 hour",
+// "2 days"); the text stays valid until the next call.
+const char* timeFormatDuration(unsigned int seconds);
+// Web addresses asked for by the interface's scripts are not opened; returns 1.
+int sysLaunchUrl(const char* url = nullptr);
+
+// Sets the swap interval of the game's OpenGL contexts from "app.enablevsync" (defined with the
+// display layer, app/display.cpp).
+void sysSetSwapInterval();

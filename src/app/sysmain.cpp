@@ -1,0 +1,221 @@
+// The game main routine and the frame driver.
+#include "app/sysmain.h"
+
+#include <GL/glew.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/archive.h"
+#include "app/cfg.h"
+#include "app/display.h"
+#include "app/file.h"
+#include "app/gameloop.h"
+#include "app/input.h"
+#include "app/options.h"
+#include "app/sys.h"
+#include "app/worldclock.h"
+#include "ob/ob.h"
+#include "ogl/ogl.h"
+#include "ogl/pi.h"
+#include "rn/rn.h"
+
+int sysmainRunning = 0;
+
+namespace {
+
+SysFrameCallback startupCallback = nullptr;
+SysFrameCallback frameCallback = nullptr;
+int frameCounter = 0;
+bool frameRateResetPending = false;
+uint32_t frameRateBase = 0;
+
+// The frame clock as the graphics layer reads it.
+int frameClockNow() { return gameloopTime; }
+
+// Every start-up failure ends here.
+[[noreturn]] void failStartup()
+{
+    std::printf("App was not able to initialize!\n");
+    std::fflush(stdout);
+    std::exit(SYS_EXIT_FAILURE);
+}
+
+}  // namespace
+
+int sysmainApplyArchiveKey()
+{
+    const char* key = cfgGetStringDefault("archive.key", arcDefaultCipherKey());
+    if (arcSetCipherKey(key))
+        return 1;
+    std::printf("[sysmainRun] \"archive.key\" is not a valid key; using the built-in key\n");
+    arcSetCipherKey(nullptr);
+    return 0;
+}
+
+// ---- the frame driver -----------------------------------------------------------------------
+
+int sysSetStartupCallback(SysFrameCallback callback)
+{
+    startupCallback = callback;
+    return 1;
+}
+
+int sysSetFrameCallback(SysFrameCallback callback)
+{
+    frameCallback = callback;
+    return 1;
+}
+
+SysFrameCallback sysGetStartupCallback() { return startupCallback; }
+SysFrameCallback sysGetFrameCallback() { return frameCallback; }
+
+void sysResetFrameRate() { frameRateResetPending = true; }
+
+float sysGetFrameRate()
+{
+    int elapsed = gameloopTime - int(frameRateBase);
+    if (elapsed <= 0)
+        return 0.0f;
+    return float(frameCounter) * 1000.0f / float(elapsed);
+}
+
+int sysGetFrameRateBase(uint32_t* out)
+{
+    if (out)
+        *out = frameRateBase;
+    return 0;
+}
+
+int sysGetFrameCount() { return frameCounter; }
+
+int sysPumpFrame()
+{
+    piResetFrameStats();
+    sysRunFrame();
+    return 0;
+}
+
+int sysRunFrame()
+{
+    piResetFrameStats();
+    ++frameCounter;
+    sysMakeCurrent();
+
+    // The start-up callback (the first frame) hands over to the frame callback.
+    if (startupCallback)
+        startupCallback();
+    if (frameCallback)
+        frameCallback();
+
+    if (frameRateResetPending) {
+        frameCounter = 0;
+        frameRateResetPending = false;
+        frameRateBase = uint32_t(gameloopTime);
+        std::memset(gameloopPeriodCounts, 0, sizeof gameloopPeriodCounts);
+        std::memset(gameloopPeriodTicks, 0, sizeof gameloopPeriodTicks);
+    }
+
+    sysFlushBuffer();
+    // One pending screenshot per frame.
+    if (sysPendingScreenshots() > 0)
+        sysSaveScreenshotIfPending();
+    return 1;
+}
+
+int sysInitGL(int width, int height)
+{
+    sysMakeCurrent();
+    piSetViewport(0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return int(glewInit());
+}
+
+// ---- the main routine -----------------------------------------------------------------------
+
+int sysmainRun()
+{
+    sysmainRunning = 1;
+    for (int i = 0; i < 4; ++i)
+        obWorldMatrix.m[i][i] = 1.0f;
+
+    sysChdirToBundle();
+    std::printf("QX3OL Started\n");
+    std::fflush(stdout);
+    flareReset();
+
+    // Data from loose files under the data prefix, or from the mounted archives.
+    fileSetSourceMode(optData ? 0 : 1);
+    fileSetDataPrefix(".\\Data\\");
+    if (!optData) {
+        sysmainApplyArchiveKey();
+        arcMountFolder(nullptr);
+    }
+
+    // Settings the game forces for this run (the stored settings keep their values).
+    engConfig.sound3DEnable = true;
+    engConfig.radialClutter = false;
+
+    sysSetFrameCallback(gameloopFrame);
+    sysSetStartupCallback(rnFirstFrame);
+    // Every module reads the one frame clock: the world clock and the texture stamps too.
+    clockSetTimeSource(gameloopGetTime);
+    oglSetTimeSource(frameClockNow);
+    // Closing the window ends the loop after the frame in progress.
+    sysSetQuitHandler(sysmainStop);
+
+    // The window or full-screen context (throws a C string when it cannot be made).
+    int fullScreen = optWindow ? 0 : 1;
+    uint32_t displayMask = uint32_t(std::strtoul(optScreen, nullptr, 10));
+    if (!ddpCreateWnd(nullptr, nullptr, optWidth, optHeight, optBpp, fullScreen, displayMask,
+                      engConfig.refreshRate)) {
+        std::printf("ddpCreateWnd failed!\n");
+        failStartup();
+    }
+    sysInitGL(optWidth, optHeight);
+
+    if (!piInit()) {
+        std::printf("piInit failed!\n");
+        failStartup();
+    }
+    // The game server's connection parameters (no message of its own).
+    if (!rnConnectParams())
+        failStartup();
+    if (!rnmainInit()) {
+        std::printf("rnmainInit failed!\n");
+        failStartup();
+    }
+
+    return sysmainLoop();
+}
+
+int sysmainLoop()
+{
+    while (sysmainRunning)
+        sysPumpFrame();
+    sysmainQuit();
+    return 0;
+}
+
+void sysmainStop() { sysmainRunning = 0; }
+
+void sysmainQuit()
+{
+    std::printf("QX3OL Quit\n");
+    std::fflush(stdout);
+    sysShutdown();
+}
+
+void sysmainResetForTests()
+{
+    startupCallback = nullptr;
+    frameCallback = nullptr;
+    frameCounter = 0;
+    frameRateResetPending = false;
+    frameRateBase = 0;
+    sysmainRunning = 0;
+}

@@ -1,0 +1,55 @@
+// The game main routine and the frame driver: starting the game (data source, window, graphics
+// layer, game modules), turning frames until the running flag drops, and the frame driver's
+// callbacks, frame counter, frame-rate base and screenshots.
+#pragma once
+
+#include <cstdint>
+
+// The frame driver's callbacks: no arguments, an int result that the driver ignores.
+typedef int (*SysFrameCallback)();
+
+// 1 while the main loop turns; set by sysmainRun, cleared by sysmainStop.
+extern int sysmainRunning;
+
+// The game main routine: prepares the data source, opens the window, brings up the graphics
+// layer and every game module, then runs frames while the running flag is set. Returns 0 after an
+// orderly end; a start-up failure prints its line and "App was not able to initialize!" and ends
+// the process with SYS_EXIT_FAILURE. Throws a C string when the window cannot be made.
+int sysmainRun();
+// The main loop of sysmainRun: frames while the running flag is set, then sysmainQuit; 0.
+int sysmainLoop();
+// Clears the running flag; the loop ends after the frame in progress.
+void sysmainStop();
+// Prints "QX3OL Quit", flushes standard output and shuts the input layer down.
+void sysmainQuit();
+
+// Store the two callbacks (null clears one); return 1.
+int sysSetStartupCallback(SysFrameCallback callback);
+int sysSetFrameCallback(SysFrameCallback callback);
+SysFrameCallback sysGetStartupCallback();
+SysFrameCallback sysGetFrameCallback();
+
+// Asks for a frame-rate reset at the end of the next frame.
+void sysResetFrameRate();
+// Frames per second since the last frame-rate reset; 0.0 when no time has passed.
+float sysGetFrameRate();
+// Stores the frame-rate base (the global millisecond time at the last reset); returns 0.
+int sysGetFrameRateBase(uint32_t* out);
+// The frame counter (frames since the last frame-rate reset).
+int sysGetFrameCount();
+
+// One main-loop iteration: the frame statistics are reset, then one frame runs; returns 0.
+int sysPumpFrame();
+// One frame: start-up and frame callbacks, frame-rate reset, presentation, pending screenshot;
+// returns 1.
+int sysRunFrame();
+// First drawing set-up after the window exists: viewport, identity model-view, black clear.
+// Returns the result of the OpenGL extension loader's initialisation (0 when it succeeded).
+int sysInitGL(int width, int height);
+
+// Sets the archive cipher key from the settings key "archive.key" (the built-in key when the
+// key is absent); 0 when the stored key is malformed (logged; the built-in key is used).
+int sysmainApplyArchiveKey();
+
+// Test hook: forgets the frame driver's state (callbacks, counter, reset flag, base, running flag).
+void sysmainResetForTests();

@@ -1,0 +1,374 @@
+// The comm service (140): records, senders, registration and receive callbacks.
+#include "client/comm.h"
+
+#include <cstdio>
+
+#include "client/netmsg.h"
+#include "client/poscodec.h"
+#include "client/route.h"
+#include "client/svcrecv.h"
+#include "dorv/names.h"
+#include "dorv/register.h"
+#include "fp/fp.h"
+#include "ml/ml.h"
+#include "pers/pers.h"
+#include "veh/veh.h"
+
+namespace {
+
+struct CommHandles {
+  DorvHandle updates = nullptr, reply = nullptr, refused = nullptr, hitIn = nullptr, request30 = nullptr;
+  DorvHandle request = nullptr, ownState = nullptr, hitOut = nullptr, stratHits = nullptr, noBody = nullptr;
+  DorvHandle value48 = nullptr, worldExit = nullptr, capture = nullptr, tableContact = nullptr;
+  DorvHandle mobileSpawn = nullptr, hitAck = nullptr, resupply = nullptr, positionSet = nullptr;
+};
+CommHandles gHandles;
+
+// The bytes of an already encoded own state (message 34).
+struct OwnStateBytes {
+  const uint8_t* bytes;
+  int count;
+};
+
+constexpr const char* kService = "comm";
+
+template <class T, class Use>
+int receiveRecord(ACTION_OBJECT* action, const char* what, Use use)
+{
+  return svcReceive<T>(action, kService, what, use);
+}
+
+int sendRequest(ACTION_OBJECT* action)
+{
+  return static_cast<VEHICLE_REQUEST*>(action->record)->packRequest(1, action);
+}
+
+int sendOwnState(ACTION_OBJECT* action)
+{
+  auto* state = static_cast<OwnStateBytes*>(action->record);
+  action->position = dorvPackBytes(1, action->buffer, action->position, const_cast<uint8_t*>(state->bytes), state->count);
+  return action->position;
+}
+
+int sendStratHits(ACTION_OBJECT* action)
+{
+  action->position = vupdPackStratHits(1, action->buffer, action->position, static_cast<VUPD_STRAT_HITS*>(action->record));
+  return action->position;
+}
+
+int sendValue32(ACTION_OBJECT* action)
+{
+  action->position = dorvPackU32(1, action->buffer, action->position, static_cast<uint32_t*>(action->record), 32);
+  return action->position;
+}
+
+int recvUpdates(ACTION_OBJECT* action)
+{
+  return svcGuard(kService, "position update", [&] {
+    return action->position = commProcessPositionUpdates(action->connection, action->buffer, action->position);
+  });
+}
+
+// The reply form of a vehicle request, as a record of its own for the receive helper.
+struct VehicleReply : VEHICLE_REQUEST {
+  int packer(int direction, ACTION_OBJECT* action) { return packReply(direction, action); }
+};
+
+int recvReply(ACTION_OBJECT* action)
+{
+  return receiveRecord<VehicleReply>(action, "vehicle request reply", [](int connection, VehicleReply& reply) {
+    routeVehicleRequestResponse(connection, reply);
+  });
+}
+
+int recvRefused(ACTION_OBJECT* action) { return -DORV_EINVAL; }
+
+int recvHit(ACTION_OBJECT* action)
+{
+  return receiveRecord<VEHICLE_HIT>(action, "vehicle hit", [](int, VEHICLE_HIT& hit) { vehProcessVehicleHit(hit); });
+}
+
+int recvValue48(ACTION_OBJECT* action)
+{
+  int32_t ignored = 0;
+  action->position = dorvPackInt32(0, action->buffer, action->position, &ignored, 32);
+  return action->position;
+}
+
+int recvWorldExit(ACTION_OBJECT* action)
+{
+  return receiveRecord<CommWorldExit>(action, "world exit", [](int connection, CommWorldExit& exit) {
+    routeForcedCellExit(connection, exit.word2);
+  });
+}
+
+int recvTableContact(ACTION_OBJECT* action)
+{
+  return receiveRecord<CLIENT_TABLE_CONTACT>(action, "table contact reply", routeTableContactReply);
+}
+
+int recvMobileSpawn(ACTION_OBJECT* action)
+{
+  return receiveRecord<CommMobileSpawn>(action, "mobile spawn", [](int connection, CommMobileSpawn& spawn) {
+    routeMobileSpawnUpdate(connection, spawn.action);
+  });
+}
+
+int recvDeathByBuilding(ACTION_OBJECT* action)
+{
+  return receiveRecord<dorv_network_object<DeathByBuilding>>(action, "death by building",
+                                                              [](int, auto&) { persKillCrew(); });
+}
+
+int recvResupply(ACTION_OBJECT* action)
+{
+  return receiveRecord<CommResupply>(action, "resupply",
+                                     [](int, CommResupply& r) { fpFPSResupply(nameToWide(r.supplier)); });
+}
+
+int recvPositionSet(ACTION_OBJECT* action)
+{
+  mlVEHICLE* model = persGetLocalMLModel();
+  if (model == nullptr)
+    return -DORV_EINVAL;
+  return receiveRecord<CommPositionSet>(action, "position set", [model](int, CommPositionSet& p) {
+    mlSetModelPosition(model, double(p.x), double(p.y), double(p.z));
+  });
+}
+
+}  // namespace
+
+// ---- records ----------------------------------------------------------------------------------------
+
+int commPackSpawnRef(DorvFields& f, SpawnRef& ref)
+{
+  f.u32(ref.serial);
+  f.objectId(ref.key);
+  return packWeaponSpec(f, ref.spec);
+}
+
+int VEHICLE_REQUEST::packRequest(int direction, ACTION_OBJECT* action)
+{
+  DorvFields f(direction, action);
+  f.i32(stamp);
+  commPackSpawnRef(f, ref);
+  f.u8(small[2], 4);
+  f.u8(small[1], 2);
+  f.u8(small[0], 2);
+  return f.position();
+}
+
+int VEHICLE_REQUEST::packReply(int direction, ACTION_OBJECT* action)
+{
+  DorvFields f(direction, action);
+  f.i32(stamp);
+  commPackSpawnRef(f, ref);
+  f.u8(trailing[0], 3);
+  f.u8(trailing[2], 3);
+  f.i32(replyCode, 4);
+  f.u16(value16, 6);
+  if (!f.packing())
+    trailing[1] = ref.spec.wCountry;
+  return f.position();
+}
+
+int VEHICLE_HIT::packer(int direction, ACTION_OBJECT* action)
+{
+  DorvFields f(direction, action);
+  f.i32(value);
+  f.u32(value2);
+  f.u32(value3);
+  if (f.packing()) {
+    // The count sent is the number of slots in use, so that it always matches the hits that follow.
+    uint32_t used = 0;
+    for (int i = 0; i < kSlots; ++i)
+      used += hits[i] != 0;
+    f.u32(used, 8);
+    for (int i = 0; i < kSlots; ++i) {
+      if (hits[i] == 0)
+        continue;
+      f.u8(part[i]);
+      f.u8(hits[i]);
+      f.u16(amount[i]);
+    }
+    return f.position();
+  }
+  f.u32(count, 8);
+  if (f.ok() && (count < 1 || count > uint32_t(kSlots))) {
+    std::printf("[comm] vehicle hit with %u hits refused\n", count);
+    return action->position = -DORV_EINVAL;
+  }
+  for (uint32_t i = 0; i < count && f.ok(); ++i) {
+    f.u8(part[i]);
+    f.u8(hits[i]);
+    f.u16(amount[i]);
+  }
+  return f.position();
+}
+
+int CommCaptureReport::packer(int direction, ACTION_OBJECT* action)
+{
+  DorvFields f(direction, action);
+  f.objectId(object);
+  f.u32(value);
+  f.u32(flag, 1);
+  return f.position();
+}
+
+int CLIENT_TABLE_CONTACT::packer(int direction, ACTION_OBJECT* action)
+{
+  DorvFields f(direction, action);
+  f.u32(value);
+  f.u16(value16);
+  f.objectId(object);
+  f.u32(flag, 1);
+  f.u8(small1, 4);
+  f.u8(small2, 1);
+  f.u8(small3, 1);
+  return f.position();
+}
+
+int CommWorldExit::packer(int direction, ACTION_OBJECT* action)
+{
+  DorvFields f(direction, action);
+  f.u32(word1);
+  f.u32(word2);
+  f.objectId(object);
+  return f.position();
+}
+
+int CommMobileSpawn::packer(int direction, ACTION_OBJECT* a)
+{
+  DorvFields f(direction, a);
+  f.u8(action);
+  // The server's message hands on its action alone; the floats are only written.
+  if (f.packing()) {
+    a->position = dorvPackRaw32(1, a->buffer, a->position, &x, 32);
+    a->position = dorvPackRaw32(1, a->buffer, a->position, &y, 32);
+    a->position = dorvPackRaw32(1, a->buffer, a->position, &z, 32);
+  }
+  return f.position();
+}
+
+int CommResupply::packer(int direction, ACTION_OBJECT* action)
+{
+  DorvFields f(direction, action);
+  f.u32(value);
+  f.u64(supplier);
+  return f.position();
+}
+
+int CommPositionSet::packer(int direction, ACTION_OBJECT* action)
+{
+  DorvFields f(direction, action);
+  f.i32(x);
+  f.i32(y);
+  f.i32(z);
+  return f.position();
+}
+
+// ---- registration ---------------------------------------------------------------------------------
+
+int commInstallClientCallbacks()
+{
+  return dorvInstall([] {
+    CallBackRegister run(COMM_SERVICE, 0, 0);
+    run.dorvRegisterCallback(35, nullptr, recvUpdates, &gHandles.updates);
+    run.dorvRegisterCallback(31, nullptr, recvReply, &gHandles.reply);
+    run.dorvRegisterCallback(37, nullptr, recvRefused, &gHandles.refused);
+    run.dorvRegisterCallback(43, nullptr, recvHit, &gHandles.hitIn);
+    run.dorvRegisterCallback(30, sendRequest, nullptr, &gHandles.request30);
+    run.dorvRegisterCallback(44, sendRequest, nullptr, &gHandles.request);
+    run.dorvRegisterCallback(34, sendOwnState, nullptr, &gHandles.ownState);
+    run.dorvRegisterCallback(42, svcSendRecord<VEHICLE_HIT>, nullptr, &gHandles.hitOut);
+    run.dorvRegisterCallback(63, sendStratHits, nullptr, &gHandles.stratHits);
+    run.dorvRegisterCallback(47, CallBackRegister::NoDataHandler, nullptr, &gHandles.noBody);
+    run.dorvRegisterCallback(48, nullptr, recvValue48, &gHandles.value48);
+    run.dorvRegisterCallback(53, svcSendRecord<CommWorldExit>, recvWorldExit, &gHandles.worldExit);
+    run.dorvRegisterCallback(61, svcSendRecord<CommCaptureReport>, nullptr, &gHandles.capture);
+    run.dorvRegisterCallback(62, nullptr, recvTableContact, &gHandles.tableContact);
+    run.dorvRegisterCallback(64, svcSendRecord<CommMobileSpawn>, recvMobileSpawn, &gHandles.mobileSpawn);
+    run.dorvRegisterCallback(65, nullptr, recvDeathByBuilding, dorv_network_object<DeathByBuilding>::callback());
+    run.dorvRegisterCallback(66, sendValue32, nullptr, &gHandles.hitAck);
+    run.dorvRegisterCallback(67, nullptr, recvResupply, &gHandles.resupply);
+    run.dorvRegisterCallback(68, nullptr, recvPositionSet, &gHandles.positionSet);
+  });
+}
+
+void commForgetHandles()
+{
+  gHandles = CommHandles{};
+  *dorv_network_object<DeathByBuilding>::callback() = nullptr;
+}
+
+int commProcessPositionUpdates(int connection, DorvBuffer buffer, int position)
+{
+  VEHICLE_UPDATE_LIST& list = vupdUpdateList();
+  const int r = vupdDecodeUpdateList(0, buffer, position, &list);
+  if (r < 0) {
+    svcDropLine(kService, "position update", connection, r);
+    return r;
+  }
+  for (int i = 0; i < list.decoded; ++i)
+    vehProcessPositionUpdate(list.entries[i]);
+  for (int i = 0; i < list.removalCount; ++i)
+    vehRemoveVehicle(int(list.removals[i].handle), int(list.removals[i].reason));
+  routeUpdateList(connection, list);
+  return r;
+}
+
+// ---- senders ----------------------------------------------------------------------------------------
+
+int commSendVehicleRequest(int connection, VEHICLE_REQUEST& request)
+{
+  return dorvSend(connection, gHandles.request, &request);
+}
+
+int commSendWorldExit(int connection, uint32_t word1, uint32_t word2, const FULL_OBJ_ID& object)
+{
+  CommWorldExit exit;
+  exit.word1 = word1;
+  exit.word2 = word2;
+  exit.object = object;
+  return dorvSend(connection, gHandles.worldExit, &exit);
+}
+
+int commSendCaptureStart(int connection, const FULL_OBJ_ID& object)
+{
+  CommCaptureReport report;
+  report.object = object;
+  return dorvSend(connection, gHandles.capture, &report);
+}
+
+int commSendCaptureReport(int connection, const FULL_OBJ_ID& object, uint32_t value)
+{
+  if (value == 0)
+    return -1;
+  CommCaptureReport report;
+  report.flag = 1;
+  report.object = object;
+  report.value = value;
+  return dorvSend(connection, gHandles.capture, &report);
+}
+
+int commSendMobileSpawn(CommMobileSpawn& record, int connection)
+{
+  return dorvSend(connection, gHandles.mobileSpawn, &record);
+}
+
+int commSendHitAck(int connection, uint32_t value) { return dorvSend(connection, gHandles.hitAck, &value); }
+
+int commSendVehicleHit(int connection, VEHICLE_HIT& hit) { return dorvSend(connection, gHandles.hitOut, &hit); }
+
+int commSendOwnState(int connection, const uint8_t* bytes, int byteCount)
+{
+  if (bytes == nullptr || byteCount < 0 || byteCount > VUPD_OWNSTATE_BYTES)
+    return -DORV_EINVAL;
+  OwnStateBytes state{bytes, byteCount};
+  return dorvSend(connection, gHandles.ownState, &state);
+}
+
+int commSendStratHits(int connection, VUPD_STRAT_HITS& hits)
+{
+  return dorvSend(connection, gHandles.stratHits, &hits);
+}

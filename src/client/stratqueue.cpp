@@ -1,0 +1,185 @@
+// The strategic update queue: per-cell queues of strategic status reports, applied when the
+// terrain has the cell loaded.
+#include "client/stratqueue.h"
+
+#include <map>
+#include <utility>
+
+#include "client/Client.h"
+#include "client/poscodec.h"
+#include "trn/trn.h"
+
+namespace {
+
+struct StratStatusNode {
+  std::vector<CP_OBJ_EVENT> events;
+  std::vector<StratSupercellPacket> supercells;
+  std::vector<StratCellPacket> cells;
+};
+
+using CellKey = std::pair<int32_t, int32_t>;
+
+std::map<CellKey, StratStatusNode>& queue()
+{
+  static std::map<CellKey, StratStatusNode> q;
+  return q;
+}
+
+const StrtTerrain kTerrain = {trnFindCell, trnGetCellStratView, trnSetBuildingState, trnUpdateStratObject,
+                              trnSetBuildingDamage};
+StrtTerrain gTerrain = kTerrain;
+
+// The supercell of a key given as x * 16 and y * 16.
+CellKey cellOfKey(int16_t x16, int16_t y16) { return {int32_t(x16) >> 4, int32_t(y16) >> 4}; }
+
+void applyEvent(TRNCELL* cell, const CP_OBJ_EVENT& event)
+{
+  if (event.kind == 3)
+    gTerrain.setBuildingState(cell, event.key.id, -1, event.code);
+  else if (event.kind == 2)
+    gTerrain.setBuildingState(cell, event.key.id, event.code, -1);
+}
+
+void applyCellPacket(TRNCELL* cell, const StratCellPacket& packet)
+{
+  StrtCellView view;
+  if (!gTerrain.view(cell, &view))
+    return;
+  const int list = 4 * ((packet.x16 >> 2) & 3) + ((packet.y16 >> 2) & 3);
+  const StrtCellView::BuildingList& buildings = view.buildings[list];
+  if (buildings.index == nullptr)
+    return;
+  for (size_t i = 0; i < packet.buildings.size(); ++i) {
+    const int64_t at = int64_t(packet.firstBuilding) + int64_t(i);
+    if (at < 0 || at >= buildings.count)
+      continue;
+    gTerrain.setBuildingState(cell, buildings.index[at], -1, packet.buildings[i].state);
+  }
+}
+
+void applyNode(TRNCELL* cell, StratStatusNode& node)
+{
+  for (const StratSupercellPacket& p : node.supercells)
+    scUpdate(cell, p);
+  for (const StratCellPacket& p : node.cells)
+    applyCellPacket(cell, p);
+  for (const CP_OBJ_EVENT& e : node.events)
+    applyEvent(cell, e);
+}
+
+}  // namespace
+
+void strtQueueSetTerrain(const StrtTerrain* terrain) { gTerrain = terrain ? *terrain : kTerrain; }
+
+void scUpdate(TRNCELL* cell, const StratSupercellPacket& packet)
+{
+  StrtCellView view;
+  if (!gTerrain.view(cell, &view))
+    return;
+  // A report about more facilities than the cell holds is the server's fault: it is dropped.
+  if (view.hasFacilityTable && int64_t(packet.facilities.size()) > view.facilityCount) {
+    clientLog("[scUpdate] illegal number of facilities in scUpdate (%zu for %d), packet dropped",
+              packet.facilities.size(), view.facilityCount);
+    return;
+  }
+  if (view.hasFacilityTable) {
+    for (size_t j = 0; j < packet.facilities.size() && view.facilitiesPresent; ++j) {
+      if (view.facilityIndex == nullptr)
+        return;
+      const int index = view.facilityIndex[j];
+      const FAC_INFO& f = packet.facilities[j];
+      gTerrain.setBuildingState(cell, index, f.country, -1);
+      gTerrain.updateStratObject(view.x, view.y, index, f.country, f.value);
+    }
+  }
+  if (view.controlPointsPresent) {
+    for (const FAC_INFO& cp : packet.controlPoints) {
+      gTerrain.setBuildingState(cell, cp.index, cp.country, -1);
+      gTerrain.setBuildingDamage(view.x, view.y, cp.index, cp.country, -1);
+      gTerrain.updateStratObject(view.x, view.y, cp.index, cp.country, cp.value);
+    }
+  }
+}
+
+void strtQueueSupercellPacket(const STRAT_SUPERCELL_PACKET& packet)
+{
+  if (packet.facilityCount < 0 || packet.facilityCount > kMaxFacilities || packet.controlPointCount < 0 ||
+      packet.controlPointCount > kStratControlPointStorage ||
+      (packet.facilityCount > 0 && packet.facilities == nullptr) ||
+      (packet.controlPointCount > 0 && packet.controlPoints == nullptr)) {
+    clientLog("[strtQueueSupercellPacket] supercell %d,%d with %d facilities and %d control points dropped",
+              packet.x, packet.y, packet.facilityCount, packet.controlPointCount);
+    return;
+  }
+  StratSupercellPacket copy;
+  copy.time = packet.time;
+  copy.x = packet.x;
+  copy.y = packet.y;
+  copy.facilities.assign(packet.facilities, packet.facilities + packet.facilityCount);
+  copy.controlPoints.assign(packet.controlPoints, packet.controlPoints + packet.controlPointCount);
+  if (TRNCELL* cell = gTerrain.findCell(packet.x, packet.y))
+    scUpdate(cell, copy);
+  else
+    queue()[{packet.x, packet.y}].supercells.push_back(std::move(copy));
+}
+
+void strtQueueCellPacket(const STRAT_CELL_PACKET& packet)
+{
+  if (packet.buildingCount <= 0 || packet.buildingCount > kMaxBuildings || packet.buildings == nullptr) {
+    clientLog("[strtQueueCellPacket] cell packet of %d buildings dropped", packet.buildingCount);
+    return;
+  }
+  StratCellPacket copy;
+  copy.time = packet.time;
+  copy.x16 = packet.x16;
+  copy.y16 = packet.y16;
+  copy.firstBuilding = packet.firstBuilding;
+  copy.buildings.assign(packet.buildings, packet.buildings + packet.buildingCount);
+  const CellKey key = cellOfKey(packet.x16, packet.y16);
+  if (TRNCELL* cell = gTerrain.findCell(key.first, key.second))
+    applyCellPacket(cell, copy);
+  else
+    queue()[key].cells.push_back(std::move(copy));
+}
+
+int strtQueueEvent(const CP_OBJ_EVENT& event)
+{
+  const CellKey key = cellOfKey(event.key.x, event.key.y);
+  if (TRNCELL* cell = gTerrain.findCell(key.first, key.second))
+    applyEvent(cell, event);
+  else
+    queue()[key].events.push_back(event);
+  return 0;
+}
+
+void strtQueueApplyCell(TRNCELL* cell)
+{
+  StrtCellView view;
+  if (cell == nullptr || !gTerrain.view(cell, &view))
+    return;
+  auto it = queue().find({view.x, view.y});
+  if (it == queue().end())
+    return;
+  StratStatusNode node = std::move(it->second);
+  queue().erase(it);
+  applyNode(cell, node);
+}
+
+void strtQueueDropCell(int x, int y) { queue().erase({x, y}); }
+
+void strtQueueProcess()
+{
+  for (auto it = queue().begin(); it != queue().end(); ++it) {
+    TRNCELL* cell = gTerrain.findCell(it->first.first, it->first.second);
+    if (cell == nullptr)
+      continue;
+    StratStatusNode node = std::move(it->second);
+    queue().erase(it);
+    applyNode(cell, node);
+    return;
+  }
+}
+
+int strtQueueCellCount() { return int(queue().size()); }
+
+void strtQueueClear() { queue().clear(); }

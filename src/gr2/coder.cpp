@@ -1,0 +1,744 @@
+#include "gr2/coder.h"
+
+#include <algorithm>
+#include <array>
+
+namespace gr2 {
+
+// ---------------------------------------------------------------- range encoder
+
+namespace {
+constexpr uint32_t kRangeTop = 0x80000000u;
+constexpr uint32_t kRangeBottom = 0x800000u;
+
+void PutByte(RangeEncoder& e, uint8_t b) {
+  e.Out->push_back(b);
+  e.HaveLast = true;
+}
+
+void CarryIntoLast(RangeEncoder& e) {
+  if (e.HaveLast) ++e.Out->back();
+}
+
+void EncoderNormalise(RangeEncoder& e) {
+  while (e.Range <= kRangeBottom) {
+    if (e.Low < 0x7F800000u) {
+      for (; e.Pending; --e.Pending) PutByte(e, 0xFF);
+      PutByte(e, static_cast<uint8_t>(e.Low >> 23));
+    } else if (e.Low >= 0x80000000u) {
+      CarryIntoLast(e);
+      for (; e.Pending; --e.Pending) PutByte(e, 0x00);
+      PutByte(e, static_cast<uint8_t>(e.Low >> 23));
+    } else {
+      ++e.Pending;
+    }
+    e.Range <<= 8;
+    e.Low = (e.Low << 8) & 0x7FFFFFFFu;
+  }
+}
+
+void EncodeWithUnit(RangeEncoder& e, uint32_t unit, uint32_t cum, uint32_t freq, uint32_t total) {
+  uint32_t t = unit * cum;
+  e.Range = (cum + freq < total) ? unit * freq : e.Range - t;
+  e.Low += t;
+}
+}  // namespace
+
+void StartRangeEncoder(RangeEncoder& e, std::vector<uint8_t>& out) {
+  e.Low = 0;
+  e.Range = kRangeTop;
+  e.Out = &out;
+  e.Pending = 0;
+  e.HaveLast = false;
+}
+
+void EncodeWithTotal(RangeEncoder& e, uint32_t cum, uint32_t freq, uint32_t total) {
+  EncoderNormalise(e);
+  EncodeWithUnit(e, e.Range / total, cum, freq, total);
+}
+
+void EncodeWithShift(RangeEncoder& e, uint32_t cum, uint32_t freq, uint32_t shift, uint32_t total) {
+  EncoderNormalise(e);
+  EncodeWithUnit(e, e.Range >> shift, cum, freq, total);
+}
+
+void EncodeUniformShift(RangeEncoder& e, uint32_t value, uint32_t shift, uint32_t count) {
+  EncoderNormalise(e);
+  EncodeWithUnit(e, e.Range >> shift, value, 1, count);
+}
+
+void EncodeUniform(RangeEncoder& e, uint32_t value, uint32_t count) {
+  EncoderNormalise(e);
+  EncodeWithUnit(e, e.Range / count, value, 1, count);
+}
+
+void FinishRangeEncoder(RangeEncoder& e) {
+  EncoderNormalise(e);
+  if (e.Low >= 0x80000000u) {
+    CarryIntoLast(e);
+    for (; e.Pending; --e.Pending) PutByte(e, 0x00);
+  } else {
+    for (; e.Pending; --e.Pending) PutByte(e, 0xFF);
+  }
+  PutByte(e, static_cast<uint8_t>(e.Low >> 23));
+  PutByte(e, static_cast<uint8_t>(e.Low >> 15));
+  PutByte(e, static_cast<uint8_t>(e.Low >> 7));
+  PutByte(e, static_cast<uint8_t>(e.Low << 1));
+}
+
+uint32_t RangeEncodedBits(const RangeEncoder& e) { return static_cast<uint32_t>(e.Out->size() * 8); }
+
+// ---------------------------------------------------------------- range decoder
+
+namespace {
+uint8_t NextByte(RangeDecoder& d) {
+  if (d.In < d.End) return *d.In++;
+  d.Overrun = true;
+  return 0;
+}
+
+void DecoderNormalise(RangeDecoder& d) {
+  while (d.Range <= kRangeBottom) {
+    uint32_t n = NextByte(d);
+    d.Low = (d.Low << 8) | (d.LastBit << 7) | (n >> 1);
+    d.LastBit = n & 1;
+    d.Range <<= 8;
+  }
+}
+
+uint32_t SafeUnit(RangeDecoder& d, uint32_t unit) {
+  if (unit == 0) {
+    d.Corrupt = true;
+    return 1;
+  }
+  return unit;
+}
+
+uint32_t DecodeSplit(RangeDecoder& d, uint32_t unit, uint32_t count) {
+  unit = SafeUnit(d, unit);
+  uint32_t v = d.Low / unit;
+  if (v >= count) v = count - 1;
+  d.Low -= v * unit;
+  d.Range = (v + 1 < count) ? unit : d.Range - v * unit;
+  return v;
+}
+}  // namespace
+
+void StartRangeDecoder(RangeDecoder& d, const uint8_t* stream, const uint8_t* end) {
+  d.In = stream;
+  d.End = end;
+  d.Overrun = false;
+  d.Corrupt = false;
+  uint32_t b = NextByte(d);
+  d.Low = b >> 1;
+  d.Range = 0x80;
+  d.LastBit = b & 1;
+  d.Unit = 0;
+}
+
+uint32_t DecodeWithTotal(RangeDecoder& d, uint32_t total) {
+  DecoderNormalise(d);
+  if (total == 0) {
+    d.Corrupt = true;
+    total = 1;
+  }
+  d.Unit = SafeUnit(d, d.Range / total);
+  uint32_t v = d.Low / d.Unit;
+  return v >= total ? total - 1 : v;
+}
+
+uint32_t DecodeWithShift(RangeDecoder& d, uint32_t shift, uint32_t total) {
+  DecoderNormalise(d);
+  d.Unit = SafeUnit(d, d.Range >> shift);
+  uint32_t v = d.Low / d.Unit;
+  return v >= total ? total - 1 : v;
+}
+
+void DecodeUpdate(RangeDecoder& d, uint32_t cum, uint32_t freq, uint32_t total) {
+  uint32_t t = d.Unit * cum;
+  d.Low -= t;
+  d.Range = (cum + freq < total) ? d.Unit * freq : d.Range - t;
+}
+
+uint32_t DecodeUniformShift(RangeDecoder& d, uint32_t shift, uint32_t count) {
+  DecoderNormalise(d);
+  if (count == 0) {
+    d.Corrupt = true;
+    return 0;
+  }
+  return DecodeSplit(d, d.Range >> shift, count);
+}
+
+uint32_t DecodeUniform(RangeDecoder& d, uint32_t count) {
+  DecoderNormalise(d);
+  if (count == 0) {
+    d.Corrupt = true;
+    return 0;
+  }
+  return DecodeSplit(d, d.Range / count, count);
+}
+
+// ---------------------------------------------------------------- CRC-32
+
+namespace {
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+  std::array<uint32_t, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t[i] = c;
+  }
+  return t;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+}  // namespace
+
+uint32_t Crc32Start() { return 0xFFFFFFFFu; }
+
+uint32_t Crc32Update(uint32_t state, std::size_t length, const void* bytes) {
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  for (std::size_t i = 0; i < length; ++i) state = (state >> 8) ^ kCrcTable[(state ^ p[i]) & 0xFF];
+  return state;
+}
+
+uint32_t Crc32Finish(uint32_t state) { return ~state; }
+
+uint32_t Crc32(const void* bytes, std::size_t length) {
+  return Crc32Finish(Crc32Update(Crc32Start(), length, bytes));
+}
+
+// ---------------------------------------------------------------- deferred-summation model
+
+void DeferredModelInit(DeferredModel& m, uint32_t largestValue, uint16_t capacity, bool forEncoding,
+                       uint32_t storageLimit) {
+  m.Capacity = capacity;
+  m.LargestValue = largestValue;
+  m.SymbolCount = 0;
+  m.TableCount = 0;
+  uint32_t slots = std::min<uint32_t>(capacity, storageLimit);
+  m.Counts.assign(slots + 1u, 0);
+  m.Values.assign(slots + 1u, 0);
+  m.Table.assign(slots + 7u, 0xC000);
+  m.Counts[0] = 4;
+  m.Total = 4;
+  m.RebuildAt = 8;
+  m.Interval = 4;
+  uint32_t limit = std::clamp<uint64_t>(uint64_t(32) * largestValue, 256, 15160);
+  m.RescaleLimit = static_cast<uint16_t>(limit);
+  // The lower bound of 128 wins over the upper bound (a model of largest value 3 gets 128).
+  uint64_t interval = std::min<uint64_t>(uint64_t(2) * largestValue, limit / 2 - 32);
+  m.MaxInterval = static_cast<uint16_t>(std::max<uint64_t>(interval, 128));
+  m.Table[0] = 0x8000;
+  m.Table[1] = 0xC000;
+  if (forEncoding)
+    m.SlotOf.assign(size_t(largestValue) + 1, -1);
+  else
+    m.SlotOf.clear();
+}
+
+namespace {
+void MoveSlot(DeferredModel& m, uint32_t from, uint32_t to) {
+  m.Counts[to] = m.Counts[from];
+  m.Values[to] = m.Values[from];
+  if (!m.SlotOf.empty()) m.SlotOf[m.Values[to]] = static_cast<int32_t>(to);
+}
+
+void DropSlot(DeferredModel& m, uint32_t slot) {
+  if (!m.SlotOf.empty() && m.SlotOf[m.Values[slot]] == static_cast<int32_t>(slot)) m.SlotOf[m.Values[slot]] = -1;
+}
+
+void Rescale(DeferredModel& m) {
+  m.Counts[0] >>= 1;
+  m.Total = m.Counts[0];
+  uint32_t n = m.SymbolCount;
+  uint32_t best = 0, bestSlot = 0;
+  for (uint32_t i = 1; i <= n;) {
+    if (m.Counts[i] < 2) {
+      DropSlot(m, i);
+      if (i < n) {
+        MoveSlot(m, n, i);
+        m.Counts[n] = 0;
+        --n;
+        continue;
+      }
+      m.Counts[i] = 0;
+      --n;
+      break;
+    }
+    m.Counts[i] >>= 1;
+    m.Total = static_cast<uint16_t>(m.Total + m.Counts[i]);
+    if (m.Counts[i] > best) {
+      best = m.Counts[i];
+      bestSlot = i;
+    }
+    ++i;
+  }
+  m.SymbolCount = static_cast<uint16_t>(n);
+  if (best > 0 && n > 0 && bestSlot != n) {
+    std::swap(m.Counts[n], m.Counts[bestSlot]);
+    std::swap(m.Values[n], m.Values[bestSlot]);
+    if (!m.SlotOf.empty()) {
+      m.SlotOf[m.Values[n]] = static_cast<int32_t>(n);
+      m.SlotOf[m.Values[bestSlot]] = static_cast<int32_t>(bestSlot);
+    }
+  }
+  if (n != m.Capacity && m.Counts[0] == 0) {
+    m.Counts[0] = 1;
+    ++m.Total;
+  }
+}
+
+void Rebuild(DeferredModel& m, bool& corrupt) {
+  uint32_t total = m.Total;
+  if (total == 0) {
+    corrupt = true;
+    total = 1;
+  }
+  uint32_t scale = 0x20000u / total;
+  uint32_t n = m.SymbolCount;
+  m.Table[0] = 0x8000;
+  for (uint32_t c = 0; c <= n; ++c) m.Table[c + 1] = static_cast<uint16_t>(m.Table[c] + (m.Counts[c] * scale) / 8);
+  m.Table[n + 1] = 0xC000;
+  for (uint32_t c = n + 2; c < m.Table.size(); ++c) m.Table[c] = 0xC000;
+  if (2u * m.Interval <= m.MaxInterval) {
+    m.Interval = static_cast<uint16_t>(m.Interval * 2);
+    m.RebuildAt = static_cast<uint16_t>(m.Total + m.Interval);
+  } else {
+    m.RebuildAt = static_cast<uint16_t>(m.Total + m.MaxInterval);
+  }
+  m.TableCount = static_cast<uint16_t>(n);
+}
+
+void MaybeRebuild(DeferredModel& m, bool& corrupt) {
+  if (m.Total >= m.RebuildAt) {
+    if (m.RebuildAt >= m.RescaleLimit) Rescale(m);
+    Rebuild(m, corrupt);
+  }
+}
+
+// The slot whose table interval holds d: the last c in [0, m] with t[c] <= d.
+uint32_t FindTableSlot(const DeferredModel& m, uint32_t d) {
+  uint32_t lo = 0, hi = m.TableCount;
+  while (lo < hi) {
+    uint32_t mid = (lo + hi + 1) / 2;
+    if (m.Table[mid] <= d)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
+}
+
+// Announces a new symbol in the next slot; false when the model is already full.
+bool AddNewSlot(DeferredModel& m) {
+  if (m.SymbolCount >= m.Capacity || m.SymbolCount + 1u >= m.Counts.size()) return false;
+  ++m.SymbolCount;
+  m.Counts[m.SymbolCount] = static_cast<uint16_t>(m.Counts[m.SymbolCount] + 2);
+  m.Total = static_cast<uint16_t>(m.Total + 2);
+  if (m.SymbolCount == m.Capacity) {
+    m.Total = static_cast<uint16_t>(m.Total - m.Counts[0]);
+    m.Counts[0] = 0;
+  }
+  return true;
+}
+}  // namespace
+
+int32_t DeferredModelDecode(DeferredModel& m, RangeDecoder& d) {
+  MaybeRebuild(m, d.Corrupt);
+  uint32_t v = DecodeWithShift(d, 14, 0x4000) + 0x8000;
+  uint32_t c = FindTableSlot(m, v);
+  uint32_t lo = m.Table[c], hi = m.Table[c + 1];
+  DecodeUpdate(d, lo - 0x8000, hi - lo, 0x4000);
+  ++m.Counts[c];
+  ++m.Total;
+  if (c > 0) return m.Values[c];
+  if (m.SymbolCount != m.TableCount) {
+    if (DecodeUniformShift(d, 1, 2)) {
+      uint32_t slot = m.TableCount + 1 + DecodeUniform(d, m.SymbolCount - m.TableCount);
+      m.Counts[slot] = static_cast<uint16_t>(m.Counts[slot] + 2);
+      m.Total = static_cast<uint16_t>(m.Total + 2);
+      return m.Values[slot];
+    }
+  }
+  if (!AddNewSlot(m)) {
+    d.Corrupt = true;
+    return 0;
+  }
+  return kNewSymbol;
+}
+
+void DeferredModelAddNew(DeferredModel& m, uint16_t value) {
+  uint32_t n = m.SymbolCount;
+  if (n == 0) return;
+  m.Values[n] = value;
+  if (!m.SlotOf.empty() && value < m.SlotOf.size()) m.SlotOf[value] = static_cast<int32_t>(n);
+}
+
+bool DeferredModelEncode(DeferredModel& m, RangeEncoder& e, uint16_t value) {
+  bool corrupt = false;
+  MaybeRebuild(m, corrupt);
+  int32_t slot = value < m.SlotOf.size() ? m.SlotOf[value] : -1;
+  if (slot >= 1 && slot <= m.TableCount) {
+    uint32_t lo = m.Table[slot], hi = m.Table[slot + 1];
+    EncodeWithShift(e, lo - 0x8000, hi - lo, 14, 0x4000);
+    ++m.Counts[slot];
+    ++m.Total;
+    return true;
+  }
+  EncodeWithShift(e, 0, m.Table[1] - m.Table[0], 14, 0x4000);
+  ++m.Counts[0];
+  ++m.Total;
+  if (m.SymbolCount != m.TableCount) {
+    if (slot > m.TableCount) {
+      EncodeUniformShift(e, 1, 1, 2);
+      EncodeUniform(e, slot - m.TableCount - 1, m.SymbolCount - m.TableCount);
+      m.Counts[slot] = static_cast<uint16_t>(m.Counts[slot] + 2);
+      m.Total = static_cast<uint16_t>(m.Total + 2);
+      return true;
+    }
+    EncodeUniformShift(e, 0, 1, 2);
+  }
+  AddNewSlot(m);
+  return false;
+}
+
+uint32_t DecodeModelSymbol(DeferredModel& m, RangeDecoder& d, uint32_t rawAlphabet) {
+  int32_t v = DeferredModelDecode(m, d);
+  if (v != kNewSymbol) return static_cast<uint32_t>(v);
+  uint32_t value = DecodeUniform(d, rawAlphabet);
+  DeferredModelAddNew(m, static_cast<uint16_t>(value));
+  return value;
+}
+
+void EncodeModelSymbol(DeferredModel& m, RangeEncoder& e, uint16_t value, uint32_t rawAlphabet) {
+  if (!DeferredModelEncode(m, e, value)) {
+    EncodeUniform(e, value, rawAlphabet);
+    DeferredModelAddNew(m, value);
+  }
+}
+
+// ---------------------------------------------------------------- arithmetic decoder
+
+namespace {
+uint32_t ReadWord(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint32_t LoadWord(ArithmeticDecoder& d) {
+  if (d.Next && d.End - d.Next >= 4) {
+    uint32_t w = ReadWord(d.Next);
+    d.Next += 4;
+    return w;
+  }
+  // Bits beyond the coded words read as zeros.
+  d.Overrun = true;
+  return 0;
+}
+
+uint32_t NextBit(ArithmeticDecoder& d) {
+  if (d.BitCount == 0) {
+    d.Bits = LoadWord(d);
+    d.BitCount = 32;
+  }
+  uint32_t b = d.Bits & 1;
+  d.Bits >>= 1;
+  --d.BitCount;
+  return b;
+}
+}  // namespace
+
+void ArithmeticDecoderStart(ArithmeticDecoder& d, const uint8_t* words, const uint8_t* end) {
+  d.Next = words;
+  d.End = end;
+  d.Overrun = false;
+  d.Corrupt = false;
+  uint32_t w = LoadWord(d);
+  uint32_t v = 0;
+  for (int i = 0; i < 31; ++i) v |= ((w >> i) & 1u) << (30 - i);
+  d.Value = v;
+  d.Low = 0;
+  d.High = 0x7FFFFFFF;
+  d.Bits = w >> 31;
+  d.BitCount = 1;
+}
+
+void ArithmeticDecodeNarrow(ArithmeticDecoder& d, uint32_t c, uint32_t k, uint32_t total) {
+  if (total == 0 || k == 0 || uint64_t(c) + k > total) {
+    d.Corrupt = true;
+    return;
+  }
+  uint64_t r = uint64_t(d.High) - d.Low + 1;
+  uint32_t low = d.Low;
+  d.High = static_cast<uint32_t>(low + (r * (c + k)) / total - 1);
+  d.Low = static_cast<uint32_t>(low + (r * c) / total);
+  while (((d.High ^ d.Low) & 0x40000000u) == 0) {
+    d.Low = (d.Low << 1) & 0x7FFFFFFFu;
+    d.High = ((d.High << 1) | 1) & 0x7FFFFFFFu;
+    d.Value = ((d.Value << 1) | NextBit(d)) & 0x7FFFFFFFu;
+  }
+  while ((d.Low & 0x20000000u) && !(d.High & 0x20000000u)) {
+    d.Low = (d.Low & 0x1FFFFFFFu) << 1;
+    d.High = ((d.High << 1) | 0x40000001u) & 0x7FFFFFFFu;
+    d.Value = (((d.Value ^ 0x20000000u) << 1) | NextBit(d)) & 0x7FFFFFFFu;
+  }
+  d.Low &= 0x7FFFFFFFu;
+  d.High &= 0x7FFFFFFFu;
+  d.Value &= 0x7FFFFFFFu;
+}
+
+namespace {
+// Scaled position of Value in [Low, High] for a total; corrupt positions are clamped.
+uint32_t ScaledTarget(ArithmeticDecoder& d, uint32_t total) {
+  int64_t offset = int64_t(d.Value) - int64_t(d.Low) + 1;
+  uint64_t r = uint64_t(d.High) - d.Low + 1;
+  if (offset <= 0 || total == 0) {
+    d.Corrupt = true;
+    return 0;
+  }
+  uint64_t t = (uint64_t(offset) * total - 1) / r;
+  if (t >= total) {
+    d.Corrupt = true;
+    t = total - 1;
+  }
+  return static_cast<uint32_t>(t);
+}
+}  // namespace
+
+uint32_t ArithmeticDecodeUniform(ArithmeticDecoder& d, uint32_t n) {
+  if (n == 0) {
+    d.Corrupt = true;
+    return 0;
+  }
+  uint32_t c = ScaledTarget(d, n);
+  ArithmeticDecodeNarrow(d, c, 1, n);
+  return c;
+}
+
+// ---------------------------------------------------------------- arithmetic encoder
+
+namespace {
+void PutBit(ArithmeticEncoder& e, uint32_t bit) {
+  uint32_t word = e.BitPos >> 5;
+  if (word >= e.Words->size()) e.Words->push_back(0);
+  (*e.Words)[word] |= bit << (e.BitPos & 31);
+  ++e.BitPos;
+}
+
+void PutBitFollow(ArithmeticEncoder& e, uint32_t bit) {
+  PutBit(e, bit);
+  for (; e.Follow; --e.Follow) PutBit(e, bit ^ 1);
+}
+}  // namespace
+
+void ArithmeticEncoderStart(ArithmeticEncoder& e, std::vector<uint32_t>& words) {
+  e.Low = 0;
+  e.High = 0x7FFFFFFF;
+  e.Follow = 0;
+  e.Words = &words;
+  e.BitPos = static_cast<uint32_t>(words.size() * 32);
+}
+
+void ArithmeticEncodeNarrow(ArithmeticEncoder& e, uint32_t c, uint32_t k, uint32_t total) {
+  uint64_t r = uint64_t(e.High) - e.Low + 1;
+  uint32_t low = e.Low;
+  e.High = static_cast<uint32_t>(low + (r * (c + k)) / total - 1);
+  e.Low = static_cast<uint32_t>(low + (r * c) / total);
+  for (;;) {
+    if (e.High < 0x40000000u) {
+      PutBitFollow(e, 0);
+    } else if (e.Low >= 0x40000000u) {
+      PutBitFollow(e, 1);
+      e.Low -= 0x40000000u;
+      e.High -= 0x40000000u;
+    } else if (e.Low >= 0x20000000u && e.High < 0x60000000u) {
+      ++e.Follow;
+      e.Low -= 0x20000000u;
+      e.High -= 0x20000000u;
+    } else {
+      break;
+    }
+    e.Low <<= 1;
+    e.High = (e.High << 1) | 1;
+  }
+}
+
+void ArithmeticEncodeUniform(ArithmeticEncoder& e, uint32_t value, uint32_t n) { ArithmeticEncodeNarrow(e, value, 1, n); }
+
+void ArithmeticEncoderFinish(ArithmeticEncoder& e) {
+  ++e.Follow;
+  PutBitFollow(e, e.Low >= 0x20000000u ? 1 : 0);
+  // Pad to a whole word and add one more, so the decoder's look-ahead stays inside the stream.
+  while (e.BitPos & 31) PutBit(e, 0);
+  e.Words->push_back(0);
+  e.BitPos += 32;
+}
+
+// ---------------------------------------------------------------- escape model
+
+namespace {
+void ChooseGeometry(EscapeModel& m, uint32_t slots) {
+  if (slots <= 5) {
+    m.BucketShift = 15;
+    m.BucketSize = 0;
+    m.BucketLimit = 0;
+    return;
+  }
+  uint32_t bestCost = UINT32_MAX, bestShift = 0;
+  for (uint32_t i = 0; i <= 15; ++i) {
+    uint32_t e = 1u << i;
+    uint32_t b = (slots + e - 1) / e;
+    uint32_t f = b > 16 ? 15 : b - 1;
+    uint32_t last = slots - f * e;
+    uint32_t cost = std::max(e, last);
+    if (cost < bestCost) {
+      bestCost = cost;
+      bestShift = i;
+    }
+    if (e > slots) break;
+  }
+  m.BucketShift = static_cast<uint16_t>(bestShift);
+  m.BucketSize = 1u << bestShift;
+  m.BucketLimit = 15u * m.BucketSize;
+}
+
+uint32_t BucketOf(const EscapeModel& m, uint32_t slot) {
+  if (m.BucketSize == 0 || slot >= m.BucketLimit) return 15;
+  return slot >> m.BucketShift;
+}
+
+uint32_t BucketStart(const EscapeModel& m, uint32_t bucket) {
+  if (m.BucketSize == 0) return 0;
+  return bucket == 15 ? m.BucketLimit : bucket * m.BucketSize;
+}
+
+void AddToSlot(EscapeModel& m, uint32_t slot, int32_t amount) {
+  m.Counts[slot] = static_cast<uint16_t>(m.Counts[slot] + amount);
+  for (uint32_t b = BucketOf(m, slot); b < 16; ++b) m.BucketSums[b] = static_cast<uint16_t>(m.BucketSums[b] + amount);
+  m.Total = static_cast<uint16_t>(m.Total + amount);
+}
+
+void RecomputeSums(EscapeModel& m) {
+  uint32_t sums[16] = {};
+  for (uint32_t s = 0; s <= m.SymbolCount; ++s) sums[BucketOf(m, s)] += m.Counts[s];
+  uint32_t running = 0;
+  for (int b = 0; b < 16; ++b) {
+    running += sums[b];
+    m.BucketSums[b] = static_cast<uint16_t>(running);
+  }
+  m.Total = static_cast<uint16_t>(running);
+}
+
+void SetSlotValue(EscapeModel& m, uint32_t slot, uint16_t value) {
+  m.Values[slot] = value;
+  if (!m.SlotOf.empty()) m.SlotOf[value] = static_cast<int32_t>(slot);
+}
+
+void RescaleEscape(EscapeModel& m) {
+  uint32_t n = m.SymbolCount;
+  ChooseGeometry(m, n + 1);
+  m.Counts[0] >>= 1;
+  uint32_t best = 0, bestSlot = 0;
+  for (uint32_t i = 1; i <= n;) {
+    if (m.Counts[i] < 2) {
+      if (!m.SlotOf.empty() && m.SlotOf[m.Values[i]] == int32_t(i)) m.SlotOf[m.Values[i]] = -1;
+      if (i < n) {
+        m.Counts[i] = m.Counts[n];
+        SetSlotValue(m, i, m.Values[n]);
+        m.Counts[n] = 0;
+        --n;
+        continue;
+      }
+      m.Counts[i] = 0;
+      --n;
+      break;
+    }
+    m.Counts[i] >>= 1;
+    if (m.Counts[i] > best) {
+      best = m.Counts[i];
+      bestSlot = i;
+    }
+    ++i;
+  }
+  m.SymbolCount = static_cast<uint16_t>(n);
+  if (best > 0) {
+    uint32_t t = n < m.BucketLimit ? (n & ~(m.BucketSize - 1)) : m.BucketLimit;
+    if (t == 0) t = 1;
+    if (t != bestSlot) {
+      std::swap(m.Counts[t], m.Counts[bestSlot]);
+      uint16_t vt = m.Values[t], vb = m.Values[bestSlot];
+      SetSlotValue(m, t, vb);
+      SetSlotValue(m, bestSlot, vt);
+    }
+  }
+  if (n != m.Capacity && m.Counts[0] == 0) m.Counts[0] = 2;
+  RecomputeSums(m);
+}
+
+bool AddNewEscapeSlot(EscapeModel& m) {
+  if (m.SymbolCount >= m.Capacity) return false;
+  ++m.SymbolCount;
+  AddToSlot(m, m.SymbolCount, 2);
+  if (m.SymbolCount == m.Capacity) AddToSlot(m, 0, -int32_t(m.Counts[0]));
+  return true;
+}
+}  // namespace
+
+void EscapeModelInit(EscapeModel& m, uint16_t capacity, uint32_t encodeRange) {
+  m.Capacity = capacity;
+  m.SymbolCount = 0;
+  m.Counts.assign(capacity + 1u, 0);
+  m.Values.assign(capacity + 1u, 0);
+  ChooseGeometry(m, capacity + 1u);
+  for (auto& s : m.BucketSums) s = 0;
+  m.Total = 0;
+  AddToSlot(m, 0, 3);
+  if (encodeRange)
+    m.SlotOf.assign(encodeRange, -1);
+  else
+    m.SlotOf.clear();
+}
+
+int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d) {
+  if (m.Total >= 16384) RescaleEscape(m);
+  uint32_t total = m.Total;
+  uint32_t target = ScaledTarget(d, total);
+  uint32_t bucket = 0;
+  while (bucket < 15 && m.BucketSums[bucket] <= target) ++bucket;
+  uint32_t base = bucket ? m.BucketSums[bucket - 1] : 0;
+  uint32_t k = BucketStart(m, bucket);
+  uint32_t n = m.SymbolCount;
+  while (k < n && base + m.Counts[k] <= target) base += m.Counts[k++];
+  if (base + m.Counts[k] <= target) {
+    d.Corrupt = true;
+    return 0;
+  }
+  ArithmeticDecodeNarrow(d, base, m.Counts[k], total);
+  AddToSlot(m, k, 1);
+  if (k > 0) return m.Values[k];
+  if (!AddNewEscapeSlot(m)) {
+    d.Corrupt = true;
+    return 0;
+  }
+  return kNewSymbol;
+}
+
+void EscapeModelAddNew(EscapeModel& m, uint16_t value) {
+  if (m.SymbolCount == 0) return;
+  SetSlotValue(m, m.SymbolCount, value);
+}
+
+bool EscapeModelEncode(EscapeModel& m, ArithmeticEncoder& e, uint16_t value) {
+  if (m.Total >= 16384) RescaleEscape(m);
+  int32_t slot = value < m.SlotOf.size() ? m.SlotOf[value] : -1;
+  uint32_t k = slot > 0 ? uint32_t(slot) : 0;
+  uint32_t bucket = BucketOf(m, k);
+  uint32_t base = bucket ? m.BucketSums[bucket - 1] : 0;
+  for (uint32_t s = BucketStart(m, bucket); s < k; ++s) base += m.Counts[s];
+  ArithmeticEncodeNarrow(e, base, m.Counts[k], m.Total);
+  AddToSlot(m, k, 1);
+  if (k > 0) return true;
+  AddNewEscapeSlot(m);
+  return false;
+}
+
+}  // namespace gr2

@@ -1,0 +1,510 @@
+#include "gr2/grannyfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gr2/bytes.h"
+#include "gr2/coder.h"
+#include "gr2/fileinfo.h"
+#include "gr2/kitlog.h"
+#include "gr2/treebuild.h"
+
+namespace gr2 {
+
+const uint8_t kMagic32Little[16] = {0x29, 0xDE, 0x6C, 0xC0, 0xBA, 0xA4, 0x53, 0x2B,
+                                    0x25, 0xF5, 0xB7, 0xA5, 0xF6, 0x66, 0xE2, 0xEE};
+const uint8_t kMagic32Big[16] = {0x0E, 0x11, 0x95, 0xB5, 0x6A, 0xA5, 0xB5, 0x4B,
+                                 0xEB, 0x28, 0x28, 0x50, 0x25, 0x78, 0xB3, 0x04};
+const uint8_t kMagic64Little[16] = {0xE5, 0x9B, 0x49, 0x5E, 0x6F, 0x63, 0x1F, 0x14,
+                                    0x1E, 0x13, 0xEB, 0xA9, 0x90, 0xBE, 0xED, 0xC4};
+const uint8_t kMagic64Big[16] = {0x31, 0x95, 0xD4, 0xE3, 0x20, 0xDC, 0x4F, 0x62,
+                                 0xCC, 0x36, 0xD0, 0x3A, 0xB1, 0x82, 0xFF, 0x89};
+const uint8_t kLegacyMagic[16] = {0xB8, 0x67, 0xB0, 0xCA, 0xF8, 0x6D, 0xB1, 0x0F,
+                                  0x84, 0x72, 0x8C, 0x7E, 0x5E, 0x19, 0x00, 0x1E};
+
+namespace {
+
+uint32_t gMaxSectionSize = 256u << 20;
+constexpr uint32_t kMaxSections = 4096;
+constexpr uint32_t kPlatformPointerSize = 64;
+
+bool MatchesReversed(const uint8_t* a, const uint8_t* b) {
+  for (int i = 0; i < 16; ++i)
+    if (a[i] != b[(i & ~3) + 3 - (i & 3)]) return false;
+  return true;
+}
+
+uint32_t Align4(uint64_t v) { return static_cast<uint32_t>((v + 3) & ~uint64_t(3)); }
+
+// Bounds-checked view of the image being read.
+struct Image {
+  const uint8_t* Bytes;
+  uint64_t Size;
+  const uint8_t* At(uint64_t offset, uint64_t count) const {
+    if (offset > Size || count > Size - offset) return nullptr;
+    return Bytes + offset;
+  }
+};
+
+// The loaded sections of a file in its own byte order and pointer size, read through its fixups.
+class FileSource : public detail::TreeSource {
+ public:
+  struct Fixup {
+    uint32_t From;
+    Reference To;
+  };
+  std::vector<std::vector<uint8_t>> Data;
+  std::vector<std::vector<Fixup>> Fixups;
+  std::vector<uint32_t> Alignments;
+
+  const uint8_t* Bytes(detail::Loc loc, uint64_t count) override {
+    if (loc.Section >= Data.size()) return nullptr;
+    const auto& d = Data[loc.Section];
+    if (loc.Offset > d.size() || count > d.size() - loc.Offset) return nullptr;
+    return d.data() + loc.Offset;
+  }
+  bool Resolve(detail::Loc slot, detail::Loc& target) override {
+    if (slot.Section >= Fixups.size() || slot.Offset > 0xFFFFFFFFull) return false;
+    const auto& list = Fixups[slot.Section];
+    auto it = std::lower_bound(list.begin(), list.end(), uint32_t(slot.Offset),
+                               [](const Fixup& f, uint32_t v) { return f.From < v; });
+    if (it == list.end() || it->From != slot.Offset) return false;
+    // Pointers into a section without memory are null.
+    if (it->To.SectionIndex >= Data.size() || Data[it->To.SectionIndex].empty()) return false;
+    target = {it->To.SectionIndex, it->To.Offset};
+    return true;
+  }
+  uint64_t StringLength(detail::Loc loc) override {
+    const uint8_t* p = Bytes(loc, 0);
+    if (!p) return 0;
+    const auto& d = Data[loc.Section];
+    const void* end = std::memchr(p, 0, d.size() - loc.Offset);
+    return end ? static_cast<const uint8_t*>(end) - p + 1 : 0;
+  }
+  uint32_t OutputSection(detail::Loc loc) override { return loc.Section; }
+  uint32_t SectionCount() override { return static_cast<uint32_t>(Data.size()); }
+  uint32_t Alignment(uint32_t section) override { return section < Alignments.size() ? Alignments[section] : 4; }
+};
+
+void FreeSection(GrannyFile* file, int32_t index) {
+  if (index < 0 || index >= file->SectionCount) {
+    GR2_LOG(LogError, LogFileReading, "SectionIndex %d is out of range [0, %d)", index, file->SectionCount);
+    return;
+  }
+  if (file->Sections[index] && !file->SectionInUserMemory[index]) Deallocate(file->Sections[index]);
+  file->Sections[index] = nullptr;
+  file->SectionMarshalled[index] = false;
+  file->SectionInUserMemory[index] = false;
+}
+
+// Reads the section's stored bytes and expands them; the result is in the file's byte order.
+bool LoadSectionData(const Image& image, const SectionHeader& s, int index, bool reversed, std::vector<uint8_t>& out) {
+  out.clear();
+  if (s.ExpandedSize == 0) return true;
+  if (s.ExpandedSize > gMaxSectionSize) {
+    GR2_LOG(LogError, LogFileReading, "Section %d is too large (%u bytes)", index, s.ExpandedSize);
+    return false;
+  }
+  if (s.WordBlockEnd > s.HalfwordBlockEnd || s.HalfwordBlockEnd > s.ExpandedSize) {
+    GR2_LOG(LogError, LogFileReading, "Section %d has inconsistent block ends", index);
+    return false;
+  }
+  const uint8_t* stored = image.At(s.DataOffset, s.DataSize);
+  if (!stored) {
+    GR2_LOG(LogError, LogFileReading, "Section %d data lies outside the file", index);
+    return false;
+  }
+  out.assign(Align4(s.ExpandedSize), 0);
+  if (s.Compression == 0) {
+    if (s.DataSize) std::memcpy(out.data(), stored, std::min(s.DataSize, s.ExpandedSize));
+  } else {
+    std::vector<uint8_t> scratch(uint64_t(s.DataSize) + CompressionPadding(s.Compression), 0);
+    if (s.DataSize) std::memcpy(scratch.data(), stored, s.DataSize);
+    // The decoded bytes stay in the file's byte order; the tree conversion reads them so.
+    if (!DecompressData(s.Compression, reversed, s.DataSize, scratch.data(), s.WordBlockEnd, s.HalfwordBlockEnd,
+                        s.ExpandedSize, out.data())) {
+      GR2_LOG(LogError, LogFileReading, "Section %d could not be decompressed", index);
+      return false;
+    }
+  }
+  out.resize(s.ExpandedSize);
+  return true;
+}
+
+bool ReadFixups(const Image& image, uint32_t offset, uint32_t count, uint32_t words, bool reversed,
+                std::vector<uint32_t>& out) {
+  out.clear();
+  if (count == 0) return true;
+  const uint8_t* p = image.At(offset, uint64_t(count) * words * 4);
+  if (!p) return false;
+  out.resize(uint64_t(count) * words);
+  for (size_t i = 0; i < out.size(); ++i) {
+    uint32_t v = Load32(p + 4 * i);
+    out[i] = reversed ? Swap32(v) : v;
+  }
+  return true;
+}
+
+// Builds native sections from the loaded source sections and installs them in the file.
+bool PlatformConversion(GrannyFile* file, FileSource& source) {
+  FileHeader& h = file->Header;
+  detail::Loc rootType{h.RootTypeReference.SectionIndex, h.RootTypeReference.Offset};
+  detail::Loc rootObject{h.RootObjectReference.SectionIndex, h.RootObjectReference.Offset};
+  const uint8_t* first = source.Bytes(rootType, 4);
+  if (!first || Load32(first) == 0) {
+    GR2_LOG(LogError, LogDataType,
+            "PlatformConversion: Cannot convert Raw File types (empty type as root object type detected)");
+    return false;
+  }
+  uint64_t total = 0;
+  for (const auto& d : source.Data) total += d.size();
+  uint64_t limit = std::max<uint64_t>(16u << 20, total * 32);
+  detail::TreeOutput tree;
+  if (!detail::BuildTree(source, rootObject, rootType, kPlatformPointerSize, true, limit, tree)) {
+    GR2_LOG(LogError, LogDataType, "PlatformConversion: Initial tree traversal failed");
+    return false;
+  }
+  std::vector<detail::FlatSection> flat;
+  Reference newObject, newType;
+  if (!detail::FlattenTree(tree, source, flat, newObject, newType)) {
+    GR2_LOG(LogError, LogDataType, "PlatformConversion: Failed to write flattened sections and fixups");
+    return false;
+  }
+  std::vector<uint8_t*> memory(flat.size(), nullptr);
+  for (size_t i = 0; i < flat.size(); ++i) {
+    if (flat[i].Bytes.empty()) continue;
+    memory[i] = static_cast<uint8_t*>(Allocate(flat[i].Bytes.size() + 16, source.Alignment(uint32_t(i))));
+    if (!memory[i]) {
+      GR2_LOG(LogError, LogDataType, "WriteFixupsAndFlattenSections: Failed to create flattened array (attempting: %d",
+              int(flat[i].Bytes.size() + 16));
+      for (uint8_t* m : memory) Deallocate(m);
+      return false;
+    }
+    std::memcpy(memory[i], flat[i].Bytes.data(), flat[i].Bytes.size());
+    std::memset(memory[i] + flat[i].Bytes.size(), 0, 16);
+  }
+  // Patch every pointer with its native address.
+  for (size_t i = 0; i < flat.size(); ++i) {
+    const auto& list = flat[i].PointerFixups;
+    for (size_t k = 0; k + 2 < list.size(); k += 3) {
+      uint32_t from = list[k], toSection = list[k + 1], toOffset = list[k + 2];
+      if (!memory[i] || uint64_t(from) + 8 > flat[i].Bytes.size() || toSection >= flat.size()) continue;
+      uint8_t* target = memory[toSection] ? memory[toSection] + toOffset : nullptr;
+      StorePtr(memory[i] + from, target);
+    }
+  }
+  for (int32_t i = 0; i < file->SectionCount; ++i) {
+    FreeSection(file, i);
+    SectionHeader& s = file->SectionTable[i];
+    s.ExpandedSize = static_cast<uint32_t>(flat[i].Bytes.size());
+    s.WordBlockEnd = flat[i].WordBlockEnd;
+    s.HalfwordBlockEnd = flat[i].HalfwordBlockEnd;
+    s.PointerFixupCount = static_cast<uint32_t>(flat[i].PointerFixups.size() / 3);
+    s.MarshallingFixupCount = static_cast<uint32_t>(flat[i].MarshallingFixups.size() / 4);
+    file->Sections[i] = memory[i];
+    file->SectionInUserMemory[i] = false;
+    file->SectionMarshalled[i] = true;
+  }
+  h.RootObjectReference = newObject;
+  h.RootTypeReference = newType;
+  file->ByteReversed = false;
+  return true;
+}
+
+}  // namespace
+
+void SetMaxSectionSize(uint32_t bytes) { gMaxSectionSize = bytes; }
+
+bool DecodeMagicValue(const uint8_t magic[16], uint32_t& pointerSize, bool& littleEndian) {
+  if (std::memcmp(magic, kLegacyMagic, 16) == 0 || MatchesReversed(magic, kLegacyMagic)) {
+    pointerSize = 32;
+    littleEndian = std::memcmp(magic, kLegacyMagic, 16) == 0;
+    return true;
+  }
+  struct Row {
+    const uint8_t* Bytes;
+    uint32_t PointerSize;
+    bool Little;
+  };
+  const Row rows[4] = {{kMagic32Little, 32, true}, {kMagic32Big, 32, false}, {kMagic64Little, 64, true}, {kMagic64Big, 64, false}};
+  for (const Row& r : rows) {
+    if (std::memcmp(magic, r.Bytes, 16) == 0 || MatchesReversed(magic, r.Bytes)) {
+      pointerSize = r.PointerSize;
+      littleEndian = r.Little;
+      return true;
+    }
+  }
+  GR2_LOG(LogWarning, LogFileReading, "Magic value (0x%x, 0x%x, 0x%x, 0x%x) doesn't match any known file format",
+          Load32(magic), Load32(magic + 4), Load32(magic + 8), Load32(magic + 12));
+  return false;
+}
+
+GrannyFile* ReadFileFromMemory(int32_t size, const void* memory) {
+  Image image{static_cast<const uint8_t*>(memory), size > 0 && memory ? uint64_t(size) : 0};
+  const uint8_t* magic = image.At(0, 32);
+  if (!magic) {
+    GR2_LOG(LogError, LogFileReading, "Unable to read magic value");
+    return nullptr;
+  }
+  uint32_t pointerSize = 0;
+  bool little = true;
+  if (!DecodeMagicValue(magic, pointerSize, little)) {
+    GR2_LOG(LogError, LogFileReading, "File is not a Granny file");
+    return nullptr;
+  }
+  uint32_t headerFormat = Load32(magic + 20);
+  if (headerFormat != 0) {
+    GR2_LOG(LogError, LogFileReading, "File has an unrecognized header format (%d)", int(headerFormat));
+    return nullptr;
+  }
+  bool reversed = !little;
+  uint32_t headerSize = reversed ? Swap32(Load32(magic + 16)) : Load32(magic + 16);
+  const uint8_t* headerBytes = image.At(32, headerSize);
+  if (!headerBytes || headerSize < sizeof(FileHeader)) {
+    GR2_LOG(LogError, LogFileReading, "Unable to read file header");
+    return nullptr;
+  }
+  std::vector<uint32_t> header(headerSize / 4);
+  for (size_t i = 0; i < header.size(); ++i) header[i] = reversed ? Swap32(Load32(headerBytes + 4 * i)) : Load32(headerBytes + 4 * i);
+  FileHeader h;
+  std::memcpy(&h, header.data(), sizeof h);
+  if (h.FormatRevision != kCurrentFormatRevision)
+    GR2_LOG(LogWarning, LogFileReading, "File is file format revision %d (current version is %d)", int(h.FormatRevision),
+            int(kCurrentFormatRevision));
+  if (h.SectionCount > kMaxSections || h.SectionTableOffset % 4 != 0 ||
+      uint64_t(h.SectionTableOffset) + uint64_t(h.SectionCount) * sizeof(SectionHeader) > header.size() * 4ull) {
+    GR2_LOG(LogError, LogFileReading, "Section table (%u sections at %u) does not fit the header of %u bytes",
+            h.SectionCount, h.SectionTableOffset, headerSize);
+    return nullptr;
+  }
+  if (little != true) GR2_LOG(LogWarning, LogFileReading, "Endian mismatch between current platform and source.  File will be endian marshalled.");
+  if (pointerSize != kPlatformPointerSize)
+    GR2_LOG(LogWarning, LogFileReading, "Converting pointer size from %d to %d.  This is EXTREMELY SLOW!", int(pointerSize),
+            int(kPlatformPointerSize));
+
+  GrannyFile* file = new GrannyFile;
+  file->ByteReversed = reversed;
+  file->SourcePointerSize = pointerSize;
+  file->Header = h;
+  std::memcpy(file->SourceMagic, magic, 32);
+  file->SectionCount = static_cast<int32_t>(h.SectionCount);
+  file->SectionTable.resize(h.SectionCount);
+  if (h.SectionCount)
+    std::memcpy(file->SectionTable.data(), header.data() + h.SectionTableOffset / 4, h.SectionCount * sizeof(SectionHeader));
+  file->Sections.assign(h.SectionCount, nullptr);
+  file->SectionMarshalled.assign(h.SectionCount, false);
+  file->SectionInUserMemory.assign(h.SectionCount, false);
+
+  FileSource source;
+  source.PointerSize = pointerSize;
+  source.LittleEndian = little;
+  source.Data.resize(h.SectionCount);
+  source.Fixups.resize(h.SectionCount);
+  source.Alignments.resize(h.SectionCount);
+  bool ok = true;
+  for (uint32_t i = 0; i < h.SectionCount && ok; ++i) {
+    const SectionHeader& s = file->SectionTable[i];
+    if (s.Alignment == 0) GR2_LOG(LogError, LogMemory, "Alignment > 0 was not true");
+    source.Alignments[i] = s.Alignment ? s.Alignment : 4;
+    if (source.Alignments[i] > 4096) {
+      GR2_LOG(LogError, LogFileReading, "Section %u has an alignment of %u", i, s.Alignment);
+      ok = false;
+      break;
+    }
+    ok = LoadSectionData(image, s, int(i), reversed, source.Data[i]);
+    std::vector<uint32_t> words;
+    if (ok && !ReadFixups(image, s.PointerFixupOffset, s.PointerFixupCount, 3, reversed, words)) {
+      GR2_LOG(LogError, LogFileReading, "PointerFixupArray of section %u lies outside the file", i);
+      ok = false;
+    }
+    for (size_t k = 0; ok && k + 2 < words.size(); k += 3)
+      source.Fixups[i].push_back({words[k], {words[k + 1], words[k + 2]}});
+    std::stable_sort(source.Fixups[i].begin(), source.Fixups[i].end(),
+                     [](const FileSource::Fixup& a, const FileSource::Fixup& b) { return a.From < b.From; });
+  }
+  if (ok && !PlatformConversion(file, source)) {
+    GR2_LOG(LogError, LogFileReading, "ReadRestOfFileFromReaderPointerSize: PlatformConversion failed");
+    ok = false;
+  }
+  if (!ok) {
+    ReleaseFile(file);
+    return nullptr;
+  }
+  return file;
+}
+
+bool CheckFileCrc(int32_t size, const void* memory) {
+  Image image{static_cast<const uint8_t*>(memory), size > 0 && memory ? uint64_t(size) : 0};
+  const uint8_t* magic = image.At(0, 32 + sizeof(FileHeader));
+  uint32_t pointerSize;
+  bool little;
+  if (!magic || !DecodeMagicValue(magic, pointerSize, little)) return false;
+  auto word = [&](uint32_t at) { return little ? Load32(magic + at) : Swap32(Load32(magic + at)); };
+  uint64_t start = 32 + uint64_t(word(32 + 12));  // the section table
+  if (start > image.Size) return false;
+  uint32_t crc = Crc32Start();
+  for (uint64_t at = start; at < image.Size; at += 65536) {
+    uint64_t piece = std::min<uint64_t>(65536, image.Size - at);
+    crc = Crc32Update(crc, piece, image.Bytes + at);
+  }
+  return Crc32Finish(crc) == word(32 + 8);
+}
+
+void GetRootReference(const GrannyFile* file, const MemberDescription** type, void** object) {
+  *type = nullptr;
+  *object = nullptr;
+  if (!file) return;
+  const Reference& t = file->Header.RootTypeReference;
+  const Reference& o = file->Header.RootObjectReference;
+  if (t.SectionIndex < file->Sections.size() && file->Sections[t.SectionIndex])
+    *type = reinterpret_cast<const MemberDescription*>(file->Sections[t.SectionIndex] + t.Offset);
+  if (o.SectionIndex < file->Sections.size() && file->Sections[o.SectionIndex])
+    *object = file->Sections[o.SectionIndex] + o.Offset;
+}
+
+FileInfo* GetFileRootInfo(GrannyFile* file) {
+  if (!file) return nullptr;
+  const MemberDescription* type;
+  void* object;
+  GetRootReference(file, &type, &object);
+  if (!type || !object) return nullptr;
+  // The tag promises the current layout; the promise is checked so a lying file is converted instead.
+  if (file->Header.TypeTag == kCurrentTypeTag && TypesEqual(type, FileInfoType())) return static_cast<FileInfo*>(object);
+  if (file->ConvertedRoot) return static_cast<FileInfo*>(file->ConvertedRoot);
+  GR2_LOG(LogWarning, LogFileReading,
+          "File has run-time type tag of 0x%x, which doesn't match this version of Granny (0x%x).  Automatic conversion "
+          "will be attempted.",
+          file->Header.TypeTag, kCurrentTypeTag);
+  file->ConvertedRoot = ConvertTree(type, object, FileInfoType());
+  return static_cast<FileInfo*>(file->ConvertedRoot);
+}
+
+void ReleaseFile(GrannyFile* file) {
+  if (!file) return;
+  for (int32_t i = 0; i < file->SectionCount; ++i) FreeSection(file, i);
+  Deallocate(file->ConvertedRoot);
+  delete file;
+}
+
+// ---------------------------------------------------------------- writer
+
+namespace {
+// Native objects in memory as the source of a written file.
+class NativeSource : public detail::TreeSource {
+ public:
+  const WriteOptions* Options;
+  const uint8_t* Bytes(detail::Loc loc, uint64_t) override { return reinterpret_cast<const uint8_t*>(loc.Offset); }
+  bool Resolve(detail::Loc slot, detail::Loc& target) override {
+    const uint8_t* p = LoadPtr<const uint8_t>(reinterpret_cast<const uint8_t*>(slot.Offset));
+    if (!p) return false;
+    target = {0, reinterpret_cast<uint64_t>(p)};
+    return true;
+  }
+  uint64_t StringLength(detail::Loc loc) override { return std::strlen(reinterpret_cast<const char*>(loc.Offset)) + 1; }
+  uint32_t OutputSection(detail::Loc loc) override {
+    uint32_t s = Options->SectionOf ? Options->SectionOf(reinterpret_cast<const void*>(loc.Offset)) : 0;
+    return s < Options->SectionCount ? s : 0;
+  }
+  uint32_t SectionCount() override { return Options->SectionCount; }
+  uint32_t Alignment(uint32_t) override { return Options->Alignment ? Options->Alignment : 4; }
+};
+
+void PutWord(std::vector<uint8_t>& out, size_t at, uint32_t v, bool little) { Store32(out.data() + at, little ? v : Swap32(v)); }
+}  // namespace
+
+std::vector<uint8_t> WriteFile(const MemberDescription* rootType, const void* rootObject, const WriteOptions& options) {
+  NativeSource source;
+  source.Options = &options;
+  source.PointerSize = 64;
+  source.LittleEndian = true;
+  if (options.SectionCount == 0 || !rootType || !rootObject) return {};
+  detail::TreeOutput tree;
+  if (!detail::BuildTree(source, {0, reinterpret_cast<uint64_t>(rootObject)}, {0, reinterpret_cast<uint64_t>(rootType)},
+                         options.PointerSize, options.LittleEndian, uint64_t(1) << 31, tree))
+    return {};
+  std::vector<detail::FlatSection> flat;
+  Reference rootObj, rootTy;
+  if (!detail::FlattenTree(tree, source, flat, rootObj, rootTy)) return {};
+
+  const bool little = options.LittleEndian;
+  const uint32_t n = options.SectionCount;
+  const uint32_t tableEnd = 88 + 44 * n;
+  std::vector<uint8_t> out(tableEnd, 0);
+  std::vector<SectionHeader> table(n);
+  // Section data.
+  for (uint32_t i = 0; i < n; ++i) {
+    detail::FlatSection& f = flat[i];
+    SectionHeader& s = table[i];
+    s.Compression = i < options.Compression.size() ? options.Compression[i] : 0;
+    s.ExpandedSize = static_cast<uint32_t>(f.Bytes.size());
+    s.Alignment = options.Alignment ? options.Alignment : 4;
+    s.WordBlockEnd = f.WordBlockEnd;
+    s.HalfwordBlockEnd = f.HalfwordBlockEnd;
+    std::vector<uint8_t> stored;
+    if (s.Compression == 1 && !f.Bytes.empty()) {
+      stored = Oodle0Compress(f.Bytes.data(), f.WordBlockEnd, f.HalfwordBlockEnd, s.ExpandedSize);
+      if (!little) ReverseWords(stored.data(), stored.size());
+    } else if (s.Compression == 2 && !f.Bytes.empty()) {
+      stored = Oodle1Compress(f.Bytes.data(), f.WordBlockEnd, f.HalfwordBlockEnd, s.ExpandedSize);
+      if (!little) ReverseWords(stored.data(), 36);
+    } else {
+      stored = f.Bytes;
+      if (!f.Bytes.empty() && s.Compression != 0) s.Compression = 0;
+    }
+    s.DataOffset = static_cast<uint32_t>(out.size());
+    s.DataSize = static_cast<uint32_t>(stored.size());
+    out.insert(out.end(), stored.begin(), stored.end());
+    out.resize(Align4(out.size()), 0);
+  }
+  // Fixup arrays: every section's pointer fixups, then every section's marshalling fixups.
+  auto appendWords = [&](const std::vector<uint32_t>& words) {
+    for (uint32_t w : words) {
+      out.resize(out.size() + 4);
+      PutWord(out, out.size() - 4, w, little);
+    }
+  };
+  for (uint32_t i = 0; i < n; ++i) {
+    table[i].PointerFixupOffset = static_cast<uint32_t>(out.size());
+    table[i].PointerFixupCount = static_cast<uint32_t>(flat[i].PointerFixups.size() / 3);
+    appendWords(flat[i].PointerFixups);
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    table[i].MarshallingFixupOffset = static_cast<uint32_t>(out.size());
+    table[i].MarshallingFixupCount = static_cast<uint32_t>(flat[i].MarshallingFixups.size() / 4);
+    appendWords(flat[i].MarshallingFixups);
+  }
+  // The header size covers 32 bytes past the section table; make sure they exist.
+  if (out.size() < tableEnd + 32) out.resize(tableEnd + 32, 0);
+
+  const uint8_t* magic = options.LegacyMagic ? kLegacyMagic
+                         : options.PointerSize == 64 ? (little ? kMagic64Little : kMagic64Big)
+                                                     : (little ? kMagic32Little : kMagic32Big);
+  if (options.LegacyMagic && !little) {
+    for (int i = 0; i < 16; ++i) out[i] = kLegacyMagic[(i & ~3) + 3 - (i & 3)];
+  } else {
+    std::memcpy(out.data(), magic, 16);
+  }
+  PutWord(out, 16, tableEnd, little);
+  PutWord(out, 20, options.HeaderFormat, little);
+  FileHeader h{};
+  h.FormatRevision = options.FormatRevision;
+  h.FileSize = static_cast<uint32_t>(out.size());
+  h.SectionTableOffset = 56;
+  h.SectionCount = n;
+  h.RootTypeReference = rootTy;
+  h.RootObjectReference = rootObj;
+  h.TypeTag = options.TypeTag;
+  uint32_t words[14];
+  std::memcpy(words, &h, sizeof h);
+  for (int i = 0; i < 14; ++i) PutWord(out, 32 + 4 * i, words[i], little);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t sw[11];
+    std::memcpy(sw, &table[i], sizeof sw);
+    for (int k = 0; k < 11; ++k) PutWord(out, 88 + 44 * i + 4 * k, sw[k], little);
+  }
+  uint32_t crc = Crc32(out.data() + 88, out.size() - 88);
+  PutWord(out, 32 + 8, crc, little);
+  return out;
+}
+
+}  // namespace gr2

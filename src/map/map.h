@@ -1,0 +1,47 @@
+// The strategic map: what the client's services call of it (air warning, player icons).
+#pragma once
+
+#include <cstdint>
+
+struct ACTION_OBJECT;
+
+// An air-warning request (chat message 14 sent).
+struct AWSRequest {
+  uint16_t x;     // 10 bits on the wire
+  uint16_t y;     // 12 bits
+  uint8_t flag;   // 1 bit
+  // Packs (direction 1) or unpacks (0) the record: x 10 bits, y 12 bits, 4 zero bits, the flag;
+  // the new bit position, or a negative error.
+  static int packPayload(AWSRequest* record, int direction, ACTION_OBJECT* action);
+};
+
+// An air-warning block (chat message 14 received): 16 rows of 16 cell levels.
+struct AWSBlock {
+  uint16_t firstRow;
+  uint16_t column;
+  uint8_t hasData;
+  uint8_t rowPresent[16];
+  uint8_t levels[16][16];
+  // Unpacks a block and advances the bit position; the new bit position, or a negative error.
+  static int unpack(AWSBlock* block, ACTION_OBJECT* action);
+};
+
+// One row applied to the air-warning state.
+struct AWSRow {
+  int16_t row;
+  uint8_t present;
+  int16_t firstColumn;
+  const uint8_t* levels;  // 16 cell levels, or null
+};
+
+struct AWSState;  // the process-wide air-warning store
+
+// The process-wide air-warning state.
+AWSState* awsGetState();
+// Applies one row; cell ids above 6000 are ignored.
+void awsApplyRow(AWSState* state, const AWSRow* row);
+// Clears the state's request-outstanding flag after a block was applied.
+void awsRequestAnswered(AWSState* state);
+
+// Changes the map icon of a player (64-bit id as two words, state, until time, value).
+void uiMapSetPlayerIconState(uint32_t idLow, uint32_t idHigh, int state, int32_t until, int value);

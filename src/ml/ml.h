@@ -1,0 +1,20 @@
+// The vehicle physics model of the player's own vehicle: spawn, controls, model groups.
+#pragma once
+
+struct mlVEHICLE;  // the physics model of the player's vehicle
+
+// Builds the 182-entry vehicle index and name table; 0.
+int mlBuildVehicleNameTable();
+// Start-up of the player-vehicle spawn and of the dot-command table; clears the option nospawn; 0.
+int mlSpawnInit();
+// Applies the pending control action to the player's vehicle; 0.
+int mlControlsUpdate();
+// Draws the extra model groups of the player's vehicle; 0.
+int mlDrawAfterSorted();
+// Records the spawn point (strategic cell, spawn-object id, value) for the next vehicle placement
+// and clears an explicit position; (0, 0, -1, 1) resets it; 0.
+int mlSetSpawnObject(int scx, int scy, int id, int value);
+// Records an explicit spawn position (doubles) and its value for the next placement; 0.
+int mlSetSpawnPosition(int value, double x, double y, double z);
+// Places the model at a position and makes it its previous position as well (a server's position set).
+void mlSetModelPosition(mlVEHICLE* model, double x, double y, double z);

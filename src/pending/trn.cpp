@@ -1,0 +1,39 @@
+// Terrain stand-in until the terrain subsystem is built: neutral results, and a world-script
+// command table that accepts every command and does nothing.
+#include "trn/trn.h"
+
+namespace {
+int acceptCommand(int, PARSE_FIELD*) { return 1; }
+}  // namespace
+
+void trnWorldScriptUpdate() {}
+int trnUpdate() { return 1; }
+int trnDraw(int) { return 1; }
+int trnRequestOriginShift(const float*) { return 0; }
+int trnApplyOriginShift(int) { return 0; }
+int trnSetResetFlag(int) { return 1; }
+
+PARSE_HANDLER trnWorldScriptCommands[] = {
+    {"backdrop", acceptCommand},         {"sphere", acceptCommand},
+    {"spherevoxel", acceptCommand},      {"changeflags", acceptCommand},
+    {"changeflag2", acceptCommand},      {"changelayer", acceptCommand},
+    {"changename", acceptCommand},       {"loadmodel", acceptCommand},
+    {"loadcockpitmodel", acceptCommand}, {"loaduimodel", acceptCommand},
+    {"offset", acceptCommand},           {"offsetgroup", acceptCommand},
+    {"placeonsphere", acceptCommand},    {"rotateplayer", acceptCommand},
+    {"moveplayer", acceptCommand},       {"resetplayer", acceptCommand},
+    {"staticlights", acceptCommand},     {"dynamiclights", acceptCommand},
+    {"adddynamiclight", acceptCommand},  {"addshadow", acceptCommand},
+    {"changelightflag", acceptCommand},  {"reversenormals", acceptCommand},
+    {"loadterrain", acceptCommand},      {"reduceobject", acceptCommand},
+    {"setterrainorigin", acceptCommand}, {"placeobjectonterrain", acceptCommand},
+    {"loadsound", acceptCommand},        {"multitexture", acceptCommand},
+    {"", nullptr},
+};
+
+// No cell is ever loaded: strategic reports stay queued.
+TRNCELL* trnFindCell(int, int) { return nullptr; }
+bool trnGetCellStratView(TRNCELL*, StrtCellView*) { return false; }
+void trnSetBuildingState(TRNCELL*, int, int, int) {}
+void trnUpdateStratObject(int, int, int, int, int) {}
+void trnSetBuildingDamage(int, int, int, int, int) {}

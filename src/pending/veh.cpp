@@ -1,0 +1,25 @@
+// Vehicles are not built yet: no vehicle types, no vehicles.
+#include "veh/veh.h"
+
+int vehmainInit() { return 1; }
+int vehmainUpdate() { return 1; }
+int vehPositionUpdateTick(void* unused) { return 1; }
+int vehmainStampFrame() { return 0; }
+int vehtagSetMode(int mode) { return (mode >= 0 && mode <= 2) ? 1 : 0; }
+int vehtagDraw() { return 1; }
+void vehtagShowUntil(vehVehicle* vehicle, int ms) {}
+int autogunInit() { return 1; }
+int autogunUpdate() { return 1; }
+vehType* vehTypeGetBySpec(WEAPON_SPEC spec) { return nullptr; }
+int vehcommRequestVehicle(int typeIndex, const void* spawnData) { return 0; }
+void vehcommProcessVehicleRequestResponse(const VEHICLE_REQUEST* reply) {}
+void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& update) {}
+void vehRemoveVehicle(int handle, int reason) {}
+void vehProcessVehicleHit(const VEHICLE_HIT& hit) {}
+void vehProcessMobileSpawnUpdate(uint8_t action) {}
+void vehReceiveServerTrackedObject(int value) {}
+vehVehicle* vehmainFindVehicleByChatHandle(uint64_t packedName) { return nullptr; }
+int vehmainRemoveSTO(int id) { return 0; }
+int vehTypeRequestWord(const vehType* type) { return 0; }
+uint32_t vehGetMarkerFlags(const vehVehicle* vehicle) { return 0; }
+void vehSetMarkerFlags(vehVehicle* vehicle, uint32_t set, uint32_t clear) {}

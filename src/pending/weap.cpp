@@ -1,0 +1,176 @@
+// Weapons stand-in until the weapons subsystem is built. The country and class tables are read for
+// real (weapon identities in other tables name them); the per-country weapon and spawn files, the
+// ballistics and the physics world are not built yet.
+#include "weap/weap.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "parse/parse.h"
+#include "str/str.h"
+
+const char* const weapCountryNames[WEAP_MAX_COUNTRY + 1] = {
+    "VORN_UNDEF", "VORN_ENGLAND", "VORN_USA",          "VORN_FRANCE", "VORN_GERMANY",
+    "VORN_ITALY", "VORN_JAPAN",   "VORN_COMMONWEALTH", "VORN_CHINA",  "VORN_RUSSIA",
+};
+const char* const weapSideNames[4] = {"NO_SIDE", "ALLIED", "AXIS", "NEUTRAL"};
+const char* const weapCategoryNames[WEAP_MAX_CATEGORY + 1] = {"NO_CAT", "AC_", "GV_", "SV_", "IN_", "MN_"};
+
+WEAPON_COUNTRY weapCountries[WEAP_MAX_COUNTRY + 1];
+WEAPON_CLASS weapClasses[WEAP_MAX_CLASS + 1];
+
+namespace {
+
+// Index of name in a table of names, ignoring case; 0 when absent (index 0 is never matched).
+int findName(const char* const* table, int last, const char* name) {
+  if (name == nullptr) return 0;
+  for (int i = 1; i <= last; ++i) {
+    if (strcasecmp(table[i], name) == 0) return i;
+  }
+  return 0;
+}
+
+int classIndex(const char* name) {
+  if (name == nullptr) return 0;
+  for (int i = 1; i <= WEAP_MAX_CLASS; ++i) {
+    if (weapClasses[i].defined && strcasecmp(weapClasses[i].name, name) == 0) return i;
+  }
+  return 0;
+}
+
+// Record tables whose one keyword becomes the lower-cased name of the open section, so the
+// parser routes the section's integer lines to the data-line handler.
+PARSE_HANDLER g_countryLines[] = {{"", nullptr}, {"", nullptr}};
+PARSE_HANDLER g_classLines[] = {{"", nullptr}, {"", nullptr}};
+
+void routeSection(PARSE_HANDLER* table, PARSE_HANDLER_FN handler, const char* name) {
+  snprintf(table[0].keyword, sizeof table[0].keyword, "%s", name ? name : "");
+  strLower(table[0].keyword);
+  table[0].handler = handler;
+}
+
+const PARSE_FIELDTYPE kCountryColumns[] = {{1, 4}, {4, 4}, {4, 32}, {4, 16}, {1, 1}};
+const PARSE_FIELDTYPE kClassColumns[] = {{1, 4}, {4, 64}};
+
+int countryLine(int count, PARSE_FIELD* f) {
+  if (!parseCheckFields(kCountryColumns, f, 5, "country")) return 0;
+  const int country = findName(weapCountryNames, WEAP_MAX_COUNTRY, f[2].text);
+  if (country == 0) return 0;
+  WEAPON_COUNTRY& c = weapCountries[country];
+  c.codeIndex = parseCountryCode(f[1].text);
+  c.side = weapSideFromName(f[3].text);
+  c.enabled = (f[4].ival != 0 && c.codeIndex != 0 && c.side != 0) ? 1 : 0;
+  snprintf(c.name, sizeof c.name, "%s", f[2].text);
+  return 1;
+}
+
+int countrySection(int count, PARSE_FIELD* f) {
+  routeSection(g_countryLines, countryLine, count > 0 ? f[0].text : "");
+  return 1;
+}
+
+int classLine(int count, PARSE_FIELD* f) {
+  if (!parseCheckFields(kClassColumns, f, 2, "class")) return 0;
+  const uint32_t index = f[0].ival;
+  if (index < 1 || index > WEAP_MAX_CLASS || weapClasses[index].defined) return 0;
+  WEAPON_CLASS& c = weapClasses[index];
+  c.spec = weapCreateSpec(0, 0, static_cast<int>(index), 0);
+  c.defined = 1;
+  snprintf(c.name, sizeof c.name, "%s", f[1].text);
+  return 1;
+}
+
+int classSection(int count, PARSE_FIELD* f) {
+  const char* name = count > 0 ? f[0].text : "";
+  if (weapSpecFromCategoryName(name).wCategory == 0) return 0;
+  routeSection(g_classLines, classLine, name);
+  return 1;
+}
+
+const PARSE_HANDLER kCountrySections[] = {{"section", countrySection}, {"", nullptr}};
+const PARSE_HANDLER kClassSections[] = {{"section", classSection}, {"", nullptr}};
+
+// Reads root + name with the given tables; logs the file that failed.
+bool readTable(const char* root, const char* name, const PARSE_HANDLER* sections, PARSE_HANDLER* lines) {
+  char path[PARSE_NAME_SIZE];
+  if (snprintf(path, sizeof path, "%s%s", root, name) >= static_cast<int>(sizeof path)) return false;
+  lines[0] = PARSE_HANDLER{"", nullptr};
+  const int ok = parseFile(path, sections, lines);
+  lines[0] = PARSE_HANDLER{"", nullptr};
+  if (!ok) printf("[weapLoadWeaponLists] %s did not load\n", path);
+  return ok != 0;
+}
+
+}  // namespace
+
+int weapInit() { return 0; }
+int weapAmmoUpdate() { return 0; }
+void weapTracerDraw() {}
+void physicsInit() {}
+void physicsStep(int32_t) {}
+
+int weapLoadWeaponLists(const char* root) {
+  if (root == nullptr) return 0;
+  // The stand-in starts every load from empty tables, so a reload reads the same files again.
+  memset(weapCountries, 0, sizeof weapCountries);
+  memset(weapClasses, 0, sizeof weapClasses);
+  if (!readTable(root, "weapCountry.csv", kCountrySections, g_countryLines)) return 0;
+  if (!readTable(root, "weapClasses.csv", kClassSections, g_classLines)) return 0;
+  return 1;
+}
+
+WEAPON_SPEC weapCreateSpec(int country, int category, int wclass, int type) {
+  return WEAPON_SPEC{static_cast<uint8_t>(country), static_cast<uint8_t>(category), static_cast<uint8_t>(wclass),
+                     static_cast<uint8_t>(type)};
+}
+
+WEAPON_SPEC weapSpecFromCountryName(const char* name) {
+  return weapCreateSpec(findName(weapCountryNames, WEAP_MAX_COUNTRY, name), 0, 0, 0);
+}
+
+WEAPON_SPEC weapSpecFromCategoryName(const char* name) {
+  return weapCreateSpec(0, findName(weapCategoryNames, WEAP_MAX_CATEGORY, name), 0, 0);
+}
+
+WEAPON_SPEC weapSpecFromClassName(const char* name) { return weapCreateSpec(0, 0, classIndex(name), 0); }
+
+int weapSideFromName(const char* name) { return findName(weapSideNames, 3, name); }
+
+WEAPON_SPEC weapSpecFromString(const char* text) {
+  WEAPON_SPEC spec{};
+  if (text == nullptr) return spec;
+  const char* dot = strchr(text, '.');
+  if (dot == nullptr) return spec;
+  const long type = atol(dot + 1);
+  if (type < 0 || type > 255) return spec;
+  const char* underscore = strrchr(text, '_');
+  if (underscore == nullptr || underscore > dot) return spec;
+  spec.wType = static_cast<uint8_t>(type);
+
+  const size_t classLen = static_cast<size_t>(dot - underscore - 1);
+  if (classLen <= 63) {
+    char className[64];
+    memcpy(className, underscore + 1, classLen);
+    className[classLen] = 0;
+    if (strcmp(className, "null") != 0) spec.wClass = static_cast<uint8_t>(classIndex(className));
+  }
+
+  const size_t before = static_cast<size_t>(underscore - text);
+  if (before < 2) return spec;
+  const char category[4] = {underscore[-2], underscore[-1], '_', 0};
+  spec.wCategory = static_cast<uint8_t>(findName(weapCategoryNames, WEAP_MAX_CATEGORY, category));
+  if (before < 5) return spec;
+  const char code[4] = {underscore[-5], underscore[-4], underscore[-3], 0};
+  const int codeIndex = parseCountryCode(code);
+  // An unknown code (index 0) names no country, not the first country still undefined.
+  if (codeIndex == 0) return spec;
+  for (int i = 1; i <= WEAP_MAX_COUNTRY; ++i) {
+    if (weapCountries[i].codeIndex == codeIndex) {
+      spec.wCountry = static_cast<uint8_t>(i);
+      break;
+    }
+  }
+  return spec;
+}

@@ -1,0 +1,36 @@
+// Terrain: what the application shell calls of it.
+#pragma once
+
+#include "parse/parse.h"
+
+// Per frame: runs the world script's pending step.
+void trnWorldScriptUpdate();
+// Per frame terrain update; 0 when the terrain is not ready.
+int trnUpdate();
+// Draws the terrain; 0 on failure.
+int trnDraw(int pass);
+// Records a pending world-origin shift from the view offset (two floats x, y: the negated
+// render-space eye position); 1 when a shift is now pending.
+int trnRequestOriginShift(const float* viewOffset);
+// Applies a pending world-origin shift; returns 0.
+int trnApplyOriginShift(int force);
+// Sets the terrain reset flag; returns 1.
+int trnSetResetFlag(int flag);
+
+// The world-script commands, the record handler table that terrain passes to parseWorLoad.
+extern PARSE_HANDLER trnWorldScriptCommands[];
+
+// ---- strategic data of the loaded cells (the client's strategic update queue) -----------------
+struct TRNCELL;        // a loaded terrain cell of the window
+struct StrtCellView;   // the cell's facility table, control-point mark and building lists
+
+// The loaded cell of the window with those supercell coordinates, or null.
+TRNCELL* trnFindCell(int x, int y);
+// Describes a loaded cell's strategic data; false when there is none.
+bool trnGetCellStratView(TRNCELL* cell, StrtCellView* out);
+// Sets the owner and/or damage state of a cell object and its linked parts (-1 leaves a value).
+void trnSetBuildingState(TRNCELL* cell, int index, int owner, int damage);
+// Updates the strategic object from a status report (country when >= 0, then the value).
+void trnUpdateStratObject(int cellX, int cellY, int index, int country, int value);
+// Sets a terrain object's damage state.
+void trnSetBuildingDamage(int cellX, int cellY, int index, int state, int damage);

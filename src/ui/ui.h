@@ -1,0 +1,130 @@
+// The game's user interface: start-up services, localisation, chat output, input feed, script
+// objects that the client drives, and the preferences file table.
+#pragma once
+
+#include <cstdint>
+
+#include "kaui/src/FileAccess.h"
+#include "kaui/src/MessageHandler.h"
+#include "kaui/src/ScriptObject.h"
+
+struct INPUT_EVENT;       // one input event {code, value, down} of the input layer
+struct CHARACTER_EVENT;   // one typed character {character, game key code, down}
+struct FacilityWeaponList;
+namespace kaui {
+class Viewport;
+}
+namespace Chat {
+struct HostMessage;
+struct TuneToChannel;
+struct UserNLA;
+struct GCIMessage;
+}
+
+// ---- scripts, fonts, localisation ------------------------------------------------------------
+
+// Evaluates the text with the game object as scope; nothing before the game object exists.
+void uiRunScript(const char* text);
+// Sets the interface's default font (point size scaled by screen height / 768); true on success.
+int uiSetFont(int pointSize, const char* file);
+// Reloads the interface string table of the current language.
+void uiLoadLocalization(const char* language);
+// Localises the dot-command aliases and help texts.
+void uiDotCmdLocalize();
+// Reloads the bad-word list of the current language.
+void uiChatLoadBadWords();
+void uiSetTooltipsEnabled(bool on);
+void uiSetCursorVisible(int visible);
+
+// The localised text of a key (wide, owned by the table); a missing key gives "?key?" in a
+// static buffer.
+const wchar_t* uiLocalize(const char* key);
+// The same as UTF-8.
+const char* uiLocalizeUtf8(const char* key);
+// Conversions into static buffers.
+const wchar_t* uiUtf8ToWide(const char* text);
+const char* uiWideToUtf8(const wchar_t* text);
+
+// Evaluates "game.ongameevent(%d, %s)" with the formatted arguments (or without them when the
+// format is null); returns the code.
+int uiGameEvent(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// ---- input ------------------------------------------------------------------------------------
+
+// Input set-up of the interface (input mapping, callbacks, debug keys); 0.
+int uiInputInit();
+// Per-frame debug-key handling.
+void uiDebugKeys();
+// Global time at which the chat last reported the player away; 0 when not away.
+int32_t uiGetAfkTime();
+// The away-message-sent switch.
+void uiSetAfkSent(bool sent);
+bool uiGetAfkSent();
+// Hands the frame's input events and typed characters to the interface.
+void uiHandleInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* characters,
+                   int characterCount);
+// True when a view has keyboard focus.
+bool uiHasKeyFocus();
+// True while the interface takes the mouse.
+bool uiOwnsMouse();
+// True while the game view takes input.
+bool uiIsGameInputEnabled();
+// Reloads the input presets (picked by the keyboard, joystick and other-controller queries).
+void uiInputPresetsReset();
+
+// ---- frame --------------------------------------------------------------------------------------
+
+// Per-frame interface tick (tutorial and map-layer updates, queued messages, periodicals).
+void uiPulse();
+// Draws the whole interface.
+void uiDraw();
+// Every few frames checks the interface's pending textures.
+void uiPollTextures();
+// The root view, or null before the interface starts.
+kaui::Viewport* uiGetViewport();
+// The interface's message loop, or null before the interface starts.
+kaui::MessageLoop* uiGetMessageLoop();
+// Texture handle of an interface image path (cached by path); -1 when no file loads.
+int uiGetTexture(const char* path);
+
+// File table over the preferences folder: open and create through fileOpenPrefs and
+// fileCreatePrefs, with fileRead, fileWrite, fileClose and relative fileSeek.
+extern const kaui::FileOps uiPrefsFileOps;
+
+// ---- chat output ----------------------------------------------------------------------------
+
+// Adds a plain chat line from a UTF-8 printf format; -1 when there is no chat list.
+int uiChatPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Adds a plain chat line from a wide format; -1 while the chat list view does not exist, else 1.
+int uiChatPrintWide(const wchar_t* format, ...);
+// The same in a colour.
+int uiChatPrintColored(int colour, const wchar_t* format, ...);
+// Prints the localised line of a key with up to six wide texts for {1}..{6}.
+int uiChatPrintLocArgs(int icon1, int icon2, int colour, const char* key,
+                       const wchar_t* a1 = nullptr, const wchar_t* a2 = nullptr,
+                       const wchar_t* a3 = nullptr, const wchar_t* a4 = nullptr,
+                       const wchar_t* a5 = nullptr, const wchar_t* a6 = nullptr);
+// Prints the localised game message of a table and number with two texts as {1} and {2}.
+void uiChatShowGameMessage(int table, int kind, int number, const wchar_t* text1,
+                           const wchar_t* text2);
+// The chat host's messages.
+void uiChatReceiveMessage(const Chat::HostMessage& message);
+void uiChatSetChannel(const Chat::TuneToChannel& message);
+void uiChatClearChannel(const Chat::UserNLA& message);
+void uiChatStratNews(const Chat::GCIMessage& message, bool quiet);
+// Clears the hold-off deadline of the squad dot commands.
+void uiSquadRequestDone();
+
+// ---- the script object "client" --------------------------------------------------------------
+
+class jsClient : public kaui::js::Object {
+public:
+  // Replaces the held facility weapon list.
+  void SetWeaponList(const FacilityWeaponList& list);
+  // Stores the last mission status update (four words).
+  void UpdateCurrentMission(const int32_t status[4]);
+  // Reply code of an instance selection.
+  void SetInstanceResult(int code);
+  // The orders text of a new mission leader (UTF-8).
+  void SetCurrentMissionLeader(const char* orders);
+};

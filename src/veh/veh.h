@@ -1,0 +1,64 @@
+// Vehicles: the vehicle manager, vehicle types, the vehicle request, networked vehicle state,
+// name tags and automatic guns.
+#pragma once
+
+#include <cstdint>
+
+#include "weap/weap.h"
+
+struct vehVehicle;             // the live vehicle record (own, remote and infantry bodies)
+struct vehType;                // a vehicle type of the vehicle database
+struct VEHICLE_UPDATE_HEADER;  // one decoded vehicle state record of a position update
+struct VEHICLE_REQUEST;        // the vehicle request and its reply
+struct VEHICLE_HIT;            // a received hit on a vehicle
+
+// Vehicle manager start-up (component files "vehicles\\%s\\%s.cmp"); 1 on success.
+int vehmainInit();
+// Per-frame vehicle manager update; 1.
+int vehmainUpdate();
+// The own-state sender, run every frame (argument null): sends the player's vehicle state when
+// more than 115 ms have passed or when forced; 1.
+int vehPositionUpdateTick(void* unused);
+// Writes the global time into every vehicle record; 0.
+int vehmainStampFrame();
+// Sets the name-tag display mode 0 to 2; other values give 0, else 1.
+int vehtagSetMode(int mode);
+// Draws the in-world labels over other vehicles and players; 1.
+int vehtagDraw();
+// Shows the vehicle's label until now + ms.
+void vehtagShowUntil(vehVehicle* vehicle, int ms);
+
+// Reads "vehicles\\autogun.txt" and notes whether the client is online; 1.
+int autogunInit();
+// Per-frame automatic-gun update; 1.
+int autogunUpdate();
+
+// The vehicle type with that identity, or null.
+vehType* vehTypeGetBySpec(WEAPON_SPEC spec);
+// Requests the player's vehicle of a type index with 16 bytes of spawn data (spawn object key,
+// spawn data word, identity) or null; 0.
+int vehcommRequestVehicle(int typeIndex, const void* spawnData);
+// Checks a vehicle request reply and latches it for the next manager frame.
+void vehcommProcessVehicleRequestResponse(const VEHICLE_REQUEST* reply);
+
+// Applies one decoded remote-vehicle record, creating the vehicle when needed.
+void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& update);
+// Removes a remote vehicle by handle; nothing when absent.
+void vehRemoveVehicle(int handle, int reason);
+// Applies a received hit.
+void vehProcessVehicleHit(const VEHICLE_HIT& hit);
+// Applies a mobile-spawn state change of the player's vehicle.
+void vehProcessMobileSpawnUpdate(uint8_t action);
+// The manager's exit from the world: publishes the left vehicle as a server-tracked object when
+// applicable and reports the world exit.
+void vehReceiveServerTrackedObject(int value);
+// The live vehicle of the player with that packed name, or null.
+vehVehicle* vehmainFindVehicleByChatHandle(uint64_t packedName);
+// Deactivates and removes a locally created server-tracked object; 1 when it existed.
+int vehmainRemoveSTO(int id);
+// The request word of a vehicle type, passed to vehcommRequestVehicle.
+int vehTypeRequestWord(const vehType* type);
+// The marker word of a live vehicle (0x200 incapacitated, 0x400 mission leader, 0x800 leader
+// marked), and setting and clearing bits of it.
+uint32_t vehGetMarkerFlags(const vehVehicle* vehicle);
+void vehSetMarkerFlags(vehVehicle* vehicle, uint32_t set, uint32_t clear);

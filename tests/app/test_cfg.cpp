@@ -1,0 +1,353 @@
+// The settings store and the legacy configuration file.
+#include <gtest/gtest.h>
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cfg.h"
+#include "app/options.h"
+#include "app/sys.h"
+#include "kaui/src/Message.h"
+#include "kaui/src/MessageArchive.h"
+
+namespace {
+
+// Each test keeps its settings files in its own sub-folder of the preferences folder.
+class CfgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = std::string(sysPrefsFolder()) + "cfgtest.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        folder_ = tmpl;
+        cfgSetPrefsSubfolder(std::filesystem::path(folder_).filename().c_str());
+        cfgSetChatPreferenceSender(nullptr);
+        cfgTakeChangedFlag();
+    }
+    void TearDown() override {
+        cfgSetPrefsSubfolder(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    std::string path(const char* name) const { return folder_ + "/" + name; }
+    void write(const char* name, const std::string& text) const {
+        std::ofstream(path(name), std::ios::binary) << text;
+    }
+    std::string read(const char* name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // Reads the settings file as it is on disk.
+    kaui::Message onDisk() const {
+        kaui::Message m;
+        kaui::FileAccessor files(&kaui::StdioFileOps);
+        EXPECT_TRUE(kaui::ReadMessageXML(files, m, path("rorere.xml").c_str()));
+        return m;
+    }
+    std::string folder_;
+};
+
+int indexOf(const char* key) { return cfgFindSettingIndex(key); }
+
+}  // namespace
+
+TEST_F(CfgTest, LegacyFileMakesAnAuthoritativeStoreThatTheNextLoadReadsAlone) {
+    write("rorere.cfg",
+          "// my settings\n"
+          "GammaRed   1.5\n"
+          "shademode\tFlat\n"
+          "resolution 1024x768x32x75\r\n"
+          "hudvisible 3\n");
+    ASSERT_EQ(cfgLoad(), 1);
+    EXPECT_FLOAT_EQ(engConfig.gammaRed, 1.5f);
+    EXPECT_EQ(engConfig.shadeMode, GL_FLAT);
+    EXPECT_EQ(optWidth, 1024);
+    EXPECT_EQ(engConfig.refreshRate, 75);
+
+    kaui::Message disk = onDisk();
+    bool authoritative = false;
+    EXPECT_EQ(disk.FindBool("config.authoritative", &authoritative), kaui::kMsgOK);
+    EXPECT_TRUE(authoritative);
+    for (int i = 0; i < CFG_SETTING_COUNT; ++i) {
+        const CFGSETTING* row = cfgSettingRecord(i);
+        if (!row->variable) continue;
+        uint32_t type;
+        int32_t count;
+        EXPECT_EQ(disk.GetInfo(row->name, &type, &count), kaui::kMsgOK) << row->name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("rorere.xml.tmp")));
+
+    // The legacy file is not read again.
+    write("rorere.cfg", "gammared 3.0\nhudvisible 9\n");
+    engConfig.gammaRed = 0;
+    ASSERT_EQ(cfgLoad(), 1);
+    EXPECT_FLOAT_EQ(engConfig.gammaRed, 1.5f);
+    EXPECT_EQ(engConfig.hudVisible, 3);
+    EXPECT_EQ(engConfig.shadeMode, GL_FLAT);
+    EXPECT_EQ(engConfig.fieldOfView, 90.0f);
+}
+
+TEST_F(CfgTest, LegacyLines) {
+    struct Case {
+        const char* line;
+        bool (*holds)();
+    } cases[] = {
+        {"GAMMARED 1.5", [] { return engConfig.gammaRed == 1.5f; }},
+        {"//gammared 2", [] { return engConfig.gammaRed == 1.0f; }},
+        {"shademode Flat", [] { return engConfig.shadeMode == GL_FLAT; }},
+        {"shademode phong", [] { return engConfig.shadeMode == GL_SMOOTH; }},
+        {"shademode wire", [] { return engConfig.shadeMode == GL_SMOOTH; }},
+        {"fsaasamples 4", [] { return engConfig.fsaaSamples == 4; }},
+        {"fsaasamples 3", [] { return engConfig.fsaaSamples == 11; }},
+        {"fsaasamples 0", [] { return engConfig.fsaaSamples == 0; }},
+        {"bcursorenabled false", [] { return engConfig.cursorEnabled; }},
+        {"maxnumbersounds 8", [] { return engConfig.maxNumberSounds == 16; }},
+        {"maxnumbersounds 40", [] { return engConfig.maxNumberSounds == 40; }},
+        {"shadowsizeselect 9", [] { return engConfig.shadowSizeSelect == 0; }},
+        {"shadowsizeselect 4", [] { return engConfig.shadowSizeSelect == 4; }},
+        {"usenetworkroute -3", [] { return engConfig.useNetworkRoute == 0; }},
+        {"bsoundenable FALSE", [] { return !engConfig.soundEnable; }},
+        {"bsoundenable maybe", [] { return engConfig.soundEnable; }},
+        {"volumemultiplier", [] { return engConfig.volumeMultiplier == 0.0f; }},
+        {"unknownkey 5", [] { return engConfig.volumeMultiplier == 100.0f; }},
+        {"sound My Card", [] { return std::string(engConfig.sound) == "my card"; }},
+        {"resolution 1280x1024x16", [] { return optWidth == 1280 && optHeight == 1024 && optBpp == 16; }},
+    };
+    for (const Case& c : cases) {
+        write("rorere.cfg", std::string(c.line) + "\n");
+        ASSERT_EQ(engConfigLoad(path("rorere.cfg").c_str()), 1);
+        EXPECT_TRUE(c.holds()) << c.line;
+    }
+}
+
+TEST_F(CfgTest, LegacyReaderCopesWithHostileText) {
+    std::string text(2000, 'x');
+    text += "\n";
+    text += "sound " + std::string(500, 'a') + "\n";
+    text += std::string("\0\0gammared 2\n", 13);
+    text += "resolution " + std::string(300, '9') + "x\n";
+    write("rorere.cfg", text);
+    ASSERT_EQ(engConfigLoad(path("rorere.cfg").c_str()), 1);
+    EXPECT_LE(std::string(engConfig.sound).size(), 63u);
+    EXPECT_LE(std::string(engConfig.resolution).size(), 31u);
+}
+
+TEST_F(CfgTest, NoFilesAtAllGivesTheLegacyDefaults) {
+    ASSERT_EQ(cfgLoad(), 1);
+    EXPECT_TRUE(engConfig.cursorEnabled);
+    EXPECT_EQ(engConfig.hudVisible, 2);
+    EXPECT_TRUE(engConfig.wantMessageAlert);  // the legacy key table's default
+    EXPECT_FLOAT_EQ(engConfig.volumeMultiplier, 100.0f);
+    EXPECT_STREQ(engConfig.sound, "Primary Sound Driver");
+    EXPECT_EQ(engConfig.shadeMode, GL_SMOOTH);
+    EXPECT_TRUE(cfgGetBoolDefault("config.authoritative", false));
+}
+
+TEST_F(CfgTest, AuthoritativeStoreStartsFromTheStoreDefaults) {
+    write("rorere.xml",
+          "<message what=\"0\">"
+          "<value name=\"config.authoritative\" type=\"bool\" value=\"true\"/>"
+          "<value name=\"app.gammablue\" type=\"float\" value=\"0.750000\"/>"
+          "</message>");
+    engConfig.fieldOfView = 10;
+    ASSERT_EQ(cfgLoad(), 1);
+    EXPECT_EQ(engConfig.hudVisible, 1);
+    EXPECT_TRUE(engConfig.wantMessageAlert);
+    EXPECT_TRUE(engConfig.noFrameRunAhead);
+    EXPECT_FLOAT_EQ(engConfig.gammaBlue, 0.75f);
+    EXPECT_EQ(engConfig.shadowSizeSelect, 6);
+    EXPECT_EQ(optWidth, 800);
+    EXPECT_EQ(optHeight, 600);
+    EXPECT_EQ(optBpp, 32);
+    EXPECT_EQ(engConfig.fieldOfView, 90.0f);
+    EXPECT_EQ(engConfig.fogEnd, 6300.0f);
+    EXPECT_EQ(engConfig.fogStart, 2700.0f);
+    EXPECT_EQ(engConfig.depthFunc, GL_LEQUAL);
+    EXPECT_EQ(cfgGetIntDefault("app.awslow", 0), 65535);
+    EXPECT_EQ(cfgGetIntDefault("app.awshigh", 0), 255);
+    EXPECT_EQ(cfgGetIntDefault("app.fontsize", 11), 11);
+}
+
+TEST_F(CfgTest, ShadowSizeIsStoredBackAsSix) {
+    for (int stored : {3, 0}) {
+        write("rorere.xml",
+              "<message what=\"0\">"
+              "<value name=\"config.authoritative\" type=\"bool\" value=\"true\"/>"
+              "<value name=\"app.shadowsizeselect\" type=\"long\" value=\"" +
+                  std::to_string(stored) + "\"/></message>");
+        ASSERT_EQ(cfgLoad(), 1);
+        int expected = stored == 3 ? 6 : 0;
+        EXPECT_EQ(engConfig.shadowSizeSelect, expected);
+        EXPECT_EQ(cfgGetIntDefault("app.shadowsizeselect", -1), expected);
+    }
+}
+
+TEST_F(CfgTest, SettingByIndex) {
+    ASSERT_EQ(cfgLoad(), 1);
+    int width = optWidth;
+    char mode[32] = "1600x1200x32";
+    EXPECT_EQ(cfgSetByIndex(indexOf("app.resolution"), mode, true), 1);
+    EXPECT_TRUE(cfgTakeChangedFlag());
+    EXPECT_FALSE(cfgTakeChangedFlag());
+    EXPECT_EQ(optWidth, width);  // the running screen mode stays
+    EXPECT_STREQ(cfgGetStringDefault("app.resolution", ""), "1600x1200x32");
+
+    int size = 12;
+    EXPECT_EQ(cfgSetByIndex(indexOf("APP.FONTSIZE"), &size, true), 1);
+    EXPECT_FALSE(cfgTakeChangedFlag());
+    EXPECT_EQ(cfgGetIntDefault("app.fontsize", 0), 12);
+
+    float gamma = 0.5f;
+    EXPECT_EQ(cfgSetByIndex(indexOf("app.gammared"), &gamma, true), 1);
+    EXPECT_FLOAT_EQ(engConfig.gammaRed, 0.5f);
+
+    int value = 1;
+    EXPECT_EQ(cfgSetByIndex(-1, &value, true), 0);
+    EXPECT_EQ(cfgSetByIndex(CFG_SETTING_COUNT, &value, true), 0);
+    EXPECT_EQ(cfgGetByIndex(CFG_SETTING_COUNT, &value, true), 0);
+    EXPECT_EQ(cfgSettingRecord(65), nullptr);
+    EXPECT_EQ(cfgFindSetting("app.nosuch"), nullptr);
+
+    // A store-only row without a stored value has nothing to give.
+    cfgGetStore()->RemoveName("app.ragdolls");
+    bool flag = true;
+    EXPECT_EQ(cfgGetByIndex(indexOf("app.ragdolls"), &flag, true), 0);
+
+    char longText[200];
+    std::memset(longText, 'z', sizeof longText - 1);
+    longText[sizeof longText - 1] = 0;
+    EXPECT_EQ(cfgSetByIndex(indexOf("app.sound"), longText, false), 1);
+    char out[64];
+    EXPECT_EQ(cfgGetByIndex(indexOf("app.sound"), out, true), 1);
+    EXPECT_EQ(std::strlen(out), 63u);
+}
+
+TEST_F(CfgTest, ScreenModeText) {
+    engConfig.refreshRate = 60;
+    cfgParseResolution("1280x1024x32x75");
+    EXPECT_EQ(optWidth, 1280);
+    EXPECT_EQ(optHeight, 1024);
+    EXPECT_EQ(optBpp, 32);
+    EXPECT_EQ(engConfig.refreshRate, 75);
+    cfgParseResolution("1024x768x32");
+    EXPECT_EQ(optWidth, 1024);
+    EXPECT_EQ(engConfig.refreshRate, 75);
+    cfgParseResolution("640x480");  // too short: nothing changes
+    EXPECT_EQ(optWidth, 1024);
+}
+
+TEST_F(CfgTest, KeyAccessorsRefuseAnotherKind) {
+    ASSERT_EQ(cfgLoad(), 1);
+    EXPECT_EQ(cfgSetInt("view.chat.x", 5), 1);
+    EXPECT_EQ(cfgSetFloat("view.chat.x", 1.0f), 0);
+    float f = -1;
+    EXPECT_EQ(cfgGetFloat("view.chat.x", &f), 0);
+    EXPECT_EQ(f, -1);
+    EXPECT_EQ(cfgGetFloatDefault("view.chat.x", 2.5f), 2.5f);
+    EXPECT_EQ(cfgGetLongDefault("view.chat.x", 0), 5);
+    EXPECT_EQ(cfgSetDouble("d", 0.25), 1);
+    EXPECT_EQ(cfgGetDoubleDefault("d", 0), 0.25);
+    EXPECT_STREQ(cfgGetStringDefault("missing", "dflt"), "dflt");
+    EXPECT_EQ(cfgSetString("s", "text"), 1);
+    const char* s = nullptr;
+    EXPECT_EQ(cfgGetString("s", &s), 1);
+    EXPECT_STREQ(s, "text");
+}
+
+TEST_F(CfgTest, HighCharactersAlwaysReadBack) {
+    ASSERT_EQ(cfgLoad(), 1);
+    cfgSetString("app.sound", "Ger\xe4t \x01");
+    cfgGetStore()->SetChar("ui.hotkey", '\xe9');
+    float gamma = 0.25f;
+    cfgSetByIndex(indexOf("app.gammagreen"), &gamma, true);
+    ASSERT_EQ(cfgSave(), 1);
+
+    kaui::Message disk = onDisk();  // parses
+    char c = 0;
+    EXPECT_EQ(disk.FindChar("ui.hotkey", &c), kaui::kMsgOK);
+    EXPECT_EQ(c, '\xe9');
+
+    write("rorere.cfg", "gammagreen 4\n");  // must not be needed
+    ASSERT_EQ(cfgLoad(), 1);
+    EXPECT_FLOAT_EQ(engConfig.gammaGreen, 0.25f);
+    c = 0;
+    EXPECT_EQ(cfgGetStore()->FindChar("ui.hotkey", &c), kaui::kMsgOK);
+    EXPECT_EQ(c, '\xe9');
+    EXPECT_STREQ(cfgGetStringDefault("app.sound", ""), "Ger\xc3\xa4t \xef\xbf\xbd");
+}
+
+TEST_F(CfgTest, FailedSaveKeepsTheOldFile) {
+    ASSERT_EQ(cfgLoad(), 1);
+    std::string before = read("rorere.xml");
+    std::filesystem::create_directory(path("rorere.xml.tmp"));  // the temporary cannot be made
+    cfgSetInt("changed", 1);
+    EXPECT_EQ(cfgSave(), 0);
+    EXPECT_EQ(read("rorere.xml"), before);
+}
+
+TEST_F(CfgTest, DamagedStoreIsRebuiltFromTheLegacyFile) {
+    const char* damaged[] = {
+        "<message what=\"0\"><value name=\"config.authoritative\" type=\"long\" value=\"1\"/>"
+        "<value name=\"app.gammared\" type=\"string\" value=\"x\"/></message>",
+        "<message what=\"0\"><value name=\"config.authoritative\" type=\"bool\" value=\"true\"",
+        "\x80\x81\x82",
+    };
+    for (const char* text : damaged) {
+        write("rorere.xml", text);
+        write("rorere.cfg", "gammared 2.5\n");
+        ASSERT_EQ(cfgLoad(), 1);
+        EXPECT_FLOAT_EQ(engConfig.gammaRed, 2.5f) << text;
+        EXPECT_TRUE(cfgGetBoolDefault("config.authoritative", false)) << text;
+        EXPECT_FLOAT_EQ(cfgGetFloatDefault("app.gammared", 0), 2.5f) << text;
+    }
+}
+
+namespace {
+std::vector<CFGCHATPREF> gSent;
+bool recordPrefs(const CFGCHATPREF* prefs, int count) {
+    gSent.assign(prefs, prefs + count);
+    return true;
+}
+}  // namespace
+
+TEST_F(CfgTest, ChatPreferences) {
+    ASSERT_EQ(cfgLoad(), 1);
+    gSent.clear();
+    cfgSendChatPreferences();  // no chat connection: nothing
+    EXPECT_TRUE(gSent.empty());
+
+    cfgSetChatPreferenceSender(recordPrefs);
+    cfgGetStore()->RemoveName("app.visplayerlimit");
+    cfgGetStore()->RemoveName("app.isrecruiting");
+    cfgGetStore()->RemoveName("app.autoleader");
+    cfgSetInt("app.language", 3);
+    cfgSendChatPreferences();
+    ASSERT_EQ(gSent.size(), 5u);
+    int expected[5][2] = {{1, 2}, {2, 3}, {3, 3}, {4, 0}, {5, 1}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(gSent[i].kind, expected[i][0]);
+        EXPECT_EQ(gSent[i].value, expected[i][1]);
+    }
+    for (int kind : {0, 6}) {
+        gSent.clear();
+        cfgSendChatPreference(kind);
+        EXPECT_TRUE(gSent.empty());
+    }
+    int limit = 7;
+    gSent.clear();
+    cfgSetByIndex(indexOf("app.visplayerlimit"), &limit, false);  // takes effect after a restart
+    EXPECT_TRUE(gSent.empty());
+    bool recruiting = true;
+    cfgSetByIndex(indexOf("app.isrecruiting"), &recruiting, true);
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].kind, 4);
+    EXPECT_EQ(gSent[0].value, 1);
+    cfgSetChatPreferenceSender(nullptr);
+}

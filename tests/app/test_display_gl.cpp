@@ -1,0 +1,118 @@
+// The display layer on the real window system under the test X server: a 640x480 window with a
+// GL context that draws, and screenshots written as BMP files into the documents folder.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/display.h"
+#include "app/options.h"
+#include "support/tempdir.h"
+
+namespace {
+
+class DisplayGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display server";
+        try {
+            ddpCreateWnd(0, 0, width(), 480, 32, 0, 1, 0);
+        } catch (const char* text) {
+            GTEST_SKIP() << text;
+        }
+    }
+    void TearDown() override { ddpDestroyWnd(); }
+    virtual int width() const { return 640; }
+};
+
+TEST_F(DisplayGL, WindowedContextDraws)
+{
+    EXPECT_EQ(optWindow, 1);
+    EXPECT_EQ(macGetScreenWidth(), 640);
+    EXPECT_EQ(macGetScreenHeight(), 480);
+    ASSERT_EQ(sysMakeCurrent(), 1);
+    glViewport(0, 0, 640, 480);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char px[4] = {};
+    glReadPixels(100, 100, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[1], 255);
+    EXPECT_EQ(px[2], 0);
+    EXPECT_EQ(sysFlushBuffer(), 1);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A width whose rows are not a multiple of 4 bytes.
+class ScreenshotGL : public DisplayGL {
+protected:
+    int width() const override { return 642; }
+};
+
+TEST_F(ScreenshotGL, TwoRequestsWriteTwoFiles)
+{
+    qx3test::TempDir docs;
+    setenv("XDG_DOCUMENTS_DIR", docs.path().c_str(), 1);
+
+    ASSERT_EQ(sysMakeCurrent(), 1);
+    glViewport(0, 0, 642, 480);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // The bottom-left corner red.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 10, 10);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    sysRequestScreenshot();
+    sysRequestScreenshot();
+    EXPECT_EQ(sysSaveScreenshotIfPending(), 1);
+    EXPECT_EQ(sysSaveScreenshotIfPending(), 1);
+    EXPECT_EQ(sysSaveScreenshotIfPending(), 0);
+
+    std::filesystem::path folder = docs.path() + "/QX3OL Screenshots";
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        files.push_back(e.path());
+    ASSERT_EQ(files.size(), 2u);
+
+    for (const auto& f : files) {
+        // "YYYY-MM-DD HH.MM.SS.bmp", the second one of the same second with "-2".
+        std::string name = f.filename().string();
+        EXPECT_EQ(name.substr(4, 1), "-");
+        EXPECT_EQ(name.substr(10, 1), " ");
+        EXPECT_EQ(name.substr(13, 1), ".");
+        EXPECT_EQ(f.extension(), ".bmp");
+
+        std::ifstream in(f, std::ios::binary);
+        std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t row = 1928;  // 642 x 3 = 1926, padded
+        ASSERT_EQ(b.size(), 54 + row * 480);
+        EXPECT_EQ(b.substr(0, 2), "BM");
+        // Bottom row first: its first pixel red, stored blue, green, red.
+        EXPECT_EQ(uint8_t(b[54]), 0);
+        EXPECT_EQ(uint8_t(b[55]), 0);
+        EXPECT_EQ(uint8_t(b[56]), 255);
+        // The top row's first pixel blue.
+        size_t top = 54 + row * 479;
+        EXPECT_EQ(uint8_t(b[top]), 255);
+        EXPECT_EQ(uint8_t(b[top + 2]), 0);
+        EXPECT_EQ(b[54 + 1926], 0);
+        EXPECT_EQ(b[54 + 1927], 0);
+    }
+    unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+} // namespace

@@ -1,0 +1,309 @@
+// The file interface over loose files: case-insensitive names, line reading, seeking, typed
+// values, replacing writes, the preferences folder and the folder listing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/file.h"
+#include "app/sys.h"
+#include "memmac/mem.h"
+#include "support/data_dir.h"
+#include "support/tempdir.h"
+#include "test_file_lines.h"
+
+namespace {
+
+// Loose-file mode with the data prefix on a fresh temporary folder (restored afterwards).
+class LooseFiles : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(data.path().empty()); }
+    bool write(const std::string& name, const std::string& bytes) const
+    {
+        data.write(name, bytes);
+        return true;
+    }
+    std::string read(const std::string& name) const
+    {
+        std::ifstream in(file(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string file(const std::string& name) const { return data.path() + "/" + name; }
+    qx3test::DataDir data;
+};
+
+} // namespace
+
+TEST_F(LooseFiles, NamesResolveWithBackslashesAndAnyCase)
+{
+    ASSERT_TRUE(write("Terrain/BACK.PCX", "pcx"));
+    for (const char* name : {"Terrain\\BACK.PCX", "terrain\\back.pcx", "TERRAIN/Back.Pcx"}) {
+        int h = fileOpen(name);
+        ASSERT_GE(h, 0) << name;
+        char buf[8] = {};
+        EXPECT_EQ(fileRead(h, buf, sizeof buf), 3);
+        EXPECT_STREQ(buf, "pcx");
+        EXPECT_EQ(fileClose(h), 0);
+        EXPECT_EQ(fileExists(name), 1);
+        EXPECT_EQ(fileSize(name), 3);
+    }
+    EXPECT_EQ(fileOpen("terrain\\missing.pcx"), -1);
+    EXPECT_EQ(fileExists("terrain\\missing.pcx"), 0);
+    EXPECT_EQ(fileSize("terrain\\missing.pcx"), -1);
+}
+
+TEST_F(LooseFiles, DirectoryExistsButDoesNotOpen)
+{
+    ASSERT_TRUE(write("fx/xml/effects.xml", "<e/>"));
+    EXPECT_EQ(fileOpen("fx\\xml"), -1);
+    EXPECT_EQ(fileExists("fx\\xml"), 1);
+}
+
+TEST_F(LooseFiles, ReadAtEndGivesZeroAndEofTracksPosition)
+{
+    ASSERT_TRUE(write("a.bin", "xyz"));
+    int h = fileOpen("a.bin");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(fileIsArchiveHandle(h), 0);
+    EXPECT_EQ(fileEof(h), 0);
+    char buf[8];
+    EXPECT_EQ(fileRead(h, buf, 8), 3);
+    EXPECT_EQ(fileEof(h), 1);
+    EXPECT_EQ(fileRead(h, buf, 8), 0);
+    EXPECT_EQ(fileSeek(h, 1, SEEK_SET), 1);
+    EXPECT_EQ(fileEof(h), 0);
+    EXPECT_EQ(fileSeek(h, 0, SEEK_END), 3);
+    fileClose(h);
+}
+
+TEST(FileHandles, BadHandlesNeverFault)
+{
+    char buf[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(fileRead(-1, buf, 4), -1);
+    EXPECT_EQ(buf[0], '\0');
+    EXPECT_EQ(fileGets(-1, buf, 4), -1);
+    EXPECT_EQ(fileClose(-1), -1);
+    EXPECT_EQ(fileClose(-7), -7);
+    EXPECT_EQ(fileEof(-1), -1);
+    EXPECT_EQ(fileSeek(-1, 0, SEEK_SET), -1);
+    EXPECT_EQ(fileWrite(-1, "a", 1), -1);
+    for (int h : {1024, 1100, 1151, 1152, 5000}) {
+        EXPECT_EQ(fileRead(h, buf, 4), -1) << h;
+        EXPECT_EQ(fileSeek(h, 0, SEEK_SET), -1) << h;
+        EXPECT_EQ(fileEof(h), 1) << h;
+        EXPECT_EQ(fileWrite(h, "a", 1), -1) << h;
+        EXPECT_EQ(fileClose(h), -1) << h;
+    }
+    struct {
+        int handle, expected;
+    } kinds[] = {{-1, -1}, {0, 0}, {1023, 0}, {1024, 1}, {1151, 1}, {1152, 1}};
+    for (auto k : kinds)
+        EXPECT_EQ(fileIsArchiveHandle(k.handle), k.expected) << k.handle;
+}
+
+TEST_F(LooseFiles, TypedValuesRoundTrip)
+{
+    int h = fileCreate("values.bin");
+    ASSERT_GE(h, 0);
+    const int32_t ints[2] = {-5, 0x12345678};
+    const int16_t shorts[2] = {-2, 300};
+    const float floats[1] = {1.5f};
+    const double doubles[1] = {-0.25};
+    EXPECT_EQ(fileWriteInts(h, ints, 2), 8);
+    EXPECT_EQ(fileWriteShorts(h, shorts, 2), 4);
+    EXPECT_EQ(fileWriteFloats(h, floats, 1), 4);
+    EXPECT_EQ(fileWriteDoubles(h, doubles, 1), 8);
+    EXPECT_EQ(fileWriteInt(h, 7), 4);
+    EXPECT_EQ(fileWriteShort(h, -300), 2);
+    EXPECT_EQ(fileWriteFloat(h, 2.5f), 4);
+    EXPECT_EQ(fileWriteDouble(h, 3.25), 8);
+    EXPECT_EQ(fileWriteByte(h, -3), 1);
+    EXPECT_EQ(fileWriteShort(h, 0x0102), 2);  // the tail: a 4-byte read gets only these 2
+    EXPECT_EQ(fileClose(h), 0);
+
+    h = fileOpen("values.bin");
+    ASSERT_GE(h, 0);
+    int32_t ri[2];
+    int16_t rs[2];
+    float rf[1];
+    double rd[1];
+    EXPECT_EQ(fileReadInts(h, ri, 2), 8);
+    EXPECT_EQ(fileReadShorts(h, rs, 2), 4);
+    EXPECT_EQ(fileReadFloats(h, rf, 1), 4);
+    EXPECT_EQ(fileReadDoubles(h, rd, 1), 8);
+    EXPECT_EQ(ri[0], -5);
+    EXPECT_EQ(ri[1], 0x12345678);
+    EXPECT_EQ(rs[0], -2);
+    EXPECT_EQ(rs[1], 300);
+    EXPECT_EQ(rf[0], 1.5f);
+    EXPECT_EQ(rd[0], -0.25);
+    EXPECT_EQ(fileReadInt(h), 7);
+    EXPECT_EQ(fileReadShort(h), -300);
+    EXPECT_EQ(fileReadFloat(h), 2.5f);
+    EXPECT_EQ(fileReadDouble(h), 3.25);
+    EXPECT_EQ(fileReadByte(h), -3);
+    EXPECT_EQ(fileReadInt(h), 0x0102) << "missing bytes read as zero";
+    EXPECT_EQ(fileReadInt(h), 0);
+    fileClose(h);
+}
+
+TEST_F(LooseFiles, CreateReplacesOnlyWhenClosed)
+{
+    ASSERT_TRUE(write("Vehicles/cache.mdl", "old contents"));
+    int h = fileCreate("vehicles\\cache.mdl");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(fileWrite(h, "new", 3), 3);
+    EXPECT_EQ(read("Vehicles/cache.mdl"), "old contents") << "the old file stays whole while writing";
+    EXPECT_EQ(fileClose(h), 0);
+    EXPECT_EQ(read("Vehicles/cache.mdl"), "new");
+    struct stat st;
+    ASSERT_EQ(stat(file("Vehicles/cache.mdl").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    int count = 0;
+    char** names = nullptr;
+    sysListFiles((data.path() + "/Vehicles").c_str(), &names, &count);
+    EXPECT_EQ(count, 1) << "no temporary file is left behind";
+    for (int i = 0; i < count; i++)
+        memFree(names[i]);
+    memFree(names);
+}
+
+TEST_F(LooseFiles, AppendCreatesAndAppends)
+{
+    for (const char* part : {"one ", "two"}) {
+        int h = fileOpenAppend("log.txt");
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(fileWrite(h, part, (int)strlen(part)), (int)strlen(part));
+        fileClose(h);
+    }
+    EXPECT_EQ(read("log.txt"), "one two");
+}
+
+TEST_F(LooseFiles, ModificationTime)
+{
+    ASSERT_TRUE(write("t.txt", "x"));
+    struct stat st;
+    ASSERT_EQ(stat(file("t.txt").c_str(), &st), 0);
+    int t = -1;
+    EXPECT_EQ(fileGetModTime(&t, "T.TXT"), 1);
+    EXPECT_EQ(t, (int)st.st_mtime);
+    t = 12;
+    EXPECT_EQ(fileGetModTime(&t, "none.txt"), 0);
+    EXPECT_EQ(t, 12) << "left unchanged on failure";
+}
+
+TEST(FilePrefix, OverlongPrefixIsRefused)
+{
+    std::string saved = fileGetDataPrefix();
+    EXPECT_STREQ(saved.c_str(), ".\\Data\\");
+    fileSetDataPrefix(std::string(FILE_DATA_PREFIX_MAX + 1, 'a').c_str());
+    EXPECT_EQ(saved, fileGetDataPrefix());
+    fileSetDataPrefix(nullptr);
+    EXPECT_EQ(saved, fileGetDataPrefix());
+    std::string longest(FILE_DATA_PREFIX_MAX, 'b');
+    fileSetDataPrefix(longest.c_str());
+    EXPECT_EQ(longest, fileGetDataPrefix());
+    fileSetDataPrefix(saved.c_str());
+}
+
+// ---- fileGets ---------------------------------------------------------------------------
+
+TEST_F(LooseFiles, GetsLineEndings)
+{
+    for (const qx3test::GetsCase& c : qx3test::getsCases()) {
+        ASSERT_TRUE(write("lines.txt", c.bytes));
+        int h = fileOpen("lines.txt");
+        ASSERT_GE(h, 0);
+        qx3test::expectLines(h, c);
+        fileClose(h);
+    }
+    char buf[4];
+    int h = fileOpen("lines.txt");
+    EXPECT_EQ(fileGets(h, buf, 0), -1) << "no room at all";
+    fileClose(h);
+}
+
+// ---- preferences folder and listing -----------------------------------------------------
+
+TEST(FilePrefs, CreateReadAndMeasure)
+{
+    std::string folder = "test_file_prefs_" + std::to_string(getpid());
+    ASSERT_EQ(filePrefsMakeFolder(folder.c_str()), 0);
+    EXPECT_NE(filePrefsMakeFolder(folder.c_str()), 0) << "already there";
+    std::string name = folder + "\\keys.cfml";
+    EXPECT_EQ(filePrefsExists(name.c_str()), 0);
+    EXPECT_EQ(filePrefsSize(name.c_str()), -1);
+    EXPECT_EQ(fileOpenPrefs(name.c_str()), -1);
+    int h = fileCreatePrefs(name.c_str());
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(fileWrite(h, "keymap", 6), 6);
+    EXPECT_EQ(fileClose(h), 0);
+    EXPECT_EQ(filePrefsExists(name.c_str()), 1);
+    EXPECT_EQ(filePrefsSize(name.c_str()), 6);
+    int t = 0;
+    EXPECT_EQ(filePrefsModTime(&t, name.c_str()), 1);
+    EXPECT_GT(t, 0);
+    h = fileOpenPrefs(name.c_str());
+    ASSERT_GE(h, 0);
+    char buf[8] = {};
+    EXPECT_EQ(fileRead(h, buf, 8), 6);
+    fileClose(h);
+    EXPECT_EQ(fileOpenPrefs(folder.c_str()), -1) << "a folder is not opened";
+
+    std::string path = std::string(sysPrefsFolder()) + folder;
+    unlink((path + "/keys.cfml").c_str());
+    rmdir(path.c_str());
+}
+
+TEST(FilePrefs, OverlongNamesAreRefused)
+{
+    std::string name(FILE_PATH_MAX, 'k');
+    EXPECT_EQ(fileCreatePrefs(name.c_str()), -1);
+    EXPECT_EQ(fileOpenPrefs(name.c_str()), -1);
+    EXPECT_EQ(filePrefsExists(name.c_str()), 0);
+    EXPECT_EQ(filePrefsMakeFolder(name.c_str()), -1);
+}
+
+TEST(FileListing, OnlyRegularFilesAreListed)
+{
+    qx3test::TempDir dir;
+    ASSERT_TRUE(dir.write("dunarc.k5a", "a"));
+    ASSERT_TRUE(dir.write("dunarc.k5b", "b"));
+    ASSERT_TRUE(dir.write("sub/inner.txt", "c"));
+    char** names = nullptr;
+    int count = 0;
+    sysListFiles(dir.path().c_str(), &names, &count);
+    ASSERT_EQ(count, 2);
+    std::vector<std::string> got;
+    for (int i = 0; i < count; i++) {
+        got.push_back(names[i]);
+        memFree(names[i]);
+    }
+    memFree(names);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"dunarc.k5a", "dunarc.k5b"}));
+}
+
+TEST(FileListing, NothingToListLeavesOutputsAlone)
+{
+    qx3test::TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("only-a-folder").c_str(), 0700), 0);
+    char* sentinel[1] = {nullptr};
+    char** names = sentinel;
+    int count = 77;
+    sysListFiles(dir.path().c_str(), &names, &count);
+    EXPECT_EQ(names, sentinel);
+    EXPECT_EQ(count, 77);
+    sysListFiles(dir.file("missing").c_str(), &names, &count);
+    EXPECT_EQ(count, 77);
+    sysListFiles(dir.path().c_str(), nullptr, &count);
+    sysListFiles(dir.path().c_str(), &names, nullptr);
+    EXPECT_EQ(count, 77);
+}

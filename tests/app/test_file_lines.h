@@ -1,0 +1,56 @@
+// Line-reading cases shared by the loose-file and the archive-member tests of fileGets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/file.h"
+
+namespace qx3test {
+
+struct Line {
+    int result;
+    std::string text;
+};
+
+struct GetsCase {
+    const char* what;
+    std::string bytes;
+    int size;
+    std::vector<Line> lines;  // the calls' results, ending with the 0 of the end
+};
+
+inline const std::vector<GetsCase>& getsCases()
+{
+    static const std::vector<GetsCase> cases = {
+        {"CR LF, lone CR and LF", "a\r\nb\rc\n", 64, {{2, "a"}, {2, "b"}, {2, "c"}, {0, ""}}},
+        {"last line without ending", "x\nabc", 64, {{2, "x"}, {3, "abc"}, {0, ""}}},
+        {"empty lines", "a\n\n\r\n\rb\n", 64, {{2, "a"}, {1, ""}, {1, ""}, {1, ""}, {2, "b"}, {0, ""}}},
+        {"lone CR at the end stays", "ab\r", 64, {{3, "ab\r"}, {0, ""}}},
+        {"buffer cuts a long line", "abcdef\n", 4, {{3, "abc"}, {4, "def"}, {0, ""}}},
+        {"empty file", "", 64, {{0, ""}}},
+        {"line exactly filling the buffer", "abc\nd", 4, {{4, "abc"}, {1, "d"}, {0, ""}}},
+        {"CR LF right after a full buffer", "abc\r\nd", 4, {{4, "abc"}, {1, "d"}, {0, ""}}},
+        {"size 2 reads byte by byte", "ab\n", 2, {{1, "a"}, {2, "b"}, {0, ""}}},
+    };
+    return cases;
+}
+
+// Reads every line of an open handle as the cases describe them.
+inline void expectLines(int h, const GetsCase& c)
+{
+    for (size_t i = 0; i < c.lines.size(); i++) {
+        char buf[64];
+        memset(buf, 'Z', sizeof buf);
+        int r = fileGets(h, buf, c.size);
+        EXPECT_EQ(r, c.lines[i].result) << c.what << ", call " << i;
+        if (r > 0) {
+            EXPECT_EQ(std::string(buf), c.lines[i].text) << c.what << ", call " << i;
+        }
+    }
+}
+
+} // namespace qx3test

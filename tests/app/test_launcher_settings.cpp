@@ -1,0 +1,166 @@
+// The launcher's settings window with made-up displays and joysticks: the menus, what OK stores
+// in the settings store and the user defaults, and the joystick calibration.
+#include <filesystem>
+
+#include "app/cfg.h"
+#include "app/launchersettings.h"
+#include "app/sys.h"
+#include "launcher_fixture.h"
+#include "window_fakes.h"
+
+using namespace launchertest;
+
+namespace {
+
+std::vector<std::string> titles(const std::vector<PlatMenuItem>& items)
+{
+    std::vector<std::string> out;
+    for (const auto& i : items)
+        out.push_back(i.title);
+    return out;
+}
+
+TEST(LauncherMenuOrder, NumbersCompareByValue)
+{
+    EXPECT_GT(launcherCompareTitles("1024 x 768", "800 x 600"), 0);
+    EXPECT_LT(launcherCompareTitles("640 x 480", "640 x 4800"), 0);
+    EXPECT_EQ(launcherCompareTitles("007 Hz", "7 Hz"), 0);
+    EXPECT_GT(launcherCompareTitles("Fixed (LCD)", "60 Hz"), 0);
+}
+
+class LauncherSettings : public LauncherTest {
+protected:
+    void SetUp() override
+    {
+        LauncherTest::SetUp();
+        std::string tmpl = std::string(sysPrefsFolder()) + "launchertest.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        prefs_ = tmpl;
+        cfgSetPrefsSubfolder(std::filesystem::path(prefs_).filename().c_str());
+        displays_.modes = {{
+            {800, 600, 32, 60},
+            {1024, 768, 16, 60},
+            {1024, 768, 32, 75},
+            {1024, 768, 32, 60},
+            {1280, 1024, 32, 0},
+            {1600, 1200, 32, 60, false},        // not safe for the hardware
+            {720, 480, 32, 60, true, true},     // television output
+        }};
+        displaySetProvider(&displays_);
+        joysticks_.devices.push_back(qx3test::FakeJoystickSource::make(0x046d0001, {0x30, 0x31}, 2, 0));
+        joysticks_.devices.back().info.name = "Flight Stick";
+        joysticks_.devices.push_back(qx3test::FakeJoystickSource::make(0x054c0002, {0x30}, 4, 1));
+        joysticks_.devices.back().info.name = "Pad";
+        joystickSetSource(&joysticks_);
+    }
+    void TearDown() override
+    {
+        displaySetProvider(nullptr);
+        joystickSetSource(nullptr);
+        cfgSetPrefsSubfolder(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(prefs_, ec);
+        LauncherTest::TearDown();
+    }
+    std::string prefs_;
+    qx3test::FakeDisplayProvider displays_;
+    qx3test::FakeJoystickSource joysticks_;
+};
+
+TEST_F(LauncherSettings, MenusListEachSizeOnceLargestFirst)
+{
+    makeLauncher();
+    delegate_->openSettings();
+    EXPECT_TRUE(view_->settingsShown);
+    EXPECT_EQ(titles(view_->popups[PLAT_POPUP_DISPLAY]), std::vector<std::string>{"0 (Main Display)"});
+    EXPECT_EQ(titles(view_->popups[PLAT_POPUP_RESOLUTION]),
+              (std::vector<std::string>{"1280 x 1024", "1024 x 768", "800 x 600"}));
+    // No stored resolution: 800 x 600 at 32 bits is chosen.
+    EXPECT_EQ(view_->selected[PLAT_POPUP_RESOLUTION], 2);
+    delegate_->setResolution(1024, 768);
+    const auto& depths = view_->popups[PLAT_POPUP_DEPTH];
+    ASSERT_EQ(depths.size(), 2u);
+    EXPECT_TRUE(depths[0].enabled);
+    EXPECT_TRUE(depths[1].enabled);
+    delegate_->setBitDepth(32);
+    EXPECT_EQ(titles(view_->popups[PLAT_POPUP_REFRESH]), (std::vector<std::string>{"75 Hz", "60 Hz"}));
+    delegate_->setResolution(1280, 1024);
+    EXPECT_EQ(titles(view_->popups[PLAT_POPUP_REFRESH]), std::vector<std::string>{"Fixed (LCD)"});
+    EXPECT_FALSE(view_->popups[PLAT_POPUP_DEPTH][0].enabled);  // no 16-bit mode at that size
+}
+
+TEST_F(LauncherSettings, OkStoresTheChoices)
+{
+    ASSERT_EQ(cfgLoad(), 1);
+    cfgSetString("app.resolution", "1024x768x32x75");
+    cfgSave();
+    platDefaultsSetInt("joy2", 0x054c0002);
+    makeLauncher();
+    delegate_->openSettings();
+    EXPECT_EQ(view_->popups[PLAT_POPUP_RESOLUTION][size_t(view_->selected[PLAT_POPUP_RESOLUTION])].title, "1024 x 768");
+    EXPECT_EQ(view_->popups[PLAT_POPUP_REFRESH][size_t(view_->selected[PLAT_POPUP_REFRESH])].title, "75 Hz");
+    EXPECT_EQ(titles(view_->popups[PLAT_POPUP_JOY1]), (std::vector<std::string>{"none", "Flight Stick", "Pad"}));
+    EXPECT_EQ(view_->selected[PLAT_POPUP_JOY1 + 1], 2);
+    EXPECT_TRUE(view_->calibrateEnabled[2]);
+    EXPECT_FALSE(view_->calibrateEnabled[1]);
+
+    view_->selected[PLAT_POPUP_JOY1] = 1;
+    delegate_->joyChanged(1);
+    EXPECT_EQ(view_->calibrateTitle[1], "Calibrate");
+    view_->selected[PLAT_POPUP_JOY1 + 1] = 0;  // "none" for joy2
+    delegate_->joyChanged(2);
+    EXPECT_FALSE(view_->calibrateEnabled[2]);
+    view_->selected[PLAT_POPUP_CONNECTION] = 2;
+    delegate_->doOK();
+    EXPECT_FALSE(view_->settingsShown);
+    EXPECT_STREQ(cfgGetStringDefault("app.resolution", ""), "1024x768x32x75");
+    EXPECT_STREQ(cfgGetStringDefault("app.video", ""), "1");
+    EXPECT_EQ(cfgGetLongDefault("app.usenetworkroute", -1), 2);
+    EXPECT_EQ(platDefaultsGetInt("joy1", -1), 0x046d0001);
+    EXPECT_EQ(platDefaultsGetInt("joy2", -1), 0);
+    EXPECT_FALSE(platDefaultsHasKey((std::to_string(0x046d0001) + "-0-min").c_str()));
+}
+
+TEST_F(LauncherSettings, CalibrationKeepsTheRangeSeenOnlyWhenConfirmed)
+{
+    makeLauncher();
+    delegate_->openSettings();
+    view_->selected[PLAT_POPUP_JOY1] = 1;
+    delegate_->joyChanged(1);
+    const std::string id = std::to_string(0x046d0001);
+
+    // Cancelled: nothing is stored.
+    delegate_->doCalibrate(1);
+    EXPECT_NE(view_->sheetMessage.find("\"Flight Stick\""), std::string::npos) << view_->sheetMessage;
+    EXPECT_NE(delegate_->hidTimer, 0);
+    joysticks_.devices[0].values[0] = -500;
+    delegate_->hidUpdate();
+    delegate_->calibrationEnd(1, false);
+    EXPECT_EQ(delegate_->hidTimer, 0);
+    EXPECT_EQ(view_->calibrateTitle[1], "Calibrate");
+
+    // Confirmed: the widened range of each axis is stored with the OK.
+    delegate_->doCalibrate(1);
+    joysticks_.devices[0].values = {700, -20, 0, 0};
+    delegate_->hidUpdate();
+    delegate_->calibrationEnd(1, true);
+    EXPECT_EQ(view_->calibrateTitle[1], "Re-Calibrate");
+    delegate_->doOK();
+    EXPECT_EQ(platDefaultsGetInt(id.c_str(), 0), 1);
+    EXPECT_EQ(platDefaultsGetInt((id + "-0-min").c_str(), 0), -500);
+    EXPECT_EQ(platDefaultsGetInt((id + "-0-max").c_str(), 0), 700);
+    EXPECT_EQ(platDefaultsGetInt((id + "-1-min").c_str(), 1), -20);
+    EXPECT_FALSE(platDefaultsHasKey((id + "-2-min").c_str()));  // a button, not an axis
+}
+
+TEST_F(LauncherSettings, CancelReloadsTheStore)
+{
+    makeLauncher();
+    delegate_->openSettings();
+    cfgSetString("app.video", "7");
+    delegate_->doCancel();
+    EXPECT_FALSE(view_->settingsShown);
+    EXPECT_STRNE(cfgGetStringDefault("app.video", ""), "7");
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Shared set-up of the client tests: the network library started once for the process with every
+// game service installed (installation is once per process), a game host and chat host on
+// 127.0.0.1, and a client that records the handlers the routers call.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/Client.h"
+#include "client/classdata.h"
+#include "support/gamehost.h"
+
+namespace clienttest {
+
+// Starts the library and installs the services once for the process.
+inline void ensureInstalled()
+{
+  ASSERT_EQ(clientInstallAllCallbacks(), 0);
+  ASSERT_TRUE(clientInstalled());
+}
+
+// A client that records what reaches it.
+class RecordingClient : public qx3::Client {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::string> lost;
+  int reconnected = 0;
+
+  void Reconnected() override { ++reconnected; }
+  void ConnectionLost(const char* text, int code) override { lost.push_back(text); }
+  void ProcessEmptyChatWhoList(uint32_t arrayId) override { calls.push_back("emptywho:" + std::to_string(arrayId)); }
+  void ProcessChatWho(uint32_t arrayId, const ChatWho& who) override { calls.push_back("who"); }
+  void ProcessRecruiter(const Recruiter& recruiter, bool first) override
+  {
+    calls.push_back(first ? "recruiter:first" : "recruiter:next");
+  }
+  void ProcessOpinionPoll(const OpinionPoll& poll) override { calls.push_back("poll"); }
+  void ProcessSquadInvite(const SquadMsg& message) override { calls.push_back("invite"); }
+  void ProcessSquadMsg(const SquadMsg& message) override { calls.push_back("squad"); }
+  void ProcessMotd(const MOTD_REPLY& motd) override
+  {
+    qx3::Client::ProcessMotd(motd);
+    calls.push_back("motd:" + motd.message);
+  }
+  void ProcessChatHostMessage(const Chat::HostMessage& message) override
+  {
+    calls.push_back(std::string("host:") + message.text);
+  }
+};
+
+// A test with a running host and logins that end quickly when a host stays silent.
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    ensureInstalled();
+    clientLoginTimes().longWaitMs = 3000;
+    clientLoginTimes().shortWaitMs = 300;
+    ASSERT_TRUE(host.start());
+  }
+  void TearDown() override
+  {
+    host.stop();
+    clientLoginTimes() = ClientLoginTimes{};
+  }
+
+  // Logs `client` in as account 42 with chat; the host error code.
+  int login(qx3::Client& client, int account = 42)
+  {
+    return connectAndLogin(&client, 0x7F000001, account, 99, 0x011D03FF, host.gamePort(), 1);
+  }
+
+  qx3test::GameHost host;
+};
+
+}  // namespace clienttest

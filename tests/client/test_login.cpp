@@ -1,0 +1,149 @@
+// Logging in to the game host and the chat host of the loopback host, the login's failures and the
+// reconnects after a lost connection.
+#include <cstring>
+
+#include "client/GameClient.h"
+#include "client/chat.h"
+#include "dorv/proto.h"
+#include "test_client_fixture.h"
+
+using clienttest::HostTest;
+using clienttest::RecordingClient;
+
+TEST_F(HostTest, ClientLoginFollowsTheChatRedirectAndAuthenticatesThere)
+{
+  uint32_t version = 0;
+  ASSERT_EQ(dorvInetAton(kClientVersionText, &version), 1);
+  const int handle = clientLogin(0x7F000001, 42, 7, version, host.gamePort());
+  GameClient* client = GameClient::Instance();
+  EXPECT_EQ(handle, client->GetHostConnection());
+  EXPECT_GT(client->GetChatConnection(), 0);
+  ASSERT_EQ(host.logins().size(), 2u);
+  EXPECT_EQ(host.logins()[0].host, "game");
+  EXPECT_EQ(host.logins()[0].text, "42");
+  EXPECT_EQ(host.logins()[0].password, 7u);
+  EXPECT_EQ(host.logins()[0].version, version);
+  EXPECT_EQ(host.logins()[1].host, "chat");
+  EXPECT_EQ(host.logins()[1].text, "R42");
+  // The redirect's value is the chat host's one-time password.
+  EXPECT_EQ(host.logins()[1].password, host.redirectValue);
+  EXPECT_EQ(clientLoginState().chatAuthenticated, 1);
+  // The process-wide client stays; it lets go of this host's connections.
+  client->SetNoReconnect(1);
+  dorvSetUserData(client->GetHostConnection(), nullptr);
+  dorvSetUserData(client->GetChatConnection(), nullptr);
+}
+
+TEST_F(HostTest, LoginNumberZeroSendsTheBannerOnBothHosts)
+{
+  RecordingClient client;
+  ASSERT_EQ(login(client, 0), 0);
+  ASSERT_EQ(host.logins().size(), 2u);
+  for (const auto& l : host.logins())
+    EXPECT_EQ(l.text, std::string(dorvproto::kBanner));
+}
+
+TEST_F(HostTest, SilentHostTimesOutDuringAuthentication)
+{
+  host.answerAuthentication = false;
+  clientLoginTimes().longWaitMs = 200;
+  RecordingClient client;
+  try {
+    login(client);
+    FAIL() << "login succeeded";
+  } catch (const ClientNetError& e) {
+    EXPECT_EQ(e.code(), -1);
+    EXPECT_STREQ(e.text(), "Timed out during authentication");
+  }
+  EXPECT_EQ(host.loginsOn("game"), 1);
+}
+
+TEST_F(HostTest, RefusedAuthenticationFails)
+{
+  host.authAnswer = -3;
+  RecordingClient client;
+  try {
+    login(client);
+    FAIL() << "login succeeded";
+  } catch (const ClientNetError& e) {
+    EXPECT_STREQ(e.text(), "Authentication failed");
+  }
+}
+
+TEST_F(HostTest, MissingChatRedirectTimesOut)
+{
+  host.redirectToChat = false;
+  clientLoginTimes().longWaitMs = 300;
+  RecordingClient client;
+  try {
+    login(client);
+    FAIL() << "login succeeded";
+  } catch (const ClientNetError& e) {
+    EXPECT_STREQ(e.text(), "Timed out during chat connection");
+  }
+}
+
+TEST_F(HostTest, ClosedPortFailsWithoutWaitingForTheDeadline)
+{
+  const int port = host.gamePort();
+  host.stop();
+  RecordingClient client;
+  EXPECT_THROW(connectAndLogin(&client, 0x7F000001, 42, 1, 1, port, 0), ClientNetError);
+}
+
+TEST_F(HostTest, DroppedHostConnectionIsReconnected)
+{
+  RecordingClient client;
+  ASSERT_EQ(login(client), 0);
+  ASSERT_EQ(host.loginsOn("game"), 1);
+  host.drop("game");
+  ASSERT_TRUE(host.pumpUntil([&] { return client.reconnected > 0 || !client.lost.empty(); }, 4000));
+  EXPECT_EQ(client.reconnected, 1);
+  EXPECT_TRUE(client.lost.empty()) << client.lost.front();
+  EXPECT_EQ(host.loginsOn("game"), 2);
+  EXPECT_GT(client.GetHostConnection(), 0);
+  EXPECT_EQ(clientLoginState().hostReconnects, 0);
+}
+
+TEST_F(HostTest, NoReconnectReportsTheLostHost)
+{
+  RecordingClient client;
+  ASSERT_EQ(login(client), 0);
+  client.SetNoReconnect(1);
+  host.drop("game");
+  ASSERT_TRUE(host.pumpUntil([&] { return !client.lost.empty(); }, 4000));
+  EXPECT_EQ(client.lost.front(), "Host connection lost, reconnect failed");
+  EXPECT_EQ(client.GetHostConnection(), -1);
+  EXPECT_EQ(client.reconnected, 0);
+}
+
+TEST_F(HostTest, WaitForReplyReturnsWhatTheHostAnswered)
+{
+  RecordingClient client;
+  ASSERT_EQ(login(client), 0);
+  // The host answers a message-of-the-day request (chat 220) with chat 221.
+  host.onReceive(CHAT_SERVICE, 220, [](qx3test::GameHost& h, int endpoint, ACTION_OBJECT*) {
+    MOTD_REPLY motd;
+    motd.type = 1;
+    motd.message = "welcome";
+    h.sendRecord(endpoint, CHAT_SERVICE, 221, motd);
+  });
+  ASSERT_GT(client.RequestMotd(1), 0);
+  EXPECT_EQ(client.WaitForReply(qx3::kReplyMotd, 3), 0);
+  ASSERT_FALSE(client.calls.empty());
+  EXPECT_EQ(client.calls.back(), "motd:welcome");
+}
+
+TEST_F(HostTest, WaitForReplyWithZeroSecondsPumpsOnceAndTimesOut)
+{
+  RecordingClient client;
+  EXPECT_EQ(client.WaitForReply(qx3::kReplyMotd, 0), -1);
+  // The slot stays pending after a time-out.
+  EXPECT_EQ(client.GetReplySlot(qx3::kReplyMotd), 1);
+}
+
+TEST(ClientInstall, SecondInstallReturnsAtOnce)
+{
+  clienttest::ensureInstalled();
+  EXPECT_EQ(clientInstallAllCallbacks(), 0);
+}

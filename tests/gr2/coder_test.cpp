@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "gr2/coder.h"
+
+using namespace gr2;
+
+TEST(RangeCoder, EmptyStreamIsFourZeroBytes) {
+  std::vector<uint8_t> out;
+  RangeEncoder e;
+  StartRangeEncoder(e, out);
+  FinishRangeEncoder(e);
+  EXPECT_EQ(out, (std::vector<uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(RangeEncodedBits(e), 32u);
+}
+
+TEST(Crc32, MatchesTheStandardValues) {
+  EXPECT_EQ(Crc32("abc", 3), 0x352441C2u);
+  EXPECT_EQ(Crc32("", 0), 0u);
+  uint32_t s = Crc32Start();
+  s = Crc32Update(s, 1, "a");
+  s = Crc32Update(s, 2, "bc");
+  EXPECT_EQ(Crc32Finish(s), 0x352441C2u);
+}
+
+TEST(RangeCoder, RandomSymbolsRoundTripThroughEveryCall) {
+  std::mt19937 rng(12345);
+  struct Step {
+    int kind;
+    uint32_t a, b, total;
+  };
+  std::vector<Step> steps;
+  for (int i = 0; i < 10000; ++i) {
+    int kind = rng() % 4;
+    uint32_t total = 1 + rng() % (kind == 1 ? 16384 : 5000);
+    if (kind == 1) total = 1u << 14;
+    uint32_t cum = rng() % total;
+    uint32_t freq = 1 + rng() % (total - cum);
+    steps.push_back({kind, cum, freq, total});
+  }
+  std::vector<uint8_t> out;
+  RangeEncoder e;
+  StartRangeEncoder(e, out);
+  for (const Step& s : steps) {
+    switch (s.kind) {
+      case 0: EncodeWithTotal(e, s.a, s.b, s.total); break;
+      case 1: EncodeWithShift(e, s.a, s.b, 14, s.total); break;
+      case 2: EncodeUniform(e, s.a, s.total); break;
+      case 3: EncodeUniformShift(e, s.a & 1, 1, 2); break;
+    }
+  }
+  FinishRangeEncoder(e);
+  RangeDecoder d;
+  StartRangeDecoder(d, out.data(), out.data() + out.size());
+  for (const Step& s : steps) {
+    switch (s.kind) {
+      case 0: {
+        uint32_t v = DecodeWithTotal(d, s.total);
+        ASSERT_GE(v, s.a);
+        ASSERT_LT(v, s.a + s.b);
+        DecodeUpdate(d, s.a, s.b, s.total);
+        break;
+      }
+      case 1: {
+        uint32_t v = DecodeWithShift(d, 14, s.total);
+        ASSERT_GE(v, s.a);
+        ASSERT_LT(v, s.a + s.b);
+        DecodeUpdate(d, s.a, s.b, s.total);
+        break;
+      }
+      case 2: ASSERT_EQ(DecodeUniform(d, s.total), s.a); break;
+      case 3: ASSERT_EQ(DecodeUniformShift(d, 1, 2), s.a & 1); break;
+    }
+  }
+  EXPECT_FALSE(d.Overrun);
+}
+
+TEST(RangeCoder, UniformOfOneIsZeroAndTakesNothing) {
+  std::vector<uint8_t> out = {0x12, 0x34, 0x56, 0x78, 0x9A};
+  RangeDecoder d;
+  StartRangeDecoder(d, out.data(), out.data() + out.size());
+  EXPECT_EQ(DecodeUniform(d, 1), 0u);
+  uint32_t low = d.Low, range = d.Range;
+  EXPECT_EQ(DecodeUniform(d, 1), 0u);
+  EXPECT_EQ(d.Low, low);
+  EXPECT_EQ(d.Range, range);
+  EXPECT_FALSE(d.Corrupt);
+}
+
+TEST(RangeCoder, HostileInputStaysInBoundsAndIsFlagged) {
+  std::vector<uint8_t> in = {0xFF};
+  RangeDecoder d;
+  StartRangeDecoder(d, in.data(), in.data() + in.size());
+  for (int i = 0; i < 100; ++i) DecodeUniform(d, 1000);
+  EXPECT_TRUE(d.Overrun);
+  EXPECT_EQ(DecodeUniform(d, 0), 0u);
+  EXPECT_TRUE(d.Corrupt);
+}
+
+TEST(DeferredModel, InitialLimitsFollowTheWorkedExample) {
+  DeferredModel m;
+  DeferredModelInit(m, 3, 4);
+  EXPECT_EQ(m.RescaleLimit, 256);
+  EXPECT_EQ(m.MaxInterval, 128);
+  DeferredModelInit(m, 255, 256);
+  EXPECT_EQ(m.RescaleLimit, 8160);
+  EXPECT_EQ(m.MaxInterval, 510);
+  DeferredModelInit(m, 65535, 256);
+  EXPECT_EQ(m.RescaleLimit, 15160);
+  EXPECT_EQ(m.MaxInterval, 15160 / 2 - 32);
+}
+
+// Codes a symbol sequence through the adaptive model and reads it back.
+static void RoundTripModel(const std::vector<uint16_t>& symbols, uint32_t largest, uint16_t capacity) {
+  std::vector<uint8_t> out;
+  RangeEncoder e;
+  StartRangeEncoder(e, out);
+  DeferredModel enc;
+  DeferredModelInit(enc, largest, capacity, true);
+  for (uint16_t s : symbols) EncodeModelSymbol(enc, e, s, largest + 1);
+  FinishRangeEncoder(e);
+  RangeDecoder d;
+  StartRangeDecoder(d, out.data(), out.data() + out.size());
+  DeferredModel dec;
+  DeferredModelInit(dec, largest, capacity);
+  for (size_t i = 0; i < symbols.size(); ++i) ASSERT_EQ(DecodeModelSymbol(dec, d, largest + 1), symbols[i]) << i;
+  EXPECT_FALSE(d.Corrupt);
+  EXPECT_FALSE(d.Overrun);
+}
+
+TEST(DeferredModel, TenThousandRandomSymbolsRoundTrip) {
+  std::mt19937 rng(7);
+  std::vector<uint16_t> skewed, uniform;
+  std::geometric_distribution<int> geo(0.05);
+  for (int i = 0; i < 10000; ++i) {
+    skewed.push_back(static_cast<uint16_t>(std::min(geo(rng), 255)));
+    uniform.push_back(static_cast<uint16_t>(rng() % 64));
+  }
+  RoundTripModel(skewed, 255, 256);
+  RoundTripModel(uniform, 63, 64);
+}
+
+TEST(DeferredModel, FirstDecodeIsAnEscapeToANewSymbol) {
+  std::vector<uint8_t> out;
+  RangeEncoder e;
+  StartRangeEncoder(e, out);
+  DeferredModel enc;
+  DeferredModelInit(enc, 9, 10, true);
+  EXPECT_FALSE(DeferredModelEncode(enc, e, 5));
+  EncodeUniform(e, 5, 10);
+  DeferredModelAddNew(enc, 5);
+  FinishRangeEncoder(e);
+  RangeDecoder d;
+  StartRangeDecoder(d, out.data(), out.data() + out.size());
+  DeferredModel dec;
+  DeferredModelInit(dec, 9, 10);
+  EXPECT_EQ(DeferredModelDecode(dec, d), kNewSymbol);
+  EXPECT_EQ(dec.SymbolCount, 1);
+  EXPECT_EQ(dec.Counts[1], 2);
+  EXPECT_EQ(dec.Total, 7);
+}
+
+TEST(DeferredModel, FullModelStillRoundTripsAfterRescales) {
+  std::vector<uint16_t> symbols;
+  for (int i = 0; i < 20000; ++i) symbols.push_back(static_cast<uint16_t>((i * 7919) % 4));
+  RoundTripModel(symbols, 3, 4);
+}
+
+TEST(ArithmeticCoder, EscapeModelRoundTripsRandomSymbols) {
+  std::mt19937 rng(99);
+  std::vector<uint16_t> symbols;
+  std::geometric_distribution<int> geo(0.02);
+  for (int i = 0; i < 10000; ++i) symbols.push_back(static_cast<uint16_t>(std::min(geo(rng), 299)));
+  std::vector<uint32_t> words;
+  ArithmeticEncoder e;
+  ArithmeticEncoderStart(e, words);
+  EscapeModel enc;
+  EscapeModelInit(enc, 300, 300);
+  for (uint16_t s : symbols)
+    if (!EscapeModelEncode(enc, e, s)) {
+      ArithmeticEncodeUniform(e, s, 300);
+      EscapeModelAddNew(enc, s);
+    }
+  ArithmeticEncoderFinish(e);
+  std::vector<uint8_t> bytes(words.size() * 4);
+  std::memcpy(bytes.data(), words.data(), bytes.size());
+  ArithmeticDecoder d;
+  ArithmeticDecoderStart(d, bytes.data(), bytes.data() + bytes.size());
+  EscapeModel dec;
+  EscapeModelInit(dec, 300);
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    int32_t v = EscapeModelDecode(dec, d);
+    if (v == kNewSymbol) {
+      v = static_cast<int32_t>(ArithmeticDecodeUniform(d, 300));
+      EscapeModelAddNew(dec, static_cast<uint16_t>(v));
+    }
+    ASSERT_EQ(v, symbols[i]) << i;
+  }
+  EXPECT_FALSE(d.Corrupt);
+  EXPECT_FALSE(d.Overrun);
+}
+
+TEST(ArithmeticCoder, UniformOfOneLeavesTheDecoderAlone) {
+  std::vector<uint8_t> bytes = {0x55, 0xAA, 0x55, 0xAA, 0, 0, 0, 0};
+  ArithmeticDecoder d;
+  ArithmeticDecoderStart(d, bytes.data(), bytes.data() + bytes.size());
+  ArithmeticDecoder before = d;
+  EXPECT_EQ(ArithmeticDecodeUniform(d, 1), 0u);
+  EXPECT_EQ(d.Low, before.Low);
+  EXPECT_EQ(d.High, before.High);
+  EXPECT_EQ(d.Value, before.Value);
+}
+
+TEST(EscapeModel, FirstDecodeIsTheEscapeAndRescaleTriggersAt16384) {
+  std::vector<uint32_t> words;
+  ArithmeticEncoder e;
+  ArithmeticEncoderStart(e, words);
+  EscapeModel enc;
+  EscapeModelInit(enc, 4, 4);
+  EXPECT_FALSE(EscapeModelEncode(enc, e, 2));
+  EscapeModelAddNew(enc, 2);
+  EXPECT_EQ(enc.Counts[1], 2);
+  EXPECT_EQ(enc.Total, 6);  // escape 3 + 1, new symbol 2
+  while (enc.Total < 16383) EscapeModelEncode(enc, e, 2);
+  EXPECT_EQ(enc.Total, 16383);
+  EscapeModelEncode(enc, e, 2);  // no rescale at 16383
+  EXPECT_EQ(enc.Total, 16384);
+  EscapeModelEncode(enc, e, 2);  // rescale first at 16384
+  EXPECT_LT(enc.Total, 9000);
+}

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "gr2/datatype.h"
+#include "gr2/fileinfo.h"
+#include "logcapture.h"
+
+using namespace gr2;
+
+#define M(kind, name, ref, width) {kind, name, ref, width, {0, 0, 0}, 0}
+#define END {EndMember, nullptr, nullptr, 0, {0, 0, 0}, 0}
+
+TEST(DataType, MemberAndTypeSizes) {
+  const MemberDescription twoShorts[] = {M(Int16Member, "a", nullptr, 0), M(Int16Member, "b", nullptr, 0), END};
+  const MemberDescription vec3 = M(Real32Member, "v", nullptr, 3);
+  const MemberDescription inl = M(InlineMember, "i", twoShorts, 2);
+  EXPECT_EQ(GetMemberSize(vec3), 12u);
+  EXPECT_EQ(GetMemberSize(inl), 4u);
+  EXPECT_EQ(GetTypeSize(nullptr), 0u);
+  // The file info layout: 92 bytes with 32-bit pointers, 148 natively.
+  EXPECT_EQ(GetTypeSizeFor(FileInfoType(), 32), 92u);
+  EXPECT_EQ(GetTypeSize(FileInfoType()), sizeof(FileInfo));
+  EXPECT_EQ(GetTypeSizeFor(ModelType(), 32), 84u);
+  EXPECT_EQ(GetTypeSizeFor(BoneType(), 32), 152u);
+  EXPECT_EQ(GetTypeSize(ModelType()), sizeof(Model));
+  EXPECT_EQ(GetTypeSize(BoneType()), sizeof(Bone));
+  EXPECT_EQ(GetTypeSizeFor(TextureType(), 32), 76u);
+  EXPECT_EQ(GetTypeSizeFor(TrackGroupType(), 32), 136u);
+  EXPECT_EQ(offsetof(FileInfo, Models), 96u);
+  EXPECT_EQ(GetKindSize(ReferenceToVariantArrayMember, 64), 20u);
+  EXPECT_EQ(GetKindSize(ReferenceMember, 16), 0u);
+}
+
+TEST(DataType, MarshalReversesByUnit) {
+  const MemberDescription type[] = {M(Int16Member, "a", nullptr, 0), M(UInt8Member, "b", nullptr, 0),
+                                    M(Int32Member, "c", nullptr, 0), END};
+  uint8_t bytes[7] = {1, 2, 3, 4, 5, 6, 7};
+  MarshalObjects(type, 1, bytes);
+  const uint8_t expected[7] = {2, 1, 3, 7, 6, 5, 4};
+  EXPECT_EQ(0, std::memcmp(bytes, expected, 7));
+  EXPECT_EQ(GetMarshallingMask(type), 7u);
+
+  const MemberDescription ref[] = {M(ReferenceMember, "r", type, 0), M(StringMember, "s", nullptr, 0), END};
+  uint8_t two[16] = {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8};
+  MarshalObjects(ref, 1, two);
+  const uint8_t expected2[16] = {1, 2, 3, 4, 5, 6, 7, 8, 4, 3, 2, 1, 8, 7, 6, 5};
+  EXPECT_EQ(0, std::memcmp(two, expected2, 16));
+}
+
+TEST(DataType, TypeEqualityCases) {
+  const MemberDescription a[] = {M(Int32Member, "Width", nullptr, 0), M(Real32Member, "Scale", nullptr, 3), END};
+  const MemberDescription b[] = {M(Int32Member, "Height", nullptr, 0), M(Real32Member, "Offset", nullptr, 3), END};
+  const MemberDescription c[] = {M(Int32Member, "width", nullptr, 0), M(Real32Member, "Scale", nullptr, 3), END};
+  EXPECT_TRUE(TypesEqual(a, b));
+  EXPECT_FALSE(TypesEqual(a, b, CompareNames));
+  EXPECT_FALSE(TypesEqual(a, c, CompareNames));
+  EXPECT_TRUE(TypesEqual(a, a, CompareNames));
+  EXPECT_FALSE(TypesEqual(a, a, nullptr, a));
+  EXPECT_FALSE(TypesEqual(a, nullptr));
+  EXPECT_TRUE(TypesEqual(nullptr, nullptr));
+
+  // Self-referencing types compare equal to their copies.
+  static MemberDescription self1[2], self2[2];
+  self1[0] = M(ReferenceMember, "Next", self1, 0);
+  self1[1] = END;
+  self2[0] = M(ReferenceMember, "Next", self2, 0);
+  self2[1] = END;
+  EXPECT_TRUE(TypesEqual(self1, self2, CompareNames));
+
+  const MemberDescription old1[] = {M(UnsupportedMember, "x", nullptr, 0), END};
+  const MemberDescription old2[] = {M(UnsupportedMember, "x", nullptr, 0), END};
+  LogCapture log;
+  EXPECT_TRUE(TypesEqual(old1, old2));
+  EXPECT_TRUE(log.Has("Switchable types no longer supported in Granny 2.7+"));
+}
+
+TEST(DataType, FindMemberIgnoresCaseAndDefaultsAreIdentity) {
+  Model model{};
+  uint8_t* at = nullptr;
+  const MemberDescription* m = FindMember(ModelType(), &model, "skeleton", &at);
+  ASSERT_NE(m, nullptr);
+  EXPECT_STREQ(m->Name, "Skeleton");
+  EXPECT_EQ(at, reinterpret_cast<uint8_t*>(&model) + 8);
+  EXPECT_EQ(FindMember(ModelType(), &model, "Skeleton2"), nullptr);
+
+  std::memset(&model, 0x7F, sizeof model);
+  InitObjectDefault(ModelType(), &model);
+  Transform t = model.InitialPlacement;
+  EXPECT_EQ(t.Flags, 0u);
+  EXPECT_EQ(t.Orientation[3], 1.0f);
+  EXPECT_EQ(t.ScaleShear[1][1], 1.0f);
+  EXPECT_EQ(t.ScaleShear[0][1], 0.0f);
+  const char* name = model.Name;
+  EXPECT_EQ(name, nullptr);
+}
+
+TEST(TextRoutines, NameComparisons) {
+  EXPECT_TRUE(NamesEqual("Skeleton", "SKELETON"));
+  EXPECT_FALSE(NamesEqual("Skeleton", "Skeleton2"));
+  EXPECT_FALSE(NamesEqual(nullptr, ""));
+  EXPECT_TRUE(NamesEqual(nullptr, nullptr));
+  EXPECT_EQ(CompareNames(nullptr, nullptr), 0);
+  EXPECT_EQ(CompareNames(nullptr, "a"), -1);
+  EXPECT_EQ(CompareNames("a", nullptr), 1);
+  EXPECT_EQ(CompareNames("ab", "a"), 'b');
+  EXPECT_TRUE(NameStartsWith("TextureCoordinates0", "TextureCoordinates"));
+  EXPECT_FALSE(NameStartsWith("textureCoordinates0", "TextureCoordinates"));
+}
+
+TEST(TextRoutines, TextToNumber) {
+  struct Case {
+    const char* text;
+    bool fraction;
+    double value;
+  } cases[] = {{"-12.5x", true, -12.5}, {"-12.5x", false, -12}, {"+.5", true, 0.5}, {"abc", true, 0}, {"1.2.3", true, 1.2}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(TextToNumber(c.text, c.fraction), c.value) << c.text;
+}
+
+TEST(TextRoutines, NumbersToText) {
+  char buffer[32];
+  int n = IntegerToText(sizeof buffer, buffer, -305, 10, kDigits);
+  EXPECT_EQ(std::string(buffer, n), "-305");
+  n = RealToText(sizeof buffer, buffer, 2.5, 10, 6, kDigits);
+  EXPECT_EQ(std::string(buffer, n), "2.500000");
+  n = RealToText(sizeof buffer, buffer, 0, 10, 6, kDigits);
+  EXPECT_EQ(n, 8);
+  EXPECT_EQ(std::string(buffer, n), "0.000000");
+  n = RealToText(sizeof buffer, buffer, -0.25, 10, 6, kDigits);
+  EXPECT_EQ(std::string(buffer, n), "-0.250000");
+  n = IntegerToText(3, buffer, 12345, 10, kDigits);  // stops one short of the capacity
+  EXPECT_EQ(n, 2);
+}

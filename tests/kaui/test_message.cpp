@@ -1,0 +1,184 @@
+// Messages: typed fields, result codes, enumeration and deep copies.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cwchar>
+
+#include "kaui/src/Message.h"
+#include "kaui_test_util.h"
+
+using namespace kaui;
+
+TEST(Message, FourCharacterCodes) {
+    EXPECT_EQ(FourCC("SHOW"), 0x53484F57u);
+    EXPECT_EQ(kLongType, 0x4C6F6E67u);
+}
+
+TEST(Message, OneNameHoldsOneType) {
+    Message m;
+    EXPECT_EQ(m.AddLong("n", 1), kMsgOK);
+    EXPECT_EQ(m.AddFloat("n", 2.0f), kMsgBadType);
+    uint32_t type = 0;
+    int32_t count = 0;
+    EXPECT_EQ(m.GetInfo("n", &type, &count), kMsgOK);
+    EXPECT_EQ(type, kLongType);
+    EXPECT_EQ(count, 1);
+}
+
+TEST(Message, FindResults) {
+    Message m;
+    for (int32_t v : {10, 20, 30}) m.AddLong("n", v);
+    int32_t v = -1;
+    float f = -1;
+    struct Case {
+        const char* name;
+        int32_t index;
+        bool asFloat;
+        int32_t result;
+    } cases[] = {
+        {"n", 2, false, kMsgOK}, {"n", 3, false, kMsgBadIndex}, {"n", -1, false, kMsgBadIndex},
+        {"n", 0, true, kMsgBadType}, {"missing", 0, false, kMsgNameNotFound},
+    };
+    for (const Case& c : cases) {
+        int32_t r = c.asFloat ? m.FindFloat(c.name, &f, c.index) : m.FindLong(c.name, &v, c.index);
+        EXPECT_EQ(r, c.result) << c.name << " " << c.index;
+    }
+    m.FindLong("n", &v, 2);
+    EXPECT_EQ(v, 30);
+    EXPECT_EQ(f, -1);  // untouched on failure
+    uint32_t type = 0;
+    int32_t count = 0;
+    EXPECT_EQ(m.GetInfo("n", &type, &count), kMsgOK);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(Message().FindLong("n", &v), kMsgNameNotFound);
+}
+
+TEST(Message, SetAddsOrReplacesAndIgnoresOtherTypes) {
+    Message m;
+    EXPECT_EQ(m.SetLong("a", 1), kMsgOK);
+    EXPECT_EQ(m.SetLong("a", 2), kMsgOK);
+    int32_t v = 0;
+    m.FindLong("a", &v);
+    EXPECT_EQ(v, 2);
+    m.AddFloat("f", 1.5f);
+    EXPECT_EQ(m.SetLong("f", 9), kMsgOK);
+    float f = 0;
+    EXPECT_EQ(m.FindFloat("f", &f), kMsgOK);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(m.FindLong("f", &v), kMsgBadType);
+}
+
+TEST(Message, GetInfoInNameOrder) {
+    Message m;
+    const char* name = nullptr;
+    uint32_t type = 0;
+    int32_t count = 0;
+    EXPECT_EQ(m.GetInfo(kAnyType, 0, &name, &type, &count), kMsgNameNotFound);
+    m.AddLong("b", 1);
+    m.AddString("a", "x");
+    EXPECT_EQ(m.GetInfo(kAnyType, 0, &name, &type, &count), kMsgOK);
+    EXPECT_STREQ(name, "a");
+    EXPECT_EQ(m.GetInfo(kLongType, 0, &name, &type, &count), kMsgOK);
+    EXPECT_STREQ(name, "b");
+    EXPECT_EQ(m.GetInfo(kAnyType, 2, &name, &type, &count), kMsgBadIndex);
+    m.RemoveName("a");
+    m.RemoveName("b");
+    EXPECT_TRUE(m.IsEmpty());
+    EXPECT_EQ(m.GetInfo(kAnyType, 0, &name, &type, &count), kMsgBadIndex);
+}
+
+TEST(Message, CopiesAreDeep) {
+    Message inner(1);
+    inner.AddString("s", "abc");
+    Message m;
+    m.AddMessage("sub", &inner);
+    Message copy(m);
+    Message changed;
+    copy.FindMessage("sub", &changed);
+    changed.ReplaceString("s", "xyz");
+    copy.ReplaceMessage("sub", &changed);
+    Message original;
+    m.FindMessage("sub", &original);
+    const char* s = nullptr;
+    original.FindString("s", &s);
+    EXPECT_STREQ(s, "abc");
+}
+
+TEST(Message, SelfAssignmentAndMakeEmpty) {
+    Message m(FourCC("TEST"));
+    m.AddLong("n", 1);
+    Message& alias = m;
+    m = alias;
+    EXPECT_FALSE(m.IsEmpty());
+    m.MakeEmpty();
+    EXPECT_TRUE(m.IsEmpty());
+    EXPECT_EQ(m.what, FourCC("TEST"));
+}
+
+TEST(Message, WideStringsKeepTheirTerminator) {
+    Message m;
+    const wchar_t text[] = {0x1F600 & 0xFFFF, L'a', 0};
+    m.AddWString("w", text);
+    const wchar_t* out = nullptr;
+    const void* data = nullptr;
+    int32_t size = 0;
+    EXPECT_EQ(m.FindWString("w", &out), kMsgOK);
+    EXPECT_EQ(std::wcscmp(out, text), 0);
+    m.FindData("w", kWStringType, &data, &size);
+    EXPECT_EQ(size, int32_t(3 * sizeof(wchar_t)));
+}
+
+TEST(Message, RemoveData) {
+    Message m;
+    m.AddLong("n", 1);
+    m.AddLong("n", 2);
+    EXPECT_EQ(m.RemoveData("n", 5), kMsgBadIndex);
+    EXPECT_EQ(m.RemoveData("n", 0), kMsgOK);
+    int32_t v = 0;
+    m.FindLong("n", &v);
+    EXPECT_EQ(v, 2);
+    EXPECT_EQ(m.RemoveData("x", 0), kMsgNameNotFound);
+}
+
+TEST(Message, ScalarsAndPointersStored) {
+    Message m;
+    Scalar s("1.5");
+    s.SetType(Scalar::kFloat);
+    m.AddScalar("v", s);
+    Scalar out;
+    EXPECT_EQ(m.FindScalar("v", &out), kMsgOK);
+    EXPECT_EQ(out.Type(), Scalar::kFloat);
+    EXPECT_STREQ(out.ToString(), "1.5");
+
+    int target = 0;
+    m.AddPointer("p", &target);
+    void* p = nullptr;
+    EXPECT_EQ(m.FindPointer("p", &p), kMsgOK);
+    EXPECT_EQ(p, &target);
+}
+
+TEST(Message, ShortPlainDataIsReadSafely) {
+    Message m;
+    unsigned char one = 7;
+    EXPECT_EQ(m.AddData("d", kDoubleType, &one, 1), kMsgOK);
+    double d = -1;
+    EXPECT_EQ(m.FindDouble("d", &d), kMsgOK);  // reads padding, never past the storage
+    EXPECT_EQ(m.AddData("s", kStringType, "ab", 2), kMsgOK);  // no terminator given
+    const char* s = nullptr;
+    m.FindString("s", &s);
+    EXPECT_STREQ(s, "ab");
+    EXPECT_EQ(m.AddData("bad", kLongType, nullptr, 4), kMsgBadType);
+}
+
+TEST(Message, PrintToStreamWritesEveryField) {
+    Message inner(2);
+    inner.AddString("s", "abc");
+    Message m(1);
+    m.AddBool("b", true);
+    m.AddLong("n", -5);
+    m.AddMessage("sub", &inner);
+    testing::internal::CaptureStdout();
+    m.PrintToStream();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "\twhat: 1\n\t\"b\": true\n\t\"n\": -5\n\t\"sub\": \t\twhat: 2\n\t\t\"s\": \"abc\"\n");
+}

@@ -1,0 +1,221 @@
+// The interfaces of the subsystems not built yet: every declared name links exactly once, and
+// the neutral values that callers depend on hold.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/file.h"
+#include "app/sys.h"
+#include "fp/fp.h"
+#include "fx/fx.h"
+#include "imap/src/imap.h"
+#include "kaui/src/MessageHandler.h"
+#include "kaui/src/ScriptObject.h"
+#include "kaui/src/View.h"
+#include "lua/lua.h"
+#include "map/map.h"
+#include "ml/ml.h"
+#include "ob/ob.h"
+#include "pers/pers.h"
+#include "rn/rn.h"
+#include "sky/sky.h"
+#include "ui/ui.h"
+#include "veh/veh.h"
+
+namespace {
+
+// Collects the addresses of every declared function and variable, so a name without a
+// definition fails the link.
+struct Linked {
+  std::vector<bool> seen;
+  template <class T>
+  Linked& operator<<(T address) {
+    seen.push_back(address != nullptr);
+    return *this;
+  }
+};
+
+TEST(PendingTest, EveryDeclaredNameIsDefined) {
+  Linked l;
+  // World objects and renderer start-up.
+  l << &obWorldMatrix << &obShaderCheckSupport << &obSetDrawHook << &obDrawObjects
+    << &obShaderUpdate << &obUpdate << &obcacheFlush << &obUpdateCollisionList
+    << &obMgrLoadModel << &obRegisterMaterial << &popupDraw << &flareReset << &flareDraw;
+  l << &rnOnline << &rnLoadingScreenShown << &rnConnectParams << &rnmainInit << &rnFirstFrame
+    << &rnlogoSetStatus << &rnLogoPump << &rnLogoHide << &rnLogoClearLoading << &rnGetSkyLevel
+    << &rnCameraUpdate << &rnSetCamera << &rnSetFog;
+  // Vehicle physics model, vehicles, infantry.
+  l << &mlBuildVehicleNameTable << &mlSpawnInit << &mlControlsUpdate << &mlDrawAfterSorted
+    << &mlSetSpawnObject << &mlSetSpawnPosition;
+  l << &vehmainInit << &vehmainUpdate << &vehPositionUpdateTick << &vehmainStampFrame
+    << &vehtagSetMode << &vehtagDraw << &vehtagShowUntil << &autogunInit << &autogunUpdate
+    << &vehTypeGetBySpec << &vehcommRequestVehicle << &vehcommProcessVehicleRequestResponse
+    << &vehProcessPositionUpdate << &vehRemoveVehicle << &vehProcessVehicleHit
+    << &vehProcessMobileSpawnUpdate << &vehReceiveServerTrackedObject
+    << &vehmainFindVehicleByChatHandle << &vehmainRemoveSTO;
+  l << &fpFPSFrame << &fpLoadWeaponData << &fpFPSResupply << &fpFPSSetTableContact;
+  // Effects and sound.
+  l << &fxUpdate << &fxMirrorUpdate << &fxDrawClutter << &fxDrawSpritePass << &uiSoundUpdate
+    << &fxSpawnEffect << &fxKillEffect << &fxSoundAlloc << &fxSoundSetName
+    << &fxSoundSetPosition << &fxSoundSetPriority << &fxSoundSetPlayMode << &fxSoundSetVolume
+    << &fxSoundSetPitch << &fxSoundSetPositionMode << &fxSoundSetMaxDistance
+    << &fxSoundSetRefDistance << &fxSoundSetFlags << &fxSoundSetMaxPlayTime
+    << &fxSoundSetEndCallback << &fxSoundSetCallbackData << &fxSoundStart;
+  // Persona.
+  l << &persLoadSettings << &persPersonaUpdate << &persGunsightInit << &persBombsightInit
+    << &persGunsightUpdate << &persViewUpdate << &persComputeEyeView << &persBlackoutDraw
+    << &persOverlayDraw << &persDrawAfterCockpit << &hudReadoutReset << &persHUDSampleFrameTime
+    << &persRankGet << &persRankName << &persGetVehicle << &persKillCrew
+    << &persGetLocalMLModel;
+  // Game UI and input mapping.
+  l << &uiRunScript << &uiSetFont << &uiLoadLocalization << &uiDotCmdLocalize
+    << &uiChatLoadBadWords << &uiSetTooltipsEnabled << &uiSetCursorVisible << &uiLocalize
+    << &uiLocalizeUtf8 << &uiUtf8ToWide << &uiWideToUtf8 << &uiGameEvent << &uiInputInit
+    << &uiDebugKeys << &uiGetAfkTime << &uiSetAfkSent << &uiGetAfkSent << &uiHandleInput
+    << &uiHasKeyFocus << &uiOwnsMouse << &uiIsGameInputEnabled << &uiInputPresetsReset
+    << &uiPulse << &uiDraw << &uiPollTextures << &uiGetViewport << &uiGetMessageLoop
+    << &uiGetTexture << &uiPrefsFileOps << &uiChatPrintf << &uiChatPrintWide
+    << &uiChatPrintColored << &uiChatPrintLocArgs << &uiChatShowGameMessage
+    << &uiChatReceiveMessage << &uiChatSetChannel << &uiChatClearChannel << &uiChatStratNews
+    << &uiSquadRequestDone << &jsClient::SetWeaponList << &jsClient::UpdateCurrentMission
+    << &jsClient::SetInstanceResult << &jsClient::SetCurrentMissionLeader;
+  l << &imapSetKeyInput << &imapSetMouseInput << &imapProcessEvents;
+  // Strategic map, sky, tutorial.
+  l << &AWSRequest::packPayload << &AWSBlock::unpack << &awsGetState << &awsApplyRow
+    << &awsRequestAnswered << &uiMapSetPlayerIconState;
+  l << &treeShaderEnabled << &trnSkyUpdate << &trnSkyDraw << &trnSkyDrawStars
+    << &trnSkyDrawClouds << &trnSetFog << &skyCloudsUpdate << &cloudsOnWeatherChange
+    << &clutterInit << &clutterUpdate << &grassDraw << &treeLoadList;
+  l << &TutorialManager::GetInstance << &TutorialManager::PostEvent
+    << &TutorialManager::StoreCompletionMask << &TutorialManager::SetComplete;
+
+  for (bool s : l.seen) EXPECT_TRUE(s);
+
+  // Classes whose constructors and destructors are pending too.
+  kaui::View view;
+  kaui::MessageLoop loop;
+  jsClient client;
+  EXPECT_EQ(view.FindView("anything"), nullptr);
+}
+
+// Start-up and the frame's stages must succeed offline with nothing built.
+TEST(PendingTest, OfflineStartUpAndFrameStagesSucceed) {
+  rnOnline = 1;
+  EXPECT_EQ(rnConnectParams(), 1);
+  EXPECT_EQ(rnOnline, 0);
+  EXPECT_NE(rnmainInit(), 0);
+  rnLoadingScreenShown = 1;
+  EXPECT_EQ(rnFirstFrame(), 1);
+  EXPECT_EQ(rnLoadingScreenShown, 0);
+  EXPECT_NE(fpFPSFrame(), 0);
+  EXPECT_NE(trnSkyDraw(), 0);
+  EXPECT_NE(obDrawObjects(1), 0);
+  EXPECT_NE(flareDraw(), 0);
+  EXPECT_EQ(uiInputInit(), 0);
+}
+
+int hookCalls(int before) { return 1; }
+
+TEST(PendingTest, ResultCodesFollowTheirConventions) {
+  EXPECT_EQ(obSetDrawHook(nullptr, 1), 0);
+  EXPECT_EQ(obSetDrawHook(&hookCalls, 2), 1);
+
+  struct { int mode, result; } modes[] = {{-1, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 0}};
+  for (auto m : modes) EXPECT_EQ(vehtagSetMode(m.mode), m.result) << m.mode;
+
+  FLOAT64VECTOR at{1.0, 2.0, 3.0};
+  piVECTOR dir{0.0f, 0.0f, 1.0f};
+  EXPECT_EQ(fxSpawnEffect("smoke", &at, &dir, 0), 0);
+  EXPECT_EQ(fxSoundAlloc(), -1);
+  EXPECT_EQ(uiChatPrintf("%d", 5), -1);
+  EXPECT_EQ(uiChatPrintWide(L"x"), -1);
+  EXPECT_EQ(uiGetTexture("ui/none.bmp"), -1);
+  EXPECT_EQ(persGetVehicle(), nullptr);
+  EXPECT_EQ(persRankGet(1), nullptr);
+  EXPECT_STREQ(persRankName(1, 1, 1), L"");
+  EXPECT_EQ(uiGameEvent(7, nullptr), 7);
+  EXPECT_EQ(kaui::MessageLoop().PostMessage(nullptr, nullptr, nullptr), -1);
+
+  AWSRequest request{};
+  EXPECT_LT(AWSRequest::packPayload(&request, 1, nullptr), 0);
+  AWSBlock block{};
+  EXPECT_LT(AWSBlock::unpack(&block, nullptr), 0);
+}
+
+TEST(PendingTest, OutArgumentsAreFilledOrLeftAloneSafely) {
+  piVECTOR eye{9.0f, 9.0f, 9.0f}, angles{9.0f, 9.0f, 9.0f};
+  persComputeEyeView(&eye, &angles);
+  EXPECT_EQ(eye.x, 0.0f);
+  EXPECT_EQ(angles.z, 0.0f);
+  persComputeEyeView(nullptr, nullptr);
+
+  float level = -1.0f;
+  EXPECT_EQ(rnGetSkyLevel(&level), 0);
+  EXPECT_GT(level, 0.0f);
+  EXPECT_EQ(rnGetSkyLevel(nullptr), 0);
+}
+
+TEST(PendingTest, MissingLocalisationKeysShowBetweenQuestionMarks) {
+  EXPECT_STREQ(uiLocalize("loading.network.host"), L"?loading.network.host?");
+  EXPECT_STREQ(uiLocalizeUtf8("menu"), "?menu?");
+  EXPECT_STREQ(uiLocalize(nullptr), L"??");
+  // A key longer than the buffer is cut, never overrun.
+  std::string longKey(1000, 'k');
+  EXPECT_LT(std::wcslen(uiLocalize(longKey.c_str())), 256u);
+}
+
+TEST(PendingTest, WideConversionsRoundTrip) {
+  EXPECT_STREQ(uiUtf8ToWide("Gr\xC3\xBC\xC3\x9F"), L"Gr\u00FC\u00DF");
+  EXPECT_STREQ(uiWideToUtf8(L"Gr\u00FC\u00DF"), "Gr\xC3\xBC\xC3\x9F");
+  EXPECT_STREQ(uiUtf8ToWide(nullptr), L"");
+}
+
+TEST(PendingTest, AwayMessageSwitchKeepsItsValue) {
+  EXPECT_EQ(uiGetAfkTime(), 0);
+  uiSetAfkSent(true);
+  EXPECT_TRUE(uiGetAfkSent());
+  uiSetAfkSent(false);
+  EXPECT_FALSE(uiGetAfkSent());
+}
+
+TEST(PendingTest, TutorialManagerIsOneAndIgnoresEvents) {
+  TutorialManager* m = TutorialManager::GetInstance();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m, TutorialManager::GetInstance());
+  int code = 5, down = 1, value = 1;
+  m->PostEvent(TUT_EVENT_KEY, &code, &down, &value);
+  EXPECT_EQ(TUT_EVENT_MAP, 0x400000u);
+  EXPECT_EQ(TUT_EVENT_DIED, 0x2000000u);
+}
+
+// The settings store reads and writes "rorere.xml" through this table.
+TEST(PendingTest, PreferencesFileTableWritesAndReadsBack) {
+  std::filesystem::create_directories(sysPrefsFolder());
+  const std::string name = "pending_test_" + std::to_string(getpid()) + ".txt";
+  const kaui::FileOps& ops = uiPrefsFileOps;
+
+  kaui::FileHandle w = ops.openWrite(name.c_str());
+  ASSERT_FALSE(kaui::FileHandleFailed(w));
+  EXPECT_EQ(ops.write(w, "0123456789", 10), 10);
+  EXPECT_EQ(ops.close(w), 0);
+  EXPECT_EQ(ops.size(name.c_str()), 10);
+
+  kaui::FileHandle r = ops.openRead(name.c_str());
+  ASSERT_FALSE(kaui::FileHandleFailed(r));
+  char buf[8] = {};
+  EXPECT_EQ(ops.read(r, buf, 2), 2);
+  EXPECT_EQ(ops.seek(r, 3), 5);  // relative
+  EXPECT_EQ(ops.read(r, buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "567");
+  ops.close(r);
+
+  EXPECT_TRUE(kaui::FileHandleFailed(ops.openRead("pending_test_missing.txt")));
+  std::filesystem::remove(std::string(sysPrefsFolder()) + name);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// A temporary data folder for tests that read table and XML files through the file interface:
+// made under the system's temporary folder, set as the data prefix, removed at the end.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/file.h"
+
+namespace qx3test {
+
+class DataDir {
+ public:
+  DataDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qx3-data-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    if (made) path_ = made;
+    oldPrefix_ = fileGetDataPrefix();
+    oldMode_ = fileGetSourceMode();
+    fileSetSourceMode(FILE_SOURCE_LOOSE);
+    fileSetDataPrefix((path_ + "/").c_str());
+  }
+  ~DataDir() {
+    fileSetDataPrefix(oldPrefix_.c_str());
+    fileSetSourceMode(oldMode_);
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  DataDir(const DataDir&) = delete;
+  DataDir& operator=(const DataDir&) = delete;
+
+  // Writes a file (relative name with '/' separators), making its folders.
+  void write(const std::string& name, const std::string& bytes) const {
+    std::filesystem::path p = std::filesystem::path(path_) / name;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string oldPrefix_;
+  int oldMode_ = 0;
+};
+
+// The demo data set's loose-file root ("<source>/data/demo/Data/").
+inline std::string demoDataRoot() {
+  const char* src = std::getenv("QX3_SOURCE_DIR");
+  return std::string(src ? src : ".") + "/data/demo/Data/";
+}
+
+}  // namespace qx3test

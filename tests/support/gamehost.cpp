@@ -1,0 +1,243 @@
+// The game host and chat host of the loopback test host.
+#include "support/gamehost.h"
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "client/chat.h"
+#include "dorv/auth.h"
+#include "dorv/endpoint.h"
+
+namespace qx3test {
+
+namespace {
+
+GameHost* gCurrent = nullptr;
+DorvHandle gAuthReply = nullptr;
+// Library start the host's registrations belong to (the library forgets them on shutdown).
+bool gRegistered = false;
+std::map<int, GameHost::Handler> gReceivers;
+std::set<int> gReceiverIds;
+
+int packSigned(ACTION_OBJECT* a)
+{
+  return a->position = dorvPackInt32(1, a->buffer, a->position, static_cast<int32_t*>(a->record), 32);
+}
+
+// 250/212: the client's authentication record (the second word travels first).
+int receiveAuthentication(ACTION_OBJECT* a)
+{
+  DorvAuthRecord r;
+  int p = dorvPackU32(0, a->buffer, a->position, &r.second, 32);
+  p = dorvPackU32(0, a->buffer, p, &r.first, 32);
+  p = dorvPackBytes(0, a->buffer, p, r.text, sizeof r.text);
+  if (p < 0)
+    return -DORV_EINVAL;
+  a->position = p;
+  if (gCurrent == nullptr)
+    return p;
+  GameHost::Login login;
+  login.version = r.first;
+  login.password = r.second;
+  login.text.assign(r.text, strnlen(r.text, sizeof r.text));
+  login.endpoint = a->endpoint;
+  gCurrent->authenticated(a->endpoint, login);
+  return p;
+}
+
+int receiveScripted(ACTION_OBJECT* a)
+{
+  auto it = gReceivers.find(dorvMessageId(a->handle));
+  if (it != gReceivers.end() && it->second && gCurrent)
+    it->second(*gCurrent, a->endpoint, a);
+  return a->length >= 0 ? a->length * 8 : a->position;
+}
+
+bool registerDirections()
+{
+  if (gRegistered && dorvHandleOfMessage(std::array<uint8_t, 2>{250, 213}.data()) == gAuthReply)
+    return true;
+  gReceivers.clear();
+  gReceiverIds.clear();
+  DorvDescriptor reply;
+  reply.send = packSigned;
+  reply.service = 250;
+  reply.message = 213;
+  reply.reliableTimeout = 30000;
+  gAuthReply = dorvRegisterObject(&reply);
+  DorvDescriptor auth;
+  auth.receive = receiveAuthentication;
+  auth.service = 250;
+  auth.message = 212;
+  auth.reliableTimeout = 30000;
+  gRegistered = gAuthReply != nullptr && dorvRegisterObject(&auth) != nullptr;
+  return gRegistered;
+}
+
+bool isOpen(int endpoint)
+{
+  DorvEndpoint* ep = dorvEndpointRecord(endpoint);
+  return ep != nullptr && ep->state == DORV_CONNECTED;
+}
+
+}  // namespace
+
+GameHost::GameHost() = default;
+GameHost::~GameHost() { stop(); }
+
+GameHost* GameHost::current() { return gCurrent; }
+
+bool GameHost::start(int gamePort, int chatPort)
+{
+  stop();
+  if (!dorvIsInitialized() || !registerDirections())
+    return false;
+  gCurrent = this;
+  const uint32_t loopback = 0x7F000001;
+  gameListener_ = dorvListen(loopback, acceptedGame, gamePort, 30000, 0);
+  chatListener_ = dorvListen(loopback, acceptedChat, chatPort, 30000, 0);
+  if (gameListener_ < 0 || chatListener_ < 0)
+    return false;
+  DorvConnectionInfo info{};
+  if (dorvGetConnectionInfo(gameListener_, &info) < 0)
+    return false;
+  gamePort_ = info.localPort;
+  if (dorvGetConnectionInfo(chatListener_, &info) < 0)
+    return false;
+  chatPort_ = info.localPort;
+  return gamePort_ != 0 && chatPort_ != 0;
+}
+
+void GameHost::stop()
+{
+  if (dorvIsInitialized()) {
+    for (int c : connections("game"))
+      dorvDisconnect(c);
+    for (int c : connections("chat"))
+      dorvDisconnect(c);
+    if (gameListener_ >= 0)
+      dorvDisconnect(gameListener_);
+    if (chatListener_ >= 0)
+      dorvDisconnect(chatListener_);
+  }
+  gameListener_ = chatListener_ = -1;
+  game_.clear();
+  chat_.clear();
+  if (gCurrent == this)
+    gCurrent = nullptr;
+}
+
+void GameHost::acceptedGame(const DorvAcceptInfo* info)
+{
+  if (gCurrent)
+    gCurrent->game_.push_back(info->endpoint);
+}
+
+void GameHost::acceptedChat(const DorvAcceptInfo* info)
+{
+  if (gCurrent)
+    gCurrent->chat_.push_back(info->endpoint);
+}
+
+void GameHost::authenticated(int endpoint, const Login& arrived)
+{
+  Login login = arrived;
+  bool onChat = false;
+  for (int c : chat_)
+    onChat = onChat || c == endpoint;
+  login.host = onChat ? "chat" : "game";
+  logins_.push_back(login);
+  if (!answerAuthentication)
+    return;
+  dorvSend(endpoint, gAuthReply, &authAnswer);
+  if (!onChat && redirectToChat && authAnswer >= 0) {
+    Chat::Redirect redirect;
+    redirect.value = redirectValue;
+    redirect.address = 0x7F000001;
+    redirect.port = uint16_t(chatPort_);
+    sendRecord(endpoint, CHAT_SERVICE, 212, redirect);
+  }
+  if (onLogin)
+    onLogin(*this, logins_.back());
+}
+
+int GameHost::loginsOn(const char* host) const
+{
+  int n = 0;
+  for (const Login& l : logins_)
+    n += l.host == host ? 1 : 0;
+  return n;
+}
+
+std::vector<int> GameHost::connections(const char* host) const
+{
+  std::vector<int> open;
+  for (int c : std::strcmp(host, "chat") == 0 ? chat_ : game_)
+    if (isOpen(c))
+      open.push_back(c);
+  return open;
+}
+
+int GameHost::send(int endpoint, uint8_t service, uint8_t message, const Packer& pack)
+{
+  DorvEndpoint* ep = dorvEndpointRecord(endpoint);
+  if (ep == nullptr)
+    return -DORV_EINVAL;
+  uint8_t bytes[DORV_MAX_BITS / 8] = {};
+  bytes[0] = service;
+  bytes[1] = message;
+  ACTION_OBJECT action;
+  action.connection = endpoint;
+  action.buffer = DorvBuffer(bytes + 2, DORV_MAX_BITS - 16);
+  action.position = 0;
+  const int bits = pack(&action);
+  if (bits < 0)
+    return bits;
+  return dorvSendMessageBytes(ep, bytes, 2 + dorvBitsToBytes(bits), 0, 0);
+}
+
+int GameHost::sendBytes(int endpoint, uint8_t service, uint8_t message, const std::vector<uint8_t>& payload)
+{
+  DorvEndpoint* ep = dorvEndpointRecord(endpoint);
+  if (ep == nullptr)
+    return -DORV_EINVAL;
+  std::vector<uint8_t> bytes{service, message};
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  return dorvSendMessageBytes(ep, bytes.data(), int(bytes.size()), 0, 0);
+}
+
+bool GameHost::onReceive(uint8_t service, uint8_t message, Handler handler)
+{
+  const int id = service * 256 + message;
+  gReceivers[id] = std::move(handler);
+  if (gReceiverIds.count(id))
+    return true;
+  DorvDescriptor d;
+  d.receive = receiveScripted;
+  d.service = service;
+  d.message = message;
+  if (dorvRegisterObject(&d) == nullptr)
+    return false;
+  gReceiverIds.insert(id);
+  return true;
+}
+
+void GameHost::drop(const char* host)
+{
+  for (int c : connections(host))
+    dorvDisconnect(c);
+}
+
+bool GameHost::pumpUntil(const std::function<bool()>& done, int rounds, int waitMs)
+{
+  for (int i = 0; i < rounds; ++i) {
+    if (done())
+      return true;
+    dorvPump(waitMs);
+  }
+  return done();
+}
+
+}  // namespace qx3test

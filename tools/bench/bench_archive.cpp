@@ -1,0 +1,146 @@
+// Reading enciphered archive members through the file interface against deciphering the same
+// bytes with bare OpenSSL AES-256-ECB. The file interface adds the directory lookup, the read
+// from the archive file, the member copy and the per-member key; the ratio shows what that costs.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/archive.h"
+#include "app/file.h"
+#include "support/tempdir.h"
+
+namespace {
+
+constexpr int kMembers = 64;
+constexpr int kMemberSize = 64 * 1024;  // a multiple of 16: stored length = member length
+
+struct Fixture {
+    qx3test::TempDir dir;
+    std::vector<std::string> names;
+    std::vector<std::string> stored;  // each member's enciphered bytes as they lie in the archive
+    bool ready = false;
+
+    Fixture()
+    {
+        std::string path = dir.file("dunarc.k5bench");
+        ARCSET* set = arcNewSet();
+        int record = arcOpenFile(set, path.c_str(), "w+b");
+        std::string text(kMemberSize, ' ');
+        for (int i = 0; i < kMembers && record >= 0; i++) {
+            for (int j = 0; j < kMemberSize; j++)
+                text[j] = (char)('a' + (i * 7 + j) % 26);
+            names.push_back("bench/member" + std::to_string(i) + ".txt");
+            arcAddMember(&set->files[record], names.back().c_str(), text.data(), kMemberSize);
+        }
+        if (record >= 0)
+            arcClose(set, record);
+        arcFreeSet(set);
+
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t offset = ARC_FILE_HEADER_SIZE;
+        for (int i = 0; i < kMembers && offset + ARC_ENTRY_HEADER_SIZE + kMemberSize <= bytes.size(); i++) {
+            stored.push_back(bytes.substr(offset + ARC_ENTRY_HEADER_SIZE, kMemberSize));
+            offset += ARC_ENTRY_HEADER_SIZE + kMemberSize;
+        }
+        fileSetSourceMode(FILE_SOURCE_ARCHIVE);
+        ready = (int)stored.size() == kMembers && arcOpen(path.c_str()) >= 0 && fileExists(names[0].c_str());
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_FileInterfaceRead(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError("archive fixture could not be made");
+        return;
+    }
+    std::vector<char> buf(kMemberSize);
+    for (auto _ : state) {
+        for (const std::string& name : f.names) {
+            int h = fileOpen(name.c_str());
+            int n = fileRead(h, buf.data(), kMemberSize);
+            fileClose(h);
+            if (n != kMemberSize) {
+                state.SkipWithError("short member read");
+                return;
+            }
+            benchmark::DoNotOptimize(buf.data());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)kMembers * kMemberSize);
+}
+
+void BM_BareDecipher(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError("archive fixture could not be made");
+        return;
+    }
+    unsigned char key[32];
+    for (int i = 0; i < 32; i++)
+        key[i] = (unsigned char)(i * 37 + 11);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    std::vector<unsigned char> buf(kMemberSize);
+    for (auto _ : state) {
+        for (const std::string& bytes : f.stored) {
+            // One key set-up per member, as each member has its own key.
+            key[0] ^= 1;
+            EVP_DecryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key, nullptr);
+            EVP_CIPHER_CTX_set_padding(ctx, 0);
+            int out = 0;
+            EVP_DecryptUpdate(ctx, buf.data(), &out, (const unsigned char*)bytes.data(), kMemberSize);
+            benchmark::DoNotOptimize(buf.data());
+        }
+    }
+    EVP_CIPHER_CTX_free(ctx);
+    state.SetBytesProcessed(state.iterations() * (int64_t)kMembers * kMemberSize);
+}
+
+BENCHMARK(BM_FileInterfaceRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDecipher)->Unit(benchmark::kMillisecond);
+
+// Passes every run on to the console and keeps each benchmark's time per iteration.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto read = reporter.times.find("BM_FileInterfaceRead");
+    auto bare = reporter.times.find("BM_BareDecipher");
+    if (read != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
+        printf("ratio file interface / bare AES-256-ECB: %.2f\n", read->second / bare->second);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,119 @@
+// Writes the demo data's textures into a data folder (default "data/demo/Data"):
+//   textures/checker.dds   8 x 8 DXT1 checker with its mip levels
+//   textures/brick.bmp     16 x 16 24-bit BMP, textures/brick_alpha.bmp its alpha
+//   textures/sand.pcx      16 x 16 24-bit PCX
+//   textures/sky.dds       4 x 4 BGRA cube map
+//   ui/textures/atlas/ui.dds + ui.atlas   16 x 16 BGRA atlas of four 8 x 8 tiles
+// Usage: texgen [data folder]
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/texfixture.h"
+
+using namespace qx3test;
+
+namespace {
+
+bool write(const std::filesystem::path& root, const std::string& name, const std::string& bytes)
+{
+  std::filesystem::path p = root / name;
+  std::error_code ec;
+  std::filesystem::create_directories(p.parent_path(), ec);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  if (!out) {
+    fprintf(stderr, "texgen: cannot write %s\n", p.c_str());
+    return false;
+  }
+  return true;
+}
+
+// 5:6:5 colours of the checker's two squares per level (level 0 white/grey, then darker).
+std::string checkerDDS()
+{
+  DDSSpec d;
+  d.width = d.height = 8;
+  d.fourCC = "DXT1";
+  d.mipCount = 4;
+  return ddsFile(d, [](int, int level, size_t n) {
+    std::string s;
+    for (size_t i = 0; s.size() < n; i++)
+      s += dxt1Block(((i + size_t(level)) & 1) ? 0xFFFF : 0x8410);
+    return s;
+  });
+}
+
+std::string brickBMP()
+{
+  std::vector<uint8_t> bgr;
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 16; x++) {
+      bool mortar = y % 4 == 0 || (x + (y / 4 % 2) * 4) % 8 == 0;
+      bgr.push_back(mortar ? 200 : 40);
+      bgr.push_back(mortar ? 200 : 60);
+      bgr.push_back(mortar ? 200 : 170);
+    }
+  return bmp24(16, 16, bgr);
+}
+
+std::string sandPCX()
+{
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < 16 * 16; i++) {
+    uint8_t v = uint8_t(190 + (i * 37 % 23));
+    rgb.push_back(v);
+    rgb.push_back(uint8_t(v - 20));
+    rgb.push_back(uint8_t(v - 70));
+  }
+  return pcx24(16, 16, rgb);
+}
+
+std::string skyCube()
+{
+  DDSSpec d;
+  d.width = d.height = 4;
+  d.caps2 = 0x200 | 0xFC00;
+  return ddsFile(d, [](int face, int, size_t n) {
+    std::string s;
+    while (s.size() < n)  // b, g, r, a: bluer towards +Y
+      s += std::string{char(face == 2 ? 250 : 220), char(face == 3 ? 120 : 180), char(110), char(255)};
+    return s;
+  });
+}
+
+// Four 8 x 8 tiles: red, green, blue, magenta (transparent under the atlas key).
+std::string atlasDDS()
+{
+  DDSSpec d;
+  d.width = d.height = 16;
+  return ddsFile(d, [](int, int, size_t) {
+    std::string s;
+    for (int y = 0; y < 16; y++)
+      for (int x = 0; x < 16; x++) {
+        int tile = (y / 8) * 2 + x / 8;
+        const char tiles[4][4] = {{0, 0, char(255), char(255)}, {0, char(255), 0, char(255)},
+                                  {char(255), 0, 0, char(255)}, {char(255), 0, char(255), 0}};
+        s.append(tiles[tile], 4);
+      }
+    return s;
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  std::filesystem::path root = argc > 1 ? argv[1] : "data/demo/Data";
+  bool ok = write(root, "textures/checker.dds", checkerDDS()) &&
+            write(root, "textures/brick.bmp", brickBMP()) &&
+            write(root, "textures/brick_alpha.bmp", alphaBmp(16, 16, 230)) &&
+            write(root, "textures/sand.pcx", sandPCX()) &&
+            write(root, "textures/sky.dds", skyCube()) &&
+            write(root, "ui/textures/atlas/ui.dds", atlasDDS()) &&
+            write(root, "ui/textures/atlas/ui.atlas",
+                  "red 0 0 0.5 0.5\ngreen 0.5 0 1 0.5\nblue 0 0.5 0.5 1\nclear 0.5 0.5 1 1\n");
+  return ok ? 0 : 1;
+}
