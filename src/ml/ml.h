@@ -2,6 +2,25 @@
 #pragma once
 
 struct mlVEHICLE;  // the physics model of the player's vehicle
+struct mlCOMPONENT;       // one component of a vehicle model
+struct mlCOMPONENT_LIST;  // the component list of a vehicle model
+struct AttitudeVector;
+
+// Walks the live components of a component list.
+struct mlCOMPONENT_ITER {
+    mlCOMPONENT_LIST* list = nullptr;
+    int index = -1;
+    mlCOMPONENT* current = nullptr;  // null once the list is exhausted
+};
+// Sets the iterator on the list at its first live component; returns the iterator's index.
+int mlFirstComponent(mlCOMPONENT_LIST* list, mlCOMPONENT_ITER* it);
+// Moves to the next live component; current is null when the list is exhausted.
+int mlNextComponent(mlCOMPONENT_ITER* it);
+// The component's name ("" for null).
+const char* mlComponentName(const mlCOMPONENT* component);
+// The model's base point, world matrix and rotation; 0, or -1 for a null model.
+int mlGetModelPlacement(const mlVEHICLE* model, double basePoint[3], float worldMatrix[16],
+                        AttitudeVector* rotation);
 
 // Builds the 182-entry vehicle index and name table; 0.
 int mlBuildVehicleNameTable();

@@ -401,3 +401,18 @@ TEST(MathGeometry, HitSortLeavesFarRecordsBehind)
     EXPECT_EQ(hits[0].words[0], 2u);  // whole records move
     mathSortHitsByDistance(hits, 0);
 }
+
+// Until the vehicle model exists, model look-ups find nothing and never touch their outputs' memory
+// beyond clearing them.
+TEST(MathModel, NoModelGivesMinusOneAndPrefixLookupFindsNothing)
+{
+    WorldPosition_m offset{1, 2, 3}, point{9, 9, 9};
+    AttitudeVector att{};
+    EXPECT_EQ(mathModelPointToWorld(nullptr, &offset, &point, &att), -1);
+    EXPECT_EQ(point.x, 9);
+
+    mlCOMPONENT* found = reinterpret_cast<mlCOMPONENT*>(&point);
+    EXPECT_EQ(listFindByPrefix(&found, nullptr, "radiator"), 0);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(listFindByPrefix(nullptr, nullptr, "radiator"), 0);
+}
