@@ -32,7 +32,7 @@ endfunction()
 # One test executable per module, linking only what it needs. Tests are listed at ctest time.
 #   qx3_test(NAME app_tests DEPS app)
 function(qx3_test)
-  cmake_parse_arguments(T "" "NAME" "DEPS;SOURCES;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "DEPS;SOURCES;ENV;PROPERTIES" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(APPEND _src ${T_SOURCES})
   add_executable(${T_NAME} ${_src})
@@ -44,6 +44,11 @@ function(qx3_test)
   # so only its first variable would reach the test.
   set_target_properties(${T_NAME} PROPERTIES
     CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${QX3_TEST_ENV};${T_ENV}")
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(T_PROPERTIES)
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES ${T_PROPERTIES})
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
 endfunction()

@@ -2,6 +2,7 @@
 // the finished package). The package is only kept: the user is told where it is and installs it.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,32 @@
 #include "app/launcher.h"
 #include "app/sys.h"
 #include "platform/app/app.h"
+
+namespace {
+
+// A host name or address with an optional port: the only server text put into the address.
+bool isServerName(const std::string& server)
+{
+    if (server.empty() || server.size() > 253)
+        return false;
+    for (char c : server)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']')
+            return false;
+    return true;
+}
+
+// A path on the server without blanks, control characters or characters that end a path.
+bool isServerPath(const std::string& file)
+{
+    if (file.empty() || file.size() > 1024)
+        return false;
+    for (char c : file)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || c == '?' || c == '#' || c == '\\')
+            return false;
+    return true;
+}
+
+}  // namespace
 
 // ---- HMDownloader -----------------------------------------------------------------------------
 
@@ -56,6 +83,8 @@ void HMDownloader::startDownload()
     bytesReceived_ = 0;
     if (server_.empty() || file_.empty())
         why = "the server named no update file";
+    else if (!isServerName(server_) || !isServerPath(file_))
+        why = "the server named an update location that is not valid";
     else if (download_.start(request, this, why)) {
         downloadedFilePath_ = download_.path();
         return;

@@ -187,6 +187,28 @@ TEST_F(UpdateTest, MissingUpdateLocationFailsTheDownload)
     EXPECT_EQ(delegate_->error.code, 3);
 }
 
+TEST_F(UpdateTest, UnusableLocationsAreRefused)
+{
+    struct Case {
+        const char* host;
+        const char* file;
+    } cases[] = {{"user@evil.example", "pub/u.pkg"}, {"127.0.0.1/x", "u.pkg"}, {"127.0.0.1", "u.pkg?x=1"},
+                 {"127.0.0.1", "dir/"}, {"127.0.0.1", "pub/.."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " " + c.file);
+        TearDown();
+        SetUp();
+        server_.updateHost = c.host;
+        server_.updateFile = c.file;
+        makeLauncher();
+        delegate_->allowPlainDownloadForTests = true;
+        delegate_->launchOnline();
+        ASSERT_TRUE(pumpUntil([&] { return !alerts().empty(); }));
+        EXPECT_EQ(delegate_->error.code, 3);
+        EXPECT_FALSE(delegate_->downloader && delegate_->downloader->running());
+    }
+}
+
 TEST_F(UpdateTest, EarlierPackageGoesToTheTrash)
 {
     const std::string trash = dir_.file("data");

@@ -102,6 +102,9 @@ TEST_F(LauncherWindow, PlayOfflineWithThePointerLaunchesTheGame)
 {
     if (run({"sh", "-c", "command -v xdotool >/dev/null"}) != 0)
         GTEST_SKIP() << "no xdotool";
+    // On top of any other program's window on the display, then found on screen.
+    delegate_->view->showLauncherWindow("QX3OL Launcher under test");
+    platLauncherPumpEvents();
     int x = 0, y = 0;
     ASSERT_TRUE(platLauncherWidgetCenter("playOffline", x, y));
     ASSERT_EQ(delegate_->state, 1);

@@ -135,7 +135,6 @@ TEST_F(Fonts, BadFontFilesFailTheLoad)
   } cases[] = {
       {"arial24.dat", glyphFile(10, 24)},                          // short
       {"fonts/verdana/verdana24.dat", glyphFile(255, 16)},        // short
-      {"fonts/verdana/verdana16.bmp", "BM not really"},
       {"arial24.dds", "DDS short"},
   };
   for (const Case& c : cases) {

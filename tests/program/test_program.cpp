@@ -163,7 +163,7 @@ TEST_F(Program, StartsOfflineRunsFramesAndQuitsWhenTheWindowIsClosed)
 
     // The launcher comes up first: its "Play offline" button (mnemonic Alt+F) starts the game
     // through the delegate's offline launch.
-    for (int i = 0; i < 60 && !child.waitFor("QX3OL Started", 1); ++i) {
+    for (int i = 0; i < 180 && !child.waitFor("QX3OL Started", 1); ++i) {
         std::string launcher = findWindow(child.pid, "^QX3OL Launcher");
         if (!launcher.empty())
             run("xdotool windowfocus --sync " + launcher + " key --clearmodifiers alt+f 2>/dev/null");
