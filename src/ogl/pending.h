@@ -1,6 +1,5 @@
-// What the device, texture and post-render code call in other graphics parts: the DDS layer and
-// the texture cache (built), and the render target and post-render filter, whose least behaviour
-// lives in src/pending/ogl.cpp until they are built.
+// What the device, texture and post-render code call in other graphics parts: the DDS layer, the
+// texture cache, and the render target with its post-render filter (rendertarget.cpp).
 #pragma once
 
 #include "ogl/dds.h"       // ddsUploadDeferred, ddsReleaseTexture

@@ -13,6 +13,25 @@
 #include "kaui/src/GLGraphicsContext.h"
 #include "platform/display/window.h"
 
+// Opens a GL window of that size with a pixel-exact orthographic projection (one unit one pixel,
+// origin bottom-left), blending on and depth tests off; false with the reason when it can't.
+inline bool OpenPixelWindow(int width, int height, std::string& error) {
+    PlatWindowConfig config;
+    config.width = width;
+    config.height = height;
+    if (!windowSystem().open(config, error)) return false;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    return true;
+}
+
 class GLFixture : public ::testing::Test {
 protected:
     static constexpr int kWidth = 256;
@@ -23,20 +42,8 @@ protected:
         // loaded libraries leak at exit; these tests want the X server CI provides.
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
-        PlatWindowConfig config;
-        config.width = kWidth;
-        config.height = kHeight;
         std::string error;
-        if (!windowSystem().open(config, error)) GTEST_SKIP() << "no GL window here: " << error;
-        glViewport(0, 0, kWidth, kHeight);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, kWidth, 0, kHeight, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (!OpenPixelWindow(kWidth, kHeight, error)) GTEST_SKIP() << "no GL window here: " << error;
         Clear();
         gc = new kaui::GLGraphicsContext;
     }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "gl_fixture.h"
 #include "kaui/src/GLGraphicsContext.h"
 #include "kaui/src/Viewport.h"
-#include "platform/display/window.h"
 
 namespace {
 
@@ -30,21 +30,9 @@ int PixelsOfColor(int x, int y, int w, int h, unsigned char r, unsigned char g, 
 class ViewportGL : public ::testing::Test {
 protected:
     void SetUp() override {
-        PlatWindowConfig config;
-        config.width = kWidth;
-        config.height = kHeight;
-        std::string error;
-        if (!windowSystem().open(config, error)) GTEST_SKIP() << "no GL window here: " << error;
         // What the host sets up before it asks the root view to draw.
-        glViewport(0, 0, kWidth, kHeight);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, kWidth, 0, kHeight, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        std::string error;
+        if (!OpenPixelWindow(kWidth, kHeight, error)) GTEST_SKIP() << "no GL window here: " << error;
         for (int i = 0; i < 4; i++) glEnable(GLenum(GL_CLIP_PLANE0 + i));
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
