@@ -373,7 +373,7 @@ int parseFile(const char* name, const PARSE_HANDLER* sectionHandlers, const PARS
 }
 
 namespace {
-// Country codes; an index is the country number of weapon specifications. Index 0 means none.
+// Country codes; an index is the country number of weapon identities. Index 0 means none.
 const char* const g_countryCodes[PARSE_COUNTRY_CODE_COUNT] = {
     "ND_", "AD_", "AE_", "AF_", "AG_", "AI_", "AL_", "AM_", "AN_", "AO_", "AQ_", "AR_", "AS_", "AT_", "AU_",
     "AW_", "AZ_", "BA_", "BB_", "BD_", "BE_", "BF_", "BG_", "BH_", "BI_", "BJ_", "BM_", "BN_", "BO_", "BR_",
