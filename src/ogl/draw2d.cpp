@@ -9,7 +9,10 @@
 
 #include "app/cfg.h"
 #include "app/file.h"
+#include "app/mathutil.h"
+#include "ob/ob.h"
 #include "ogl/ldpix.h"
+#include "trn/trn.h"
 
 namespace {
 
@@ -300,4 +303,145 @@ void drawIconDraw3D(const drawIcon* icon, int i, const piVECTOR corners[4], piRG
   if (!icon || !icon->rects || icon->count <= 0 || icon->texture < 0 || i < 0 || i >= icon->count)
     return;
   drawTexturedQuad(icon->texture, icon->rects[i], corners, colour);
+}
+
+// ---- debugging ----------------------------------------------------------------------------
+
+int drawDebugOn = 0;
+
+namespace {
+
+struct DebugSegment {
+  int inUse;
+  int hidden;
+  char name[32];
+  FLOAT64VECTOR start, end;
+  piRGBA colour;
+  int layer;
+  int negateZ;
+};
+
+DebugSegment debugSegments[DRAW_DEBUG_SEGMENTS];
+
+// A world position as drawing coordinates: the world origin subtracted, z negated when asked.
+piVECTOR drawingPoint(double x, double y, double z, bool negateZ)
+{
+  const FLOAT64VECTOR* origin = trnGetWorldOriginPtr();
+  if (negateZ)
+    z = -z;
+  return {float(x - origin->x), float(y - origin->y), float(z - origin->z)};
+}
+
+}  // namespace
+
+void drawDebugLine(const piVECTOR* p1, const piVECTOR* p2, piRGBA colour)
+{
+  if (drawDebugOn && p1 && p2)
+    drawLine(p1, p2, colour);
+}
+
+void drawDebugCross(const piVECTOR* point, piRGBA colour, float length)
+{
+  if (!drawDebugOn || !point)
+    return;
+  for (int axis = 0; axis < 3; axis++) {
+    piVECTOR a = *point, b = *point;
+    float* pa = axis == 0 ? &a.x : axis == 1 ? &a.y : &a.z;
+    float* pb = axis == 0 ? &b.x : axis == 1 ? &b.y : &b.z;
+    *pa -= length / 2;
+    *pb += length;
+    drawLine(&a, &b, colour);
+  }
+}
+
+void drawDebugBox(const piVECTOR* minimum, const piVECTOR* maximum, piRGBA colour)
+{
+  if (!drawDebugOn || !minimum || !maximum)
+    return;
+  // Corner i takes x, y, z from the maximum where bit 0, 1, 2 of i is set.
+  piVECTOR c[8];
+  for (int i = 0; i < 8; i++)
+    c[i] = {(i & 1) ? maximum->x : minimum->x, (i & 2) ? maximum->y : minimum->y,
+            (i & 4) ? maximum->z : minimum->z};
+  // Edges join corners that differ in one bit.
+  for (int i = 0; i < 8; i++)
+    for (int bit = 1; bit < 8; bit <<= 1)
+      if (!(i & bit))
+        drawLine(&c[i], &c[i | bit], colour);
+}
+
+void drawDebugWorldLine(const WorldPosition_m* p1, const WorldPosition_m* p2, const AttitudeVector* attitude,
+                        const piVECTOR* offset, piRGBA colour)
+{
+  if (!drawDebugOn || !p1 || !p2)
+    return;
+  piVECTOR o = offset ? *offset : piVECTOR{0, 0, 0};
+  // Offset added, origin subtracted, then z negated.
+  const FLOAT64VECTOR* origin = trnGetWorldOriginPtr();
+  piVECTOR a = {float(p1->x + o.x - origin->x), float(p1->y + o.y - origin->y),
+                -float(p1->z + o.z - origin->z)};
+  piVECTOR b = {float(p2->x + o.x - origin->x), float(p2->y + o.y - origin->y),
+                -float(p2->z + o.z - origin->z)};
+  drawLine(&a, &b, colour);
+}
+
+int drawDebugLineFind(const char* name)
+{
+  if (!name || !*name)
+    return -1;
+  for (int i = 0; i < DRAW_DEBUG_SEGMENTS; i++)
+    if (debugSegments[i].inUse && strncmp(debugSegments[i].name, name, sizeof debugSegments[i].name - 1) == 0)
+      return i;
+  return -1;
+}
+
+int drawDebugLineSet(const FLOAT64VECTOR* start, const FLOAT64VECTOR* end, const char* name, piRGBA colour)
+{
+  if (!start || !end)
+    return -1;
+  int slot = drawDebugLineFind(name);
+  for (int i = 0; slot < 0 && i < DRAW_DEBUG_SEGMENTS; i++)
+    if (!debugSegments[i].inUse)
+      slot = i;
+  if (slot < 0)
+    return -1;
+  DebugSegment& s = debugSegments[slot];
+  s.inUse = 1;
+  s.hidden = 0;
+  snprintf(s.name, sizeof s.name, "%s", name ? name : "");
+  s.start = *start;
+  s.end = *end;
+  s.colour = colour;
+  s.layer = 1;
+  s.negateZ = 0;
+  return slot;
+}
+
+void drawDebugLineEnable(int slot, int flag)
+{
+  if (slot >= 0 && slot < DRAW_DEBUG_SEGMENTS)
+    debugSegments[slot].layer = flag;
+}
+
+void drawDebugLineSetGroup(int slot, piRGBA value)
+{
+  if (slot >= 0 && slot < DRAW_DEBUG_SEGMENTS)
+    debugSegments[slot].colour = value;
+}
+
+void drawDebugLinesClear()
+{
+  for (DebugSegment& s : debugSegments)
+    s.inUse = 0;
+}
+
+void drawDebugLinesDraw(int selector)
+{
+  for (const DebugSegment& s : debugSegments) {
+    if (!s.inUse || s.hidden || (selector != 0) != (s.layer != 0))
+      continue;
+    piVECTOR a = drawingPoint(s.start.x, s.start.y, s.start.z, s.negateZ);
+    piVECTOR b = drawingPoint(s.end.x, s.end.y, s.end.z, s.negateZ);
+    drawLine(&a, &b, s.colour);
+  }
 }

@@ -35,6 +35,40 @@ void drawTriangleUntextured(const piVECTOR* a, const piVECTOR* b, const piVECTOR
 void drawQuad(const piVECTOR corners[4], piRGBA colour);
 void drawTexturedQuad(int texture, const float rect[4], const piVECTOR corners[4], piRGBA colour);
 
+// ---- debugging ----------------------------------------------------------------------------
+struct FLOAT64VECTOR;
+struct WorldPosition_m;
+struct AttitudeVector;
+
+#define DRAW_DEBUG_SEGMENTS 1024
+
+// The debug-drawing switch: off at start; only debugging code outside this layer turns it on.
+extern int drawDebugOn;
+
+// The debug routines draw only while the switch is on.
+void drawDebugLine(const piVECTOR* p1, const piVECTOR* p2, piRGBA colour);
+// Three axis-parallel lines from point - length / 2 to point + length.
+void drawDebugCross(const piVECTOR* point, piRGBA colour, float length);
+// The twelve edges of the axis-aligned box.
+void drawDebugBox(const piVECTOR* minimum, const piVECTOR* maximum, piRGBA colour);
+// A line between two world positions in drawing coordinates (offset added, world origin
+// subtracted, z negated); the attitude is not used.
+void drawDebugWorldLine(const WorldPosition_m* p1, const WorldPosition_m* p2, const AttitudeVector* attitude,
+                        const piVECTOR* offset, piRGBA colour);
+
+// Named debug segments in world positions. Set reuses the slot of a same-named segment in use,
+// else takes the first free slot; -1 when all are taken or a point is null.
+int drawDebugLineSet(const FLOAT64VECTOR* start, const FLOAT64VECTOR* end, const char* name, piRGBA colour);
+// The slot in use with that non-empty name, or -1.
+int drawDebugLineFind(const char* name);
+// Sets a slot's layer flag (slots out of range are ignored).
+void drawDebugLineEnable(int slot, int flag);
+// Sets a slot's colour (slots out of range are ignored).
+void drawDebugLineSetGroup(int slot, piRGBA value);
+void drawDebugLinesClear();
+// Draws the shown slots whose layer flag is set (selector non-zero) or clear (selector zero).
+void drawDebugLinesDraw(int selector);
+
 // ---- icon strips ----------------------------------------------------------------------------
 struct drawIcon {
   int texture;        // -1 none

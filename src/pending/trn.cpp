@@ -2,6 +2,8 @@
 // command table that accepts every command and does nothing.
 #include "trn/trn.h"
 
+#include "ob/ob.h"
+
 namespace {
 int acceptCommand(int, PARSE_FIELD*) { return 1; }
 }  // namespace
@@ -12,6 +14,13 @@ int trnDraw(int) { return 1; }
 int trnRequestOriginShift(const float*) { return 0; }
 int trnApplyOriginShift(int) { return 0; }
 int trnSetResetFlag(int) { return 1; }
+
+// The origin never moves until terrain is built.
+const FLOAT64VECTOR* trnGetWorldOriginPtr()
+{
+  static const FLOAT64VECTOR origin{0, 0, 0};
+  return &origin;
+}
 
 PARSE_HANDLER trnWorldScriptCommands[] = {
     {"backdrop", acceptCommand},         {"sphere", acceptCommand},

@@ -16,6 +16,9 @@ int trnRequestOriginShift(const float* viewOffset);
 int trnApplyOriginShift(int force);
 // Sets the terrain reset flag; returns 1.
 int trnSetResetFlag(int flag);
+// The world origin that drawing positions are relative to, for read-only use.
+struct FLOAT64VECTOR;
+const FLOAT64VECTOR* trnGetWorldOriginPtr();
 
 // The world-script commands, the record handler table that terrain passes to parseWorLoad.
 extern PARSE_HANDLER trnWorldScriptCommands[];
