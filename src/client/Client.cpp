@@ -11,6 +11,8 @@
 #include "client/chat.h"
 #include "client/classdata.h"
 #include "client/comm.h"
+#include "client/mapservice.h"
+#include "client/playerservice.h"
 #include "client/route.h"
 #include "client/poscodec.h"
 #include "dorv/dorv.h"
@@ -104,28 +106,17 @@ int Client::SendVehicleState()
   return 0;
 }
 
-int Client::RequestPersonaList()
-{
-  PersonaSummaries request;
-  return sendRecord(GetHostConnection(), 208, 1, &request);
-}
+int Client::RequestPersonaList() { return mapRequestPersonaList(GetHostConnection()); }
 
 int Client::RequestWeaponList(const sdm_lookup_id& facility, int flag1, int flag2)
 {
-  struct {
-    sdm_lookup_id key;
-    uint8_t flags[2];
-  } request{facility, {uint8_t(flag1 != 0), uint8_t(flag2 != 0)}};
+  MissionSpawnSelect request{facility, {uint8_t(flag1 != 0), uint8_t(flag2 != 0)}};
   return sendRecord(GetHostConnection(), 238, 204, &request);
 }
 
 int Client::ReserveWeapon(const sdm_lookup_id& spawnPoint, WEAPON_SPEC spec, int flag)
 {
-  struct {
-    sdm_lookup_id key;
-    WEAPON_SPEC spec;
-    uint32_t flag;
-  } request{spawnPoint, spec, uint32_t(flag)};
+  PlayerReserveRequest request{spawnPoint, spec, uint32_t(flag)};
   return sendRecord(GetHostConnection(), 227, 200, &request);
 }
 
@@ -157,50 +148,32 @@ int Client::RequestMissionDetail(uint32_t missionId)
 
 int Client::Spawn(const SpawnRef& spawn, int flag)
 {
-  struct {
-    SpawnRef spawn;
-    uint8_t flag;
-  } request{spawn, uint8_t(flag != 0)};
+  PlayerSpawnRequest request{spawn, uint8_t(flag != 0)};
   return sendRecord(GetHostConnection(), 227, 214, &request);
 }
 
 int Client::SelectPersona(uint32_t personaId, uint32_t country, uint32_t branch)
 {
-  PersonaStatus request;
-  request.kind = personaId != 0 ? 2 : 1;
-  request.personaId = int32_t(personaId);
-  request.country = int32_t(country);
-  request.branch = int32_t(branch);
-  return sendRecord(GetHostConnection(), 208, 2, &request);
+  return mapSendPersonaStatus(GetHostConnection(), personaId, country, branch);
 }
 
 int Client::SelectBrigade(uint16_t brigadeId)
 {
-  BrigadeSelection request(2, brigadeId);
-  return sendRecord(GetHostConnection(), 208, 4, &request);
+  return mapSendBrigadeSelection(GetHostConnection(), 2, brigadeId);
 }
 
 int Client::RequestBrigadeDetail(uint16_t brigadeId)
 {
-  BrigadeSelection request(1, brigadeId);
-  return sendRecord(GetHostConnection(), 208, 4, &request);
+  return mapSendBrigadeSelection(GetHostConnection(), 1, brigadeId);
 }
 
 int Client::RequestMissionList()
 {
   data_->missionListChange = 0;
-  static MissionList request;
-  request = MissionList();
-  request.listFlag = 0;
-  return sendRecord(GetHostConnection(), 208, 5, &request);
+  return mapRequestMissionList(GetHostConnection());
 }
 
-int Client::RequestBrigadeSummaries()
-{
-  static BrigadeSummaries request;
-  request = BrigadeSummaries();
-  return sendRecord(GetHostConnection(), 208, 3, &request);
-}
+int Client::RequestBrigadeSummaries() { return mapRequestBrigadeSummaries(GetHostConnection()); }
 
 int Client::CreateMission(const MissionRequest& request)
 {
@@ -218,10 +191,7 @@ int Client::CancelWeaponReservation()
 
 int Client::RequestCrews(int flag)
 {
-  struct {
-    SpawnRef spawn;
-    uint32_t value;
-  } request{data_->weaponSerial, uint32_t(flag)};
+  PlayerCrewsRequest request{data_->weaponSerial, uint32_t(flag)};
   return sendRecord(GetHostConnection(), 227, 209, &request);
 }
 
@@ -271,11 +241,7 @@ int Client::RequestVehicle(const SpawnRef& spawn, uint32_t stamp)
 
 int Client::SpawnAtPosition(WEAPON_SPEC spec, const double* position)
 {
-  struct {
-    WEAPON_SPEC spec;
-    double position[3];
-    uint8_t given;
-  } request{spec, {0, 0, 0}, uint8_t(position != nullptr)};
+  PlayerVehicleReport request{spec, {0, 0, 0}, uint8_t(position != nullptr)};
   if (position)
     std::copy(position, position + 3, request.position);
   return sendRecord(GetHostConnection(), 227, 220, &request);
@@ -303,6 +269,12 @@ uint16_t Client::GetCommandedBrigade()
     if (self != 0 && list.officer != 0 && sameCallsign(list.officer, self))
       return uint16_t(id);
   return 0;
+}
+
+const BrigadeControlList* Client::FindBrigadeControlList(uint16_t brigadeId) const
+{
+  auto it = classdata_->brigadeControl.find(int32_t(brigadeId));
+  return it == classdata_->brigadeControl.end() ? nullptr : &it->second;
 }
 
 void Client::AddWaypoint(const Waypoint& waypoint)
@@ -460,7 +432,7 @@ void Client::ProcessBrigadeSelection(const BrigadeSelection& selection)
     for (uint32_t i = 0; i < count; ++i) {
       PersonaSummary& s = p.personas[i];
       if (s.country == selection.detail.country && s.branch == selection.detail.branch) {
-        s.brigade = selection.detail.unit.id;
+        s.brigade = selection.detail.id;
         break;
       }
     }
@@ -487,8 +459,14 @@ void Client::ProcessMissionList(const MissionList& list)
 
 void Client::ProcessBrigadeSummaries(const BrigadeSummaries& summaries)
 {
-  classdata_->brigadeSummaries = summaries;
+  BrigadeSummaries& stored = classdata_->brigadeSummaries;
+  stored = summaries;
   data_->replies[kReplyBrigadeSummaries] = 0;
+  // The unit part of each listed summary comes from the registered unit of its id, when there is one.
+  const uint32_t count = std::min<uint32_t>(stored.count, kMaxBrigades);
+  for (uint32_t i = 0; i < count; ++i)
+    if (const HCUnit* unit = HCUnit::FindById(stored.summaries[i].id))
+      static_cast<HCUnit&>(stored.summaries[i]) = *unit;
 }
 
 void Client::ProcessMissionPostReply(const MissionPostReply& reply)

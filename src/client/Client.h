@@ -224,6 +224,9 @@ class Client {
   int GetArrivalTime(int index) const;
 
   classdata* GetClassData() { return classdata_; }
+  const classdata* GetClassData() const { return classdata_; }
+  // The stored brigade-control entry of a brigade, or null.
+  const BrigadeControlList* FindBrigadeControlList(uint16_t brigadeId) const;
   data* GetData() { return data_; }
   const SpawnRef& GetWeaponSerial() const;
   const FacilityWeaponList& GetWeaponList() const;

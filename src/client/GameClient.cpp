@@ -9,11 +9,13 @@
 #include "app/cfg.h"
 #include "app/gameloop.h"
 #include "app/worldclock.h"
+#include "client/brigade.h"
 #include "client/chat.h"
 #include "client/classdata.h"
 #include "client/comm.h"
 #include "client/poscodec.h"
 #include "client/stratqueue.h"
+#include "client/sto.h"
 #include "dorv/dorv.h"
 #include "dorv/names.h"
 #include "fp/fp.h"
@@ -261,10 +263,7 @@ void GameClient::ProcessRemoveVehicle(uint32_t handle, uint32_t reason) { vehRem
 void GameClient::ProcessVehicleHit(const VEHICLE_HIT& hit) { vehProcessVehicleHit(hit); }
 void GameClient::ProcessVehicleRequestResponse(const VEHICLE_REQUEST& reply) { vehcommProcessVehicleRequestResponse(&reply); }
 void GameClient::ProcessMobileSpawnUpdate(uint8_t action) { vehProcessMobileSpawnUpdate(action); }
-bool GameClient::ReceiveServerTrackedObject(int type, ACTION_OBJECT* action)
-{
-  return qx3::Client::ReceiveServerTrackedObject(type, action);
-}
+bool GameClient::ReceiveServerTrackedObject(int type, ACTION_OBJECT* action) { return stoReceive(type, action); }
 void GameClient::StatusMessage(const char* text) { rnlogoSetStatus("%s", text); }
 void GameClient::Reconnected() { uiChatShowGameMessage(2, 3, 255, nullptr, nullptr); }
 void GameClient::RedirectFailed() {}
@@ -416,6 +415,7 @@ void GameClient::ProcessSquadInvite(const SquadMsg& message)
 void GameClient::ProcessBrigadeControlNotice(const BrigadeControlNotice& notice)
 {
   qx3::Client::ProcessBrigadeControlNotice(notice);
+  brigadeShowNotice(notice, *this);
 }
 
 void GameClient::ProcessWaypoint(const Waypoint& waypoint, int mode)

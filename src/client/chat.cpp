@@ -49,11 +49,10 @@ int sendValue64(ACTION_OBJECT* action)
 
 int sendSto(ACTION_OBJECT* action)
 {
+  // The client sends one object and no count.
   auto* out = static_cast<ChatStoOut*>(action->record);
-  uint8_t count = 1;
-  action->position = dorvPackU8(1, action->buffer, action->position, &count, 8);
-  if (action->position < 0 || out->serialize == nullptr)
-    return action->position < 0 ? action->position : -DORV_EINVAL;
+  if (out->serialize == nullptr)
+    return -DORV_EINVAL;
   return out->serialize(out->object, 1, action);
 }
 

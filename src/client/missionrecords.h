@@ -165,6 +165,24 @@ struct BrigadeControlRequest {
   DorvObjectId target;
 
   int packer(int direction, ACTION_OBJECT* action);
+
+  // Senders of the request types (client/brigade.cpp): each fills this record, checks its
+  // arguments and sends it on the chat connection; true when dorvSend succeeded. A failed check
+  // or a connection of 0 or below sends nothing and returns false.
+  bool sendSelect(int connection, int country, int branch);                       // 1
+  bool sendNominate(int connection, int16_t brigadeId, uint64_t officer);         // 2
+  bool sendVeto(int connection, int16_t brigadeId, uint64_t name);                // 3
+  bool sendVetoMove(int connection, int16_t brigadeId, const DorvObjectId& from,  // 3
+                    const DorvObjectId& to);
+  bool sendVetoObjective(int connection, int16_t brigadeId, const DorvObjectId& objective);  // 3
+  bool sendVolunteer(int connection, int16_t brigadeId);                          // 4
+  bool sendResign(int connection, int16_t brigadeId);                             // 5
+  bool sendReplace(int connection, int16_t brigadeId, uint64_t officer);          // 6
+  bool sendRemove(int connection, int16_t brigadeId, uint64_t officer);           // 7
+  bool sendMove(int connection, int16_t brigadeId, const DorvObjectId& from, const DorvObjectId& to);  // 8
+  bool sendObjectiveAttack(int connection, const DorvObjectId& objective);        // 9
+  bool sendObjectiveClear(int connection, const DorvObjectId& objective);         // 10
+  bool sendObjectiveDefend(int connection, const DorvObjectId& objective);        // 11
 };
 
 // Chat message 242, received: a brigade-control notice (the request body and a result).

@@ -205,6 +205,8 @@ int netRoute(int connection, dorv_network_array<Recruiter>& array)
 int netRoute(int connection, dorv_network_array<BrigadeControlList>& array)
 {
   GameClient* client = GameClient::Instance();
+  // A list with a non-zero id grants the player brigade control.
+  client->SetBrigadeControlAccess(array.id != 0);
   for (size_t i = 0; i < array.size(); ++i)
     client->ProcessBrigadeControlList(array.items[i]);
   return 0;

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "dorv/dorv.h"
+#include "dorv/fields.h"
 
 // The log line of a message that could not be unpacked.
 inline void svcDropLine(const char* service, const char* what, int connection, int result)
@@ -14,10 +15,12 @@ inline void svcDropLine(const char* service, const char* what, int connection, i
   std::printf("[%s] %s on connection %d could not be unpacked (%d), dropped\n", service, what, connection, result);
 }
 
-// Send callback of a record that packs itself.
+// Send callback of a record that packs itself; a null record fails with -22.
 template <class T>
 int svcSendRecord(ACTION_OBJECT* action)
 {
+  if (action->record == nullptr)
+    return action->position = -DORV_EINVAL;
   return static_cast<T*>(action->record)->packer(1, action);
 }
 
@@ -63,4 +66,27 @@ int svcReceiveConstructed(ACTION_OBJECT* action, const char* service, const char
     use(action->connection, record);
     return action->position;
   });
+}
+
+// A received message whose only field is one unsigned value of `Width` bits.
+template <int Width>
+struct SvcValue {
+  uint32_t value = 0;
+  int packer(int direction, ACTION_OBJECT* action)
+  {
+    return action->position = dorvPackU32(direction, action->buffer, action->position, &value, Width);
+  }
+};
+
+// Send callback of a message whose record is one uint32_t.
+inline int svcSendU32(ACTION_OBJECT* action)
+{
+  return action->position = dorvPackU32(1, action->buffer, action->position, static_cast<uint32_t*>(action->record), 32);
+}
+
+// Send callback of a message whose record is one object id (FULL_OBJ_ID or sdm_lookup_id).
+inline int svcSendObjectId(ACTION_OBJECT* action)
+{
+  chatPackObjectId(1, action, action->record);
+  return action->position;
 }

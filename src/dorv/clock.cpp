@@ -45,6 +45,7 @@ uint32_t dorvClockUpdate() {
 uint32_t dorvClockMs20() { return gStamp; }
 uint32_t dorvClockSeconds() { return gSeconds; }
 uint32_t dorvClockMs32() { return gMs32; }
+uint64_t dorvClockMs64() { return gMs64; }
 
 int32_t dorvClockLowBits(int n) {
   if (n < 0 || n >= 32) return -DORV_EINVAL;

@@ -195,6 +195,7 @@ int32_t dorvClockDiff(int32_t a, int32_t b);
 int32_t dorvClockSince(int32_t stamp);
 uint32_t dorvClockSeconds();               // whole seconds of the last refresh
 uint32_t dorvClockMs32();                  // 32-bit milliseconds of the last refresh
+uint64_t dorvClockMs64();                  // 64-bit milliseconds of the last refresh
 uint32_t dorvCounterDiff(uint32_t a, uint32_t b);
 // Test hook: a source of microseconds used instead of the system's monotonic counter (null: the system's).
 void dorvClockSetSource(uint64_t (*microseconds)());

@@ -49,6 +49,17 @@ void DecodeUpdate(RangeDecoder& d, uint32_t cum, uint32_t freq, uint32_t total);
 uint32_t DecodeUniformShift(RangeDecoder& d, uint32_t shift, uint32_t count);
 uint32_t DecodeUniform(RangeDecoder& d, uint32_t count);
 
+// The same decoder under the names the section decompressor's callers use.
+inline void RangeDecoderStart(RangeDecoder& d, const uint8_t* stream, const uint8_t* end) {
+  StartRangeDecoder(d, stream, end);
+}
+inline uint32_t RangeDecodeShifted(RangeDecoder& d, uint32_t shift, uint32_t cap) { return DecodeWithShift(d, shift, cap); }
+inline void RangeDecodeUpdate(RangeDecoder& d, uint32_t low, uint32_t count, uint32_t total) {
+  DecodeUpdate(d, low, count, total);
+}
+inline uint32_t RangeDecodeUniform(RangeDecoder& d, uint32_t n) { return DecodeUniform(d, n); }
+inline uint32_t RangeDecodeBits(RangeDecoder& d, uint32_t shift, uint32_t n) { return DecodeUniformShift(d, shift, n); }
+
 // ---------------------------------------------------------------- CRC-32 (reflected 0xEDB88320)
 uint32_t Crc32Start();
 uint32_t Crc32Update(uint32_t state, std::size_t length, const void* bytes);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "gr2/bytes.h"
@@ -371,6 +372,15 @@ void MakeDaK32fC32fInPlace(Curve* curve, CurveDataDaK32fC32f* data, int knotCoun
   data->Knots.Items = knots;
   data->Controls.Count = knotCount * dimension;
   data->Controls.Items = controls;
+}
+
+void AllocDaK32fC32fInPlace(int knotCount, int degree, int dimension, Curve* curve, void* memory) {
+  if (!curve || !memory) return;
+  uint8_t* block = static_cast<uint8_t*>(memory);
+  std::memset(block, 0, DaK32fC32fDataSize(knotCount, dimension));
+  auto* data = reinterpret_cast<CurveDataDaK32fC32f*>(block);
+  float* knots = reinterpret_cast<float*>(block + sizeof(CurveDataDaK32fC32f));
+  MakeDaK32fC32fInPlace(curve, data, knotCount, degree, dimension, knots, knots + knotCount);
 }
 
 uint32_t ExpandedCurveSize(const Curve* curve) {
@@ -803,15 +813,24 @@ void OpenCurveBuildInPlace(CurveBuilder* b, const MemberDescription* type, int d
 }
 
 CurveBuilder* OpenCurveBuild(const MemberDescription* type, int degree, int dimension, int knotCount) {
-  CurveBuilder* b = new CurveBuilder;
+  void* memory = Allocate(sizeof(CurveBuilder), alignof(CurveBuilder));
+  if (!memory) return nullptr;
+  CurveBuilder* b = new (memory) CurveBuilder;
   OpenCurveBuildInPlace(b, type, degree, dimension, knotCount);
   b->Allocated = true;
   return b;
 }
 
-CurveBuilder* OpenCurveBuildCopy(const Curve* curve) {
-  CurveBuilder* b = OpenCurveBuild(curve->CurveData.Type, CurveDegree(curve), CurveDimension(curve), CurveKnotCount(curve));
+void OpenCurveBuildCopyInPlace(CurveBuilder* b, const Curve* curve) {
+  if (!b || !curve) return;
+  OpenCurveBuildInPlace(b, curve->CurveData.Type, CurveDegree(curve), CurveDimension(curve), CurveKnotCount(curve));
   b->Source = curve;
+}
+
+CurveBuilder* OpenCurveBuildCopy(const Curve* curve) {
+  if (!curve) return nullptr;
+  CurveBuilder* b = OpenCurveBuild(curve->CurveData.Type, CurveDegree(curve), CurveDimension(curve), CurveKnotCount(curve));
+  if (b) b->Source = curve;
   return b;
 }
 
@@ -849,12 +868,16 @@ uint32_t MeasureCurve(const Curve* curve) {
 }
 
 void FreeCurveBuilder(CurveBuilder* b) {
-  if (b && b->Allocated) delete b;
+  if (b && b->Allocated) Deallocate(b);
 }
 
 void FreeCurve(Curve* curve) { Deallocate(curve); }
 
-Curve* CloseCurveBuild(CurveBuilder* b) {
+namespace {
+// The work of every closing operation: checks the build, places the curve data (after the record
+// when none is given) in memory and fills it; frees an allocated builder in every outcome.
+Curve* CloseBuild(CurveBuilder* b, Curve* given, void* memory) {
+  if (given) given->CurveData = {nullptr, nullptr};
   if (!b) {
     GR2_LOG(LogError, LogCurve, "Invalid curve_builder address - returning NULL");
     return nullptr;
@@ -863,6 +886,8 @@ Curve* CloseCurveBuild(CurveBuilder* b) {
   int K = b->KnotCount, n = b->Dimension;
   if (b->Format < 0) {
     GR2_LOG(LogError, LogCurve, "Invalid format specified for a granny_curve2 - returning NULL");
+  } else if (!memory) {
+    GR2_LOG(LogError, LogCurve, "Out of memory or invalid address for curve - returning NULL");
   } else if (!b->Source && !b->Controls && K != 0) {
     GR2_LOG(LogError, LogCurve, "Need either a source curve to copy, or both knot and control arrays - returning NULL");
   } else if (!b->Source && b->Controls && !b->Knots && K != 1 && !(b->Degree == 0 && b->Format == DaKeyframes32f)) {
@@ -870,45 +895,61 @@ Curve* CloseCurveBuild(CurveBuilder* b) {
   } else if (b->Source && b->Source->CurveData.Type != b->Type) {
     GR2_LOG(LogError, LogCurve, "Unknown curve type - returning NULL");
   } else {
-    uint32_t size = BuiltCurveSize(b);
-    uint8_t* block = static_cast<uint8_t*>(Allocate(size, 4));
-    if (!block) {
-      GR2_LOG(LogError, LogCurve, "Out of memory or invalid address for curve - returning NULL");
-    } else {
-      std::memset(block, 0, size);
-      result = reinterpret_cast<Curve*>(block);
-      uint8_t* d = block + sizeof(Curve);
-      ArrayPlan plans[2];
-      int arrays = PlanArrays(b->Format, K, n, plans);
-      uint8_t* next = d + Align4(kFormats[b->Format].Record);
+    uint8_t* block = static_cast<uint8_t*>(memory);
+    result = given ? given : reinterpret_cast<Curve*>(block);
+    uint8_t* d = given ? block : block + sizeof(Curve);
+    std::memset(d, 0, DataSize(b->Format, std::max(K, 1), n));
+    ArrayPlan plans[2];
+    int arrays = PlanArrays(b->Format, K, n, plans);
+    uint8_t* next = d + Align4(kFormats[b->Format].Record);
+    for (int i = 0; i < arrays; ++i) {
+      Store32(d + plans[i].At, static_cast<uint32_t>(plans[i].Count));
+      StorePtr(d + plans[i].At + 4, next);
+      next += Align4(uint64_t(std::max(plans[i].Count, 0)) * plans[i].ElementBytes);
+    }
+    result->CurveData.Type = b->Type;
+    result->CurveData.Object = d;
+    d[0] = static_cast<uint8_t>(b->Format);
+    d[1] = static_cast<uint8_t>(b->Degree);
+    if (b->Source) {
+      const uint8_t* s = DataOf(b->Source);
+      std::memcpy(d + 2, s + 2, kFormats[b->Format].Record - 2);
+      next = d + Align4(kFormats[b->Format].Record);
       for (int i = 0; i < arrays; ++i) {
         Store32(d + plans[i].At, static_cast<uint32_t>(plans[i].Count));
         StorePtr(d + plans[i].At + 4, next);
-        next += Align4(uint64_t(std::max(plans[i].Count, 0)) * plans[i].ElementBytes);
+        uint64_t bytes = uint64_t(std::max(plans[i].Count, 0)) * plans[i].ElementBytes;
+        uint64_t have = uint64_t(std::max(Count(s, plans[i].At), 0)) * plans[i].ElementBytes;
+        if (bytes && have) std::memcpy(next, Items(s, plans[i].At), std::min(bytes, have));
+        next += Align4(bytes);
       }
-      result->CurveData.Type = b->Type;
-      result->CurveData.Object = d;
-      d[0] = static_cast<uint8_t>(b->Format);
-      d[1] = static_cast<uint8_t>(b->Degree);
-      if (b->Source) {
-        const uint8_t* s = DataOf(b->Source);
-        std::memcpy(d + 2, s + 2, kFormats[b->Format].Record - 2);
-        for (int i = 0; i < arrays; ++i) Store32(d + plans[i].At, static_cast<uint32_t>(plans[i].Count));
-        next = d + Align4(kFormats[b->Format].Record);
-        for (int i = 0; i < arrays; ++i) {
-          StorePtr(d + plans[i].At + 4, next);
-          uint64_t bytes = uint64_t(std::max(plans[i].Count, 0)) * plans[i].ElementBytes;
-          uint64_t have = uint64_t(std::max(Count(s, plans[i].At), 0)) * plans[i].ElementBytes;
-          if (bytes && have) std::memcpy(next, Items(s, plans[i].At), std::min(bytes, have));
-          next += Align4(bytes);
-        }
-      } else {
-        const float zero = 0;
-        EncodeAllKnots(b->Format, d, K, n, b->Knots ? b->Knots : &zero, b->Controls);
-      }
+    } else {
+      const float zero = 0;
+      EncodeAllKnots(b->Format, d, K, n, b->Knots ? b->Knots : &zero, b->Controls);
     }
   }
   FreeCurveBuilder(b);
+  return result;
+}
+}  // namespace
+
+Curve* CloseCurveBuildInPlace(CurveBuilder* b, void* memory) { return CloseBuild(b, nullptr, memory); }
+
+Curve* CloseCurveDataBuildInPlace(CurveBuilder* b, Curve* curve, void* memory) {
+  if (curve) curve->CurveData = {nullptr, nullptr};
+  if (!b) return nullptr;
+  if (!curve) {
+    GR2_LOG(LogError, LogCurve, "Out of memory or invalid address for curve - returning NULL");
+    FreeCurveBuilder(b);
+    return nullptr;
+  }
+  return CloseBuild(b, curve, memory);
+}
+
+Curve* CloseCurveBuild(CurveBuilder* b) {
+  void* block = b && b->Format >= 0 ? Allocate(BuiltCurveSize(b), 4) : nullptr;
+  Curve* result = CloseCurveBuildInPlace(b, block);
+  if (!result) Deallocate(block);
   return result;
 }
 

@@ -89,6 +89,10 @@ inline void BuildDaK32fC32fCurve(Curve* curve, CurveDataDaK32fC32f* data, int kn
   MakeDaK32fC32fInPlace(curve, data, knotCount, degree, dimension, knots, controls);
 }
 
+// Places a DaK32fC32f data record and its two zeroed arrays at memory (DaK32fC32fDataSize bytes)
+// and makes the curve record use them.
+void AllocDaK32fC32fInPlace(int knotCount, int degree, int dimension, Curve* curve, void* memory);
+
 // Expansion into the full-precision format: a curve record followed by its data in one block.
 uint32_t ExpandedCurveSize(const Curve* curve);
 Curve* ExpandCurve(const Curve* curve, void* destination, const float* identity);
@@ -113,6 +117,7 @@ struct CurveBuilder {
 CurveBuilder* OpenCurveBuild(const MemberDescription* type, int degree, int dimension, int knotCount);
 void OpenCurveBuildInPlace(CurveBuilder* builder, const MemberDescription* type, int degree, int dimension, int knotCount);
 CurveBuilder* OpenCurveBuildCopy(const Curve* curve);
+void OpenCurveBuildCopyInPlace(CurveBuilder* builder, const Curve* curve);
 void SetBuildKnots(CurveBuilder* builder, const float* knots);
 void SetBuildControls(CurveBuilder* builder, const float* controls);
 // Bytes of the curve record followed by its data (0 without a valid format).
@@ -122,6 +127,10 @@ uint32_t BuiltCurveDataSize(const CurveBuilder* builder);
 uint32_t MeasureCurve(const Curve* curve);
 // A new curve in one block (free with FreeCurve), or null; frees an allocated builder.
 Curve* CloseCurveBuild(CurveBuilder* builder);
+// The curve record at the start of memory (BuiltCurveSize bytes), its data after it; or null.
+Curve* CloseCurveBuildInPlace(CurveBuilder* builder, void* memory);
+// The given curve record with its data placed in memory (BuiltCurveDataSize bytes); or null.
+Curve* CloseCurveDataBuildInPlace(CurveBuilder* builder, Curve* curve, void* memory);
 void FreeCurveBuilder(CurveBuilder* builder);
 void FreeCurve(Curve* curve);
 // Re-encodes every knot of an existing curve; nothing changes when the counts differ.

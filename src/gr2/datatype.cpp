@@ -1,5 +1,6 @@
 #include "gr2/datatype.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -187,6 +188,134 @@ void InitObjectDefault(const MemberDescription* type, void* object) {
 
 void MarshalObjects(const MemberDescription* type, int32_t count, void* object) {
   MarshalAt(type, count, static_cast<uint8_t*>(object), 0);
+}
+
+// ---------------------------------------------------------------- member iterator
+
+namespace {
+// Places of the parts of a member in its native layout.
+constexpr uint32_t kPointerBytes = 8;
+int32_t StoredCount(const uint8_t* place) { return static_cast<int32_t>(Load32(place)); }
+}  // namespace
+
+MemberIterator MemberIterator::OverObject(const MemberDescription* type, void* object) {
+  MemberIterator it;
+  if (!type || !object) return it;
+  it.kind_ = MembersOfObject;
+  it.type_ = type;
+  it.member_ = type;
+  it.place_ = static_cast<uint8_t*>(object);
+  return it;
+}
+
+MemberIterator MemberIterator::OverArray(const MemberDescription* type, int32_t count, void* items) {
+  MemberIterator it;
+  if (!type || !items || count < 1) return it;
+  it.kind_ = ArrayOfObjects;
+  it.type_ = type;
+  it.place_ = static_cast<uint8_t*>(items);
+  it.remaining_ = count;
+  return it;
+}
+
+MemberIterator MemberIterator::OverReferences(const MemberDescription* type, int32_t count, void* slots) {
+  MemberIterator it = OverArray(type, count, slots);
+  if (it.kind_ == ArrayOfObjects) it.kind_ = ArrayOfReferences;
+  return it;
+}
+
+bool MemberIterator::AtEnd() const {
+  switch (kind_) {
+    case MembersOfObject: return member_->Type == EndMember;
+    case ArrayOfObjects:
+    case ArrayOfReferences: return remaining_ < 1;
+    default: return true;
+  }
+}
+
+void MemberIterator::Advance() {
+  if (AtEnd()) return;
+  if (kind_ == MembersOfObject) {
+    place_ += GetMemberSize(*member_);
+    ++member_;
+  } else {
+    place_ += kind_ == ArrayOfObjects ? GetTypeSize(type_) : kPointerBytes;
+    --remaining_;
+  }
+}
+
+uint32_t MemberIterator::MemberKind() const {
+  if (AtEnd()) return EndMember;
+  if (kind_ == ArrayOfObjects) return InlineMember;
+  if (kind_ == ArrayOfReferences) return ReferenceMember;
+  return member_->Type;
+}
+
+int64_t MemberIterator::ElementCount() const {
+  if (AtEnd()) return 0;
+  if (kind_ != MembersOfObject) return 1;
+  int64_t width = member_->ArrayWidth > 1 ? member_->ArrayWidth : 1;
+  const uint8_t* count = CountPlace();
+  return count ? std::max<int32_t>(StoredCount(count), 0) * width : width;
+}
+
+const MemberDescription* MemberIterator::ReferencedType() const {
+  if (AtEnd()) return nullptr;
+  if (kind_ != MembersOfObject) return type_;
+  if (member_->Type == VariantReferenceMember || member_->Type == ReferenceToVariantArrayMember)
+    return LoadPtr<const MemberDescription>(place_);
+  return member_->ReferenceType;
+}
+
+uint8_t* MemberIterator::ObjectPointerPlace() const {
+  if (AtEnd()) return nullptr;
+  if (kind_ == ArrayOfObjects) return nullptr;
+  if (kind_ == ArrayOfReferences) return place_;
+  switch (member_->Type) {
+    case ReferenceMember:
+    case StringMember: return place_;
+    case ReferenceToArrayMember:
+    case ArrayOfReferencesMember: return place_ + 4;
+    case VariantReferenceMember: return place_ + kPointerBytes;
+    case ReferenceToVariantArrayMember: return place_ + kPointerBytes + 4;
+    default: return nullptr;
+  }
+}
+
+uint8_t* MemberIterator::CountPlace() const {
+  if (AtEnd() || kind_ != MembersOfObject) return nullptr;
+  switch (member_->Type) {
+    case ReferenceToArrayMember:
+    case ArrayOfReferencesMember: return place_;
+    case ReferenceToVariantArrayMember: return place_ + kPointerBytes;
+    default: return nullptr;
+  }
+}
+
+MemberIterator MemberIterator::SubMembers() const {
+  if (AtEnd()) return {};
+  if (kind_ != MembersOfObject) return ElementMembers();
+  const MemberDescription* type = ReferencedType();
+  uint8_t* pointer = ObjectPointerPlace();
+  switch (member_->Type) {
+    case InlineMember: return OverObject(type, place_);
+    case ReferenceMember:
+    case VariantReferenceMember: return OverObject(type, LoadPtr<uint8_t>(pointer));
+    case ReferenceToArrayMember:
+    case ReferenceToVariantArrayMember: return OverArray(type, StoredCount(CountPlace()), LoadPtr<uint8_t>(pointer));
+    case ArrayOfReferencesMember: return OverReferences(type, StoredCount(CountPlace()), LoadPtr<uint8_t>(pointer));
+    default:
+      GR2_LOG(LogError, LogDataType, "Illegal iterator type (%d) in IterateOverSubMembers", int(member_->Type));
+      return {};
+  }
+}
+
+MemberIterator MemberIterator::ElementMembers() const {
+  if (AtEnd()) return {};
+  if (kind_ == ArrayOfObjects) return OverObject(type_, place_);
+  if (kind_ == ArrayOfReferences) return OverObject(type_, LoadPtr<uint8_t>(place_));
+  GR2_LOG(LogError, LogDataType, "Illegal iterator type (%d) in IterateOverSubMembers", int(kind_));
+  return {};
 }
 
 // ---------------------------------------------------------------- text routines

@@ -80,6 +80,51 @@ void InitObjectDefault(const MemberDescription* type, void* object);
 // Reverses the byte order of count consecutive objects of a type in place (native layout).
 void MarshalObjects(const MemberDescription* type, int32_t count, void* object);
 
+// ---------------------------------------------------------------- member iterator
+// Walks the members of one native object, the elements of an array of objects or the slots of an
+// array of references. It only reads the object; counts below 1 and null types or objects give
+// an empty walk.
+class MemberIterator {
+ public:
+  enum Kind { Empty, MembersOfObject, ArrayOfObjects, ArrayOfReferences };
+
+  MemberIterator() = default;
+  static MemberIterator OverObject(const MemberDescription* type, void* object);
+  static MemberIterator OverArray(const MemberDescription* type, int32_t count, void* items);
+  static MemberIterator OverReferences(const MemberDescription* type, int32_t count, void* slots);
+
+  Kind IteratorKind() const { return kind_; }
+  bool AtEnd() const;
+  void Advance();
+
+  // The current member description (members of an object only, else null).
+  const MemberDescription* Member() const { return kind_ == MembersOfObject && !AtEnd() ? member_ : nullptr; }
+  // The current member kind; an element of an array is an InlineMember, a slot a ReferenceMember.
+  uint32_t MemberKind() const;
+  // ArrayWidth (at least 1) for plain members, stored count times that for array members.
+  int64_t ElementCount() const;
+  // The description of what the current member embeds or refers to (a variant's stored type).
+  const MemberDescription* ReferencedType() const;
+  // Where the current member, element or slot lies.
+  uint8_t* Place() const { return AtEnd() ? nullptr : place_; }
+  // Where the pointer to the referred object (or the array's first item) is stored, or null.
+  uint8_t* ObjectPointerPlace() const;
+  // Where an array member's count is stored, or null for other kinds.
+  uint8_t* CountPlace() const;
+
+  // Walks what the current member embeds or refers to; other kinds log and give an empty walk.
+  MemberIterator SubMembers() const;
+  // The members of the current element or referred object of an array walk.
+  MemberIterator ElementMembers() const;
+
+ private:
+  Kind kind_ = Empty;
+  const MemberDescription* type_ = nullptr;
+  const MemberDescription* member_ = nullptr;
+  uint8_t* place_ = nullptr;
+  int32_t remaining_ = 0;
+};
+
 // ---------------------------------------------------------------- text routines
 bool NamesEqual(const char* a, const char* b);
 int CompareNames(const char* a, const char* b);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "gr2/bytes.h"
 #include "gr2/coder.h"
@@ -26,6 +27,7 @@ namespace {
 
 uint32_t gMaxSectionSize = 256u << 20;
 constexpr uint32_t kMaxSections = 4096;
+constexpr uint32_t kMaxAlignment = 4096;
 constexpr uint32_t kPlatformPointerSize = 64;
 
 bool MatchesReversed(const uint8_t* a, const uint8_t* b) {
@@ -53,15 +55,19 @@ class FileSource : public detail::TreeSource {
     uint32_t From;
     Reference To;
   };
-  std::vector<std::vector<uint8_t>> Data;
+  struct Span {
+    const uint8_t* Bytes = nullptr;
+    uint64_t Size = 0;
+  };
+  std::vector<Span> Data;
   std::vector<std::vector<Fixup>> Fixups;
   std::vector<uint32_t> Alignments;
 
   const uint8_t* Bytes(detail::Loc loc, uint64_t count) override {
     if (loc.Section >= Data.size()) return nullptr;
-    const auto& d = Data[loc.Section];
-    if (loc.Offset > d.size() || count > d.size() - loc.Offset) return nullptr;
-    return d.data() + loc.Offset;
+    const Span& d = Data[loc.Section];
+    if (!d.Bytes || loc.Offset > d.Size || count > d.Size - loc.Offset) return nullptr;
+    return d.Bytes + loc.Offset;
   }
   bool Resolve(detail::Loc slot, detail::Loc& target) override {
     if (slot.Section >= Fixups.size() || slot.Offset > 0xFFFFFFFFull) return false;
@@ -70,15 +76,14 @@ class FileSource : public detail::TreeSource {
                                [](const Fixup& f, uint32_t v) { return f.From < v; });
     if (it == list.end() || it->From != slot.Offset) return false;
     // Pointers into a section without memory are null.
-    if (it->To.SectionIndex >= Data.size() || Data[it->To.SectionIndex].empty()) return false;
+    if (it->To.SectionIndex >= Data.size() || !Data[it->To.SectionIndex].Bytes) return false;
     target = {it->To.SectionIndex, it->To.Offset};
     return true;
   }
   uint64_t StringLength(detail::Loc loc) override {
     const uint8_t* p = Bytes(loc, 0);
     if (!p) return 0;
-    const auto& d = Data[loc.Section];
-    const void* end = std::memchr(p, 0, d.size() - loc.Offset);
+    const void* end = std::memchr(p, 0, Data[loc.Section].Size - loc.Offset);
     return end ? static_cast<const uint8_t*>(end) - p + 1 : 0;
   }
   uint32_t OutputSection(detail::Loc loc) override { return loc.Section; }
@@ -86,20 +91,79 @@ class FileSource : public detail::TreeSource {
   uint32_t Alignment(uint32_t section) override { return section < Alignments.size() ? Alignments[section] : 4; }
 };
 
-void FreeSection(GrannyFile* file, int32_t index) {
-  if (index < 0 || index >= file->SectionCount) {
-    GR2_LOG(LogError, LogFileReading, "SectionIndex %d is out of range [0, %d)", index, file->SectionCount);
-    return;
+constexpr int32_t kMaxReadPosition = 0x7FFFFFFF;
+constexpr uint64_t kReadPiece = 1u << 20;
+
+// Reads exactly count bytes at position into buffer, asking the reader as often as it needs.
+bool ReadInto(FileReader* reader, uint64_t position, uint64_t count, uint8_t* buffer) {
+  for (uint64_t done = 0; done < count;) {
+    uint64_t at = position + done;
+    if (at > uint64_t(kMaxReadPosition)) return false;
+    int32_t piece = static_cast<int32_t>(std::min<uint64_t>(count - done, uint64_t(kMaxReadPosition)));
+    int32_t got = ReadAtMost(reader, static_cast<int32_t>(at), piece, buffer + done);
+    if (got <= 0) return false;
+    done += uint64_t(got);
   }
-  if (file->Sections[index] && !file->SectionInUserMemory[index]) Deallocate(file->Sections[index]);
-  file->Sections[index] = nullptr;
-  file->SectionMarshalled[index] = false;
-  file->SectionInUserMemory[index] = false;
+  return true;
 }
 
-// Reads the section's stored bytes and expands them; the result is in the file's byte order.
-bool LoadSectionData(const Image& image, const SectionHeader& s, int index, bool reversed, std::vector<uint8_t>& out) {
+// Reads exactly count bytes at position into out (followed by padding zero bytes); out grows
+// piece by piece, so a count the reader cannot back costs no more memory than the bytes it has.
+bool ReadBlock(FileReader* reader, uint64_t position, uint64_t count, std::vector<uint8_t>& out, uint64_t padding = 0) {
   out.clear();
+  for (uint64_t done = 0; done < count;) {
+    uint64_t piece = std::min(kReadPiece, count - done);
+    out.resize(done + piece);
+    if (!ReadInto(reader, position + done, piece, out.data() + done)) return false;
+    done += piece;
+  }
+  out.resize(count + padding, 0);
+  return true;
+}
+
+// Reads and expands a section's stored bytes into memory of at least Align4(ExpandedSize) bytes;
+// the result is in the file's byte order.
+bool ReadSectionData(FileReader* reader, const SectionHeader& s, int index, bool reversed, uint8_t* memory) {
+  std::memset(memory, 0, Align4(s.ExpandedSize));
+  if (s.Compression == 0) {
+    if (!ReadInto(reader, s.DataOffset, std::min(s.DataSize, s.ExpandedSize), memory)) {
+      GR2_LOG(LogError, LogFileReading, "Section %d data lies outside the file", index);
+      return false;
+    }
+    return true;
+  }
+  std::vector<uint8_t> scratch;
+  if (!ReadBlock(reader, s.DataOffset, s.DataSize, scratch, CompressionPadding(s.Compression))) {
+    GR2_LOG(LogError, LogFileReading, "Section %d data lies outside the file", index);
+    return false;
+  }
+  // The decoded bytes stay in the file's byte order.
+  if (!DecompressData(s.Compression, reversed, s.DataSize, scratch.data(), s.WordBlockEnd, s.HalfwordBlockEnd,
+                      s.ExpandedSize, memory)) {
+    GR2_LOG(LogError, LogFileReading, "Section %d could not be decompressed", index);
+    return false;
+  }
+  return true;
+}
+
+// Loads one section; platformOrder reverses its word and halfword blocks of a byte-reversed file.
+bool LoadSectionAt(FileReader* reader, GrannyFile* file, int32_t index, void* userMemory, uint32_t userMemorySize,
+                   bool platformOrder) {
+  if (!file) return false;
+  if (index < 0 || index >= file->SectionCount) {
+    GR2_LOG(LogError, LogFileReading, "SectionIndex %d is out of range [0, %d)", index, file->SectionCount);
+    return false;
+  }
+  if (file->Sections[index]) {
+    GR2_LOG(LogWarning, LogFileReading, "Ignored request to read already populated file section %d", index);
+    return true;
+  }
+  if (file->Converted) {
+    GR2_LOG(LogError, LogFileReading, "Section %d of a converted file cannot be read again from its stored bytes",
+            index);
+    return false;
+  }
+  const SectionHeader& s = file->SectionTable[index];
   if (s.ExpandedSize == 0) return true;
   if (s.ExpandedSize > gMaxSectionSize) {
     GR2_LOG(LogError, LogFileReading, "Section %d is too large (%u bytes)", index, s.ExpandedSize);
@@ -109,37 +173,45 @@ bool LoadSectionData(const Image& image, const SectionHeader& s, int index, bool
     GR2_LOG(LogError, LogFileReading, "Section %d has inconsistent block ends", index);
     return false;
   }
-  const uint8_t* stored = image.At(s.DataOffset, s.DataSize);
-  if (!stored) {
-    GR2_LOG(LogError, LogFileReading, "Section %d data lies outside the file", index);
+  if (s.Alignment == 0) GR2_LOG(LogError, LogMemory, "Alignment > 0 was not true");
+  uint32_t alignment = s.Alignment ? s.Alignment : 4;
+  if (alignment > kMaxAlignment) {
+    GR2_LOG(LogError, LogFileReading, "Section %d has an alignment of %u", index, s.Alignment);
     return false;
   }
-  out.assign(Align4(s.ExpandedSize), 0);
-  if (s.Compression == 0) {
-    if (s.DataSize) std::memcpy(out.data(), stored, std::min(s.DataSize, s.ExpandedSize));
-  } else {
-    std::vector<uint8_t> scratch(uint64_t(s.DataSize) + CompressionPadding(s.Compression), 0);
-    if (s.DataSize) std::memcpy(scratch.data(), stored, s.DataSize);
-    // The decoded bytes stay in the file's byte order; the tree conversion reads them so.
-    if (!DecompressData(s.Compression, reversed, s.DataSize, scratch.data(), s.WordBlockEnd, s.HalfwordBlockEnd,
-                        s.ExpandedSize, out.data())) {
-      GR2_LOG(LogError, LogFileReading, "Section %d could not be decompressed", index);
-      return false;
-    }
+  const uint32_t needed = Align4(s.ExpandedSize);
+  if (userMemory && userMemorySize < needed) {
+    GR2_LOG(LogError, LogFileReading, "Section %d needs %u bytes of memory, %u were given", index, needed,
+            userMemorySize);
+    return false;
   }
-  out.resize(s.ExpandedSize);
+  uint8_t* memory = static_cast<uint8_t*>(userMemory ? userMemory : Allocate(needed, alignment));
+  if (!memory) {
+    GR2_LOG(LogError, LogMemory, "Unable to allocate %u bytes for section %d", needed, index);
+    return false;
+  }
+  if (!ReadSectionData(reader, s, index, file->ByteReversed, memory)) {
+    if (!userMemory) Deallocate(memory);
+    return false;
+  }
+  if (platformOrder && file->ByteReversed) {
+    ReverseWords(memory, s.WordBlockEnd);
+    ReverseHalves(memory + s.WordBlockEnd, s.HalfwordBlockEnd - s.WordBlockEnd);
+  }
+  file->Sections[index] = memory;
+  file->SectionInUserMemory[index] = userMemory != nullptr;
+  file->SectionMarshalled[index] = !file->ByteReversed;
   return true;
 }
 
-bool ReadFixups(const Image& image, uint32_t offset, uint32_t count, uint32_t words, bool reversed,
+bool ReadFixups(FileReader* reader, uint32_t offset, uint32_t count, uint32_t words, bool reversed,
                 std::vector<uint32_t>& out) {
   out.clear();
-  if (count == 0) return true;
-  const uint8_t* p = image.At(offset, uint64_t(count) * words * 4);
-  if (!p) return false;
+  std::vector<uint8_t> bytes;
+  if (!ReadBlock(reader, offset, uint64_t(count) * words * 4, bytes)) return false;
   out.resize(uint64_t(count) * words);
   for (size_t i = 0; i < out.size(); ++i) {
-    uint32_t v = Load32(p + 4 * i);
+    uint32_t v = Load32(bytes.data() + 4 * i);
     out[i] = reversed ? Swap32(v) : v;
   }
   return true;
@@ -157,7 +229,7 @@ bool PlatformConversion(GrannyFile* file, FileSource& source) {
     return false;
   }
   uint64_t total = 0;
-  for (const auto& d : source.Data) total += d.size();
+  for (const auto& d : source.Data) total += d.Size;
   uint64_t limit = std::max<uint64_t>(16u << 20, total * 32);
   detail::TreeOutput tree;
   if (!detail::BuildTree(source, rootObject, rootType, kPlatformPointerSize, true, limit, tree)) {
@@ -208,6 +280,7 @@ bool PlatformConversion(GrannyFile* file, FileSource& source) {
   h.RootObjectReference = newObject;
   h.RootTypeReference = newType;
   file->ByteReversed = false;
+  file->Converted = true;
   return true;
 }
 
@@ -239,10 +312,52 @@ bool DecodeMagicValue(const uint8_t magic[16], uint32_t& pointerSize, bool& litt
   return false;
 }
 
-GrannyFile* ReadFileFromMemory(int32_t size, const void* memory) {
-  Image image{static_cast<const uint8_t*>(memory), size > 0 && memory ? uint64_t(size) : 0};
-  const uint8_t* magic = image.At(0, 32);
-  if (!magic) {
+int32_t ReadAtMost(FileReader* reader, int32_t position, int32_t count, void* buffer) {
+  if (!reader || !reader->ReadAtMostCallback || !buffer || count <= 0) return 0;
+  int32_t got = reader->ReadAtMostCallback(reader, position, count, buffer);
+  // A reader that claims more than it was asked for has failed.
+  return got < 0 || got > count ? 0 : got;
+}
+
+void CloseFileReader(FileReader* reader) {
+  if (reader && reader->CloseFileReaderCallback) reader->CloseFileReaderCallback(reader);
+}
+
+int32_t MemoryReadAtMost(FileReader* reader, int32_t position, int32_t count, void* buffer) {
+  auto* m = static_cast<MemoryFileReader*>(reader);
+  if (!m || !m->Memory || !buffer || count <= 0 || m->Size <= 0) return 0;
+  const int64_t start = m->StartOffset, end = start + m->Size;
+  if (position < start || position >= end) return 0;
+  const int64_t n = std::min<int64_t>(count, end - position);
+  std::memcpy(buffer, m->Memory + (position - start), static_cast<size_t>(n));
+  return static_cast<int32_t>(n);
+}
+
+void InitMemoryFileReader(MemoryFileReader* reader, const char* sourceFile, int32_t sourceLine, int32_t startOffset,
+                          int32_t size, const void* memory) {
+  if (!reader) return;
+  reader->SourceFileName = sourceFile;
+  reader->SourceLineNumber = sourceLine;
+  reader->CloseFileReaderCallback = nullptr;
+  reader->ReadAtMostCallback = MemoryReadAtMost;
+  reader->StartOffset = startOffset;
+  reader->Size = memory && size > 0 ? size : 0;
+  reader->Memory = static_cast<const uint8_t*>(memory);
+}
+
+FileReader* CreateMemoryFileReader(const char* sourceFile, int32_t sourceLine, int32_t startOffset, int32_t size,
+                                   const void* memory) {
+  void* block = Allocate(sizeof(MemoryFileReader), alignof(MemoryFileReader));
+  if (!block) return nullptr;
+  auto* reader = new (block) MemoryFileReader;
+  InitMemoryFileReader(reader, sourceFile, sourceLine, startOffset, size, memory);
+  reader->CloseFileReaderCallback = [](FileReader* r) { Deallocate(r); };
+  return reader;
+}
+
+GrannyFile* ReadFileHeader(FileReader* reader) {
+  uint8_t magic[32];
+  if (!ReadInto(reader, 0, 32, magic)) {
     GR2_LOG(LogError, LogFileReading, "Unable to read magic value");
     return nullptr;
   }
@@ -259,13 +374,14 @@ GrannyFile* ReadFileFromMemory(int32_t size, const void* memory) {
   }
   bool reversed = !little;
   uint32_t headerSize = reversed ? Swap32(Load32(magic + 16)) : Load32(magic + 16);
-  const uint8_t* headerBytes = image.At(32, headerSize);
-  if (!headerBytes || headerSize < sizeof(FileHeader)) {
+  std::vector<uint8_t> headerBytes;
+  if (headerSize < sizeof(FileHeader) || !ReadBlock(reader, 32, headerSize, headerBytes)) {
     GR2_LOG(LogError, LogFileReading, "Unable to read file header");
     return nullptr;
   }
   std::vector<uint32_t> header(headerSize / 4);
-  for (size_t i = 0; i < header.size(); ++i) header[i] = reversed ? Swap32(Load32(headerBytes + 4 * i)) : Load32(headerBytes + 4 * i);
+  for (size_t i = 0; i < header.size(); ++i)
+    header[i] = reversed ? Swap32(Load32(headerBytes.data() + 4 * i)) : Load32(headerBytes.data() + 4 * i);
   FileHeader h;
   std::memcpy(&h, header.data(), sizeof h);
   if (h.FormatRevision != kCurrentFormatRevision)
@@ -277,11 +393,6 @@ GrannyFile* ReadFileFromMemory(int32_t size, const void* memory) {
             h.SectionCount, h.SectionTableOffset, headerSize);
     return nullptr;
   }
-  if (little != true) GR2_LOG(LogWarning, LogFileReading, "Endian mismatch between current platform and source.  File will be endian marshalled.");
-  if (pointerSize != kPlatformPointerSize)
-    GR2_LOG(LogWarning, LogFileReading, "Converting pointer size from %d to %d.  This is EXTREMELY SLOW!", int(pointerSize),
-            int(kPlatformPointerSize));
-
   GrannyFile* file = new GrannyFile;
   file->ByteReversed = reversed;
   file->SourcePointerSize = pointerSize;
@@ -294,26 +405,55 @@ GrannyFile* ReadFileFromMemory(int32_t size, const void* memory) {
   file->Sections.assign(h.SectionCount, nullptr);
   file->SectionMarshalled.assign(h.SectionCount, false);
   file->SectionInUserMemory.assign(h.SectionCount, false);
+  return file;
+}
 
+bool LoadSection(FileReader* reader, GrannyFile* file, int32_t index, void* userMemory, uint32_t userMemorySize) {
+  return LoadSectionAt(reader, file, index, userMemory, userMemorySize, true);
+}
+
+uint32_t SectionMemorySize(const GrannyFile* file, int32_t index) {
+  if (!file || index < 0 || index >= file->SectionCount) return 0;
+  return Align4(file->SectionTable[index].ExpandedSize);
+}
+
+void FreeSection(GrannyFile* file, int32_t index) {
+  if (!file) return;
+  if (index < 0 || index >= file->SectionCount) {
+    GR2_LOG(LogError, LogFileReading, "SectionIndex %d is out of range [0, %d)", index, file->SectionCount);
+    return;
+  }
+  if (file->Sections[index] && !file->SectionInUserMemory[index]) Deallocate(file->Sections[index]);
+  file->Sections[index] = nullptr;
+  file->SectionMarshalled[index] = false;
+  file->SectionInUserMemory[index] = false;
+}
+
+GrannyFile* ReadFileFromReader(FileReader* reader) {
+  GrannyFile* file = ReadFileHeader(reader);
+  if (!file) return nullptr;
+  if (file->ByteReversed)
+    GR2_LOG(LogWarning, LogFileReading, "Endian mismatch between current platform and source.  File will be endian marshalled.");
+  if (file->SourcePointerSize != kPlatformPointerSize)
+    GR2_LOG(LogWarning, LogFileReading, "Converting pointer size from %d to %d.  This is EXTREMELY SLOW!",
+            int(file->SourcePointerSize), int(kPlatformPointerSize));
+
+  const uint32_t count = static_cast<uint32_t>(file->SectionCount);
   FileSource source;
-  source.PointerSize = pointerSize;
-  source.LittleEndian = little;
-  source.Data.resize(h.SectionCount);
-  source.Fixups.resize(h.SectionCount);
-  source.Alignments.resize(h.SectionCount);
+  source.PointerSize = file->SourcePointerSize;
+  source.LittleEndian = !file->ByteReversed;
+  source.Data.resize(count);
+  source.Fixups.resize(count);
+  source.Alignments.resize(count);
   bool ok = true;
-  for (uint32_t i = 0; i < h.SectionCount && ok; ++i) {
+  for (uint32_t i = 0; i < count && ok; ++i) {
     const SectionHeader& s = file->SectionTable[i];
-    if (s.Alignment == 0) GR2_LOG(LogError, LogMemory, "Alignment > 0 was not true");
+    // The conversion reads the sections in the file's own byte order.
+    ok = LoadSectionAt(reader, file, int32_t(i), nullptr, 0, false);
+    source.Data[i] = {file->Sections[i], file->Sections[i] ? s.ExpandedSize : 0};
     source.Alignments[i] = s.Alignment ? s.Alignment : 4;
-    if (source.Alignments[i] > 4096) {
-      GR2_LOG(LogError, LogFileReading, "Section %u has an alignment of %u", i, s.Alignment);
-      ok = false;
-      break;
-    }
-    ok = LoadSectionData(image, s, int(i), reversed, source.Data[i]);
     std::vector<uint32_t> words;
-    if (ok && !ReadFixups(image, s.PointerFixupOffset, s.PointerFixupCount, 3, reversed, words)) {
+    if (ok && !ReadFixups(reader, s.PointerFixupOffset, s.PointerFixupCount, 3, file->ByteReversed, words)) {
       GR2_LOG(LogError, LogFileReading, "PointerFixupArray of section %u lies outside the file", i);
       ok = false;
     }
@@ -330,6 +470,14 @@ GrannyFile* ReadFileFromMemory(int32_t size, const void* memory) {
     ReleaseFile(file);
     return nullptr;
   }
+  return file;
+}
+
+GrannyFile* ReadFileFromMemory(int32_t size, const void* memory) {
+  FileReader* reader = CreateMemoryFileReader(__FILE__, __LINE__, 0, size, memory);
+  if (!reader) return nullptr;
+  GrannyFile* file = ReadFileFromReader(reader);
+  CloseFileReader(reader);
   return file;
 }
 
@@ -353,7 +501,8 @@ bool CheckFileCrc(int32_t size, const void* memory) {
 void GetRootReference(const GrannyFile* file, const MemberDescription** type, void** object) {
   *type = nullptr;
   *object = nullptr;
-  if (!file) return;
+  // Sections loaded one by one keep their stored layout and unpatched pointers: no root yet.
+  if (!file || !file->Converted) return;
   const Reference& t = file->Header.RootTypeReference;
   const Reference& o = file->Header.RootObjectReference;
   if (t.SectionIndex < file->Sections.size() && file->Sections[t.SectionIndex])

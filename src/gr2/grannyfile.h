@@ -71,7 +71,38 @@ struct GrannyFile {
   std::vector<bool> SectionMarshalled;
   std::vector<bool> SectionInUserMemory;
   void* ConvertedRoot = nullptr;
+  // The sections were rebuilt in native layout; the stored bytes no longer match them.
+  bool Converted = false;
 };
+
+// A source of file bytes read by position. The two operations are set by whoever creates the
+// reader; SourceFileName and SourceLineNumber name the place that created it.
+struct FileReader {
+  const char* SourceFileName = nullptr;
+  int32_t SourceLineNumber = 0;
+  void (*CloseFileReaderCallback)(FileReader* reader) = nullptr;
+  // Copies at most count bytes from position into buffer; returns the number copied (0 at the end).
+  int32_t (*ReadAtMostCallback)(FileReader* reader, int32_t position, int32_t count, void* buffer) = nullptr;
+};
+
+// A reader over a memory image it does not own; stream position StartOffset is the image's first byte.
+struct MemoryFileReader : FileReader {
+  int32_t StartOffset = 0;
+  int32_t Size = 0;
+  const uint8_t* Memory = nullptr;
+};
+
+// The read operation of any reader; 0 for a null reader, a negative count or a reader that fails.
+int32_t ReadAtMost(FileReader* reader, int32_t position, int32_t count, void* buffer);
+// Runs the reader's close operation (which frees it); null does nothing.
+void CloseFileReader(FileReader* reader);
+// Sets up a memory reader in place (no allocation; close does nothing for it).
+void InitMemoryFileReader(MemoryFileReader* reader, const char* sourceFile, int32_t sourceLine, int32_t startOffset,
+                          int32_t size, const void* memory);
+// A new memory reader from the reader's allocator, freed by CloseFileReader; null when that fails.
+FileReader* CreateMemoryFileReader(const char* sourceFile, int32_t sourceLine, int32_t startOffset, int32_t size,
+                                   const void* memory);
+int32_t MemoryReadAtMost(FileReader* reader, int32_t position, int32_t count, void* buffer);
 
 // Magic values (16 bytes in file order).
 extern const uint8_t kMagic32Little[16];
@@ -84,10 +115,26 @@ bool DecodeMagicValue(const uint8_t magic[16], uint32_t& pointerSize, bool& litt
 
 // Reads a whole image; null (with a log line) when it is not a readable file.
 GrannyFile* ReadFileFromMemory(int32_t size, const void* memory);
+// Reads a whole file through a reader (the same path as ReadFileFromMemory); null on failure.
+GrannyFile* ReadFileFromReader(FileReader* reader);
+// Reads only the magic block, header and section table: a file with every section still unloaded.
+GrannyFile* ReadFileHeader(FileReader* reader);
+
+// Loads one section's stored bytes (expanded, its word and halfword blocks in platform byte order,
+// pointers not yet patched) into new memory or into userMemory of userMemorySize bytes (at least
+// SectionMemorySize). False with a log line for a bad index, a section of a converted file, bad
+// stored positions or a short read; a section that already has memory is kept and gives true.
+bool LoadSection(FileReader* reader, GrannyFile* file, int32_t index, void* userMemory = nullptr,
+                 uint32_t userMemorySize = 0);
+// Bytes a section's memory needs (its ExpandedSize rounded up to 4), 0 for a bad index.
+uint32_t SectionMemorySize(const GrannyFile* file, int32_t index);
+// Frees a section's memory unless the caller supplied it; other sections' pointers into it dangle.
+void FreeSection(GrannyFile* file, int32_t index);
 // The root as a file info of the current layout, or null.
 FileInfo* GetFileRootInfo(GrannyFile* file);
 void ReleaseFile(GrannyFile* file);
-// The root's type description and object inside the loaded sections (null when absent).
+// The root's type description and object inside the loaded sections (null when absent, and for a
+// file whose sections were only loaded one by one and so are not in native layout).
 void GetRootReference(const GrannyFile* file, const MemberDescription** type, void** object);
 
 // The whole-file check: CRC-32 of everything from the section table to the end, in 64 KB pieces,

@@ -46,3 +46,6 @@ bool trnGetCellStratView(TRNCELL*, StrtCellView*) { return false; }
 void trnSetBuildingState(TRNCELL*, int, int, int) {}
 void trnUpdateStratObject(int, int, int, int, int) {}
 void trnSetBuildingDamage(int, int, int, int, int) {}
+
+// No strategic database is loaded: no object is found.
+StratDB::StratObject* FindStratObject(const DorvObjectId&) { return nullptr; }

@@ -20,6 +20,9 @@ void vehProcessMobileSpawnUpdate(uint8_t action) {}
 void vehReceiveServerTrackedObject(int value) {}
 vehVehicle* vehmainFindVehicleByChatHandle(uint64_t packedName) { return nullptr; }
 int vehmainRemoveSTO(int id) { return 0; }
+// No vehicle manager: the object is accepted without a mirror.
+bool vehActivateSTO(VehicleSTO& object) { return true; }
+void vehDeactivateSTO(VehicleSTO& object) {}
 int vehTypeRequestWord(const vehType* type) { return 0; }
 uint32_t vehGetMarkerFlags(const vehVehicle* vehicle) { return 0; }
 void vehSetMarkerFlags(vehVehicle* vehicle, uint32_t set, uint32_t clear) {}

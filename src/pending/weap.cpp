@@ -108,6 +108,11 @@ bool readTable(const char* root, const char* name, const PARSE_HANDLER* sections
 int weapInit() { return 0; }
 int weapAmmoUpdate() { return 0; }
 void weapTracerDraw() {}
+// No ammunition types: no relayed round starts.
+int weapAmmoStartRelayed(int ammoIndex, const double position[3], const float velocity[3], float launchTime,
+                         uint32_t seed) {
+  return 0;
+}
 void physicsInit() {}
 void physicsStep(int32_t) {}
 

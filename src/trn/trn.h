@@ -1,6 +1,8 @@
 // Terrain: what the application shell calls of it.
 #pragma once
 
+#include <cstdint>
+
 #include "parse/parse.h"
 
 // Per frame: runs the world script's pending step.
@@ -37,3 +39,26 @@ void trnSetBuildingState(TRNCELL* cell, int index, int owner, int damage);
 void trnUpdateStratObject(int cellX, int cellY, int index, int country, int value);
 // Sets a terrain object's damage state.
 void trnSetBuildingDamage(int cellX, int cellY, int index, int state, int damage);
+
+// ---- the strategic database -------------------------------------------------------------------
+struct DorvObjectId;  // an 8-byte strategic-object key (sdm_lookup_id)
+
+namespace StratDB {
+// A strategic object of the world (the fields the client reads).
+struct StratObject {
+  int16_t sx = 0;          // supercell x
+  int16_t sy = 0;          // supercell y
+  uint16_t id = 0;
+  uint8_t country = 0;     // owner
+  uint32_t flags = 0;
+  uint32_t changeTime = 0;
+  uint8_t kind = 0;        // facility kind
+  uint8_t type = 0;        // 5: a bridge
+  float mapX = 0;
+  float mapY = 0;
+  const char* name = "";   // UTF-8
+};
+}  // namespace StratDB
+
+// The strategic object of a key, or null.
+StratDB::StratObject* FindStratObject(const DorvObjectId& key);

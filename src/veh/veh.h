@@ -11,6 +11,7 @@ struct vehType;                // a vehicle type of the vehicle database
 struct VEHICLE_UPDATE_HEADER;  // one decoded vehicle state record of a position update
 struct VEHICLE_REQUEST;        // the vehicle request and its reply
 struct VEHICLE_HIT;            // a received hit on a vehicle
+class VehicleSTO;              // a server-tracked vehicle or hulk (client/sto.h)
 
 // Vehicle manager start-up (component files "vehicles\\%s\\%s.cmp"); 1 on success.
 int vehmainInit();
@@ -56,6 +57,12 @@ void vehReceiveServerTrackedObject(int value);
 vehVehicle* vehmainFindVehicleByChatHandle(uint64_t packedName);
 // Deactivates and removes a locally created server-tracked object; 1 when it existed.
 int vehmainRemoveSTO(int id);
+// Gives a server-tracked vehicle or hulk its negative mirror handle and mirrors it (hulks are
+// queued and mirrored one at a time); false when the manager refuses it (a hulk while the
+// player is leaving a vehicle).
+bool vehActivateSTO(VehicleSTO& object);
+// Releases the mirror of a server-tracked vehicle or hulk (a shown hulk fades out first).
+void vehDeactivateSTO(VehicleSTO& object);
 // The request word of a vehicle type, passed to vehcommRequestVehicle.
 int vehTypeRequestWord(const vehType* type);
 // The marker word of a live vehicle (0x200 incapacitated, 0x400 mission leader, 0x800 leader

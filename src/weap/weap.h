@@ -83,6 +83,13 @@ int weapInit();
 int weapAmmoUpdate();
 // Draws tracers and shells.
 void weapTracerDraw();
+// Starts the local copy of a round another player fired, relayed as a server-tracked object:
+// ammunition index, position, velocity (m/s), launch time (game clock, seconds) and the firing
+// client's body seed. The copy is a ghost round that may hit only the player's own vehicle, and
+// such a hit is checked against the round's type and flight before any damage is reported.
+// 1 when a round started; 0 for an unknown index or a type whose rounds are not relayed.
+int weapAmmoStartRelayed(int ammoIndex, const double position[3], const float velocity[3], float launchTime,
+                         uint32_t seed);
 // Creates the physics world and collision space.
 void physicsInit();
 // Advances the physics world to the global time in ms.

@@ -56,6 +56,11 @@ class HostTest : public ::testing::Test {
   void SetUp() override
   {
     ensureInstalled();
+    // The login state is process-wide: each test starts from a fresh one (reconnect and chat
+    // retry counts included), the installation aside.
+    ClientLoginState fresh;
+    fresh.installed = clientLoginState().installed;
+    clientLoginState() = fresh;
     clientLoginTimes().longWaitMs = 3000;
     clientLoginTimes().shortWaitMs = 300;
     ASSERT_TRUE(host.start());
@@ -64,6 +69,20 @@ class HostTest : public ::testing::Test {
   {
     host.stop();
     clientLoginTimes() = ClientLoginTimes{};
+  }
+
+  // Lets go of the connections attached to `client` as a test ends: the client is detached before
+  // they close, so that its loss handling (host reconnect, chat reopened from the saved redirect)
+  // does not answer the close with new connections.
+  static void letGo(qx3::Client& client)
+  {
+    client.SetNoReconnect(1);
+    for (int connection : {client.GetHostConnection(), client.GetChatConnection(), client.GetWorldConnection()})
+      if (connection > 0 && dorvGetUserData(connection) == &client) {
+        dorvSetUserData(connection, nullptr);
+        dorvDisconnect(connection);
+      }
+    client.GetData()->hostConnection = client.GetData()->chatConnection = client.GetData()->worldConnection = -1;
   }
 
   // Logs `client` in as account 42 with chat; the host error code.

@@ -23,7 +23,7 @@ TEST_F(GameData, ConstructionDefaults)
   EXPECT_EQ(cd.currentMission.status, 2u);
   EXPECT_EQ(d.weaponList.value8, 30);
   for (const BrigadeSummary& s : cd.brigadeSummaries.summaries)
-    EXPECT_EQ(s.unit.kind, 1);
+    EXPECT_EQ(s.type, 1);
 }
 
 TEST_F(GameData, WorldConnectionFallsBackToTheHost)
@@ -130,7 +130,7 @@ TEST_F(GameData, BrigadeSelectionStatuses)
   client.ProcessBrigadeSelection(BrigadeSelection(5, 1));
   EXPECT_EQ(client.GetReplySlot(qx3::kReplyBrigadeSelect), -1);
   client.ProcessBrigadeSelection(BrigadeSelection(1, 960));
-  EXPECT_EQ(cd.lookedUpBrigade.detail.unit.id, 960);
+  EXPECT_EQ(cd.lookedUpBrigade.detail.id, 960);
 }
 
 TEST_F(GameData, AwaitedMissionDetailNeverBecomesCurrent)
@@ -176,9 +176,9 @@ TEST_F(GameData, BrigadeSummariesCopyAllFortyWhateverTheCount)
 {
   static BrigadeSummaries list;
   list.count = 3;
-  list.summaries[39].unit.id = 1100;
+  list.summaries[39].id = 1100;
   client.ProcessBrigadeSummaries(list);
-  EXPECT_EQ(cd.brigadeSummaries.summaries[39].unit.id, 1100);
+  EXPECT_EQ(cd.brigadeSummaries.summaries[39].id, 1100);
   EXPECT_EQ(client.GetReplySlot(qx3::kReplyBrigadeSummaries), 0);
 }
 

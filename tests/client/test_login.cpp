@@ -29,9 +29,7 @@ TEST_F(HostTest, ClientLoginFollowsTheChatRedirectAndAuthenticatesThere)
   EXPECT_EQ(host.logins()[1].password, host.redirectValue);
   EXPECT_EQ(clientLoginState().chatAuthenticated, 1);
   // The process-wide client stays; it lets go of this host's connections.
-  client->SetNoReconnect(1);
-  dorvSetUserData(client->GetHostConnection(), nullptr);
-  dorvSetUserData(client->GetChatConnection(), nullptr);
+  letGo(*client);
 }
 
 TEST_F(HostTest, LoginNumberZeroSendsTheBannerOnBothHosts)

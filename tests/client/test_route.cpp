@@ -22,6 +22,11 @@ class RouteTest : public HostTest {
     chat = host.connections("chat").front();
     game = host.connections("game").front();
   }
+  void TearDown() override
+  {
+    letGo(client);
+    HostTest::TearDown();
+  }
   // Pumps until the client has seen `n` calls.
   bool until(size_t n) { return host.pumpUntil([&] { return client.calls.size() >= n; }); }
 

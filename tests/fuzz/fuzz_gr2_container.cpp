@@ -1,19 +1,59 @@
-// Fuzzes the animation file reader: load, root info, release.
+// Fuzzes the animation file reader: load from memory, load through a reader that hands out small
+// pieces, load section by section, root info, release. Both whole-file paths must agree.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "gr2/fileinfo.h"
 #include "gr2/grannyfile.h"
+
+namespace {
+// A reader over the input that gives at most Piece bytes per call.
+struct PieceReader : gr2::FileReader {
+  const uint8_t* Data = nullptr;
+  size_t Size = 0;
+  size_t Piece = 1;
+  static int32_t Read(gr2::FileReader* base, int32_t position, int32_t count, void* buffer) {
+    auto* r = static_cast<PieceReader*>(base);
+    if (position < 0 || size_t(position) >= r->Size) return 0;
+    size_t n = std::min({size_t(count), r->Piece, r->Size - size_t(position)});
+    std::memcpy(buffer, r->Data + position, n);
+    return static_cast<int32_t>(n);
+  }
+};
+
+void TouchRoot(gr2::GrannyFile* file) {
+  if (gr2::FileInfo* info = gr2::GetFileRootInfo(file)) {
+    for (int32_t i = 0; i < info->Models.Count && i < 16; ++i)
+      if (const gr2::Model* m = info->Models.Get(i)) (void)m->Name;
+  }
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = (gr2::SetMaxSectionSize(1u << 20), true);
   (void)once;
   if (size > (1u << 24)) return 0;
   gr2::GrannyFile* file = gr2::ReadFileFromMemory(static_cast<int32_t>(size), data);
-  if (gr2::FileInfo* info = gr2::GetFileRootInfo(file)) {
-    for (int32_t i = 0; i < info->Models.Count && i < 16; ++i)
-      if (const gr2::Model* m = info->Models.Get(i)) (void)m->Name;
-  }
+  TouchRoot(file);
+
+  PieceReader reader;
+  reader.ReadAtMostCallback = &PieceReader::Read;
+  reader.Data = data;
+  reader.Size = size;
+  reader.Piece = 1 + size % 61;
+  gr2::GrannyFile* pieced = gr2::ReadFileFromReader(&reader);
+  if ((file == nullptr) != (pieced == nullptr)) __builtin_trap();
+  TouchRoot(pieced);
+  gr2::ReleaseFile(pieced);
   gr2::ReleaseFile(file);
+
+  // Section by section, in platform byte order, with pointers left unpatched.
+  if (gr2::GrannyFile* header = gr2::ReadFileHeader(&reader)) {
+    for (int32_t i = 0; i < header->SectionCount && i < 64; ++i) gr2::LoadSection(&reader, header, i);
+    if (gr2::GetFileRootInfo(header)) __builtin_trap();  // raw sections never give a root
+    gr2::ReleaseFile(header);
+  }
   return 0;
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "gr2/bytes.h"
 #include "gr2/curve.h"
@@ -239,4 +241,86 @@ TEST(Curve, CopiesThroughTheBuilder) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ka[i], kc[i]);
   EXPECT_EQ(CurveDegree(copy.c), 2);
   EXPECT_EQ(DaK32fC32fDataOf(copy.c), nullptr);
+}
+
+// Every closing operation gives the same curve: a new block, a caller's block holding record and
+// data, and a caller's record with the data in a caller's block.
+TEST(Curve, InPlaceClosingMatchesTheAllocatingClose) {
+  const float knots[3] = {0, 0.5f, 2};
+  const float controls[9] = {1, 2, 3, -4, 5, 6, 7, 8, -9};
+  struct Case {
+    int format;
+    int dimension;
+  } cases[] = {{DaK32fC32f, 3}, {DaK16uC16u, 3}, {D3K8uC8u, 3}, {D3I1K16uC16u, 3}, {DaKeyframes32f, 3}};
+  for (const Case& c : cases) {
+    Built reference(Build(c.format, 1, c.dimension, 3, knots, controls));
+    ASSERT_NE(reference.c, nullptr) << c.format;
+    float want[9], wantKnots[3];
+    DecodeKnots(reference.c, 0, 3, wantKnots, want, nullptr);
+
+    CurveBuilder builder;
+    OpenCurveBuildInPlace(&builder, CurveFormatType(c.format), 1, c.dimension, 3);
+    SetBuildKnots(&builder, knots);
+    SetBuildControls(&builder, controls);
+    std::vector<uint8_t> whole(BuiltCurveSize(&builder));
+    Curve* placed = CloseCurveBuildInPlace(&builder, whole.data());
+    ASSERT_EQ(static_cast<void*>(placed), static_cast<void*>(whole.data()));
+
+    OpenCurveBuildCopyInPlace(&builder, placed);
+    EXPECT_FALSE(builder.Allocated);
+    std::vector<uint8_t> data(BuiltCurveDataSize(&builder));
+    Curve record{};
+    ASSERT_EQ(CloseCurveDataBuildInPlace(&builder, &record, data.data()), &record);
+    EXPECT_EQ(record.CurveData.Object, static_cast<void*>(data.data()));
+
+    for (const Curve* got : {static_cast<const Curve*>(placed), static_cast<const Curve*>(&record)}) {
+      float have[9], haveKnots[3];
+      DecodeKnots(got, 0, 3, haveKnots, have, nullptr);
+      EXPECT_EQ(std::memcmp(have, want, sizeof want), 0) << c.format;
+      EXPECT_EQ(std::memcmp(haveKnots, wantKnots, sizeof want[0] * 3), 0) << c.format;
+      EXPECT_TRUE(CurveFormatIsValid(got));
+    }
+  }
+}
+
+TEST(Curve, InPlaceClosingFailures) {
+  const float controls[2] = {1, 2};
+  LogCapture log;
+  Curve record{};
+  record.CurveData.Object = &record;  // a record is emptied before anything is checked
+  EXPECT_EQ(CloseCurveDataBuildInPlace(nullptr, &record, nullptr), nullptr);
+  EXPECT_EQ(record.CurveData.Object, nullptr);
+
+  CurveBuilder builder;
+  OpenCurveBuildInPlace(&builder, CurveFormatType(DaK32fC32f), 1, 1, 2);
+  SetBuildControls(&builder, controls);
+  EXPECT_EQ(CloseCurveBuildInPlace(&builder, nullptr), nullptr);
+  EXPECT_TRUE(log.Has("Out of memory or invalid address for curve - returning NULL"));
+  std::vector<uint8_t> data(64);
+  EXPECT_EQ(CloseCurveDataBuildInPlace(&builder, nullptr, data.data()), nullptr);
+  // A builder opened in place is never freed; the allocating open fails cleanly.
+  EXPECT_EQ(CloseCurveBuildInPlace(&builder, data.data()), nullptr);
+  EXPECT_TRUE(log.Has("Unknown curve type - returning NULL"));
+  SetAllocationFailure(0, 1);
+  EXPECT_EQ(OpenCurveBuild(CurveFormatType(DaK32fC32f), 1, 1, 2), nullptr);
+  SetAllocationFailure(0, 0);
+}
+
+TEST(Curve, FullPrecisionRecordPlacedInCallerMemory) {
+  std::vector<uint8_t> memory(DaK32fC32fDataSize(3, 2), 0xEE);
+  Curve curve{};
+  AllocDaK32fC32fInPlace(3, 2, 2, &curve, memory.data());
+  ASSERT_TRUE(IsDaK32fC32fCurve(&curve));
+  CurveDataDaK32fC32f* data = DaK32fC32fDataOf(&curve);
+  EXPECT_EQ(static_cast<void*>(data), static_cast<void*>(memory.data()));
+  EXPECT_EQ(CurveKnotCount(&curve), 3);
+  EXPECT_EQ(CurveDimension(&curve), 2);
+  EXPECT_EQ(CurveDegree(&curve), 2);
+  float knots[3], controls[6];
+  DecodeKnots(&curve, 0, 3, knots, controls, nullptr);
+  for (float v : knots) EXPECT_EQ(v, 0.0f);
+  for (float v : controls) EXPECT_EQ(v, 0.0f);
+  // The arrays end exactly at the end of the measured block.
+  float* items = LoadPtr<float>(reinterpret_cast<uint8_t*>(data) + offsetof(CurveDataDaK32fC32f, Controls) + 4);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(items + 6), memory.data() + memory.size());
 }

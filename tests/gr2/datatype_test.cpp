@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
+#include "gr2/bytes.h"
 #include "gr2/datatype.h"
 #include "gr2/fileinfo.h"
 #include "logcapture.h"
@@ -131,4 +133,149 @@ TEST(TextRoutines, NumbersToText) {
   EXPECT_EQ(std::string(buffer, n), "-0.250000");
   n = IntegerToText(3, buffer, 12345, 10, kDigits);  // stops one short of the capacity
   EXPECT_EQ(n, 2);
+}
+
+namespace {
+#pragma pack(push, 1)
+struct Pair {
+  int16_t a, b;
+};
+struct Node {
+  int32_t id;
+  float v[3];
+  Pair inlined;
+  Node* next;
+  ArrayRef<Pair> pairs;
+  PointerArray<Pair> refs;
+  VariantRef var;
+  const char* name;
+};
+#pragma pack(pop)
+extern const MemberDescription kPairType[];
+const MemberDescription kPairType[] = {M(Int16Member, "a", nullptr, 0), M(Int16Member, "b", nullptr, 0), END};
+extern const MemberDescription kNodeType[];
+const MemberDescription kNodeType[] = {M(Int32Member, "id", nullptr, 0),
+                                       M(Real32Member, "v", nullptr, 3),
+                                       M(InlineMember, "inlined", kPairType, 0),
+                                       M(ReferenceMember, "next", kNodeType, 0),
+                                       M(ReferenceToArrayMember, "pairs", kPairType, 0),
+                                       M(ArrayOfReferencesMember, "refs", kPairType, 0),
+                                       M(VariantReferenceMember, "var", nullptr, 0),
+                                       M(StringMember, "name", nullptr, 0),
+                                       END};
+
+// Sums every Int16 reachable from an iterator, following references (no cycles in the sample).
+int SumShorts(MemberIterator it, int depth = 0) {
+  int sum = 0;
+  for (; !it.AtEnd() && depth < 8; it.Advance()) {
+    switch (it.MemberKind()) {
+      case Int16Member:
+        sum += int16_t(Load16(it.Place()));
+        break;
+      case InlineMember:
+      case ReferenceToArrayMember:
+      case ArrayOfReferencesMember:
+      case ReferenceMember:
+      case VariantReferenceMember:
+        sum += SumShorts(it.SubMembers(), depth + 1);
+        break;
+      default:
+        break;
+    }
+  }
+  return sum;
+}
+}  // namespace
+
+TEST(DataType, MemberIteratorWalksMembersArraysAndReferences) {
+  Pair pairs[2] = {{1, 2}, {3, 4}};
+  Pair extra{100, 200};
+  Pair* refs[2] = {&pairs[1], &extra};
+  Node tail{};
+  tail.id = 9;
+  Node head{};
+  head.id = 7;
+  head.inlined = {10, 20};
+  head.next = &tail;
+  head.pairs = {2, pairs};
+  head.refs.Count = 2;
+  head.refs.Items = refs;
+  head.var = {kPairType, &extra};
+  head.name = "head";
+
+  struct Row {
+    uint32_t kind;
+    int64_t count;
+    const MemberDescription* type;
+    size_t offset;
+  } rows[] = {
+      {Int32Member, 1, nullptr, offsetof(Node, id)},
+      {Real32Member, 3, nullptr, offsetof(Node, v)},
+      {InlineMember, 1, kPairType, offsetof(Node, inlined)},
+      {ReferenceMember, 1, kNodeType, offsetof(Node, next)},
+      {ReferenceToArrayMember, 2, kPairType, offsetof(Node, pairs)},
+      {ArrayOfReferencesMember, 2, kPairType, offsetof(Node, refs)},
+      {VariantReferenceMember, 1, kPairType, offsetof(Node, var)},  // the type stored in the object
+      {StringMember, 1, nullptr, offsetof(Node, name)},
+  };
+  uint8_t* base = reinterpret_cast<uint8_t*>(&head);
+  MemberIterator it = MemberIterator::OverObject(kNodeType, &head);
+  for (const Row& r : rows) {
+    ASSERT_FALSE(it.AtEnd());
+    EXPECT_EQ(it.MemberKind(), r.kind);
+    const std::string name = it.Member()->Name;
+    EXPECT_EQ(it.ElementCount(), r.count) << name;
+    EXPECT_EQ(it.ReferencedType(), r.type) << name;
+    EXPECT_EQ(it.Place(), base + r.offset);
+    it.Advance();
+  }
+  EXPECT_TRUE(it.AtEnd());
+  EXPECT_EQ(it.Place(), nullptr);
+
+  // Places of counts and pointers inside the member.
+  it = MemberIterator::OverObject(kNodeType, &head);
+  while (it.MemberKind() != ReferenceToArrayMember) it.Advance();
+  EXPECT_EQ(it.CountPlace(), base + offsetof(Node, pairs));
+  EXPECT_EQ(it.ObjectPointerPlace(), base + offsetof(Node, pairs) + 4);
+  MemberIterator items = it.SubMembers();
+  EXPECT_EQ(items.IteratorKind(), MemberIterator::ArrayOfObjects);
+  items.Advance();
+  MemberIterator second = items.ElementMembers();
+  EXPECT_EQ(int16_t(Load16(second.Place())), 3);
+
+  // Every Int16 reachable: inline 30, array 10, references 7 + 300, variant 300; the tail has none.
+  EXPECT_EQ(SumShorts(MemberIterator::OverObject(kNodeType, &head)), 30 + 10 + 307 + 300);
+}
+
+TEST(DataType, MemberIteratorCountsArrayWidthTimesStoredCount) {
+  // A member of ArrayWidth 2 holds two counted arrays; the first count is multiplied by the width.
+  const MemberDescription type[] = {M(ReferenceToArrayMember, "pairs", kPairType, 2), END};
+  ArrayRef<Pair> two[2] = {{3, nullptr}, {5, nullptr}};
+  MemberIterator it = MemberIterator::OverObject(type, two);
+  EXPECT_EQ(it.ElementCount(), 6);
+  it.Advance();
+  EXPECT_EQ(it.Place(), nullptr);
+  EXPECT_TRUE(it.AtEnd());
+}
+
+TEST(DataType, MemberIteratorEmptyWalksAndIllegalSubIterators) {
+  Pair pair{1, 2};
+  EXPECT_TRUE(MemberIterator::OverObject(nullptr, &pair).AtEnd());
+  EXPECT_TRUE(MemberIterator::OverObject(kPairType, nullptr).AtEnd());
+  EXPECT_TRUE(MemberIterator::OverArray(kPairType, 0, &pair).AtEnd());
+  EXPECT_TRUE(MemberIterator::OverArray(kPairType, -5, &pair).AtEnd());
+  EXPECT_TRUE(MemberIterator::OverReferences(kPairType, 1, nullptr).AtEnd());
+  Node node{};
+  node.pairs = {-3, &pair};  // a negative stored count walks nothing
+  MemberIterator it = MemberIterator::OverObject(kNodeType, &node);
+  while (it.MemberKind() != ReferenceToArrayMember) it.Advance();
+  EXPECT_EQ(it.ElementCount(), 0);
+  EXPECT_TRUE(it.SubMembers().AtEnd());
+  it.Advance();
+  EXPECT_TRUE(it.SubMembers().AtEnd());  // null array pointer
+  LogCapture log;
+  MemberIterator first = MemberIterator::OverObject(kPairType, &pair);
+  EXPECT_TRUE(first.SubMembers().AtEnd());
+  EXPECT_TRUE(log.Has("Illegal iterator type (15) in IterateOverSubMembers"));
+  EXPECT_TRUE(first.ElementMembers().AtEnd());
 }

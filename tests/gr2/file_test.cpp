@@ -30,6 +30,14 @@ WriteOptions ThreeSections(const SampleTree& t) {
   return o;
 }
 
+// The sample in three sections, every section stored with one compression kind and byte order.
+std::vector<uint8_t> ThreeSectionImage(const SampleTree& t, uint32_t kind, bool little = true) {
+  WriteOptions o = ThreeSections(t);
+  o.Compression = {kind, kind, kind};
+  o.LittleEndian = little;
+  return Write(t, o);
+}
+
 // Packed members are copied out before the checks bind references to them.
 template <typename T>
 T V(T value) {
@@ -198,17 +206,12 @@ TEST(GrannyFile, LaterFormatRevisionOnlyWarns) {
 
 TEST(GrannyFile, CompressedSectionsLoadByteExact) {
   SampleTree t;
-  WriteOptions plain = ThreeSections(t);
-  GrannyFile* reference = Read(Write(t, plain));
+  GrannyFile* reference = Read(ThreeSectionImage(t, 0));
   ASSERT_NE(reference, nullptr);
   auto expected = Unpatched(reference);
   for (uint32_t kind : {1u, 2u})
     for (bool little : {true, false}) {
-      WriteOptions o = plain;
-      o.Compression = {kind, kind, kind};
-      o.LittleEndian = little;
-      auto image = Write(t, o);
-      GrannyFile* f = Read(image);
+      GrannyFile* f = Read(ThreeSectionImage(t, kind, little));
       ASSERT_NE(f, nullptr) << kind << little;
       EXPECT_EQ(Unpatched(f), expected);
       ReleaseFile(f);
@@ -244,19 +247,12 @@ TEST(GrannyFile, ForeignTypeTagGivesOneConvertedCopy) {
   ReleaseFile(f);
 }
 
-TEST(GrannyFile, TruncatedAndCorruptedImagesNeverCrash) {
+// Truncated images: FileReader.ReadersThatEndEarlyOrLieFailTheLoad.
+TEST(GrannyFile, CorruptedImagesNeverCrash) {
   SampleTree t;
   for (uint32_t kind : {0u, 1u, 2u}) {
-    WriteOptions o = ThreeSections(t);
-    o.Compression = {kind, kind, kind};
-    auto image = Write(t, o);
+    auto image = ThreeSectionImage(t, kind);
     LogCapture log;
-    for (size_t cut = 0; cut < image.size(); cut += 23) {
-      std::vector<uint8_t> part(image.begin(), image.begin() + cut);
-      GrannyFile* f = Read(part);
-      if (f) GetFileRootInfo(f);
-      ReleaseFile(f);
-    }
     for (size_t at = 32; at < image.size(); at += 13) {
       auto bad = image;
       bad[at] ^= static_cast<uint8_t>(0x5A + at);
@@ -323,7 +319,7 @@ TEST(GrannyFile, AllocationFailuresGiveNullAndTheConversionRetries) {
   WriteOptions o;
   o.TypeTag = 0x80000015;
   auto image = Write(t, o);
-  SetAllocationFailure(0, 1);  // the first section allocation fails
+  SetAllocationFailure(0, 1);  // the memory reader itself cannot be allocated
   EXPECT_EQ(Read(image), nullptr);
   SetAllocationFailure(0, 0);
   GrannyFile* f = Read(image);
@@ -346,4 +342,215 @@ TEST(GrannyFile, WholeFileCheckMatchesTheWrittenChecksum) {
     EXPECT_FALSE(CheckFileCrc(int32_t(image.size()), image.data()));
   }
   EXPECT_FALSE(CheckFileCrc(10, "short"));
+}
+
+namespace {
+// A reader over an image that hands out at most Piece bytes per call, ends at End and, when
+// Lie is set, claims one byte more than it was asked for.
+struct PieceReader : FileReader {
+  const std::vector<uint8_t>* Image = nullptr;
+  size_t Piece = 7;
+  size_t End = 0;
+  bool Lie = false;
+  int32_t Calls = 0;
+  PieceReader(const std::vector<uint8_t>& image, size_t piece, size_t end) : Image(&image), Piece(piece), End(end) {
+    SourceFileName = __FILE__;
+    SourceLineNumber = __LINE__;
+    ReadAtMostCallback = &PieceReader::Read;
+  }
+  static int32_t Read(FileReader* base, int32_t position, int32_t count, void* buffer) {
+    auto* r = static_cast<PieceReader*>(base);
+    ++r->Calls;
+    size_t end = std::min(r->End, r->Image->size());
+    if (position < 0 || size_t(position) >= end) return 0;
+    size_t n = std::min({size_t(count), r->Piece, end - size_t(position)});
+    std::memcpy(buffer, r->Image->data() + position, n);
+    return r->Lie ? int32_t(n) + 1 : int32_t(n);
+  }
+};
+
+uint32_t Word(const std::vector<uint8_t>& image, size_t at) { return Load32(image.data() + at); }
+
+// The end of the last byte the reader must read of a little-endian image: header and section
+// table, every section's stored bytes and every pointer fixup array.
+size_t BytesNeeded(const std::vector<uint8_t>& image) {
+  size_t needed = 32 + Word(image, 16);
+  for (uint32_t i = 0; i < Word(image, 32 + 16); ++i) {
+    size_t s = 88 + 44 * i;
+    if (Word(image, s + 12)) {
+      uint32_t stored = Word(image, s) == 0 ? std::min(Word(image, s + 8), Word(image, s + 12)) : Word(image, s + 8);
+      needed = std::max<size_t>(needed, Word(image, s + 4) + stored);
+    }
+    needed = std::max<size_t>(needed, Word(image, s + 28) + 12ull * Word(image, s + 32));
+  }
+  return needed;
+}
+}  // namespace
+
+TEST(FileReader, MemoryReaderCopiesOnlyInsideItsImage) {
+  const uint8_t image[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  MemoryFileReader reader;
+  InitMemoryFileReader(&reader, __FILE__, __LINE__, 100, 10, image);
+  struct Case {
+    int32_t position, count, expected;
+    uint8_t first;
+  } cases[] = {{99, 4, 0, 0}, {100, 4, 4, 0}, {108, 4, 2, 8}, {109, 1, 1, 9}, {110, 4, 0, 0},
+               {104, 0, 0, 0}, {104, -3, 0, 0}, {-5, 4, 0, 0}, {0x7FFFFFFF, 4, 0, 0}};
+  for (const Case& c : cases) {
+    uint8_t out[8] = {0xEE};
+    EXPECT_EQ(ReadAtMost(&reader, c.position, c.count, out), c.expected) << c.position << " " << c.count;
+    if (c.expected) {
+      EXPECT_EQ(out[0], c.first);
+    }
+  }
+  CloseFileReader(&reader);  // set up in place: closing does nothing
+  EXPECT_EQ(ReadAtMost(nullptr, 0, 4, nullptr), 0);
+  FileReader* created = CreateMemoryFileReader(__FILE__, __LINE__, 0, -1, image);
+  uint8_t byte;
+  EXPECT_EQ(ReadAtMost(created, 0, 1, &byte), 0);  // a negative size is an empty image
+  CloseFileReader(created);
+}
+
+TEST(FileReader, ReaderPathLoadsTheSameSectionsAsTheMemoryPath) {
+  SampleTree t;
+  for (uint32_t kind : {0u, 1u, 2u})
+    for (bool little : {true, false}) {
+      auto image = ThreeSectionImage(t, kind, little);
+      GrannyFile* fromMemory = Read(image);
+      ASSERT_NE(fromMemory, nullptr);
+      PieceReader reader(image, 7, image.size());
+      GrannyFile* fromReader = ReadFileFromReader(&reader);
+      ASSERT_NE(fromReader, nullptr) << kind << little;
+      EXPECT_GT(reader.Calls, int32_t(image.size() / 7));
+      EXPECT_EQ(Unpatched(fromReader), Unpatched(fromMemory)) << kind << little;
+      ExpectSample(GetFileRootInfo(fromReader));
+      ReleaseFile(fromReader);
+      ReleaseFile(fromMemory);
+    }
+  LogCapture log;
+  EXPECT_EQ(ReadFileFromReader(nullptr), nullptr);
+  EXPECT_TRUE(log.Has("Unable to read magic value"));
+}
+
+TEST(FileReader, ReadersThatEndEarlyOrLieFailTheLoad) {
+  SampleTree t;
+  for (uint32_t kind : {0u, 1u, 2u}) {
+    auto image = ThreeSectionImage(t, kind);
+    const size_t needed = BytesNeeded(image);
+    ASSERT_LE(needed, image.size());
+    LogCapture log;
+    for (size_t end = 0; end <= image.size(); end += (end + 40 < needed ? 17 : 1)) {
+      PieceReader reader(image, 64, end);
+      GrannyFile* f = ReadFileFromReader(&reader);
+      EXPECT_EQ(f != nullptr, end >= needed) << "kind " << kind << " end " << end << " of " << needed;
+      ReleaseFile(f);
+    }
+    EXPECT_TRUE(log.Has("data lies outside the file"));
+    EXPECT_TRUE(log.Has("PointerFixupArray of section 0 lies outside the file"));
+    PieceReader liar(image, 64, image.size());
+    liar.Lie = true;
+    EXPECT_EQ(ReadFileFromReader(&liar), nullptr);
+  }
+}
+
+TEST(FileReader, SectionsLoadOneAtATimeInPlatformByteOrder) {
+  SampleTree t;
+  auto referenceImage = ThreeSectionImage(t, 0);
+  MemoryFileReader referenceReader;
+  InitMemoryFileReader(&referenceReader, __FILE__, __LINE__, 0, int32_t(referenceImage.size()), referenceImage.data());
+  GrannyFile* reference = ReadFileHeader(&referenceReader);
+  ASSERT_NE(reference, nullptr);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(LoadSection(&referenceReader, reference, i));
+  EXPECT_EQ(reference->Sections[2], nullptr);  // no memory for an empty section
+  for (uint32_t kind : {0u, 1u, 2u})
+    for (bool little : {true, false}) {
+      auto image = ThreeSectionImage(t, kind, little);
+      MemoryFileReader reader;
+      InitMemoryFileReader(&reader, __FILE__, __LINE__, 0, int32_t(image.size()), image.data());
+      GrannyFile* f = ReadFileHeader(&reader);
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(f->ByteReversed, !little);
+      for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(LoadSection(&reader, f, i)) << kind << little << i;
+        EXPECT_EQ(f->SectionMarshalled[i], little);
+        // Word and halfword blocks read the same in either byte order; mixed objects wait for
+        // their marshalling.
+        uint32_t blocks = f->SectionTable[i].HalfwordBlockEnd;
+        ASSERT_EQ(blocks, reference->SectionTable[i].HalfwordBlockEnd);
+        EXPECT_EQ(std::memcmp(f->Sections[i], reference->Sections[i], blocks), 0) << kind << little << i;
+      }
+      // Stored layout and unpatched pointers: there is no root to give.
+      EXPECT_EQ(GetFileRootInfo(f), nullptr);
+      ReleaseFile(f);
+    }
+  ReleaseFile(reference);
+}
+
+TEST(FileReader, LoadSectionChecksItsArguments) {
+  SampleTree t;
+  auto image = Write(t, ThreeSections(t));
+  MemoryFileReader reader;
+  InitMemoryFileReader(&reader, __FILE__, __LINE__, 0, int32_t(image.size()), image.data());
+  GrannyFile* f = ReadFileHeader(&reader);
+  ASSERT_NE(f, nullptr);
+  LogCapture log;
+  EXPECT_FALSE(LoadSection(&reader, f, 3));
+  EXPECT_TRUE(log.Has("SectionIndex 3 is out of range [0, 3)"));
+  EXPECT_FALSE(LoadSection(&reader, f, -1));
+  FreeSection(f, 7);
+  EXPECT_TRUE(log.Has("SectionIndex 7 is out of range [0, 3)"));
+
+  // Caller's memory: too small is refused, enough is used and never freed by the reader.
+  const uint32_t size = SectionMemorySize(f, 0);
+  ASSERT_GT(size, 0u);
+  std::vector<uint8_t> small(size - 4), memory(size);
+  EXPECT_FALSE(LoadSection(&reader, f, 0, small.data(), uint32_t(small.size())));
+  EXPECT_TRUE(log.Has("needs"));
+  EXPECT_EQ(f->Sections[0], nullptr);
+  ASSERT_TRUE(LoadSection(&reader, f, 0, memory.data(), size));
+  EXPECT_EQ(f->Sections[0], memory.data());
+  EXPECT_TRUE(f->SectionInUserMemory[0]);
+  EXPECT_TRUE(LoadSection(&reader, f, 0));
+  EXPECT_TRUE(log.Has("Ignored request to read already populated file section 0"));
+  EXPECT_EQ(f->Sections[0], memory.data());
+  FreeSection(f, 0);
+  EXPECT_EQ(f->Sections[0], nullptr);
+  EXPECT_FALSE(f->SectionInUserMemory[0]);
+  EXPECT_TRUE(LoadSection(&reader, f, 0, memory.data(), size));
+  ReleaseFile(f);  // leaves the caller's memory alone
+
+  // A section of a loaded (converted) file cannot be read again from its stored bytes.
+  GrannyFile* loaded = Read(image);
+  ASSERT_NE(loaded, nullptr);
+  FreeSection(loaded, 1);
+  EXPECT_FALSE(LoadSection(&reader, loaded, 1));
+  EXPECT_TRUE(log.Has("Section 1 of a converted file cannot be read again"));
+  ReleaseFile(loaded);
+}
+
+TEST(FileReader, HostileSectionTablesAreRefusedBeforeAllocating) {
+  SampleTree t;
+  auto good = Write(t, WriteOptions{});
+  struct Case {
+    size_t word;  // word of section 0's table entry
+    uint32_t value;
+    const char* message;
+    uint32_t compression = 0;
+  } cases[] = {
+      {2, 0xFFFFFFF0u, "data lies outside the file", 1},  // DataSize of a compressed section
+      {1, 0x7FFFFFF0u, "data lies outside the file"},   // DataOffset
+      {3, 0xFFFFFFF0u, "is too large"},                 // ExpandedSize
+      {4, 1u << 20, "has an alignment of"},             // Alignment
+      {5, 0xFFFFFFF0u, "inconsistent block ends"},      // WordBlockEnd
+      {8, 0x20000000u, "PointerFixupArray of section 0 lies outside the file"},  // PointerFixupCount
+  };
+  for (const Case& c : cases) {
+    auto image = good;
+    Store32(image.data() + 88 + 4 * c.word, c.value);
+    Store32(image.data() + 88, c.compression);
+    LogCapture log;
+    PieceReader reader(image, 1 << 16, image.size());
+    EXPECT_EQ(ReadFileFromReader(&reader), nullptr) << c.word;
+    EXPECT_TRUE(log.Has(c.message)) << c.word;
+  }
 }
