@@ -1,6 +1,8 @@
 // Downloads over libcurl's multi interface, advanced by poll from the application loop. FTP
-// downloads require TLS on both connections unless the request says otherwise.
+// downloads require TLS on both connections unless the request says otherwise. The file is
+// written to a temporary file beside its final name and renamed into place when complete.
 #include <curl/curl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,7 +76,8 @@ struct PlatDownload::Impl {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     FILE* out = nullptr;
-    std::string path;
+    std::string path;      // the final name
+    std::string tempPath;  // where the bytes go until the transfer is complete
     PlatDownloadListener* listener = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
     int64_t received = 0;
@@ -84,7 +87,7 @@ struct PlatDownload::Impl {
     // Events gathered inside libcurl's callbacks, delivered once it has returned.
     struct Event {
         int kind;  // 0 start, 1 progress
-        int64_t received, expected;
+        int64_t received, expected;  // expected: -1 when the server sent no length
     };
     std::vector<Event> events;
 
@@ -96,14 +99,15 @@ struct PlatDownload::Impl {
             self->writeFailed = true;
             return 0;
         }
-        if (!self->started) {
-            self->started = true;
-            self->events.push_back({0, 0, 0});
-        }
-        self->received += int64_t(bytes);
         curl_off_t length = -1;
         curl_easy_getinfo(self->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        self->events.push_back({1, self->received, length > 0 ? int64_t(length) : -1});
+        const int64_t expected = length > 0 ? int64_t(length) : -1;
+        if (!self->started) {
+            self->started = true;
+            self->events.push_back({0, 0, expected});
+        }
+        self->received += int64_t(bytes);
+        self->events.push_back({1, self->received, expected});
         return bytes;
     }
 
@@ -123,8 +127,21 @@ struct PlatDownload::Impl {
             std::fclose(out);
             out = nullptr;
         }
-        if (removeFile && !path.empty())
-            unlink(path.c_str());
+        if (removeFile && !tempPath.empty())
+            unlink(tempPath.c_str());
+        tempPath.clear();
+    }
+
+    // Closes the complete temporary file and renames it over the final name.
+    bool finish()
+    {
+        const bool flushed = out && std::fflush(out) == 0;
+        const bool closed = out && std::fclose(out) == 0;
+        out = nullptr;
+        if (!flushed || !closed || std::rename(tempPath.c_str(), path.c_str()) != 0)
+            return false;
+        tempPath.clear();
+        return true;
     }
 };
 
@@ -147,10 +164,20 @@ bool PlatDownload::start(const PlatDownloadRequest& request, PlatDownloadListene
         return false;
     }
     d.path = request.folder + "/" + name;
-    d.out = std::fopen(d.path.c_str(), "wb");
+    // Hidden, beside the final name, and short enough for the longest name allowed.
+    d.tempPath = request.folder + "/." + name.substr(0, 200) + ".XXXXXX";
+    const int fd = mkstemp(d.tempPath.data());
+    if (fd >= 0)
+        fchmod(fd, 0644);
+    d.out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!d.out) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(d.tempPath.c_str());
+        }
         error = "the update could not be written to " + d.path;
         d.path.clear();
+        d.tempPath.clear();
         return false;
     }
     d.listener = listener;
@@ -209,7 +236,7 @@ void PlatDownload::poll(int waitMs)
         if (!d.easy || !listener)
             return;
         if (ev.kind == 0)
-            listener->downloadDidStart();
+            listener->downloadDidStart(ev.expected);
         else
             listener->downloadReceived(ev.received, ev.expected);
     }
@@ -223,18 +250,18 @@ void PlatDownload::poll(int waitMs)
         const std::string detail = d.errorText;
         const bool writeFailed = d.writeFailed;
         const std::string path = d.path;
-        if (code == CURLE_OK && std::fflush(d.out) == 0) {
+        if (code == CURLE_OK && d.finish()) {
             d.release(false);
             if (listener) {
                 if (!d.started)
-                    listener->downloadDidStart();
+                    listener->downloadDidStart(0);
                 listener->downloadFinished(path);
             }
         } else {
             d.release(true);
             if (listener)
-                listener->downloadFailed(writeFailed ? "the update could not be written to " + path
-                                                     : describe(code, detail.c_str()));
+                listener->downloadFailed(writeFailed || code == CURLE_OK ? "the update could not be written to " + path
+                                                                         : describe(code, detail.c_str()));
         }
         return;
     }

@@ -131,7 +131,10 @@ struct PlatDownloadRequest {
     std::string url;          // "ftp://host/path"
     std::string user;
     std::string password;
-    std::string folder;       // where the file goes, under the last component of the path
+    // Where the file goes, under the last component of the path. It is written to a temporary
+    // file beside it and renamed into place only when complete, so a failed download leaves an
+    // existing file of that name as it was.
+    std::string folder;
     int timeoutSeconds = 60;  // connect and stall time-out
     // TLS is required on the control and data connections ("explicit FTPS"); a server that
     // offers none fails the download. Only tests turn this off, for their plain local server.
@@ -142,7 +145,8 @@ struct PlatDownloadRequest {
 class PlatDownloadListener {
 public:
     virtual ~PlatDownloadListener() = default;
-    virtual void downloadDidStart() = 0;
+    // The server answered; expected is the file's length, -1 when the server sent none.
+    virtual void downloadDidStart(int64_t expected) = 0;
     // Bytes received so far; expected is -1 when the server sent no length.
     virtual void downloadReceived(int64_t received, int64_t expected) = 0;
     virtual void downloadFinished(const std::string& path) = 0;
@@ -162,7 +166,7 @@ public:
     // Advances the transfer, waiting at most waitMs for its sockets, and delivers its events.
     // After the finish or failure event the download is idle.
     void poll(int waitMs = 0);
-    // Stops a running transfer without events and removes the partial file.
+    // Stops a running transfer without events and removes the partial (temporary) file.
     void abort();
     bool running() const;
     // The local path the file goes to.

@@ -12,7 +12,8 @@
 #include <vector>
 
 // The first byte of every received packet. Connection events are packets of that one byte; a
-// timestamped packet carries a 64-bit time in bytes 1-8 and its real id in byte 9.
+// timestamped packet carries a 64-bit time in bytes 1-8 and its real id in byte 9. Received
+// packets whose id (or real id) is below kNetFirstUserId are dropped: only this peer makes events.
 enum NetPacketId : uint8_t {
   kNetConnectionAccepted = 14,    // our connect attempt was accepted
   kNetConnectAttemptFailed = 15,  // the other side never answered the connect attempt

@@ -285,8 +285,10 @@ struct NetPeer::Impl {
         netLog("call dropped", ("no handler for \"" + name + "\"").c_str(), from);
         return;
       }
-    } else if (d[0] != kNetTimestamp && d[0] < kNetFirstUserId) {
-      // Event ids are made here only; a packet that claims one is not believed.
+    } else if ((d[0] != kNetTimestamp && d[0] < kNetFirstUserId) ||
+               (d[0] == kNetTimestamp && n >= 10 && d[9] < kNetFirstUserId)) {
+      // Event ids are made here only; a packet that claims one, plainly or behind a
+      // timestamp, is not believed.
       netLog("packet dropped", "reserved id", from);
       return;
     }

@@ -112,7 +112,7 @@ public:
     void depthMenuChanged();
     void refreshMenuChanged();
     void setDisplayMask(int mask);
-    void setResolution(int width, int height);
+    void setResolutionWidth(int width, int height);
     void setBitDepth(int depth);
     void setRefreshRate(int rate);
     void setupJoyMenu(int slot);

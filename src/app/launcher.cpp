@@ -56,13 +56,30 @@ const std::map<std::string, std::string>& stringTable()
     return table;
 }
 
+// Steps of the state machine under way. The windows are pumped inside a step (the status line
+// is drawn and held), so a press can arrive in the middle of one: the presses that change the
+// state wait for no step to be running, as they would behind a blocked main thread.
+int gStepDepth = 0;
+
 // Forwards the windows' actions to the delegate.
 class DelegateActions : public PlatLauncherActions {
 public:
     explicit DelegateActions(QX3AppDelegate* d) : d_(d) {}
-    void launchOnline() override { d_->launchOnline(); }
-    void launchTraining() override { d_->launchTraining(); }
-    void launchOffline() override { d_->launchOffline(); }
+    void launchOnline() override
+    {
+        if (gStepDepth == 0)
+            d_->launchOnline();
+    }
+    void launchTraining() override
+    {
+        if (gStepDepth == 0)
+            d_->launchTraining();
+    }
+    void launchOffline() override
+    {
+        if (gStepDepth == 0)
+            d_->launchOffline();
+    }
     void clearUserNameAndPassword() override { d_->clearUserNameAndPassword(); }
     void loginTextChanged() override { d_->controlTextDidChange(); }
     void passwordBeganEditing() override { d_->controlTextDidBeginEditing(); }
@@ -72,7 +89,11 @@ public:
     void resetSettings() override { d_->resetSettings(); }
     void openSettings() override { d_->openSettings(); }
     void windowClosed() override { platAppTerminate(0); }
-    void cancelDownload() override { d_->cancelDownload(); }
+    void cancelDownload() override
+    {
+        if (gStepDepth == 0)
+            d_->cancelDownload();
+    }
     void settingsOK() override { d_->doOK(); }
     void settingsCancel() override { d_->doCancel(); }
     void popupChanged(int popup) override
@@ -369,12 +390,15 @@ void QX3AppDelegate::doReadme()
         std::printf("[launcher] could not open %s\n", path.c_str());
 }
 
+// Removes the settings files from the folder the settings store uses; without a preferences
+// folder nothing is removed (the names alone would point into the working folder).
 void QX3AppDelegate::resetSettings()
 {
-    for (const char* name : {"rorere.cfg", "rorere.xml"}) {
-        std::string path = std::string(sysPrefsFolder()) + name;
-        std::remove(path.c_str());
-    }
+    if (sysPrefsFolder()[0] == '\0')
+        return;
+    const std::string folder = std::string(sysPrefsFolder()) + cfgPrefsSubfolder();
+    for (const char* name : {"rorere.cfg", "rorere.xml"})
+        std::remove((folder + name).c_str());
 }
 
 void QX3AppDelegate::updateLoginEnabled()
@@ -502,6 +526,10 @@ void QX3AppDelegate::cancelDownload()
 
 void QX3AppDelegate::advanceState()
 {
+    struct Step {
+        Step() { ++gStepDepth; }
+        ~Step() { --gStepDepth; }
+    } step;
     if (error.isSet()) {
         std::string message;
         if (error.localizedDescription(message)) {

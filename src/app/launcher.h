@@ -93,7 +93,7 @@ public:
     std::string url() const;
 
 private:
-    void downloadDidStart() override;
+    void downloadDidStart(int64_t expected) override;
     void downloadReceived(int64_t received, int64_t expected) override;
     void downloadFinished(const std::string& path) override;
     void downloadFailed(const std::string& error) override;

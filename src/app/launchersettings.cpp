@@ -131,7 +131,7 @@ void QX3AppDelegate::openSettings()
             rate = r;
         }
     }
-    setResolution(width, height);
+    setResolutionWidth(width, height);
     setBitDepth(depth);
     setRefreshRate(rate);
     int route = 0;
@@ -300,7 +300,7 @@ void QX3AppDelegate::setDisplayMask(int mask)
         }
 }
 
-void QX3AppDelegate::setResolution(int width, int height)
+void QX3AppDelegate::setResolutionWidth(int width, int height)
 {
     LauncherSettingsModel& m = *settings;
     for (int i = 0; i < int(m.sizes.size()); ++i)

@@ -14,6 +14,7 @@
 #include "app/launcher.h"
 #include "app/sys.h"
 #include "platform/app/app.h"
+#include "platform/sys/platform.h"
 
 namespace {
 
@@ -97,13 +98,12 @@ void HMDownloader::abortDownload() { download_.abort(); }
 
 void HMDownloader::poll(int waitMs) { download_.poll(waitMs); }
 
-void HMDownloader::downloadDidStart()
+// The server's answer: nothing received yet, reported as progress of 0 bytes, then the start.
+void HMDownloader::downloadDidStart(int64_t expected)
 {
-    bytesReceived_ = 0;
-    if (delegate_) {
-        delegate_->downloaderBytesReceived(0);
+    downloadReceived(0, expected);
+    if (delegate_)
         delegate_->downloaderDidStart();
-    }
 }
 
 void HMDownloader::downloadReceived(int64_t received, int64_t expected)
@@ -197,6 +197,9 @@ void QX3AppDelegate::downloadPatch()
         view->setDownloadStatus(launcherLocalized("(waiting for download to begin)"));
     }
     const std::string folder = downloadFolder.empty() ? launcherDesktopFolder() : downloadFolder;
+    // A desktop without its folder (a fresh account) still takes the update.
+    if (!folder.empty())
+        platMakeFolders(folder);
     downloader = HMDownloader::downloaderForFile(file, server, "FTP", user, password, folder);
     downloader->setDelegate(this);
     downloader->setRequireTls(!allowPlainDownloadForTests);

@@ -359,9 +359,17 @@ void qx3::Client::ProcessChatRedirect(const Chat::Redirect& redirect)
     clientLog("failed connecting to chat");
     return;
   }
+  // The new chat connection supersedes an open one (a redirect after a host reconnect): the old one
+  // is detached before it closes, so that its close is no loss to answer and no stale connection
+  // stays attached to this client.
+  const int previous = data_->chatConnection;
   data_->chatConnection = handle;
   gChatHandle = handle;
   dorvSetUserData(handle, this);
+  if (previous > 0 && previous != handle && dorvGetUserData(previous) == this) {
+    dorvSetUserData(previous, nullptr);
+    dorvDisconnect(previous);
+  }
 }
 
 int qx3::Client::WaitForReply(int slot, int seconds)

@@ -285,10 +285,15 @@ int RoomListEntry::packer(int direction, ACTION_OBJECT* action)
 int RoomList::packer(int direction, ACTION_OBJECT* action)
 {
   DorvFields f(direction, action);
-  f.u32(count, 8);
-  if (!countFits(f, count, kMaxRoomEntries, "room list"))
+  // The list holds 63 entries: a larger count reads (or writes) the first 63 and stops there.
+  uint32_t wire = std::min<uint32_t>(count, kMaxRoomEntries);
+  f.u32(wire, 8);
+  if (!f.ok())
     return f.position();
-  for (uint32_t i = 0; i < count && f.ok(); ++i)
+  const uint32_t used = std::min<uint32_t>(wire, kMaxRoomEntries);
+  if (!f.packing())
+    count = used;
+  for (uint32_t i = 0; i < used && f.ok(); ++i)
     entries[i].packer(direction, action);
   return f.position();
 }

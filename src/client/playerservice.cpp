@@ -41,10 +41,12 @@ void rawDouble(DorvFields& f, double& v)
     std::memcpy(&v, &bits, sizeof v);
 }
 
-// Send callback of a record the service knows the wire form of.
+// Send callback of a record the service knows the wire form of; a null record fails with -22.
 template <class T>
 int sendFields(ACTION_OBJECT* action)
 {
+  if (action->record == nullptr)
+    return action->position = -DORV_EINVAL;
   DorvFields f(1, action);
   playerFields(f, *static_cast<T*>(action->record));
   return f.position();

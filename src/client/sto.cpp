@@ -370,7 +370,7 @@ bool OrdnanceSTO::plausible() const
       return false;
     speed2 += double(v) * double(v);
   }
-  return speed2 <= kMaxRelayedSpeed * kMaxRelayedSpeed && timeRemaining() > 0;
+  return speed2 <= kMaxRelayedSpeed * kMaxRelayedSpeed;
 }
 
 bool OrdnanceSTO::Activate()

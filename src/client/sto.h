@@ -132,8 +132,8 @@ class OrdnanceSTO : public STO_Fired {
   // The lifetime an ammunition type's lifetime in seconds gives: whole seconds (0 when negative)
   // times 1000, plus 1000.
   static uint32_t lifetimeForAmmo(float seconds);
-  // Whether a relayed round may start here: finite position and velocity, a speed no round
-  // reaches beyond, time left to fly.
+  // Whether a relayed round may start here: finite position and velocity, and a speed no round
+  // reaches beyond. A round relayed late still starts (its first update catches up with it).
   bool plausible() const;
   bool Activate() override;
   void Deactivate() override;

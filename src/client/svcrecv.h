@@ -84,9 +84,12 @@ inline int svcSendU32(ACTION_OBJECT* action)
   return action->position = dorvPackU32(1, action->buffer, action->position, static_cast<uint32_t*>(action->record), 32);
 }
 
-// Send callback of a message whose record is one object id (FULL_OBJ_ID or sdm_lookup_id).
+// Send callback of a message whose record is one object id (FULL_OBJ_ID or sdm_lookup_id); a
+// null record fails with -22.
 inline int svcSendObjectId(ACTION_OBJECT* action)
 {
+  if (action->record == nullptr)
+    return action->position = -DORV_EINVAL;
   chatPackObjectId(1, action, action->record);
   return action->position;
 }

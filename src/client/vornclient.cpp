@@ -98,13 +98,14 @@ void vornHandleActivation(int connection, const VORN_ACTIVATE& record)
 {
   VORN_ACTIVATE r = record;
   r.address = dorvApplyAddressPrefix(r.addressCount > 0 ? r.addresses[0] : 0);
-  // Every activation resets the server time reckoning; only a start or a stop names the server.
+  // Every activation stores the server's address and resets the server time reckoning; only a
+  // start or a stop touches the second channel and reaches the client.
+  gState.serverAddress = r.address;
   gState.serverTime = r.serverTime;
   gState.localSeconds = dorvClockSeconds();
   ++gState.activations;
   if (r.type != 1 && r.type != 2)
     return;
-  gState.serverAddress = r.address;
   if (r.type == 1) {
     char text[16] = {};
     dorvAddrText(r.address, text, sizeof text);

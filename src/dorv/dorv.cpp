@@ -376,3 +376,10 @@ void dorvShutdown() {
 
 // Test hook: lets a test process start the library again after a shutdown.
 void dorvTestForgetShutdown() { gShuttingDown = false; }
+
+// Test hook: frees the closed endpoints now; nothing inside a pump.
+bool dorvTestFreeClosedEndpoints() {
+  if (!gInitialized || gPumpDepth > 0) return false;
+  dorvFreeClosedEndpoints();
+  return true;
+}

@@ -112,6 +112,10 @@ int dorvScramble(const uint8_t* in, int n, uint8_t* out);
 int dorvUnscramble(const uint8_t* in, int n, uint8_t* out);
 // Test hook: lets a test process start the library again after a shutdown.
 void dorvTestForgetShutdown();
+// Test hook: frees the endpoints closed so far at once, as the pump's next one-second mark would,
+// so that a test process need not wait for it. Refused (false) inside a pump, where a caller up the
+// stack may still hold a closed record.
+bool dorvTestFreeClosedEndpoints();
 // Test hook: every frame about to be written passes here first; returning false drops it unsent.
 void dorvSetSendFilter(bool (*filter)(int endpoint, const uint8_t* frame, int length));
 int dorvCloseNumber(int number);

@@ -7,6 +7,8 @@
 namespace {
 
 DorvDescriptor gRun;
+// Where the handle variables that registrations fill are recorded (test hook), or null.
+std::vector<DorvHandle*>* gRecorded = nullptr;
 
 void ignoreFailure(int, const void*, int, DorvHandle, int) {}
 
@@ -45,6 +47,8 @@ void CallBackRegister::dorvRegisterCallback(uint8_t message, DorvActionFn send, 
     *handle = dorvRegisterObject(&gRun);
     if (!*handle)
       throw std::runtime_error("callback allocation failed");
+    if (gRecorded)
+      gRecorded->push_back(handle);
   } catch (const std::runtime_error& e) {
     char text[190];
     std::snprintf(text, sizeof text, "Unable to register %d/%d %p/%p: %s", gRun.service,
@@ -53,6 +57,8 @@ void CallBackRegister::dorvRegisterCallback(uint8_t message, DorvActionFn send, 
     throw std::runtime_error(text);
   }
 }
+
+void dorvTestRecordHandleVariables(std::vector<DorvHandle*>* into) { gRecorded = into; }
 
 int CallBackRegister::NoDataHandler(ACTION_OBJECT* action)
 {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <vector>
 
 #include "dorv/dorv.h"
 
@@ -32,6 +33,11 @@ class CallBackRegister {
   // Send callback of messages without a body: writes nothing.
   static int NoDataHandler(ACTION_OBJECT* action);
 };
+
+// Test hook: while `into` is set, the address of every handle variable a registration fills is
+// appended to it, so that a test process that restarts the library can forget the handles of an
+// earlier start and install again (null: stop recording).
+void dorvTestRecordHandleVariables(std::vector<DorvHandle*>* into);
 
 // Runs the registrations of one install function: 0 after clearing the library's error code, or
 // -22 when a registration threw (the registrations made before it stay in force).

@@ -32,6 +32,10 @@ struct RangeDecoder {
   bool Corrupt = false;
 };
 
+// The coder's state records under the names the texture plane coder's callers use.
+using range_encoder = RangeEncoder;
+using range_decoder = RangeDecoder;
+
 void StartRangeEncoder(RangeEncoder& e, std::vector<uint8_t>& out);
 void EncodeWithTotal(RangeEncoder& e, uint32_t cum, uint32_t freq, uint32_t total);
 void EncodeWithShift(RangeEncoder& e, uint32_t cum, uint32_t freq, uint32_t shift, uint32_t total);
@@ -91,6 +95,10 @@ constexpr int32_t kNewSymbol = -1;
 // (the model behaves the same; a stream that asks for more is corrupt).
 void DeferredModelInit(DeferredModel& m, uint32_t largestValue, uint16_t capacity, bool forEncoding = false,
                        uint32_t storageLimit = UINT32_MAX);
+// A fresh adaptive model for values 0 .. largest that holds up to `alphabet` distinct symbols.
+inline void InitAdaptiveModel(DeferredModel& m, bool forEncoding, uint32_t largest, uint16_t alphabet) {
+  DeferredModelInit(m, largest, alphabet, forEncoding);
+}
 int32_t DeferredModelDecode(DeferredModel& m, RangeDecoder& d);
 // Stores the value of the symbol that the last decode or encode announced as new.
 void DeferredModelAddNew(DeferredModel& m, uint16_t value);

@@ -137,16 +137,20 @@ float TruncatedScale(const uint8_t* d) {
   return s;
 }
 
+// Array counts and dimensions as the queries use them: a negative stored value counts as 0, so
+// no division by zero and no negative loop bound comes out of malformed data.
+int32_t Nonnegative(int32_t v) { return v < 0 ? 0 : v; }
+
 int QueryDimension(int format, const uint8_t* d) {
   const FormatInfo& f = kFormats[format];
   switch (f.K) {
     case Keyframes:
-    case Identity: return static_cast<int16_t>(Load16(d + 2));
-    case Knots32: { int k = Count(d, 4); return k ? Count(d, 16) / k : 0; }
-    case ConstantA: return Count(d, 4);
+    case Identity: return Nonnegative(static_cast<int16_t>(Load16(d + 2)));
+    case Knots32: { int k = Nonnegative(Count(d, 4)); return k ? Nonnegative(Count(d, 16)) / k : 0; }
+    case ConstantA: return Nonnegative(Count(d, 4));
     case Constant3: case D3Kq: case D3I1f: case D3I1q: return 3;
     case Constant4: case D4n: return 4;
-    case DaK: return Count(d, 4) / 2;
+    case DaK: return Nonnegative(Count(d, 4)) / 2;
     case D9I1q: case D9I3q: return 9;
   }
   return 0;
@@ -155,13 +159,13 @@ int QueryDimension(int format, const uint8_t* d) {
 int QueryKnotCount(int format, const uint8_t* d) {
   const FormatInfo& f = kFormats[format];
   switch (f.K) {
-    case Keyframes: { int dim = static_cast<int16_t>(Load16(d + 2)); return dim ? Count(d, 4) / dim : 0; }
-    case Knots32: return Count(d, 4);
+    case Keyframes: { int dim = QueryDimension(format, d); return dim ? Nonnegative(Count(d, 4)) / dim : 0; }
+    case Knots32: return Nonnegative(Count(d, 4));
     case Identity: return 0;
     case ConstantA: case Constant3: case Constant4: return 1;
-    case DaK: return Count(d, 16) / (Count(d, 4) / 2 + 1);
-    case D4n: case D3Kq: case D9I3q: return Count(d, f.Arrays) / 4;
-    case D9I1q: case D3I1f: case D3I1q: return Count(d, f.Arrays) / 2;
+    case DaK: return Nonnegative(Count(d, 16)) / (QueryDimension(format, d) + 1);
+    case D4n: case D3Kq: case D9I3q: return Nonnegative(Count(d, f.Arrays)) / 4;
+    case D9I1q: case D3I1f: case D3I1q: return Nonnegative(Count(d, f.Arrays)) / 2;
   }
   return 0;
 }
@@ -238,10 +242,9 @@ int CurveDimension(const Curve* curve) {
   return QueryKnotCount(f, DataOf(curve)) >= 1 ? QueryDimension(f, DataOf(curve)) : 0;
 }
 
-int CurveLocateKnot(const Curve* curve, float t) {
-  int f = FormatOf(curve);
-  if (f < 0) return 0;
-  const uint8_t* d = DataOf(curve);
+namespace {
+// The knot for time t in a curve's data of format f.
+int LocateKnot(int f, const uint8_t* d, float t) {
   const FormatInfo& info = kFormats[f];
   int knots = QueryKnotCount(f, d);
   switch (info.K) {
@@ -251,6 +254,20 @@ int CurveLocateKnot(const Curve* curve, float t) {
       return LocateQuantisedKnot(Items(d, info.Arrays), knots, info.CodeBytes, KnotScale(f, d), t);
     default: return 0;
   }
+}
+
+// The same answer as LocateKnot; the starting index is not used.
+int LocateKnotNear(int f, const uint8_t* d, float t, int /*start*/) { return LocateKnot(f, d, t); }
+}  // namespace
+
+int CurveLocateKnot(const Curve* curve, float t) {
+  int f = FormatOf(curve);
+  return f < 0 ? 0 : LocateKnot(f, DataOf(curve), t);
+}
+
+int CurveLocateKnotNear(const Curve* curve, float t, int start) {
+  int f = FormatOf(curve);
+  return f < 0 ? 0 : LocateKnotNear(f, DataOf(curve), t, start);
 }
 
 bool IsKeyframeCurve(const Curve* c) {
@@ -267,10 +284,10 @@ bool IsStoredConstantCurve(const Curve* c) {
 }
 bool IsFlatCurve(const Curve* c) { return IsIdentityCurve(c) || IsStoredConstantCurve(c); }
 
-void DecodeKnots(const Curve* curve, int first, int count, float* knotsOut, float* controlsOut, const float* identity) {
-  int f = FormatOf(curve);
-  if (f < 0 || count <= 0) return;
-  const uint8_t* d = DataOf(curve);
+namespace {
+// Decodes knots first .. first + count - 1 of a curve's data of format f.
+void DecodeKnotRange(int f, const uint8_t* d, int first, int count, float* knotsOut, float* controlsOut,
+                     const float* identity) {
   const FormatInfo& info = kFormats[f];
   const int knots = QueryKnotCount(f, d);
   const int dim = QueryDimension(f, d);
@@ -355,6 +372,14 @@ void DecodeKnots(const Curve* curve, int first, int count, float* knotsOut, floa
   }
 }
 
+}  // namespace
+
+void DecodeKnots(const Curve* curve, int first, int count, float* knotsOut, float* controlsOut, const float* identity) {
+  int f = FormatOf(curve);
+  if (f < 0 || count <= 0) return;
+  DecodeKnotRange(f, DataOf(curve), first, count, knotsOut, controlsOut, identity);
+}
+
 float DecodeKnot(const Curve* curve, int index, float* control, const float* identity) {
   float knot = 0;
   DecodeKnots(curve, index, 1, &knot, control, identity);
@@ -416,10 +441,10 @@ Curve* ExpandCurveNew(const Curve* curve, const float* identity) {
   return ExpandCurve(curve, block, identity);
 }
 
-void RemapCurve(Curve* curve, int n, const float* scales, const float* offsets, const int* channels) {
-  int f = FormatOf(curve);
-  if (f < 0 || n <= 0 || n > 16) return;
-  uint8_t* d = DataOf(curve);
+namespace {
+// New channel i of a curve's data of format f takes old channel channels[i] × scales[i] + offsets[i].
+void RemapCurveChannels(int f, uint8_t* d, int n, const float* scales, const float* offsets, const int* channels) {
+  if (n <= 0 || n > 16) return;
   const FormatInfo& info = kFormats[f];
   const int K = QueryKnotCount(f, d);
   const int cb = info.CodeBytes;
@@ -541,6 +566,12 @@ void RemapCurve(Curve* curve, int n, const float* scales, const float* offsets, 
       return;
   }
 }
+}  // namespace
+
+void RemapCurve(Curve* curve, int n, const float* scales, const float* offsets, const int* channels) {
+  int f = FormatOf(curve);
+  if (f >= 0) RemapCurveChannels(f, DataOf(curve), n, scales, offsets, channels);
+}
 
 // ---------------------------------------------------------------- building
 
@@ -553,7 +584,7 @@ struct ArrayPlan {
 };
 
 // The arrays a format needs for K knots of dimension n.
-int PlanArrays(int format, int K, int n, ArrayPlan plans[2]) {
+int PlanDataLayout(int format, int K, int n, ArrayPlan plans[2]) {
   const FormatInfo& f = kFormats[format];
   uint32_t cb = f.CodeBytes ? f.CodeBytes : 4;
   switch (f.K) {
@@ -571,7 +602,7 @@ uint32_t Align4(uint64_t v) { return static_cast<uint32_t>((v + 3) & ~uint64_t(3
 
 uint32_t DataSize(int format, int K, int n) {
   ArrayPlan plans[2];
-  int count = PlanArrays(format, K, n, plans);
+  int count = PlanDataLayout(format, K, n, plans);
   uint64_t size = Align4(kFormats[format].Record);
   for (int i = 0; i < count; ++i) size += Align4(uint64_t(std::max(plans[i].Count, 0)) * plans[i].ElementBytes);
   return static_cast<uint32_t>(size);
@@ -642,6 +673,11 @@ void FitLine(const float* p, int K, float o[3], float dir[3]) {
 
 // Scale and offset of one quantised component over K controls (stride values apart).
 void ComponentRange(const float* controls, int K, int stride, int j, uint32_t largest, float& scale, float& offset) {
+  if (K <= 0) {  // no controls to read: the neutral scale and offset
+    scale = 1;
+    offset = 0;
+    return;
+  }
   float lo = controls[j], hi = controls[j];
   for (int i = 1; i < K; ++i) {
     lo = std::min(lo, controls[i * stride + j]);
@@ -874,6 +910,28 @@ void FreeCurveBuilder(CurveBuilder* b) {
 void FreeCurve(Curve* curve) { Deallocate(curve); }
 
 namespace {
+// Copies every stored value of a source's data into placed data of the same format: the fixed
+// members but the padding (which stays 0), and the arrays' contents by the destination's counts.
+void CopyCurveData(int format, uint8_t* d, const uint8_t* s) {
+  const FormatInfo& f = kFormats[format];
+  ArrayPlan plans[2];
+  const int arrays = PlanDataLayout(format, 0, 0, plans);  // where the arrays lie and their element size
+  uint8_t saved[2][12];
+  for (int i = 0; i < arrays; ++i) std::memcpy(saved[i], d + plans[i].At, 12);
+  std::memcpy(d + 2, s + 2, f.Record - 2);
+  switch (f.K) {
+    case Knots32: case ConstantA: case Constant3: case Constant4: case D3I1f: Store16(d + 2, 0); break;
+    default: break;
+  }
+  for (int i = 0; i < arrays; ++i) {
+    const uint32_t at = plans[i].At;
+    std::memcpy(d + at, saved[i], 12);
+    uint64_t bytes = uint64_t(Nonnegative(Count(d, at))) * plans[i].ElementBytes;
+    uint64_t have = uint64_t(Nonnegative(Count(s, at))) * plans[i].ElementBytes;
+    if (bytes && have) std::memcpy(Items(d, at), Items(s, at), std::min(bytes, have));
+  }
+}
+
 // The work of every closing operation: checks the build, places the curve data (after the record
 // when none is given) in memory and fills it; frees an allocated builder in every outcome.
 Curve* CloseBuild(CurveBuilder* b, Curve* given, void* memory) {
@@ -900,7 +958,7 @@ Curve* CloseBuild(CurveBuilder* b, Curve* given, void* memory) {
     uint8_t* d = given ? block : block + sizeof(Curve);
     std::memset(d, 0, DataSize(b->Format, std::max(K, 1), n));
     ArrayPlan plans[2];
-    int arrays = PlanArrays(b->Format, K, n, plans);
+    int arrays = PlanDataLayout(b->Format, K, n, plans);
     uint8_t* next = d + Align4(kFormats[b->Format].Record);
     for (int i = 0; i < arrays; ++i) {
       Store32(d + plans[i].At, static_cast<uint32_t>(plans[i].Count));
@@ -912,20 +970,14 @@ Curve* CloseBuild(CurveBuilder* b, Curve* given, void* memory) {
     d[0] = static_cast<uint8_t>(b->Format);
     d[1] = static_cast<uint8_t>(b->Degree);
     if (b->Source) {
-      const uint8_t* s = DataOf(b->Source);
-      std::memcpy(d + 2, s + 2, kFormats[b->Format].Record - 2);
-      next = d + Align4(kFormats[b->Format].Record);
-      for (int i = 0; i < arrays; ++i) {
-        Store32(d + plans[i].At, static_cast<uint32_t>(plans[i].Count));
-        StorePtr(d + plans[i].At + 4, next);
-        uint64_t bytes = uint64_t(std::max(plans[i].Count, 0)) * plans[i].ElementBytes;
-        uint64_t have = uint64_t(std::max(Count(s, plans[i].At), 0)) * plans[i].ElementBytes;
-        if (bytes && have) std::memcpy(next, Items(s, plans[i].At), std::min(bytes, have));
-        next += Align4(bytes);
-      }
+      CopyCurveData(b->Format, d, DataOf(b->Source));
     } else {
       const float zero = 0;
-      EncodeAllKnots(b->Format, d, K, n, b->Knots ? b->Knots : &zero, b->Controls);
+      // A build of no knots may come without controls: the formats that read a control anyway
+      // (the constant vectors, the quantisers' first value) then read zeros.
+      std::vector<float> noControls;
+      if (!b->Controls) noControls.assign(size_t(std::max(n, 9)) + 4, 0.0f);
+      EncodeAllKnots(b->Format, d, K, n, b->Knots ? b->Knots : &zero, b->Controls ? b->Controls : noControls.data());
     }
   }
   FreeCurveBuilder(b);
@@ -937,7 +989,7 @@ Curve* CloseCurveBuildInPlace(CurveBuilder* b, void* memory) { return CloseBuild
 
 Curve* CloseCurveDataBuildInPlace(CurveBuilder* b, Curve* curve, void* memory) {
   if (curve) curve->CurveData = {nullptr, nullptr};
-  if (!b) return nullptr;
+  if (!b || b->Format < 0) return CloseBuild(b, curve, memory);
   if (!curve) {
     GR2_LOG(LogError, LogCurve, "Out of memory or invalid address for curve - returning NULL");
     FreeCurveBuilder(b);

@@ -73,6 +73,8 @@ inline uint32_t DaK32fC32fDataSize(int knotCount, int dimension) {
 int CurveDimension(const Curve* curve);
 int CurveKnotCount(const Curve* curve);
 int CurveLocateKnot(const Curve* curve, float t);
+// The same knot as CurveLocateKnot; the starting index is a hint that is not needed.
+int CurveLocateKnotNear(const Curve* curve, float t, int start);
 bool IsKeyframeCurve(const Curve* curve);
 bool IsIdentityCurve(const Curve* curve);
 bool IsFlatCurve(const Curve* curve);
@@ -102,6 +104,9 @@ Curve* ExpandCurveNew(const Curve* curve, const float* identity);  // free with 
 void RemapCurve(Curve* curve, int dimension, const float* scales, const float* offsets, const int* channels);
 
 // ---------------------------------------------------------------- building
+// The curve record under its stored type's name.
+using granny_curve2 = Curve;
+
 struct CurveBuilder {
   bool Allocated = false;
   const MemberDescription* Type = nullptr;
@@ -113,6 +118,8 @@ struct CurveBuilder {
   const float* Controls = nullptr;
   const Curve* Source = nullptr;
 };
+
+using curve_builder = CurveBuilder;
 
 CurveBuilder* OpenCurveBuild(const MemberDescription* type, int degree, int dimension, int knotCount);
 void OpenCurveBuildInPlace(CurveBuilder* builder, const MemberDescription* type, int degree, int dimension, int knotCount);

@@ -392,6 +392,7 @@ struct TextOut {
 
 int IntegerToText(int capacity, char* buffer, int64_t value, int base, const char* digits) {
   TextOut out{capacity, buffer};
+  if (base < 2 || base > 36) return 0;
   uint64_t magnitude = static_cast<uint64_t>(value);
   if (value < 0) {
     out.Put('-');
@@ -409,6 +410,9 @@ int IntegerToText(int capacity, char* buffer, int64_t value, int base, const cha
 
 int RealToText(int capacity, char* buffer, double value, int base, int fractionDigits, const char* digits) {
   TextOut out{capacity, buffer};
+  if (base < 2 || base > 36) return 0;
+  // A digit from a single-precision remainder; a value beyond single precision gives 0.
+  auto digit = [&](float d) { return digits[d >= 0 && d < static_cast<float>(base) ? static_cast<int>(d) : 0]; };
   auto puts = [&](const char* s) {
     for (; *s; ++s) out.Put(*s);
   };
@@ -434,8 +438,7 @@ int RealToText(int capacity, char* buffer, double value, int base, int fractionD
   if (m >= 1) {
     int from = out.used;
     while (m >= 1) {
-      float d = std::fmod(static_cast<float>(m), static_cast<float>(base));
-      out.Put(digits[static_cast<int>(d) % base]);
+      out.Put(digit(std::fmod(static_cast<float>(m), static_cast<float>(base))));
       m /= base;
     }
     out.Reverse(from);
@@ -446,8 +449,7 @@ int RealToText(int capacity, char* buffer, double value, int base, int fractionD
   float f = std::fabs(std::fmod(static_cast<float>(value), 1.0f));
   for (int i = 0; i < fractionDigits; ++i) {
     f *= static_cast<float>(base);
-    float d = std::fmod(f, static_cast<float>(base));
-    out.Put(digits[static_cast<int>(d) % base]);
+    out.Put(digit(std::fmod(f, static_cast<float>(base))));
   }
   return out.used;
 }

@@ -74,6 +74,14 @@ using NameCompare = int (*)(const char* a, const char* b);
 bool TypesEqual(const MemberDescription* a, const MemberDescription* b, NameCompare compare = nullptr,
                 const MemberDescription* excluded = nullptr);
 
+// The curve layer's names for a stored type description and for type equality with names
+// compared byte for byte.
+using StoredTypeDefinition = MemberDescription;
+int CompareNames(const char* a, const char* b);
+inline bool StoredTypesEqual(const StoredTypeDefinition* a, const StoredTypeDefinition* b) {
+  return TypesEqual(a, b, CompareNames);
+}
+
 void InitMemberDefault(const MemberDescription& member, void* place);
 void InitObjectDefault(const MemberDescription* type, void* object);
 

@@ -288,6 +288,11 @@ const MemberDescription* OldCurveType();  // Degree, Knots, Controls
 // Converts the tree below a source object into one new block laid out by the target type (the
 // root at its start); null when the block cannot be allocated. Free with Deallocate.
 void* ConvertTree(const MemberDescription* sourceType, const void* source, const MemberDescription* targetType);
+// The curve layer's name for the same conversion of stored data into the running layout.
+inline void* ConvertStoredData(const MemberDescription* sourceType, const void* source,
+                               const MemberDescription* targetType) {
+  return ConvertTree(sourceType, source, targetType);
+}
 
 // Converts vertices member by member, with the kit's fix-ups of normals and texture coordinates.
 void ConvertVertices(int32_t count, const MemberDescription* sourceType, const void* source,

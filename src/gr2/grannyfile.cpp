@@ -249,6 +249,7 @@ bool PlatformConversion(GrannyFile* file, FileSource& source) {
     if (!memory[i]) {
       GR2_LOG(LogError, LogDataType, "WriteFixupsAndFlattenSections: Failed to create flattened array (attempting: %d",
               int(flat[i].Bytes.size() + 16));
+      GR2_LOG(LogError, LogDataType, "PlatformConversion: Failed to write flattened sections and fixups");
       for (uint8_t* m : memory) Deallocate(m);
       return false;
     }

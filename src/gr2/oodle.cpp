@@ -49,8 +49,10 @@ void WriteHeader(uint8_t* p, const BlockHeader& h, bool oodle1) {
   Store32(p + 8, h.LengthCapacity[0] << 24 | h.LengthCapacity[1] << 16 | h.LengthCapacity[2] << 8 | h.LengthCapacity[3]);
 }
 
+// A zero literal alphabet is accepted here: a block without literals never decodes one, and a
+// literal over an empty alphabet marks the stream corrupt.
 bool HeaderWithinLimits(const BlockHeader& h, bool oodle1) {
-  if (h.LiteralCapacity > 256 || h.LiteralAlphabet == 0) return false;
+  if (h.LiteralCapacity > 256) return false;
   for (uint32_t c : h.LengthCapacity)
     if (c > 65) return false;
   if (oodle1) return h.MaxDistance <= 262143 && h.HighOffsetCapacity <= 256;
@@ -277,15 +279,17 @@ uint32_t CompressionPadding(uint32_t kind) { return kind == 1 || kind == 2 ? 4 :
 bool DecompressData(uint32_t kind, bool byteReversed, uint32_t dataSize, uint8_t* stored, uint32_t wordBlockEnd,
                     uint32_t halfwordBlockEnd, uint32_t expandedSize, uint8_t* destination) {
   const uint32_t ends[3] = {wordBlockEnd, halfwordBlockEnd, expandedSize};
-  if (wordBlockEnd > halfwordBlockEnd || halfwordBlockEnd > expandedSize) return false;
+  // The block stops are end offsets: a block whose end does not pass what earlier blocks produced
+  // decodes nothing, but no stop may lie beyond the section memory.
+  const bool endsFit = wordBlockEnd <= expandedSize && halfwordBlockEnd <= expandedSize;
   switch (kind) {
     case 0:
       if (dataSize && expandedSize) std::memcpy(destination, stored, std::min(dataSize, expandedSize));
       return true;
     case 1:
-      return Oodle0Decompress(byteReversed, dataSize, stored, ends, destination);
+      return endsFit && Oodle0Decompress(byteReversed, dataSize, stored, ends, destination);
     case 2:
-      return Oodle1Decompress(byteReversed, dataSize, stored, ends, destination);
+      return endsFit && Oodle1Decompress(byteReversed, dataSize, stored, ends, destination);
     default:
       GR2_LOG(LogError, LogCompressor, "Unrecognized compression type %d", int(kind));
       return false;

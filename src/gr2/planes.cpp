@@ -159,7 +159,12 @@ bool DecodeBand(PlaneDecoder& d, const Band& b) {
   uint32_t t = DecodeUniform(d.Range, m + 1);
   b.At(0, 0) = Dequantise(q, Signed(d, t));
   uint64_t position = 1;
+  // A pair of empty runs writes nothing; a stream of them could spin for as long as the coder
+  // finds near-certain symbols, so a long succession of them marks the band corrupt.
+  constexpr uint32_t kMaxIdlePairs = 4096;
+  uint32_t idlePairs = 0;
   while (position < total) {
+    const uint64_t pairStart = position;
     uint32_t run = SignificantLength(DecodeRawModel(significant, d, 6));
     for (uint32_t k = 0; k < run && position < total; ++k, ++position) {
       uint32_t r = static_cast<uint32_t>(position / b.Width), i = static_cast<uint32_t>(position % b.Width);
@@ -171,6 +176,8 @@ bool DecodeBand(PlaneDecoder& d, const Band& b) {
     uint32_t zero = ZeroLength(DecodeRawModel(zeros, d, 8));
     for (uint32_t k = 0; k < zero && position < total; ++k, ++position)
       b.At(static_cast<uint32_t>(position / b.Width), static_cast<uint32_t>(position % b.Width)) = 0;
+    idlePairs = position == pairStart ? idlePairs + 1 : 0;
+    if (idlePairs > kMaxIdlePairs) return false;
     if (d.Bad()) return false;
   }
   return !d.Bad();
@@ -311,12 +318,13 @@ void EncodeSigned(RangeEncoder& e, BitWriter& bits, DeferredModel& m, int32_t v,
   if (magnitude) bits.Write(v < 0, 1);
 }
 
-void EncodeLowest(RangeEncoder& e, BitWriter& bits, const Band& b) {
+// Codes the lowest band; returns the largest prediction difference (0 for a constant band).
+uint32_t EncodeLowest(RangeEncoder& e, BitWriter& bits, const Band& b) {
   BandStats s = Measure(b);
   if (s.Constant) {
     bits.Write(1, 1);
     bits.Write(static_cast<uint16_t>(b.At(0, 0)), 16);
-    return;
+    return 0;
   }
   auto prediction = [&](uint32_t r, uint32_t i) -> int32_t {
     return r == 0 ? b.At(0, i - 1) : i == 0 ? b.At(r - 1, 0) : (b.At(r, i - 1) + b.At(r - 1, i)) / 2;
@@ -333,6 +341,7 @@ void EncodeLowest(RangeEncoder& e, BitWriter& bits, const Band& b) {
   for (uint32_t r = 0; r < b.Height; ++r)
     for (uint32_t i = (r == 0 ? 1 : 0); i < b.Width; ++i)
       EncodeSigned(e, bits, model, int32_t(b.At(r, i)) - prediction(r, i), c + 1);
+  return c;
 }
 
 // Codes one detail band whose coefficients have been replaced by their reconstruction.
@@ -518,7 +527,9 @@ std::vector<uint8_t> EncodePlaneSet(double budget, int16_t* const* planes, const
     RangeEncoder e;
     StartRangeEncoder(e, coded);
     BitWriter bits;
-    EncodeLowest(e, bits, LowestBand(planes[p], W, H));
+    // The decoder's model memory serves the lowest band's model too.
+    uint32_t lowest = EncodeLowest(e, bits, LowestBand(planes[p], W, H));
+    scratch = std::max(scratch, AdaptiveModelSize(lowest + 1));
     for (const Band& b : DetailBands(planes[p], W, H)) {
       uint32_t q = plans[planIndex++].Step;
       q = std::min<uint32_t>(std::max<uint32_t>(q, 1), 65535);
@@ -588,9 +599,15 @@ std::vector<uint8_t> CompressTexturePlanes(uint32_t targetBytes, int16_t* const*
   double budget = 8.0 * T, bestBudget = budget;
   std::vector<uint8_t> out = pass(budget, fitted);
   auto away = [&](size_t total) { return std::fabs(double(total) - T); };
+  // More than 1 % away, in whole percent as the integer test |total - T| * 100 / T > 1 gives.
+  const uint64_t target = uint64_t(targetBytes) + 72ull * planeCount;
+  auto tooFar = [&](size_t total) {
+    uint64_t off = total > target ? total - target : target - total;
+    return target != 0 && off * 100 / target > 1;
+  };
   double bestAway = away(out.size());
   int passes = 0, lastBetter = 0;
-  while (!fitted && away(out.size()) * 100.0 / T > 1.0 && passes < 16) {
+  while (!fitted && tooFar(out.size()) && passes < 16) {
     ++passes;
     budget = std::min(budget * T / double(std::max<size_t>(out.size(), 1)), 20.0 * T);
     bool ignored;

@@ -184,7 +184,10 @@ bool GrannyCopyTextureImage(const Texture* texture, int32_t imageIndex, int32_t 
   }
   const MIPLevel& level = image.MIPLevels.Items[mipIndex];
   const int32_t textureWidth = texture->Width, textureHeight = texture->Height;
-  if (textureWidth <= 0 || textureHeight <= 0 || textureWidth > 16384 || textureHeight > 16384 || mipIndex > 30) return false;
+  if (textureWidth <= 0 || textureHeight <= 0 || textureWidth > 16384 || textureHeight > 16384 || mipIndex > 30) {
+    GR2_LOG(LogError, LogTexture, "Texture size %dx%d cannot be copied", textureWidth, textureHeight);
+    return false;
+  }
   const int32_t lw = std::max(textureWidth >> mipIndex, 1), lh = std::max(textureHeight >> mipIndex, 1);
   const int32_t encoding = texture->Encoding;
   const uint8_t* bytes = level.PixelBytes.Items;
@@ -192,6 +195,11 @@ bool GrannyCopyTextureImage(const Texture* texture, int32_t imageIndex, int32_t 
   if (encoding < 1 || encoding > 3) return false;
   if (width != lw || height != lh) {
     LogPlain(LogWarning, LogNotImplemented, "Automatic rescaling not supported");
+    return false;
+  }
+  // A destination layout the conversion cannot write would leave the pixels unset.
+  if (!LayoutValid(layout) || stride < lw * layout.BytesPerPixel || !pixels) {
+    GR2_LOG(LogError, LogTexture, "Destination layout or stride cannot hold the image");
     return false;
   }
   switch (encoding) {

@@ -17,6 +17,7 @@ constexpr uint64_t kStringTag = ~uint64_t(0);
 constexpr uint64_t kTypeTag = ~uint64_t(1);
 constexpr int kMaxDepth = 400;  // nesting of references; deeper trees are rejected
 constexpr uint32_t kMaxMembers = 4096;
+constexpr int kMaxInlineNesting = 32;  // types embedded in types; deeper descriptions are rejected
 
 struct SrcMember {
   uint32_t Kind = 0;
@@ -70,6 +71,7 @@ class Builder {
   const DescriptionLayout* srcLayout_;
   const DescriptionLayout* dstLayout_;
   int depth_ = 0;
+  int inlineDepth_ = 0;
   std::map<uint64_t, std::unique_ptr<SrcType>> types_;
   std::map<std::tuple<uint64_t, uint64_t, uint64_t>, OutRef> objects_;  // (location, type, count)
 
@@ -156,9 +158,17 @@ class Builder {
 
   static uint32_t Width(const SrcMember& m) { return m.Width > 1 ? uint32_t(m.Width) : 1; }
 
-  // Source and target sizes and the marshalling mask; inline cycles are rejected.
+  // Source and target sizes and the marshalling mask; inline cycles and deep nesting are rejected.
   bool Measure(SrcType* t) {
     if (t->SizeState == 2) return true;
+    if (inlineDepth_ >= kMaxInlineNesting) return Fail("PlatformConversion: inline members nest too deep");
+    ++inlineDepth_;
+    bool ok = MeasureInner(t);
+    --inlineDepth_;
+    return ok;
+  }
+
+  bool MeasureInner(SrcType* t) {
     if (t->SizeState == 1) return Fail("PlatformConversion: type includes itself inline");
     t->SizeState = 1;
     uint64_t s = 0, d = 0;

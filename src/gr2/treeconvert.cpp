@@ -16,7 +16,18 @@ namespace {
 
 constexpr int kMaxDepth = 400;  // nesting of references converted; deeper ones become null
 
+constexpr uint64_t kMaxBlock = uint64_t(1) << 30;     // largest converted tree
+constexpr uint64_t kMaxConverted = uint64_t(1) << 22;  // most objects converted in one pass
+
 uint32_t Width(const MemberDescription& m) { return m.ArrayWidth > 1 ? uint32_t(m.ArrayWidth) : 1; }
+
+// Truncation toward zero that saturates instead of overflowing; NaN gives 0.
+int64_t Truncate(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 9.2e18) return INT64_MAX;
+  if (v <= -9.2e18) return INT64_MIN;
+  return static_cast<int64_t>(v);
+}
 
 // Number value of one stored element of a kind.
 double NumberValue(uint32_t kind, const uint8_t* p) {
@@ -40,7 +51,7 @@ double NumberValue(uint32_t kind, const uint8_t* p) {
 // Integer value of one stored element of a kind.
 int64_t IntegerValue(uint32_t kind, const uint8_t* p) {
   switch (kind) {
-    case Real32Member: { float f; std::memcpy(&f, p, 4); return static_cast<int64_t>(f + 0.5f); }
+    case Real32Member: { float f; std::memcpy(&f, p, 4); return Truncate(f + 0.5f); }
     case Int8Member: return static_cast<int8_t>(*p);
     case UInt8Member: return *p;
     case BinormalInt8Member: { int v = static_cast<int8_t>(*p); return v >= 64 ? 1 : v <= -64 ? -1 : 0; }
@@ -51,7 +62,7 @@ int64_t IntegerValue(uint32_t kind, const uint8_t* p) {
     case NormalUInt16Member: return Load16(p) >= 32768 ? 1 : 0;
     case Int32Member: return static_cast<int32_t>(Load32(p));
     case UInt32Member: return Load32(p);
-    case StringMember: return static_cast<int64_t>(TextToNumber(LoadPtr<const char>(p), false) + 0.5);
+    case StringMember: return Truncate(TextToNumber(LoadPtr<const char>(p), false) + 0.5);
     default: return 0;
   }
 }
@@ -61,10 +72,10 @@ void StoreElement(uint32_t kind, uint8_t* d, uint32_t sourceKind, const uint8_t*
   int64_t integer = IntegerValue(sourceKind, s);
   switch (kind) {
     case Real32Member: { float f = static_cast<float>(number); std::memcpy(d, &f, 4); break; }
-    case BinormalInt8Member: *d = static_cast<uint8_t>(static_cast<int32_t>(number * 127 + 0.5)); break;
-    case NormalUInt8Member: *d = static_cast<uint8_t>(static_cast<int32_t>(number * 255 + 0.5)); break;
-    case BinormalInt16Member: Store16(d, static_cast<uint16_t>(static_cast<int32_t>(number * 32767 + 0.5))); break;
-    case NormalUInt16Member: Store16(d, static_cast<uint16_t>(static_cast<int32_t>(number * 65535 + 0.5))); break;
+    case BinormalInt8Member: *d = static_cast<uint8_t>(Truncate(number * 127 + 0.5)); break;
+    case NormalUInt8Member: *d = static_cast<uint8_t>(Truncate(number * 255 + 0.5)); break;
+    case BinormalInt16Member: Store16(d, static_cast<uint16_t>(Truncate(number * 32767 + 0.5))); break;
+    case NormalUInt16Member: Store16(d, static_cast<uint16_t>(Truncate(number * 65535 + 0.5))); break;
     case Int16Member:
     case UInt16Member: Store16(d, static_cast<uint16_t>(integer)); break;
     case Int32Member:
@@ -82,34 +93,54 @@ bool RestIsCurve(const MemberDescription* m) { return TypesEqual(m, CurveType(),
 class Converter {
  public:
   bool Writing = false;
+  bool Failed = false;  // a reservation was out of range: the whole conversion is dropped
   uint64_t Used = 0;
+  uint64_t Capacity = 0;  // bytes of Block (writing pass)
   uint8_t* Block = nullptr;
   std::map<std::pair<const void*, const MemberDescription*>, uint8_t*> Map;
-  std::map<const void*, uint8_t*> FirstOf;  // source address -> first converted place, for the remap
+  struct Converted {
+    uint8_t* Place;
+    const MemberDescription* Type;
+  };
+  std::map<const void*, Converted> FirstOf;  // source address -> first converted place, for the remap
   int Depth = 0;
 
+  // Space for bytes more of the block, or null (the pass then fails) when it does not fit.
   uint8_t* Reserve(uint64_t bytes) {
+    if (Failed) return nullptr;
     uint64_t aligned = (bytes + 3) & ~uint64_t(3);
     if (aligned > 0x7FFFFFFF) {
       GR2_LOG(LogError, LogDataType, "Align32(Length) %lld is out of range for an int32 AlignedLength", (long long)aligned);
-      aligned = 0;
+      Failed = true;
+      return nullptr;
     }
     if (Writing && !Block) return nullptr;  // vertex conversion has no block for new texts
+    if (Used + aligned > (Writing ? Capacity : kMaxBlock)) {
+      GR2_LOG(LogError, LogDataType, "Converted tree needs more than %llu bytes", (unsigned long long)kMaxBlock);
+      Failed = true;
+      return nullptr;
+    }
     uint8_t* place = Writing ? Block + Used : reinterpret_cast<uint8_t*>(uintptr_t(Used + 16));
     Used += aligned;
     return place;
   }
 
   uint8_t* ConvertObject(const MemberDescription* st, const uint8_t* src, const MemberDescription* tt, uint8_t* place) {
-    if (!src || !tt) return nullptr;
+    if (!src || !tt || Failed) return nullptr;
     auto key = std::make_pair(static_cast<const void*>(src), tt);
     auto found = Map.find(key);
     if (found != Map.end()) return found->second;
     if (Depth > kMaxDepth) return nullptr;
-    ++Depth;
+    if (Map.size() >= kMaxConverted) {
+      GR2_LOG(LogError, LogHash, "Out of space in pointer hash table");
+      Failed = true;
+      return nullptr;
+    }
     if (!place) place = Reserve(GetTypeSize(tt));
+    if (!place) return nullptr;
+    ++Depth;
     Map[key] = place;
-    FirstOf.emplace(src, place);
+    FirstOf.emplace(src, Converted{place, tt});
     ConvertMembers(st, src, tt, place);
     ConvertReferences(st, src, tt, place);
     --Depth;
@@ -159,25 +190,27 @@ class Converter {
     }
   }
 
+  // Rebuilds a curve stored as Degree, Knots and Controls as a full-precision curve at place: the
+  // source is first converted into an old-layout record, so knots and controls of other number
+  // kinds become float arrays of the block.
   void ConvertOldCurve(const MemberDescription* st, const uint8_t* src, uint8_t* place) {
+#pragma pack(push, 1)
+    struct OldCurve {
+      int32_t Degree;
+      ArrayRef<float> Knots, Controls;
+    } old{};
+#pragma pack(pop)
+    static_assert(sizeof(OldCurve) == 28);
     auto* data = reinterpret_cast<CurveDataDaK32fC32f*>(Reserve(sizeof(CurveDataDaK32fC32f)));
-    uint8_t *degreeAt = nullptr, *knotsAt = nullptr, *controlsAt = nullptr;
-    const MemberDescription* dm = FindMember(st, const_cast<uint8_t*>(src), "Degree", &degreeAt);
-    const MemberDescription* km = FindMember(st, const_cast<uint8_t*>(src), "Knots", &knotsAt);
-    const MemberDescription* cm = FindMember(st, const_cast<uint8_t*>(src), "Controls", &controlsAt);
-    // Old curves keep their float arrays in the file; anything else gives an empty curve.
-    bool usable = km && cm && km->Type == ReferenceToArrayMember && cm->Type == ReferenceToArrayMember &&
-                  TypesEqual(km->ReferenceType, OldCurveType()[1].ReferenceType) &&
-                  TypesEqual(cm->ReferenceType, OldCurveType()[1].ReferenceType);
-    if (!Writing) return;
-    int degree = dm && IsNumberKind(dm->Type) ? static_cast<int>(IntegerValue(dm->Type, degreeAt)) : 0;
-    int knotCount = usable ? static_cast<int32_t>(Load32(knotsAt)) : 0;
-    int controlCount = usable ? static_cast<int32_t>(Load32(controlsAt)) : 0;
-    float* knots = usable ? LoadPtr<float>(knotsAt + 4) : nullptr;
-    float* controls = usable ? LoadPtr<float>(controlsAt + 4) : nullptr;
-    if (knotCount < 0 || controlCount < 0) knotCount = controlCount = 0;
+    uint8_t* record = reinterpret_cast<uint8_t*>(&old);
+    ConvertMembers(st, src, OldCurveType(), record);
+    ConvertReferences(st, src, OldCurveType(), record);
+    if (!Writing || !data || Failed) return;
+    int32_t knotCount = old.Knots.Count, controlCount = old.Controls.Count;
+    if (knotCount < 0 || controlCount < 0 || !old.Knots.Items || !old.Controls.Items) knotCount = controlCount = 0;
     int dimension = knotCount > 0 ? controlCount / knotCount : 0;
-    BuildDaK32fC32fCurve(reinterpret_cast<Curve*>(place), data, knotCount, degree, dimension, knots, controls);
+    BuildDaK32fC32fCurve(reinterpret_cast<Curve*>(place), data, knotCount, old.Degree, dimension,
+                         knotCount ? old.Knots.Items : nullptr, dimension ? old.Controls.Items : nullptr);
   }
 
   void ConvertReferences(const MemberDescription* st, const uint8_t* src, const MemberDescription* tt, uint8_t* place) {
@@ -209,11 +242,12 @@ class Converter {
           if (same || count <= 0 || !array) break;
           uint32_t dsize = GetTypeSize(dm->ReferenceType), ssize = GetTypeSize(sm->ReferenceType);
           uint8_t* out = Reserve(uint64_t(count) * dsize);
+          if (!out) break;
           if (Writing) {
             Store32(place, static_cast<uint32_t>(count));
             StorePtr(place + 4, out);
           }
-          for (int32_t i = 0; i < count; ++i)
+          for (int32_t i = 0; i < count && dsize && !Failed; ++i)
             ConvertObject(sm->ReferenceType, array + uint64_t(ssize) * i, dm->ReferenceType, out + uint64_t(dsize) * i);
           break;
         }
@@ -222,11 +256,12 @@ class Converter {
           const uint8_t* array = LoadPtr<uint8_t>(s + 4);
           if (same || count <= 0 || !array) break;
           uint8_t* out = Reserve(uint64_t(count) * 8);
+          if (!out) break;
           if (Writing) {
             Store32(place, static_cast<uint32_t>(count));
             StorePtr(place + 4, out);
           }
-          for (int32_t i = 0; i < count; ++i) {
+          for (int32_t i = 0; i < count && !Failed; ++i) {
             uint8_t* p = ConvertObject(sm->ReferenceType, LoadPtr<uint8_t>(array + 8 * i), dm->ReferenceType, nullptr);
             if (Writing) StorePtr(out + 8 * i, p);
           }
@@ -239,24 +274,31 @@ class Converter {
     if (Writing && RestIsCurve(tt)) SetCurveFormatByType(reinterpret_cast<Curve*>(start));
   }
 
+  // The converted object for a pointer found in the block, when its layout is the one the slot
+  // expects (a slot of another layout keeps pointing at the source object); else p itself.
+  uint8_t* Mapped(uint8_t* p, const MemberDescription* expected) const {
+    auto it = FirstOf.find(p);
+    if (it == FirstOf.end() || !expected || !TypesEqual(it->second.Type, expected)) return p;
+    return it->second.Place;
+  }
+
   // Replaces pointers to converted source objects inside the converted block (each object once).
-  void Remap(const MemberDescription* type, uint8_t* object, std::set<std::pair<uint8_t*, const void*>>& seen) {
-    if (!object || !type || !TypeHasPointers(type) || !seen.insert({object, type}).second) return;
+  void Remap(const MemberDescription* type, uint8_t* object, std::set<std::pair<uint8_t*, const void*>>& seen,
+             int depth = 0) {
+    if (!object || !type || depth > kMaxDepth + 8 || !TypeHasPointers(type) || !seen.insert({object, type}).second)
+      return;
     for (const MemberDescription* m = type; m->Type != EndMember; object += GetMemberSize(*m), ++m) {
       switch (m->Type) {
         case InlineMember:
-          Remap(m->ReferenceType, object, seen);
+          Remap(m->ReferenceType, object, seen, depth + 1);
           break;
         case ReferenceMember:
         case VariantReferenceMember: {
           uint8_t* slot = m->Type == ReferenceMember ? object : object + 8;
           const MemberDescription* t = m->Type == ReferenceMember ? m->ReferenceType : LoadPtr<MemberDescription>(object);
-          uint8_t* p = LoadPtr<uint8_t>(slot);
-          auto it = FirstOf.find(p);
-          if (it != FirstOf.end() && it->second != p) {
-            StorePtr(slot, it->second);
-          }
-          if (InBlock(LoadPtr<uint8_t>(slot))) Remap(t, LoadPtr<uint8_t>(slot), seen);
+          uint8_t* p = Mapped(LoadPtr<uint8_t>(slot), t);
+          StorePtr(slot, p);
+          if (InBlock(p)) Remap(t, p, seen, depth + 1);
           break;
         }
         case ArrayOfReferencesMember: {
@@ -264,10 +306,9 @@ class Converter {
           uint8_t* array = LoadPtr<uint8_t>(object + 4);
           if (!InBlock(array)) break;
           for (int32_t i = 0; i < count; ++i) {
-            uint8_t* p = LoadPtr<uint8_t>(array + 8 * i);
-            auto it = FirstOf.find(p);
-            if (it != FirstOf.end() && it->second != p) StorePtr(array + 8 * i, it->second);
-            if (InBlock(LoadPtr<uint8_t>(array + 8 * i))) Remap(m->ReferenceType, LoadPtr<uint8_t>(array + 8 * i), seen);
+            uint8_t* p = Mapped(LoadPtr<uint8_t>(array + 8 * i), m->ReferenceType);
+            StorePtr(array + 8 * i, p);
+            if (InBlock(p)) Remap(m->ReferenceType, p, seen, depth + 1);
           }
           break;
         }
@@ -276,7 +317,7 @@ class Converter {
           uint8_t* array = LoadPtr<uint8_t>(object + 4);
           if (!InBlock(array)) break;
           uint32_t size = GetTypeSize(m->ReferenceType);
-          for (int32_t i = 0; i < count; ++i) Remap(m->ReferenceType, array + uint64_t(size) * i, seen);
+          for (int32_t i = 0; i < count; ++i) Remap(m->ReferenceType, array + uint64_t(size) * i, seen, depth + 1);
           break;
         }
         default:
@@ -292,7 +333,8 @@ class Converter {
 
 void* ConvertTree(const MemberDescription* sourceType, const void* source, const MemberDescription* targetType) {
   Converter sizing;
-  sizing.ConvertObject(sourceType, static_cast<const uint8_t*>(source), targetType, nullptr);
+  if (!sizing.ConvertObject(sourceType, static_cast<const uint8_t*>(source), targetType, nullptr) || sizing.Failed)
+    return nullptr;
   uint64_t size = sizing.Used ? sizing.Used : 4;
   uint8_t* block = static_cast<uint8_t*>(Allocate(size, 4));
   if (!block) return nullptr;
@@ -300,7 +342,13 @@ void* ConvertTree(const MemberDescription* sourceType, const void* source, const
   Converter writing;
   writing.Writing = true;
   writing.Block = block;
+  writing.Capacity = size;
   writing.ConvertObject(sourceType, static_cast<const uint8_t*>(source), targetType, nullptr);
+  // Both passes make the same reservations; a mismatch would leave the block half written.
+  if (writing.Failed || writing.Used != sizing.Used) {
+    Deallocate(block);
+    return nullptr;
+  }
   std::set<std::pair<uint8_t*, const void*>> seen;
   writing.Remap(targetType, block, seen);
   return block;

@@ -139,8 +139,8 @@ void InverseWaveletLevel(int16_t* region, uint32_t rowStep, uint32_t width, uint
   }
   const int m = static_cast<int>(height / 2);
   const bool longFilter = height >= 10;
+  std::vector<int16_t> column(height);
   for (uint32_t c = 0; c < width; ++c) {
-    std::vector<int16_t> column(height);
     Synthesize(temp + c, temp + width + c, m, static_cast<int>(2 * width), false, longFilter, column.data(), 1);
     for (uint32_t r = 0; r < height; ++r) Row(region, rowStep, r)[c] = column[r];
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -37,6 +38,8 @@ public:
     bool calibrateEnabled[5] = {};
     bool settingsShown = false;
     std::string sheetMessage;
+    // Runs whenever the logic lets the windows handle their events (a user acting meanwhile).
+    std::function<void()> onPump;
 
     void showLauncherWindow(const std::string& t) override { title = t; }
     std::string userNameField() override { return user; }
@@ -80,7 +83,11 @@ public:
     }
     void showSettingsWindow(bool s) override { settingsShown = s; }
     void showCalibrationSheet(int, const std::string&, const std::string& m) override { sheetMessage = m; }
-    void pump() override {}
+    void pump() override
+    {
+        if (onPump)
+            onPump();
+    }
     void closeAll() override { closed = true; }
 };
 

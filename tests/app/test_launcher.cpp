@@ -206,6 +206,44 @@ TEST_F(LauncherTest, SecondPressOutsideStateOneDoesNothing)
     EXPECT_EQ(server_.logins.size(), 1u);
 }
 
+// The windows are pumped while a step holds its status line; presses of the start and cancel
+// buttons arriving then do not step the machine a second time.
+TEST_F(LauncherTest, PressesWhileAStepHoldsTheStatusLineDoNothing)
+{
+    static PlatLauncherActions* actions = nullptr;
+    launcherViewFactory = [](PlatLauncherActions* a) -> std::unique_ptr<PlatLauncherView> {
+        actions = a;
+        return std::make_unique<FakeView>();
+    };
+    delegate_ = std::make_unique<QX3AppDelegate>();
+    delegate_->statusPauseSeconds = 0.0;
+    delegate_->setUpLauncher();
+    launcherViewFactory = nullptr;
+    ASSERT_NE(actions, nullptr);
+    view_ = static_cast<FakeView*>(delegate_->view.get());
+    delegate_->authServer = "127.0.0.1";
+    delegate_->authPort = uint16_t(server_.port());
+    view_->user = "pilot";
+    view_->password = "password";
+    int presses = 0;
+    view_->onPump = [&] {
+        if (++presses > 3)
+            return;
+        actions->launchTraining();
+        actions->launchOnline();
+        actions->launchOffline();
+        actions->cancelDownload();
+    };
+    actions->launchOnline();
+    EXPECT_GT(presses, 0);
+    EXPECT_EQ(delegate_->state, 2);
+    EXPECT_EQ(delegate_->launchTimer, 0);
+    ASSERT_TRUE(pumpUntil([&] { return delegate_->state == 6; })) << "state " << delegate_->state;
+    ASSERT_EQ(server_.logins.size(), 1u);
+    EXPECT_EQ(server_.logins[0].w0, 1);  // the online button's arena
+    EXPECT_STREQ(optServerPort, "4242");
+}
+
 TEST_F(LauncherTest, LateReplyIsIgnored)
 {
     makeLauncher();

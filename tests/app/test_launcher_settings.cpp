@@ -1,6 +1,7 @@
 // The launcher's settings window with made-up displays and joysticks: the menus, what OK stores
 // in the settings store and the user defaults, and the joystick calibration.
 #include <filesystem>
+#include <fstream>
 
 #include "app/cfg.h"
 #include "app/launchersettings.h"
@@ -77,14 +78,14 @@ TEST_F(LauncherSettings, MenusListEachSizeOnceLargestFirst)
               (std::vector<std::string>{"1280 x 1024", "1024 x 768", "800 x 600"}));
     // No stored resolution: 800 x 600 at 32 bits is chosen.
     EXPECT_EQ(view_->selected[PLAT_POPUP_RESOLUTION], 2);
-    delegate_->setResolution(1024, 768);
+    delegate_->setResolutionWidth(1024, 768);
     const auto& depths = view_->popups[PLAT_POPUP_DEPTH];
     ASSERT_EQ(depths.size(), 2u);
     EXPECT_TRUE(depths[0].enabled);
     EXPECT_TRUE(depths[1].enabled);
     delegate_->setBitDepth(32);
     EXPECT_EQ(titles(view_->popups[PLAT_POPUP_REFRESH]), (std::vector<std::string>{"75 Hz", "60 Hz"}));
-    delegate_->setResolution(1280, 1024);
+    delegate_->setResolutionWidth(1280, 1024);
     EXPECT_EQ(titles(view_->popups[PLAT_POPUP_REFRESH]), std::vector<std::string>{"Fixed (LCD)"});
     EXPECT_FALSE(view_->popups[PLAT_POPUP_DEPTH][0].enabled);  // no 16-bit mode at that size
 }
@@ -161,6 +162,51 @@ TEST_F(LauncherSettings, CancelReloadsTheStore)
     delegate_->doCancel();
     EXPECT_FALSE(view_->settingsShown);
     EXPECT_STRNE(cfgGetStringDefault("app.video", ""), "7");
+}
+
+TEST_F(LauncherSettings, ResetRemovesOnlyTheSettingsFiles)
+{
+    makeLauncher();
+    const std::string folder = prefs_ + "/";
+    for (const char* name : {"rorere.cfg", "rorere.xml", "keys.map"})
+        std::ofstream(folder + name) << "x";
+    delegate_->resetSettings();
+    EXPECT_FALSE(std::filesystem::exists(folder + "rorere.cfg"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "rorere.xml"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "keys.map"));
+    delegate_->resetSettings();  // already gone: nothing happens
+}
+
+TEST_F(LauncherSettings, ServerAndPagesComeFromTheSettingsStore)
+{
+    ASSERT_EQ(cfgLoad(), 1);
+    // A launcher set up as the program does, without the test's server address.
+    auto setUp = [](QX3AppDelegate& d) {
+        auto view = std::make_unique<FakeView>();
+        FakeView* shown = view.get();
+        d.view = std::move(view);
+        d.statusPauseSeconds = 0.0;
+        d.setUpLauncher();
+        return shown;
+    };
+    {
+        QX3AppDelegate d;
+        FakeView* view = setUp(d);
+        EXPECT_EQ(d.authPort, 27015);
+        EXPECT_FALSE(d.authServer.empty());
+        EXPECT_EQ(view->page.rfind("https://", 0), 0u) << view->page;
+    }
+    ASSERT_EQ(cfgSetString("launcher.authserver", "auth.example.test"), 1);
+    ASSERT_EQ(cfgSetString("launcher.homepage", "https://home.example.test/"), 1);
+    ASSERT_EQ(cfgSetString("launcher.trainingpage", "https://train.example.test/"), 1);
+    QX3AppDelegate d;
+    FakeView* view = setUp(d);
+    EXPECT_EQ(d.authServer, "auth.example.test");
+    EXPECT_EQ(view->page, "https://home.example.test/");
+    d.goOGM();
+    EXPECT_EQ(view->page, "https://train.example.test/");
+    d.goHome();
+    EXPECT_EQ(view->page, "https://home.example.test/");
 }
 
 }  // namespace

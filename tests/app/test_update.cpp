@@ -90,13 +90,16 @@ protected:
         ftp_.stop();
         LauncherTest::TearDown();
     }
-    // Logs in and gets reply 7, which starts the download from the test's FTP server.
-    void startUpdate(bool allowPlain)
+    // Logs in and gets reply 7, which starts the download from the test's FTP server (into
+    // `folder` when one is given, else the test's folder).
+    void startUpdate(bool allowPlain, const std::string& folder = std::string())
     {
         ASSERT_TRUE(ftp_.start());
         server_.updateHost = "127.0.0.1:" + std::to_string(ftp_.port());
         server_.updateFile = "pub/update-1.30.pkg";
         makeLauncher();
+        if (!folder.empty())
+            delegate_->downloadFolder = folder;
         delegate_->allowPlainDownloadForTests = allowPlain;
         delegate_->launchOnline();
         ASSERT_TRUE(pumpUntil([&] { return delegate_->state >= 9 || !alerts().empty(); }));
@@ -130,9 +133,10 @@ TEST_F(UpdateTest, PlainServerGivesAClearTlsError)
 
 TEST_F(UpdateTest, PackageIsKeptAndNotOpened)
 {
+    const std::string path = dir_.file("update-1.30.pkg");
+    ASSERT_TRUE(dir_.write("update-1.30.pkg", "an older file of that name"));
     runDownload(true);
     EXPECT_EQ(delegate_->state, 10);
-    const std::string path = dir_.file("update-1.30.pkg");
     EXPECT_EQ(delegate_->patchFilePath, path);
     EXPECT_EQ(readFile(path), std::string(300000, 'u'));
     EXPECT_TRUE(opened().empty());
@@ -147,6 +151,27 @@ TEST_F(UpdateTest, PackageIsKeptAndNotOpened)
     EXPECT_DOUBLE_EQ(view_->percent, 100.0);
 }
 
+// Only the complete file replaces one of the same name: a failed download leaves it as it was,
+// with no partial file beside it.
+TEST_F(UpdateTest, FailedDownloadKeepsAnExistingFileOfThatName)
+{
+    ASSERT_TRUE(dir_.write("update-1.30.pkg", "keep me"));
+    runDownload(false);
+    ASSERT_EQ(delegate_->error.code, 3);
+    EXPECT_EQ(dir_.read("update-1.30.pkg"), "keep me");
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".update-1.30.pkg"), std::string::npos) << entry.path();
+}
+
+// A missing download folder (a desktop folder that was never made) is made.
+TEST_F(UpdateTest, MissingFolderIsMade)
+{
+    startUpdate(true, dir_.file("home/Desktop"));
+    finishDownload();
+    EXPECT_EQ(delegate_->state, 10);
+    EXPECT_EQ(dir_.read("home/Desktop/update-1.30.pkg"), std::string(300000, 'u'));
+}
+
 TEST_F(UpdateTest, ProtocolTwoLogsInAnonymously)
 {
     server_.protocol = 2;
@@ -155,16 +180,24 @@ TEST_F(UpdateTest, ProtocolTwoLogsInAnonymously)
     EXPECT_EQ(ftp_.user(), "anonymous");
 }
 
-TEST_F(UpdateTest, NoLengthMakesTheBarIndeterminate)
+// A server that sends no length makes the bar indeterminate; with a length it stays determinate
+// from the first report (0 bytes) on.
+TEST_F(UpdateTest, TheBarFollowsWhetherTheServerSendsALength)
 {
-    ftp_.sendSize = false;
-    launcherSetClockForTests(fakeNow);
-    gFakeNow = 1000000;
-    runDownload(true);
-    EXPECT_EQ(delegate_->state, 10);
-    EXPECT_GT(view_->indeterminateCalls, 0);
-    // The clock never moved: the status text changed once for the progress, once at the end.
-    EXPECT_EQ(view_->downloadStatusUpdates, 3);  // waiting, "Downloaded n KB", completed
+    for (bool sendSize : {false, true}) {
+        SCOPED_TRACE(sendSize);
+        TearDown();
+        SetUp();
+        ftp_.sendSize = sendSize;
+        launcherSetClockForTests(fakeNow);
+        gFakeNow = 1000000;
+        runDownload(true);
+        EXPECT_EQ(delegate_->state, 10);
+        EXPECT_EQ(view_->indeterminateCalls > 0, !sendSize);
+        // The clock never moved: the status text changed once for the progress, once at the end:
+        // waiting, "Downloaded n KB" (or "... of m KB, p%"), completed.
+        EXPECT_EQ(view_->downloadStatusUpdates, 3);
+    }
 }
 
 TEST_F(UpdateTest, CancelReturnsToWaiting)

@@ -1,6 +1,6 @@
-// Shared set-up of the client tests: the network library started once for the process with every
-// game service installed (installation is once per process), a game host and chat host on
-// 127.0.0.1, and a client that records the handlers the routers call.
+// Shared set-up of the client tests: the network library started with every game service
+// installed, a game host and chat host on 127.0.0.1, and a client that records the handlers the
+// routers call. Each test leaves no connection and no process-wide login state behind.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,14 +10,29 @@
 
 #include "client/Client.h"
 #include "client/classdata.h"
+#include "dorv/register.h"
 #include "support/gamehost.h"
 
 namespace clienttest {
 
-// Starts the library and installs the services once for the process.
+// Starts the library and installs the services, once for each start of the library: a fixture
+// that restarted the library for itself took the installation with it, so the services' handle
+// variables (recorded at installation) are forgotten and everything is installed again.
 inline void ensureInstalled()
 {
-  ASSERT_EQ(clientInstallAllCallbacks(), 0);
+  static std::vector<DorvHandle*> handles;
+  if (clientInstalled() && !dorvIsInitialized()) {
+    for (DorvHandle* handle : handles)
+      *handle = nullptr;
+    handles.clear();
+    clientLoginState().installed = false;
+  }
+  if (!clientInstalled()) {
+    dorvTestRecordHandleVariables(&handles);
+    const int result = clientInstallAllCallbacks();
+    dorvTestRecordHandleVariables(nullptr);
+    ASSERT_EQ(result, 0);
+  }
   ASSERT_TRUE(clientInstalled());
 }
 

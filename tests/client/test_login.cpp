@@ -101,6 +101,11 @@ TEST_F(HostTest, DroppedHostConnectionIsReconnected)
   EXPECT_EQ(host.loginsOn("game"), 2);
   EXPECT_GT(client.GetHostConnection(), 0);
   EXPECT_EQ(clientLoginState().hostReconnects, 0);
+  // The reconnect's chat connection replaces the old one, which the client closes.
+  EXPECT_TRUE(host.pumpUntil([&] { return host.connections("chat").size() == 1; }, 200));
+  EXPECT_EQ(host.loginsOn("chat"), 2);
+  EXPECT_EQ(dorvGetUserData(client.GetChatConnection()), &client);
+  letGo(client);
 }
 
 TEST_F(HostTest, NoReconnectReportsTheLostHost)

@@ -230,3 +230,118 @@ TEST(EscapeModel, FirstDecodeIsTheEscapeAndRescaleTriggersAt16384) {
   EscapeModelEncode(enc, e, 2);  // rescale first at 16384
   EXPECT_LT(enc.Total, 9000);
 }
+
+namespace {
+// An escape model of the encoder's kind holding the given slots (value, count), with the escape's
+// count and `Total` set so that the next coding call rescales first.
+EscapeModel ModelAboutToRescale(uint16_t capacity, uint16_t escape, std::vector<std::pair<uint16_t, uint16_t>> slots) {
+  EscapeModel m;
+  EscapeModelInit(m, capacity, 1000);
+  m.Counts[0] = escape;
+  uint32_t total = escape;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    m.Values[i + 1] = slots[i].first;
+    m.Counts[i + 1] = slots[i].second;
+    m.SlotOf[slots[i].first] = static_cast<int32_t>(i + 1);
+    total += slots[i].second;
+  }
+  m.SymbolCount = static_cast<uint16_t>(slots.size());
+  m.Total = static_cast<uint16_t>(total);
+  return m;
+}
+}  // namespace
+
+TEST(EscapeModel, RescaleMovesTheMostFrequentSymbolAndRestoresTheEscape) {
+  std::vector<uint32_t> words;
+  ArithmeticEncoder e;
+  ArithmeticEncoderStart(e, words);
+
+  // Four symbols or fewer: no buckets, the most frequent symbol goes to slot 1.
+  EscapeModel few = ModelAboutToRescale(4, 4, {{10, 2}, {11, 100}, {12, 16278}});
+  ASSERT_EQ(few.Total, 16384);
+  EscapeModelEncode(few, e, 11);
+  EXPECT_EQ(few.Values[1], 12);
+  EXPECT_EQ(few.Counts[1], 8139);
+  EXPECT_EQ(few.Values[3], 10);
+  EXPECT_EQ(few.Counts[0], 2);
+
+  // Equal largest halved counts: the lower slot moves, to the first slot of the bucket of slot n.
+  EscapeModel tie = ModelAboutToRescale(10, 15564, {{100, 4}, {101, 400}, {102, 4}, {103, 4}, {104, 400}, {105, 4}, {106, 4}});
+  ASSERT_EQ(tie.Total, 16384);
+  EscapeModelEncode(tie, e, 102);
+  EXPECT_EQ(tie.Values[7], 101);
+  EXPECT_EQ(tie.Values[2], 106);
+  EXPECT_EQ(tie.Values[5], 104);
+
+  // A full model has no escape; a rescale that drops a slot brings it back with count 2.
+  EscapeModel full = ModelAboutToRescale(2, 0, {{7, 16383}, {8, 1}});
+  EscapeModelEncode(full, e, 7);
+  EXPECT_EQ(full.SymbolCount, 1);
+  EXPECT_EQ(full.Counts[0], 2);
+  EXPECT_EQ(full.SlotOf[8], -1);
+}
+
+TEST(DeferredModel, RescaleMovesTheMostFrequentSymbolLastAndTheTableEndsAtTheTop) {
+  std::vector<uint8_t> out;
+  RangeEncoder e;
+  StartRangeEncoder(e, out);
+  DeferredModel m;
+  DeferredModelInit(m, 3, 4, true);
+  const uint16_t values[3] = {0, 1, 2}, counts[3] = {200, 1, 99};
+  for (int i = 0; i < 3; ++i) {
+    m.Values[i + 1] = values[i];
+    m.Counts[i + 1] = counts[i];
+    m.SlotOf[values[i]] = i + 1;
+  }
+  m.Counts[0] = 0;
+  m.SymbolCount = 3;
+  m.Total = 300;
+  m.RebuildAt = m.RescaleLimit;  // 256: the next call rescales, then rebuilds
+  DeferredModelEncode(m, e, 0);
+  EXPECT_EQ(m.SymbolCount, 2);
+  EXPECT_EQ(m.TableCount, 2);
+  EXPECT_EQ(m.Values[2], 0);  // the most frequent symbol, now last
+  EXPECT_EQ(m.Values[1], 2);
+  EXPECT_EQ(m.Counts[1], 49);
+  EXPECT_EQ(m.Counts[0], 1);  // the escape returns with count 1
+  EXPECT_EQ(m.SlotOf[1], -1);
+  // Scale 0x20000 / 150: the scaled counts end below 0xC000, the last entry is forced there.
+  EXPECT_EQ(m.Table[1], 0x8000 + 873 / 8);
+  EXPECT_EQ(m.Table[3], 0xC000);
+}
+
+TEST(RangeCoder, FinishingResolvesDeferredBytesByTheCarry) {
+  struct Case {
+    uint32_t low;
+    std::vector<uint8_t> want;
+  } cases[] = {
+      // A carry: the last written byte goes up by one and both deferred bytes become 0x00.
+      {0x800A8000u, {0x13, 0x00, 0x00, 0x00, 0x15, 0x00, 0x00}},
+      // No carry: the deferred bytes are 0xFF.
+      {0x7F8A8000u, {0x12, 0xFF, 0xFF, 0xFF, 0x15, 0x00, 0x00}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out;
+    RangeEncoder e;
+    StartRangeEncoder(e, out);
+    out.push_back(0x12);
+    e.HaveLast = true;
+    e.Pending = 2;
+    e.Low = c.low;
+    e.Range = 0x01000000;
+    FinishRangeEncoder(e);
+    EXPECT_EQ(out, c.want) << std::hex << c.low;
+  }
+}
+
+TEST(RangeCoder, LastSymbolTakesTheRestOfTheRange) {
+  std::vector<uint8_t> out;
+  RangeEncoder e;
+  StartRangeEncoder(e, out);
+  EncodeWithTotal(e, 2, 1, 3);  // unit 0x80000000 / 3; the rest after two units
+  EXPECT_EQ(e.Range, 0x80000000u - 2 * (0x80000000u / 3));
+  std::vector<uint8_t> in = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  RangeDecoder d;
+  StartRangeDecoder(d, in.data(), in.data() + in.size());
+  EXPECT_EQ(DecodeWithTotal(d, 3), 2u);  // low / unit reaches the total: clamped to total - 1
+}

@@ -39,7 +39,8 @@ std::vector<uint8_t> RoundTrip(uint32_t kind, const std::vector<uint8_t>& data, 
 TEST(SectionCompression, BothKindsRoundTripByteExact) {
   struct Case {
     uint32_t size, wordEnd, halfEnd;
-  } cases[] = {{0, 0, 0}, {1, 0, 0}, {37, 0, 0}, {1000, 400, 700}, {20000, 8000, 12000}, {40000, 6, 30000}, {5000, 5000, 5000}};
+  } cases[] = {{0, 0, 0}, {1, 0, 0}, {37, 0, 0}, {1000, 400, 700}, {20000, 8000, 12000}, {40000, 6, 30000}, {5000, 5000, 5000},
+               {3000, 2000, 1000}};  // the last: block 1 ends before block 0 and decodes nothing
   for (uint32_t kind : {1u, 2u})
     for (const Case& c : cases)
       for (bool reversed : {false, true}) {
@@ -100,5 +101,57 @@ TEST(SectionCompression, HostileStreamsFailInsideTheirBuffers) {
       if (!DecompressData(kind, false, dataSize, bad.data(), 1000, 2000, 3000, out.data())) ++failures;
     }
     EXPECT_GT(failures, 50) << kind;
+  }
+}
+
+TEST(SectionCompression, EmptyBlocksMayCarryZeroHeaders) {
+  // Blocks 0 and 1 are empty: their headers are not used for any token, so all-zero headers
+  // (no literal alphabet at all) must not stop the section.
+  auto data = SampleSection(2000, 9);
+  for (uint32_t kind : {1u, 2u}) {
+    std::vector<uint8_t> stored = kind == 1 ? Oodle0Compress(data.data(), 0, 0, 2000) : Oodle1Compress(data.data(), 0, 0, 2000);
+    std::fill(stored.begin(), stored.begin() + 24, 0);
+    uint32_t dataSize = static_cast<uint32_t>(stored.size());
+    stored.resize(dataSize + CompressionPadding(kind), 0);
+    std::vector<uint8_t> out(2000);
+    ASSERT_TRUE(DecompressData(kind, false, dataSize, stored.data(), 0, 0, 2000, out.data())) << kind;
+    EXPECT_EQ(out, data) << kind;
+  }
+}
+
+TEST(SectionCompression, BlockEndsBeyondTheSectionFail) {
+  auto data = SampleSection(1000, 4);
+  for (uint32_t kind : {1u, 2u}) {
+    std::vector<uint8_t> stored = kind == 1 ? Oodle0Compress(data.data(), 400, 700, 1000)
+                                            : Oodle1Compress(data.data(), 400, 700, 1000);
+    uint32_t dataSize = static_cast<uint32_t>(stored.size());
+    stored.resize(dataSize + 4, 0);
+    std::vector<uint8_t> out(1000);
+    EXPECT_FALSE(DecompressData(kind, false, dataSize, stored.data(), 400, 1004, 1000, out.data())) << kind;
+    EXPECT_FALSE(DecompressData(kind, false, dataSize, stored.data(), 1200, 700, 1000, out.data())) << kind;
+  }
+}
+
+TEST(SectionCompression, ByteReversalTouchesOnlyWholeWordsOrTheHeaders) {
+  auto data = SampleSection(1500, 12);
+  for (uint32_t kind : {1u, 2u}) {
+    std::vector<uint8_t> stored = kind == 1 ? Oodle0Compress(data.data(), 500, 900, 1500)
+                                            : Oodle1Compress(data.data(), 500, 900, 1500);
+    // Written big-endian, with two trailing bytes that are not a whole word.
+    ReverseWords(stored.data(), kind == 1 ? stored.size() : 36);
+    stored.push_back(0xAB);
+    stored.push_back(0xCD);
+    const uint32_t dataSize = static_cast<uint32_t>(stored.size());
+    stored.resize(dataSize + CompressionPadding(kind), 0);
+    const std::vector<uint8_t> before = stored;
+    std::vector<uint8_t> out(1500);
+    ASSERT_TRUE(DecompressData(kind, true, dataSize, stored.data(), 500, 900, 1500, out.data())) << kind;
+    EXPECT_EQ(out, data) << kind;
+    EXPECT_EQ(stored[dataSize - 2], 0xAB) << kind;
+    EXPECT_EQ(stored[dataSize - 1], 0xCD) << kind;
+    EXPECT_EQ(Load32(stored.data()), Swap32(Load32(before.data()))) << kind;
+    if (kind == 2) {  // the coded stream is a byte stream: nothing after the headers changes order
+      EXPECT_TRUE(std::equal(before.begin() + 36, before.begin() + dataSize, stored.begin() + 36));
+    }
   }
 }

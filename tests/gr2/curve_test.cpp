@@ -324,3 +324,70 @@ TEST(Curve, FullPrecisionRecordPlacedInCallerMemory) {
   float* items = LoadPtr<float>(reinterpret_cast<uint8_t*>(data) + offsetof(CurveDataDaK32fC32f, Controls) + 4);
   EXPECT_EQ(reinterpret_cast<uint8_t*>(items + 6), memory.data() + memory.size());
 }
+
+TEST(Curve, QuaternionTableEntryZeroAndTheTopEightBitCode) {
+  // ScaleOffsetTableEntries 0 selects entry 0 (±√2/2) for every component; code 127 reads +√2/2.
+  // One knot: its code, then three words; the top bits of the second and third give omitted 3.
+  uint8_t codes[4] = {0, 127, 0x80 | 64, 0x80 | 64};
+  uint8_t data[20] = {};
+  data[0] = D4nK8uC7u;
+  float scale = 255.0f;
+  std::memcpy(data + 4, &scale, 4);
+  Store32(data + 8, 4);
+  StorePtr(data + 12, codes);
+  Curve c{{CurveFormatType(D4nK8uC7u), data}};
+  ASSERT_TRUE(CurveFormatIsValid(&c));
+  EXPECT_EQ(CurveKnotCount(&c), 1);
+  float q[4];
+  DecodeKnots(&c, 0, 1, nullptr, q, nullptr);
+  const float top = 1.4142135f * 127 * 0.007874016f - 0.70710677f;
+  EXPECT_NEAR(top, 0.70710677f, 1e-6);
+  EXPECT_FLOAT_EQ(q[0], top);  // first word: component (3 + 1) mod 4
+  const float mid = 64 * (1.4142135f * 0.007874016f) - 0.70710677f;
+  EXPECT_FLOAT_EQ(q[1], mid);
+  EXPECT_FLOAT_EQ(q[2], mid);
+  EXPECT_FLOAT_EQ(q[3], float(std::sqrt(double(1.0f - (q[0] * q[0] + q[1] * q[1] + q[2] * q[2])))));
+}
+
+TEST(Curve, NegativeStoredCountsReadAsEmpty) {
+  uint8_t data[28] = {};
+  data[0] = DaK16uC16u;
+  Store32(data + 4, static_cast<uint32_t>(-2));  // ControlScaleOffsets: dimension would be -1
+  Store32(data + 16, 6);
+  Curve c{{CurveFormatType(DaK16uC16u), data}};
+  EXPECT_EQ(CurveDimension(&c), 0);
+  EXPECT_EQ(CurveKnotCount(&c), 6);
+  uint8_t keys[16] = {};
+  keys[0] = DaKeyframes32f;
+  Store16(keys + 2, static_cast<uint16_t>(-3));
+  Store32(keys + 4, 9);
+  Curve k{{CurveFormatType(DaKeyframes32f), keys}};
+  EXPECT_EQ(CurveKnotCount(&k), 0);
+}
+
+TEST(Curve, BuildsWithoutKnotsOrControlsAndCopiesWithoutPadding) {
+  // No knots and no controls: every format builds without reading a control.
+  for (int f = 0; f < CurveFormatCount; ++f) {
+    int dimension = f == D4nK16uC15u || f == D4nK8uC7u ? 4 : f >= D9I1K16uC16u && f <= D9I3K8uC8u ? 9 : 3;
+    Built b(Build(f, 0, dimension, 0, nullptr, nullptr));
+    EXPECT_NE(b.c, nullptr) << f;
+  }
+  // A stored padding value is not carried into a copy.
+  const float controls[4] = {1, 2, 3, 4};
+  Built source(Build(D4Constant32f, 0, 4, 1, nullptr, controls));
+  Store16(static_cast<uint8_t*>(source.c->CurveData.Object) + 2, 0x1234);
+  Built copy(CloseCurveBuild(OpenCurveBuildCopy(source.c)));
+  ASSERT_NE(copy.c, nullptr);
+  EXPECT_EQ(Load16(Data(copy.c) + 2), 0);
+  float out[4];
+  DecodeKnots(copy.c, 0, 1, nullptr, out, nullptr);
+  EXPECT_EQ(out[3], 4.0f);
+}
+
+TEST(Curve, ClosingIntoARecordWithANullBuilderIsLogged) {
+  LogCapture log;
+  Curve record{};
+  uint8_t memory[64];
+  EXPECT_EQ(CloseCurveDataBuildInPlace(nullptr, &record, memory), nullptr);
+  EXPECT_TRUE(log.Has("Invalid curve_builder address - returning NULL"));
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -278,4 +281,88 @@ TEST(DataType, MemberIteratorEmptyWalksAndIllegalSubIterators) {
   EXPECT_TRUE(first.SubMembers().AtEnd());
   EXPECT_TRUE(log.Has("Illegal iterator type (15) in IterateOverSubMembers"));
   EXPECT_TRUE(first.ElementMembers().AtEnd());
+}
+
+namespace {
+// Offset of a named member in the layout a type has with 32-bit pointers.
+int64_t Offset32(const MemberDescription* type, const char* name) {
+  uint32_t at = 0;
+  for (const MemberDescription* m = type; m->Type != EndMember; ++m) {
+    if (std::string(m->Name) == name) return at;
+    at += m->Type == InlineMember ? GetTypeSizeFor(m->ReferenceType, 32)
+                                  : uint32_t(std::max(m->ArrayWidth, 1)) * GetKindSize(m->Type, 32);
+  }
+  return -1;
+}
+const MemberDescription* Referenced(const MemberDescription* type, const char* name) {
+  const MemberDescription* m = FindMember(type, nullptr, name);
+  return m ? m->ReferenceType : nullptr;
+}
+}  // namespace
+
+TEST(FileInfoLayout, StoredOffsetsAndSizesWithThirtyTwoBitPointers) {
+  const MemberDescription* mesh = MeshType();
+  const MemberDescription* trackGroup = TrackGroupType();
+  const MemberDescription* vertexData = VertexDataType();
+  struct Row {
+    const MemberDescription* type;
+    const char* member;
+    int64_t offset;
+    uint32_t typeSize;
+  } rows[] = {
+      {FileInfoType(), "Textures", 12, 92},
+      {FileInfoType(), "Models", 60, 92},
+      {FileInfoType(), "Animations", 76, 92},
+      {FileInfoType(), "ExtendedData", 84, 92},
+      {ArtToolInfoType(), "BackVector", 52, 72},
+      {ExporterInfoType(), "ExtendedData", 20, 28},
+      {TextureType(), "Layout", 24, 76},
+      {TextureType(), "Images", 60, 76},
+      {Referenced(TextureType(), "Layout"), "BitsForComponent", 20, 36},
+      {Referenced(Referenced(TextureType(), "Images"), "MIPLevels"), "PixelBytes", 4, 12},
+      {MaterialType(), "Texture", 12, 24},
+      {SkeletonType(), "LODType", 12, 16},
+      {BoneType(), "InverseWorldTransform", 76, 152},
+      {BoneType(), "ExtendedData", 144, 152},
+      {vertexData, "VertexAnnotationSets", 20, 28},
+      {Referenced(vertexData, "VertexAnnotationSets"), "VertexAnnotationIndices", 20, 28},
+      {Referenced(FileInfoType(), "TriTopologies"), "TriAnnotationSets", 64, 72},
+      {mesh, "BoneBindings", 28, 44},
+      {Referenced(mesh, "BoneBindings"), "TriangleIndices", 28, 36},
+      {ModelType(), "MeshBindings", 76, 84},
+      {trackGroup, "InitialPlacement", 36, 136},
+      {trackGroup, "PeriodicLoop", 120, 136},
+      {trackGroup, "ExtendedData", 128, 136},
+      {Referenced(trackGroup, "PeriodicLoop"), "Axis", 36, 48},
+      {TransformTrackType(), "ScaleShearCurve", 24, 32},
+      {Referenced(trackGroup, "VectorTracks"), "ValueCurve", 8, 16},
+      {Referenced(trackGroup, "TextTracks"), "Entries", 4, 12},
+      {AnimationType(), "TrackGroups", 16, 24},
+      {OldCurveType(), "Controls", 12, 20},
+  };
+  for (const Row& r : rows) {
+    ASSERT_NE(r.type, nullptr) << r.member;
+    EXPECT_EQ(Offset32(r.type, r.member), r.offset) << r.member;
+    EXPECT_EQ(GetTypeSizeFor(r.type, 32), r.typeSize) << r.member;
+  }
+}
+
+TEST(TextRoutines, HostileArgumentsWriteNothingOrStayInBounds) {
+  char buffer[16];
+  for (int base : {-1, 0, 1, 37}) {
+    EXPECT_EQ(IntegerToText(sizeof buffer, buffer, 1234, base, kDigits), 0) << base;
+    EXPECT_EQ(RealToText(sizeof buffer, buffer, 12.5, base, 2, kDigits), 0) << base;
+  }
+  EXPECT_EQ(IntegerToText(0, buffer, 5, 10, kDigits), 0);
+  int n = RealToText(sizeof buffer, buffer, 1e300, 10, 3, kDigits);  // beyond single precision
+  EXPECT_EQ(n, 15);
+  n = RealToText(sizeof buffer, buffer, std::nan(""), 10, 3, kDigits);
+  EXPECT_EQ(std::string(buffer, n), "(qnan)");
+  n = RealToText(sizeof buffer, buffer, -INFINITY, 10, 3, kDigits);
+  EXPECT_EQ(std::string(buffer, n), "(-infinity)");
+  char wide[32];
+  n = IntegerToText(sizeof wide, wide, INT64_MIN, 16, kDigits);
+  EXPECT_EQ(std::string(wide, n), "-8000000000000000");
+  n = IntegerToText(sizeof buffer, buffer, 255, 16, kDigits);
+  EXPECT_EQ(std::string(buffer, n), "ff");
 }

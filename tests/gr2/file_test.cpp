@@ -554,3 +554,71 @@ TEST(FileReader, HostileSectionTablesAreRefusedBeforeAllocating) {
     EXPECT_TRUE(log.Has(c.message)) << c.word;
   }
 }
+
+TEST(GrannyFile, PointersIntoASectionWithoutMemoryAreNull) {
+  SampleTree t;
+  auto image = Write(t, ThreeSections(t));
+  // Retarget every pointer fixup aimed at section 1 (the pixels) to the empty section 2.
+  int retargeted = 0;
+  for (uint32_t i = 0; i < 3; ++i) {
+    const size_t entry = 88 + 44 * i;
+    const uint32_t at = Word(image, entry + 28), count = Word(image, entry + 32);
+    for (uint32_t k = 0; k < count; ++k)
+      if (Word(image, at + 12 * k + 4) == 1) {
+        Store32(image.data() + at + 12 * k + 4, 2);
+        ++retargeted;
+      }
+  }
+  ASSERT_EQ(retargeted, 1);
+  GrannyFile* f = Read(image);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Sections[2], nullptr);
+  FileInfo* info = GetFileRootInfo(f);
+  ASSERT_NE(info, nullptr);
+  const MIPLevel& level = info->Textures.Get(0)->Images.Items[0].MIPLevels.Items[0];
+  EXPECT_EQ(V(level.PixelBytes.Items), nullptr);
+  EXPECT_EQ(V(level.PixelBytes.Count), 0);  // no count without its array
+  EXPECT_STREQ(info->Models.Get(0)->Name, "soldier");
+  ReleaseFile(f);
+}
+
+TEST(GrannyFile, FlattenedSectionThatCannotBeAllocatedFailsTheLoad) {
+  SampleTree t;
+  auto image = Write(t, ThreeSections(t));
+  LogCapture log;
+  // The reader, then sections 0 and 1, then the first flattened section.
+  SetAllocationFailure(3, 1);
+  EXPECT_EQ(Read(image), nullptr);
+  SetAllocationFailure(0, 0);
+  EXPECT_TRUE(log.Has("WriteFixupsAndFlattenSections: Failed to create flattened array (attempting: "));
+  EXPECT_TRUE(log.Has("PlatformConversion: Failed to write flattened sections and fixups"));
+  EXPECT_TRUE(log.Has("ReadRestOfFileFromReaderPointerSize: PlatformConversion failed"));
+}
+
+TEST(GrannyFile, InlineNestingIsBounded) {
+  // A chain of types, each embedding the next, with one Int32 at the bottom.
+  auto chain = [](int levels) {
+    std::vector<std::vector<MemberDescription>> types(levels);
+    types[levels - 1] = {{Int32Member, "Value", nullptr, 0, {0, 0, 0}, 0}, {EndMember, nullptr, nullptr, 0, {0, 0, 0}, 0}};
+    for (int i = levels - 2; i >= 0; --i)
+      types[i] = {{InlineMember, "Inner", types[i + 1].data(), 0, {0, 0, 0}, 0},
+                  {EndMember, nullptr, nullptr, 0, {0, 0, 0}, 0}};
+    return types;
+  };
+  int32_t value = 77;
+  auto ok = chain(32);
+  auto image = WriteFile(ok[0].data(), &value, WriteOptions{});
+  ASSERT_FALSE(image.empty());
+  GrannyFile* f = Read(image);
+  ASSERT_NE(f, nullptr);
+  const MemberDescription* type;
+  void* object;
+  GetRootReference(f, &type, &object);
+  EXPECT_EQ(GetTypeSize(type), 4u);
+  EXPECT_EQ(int32_t(Load32(object)), 77);
+  ReleaseFile(f);
+  LogCapture log;
+  auto deep = chain(33);
+  EXPECT_TRUE(WriteFile(deep[0].data(), &value, WriteOptions{}).empty());
+  EXPECT_TRUE(log.Has("inline members nest too deep"));
+}

@@ -8,6 +8,7 @@
 #include "gr2/fileinfo.h"
 #include "gr2/grannyfile.h"
 #include "gr2/kitlog.h"
+#include "logcapture.h"
 
 using namespace gr2;
 
@@ -21,6 +22,19 @@ struct Block {
   ~Block() { Deallocate(p); }
   uint8_t* b() const { return static_cast<uint8_t*>(p); }
 };
+
+// Converts one member named "Value" of one kind, holding the given bits, into another kind;
+// gives the bits of the target value.
+uint32_t ConvertBits(uint32_t from, uint32_t to, uint32_t bits) {
+  const MemberDescription src[] = {M(from, "Value", nullptr, 0), END};
+  const MemberDescription dst[] = {M(to, "Value", nullptr, 0), END};
+  uint8_t object[8] = {};
+  Store32(object, bits);
+  Block out(ConvertTree(src, object, dst));
+  if (!out.p) return 0xDEADBEEF;
+  uint32_t size = GetKindSize(to, 64);
+  return size == 1 ? out.b()[0] : size == 2 ? Load16(out.b()) : Load32(out.b());
+}
 }  // namespace
 
 TEST(TreeConversion, NumbersConvertBetweenKinds) {
@@ -38,15 +52,10 @@ TEST(TreeConversion, NumbersConvertBetweenKinds) {
       {Real32Member, NormalUInt8Member, 0x3F000000u /* 0.5 */, 128},
   };
   for (const Case& c : cases) {
-    const MemberDescription src[] = {M(c.from, "Value", nullptr, 0), END};
-    const MemberDescription dst[] = {M(c.to, "Value", nullptr, 0), END};
-    uint8_t object[8] = {};
-    Store32(object, c.bits);
-    Block out(ConvertTree(src, object, dst));
-    ASSERT_NE(out.p, nullptr);
-    double got = c.to == Real32Member ? double(reinterpret_cast<float*>(out.b())[0])
-                 : c.to == Int32Member ? double(int32_t(Load32(out.b())))
-                                       : double(out.b()[0]);
+    uint32_t bits = ConvertBits(c.from, c.to, c.bits);
+    float real;
+    std::memcpy(&real, &bits, 4);
+    double got = c.to == Real32Member ? double(real) : c.to == Int32Member ? double(int32_t(bits)) : double(bits);
     EXPECT_FLOAT_EQ(float(got), float(c.expected)) << c.from << "->" << c.to;
   }
 }
@@ -206,4 +215,103 @@ TEST(TreeConversion, FileWithAnOlderTextureLayoutConverts) {
   EXPECT_EQ(shift, 16);
   EXPECT_STREQ(t->FromFileName, "old.tga");
   ReleaseFile(f);
+}
+
+TEST(TreeConversion, OutOfRangeNumbersConvertWithoutOverflow) {
+  struct Case {
+    uint32_t from, to;
+    uint32_t bits;
+    uint32_t expected;  // the target's bits
+  } cases[] = {
+      {Real32Member, Int32Member, 0x7FC00000u /* NaN */, 0},
+      {Real32Member, NormalUInt8Member, 0x7FC00000u /* NaN */, 0},
+      {Real32Member, Int16Member, 0x7149F2CAu /* 1e30 */, 0xFFFF},
+      {UInt32Member, BinormalInt8Member, 4000000000u, static_cast<uint8_t>(int64_t(4000000000.0 * 127 + 0.5))},
+      {Real32Member, NormalUInt16Member, 0xF149F2CAu /* -1e30 */, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConvertBits(c.from, c.to, c.bits), c.expected) << c.from << "->" << c.to;
+}
+
+TEST(TreeConversion, OldCurveArraysOfAnotherKindAreConverted) {
+  // Knots stored as Int32 elements; the element member keeps the name the float type uses.
+  const MemberDescription intKnot[] = {M(Int32Member, "Real32", nullptr, 0), END};
+  const MemberDescription oldCurve[] = {M(Int16Member, "Degree", nullptr, 0),
+                                        M(ReferenceToArrayMember, "Knots", intKnot, 0),
+                                        M(ReferenceToArrayMember, "Controls", OldCurveType()[2].ReferenceType, 0), END};
+  const MemberDescription oldTrack[] = {M(StringMember, "Name", nullptr, 0), M(Int32Member, "Dimension", nullptr, 0),
+                                        M(InlineMember, "ValueCurve", oldCurve, 0), END};
+  const MemberDescription* newTrack = FindMember(TrackGroupType(), nullptr, "VectorTracks")->ReferenceType;
+  int32_t knots[3] = {0, 2, 4};
+  float controls[3] = {10, 20, 30};
+#pragma pack(push, 1)
+  struct Old {
+    const char* Name;
+    int32_t Dimension;
+    int16_t Degree;
+    ArrayRef<int32_t> Knots;
+    ArrayRef<float> Controls;
+  } track{"steps", 1, 1, {3, knots}, {3, controls}};
+#pragma pack(pop)
+  Block out(ConvertTree(oldTrack, &track, newTrack));
+  ASSERT_NE(out.p, nullptr);
+  const Curve* c = &reinterpret_cast<const VectorTrack*>(out.b())->ValueCurve;
+  EXPECT_TRUE(CurveFormatIsValid(c));
+  EXPECT_EQ(CurveDegree(c), 1);
+  EXPECT_EQ(CurveKnotCount(c), 3);
+  EXPECT_EQ(CurveDimension(c), 1);
+  const CurveDataDaK32fC32f* data = DaK32fC32fDataOf(c);
+  ASSERT_NE(data, nullptr);
+  const float* converted = data->Knots.Items;
+  EXPECT_GE(reinterpret_cast<const uint8_t*>(converted), out.b());  // a float array of the block
+  EXPECT_EQ(converted[2], 4.0f);
+  EXPECT_EQ(static_cast<const void*>(data->Controls.Items), static_cast<const void*>(controls));  // shared
+  float control = 0;
+  EXPECT_EQ(DecodeKnot(c, 1, &control, nullptr), 2.0f);
+  EXPECT_EQ(control, 20.0f);
+}
+
+TEST(TreeConversion, VariantKeepsAnObjectOfItsOwnLayout) {
+  // The leaf is converted through the typed reference; the variant names the leaf with the
+  // source description, so it must keep pointing at the source object.
+  static const MemberDescription leaf16[] = {M(Int16Member, "X", nullptr, 0), END};
+  static const MemberDescription leaf32[] = {M(Int32Member, "X", nullptr, 0), END};
+  const MemberDescription src[] = {M(ReferenceMember, "Leaf", leaf16, 0), M(VariantReferenceMember, "Var", nullptr, 0),
+                                   END};
+  const MemberDescription dst[] = {M(ReferenceMember, "Leaf", leaf32, 0), M(VariantReferenceMember, "Var", nullptr, 0),
+                                   END};
+  int16_t leaf = 12;
+#pragma pack(push, 1)
+  struct Object {
+    int16_t* Leaf;
+    VariantRef Var;
+  } object{&leaf, {leaf16, &leaf}};
+#pragma pack(pop)
+  Block out(ConvertTree(src, &object, dst));
+  ASSERT_NE(out.p, nullptr);
+  const uint8_t* converted = LoadPtr<uint8_t>(out.b());
+  EXPECT_NE(static_cast<const void*>(converted), static_cast<const void*>(&leaf));
+  EXPECT_EQ(int32_t(Load32(converted)), 12);
+  EXPECT_EQ(LoadPtr<const MemberDescription>(out.b() + 8), leaf16);
+  EXPECT_EQ(LoadPtr<int16_t>(out.b() + 16), &leaf);
+}
+
+TEST(TreeConversion, TreesTooLargeToConvertGiveNull) {
+  const MemberDescription small[] = {M(Int8Member, "V", nullptr, 0), END};
+  const MemberDescription wide[] = {M(Int32Member, "V", nullptr, 0), END};
+  const MemberDescription src[] = {M(ReferenceToArrayMember, "Items", small, 0), END};
+  const MemberDescription dst[] = {M(ReferenceToArrayMember, "Items", wide, 0), END};
+  uint8_t item = 1;
+  struct Case {
+    int32_t count;
+    const char* message;
+  } cases[] = {{0x7FFFFFFF, "Align32(Length) 8589934588 is out of range for an int32 AlignedLength"},
+               {300000000, "Converted tree needs more than"}};
+  for (const Case& c : cases) {
+    // Only the count is hostile: the reservation fails before any element is read.
+    ArrayRef<uint8_t> object{c.count, &item};
+    LogCapture log;
+    EXPECT_EQ(ConvertTree(src, &object, dst), nullptr) << c.count;
+    EXPECT_TRUE(log.Has(c.message)) << c.count;
+  }
+  EXPECT_EQ(ConvertTree(src, nullptr, dst), nullptr);
 }

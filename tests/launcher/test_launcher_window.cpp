@@ -56,11 +56,15 @@ protected:
         platSetOpenHook([](const std::string&) { return true; });
         platSetAlertFunc([](const char*, const char*, const char*) {});
         launcherViewFactory = platLauncherCreateGtkView;
+        makeLauncher();
+    }
+    // A launcher with its GTK windows, mapped and drawn.
+    void makeLauncher()
+    {
         delegate_ = std::make_unique<QX3AppDelegate>();
         delegate_->statusPauseSeconds = 0.0;
         delegate_->setUpLauncher();
         ASSERT_NE(delegate_->view, nullptr);
-        // Let the window map and draw.
         for (int i = 0; i < 50; ++i) {
             platLauncherPumpEvents();
             usleep(10000);
@@ -92,7 +96,10 @@ TEST_F(LauncherWindow, ShowsItsFieldsAndButtons)
     // The start buttons wait for both fields; typing through the view enables them.
     delegate_->view->setUserNameField("pilot");
     delegate_->view->setPasswordField("password");
-    platLauncherPumpEvents();
+    for (int i = 0; i < 30; ++i) {
+        platLauncherPumpEvents();
+        usleep(10000);
+    }
     const std::string shot = std::filesystem::current_path().string() + "/launcher-window.png";
     ASSERT_TRUE(platLauncherSaveScreenshot(shot));
     EXPECT_GT(std::filesystem::file_size(shot), 10000u);
@@ -128,6 +135,21 @@ TEST_F(LauncherWindow, PlayOfflineWithThePointerLaunchesTheGame)
     // The launch closes the windows before the game's window opens: none is left.
     delegate_->closeAllWindows();
     EXPECT_EQ(platLauncherShownWindowCount(), 0);
+}
+
+// A remembered password stays in its field (as the placeholder) once the window has the focus:
+// only the user's own move into the field empties it.
+TEST_F(LauncherWindow, RememberedPasswordSurvivesTheWindowTakingTheFocus)
+{
+    delegate_.reset();
+    platDefaultsSetString("QX3OL_UserName", "pilot");
+    platDefaultsSetString("QX3OL_UserPassword", "5f4dcc3b5aa765d61d8327deb882cf99");
+    platDefaultsSetBool("QX3OL_RememberUserPassword", true);
+    makeLauncher();
+    EXPECT_EQ(delegate_->view->userNameField(), "pilot");
+    const std::string shown = delegate_->view->passwordField();
+    EXPECT_FALSE(shown.empty());
+    EXPECT_NE(shown, "5f4dcc3b5aa765d61d8327deb882cf99");
 }
 
 TEST_F(LauncherWindow, StatusAndSettingsWindowsOpen)

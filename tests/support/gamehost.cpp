@@ -112,21 +112,44 @@ bool GameHost::start(int gamePort, int chatPort)
 
 void GameHost::stop()
 {
-  if (dorvIsInitialized()) {
-    for (int c : connections("game"))
-      dorvDisconnect(c);
-    for (int c : connections("chat"))
-      dorvDisconnect(c);
+  const bool started = gameListener_ >= 0 || chatListener_ >= 0;
+  if (started && dorvIsInitialized()) {
+    // Every connection the listeners accepted, whether its handshake finished or not, then the
+    // listeners themselves.
+    const DorvEndpoint* game = dorvEndpointRecord(dorvEndpointOf(gameListener_));
+    const DorvEndpoint* chat = dorvEndpointRecord(dorvEndpointOf(chatListener_));
+    for (int i = DORV_FIRST_ENDPOINT; i <= DORV_LAST_ENDPOINT; ++i) {
+      const DorvEndpoint* ep = dorvEndpointRecord(i);
+      if (ep != nullptr && ep->state != DORV_CLOSED && ep->parent != nullptr && (ep->parent == game || ep->parent == chat))
+        dorvDisconnect(i);
+    }
     if (gameListener_ >= 0)
       dorvDisconnect(gameListener_);
     if (chatListener_ >= 0)
       dorvDisconnect(chatListener_);
+    // The clients' ends see the close on the next pumps; then every closed record is freed at once
+    // instead of at the library's next one-second mark, so that many hosts in one process do not
+    // run out of endpoints.
+    pumpUntil([this] { return !peersOpen(); }, 500, 1);
+    dorvTestFreeClosedEndpoints();
   }
   gameListener_ = chatListener_ = -1;
+  gamePort_ = chatPort_ = 0;
   game_.clear();
   chat_.clear();
   if (gCurrent == this)
     gCurrent = nullptr;
+}
+
+bool GameHost::peersOpen() const
+{
+  for (int i = DORV_FIRST_ENDPOINT; i <= DORV_LAST_ENDPOINT; ++i) {
+    const DorvEndpoint* ep = dorvEndpointRecord(i);
+    if (ep != nullptr && ep->state != DORV_CLOSED && ep->state != DORV_LISTENING && ep->remoteAddr == 0x7F000001 &&
+        ep->remotePort != 0 && (ep->remotePort == gamePort_ || ep->remotePort == chatPort_))
+      return true;
+  }
+  return false;
 }
 
 void GameHost::acceptedGame(const DorvAcceptInfo* info)

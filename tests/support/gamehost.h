@@ -38,6 +38,9 @@ class GameHost {
   // Listens for the game host and the chat host on 127.0.0.1 (ports 0: chosen by the system) and
   // registers the authentication directions; the library must be started. False on failure.
   bool start(int gamePort = 0, int chatPort = 0);
+  // Closes the listeners and every connection they accepted, pumps until the clients' ends in this
+  // process have closed too, and frees every closed endpoint of the library at once (outside a
+  // pump) rather than at its next one-second mark. Nothing when the host was not started.
   void stop();
   int gamePort() const { return gamePort_; }
   int chatPort() const { return chatPort_; }
@@ -84,6 +87,9 @@ class GameHost {
   void authenticated(int endpoint, const Login& login);
 
  private:
+  // An endpoint in this process other than the host's own is still open towards its ports.
+  bool peersOpen() const;
+
   int gameListener_ = -1;
   int chatListener_ = -1;
   int gamePort_ = 0;

@@ -1,6 +1,7 @@
 // Mission service records on their own: wire widths, times, clamps and refused counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "client/missionservice.h"
@@ -208,6 +209,7 @@ TEST(MissionRecords, WeaponListNextSupplyOnlyForStatusesUpToSix)
   }
 }
 
+// Facility weapons beyond 64 and result entries beyond 100 do not fit their records.
 TEST(MissionRecords, CountsBeyondStorageAreRefused)
 {
   {
@@ -221,19 +223,48 @@ TEST(MissionRecords, CountsBeyondStorageAreRefused)
     EXPECT_EQ(s.unpack(back), -DORV_EINVAL);
   }
   {
-    RoomList rooms;
-    ActionStream s;
-    uint32_t count = kMaxRoomEntries + 1;
-    dorvPackU32(1, s.action.buffer, 0, &count, 8);
-    EXPECT_EQ(s.unpack(rooms), -DORV_EINVAL);
-  }
-  {
     MissionResults results;
     ActionStream s;
     uint16_t count = MissionResults::kEntriesMax + 1;
     dorvPackU16(1, s.action.buffer, 64 + 32 + 24 + 16, &count, 16);
     EXPECT_EQ(s.unpack(results), -DORV_EINVAL);
   }
+}
+
+// The room list holds 63 entries: a larger count reads the first 63 and the rest stays unread;
+// packing never writes more than 63.
+TEST(MissionRecords, RoomListStopsAtSixtyThree)
+{
+  constexpr int kEntryBits = 3 + 5 + 64 + 16 + 8;  // no vehicle, so no serial
+  RoomListEntry entry;
+  entry.change = 1;
+  entry.rank = 3;
+  ActionStream s;
+  for (uint32_t wireCount : {2u, 63u, 64u, 100u}) {
+    uint32_t count = wireCount;
+    ASSERT_EQ(dorvPackU32(1, s.action.buffer, 0, &count, 8), 8);
+    int position = 8;
+    for (uint32_t i = 0; i < wireCount; ++i) {
+      entry.callsign = i + 1;
+      s.action.position = position;
+      position = entry.packer(1, &s.action);
+      ASSERT_GT(position, 0);
+    }
+    RoomList rooms;
+    const uint32_t kept = std::min<uint32_t>(wireCount, kMaxRoomEntries);
+    EXPECT_EQ(s.unpack(rooms), int(8 + kept * kEntryBits)) << wireCount;
+    EXPECT_EQ(rooms.count, kept);
+    EXPECT_EQ(rooms.entries[kept - 1].callsign, kept);
+    EXPECT_EQ(rooms.entries[kept - 1].rank, 3);
+  }
+
+  RoomList full;
+  full.count = 200;  // more than the list can hold
+  EXPECT_EQ(s.pack(full), 8 + kMaxRoomEntries * kEntryBits);
+  EXPECT_EQ(full.count, 200u);  // packing leaves the record alone
+  RoomList back;
+  ASSERT_GT(s.unpack(back), 0);
+  EXPECT_EQ(back.count, uint32_t(kMaxRoomEntries));
 }
 
 TEST(MissionRecords, RoomEntryWithoutVehicleCarriesNoSerial)

@@ -168,9 +168,10 @@ TEST_F(LoggedIn, HostileAnswersNeverReachTheClient)
   tooMany.resize(tooMany.size() + 512);
   cases.push_back({"65 facility weapons", 205, tooMany});
 
+  // 64 room entries are announced but the message ends inside the 63 that are read.
   std::vector<uint8_t> rooms(400, 0);
   rooms[0] = 64;
-  cases.push_back({"64 room entries", 209, rooms});
+  cases.push_back({"room list cut short", 209, rooms});
 
   MissionResults results;
   std::vector<uint8_t> cutResults = payloadOf(results);

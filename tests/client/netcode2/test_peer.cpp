@@ -152,6 +152,24 @@ TEST(NetPeer, PlainPacketsMayNotClaimAnEventId)
     const uint8_t fake[1] = {id};
     EXPECT_FALSE(p.client.send(fake, 1, NetPriority::High, NetReliability::Reliable, 0, p.serverAddress())) << int(id);
   }
+  // Behind a timestamp an event id is dropped on arrival; a user id, or a stamp too short to
+  // hold one, arrives.
+  const uint8_t stampedEvent[10] = {kNetTimestamp, 0, 0, 0, 0, 0, 0, 0, 1, kNetDisconnected};
+  const uint8_t stampedUser[10] = {kNetTimestamp, 0, 0, 0, 0, 0, 0, 0, 2, kNetFirstUserId};
+  const uint8_t stampedShort[9] = {kNetTimestamp, 0, 0, 0, 0, 0, 0, 0, 3};
+  for (const auto& [bytes, length] : {std::pair<const uint8_t*, int>{stampedEvent, 10}, {stampedUser, 10},
+                                      {stampedShort, 9}})
+    ASSERT_TRUE(p.client.send(bytes, length, NetPriority::High, NetReliability::ReliableOrdered, 0, p.serverAddress()));
+  NetPacket packet;
+  for (int expected : {10, 9}) {
+    ASSERT_TRUE(p.server.waitReceive(&packet, 2000));
+    ASSERT_EQ(packet.data.size(), size_t(expected));
+    EXPECT_EQ(packet.id(), kNetTimestamp);
+    if (expected == 10) {
+      EXPECT_EQ(packet.data[9], kNetFirstUserId);
+    }
+  }
+  EXPECT_EQ(packet.data[8], 3);
   const uint8_t plain[3] = {kNetFirstUserId, 1, 2};
   ASSERT_TRUE(p.client.send(plain, 3, NetPriority::High, NetReliability::Reliable, 0, p.serverAddress()));
   EXPECT_EQ(Pair::next(p.server), kNetFirstUserId);

@@ -355,4 +355,20 @@ TEST_F(ServiceTest, CutAnswersAreDropped)
   EXPECT_EQ(client.GetWeaponSerial().serial, 0u);
 }
 
+// Every message the client sends on the player, strategic, instance and client-control services
+// refuses a null record instead of reading through it.
+TEST_F(ServiceTest, SendersRefuseANullRecord)
+{
+  const uint8_t sends[][2] = {{PLAYER_SERVICE, 200}, {PLAYER_SERVICE, 203}, {PLAYER_SERVICE, 205},
+                              {PLAYER_SERVICE, 209}, {PLAYER_SERVICE, 210}, {PLAYER_SERVICE, 212},
+                              {PLAYER_SERVICE, 213}, {PLAYER_SERVICE, 214}, {PLAYER_SERVICE, 220},
+                              {151, 13},             {151, 14},             {209, 1},
+                              {209, 2},              {209, 3},              {128, 4}};
+  for (const auto& ids : sends) {
+    DorvHandle handle = dorvHandleOfMessage(ids);
+    ASSERT_NE(handle, nullptr) << int(ids[0]) << "/" << int(ids[1]);
+    EXPECT_EQ(dorvSend(client.GetHostConnection(), handle, nullptr), -DORV_EINVAL) << int(ids[0]) << "/" << int(ids[1]);
+  }
+}
+
 }  // namespace

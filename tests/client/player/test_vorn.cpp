@@ -248,15 +248,14 @@ TEST_F(VornTest, StopEndsTheChannelAndDeactivates)
   EXPECT_EQ(vornActivationState().serverAddress, 0x7F000002u);
 }
 
-TEST_F(VornTest, TypeThreeChangesOnlyTheStoredServerTime)
+TEST_F(VornTest, TypeThreeUpdatesTheActivationStateButStartsStopsAndRoutesNothing)
 {
   activate(1, 0x0A010203, 1000);
-  const VornActivationState before = vornActivationState();
   const size_t routed = client.hostAddresses.size();
-  activate(3, 0x0B0B0B0B, 777777);
+  activate(3, 0x0A010209, 777777);
   const VornActivationState& after = vornActivationState();
   EXPECT_EQ(after.serverTime, 777777u);
-  EXPECT_EQ(after.serverAddress, before.serverAddress);
+  EXPECT_EQ(after.serverAddress, 0x0A010209u);  // stored, though routed nowhere
   EXPECT_EQ(gChannel.starts, 1);
   EXPECT_EQ(gChannel.stops, 0);
   EXPECT_EQ(client.hostAddresses.size(), routed);

@@ -306,7 +306,7 @@ TEST_F(StoTest, OnlyARoundsFlightIsStarted)
       {{1, 2, 3}, {inf, 0, 0}, 5'000, false},
       {{nan, 2, 3}, {1, 0, 0}, 5'000, false},
       {{1, 2, 1e300}, {1, 0, 0}, 5'000, true},
-      {{1, 2, 3}, {1, 0, 0}, 0, false},  // nothing left to fly
+      {{1, 2, 3}, {1, 0, 0}, 0, true},  // relayed late: still started, its flight catches up
   };
   for (const Case& c : cases) {
     OrdnanceSTO round(1, 0, c.position, c.velocity, c.lifetime);
@@ -452,6 +452,24 @@ TEST_F(StoTest, ReceivedObjectsAreRegisteredAndRemovedById)
   EXPECT_EQ(static_cast<VehicleSTO*>(stoFind(1201))->name, "UMS");
   ASSERT_NE(stoFind(1202), nullptr);
   EXPECT_EQ(stoCount(), 2u);
+}
+
+TEST_F(StoTest, ReceivedObjectWithoutIdTakesTheNextLocalId)
+{
+  ASSERT_EQ(stoRegister(new VehicleSTO(0, 1, at(0, 0, 0), {})), 0);  // local id 1
+  VehicleSTO unnumbered(0, 8, at(5, 6, 7), {});
+  Stream in;
+  in.add(unnumbered);
+  in.add(unnumbered);
+  ACTION_OBJECT* a = in.reader();
+  ASSERT_TRUE(stoReceive(in.peekType(a), a));
+  ASSERT_TRUE(stoReceive(in.peekType(a), a));
+  for (uint32_t id : {2u, 3u}) {
+    ASSERT_NE(stoFind(id), nullptr) << id;
+    EXPECT_EQ(stoFind(id)->value, 8u);
+    EXPECT_EQ(static_cast<VehicleSTO*>(stoFind(id))->name, "UMS");
+  }
+  EXPECT_EQ(stoCount(), 3u);
 }
 
 TEST_F(StoTest, DuplicateIdKeepsTheObjectInTheTable)
