@@ -200,11 +200,8 @@ int PersonaSummaries::packer(int direction, ACTION_OBJECT* action)
   if (f.packing() && count > uint32_t(kMaxPersonas))
     count = kMaxPersonas;
   f.u32(count, 7);
-  if (f.ok() && count > uint32_t(kMaxPersonas)) {
-    std::printf("[%s] persona list of %u entries refused (room for %d)\n", kService, count, kMaxPersonas);
-    action->position = -DORV_EINVAL;
-    return action->position;
-  }
+  if (!svcCountFits(f, kService, "persona list", count, kMaxPersonas))
+    return f.position();
   f.u64(handle);
   for (uint32_t i = 0; i < count && f.ok(); ++i)
     personas[i].packer(direction, action);

@@ -25,16 +25,6 @@ constexpr uint16_t kCounterMax = 999;
 using DetailMsg = dorv_network_msg<MissionDetail>;
 using ListUpdateMsg = dorv_network_msg<MissionListUpdateMsg>;
 
-// Fails the record with -22 and a log line when a received count exceeds its storage.
-bool countFits(DorvFields& f, uint32_t count, uint32_t storage, const char* what)
-{
-  if (!f.ok() || count <= storage)
-    return f.ok();
-  std::printf("[%s] %s with %u entries refused (storage %u)\n", kService, what, count, storage);
-  f.action()->position = -DORV_EINVAL;
-  return false;
-}
-
 // A briefing text: 16-bit length (at most kBriefingMax; packing cuts, unpacking refuses a longer
 // one with -22), then the bytes; unpacking terminates the text.
 void packBriefing(DorvFields& f, char (&text)[kBriefingMax + 1])
@@ -253,7 +243,7 @@ int FacilityWeaponList::packer(int direction, ACTION_OBJECT* action)
   f.objectId(facility);
   f.u16(count);
   f.u16(value8, 8);
-  if (!countFits(f, count, kMaxFacilities, "facility weapon list"))
+  if (!svcCountFits(f, kService, "facility weapon list", count, kMaxFacilities))
     return f.position();
   for (int i = 0; i < count && f.ok(); ++i) {
     packWeaponSpec(f, types[i]);
@@ -322,7 +312,7 @@ int MissionResults::packer(int direction, ACTION_OBJECT* action)
   f.u32(elapsedTime, 24);
   f.u16(kills);
   f.u16(count);
-  if (!countFits(f, count, kEntriesMax, "mission results"))
+  if (!svcCountFits(f, kService, "mission results", count, kEntriesMax))
     return f.position();
   for (int i = 0; i < count && f.ok(); ++i) {
     packWeaponSpec(f, typeHit[i]);

@@ -156,11 +156,8 @@ int playerFields(DorvFields& f, CommandedWeapons& r)
   int16_t count = int16_t(std::min<uint32_t>(r.count, kMaxFacilities));
   f.i16(count);
   if (!f.packing()) {
-    if (f.ok() && count > kMaxFacilities) {
-      clientLog("[player] commanded weapons with %d entries refused (storage %d)", count, kMaxFacilities);
-      f.action()->position = -DORV_EINVAL;
+    if (!svcCountFits(f, kService, "commanded weapons", count > 0 ? uint32_t(count) : 0, kMaxFacilities))
       return f.position();
-    }
     r.count = count > 0 ? uint32_t(count) : 0;
   }
   for (uint32_t i = 0; i < r.count && i < uint32_t(kMaxFacilities) && f.ok(); ++i)

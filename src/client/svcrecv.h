@@ -8,11 +8,23 @@
 
 #include "dorv/dorv.h"
 #include "dorv/fields.h"
+#include "dorv/fields.h"
 
 // The log line of a message that could not be unpacked.
 inline void svcDropLine(const char* service, const char* what, int connection, int result)
 {
   std::printf("[%s] %s on connection %d could not be unpacked (%d), dropped\n", service, what, connection, result);
+}
+
+// A received count that exceeds its storage fails the record with -22 and a log line; true while
+// the count fits and the record is still whole.
+inline bool svcCountFits(DorvFields& f, const char* service, const char* what, uint32_t count, uint32_t storage)
+{
+  if (!f.ok() || count <= storage)
+    return f.ok();
+  std::printf("[%s] %s with %u entries refused (storage %u)\n", service, what, count, storage);
+  f.action()->position = -DORV_EINVAL;
+  return false;
 }
 
 // Send callback of a record that packs itself; a null record fails with -22.
