@@ -29,26 +29,36 @@ function(qx3_module)
   endif()
 endfunction()
 
-# One test executable per module, linking only what it needs. Tests are listed at ctest time.
-#   qx3_test(NAME app_tests DEPS app)
+# One test executable per module, linking only what it needs. Each executable runs as one CTest
+# test (or SHARDS tests, each running its share of the cases through GoogleTest's sharding), so a
+# sanitized process starts once per executable rather than once per case.
+#   qx3_test(NAME app_tests DEPS app [SHARDS 2] [PROPERTIES RUN_SERIAL TRUE])
 function(qx3_test)
-  cmake_parse_arguments(T "" "NAME" "DEPS;SOURCES;ENV;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;SHARDS" "DEPS;SOURCES;ENV;PROPERTIES" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(APPEND _src ${T_SOURCES})
   add_executable(${T_NAME} ${_src})
   target_compile_options(${T_NAME} PRIVATE ${QX3_WARNINGS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main)
-  # The test environment is set by running each test through "cmake -E env": a list given to
-  # gtest_discover_tests' PROPERTIES ENVIRONMENT loses its separators on the way (CMake 3.25),
-  # so only its first variable would reach the test.
-  set_target_properties(${T_NAME} PROPERTIES
-    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${QX3_TEST_ENV};${T_ENV}")
-  if(T_PROPERTIES)
-    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES ${T_PROPERTIES})
-  else()
-    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
   endif()
+  math(EXPR _last "${T_SHARDS} - 1")
+  foreach(_i RANGE ${_last})
+    if(T_SHARDS EQUAL 1)
+      set(_test ${T_NAME})
+      set(_shard_env "")
+    else()
+      set(_test ${T_NAME}.${_i})
+      set(_shard_env "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${_i}")
+    endif()
+    add_test(NAME ${_test} COMMAND ${T_NAME} --gtest_brief=1
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set(_env ${QX3_TEST_ENV} ${T_ENV} ${_shard_env})
+    set_tests_properties(${_test} PROPERTIES ENVIRONMENT "${_env}")
+    if(T_PROPERTIES)
+      set_tests_properties(${_test} PROPERTIES ${T_PROPERTIES})
+    endif()
+  endforeach()
 endfunction()
