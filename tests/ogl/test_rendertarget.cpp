@@ -1,4 +1,5 @@
 // The render target and the post-render filter with the project's filter programs.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@ namespace {
 
 std::string demoData()
 {
-  return (std::filesystem::path(__FILE__).parent_path() / "../../data/demo/Data/").lexically_normal().string();
+  // The source folder comes from the test environment: __FILE__ is relative to the build folder.
+  const char* src = std::getenv("QX3_SOURCE_DIR");
+  return (std::filesystem::path(src ? src : ".") / "data/demo/Data/").lexically_normal().string();
 }
 
 class RenderTarget : public GLTest {
