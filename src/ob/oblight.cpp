@@ -57,7 +57,9 @@ int obLightInit()
   if (!slots) slots = static_cast<LightSlot*>(memAlloc(kCapacity * int(sizeof(LightSlot))));
   if (!slots) return 0;
   memset(slots, 0, sizeof(LightSlot) * kCapacity);
-  return obLensFlareInit();
+  // Missing flare bitmaps cost the flares only (logged by the flare start-up), not the start-up.
+  obLensFlareInit();
+  return 1;
 }
 
 void obLightFree()

@@ -3,6 +3,7 @@
 // OBJECT trees that share the model's vertex data.
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 namespace {
 
 std::map<std::string, PoolModel*> models;
+// Models replaced by a later registration of their name, kept for their instances.
+std::vector<PoolModel*> replaced;
 int collidableLods = 0;
 
 bool isGeometry(const OBJECT* r) { return r->flags < OBJECT_DOF; }
@@ -349,6 +352,8 @@ int obMgrLoadModel(const char* path, int loadNow)
       return 0;
     }
     // The replaced model stays alive: instances of it may still point at its data.
+    auto it = models.find(model->name);
+    if (it != models.end()) replaced.push_back(it->second);
     models[model->name] = model;
   } else if (!models.count(model->name)) {
     models[model->name] = model;
@@ -395,4 +400,16 @@ int obMgrInstanceCount(const char* name)
   return it == models.end() ? -1 : int(it->second->instances.size());
 }
 
-void obMgrReset() { models.clear(); }
+void obMgrReset()
+{
+  std::set<PoolModel*> distinct(replaced.begin(), replaced.end());
+  replaced.clear();
+  for (auto& entry : models) distinct.insert(entry.second);
+  for (PoolModel* model : distinct) {
+    for (ModelInstance* instance : model->instances) instance->model = nullptr;
+    obMgrFreeNodes(model->root);
+    freeBuffers(model);
+    delete model;
+  }
+  models.clear();
+}

@@ -273,12 +273,7 @@ TEST(Models, HostileCompiledModelsAreRefused)
   obStoreInit();
   obMgrSetGpuBuffers(0);
   qx3test::DataDir data;
-  MdlNode mesh;
-  mesh.name = "tri";
-  mesh.vertices = {{0, 0, 0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {1, 0, 0, 0, 0, 1, 0xFFFFFFFF, 1, 0},
-                   {0, 1, 0, 0, 0, 1, 0xFFFFFFFF, 0, 1}};
-  mesh.indices = {0, 1, 2};
-  mesh.text = "lod1";
+  MdlNode mesh = MdlTriangle("tri", "lod1");
   MdlNode root;
   root.name = "m";
   root.flags = OBJECT_GROUP;

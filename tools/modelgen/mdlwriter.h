@@ -26,6 +26,19 @@ struct MdlNode {
   std::vector<MdlNode> children;  // written as first child and its siblings
 };
 
+// A one-triangle mesh node (white, facing +z).
+inline MdlNode MdlTriangle(const std::string& name, const std::string& text = "", const std::string& material = "")
+{
+  MdlNode n;
+  n.name = name;
+  n.text = text;
+  n.material = material;
+  n.vertices = {{0, 0, 0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {1, 0, 0, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                {0, 1, 0, 0, 0, 1, 0xFFFFFFFF, 0, 1}};
+  n.indices = {0, 1, 2};
+  return n;
+}
+
 class MdlWriter {
 public:
   std::vector<uint8_t> bytes;

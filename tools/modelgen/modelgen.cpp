@@ -4,6 +4,7 @@
 //   models/debris2.flt      a small grey box
 //   flare1..6.bmp           the lens-flare bitmaps (32 x 32 radial glows)
 // Usage: modelgen [data folder]
+//        modelgen --seeds <corpus folder>   writes seed inputs of the model readers' fuzz targets
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "modelgen/fltwriter.h"
+#include "modelgen/mdlwriter.h"
 #include "support/texfixture.h"
 
 using namespace modelgen;
@@ -54,8 +56,72 @@ std::string flare(int n)
 
 }  // namespace
 
+// Seeds: a flat model, a model with a level of detail, a joint, comments and subfaces, and a
+// compiled model with a group and two meshes.
+bool seeds(const std::filesystem::path& corpus)
+{
+  bool ok = true;
+  std::vector<FltQuad> quads(2);
+  const double a[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  const double b[4][3] = {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  memcpy(quads[0].corners, a, sizeof a);
+  memcpy(quads[1].corners, b, sizeof b);
+  quads[0].name = "one";
+  quads[1].name = "two";
+  quads[1].material = 0;
+  quads[1].comment = "popup=hello\r\nnofiltering";
+  ok &= writeModel(corpus / "fuzz_ob_flt", "quads.flt", FltQuadModel("fuzz", "", {{"seedmat", 0.6f}}, {}, quads));
+
+  FltWriter w;
+  w.Header(1500);
+  w.ColourPalette({0xFF0000, 0x00FF00});
+  std::vector<FltVertex> vs(5);
+  vs[1].x = vs[2].x = 1;
+  vs[2].y = vs[3].y = 1;
+  vs[4].opcode = 68;
+  vs[4].z = 2;
+  auto at = w.VertexPalette(vs);
+  w.Group("fuzz");
+  w.Push();
+  w.Lod("lod1", 100, 0);
+  w.Push();
+  const double origin[3] = {0, 0, 0}, xPoint[3] = {1, 0, 0}, xyPoint[3] = {0, 1, 0};
+  double axes[9][4] = {};
+  axes[5][0] = -30;
+  axes[5][1] = 30;
+  w.Dof("turret", origin, xPoint, xyPoint, axes);
+  w.Comment("turret\n-30,0,30");
+  w.Push();
+  w.Object("barrel", 0, 2);
+  FltFace f;
+  f.drawType = 1;
+  f.colourName = 1;
+  f.transparency = 1000;
+  w.Polygon(f, {at[0], at[1], at[2], at[3]});
+  w.PushSubface();
+  FltFace line;
+  line.drawType = 3;
+  w.Polygon(line, {at[0], at[4]});
+  w.PopSubface();
+  w.Pop();
+  w.Pop();
+  w.Pop();
+  ok &= writeModel(corpus / "fuzz_ob_flt", "lod_dof.flt", w);
+
+  MdlNode mesh = MdlTriangle("tri", "lod1\r\ncollideobject", "seedmat");
+  MdlNode root;
+  root.name = "fuzz";
+  root.flags = 0x80000000u;
+  root.children = {mesh, mesh};
+  MdlWriter m;
+  m.File({"seedmat"}, root);
+  ok &= write(corpus / "fuzz_ob_mdl", "group.mdl", std::string(m.bytes.begin(), m.bytes.end()));
+  return ok;
+}
+
 int main(int argc, char** argv)
 {
+  if (argc > 2 && std::string(argv[1]) == "--seeds") return seeds(argv[2]) ? 0 : 1;
   std::filesystem::path root = argc > 1 ? argv[1] : "data/demo/Data";
   bool ok = true;
 
