@@ -211,10 +211,7 @@ struct In {
 
 class MdlReader {
 public:
-  MdlReader(PoolModel* model, const std::vector<uint8_t>& data, const char* file)
-      : model_(model), in_{data.data(), data.size()}, file_(file)
-  {
-  }
+  MdlReader(PoolModel* model, const std::vector<uint8_t>& data) : model_(model), in_{data.data(), data.size()} {}
   bool read(int handle);
   const std::string& error() const { return error_; }
 
@@ -230,7 +227,6 @@ private:
 
   PoolModel* model_;
   In in_;
-  const char* file_;
   size_t pos_ = 0;
   std::vector<uint32_t> bufferVertices_, bufferIndices_;
   std::string error_;
@@ -553,7 +549,7 @@ bool obMgrReadMdl(PoolModel* model, const char* fileName)
   std::vector<uint8_t> data(length > 0 ? size_t(length) : 0);
   fileSeek(h, 0, SEEK_SET);
   bool ok = length > 0 && fileRead(h, data.data(), length) == length;
-  MdlReader reader(model, data, fileName);
+  MdlReader reader(model, data);
   if (ok) ok = reader.read(h);
   fileClose(h);
   if (!ok) OBLOG("mdl: %s refused: %s\n", fileName, length > 0 ? reader.error().c_str() : "empty file");
