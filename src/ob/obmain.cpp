@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <set>
+#include <vector>
 
 #include "app/cfg.h"
 #include "app/sys.h"
@@ -18,6 +19,9 @@ namespace {
 
 // The free queue (FIFO), the live set, the allocated capacity and the object count.
 std::deque<OBJECT*> freeQueue;
+// Every block of records: never returned to the system; the list itself is never destroyed, so
+// the blocks stay reachable to the end of the process.
+std::vector<OBJECT*>& blocks = *new std::vector<OBJECT*>;
 std::set<const void*> liveSet;
 int capacity = 0;
 int objectCount = 0;
@@ -288,6 +292,7 @@ void obGrowPool(int n)
 {
   if (n <= 0) return;
   auto* block = static_cast<OBJECT*>(memAlloc(int(size_t(n) * sizeof(OBJECT))));
+  blocks.push_back(block);
   for (int i = 0; i < n; i++) freeQueue.push_back(block + i);
   capacity += n;
 }

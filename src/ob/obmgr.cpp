@@ -15,9 +15,10 @@
 
 namespace {
 
-std::map<std::string, PoolModel*> models;
-// Models replaced by a later registration of their name, kept for their instances.
-std::vector<PoolModel*> replaced;
+// The model map and the models replaced by a later registration of their name (kept for their
+// instances) live to the end of the process: neither is ever destroyed.
+std::map<std::string, PoolModel*>& models = *new std::map<std::string, PoolModel*>;
+std::vector<PoolModel*>& replaced = *new std::vector<PoolModel*>;
 int collidableLods = 0;
 
 bool isGeometry(const OBJECT* r) { return r->flags < OBJECT_DOF; }
