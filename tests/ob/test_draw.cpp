@@ -16,6 +16,12 @@ using namespace modelgen;
 namespace {
 
 std::vector<std::string> events;
+
+// A 2 x 2 24-bit BMP.
+const unsigned char kStripe[] = {
+    'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,
+    0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
 piMATRIX cockpitProjection;
 
 void record(const char* what) { events.push_back(what); }
@@ -157,6 +163,38 @@ TEST_F(DrawPasses, ALoadedModelInFrontOfTheCameraIsDrawn)
   EXPECT_EQ(corner, before);
   obMgrFreeInstance(root);
   obMgrReset();
+}
+
+TEST_F(DrawPasses, TexturePaletteEntriesPast64AreIgnored)
+{
+  qx3test::DataDir data;
+  data.write("tex/stripe.bmp", std::string(reinterpret_cast<const char*>(kStripe), sizeof kStripe));
+  FltWriter w;
+  w.Header();
+  for (int i = 0; i < 70; i++) w.TexturePalette("stripe.bmp", i);
+  std::vector<FltVertex> vs(3);
+  vs[1].x = 1;
+  vs[2].y = 1;
+  auto at = w.VertexPalette(vs);
+  w.Group("many");
+  w.Push();
+  w.Object("o");
+  FltFace f;
+  f.texturePattern = 66;  // past the 64 held entries: no texture
+  w.Polygon(f, {at[0], at[1], at[2]});
+  w.Object("p");
+  f.texturePattern = 3;
+  w.Polygon(f, {at[0], at[1], at[2]});
+  w.Pop();
+  data.write("tex/many.flt", std::string(w.bytes.begin(), w.bytes.end()));
+  OBJECT* root = fltLoadModel("tex\\many.flt", 1, 1);
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(root->child, nullptr);
+  EXPECT_EQ(root->child->texture, -1);
+  ASSERT_NE(root->child->sibling, nullptr);
+  EXPECT_GE(root->child->sibling->texture, 0);
+  EXPECT_STREQ(root->child->sibling->textureName, "stripe");
+  obFreeTreeNodes(root);
 }
 
 }  // namespace

@@ -26,13 +26,17 @@ std::string bytesOf(const FltWriter& w) { return std::string(w.bytes.begin(), w.
 // material, merged into one record).
 FltWriter boxModel()
 {
-  std::vector<FltQuad> quads(3);
+  std::vector<FltQuad> quads(5);
   const double front[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
   const double back1[4][3] = {{0, 0, 1}, {0, 1, 1}, {1, 1, 1}, {1, 0, 1}};
   const double back2[4][3] = {{0, 0, 2}, {0, 1, 2}, {1, 1, 2}, {1, 0, 2}};
   memcpy(quads[0].corners, front, sizeof front);
   memcpy(quads[1].corners, back1, sizeof back1);
   memcpy(quads[2].corners, back2, sizeof back2);
+  const double side1[4][3] = {{0, 0, 3}, {0, 1, 3}, {0, 1, 4}, {0, 0, 4}};
+  const double side2[4][3] = {{1, 0, 3}, {1, 0, 4}, {1, 1, 4}, {1, 1, 3}};
+  memcpy(quads[3].corners, side1, sizeof side1);
+  memcpy(quads[4].corners, side2, sizeof side2);
   quads[0].name = "front";
   quads[1].name = quads[2].name = "back";
   for (FltQuad& q : quads) q.material = 0;
@@ -42,6 +46,8 @@ FltWriter boxModel()
   w.ColourPalette({0x3366CC});
   const float grey[3] = {0.5f, 0.5f, 0.5f};
   w.Material(0, "boxmat", grey);
+  const float red[3] = {0.8f, 0.1f, 0.1f};
+  w.Material(1, "sidemat", red);
   std::vector<FltVertex> vs;
   for (const FltQuad& q : quads)
     for (int k = 0; k < 4; k++) {
@@ -64,6 +70,18 @@ FltWriter boxModel()
   w.Push();
   for (int q = 1; q < 3; q++) {
     w.Face(f);
+    w.Push();
+    w.VertexList({at[4 * q], at[4 * q + 1], at[4 * q + 2], at[4 * q + 3]});
+    w.Pop();
+  }
+  w.Pop();
+  // Two faces of different materials: they stay apart on one LOD chain.
+  w.Object("side");
+  w.Push();
+  for (int q = 3; q < 5; q++) {
+    FltFace g = f;
+    g.material = int16_t(q - 3);
+    w.Face(g);
     w.Push();
     w.VertexList({at[4 * q], at[4 * q + 1], at[4 * q + 2], at[4 * q + 3]});
     w.Pop();
@@ -133,6 +151,12 @@ TEST(Models, AnOpenFlightModelIsCompiledAndInstantiated)
   EXPECT_EQ(back->faceCount, 4);  // two faces of one object merged
   EXPECT_EQ(back->lodNext, nullptr);
   EXPECT_TRUE(back->flags & OBJECT_TRIANGLELIST);
+  OBJECT* side = back->sibling;
+  ASSERT_NE(side, nullptr);
+  ASSERT_NE(side->lodNext, nullptr);
+  EXPECT_TRUE(side->lodNext->flags & OBJECT_ATTACHED);
+  EXPECT_STRNE(side->materialName, side->lodNext->materialName);
+  EXPECT_EQ(obFindObject("side"), side);  // never the attached alternative
 
   // The source read directly equals the compiled model.
   OBJECT* direct = fltLoadModel("models\\box.flt", 1.0f, 1);

@@ -64,6 +64,7 @@ TEST(ObjectStore, KindCheckAcceptsOneKindWithOtherBits)
   EXPECT_EQ(dof->flags, 0u);
   obFreeObject(dof);
   // The fatal stop prints "Unexpected object flags" and ends the process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(obAllocObjectOfKind(0x60000000), "");
 }
 
