@@ -2,6 +2,7 @@
 #include "rn/rn.h"
 
 #include "app/gameloop.h"
+#include "ob/ob.h"
 
 int rnOnline = 0;
 int rnLoadingScreenShown = 0;
@@ -12,9 +13,15 @@ int rnConnectParams() {
   return 1;
 }
 
-// Until the renderer's start-up exists, the frame loop's own load-time step is the whole start-up
-// (the real rnmainInit runs it after the world is loaded); a non-zero result is a failure.
-int rnmainInit() { return gameloopInit() == 0 ? 1 : 0; }
+// Until the renderer's start-up exists, the object start-up, the material file, the camera reset
+// and the frame loop's own load-time step are the whole start-up; non-zero on success.
+int rnmainInit()
+{
+  if (!obmainInit()) return 0;
+  obLoadMaterials();
+  rnCameraReset();
+  return gameloopInit() == 0 ? 1 : 0;
+}
 
 // The first frame hands the loop to the frame callback and restarts the frame-rate count.
 int rnFirstFrame() {
