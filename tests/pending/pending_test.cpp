@@ -13,7 +13,6 @@
 #include "app/sys.h"
 #include "fp/fp.h"
 #include "fx/fx.h"
-#include "imap/src/imap.h"
 #include "kaui/src/MessageHandler.h"
 #include "kaui/src/ScriptObject.h"
 #include "kaui/src/View.h"
@@ -84,7 +83,6 @@ TEST(PendingTest, EveryDeclaredNameIsDefined) {
     << &uiChatReceiveMessage << &uiChatSetChannel << &uiChatClearChannel << &uiChatStratNews
     << &uiSquadRequestDone << &jsClient::SetWeaponList << &jsClient::UpdateCurrentMission
     << &jsClient::SetInstanceResult << &jsClient::SetCurrentMissionLeader;
-  l << &imapSetKeyInput << &imapSetMouseInput << &imapProcessEvents;
   // Strategic map, sky, tutorial.
   l << &AWSRequest::packPayload << &AWSBlock::unpack << &awsGetState << &awsApplyRow
     << &awsRequestAnswered << &uiMapSetPlayerIconState;
