@@ -330,7 +330,8 @@ StoredKeymap* stored(int category, int position)
         return nullptr;
     if (position < 0)
         return &categories[category].keymaps;
-    if (!typeAt(vehicleTypes(), category, position))
+    const std::vector<Qx3InputVehicleType> types = vehicleTypes();
+    if (!typeAt(types, category, position))
         return nullptr;
     return &categories[category].vehicles[position];
 }
@@ -339,7 +340,8 @@ std::string userFileOf(int category, int position)
 {
     if (position < 0)
         return categoryUserFile(category);
-    const Qx3InputVehicleType* t = typeAt(vehicleTypes(), category, position);
+    const std::vector<Qx3InputVehicleType> types = vehicleTypes();
+    const Qx3InputVehicleType* t = typeAt(types, category, position);
     return t && safeFileBase(t->id) ? vehicleFile(qx3UserFolder(), t->id, ".cfml") : "";
 }
 

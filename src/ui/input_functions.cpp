@@ -383,7 +383,7 @@ std::string keyEnglishName(int key)
     return name.empty() ? kKeyNames[key - 1] : name;
 }
 
-int joystickOf(uint32_t code) { return int((code >> 24) & 0x0f) + 1; }
+int joystickOf(uint32_t code) { return int((code >> 24) & 0x0f); }
 
 }  // namespace
 
