@@ -61,6 +61,8 @@ std::unique_ptr<Qx3Calibration> globalCalibration;
 Qx3VehicleTypeSource vehicleSource = nullptr;
 bool inputStarted = false;
 
+Qx3Calibration readCalibrationHandle(int handle);
+
 imapKeymap* ensure(std::unique_ptr<imapKeymap, void (*)(imapKeymap*)>& slot)
 {
     if (!slot)
@@ -450,7 +452,12 @@ int qx3KeymapInit(int)
             readKeymap(ensure(v.defaults), vehicleFile("cfml", t->id, ".cfml"), false);
         }
     }
-    global() = qx3ReadCalibration((std::string(qx3UserFolder()) + "\\global.calib").c_str());
+    // The player's global calibration; before there is one, the game data's starting values.
+    const std::string globalFile = std::string(qx3UserFolder()) + "\\global.calib";
+    if (filePrefsExists(globalFile.c_str()))
+        global() = qx3ReadCalibration(globalFile.c_str());
+    else
+        global() = readCalibrationHandle(fileOpen("cfml/global.calib"));
     return 0;
 }
 
@@ -815,9 +822,9 @@ Qx3Calibration qx3ParseCalibration(const std::string& text)
     return c;
 }
 
-Qx3Calibration qx3ReadCalibration(const char* name)
+namespace {
+Qx3Calibration readCalibrationHandle(int handle)
 {
-    int handle = fileOpenPrefs(name);
     if (handle < 0)
         return Qx3Calibration{};
     std::string text;
@@ -828,6 +835,9 @@ Qx3Calibration qx3ReadCalibration(const char* name)
     fileClose(handle);
     return qx3ParseCalibration(text);
 }
+}  // namespace
+
+Qx3Calibration qx3ReadCalibration(const char* name) { return readCalibrationHandle(fileOpenPrefs(name)); }
 
 std::string qx3FormatCalibration(const Qx3Calibration& c)
 {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <set>
 
 #include "app/file.h"
 #include "app/input.h"
@@ -239,6 +240,60 @@ TEST(DeveloperKeys, ElevenStepsThroughTheHours)
     qx3DeveloperKeys(keys, true, true);  // online: nothing
     clockGetSecondOfDay(&second);
     EXPECT_EQ(0u, second);
+}
+
+}  // namespace
+
+namespace {
+
+// Every demo control set resolves every function and control it names.
+TEST(DemoData, ControlSetsResolve)
+{
+    const std::string root = qx3test::demoDataRoot();
+    const std::string oldPrefix = fileGetDataPrefix();
+    fileSetDataPrefix(root.c_str());
+    imapInit();
+    qx3InputInit();
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "cfml")) {
+        if (entry.path().extension() != ".cfml")
+            continue;
+        ++files;
+        std::ifstream in(entry.path());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t controls = 0;
+        for (size_t at = 0; (at = text.find("<control ", at)) != std::string::npos; ++at)
+            ++controls;
+        int handle = fileOpen(("cfml/" + entry.path().filename().string()).c_str());
+        ASSERT_GE(handle, 0) << entry.path();
+        imapKeymap* map = imapKeymapCreate();
+        imapKeymapRead(map, &handle);
+        fileClose(handle);
+        std::set<uint32_t> functions;
+        for (int i = 0; i < imapKeymapCount(map); ++i) {
+            uint32_t f = 0;
+            imapBinding b;
+            imapKeymapGetEntry(map, i, &f, nullptr, &b);
+            functions.insert(f);
+            for (int k = 0; k < imapBindingKeyCount(b); ++k)
+                EXPECT_NE(0u, b.keymapType == IMAP_TYPE_AXIS ? b.axis.code : b.keys[k]) << entry.path() << " " << f;
+        }
+        EXPECT_EQ(controls, functions.size()) << entry.path();
+        imapKeymapFree(map);
+    }
+    EXPECT_EQ(10, files);
+    qx3LoadPresets();
+    for (int c = 0; c < QX3_FUNC_NUM_CATEGORIES; ++c)
+        EXPECT_GE(qx3KeymapSelectedPreset(c), 0) << c;
+    int handle = fileOpen("cfml/global.calib");
+    ASSERT_GE(handle, 0);
+    fileClose(handle);
+    EXPECT_TRUE(uiChatLoadBadWordFile("languages/english/badwords.xml"));
+    uiChatFilterRestartMask();
+    EXPECT_STREQ(L"%*$&ed heckle ^!@#", uiChatFilter(L"Darned heckle heck"));
+    uiChatClearBadWords();
+    qx3InputShutdown();
+    fileSetDataPrefix(oldPrefix.c_str());
 }
 
 }  // namespace
