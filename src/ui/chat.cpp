@@ -14,6 +14,7 @@
 #include "dorv/dorv.h"
 #include "dorv/names.h"
 #include "lua/lua.h"
+#include "rn/rn.h"
 #include "ui/dot.h"
 
 namespace {
@@ -48,6 +49,8 @@ uint32_t clientNow() { return dorvClockSeconds(); }
 void clientOpenedWithEnter(bool enter) { GameClient::Instance()->SetChatFlag(enter ? 1 : 0); }
 
 bool keyFocus() { return uiHasKeyFocus(); }
+int clientSend(uint8_t mask, const char* utf8) { return GameClient::Instance()->SendChatText(mask, utf8); }
+bool clientOnline() { return rnOnline != 0; }
 bool inGame() { return uiIsGameInputEnabled(); }
 
 ChatClientHooks defaultHooks()
@@ -60,6 +63,8 @@ ChatClientHooks defaultHooks()
     h.inGame = inGame;
     h.viewHasFocus = keyFocus;
     h.runScript = uiRunScript;
+    h.sendText = clientSend;
+    h.online = clientOnline;
     return h;
 }
 
@@ -98,6 +103,8 @@ void uiChatSetClientHooks(const ChatClientHooks& h)
     if (!hooks.inGame) hooks.inGame = d.inGame;
     if (!hooks.viewHasFocus) hooks.viewHasFocus = d.viewHasFocus;
     if (!hooks.runScript) hooks.runScript = d.runScript;
+    if (!hooks.sendText) hooks.sendText = d.sendText;
+    if (!hooks.online) hooks.online = d.online;
 }
 
 const ChatClientHooks& uiChatClientHooks() { return hooks; }
@@ -442,6 +449,27 @@ void uiChatMessageTo(const wchar_t* name)
         return;
     uiChatKey(71);
     window->SetInputText(std::wstring(L".m ") + (name ? name : L"") + L" ");
+}
+
+void uiChatSendLine(const wchar_t* text)
+{
+    if (!text || !*text)
+        return;
+    std::string utf8 = uiWideToUtf8(text);
+    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_CHAT, utf8.c_str());
+    if (uiIsDotCommand(text)) {
+        int result = uiDotCmdDispatch(text);
+        if (result <= 0)
+            return;
+        if (result == 2 && hooks.online && hooks.online())
+            utf8 = uiWideToUtf8(uiDotCmdRewritten());
+    }
+    uint8_t mask = 0;
+    for (int i = 0; i < kChatChannels; ++i)
+        if (channels[i].transmit)
+            mask |= uint8_t(1u << i);
+    if (hooks.sendText)
+        hooks.sendText(mask, utf8.c_str());
 }
 
 int uiChatHeightHandler(int value, uint32_t, const imapHandlerInfo*)

@@ -73,6 +73,9 @@ struct ChatClientHooks {
     bool (*viewHasFocus)() = nullptr;
     // Runs a script with the game object (or client object) as scope.
     void (*runScript)(const char* script) = nullptr;
+    // Sends a chat line (UTF-8) on the channels of a mask (bit i: slot i).
+    int (*sendText)(uint8_t mask, const char* utf8) = nullptr;
+    bool (*online)() = nullptr;
 };
 void uiChatSetClientHooks(const ChatClientHooks& hooks);
 const ChatClientHooks& uiChatClientHooks();
@@ -115,6 +118,10 @@ void uiChatActivate();
 // The chat keys of the input feed (game key codes: escape 1, F1..F6 2..7, enter 71); 0.
 int uiChatKey(int key);
 void uiChatMessageTo(const wchar_t* name);
+// Sends what the player typed: a dot command goes to the dispatcher (a result of 0 or less sends
+// nothing; 2 while online sends the rewritten text); everything else goes to the chat host on
+// every slot that transmits. An empty text sends nothing.
+void uiChatSendLine(const wchar_t* text);
 // The handler of the chat-height control function (776).
 int uiChatHeightHandler(int value, uint32_t function, const imapHandlerInfo* info);
 

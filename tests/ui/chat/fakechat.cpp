@@ -8,6 +8,8 @@ uint64_t self = 0;
 uint64_t leader = 0;
 bool inGame = true;
 bool focus = false;
+bool online = true;
+std::vector<std::pair<int, std::string>> sentLines;
 
 const wchar_t* localize(const char* key)
 {
@@ -29,6 +31,11 @@ void installClient()
     h.inGame = [] { return inGame; };
     h.viewHasFocus = [] { return focus; };
     h.runScript = [](const char* s) { scripts.push_back(s); };
+    h.sendText = [](uint8_t mask, const char* text) {
+        sentLines.push_back({mask, text});
+        return 1;
+    };
+    h.online = [] { return online; };
     uiChatSetClientHooks(h);
     uiChatSetLocalizer(localize);
 }

@@ -56,6 +56,8 @@ extern uint64_t self;
 extern uint64_t leader;
 extern bool inGame;
 extern bool focus;
+extern bool online;
+extern std::vector<std::pair<int, std::string>> sentLines;
 void installClient();
 
 }  // namespace chattest

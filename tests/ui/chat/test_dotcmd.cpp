@@ -239,6 +239,26 @@ TEST_F(DotTest, WhoRewriteByAlias)
     EXPECT_EQ(254u, std::wcslen(uiDotCmdRewritten()));
 }
 
+TEST_F(DotTest, SendingALine)
+{
+    sentLines.clear();
+    uiChatChannel(0)->transmit = true;
+    uiChatChannel(3)->transmit = true;
+    uiChatSendLine(L"hello \x263a");
+    uiChatSendLine(L"");
+    uiChatSendLine(L"/disband");  // asks first, sends nothing
+    uiChatSendLine(L"/time");     // shown here and sent
+    uiDotCmdSetAlias(L"who", L"wer", nullptr);
+    uiChatSendLine(L".wer ann");
+    online = false;
+    uiChatSendLine(L".wer bob");
+    online = true;
+    uiChatSendLine(L"..not a command");
+    EXPECT_EQ((std::vector<std::pair<int, std::string>>{
+                  {9, "hello \xe2\x98\xba"}, {9, "/time"}, {9, "/who ann"}, {9, ".wer bob"}, {9, "..not a command"}}),
+              sentLines);
+}
+
 TEST_F(DotTest, Completion)
 {
     EXPECT_STREQ(L".promote ", uiDotCmdComplete(L".pro", false));
