@@ -24,6 +24,7 @@
 #include "app/xmlloader.h"
 #include "lua/lua.h"
 #include "rn/rn.h"
+#include "ui/chat.h"
 #include "ui/dot.h"
 #include "ui/input.h"
 #include "ui/ui.h"
@@ -59,7 +60,6 @@ struct Category {
 Category categories[QX3_FUNC_NUM_CATEGORIES];
 std::unique_ptr<Qx3Calibration> globalCalibration;
 Qx3VehicleTypeSource vehicleSource = nullptr;
-bool inputStarted = false;
 
 Qx3Calibration readCalibrationHandle(int handle);
 
@@ -422,13 +422,13 @@ void qx3InputInit()
     imapSetFunctionHandler(IMAP_MOM_TAKE_SCREEN_SHOT, onScreenshot);
     imapSetFunctionHandler(IMAP_MOM_SHOW_GUI_CURSOR, onGuiCursor);
     imapSetFunctionHandler(IMAP_CONTINUE_TUTORIAL, onContinueTutorial);
-    inputStarted = true;
+    // Until the vehicle set-up binds it with the other controls, the chat height stays bound.
+    imapSetFunctionHandler(IMAP_MOM_TOGGLE_CHATHEIGHT, uiChatHeightHandler);
 }
 
 void qx3InputShutdown()
 {
     imapShutdown();
-    inputStarted = false;
 }
 
 int qx3KeymapInit(int)
@@ -957,6 +957,8 @@ int uiInputInit()
 {
     qx3InputInit();
     uiDotCmdInit();
+    // The general and view bindings hold from the start; a vehicle's come when it is entered.
+    qx3LoadVehicleKeymaps(-1);
     return 0;
 }
 
