@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -336,8 +337,11 @@ void uiChatReceiveMessage(const Chat::HostMessage& message)
     icons[2] = int(message.colour) - 1;
 
     // The text is bounded by the record; it is filtered, never used as a format.
-    char text[Chat::kTextBuffer];
-    std::snprintf(text, sizeof text, "%s", message.text);
+    // The record's text, up to its terminator or the end of its buffer.
+    char text[Chat::kTextBuffer + 1];
+    const size_t n = strnlen(message.text, sizeof message.text);
+    std::memcpy(text, message.text, n);
+    text[n] = 0;
     std::wstring wide = fromUtf8(text);
     std::wstring filtered = uiChatFilter(wide.c_str());
 

@@ -1,6 +1,7 @@
 // Game messages and strategic news: localised host texts with their arguments, joined when they
 // arrive in parts, shown with the icons, colour and prefix of their kind.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/gameloop.h"
@@ -176,8 +177,10 @@ void uiChatStratNews(const Chat::GCIMessage& message, bool quiet)
         {10, 246, 24, "ground", false},     {11, 247, 24, "armor", false},     {12, 248, 24, "air", false},
         {13, 249, 24, "sea", false},        {16, 519, 21, "withdrawn", false},
     };
-    char text[Chat::GCIMessage::kTextBytes + 1];
-    std::snprintf(text, sizeof text, "%s", message.text);
+    char text[Chat::GCIMessage::kTextBytes + 2];
+    const size_t n = strnlen(message.text, sizeof message.text);
+    std::memcpy(text, message.text, n);
+    text[n] = 0;
     const std::wstring wide = uiUtf8ToWide(text);
     const News* news = nullptr;
     for (const News& n : kNews)

@@ -151,3 +151,21 @@ TEST_F(ChatTest, ChatKeys)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChatTest, UnterminatedRecordTextStopsAtItsBuffer)
+{
+    window.Open();
+    Chat::HostMessage m;
+    std::memset(m.text, 'a', sizeof m.text);
+    uiChatReceiveMessage(m);
+    EXPECT_EQ(sizeof m.text, window.rows.back().text.size());
+    Chat::GCIMessage news;
+    news.type = 1;
+    std::memset(news.text, 'b', sizeof news.text);
+    uiChatStratNews(news, false);
+    EXPECT_EQ(2u, window.rows.size());
+}
+
+}  // namespace
