@@ -114,7 +114,7 @@ void uiChatSetLocalizer(ChatLocalizer l) { localizer = l; }
 
 const wchar_t* uiChatLocalize(const char* key)
 {
-    const wchar_t* text = localizer ? localizer(key ? key : "") : uiChatLocalize(key);
+    const wchar_t* text = localizer ? localizer(key ? key : "") : uiLocalize(key ? key : "");
     return text ? text : L"";
 }
 

@@ -169,3 +169,18 @@ TEST_F(ChatTest, UnterminatedRecordTextStopsAtItsBuffer)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChatTest, TheInterfaceStringTableByDefault)
+{
+    uiChatSetLocalizer(nullptr);
+    window.Open();
+    uiChatPrintLoc(0, 258);
+    EXPECT_FALSE(window.rows.back().text.empty());
+    uiChatShowGameMessage(3, 2, 5, L"a", nullptr);
+    EXPECT_FALSE(window.rows.back().text.empty());
+    installClient();
+}
+
+}  // namespace
