@@ -39,8 +39,6 @@ const kaui::FileOps uiPrefsFileOps = {prefsOpenRead, prefsOpenWrite, prefsRead, 
 void uiRunScript(const char* text) {}
 int uiSetFont(int pointSize, const char* file) { return 0; }
 void uiLoadLocalization(const char* language) {}
-void uiDotCmdLocalize() {}
-void uiChatLoadBadWords() {}
 void uiSetTooltipsEnabled(bool on) {}
 void uiSetCursorVisible(int visible) {}
 
@@ -68,8 +66,6 @@ const char* uiWideToUtf8(const wchar_t* text) {
 
 int uiGameEvent(int code, const char* format, ...) { return code; }
 
-int uiInputInit() { return 0; }
-void uiDebugKeys() {}
 int32_t uiGetAfkTime() { return 0; }
 void uiSetAfkSent(bool sent) { afkSent = sent; }
 bool uiGetAfkSent() { return afkSent; }
@@ -78,7 +74,6 @@ void uiHandleInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* 
 bool uiHasKeyFocus() { return false; }
 bool uiOwnsMouse() { return false; }
 bool uiIsGameInputEnabled() { return false; }
-void uiInputPresetsReset() {}
 
 void uiPulse() {}
 void uiDraw() {}
@@ -87,21 +82,6 @@ kaui::Viewport* uiGetViewport() { return nullptr; }
 kaui::MessageLoop* uiGetMessageLoop() { return nullptr; }
 int uiGetTexture(const char* path) { return -1; }
 
-int uiChatPrintf(const char* format, ...) { return -1; }
-int uiChatPrintWide(const wchar_t* format, ...) { return -1; }
-int uiChatPrintColored(int colour, const wchar_t* format, ...) { return -1; }
-int uiChatPrintLocArgs(int icon1, int icon2, int colour, const char* key, const wchar_t* a1,
-                       const wchar_t* a2, const wchar_t* a3, const wchar_t* a4,
-                       const wchar_t* a5, const wchar_t* a6) {
-  return -1;
-}
-void uiChatShowGameMessage(int table, int kind, int number, const wchar_t* text1,
-                           const wchar_t* text2) {}
-void uiChatReceiveMessage(const Chat::HostMessage& message) {}
-void uiChatSetChannel(const Chat::TuneToChannel& message) {}
-void uiChatClearChannel(const Chat::UserNLA& message) {}
-void uiChatStratNews(const Chat::GCIMessage& message, bool quiet) {}
-void uiSquadRequestDone() {}
 
 void jsClient::SetWeaponList(const FacilityWeaponList& list) {}
 void jsClient::UpdateCurrentMission(const int32_t status[4]) {}

@@ -13,7 +13,6 @@
 #include "app/sys.h"
 #include "fp/fp.h"
 #include "fx/fx.h"
-#include "imap/src/imap.h"
 #include "kaui/src/MessageHandler.h"
 #include "kaui/src/ScriptObject.h"
 #include "kaui/src/View.h"
@@ -73,18 +72,13 @@ TEST(PendingTest, EveryDeclaredNameIsDefined) {
     << &persRankGet << &persRankName << &persGetVehicle << &persKillCrew
     << &persGetLocalMLModel;
   // Game UI and input mapping.
-  l << &uiRunScript << &uiSetFont << &uiLoadLocalization << &uiDotCmdLocalize
-    << &uiChatLoadBadWords << &uiSetTooltipsEnabled << &uiSetCursorVisible << &uiLocalize
-    << &uiLocalizeUtf8 << &uiUtf8ToWide << &uiWideToUtf8 << &uiGameEvent << &uiInputInit
-    << &uiDebugKeys << &uiGetAfkTime << &uiSetAfkSent << &uiGetAfkSent << &uiHandleInput
-    << &uiHasKeyFocus << &uiOwnsMouse << &uiIsGameInputEnabled << &uiInputPresetsReset
-    << &uiPulse << &uiDraw << &uiPollTextures << &uiGetViewport << &uiGetMessageLoop
-    << &uiGetTexture << &uiPrefsFileOps << &uiChatPrintf << &uiChatPrintWide
-    << &uiChatPrintColored << &uiChatPrintLocArgs << &uiChatShowGameMessage
-    << &uiChatReceiveMessage << &uiChatSetChannel << &uiChatClearChannel << &uiChatStratNews
-    << &uiSquadRequestDone << &jsClient::SetWeaponList << &jsClient::UpdateCurrentMission
+  l << &uiRunScript << &uiSetFont << &uiLoadLocalization << &uiSetTooltipsEnabled
+    << &uiSetCursorVisible << &uiLocalize << &uiLocalizeUtf8 << &uiUtf8ToWide << &uiWideToUtf8
+    << &uiGameEvent << &uiGetAfkTime << &uiSetAfkSent << &uiGetAfkSent << &uiHandleInput
+    << &uiHasKeyFocus << &uiOwnsMouse << &uiIsGameInputEnabled << &uiPulse << &uiDraw
+    << &uiPollTextures << &uiGetViewport << &uiGetMessageLoop << &uiGetTexture
+    << &uiPrefsFileOps << &jsClient::SetWeaponList << &jsClient::UpdateCurrentMission
     << &jsClient::SetInstanceResult << &jsClient::SetCurrentMissionLeader;
-  l << &imapSetKeyInput << &imapSetMouseInput << &imapProcessEvents;
   // Strategic map, sky, tutorial.
   l << &AWSRequest::packPayload << &AWSBlock::unpack << &awsGetState << &awsApplyRow
     << &awsRequestAnswered << &uiMapSetPlayerIconState;
@@ -116,7 +110,6 @@ TEST(PendingTest, OfflineStartUpAndFrameStagesSucceed) {
   EXPECT_NE(trnSkyDraw(), 0);
   EXPECT_NE(obDrawObjects(1), 0);
   EXPECT_NE(flareDraw(), 0);
-  EXPECT_EQ(uiInputInit(), 0);
 }
 
 int hookCalls(int before) { return 1; }
@@ -132,8 +125,6 @@ TEST(PendingTest, ResultCodesFollowTheirConventions) {
   piVECTOR dir{0.0f, 0.0f, 1.0f};
   EXPECT_EQ(fxSpawnEffect("smoke", &at, &dir, 0), 0);
   EXPECT_EQ(fxSoundAlloc(), -1);
-  EXPECT_EQ(uiChatPrintf("%d", 5), -1);
-  EXPECT_EQ(uiChatPrintWide(L"x"), -1);
   EXPECT_EQ(uiGetTexture("ui/none.bmp"), -1);
   EXPECT_EQ(persGetVehicle(), nullptr);
   EXPECT_EQ(persRankGet(1), nullptr);
