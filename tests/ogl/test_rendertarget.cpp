@@ -1,5 +1,4 @@
 // The render target and the post-render filter with the project's filter programs.
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,16 +8,14 @@
 #include "ogl/rendertarget.h"
 #include "ogl/shader.h"
 #include "ogl_fixture.h"
+#include "support/data_dir.h"
 #include "support/tempdir.h"
 
 namespace {
 
-std::string demoData()
-{
-  // The source folder comes from the test environment: __FILE__ is relative to the build folder.
-  const char* src = std::getenv("QX3_SOURCE_DIR");
-  return (std::filesystem::path(src ? src : ".") / "data/demo/Data/").lexically_normal().string();
-}
+// The source file's own path is relative under a ccache base directory, so the demo data is
+// found through the source folder the test build names.
+std::string demoData() { return qx3test::demoDataRoot(); }
 
 class RenderTarget : public GLTest {
 protected:
@@ -235,4 +232,19 @@ TEST_F(RenderTarget, RectangleProgramsCompile)
     vs.Release();
     fs.Release();
   }
+}
+
+// Until a caller sets it (and again after a reset), the effect vector is 1, 1, 1, 1.
+TEST_F(RenderTarget, EffectVectorStartsAtOnes)
+{
+  float effect[4] = {};
+  postFilterGetEffect(effect);
+  for (float v : effect)
+    EXPECT_EQ(v, 1.0f);
+  piSetPostFilterEffect(0, 0.5f, 0, 0);
+  postFilterGetEffect(effect);
+  EXPECT_EQ(effect[1], 0.5f);
+  postFilterReset();
+  postFilterGetEffect(effect);
+  EXPECT_EQ(effect[1], 1.0f);
 }
