@@ -203,6 +203,8 @@ CPRenderer::CPRenderer() {
 
 CPRenderer::~CPRenderer() {
   LoadThread::Instance()->RemoveRenderer(this);
+  if (client_)
+    client_->RemoveControlPointListener(this);
   if (Looper())
     Looper()->RemoveHandler(this);
   objects_.clear();

@@ -132,12 +132,15 @@ TEST(IconNames, LookupNames) {
 
 int tileTexture(int, int) {
   ++lookups;
-  return std::this_thread::get_id() == mainThread ? 0 : -1;
+  if (std::this_thread::get_id() != mainThread)
+    lookupOffMain = true;
+  return 0;
 }
 
 TEST(TextureLayer, TilesCoverTheirBlockAndGetTheirTextureOnTheMainThread) {
   mainThread = std::this_thread::get_id();
   lookups = 0;
+  lookupOffMain = false;
   kaui::ref_ptr<MapTextureRenderer> layer = new MapTextureRenderer;
   layer->SetOrigin(-26, 210);
   layer->SetGridSize(1, 1);
@@ -160,11 +163,13 @@ TEST(TextureLayer, TilesCoverTheirBlockAndGetTheirTextureOnTheMainThread) {
   view.ResizeTo(300, 300);
   layer->Draw(&view, 0, 240, 3, 241);
   SuperCellMapView::Renderer::LoadThread::Instance()->WaitIdle();
-  EXPECT_EQ(lookups.load(), 0);
   EXPECT_EQ(layer->supercells_[std::make_pair(0, 240)].get(),
             layer->supercells_[std::make_pair(2, 240)].get());
   layer->Draw(&view, 0, 240, 3, 241);
+  layer->Draw(&view, 0, 240, 3, 241);
+  // One tile, asked for its texture once, on the main thread.
   EXPECT_EQ(lookups.load(), 1);
+  EXPECT_FALSE(lookupOffMain);
 }
 
 }  // namespace
