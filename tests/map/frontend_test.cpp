@@ -91,3 +91,31 @@ TEST(MapIcons, ScaleBar) {
 }
 
 }  // namespace
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "support/data_dir.h"
+
+namespace {
+
+// The demo atlas names every image the map looks up for objects, flags and elevation icons.
+TEST(MapIcons, DemoAtlasNamesTheMapsImages) {
+  std::ifstream in(qx3test::demoDataRoot() + "ui/textures/atlas/map.atlas");
+  ASSERT_TRUE(in.good());
+  std::set<std::string> names;
+  std::string line;
+  while (std::getline(in, line))
+    names.insert(line.substr(0, line.find(' ')));
+  std::vector<std::string> wanted = {"british_cp_flag", "french_cp_flag", "german_cp_flag",
+                                     "water1", "farms1_icon_icon", "icy1"};
+  for (int cls : {1, 2})
+    for (int type = 0; type <= 11; ++type)
+      if (const char* image = uiMapCPIconImage(cls, type))
+        wanted.push_back(image);
+  for (const std::string& name : wanted)
+    EXPECT_TRUE(names.count(name)) << name;
+}
+
+}  // namespace
