@@ -147,3 +147,43 @@ TEST_F(MapView, DragMovesTheCentreByTheViewSize) {
 }
 
 }  // namespace
+
+#include "lua/lua.h"
+#include "support/data_dir.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace {
+
+// Zooming tells the running tutorial: in when the scale gets smaller, out when larger, nothing
+// when it stays; the Space key is the map's tutorial input.
+TEST(MapViewTutorial, ScaleChangesAndSpacePostTutorialEvents) {
+  qx3test::DataDir data;
+  data.write("lua/include/common.lua", "log = {}\n");
+  data.write("lua/include/tutorial.lua", "game.LoadLib('tutorial')\n");
+  data.write("lua/tutorials/map.lua", R"(
+local tm = tutorial.TutorialManager:GetInstance()
+function on_map(h, code) log[#log + 1] = "map" .. code return 1 end
+function on_input(h, code, value) log[#log + 1] = "in" .. code .. "=" .. value return 1 end
+tm:AddHandler(tutorial.TUT_EVENT_MAP, "on_map")
+tm:AddHandler(tutorial.TUT_EVENT_INPUT, "on_input")
+)");
+  TutorialManager* tm = TutorialManager::GetInstance();
+  ASSERT_EQ(tm->Start("map", nullptr), 0);
+  SuperCellMapView view;
+  view.SetScale(1000);
+  view.SetScale(64);
+  view.SetScale(32);
+  view.KeyDown(32, 0);
+  view.KeyUp(32, 0);
+  lua_State* L = tm->State();
+  luaRunText(L, "joined = table.concat(log, ',')", "t");
+  lua_getglobal(L, "joined");
+  EXPECT_STREQ(lua_tostring(L, -1), "map3,map2,in518=1,in518=0");
+  lua_pop(L, 1);
+  tm->Stop(false);
+}
+
+}  // namespace
