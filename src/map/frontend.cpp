@@ -66,6 +66,15 @@ CPRenderer* makeStratLayer(xmlNode* node) {
     uiMapAtlasIcon(f.flag, &icon);
     layer->SetCountryFlag(f.country, icon);
   }
+  for (const char* name :
+       {"portbaseflag", "navybaseflag", "bomberbaseflag", "airbaseflag", "paraflag", "holdall1",
+        "fallback1", "alertcamped1", "contention1-off", "infattackicon_on2", "infattackicon_off2",
+        "groundattackicon_on2", "groundattackicon_off2", "seaattackicon_on2", "seaattackicon_off2"}) {
+    MapIcon icon;
+    uiMapAtlasIcon(name, &icon);
+    layer->SetStatusIcon(name, icon);
+  }
+  layer->SetLocalizer(uiLocalize);
   int height = 768;
   if (kaui::Viewport* viewport = uiGetViewport())
     height = int(viewport->Height());

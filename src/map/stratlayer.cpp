@@ -61,25 +61,156 @@ StratMapObject::StratMapObject(CPRenderer* renderer, const StratDB::StratObject&
   icon_.texture = -2;  // not resolved yet
   visible_ = true;
   selectable_ = true;
-  Refresh(object);
+  refreshes_ = 1;
+  StratMapObject::Apply(object);
 }
 
-void StratMapObject::Refresh(const StratDB::StratObject& object) {
+void StratMapObject::Apply(const StratDB::StratObject& object) {
   object_ = object;
   name_ = object.name ? object.name : "";
   object_.name = name_.c_str();
   ownerSide_ = sideOfCountry(object.country);
   objectiveState_ = 0;
-  ++refreshes_;
   if (icon_.texture == -2 && renderer_)
     icon_ = renderer_->Resolve(object_, selected_);
 }
 
-void CPMapObject::Refresh(const StratDB::StratObject& object) {
-  StratMapObject::Refresh(object);
-  // The owner's flag, by country.
-  if (renderer_ && object.type != 5)
-    icon_ = renderer_->CountryFlag(object.country);
+void CPMapObject::Apply(const StratDB::StratObject& object) {
+  StratMapObject::Apply(object);
+  const uint32_t f = object.flags;
+  const int playerCountry = renderer_ ? renderer_->PlayerCountry() : 0;
+  const int playerSide = playerCountry == 0 ? 0 : sideOfCountry(playerCountry);
+  // The player's objective here: side 1 reads 0x40000 / 0x80000, side 2 0x100000 / 0x200000.
+  const uint32_t attack = playerSide == 2 ? 0x100000 : 0x40000;
+  objectiveState_ = playerSide == 0 ? 0 : (f & attack) ? 1 : (f & (attack << 1)) ? 2 : 0;
+  status_.clear();
+  contested_ = false;
+  if (object.type == 5)
+    return;
+  if (renderer_)
+    icon_ = renderer_->CountryFlag(object.country);  // the owner's flag
+  contested_ = (f & 0x2) != 0;
+  // Deep-water ports need the control point's facilities, which the layer does not read: the
+  // port flag shows for the 0x1000 bit alone.
+  if ((f & 0x1004) && (f & 0x1000))
+    status_.push_back("portbaseflag");
+  else if (f & 0x1004)
+    status_.push_back("navybaseflag");
+  if (f & 0x2000)
+    status_.push_back("bomberbaseflag");
+  else if (f & 0x10)
+    status_.push_back("airbaseflag");
+  if (f & 0x400)
+    status_.push_back("paraflag");
+  if (f & 0x8000)
+    status_.push_back("holdall1");
+  else if (f & 0x10000)
+    status_.push_back("fallback1");
+  else if (f & 0x20000)
+    status_.push_back("alertcamped1");
+  if (contested_)
+    status_.push_back("contention1-off");
+  if (f & 0x800000)
+    status_.push_back("infattackicon_on2");
+  else if (f & 0x80)
+    status_.push_back("infattackicon_off2");
+  if (f & 0x400000)
+    status_.push_back("groundattackicon_on2");
+  else if (f & 0x40)
+    status_.push_back("groundattackicon_off2");
+  if (f & 0x1000000)
+    status_.push_back("seaattackicon_on2");
+  else if (f & 0x100)
+    status_.push_back("seaattackicon_off2");
+}
+
+// In full: the flag and name of the base symbol with the status icons in a row above it;
+// otherwise the flag alone.
+void CPMapObject::Draw(SuperCellMapView* view) {
+  const bool full = IsShownInFull();
+  const std::string name = name_;
+  if (!full)
+    name_.clear();
+  StratMapObject::Draw(view);
+  name_ = name;
+  object_.name = name_.c_str();
+  kaui::GraphicsContext* gc = view->GetGraphicsContext();
+  if (!full || !gc || !renderer_ || view->Width() <= 0)
+    return;
+  const float z = renderer_->IconSize() / (view->Width() / view->Scale());
+  float x = AnchorX() - z / 2;
+  const float y = AnchorY() + z / 2;
+  gc->SetColor(1, 1, 1, 1);
+  for (const char* status : status_) {
+    const MapIcon* icon = renderer_->StatusIcon(status);
+    if (!icon || !icon->Valid())
+      continue;
+    kaui::GraphicsContext::TextureInfo t;
+    t.id = icon->texture;
+    t.uv = kaui::CornerQuad(icon->ua, icon->va, icon->ub, icon->vb);
+    gc->DrawTexture(t, x, y, x + z * 0.75f, y + z * 0.75f);
+    x += z * 0.75f;
+  }
+}
+
+bool CPMapObject::IsShownInFull() const {
+  if (hovered_ || selected_ || !renderer_)
+    return true;
+  const uint32_t f = object_.flags;
+  auto on = [&](const char* name) { return renderer_->Filter(name); };
+  return on("showcps") || (on("showews") && (f & 0x3C003C2)) || (on("showfront") && (f & 0x4000)) ||
+         (on("showrear") && !(f & 0x4000)) || (on("showobjectives") && (f & 0x3C0000)) ||
+         (on("showairfields") && (f & 0x10)) || (on("showports") && (f & 0x4)) ||
+         (on("showdeployments") && (f & 0x3400)) || (on("showorders") && (f & 0x38000));
+}
+
+bool CPMapObject::IsHit(SuperCellMapView* view, float sx, float sy) {
+  return IsShownInFull() && StratMapObject::IsHit(view, sx, sy);
+}
+
+void CPMapObject::Over(SuperCellMapView* view, int state) {
+  const bool was = hovered_;
+  StratMapObject::Over(view, state);
+  if (was == hovered_)
+    return;
+  if (hovered_ && renderer_ && renderer_->GetLocalizer())
+    view->SetTip(TooltipText().c_str());
+  else
+    view->SetTip(L"");
+}
+
+std::wstring CPMapObject::TooltipText() const {
+  CPRenderer::Localizer text = renderer_ ? renderer_->GetLocalizer() : nullptr;
+  if (!text)
+    return L"";
+  auto line = [&](const char* key) { return std::wstring(text(key)) + L"\n"; };
+  const uint32_t f = object_.flags;
+  std::wstring out;
+  switch (object_.country) {
+    case 1: out += line("widgets.map.tooltip.town.british"); break;
+    case 3: out += line("widgets.map.tooltip.town.french"); break;
+    case 4: out += line("widgets.map.tooltip.town.german"); break;
+    default: out += line("widgets.map.tooltip.town.neutral"); break;
+  }
+  const int country = renderer_->PlayerCountry();
+  if (country != 0) {
+    const uint32_t attack = country == 4 ? 0x100000 : 0x40000;
+    if (f & attack)
+      out += line("widgets.map.tooltip.objective.attack");
+    else if (f & (attack << 1))
+      out += line("widgets.map.tooltip.objective.defend");
+  }
+  if (f & 0x8000)
+    out += line("widgets.map.tooltip.orders.haac");
+  else if (f & 0x10000)
+    out += line("widgets.map.tooltip.orders.fallback");
+  else if (f & 0x20000)
+    out += line("widgets.map.tooltip.orders.overrun");
+  if (f & 0x2)
+    out += line("widgets.map.tooltip.contested");
+  if (f & 0x3C003C0)
+    out += line("widgets.map.tooltip.enemy");
+  return out;
 }
 
 namespace {
@@ -238,6 +369,11 @@ void CPRenderer::SetFilter(const char* name, const char* value) {
 bool CPRenderer::Filter(const char* name) const {
   auto it = filters_.find(name);
   return it != filters_.end() && it->second;
+}
+
+const MapIcon* CPRenderer::StatusIcon(const char* name) const {
+  auto it = status_.find(name);
+  return it == status_.end() ? nullptr : &it->second;
 }
 
 const MapIcon& CPRenderer::Resolve(const StratDB::StratObject& object, bool selected) {

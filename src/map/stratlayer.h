@@ -40,7 +40,10 @@ class StratMapObject : public SuperCellMapView::MapObject {
  public:
   StratMapObject(CPRenderer* renderer, const StratDB::StratObject& object, uint32_t time);
   // Copies the object and recomputes what the symbol shows.
-  virtual void Refresh(const StratDB::StratObject& object);
+  void Refresh(const StratDB::StratObject& object) {
+    ++refreshes_;
+    Apply(object);
+  }
   void Select(SuperCellMapView* view) override;
   void Deselect(SuperCellMapView* view) override;
   void Over(SuperCellMapView* view, int state) override { hovered_ = state != 2; }
@@ -51,11 +54,15 @@ class StratMapObject : public SuperCellMapView::MapObject {
   const StratDB::StratObject& Object() const { return object_; }
   int RefreshCount() const { return refreshes_; }
   const MapIcon& Icon() const { return icon_; }
+  // 0 none, 1 attack, 2 defend: the player's objective at this control point.
+  int ObjectiveState() const { return objectiveState_; }
+  bool Hovered() const { return hovered_; }
   // The anchor: the world position in supercell units.
   float AnchorX() const { return float(object_.mapX / kSuperCellSize); }
   float AnchorY() const { return float(object_.mapY / kSuperCellSize); }
 
  protected:
+  virtual void Apply(const StratDB::StratObject& object);
   CPRenderer* renderer_;
   StratDB::StratObject object_;
   std::string name_;  // the object's name, owned (the database's text may go)
@@ -69,9 +76,28 @@ class StratMapObject : public SuperCellMapView::MapObject {
 // A control point (town).
 class CPMapObject : public StratMapObject {
  public:
-  using StratMapObject::StratMapObject;
-  void Refresh(const StratDB::StratObject& object) override;
+  CPMapObject(CPRenderer* renderer, const StratDB::StratObject& object, uint32_t time)
+      : StratMapObject(renderer, object, time) {
+    Apply(object);
+  }
   void Select(SuperCellMapView* view) override;
+  void Over(SuperCellMapView* view, int state) override;
+  void Draw(SuperCellMapView* view) override;
+  // Drawn with its label and status icons (else as its flag alone, and not hit).
+  bool IsShownInFull() const;
+  bool IsHit(SuperCellMapView* view, float sx, float sy) override;
+  // The status icons' atlas names, in drawing order.
+  const std::vector<const char*>& StatusNames() const { return status_; }
+  bool Contested() const { return contested_; }
+  // The tooltip: town line by owner, the player's objective, orders, contest and enemy lines.
+  std::wstring TooltipText() const;
+
+ protected:
+  void Apply(const StratDB::StratObject& object) override;
+
+ private:
+  std::vector<const char*> status_;
+  bool contested_ = false;
 };
 
 // A bridge.
@@ -94,6 +120,17 @@ class CPRenderer : public SuperCellMapView::Renderer, public kaui::MessageHandle
   void SetFilter(const char* name, const char* value);
   bool Filter(const char* name) const;
   void SetIconSize(float pixels) { iconSize_ = pixels; }
+  // The local player's country (0 none, 1 British, 3 French, 4 German); the game client's player
+  // record does not offer it yet, so the layer configuration leaves it at 0.
+  void SetPlayerCountry(int country) { playerCountry_ = country; }
+  int PlayerCountry() const { return playerCountry_; }
+  // Turns a text key into the shown text; without one no tooltip is built.
+  using Localizer = const wchar_t* (*)(const char* key);
+  void SetLocalizer(Localizer localizer) { localizer_ = localizer; }
+  Localizer GetLocalizer() const { return localizer_; }
+  // A status icon by its atlas name.
+  void SetStatusIcon(const char* name, const MapIcon& icon) { status_[name] = icon; }
+  const MapIcon* StatusIcon(const char* name) const;
   float IconSize() const { return iconSize_; }
 
   void Draw(SuperCellMapView* view, int x0, int y0, int x1, int y1) override;
@@ -120,6 +157,9 @@ class CPRenderer : public SuperCellMapView::Renderer, public kaui::MessageHandle
   std::map<std::string, bool> filters_;
   MapIcon flags_[10];
   float iconSize_ = 32;
+  int playerCountry_ = 0;
+  Localizer localizer_ = nullptr;
+  std::map<std::string, MapIcon> status_;
   bool registerWithLoop_ = true;
   // Every symbol the layer made, by key. Only the main thread touches it: the symbols of a
   // supercell are made from the strategic database at its first draw, never on the load thread.

@@ -2,6 +2,8 @@
 // a supercell's first draw, 'CPup' refreshes, and no request storm from status replies.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/gameloop.h"
@@ -148,6 +150,53 @@ TEST_F(StratLayer, StatusRequestsDoNotLoopOnReplies) {
   kaui::Message late = update({2});
   filter->Filter(&late, nullptr, nullptr);
   EXPECT_EQ(requests, (std::vector<int>{1, 2, 1, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+const wchar_t* keyAsText(const char* key) {
+  static std::wstring text;
+  text.assign(key, key + std::strlen(key));
+  return text.c_str();
+}
+
+TEST_F(StratLayer, ObjectiveStatusIconsAndTooltipFollowThePlayersSide) {
+  world[0].flags = 0x100000 | 0x2 | 0x10 | 0x8000 | 0x80;
+  layer->SetLocalizer(keyAsText);
+  struct Case {
+    int playerCountry;
+    int objective;
+    bool attackLine;
+  } cases[] = {{4, 1, true}, {1, 0, false}, {0, 0, false}};
+  for (const Case& c : cases) {
+    layer->SetPlayerCountry(c.playerCountry);
+    auto* symbol = new CPMapObject(layer.get(), world[0], 0);
+    kaui::ref_ptr<StratMapObject> hold = symbol;
+    EXPECT_EQ(symbol->ObjectiveState(), c.objective) << c.playerCountry;
+    std::wstring tip = symbol->TooltipText();
+    EXPECT_EQ(tip.find(L"objective.attack") != std::wstring::npos, c.attackLine) << c.playerCountry;
+    EXPECT_EQ(tip.rfind(L"widgets.map.tooltip.town.british\n", 0), 0u);
+    EXPECT_NE(tip.find(L"orders.haac"), std::wstring::npos);
+    EXPECT_NE(tip.find(L"contested"), std::wstring::npos);
+    std::vector<std::string> status(symbol->StatusNames().begin(), symbol->StatusNames().end());
+    EXPECT_EQ(status, (std::vector<std::string>{"airbaseflag", "holdall1", "contention1-off",
+                                                "infattackicon_off2"}));
+  }
+}
+
+TEST_F(StratLayer, ControlPointsShowInFullByTheFilters) {
+  layer->SetFilter("showcps", "false");
+  layer->SetFilter("showrear", "false");
+  world[0].flags = 0;
+  auto* quiet = new CPMapObject(layer.get(), world[0], 0);
+  kaui::ref_ptr<StratMapObject> hold = quiet;
+  EXPECT_FALSE(quiet->IsShownInFull());
+  EXPECT_FALSE(quiet->IsHit(&view, quiet->AnchorX(), quiet->AnchorY()));
+  world[0].flags = 0x4000;  // the front line
+  quiet->Refresh(world[0]);
+  EXPECT_TRUE(quiet->IsShownInFull());
 }
 
 }  // namespace
