@@ -108,6 +108,14 @@ int atlasLookup(const std::string& image, float out[4]) {
 
 SuperCellMapView* uiMapCreateMapView(xmlNode* node) {
   SuperCellMapView* view = new SuperCellMapView;
+  // The message filter, then the key filter, on the view; the key filter also on the interface's
+  // loop, so keys reach the map whichever view has the focus.
+  kaui::ref_ptr<MapMessageFilter> messages = new MapMessageFilter;
+  kaui::ref_ptr<MapInputFilter> keys = new MapInputFilter(view);
+  view->AddFilter(messages.get());
+  view->AddFilter(keys.get());
+  if (kaui::MessageLoop* loop = uiGetMessageLoop())
+    loop->AddFilter(keys.get());
   // The view starts on the player's area offline (the demo world's supercell 18, 235).
   view->SetPositionSuperCell(18, 235);
   if (!node)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/gameloop.h"
 #include "kaui/src/GraphicsContext.h"
 
 namespace {
@@ -81,6 +82,11 @@ void IconMapRenderer::Draw(SuperCellMapView* view, int x0, int y0, int x1, int y
       ++it;
   }
 }
+
+IconMapRenderer::Cell::Cell(IconMapRenderer* layer, int x, int y)
+    : SuperCell(layer, x, y),
+      lastDrawn_(layer->view_ ? layer->view_->LoopTime() : uint32_t(gameloopTime)),
+      layer_(layer) {}
 
 IconMapRenderer::Cell::~Cell() {
   for (IconGroup* g : groups_)

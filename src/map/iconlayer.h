@@ -47,7 +47,9 @@ class IconMapRenderer : public SuperCellMapView::Renderer {
 
 class IconMapRenderer::Cell : public SuperCellMapView::Renderer::SuperCell {
  public:
-  Cell(IconMapRenderer* layer, int x, int y) : SuperCell(layer, x, y), layer_(layer) {}
+  // Counts as drawn when made, so a supercell that loads between a draw and the eviction pass
+  // is not freed before it was ever shown.
+  Cell(IconMapRenderer* layer, int x, int y);
   void Load() override;
   void Draw(kaui::GraphicsContext* gc) override;
   // The group of an image name, made when new; -1 for an empty name or with every group taken.

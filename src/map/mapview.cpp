@@ -13,6 +13,7 @@
 #include "kaui/src/Message.h"
 #include "kaui/src/MessageHandler.h"
 #include "lua/lua.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ SuperCellMapView::SuperCellMapView() : objects_(new MapObjectList) {
 
 SuperCellMapView::~SuperCellMapView() {
   layers_.clear();
+  // The view's filters may also sit on the interface's loop: take them off there.
+  if (kaui::MessageLoop* loop = uiGetMessageLoop())
+    for (int32_t i = 0; kaui::MessageFilter* filter = FilterAt(i); ++i)
+      loop->RemoveFilter(filter);
   hovered_ = nullptr;
   objects_ = nullptr;
   selected_ = nullptr;

@@ -51,6 +51,9 @@ TEST_F(FrontEnd, ViewAttributesAndLayers) {
   ASSERT_NE(strat, nullptr);
   EXPECT_FALSE(strat->Filter("showcps"));
   EXPECT_TRUE(strat->Filter("showbridges"));
+  // The message filter and the key filter.
+  EXPECT_NE(dynamic_cast<MapMessageFilter*>(view->FilterAt(0)), nullptr);
+  EXPECT_NE(dynamic_cast<MapInputFilter*>(view->FilterAt(1)), nullptr);
 }
 
 TEST_F(FrontEnd, DefaultsAndTheScaleBarSwitch) {

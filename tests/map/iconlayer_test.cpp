@@ -173,3 +173,24 @@ TEST(TextureLayer, TilesCoverTheirBlockAndGetTheirTextureOnTheMainThread) {
 }
 
 }  // namespace
+
+#include "app/gameloop.h"
+
+namespace {
+
+// A supercell out of view is freed 30 seconds after it was last drawn and made again when it
+// comes back.
+TEST_F(IconLayer, SupercellsOutOfViewAreEvictedAfterThirtySeconds) {
+  gameloopTime = 1000000;
+  loadCell(emptyReader);
+  layer->Draw(&view, 0, 0, 1, 1);  // drawn once loaded
+  gameloopTime += 30000;
+  layer->Draw(&view, 5, 5, 6, 6);
+  EXPECT_EQ(layer->supercells_.count(std::make_pair(0, 0)), 1u);
+  gameloopTime += 1;
+  layer->Draw(&view, 5, 5, 6, 6);
+  EXPECT_EQ(layer->supercells_.count(std::make_pair(0, 0)), 0u);
+  SuperCellMapView::Renderer::LoadThread::Instance()->WaitIdle();
+}
+
+}  // namespace
