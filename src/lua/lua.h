@@ -200,6 +200,8 @@ class TutorialManager {
 
  private:
   TutorialManager() = default;
+  // At exit a running tutorial's state is closed without posting anything.
+  ~TutorialManager();
   int FireEvent(TutorialHandler& handler, uint32_t type,
                 std::initializer_list<TutorialValue> values);
   void RecomputeMask();

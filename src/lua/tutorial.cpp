@@ -119,6 +119,11 @@ TutorialManager* TutorialManager::GetInstance() {
   return &manager;
 }
 
+TutorialManager::~TutorialManager() {
+  if (state_)
+    lua_close(state_);
+}
+
 bool TutorialManager::IsRunning() { return GetInstance()->state_ != nullptr; }
 
 // ---- handlers -----------------------------------------------------------------------------------
