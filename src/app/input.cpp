@@ -431,9 +431,9 @@ int sysQueueInputEvent(uint32_t code, int32_t value, uint32_t down)
 {
     if (code == 0)
         return 0;
-    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_KEY, &code, &down, &value);
     if (gInput.eventCount >= SYS_MAX_INPUT_EVENTS)
         return 0;
+    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_KEY, {code, down, value});
     gInput.events[gInput.eventCount++] = INPUT_EVENT{code, value, down};
     return 1;
 }

@@ -286,7 +286,7 @@ void Client::AddWaypoint(const Waypoint& waypoint)
   } else {
     appendBounded(wps, waypoint, "waypoint");
     if (TutorialManager* tm = TutorialManager::GetInstance())
-      tm->PostEvent(TUT_EVENT_MAP, waypoint.kind == 3 ? 6 : 5);
+      tm->PostEvent(TUT_EVENT_MAP, {waypoint.kind == 3 ? TUT_MAP_REPORT : TUT_MAP_WAYPOINT});
   }
   if (waypoint.present) {
     dorv_network_msg<Waypoint> message(waypoint, 1, 0, ACTION_RECORD);

@@ -457,7 +457,7 @@ static int sendTune(int connection, int slot, int kind, uint64_t packedName)
 {
   int32_t eventSlot = slot, eventKind = kind;
   if (TutorialManager* tutorial = TutorialManager::GetInstance())
-    tutorial->PostEvent(TUT_EVENT_CHANNEL, &eventSlot, &eventKind);
+    tutorial->PostEvent(TUT_EVENT_CHANNEL, {eventSlot, eventKind});
   Chat::TuneToChannel tune;
   tune.slot = uint8_t(slot);
   tune.kind = uint16_t(kind);

@@ -1,11 +1,9 @@
-// The tutorial is not built yet: no tutorial ever runs, so every event is ignored.
-#include "lua/lua.h"
+// What the Lua host reads of the game interface that the interface does not offer yet: no dot
+// commands, never in game, no chat channels. Weak, so the interface's own definitions replace
+// them.
+#include "lua/uihooks.h"
 
-TutorialManager* TutorialManager::GetInstance() {
-  static TutorialManager manager;
-  return &manager;
-}
-
-void TutorialManager::PostEvent(uint32_t type, ...) {}
-void TutorialManager::StoreCompletionMask(const char* tutorial, uint32_t low, uint32_t high) {}
-void TutorialManager::SetComplete(const char* tutorial, int lesson, bool set) {}
+__attribute__((weak)) bool uiIsDotCommand(const char*) { return false; }
+__attribute__((weak)) int uiRunDotCommand(const char*) { return 1; }
+__attribute__((weak)) bool uiIsInGame() { return false; }
+__attribute__((weak)) int uiChatChannelType(int) { return 0; }

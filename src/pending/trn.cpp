@@ -49,3 +49,7 @@ void trnSetBuildingDamage(int, int, int, int, int) {}
 
 // No strategic database is loaded: no object is found.
 StratDB::StratObject* FindStratObject(const DorvObjectId&) { return nullptr; }
+
+// No supercell is ever loaded: no object and no control point.
+StratDB::StratObject* StratDB::Find(const DorvObjectId&) { return nullptr; }
+void StratDB::GetSupercellCPs(std::vector<StratObject*>& out, int, int) { out.clear(); }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/file.h"
+#include "lua/lua.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ bool uiHasKeyFocus() { return false; }
 bool uiOwnsMouse() { return false; }
 bool uiIsGameInputEnabled() { return false; }
 
-void uiPulse() {}
+// The interface pulse runs the tutorial manager's frame pass even before the interface exists.
+void uiPulse() { TutorialManager::GetInstance()->Update(); }
 void uiDraw() {}
 void uiPollTextures() {}
 kaui::Viewport* uiGetViewport() { return nullptr; }

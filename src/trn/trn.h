@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "parse/parse.h"
 
@@ -62,3 +63,11 @@ struct StratObject {
 
 // The strategic object of a key, or null.
 StratDB::StratObject* FindStratObject(const DorvObjectId& key);
+
+namespace StratDB {
+// The strategic object of a key, loading its supercell on first use; null when absent.
+StratObject* Find(const DorvObjectId& key);
+// The control points of a supercell in cell-file order (entries may be null), loading the
+// supercell on demand.
+void GetSupercellCPs(std::vector<StratObject*>& out, int sx, int sy);
+}  // namespace StratDB

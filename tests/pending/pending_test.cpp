@@ -174,16 +174,6 @@ TEST(PendingTest, AwayMessageSwitchKeepsItsValue) {
   EXPECT_FALSE(uiGetAfkSent());
 }
 
-TEST(PendingTest, TutorialManagerIsOneAndIgnoresEvents) {
-  TutorialManager* m = TutorialManager::GetInstance();
-  ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m, TutorialManager::GetInstance());
-  int code = 5, down = 1, value = 1;
-  m->PostEvent(TUT_EVENT_KEY, &code, &down, &value);
-  EXPECT_EQ(TUT_EVENT_MAP, 0x400000u);
-  EXPECT_EQ(TUT_EVENT_DIED, 0x2000000u);
-}
-
 // The settings store reads and writes "rorere.xml" through this table.
 TEST(PendingTest, PreferencesFileTableWritesAndReadsBack) {
   std::filesystem::create_directories(sysPrefsFolder());

@@ -4,6 +4,7 @@
 //   textures/sand.pcx      16 x 16 24-bit PCX
 //   textures/sky.dds       4 x 4 BGRA cube map
 //   ui/textures/atlas/ui.dds + ui.atlas   16 x 16 BGRA atlas of four 8 x 8 tiles
+//   the strategic map's atlas and whole-map image (mapatlas.cpp)
 // Usage: texgen [data folder]
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mapatlas.h"
 #include "support/texfixture.h"
 
 using namespace qx3test;
@@ -115,5 +117,7 @@ int main(int argc, char** argv)
             write(root, "ui/textures/atlas/ui.dds", atlasDDS()) &&
             write(root, "ui/textures/atlas/ui.atlas",
                   "red 0 0 0.5 0.5\ngreen 0.5 0 1 0.5\nblue 0 0.5 0.5 1\nclear 0.5 0.5 1 1\n");
+  for (const auto& [name, bytes] : mapTextures())
+    ok = ok && write(root, name, bytes);
   return ok ? 0 : 1;
 }

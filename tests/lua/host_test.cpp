@@ -1,0 +1,189 @@
+// The Lua host: states over a fixture data folder, the "lua/" rule, error reports, the safe
+// standard libraries and the package table of LoadLib.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <string>
+#include <vector>
+
+#include "lua/lua.h"
+#include "support/data_dir.h"
+
+namespace {
+
+std::vector<std::string> chatLines;
+void captureChat(const char* line) { chatLines.push_back(line); }
+
+class LuaHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chatLines.clear();
+    luaSetReportSink(captureChat);
+    data.write("lua/include/common.lua", "common_loaded = true\n");
+    data.write("lua/empty.lua", "");
+  }
+  void TearDown() override {
+    if (L)
+      luaCloseState(L);
+    luaSetReportSink(nullptr);
+  }
+  // Runs a chunk and returns the global `result` as a string ("nil" when unset).
+  std::string eval(const std::string& code) {
+    EXPECT_TRUE(luaRunText(L, code, "test")) << (chatLines.empty() ? "" : chatLines.back());
+    return global();
+  }
+  std::string global() {
+    lua_getglobal(L, "result");
+    std::string out = lua_isnil(L, -1) ? "nil" : lua_isboolean(L, -1)
+                                                     ? (lua_toboolean(L, -1) ? "true" : "false")
+                                                     : lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return out;
+  }
+
+  qx3test::DataDir data;
+  lua_State* L = nullptr;
+};
+
+TEST_F(LuaHost, NewStateRunsTheCommonScript) {
+  L = luaGetState(false);
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(eval("result = common_loaded"), "true");
+  EXPECT_TRUE(luaGetErrorLines().empty());
+}
+
+TEST_F(LuaHost, LoadLibOpensTheTutorialPackageWhateverItsCase) {
+  L = luaGetState(false);
+  EXPECT_EQ(eval("result = game.LoadLib('TUTORIAL')"), "nil");
+  EXPECT_EQ(eval("result = tutorial.TUT_EVENT_DIED"), "33554432");
+  EXPECT_EQ(eval("result = tutorial.TUTORIAL_UI_EVENTS"), "1835008");
+  EXPECT_EQ(eval("result = tutorial.THS_GARBAGE"), "-1");
+  // A name that matches no package opens nothing and comes back.
+  EXPECT_EQ(eval("result = game.LoadLib('nosuch')"), "nosuch");
+  EXPECT_EQ(eval("result = game.LoadLib('')"), "");
+}
+
+TEST_F(LuaHost, EmptyScriptIsNotRun) {
+  L = luaGetState(false);
+  chatLines.clear();
+  EXPECT_FALSE(luaRunScript("empty.lua", L));
+  ASSERT_EQ(chatLines.size(), 1u);
+  EXPECT_EQ(chatLines[0], "LUA(?): Unable to run lua/empty.lua\n");
+  EXPECT_EQ(luaGetScriptPath(), "lua/empty.lua");
+}
+
+TEST_F(LuaHost, ScriptPathRule) {
+  data.write("lua/include/x.lua", "result = 'include'\n");
+  data.write("luax/y.lua", "result = 'luax'\n");
+  L = luaGetState(false);
+  struct Case {
+    const char* path;
+    const char* expectedPath;
+    const char* result;
+  } cases[] = {
+      {"include/x.lua", "lua/include/x.lua", "include"},
+      {"lua/include/x.lua", "lua/include/x.lua", "include"},
+      {"luax/y.lua", "luax/y.lua", "luax"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(luaRunScript(c.path, L)) << c.path;
+    EXPECT_EQ(luaGetScriptPath(), c.expectedPath);
+    EXPECT_EQ(global(), c.result);
+  }
+}
+
+TEST_F(LuaHost, ScriptErrorsAreReportedWithThePathAndTheStateStaysUsable) {
+  data.write("lua/bad.lua", "x = = 1\n");
+  data.write("lua/throws.lua", "error('boom')\n");
+  L = luaGetState(false);
+  chatLines.clear();
+  EXPECT_FALSE(luaRunScript("bad.lua", L));
+  ASSERT_EQ(chatLines.size(), 2u);
+  EXPECT_EQ(chatLines[0].rfind("LUA(lua/bad.lua): lua/bad.lua:1:", 0), 0u) << chatLines[0];
+  EXPECT_EQ(chatLines[1], "LUA(?): Unable to run lua/bad.lua\n");
+  EXPECT_FALSE(luaRunScript("throws.lua", L));
+  EXPECT_NE(chatLines[2].find("boom"), std::string::npos);
+  EXPECT_EQ(lua_gettop(L), 0);
+  EXPECT_EQ(eval("result = 1 + 1"), "2");
+}
+
+TEST_F(LuaHost, FailedCommonScriptStillGivesAState) {
+  data.write("lua/include/common.lua", "error('broken')\n");
+  L = luaGetState(false);
+  ASSERT_NE(L, nullptr);
+  ASSERT_GE(chatLines.size(), 3u);
+  EXPECT_EQ(chatLines.back(), "LUA(?): startup script failed\n");
+  EXPECT_TRUE(luaGetErrorLines().empty());
+}
+
+TEST_F(LuaHost, ScriptsGetNoFileSystemOrProcessAccess) {
+  data.write("lua/include/lib.lua", "return 42\n");
+  L = luaGetState(false);
+  EXPECT_EQ(eval("result = tostring(io) .. tostring(os) .. tostring(package) .. tostring(debug)"),
+            "nilnilnilnil");
+  EXPECT_EQ(eval("result = dofile('lua/include/lib.lua')"), "42");
+  EXPECT_EQ(eval("local f, e = loadfile('lua/include/lib.lua'); result = f()"), "42");
+  const char* refused[] = {"/etc/passwd", "../outside.lua", "lua/../../x.lua", "c:/x.lua", ""};
+  for (const char* name : refused) {
+    std::string code = std::string("local f, e = loadfile('") + name + "'); result = f == nil";
+    EXPECT_EQ(eval(code), "true") << name;
+    code = std::string("result = pcall(dofile, '") + name + "')";
+    EXPECT_EQ(eval(code), "false") << name;
+  }
+}
+
+TEST_F(LuaHost, GameTableFunctions) {
+  L = luaGetState(false);
+  EXPECT_EQ(eval("result = game.Despawn()"), "false");
+  EXPECT_EQ(eval("result = game.Online()"), "false");
+  EXPECT_EQ(eval("result = game.Ingame()"), "false");
+  EXPECT_EQ(eval("result = type(game.Frametime())"), "number");
+  // Offline chat sends nothing and hands the text back.
+  EXPECT_EQ(eval("result = game.SendChat('hello')"), "hello");
+  // A spawn without a vehicle type asks for nothing.
+  EXPECT_EQ(eval("result = game.Spawn(nil)"), "false");
+  EXPECT_EQ(eval("result = game.SpawnAt('x', 1, 2, 3)"), "false");
+  EXPECT_EQ(eval("result = game.RunScript('missing.lua')"), "missing.lua");
+}
+
+TEST_F(LuaHost, SharedStateAndClosing) {
+  lua_State* shared = luaGetState(true);
+  EXPECT_EQ(luaGetState(true), shared);
+  EXPECT_TRUE(luaRunBuffer("chunk", "shared_value = 5", 16, nullptr));
+  EXPECT_FALSE(luaRunBuffer("chunk", "", 0, nullptr));
+  EXPECT_EQ(luaCloseState(nullptr), 1);
+  EXPECT_EQ(luaCloseState(nullptr), 0);
+  EXPECT_FALSE(luaRunBuffer("chunk", "x = 1", 5, nullptr));
+}
+
+TEST_F(LuaHost, ReportPrefixes) {
+  luaReport(0, "zero");
+  luaReport(4, "four");
+  luaReport(2, "two");
+  luaReport(2, nullptr);
+  ASSERT_EQ(chatLines.size(), 3u);
+  EXPECT_EQ(chatLines[0], "LUA(?): <!>: zero\n");
+  EXPECT_EQ(chatLines[1], "LUA(?): !: four\n");
+  EXPECT_EQ(chatLines[2], "LUA(?): two\n");
+  luaPushCodeContext("tick");
+  luaReport(2, "in code");
+  luaPopContext();
+  luaReport(2, "after");
+  EXPECT_EQ(chatLines[3], "LUA(tick): in code\n");
+  EXPECT_EQ(chatLines[4], "LUA(?): after\n");
+  EXPECT_EQ(luaOpenPackages(13, nullptr), 1);
+  EXPECT_EQ(luaOpenPackages(-1, nullptr), 1);
+}
+
+// Text from outside the script that contains format directives is shown as it is.
+TEST_F(LuaHost, ReportedTextIsNeverAFormat) {
+  luaReport(2, "%s%n%d");
+  ASSERT_EQ(chatLines.size(), 1u);
+  EXPECT_EQ(chatLines[0], "LUA(?): %s%n%d\n");
+}
+
+}  // namespace
