@@ -96,7 +96,7 @@ private:
 
 namespace {
 
-const js::Class kElementClass = {"element"};
+js::Class kElementClass = {"element"};
 
 enum {
     kWindow = 0, kChecked, kEnabled, kValue, kLeft, kRight, kBottom, kTop, kWidth, kHeight,

@@ -2,6 +2,7 @@
 #include "rn/rn.h"
 
 #include "app/gameloop.h"
+#include "ui/ui.h"
 
 int rnOnline = 0;
 int rnLoadingScreenShown = 0;
@@ -12,9 +13,16 @@ int rnConnectParams() {
   return 1;
 }
 
-// Until the renderer's start-up exists, the frame loop's own load-time step is the whole start-up
-// (the real rnmainInit runs it after the world is loaded); a non-zero result is a failure.
-int rnmainInit() { return gameloopInit() == 0 ? 1 : 0; }
+// Until the renderer's start-up exists, the interface's start-up and the frame loop's own
+// load-time step are the whole start-up (the real rnmainInit runs them around the world's
+// loading); a non-zero result of the frame loop's step is a failure.
+int rnmainInit() {
+  uiInit();
+  if (gameloopInit() != 0) return 0;
+  uiLoadGameScript();
+  uiLoadScreen(rnOnline ? "persona" : "offline", true, true);
+  return 1;
+}
 
 // The first frame hands the loop to the frame callback and restarts the frame-rate count.
 int rnFirstFrame() {

@@ -73,13 +73,8 @@ TEST(PendingTest, EveryDeclaredNameIsDefined) {
     << &persRankGet << &persRankName << &persGetVehicle << &persKillCrew
     << &persGetLocalMLModel;
   // Game UI and input mapping.
-  l << &uiRunScript << &uiSetFont << &uiLoadLocalization << &uiDotCmdLocalize
-    << &uiChatLoadBadWords << &uiSetTooltipsEnabled << &uiSetCursorVisible << &uiLocalize
-    << &uiLocalizeUtf8 << &uiUtf8ToWide << &uiWideToUtf8 << &uiGameEvent << &uiInputInit
-    << &uiDebugKeys << &uiGetAfkTime << &uiSetAfkSent << &uiGetAfkSent << &uiHandleInput
-    << &uiHasKeyFocus << &uiOwnsMouse << &uiIsGameInputEnabled << &uiInputPresetsReset
-    << &uiPulse << &uiDraw << &uiPollTextures << &uiGetViewport << &uiGetMessageLoop
-    << &uiGetTexture << &uiPrefsFileOps << &uiChatPrintf << &uiChatPrintWide
+  l << &uiDotCmdLocalize << &uiChatLoadBadWords << &uiInputInit << &uiDebugKeys
+    << &uiInputPresetsReset << &uiChatPrintf << &uiChatPrintWide
     << &uiChatPrintColored << &uiChatPrintLocArgs << &uiChatShowGameMessage
     << &uiChatReceiveMessage << &uiChatSetChannel << &uiChatClearChannel << &uiChatStratNews
     << &uiSquadRequestDone << &jsClient::SetWeaponList << &jsClient::UpdateCurrentMission
@@ -191,31 +186,6 @@ TEST(PendingTest, TutorialManagerIsOneAndIgnoresEvents) {
   m->PostEvent(TUT_EVENT_KEY, &code, &down, &value);
   EXPECT_EQ(TUT_EVENT_MAP, 0x400000u);
   EXPECT_EQ(TUT_EVENT_DIED, 0x2000000u);
-}
-
-// The settings store reads and writes "rorere.xml" through this table.
-TEST(PendingTest, PreferencesFileTableWritesAndReadsBack) {
-  std::filesystem::create_directories(sysPrefsFolder());
-  const std::string name = "pending_test_" + std::to_string(getpid()) + ".txt";
-  const kaui::FileOps& ops = uiPrefsFileOps;
-
-  kaui::FileHandle w = ops.openWrite(name.c_str());
-  ASSERT_FALSE(kaui::FileHandleFailed(w));
-  EXPECT_EQ(ops.write(w, "0123456789", 10), 10);
-  EXPECT_EQ(ops.close(w), 0);
-  EXPECT_EQ(ops.size(name.c_str()), 10);
-
-  kaui::FileHandle r = ops.openRead(name.c_str());
-  ASSERT_FALSE(kaui::FileHandleFailed(r));
-  char buf[8] = {};
-  EXPECT_EQ(ops.read(r, buf, 2), 2);
-  EXPECT_EQ(ops.seek(r, 3), 5);  // relative
-  EXPECT_EQ(ops.read(r, buf, 3), 3);
-  EXPECT_EQ(std::string(buf, 3), "567");
-  ops.close(r);
-
-  EXPECT_TRUE(kaui::FileHandleFailed(ops.openRead("pending_test_missing.txt")));
-  std::filesystem::remove(std::string(sysPrefsFolder()) + name);
 }
 
 }  // namespace
