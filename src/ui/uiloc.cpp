@@ -4,12 +4,6 @@
 // The string tables are read from the entity declarations of "ui.dtd" (the current language's
 // over the English one). Definitions and layouts are read through our own per-parse input, so
 // libxml2's process-wide input callbacks, which belong to the file interface, stay as they are.
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/entities.h>
-#include <libxml/hash.h>
-#include <libxml/xmlIO.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -33,16 +27,9 @@ namespace {
 const char* const kLanguageFolders[] = {"english", "italian", "french", "german",
                                         "spanish", "chinese", "piglatin"};
 
-std::map<std::string, std::wstring> gStrings;
-std::map<std::string, std::string> gEnglishNames;
 int gTablesLanguage = -1;
 int gDtdLanguage = -1;
 int gForcedLanguage = -1;
-
-std::wstring gMissingWide;
-std::string gMissingUtf8;
-std::string gMissingEnglish;
-std::string gLocalizedUtf8;
 
 std::map<std::string, int> gTextures;
 
@@ -54,21 +41,6 @@ std::string extensionOf(const std::string& name) {
     return name.substr(dot);
 }
 
-std::wstring toWide(const char* utf8) {
-    const size_t n = std::strlen(utf8);
-    std::vector<wchar_t> buffer(n + 1);
-    vornUTF8toUTF32(utf8, buffer.data(), buffer.size() * sizeof(wchar_t));
-    return std::wstring(buffer.data());
-}
-
-std::string toUtf8(const wchar_t* wide) {
-    size_t n = 0;
-    while (wide[n]) n++;
-    std::vector<char> buffer(n * 4 + 1);
-    vornUTF32toUTF8(wide, buffer.data(), buffer.size());
-    return std::string(buffer.data());
-}
-
 // ---- reading through the data-file layer ------------------------------------------------------
 
 int readData(void* context, char* buffer, int length) {
@@ -78,42 +50,24 @@ int readData(void* context, char* buffer, int length) {
     return n < 0 ? -1 : n;
 }
 
-int closeData(void* context) {
-    fileClose(int(reinterpret_cast<intptr_t>(context)) - 1);
-    return 0;
-}
+// Largest string table read.
+constexpr int kMaxStringTableBytes = 4 << 20;
 
-void visitEntity(void* payload, void* data, const xmlChar* name) {
-    const xmlEntity* entity = static_cast<const xmlEntity*>(payload);
-    if (!entity || !name || entity->etype != XML_INTERNAL_GENERAL_ENTITY) return;
-    const char* key = reinterpret_cast<const char*>(name);
-    const char* text = entity->content ? reinterpret_cast<const char*>(entity->content) : "";
-    gStrings[key] = toWide(text);
-    const std::string k(key);
-    if (!gEnglishNames.count(k) &&
-        (k.find("loc.function.") != std::string::npos || k.find("loc.iac.") != std::string::npos))
-        gEnglishNames[k] = text;
-}
-
-// Parses a definition file of the data folder and visits its entity declarations.
+// Reads a definition file of the data folder into the string tables.
 void loadDefinitions(const std::string& path) {
+    const int size = fileSize(path.c_str());
+    if (size <= 0 || size > kMaxStringTableBytes) return;
     const int handle = fileOpen(path.c_str());
     if (handle < 0) return;
-    void* context = reinterpret_cast<void*>(intptr_t(handle) + 1);
-    xmlParserInputBufferPtr input =
-        xmlParserInputBufferCreateIO(readData, closeData, context, XML_CHAR_ENCODING_NONE);
-    if (!input) {
-        fileClose(handle);
-        return;
+    std::string bytes(size_t(size), '\0');
+    int got = 0;
+    while (got < size) {
+        const int n = readData(reinterpret_cast<void*>(intptr_t(handle) + 1), &bytes[size_t(got)], size - got);
+        if (n <= 0) break;
+        got += n;
     }
-    // The parser takes the input buffer and frees it.
-    xmlDtdPtr dtd = xmlIOParseDTD(nullptr, input, XML_CHAR_ENCODING_NONE);
-    if (!dtd) {
-        std::printf("ui: %s does not parse\n", path.c_str());
-        return;
-    }
-    if (dtd->entities) xmlHashScan(static_cast<xmlHashTablePtr>(dtd->entities), visitEntity, nullptr);
-    xmlFreeDtd(dtd);
+    fileClose(handle);
+    if (!uiReadStringTable(bytes.data(), got)) std::printf("ui: %s does not parse\n", path.c_str());
 }
 
 // Copies a data file's content from its first '<' on into an open preferences file.
@@ -207,8 +161,7 @@ void uiLoadLocalizationTables(bool force) {
     const int language = currentLanguage();
     if (!force && gTablesLanguage == language) return;
     gTablesLanguage = language;
-    gStrings.clear();
-    gEnglishNames.clear();
+    uiClearStringTables();
     // The English file first: the current language's texts replace its entries.
     loadDefinitions("languages/english/ui.dtd");
     if (language != 0) loadDefinitions(std::string("languages/") + uiLanguageFolder(language) + "/ui.dtd");
@@ -222,27 +175,6 @@ void uiLoadLocalization(const char* language) {
             if (!std::strcmp(language, kLanguageFolders[i])) gForcedLanguage = i;
     uiLoadLocalizationTables(language != nullptr);
 }
-
-const wchar_t* uiLocalize(const char* key) {
-    auto it = gStrings.find(key ? key : "");
-    if (it != gStrings.end()) return it->second.c_str();
-    gMissingWide = L"?" + toWide(key ? key : "") + L"?";
-    return gMissingWide.c_str();
-}
-
-const char* uiLocalizeUtf8(const char* key) {
-    gLocalizedUtf8 = toUtf8(uiLocalize(key));
-    return gLocalizedUtf8.c_str();
-}
-
-const char* uiLocalizeEnglish(const char* key) {
-    auto it = gEnglishNames.find(key ? key : "");
-    if (it != gEnglishNames.end()) return it->second.c_str();
-    gMissingEnglish = std::string("?") + (key ? key : "") + "?";
-    return gMissingEnglish.c_str();
-}
-
-bool uiHasLocString(const char* key) { return key && gStrings.count(key) != 0; }
 
 const wchar_t* uiUtf8ToWide(const char* text) { return kaui::UTF8ToWide(text ? text : ""); }
 const wchar_t* uiTextToWide(const char* text) { return uiUtf8ToWide(text); }

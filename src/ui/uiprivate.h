@@ -13,6 +13,11 @@ class View;
 
 // The folder word of a language index (0 english ... 6 piglatin; others english).
 const char* uiLanguageFolder(int language);
+// Empties both string tables.
+void uiClearStringTables();
+// Reads the entity declarations of a definition text into the string tables (a later text's
+// keys replace earlier ones); false when it does not parse.
+bool uiReadStringTable(const char* bytes, int length);
 // Rebuilds the string tables (without force only when the language changed).
 void uiLoadLocalizationTables(bool force);
 // Assembles (once per language) the definition file of that name in the preferences folder from
