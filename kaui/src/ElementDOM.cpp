@@ -28,16 +28,17 @@ using js::jsval;
 
 namespace {
 
+// Both tables outlive every element: elements may still be released while the process ends.
 std::map<std::string, ElementFactory>& Classes() {
-    static std::map<std::string, ElementFactory> classes;
-    return classes;
+    static auto* classes = new std::map<std::string, ElementFactory>;
+    return *classes;
 }
 
 // Elements alive now: a posted 'DMRN' names its element by address, and the element may be gone
 // by the time the message is delivered.
 std::set<const ElementDOM*>& LiveElements() {
-    static std::set<const ElementDOM*> live;
-    return live;
+    static auto* live = new std::set<const ElementDOM*>;
+    return *live;
 }
 
 // The double-click window of the script filter, in loop time units.
