@@ -24,7 +24,7 @@ std::string gMissingEnglish;
 std::string gLocalizedUtf8;
 
 std::wstring toWide(const char* utf8) {
-    std::vector<wchar_t> buffer(std::strlen(utf8) + 1);
+    std::vector<wchar_t> buffer(std::strlen(utf8) + 2);  // the converter wants room for two
     vornUTF8toUTF32(utf8, buffer.data(), buffer.size() * sizeof(wchar_t));
     return std::wstring(buffer.data());
 }
@@ -32,7 +32,7 @@ std::wstring toWide(const char* utf8) {
 std::string toUtf8(const wchar_t* wide) {
     size_t n = 0;
     while (wide[n]) n++;
-    std::vector<char> buffer(n * 4 + 1);
+    std::vector<char> buffer(n * 4 + 2);
     vornUTF32toUTF8(wide, buffer.data(), buffer.size());
     return std::string(buffer.data());
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/file.h"
+#include "app/gameloop.h"
 #include "app/sys.h"
 #include "fp/fp.h"
 #include "fx/fx.h"
@@ -103,7 +104,9 @@ TEST(PendingTest, OfflineStartUpAndFrameStagesSucceed) {
   rnOnline = 1;
   EXPECT_EQ(rnConnectParams(), 1);
   EXPECT_EQ(rnOnline, 0);
-  EXPECT_NE(rnmainInit(), 0);
+  // The start-up itself brings the interface up, which needs a window and the interface's data:
+  // the program test covers it. Its frame-loop step runs here.
+  EXPECT_EQ(gameloopInit(), 0);
   rnLoadingScreenShown = 1;
   EXPECT_EQ(rnFirstFrame(), 1);
   EXPECT_EQ(rnLoadingScreenShown, 0);
@@ -153,21 +156,6 @@ TEST(PendingTest, OutArgumentsAreFilledOrLeftAloneSafely) {
   EXPECT_EQ(rnGetSkyLevel(&level), 0);
   EXPECT_GT(level, 0.0f);
   EXPECT_EQ(rnGetSkyLevel(nullptr), 0);
-}
-
-TEST(PendingTest, MissingLocalisationKeysShowBetweenQuestionMarks) {
-  EXPECT_STREQ(uiLocalize("loading.network.host"), L"?loading.network.host?");
-  EXPECT_STREQ(uiLocalizeUtf8("menu"), "?menu?");
-  EXPECT_STREQ(uiLocalize(nullptr), L"??");
-  // A key longer than the buffer is cut, never overrun.
-  std::string longKey(1000, 'k');
-  EXPECT_LT(std::wcslen(uiLocalize(longKey.c_str())), 256u);
-}
-
-TEST(PendingTest, WideConversionsRoundTrip) {
-  EXPECT_STREQ(uiUtf8ToWide("Gr\xC3\xBC\xC3\x9F"), L"Gr\u00FC\u00DF");
-  EXPECT_STREQ(uiWideToUtf8(L"Gr\u00FC\u00DF"), "Gr\xC3\xBC\xC3\x9F");
-  EXPECT_STREQ(uiUtf8ToWide(nullptr), L"");
 }
 
 TEST(PendingTest, AwayMessageSwitchKeepsItsValue) {

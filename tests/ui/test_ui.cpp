@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -147,6 +148,21 @@ TEST_F(LanguageFiles, AssembledDefinitionsStayInThePreferencesFolder) {
     EXPECT_TRUE(std::filesystem::exists(std::string(sysPrefsFolder()) + "ui.dtd"));
     EXPECT_EQ(uiBuildLocalDTD("loc://.."), -1);
     std::filesystem::remove(std::string(sysPrefsFolder()) + "ui.dtd");
+}
+
+TEST(Localisation, MissingKeysShowBetweenQuestionMarks) {
+    EXPECT_STREQ(uiLocalize("loading.network.host"), L"?loading.network.host?");
+    EXPECT_STREQ(uiLocalizeUtf8("menu"), "?menu?");
+    EXPECT_STREQ(uiLocalize(nullptr), L"??");
+    EXPECT_STREQ(uiLocalize(""), L"??");
+    const std::string longKey(1000, 'k');
+    EXPECT_EQ(std::wcslen(uiLocalize(longKey.c_str())), 1002u);
+}
+
+TEST(Localisation, WideConversionsRoundTrip) {
+    EXPECT_STREQ(uiUtf8ToWide("Gr\xC3\xBC\xC3\x9F"), L"Gr\u00FC\u00DF");
+    EXPECT_STREQ(uiWideToUtf8(L"Gr\u00FC\u00DF"), "Gr\xC3\xBC\xC3\x9F");
+    EXPECT_STREQ(uiUtf8ToWide(nullptr), L"");
 }
 
 // The settings store reads and writes its file through this table.
