@@ -188,8 +188,7 @@ CtxMenu::CtxMenu()
       placement_(kRight | kDown),
       parentMenu_(nullptr),
       items_(nullptr),
-      subX_(0),
-      reserved_(0) {
+      subX_(0) {
     visible_ = false;
     window_ = true;
     acceptsClicks_ = true;

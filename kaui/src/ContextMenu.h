@@ -102,7 +102,6 @@ private:
     CtxMenu* parentMenu_;
     ItemList* items_;
     float subX_;
-    float reserved_;
 };
 
 }  // namespace kaui
