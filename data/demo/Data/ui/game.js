@@ -21,9 +21,17 @@ function startOffline() {
     game.loadscreen("hud");
 }
 
+// The settings dialog stands alone: the menu behind it is hidden while it is open.
 function showSettings() {
     if (game.findview("settingsdialog")) return;
+    var menu = game.findview("backdrop");
+    if (menu) menu.visible = false;
     game.loadscreen("settings");
+}
+
+function closeSettings() {
+    var menu = game.findview("backdrop");
+    if (menu) menu.visible = true;
 }
 
 function backToMenu() {
