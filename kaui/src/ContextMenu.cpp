@@ -194,7 +194,16 @@ CtxMenu::CtxMenu()
     acceptsClicks_ = true;
 }
 
-CtxMenu::~CtxMenu() { delete items_; }
+CtxMenu::~CtxMenu() {
+    // Items that never joined a tree (the root had no parent yet) are this menu's to delete.
+    if (items_)
+        for (CtxMenu* item : *items_)
+            if (!item->Parent()) {
+                item->parentMenu_ = nullptr;
+                delete item;
+            }
+    delete items_;
+}
 
 uint32_t CtxMenu::Now() {
     MessageLoop* loop = Looper();
