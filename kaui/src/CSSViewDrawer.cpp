@@ -88,15 +88,22 @@ struct Cells {
 
 }  // namespace
 
-void ParseStyleColor(const char* text, float rgba[4]) {
-    rgba[0] = rgba[1] = rgba[2] = 0;
-    rgba[3] = 1;
+void ParseColor(const char* text, float* r, float* g, float* b, float* a) {
+    float* out[4] = {r, g, b, a};
+    for (int i = 0; i < 3; i++)
+        if (out[i]) *out[i] = 0;
+    if (a) *a = 1;
     if (!text || text[0] != '#') return;
-    int digits = 0;
-    while (digits < 8 && HexDigit(text[1 + digits]) >= 0) digits++;
-    if (digits != 6 && digits != 8) return;
-    for (int i = 0; i < digits / 2; i++)
-        rgba[i] = float(HexDigit(text[1 + 2 * i]) * 16 + HexDigit(text[2 + 2 * i])) / 255.0f;
+    for (int i = 0; i < 4; i++) {
+        const int hi = HexDigit(text[1 + 2 * i]);
+        const int lo = hi < 0 ? -1 : HexDigit(text[2 + 2 * i]);
+        if (hi < 0 || lo < 0) return;
+        if (out[i]) *out[i] = float(hi * 16 + lo) / 255.0f;
+    }
+}
+
+void ParseStyleColor(const char* text, float rgba[4]) {
+    ParseColor(text, &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
 }
 
 CSSViewDrawer::CSSViewDrawer(View* view, Viewport* viewport, TextureLoader loader)

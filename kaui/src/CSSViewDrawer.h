@@ -15,8 +15,12 @@ namespace kaui {
 class View;
 class Viewport;
 
-// A style colour: '#' and six or eight hex digits (red, green, blue, alpha; alpha 1 with six),
-// each divided by 255. Anything else is opaque black.
+// A colour text of layouts and styles: r, g, b start at 0 and a (when given) at 1; after a '#'
+// the characters are read two at a time as hexadecimal numbers divided by 255 (red, green,
+// blue, alpha) until a pair is incomplete, which leaves that component and the following ones
+// at their defaults. A text not starting with '#' gives opaque black.
+void ParseColor(const char* text, float* r, float* g, float* b, float* a);
+// ParseColor into an array of four.
 void ParseStyleColor(const char* text, float rgba[4]);
 
 class CSSViewDrawer : public ViewDrawer {

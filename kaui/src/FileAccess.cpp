@@ -184,6 +184,7 @@ const wchar_t* XMLEscape(const wchar_t* text) {
             case L'\'': rep = L"&#39;"; break;
             case L'<': rep = L"&lt;"; break;
             case L'>': rep = L"&gt;"; break;
+            case L'&': rep = L"&amp;"; break;
             default: break;
         }
         if (rep) {

@@ -60,8 +60,9 @@ const char* WideToUTF8(const wchar_t* wide);
 void CopyToWide(wchar_t* target, const char* source, int n);
 void CopyToNarrow(char* target, const wchar_t* source, int n);
 
-// Escapes double quote, apostrophe, less-than and greater-than (not the ampersand) into one
-// static buffer of 8192 wide characters; longer input is cut.
+// Escapes double quote, apostrophe, less-than, greater-than and the ampersand (so escaped text
+// can never form an entity or markup) into one static buffer of 8192 wide characters; longer
+// input is cut.
 const wchar_t* XMLEscape(const wchar_t* text);
 
 }  // namespace kaui

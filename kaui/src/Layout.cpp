@@ -1,8 +1,738 @@
-// Layout files are not read yet: no file builds a view.
+// The layout loader: reading ".uixml" files through the toolkit's file table with libxml2 and
+// building views with the registered element builders.
+//
+// Files and their external definitions are read through per-parse I/O over the file table and a
+// per-parse external entity loader, so libxml2's process-wide input callbacks (which belong to
+// the host's file layer) are never registered or removed here.
 #include "kaui/src/Layout.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlIO.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "kaui/src/CSSViewDrawer.h"
+#include "kaui/src/ChoiceControls.h"
+#include "kaui/src/ContextMenu.h"
+#include "kaui/src/Control.h"
+#include "kaui/src/ListView.h"
+#include "kaui/src/Panel.h"
+#include "kaui/src/Slider.h"
+#include "kaui/src/TabView.h"
+#include "kaui/src/TextControl.h"
+#include "kaui/src/TextView.h"
+#include "kaui/src/View.h"
+#include "kaui/src/ViewDrawer.h"
 
 namespace kaui {
 
-View* LoadLayout(const char* path, const FileOps* table) { return nullptr; }
+namespace {
+
+constexpr float kUnset = -10000;
+// Deepest chain of includes followed (a file that includes itself stops here).
+constexpr int kMaxIncludeDepth = 8;
+
+std::map<std::string, ElementBuilder>& Registry() {
+    static std::map<std::string, ElementBuilder> registry;
+    return registry;
+}
+bool gStandardRegistered = false;
+float gDisplayW = 1024, gDisplayH = 768;
+float gDesignW = 1024, gDesignH = 768;
+ViewDrawerFactory* gFactory = nullptr;
+
+// The state of the load in progress (loads do not nest, but includes do).
+const FileOps* gTable = nullptr;
+int gIncludeDepth = 0;
+std::string gDocumentPath;
+// The node whose class builder is running: its standard builder does not look the class up again.
+const xmlNode* gClassNode = nullptr;
+
+// ---- reading through the file table -------------------------------------------------------------
+
+struct TableInput {
+    const FileOps* ops;
+    FileHandle handle;
+};
+
+int tableRead(void* context, char* buffer, int length) {
+    TableInput* in = static_cast<TableInput*>(context);
+    if (!in->ops->read) return -1;
+    const int32_t n = in->ops->read(in->handle, buffer, length);
+    return n < 0 ? -1 : n;
+}
+
+int tableClose(void* context) {
+    TableInput* in = static_cast<TableInput*>(context);
+    if (in->ops->close) in->ops->close(in->handle);
+    delete in;
+    return 0;
+}
+
+TableInput* tableOpen(const FileOps* ops, const char* path) {
+    if (!ops || !ops->openRead || !path) return nullptr;
+    const FileHandle h = ops->openRead(path);
+    if (FileHandleFailed(h)) return nullptr;
+    return new TableInput{ops, h};
+}
+
+// External definitions (a layout's document type) come through the same table.
+xmlParserInputPtr tableEntityLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+    if (!url || !gTable) return nullptr;
+    TableInput* in = tableOpen(gTable, url);
+    if (!in) return nullptr;
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateIO(tableRead, tableClose, in, XML_CHAR_ENCODING_NONE);
+    if (!buffer) {
+        tableClose(in);
+        return nullptr;
+    }
+    xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
+    if (!input) {
+        xmlFreeParserInputBuffer(buffer);
+        return nullptr;
+    }
+    input->filename = reinterpret_cast<const char*>(xmlStrdup(BAD_CAST url));
+    return input;
+}
+
+// Parses the file with the loader's options (recover, load the external definition); null when
+// it cannot be opened or parsed.
+xmlDocPtr readDocument(const char* path) {
+    TableInput* in = tableOpen(gTable, path);
+    if (!in) {
+        std::fprintf(stderr, "layout: cannot open %s\n", path ? path : "(null)");
+        return nullptr;
+    }
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) {
+        tableClose(in);
+        return nullptr;
+    }
+    xmlExternalEntityLoader previous = xmlGetExternalEntityLoader();
+    xmlSetExternalEntityLoader(tableEntityLoader);
+    xmlDocPtr doc = xmlCtxtReadIO(ctxt, tableRead, tableClose, in, path, nullptr,
+                                  XML_PARSE_RECOVER | XML_PARSE_DTDLOAD | XML_PARSE_NONET);
+    xmlSetExternalEntityLoader(previous);
+    xmlFreeParserCtxt(ctxt);
+    if (doc && !xmlDocGetRootElement(doc)) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    if (!doc) std::fprintf(stderr, "layout: %s does not parse\n", path);
+    return doc;
+}
+
+// ---- attributes ---------------------------------------------------------------------------------
+
+bool attr(const xmlNode* node, const char* name, std::string* out) {
+    out->clear();
+    xmlChar* v = xmlGetProp(const_cast<xmlNode*>(node), BAD_CAST name);
+    if (!v) return false;
+    out->assign(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return true;
+}
+
+bool attrFloat(const xmlNode* node, const char* name, float* out) {
+    std::string s;
+    if (!attr(node, name, &s)) return false;
+    *out = float(std::atof(s.c_str()));
+    return true;
+}
+
+bool attrInt(const xmlNode* node, const char* name, int32_t* out) {
+    std::string s;
+    if (!attr(node, name, &s)) return false;
+    *out = int32_t(std::atoi(s.c_str()));
+    return true;
+}
+
+// A scaled coordinate attribute; `kUnset` when absent.
+float attrScaled(const xmlNode* node, const char* name, int axis) {
+    float v;
+    return attrFloat(node, name, &v) ? ScaleCoordinate(axis, v) : kUnset;
+}
+
+bool attrBool(const xmlNode* node, const char* name, bool* out) {
+    std::string s;
+    if (!attr(node, name, &s)) return false;
+    *out = ParseBoolAttribute(s.c_str());
+    return true;
+}
+
+Scalar wideScalar(const std::string& utf8) { return Scalar(UTF8ToWide(utf8.c_str())); }
+
+// ---- building -----------------------------------------------------------------------------------
+
+const char* const kEvents[] = {"onclick",    "onload",      "onunload",     "ondrag",
+                               "onshow",     "onhide",      "onupdate",     "onenter",
+                               "onmouseenter", "onmouseexit", "onmouseover", "onselect",
+                               "ondblselect", "ondblclick", "onmousedown",  "onrightclick"};
+
+View* buildViews(const xmlNode* node, View* parent);
+
+View* buildElement(const xmlNode* node, View* parent) {
+    if (node->type != XML_ELEMENT_NODE || !node->name) return nullptr;
+    auto& reg = Registry();
+    ElementBuilder builder = reg[reinterpret_cast<const char*>(node->name)];
+    View* view = builder ? builder(node, parent) : nullptr;
+    if (view) {
+        Message* attrs = view->Attributes();
+        std::string text;
+        for (const char* ev : kEvents)
+            if (attr(node, ev, &text)) attrs->AddString((std::string("dom/") + ev).c_str(), text.c_str());
+        if (dynamic_cast<TabView*>(view) && attr(node, "ontab", &text)) attrs->AddString("dom/ontab", text.c_str());
+        if (parent) parent->AddChild(view);
+    }
+    buildViews(node->children, view ? view : parent);
+    return view;
+}
+
+View* buildViews(const xmlNode* node, View* parent) {
+    View* last = nullptr;
+    for (; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE) continue;
+        last = buildElement(node, parent);
+    }
+    return last;
+}
+
+// The view of a class builder when the element names a registered class, else null.
+View* classView(const xmlNode* node, View* parent) {
+    if (node == gClassNode) return nullptr;
+    std::string cls;
+    if (!attr(node, "class", &cls) || cls.empty()) return nullptr;
+    auto& reg = Registry();
+    auto it = reg.find(cls);
+    if (it == reg.end() || !it->second) return nullptr;
+    const xmlNode* saved = gClassNode;
+    gClassNode = node;
+    View* view = it->second(node, parent);
+    gClassNode = saved;
+    if (view) view->Attributes()->AddString("dom/class", cls.c_str());
+    return view;
+}
+
+template <class T>
+View* makeView(const xmlNode* node, View* parent) {
+    View* v = classView(node, parent);
+    return v ? v : new T;
+}
+
+void applyLabel(const xmlNode* node, View* view) {
+    Control* c = dynamic_cast<Control*>(view);
+    if (!c) return;
+    std::string s;
+    if (attr(node, "label", &s)) c->Label() = UTF8ToWide(s.c_str());
+    if (attr(node, "checked", &s)) c->SetValue(Scalar(s == "true"));
+}
+
+bool alignValue(const std::string& s, int32_t* out) {
+    if (s == "center") *out = 1;
+    else if (s == "left") *out = 0;
+    else if (s == "right") *out = 2;
+    else return false;
+    return true;
+}
+
+// "value", "label" and "align" of captions, panels and context menus.
+void applyCaptionText(const xmlNode* node, View* view) {
+    std::string s;
+    if (attr(node, "value", &s)) view->SetValue(wideScalar(s));
+    if (attr(node, "label", &s)) view->SetValue(wideScalar(s));
+    if (!attr(node, "align", &s)) return;
+    int32_t a;
+    if (!alignValue(s, &a)) return;
+    if (Caption* c = dynamic_cast<Caption*>(view)) c->SetAlignment(a);
+    if (Panel* p = dynamic_cast<Panel*>(view)) p->SetAlignment(a);
+}
+
+GraphicsContext::TextureInfo loadSrc(const xmlNode* node, const char* name) {
+    std::string s;
+    if (!attr(node, name, &s) || !GetTextureLoader()) return GraphicsContext::TextureInfo();
+    return LoadTexture(s.c_str(), false);
+}
+
+View* buildView(const xmlNode* n, View* p) {
+    View* v = makeView<View>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    return v;
+}
+
+View* buildWindow(const xmlNode* n, View* p) {
+    View* v = buildView(n, p);
+    v->SetWindow(true);
+    return v;
+}
+
+View* buildViewport(const xmlNode* n, View* p) {
+    View* v = buildView(n, p);
+    v->SetAcceptsMouseClicks(false);
+    v->MoveTo(0, 0);
+    v->ResizeTo(gDisplayW, gDisplayH);
+    return v;
+}
+
+View* buildImage(const xmlNode* n, View* p) {
+    View* v = makeView<ImageView>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    if (ImageView* iv = dynamic_cast<ImageView*>(v)) iv->SetTexture(loadSrc(n, "src"));
+    return v;
+}
+
+View* buildStencil(const xmlNode* n, View* p) {
+    View* v = makeView<StencilView>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    if (StencilView* sv = dynamic_cast<StencilView*>(v)) sv->SetMask(loadSrc(n, "src"));
+    return v;
+}
+
+View* buildCaption(const xmlNode* n, View* p) {
+    View* v = makeView<Caption>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    if (Caption* c = dynamic_cast<Caption*>(v)) {
+        applyCaptionText(n, v);
+        if (c->Width() <= 0 || c->Height() <= 0) {
+            c->SetAutoSize(true);
+            c->SetTextChanged(true);
+        }
+    }
+    return v;
+}
+
+View* buildPanel(const xmlNode* n, View* p) {
+    View* v = makeView<Panel>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    if (dynamic_cast<Panel*>(v)) applyCaptionText(n, v);
+    return v;
+}
+
+View* buildButton(const xmlNode* n, View* p) {
+    View* v = makeView<Button>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    if (Button* b = dynamic_cast<Button*>(v)) {
+        applyLabel(n, v);
+        std::string s;
+        if (attr(n, "toggle", &s)) b->SetToggle(s == "true");
+    }
+    return v;
+}
+
+template <class T>
+View* buildLabelled(const xmlNode* n, View* p) {
+    View* v = makeView<T>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    if (dynamic_cast<T*>(v)) applyLabel(n, v);
+    return v;
+}
+
+View* buildProgressBar(const xmlNode* n, View* p) {
+    View* v = makeView<ProgressBar>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    ProgressBar* bar = dynamic_cast<ProgressBar*>(v);
+    if (!bar) return v;
+    if (GetTextureLoader()) {
+        std::string s;
+        if (attr(n, "fill", &s)) bar->SetFillTexture(LoadTexture(s.c_str(), false));
+        if (attr(n, "background", &s)) bar->SetBackgroundTexture(LoadTexture(s.c_str(), false));
+    }
+    float f;
+    if (attrFloat(n, "minvalue", &f)) bar->SetMinimum(f);
+    if (attrFloat(n, "maxvalue", &f)) bar->SetMaximum(f);
+    if (attrFloat(n, "value", &f)) bar->SetValue(Scalar(double(f)));
+    std::string o;
+    if (attr(n, "orient", &o)) {
+        if (o == "leftright") bar->SetOrientation(ProgressBar::kLeftRight);
+        else if (o == "rightleft") bar->SetOrientation(ProgressBar::kRightLeft);
+        else if (o == "bottomtop") bar->SetOrientation(ProgressBar::kBottomTop);
+        else if (o == "topbottom") bar->SetOrientation(ProgressBar::kTopBottom);
+    }
+    return v;
+}
+
+View* buildSlider(const xmlNode* n, View* p) {
+    std::string o;
+    attr(n, "orient", &o);
+    View* v = classView(n, p);
+    if (!v) v = new Slider(o == "vertical" ? Slider::kVertical : Slider::kHorizontal);
+    ApplyCommonAttributes(n, v, p);
+    if (Slider* s = dynamic_cast<Slider*>(v)) {
+        float f;
+        if (attrFloat(n, "minvalue", &f)) s->SetMinimum(f);
+        if (attrFloat(n, "maxvalue", &f)) s->SetMaximum(f);
+    }
+    return v;
+}
+
+View* buildScrollbar(const xmlNode* n, View* p) {
+    std::string o;
+    attr(n, "orient", &o);
+    const bool horizontal = o == "horizontal";
+    float minBar = 20, f;
+    if (attrFloat(n, "minbarsize", &f)) minBar = ScaleCoordinate(horizontal ? 1 : 0, f);
+    View* v = classView(n, p);
+    if (!v) v = new Scrollbar(horizontal ? Scrollbar::kHorizontal : Scrollbar::kVertical, minBar);
+    ApplyCommonAttributes(n, v, p);
+    v->SetLayer(100);
+    return v;
+}
+
+View* buildList(const xmlNode* n, View* p) { return buildLabelled<ListView>(n, p); }
+
+View* buildRow(const xmlNode* n, View* p) {
+    View* v = buildView(n, p);
+    if (ListView* list = dynamic_cast<ListView*>(p)) list->AddRow(v, nullptr, true);
+    return v;
+}
+
+View* buildTab(const xmlNode* n, View* p) {
+    View* v = buildView(n, p);
+    if (TabView* tabs = dynamic_cast<TabView*>(p)) {
+        TabView::Tab tab;
+        std::string s;
+        if (attr(n, "label", &s)) tab.label = UTF8ToWide(s.c_str());
+        tab.position = attr(n, "align", &s) && s == "right" ? 1 : 0;
+        bool shown = true;
+        if (attrBool(n, "showtab", &shown)) tab.visible = shown;
+        tab.tooltip = v->GetTip() ? v->GetTip() : L"";
+        v->SetTip(L"");
+        tabs->AddTab(tab);
+    }
+    return v;
+}
+
+void applyText(const xmlNode* n, View* v) {
+    TextView* t = dynamic_cast<TextView*>(v);
+    if (!t) return;
+    int32_t len;
+    if (attrInt(n, "maxlength", &len)) t->SetMaxLength(len);
+    float sx = 0, sy = 0;
+    attrFloat(n, "fontshadowx", &sx);
+    attrFloat(n, "fontshadowy", &sy);
+    if (sx != 0 || sy != 0) t->SetFontShadow(sx, sy);
+    xmlChar* content = xmlNodeGetContent(const_cast<xmlNode*>(n));
+    if (content) {
+        t->SetText(reinterpret_cast<const char*>(content));
+        xmlFree(content);
+    }
+}
+
+View* buildText(const xmlNode* n, View* p) {
+    View* v = makeView<TextView>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    applyText(n, v);
+    return v;
+}
+
+View* buildTooltip(const xmlNode* n, View* p) {
+    View* v = buildText(n, p);
+    v->SetName(gDocumentPath.c_str());
+    v->SetMaxSize(v->Width(), v->Height());
+    v->Hide();
+    return v;
+}
+
+View* buildConsole(const xmlNode* n, View* p) {
+    View* v = makeView<ConsoleView>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    return v;
+}
+
+View* buildTextControl(const xmlNode* n, View* p) {
+    View* v = makeView<TextControl>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    if (TextControl* t = dynamic_cast<TextControl*>(v)) {
+        int32_t i;
+        if (attrInt(n, "maxlength", &i)) t->SetMaxLength(i);
+        std::string s;
+        int32_t a;
+        if (attr(n, "align", &s) && alignValue(s, &a)) t->SetAlignment(a);
+        if (attrInt(n, "history", &i)) t->SetHistorySize(i);
+    }
+    return v;
+}
+
+View* buildPopup(const xmlNode* n, View* p) {
+    View* v = makeView<PopupMenuButton>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    return v;
+}
+
+View* buildMenuItem(const xmlNode* n, View* p) {
+    PopupMenuButton* button = dynamic_cast<PopupMenuButton*>(p);
+    if (!button) return nullptr;
+    MenuItem* item = new MenuItem;
+    if (button->GetMenu()->AddItem(item) != 0) {
+        delete item;
+        return nullptr;
+    }
+    std::string s;
+    if (attr(n, "label", &s)) item->SetLabel(UTF8ToWide(s.c_str()));
+    return nullptr;
+}
+
+template <class T>
+void applyMenuIndents(const xmlNode* n, View* v) {
+    if (!dynamic_cast<T*>(v)) return;
+    applyCaptionText(n, v);
+    float f;
+    if (attrFloat(n, "hindent", &f)) {
+        v->SetLeftIndent(f);
+        v->SetRightIndent(f);
+    }
+    if (attrFloat(n, "vindent", &f)) {
+        v->SetTopIndent(f);
+        v->SetBottomIndent(f);
+    }
+}
+
+View* buildContextMenu(const xmlNode* n, View* p) {
+    View* v = makeView<ContextMenu>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    applyMenuIndents<ContextMenu>(n, v);
+    v->Hide();
+    return v;
+}
+
+View* buildCtxMenu(const xmlNode* n, View* p) {
+    View* v = makeView<CtxMenu>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    applyMenuIndents<CtxMenu>(n, v);
+    return v;
+}
+
+View* buildMirror(const xmlNode* n, View* p) {
+    View* v = makeView<MirrorView>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    return v;
+}
+
+View* buildStack(const xmlNode* n, View* p) {
+    View* v = makeView<StackView>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    return v;
+}
+
+View* buildTabView(const xmlNode* n, View* p) {
+    View* v = makeView<TabView>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    return v;
+}
+
+View* buildInclude(const xmlNode* n, View* p) {
+    std::string file;
+    if (!attr(n, "file", &file) || file.empty()) return nullptr;
+    if (gIncludeDepth >= kMaxIncludeDepth) {
+        std::fprintf(stderr, "layout: includes nested too deeply at %s\n", file.c_str());
+        return nullptr;
+    }
+    xmlDocPtr doc = readDocument(file.c_str());
+    if (!doc) return nullptr;
+    gIncludeDepth++;
+    View* v = buildViews(xmlDocGetRootElement(doc), p);
+    gIncludeDepth--;
+    xmlFreeDoc(doc);
+    return v;
+}
+
+bool hasNonBlank(const xmlChar* text) {
+    if (!text) return false;
+    for (const xmlChar* c = text; *c; c++)
+        if (!std::strchr(" \t\r\n", *c)) return true;
+    return false;
+}
+
+View* buildScript(const xmlNode* n, View* p) {
+    if (!p) return nullptr;
+    std::string priv;
+    const bool isPrivate = attr(n, "private", &priv) ? ParseBoolAttribute(priv.c_str()) : false;
+    for (const xmlNode* c = n->children; c; c = c->next) {
+        if (c->type != XML_TEXT_NODE && c->type != XML_COMMENT_NODE && c->type != XML_CDATA_SECTION_NODE)
+            continue;
+        if (!hasNonBlank(c->content)) continue;
+        p->Attributes()->AddString("dom/script", reinterpret_cast<const char*>(c->content));
+        p->Attributes()->AddBool("dom/script/private", isPrivate);
+    }
+    return nullptr;
+}
+
+void registerStandard() {
+    if (gStandardRegistered) return;
+    gStandardRegistered = true;
+    const struct {
+        const char* name;
+        ElementBuilder builder;
+    } kStandard[] = {
+        {"view", buildView},
+        {"window", buildWindow},
+        {"viewport", buildViewport},
+        {"image", buildImage},
+        {"stencil", buildStencil},
+        {"caption", buildCaption},
+        {"panel", buildPanel},
+        {"button", buildButton},
+        {"checkbox", buildLabelled<Checkbox>},
+        {"radiobutton", buildLabelled<RadioButton>},
+        {"radiogroup", buildLabelled<RadioGroup>},
+        {"progressbar", buildProgressBar},
+        {"slider", buildSlider},
+        {"scrollbar", buildScrollbar},
+        {"list", buildList},
+        {"row", buildRow},
+        {"stackview", buildStack},
+        {"tabview", buildTabView},
+        {"tab", buildTab},
+        {"text", buildText},
+        {"tooltip", buildTooltip},
+        {"console", buildConsole},
+        {"textcontrol", buildTextControl},
+        {"popup", buildPopup},
+        {"menuitem", buildMenuItem},
+        {"contextmenu", buildContextMenu},
+        {"ctxmenu", buildCtxMenu},
+        {"mirror", buildMirror},
+        {"include", buildInclude},
+        {"script", buildScript},
+    };
+    for (const auto& e : kStandard) Registry()[e.name] = e.builder;
+}
+
+// The style text as "name: value;" pairs handed to the drawer.
+void applyStyle(const std::string& style, CSSViewDrawer* drawer) {
+    const float s = ScaleCoordinate(0, 1);
+    const char* p = style.c_str();
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (*p) {
+        while (*p && blank(*p)) p++;
+        if (!*p) break;
+        std::string name;
+        while (*p && !blank(*p) && *p != ':') name += *p++;
+        if (*p) p++;
+        while (*p && blank(*p)) p++;
+        std::string value;
+        while (*p && !blank(*p) && *p != ';') value += *p++;
+        if (*p) p++;
+        if (!name.empty()) drawer->SetStyleProperty(name.c_str(), value.c_str(), s, s);
+    }
+}
+
+}  // namespace
+
+// ---- public ---------------------------------------------------------------------------------------
+
+void RegisterElement(const char* name, ElementBuilder builder) {
+    if (name) Registry()[name] = builder;
+}
+
+void SetDisplaySize(float width, float height) {
+    gDisplayW = width;
+    gDisplayH = height;
+}
+
+void SetDrawerFactory(ViewDrawerFactory* factory) { gFactory = factory; }
+ViewDrawerFactory* GetDrawerFactory() { return gFactory; }
+
+float ScaleCoordinate(int axis, float v) {
+    if (axis == 1) return gDesignW != 0 ? v * gDisplayW / gDesignW : v;
+    return gDesignH != 0 ? v * gDisplayH / gDesignH : v;
+}
+
+bool ParseBoolAttribute(const char* text) {
+    if (!text) return true;
+    return std::strcmp(text, "false") != 0 && std::strcmp(text, "no") != 0 && std::strcmp(text, "0") != 0;
+}
+
+bool LayoutAttribute(const _xmlNode* node, const char* name, std::string* out) {
+    return node && name && out && attr(node, name, out);
+}
+
+void ApplyCommonAttributes(const _xmlNode* n, View* v, View* parent) {
+    if (!n || !v) return;
+    std::string s;
+    float f;
+    bool b;
+    if (gFactory) v->SetDrawerFactory(gFactory);
+    if (attrFloat(n, "viewportwidth", &f) && f > 0) gDesignW = f;
+    if (attrFloat(n, "viewportheight", &f) && f > 0) gDesignH = f;
+    if (attr(n, "id", &s)) v->SetName(s.c_str());
+    if (attrBool(n, "enabled", &b)) v->SetEnable(b);
+    float mw = 10000, mh = 10000;
+    if (attrFloat(n, "maxwidth", &f)) mw = ScaleCoordinate(1, f);
+    if (attrFloat(n, "maxheight", &f)) mh = ScaleCoordinate(0, f);
+    v->SetMaxSize(mw, mh);
+    float W = attrScaled(n, "width", 1), H = attrScaled(n, "height", 0);
+    v->ResizeTo(W, H);
+    float X = attrScaled(n, "x", 1), Y = attrScaled(n, "y", 0);
+    float T = attrScaled(n, "top", 0), R = attrScaled(n, "right", 1);
+    float t;
+    if ((t = attrScaled(n, "left", 1)) != kUnset) X = t;
+    if ((t = attrScaled(n, "bottom", 0)) != kUnset) Y = t;
+    if ((t = attrScaled(n, "rleft", 1)) != kUnset) X = t;
+    if ((t = attrScaled(n, "rbottom", 0)) != kUnset) Y = t;
+    // Without a parent view the display stands for it.
+    const float pw = parent ? parent->Width() : gDisplayW, ph = parent ? parent->Height() : gDisplayH;
+    if ((t = attrScaled(n, "rright", 1)) != kUnset) R = pw - t;
+    if ((t = attrScaled(n, "rtop", 0)) != kUnset) T = ph - t;
+    if (T != kUnset) {
+        if (Y != kUnset)
+            H = T - Y;
+        else
+            Y = T - H;
+    } else if (Y == kUnset) {
+        Y = 0;
+    }
+    if (X != kUnset && R != kUnset)
+        W = R - X;
+    else if (X == kUnset)
+        X = R != kUnset ? R - W : 0;
+    v->MoveTo(X, Y);
+    v->ResizeTo(W, H);
+    if (attrBool(n, "acceptsfocus", &b)) v->SetAcceptsFocus(b);
+    int32_t follow = v->FollowFlags();
+    const struct {
+        const char* name;
+        int32_t bits;
+    } kFollow[] = {{"followtop", kFollowTop},     {"followleft", kFollowLeft},
+                   {"followbottom", kFollowBottom}, {"followright", kFollowRight},
+                   {"followall", kFollowAll},     {"followfontwidth", kFollowFontWidth},
+                   {"followfontheight", kFollowFontHeight},
+                   {"followfont", kFollowFontWidth | kFollowFontHeight}};
+    for (const auto& fl : kFollow)
+        if (attrBool(n, fl.name, &b)) follow = b ? (follow | fl.bits) : (follow & ~fl.bits);
+    v->SetFollowFlags(follow);
+    int32_t layer;
+    if (attrInt(n, "layer", &layer) && layer != v->Layer()) v->SetLayer(layer);
+    if (attrBool(n, "moveondrag", &b)) v->SetMoveOnDrag(b);
+    if (attr(n, "style", &s) && gFactory)
+        if (CSSViewDrawer* d = dynamic_cast<CSSViewDrawer*>(v->Drawer())) applyStyle(s, d);
+    if (attrBool(n, "acceptmouseclick", &b)) v->SetAcceptsMouseClicks(b);
+    if (attr(n, "tip", &s)) v->SetTip(UTF8ToWide(s.c_str()));
+    if (attrBool(n, "modal", &b)) v->SetModal(b);
+}
+
+View* LoadLayout(const char* path, const FileOps* table) {
+    if (!path) return nullptr;
+    registerStandard();
+    gDesignW = 1024;
+    gDesignH = 768;
+    const FileOps* savedTable = gTable;
+    const std::string savedPath = gDocumentPath;
+    gTable = table ? table : &CurrentFileOps();
+    gDocumentPath = path;
+    View* root = nullptr;
+    if (xmlDocPtr doc = readDocument(path)) {
+        root = buildViews(xmlDocGetRootElement(doc), nullptr);
+        xmlFreeDoc(doc);
+    }
+    gTable = savedTable;
+    gDocumentPath = savedPath;
+    return root;
+}
 
 }  // namespace kaui

@@ -289,9 +289,20 @@ JSObject* ClassProto(JSContext* cx, const Class* c, const FunctionSpec* fs,
     return proto;
 }
 
-// The scope chain of a script run on o: o, then the global object (when o is not it).
+// Longest chain of scope parents followed (a guard against a cycle made by mistake).
+constexpr int kMaxScopeDepth = 64;
+
+// The scope chain of a script run on o: o, its scope parents innermost first, then the global
+// object (when the chain does not already hold it).
 bool ScopeOf(JSContext* cx, JSObject* o, JS::RootedVector<JSObject*>& env) {
     if (!env.append(o)) return false;
+    Object* native = NativeOf(o);
+    Object* p = native ? native->ScopeParent() : nullptr;
+    for (int depth = 0; p && depth < kMaxScopeDepth; depth++, p = p->ScopeParent()) {
+        JSObject* po = p->GetJSObject();
+        if (!po || po == o || (gGlobal && p == gGlobal)) continue;
+        if (!env.append(po)) return false;
+    }
     if (gGlobal && gGlobal->GetJSObject() && gGlobal->GetJSObject() != o)
         return env.append(gGlobal->GetJSObject());
     return true;
@@ -620,6 +631,14 @@ void ReleaseObject(Object* o, RootCell* cell) {
 
 Object::Object() {}
 
+Object::Object(const Class* c, Object* parent, const FunctionSpec* fs, const PropertySpec* ps)
+    : Object(c, fs, ps) {
+    if (parent && parent != this) {
+        scopeParent = parent;
+        parent->ref();
+    }
+}
+
 Object::Object(const Class* c, const FunctionSpec* fs, const PropertySpec* ps) {
     clasp = c;
     if (!gCx || !c) return;
@@ -649,6 +668,7 @@ Object::~Object() {
     for (size_t i = 0; i < q.size(); i++)
         if (q[i] == this) q.erase(q.begin() + i--);
     if (gCx && obj) JS::SetReservedSlot(obj, 0, JS::UndefinedValue());
+    if (scopeParent) scopeParent->unref();
 }
 
 // The script object holds one reference of its own, given back when it is collected, so a
@@ -891,6 +911,39 @@ Object* NativeOf(JSObject* object) {
 Object* NativeOf(jsval v) {
     if (!V(v).isObject()) return nullptr;
     return NativeOf(&V(v).toObject());
+}
+
+bool IsArrayValue(jsval v) {
+    if (!gCx || !V(v).isObject()) return false;
+    JS::RootedObject o(gCx, &V(v).toObject());
+    bool isArray = false;
+    if (!JS::IsArrayObject(gCx, o, &isArray)) {
+        JS_ClearPendingException(gCx);
+        return false;
+    }
+    return isArray;
+}
+
+unsigned ArrayValueLength(jsval v) {
+    if (!IsArrayValue(v)) return 0;
+    JS::RootedObject o(gCx, &V(v).toObject());
+    uint32_t length = 0;
+    if (!JS::GetArrayLength(gCx, o, &length)) {
+        JS_ClearPendingException(gCx);
+        return 0;
+    }
+    return length;
+}
+
+jsval ArrayValueElement(jsval v, unsigned index) {
+    if (!IsArrayValue(v)) return UndefinedValue();
+    JS::RootedObject o(gCx, &V(v).toObject());
+    JS::RootedValue out(gCx);
+    if (!JS_GetElement(gCx, o, index, &out)) {
+        JS_ClearPendingException(gCx);
+        return UndefinedValue();
+    }
+    return J(out);
 }
 
 unsigned Args::Count() const { return static_cast<JS::CallArgs*>(impl)->length(); }

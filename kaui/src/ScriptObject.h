@@ -115,6 +115,12 @@ bool ToInt32(jsval v, int32_t* out);
 bool ToNumber(jsval v, double* out);
 bool ToBoolean(jsval v);
 
+// Script arrays made by scripts: whether the value is one, its length and element i (undefined
+// past the end or on failure).
+bool IsArrayValue(jsval v);
+unsigned ArrayValueLength(jsval v);
+jsval ArrayValueElement(jsval v, unsigned index);
+
 // ---- strings ------------------------------------------------------------------------------
 
 // Longest text a conversion keeps; longer ones are cut.
@@ -192,6 +198,10 @@ public:
     // A script object of the class carrying this native, with the class's methods and
     // properties. Without Init, or when the engine fails, the object has no script object.
     Object(const Class* clasp, const FunctionSpec* fs, const PropertySpec* ps);
+    // The same with a scope parent: scripts run on this object see the parent's properties
+    // (and its parent's, up to the global object) after its own. The object holds one
+    // reference of the parent for its life. A null parent stands for the global object.
+    Object(const Class* clasp, Object* parent, const FunctionSpec* fs, const PropertySpec* ps);
     ~Object() override;
 
     // Reads and writes a table property by tinyid; the defaults leave the value alone.
@@ -229,6 +239,8 @@ public:
     // The script object as a value (null value without one).
     jsval Val() const;
     const Class* GetClass() const { return clasp; }
+    // The scope parent, or null.
+    Object* ScopeParent() const { return scopeParent; }
 
 protected:
     // Binds an existing script object (made by the bridge) to this native.
@@ -241,6 +253,7 @@ private:
 
     JSObject* obj = nullptr;
     const Class* clasp = nullptr;
+    Object* scopeParent = nullptr;
 };
 
 // A script array carrying a native; its script side is a real script array.

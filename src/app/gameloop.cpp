@@ -417,6 +417,7 @@ int gameloopPostRender()
         return 0;
     uiSoundUpdate();
     hudReadoutReset();
+    uiUpdate();
 
     if (!rnOnline) {
         dorvClockUpdate();

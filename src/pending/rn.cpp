@@ -3,6 +3,7 @@
 
 #include "app/gameloop.h"
 #include "ob/ob.h"
+#include "ui/ui.h"
 
 int rnOnline = 0;
 int rnLoadingScreenShown = 0;
@@ -13,14 +14,18 @@ int rnConnectParams() {
   return 1;
 }
 
-// Until the renderer's start-up exists, the object start-up, the material file, the camera reset
-// and the frame loop's own load-time step are the whole start-up; non-zero on success.
-int rnmainInit()
-{
+// Until the renderer's start-up exists, the object start-up, the material file, the camera reset,
+// the interface's start-up and the frame loop's own load-time step are the whole start-up (the
+// real rnmainInit runs them around the world's loading); non-zero on success.
+int rnmainInit() {
   if (!obmainInit()) return 0;
   obLoadMaterials();
   rnCameraReset();
-  return gameloopInit() == 0 ? 1 : 0;
+  uiInit();
+  if (gameloopInit() != 0) return 0;
+  uiLoadGameScript();
+  uiLoadScreen(rnOnline ? "persona" : "offline", true, true);
+  return 1;
 }
 
 // The first frame hands the loop to the frame callback and restarts the frame-rate count.

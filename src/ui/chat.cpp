@@ -364,7 +364,7 @@ void uiChatReceiveMessage(const Chat::HostMessage& message)
                 hooks.runScript(script);
         }
     }
-    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_CHAT, text);
+    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_CHAT, {text});
 }
 
 void uiChatSetChannel(const Chat::TuneToChannel& message)
@@ -460,7 +460,7 @@ void uiChatSendLine(const wchar_t* text)
     if (!text || !*text)
         return;
     std::string utf8 = uiWideToUtf8(text);
-    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_CHAT, utf8.c_str());
+    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_CHAT, {utf8.c_str()});
     if (uiIsDotCommand(text)) {
         int result = uiDotCmdDispatch(text);
         if (result <= 0)

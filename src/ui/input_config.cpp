@@ -301,7 +301,7 @@ int onContinueTutorial(int value, uint32_t code, const imapHandlerInfo*)
 {
     int32_t pressed = value;
     int32_t function = int32_t(code);
-    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_INPUT, &pressed, &function);
+    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_INPUT, {pressed, function});
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "kaui/src/FileAccess.h"
 #include "kaui/src/MessageHandler.h"
@@ -12,6 +13,7 @@ struct INPUT_EVENT;       // one input event {code, value, down} of the input la
 struct CHARACTER_EVENT;   // one typed character {character, game key code, down}
 struct FacilityWeaponList;
 namespace kaui {
+class View;
 class Viewport;
 }
 namespace Chat {
@@ -114,6 +116,70 @@ void uiChatClearChannel(const Chat::UserNLA& message);
 void uiChatStratNews(const Chat::GCIMessage& message, bool quiet);
 // Clears the hold-off deadline of the squad dot commands.
 void uiSquadRequestDone();
+
+// ---- start-up and services -------------------------------------------------------------------
+
+// Brings the interface up (string tables, file table, viewport, font, hooks, script engine, game
+// object); 0. Run once by the renderer's start-up before the network.
+int uiInit();
+// Loads the interface atlases and runs "ui/game.js"; 0.
+int uiLoadGameScript();
+// Frees what the interface loaded for its own drawing; 0.
+int uiShutdown();
+// The game script object (global scope of every interface script), or null before uiInit.
+kaui::js::Object* uiGetGameObject();
+// Evaluates the text with the view's element script object as scope (nothing without one).
+void uiRunViewScript(kaui::View* view, const char* text);
+// Reports the player's context target to the scripts (event 2); see the interface's notes.
+int uiSetContextTarget(const char* name, bool active);
+void uiCollectGarbage();
+// Appends formatted text to the console display; 0.
+int uiConsoleprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Builds "<name>.uixml" (from "ui/xml/"); with add it joins the viewport and gets its element
+// objects, with show it is shown. Null when the layout does not load.
+kaui::View* uiLoadScreen(const char* name, bool add, bool show);
+// The view of that id anywhere under the viewport, or null.
+kaui::View* uiFindView(const char* id);
+// True when some view under the viewport has keyboard focus.
+bool uiHasFocus();
+// The away mark (frame-clock milliseconds, 0 = not away) and whether the client sent it itself.
+void uiSetAfkTime(int32_t time);
+bool uiIsAfkByClient();
+void uiSetAfkByClient(bool byClient);
+
+// ---- localisation, files, textures ----------------------------------------------------------
+
+// The English text of a "loc.function." or "loc.iac." key, else "?key?" (static buffer).
+const char* uiLocalizeEnglish(const char* key);
+// True when the key is in the interface string table.
+bool uiHasLocString(const char* key);
+const wchar_t* uiTextToWide(const char* text);
+// The data path of an interface file name ("loc://" names, ".uixml" and ".ttf" folders).
+std::string uiResolvePath(const char* name);
+// Releases the cached texture of a path (one reference) and forgets it.
+void uiReleaseTexture(const char* path);
+// File table over the data folder (interface names resolved, ".dtd" names assembled per
+// language in the preferences folder).
+extern const kaui::FileOps uiDataFileOps;
+
+// ---- frame and screens ------------------------------------------------------------------------
+
+// Passes the frame's mouse and key events to the viewport; true when the interface took any.
+bool uiFeedInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* characters,
+                 int characterCount);
+// Per-frame step after drawing: dismisses the spawn screen one call after it appeared.
+void uiUpdate();
+// The vehicle manager's screen changes: the spawn screen while the world loads, the despawn
+// screen after leaving it.
+void uiShowSpawnScreen();
+void uiShowDespawnScreen();
+// Sets the despawn screen's name and argument (negative arguments become 0).
+void uiSetDespawnUI(const char* name, int argument);
+// True between the dismissal of the spawn screen and the despawn screen.
+bool uiIsInGame();
+// The handler of the function that frees the mouse while held: a non-zero value shows a hidden
+// cursor, 0 hides it again when it was shown this way; 0.
+int uiTemporaryCursor(int value, int functionCode, void* info);
 
 // ---- the script object "client" --------------------------------------------------------------
 

@@ -49,7 +49,8 @@ TEST(TextUtilities, CopiesAndEscape) {
     const wchar_t src[] = {0x141, 0};
     CopyToNarrow(n, src, 7);
     EXPECT_EQ(n[0], 0x41);
-    EXPECT_STREQ(XMLEscape(L"a<b & 'c'"), L"a&lt;b & &#39;c&#39;");
+    EXPECT_STREQ(XMLEscape(L"a<b & 'c'"), L"a&lt;b &amp; &#39;c&#39;");
+    EXPECT_STREQ(XMLEscape(L"&lt;"), L"&amp;lt;");
     EXPECT_STREQ(XMLEscape(L"\"x>"), L"&#34;x&gt;");
 
     std::wstring longText(20000, L'<');

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/file.h"
+#include "app/gameloop.h"
 #include "app/sys.h"
 #include "fp/fp.h"
 #include "fx/fx.h"
@@ -72,12 +73,7 @@ TEST(PendingTest, EveryDeclaredNameIsDefined) {
     << &persRankGet << &persRankName << &persGetVehicle << &persKillCrew
     << &persGetLocalMLModel;
   // Game UI and input mapping.
-  l << &uiRunScript << &uiSetFont << &uiLoadLocalization << &uiSetTooltipsEnabled
-    << &uiSetCursorVisible << &uiLocalize << &uiLocalizeUtf8 << &uiUtf8ToWide << &uiWideToUtf8
-    << &uiGameEvent << &uiGetAfkTime << &uiSetAfkSent << &uiGetAfkSent << &uiHandleInput
-    << &uiHasKeyFocus << &uiOwnsMouse << &uiIsGameInputEnabled << &uiPulse << &uiDraw
-    << &uiPollTextures << &uiGetViewport << &uiGetMessageLoop << &uiGetTexture
-    << &uiPrefsFileOps << &jsClient::SetWeaponList << &jsClient::UpdateCurrentMission
+  l << &jsClient::SetWeaponList << &jsClient::UpdateCurrentMission
     << &jsClient::SetInstanceResult << &jsClient::SetCurrentMissionLeader;
   // Strategic map, sky, tutorial.
   l << &AWSRequest::packPayload << &AWSBlock::unpack << &awsGetState << &awsApplyRow
@@ -102,7 +98,9 @@ TEST(PendingTest, OfflineStartUpAndFrameStagesSucceed) {
   rnOnline = 1;
   EXPECT_EQ(rnConnectParams(), 1);
   EXPECT_EQ(rnOnline, 0);
-  EXPECT_NE(rnmainInit(), 0);
+  // The start-up itself brings the interface up, which needs a window and the interface's data:
+  // the program test covers it. Its frame-loop step runs here.
+  EXPECT_EQ(gameloopInit(), 0);
   rnLoadingScreenShown = 1;
   EXPECT_EQ(rnFirstFrame(), 1);
   EXPECT_EQ(rnLoadingScreenShown, 0);
@@ -151,52 +149,12 @@ TEST(PendingTest, OutArgumentsAreFilledOrLeftAloneSafely) {
   EXPECT_EQ(rnGetSkyLevel(nullptr), 0);
 }
 
-TEST(PendingTest, MissingLocalisationKeysShowBetweenQuestionMarks) {
-  EXPECT_STREQ(uiLocalize("loading.network.host"), L"?loading.network.host?");
-  EXPECT_STREQ(uiLocalizeUtf8("menu"), "?menu?");
-  EXPECT_STREQ(uiLocalize(nullptr), L"??");
-  // A key longer than the buffer is cut, never overrun.
-  std::string longKey(1000, 'k');
-  EXPECT_LT(std::wcslen(uiLocalize(longKey.c_str())), 256u);
-}
-
-TEST(PendingTest, WideConversionsRoundTrip) {
-  EXPECT_STREQ(uiUtf8ToWide("Gr\xC3\xBC\xC3\x9F"), L"Gr\u00FC\u00DF");
-  EXPECT_STREQ(uiWideToUtf8(L"Gr\u00FC\u00DF"), "Gr\xC3\xBC\xC3\x9F");
-  EXPECT_STREQ(uiUtf8ToWide(nullptr), L"");
-}
-
 TEST(PendingTest, AwayMessageSwitchKeepsItsValue) {
   EXPECT_EQ(uiGetAfkTime(), 0);
   uiSetAfkSent(true);
   EXPECT_TRUE(uiGetAfkSent());
   uiSetAfkSent(false);
   EXPECT_FALSE(uiGetAfkSent());
-}
-
-// The settings store reads and writes "rorere.xml" through this table.
-TEST(PendingTest, PreferencesFileTableWritesAndReadsBack) {
-  std::filesystem::create_directories(sysPrefsFolder());
-  const std::string name = "pending_test_" + std::to_string(getpid()) + ".txt";
-  const kaui::FileOps& ops = uiPrefsFileOps;
-
-  kaui::FileHandle w = ops.openWrite(name.c_str());
-  ASSERT_FALSE(kaui::FileHandleFailed(w));
-  EXPECT_EQ(ops.write(w, "0123456789", 10), 10);
-  EXPECT_EQ(ops.close(w), 0);
-  EXPECT_EQ(ops.size(name.c_str()), 10);
-
-  kaui::FileHandle r = ops.openRead(name.c_str());
-  ASSERT_FALSE(kaui::FileHandleFailed(r));
-  char buf[8] = {};
-  EXPECT_EQ(ops.read(r, buf, 2), 2);
-  EXPECT_EQ(ops.seek(r, 3), 5);  // relative
-  EXPECT_EQ(ops.read(r, buf, 3), 3);
-  EXPECT_EQ(std::string(buf, 3), "567");
-  ops.close(r);
-
-  EXPECT_TRUE(kaui::FileHandleFailed(ops.openRead("pending_test_missing.txt")));
-  std::filesystem::remove(std::string(sysPrefsFolder()) + name);
 }
 
 }  // namespace

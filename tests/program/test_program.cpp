@@ -193,6 +193,52 @@ TEST_F(Program, StartsOfflineRunsFramesAndQuitsWhenTheWindowIsClosed)
     EXPECT_LT(child.text.find("QX3OL Started"), child.text.find("QX3OL Quit"));
 }
 
+// The launcher's "Play offline" up to the game window; the window's id, or empty.
+std::string startOffline(Child& child)
+{
+    for (int i = 0; i < 180 && !child.waitFor("QX3OL Started", 1); ++i) {
+        std::string launcher = findWindow(child.pid, "^QX3OL Launcher");
+        if (!launcher.empty())
+            run("xdotool windowfocus --sync " + launcher + " key --clearmodifiers alt+f 2>/dev/null");
+    }
+    std::string window;
+    for (int i = 0; i < 120 && window.empty(); ++i) {
+        window = findWindow(child.pid, "^QX3OL$");
+        if (window.empty())
+            usleep(500000);
+    }
+    return window;
+}
+
+TEST_F(Program, TheOfflineScreensQuitButtonEndsTheProgram)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no X display";
+    if (run("command -v xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed";
+
+    Child child;
+    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env));
+    std::string window = startOffline(child);
+    ASSERT_FALSE(window.empty()) << child.text;
+    // The interface came up: no script or layout trouble on the way.
+    child.waitFor("QX3OL Quit", 2);
+    EXPECT_EQ(child.text.find("default font not found"), std::string::npos) << child.text;
+    EXPECT_EQ(child.text.find("does not parse"), std::string::npos) << child.text;
+
+    // The "offline" screen's quit button: 200 x 40 at (412, 200) of the 1024 x 768 design
+    // screen, scaled to the 640 x 480 window; its centre from the window's top-left corner.
+    const int x = 320, y = 480 - int((200 + 20) * 480 / 768);
+    for (int i = 0; i < 30 && child.text.find("QX3OL Quit") == std::string::npos; ++i) {
+        run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+            " sleep 0.3 click 1 2>/dev/null");
+        child.waitFor("QX3OL Quit", 2);
+    }
+    ASSERT_NE(child.text.find("QX3OL Quit"), std::string::npos) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
 TEST_F(Program, ADisplayThatCannotBeOpenedEndsWithAFailureStatus)
 {
     // A game server on the command line skips the launcher; the window cannot be made.

@@ -1,0 +1,41 @@
+// The interface's script: what the game calls on its game object and what the screens' buttons
+// do. Runs once at start-up with the game object as its global scope.
+
+// Game events raised by the program (code, then the event's own arguments).
+game.ongameevent = function (code) {
+    if (code == 2) {
+        // The player's context target: a name while one is active, nothing when it went.
+        var hud = game.findview("hudtitle");
+        if (hud) hud.text = arguments.length > 1 ? String(arguments[1]) : "";
+    }
+};
+
+game.onlanguagechange = function () {};
+game.onmusicchange = function () {};
+game.ongraduated = function () {};
+
+// The offline screen's buttons.
+function startOffline() {
+    var menu = game.findview("offline");
+    if (menu) menu.close();
+    game.loadscreen("hud");
+}
+
+// The settings dialog stands alone: the menu behind it is hidden while it is open.
+function showSettings() {
+    if (game.findview("settingsdialog")) return;
+    var menu = game.findview("backdrop");
+    if (menu) menu.visible = false;
+    game.loadscreen("settings");
+}
+
+function closeSettings() {
+    var menu = game.findview("backdrop");
+    if (menu) menu.visible = true;
+}
+
+function backToMenu() {
+    var hud = game.findview("hud");
+    if (hud) hud.close();
+    if (!game.findview("offline")) game.loadscreen("offline");
+}

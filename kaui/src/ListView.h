@@ -1,0 +1,113 @@
+// kaui::ListView: a vertically scrolling list of row views with selection by click ('SLCT',
+// 'DSLT' for a quick second click on the same row). kaui::Menu and kaui::MenuItem: the
+// drop-down list of a popup menu button.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kaui/src/MessageHandler.h"
+#include "kaui/src/Referenced.h"
+#include "kaui/src/ScriptObject.h"
+#include "kaui/src/View.h"
+
+namespace kaui {
+
+constexpr uint32_t kMsgSelect = FourCC("SLCT");
+constexpr uint32_t kMsgDoubleSelect = FourCC("DSLT");
+
+class PopupMenuButton;
+
+class ListView : public View {
+public:
+    struct Row {
+        View* view = nullptr;
+        ref_ptr<js::jsvalRef> data;
+        bool selectable = true;
+    };
+
+    ListView();
+    ~ListView() override;
+
+    void ScrollTo(float x, float y) override;
+    void ScrollBy(float dx, float dy) override;
+    bool MouseDown(float x, float y, int button) override;
+    bool MouseScroll(float x, float y, int direction) override;
+
+    // Stacks the row view under the previous one; the result of showing it.
+    int32_t AddRow(View* rowView, js::jsvalRef* data, bool selectable);
+    void RemoveRow(int32_t index);
+    void ClearRows();
+    View* RowAt(uint32_t index) const;
+    js::jsvalRef* RowData(uint32_t index) const;
+    void SetRowData(uint32_t index, js::jsvalRef* data);
+    bool IsSelectable(int32_t index) const;
+    int32_t SelectedIndex() const { return value_.AsLong(); }
+    View* SelectedRow() const;
+    void ScrollToRow(int32_t index);
+    int32_t CountRows() const { return int32_t(rows_.size()); }
+    View* Container() const { return container_; }
+
+private:
+    View* container_;
+    int32_t lastClickedRow_;
+    uint32_t lastClickTime_;
+    std::vector<Row> rows_;
+};
+
+class MenuItem : public Invoker {
+public:
+    MenuItem();
+    ~MenuItem() override;
+
+    // Draws the item with its lower-left corner at the current origin.
+    virtual void Draw();
+    virtual void GetSize(float* width, float* height);
+
+    void SetLabel(const wchar_t* label) { label_ = label ? label : L""; }
+    void SetLabel(const char* label);
+    const std::wstring& Label() const { return label_; }
+    View* Menu() const { return menu_; }
+    bool IsHighlighted() const { return highlighted_; }
+
+private:
+    friend class Menu;
+    View* menu_;
+    unsigned font_;
+    bool highlighted_;
+    std::wstring label_;
+};
+
+class Menu : public View {
+public:
+    typedef std::vector<MenuItem*> MenuItemList;
+
+    Menu();
+    ~Menu() override;
+
+    void Draw() override;
+    bool MouseDown(float x, float y, int button) override;
+    bool MouseUp(float x, float y, int button) override;
+    bool MouseMoved(float x, float y, int moveState) override;
+    void PreferredSize(float* width, float* height) override;
+    void MinSize(float* width, float* height) override;
+
+    // 0, or -1 when the item belongs to a menu already.
+    int32_t AddItem(MenuItem* item);
+    MenuItem* ItemAt(uint32_t index) const;
+    int32_t CountItems() const { return int32_t(items_->size()); }
+    void Highlight(int32_t index);
+    int32_t Highlighted() const { return highlighted_; }
+    int32_t ItemAtY(float y);
+    // Opens the menu so that the lower edge of item `current` lies at y.
+    void PopUp(float x, float y, unsigned current, PopupMenuButton* button);
+    PopupMenuButton* Button() const { return button_; }
+
+private:
+    MenuItemList* items_;
+    PopupMenuButton* button_;
+    int32_t highlighted_;
+};
+
+}  // namespace kaui

@@ -1,0 +1,250 @@
+// The interface in the frame: input feed, pulse, draw, the cursor and the switches between the
+// spawn screen, the game and the despawn screen.
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/display.h"
+#include "kaui/src/TextView.h"
+#include "app/gameloop.h"
+#include "app/input.h"
+#include "imap/src/imap.h"
+#include "kaui/src/MessageHandler.h"
+#include "kaui/src/Viewport.h"
+#include "lua/lua.h"
+#include "ogl/ogl.h"
+#include "ogl/pi.h"
+#include "rn/rn.h"
+#include "ui/ui.h"
+#include "ui/uiprivate.h"
+
+namespace {
+
+bool gInGame = false;
+bool gCursorVisible = false;
+bool gCursorTemporary = false;
+kaui::View* gSpawnScreen = nullptr;
+std::string gDespawnName = "offline";
+int gDespawnArgument = 0;
+int gUpdateCounter = 0;
+float gLastMouseX = -1, gLastMouseY = -1;
+bool gLeftHeld = false;
+
+// Game key codes of the keys the toolkit knows by number.
+struct KeyMapping {
+    uint32_t game;
+    int toolkit;
+};
+const KeyMapping kKeys[] = {
+    {30, 8},     // backspace
+    {71, 13},    // enter
+    {52, 127},   // delete
+    {87, 273},   // up
+    {98, 274},   // down
+    {99, 275},   // right
+    {97, 276},   // left
+    {32, 278},   // home
+    {53, 279},   // end
+    {37, 269},   // numpad subtract
+    {58, 270},   // numpad add
+};
+
+int toolkitKey(uint32_t gameCode) {
+    for (const KeyMapping& k : kKeys)
+        if (k.game == gameCode) return k.toolkit;
+    return -1;
+}
+
+bool isKeyCode(uint32_t code) { return code >= 1 && code <= 106; }
+
+}  // namespace
+
+void uiFrameReset(bool online) {
+    gInGame = false;
+    gDespawnName = online ? "missionresults" : "offline";
+    gDespawnArgument = 0;
+}
+
+bool uiIsInGame() { return gInGame; }
+
+// ---- cursor -------------------------------------------------------------------------------------
+
+void uiSetCursorVisible(int visible) {
+    gCursorTemporary = false;
+    const bool on = visible != 0;
+    if (on == gCursorVisible) return;
+    gCursorVisible = on;
+    if (on) {
+        sysShowCursor();
+    } else {
+        sysHideCursor();
+        if (kaui::Viewport* vp = uiGetViewport()) vp->HideTooltip();
+    }
+}
+
+int uiTemporaryCursor(int value, int functionCode, void* info) {
+    if (value != 0) {
+        if (!gCursorVisible) {
+            uiSetCursorVisible(1);
+            gCursorTemporary = true;
+        }
+    } else if (gCursorVisible && gCursorTemporary) {
+        uiSetCursorVisible(0);
+    }
+    return 0;
+}
+
+bool uiOwnsMouse() { return gCursorVisible; }
+bool uiIsGameInputEnabled() { return gInGame; }
+
+// ---- input --------------------------------------------------------------------------------------
+
+bool uiFeedInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* characters,
+                 int characterCount) {
+    kaui::Viewport* vp = uiGetViewport();
+    if (!vp) return false;
+    int mx = 0, my = 0;
+    macGetMousePosition(&mx, &my);
+    const float x = float(mx), y = float(piGetScreenHeight() - my);
+    bool consumed = false;
+    if (gCursorVisible) {
+        for (int i = 0; events && i < count; i++) {
+            const INPUT_EVENT& e = events[i];
+            if (e.code >= INPUT_CODE_MOUSE_BUTTON && e.code <= INPUT_CODE_MOUSE_BUTTON + 2) {
+                const int button = int(e.code - INPUT_CODE_MOUSE_BUTTON);
+                consumed |= e.down ? vp->PostMouseDown(x, y, button) : vp->PostMouseUp(x, y, button);
+                if (button == 0) gLeftHeld = e.down != 0;
+            } else if (e.code == INPUT_CODE_WHEEL_UP) {
+                consumed |= vp->PostMouseScroll(x, y, 1);
+            } else if (e.code == INPUT_CODE_WHEEL_DOWN) {
+                consumed |= vp->PostMouseScroll(x, y, -1);
+            }
+        }
+        if (x != gLastMouseX || y != gLastMouseY) {
+            consumed |= vp->PostMouseMove(x, y);
+            if (gLeftHeld) consumed |= vp->PostMouseDrag(x, y, 0);
+        }
+    }
+    // Keys the toolkit knows by number come from the key events; text keys from the typed
+    // characters, which carry the character.
+    for (int i = 0; events && i < count; i++) {
+        const INPUT_EVENT& e = events[i];
+        if (!isKeyCode(e.code)) continue;
+        const int key = toolkitKey(e.code);
+        if (key < 0) continue;
+        consumed |= e.down ? vp->PostKeyDown(key, 0) : vp->PostKeyUp(key, 0);
+    }
+    for (int i = 0; characters && i < characterCount; i++) {
+        const CHARACTER_EVENT& c = characters[i];
+        if (toolkitKey(c.code) >= 0) continue;
+        const int key = c.character < 128 ? int(c.character) : 0;
+        consumed |= c.down ? vp->PostKeyDown(key, c.character) : vp->PostKeyUp(key, c.character);
+    }
+    gLastMouseX = x;
+    gLastMouseY = y;
+    return consumed;
+}
+
+void uiHandleInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* characters,
+                   int characterCount) {
+    uiFeedInput(events, count, characters, characterCount);
+}
+
+// ---- pulse and draw -----------------------------------------------------------------------------
+
+void uiPulse() {
+    kaui::MessageLoop* loop = uiGetMessageLoop();
+    if (!loop) return;
+    const uint32_t now = gameloopGetTime();
+    loop->DispatchMessages(now);
+    kaui::Periodical::PulseAll(now);
+    // The running tutorial's timed handlers and deferred stops.
+    TutorialManager::GetInstance()->Update();
+}
+
+void uiDraw() {
+    kaui::Viewport* vp = uiGetViewport();
+    if (!vp) return;
+    oglActiveTexture(6);
+    oglActiveTexture(0);
+    ogl::ResetClientState();
+    piDisableTexturing();
+    glPushAttrib(0xfffff);
+    glPushClientAttrib(0xfffff);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    for (int i = 0; i < 4; i++) glEnable(GLenum(GL_CLIP_PLANE0 + i));
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(vp->X(), vp->Width(), vp->Y(), vp->Height(), 1, -1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    vp->DrawAll();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopClientAttrib();
+    glPopAttrib();
+    oglActiveTexture(6);
+    oglActiveTexture(0);
+}
+
+// ---- screens ------------------------------------------------------------------------------------
+
+void uiSetDespawnUI(const char* name, int argument) {
+    gDespawnName = name ? name : "";
+    gDespawnArgument = argument < 0 ? 0 : argument;
+}
+
+void uiShowSpawnScreen() {
+    kaui::Viewport* vp = uiGetViewport();
+    if (!vp) return;
+    vp->HideTooltip();
+    // Every top-level view goes except the chat window and the console holder.
+    for (int32_t i = vp->CountChildren() - 1; i >= 0; i--) {
+        kaui::View* v = vp->ChildAt(i);
+        const std::string id = v->Name();
+        if (v == static_cast<kaui::View*>(vp->Tooltip()) || id == "chat" || id == "terminal") continue;
+        if (v == gSpawnScreen) continue;
+        vp->RemoveChild(v);
+        delete v;
+    }
+    imapSetKeyInput(1);
+    uiSetCursorVisible(0);
+    if (!gSpawnScreen) gSpawnScreen = uiLoadScreen("spawn", true, true);
+    gUpdateCounter = 0;
+    uiPulse();
+    uiDraw();
+    piPresent();
+}
+
+void uiUpdate() {
+    if (!gSpawnScreen) return;
+    if (gUpdateCounter++ < 1) return;
+    gUpdateCounter = 0;
+    uiPurgeTextures();
+    gInGame = true;
+    if (kaui::Viewport* vp = uiGetViewport()) vp->RemoveChild(gSpawnScreen);
+    delete gSpawnScreen;
+    gSpawnScreen = nullptr;
+    uiCollectGarbage();
+    TutorialManager::GetInstance()->PostEvent(8);
+}
+
+void uiShowDespawnScreen() {
+    if (kaui::View* screen = uiLoadScreen(gDespawnName.c_str(), true, true)) {
+        if (kaui::View* body = screen->FindView("body")) body->SetValue(kaui::Scalar(int32_t(gDespawnArgument)));
+    }
+    uiFrameReset(rnOnline != 0);
+    imapSetKeyInput(0);
+    uiSetCursorVisible(1);
+    uiCollectGarbage();
+    TutorialManager::GetInstance()->PostEvent(16);
+}

@@ -1,0 +1,90 @@
+// The interface's string tables: entity declarations of "ui.dtd" files read into a table of
+// wide texts by key, and the English names of control functions and keys.
+#include <libxml/entities.h>
+#include <libxml/hash.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlIO.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kaui/src/FileAccess.h"
+#include "ui/ui.h"
+#include "ui/uiprivate.h"
+
+namespace {
+
+std::map<std::string, std::wstring> gStrings;
+std::map<std::string, std::string> gEnglishNames;
+std::wstring gMissingWide;
+std::string gMissingEnglish;
+std::string gLocalizedUtf8;
+
+std::wstring toWide(const char* utf8) {
+    std::vector<wchar_t> buffer(std::strlen(utf8) + 2);  // the converter wants room for two
+    vornUTF8toUTF32(utf8, buffer.data(), buffer.size() * sizeof(wchar_t));
+    return std::wstring(buffer.data());
+}
+
+std::string toUtf8(const wchar_t* wide) {
+    size_t n = 0;
+    while (wide[n]) n++;
+    std::vector<char> buffer(n * 4 + 2);
+    vornUTF32toUTF8(wide, buffer.data(), buffer.size());
+    return std::string(buffer.data());
+}
+
+void visitEntity(void* payload, void*, const xmlChar* name) {
+    const xmlEntity* entity = static_cast<const xmlEntity*>(payload);
+    if (!entity || !name || entity->etype != XML_INTERNAL_GENERAL_ENTITY) return;
+    const char* key = reinterpret_cast<const char*>(name);
+    const char* text = entity->content ? reinterpret_cast<const char*>(entity->content) : "";
+    gStrings[key] = toWide(text);
+    const std::string k(key);
+    if (!gEnglishNames.count(k) &&
+        (k.find("loc.function.") != std::string::npos || k.find("loc.iac.") != std::string::npos))
+        gEnglishNames[k] = text;
+}
+
+}  // namespace
+
+void uiClearStringTables() {
+    gStrings.clear();
+    gEnglishNames.clear();
+}
+
+bool uiReadStringTable(const char* bytes, int length) {
+    if (!bytes || length < 0) return false;
+    // The definition is parsed from memory: no file or network name is followed from it.
+    xmlParserInputBufferPtr input = xmlParserInputBufferCreateMem(bytes, length, XML_CHAR_ENCODING_NONE);
+    if (!input) return false;
+    xmlDtdPtr dtd = xmlIOParseDTD(nullptr, input, XML_CHAR_ENCODING_NONE);  // frees the input
+    if (!dtd) return false;
+    if (dtd->entities) xmlHashScan(static_cast<xmlHashTablePtr>(dtd->entities), visitEntity, nullptr);
+    xmlFreeDtd(dtd);
+    return true;
+}
+
+const wchar_t* uiLocalize(const char* key) {
+    auto it = gStrings.find(key ? key : "");
+    if (it != gStrings.end()) return it->second.c_str();
+    gMissingWide = L"?" + toWide(key ? key : "") + L"?";
+    return gMissingWide.c_str();
+}
+
+const char* uiLocalizeUtf8(const char* key) {
+    gLocalizedUtf8 = toUtf8(uiLocalize(key));
+    return gLocalizedUtf8.c_str();
+}
+
+const char* uiLocalizeEnglish(const char* key) {
+    auto it = gEnglishNames.find(key ? key : "");
+    if (it != gEnglishNames.end()) return it->second.c_str();
+    gMissingEnglish = std::string("?") + (key ? key : "") + "?";
+    return gMissingEnglish.c_str();
+}
+
+bool uiHasLocString(const char* key) { return key && gStrings.count(key) != 0; }

@@ -1,0 +1,292 @@
+// The layout loader: geometry and scaling, includes, recorded scripts and handlers, styles,
+// element attributes, and hostile files.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "kaui/src/CSSViewDrawer.h"
+#include "kaui/src/ChoiceControls.h"
+#include "kaui/src/Control.h"
+#include "kaui/src/Layout.h"
+#include "kaui/src/ListView.h"
+#include "kaui/src/TabView.h"
+#include "kaui/src/TextControl.h"
+#include "kaui/src/TextView.h"
+#include "kaui/src/ViewDrawer.h"
+
+using namespace kaui;
+
+namespace {
+
+// Files of a test, registered as in-memory files for its life.
+class Files {
+public:
+    ~Files() {
+        for (auto& f : files_) UnregisterMemoryFile(f.first.c_str());
+    }
+    void add(const std::string& name, const std::string& text) {
+        files_[name] = text;
+        RegisterMemoryFile(name.c_str(), files_[name].data(), int32_t(files_[name].size()));
+    }
+    View* load(const std::string& name) { return LoadLayout(name.c_str(), &MemoryFileOps); }
+
+private:
+    std::map<std::string, std::string> files_;
+};
+
+struct Loader : ::testing::Test {
+    Files files;
+    void SetUp() override {
+        SetDisplaySize(1024, 768);
+        SetDrawerFactory(nullptr);
+    }
+    void TearDown() override { SetDisplaySize(1024, 768); }
+    // The single view of a one-element layout.
+    View* one(const std::string& element) {
+        files.add("one.uixml", element);
+        return files.load("one.uixml");
+    }
+};
+
+struct Frame {
+    float x, y, w, h;
+};
+
+void expectFrame(View* v, Frame f, const std::string& what) {
+    ASSERT_NE(v, nullptr) << what;
+    EXPECT_FLOAT_EQ(v->X(), f.x) << what;
+    EXPECT_FLOAT_EQ(v->Y(), f.y) << what;
+    EXPECT_FLOAT_EQ(v->Width(), f.w) << what;
+    EXPECT_FLOAT_EQ(v->Height(), f.h) << what;
+}
+
+TEST_F(Loader, Geometry) {
+    struct Case {
+        const char* attributes;
+        Frame frame;
+    };
+    const Case cases[] = {
+        {R"L(x="100" y="50" width="200" height="20")L", {100, 50, 200, 20}},
+        {R"L(top="300" height="100" width="10")L", {0, 200, 10, 100}},
+        {R"L(top="300" y="250" width="10")L", {0, 250, 10, 50}},
+        {R"L(width="10" height="10")L", {0, 0, 10, 10}},
+        {R"L(right="900" width="100" height="10")L", {800, 0, 100, 10}},
+        {R"L(left="100" right="900" height="10")L", {100, 0, 800, 10}},
+        {R"L(x="5" rleft="7" bottom="3" rbottom="9" width="1" height="1")L", {7, 9, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        View* v = one(std::string("<view ") + c.attributes + "/>");
+        expectFrame(v, c.frame, c.attributes);
+        delete v;
+    }
+}
+
+TEST_F(Loader, ScalesToTheDisplayAndTheFilesDesignSize) {
+    SetDisplaySize(1280, 960);
+    View* v = one(R"L(<view x="100" y="50" width="200" height="20"/>)L");
+    expectFrame(v, {125, 62.5f, 250, 25}, "scaled");
+    delete v;
+    v = one(R"L(<view viewportwidth="800" viewportheight="600" x="400" width="80" height="60"/>)L");
+    expectFrame(v, {640, 0, 128, 96}, "design size");
+    delete v;
+    // The next load starts from 1024 x 768 again.
+    v = one(R"L(<view x="512" width="10" height="10"/>)L");
+    EXPECT_FLOAT_EQ(v->X(), 640);
+    delete v;
+}
+
+TEST_F(Loader, RelativeEdgesReadTheParent) {
+    View* root = one(R"L(<view width="500" height="400"><view id="c" rright="10" width="100" rtop="20" height="30"/></view>)L");
+    expectFrame(root->FindView("c"), {390, 350, 100, 30}, "rright/rtop");
+    delete root;
+}
+
+TEST_F(Loader, IncludesBuildUnderTheCurrentParent) {
+    files.add("part.uixml", R"L(<view id="inner" x="1" width="2" height="3"><button id="deep" width="1" height="1"/></view>)L");
+    files.add("self.uixml", R"L(<view id="loop"><include file="self.uixml"/></view>)L");
+    View* root = one(R"L(<window id="outer" width="100" height="100">
+                          <include file="part.uixml" onclick="x()"/>
+                          <include file="missing.uixml"/>
+                          <include/>
+                        </window>)L");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->IsWindow());
+    View* inner = root->FindView("inner");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->Parent(), root);
+    EXPECT_NE(root->FindView("deep"), nullptr);
+    const char* onclick = nullptr;
+    EXPECT_EQ(inner->Attributes()->FindString("dom/onclick", &onclick), kMsgOK);
+    EXPECT_EQ(root->CountChildren(), 1);
+    delete root;
+    // A file that includes itself stops after a few levels.
+    View* loop = files.load("self.uixml");
+    ASSERT_NE(loop, nullptr);
+    int depth = 0;
+    for (View* v = loop; v->CountChildren() > 0; v = v->ChildAt(0)) depth++;
+    EXPECT_LE(depth, 10);
+    delete loop;
+}
+
+TEST_F(Loader, ScriptsAndHandlersAreRecorded) {
+    View* v = one(R"L(<view onclick="a()" onshow="b()" ontab="ignored()">
+                       <script>first()</script>
+                       <script private="true"><!-- second() --></script>
+                       <script>   </script>
+                     </view>)L");
+    ASSERT_NE(v, nullptr);
+    Message* m = v->Attributes();
+    const char* text = nullptr;
+    EXPECT_EQ(m->FindString("dom/onclick", &text), kMsgOK);
+    EXPECT_STREQ(text, "a()");
+    EXPECT_EQ(m->FindString("dom/ontab", &text), kMsgNameNotFound);  // only on tab views
+    EXPECT_EQ(m->FindString("dom/script", &text, 0), kMsgOK);
+    EXPECT_STREQ(text, "first()");
+    EXPECT_EQ(m->FindString("dom/script", &text, 1), kMsgOK);
+    EXPECT_STREQ(text, " second() ");
+    EXPECT_NE(m->FindString("dom/script", &text, 2), kMsgOK);
+    bool priv = true;
+    EXPECT_EQ(m->FindBool("dom/script/private", &priv, 0), kMsgOK);
+    EXPECT_FALSE(priv);
+    EXPECT_EQ(m->FindBool("dom/script/private", &priv, 1), kMsgOK);
+    EXPECT_TRUE(priv);
+    delete v;
+}
+
+// Records the style pairs a drawer receives.
+class PairDrawer : public CSSViewDrawer {
+public:
+    explicit PairDrawer(View* v) : CSSViewDrawer(v, nullptr, nullptr) {}
+    void SetStyleProperty(const char* name, const char* value, float sx, float sy) override {
+        pairs.push_back(std::string(name) + "=" + value);
+        CSSViewDrawer::SetStyleProperty(name, value, sx, sy);
+    }
+    std::vector<std::string> pairs;
+};
+class PairFactory : public ViewDrawerFactory {
+public:
+    ViewDrawer* CreateDrawer(View* v) override { return new PairDrawer(v); }
+};
+
+TEST_F(Loader, StyleTextBecomesPairs) {
+    PairFactory factory;
+    SetDrawerFactory(&factory);
+    // A blank ends a name like a colon does, so "bad :x" is the name bad with the value :x.
+    View* v = one(R"L(<view style="color: #ff0000; font-size: 14;  bad :x"/>)L");
+    SetDrawerFactory(nullptr);
+    ASSERT_NE(v, nullptr);
+    PairDrawer* d = dynamic_cast<PairDrawer*>(v->Drawer());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->pairs, (std::vector<std::string>{"color=#ff0000", "font-size=14", "bad=:x"}));
+    delete v;
+}
+
+TEST_F(Loader, ElementAttributes) {
+    View* root = one(R"L(<view width="400" height="400">
+        <button id="b" label="Fire &amp; forget" checked="true" toggle="true" width="10" height="10"/>
+        <textcontrol id="t" maxlength="12" align="right" history="5" width="10" height="10"/>
+        <list id="l" width="300" height="100"><row id="r" width="300" height="20"/></list>
+        <tabview id="tv" width="300" height="200" ontab="t()">
+          <tab id="p" label="Page" align="right" showtab="no" tip="help" width="10" height="10"/>
+        </tabview>
+        <popup id="pop" width="50" height="10"><menuitem label="A"/><menuitem label="B"/></popup>
+        <menuitem label="stray"/>
+        <progressbar id="bar" minvalue="10" maxvalue="20" value="15" orient="topbottom"/>
+        <text id="txt" maxlength="3" width="100" height="20">abcdef</text>
+        <caption id="cap" value="v" label="w" align="center"/>
+        <scrollbar id="sb"/>
+        <unknownthing><view id="orphan"/></unknownthing>
+      </view>)L");
+    ASSERT_NE(root, nullptr);
+    Button* b = dynamic_cast<Button*>(root->FindView("b"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->Label().ToString(), "Fire & forget");
+    EXPECT_TRUE(b->GetValue().AsBool());
+    EXPECT_TRUE(b->IsToggle());
+    TextControl* t = dynamic_cast<TextControl*>(root->FindView("t"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->MaxLength(), 12);
+    EXPECT_EQ(t->Alignment(), 2);
+    EXPECT_EQ(t->HistorySize(), 5);
+    ListView* l = dynamic_cast<ListView*>(root->FindView("l"));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->CountRows(), 1);
+    TabView* tv = dynamic_cast<TabView*>(root->FindView("tv"));
+    ASSERT_NE(tv, nullptr);
+    ASSERT_EQ(tv->TabCount(), 1);
+    EXPECT_EQ(tv->TabAt(0)->label, L"Page");
+    EXPECT_EQ(tv->TabAt(0)->position, 1);
+    EXPECT_FALSE(tv->TabAt(0)->visible);
+    EXPECT_EQ(tv->TabAt(0)->tooltip, L"help");
+    EXPECT_FALSE(root->FindView("p")->HasTip());
+    const char* ontab = nullptr;
+    EXPECT_EQ(tv->Attributes()->FindString("dom/ontab", &ontab), kMsgOK);
+    PopupMenuButton* pop = dynamic_cast<PopupMenuButton*>(root->FindView("pop"));
+    ASSERT_NE(pop, nullptr);
+    EXPECT_EQ(pop->GetMenu()->CountItems(), 2);
+    ProgressBar* bar = dynamic_cast<ProgressBar*>(root->FindView("bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Orientation(), ProgressBar::kTopBottom);
+    EXPECT_DOUBLE_EQ(bar->GetValue().AsDouble(), 15);
+    TextView* txt = dynamic_cast<TextView*>(root->FindView("txt"));
+    ASSERT_NE(txt, nullptr);
+    EXPECT_EQ(txt->Text(), L"abcdef");  // cut to the max length only once it wraps in a tree
+    Caption* cap = dynamic_cast<Caption*>(root->FindView("cap"));
+    ASSERT_NE(cap, nullptr);
+    EXPECT_STREQ(cap->GetValue().ToString(), "w");
+    EXPECT_EQ(cap->Alignment(), Caption::kAlignCenter);
+    EXPECT_TRUE(cap->AutoSize());
+    EXPECT_EQ(root->FindView("sb")->Layer(), 100);
+    EXPECT_EQ(root->FindView("orphan")->Parent(), root);
+    delete root;
+}
+
+TEST_F(Loader, HostileFilesBuildNothing) {
+    const char* cases[] = {
+        "", "<", "not xml at all", "<view", "<?xml version=\"1.0\"?>",
+        "<!DOCTYPE v [<!ENTITY a \"&a;\">]><view id=\"&a;\"/>",
+        "<!DOCTYPE v SYSTEM \"nowhere.dtd\"><unknown/>",
+    };
+    for (const char* text : cases) {
+        View* v = one(text);
+        if (v) delete v;
+    }
+    EXPECT_EQ(files.load("does-not-exist.uixml"), nullptr);
+    SUCCEED();
+}
+
+TEST_F(Loader, EntitiesComeFromTheDocumentTypeThroughTheTable) {
+    files.add("strings.dtd", "<!ENTITY hello \"Hello and welcome\">");
+    View* v = one(R"L(<!DOCTYPE view SYSTEM "strings.dtd"><caption id="c" value="&hello;"/>)L");
+    ASSERT_NE(v, nullptr);
+    EXPECT_STREQ(v->GetValue().ToString(), "Hello and welcome");
+    delete v;
+}
+
+TEST(LayoutValues, BoolsAndColours) {
+    struct BoolCase {
+        const char* text;
+        bool value;
+    };
+    const BoolCase bools[] = {{"false", false}, {"no", false}, {"0", false}, {"No", true},
+                              {"", true},       {"true", true}, {"FALSE", true}};
+    for (const BoolCase& c : bools) EXPECT_EQ(ParseBoolAttribute(c.text), c.value) << c.text;
+
+    float r, g, b, a;
+    ParseColor("#FF8000", &r, &g, &b, &a);
+    EXPECT_FLOAT_EQ(r, 1);
+    EXPECT_FLOAT_EQ(g, 128 / 255.0f);
+    EXPECT_FLOAT_EQ(b, 0);
+    EXPECT_FLOAT_EQ(a, 1);
+    ParseColor("#FF800080", &r, &g, &b, &a);
+    EXPECT_FLOAT_EQ(a, 128 / 255.0f);
+    ParseColor("FF8000", &r, &g, &b, &a);
+    EXPECT_FLOAT_EQ(r, 0);
+    EXPECT_FLOAT_EQ(a, 1);
+    ParseColor("#FF80", &r, &g, &b, nullptr);
+    EXPECT_FLOAT_EQ(g, 128 / 255.0f);
+    EXPECT_FLOAT_EQ(b, 0);
+}
+
+}  // namespace

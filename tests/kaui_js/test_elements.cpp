@@ -1,0 +1,205 @@
+// Element script objects over layout-built trees: handlers run by clicks through the script
+// filter, the scope chain through the document element, properties, natives and added events.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "js_test_env.h"
+#include "kaui/src/ElementDOM.h"
+#include "kaui/src/Layout.h"
+#include "kaui/src/ListView.h"
+#include "kaui/view_fixture.h"
+
+using namespace kaui;
+using namespace kaui::js;
+
+namespace {
+
+// A layout built from text, attached to a viewport with the script filter, its elements made.
+struct Screen {
+    ViewTree tree;
+    View* root = nullptr;
+    explicit Screen(const std::string& markup) {
+        tree.gc->SetFont("sans.ttf", 12);
+        DOM::InstallScriptFilter(&tree.loop);
+        RegisterMemoryFile("screen.uixml", markup.data(), int32_t(markup.size()));
+        root = LoadLayout("screen.uixml", &MemoryFileOps);
+        UnregisterMemoryFile("screen.uixml");
+        if (!root) return;
+        tree.vp->AddChild(root);
+        DOM::InitViewTree(root);
+        root->Show();
+        tree.dispatch(1);
+    }
+    DOM::ElementDOM* element(const char* id) {
+        return DOM::ElementOf(std::string(root->Name()) == id ? root : root->FindView(id));
+    }
+    // A click at a point of the viewport at the loop time.
+    void click(float x, float y, uint32_t now) {
+        tree.dispatch(now);
+        tree.vp->PostMouseMove(x, y);
+        tree.vp->PostMouseDown(x, y, 0);
+        tree.vp->PostMouseUp(x, y, 0);
+        tree.dispatch(now);
+        tree.dispatch(now);  // what the first delivery posted (the control's script)
+    }
+};
+
+double number(const char* expression) {
+    jsval v;
+    if (!GetGlobal()->Evaluate(expression, &v)) return -9999;
+    double d = -9999;
+    ToNumber(v, &d);
+    return d;
+}
+
+std::string text(const char* expression) {
+    jsval v;
+    if (!GetGlobal()->Evaluate(expression, &v)) return "<failed>";
+    return ToUTF8(v);
+}
+
+const char* kScreen = R"L(
+<window id="w" x="0" y="0" width="400" height="400">
+  <script>clicks = 0; doubles = 0; shown = 0;</script>
+  <button id="fire" x="0" y="0" width="50" height="20" onclick="firedBy = id" onenter="entered = 1"/>
+  <view id="pad" x="100" y="0" width="50" height="50" onclick="clicks++" ondblclick="doubles++"/>
+  <view id="hidden" x="200" y="0" width="10" height="10" onshow="shown++"/>
+  <list id="list" x="0" y="100" width="300" height="100"/>
+</window>)L";
+
+TEST(Elements, ControlClickRunsItsOnclickOnly) {
+    Screen s(kScreen);
+    ASSERT_NE(s.root, nullptr);
+    ASSERT_NE(s.element("fire"), nullptr);
+    GetGlobal()->Evaluate("firedBy = ''; entered = 0;");
+    s.click(10, 10, 1000);
+    EXPECT_EQ(text("firedBy"), "fire");
+    EXPECT_EQ(number("entered"), 0);  // with both, the onclick text runs
+}
+
+TEST(Elements, DoubleClicksWithinTheWindow) {
+    struct Case {
+        uint32_t gap;
+        double clicks, doubles;
+    };
+    const Case cases[] = {{499, 1, 1}, {500, 2, 0}};
+    for (const Case& c : cases) {
+        Screen s(kScreen);
+        ASSERT_NE(s.root, nullptr);
+        s.click(110, 10, 5000);
+        s.click(110, 10, 5000 + c.gap);
+        EXPECT_EQ(number("clicks"), c.clicks) << c.gap;
+        EXPECT_EQ(number("doubles"), c.doubles) << c.gap;
+    }
+}
+
+TEST(Elements, HandlersSeeNamesOfTheDocumentElement) {
+    Screen s(kScreen);
+    ASSERT_NE(s.root, nullptr);
+    DOM::ElementDOM* document = s.element("w");
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(s.element("pad")->Document(), document);
+    ASSERT_TRUE(document->DefineProperty("docname", NewString("the window"), 0));
+    ASSERT_TRUE(s.element("pad")->Run("seen = docname + '/' + id"));
+    EXPECT_EQ(text("seen"), "the window/pad");
+}
+
+TEST(Elements, PropertiesReadAndWrite) {
+    Screen s(kScreen);
+    ASSERT_NE(s.root, nullptr);
+    DOM::ElementDOM* pad = s.element("pad");
+    ASSERT_TRUE(pad->Run("r = [enabled, visible, right, document.id, parent.id]"));
+    EXPECT_EQ(text("r"), "1,true,150,w,w");
+    ASSERT_TRUE(pad->Run("enabled = 0; right = 90"));  // smaller than x: width 0 at x 90
+    View* v = s.root->FindView("pad");
+    EXPECT_FALSE(v->Enabled());
+    EXPECT_FLOAT_EQ(v->Width(), 0);
+    EXPECT_FLOAT_EQ(v->X(), 90);
+    ASSERT_TRUE(pad->Run("screenx = screenx; screeny = screeny;"));
+    EXPECT_FLOAT_EQ(v->X(), 90);
+    EXPECT_FLOAT_EQ(v->Y(), 0);
+    ASSERT_TRUE(pad->Run("visible = false"));
+    EXPECT_FALSE(v->IsVisible());
+}
+
+TEST(Elements, ShowRunsOnshowThroughTheFilter) {
+    Screen s(kScreen);
+    ASSERT_NE(s.root, nullptr);
+    GetGlobal()->Evaluate("shown = 0");
+    View* v = s.root->FindView("hidden");
+    v->Hide();
+    s.tree.dispatch(2);
+    v->Show();
+    s.tree.dispatch(3);
+    EXPECT_EQ(number("shown"), 1);
+}
+
+TEST(Elements, AddRowMakesColumnsAndAddEventRecordsOnce) {
+    Screen s(kScreen);
+    ASSERT_NE(s.root, nullptr);
+    DOM::ElementDOM* list = s.element("list");
+    ASSERT_TRUE(list->Run("row = addrow(['a', 'b', 'c'], 42)"));
+    ListView* lv = dynamic_cast<ListView*>(s.root->FindView("list"));
+    ASSERT_EQ(lv->CountRows(), 1);
+    View* row = lv->RowAt(0);
+    ASSERT_EQ(row->CountChildren(), 3);
+    EXPECT_FLOAT_EQ(row->ChildAt(0)->X(), 0);
+    EXPECT_FLOAT_EQ(row->ChildAt(1)->X(), 100);
+    EXPECT_FLOAT_EQ(row->ChildAt(2)->X(), 200);
+    lv->SetValue(Scalar(int32_t(0)));
+    ASSERT_TRUE(list->Run("sel = selecteddata"));
+    EXPECT_EQ(number("sel"), 42);
+
+    DOM::ElementDOM* hidden = s.element("hidden");
+    EXPECT_TRUE(hidden->AddEvent("onclick", "a()"));
+    EXPECT_FALSE(hidden->AddEvent("onclick", "b()"));
+    const char* first = nullptr;
+    EXPECT_EQ(hidden->GetView()->Attributes()->FindString("dom/onclick", &first), kMsgOK);
+    EXPECT_STREQ(first, "a()");
+    EXPECT_FALSE(hidden->AddEvent("OnMouseDown", "c()"));  // recorded, but the lookup is exact
+    EXPECT_EQ(hidden->GetView()->Attributes()->FindString("dom/onmousedown", &first), kMsgOK);
+    EXPECT_FALSE(hidden->AddEvent("onbogus", "d()"));
+    EXPECT_FALSE(hidden->AddEvent("onhide", ""));
+}
+
+TEST(Elements, AddViewBuildsMarkupUnderTheElement) {
+    Screen s(kScreen);
+    ASSERT_NE(s.root, nullptr);
+    GetGlobal()->Evaluate("added = 0");
+    ASSERT_TRUE(s.element("w")->Run(
+        "var n = addview('<view id=\"extra\" width=\"5\" height=\"5\" onload=\"added++\"/>'); nid = n.id;"));
+    s.tree.dispatch(4);
+    EXPECT_EQ(text("nid"), "extra");
+    EXPECT_EQ(number("added"), 1);
+    jsval v;
+    ASSERT_TRUE(s.element("w")->Evaluate("addview('not markup')", &v));
+    EXPECT_TRUE(IsNull(v));
+}
+
+TEST(Elements, ScriptsPostedToAClosedViewDoNothing) {
+    Screen s(kScreen);
+    ASSERT_NE(s.root, nullptr);
+    DOM::ElementDOM* pad = s.element("pad");
+    GetGlobal()->Evaluate("late = 0");
+    DOM::PostScript(&s.tree.loop, pad, "late = 1");
+    View* v = s.root->FindView("pad");
+    s.root->RemoveChild(v);
+    delete v;
+    CollectGarbage();
+    s.tree.dispatch(9);
+    EXPECT_EQ(number("late"), 0);
+}
+
+TEST(Elements, NativesOnTheWrongObjectFail) {
+    Screen s(kScreen);
+    ASSERT_NE(s.root, nullptr);
+    jsval v;
+    EXPECT_FALSE(s.element("pad")->Evaluate("clearrows()", &v));  // not a list
+    EXPECT_FALSE(s.element("pad")->Evaluate("findparent('nobody')", &v));
+    EXPECT_TRUE(s.element("pad")->Evaluate("findparent('w').id", &v));
+    EXPECT_EQ(ToUTF8(v), "w");
+}
+
+}  // namespace
