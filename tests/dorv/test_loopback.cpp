@@ -566,4 +566,62 @@ TEST_F(RawFrames, LocalShutdownRequestStopsTheLibrary) {
   EXPECT_EQ(gSeen.exits, 1);
 }
 
+// ---- Callbacks that pump or throw -------------------------------------------------------------
+// A program's error callback may run the network itself (a reconnect waits for its new login
+// there): what peers send meanwhile is still peer input, not the library's own notification.
+RawPeer* gPeerDuringError = nullptr;
+void pumpWhilePeerOrdersShutdown(int connection, const void* report, int length, DorvHandle h, int code) {
+  onError(connection, report, length, h, code);
+  if (gPeerDuringError == nullptr) return;
+  RawPeer* peer = gPeerDuringError;
+  gPeerDuringError = nullptr;
+  peer->write(RawPeer::frame(0, 22, {0, 0, 0, 1}));
+  peer->write(RawPeer::frame(0, 23, {0, 0, 0, 1}, 0, 2));
+  for (int i = 0; i < 40 && dorvIsInitialized(); ++i) dorvPump(1);
+}
+
+TEST_F(RawFrames, PeerShutdownWhileAnErrorCallbackPumpsClosesOnlyThatConnection) {
+  RawPeer peer(host_.port());
+  pumpSome();
+  int port = 0;
+  close(plainSocket(SOCK_STREAM, 0, 0, &port));  // nothing listens here: the connect is refused
+  gPeerDuringError = &peer;
+  const int h = dorvConnect(kLoopback, port, onConnect, 30000, DORV_KIND_TCP, pumpWhilePeerOrdersShutdown);
+  if (h < 0) GTEST_SKIP() << "refused at once";
+  LoopHost::pumpUntil([] { return gPeerDuringError == nullptr; }, 200);
+  pumpSome();
+  EXPECT_EQ(gPeerDuringError, nullptr) << "the refused connect was reported";
+  EXPECT_EQ(gSeen.exits, 0);
+  EXPECT_TRUE(dorvIsInitialized());
+  EXPECT_GE(countReports(DORV_EREMOTEADMIN), 1);
+}
+
+struct Thrown {};
+
+TEST_F(RawFrames, ExceptionFromAReceiveCallbackLeavesTheLibraryWhole) {
+  LoopHost::onClient(200, 1, [](LoopHost&, int, ACTION_OBJECT*) { throw Thrown(); });
+  const int h = connectClient();
+  ASSERT_GE(h, DORV_FIRST_HANDLE);
+  ASSERT_FALSE(host_.connections().empty());
+  Ten t{3};
+  ASSERT_GT(dorvSend(host_.connections().front(), ten_, &t), 0);
+  EXPECT_THROW(LoopHost::pumpUntil([] { return false; }, 100), Thrown);
+  // The pump that the exception left is over: closed endpoints are freed again and a
+  // shutdown is not put off.
+  EXPECT_TRUE(dorvTestFreeClosedEndpoints());
+  EXPECT_EQ(dorvCurrentEndpoint(), nullptr);
+  // Later frames are still delivered.
+  LoopHost::onClient(200, 1, [this](LoopHost&, int, ACTION_OBJECT* a) {
+    Ten v;
+    if (unpackTen(a, &v) >= 0) got_.push_back(v.value);
+  });
+  Ten u{5};
+  ASSERT_GT(dorvSend(host_.connections().front(), ten_, &u), 0);
+  LoopHost::pumpUntil([&] { return !got_.empty(); }, 100);
+  EXPECT_EQ(got_, std::vector<int>{5});
+  host_.stop();
+  dorvShutdown();
+  EXPECT_FALSE(dorvIsInitialized());
+}
+
 }  // namespace
