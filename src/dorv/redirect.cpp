@@ -254,6 +254,14 @@ void dorvSetAuthCallbacks(DorvRedirectDoneFn onDone, DorvErrorFn onFailure)
   gFailureFn = onFailure;
 }
 
+void dorvGetAuthCallbacks(DorvRedirectDoneFn* onDone, DorvErrorFn* onFailure)
+{
+  if (onDone)
+    *onDone = gDoneFn;
+  if (onFailure)
+    *onFailure = gFailureFn;
+}
+
 bool dorvRedirectInProgress()
 {
   return gRedirect.active;
