@@ -209,10 +209,8 @@ int TextMessage::packer(int direction, ACTION_OBJECT* action)
     length = std::min<uint32_t>(length, kTextMax);
   uint32_t n = length;
   f.u32(n, 9);
-  if (f.ok() && n > kTextMax) {
-    std::printf("[chat] chat line of %u bytes exceeds its %u, refused\n", n, kTextMax);
-    return action->position = -DORV_EINVAL;
-  }
+  // A received length above 399 is cut to 399 before the text is read.
+  n = std::min<uint32_t>(n, kTextMax);
   f.u8(channel);
   f.bytes(text, int(n));
   if (!f.packing()) {
@@ -249,10 +247,9 @@ int HostMessage::packer(int direction, ACTION_OBJECT* action)
     length = uint32_t(strnlen(text, kTextMax));
   uint32_t n = length;
   f.u32(n, 9);
-  if (f.ok() && n > kTextMax) {
-    std::printf("[chat] host message of %u bytes exceeds its %u, refused\n", n, kTextMax);
-    return action->position = -DORV_EINVAL;
-  }
+  // A received length above 399 is cut to 399; the text then takes 400 bytes, the terminator's
+  // place included, which the record's buffer holds.
+  n = std::min<uint32_t>(n, kTextMax);
   f.u8(colour, 6);
   for (uint8_t& icon : icons)
     f.u8(icon, 6);
