@@ -13,6 +13,10 @@
 #include "platform/app/app.h"
 #include "platform/launcher/launcher.h"
 
+// The launch guard's handling of the game main routine: runs `run` and turns what it throws
+// into an alert; the status the application ends with.
+int delegateLaunchGuard(int (*run)());
+
 class QX3AppDelegate : public PlatAppDelegate {
 public:
     QX3AppDelegate();
