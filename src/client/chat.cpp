@@ -7,7 +7,9 @@
 #include <cwchar>
 #include <strings.h>
 
+#include "app/cfg.h"
 #include "app/sys.h"
+#include "client/GameClient.h"
 #include "client/netmsg.h"
 #include "client/route.h"
 #include "client/svcrecv.h"
@@ -519,3 +521,23 @@ int chatSendBrigadeControl(int connection, BrigadeControlRequest& request)
 }
 
 int chatSendSto(int connection, ChatStoOut& out) { return dorvSend(connection, gHandles.sto, &out); }
+
+bool chatSendPreferences(const CFGCHATPREF* prefs, int count)
+{
+  const int connection = GameClient::Instance()->GetChatConnection();
+  if (connection < 0)
+    return false;
+  dorv_network_array<Chat::Preference> array(0, 0, dorv_network_array<Chat::Preference>::kByteLimit);
+  for (int i = 0; prefs != nullptr && i < count; ++i) {
+    Chat::Preference p;
+    p.id = uint8_t(prefs[i].kind);
+    p.value = uint32_t(prefs[i].value);
+    array.items.push_back(p);
+  }
+  if (array.items.empty())
+    return true;
+  const int r = array.send(connection, 0);
+  if (r < 0)
+    std::printf("[chat] %zu chat preferences not sent (%d)\n", array.items.size(), r);
+  return r >= 0;
+}

@@ -158,6 +158,11 @@ bool chatSendAwsRequest(AWSRequest* request, int connection);
 // Sends a brigade-control request (message 242).
 int chatSendBrigadeControl(int connection, BrigadeControlRequest& request);
 
+// The settings' chat-preference sender: sends the preferences as one array (message 224) on the
+// game client's chat connection; false, sending nothing, when there is none.
+struct CFGCHATPREF;
+bool chatSendPreferences(const CFGCHATPREF* prefs, int count);
+
 // Outgoing server-tracked object (message 244): the object and its serialiser.
 struct ChatStoOut {
   int (*serialize)(void* object, int direction, ACTION_OBJECT* action) = nullptr;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app/cfg.h"
 #include "client/Client.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
@@ -216,6 +217,9 @@ int clientInstallAllCallbacks()
   result |= vornClientInstallCallbacks();
   result |= instanceInstallClientCallbacks();
   gLogin.installed = result == 0;
+  // The settings send their chat preferences through the chat service.
+  if (gLogin.installed)
+    cfgSetChatPreferenceSender(chatSendPreferences);
   return result;
 }
 

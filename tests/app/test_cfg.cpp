@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/cfg.h"
 #include "app/options.h"
 #include "app/sys.h"
@@ -224,9 +226,9 @@ TEST_F(CfgTest, SettingByIndex) {
     std::memset(longText, 'z', sizeof longText - 1);
     longText[sizeof longText - 1] = 0;
     EXPECT_EQ(cfgSetByIndex(indexOf("app.sound"), longText, false), 1);
-    char out[64];
+    char out[63];
     EXPECT_EQ(cfgGetByIndex(indexOf("app.sound"), out, true), 1);
-    EXPECT_EQ(std::strlen(out), 63u);
+    EXPECT_EQ(std::strlen(out), 62u);  // the row's 63 bytes, the NUL included
 }
 
 TEST_F(CfgTest, ScreenModeText) {
@@ -281,6 +283,52 @@ TEST_F(CfgTest, HighCharactersAlwaysReadBack) {
     EXPECT_EQ(cfgGetStore()->FindChar("ui.hotkey", &c), kaui::kMsgOK);
     EXPECT_EQ(c, '\xe9');
     EXPECT_STREQ(cfgGetStringDefault("app.sound", ""), "Ger\xc3\xa4t \xef\xbf\xbd");
+}
+
+// A string row's `max` is the capacity of the buffer: at most max bytes, the NUL included.
+TEST_F(CfgTest, StringRowsCopyAtMostTheirCapacity) {
+    ASSERT_EQ(cfgLoad(), 1);
+    const int row = indexOf("app.resolution");
+    const CFGSETTING* setting = cfgSettingRecord(row);
+    ASSERT_NE(setting, nullptr);
+    ASSERT_EQ(setting->max, 31);
+    const std::string longText(40, '7');
+    ASSERT_EQ(cfgSetString("app.resolution", longText.c_str()), 1);
+    char buffer[48];
+    std::memset(buffer, 0x55, sizeof buffer);
+    ASSERT_EQ(cfgGetByIndex(row, buffer, true), 1);
+    EXPECT_EQ(std::strlen(buffer), 30u);
+    EXPECT_EQ(buffer[31], 0x55) << "the byte past the capacity is untouched";
+    // The bound variable gets the same bounded copy.
+    cfgSetVariable(indexOf("app.sound"), 0, std::string(100, 's').c_str());
+    EXPECT_EQ(std::strlen(engConfig.sound), 62u);
+}
+
+// The preferences table hands out descriptors: with standard input closed the settings file may
+// open as descriptor 0, which is a file like any other.
+TEST_F(CfgTest, StoreOpenedAsDescriptorZeroIsRead) {
+    ASSERT_EQ(cfgLoad(), 1);
+    cfgSetFloat("app.gammared", 0.5f);
+    cfgSetInt("marker", 42);
+    ASSERT_EQ(cfgSave(), 1);
+    write("rorere.cfg", "gammared 2.5\n");  // a legacy file that must not be imported again
+    const int savedStdin = dup(0);
+    ASSERT_GE(savedStdin, 0);
+    close(0);
+    const int loaded = cfgLoad();
+    const int marker = cfgGetIntDefault("marker", 0);
+    const float gamma = engConfig.gammaRed;
+    cfgSetInt("marker", 43);
+    const int saved = cfgSave();
+    ASSERT_EQ(dup2(savedStdin, 0), 0);
+    close(savedStdin);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(marker, 42);
+    EXPECT_FLOAT_EQ(gamma, 0.5f);
+    EXPECT_EQ(saved, 1);
+    int onDiskMarker = 0;
+    EXPECT_EQ(onDisk().FindLong("marker", &onDiskMarker), kaui::kMsgOK);
+    EXPECT_EQ(onDiskMarker, 43);
 }
 
 TEST_F(CfgTest, FailedSaveKeepsTheOldFile) {
