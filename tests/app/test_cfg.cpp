@@ -16,6 +16,7 @@
 #include "app/options.h"
 #include "app/sys.h"
 #include "kaui/src/Message.h"
+#include "kaui/src/Scalar.h"
 #include "kaui/src/MessageArchive.h"
 
 namespace {
@@ -329,6 +330,41 @@ TEST_F(CfgTest, StoreOpenedAsDescriptorZeroIsRead) {
     int onDiskMarker = 0;
     EXPECT_EQ(onDisk().FindLong("marker", &onDiskMarker), kaui::kMsgOK);
     EXPECT_EQ(onDiskMarker, 43);
+}
+
+// Option screens keep control values as scalars in the settings file. A char scalar keeps the
+// file's text; only a text of exactly one character is read as that character.
+TEST_F(CfgTest, CharScalarsKeepTheFilesText) {
+    struct Case {
+        const char* fileText;  // as written in the file (UTF-8)
+        const char* text;      // the scalar's text after reading
+        char value;            // its character value
+    };
+    const Case cases[] = {
+        {"A", "A", 'A'},
+        {"\xc3\xa9", "\xe9", char(0xE9)},  // one character above 0x7F
+        {"hello", "hello", 0},
+        {"65", "65", 0},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9", 0},
+    };
+    for (const Case& c : cases) {
+        write("chars.xml", std::string("<message what=\"0\"><scalar name=\"k\" type=\"char\" value=\"") +
+                               c.fileText + "\"/></message>");
+        kaui::FileAccessor files(&kaui::StdioFileOps);
+        kaui::Message m;
+        ASSERT_TRUE(kaui::ReadMessageXML(files, m, path("chars.xml").c_str())) << c.fileText;
+        kaui::Scalar v;
+        ASSERT_EQ(m.FindScalar("k", &v), kaui::kMsgOK) << c.fileText;
+        EXPECT_EQ(v.Type(), kaui::Scalar::kChar) << c.fileText;
+        EXPECT_STREQ(v.ToString(), c.text) << c.fileText;
+        if (c.value != 0) {
+            EXPECT_EQ(v.AsChar(), c.value) << c.fileText;
+        }
+        // Written back, the file holds the same text.
+        ASSERT_TRUE(kaui::WriteMessageXML(files, m, path("again.xml").c_str()));
+        EXPECT_NE(read("again.xml").find(std::string("value=\"") + c.fileText + "\""), std::string::npos)
+            << read("again.xml");
+    }
 }
 
 TEST_F(CfgTest, FailedSaveKeepsTheOldFile) {
