@@ -190,6 +190,9 @@ int dorvMessageId(DorvHandle h) {
 
 DorvEndpoint* dorvCurrentEndpoint() { return gCurrentEp; }
 void dorvSetSendFilter(bool (*filter)(int endpoint, const uint8_t* frame, int length)) { gSendFilter = filter; }
+bool dorvSendFilterPasses(int endpoint, const uint8_t* frame, int length) {
+  return gSendFilter == nullptr || gSendFilter(endpoint, frame, length);
+}
 
 int dorvPackSequenceBlock(int direction, DorvBuffer buf, int pos, DorvSequenceBlock* b) {
   uint8_t zero = 0, cls = b->deliveryClass, bundle = b->bundle;
@@ -409,7 +412,7 @@ int dorvSendMessageBytes(DorvEndpoint* ep, const uint8_t* message, int length, i
   const uint8_t* wire = ep->stream ? frame : frame + 3;
   const int wireLength = ep->stream ? n + 3 : n;
   int r = wireLength;
-  if (gSendFilter == nullptr || gSendFilter(ep->number, wire, wireLength)) {
+  if (dorvSendFilterPasses(ep->number, wire, wireLength)) {
     r = dorvPushFrame(ep, wire, wireLength);
     if (r >= 0) r = dorvSendDatagrams(ep);
   }

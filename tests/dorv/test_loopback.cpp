@@ -263,6 +263,126 @@ TEST_F(Loopback, UnansweredRequestOverTcpIsNeverResentAndFails) {
   EXPECT_EQ(sends, 1);
 }
 
+// A class-3 request over a datagram connection that is never acknowledged goes out again after
+// 1x, 2x, 3x ... the retransmission time-out (600 ms here; the 500 ms service pass rounds each
+// resend up to its next turn). A resent request is kept as type 1, with the connection's time-out:
+// once that has passed since its first send, its failure callback gets 20001, once, and it is not
+// sent again.
+std::vector<uint64_t> gRequestSends;
+bool dropRequests(int endpoint, const uint8_t* frame, int length) {
+  DorvEndpoint* ep = dorvEndpointRecord(endpoint);
+  uint8_t plain[1700];
+  int n = 0;
+  if (ep && ep->parent == nullptr && decodeFrame(frame, length, ep->stream, plain, &n) && plain[8] == 200 &&
+      plain[9] == 30) {
+    gRequestSends.push_back(ManualClock::nowMs());
+    return false;
+  }
+  return true;
+}
+
+TEST_F(Loopback, UnacknowledgedDatagramRequestIsResentAtGrowingIntervalsThenFails20001) {
+  gFailures.clear();
+  gRequestSends.clear();
+  ASSERT_TRUE(host_.start(DORV_KIND_UDP, 10000));
+  const int h = connectClient(DORV_KIND_UDP, 10000);
+  DorvDescriptor d;
+  d.service = 200;
+  d.message = 30;
+  d.send = packTen;
+  d.deliveryClass = 3;
+  d.reliableTimeout = 8000;
+  d.failure = onMessageFailed;
+  DorvHandle request = dorvRegisterObject(&d);
+  ASSERT_NE(request, nullptr);
+  dorvSetSendFilter(dropRequests);
+  Ten t{9};
+  ASSERT_GE(dorvSend(h, request, &t), 0);
+  runFor(9000);
+  EXPECT_TRUE(gFailures.empty()) << "still within the connection's time-out";
+  runFor(7000);
+  ASSERT_GE(gRequestSends.size(), 4u);
+  const int rto = 600, pass = 500;
+  for (size_t i = 1; i < gRequestSends.size(); ++i) {
+    const uint64_t gap = gRequestSends[i] - gRequestSends[i - 1];
+    EXPECT_GE(gap, uint64_t(i * rto)) << "resend " << i;
+    EXPECT_LT(gap, uint64_t(i * rto + pass)) << "resend " << i;
+  }
+  EXPECT_EQ(gFailures, std::vector<int>{DORV_ETIMEDOUT});
+  const size_t sends = gRequestSends.size();
+  runFor(5000);
+  EXPECT_EQ(gRequestSends.size(), sends) << "not sent again after its failure";
+  EXPECT_EQ(gFailures.size(), 1u);
+}
+
+// A socket that would block: the send reports -20012 and keeps the unsent rest of its frame at the
+// head of the connection's queue, so that it goes out first and the peer gets every message whole
+// and in order. A connection whose queue stays undrained over 128 sends is closed.
+struct Big {
+  uint16_t value = 0;
+};
+int packBig(ACTION_OBJECT* a) {
+  Big* b = static_cast<Big*>(a->record);
+  int p = dorvPackU16(1, a->buffer, a->position, &b->value, 16);
+  uint8_t filler[900];
+  std::memset(filler, b->value & 0xFF, sizeof filler);
+  return a->position = dorvPackBytes(1, a->buffer, p, filler, sizeof filler);
+}
+
+TEST_F(Loopback, SocketThatWouldBlockKeepsTheRestFirstAndClosesAfter128UndrainedSends) {
+  ASSERT_TRUE(host_.start());
+  DorvHandle big = LoopHost::route(200, 6, packBig);
+  std::vector<int> got;
+  bool whole = true;
+  host_.onHost(200, 6, [&](LoopHost&, int, ACTION_OBJECT* a) {
+    Big b;
+    dorvPackU16(0, a->buffer, 0, &b.value, 16);
+    uint8_t filler[900];
+    whole = whole && dorvPackBytes(0, a->buffer, 16, filler, sizeof filler) >= 0 && filler[899] == (b.value & 0xFF);
+    got.push_back(b.value);
+  });
+  const int h = connectClient();
+  DorvEndpoint* ep = dorvEndpointRecord(dorvEndpointOf(h));
+  ASSERT_NE(ep, nullptr);
+  const int small = 4096;
+  setsockopt(ep->fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  DorvEndpoint* peer = dorvEndpointRecord(host_.connections().front());
+  ASSERT_NE(peer, nullptr);
+  setsockopt(peer->fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  // Without pumping, nobody reads: the socket fills.
+  int sent = 0, blocked = -1;
+  for (; sent < 400 && blocked < 0; ++sent) {
+    Big b{uint16_t(sent)};
+    const int r = dorvSend(h, big, &b);
+    if (r == -DORV_EWOULDBLOCK) blocked = sent;
+    else ASSERT_GT(r, 0) << "send " << sent;
+  }
+  ASSERT_GE(blocked, 0) << "the socket never filled";
+  EXPECT_NE(ep->txHead, nullptr) << "the unsent rest is queued";
+  // The connection's service (every 500 ms) drains it: every message arrives whole and in order.
+  for (int step = 0; step < 40 && int(got.size()) < sent; ++step) {
+    ManualClock::advance(250);
+    LoopHost::pumpUntil([&] { return int(got.size()) == sent; }, 20, 1);
+  }
+  ASSERT_EQ(int(got.size()), sent) << "blocked at " << blocked;
+  for (int i = 0; i < sent; ++i) EXPECT_EQ(got[size_t(i)], i);
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(ep->txHead, nullptr);
+  EXPECT_EQ(countErrors(DORV_ECLOSED), 0);
+
+  // Undrained: the sends go on queueing without a pump; past 128 of them the connection closes.
+  int undrained = 0;
+  for (int i = 0; i < 1000 && countErrors(DORV_ECLOSED) == 0; ++i) {
+    Big b{uint16_t(i)};
+    const int r = dorvSend(h, big, &b);
+    if (r == -DORV_EWOULDBLOCK) ++undrained;
+    else if (r < 0) break;
+  }
+  EXPECT_EQ(countErrors(DORV_ECLOSED), 1);
+  EXPECT_GE(undrained, 128);
+  EXPECT_LE(undrained, 130);
+}
+
 // ---- Reliable datagrams -----------------------------------------------------------------------
 uint16_t gDropValue = 0;
 int gDropped = 0;
