@@ -237,18 +237,23 @@ TEST_F(Loopback, SilentPeerTimesOut) {
 std::vector<int> gFailures;
 void onMessageFailed(int, const void*, int length, DorvHandle, int code) { gFailures.push_back(code); }
 
+// Registers a class-3 request 200/`message` with a 10-bit payload and the failure recorder.
+DorvHandle registerRequest(uint8_t message, int reliableTimeout) {
+  DorvDescriptor d;
+  d.service = 200;
+  d.message = message;
+  d.send = packTen;
+  d.deliveryClass = 3;
+  d.reliableTimeout = reliableTimeout;
+  d.failure = onMessageFailed;
+  return dorvRegisterObject(&d);
+}
+
 TEST_F(Loopback, UnansweredRequestOverTcpIsNeverResentAndFails) {
   gFailures.clear();
   ASSERT_TRUE(host_.start());
   const int h = connectClient();
-  DorvDescriptor d;
-  d.service = 200;
-  d.message = 20;
-  d.send = packTen;
-  d.deliveryClass = 3;
-  d.reliableTimeout = 5000;
-  d.failure = onMessageFailed;
-  DorvHandle request = dorvRegisterObject(&d);
+  DorvHandle request = registerRequest(20, 5000);
   ASSERT_NE(request, nullptr);
   dorvSetSendFilter(recordFrames);
   gSent.clear();
@@ -286,14 +291,7 @@ TEST_F(Loopback, UnacknowledgedDatagramRequestIsResentAtGrowingIntervalsThenFail
   gRequestSends.clear();
   ASSERT_TRUE(host_.start(DORV_KIND_UDP, 10000));
   const int h = connectClient(DORV_KIND_UDP, 10000);
-  DorvDescriptor d;
-  d.service = 200;
-  d.message = 30;
-  d.send = packTen;
-  d.deliveryClass = 3;
-  d.reliableTimeout = 8000;
-  d.failure = onMessageFailed;
-  DorvHandle request = dorvRegisterObject(&d);
+  DorvHandle request = registerRequest(30, 8000);
   ASSERT_NE(request, nullptr);
   dorvSetSendFilter(dropRequests);
   Ten t{9};
