@@ -101,6 +101,21 @@ char readCharText(const char* text) {
     return text[0];
 }
 
+// Whether the text is exactly one character in a form xmlCharText writes (one byte, or one
+// encoded character); *out then gets that character's byte.
+bool singleCharText(const char* text, char* out) {
+    if (text[0] == 0) return false;
+    uint32_t cp = 0;
+    int len = decodeUtf8(reinterpret_cast<const unsigned char*>(text), &cp);
+    if (len < 1) len = 1;
+    if (text[len] != 0) return false;
+    if (len > 1 && !(len == 2 && cp >= 0x80 && cp <= 0xFF) &&
+        !(len == 3 && cp > kControlBase && cp < kControlBase + 0x20))
+        return false;
+    *out = readCharText(text);
+    return true;
+}
+
 // ---- writing ----
 
 void setProp(xmlNodePtr node, const char* name, const std::string& value) {
@@ -277,8 +292,11 @@ void ReadMessageElement(Message& message, xmlNodePtr element) {
         const TypeName* tn = findTypeName(type.c_str());
 
         if (isScalar) {
-            if (tn && tn->scalarType == Scalar::kChar) {
-                char c[2] = {readCharText(value.c_str()), 0};
+            // A char scalar keeps the file's text; only a text of exactly one character is
+            // read as that character (the form the writer gives a one-character value).
+            char single = 0;
+            if (tn && tn->scalarType == Scalar::kChar && singleCharText(value.c_str(), &single)) {
+                char c[2] = {single, 0};
                 value = c;
             }
             Scalar s(value.c_str());

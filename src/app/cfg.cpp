@@ -179,13 +179,31 @@ bool kindAccepted(const char* key, uint32_t kind) {
 }
 
 // Copies text into a variable of `max` characters and a NUL; overlapping buffers are allowed.
+// A row's `max` is the capacity of its buffer: at most max bytes are written, the NUL included.
 void boundedCopy(char* dst, const char* src, int max) {
-    if (dst == src) return;
-    size_t n = std::strlen(src);
-    if (max >= 0 && n > size_t(max)) n = size_t(max);
-    std::memmove(dst, src, n);
+    if (max <= 0) return;
+    size_t n = strnlen(src, size_t(max));
+    if (n > size_t(max) - 1) n = size_t(max) - 1;
+    if (dst != src) std::memmove(dst, src, n);
     dst[n] = 0;
 }
+
+// The store is read and written through the preferences table, whose handles are descriptors: a
+// valid one may be 0 (standard input closed), which the archive would take for a failed open. This
+// table hands them out one higher, so that only a failed open (-1) reads as handle 0.
+kaui::FileHandle shiftedOpenRead(const char* path) { return uiPrefsFileOps.openRead(path) + 1; }
+kaui::FileHandle shiftedOpenWrite(const char* path) { return uiPrefsFileOps.openWrite(path) + 1; }
+int32_t shiftedRead(kaui::FileHandle h, void* buffer, int32_t count) {
+    return uiPrefsFileOps.read(h - 1, buffer, count);
+}
+int32_t shiftedWrite(kaui::FileHandle h, const void* data, int32_t count) {
+    return uiPrefsFileOps.write(h - 1, data, count);
+}
+int32_t shiftedClose(kaui::FileHandle h) { return uiPrefsFileOps.close(h - 1); }
+int32_t shiftedSeek(kaui::FileHandle h, int32_t offset) { return uiPrefsFileOps.seek(h - 1, offset); }
+int32_t shiftedSize(const char* path) { return uiPrefsFileOps.size(path); }
+const kaui::FileOps kStoreFileOps = {shiftedOpenRead, shiftedOpenWrite, shiftedRead, shiftedWrite,
+                                     shiftedClose,    shiftedSize,      shiftedSeek};
 
 // Writes a row's value (bool 1 byte, double 8, string bounded, others 32 bits) from `src` into
 // `dst`, both of the row's type.
@@ -228,7 +246,7 @@ kaui::Message* cfgGetStore() { return gStore; }
 
 int cfgLoad() {
     if (!gStore) gStore = new kaui::Message;
-    kaui::FileAccessor files(&uiPrefsFileOps);
+    kaui::FileAccessor files(&kStoreFileOps);
     if (havePrefsFolder()) kaui::ReadMessageXML(files, *gStore, storeName(kStoreFile).c_str());
     else gStore->MakeEmpty();
 
@@ -253,7 +271,7 @@ int cfgSave() {
         std::printf("[cfgSave] no preferences folder; the settings are not saved\n");
         return 0;
     }
-    kaui::FileAccessor files(&uiPrefsFileOps);
+    kaui::FileAccessor files(&kStoreFileOps);
     std::string tempName = storeName(kStoreTempFile);
     std::string tempPath = storePath(kStoreTempFile);
     if (!kaui::WriteMessageXML(files, *gStore, tempName.c_str())) {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "app/cfg.h"
@@ -15,6 +16,7 @@
 #include "app/options.h"
 #include "app/sys.h"
 #include "app/sysmain.h"
+#include "client/Client.h"
 
 QX3AppDelegate* launcherTarget = nullptr;
 
@@ -148,25 +150,50 @@ void QX3AppDelegate::launchGame()
     state = 6;
 }
 
-void QX3AppDelegate::sysmain()
+namespace {
+
+// An exception the game was never meant to throw: a bug, shown and logged as one.
+int internalError(const char* text)
 {
-    closeAllWindows();
-    int status = 0;
+    std::fprintf(stderr, "*** internal error: %s\n", text);
+    std::fflush(stderr);
+    sysmainQuit();
+    if (ddpHasWindow())
+        ddpDestroyWnd();
+    platShowAlert("Internal Error", text, "OK");
+    return SYS_EXIT_FAILURE;
+}
+
+}  // namespace
+
+int delegateLaunchGuard(int (*run)())
+{
     try {
-        sysmainRun();
+        run();
     } catch (const char* text) {
         // Window or context creation failed.
         if (ddpHasWindow())
             ddpDestroyWnd();
         platShowAlert(text ? text : "", "", "OK");
-        status = SYS_EXIT_FAILURE;
-    } catch (...) {
-        // The connect and login failures of the client (its network error).
+        return SYS_EXIT_FAILURE;
+    } catch (const ClientNetError& e) {
+        // The connect and login failures of the client.
+        std::printf("Network error#%d: %s\n", e.code(), e.text() ? e.text() : "");
         sysmainQuit();
         if (ddpHasWindow())
             ddpDestroyWnd();
         platShowAlert("Network Error", "", "OK");
-        status = SYS_EXIT_FAILURE;
+        return SYS_EXIT_FAILURE;
+    } catch (const std::exception& e) {
+        return internalError(e.what());
+    } catch (...) {
+        return internalError("unknown exception");
     }
-    platAppTerminate(status);
+    return 0;
+}
+
+void QX3AppDelegate::sysmain()
+{
+    closeAllWindows();
+    platAppTerminate(delegateLaunchGuard(sysmainRun));
 }

@@ -13,6 +13,10 @@
 #include "platform/app/app.h"
 #include "platform/launcher/launcher.h"
 
+// The launch guard's handling of the game main routine: runs `run` and turns what it throws
+// into an alert; the status the application ends with.
+int delegateLaunchGuard(int (*run)());
+
 class QX3AppDelegate : public PlatAppDelegate {
 public:
     QX3AppDelegate();
@@ -88,6 +92,11 @@ public:
     void dorvUpdate();
     // What the launcher does with the server's reply.
     void authReplyReceived(const APP_LAUNCH* reply);
+    // Shows the error set in `error` as an alert (nothing when it has no message).
+    void showError();
+    // A login step that cannot go on (the channel not registered, the login or the version answer
+    // not sent): shows the library's error `code`, closes the connection and returns to state 1.
+    void loginFailed(int code);
 
     // Update download.
     void downloadPatch();
@@ -103,6 +112,8 @@ public:
     void openSettings();
     void doOK();
     void doCancel();
+    // Stops a calibration and closes the joysticks the settings window opened.
+    void closeSettingsJoysticks();
     void populateDisplayMenu();
     void populateResolutionMenu();
     void populateDepthMenu();

@@ -531,11 +531,7 @@ void QX3AppDelegate::advanceState()
         ~Step() { --gStepDepth; }
     } step;
     if (error.isSet()) {
-        std::string message;
-        if (error.localizedDescription(message)) {
-            std::printf("[launcher] %s\n", message.c_str());
-            platShowAlert(launcherLocalized("ERROR").c_str(), message.c_str(), "OK");
-        }
+        showError();
         // A page the server asked to open ends the launcher normally; anything else is a failure.
         platAppTerminate(error.domain == "HALLMERE" && error.code == -1 ? 0 : SYS_EXIT_FAILURE);
         return;
@@ -549,8 +545,9 @@ void QX3AppDelegate::advanceState()
         if (view)
             view->showStatusWindow();
         if (!isConnectedToAuthenticationServer) {
-            connectToAuthenticationServer();
+            // State 2 first: a connection that fails at once returns to state 1 from inside.
             state = 2;
+            connectToAuthenticationServer();
             // A host that does not resolve, or a connect refused at once: shown now, since no
             // callback will come.
             if (error.isSet())
@@ -572,8 +569,8 @@ void QX3AppDelegate::advanceState()
         [[fallthrough]];
     case 3:
         setHallmereStatus("Logging into server to check for updates.");
-        login();
         state = 5;
+        login();
         break;
     case 5: {
         if (dorvTimer) {
@@ -644,8 +641,13 @@ void QX3AppDelegate::connectToAuthenticationServer()
         dbgSetLevel(2);
         dbgSetLevel2(2);
         const int registered = authnetRegister();
-        if (registered != 0)
+        if (registered != 0) {
+            // No login can travel without the channel: tried again at the next start button.
             std::printf("[launcher] authentication channel registration failed (%d)\n", registered);
+            isdorvInitialized = false;
+            loginFailed(-registered);
+            return;
+        }
         AuthnetHandlers handlers;
         handlers.onVersion = launcherOnVersionRequest;
         handlers.onReply = launcherOnAuthReply;
@@ -685,8 +687,38 @@ void QX3AppDelegate::login()
     record.w12 = 0x01010007;
     record.kind = 1;
     const int sent = dorvSend(dorvConnectionIndex, authnetLoginHandle, &record);
-    if (sent < 0 && sent != -DORV_EWOULDBLOCK)
+    if (sent < 0 && sent != -DORV_EWOULDBLOCK) {
         std::printf("[launcher] login could not be sent (%d)\n", sent);
+        loginFailed(-sent);
+    }
+}
+
+void QX3AppDelegate::showError()
+{
+    std::string message;
+    if (error.localizedDescription(message)) {
+        std::printf("[launcher] %s\n", message.c_str());
+        platShowAlert(launcherLocalized("ERROR").c_str(), message.c_str(), "OK");
+    }
+}
+
+void QX3AppDelegate::loginFailed(int code)
+{
+    error = HMError::make("HALLMERE-dorv", code, nullptr, nullptr);
+    showError();
+    error = HMError();
+    if (dorvTimer) {
+        platTimerInvalidate(dorvTimer);
+        dorvTimer = 0;
+    }
+    if (isConnectedToAuthenticationServer) {
+        isConnectedToAuthenticationServer = false;
+        if (dorvConnectionIndex > 0)
+            ::dorvDisconnect(dorvConnectionIndex);
+    }
+    dorvConnectionIndex = -1;
+    // Back to waiting for a start button, the status window put away.
+    changeState(11);
 }
 
 int QX3AppDelegate::verifyApplication(const AuthVersionRecord* request)
@@ -706,8 +738,10 @@ int QX3AppDelegate::verifyApplication(const AuthVersionRecord* request)
     std::snprintf(text, sizeof text, "Found version %ld.%ld.%ld.%ld installed.", v[0], v[1], v[2], v[3]);
     setHallmereStatus(text);
     const int sent = dorvSend(dorvConnectionIndex, authnetCredentialsHandle, &answer);
-    if (sent < 0 && sent != -DORV_EWOULDBLOCK)
+    if (sent < 0 && sent != -DORV_EWOULDBLOCK) {
         std::printf("[launcher] version answer could not be sent (%d)\n", sent);
+        loginFailed(-sent);
+    }
     return 0;
 }
 

@@ -82,9 +82,25 @@ const std::vector<std::string>& launcherConnectionItems()
     return items;
 }
 
+void QX3AppDelegate::closeSettingsJoysticks()
+{
+    if (hidTimer) {
+        platTimerInvalidate(hidTimer);
+        hidTimer = 0;
+    }
+    if (settings && !settings->joysticks.empty())
+        joystickSource().closeAll();
+    if (settings) {
+        settings->joysticks.clear();
+        settings->axes.clear();
+    }
+}
+
 void QX3AppDelegate::openSettings()
 {
     cfgLoad();
+    // Opened again while open: the devices of the earlier opening go first.
+    closeSettingsJoysticks();
     settings = std::make_unique<LauncherSettingsModel>();
     LauncherSettingsModel& m = *settings;
     // Joysticks and their axes.
@@ -466,6 +482,7 @@ void QX3AppDelegate::doOK()
         platDefaultsSetInt((id + "-" + std::to_string(axis.element) + "-min").c_str(), axis.minimum);
         platDefaultsSetInt((id + "-" + std::to_string(axis.element) + "-max").c_str(), axis.maximum);
     }
+    closeSettingsJoysticks();
     if (view)
         view->showSettingsWindow(false);
 }
@@ -473,6 +490,7 @@ void QX3AppDelegate::doOK()
 void QX3AppDelegate::doCancel()
 {
     cfgLoad();
+    closeSettingsJoysticks();
     if (view)
         view->showSettingsWindow(false);
 }

@@ -296,6 +296,9 @@ struct ClientLoginState {
   int chatAuthenticated = 0;
   int hostReconnects = 0;
   int chatRetries = 0;
+  // A redirect failure reported while the chat login waits: its code, 0 when none. The wait
+  // ends with it; the library's callback only records it.
+  int chatLoginFailure = 0;
 };
 ClientLoginState& clientLoginState();
 // The version text sent at login, read as a dotted address in host order.

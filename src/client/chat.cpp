@@ -7,7 +7,9 @@
 #include <cwchar>
 #include <strings.h>
 
+#include "app/cfg.h"
 #include "app/sys.h"
+#include "client/GameClient.h"
 #include "client/netmsg.h"
 #include "client/route.h"
 #include "client/svcrecv.h"
@@ -209,10 +211,8 @@ int TextMessage::packer(int direction, ACTION_OBJECT* action)
     length = std::min<uint32_t>(length, kTextMax);
   uint32_t n = length;
   f.u32(n, 9);
-  if (f.ok() && n > kTextMax) {
-    std::printf("[chat] chat line of %u bytes exceeds its %u, refused\n", n, kTextMax);
-    return action->position = -DORV_EINVAL;
-  }
+  // A received length above 399 is cut to 399 before the text is read.
+  n = std::min<uint32_t>(n, kTextMax);
   f.u8(channel);
   f.bytes(text, int(n));
   if (!f.packing()) {
@@ -249,10 +249,9 @@ int HostMessage::packer(int direction, ACTION_OBJECT* action)
     length = uint32_t(strnlen(text, kTextMax));
   uint32_t n = length;
   f.u32(n, 9);
-  if (f.ok() && n > kTextMax) {
-    std::printf("[chat] host message of %u bytes exceeds its %u, refused\n", n, kTextMax);
-    return action->position = -DORV_EINVAL;
-  }
+  // A received length above 399 is cut to 399; the text then takes 400 bytes, the terminator's
+  // place included, which the record's buffer holds.
+  n = std::min<uint32_t>(n, kTextMax);
   f.u8(colour, 6);
   for (uint8_t& icon : icons)
     f.u8(icon, 6);
@@ -522,3 +521,23 @@ int chatSendBrigadeControl(int connection, BrigadeControlRequest& request)
 }
 
 int chatSendSto(int connection, ChatStoOut& out) { return dorvSend(connection, gHandles.sto, &out); }
+
+bool chatSendPreferences(const CFGCHATPREF* prefs, int count)
+{
+  const int connection = GameClient::Instance()->GetChatConnection();
+  if (connection < 0)
+    return false;
+  dorv_network_array<Chat::Preference> array(0, 0, dorv_network_array<Chat::Preference>::kByteLimit);
+  for (int i = 0; prefs != nullptr && i < count; ++i) {
+    Chat::Preference p;
+    p.id = uint8_t(prefs[i].kind);
+    p.value = uint32_t(prefs[i].value);
+    array.items.push_back(p);
+  }
+  if (array.items.empty())
+    return true;
+  const int r = array.send(connection, 0);
+  if (r < 0)
+    std::printf("[chat] %zu chat preferences not sent (%d)\n", array.items.size(), r);
+  return r >= 0;
+}

@@ -22,7 +22,7 @@ constexpr uint32_t kTextBuffer = 401;
 
 // Message 202, sent: a chat line.
 struct TextMessage {
-  uint32_t length = 0;  // 9 bits, 0-399
+  uint32_t length = 0;  // 9 bits, 0-399; above 399 is cut to 399 on unpack
   uint8_t channel = 0;
   char text[kTextBuffer] = {};
   FULL_OBJ_ID sender;
@@ -52,7 +52,7 @@ struct ChannelFlag {
 
 // Message 203, received: a line from the chat host.
 struct HostMessage {
-  uint32_t length = 0;   // 9 bits; above 399 is refused
+  uint32_t length = 0;   // 9 bits; above 399 is cut to 399 on unpack
   uint8_t colour = 0;    // 6 bits; the line's colour is the code - 1, 15 marks a private message
   uint8_t icons[6] = {}; // 6 bits each; n selects icon n - 1
   uint64_t sender = 0;   // packed name, 0 for lines without a sender
@@ -157,6 +157,11 @@ int chatRequestRecruiters(int connection, uint8_t value);
 bool chatSendAwsRequest(AWSRequest* request, int connection);
 // Sends a brigade-control request (message 242).
 int chatSendBrigadeControl(int connection, BrigadeControlRequest& request);
+
+// The settings' chat-preference sender: sends the preferences as one array (message 224) on the
+// game client's chat connection; false, sending nothing, when there is none.
+struct CFGCHATPREF;
+bool chatSendPreferences(const CFGCHATPREF* prefs, int count);
 
 // Outgoing server-tracked object (message 244): the object and its serialiser.
 struct ChatStoOut {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app/cfg.h"
 #include "client/Client.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
@@ -84,11 +85,40 @@ void chatConnected(int handle)
   dorvSendAuthentication(client->GetChatConnection(), &r, chatAuthReply);
 }
 
-// A redirect failure while the chat login runs ends the login sequence.
+// A redirect failure while the chat login runs ends the login sequence: recorded here, thrown by
+// the login's wait, never out of the library's dispatch.
 void chatLoginFailure(int, const void*, int, DorvPublicBlock*, int code)
 {
-  throw ClientNetError(code, "Network error during chat login");
+  if (gLogin.chatLoginFailure == 0)
+    gLogin.chatLoginFailure = code != 0 ? code : -1;
 }
+
+// The chat login's wait step: pumps, then ends the login with a redirect failure reported meanwhile.
+void chatWaitPump()
+{
+  clientWaitPump();
+  if (gLogin.chatLoginFailure != 0)
+    throw ClientNetError(gLogin.chatLoginFailure, "Network error during chat login");
+}
+
+// The chat login's redirect callbacks are in force while it waits; however it ends (an error
+// thrown out of the login included) the callbacks before it come back.
+class ChatLoginCallbacks {
+ public:
+  ChatLoginCallbacks()
+  {
+    dorvGetAuthCallbacks(&done_, &failure_);
+    gLogin.chatLoginFailure = 0;
+    dorvSetAuthCallbacks(nullptr, chatLoginFailure);
+  }
+  ~ChatLoginCallbacks() { dorvSetAuthCallbacks(done_, failure_); }
+  ChatLoginCallbacks(const ChatLoginCallbacks&) = delete;
+  ChatLoginCallbacks& operator=(const ChatLoginCallbacks&) = delete;
+
+ private:
+  DorvRedirectDoneFn done_ = nullptr;
+  DorvErrorFn failure_ = nullptr;
+};
 
 void redirectDone(const DorvRedirectInfo* info)
 {
@@ -187,6 +217,9 @@ int clientInstallAllCallbacks()
   result |= vornClientInstallCallbacks();
   result |= instanceInstallClientCallbacks();
   gLogin.installed = result == 0;
+  // The settings send their chat preferences through the chat service.
+  if (gLogin.installed)
+    cfgSetChatPreferenceSender(chatSendPreferences);
   return result;
 }
 
@@ -264,13 +297,13 @@ int connectAndLogin(qx3::Client* client, uint32_t address, int loginNumber, uint
 
   if (chatWanted) {
     // Wait for the chat host's redirect.
-    dorvSetAuthCallbacks(nullptr, chatLoginFailure);
+    ChatLoginCallbacks callbacks;
     client->StatusMessage("loading.network.chat");
     deadline = nowMs() + uint32_t(gTimes.longWaitMs);
     while (!d.redirectSaved && gLogin.chatAuthenticated == 0) {
       if (reached(deadline))
         throw ClientNetError(-1, "Timed out during chat connection");
-      clientWaitPump();
+      chatWaitPump();
     }
     // A redirect that came before the host authenticated us was only saved: open it now.
     deadline = nowMs() + uint32_t(gTimes.shortWaitMs);
@@ -281,11 +314,11 @@ int connectAndLogin(qx3::Client* client, uint32_t address, int loginNumber, uint
         client->ProcessChatRedirect(d.savedRedirect);
         break;
       }
-      clientWaitPump();
+      chatWaitPump();
     }
     deadline = nowMs() + uint32_t(gTimes.shortWaitMs);
     while (gLogin.chatAuthenticated == 0 && d.chatConnection <= 0 && !reached(deadline))
-      clientWaitPump();
+      chatWaitPump();
     // Wait for the chat host's answer.
     deadline = nowMs() + uint32_t(gTimes.longWaitMs);
     for (;;) {
@@ -295,7 +328,7 @@ int connectAndLogin(qx3::Client* client, uint32_t address, int loginNumber, uint
         throw ClientNetError(gLogin.chatError, "Unable to connect to chat host");
       if (reached(deadline))
         throw ClientNetError(-1, "Timed out connecting to chat");
-      clientWaitPump();
+      chatWaitPump();
       if (!gLogin.connected || gLogin.hostError != 0)
         throw ClientNetError(-1, "Lost game connection during chat connect");
     }

@@ -461,6 +461,10 @@ int stoRegister(ServerTrackedObject* object)
   Table& objects = table();
   if (objects.count(object->id))
     return 1;
+  if (objects.size() >= kStoTableBound) {
+    clientLog("[sto] object table full (%zu); object %u dropped", objects.size(), object->id);
+    return -1;
+  }
   if (!object->Activate())
     return -1;
   objects.emplace(object->id, std::unique_ptr<ServerTrackedObject>(object));

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -170,6 +171,9 @@ bool stoReceive(int type, ACTION_OBJECT* action);
 // Adds an object to the table (the table then owns it): 0 added, 1 its id is already present, -1
 // its activation refused; on 1 and -1 the caller keeps it. An object with id 0 gets the next local
 // id (1-99, wrapping).
+// The table holds at most this many objects: the server may announce any 32-bit id and vehicles
+// never expire, so past it a new object is refused (-1) with a log line.
+constexpr size_t kStoTableBound = 4096;
 int stoRegister(ServerTrackedObject* object);
 // The object with that id, or null.
 ServerTrackedObject* stoFind(uint32_t id);

@@ -37,6 +37,8 @@ using DorvRedirectDoneFn = void (*)(const DorvRedirectInfo* info);
 
 // Redirect-done and redirect-failure callbacks (the failure callback has the error-callback form).
 void dorvSetAuthCallbacks(DorvRedirectDoneFn onDone, DorvErrorFn onFailure);
+// The callbacks in force (either pointer may be null).
+void dorvGetAuthCallbacks(DorvRedirectDoneFn* onDone, DorvErrorFn* onFailure);
 // True while a redirect waits for its new connection's handshake and answer.
 bool dorvRedirectInProgress();
 

@@ -72,10 +72,14 @@ bool fromPeer(const ACTION_OBJECT* a, const char* what) {
   return true;
 }
 
+// A refused message is reported here once and returns its position: a negative result would be
+// reported a second time as a message that could not be unpacked.
+
 // ---- Notifications ----------------------------------------------------------------------------
 int recvAccepted(ACTION_OBJECT* a) {
   Words r;
-  if (!unpackWords<7>(a, &r) || fromPeer(a, "accepted notification")) return -DORV_EINVAL;
+  if (!unpackWords<7>(a, &r)) return -DORV_EINVAL;
+  if (fromPeer(a, "accepted notification")) return a->position;
   DorvAcceptInfo info{uint32_t(r.w[0]), uint32_t(r.w[1]), r.w[2], r.w[3], r.w[4], uint32_t(r.w[5]), r.w[6]};
   DorvTableRecord* rec = dorvTable(info.endpoint);
   if (rec) rec->inUse = 1;
@@ -86,7 +90,8 @@ int recvAccepted(ACTION_OBJECT* a) {
 
 int recvConnected(ACTION_OBJECT* a) {
   Words r;
-  if (!unpackWords<1>(a, &r) || fromPeer(a, "connected notification")) return -DORV_EINVAL;
+  if (!unpackWords<1>(a, &r)) return -DORV_EINVAL;
+  if (fromPeer(a, "connected notification")) return a->position;
   DorvTableRecord* h = dorvTable(a->connection);
   DorvTableRecord* e = dorvTable(r.w[0]);
   if (h && e && a->connection >= DORV_FIRST_HANDLE && a->connection <= DORV_LAST_HANDLE) {
@@ -99,7 +104,8 @@ int recvConnected(ACTION_OBJECT* a) {
 
 int recvError(ACTION_OBJECT* a) {
   Words r;
-  if (!unpackWords<4>(a, &r) || fromPeer(a, "error notification")) return -DORV_EINVAL;
+  if (!unpackWords<4>(a, &r)) return -DORV_EINVAL;
+  if (fromPeer(a, "error notification")) return a->position;
   DorvErrorFn fn = nullptr;
   if (r.w[3] != -2) {
     DorvTableRecord* lis = dorvTable(r.w[3]);
@@ -125,7 +131,8 @@ int sendFailed(ACTION_OBJECT* a) {
 int recvFailed(ACTION_OBJECT* a) {
   FailureRecord r;
   Words w;
-  if (!unpackWords<8>(a, &w) || fromPeer(a, "failure notification")) return -DORV_EINVAL;
+  if (!unpackWords<8>(a, &w)) return -DORV_EINVAL;
+  if (fromPeer(a, "failure notification")) return a->position;
   std::memcpy(r.w, w.w, sizeof r.w);
   const int length = r.w[2] < 0 ? 0 : (r.w[2] > 460 ? 460 : r.w[2]);
   if (dorvPackBytes(0, a->buffer, a->position, r.bytes, length) < 0) return -DORV_EINVAL;
@@ -137,7 +144,8 @@ int recvFailed(ACTION_OBJECT* a) {
 
 int recvLink(ACTION_OBJECT* a) {
   Words r;
-  if (!unpackWords<2>(a, &r) || fromPeer(a, "link notification")) return -DORV_EINVAL;
+  if (!unpackWords<2>(a, &r)) return -DORV_EINVAL;
+  if (fromPeer(a, "link notification")) return a->position;
   DorvTableRecord* h = dorvTable(r.w[0]);
   DorvTableRecord* e = dorvTable(r.w[1]);
   if (h && e) {
@@ -151,7 +159,8 @@ int recvLink(ACTION_OBJECT* a) {
 
 int recvClosed(ACTION_OBJECT* a) {
   Words r;
-  if (!unpackWords<1>(a, &r) || fromPeer(a, "closed notification")) return -DORV_EINVAL;
+  if (!unpackWords<1>(a, &r)) return -DORV_EINVAL;
+  if (fromPeer(a, "closed notification")) return a->position;
   dorvReleaseHandle(r.w[0]);
   return a->position;
 }

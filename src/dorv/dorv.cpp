@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "dorv/endpoint.h"
 #include "dorv/proto.h"
@@ -205,9 +206,40 @@ int dorvSendTo(int connection, uint32_t address, int port, DorvHandle handle, vo
   return r;
 }
 
+namespace {
+
+// One level of pumping: left however the pump ends, a callback's exception included, so that
+// closed endpoints are freed again and a shutdown asked for inside it still happens.
+class PumpLevel {
+ public:
+  PumpLevel() : unwinding_(std::uncaught_exceptions()) { gPumpDepth++; }
+  ~PumpLevel() noexcept(false) {
+    gPumpDepth--;
+    if (gPumpDepth != 0 || !gShutdownPending) return;
+    gShutdownPending = false;
+    if (std::uncaught_exceptions() == unwinding_) {
+      dorvShutdown();
+      return;
+    }
+    // Already leaving with a callback's exception: a second one from the shutdown's own
+    // notifications cannot travel with it.
+    try {
+      dorvShutdown();
+    } catch (...) {
+    }
+  }
+  PumpLevel(const PumpLevel&) = delete;
+  PumpLevel& operator=(const PumpLevel&) = delete;
+
+ private:
+  int unwinding_;
+};
+
+}  // namespace
+
 void dorvPump(int waitMs) {
   if (!gInitialized || gShuttingDown) return;
-  gPumpDepth++;
+  PumpLevel level;
   const uint32_t now = dorvClockUpdate();
   if (!gPumpStarted) {
     gPumpStarted = true;
@@ -231,11 +263,6 @@ void dorvPump(int waitMs) {
     dorvServiceAll();
     dorvUpperService();
     dorvClockUpdate();
-  }
-  gPumpDepth--;
-  if (gPumpDepth == 0 && gShutdownPending) {
-    gShutdownPending = false;
-    dorvShutdown();
   }
 }
 

@@ -528,11 +528,14 @@ bool readEndpoint(DorvEndpoint* ep) {
 int processFrames(DorvEndpoint* ep, int limit) {
   int done = 0;
   while (ep->rxHead && done < limit) {
-    DorvGram* g = popFront(ep->rxHead, ep->rxTail);
-    ep->current = g->address;
-    if (ep->state != DORV_CLOSED) dorvReceiveFrame(ep, g->data, g->length);
-    dorvPoolFree(g);
+    // The frame goes back to the pool however its processing ends (a callback may throw).
+    struct Free {
+      DorvGram* g;
+      ~Free() { dorvPoolFree(g); }
+    } frame{popFront(ep->rxHead, ep->rxTail)};
+    ep->current = frame.g->address;
     ++done;
+    if (ep->state != DORV_CLOSED) dorvReceiveFrame(ep, frame.g->data, frame.g->length);
   }
   if (ep->state == DORV_CLOSED) freeGrams(ep->rxHead, ep->rxTail);
   return done;

@@ -118,6 +118,8 @@ void dorvTestForgetShutdown();
 bool dorvTestFreeClosedEndpoints();
 // Test hook: every frame about to be written passes here first; returning false drops it unsent.
 void dorvSetSendFilter(bool (*filter)(int endpoint, const uint8_t* frame, int length));
+// Whether the test hook's filter lets a frame about to be written pass (true without a filter).
+bool dorvSendFilterPasses(int endpoint, const uint8_t* frame, int length);
 int dorvCloseNumber(int number);
 // Exchanges the contents of two records (fall-back and redirect); numbers and list links stay.
 void dorvSwapEndpoints(DorvEndpoint* a, DorvEndpoint* b);

@@ -34,7 +34,29 @@ bool gKeyBuilt = false;
 
 DorvEndpoint* gCurrentEp = nullptr;
 DorvSequenceBlock gCurrentBlock;
-bool gPostingLocal = false;
+// Whether the message being dispatched now was posted by the library itself. Set for each
+// dispatch and restored after it, so a peer frame dispatched from inside a local post (a
+// callback that pumps the network) is still a peer's.
+bool gDispatchLocal = false;
+
+// Restores the library-wide dispatch context however a callback leaves (a program callback may
+// throw through the library).
+class DispatchContext {
+ public:
+  DispatchContext() : ep_(gCurrentEp), block_(gCurrentBlock), local_(gDispatchLocal) {}
+  ~DispatchContext() {
+    gCurrentEp = ep_;
+    gCurrentBlock = block_;
+    gDispatchLocal = local_;
+  }
+  DispatchContext(const DispatchContext&) = delete;
+  DispatchContext& operator=(const DispatchContext&) = delete;
+
+ private:
+  DorvEndpoint* ep_;
+  DorvSequenceBlock block_;
+  bool local_;
+};
 bool (*gSendFilter)(int endpoint, const uint8_t* frame, int length) = nullptr;
 
 MessageObject* objectOf(DorvHandle h) {
@@ -168,6 +190,9 @@ int dorvMessageId(DorvHandle h) {
 
 DorvEndpoint* dorvCurrentEndpoint() { return gCurrentEp; }
 void dorvSetSendFilter(bool (*filter)(int endpoint, const uint8_t* frame, int length)) { gSendFilter = filter; }
+bool dorvSendFilterPasses(int endpoint, const uint8_t* frame, int length) {
+  return gSendFilter == nullptr || gSendFilter(endpoint, frame, length);
+}
 
 int dorvPackSequenceBlock(int direction, DorvBuffer buf, int pos, DorvSequenceBlock* b) {
   uint8_t zero = 0, cls = b->deliveryClass, bundle = b->bundle;
@@ -295,56 +320,51 @@ int dorvDispatchOn(DorvEndpoint* ep, int connection, const DorvSequenceBlock& bl
     return -DORV_EINVAL;
   }
   o->lastSendTime = int32_t(block.sendTime);
-  DorvEndpoint* savedEp = gCurrentEp;
-  DorvSequenceBlock savedBlock = gCurrentBlock;
-  if (ep) gCurrentEp = ep;
-  gCurrentBlock = block;
-  ACTION_OBJECT action;
-  action.connection = connection;
-  action.handle = &o->pub;
-  action.sequence = block.sequence;
-  // Never the record of the last send: that may no longer exist.
-  action.record = o->pub.unpackRecord ? o->pub.unpackRecord : gScratch;
-  action.buffer = DorvBuffer(const_cast<uint8_t*>(msg) + header, payload * 8);
-  action.position = 0;
-  action.length = payload;
-  action.sendTime = int32_t(block.sendTime);
-  action.receiveTime = int32_t(receiveTime);
-  action.secondTime = int32_t(secondTime);
-  if (ep) {
-    action.peerAddress = ntohl(ep->current.sin_addr.s_addr);
-    action.peerPort = ntohs(ep->current.sin_port);
-    action.kind = ep->kind;
-    action.endpoint = ep->number;
+  int r;
+  {
+    DispatchContext saved;
+    if (ep) gCurrentEp = ep;
+    gCurrentBlock = block;
+    gDispatchLocal = ep == nullptr;
+    ACTION_OBJECT action;
+    action.connection = connection;
+    action.handle = &o->pub;
+    action.sequence = block.sequence;
+    // Never the record of the last send: that may no longer exist.
+    action.record = o->pub.unpackRecord ? o->pub.unpackRecord : gScratch;
+    action.buffer = DorvBuffer(const_cast<uint8_t*>(msg) + header, payload * 8);
+    action.position = 0;
+    action.length = payload;
+    action.sendTime = int32_t(block.sendTime);
+    action.receiveTime = int32_t(receiveTime);
+    action.secondTime = int32_t(secondTime);
+    if (ep) {
+      action.peerAddress = ntohl(ep->current.sin_addr.s_addr);
+      action.peerPort = ntohs(ep->current.sin_port);
+      action.kind = ep->kind;
+      action.endpoint = ep->number;
+    }
+    r = o->receive(&action);
   }
-  const int r = o->receive(&action);
-  gCurrentEp = savedEp;
-  gCurrentBlock = savedBlock;
   if (r < 0 && ep) dorvReport(connection, DORV_EBADFRAME, "message %d/%d of %d bytes could not be unpacked (%d), dropped", msg[0], msg[1], payload, r);
   return r;
 }
 
-bool dorvPostingLocal() { return gPostingLocal; }
+bool dorvPostingLocal() { return gDispatchLocal; }
 
 int dorvPostLocal(int connection, DorvHandle handle) {
   MessageObject* o = objectOf(handle);
   if (o == nullptr || o->send == nullptr) return -DORV_EINVAL;
   uint8_t buffer[DORV_MAX_BITS / 8 + 16] = {};
-  DorvEndpoint* savedEp = gCurrentEp;
+  DispatchContext saved;
   gCurrentEp = nullptr;
   const int bits = dorvPackMessage(1, DorvBuffer(buffer), 0, handle, connection);
-  if (bits < 0) {
-    gCurrentEp = savedEp;
-    return -DORV_EINVAL;
-  }
-  const bool saved = gPostingLocal;
-  gPostingLocal = true;
+  if (bits < 0) return -DORV_EINVAL;
   DorvSequenceBlock block;
   block.sendTime = dorvClockMs20();
   const uint32_t now = dorvClockMs20();
+  // The dispatch marks this one message as the library's own (no endpoint).
   dorvDispatchOn(nullptr, connection, block, buffer, dorvBitsToBytes(bits), now, now);
-  gPostingLocal = saved;
-  gCurrentEp = savedEp;
   return 0;
 }
 
@@ -392,7 +412,7 @@ int dorvSendMessageBytes(DorvEndpoint* ep, const uint8_t* message, int length, i
   const uint8_t* wire = ep->stream ? frame : frame + 3;
   const int wireLength = ep->stream ? n + 3 : n;
   int r = wireLength;
-  if (gSendFilter == nullptr || gSendFilter(ep->number, wire, wireLength)) {
+  if (dorvSendFilterPasses(ep->number, wire, wireLength)) {
     r = dorvPushFrame(ep, wire, wireLength);
     if (r >= 0) r = dorvSendDatagrams(ep);
   }
@@ -451,6 +471,14 @@ void deliverInOrder(DorvEndpoint* ep) {
     block.deliveryClass = uint8_t(n->type);
     block.sendTime = n->firstSend;
     const uint8_t* msg = n->data;
+    // The node goes back to the queue however the dispatch ends (a callback may throw).
+    struct Release {
+      DorvEndpoint* ep;
+      DorvQueueNode* node;
+      ~Release() {
+        if (ep->recvQueue) dorvQueueRelease(ep->recvQueue, node);
+      }
+    } release{ep, n};
     if (msg[0] == 1) {
       // a blocked service: its number is accounted for, nothing is delivered
     } else if (lookup(msg[0], msg[1]) == nullptr) {
@@ -461,7 +489,6 @@ void deliverInOrder(DorvEndpoint* ep) {
       const uint32_t now = dorvClockMs20();
       dorvDispatchOn(ep, connectionOf(ep), block, msg, n->length, now, now);
     }
-    if (ep->recvQueue) dorvQueueRelease(ep->recvQueue, n);
   }
 }
 

@@ -2,6 +2,7 @@
 #include "dorv/records.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "dorv/names.h"
@@ -347,8 +348,17 @@ int Recruiter::packer(int direction, ACTION_OBJECT* action)
 
 void chatWhoStore(ClientSquad& squad, const ChatWho& who)
 {
+    const uint64_t key = nameFold(who.handle);
+    auto it = squad.members.find(key);
+    if (it == squad.members.end() && squad.members.size() >= ClientSquad::kMemberBound) {
+        std::printf("[squad] member map full (%zu); new member dropped\n", squad.members.size());
+        return;
+    }
     squad.changed = 1;
-    squad.members[nameFold(who.handle)] = who;
+    if (it != squad.members.end())
+        it->second = who;
+    else
+        squad.members.emplace(key, who);
 }
 
 void chatWhoStoreAll(ClientSquad& squad, const std::map<uint64_t, ChatWho>& members)

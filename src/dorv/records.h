@@ -84,6 +84,10 @@ struct SquadMsg : Squad {
 
 // The player's own squad with its members, keyed by the folded packed name of their handles.
 struct ClientSquad : Squad {
+  // The server adds members one who entry at a time: past this many a new member is dropped with a
+  // log line (known members are still updated).
+  static constexpr size_t kMemberBound = 1024;
+
   uint8_t changed = 1;
   std::map<uint64_t, ChatWho> members;
 

@@ -141,7 +141,7 @@ int receiveOrder(ACTION_OBJECT* a)
                           ep->current.sin_port == ep->remote.sin_port;
   if (!ownConnection || !fromServer) {
     dorvReport(a->connection, DORV_EINVAL, "redirect order on a connection this side did not open from its server; dropped");
-    return -DORV_EINVAL;
+    return a->position;  // reported once here; not an unpacking failure
   }
   const int handle = ep->handle;
   const int oldNumber = ep->number;
@@ -179,9 +179,11 @@ int receiveAnswer(ACTION_OBJECT* a)
   int32_t value = 0;
   const int pos = a->position = dorvPackInt32(0, a->buffer, a->position, &value, 32);
   DorvEndpoint* target = endpointOf(a);
-  if (pos < 0 || !gRedirect.active || !target || target->number != gRedirect.newNumber || dorvPostingLocal()) {
-    dorvReport(a->connection, DORV_EINVAL, "redirect answer outside a redirect of this side; dropped");
+  if (pos < 0)
     return -DORV_EINVAL;
+  if (!gRedirect.active || !target || target->number != gRedirect.newNumber || dorvPostingLocal()) {
+    dorvReport(a->connection, DORV_EINVAL, "redirect answer outside a redirect of this side; dropped");
+    return pos;  // reported once here; not an unpacking failure
   }
   if (value < 0) {
     abandonRedirect(value);
@@ -250,6 +252,14 @@ void dorvSetAuthCallbacks(DorvRedirectDoneFn onDone, DorvErrorFn onFailure)
 {
   gDoneFn = onDone;
   gFailureFn = onFailure;
+}
+
+void dorvGetAuthCallbacks(DorvRedirectDoneFn* onDone, DorvErrorFn* onFailure)
+{
+  if (onDone)
+    *onDone = gDoneFn;
+  if (onFailure)
+    *onFailure = gFailureFn;
 }
 
 bool dorvRedirectInProgress()

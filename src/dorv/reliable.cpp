@@ -456,11 +456,18 @@ void dorvReliableService(DorvEndpoint* ep) {
       dorvQueueRelease(sq, n);
       continue;
     }
-    if (ep->state == DORV_CLOSED || dorvPushFrame(ep, n->data, n->length) < 0) {
+    if (ep->state == DORV_CLOSED) {
       dorvQueueRelease(sq, n);
       continue;
     }
-    dorvSendDatagrams(ep);
+    // A resend passes the test hook's filter like every other frame written.
+    if (dorvSendFilterPasses(ep->number, n->data, n->length)) {
+      if (dorvPushFrame(ep, n->data, n->length) < 0) {
+        dorvQueueRelease(sq, n);
+        continue;
+      }
+      dorvSendDatagrams(ep);
+    }
     dorvQueueInsert(sq, n, 1);
   }
   while (DorvQueueNode* n = dorvQueueDue(dq, 1)) {

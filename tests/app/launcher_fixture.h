@@ -160,6 +160,8 @@ protected:
         if (!password.empty())
             view_->password = password;
         view_->remember = remember;
+        // The fields as the user typed them.
+        delegate_->controlTextDidChange();
     }
 
     // Pumps the network (as the launcher's poll timer does) until `done` holds.

@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/cfg.h"
 #include "app/options.h"
 #include "app/sys.h"
 #include "kaui/src/Message.h"
+#include "kaui/src/Scalar.h"
 #include "kaui/src/MessageArchive.h"
 
 namespace {
@@ -224,9 +227,9 @@ TEST_F(CfgTest, SettingByIndex) {
     std::memset(longText, 'z', sizeof longText - 1);
     longText[sizeof longText - 1] = 0;
     EXPECT_EQ(cfgSetByIndex(indexOf("app.sound"), longText, false), 1);
-    char out[64];
+    char out[63];
     EXPECT_EQ(cfgGetByIndex(indexOf("app.sound"), out, true), 1);
-    EXPECT_EQ(std::strlen(out), 63u);
+    EXPECT_EQ(std::strlen(out), 62u);  // the row's 63 bytes, the NUL included
 }
 
 TEST_F(CfgTest, ScreenModeText) {
@@ -281,6 +284,87 @@ TEST_F(CfgTest, HighCharactersAlwaysReadBack) {
     EXPECT_EQ(cfgGetStore()->FindChar("ui.hotkey", &c), kaui::kMsgOK);
     EXPECT_EQ(c, '\xe9');
     EXPECT_STREQ(cfgGetStringDefault("app.sound", ""), "Ger\xc3\xa4t \xef\xbf\xbd");
+}
+
+// A string row's `max` is the capacity of the buffer: at most max bytes, the NUL included.
+TEST_F(CfgTest, StringRowsCopyAtMostTheirCapacity) {
+    ASSERT_EQ(cfgLoad(), 1);
+    const int row = indexOf("app.resolution");
+    const CFGSETTING* setting = cfgSettingRecord(row);
+    ASSERT_NE(setting, nullptr);
+    ASSERT_EQ(setting->max, 31);
+    const std::string longText(40, '7');
+    ASSERT_EQ(cfgSetString("app.resolution", longText.c_str()), 1);
+    char buffer[48];
+    std::memset(buffer, 0x55, sizeof buffer);
+    ASSERT_EQ(cfgGetByIndex(row, buffer, true), 1);
+    EXPECT_EQ(std::strlen(buffer), 30u);
+    EXPECT_EQ(buffer[31], 0x55) << "the byte past the capacity is untouched";
+    // The bound variable gets the same bounded copy.
+    cfgSetVariable(indexOf("app.sound"), 0, std::string(100, 's').c_str());
+    EXPECT_EQ(std::strlen(engConfig.sound), 62u);
+}
+
+// The preferences table hands out descriptors: with standard input closed the settings file may
+// open as descriptor 0, which is a file like any other.
+TEST_F(CfgTest, StoreOpenedAsDescriptorZeroIsRead) {
+    ASSERT_EQ(cfgLoad(), 1);
+    cfgSetFloat("app.gammared", 0.5f);
+    cfgSetInt("marker", 42);
+    ASSERT_EQ(cfgSave(), 1);
+    write("rorere.cfg", "gammared 2.5\n");  // a legacy file that must not be imported again
+    const int savedStdin = dup(0);
+    ASSERT_GE(savedStdin, 0);
+    close(0);
+    const int loaded = cfgLoad();
+    const int marker = cfgGetIntDefault("marker", 0);
+    const float gamma = engConfig.gammaRed;
+    cfgSetInt("marker", 43);
+    const int saved = cfgSave();
+    ASSERT_EQ(dup2(savedStdin, 0), 0);
+    close(savedStdin);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(marker, 42);
+    EXPECT_FLOAT_EQ(gamma, 0.5f);
+    EXPECT_EQ(saved, 1);
+    int onDiskMarker = 0;
+    EXPECT_EQ(onDisk().FindLong("marker", &onDiskMarker), kaui::kMsgOK);
+    EXPECT_EQ(onDiskMarker, 43);
+}
+
+// Option screens keep control values as scalars in the settings file. A char scalar keeps the
+// file's text; only a text of exactly one character is read as that character.
+TEST_F(CfgTest, CharScalarsKeepTheFilesText) {
+    struct Case {
+        const char* fileText;  // as written in the file (UTF-8)
+        const char* text;      // the scalar's text after reading
+        char value;            // its character value
+    };
+    const Case cases[] = {
+        {"A", "A", 'A'},
+        {"\xc3\xa9", "\xe9", char(0xE9)},  // one character above 0x7F
+        {"hello", "hello", 0},
+        {"65", "65", 0},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9", 0},
+    };
+    for (const Case& c : cases) {
+        write("chars.xml", std::string("<message what=\"0\"><scalar name=\"k\" type=\"char\" value=\"") +
+                               c.fileText + "\"/></message>");
+        kaui::FileAccessor files(&kaui::StdioFileOps);
+        kaui::Message m;
+        ASSERT_TRUE(kaui::ReadMessageXML(files, m, path("chars.xml").c_str())) << c.fileText;
+        kaui::Scalar v;
+        ASSERT_EQ(m.FindScalar("k", &v), kaui::kMsgOK) << c.fileText;
+        EXPECT_EQ(v.Type(), kaui::Scalar::kChar) << c.fileText;
+        EXPECT_STREQ(v.ToString(), c.text) << c.fileText;
+        if (c.value != 0) {
+            EXPECT_EQ(v.AsChar(), c.value) << c.fileText;
+        }
+        // Written back, the file holds the same text.
+        ASSERT_TRUE(kaui::WriteMessageXML(files, m, path("again.xml").c_str()));
+        EXPECT_NE(read("again.xml").find(std::string("value=\"") + c.fileText + "\""), std::string::npos)
+            << read("again.xml");
+    }
 }
 
 TEST_F(CfgTest, FailedSaveKeepsTheOldFile) {

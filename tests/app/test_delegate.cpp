@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "app/sys.h"
 #include "app/sysmain.h"
 #include "app/worldclock.h"
+#include "client/Client.h"
 #include "ogl/ogl.h"
 #include "platform/app/app.h"
 #include "support/stepclock.h"
@@ -203,6 +205,38 @@ TEST_F(Delegate, AWindowThatCannotBeMadeEndsInAnAlertAndAFailureStatus)
     EXPECT_NE(out.find("QX3OL Started"), std::string::npos);
     EXPECT_EQ(lastAlert, "Unable To Allocate OpenGL Window Context||OK");
     EXPECT_EQ(d.steps.back(), "willTerminate");
+}
+
+// The launch guard: the client's network error is a "Network Error"; anything else the game
+// throws is a bug and shows as one, with its text, never as a network error.
+int throwNetworkError() { throw ClientNetError(410, "Failed to connect to chat"); }
+int throwRuntimeError() { throw std::runtime_error("Out of memory for textures"); }
+int throwInteger() { throw 7; }
+int returnNormally() { return 0; }
+
+TEST_F(Delegate, LaunchGuardShowsANetworkErrorOnlyForTheClientsNetworkError)
+{
+    struct Case {
+        int (*run)();
+        const char* alert;
+        int status;
+    };
+    const Case cases[] = {
+        {throwNetworkError, "Network Error||OK", SYS_EXIT_FAILURE},
+        {throwRuntimeError, "Internal Error|Out of memory for textures|OK", SYS_EXIT_FAILURE},
+        {throwInteger, "Internal Error|unknown exception|OK", SYS_EXIT_FAILURE},
+        {returnNormally, "", 0},
+    };
+    for (const Case& c : cases) {
+        lastAlert.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(delegateLaunchGuard(c.run), c.status) << c.alert;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lastAlert, c.alert);
+        if (c.run == throwRuntimeError) {
+            EXPECT_NE(err.find("Out of memory for textures"), std::string::npos) << err;
+        }
+    }
 }
 
 TEST_F(Delegate, LanguageIsTheFirstSupportedOfTheUsersLanguages)

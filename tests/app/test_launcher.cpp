@@ -46,7 +46,7 @@ TEST_F(LauncherTest, UpToDateReplyLaunchesTheGameWithTheServerAddress)
     std::memset(optServerIp, 0, sizeof optServerIp);
     makeLauncher();
     ASSERT_EQ(delegate_->state, 1);
-    EXPECT_TRUE(view_->startEnabled || true);
+    EXPECT_TRUE(view_->startEnabled);
     delegate_->launchOnline();
     EXPECT_EQ(delegate_->state, 2);
     ASSERT_TRUE(pumpUntil([&] { return delegate_->state == 6; })) << "state " << delegate_->state;
@@ -276,6 +276,56 @@ TEST_F(LauncherTest, RefusedConnectionEndsWithANetworkErrorAlert)
     ASSERT_TRUE(pumpUntil([&] { return !alerts().empty(); }));
     EXPECT_EQ(delegate_->error.domain, "HALLMERE-dorv");
     EXPECT_NE(alerts()[0].message.find("network error"), std::string::npos) << alerts()[0].message;
+}
+
+// A step that cannot go on (the channel could not be registered, the login or the version answer
+// could not be sent) shows its error and returns to waiting for a start button, instead of waiting
+// for ever for a reply.
+int sendNothing(ACTION_OBJECT* a) { return a->position; }
+
+TEST_F(LauncherTest, ChannelThatCannotBeRegisteredShowsTheErrorAndReturnsToWaiting)
+{
+    makeLauncher();
+    // Someone else holds the login message's sending direction.
+    DorvDescriptor d;
+    d.service = 250;
+    d.message = 202;
+    d.send = sendNothing;
+    ASSERT_NE(dorvRegisterObject(&d), nullptr);
+    delegate_->launchOnline();
+    ASSERT_TRUE(pumpUntil([&] { return delegate_->state == 1; })) << "state " << delegate_->state;
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0].title, "Error");
+    EXPECT_FALSE(delegate_->error.isSet()) << "shown, not left to end the launcher";
+    EXPECT_EQ(delegate_->dorvTimer, 0);
+    EXPECT_FALSE(delegate_->isConnectedToAuthenticationServer);
+    EXPECT_TRUE(server_.logins.empty());
+}
+
+TEST_F(LauncherTest, UnsendableLoginOrVersionAnswerShowsTheErrorAndReturnsToWaiting)
+{
+    for (DorvHandle* lost : {&authnetLoginHandle, &authnetCredentialsHandle}) {
+        SCOPED_TRACE(lost == &authnetLoginHandle ? "login" : "version answer");
+        alerts().clear();
+        makeLauncher();
+        delegate_->launchOnline();
+        ASSERT_EQ(delegate_->state, 2);
+        // The message is gone from the library before it is sent.
+        ASSERT_EQ(dorvUnregisterObject(*lost), 0);
+        ASSERT_TRUE(pumpUntil([&] { return delegate_->state == 1; })) << "state " << delegate_->state;
+        ASSERT_EQ(alerts().size(), 1u);
+        EXPECT_FALSE(delegate_->error.isSet());
+        EXPECT_EQ(delegate_->dorvTimer, 0);
+        EXPECT_FALSE(delegate_->isConnectedToAuthenticationServer);
+        EXPECT_FALSE(view_->statusShown);
+        EXPECT_TRUE(server_.repliesSent.empty());
+        // The library starts afresh for the next round, with the channel registered again.
+        delegate_.reset();
+        qx3test::stopLibrary();
+        server_.stop();
+        ASSERT_EQ(qx3test::startLibrary(), 0);
+        ASSERT_TRUE(server_.start());
+    }
 }
 
 TEST_F(LauncherTest, JustPatchReturnsToWaiting)

@@ -164,6 +164,30 @@ TEST_F(LauncherSettings, CancelReloadsTheStore)
     EXPECT_STRNE(cfgGetStringDefault("app.video", ""), "7");
 }
 
+// The window opens the joysticks to list and calibrate them, and closes them again when it
+// closes (OK or Cancel), so opening it again does not pile up open devices.
+TEST_F(LauncherSettings, JoysticksAreOpenOnlyWhileTheWindowIsOpen)
+{
+    makeLauncher();
+    for (int round = 0; round < 4; ++round) {
+        delegate_->openSettings();
+        EXPECT_EQ(joysticks_.openedIndex.size(), 2u) << "round " << round;
+        if (round == 1)
+            delegate_->doCalibrate(1);
+        if (round % 2)
+            delegate_->doOK();
+        else
+            delegate_->doCancel();
+        EXPECT_TRUE(joysticks_.openedIndex.empty()) << "round " << round;
+        EXPECT_EQ(delegate_->hidTimer, 0) << "no calibration reads closed devices";
+    }
+    // Opened again while open: the earlier devices are closed first.
+    delegate_->openSettings();
+    delegate_->openSettings();
+    EXPECT_EQ(joysticks_.openedIndex.size(), 2u);
+    delegate_->doCancel();
+}
+
 TEST_F(LauncherSettings, ResetRemovesOnlyTheSettingsFiles)
 {
     makeLauncher();

@@ -30,6 +30,67 @@ TEST(ChatRecords, LongLineIsCutTo399)
   EXPECT_EQ(length, 399u);
 }
 
+// A received length field above 399 (the 9 bits reach 511) is cut to 399: a chat line then reads
+// 399 text bytes, a host message 400 (its 399 characters and the terminator's place).
+TEST(ChatRecords, ReceivedLengthsAbove399AreCutNotRefused)
+{
+  struct Case {
+    uint32_t lengthField;
+    uint32_t expected;
+  };
+  for (const Case c : {Case{0, 0}, Case{399, 399}, Case{400, 399}, Case{450, 399}, Case{511, 399}}) {
+    uint32_t field = c.lengthField;
+    ActionStream s;
+    // Chat line: length, channel, text bytes, then the sender's object id.
+    int p = dorvPackU32(1, s.action.buffer, 0, &field, 9);
+    uint8_t channel = 3;
+    p = dorvPackU8(1, s.action.buffer, p, &channel, 8);
+    for (uint32_t i = 0; i < c.expected; ++i) {
+      uint8_t ch = uint8_t('a' + i % 26);
+      p = dorvPackU8(1, s.action.buffer, p, &ch, 8);
+    }
+    uint16_t senderId = 77;
+    p = dorvPackU16(1, s.action.buffer, p, &senderId, 16);
+    p = dorvPackU16(1, s.action.buffer, p, &senderId, 16);
+    p = dorvPackU16(1, s.action.buffer, p, &senderId, 16);
+    Chat::TextMessage line;
+    ASSERT_EQ(s.unpack(line), p) << "chat line of " << c.lengthField;
+    EXPECT_EQ(line.length, c.expected);
+    EXPECT_EQ(std::strlen(line.text), c.expected);
+    EXPECT_EQ(line.sender.id, 77);
+
+    // Host message: length, colour, six icons, sender, then length + 1 text bytes.
+    ActionStream h;
+    p = dorvPackU32(1, h.action.buffer, 0, &field, 9);
+    p += 6 + 36 + 64;
+    const uint32_t read = c.expected + 1;
+    for (uint32_t i = 0; i < read + 40; ++i) {
+      uint8_t ch = uint8_t('A' + i % 26);
+      dorvPackU8(1, h.action.buffer, p + int(i) * 8, &ch, 8);
+    }
+    Chat::HostMessage host;
+    ASSERT_EQ(h.unpack(host), p + int(read) * 8) << "host message of " << c.lengthField;
+    EXPECT_EQ(host.length, c.expected);
+    EXPECT_EQ(std::strlen(host.text), c.expected);
+    if (c.expected > 0) {
+      EXPECT_EQ(host.text[c.expected - 1], char('A' + (c.expected - 1) % 26));
+    }
+  }
+}
+
+// A cut length still needs its text: a message that ends early is refused.
+TEST(ChatRecords, CutLengthWithoutItsTextIsRefused)
+{
+  ActionStream s;
+  uint32_t length = 480;
+  dorvPackU32(1, s.action.buffer, 0, &length, 9);
+  Chat::HostMessage host;
+  EXPECT_LT(s.unpack(host, 9 + 6 + 36 + 64 + 399 * 8), 0);
+  EXPECT_STREQ(host.text, "");
+  Chat::TextMessage line;
+  EXPECT_LT(s.unpack(line, 9 + 8 + 398 * 8), 0);
+}
+
 TEST(ChatRecords, LocalizedMessageWithoutFirstTextHasNoSecondLength)
 {
   Chat::LocalizedMessage m;
@@ -187,10 +248,10 @@ TEST_F(ChatLoop, HostileRecordsAreDroppedAndTheClientKeepsRunning)
   Chat::HostMessage line;
   std::strcpy(line.text, "hello");
   RawPayload tooLong = payloadOf(line);
-  uint32_t length = 450;  // a 9-bit length beyond the 399 of the record
+  uint32_t length = 450;  // cut to 399, but the text ends long before
   dorvPackU32(1, DorvBuffer(tooLong.bytes.data(), 9), 0, &length, 9);
   tooLong.bytes.resize(460 / 8 + 20);
-  cases.push_back({"host message longer than 399", 203, tooLong});
+  cases.push_back({"host message longer than its text", 203, tooLong});
   cases.push_back({"truncated host message", 203, payloadOf(line, 9 + 6 + 36 + 64 + 16)});
 
   Chat::LocalizedMessage loc;

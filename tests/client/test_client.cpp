@@ -2,11 +2,14 @@
 // return from it, and the hand-off of strategic reports to the strategic update queue.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "app/gameloop.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "client/poscodec.h"
 #include "client/stratqueue.h"
+#include "dorv/names.h"
 #include "rn/rn.h"
 
 namespace {
@@ -118,6 +121,71 @@ TEST_F(GameClientTest, UpdateListEventsGoToTheStrategicQueueAndTheDespawnTimer)
   list.trailer[0] = 7;
   client.ProcessUpdateList(list);
   EXPECT_EQ(client.GetDespawnTimer(), 42);
+}
+
+}  // namespace
+
+namespace {
+
+// The leader change (orders table 253, text 316): the named player becomes the mission's poster,
+// and the client learns whether that is its own persona.
+TEST_F(GameClientTest, LeaderChangeNamesTheNewPosterAndWhetherItIsThePlayer)
+{
+  qx3::Client::classdata& data = *client.GetClassData();
+  data.personas.handle = nameEncode("Me");
+  data.currentMission.current = 1;
+  struct Case {
+    const char* leader;
+    bool isPlayer;
+  };
+  for (const Case c : {Case{"Other", false}, Case{"Me", true}, Case{"", false}}) {
+    Chat::LocalizedMessage change;
+    change.table = 253;
+    change.number = 316;
+    std::strcpy(change.text1, c.leader);
+    client.ProcessChatLocalizedMessage(change);
+    EXPECT_EQ(data.currentMission.poster, nameEncode(c.leader)) << c.leader;
+    EXPECT_EQ(data.currentMission.playerIsLeader != 0, c.isPlayer) << c.leader;
+    EXPECT_EQ(client.LeadsMission(), c.isPlayer) << c.leader;
+  }
+  // Other orders texts leave the leader alone.
+  Chat::LocalizedMessage orders;
+  orders.table = 253;
+  orders.number = 12;
+  std::strcpy(orders.text1, "Other");
+  client.ProcessChatLocalizedMessage(orders);
+  EXPECT_EQ(data.currentMission.poster, nameEncode(""));
+}
+
+// Waypoints: a named one is stored once and replaced by its next version, a player report
+// (kind 12) is shown and never stored, a control message removes one and forgets it as active,
+// and mode -1 clears them all.
+TEST_F(GameClientTest, WaypointMessagesKeepTheListOfTheMission)
+{
+  auto& list = client.GetClassData()->waypoints;
+  list.clear();
+  Waypoint a(1, 501, nameEncode("Sq"), 3, 0, 10, 20, 1, "A");
+  client.ProcessWaypoint(a, 1);
+  Waypoint moved(1, 501, nameEncode("Sq"), 3, 0, 30, 40, 2, "A2");
+  client.ProcessWaypoint(moved, 2);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].x, 30);
+  Waypoint report(0, 0, nameEncode("Spotted"), 12, 0, 1, 1, 3, "");
+  client.ProcessWaypoint(report, 1);
+  EXPECT_EQ(list.size(), 1u) << "a player report is not stored";
+  Waypoint b(1, 502, nameEncode("Sq"), 4, 0, 5, 5, 4, "B");
+  client.ProcessWaypoint(b, 1);
+  ASSERT_EQ(list.size(), 2u);
+  client.SetActiveWaypoint(501);
+  client.ProcessWaypointControl(nullptr, 2, 501);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].firstName, 502u);
+  EXPECT_EQ(client.GetActiveWaypointId(), 0u);
+  // Control values outside 1-4 change nothing.
+  client.ProcessWaypointControl(nullptr, 9, 502);
+  EXPECT_EQ(list.size(), 1u);
+  client.ProcessWaypoint(Waypoint(), -1);
+  EXPECT_TRUE(list.empty());
 }
 
 }  // namespace

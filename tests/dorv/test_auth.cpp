@@ -263,6 +263,13 @@ TEST_F(Auth, ForeignRedirectOrdersAreDroppedWithALogLine)
   EXPECT_NE(gEv.reports[0].find("redirect answer"), std::string::npos);
   settle();
   EXPECT_TRUE(gEv.accepted.size() == 1);  // nothing connected to host B
+  // Each refusal is one log line, not a second one claiming the message could not be unpacked.
+  EXPECT_EQ(gEv.reports.size(), 1u) << gEv.reports.back();
+  gEv.reports.clear();
+  ASSERT_GE(orderRedirect(handle_, portB), 0);
+  ASSERT_TRUE(pump([] { return !gEv.reports.empty(); }));
+  settle();
+  EXPECT_EQ(gEv.reports.size(), 1u) << gEv.reports.back();
   EXPECT_TRUE(gEv.redirected.empty());
   EXPECT_TRUE(connected(handle_));
   EXPECT_TRUE(connected(hostSideA_));

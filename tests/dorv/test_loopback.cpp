@@ -237,18 +237,23 @@ TEST_F(Loopback, SilentPeerTimesOut) {
 std::vector<int> gFailures;
 void onMessageFailed(int, const void*, int length, DorvHandle, int code) { gFailures.push_back(code); }
 
+// Registers a class-3 request 200/`message` with a 10-bit payload and the failure recorder.
+DorvHandle registerRequest(uint8_t message, int reliableTimeout) {
+  DorvDescriptor d;
+  d.service = 200;
+  d.message = message;
+  d.send = packTen;
+  d.deliveryClass = 3;
+  d.reliableTimeout = reliableTimeout;
+  d.failure = onMessageFailed;
+  return dorvRegisterObject(&d);
+}
+
 TEST_F(Loopback, UnansweredRequestOverTcpIsNeverResentAndFails) {
   gFailures.clear();
   ASSERT_TRUE(host_.start());
   const int h = connectClient();
-  DorvDescriptor d;
-  d.service = 200;
-  d.message = 20;
-  d.send = packTen;
-  d.deliveryClass = 3;
-  d.reliableTimeout = 5000;
-  d.failure = onMessageFailed;
-  DorvHandle request = dorvRegisterObject(&d);
+  DorvHandle request = registerRequest(20, 5000);
   ASSERT_NE(request, nullptr);
   dorvSetSendFilter(recordFrames);
   gSent.clear();
@@ -261,6 +266,119 @@ TEST_F(Loopback, UnansweredRequestOverTcpIsNeverResentAndFails) {
   int sends = 0;
   for (const Sent& s : gSent) sends += s.service == 200 && s.message == 20;
   EXPECT_EQ(sends, 1);
+}
+
+// A class-3 request over a datagram connection that is never acknowledged goes out again after
+// 1x, 2x, 3x ... the retransmission time-out (600 ms here; the 500 ms service pass rounds each
+// resend up to its next turn). A resent request is kept as type 1, with the connection's time-out:
+// once that has passed since its first send, its failure callback gets 20001, once, and it is not
+// sent again.
+std::vector<uint64_t> gRequestSends;
+bool dropRequests(int endpoint, const uint8_t* frame, int length) {
+  DorvEndpoint* ep = dorvEndpointRecord(endpoint);
+  uint8_t plain[1700];
+  int n = 0;
+  if (ep && ep->parent == nullptr && decodeFrame(frame, length, ep->stream, plain, &n) && plain[8] == 200 &&
+      plain[9] == 30) {
+    gRequestSends.push_back(ManualClock::nowMs());
+    return false;
+  }
+  return true;
+}
+
+TEST_F(Loopback, UnacknowledgedDatagramRequestIsResentAtGrowingIntervalsThenFails20001) {
+  gFailures.clear();
+  gRequestSends.clear();
+  ASSERT_TRUE(host_.start(DORV_KIND_UDP, 10000));
+  const int h = connectClient(DORV_KIND_UDP, 10000);
+  DorvHandle request = registerRequest(30, 8000);
+  ASSERT_NE(request, nullptr);
+  dorvSetSendFilter(dropRequests);
+  Ten t{9};
+  ASSERT_GE(dorvSend(h, request, &t), 0);
+  runFor(9000);
+  EXPECT_TRUE(gFailures.empty()) << "still within the connection's time-out";
+  runFor(7000);
+  ASSERT_GE(gRequestSends.size(), 4u);
+  const int rto = 600, pass = 500;
+  for (size_t i = 1; i < gRequestSends.size(); ++i) {
+    const uint64_t gap = gRequestSends[i] - gRequestSends[i - 1];
+    EXPECT_GE(gap, uint64_t(i * rto)) << "resend " << i;
+    EXPECT_LT(gap, uint64_t(i * rto + pass)) << "resend " << i;
+  }
+  EXPECT_EQ(gFailures, std::vector<int>{DORV_ETIMEDOUT});
+  const size_t sends = gRequestSends.size();
+  runFor(5000);
+  EXPECT_EQ(gRequestSends.size(), sends) << "not sent again after its failure";
+  EXPECT_EQ(gFailures.size(), 1u);
+}
+
+// A socket that would block: the send reports -20012 and keeps the unsent rest of its frame at the
+// head of the connection's queue, so that it goes out first and the peer gets every message whole
+// and in order. A connection whose queue stays undrained over 128 sends is closed.
+struct Big {
+  uint16_t value = 0;
+};
+int packBig(ACTION_OBJECT* a) {
+  Big* b = static_cast<Big*>(a->record);
+  int p = dorvPackU16(1, a->buffer, a->position, &b->value, 16);
+  uint8_t filler[900];
+  std::memset(filler, b->value & 0xFF, sizeof filler);
+  return a->position = dorvPackBytes(1, a->buffer, p, filler, sizeof filler);
+}
+
+TEST_F(Loopback, SocketThatWouldBlockKeepsTheRestFirstAndClosesAfter128UndrainedSends) {
+  ASSERT_TRUE(host_.start());
+  DorvHandle big = LoopHost::route(200, 6, packBig);
+  std::vector<int> got;
+  bool whole = true;
+  host_.onHost(200, 6, [&](LoopHost&, int, ACTION_OBJECT* a) {
+    Big b;
+    dorvPackU16(0, a->buffer, 0, &b.value, 16);
+    uint8_t filler[900];
+    whole = whole && dorvPackBytes(0, a->buffer, 16, filler, sizeof filler) >= 0 && filler[899] == (b.value & 0xFF);
+    got.push_back(b.value);
+  });
+  const int h = connectClient();
+  DorvEndpoint* ep = dorvEndpointRecord(dorvEndpointOf(h));
+  ASSERT_NE(ep, nullptr);
+  const int small = 4096;
+  setsockopt(ep->fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  DorvEndpoint* peer = dorvEndpointRecord(host_.connections().front());
+  ASSERT_NE(peer, nullptr);
+  setsockopt(peer->fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  // Without pumping, nobody reads: the socket fills.
+  int sent = 0, blocked = -1;
+  for (; sent < 400 && blocked < 0; ++sent) {
+    Big b{uint16_t(sent)};
+    const int r = dorvSend(h, big, &b);
+    if (r == -DORV_EWOULDBLOCK) blocked = sent;
+    else ASSERT_GT(r, 0) << "send " << sent;
+  }
+  ASSERT_GE(blocked, 0) << "the socket never filled";
+  EXPECT_NE(ep->txHead, nullptr) << "the unsent rest is queued";
+  // The connection's service (every 500 ms) drains it: every message arrives whole and in order.
+  for (int step = 0; step < 40 && int(got.size()) < sent; ++step) {
+    ManualClock::advance(250);
+    LoopHost::pumpUntil([&] { return int(got.size()) == sent; }, 20, 1);
+  }
+  ASSERT_EQ(int(got.size()), sent) << "blocked at " << blocked;
+  for (int i = 0; i < sent; ++i) EXPECT_EQ(got[size_t(i)], i);
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(ep->txHead, nullptr);
+  EXPECT_EQ(countErrors(DORV_ECLOSED), 0);
+
+  // Undrained: the sends go on queueing without a pump; past 128 of them the connection closes.
+  int undrained = 0;
+  for (int i = 0; i < 1000 && countErrors(DORV_ECLOSED) == 0; ++i) {
+    Big b{uint16_t(i)};
+    const int r = dorvSend(h, big, &b);
+    if (r == -DORV_EWOULDBLOCK) ++undrained;
+    else if (r < 0) break;
+  }
+  EXPECT_EQ(countErrors(DORV_ECLOSED), 1);
+  EXPECT_GE(undrained, 128);
+  EXPECT_LE(undrained, 130);
 }
 
 // ---- Reliable datagrams -----------------------------------------------------------------------
@@ -564,6 +682,64 @@ TEST_F(RawFrames, LocalShutdownRequestStopsTheLibrary) {
   EXPECT_EQ(dorvPostLocal(10, request), 0);
   EXPECT_FALSE(dorvIsInitialized());
   EXPECT_EQ(gSeen.exits, 1);
+}
+
+// ---- Callbacks that pump or throw -------------------------------------------------------------
+// A program's error callback may run the network itself (a reconnect waits for its new login
+// there): what peers send meanwhile is still peer input, not the library's own notification.
+RawPeer* gPeerDuringError = nullptr;
+void pumpWhilePeerOrdersShutdown(int connection, const void* report, int length, DorvHandle h, int code) {
+  onError(connection, report, length, h, code);
+  if (gPeerDuringError == nullptr) return;
+  RawPeer* peer = gPeerDuringError;
+  gPeerDuringError = nullptr;
+  peer->write(RawPeer::frame(0, 22, {0, 0, 0, 1}));
+  peer->write(RawPeer::frame(0, 23, {0, 0, 0, 1}, 0, 2));
+  for (int i = 0; i < 40 && dorvIsInitialized(); ++i) dorvPump(1);
+}
+
+TEST_F(RawFrames, PeerShutdownWhileAnErrorCallbackPumpsClosesOnlyThatConnection) {
+  RawPeer peer(host_.port());
+  pumpSome();
+  int port = 0;
+  close(plainSocket(SOCK_STREAM, 0, 0, &port));  // nothing listens here: the connect is refused
+  gPeerDuringError = &peer;
+  const int h = dorvConnect(kLoopback, port, onConnect, 30000, DORV_KIND_TCP, pumpWhilePeerOrdersShutdown);
+  if (h < 0) GTEST_SKIP() << "refused at once";
+  LoopHost::pumpUntil([] { return gPeerDuringError == nullptr; }, 200);
+  pumpSome();
+  EXPECT_EQ(gPeerDuringError, nullptr) << "the refused connect was reported";
+  EXPECT_EQ(gSeen.exits, 0);
+  EXPECT_TRUE(dorvIsInitialized());
+  EXPECT_GE(countReports(DORV_EREMOTEADMIN), 1);
+}
+
+struct Thrown {};
+
+TEST_F(RawFrames, ExceptionFromAReceiveCallbackLeavesTheLibraryWhole) {
+  LoopHost::onClient(200, 1, [](LoopHost&, int, ACTION_OBJECT*) { throw Thrown(); });
+  const int h = connectClient();
+  ASSERT_GE(h, DORV_FIRST_HANDLE);
+  ASSERT_FALSE(host_.connections().empty());
+  Ten t{3};
+  ASSERT_GT(dorvSend(host_.connections().front(), ten_, &t), 0);
+  EXPECT_THROW(LoopHost::pumpUntil([] { return false; }, 100), Thrown);
+  // The pump that the exception left is over: closed endpoints are freed again and a
+  // shutdown is not put off.
+  EXPECT_TRUE(dorvTestFreeClosedEndpoints());
+  EXPECT_EQ(dorvCurrentEndpoint(), nullptr);
+  // Later frames are still delivered.
+  LoopHost::onClient(200, 1, [this](LoopHost&, int, ACTION_OBJECT* a) {
+    Ten v;
+    if (unpackTen(a, &v) >= 0) got_.push_back(v.value);
+  });
+  Ten u{5};
+  ASSERT_GT(dorvSend(host_.connections().front(), ten_, &u), 0);
+  LoopHost::pumpUntil([&] { return !got_.empty(); }, 100);
+  EXPECT_EQ(got_, std::vector<int>{5});
+  host_.stop();
+  dorvShutdown();
+  EXPECT_FALSE(dorvIsInitialized());
 }
 
 }  // namespace

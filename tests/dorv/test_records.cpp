@@ -289,6 +289,30 @@ TEST_F(Records, MemberMapIsKeyedByFoldedNames)
   squadSetSelfName(0);
 }
 
+// The server grows the member map one who entry at a time: past its bound new members are
+// dropped (with a log line) while known ones are still updated.
+TEST_F(Records, MemberMapIsBounded)
+{
+  ClientSquad squad(1, nameEncode("Sq"), "S");
+  ChatWho who;
+  for (size_t i = 0; i < ClientSquad::kMemberBound; ++i) {
+    who.handle = nameEncode(("m" + std::to_string(i)).c_str());
+    chatWhoStore(squad, who);
+  }
+  ASSERT_EQ(squad.members.size(), ClientSquad::kMemberBound);
+  who.handle = nameEncode("latecomer");
+  chatWhoStore(squad, who);
+  EXPECT_EQ(squad.members.size(), ClientSquad::kMemberBound);
+  EXPECT_FALSE(squadHasMember(squad, who.handle));
+  who.handle = nameEncode("m7");
+  who.brigade = 99;
+  chatWhoStore(squad, who);
+  EXPECT_TRUE(squadHasMemberInBrigade(squad, 99, false)) << "a known member is still updated";
+  ClientSquad copy(2, 0, "");
+  chatWhoStoreAll(copy, squad.members);
+  EXPECT_EQ(copy.members.size(), ClientSquad::kMemberBound);
+}
+
 TEST_F(Records, SendCommandNeedsAConnection)
 {
   SquadControl sc;

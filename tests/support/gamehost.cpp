@@ -1,6 +1,7 @@
 // The game host and chat host of the loopback test host.
 #include "support/gamehost.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -152,16 +153,29 @@ bool GameHost::peersOpen() const
   return false;
 }
 
+namespace {
+
+// An accepted endpoint number joins one listener's list; the library reuses numbers, so it leaves
+// both lists first (a closed chat connection's number may come back as a game connection).
+void adopt(std::vector<int>& into, std::vector<int>& other, int endpoint)
+{
+  for (std::vector<int>* list : {&into, &other})
+    list->erase(std::remove(list->begin(), list->end(), endpoint), list->end());
+  into.push_back(endpoint);
+}
+
+}  // namespace
+
 void GameHost::acceptedGame(const DorvAcceptInfo* info)
 {
   if (gCurrent)
-    gCurrent->game_.push_back(info->endpoint);
+    adopt(gCurrent->game_, gCurrent->chat_, info->endpoint);
 }
 
 void GameHost::acceptedChat(const DorvAcceptInfo* info)
 {
   if (gCurrent)
-    gCurrent->chat_.push_back(info->endpoint);
+    adopt(gCurrent->chat_, gCurrent->game_, info->endpoint);
 }
 
 void GameHost::authenticated(int endpoint, const Login& arrived)
@@ -174,14 +188,17 @@ void GameHost::authenticated(int endpoint, const Login& arrived)
   logins_.push_back(login);
   if (!answerAuthentication)
     return;
-  dorvSend(endpoint, gAuthReply, &authAnswer);
-  if (!onChat && redirectToChat && authAnswer >= 0) {
-    Chat::Redirect redirect;
-    redirect.value = redirectValue;
-    redirect.address = 0x7F000001;
-    redirect.port = uint16_t(chatPort_);
-    sendRecord(endpoint, CHAT_SERVICE, 212, redirect);
-  }
+  int32_t answer = onChat ? chatAuthAnswer : authAnswer;
+  const bool redirect = !onChat && redirectToChat && answer >= 0;
+  Chat::Redirect order;
+  order.value = redirectValue;
+  order.address = 0x7F000001;
+  order.port = uint16_t(chatPort_);
+  if (redirect && redirectFirst)
+    sendRecord(endpoint, CHAT_SERVICE, 212, order);
+  dorvSend(endpoint, gAuthReply, &answer);
+  if (redirect && !redirectFirst)
+    sendRecord(endpoint, CHAT_SERVICE, 212, order);
   if (onLogin)
     onLogin(*this, logins_.back());
 }

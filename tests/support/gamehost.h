@@ -47,8 +47,10 @@ class GameHost {
 
   // The script.
   bool answerAuthentication = true;  // false: authentications are recorded and never answered
-  int32_t authAnswer = 1;            // negative refuses the login
+  int32_t authAnswer = 1;            // negative refuses the login (on the game host)
+  int32_t chatAuthAnswer = 1;        // the same on the chat host
   bool redirectToChat = true;        // send chat 212 after a game-host login
+  bool redirectFirst = false;        // send it before the authentication reply instead
   uint32_t redirectValue = 4242;     // the one-time password given with the redirect
   // Called after every answered login (after the redirect on the game host).
   std::function<void(GameHost& host, const Login& login)> onLogin;

@@ -520,6 +520,30 @@ TEST_F(StoTest, UnknownTypesAndBrokenObjectsAreNotHandled)
   EXPECT_FALSE(stoReceive(STO_TYPE_VEHICLE, nullptr));
 }
 
+// The server may announce any 32-bit id and vehicles never expire: past its bound the table takes
+// no new object (a log line says so), and the caller keeps it.
+TEST_F(StoTest, TableIsBounded)
+{
+  for (uint32_t id = 1; id <= kStoTableBound; ++id)
+    ASSERT_EQ(stoRegister(new VehicleSTO(100000 + id, 1, at(0, 0, 0), {})), 0) << id;
+  VehicleSTO extra(900000, 1, at(0, 0, 0), {});
+  EXPECT_EQ(stoRegister(&extra), -1);
+  EXPECT_FALSE(extra.activated()) << "a refused object is never activated";
+  EXPECT_EQ(stoFind(900000), nullptr);
+  EXPECT_EQ(stoCount(), kStoTableBound);
+  // Received ones are dropped the same way.
+  VehicleSTO incoming(900001, 1, at(0, 0, 0), {});
+  Stream in;
+  in.add(incoming);
+  ACTION_OBJECT* a = in.reader();
+  EXPECT_FALSE(stoReceive(in.peekType(a), a));
+  EXPECT_EQ(stoCount(), kStoTableBound);
+  // A removal makes room again.
+  stoRemove(100001);
+  VehicleSTO* room = new VehicleSTO(900002, 1, at(0, 0, 0), {});
+  EXPECT_EQ(stoRegister(room), 0);
+}
+
 TEST_F(StoTest, RelayedRoundThatCannotStartIsNotHandled)
 {
   OrdnanceSTO round(4, 0, at(0, 0, 0), {300, 0, 0}, 5000);
