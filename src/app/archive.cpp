@@ -32,8 +32,11 @@ long fileLength(FILE* f)
 }
 
 // Reads the entry headers of one archive file into `out`. A header cut short by the end of the
-// file ends the listing quietly; a header whose lengths cannot be right ends it with a log line,
-// keeping the entries before it.
+// file ends the listing quietly. An entry whose stored length cannot be right (negative, or
+// running past the end of the file) ends it with a log line, since no next header can be found;
+// an entry whose stored length is sound but whose other fields are not (member length negative
+// or over its stored data, enciphered data not whole blocks) is skipped with a log line, and the
+// listing goes on with the header after its data.
 void listArchive(ARCFILE* archive, std::vector<ARCDIRENTRY>& out)
 {
     FILE* f = archive->file;
@@ -63,24 +66,30 @@ void listArchive(ARCFILE* archive, std::vector<ARCDIRENTRY>& out)
         e.crc = (int32_t)arcGetWord(header + 136);
         e.flags = (int32_t)arcGetWord(header + 140);
         e.seed = (int32_t)arcGetWord(header + 144);
-        const char* fault = nullptr;
+        const char* lost = nullptr;
         if (e.storedLength < 0)
-            fault = "negative stored length";
+            lost = "negative stored length";
         else if (e.storedLength > size - dataOffset || dataOffset + e.storedLength > INT_MAX)
-            fault = "stored length runs past the end of the file";
-        else if (e.memberLength < 0)
+            lost = "stored length runs past the end of the file";
+        if (lost) {
+            fprintf(stderr, "[arcList] %s: bad entry at offset %ld (%s); listing ends there\n",
+                    archive->path, pos, lost);
+            return;
+        }
+        const char* fault = nullptr;
+        if (e.memberLength < 0)
             fault = "negative member length";
         else if (e.memberLength > e.storedLength)
             fault = "member length larger than its stored data";
         else if ((e.flags & ARC_FLAG_ENCIPHERED) && (e.storedLength & 15) != 0)
             fault = "enciphered data not a whole number of blocks";
         if (fault) {
-            fprintf(stderr, "[arcList] %s: bad entry at offset %ld (%s); listing ends there\n",
+            fprintf(stderr, "[arcList] %s: bad entry at offset %ld (%s); entry skipped\n",
                     archive->path, pos, fault);
-            return;
+        } else {
+            e.dataOffset = (int)dataOffset;
+            out.push_back(e);
         }
-        e.dataOffset = (int)dataOffset;
-        out.push_back(e);
         pos = dataOffset + e.storedLength;
         if (fseek(f, pos, SEEK_SET) != 0)
             return;
