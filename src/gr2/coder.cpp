@@ -461,14 +461,14 @@ inline void Refill(ArithmeticDecoder& d) {
   }
 }
 
-// The next n (1-31) bits of the stream, the first one highest. Bits beyond the coded words read
+// The next n (0-31) bits of the stream, the first one highest. Bits beyond the coded words read
 // as zeros and mark the overrun when they are taken.
 __attribute__((always_inline)) inline uint32_t TakeBits(ArithmeticDecoder& d, uint32_t n) {
   if (d.Avail < n) {
     Refill(d);
     if (d.Avail < n) d.Overrun = true;
   }
-  uint32_t v = static_cast<uint32_t>(d.Window >> (64 - n));
+  uint32_t v = static_cast<uint32_t>((d.Window >> 1) >> (63 - n));  // n = 0 gives 0
   d.Window <<= n;
   d.Avail = d.Avail >= n ? d.Avail - n : 0;
   return v;
@@ -489,21 +489,18 @@ __attribute__((always_inline)) inline void Narrow(ArithmeticDecoder& d, uint32_t
   // equal bits from bit 30 down (31 when all are equal, as a shift then separates them at bit 0).
   uint32_t differ = (l ^ h) & kMask;
   uint32_t n = differ ? static_cast<uint32_t>(__builtin_clz(differ)) - 1 : 31;
-  if (n) {
-    l = (l << n) & kMask;
-    h = ((h << n) | ((1u << n) - 1)) & kMask;
-    v = ((v << n) | TakeBits(d, n)) & kMask;
-  }
+  l = (l << n) & kMask;
+  h = ((h << n) | ((1u << n) - 1)) & kMask;
+  v = ((v << n) | TakeBits(d, n)) & kMask;
   // Then the straddling steps (low 01..., high 10...), all at once: their count is the run of
   // bits from bit 29 down where low has a 1 and high a 0. Each step toggles the top bit of the
   // value before shifting it out, so only the last toggle stays.
   uint32_t straddle = ~(l & ~h) & 0x3FFFFFFFu;
   n = straddle ? static_cast<uint32_t>(__builtin_clz(straddle)) - 2 : 30;
-  if (n) {
-    l = (l << n) & 0x3FFFFFFFu;
-    h = ((h << n) & 0x3FFFFFFFu) | 0x40000000u | ((1u << n) - 1);
-    v = (((v << n) | TakeBits(d, n)) & kMask) ^ 0x40000000u;
-  }
+  const uint32_t stepped = n ? 0xFFFFFFFFu : 0;  // selects without a branch
+  l = (((l << n) & 0x3FFFFFFFu) & stepped) | (l & ~stepped);
+  h = ((((h << n) & 0x3FFFFFFFu) | 0x40000000u | ((1u << n) - 1)) & stepped) | (h & ~stepped);
+  v = (((v << n) | TakeBits(d, n)) & kMask) ^ (0x40000000u & stepped);
   d.Low = l & kMask;
   d.High = h & kMask;
   d.Value = v & kMask;
