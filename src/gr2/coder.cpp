@@ -97,13 +97,22 @@ uint8_t NextByte(RangeDecoder& d) {
   return 0;
 }
 
-void DecoderNormalise(RangeDecoder& d) {
-  while (d.Range <= kRangeBottom) {
-    uint32_t n = NextByte(d);
-    d.Low = (d.Low << 8) | (d.LastBit << 7) | (n >> 1);
-    d.LastBit = n & 1;
-    d.Range <<= 8;
+void TakeByte(RangeDecoder& d, uint32_t n) {
+  d.Low = (d.Low << 8) | (d.LastBit << 7) | (n >> 1);
+  d.LastBit = n & 1;
+  d.Range <<= 8;
+}
+
+// A range of at least 1 renormalises within three bytes; while three remain they are taken
+// without a bound check each.
+__attribute__((always_inline)) inline void DecoderNormalise(RangeDecoder& d) {
+  if (d.Range > kRangeBottom) return;
+  if (d.Range != 0 && d.End - d.In >= 3) {
+    do TakeByte(d, *d.In++);
+    while (d.Range <= kRangeBottom);
+    return;
   }
+  while (d.Range <= kRangeBottom) TakeByte(d, NextByte(d));
 }
 
 uint32_t SafeUnit(RangeDecoder& d, uint32_t unit) {
