@@ -654,7 +654,7 @@ uint32_t BucketStart(const EscapeModel& m, uint32_t bucket) {
 }
 
 // Adds to a slot's count and to the running sums of its bucket and every later one (all sixteen
-// sums are visited, so the loop is one vector add rather than a branch per bucket).
+// sums are visited, so the loop has no branch that depends on the bucket).
 inline void AddToSlot(EscapeModel& m, uint32_t slot, int32_t amount) {
   m.Counts[slot] = static_cast<uint16_t>(m.Counts[slot] + amount);
   const uint32_t from = BucketOf(m, slot);
@@ -748,10 +748,8 @@ int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d) {
   if (m.Total >= 16384) RescaleEscape(m);
   uint32_t total = m.Total;
   uint32_t target = ScaledTarget(d, total);
-  // The running sums never fall, so the first bucket whose sum passes the target is the number
-  // of the first fifteen sums that do not.
   uint32_t bucket = 0;
-  for (uint32_t b = 0; b < 15; ++b) bucket += m.BucketSums[b] <= target;
+  while (bucket < 15 && m.BucketSums[bucket] <= target) ++bucket;
   uint32_t base = bucket ? m.BucketSums[bucket - 1] : 0;
   uint32_t k = BucketStart(m, bucket);
   uint32_t n = m.SymbolCount;
