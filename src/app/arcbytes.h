@@ -16,3 +16,6 @@ inline uint32_t arcGetWord(const unsigned char* p)
 {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
+
+// arcCipher from one buffer into another of the same length (they may be the same); 0 or -1.
+int arcCipherInto(const void* in, void* out, int length, int direction, int keyParam);

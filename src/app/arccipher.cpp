@@ -147,9 +147,17 @@ int arcSetCipherKey(const char* hex)
 
 int arcCipher(void* buf, int length, int direction, int keyParam)
 {
-    if (!buf || length < 0 || (direction != ARC_ENCIPHER && direction != ARC_DECIPHER))
+    return arcCipherInto(buf, buf, length, direction, keyParam);
+}
+
+int arcCipherInto(const void* in, void* out, int length, int direction, int keyParam)
+{
+    if (!in || !out || length < 0 || (direction != ARC_ENCIPHER && direction != ARC_DECIPHER))
         return -1;
     int whole = length & ~15;  // only whole 16-byte blocks are processed
+    if (in != out && length > whole)
+        memcpy(static_cast<unsigned char*>(out) + whole, static_cast<const unsigned char*>(in) + whole,
+               (size_t)(length - whole));  // the tail is left as it is
     if (whole == 0)
         return 0;
     CipherCache& c = cache();
@@ -178,9 +186,10 @@ int arcCipher(void* buf, int length, int direction, int keyParam)
         e.direction = direction;
     }
     // ECB without padding keeps no state between whole-block updates, so the context is reused.
-    unsigned char* p = static_cast<unsigned char*>(buf);
     int outLength = 0;
-    if (EVP_CipherUpdate(e.ctx, p, &outLength, p, whole) != 1 || outLength != whole) {
+    if (EVP_CipherUpdate(e.ctx, static_cast<unsigned char*>(out), &outLength,
+                         static_cast<const unsigned char*>(in), whole) != 1 ||
+        outLength != whole) {
         e.generation = 0;
         return -1;
     }

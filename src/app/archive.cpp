@@ -3,11 +3,14 @@
 #include "app/archive.h"
 #include "app/arcbytes.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -31,20 +34,80 @@ long fileLength(FILE* f)
     return (long)st.st_size;
 }
 
+// Reads up to `count` bytes at `offset` of an archive file with positioned reads, past the
+// stream's buffer (which holds nothing the file lacks once a written archive is flushed); the
+// number read, short only at the end of the file or on an error.
+size_t readAt(ARCFILE* archive, long offset, unsigned char* out, size_t count)
+{
+    if (archive->written && fflush(archive->file) != 0)
+        return 0;
+    int fd = fileno(archive->file);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = pread(fd, out + done, count - done, (off_t)offset + (off_t)done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += (size_t)n;
+    }
+    return done;
+}
+
+// Drops the file's read-only view, if any.
+void dropView(ARCFILE* archive)
+{
+    if (archive->view)
+        munmap(const_cast<unsigned char*>(archive->view), archive->viewLength);
+    archive->view = nullptr;
+    archive->viewLength = 0;
+}
+
+// Maps the first `size` bytes of the file read-only; without a view (a file that cannot be
+// mapped) members are read with positioned reads instead.
+void makeView(ARCFILE* archive, long size)
+{
+    dropView(archive);
+    if (size <= 0)
+        return;
+    void* p = mmap(nullptr, (size_t)size, PROT_READ, MAP_SHARED, fileno(archive->file), 0);
+    if (p == MAP_FAILED)
+        return;
+    archive->view = static_cast<const unsigned char*>(p);
+    archive->viewLength = (size_t)size;
+}
+
+// The stored data of a directory entry inside the file's view, or null when the view does not
+// hold it. The file's length is checked first: a view of bytes the file no longer has (cut
+// short since it was mapped) must not be touched.
+const unsigned char* viewOf(const ARCDIRENTRY* e)
+{
+    const ARCFILE* archive = e->archive;
+    size_t end = (size_t)e->dataOffset + (size_t)e->storedLength;
+    if (!archive->view || end > archive->viewLength || fileLength(archive->file) < (long)end)
+        return nullptr;
+    return archive->view + e->dataOffset;
+}
+
 // Reads the entry headers of one archive file into `out`. A header cut short by the end of the
-// file ends the listing quietly; a header whose lengths cannot be right ends it with a log line,
-// keeping the entries before it.
+// file ends the listing quietly. An entry whose stored length cannot be right (negative, or
+// running past the end of the file) ends it with a log line, since no next header can be found;
+// an entry whose stored length is sound but whose other fields are not (member length negative
+// or over its stored data, enciphered data not whole blocks) is skipped with a log line, and the
+// listing goes on with the header after its data.
 void listArchive(ARCFILE* archive, std::vector<ARCDIRENTRY>& out)
 {
-    FILE* f = archive->file;
-    long size = fileLength(f);
-    if (size < ARC_FILE_HEADER_SIZE || fseek(f, ARC_FILE_HEADER_SIZE, SEEK_SET) != 0)
+    if (archive->written && fflush(archive->file) != 0)
+        return;
+    long size = fileLength(archive->file);
+    makeView(archive, size);
+    if (size < ARC_FILE_HEADER_SIZE)
         return;
     long pos = ARC_FILE_HEADER_SIZE;
     const int headerKey = arcHeaderKeyParam();
     for (;;) {
         unsigned char header[ARC_ENTRY_HEADER_SIZE];
-        size_t got = fread(header, 1, sizeof header, f);
+        size_t got = readAt(archive, pos, header, sizeof header);
         if (got != sizeof header) {
             if (got != 0)
                 fprintf(stderr, "[arcList] %s: entry header at offset %ld is cut short\n",
@@ -63,27 +126,31 @@ void listArchive(ARCFILE* archive, std::vector<ARCDIRENTRY>& out)
         e.crc = (int32_t)arcGetWord(header + 136);
         e.flags = (int32_t)arcGetWord(header + 140);
         e.seed = (int32_t)arcGetWord(header + 144);
-        const char* fault = nullptr;
+        const char* lost = nullptr;
         if (e.storedLength < 0)
-            fault = "negative stored length";
+            lost = "negative stored length";
         else if (e.storedLength > size - dataOffset || dataOffset + e.storedLength > INT_MAX)
-            fault = "stored length runs past the end of the file";
-        else if (e.memberLength < 0)
+            lost = "stored length runs past the end of the file";
+        if (lost) {
+            fprintf(stderr, "[arcList] %s: bad entry at offset %ld (%s); listing ends there\n",
+                    archive->path, pos, lost);
+            return;
+        }
+        const char* fault = nullptr;
+        if (e.memberLength < 0)
             fault = "negative member length";
         else if (e.memberLength > e.storedLength)
             fault = "member length larger than its stored data";
         else if ((e.flags & ARC_FLAG_ENCIPHERED) && (e.storedLength & 15) != 0)
             fault = "enciphered data not a whole number of blocks";
         if (fault) {
-            fprintf(stderr, "[arcList] %s: bad entry at offset %ld (%s); listing ends there\n",
+            fprintf(stderr, "[arcList] %s: bad entry at offset %ld (%s); entry skipped\n",
                     archive->path, pos, fault);
-            return;
+        } else {
+            e.dataOffset = (int)dataOffset;
+            out.push_back(e);
         }
-        e.dataOffset = (int)dataOffset;
-        out.push_back(e);
         pos = dataOffset + e.storedLength;
-        if (fseek(f, pos, SEEK_SET) != 0)
-            return;
     }
 }
 
@@ -182,6 +249,8 @@ int arcOpenFile(ARCSET* set, const char* path, const char* mode)
     rec.file = f;
     snprintf(rec.path, sizeof rec.path, "%s", path);
     rec.written = 0;
+    rec.view = nullptr;
+    rec.viewLength = 0;
     set->stale = 1;
     return slot;
 }
@@ -264,21 +333,31 @@ int arcFind(ARCSET* set, const char* name, void** outData, int* outLength)
         *outLength = e->memberLength;
     if (!outData)
         return 0;
-    // At least one byte, so an empty member still has a block (a null block means "none").
-    unsigned char* data = static_cast<unsigned char*>(calloc((size_t)e->storedLength + 1, 1));
+    // At least one byte, so an empty member still has a block (a null block means "none"). The
+    // read fills every byte but the last, which is cleared: the block is zero-filled as promised
+    // without clearing it all first.
+    unsigned char* data = static_cast<unsigned char*>(malloc((size_t)e->storedLength + 1));
     if (!data)
         return -1;
-    FILE* f = e->archive->file;
-    if (fseek(f, e->dataOffset, SEEK_SET) != 0 ||
-        fread(data, 1, (size_t)e->storedLength, f) != (size_t)e->storedLength) {
-        fprintf(stderr, "[arcFind] %s: cannot read member %s\n", e->archive->path, e->name);
-        free(data);
-        if (outLength)
-            *outLength = -1;
-        return -1;
+    data[e->storedLength] = 0;
+    const bool enciphered = (e->flags & ARC_FLAG_ENCIPHERED) != 0;
+    if (const unsigned char* stored = viewOf(e)) {
+        // Deciphered (or copied) straight from the view into the block.
+        if (enciphered)
+            arcCipherInto(stored, data, e->storedLength, ARC_DECIPHER, e->memberLength);
+        else if (e->storedLength > 0)
+            memcpy(data, stored, (size_t)e->storedLength);
+    } else {
+        if (readAt(e->archive, e->dataOffset, data, (size_t)e->storedLength) != (size_t)e->storedLength) {
+            fprintf(stderr, "[arcFind] %s: cannot read member %s\n", e->archive->path, e->name);
+            free(data);
+            if (outLength)
+                *outLength = -1;
+            return -1;
+        }
+        if (enciphered)
+            arcCipher(data, e->storedLength, ARC_DECIPHER, e->memberLength);
     }
-    if (e->flags & ARC_FLAG_ENCIPHERED)
-        arcCipher(data, e->storedLength, ARC_DECIPHER, e->memberLength);
     *outData = data;
     return 0;
 }
@@ -307,6 +386,7 @@ int arcClose(ARCSET* set, int record)
             fwrite(digest, 1, 16, rec.file) != 16 || fflush(rec.file) != 0)
             result = -1;
     }
+    dropView(&rec);
     if (fclose(rec.file) != 0)
         result = -1;
     memset(&rec, 0, sizeof rec);

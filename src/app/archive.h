@@ -13,6 +13,7 @@
 
 #include <pthread.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -33,6 +34,10 @@ struct ARCFILE {
     FILE* file;            // null when the record is free
     char path[128];
     int written;           // set when a member was added
+    // A read-only view of the file as it was when the directory was last built (null when
+    // none): member loads decipher straight out of it instead of reading through a copy.
+    const unsigned char* view;
+    size_t viewLength;
 };
 
 // One entry of the merged directory.

@@ -259,7 +259,7 @@ int vupdPackHeader(int direction, DorvBuffer buf, int pos, VEHICLE_UPDATE_HEADER
     h->receiveClock = dorvClockMs20();
     if (h->flags & VUPD_MOTION) {
       h->timeStampCopy = h->timeStamp;
-      h->receiveTime = dorvClockMs32();
+      h->receiveTime = dorvClockMs64();
     }
     h->flagsCopy = h->flags;
   }

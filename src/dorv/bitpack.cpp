@@ -7,14 +7,14 @@
 
 namespace {
 
-int fail() {
+__attribute__((noinline, cold)) int fail() {
   dorvSetError(DORV_EINVAL);
   return -DORV_EINVAL;
 }
 
 // Loads the (up to) eight bytes from byte `first` as a big-endian word; bytes past `capBytes` read 0.
 inline uint64_t loadWindow(const uint8_t* bytes, int first, int capBytes) {
-  if (first + 8 <= capBytes) {
+  if (__builtin_expect(first + 8 <= capBytes, 1)) {
     uint64_t w;
     std::memcpy(&w, bytes + first, 8);
     return __builtin_bswap64(w);
@@ -34,14 +34,28 @@ inline bool fits(const DorvBuffer& buf, int pos, int width) {
 
 int clampWidth(int width, int full) { return (width <= 0 || width > full) ? full : width; }
 
+// The read of one field of 1-32 bits, inlined into every reader: one bounds check, one
+// unaligned 8-byte load (the field and its shift fit in the five bytes it needs), one shift.
+// -22 when the width or the field's place is bad.
+__attribute__((always_inline)) inline int readField(const DorvBuffer& buf, int pos, uint32_t& word, int width) {
+  if (__builtin_expect(unsigned(width - 1) > 31u || !fits(buf, pos, width), 0)) return -DORV_EINVAL;
+  const uint64_t window = loadWindow(buf.bytes, pos >> 3, (buf.limit + 7) >> 3);
+  word = uint32_t((window << (pos & 7)) >> (64 - width));
+  return pos + width;
+}
+
 }  // namespace
 
-int dorvWriteBits(DorvBuffer buf, int pos, const uint32_t* word, int width) {
-  if (word == nullptr || width < 1 || width > 32 || !fits(buf, pos, width)) return fail();
+namespace {
+
+// The write of one field of 1-32 bits (the writers' common tail, kept out of line so the readers
+// that share a packer with it need no stack frame).
+__attribute__((noinline)) int writeField(DorvBuffer buf, int pos, uint32_t value, int width) {
+  if (unsigned(width - 1) > 31u || !fits(buf, pos, width)) return fail();
   const int nbits = ((width + 7) / 8) * 8;  // the field and zero bits up to whole bytes
   const int first = pos >> 3, shift = pos & 7;
   const int capBytes = (buf.limit + 7) / 8;
-  const uint64_t top = uint64_t(width == 32 ? *word : (*word << (32 - width))) << 32;
+  const uint64_t top = uint64_t(width == 32 ? value : (value << (32 - width))) << 32;
   const uint64_t mask = (~uint64_t(0) << (64 - nbits)) >> shift;
   const uint64_t window = (loadWindow(buf.bytes, first, capBytes) & ~mask) | ((top & (~uint64_t(0) << (64 - nbits))) >> shift);
   const int touched = (shift + nbits + 7) / 8;
@@ -49,11 +63,20 @@ int dorvWriteBits(DorvBuffer buf, int pos, const uint32_t* word, int width) {
   return pos + width;
 }
 
+}  // namespace
+
+int dorvWriteBits(DorvBuffer buf, int pos, const uint32_t* word, int width) {
+  if (word == nullptr) return fail();
+  return writeField(buf, pos, *word, width);
+}
+
 int dorvReadBits(DorvBuffer buf, int pos, uint32_t* word, int width) {
-  if (word == nullptr || width < 1 || width > 32 || !fits(buf, pos, width)) return fail();
-  const uint64_t window = loadWindow(buf.bytes, pos >> 3, (buf.limit + 7) / 8);
-  *word = uint32_t((window << (pos & 7)) >> (64 - width));
-  return pos + width;
+  if (word == nullptr) return fail();
+  uint32_t w = 0;
+  const int r = readField(buf, pos, w, width);
+  if (r < 0) return fail();
+  *word = w;
+  return r;
 }
 
 namespace {
@@ -63,13 +86,11 @@ template <typename T>
 int packUnsigned(int direction, DorvBuffer buf, int pos, T* value, int width, int full) {
   if (value == nullptr) return fail();
   width = clampWidth(width, full);
-  if (direction == 1) {
-    uint32_t w = uint32_t(*value);
-    return dorvWriteBits(buf, pos, &w, width);
-  }
+  if (direction == 1) return writeField(buf, pos, uint32_t(*value), width);
   uint32_t w = 0;
-  int r = dorvReadBits(buf, pos, &w, width);
-  if (r >= 0) *value = T(w);
+  const int r = readField(buf, pos, w, width);
+  if (r < 0) return fail();
+  *value = T(w);
   return r;
 }
 
@@ -78,13 +99,10 @@ template <typename T>
 int packSigned(int direction, DorvBuffer buf, int pos, T* value, int width, int full) {
   if (value == nullptr) return fail();
   width = clampWidth(width, full);
-  if (direction == 1) {
-    uint32_t w = uint32_t(int32_t(*value));
-    return dorvWriteBits(buf, pos, &w, width);
-  }
+  if (direction == 1) return writeField(buf, pos, uint32_t(int32_t(*value)), width);
   uint32_t w = 0;
-  int r = dorvReadBits(buf, pos, &w, width);
-  if (r < 0) return r;
+  const int r = readField(buf, pos, w, width);
+  if (r < 0) return fail();
   if (width < 32 && (w & (uint32_t(1) << (width - 1)))) w |= ~uint32_t(0) << width;
   *value = T(int32_t(w));
   return r;

@@ -97,13 +97,22 @@ uint8_t NextByte(RangeDecoder& d) {
   return 0;
 }
 
-void DecoderNormalise(RangeDecoder& d) {
-  while (d.Range <= kRangeBottom) {
-    uint32_t n = NextByte(d);
-    d.Low = (d.Low << 8) | (d.LastBit << 7) | (n >> 1);
-    d.LastBit = n & 1;
-    d.Range <<= 8;
+void TakeByte(RangeDecoder& d, uint32_t n) {
+  d.Low = (d.Low << 8) | (d.LastBit << 7) | (n >> 1);
+  d.LastBit = n & 1;
+  d.Range <<= 8;
+}
+
+// A range of at least 1 renormalises within three bytes; while three remain they are taken
+// without a bound check each.
+__attribute__((always_inline)) inline void DecoderNormalise(RangeDecoder& d) {
+  if (d.Range > kRangeBottom) return;
+  if (d.Range != 0 && d.End - d.In >= 3) {
+    do TakeByte(d, *d.In++);
+    while (d.Range <= kRangeBottom);
+    return;
   }
+  while (d.Range <= kRangeBottom) TakeByte(d, NextByte(d));
 }
 
 uint32_t SafeUnit(RangeDecoder& d, uint32_t unit) {
@@ -112,6 +121,21 @@ uint32_t SafeUnit(RangeDecoder& d, uint32_t unit) {
     return 1;
   }
   return unit;
+}
+
+// The split and update of a shift-based decode, inlined into the model decoder (one symbol per
+// call of it) as well as serving the exported calls.
+__attribute__((always_inline)) inline uint32_t ShiftDecode(RangeDecoder& d, uint32_t shift, uint32_t total) {
+  DecoderNormalise(d);
+  d.Unit = SafeUnit(d, d.Range >> shift);
+  uint32_t v = d.Low / d.Unit;
+  return v >= total ? total - 1 : v;
+}
+
+__attribute__((always_inline)) inline void UpdateDecode(RangeDecoder& d, uint32_t cum, uint32_t freq, uint32_t total) {
+  uint32_t t = d.Unit * cum;
+  d.Low -= t;
+  d.Range = (cum + freq < total) ? d.Unit * freq : d.Range - t;
 }
 
 uint32_t DecodeSplit(RangeDecoder& d, uint32_t unit, uint32_t count) {
@@ -147,18 +171,9 @@ uint32_t DecodeWithTotal(RangeDecoder& d, uint32_t total) {
   return v >= total ? total - 1 : v;
 }
 
-uint32_t DecodeWithShift(RangeDecoder& d, uint32_t shift, uint32_t total) {
-  DecoderNormalise(d);
-  d.Unit = SafeUnit(d, d.Range >> shift);
-  uint32_t v = d.Low / d.Unit;
-  return v >= total ? total - 1 : v;
-}
+uint32_t DecodeWithShift(RangeDecoder& d, uint32_t shift, uint32_t total) { return ShiftDecode(d, shift, total); }
 
-void DecodeUpdate(RangeDecoder& d, uint32_t cum, uint32_t freq, uint32_t total) {
-  uint32_t t = d.Unit * cum;
-  d.Low -= t;
-  d.Range = (cum + freq < total) ? d.Unit * freq : d.Range - t;
-}
+void DecodeUpdate(RangeDecoder& d, uint32_t cum, uint32_t freq, uint32_t total) { UpdateDecode(d, cum, freq, total); }
 
 uint32_t DecodeUniformShift(RangeDecoder& d, uint32_t shift, uint32_t count) {
   DecoderNormalise(d);
@@ -309,24 +324,28 @@ void Rebuild(DeferredModel& m, bool& corrupt) {
   m.TableCount = static_cast<uint16_t>(n);
 }
 
-void MaybeRebuild(DeferredModel& m, bool& corrupt) {
-  if (m.Total >= m.RebuildAt) {
-    if (m.RebuildAt >= m.RescaleLimit) Rescale(m);
-    Rebuild(m, corrupt);
-  }
+__attribute__((noinline)) void RescaleAndRebuild(DeferredModel& m, bool& corrupt) {
+  if (m.RebuildAt >= m.RescaleLimit) Rescale(m);
+  Rebuild(m, corrupt);
 }
 
-// The slot whose table interval holds d: the last c in [0, m] with t[c] <= d.
-uint32_t FindTableSlot(const DeferredModel& m, uint32_t d) {
-  uint32_t lo = 0, hi = m.TableCount;
-  while (lo < hi) {
-    uint32_t mid = (lo + hi + 1) / 2;
-    if (m.Table[mid] <= d)
-      lo = mid;
-    else
-      hi = mid - 1;
+inline void MaybeRebuild(DeferredModel& m, bool& corrupt) {
+  if (__builtin_expect(m.Total >= m.RebuildAt, 0)) RescaleAndRebuild(m, corrupt);
+}
+
+// The slot whose table interval holds d: the last c in [0, m] with t[c] <= d. The table rises
+// from t[0] = 0x8000 (never above d) and never falls (its steps are scaled counts that sum to at
+// most 0x4000), so halving the candidate range without branches finds the same slot as a
+// textbook search, without its mispredicted jumps.
+inline uint32_t FindTableSlot(const DeferredModel& m, uint32_t d) {
+  const uint16_t* t = m.Table.data();
+  uint32_t base = 0, len = m.TableCount + 1u;
+  while (len > 1) {
+    uint32_t half = len >> 1;
+    base = t[base + half] <= d ? base + half : base;
+    len -= half;
   }
-  return lo;
+  return base;
 }
 
 // Announces a new symbol in the next slot; false when the model is already full.
@@ -343,15 +362,9 @@ bool AddNewSlot(DeferredModel& m) {
 }
 }  // namespace
 
-int32_t DeferredModelDecode(DeferredModel& m, RangeDecoder& d) {
-  MaybeRebuild(m, d.Corrupt);
-  uint32_t v = DecodeWithShift(d, 14, 0x4000) + 0x8000;
-  uint32_t c = FindTableSlot(m, v);
-  uint32_t lo = m.Table[c], hi = m.Table[c + 1];
-  DecodeUpdate(d, lo - 0x8000, hi - lo, 0x4000);
-  ++m.Counts[c];
-  ++m.Total;
-  if (c > 0) return m.Values[c];
+namespace {
+// The escape branch of a model decode: an older symbol not yet in the table, or a new one.
+__attribute__((noinline)) int32_t DecodeEscaped(DeferredModel& m, RangeDecoder& d) {
   if (m.SymbolCount != m.TableCount) {
     if (DecodeUniformShift(d, 1, 2)) {
       uint32_t slot = m.TableCount + 1 + DecodeUniform(d, m.SymbolCount - m.TableCount);
@@ -366,6 +379,21 @@ int32_t DeferredModelDecode(DeferredModel& m, RangeDecoder& d) {
   }
   return kNewSymbol;
 }
+
+__attribute__((always_inline)) inline int32_t ModelDecode(DeferredModel& m, RangeDecoder& d) {
+  MaybeRebuild(m, d.Corrupt);
+  uint32_t v = ShiftDecode(d, 14, 0x4000) + 0x8000;
+  uint32_t c = FindTableSlot(m, v);
+  uint32_t lo = m.Table[c], hi = m.Table[c + 1];
+  UpdateDecode(d, lo - 0x8000, hi - lo, 0x4000);
+  ++m.Counts[c];
+  ++m.Total;
+  if (__builtin_expect(c > 0, 1)) return m.Values[c];
+  return DecodeEscaped(m, d);
+}
+}  // namespace
+
+int32_t DeferredModelDecode(DeferredModel& m, RangeDecoder& d) { return ModelDecode(m, d); }
 
 void DeferredModelAddNew(DeferredModel& m, uint16_t value) {
   uint32_t n = m.SymbolCount;
@@ -403,7 +431,7 @@ bool DeferredModelEncode(DeferredModel& m, RangeEncoder& e, uint16_t value) {
 }
 
 uint32_t DecodeModelSymbol(DeferredModel& m, RangeDecoder& d, uint32_t rawAlphabet) {
-  int32_t v = DeferredModelDecode(m, d);
+  int32_t v = ModelDecode(m, d);
   if (v != kNewSymbol) return static_cast<uint32_t>(v);
   uint32_t value = DecodeUniform(d, rawAlphabet);
   DeferredModelAddNew(m, static_cast<uint16_t>(value));
@@ -424,71 +452,71 @@ uint32_t ReadWord(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-uint32_t LoadWord(ArithmeticDecoder& d) {
-  if (d.Next && d.End - d.Next >= 4) {
-    uint32_t w = ReadWord(d.Next);
+// The word with its bit order reversed: the stream takes each word's bits lowest first, the bit
+// window holds them highest first.
+inline uint32_t ReverseBits(uint32_t v) {
+  v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+  v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+  v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+  return __builtin_bswap32(v);
+}
+
+// Moves whole words into the window while it has room for one.
+inline void Refill(ArithmeticDecoder& d) {
+  while (d.Avail <= 32 && d.Next && d.End - d.Next >= 4) {
+    d.Window |= uint64_t(ReverseBits(ReadWord(d.Next))) << (32 - d.Avail);
     d.Next += 4;
-    return w;
+    d.Avail += 32;
   }
-  // Bits beyond the coded words read as zeros.
-  d.Overrun = true;
-  return 0;
 }
 
-uint32_t NextBit(ArithmeticDecoder& d) {
-  if (d.BitCount == 0) {
-    d.Bits = LoadWord(d);
-    d.BitCount = 32;
+// The next n (0-31) bits of the stream, the first one highest. Bits beyond the coded words read
+// as zeros and mark the overrun when they are taken.
+__attribute__((always_inline)) inline uint32_t TakeBits(ArithmeticDecoder& d, uint32_t n) {
+  if (d.Avail < n) {
+    Refill(d);
+    if (d.Avail < n) d.Overrun = true;
   }
-  uint32_t b = d.Bits & 1;
-  d.Bits >>= 1;
-  --d.BitCount;
-  return b;
-}
-}  // namespace
-
-void ArithmeticDecoderStart(ArithmeticDecoder& d, const uint8_t* words, const uint8_t* end) {
-  d.Next = words;
-  d.End = end;
-  d.Overrun = false;
-  d.Corrupt = false;
-  uint32_t w = LoadWord(d);
-  uint32_t v = 0;
-  for (int i = 0; i < 31; ++i) v |= ((w >> i) & 1u) << (30 - i);
-  d.Value = v;
-  d.Low = 0;
-  d.High = 0x7FFFFFFF;
-  d.Bits = w >> 31;
-  d.BitCount = 1;
+  uint32_t v = static_cast<uint32_t>((d.Window >> 1) >> (63 - n));  // n = 0 gives 0
+  d.Window <<= n;
+  d.Avail = d.Avail >= n ? d.Avail - n : 0;
+  return v;
 }
 
-void ArithmeticDecodeNarrow(ArithmeticDecoder& d, uint32_t c, uint32_t k, uint32_t total) {
+__attribute__((always_inline)) inline void Narrow(ArithmeticDecoder& d, uint32_t c, uint32_t k, uint32_t total) {
   if (total == 0 || k == 0 || uint64_t(c) + k > total) {
     d.Corrupt = true;
     return;
   }
+  constexpr uint32_t kMask = 0x7FFFFFFFu;
   uint64_t r = uint64_t(d.High) - d.Low + 1;
   uint32_t low = d.Low;
-  d.High = static_cast<uint32_t>(low + (r * (c + k)) / total - 1);
-  d.Low = static_cast<uint32_t>(low + (r * c) / total);
-  while (((d.High ^ d.Low) & 0x40000000u) == 0) {
-    d.Low = (d.Low << 1) & 0x7FFFFFFFu;
-    d.High = ((d.High << 1) | 1) & 0x7FFFFFFFu;
-    d.Value = ((d.Value << 1) | NextBit(d)) & 0x7FFFFFFFu;
-  }
-  while ((d.Low & 0x20000000u) && !(d.High & 0x20000000u)) {
-    d.Low = (d.Low & 0x1FFFFFFFu) << 1;
-    d.High = ((d.High << 1) | 0x40000001u) & 0x7FFFFFFFu;
-    d.Value = (((d.Value ^ 0x20000000u) << 1) | NextBit(d)) & 0x7FFFFFFFu;
-  }
-  d.Low &= 0x7FFFFFFFu;
-  d.High &= 0x7FFFFFFFu;
-  d.Value &= 0x7FFFFFFFu;
+  uint32_t h = static_cast<uint32_t>(low + (r * (c + k)) / total - 1);
+  uint32_t l = static_cast<uint32_t>(low + (r * c) / total);
+  uint32_t v = d.Value;
+  // Shift out the leading bits where low and high agree, all at once: the count is the number of
+  // equal bits from bit 30 down (31 when all are equal, as a shift then separates them at bit 0).
+  uint32_t differ = (l ^ h) & kMask;
+  uint32_t n = differ ? static_cast<uint32_t>(__builtin_clz(differ)) - 1 : 31;
+  l = (l << n) & kMask;
+  h = ((h << n) | ((1u << n) - 1)) & kMask;
+  v = ((v << n) | TakeBits(d, n)) & kMask;
+  // Then the straddling steps (low 01..., high 10...), all at once: their count is the run of
+  // bits from bit 29 down where low has a 1 and high a 0. Each step toggles the top bit of the
+  // value before shifting it out, so only the last toggle stays.
+  uint32_t straddle = ~(l & ~h) & 0x3FFFFFFFu;
+  n = straddle ? static_cast<uint32_t>(__builtin_clz(straddle)) - 2 : 30;
+  const uint32_t stepped = n ? 0xFFFFFFFFu : 0;  // selects without a branch
+  l = (((l << n) & 0x3FFFFFFFu) & stepped) | (l & ~stepped);
+  h = ((((h << n) & 0x3FFFFFFFu) | 0x40000000u | ((1u << n) - 1)) & stepped) | (h & ~stepped);
+  v = (((v << n) | TakeBits(d, n)) & kMask) ^ (0x40000000u & stepped);
+  d.Low = l & kMask;
+  d.High = h & kMask;
+  d.Value = v & kMask;
 }
 
-namespace {
 // Scaled position of Value in [Low, High] for a total; corrupt positions are clamped.
-uint32_t ScaledTarget(ArithmeticDecoder& d, uint32_t total) {
+__attribute__((always_inline)) inline uint32_t ScaledTarget(ArithmeticDecoder& d, uint32_t total) {
   int64_t offset = int64_t(d.Value) - int64_t(d.Low) + 1;
   uint64_t r = uint64_t(d.High) - d.Low + 1;
   if (offset <= 0 || total == 0) {
@@ -504,13 +532,27 @@ uint32_t ScaledTarget(ArithmeticDecoder& d, uint32_t total) {
 }
 }  // namespace
 
+void ArithmeticDecoderStart(ArithmeticDecoder& d, const uint8_t* words, const uint8_t* end) {
+  d.Next = words;
+  d.End = end;
+  d.Overrun = false;
+  d.Corrupt = false;
+  d.Window = 0;
+  d.Avail = 0;
+  d.Value = TakeBits(d, 31);
+  d.Low = 0;
+  d.High = 0x7FFFFFFF;
+}
+
+void ArithmeticDecodeNarrow(ArithmeticDecoder& d, uint32_t c, uint32_t k, uint32_t total) { Narrow(d, c, k, total); }
+
 uint32_t ArithmeticDecodeUniform(ArithmeticDecoder& d, uint32_t n) {
   if (n == 0) {
     d.Corrupt = true;
     return 0;
   }
   uint32_t c = ScaledTarget(d, n);
-  ArithmeticDecodeNarrow(d, c, 1, n);
+  Narrow(d, c, 1, n);
   return c;
 }
 
@@ -611,9 +653,13 @@ uint32_t BucketStart(const EscapeModel& m, uint32_t bucket) {
   return bucket == 15 ? m.BucketLimit : bucket * m.BucketSize;
 }
 
-void AddToSlot(EscapeModel& m, uint32_t slot, int32_t amount) {
+// Adds to a slot's count and to the running sums of its bucket and every later one (all sixteen
+// sums are visited, so the loop has no branch that depends on the bucket).
+inline void AddToSlot(EscapeModel& m, uint32_t slot, int32_t amount) {
   m.Counts[slot] = static_cast<uint16_t>(m.Counts[slot] + amount);
-  for (uint32_t b = BucketOf(m, slot); b < 16; ++b) m.BucketSums[b] = static_cast<uint16_t>(m.BucketSums[b] + amount);
+  const uint32_t from = BucketOf(m, slot);
+  for (uint32_t b = 0; b < 16; ++b)
+    m.BucketSums[b] = static_cast<uint16_t>(m.BucketSums[b] + (b >= from ? amount : 0));
   m.Total = static_cast<uint16_t>(m.Total + amount);
 }
 
@@ -712,7 +758,7 @@ int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d) {
     d.Corrupt = true;
     return 0;
   }
-  ArithmeticDecodeNarrow(d, base, m.Counts[k], total);
+  Narrow(d, base, m.Counts[k], total);
   AddToSlot(m, k, 1);
   if (k > 0) return m.Values[k];
   if (!AddNewEscapeSlot(m)) {

@@ -115,10 +115,10 @@ inline uint32_t AdaptiveModelSize(uint32_t alphabet) { return ((alphabet + 5) >>
 // ---------------------------------------------------------------- bit-level arithmetic coder
 struct ArithmeticDecoder {
   uint32_t Low = 0, High = 0, Value = 0;
-  const uint8_t* Next = nullptr;  // next 32-bit word (little-endian)
+  const uint8_t* Next = nullptr;  // next 32-bit word (little-endian, bits taken lowest first)
   const uint8_t* End = nullptr;
-  uint32_t Bits = 0;              // unread bits of the current word
-  uint32_t BitCount = 0;
+  uint64_t Window = 0;            // unread bits in stream order from bit 63; zeros below them
+  uint32_t Avail = 0;             // how many bits of Window came from the stream
   bool Overrun = false;
   bool Corrupt = false;
 };

@@ -59,9 +59,15 @@ bool HeaderWithinLimits(const BlockHeader& h, bool oodle1) {
   return h.HighOffsetCapacity <= 65535;
 }
 
-// Copies a back-reference byte by byte (overlapping copies repeat the pattern).
+// Copies a back-reference as if byte by byte, so an overlapping copy repeats the pattern: eight
+// bytes at a time when the source lies at least eight bytes back (each piece then reads only
+// bytes already final), the rest one by one.
 void CopyMatch(uint8_t* out, uint32_t at, uint32_t distance, uint32_t length) {
-  for (uint32_t i = 0; i < length; ++i) out[at + i] = out[at + i - distance];
+  uint32_t i = 0;
+  if (distance >= 8) {
+    for (; i + 8 <= length; i += 8) std::memcpy(out + at + i, out + at + i - distance, 8);
+  }
+  for (; i < length; ++i) out[at + i] = out[at + i - distance];
 }
 
 bool TokenFits(uint32_t produced, uint32_t length, uint32_t distance, uint32_t end) {

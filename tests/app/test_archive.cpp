@@ -353,20 +353,25 @@ TEST_F(Archives, WriterAndReaderMustShareTheKey)
 
 // ---- hostile archives -------------------------------------------------------------------
 
-TEST_F(Archives, HostileEntriesEndTheListing)
+TEST_F(Archives, HostileEntriesAreSkippedOrEndTheListing)
 {
     const RawEntry good = qx3test::arcPlainEntry("good.bin", binaryOf(20));
     const RawEntry after = qx3test::arcPlainEntry("after.bin", binaryOf(8));
+    const std::string text = textOf(40);
     struct Case {
         const char* what;
-        std::string bad;  // bytes between the good entry and the one after it
+        std::string bad;    // bytes between the good entry and the one after it
+        bool afterIsFound;  // the bad entry's stored length leads to the next header
     } cases[] = {
-        {"negative stored length", qx3test::arcRawEntry({"bad.bin", -164, 4, 0, ""})},
-        {"stored length past the end", qx3test::arcRawEntry({"bad.bin", 0x7fffffff, 4, 0, "abcd"})},
-        {"negative member length", qx3test::arcRawEntry({"bad.bin", 4, -1, 0, "abcd"})},
-        {"member longer than its block", qx3test::arcRawEntry({"bad.bin", 4, 4000, 0, "abcd"})},
-        {"enciphered block not a multiple of 16", qx3test::arcRawEntry({"bad.txt", 20, 20, 1, std::string(20, 'x')})},
-        {"truncated entry header", qx3test::arcRawEntry({"bad.bin", 4, 4, 0, ""}).substr(0, 100)},
+        // The stored length is sound: only the bad entry is dropped.
+        {"negative member length", qx3test::arcRawEntry({"bad.bin", 4, -1, 0, "abcd"}), true},
+        {"member longer than its block", qx3test::arcRawEntry({"bad.bin", 4, 4000, 0, "abcd"}), true},
+        {"enciphered block not a multiple of 16", qx3test::arcRawEntry({"bad.txt", 20, 20, 1, std::string(20, 'x')}), true},
+        {"enciphered member longer than its blocks", qx3test::arcRawEntry({"bad.txt", 16, 17, 1, std::string(16, 'x')}), true},
+        // No next header can be found.
+        {"negative stored length", qx3test::arcRawEntry({"bad.bin", -164, 4, 0, ""}), false},
+        {"stored length past the end", qx3test::arcRawEntry({"bad.bin", 0x7fffffff, 4, 0, "abcd"}), false},
+        {"truncated entry header", qx3test::arcRawEntry({"bad.bin", 4, 4, 0, ""}).substr(0, 100), false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -379,9 +384,48 @@ TEST_F(Archives, HostileEntriesEndTheListing)
         EXPECT_TRUE(readMember("good.bin", got)) << c.what;
         EXPECT_EQ(got, good.data) << c.what;
         EXPECT_EQ(fileExists("bad.bin") + fileExists("bad.txt"), 0) << c.what;
-        EXPECT_EQ(fileExists("after.bin"), 0) << c.what << ": the listing ends at the bad entry";
+        EXPECT_EQ(fileExists("after.bin"), c.afterIsFound ? 1 : 0) << c.what;
+        if (c.afterIsFound) {
+            EXPECT_TRUE(readMember("after.bin", got)) << c.what;
+            EXPECT_EQ(got, after.data) << c.what;
+        }
         arcClose(arcGetSet(), rec);
     }
+}
+
+TEST_F(Archives, EntriesAfterSeveralBadOnesStayAvailable)
+{
+    // A written archive whose first and third members are then damaged in place (their stored
+    // lengths kept): the second and fourth members, enciphered text among them, still read back.
+    const std::vector<ArcMember> members = {
+        {"one.txt", textOf(33)}, {"two.txt", textOf(50)}, {"three.bin", binaryOf(7)}, {"four.txt", textOf(5)}};
+    std::string path = dir.file("dunarc.k5damaged");
+    ASSERT_TRUE(qx3test::writeArchive(path, members));
+    const std::string bytes = dir.read("dunarc.k5damaged");
+    size_t offset = ARC_FILE_HEADER_SIZE;
+    std::string rebuilt = bytes.substr(0, offset);
+    for (int i = 0; i < 4; i++) {
+        EntryHeader h;
+        ASSERT_TRUE(qx3test::arcReadEntryHeader(bytes, offset, h));
+        std::string data = bytes.substr(offset + ARC_ENTRY_HEADER_SIZE, (size_t)h.storedLength);
+        RawEntry raw{h.name, h.storedLength, h.memberLength, h.flags, data};
+        if (i == 0)
+            raw.memberLength = -5;
+        if (i == 2)
+            raw.memberLength = h.storedLength + 1;
+        rebuilt += qx3test::arcRawEntry(raw);
+        offset += ARC_ENTRY_HEADER_SIZE + (size_t)h.storedLength;
+    }
+    ASSERT_EQ(offset, bytes.size());
+    ASSERT_TRUE(dir.write("dunarc.k5damaged", rebuilt));
+    ASSERT_GE(arcOpen(path.c_str()), 0);
+    std::string got;
+    EXPECT_EQ(fileExists("one.txt") + fileExists("three.bin"), 0);
+    EXPECT_TRUE(readMember("two.txt", got));
+    EXPECT_EQ(got, members[1].data);
+    EXPECT_TRUE(readMember("four.txt", got));
+    EXPECT_EQ(got, members[3].data);
+    EXPECT_EQ(arcGetSet()->count, 2);
 }
 
 TEST_F(Archives, ShortFilesMountEmpty)

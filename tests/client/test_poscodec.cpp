@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "client/poscodec.h"
+#include "dorv/dorv.h"
 #include "dorv/names.h"
 #include "support/posfixture.h"
 
@@ -286,6 +287,34 @@ TEST_F(PosCodecDecode, RemovalsWorldTimeAndEvents)
   EXPECT_EQ(list.events[1].event.key.id, 4095);
   EXPECT_EQ(list.events[2].event.value, -1);
   EXPECT_EQ(list.events[2].event.kind, 2);
+}
+
+// The receive time of a motion entry is the library's 64-bit millisecond clock, so it keeps
+// counting past the 32-bit clock's wrap (about 49.7 days of uptime); the receive clock is the 20-bit one.
+uint64_t afterTheWrap() { return ((uint64_t(5) << 32) + 1234) * 1000; }
+
+TEST_F(PosCodecDecode, ReceiveTimeIsTheSixtyFourBitClock)
+{
+  dorvClockSetSource(afterTheWrap);
+  dorvClockUpdate();
+  qx3test::UpdateListWriter w;
+  w.mode = 1;
+  w.count = 2;
+  w.flags = VUPD_MSG_ENTRIES;
+  w.entries = {entry(1, VUPD_MOTION), entry(2, 0)};
+  const int got = decode(w);
+  const uint64_t ms64 = dorvClockMs64();
+  const uint32_t ms20 = dorvClockMs20();
+  dorvClockSetSource(nullptr);
+  dorvClockUpdate();
+  ASSERT_EQ(got, bits_);
+  const VEHICLE_UPDATE_LIST& list = vupdUpdateList();
+  ASSERT_EQ(list.decoded, 2);
+  EXPECT_EQ(ms64, (uint64_t(5) << 32) + 1234);
+  EXPECT_EQ(list.entries[0].receiveTime, ms64);
+  EXPECT_EQ(list.entries[0].receiveClock, ms20);
+  EXPECT_EQ(list.entries[1].receiveTime, 0u) << "no motion block: no receive time";
+  EXPECT_EQ(list.entries[1].receiveClock, ms20);
 }
 
 TEST_F(PosCodecDecode, EventListCountOutsideOneToSixteenIsEmpty)
