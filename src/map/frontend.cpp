@@ -2,6 +2,8 @@
 // layers use, the scale bar and the zoom controls.
 #include "map/frontend.h"
 
+#include "map/aws.h"
+
 #include <GL/gl.h>
 
 #include <cmath>
@@ -155,6 +157,8 @@ void uiMapAddLayer(SuperCellMapView* view, xmlNode* node) {
                                 uiMapReadSuperCellFile);
   } else if (type == "strat") {
     layer = makeStratLayer(node);
+  } else if (type == "aws") {
+    layer = new AWSLayer;
   } else {
     if (present)
       std::fprintf(stderr, "map: layer type \"%s\" is not offered; nothing added\n", type.c_str());
