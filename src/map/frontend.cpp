@@ -3,6 +3,8 @@
 #include "map/frontend.h"
 
 #include "map/aws.h"
+#include "map/waypointlayer.h"
+#include "ui/ui.h"
 
 #include <GL/gl.h>
 
@@ -159,6 +161,12 @@ void uiMapAddLayer(SuperCellMapView* view, xmlNode* node) {
     layer = makeStratLayer(node);
   } else if (type == "aws") {
     layer = new AWSLayer;
+  } else if (type == "waypoints") {
+    auto* w = new WaypointLayer;
+    w->waypointTexture_ = uiGetTexture("ui/textures/waypoint.bmp");
+    w->vehicleTexture_ = uiGetTexture("ui/textures/mapvehicles.bmp");
+    w->markerTexture_ = uiGetTexture("ui/textures/marker.bmp");
+    layer = w;
   } else {
     if (present)
       std::fprintf(stderr, "map: layer type \"%s\" is not offered; nothing added\n", type.c_str());
