@@ -3,6 +3,7 @@
 #include "map/frontend.h"
 
 #include "map/aws.h"
+#include "map/hclinks.h"
 #include "map/waypointlayer.h"
 #include "ui/ui.h"
 
@@ -161,6 +162,8 @@ void uiMapAddLayer(SuperCellMapView* view, xmlNode* node) {
     layer = makeStratLayer(node);
   } else if (type == "aws") {
     layer = new AWSLayer;
+  } else if (type == "hclinks") {
+    layer = new StrategicLayer;
   } else if (type == "waypoints") {
     auto* w = new WaypointLayer;
     w->waypointTexture_ = uiGetTexture("ui/textures/waypoint.bmp");
