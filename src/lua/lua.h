@@ -162,6 +162,8 @@ class TutorialManager {
   // tutorial runs or no handler waits for it. The values follow the event's row of the table
   // (numbers, flags, objects, the chat text); an event whose values do not fit is dropped.
   void PostEvent(uint32_t type, std::initializer_list<TutorialValue> values = {});
+  // The same with one value (a chat text, for example).
+  void PostEvent(uint32_t type, TutorialValue value) { PostEvent(type, {value}); }
 
   // Starts a tutorial (script "tutorials/<name with '.' as '/'>.lua" unless a path is given); 1
   // when a running tutorial was asked to stop first (the new one starts two updates later).

@@ -47,11 +47,11 @@ struct Package {
   int (*open)(lua_State*);
 };
 const Package kPackages[] = {
-    {"fp", nullptr},       {"cfg", nullptr},      {"ui", nullptr},
+    {"fp", nullptr},       {"cfg", luaOpenCfgPackage},  {"ui", luaOpenUiPackage},
     {"tutorial", luaOpenTutorialPackage},         {"input", nullptr},
-    {"player", nullptr},   {"vehicle", nullptr},  {"vorn", nullptr},
+    {"player", nullptr},   {"vehicle", nullptr},  {"vorn", luaOpenVornPackage},
     {"strat", nullptr},    {"weapon", nullptr},   {"terrain", nullptr},
-    {"ob", nullptr},       {"map", nullptr},
+    {"ob", nullptr},       {"map", luaOpenMapPackage},
 };
 constexpr int kPackageCount = int(sizeof kPackages / sizeof kPackages[0]);
 

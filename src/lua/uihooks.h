@@ -12,3 +12,40 @@ int uiRunDotCommand(const char* text);
 bool uiIsInGame();
 // The channel type of chat channel slot 0 to 5 (0: no channel).
 int uiChatChannelType(int slot);
+
+// ---- what the package "ui" reaches beyond the interface's module header ---------------------
+
+namespace kaui {
+class View;
+}
+
+// The layout shown at the next despawn and the value given to its "body" view.
+void uiSetDespawnUI(const char* layout, int value);
+// Runs a text in the scope of the view's layout element.
+void uiRunViewScript(kaui::View* view, const char* text);
+// Whether the string table has the key.
+bool uiHasLocString(const char* key);
+// Plays a UI sound; its slot, or -1.
+int uiPlaySound(const char* file, unsigned once, float volume);
+// Writes one console line from a printf format; 0.
+int uiConsoleprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Loads a layout ("<name>.uixml"), adding it to the screen and showing it when asked; null when
+// the layout cannot be loaded.
+kaui::View* uiLoadScreen(const char* name, bool add, bool show);
+// The view of that id anywhere in the view tree, or null.
+kaui::View* uiFindView(const char* id);
+
+// ---- what the package "map" reaches of the in-game map and the waypoints --------------------
+
+// Hides the in-game map, closing it when asked.
+void uiMapHideIngameMap(bool close);
+// Whether the in-game map is shown.
+bool uiMapIngameMapUp();
+// Locks or unlocks the map toggle.
+void uiMapLock(bool lock);
+// The packed handle becomes the client's active waypoint.
+void uiMapActivateWaypoint(const char* handle);
+// A local, not shared waypoint with the handle also as owner.
+void uiMapAddWaypoint(const char* handle, int type, int subtype, int x, int y, const char* text);
+void uiMapRemoveWaypoint(const char* handle);
+void uiMapClearWaypoints();

@@ -2,6 +2,11 @@
 // layers use, the scale bar and the zoom controls.
 #include "map/frontend.h"
 
+#include "map/aws.h"
+#include "map/hclinks.h"
+#include "map/waypointlayer.h"
+#include "ui/ui.h"
+
 #include <GL/gl.h>
 
 #include <cmath>
@@ -155,6 +160,16 @@ void uiMapAddLayer(SuperCellMapView* view, xmlNode* node) {
                                 uiMapReadSuperCellFile);
   } else if (type == "strat") {
     layer = makeStratLayer(node);
+  } else if (type == "aws") {
+    layer = new AWSLayer;
+  } else if (type == "hclinks") {
+    layer = new StrategicLayer;
+  } else if (type == "waypoints") {
+    auto* w = new WaypointLayer;
+    w->waypointTexture_ = uiGetTexture("ui/textures/waypoint.bmp");
+    w->vehicleTexture_ = uiGetTexture("ui/textures/mapvehicles.bmp");
+    w->markerTexture_ = uiGetTexture("ui/textures/marker.bmp");
+    layer = w;
   } else {
     if (present)
       std::fprintf(stderr, "map: layer type \"%s\" is not offered; nothing added\n", type.c_str());

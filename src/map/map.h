@@ -22,6 +22,10 @@ struct AWSBlock {
   uint8_t hasData;
   uint8_t rowPresent[16];
   uint8_t levels[16][16];
+  // Packs (direction 1) or unpacks (0) a block: first row 10 bits, column 11, has data 1, then
+  // for each row its present bit and, when present, 1 or 2 bits per cell; the new bit position,
+  // or a negative error.
+  static int packPayload(AWSBlock* block, int direction, ACTION_OBJECT* action);
   // Unpacks a block and advances the bit position; the new bit position, or a negative error.
   static int unpack(AWSBlock* block, ACTION_OBJECT* action);
 };

@@ -8,6 +8,7 @@
 #include <OpenThreads/Thread>
 
 #include <cstdlib>
+#include <vector>
 
 #include "map/mapview.h"
 
@@ -232,8 +233,9 @@ void MapObjectList::Remove(MapObject* object) {
 }
 
 void MapObjectList::Draw(SuperCellMapView* view) {
-  for (auto it = begin(); it != end(); ++it) {
-    kaui::ref_ptr<MapObject> object = *it;
+  // A symbol may remove itself from the list while it draws: walk a copy of the references.
+  const std::vector<kaui::ref_ptr<MapObject>> objects(begin(), end());
+  for (const kaui::ref_ptr<MapObject>& object : objects) {
     if (object->blinkEnd_ != 0)
       object->UpdateBlink(view);
     if (object->visible_)
