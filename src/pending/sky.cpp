@@ -14,4 +14,3 @@ void cloudsOnWeatherChange() {}
 int clutterInit() { return 1; }
 int clutterUpdate() { return 1; }
 int grassDraw() { return 1; }
-int treeLoadList() { return 1; }
