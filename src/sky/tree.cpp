@@ -97,3 +97,29 @@ void CTree::CollisionObject(int i, int* type, float* position, float* dims) cons
   position[2] = s.position.z;
   std::copy(s.dims, s.dims + 3, dims);
 }
+
+// The vertical billboard stands across the view through the trunk, as wide as the box; the
+// horizontal one lies across the crown at two thirds of the height. Both use the kind's cell of
+// the composite leaf map when it has one.
+bool CTree::Billboard(int which, float tc[8], float c[12]) const
+{
+  if (!m_kit || which < 0 || which > 1)
+    return false;
+  const std::vector<float>* map = nullptr;
+  if (m_kit->Records().texCoords && m_kit->Records().texCoords->leafMap.size() >= 8)
+    map = &m_kit->Records().texCoords->leafMap;
+  const float unit[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+  for (int i = 0; i < 8; i++)
+    tc[i] = map ? (*map)[i] : unit[i];
+  float half = std::max(m_box[3] - m_box[0], m_box[4] - m_box[1]) * 0.5f;
+  float top = m_box[5];
+  if (which == 0) {
+    const float v[12] = {0, -half, 0, 0, half, 0, 0, half, top, 0, -half, top};
+    std::copy(v, v + 12, c);
+  } else {
+    float h = top * 0.66f;
+    const float v[12] = {-half, -half, h, half, -half, h, half, half, h, -half, half, h};
+    std::copy(v, v + 12, c);
+  }
+  return true;
+}

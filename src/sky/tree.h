@@ -24,6 +24,9 @@ public:
   int CollisionCount() const;
   // Position (3 floats) and dimensions (3 floats; radius and height used) of collision object i.
   void CollisionObject(int i, int* type, float* position, float* dims) const;
+  // Billboard 0 (vertical) or 1 (horizontal): 4 texture coordinate pairs and 4 corner offsets
+  // (x, y, height up) from the tree's origin; false when the kind has none.
+  bool Billboard(int which, float texCoords[8], float corners[12]) const;
   bool HasLeaves() const { return m_hasLeaves; }
   bool HasBranches() const { return m_hasBranches; }
   int WindMethod() const { return m_windMethod; }

@@ -49,6 +49,7 @@ void pushFront(tagTreeInstance* head, tagTreeInstance* t)
 
 void buildPool()
 {
+  trees::ClearVisible();  // the visible lists point into the old pool
   g_pool.reset(new tagTreeInstance[trees::kPoolSize]);
   g_free.next = g_free.prev = &g_free;
   g_used.next = g_used.prev = &g_used;
@@ -106,6 +107,7 @@ void (*trees::onRelease)(tagTreeInstance*) = nullptr;
 
 std::vector<CTree*>& trees::Kinds() { return g_kinds; }
 int trees::LiveCount() { return g_live; }
+bool trees::Enabled() { return g_enabled; }
 CSpeedWind& trees::Wind() { return g_wind; }
 
 tagTreeInstance* trees::Instance(uint32_t id)
@@ -199,6 +201,7 @@ bool treesInit()
 
 void treesShutdown()
 {
+  trees::ClearVisible();
   freeKinds();
   g_pool.reset();
   g_owners.clear();

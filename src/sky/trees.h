@@ -37,6 +37,8 @@ constexpr float kCellSize = 12800.0f, kSubCellSize = 800.0f;
 std::vector<CTree*>& Kinds();
 tagTreeInstance* Instance(uint32_t id);
 int LiveCount();
+// Trees are drawn (option 0).
+bool Enabled();
 CSpeedWind& Wind();
 // The sub-cell index of a position in its cell; offsets outside the cell clamp to its edges.
 uint8_t SubCell(const TreeCellIndex& cell, double x, double y);
@@ -49,4 +51,40 @@ bool AddKind(CTree* kind);
 void ResetForTest();
 // Called at release so that no visible list keeps the instance.
 extern void (*onRelease)(tagTreeInstance*);
+}  // namespace trees
+
+// ---- culling and drawing --------------------------------------------------------------------
+struct MathFrustum;
+
+namespace trees {
+constexpr float kViewDistance = 3200.0f;
+
+// What a re-cull looks from: the frustum (its axes give the view depth), the eye in render
+// coordinates (x, y, height up), the field of view in degrees, the world origin and the cells.
+struct CullView {
+  const MathFrustum* frustum = nullptr;
+  float eye[3] = {};
+  float fov = 90;
+  float heightAboveGround = 0;
+  double origin[3] = {};
+  std::vector<TreeCellIndex*> cells;
+};
+
+// The draw calls of the far billboards; tests record them.
+struct DrawCalls {
+  void (*texCoordPointer)(unsigned unit, int size, unsigned type, int stride, const void* p);
+  void (*vertexPointer)(int size, unsigned type, int stride, const void* p);
+  void (*drawArrays)(unsigned mode, int first, int count);
+};
+void SetDrawCalls(const DrawCalls* calls);  // null: the graphics layer's
+
+void Cull(const CullView& view);
+// Appends one billboard quad per call, for tests and the benchmark (u, v, x, y, z per vertex).
+void AppendFarQuad(const float texCoords[8], const float corners[12], const float p[3]);
+void ClearVisible();
+const std::vector<tagTreeInstance*>& Visible(int kind);
+int FarQuadCount();
+const std::vector<float>& FarBillboards();
+void DrawFarBillboards();
+void FormatStats(char* buffer, size_t size);
 }  // namespace trees
