@@ -30,6 +30,7 @@ public:
   bool HasLeaves() const { return m_hasLeaves; }
   bool HasBranches() const { return m_hasBranches; }
   int WindMethod() const { return m_windMethod; }
+  int KindSetting() const { return m_kindSetting; }
   CSpeedTreeRT* Kit() { return m_kit.get(); }
 
 private:
