@@ -11,7 +11,4 @@ int trnSkyDrawClouds() { return 1; }
 int trnSetFog(int set, int option, int force) { return 1; }
 int skyCloudsUpdate() { return 1; }
 void cloudsOnWeatherChange() {}
-int clutterInit() { return 1; }
-int clutterUpdate() { return 1; }
 int grassDraw() { return 1; }
-int treeLoadList() { return 1; }

@@ -1,0 +1,239 @@
+// The tree kit: reads tree files (a flat little-endian token stream) into a tree object's records,
+// and writes them back in the writer's order. Every read is bounded by the data: a short or
+// malformed file fails with the section's error text and never reads past the end.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct IdvVec3 {
+  float x = 0, y = 0, z = 0;
+};
+
+// The error every section reader throws: the message, " [", an (always empty) system text, "]".
+class IdvFileError : public std::runtime_error {
+public:
+  explicit IdvFileError(const std::string& message) : std::runtime_error(message + " []") {}
+};
+
+// A growth curve: minimum, maximum, variance and control points, sampled at 500 steps.
+class CIdvBezierSpline {
+public:
+  struct Point {
+    float x = 0, y = 0, tx = 1, ty = 0, len = 0;
+  };
+  float minimum = 0, maximum = 1, variance = 0;
+  std::vector<Point> points;
+  std::vector<float> samples;  // y at 500 evenly spaced x from 0 to 1 (empty when < 2 points)
+  std::string text;            // the text it was parsed from (written back unchanged)
+
+  // Parses a curve text; a text that is not well formed keeps the defaults read so far.
+  void parse(const std::string& text);
+  // The curve text in the writer's form.
+  std::string toText() const;
+  void sample();
+  // y(x) from the samples (0 when there are none).
+  float shape(float x) const;
+  // minimum + y(x) * (maximum - minimum), without the random offset.
+  float evaluate(float x) const { return minimum + shape(x) * (maximum - minimum); }
+};
+
+// A cursor over a copied byte buffer, and a builder of one. Reads never pass the end: a read that
+// would raises an IdvFileError with the text of the section being read.
+class CTreeFileAccess {
+public:
+  CTreeFileAccess() = default;
+  CTreeFileAccess(const void* data, int length);
+
+  int PeekInt();
+  int ParseInt();
+  float ParseFloat();
+  int ParseLong();
+  uint8_t ParseByte();
+  std::string ParseString();
+  std::string ParseFileName();  // the part after the last slash or backslash
+  IdvVec3 ParseVector();
+  CIdvBezierSpline ParseBranchParameter();
+  // n x 8 floats after a count n; n <= 0 is an empty list. Refused when the data cannot hold them.
+  std::vector<float> ParseFloatBlock(bool negateT);
+
+  void SaveInt(int v);
+  void SaveFloat(float v);
+  void SaveLong(int v);
+  void SaveByte(uint8_t v);
+  void SaveString(const std::string& s);
+  void SaveVector(const IdvVec3& v);
+  void SaveBranchParameter(const CIdvBezierSpline& curve);
+
+  bool AtEnd() const { return m_pos >= m_data.size(); }
+  size_t Remaining() const { return m_data.size() - m_pos; }
+  const std::vector<uint8_t>& Data() const { return m_data; }
+  // The message a read past the end raises (the section being read).
+  void SetSection(const char* message) { m_section = message; }
+  const char* Section() const { return m_section; }
+
+private:
+  void need(size_t n);
+  std::vector<uint8_t> m_data;
+  size_t m_pos = 0;
+  const char* m_section = "premature end of file reached";
+};
+
+struct SIdvBranchInfo {
+  CIdvBezierSpline curves[9];  // 6000..6007, 6017
+  int i6008 = 6, i6009 = 3;
+  float values[5] = {0.3f, 1.0f, 0.3f, 1.0f, 1.0f};  // 6010..6014
+  bool f6015 = true, f6016 = false;
+  bool textureControl = false;  // 15002
+  float textureValue = 0;       // 15003
+  float flare16002 = 1.0f;
+  int flare16003 = 0;
+  float flares[9] = {1.0f, 30.0f, 10.0f, 1.0f, 0.5f, 0.25f, 0.3f, 0.1f, 1.0f};  // 16004..16012
+};
+
+struct SIdvLeafTexture {
+  bool f4000 = false;
+  IdvVec3 v4001{0.8f, 0.8f, 0.8f};
+  float v4002 = 0.2f;
+  std::string file;
+  IdvVec3 v4004{0.5f, 1.0f, 0};
+  IdvVec3 v4005{0.12f, 0.12f, 0};
+  IdvVec3 v4006{10, 10, 0};
+};
+
+struct SIdvLeafInfo {
+  float v3000 = 0.75f;
+  int i3001 = 1;
+  float v3002 = 0.8f, v3007 = 0.5f, v3010 = 1.0f;
+  int i3008 = 2;
+  bool f3009 = true;
+  std::vector<SIdvLeafTexture> textures;
+};
+
+struct CBillboardLeaf {
+  uint32_t color = 0;  // red in the lowest byte, alpha in the highest
+  uint8_t b7007 = 0, lightScale = 0, b7011 = 0;
+  float v7012 = 0;
+  int i7013 = 0;
+  IdvVec3 v7010, position;
+};
+
+struct SIdvLighting {
+  int branchMethod = 0, leafMethod = 0, frondMethod = 0, staticStyle = 0;
+  float branchMaterial[13] = {}, leafMaterial[13] = {}, frondMaterial[13] = {};
+  float leafAdjustment = 0;
+};
+
+struct SIdvLod {
+  int i9002 = 1;
+  float a = 0.07f, b = 0.7f, v9009 = 0.5f;
+  // the engine record (9005)
+  int i9007 = 6;
+  float v9008 = 0.5f, v9010 = 0.3f, v9012 = 1.0f, v9013 = 0, v9014 = 0.05f;
+};
+
+struct SEmbeddedTexCoords {
+  std::vector<float> leafMap, list10003, frondMap;  // 8 floats per entry
+  std::string composite;
+  bool f10006 = false, f10007 = false;
+  float projected[8] = {};
+};
+
+struct SShape {
+  int type = 0;
+  IdvVec3 position;
+  float dims[3] = {};
+};
+
+struct SFrondTexture {
+  std::string file;
+  float values[4] = {};
+};
+
+struct CFrondEngine {
+  int i13002 = 1, type = 1, count0 = 2, count1 = 4, i13009 = 4, i14007 = 2, i14008 = 1;
+  CIdvBezierSpline curve;
+  bool f13007 = false;
+  float v13010 = 1.0f, v13011 = 0, v13012 = 0, v13013 = 0.05f;
+  std::vector<SFrondTexture> textures;
+  CFrondEngine();
+};
+
+struct SProjection {
+  IdvVec3 vectors[3];
+  std::string file;
+};
+
+struct SIdvWindRecord {
+  IdvVec3 v5002, v5004{0.5f, 0.5f, 0};
+  float v5005 = 0;
+};
+
+// Everything one tree file sets.
+struct CTreeRecords {
+  std::string branchTexture;
+  float farLod = 0, nearLod = 0, size = 0, sizeVariance = 0;
+  int seed = 0;
+  std::vector<SIdvBranchInfo> branches;
+  SIdvLeafInfo leaf;
+  SIdvWindRecord wind;
+  int numLeafLods = 0;
+  bool hasLeafLods = false;
+  std::vector<std::vector<CBillboardLeaf>> leafLods;
+  SIdvLighting lighting;
+  SIdvLod lod;
+  std::unique_ptr<SEmbeddedTexCoords> texCoords;
+  std::vector<SShape> collision;
+  bool hasCollision = false;
+  CFrondEngine fronds;
+  std::unique_ptr<SProjection> projection;
+  std::string userData;
+  bool hasUserData = false;
+  int i16013 = 0;
+  float c16014 = 0;
+  float wind21000 = 0, wind21001 = 0;
+  int newWind = 1;        // 11002
+  bool hasSwitch22000 = false;
+  bool switch22000 = false;
+};
+
+// One tree object of the kit.
+class CSpeedTreeRT {
+public:
+  // Reads a tree file; false with the reason in GetCurrentError() when it is refused.
+  bool LoadTree(const uint8_t* data, int size);
+  // Writes the records in the writer's order (leaf levels only when asked for).
+  std::vector<uint8_t> SaveTree(bool withLeafLods = true) const;
+
+  const CTreeRecords& Records() const { return m_rec; }
+  CTreeRecords& Records() { return m_rec; }
+  // Size override applied at load (a value above -1 replaces 2006 and 2007).
+  void SetTreeSize(float size, float variance) { m_sizeOverride = size; m_sizeVarOverride = variance; }
+
+  static const char* GetCurrentError() { return s_error.c_str(); }
+  static void SetTextureFlip(bool on) { s_textureFlip = on; }
+  static bool TextureFlip() { return s_textureFlip; }
+  // The switch that the last successfully read tree file holding token 22000 set.
+  static bool Switch22000() { return s_switch22000; }
+  static void SetNumWindMatrices(int n) { s_numWindMatrices = n; }
+  static int NumWindMatrices() { return s_numWindMatrices; }
+  int WindMatrixStart() const { return m_windStart; }
+  int WindMatrixSpan() const { return m_windSpan; }
+  // Clears the curve cache (the kit's global clean-up).
+  static void ClearCurveCache();
+  static size_t CurveCacheSize();
+
+private:
+  void parseHeader(CTreeFileAccess& a);
+  CTreeRecords m_rec;
+  float m_sizeOverride = -1.0f, m_sizeVarOverride = 0;
+  int m_windStart = 0, m_windSpan = 0;
+  static std::string s_error;
+  static bool s_textureFlip;
+  static bool s_switch22000;
+  static int s_numWindMatrices;
+};

@@ -1,0 +1,35 @@
+// Start-up with the demo data's trees: the kind list, every tree file and the wind file load.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/file.h"
+#include "sky/trees.h"
+
+TEST(TreeStart, DemoTreesLoadOnce)
+{
+  const char* src = std::getenv("QX3_SOURCE_DIR");
+  std::string data =
+      (std::filesystem::path(src ? src : ".") / "data/demo/Data/").lexically_normal().string();
+  std::string oldPrefix = fileGetDataPrefix();
+  int oldMode = fileGetSourceMode();
+  fileSetSourceMode(FILE_SOURCE_LOOSE);
+  fileSetDataPrefix(data.c_str());
+  ASSERT_TRUE(treesInit());
+  ASSERT_EQ(trees::Kinds().size(), 3u);
+  EXPECT_EQ(trees::Kinds()[2]->Near(), 150.0f);  // the bush
+  EXPECT_EQ(trees::Kinds()[2]->Far(), 400.0f);
+  EXPECT_TRUE(trees::Kinds()[0]->HasLeaves());
+  EXPECT_TRUE(treesKindHasCollision(1));
+  EXPECT_EQ(trees::Wind().NumWindMatrices(), 4);
+  EXPECT_EQ(trees::Wind().NumLeafAngles(), 6);
+  double p[3] = {1000, 1000, 10};
+  EXPECT_EQ(treesAddInstance(nullptr, 1, nullptr, p), 400000u);
+  EXPECT_FALSE(treesLoadList());  // the list is read once in the program's life
+  treesDraw();
+  treesShutdown();
+  fileSetDataPrefix(oldPrefix.c_str());
+  fileSetSourceMode(oldMode);
+}
