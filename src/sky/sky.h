@@ -1,6 +1,10 @@
 // Sky, weather and vegetation: sky dome and fog, clouds, ground clutter, grass and trees.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 // Tree-shader switch (engine value): the legacy configuration reader clears it after reading,
 // and the tree renderer clears it when its vertex program cannot be loaded.
 extern int treeShaderEnabled;
@@ -27,3 +31,118 @@ int clutterUpdate();
 int grassDraw();
 // Reads "terrain/trees/trees.xml" (elements "tree", "near", "far").
 int treeLoadList();
+
+// ---- sky, light, fog and cloud files ("terrain/xml/light.xml", "cloud.xml", "fog.xml") --------
+
+// One sky set: eleven colours (red, green, blue) and its 1-based number. The four light
+// intensities (sun_noon, sun_itself_noon, sun_night, sunset) are 0..1, the rest levels 0..255.
+struct tagTERRAINSKY {
+  float sky_color[3] = {0, 0, 0};
+  float sky_color_night[3] = {0, 0, 0};
+  float sky_clear_ambient[3] = {0, 0, 0};
+  float sky_night_ambient[3] = {0, 0, 0};
+  float sun_noon[3] = {0, 0, 0};
+  float sun_itself_noon[3] = {0, 0, 0};
+  float sun_night[3] = {0, 0, 0};
+  float sunset[3] = {0, 0, 0};
+  float horizon[3] = {0, 0, 0};
+  float moon[3] = {0, 0, 0};
+  float moon_day[3] = {0, 0, 0};
+  int number = 0;
+};
+
+// One fog option: parallel lists of second of the day, start density and end density.
+struct tagFOGOPTION {
+  int number = 0;
+  std::vector<int> time;
+  std::vector<float> start;
+  std::vector<float> end;
+};
+
+// One fog set: its 1-based number and its options in file order (owned).
+struct tagTERRAINFOG {
+  int number = 0;
+  std::vector<tagFOGOPTION*> options;
+  ~tagTERRAINFOG();
+};
+
+// One cloud set: per layer (1..3) sizes, heights and counts, a seed and a texture name.
+struct tagTERRAINCLOUD {
+  int grid_size[3] = {0, 0, 0};
+  int min_size[3] = {0, 0, 0};
+  int max_size[3] = {0, 0, 0};
+  int min_alt[3] = {0, 0, 0};
+  int max_alt[3] = {0, 0, 0};
+  int haze_start[3] = {0, 0, 0};
+  int num_clouds[3] = {0, 0, 0};
+  int seed = 0;
+  std::string texture;
+  int number = 0;
+};
+
+// Reads light.xml, then cloud.xml, then fog.xml, appending to the three lists. A file that is
+// missing or cannot be parsed leaves its list as it was (with a log line); values are clamped.
+// Returns the number of files read.
+int trnLoadLightFiles();
+// Empties the three lists.
+void trnFreeLightFiles();
+// Sky set i (0-based; out of range gives set 0); null when there are none.
+tagTERRAINSKY* trnGetSkySet(int i);
+// Option j of fog set i (out of range gives set 0 / option 0); null without fog sets or options.
+tagFOGOPTION* trnGetFogOptionRecord(int i, int j);
+// Cloud set i, as trnGetSkySet.
+tagTERRAINCLOUD* trnGetCloudSet(int i);
+// Counts of the three lists.
+int trnGetSkySetCount();
+int trnGetFogSetCount();
+int trnGetCloudSetCount();
+// Terrain's per-frame hook; does nothing.
+void trnLightUpdateHook();
+// Reads one of the three files by name into its list (used by the loader above and by tests).
+bool trnReadLightFile(const char* name);
+bool trnReadCloudFile(const char* name);
+bool trnReadFogFile(const char* name);
+// Fog clock text value hhmm to a second of the day, clamped to 0..86399.
+int trnFogClockToSeconds(int hhmm);
+
+// ---- sky and time of day --------------------------------------------------------------------
+
+// Colour table indices (colour k is floats 3k..3k+2 of the table).
+enum {
+  SKY_COLOR = 0, SKY_COLOR_NIGHT, SKY_CLEAR_AMBIENT, SKY_NIGHT_AMBIENT, SKY_SUN_NOON, SKY_SUN_ITSELF_NOON,
+  SKY_SUN_NIGHT, SKY_SUNSET, SKY_HORIZON, SKY_MOON, SKY_MOON_DAY, SKY_COLOUR_COUNT
+};
+
+// Makes sky set 0 current (colours and fog densities). The sky objects, lights and glare need the
+// object store's sky models and are made by the renderer once those exist. 1 (a sky without sets
+// keeps its colour table of zeros and is not a failure of the terrain start-up).
+int trnSkyInit(const char* name, int ringCount, float radius);
+void trnSkyFree();
+// Sun angle (radians) and elevation (degrees) for a second of the day.
+float trnSkySunAngle(uint32_t secondOfDay);
+float trnSkySunElevation(uint32_t secondOfDay);
+// The sun light's diffuse colour (intensities 0..1) for an elevation in degrees.
+void trnSkySunDiffuse(float elevation, float out[3]);
+// The fog colour (levels 0..255) for an elevation and an altitude above the world datum.
+void trnSkyFogColour(float elevation, float altitude, float out[3]);
+// The sky dome colour (levels 0..255) for an elevation and altitude, before the sun weight.
+void trnSkyDomeColour(float elevation, float altitude, float out[3]);
+// The fog update's height terms: f (fog divisor) and k (sky scale) for a height above ground; at
+// sea f = 1, k = 0.95.
+void trnSkyFogTerms(float heightAboveGround, bool atSea, float* f, float* k);
+// Runs the fog update for a height above ground: keeps the height, the sky scale and the fog
+// factor that the water reads (fog far distance and view range scale given by the renderer).
+void trnSkyUpdateFogFor(float heightAboveGround, bool atSea, float fogFar, float viewRangeScale);
+float trnSkyGetHeightAboveGround();
+float trnSkyGetScale();
+float trnSkyGetFogFactor();
+// Accessors of the light tuning panel.
+int trnSkyGetSetIndex();
+int trnSkyGetFogOption();
+void trnSkyGetFogDensities(float* start, float* end);
+float trnSkyGetColorComponent(int i);
+// Writes float i (0..32) of the colour table; ignored out of range (light tuning panel).
+void trnSkySetColorComponent(int i, float value);
+void trnSkySetFogDensities(float start, float end);
+// Sets both reset flags: the next light callbacks apply their colours without a fade.
+void trnSkyResetLights();
