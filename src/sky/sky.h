@@ -146,3 +146,28 @@ void trnSkySetColorComponent(int i, float value);
 void trnSkySetFogDensities(float start, float end);
 // Sets both reset flags: the next light callbacks apply their colours without a fade.
 void trnSkyResetLights();
+
+// ---- water ------------------------------------------------------------------------------------
+
+// Water start-up: "app.waterreflections" off, the eight water terrain textures (0 when one does not
+// load), and the program path when the settings and the machine allow it, else fixed function.
+int trnmainInit();
+// Per frame: bump animation index (one step per 50 ms period) and texture matrices. 1.
+int trnWaterUpdate();
+void trnWaterFree();
+// True for the handles of the eight water textures.
+bool trnIsWaterMaterial(int texture);
+void trnWaterSetPassKind(int kind);
+// True when the programs are loaded and in use (false: the two-pass fixed-function path).
+bool trnWaterUsesShaders();
+int trnWaterGetBumpIndex();
+// Tuning parameters: floats 0-6 and 8, the bump speed (7) and the packed colours 9-11.
+void trnWaterSetParam(int index, float value);
+float trnWaterGetParam(int index);
+void trnWaterSetVectorParam(int index, int component, float value);
+// The two-float bump speed for index 7, else null.
+const float* trnWaterGetVectorParam(int index);
+void trnWaterSetColorParam(int index, int channel, float value);
+uint32_t trnWaterGetColorParam(int index);
+// Flips the program path (only on when usable); returns the new state.
+bool trnWaterToggleShaders();
