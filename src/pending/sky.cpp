@@ -12,5 +12,4 @@ int skyCloudsUpdate() { return 1; }
 void cloudsOnWeatherChange() {}
 int clutterInit() { return 1; }
 int clutterUpdate() { return 1; }
-int grassDraw() { return 1; }
 int treeLoadList() { return 1; }

@@ -1,6 +1,7 @@
 // Sky, weather and vegetation: sky dome and fog, clouds, ground clutter, grass and trees.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -171,3 +172,35 @@ void trnWaterSetColorParam(int index, int channel, float value);
 uint32_t trnWaterGetColorParam(int index);
 // Flips the program path (only on when usable); returns the new state.
 bool trnWaterToggleShaders();
+
+// ---- grass ------------------------------------------------------------------------------------
+
+// One grass quad: corners top-left, bottom-left, bottom-right, top-right (top = lower z).
+struct tagGRASSOBJECT {
+  float corners[12];
+};
+
+// One patch template, kept in a GL buffer when buffers are available.
+struct tagGRASSFIELD {
+  unsigned buffer = 0;
+  size_t quadOffset = 0, normalOffset = 0, texOffset = 0, swayOffset = 0, boxOffset = 0;
+  std::vector<tagGRASSOBJECT> quads;
+  std::vector<float> centres;  // 3 per cluster
+  std::vector<float> box;      // 8 corners
+  std::vector<uint16_t> boxIndices;
+  std::vector<float> normals;
+  std::vector<float> texCoords;
+  std::vector<float> sway;
+  ~tagGRASSFIELD();
+};
+
+// Start-up: program ("app.grassshader"), the four fields from seed 4909, texture, queries. 1.
+int grassInit();
+void grassFree();
+// Builds one field of n clusters over a x b and appends it to the field table.
+tagGRASSFIELD* grassBuildField(int n, float a, float b);
+int grassGetFieldCount();
+const tagGRASSFIELD* grassGetField(int i);
+void grassSetVisible(int on);
+// "GRASS: %d blades, %d triangles"; the text's length.
+int grassFormatStats(char* text, size_t size);

@@ -10,6 +10,7 @@
 #include "app/sys.h"
 #include "sky/radclutter.h"
 #include "support/data_dir.h"
+#include "test_sky_prefs.h"
 
 namespace {
 
@@ -28,12 +29,7 @@ bool flatGround(float x, float y, float out[3], int pictures[5]) {
 class RadialClutter : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = std::string(sysPrefsFolder()) + "skytest.XXXXXX";
-    std::filesystem::create_directories(sysPrefsFolder());
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    prefs = tmpl;
-    cfgSetPrefsSubfolder(std::filesystem::path(prefs).filename().c_str());
-    ASSERT_EQ(cfgLoad(), 1);
+    prefs.open();
     radClutterSetProbe(flatGround);
     std::fill(g_pictures, g_pictures + 5, 3);
     g_probes = 0;
@@ -41,9 +37,7 @@ class RadialClutter : public ::testing::Test {
   void TearDown() override {
     clutter.Free();
     radClutterSetProbe(nullptr);
-    cfgSetPrefsSubfolder(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(prefs, ec);
+    prefs.close();
   }
   // Pool set up with the given settings, refilled at (1000, 1000) and moved on by `step` in x.
   void start(float density, float radius) {
@@ -53,7 +47,7 @@ class RadialClutter : public ::testing::Test {
     const float camera[3] = {1000, 1000, 0};
     clutter.UpdateAt(camera, 0);
   }
-  std::string prefs;
+  skytest::PrefsStore prefs;
   CRadClutter clutter;
   qx3test::DataDir dir;
 };

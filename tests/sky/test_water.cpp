@@ -8,6 +8,7 @@
 #include "app/sys.h"
 #include "ogl/ldpix.h"
 #include "sky/sky.h"
+#include "test_sky_prefs.h"
 
 namespace {
 
@@ -21,21 +22,14 @@ class Water : public TexTest {
   void SetUp() override {
     TexTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    std::string tmpl = std::string(sysPrefsFolder()) + "skytest.XXXXXX";
-    std::filesystem::create_directories(sysPrefsFolder());
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    prefs = tmpl;
-    cfgSetPrefsSubfolder(std::filesystem::path(prefs).filename().c_str());
-    ASSERT_EQ(cfgLoad(), 1);
+    prefs.open();
   }
   void TearDown() override {
     trnWaterFree();
-    cfgSetPrefsSubfolder(nullptr);
-    std::error_code ec;
-    if (!prefs.empty()) std::filesystem::remove_all(prefs, ec);
+    prefs.close();
     TexTest::TearDown();
   }
-  std::string prefs;
+  skytest::PrefsStore prefs;
   void writeTextures(int skip = -1) {
     for (int i = 0; i < 8; ++i)
       if (i != skip) data.write(kFiles[i], qx3test::bmp24Solid(4, 4, 20, 60, 120));
