@@ -9,7 +9,6 @@ int trnSkyDraw() { return 1; }
 int trnSkyDrawStars() { return 1; }
 int trnSkyDrawClouds() { return 1; }
 int skyCloudsUpdate() { return 1; }
-void cloudsOnWeatherChange() {}
 int clutterInit() { return 1; }
 int clutterUpdate() { return 1; }
 int treeLoadList() { return 1; }

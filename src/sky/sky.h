@@ -204,3 +204,31 @@ const tagGRASSFIELD* grassGetField(int i);
 void grassSetVisible(int on);
 // "GRASS: %d blades, %d triangles"; the text's length.
 int grassFormatStats(char* text, size_t size);
+
+// ---- clouds -----------------------------------------------------------------------------------
+
+struct OBJECT;
+// The cloud objects (instances of the cloud kind of models).
+void cloudsAddObject(OBJECT* object);
+void cloudsRemoveObject(OBJECT* object);
+int cloudsGetObjectCount();
+// Simulation stage: the mist of the cloud the eye is in, at most every 100 ms. 1.
+int cloudsUpdate();
+// The mist strength at an eye position (render coordinates): the sum over every geometry node of
+// every cloud object whose box, widened by 50, holds the eye.
+float cloudsMistStrength(const float eye[3]);
+// One mist update at a game-clock time (ms), an eye in render coordinates and its world position,
+// and the viewer's velocity; true when a sprite was released.
+bool cloudsMistUpdateAt(uint32_t nowMs, const float eye[3], const double eyeWorld[3], const float velocity[3]);
+// Where mist sprites go: position, the four fade values, the key times, the spin angle.
+struct CloudMistSprite {
+  double position[3];
+  float fade[4];
+  float size[4];
+  uint32_t keyTimes[4];
+  int spriteIndex;
+  float angle;
+  int flags;
+};
+typedef void (*CloudMistSink)(const CloudMistSprite& sprite);
+void cloudsSetMistSink(CloudMistSink sink);
