@@ -81,6 +81,9 @@ struct tagTERRAINCLOUD {
   int number = 0;
 };
 
+// Colour k (0..10, the file order) of a sky set, and its element name.
+float* trnSkySetColour(tagTERRAINSKY& set, int k);
+const char* trnSkyColourName(int k);
 // Reads light.xml, then cloud.xml, then fog.xml, appending to the three lists. A file that is
 // missing or cannot be parsed leaves its list as it was (with a log line); values are clamped.
 // Returns the number of files read.
@@ -232,3 +235,26 @@ struct CloudMistSprite {
 };
 typedef void (*CloudMistSink)(const CloudMistSprite& sprite);
 void cloudsSetMistSink(CloudMistSink sink);
+
+// ---- light tuning panel (the logic; the panel's controls need the toolkit's sliders) -------------
+
+// One row of the panel's colour groups: label, x, label offset from the bottom of the screen, the
+// scale of its sliders and the first of its three colour floats.
+struct LightToolGroup {
+  const char* label;
+  int x;
+  int labelOffset;
+  float scale;
+  int firstFloat;
+};
+extern const LightToolGroup lighttoolGroups[11];
+// A colour slider of the panel moved: float i (0..32) of sky set 0 = toolkit value (0..1) × the
+// group's scale, then the sky re-applies its set. False (nothing written) for a bad index or value.
+bool lighttoolSetColour(int index, float sliderValue);
+// Reads a panel log ("lightlog.xml" relative to the working folder) over sky set 0; false when it
+// is missing or not a "TerrainSky" fragment.
+bool lighttoolReadLog(const char* path);
+// Writes the colours of sky set 0 as a "TerrainSky" fragment in the folder: "lightlog.xml", or
+// the first free "lightlogN.xml" (N = 1..64; 64 is overwritten). Written to a temporary file and
+// renamed into place. The name written, or "" when there is no sky set or it cannot be written.
+std::string lighttoolSave(const char* folder);

@@ -66,18 +66,28 @@ xmlNodePtr rootNamed(xmlDocPtr doc, const char* file, const char* rootName) {
   return root;
 }
 
-float* colourOf(tagTERRAINSKY& set, int k) {
+}  // namespace
+
+float* trnSkySetColour(tagTERRAINSKY& set, int k) {
   float* table[11] = {set.sky_color, set.sky_color_night, set.sky_clear_ambient, set.sky_night_ambient,
                       set.sun_noon,  set.sun_itself_noon, set.sun_night,         set.sunset,
                       set.horizon,   set.moon,            set.moon_day};
   return table[k];
 }
 
+namespace {
+
 const char* const kColourNames[11] = {"sky_color", "sky_color_night", "sky_clear_ambient", "sky_night_ambient",
                                       "sun_noon",  "sun_itself_noon", "sun_night",         "sunset",
                                       "horizon",   "moon",            "moon_day"};
 // Light intensities are 0..1, colour levels 0..255.
 const float kColourMax[11] = {255, 255, 255, 255, 1, 1, 1, 1, 255, 255, 255};
+
+}  // namespace
+
+const char* trnSkyColourName(int k) { return (k >= 0 && k < 11) ? kColourNames[k] : ""; }
+
+namespace {
 
 void readColour(xmlNodePtr node, float* rgb, float max) {
   static const char* const channels[3] = {"red", "green", "blue"};
@@ -134,7 +144,7 @@ bool trnReadLightFile(const char* name) {
   return readSets(name, "lightdata", "TerrainSky", g_sky, [](xmlNodePtr s, tagTERRAINSKY& set) {
     for (xmlNodePtr c = s->children; c; c = c->next)
       for (int k = 0; k < 11; ++k)
-        if (named(c, kColourNames[k])) readColour(c, colourOf(set, k), kColourMax[k]);
+        if (named(c, kColourNames[k])) readColour(c, trnSkySetColour(set, k), kColourMax[k]);
   });
 }
 

@@ -65,11 +65,8 @@ void applySet() {
   if (set == nullptr) return;
   g_setIndex = set->number - 1;
   applyFogOption(trnGetFogOptionRecord(g_setIndex, g_fogOption), secondOfDay());
-  const float* src[SKY_COLOUR_COUNT] = {set->sky_color, set->sky_color_night, set->sky_clear_ambient,
-                                        set->sky_night_ambient, set->sun_noon, set->sun_itself_noon,
-                                        set->sun_night, set->sunset, set->horizon, set->moon, set->moon_day};
   for (int k = 0; k < SKY_COLOUR_COUNT; ++k)
-    for (int c = 0; c < 3; ++c) g_colours[3 * k + c] = src[k][c];
+    for (int c = 0; c < 3; ++c) g_colours[3 * k + c] = trnSkySetColour(*set, k)[c];
 }
 
 }  // namespace
