@@ -1,7 +1,6 @@
 // The light tuning panel's logic: colour sliders that write sky set 0, the panel's log of the set
 // as a fragment of the sky file, and reading such a log back.
 #include <libxml/tree.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -12,10 +11,9 @@
 #include "app/file.h"
 #include "app/xmlloader.h"
 #include "sky/sky.h"
+#include "sky/skylog.h"
 
 namespace {
-
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 }  // namespace
 
@@ -39,11 +37,7 @@ bool lighttoolSetColour(int index, float sliderValue) {
 bool lighttoolReadLog(const char* path) {
   tagTERRAINSKY* set = trnGetSkySet(0);
   if (set == nullptr || path == nullptr) return false;
-  // The log lives in the working folder, not the data folder.
-  const std::string prefix = fileGetDataPrefix();
-  fileSetDataPrefix("");
-  xmlDocPtr doc = xmlloader_detail::parse(path, XMLLOADER_DEFAULT_OPTIONS);
-  fileSetDataPrefix(prefix.c_str());
+  xmlDocPtr doc = skyLogParse(path);
   if (doc == nullptr) return false;
   xmlNodePtr root = xmlDocGetRootElement(doc);
   const bool ok = root && strcmp(reinterpret_cast<const char*>(root->name), "TerrainSky") == 0;
@@ -64,35 +58,23 @@ bool lighttoolReadLog(const char* path) {
       }
     }
   }
-  xmlloader_detail::release(&doc);
+  skyLogFree(doc);
   return ok;
 }
 
 std::string lighttoolSave(const char* folder) {
   tagTERRAINSKY* set = trnGetSkySet(0);
   if (set == nullptr) return "";
-  const std::string dir = std::string(folder && *folder ? folder : ".") + "/";
-  std::string name = dir + "lightlog.xml";
-  for (int n = 1; exists(name) && n <= 64; ++n) name = dir + "lightlog" + std::to_string(n) + ".xml";
-  const std::string temp = name + ".tmp";
-  FILE* f = fopen(temp.c_str(), "w");
-  if (f == nullptr) return "";
-  fprintf(f, "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\n");
-  fprintf(f, "<!-- ==================================================== -->\n");
-  fprintf(f, "<!-- CUT AND PASTE BELOW INTO terrain/xml/light_cloud.xml -->\n");
-  fprintf(f, "<!-- ==================================================== -->\n");
-  fprintf(f, "<TerrainSky>\n");
+  const std::string name = skyLogName(folder, "lightlog", ".xml", 64, true);
+  std::string text;
+  char line[256];
+  auto add = [&text, &line](int n) { text.append(line, size_t(std::max(0, std::min(n, int(sizeof line) - 1)))); };
+  text = skyLogHeader() + "<TerrainSky>\n";
   for (int k = 0; k < 11; ++k) {
     const float* c = trnSkySetColour(*set, k);
-    fprintf(f, "    <%s>\n        <red>%f</red>\n        <green>%f</green>\n        <blue>%f</blue>\n    </%s>\n",
-            trnSkyColourName(k), c[0], c[1], c[2], trnSkyColourName(k));
+    add(snprintf(line, sizeof line, "    <%s>\n        <red>%f</red>\n        <green>%f</green>\n        <blue>%f</blue>\n    </%s>\n",
+            trnSkyColourName(k), c[0], c[1], c[2], trnSkyColourName(k)));
   }
-  fprintf(f, "</TerrainSky>\n");
-  const bool written = fflush(f) == 0 && !ferror(f);
-  fclose(f);
-  if (!written || rename(temp.c_str(), name.c_str()) != 0) {
-    remove(temp.c_str());
-    return "";
-  }
-  return name;
+  text += "</TerrainSky>\n";
+  return skyLogWrite(name, text) ? name : std::string();
 }

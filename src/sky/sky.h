@@ -258,3 +258,25 @@ bool lighttoolReadLog(const char* path);
 // the first free "lightlogN.xml" (N = 1..64; 64 is overwritten). Written to a temporary file and
 // renamed into place. The name written, or "" when there is no sky set or it cannot be written.
 std::string lighttoolSave(const char* folder);
+
+// ---- cloud tuning panel (the logic; the panel's controls need the toolkit's sliders) -------------
+
+// Slider kinds 0..6: grid_size, min_alt, max_alt, min_size, max_size, haze_start, num_clouds.
+struct CloudToolKind {
+  const char* label;
+  int max;  // range 0..max
+};
+extern const CloudToolKind cloudtoolKinds[7];
+void cloudsSetActiveLayer(int layer);  // 0..2; others ignored
+int cloudsGetActiveLayer();
+// A slider released: its field for the active layer of cloud set 0 = value (clamped to its range).
+bool cloudtoolSetField(int kind, int value);
+// The field of a kind for the active layer of cloud set 0 (0 without a set).
+int cloudtoolGetField(int kind);
+// The SEED button: cloud set 0's seed = 1..10000; the new seed (0 without a set).
+int cloudtoolNewSeed();
+// Reads a "TerrainCloud" log (relative to the working folder) over cloud set 0.
+bool cloudtoolReadLog(const char* path);
+// Writes cloud set 0 to "cloudlog.xml" or the first free "cloudlogN.xml" (N = 1..63) in the
+// folder; "" (nothing written) when all 64 exist or there is no cloud set.
+std::string cloudtoolSave(const char* folder);
