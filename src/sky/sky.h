@@ -127,6 +127,8 @@ float trnSkySunAngle(uint32_t secondOfDay);
 float trnSkySunElevation(uint32_t secondOfDay);
 // The sun light's diffuse colour (intensities 0..1) for an elevation in degrees.
 void trnSkySunDiffuse(float elevation, float out[3]);
+// The sun light's diffuse colour for the world clock's present second of the day.
+void trnSkySunDiffuseNow(float out[3]);
 // The fog colour (levels 0..255) for an elevation and an altitude above the world datum.
 void trnSkyFogColour(float elevation, float altitude, float out[3]);
 // The sky dome colour (levels 0..255) for an elevation and altitude, before the sun weight.
@@ -280,3 +282,14 @@ bool cloudtoolReadLog(const char* path);
 // Writes cloud set 0 to "cloudlog.xml" or the first free "cloudlogN.xml" (N = 1..63) in the
 // folder; "" (nothing written) when all 64 exist or there is no cloud set.
 std::string cloudtoolSave(const char* folder);
+
+// ---- water tuning panel (the logic; the panel's controls need the toolkit's sliders) -------------
+
+// A slider of parameter index (0..11) and component/channel moved to value: stored through the
+// water setters when inside the slider's range; false (nothing stored) otherwise.
+bool waterToolSlider(int index, int component, float value);
+// Reads a saved "waterlog.txt"; lines without their separators are ignored. False when missing.
+bool waterToolReadLog(const char* path);
+// Writes the twelve parameters as source assignments to "waterlog.txt" or the first free
+// "waterlogN.txt" in the folder; the name written, or "".
+std::string waterToolSave(const char* folder);

@@ -93,6 +93,8 @@ void trnSkySunDiffuse(float x, float out[3]) {
   }
 }
 
+void trnSkySunDiffuseNow(float out[3]) { trnSkySunDiffuse(trnSkySunElevation(secondOfDay()), out); }
+
 void trnSkyFogColour(float x, float a, float out[3]) {
   if (x < -10.0f) {
     for (int c = 0; c < 3; ++c) out[c] = colour(SKY_NIGHT_AMBIENT)[c];

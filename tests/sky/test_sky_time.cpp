@@ -51,6 +51,12 @@ TEST_F(SkyTime, SunsetAtSixAndEighteen) {
     EXPECT_NEAR(0.4f, d[1], 1e-4f);
     EXPECT_NEAR(0.2f, d[2], 1e-4f);
   }
+  clockSetSecondOfDay(21600);
+  float now[3];
+  trnSkySunDiffuseNow(now);
+  EXPECT_NEAR(0.9f, now[0], 1e-4f);
+  EXPECT_NEAR(0.4f, now[1], 1e-4f);
+  EXPECT_NEAR(0.2f, now[2], 1e-4f);
   EXPECT_NEAR(90.0f, trnSkySunElevation(43200), 1e-3f);
   EXPECT_NEAR(-90.0f, trnSkySunElevation(0), 1e-3f);
 }
