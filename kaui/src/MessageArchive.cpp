@@ -106,7 +106,7 @@ char readCharText(const char* text) {
 bool singleCharText(const char* text, char* out) {
     if (text[0] == 0) return false;
     uint32_t cp = 0;
-    int len = decodeUtf8(reinterpret_cast<const unsigned char*>(text), &cp);
+    int len = utf8Decode(reinterpret_cast<const unsigned char*>(text), &cp);
     if (len < 1) len = 1;
     if (text[len] != 0) return false;
     if (len > 1 && !(len == 2 && cp >= 0x80 && cp <= 0xFF) &&

@@ -265,7 +265,7 @@ void GameClient::ProcessVehicleRequestResponse(const VEHICLE_REQUEST& reply) { v
 void GameClient::ProcessMobileSpawnUpdate(uint8_t action) { vehProcessMobileSpawnUpdate(action); }
 bool GameClient::ReceiveServerTrackedObject(int type, ACTION_OBJECT* action) { return stoReceive(type, action); }
 void GameClient::StatusMessage(const char* text) { rnlogoSetStatus("%s", text); }
-void GameClient::Reconnected() { uiChatShowGameMessage(2, 3, 255, nullptr, nullptr); }
+void GameClient::Reconnected() { uiChatShowGameMessage(3, 2, 255, nullptr, nullptr); }
 void GameClient::RedirectFailed() {}
 
 void GameClient::ProcessEmptyChatWhoList(uint32_t arrayId)
@@ -273,9 +273,9 @@ void GameClient::ProcessEmptyChatWhoList(uint32_t arrayId)
   if (arrayId == 0)
     return;
   if (arrayId == 2)
-    uiChatShowGameMessage(169, 3, 256, nullptr, nullptr);
+    uiChatShowGameMessage(3, 169, 256, nullptr, nullptr);
   else
-    uiChatShowGameMessage(-1, 3, 45, nullptr, nullptr);
+    uiChatShowGameMessage(3, -1, 45, nullptr, nullptr);
 }
 
 void GameClient::ProcessWaypointControl(const Waypoint* unused, uint32_t value, uint64_t id)
@@ -283,7 +283,7 @@ void GameClient::ProcessWaypointControl(const Waypoint* unused, uint32_t value, 
   qx3::Client::ProcessWaypointControl(unused, value, id);
   static const int kMessages[5] = {547, 548, 549, 0, 550};
   if (value <= 4 && kMessages[value] != 0)
-    uiChatShowGameMessage(-1, 0, kMessages[value], nullptr, nullptr);
+    uiChatShowGameMessage(0, -1, kMessages[value], nullptr, nullptr);
 }
 
 void GameClient::ProcessSwingMeter(const SwingMeter& meter) { qx3::Client::ProcessSwingMeter(meter); }
@@ -312,7 +312,7 @@ void GameClient::ProcessChatLocalizedMessage(const Chat::LocalizedMessage& messa
   }
   std::wstring first = wide(message.text1);
   std::wstring second = wide(message.text2);
-  uiChatShowGameMessage(message.table, 3, message.number, first.c_str(), second.c_str());
+  uiChatShowGameMessage(3, message.table, message.number, first.c_str(), second.c_str());
   if (message.table == 253) {
     if (message.number == 316 && scriptClient_)
       scriptClient_->SetCurrentMissionLeader(message.text1);
@@ -352,7 +352,7 @@ void GameClient::ProcessChatWho(uint32_t arrayId, const ChatWho& who)
     std::wstring description = persRankName(who.rank, int(who.country), int(who.branch));
     uiChatPrintWide(L"%ls: %ls", name.c_str(), description.c_str());
   } else {
-    uiChatShowGameMessage(-1, 0, 534, nameToWide(who.handle), nullptr);
+    uiChatShowGameMessage(0, -1, 534, nameToWide(who.handle), nullptr);
   }
 }
 

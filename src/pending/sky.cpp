@@ -8,7 +8,4 @@ int trnSkyUpdate() { return 1; }
 int trnSkyDraw() { return 1; }
 int trnSkyDrawStars() { return 1; }
 int trnSkyDrawClouds() { return 1; }
-int trnSetFog(int set, int option, int force) { return 1; }
 int skyCloudsUpdate() { return 1; }
-void cloudsOnWeatherChange() {}
-int grassDraw() { return 1; }

@@ -13,6 +13,8 @@
 #include "kaui/src/MessageHandler.h"
 #include "kaui/src/Viewport.h"
 #include "lua/lua.h"
+#include "map/aws.h"
+#include "map/map.h"
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"
@@ -159,8 +161,9 @@ void uiPulse() {
     const uint32_t now = gameloopGetTime();
     loop->DispatchMessages(now);
     kaui::Periodical::PulseAll(now);
-    // The running tutorial's timed handlers and deferred stops.
+    // The running tutorial's timed handlers and deferred stops, and the air-warning requests.
     TutorialManager::GetInstance()->Update();
+    awsPulse(awsGetState());
 }
 
 void uiDraw() {

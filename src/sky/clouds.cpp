@@ -1,0 +1,113 @@
+// Clouds: the set of cloud objects placed with the terrain, and the mist released around the eye
+// while it is inside (or within 50 units of) one of their geometry nodes.
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "app/gameloop.h"
+#include "ob/ob.h"
+#include "rn/rn.h"
+#include "sky/sky.h"
+#include "trn/trn.h"
+
+namespace {
+
+std::set<OBJECT*> g_clouds;
+uint32_t g_lastMist = 0;
+bool g_mistRan = false;
+CloudMistSink g_sink = nullptr;
+
+float unitRand() { return float(rand()) * (1.0f / 2147483648.0f); }
+
+void transform(const piMATRIX& m, const float p[3], float out[3]) {
+  for (int c = 0; c < 3; ++c) out[c] = p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + m.m[3][c];
+}
+
+// One node's share: 1 − (K / 50)², K the eye's distance outside the box summed over the axes.
+float nodeShare(const OBJECT* node, const float eye[3]) {
+  const float lo[3] = {node->centre[0] + node->box[0], node->centre[1] + node->box[1], node->centre[2] + node->box[2]};
+  const float hi[3] = {node->centre[0] + node->box[3], node->centre[1] + node->box[4], node->centre[2] + node->box[5]};
+  float c1[3], c2[3];
+  transform(node->matrix, lo, c1);
+  transform(node->matrix, hi, c2);
+  float k = 0.0f;
+  for (int a = 0; a < 3; ++a) {
+    if (!(c1[a] - 50.0f < eye[a] && eye[a] < c2[a] + 50.0f)) return 0.0f;
+    if (eye[a] < c1[a]) k += c1[a] - eye[a];
+    if (eye[a] > c2[a]) k += eye[a] - c2[a];
+  }
+  const float r = k / 50.0f;
+  return std::max(0.0f, 1.0f - r * r);
+}
+
+// Walks the node, its LOD chain, its children and its siblings (depth-bounded against cycles).
+float treeShare(const OBJECT* node, const float eye[3], int depth) {
+  float s = 0.0f;
+  for (; node && depth < 256; node = node->sibling) {
+    if ((node->flags & OBJECT_NOTOBJECT) == 0) s += nodeShare(node, eye);
+    s += treeShare(node->lodNext, eye, depth + 1);
+    s += treeShare(node->child, eye, depth + 1);
+  }
+  return s;
+}
+
+}  // namespace
+
+void cloudsAddObject(OBJECT* object) {
+  if (object) g_clouds.insert(object);
+}
+
+void cloudsRemoveObject(OBJECT* object) { g_clouds.erase(object); }
+
+int cloudsGetObjectCount() { return int(g_clouds.size()); }
+
+void cloudsOnWeatherChange() {}
+
+void cloudsSetMistSink(CloudMistSink sink) { g_sink = sink; }
+
+float cloudsMistStrength(const float eye[3]) {
+  float s = 0.0f;
+  for (OBJECT* o : g_clouds) s += treeShare(o, eye, 0);
+  return s;
+}
+
+bool cloudsMistUpdateAt(uint32_t now, const float eye[3], const double eyeWorld[3], const float velocity[3]) {
+  if (g_mistRan && now - g_lastMist <= 99) return false;
+  g_mistRan = true;
+  g_lastMist = now;
+  const float s = cloudsMistStrength(eye);
+  if (s <= 0.001f) return false;
+  CloudMistSprite sprite{};
+  double p[3] = {eyeWorld[0], eyeWorld[1], -eyeWorld[2]};
+  float r = 0.0f;
+  for (int c = 0; c < 3; ++c) {
+    r = unitRand();
+    p[c] += 0.5 * velocity[c] + (2.0 * r - 1.0) * 15.0;
+  }
+  for (int c = 0; c < 3; ++c) sprite.position[c] = p[c];
+  const float fade[4] = {0.0f, 0.5f * s, 0.5f * s, 0.0f};
+  for (int i = 0; i < 4; ++i) {
+    sprite.fade[i] = fade[i];
+    sprite.size[i] = 75.0f;
+    sprite.keyTimes[i] = now + uint32_t(i == 0 ? 0 : i == 1 ? 666 : i == 2 ? 1333 : 2000);
+  }
+  sprite.spriteIndex = 10;
+  sprite.angle = 6.2831855f * r;
+  sprite.flags = 2;
+  if (g_sink) g_sink(sprite);
+  return true;
+}
+
+int cloudsUpdate() {
+  const float eye[3] = {-rnCamera.translation[0], -rnCamera.translation[1], -rnCamera.translation[2]};
+  double world[3] = {eye[0], eye[1], eye[2]};
+  if (const FLOAT64VECTOR* origin = trnGetWorldOriginPtr()) {
+    world[0] += origin->x;
+    world[1] += origin->y;
+    world[2] += origin->z;
+  }
+  // The vehicle velocity reaches the mist once the player's vehicle model is available here.
+  const float velocity[3] = {0, 0, 0};
+  cloudsMistUpdateAt(uint32_t(gameloopTime), eye, world, velocity);
+  return 1;
+}

@@ -1,0 +1,197 @@
+// Water: which terrain textures are water, the water parameters, and the choice between the pair of
+// water programs and the two-pass fixed-function bump path.
+#include <GL/glew.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#include "app/cfg.h"
+#include "app/gameloop.h"
+#include "ogl/dds.h"
+#include "ogl/ldpix.h"
+#include "ogl/pi.h"
+#include "ogl/shader.h"
+#include "sky/sky.h"
+
+namespace {
+
+const char* const kWaterTextures[8] = {
+    "Terrain\\water1.bmp",          "Terrain\\to\\water1.bmp",      "Terrain\\to\\rivers1.bmp",
+    "Terrain\\to\\rivers2.bmp",     "Terrain\\to\\rivers3.bmp",     "Terrain\\to\\rivers4.bmp",
+    "Terrain\\to\\rivermouth1r.bmp", "Terrain\\to\\coast1-4r3w.bmp"};
+
+uint32_t packColour(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | 0xFF000000u; }
+
+struct WaterState {
+  std::set<int> textures;
+  float params[9] = {2.105263f, 0.084211f, 0.136842f, 3.789474f, 1.010526f, 0.568421f, 0.989474f, 0.0f, 10.0f};
+  float bumpSpeed[2] = {-0.003f, 0.003f};
+  uint32_t colours[3] = {packColour(51, 75, 91), packColour(0, 40, 63), packColour(255, 255, 255)};
+  bool shadersUsable = false;
+  bool shadersEnabled = false;
+  bool constantsPending = true;
+  int passKind = 1;
+  int bumpIndex = 0;
+  unsigned specularMap = 0;
+  int normalMap = -1;
+  int cubeMap = -1;
+  CQX3Shader vertexProgram;
+  CQX3Shader fragmentProgram;
+  float stage0[16];
+  float stage1[16];
+};
+
+WaterState& water() {
+  static WaterState* state = new WaterState;  // lives to the end of the process
+  return *state;
+}
+
+void identity(float* m, float scale) {
+  for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  m[0] = m[5] = scale;
+}
+
+// The specular lookup: luminance = column, alpha = row ^ power; 0 on a GL error.
+unsigned makeSpecularMap(float power) {
+  std::vector<unsigned char> texels(256 * 256 * 2);
+  for (int i = 0; i < 256; ++i)
+    for (int j = 0; j < 256; ++j) {
+      texels[size_t(i * 256 + j) * 2] = (unsigned char)(int(j / 255.0 * 255.99));
+      texels[size_t(i * 256 + j) * 2 + 1] = (unsigned char)(int(std::pow(i / 255.0, double(power)) * 255.99));
+    }
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, 256, 256, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels.data());
+  if (glGetError() != GL_NO_ERROR) {
+    glDeleteTextures(1, &name);
+    return 0;
+  }
+  return name;
+}
+
+float specularPower() {
+  int index = piFindMaterial("water1");
+  MATERIAL* materials = nullptr;
+  int count = piGetMaterials(&materials);
+  if (index >= 0 && index < count && materials) return materials[index].power;
+  return 13.0f;
+}
+
+// Step 4 of start-up: maps and programs; any failure leaves the fixed-function path.
+bool loadShaderResources(WaterState& w) {
+  bool usable = true;
+  if (!cfgGetBoolDefault("app.waterreflections", false)) {
+    w.cubeMap = ddsLoadTexture("terrain\\to\\water\\textures\\cubemap\\watercube1.dds", GL_TEXTURE_CUBE_MAP, 0);
+    if (w.cubeMap < 0 || !piIsTextureValid(w.cubeMap, 0)) usable = false;
+  }
+  w.normalMap = ddsLoadTexture("terrain\\to\\water\\textures\\2D\\water1_normal.dds", GL_TEXTURE_2D, 0);
+  if (w.normalMap < 0 || !piIsTextureValid(w.normalMap, 0)) usable = false;
+  w.specularMap = makeSpecularMap(specularPower());
+  if (w.specularMap == 0) usable = false;
+  if (!usable) return false;
+  w.vertexProgram.Load("water_v.cg", CQX3Shader::VERTEX);
+  if (!w.vertexProgram.IsLoaded()) return false;
+  w.fragmentProgram.Load("water_f.cg", CQX3Shader::FRAGMENT);
+  return w.fragmentProgram.IsLoaded();
+}
+
+}  // namespace
+
+int trnmainInit() {
+  WaterState& w = water();
+  // 1. Reflections are off for this session whatever the settings said.
+  cfgSetBool("app.waterreflections", false);
+  // 2. The water terrain textures.
+  for (const char* name : kWaterTextures) {
+    int handle = ldpixLoadTexture(name, 0xFF00FF, 1);
+    if (handle < 0 || !piIsTextureValid(handle, 0)) {
+      printf("[Water] texture \"%s\" cannot be loaded\n", name);
+      return 0;
+    }
+    w.textures.insert(handle);
+  }
+  // 3. Whether the programs may be used.
+  w.shadersUsable = false;
+  if (cfgGetBoolDefault("app.enableh2oshaders", false)) {
+    if (!GLEW_ARB_multitexture)
+      cfgSetBool("app.enableh2oshaders", false);
+    else
+      w.shadersUsable = GLEW_ARB_texture_cube_map && GLEW_ARB_fragment_program && GLEW_ARB_vertex_program;
+  }
+  // 4. Their resources.
+  if (w.shadersUsable) w.shadersUsable = loadShaderResources(w);
+  // 5. Bump animation and texture matrices.
+  w.bumpIndex = 0;
+  identity(w.stage1, 1.0f);
+  identity(w.stage0, 2.0f);
+  w.shadersEnabled = w.shadersUsable;
+  w.constantsPending = true;
+  return 1;
+}
+
+int trnWaterUpdate() {
+  WaterState& w = water();
+  identity(w.stage0, 6.0f);
+  identity(w.stage1, 1.0f);
+  w.bumpIndex = int((uint32_t(w.bumpIndex) + gameloopPeriodTicks[GAMELOOP_PERIOD_50]) % 32u);
+  return 1;
+}
+
+void trnWaterFree() {
+  WaterState& w = water();
+  for (int t : w.textures) piReleaseTexture(t);
+  w.textures.clear();
+  w.vertexProgram.Release();
+  w.fragmentProgram.Release();
+  if (w.specularMap && glIsTexture(w.specularMap)) glDeleteTextures(1, &w.specularMap);
+  w.specularMap = 0;
+  if (w.cubeMap >= 0 && piIsTextureValid(w.cubeMap, 0)) piReleaseTexture(w.cubeMap);
+  if (w.normalMap >= 0 && piIsTextureValid(w.normalMap, 0)) piReleaseTexture(w.normalMap);
+  w.cubeMap = w.normalMap = -1;
+  w.shadersUsable = w.shadersEnabled = false;
+}
+
+bool trnIsWaterMaterial(int texture) { return water().textures.count(texture) != 0; }
+void trnWaterSetPassKind(int kind) { water().passKind = kind; }
+bool trnWaterUsesShaders() { return water().shadersUsable && water().shadersEnabled; }
+int trnWaterGetBumpIndex() { return water().bumpIndex; }
+
+void trnWaterSetParam(int index, float value) {
+  if ((index >= 0 && index <= 6) || index == 8)
+    if (std::isfinite(value)) water().params[index] = value;
+}
+
+float trnWaterGetParam(int index) { return ((index >= 0 && index <= 6) || index == 8) ? water().params[index] : 0.0f; }
+
+void trnWaterSetVectorParam(int index, int component, float value) {
+  if (index == 7 && (component == 0 || component == 1) && std::isfinite(value)) water().bumpSpeed[component] = value;
+}
+
+const float* trnWaterGetVectorParam(int index) { return index == 7 ? water().bumpSpeed : nullptr; }
+
+void trnWaterSetColorParam(int index, int channel, float value) {
+  if (index < 9 || index > 11 || channel < 0 || channel > 2 || !std::isfinite(value)) return;
+  uint32_t& packed = water().colours[index - 9];
+  int c[3] = {int(packed & 0xFF), int((packed >> 8) & 0xFF), int((packed >> 16) & 0xFF)};
+  c[channel] = int(std::min(1.0f, std::max(0.0f, value)) * 255.0f);
+  packed = packColour(c[0], c[1], c[2]);
+}
+
+uint32_t trnWaterGetColorParam(int index) { return (index >= 9 && index <= 11) ? water().colours[index - 9] : 0; }
+
+bool trnWaterToggleShaders() {
+  WaterState& w = water();
+  w.shadersEnabled = !w.shadersEnabled && w.shadersUsable;
+  printf("Water Shaders %s \n", w.shadersEnabled ? "ENABLED" : "DISABLED");
+  return w.shadersEnabled;
+}

@@ -1,0 +1,71 @@
+// Cloud mist: the strength of the cloud boxes around the eye and the 100 ms pacing.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ob/ob.h"
+#include "sky/sky.h"
+
+namespace {
+
+std::vector<CloudMistSprite> g_sprites;
+void collect(const CloudMistSprite& s) { g_sprites.push_back(s); }
+
+// A geometry node with a box from (0,0,0) to (100,100,100) at the given offset.
+OBJECT makeBox(float x) {
+  OBJECT o{};
+  for (int i = 0; i < 16; ++i) o.matrix.e[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  o.matrix.m[3][0] = x;
+  o.box[3] = o.box[4] = o.box[5] = 100.0f;
+  return o;
+}
+
+class Clouds : public ::testing::Test {
+ protected:
+  void SetUp() override { cloudsSetMistSink(collect); g_sprites.clear(); }
+  void TearDown() override {
+    cloudsRemoveObject(&a);
+    cloudsRemoveObject(&b);
+    cloudsSetMistSink(nullptr);
+  }
+  OBJECT a = makeBox(0), b = makeBox(50);
+};
+
+TEST_F(Clouds, StrengthByEyePosition) {
+  const float none[3] = {50, 50, 50};
+  EXPECT_EQ(0.0f, cloudsMistStrength(none));  // no cloud objects
+  cloudsAddObject(&a);
+  struct {
+    float eye[3];
+    float s;
+  } cases[] = {{{100, 50, 50}, 1.0f},    // on a face: K = 0
+               {{125, 50, 50}, 0.75f},   // 25 outside: 1 - 0.25
+               {{150, 50, 50}, 0.0f},    // 50 outside: not entered
+               {{-60, 50, 50}, 0.0f}};
+  for (auto& c : cases) EXPECT_NEAR(c.s, cloudsMistStrength(c.eye), 1e-5f) << c.eye[0];
+  cloudsAddObject(&b);  // overlapping nodes add up
+  const float inside[3] = {75, 50, 50};
+  EXPECT_NEAR(2.0f, cloudsMistStrength(inside), 1e-5f);
+}
+
+TEST_F(Clouds, MistEveryHundredMilliseconds) {
+  cloudsAddObject(&a);
+  cloudsAddObject(&b);
+  const float eye[3] = {75, 50, 50};
+  const double world[3] = {1075, 2050, 50};
+  const float velocity[3] = {0, 0, 0};
+  EXPECT_TRUE(cloudsMistUpdateAt(100000, eye, world, velocity));
+  EXPECT_FALSE(cloudsMistUpdateAt(100050, eye, world, velocity));
+  EXPECT_TRUE(cloudsMistUpdateAt(100100, eye, world, velocity));
+  ASSERT_EQ(2u, g_sprites.size());
+  const CloudMistSprite& s = g_sprites[0];
+  EXPECT_NEAR(1.0f, s.fade[1], 1e-5f);  // s = 2: fade values above 0.5
+  EXPECT_NEAR(1075.0, s.position[0], 15.0);
+  EXPECT_NEAR(-50.0, s.position[2], 15.0);
+  EXPECT_EQ(100000u + 2000u, s.keyTimes[3]);
+  EXPECT_EQ(10, s.spriteIndex);
+  const float away[3] = {5000, 5000, 5000};
+  EXPECT_FALSE(cloudsMistUpdateAt(100300, away, world, velocity));
+}
+
+}  // namespace

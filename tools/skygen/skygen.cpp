@@ -1,0 +1,206 @@
+// Writes the demo world's weather and vegetation data into a data folder (default
+// "data/demo/Data"), a summer day in the countryside:
+//   terrain/xml/light.xml, fog.xml, cloud.xml     two sky sets (clear, hazy), fog through the day,
+//                                                 two cloud sets
+//   terrain/water1.bmp, terrain/to/*.bmp          the eight water textures
+//   terrain/to/water/textures/2D/water1_normal.dds  a flat water normal map
+//   terrain/grass/grassB.dds                      the grass atlas (four quadrants of blades)
+//   terrain/grass/radialclutter.dds, radclutter1.uv, clutterprop.xml  the clutter atlas, its 16
+//                                                 rectangles and move flags
+//   textures/cloud1.dds                           a soft white cloud puff
+// Usage: skygen [data folder]
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/texfixture.h"
+
+using namespace qx3test;
+
+namespace {
+
+bool g_ok = true;
+
+void write(const std::filesystem::path& root, const std::string& name, const std::string& bytes) {
+  std::filesystem::path p = root / name;
+  std::error_code ec;
+  std::filesystem::create_directories(p.parent_path(), ec);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  if (!out) {
+    fprintf(stderr, "skygen: cannot write %s\n", p.c_str());
+    g_ok = false;
+  }
+}
+
+struct Colour {
+  const char* name;
+  float r, g, b;
+};
+
+std::string skySet(const std::vector<Colour>& colours) {
+  std::string s = "  <TerrainSky>\n";
+  char line[200];
+  for (const Colour& c : colours) {
+    snprintf(line, sizeof line, "    <%s><red>%g</red><green>%g</green><blue>%g</blue></%s>\n", c.name, c.r, c.g,
+             c.b, c.name);
+    s += line;
+  }
+  return s + "  </TerrainSky>\n";
+}
+
+std::string lightXml() {
+  std::string s = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\n<lightdata>\n";
+  // A clear summer day.
+  s += skySet({{"sky_color", 110, 160, 235},     {"sky_color_night", 6, 9, 28},  {"sky_clear_ambient", 150, 150, 150},
+               {"sky_night_ambient", 28, 28, 44}, {"sun_noon", 1.0f, 0.97f, 0.9f}, {"sun_itself_noon", 1.0f, 1.0f, 0.95f},
+               {"sun_night", 0.05f, 0.05f, 0.1f}, {"sunset", 0.95f, 0.55f, 0.3f},  {"horizon", 200, 215, 232},
+               {"moon", 60, 64, 84},              {"moon_day", 20, 20, 30}});
+  // A hazy afternoon.
+  s += skySet({{"sky_color", 150, 170, 200},     {"sky_color_night", 10, 12, 26}, {"sky_clear_ambient", 135, 135, 140},
+               {"sky_night_ambient", 30, 30, 40}, {"sun_noon", 0.85f, 0.83f, 0.78f}, {"sun_itself_noon", 0.95f, 0.95f, 0.9f},
+               {"sun_night", 0.05f, 0.05f, 0.08f}, {"sunset", 0.9f, 0.6f, 0.4f},   {"horizon", 205, 210, 215},
+               {"moon", 50, 52, 66},              {"moon_day", 18, 18, 24}});
+  return s + "</lightdata>\n";
+}
+
+std::string fogXml() {
+  return "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\n<fogdata>\n"
+         "  <TerrainFog>\n"
+         "    <Option><fog>0 0.000300 0.000200</fog><fog>0600 0.000350 0.000240</fog>"
+         "<fog>1200 0.000250 0.000170</fog><fog>1800 0.000300 0.000200</fog><fog>2359 0.000300 0.000200</fog></Option>\n"
+         "    <Option><fog>1200 0.000289 0.000194</fog></Option>\n"
+         "  </TerrainFog>\n"
+         "  <TerrainFog>\n"
+         "    <Option><fog>0 0.000450 0.000320</fog><fog>1200 0.000400 0.000280</fog><fog>2359 0.000450 0.000320</fog></Option>\n"
+         "  </TerrainFog>\n"
+         "</fogdata>\n";
+}
+
+std::string cloudSet(int grid, int minSize, int maxSize, int minAlt, int maxAlt, int haze, int count, int seed) {
+  char buf[1200];
+  snprintf(buf, sizeof buf,
+           "  <TerrainCloud>\n"
+           "    <grid_size><layer1>%d</layer1><layer2>%d</layer2><layer3>%d</layer3></grid_size>\n"
+           "    <min_size><layer1>%d</layer1><layer2>%d</layer2><layer3>%d</layer3></min_size>\n"
+           "    <max_size><layer1>%d</layer1><layer2>%d</layer2><layer3>%d</layer3></max_size>\n"
+           "    <min_alt><layer1>%d</layer1><layer2>%d</layer2><layer3>%d</layer3></min_alt>\n"
+           "    <max_alt><layer1>%d</layer1><layer2>%d</layer2><layer3>%d</layer3></max_alt>\n"
+           "    <haze_start><layer1>%d</layer1><layer2>%d</layer2><layer3>%d</layer3></haze_start>\n"
+           "    <num_clouds><layer1>%d</layer1><layer2>%d</layer2><layer3>%d</layer3></num_clouds>\n"
+           "    <seed>%d</seed>\n    <texture>cloud1.dds</texture>\n  </TerrainCloud>\n",
+           grid, grid * 2, grid * 4, minSize, minSize * 2, minSize * 3, maxSize, maxSize * 2, maxSize * 3, minAlt,
+           minAlt * 2, minAlt * 3, maxAlt, maxAlt * 2, maxAlt * 3, haze, haze, haze, count, count / 2, count / 4, seed);
+  return buf;
+}
+
+std::string cloudXml() {
+  return "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\n<clouddata>\n" +
+         cloudSet(3000, 400, 900, 1500, 2500, 8000, 24, 1907) + cloudSet(2500, 600, 1200, 1200, 2000, 6000, 40, 77) +
+         "</clouddata>\n";
+}
+
+// A BGRA DDS of w x h whose texel (x, y) is given as 0xAARRGGBB.
+template <class F>
+std::string bgraDDS(uint32_t w, uint32_t h, F texel) {
+  DDSSpec d;
+  d.width = w;
+  d.height = h;
+  return ddsFile(d, [&](int, int, size_t n) {
+    std::string px(n, '\0');
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint32_t c = texel(x, y);
+        const size_t at = (size_t(y) * w + x) * 4;
+        if (at + 3 >= n) continue;
+        px[at] = char(c & 0xFF);
+        px[at + 1] = char((c >> 8) & 0xFF);
+        px[at + 2] = char((c >> 16) & 0xFF);
+        px[at + 3] = char(c >> 24);
+      }
+    return px;
+  });
+}
+
+uint32_t argb(int a, int r, int g, int b) { return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+
+// Water: blue-green ripples, a little different per texture.
+std::string waterBmp(int variant) {
+  const int n = 32;
+  std::vector<uint8_t> bgr;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double w = 0.5 + 0.5 * std::sin((x + 2 * y + variant * 3) * 0.4);
+      bgr.push_back(uint8_t(120 + 40 * w));       // b
+      bgr.push_back(uint8_t(85 + 25 * w));        // g
+      bgr.push_back(uint8_t(40 + 10 * variant));  // r
+    }
+  return bmp24(n, n, bgr);
+}
+
+// Grass blades: each quadrant a few tapering blades in a shade of green; alpha off between them.
+uint32_t grassTexel(uint32_t x, uint32_t y, uint32_t size) {
+  const uint32_t half = size / 2, qx = x / half, qy = y / half;
+  const uint32_t lx = x % half, ly = y % half;
+  const int shades[4][3] = {{70, 140, 40}, {90, 150, 50}, {60, 120, 35}, {120, 140, 60}};
+  const int* c = shades[qy * 2 + qx];
+  const double width = 1.5 * (1.0 - double(ly) / half);  // blades thin towards the top (low y)
+  const bool blade = std::fmod(double(lx) + 0.5, 5.0) < 1.0 + width * 1.5;
+  return blade ? argb(255, c[0], c[1] - int(ly) / 2, c[2]) : argb(0, c[0], c[1], c[2]);
+}
+
+// Clutter: 16 tiles of 16 x 16, round tufts and flowers in tile-dependent colours.
+uint32_t clutterTexel(uint32_t x, uint32_t y) {
+  const uint32_t tile = (y / 16) * 4 + x / 16;
+  const double dx = double(x % 16) - 7.5, dy = double(y % 16) - 9.5;
+  const bool inside = dx * dx / 40.0 + dy * dy / 30.0 < 1.0;
+  const int flower = tile % 4 == 3;
+  const int r = flower ? 230 : 60 + int(tile) * 5, g = flower ? 210 : 130 - int(tile) * 3, b = flower ? 80 : 40;
+  return inside ? argb(255, r, g, b) : argb(0, r, g, b);
+}
+
+std::string uvFile() {
+  std::string s = "// radial clutter atlas: 16 pictures of 16 x 16 in a 64 x 64 texture (s0 t0 s1 t1)\n";
+  char line[80];
+  for (int i = 0; i < 16; ++i) {
+    const double s0 = (i % 4) * 0.25, t0 = (i / 4) * 0.25;
+    snprintf(line, sizeof line, "%.4f %.4f %.4f %.4f\n", s0, t0, s0 + 0.25, t0 + 0.25);
+    s += line;
+  }
+  return s;
+}
+
+std::string clutterProps() {
+  std::string s = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\n<PROPERTIES>\n";
+  for (int i = 1; i <= 16; ++i)
+    s += "  <PICTURE NAME=\"" + std::to_string(i) + "\"><MOVE>" + (i % 4 == 0 ? "0" : "1") + "</MOVE></PICTURE>\n";
+  return s + "</PROPERTIES>\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path root = argc > 1 ? argv[1] : "data/demo/Data";
+  write(root, "terrain/xml/light.xml", lightXml());
+  write(root, "terrain/xml/fog.xml", fogXml());
+  write(root, "terrain/xml/cloud.xml", cloudXml());
+  const char* water[8] = {"terrain/water1.bmp",     "terrain/to/water1.bmp",       "terrain/to/rivers1.bmp",
+                          "terrain/to/rivers2.bmp", "terrain/to/rivers3.bmp",      "terrain/to/rivers4.bmp",
+                          "terrain/to/rivermouth1r.bmp", "terrain/to/coast1-4r3w.bmp"};
+  for (int i = 0; i < 8; ++i) write(root, water[i], waterBmp(i));
+  write(root, "terrain/to/water/textures/2D/water1_normal.dds",
+        bgraDDS(8, 8, [](uint32_t, uint32_t) { return argb(255, 128, 128, 255); }));
+  write(root, "terrain/grass/grassB.dds", bgraDDS(64, 64, [](uint32_t x, uint32_t y) { return grassTexel(x, y, 64); }));
+  write(root, "terrain/grass/radialclutter.dds", bgraDDS(64, 64, clutterTexel));
+  write(root, "terrain/grass/radclutter1.uv", uvFile());
+  write(root, "terrain/grass/clutterprop.xml", clutterProps());
+  write(root, "textures/cloud1.dds", bgraDDS(32, 32, [](uint32_t x, uint32_t y) {
+          const double dx = double(x) - 15.5, dy = double(y) - 15.5;
+          const double a = std::max(0.0, 1.0 - (dx * dx + dy * dy) / 256.0);
+          return argb(int(255 * a), 250, 250, 252);
+        }));
+  return g_ok ? 0 : 1;
+}
