@@ -13,6 +13,12 @@ find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MOZJS  REQUIRED IMPORTED_TARGET mozjs-102)
+# The script engine's stack roots link themselves into the context on construction and out on
+# destruction; g++ 12 sees only the first half once inlined and reports a dangling pointer in the
+# engine's header for every rooted local. Off for code that uses the engine, on everywhere else.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+  set_property(TARGET PkgConfig::MOZJS APPEND PROPERTY INTERFACE_COMPILE_OPTIONS -Wno-dangling-pointer)
+endif()
 pkg_check_modules(LUA51  REQUIRED IMPORTED_TARGET lua5.1)
 pkg_check_modules(FTGL   REQUIRED IMPORTED_TARGET ftgl)
 pkg_check_modules(ODE    REQUIRED IMPORTED_TARGET ode)

@@ -6,7 +6,12 @@
 set(QX3_ALL_MODULES "" CACHE INTERNAL "")
 set(QX3_ALL_HEADER_MODULES "" CACHE INTERNAL "")
 
-set(QX3_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
+# Library headers come in as system headers (imported targets), so their warnings never show;
+# ours stop the build when QX3_WERROR is on.
+set(QX3_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(QX3_WERROR)
+  list(APPEND QX3_WARNINGS -Werror)
+endif()
 
 function(qx3_module)
   cmake_parse_arguments(M "" "NAME" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})

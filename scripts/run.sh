@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the program and starts it. Extra arguments go to the program.
+# "--build-only" as the first argument builds without starting (CI builds the program this way).
+# Warnings stop the build only when QX3_WERROR=ON (CI sets it): a newer compiler's new warning
+# must not keep a user from the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+BUILD_ONLY=0
+if [ "${1:-}" = "--build-only" ]; then BUILD_ONLY=1; shift; fi
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX3_TESTS=OFF
+source scripts/env.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX3_TESTS=OFF -DQX3_BENCH=OFF \
+  -DQX3_WERROR="${QX3_WERROR:-OFF}" >/dev/null
 cmake --build build --parallel "$(nproc)"
+[ "$BUILD_ONLY" = 1 ] && exit 0
 # The demo data unless another data folder is given.
 export QX3_DATA_DIR="${QX3_DATA_DIR:-$PWD/data/demo}"
 exec build/qx3ol "$@"

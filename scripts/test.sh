@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test. Tests that draw need an X display: run under .ci/run (which starts Xvfb) or
-# in a desktop session.
+# and runs every test (each fuzz target replays its corpus as one of them). Tests that draw need an
+# X display: run under .ci/run (which starts Xvfb) or in a desktop session. Long fuzzing runs are
+# scripts/fuzz.sh's job.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+source scripts/env.sh
 JOBS=$(nproc)
 BUILD=${QX3_TEST_BUILD:-build-test}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX3_SANITIZE=ON -DQX3_TESTS=ON
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX3_SANITIZE=ON -DQX3_TESTS=ON \
+  -DQX3_WERROR="${QX3_WERROR:-ON}" >/dev/null
 cmake --build "$BUILD" --parallel "$JOBS"
-ctest --test-dir "$BUILD" --output-on-failure --parallel "$JOBS" --timeout 300
-if [ -x scripts/fuzz.sh ]; then bash scripts/fuzz.sh; fi
+ctest --test-dir "$BUILD" --output-on-failure --parallel "$JOBS" --timeout 600

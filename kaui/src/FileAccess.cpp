@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include "base/utf8.h"
+
 namespace kaui {
 
 namespace {
@@ -206,31 +208,6 @@ namespace {
 }
 #define KAUI_ASSERT(c) ((c) ? (void)0 : conversionAssert(__FILE__, __LINE__, #c))
 
-// Length of the UTF-8 sequence that starts with this lead byte (1 to 6).
-int utf8SequenceLength(unsigned char lead) {
-    if (lead < 0xC0) return 1;
-    if (lead < 0xE0) return 2;
-    if (lead < 0xF0) return 3;
-    if (lead < 0xF8) return 4;
-    if (lead < 0xFC) return 5;
-    return 6;
-}
-
-// Whether the sequence of `len` bytes at s is legal UTF-8 (continuations present and in range).
-bool utf8SequenceLegal(const unsigned char* s, int len) {
-    unsigned char lead = s[0];
-    if (len > 4) return false;
-    if ((lead >= 0x80 && lead <= 0xC1) || lead > 0xF4) return false;
-    for (int i = 1; i < len; ++i)
-        if (s[i] < 0x80 || s[i] > 0xBF) return false;  // also stops at the terminator
-    if (len >= 2) {
-        if (lead == 0xE0 && s[1] < 0xA0) return false;
-        if (lead == 0xF0 && s[1] < 0x90) return false;
-        if (lead == 0xF4 && s[1] > 0x8F) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int vornUTF8toUTF32(const char* source, wchar_t* target, size_t targetBytes) {
@@ -243,21 +220,10 @@ int vornUTF8toUTF32(const char* source, wchar_t* target, size_t targetBytes) {
     size_t out = 0;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(source);
     while (*s && out < last) {
-        int len = utf8SequenceLength(*s);
-        if (!utf8SequenceLegal(s, len)) return 0;
         uint32_t cp;
-        switch (len) {
-            case 1: cp = s[0]; break;
-            case 2: cp = ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu); break;
-            case 3: cp = ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu); break;
-            default:
-                cp = ((s[0] & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) |
-                     (s[3] & 0x3Fu);
-                break;
-        }
-        if (cp >= 0x110000) {
-            target[out++] = 0xFFFD;
-        } else if (cp > 0xFFFF) {
+        int len = utf8Decode(s, &cp);
+        if (len == 0) return 0;
+        if (cp > 0xFFFF) {
             if (last - out < 2) break;
             uint32_t v = cp - 0x10000;
             target[out++] = wchar_t(0xD800 + (v >> 10));
@@ -283,15 +249,11 @@ int vornUTF32toUTF8(const wchar_t* source, char* target, size_t targetBytes) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (uint32_t(*p) - 0xDC00);
             ++p;
         }
-        if (cp >= 0x200000) cp = 0xFFFD;
-        int len = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+        char bytes[4];
+        int len = utf8Encode(cp, bytes);
         if (out + size_t(len) >= targetBytes - 1) return 0;
-        static const unsigned char marks[5] = {0, 0, 0xC0, 0xE0, 0xF0};
-        for (int i = len - 1; i > 0; --i) {
-            target[out + size_t(i)] = char(0x80 | (cp & 0x3F));
-            cp >>= 6;
-        }
-        target[out] = char(marks[len] | cp);
+        std::memcpy(target + out, bytes, size_t(len));
         out += size_t(len);
         target[out] = 0;
     }

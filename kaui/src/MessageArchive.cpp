@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/utf8.h"
+
 namespace kaui {
 
 namespace {
@@ -48,39 +50,6 @@ const TypeName* findTypeName(const char* name) {
 
 // ---- text that always parses again ----
 
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-// Decodes one strictly valid UTF-8 sequence at s (no overlong forms, no surrogates, nothing
-// above U+10FFFF); its length, or 0 when the bytes are not one.
-int decodeUtf8(const unsigned char* s, uint32_t* cp) {
-    unsigned char b = s[0];
-    int len;
-    uint32_t v, min;
-    if (b < 0x80) { *cp = b; return 1; }
-    if (b >= 0xC2 && b <= 0xDF) { len = 2; v = b & 0x1F; min = 0x80; }
-    else if (b >= 0xE0 && b <= 0xEF) { len = 3; v = b & 0x0F; min = 0x800; }
-    else if (b >= 0xF0 && b <= 0xF4) { len = 4; v = b & 0x07; min = 0x10000; }
-    else return 0;
-    for (int i = 1; i < len; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;  // also stops at the terminator
-        v = (v << 6) | (s[i] & 0x3F);
-    }
-    if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-    *cp = v;
-    return len;
-}
-
 // Whether XML 1.0 can hold the character at all (even as a character reference).
 bool isXmlChar(uint32_t cp) {
     if (cp < 0x20) return cp == 0x9 || cp == 0xA || cp == 0xD;
@@ -95,14 +64,14 @@ std::string xmlSafeText(const char* text) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
     while (*s) {
         uint32_t cp = 0;
-        int len = decodeUtf8(s, &cp);
+        int len = utf8Decode(s, &cp);
         if (len == 0) {
-            appendUtf8(out, *s);
+            utf8Append(out, *s);
             ++s;
             continue;
         }
         if (isXmlChar(cp)) out.append(reinterpret_cast<const char*>(s), size_t(len));
-        else appendUtf8(out, 0xFFFD);
+        else utf8Append(out, 0xFFFD);
         s += len;
     }
     return out;
@@ -117,8 +86,8 @@ std::string xmlCharText(char c) {
     unsigned char b = static_cast<unsigned char>(c);
     std::string out;
     if (b == 0) return out;
-    if (b >= 0x80) appendUtf8(out, b);
-    else if (!isXmlChar(b)) appendUtf8(out, kControlBase + b);
+    if (b >= 0x80) utf8Append(out, b);
+    else if (!isXmlChar(b)) utf8Append(out, kControlBase + b);
     else out += c;
     return out;
 }
@@ -126,7 +95,7 @@ std::string xmlCharText(char c) {
 // The byte that xmlCharText wrote: the inverse mapping for its two forms, else the first byte.
 char readCharText(const char* text) {
     uint32_t cp = 0;
-    int len = decodeUtf8(reinterpret_cast<const unsigned char*>(text), &cp);
+    int len = utf8Decode(reinterpret_cast<const unsigned char*>(text), &cp);
     if (len == 2 && cp >= 0x80 && cp <= 0xFF) return char(cp);
     if (len == 3 && cp > kControlBase && cp < kControlBase + 0x20) return char(cp - kControlBase);
     return text[0];

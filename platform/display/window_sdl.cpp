@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/utf8.h"
+
 namespace {
 
 // Brings SDL's video (and with it the event) subsystem up once.
@@ -59,30 +61,9 @@ uint16_t characterOfSpecialKey(int macKey)
 // The first UTF-16 unit of a UTF-8 text (0 for an empty or broken text).
 uint16_t firstUtf16Unit(const char* s)
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-    uint32_t cp;
-    int extra;
-    if (p[0] == 0)
+    uint32_t cp = 0;
+    if (utf8Decode(reinterpret_cast<const unsigned char*>(s), &cp) == 0)
         return 0;
-    if (p[0] < 0x80) {
-        return p[0];
-    } else if ((p[0] & 0xE0) == 0xC0) {
-        cp = p[0] & 0x1F;
-        extra = 1;
-    } else if ((p[0] & 0xF0) == 0xE0) {
-        cp = p[0] & 0x0F;
-        extra = 2;
-    } else if ((p[0] & 0xF8) == 0xF0) {
-        cp = p[0] & 0x07;
-        extra = 3;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i <= extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
     if (cp >= 0x10000)
         return uint16_t(0xD800 + ((cp - 0x10000) >> 10));
     return uint16_t(cp);

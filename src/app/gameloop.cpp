@@ -331,6 +331,7 @@ int gameloopUpdateWorld()
     mlControlsUpdate();
     autogunUpdate();
     rnCameraUpdate();
+    rnCameraFrame();
     obUpdate();
     clutterUpdate();
     trnSkyUpdate();

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <tuple>
 
 #include "app/display.h"
 #include "app/options.h"
@@ -232,6 +234,11 @@ int calibration(uint32_t id, int element, const char* end)
     return platDefaultsGetInt(key, 0);
 }
 
+// The defaults key remembering which device had a slot, and a device's identity in it: SDL's
+// GUID and the device name.
+std::string deviceKey(int slot) { return "joy" + std::to_string(slot + 1) + ".device"; }
+std::string deviceIdentity(const PlatJoystickInfo& info) { return info.guid + " " + info.name; }
+
 // Assigns the attached joysticks to the slots and fills the element table.
 void setupJoysticks()
 {
@@ -244,8 +251,10 @@ void setupJoysticks()
     std::vector<PlatJoystickInfo> found = src.list();
     if (found.size() > SYS_JOYSTICK_SLOTS)
         found.resize(SYS_JOYSTICK_SLOTS);
-    std::stable_sort(found.begin(), found.end(),
-                     [](const PlatJoystickInfo& a, const PlatJoystickInfo& b) { return a.id < b.id; });
+    // The same devices get the same order whatever ports they are plugged into.
+    std::stable_sort(found.begin(), found.end(), [](const PlatJoystickInfo& a, const PlatJoystickInfo& b) {
+        return std::tie(a.id, a.guid, a.name) < std::tie(b.id, b.guid, b.name);
+    });
 
     // Joysticks chosen for a slot in the launcher's settings take it; the rest fill the gaps.
     int slotOf[SYS_JOYSTICK_SLOTS] = {-1, -1, -1, -1};
@@ -258,6 +267,19 @@ void setupJoysticks()
         uint32_t wanted = uint32_t(platDefaultsGetInt(key, 0));
         for (size_t j = 0; j < found.size(); ++j) {
             if (!placed[j] && found[j].id == wanted) {
+                slotOf[k] = int(j);
+                placed[j] = true;
+                break;
+            }
+        }
+    }
+    // A device seen before (by its GUID and name) gets the slot it had, so its bindings follow it.
+    for (int k = 0; k < SYS_JOYSTICK_SLOTS; ++k) {
+        std::string remembered;
+        if (slotOf[k] >= 0 || !platDefaultsGetString(deviceKey(k).c_str(), remembered) || remembered.empty())
+            continue;
+        for (size_t j = 0; j < found.size(); ++j) {
+            if (!placed[j] && !found[j].guid.empty() && deviceIdentity(found[j]) == remembered) {
                 slotOf[k] = int(j);
                 placed[j] = true;
                 break;
@@ -283,6 +305,8 @@ void setupJoysticks()
         int handle = src.open(info.index);
         if (handle <= 0)
             continue;
+        if (!info.guid.empty())
+            platDefaultsSetString(deviceKey(k).c_str(), deviceIdentity(info).c_str());
         Slot& slot = gInput.slots[k];
         slot.used = true;
         slot.handle = handle;

@@ -22,13 +22,6 @@ int32_t floatBits(float f)
     return i;
 }
 
-float bitsFloat(int32_t i)
-{
-    float f;
-    std::memcpy(&f, &i, sizeof f);
-    return f;
-}
-
 // Element (row r, column c) of a column-major matrix.
 inline float& at(float m[16], int r, int c)
 {
@@ -253,17 +246,6 @@ void mathSeedRandom()
 }
 
 // ---- vectors and matrices -------------------------------------------------------------------
-
-float mathInvSqrt(float x)
-{
-    float y = bitsFloat(0x5F3759DF - (floatBits(x) >> 1));
-    return y * (1.5f - 0.5f * x * y * y);
-}
-
-float mathFastSqrt(float x)
-{
-    return bitsFloat(((floatBits(x) - 0x3F800000) >> 1) + 0x3F800000);
-}
 
 float* mathNormalizeFast(float v[3])
 {

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/fastroot.h"
+
 // A world position in metres.
 struct WorldPosition_m {
     double x, y, z;
@@ -43,10 +45,6 @@ void mathSeedRandom();
 
 // ---- vectors and matrices -------------------------------------------------------------------
 
-// Fast approximate 1/sqrt(x) (one Newton step).
-float mathInvSqrt(float x);
-// Square root approximated by halving the float's exponent (a few per cent off, no refinement).
-float mathFastSqrt(float x);
 // Scales v by mathInvSqrt of its squared length (no zero test).
 float* mathNormalizeFast(float v[3]);
 // Scales v to unit length; a zero vector stays unchanged. Returns v.

@@ -1,6 +1,6 @@
-// System services of the application shell: the fatal stop, threads and mutexes, the device
-// queries of the settings screens, the clocks, the data and preferences folders and a few small
-// text helpers.
+// System services of the application shell: the device queries of the settings screens, the
+// data and preferences folders and a few small text helpers, over the base's fatal stop, threads
+// and clocks.
 #pragma once
 
 #include <pthread.h>
@@ -9,30 +9,7 @@
 #include <string>
 #include <vector>
 
-// The version printed by the fatal stop.
-#define SYS_VERSION_TEXT "1, 29, 3, 255"
-
-// The exit status of the fatal stop and of a failed start-up.
-#define SYS_EXIT_FAILURE 1
-
-// Prints "Exited Program: file: %s, line: %d, App Version: %s" (and "Message string: %s" when a
-// message is given) to standard output and ends the process with status SYS_EXIT_FAILURE.
-[[noreturn]] void sysExitProgram(const char* file, int line, const char* message);
-
-// ---- threads and mutexes --------------------------------------------------------------------
-
-typedef void* (*SysThreadFunc)(void*);
-// Starts a detached-by-nobody POSIX thread with default attributes; 0 when it could not start.
-pthread_t sysThreadCreate(SysThreadFunc start, void* arg);
-
-// A heap-allocated default (non-recursive) mutex; null when it could not be made.
-pthread_mutex_t* sysMutexCreate();
-// Destroys and frees the mutex; null is ignored. Returns 0.
-int sysMutexDestroy(pthread_mutex_t* m);
-// The POSIX result of lock, try-lock and unlock (0 on success; EINVAL for a null handle).
-int sysMutexLock(pthread_mutex_t* m);
-int sysMutexTryLock(pthread_mutex_t* m);
-int sysMutexUnlock(pthread_mutex_t* m);
+#include "base/base.h"
 
 // ---- device queries -------------------------------------------------------------------------
 
@@ -55,10 +32,6 @@ bool cfgIsSettingSupported(int index);
 
 // ---- clocks, folders and text helpers -------------------------------------------------------
 
-// Milliseconds of the monotonic clock, wrapping at 2^32: subtract readings as unsigned.
-uint32_t sysGetMilliseconds();
-// The low 31 bits of the monotonic microsecond clock.
-uint32_t sysGetMicroseconds();
 // Makes the application's data folder the working folder; 1 on success, 0 on failure.
 int sysChdirToBundle();
 // The game's preferences folder with a trailing '/'; made on the first call, then the same

@@ -117,10 +117,11 @@ int sysRunFrame()
         std::memset(gameloopPeriodTicks, 0, sizeof gameloopPeriodTicks);
     }
 
-    sysFlushBuffer();
-    // One pending screenshot per frame.
+    // One pending screenshot per frame, read before the swap: afterwards the back buffer's
+    // contents are undefined.
     if (sysPendingScreenshots() > 0)
         sysSaveScreenshotIfPending();
+    sysFlushBuffer();
     return 1;
 }
 

@@ -40,8 +40,8 @@ int sysGetFrameCount();
 
 // One main-loop iteration: the frame statistics are reset, then one frame runs; returns 0.
 int sysPumpFrame();
-// One frame: start-up and frame callbacks, frame-rate reset, presentation, pending screenshot;
-// returns 1.
+// One frame: start-up and frame callbacks, frame-rate reset, pending screenshot (read before
+// the swap), presentation; returns 1.
 int sysRunFrame();
 // First drawing set-up after the window exists: viewport, identity model-view, black clear.
 // Returns the result of the OpenGL extension loader's initialisation (0 when it succeeded).

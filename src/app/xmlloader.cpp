@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "app/file.h"
+#include "base/utf8.h"
 
 namespace xmlloader_detail {
 
@@ -131,11 +132,7 @@ char g_copyText[1025];
 
 // Copies at most max bytes of UTF-8 text without splitting a character.
 void copyUtf8(char* dst, const char* src, size_t max) {
-  size_t len = strlen(src);
-  if (len > max) {
-    len = max;
-    while (len > 0 && (static_cast<unsigned char>(src[len]) & 0xC0) == 0x80) --len;
-  }
+  size_t len = utf8CutLength(src, strlen(src), max);
   memcpy(dst, src, len);
   dst[len] = 0;
 }

@@ -376,7 +376,8 @@ void DecodeKnotRange(int f, const uint8_t* d, int first, int count, float* knots
 
 void DecodeKnots(const Curve* curve, int first, int count, float* knotsOut, float* controlsOut, const float* identity) {
   int f = FormatOf(curve);
-  if (f < 0 || count <= 0) return;
+  // A count of 0 still gives identity and constant curves their one vector.
+  if (f < 0 || count < 0) return;
   DecodeKnotRange(f, DataOf(curve), first, count, knotsOut, controlsOut, identity);
 }
 

@@ -562,22 +562,27 @@ class NativeSource : public detail::TreeSource {
 void PutWord(std::vector<uint8_t>& out, size_t at, uint32_t v, bool little) { Store32(out.data() + at, little ? v : Swap32(v)); }
 }  // namespace
 
-std::vector<uint8_t> WriteFile(const MemberDescription* rootType, const void* rootObject, const WriteOptions& options) {
+namespace detail {
+
+bool FlattenNative(const MemberDescription* rootType, const void* rootObject, const WriteOptions& options,
+                   std::vector<FlatSection>& flat, Reference& rootObj, Reference& rootTy) {
   NativeSource source;
   source.Options = &options;
   source.PointerSize = 64;
   source.LittleEndian = true;
-  if (options.SectionCount == 0 || !rootType || !rootObject) return {};
-  detail::TreeOutput tree;
-  if (!detail::BuildTree(source, {0, reinterpret_cast<uint64_t>(rootObject)}, {0, reinterpret_cast<uint64_t>(rootType)},
-                         options.PointerSize, options.LittleEndian, uint64_t(1) << 31, tree))
-    return {};
-  std::vector<detail::FlatSection> flat;
-  Reference rootObj, rootTy;
-  if (!detail::FlattenTree(tree, source, flat, rootObj, rootTy)) return {};
+  if (options.SectionCount == 0 || !rootType || !rootObject) return false;
+  TreeOutput tree;
+  if (!BuildTree(source, {0, reinterpret_cast<uint64_t>(rootObject)}, {0, reinterpret_cast<uint64_t>(rootType)},
+                 options.PointerSize, options.LittleEndian, uint64_t(1) << 31, tree))
+    return false;
+  return FlattenTree(tree, source, flat, rootObj, rootTy);
+}
 
+std::vector<uint8_t> WriteFlatFile(std::vector<FlatSection> flat, Reference rootObj, Reference rootTy,
+                                   const WriteOptions& options) {
   const bool little = options.LittleEndian;
   const uint32_t n = options.SectionCount;
+  if (n == 0 || flat.size() != n) return {};
   const uint32_t tableEnd = 88 + 44 * n;
   std::vector<uint8_t> out(tableEnd, 0);
   std::vector<SectionHeader> table(n);
@@ -655,6 +660,15 @@ std::vector<uint8_t> WriteFile(const MemberDescription* rootType, const void* ro
   uint32_t crc = Crc32(out.data() + 88, out.size() - 88);
   PutWord(out, 32 + 8, crc, little);
   return out;
+}
+
+}  // namespace detail
+
+std::vector<uint8_t> WriteFile(const MemberDescription* rootType, const void* rootObject, const WriteOptions& options) {
+  std::vector<detail::FlatSection> flat;
+  Reference rootObj, rootTy;
+  if (!detail::FlattenNative(rootType, rootObject, options, flat, rootObj, rootTy)) return {};
+  return detail::WriteFlatFile(std::move(flat), rootObj, rootTy, options);
 }
 
 }  // namespace gr2

@@ -449,12 +449,32 @@ uint32_t TextureOutputBound(uint32_t W, uint32_t H, uint32_t planes, uint32_t ta
 
 uint32_t TextureScratchSize(const uint8_t* data, uint32_t size) { return size >= 4 ? Load32(data) : 0; }
 
+bool TexturePlanesFit(const uint8_t* data, uint32_t size, uint32_t planeCount) {
+  // Every plane reads at least the lowest band's flag and value and, per detail band, its step,
+  // flag and a 16-bit value: 17 + 12 x 33 raw bits, 13 words.
+  constexpr uint32_t kLeastRawBytes = 52;
+  uint64_t offset = 4;
+  bool fits = data && size >= 4;
+  for (uint32_t p = 0; fits && p < planeCount; ++p) {
+    if (size - offset < 8) {
+      fits = false;
+      break;
+    }
+    uint64_t A = Load32(data + offset), B = Load32(data + offset + 4);
+    fits = B >= kLeastRawBytes && offset + 8 + A + B <= size;
+    offset += 8 + A + B;
+  }
+  if (!fits) GR2_LOG(LogError, LogTexture, "Texture planes do not fit their data (%u planes in %u bytes)", planeCount, size);
+  return fits;
+}
+
 bool DecompressTexturePlanes(int16_t* const* planes, uint32_t planeCount, const uint8_t* data, uint32_t size,
                              uint32_t W, uint32_t H, uint8_t* scratch, uint32_t scratchSize) {
   if (W == 0 || H == 0 || (W & 15) || (H & 15) || W > 16384 || H > 16384 || size < 4) {
     GR2_LOG(LogError, LogTexture, "Texture planes of %ux%u cannot be decoded", W, H);
     return false;
   }
+  if (!TexturePlanesFit(data, size, planeCount)) return false;
   uint32_t stored = Load32(data);
   bool useFlags = scratch && scratchSize >= stored && scratchSize >= H;
   std::vector<uint8_t> flags(H);

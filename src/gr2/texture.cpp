@@ -108,6 +108,8 @@ bool DecodeWaveletImage(uint32_t width, uint32_t height, int32_t flags, uint32_t
   uint32_t W = width, H = height;
   PadTextureSize(W, H);
   uint32_t count = (flags & 1) ? 4 : 3;
+  // The stored blocks are checked before the planes' memory is taken.
+  if (!TexturePlanesFit(bytes, size, count)) return false;
   std::vector<std::vector<int16_t>> storage(count, std::vector<int16_t>(uint64_t(W) * H));
   int16_t* planes[4];
   for (uint32_t c = 0; c < count; ++c) planes[c] = storage[c].data();

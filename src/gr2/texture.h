@@ -29,6 +29,9 @@ uint32_t TextureScratchSize(const uint8_t* data, uint32_t size);
 // set aiming at targetBytes; returns the compressed bytes (empty on bad arguments).
 std::vector<uint8_t> CompressTexturePlanes(uint32_t targetBytes, int16_t* const* planes, const float* weights,
                                            uint32_t planeCount, uint32_t width, uint32_t height);
+// Whether a compressed set holds planeCount plane blocks inside its size, each with the raw bits
+// that any plane reads; checked before plane memory is taken (logged when not).
+bool TexturePlanesFit(const uint8_t* data, uint32_t size, uint32_t planeCount);
 // Decodes every plane; false (with a log line) when the data is malformed. With scratch of at
 // least the stored size the row flags of the finest level are used.
 bool DecompressTexturePlanes(int16_t* const* planes, uint32_t planeCount, const uint8_t* data, uint32_t size,

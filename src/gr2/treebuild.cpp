@@ -311,7 +311,15 @@ class Builder {
 
   void ZeroCount(const OutRef& obj, uint64_t offset) { Store32(At(obj, offset), 0); }
 
+  // Arrays of arrays nest like references and count against the same depth.
   bool ConvertArray(Loc array, Loc type, int32_t count, OutRef& ref) {
+    if (++depth_ > kMaxDepth) return Fail("PlatformConversion::CopySubObjects: arrays nest too deep");
+    bool ok = ConvertArrayInner(array, type, count, ref);
+    --depth_;
+    return ok;
+  }
+
+  bool ConvertArrayInner(Loc array, Loc type, int32_t count, OutRef& ref) {
     OutRef typeRef;
     if (!CopyType(type, typeRef)) return false;
     auto key = std::make_tuple(KeyOf(array), KeyOf(type), uint64_t(count));

@@ -72,4 +72,12 @@ struct FlatSection {
 bool FlattenTree(const TreeOutput& tree, TreeSource& source, std::vector<FlatSection>& sections, Reference& rootObject,
                  Reference& rootType);
 
+// The writer's two halves: the tree below a native root flattened into sections of the options'
+// pointer size and byte order (false when it cannot be converted), and the file image of
+// flattened sections (empty when their number differs from the options' section count).
+bool FlattenNative(const MemberDescription* rootType, const void* rootObject, const WriteOptions& options,
+                   std::vector<FlatSection>& sections, Reference& rootObjectOut, Reference& rootTypeOut);
+std::vector<uint8_t> WriteFlatFile(std::vector<FlatSection> sections, Reference rootObject, Reference rootType,
+                                   const WriteOptions& options);
+
 }  // namespace gr2::detail

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "app/sys.h"
+#include "base/base.h"
 
 void* memAlloc(int size)
 {

@@ -126,7 +126,59 @@ struct OBJECT {
   void* animBinding;
   void* geoms;
   ModelInstance* instance;
-  void* staticRange;
+  void* staticRange;       // an owned ogl::StaticRange
+  uint32_t borrowed;       // OB_BORROW_ bits: pointers another record owns (a copy's shared arrays)
+};
+
+// Bits of OBJECT::borrowed: what a copy shares with its source and so never frees.
+enum : uint32_t {
+  OB_BORROW_INDICES = 0x1,
+  OB_BORROW_FACENORMALS = 0x2,
+  OB_BORROW_FACEDATA = 0x4,
+  OB_BORROW_DOF = 0x8,
+  OB_BORROW_SHADOW = 0x10,
+  OB_BORROW_ANIM = 0x20,       // animBuffer and animBinding
+  OB_BORROW_RANGE = 0x40,      // staticRange
+  OB_BORROW_ENV = 0x80,        // envVertices
+};
+
+// Joint definition (45 floats): origin, x-axis point, xy-plane point, translation min, max,
+// current, increment (x, y, z each), rotation min, max, current, increment (pitch, roll, yaw,
+// degrees), scale min, max, current, increment.
+struct OBDOFDEF {
+  float v[45];
+};
+
+// Joint state of an OBJECT_DOF node.
+struct OBDOF {
+  OBDOFDEF* definition;
+  float value;
+  uint16_t id;
+  uint16_t instance;
+  float limitA, neutral, limitB;
+  piMATRIX toLocal;
+  piMATRIX fromLocal;
+  piMATRIX directMatrix;
+  uint32_t flags;  // OBDOF_ bits
+};
+
+enum : uint32_t {
+  OBDOF_LINEAR = 0x1,
+  OBDOF_PITCH = 0x2,
+  OBDOF_ROLL = 0x4,
+  OBDOF_YAW = 0x8,
+  OBDOF_XMOVE = 0x10,
+  OBDOF_YMOVE = 0x20,
+  OBDOF_ZMOVE = 0x40,
+  OBDOF_DIRECT = 0x80,
+  OBDOF_ROTATES = 0x100,
+  OBDOF_TRANSLATES = 0x200,
+};
+
+// An address and a byte stride into a vertex array.
+struct OBSTREAM {
+  void* ptr;
+  int stride;
 };
 
 // The shared world matrix of the world modules; the main routine makes it an identity at start-up.
@@ -162,3 +214,290 @@ int popupDraw();
 int flareReset();
 // Draws the lens flares of the frame; 0 on failure, else 1.
 int flareDraw();
+
+// ---- object store (records, world lists, lookup, flags, texts, vertex arrays) ---------------
+
+// Per-frame object step; 1.
+int obmainUpdate();
+// Object start-up: the store, the draw module, the light table and the node pool with the world
+// list; 0 when a step fails.
+int obmainInit();
+// The store alone: object count 0 and the first 40960 records (once).
+int obStoreInit();
+// Adds n zero-filled records to the back of the free queue.
+void obGrowPool(int n);
+// Free records in the queue and records allocated in all blocks.
+int obPoolFreeCount();
+int obPoolCapacity();
+OBJECT* obAllocObject();
+OBJECT* obAllocObjectOfKind(uint32_t kindFlags);
+OBJECT* obNewObject();
+OBJECT* obNewKindObject(uint32_t kindFlags);
+OBJECT* obCopyObject(OBJECT* source);
+int obNewMesh(OBJECT** out, const char* name, int vertexCount, int faceCount);
+int obCreateMesh(OBJECT** out, const char* name, int vertexCount, int faceCount);
+int obFreeObject(OBJECT* record);
+void obFreeTreeNodes(OBJECT* record);
+void obReleaseContents(OBJECT* record);
+void obDetachEmptyNode(OBJECT* node);
+bool obIsObject(const void* pointer);
+int obStoreObject(OBJECT* record);
+int obActivateObject(OBJECT* record);
+int obUnlinkTree(OBJECT* record);
+// Stores the main list anchor in *out; the object count, or -1 for a null out.
+int obGetMainList(OBJECT** out);
+OBJECT* obGetTopmostList();
+OBJECT* obFirstTopmost();
+OBJECT* obNextTopmost(OBJECT* record);
+OBJECT* obFindObject(const char* name);
+OBJECT* obFindGroup(const char* name);
+OBJECT* obGetCellObject(const char* name);
+OBJECT* obFindInTree(OBJECT* first, const char* name);
+OBJECT* obFindFirstLeaf(OBJECT* record);
+int obAddLod(OBJECT* record, OBJECT* alternative);
+int obAddChild(OBJECT* parent, OBJECT* record);
+int obOverwriteObject(OBJECT* target, const OBJECT* source);
+// The value of a name of the flag-name table (object flags, light kinds and states); 1 when found.
+int obLookupFlagName(const char* name, uint32_t* value);
+
+int obSetFlags(OBJECT* record, uint32_t bits);
+int obClearFlags(OBJECT* record, uint32_t bits);
+int obSetFlags2(OBJECT* record, uint32_t bits);
+int obClearFlags2(OBJECT* record, uint32_t bits);
+int obSetFlags3(OBJECT* record, uint32_t bits);
+int obClearFlags3(OBJECT* record, uint32_t bits);
+int obSetFlagsBelow(OBJECT* first, uint32_t bits);
+int obClearFlagsBelow(OBJECT* first, uint32_t bits);
+int obSetFlags2Below(OBJECT* first, uint32_t bits);
+int obClearFlags2Below(OBJECT* first, uint32_t bits);
+int obSetFlags3Below(OBJECT* first, uint32_t bits);
+int obClearFlags3Below(OBJECT* first, uint32_t bits);
+
+typedef int (*OBTAGFN)(OBJECT* record, intptr_t value);
+int obMatchTextWord(const char** out, const char* text, const char* key);
+int obMatchTextLine(const char** out, const char* text, const char* key);
+int obFindTextLine(const char** out, const char* text, const char* key);
+int obFindTextPrefix(const char** out, const char* text, const char* key);
+int obFindTagged(OBJECT** out, OBJECT* first, const char* tag);
+int obForEachTaggedList(OBJECT* first, const char* tag, intptr_t value, OBTAGFN fn);
+int obForEachTagged(OBJECT* root, const char* tag, intptr_t argument, OBTAGFN fn);
+int obForEachLodTag(OBJECT* first, int level, OBTAGFN fn);
+int obForEachDamageTag(OBJECT* first, int level, OBTAGFN fn);
+
+OBSTREAM obGetPositions(OBJECT* record);
+OBSTREAM obGetNormals(OBJECT* record);
+OBSTREAM obGetColors(OBJECT* record);
+OBSTREAM obGetTexCoords(OBJECT* record);
+OBSTREAM obGetBasePositions(OBJECT* record);
+OBSTREAM obGetBaseNormals(OBJECT* record);
+OBSTREAM obGetBaseColors(OBJECT* record);
+OBSTREAM obGetBaseTexCoords(OBJECT* record);
+OBSTREAM obGetEditablePositions(OBJECT* record);
+OBSTREAM obGetEditableNormals(OBJECT* record);
+OBSTREAM obGetEditableColors(OBJECT* record);
+OBSTREAM obGetEditableTexCoords(OBJECT* record);
+void obCopyVertices(OBJECT* record);
+void obAllocVertices(OBJECT* record);
+void obVerticesChanged(OBJECT* record);
+void obGetVertexStreams(OBJECT* record, piStridedVertexConstPtr* out);
+void obGetDrawStreams(OBJECT* record, piStridedVertexConstPtr* out);
+void obMakeFaceNormalsOwn(OBJECT* record);
+void obMakeFaceDataOwn(OBJECT* record);
+int obSnapToGrid(OBJECT* record, float step, int mode);
+int obSnapTreeToGrid(OBJECT* record, float step, int mode);
+int obSnapListToGrid(OBJECT* first, float step, int mode);
+
+// ---- trees, transforms and joints ------------------------------------------------------------
+
+int obApplyDofText(OBJECT* root, const void* names, int count, int stride);
+int obSetDofValue(OBJECT* node, float position, int wrap, int mode);
+int obUpdateTreeMatrices(OBJECT* root, const piMATRIX* world, const piMATRIX* placement, int siblings);
+int obSetTreePosition(OBJECT* root, const float position[3], const float angles[3]);
+int obTransformTree(OBJECT* tree, const piMATRIX* matrix);
+void obSetTreeMatrix(OBJECT* tree, const piMATRIX* matrix);
+int obBakeMatrix(OBJECT* node, const piMATRIX* matrix);
+int obBakePlacement(OBJECT* node, const float position[3], const float angles[3]);
+int obHideTree(OBJECT* tree);
+int obShowTree(OBJECT* tree);
+int obFindSubObject(OBJECT** out, OBJECT* node, const char* name);
+int obFindDof(OBJECT** out, OBJECT* node, int id);
+int obFindDofPair(OBJECT** out, OBJECT* node, int id, int instance);
+int obMgrFreeInstance(OBJECT* root);
+int obAppendChild(OBJECT* parent, OBJECT* record);
+int obMarkCockpitTree(OBJECT* node);
+int obOffsetObjectStub();
+int obOrientObjectStub();
+// Matrix helpers of the row-vector convention: out = a x b (out may be a or b).
+void obMatrixMultiply(piMATRIX* out, const piMATRIX* a, const piMATRIX* b);
+void obMatrixIdentity(piMATRIX* out);
+// The elementary rotation about x (0), y (1) or z (2) by a radians: Rx elements 5 = cos,
+// 6 = -sin, 9 = sin, 10 = cos; Ry 0 = cos, 2 = sin, 8 = -sin, 10 = cos; Rz 0 = cos, 1 = -sin,
+// 4 = sin, 5 = cos.
+piMATRIX obMatrixRotation(int axis, float a);
+
+// ---- mesh utilities --------------------------------------------------------------------------
+
+int obComputeBounds(OBJECT* record);
+int obComputeChainBounds(OBJECT* record, float centre[3], float box[6], float* cornerMinSq,
+                         float* cornerMaxSq);
+int obComputeFacePlanes(OBJECT* record);
+int obBuildFacePlanes(OBJECT* record);
+int obRebuildFacePlanes(OBJECT* record);
+float* obComputeTangents(OBJECT* record);
+int obReverseNormals(OBJECT* record);
+int obReverseNormalsChain(OBJECT* record);
+piVECTOR* Normalize(piVECTOR* v);
+
+// ---- materials and texture layers ------------------------------------------------------------
+
+struct MULTITEX_LAYER {
+  char baseName[64];
+  char layerName[64];
+  int32_t baseTexture;
+  int32_t layerTexture;
+  int32_t layerMaterial;
+  piMATRIX matrix;
+  float param;
+  int32_t type;
+};
+int obLoadMaterials();
+int obDrawInit();
+void obDrawFree();
+int obAddMultiTexture(const char* baseName, const char* layerName, int type, float param,
+                      float scaleU, float scaleV);
+int obGetTextureLayerType(int texture, int* indexOut);
+int obGetMultiTextureTable(MULTITEX_LAYER** tableOut, int* countOut);
+int obCountTextureLayers(int texture);
+
+// ---- draw lists --------------------------------------------------------------------------------
+
+struct DRAWLIST_NODE {
+  DRAWLIST_NODE* prev;
+  DRAWLIST_NODE* next;
+  OBJECT* object;
+  float distance;
+  int16_t key;
+};
+int obDrawListInit();
+void obDrawListFree();
+DRAWLIST_NODE* obDrawListTakeNode();
+DRAWLIST_NODE* obGetUnsortedList();
+DRAWLIST_NODE* obGetCockpitUnsortedList();
+DRAWLIST_NODE* obGetWaterList();
+DRAWLIST_NODE* obGetMultiTextureList();
+DRAWLIST_NODE* obGetSortedList();
+DRAWLIST_NODE* obGetCockpitSortedList();
+DRAWLIST_NODE* obDrawListNext(DRAWLIST_NODE* node);
+DRAWLIST_NODE* obDrawListPrev(DRAWLIST_NODE* node);
+void obInsertUnsorted(DRAWLIST_NODE* node);
+void obReleaseSortedList();
+void obReleaseUnsortedList();
+void obReleaseCockpitSortedList();
+void obReleaseCockpitUnsortedList();
+void obReleaseWaterList();
+void obReleaseMultiTextureList();
+int obBuildDrawLists(OBJECT* firstActive);
+int obUpdateLists(OBJECT* record, int all);
+// The viewer's position in drawing space, set by the camera every frame; the distance switch and
+// the detail passes measure from it.
+void obSetEyePosition(const float eye[3]);
+const float* obGetEyePosition();
+int obUpdateRangeVisibility(OBJECT* record, const float centre[3], float radius, int* changedOut);
+
+// ---- lights ------------------------------------------------------------------------------------
+
+enum : uint32_t { LITE_ON = 0x1, LITE_LENSFLARES = 0x2, LITE_LFMEDIUM = 0x4, LITE_LFBRIGHT = 0x8 };
+typedef int (*OBLIGHTFN)(piLIGHT* light);
+// The light's name and slot live in the record's header and user words.
+const char* obLightName(const piLIGHT* light);
+void obLightSetName(piLIGHT* light, const char* name);
+int obLightSlot(const piLIGHT* light);
+int obLightInit();
+void obLightFree();
+int obLightGetAll(piLIGHT** tableOut);
+piLIGHT* obLightFind(const char* name);
+int obLightAdd(piLIGHT* light, OBLIGHTFN callback);
+int obLightSet(piLIGHT* light);
+int obLightEnable(piLIGHT* light, int on);
+int obLightCallAll();
+// The renderer switch of dynamic lights (world-script command dynamiclights); on by default.
+void obLightSetDynamic(int on);
+int obLensFlareInit();
+void obLensFlareFree();
+
+// ---- draw passes and immediate drawing --------------------------------------------------------
+
+// Names every pass and hook call of the frame's object drawing to fn (null: off); for tests.
+void obSetPassTrace(void (*fn)(const char* pass));
+int _drawObject(OBJECT* record);
+int obDrawObject(OBJECT* record);
+void _drawUnsorted();
+void _drawUnsortedCockpit();
+void _drawSorted();
+void _drawSortedCockpit();
+void _drawWater();
+void _drawMultiTexture();
+void obSetDrawState(OBJECT* record);
+void obResetDrawState(OBJECT* record);
+// The draw primitive of a record's flags (a GL primitive), or -1 when it has none.
+int obGetPrimitive(const OBJECT* record);
+int obDrawGeometry(int primitive, OBJECT* record);
+int obDrawGeometryPass(int primitive, OBJECT* record);
+int obDrawFlagged(OBJECT* record);
+int obDrawObjectTree(OBJECT* record);
+int obRenderObject(OBJECT* record);
+int obMultiTexBegin(OBJECT* record);
+int obMultiTexEnd(OBJECT* record);
+int obMultiTexSetFade(OBJECT* record);
+int obMultiTexSetMatrices(OBJECT* record);
+int obMultiTexReset(OBJECT* record);
+int obEncodeLightVector(OBJECT* record);
+
+// ---- models --------------------------------------------------------------------------------
+
+// Reads an OpenFlight file into an OBJECT tree; null (and a log line) when it is refused.
+OBJECT* fltLoadModel(const char* path, float scale, int mode);
+// The reason the last OpenFlight read failed ("" after a good read).
+const char* fltLastError();
+void fltShareChainCentre(OBJECT* firstPiece);
+void fltMergePieces(OBJECT* firstPiece);
+int fltMergeRecords(OBJECT* q, OBJECT* r);
+void fltMergeTree(OBJECT* root);
+void fltWeldVertices(OBJECT* root);
+void fltComputeTreeBounds(OBJECT* root);
+void fltReduceSpeedTrees(OBJECT* node);
+void fltApplyTextTags(OBJECT* node);
+
+OBJECT* obMgrNewInstance(const char* name);
+int obMgrGetModelKind(const ModelInstance* instance);
+const char* obMgrGetModelName(const ModelInstance* instance);
+bool obMgrIsTerrainModel(const ModelInstance* instance);
+// Number of live instances of a registered model (-1 when it is not registered).
+int obMgrInstanceCount(const char* name);
+// Forgets every registered model (tests; models stay alive in the process otherwise).
+void obMgrReset();
+
+// ---- generated primitives and object creation ------------------------------------------------
+
+int obGenSphere(const char* name, int n, const float centre[3], float radius, piRGBA colour,
+                OBJECT* record);
+int obGenDome(const char* name, int n, const float centre[3], float radius, float heightFactor,
+              piRGBA colour, OBJECT* record);
+int obGenCylinder(const char* name, int n, const float centre[3], float radius, float heightFactor,
+                  piRGBA colour, OBJECT* record);
+int obGenVoxelSphere();
+int obMakeQuadGrid(int columns, int rows, float width, float height, float uStart, float vStart,
+                   float uEnd, float vEnd, piLVERTEX** out);
+OBJECT* obCreateFaceObject(OBJECT* piece, OBJECT* templ);
+void obScaleTexCoords(OBJECT* record);
+OBJECT* obCreateDome(const char* name, const char* textureName, int n, const float centre[3],
+                     float radius, float heightFactor, piRGBA colour);
+OBJECT* obCreateTube(const char* name, const char* textureName, int n, const float centre[3],
+                     float radius, float heightFactor, piRGBA colour);
+OBJECT* obCreateSphere(const char* name, const char* textureName, int n, const float centre[3],
+                       float radius, piRGBA colour);
+OBJECT* obCreateVoxelSphere(const char* textureName, const float* parameters);
+int obCreateBackdrop(const char* baseName, float halfSize);
+
+// Node pool start-up with the world list; its reading runs the world-script commands.
+int obCacheInit(const char* worldList);

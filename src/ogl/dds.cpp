@@ -79,17 +79,6 @@ void flipSurface(DDSSURFACE& s, unsigned format, int components)
   }
 }
 
-// The stage cache no longer knows what the active unit holds after the DDS layer bound and
-// disabled a texture there.
-void forgetActiveUnit()
-{
-  OGLSTATE& s = oglState;
-  if (s.activeUnit >= 0 && s.activeUnit < PI_TEXTURE_STAGES) {
-    s.boundTexture[s.activeUnit] = -1;
-    s.texture2DOn[s.activeUnit] = false;
-  }
-}
-
 // Uploads one face's surfaces to `target`; false at the first GL error.
 bool uploadFace(const DDSIMAGE& image, const DDSTEXTURE& tex, unsigned target, bool compressed)
 {
@@ -135,7 +124,7 @@ unsigned loadAndUpload(DDSIMAGE* image, const char* path, unsigned target, bool 
   }
   image->target = target;
   glDisable(target);
-  forgetActiveUnit();
+  oglForgetActiveUnit(true);
   return name;
 }
 
@@ -162,7 +151,10 @@ int ddsReadImageBytes(DDSIMAGE* image, const uint8_t* bytes, size_t size, int fl
     return 0;
   }
   uint32_t depth = h.depth ? h.depth : 1;
+  // Mip surfaces beyond a full chain of the largest texture are not read.
   uint32_t mips = h.mipMapCount ? h.mipMapCount - 1 : 0;
+  if (mips > DDS_MAX_MIP_SURFACES)
+    mips = DDS_MAX_MIP_SURFACES;
   int block = blockBytes(image->format);
   int faces = image->type == 3 ? 6 : 1;
   size_t at = DDS_FILE_HEADER_SIZE;
@@ -226,7 +218,7 @@ unsigned ddsUploadImage(DDSIMAGE* image, int allowCompressed, const char* path)
   glGenTextures(1, &name);
   glEnable(target);
   glBindTexture(target, name);
-  forgetActiveUnit();
+  oglForgetActiveUnit(true);
   if (glGetError() != GL_NO_ERROR) {
     glDeleteTextures(1, &name);
     return 0;
@@ -235,6 +227,7 @@ unsigned ddsUploadImage(DDSIMAGE* image, int allowCompressed, const char* path)
   if (image->compressed() && allowCompressed && !glCompressedTexImage2D)
     return name;  // nothing can be uploaded
   if (image->type == 3 && target == GL_TEXTURE_CUBE_MAP) {
+    OglUnpackAlignment rows(1);
     for (int f = 0; f < 6 && f < int(image->textures.size()); f++)
       if (!uploadFace(*image, image->textures[size_t(f)], GL_TEXTURE_CUBE_MAP_POSITIVE_X + unsigned(f),
                       compressed))
@@ -245,7 +238,7 @@ unsigned ddsUploadImage(DDSIMAGE* image, int allowCompressed, const char* path)
   const DDSTEXTURE& tex = image->textures[0];
   glTexParameteri(target, GL_TEXTURE_MIN_FILTER, tex.mips.size() < 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  OglUnpackAlignment rows(1);
   if (!uploadFace(*image, tex, target, compressed)) {
     glDeleteTextures(1, &name);
     return 0;
@@ -374,7 +367,7 @@ bool ddsUploadDeferred(int handle)
   std::string path = std::string(t->name) + ".dds";
   unsigned name = ddsUploadImage(&it->second, t->keepPixels ? 0 : 1, path.c_str());
   glDisable(it->second.target ? it->second.target : GL_TEXTURE_2D);
-  forgetActiveUnit();
+  oglForgetActiveUnit(true);
   gPending.erase(it);
   if (!name || !glIsTexture(name))
     return false;
@@ -389,8 +382,11 @@ void ddsReleaseTexture(TEXTURE* texture)
 {
   if (!texture)
     return;
+  // A texture freed before its first upload takes its pending image with it, so the slot's next
+  // owner cannot receive it.
+  gPending.erase(texture->identity - 1);
   auto it = gHandles.find(texture->glName);
-  if (it == gHandles.end())
+  if (texture->glName == 0 || it == gHandles.end())
     return;
   gPending.erase(it->second);
   gHandles.erase(it);

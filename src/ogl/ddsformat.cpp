@@ -80,16 +80,26 @@ bool ddsParseHeader(const uint8_t* bytes, size_t size, DDSHEADER* out)
 
 size_t ddsSurfaceSize(uint32_t w, uint32_t h, uint32_t d, int blockBytes, int bytesPerPixel)
 {
-  uint64_t size;
+  // Each factor is at most 32 bits; the product is refused as soon as it passes 31 bits, so no
+  // step can wrap.
+  uint64_t factors[4];
   if (blockBytes > 0) {
-    uint64_t bw = w == 0 ? 1 : (uint64_t(w) + 3) / 4;
-    uint64_t bh = h == 0 ? 1 : (uint64_t(h) + 3) / 4;
-    size = bw * bh * uint64_t(blockBytes) * uint64_t(d == 0 ? 1 : d);
+    factors[0] = w == 0 ? 1 : (uint64_t(w) + 3) / 4;
+    factors[1] = h == 0 ? 1 : (uint64_t(h) + 3) / 4;
+    factors[2] = uint64_t(blockBytes);
   } else {
-    size = uint64_t(w ? w : 1) * uint64_t(h ? h : 1) * uint64_t(d ? d : 1) *
-           uint64_t(bytesPerPixel > 0 ? bytesPerPixel : 1);
+    factors[0] = w ? w : 1;
+    factors[1] = h ? h : 1;
+    factors[2] = uint64_t(bytesPerPixel > 0 ? bytesPerPixel : 1);
   }
-  return size > 0x7FFFFFFFu ? 0 : size_t(size);
+  factors[3] = d ? d : 1;
+  uint64_t size = 1;
+  for (uint64_t f : factors) {
+    size *= f;
+    if (size > 0x7FFFFFFFu)
+      return 0;
+  }
+  return size_t(size);
 }
 
 int ddsDXTKind(uint32_t fourCC)

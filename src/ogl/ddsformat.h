@@ -8,6 +8,7 @@
 
 #define DDS_HEADER_SIZE 124            // bytes of the surface description after the magic
 #define DDS_FILE_HEADER_SIZE 128       // magic + description
+#define DDS_MAX_MIP_SURFACES 15        // mip surfaces read after the base: a 32768 texture's chain
 
 // Flags of the description and of its pixel format.
 enum {

@@ -1,6 +1,8 @@
 // Bitmap fonts: glyph files read whole, font images through the texture loader and cache.
 #include "ogl/font.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -144,13 +146,14 @@ int fontGetTextWidth(const wchar_t* text, int font)
 {
   if (font != 0 || !text || !wide.loaded)
     return 0;
-  int width = 0;
+  // Advances come from the glyph file: summed wide and held inside the int range.
+  int64_t width = 0;
   for (const wchar_t* c = text; *c; c++) {
     unsigned index = nameGlyphCode(unsigned(*c) & 0xFFFF);
     if (index < FONT_WIDE_GLYPHS)
-      width += glyph(wide, int(index)).advance;
+      width = std::clamp<int64_t>(width + glyph(wide, int(index)).advance, INT32_MIN, INT32_MAX);
   }
-  return width;
+  return int(width);
 }
 
 int fontBuildTextQuads(const wchar_t* text, piRGBA colour, int font, piLVERTEX* vertices, int vertexCount)
@@ -187,6 +190,20 @@ int fontBuild8BitTextQuads(const char* text, piRGBA colour, int font, FONTCHAR8*
     chars[i].texture = f.texture;
     x += float(g.advance);
   }
+  return 1;
+}
+
+int fontUseGlyphBytes(int font, const uint8_t* bytes, size_t size)
+{
+  if (font < -1 || font > 1 || !bytes)
+    return 0;
+  Font& f = font < 0 ? wide : narrow[font];
+  size_t expected = font < 0 ? FONT_WIDE_FILE_BYTES : FONT_8BIT_FILE_BYTES;
+  if (size != expected)
+    return 0;
+  f.glyphFile.assign(bytes, bytes + size);
+  f.glyphCount = font < 0 ? FONT_WIDE_GLYPHS : FONT_8BIT_GLYPHS;
+  f.loaded = true;
   return 1;
 }
 

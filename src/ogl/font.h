@@ -3,6 +3,7 @@
 // glyphs, indexed through the name glyph table) and two 8-bit fonts ("verdana16", "verdana24").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ogl/pi.h"
@@ -40,3 +41,6 @@ int fontBuildTextQuads(const wchar_t* text, piRGBA colour, int font, piLVERTEX* 
 int fontBuild8BitTextQuads(const char* text, piRGBA colour, int font, FONTCHAR8* chars, int charCount);
 // Forgets the loaded fonts (a new GL context starts without them).
 void fontReset();
+// Takes a glyph file already in memory for the wide font (-1) or 8-bit font 0 or 1, without its
+// image (tests and fuzzing); 0 when its size is not that font's file size.
+int fontUseGlyphBytes(int font, const uint8_t* bytes, size_t size);

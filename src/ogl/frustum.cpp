@@ -60,7 +60,7 @@ void objectSphere(const OBJECT* o)
     float hz = (o->box[5] - o->box[2]) * 0.5f;
     r2 = hx * hx + hy * hy + hz * hz;
   }
-  frustum.radius = frustumFastSqrt(r2);
+  frustum.radius = mathFastSqrt(r2);
 }
 
 // The object's sphere in view coordinates; the depth is kept for inspection.
@@ -87,16 +87,6 @@ void publish()
 }
 
 }  // namespace
-
-float frustumFastSqrt(float r2)
-{
-  int32_t bits;
-  memcpy(&bits, &r2, sizeof bits);
-  bits = ((bits - 0x3F800000) >> 1) + 0x3F800000;
-  float r;
-  memcpy(&r, &bits, sizeof r);
-  return r;
-}
 
 void frustumSetView(const piMATRIX* view)
 {

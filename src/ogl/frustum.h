@@ -35,6 +35,4 @@ int frustumTestSphere(const float centre[3], float radius);
 int frustumTestObject(OBJECT* o);
 // flags: 1 near and far, 2 left and right, 4 top and bottom.
 int frustumTestObjectPlanes(int flags, OBJECT* o);
-// The fast square root of the object tests (exponent halving).
-float frustumFastSqrt(float r2);
 void mathPlaneFromPoints(const float p0[3], const float p1[3], const float p2[3], float out[4]);

@@ -29,6 +29,9 @@ int dxtKindOf(unsigned f)
 
 bool powerOfTwo(int x) { return x > 0 && (x & (x - 1)) == 0; }
 
+// The most pixel bytes an image read from a file may hold (offsets are 32-bit, GL sizes int).
+constexpr uint64_t kMaxImageBytes = 0x7FFFFFFF;
+
 // One row of the uncompressed RGB table: bits, masks r g b a -> internal, pixel format, type.
 struct RGBROW {
   uint32_t bits, r, g, b, a;
@@ -276,21 +279,24 @@ int Image::levelCount(int s, int t, int r)
   return int(floor(log2(double(m)))) + 1;
 }
 
-unsigned Image::levelSizeInBytes(int s, int t, int r) const
+uint64_t Image::levelSizeInBytes(int s, int t, int r) const
 {
   // DXT levels are whole 4 x 4 blocks, so edges that are not multiples of 4 round up.
-  if (isDXT1(pixelFormat_) || isDXT35(pixelFormat_))
-    return unsigned((s + 3) / 4 > 0 ? (s + 3) / 4 : 1) * unsigned((t + 3) / 4 > 0 ? (t + 3) / 4 : 1) *
-           unsigned(r > 0 ? r : 1) * (isDXT1(pixelFormat_) ? 8u : 16u);
-  return rowSizeInBytes(s, pixelFormat_, dataType_, packing_) * unsigned(t) * unsigned(r);
+  uint64_t depth = uint64_t(r > 0 ? r : 1);
+  if (isDXT1(pixelFormat_) || isDXT35(pixelFormat_)) {
+    uint64_t across = s > 0 ? (uint64_t(s) + 3) / 4 : 1, down = t > 0 ? (uint64_t(t) + 3) / 4 : 1;
+    return (across ? across : 1) * (down ? down : 1) * depth * (isDXT1(pixelFormat_) ? 8u : 16u);
+  }
+  return uint64_t(rowSizeInBytes(s, pixelFormat_, dataType_, packing_)) * uint64_t(t > 0 ? t : 0) *
+         uint64_t(r > 0 ? r : 0);
 }
 
-unsigned Image::totalSizeInBytes() const
+uint64_t Image::totalSizeInBytes() const
 {
   if (mipmaps_.empty())
     return levelSizeInBytes(s_, t_, r_);
   int s = s_, t = t_, r = r_;
-  unsigned largest = 0;
+  uint64_t largest = 0;
   for (unsigned off : mipmaps_) {
     if (off > largest) largest = off;
     s = s > 1 ? s / 2 : 1;
@@ -359,6 +365,10 @@ Image* readDDSImageBytes(const unsigned char* bytes, size_t size, const char* pa
     size_t used = 0;
     for (uint32_t i = 1; i < h.mipMapCount && (w || hgt) && i - 1 < n; i++) {
       sum += levelSize(w, hgt);
+      if (sum > kMaxImageBytes) {
+        fprintf(stderr, "dds: %s is too large (%ux%u with levels)\n", path, h.width, h.height);
+        return nullptr;
+      }
       offsets[i - 1] = unsigned(sum);
       used = i;
       w >>= 1;
@@ -370,7 +380,7 @@ Image* readDDSImageBytes(const unsigned char* bytes, size_t size, const char* pa
   image->set(s, t, depth, internal, format, type, nullptr, Image::USE_NEW_DELETE, 1);
   image->setMipmapOffsets(offsets);
   uint64_t total = image->totalSizeInBytes();
-  if (total == 0 || total > size - DDS_FILE_HEADER_SIZE) {
+  if (total == 0 || total > kMaxImageBytes || total > size - DDS_FILE_HEADER_SIZE) {
     fprintf(stderr, "dds: %s is truncated or empty (%llu bytes of pixels needed, %zu present)\n",
             path, (unsigned long long)total, size - DDS_FILE_HEADER_SIZE);
     delete image;

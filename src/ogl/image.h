@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -120,8 +121,9 @@ public:
   void setFileName(const std::string& name) { fileName_ = name; }
 
   unsigned getRowSizeInBytes() const { return rowSizeInBytes(s_, pixelFormat_, dataType_, packing_); }
-  unsigned getTotalSizeInBytes() const { return totalSizeInBytes(); }
-  unsigned totalSizeInBytes() const;
+  // Sizes are 64-bit: a level of up to 65536 x 65536 texels of 16 bytes does not fit in 32.
+  uint64_t getTotalSizeInBytes() const { return totalSizeInBytes(); }
+  uint64_t totalSizeInBytes() const;
   // Flips every slice (or every stored level of a flat image) vertically.
   void flipRows();
 
@@ -132,7 +134,7 @@ public:
   static int levelCount(int s, int t, int r);
   static bool isCompressed(unsigned pixelFormat);
   // Byte size of one level of the image's format at the given size (DXT minimum blocks included).
-  unsigned levelSizeInBytes(int s, int t, int r) const;
+  uint64_t levelSizeInBytes(int s, int t, int r) const;
 
 private:
   void deallocate();

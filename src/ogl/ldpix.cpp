@@ -60,27 +60,17 @@ std::string alphaCompanion(const std::string& stemName)
 
 uint32_t withAlphaCompanion(uint32_t colour) { return (colour & 0xFFFFFFu) | 0x08000000u; }
 
-// A BMP file read into 3-byte pixels (24-bit, or palette-expanded 8-bit), or for alpha images
-// the 8-bit palette's red bytes.
-struct BMPIMAGE {
-  int width = 0, height = 0, bits = 0;
-  int pitch = 0;  // bytes a row of `pixels`
-  std::vector<uint8_t> pixels;
-};
+}  // namespace
 
-// Reads a BMP file; `alpha` asks for an 8-bit image turned into red-byte values. False (logged)
-// for anything unusable.
-bool readBMP(const char* file, bool alpha, BMPIMAGE* out)
+bool ldpixDecodeBMP(const uint8_t* bytes, size_t size, bool alpha, LDPIXIMAGE* out, const char* file)
 {
-  std::vector<uint8_t> bytes;
-  if (!oglReadWholeFile(file, &bytes))
-    return false;
-  if (bytes.size() < 14 || bytes[0] != 'B' || bytes[1] != 'M') {
+  *out = LDPIXIMAGE();
+  if (!bytes || size < 14 || bytes[0] != 'B' || bytes[1] != 'M') {
     fprintf(stderr, "ldpix: %s is not a BMP file\n", file);
     return false;
   }
-  const uint8_t* b = bytes.data() + 14;
-  size_t rest = bytes.size() - 14;
+  const uint8_t* b = bytes + 14;
+  size_t rest = size - 14;
   if (rest < 40) {
     fprintf(stderr, "ldpix: %s: BMP header is short\n", file);
     return false;
@@ -145,6 +135,16 @@ bool readBMP(const char* file, bool alpha, BMPIMAGE* out)
   }
   return true;
 }
+
+namespace {
+
+// Reads a BMP file (ldpixDecodeBMP on its bytes).
+bool readBMP(const char* file, bool alpha, LDPIXIMAGE* out)
+{
+  std::vector<uint8_t> bytes;
+  return oglReadWholeFile(file, &bytes) && ldpixDecodeBMP(bytes.data(), bytes.size(), alpha, out, file);
+}
+
 
 // Reads one pixel of a surface (8 to 32 bits) as a little-endian word.
 uint32_t readPixel(const uint8_t* p, int bytes)
@@ -285,7 +285,7 @@ int ldpixCopySurface(const piSURFACEDESC* src, piSURFACEDESC* dst)
 
 int ldpixLoadBMP(const char* file, uint32_t colour, int loaderFlags)
 {
-  BMPIMAGE bmp;
+  LDPIXIMAGE bmp;
   if (!file || !readBMP(file, false, &bmp))
     return -1;
   int t = textureFromPixels(bmp.pixels.data(), bmp.pitch, bmp.width, bmp.height, colour,
@@ -297,7 +297,7 @@ int ldpixLoadBMP(const char* file, uint32_t colour, int loaderFlags)
 
 int ldpixLoadAlphaBMP(const char* file, int texture, int level)
 {
-  BMPIMAGE bmp;
+  LDPIXIMAGE bmp;
   if (!file || !readBMP(file, true, &bmp))
     return 0;
   piSURFACEDESC s;
@@ -325,44 +325,39 @@ int ldpixLoadAlphaBMP(const char* file, int texture, int level)
   return 1;
 }
 
-int ldpixLoadPCX(const char* file, uint32_t colour, int loaderFlags)
+bool ldpixDecodePCX(const uint8_t* bytes, size_t size, LDPIXIMAGE* out, const char* file)
 {
-  std::vector<uint8_t> bytes;
-  if (!file || !oglReadWholeFile(file, &bytes))
-    return -1;
-  if (bytes.size() < 128 || bytes[1] != 5 || int(int8_t(bytes[3])) * int(bytes[65]) != 24) {
+  *out = LDPIXIMAGE();
+  if (!bytes || size < 128 || bytes[1] != 5 || int(int8_t(bytes[3])) * int(bytes[65]) != 24) {
     fprintf(stderr, "ldpix: %s is not a version 5, 24-bit PCX file\n", file);
-    return -1;
+    return false;
   }
   int width = int(int16_t(le16(&bytes[8]))) - int(int16_t(le16(&bytes[4]))) + 1;
   int height = int(int16_t(le16(&bytes[10]))) - int(int16_t(le16(&bytes[6]))) + 1;
   if (width <= 0 || height <= 0) {
     fprintf(stderr, "ldpix: %s: PCX size %dx%d is unusable\n", file, width, height);
-    return -1;
-  }
-  int t = piCreateRawTexture(-1, 0, width, height, sysGetColorDepth(), LDPIX_ALPHA(colour), loaderFlags);
-  if (t < 0)
-    return -1;
-  piGetTextureRecord(t)->kind = PI_TEXKIND_PCX;
-  piSURFACEDESC s;
-  if (!piLockTextureMemorySurface(t, 0, &s)) {
-    piReleaseTexture(t);
-    return -1;
+    return false;
   }
   // Plane lines of odd width carry a pad byte.
   int line = width + (width & 1);
+  // One byte of data decodes to at most 63 (a run byte and its value give 63), so a picture the
+  // data cannot hold is refused before its memory is taken.
+  if (uint64_t(line) * 3 * uint64_t(height) > uint64_t(size - 128) * 63) {
+    fprintf(stderr, "ldpix: %s: PCX data ends before the picture does (%dx%d)\n", file, width, height);
+    return false;
+  }
   std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 3);
   size_t at = 128;
   int run = 0;
   uint8_t value = 0;
   // The next decoded byte; false when the data ends first (a run may span planes and lines).
-  auto next = [&](uint8_t* out) {
+  auto next = [&](uint8_t* v) {
     while (run == 0) {
-      if (at >= bytes.size())
+      if (at >= size)
         return false;
       uint8_t c = bytes[at++];
       if (c >= 192) {
-        if (at >= bytes.size())
+        if (at >= size)
           return false;
         run = c & 63;
         value = bytes[at++];
@@ -372,7 +367,7 @@ int ldpixLoadPCX(const char* file, uint32_t colour, int loaderFlags)
       }
     }
     run--;
-    *out = value;
+    *v = value;
     return true;
   };
   for (int y = 0; y < height; y++) {
@@ -382,16 +377,38 @@ int ldpixLoadPCX(const char* file, uint32_t colour, int loaderFlags)
         uint8_t v;
         if (!next(&v)) {
           fprintf(stderr, "ldpix: %s: PCX data ends before the picture does (line %d)\n", file, y);
-          piUnlockTextureMemorySurface(t, 0);
-          piReleaseTexture(t);
-          return -1;
+          return false;
         }
         if (x < width)
           row[size_t(x) * 3 + size_t(2 - plane)] = v;
       }
     }
   }
-  ldpixCopyBitsToSurface(pixels.data(), 0, width, height, &s, LDPIX_KEY(colour));
+  out->width = width;
+  out->height = height;
+  out->bits = 24;
+  out->pitch = width * 3;
+  out->pixels = std::move(pixels);
+  return true;
+}
+
+int ldpixLoadPCX(const char* file, uint32_t colour, int loaderFlags)
+{
+  std::vector<uint8_t> bytes;
+  LDPIXIMAGE pcx;
+  if (!file || !oglReadWholeFile(file, &bytes) || !ldpixDecodePCX(bytes.data(), bytes.size(), &pcx, file))
+    return -1;
+  // The picture is decoded whole before a texture is made for it.
+  int t = piCreateRawTexture(-1, 0, pcx.width, pcx.height, sysGetColorDepth(), LDPIX_ALPHA(colour), loaderFlags);
+  if (t < 0)
+    return -1;
+  piGetTextureRecord(t)->kind = PI_TEXKIND_PCX;
+  piSURFACEDESC s;
+  if (!piLockTextureMemorySurface(t, 0, &s)) {
+    piReleaseTexture(t);
+    return -1;
+  }
+  ldpixCopyBitsToSurface(pcx.pixels.data(), 0, pcx.width, pcx.height, &s, LDPIX_KEY(colour));
   piUnlockTextureMemorySurface(t, 0);
   return t;
 }

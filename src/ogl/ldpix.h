@@ -5,7 +5,9 @@
 // or by resampling, and an optional "_normal.dds" normal map.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ogl/pi.h"
 
@@ -30,6 +32,19 @@ int ldpixLoadTextureFile(const char* name, uint32_t colour, int flags);
 // The reduction switch (0 off), from "app.texturereduction" and around full-size loads.
 void ldpixSetTextureReduction(int on);
 int ldpixGetTextureReduction();
+
+// A picture decoded from a BMP or PCX file: 3-byte pixels (BMP: 24-bit, or an 8-bit palette
+// expanded; PCX: rows bottom first) or, for BMP alpha images, the palette's red bytes.
+struct LDPIXIMAGE {
+  int width = 0, height = 0, bits = 0;
+  int pitch = 0;  // bytes a row of `pixels`
+  std::vector<uint8_t> pixels;
+};
+
+// The pure decoders behind the loaders (no GL); false (logged, `name` naming the file) for
+// anything unusable. `alpha` asks for an 8-bit BMP turned into red-byte values.
+bool ldpixDecodeBMP(const uint8_t* bytes, size_t size, bool alpha, LDPIXIMAGE* out, const char* name);
+bool ldpixDecodePCX(const uint8_t* bytes, size_t size, LDPIXIMAGE* out, const char* name);
 
 // Loaders of one file. loaderFlags are piCreateRawTexture flags (2 mip chain, 4 uncompressed).
 int ldpixLoadBMP(const char* file, uint32_t colour, int loaderFlags);

@@ -73,5 +73,22 @@ bool oglLightsInit(int count);
 // Environment GL_MODULATE, wrap GL_REPEAT, the filters and plain unpacking for the texture
 // bound to target.
 void oglPrepareBoundTexture(unsigned target, int minFilter, int unpackAlignment);
+// The stage cache forgets what the active unit holds (something bound a texture there behind
+// it); `disabled` also records that the unit's 2-D texturing was switched off.
+void oglForgetActiveUnit(bool disabled = false);
+
+// Sets the unpack (and, when given, pack) row alignment for one upload and puts the previous
+// values back when the scope ends, so no upload leaves the setting changed for the next.
+class OglUnpackAlignment {
+public:
+  explicit OglUnpackAlignment(int unpack, int pack = 0);
+  ~OglUnpackAlignment();
+  OglUnpackAlignment(const OglUnpackAlignment&) = delete;
+  OglUnpackAlignment& operator=(const OglUnpackAlignment&) = delete;
+
+private:
+  int unpack_ = 4, pack_ = 0;
+};
+
 // The identity matrix.
 piMATRIX oglIdentity();

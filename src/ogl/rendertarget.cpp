@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/cfg.h"
+#include "ogl/oglstate.h"
 #include "ogl/pi.h"
 #include "ogl/shader.h"
 #include "ui/ui.h"
@@ -22,7 +23,7 @@ struct PostFilter {
   unsigned screenTexture = 0;
   unsigned target = GL_TEXTURE_2D;
   int width = 0, height = 0;
-  float effect[4] = {};
+  float effect[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   CQX3Shader vertex[4];
   CQX3Shader fragment[4];
 };
@@ -101,8 +102,7 @@ GLuint defineTexture(GLenum target, GLint wrap, int minFilter, int magFilter, in
   glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
   glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
   glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  OglUnpackAlignment rows(1, 1);
   if (target == GL_TEXTURE_CUBE_MAP) {
     glTexParameteri(target, GL_GENERATE_MIPMAP, GL_TRUE);
     for (int face = 0; face < 6; face++)
@@ -215,8 +215,10 @@ int CFbo::bind(int c, int d, int face)
     return 0;
   fbotexture* t = c >= 1 ? &m_textures[size_t(c - 1)] : nullptr;
   if (!m_bound) {
-    if (t)
+    if (t) {
       glBindTexture(t->target, 0);
+      oglForgetActiveUnit();  // the stage cache would otherwise skip the next bind there
+    }
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_framebuffer);
     m_bound = true;
   }
@@ -471,6 +473,12 @@ int piSetPostFilterEffect(float a, float b, float c, float d)
   return 1;
 }
 
+void postFilterGetEffect(float out[4])
+{
+  for (int i = 0; i < 4; i++)
+    out[i] = filter.effect[i];
+}
+
 int piGetPostFilterTexture(unsigned* name, unsigned* target)
 {
   if (name)
@@ -513,6 +521,8 @@ void postFilterReset()
   filter.screenTexture = 0;
   filter.active = false;
   filter.width = filter.height = 0;
+  for (float& e : filter.effect)
+    e = 1.0f;
   if (instance) {
     instance->Release();
     delete instance;

@@ -67,6 +67,8 @@ CFbo* piCreateRenderTarget();
 int oglPostFilterInit();
 int piApplyPostFilter();
 int piSetPostFilterEffect(float a, float b, float c, float d);
+// The effect vector the final pass receives.
+void postFilterGetEffect(float out[4]);
 int piGetPostFilterTexture(unsigned* name, unsigned* target);
 void postFilterToggle();
 void postFilterLoadVertexShader(int i);

@@ -34,15 +34,17 @@ void freeLevel(TEXTURE& t, int level)
 {
   if (level < 0 || level >= PI_TEXTURE_LEVELS)
     return;
-  if (level == 0 && t.glName != 0) {
+  if (level == 0 && t.kind == PI_TEXKIND_DDS && !t.cacheOwned) {
+    // Also a deferred texture that has no GL name yet: its pending image goes with it.
+    ddsReleaseTexture(&t);
+    t.glName = 0;
+  } else if (level == 0 && t.glName != 0) {
     if (t.kind != PI_TEXKIND_DDS) {
       GLuint name = t.glName;
       glDeleteTextures(1, &name);
-    } else if (t.cacheOwned) {
+    } else {
       texcacheForget(&t);
       t.cacheOwned = 0;
-    } else {
-      ddsReleaseTexture(&t);
     }
     t.glName = 0;
   }
@@ -89,6 +91,36 @@ void oglPrepareBoundTexture(unsigned target, int minFilter, int unpackAlignment)
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+}
+
+void oglForgetActiveUnit(bool disabled)
+{
+  OGLSTATE& s = oglState;
+  if (s.activeUnit < 0 || s.activeUnit >= PI_TEXTURE_STAGES)
+    return;
+  s.boundTexture[s.activeUnit] = -1;
+  if (disabled)
+    s.texture2DOn[s.activeUnit] = false;
+}
+
+OglUnpackAlignment::OglUnpackAlignment(int unpack, int pack)
+{
+  GLint v = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &v);
+  unpack_ = v;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+  if (pack) {
+    glGetIntegerv(GL_PACK_ALIGNMENT, &v);
+    pack_ = v;
+    glPixelStorei(GL_PACK_ALIGNMENT, pack);
+  }
+}
+
+OglUnpackAlignment::~OglUnpackAlignment()
+{
+  glPixelStorei(GL_UNPACK_ALIGNMENT, unpack_);
+  if (pack_)
+    glPixelStorei(GL_PACK_ALIGNMENT, pack_);
 }
 
 bool oglTexturesInit()
@@ -246,8 +278,8 @@ int piUploadTexture(int handle, int level)
     }
     glBindTexture(GL_TEXTURE_2D, t.glName);
     // The unit now holds this texture, whatever the stage cache remembered.
-    if (oglState.activeUnit < PI_TEXTURE_STAGES)
-      oglState.boundTexture[oglState.activeUnit] = -1;
+    oglForgetActiveUnit();
+    OglUnpackAlignment rows(1);
     bool isTexture = glIsTexture(t.glName) == GL_TRUE;
     oglPrepareBoundTexture(GL_TEXTURE_2D, t.levelCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR, 1);
     texImage(t, level);

@@ -62,12 +62,6 @@ unsigned compressedSize(unsigned f, int w, int h)
   return unsigned((w + 3) / 4) * unsigned((h + 3) / 4) * block;
 }
 
-// The texture unit now holds a library texture, not the one the stage cache remembers.
-void forgetActiveUnit()
-{
-  if (oglState.activeUnit >= 0 && oglState.activeUnit < PI_TEXTURE_STAGES)
-    oglState.boundTexture[oglState.activeUnit] = -1;
-}
 
 }  // namespace
 
@@ -127,7 +121,7 @@ Texture::Extensions* Texture::extensionsFor(unsigned context, bool create)
 void Texture::TextureObject::bind() const
 {
   glBindTexture(target_, id_);
-  forgetActiveUnit();
+  oglForgetActiveUnit();
 }
 
 TextureObjectManager* TextureObjectManager::instance() { return gManager.get(); }
@@ -386,7 +380,7 @@ void Texture2D::upload(bool replace)
   if (replace && !(textureWidth_ == img->s() && textureHeight_ == img->t() &&
                    internal == img->getInternalTextureFormat()))
     replace = false;
-  glPixelStorei(GL_UNPACK_ALIGNMENT, img->getPacking());
+  OglUnpackAlignment rows(img->getPacking());
   const unsigned char* data = img->data();
   std::vector<unsigned char> scaled;
   if (textureWidth_ != img->s() || textureHeight_ != img->t()) {
@@ -476,7 +470,7 @@ void Texture2D::bindAndUpload()
     to->setAllocated(true);
   } else {
     glBindTexture(GL_TEXTURE_2D, 0);
-    forgetActiveUnit();
+    oglForgetActiveUnit();
   }
   if (generateMipmaps_[0]) {
     if (glGenerateMipmapEXT && !isIntegerFormat(internalFormat_))

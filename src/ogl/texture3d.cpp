@@ -102,6 +102,7 @@ int piUploadTexture3D(int index)
   if (!glIsTexture(t.glName) || !glTexImage3D)
     return -1;
   glBindTexture(GL_TEXTURE_3D, t.glName);
+  OglUnpackAlignment rows(1);
   oglPrepareBoundTexture(GL_TEXTURE_3D, GL_LINEAR, 1);
   std::vector<unsigned char> slices;
   const TEXTURE* last = nullptr;

@@ -1,27 +1,17 @@
-// World objects are not built yet: what the rest of the program calls of them does the least.
+// Parts of the world objects not built yet: what the rest of the program calls of them does the
+// least.
 #include "ob/ob.h"
 
 piMATRIX obWorldMatrix = {};
 
 void obShaderCheckSupport(int capability1, int capability2) {}
 
-int obSetDrawHook(OBDRAWHOOK hook, int kind) { return hook ? 1 : 0; }
-
-// No objects: every pass is empty and nothing stops the frame.
-int obDrawObjects(int frame) { return 1; }
-
 void obShaderUpdate() {}
-
-int obUpdate() { return 1; }
 
 int obcacheFlush(int value) { return 1; }
 
-int obUpdateCollisionList(int force) { return 1; }
-
-int obMgrLoadModel(const char* path, int loadNow) { return 0; }
-
-// No material table yet: registration fails.
-int obRegisterMaterial(MATERIAL* record) { return 0; }
+// The node pool and the world list reader are not built yet: nothing to read.
+int obCacheInit(const char* worldList) { return 1; }
 
 int popupDraw() { return 1; }
 

@@ -2,6 +2,7 @@
 #include "rn/rn.h"
 
 #include "app/gameloop.h"
+#include "ob/ob.h"
 #include "ui/ui.h"
 
 int rnOnline = 0;
@@ -13,10 +14,13 @@ int rnConnectParams() {
   return 1;
 }
 
-// Until the renderer's start-up exists, the interface's start-up and the frame loop's own
-// load-time step are the whole start-up (the real rnmainInit runs them around the world's
-// loading); a non-zero result of the frame loop's step is a failure.
+// Until the renderer's start-up exists, the object start-up, the material file, the camera reset,
+// the interface's start-up and the frame loop's own load-time step are the whole start-up (the
+// real rnmainInit runs them around the world's loading); non-zero on success.
 int rnmainInit() {
+  if (!obmainInit()) return 0;
+  obLoadMaterials();
+  rnCameraReset();
   uiInit();
   if (gameloopInit() != 0) return 0;
   uiLoadGameScript();

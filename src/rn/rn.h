@@ -34,3 +34,23 @@ void rnSetCamera(const piMATRIX* placement);
 // Stores the fog start and end (the end is the far culling distance) and applies the fog
 // render states; 1.
 int rnSetFog(piRGBA colour, float start, float end);
+
+// ---- camera and view matrices ---------------------------------------------------------------
+
+// The camera values published each frame.
+struct RNCAMERA {
+  float angles[3];       // radians, as the persona code gave them
+  float position[3];     // the eye's drawing-space position negated
+  float axes[3][3];      // columns 0, 1 and 2 of the camera rotation
+  float translation[3];  // row 3 of the camera matrix
+};
+extern RNCAMERA rnCamera;
+
+// matrix = matrix x Rz(angles[2]) x Ry(angles[1]) x Rx(angles[0]); returns matrix.
+piMATRIX* rnBuildRotation(piMATRIX* matrix, const float angles[3]);
+// The per-frame camera step: eye, camera matrix, published values, frustum, view matrices.
+void rnUpdateCamera();
+// The camera step of the world update; 1.
+int rnCameraFrame();
+// Zero angles and position, identity view matrix, then one camera step.
+void rnCameraReset();

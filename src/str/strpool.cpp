@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/sys.h"
+#include "base/base.h"
 #include "memmac/mem.h"
 
 namespace {

@@ -12,6 +12,8 @@
 
 #include "app/display.h"
 #include "app/options.h"
+#include "app/sysmain.h"
+#include "platform/display/window.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -111,6 +113,84 @@ TEST_F(ScreenshotGL, TwoRequestsWriteTwoFiles)
         EXPECT_EQ(uint8_t(b[top + 2]), 0);
         EXPECT_EQ(b[54 + 1926], 0);
         EXPECT_EQ(b[54 + 1927], 0);
+    }
+    unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// The real window system, except that a swap leaves the back buffer holding something else, as
+// drivers may (its contents are undefined after the swap).
+class UndefinedBackBuffer : public WindowSystem {
+public:
+    explicit UndefinedBackBuffer(WindowSystem& real) : real_(real) {}
+    int displayForMask(uint32_t mask) override { return real_.displayForMask(mask); }
+    bool displayBounds(int display, PlatRect& out) override { return real_.displayBounds(display, out); }
+    bool displayCurrentMode(int display, DisplayModeInfo& out) override { return real_.displayCurrentMode(display, out); }
+    bool open(const PlatWindowConfig& config, std::string& error) override { return real_.open(config, error); }
+    bool createFullScreenContext(bool share) override { return real_.createFullScreenContext(share); }
+    bool isOpen() override { return real_.isOpen(); }
+    void close() override { real_.close(); }
+    bool enterFullScreen(int display, const DisplayModeInfo& mode) override { return real_.enterFullScreen(display, mode); }
+    bool leaveFullScreen() override { return real_.leaveFullScreen(); }
+    void showWindow(bool show) override { real_.showWindow(show); }
+    void minimizeWindow() override { real_.minimizeWindow(); }
+    void setWindowRect(const PlatRect& rect) override { real_.setWindowRect(rect); }
+    bool makeCurrent(PlatContext context) override { return real_.makeCurrent(context); }
+    void swap() override
+    {
+        real_.swap();
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    bool setSwapInterval(PlatContext context, int interval) override { return real_.setSwapInterval(context, interval); }
+    void drawableSize(int& width, int& height) override { real_.drawableSize(width, height); }
+    bool mouseInWindow(int& x, int& y) override { return real_.mouseInWindow(x, y); }
+    bool mouseGlobal(int& x, int& y) override { return real_.mouseGlobal(x, y); }
+    void showCursor(bool show) override { real_.showCursor(show); }
+    bool pollEvent(PlatEvent& out) override { return real_.pollEvent(out); }
+
+private:
+    WindowSystem& real_;
+};
+
+int drawGreenFrame()
+{
+    glViewport(0, 0, 640, 480);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return 1;
+}
+
+// A screenshot asked for during a frame shows that frame, whatever the swap leaves behind.
+TEST_F(DisplayGL, ScreenshotShowsTheFrameJustDrawn)
+{
+    qx3test::TempDir docs;
+    setenv("XDG_DOCUMENTS_DIR", docs.path().c_str(), 1);
+    UndefinedBackBuffer poisoned(windowSystem());
+    windowSetSystem(&poisoned);
+    SysFrameCallback oldStartup = sysGetStartupCallback(), oldFrame = sysGetFrameCallback();
+    sysSetStartupCallback(nullptr);
+    sysSetFrameCallback(drawGreenFrame);
+    sysRequestScreenshot();
+    sysRunFrame();
+    sysSetFrameCallback(oldFrame);
+    sysSetStartupCallback(oldStartup);
+    windowSetSystem(nullptr);
+
+    std::filesystem::path folder = docs.path() + "/QX3OL Screenshots";
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    std::ifstream in(files[0], std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(b.size(), 54u + 640 * 3 * 480);
+    // Pixels are stored blue, green, red: green, not the magenta the swap left.
+    for (size_t at : {size_t(54), size_t(54 + 640 * 3 * 240 + 320 * 3)}) {
+        EXPECT_EQ(uint8_t(b[at]), 0) << at;
+        EXPECT_EQ(uint8_t(b[at + 1]), 255) << at;
+        EXPECT_EQ(uint8_t(b[at + 2]), 0) << at;
     }
     unsetenv("XDG_DOCUMENTS_DIR");
 }

@@ -413,6 +413,34 @@ TEST_F(Input, SlotsByIdAndUserDefaults)
     EXPECT_EQ(frame(), (std::vector<Ev>{{0x71000000, 1, 0}}));
 }
 
+TEST_F(Input, DevicesKeepTheirSlotsAcrossPorts)
+{
+    auto stick = [](const char* guid, const char* name) {
+        FakeJoystickSource::Device d = FakeJoystickSource::make(0x10001, {}, 1, 0);
+        d.info.guid = guid;
+        d.info.name = name;
+        return d;
+    };
+    // Two identical sticks told apart by GUID; the second one is plugged in first.
+    joysticks.devices = {stick("b2", "pedals"), stick("a1", "stick")};
+    start();
+    joysticks.devices[1].values[0] = 1;
+    EXPECT_EQ(frame(), (std::vector<Ev>{{0x71000000, 1, 1}}));
+    sysShutdown();
+    // Other ports, a new device in front: each known device keeps its slot.
+    joysticks.devices = {stick("c3", "wheel"), stick("a1", "stick"), stick("b2", "pedals")};
+    start();
+    joysticks.devices[1].values[0] = 1;
+    joysticks.devices[2].values[0] = 1;
+    joysticks.devices[0].values[0] = 1;
+    EXPECT_EQ(frame(), (std::vector<Ev>{{0x71000000, 1, 1}, {0x72000000, 1, 1}, {0x73000000, 1, 1}}));
+    sysShutdown();
+    joysticks.devices.clear();  // none attached
+    start();
+    EXPECT_EQ(sysHasJoysticks(), 0);
+    EXPECT_TRUE(frame().empty());
+}
+
 TEST_F(Input, AxisScalingWithCalibration)
 {
     const uint32_t id = 0x0100007;

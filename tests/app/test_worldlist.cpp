@@ -153,10 +153,13 @@ TEST_F(WorldListTest, MissingWeaponTablesStopTheProgram) {
 TEST(WorldListDemo, DemoWorldListLoads) {
   const std::string prefix = qx3test::demoDataRoot();
   const std::string oldPrefix = fileGetDataPrefix();
+  const int oldMode = fileGetSourceMode();
   fileSetDataPrefix(prefix.c_str());
+  fileSetSourceMode(FILE_SOURCE_LOOSE);
   const int buildings = parseWorBuildingCount();
   EXPECT_EQ(parseWorLoad("trelkWor.csv", trnWorldScriptCommands), 1);
   fileSetDataPrefix(oldPrefix.c_str());
+  fileSetSourceMode(oldMode);
   EXPECT_EQ(parseWorBuildingCount(), buildings + 3);
   ASSERT_NE(parseWorFindCp("cp_ashford"), nullptr);
   ASSERT_NE(parseWorFindFacility("fac_brecken_depot"), nullptr);

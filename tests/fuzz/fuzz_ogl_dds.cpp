@@ -26,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ogl::ref_ptr<ogl::Image> hold = img;
     if (hold->getTotalSizeInBytes() > size)
       __builtin_trap();
+    // Level 0 alone, counted in 64 bits, also came from the file.
+    if (!ogl::Image::isCompressed(hold->getPixelFormat()) &&
+        uint64_t(hold->getRowSizeInBytes()) * uint64_t(hold->t()) * uint64_t(hold->r()) > size)
+      __builtin_trap();
     hold->flipRows();
     hold->flipRows();
   }

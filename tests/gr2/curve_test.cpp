@@ -174,6 +174,30 @@ TEST(Curve, KeyframedAndIdentityDecoding) {
   EXPECT_EQ(out[2], 9);
 }
 
+// Flat curves (identity and stored constants) write their one vector whatever the count asked
+// for; an identity curve writes a knot time only for a count of 1.
+TEST(Curve, FlatCurvesWriteTheirVectorOnceForAnyCount) {
+  const float identity[3] = {7, 8, 9};
+  const float stored[3] = {4, 5, 6};
+  Built id(Build(DaIdentity, 0, 3, 0, nullptr, nullptr));
+  Built constant(Build(D3Constant32f, 0, 3, 1, nullptr, stored));
+  struct Case {
+    const Curve* curve;
+    int count;
+    float knotAfter;  // the knot output starts at -5
+    const float* expected;
+  } cases[] = {
+      {id.c, 0, -5, identity}, {id.c, 1, 0, identity}, {id.c, 3, -5, identity},
+      {constant.c, 0, 0, stored}, {constant.c, 2, 0, stored},
+  };
+  for (const Case& c : cases) {
+    float knot = -5, out[3] = {-1, -1, -1};
+    DecodeKnots(c.curve, 0, c.count, &knot, out, identity);
+    EXPECT_EQ(knot, c.knotAfter) << "count " << c.count;
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(out[j], c.expected[j]) << "count " << c.count << " component " << j;
+  }
+}
+
 TEST(Curve, ExpandingGivesFullPrecisionCurves) {
   const float controls[4] = {1, 2, 3, 4};
   Built k(Build(DaKeyframes32f, 0, 2, 2, nullptr, controls));

@@ -622,3 +622,27 @@ TEST(GrannyFile, InlineNestingIsBounded) {
   EXPECT_TRUE(WriteFile(deep[0].data(), &value, WriteOptions{}).empty());
   EXPECT_TRUE(log.Has("inline members nest too deep"));
 }
+
+TEST(GrannyFile, NestedArraysAreBoundedWithoutExhaustingTheStack) {
+  // A shallow chain converts; one far deeper than any real file is refused with a log line
+  // instead of recursing once per level until the stack runs out.
+  GrannyFile* shallow = Read(NestedArrayImage(100));
+  ASSERT_NE(shallow, nullptr);
+  const MemberDescription* type;
+  void* object;
+  GetRootReference(shallow, &type, &object);
+  const NestedNode* node = static_cast<const NestedNode*>(object);
+  int levels = 0;
+  while (node && node->Count == 1) {
+    node = node->Items;
+    ++levels;
+  }
+  EXPECT_EQ(levels, 100);
+  ReleaseFile(shallow);
+
+  LogCapture log;
+  std::vector<uint8_t> deep = NestedArrayImage(200000);
+  ASSERT_FALSE(deep.empty());
+  EXPECT_EQ(Read(deep), nullptr);
+  EXPECT_TRUE(log.Has("too deep"));
+}

@@ -57,3 +57,44 @@ struct SampleTree {
     Info.Textures = {1, Textures};
   }
 };
+
+#include "gr2/bytes.h"
+#include "gr2/treebuild.h"
+
+// A node that holds an array of nodes.
+#pragma pack(push, 1)
+struct NestedNode {
+  int32_t Count;
+  NestedNode* Items;
+};
+#pragma pack(pop)
+
+// A file (32-bit pointers) whose root holds a one-element array whose element holds a one-element
+// array, and so on `depth` levels down. The writer cannot make such a file from memory (it refuses
+// trees that deep), so the nodes are written side by side and chained afterwards. The section is
+// stored with the given compression kind.
+inline std::vector<uint8_t> NestedArrayImage(uint32_t depth, uint32_t compression = 0) {
+  static gr2::MemberDescription type[2] = {
+      {gr2::ReferenceToArrayMember, "Children", nullptr, 0, {0, 0, 0}, 0},
+      {gr2::EndMember, nullptr, nullptr, 0, {0, 0, 0}, 0}};
+  type[0].ReferenceType = type;
+  std::vector<NestedNode> nodes(depth, NestedNode{0, nullptr});
+  NestedNode root{int32_t(depth), nodes.data()};
+  gr2::WriteOptions options;
+  options.Compression = {compression};
+  std::vector<gr2::detail::FlatSection> flat;
+  gr2::Reference rootObject, rootType;
+  if (!gr2::detail::FlattenNative(type, &root, options, flat, rootObject, rootType)) return {};
+  gr2::detail::FlatSection& s = flat[0];
+  // The root's array pointer tells where the nodes were placed.
+  uint32_t first = 0;
+  for (size_t k = 0; k + 2 < s.PointerFixups.size(); k += 3)
+    if (s.PointerFixups[k] == rootObject.Offset + 4) first = s.PointerFixups[k + 2];
+  gr2::Store32(s.Bytes.data() + rootObject.Offset, 1);
+  for (uint32_t i = 0; i + 1 < depth; ++i) {
+    uint32_t at = first + 8 * i;
+    gr2::Store32(s.Bytes.data() + at, 1);
+    s.PointerFixups.insert(s.PointerFixups.end(), {at + 4, 0, at + 8});
+  }
+  return gr2::detail::WriteFlatFile(std::move(flat), rootObject, rootType, options);
+}

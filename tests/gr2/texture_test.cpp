@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <sys/resource.h>
 
 #include "gr2/bytes.h"
 #include "gr2/coder.h"
@@ -401,4 +402,47 @@ TEST(TexturePlanes, LongSuccessionsOfEmptyRunPairsAreRejected) {
   auto many = PlaneWithIdleRunPairs(5000);
   EXPECT_FALSE(DecompressTexturePlanes(p, 1, many.data(), uint32_t(many.size()), 32, 32));
   EXPECT_TRUE(log.Has("Texture plane 0 is malformed"));
+}
+
+namespace {
+// The process's peak resident memory in KB.
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+}  // namespace
+
+// A large wavelet texture whose stored planes cannot be what they claim is refused before the
+// decoder sets aside its planes (four of 8192 x 8192 samples would be half a gigabyte).
+TEST(TextureImage, WaveletPlanesAreCheckedBeforeTheirMemoryIsTaken) {
+  auto word = [](std::vector<uint8_t>& v, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
+  };
+  std::vector<uint8_t> emptyBlocks, pastTheEnd, tooFewPlanes;
+  word(emptyBlocks, 1u << 28);
+  for (int p = 0; p < 4; ++p) word(emptyBlocks, 0), word(emptyBlocks, 0);  // no bits at all
+  word(pastTheEnd, 1u << 28);
+  word(pastTheEnd, 4), word(pastTheEnd, 1u << 20);  // raw bits beyond the data
+  pastTheEnd.resize(pastTheEnd.size() + 64, 0);
+  word(tooFewPlanes, 1u << 28);
+  word(tooFewPlanes, 0), word(tooFewPlanes, 64);  // one plausible plane of four
+  tooFewPlanes.resize(tooFewPlanes.size() + 64, 0);
+  const std::vector<uint8_t>* cases[] = {&emptyBlocks, &pastTheEnd, &tooFewPlanes};
+  long before = PeakKilobytes();
+  for (const std::vector<uint8_t>* stored : cases) {
+    MIPLevel level{0, {int32_t(stored->size()), const_cast<uint8_t*>(stored->data())}};
+    TextureImage img{{1, &level}};
+    Texture t{};
+    t.Width = t.Height = 8192;
+    t.Encoding = 3;
+    t.Layout = RGBA8888;
+    t.Images = {1, &img};
+    uint8_t pixels[16] = {};
+    LogCapture log;
+    EXPECT_FALSE(GrannyCopyTextureImage(&t, 0, 0, RGBA8888, 8192, 8192, 8192 * 4, pixels));
+    EXPECT_TRUE(log.Has("Texture planes do not fit their data"));
+    EXPECT_EQ(pixels[0], 0);
+  }
+  EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
 }

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "ogl/rendertarget.h"
+#include "ogl/texcache.h"
 #include "tex_fixture.h"
 
 using namespace qx3test;
@@ -205,6 +207,68 @@ TEST_F(DDS, HostileAndMissingFiles)
   testing::internal::CaptureStderr();
   EXPECT_EQ(ddsLoadTexture("missing.dds", GL_TEXTURE_2D, 0), -1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: cannot find texture file [missing.dds]\n");
+}
+
+// A deferred texture released before its first upload takes its image with it: nothing is left
+// to upload into whatever owns the slot next.
+TEST_F(DDS, DeferredTextureReleasedBeforeUploadLeavesNothingBehind)
+{
+  data.write("gone.dds", bgra2x2());
+  int h = ddsLoadTexture("gone.dds", GL_TEXTURE_2D, DDS_LOAD_DEFER);
+  ASSERT_GE(h, 0);
+  piReleaseTexture(h);
+  EXPECT_FALSE(ddsUploadDeferred(h));
+}
+
+// Uploads leave the unpack alignment as they found it (GL's 4), so later uploads of rows that
+// are not a multiple of 4 bytes are not read with the wrong stride.
+TEST_F(DDS, UploadsLeaveTheUnpackAlignmentAlone)
+{
+  data.write("a.dds", bgra2x2());
+  auto alignment = [] {
+    GLint v = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &v);
+    return v;
+  };
+  ASSERT_EQ(alignment(), 4);
+  ASSERT_GE(ddsLoadTexture("a.dds", GL_TEXTURE_2D, 0), 0);
+  EXPECT_EQ(alignment(), 4) << "dds upload";
+  ASSERT_GE(texcacheLoad("a.dds", 0), 0);
+  EXPECT_EQ(alignment(), 4) << "texture library upload";
+  int raw = piAllocTexture();
+  TEXTURE* t = piGetTextureRecord(raw);
+  ASSERT_NE(t, nullptr);
+  t->levelCount = 1;
+  t->width[0] = t->height[0] = t->paddedWidth[0] = t->paddedHeight[0] = 1;
+  t->bytesPerPixel[0] = 4;
+  t->internalFormat[0] = GL_RGBA;
+  t->keepPixels = 1;
+  t->pixels[0] = static_cast<unsigned char*>(calloc(4, 1));
+  EXPECT_EQ(piUploadTexture(raw, 0), 1);
+  EXPECT_EQ(alignment(), 4) << "texture table upload";
+  CFbo* fbo = piCreateRenderTarget();
+  EXPECT_EQ(fbo->AddTexture(GL_LINEAR, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_TEXTURE_2D, 8, 8), 1);
+  EXPECT_EQ(alignment(), 4) << "render target texture";
+  postFilterReset();
+}
+
+// Binding the render target unbinds the texture of the active unit; the stage cache must not go
+// on believing it is still bound.
+TEST_F(DDS, RenderTargetKeepsTheStageCacheTrue)
+{
+  data.write("s.dds", bgra2x2());
+  int h = ddsLoadTexture("s.dds", GL_TEXTURE_2D, 0);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(piSetTexture(h, 0), 1);
+  CFbo* fbo = piCreateRenderTarget();
+  ASSERT_EQ(fbo->AddTexture(GL_LINEAR, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_TEXTURE_2D, 8, 8), 1);
+  ASSERT_EQ(fbo->Bind(1, -1), 1);
+  fbo->Unbind();
+  ASSERT_EQ(piSetTexture(h, 0), 1);
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(unsigned(bound), piGetTexture(h)->glName);
+  postFilterReset();
 }
 
 }  // namespace

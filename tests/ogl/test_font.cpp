@@ -162,3 +162,28 @@ TEST_F(Fonts, BadFontFilesFailTheLoad)
   fontReset();
   EXPECT_EQ(fontLoad(), 0);
 }
+
+// A glyph file is outside input: advances that would overflow the width of a line are held at
+// the largest width instead of wrapping.
+TEST(FontGlyphs, HugeAdvancesDoNotOverflowTheWidth)
+{
+  fontReset();
+  std::string file;
+  qx3test::put32(file, 0);
+  qx3test::put32(file, 24);
+  for (int i = 0; i < FONT_WIDE_GLYPHS; i++) {
+    FONTGLYPH g{0, 0, i % 2 ? INT32_MIN : INT32_MAX, 0.0f, 1.0f, 0.0f, 1.0f};
+    file.append(reinterpret_cast<const char*>(&g), sizeof g);
+  }
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  EXPECT_EQ(fontUseGlyphBytes(-1, bytes, file.size() - 1), 0);  // not the wide font's size
+  ASSERT_EQ(fontUseGlyphBytes(-1, bytes, file.size()), 1);
+  std::wstring text;
+  unsigned big = 0;
+  for (unsigned c = 'A'; c < 'z' && text.size() < 4; c++)
+    if (nameGlyphCode(c) < FONT_WIDE_GLYPHS && nameGlyphCode(c) % 2 == 0)
+      text += wchar_t(c), big++;
+  ASSERT_EQ(big, 4u);
+  EXPECT_EQ(fontGetTextWidth(text.c_str(), 0), INT32_MAX);
+  fontReset();
+}

@@ -91,12 +91,6 @@ TEST_F(Frustum, ObjectsWithTheirOwnTransformAndBoxes)
   EXPECT_EQ(frustumTestObject(&o), 1);
 }
 
-TEST(FrustumMath, FastSquareRoot)
-{
-  EXPECT_EQ(frustumFastSqrt(4.0f), 2.0f);
-  EXPECT_EQ(frustumFastSqrt(2.0f), 1.5f);
-  EXPECT_EQ(frustumFastSqrt(1.0f), 1.0f);
-}
 
 TEST(FrustumMath, PlaneFromThreePoints)
 {

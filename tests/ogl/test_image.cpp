@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ogl/dds.h"
 #include "ogl/ddsformat.h"
 #include "ogl/image.h"
 #include "support/texfixture.h"
@@ -223,6 +224,61 @@ TEST(DDSLayout, DxtFlipOfSmallHeights)
   EXPECT_EQ(ddsSurfaceSize(0, 0, 1, 8, 0), 8u);
   EXPECT_EQ(ddsSurfaceSize(5, 5, 1, 16, 0), 64u);
   EXPECT_EQ(ddsSurfaceSize(0x10000, 0x10000, 1, 0, 4), 0u);  // does not fit
+}
+
+// Sizes whose products overflow are refused, not wrapped to small numbers.
+TEST(DDSLayout, SurfaceSizesThatOverflowAreRefused)
+{
+  EXPECT_EQ(ddsSurfaceSize(1380655685u, 3340214413u, 1, 0, 4), 0u);  // wraps to 4 in 64 bits
+  EXPECT_EQ(ddsSurfaceSize(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 16, 0), 0u);
+  EXPECT_EQ(ddsSurfaceSize(0xFFFFFFFFu, 0xFFFFFFFFu, 3, 8, 0), 0u);
+  // The same header with four bytes of pixels is no texture.
+  DDSSpec d;
+  d.width = 1380655685u;
+  d.height = 3340214413u;
+  std::string file = ddsHeader(d) + std::string(4, '\x7F');
+  DDSIMAGE image;
+  EXPECT_EQ(ddsReadImageBytes(&image, reinterpret_cast<const uint8_t*>(file.data()), file.size(), 0, "o.dds"), 0);
+  EXPECT_FALSE(image.valid);
+}
+
+// A mip count far beyond any real chain reads a bounded number of surfaces.
+TEST(DDSLayout, MipCountIsCapped)
+{
+  DDSSpec d;
+  d.width = d.height = 1;
+  d.mipCount = 40;
+  std::string file = ddsFile(d);
+  set32(file, 28, 0xFFFFFFFFu);
+  DDSIMAGE image;
+  ASSERT_EQ(ddsReadImageBytes(&image, reinterpret_cast<const uint8_t*>(file.data()), file.size(), 0, "m.dds"), 1);
+  ASSERT_EQ(image.textures.size(), 1u);
+  EXPECT_EQ(image.textures[0].mips.size(), 15u);  // 16 surfaces: a full chain of a 32768 texture
+}
+
+// Level sizes are computed without wrapping at 32 bits: a float image whose size wraps to a few
+// bytes is refused, whatever follows the header.
+TEST(Image, LevelSizesDoNotWrap)
+{
+  struct Case {
+    uint32_t width, height;
+    size_t wrapped;  // what a 32-bit product would leave
+  } cases[] = {{6452, 41605, 64}, {65535, 4097, 983024}};
+  for (const Case& c : cases) {
+    DDSSpec d;
+    d.width = c.width;
+    d.height = c.height;
+    d.fourCC = "";
+    d.pfFlags = 4;
+    std::string file = ddsHeader(d);
+    set32(file, 84, 116);  // four floats a texel
+    file += std::string(c.wrapped, '\0');
+    ogl::ref_ptr<ogl::Image> image = read(file);
+    EXPECT_FALSE(image) << c.width << "x" << c.height;
+  }
+  ogl::Image big;
+  big.set(65535, 4097, 1, GL_RGBA, GL_RGBA, GL_FLOAT, nullptr, ogl::Image::NO_DELETE, 1);
+  EXPECT_EQ(big.getTotalSizeInBytes(), uint64_t(65535) * 16 * 4097);
 }
 
 }  // namespace

@@ -8,14 +8,14 @@
 #include "ogl/rendertarget.h"
 #include "ogl/shader.h"
 #include "ogl_fixture.h"
+#include "support/data_dir.h"
 #include "support/tempdir.h"
 
 namespace {
 
-std::string demoData()
-{
-  return (std::filesystem::path(__FILE__).parent_path() / "../../data/demo/Data/").lexically_normal().string();
-}
+// The source file's own path is relative under a ccache base directory, so the demo data is
+// found through the source folder the test build names.
+std::string demoData() { return qx3test::demoDataRoot(); }
 
 class RenderTarget : public GLTest {
 protected:
@@ -232,4 +232,19 @@ TEST_F(RenderTarget, RectangleProgramsCompile)
     vs.Release();
     fs.Release();
   }
+}
+
+// Until a caller sets it (and again after a reset), the effect vector is 1, 1, 1, 1.
+TEST_F(RenderTarget, EffectVectorStartsAtOnes)
+{
+  float effect[4] = {};
+  postFilterGetEffect(effect);
+  for (float v : effect)
+    EXPECT_EQ(v, 1.0f);
+  piSetPostFilterEffect(0, 0.5f, 0, 0);
+  postFilterGetEffect(effect);
+  EXPECT_EQ(effect[1], 0.5f);
+  postFilterReset();
+  postFilterGetEffect(effect);
+  EXPECT_EQ(effect[1], 1.0f);
 }

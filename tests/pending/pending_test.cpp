@@ -14,7 +14,6 @@
 #include "app/sys.h"
 #include "fp/fp.h"
 #include "fx/fx.h"
-#include "imap/src/imap.h"
 #include "kaui/src/MessageHandler.h"
 #include "kaui/src/ScriptObject.h"
 #include "kaui/src/View.h"
@@ -74,13 +73,8 @@ TEST(PendingTest, EveryDeclaredNameIsDefined) {
     << &persRankGet << &persRankName << &persGetVehicle << &persKillCrew
     << &persGetLocalMLModel;
   // Game UI and input mapping.
-  l << &uiDotCmdLocalize << &uiChatLoadBadWords << &uiInputInit << &uiDebugKeys
-    << &uiInputPresetsReset << &uiChatPrintf << &uiChatPrintWide
-    << &uiChatPrintColored << &uiChatPrintLocArgs << &uiChatShowGameMessage
-    << &uiChatReceiveMessage << &uiChatSetChannel << &uiChatClearChannel << &uiChatStratNews
-    << &uiSquadRequestDone << &jsClient::SetWeaponList << &jsClient::UpdateCurrentMission
+  l << &jsClient::SetWeaponList << &jsClient::UpdateCurrentMission
     << &jsClient::SetInstanceResult << &jsClient::SetCurrentMissionLeader;
-  l << &imapSetKeyInput << &imapSetMouseInput << &imapProcessEvents;
   // Strategic map, sky, tutorial.
   l << &AWSRequest::packPayload << &AWSBlock::unpack << &awsGetState << &awsApplyRow
     << &awsRequestAnswered << &uiMapSetPlayerIconState;
@@ -114,7 +108,6 @@ TEST(PendingTest, OfflineStartUpAndFrameStagesSucceed) {
   EXPECT_NE(trnSkyDraw(), 0);
   EXPECT_NE(obDrawObjects(1), 0);
   EXPECT_NE(flareDraw(), 0);
-  EXPECT_EQ(uiInputInit(), 0);
 }
 
 int hookCalls(int before) { return 1; }
@@ -130,8 +123,6 @@ TEST(PendingTest, ResultCodesFollowTheirConventions) {
   piVECTOR dir{0.0f, 0.0f, 1.0f};
   EXPECT_EQ(fxSpawnEffect("smoke", &at, &dir, 0), 0);
   EXPECT_EQ(fxSoundAlloc(), -1);
-  EXPECT_EQ(uiChatPrintf("%d", 5), -1);
-  EXPECT_EQ(uiChatPrintWide(L"x"), -1);
   EXPECT_EQ(uiGetTexture("ui/none.bmp"), -1);
   EXPECT_EQ(persGetVehicle(), nullptr);
   EXPECT_EQ(persRankGet(1), nullptr);

@@ -1,0 +1,774 @@
+// Draw passes: the frame's object drawing in its ordered passes with material runs and hooks,
+// the per-record render state, immediate drawing of one record or one tree, and the
+// texture-layer passes (multitexture, detail fade, DOT3 bump).
+#include <GL/glew.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "app/cfg.h"
+#include "ob/obinternal.h"
+#include "ogl/ogl.h"
+#include "ogl/oglstate.h"
+#include "ogl/vertexbuffer.h"
+
+namespace {
+
+// Render-state and texture-stage-state numbers of the graphics layer.
+enum {
+  RS_ZWRITE = 14,
+  RS_ALPHATEST = 15,
+  RS_SRCBLEND = 19,
+  RS_DESTBLEND = 20,
+  RS_CULL = 22,
+  RS_ZFUNC = 23,
+  RS_ALPHAREF = 24,
+  RS_BLEND = 27,
+  RS_FOG = 28,
+  RS_DEPTHBIAS = 47,
+  RS_LIGHTING = 137,
+  TS_ENV = 0,
+  TS_COMBINE_RGB = 1,
+  TS_COMBINE_ALPHA = 2,
+  TS_RGB_SOURCE0 = 3,
+  TS_RGB_SOURCE1 = 4,
+  TS_RGB_OPERAND0 = 6,
+  TS_RGB_OPERAND1 = 7,
+  TS_ALPHA_SOURCE0 = 9,
+  TS_ALPHA_SOURCE1 = 10,
+  TS_ALPHA_OPERAND0 = 12,
+  TS_ALPHA_OPERAND1 = 13,
+  TS_WRAPS = 15,
+  TS_WRAPT = 16,
+  TS_MAG = 18,
+  TS_MIN = 19,
+  TS_MIP = 20,
+  TS_TEXTURING = 22,
+};
+
+// The addressing mode of wrap codes 2, 5 and 8, beside repeat and clamp.
+const uint32_t kThirdWrap = GL_MIRRORED_REPEAT;
+
+OBDRAWHOOK hooks[5] = {};
+int oldMatID = -1;
+OBJECT* oldObject = nullptr;
+
+// The special materials, looked up by name until found.
+enum { M_INTERIOR, M_TRANSGLAS, M_PROPCLEAR, M_PROPCLEAR2, M_PERSPEX, M_BLACKMATTE, M_COUNT };
+const char* const kSpecialNames[M_COUNT] = {"interior", "transglas", "prop clear", "prop clear ",
+                                            "perspex", "blackmatte"};
+int special[M_COUNT] = {-1, -1, -1, -1, -1, -1};
+
+void (*passTrace)(const char* pass) = nullptr;
+
+void trace(const char* pass)
+{
+  if (passTrace) passTrace(pass);
+}
+
+uint32_t defaultDepthWrite() { return uint32_t(engConfig.depthWrite); }
+uint32_t defaultDepthFunc() { return engConfig.depthFunc ? uint32_t(engConfig.depthFunc) : GL_LEQUAL; }
+uint32_t defaultDestBlend()
+{
+  return engConfig.blendDst ? uint32_t(engConfig.blendDst) : GL_ONE_MINUS_SRC_ALPHA;
+}
+uint32_t defaultSrcBlend() { return engConfig.blendSrc ? uint32_t(engConfig.blendSrc) : GL_SRC_ALPHA; }
+uint32_t defaultMin()
+{
+  return engConfig.texMinFilter ? uint32_t(engConfig.texMinFilter) : GL_LINEAR_MIPMAP_LINEAR;
+}
+uint32_t defaultMag() { return engConfig.texMagFilter ? uint32_t(engConfig.texMagFilter) : GL_LINEAR; }
+uint32_t defaultMip() { return engConfig.mipFilter ? uint32_t(engConfig.mipFilter) : GL_LINEAR; }
+
+bool hasMultitexture() { return oglCaps.multitexture && oglCaps.maxTextureUnits > 1; }
+int units() { return oglCaps.maxTextureUnits > 0 ? oglCaps.maxTextureUnits : 1; }
+
+// Stage filters for OBJECT_NOFILTER (nearest) and their reset.
+void nearestFilters(bool on)
+{
+  int stages = hasMultitexture() ? 2 : 1;
+  for (int st = 0; st < stages; st++) {
+    piSetTextureStageState(st, TS_MIN, on ? GL_NEAREST : defaultMin());
+    piSetTextureStageState(st, TS_MAG, on ? GL_NEAREST : defaultMag());
+    piSetTextureStageState(st, TS_MIP, on ? 0 : defaultMip());
+  }
+}
+
+// The wrap of a code: which axes it touches and with what.
+void applyWrap(uint32_t code, bool reset)
+{
+  code &= 0xF;
+  auto wrapOf = [](int k) { return k == 0 ? GL_REPEAT : k == 1 ? GL_CLAMP : kThirdWrap; };
+  if (code >= 1 && code <= 2) {
+    uint32_t w = reset ? GL_REPEAT : uint32_t(code == 1 ? GL_CLAMP : kThirdWrap);
+    piSetTextureStageState(0, TS_WRAPS, w);
+    piSetTextureStageState(0, TS_WRAPT, w);
+  } else if (code >= 3 && code <= 5) {
+    piSetTextureStageState(0, TS_WRAPS, reset ? GL_REPEAT : uint32_t(wrapOf(int(code) - 3)));
+  } else if (code >= 6 && code <= 8) {
+    piSetTextureStageState(0, TS_WRAPT, reset ? GL_REPEAT : uint32_t(wrapOf(int(code) - 6)));
+  }
+}
+
+void lookupSpecialMaterials()
+{
+  for (int i = 0; i < M_COUNT; i++)
+    if (special[i] == -1) special[i] = piFindMaterial(kSpecialNames[i]);
+}
+
+bool isException(int material)
+{
+  return material >= 0 && (material == special[M_TRANSGLAS] || material == special[M_PERSPEX] ||
+                           material == special[M_PROPCLEAR] || material == special[M_PROPCLEAR2] ||
+                           material == special[M_BLACKMATTE]);
+}
+
+bool callHook(int kind, int phase)
+{
+  trace(phase ? "hook-before" : "hook-after");
+  return !hooks[kind] || hooks[kind](phase);
+}
+
+// A pass over a list: from `start` along next (forward) or prev.
+template <class F> void walk(DRAWLIST_NODE* start, bool forward, F fn)
+{
+  for (DRAWLIST_NODE* n = start; n; n = forward ? obDrawListNext(n) : obDrawListPrev(n))
+    fn(n->object);
+}
+
+void unsortedPass(DRAWLIST_NODE* tail)
+{
+  uint32_t tracked = 0;
+  walk(tail, false, [&](OBJECT* r) {
+    if (tracked > 0 && r->alphaRef == 0) {
+      tracked = 0;
+      piSetRenderState(RS_ALPHAREF, 0);
+    }
+    if (r->alphaRef && r->alphaRef != tracked) {
+      tracked = r->alphaRef;
+      piSetRenderState(RS_ALPHAREF, tracked);
+    }
+    _drawObject(r);
+  });
+}
+
+bool drawableInTree(const OBJECT* r)
+{
+  return (r->flags & OBJECT_VISIBLE) && !(r->flags & OBJECT_SKIPDRAWING) && !(r->flags2 & 0x4000);
+}
+
+OBJECT* drawChain(OBJECT* first, OBJECT* last)
+{
+  for (OBJECT* l = first; l; l = l->lodNext)
+    if (drawableInTree(l)) {
+      _drawObject(l);
+      last = l;
+    }
+  return last;
+}
+
+OBJECT* drawTreeBelow(OBJECT* record, OBJECT* last)
+{
+  OBJECT* c = record->child;
+  if (!c || c->flags >= OBJECT_DOF) return last;
+  for (OBJECT* s = c; s; s = s->sibling) {
+    last = drawChain(s, last);
+    last = drawTreeBelow(s, last);
+  }
+  return last;
+}
+
+const float* texCoordSource(OBJECT* r)
+{
+  if (r->flags & OBJECT_TERRAIN) return r->flatVertices ? &r->flatVertices->u : nullptr;
+  return r->vertices ? &r->vertices->u : nullptr;
+}
+
+bool fromStaticRange(const OBJECT* r) { return (r->flags2 & 0x1) && r->staticRange; }
+
+uint32_t combineOf(float param)
+{
+  switch (int(param)) {
+  case 0: return GL_REPLACE;
+  case 2: return GL_ADD;
+  case 3: return GL_ADD_SIGNED;
+  case 4: return GL_INTERPOLATE;
+  case 5: return GL_SUBTRACT;
+  default: return GL_MODULATE;
+  }
+}
+
+void pointTexCoords(int unit, OBJECT* r)
+{
+  const float* uv = texCoordSource(r);
+  if (uv) ogl::TexCoordPointer(GL_TEXTURE0 + unit, 2, GL_FLOAT, 40, uv);
+}
+
+}  // namespace
+
+void obResetDrawHooks()
+{
+  for (auto& h : hooks) h = nullptr;
+}
+
+// Test hook: a function told the name of every pass and hook call of the frame's drawing.
+void obSetPassTrace(void (*fn)(const char* pass)) { passTrace = fn; }
+
+int obSetDrawHook(OBDRAWHOOK hook, int kind)
+{
+  if (!hook) return 0;
+  if (kind >= 1 && kind <= 4) hooks[kind] = hook;
+  return 1;
+}
+
+int obGetPrimitive(const OBJECT* r)
+{
+  if (r->flags & (OBJECT_LINESTRIP | OBJECT_LINECLOSED)) return GL_LINE_STRIP;
+  if (r->flags & OBJECT_TRIANGLEFAN) return (r->flags & OBJECT_INDEXED) ? GL_TRIANGLES : GL_TRIANGLE_FAN;
+  if (r->flags & OBJECT_TRIANGLELIST) return GL_TRIANGLES;
+  return -1;
+}
+
+void obSetDrawState(OBJECT* r)
+{
+  if (!r) return;
+  if ((r->flags & (OBJECT_LITE | OBJECT_DYNALITE)) != (OBJECT_LITE | OBJECT_DYNALITE))
+    piSetRenderState(RS_LIGHTING, 0);
+  if (r->flags & OBJECT_NOBACKFACE) piSetRenderState(RS_CULL, 0);
+  if (r->flags2 & 0x10) piSetRenderState(RS_ZFUNC, GL_ALWAYS);
+  if (r->flags & (OBJECT_ZWRITEOFF | OBJECT_DYNASHADOW)) piSetRenderState(RS_ZWRITE, 0);
+  if (r->flags & OBJECT_NOFILTER) nearestFilters(true);
+  if (r->flags2 & 0x1000) piSetRenderState(RS_DESTBLEND, GL_ONE);
+  if (r->flags2 & 0x100) piSetRenderState(RS_FOG, 0);
+  applyWrap(r->wrapMode, false);
+}
+
+void obResetDrawState(OBJECT* r)
+{
+  if (!r) return;
+  if ((r->flags & (OBJECT_LITE | OBJECT_DYNALITE)) != (OBJECT_LITE | OBJECT_DYNALITE))
+    piSetRenderState(RS_LIGHTING, 1);
+  if (r->flags & OBJECT_NOBACKFACE) piSetRenderState(RS_CULL, 0x901);
+  if (r->flags2 & 0x10) piSetRenderState(RS_ZFUNC, defaultDepthFunc());
+  if (r->flags & (OBJECT_ZWRITEOFF | OBJECT_DYNASHADOW)) piSetRenderState(RS_ZWRITE, defaultDepthWrite());
+  if (r->flags & OBJECT_NOFILTER) nearestFilters(false);
+  if (r->flags2 & 0x1000) piSetRenderState(RS_DESTBLEND, defaultDestBlend());
+  if (r->flags2 & 0x100) piSetRenderState(RS_FOG, 1);
+  applyWrap(r->wrapMode, true);
+}
+
+int obDrawGeometry(int primitive, OBJECT* r)
+{
+  if (!r || primitive < 0) return 0;
+  if (fromStaticRange(r)) {
+    static_cast<ogl::StaticRange*>(r->staticRange)->Draw();
+    return 1;
+  }
+  if (!r->vertexCount) return 1;
+  piStridedVertexConstPtr streams;
+  obGetDrawStreams(r, &streams);
+  if (!streams.position.ptr) return 1;
+  if ((r->flags & OBJECT_INDEXED) && r->indices)
+    return piDrawIndexedPrimitiveStrided(uint32_t(primitive), 3, &streams, r->vertexCount, r->indices,
+                                         3 * r->faceCount);
+  return piDrawPrimitiveStrided(uint32_t(primitive), 3, &streams, r->vertexCount);
+}
+
+int obDrawGeometryPass(int primitive, OBJECT* r)
+{
+  if (!r) return 0;
+  if (r->flags & OBJECT_TERRAIN) {
+    if (!r->flatVertices) return 1;
+    if ((r->flags & OBJECT_INDEXED) && r->indices)
+      return piDrawIndexedPrimitive(uint32_t(primitive), 3, r->flatVertices, r->flatCount, r->indices,
+                                    3 * r->faceCount) != 0;
+    return piDrawPrimitive(uint32_t(primitive), 3, r->flatVertices, r->flatCount) != 0;
+  }
+  if (r->flags2 & 0x1) return 1;
+  return obDrawGeometry(primitive, r) != 0;
+}
+
+int obDrawFlagged(OBJECT* r) { return r ? obDrawGeometry(obGetPrimitive(r), r) : 0; }
+
+int _drawObject(OBJECT* r)
+{
+  if (!r) {
+    oldMatID = -1;
+    oldObject = nullptr;
+    return 1;
+  }
+  if (r->preDrawFn) {
+    oldMatID = -1;
+    oldObject = r;
+    if (r->preDrawFn(r)) return 1;
+  }
+  if (r->flags & OBJECT_USERDRAW) {
+    if (r->drawFn) {
+      oldMatID = -1;
+      oldObject = r;
+      obSetDrawState(r);
+      r->drawFn(r);
+      obResetDrawState(r);
+    }
+    // A record naming a shader is drawn by the object shaders, which bind it themselves.
+    return 1;
+  }
+  int material = r->materialId;
+  bool shadow = r->flags & OBJECT_DYNASHADOW;
+  if ((r->flags3 & 0x1) && !shadow && !isException(material)) material = special[M_INTERIOR];
+  if (material != oldMatID || shadow) {
+    oldMatID = material;
+    obResetDrawState(oldObject);
+    obSetDrawState(r);
+    oldObject = r;
+    if (shadow && !(r->flags2 & 0x400)) {
+      piMATRIX identity;
+      obMatrixIdentity(&identity);
+      piSetWorldMatrix(&identity);
+    } else {
+      piSetWorldMatrix(&r->matrix);
+    }
+  } else {
+    piSetWorldMatrix(&r->matrix);
+  }
+  piSetTexture(r->texture, 0);
+  if (!piSetMaterial(material)) {
+    piSetDefaultMaterial();
+    oldMatID = -1;
+  }
+  trace(r->name);
+  obDrawGeometry(obGetPrimitive(r), r);
+  if (shadow) obResetDrawState(r);
+  return 1;
+}
+
+int obDrawObject(OBJECT* record) { return _drawObject(record); }
+
+// One pass: starts a material run, keeps the world matrix (and, for the cockpit, the view
+// matrix, drawing from the base view), sets blending for the walk and restores everything after.
+template <class F> void pass(const char* name, bool cockpit, uint32_t blend, F body)
+{
+  trace(name);
+  _drawObject(nullptr);
+  piMATRIX world = *piGetWorldMatrix();
+  piMATRIX view = *piGetViewMatrix();
+  if (cockpit) piSetViewMatrix(piGetBaseViewMatrix());
+  piSetRenderState(RS_BLEND, blend);
+  body();
+  piSetRenderState(RS_BLEND, 1);
+  if (!blend) piSetRenderState(RS_ALPHAREF, 0);
+  obResetDrawState(oldObject);
+  if (cockpit) piSetViewMatrix(&view);
+  piSetWorldMatrix(&world);
+}
+
+void _drawUnsorted()
+{
+  pass("unsorted", false, 0, [] { unsortedPass(obGetUnsortedList()); });
+}
+
+void _drawUnsortedCockpit()
+{
+  pass("cockpit-unsorted", true, 0, [] { unsortedPass(obGetCockpitUnsortedList()); });
+}
+
+void _drawSorted()
+{
+  pass("sorted", false, 1, [] {
+    walk(obGetSortedList(), true, [](OBJECT* r) {
+      bool separate = obTextHas(r->text, "separate");
+      if (separate) piSetRenderState(RS_ZWRITE, 0);
+      _drawObject(r);
+      if (separate) piSetRenderState(RS_ZWRITE, defaultDepthWrite());
+    });
+  });
+}
+
+void _drawSortedCockpit()
+{
+  pass("cockpit-sorted", true, 1, [] { walk(obGetCockpitSortedList(), true, [](OBJECT* r) { _drawObject(r); }); });
+}
+
+void _drawWater()
+{
+  // Water records are drawn by their own pre-draw function; the water module's own draw is not
+  // part of this program yet.
+  pass("water", false, 0, [] {
+    walk(obGetWaterList(), false, [](OBJECT* r) {
+      if (r->preDrawFn) r->preDrawFn(r);
+    });
+  });
+}
+
+void _drawMultiTexture()
+{
+  pass("multitexture", false, 0, [] {
+    walk(obGetMultiTextureList(), false, [](OBJECT* r) {
+      obMultiTexBegin(r);
+      _drawObject(r);
+      obMultiTexEnd(r);
+    });
+  });
+}
+
+int obDrawObjects(int)
+{
+  lookupSpecialMaterials();
+  if (!obUpdateCollisionList(0)) return 0;
+  OBJECT* anchor = nullptr;
+  obGetMainList(&anchor);
+  obReleaseSortedList();
+  obReleaseUnsortedList();
+  obReleaseCockpitSortedList();
+  obReleaseCockpitUnsortedList();
+  obReleaseWaterList();
+  obReleaseMultiTextureList();
+  obBuildDrawLists(anchor ? anchor->next : nullptr);
+  if (!obLightCallAll()) return 0;
+
+  if (!callHook(1, 1)) return 1;
+  _drawUnsorted();
+  _drawMultiTexture();
+  _drawWater();
+  if (!callHook(1, 0)) return 1;
+  // The trees and the animated models of their modules draw here once those modules exist.
+  if (!callHook(2, 1)) return 1;
+  _drawSorted();
+  if (!callHook(2, 0)) return 1;
+
+  // The cockpit: its own near plane after a depth clear; the stored distances stay the world's.
+  float nearDistance = piGetNearDistance(), farDistance = piGetFarDistance();
+  float fov = piGetFieldOfView() > 0 ? piGetFieldOfView() : engConfig.fieldOfView;
+  piSetProjection(piFloatToDword(fov), 0.02f, 500.0f);
+  trace("cockpit-projection");
+  piClear(PI_CLEAR_DEPTH);
+  bool go = callHook(3, 1);
+  if (go) {
+    _drawUnsortedCockpit();
+    go = callHook(3, 0);
+  }
+  if (go) go = callHook(4, 1);
+  if (go) {
+    _drawSortedCockpit();
+    callHook(4, 0);
+  }
+  oglState.nearDistance = nearDistance;
+  oglState.farDistance = farDistance;
+  return 1;
+}
+
+int obDrawObjectTree(OBJECT* record)
+{
+  if (!record) return 0;
+  piMATRIX world = *piGetWorldMatrix();
+  _drawObject(nullptr);
+  OBJECT* last = drawChain(record, nullptr);
+  last = drawTreeBelow(record, last);
+  obResetDrawState(last);
+  piSetWorldMatrix(&world);
+  return 0;
+}
+
+// ---- immediate drawing -----------------------------------------------------------------------
+
+int obRenderObject(OBJECT* r)
+{
+  if (!r) return 0;
+  int primitive = obGetPrimitive(r);
+  if (primitive < 0) return 1;
+  bool unlit = (r->flags & (OBJECT_LITE | OBJECT_DYNALITE)) != (OBJECT_LITE | OBJECT_DYNALITE);
+  if (unlit) piSetRenderState(RS_LIGHTING, 0);
+  piSetRenderState(RS_CULL, (r->flags & OBJECT_NOBACKFACE) ? 0 : 0x901);
+  if (r->flags2 & 0x10) piSetRenderState(RS_ZFUNC, GL_ALWAYS);
+  if (r->flags & OBJECT_ZWRITEOFF) piSetRenderState(RS_ZWRITE, 0);
+  piSetTexture(r->texture, 0);
+  if (!piSetMaterial(r->materialId)) piSetDefaultMaterial();
+  piMATRIX view = *piGetViewMatrix();
+  piMATRIX world = *piGetWorldMatrix();
+  bool useMatrix = r->flags & OBJECT_USEMATRIX;
+  if (useMatrix) {
+    if (r->flags2 & 0x20) piSetViewMatrix(piGetBaseViewMatrix());
+    piSetWorldMatrix(&r->matrix);
+  }
+  if (r->alphaRef) {
+    piSetRenderState(RS_ALPHAREF, r->alphaRef);
+    piSetRenderState(RS_BLEND, 0);
+  }
+  if (r->flags & OBJECT_NOFILTER) nearestFilters(true);
+  if (r->flags2 & 0x1000) piSetRenderState(RS_DESTBLEND, GL_ONE);
+  if (r->flags2 & 0x20) {
+    piSetTextureStageState(0, TS_MIP, 0);
+    if (hasMultitexture()) piSetTextureStageState(1, TS_MIP, 0);
+  }
+  if (r->flags2 & 0x100) piSetRenderState(RS_FOG, 0);
+  applyWrap(r->wrapMode, false);
+  int layerType = obGetTextureLayerType(r->texture, nullptr);
+  if (layerType == 2) obMultiTexBegin(r);
+
+  int ok = 1;
+  if (r->flags & OBJECT_DYNASHADOW) {
+    if (r->vertexCount && !(r->flags & OBJECT_SKIPDRAWING)) {
+      piSetTexture(r->texture, 0);
+      piSetRenderState(RS_DEPTHBIAS, uint32_t(std::min(r->layer + 12, 16)));
+      if (r->flags & OBJECT_NOFILTER) {
+        piSetTextureStageState(0, TS_MIN, GL_NEAREST);
+        piSetTextureStageState(0, TS_MAG, GL_NEAREST);
+      }
+      piStridedVertexConstPtr streams;
+      obGetDrawStreams(r, &streams);
+      if (streams.position.ptr)
+        ok &= ((r->flags & OBJECT_INDEXED) && r->indices)
+                  ? piDrawIndexedPrimitiveStrided(GL_TRIANGLES, 3, &streams, r->vertexCount,
+                                                  r->indices, 3 * r->faceCount) != 0
+                  : piDrawPrimitiveStrided(GL_TRIANGLES, 3, &streams, r->vertexCount) != 0;
+      if (r->flags & OBJECT_NOFILTER) {
+        piSetTextureStageState(0, TS_MIN, defaultMin());
+        piSetTextureStageState(0, TS_MAG, defaultMag());
+      }
+    }
+  } else {
+    ok &= obDrawGeometryPass(primitive, r);
+  }
+  if (layerType == 2) obMultiTexEnd(r);
+  else if (layerType == 3) {
+    obMultiTexSetMatrices(r);
+    ok &= obDrawGeometryPass(primitive, r);
+    obMultiTexReset(r);
+  } else if (layerType == 1) {
+    obMultiTexSetFade(r);
+  }
+  if ((r->flags2 & 0x40) && r->shadow && !(r->flags & OBJECT_DYNASHADOW)) {
+    piSetTexture(r->shadow->texture, 0);
+    ok &= obDrawGeometryPass(primitive, r);
+  }
+  if ((r->flags & OBJECT_DYNAENVMAP) && r->envVertices) {
+    piSetTexture(r->envTexture, 0);
+    piSetRenderState(RS_DEPTHBIAS, uint32_t(r->layer + 1));
+    ok &= ((r->flags & OBJECT_INDEXED) && r->indices)
+              ? piDrawIndexedPrimitive(uint32_t(primitive), 1, r->envVertices, r->vertexCount,
+                                       r->indices, 3 * r->faceCount) != 0
+              : piDrawPrimitive(uint32_t(primitive), 1, r->envVertices, r->vertexCount) != 0;
+  }
+
+  applyWrap(r->wrapMode, true);
+  if (r->flags & OBJECT_ZWRITEOFF) piSetRenderState(RS_ZWRITE, defaultDepthWrite());
+  if (r->flags2 & 0x10) piSetRenderState(RS_ZFUNC, defaultDepthFunc());
+  if (r->flags2 & 0x100) piSetRenderState(RS_FOG, uint32_t(engConfig.fogOn));
+  if (r->flags2 & 0x20) {
+    piSetTextureStageState(0, TS_MIP, defaultMip());
+    if (hasMultitexture()) piSetTextureStageState(1, TS_MIP, defaultMip());
+  }
+  if (r->flags2 & 0x1000) piSetRenderState(RS_DESTBLEND, defaultDestBlend());
+  if (r->flags & OBJECT_NOFILTER) nearestFilters(false);
+  if (r->alphaRef) {
+    piSetRenderState(RS_ALPHAREF, 0);
+    piSetRenderState(RS_BLEND, 1);
+  }
+  if (unlit) piSetRenderState(RS_LIGHTING, 1);
+  if (useMatrix) {
+    if (r->flags2 & 0x20) piSetViewMatrix(&view);
+    piSetWorldMatrix(&world);
+  }
+  return ok ? 1 : 0;
+}
+
+// ---- texture-layer passes ----------------------------------------------------------------------
+
+int obMultiTexBegin(OBJECT* r)
+{
+  if (!r || !hasMultitexture()) return 1;
+  MULTITEX_LAYER* table = nullptr;
+  int count = 0;
+  obGetMultiTextureTable(&table, &count);
+  piSetTexture(r->texture, 0);
+  piSetTextureStageState(0, TS_MIN, GL_LINEAR_MIPMAP_LINEAR);
+  piSetTextureStageState(0, TS_ENV, GL_COMBINE);
+  piSetTextureStageState(0, TS_RGB_SOURCE0, GL_TEXTURE);
+  piSetTextureStageState(0, TS_RGB_OPERAND0, GL_SRC_COLOR);
+  piSetTextureStageState(0, TS_ALPHA_SOURCE0, GL_TEXTURE);
+  piSetTextureStageState(0, TS_ALPHA_OPERAND0, GL_SRC_ALPHA);
+  int texture = r->texture, i = 1, index = 0;
+  for (; i < units() && obGetTextureLayerType(texture, &index); i++) {
+    const MULTITEX_LAYER& e = table[index];
+    uint32_t f = combineOf(e.param);
+    piSetTextureStageState(uint32_t(i - 1), TS_COMBINE_RGB, f);
+    piSetTextureStageState(uint32_t(i - 1), TS_COMBINE_ALPHA, f);
+    oglActiveTexture(i);
+    piSetRenderState(RS_BLEND, 0);
+    piSetTexture(e.layerTexture, i);
+    piSetTextureMatrix(&e.matrix);
+    if (!fromStaticRange(r)) pointTexCoords(i, r);
+    piSetTextureStageState(uint32_t(i), TS_ENV, GL_COMBINE);
+    piSetTextureStageState(uint32_t(i), TS_COMBINE_RGB, f);
+    piSetTextureStageState(uint32_t(i), TS_RGB_SOURCE0, GL_TEXTURE);
+    piSetTextureStageState(uint32_t(i), TS_RGB_SOURCE1, GL_PREVIOUS);
+    piSetTextureStageState(uint32_t(i), TS_RGB_OPERAND0, GL_SRC_COLOR);
+    piSetTextureStageState(uint32_t(i), TS_RGB_OPERAND1, GL_SRC_COLOR);
+    piSetTextureStageState(uint32_t(i), TS_COMBINE_ALPHA, f);
+    piSetTextureStageState(uint32_t(i), TS_ALPHA_SOURCE0, GL_TEXTURE);
+    piSetTextureStageState(uint32_t(i), TS_ALPHA_SOURCE1, GL_PREVIOUS);
+    piSetTextureStageState(uint32_t(i), TS_ALPHA_OPERAND0, GL_SRC_ALPHA);
+    piSetTextureStageState(uint32_t(i), TS_ALPHA_OPERAND1, GL_SRC_ALPHA);
+    texture = e.layerTexture;
+  }
+  if (i < units()) piSetTextureStageState(uint32_t(i), TS_TEXTURING, 0);
+  oglActiveTexture(0);
+  piEnableTexturing();
+  piMATRIX identity;
+  obMatrixIdentity(&identity);
+  piSetTextureMatrix(&identity);
+  return 1;
+}
+
+int obMultiTexEnd(OBJECT* r)
+{
+  if (!r || !hasMultitexture()) return 1;
+  MULTITEX_LAYER* table = nullptr;
+  int count = 0;
+  obGetMultiTextureTable(&table, &count);
+  piMATRIX identity;
+  obMatrixIdentity(&identity);
+  int texture = r->texture, index = 0;
+  for (int i = 1; i < units() && obGetTextureLayerType(texture, &index); i++) {
+    piSetRenderState(RS_BLEND, 1);
+    piSetTextureStageState(uint32_t(i), TS_TEXTURING, 0);
+    piSetTextureMatrix(&identity);
+    texture = table[index].layerTexture;
+  }
+  oglActiveTexture(0);
+  piDisableTexturing();
+  piSetTextureMatrix(&identity);
+  piSetTextureStageState(0, TS_ENV, GL_MODULATE);
+  return 1;
+}
+
+int obMultiTexSetFade(OBJECT* r)
+{
+  if (!r || !hasMultitexture()) return 1;
+  MULTITEX_LAYER* table = nullptr;
+  int count = 0;
+  obGetMultiTextureTable(&table, &count);
+  const float* eye = obGetEyePosition();
+  piMATRIX identity;
+  obMatrixIdentity(&identity);
+  int ok = 1, texture = r->texture, index = 0;
+  for (int guard = 0; guard < units() && obGetTextureLayerType(texture, &index) == 1; guard++) {
+    const MULTITEX_LAYER& e = table[index];
+    float t[3] = {r->matrix.e[12] - eye[0], r->matrix.e[13] - eye[1], r->matrix.e[14] - eye[2]};
+    float d = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]) + r->centre[2] + r->box[2];
+    if (d >= e.param) break;
+    float a = d < e.param - 255 ? 0 : std::min(255.0f, d - (e.param - 255));
+    piSetTextureMatrix(&e.matrix);
+    piSetTexture(e.layerTexture, 0);
+    piSetRenderState(RS_ZWRITE, 0);
+    piSetRenderState(RS_ZFUNC, GL_LEQUAL);
+    piSetRenderState(RS_SRCBLEND, GL_SRC_ALPHA);
+    piSetRenderState(RS_DESTBLEND, GL_ONE_MINUS_SRC_ALPHA);
+    piSetRenderState(RS_ALPHATEST, 1);
+    piSetRenderState(RS_ALPHAREF, uint32_t(a));
+    piSetTextureStageState(0, TS_MIN, GL_LINEAR_MIPMAP_LINEAR);
+    piSetTextureStageState(0, TS_MIP, GL_LINEAR);
+    ok &= obDrawGeometryPass(obGetPrimitive(r), r);
+    piSetTextureMatrix(&identity);
+    piSetTextureStageState(0, TS_MIP, defaultMip());
+    piSetTextureStageState(0, TS_MIN, defaultMin());
+    piSetRenderState(RS_ZWRITE, defaultDepthWrite());
+    piSetRenderState(RS_ZFUNC, defaultDepthFunc());
+    piSetRenderState(RS_SRCBLEND, defaultSrcBlend());
+    piSetRenderState(RS_DESTBLEND, defaultDestBlend());
+    piSetRenderState(RS_ALPHATEST, 1);
+    piSetRenderState(RS_ALPHAREF, 0);
+    texture = e.layerTexture;
+  }
+  return ok;
+}
+
+int obMultiTexSetMatrices(OBJECT* r)
+{
+  int index = 0;
+  if (!r || !obGetTextureLayerType(r->texture, &index)) return 0;
+  if (!hasMultitexture()) return 1;
+  MULTITEX_LAYER* table = nullptr;
+  int count = 0;
+  obGetMultiTextureTable(&table, &count);
+  const float ambient[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+  glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+  piSetRenderState(RS_BLEND, 1);
+  obEncodeLightVector(r);
+  const MULTITEX_LAYER& e = table[index];
+  piSetTexture(e.layerTexture, 0);
+  piSetTextureMatrix(&e.matrix);
+  piSetTextureStageState(0, TS_MIN, GL_LINEAR_MIPMAP_LINEAR);
+  piSetTextureStageState(0, TS_ENV, GL_COMBINE);
+  piSetTextureStageState(0, TS_COMBINE_RGB, GL_DOT3_RGB);
+  piSetTextureStageState(0, TS_RGB_SOURCE0, GL_TEXTURE);
+  piSetTextureStageState(0, TS_RGB_SOURCE1, GL_PRIMARY_COLOR);
+  piSetTextureStageState(0, TS_RGB_OPERAND0, GL_SRC_COLOR);
+  piSetTextureStageState(0, TS_RGB_OPERAND1, GL_SRC_COLOR);
+  pointTexCoords(1, r);
+  piSetTexture(r->texture, 1);
+  piMATRIX identity;
+  obMatrixIdentity(&identity);
+  piSetTextureMatrix(&identity);
+  piSetTextureStageState(1, TS_MIN, GL_LINEAR_MIPMAP_LINEAR);
+  piSetTextureStageState(1, TS_ENV, GL_COMBINE);
+  piSetTextureStageState(1, TS_COMBINE_RGB, GL_MODULATE);
+  piSetTextureStageState(1, TS_RGB_SOURCE0, GL_TEXTURE);
+  piSetTextureStageState(1, TS_RGB_SOURCE1, GL_PREVIOUS);
+  piSetTextureStageState(1, TS_RGB_OPERAND0, GL_SRC_COLOR);
+  piSetTextureStageState(1, TS_RGB_OPERAND1, GL_SRC_COLOR);
+  int texture = e.layerTexture, i = 2;
+  for (; i < units() && obGetTextureLayerType(texture, &index); i++) {
+    const MULTITEX_LAYER& l = table[index];
+    oglActiveTexture(i);
+    piSetRenderState(RS_BLEND, 0);
+    piSetTextureStageState(uint32_t(i), TS_MIN, GL_LINEAR_MIPMAP_LINEAR);
+    piSetTexture(l.layerTexture, i);
+    piSetTextureMatrix(&l.matrix);
+    pointTexCoords(i, r);
+    piSetTextureStageState(uint32_t(i), TS_ENV, GL_COMBINE);
+    piSetTextureStageState(uint32_t(i), TS_COMBINE_RGB, GL_MODULATE);
+    piSetTextureStageState(uint32_t(i), TS_RGB_SOURCE0, GL_TEXTURE);
+    piSetTextureStageState(uint32_t(i), TS_RGB_SOURCE1, GL_PREVIOUS);
+    piSetTextureStageState(uint32_t(i), TS_RGB_OPERAND0, GL_SRC_COLOR);
+    piSetTextureStageState(uint32_t(i), TS_RGB_OPERAND1, GL_SRC_COLOR);
+    texture = l.layerTexture;
+  }
+  if (i < units()) piSetTextureStageState(uint32_t(i), TS_TEXTURING, 0);
+  oglActiveTexture(0);
+  return 1;
+}
+
+int obMultiTexReset(OBJECT* r)
+{
+  if (!r || !obGetTextureLayerType(r->texture, nullptr)) return 0;
+  if (!hasMultitexture()) return 1;
+  piSetRenderState(RS_BLEND, 1);
+  piSetTextureStageState(0, TS_ENV, GL_MODULATE);
+  piMATRIX identity;
+  obMatrixIdentity(&identity);
+  for (int unit = 1; unit >= 0; unit--) {
+    piSetTextureStageState(uint32_t(unit), TS_TEXTURING, 0);
+    piSetTextureMatrix(&identity);
+  }
+  return 1;
+}
+
+int obEncodeLightVector(OBJECT* r)
+{
+  if (!r) return 0;
+  // The sun's direction comes from the "sun" light of the light table.
+  float dir[3] = {0, 0, -1};
+  if (piLIGHT* sun = obLightFind("sun")) memcpy(dir, sun->light.direction, sizeof dir);
+  float mv[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+  // The rigid inverse's rotation is the transpose: model-space L = R^T applied to -dir.
+  float l[3];
+  for (int k = 0; k < 3; k++) l[k] = -(dir[0] * mv[4 * k] + dir[1] * mv[4 * k + 1] + dir[2] * mv[4 * k + 2]);
+  auto channel = [](float v) { return uint32_t(int((v * 0.5f + 0.5f) * 255)) & 0xFF; };
+  uint32_t colour = 0xFF000000u | channel(l[2]) << 16 | channel(-l[1]) << 8 | channel(l[0]);
+  OBSTREAM c = obGetEditableColors(r);
+  for (int i = 0; c.ptr && i < r->vertexCount; i++)
+    memcpy(static_cast<char*>(c.ptr) + i * c.stride, &colour, 4);
+  return 1;
+}

@@ -1,0 +1,166 @@
+// The named dynamic lights: a table of 16 slots registered with the graphics layer's lights, each
+// with a per-frame callback; and the lens-flare bitmaps the lights' flares use.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "memmac/mem.h"
+#include "ob/obinternal.h"
+#include "ogl/ldpix.h"
+
+namespace {
+
+const int kCapacity = 16;
+
+struct LightSlot {
+  piLIGHT light;
+  OBLIGHTFN callback;
+  int glLight;
+};
+
+LightSlot* slots = nullptr;
+int count = 0;
+bool dynamicLights = true;
+
+// The six lens-flare bitmaps "flare1.bmp" .. "flare6.bmp".
+int flareTextures[6] = {-1, -1, -1, -1, -1, -1};
+
+void normalise(float v[3])
+{
+  float l2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  if (l2 == 0) return;
+  float l = std::sqrt(l2);
+  for (int k = 0; k < 3; k++) v[k] /= l;
+}
+
+void setSlot(piLIGHT* light, int slot) { memcpy(light->user, &slot, sizeof slot); }
+
+}  // namespace
+
+const char* obLightName(const piLIGHT* light) { return reinterpret_cast<const char*>(light->header); }
+
+void obLightSetName(piLIGHT* light, const char* name)
+{
+  obCopyName(reinterpret_cast<char*>(light->header), sizeof light->header, name);
+}
+
+int obLightSlot(const piLIGHT* light)
+{
+  int slot;
+  memcpy(&slot, light->user, sizeof slot);
+  return slot;
+}
+
+int obLightInit()
+{
+  count = 0;
+  if (!slots) slots = static_cast<LightSlot*>(memAlloc(kCapacity * int(sizeof(LightSlot))));
+  if (!slots) return 0;
+  memset(slots, 0, sizeof(LightSlot) * kCapacity);
+  // Missing flare bitmaps cost the flares only (logged by the flare start-up), not the start-up.
+  obLensFlareInit();
+  return 1;
+}
+
+void obLightFree()
+{
+  slots = static_cast<LightSlot*>(memFree(slots));
+  count = 0;
+  obLensFlareFree();
+}
+
+int obLightGetAll(piLIGHT** tableOut)
+{
+  if (!tableOut) return -1;
+  *tableOut = slots ? &slots[0].light : nullptr;
+  return count;
+}
+
+piLIGHT* obLightFind(const char* name)
+{
+  if (!name || !slots) return nullptr;
+  for (int i = 0; i < count; i++)
+    if (strncmp(obLightName(&slots[i].light), name, 32) == 0) return &slots[i].light;
+  return nullptr;
+}
+
+int obLightAdd(piLIGHT* light, OBLIGHTFN callback)
+{
+  if (!light || !slots || count >= kCapacity) return 0;
+  int slot = count;
+  for (int i = 0; i < count; i++)
+    if (slots[i].light.light.type == 0) {
+      slot = i;
+      break;
+    }
+  if (slot == count) count++;
+  LightSlot& s = slots[slot];
+  memset(&s, 0, sizeof s);
+  setSlot(light, slot);
+  s.light = *light;
+  s.callback = callback;
+  if (s.light.light.type == PI_LIGHT_DIRECTIONAL) {
+    memcpy(s.light.light.direction, s.light.light.position, sizeof s.light.light.direction);
+    normalise(s.light.light.direction);
+  }
+  s.glLight = piCreateLight(&light->light);
+  return s.glLight != -1 ? 1 : 0;
+}
+
+int obLightSet(piLIGHT* light)
+{
+  if (!light || !slots || !(light->flags & LITE_ON)) return 0;
+  int slot = obLightSlot(light);
+  if (slot < 0 || slot >= count) return 0;
+  LightSlot& s = slots[slot];
+  if (&s.light != light) s.light = *light;
+  if (s.light.light.type == PI_LIGHT_DIRECTIONAL) {
+    memcpy(s.light.light.direction, s.light.light.position, sizeof s.light.light.direction);
+    normalise(s.light.light.direction);
+  }
+  return piSetLight(s.glLight, &s.light);
+}
+
+int obLightEnable(piLIGHT* light, int on)
+{
+  if (!light || !slots) return 0;
+  int slot = obLightSlot(light);
+  if (slot < 0 || slot >= count) return 0;
+  if (on) light->flags |= LITE_ON;
+  else light->flags &= ~int(LITE_ON);
+  return piEnableLight(slots[slot].glLight, on);
+}
+
+int obLightCallAll()
+{
+  if (!dynamicLights || !slots) return 1;
+  for (int i = 0; i < count; i++)
+    if (slots[i].callback) slots[i].callback(&slots[i].light);
+  return 1;
+}
+
+void obLightSetDynamic(int on) { dynamicLights = on != 0; }
+
+int obLensFlareInit()
+{
+  int result = 1;
+  for (int i = 0; i < 6; i++) {
+    char name[32];
+    snprintf(name, sizeof name, "flare%d.bmp", i + 1);
+    flareTextures[i] = ldpixLoadTexture(name, 0, 0);
+    if (flareTextures[i] < 0) {
+      OBLOG("lights: lens-flare bitmap %s does not load\n", name);
+      flareTextures[i] = -1;
+      result = 0;
+    }
+  }
+  return result;
+}
+
+void obLensFlareFree()
+{
+  for (int& t : flareTextures) {
+    if (t >= 0) piReleaseTexture(t);
+    t = -1;
+  }
+}

@@ -1,0 +1,496 @@
+// The chat window's logic: line store, channel slots, print family, received lines, chat keys.
+#include "ui/chat.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#include "app/cfg.h"
+#include "app/loc.h"
+#include "client/GameClient.h"
+#include "client/chat.h"
+#include "client/classdata.h"
+#include "dorv/dorv.h"
+#include "dorv/names.h"
+#include "lua/lua.h"
+#include "rn/rn.h"
+#include "ui/dot.h"
+
+namespace {
+
+constexpr size_t kFormatChars = 4096;
+constexpr size_t kShortChars = 255;
+
+std::deque<ChatLine> lines;
+ChatChannel channels[kChatChannels];
+ChatWindowView* window = nullptr;
+std::wstring replyTarget;
+
+// ---- the game client, as the chat sees it ----
+
+bool clientIsLeader(uint64_t sender)
+{
+    const qx3::Client::classdata* data = GameClient::Instance()->GetClassData();
+    if (!data || sender == 0)
+        return false;
+    const MissionDetail& m = data->currentMission;
+    return m.current != 0 && m.poster == sender;
+}
+
+uint64_t clientPlayerName()
+{
+    const qx3::Client::classdata* data = GameClient::Instance()->GetClassData();
+    return data ? data->personas.handle : 0;
+}
+
+uint32_t clientNow() { return dorvClockSeconds(); }
+
+void clientOpenedWithEnter(bool enter) { GameClient::Instance()->SetChatFlag(enter ? 1 : 0); }
+
+bool keyFocus() { return uiHasKeyFocus(); }
+int clientSend(uint8_t mask, const char* utf8) { return GameClient::Instance()->SendChatText(mask, utf8); }
+bool clientOnline() { return rnOnline != 0; }
+bool inGame() { return uiIsGameInputEnabled(); }
+
+ChatClientHooks defaultHooks()
+{
+    ChatClientHooks h;
+    h.isLeader = clientIsLeader;
+    h.playerName = clientPlayerName;
+    h.nowSeconds = clientNow;
+    h.setOpenedWithEnter = clientOpenedWithEnter;
+    h.inGame = inGame;
+    h.viewHasFocus = keyFocus;
+    h.runScript = uiRunScript;
+    h.sendText = clientSend;
+    h.online = clientOnline;
+    return h;
+}
+
+ChatClientHooks hooks = defaultHooks();
+ChatLocalizer localizer = nullptr;
+
+std::wstring formatWide(size_t limit, const wchar_t* format, va_list args)
+{
+    std::vector<wchar_t> buffer(limit + 1);
+    int n = std::vswprintf(buffer.data(), buffer.size(), format, args);
+    if (n < 0) {
+        // Too long for the buffer (or not convertible): what was written, terminated.
+        buffer[limit] = 0;
+        return std::wstring(buffer.data());
+    }
+    return std::wstring(buffer.data(), size_t(n));
+}
+
+std::wstring fromUtf8(const char* text) { return uiUtf8ToWide(text ? text : ""); }
+
+}  // namespace
+
+// ---- hooks and store ------------------------------------------------------------------------------
+
+void uiChatSetWindowView(ChatWindowView* view) { window = view; }
+ChatWindowView* uiChatWindowView() { return window; }
+
+void uiChatSetClientHooks(const ChatClientHooks& h)
+{
+    ChatClientHooks d = defaultHooks();
+    hooks = h;
+    if (!hooks.isLeader) hooks.isLeader = d.isLeader;
+    if (!hooks.playerName) hooks.playerName = d.playerName;
+    if (!hooks.nowSeconds) hooks.nowSeconds = d.nowSeconds;
+    if (!hooks.setOpenedWithEnter) hooks.setOpenedWithEnter = d.setOpenedWithEnter;
+    if (!hooks.inGame) hooks.inGame = d.inGame;
+    if (!hooks.viewHasFocus) hooks.viewHasFocus = d.viewHasFocus;
+    if (!hooks.runScript) hooks.runScript = d.runScript;
+    if (!hooks.sendText) hooks.sendText = d.sendText;
+    if (!hooks.online) hooks.online = d.online;
+}
+
+const ChatClientHooks& uiChatClientHooks() { return hooks; }
+
+void uiChatSetLocalizer(ChatLocalizer l) { localizer = l; }
+
+const wchar_t* uiChatLocalize(const char* key)
+{
+    const wchar_t* text = localizer ? localizer(key ? key : "") : uiLocalize(key ? key : "");
+    return text ? text : L"";
+}
+
+const std::deque<ChatLine>& uiChatLines() { return lines; }
+
+void uiChatReset()
+{
+    lines.clear();
+    for (ChatChannel& c : channels)
+        c = ChatChannel{};
+    replyTarget.clear();
+}
+
+ChatChannel* uiChatChannel(int slot) { return slot >= 0 && slot < kChatChannels ? &channels[slot] : nullptr; }
+
+int uiChatAddLine(int icon1, int icon2, int icon3, uint32_t colour, const std::wstring& text)
+{
+    const bool shown = window && window->HasList();
+    if (lines.size() >= kChatMaxLines) {
+        lines.pop_front();
+        if (shown)
+            window->RemoveFirstRow();
+    }
+    ChatLine line;
+    line.icons[0] = icon1;
+    line.icons[1] = icon2;
+    line.icons[2] = icon3;
+    line.colour = colour;
+    line.text = text.substr(0, kFormatChars);
+    lines.push_back(line);
+    if (!shown)
+        return -1;
+    window->AppendRow(lines.back());
+    return int(lines.back().text.size());
+}
+
+// ---- print family -------------------------------------------------------------------------------
+
+int uiChatPrintf(const char* format, ...)
+{
+    if (!format)
+        return -1;
+    char buffer[kFormatChars];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return uiChatAddLine(-1, -1, -1, 0xffffffffu, fromUtf8(buffer));
+}
+
+int uiChatPrintfShort(const char* format, ...)
+{
+    if (!format)
+        return 0;
+    char buffer[kShortChars + 1];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    uiChatAddLine(-1, -1, -1, 0xffffffffu, fromUtf8(buffer));
+    return 1;
+}
+
+// Formats a line of the program's own wide format and adds it.
+static int addFormatted(size_t limit, int i1, int i2, int i3, uint32_t colour, const wchar_t* format, va_list args)
+{
+    return uiChatAddLine(i1, i2, i3, colour, formatWide(limit, format, args));
+}
+
+#define CHAT_ADD_FORMATTED(result, limit, i1, i2, i3, colour) \
+    va_list args;                                             \
+    va_start(args, format);                                   \
+    result = addFormatted(limit, i1, i2, i3, colour, format, args); \
+    va_end(args)
+
+int uiChatPrintWide(const wchar_t* format, ...)
+{
+    if (!format)
+        return -1;
+    int n;
+    CHAT_ADD_FORMATTED(n, kFormatChars, -1, -1, -1, 0xffffffffu);
+    return n;
+}
+
+int uiChatPrintfWide(const wchar_t* format, ...)
+{
+    if (!format)
+        return 0;
+    int n;
+    CHAT_ADD_FORMATTED(n, kShortChars, -1, -1, -1, 0xffffffffu);
+    (void)n;
+    return 1;
+}
+
+int uiChatPrintColored(int colour, const wchar_t* format, ...)
+{
+    if (!format)
+        return -1;
+    int n;
+    CHAT_ADD_FORMATTED(n, kFormatChars, -1, -1, -1, uint32_t(colour));
+    return n;
+}
+
+int uiChatPrintfColored(int colour, const wchar_t* format, ...)
+{
+    if (!format)
+        return 1;
+    int n;
+    CHAT_ADD_FORMATTED(n, kShortChars, -1, -1, -1, uint32_t(colour));
+    (void)n;
+    return 1;
+}
+
+void uiChatPrintIcons(int icon1, int icon2, int icon3, int colour, const wchar_t* format, ...)
+{
+    if (!format)
+        return;
+    int n;
+    CHAT_ADD_FORMATTED(n, kFormatChars, icon1, icon2, icon3, uint32_t(colour));
+    (void)n;
+}
+
+int uiChatPrintLoc(int table, int number)
+{
+    uiChatAddLine(-1, -1, -1, 0xffffffffu, std::wstring(uiChatLocalize(locKey(table, number))).substr(0, kShortChars));
+    return 1;
+}
+
+int uiChatPrintLocalized(int table, int number, bool alert, const wchar_t* a1, const wchar_t* a2)
+{
+    const wchar_t* args[6] = {a1, a2, nullptr, nullptr, nullptr, nullptr};
+    std::wstring text = uiChatFillTemplate(uiChatLocalize(locKey(table, number)), args);
+    uiChatAddLine(alert ? 28 : 23, -1, -1, alert ? 0xff007fffu : 0xff40c060u, text);
+    return int(text.size());
+}
+
+int uiChatPrintLocAffixed(int table, int number, int colour, const wchar_t* prefix, const wchar_t* suffix)
+{
+    std::wstring text = prefix ? prefix : L"";
+    text += uiChatLocalize(locKey(table, number));
+    if (suffix)
+        text += suffix;
+    uiChatAddLine(-1, -1, -1, uint32_t(colour), text.substr(0, kShortChars));
+    return 1;
+}
+
+std::wstring uiChatFillTemplate(const std::wstring& templ, const wchar_t* const args[6])
+{
+    std::wstring out;
+    int next = 0;  // printf conversions take the arguments from the first
+    for (size_t i = 0; i < templ.size(); ++i) {
+        wchar_t c = templ[i];
+        if (c == L'{' && i + 2 < templ.size() && templ[i + 1] >= L'1' && templ[i + 1] <= L'6' && templ[i + 2] == L'}') {
+            const wchar_t* a = args[templ[i + 1] - L'1'];
+            if (a)
+                out += a;
+            else
+                out.append(templ, i, 3);
+            i += 2;
+            continue;
+        }
+        if (c == L'%') {
+            if (i + 1 < templ.size() && templ[i + 1] == L'%') {
+                out += L'%';
+                ++i;
+                continue;
+            }
+            size_t j = i + 1;
+            while (j < templ.size() && (templ[j] == L'l' || templ[j] == L'h'))
+                ++j;
+            if (j < templ.size() && std::wcschr(L"sdui", templ[j])) {
+                const wchar_t* a = next < 6 ? args[next] : nullptr;
+                ++next;
+                out += a ? a : L"";
+                i = j;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out.substr(0, kFormatChars);
+}
+
+int uiChatPrintLocArgs(int icon1, int icon2, int colour, const char* key, const wchar_t* a1, const wchar_t* a2,
+                       const wchar_t* a3, const wchar_t* a4, const wchar_t* a5, const wchar_t* a6)
+{
+    const wchar_t* args[6] = {a1, a2, a3, a4, a5, a6};
+    std::wstring text = uiChatFillTemplate(uiChatLocalize(key), args);
+    return uiChatAddLine(icon1, icon2, -1, uint32_t(colour), text);
+}
+
+// ---- received lines and channels ------------------------------------------------------------------
+
+std::string uiScriptQuote(const char* utf8)
+{
+    std::string out = "'";
+    for (const char* p = utf8 ? utf8 : ""; *p; ++p) {
+        unsigned char c = (unsigned char)*p;
+        if (c == '\'' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02x", c);
+            out += esc;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "'";
+}
+
+void uiChatReceiveMessage(const Chat::HostMessage& message)
+{
+    int icons[3] = {-1, -1, -1};
+    int found = 0;
+    for (int i = 0; i < 6 && found < 2; ++i)
+        if (message.icons[i] != 0)
+            icons[found++] = int(message.icons[i]) - 1;
+    icons[2] = int(message.colour) - 1;
+
+    // The text is bounded by the record; it is filtered, never used as a format.
+    // The record's text, up to its terminator or the end of its buffer.
+    char text[Chat::kTextBuffer + 1];
+    const size_t n = strnlen(message.text, sizeof message.text);
+    std::memcpy(text, message.text, n);
+    text[n] = 0;
+    std::wstring wide = fromUtf8(text);
+    std::wstring filtered = uiChatFilter(wide.c_str());
+
+    if (message.sender == 0) {
+        uiChatAddLine(icons[0], icons[1], icons[2], 0xffffffffu, filtered);
+    } else {
+        std::wstring sender = nameToWide(message.sender);
+        uint32_t colour = 0xffffffffu;
+        if (hooks.isLeader && hooks.isLeader(message.sender))
+            colour = uint32_t(cfgGetIntDefault("app.missionleadercolor", int(0xffffffffu))) | 0xff000000u;
+        uiChatAddLine(icons[0], icons[1], icons[2], colour, sender + L": " + filtered);
+        const uint64_t self = hooks.playerName ? hooks.playerName() : 0;
+        if (message.colour == 15 && !sender.empty() && nameFold(message.sender) != nameFold(self)) {
+            replyTarget = sender;
+            char script[160];
+            std::snprintf(script, sizeof script, "game.onprivatemessage(%s, %u)",
+                          uiScriptQuote(nameToNarrow(message.sender)).c_str(),
+                          hooks.nowSeconds ? hooks.nowSeconds() : 0u);
+            if (hooks.runScript)
+                hooks.runScript(script);
+        }
+    }
+    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_CHAT, text);
+}
+
+void uiChatSetChannel(const Chat::TuneToChannel& message)
+{
+    ChatChannel* c = uiChatChannel(message.slot);
+    if (!c)
+        return;
+    c->type = message.kind;
+    c->receive = message.flag1 != 0;
+    c->transmit = message.flag2 != 0;
+    c->name = L"custom";
+    const wchar_t* decoded = message.name ? nameToWide(message.name) : L"";
+    if (decoded && *decoded) {
+        c->name = decoded;
+        return;
+    }
+    static const struct {
+        int type;
+        const wchar_t* name;
+    } kNames[] = {{1, L"brigade"}, {2, L"mission"}, {3, L"squad"}, {9, L"origin"},
+                  {10, L"objective"}, {11, L"side"},  {12, L"help"},  {13, L"ops"}};
+    for (const auto& n : kNames)
+        if (n.type == c->type)
+            c->name = n.name;
+}
+
+void uiChatClearChannel(const Chat::UserNLA& message)
+{
+    if (ChatChannel* c = uiChatChannel(message.slot))
+        *c = ChatChannel{};
+}
+
+// ---- window and keys --------------------------------------------------------------------------
+
+void uiChatOpen()
+{
+    if (window && (!window->Exists() || !window->Visible()))
+        window->Open();
+}
+
+void uiChatClose(bool close)
+{
+    if (window && window->Exists())
+        window->Close(close);
+}
+
+void uiChatActivate()
+{
+    if (!window)
+        return;
+    if (!window->Exists() || !window->Visible())
+        window->Open();
+    window->Activate();
+}
+
+int uiChatKey(int key)
+{
+    const bool channelKey = key >= 2 && key <= 7;
+    const bool enter = key == 71;
+    if ((enter || channelKey) && hooks.inGame && hooks.inGame())
+        uiChatOpen();
+    if (!window || !window->Exists() || !window->Visible())
+        return 0;
+    if (enter || channelKey) {
+        if (!(hooks.viewHasFocus && hooks.viewHasFocus())) {
+            if (hooks.setOpenedWithEnter)
+                hooks.setOpenedWithEnter(enter);
+            uiChatActivate();
+        }
+        if (channelKey)
+            channels[key - 2].transmit = !channels[key - 2].transmit;
+    } else if (key == 1 && window->InputHasFocus()) {
+        for (ChatChannel& c : channels)
+            c.transmit = false;
+        window->SetInputText(L"");
+        uiChatActivate();
+        if (hooks.runScript)
+            hooks.runScript("game.onchatdeactivate()");
+    }
+    return 0;
+}
+
+void uiChatMessageTo(const wchar_t* name)
+{
+    if (!window || !window->Exists())
+        return;
+    uiChatKey(71);
+    window->SetInputText(std::wstring(L".m ") + (name ? name : L"") + L" ");
+}
+
+void uiChatSendLine(const wchar_t* text)
+{
+    if (!text || !*text)
+        return;
+    std::string utf8 = uiWideToUtf8(text);
+    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_CHAT, utf8.c_str());
+    if (uiIsDotCommand(text)) {
+        int result = uiDotCmdDispatch(text);
+        if (result <= 0)
+            return;
+        if (result == 2 && hooks.online && hooks.online())
+            utf8 = uiWideToUtf8(uiDotCmdRewritten());
+    }
+    uint8_t mask = 0;
+    for (int i = 0; i < kChatChannels; ++i)
+        if (channels[i].transmit)
+            mask |= uint8_t(1u << i);
+    if (hooks.sendText)
+        hooks.sendText(mask, utf8.c_str());
+}
+
+int uiChatHeightHandler(int value, uint32_t, const imapHandlerInfo*)
+{
+    if (value == 0 && window && window->Exists())
+        window->RunWindowScript("toggleChatHeight()");
+    return 0;
+}
+
+// ---- reply shortcut -----------------------------------------------------------------------------
+
+const std::wstring& uiChatReplyTarget() { return replyTarget; }
+void uiChatSetReplyTarget(const std::wstring& name) { replyTarget = name; }
+
+std::wstring uiChatExpandReply(const std::wstring& text)
+{
+    if (text == L".r " || text == L"/r ")
+        return text + replyTarget + L" ";
+    return text;
+}

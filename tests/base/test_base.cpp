@@ -1,0 +1,66 @@
+// The base: the UTF-8 coder's strict decoding, its encoder, cutting, and the fast roots.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/fastroot.h"
+#include "base/utf8.h"
+
+TEST(Utf8, DecodesOnlyStrictSequences)
+{
+    struct Case {
+        const char* bytes;
+        int len;
+        uint32_t cp;
+    } cases[] = {
+        {"A", 1, 'A'},
+        {"\xC3\xA9", 2, 0xE9},
+        {"\xE2\x82\xAC", 3, 0x20AC},
+        {"\xF0\x9F\x98\x80", 4, 0x1F600},
+        {"\xC0\xAF", 0, 0},          // overlong
+        {"\xE0\x80\xAF", 0, 0},      // overlong
+        {"\xED\xA0\x80", 0, 0},      // surrogate
+        {"\xF4\x90\x80\x80", 0, 0},  // above U+10FFFF
+        {"\xE2\x82", 0, 0},          // cut at the terminator
+        {"\x80", 0, 0},              // lone continuation
+    };
+    for (const Case& c : cases) {
+        uint32_t cp = 0;
+        EXPECT_EQ(utf8Decode(reinterpret_cast<const unsigned char*>(c.bytes), &cp), c.len) << c.bytes;
+        if (c.len) {
+            EXPECT_EQ(cp, c.cp);
+        }
+    }
+}
+
+TEST(Utf8, EncodesWhatItDecodes)
+{
+    for (uint32_t cp : {0x41u, 0xE9u, 0x7FFu, 0x800u, 0x20ACu, 0xFFFDu, 0x10000u, 0x10FFFFu}) {
+        std::string s;
+        utf8Append(s, cp);
+        uint32_t back = 0;
+        EXPECT_EQ(utf8Decode(reinterpret_cast<const unsigned char*>(s.c_str()), &back), int(s.size()));
+        EXPECT_EQ(back, cp);
+    }
+    char out[4];
+    EXPECT_EQ(utf8Encode(0x110000, out), 0);
+}
+
+TEST(Utf8, CutNeverSplitsACharacter)
+{
+    const char* text = "a\xE2\x82\xAC" "b";  // a, euro sign, b
+    EXPECT_EQ(utf8CutLength(text, 5, 10), 5u);
+    EXPECT_EQ(utf8CutLength(text, 5, 4), 4u);
+    EXPECT_EQ(utf8CutLength(text, 5, 3), 1u);
+    EXPECT_EQ(utf8CutLength(text, 5, 2), 1u);
+    EXPECT_EQ(utf8CutLength(text, 5, 0), 0u);
+}
+
+TEST(FastRoots, HalveTheExponentOnBothSidesOfOne)
+{
+    EXPECT_EQ(mathFastSqrt(4.0f), 2.0f);
+    EXPECT_EQ(mathFastSqrt(2.0f), 1.5f);
+    EXPECT_EQ(mathFastSqrt(1.0f), 1.0f);
+    EXPECT_EQ(mathFastSqrt(0.25f), 0.5f);
+    EXPECT_NEAR(mathInvSqrt(4.0f), 0.5f, 0.002f);
+}

@@ -1,0 +1,200 @@
+// The draw passes under a real GL context: the order of passes and hooks with the cockpit's own
+// projection, and a loaded model drawn in front of the camera.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "modelgen/fltwriter.h"
+#include "ob/ob.h"
+#include "ob/obinternal.h"
+#include "ogl/ogl_fixture.h"
+#include "rn/rn.h"
+#include "support/data_dir.h"
+
+using namespace modelgen;
+
+namespace {
+
+std::vector<std::string> events;
+
+// A 2 x 2 24-bit BMP.
+const unsigned char kStripe[] = {
+    'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,
+    0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
+piMATRIX cockpitProjection;
+
+void record(const char* what) { events.push_back(what); }
+
+int hook(int kind, int phase, int result = 1)
+{
+  events.push_back("hook" + std::to_string(kind) + (phase ? "+" : "-"));
+  if (kind == 3 && phase) cockpitProjection = *piGetProjectionMatrix();
+  return result;
+}
+int hook1(int p) { return hook(1, p); }
+int hook2(int p) { return hook(2, p); }
+int hook2Stops(int p) { return hook(2, p, p ? 0 : 1); }
+int hook3(int p) { return hook(3, p); }
+int hook4(int p) { return hook(4, p); }
+
+int seen(OBJECT* r)
+{
+  events.push_back(r->name);
+  return 1;  // drawn by nobody: only noted
+}
+
+class DrawPasses : public GLTest {
+protected:
+  void SetUp() override
+  {
+    GLTest::SetUp();
+    if (IsSkipped()) return;
+    obStoreInit();
+    obDrawInit();
+    events.clear();
+    // The far culling distance is the fog end, which the sky sets in the running game.
+    piSetRenderState(PI_RS_FOGEND, piFloatToDword(1000.0f));
+    piSetProjection(piFloatToDword(90.0f), 1.0f, 5000.0f);
+    rnCameraReset();
+  }
+  void TearDown() override
+  {
+    obSetPassTrace(nullptr);
+    for (OBJECT* o : made) obFreeObject(o);
+    made.clear();
+    GLTest::TearDown();
+  }
+  OBJECT* noted(const char* name, uint32_t flags2)
+  {
+    OBJECT* r = obNewObject();
+    strcpy(r->name, name);
+    r->flags = OBJECT_VISIBLE;
+    r->flags2 = 0x200000 | flags2;
+    r->preDrawFn = seen;
+    made.push_back(r);
+    return r;
+  }
+  std::vector<OBJECT*> made;
+};
+
+TEST_F(DrawPasses, PassesRunInOrderAndTheCockpitGetsItsOwnProjection)
+{
+  noted("world", 0);
+  noted("glass", 0x200);
+  noted("pit", 0x20);
+  noted("pitglass", 0x220);
+  obSetDrawHook(hook1, 1);
+  obSetDrawHook(hook2, 2);
+  obSetDrawHook(hook3, 3);
+  obSetDrawHook(hook4, 4);
+  EXPECT_EQ(obSetDrawHook(hook1, 5), 1);  // an unknown kind installs nothing
+  obSetPassTrace(record);
+  float nearBefore = piGetNearDistance(), farBefore = piGetFarDistance();
+  EXPECT_EQ(obDrawObjects(1), 1);
+  const std::vector<std::string> expected = {
+      "hook1+", "unsorted", "world", "multitexture", "water", "hook1-", "hook2+", "sorted", "glass",
+      "hook2-", "cockpit-projection", "hook3+", "cockpit-unsorted", "pit", "hook3-", "hook4+",
+      "cockpit-sorted", "pitglass", "hook4-"};
+  std::vector<std::string> calls;
+  for (const std::string& e : events)
+    if (e != "hook-before" && e != "hook-after") calls.push_back(e);
+  EXPECT_EQ(calls, expected);
+  // The cockpit drew with near 0.02 and far 500; the stored distances are the world's again.
+  piMATRIX world = *piGetProjectionMatrix();
+  piSetProjection(piFloatToDword(piGetFieldOfView()), 0.02f, 500.0f);
+  for (int i = 0; i < 16; i++) EXPECT_FLOAT_EQ(cockpitProjection.e[i], piGetProjectionMatrix()->e[i]);
+  for (int i = 0; i < 16; i++) EXPECT_FLOAT_EQ(world.e[i], cockpitProjection.e[i]);
+  EXPECT_FLOAT_EQ(piGetNearDistance(), nearBefore);
+  EXPECT_FLOAT_EQ(piGetFarDistance(), farBefore);
+
+  // A hook that stops in its first phase ends the frame's object drawing there.
+  events.clear();
+  obSetDrawHook(hook2Stops, 2);
+  EXPECT_EQ(obDrawObjects(1), 1);
+  calls.clear();
+  for (const std::string& e : events)
+    if (e != "hook-before" && e != "hook-after") calls.push_back(e);
+  EXPECT_EQ(calls, (std::vector<std::string>{"hook1+", "unsorted", "world", "multitexture", "water",
+                                             "hook1-", "hook2+"}));
+  obResetDrawHooks();
+}
+
+TEST_F(DrawPasses, ALoadedModelInFrontOfTheCameraIsDrawn)
+{
+  qx3test::DataDir data;
+  FltWriter w;
+  w.Header();
+  w.ColourPalette({0x2080E0});  // r 0xE0, g 0x80, b 0x20
+  std::vector<FltVertex> vs(4);
+  const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (int k = 0; k < 4; k++) {
+    vs[size_t(k)].x = corners[k][0];
+    vs[size_t(k)].y = corners[k][1];
+    vs[size_t(k)].z = -5;  // five units ahead once z is turned into render space
+    vs[size_t(k)].opcode = 69;
+  }
+  auto at = w.VertexPalette(vs);
+  w.Group("card");
+  w.Push();
+  w.Object("card");
+  FltFace f;
+  f.primaryColour = 127;
+  w.Polygon(f, {at[0], at[1], at[2], at[3]});
+  w.Pop();
+  data.write("card.flt", std::string(w.bytes.begin(), w.bytes.end()));
+  obMgrLoadModel("card.flt", 1);
+  OBJECT* root = obMgrNewInstance("card");
+  ASSERT_NE(root, nullptr);
+  // Unlit so that the vertex colour shows, and from both sides.
+  obClearFlags(root, OBJECT_DYNALITE);
+  obSetFlags(root, OBJECT_NOBACKFACE);
+
+  glClearColor(0, 0, 0, 1);
+  piClear(PI_CLEAR_COLOR | PI_CLEAR_DEPTH);
+  uint32_t before = pixel(320, 240);
+  ASSERT_EQ(obDrawObjects(1), 1);
+  glFinish();
+  uint32_t centre = pixel(320, 240), corner = pixel(10, 10);
+  EXPECT_NE(centre, before);
+  EXPECT_NEAR(int(centre & 0xFF), 0xE0, 8);
+  EXPECT_NEAR(int((centre >> 8) & 0xFF), 0x80, 8);
+  EXPECT_NEAR(int((centre >> 16) & 0xFF), 0x20, 8);
+  EXPECT_EQ(corner, before);
+  obMgrFreeInstance(root);
+  obMgrReset();
+}
+
+TEST_F(DrawPasses, TexturePaletteEntriesPast64AreIgnored)
+{
+  qx3test::DataDir data;
+  data.write("tex/stripe.bmp", std::string(reinterpret_cast<const char*>(kStripe), sizeof kStripe));
+  FltWriter w;
+  w.Header();
+  for (int i = 0; i < 70; i++) w.TexturePalette("stripe.bmp", i);
+  std::vector<FltVertex> vs(3);
+  vs[1].x = 1;
+  vs[2].y = 1;
+  auto at = w.VertexPalette(vs);
+  w.Group("many");
+  w.Push();
+  w.Object("o");
+  FltFace f;
+  f.texturePattern = 66;  // past the 64 held entries: no texture
+  w.Polygon(f, {at[0], at[1], at[2]});
+  w.Object("p");
+  f.texturePattern = 3;
+  w.Polygon(f, {at[0], at[1], at[2]});
+  w.Pop();
+  data.write("tex/many.flt", std::string(w.bytes.begin(), w.bytes.end()));
+  OBJECT* root = fltLoadModel("tex\\many.flt", 1, 1);
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(root->child, nullptr);
+  EXPECT_EQ(root->child->texture, -1);
+  ASSERT_NE(root->child->sibling, nullptr);
+  EXPECT_GE(root->child->sibling->texture, 0);
+  EXPECT_STREQ(root->child->sibling->textureName, "stripe");
+  obFreeTreeNodes(root);
+}
+
+}  // namespace

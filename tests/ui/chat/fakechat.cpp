@@ -1,0 +1,43 @@
+#include "fakechat.h"
+
+namespace chattest {
+
+std::map<std::string, std::wstring> texts;
+std::vector<std::string> scripts;
+uint64_t self = 0;
+uint64_t leader = 0;
+bool inGame = true;
+bool focus = false;
+bool online = true;
+std::vector<std::pair<int, std::string>> sentLines;
+
+const wchar_t* localize(const char* key)
+{
+    static std::wstring missing;
+    auto it = texts.find(key);
+    if (it != texts.end())
+        return it->second.c_str();
+    missing = L"?" + std::wstring(key, key + std::string(key).size()) + L"?";
+    return missing.c_str();
+}
+
+void installClient()
+{
+    ChatClientHooks h;
+    h.isLeader = [](uint64_t sender) { return sender != 0 && sender == leader; };
+    h.playerName = [] { return self; };
+    h.nowSeconds = []() -> uint32_t { return 1234; };
+    h.setOpenedWithEnter = [](bool) {};
+    h.inGame = [] { return inGame; };
+    h.viewHasFocus = [] { return focus; };
+    h.runScript = [](const char* s) { scripts.push_back(s); };
+    h.sendText = [](uint8_t mask, const char* text) {
+        sentLines.push_back({mask, text});
+        return 1;
+    };
+    h.online = [] { return online; };
+    uiChatSetClientHooks(h);
+    uiChatSetLocalizer(localize);
+}
+
+}  // namespace chattest

@@ -1,0 +1,186 @@
+// The chat store, channels, received lines, chat keys and the reply shortcut.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "client/chat.h"
+#include "dorv/names.h"
+#include "fakechat.h"
+
+using namespace chattest;
+
+namespace {
+
+struct ChatTest : ::testing::Test {
+    FakeWindow window;
+    void SetUp() override
+    {
+        uiChatReset();
+        uiChatClearBadWords();
+        installClient();
+        scripts.clear();
+        uiChatSetWindowView(&window);
+    }
+    void TearDown() override { uiChatSetWindowView(nullptr); }
+};
+
+Chat::HostMessage hostMessage(const char* sender, const char* text, uint8_t colour = 1)
+{
+    Chat::HostMessage m;
+    m.sender = sender ? nameEncode(sender) : 0;
+    m.colour = colour;
+    std::snprintf(m.text, sizeof m.text, "%s", text);
+    m.length = uint32_t(std::strlen(m.text));
+    return m;
+}
+
+TEST_F(ChatTest, StoreKeepsTheLast256Lines)
+{
+    window.Open();
+    for (int i = 0; i < 257; ++i)
+        uiChatPrintWide(L"line %d", i);
+    ASSERT_EQ(256u, uiChatLines().size());
+    EXPECT_EQ(L"line 1", uiChatLines().front().text);
+    EXPECT_EQ(L"line 256", uiChatLines().back().text);
+    ASSERT_EQ(256u, window.rows.size());
+    EXPECT_EQ(L"line 1", window.rows.front().text);
+}
+
+TEST_F(ChatTest, LinesArrivingWhileClosedAreShownWhenItOpens)
+{
+    EXPECT_EQ(-1, uiChatPrintWide(L"early"));
+    uiChatReceiveMessage(hostMessage("bob", "hello"));
+    EXPECT_TRUE(window.rows.empty());
+    uiChatOpen();
+    ASSERT_EQ(2u, window.rows.size());
+    EXPECT_EQ(L"early", window.rows[0].text);
+    EXPECT_EQ(L"bob: hello", window.rows[1].text);
+    uiChatClose(true);
+    uiChatPrintf("%s", "while closed");
+    uiChatOpen();
+    EXPECT_EQ(3u, window.rows.size());
+}
+
+TEST_F(ChatTest, NetworkTextIsNeverAFormat)
+{
+    window.Open();
+    uiChatReceiveMessage(hostMessage("bob", "%s%n%ls {1}"));
+    EXPECT_EQ(L"bob: %s%n%ls {1}", window.rows.back().text);
+    texts["chat.test"] = L"{2} gave %ls to {1}";
+    uiChatPrintLocArgs(1, 2, 0xff00ff00, "chat.test", L"ann%n", L"%s");
+    EXPECT_EQ(L"%s gave ann%n to ann%n", window.rows.back().text);
+    EXPECT_EQ(1, window.rows.back().icons[0]);
+}
+
+TEST_F(ChatTest, PrivateMessagesSetTheReplyTargetAndQuoteTheName)
+{
+    self = nameEncode("me");
+    window.Open();
+    uiChatReceiveMessage(hostMessage("ann", "psst", 15));
+    EXPECT_EQ(L"ann", uiChatReplyTarget());
+    ASSERT_EQ(1u, scripts.size());
+    EXPECT_EQ("game.onprivatemessage('ann', 1234)", scripts[0]);
+    uiChatReceiveMessage(hostMessage("Me", "to myself", 15));
+    EXPECT_EQ(L"ann", uiChatReplyTarget());
+    EXPECT_EQ(1u, scripts.size());
+    EXPECT_EQ(L".r ann ", uiChatExpandReply(L".r "));
+    EXPECT_EQ(L"/r ann ", uiChatExpandReply(L"/r "));
+    EXPECT_EQ(L".r", uiChatExpandReply(L".r"));
+    EXPECT_EQ(L".r x", uiChatExpandReply(L".r x"));
+    EXPECT_EQ("'it\\'s a \\\\ test\\x0a'", uiScriptQuote("it's a \\ test\n"));
+}
+
+TEST_F(ChatTest, LeaderLinesUseTheLeaderColourWithFullAlpha)
+{
+    leader = nameEncode("boss");
+    window.Open();
+    uiChatReceiveMessage(hostMessage("boss", "go"));
+    EXPECT_EQ(0xff000000u, window.rows.back().colour & 0xff000000u);
+    uiChatReceiveMessage(hostMessage("pete", "ok"));
+    EXPECT_EQ(0xffffffffu, window.rows.back().colour);
+    uiChatReceiveMessage(hostMessage(nullptr, "server says"));
+    EXPECT_EQ(L"server says", window.rows.back().text);
+}
+
+TEST_F(ChatTest, ChannelsFromTheHost)
+{
+    Chat::TuneToChannel tune;
+    tune.slot = 2;
+    tune.kind = 3;
+    tune.flag1 = 1;
+    tune.flag2 = 0;
+    uiChatSetChannel(tune);
+    EXPECT_EQ(L"squad", uiChatChannel(2)->name);
+    EXPECT_TRUE(uiChatChannel(2)->receive);
+    EXPECT_FALSE(uiChatChannel(2)->transmit);
+    tune.slot = 4;
+    tune.kind = 7;
+    tune.name = nameEncode("friend");
+    uiChatSetChannel(tune);
+    EXPECT_EQ(L"friend", uiChatChannel(4)->name);
+    tune.slot = 9;
+    uiChatSetChannel(tune);  // ignored
+    Chat::UserNLA gone;
+    gone.slot = 2;
+    uiChatClearChannel(gone);
+    EXPECT_EQ(L"", uiChatChannel(2)->name);
+    EXPECT_EQ(0, uiChatChannel(2)->type);
+    gone.slot = 200;
+    uiChatClearChannel(gone);
+}
+
+TEST_F(ChatTest, ChatKeys)
+{
+    inGame = true;
+    uiChatKey(4);  // F3 while hidden: opens and switches slot 2 (F1 is slot 0)
+    EXPECT_TRUE(window.visible);
+    EXPECT_TRUE(uiChatChannel(2)->transmit);
+    uiChatKey(3);
+    EXPECT_TRUE(uiChatChannel(1)->transmit);
+    EXPECT_EQ(2, window.activations);
+    window.focus = true;
+    uiChatKey(1);  // Escape in the input: every slot stops transmitting
+    EXPECT_FALSE(uiChatChannel(1)->transmit);
+    EXPECT_FALSE(uiChatChannel(2)->transmit);
+    EXPECT_EQ(L"", window.input);
+    EXPECT_EQ("game.onchatdeactivate()", scripts.back());
+    uiChatMessageTo(L"ann");
+    EXPECT_EQ(L".m ann ", window.input);
+    uiChatHeightHandler(0, 776, nullptr);
+    EXPECT_EQ("toggleChatHeight()", window.scripts.back());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatTest, UnterminatedRecordTextStopsAtItsBuffer)
+{
+    window.Open();
+    Chat::HostMessage m;
+    std::memset(m.text, 'a', sizeof m.text);
+    uiChatReceiveMessage(m);
+    EXPECT_EQ(sizeof m.text, window.rows.back().text.size());
+    Chat::GCIMessage news;
+    news.type = 1;
+    std::memset(news.text, 'b', sizeof news.text);
+    uiChatStratNews(news, false);
+    EXPECT_EQ(2u, window.rows.size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatTest, TheInterfaceStringTableByDefault)
+{
+    uiChatSetLocalizer(nullptr);
+    window.Open();
+    uiChatPrintLoc(0, 258);
+    EXPECT_FALSE(window.rows.back().text.empty());
+    uiChatShowGameMessage(3, 2, 5, L"a", nullptr);
+    EXPECT_FALSE(window.rows.back().text.empty());
+    installClient();
+}
+
+}  // namespace

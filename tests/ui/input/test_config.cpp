@@ -1,0 +1,299 @@
+// The input configuration over a data folder and a temporary preferences folder: presets, the
+// key-map store, saving and reading back, the engine's slots for a vehicle, calibration files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <set>
+
+#include "app/file.h"
+#include "app/input.h"
+#include "app/sys.h"
+#include "app/worldclock.h"
+#include "support/data_dir.h"
+#include "support/tempdir.h"
+#include "ui/chat.h"
+#include "ui/input.h"
+
+namespace {
+
+// The preferences folder lives in a temporary folder for the whole run.
+struct PrefsHome : ::testing::Environment {
+    qx3test::TempDir dir;
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+        ASSERT_NE(std::string::npos, std::string(sysPrefsFolder()).find(dir.path()));
+    }
+};
+PrefsHome* prefsHome = static_cast<PrefsHome*>(::testing::AddGlobalTestEnvironment(new PrefsHome));
+
+std::vector<Qx3InputVehicleType> fakeTypes()
+{
+    std::vector<Qx3InputVehicleType> t(5);
+    t[0] = {"hidden1", "Hidden", "tank", 4, 1, true};
+    t[1] = {"spit1", "Spitfire", "fighter", 3, 1, false};
+    t[2] = {"pz3", "Panzer III", "tank", 4, 4, false};
+    t[3] = {"rifleman", "Rifleman", "infantry", 2, 3, false};
+    t[4] = {"../evil", "Evil", "fighter", 3, 1, false};
+    return t;
+}
+
+const char* kPresets = R"(<?xml version='1.0'?>
+<presets>
+  <category name="General"><preset path="general.cfml" name="standard"/></category>
+  <category name="air">
+    <preset path="air_stick.cfml" name="stick" requires="joystick"/>
+    <preset path="air.cfml" name="mouse" requires="MOUSE"/>
+  </category>
+  <category name="tank"><preset path="../../outside.cfml"/><preset path="tank.cfml"/></category>
+  <category name="nothing"><preset path="x.cfml"/></category>
+  <preset path="stray.cfml"/>
+</presets>
+)";
+
+const char* kGeneral = R"(<controlset><control function="screenshot"><key>f12</key></control>
+<control function="exitvehicle"><key>e</key></control></controlset>)";
+const char* kAir = R"(<controlset><control function="elevator"><mouseaxis invert="1">y</mouseaxis></control>
+<control function="primarytrigger"><mousebutton>1</mousebutton><key>space</key></control></controlset>)";
+const char* kSpit = R"(<controlset><control function="gearhandle"><key>g</key></control></controlset>)";
+
+int fired = 0;
+int onFire(int value, uint32_t, const imapHandlerInfo*)
+{
+    fired += value;
+    return 0;
+}
+
+struct Config : ::testing::Test {
+    qx3test::DataDir data;
+    void SetUp() override
+    {
+        data.write("cfml/presets.xml", kPresets);
+        data.write("cfml/general.cfml", kGeneral);
+        data.write("cfml/air.cfml", kAir);
+        data.write("cfml/air_stick.cfml", "<controlset/>");
+        data.write("cfml/tank.cfml", "<controlset/>");
+        data.write("cfml/spit1.cfml", kSpit);
+        qx3InputSetVehicleTypes(fakeTypes);
+        qx3InputInit();
+        qx3KeymapInit(0);
+    }
+    void TearDown() override
+    {
+        qx3KeymapKill();
+        qx3InputShutdown();
+        qx3InputSetVehicleTypes(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(std::string(sysPrefsFolder()) + "cfml", ec);
+    }
+};
+
+TEST_F(Config, PresetsSkipMissingDevicesAndStayInsideTheDataFolder)
+{
+    ASSERT_EQ(1u, qx3KeymapPresets(0)->size());
+    EXPECT_EQ("general.standard", (*qx3KeymapPresets(0))[0].label);
+    ASSERT_EQ(2u, qx3KeymapPresets(2)->size());
+    EXPECT_EQ(1, (*qx3KeymapPresets(2))[0].required);
+    EXPECT_EQ(1, qx3KeymapSelectedPreset(2));  // no joystick: the mouse preset
+    ASSERT_EQ(1u, qx3KeymapPresets(3)->size());  // the path leaving the folder is refused
+    EXPECT_EQ(-1, qx3KeymapSelectedPreset(7));
+    EXPECT_FALSE(qx3SetKeymapPreset(2, 5));
+    EXPECT_EQ(nullptr, qx3KeymapPresets(8));
+}
+
+TEST_F(Config, VehicleKeymapsComposeTheSlots)
+{
+    imapBindFunction(IMAP_HOLD_MAINTRIGGER, onFire);
+    imapSetKeyInput(1);
+    imapSetAxisInput(1);
+    ASSERT_EQ(0, qx3LoadVehicleKeymapsById("spit1"));
+    const imapBinding* b = nullptr;
+    EXPECT_EQ(0, imapGetBinding(IMAP_MOM_TAKE_SCREEN_SHOT, 0, &b));  // general
+    EXPECT_EQ(0, imapGetBinding(IMAP_ASX_PITCH, 0, &b));             // the air preset
+    EXPECT_EQ(uint32_t(IAC_MOUSEY), b->axis.code);
+    EXPECT_EQ(0, imapGetBinding(IMAP_MOM_GEARHANDLE, 0, &b));        // the type's own file
+    fired = 0;
+    INPUT_EVENT e{94, 1, 1};
+    imapProcessEvents(&e, 1);
+    EXPECT_EQ(1, fired);
+    e.down = 0;
+    imapProcessEvents(&e, 1);
+
+    // Cleared and saved, the default key no longer fires after a reload.
+    EXPECT_EQ(0, qx3KeymapClearBinding(2, -1, IMAP_HOLD_MAINTRIGGER, 1, IMAP_TYPE_KEYS));
+    EXPECT_EQ(1, qx3KeymapIsDirty(2, -1));
+    EXPECT_EQ(0, qx3KeymapSaveAll());
+    EXPECT_EQ(0, qx3KeymapIsDirty(2, -1));
+    ASSERT_EQ(0, qx3LoadVehicleKeymapsById("spit1"));
+    fired = 0;
+    e.down = 1;
+    imapProcessEvents(&e, 1);
+    EXPECT_EQ(0, fired);
+    EXPECT_EQ(-1, qx3LoadVehicleKeymaps(99));
+    EXPECT_EQ(0, qx3LoadVehicleKeymapsById("../evil"));  // loads, without touching files by that name
+    EXPECT_EQ(-1, qx3LoadVehicleKeymapsById("nope"));
+}
+
+TEST_F(Config, StoreEditsAreSavedAndReadBackEqual)
+{
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, 0, IMAP_ASX_THROTTLE, 0, imapBindingAxis(0x81000003u, IMAP_AXIS_LOWER)));
+    uint32_t keys[2] = {92, 43};
+    imapBinding abs = imapBindingKeys(IMAP_TYPE_ABSOLUTE, keys, 2);
+    abs.absolute.percent = 0.125f;
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, 0, IMAP_ASX_STEERING, 0, abs));
+    imapBinding stored;
+    int level = -1;
+    ASSERT_EQ(0, qx3KeymapFindBinding(2, 0, IMAP_ASX_STEERING, 0, IMAP_TYPE_ABSOLUTE, &stored, &level));
+    EXPECT_EQ(2, level);
+    EXPECT_EQ(1, stored.absolute.onrelease & 1);  // steering returns to the middle when released
+    EXPECT_EQ(0.5f, stored.absolute.releasePercent);
+    ASSERT_EQ(0, qx3KeymapSave(2, 0));
+    EXPECT_TRUE(filePrefsExists("cfml/spit1.cfml"));
+
+    imapKeymap* before = imapKeymapCreate();
+    imapKeymapCopy(before, qx3KeymapGet(2, 0, false));
+    qx3KeymapRestore(2, 0);
+    const imapKeymap* after = qx3KeymapGet(2, 0, false);
+    ASSERT_EQ(imapKeymapCount(before), imapKeymapCount(after));
+    for (int i = 0; i < imapKeymapCount(before); ++i) {
+        uint32_t fa, fb, ia, ib;
+        imapBinding a, b;
+        imapKeymapGetEntry(before, i, &fa, &ia, &a);
+        imapKeymapGetEntry(after, i, &fb, &ib, &b);
+        EXPECT_EQ(fa, fb);
+        EXPECT_EQ(ia, ib);
+        EXPECT_TRUE(imapBindingEqual(a, b)) << i;
+    }
+    imapKeymapFree(before);
+    EXPECT_EQ(1, qx3KeymapHasUser(2, 0));
+    EXPECT_EQ(-1, qx3KeymapHasUser(2, 7));  // no such vehicle position
+    char name[64];
+    EXPECT_EQ(0, qx3KeymapVehicleName(3, 0, name, sizeof name));
+    EXPECT_STREQ("German Panzer III", name);
+    EXPECT_STREQ("e", qx3imapGetFuncKeyname(-1, -1, IMAP_TMP_EXIT_VEHICLE));
+    EXPECT_STREQ("1", qx3imapGetFuncKeyname(2, -1, IMAP_HOLD_MAINTRIGGER));  // the binding with id 0
+}
+
+TEST(Calibration, TextFormat)
+{
+    Qx3Calibration c = qx3ParseCalibration(
+        "# comment\n0x81000001,0.1,0.5,0.5,0.9\n0x80000000,2.5\n0x81000002,nan,0.5,0.5,1\n"
+        "0x81000003,0.2,0.5,0.5,1.5\n0x81000006,0.2,0.5,0.5,1e30\n0,3\n0x81000004,0.3\n0x81000005,0,0,0,0\n");
+    EXPECT_EQ(3.0f, c.mouseX);
+    EXPECT_EQ(3.0f, c.mouseY);
+    ASSERT_EQ(2u, c.axes.size());  // NaN and huge values are refused; the short line ends the file
+    EXPECT_EQ(0x81000003u, c.axes[0].code);
+    EXPECT_EQ(1.0f, c.axes[0].values[3]);  // clamped
+    EXPECT_EQ(0x81000001u, c.axes[1].code);
+    EXPECT_FLOAT_EQ(0.1f, c.axes[1].values[0]);
+    EXPECT_FLOAT_EQ(0.9f, c.axes[1].values[3]);
+
+    c.mouseY = 1.0f / 3.0f;
+    Qx3Calibration back = qx3ParseCalibration(qx3FormatCalibration(c));
+    EXPECT_EQ(c.mouseX, back.mouseX);
+    EXPECT_EQ(c.mouseY, back.mouseY);
+    ASSERT_EQ(c.axes.size(), back.axes.size());
+    Qx3Calibration neutral;
+    EXPECT_EQ("", qx3FormatCalibration(neutral));
+}
+
+TEST_F(Config, GlobalCalibrationIsWrittenAtKill)
+{
+    qx3SetMouseSensitivity(2.0f);
+    const float v[4] = {0.1f, 0.5f, 0.5f, 0.9f};
+    qx3SetAxisCalibration(0x81000001u, v);
+    const float bad[4] = {std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};
+    qx3SetAxisCalibration(0x81000002u, bad);
+    float got[4];
+    qx3GetAxisCalibration(0x81000002u, got);
+    EXPECT_EQ(0.0f, got[3]);
+    qx3KeymapKill();
+    std::ifstream in(std::string(sysPrefsFolder()) + "cfml/global.calib");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("0x80000000,2.000000\n0x80000001,2.000000\n0x81000001,0.100000,0.500000,0.500000,0.900000\n", text);
+    qx3KeymapInit(0);
+    EXPECT_EQ(2.0f, qx3GetMouseSensitivity());
+}
+
+TEST(DeveloperKeys, ElevenStepsThroughTheHours)
+{
+    clockSetSecondOfDay(22 * 3600 + 1800);
+    unsigned char keys[128] = {};
+    qx3DeveloperKeys(keys, true, false);
+    keys[0x67] = 0x80;
+    qx3DeveloperKeys(keys, true, false);
+    uint32_t second = 0;
+    clockGetSecondOfDay(&second);
+    EXPECT_EQ(23u * 3600, second);
+    qx3DeveloperKeys(keys, true, false);  // still held: nothing
+    keys[0x67] = 0;
+    qx3DeveloperKeys(keys, true, false);
+    keys[0x67] = 0x80;
+    qx3DeveloperKeys(keys, true, false);
+    clockGetSecondOfDay(&second);
+    EXPECT_EQ(0u, second);
+    keys[0x67] = 0;
+    qx3DeveloperKeys(keys, true, false);
+    keys[0x67] = 0x80;
+    qx3DeveloperKeys(keys, true, true);  // online: nothing
+    clockGetSecondOfDay(&second);
+    EXPECT_EQ(0u, second);
+}
+
+}  // namespace
+
+namespace {
+
+// Every demo control set resolves every function and control it names.
+TEST(DemoData, ControlSetsResolve)
+{
+    const std::string root = qx3test::demoDataRoot();
+    const std::string oldPrefix = fileGetDataPrefix();
+    fileSetDataPrefix(root.c_str());
+    imapInit();
+    qx3InputInit();
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "cfml")) {
+        if (entry.path().extension() != ".cfml")
+            continue;
+        ++files;
+        std::ifstream in(entry.path());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t controls = 0;
+        for (size_t at = 0; (at = text.find("<control ", at)) != std::string::npos; ++at)
+            ++controls;
+        int handle = fileOpen(("cfml/" + entry.path().filename().string()).c_str());
+        ASSERT_GE(handle, 0) << entry.path();
+        imapKeymap* map = imapKeymapCreate();
+        imapKeymapRead(map, &handle);
+        fileClose(handle);
+        std::set<uint32_t> functions;
+        for (int i = 0; i < imapKeymapCount(map); ++i) {
+            uint32_t f = 0;
+            imapBinding b;
+            imapKeymapGetEntry(map, i, &f, nullptr, &b);
+            functions.insert(f);
+            for (int k = 0; k < imapBindingKeyCount(b); ++k)
+                EXPECT_NE(0u, b.keymapType == IMAP_TYPE_AXIS ? b.axis.code : b.keys[k]) << entry.path() << " " << f;
+        }
+        EXPECT_EQ(controls, functions.size()) << entry.path();
+        imapKeymapFree(map);
+    }
+    EXPECT_EQ(10, files);
+    qx3LoadPresets();
+    for (int c = 0; c < QX3_FUNC_NUM_CATEGORIES; ++c)
+        EXPECT_GE(qx3KeymapSelectedPreset(c), 0) << c;
+    int handle = fileOpen("cfml/global.calib");
+    ASSERT_GE(handle, 0);
+    fileClose(handle);
+    EXPECT_TRUE(uiChatLoadBadWordFile("languages/english/badwords.xml"));
+    uiChatFilterRestartMask();
+    EXPECT_STREQ(L"%*$&ed heckle ^!@#", uiChatFilter(L"Darned heckle heck"));
+    uiChatClearBadWords();
+    qx3InputShutdown();
+    fileSetDataPrefix(oldPrefix.c_str());
+}
+
+}  // namespace
