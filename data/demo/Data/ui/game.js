@@ -26,6 +26,16 @@ function showSettings() {
     game.loadscreen("settings");
 }
 
+// The settings page: each box shows its setting; clicking one writes it back through the
+// settings object (kept in the settings store, so it is still set after a restart).
+var settingsPageBoxes = ["tooltips", "showreadout", "playmusic"];
+function settingsPageLoad(page) {
+    for (var i = 0; i < settingsPageBoxes.length; i++) {
+        var box = page.findview(settingsPageBoxes[i]);
+        if (box) box.checked = game.settings[settingsPageBoxes[i]] ? 1 : 0;
+    }
+}
+
 function backToMenu() {
     var hud = game.findview("hud");
     if (hud) hud.close();
