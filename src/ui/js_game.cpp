@@ -435,6 +435,7 @@ void jsGameSetSoundPlayer(JsSoundPlayer player) { gSoundPlayer = player; }
 void jsGameAddServices(kaui::js::Object* game) {
     if (!game || !game->HasScriptObject()) return;
     game->DefineFunctions(kServices);
+    jsGameAddKeymaps(game);
     const unsigned fixed = kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT;
     kaui::js::Object* settings = jsNewSettings();
     game->DefineProperty("settings", settings, fixed);

@@ -11,6 +11,9 @@
 // game object.
 void jsGameAddServices(kaui::js::Object* game);
 
+// Adds the key-map natives to the game object and registers the layout element "keymap".
+void jsGameAddKeymaps(kaui::js::Object* game);
+
 // The clock that the sound debounce reads (milliseconds, wrapping); null restores the system
 // clock. Tests step it by hand.
 void jsGameSetClock(uint32_t (*clock)());

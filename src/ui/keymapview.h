@@ -56,3 +56,8 @@ private:
     // Control code -> (first value, latest value) for axes, (state, state) for keys.
     std::map<uint32_t, std::pair<int32_t, int32_t>> seen_;
 };
+
+// Feeds a frame's input to a running capture of the editor (the interface's input step calls it);
+// the end of a capture shows the cursor again and runs game.onkeymapchange().
+void keymapCaptureFrame(const INPUT_EVENT* events, int count);
+bool keymapCapturing();

@@ -15,7 +15,9 @@
 #include "support/data_dir.h"
 #include "support/tempdir.h"
 #include "kaui/src/MessageHandler.h"
+#include "ui/input.h"
 #include "ui/js_game.h"
+#include "ui/keymapview.h"
 #include "ui/ui.h"
 
 namespace {
@@ -267,4 +269,37 @@ TEST(SettingsPage, BoxesShowTheSettings) {
         uiGetMessageLoop()->DispatchMessages(0);
         ASSERT_EQ(eval("game.findview('settingsdialog')"), "null");
     }
+}
+
+TEST(KeymapNatives, ListsAndCells) {
+    NEED_INTERFACE();
+    int count = 0;
+    while (qx3FunctionByCategory(0, count) != 0) ++count;
+    ASSERT_GT(count, 4);
+    EXPECT_EQ(eval("game.getkeymaps(0).length"), std::to_string(count));
+    EXPECT_EQ(eval("game.getkeymaps(0) === game.getkeymaps(1)"), "true");  // one list, refilled
+    const uint32_t first = uint32_t(qx3FunctionByCategory(0, 0));
+    EXPECT_EQ(eval("var k = game.getkeymaps(0)[0]; k.scriptname + '|' + k.keyidx + '|' + k.isaxis"),
+              std::string(qx3FunctionControlName(first)) + "|-1|" +
+                  (qx3FunctionAnalogue(first) ? "1" : "0"));
+    EXPECT_EQ(eval("game.getkeymaps(9)"), "<error>");
+    EXPECT_EQ(eval("game.clearkeymap({}, 0)"), "<error>");
+    EXPECT_EQ(eval("game.getkeymapkey('nosuchfunction')"), "nosuchfunction");
+    EXPECT_EQ(eval("game.getkeymappresets(8).length"), "0");
+    EXPECT_EQ(eval("game.setkeymappreset(9, 0)"), "false");
+}
+
+TEST(KeymapNatives, TheControlsTabDrawsItsCells) {
+    NEED_INTERFACE();
+    ASSERT_NE(eval("showSettings(); game.findview('controlkey0')"), "null");
+    const std::string name = qx3GetFuncName(uint32_t(qx3FunctionByCategory(0, 1)));
+    EXPECT_EQ(eval("game.findview('controlname1').text"), name);
+    // The whole interface draws with the cells on it.
+    eval("game.findview('settingstabs').showtab('tabcontrols', true)");
+    uiDraw();
+    int level = 0;
+    const std::string text = keymapCellText(0, -1, uint32_t(qx3FunctionByCategory(0, 0)), 0, &level);
+    EXPECT_EQ(eval("game.findview('controlkey0').text"), text);
+    eval("game.findview('settingsdialog').close()");
+    uiGetMessageLoop()->DispatchMessages(0);
 }

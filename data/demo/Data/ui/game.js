@@ -34,7 +34,19 @@ function settingsPageLoad(page) {
         var box = page.findview(settingsPageBoxes[i]);
         if (box) box.checked = game.settings[settingsPageBoxes[i]] ? 1 : 0;
     }
+    // The controls tab names the first functions of the general key map.
+    var controls = game.getkeymaps(0);
+    for (var k = 0; k < 4 && k < controls.length; k++) {
+        var label = page.findview("controlname" + k);
+        if (label) label.text = controls[k].functionname;
+    }
 }
+
+// The key-map editor: a cell starts and ends capturing a binding; a change is saved at once.
+game.onkeymapenter = function (cell) {};
+game.onkeymapchange = function () {
+    game.savekeymaps();
+};
 
 function backToMenu() {
     var hud = game.findview("hud");
