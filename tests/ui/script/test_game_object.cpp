@@ -15,6 +15,8 @@
 #include "support/data_dir.h"
 #include "support/tempdir.h"
 #include "kaui/src/MessageHandler.h"
+#include "client/GameClient.h"
+#include "client/classdata.h"
 #include "ui/input.h"
 #include "ui/js_game.h"
 #include "ui/keymapview.h"
@@ -302,4 +304,20 @@ TEST(KeymapNatives, TheControlsTabDrawsItsCells) {
     EXPECT_EQ(eval("game.findview('controlkey0').text"), text);
     eval("game.findview('settingsdialog').close()");
     uiGetMessageLoop()->DispatchMessages(0);
+}
+
+TEST(PersonaPage, ListsTheClientsPersonas) {
+    NEED_INTERFACE();
+    PersonaSummaries& list = GameClient::Instance()->GetClassData()->personas;
+    const PersonaSummaries saved = list;
+    list.count = 2;
+    list.personas[0].country = 1, list.personas[0].branch = 1, list.personas[0].rankPercent = 20;
+    list.personas[1].country = 4, list.personas[1].branch = 2, list.personas[1].availabilityCode = 1;
+    ASSERT_NE(uiLoadScreen("persona", true, true), nullptr);
+    EXPECT_EQ(eval("game.findview('personalist').length"), "2");
+    EXPECT_EQ(eval("game.findview('personanote').text"), "");
+    uiDraw();
+    eval("game.findview('persona').close()");
+    uiGetMessageLoop()->DispatchMessages(0);
+    list = saved;
 }

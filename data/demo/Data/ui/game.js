@@ -48,6 +48,22 @@ game.onkeymapchange = function () {
     game.savekeymaps();
 };
 
+// The persona page: one row per persona the game host sent (all texts arrive as values).
+function personaPageLoad(page) {
+    var list = page.findview("personalist");
+    var note = page.findview("personanote");
+    if (!list) return;
+    var personas = game.player.client.personas;
+    list.clearrows();
+    for (var i = 0; i < personas.length; i++) {
+        var p = personas[i];
+        var country = p.country.adjective ? p.country.adjective : "?";
+        list.addrow(country + " " + (p.branch ? p.branch : "") + ", " + p.rankpercent + "% - " +
+                    p.availability);
+    }
+    if (note && personas.length) note.text = "";
+}
+
 function backToMenu() {
     var hud = game.findview("hud");
     if (hud) hud.close();
