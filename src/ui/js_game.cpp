@@ -436,6 +436,7 @@ void jsGameAddServices(kaui::js::Object* game) {
     if (!game || !game->HasScriptObject()) return;
     game->DefineFunctions(kServices);
     jsGameAddKeymaps(game);
+    jsRegisterElements();
     const unsigned fixed = kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT;
     kaui::js::Object* settings = jsNewSettings();
     game->DefineProperty("settings", settings, fixed);

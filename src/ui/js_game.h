@@ -11,6 +11,9 @@
 // game object.
 void jsGameAddServices(kaui::js::Object* game);
 
+// Registers the interface's own layout elements ("imageuv").
+void jsRegisterElements();
+
 // Adds the key-map natives to the game object and registers the layout element "keymap".
 void jsGameAddKeymaps(kaui::js::Object* game);
 

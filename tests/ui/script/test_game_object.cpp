@@ -3,6 +3,7 @@
 // debounce, web addresses, content pages, colours and settings that survive a restart.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -17,8 +18,13 @@
 #include "kaui/src/MessageHandler.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
+#include <GL/gl.h>
+
+#include "kaui/src/Layout.h"
+#include "kaui/src/Viewport.h"
 #include "ui/input.h"
 #include "ui/js_game.h"
+#include "ui/uiprivate.h"
 #include "ui/keymapview.h"
 #include "ui/ui.h"
 
@@ -320,4 +326,33 @@ TEST(PersonaPage, ListsTheClientsPersonas) {
     eval("game.findview('persona').close()");
     uiGetMessageLoop()->DispatchMessages(0);
     list = saved;
+}
+
+TEST(Elements, ImageUVDrawsItsTexture) {
+    NEED_INTERFACE();
+    // The atlas piece of the demo's blue backdrop: its texture and its sub-rectangle.
+    const kaui::GraphicsContext::TextureInfo blue = uiAtlasTexture("blue.png", false);
+    ASSERT_GE(blue.id, 0);
+    char uv[160];
+    std::snprintf(uv, sizeof uv, "u1=\"%g\" v1=\"%g\" u2=\"%g\" v2=\"%g\"", blue.uv.X(0), blue.uv.Y(0),
+                  blue.uv.X(2), blue.uv.Y(2));
+    const std::string layout = "<imageuv id=\"uvtest\" x=\"0\" y=\"0\" width=\"1024\" height=\"768\" texid=\"" +
+                               std::to_string(blue.id) + "\" " + uv + "/>";
+    kaui::RegisterMemoryFile("uvtest.uixml", layout.data(), int32_t(layout.size()));
+    kaui::View* view = kaui::LoadLayout("uvtest.uixml", &kaui::MemoryFileOps);
+    ASSERT_NE(view, nullptr);
+    uiGetViewport()->AddChild(view);
+    view->Show();
+    for (int i = 0; i < 10; ++i) uiPollTextures();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    uiDraw();
+    unsigned char pixel[4] = {};
+    glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_LT(pixel[0], 64);
+    EXPECT_LT(pixel[1], 64);
+    EXPECT_GT(pixel[2], 192) << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[3]) << " uv " << uv;
+    view->Close();
+    uiGetMessageLoop()->DispatchMessages(0);
+    kaui::UnregisterMemoryFile("uvtest.uixml");
 }
