@@ -183,8 +183,20 @@ int uiTemporaryCursor(int value, int functionCode, void* info);
 
 // ---- the script object "client" --------------------------------------------------------------
 
+namespace qx3 {
+class Client;
+}
 class jsClient : public kaui::js::Object {
 public:
+  // The client object over a game client (not owned); its child objects are built on reads.
+  explicit jsClient(qx3::Client* client);
+  ~jsClient() override;
+  bool GetProperty(int tinyid, kaui::js::jsval* vp) override;
+  bool SetProperty(int tinyid, kaui::js::jsval* vp) override;
+  qx3::Client* GetClient() const { return client_; }
+  // What the object holds between reads (arrays, current mission, persona, ...).
+  struct Held;
+  Held& held() { return *held_; }
   // Replaces the held facility weapon list.
   void SetWeaponList(const FacilityWeaponList& list);
   // Stores the last mission status update (four words).
@@ -193,4 +205,8 @@ public:
   void SetInstanceResult(int code);
   // The orders text of a new mission leader (UTF-8).
   void SetCurrentMissionLeader(const char* orders);
+
+private:
+  qx3::Client* client_ = nullptr;
+  Held* held_ = nullptr;
 };

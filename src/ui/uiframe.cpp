@@ -18,6 +18,7 @@
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"
+#include "ui/keymapview.h"
 #include "ui/ui.h"
 #include "ui/uiprivate.h"
 
@@ -150,6 +151,11 @@ bool uiFeedInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* ch
 
 void uiHandleInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* characters,
                    int characterCount) {
+    // While the key-map editor captures a binding, the frame's input is the capture's alone.
+    if (keymapCapturing()) {
+        keymapCaptureFrame(events, count);
+        return;
+    }
     uiFeedInput(events, count, characters, characterCount);
 }
 

@@ -10,6 +10,7 @@
 #include "kaui/src/FileAccess.h"
 #include "kaui/src/View.h"
 #include "rn/rn.h"
+#include "ui/js_game.h"
 #include "ui/ui.h"
 #include "ui/uiprivate.h"
 
@@ -121,5 +122,6 @@ kaui::js::Object* uiCreateGameObject() {
     }
     // Scripts name it "game" as well as reaching its members directly.
     game->DefineProperty("game", game, kaui::js::PROP_PERMANENT | kaui::js::PROP_READONLY);
+    jsGameAddServices(game);
     return game;
 }

@@ -72,12 +72,8 @@ TEST(PendingTest, EveryDeclaredNameIsDefined) {
     << &persOverlayDraw << &persDrawAfterCockpit << &hudReadoutReset << &persHUDSampleFrameTime
     << &persRankGet << &persRankName << &persGetVehicle << &persKillCrew
     << &persGetLocalMLModel;
-  // Game UI and input mapping.
-  l << &jsClient::SetWeaponList << &jsClient::UpdateCurrentMission
-    << &jsClient::SetInstanceResult << &jsClient::SetCurrentMissionLeader;
   // Strategic map, sky, tutorial.
-  l << &AWSRequest::packPayload << &AWSBlock::unpack << &awsGetState << &awsApplyRow
-    << &awsRequestAnswered << &uiMapSetPlayerIconState;
+  l << &uiMapSetPlayerIconState;
   l << &treeShaderEnabled << &trnSkyUpdate << &trnSkyDraw << &trnSkyDrawStars
     << &trnSkyDrawClouds << &trnSetFog << &skyCloudsUpdate << &cloudsOnWeatherChange
     << &clutterInit << &clutterUpdate << &grassDraw << &treeLoadList;

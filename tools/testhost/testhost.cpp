@@ -1,5 +1,6 @@
 // testhost: runs the loopback game host and chat host on 127.0.0.1 for a bounded time. It accepts
-// every login, redirects the client to its chat host and greets it there with a chat line.
+// every login, sends the game client a persona list, a brigade list and a mission list, redirects
+// the client to its chat host and greets it there with a chat line.
 //
 //   testhost [-gameport N] [-chatport N] [-seconds N]
 #include <chrono>
@@ -9,6 +10,9 @@
 #include <string>
 
 #include "client/chat.h"
+#include "client/gamerecords.h"
+#include "client/mapservice.h"
+#include "dorv/names.h"
 #include "support/gamehost.h"
 
 namespace {
@@ -21,12 +25,60 @@ int argValue(int argc, char** argv, const char* name, int fallback)
   return fallback;
 }
 
-// Greets a client that logged in to the chat host.
+// What the game host tells a client that logged in: its personas, the brigades and the missions.
+void sendGameData(qx3test::GameHost& host, int endpoint)
+{
+  static PersonaSummaries personas;
+  personas.count = 3;
+  personas.handle = nameEncode("Tester");
+  const uint8_t countries[3][3] = {{1, 1, 12}, {4, 2, 7}, {3, 1, 3}};  // country, branch, rank
+  for (int i = 0; i < 3; ++i) {
+    PersonaSummary& p = personas.personas[i];
+    p.personaId = uint32_t(1001 + i);
+    p.country = countries[i][0];
+    p.branch = countries[i][1];
+    p.rank = countries[i][2];
+    p.rankPercent = uint8_t(20 * (i + 1));
+    p.availabilityCode = i == 2 ? 1 : 0;
+  }
+  personas.finalFlag = 1;
+  host.sendRecord(endpoint, MAP_SERVICE, 1, personas);
+
+  static BrigadeSummaries brigades;
+  brigades.count = 2;
+  const char* const names[2] = {"1st Armoured Brigade", "7th Rifle Brigade"};
+  for (int i = 0; i < 2; ++i) {
+    BrigadeSummary& b = brigades.summaries[i];
+    b.id = uint16_t(kHCUnitIdFirst + i);
+    b.country = 1;
+    b.branch = 1;
+    b.missions = uint16_t(3 + i);
+    b.officerCount = 2;
+    std::snprintf(b.name, sizeof b.name, "%s", names[i]);
+  }
+  host.sendRecord(endpoint, MAP_SERVICE, 3, brigades);
+
+  static MissionList missions;
+  missions.listFlag = 0;
+  missions.count = 2;
+  for (int i = 0; i < 2; ++i) {
+    MissionDetail& m = missions.missions[i];
+    m.id = uint32_t(501 + i);
+    m.type = uint32_t(i);
+    m.population = uint8_t(4 + i);
+    m.poster = nameEncode(i ? "Leader" : "Tester");
+  }
+  host.sendRecord(endpoint, MAP_SERVICE, 5, missions);
+}
+
+// Greets a client that logged in to the chat host; sends the game data after a game login.
 void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
 {
   std::printf("[testhost] %s login \"%s\" on connection %d\n", login.host.c_str(), login.text.c_str(),
               login.endpoint);
   std::fflush(stdout);
+  if (login.host == "game")
+    sendGameData(host, login.endpoint);
   if (login.host != "chat")
     return;
   Chat::HostMessage line;

@@ -34,6 +34,44 @@ function closeSettings() {
     if (menu) menu.visible = true;
 }
 
+// The settings page: each box shows its setting; clicking one writes it back through the
+// settings object (kept in the settings store, so it is still set after a restart).
+var settingsPageBoxes = ["tooltips", "showreadout", "playmusic"];
+function settingsPageLoad(page) {
+    for (var i = 0; i < settingsPageBoxes.length; i++) {
+        var box = page.findview(settingsPageBoxes[i]);
+        if (box) box.checked = game.settings[settingsPageBoxes[i]] ? 1 : 0;
+    }
+    // The controls tab names the first functions of the general key map.
+    var controls = game.getkeymaps(0);
+    for (var k = 0; k < 4 && k < controls.length; k++) {
+        var label = page.findview("controlname" + k);
+        if (label) label.text = controls[k].functionname;
+    }
+}
+
+// The key-map editor: a cell starts and ends capturing a binding; a change is saved at once.
+game.onkeymapenter = function (cell) {};
+game.onkeymapchange = function () {
+    game.savekeymaps();
+};
+
+// The persona page: one row per persona the game host sent (all texts arrive as values).
+function personaPageLoad(page) {
+    var list = page.findview("personalist");
+    var note = page.findview("personanote");
+    if (!list) return;
+    var personas = game.player.client.personas;
+    list.clearrows();
+    for (var i = 0; i < personas.length; i++) {
+        var p = personas[i];
+        var country = p.country.adjective ? p.country.adjective : "?";
+        list.addrow(country + " " + (p.branch ? p.branch : "") + ", " + p.rankpercent + "% - " +
+                    p.availability);
+    }
+    if (note && personas.length) note.text = "";
+}
+
 function backToMenu() {
     var hud = game.findview("hud");
     if (hud) hud.close();

@@ -1,0 +1,507 @@
+// The client script object "client": the player's server-side state read from the game client's
+// data (personas, brigades, missions, squad, spawn list, command state) and the natives through
+// which the interface asks the servers for things. Every text from the network reaches the
+// scripts as a string value; none is pasted into script source.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "app/display.h"
+#include "base/base.h"
+#include "dorv/names.h"
+#include "client/GameClient.h"
+#include "client/missionrecords.h"
+#include "dorv/dorv.h"
+#include "dorv/records.h"
+#include "ui/chat.h"
+#include "ui/dot.h"
+#include "ui/js_client.h"
+#include "ui/js_game.h"
+#include "ui/ui.h"
+
+using kaui::js::Args;
+using kaui::js::jsval;
+
+// ---- waits and the current client -------------------------------------------------------------
+
+namespace jsclient {
+namespace {
+
+int gWaitCap = -1;
+void (*gWaitFrame)() = nullptr;
+qx3::Client* gClient = nullptr;
+
+void drawFrame() {
+    uiDraw();
+    sysFlushBuffer();
+}
+
+// Whether a connection can still bring an answer (open or being opened).
+bool connectionOpen(int connection) {
+    DorvConnectionInfo info{};
+    if (connection <= 0 || dorvGetConnectionInfo(connection, &info) < 0) return false;
+    return info.state < 3;
+}
+
+}  // namespace
+
+qx3::Client* CurrentClient() { return gClient ? gClient : GameClient::Instance(); }
+void SetCurrentClient(qx3::Client* client) { gClient = client; }
+
+void SetWaitCap(int seconds) { gWaitCap = seconds; }
+void SetWaitFrame(void (*frame)()) { gWaitFrame = frame; }
+
+int WaitForReply(qx3::Client* client, int slot, int seconds, int connection) {
+    if (!client || slot < 0 || slot >= qx3::kReplySlotCount) return -1;
+    if (gWaitCap >= 0 && seconds > gWaitCap) seconds = gWaitCap;
+    // Pending until a receiver writes the slot.
+    if (client->GetReplySlot(slot) != 1) client->MarkReplyPending(slot);
+    const uint32_t start = sysGetMilliseconds();
+    for (;;) {
+        clientPump(0);
+        const int value = client->GetReplySlot(slot);
+        if (value != 1) return value;
+        // A request whose connection has gone gets no answer.
+        if (!connectionOpen(connection)) return -1;
+        if (int32_t(sysGetMilliseconds() - start) >= seconds * 1000) return -1;
+        (gWaitFrame ? gWaitFrame : drawFrame)();
+    }
+}
+
+}  // namespace jsclient
+
+// ---- the client object --------------------------------------------------------------------------
+
+namespace {
+
+kaui::js::Class kClientClass = {"client"};
+
+enum {
+    kCountry, kBranch, kHandle, kMissions, kSpawnableVehicles, kWeaponCounter, kPersonas,
+    kBrigades, kBrigade, kChatChannelList, kMissionRoomList, kPersonaListTime, kReservedWeapon,
+    kSideLocked, kCurrentMission, kMissionResults, kDespawnTimer, kCanPostMission, kPersona,
+    kMissionListUpdate, kLastSpawnListStatus, kLastSpawnListSource, kActiveMission,
+    kLastSpawnListState, kSquad, kSquadInvite, kCurrentOrders, kIsVestrum, kSideBalance,
+    kSideDelay, kPoll, kSpawnDelay, kIsMobileSpawn, kCanSto, kBrigadeNotices, kIsHc, kIsOic,
+    kOicOf, kHaveNotices, kRecruiter, kRecruiters, kHaveRecruiters, kMissionInvite = 43,
+    kNextSupply, kInstance
+};
+
+const kaui::js::PropertySpec kProps[] = {
+    {"country", kCountry, jsclient::kFixed},
+    {"branch", kBranch, jsclient::kFixed},
+    {"handle", kHandle, jsclient::kFixed},
+    {"missions", kMissions, jsclient::kFixed},
+    {"spawnablevehicles", kSpawnableVehicles, jsclient::kFixed},
+    {"weaponcounter", kWeaponCounter, jsclient::kFixed},
+    {"personas", kPersonas, jsclient::kFixed},
+    {"brigades", kBrigades, jsclient::kFixed},
+    {"brigade", kBrigade, jsclient::kFixed},
+    {"chatchannels", kChatChannelList, jsclient::kFixed},
+    {"personalisttime", kPersonaListTime, jsclient::kFixed},
+    {"sidelocked", kSideLocked, jsclient::kFixed},
+    {"currentmission", kCurrentMission, jsclient::kFixed},
+    {"despawntimer", kDespawnTimer, jsclient::kFixed},
+    {"canpostmission", kCanPostMission, jsclient::kFixed},
+    {"persona", kPersona, jsclient::kFixed},
+    {"missionlistupdate", kMissionListUpdate, jsclient::kFixed},
+    {"lastspawnliststatus", kLastSpawnListStatus, jsclient::kFixed},
+    {"lastspawnliststate", kLastSpawnListState, jsclient::kFixed},
+    {"squad", kSquad, jsclient::kFixed},
+    {"currentorders", kCurrentOrders, jsclient::kFixed},
+    {"sidebalance", kSideBalance, jsclient::kFixed},
+    {"sidedelay", kSideDelay, jsclient::kFixed},
+    {"spawndelay", kSpawnDelay, jsclient::kFixed},
+    {"ishc", kIsHc, jsclient::kFixed},
+    {"isoic", kIsOic, jsclient::kFixed},
+    {"oicof", kOicOf, jsclient::kFixed},
+    {"recruiter", kRecruiter, jsclient::kFixed},
+    {"recruiters", kRecruiters, jsclient::kFixed},
+    {"haverecruiters", kHaveRecruiters, jsclient::kFixed},
+    {"nextsupply", kNextSupply, jsclient::kFixed},
+    {nullptr, 0, 0},
+};
+
+const char* spawnListStatusText(int code) {
+    static const char* const kTexts[] = {
+        "invalid",  "cut",         "cutbyfb",      "cutnolinks",   "cutbymate",  "supplyotw",
+        "normal",   "nmeowns",     "nmeownscp",    "nmecontrols",  "closed",     "notlinked",
+        "empty",    "notspawnable", "supplyclosed", "wrongsupply", "wrongowner"};
+    return code >= 0 && code <= 16 ? kTexts[code] : "invalid";
+}
+
+int spawnListState(int code) {
+    if (code <= 0) return -1;
+    if (code <= 5) return 2;
+    if (code == 6) return 1;
+    return 0;
+}
+
+jsClient* thisClient(Args& a) { return a.This<jsClient>(); }
+
+extern const kaui::js::FunctionSpec kFunctions[];
+
+}  // namespace
+
+struct jsClient::Held {
+    kaui::js::root_ptr<kaui::js::Array> missions, spawnable, counters, personas, brigades,
+        channels, recruiters;
+    kaui::js::root_ptr<kaui::js::Object> brigade, currentMission, persona, squad, oicOf, recruiter;
+    int spawnListStatus = 0;
+    int nextSupply = 0;
+    // Nesting depth of waits for the server inside reads and natives of this object.
+    int waiting = 0;
+};
+
+namespace {
+
+// Rebuilds the personas array from the client data and holds the one of the player's country and
+// branch (a later match replaces an earlier one).
+void rebuildPersonas(jsClient* c) {
+    jsClient::Held& h = c->held();
+    const qx3::Client::classdata* data = c->GetClient()->GetClassData();
+    h.personas->Clear();
+    const uint32_t count = std::min<uint32_t>(data->personas.count, kMaxPersonas);
+    for (uint32_t i = 0; i < count; ++i) {
+        const PersonaSummary& p = data->personas.personas[i];
+        kaui::js::Object* o = jsclient::NewPersonaSummary(p);
+        h.personas->SetElement(o, i);
+        if (int32_t(p.country) == data->playerStatus.country &&
+            int32_t(p.branch) == data->playerStatus.branch)
+            h.persona = o;
+    }
+}
+
+// Runs a wait of the client object with the object held: a script run by a message handler
+// inside the wait cannot free it, and what the read builds is built from the client's data after
+// the wait, never from values taken before it.
+int heldWait(jsClient* c, int slot, int seconds, int connection) {
+    kaui::js::root_ptr<jsClient> hold(c);
+    ++c->held().waiting;
+    const int r = jsclient::WaitForReply(c->GetClient(), slot, seconds, connection);
+    --c->held().waiting;
+    return r;
+}
+
+}  // namespace
+
+jsClient::jsClient(qx3::Client* client)
+    : kaui::js::Object(&kClientClass, kFunctions, kProps), client_(client), held_(new Held) {
+    kaui::js::root_ptr<jsClient> hold(this);
+    Held& h = *held_;
+    h.missions = new kaui::js::Array();
+    h.spawnable = new kaui::js::Array();
+    h.counters = new kaui::js::Array();
+    h.personas = new kaui::js::Array();
+    h.brigades = new kaui::js::Array();
+    h.brigade = jsclient::NewBrigade(BrigadeDetail(0));
+    h.channels = new kaui::js::Array();
+    h.recruiters = new kaui::js::Array();
+}
+
+jsClient::~jsClient() { delete held_; }
+
+bool jsClient::SetProperty(int, jsval*) { return true; }
+
+bool jsClient::GetProperty(int id, jsval* vp) {
+    Held& h = *held_;
+    qx3::Client::classdata* data = client_->GetClassData();
+    switch (id) {
+    case kCountry: *vp = jsclient::NewCountry(data->playerStatus.country)->Val(); break;
+    case kBranch:
+        if (jsclient::BranchName(data->playerStatus.branch))
+            *vp = kaui::js::NewString(jsclient::BranchName(data->playerStatus.branch));
+        break;
+    case kHandle: *vp = jsclient::NameValue(data->personas.handle); break;
+    case kMissions:
+        h.missions->Clear();
+        for (unsigned i = 0; i < data->missions.size(); ++i)
+            h.missions->SetElement(jsclient::NewMission(data->missions[i]), i);
+        *vp = h.missions->Val();
+        break;
+    case kSpawnableVehicles: *vp = h.spawnable->Val(); break;
+    case kWeaponCounter: *vp = h.counters->Val(); break;
+    case kPersonas:
+        rebuildPersonas(this);
+        *vp = h.personas->Val();
+        break;
+    case kBrigades: {
+        client_->RequestBrigadeSummaries();
+        heldWait(this, qx3::kReplyBrigadeSummaries, 3, client_->GetHostConnection());
+        h.brigades->Clear();
+        const BrigadeSummaries& list = client_->GetClassData()->brigadeSummaries;
+        const uint32_t count = std::min<uint32_t>(list.count, kMaxBrigades);
+        for (uint32_t i = 0; i < count; ++i)
+            h.brigades->SetElement(jsclient::NewBrigade(list.summaries[i]), i);
+        *vp = h.brigades->Val();
+        break;
+    }
+    case kBrigade: *vp = h.brigade->Val(); break;
+    case kChatChannelList: *vp = h.channels->Val(); break;
+    case kPersonaListTime: *vp = kaui::js::IntValue(client_->GetArrivalTime(1)); break;
+    case kSideLocked: *vp = kaui::js::NumberValue(data->personas.sideLock); break;
+    case kCurrentMission: {
+        MissionDetail* m = h.currentMission ? jsclient::MissionRecord(h.currentMission.get()) : nullptr;
+        *vp = m && m->current ? h.currentMission->Val() : kaui::js::NullValue();
+        break;
+    }
+    case kDespawnTimer: *vp = kaui::js::IntValue(client_->GetDespawnTimer()); break;
+    case kCanPostMission: *vp = kaui::js::BoolValue(client_->GetCanPostMission()); break;
+    case kPersona: *vp = h.persona ? h.persona->Val() : kaui::js::NullValue(); break;
+    case kMissionListUpdate: *vp = kaui::js::NumberValue(client_->GetMissionListChange()); break;
+    case kLastSpawnListStatus: *vp = kaui::js::NewString(spawnListStatusText(h.spawnListStatus)); break;
+    case kLastSpawnListState: *vp = kaui::js::IntValue(spawnListState(h.spawnListStatus)); break;
+    case kSquad:
+        if (!h.squad && data->squad.id != 0) h.squad = jsclient::NewSquad();
+        *vp = h.squad ? h.squad->Val() : kaui::js::NullValue();
+        break;
+    case kCurrentOrders: *vp = kaui::js::NewWString(data->ordersText.c_str()); break;
+    case kSideBalance: *vp = kaui::js::IntValue(client_->GetSideBalance()); break;
+    case kSideDelay: *vp = kaui::js::BoolValue(client_->GetSideDelay()); break;
+    case kSpawnDelay: *vp = kaui::js::BoolValue(client_->GetSpawnDelay()); break;
+    case kIsHc: *vp = kaui::js::BoolValue(client_->HasBrigadeControlAccess() != 0); break;
+    case kIsOic: *vp = kaui::js::BoolValue(client_->CommandsBrigade()); break;
+    case kOicOf: {
+        const uint16_t commanded = client_->GetCommandedBrigade();
+        if (commanded && !h.oicOf) h.oicOf = jsclient::NewBrigadeById(commanded);
+        *vp = commanded && h.oicOf ? h.oicOf->Val() : kaui::js::NullValue();
+        break;
+    }
+    case kRecruiter:
+        h.recruiter = jsclient::NewRecruiter(data->recruitment.recruiter);
+        *vp = h.recruiter->Val();
+        break;
+    case kRecruiters:
+        if (data->recruitment.received) {
+            h.recruiters->Clear();
+            for (unsigned i = 0; i < data->recruitment.list.size(); ++i)
+                h.recruiters->SetElement(jsclient::NewRecruiter(data->recruitment.list[i]), i);
+            data->recruitment.received = 0;
+        }
+        *vp = h.recruiters->Val();
+        break;
+    case kHaveRecruiters: *vp = kaui::js::BoolValue(data->recruitment.received != 0); break;
+    case kNextSupply: *vp = kaui::js::IntValue(h.nextSupply); break;
+    default: break;
+    }
+    return true;
+}
+
+void jsClient::SetWeaponList(const FacilityWeaponList& list) {
+    Held& h = *held_;
+    h.spawnable->Clear();
+    h.counters->Clear();
+    static kaui::js::Class kCounterClass = {"weaponcounter"};
+    static const kaui::js::FunctionSpec kNone[] = {{nullptr, nullptr, 0, 0}};
+    const unsigned count = std::min<unsigned>(list.count, kMaxFacilities);
+    for (unsigned i = 0; i < count; ++i) {
+        kaui::js::Object* c = new kaui::js::Object(&kCounterClass, kNone, nullptr);
+        jsclient::Define(c, "capacity", kaui::js::IntValue(list.counters[i].capacity));
+        jsclient::Define(c, "current", kaui::js::IntValue(list.counters[i].current));
+        jsclient::Define(c, "minimumrank", kaui::js::IntValue(list.minimumRank[i]));
+        jsclient::Define(c, "index", kaui::js::IntValue(int(i)));
+        h.counters->SetElement(c, i);
+    }
+    h.spawnListStatus = int(list.status);
+    h.nextSupply = list.nextSupply;
+    // Inside a wait of this object the hook runs after the wait, from the native's own return.
+    Evaluate("if (typeof onweaponlist == 'function') onweaponlist()");
+}
+
+void jsClient::UpdateCurrentMission(const int32_t status[4]) {
+    MissionDetail* m = held_->currentMission ? jsclient::MissionRecord(held_->currentMission.get()) : nullptr;
+    if (!m || uint32_t(status[0]) != m->id) return;
+    m->launchTime = uint32_t(status[1]);
+    m->mobileSpawn = uint8_t(status[2]);
+}
+
+void jsClient::SetInstanceResult(int code) {}
+
+void jsClient::SetCurrentMissionLeader(const char* orders) {
+    MissionDetail* m = held_->currentMission ? jsclient::MissionRecord(held_->currentMission.get()) : nullptr;
+    if (m && orders) m->poster = nameEncode(orders);
+}
+
+// ---- natives ----------------------------------------------------------------------------------
+
+namespace {
+
+// A strategic object's key from a script value: an array of its five fields [x, y, id, cls,
+// type]; false for anything else.
+bool stratKey(jsval v, sdm_lookup_id* out) {
+    if (!kaui::js::IsArrayValue(v) || kaui::js::ArrayValueLength(v) != 5) return false;
+    int32_t f[5];
+    for (unsigned i = 0; i < 5; ++i) {
+        const jsval field = kaui::js::ArrayValueElement(v, i);
+        if (!kaui::js::IsNumber(field) || !kaui::js::ToInt32(field, &f[i])) return false;
+    }
+    out->x = int16_t(f[0]);
+    out->y = int16_t(f[1]);
+    out->id = uint16_t(f[2]);
+    out->cls = uint8_t(f[3]);
+    out->type = uint8_t(f[4]);
+    return true;
+}
+
+// A flag argument as the natives read it: set unless absent, null, false or an integer 0 to 3.
+bool flagArgument(Args& a, unsigned i) {
+    if (a.Count() <= i) return false;
+    const jsval v = a.Arg(i);
+    if (kaui::js::IsNull(v) || kaui::js::IsUndefined(v)) return false;
+    if (kaui::js::IsBool(v)) return kaui::js::ToBoolean(v);
+    if (kaui::js::IsInt(v)) {
+        int32_t n = 0;
+        kaui::js::ToInt32(v, &n);
+        if (n >= 0 && n <= 3) return false;
+    }
+    return true;
+}
+
+bool nRequestPersonaList(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c) return false;
+    c->GetClient()->RequestPersonaList();
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+bool nRequestMissionList(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c) return false;
+    c->GetClient()->RequestMissionList();
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+bool nSelectPersona(Args& a) {
+    jsClient* c = thisClient(a);
+    const PersonaSummary* chosen = a.Count() > 0 ? jsclient::PersonaRecord(a.Arg(0)) : nullptr;
+    if (!c || !chosen) return false;
+    const PersonaSummary persona = *chosen;
+    qx3::Client* client = c->GetClient();
+    a.SetResult(kaui::js::BoolValue(false));
+    client->SelectPersona(persona.personaId, persona.country, persona.branch);
+    heldWait(c, qx3::kReplyPersonaSelect, 10, client->GetHostConnection());
+    jsclient::SetBrigadeDetail(c->held().brigade.get(), BrigadeDetail(0));
+    rebuildPersonas(c);
+    kaui::js::Object* held = c->held().persona.get();
+    const PersonaSummary* now = held ? jsclient::PersonaRecord(held->Val()) : nullptr;
+    if (!now) return true;
+    if (now->country == persona.country && now->branch == persona.branch)
+        a.SetResult(kaui::js::BoolValue(true));
+    if (now->brigade == 0) return true;
+    client->SelectBrigade(now->brigade);
+    if (heldWait(c, qx3::kReplyBrigadeSelect, 10, client->GetHostConnection()) < 0) return true;
+    jsclient::SetBrigadeDetail(c->held().brigade.get(), client->GetClassData()->selectedBrigade.detail);
+    BrigadeControlRequest().sendSelect(client->GetChatConnection(), 0, 0);
+    return true;
+}
+
+bool nExitMission(Args& a, bool cancel) {
+    jsClient* c = thisClient(a);
+    if (!c) return false;
+    c->GetClient()->ExitMission(cancel ? 1 : 0);
+    c->held().currentMission = jsclient::NewMission(MissionDetail());
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+bool nExit(Args& a) { return nExitMission(a, false); }
+bool nCancelAndExit(Args& a) { return nExitMission(a, true); }
+
+bool nCreateMission(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 5) return false;
+    sdm_lookup_id origin, target;
+    if (!stratKey(a.Arg(0), &origin) || !stratKey(a.Arg(1), &target)) return false;
+    int32_t type = 0, subtype = 0;
+    kaui::js::ToInt32(a.Arg(2), &type);
+    kaui::js::ToInt32(a.Arg(3), &subtype);
+    const std::string text = kaui::js::ToUTF8(a.Arg(4));
+    MissionRequest request;
+    jsBuildMissionRequest(origin, target, type, subtype, text.c_str(), &request);
+    qx3::Client* client = c->GetClient();
+    a.SetResult(kaui::js::IntValue(0));
+    client->CreateMission(request);
+    if (heldWait(c, qx3::kReplyMissionPost, 10, client->GetHostConnection()) < 0) return true;
+    const MissionPostReply& reply = client->GetMissionPostReply();
+    // Word 0 says whether the mission was made, word 1 carries its id.
+    if (reply.words[0] == 0) a.SetResult(kaui::js::NumberValue(uint32_t(reply.words[1])));
+    return true;
+}
+
+// acceptoicnomination(brigade id, accept): volunteers for the brigade when accepted; answers
+// whether the volunteer request went out.
+bool nAcceptOicNomination(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 2) return false;
+    int32_t brigade = 0;
+    kaui::js::ToInt32(a.Arg(0), &brigade);
+    bool sent = false;
+    if (flagArgument(a, 1))
+        sent = BrigadeControlRequest().sendVolunteer(c->GetClient()->GetChatConnection(),
+                                                     int16_t(brigade));
+    a.SetResult(kaui::js::BoolValue(sent));
+    return true;
+}
+
+bool nEnableDespawnTimer(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1) return false;
+    c->GetClient()->EnableDespawnTimer(kaui::js::ToBoolean(a.Arg(0)) ? 1 : 0);
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// sendchatmessage(text): dot commands go to the dispatcher; other text goes to the channels
+// whose transmit flag is set.
+bool nSendChatMessage(Args& a) {
+    uiRunScript("if (typeof game.onchatdeactivate == 'function') game.onchatdeactivate()");
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1) return false;
+    a.SetResult(kaui::js::BoolValue(true));
+    const std::wstring typed = kaui::js::ToWString(a.Arg(0));
+    if (typed.empty()) return true;
+    std::string text = uiWideToUtf8(typed.c_str());
+    if (uiIsDotCommand(typed.c_str())) {
+        const int r = uiDotCmdDispatch(typed.c_str());
+        if (r <= 0) return true;
+        if (r == 2 && uiDotCmdRewritten()) text = uiWideToUtf8(uiDotCmdRewritten());
+    }
+    uint8_t mask = 0;
+    for (int i = 0; i < kChatChannels; ++i) {
+        const ChatChannel* ch = uiChatChannel(i);
+        if (ch && ch->transmit) mask |= uint8_t(1u << i);
+    }
+    c->GetClient()->SendChatText(mask, text.c_str());
+    return true;
+}
+
+const kaui::js::FunctionSpec kFunctions[] = {
+    {"requestpersonalist", nRequestPersonaList, 0, 0},
+    {"requestmissionlist", nRequestMissionList, 0, 0},
+    {"selectpersona", nSelectPersona, 1, 0},
+    {"exitmission", nExit, 0, 0},
+    {"cancelandexitmission", nCancelAndExit, 0, 0},
+    {"createmission", nCreateMission, 5, 0},
+    {"acceptoicnomination", nAcceptOicNomination, 2, 0},
+    {"enabledespawntimer", nEnableDespawnTimer, 1, 0},
+    {"sendchatmessage", nSendChatMessage, 1, 0},
+    {nullptr, nullptr, 0, 0},
+};
+
+}  // namespace
+
+void jsBuildMissionRequest(const sdm_lookup_id& origin, const sdm_lookup_id& target, int type,
+                           int subtype, const char* text, MissionRequest* out) {
+    std::memset(static_cast<void*>(out), 0, sizeof *out);
+    out->origin = origin;
+    out->target = target;
+    out->values[0] = int8_t(type);
+    out->values[1] = int8_t(subtype);
+    // The length always matches the carried text: a longer description is cut to the field.
+    const size_t length = text ? strnlen(text, kBriefingMax) : 0;
+    std::memcpy(out->text, text ? text : "", length);
+    out->text[length] = 0;
+    out->textLength = int16_t(length);
+}
+

@@ -1,0 +1,71 @@
+// The script objects of the client's data (personas, brigades, missions, squads) and what they
+// share: branch and country names, packed names as script texts, the waits for server replies.
+#pragma once
+
+#include <cstdint>
+
+#include "client/Client.h"
+#include "client/classdata.h"
+#include "client/hcunit.h"
+#include "kaui/src/ScriptObject.h"
+
+class jsClient;
+
+namespace jsclient {
+
+constexpr unsigned kFixed =
+    kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT | kaui::js::PROP_ENUMERATE;
+
+// "none", "army", "airforce", "navy"; null above 3 (and below 0).
+const char* BranchName(int branch);
+// The wide text of a packed name.
+kaui::js::jsval NameValue(uint64_t code);
+// Defines a read-only permanent value on the object.
+void Define(kaui::js::Object* o, const char* name, kaui::js::jsval v);
+void Define(kaui::js::Object* o, const char* name, kaui::js::Object* child);
+
+// The country object of an index: name, adjective, id, code and side for 0 to 9, nothing else.
+kaui::js::Object* NewCountry(int country);
+// The rank object of a country, branch and rank number.
+kaui::js::Object* NewRank(int country, int branch, int rank);
+// A persona of the persona list.
+kaui::js::Object* NewPersonaSummary(const PersonaSummary& summary);
+// The persona's record, or null for another object.
+const PersonaSummary* PersonaRecord(kaui::js::jsval v);
+// A brigade from a summary, from a detail (officers filled) or from a registry id.
+kaui::js::Object* NewBrigade(const BrigadeSummary& summary);
+kaui::js::Object* NewBrigade(const BrigadeDetail& detail);
+kaui::js::Object* NewBrigadeById(uint16_t id);
+// Replaces a brigade object's detail and refills its officer arrays (nothing for another object).
+void SetBrigadeDetail(kaui::js::Object* brigade, const BrigadeDetail& detail);
+uint16_t BrigadeId(kaui::js::jsval v);  // 0 for another object
+// A mission of the mission list (or the current mission).
+kaui::js::Object* NewMission(const MissionDetail& detail);
+// The mission object's record, or null for another object.
+MissionDetail* MissionRecord(kaui::js::Object* mission);
+// The player's squad over the client's live record.
+kaui::js::Object* NewSquad();
+kaui::js::Object* NewChatWho(const ChatWho& who, bool squadMember);
+// A recruiting offer; its native join asks to join the offering squad.
+kaui::js::Object* NewRecruiter(const Recruiter& recruiter);
+
+// The client every object talks to when it sends (the game's client unless a test sets one).
+qx3::Client* CurrentClient();
+// Sets the client the objects talk to (tests); null returns to the game's client.
+void SetCurrentClient(qx3::Client* client);
+
+// Waits for a reply slot as the client's natives do: pumps the network, keeps the interface
+// drawing, and ends early when the connection the request went out on closes. The slot's new
+// value, or -1 when the wait ended without a reply. Seconds are capped by the test cap.
+int WaitForReply(qx3::Client* client, int slot, int seconds, int connection);
+// Caps every wait (tests: 0 makes each wait a single pump); negative removes the cap.
+void SetWaitCap(int seconds);
+// What a wait does each step besides pumping (default: draws the interface); null restores it.
+void SetWaitFrame(void (*frame)());
+
+}  // namespace jsclient
+
+// Fills the 502-byte create-mission record: ids, type and subtype as 8 bits, and the description
+// cut to the record's 480 bytes with its length cut with it.
+void jsBuildMissionRequest(const sdm_lookup_id& origin, const sdm_lookup_id& target, int type,
+                           int subtype, const char* text, MissionRequest* out);

@@ -1,0 +1,456 @@
+// The game object's services for the interface scripts: preferences through the settings store,
+// interface sounds with a short debounce, web addresses through the platform's opener, content
+// pages from the data folder, colours, saving and restoring a view's state, and the settings
+// object. Added to the game object by the start-up.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/cfg.h"
+#include "app/options.h"
+#include "app/sys.h"
+#include "client/GameClient.h"
+#include "base/base.h"
+#include "fx/fx.h"
+#include "kaui/src/ElementDOM.h"
+#include "kaui/src/FileAccess.h"
+#include "kaui/src/View.h"
+#include "ui/js_game.h"
+#include "ui/ui.h"
+
+using kaui::js::Args;
+using kaui::js::jsval;
+
+namespace {
+
+uint32_t (*gClock)() = nullptr;
+JsSoundPlayer gSoundPlayer = nullptr;
+
+// A debounced sound within this many milliseconds of the last one played is refused.
+constexpr uint32_t kSoundDebounceMs = 300;
+bool gSoundPlayed = false;
+uint32_t gLastSound = 0;
+
+uint32_t now() { return gClock ? gClock() : sysGetMilliseconds(); }
+
+// The game's interface sounds: a 3-D slot played relative to the listener, once or looping.
+int playInterfaceSound(const char* file, bool once, float volume) {
+    const int slot = fxSoundAlloc();
+    if (slot < 0) return -1;
+    fxSoundSetName(slot, file);
+    fxSoundSetPositionMode(slot, -102);
+    fxSoundSetPosition(slot, 0, 0, 0);
+    fxSoundSetPlayMode(slot, once ? 0 : 1);
+    fxSoundSetVolume(slot, volume);
+    fxSoundSetFlags(slot, 2);
+    return fxSoundStart(slot) ? slot : -1;
+}
+
+std::string argText(Args& a, unsigned i) { return kaui::js::ToUTF8(a.Arg(i)); }
+
+// ---- preferences ----------------------------------------------------------------------------
+
+// getpref(key, type, [default]): the stored value of that type; the default (or null) when the
+// key is absent or the type is unknown.
+bool nGetPref(Args& a) {
+    if (a.Count() < 2) return false;
+    const std::string key = argText(a, 0);
+    int32_t type = 0;
+    kaui::js::ToInt32(a.Arg(1), &type);
+    jsval result = a.Count() > 2 ? a.Arg(2) : kaui::js::NullValue();
+    switch (type) {
+    case 0: {
+        bool b;
+        if (cfgGetBool(key.c_str(), &b)) result = kaui::js::BoolValue(b);
+        break;
+    }
+    case 4: {
+        float f;
+        if (cfgGetFloat(key.c_str(), &f)) result = kaui::js::NumberValue(f);
+        break;
+    }
+    case 5: {
+        double d;
+        if (cfgGetDouble(key.c_str(), &d)) result = kaui::js::NumberValue(d);
+        break;
+    }
+    case 6: {
+        const char* s = nullptr;
+        if (cfgGetString(key.c_str(), &s) && s) result = kaui::js::NewUTF8String(s);
+        break;
+    }
+    default:
+        if (type <= 3) {  // the integer types, and any other below the float one
+            int i;
+            if (cfgGetInt(key.c_str(), &i)) result = kaui::js::IntValue(i);
+        }
+        break;
+    }
+    a.SetResult(result);
+    return true;
+}
+
+// setpref(key, type, value): stores the value under the key; whether it was stored.
+bool nSetPref(Args& a) {
+    if (a.Count() < 3) {
+        a.SetResult(kaui::js::BoolValue(false));
+        return true;
+    }
+    const std::string key = argText(a, 0);
+    int32_t type = 0;
+    kaui::js::ToInt32(a.Arg(1), &type);
+    int ok = 0;
+    double d = 0;
+    int32_t i = 0;
+    if (key.empty()) {
+        ok = 0;
+    } else if (type == 0) {
+        ok = cfgSetBool(key.c_str(), kaui::js::ToBoolean(a.Arg(2)));
+    } else if (type == 4) {
+        ok = kaui::js::ToNumber(a.Arg(2), &d) && cfgSetFloat(key.c_str(), float(d));
+    } else if (type == 5) {
+        ok = kaui::js::ToNumber(a.Arg(2), &d) && cfgSetDouble(key.c_str(), d);
+    } else if (type == 6) {
+        ok = cfgSetString(key.c_str(), argText(a, 2).c_str());
+    } else if (type <= 3) {
+        ok = kaui::js::ToInt32(a.Arg(2), &i) && cfgSetInt(key.c_str(), i);
+    }
+    a.SetResult(kaui::js::BoolValue(ok != 0));
+    return true;
+}
+
+// okpref(key): the named setting is supported on this machine; false for unknown keys.
+bool nOkPref(Args& a) {
+    if (a.Count() < 1) return false;
+    const int index = cfgFindSettingIndex(argText(a, 0).c_str());
+    a.SetResult(kaui::js::BoolValue(index >= 0 && cfgIsSettingSupported(index)));
+    return true;
+}
+
+// ---- sounds ---------------------------------------------------------------------------------
+
+// playsound(file, once, volume, [end script], [debounce = true]): the slot, or -1.
+bool nPlaySound(Args& a) {
+    if (a.Count() < 3) return false;
+    const bool debounce = a.Count() < 5 || kaui::js::ToBoolean(a.Arg(4));
+    const uint32_t t = now();
+    if (debounce && gSoundPlayed && t - gLastSound < kSoundDebounceMs) {
+        a.SetResult(kaui::js::IntValue(-1));
+        return true;
+    }
+    double volume = 1;
+    kaui::js::ToNumber(a.Arg(2), &volume);
+    const std::string file = argText(a, 0);
+    const int slot = (gSoundPlayer ? gSoundPlayer : playInterfaceSound)(
+        file.c_str(), kaui::js::ToBoolean(a.Arg(1)), float(volume));
+    if (slot >= 0) {
+        gSoundPlayed = true;
+        gLastSound = t;
+    }
+    a.SetResult(kaui::js::IntValue(slot));
+    return true;
+}
+
+bool nSetSoundVolume(Args& a) {
+    if (a.Count() < 2) return false;
+    int32_t slot = -1;
+    double volume = 0;
+    if (kaui::js::ToInt32(a.Arg(0), &slot) && kaui::js::ToNumber(a.Arg(1), &volume) && slot > 0)
+        fxSoundSetVolume(slot, float(volume));
+    return true;
+}
+
+bool nStopSound(Args& a) {
+    if (a.Count() < 1) return false;
+    int32_t slot = -1;
+    // A stopped interface sound fades out over a short play-time limit.
+    if (kaui::js::ToInt32(a.Arg(0), &slot) && slot > 0) fxSoundSetMaxPlayTime(slot, 0);
+    return true;
+}
+
+// ---- addresses and content --------------------------------------------------------------------
+
+// launchurl(address): only web addresses go to the platform's opener (which runs no shell).
+bool nLaunchUrl(Args& a) {
+    if (a.Count() < 1) {
+        a.SetResult(kaui::js::BoolValue(false));
+        return true;
+    }
+    const std::string address = argText(a, 0);
+    if (!jsIsOpenableUrl(address.c_str())) {
+        std::fprintf(stderr, "launchurl: refused address \"%.80s\"\n", address.c_str());
+        a.SetResult(kaui::js::BoolValue(false));
+        return true;
+    }
+    a.SetResult(kaui::js::BoolValue(sysLaunchUrl(address.c_str()) != 0));
+    return true;
+}
+
+kaui::js::Class kContentClass = {"content"};
+
+class jsContent : public kaui::js::Object {
+public:
+    explicit jsContent(const kaui::js::FunctionSpec* fs)
+        : kaui::js::Object(&kContentClass, fs, nullptr) {}
+    int pageType = -1;
+};
+
+// getloc(key): the page's own texts; none are filled, so "".
+bool nContentGetLoc(Args& a) {
+    a.SetResult(kaui::js::NewString(""));
+    return true;
+}
+
+const kaui::js::FunctionSpec kContentFunctions[] = {
+    {"getloc", nContentGetLoc, 1, 0},
+    {nullptr, nullptr, 0, 0},
+};
+
+const unsigned kFixedProp =
+    kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT | kaui::js::PROP_ENUMERATE;
+
+const char* pathKind(std::string* path) {
+    if (path->find("index.xml") != std::string::npos) return "directory";
+    if (path->find('.') != std::string::npos) return "file";
+    if (path->empty() || path->back() != '/') path->push_back('/');
+    path->append("index.xml");
+    return "directory";
+}
+
+std::string nodeText(xmlNode* node) {
+    xmlChar* c = xmlNodeGetContent(node);
+    std::string s = c ? reinterpret_cast<const char*>(c) : "";
+    if (c) xmlFree(c);
+    return s;
+}
+
+// Reads a whole data file through the interface's file table; false when it cannot.
+bool readDataFile(const std::string& name, std::string* out) {
+    const kaui::FileOps& ops = kaui::CurrentFileOps();
+    if (!ops.openRead || !ops.read || !ops.close) return false;
+    const kaui::FileHandle h = ops.openRead(name.c_str());
+    if (kaui::FileHandleFailed(h)) return false;
+    char buffer[4096];
+    int32_t n;
+    // Content pages are small; anything past 1 MB is not one.
+    while ((n = ops.read(h, buffer, sizeof buffer)) > 0 && out->size() < (1u << 20))
+        out->append(buffer, size_t(n));
+    ops.close(h);
+    return out->size() < (1u << 20);
+}
+
+jsContent* readContent(const std::string& requested) {
+    std::string path = requested;
+    const char* kind = pathKind(&path);
+    std::string bytes;
+    if (!readDataFile("loc://" + path, &bytes) || bytes.empty()) return nullptr;
+    xmlDocPtr doc = xmlReadMemory(bytes.data(), int(bytes.size()), path.c_str(), nullptr,
+                                  XML_PARSE_RECOVER | XML_PARSE_NOENT | XML_PARSE_NONET);
+    xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    if (!root || xmlStrcmp(root->name, BAD_CAST "content") != 0) {
+        if (doc) xmlFreeDoc(doc);
+        return nullptr;
+    }
+    jsContent* page = new jsContent(kContentFunctions);
+    xmlChar* type = xmlGetProp(root, BAD_CAST "type");
+    page->pageType = type ? std::atoi(reinterpret_cast<const char*>(type)) : 0;
+    if (type) xmlFree(type);
+    page->DefineProperty("type", kaui::js::NewString(kind), kFixedProp);
+    page->DefineProperty("path", kaui::js::NewUTF8String(requested.c_str()), kFixedProp);
+    for (xmlNode* n = root->children; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        const char* name = reinterpret_cast<const char*>(n->name);
+        if (!std::strcmp(name, "title") || !std::strcmp(name, "body") ||
+            !std::strcmp(name, "brief") || !std::strcmp(name, "image") ||
+            !std::strcmp(name, "handler")) {
+            page->DefineProperty(name, kaui::js::NewUTF8String(nodeText(n).c_str()), kFixedProp);
+        } else if (!std::strcmp(name, "links")) {
+            kaui::js::Array* links = new kaui::js::Array();
+            unsigned count = 0;
+            for (xmlNode* l = n->children; l; l = l->next) {
+                if (l->type != XML_ELEMENT_NODE || xmlStrcmp(l->name, BAD_CAST "link")) continue;
+                xmlChar* lp = xmlGetProp(l, BAD_CAST "path");
+                if (!lp) continue;
+                std::string linkPath = reinterpret_cast<const char*>(lp);
+                xmlFree(lp);
+                jsContent* link = new jsContent(kContentFunctions);
+                xmlChar* title = xmlGetProp(l, BAD_CAST "title");
+                if (title) {
+                    link->DefineProperty("title",
+                                         kaui::js::NewUTF8String(reinterpret_cast<char*>(title)),
+                                         kFixedProp);
+                    xmlFree(title);
+                }
+                link->DefineProperty("path", kaui::js::NewUTF8String(linkPath.c_str()),
+                                     kFixedProp);
+                std::string kindPath = linkPath;
+                link->DefineProperty("type", kaui::js::NewString(pathKind(&kindPath)), kFixedProp);
+                links->SetElement(link, count++);
+            }
+            page->DefineProperty("links", links, kFixedProp);
+        }
+    }
+    xmlFreeDoc(doc);
+    return page;
+}
+
+// getcontent(path): the content page, or null for an empty path, a path leaving the data
+// folder, or a page that does not read.
+bool nGetContent(Args& a) {
+    if (a.Count() < 1) return false;
+    const std::string path = argText(a, 0);
+    jsContent* page = nullptr;
+    if (!path.empty() && jsIsDataRelativePath(path)) page = readContent(path);
+    else if (!path.empty()) std::fprintf(stderr, "getcontent: refused path \"%.80s\"\n", path.c_str());
+    a.SetResult(page ? page->Val() : kaui::js::NullValue());
+    return true;
+}
+
+// ---- colours and views ------------------------------------------------------------------------
+
+bool nGetRgbColor(Args& a) {
+    int c[3] = {255, 255, 255};
+    if (a.Count() == 3)
+        for (unsigned i = 0; i < 3; ++i) {
+            int32_t v = 255;
+            kaui::js::ToInt32(a.Arg(i), &v);
+            c[i] = v;
+        }
+    a.SetResult(jsNewColor(c[0], c[1], c[2])->Val());
+    return true;
+}
+
+bool nGetHexColor(Args& a) {
+    int r = 255, g = 255, b = 255;
+    if (a.Count() == 1 && !jsParseHexColor(argText(a, 0).c_str(), &r, &g, &b)) r = g = b = 255;
+    a.SetResult(jsNewColor(r, g, b)->Val());
+    return true;
+}
+
+kaui::View* viewOf(jsval v) {
+    kaui::DOM::ElementDOM* e = kaui::js::Cast<kaui::DOM::ElementDOM>(v);
+    return e ? e->GetView() : nullptr;
+}
+
+bool viewSettings(Args& a, bool save) {
+    kaui::View* view = a.Count() > 0 ? viewOf(a.Arg(0)) : nullptr;
+    int32_t flags = 1;
+    if (a.Count() > 1) kaui::js::ToInt32(a.Arg(1), &flags);
+    if (view) save ? cfgSaveViewState(view, flags) : cfgRestoreViewState(view, flags);
+    return true;
+}
+bool nSaveSettings(Args& a) { return viewSettings(a, true); }
+bool nRestoreSettings(Args& a) { return viewSettings(a, false); }
+
+// close(view name): closes the named view; true.
+bool nClose(Args& a) {
+    if (a.Count() > 0) {
+        kaui::View* view = uiFindView(argText(a, 0).c_str());
+        if (view) view->Close();
+    }
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// load(name, [parent element]): loads and shows the layout; its element object.
+bool nLoad(Args& a) {
+    if (a.Count() < 1) return false;
+    const std::string name = argText(a, 0);
+    if (name.empty() || !jsIsDataRelativePath(name)) return true;
+    kaui::View* parent = a.Count() > 1 ? viewOf(a.Arg(1)) : nullptr;
+    kaui::View* view = uiLoadScreen(name.c_str(), parent == nullptr, true);
+    if (!view) return true;
+    if (parent) {
+        parent->AddChild(view);
+        kaui::DOM::InitViewTree(view);
+    }
+    kaui::DOM::ElementDOM* e = kaui::DOM::ElementOf(view);
+    a.SetResult(e ? e->Val() : kaui::js::NullValue());
+    return true;
+}
+
+const kaui::js::FunctionSpec kServices[] = {
+    {"getpref", nGetPref, 3, 0},
+    {"setpref", nSetPref, 3, 0},
+    {"okpref", nOkPref, 1, 0},
+    {"playsound", nPlaySound, 5, 0},
+    {"setsoundvolume", nSetSoundVolume, 2, 0},
+    {"stopsound", nStopSound, 2, 0},
+    {"launchurl", nLaunchUrl, 1, 0},
+    {"getcontent", nGetContent, 1, 0},
+    {"getrgbcolor", nGetRgbColor, 3, 0},
+    {"gethexcolor", nGetHexColor, 1, 0},
+    {"savesettings", nSaveSettings, 2, 0},
+    {"restoresettings", nRestoreSettings, 2, 0},
+    {"close", nClose, 1, 0},
+    {"load", nLoad, 2, 0},
+    {nullptr, nullptr, 0, 0},
+};
+
+}  // namespace
+
+bool jsIsOpenableUrl(const char* address) {
+    if (!address) return false;
+    size_t prefix = 0;
+    if (!strncasecmp(address, "http://", 7)) prefix = 7;
+    else if (!strncasecmp(address, "https://", 8)) prefix = 8;
+    else return false;
+    const size_t length = std::strlen(address);
+    if (length <= prefix || length > 2048) return false;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char ch = static_cast<unsigned char>(address[i]);
+        if (ch <= ' ' || ch == 0x7f || ch == '"' || ch == '\'' || ch == '`' || ch == '\\')
+            return false;
+    }
+    // A host must follow the scheme.
+    return address[prefix] != '/';
+}
+
+bool jsIsDataRelativePath(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos ||
+        path.find(':') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void jsGameSetClock(uint32_t (*clock)()) {
+    gClock = clock;
+    gSoundPlayed = false;
+}
+
+void jsGameSetSoundPlayer(JsSoundPlayer player) { gSoundPlayer = player; }
+
+void jsGameAddServices(kaui::js::Object* game) {
+    if (!game || !game->HasScriptObject()) return;
+    game->DefineFunctions(kServices);
+    jsGameAddKeymaps(game);
+    jsRegisterElements();
+    const unsigned fixed = kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT;
+    kaui::js::Object* settings = jsNewSettings();
+    game->DefineProperty("settings", settings, fixed);
+    game->DefineProperty("screenwidth", kaui::js::IntValue(optWidth), fixed);
+    game->DefineProperty("screenheight", kaui::js::IntValue(optHeight), fixed);
+    game->DefineProperty("betarelease", kaui::js::IntValue(1), fixed);
+    game->DefineProperty("ostype", kaui::js::NewString("mac"), fixed);
+
+    // The player object carries the client object, which the game client calls back.
+    static kaui::js::Class kPlayerClass = {"player"};
+    static const kaui::js::FunctionSpec kNone[] = {{nullptr, nullptr, 0, 0}};
+    kaui::js::Object* player = new kaui::js::Object(&kPlayerClass, kNone, nullptr);
+    game->DefineProperty("player", player, fixed);
+    jsClient* client = new jsClient(GameClient::Instance());
+    player->DefineProperty("client", client, fixed);
+    GameClient::Instance()->SetScriptClient(client);
+}

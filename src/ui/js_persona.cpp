@@ -1,0 +1,137 @@
+// Persona, country and rank script objects, and the helpers the client's script objects share.
+#include <cstring>
+
+#include "base/base.h"
+#include "dorv/names.h"
+#include "pers/pers.h"
+#include "ui/js_client.h"
+
+using kaui::js::jsval;
+
+namespace jsclient {
+
+const char* BranchName(int branch) {
+    static const char* const kNames[] = {"none", "army", "airforce", "navy"};
+    return branch >= 0 && branch <= 3 ? kNames[branch] : nullptr;
+}
+
+jsval NameValue(uint64_t code) { return kaui::js::NewWString(nameToWide(code)); }
+
+void Define(kaui::js::Object* o, const char* name, jsval v) { o->DefineProperty(name, v, kFixed); }
+void Define(kaui::js::Object* o, const char* name, kaui::js::Object* child) {
+    o->DefineProperty(name, child, kFixed);
+}
+
+namespace {
+
+const kaui::js::FunctionSpec kNoFunctions[] = {{nullptr, nullptr, 0, 0}};
+
+struct CountryRow {
+    const char* name;
+    const char* adjective;
+    const char* code;
+    int side;
+};
+const CountryRow kCountries[10] = {
+    {"None", "None", "NONE", 0},          {"Britain", "British", "UK", 1},
+    {"USA", "American", "US", 1},         {"France", "French", "FR", 1},
+    {"Germany", "German", "DE", 2},       {"Italy", "Italian", "IT", 2},
+    {"Japan", "Japanese", "JP", 2},       {"Commonwealth", "Commonwealth", "CW", 1},
+    {"China", "Chinese", "CN", 1},        {"Russia", "Russian", "RU", 1},
+};
+
+kaui::js::Class kCountryClass = {"country"};
+kaui::js::Class kRankClass = {"rank"};
+kaui::js::Class kPersonaClass = {"personasummary"};
+
+class jsRank : public kaui::js::Object {
+public:
+    jsRank(int country, int branch, int level, const kaui::js::PropertySpec* ps)
+        : kaui::js::Object(&kRankClass, kNoFunctions, ps),
+          country_(country), branch_(branch), level_(level) {}
+    bool GetProperty(int id, jsval* vp) override {
+        if (id == 0 && level_ > 0) *vp = kaui::js::NewWString(persRankName(level_, country_, branch_));
+        return true;
+    }
+    bool SetProperty(int, jsval*) override { return true; }
+
+private:
+    int country_, branch_, level_;
+};
+
+class jsPersonaSummary : public kaui::js::Object {
+public:
+    jsPersonaSummary(const PersonaSummary& s, const kaui::js::PropertySpec* ps)
+        : kaui::js::Object(&kPersonaClass, kNoFunctions, ps), record(s),
+          copied(sysGetMilliseconds()) {}
+    bool GetProperty(int id, jsval* vp) override {
+        const uint32_t elapsed = (sysGetMilliseconds() - copied) / 1000;
+        switch (id) {
+        case 0:
+            if (BranchName(record.branch)) *vp = kaui::js::NewString(BranchName(record.branch));
+            break;
+        case 1: *vp = kaui::js::IntValue(record.rankPercent); break;
+        case 2: *vp = kaui::js::NumberValue(record.lockedAfter(elapsed)); break;
+        case 3: *vp = kaui::js::NumberValue(record.lastUsedAfter(elapsed)); break;
+        case 4:
+            if (record.branch <= 3) *vp = kaui::js::IntValue(record.branch);
+            break;
+        case 5: *vp = kaui::js::NewString(record.availability()); break;
+        default: break;
+        }
+        return true;
+    }
+    bool SetProperty(int, jsval*) override { return true; }
+
+    PersonaSummary record;
+    uint32_t copied;
+};
+
+}  // namespace
+
+kaui::js::Object* NewCountry(int country) {
+    kaui::js::Object* o = new kaui::js::Object(&kCountryClass, kNoFunctions, nullptr);
+    if (country >= 0 && country < 10) {
+        const CountryRow& row = kCountries[country];
+        Define(o, "name", kaui::js::NewString(row.name));
+        Define(o, "adjective", kaui::js::NewString(row.adjective));
+        Define(o, "id", kaui::js::IntValue(country));
+        Define(o, "code", kaui::js::NewString(row.code));
+        Define(o, "side", kaui::js::IntValue(row.side));
+    }
+    return o;
+}
+
+kaui::js::Object* NewRank(int country, int branch, int rank) {
+    static const kaui::js::PropertySpec kProps[] = {
+        {"name", 0, kaui::js::PROP_PERMANENT | kaui::js::PROP_ENUMERATE},
+        {nullptr, 0, 0},
+    };
+    // Rank records are numbered by level; a number without a record counts as the first rank.
+    const int level = persRankGet(rank) ? rank : (persRankGet(1) ? 1 : 0);
+    jsRank* o = new jsRank(country, branch, level, kProps);
+    Define(o, "level", kaui::js::IntValue(level));
+    return o;
+}
+
+kaui::js::Object* NewPersonaSummary(const PersonaSummary& summary) {
+    static const kaui::js::PropertySpec kProps[] = {
+        {"branch", 0, kFixed},    {"rankpercent", 1, kFixed},  {"lockedthru", 2, kFixed},
+        {"lastused", 3, kFixed},  {"branchid", 4, kFixed},     {"availability", 5, kFixed},
+        {nullptr, 0, 0},
+    };
+    jsPersonaSummary* o = new jsPersonaSummary(summary, kProps);
+    kaui::js::root_ptr<jsPersonaSummary> hold(o);
+    Define(o, "brigade", NewBrigadeById(summary.brigade));
+    Define(o, "country", NewCountry(summary.country));
+    Define(o, "rank", NewRank(summary.country, summary.branch, summary.rank));
+    Define(o, "id", kaui::js::NumberValue(summary.personaId));
+    return o;
+}
+
+const PersonaSummary* PersonaRecord(jsval v) {
+    jsPersonaSummary* p = kaui::js::Cast<jsPersonaSummary>(v);
+    return p ? &p->record : nullptr;
+}
+
+}  // namespace jsclient

@@ -1,0 +1,248 @@
+// The squad script objects: the player's squad over the client's live record, its members as
+// who-list entries, and recruiting offers with their join request.
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "dorv/dorv.h"
+#include "dorv/names.h"
+#include "dorv/records.h"
+#include "ui/js_client.h"
+
+using kaui::js::Args;
+using kaui::js::jsval;
+
+namespace jsclient {
+namespace {
+
+kaui::js::Class kSquadClass = {"squad"};
+kaui::js::Class kWhoClass = {"chatwho"};
+kaui::js::Class kRecruiterClass = {"recruiter"};
+const kaui::js::FunctionSpec kNoFunctions[] = {{nullptr, nullptr, 0, 0}};
+
+ClientSquad* liveSquad() {
+    qx3::Client* c = CurrentClient();
+    return c && c->GetClassData() ? &c->GetClassData()->squad : nullptr;
+}
+
+enum {
+    kId, kName, kShortName, kCo, kVoting, kRecruiting, kCreated, kDescription, kMotd, kHomepage,
+    kMembers, kRookieDays, kModified, kOnlineMembers, kTotalCount, kOnlineCount, kHour = 17,
+    kTimezone, kLanguage = 20, kSlogan
+};
+
+const unsigned kWritable = kaui::js::PROP_PERMANENT | kaui::js::PROP_ENUMERATE;
+const kaui::js::PropertySpec kSquadProps[] = {
+    {"id", kId, kFixed},
+    {"name", kName, kFixed},
+    {"shortname", kShortName, kFixed},
+    {"co", kCo, kFixed},
+    {"voting", kVoting, kWritable},
+    {"recruiting", kRecruiting, kWritable},
+    {"created", kCreated, kFixed},
+    {"description", kDescription, kFixed},
+    {"motd", kMotd, kFixed},
+    {"homepage", kHomepage, kFixed},
+    {"members", kMembers, kFixed},
+    {"rookiedays", kRookieDays, kFixed},
+    {"modified", kModified, kFixed},
+    {"onlinemembers", kOnlineMembers, kFixed},
+    {"totalcount", kTotalCount, kFixed},
+    {"onlinecount", kOnlineCount, kFixed},
+    {"hour", kHour, kFixed},
+    {"timezone", kTimezone, kFixed},
+    {"language", kLanguage, kWritable},
+    {"slogan", kSlogan, kFixed},
+    {nullptr, 0, 0},
+};
+
+class jsSquad : public kaui::js::Object {
+public:
+    jsSquad() : kaui::js::Object(&kSquadClass, kNoFunctions, kSquadProps) {
+        members_ = new kaui::js::Array();
+    }
+
+    bool GetProperty(int id, jsval* vp) override {
+        ClientSquad* s = liveSquad();
+        if (!s) return true;
+        switch (id) {
+        case kId: *vp = kaui::js::NumberValue(s->id); break;
+        case kName: *vp = kaui::js::NewString(s->name.c_str()); break;
+        case kShortName: *vp = kaui::js::NewString(s->shortname.c_str()); break;
+        case kCo: {
+            uint64_t co = s->co;
+            if (!co)
+                for (const auto& m : s->members)
+                    if (m.second.squadrank == 5) {
+                        co = m.second.handle;
+                        break;
+                    }
+            *vp = NameValue(co);
+            break;
+        }
+        case kVoting: *vp = kaui::js::BoolValue(s->voting != 0); break;
+        case kRecruiting: *vp = kaui::js::BoolValue(s->recruiting != 0); break;
+        case kCreated: {
+            char text[30] = {};
+            const time_t t = time_t(s->created);
+            struct tm local;
+            if (localtime_r(&t, &local)) strftime(text, sizeof text, "%a %b %d %X %Y", &local);
+            *vp = kaui::js::NewString(text);
+            break;
+        }
+        case kDescription: *vp = kaui::js::NewString(s->description.c_str()); break;
+        case kMotd: *vp = kaui::js::NewString(s->motd.c_str()); break;
+        case kHomepage: *vp = kaui::js::NewString(s->homepage.c_str()); break;
+        case kMembers: *vp = fillMembers(*s, false); break;
+        case kOnlineMembers: *vp = fillMembers(*s, true); break;
+        case kRookieDays: *vp = kaui::js::NumberValue(s->rookiedays); break;
+        case kModified: *vp = kaui::js::BoolValue(s->changed != 0); break;
+        case kTotalCount: *vp = kaui::js::IntValue(int(s->members.size())); break;
+        case kOnlineCount: {
+            int n = 0;
+            for (const auto& m : s->members) n += m.second.online ? 1 : 0;
+            *vp = kaui::js::IntValue(n);
+            break;
+        }
+        case kHour: *vp = kaui::js::IntValue(s->hour); break;
+        case kTimezone: *vp = kaui::js::IntValue(s->timezone); break;
+        case kLanguage: *vp = kaui::js::IntValue(s->language); break;
+        case kSlogan: *vp = kaui::js::NewString(s->slogan.c_str()); break;
+        default: break;
+        }
+        return true;
+    }
+
+    // voting, recruiting and language go to the chat host as squad settings 3, 2 and 1.
+    bool SetProperty(int id, jsval* vp) override {
+        qx3::Client* c = CurrentClient();
+        if (!c) return true;
+        uint8_t which = 0;
+        uint32_t value = 0;
+        if (id == kVoting || id == kRecruiting) {
+            which = id == kVoting ? 3 : 2;
+            value = kaui::js::ToBoolean(*vp) ? 1 : 0;
+        } else if (id == kLanguage) {
+            int32_t v;
+            if (!kaui::js::ToInt32(*vp, &v)) return true;
+            which = 1;
+            value = uint32_t(v);
+        } else {
+            return true;
+        }
+        SquadControl().sendInteger(c->GetChatConnection(), which, value);
+        return true;
+    }
+
+private:
+    jsval fillMembers(ClientSquad& s, bool onlineOnly) {
+        members_->Clear();
+        std::vector<ChatWho> list;
+        for (const auto& m : s.GetMembers(true))
+            if (!onlineOnly || m.second.online) list.push_back(m.second);
+        std::stable_sort(list.begin(), list.end(), [](const ChatWho& a, const ChatWho& b) {
+            if ((a.online != 0) != (b.online != 0)) return a.online != 0;
+            return a.squadrank > b.squadrank;
+        });
+        for (unsigned i = 0; i < list.size(); ++i) members_->SetElement(NewChatWho(list[i], true), i);
+        return members_->Val();
+    }
+
+    kaui::js::root_ptr<kaui::js::Array> members_;
+};
+
+// ---- recruiters -------------------------------------------------------------------------------
+
+class jsRecruiter : public kaui::js::Object {
+public:
+    jsRecruiter(const Recruiter& r, const kaui::js::FunctionSpec* fs)
+        : kaui::js::Object(&kRecruiterClass, fs, nullptr), record(r) {}
+    Recruiter record;
+};
+
+// join(): leaves the current squad, asks to join the recruiter's and waits for the answer (the
+// interface keeps drawing; the wait ends early when the chat connection closes). True when the
+// squad record then names the recruiter's squad.
+bool nJoin(Args& a) {
+    jsRecruiter* r = a.This<jsRecruiter>();
+    qx3::Client* c = CurrentClient();
+    if (!r || !c) return false;
+    a.SetResult(kaui::js::BoolValue(false));
+    // Held across the wait: handlers that run scripts inside it cannot free it.
+    kaui::js::root_ptr<jsRecruiter> hold(r);
+    const Recruiter recruiter = r->record;
+    const int chat = c->GetChatConnection();
+    if (c->GetClassData()->squad.id != 0) SquadControl().sendLeave(chat);
+    SquadControl().sendJoin(chat, recruiter.recruiter);
+    c->MarkReplyPending(qx3::kReplySquadJoin);
+    c->GetClassData()->recruitment.recruiter = recruiter;
+    if (WaitForReply(c, qx3::kReplySquadJoin, 100, chat) < 0) return true;
+    a.SetResult(kaui::js::BoolValue(c->GetClassData()->squad.shortName == recruiter.shortName));
+    return true;
+}
+
+const kaui::js::FunctionSpec kRecruiterFunctions[] = {
+    {"join", nJoin, 1, 0},
+    {nullptr, nullptr, 0, 0},
+};
+
+}  // namespace
+
+kaui::js::Object* NewSquad() { return new jsSquad(); }
+
+kaui::js::Object* NewChatWho(const ChatWho& who, bool squadMember) {
+    kaui::js::Object* o = new kaui::js::Object(&kWhoClass, kNoFunctions, nullptr);
+    kaui::js::root_ptr<kaui::js::Object> hold(o);
+    Define(o, "handle", NameValue(who.handle));
+    Define(o, "squadrank", kaui::js::IntValue(who.squadrank));
+    Define(o, "insquad", kaui::js::BoolValue(who.insquad != 0));
+    Define(o, "online", kaui::js::BoolValue(who.online != 0));
+    if (who.online) {
+        Define(o, "extended", kaui::js::BoolValue(who.extended != 0));
+        Define(o, "hc", kaui::js::BoolValue(who.hc != 0));
+        Define(o, "afk", kaui::js::BoolValue(who.afk != 0));
+        if (who.country && who.branch) {
+            if (who.branch <= 3 && BranchName(int(who.branch)))
+                Define(o, "branch", kaui::js::NewString(BranchName(int(who.branch))));
+            Define(o, "country", NewCountry(int(who.country)));
+            Define(o, "rank", NewRank(int(who.country), int(who.branch), who.rank));
+            if (who.brigade) {
+                Define(o, "brigade", NewBrigadeById(who.brigade));
+                if (squadMember) {
+                    Define(o, "spawned", kaui::js::BoolValue(who.spawned != 0));
+                    Define(o, "leader", kaui::js::BoolValue(who.leader != 0));
+                    Define(o, "missionid", kaui::js::NumberValue(who.missionid));
+                }
+            }
+        }
+    }
+    if (squadMember) {
+        Define(o, "recruiting", kaui::js::BoolValue(who.recruiting != 0));
+        int frame = 0, count = 0;
+        if (who.joined) {
+            const uint32_t now = dorvClockSeconds();
+            const uint32_t days = now > who.joined ? (now - who.joined) / 86400 : 0;
+            if (days == 0) frame = 1;
+            else if (days < 90) frame = 2, count = int(days);
+            else frame = 3, count = int(days / 30);
+        }
+        Define(o, "joinedtf", kaui::js::IntValue(frame));
+        Define(o, "joined", kaui::js::IntValue(count));
+    }
+    return o;
+}
+
+kaui::js::Object* NewRecruiter(const Recruiter& r) {
+    jsRecruiter* o = new jsRecruiter(r, kRecruiterFunctions);
+    kaui::js::root_ptr<jsRecruiter> hold(o);
+    Define(o, "valid", kaui::js::BoolValue(r.recruiter != 0));
+    Define(o, "recruiter", NameValue(r.recruiter));
+    Define(o, "shortname", NameValue(r.shortName));
+    Define(o, "name", kaui::js::NewString(r.name.c_str()));
+    Define(o, "slogan", kaui::js::NewString(r.slogan.c_str()));
+    Define(o, "language", kaui::js::IntValue(r.values[2]));
+    return o;
+}
+
+}  // namespace jsclient

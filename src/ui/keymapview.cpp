@@ -1,0 +1,179 @@
+// The key-map editor's capture of a new binding, the ids and types of a cell's bindings and a
+// cell's caption.
+#include "ui/keymapview.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/input.h"
+#include "ui/input.h"
+
+namespace {
+
+// Control codes the axis capture watches besides the axes.
+constexpr uint32_t kLeftCtrl = 92, kRightCtrl = 96, kEquals = 29, kKeypadPlus = 58, kMinus = 28,
+                   kKeypadMinus = 37;
+
+bool isAxis(uint32_t code) { return qx3ControlInfo(code).axisKind != 0; }
+bool isMouseAxis(uint32_t code) { return code >= IAC_MOUSEX && code <= IAC_MOUSEZ; }
+
+int defaultStore(int category, int position, uint32_t function, uint32_t id, const imapBinding& b) {
+    return qx3KeymapSetBinding(category, position, function, id, b);
+}
+
+}  // namespace
+
+void keymapKeyBindingIdType(int32_t kind, int slot, uint32_t* id, int* type) {
+    const bool b4 = kind & 0x10, b6 = kind & 0x40, b7 = kind & 0x80;
+    const bool none = (kind & 0xF0) == 0;
+    *type = (b4 || none || b7) ? IMAP_TYPE_DELTA : IMAP_TYPE_ABSOLUTE;
+    if (b4 || none) *id = slot == 1 ? 2 : 3;
+    else if (b7) *id = slot == 1 ? 0 : 1;
+    else if (b6) *id = slot == 1 ? 4 : 6;
+    else *id = slot == 1 ? 0 : 10;
+}
+
+std::string keymapCellText(int category, int position, uint32_t function, int slot, int* level) {
+    const bool analogue = qx3FunctionAnalogue(function) != 0;
+    std::string text;
+    imapBinding b{};
+    int found = -1;
+    if (analogue && slot == 0) {
+        if (qx3KeymapFindBinding(category, position, function, 0, IMAP_TYPE_AXIS, &b, &found) &&
+            b.axis.code != 0) {
+            if (b.axis.flags & IMAP_AXIS_INVERT) text += "!";
+            const uint8_t half = b.axis.flags & IMAP_AXIS_RANGE_MASK;
+            if (half == IMAP_AXIS_LOWER) text += "-";
+            else if (half == IMAP_AXIS_UPPER) text += "+";
+            text += qx3ControlDisplayName(b.axis.code);
+        }
+    } else {
+        uint32_t id = uint32_t(slot);
+        int type = IMAP_TYPE_KEYS;
+        if (analogue) {
+            text = slot == 1 ? "-: " : "+: ";
+            keymapKeyBindingIdType(qx3FunctionKind(function), slot, &id, &type);
+        }
+        if (qx3KeymapFindBinding(category, position, function, id, type, &b, &found) &&
+            b.keys[0] != 0) {
+            for (int i = 0; i < b.numKeys && i < IMAP_MAX_KEYS; ++i) {
+                if (i) text += ", ";
+                text += qx3ControlDisplayName(b.keys[i]);
+            }
+        }
+    }
+    if (level) *level = found;
+    return text;
+}
+
+KeymapCapture::KeymapCapture(Store store) : store_(store ? store : defaultStore) {}
+
+int KeymapCapture::Threshold(uint32_t code) {
+    if (code == IAC_TRACKIR_BASE + 1) return 75;   // head-tracker Y
+    if (code == IAC_TRACKIR_BASE) return 300;      // head-tracker X
+    return 500;
+}
+
+void KeymapCapture::Start(int category, int position, uint32_t function, int slot, bool analogue) {
+    active_ = true;
+    skipFirst_ = true;
+    stored_ = false;
+    category_ = category;
+    position_ = position;
+    function_ = function;
+    slot_ = slot;
+    analogue_ = analogue;
+    invert_ = false;
+    half_ = 0;
+    binding_ = imapBinding{};
+    seen_.clear();
+}
+
+void KeymapCapture::store(uint32_t id) {
+    stored_ = store_(category_, position_, function_, id, binding_) != 0;
+}
+
+bool KeymapCapture::Step(const INPUT_EVENT* events, int count) {
+    if (!active_) return false;
+    if (skipFirst_) {
+        // The frame of the click that started the capture.
+        skipFirst_ = false;
+        return false;
+    }
+    for (int i = 0; events && i < count; ++i) {
+        const bool ended = analogue_ && slot_ == 0 ? stepAxis(events[i]) : stepKey(events[i]);
+        if (ended) {
+            active_ = false;
+            seen_.clear();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KeymapCapture::stepAxis(const INPUT_EVENT& e) {
+    if (e.code == kLeftCtrl || e.code == kRightCtrl) {
+        invert_ = e.down != 0;
+        return false;
+    }
+    if (e.code == kEquals || e.code == kKeypadPlus) {
+        half_ = e.down ? IMAP_AXIS_UPPER : 0;
+        return false;
+    }
+    if (e.code == kMinus || e.code == kKeypadMinus) {
+        half_ = e.down ? IMAP_AXIS_LOWER : 0;
+        return false;
+    }
+    if (e.code == IAC_ESCAPE) return true;
+    if (!isAxis(e.code)) return false;
+    auto it = seen_.find(e.code);
+    if (it == seen_.end()) {
+        seen_[e.code] = {e.value, e.value};
+        return false;
+    }
+    // Mouse axes report movements; the others positions.
+    if (isMouseAxis(e.code)) it->second.second += e.value;
+    else it->second.second = e.value;
+    const int64_t distance = int64_t(it->second.second) - int64_t(it->second.first);
+    if ((distance < 0 ? -distance : distance) <= Threshold(e.code)) return false;
+    binding_ = imapBindingAxis(e.code, uint8_t(half_ | (invert_ ? IMAP_AXIS_INVERT : 0)));
+    store(0);
+    return true;
+}
+
+bool KeymapCapture::stepKey(const INPUT_EVENT& e) {
+    if (isAxis(e.code)) return false;
+    auto it = seen_.find(e.code);
+    if (it == seen_.end()) {
+        if (!e.down || seen_.size() >= 2) return false;
+        it = seen_.emplace(e.code, std::pair<int32_t, int32_t>(1, 1)).first;
+    }
+    it->second.first = it->second.second = e.down ? 1 : 0;
+
+    // The recorded controls in ascending code order (the map's order).
+    uint32_t keys[IMAP_MAX_KEYS] = {};
+    int n = 0;
+    int held = 0;
+    for (const auto& k : seen_) {
+        if (n < IMAP_MAX_KEYS) keys[n++] = k.first;
+        held += k.second.second ? 1 : 0;
+    }
+    uint32_t id = uint32_t(slot_);
+    int type = IMAP_TYPE_KEYS;
+    if (analogue_) keymapKeyBindingIdType(qx3FunctionKind(function_), slot_, &id, &type);
+    binding_ = imapBindingKeys(type, keys, n);
+    if (analogue_) {
+        const int32_t kind = qx3FunctionKind(function_);
+        if (type == IMAP_TYPE_DELTA) {
+            const bool perPress = kind & 0x80;
+            binding_.delta.type = perPress ? 1 : 2;
+            const float rate = perPress ? 0.01f : 0.1f;
+            binding_.delta.rate = slot_ == 1 ? rate : -rate;
+        } else {
+            const bool middle = kind & 0x40;
+            binding_.absolute.percent = middle ? (slot_ == 1 ? 0.4f : 0.6f) : (slot_ == 1 ? 0.0f : 1.0f);
+        }
+    }
+    store(id);
+    return !e.down || held >= 2;
+}

@@ -1,0 +1,63 @@
+// The key-map editor's native pieces: the capture of a new binding from the raw input of the
+// frames after a cell was clicked, the binding ids and types of a cell, and a cell's caption.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "imap/src/imap.h"
+
+struct INPUT_EVENT;
+
+// The id and type of the key binding shown in slot 1 or 2 of an analogue function, from the
+// function's kind flags (bits 4-7).
+void keymapKeyBindingIdType(int32_t kind, int slot, uint32_t* id, int* type);
+
+// The caption of a cell: the display names of the bound controls (", " between keys), for an
+// analogue function's axis "!" when inverted and "-" or "+" for a half axis, and "-: " or "+: "
+// before an analogue function's keys. The level of the binding found goes to *level (-1 none).
+std::string keymapCellText(int category, int position, uint32_t functionCode, int slot, int* level);
+
+// Turns the raw input of the frames after a cell was clicked into a binding of that cell.
+class KeymapCapture {
+public:
+    // Stores a finished binding (default: the key-map store); returns non-zero on success.
+    typedef int (*Store)(int category, int position, uint32_t functionCode, uint32_t id,
+                         const imapBinding& binding);
+
+    explicit KeymapCapture(Store store = nullptr);
+
+    // Starts a capture for a cell; the first Step after it only skips the click that started it.
+    void Start(int category, int position, uint32_t functionCode, int slot, bool analogue);
+    // Reads one frame's events; true when the capture ended in this frame.
+    bool Step(const INPUT_EVENT* events, int count);
+    bool Active() const { return active_; }
+    // The binding built so far (the last one stored, when the capture ended with one).
+    const imapBinding& Binding() const { return binding_; }
+    bool Stored() const { return stored_; }
+
+    // Axis movement a capture needs before it binds an axis.
+    static int Threshold(uint32_t axisCode);
+
+private:
+    bool stepAxis(const INPUT_EVENT& e);
+    bool stepKey(const INPUT_EVENT& e);
+    void store(uint32_t id);
+
+    Store store_;
+    bool active_ = false, skipFirst_ = false, analogue_ = false, stored_ = false;
+    int category_ = 0, position_ = -1, slot_ = 0;
+    uint32_t function_ = 0;
+    bool invert_ = false;
+    uint8_t half_ = 0;
+    imapBinding binding_{};
+    // Control code -> (first value, latest value) for axes, (state, state) for keys.
+    std::map<uint32_t, std::pair<int32_t, int32_t>> seen_;
+};
+
+// Feeds a frame's input to a running capture of the editor (the interface's input step calls it);
+// the end of a capture shows the cursor again and runs game.onkeymapchange().
+void keymapCaptureFrame(const INPUT_EVENT* events, int count);
+bool keymapCapturing();

@@ -1,0 +1,299 @@
+// The client script object and its children read from a script over a client whose data the
+// test fills (personas, missions, brigades, a squad with members), and the records its natives
+// hand to the game client's senders.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "client/Client.h"
+#include "client/classdata.h"
+#include "dorv/names.h"
+#include "support/action_stream.h"
+#include "ui/js_client.h"
+#include "ui/ui.h"
+
+namespace {
+
+// A client without connections that keeps what the natives ask it to send.
+class FakeClient : public qx3::Client {
+public:
+    MissionRequest created;
+    int createCalls = 0, personaCalls = 0, missionListCalls = 0;
+    uint32_t selectedPersona = 0;
+
+    int CreateMission(const MissionRequest& request) override {
+        std::memcpy(static_cast<void*>(&created), &request, sizeof request);
+        ++createCalls;
+        return 0;
+    }
+    int RequestPersonaList() override { return ++personaCalls, 0; }
+    int RequestMissionList() override { return ++missionListCalls, 0; }
+    int RequestBrigadeSummaries() override { return 0; }
+    int SelectPersona(uint32_t id, uint32_t country, uint32_t branch) override {
+        selectedPersona = id;
+        // The host answers at once: the player is now of that country and branch.
+        GetClassData()->playerStatus.country = int32_t(country);
+        GetClassData()->playerStatus.branch = int32_t(branch);
+        return 0;
+    }
+};
+
+// Text the host could send that must stay text.
+const char kHostile[] = "x'); game.quit(); ('\"<b>";
+
+class ClientObjects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!uiGetGameObject()) GTEST_SKIP() << "no interface";
+        jsclient::SetCurrentClient(&fake);
+        jsclient::SetWaitCap(0);
+        qx3::Client::classdata& d = *fake.GetClassData();
+        d.personas.handle = nameEncode("Tester");
+        d.personas.count = 2;
+        PersonaSummary& a = d.personas.personas[0];
+        a.personaId = 501, a.country = 4, a.branch = 1, a.rank = 3, a.rankPercent = 40;
+        a.availabilityCode = 0, a.lockedThrough = 0, a.brigade = 0;
+        PersonaSummary& b = d.personas.personas[1];
+        b.personaId = 502, b.country = 1, b.branch = 2, b.rank = 9, b.rankPercent = 99;
+        b.availabilityCode = 3;
+        d.playerStatus.country = 1;
+        d.playerStatus.branch = 2;
+        client = new jsClient(&fake);
+        hold = client;
+    }
+    void TearDown() override {
+        hold = nullptr;
+        jsclient::SetCurrentClient(nullptr);
+        jsclient::SetWaitCap(-1);
+    }
+    std::string eval(const std::string& script) {
+        kaui::js::jsval v;
+        if (!client->Evaluate(script.c_str(), &v)) return "<error>";
+        return kaui::js::ToUTF8(v);
+    }
+
+    FakeClient fake;
+    jsClient* client = nullptr;
+    kaui::js::root_ptr<jsClient> hold;
+};
+
+}  // namespace
+
+TEST_F(ClientObjects, PersonasShowTheirRecords) {
+    const qx3::Client::classdata& d = *fake.GetClassData();
+    EXPECT_EQ(eval("personas.length"), "2");
+    for (unsigned i = 0; i < d.personas.count; ++i) {
+        const PersonaSummary& p = d.personas.personas[i];
+        const std::string at = "personas[" + std::to_string(i) + "].";
+        EXPECT_EQ(eval(at + "id"), std::to_string(p.personaId));
+        EXPECT_EQ(eval(at + "branchid"), std::to_string(p.branch));
+        EXPECT_EQ(eval(at + "branch"), p.branch == 1 ? "army" : "airforce");
+        EXPECT_EQ(eval(at + "rankpercent"), std::to_string(p.rankPercent));
+        EXPECT_EQ(eval(at + "availability"), p.availability());
+        EXPECT_EQ(eval(at + "country.id"), std::to_string(p.country));
+    }
+    EXPECT_EQ(eval("personas[0].country.code + personas[0].country.side"), "DE2");
+    EXPECT_EQ(eval("persona.id"), "502");  // the player's country and branch
+    EXPECT_EQ(eval("handle"), "Tester");
+    EXPECT_EQ(eval("branch"), "airforce");
+    EXPECT_EQ(eval("country.name"), "Britain");
+}
+
+TEST_F(ClientObjects, MissionsShowTheirRecords) {
+    qx3::Client::classdata& d = *fake.GetClassData();
+    MissionDetail m;
+    m.id = 77, m.type = 2, m.subtype = -1, m.population = 5, m.poster = nameEncode("Boss");
+    m.mobileSpawn = 1;
+    std::strcpy(m.briefing, kHostile);
+    d.missions.push_back(m);
+    m.id = 78, m.type = 7;
+    d.missions.push_back(m);
+    struct Case {
+        const char* script;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"missions.length", "2"},           {"missions[0].id", "77"},
+        {"missions[0].typeid", "2"},        {"missions[0].type", "Area Attack"},
+        {"missions[0].subtype", "-1"},      {"missions[0].population", "5"},
+        {"missions[0].poster", "Boss"},     {"missions[0].mobilespawn", "true"},
+        {"missions[0].description", kHostile},
+        {"missions[1].typeid", "7"},        {"'type' in missions[1]", "false"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.value) << c.script;
+    EXPECT_EQ(eval("requestmissionlist()"), "true");
+    EXPECT_EQ(fake.missionListCalls, 1);
+}
+
+TEST_F(ClientObjects, BrigadesShowTheirSummaries) {
+    BrigadeSummaries& list = fake.GetClassData()->brigadeSummaries;
+    list.count = 2;
+    list.summaries[0].id = 930, list.summaries[0].country = 4, list.summaries[0].branch = 1;
+    list.summaries[0].missions = 12, list.summaries[0].officerCount = 3;
+    std::strcpy(list.summaries[0].name, kHostile);
+    list.summaries[0].owner = nameEncode("Colonel");
+    list.summaries[1].id = 931;
+    struct Case {
+        const char* script;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"brigades.length", "2"},          {"brigades[0].id", "930"},
+        {"brigades[0].name", kHostile},    {"brigades[0].missions", "12"},
+        {"brigades[0].officers", "3"},     {"brigades[0].owner", "Colonel"},
+        {"brigades[0].commander", "Colonel"},  // no control entry: the owner
+        {"brigades[0].oic", ""},           {"brigades[0].branch", "army"},
+        {"brigades[0].country.code", "DE"}, {"brigades[1].id", "931"},
+        {"brigade.id", "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.value) << c.script;
+    // The array is the same object, refilled on each read.
+    EXPECT_EQ(eval("var a = brigades; list = brigades; a === list"), "true");
+}
+
+TEST_F(ClientObjects, BrigadeDetailKeepsTwelveOfficers) {
+    BrigadeDetail d(930);
+    d.officerCount = 15;
+    for (int i = 0; i < BrigadeDetail::kOfficersMax; ++i) d.officers[i].name = nameEncode("Officer");
+    kaui::js::root_ptr<kaui::js::Object> b(jsclient::NewBrigade(d));
+    kaui::js::jsval v;
+    ASSERT_TRUE(b->Evaluate("officernames.length + '|' + officerranks.length + '|' + officernames[11]", &v));
+    EXPECT_EQ(kaui::js::ToUTF8(v), "12|12|Officer");
+}
+
+TEST_F(ClientObjects, SquadMembersOnlineFirstByRank) {
+    ClientSquad& s = fake.GetClassData()->squad;
+    EXPECT_EQ(eval("squad"), "null");
+    s.id = 9;
+    s.name = kHostile;
+    s.motd = "Fly high";
+    auto add = [&](const char* name, bool online, int rank) {
+        ChatWho w;
+        w.handle = nameEncode(name);
+        w.online = online;
+        w.squadrank = uint8_t(rank);
+        w.insquad = 1;
+        s.members[w.handle] = w;
+    };
+    add("Able", false, 5);
+    add("Baker", true, 1);
+    add("Charlie", true, 3);
+    struct Case {
+        const char* script;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"squad.id", "9"},
+        {"squad.name", kHostile},
+        {"squad.motd", "Fly high"},
+        {"squad.members.map(function (m) { return m.handle; }).join()", "Charlie,Baker,Able"},
+        {"squad.onlinemembers.map(function (m) { return m.handle; }).join()", "Charlie,Baker"},
+        {"squad.totalcount + '|' + squad.onlinecount", "3|2"},
+        {"squad.co", "Able"},  // no officer name: the first member of rank 5
+        {"'afk' in squad.members[2]", "false"},  // offline entries carry no online details
+        {"squad.members[2].joinedtf", "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.value) << c.script;
+    EXPECT_EQ(eval("squad === squad"), "true");
+}
+
+TEST_F(ClientObjects, CreateMissionRecordMatchesThePacker) {
+    EXPECT_EQ(sizeof(MissionRequest), 502u);
+    EXPECT_EQ(eval("createmission([1,2,3,4,5], [6,7,8,9,10], 2, 1)"),
+              "<error>");  // four arguments
+    EXPECT_EQ(eval("createmission([1,2,3,4,5], {}, 2, 1, 'd')"), "<error>");
+    EXPECT_EQ(eval("createmission([1,2,3,4,5], [6,7,8,9,10],"
+                   " 2, 1, 'ten bytes!')"),
+              "0");  // no reply within the (test) wait
+    ASSERT_EQ(fake.createCalls, 1);
+    EXPECT_EQ(fake.created.textLength, 10);
+    EXPECT_STREQ(fake.created.text, "ten bytes!");
+    EXPECT_EQ(fake.created.origin.id, 3);
+    EXPECT_EQ(fake.created.target.type, 10);
+    EXPECT_EQ(fake.created.values[0], 2);
+
+    // The record is the one the builder makes, bit for bit through the mission packer.
+    sdm_lookup_id origin, target;
+    origin.x = 1, origin.y = 2, origin.id = 3, origin.cls = 4, origin.type = 5;
+    target.x = 6, target.y = 7, target.id = 8, target.cls = 9, target.type = 10;
+    MissionRequest built;
+    jsBuildMissionRequest(origin, target, 2, 1, "ten bytes!", &built);
+    EXPECT_EQ(std::memcmp(&built, &fake.created, sizeof built), 0);
+    ActionStream fromNative, fromBuilder;
+    const int bits = fromNative.pack(fake.created);
+    ASSERT_GT(bits, 0);
+    ASSERT_EQ(fromBuilder.pack(built), bits);
+    EXPECT_EQ(std::memcmp(fromNative.bytes, fromBuilder.bytes, size_t(bits + 7) / 8), 0);
+}
+
+TEST_F(ClientObjects, LongDescriptionIsCutWithItsLength) {
+    const std::string longText(600, 'd');
+    MissionRequest r;
+    jsBuildMissionRequest(sdm_lookup_id(), sdm_lookup_id(), 300, -200, longText.c_str(), &r);
+    EXPECT_EQ(r.textLength, kBriefingMax);
+    EXPECT_EQ(std::strlen(r.text), size_t(kBriefingMax));
+    EXPECT_EQ(r.values[0], int8_t(300));
+    // What travels reads back as the same length and text.
+    ActionStream s;
+    ASSERT_GT(s.pack(r), 0);
+    MissionRequest back;
+    ASSERT_GT(s.unpack(back), 0);
+    EXPECT_EQ(back.textLength, kBriefingMax);
+    EXPECT_EQ(std::string(back.text), longText.substr(0, kBriefingMax));
+}
+
+TEST_F(ClientObjects, AcceptingANominationReportsWhatWasSent) {
+    // Declined: nothing is sent. Accepted without a chat connection: nothing could be sent.
+    EXPECT_EQ(eval("acceptoicnomination(12, false)"), "false");
+    EXPECT_EQ(eval("acceptoicnomination(12, 0)"), "false");
+    EXPECT_EQ(eval("acceptoicnomination(12, true)"), "false");
+    EXPECT_EQ(eval("acceptoicnomination(12)"), "<error>");
+}
+
+TEST_F(ClientObjects, SelectingAPersonaMakesItCurrent) {
+    EXPECT_EQ(eval("selectpersona(personas[0])"), "true");
+    EXPECT_EQ(fake.selectedPersona, 501u);
+    EXPECT_EQ(eval("persona.id"), "501");
+    EXPECT_EQ(eval("selectpersona({})"), "<error>");
+    EXPECT_EQ(eval("requestpersonalist()"), "true");
+    EXPECT_EQ(fake.personaCalls, 1);
+}
+
+TEST_F(ClientObjects, JoinEndsWhenTheConnectionIsGone) {
+    // No chat connection: the join request cannot be answered and the wait ends at once.
+    int frames = 0;
+    static int* counter;
+    counter = &frames;
+    jsclient::SetWaitCap(-1);
+    jsclient::SetWaitFrame([] { ++*counter; });
+    Recruiter r;
+    r.recruiter = nameEncode("Sarge");
+    r.name = kHostile;
+    fake.GetClassData()->recruitment.list.push_back(r);
+    fake.GetClassData()->recruitment.received = 1;
+    EXPECT_EQ(eval("recruiters[0].name"), kHostile);
+    EXPECT_EQ(eval("recruiters[0].join()"), "false");
+    EXPECT_EQ(frames, 0);
+    jsclient::SetWaitFrame(nullptr);
+}
+
+TEST_F(ClientObjects, SpawnListStatusBeforeAnyList) {
+    EXPECT_EQ(eval("spawnablevehicles.length + '|' + weaponcounter.length + '|' +"
+                   " lastspawnliststatus + '|' + lastspawnliststate + '|' + nextsupply"),
+              "0|0|invalid|-1|0");
+    struct Case {
+        uint32_t status;
+        const char* text;
+    };
+    const Case cases[] = {{6, "normal|1"}, {3, "cutnolinks|2"}, {12, "empty|0"}, {17, "invalid|0"}};
+    for (const Case& c : cases) {
+        FacilityWeaponList list;
+        list.status = c.status;
+        list.count = 1;
+        list.counters[0].capacity = 4;
+        client->SetWeaponList(list);
+        EXPECT_EQ(eval("lastspawnliststatus + '|' + lastspawnliststate"), c.text) << c.status;
+    }
+    EXPECT_EQ(eval("weaponcounter[0].capacity"), "4");
+}

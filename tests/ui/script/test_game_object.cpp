@@ -1,0 +1,358 @@
+// The game object's services and the settings object, driven from scripts on a real interface
+// under the test X server with the demo data: preferences through the settings store, the sound
+// debounce, web addresses, content pages, colours and settings that survive a restart.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/cfg.h"
+#include "app/display.h"
+#include "app/file.h"
+#include "app/sys.h"
+#include "app/sysmain.h"
+#include "ogl/pi.h"
+#include "support/data_dir.h"
+#include "support/tempdir.h"
+#include "kaui/src/MessageHandler.h"
+#include "client/GameClient.h"
+#include "client/classdata.h"
+#include <GL/gl.h>
+
+#include "kaui/src/Layout.h"
+#include "kaui/src/Viewport.h"
+#include "ui/input.h"
+#include "ui/js_game.h"
+#include "ui/uiprivate.h"
+#include "ui/keymapview.h"
+#include "ui/ui.h"
+
+namespace {
+
+bool gInterfaceUp = false;
+
+// One window and interface for the executable, a settings store in a temporary preferences
+// folder, the demo data as loose files.
+class InterfaceEnvironment : public ::testing::Environment {
+public:
+    qx3test::TempDir home;
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+        cfgLoad();
+        fileSetSourceMode(FILE_SOURCE_LOOSE);
+        fileSetDataPrefix(qx3test::demoDataRoot().c_str());
+        if (!std::getenv("DISPLAY")) return;
+        try {
+            ddpCreateWnd(0, 0, 640, 480, 32, 0, 1, 0);
+        } catch (const char*) {
+            return;
+        }
+        sysInitGL(640, 480);
+        if (!piInit()) return;
+        uiInit();
+        uiLoadGameScript();
+        gInterfaceUp = uiGetViewport() != nullptr && uiGetGameObject() != nullptr;
+    }
+};
+const ::testing::Environment* const kInterface =
+    ::testing::AddGlobalTestEnvironment(new InterfaceEnvironment);
+
+#define NEED_INTERFACE() \
+    if (!gInterfaceUp) GTEST_SKIP() << "no window for the interface"
+
+// Runs a script on the game object and returns its result as text ("<error>" when it fails).
+std::string eval(const std::string& script) {
+    kaui::js::jsval v;
+    if (!uiGetGameObject()->Evaluate(script.c_str(), &v)) return "<error>";
+    return kaui::js::ToUTF8(v);
+}
+
+}  // namespace
+
+TEST(GameObject, PreferencesGoThroughTheSettingsStore) {
+    NEED_INTERFACE();
+    EXPECT_EQ(eval("game.setpref('test.count', 1, 42)"), "true");
+    int stored = 0;
+    EXPECT_EQ(cfgGetInt("test.count", &stored), 1);
+    EXPECT_EQ(stored, 42);
+    EXPECT_EQ(eval("game.getpref('test.count', 1)"), "42");
+
+    cfgSetString("test.name", "a 'quoted' name");
+    EXPECT_EQ(eval("game.getpref('test.name', 6)"), "a 'quoted' name");
+    EXPECT_EQ(eval("game.setpref('test.flag', 0, true) && game.getpref('test.flag', 0)"), "true");
+    EXPECT_EQ(eval("game.setpref('test.ratio', 5, 0.25) && game.getpref('test.ratio', 5)"), "0.25");
+
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"game.getpref('test.missing', 1, 7)", "7"},
+        {"game.getpref('test.missing', 1)", "null"},
+        {"game.getpref('test.count', 9, 'd')", "d"},   // unknown type: the default
+        {"game.getpref('test.count', 6, 'd')", "d"},   // stored as another kind
+        {"game.setpref('test.count', 1)", "false"},    // too few arguments
+        {"game.setpref('', 1, 3)", "false"},
+        {"game.okpref('app.nosuchsetting')", "false"},
+        {"game.getpref('x')", "<error>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.result) << c.script;
+}
+
+namespace {
+uint32_t gNow = 0;
+uint32_t steppedClock() { return gNow; }
+int gPlayed = 0;
+int fakePlayer(const char*, bool, float) { return ++gPlayed; }
+}  // namespace
+
+TEST(GameObject, SoundsWithinThreeHundredMillisecondsAreRefused) {
+    NEED_INTERFACE();
+    jsGameSetClock(steppedClock);
+    jsGameSetSoundPlayer(fakePlayer);
+    struct Step {
+        uint32_t at;
+        const char* call;
+        const char* result;
+    };
+    const Step steps[] = {
+        {1000, "game.playsound('a.wav', true, 1)", "1"},
+        {1299, "game.playsound('a.wav', true, 1)", "-1"},
+        {1299, "game.playsound('a.wav', true, 1, '', false)", "2"},  // no debounce
+        {1400, "game.playsound('a.wav', true, 1)", "-1"},            // within 300 of 1299
+        {1599, "game.playsound('a.wav', true, 1)", "3"},
+        {1600, "game.playsound('a.wav', true)", "<error>"},
+    };
+    for (const Step& s : steps) {
+        gNow = s.at;
+        EXPECT_EQ(eval(s.call), s.result) << s.at << " " << s.call;
+    }
+    // The clock wrapping around still counts forward.
+    gNow = 0xFFFFFF00u;
+    EXPECT_EQ(eval("game.playsound('a.wav', true, 1)"), "4");
+    gNow = 0x20;
+    EXPECT_EQ(eval("game.playsound('a.wav', true, 1)"), "-1");
+    jsGameSetClock(nullptr);
+    jsGameSetSoundPlayer(nullptr);
+}
+
+TEST(GameObject, OnlyWebAddressesReachTheOpener) {
+    struct Case {
+        const char* address;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"http://example.org/news", true},
+        {"HTTPS://example.org/a?b=c&d=e", true},
+        {"https://", false},
+        {"http:///etc/passwd", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.org", false},
+        {"http://example.org/ ; rm -rf ~", false},
+        {"http://example.org/\"$(id)\"", false},
+        {"http://example.org/a\nb", false},
+        {"", false},
+        {"-http://x", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(jsIsOpenableUrl(c.address), c.opened) << c.address;
+    NEED_INTERFACE();
+    EXPECT_EQ(eval("game.launchurl('http://example.org/')"), "true");
+    EXPECT_EQ(eval("game.launchurl('file:///etc/passwd')"), "false");
+    EXPECT_EQ(eval("game.launchurl()"), "false");
+}
+
+TEST(GameObject, ContentPagesStayInsideTheDataFolder) {
+    struct Case {
+        const char* path;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"help", true},          {"help/page.xml", true}, {"a..b/c.xml", true},
+        {"../prefs.xml", false}, {"help/../../x", false}, {"..", false},
+        {"/etc/passwd", false},  {"c:/x.xml", false},      {"help\\..\\x", false},
+        {"loc://help", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(jsIsDataRelativePath(c.path), c.inside) << c.path;
+    NEED_INTERFACE();
+    EXPECT_EQ(eval("var p = game.getcontent('help'); p.type + '|' + p.path + '|' + p.title"),
+              "directory|help|Help");
+    EXPECT_EQ(eval("var l = game.getcontent('help').links; l.length + '|' + l[0].title + '|' +"
+                   " l[0].type + '|' + l[1].type"),
+              "2|Controls|file|directory");
+    EXPECT_EQ(eval("game.getcontent('help/controls.xml').type"), "file");
+    EXPECT_EQ(eval("game.getcontent('../help')"), "null");
+    EXPECT_EQ(eval("game.getcontent('')"), "null");
+    EXPECT_EQ(eval("game.getcontent('nosuchpage')"), "null");
+}
+
+TEST(GameObject, Colours) {
+    NEED_INTERFACE();
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"game.gethexcolor().colorhexcss", "#ffffff"},
+        {"game.gethexcolor('#0a0b0c').colorhex", "0a0b0c"},
+        {"game.gethexcolor('0a0b0c').color", "789258"},  // 0x0c0b0a
+        {"game.gethexcolor('red').colorhex", "ffffff"},
+        {"game.gethexcolor('#12345').colorhex", "ffffff"},
+        {"game.getrgbcolor(1, 2, 3).colorhexcss", "#010203"},
+        {"game.getrgbcolor(1, 2).colorhexcss", "#ffffff"},
+        {"var c = game.getrgbcolor(0, 0, 0); c.r = 300; c.g = -1; c.b = 16; c.colorhex",
+         "ffff10"},
+        {"game.getrgbcolor(1, 2, 3).ghex", "02"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.result) << c.script;
+}
+
+TEST(SettingsObject, PropertiesReadAndWriteTheStore) {
+    NEED_INTERFACE();
+    // Every setting of the table is a property named without its prefix.
+    for (int i = 0; i < CFG_SETTING_COUNT; ++i) {
+        const std::string name = std::string(cfgSettingName(i)).substr(4);
+        EXPECT_EQ(eval("'" + name + "' in game.settings"), "true") << name;
+    }
+    EXPECT_EQ(eval("game.settings.showreadout = false; game.settings.showreadout"), "false");
+    EXPECT_EQ(eval("game.settings.showreadout = true; game.settings.showreadout"), "true");
+    EXPECT_TRUE(cfgGetBoolDefault("app.showreadout", false));
+    EXPECT_EQ(eval("game.settings.hudvisible = 2; game.settings.hudvisible"), "2");
+    EXPECT_EQ(engConfig.hudVisible, 2);
+    EXPECT_EQ(eval("game.settings.gammared = 1.5; game.settings.gammared"), "1.5");
+    EXPECT_EQ(eval("game.settings.sound = 'card \"two\"'; game.settings.sound"), "card \"two\"");
+    EXPECT_EQ(eval("game.settings.languages.join(',')"),
+              "english,italian,french,german,spanish,chinese,piglatin");
+    EXPECT_EQ(eval("game.settings.soundcards.length"), "0");
+    // Read-only facts ignore writes.
+    EXPECT_EQ(eval("game.settings.sse2supported = 5; typeof game.settings.sse2supported"),
+              "boolean");
+}
+
+TEST(SettingsObject, ColourSettingsUseColourText) {
+    NEED_INTERFACE();
+    EXPECT_EQ(eval("game.settings.friendlycolor = '#ff0000'; game.settings.friendlycolor"),
+              "#ff0000");
+    EXPECT_EQ(engConfig.friendlyColor & 0xff, 255);
+    EXPECT_EQ(engConfig.friendlyColor >> 8, 0);
+    EXPECT_EQ(eval("game.settings.friendlycolor = 'red'; game.settings.friendlycolor"), "#ff0000");
+    EXPECT_EQ(eval("game.settings.awslow = '#000080'; game.settings.awslow"), "#000080");
+    EXPECT_EQ(cfgGetIntDefault("app.awslow", 0), 0x800000);
+}
+
+TEST(SettingsObject, RestartNeededReportsOnce) {
+    NEED_INTERFACE();
+    cfgTakeChangedFlag();
+    EXPECT_EQ(eval("game.settings.restartneeded"), "false");
+    eval("game.settings.bnoframerunahead = !game.settings.bnoframerunahead");
+    EXPECT_EQ(eval("game.settings.restartneeded"), "true");
+    EXPECT_EQ(eval("game.settings.restartneeded"), "false");
+}
+
+TEST(SettingsObject, AChangedSettingSurvivesARestart) {
+    NEED_INTERFACE();
+    eval("game.settings.tooltips = false; game.settings.iconmode = 2");
+    ASSERT_EQ(cfgSave(), 1);
+    // A restart reads the file back into a fresh store.
+    cfgSetBool("app.tooltips", true);
+    cfgSetInt("app.iconmode", 0);
+    ASSERT_EQ(cfgLoad(), 1);
+    EXPECT_EQ(eval("game.settings.tooltips + '|' + game.settings.iconmode"), "false|2");
+    eval("game.settings.tooltips = true");
+}
+
+TEST(SettingsPage, BoxesShowTheSettings) {
+    NEED_INTERFACE();
+    for (const char* value : {"false", "true"}) {
+        eval(std::string("game.settings.showreadout = ") + value + "; game.settings.playmusic = !" + value);
+        ASSERT_NE(eval("showSettings(); game.findview('settingsdialog')"), "null");
+        EXPECT_EQ(eval("game.findview('showreadout').checked != 0"), value);
+        EXPECT_EQ(eval("game.findview('playmusic').checked == 0"), value);
+        // The box's click handler writes the setting back.
+        eval("var b = game.findview('showreadout'); b.checked = b.checked ? 0 : 1;"
+             "game.settings.showreadout = b.checked != 0");
+        EXPECT_EQ(cfgGetBoolDefault("app.showreadout", false), std::string(value) == "false");
+        eval("game.findview('settingsdialog').close()");
+        uiGetMessageLoop()->DispatchMessages(0);
+        ASSERT_EQ(eval("game.findview('settingsdialog')"), "null");
+    }
+}
+
+TEST(KeymapNatives, ListsAndCells) {
+    NEED_INTERFACE();
+    int count = 0;
+    while (qx3FunctionByCategory(0, count) != 0) ++count;
+    ASSERT_GT(count, 4);
+    EXPECT_EQ(eval("game.getkeymaps(0).length"), std::to_string(count));
+    EXPECT_EQ(eval("game.getkeymaps(0) === game.getkeymaps(1)"), "true");  // one list, refilled
+    const uint32_t first = uint32_t(qx3FunctionByCategory(0, 0));
+    EXPECT_EQ(eval("var k = game.getkeymaps(0)[0]; k.scriptname + '|' + k.keyidx + '|' + k.isaxis"),
+              std::string(qx3FunctionControlName(first)) + "|-1|" +
+                  (qx3FunctionAnalogue(first) ? "1" : "0"));
+    EXPECT_EQ(eval("game.getkeymaps(9)"), "<error>");
+    EXPECT_EQ(eval("game.clearkeymap({}, 0)"), "<error>");
+    EXPECT_EQ(eval("game.getkeymapkey('nosuchfunction')"), "nosuchfunction");
+    EXPECT_EQ(eval("game.getkeymappresets(8).length"), "0");
+    EXPECT_EQ(eval("game.setkeymappreset(9, 0)"), "false");
+}
+
+TEST(KeymapNatives, TheControlsTabDrawsItsCells) {
+    NEED_INTERFACE();
+    ASSERT_NE(eval("showSettings(); game.findview('controlkey0')"), "null");
+    const std::string name = qx3GetFuncName(uint32_t(qx3FunctionByCategory(0, 1)));
+    EXPECT_EQ(eval("game.findview('controlname1').text"), name);
+    // The whole interface draws with the cells on it.
+    eval("game.findview('settingstabs').showtab('tabcontrols', true)");
+    uiDraw();
+    int level = 0;
+    const std::string text = keymapCellText(0, -1, uint32_t(qx3FunctionByCategory(0, 0)), 0, &level);
+    EXPECT_EQ(eval("game.findview('controlkey0').text"), text);
+    eval("game.findview('settingsdialog').close()");
+    uiGetMessageLoop()->DispatchMessages(0);
+}
+
+TEST(PersonaPage, ListsTheClientsPersonas) {
+    NEED_INTERFACE();
+    PersonaSummaries& list = GameClient::Instance()->GetClassData()->personas;
+    const PersonaSummaries saved = list;
+    list.count = 2;
+    list.personas[0].country = 1, list.personas[0].branch = 1, list.personas[0].rankPercent = 20;
+    list.personas[1].country = 4, list.personas[1].branch = 2, list.personas[1].availabilityCode = 1;
+    ASSERT_NE(uiLoadScreen("persona", true, true), nullptr);
+    EXPECT_EQ(eval("game.findview('personalist').length"), "2");
+    EXPECT_EQ(eval("game.findview('personanote').text"), "");
+    uiDraw();
+    eval("game.findview('persona').close()");
+    uiGetMessageLoop()->DispatchMessages(0);
+    list = saved;
+}
+
+TEST(Elements, ImageUVDrawsItsTexture) {
+    NEED_INTERFACE();
+    // The atlas piece of the demo's blue backdrop: its texture and its sub-rectangle.
+    const kaui::GraphicsContext::TextureInfo blue = uiAtlasTexture("blue.png", false);
+    ASSERT_GE(blue.id, 0);
+    char uv[160];
+    std::snprintf(uv, sizeof uv, "u1=\"%g\" v1=\"%g\" u2=\"%g\" v2=\"%g\"", blue.uv.X(0), blue.uv.Y(0),
+                  blue.uv.X(2), blue.uv.Y(2));
+    const std::string layout = "<imageuv id=\"uvtest\" x=\"0\" y=\"0\" width=\"1024\" height=\"768\" texid=\"" +
+                               std::to_string(blue.id) + "\" " + uv + "/>";
+    kaui::RegisterMemoryFile("uvtest.uixml", layout.data(), int32_t(layout.size()));
+    kaui::View* view = kaui::LoadLayout("uvtest.uixml", &kaui::MemoryFileOps);
+    ASSERT_NE(view, nullptr);
+    uiGetViewport()->AddChild(view);
+    view->Show();
+    for (int i = 0; i < 10; ++i) uiPollTextures();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    uiDraw();
+    unsigned char pixel[4] = {};
+    glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_LT(pixel[0], 64);
+    EXPECT_LT(pixel[1], 64);
+    EXPECT_GT(pixel[2], 192) << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[3]) << " uv " << uv;
+    view->Close();
+    uiGetMessageLoop()->DispatchMessages(0);
+    kaui::UnregisterMemoryFile("uvtest.uixml");
+}
