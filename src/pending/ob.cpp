@@ -28,3 +28,10 @@ int popupDraw() { return 1; }
 int flareReset() { return 1; }
 
 int flareDraw() { return 1; }
+
+// The object store's own start-up (draw module, materials, lights) is not built yet: only the
+// node pool and the world list start.
+int obmainInit() { return obCacheInit("trelkWor.csv"); }
+
+// No object pool yet: records are not reused.
+int obFreeObject(OBJECT* object) { return object ? 1 : 0; }

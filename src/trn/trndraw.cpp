@@ -170,47 +170,68 @@ void trnFreeTexturePieces(TRN_CELL* c)
 
 // ---- drawing ----------------------------------------------------------------------------------------
 
+// The texture handle a tile is drawn with, or -1 for a hole.
+static int tileHandle(TRN_CELL* c, int t)
+{
+  int tex = c->tileTexture[t];
+  if (c->flags & TRN_CELL_HEIGHTTEXTURED)
+    return tex >= 0 && tex < 8 ? gClassTexture[tex] : gClassTexture[2];
+  if (tex >= 0 && tex < c->nameCount) {
+    if (strcmp(c->textureNames[tex], "null1.bmp") == 0)
+      return -1;  // holes are not drawn
+    int handle = groundTexture(c->textureNames[tex]);
+    return handle >= 0 ? handle : gClassTexture[2];
+  }
+  return gClassTexture[2];
+}
+
+// Draws the inner cells, one call per cell and texture with all of its tiles.
 int trnDraw(int)
 {
   if (!gDrawing)
     return 1;
   static const int kInner[9] = {6, 7, 8, 11, 12, 13, 16, 17, 18};
-  piUNIFIED_VERTEX verts[TRN_TILE_VERTS];
-  piINDICES indices[TRN_TILE_TRIS * 3];
-  for (int k = 0; k < TRN_TILE_TRIS * 3; ++k)
-    indices[k] = piINDICES(k / 3 == 7 && k % 3 == 1 ? 1 : (k % 3 == 2 ? 0 : k / 3 + 1 + k % 3));
+  static piUNIFIED_VERTEX verts[TRN_TILES * TRN_TILE_VERTS];
+  static piINDICES indices[TRN_TILES * TRN_TILE_TRIS * 3];
   piSetRenderState(PI_RS_LIGHTING, 0);
   for (int s : kInner) {
     TRN_CELL* c = trnGetSlot(s);
     if (!c || !c->loaded || !c->groundObject || c->groundObject->faceCount == 0)
       continue;
     piSetWorldMatrix(&c->groundObject->matrix);
-    for (int t = 0; t < TRN_TILES; ++t) {
-      int tex = c->tileTexture[t];
-      int handle = -1;
-      if (c->flags & TRN_CELL_HEIGHTTEXTURED)
-        handle = tex >= 0 && tex < 8 ? gClassTexture[tex] : -1;
-      else if (tex >= 0 && tex < c->nameCount) {
-        if (strcmp(c->textureNames[tex], "null1.bmp") == 0)
-          continue;  // holes are not drawn
-        handle = groundTexture(c->textureNames[tex]);
-      }
-      if (handle < 0)
-        handle = gClassTexture[2];
+    int handles[TRN_TILES];
+    for (int t = 0; t < TRN_TILES; ++t)
+      handles[t] = tileHandle(c, t);
+    bool done[TRN_TILES] = {};
+    for (int first = 0; first < TRN_TILES; ++first) {
+      if (done[first] || handles[first] < 0)
+        continue;
+      int handle = handles[first];
       float us = 1, vs = 1;
       piGetTextureUVScale(handle, 0, &us, &vs);
-      const float(*layout)[2] = kLayouts[c->tileOrientation[t] & 3];
-      for (int k = 0; k < TRN_TILE_VERTS; ++k) {
-        verts[k] = c->groundObject->vertices[t * TRN_TILE_VERTS + k];
-        verts[k].u = layout[k][0] * us;
-        verts[k].v = layout[k][1] * vs;
-        // Light from the decoded normal (z points down: -nz faces the sky).
-        float light = 0.45f + 0.55f * (-verts[k].nz);
-        uint32_t g = uint32_t(light * 255.0f) & 0xff;
-        verts[k].color = 0xff000000u | g << 16 | g << 8 | g;
+      int nv = 0, ni = 0;
+      for (int t = first; t < TRN_TILES; ++t) {
+        if (done[t] || handles[t] != handle)
+          continue;
+        done[t] = true;
+        const float(*layout)[2] = kLayouts[c->tileOrientation[t] & 3];
+        for (int k = 0; k < TRN_TILE_VERTS; ++k) {
+          piUNIFIED_VERTEX& v = verts[nv + k];
+          v = c->groundObject->vertices[t * TRN_TILE_VERTS + k];
+          v.u = layout[k][0] * us;
+          v.v = layout[k][1] * vs;
+          // Light from the decoded normal (z points down: -nz faces the sky).
+          uint32_t g = uint32_t((0.45f + 0.55f * -v.nz) * 255.0f) & 0xff;
+          v.color = 0xff000000u | g << 16 | g << 8 | g;
+        }
+        const uint16_t* tri = &c->groundObject->indices[t * TRN_TILE_TRIS * 3];
+        for (int k = 0; k < TRN_TILE_TRIS * 3; ++k)
+          indices[ni + k] = piINDICES(tri[k] - t * TRN_TILE_VERTS + nv);
+        nv += TRN_TILE_VERTS;
+        ni += TRN_TILE_TRIS * 3;
       }
       piSetTexture(handle, 0);
-      piDrawIndexedPrimitive(4 /* triangles */, 3, verts, TRN_TILE_VERTS, indices, TRN_TILE_TRIS * 3);
+      piDrawIndexedPrimitive(4 /* triangles */, 3, verts, nv, indices, ni);
     }
   }
   piSetTexture(-1, 0);
