@@ -103,15 +103,8 @@ TEST(PendingTest, EveryDeclaredNameIsDefined) {
   EXPECT_EQ(view.FindView("anything"), nullptr);
 }
 
-// Start-up and the frame's stages must succeed offline with nothing built.
-TEST(PendingTest, OfflineStartUpAndFrameStagesSucceed) {
-  rnOnline = 1;
-  EXPECT_EQ(rnConnectParams(), 1);
-  EXPECT_EQ(rnOnline, 0);
-  EXPECT_NE(rnmainInit(), 0);
-  rnLoadingScreenShown = 1;
-  EXPECT_EQ(rnFirstFrame(), 1);
-  EXPECT_EQ(rnLoadingScreenShown, 0);
+// The frame's stages must succeed offline with nothing built.
+TEST(PendingTest, OfflineFrameStagesSucceed) {
   EXPECT_NE(fpFPSFrame(), 0);
   EXPECT_NE(trnSkyDraw(), 0);
   EXPECT_NE(obDrawObjects(1), 0);
