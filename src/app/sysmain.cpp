@@ -154,7 +154,9 @@ int sysmainRun()
     fileSetDataPrefix(".\\Data\\");
     if (!optData) {
         sysmainApplyArchiveKey();
-        arcMountFolder(nullptr);
+        // A data folder without archives (the demo data) is read as loose files.
+        if (arcMountFolder(nullptr) == 0)
+            fileSetSourceMode(0);
     }
 
     // Settings the game forces for this run (the stored settings keep their values).

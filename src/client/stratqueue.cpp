@@ -19,10 +19,41 @@ struct StratStatusNode {
 
 using CellKey = std::pair<int32_t, int32_t>;
 
+// The queue holds only what cells can use when they load: the latest supercell packet of a
+// cell, a bounded number of cell packets and events per cell, and a bounded number of cells, so
+// that neither a long session nor a hostile host can grow it without limit.
+constexpr size_t kMaxQueuedCells = 512;
+constexpr size_t kMaxQueuedPerCell = 256;
+
 std::map<CellKey, StratStatusNode>& queue()
 {
   static std::map<CellKey, StratStatusNode> q;
   return q;
+}
+
+// The queue node of a cell, or null (with a log line) when a new cell would pass the cap.
+StratStatusNode* nodeFor(const CellKey& key, const char* what)
+{
+  auto it = queue().find(key);
+  if (it != queue().end())
+    return &it->second;
+  if (queue().size() >= kMaxQueuedCells) {
+    clientLog("[strtQueue] %s for cell %d,%d dropped: %zu cells are waiting", what, key.first, key.second,
+              queue().size());
+    return nullptr;
+  }
+  return &queue()[key];
+}
+
+// Appends to a per-cell list unless it is full (the report is dropped with a log line).
+template <typename T>
+void appendBounded(std::vector<T>& list, T&& item, const CellKey& key, const char* what)
+{
+  if (list.size() >= kMaxQueuedPerCell) {
+    clientLog("[strtQueue] %s for cell %d,%d dropped: %zu are waiting", what, key.first, key.second, list.size());
+    return;
+  }
+  list.push_back(std::move(item));
 }
 
 const StrtTerrain kTerrain = {trnFindCell, trnGetCellStratView, trnSetBuildingState, trnUpdateStratObject,
@@ -119,8 +150,8 @@ void strtQueueSupercellPacket(const STRAT_SUPERCELL_PACKET& packet)
   copy.controlPoints.assign(packet.controlPoints, packet.controlPoints + packet.controlPointCount);
   if (TRNCELL* cell = gTerrain.findCell(packet.x, packet.y))
     scUpdate(cell, copy);
-  else
-    queue()[{packet.x, packet.y}].supercells.push_back(std::move(copy));
+  else if (StratStatusNode* node = nodeFor({packet.x, packet.y}, "supercell packet"))
+    node->supercells.assign(1, std::move(copy));  // a later status replaces an earlier one
 }
 
 void strtQueueCellPacket(const STRAT_CELL_PACKET& packet)
@@ -138,8 +169,8 @@ void strtQueueCellPacket(const STRAT_CELL_PACKET& packet)
   const CellKey key = cellOfKey(packet.x16, packet.y16);
   if (TRNCELL* cell = gTerrain.findCell(key.first, key.second))
     applyCellPacket(cell, copy);
-  else
-    queue()[key].cells.push_back(std::move(copy));
+  else if (StratStatusNode* node = nodeFor(key, "cell packet"))
+    appendBounded(node->cells, std::move(copy), key, "cell packet");
 }
 
 int strtQueueEvent(const CP_OBJ_EVENT& event)
@@ -147,8 +178,8 @@ int strtQueueEvent(const CP_OBJ_EVENT& event)
   const CellKey key = cellOfKey(event.key.x, event.key.y);
   if (TRNCELL* cell = gTerrain.findCell(key.first, key.second))
     applyEvent(cell, event);
-  else
-    queue()[key].events.push_back(event);
+  else if (StratStatusNode* node = nodeFor(key, "event"))
+    appendBounded(node->events, CP_OBJ_EVENT(event), key, "event");
   return 0;
 }
 

@@ -501,3 +501,34 @@ int obCreateBackdrop(const char* baseName, float halfSize);
 
 // Node pool start-up with the world list; its reading runs the world-script commands.
 int obCacheInit(const char* worldList);
+// ---- the node pool and deferred release ------------------------------------------------------
+// A node of the cache's pool (the links of a compact tree copy).
+struct OBCACHENODE {
+  OBCACHENODE* prev;  // free or busy list
+  OBCACHENODE* next;
+  OBCACHENODE* lodNext;
+  OBCACHENODE* sibling;
+  OBCACHENODE* child;
+  void* record;       // the serialised record, freed with the node
+  int32_t value1, value2;
+  uint32_t value3;
+};
+// Object-store start-up: the draw module, materials, lights, then the node pool (which reads the
+// world list); 1 or 0.
+int obmainInit();
+// Makes the pool of 110000 nodes and loads the world list; 1 when both succeeded.
+int obCacheInit(const char* worldList);
+void obCacheShutdown();
+// A zeroed node from the pool, or null when none is left; its release (0 for null).
+OBCACHENODE* obCacheAllocNode();
+int obCacheFreeNode(OBCACHENODE* node);
+int obCacheBusyCount();
+// Hides a tree (and the siblings after its root) at once and queues its records for release;
+// 0 for a null root.
+int obDeleteDeferred(OBJECT* root);
+// Frees one slice of the queue: a 200th of it plus one record, at most about 2 ms.
+int obProcessDeferred();
+void obFlushDeferred();
+int obDeferredCount();
+// Returns a record to the object pool.
+int obFreeObject(OBJECT* object);

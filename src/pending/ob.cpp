@@ -10,9 +10,6 @@ void obShaderUpdate() {}
 
 int obcacheFlush(int value) { return 1; }
 
-// The node pool and the world list reader are not built yet: nothing to read.
-int obCacheInit(const char* worldList) { return 1; }
-
 int popupDraw() { return 1; }
 
 int flareReset() { return 1; }

@@ -1,6 +1,8 @@
 // Renderer start-up, the splash and loading screen, the camera and the frame's fog values.
 #pragma once
 
+#include <cstdint>
+
 #include "ogl/pi.h"
 
 // The game's online flag: 1 while the game runs connected to a game host, 0 offline.
@@ -54,3 +56,41 @@ void rnUpdateCamera();
 int rnCameraFrame();
 // Zero angles and position, identity view matrix, then one camera step.
 void rnCameraReset();
+// ---- start-up and loading screen -------------------------------------------------------------
+struct SDM_STRAT_DATA;
+
+// The connection parameters: reads bypass, ticket file or server options (the name of the same
+// operation that the shell's main routine calls as rnConnectParams).
+int rnReadConnectionParams();
+// The parameters read (address in host order).
+void rnGetConnectionParams(uint32_t* address, uint32_t* account, uint32_t* oneTime, uint16_t* port);
+// The strategic database's supercell loader: "terrain/%04x_%04x.sdm"'s strategic section; 0 or -1.
+int rnLoadSupercellStrat(int x, int y, SDM_STRAT_DATA* out);
+int rnSetSupercellLoader(int (*loader)(int x, int y, SDM_STRAT_DATA* out));
+int rnSetDefaultStates();
+// Fog from the terrain's view distance (0.3 and 0.95 of it) and the configured colour; 1.
+int rnInitFog();
+void rnSetFogNear(float value);
+void rnSetFogFar(float value);
+void rnSetFogColor(piRGBA colour);
+float rnGetFogNear();
+float rnGetFogFar();
+int rnGetFogSettings(piRGBA* colour, float* start, float* end);
+int rnSetSkyLevel(float value);
+// The start-up background picture ("BACK.PCX"), -1 before it loads.
+int rnGetBackgroundTexture();
+
+// Plays the intro, shows the splash screen and opens the loading screen; 1.
+int rnLogoShow();
+// Closes the loading screen and stores the load time ("app.loadtime"); the store's result.
+int rnLogoFinish();
+void rnLogoClearFlag();
+// The frame driver's one-shot start-up callback: hands the loop to the frame callback; 1.
+int rnStartupFrame();
+// Polls input once: 1 when a key or button went down.
+int rnAnyInput();
+// What the loading screen shows: the progress value, the expected load time and the status
+// text (null while the screen is closed).
+float rnLogoProgress();
+int rnLogoExpectedLoadTime();
+const wchar_t* rnLogoStatus();

@@ -273,3 +273,30 @@ TEST_F(StratQueueTest, MissingFacilityArrayEndsTheUpdateBeforeControlPoints)
 }
 
 }  // namespace
+
+TEST_F(StratQueueTest, QueueKeepsTheLatestSupercellPacketAndIsBounded)
+{
+  addCell(2, 2, false);
+  for (int value = 1; value <= 3; ++value) {
+    FAC_INFO facilities[1] = {{0, 1, value}};
+    STRAT_SUPERCELL_PACKET super;
+    super.x = 2;
+    super.y = 2;
+    super.facilityCount = 1;
+    super.facilities = facilities;
+    strtQueueSupercellPacket(super);
+  }
+  // Events of one cell stop at the cap.
+  for (int i = 0; i < 1000; ++i)
+    strtQueueEvent(event(2, 2, uint16_t(i), 2, 1));
+  load(2, 2);
+  strtQueueApplyCell(findCell(2, 2));
+  ASSERT_GE(journal().size(), 2u);
+  EXPECT_EQ(journal()[1], "object #100 country 1 value 3");
+  EXPECT_LT(journal().size(), 1000u);
+  // New cells stop at the cap too.
+  for (int x = 0; x < 2000; ++x)
+    strtQueueEvent(event(100 + x, 7, 1, 2, 1));
+  EXPECT_LT(strtQueueCellCount(), 2000);
+  EXPECT_GT(strtQueueCellCount(), 25);
+}

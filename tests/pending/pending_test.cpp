@@ -85,21 +85,11 @@ TEST(PendingTest, EveryDeclaredNameIsDefined) {
   // Classes whose constructors and destructors are pending too.
   kaui::View view;
   kaui::MessageLoop loop;
-  jsClient client;
   EXPECT_EQ(view.FindView("anything"), nullptr);
 }
 
-// Start-up and the frame's stages must succeed offline with nothing built.
-TEST(PendingTest, OfflineStartUpAndFrameStagesSucceed) {
-  rnOnline = 1;
-  EXPECT_EQ(rnConnectParams(), 1);
-  EXPECT_EQ(rnOnline, 0);
-  // The start-up itself brings the interface up, which needs a window and the interface's data:
-  // the program test covers it. Its frame-loop step runs here.
-  EXPECT_EQ(gameloopInit(), 0);
-  rnLoadingScreenShown = 1;
-  EXPECT_EQ(rnFirstFrame(), 1);
-  EXPECT_EQ(rnLoadingScreenShown, 0);
+// The frame's stages must succeed offline with nothing built.
+TEST(PendingTest, OfflineFrameStagesSucceed) {
   EXPECT_NE(fpFPSFrame(), 0);
   EXPECT_NE(trnSkyDraw(), 0);
   EXPECT_NE(obDrawObjects(1), 0);

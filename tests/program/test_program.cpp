@@ -178,6 +178,9 @@ TEST_F(Program, StartsOfflineRunsFramesAndQuitsWhenTheWindowIsClosed)
             usleep(500000);
     }
     ASSERT_FALSE(window.empty()) << child.text;
+    // The loading screen closes when the start-up is over (quitting before that stops the
+    // start-up instead).
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     // Frames run: the program stays up until it is asked to quit.
     child.waitFor("QX3OL Quit", 1);
     EXPECT_EQ(child.text.find("QX3OL Quit"), std::string::npos) << child.text;

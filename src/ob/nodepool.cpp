@@ -1,0 +1,137 @@
+// The node pool of the object cache (small fixed-size nodes for compact tree copies) and the
+// deferred release of whole object trees, freed a few records a frame. The pool's start-up and
+// shutdown bracket the world list.
+#include <cstdlib>
+#include <cstring>
+
+#include "ob/ob.h"
+#include "ogl/pi.h"
+#include "str/str.h"
+#include "trn/trn.h"
+
+namespace {
+
+constexpr int kPoolNodes = 110000;
+
+LISTNODE gFree = {nullptr, nullptr};
+LISTNODE gBusy = {nullptr, nullptr};
+OBCACHENODE* gBlock = nullptr;
+int gBusyCount = 0;
+int gCapacity = 0;
+
+// The deferred queue: records linked through their world-list links, newest first.
+LISTNODE gQueue = {nullptr, nullptr};
+int gQueueCount = 0;
+
+// Marks one record and moves it from its world list to the front of the queue.
+void queueRecord(OBJECT* o)
+{
+  o->flags = (o->flags | OBJECT_SKIPDRAWING) & ~(OBJECT_VISIBLE | OBJECT_COLLISION);
+  o->flags2 |= 0x4000u;
+  if (o->prev || o->next)
+    listUnlink(o);
+  listInsertAfter(&gQueue, o);
+  ++gQueueCount;
+}
+
+// The structure after p as its siblings, p's further LOD records, p, then p's children.
+void markTree(OBJECT* p)
+{
+  if (!p)
+    return;
+  markTree(p->sibling);
+  for (OBJECT* lod = p->lodNext; lod; lod = lod->lodNext)
+    queueRecord(lod);
+  queueRecord(p);
+  markTree(p->child);
+}
+
+}  // namespace
+
+int obCacheInit(const char* worldList)
+{
+  gBusyCount = 0;
+  gCapacity = kPoolNodes;
+  gBusy = {nullptr, nullptr};
+  gBlock = static_cast<OBCACHENODE*>(calloc(kPoolNodes, sizeof(OBCACHENODE)));
+  if (!gBlock)
+    return 0;
+  gFree.next = reinterpret_cast<LISTNODE*>(gBlock);
+  if (!listInitFromArray(&gFree, kPoolNodes, int(sizeof(OBCACHENODE))))
+    return 0;
+  return worldLoad(worldList);
+}
+
+void obCacheShutdown()
+{
+  worldUnload();
+  while (gBusy.next)
+    obCacheFreeNode(reinterpret_cast<OBCACHENODE*>(gBusy.next));
+  free(gBlock);
+  gBlock = nullptr;
+  gFree = {nullptr, nullptr};
+  gBusyCount = gCapacity = 0;
+}
+
+OBCACHENODE* obCacheAllocNode()
+{
+  auto* node = static_cast<OBCACHENODE*>(listRemoveNext(&gFree));
+  if (!node)
+    return nullptr;
+  ++gBusyCount;
+  memset(node, 0, sizeof *node);
+  listInsertAfter(&gBusy, node);
+  node->value1 = -1;
+  node->value2 = -1;
+  return node;
+}
+
+int obCacheFreeNode(OBCACHENODE* node)
+{
+  if (!node)
+    return 0;
+  listUnlink(node);
+  free(node->record);
+  node->record = nullptr;
+  node->lodNext = node->sibling = node->child = nullptr;
+  listInsertAfter(&gFree, node);
+  --gBusyCount;
+  return 1;
+}
+
+int obCacheBusyCount() { return gBusyCount; }
+
+int obDeleteDeferred(OBJECT* root)
+{
+  if (!root)
+    return 0;
+  markTree(root);
+  return 1;
+}
+
+int obProcessDeferred()
+{
+  if (gQueueCount <= 0)
+    return 1;
+  int quota = gQueueCount / 200 + 1;
+  uint32_t start = 0, now = 0;
+  piGetMilliseconds(&start);
+  for (int freed = 0; freed < quota && gQueue.next;) {
+    auto* o = reinterpret_cast<OBJECT*>(listRemoveNext(&gQueue));
+    --gQueueCount;
+    obFreeObject(o);
+    ++freed;
+    piGetMilliseconds(&now);
+    if (now - start > 2)
+      break;
+  }
+  return 1;
+}
+
+void obFlushDeferred()
+{
+  while (gQueueCount > 0 && gQueue.next)
+    obProcessDeferred();
+}
+
+int obDeferredCount() { return gQueueCount; }

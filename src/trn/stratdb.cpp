@@ -1,0 +1,462 @@
+// The strategic object database: control points, facilities, buildings and links of every
+// supercell, read from the strategic section of the cell files on first use and kept with the
+// live state the server sends.
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <strings.h>
+#include <utility>
+
+#include "client/hcunit.h"
+#include "trn/trn.h"
+
+namespace StratDB {
+namespace {
+
+struct KeyOrder {
+  bool operator()(const sdm_lookup_id& a, const sdm_lookup_id& b) const { return KeyLess(a, b); }
+};
+
+// One supercell: its objects, owned here, by key.
+struct Supercell {
+  bool loaded = false;
+  int x = 0, y = 0;
+  std::map<sdm_lookup_id, std::unique_ptr<StratObject>, KeyOrder> objects;
+  // Objects whose key a later record of the file took: unreachable by key, but they may still be
+  // linked under their parent, so they live as long as the supercell.
+  std::vector<std::unique_ptr<StratObject>> replaced;
+};
+
+std::map<std::pair<int, int>, Supercell> gSupercells;
+std::map<sdm_lookup_id, std::vector<StratObject*>, KeyOrder> gLinked;
+std::map<sdm_lookup_id, sdm_depot, KeyOrder> gLinks;
+SupercellLoader gLoader = nullptr;
+std::unique_ptr<SDM_STRAT_DATA> gScratch;
+
+// The key of an object of a supercell.
+sdm_lookup_id keyOf(int sx, int sy, int id, int cls = 0, int type = 0)
+{
+  sdm_lookup_id k;
+  k.x = int16_t(sx * 16);
+  k.y = int16_t(sy * 16);
+  k.id = uint16_t(id);
+  k.cls = uint8_t(cls);
+  k.type = uint8_t(type);
+  return k;
+}
+
+void buildSupercell(Supercell& s, const SDM_STRAT_DATA& d)
+{
+  s.loaded = true;
+  auto file = [&](std::unique_ptr<StratObject> object) {
+    const StratObject* raw = object.get();
+    sdm_lookup_id key = keyOf(s.x, s.y, raw->id);
+    const sdm_lookup_id& parent = raw->parentId;
+    if (int8_t(parent.cls) > 0 && int8_t(parent.type) > 0)
+      gLinked[parent].push_back(object.get());
+    std::unique_ptr<StratObject>& slot = s.objects[key];
+    if (slot)
+      s.replaced.push_back(std::move(slot));
+    slot = std::move(object);
+  };
+  for (int i = 0; i < d.numCPs; ++i) {
+    auto o = std::make_unique<StratObject>();
+    o->FromCP(d.cps[i], s.x, s.y, i);
+    file(std::move(o));
+  }
+  for (int i = 0; i < d.numFacilities; ++i) {
+    auto o = std::make_unique<StratObject>();
+    o->FromFacility(d.facilities[i], s.x, s.y, i);
+    file(std::move(o));
+  }
+  for (int i = 0; i < d.numBuildings; ++i) {
+    auto o = std::make_unique<StratObject>();
+    o->FromBuilding(d.buildings[i], s.x, s.y, i);
+    file(std::move(o));
+  }
+  for (int i = 0; i < d.numLinks; ++i)
+    gLinks[d.links[i].first] = d.links[i];
+}
+
+void loadSupercell(Supercell& s, int x, int y)
+{
+  s.x = x;
+  s.y = y;
+  if (!gLoader)
+    return;
+  if (!gScratch)
+    gScratch = std::make_unique<SDM_STRAT_DATA>();
+  if (gLoader(x, y, gScratch.get()) == 0)
+    buildSupercell(s, *gScratch);
+}
+
+Supercell& supercellAt(int x, int y)
+{
+  Supercell& s = gSupercells[{x, y}];
+  s.x = x;
+  s.y = y;
+  return s;
+}
+
+// Climbs to the control point above an object (itself when it is one).
+StratObject* controlPointOf(StratObject* o)
+{
+  for (int guard = 0; o && o->stratClass != CLASS_CP && guard < 16; ++guard)
+    o = o->ParentStratObject();
+  return o && o->stratClass == CLASS_CP ? o : nullptr;
+}
+
+int unitSide(const HCUnit* u) { return u->country == 4 ? 2 : 1; }
+
+// The unit order of a control point's list (country, then the command tree, then the id).
+bool unitBefore(uint16_t a, uint16_t b)
+{
+  const HCUnit* ua = HCUnit::FindById(a);
+  const HCUnit* ub = HCUnit::FindById(b);
+  // Ids the high command does not know go last, by id.
+  if (!ua || !ub) {
+    if (ua != ub)
+      return ua != nullptr;
+    return a < b;
+  }
+  if (ua->country != ub->country)
+    return ua->country < ub->country;
+  bool levelA = ua->type == 1 || ua->type == 2;
+  bool levelB = ub->type == 1 || ub->type == 2;
+  if (levelA && levelB) {
+    if (ub->parentId == ua->id)
+      return true;
+    if (ua->parentId == ub->id)
+      return false;
+    if (ua->parentId != ub->parentId) {
+      const char* na = ua->name;
+      const char* nb = ub->name;
+      if (ua->type == 2 && ub->type == 1 && ub->parent)
+        nb = ub->parent->name;
+      else if (ua->type == 1 && ub->type == 2 && ua->parent)
+        na = ua->parent->name;
+      return strcoll(na, nb) < 0;
+    }
+    return strcoll(ua->name, ub->name) < 0;
+  }
+  return a < b;
+}
+
+}  // namespace
+
+bool KeyLess(const sdm_lookup_id& a, const sdm_lookup_id& b)
+{
+  if (a.x != b.x)
+    return a.x < b.x;
+  if (a.y != b.y)
+    return a.y < b.y;
+  return a.id < b.id;
+}
+
+// ---- objects ----------------------------------------------------------------------------------
+
+StratObject::StratObject() : name("") { memset(raw, 0, sizeof raw); }
+
+StratObject::~StratObject() = default;
+
+void StratObject::SetName(const char* text, int size)
+{
+  nameText_.assign(text, strnlen(text, size_t(size)));
+  name = nameText_.c_str();
+}
+
+// The fields that every kind of record shares.
+template <typename Record>
+void fillCommon(StratObject& o, const Record& r, int sx, int sy, int index)
+{
+  memcpy(o.raw, &r, sizeof r);
+  o.supercellX = sx;
+  o.supercellY = sy;
+  o.id = r.c.id;
+  o.stratClass = r.c.stratClass;
+  o.type = r.c.stratType;
+  o.posX = r.posX;
+  o.posY = r.posY;
+  o.subType = r.subType;
+  o.filename.assign(r.filename, strnlen(r.filename, 32));
+  o.fullId = keyOf(sx, sy, o.id, o.stratClass, o.type);
+  o.fileIndex = index;
+}
+
+void StratObject::FromCP(const SDM_CP& r, int sx, int sy, int index)
+{
+  fillCommon(*this, r, sx, sy, index);
+  side = originalSide = r.originalSide;
+  country = originalCountry = r.originalCountry;
+  SetName(r.name, 64);
+  parentId = sdm_lookup_id{};
+}
+
+void StratObject::FromFacility(const SDM_FACILITY& r, int sx, int sy, int index)
+{
+  fillCommon(*this, r, sx, sy, index);
+  side = originalSide = r.originalSide;
+  country = originalCountry = r.originalCountry;
+  SetName(r.name, 64);
+  parentId = r.parent;
+}
+
+void StratObject::FromBuilding(const SDM_BUILDING& r, int sx, int sy, int index)
+{
+  fillCommon(*this, r, sx, sy, index);
+  SetName(r.name, 64);
+  parentId = keyOf(sx, sy, r.parentId, r.parentClass, r.parentType);
+}
+
+void StratObject::SetCountry(int c)
+{
+  country = c;
+  if (c == 0)
+    side = 0;
+  else if (c == 1 || c == 2 || c == 3 || c == 7 || c == 9)
+    side = 1;
+  else if (c == 4 || c == 5 || c == 6)
+    side = 2;
+  else
+    side = 3;
+}
+
+bool StratObject::IsSpawnable() const
+{
+  return stratClass == CLASS_FACILITY &&
+         (type == FACILITY_DEPOT || type == FACILITY_FIREBASE || type == FACILITY_AIRBASE ||
+          type == FACILITY_ARMYBASE || type == FACILITY_NAVALBASE);
+}
+
+bool StratObject::IsDeepWaterPort()
+{
+  StratObject* cp = controlPointOf(this);
+  if (!cp)
+    return false;
+  for (StratObject* f : GetLinked(cp)) {
+    if (f->stratClass != CLASS_FACILITY || f->type != FACILITY_NAVALBASE)
+      continue;
+    for (StratObject* b : GetLinked(f)) {
+      if (b->stratClass == CLASS_BUILDING && b->type == BUILDING_SPAWN &&
+          strcasecmp(b->filename.c_str(), "svz34_spawn1c") == 0)
+        return true;
+    }
+  }
+  return false;
+}
+
+StratObject* StratObject::ParentStratObject()
+{
+  if (parent)
+    return parent;
+  if (int8_t(parentId.cls) <= 0 || int8_t(parentId.type) <= 0)
+    return nullptr;
+  Supercell& s = supercellAt(parentId.x >> 4, parentId.y >> 4);
+  if (!s.loaded)
+    loadSupercell(s, parentId.x >> 4, parentId.y >> 4);
+  sdm_lookup_id key = parentId;
+  key.x = int16_t(key.x & ~15);
+  key.y = int16_t(key.y & ~15);
+  auto it = s.objects.find(key);
+  if (it == s.objects.end()) {
+    parentId.cls = 255;  // never looked up again
+    return nullptr;
+  }
+  parent = it->second.get();
+  return parent;
+}
+
+StratObject* StratObject::GetLinkOrigin()
+{
+  if (stratClass != CLASS_FACILITY || type != FACILITY_DEPOT || linkOriginKnown)
+    return linkOrigin;
+  for (StratObject* linked : GetLinked(this)) {
+    auto it = gLinks.find(linked->fullId);
+    if (it == gLinks.end())
+      continue;
+    if (StratObject* other = Find(&it->second.second))
+      linkOrigin = other->ParentStratObject();
+    linkOriginKnown = linkOrigin != nullptr;
+    break;
+  }
+  return linkOrigin;
+}
+
+bool StratObject::HasSameCP(StratObject* other)
+{
+  if (!other)
+    return false;
+  StratObject* a = controlPointOf(this);
+  StratObject* b = controlPointOf(other);
+  return a && a == b;
+}
+
+void StratObject::AddUnit(uint16_t unit)
+{
+  if (std::find(units.begin(), units.end(), unit) != units.end())
+    return;
+  units.push_back(unit);
+  std::stable_sort(units.begin(), units.end(), unitBefore);
+}
+
+void StratObject::RemoveUnit(uint16_t unit)
+{
+  auto it = std::find(units.begin(), units.end(), unit);
+  if (it != units.end())
+    units.erase(it);
+}
+
+bool StratObject::IsUnitHere(uint16_t unit)
+{
+  if (stratClass == CLASS_CP)
+    return std::find(units.begin(), units.end(), unit) != units.end();
+  StratObject* p = ParentStratObject();
+  return p && p != this && p->IsUnitHere(unit);
+}
+
+uint16_t StratObject::FirstUnitOfSide(int wantedSide, int excludedCountry) const
+{
+  for (uint16_t u : units) {
+    const HCUnit* unit = HCUnit::FindById(u);
+    if (unit && unitSide(unit) == wantedSide && unit->country != excludedCountry)
+      return u;
+  }
+  return 0;
+}
+
+uint16_t StratObject::PickUnit(int wantedSide, int wantedCountry, int branch) const
+{
+  const HCUnit* candidate = nullptr;
+  for (uint16_t u : units) {
+    const HCUnit* unit = HCUnit::FindById(u);
+    if (!unit)
+      continue;
+    if (!candidate) {
+      candidate = unit;
+      continue;
+    }
+    if ((unitSide(unit) == wantedSide && unitSide(candidate) != wantedSide) ||
+        (unit->country == wantedCountry && candidate->country != wantedCountry))
+      candidate = unit;
+    else if (unit->country == wantedCountry && unit->branch == branch)
+      return unit->id;
+  }
+  return candidate ? candidate->id : 0;
+}
+
+// ---- the database ----------------------------------------------------------------------------
+
+void SetSupercellLoader(SupercellLoader loader) { gLoader = loader; }
+
+StratObject* Find(const sdm_lookup_id* id)
+{
+  if (!id)
+    return nullptr;
+  sdm_lookup_id key = *id;
+  key.x = int16_t(key.x & ~15);
+  key.y = int16_t(key.y & ~15);
+  int sx = key.x >> 4, sy = key.y >> 4;
+  Supercell& s = supercellAt(sx, sy);
+  if (!s.loaded)
+    loadSupercell(s, sx, sy);
+  auto it = s.objects.find(key);
+  return it == s.objects.end() ? nullptr : it->second.get();
+}
+
+void EnsureSupercell(int x, int y)
+{
+  Supercell& s = supercellAt(x, y);
+  if (!s.loaded)
+    loadSupercell(s, x, y);
+}
+
+bool SupercellLoaded(int x, int y)
+{
+  auto it = gSupercells.find({x, y});
+  return it != gSupercells.end() && it->second.loaded;
+}
+
+std::vector<StratObject*> GetLinked(const StratObject* object)
+{
+  if (!object)
+    return {};
+  auto it = gLinked.find(object->fullId);
+  return it == gLinked.end() ? std::vector<StratObject*>{} : it->second;
+}
+
+void GetAllCPs(std::vector<StratObject*>& out)
+{
+  out.clear();
+  for (auto& [key, s] : gSupercells) {
+    for (auto& [k, o] : s.objects) {
+      if (o->stratClass == CLASS_CP)
+        out.push_back(o.get());
+    }
+  }
+}
+
+StratObject* FindByName(const char* wanted, const char* linkedName)
+{
+  if (!wanted)
+    return nullptr;
+  std::vector<StratObject*> cps;
+  GetAllCPs(cps);
+  for (StratObject* cp : cps) {
+    if (strcasecmp(cp->name, wanted) != 0)
+      continue;
+    if (!linkedName || !*linkedName)
+      return cp;
+    for (StratObject* o : GetLinked(cp)) {
+      if (strcasecmp(o->name, linkedName) == 0)
+        return o;
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+namespace {
+// Objects of one class of a supercell at the positions of their file order.
+void byFileIndex(std::vector<StratObject*>& out, int x, int y, int cls)
+{
+  out.clear();
+  EnsureSupercell(x, y);
+  for (auto& [k, o] : supercellAt(x, y).objects) {
+    if (o->stratClass != cls || o->fileIndex < 0 || o->fileIndex >= SDM_MAX_STRAT)
+      continue;
+    if (size_t(o->fileIndex) >= out.size())
+      out.resize(size_t(o->fileIndex) + 1, nullptr);
+    out[size_t(o->fileIndex)] = o.get();
+  }
+}
+}  // namespace
+
+void GetSupercellFacilities(std::vector<StratObject*>& out, int x, int y) { byFileIndex(out, x, y, CLASS_FACILITY); }
+
+void GetSupercellCPs(std::vector<StratObject*>& out, int x, int y) { byFileIndex(out, x, y, CLASS_CP); }
+
+bool SameCP(StratObject* object, const sdm_lookup_id* id) { return object && object->HasSameCP(Find(id)); }
+
+const sdm_depot* FindLink(const sdm_lookup_id* id)
+{
+  if (!id)
+    return nullptr;
+  auto it = gLinks.find(*id);
+  return it == gLinks.end() ? nullptr : &it->second;
+}
+
+void Clear()
+{
+  gLinked.clear();
+  gLinks.clear();
+  gSupercells.clear();
+}
+
+}  // namespace StratDB
+
+StratDB::StratObject* FindStratObject(const sdm_lookup_id* key) { return StratDB::Find(key); }
+
+StratDB::StratObject* FindStratObject(const DorvObjectId& key) { return StratDB::Find(&key); }

@@ -1,0 +1,48 @@
+// What the terrain's own sources share among themselves.
+#pragma once
+
+#include <vector>
+
+#include "trn/trn.h"
+
+// Grid step (world units x world scale) and the world scale.
+float trnGridStep();
+float trnWorldScale();
+// An array of 256 emptied sets from the terrain's pool, and its return.
+std::vector<unsigned>* trnTakeObjectSets();
+void trnGiveObjectSets(std::vector<unsigned>* sets);
+
+// Mesh records of the ground (vertices, indices, face normals and edge normals, nine floats a
+// face) until the object store makes them.
+OBJECT* trnNewMesh(int vertices, int triangles);
+void trnFreeMesh(OBJECT* object);
+OBJECT* trnCopyMesh(const OBJECT* from, int vertices, int triangles);
+void trnComputeFacePlanes(OBJECT* object);
+
+// The viewer's world position that the window and the object passes follow.
+void trnViewerWorldPosition(double* x, double* y);
+
+// Start-up of the window without the drawing resources (tests run it without a display).
+int trnInitWindow(const char* name, float longitude, float latitude);
+// Height-class textures of the drawing; 1 when all loaded.
+int trnLoadHeightTextures();
+void trnFreeHeightTextures();
+// Ground texturing steps of a slot: start, one step (done set after the last), tile records.
+void trnStartTexturing(TRN_CELL* cell);
+int trnTextureStep(TRN_CELL* cell, int* done);
+int trnApplyTileRecord(TRN_CELL* cell);
+void trnFreeTexturePieces(TRN_CELL* cell);
+// The height class (0..7) of an average tile height in world units.
+int trnHeightClass(float averageHeight, float scale);
+
+// Collision tile table of a cell (terrain collision).
+void trnFreeTileTable(TRN_CELL* cell);
+// Keeps network connections alive between synchronous loading steps when online.
+void trnPumpNetwork();
+// Placed objects of the cells.
+int trnPlaceCellObject(const char* model, const float* position, int piece, int cellX, int cellY, int id,
+                       uint32_t* word, int heading, int nibbles, int slot, int mode);
+void trnRemoveCellObjectByRecord(TRN_CELL* cell, int record, int slot);
+void trnShiftPlacedObjects(const float* shift);
+TRNOBJECTFN trnObjectAddedCallback();
+TRNOBJECTFN trnObjectRemovedCallback();

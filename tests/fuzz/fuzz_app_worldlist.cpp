@@ -1,0 +1,49 @@
+// Fuzzes the world list reader: the input is "trelkWor.csv" of a scratch data folder that borrows
+// the demo data's weapon tables; every world-script command is accepted.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/file.h"
+#include "app/worldlist.h"
+
+namespace {
+
+int accept(int, PARSE_FIELD*) { return 1; }
+
+const PARSE_HANDLER kCommands[] = {{"loadterrain", accept}, {"moveplayer", accept}, {"loadmodel", accept},
+                                   {"reduceobject", accept}, {"", nullptr}};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  static std::string folder;
+  if (folder.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-wor-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data()))
+      folder = made;
+    const char* demo = getenv("QX3_DATA_DIR");
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(std::string(demo ? demo : "data/demo") + "/Data/th_trelk",
+                                              folder + "/th_trelk", ec);
+    fileSetSourceMode(FILE_SOURCE_LOOSE);
+    fileSetDataPrefix((folder + "/").c_str());
+    atexit([] {
+      std::error_code e;
+      std::filesystem::remove_all(folder, e);
+    });
+  }
+  if (size > (1u << 18))
+    return 0;
+  std::ofstream(folder + "/trelkWor.csv", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  parseWorLoad("trelkWor.csv", kCommands);
+  for (int i = -1; i <= parseWorBuildingCount(); ++i)
+    parseWorGetBuilding(i);
+  parseWorFindCp("cp_ashford");
+  return 0;
+}

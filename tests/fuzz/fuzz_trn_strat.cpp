@@ -1,0 +1,68 @@
+// Fuzzes the strategic reader and the map reader over one input through their callbacks, and
+// builds a supercell of the strategic database from what the strategic reader accepts.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "trn/trn.h"
+
+namespace {
+
+const uint8_t* gData;
+size_t gSize, gAt;
+
+int readBytes(int, void* to, int n)
+{
+  if (n < 0 || gAt > gSize || size_t(n) > gSize - gAt)
+    return 0;
+  memcpy(to, gData + gAt, size_t(n));
+  gAt += size_t(n);
+  return n;
+}
+
+int skipBytes(int, int n)
+{
+  if (n < 0)
+    return -1;
+  gAt += size_t(n);
+  return 0;
+}
+
+int loader(int, int, SDM_STRAT_DATA* out)
+{
+  gAt = 0;
+  if (sdmSkipGrids(0, readBytes, skipBytes) || sdmSkipObjectSections(0, readBytes, skipBytes))
+    return -1;
+  return sdmReadStratSection(0, readBytes, out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (size > (1u << 20))
+    return 0;
+  gData = data;
+  gSize = size;
+  StratDB::Clear();
+  StratDB::SetSupercellLoader(loader);
+  StratDB::EnsureSupercell(0, 0);
+  std::vector<StratDB::StratObject*> all;
+  StratDB::GetAllCPs(all);
+  for (StratDB::StratObject* o : all) {
+    for (StratDB::StratObject* linked : StratDB::GetLinked(o)) {
+      linked->ParentStratObject();
+      linked->IsDeepWaterPort();
+      linked->GetLinkOrigin();
+    }
+  }
+  StratDB::GetSupercellFacilities(all, 0, 0);
+  StratDB::Clear();
+  auto grids = std::make_unique<SDM_GRIDS>();
+  auto records = std::make_unique<SDM_RECORDS>();
+  gAt = 0;
+  if (sdmReadGrids(0, readBytes, grids.get()) == 0)
+    sdmReadObjectSections(0, readBytes, records.get());
+  return 0;
+}

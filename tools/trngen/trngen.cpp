@@ -1,0 +1,239 @@
+// Writes the demo world's terrain into a data folder (default "data/demo/Data"):
+//   terrain/demo.hdr                 raster header of the "demo" terrain
+//   terrain/000c_00ea.sdm ...        3 x 3 cells around the offline start cell (13, 235): gentle
+//                                    hills, two towns with control points, facilities and
+//                                    buildings, one road running north
+//   terrain/default.sdm              a flat cell for every other cell of the window
+//   terrain/*.bmp                    the height-class textures, the road and the hole texture
+//   BACK.PCX                         the start-up background
+// and, with --seeds FOLDER, the seeds of the terrain fuzz targets under FOLDER.
+// Usage: trngen [data folder] | trngen --seeds [corpus folder]
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/sdmfixture.h"
+#include "support/texfixture.h"
+
+using namespace qx3test;
+
+namespace {
+
+constexpr int kStartX = 13, kStartY = 235;  // the cell of the world list's origin (3.5, 50.25)
+constexpr double kCell = 12800.0;
+
+bool write(const std::filesystem::path& root, const std::string& name, const std::string& bytes)
+{
+  std::filesystem::path p = root / name;
+  std::error_code ec;
+  std::filesystem::create_directories(p.parent_path(), ec);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  if (!out) {
+    fprintf(stderr, "trngen: cannot write %s\n", p.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Ground height in world units at a world position: long, low hills.
+double heightAt(double x, double y)
+{
+  return 80.0 + 45.0 * std::sin(x / 4100.0) + 35.0 * std::cos(y / 5300.0) + 15.0 * std::sin((x + y) / 1700.0);
+}
+
+uint16_t normalAt(double x, double y)
+{
+  const double e = 50.0;
+  double gx = (heightAt(x + e, y) - heightAt(x - e, y)) / (2 * e);
+  double gy = (heightAt(x, y + e) - heightAt(x, y - e)) / (2 * e);
+  double len = std::sqrt(gx * gx + gy * gy + 1);
+  int nx = int(std::lround(-gx / len * 16)), ny = int(std::lround(-gy / len * 16));
+  int v = int(std::lround(1 / len * 63));
+  nx = std::max(-16, std::min(15, nx));
+  ny = std::max(-16, std::min(15, ny));
+  return uint16_t((nx & 31) << 11 | (ny & 31) << 6 | (v & 63));
+}
+
+struct Town {
+  const char* name;
+  int cellX, cellY;
+  int country;  // 1 on the first side, 4 on the second
+};
+const Town kTowns[2] = {{"Ashford", kStartX, kStartY, 1}, {"Brecken", kStartX + 1, kStartY + 1, 4}};
+
+// One cell of the demo world.
+SdmCell demoCell(int cx, int cy)
+{
+  SdmCell c;
+  c.value = uint32_t(cx * 1000 + cy);
+  c.heights.resize(1089);
+  c.normals.resize(1089);
+  for (int j = 0; j <= 32; ++j)
+    for (int i = 0; i <= 32; ++i) {
+      double x = (cx * 32 + i) * 400.0, y = (cy * 32 + j) * 400.0;
+      c.heights[size_t(sdmEntry(i, j))] = int16_t(std::lround(heightAt(x, y)));
+      c.normals[size_t(sdmEntry(i, j))] = normalAt(x, y);
+    }
+  c.textureNames = {"farms1.bmp", "clear1.bmp", "forest1.bmp", "road1.bmp"};
+  // The road runs north along tile column 8 of the start column of cells.
+  c.tiles = sdmTilesInOrder([&](int t) {
+    int tx = t % 16, ty = t / 16;
+    if (cx == kStartX && tx == 8)
+      return 3;
+    double x = (cx * 32 + 2 * tx + 1) * 400.0, y = (cy * 32 + 2 * ty + 1) * 400.0;
+    double h = heightAt(x, y);
+    return h > 125 ? 2 : (h > 70 ? 0 : 1);
+  });
+  for (int k = 0; k < 256; ++k)
+    c.tiles[size_t(k)].orientation = uint8_t(k * 7 % 4);
+  // A few trees on every cell.
+  for (int k = 0; k < 6; ++k) {
+    SdmObject tree;
+    tree.x = float(cx * kCell + 1500 + k * 1900);
+    tree.y = float(cy * kCell + 2500 + (k % 3) * 3100);
+    tree.model = "tree_oak1";
+    tree.heading = uint8_t(k % 8);
+    c.objects.push_back(tree);
+  }
+  for (const Town& town : kTowns) {
+    if (town.cellX != cx || town.cellY != cy)
+      continue;
+    int32_t tx = int32_t(cx * kCell + 6400), ty = int32_t(cy * kCell + 6400);
+    std::string lower = town.name;
+    for (char& ch : lower)
+      ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    c.cps.push_back({1, 3, tx, ty, 0, uint8_t(town.country == 4 ? 2 : 1), uint8_t(town.country), town.name,
+                     "cp_" + lower});
+    SdmId cpId{int16_t(cx * 16), int16_t(cy * 16), 1, 1, 3};
+    SdmFacility army{10, 9 /* army base */, cpId, tx + 600, ty + 400, 0,
+                     uint8_t(town.country == 4 ? 2 : 1), uint8_t(town.country), std::string(town.name) + " Army Base",
+                     "fac_" + lower + "_armybase"};
+    SdmFacility depot{11, 4 /* depot */, cpId, tx - 900, ty - 300, 1,
+                      uint8_t(town.country == 4 ? 2 : 1), uint8_t(town.country), std::string(town.name) + " Depot",
+                      "fac_" + lower + "_depot"};
+    c.facilities.push_back(army);
+    c.facilities.push_back(depot);
+    const struct {
+      uint16_t id, parent;
+      uint8_t type;
+      int dx, dy;
+      const char* model;
+    } buildings[] = {{20, 10, 3, 700, 500, "spawn_hangar"}, {21, 10, 1, 900, 300, "barracks_a"},
+                     {22, 11, 1, -800, -200, "warehouse_a"}, {23, 11, 4, -1100, -500, "bunker_a"}};
+    for (const auto& b : buildings) {
+      c.buildings.push_back({b.id, b.type, b.parent, 2, uint8_t(b.parent == 10 ? 9 : 4), tx + b.dx, ty + b.dy, 0,
+                             std::string(town.name) + " " + b.model, b.model});
+      SdmObject o;
+      o.x = float(tx + b.dx);
+      o.y = float(ty + b.dy);
+      o.model = b.model;
+      c.objects.push_back(o);
+    }
+    SdmObject cp;
+    cp.x = float(tx);
+    cp.y = float(ty);
+    cp.model = "cp_" + lower;
+    c.objects.push_back(cp);
+    // The supply link from this town's depot to the other town's depot.
+    const Town& other = &town == &kTowns[0] ? kTowns[1] : kTowns[0];
+    SdmLink link;
+    link.id = 30;
+    link.first = {int16_t(cx * 16), int16_t(cy * 16), 11, 2, 4};
+    link.second = {int16_t(other.cellX * 16), int16_t(other.cellY * 16), 11, 2, 4};
+    link.name = std::string(town.name) + " - " + other.name;
+    c.links.push_back(link);
+  }
+  return c;
+}
+
+SdmCell defaultCell()
+{
+  SdmCell c;
+  c.heights.assign(1089, 20);
+  c.packHeights = true;
+  c.normals.assign(1089, 63);
+  c.packNormals = true;
+  return c;
+}
+
+// A 32 x 32 ground texture: a base colour with a little deterministic grain.
+std::string groundBmp(uint8_t r, uint8_t g, uint8_t b, int stripe)
+{
+  std::vector<uint8_t> bgr;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      int grain = int((x * 37 + y * 91 + x * y * 13) % 23) - 11;
+      bool line = stripe && (x % 16 == 7 || x % 16 == 8);
+      auto ch = [&](uint8_t v) { return uint8_t(std::max(0, std::min(255, (line ? v / 2 + 90 : v) + grain))); };
+      bgr.push_back(ch(b));
+      bgr.push_back(ch(g));
+      bgr.push_back(ch(r));
+    }
+  return bmp24(32, 32, bgr);
+}
+
+std::string backgroundPcx()
+{
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      rgb.push_back(uint8_t(30 + y * 4));
+      rgb.push_back(uint8_t(40 + y * 5));
+      rgb.push_back(uint8_t(70 + y * 8));
+    }
+  return pcx24(16, 16, rgb);
+}
+
+std::string cellName(int x, int y)
+{
+  char name[64];
+  snprintf(name, sizeof name, "terrain/%04x_%04x.sdm", unsigned(uint16_t(x)), unsigned(uint16_t(y)));
+  return name;
+}
+
+std::string demoHeader() { return sdmRasterHeader(72, 79, -26.0, 281.0, 1.0); }
+
+bool writeWorld(const std::filesystem::path& root)
+{
+  bool ok = write(root, "terrain/demo.hdr", demoHeader()) && write(root, "terrain/default.sdm", sdmCellBytes(defaultCell()));
+  for (int x = kStartX - 1; x <= kStartX + 1; ++x)
+    for (int y = kStartY - 1; y <= kStartY + 1; ++y)
+      ok = ok && write(root, cellName(x, y), sdmCellBytes(demoCell(x, y)));
+  const struct {
+    const char* name;
+    uint8_t r, g, b;
+    int stripe;
+  } textures[] = {{"dunes1.bmp", 205, 190, 140, 0}, {"water1.bmp", 50, 90, 150, 0},  {"farms1.bmp", 120, 150, 60, 1},
+                  {"clear1.bmp", 100, 140, 70, 0},  {"forest1.bmp", 45, 85, 40, 0},  {"rocky1.bmp", 120, 115, 105, 0},
+                  {"icy1.bmp", 230, 235, 240, 0},   {"road1.bmp", 110, 100, 90, 1},  {"null1.bmp", 255, 0, 255, 0}};
+  for (const auto& t : textures)
+    ok = ok && write(root, std::string("terrain/") + t.name, groundBmp(t.r, t.g, t.b, t.stripe));
+  return ok && write(root, "BACK.PCX", backgroundPcx());
+}
+
+bool writeSeeds(const std::filesystem::path& corpus)
+{
+  SdmCell small = defaultCell();
+  small.textureNames = {"null1.bmp"};
+  small.tiles.resize(2);
+  SdmCell town = demoCell(kStartX, kStartY);
+  return write(corpus, "fuzz_trn_cellfile/default.sdm", sdmCellBytes(small)) &&
+         write(corpus, "fuzz_trn_cellfile/town.sdm", sdmCellBytes(town)) &&
+         write(corpus, "fuzz_trn_strat/town.sdm", sdmCellBytes(town)) &&
+         write(corpus, "fuzz_trn_strat/other.sdm", sdmCellBytes(demoCell(kStartX + 1, kStartY + 1))) &&
+         write(corpus, "fuzz_trn_rasterheader/demo.hdr", demoHeader());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc > 1 && std::strcmp(argv[1], "--seeds") == 0)
+    return writeSeeds(argc > 2 ? argv[2] : "tests/fuzz/corpus") ? 0 : 1;
+  return writeWorld(argc > 1 ? argv[1] : "data/demo/Data") ? 0 : 1;
+}
