@@ -211,8 +211,8 @@ const char* uiMapCPIconImage(int objectClass, int type) {
   }
 }
 
-void uiMapCPIconName(const StratDB::StratObject& object, bool, MapIcon* out) {
-  if (const char* image = uiMapCPIconImage(object.kind, object.type))
+void uiMapCPIconName(const MapStratView& object, bool, MapIcon* out) {
+  if (const char* image = uiMapCPIconImage(object.stratClass, object.type))
     uiMapAtlasIcon(image, out);
 }
 
@@ -243,11 +243,11 @@ void uiMapStratUpdate(const StratDB::StratObject* object) {
   if (!object || !loop)
     return;
   kaui::Message message(kaui::FourCC("CPup"));
-  message.AddLong("sx", object->sx);
-  message.AddLong("sy", object->sy);
+  message.AddLong("sx", object->supercellX);
+  message.AddLong("sy", object->supercellY);
   message.AddLong("id", object->id);
   message.AddLong("owner", object->country);
-  message.AddLong("flags", int32_t(object->flags));
+  message.AddLong("flags", int32_t(object->stratFlags));
   for (kaui::MessageHandler* handler : GameClient::Instance()->ControlPointListeners())
     loop->PostMessage(&message, handler);
 }

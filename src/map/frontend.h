@@ -17,7 +17,7 @@ void uiMapAddLayer(SuperCellMapView* view, xmlNode* node);
 // Looks an image up in the interface atlases; the texture is negative when nothing is found.
 void uiMapAtlasIcon(const char* name, MapIcon* out);
 // The icon of a bridge or facility, by class and type; `out` is left alone for other objects.
-void uiMapCPIconName(const StratDB::StratObject& object, bool selected, MapIcon* out);
+void uiMapCPIconName(const MapStratView& object, bool selected, MapIcon* out);
 // The atlas image name behind uiMapCPIconName, or null.
 const char* uiMapCPIconImage(int objectClass, int type);
 // The whole-map image's texture, loaded on the first call (main thread).

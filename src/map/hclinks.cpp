@@ -6,7 +6,7 @@
 namespace {
 
 bool sameKey(const sdm_lookup_id& a, const StratDB::StratObject& o) {
-  return a.id != 0 && a.id == o.id && a.x == o.sx && a.y == o.sy;
+  return a.id != 0 && a.id == o.id && a.x == o.supercellX && a.y == o.supercellY;
 }
 
 }  // namespace
@@ -81,8 +81,8 @@ void HCLinksMapObject::Draw(SuperCellMapView* view) {
       gc->SetColor(1, 0, 0, 0.5f);
     else
       gc->SetColor(0, 0, 1, 0.5f);
-    const float line[4] = {from->mapX / 12800.0f, from->mapY / 12800.0f, to->mapX / 12800.0f,
-                           to->mapY / 12800.0f};
+    const float line[4] = {from->posX / 12800.0f, from->posY / 12800.0f, to->posX / 12800.0f,
+                           to->posY / 12800.0f};
     gc->DrawWideLines(2, line, false, 5);
   }
   gc->SetColor(1, 1, 1, 1);

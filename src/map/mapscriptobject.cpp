@@ -98,7 +98,7 @@ bool jsMapView::SetProperty(int tinyid, js::jsval* vp) {
 jsStratObject::jsStratObject(const StratDB::StratObject* object, int objectClass)
     : js::Object(&cls, nullptr, kStratProperties), object_(object), class_(objectClass) {
   // A building and the other classes without a type table have no "strattype" at all.
-  if (const char* type = object ? mapStratTypeName(objectClass, objectClass == 2 ? object->kind : object->type) : nullptr)
+  if (const char* type = object ? mapStratTypeName(objectClass, objectClass == 2 ? object->stratClass : object->type) : nullptr)
     DefineProperty("strattype", js::InternName(type), js::PROP_READONLY | js::PROP_PERMANENT);
 }
 

@@ -66,7 +66,7 @@ StratMapObject::StratMapObject(CPRenderer* renderer, const StratDB::StratObject&
 }
 
 void StratMapObject::Apply(const StratDB::StratObject& object) {
-  object_ = object;
+  object_ = MapStratView(object);
   name_ = object.name ? object.name : "";
   object_.name = name_.c_str();
   ownerSide_ = sideOfCountry(object.country);
@@ -77,7 +77,7 @@ void StratMapObject::Apply(const StratDB::StratObject& object) {
 
 void CPMapObject::Apply(const StratDB::StratObject& object) {
   StratMapObject::Apply(object);
-  const uint32_t f = object.flags;
+  const uint32_t f = object.stratFlags;
   const int playerCountry = renderer_ ? renderer_->PlayerCountry() : 0;
   const int playerSide = playerCountry == 0 ? 0 : sideOfCountry(playerCountry);
   // The player's objective here: side 1 reads 0x40000 / 0x80000, side 2 0x100000 / 0x200000.
@@ -156,7 +156,7 @@ void CPMapObject::Draw(SuperCellMapView* view) {
 bool CPMapObject::IsShownInFull() const {
   if (hovered_ || selected_ || !renderer_)
     return true;
-  const uint32_t f = object_.flags;
+  const uint32_t f = object_.stratFlags;
   auto on = [&](const char* name) { return renderer_->Filter(name); };
   return on("showcps") || (on("showews") && (f & 0x3C003C2)) || (on("showfront") && (f & 0x4000)) ||
          (on("showrear") && !(f & 0x4000)) || (on("showobjectives") && (f & 0x3C0000)) ||
@@ -184,7 +184,7 @@ std::wstring CPMapObject::TooltipText() const {
   if (!text)
     return L"";
   auto line = [&](const char* key) { return std::wstring(text(key)) + L"\n"; };
-  const uint32_t f = object_.flags;
+  const uint32_t f = object_.stratFlags;
   std::wstring out;
   switch (object_.country) {
     case 1: out += line("widgets.map.tooltip.town.british"); break;
@@ -218,14 +218,14 @@ namespace {
 // Posts a message about the object to the view, reply-to the layer; an empty one with a null
 // object.
 void postToView(SuperCellMapView* view, CPRenderer* renderer, uint32_t what,
-                const StratDB::StratObject* object) {
+                const MapStratView* object) {
   kaui::MessageLoop* loop = view->Looper();
   if (!loop)
     return;
   kaui::Message message(what);
   if (object) {
-    message.AddLong("sx", object->sx);
-    message.AddLong("sy", object->sy);
+    message.AddLong("sx", object->supercellX);
+    message.AddLong("sy", object->supercellY);
     message.AddLong("id", object->id);
   }
   loop->PostMessage(&message, view, renderer);
@@ -376,7 +376,7 @@ const MapIcon* CPRenderer::StatusIcon(const char* name) const {
   return it == status_.end() ? nullptr : &it->second;
 }
 
-const MapIcon& CPRenderer::Resolve(const StratDB::StratObject& object, bool selected) {
+const MapIcon& CPRenderer::Resolve(const MapStratView& object, bool selected) {
   static MapIcon icon;
   icon = MapIcon();
   if (resolver_)

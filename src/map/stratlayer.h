@@ -35,6 +35,20 @@ void mapSetStratSource(const MapStratSource* source);
 // The 64-bit map key of a strategic object: supercell x and y times 16 and the object id.
 uint64_t mapStratKey(int sx, int sy, uint16_t id);
 
+// What a symbol keeps of its strategic object: a copy of the fields it shows, so the symbol
+// never points into the database.
+struct MapStratView {
+  int32_t supercellX = 0, supercellY = 0, id = 0, stratClass = 0, type = 0, country = 0;
+  int32_t posX = 0, posY = 0, updateTime = 0;
+  uint32_t stratFlags = 0;
+  const char* name = "";
+  MapStratView() = default;
+  explicit MapStratView(const StratDB::StratObject& o)
+      : supercellX(o.supercellX), supercellY(o.supercellY), id(o.id), stratClass(o.stratClass),
+        type(o.type), country(o.country), posX(o.posX), posY(o.posY), updateTime(o.updateTime),
+        stratFlags(o.stratFlags), name(o.name ? o.name : "") {}
+};
+
 // A symbol of the strategic layer holding a copy of its strategic object.
 class StratMapObject : public SuperCellMapView::MapObject {
  public:
@@ -50,21 +64,21 @@ class StratMapObject : public SuperCellMapView::MapObject {
   void Draw(SuperCellMapView* view) override;
   bool IsHit(SuperCellMapView* view, float sx, float sy) override;
 
-  uint64_t Key() const { return mapStratKey(object_.sx, object_.sy, object_.id); }
-  const StratDB::StratObject& Object() const { return object_; }
+  uint64_t Key() const { return mapStratKey(object_.supercellX, object_.supercellY, object_.id); }
+  const MapStratView& Object() const { return object_; }
   int RefreshCount() const { return refreshes_; }
   const MapIcon& Icon() const { return icon_; }
   // 0 none, 1 attack, 2 defend: the player's objective at this control point.
   int ObjectiveState() const { return objectiveState_; }
   bool Hovered() const { return hovered_; }
   // The anchor: the world position in supercell units.
-  float AnchorX() const { return float(object_.mapX / kSuperCellSize); }
-  float AnchorY() const { return float(object_.mapY / kSuperCellSize); }
+  float AnchorX() const { return float(object_.posX / kSuperCellSize); }
+  float AnchorY() const { return float(object_.posY / kSuperCellSize); }
 
  protected:
   virtual void Apply(const StratDB::StratObject& object);
   CPRenderer* renderer_;
-  StratDB::StratObject object_;
+  MapStratView object_;
   std::string name_;  // the object's name, owned (the database's text may go)
   bool hovered_ = false;
   int ownerSide_ = 1;
@@ -109,7 +123,7 @@ class CPMapBridgeObject : public StratMapObject {
 class CPRenderer : public SuperCellMapView::Renderer, public kaui::MessageHandler {
  public:
   // The icon of a bridge or facility for the object (the layer configuration's resolver).
-  using IconResolver = void (*)(const StratDB::StratObject& object, bool selected, MapIcon* out);
+  using IconResolver = void (*)(const MapStratView& object, bool selected, MapIcon* out);
 
   CPRenderer();
 
@@ -144,7 +158,7 @@ class CPRenderer : public SuperCellMapView::Renderer, public kaui::MessageHandle
   size_t ObjectCount() const { return objects_.size(); }
 
   const MapIcon& CountryFlag(int country) const { return flags_[country < 0 || country > 9 ? 0 : country]; }
-  const MapIcon& Resolve(const StratDB::StratObject& object, bool selected);
+  const MapIcon& Resolve(const MapStratView& object, bool selected);
   bool cpUpdateOnClick_ = true;
 
  protected:

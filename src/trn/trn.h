@@ -488,10 +488,7 @@ StratDB::StratObject* FindStratObject(const DorvObjectId& key);
 
 namespace StratDB {
 // The strategic object of a key, loading its supercell on first use; null when absent.
-StratObject* Find(const DorvObjectId& key);
-// The control points of a supercell in cell-file order (entries may be null), loading the
-// supercell on demand.
-void GetSupercellCPs(std::vector<StratObject*>& out, int sx, int sy);
+inline StratObject* Find(const DorvObjectId& key) { return Find(&key); }
 }  // namespace StratDB
 // ---- the world list -----------------------------------------------------------------------------
 // Parses the world list with the world-script commands, then starts the terrain; 1 or 0.

@@ -177,6 +177,8 @@ void uiShowDespawnScreen();
 void uiSetDespawnUI(const char* name, int argument);
 // True between the dismissal of the spawn screen and the despawn screen.
 bool uiIsInGame();
+// Sets the in-game flag directly (the spawn and despawn screen changes set it too).
+void uiSetInGame(bool on);
 // The handler of the function that frees the mouse while held: a non-zero value shows a hidden
 // cursor, 0 hides it again when it was shown this way; 0.
 int uiTemporaryCursor(int value, int functionCode, void* info);

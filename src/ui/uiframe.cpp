@@ -70,6 +70,7 @@ void uiFrameReset(bool online) {
 }
 
 bool uiIsInGame() { return gInGame; }
+void uiSetInGame(bool on) { gInGame = on; }
 
 // ---- cursor -------------------------------------------------------------------------------------
 

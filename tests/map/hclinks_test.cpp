@@ -43,8 +43,8 @@ TEST(HCLinks, UnitFocusesOnItsDivisionObjectShowsEveryDivisionThere) {
   EXPECT_EQ(shown(links), (std::vector<uint16_t>{1001, 1002}));
 
   StratDB::StratObject object;
-  object.sx = 3;
-  object.sy = 4;
+  object.supercellX = 3;
+  object.supercellY = 4;
   object.id = 7;
   HCLinksMapObject::ShowStratObject(layer.get(), &object);
   EXPECT_EQ(shown(links), (std::vector<uint16_t>{1001, 1002, 1011}));

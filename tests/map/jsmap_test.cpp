@@ -83,7 +83,7 @@ TEST_F(JsMap, ScaleAndLayersFromText) {
 
 TEST_F(JsMap, StratTypeOfAnAirbase) {
   StratDB::StratObject airbase;
-  airbase.kind = 8;
+  airbase.stratClass = 8;
   airbase.name = "Northfield";
   auto* strat = new jsStratObject(&airbase, 2);
   js::root_ptr<jsStratObject> hold(strat);

@@ -1,5 +1,6 @@
 // The strategic layer and the map's message filter: symbols made from the strategic database at
 // a supercell's first draw, 'CPup' refreshes, and no request storm from status replies.
+#include <deque>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,11 +13,11 @@
 
 namespace {
 
-std::vector<StratDB::StratObject> world;
+std::deque<StratDB::StratObject> world;
 
 StratDB::StratObject* findObject(const DorvObjectId& key) {
   for (auto& o : world)
-    if (o.sx * 16 == key.x && o.sy * 16 == key.y && o.id == key.id)
+    if (o.supercellX * 16 == key.x && o.supercellY * 16 == key.y && o.id == key.id)
       return &o;
   return nullptr;
 }
@@ -24,32 +25,34 @@ StratDB::StratObject* findObject(const DorvObjectId& key) {
 void supercellCPs(std::vector<StratDB::StratObject*>& out, int sx, int sy) {
   out.clear();
   for (auto& o : world)
-    if (o.sx == sx && o.sy == sy)
+    if (o.supercellX == sx && o.supercellY == sy)
       out.push_back(&o);
   out.push_back(nullptr);  // the database may hand back empty entries
 }
 
 const MapStratSource kFake = {findObject, supercellCPs};
 
-StratDB::StratObject cp(int sx, int sy, int id, int type, const char* name) {
-  StratDB::StratObject o;
-  o.sx = int16_t(sx);
-  o.sy = int16_t(sy);
+void cp(int sx, int sy, int id, int type, const char* name) {
+  StratDB::StratObject& o = world.emplace_back();
+  o.supercellX = int16_t(sx);
+  o.supercellY = int16_t(sy);
   o.id = uint16_t(id);
-  o.kind = 1;
+  o.stratClass = 1;
   o.type = uint8_t(type);
-  o.mapX = float((sx + 0.5) * 12800);
-  o.mapY = float((sy + 0.5) * 12800);
+  o.posX = float((sx + 0.5) * 12800);
+  o.posY = float((sy + 0.5) * 12800);
   o.country = 1;
   o.name = name;
-  return o;
 }
 
 class StratLayer : public ::testing::Test {
  protected:
   void SetUp() override {
-    world = {cp(3, 4, 1, 1, "Ashford"), cp(3, 4, 2, 5, "Old Bridge"), cp(3, 4, 3, 1, "Brecken"),
-             cp(5, 5, 7, 1, "Elsewhere")};
+    world.clear();
+    cp(3, 4, 1, 1, "Ashford");
+    cp(3, 4, 2, 5, "Old Bridge");
+    cp(3, 4, 3, 1, "Brecken");
+    cp(5, 5, 7, 1, "Elsewhere");
     mapSetStratSource(&kFake);
     layer = new CPRenderer;
     view.ResizeTo(300, 300);
@@ -163,7 +166,7 @@ const wchar_t* keyAsText(const char* key) {
 }
 
 TEST_F(StratLayer, ObjectiveStatusIconsAndTooltipFollowThePlayersSide) {
-  world[0].flags = 0x100000 | 0x2 | 0x10 | 0x8000 | 0x80;
+  world[0].stratFlags = 0x100000 | 0x2 | 0x10 | 0x8000 | 0x80;
   layer->SetLocalizer(keyAsText);
   struct Case {
     int playerCountry;
@@ -189,12 +192,12 @@ TEST_F(StratLayer, ObjectiveStatusIconsAndTooltipFollowThePlayersSide) {
 TEST_F(StratLayer, ControlPointsShowInFullByTheFilters) {
   layer->SetFilter("showcps", "false");
   layer->SetFilter("showrear", "false");
-  world[0].flags = 0;
+  world[0].stratFlags = 0;
   auto* quiet = new CPMapObject(layer.get(), world[0], 0);
   kaui::ref_ptr<StratMapObject> hold = quiet;
   EXPECT_FALSE(quiet->IsShownInFull());
   EXPECT_FALSE(quiet->IsHit(&view, quiet->AnchorX(), quiet->AnchorY()));
-  world[0].flags = 0x4000;  // the front line
+  world[0].stratFlags = 0x4000;  // the front line
   quiet->Refresh(world[0]);
   EXPECT_TRUE(quiet->IsShownInFull());
 }

@@ -6,10 +6,8 @@
 #include "client/classdata.h"
 #include "dorv/dorv.h"
 #include "map/waypointlayer.h"
+#include "ui/ui.h"
 
-// The game's in-game flag as these tests set it (false elsewhere, as the interface starts).
-bool testInGame = false;
-bool uiIsInGame() { return testInGame; }
 
 namespace {
 
@@ -64,9 +62,9 @@ TEST(WaypointAlpha, ReportsFadeOverTenMinutes) {
 
 TEST_F(WaypointLayerTest, ReportOfAge300IsHalfAlphaAndGoneAt600) {
   list().push_back(report(11, 100000 - 300));
-  testInGame = true;
+  uiSetInGame(true);
   draw();
-  testInGame = false;
+  uiSetInGame(false);
   ASSERT_EQ(layer->symbols_.count(11), 1u);
   EXPECT_FLOAT_EQ(layer->symbols_[11]->lastColour_[3], 0.5f);
   setSeconds(100000 + 300);

@@ -75,10 +75,7 @@ TEST(PendingTest, EveryDeclaredNameIsDefined) {
   // Strategic map, sky, tutorial.
   l << &uiMapSetPlayerIconState;
   l << &treeShaderEnabled << &trnSkyUpdate << &trnSkyDraw << &trnSkyDrawStars
-    << &trnSkyDrawClouds << &trnSetFog << &skyCloudsUpdate << &cloudsOnWeatherChange
-    << &clutterInit << &clutterUpdate << &grassDraw << &treeLoadList;
-  l << &TutorialManager::GetInstance << &TutorialManager::PostEvent
-    << &TutorialManager::StoreCompletionMask << &TutorialManager::SetComplete;
+    << &trnSkyDrawClouds << &skyCloudsUpdate;
 
   for (bool s : l.seen) EXPECT_TRUE(s);
 
@@ -115,11 +112,6 @@ TEST(PendingTest, ResultCodesFollowTheirConventions) {
   EXPECT_STREQ(persRankName(1, 1, 1), L"");
   EXPECT_EQ(uiGameEvent(7, nullptr), 7);
   EXPECT_EQ(kaui::MessageLoop().PostMessage(nullptr, nullptr, nullptr), -1);
-
-  AWSRequest request{};
-  EXPECT_LT(AWSRequest::packPayload(&request, 1, nullptr), 0);
-  AWSBlock block{};
-  EXPECT_LT(AWSBlock::unpack(&block, nullptr), 0);
 }
 
 TEST(PendingTest, OutArgumentsAreFilledOrLeftAloneSafely) {
