@@ -94,7 +94,7 @@ bool readGrid(Cursor& in, bool packed, MapHeightRecord* out, const char** why) {
       return false;
     }
     for (int i = 0; i < words; ++i) {
-      int16_t v;
+      int16_t v = 0;
       in.Read16(&v);
       if (out)
         out->heights[i] = v;
@@ -106,8 +106,8 @@ bool readGrid(Cursor& in, bool packed, MapHeightRecord* out, const char** why) {
       return false;
     }
     for (int i = 0; i < words; i += 2) {
-      uint16_t run;
-      int16_t value;
+      uint16_t run = 0;
+      int16_t value = 0;
       in.ReadU16(&run);
       in.Read16(&value);
       if (run > kMapGridPoints - count) {

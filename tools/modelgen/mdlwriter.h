@@ -46,8 +46,7 @@ public:
   // A whole file: header, the named materials (grey), no buffers, then the tree.
   void File(const std::vector<std::string>& materials, const MdlNode& root)
   {
-    bytes.clear();
-    bytes.insert(bytes.end(), {'V', 'T', 'O', 'B'});
+    bytes.assign({'V', 'T', 'O', 'B'});
     U16(1285);
     U32(0);
     U32(uint32_t(materials.size()));
