@@ -436,9 +436,11 @@ bool IsObject(jsval v) { return V(v).isObject(); }
 bool SameValue(jsval a, jsval b) { return a.bits == b.bits; }
 
 namespace {
-// A script conversion without the engine's exceptions: a failed one answers 0 and false.
-template <class T>
-bool Convert(jsval v, T* out, bool (*convert)(JSContext*, JS::HandleValue, T*)) {
+// A script conversion without the engine's exceptions: a failed one answers 0 and false. The
+// engine's converters are always-inline, so they are called directly inside a lambda rather than
+// through a function pointer (which the optimiser cannot inline).
+template <class T, class F>
+bool Convert(jsval v, T* out, F convert) {
     *out = 0;
     if (!gCx) return false;
     JS::RootedValue rv(gCx, V(v));
@@ -456,7 +458,8 @@ bool ToInt32(jsval v, int32_t* out) {
         *out = V(v).toInt32();
         return true;
     }
-    return Convert<int32_t>(v, out, JS::ToInt32);
+    return Convert<int32_t>(
+        v, out, [](JSContext* cx, JS::HandleValue h, int32_t* o) { return JS::ToInt32(cx, h, o); });
 }
 
 bool ToNumber(jsval v, double* out) {
@@ -464,7 +467,8 @@ bool ToNumber(jsval v, double* out) {
         *out = V(v).toNumber();
         return true;
     }
-    return Convert<double>(v, out, JS::ToNumber);
+    return Convert<double>(
+        v, out, [](JSContext* cx, JS::HandleValue h, double* o) { return JS::ToNumber(cx, h, o); });
 }
 
 bool ToBoolean(jsval v) {

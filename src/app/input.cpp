@@ -260,7 +260,7 @@ void setupJoysticks()
     int slotOf[SYS_JOYSTICK_SLOTS] = {-1, -1, -1, -1};
     bool placed[SYS_JOYSTICK_SLOTS] = {};
     for (int k = 0; k < SYS_JOYSTICK_SLOTS; ++k) {
-        char key[8];
+        char key[16];  // room for any int, so the optimiser sees no truncation
         std::snprintf(key, sizeof key, "joy%d", k + 1);
         if (!platDefaultsHasKey(key))
             continue;

@@ -403,7 +403,8 @@ int trnInitWindow(const char* name, float longitude, float latitude)
       c->groundObject = trnNewMesh(TRN_TILES * TRN_TILE_VERTS, TRN_TILES * TRN_TILE_TRIS);
     OBJECT* g = c->groundObject;
     g->flags |= OBJECT_USEMATRIX | OBJECT_COLLISION;
-    snprintf(g->name, sizeof g->name, "%.24s_r%d", gTerrainName, k);
+    // The slot number is below 100: taking it modulo 100 lets the compiler see the name fits.
+    snprintf(g->name, sizeof g->name, "%.24s_r%u", gTerrainName, unsigned(k) % 100u);
     g->texture = -1;
     g->cellSlot = int8_t(k);
     g->layer = 2;

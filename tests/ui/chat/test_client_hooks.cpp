@@ -1,0 +1,181 @@
+// The game client's script hooks and squad-command texts: the spawn-error hook when the world
+// drops the player, and what each squad command result prints in the chat and runs in the script.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "client/GameClient.h"
+#include "client/comm.h"
+#include "client/gamerecords.h"
+#include "dorv/names.h"
+#include "dorv/records.h"
+#include "kaui/src/ScriptObject.h"
+#include "rn/rn.h"
+#include "ui/chat.h"
+#include "ui/ui.h"
+#include "ui/uiprivate.h"
+
+namespace js = kaui::js;
+
+namespace {
+
+class HookGlobal : public js::Object {
+public:
+    HookGlobal() : js::Object(&cls, nullptr, nullptr) {}
+    static js::Class cls;
+};
+js::Class HookGlobal::cls = {"hookglobal"};
+
+// The script engine with a global object, unless another part of the executable started it.
+class Engine : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (js::IsRunning()) return;
+        ASSERT_EQ(js::Init(), 0);
+        started = true;
+        if (!js::GetGlobal()) {
+            ASSERT_EQ((new HookGlobal)->MakeGlobal(), 0);
+        }
+    }
+    void TearDown() override {
+        if (started) js::Shutdown();
+    }
+    bool started = false;
+};
+const ::testing::Environment* const kEngine = ::testing::AddGlobalTestEnvironment(new Engine);
+
+std::string evaluate(const char* text) {
+    js::jsval result;
+    if (!js::GetGlobal()->Evaluate(text, &result)) return "<error>";
+    return js::ToUTF8(result);
+}
+
+// A script client over the game client whose hooks are global script functions that write each
+// call into the list "hooks".
+class ClientHooks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(js::IsRunning());
+        ASSERT_NE(js::GetGlobal(), nullptr);
+        ASSERT_EQ(evaluate("var hooks = [];"
+                           "function onspawnerror() {"
+                           "  hooks.push('onspawnerror(' + Array.prototype.join.call(arguments) + ')'); }"
+                           "var game = {"
+                           "  onsquadaccept: function (n, yes) { hooks.push('accept ' + n + ' ' + yes); },"
+                           "  onsquadcreate: function (t) { hooks.push('create ' + t); },"
+                           "  onrecruited: function (n) { hooks.push('recruited ' + n); } };"
+                           "'ready'"),
+                  "ready");
+        client = GameClient::Instance();
+        script = new jsClient(client);
+        ASSERT_TRUE(script->HasScriptObject());
+        client->SetScriptClient(script.get());
+        wasOnline = rnOnline;
+        uiChatReset();
+    }
+    void TearDown() override {
+        client->SetScriptClient(nullptr);
+        script = nullptr;
+        rnOnline = wasOnline;
+        uiChatReset();
+    }
+    std::string takeHooks() {
+        const std::string calls = evaluate("hooks.join('|')");
+        evaluate("hooks = []");
+        return calls;
+    }
+
+    GameClient* client = nullptr;
+    js::root_ptr<jsClient> script;
+    int wasOnline = 0;
+};
+
+TEST_F(ClientHooks, LeavingTheWorldAfterASpawnRequestRunsTheSpawnErrorHook) {
+    struct Case {
+        const char* what;
+        int online;
+        bool spawnRequested;
+        const char* hooks;
+    } cases[] = {
+        {"online after a spawn request", 1, true, "onspawnerror()"},
+        {"offline", 0, true, ""},
+        {"without a spawn request", 1, false, ""},
+    };
+    for (const Case& c : cases) {
+        // Start outside the world with no spawn outstanding: a spawn position answers the request.
+        rnOnline = 1;
+        client->Deactivate(0, 0, 0);
+        client->ProcessSpawnPosition(CrewPosition{});
+        if (c.spawnRequested) client->Spawn(SpawnRef{}, 0);
+        client->Activate(0, 0, 0);
+        takeHooks();
+        rnOnline = c.online;
+        client->Deactivate(0, 0, 0);
+        EXPECT_EQ(takeHooks(), c.hooks) << c.what;
+    }
+    // Leaving twice runs the hook once: the first leave ends the activation.
+    rnOnline = 1;
+    client->Deactivate(0, 0, 0);
+    client->Spawn(SpawnRef{}, 0);
+    client->Activate(0, 0, 0);
+    client->Deactivate(0, 0, 0);
+    client->Deactivate(0, 0, 0);
+    EXPECT_EQ(takeHooks(), "onspawnerror()");
+    client->ProcessSpawnPosition(CrewPosition{});
+}
+
+TEST_F(ClientHooks, SquadCommandResultsPrintTheirTextAndRunTheirHook) {
+    // '%' is written as a character reference: a bare one starts a parameter entity in a DTD.
+    static const char kStrings[] =
+        "<!ENTITY squad.control.newaccept \"&#37;ls has joined the squad\">"
+        "<!ENTITY squad.control.accepted \"&#37;ls accepted\">"
+        "<!ENTITY squad.control.declined \"&#37;ls declined the invitation\">"
+        "<!ENTITY squad.control.done \"Done.\">"
+        "<!ENTITY squad.control.created \"The squad was created.\">"
+        "<!ENTITY squad.control.nosuchplayer \"No such player.\">"
+        "<!ENTITY squad.control.unknown \"Unknown squad result.\">"
+        "<!ENTITY squad.control.kicked \"&#37;ls was removed &#37;d&#37;n&#37;s\">";
+    ASSERT_TRUE(uiReadStringTable(kStrings, int(std::strlen(kStrings))));
+
+    struct Case {
+        int command;
+        int result;
+        const wchar_t* line;
+        const char* hooks;
+    } cases[] = {
+        // Command 1 answers the player's own invitation or creation.
+        {1, 36, L"Baker has joined the squad", "accept Baker true"},
+        {1, 37, L"Baker declined the invitation", "accept Baker false"},
+        {1, 1, L"Done.", ""},
+        {1, 2, L"The squad was created.", "create The squad was created."},
+        {1, 200, L"Unknown squad result.", "create Unknown squad result."},
+        // Command 13 answers a join through a recruiter.
+        {13, 36, L"Baker accepted", "recruited Baker"},
+        {13, 8, L"No such player.", ""},
+        // Any other command only prints.
+        {5, 36, L"Baker accepted", ""},
+        {5, 37, L"Baker declined the invitation", ""},
+        // Only the first conversion takes the name; the rest stays as written, never a format.
+        {2, 40, L"Baker was removed %d%n%s", ""},
+    };
+    for (const Case& c : cases) {
+        uiChatReset();
+        takeHooks();
+        client->MarkReplyPending(qx3::kReplySquadJoin);
+        SquadControlResult result;
+        result.command = uint8_t(c.command);
+        result.result = uint8_t(c.result);
+        result.name = nameEncode("Baker");
+        client->ProcessSquadControl(result);
+        ASSERT_EQ(uiChatLines().size(), 1u) << c.command << "/" << c.result;
+        EXPECT_EQ(uiChatLines().back().text, std::wstring(c.line)) << c.command << "/" << c.result;
+        EXPECT_EQ(takeHooks(), c.hooks) << c.command << "/" << c.result;
+        // The answer to a join ends the wait on the join's reply slot; other commands leave it.
+        EXPECT_EQ(client->GetReplySlot(qx3::kReplySquadJoin), c.command == 13 ? 0 : 1)
+            << c.command << "/" << c.result;
+    }
+    client->ClearReplySlot(qx3::kReplySquadJoin);
+}
+
+}  // namespace
