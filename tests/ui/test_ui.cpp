@@ -17,6 +17,7 @@
 #include "kaui/src/Viewport.h"
 #include "ogl/pi.h"
 #include "support/data_dir.h"
+#include "support/interface_env.h"
 #include "ui/ui.h"
 #include "ui/uiprivate.h"
 
@@ -28,20 +29,7 @@ bool gInterfaceUp = false;
 // once per process), over the demo data as loose files.
 class InterfaceEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        fileSetSourceMode(FILE_SOURCE_LOOSE);
-        fileSetDataPrefix(qx3test::demoDataRoot().c_str());
-        if (!std::getenv("DISPLAY")) return;
-        try {
-            ddpCreateWnd(0, 0, 640, 480, 32, 0, 1, 0);
-        } catch (const char*) {
-            return;
-        }
-        sysInitGL(640, 480);
-        if (!piInit()) return;
-        uiInit();
-        gInterfaceUp = uiGetViewport() != nullptr && uiGetGameObject() != nullptr;
-    }
+    void SetUp() override { gInterfaceUp = qx3test::StartInterface(false); }
 };
 const ::testing::Environment* const kInterface =
     ::testing::AddGlobalTestEnvironment(new InterfaceEnvironment);

@@ -14,6 +14,7 @@
 #include "app/sysmain.h"
 #include "ogl/pi.h"
 #include "support/data_dir.h"
+#include "support/interface_env.h"
 #include "support/tempdir.h"
 #include "kaui/src/MessageHandler.h"
 #include "client/GameClient.h"
@@ -40,19 +41,7 @@ public:
     void SetUp() override {
         setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
         cfgLoad();
-        fileSetSourceMode(FILE_SOURCE_LOOSE);
-        fileSetDataPrefix(qx3test::demoDataRoot().c_str());
-        if (!std::getenv("DISPLAY")) return;
-        try {
-            ddpCreateWnd(0, 0, 640, 480, 32, 0, 1, 0);
-        } catch (const char*) {
-            return;
-        }
-        sysInitGL(640, 480);
-        if (!piInit()) return;
-        uiInit();
-        uiLoadGameScript();
-        gInterfaceUp = uiGetViewport() != nullptr && uiGetGameObject() != nullptr;
+        gInterfaceUp = qx3test::StartInterface(true);
     }
 };
 const ::testing::Environment* const kInterface =

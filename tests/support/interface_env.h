@@ -1,0 +1,37 @@
+// Brings the game interface up once per test process, over the demo data as loose files: a
+// 640 x 480 window, the graphics layer and the interface's start-up. Without a display (or when
+// the window cannot be made) it stays down and the caller's tests skip.
+#pragma once
+
+#include <cstdlib>
+
+#include "app/display.h"
+#include "app/file.h"
+#include "app/sysmain.h"
+#include "kaui/src/Viewport.h"
+#include "ogl/pi.h"
+#include "support/data_dir.h"
+#include "ui/ui.h"
+#include "ui/uiprivate.h"
+
+namespace qx3test {
+
+// True when the interface came up; loadGameScript also runs "ui/game.js".
+inline bool StartInterface(bool loadGameScript)
+{
+    fileSetSourceMode(FILE_SOURCE_LOOSE);
+    fileSetDataPrefix(demoDataRoot().c_str());
+    if (!std::getenv("DISPLAY")) return false;
+    try {
+        ddpCreateWnd(0, 0, 640, 480, 32, 0, 1, 0);
+    } catch (const char*) {
+        return false;
+    }
+    sysInitGL(640, 480);
+    if (!piInit()) return false;
+    uiInit();
+    if (loadGameScript) uiLoadGameScript();
+    return uiGetViewport() != nullptr && uiGetGameObject() != nullptr;
+}
+
+}  // namespace qx3test
