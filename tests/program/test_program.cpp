@@ -3,152 +3,16 @@
 // "QX3OL Quit" and exits with status 0. A display it cannot open ends it with a failure status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "support/tempdir.h"
+#include "program_support.h"
 
 namespace {
 
-#ifndef QX3_PROGRAM
-#define QX3_PROGRAM ""
-#endif
-
-// A started program with its standard output (and error) on a pipe.
-class Child {
-public:
-    pid_t pid = -1;
-    int out = -1;
-    std::string text;
-
-    bool start(const std::vector<std::string>& args, const std::vector<std::string>& env)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        pid = fork();
-        if (pid < 0)
-            return false;
-        if (pid == 0) {
-            dup2(fds[1], 1);
-            dup2(fds[1], 2);
-            close(fds[0]);
-            close(fds[1]);
-            for (const std::string& e : env)
-                putenv(const_cast<char*>(e.c_str()));
-            std::vector<char*> argv;
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        out = fds[0];
-        fcntl(out, F_SETFL, fcntl(out, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-
-    // Reads output until `needle` has appeared or the time is up (0: only what is there now).
-    bool waitFor(const std::string& needle, int seconds)
-    {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        for (;;) {
-            if (text.find(needle) != std::string::npos)
-                return true;
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now());
-            pollfd p = {out, POLLIN, 0};
-            if (poll(&p, 1, left.count() > 0 ? int(left.count()) : 0) > 0) {
-                char buffer[4096];
-                ssize_t n = read(out, buffer, sizeof buffer);
-                if (n > 0) {
-                    text.append(buffer, size_t(n));
-                    continue;
-                }
-                if (n == 0)  // the program ended
-                    return text.find(needle) != std::string::npos;
-            }
-            if (left.count() <= 0)
-                return false;
-        }
-    }
-
-    // Waits for the exit; the exit status, or -1 on a signal or time-out (then it is killed).
-    int waitExit(int seconds)
-    {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            waitFor("\x01", 0);  // drains the pipe
-            int status = 0;
-            pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid) {
-                pid = -1;
-                waitFor("\x01", 0);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(20000);
-        }
-        return -1;
-    }
-
-    ~Child()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0)
-            close(out);
-    }
-};
-
-// Output of a shell command (its standard output), or empty.
-std::string run(const std::string& command)
-{
-    std::string result;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return result;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, p))
-        result += buffer;
-    pclose(p);
-    return result;
-}
-
-class Program : public ::testing::Test {
-protected:
-    qx3test::TempDir home;
-    std::vector<std::string> env;
-    void SetUp() override
-    {
-        if (std::string(QX3_PROGRAM).empty() || access(QX3_PROGRAM, X_OK) != 0)
-            GTEST_SKIP() << "the program is not built";
-        // Its own settings and defaults; no leak report from the GL driver at exit.
-        env = {"XDG_CONFIG_HOME=" + home.path() + "/config",
-               "XDG_DOCUMENTS_DIR=" + home.path() + "/Documents", "ASAN_OPTIONS=detect_leaks=0"};
-    }
-};
-
-// The id of the child's visible window whose title matches `pattern`, or empty.
-std::string findWindow(pid_t pid, const std::string& pattern)
-{
-    std::string id = run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '" +
-                         pattern + "' 2>/dev/null | head -n 1");
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
-        id.pop_back();
-    return id;
-}
+using namespace qx3prog;
 
 TEST_F(Program, StartsOfflineRunsFramesAndQuitsWhenTheWindowIsClosed)
 {
@@ -196,23 +60,6 @@ TEST_F(Program, StartsOfflineRunsFramesAndQuitsWhenTheWindowIsClosed)
     EXPECT_LT(child.text.find("QX3OL Started"), child.text.find("QX3OL Quit"));
 }
 
-// The launcher's "Play offline" up to the game window; the window's id, or empty.
-std::string startOffline(Child& child)
-{
-    for (int i = 0; i < 180 && !child.waitFor("QX3OL Started", 1); ++i) {
-        std::string launcher = findWindow(child.pid, "^QX3OL Launcher");
-        if (!launcher.empty())
-            run("xdotool windowfocus --sync " + launcher + " key --clearmodifiers alt+f 2>/dev/null");
-    }
-    std::string window;
-    for (int i = 0; i < 120 && window.empty(); ++i) {
-        window = findWindow(child.pid, "^QX3OL$");
-        if (window.empty())
-            usleep(500000);
-    }
-    return window;
-}
-
 TEST_F(Program, TheOfflineScreensQuitButtonEndsTheProgram)
 {
     const char* display = getenv("DISPLAY");
@@ -229,6 +76,11 @@ TEST_F(Program, TheOfflineScreensQuitButtonEndsTheProgram)
     child.waitFor("QX3OL Quit", 2);
     EXPECT_EQ(child.text.find("default font not found"), std::string::npos) << child.text;
     EXPECT_EQ(child.text.find("does not parse"), std::string::npos) << child.text;
+    // The screen is drawn: more than a cleared window's one or two colours.
+    Picture picture;
+    ASSERT_TRUE(grabWindow(window, picture));
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_GT(picture.colours(0, 0, picture.width, picture.height), 4);
 
     // The "offline" screen's quit button: 200 x 40 at (412, 200) of the 1024 x 768 design
     // screen, scaled to the 640 x 480 window; its centre from the window's top-left corner.

@@ -1,0 +1,234 @@
+#include "program_support.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+namespace qx3prog {
+
+bool Child::start(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        for (const std::string& e : env)
+            putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    out = fds[0];
+    fcntl(out, F_SETFL, fcntl(out, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+bool Child::waitFor(const std::string& needle, int seconds)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (text.find(needle) != std::string::npos)
+            return true;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd p = {out, POLLIN, 0};
+        if (poll(&p, 1, left.count() > 0 ? int(left.count()) : 0) > 0) {
+            char buffer[4096];
+            ssize_t n = read(out, buffer, sizeof buffer);
+            if (n > 0) {
+                text.append(buffer, size_t(n));
+                continue;
+            }
+            if (n == 0)  // the program ended
+                return text.find(needle) != std::string::npos;
+        }
+        if (left.count() <= 0)
+            return false;
+    }
+}
+
+int Child::waitExit(int seconds)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        waitFor("\x01", 0);  // drains the pipe
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            pid = -1;
+            waitFor("\x01", 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        usleep(20000);
+    }
+    return -1;
+}
+
+Child::~Child()
+{
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (out >= 0)
+        close(out);
+}
+
+std::string run(const std::string& command)
+{
+    std::string result;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return result;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, p))
+        result += buffer;
+    pclose(p);
+    return result;
+}
+
+std::string findWindow(pid_t pid, const std::string& pattern)
+{
+    std::string id = run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '" + pattern +
+                         "' 2>/dev/null | head -n 1");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        id.pop_back();
+    return id;
+}
+
+std::string startOffline(Child& child)
+{
+    for (int i = 0; i < 180 && !child.waitFor("QX3OL Started", 1); ++i) {
+        std::string launcher = findWindow(child.pid, "^QX3OL Launcher");
+        if (!launcher.empty())
+            run("xdotool windowfocus --sync " + launcher + " key --clearmodifiers alt+f 2>/dev/null");
+    }
+    std::string window;
+    for (int i = 0; i < 120 && window.empty(); ++i) {
+        window = findWindow(child.pid, "^QX3OL$");
+        if (window.empty())
+            usleep(500000);
+    }
+    return window;
+}
+
+bool quitProgram(Child& child, const std::string& window)
+{
+    for (int i = 0; i < 30 && child.text.find("QX3OL Quit") == std::string::npos; ++i) {
+        run("xdotool windowfocus --sync " + window + " key --clearmodifiers super+q 2>/dev/null");
+        child.waitFor("QX3OL Quit", 2);
+    }
+    return child.text.find("QX3OL Quit") != std::string::npos;
+}
+
+int Picture::colours(int x0, int y0, int x1, int y1) const
+{
+    std::set<int> seen;
+    for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(width, x1); ++x) {
+            const uint8_t* p = at(x, y);
+            seen.insert((p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4));
+        }
+    return int(seen.size());
+}
+
+double Picture::mean(int channel, int x0, int y0, int x1, int y1) const
+{
+    double sum = 0;
+    long n = 0;
+    for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(width, x1); ++x) {
+            sum += at(x, y)[channel];
+            ++n;
+        }
+    return n ? sum / double(n) : 0.0;
+}
+
+bool Picture::save(const std::string& path) const
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    fprintf(f, "P6\n%d %d\n255\n", width, height);
+    bool ok = fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
+    return fclose(f) == 0 && ok;
+}
+
+bool grabWindow(const std::string& windowId, Picture& picture)
+{
+    char* end = nullptr;
+    unsigned long id = strtoul(windowId.c_str(), &end, 0);
+    if (windowId.empty() || !end || *end)
+        return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    bool ok = false;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, Window(id), &attributes) && attributes.width > 0 && attributes.height > 0) {
+        XImage* image = XGetImage(display, Window(id), 0, 0, unsigned(attributes.width),
+                                  unsigned(attributes.height), AllPlanes, ZPixmap);
+        if (image) {
+            picture.width = attributes.width;
+            picture.height = attributes.height;
+            picture.rgb.assign(size_t(picture.width) * size_t(picture.height) * 3, 0);
+            auto shift = [](unsigned long mask) {
+                int s = 0;
+                while (mask && !(mask & 1)) {
+                    mask >>= 1;
+                    ++s;
+                }
+                return s;
+            };
+            int rs = shift(image->red_mask), gs = shift(image->green_mask), bs = shift(image->blue_mask);
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x) {
+                    unsigned long p = XGetPixel(image, x, y);
+                    uint8_t* o = &picture.rgb[(size_t(y) * size_t(picture.width) + size_t(x)) * 3];
+                    o[0] = uint8_t((p & image->red_mask) >> rs);
+                    o[1] = uint8_t((p & image->green_mask) >> gs);
+                    o[2] = uint8_t((p & image->blue_mask) >> bs);
+                }
+            XDestroyImage(image);
+            ok = true;
+        }
+    }
+    XCloseDisplay(display);
+    return ok;
+}
+
+void Program::SetUp()
+{
+    if (std::string(QX3_PROGRAM).empty() || access(QX3_PROGRAM, X_OK) != 0)
+        GTEST_SKIP() << "the program is not built";
+    // Its own settings and defaults; no leak report from the GL driver at exit.
+    env = {"XDG_CONFIG_HOME=" + home.path() + "/config", "XDG_DOCUMENTS_DIR=" + home.path() + "/Documents",
+           "ASAN_OPTIONS=detect_leaks=0"};
+}
+
+bool Program::haveX()
+{
+    const char* display = getenv("DISPLAY");
+    return display && *display && !run("command -v xdotool").empty();
+}
+
+}  // namespace qx3prog

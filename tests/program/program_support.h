@@ -1,0 +1,83 @@
+// What the program tests share: a started program with its output on a pipe, shell commands,
+// the program's windows found by title, the launcher's "Play offline", the window's quit request
+// and a picture of a window read from the X server.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/tempdir.h"
+
+#ifndef QX3_PROGRAM
+#define QX3_PROGRAM ""
+#endif
+
+namespace qx3prog {
+
+// A started program with its standard output (and error) on a pipe.
+class Child {
+public:
+    pid_t pid = -1;
+    int out = -1;
+    std::string text;
+
+    bool start(const std::vector<std::string>& args, const std::vector<std::string>& env);
+    // Reads output until `needle` has appeared or the time is up (0: only what is there now).
+    bool waitFor(const std::string& needle, int seconds);
+    // Waits for the exit; the exit status, or -1 on a signal or time-out (then it is killed).
+    int waitExit(int seconds);
+    ~Child();
+};
+
+// Output of a shell command (its standard output), or empty.
+std::string run(const std::string& command);
+
+// The id of the child's visible window whose title matches `pattern`, or empty.
+std::string findWindow(pid_t pid, const std::string& pattern);
+
+// The launcher's "Play offline" up to the game window; the window's id, or empty.
+std::string startOffline(Child& child);
+
+// Sends the window the user's quit request (Super+Q) until "QX3OL Quit" is printed; true then.
+bool quitProgram(Child& child, const std::string& window);
+
+// A window's pixels as the X server shows them, rows top to bottom.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // width * height * 3
+    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+    // How many distinct colours (quantised to 4 bits a channel) the rectangle holds.
+    int colours(int x0, int y0, int x1, int y1) const;
+    // Mean of one channel (0 red, 1 green, 2 blue) over the rectangle.
+    double mean(int channel, int x0, int y0, int x1, int y1) const;
+    // Writes a binary PPM (for a look at a failing test); false when it cannot.
+    bool save(const std::string& path) const;
+};
+
+// Reads the window `windowId` (as xdotool prints it) from the display in DISPLAY.
+bool grabWindow(const std::string& windowId, Picture& picture);
+
+// The fixture: its own settings and documents folders; skips when the program is not built.
+class Program : public ::testing::Test {
+protected:
+    qx3test::TempDir home;
+    std::vector<std::string> env;
+    void SetUp() override;
+    // True when an X display and xdotool are there (else the test should skip).
+    static bool haveX();
+};
+
+}  // namespace qx3prog
+
+// Skips the test when there is no X display or no xdotool.
+#define QX3_NEEDS_X()                                  \
+    do {                                               \
+        if (!qx3prog::Program::haveX())                \
+            GTEST_SKIP() << "no X display or xdotool"; \
+    } while (0)
