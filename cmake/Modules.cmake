@@ -3,6 +3,9 @@
 # ("app/file.h") or from the top ("kaui/src/Message.h", "platform/sys/sys.h").
 #
 #   qx3_module(NAME app DEPS memmac str platform_sys PRIVATE_DEPS LibXml2::LibXml2)
+#
+# A folder may hold two layers of one module: FILES names the sources of one library (instead of
+# every file), EXCLUDE leaves named files out of the folder's glob.
 set(QX3_ALL_MODULES "" CACHE INTERNAL "")
 set(QX3_ALL_HEADER_MODULES "" CACHE INTERNAL "")
 
@@ -14,10 +17,17 @@ if(QX3_WERROR)
 endif()
 
 function(qx3_module)
-  cmake_parse_arguments(M "" "NAME" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
+  cmake_parse_arguments(M "" "NAME" "DEPS;PRIVATE_DEPS;SOURCES;FILES;EXCLUDE" ${ARGN})
+  if(M_FILES)
+    list(TRANSFORM M_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _src)
+  else()
+    file(GLOB _src CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
+    foreach(_x ${M_EXCLUDE})
+      list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/${_x})
+    endforeach()
+  endif()
   list(APPEND _src ${M_SOURCES})
   if(_src)
     add_library(${M_NAME} STATIC ${_src})

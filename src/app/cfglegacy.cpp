@@ -12,7 +12,6 @@
 #include "sky/sky.h"
 #include "str/str.h"
 
-ENGCONFIG engConfig;
 
 namespace {
 

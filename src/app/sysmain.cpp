@@ -19,7 +19,11 @@
 #include "ob/ob.h"
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
+#include "dorv/dorv.h"
+#include "parse/parse.h"
 #include "rn/rn.h"
+#include "trn/trn.h"
+#include "ui/ui.h"
 
 int sysmainRunning = 0;
 
@@ -43,6 +47,21 @@ int frameClockNow() { return gameloopTime; }
 }
 
 }  // namespace
+
+void sysmainInstallUpcalls()
+{
+    piUpcalls upcalls;
+    upcalls.textureByPath = uiGetTexture;
+    upcalls.chatLine = [](const wchar_t* text) { uiChatPrintWide(L"%ls", text); };
+    upcalls.worldOrigin = trnGetWorldOriginPtr;
+    piSetUpcalls(upcalls);
+    parseSetLinePump([] {
+        if (rnLoadingScreenShown)
+            rnLogoPump();
+        if (rnOnline)
+            dorvPump(0);
+    });
+}
 
 int sysmainApplyArchiveKey()
 {
@@ -180,6 +199,7 @@ int sysmainRun()
         failStartup();
     }
     sysInitGL(optWidth, optHeight);
+    sysmainInstallUpcalls();
 
     if (!piInit()) {
         std::printf("piInit failed!\n");

@@ -51,5 +51,11 @@ int sysInitGL(int width, int height);
 // key is absent); 0 when the stored key is malformed (logged; the built-in key is used).
 int sysmainApplyArchiveKey();
 
+// Gives the lower layers what they ask of the layers above them: the graphics layer interface
+// textures by image path, chat lines and the terrain's world origin; the table parser its pump
+// of the loading screen and the network. The main routine does it before the graphics
+// layer starts; so do tests that start the interface without it.
+void sysmainInstallUpcalls();
+
 // Test hook: forgets the frame driver's state (callbacks, counter, reset flag, base, running flag).
 void sysmainResetForTests();

@@ -483,7 +483,23 @@ __attribute__((always_inline)) inline uint32_t TakeBits(ArithmeticDecoder& d, ui
   return v;
 }
 
-__attribute__((always_inline)) inline void Narrow(ArithmeticDecoder& d, uint32_t c, uint32_t k, uint32_t total) {
+// Division by a model total through a multiply: with m = floor(2^61 / total) + 1, the quotient
+// floor(n / total) is (n * m) >> 61 for every n below 2^46 (the rounding error m * total - 2^61
+// is at most total, below 2^15 = 2^(61-46)). Products r * c stay below 2^31 * 2^15. The model
+// decoder works out m while it searches for the symbol, so the narrowing that follows the search
+// multiplies instead of dividing twice.
+__attribute__((always_inline)) inline uint64_t TotalMagic(uint32_t total) {
+  return total ? (uint64_t(1) << 61) / total + 1 : 0;
+}
+
+__attribute__((always_inline)) inline uint64_t DivideByTotal(uint64_t n, uint64_t magic) {
+  return static_cast<uint64_t>((static_cast<unsigned __int128>(n) * magic) >> 61);
+}
+
+// `magic` is TotalMagic(total) for a model's total (below 2^15); 0 for any other total, which
+// then divides.
+__attribute__((always_inline)) inline void Narrow(ArithmeticDecoder& d, uint32_t c, uint32_t k, uint32_t total,
+                                                  uint64_t magic = 0) {
   if (total == 0 || k == 0 || uint64_t(c) + k > total) {
     d.Corrupt = true;
     return;
@@ -491,8 +507,14 @@ __attribute__((always_inline)) inline void Narrow(ArithmeticDecoder& d, uint32_t
   constexpr uint32_t kMask = 0x7FFFFFFFu;
   uint64_t r = uint64_t(d.High) - d.Low + 1;
   uint32_t low = d.Low;
-  uint32_t h = static_cast<uint32_t>(low + (r * (c + k)) / total - 1);
-  uint32_t l = static_cast<uint32_t>(low + (r * c) / total);
+  uint32_t h, l;
+  if (magic) {
+    h = static_cast<uint32_t>(low + DivideByTotal(r * (c + k), magic) - 1);
+    l = static_cast<uint32_t>(low + DivideByTotal(r * c, magic));
+  } else {
+    h = static_cast<uint32_t>(low + (r * (c + k)) / total - 1);
+    l = static_cast<uint32_t>(low + (r * c) / total);
+  }
   uint32_t v = d.Value;
   // Shift out the leading bits where low and high agree, all at once: the count is the number of
   // equal bits from bit 30 down (31 when all are equal, as a shift then separates them at bit 0).
@@ -544,7 +566,9 @@ void ArithmeticDecoderStart(ArithmeticDecoder& d, const uint8_t* words, const ui
   d.High = 0x7FFFFFFF;
 }
 
-void ArithmeticDecodeNarrow(ArithmeticDecoder& d, uint32_t c, uint32_t k, uint32_t total) { Narrow(d, c, k, total); }
+void ArithmeticDecodeNarrow(ArithmeticDecoder& d, uint32_t c, uint32_t k, uint32_t total) {
+  Narrow(d, c, k, total);
+}
 
 uint32_t ArithmeticDecodeUniform(ArithmeticDecoder& d, uint32_t n) {
   if (n == 0) {
@@ -747,6 +771,7 @@ void EscapeModelInit(EscapeModel& m, uint16_t capacity, uint32_t encodeRange) {
 int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d) {
   if (m.Total >= 16384) RescaleEscape(m);
   uint32_t total = m.Total;
+  const uint64_t magic = TotalMagic(total);
   uint32_t target = ScaledTarget(d, total);
   uint32_t bucket = 0;
   while (bucket < 15 && m.BucketSums[bucket] <= target) ++bucket;
@@ -758,7 +783,7 @@ int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d) {
     d.Corrupt = true;
     return 0;
   }
-  Narrow(d, base, m.Counts[k], total);
+  Narrow(d, base, m.Counts[k], total, magic);
   AddToSlot(m, k, 1);
   if (k > 0) return m.Values[k];
   if (!AddNewEscapeSlot(m)) {

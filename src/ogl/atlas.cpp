@@ -7,7 +7,6 @@
 #include "app/file.h"
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
-#include "ui/ui.h"
 
 piTextureAtlasSet& piTextureAtlasSet::Instance()
 {
@@ -72,7 +71,7 @@ void piTextureAtlasSet::Lookup(const char* imagePath, piTextureInfo* out)
     key.resize(dot);
   if (Find(key, out))
     return;
-  int texture = uiGetTexture(imagePath);
+  int texture = piGetUpcalls().textureByPath ? piGetUpcalls().textureByPath(imagePath) : 0;
   out->texture = texture;
   float u, v;
   if (piGetTextureUVScale(texture, 0, &u, &v)) {

@@ -299,6 +299,18 @@ int piSaveBitmap(const unsigned char* pixels, int width, int height, const char*
 // An empty countdown; returns 1.
 int piDelay();
 
+// ---- what the graphics layer asks of the layers above it ---------------------------------------
+// The program installs these at start-up; until then (and in tools that draw without the game)
+// they answer nothing: no texture, no chat line, the world origin at zero.
+struct FLOAT64VECTOR;
+struct piUpcalls {
+    int (*textureByPath)(const char* imagePath);       // the interface's texture for an image file
+    void (*chatLine)(const wchar_t* text);            // one line in the chat window
+    const FLOAT64VECTOR* (*worldOrigin)();            // the origin drawing coordinates start from
+};
+void piSetUpcalls(const piUpcalls& upcalls);
+const piUpcalls& piGetUpcalls();
+
 // ---- frame statistics --------------------------------------------------------------------------
 
 void piResetFrameStats();

@@ -11,7 +11,6 @@
 #include "ogl/oglstate.h"
 #include "ogl/pi.h"
 #include "ogl/shader.h"
-#include "ui/ui.h"
 
 namespace {
 
@@ -495,7 +494,8 @@ void postFilterToggle()
   // The filter turns on only when its set-up ran (screen texture made).
   if (piIsRenderTargetSupported() && engConfig.postRenderFilter && filter.screenTexture)
     filter.active = !filter.active;
-  uiChatPrintWide(L"Post filter is %ls", filter.active ? L"ON" : L"OFF");
+  if (piGetUpcalls().chatLine)
+    piGetUpcalls().chatLine(filter.active ? L"Post filter is ON" : L"Post filter is OFF");
 }
 
 int postFilterIsActive() { return filter.active ? 1 : 0; }

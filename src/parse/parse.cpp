@@ -9,8 +9,6 @@
 #include <strings.h>
 
 #include "app/file.h"
-#include "dorv/dorv.h"
-#include "rn/rn.h"
 #include "str/str.h"
 
 namespace {
@@ -93,10 +91,12 @@ void copyLower(char* dst, const char* src, size_t size) {
   strLower(dst);
 }
 
-// Services the loading screen and, online, the network once per line read.
+void (*linePump)() = nullptr;
+
+// Services the loading screen and, online, the network once per line read (through the pump the
+// program installs: both live above the parser).
 void pumpOnce() {
-  if (rnLoadingScreenShown) rnLogoPump();
-  if (rnOnline) dorvPump(0);
+  if (linePump) linePump();
 }
 
 int finishParse(int handle, int result, const char* why = nullptr) {
@@ -406,3 +406,5 @@ int parseCountryCode(const char* text) {
 const char* parseCountryCodeText(int index) {
   return (index >= 0 && index < PARSE_COUNTRY_CODE_COUNT) ? g_countryCodes[index] : nullptr;
 }
+
+void parseSetLinePump(void (*pump)()) { linePump = pump; }

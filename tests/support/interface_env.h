@@ -28,6 +28,7 @@ inline bool StartInterface(bool loadGameScript)
         return false;
     }
     sysInitGL(640, 480);
+    sysmainInstallUpcalls();
     if (!piInit()) return false;
     uiInit();
     if (loadGameScript) uiLoadGameScript();

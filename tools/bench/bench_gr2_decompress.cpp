@@ -3,7 +3,7 @@
 #include <lzma.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -98,17 +98,19 @@ BENCHMARK(BM_Kind1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Kind2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lzma)->Unit(benchmark::kMillisecond);
 
-// Median seconds of a few decodes.
+// Least thread CPU seconds of several decodes: the least is the run other processes disturbed
+// least, so ratios between decoders stay steady on a busy machine.
 template <typename F>
 double Seconds(F&& f) {
-  std::vector<double> t;
-  for (int i = 0; i < 5; ++i) {
-    auto start = std::chrono::steady_clock::now();
+  double best = 1e9;
+  for (int i = 0; i < 15; ++i) {
+    timespec start, end;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     f();
-    t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    best = std::min(best, double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9);
   }
-  std::sort(t.begin(), t.end());
-  return t[2];
+  return best;
 }
 
 }  // namespace

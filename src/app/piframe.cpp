@@ -1,5 +1,5 @@
-// The interface's entries into the frame driver: running a frame, its callbacks and the
-// frame-rate counter.
+// The graphics interface's entries into the frame driver: running a frame, its callbacks and
+// the frame-rate counter. They live with the frame driver, above the graphics layer.
 #include "app/sysmain.h"
 #include "ogl/pi.h"
 

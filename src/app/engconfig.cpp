@@ -1,0 +1,5 @@
+// The engine settings record every layer reads, the graphics layer included; the settings
+// files fill it from above.
+#include "app/cfg.h"
+
+ENGCONFIG engConfig;
