@@ -1,7 +1,7 @@
 // The chat window on the toolkit: the icon view cut from an icon sheet (chat channel icons; the
 // other icon elements draw with it too), the chat icon sheet, the window's views behind
 // ChatWindowView, the "chat" and "chaticon" layout elements, the "chaticon" element script class
-// and the script objects of the six chat channel slots.
+// and the script objects of the six chat channel slots and of the mission room's members.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "kaui/src/View.h"
 
 struct drawIcon;
+struct RoomListEntry;
 class ChatWindowView;
 
 // One icon of an icon sheet stretched over the view; nothing while the sheet's texture is not
@@ -46,3 +47,9 @@ void uiChatRegisterElements();
 
 // The script object of a chat channel slot (class "chatchannel"; other slots than 0..5 show 0).
 kaui::js::Object* jsNewChatChannel(int slot);
+
+// A member of the mission room before the mission starts (class "missionroomentry"): rank (of
+// the given country and branch), callsign, the flag values missionleader 1, commander 2,
+// wantscrew 4, iscrew 8, spawned 16, and serial. The entry of such an object, or null.
+kaui::js::Object* jsNewMissionRoomEntry(const RoomListEntry& entry, int country, int branch);
+const RoomListEntry* jsMissionRoomRecord(kaui::js::jsval v);

@@ -1,11 +1,13 @@
 // The script objects of the six chat channel slots: a slot's name, receive and transmit flags.
 // Writing the name asks the chat host to tune the slot (the slot changes when the host answers);
 // writing the receive flag sets it at once and tells the host; the transmit flag is the client's
-// own (the chat senders read it).
+// own (the chat senders read it). Also the members of the mission room, the room where a
+// mission's players meet before it starts.
 #include <string>
 
 #include "client/Client.h"
 #include "client/chat.h"
+#include "client/gamerecords.h"
 #include "ui/chat.h"
 #include "ui/chatviews.h"
 #include "ui/js_client.h"
@@ -79,3 +81,40 @@ private:
 }  // namespace
 
 kaui::js::Object* jsNewChatChannel(int slot) { return new jsChatChannel(slot); }
+
+// ---- the mission room ------------------------------------------------------------------------------
+
+namespace {
+
+kaui::js::Class kRoomEntryClass = {"missionroomentry"};
+
+// One member of the mission room before the mission starts (a copy of the room list's entry).
+class jsMissionRoomEntry : public kaui::js::Object {
+public:
+    explicit jsMissionRoomEntry(const RoomListEntry& entry)
+        : kaui::js::Object(&kRoomEntryClass, kNoFunctions, nullptr), entry(entry) {}
+    RoomListEntry entry;
+};
+
+}  // namespace
+
+kaui::js::Object* jsNewMissionRoomEntry(const RoomListEntry& entry, int country, int branch) {
+    jsMissionRoomEntry* o = new jsMissionRoomEntry(entry);
+    kaui::js::root_ptr<kaui::js::Object> hold(o);
+    jsclient::Define(o, "rank", jsclient::NewRank(country, branch, entry.rank));
+    // "weapon" (the vehicle type of the entry's weapon) waits for the strategic map's vehicle
+    // type objects.
+    jsclient::Define(o, "callsign", jsclient::NameValue(entry.callsign));
+    static const struct {
+        const char* name;
+        uint16_t bit;
+    } kFlags[] = {{"missionleader", 1}, {"commander", 2}, {"wantscrew", 4}, {"iscrew", 8}, {"spawned", 16}};
+    for (const auto& f : kFlags) jsclient::Define(o, f.name, kaui::js::IntValue(entry.flags & f.bit));
+    jsclient::Define(o, "serial", kaui::js::NumberValue(entry.serial));
+    return o;
+}
+
+const RoomListEntry* jsMissionRoomRecord(kaui::js::jsval v) {
+    jsMissionRoomEntry* o = kaui::js::Cast<jsMissionRoomEntry>(v);
+    return o ? &o->entry : nullptr;
+}

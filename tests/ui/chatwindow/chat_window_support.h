@@ -69,7 +69,7 @@ inline void resetChat() {
     pulse();
     uiChatReset();
     uiSetInGame(false);
-    uiRunScript("chatLeftAt = 0");
+    uiRunScript("chatLeftAt = 0; chatTall = false");
 }
 
 }  // namespace chatwin

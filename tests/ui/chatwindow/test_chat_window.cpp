@@ -14,6 +14,7 @@
 #include "app/cfg.h"
 #include "app/input.h"
 #include "client/chat.h"
+#include "client/gamerecords.h"
 #include "dorv/names.h"
 #include "kaui/src/ChatInput.h"
 #include "kaui/src/ListView.h"
@@ -219,6 +220,32 @@ TEST_F(ChatWindowTest, EscapeLeavesChat) {
     EXPECT_FALSE(chatInput()->HasFocus()) << "the keys go back to the game";
 }
 
+TEST_F(ChatWindowTest, TheChatHeightKeyRunsTheWindowsScriptOnRelease) {
+    uiChatOpen();
+    kaui::View* window = uiFindView("chat");
+    ASSERT_NE(window, nullptr);
+    const float height = window->Height();
+    EXPECT_EQ(uiChatHeightHandler(1, 776, nullptr), 0);
+    EXPECT_FLOAT_EQ(window->Height(), height) << "the press does nothing";
+    uiChatHeightHandler(0, 776, nullptr);
+    EXPECT_FLOAT_EQ(window->Height(), 2 * height);
+    uiChatHeightHandler(0, 776, nullptr);
+    EXPECT_FLOAT_EQ(window->Height(), height);
+}
+
+TEST_F(ChatWindowTest, MessageToStartsAPrivateLine) {
+    uiChatMessageTo(L"Sarge");
+    EXPECT_FALSE(uiChatToolkitWindow()->Exists()) << "nothing without a chat window";
+    uiSetInGame(true);
+    uiChatOpen();
+    uiChatMessageTo(L"Sarge");
+    pulse();
+    ASSERT_NE(chatInput(), nullptr);
+    EXPECT_EQ(std::wstring(chatInput()->GetValue().ToWString()), L".m Sarge ");
+    EXPECT_EQ(chatInput()->Cursor(), 9);
+    EXPECT_TRUE(chatInput()->HasFocus());
+}
+
 // ---- the entry line ------------------------------------------------------------------------------
 
 TEST_F(ChatWindowTest, EntryLineCaretReplyShortcutAndCompletion) {
@@ -289,6 +316,23 @@ TEST_F(ChatWindowTest, ChannelIconFollowsTheChannelName) {
     }
     EXPECT_EQ(evaluate("String(chatIconTest.channelname)"), "null");
     EXPECT_EQ(evaluate("chatIconTest.id"), "testicon") << "the element's own properties stay";
+}
+
+TEST_F(ChatWindowTest, MissionRoomEntriesShowTheirRecord) {
+    RoomListEntry entry;
+    entry.callsign = nameEncode("Ab-9");
+    entry.flags = 0x11;
+    entry.serial = 4000000000u;
+    entry.rank = 3;
+    kaui::js::root_ptr<kaui::js::Object> o(jsNewMissionRoomEntry(entry, 1, 2));
+    kaui::js::jsval v;
+    ASSERT_TRUE(o->Evaluate("[callsign, missionleader, commander, wantscrew, iscrew, spawned, serial,"
+                            " typeof rank].join()", &v));
+    EXPECT_EQ(kaui::js::ToUTF8(v), "Ab-9,1,0,0,0,16,4000000000,object");
+    const RoomListEntry* back = jsMissionRoomRecord(o->Val());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->callsign, entry.callsign);
+    EXPECT_EQ(jsMissionRoomRecord(kaui::js::IntValue(3)), nullptr);
 }
 
 TEST(ChatIcons, ChannelNames) {

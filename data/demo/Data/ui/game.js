@@ -106,3 +106,13 @@ game.onchatdeactivate = function () {
 // A whisper arrived (the sender's name and the client's time in seconds); the reply shortcut
 // ".r " already names the sender.
 game.onprivatemessage = function (sender, seconds) {};
+
+// The chat-height key: the chat window (the scope this runs in) grows to twice its height and
+// back, its list following.
+var chatTall = false;
+function toggleChatHeight() {
+    var window = game.findview("chat");
+    if (!window) return;
+    window.height = chatTall ? window.height / 2 : window.height * 2;
+    chatTall = !chatTall;
+}
