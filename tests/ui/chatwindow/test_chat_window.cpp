@@ -220,6 +220,33 @@ TEST_F(ChatWindowTest, EscapeLeavesChat) {
     EXPECT_FALSE(chatInput()->HasFocus()) << "the keys go back to the game";
 }
 
+TEST_F(ChatWindowTest, SpawningClosesTheWindowAndEnteringTheGameBringsItBack) {
+    uiChatOpen();
+    uiChatAddLine(-1, -1, -1, 0xffffffffu, L"kept over the spawn");
+    const kaui::TextControl::History typed = {L"", L"typed before"};
+    ASSERT_NE(chatInput(), nullptr);
+    chatInput()->SetHistory(&typed, true);
+
+    uiShowSpawnScreen();
+    EXPECT_FALSE(uiChatToolkitWindow()->Exists());
+    uiUpdate();
+    EXPECT_FALSE(uiChatToolkitWindow()->Exists()) << "the spawn screen still stands";
+    uiUpdate();
+    pulse();
+    ASSERT_TRUE(uiChatToolkitWindow()->Visible());
+    EXPECT_EQ(rowText(0), L"kept over the spawn");
+    kaui::TextControl::History restored;
+    chatInput()->GetHistory(&restored, true);
+    EXPECT_EQ(restored, typed);
+
+    uiChatClose(false);
+    uiShowDespawnScreen();
+    EXPECT_TRUE(uiChatToolkitWindow()->Visible()) << "the despawn screen comes with the chat";
+    for (const char* screen : {"offline", "missionresults"})
+        if (kaui::View* v = uiFindView(screen)) v->Close();
+    pulse();
+}
+
 TEST_F(ChatWindowTest, TheChatHeightKeyRunsTheWindowsScriptOnRelease) {
     uiChatOpen();
     kaui::View* window = uiFindView("chat");
