@@ -3,6 +3,10 @@
 // parts found by their ids.
 #pragma once
 
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +74,54 @@ inline void resetChat() {
     uiChatReset();
     uiSetInGame(false);
     uiRunScript("chatLeftAt = 0; chatTall = false");
+}
+
+// The frame's pixels in a rectangle of viewport coordinates (bottom row first), RGB.
+struct Frame {
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+
+    static Frame read(int x, int y, int width, int height) {
+        Frame f;
+        f.x = x, f.y = y, f.width = width, f.height = height;
+        f.rgb.resize(size_t(width) * size_t(height) * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE, f.rgb.data());
+        return f;
+    }
+    // Pixels whose channels all lie within 40 of the colour.
+    int count(int r, int g, int b) const {
+        int n = 0;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+            n += std::abs(rgb[i] - r) < 40 && std::abs(rgb[i + 1] - g) < 40 && std::abs(rgb[i + 2] - b) < 40;
+        return n;
+    }
+    // Pixels of light grey to white (the text's white, antialiased).
+    int bright() const {
+        int n = 0;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+            n += rgb[i] > 150 && rgb[i + 1] > 150 && rgb[i + 2] > 150;
+        return n;
+    }
+    // A binary PPM, top row first, for a look at a failing test.
+    void save(const std::string& path) const {
+        std::ofstream out(path, std::ios::binary);
+        out << "P6\n" << width << " " << height << "\n255\n";
+        for (int row = height - 1; row >= 0; --row)
+            out.write(reinterpret_cast<const char*>(&rgb[size_t(row) * size_t(width) * 3]), width * 3);
+    }
+};
+
+// A view's rectangle as drawn: the interface drawn over a cleared frame.
+inline Frame drawView(kaui::View* view) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    uiDraw();
+    glFinish();
+    float x = 0, y = 0;
+    view->ConvertToViewport(&x, &y);
+    return Frame::read(int(x), int(y), int(view->Width()), int(view->Height()));
 }
 
 }  // namespace chatwin

@@ -3,11 +3,8 @@
 // (checked in the drawn picture), and the channel slots' script objects talk to the host.
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,55 +20,6 @@
 using namespace chatwin;
 
 namespace {
-
-// The frame's pixels in a rectangle of viewport coordinates (bottom row first), RGB.
-struct Frame {
-    int x = 0, y = 0, width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-
-    static Frame read(int x, int y, int width, int height) {
-        Frame f;
-        f.x = x, f.y = y, f.width = width, f.height = height;
-        f.rgb.resize(size_t(width) * size_t(height) * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE, f.rgb.data());
-        return f;
-    }
-    // Pixels whose channels all lie within 40 of the colour.
-    int count(int r, int g, int b) const {
-        int n = 0;
-        for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-            n += std::abs(rgb[i] - r) < 40 && std::abs(rgb[i + 1] - g) < 40 && std::abs(rgb[i + 2] - b) < 40;
-        return n;
-    }
-    // Pixels of light grey to white (the text's white, antialiased).
-    int bright() const {
-        int n = 0;
-        for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-            n += rgb[i] > 150 && rgb[i + 1] > 150 && rgb[i + 2] > 150;
-        return n;
-    }
-    // A binary PPM, top row first, for a look at a failing test.
-    void save(const std::string& path) const {
-        std::ofstream out(path, std::ios::binary);
-        out << "P6\n" << width << " " << height << "\n255\n";
-        for (int row = height - 1; row >= 0; --row)
-            out.write(reinterpret_cast<const char*>(&rgb[size_t(row) * size_t(width) * 3]), width * 3);
-    }
-};
-
-// The chat list's rectangle as drawn: the interface drawn over a cleared frame.
-Frame drawList() {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    uiDraw();
-    glFinish();
-    kaui::ListView* list = chatList();
-    float x = 0, y = 0;
-    list->ConvertToViewport(&x, &y);
-    return Frame::read(int(x), int(y), int(list->Width()), int(list->Height()));
-}
 
 class ChatHost : public clienttest::HostTest {
 protected:
@@ -121,7 +69,7 @@ TEST_F(ChatHost, ATypedLineReachesTheHostAndAHostLineAppears) {
     EXPECT_EQ(std::wstring(chatInput()->GetValue().ToWString()), L"");
     EXPECT_FALSE(chatInput()->HasFocus()) << "a sent line gives the keys back to the game";
 
-    const Frame before = drawList();
+    const Frame before = drawView(chatList());
     Chat::HostMessage line;
     std::snprintf(line.text, sizeof line.text, "%s", "Welcome to the front, soldier");
     line.length = uint32_t(std::strlen(line.text));
@@ -134,7 +82,7 @@ TEST_F(ChatHost, ATypedLineReachesTheHostAndAHostLineAppears) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->Text(), L"Sarge: Welcome to the front, soldier");
 
-    const Frame after = drawList();
+    const Frame after = drawView(chatList());
     const int whiteBefore = before.bright(), whiteAfter = after.bright();
     const int yellowBefore = before.count(230, 220, 60), yellowAfter = after.count(230, 220, 60);
     EXPECT_GT(whiteAfter, whiteBefore + 40) << "the line's white text is drawn";

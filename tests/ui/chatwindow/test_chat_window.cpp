@@ -342,6 +342,15 @@ TEST_F(ChatWindowTest, ChannelIconFollowsTheChannelName) {
         EXPECT_EQ(icon->Icon(), c.icon) << c.value;
     }
     EXPECT_EQ(evaluate("String(chatIconTest.channelname)"), "null");
+
+    // Squad's icon drawn: the sheet's icon 12 (second row, fifth colour, darker) at its centre.
+    uiRunScript("chatIconTest.channelname = 'squad'");
+    const Frame drawn = drawView(icon);
+    const uint8_t* centre = &drawn.rgb[(size_t(drawn.height / 2) * size_t(drawn.width) + size_t(drawn.width / 2)) * 3];
+    EXPECT_NEAR(centre[0], 40, 30);
+    EXPECT_NEAR(centre[1], 126, 30);
+    EXPECT_NEAR(centre[2], 133, 30);
+    if (HasFailure()) drawn.save(::testing::TempDir() + "chat_icon.ppm");
     EXPECT_EQ(evaluate("chatIconTest.id"), "testicon") << "the element's own properties stay";
 }
 
