@@ -29,16 +29,16 @@ kaui::ListView* gBuiltList = nullptr;
 
 class ToolkitChatWindow;
 
-// Held by the window view as user data: when the view goes (closed by a script, or with the
-// viewport) the chat forgets the window and its parts.
-class WindowAnchor : public kaui::Referenced {
+// Held by the window and each of its parts as user data: when one of these views goes (closed or
+// deleted by a script, or with the viewport) the chat forgets it.
+class PartAnchor : public kaui::Referenced {
 public:
-    WindowAnchor(ToolkitChatWindow* owner, kaui::View* window) : owner_(owner), window_(window) {}
-    ~WindowAnchor() override;
+    PartAnchor(ToolkitChatWindow* owner, kaui::View* view) : owner_(owner), view_(view) {}
+    ~PartAnchor() override;
 
 private:
     ToolkitChatWindow* owner_;
-    kaui::View* window_;
+    kaui::View* view_;
 };
 
 class ToolkitChatWindow : public ChatWindowView {
@@ -59,7 +59,9 @@ public:
         gBuiltList = nullptr;
         say_ = dynamic_cast<kaui::Control*>(window->FindView("chatsay"));
         input_ = dynamic_cast<kaui::Control*>(window->FindView("chatmsg"));
-        window->SetUserData("chat/anchor", new WindowAnchor(this, window));
+        for (kaui::View* part : {window_, static_cast<kaui::View*>(list_), static_cast<kaui::View*>(say_),
+                                 static_cast<kaui::View*>(input_)})
+            if (part) part->SetUserData("chat/anchor", new PartAnchor(this, part));
         for (const ChatLine& line : uiChatLines()) AppendRow(line);
         kaui::TextControl* text = dynamic_cast<kaui::TextControl*>(input_);
         if (saved_ && text) {
@@ -140,9 +142,12 @@ public:
     }
     void RunWindowScript(const char* script) override { uiRunViewScript(window_, script); }
 
-    // The anchor's call: the window view is going away.
-    void WindowGone(kaui::View* window) {
-        if (window == window_) Forget();
+    // An anchor's call: the window or one of its parts is going away.
+    void PartGone(kaui::View* view) {
+        if (view == window_) Forget();
+        if (view == list_) list_ = nullptr;
+        if (view == say_) say_ = nullptr;
+        if (view == input_) input_ = nullptr;
     }
 
 private:
@@ -155,7 +160,7 @@ private:
     std::unique_ptr<kaui::TextControl::History> saved_;
 };
 
-WindowAnchor::~WindowAnchor() { owner_->WindowGone(window_); }
+PartAnchor::~PartAnchor() { owner_->PartGone(view_); }
 
 ToolkitChatWindow gWindow;
 

@@ -150,6 +150,15 @@ TEST_F(ChatWindowTest, AWindowClosedByAScriptIsForgotten) {
     uiChatOpen();
     ASSERT_NE(chatList(), nullptr);
     EXPECT_EQ(rowText(0), L"kept");
+
+    // Parts deleted by a script are forgotten too.
+    uiRunScript("var w = game.findview('chat'); w.delview('chatlist'); w.delview('chatmsg'); w.delview('chatsay')");
+    pulse();
+    EXPECT_FALSE(uiChatToolkitWindow()->HasList());
+    EXPECT_EQ(uiChatAddLine(-1, -1, -1, 0xffffffffu, L"no list"), -1);
+    uiChatToolkitWindow()->SetInputText(L"nowhere");
+    uiChatToolkitWindow()->Activate();
+    EXPECT_FALSE(uiChatToolkitWindow()->InputHasFocus());
 }
 
 TEST_F(ChatWindowTest, ARowHoldsItsIconsAndItsWrappedColouredText) {
