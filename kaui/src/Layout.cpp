@@ -17,6 +17,7 @@
 #include <map>
 
 #include "kaui/src/CSSViewDrawer.h"
+#include "kaui/src/ChatInput.h"
 #include "kaui/src/ChoiceControls.h"
 #include "kaui/src/ContextMenu.h"
 #include "kaui/src/Control.h"
@@ -444,8 +445,9 @@ View* buildConsole(const xmlNode* n, View* p) {
     return v;
 }
 
+template <class T>
 View* buildTextControl(const xmlNode* n, View* p) {
-    View* v = makeView<TextControl>(n, p);
+    View* v = makeView<T>(n, p);
     ApplyCommonAttributes(n, v, p);
     if (TextControl* t = dynamic_cast<TextControl*>(v)) {
         int32_t i;
@@ -591,7 +593,8 @@ void registerStandard() {
         {"text", buildText},
         {"tooltip", buildTooltip},
         {"console", buildConsole},
-        {"textcontrol", buildTextControl},
+        {"textcontrol", buildTextControl<TextControl>},
+        {"chatinput", buildTextControl<ChatInput>},
         {"popup", buildPopup},
         {"menuitem", buildMenuItem},
         {"contextmenu", buildContextMenu},

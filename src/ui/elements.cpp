@@ -6,6 +6,7 @@
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Layout.h"
 #include "kaui/src/View.h"
+#include "ui/chatviews.h"
 #include "ui/js_game.h"
 #include "ui/ui.h"
 
@@ -47,4 +48,7 @@ kaui::View* buildImageUV(const _xmlNode* node, kaui::View* parent) {
 
 }  // namespace
 
-void jsRegisterElements() { kaui::RegisterElement("imageuv", buildImageUV); }
+void jsRegisterElements() {
+    kaui::RegisterElement("imageuv", buildImageUV);
+    uiChatRegisterElements();
+}

@@ -18,6 +18,7 @@
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"
+#include "ui/chat.h"
 #include "ui/keymapview.h"
 #include "ui/ui.h"
 #include "ui/uiprivate.h"
@@ -135,6 +136,8 @@ bool uiFeedInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* ch
     for (int i = 0; events && i < count; i++) {
         const INPUT_EVENT& e = events[i];
         if (!isKeyCode(e.code)) continue;
+        // The chat keys (Enter, F1-F6, Escape) see every press first; they never consume it.
+        if (e.down) uiChatKey(int(e.code));
         const int key = toolkitKey(e.code);
         if (key < 0) continue;
         consumed |= e.down ? vp->PostKeyDown(key, 0) : vp->PostKeyUp(key, 0);
@@ -226,6 +229,8 @@ void uiShowSpawnScreen() {
         vp->RemoveChild(v);
         delete v;
     }
+    // The chat window closes while the world loads; its lines and input history stay.
+    uiChatClose(true);
     imapSetKeyInput(1);
     uiSetCursorVisible(0);
     if (!gSpawnScreen) gSpawnScreen = uiLoadScreen("spawn", true, true);
@@ -241,6 +246,7 @@ void uiUpdate() {
     gUpdateCounter = 0;
     uiPurgeTextures();
     gInGame = true;
+    uiChatOpen();
     if (kaui::Viewport* vp = uiGetViewport()) vp->RemoveChild(gSpawnScreen);
     delete gSpawnScreen;
     gSpawnScreen = nullptr;
@@ -253,6 +259,7 @@ void uiShowDespawnScreen() {
         if (kaui::View* body = screen->FindView("body")) body->SetValue(kaui::Scalar(int32_t(gDespawnArgument)));
     }
     uiFrameReset(rnOnline != 0);
+    uiChatOpen();
     imapSetKeyInput(0);
     uiSetCursorVisible(1);
     uiCollectGarbage();

@@ -5,6 +5,7 @@
 //   textures/sky.dds       4 x 4 BGRA cube map
 //   ui/textures/atlas/ui.dds + ui.atlas   16 x 16 BGRA atlas of four 8 x 8 tiles
 //   the strategic map's atlas and whole-map image (mapatlas.cpp)
+//   the chat window's icon sheet (chaticons.cpp)
 // Usage: texgen [data folder]
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chaticons.h"
 #include "mapatlas.h"
 #include "support/texfixture.h"
 
@@ -118,6 +120,8 @@ int main(int argc, char** argv)
             write(root, "ui/textures/atlas/ui.atlas",
                   "red 0 0 0.5 0.5\ngreen 0.5 0 1 0.5\nblue 0 0.5 0.5 1\nclear 0.5 0.5 1 1\n");
   for (const auto& [name, bytes] : mapTextures())
+    ok = ok && write(root, name, bytes);
+  for (const auto& [name, bytes] : chatIconFiles())
     ok = ok && write(root, name, bytes);
   return ok ? 0 : 1;
 }

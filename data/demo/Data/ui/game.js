@@ -77,3 +77,42 @@ function backToMenu() {
     if (hud) hud.close();
     if (!game.findview("offline")) game.loadscreen("offline");
 }
+
+// The chat window. The say control puts the keys on the entry line; leaving chat (Escape, or
+// a line sent) takes them off again. Escape also invokes the say control just after leaving:
+// that invocation is not taken as a new start of chat.
+var chatLeftAt = 0;
+function chatSay() {
+    if (new Date().getTime() - chatLeftAt < 250) return;
+    var input = game.findview("chatmsg");
+    if (input) input.focused = true;
+}
+
+// Return on the entry line: the line goes to the client's chat sender (dot commands included).
+function chatEnter() {
+    var input = game.findview("chatmsg");
+    if (!input) return;
+    var text = input.text;
+    input.text = "";
+    game.player.client.sendchatmessage(text);
+}
+
+game.onchatdeactivate = function () {
+    chatLeftAt = new Date().getTime();
+    var input = game.findview("chatmsg");
+    if (input) input.focused = false;
+};
+
+// A whisper arrived (the sender's name and the client's time in seconds); the reply shortcut
+// ".r " already names the sender.
+game.onprivatemessage = function (sender, seconds) {};
+
+// The chat-height key: the chat window (the scope this runs in) grows to twice its height and
+// back, its list following.
+var chatTall = false;
+function toggleChatHeight() {
+    var window = game.findview("chat");
+    if (!window) return;
+    window.height = chatTall ? window.height / 2 : window.height * 2;
+    chatTall = !chatTall;
+}

@@ -1,0 +1,139 @@
+// The chat window against the loopback chat host: the game client logged in with chat, a line
+// typed into the window in game reaches the host, a line from the host appears in the window
+// (checked in the drawn picture), and the channel slots' script objects talk to the host.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../../client/test_client_fixture.h"
+#include "chat_window_support.h"
+#include "client/GameClient.h"
+#include "client/chat.h"
+#include "dorv/names.h"
+#include "kaui/src/Viewport.h"
+#include "ogl/pi.h"
+#include "ui/js_client.h"
+
+using namespace chatwin;
+
+namespace {
+
+class ChatHost : public clienttest::HostTest {
+protected:
+    void SetUp() override {
+        if (!uiGetGameObject() || !uiGetViewport()) GTEST_SKIP() << "no interface";
+        clienttest::HostTest::SetUp();
+        resetChat();
+        client = GameClient::Instance();
+        client->SetNoReconnect(0);
+        ASSERT_EQ(login(*client), 0);
+        ASSERT_TRUE(qx3test::GameHost::pumpUntil([&] { return !host.connections("chat").empty(); }));
+        chat = host.connections("chat").front();
+        jsclient::SetCurrentClient(client);
+    }
+    void TearDown() override {
+        if (!client) return;
+        jsclient::SetCurrentClient(nullptr);
+        resetChat();
+        client->SetChatFlag(0);
+        letGo(*client);
+        clienttest::HostTest::TearDown();
+    }
+
+    qx3::Client* client = nullptr;
+    int chat = -1;
+};
+
+}  // namespace
+
+TEST_F(ChatHost, ATypedLineReachesTheHostAndAHostLineAppears) {
+    std::vector<Chat::TextMessage> received;
+    host.onReceive(CHAT_SERVICE, 202, [&](qx3test::GameHost&, int, ACTION_OBJECT* action) {
+        Chat::TextMessage m;
+        if (m.packer(0, action) >= 0) received.push_back(m);
+    });
+
+    // In game, Enter opens the window and puts the keys on the entry line.
+    uiSetInGame(true);
+    pressKey(71);
+    ASSERT_TRUE(chatInput() && chatInput()->HasFocus());
+    typeText("hello front");
+    EXPECT_EQ(std::wstring(chatInput()->GetValue().ToWString()), L"hello front");
+    pressKey(71);
+    ASSERT_TRUE(qx3test::GameHost::pumpUntil([&] { return !received.empty(); }));
+    EXPECT_STREQ(received[0].text, "hello front");
+    EXPECT_EQ(received[0].channel, 0x40) << "opened with Enter: the line is marked, no slot transmits";
+    EXPECT_EQ(std::wstring(chatInput()->GetValue().ToWString()), L"");
+    EXPECT_FALSE(chatInput()->HasFocus()) << "a sent line gives the keys back to the game";
+
+    const Frame before = drawView(chatList());
+    Chat::HostMessage line;
+    std::snprintf(line.text, sizeof line.text, "%s", "Welcome to the front, soldier");
+    line.length = uint32_t(std::strlen(line.text));
+    line.colour = 1;
+    line.icons[0] = 3;  // icon 2 of the sheet: a yellow square
+    line.sender = nameEncode("Sarge");
+    ASSERT_GT(host.sendRecord(chat, CHAT_SERVICE, 203, line), 0);
+    ASSERT_TRUE(qx3test::GameHost::pumpUntil([&] { return chatList() && chatList()->CountRows() == 1; }));
+    kaui::TextView* text = findChild<kaui::TextView>(chatList()->RowAt(0));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), L"Sarge: Welcome to the front, soldier");
+
+    const Frame after = drawView(chatList());
+    const int whiteBefore = before.bright(), whiteAfter = after.bright();
+    const int yellowBefore = before.count(230, 220, 60), yellowAfter = after.count(230, 220, 60);
+    EXPECT_GT(whiteAfter, whiteBefore + 40) << "the line's white text is drawn";
+    EXPECT_GT(yellowAfter, yellowBefore + 4) << "the line's channel icon is drawn";
+    if (HasFailure()) {
+        before.save(::testing::TempDir() + "chat_before.ppm");
+        after.save(::testing::TempDir() + "chat_after.ppm");
+    }
+}
+
+TEST_F(ChatHost, ChannelObjectsShowTheSlotsAndAskTheHost) {
+    std::vector<Chat::TuneToChannel> tunes;
+    std::vector<Chat::ChannelFlag> flags;
+    host.onReceive(CHAT_SERVICE, 205, [&](qx3test::GameHost&, int, ACTION_OBJECT* action) {
+        Chat::TuneToChannel m;
+        if (m.packer(0, action) >= 0) tunes.push_back(m);
+    });
+    host.onReceive(CHAT_SERVICE, 206, [&](qx3test::GameHost&, int, ACTION_OBJECT* action) {
+        Chat::ChannelFlag m;
+        if (m.packer(0, action) >= 0) flags.push_back(m);
+    });
+    kaui::js::root_ptr<kaui::js::Object> slot2(jsNewChatChannel(2));
+    kaui::js::root_ptr<kaui::js::Object> slot7(jsNewChatChannel(7));
+    auto eval = [](kaui::js::Object* o, const char* script) {
+        kaui::js::jsval v;
+        return o->Evaluate(script, &v) ? kaui::js::ToUTF8(v) : std::string("<error>");
+    };
+
+    // Slot 2 tuned by the host: the object reads the live slot.
+    Chat::TuneToChannel tuned;
+    tuned.slot = 2, tuned.kind = 3, tuned.flag1 = 1, tuned.flag2 = 0;
+    uiChatSetChannel(tuned);
+    EXPECT_EQ(eval(slot2.get(), "name + ',' + recv + ',' + xmit + ',' + typeof radioidx"), "squad,true,false,undefined");
+    uiChatChannel(0)->name = L"zero";
+    EXPECT_EQ(eval(slot7.get(), "name"), "zero") << "an index outside 0..5 shows slot 0";
+
+    // The transmit flag is the client's own; the receive flag is set and told to the host.
+    eval(slot2.get(), "xmit = true; recv = false");
+    EXPECT_TRUE(uiChatChannel(2)->transmit);
+    EXPECT_FALSE(uiChatChannel(2)->receive);
+    ASSERT_TRUE(qx3test::GameHost::pumpUntil([&] { return flags.size() == 1; }));
+    EXPECT_EQ(flags[0].slot, 2);
+    EXPECT_EQ(flags[0].flag, 0);
+
+    // Names ask the host to tune; the slot changes when the host answers.
+    eval(slot2.get(), "name = 'SQUAD'; name = 'Fox'; name = null");
+    ASSERT_TRUE(qx3test::GameHost::pumpUntil([&] { return tunes.size() == 3; }));
+    EXPECT_EQ(tunes[0].slot, 2);
+    EXPECT_EQ(tunes[0].kind, 3);
+    EXPECT_EQ(tunes[1].kind, 7);
+    EXPECT_EQ(tunes[1].name, nameEncode("Fox"));
+    EXPECT_EQ(tunes[2].kind, 0);
+    EXPECT_EQ(uiChatChannel(2)->name, L"squad");
+}

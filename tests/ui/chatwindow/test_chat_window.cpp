@@ -1,0 +1,390 @@
+// The chat window on a real interface under the test X server with the demo data: the window
+// opens on its key in game, rebuilds its rows from the line store, keeps at most 256 rows,
+// follows new lines at its end, keeps its input history over a close; the entry line's caret,
+// reply shortcut and completion; the channel icon element; the channel slots' script objects.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/cfg.h"
+#include "app/input.h"
+#include "client/chat.h"
+#include "client/gamerecords.h"
+#include "dorv/names.h"
+#include "kaui/src/ChatInput.h"
+#include "kaui/src/ListView.h"
+#include "kaui/src/TextView.h"
+#include "kaui/src/Viewport.h"
+#include "support/interface_env.h"
+#include "support/tempdir.h"
+#include "chat_window_support.h"
+#include "ui/chat.h"
+#include "ui/chatviews.h"
+#include "ui/dot.h"
+#include "ui/ui.h"
+
+using namespace chatwin;
+
+namespace {
+
+bool gInterfaceUp = false;
+
+class InterfaceEnvironment : public ::testing::Environment {
+public:
+    qx3test::TempDir home;
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+        cfgLoad();
+        gInterfaceUp = qx3test::StartInterface(true);
+    }
+};
+const ::testing::Environment* const kInterface =
+    ::testing::AddGlobalTestEnvironment(new InterfaceEnvironment);
+
+struct ChatWindowTest : ::testing::Test {
+    void SetUp() override {
+        if (!gInterfaceUp) GTEST_SKIP() << "no window for the interface";
+        resetChat();
+    }
+    void TearDown() override {
+        if (gInterfaceUp) resetChat();
+    }
+};
+
+std::wstring rowText(int index) {
+    kaui::ListView* list = chatList();
+    kaui::View* row = list ? list->RowAt(uint32_t(index)) : nullptr;
+    kaui::TextView* text = row ? findChild<kaui::TextView>(row) : nullptr;
+    return text ? text->Text() : L"<none>";
+}
+
+}  // namespace
+
+TEST_F(ChatWindowTest, EnterInGameOpensTheWindowWithTheStoredLines) {
+    EXPECT_EQ(uiChatAddLine(-1, -1, -1, 0xffffffffu, L"before the window"), -1);
+    uiChatAddLine(-1, -1, -1, 0xffffffffu, L"second");
+    uiSetInGame(false);
+    pressKey(71);
+    EXPECT_FALSE(uiChatToolkitWindow()->Exists()) << "not in game: Enter leaves chat closed";
+
+    uiSetInGame(true);
+    pressKey(71);
+    ASSERT_TRUE(uiChatToolkitWindow()->Exists());
+    EXPECT_TRUE(uiChatToolkitWindow()->Visible());
+    ASSERT_NE(chatList(), nullptr);
+    ASSERT_EQ(chatList()->CountRows(), 2);
+    EXPECT_EQ(rowText(0), L"before the window");
+    EXPECT_EQ(rowText(1), L"second");
+    // The say control puts the keys on the entry line.
+    pulse();
+    ASSERT_NE(chatInput(), nullptr);
+    EXPECT_TRUE(chatInput()->HasFocus());
+    EXPECT_EQ(uiChatAddLine(-1, -1, -1, 0xffffffffu, L"third"), 5);
+    EXPECT_EQ(rowText(2), L"third");
+}
+
+TEST_F(ChatWindowTest, AChannelKeyWhileHiddenOpensTheWindowAndTogglesItsSlot) {
+    uiSetInGame(true);
+    pressKey(4);  // F3: F1 is slot 0
+    EXPECT_TRUE(uiChatToolkitWindow()->Visible());
+    EXPECT_TRUE(uiChatChannel(2)->transmit);
+    uiChatClose(false);
+    EXPECT_TRUE(uiChatToolkitWindow()->Exists());
+    EXPECT_FALSE(uiChatToolkitWindow()->Visible());
+    pressKey(4);
+    EXPECT_TRUE(uiChatToolkitWindow()->Visible());
+    EXPECT_FALSE(uiChatChannel(2)->transmit);
+}
+
+TEST_F(ChatWindowTest, The257thLineRemovesTheFirstRow) {
+    uiChatOpen();
+    ASSERT_NE(chatList(), nullptr);
+    for (int i = 1; i <= 257; ++i) uiChatAddLine(-1, -1, -1, 0xffffffffu, L"line " + std::to_wstring(i));
+    EXPECT_EQ(chatList()->CountRows(), 256);
+    EXPECT_EQ(uiChatLines().size(), 256u);
+    EXPECT_EQ(rowText(0), L"line 2");
+    EXPECT_EQ(rowText(255), L"line 257");
+    // The rows stay stacked without gaps after the removal.
+    kaui::View* first = chatList()->RowAt(0);
+    kaui::View* second = chatList()->RowAt(1);
+    EXPECT_FLOAT_EQ(first->Y(), second->Y() + second->Height());
+}
+
+TEST_F(ChatWindowTest, ClosingAndOpeningKeepsLinesAndInputHistory) {
+    uiChatOpen();
+    uiChatAddLine(-1, -1, -1, 0xffffffffu, L"one");
+    uiChatAddLine(-1, -1, -1, 0xffffffffu, L"two");
+    kaui::TextControl* input = chatInput();
+    ASSERT_NE(input, nullptr);
+    const kaui::TextControl::History typed = {L"", L"newest", L"older"};
+    input->SetHistory(&typed, true);
+
+    uiChatClose(true);
+    EXPECT_FALSE(uiChatToolkitWindow()->Exists());
+    uiChatAddLine(-1, -1, -1, 0xffffffffu, L"while closed");
+    pulse();  // the closed window goes
+
+    uiChatOpen();
+    ASSERT_NE(chatList(), nullptr);
+    ASSERT_EQ(chatList()->CountRows(), 3);
+    EXPECT_EQ(rowText(0), L"one");
+    EXPECT_EQ(rowText(2), L"while closed");
+    kaui::TextControl::History restored;
+    ASSERT_NE(chatInput(), nullptr);
+    chatInput()->GetHistory(&restored, true);
+    EXPECT_EQ(restored, typed);
+}
+
+TEST_F(ChatWindowTest, AWindowClosedByAScriptIsForgotten) {
+    uiChatOpen();
+    ASSERT_TRUE(uiChatToolkitWindow()->Exists());
+    uiRunScript("game.findview('chat').close()");
+    pulse();
+    EXPECT_FALSE(uiChatToolkitWindow()->Exists());
+    EXPECT_EQ(uiChatAddLine(-1, -1, -1, 0xffffffffu, L"kept"), -1);
+    uiChatOpen();
+    ASSERT_NE(chatList(), nullptr);
+    EXPECT_EQ(rowText(0), L"kept");
+
+    // Parts deleted by a script are forgotten too.
+    uiRunScript("var w = game.findview('chat'); w.delview('chatlist'); w.delview('chatmsg'); w.delview('chatsay')");
+    pulse();
+    EXPECT_FALSE(uiChatToolkitWindow()->HasList());
+    EXPECT_EQ(uiChatAddLine(-1, -1, -1, 0xffffffffu, L"no list"), -1);
+    uiChatToolkitWindow()->SetInputText(L"nowhere");
+    uiChatToolkitWindow()->Activate();
+    EXPECT_FALSE(uiChatToolkitWindow()->InputHasFocus());
+}
+
+TEST_F(ChatWindowTest, ARowHoldsItsIconsAndItsWrappedColouredText) {
+    uiChatOpen();
+    kaui::ListView* list = chatList();
+    ASSERT_NE(list, nullptr);
+    const float h = list->GetGraphicsContext()->FontHeight(unsigned(list->Font()));
+    uiChatAddLine(3, -1, 5, 0xff0000ffu, L"short");
+    std::wstring lng;
+    for (int i = 0; i < 60; ++i) lng += L"word ";
+    uiChatAddLine(-1, -1, -1, 0x80ff8040u, lng);
+
+    kaui::View* row = list->RowAt(0);
+    std::vector<DrawIconView*> icons = findChildren<DrawIconView>(row);
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(icons[0]->Icon(), 3);
+    EXPECT_FLOAT_EQ(icons[0]->X(), 0);
+    EXPECT_EQ(icons[1]->Icon(), 5);
+    EXPECT_FLOAT_EQ(icons[1]->X(), 2 * h);
+    kaui::TextView* text = findChild<kaui::TextView>(row);
+    ASSERT_NE(text, nullptr);
+    EXPECT_FLOAT_EQ(text->X(), 3 * h);
+    EXPECT_FLOAT_EQ(row->Height(), h);
+    float r, g, b, a;
+    text->GetTextColor(&r, &g, &b, &a);
+    EXPECT_FLOAT_EQ(r, 1.0f);  // red in the lowest byte
+    EXPECT_FLOAT_EQ(g, 0.0f);
+    EXPECT_FLOAT_EQ(b, 0.0f);
+    EXPECT_FLOAT_EQ(a, 1.0f);
+
+    kaui::View* wrapped = list->RowAt(1);
+    kaui::TextView* long_text = findChild<kaui::TextView>(wrapped);
+    ASSERT_NE(long_text, nullptr);
+    EXPECT_GT(long_text->LineCount(), 1);
+    EXPECT_FLOAT_EQ(wrapped->Height(), h * float(long_text->LineCount()));
+    EXPECT_TRUE(findChildren<DrawIconView>(wrapped).empty());
+    long_text->GetTextColor(&r, &g, &b, &a);
+    EXPECT_NEAR(r, 64.0f / 255.0f, 1e-6);
+    EXPECT_NEAR(a, 128.0f / 255.0f, 1e-6);
+}
+
+TEST_F(ChatWindowTest, AListAtItsEndFollowsNewLinesAndAScrolledBackOneStays) {
+    uiChatOpen();
+    kaui::ListView* list = chatList();
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < 40; ++i) uiChatAddLine(-1, -1, -1, 0xffffffffu, L"fill " + std::to_wstring(i));
+    const float end = list->ContentHeight() - list->Height();
+    ASSERT_GT(end, 0);
+    EXPECT_FLOAT_EQ(list->ScrollY(), end);
+
+    list->ScrollTo(0, 0);
+    uiChatAddLine(-1, -1, -1, 0xffffffffu, L"while reading back");
+    EXPECT_FLOAT_EQ(list->ScrollY(), 0);
+}
+
+TEST_F(ChatWindowTest, EscapeLeavesChat) {
+    uiSetInGame(true);
+    pressKey(71);
+    pulse();
+    ASSERT_TRUE(chatInput() && chatInput()->HasFocus());
+    uiChatChannel(0)->transmit = uiChatChannel(4)->transmit = true;
+    chatInput()->SetValue(kaui::Scalar(L"half a line"));
+    pressKey(1);
+    pulse();
+    EXPECT_FALSE(uiChatChannel(0)->transmit);
+    EXPECT_FALSE(uiChatChannel(4)->transmit);
+    EXPECT_EQ(std::wstring(chatInput()->GetValue().ToWString()), L"");
+    EXPECT_FALSE(chatInput()->HasFocus()) << "the keys go back to the game";
+}
+
+TEST_F(ChatWindowTest, SpawningClosesTheWindowAndEnteringTheGameBringsItBack) {
+    uiChatOpen();
+    uiChatAddLine(-1, -1, -1, 0xffffffffu, L"kept over the spawn");
+    const kaui::TextControl::History typed = {L"", L"typed before"};
+    ASSERT_NE(chatInput(), nullptr);
+    chatInput()->SetHistory(&typed, true);
+
+    uiShowSpawnScreen();
+    EXPECT_FALSE(uiChatToolkitWindow()->Exists());
+    uiUpdate();
+    EXPECT_FALSE(uiChatToolkitWindow()->Exists()) << "the spawn screen still stands";
+    uiUpdate();
+    pulse();
+    ASSERT_TRUE(uiChatToolkitWindow()->Visible());
+    EXPECT_EQ(rowText(0), L"kept over the spawn");
+    kaui::TextControl::History restored;
+    chatInput()->GetHistory(&restored, true);
+    EXPECT_EQ(restored, typed);
+
+    uiChatClose(false);
+    uiShowDespawnScreen();
+    EXPECT_TRUE(uiChatToolkitWindow()->Visible()) << "the despawn screen comes with the chat";
+    for (const char* screen : {"offline", "missionresults"})
+        if (kaui::View* v = uiFindView(screen)) v->Close();
+    pulse();
+}
+
+TEST_F(ChatWindowTest, TheChatHeightKeyRunsTheWindowsScriptOnRelease) {
+    uiChatOpen();
+    kaui::View* window = uiFindView("chat");
+    ASSERT_NE(window, nullptr);
+    const float height = window->Height();
+    EXPECT_EQ(uiChatHeightHandler(1, 776, nullptr), 0);
+    EXPECT_FLOAT_EQ(window->Height(), height) << "the press does nothing";
+    uiChatHeightHandler(0, 776, nullptr);
+    EXPECT_FLOAT_EQ(window->Height(), 2 * height);
+    uiChatHeightHandler(0, 776, nullptr);
+    EXPECT_FLOAT_EQ(window->Height(), height);
+}
+
+TEST_F(ChatWindowTest, MessageToStartsAPrivateLine) {
+    uiChatMessageTo(L"Sarge");
+    EXPECT_FALSE(uiChatToolkitWindow()->Exists()) << "nothing without a chat window";
+    uiSetInGame(true);
+    uiChatOpen();
+    uiChatMessageTo(L"Sarge");
+    pulse();
+    ASSERT_NE(chatInput(), nullptr);
+    EXPECT_EQ(std::wstring(chatInput()->GetValue().ToWString()), L".m Sarge ");
+    EXPECT_EQ(chatInput()->Cursor(), 9);
+    EXPECT_TRUE(chatInput()->HasFocus());
+}
+
+// ---- the entry line ------------------------------------------------------------------------------
+
+TEST_F(ChatWindowTest, EntryLineCaretReplyShortcutAndCompletion) {
+    uiChatOpen();
+    kaui::TextControl* input = chatInput();
+    ASSERT_NE(dynamic_cast<kaui::ChatInput*>(input), nullptr);
+
+    input->SetValue(kaui::Scalar(L"set by a script"));
+    EXPECT_EQ(input->Cursor(), 15);
+
+    uiChatSetReplyTarget(L"ann");
+    struct Case {
+        const wchar_t* before;
+        unsigned short typed;
+        const wchar_t* after;
+    };
+    const Case cases[] = {
+        {L".r", L' ', L".r ann "},
+        {L"/r", L' ', L"/r ann "},
+        {L".", L'r', L".r"},
+        {L".r ann", L'x', L".r annx"},
+        {L"hello", L' ', L"hello "},
+    };
+    for (const Case& c : cases) {
+        input->SetValue(kaui::Scalar(c.before));
+        EXPECT_TRUE(input->KeyDown(c.typed, c.typed));
+        EXPECT_EQ(std::wstring(input->GetValue().ToWString()), c.after) << c.before;
+        EXPECT_EQ(input->Cursor(), int32_t(std::wstring(c.after).size())) << c.before;
+    }
+
+    // History browsing sets the text through the caret-keeping path.
+    const kaui::TextControl::History lines = {L"", L"a long earlier line"};
+    input->SetHistorySize(4);
+    input->SetHistory(&lines, true);
+    input->SetValue(kaui::Scalar(L""));
+    input->KeyDown(273, 0);  // up
+    EXPECT_EQ(std::wstring(input->GetValue().ToWString()), L"a long earlier line");
+    EXPECT_EQ(input->Cursor(), 19);
+
+    // Tab completes dot-command names.
+    uiDotCmdInit();
+    input->SetValue(kaui::Scalar(L".hel"));
+    input->KeyDown(9, 0);
+    EXPECT_EQ(std::wstring(input->GetValue().ToWString()), L".help ");
+    EXPECT_EQ(input->Cursor(), 6);
+}
+
+// ---- the channel icon element ----------------------------------------------------------------------
+
+TEST_F(ChatWindowTest, ChannelIconFollowsTheChannelName) {
+    uiChatOpen();
+    uiRunScript("chatIconTest = game.findview('chat').addview("
+                "'<chaticon id=\"testicon\" x=\"0\" y=\"0\" width=\"16\" height=\"16\"/>')");
+    DrawIconView* icon = dynamic_cast<DrawIconView*>(uiFindView("testicon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->Icon(), -1);
+    struct Case {
+        const char* value;
+        int icon;
+    };
+    const Case cases[] = {
+        {"'squad'", 12}, {"'SQUAD'", 12}, {"'Brigade'", 18}, {"'ops'", 10}, {"'say'", 22},
+        {"'Fox'", 14},   {"''", 48},      {"7", 48},         {"null", 48},  {"'objective'", 20},
+    };
+    for (const Case& c : cases) {
+        uiRunScript((std::string("chatIconTest.channelname = ") + c.value).c_str());
+        EXPECT_EQ(icon->Icon(), c.icon) << c.value;
+    }
+    EXPECT_EQ(evaluate("String(chatIconTest.channelname)"), "null");
+
+    // Squad's icon drawn: the sheet's icon 12 (second row, fifth colour, darker) at its centre.
+    uiRunScript("chatIconTest.channelname = 'squad'");
+    const Frame drawn = drawView(icon);
+    const uint8_t* centre = &drawn.rgb[(size_t(drawn.height / 2) * size_t(drawn.width) + size_t(drawn.width / 2)) * 3];
+    EXPECT_NEAR(centre[0], 40, 30);
+    EXPECT_NEAR(centre[1], 126, 30);
+    EXPECT_NEAR(centre[2], 133, 30);
+    if (HasFailure()) drawn.save(::testing::TempDir() + "chat_icon.ppm");
+    EXPECT_EQ(evaluate("chatIconTest.id"), "testicon") << "the element's own properties stay";
+}
+
+TEST_F(ChatWindowTest, MissionRoomEntriesShowTheirRecord) {
+    RoomListEntry entry;
+    entry.callsign = nameEncode("Ab-9");
+    entry.flags = 0x11;
+    entry.serial = 4000000000u;
+    entry.rank = 3;
+    kaui::js::root_ptr<kaui::js::Object> o(jsNewMissionRoomEntry(entry, 1, 2));
+    kaui::js::jsval v;
+    ASSERT_TRUE(o->Evaluate("[callsign, missionleader, commander, wantscrew, iscrew, spawned, serial,"
+                            " typeof rank].join()", &v));
+    EXPECT_EQ(kaui::js::ToUTF8(v), "Ab-9,1,0,0,0,16,4000000000,object");
+    const RoomListEntry* back = jsMissionRoomRecord(o->Val());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->callsign, entry.callsign);
+    EXPECT_EQ(jsMissionRoomRecord(kaui::js::IntValue(3)), nullptr);
+}
+
+TEST(ChatIcons, ChannelNames) {
+    EXPECT_EQ(uiChatChannelIcon(L"HeLp"), 19);
+    EXPECT_EQ(uiChatChannelIcon(L"origin"), 13);
+    EXPECT_EQ(uiChatChannelIcon(L"side"), 9);
+    EXPECT_EQ(uiChatChannelIcon(L"mission"), 11);
+    EXPECT_EQ(uiChatChannelIcon(L"squads"), 14);
+    EXPECT_EQ(uiChatChannelIcon(L""), 48);
+}
