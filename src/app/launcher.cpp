@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cinttypes>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -40,6 +41,50 @@ const char kDefaultHomePage[] = "https://www.qx3ol.net/";
 const char kDefaultTrainingPage[] = "https://training.qx3ol.net/";
 
 uint64_t (*gNow)() = platMicroseconds;
+
+}  // namespace
+
+const char* launcherAuthServerOption()
+{
+    int argc = 0;
+    char** argv = nullptr;
+    sysGetArgs(&argc, &argv);
+    for (int i = 1; argv && i + 1 < argc; ++i)
+        if (argv[i] && std::strcmp(argv[i], "-authserver") == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
+bool launcherSplitAuthServer(const char* text, std::string& host, uint16_t& port)
+{
+    host = kDefaultAuthServer;
+    port = 27015;
+    if (!text || !*text)
+        return false;
+    std::string value = text;
+    const size_t colon = value.rfind(':');
+    if (colon != std::string::npos) {
+        const std::string digits = value.substr(colon + 1);
+        char* end = nullptr;
+        const long number = std::strtol(digits.c_str(), &end, 10);
+        if (colon == 0 || digits.empty() || *end != '\0' || number < 1 || number > 65535 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            std::printf("[launcher] authentication server \"%.80s\" refused: bad port\n", text);
+            return false;
+        }
+        port = uint16_t(number);
+        value.resize(colon);
+    }
+    if (value.size() > 255) {
+        std::printf("[launcher] authentication server name refused: over 255 characters\n");
+        port = 27015;
+        return false;
+    }
+    host = value;
+    return true;
+}
+
+namespace {
 
 // The launcher's string table: English texts of its keys. Status texts are their own keys.
 const std::map<std::string, std::string>& stringTable()
@@ -349,8 +394,11 @@ void QX3AppDelegate::setUpLauncher()
     // 4. The start buttons follow the fields.
     updateLoginEnabled();
     // 5. The authentication server.
-    authServer = cfgGetStringDefault(kAuthServerKey, kDefaultAuthServer);
-    authPort = 27015;
+    // The "-authserver" option, else the setting, else the built-in host; either may name a
+    // port after a colon (a test host listens where the system lets it).
+    launcherSplitAuthServer(launcherAuthServerOption() ? launcherAuthServerOption()
+                                                       : cfgGetStringDefault(kAuthServerKey, kDefaultAuthServer),
+                            authServer, authPort);
     // 6. The download box starts hidden; the state machine starts.
     downloadBoxResizeHeight = 0.0f;
     isHidingDownloadProgress = false;

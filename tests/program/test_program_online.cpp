@@ -1,0 +1,132 @@
+// The program online against the loopback test host: tools/testhost runs the authentication
+// server, the game host and the chat host on 127.0.0.1; the launcher, pointed at the
+// authentication server by its "launcher.authserver" setting, logs in with a typed name and
+// password on "Play online"; the game connects to the game host and its chat host behind the
+// loading screen and then shows the persona screen.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "program_support.h"
+
+#ifndef QX3_TESTHOST
+#define QX3_TESTHOST ""
+#endif
+
+namespace {
+
+using namespace qx3prog;
+
+// The port after `label` + "127.0.0.1:" in the host's first line, or 0.
+int portAfter(const std::string& text, const std::string& label)
+{
+    const size_t at = text.find(label + " 127.0.0.1:");
+    if (at == std::string::npos)
+        return 0;
+    return std::atoi(text.c_str() + at + label.size() + 11);
+}
+
+// A settings store that names the authentication server (and is authoritative, so no legacy
+// settings file is imported over it).
+bool writeSettings(const std::string& configHome, int authPort)
+{
+    const std::string folder = configHome + "/qx3ol";
+    mkdir(configHome.c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
+    std::ofstream out(folder + "/rorere.xml");
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<message what=\"0\">\n"
+        << "  <value name=\"config.authoritative\" type=\"bool\" value=\"true\"/>\n"
+        << "  <value name=\"launcher.authserver\" type=\"string\" value=\"127.0.0.1:" << authPort << "\"/>\n"
+        << "</message>\n";
+    return bool(out);
+}
+
+// The child's window whose title matches, waited for up to a minute; empty when none came.
+std::string waitForWindow(const Child& child, const std::string& pattern)
+{
+    std::string window;
+    for (int i = 0; i < 120 && window.empty(); ++i) {
+        window = findWindow(child.pid, pattern);
+        if (window.empty())
+            usleep(500000);
+    }
+    return window;
+}
+
+// Saves a picture beside the test's folder when a check on it failed.
+void keepOnFailure(const Picture& picture, const std::string& path)
+{
+    if (::testing::Test::HasFailure())
+        picture.save(path);
+}
+
+TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScreen)
+{
+    QX3_NEEDS_X();
+    if (std::string(QX3_TESTHOST).empty() || access(QX3_TESTHOST, X_OK) != 0)
+        GTEST_SKIP() << "tools/testhost is not built";
+
+    Child host;
+    ASSERT_TRUE(host.start({QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "900"}, {}));
+    ASSERT_TRUE(host.waitFor(" s\n", 30)) << host.text;
+    const int authPort = portAfter(host.text, "authentication server");
+    ASSERT_GT(authPort, 0) << host.text;
+    ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
+
+    Child child;
+    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env));
+
+    // Any name and password: Alt+U and Alt+P reach the two fields, Alt+O is "Play online".
+    std::string launcher = waitForWindow(child, "^QX3OL Launcher");
+    ASSERT_FALSE(launcher.empty()) << child.text;
+    for (int i = 0; i < 30 && !host.waitFor("launcher credentials", 2); ++i) {
+        launcher = findWindow(child.pid, "^QX3OL Launcher");
+        if (launcher.empty())
+            continue;
+        run("xdotool windowfocus --sync " + launcher +
+            " key --clearmodifiers alt+u ctrl+a type Tester 2>/dev/null");
+        run("xdotool windowfocus --sync " + launcher +
+            " key --clearmodifiers alt+p ctrl+a type secret 2>/dev/null");
+        run("xdotool windowfocus --sync " + launcher + " key --clearmodifiers alt+o 2>/dev/null");
+    }
+    ASSERT_NE(host.text.find("launcher login"), std::string::npos) << host.text << child.text;
+    ASSERT_NE(host.text.find("launcher credentials, reply 1"), std::string::npos) << host.text << child.text;
+
+    // The game starts with the reply's server and logs in to the game host, then to its chat host.
+    ASSERT_TRUE(child.waitFor("QX3OL Started", 120)) << child.text;
+    ASSERT_TRUE(host.waitFor("game login", 120)) << host.text << child.text;
+    ASSERT_TRUE(host.waitFor("chat login", 120)) << host.text << child.text;
+    const std::string window = waitForWindow(child, "^QX3OL$");
+    ASSERT_FALSE(window.empty()) << child.text;
+
+    // The loading screen is up while the start-up goes on past the logins: a drawn picture,
+    // not a cleared window.
+    if (child.text.find("[loading] finished") == std::string::npos) {
+        Picture loading;
+        ASSERT_TRUE(grabWindow(window, loading));
+        EXPECT_EQ(loading.width, 640);
+        EXPECT_GT(loading.colours(0, 0, loading.width, loading.height), 4);
+        keepOnFailure(loading, home.path() + "-online-loading.ppm");
+    }
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+
+    // Online the first screen is the persona screen, filled from the host's persona list.
+    child.waitFor("QX3OL Quit", 3);
+    EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
+    EXPECT_EQ(child.text.find("does not parse"), std::string::npos) << child.text;
+    Picture persona;
+    ASSERT_TRUE(grabWindow(window, persona));
+    EXPECT_EQ(persona.width, 640);
+    EXPECT_GT(persona.colours(0, 0, persona.width, persona.height), 4);
+    keepOnFailure(persona, home.path() + "-online-persona.ppm");
+
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+}  // namespace
