@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -58,11 +59,14 @@ std::string waitForWindow(const Child& child, const std::string& pattern)
     return window;
 }
 
-// Saves a picture beside the test's folder when a check on it failed.
-void keepOnFailure(const Picture& picture, const std::string& path)
+// Saves a picture beside the test's folder when a check on it failed, and into the folder
+// QX3_PICTURES names when that is set (to look at the screens).
+void keep(const Picture& picture, const std::string& path, const char* name)
 {
     if (::testing::Test::HasFailure())
-        picture.save(path);
+        picture.save(path + "-" + name + ".ppm");
+    if (const char* folder = std::getenv("QX3_PICTURES"))
+        picture.save(std::string(folder) + "/" + name + ".ppm");
 }
 
 TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScreen)
@@ -111,7 +115,10 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
         ASSERT_TRUE(grabWindow(window, loading));
         EXPECT_EQ(loading.width, 640);
         EXPECT_GT(loading.colours(0, 0, loading.width, loading.height), 4);
-        keepOnFailure(loading, home.path() + "-online-loading.ppm");
+        // The loading screen's blue backdrop.
+        EXPECT_GT(loading.mean(2, 0, 0, loading.width, loading.height),
+                  loading.mean(0, 0, 0, loading.width, loading.height) + 30);
+        keep(loading, home.path(), "online-loading");
     }
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
 
@@ -123,7 +130,10 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
     ASSERT_TRUE(grabWindow(window, persona));
     EXPECT_EQ(persona.width, 640);
     EXPECT_GT(persona.colours(0, 0, persona.width, persona.height), 4);
-    keepOnFailure(persona, home.path() + "-online-persona.ppm");
+    // The persona list (500 x 400 at (262, 200) of the 1024 x 768 design screen, from the bottom)
+    // holds rows of light text on the black page.
+    EXPECT_GT(persona.colours(164, 480 - 600 * 480 / 768, 476, 480 - 200 * 480 / 768), 1);
+    keep(persona, home.path(), "online-persona");
 
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

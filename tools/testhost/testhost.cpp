@@ -154,6 +154,11 @@ int main(int argc, char** argv)
       std::fflush(stdout);
       sendGameData(h, endpoint);
     });
+  // The chat preferences the client sends after its chat login are taken and noted.
+  host.onReceive(CHAT_SERVICE, 224, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT*) {
+    std::printf("[testhost] chat preferences on connection %d\n", endpoint);
+    std::fflush(stdout);
+  });
   if (!host.start(gamePort, chatPort)) {
     std::fprintf(stderr, "[testhost] cannot listen on 127.0.0.1 ports %d and %d\n", gamePort, chatPort);
     return 1;
