@@ -55,6 +55,14 @@ const char* launcherAuthServerOption()
     return nullptr;
 }
 
+std::string launcherDottedAddress(uint32_t address)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (address >> 24) & 255u, (address >> 16) & 255u,
+                  (address >> 8) & 255u, address & 255u);
+    return text;
+}
+
 bool launcherSplitAuthServer(const char* text, std::string& host, uint16_t& port)
 {
     host = kDefaultAuthServer;
@@ -636,7 +644,9 @@ void QX3AppDelegate::advanceState()
             break;
         }
         setHallmereStatus("Game is up-to-date, launching game.");
-        std::snprintf(optServerIp, sizeof optServerIp, "%d", int32_t(authReply.serverIP));
+        // The address as the dotted text the game's connection parameters read: a signed decimal
+        // number would be negative for every address from 128.0.0.0 up and refused there.
+        std::snprintf(optServerIp, sizeof optServerIp, "%s", launcherDottedAddress(authReply.serverIP).c_str());
         std::snprintf(optServerPort, sizeof optServerPort, "%d", int32_t(authReply.serverPort));
         std::snprintf(optServerOtp, sizeof optServerOtp, "%d", int32_t(authReply.otp));
         launchGame();

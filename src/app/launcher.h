@@ -50,6 +50,10 @@ const char* launcherAuthServerOption();
 // an over-long name gives the built-in host and port 27015, false and a log line.
 bool launcherSplitAuthServer(const char* text, std::string& host, uint16_t& port);
 
+// An IPv4 address (host order, first byte highest) as dotted text: the form of the serverip
+// option that the game's connection parameters read.
+std::string launcherDottedAddress(uint32_t address);
+
 // ---- credentials and replies -------------------------------------------------------------------
 
 // The MD5 digest of the text's bytes as 32 lower-case hexadecimal digits.
