@@ -135,6 +135,14 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
     EXPECT_GT(persona.colours(164, 480 - 600 * 480 / 768, 476, 480 - 200 * 480 / 768), 1);
     keep(persona, home.path(), "online-persona");
 
+    // Its refresh button (200 x 36 at (412, 110) of the design screen) asks the game host for the
+    // persona list again, which the host answers.
+    const int x = 320, y = 480 - (110 + 18) * 480 / 768;
+    for (int i = 0; i < 10 && !host.waitFor("map request 1", 2); ++i)
+        run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+            " sleep 0.3 click 1 2>/dev/null");
+    EXPECT_NE(host.text.find("map request 1"), std::string::npos) << host.text;
+
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

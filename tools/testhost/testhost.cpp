@@ -146,6 +146,11 @@ int main(int argc, char** argv)
   }
   qx3test::GameHost host;
   host.onLogin = greet;
+  if (!host.start(gamePort, chatPort)) {
+    std::fprintf(stderr, "[testhost] cannot listen on 127.0.0.1 ports %d and %d\n", gamePort, chatPort);
+    return 1;
+  }
+  // Scripted answers (registered once the host has started: starting clears them).
   // The screens' list requests (map 1 personas, 3 brigades, 5 missions) are answered with the
   // same lists the login brought.
   for (uint8_t message : {uint8_t(1), uint8_t(3), uint8_t(5)})
@@ -159,10 +164,6 @@ int main(int argc, char** argv)
     std::printf("[testhost] chat preferences on connection %d\n", endpoint);
     std::fflush(stdout);
   });
-  if (!host.start(gamePort, chatPort)) {
-    std::fprintf(stderr, "[testhost] cannot listen on 127.0.0.1 ports %d and %d\n", gamePort, chatPort);
-    return 1;
-  }
   // The launcher's authentication server: any name and password; the reply names the game host.
   qx3test::AuthServer auth;
   auth.serverIP = 0x7F000001;
