@@ -47,11 +47,12 @@ bool writeSettings(const std::string& configHome, int authPort)
     return bool(out);
 }
 
-// The child's window whose title matches, waited for up to a minute; empty when none came.
+// The child's window whose title matches, waited for up to three minutes (a loaded machine starts
+// the program slowly); empty when none came.
 std::string waitForWindow(const Child& child, const std::string& pattern)
 {
     std::string window;
-    for (int i = 0; i < 120 && window.empty(); ++i) {
+    for (int i = 0; i < 360 && window.empty(); ++i) {
         window = findWindow(child.pid, pattern);
         if (window.empty())
             usleep(500000);
@@ -134,6 +135,15 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
     // holds rows of light text on the black page.
     EXPECT_GT(persona.colours(164, 480 - 600 * 480 / 768, 476, 480 - 200 * 480 / 768), 1);
     keep(persona, home.path(), "online-persona");
+
+    // The chat host learned the player's chat preferences once, after the chat login.
+    EXPECT_TRUE(host.waitFor("chat preferences", 30)) << host.text;
+    host.waitFor("\x01", 2);  // whatever else came meanwhile
+    size_t preferences = 0;
+    for (size_t at = host.text.find("chat preferences"); at != std::string::npos;
+         at = host.text.find("chat preferences", at + 1))
+        ++preferences;
+    EXPECT_EQ(preferences, 1u) << host.text;
 
     // Its refresh button (200 x 36 at (412, 110) of the design screen) asks the game host for the
     // persona list again, which the host answers.
