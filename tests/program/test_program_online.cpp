@@ -111,15 +111,22 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
 
     // The loading screen is up while the start-up goes on past the logins: a drawn picture,
     // not a cleared window.
-    if (child.text.find("[loading] finished") == std::string::npos) {
-        Picture loading;
-        ASSERT_TRUE(grabWindow(window, loading));
+    // (The window is there from the splash on, so the picture is taken within moments of the
+    // chat login; the checks stand only when the start-up had not finished around the grab.)
+    child.waitFor("\x01", 0);  // reads what the program printed so far
+    const bool loadingBefore = child.text.find("[loading] finished") == std::string::npos;
+    Picture loading;
+    ASSERT_TRUE(grabWindow(window, loading));
+    child.waitFor("\x01", 0);
+    if (loadingBefore && child.text.find("[loading] finished") == std::string::npos) {
         EXPECT_EQ(loading.width, 640);
         EXPECT_GT(loading.colours(0, 0, loading.width, loading.height), 4);
         // The loading screen's blue backdrop.
         EXPECT_GT(loading.mean(2, 0, 0, loading.width, loading.height),
                   loading.mean(0, 0, 0, loading.width, loading.height) + 30);
         keep(loading, home.path(), "online-loading");
+    } else {
+        std::printf("note: the start-up finished before the loading screen was grabbed\n");
     }
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
 
