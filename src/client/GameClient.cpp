@@ -637,7 +637,8 @@ void GameClient::ProcessCPUpdateList(const CPUpdateList& list)
     updateObject(entry.key, int(entry.country), entry.flags);
     message.add(object);
     // The control point the player is attached to: ask for its facilities.
-    if (object->supercellX == attached.x >> 4 && object->supercellY == attached.y >> 4 && object->id == attached.id)
+    if (attached.id != 0 && object->supercellX == attached.x >> 4 && object->supercellY == attached.y >> 4 &&
+        object->id == attached.id)
       strtRequestCPFacilities(GetHostConnection(), entry.key);
   }
   message.post(listeners_, messageLoop());
