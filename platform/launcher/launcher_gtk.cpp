@@ -266,9 +266,14 @@ private:
                              return FALSE;
                          }),
                          this);
-        gtk_grid_attach(GTK_GRID(grid), gtk_label_new("User name"), 0, 0, 1, 1);
+        // Alt+U and Alt+P move the keyboard focus into the two fields.
+        GtkWidget* userLabel = gtk_label_new_with_mnemonic("_User name");
+        gtk_label_set_mnemonic_widget(GTK_LABEL(userLabel), userEntry_);
+        GtkWidget* passwordLabel = gtk_label_new_with_mnemonic("_Password");
+        gtk_label_set_mnemonic_widget(GTK_LABEL(passwordLabel), passwordEntry_);
+        gtk_grid_attach(GTK_GRID(grid), userLabel, 0, 0, 1, 1);
         gtk_grid_attach(GTK_GRID(grid), userEntry_, 1, 0, 1, 1);
-        gtk_grid_attach(GTK_GRID(grid), gtk_label_new("Password"), 0, 1, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), passwordLabel, 0, 1, 1, 1);
         gtk_grid_attach(GTK_GRID(grid), passwordEntry_, 1, 1, 1, 1);
         gtk_grid_attach(GTK_GRID(grid), rememberCheck_, 1, 2, 1, 1);
         gtk_grid_attach(GTK_GRID(grid),

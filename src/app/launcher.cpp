@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cinttypes>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -40,6 +41,58 @@ const char kDefaultHomePage[] = "https://www.qx3ol.net/";
 const char kDefaultTrainingPage[] = "https://training.qx3ol.net/";
 
 uint64_t (*gNow)() = platMicroseconds;
+
+}  // namespace
+
+const char* launcherAuthServerOption()
+{
+    int argc = 0;
+    char** argv = nullptr;
+    sysGetArgs(&argc, &argv);
+    for (int i = 1; argv && i + 1 < argc; ++i)
+        if (argv[i] && std::strcmp(argv[i], "-authserver") == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
+std::string launcherDottedAddress(uint32_t address)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (address >> 24) & 255u, (address >> 16) & 255u,
+                  (address >> 8) & 255u, address & 255u);
+    return text;
+}
+
+bool launcherSplitAuthServer(const char* text, std::string& host, uint16_t& port)
+{
+    host = kDefaultAuthServer;
+    port = 27015;
+    if (!text || !*text)
+        return false;
+    std::string value = text;
+    const size_t colon = value.rfind(':');
+    if (colon != std::string::npos) {
+        const std::string digits = value.substr(colon + 1);
+        char* end = nullptr;
+        const long number = std::strtol(digits.c_str(), &end, 10);
+        if (colon == 0 || digits.empty() || *end != '\0' || number < 1 || number > 65535 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            std::printf("[launcher] authentication server \"%.80s\" refused: bad port\n", text);
+            return false;
+        }
+        port = uint16_t(number);
+        value.resize(colon);
+    }
+    if (value.size() > 255) {
+        std::printf("[launcher] authentication server name refused: over 255 characters\n");
+        port = 27015;
+        return false;
+    }
+    host = value;
+    return true;
+}
+
+namespace {
 
 // The launcher's string table: English texts of its keys. Status texts are their own keys.
 const std::map<std::string, std::string>& stringTable()
@@ -349,8 +402,11 @@ void QX3AppDelegate::setUpLauncher()
     // 4. The start buttons follow the fields.
     updateLoginEnabled();
     // 5. The authentication server.
-    authServer = cfgGetStringDefault(kAuthServerKey, kDefaultAuthServer);
-    authPort = 27015;
+    // The "-authserver" option, else the setting, else the built-in host; either may name a
+    // port after a colon (a test host listens where the system lets it).
+    launcherSplitAuthServer(launcherAuthServerOption() ? launcherAuthServerOption()
+                                                       : cfgGetStringDefault(kAuthServerKey, kDefaultAuthServer),
+                            authServer, authPort);
     // 6. The download box starts hidden; the state machine starts.
     downloadBoxResizeHeight = 0.0f;
     isHidingDownloadProgress = false;
@@ -588,7 +644,9 @@ void QX3AppDelegate::advanceState()
             break;
         }
         setHallmereStatus("Game is up-to-date, launching game.");
-        std::snprintf(optServerIp, sizeof optServerIp, "%d", int32_t(authReply.serverIP));
+        // The address as the dotted text the game's connection parameters read: a signed decimal
+        // number would be negative for every address from 128.0.0.0 up and refused there.
+        std::snprintf(optServerIp, sizeof optServerIp, "%s", launcherDottedAddress(authReply.serverIP).c_str());
         std::snprintf(optServerPort, sizeof optServerPort, "%d", int32_t(authReply.serverPort));
         std::snprintf(optServerOtp, sizeof optServerOtp, "%d", int32_t(authReply.otp));
         launchGame();

@@ -42,6 +42,18 @@ std::string launcherLocalized(const std::string& key);
 // Formats a table text holding one "%@" (or "%d") with the given value.
 std::string launcherFormat(const std::string& text, const std::string& value);
 
+// ---- the authentication server ------------------------------------------------------------------
+
+// The value of the "-authserver" command-line option, or null when it is not given.
+const char* launcherAuthServerOption();
+// Splits "host" or "host:port" into the host and port (27015 when none is given). A bad port or
+// an over-long name gives the built-in host and port 27015, false and a log line.
+bool launcherSplitAuthServer(const char* text, std::string& host, uint16_t& port);
+
+// An IPv4 address (host order, first byte highest) as dotted text: the form of the serverip
+// option that the game's connection parameters read.
+std::string launcherDottedAddress(uint32_t address);
+
 // ---- credentials and replies -------------------------------------------------------------------
 
 // The MD5 digest of the text's bytes as 32 lower-case hexadecimal digits.

@@ -2,22 +2,30 @@
 // entry into the world.
 #include "client/GameClient.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "app/cfg.h"
+#include "app/loc.h"
 #include "app/gameloop.h"
 #include "app/worldclock.h"
 #include "client/brigade.h"
 #include "client/chat.h"
 #include "client/classdata.h"
 #include "client/comm.h"
+#include "client/hcunit.h"
 #include "client/poscodec.h"
 #include "client/stratqueue.h"
+#include "client/strtservice.h"
 #include "client/sto.h"
 #include "dorv/dorv.h"
 #include "dorv/names.h"
+#include "kaui/src/Message.h"
+#include "kaui/src/MessageHandler.h"
 #include "fp/fp.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
@@ -26,6 +34,7 @@
 #include "rn/rn.h"
 #include "sky/sky.h"
 #include "trn/trn.h"
+#include "ui/chat.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
 
@@ -34,6 +43,91 @@ namespace {
 bool gActivated = false;
 
 const wchar_t* wide(const char* text) { return uiUtf8ToWide(text ? text : ""); }
+
+// A localised text with printf-style conversions, filled with texts in order. The text comes from
+// the string tables and is never used as a format: each conversion ("%ls", "%s", "%d", "%u" with
+// any flags, width and length) takes the next argument, "%%" is one '%', a conversion without an
+// argument left stays as written, and anything else stays as it is.
+std::wstring fillLocalized(const wchar_t* text, std::initializer_list<std::wstring> args)
+{
+  std::wstring out;
+  auto next = args.begin();
+  for (const wchar_t* p = text ? text : L""; *p; ++p) {
+    if (*p != L'%') {
+      out += *p;
+      continue;
+    }
+    if (p[1] == L'%') {
+      out += L'%';
+      ++p;
+      continue;
+    }
+    const wchar_t* q = p + 1;
+    while (*q && std::wcschr(L"-+ #0123456789.lhqjzt", *q))
+      ++q;
+    if (*q && std::wcschr(L"sSdiuxXcC", *q)) {
+      if (next != args.end())
+        out += *next++;
+      else
+        out.append(p, size_t(q - p) + 1);
+      p = q;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+// The object ids and states of a 'CPup' message, posted as one message to every listener.
+class ControlPointUpdate {
+ public:
+  ControlPointUpdate() : message_(kaui::FourCC("CPup")) {}
+  void add(const StratDB::StratObject* object)
+  {
+    if (object == nullptr)
+      return;
+    message_.AddLong("sx", object->supercellX);
+    message_.AddLong("sy", object->supercellY);
+    message_.AddLong("id", object->id);
+    message_.AddLong("owner", object->country);
+    message_.AddLong("flags", int32_t(object->stratFlags));
+  }
+  void post(const std::set<kaui::MessageHandler*>& listeners, kaui::MessageLoop* loop)
+  {
+    if (loop == nullptr)
+      return;
+    for (kaui::MessageHandler* handler : listeners)
+      loop->PostMessage(&message_, handler);
+  }
+
+ private:
+  kaui::Message message_;
+};
+
+// The object update step: owner (with its side), change time and flags unless they are -1.
+StratDB::StratObject* updateObject(const sdm_lookup_id& key, int country, int32_t flags)
+{
+  StratDB::StratObject* object = FindStratObject(&key);
+  if (object == nullptr)
+    return nullptr;
+  object->SetCountry(country);
+  object->SetUpdateTime(gameloopTime);
+  if (flags != -1)
+    object->SetStratFlags(uint32_t(flags));
+  return object;
+}
+
+// The packed names of the mission's two local waypoints.
+uint64_t originName()
+{
+  static const uint64_t name = nameEncode("ORIGIN");
+  return name;
+}
+uint64_t targetName()
+{
+  static const uint64_t name = nameEncode("TARGET");
+  return name;
+}
 
 }  // namespace
 
@@ -337,20 +431,53 @@ void GameClient::ConnectionLost(const char* text, int code)
   runHook("game.cthlerror()");
 }
 
+std::wstring gcWhoLine(const ChatWho& who, const wchar_t* rankName)
+{
+  std::wstring name = nameToWide(who.handle);
+  if (who.afk || who.leader || who.hc) {
+    name += L"(";
+    name += uiLocalize(who.afk ? "chat.afk" : who.leader ? "chat.ml" : "chat.hc");
+    name += L")";
+  }
+  // Rank, then country and branch by their numbered interface texts.
+  std::wstring description = rankName ? rankName : L"";
+  description += L" (";
+  description += uiLocalize(locKey(LOC_CATEGORY_UI, 534 + int(who.country)));
+  description += L" ";
+  description += uiLocalize(locKey(LOC_CATEGORY_UI, 543 + int(who.branch)));
+  description += L")";
+  // The brigade, and where a spawned player is.
+  const HCUnit* brigade = who.brigade != 0 ? HCUnit::FindById(who.brigade) : nullptr;
+  if (brigade != nullptr) {
+    description += L" ";
+    description += wide(brigade->name);
+    if (who.extended && who.spawned) {
+      if (const StratDB::StratObject* near = FindStratObject(&who.nearestCP)) {
+        description += L" ";
+        description += uiLocalize("chat.near");
+        description += L" ";
+        description += wide(near->Name());
+      } else {
+        description += L" (";
+        description += uiLocalize("chat.ingame");
+        description += L")";
+      }
+    }
+  } else {
+    description += L" ";
+    description += uiLocalize("chat.brigade.select");
+  }
+  return name + L": " + description;
+}
+
 void GameClient::ProcessChatWho(uint32_t arrayId, const ChatWho& who)
 {
   qx3::Client::ProcessChatWho(arrayId, who);
   if (arrayId == 0 || who.handle == 0)
     return;
   if (who.online && who.country != 0 && who.rank != 0 && persRankGet(who.rank) != nullptr) {
-    std::wstring name = nameToWide(who.handle);
-    if (who.afk || who.leader || who.hc) {
-      name += L"(";
-      name += uiLocalize(who.afk ? "chat.afk" : who.leader ? "chat.ml" : "chat.hc");
-      name += L")";
-    }
-    std::wstring description = persRankName(who.rank, int(who.country), int(who.branch));
-    uiChatPrintWide(L"%ls: %ls", name.c_str(), description.c_str());
+    const std::wstring rank = persRankName(who.rank, int(who.country), int(who.branch));
+    uiChatPrintWide(L"%ls", gcWhoLine(who, rank.c_str()).c_str());
   } else {
     uiChatShowGameMessage(0, -1, 534, nameToWide(who.handle), nullptr);
   }
@@ -358,44 +485,37 @@ void GameClient::ProcessChatWho(uint32_t arrayId, const ChatWho& who)
 
 void GameClient::ProcessSquadControl(const SquadControlResult& result)
 {
-  wchar_t text[401] = {};
   const wchar_t* name = nameToWide(result.name);
+  const wchar_t* localised;
   if (result.command == 1 && result.result == 36) {
-    std::swprintf(text, 400, L"%ls", uiLocalize("squad.control.newaccept"));
+    localised = uiLocalize("squad.control.newaccept");
   } else {
     char key[80];
     std::snprintf(key, sizeof key, "squad.control.%s", result.printResult());
-    std::swprintf(text, 400, L"%ls", uiLocalize(key));
+    localised = uiLocalize(key);
   }
   // A localised text with '%' takes the name in place of its first conversion; the text itself
   // is never used as a format.
-  std::wstring shown = text;
-  const size_t at = shown.find(L'%');
-  if (at != std::wstring::npos) {
-    size_t end = at + 1;
-    while (end < shown.size() && (shown[end] == L'l' || shown[end] == L'h'))
-      ++end;
-    shown.replace(at, end < shown.size() ? end - at + 1 : end - at, name);
-  }
-  std::wcsncpy(text, shown.c_str(), 400);
-  uiChatPrintWide(L"%ls", text);
-  char hook[432];
+  std::wstring shown = fillLocalized(localised, {name});
+  if (shown.size() > 400)
+    shown.resize(400);
+  uiChatPrintWide(L"%ls", shown.c_str());
+  const std::string quotedName = uiScriptQuote(nameToNarrow(result.name));
+  std::string hook;
   if (result.command == 1) {
     if (result.result == 36)
-      std::snprintf(hook, sizeof hook, "game.onsquadaccept('%s', true)", nameToNarrow(result.name));
+      hook = "game.onsquadaccept(" + quotedName + ", true)";
     else if (result.result == 37)
-      std::snprintf(hook, sizeof hook, "game.onsquadaccept('%s', false)", nameToNarrow(result.name));
+      hook = "game.onsquadaccept(" + quotedName + ", false)";
     else if (result.result != 1)
-      std::snprintf(hook, sizeof hook, "game.onsquadcreate('%s')", uiWideToUtf8(text));
-    if (result.result != 1)
-      runHook(hook);
+      hook = "game.onsquadcreate(" + uiScriptQuote(uiWideToUtf8(shown.c_str())) + ")";
   } else if (result.command == 13) {
     data_->replies[qx3::kReplySquadJoin] = 0;
-    if (result.result == 36) {
-      std::snprintf(hook, sizeof hook, "game.onrecruited('%s')", nameToNarrow(result.name));
-      runHook(hook);
-    }
+    if (result.result == 36)
+      hook = "game.onrecruited(" + quotedName + ")";
   }
+  if (!hook.empty())
+    runHook(hook.c_str());
   uiSquadRequestDone();
 }
 
@@ -407,8 +527,20 @@ void GameClient::ProcessSquadInvite(const SquadMsg& message)
     decline.sendDecline(GetChatConnection());
     return;
   }
-  uiChatPrintWide(L"%ls", uiLocalize(message.who != 0 && message.id == 0 ? "squad.control.createinvite1"
-                                                                        : "squad.control.joininvite"));
+  // Texts from the chat host arrive as UTF-8; each is copied before the next conversion reuses
+  // the shared buffer.
+  const std::wstring inviter = nameToWide(message.who);
+  const std::wstring shortName = wide(message.shortname.c_str());
+  const std::wstring squadName = wide(message.name.c_str());
+  if (message.who != 0 && message.id == 0) {
+    // An invitation to found a squad: five founders are needed, and the rank offered.
+    uiChatPrintWide(L"%ls",
+                    fillLocalized(uiLocalize("squad.control.createinvite1"), {inviter, shortName, squadName, L"5"}).c_str());
+    const std::wstring rank = uiLocalize(message.value == 4 ? "common.squads.ranks.rank4" : "common.squads.ranks.rank2");
+    uiChatPrintWide(L"%ls", fillLocalized(uiLocalize("squad.control.createinvite2"), {rank}).c_str());
+  } else {
+    uiChatPrintWide(L"%ls", fillLocalized(uiLocalize("squad.control.joininvite"), {inviter, shortName, squadName}).c_str());
+  }
   qx3::Client::ProcessSquadInvite(message);
 }
 
@@ -425,7 +557,21 @@ void GameClient::ProcessWaypoint(const Waypoint& waypoint, int mode)
     runHook("game.oncontact()");
   }
   if (waypoint.kind == 12) {
-    // A report naming a player: shown on the map, never stored.
+    // A report naming a player: its label shows when the player is within range; never stored.
+    vehVehicle* own = persGetVehicle();
+    vehVehicle* reported = vehmainFindVehicleByChatHandle(waypoint.secondName);
+    VEH_RANGE_INFO mine{}, theirs{};
+    if (own != nullptr && reported != nullptr && own != reported && vehGetRangeInfo(own, &mine) &&
+        vehGetRangeInfo(reported, &theirs)) {
+      const double range = gcReportRange(theirs.kind, mine.category, mine.cls, mine.type);
+      double squared = 0.0;
+      for (int i = 0; i < 3; ++i)
+        squared += (mine.position[i] - theirs.position[i]) * (mine.position[i] - theirs.position[i]);
+      if (range > 0.0 && squared <= range) {
+        vehtagShowUntil(reported, 30000);
+        uiGameEvent(25, "'%s'", nameToNarrow(waypoint.secondName));
+      }
+    }
     uiMapSetPlayerIconState(uint32_t(waypoint.secondName), uint32_t(waypoint.secondName >> 32), 4,
                             gameloopTime + 30000, 0);
     return;
@@ -433,42 +579,139 @@ void GameClient::ProcessWaypoint(const Waypoint& waypoint, int mode)
   qx3::Client::ProcessWaypoint(waypoint, mode);
 }
 
+double gcReportRange(int reportedKind, int ownCategory, int ownClass, int ownType)
+{
+  if ((reportedKind == 2 || reportedKind == 4) && ownCategory == 2 && ownClass == 6)
+    return 1000000.0;
+  if (reportedKind == 2 && ownCategory == 4 && ownClass == 9 && ownType == 1)
+    return 40000.0;
+  return 0.0;
+}
+
 void GameClient::ProcessMissionDetail(const MissionDetail& detail)
 {
   qx3::Client::ProcessMissionDetail(detail);
+  if (detail.status != 1)
+    return;
+  const StratDB::StratObject* origin = FindStratObject(&detail.origin);
+  const StratDB::StratObject* target = FindStratObject(&detail.target);
+  // Local waypoints (flag 1, not present): AddWaypoint keeps them without sending them.
+  if (origin != nullptr && !(target != nullptr && (target->posX == origin->posX || target->posY == origin->posY))) {
+    Waypoint waypoint(1, originName(), detail.poster, 8, 0, origin->posX, origin->posY, 0,
+                      uiWideToUtf8(uiLocalize("waypoints.origin")));
+    waypoint.present = 0;
+    AddWaypoint(waypoint);
+  }
+  if (target != nullptr) {
+    Waypoint waypoint(1, targetName(), detail.poster, 9, 0, target->posX, target->posY, 0, detail.briefing);
+    waypoint.present = 0;
+    AddWaypoint(waypoint);
+    SetActiveWaypoint(targetName());
+  }
 }
 
 // ---- strategic updates -----------------------------------------------------------------------
 
+kaui::MessageLoop* GameClient::messageLoop() const { return messageLoop_ ? messageLoop_ : uiGetMessageLoop(); }
+
 void GameClient::ProcessCPUpdateList(const CPUpdateList& list)
 {
-  if (list.count > uint32_t(kMaxControlPoints)) {
-    clientLog("[GameClient] control-point list of %u entries refused (storage %d)", list.count, kMaxControlPoints);
-    return;
+  ControlPointUpdate message;
+  const FULL_OBJ_ID& attached = chatGetSenderId();
+  const uint32_t count = std::min(list.count, uint32_t(kMaxControlPoints));
+  for (uint32_t i = 0; i < count; ++i) {
+    const CPUpdateEntry& entry = list.entries[i];
+    StratDB::StratObject* object = FindStratObject(&entry.key);
+    if (object == nullptr)
+      continue;
+    // Objects linked to a control point that is neither contested nor enemy-linked follow its owner.
+    if (!(entry.flags & int32_t(CP_STAT_CONTENTION | CP_STAT_ENEMY_LINKED))) {
+      for (StratDB::StratObject* linked : StratDB::GetLinked(object)) {
+        linked->SetCountry(object->country);
+        linked->SetUpdateTime(gameloopTime);
+        if (linked->stratClass == CLASS_FACILITY && linked->type == 7)
+          linked->ClearStratFlags(CP_STAT_OPEN);
+        message.add(linked);
+      }
+    }
+    updateObject(entry.key, int(entry.country), entry.flags);
+    message.add(object);
+    // The control point the player is attached to: ask for its facilities.
+    if (attached.id != 0 && object->supercellX == attached.x >> 4 && object->supercellY == attached.y >> 4 &&
+        object->id == attached.id)
+      strtRequestCPFacilities(GetHostConnection(), entry.key);
   }
+  message.post(listeners_, messageLoop());
 }
 
 void GameClient::ProcessCPFacilitiesUpdate(const CPFacilitiesUpdate& update)
 {
-  if (update.count > uint32_t(kMaxFacilities)) {
-    clientLog("[GameClient] control-point facility list of %u entries refused (storage %d)", update.count,
-              kMaxFacilities);
+  if (update.key.id == 0)
     return;
+  ControlPointUpdate message;
+  message.add(updateObject(update.key, int(update.country), update.flags));
+  const uint32_t count = std::min(update.count, uint32_t(kMaxFacilities));
+  for (uint32_t i = 0; i < count; ++i) {
+    const CPFacilityEntry& entry = update.facilities[i];
+    message.add(updateObject(entry.key, int(entry.country), entry.flags));
   }
+  message.post(listeners_, messageLoop());
 }
 
-void GameClient::ApplySuperCellStatus(const STRAT_SUPERCELL_PACKET& packet) { strtQueueSupercellPacket(packet); }
+void GameClient::ApplySuperCellStatus(const STRAT_SUPERCELL_PACKET& packet)
+{
+  strtQueueSupercellPacket(packet);
+  ControlPointUpdate message;
+  std::vector<StratDB::StratObject*> objects;
+  StratDB::GetSupercellFacilities(objects, packet.x, packet.y);
+  if (int32_t(objects.size()) != packet.facilityCount)
+    return;
+  for (const StratDB::StratObject* facility : objects)
+    message.add(facility);
+  objects.clear();
+  StratDB::GetSupercellCPs(objects, packet.x, packet.y);
+  if (int32_t(objects.size()) != packet.controlPointCount)
+    return;
+  for (const StratDB::StratObject* controlPoint : objects)
+    message.add(controlPoint);
+  message.post(listeners_, messageLoop());
+}
 
-void GameClient::ProcessHCUnitLocation(const HCUnitLocation&) {}
+void GameClient::ProcessHCUnitLocation(const HCUnitLocation& location)
+{
+  HCUnit* unit = HCUnit::FindById(location.unitId);
+  if (unit == nullptr)
+    return;
+  const sdm_lookup_id old = unit->home;
+  HCUnit::SetHome(unit, location.key);
+  ControlPointUpdate before, after;
+  before.add(FindStratObject(&old));
+  before.post(listeners_, messageLoop());
+  after.add(FindStratObject(&location.key));
+  after.post(listeners_, messageLoop());
+}
 
 void GameClient::ProcessUpdateList(const VEHICLE_UPDATE_LIST& list)
 {
   if (!rnOnline)
     return;
   qx3::Client::ProcessUpdateList(list);
-  if (list.events != nullptr && list.eventCount > 0)
-    for (int i = 0; i < list.eventCount; ++i)
-      strtQueueEvent(list.events[i].event);
+  ControlPointUpdate message;
+  if (list.events != nullptr && list.eventCount > 0) {
+    for (int i = 0; i < list.eventCount; ++i) {
+      const CP_OBJ_EVENT& event = list.events[i].event;
+      strtQueueEvent(event);
+      // Kind 2 reports a change of owner (the code) and flags (the value).
+      StratDB::StratObject* object = FindStratObject(&event.key);
+      if (object != nullptr && event.kind == 2) {
+        object->SetCountry(int(event.code));
+        if (event.value != -1)
+          object->SetStratFlags(uint32_t(event.value));
+      }
+      message.add(object);
+    }
+  }
+  message.post(listeners_, messageLoop());
   if (list.flags & VUPD_MSG_WORLDTIME) {
     clockSetSecondOfDay(list.secondOfDay);
     clockSetRate(float(list.clockRate));

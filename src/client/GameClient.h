@@ -6,13 +6,24 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 
 #include "client/Client.h"
 
 class jsClient;
 namespace kaui {
 class MessageHandler;
+class MessageLoop;
 }
+
+// The squared distance within which a reported player's label shows: 1000000 when the reported
+// vehicle's type kind is 2 or 4 and the own type is of category 2 and class 6; 40000 when the
+// reported kind is 2 and the own type is of category 4, class 9 and type 1; otherwise 0 (never).
+double gcReportRange(int reportedKind, int ownCategory, int ownClass, int ownType);
+// A who-list entry's chat line for a known rank: the name (with its afk, mission-leader or
+// high-command mark), the rank's name, country and branch, and the brigade with where a spawned
+// player is, or the hint to select a brigade.
+std::wstring gcWhoLine(const ChatWho& who, const wchar_t* rankName);
 
 class GameClient : public qx3::Client {
  public:
@@ -26,6 +37,9 @@ class GameClient : public qx3::Client {
   void AddControlPointListener(kaui::MessageHandler* handler);
   void RemoveControlPointListener(kaui::MessageHandler* handler);
   const std::set<kaui::MessageHandler*>& ControlPointListeners() const { return listeners_; }
+  // The loop that 'CPup' messages are posted through: the interface's, unless one is given here
+  // (null returns to the interface's).
+  void SetMessageLoop(kaui::MessageLoop* loop) { messageLoop_ = loop; }
 
   // The script object "client" of the interface sets itself here; hooks run only while it is set.
   void SetScriptClient(jsClient* client) { scriptClient_ = client; }
@@ -108,6 +122,7 @@ class GameClient : public qx3::Client {
   void runHook(const char* expression);
   // Places the player's vehicle from the spawn record; false while its type is unknown.
   bool placeVehicle();
+  kaui::MessageLoop* messageLoop() const;
 
   jsClient* scriptClient_ = nullptr;
   bool spawnRequested_ = false;
@@ -117,4 +132,5 @@ class GameClient : public qx3::Client {
   bool returnPending_ = false;
   int32_t returnTimer_ = -1;
   std::set<kaui::MessageHandler*> listeners_;
+  kaui::MessageLoop* messageLoop_ = nullptr;
 };

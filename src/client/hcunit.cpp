@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/gameloop.h"
 #include "dorv/names.h"
+#include "trn/trn.h"
 
 namespace {
 
@@ -204,6 +206,17 @@ void HCUnit::SetHome(HCUnit* unit, const sdm_lookup_id& home)
 {
   if (unit == nullptr || sameHome(unit->home, home))
     return;
+  // A registered unit moves between the unit lists of its old and new strategic objects.
+  if (unit->registered) {
+    if (StratDB::StratObject* old = unit->home.id != 0 ? FindStratObject(&unit->home) : nullptr) {
+      old->RemoveUnit(unit->id);
+      old->SetUpdateTime(gameloopTime);
+    }
+    if (StratDB::StratObject* now = home.id != 0 ? FindStratObject(&home) : nullptr) {
+      now->AddUnit(unit->id);
+      now->SetUpdateTime(gameloopTime);
+    }
+  }
   unit->home = home;
 }
 

@@ -26,3 +26,4 @@ void vehDeactivateSTO(VehicleSTO& object) {}
 int vehTypeRequestWord(const vehType* type) { return 0; }
 uint32_t vehGetMarkerFlags(const vehVehicle* vehicle) { return 0; }
 void vehSetMarkerFlags(vehVehicle* vehicle, uint32_t set, uint32_t clear) {}
+bool vehGetRangeInfo(const vehVehicle* vehicle, VEH_RANGE_INFO* out) { return false; }

@@ -142,6 +142,7 @@ void connectToServers()
   gServerAddress = uint32_t(rand());
   gOneTime = uint32_t(rand());
   gPort = uint16_t(rand());
+  // The chat host learns the player's chat preferences once the chat login is done.
   cfgSendChatPreferences();
 }
 
@@ -316,11 +317,9 @@ int rnmainInit()
   if (!fontLoad())
     return 0;
   // 10. The game and chat hosts.
-  if (rnOnline) {
+  // (connectToServers sends the player's chat preferences once the chat login is done.)
+  if (rnOnline)
     connectToServers();
-    // The chat host learns the player's chat preferences once the chat login is done.
-    cfgSendChatPreferences();
-  }
   // 11. The background picture, loaded at full size.
   rnlogoSetStatus("loading.compress");
   int reduction = ldpixGetTextureReduction();

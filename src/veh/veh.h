@@ -69,3 +69,15 @@ int vehTypeRequestWord(const vehType* type);
 // marked), and setting and clearing bits of it.
 uint32_t vehGetMarkerFlags(const vehVehicle* vehicle);
 void vehSetMarkerFlags(vehVehicle* vehicle, uint32_t set, uint32_t clear);
+
+// What the range test of a player report reads of a live vehicle: its type's kind, category, class
+// and type numbers and its model position (metres).
+struct VEH_RANGE_INFO {
+  int kind;
+  int category;
+  int cls;
+  int type;
+  double position[3];
+};
+// Fills the range values of a vehicle that has a type; false when it has none.
+bool vehGetRangeInfo(const vehVehicle* vehicle, VEH_RANGE_INFO* out);

@@ -51,7 +51,7 @@ TEST_F(LauncherTest, UpToDateReplyLaunchesTheGameWithTheServerAddress)
     EXPECT_EQ(delegate_->state, 2);
     ASSERT_TRUE(pumpUntil([&] { return delegate_->state == 6; })) << "state " << delegate_->state;
 
-    EXPECT_STREQ(optServerIp, "2130706433");
+    EXPECT_STREQ(optServerIp, "127.0.0.1");  // dotted, as the game's connection parameters read it
     EXPECT_STREQ(optServerPort, "4242");
     EXPECT_STREQ(optServerOtp, "123456");
     EXPECT_EQ(delegate_->authReply.appID, 1);

@@ -76,7 +76,7 @@ DorvHandle add(uint8_t message, DorvActionFn send, DorvActionFn receive, int del
 AuthServer::AuthServer() = default;
 AuthServer::~AuthServer() { stop(); }
 
-bool AuthServer::start()
+bool AuthServer::start(int port)
 {
   stop();
   gServer = this;
@@ -86,7 +86,9 @@ bool AuthServer::start()
   gReplyOut = add(205, sendReply, nullptr, 1);
   if (!gVersionOut || !gReplyOut)
     return false;
-  listener_ = dorvListen(0x7F000001, accepted, 0, 30000, 0);
+  if (port < 0 || port > 65535)
+    return false;
+  listener_ = dorvListen(0x7F000001, accepted, port, 30000, 0);
   if (listener_ < 0)
     return false;
   DorvConnectionInfo info{};

@@ -20,7 +20,8 @@ class AuthServer {
   AuthServer(const AuthServer&) = delete;
   AuthServer& operator=(const AuthServer&) = delete;
 
-  bool start();
+  // Listens on 127.0.0.1 at that port (0: one the system chooses); false on failure.
+  bool start(int port = 0);
   void stop();
   int port() const { return port_; }
 

@@ -72,7 +72,8 @@ class GameHost {
   }
   // Sends raw payload bytes (a hostile host's truncated or garbled message).
   int sendBytes(int endpoint, uint8_t service, uint8_t message, const std::vector<uint8_t>& payload);
-  // Receives a message the client only sends (registers the receiving direction once).
+  // Receives a message the client only sends (registers the receiving direction once). Call it
+  // after start: starting registers the host's directions afresh and forgets earlier receivers.
   bool onReceive(uint8_t service, uint8_t message, Handler handler);
   // Closes every connection of a listener (the client sees the connection drop).
   void drop(const char* host);

@@ -1,8 +1,13 @@
-// testhost: runs the loopback game host and chat host on 127.0.0.1 for a bounded time. It accepts
-// every login, sends the game client a persona list, a brigade list and a mission list, redirects
-// the client to its chat host and greets it there with a chat line.
+// testhost: runs the loopback test host on 127.0.0.1 for a bounded time: the authentication server
+// the launcher talks to, the game host and the chat host. The authentication server accepts any
+// name and password and names the game host; the game host accepts every login, sends the game
+// client a persona list, a brigade list and a mission list, redirects the client to its chat host
+// and greets it there with a chat line and the player's squad with its members. It answers the
+// persona, brigade and mission list requests the client's screens make.
 //
-//   testhost [-gameport N] [-chatport N] [-seconds N]
+//   testhost [-authport N] [-gameport N] [-chatport N] [-seconds N]
+//
+// Port 0 lets the system choose; the ports in use are printed on the first line.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +17,10 @@
 #include "client/chat.h"
 #include "client/gamerecords.h"
 #include "client/mapservice.h"
+#include "client/netmsg.h"
+#include "dorv/records.h"
 #include "dorv/names.h"
+#include "support/authserver.h"
 #include "support/gamehost.h"
 
 namespace {
@@ -71,6 +79,41 @@ void sendGameData(qx3test::GameHost& host, int endpoint)
   host.sendRecord(endpoint, MAP_SERVICE, 5, missions);
 }
 
+// The player's squad (chat 227, command 3) and its members (a who list, chat 7).
+void sendSquad(qx3test::GameHost& host, int endpoint)
+{
+  static dorv_network_object<SquadMsg> squad;
+  squad = dorv_network_object<SquadMsg>();
+  squad.payload.command = 3;
+  squad.payload.id = 17;
+  squad.payload.shortName = nameEncode("TST");
+  squad.payload.shortname = "TST";
+  squad.payload.name = "Test Host Rifles";
+  squad.payload.co = nameEncode("Leader");
+  squad.payload.motd = "Welcome to the squad.";
+  squad.payload.recruiting = 1;
+  host.sendRecord(endpoint, CHAT_SERVICE, 227, squad);
+
+  static dorv_network_array<ChatWho> members;
+  members = dorv_network_array<ChatWho>(3, 0);
+  members.kind = ACTION_RECORD;
+  // The player is "Tester", the handle of the persona list.
+  const char* const names[3] = {"Leader", "Baker", "Tester"};
+  for (int i = 0; i < 3; ++i) {
+    ChatWho who;
+    who.handle = nameEncode(names[i]);
+    who.online = i != 1;
+    who.insquad = 1;
+    who.squadrank = uint8_t(i == 0 ? 4 : 2);
+    who.country = 1;
+    who.branch = 1;
+    who.rank = uint8_t(5 + i);
+    who.leader = i == 0;
+    members.items.push_back(who);
+  }
+  host.sendRecord(endpoint, CHAT_SERVICE, 7, members);
+}
+
 // Greets a client that logged in to the chat host; sends the game data after a game login.
 void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
 {
@@ -86,12 +129,14 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   line.length = uint32_t(std::strlen(line.text));
   line.colour = 1;
   host.sendRecord(login.endpoint, CHAT_SERVICE, 203, line);
+  sendSquad(host, login.endpoint);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+  const int authPort = argValue(argc, argv, "-authport", 27015);
   const int gamePort = argValue(argc, argv, "-gameport", 27016);
   const int chatPort = argValue(argc, argv, "-chatport", 27017);
   const int seconds = argValue(argc, argv, "-seconds", 600);
@@ -105,12 +150,45 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "[testhost] cannot listen on 127.0.0.1 ports %d and %d\n", gamePort, chatPort);
     return 1;
   }
-  std::printf("[testhost] game host 127.0.0.1:%d, chat host 127.0.0.1:%d, for %d s\n", host.gamePort(),
-              host.chatPort(), seconds);
+  // Scripted answers (registered once the host has started: starting clears them).
+  // The screens' list requests (map 1 personas, 3 brigades, 5 missions) are answered with the
+  // same lists the login brought.
+  for (uint8_t message : {uint8_t(1), uint8_t(3), uint8_t(5)})
+    host.onReceive(MAP_SERVICE, message, [message](qx3test::GameHost& h, int endpoint, ACTION_OBJECT*) {
+      std::printf("[testhost] map request %d on connection %d\n", message, endpoint);
+      std::fflush(stdout);
+      sendGameData(h, endpoint);
+    });
+  // The chat preferences the client sends after its chat login are taken and noted.
+  host.onReceive(CHAT_SERVICE, 224, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT*) {
+    std::printf("[testhost] chat preferences on connection %d\n", endpoint);
+    std::fflush(stdout);
+  });
+  // The launcher's authentication server: any name and password; the reply names the game host.
+  qx3test::AuthServer auth;
+  auth.serverIP = 0x7F000001;
+  auth.serverPort = uint32_t(host.gamePort());
+  auth.otp = 1;
+  if (!auth.start(authPort)) {
+    std::fprintf(stderr, "[testhost] cannot listen on 127.0.0.1 port %d\n", authPort);
+    return 1;
+  }
+  std::printf("[testhost] authentication server 127.0.0.1:%d, game host 127.0.0.1:%d, chat host 127.0.0.1:%d, "
+              "for %d s\n",
+              auth.port(), host.gamePort(), host.chatPort(), seconds);
   std::fflush(stdout);
+  size_t logins = 0, credentials = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end)
+  while (std::chrono::steady_clock::now() < end) {
     dorvPump(50);
+    for (; logins < auth.logins.size(); ++logins)
+      std::printf("[testhost] launcher login, arena %d\n", auth.logins[logins].w0);
+    for (; credentials < auth.credentials.size(); ++credentials)
+      std::printf("[testhost] launcher credentials, reply %d: game host 127.0.0.1:%d\n",
+                  auth.repliesSent[credentials], host.gamePort());
+    std::fflush(stdout);
+  }
+  auth.stop();
   host.stop();
   dorvShutdown();
   return 0;

@@ -72,6 +72,13 @@ function personaPageLoad(page) {
     if (note && personas.length) note.text = "";
 }
 
+// The client's hooks: a persona list from the game host refreshes the persona page.
+function onpersonas() {
+    var page = game.findview("persona");
+    if (page) personaPageLoad(page);
+}
+function onmissionlistchange() {}
+
 function backToMenu() {
     var hud = game.findview("hud");
     if (hud) hud.close();

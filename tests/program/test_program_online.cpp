@@ -1,0 +1,167 @@
+// The program online against the loopback test host: tools/testhost runs the authentication
+// server, the game host and the chat host on 127.0.0.1; the launcher, pointed at the
+// authentication server by its "launcher.authserver" setting, logs in with a typed name and
+// password on "Play online"; the game connects to the game host and its chat host behind the
+// loading screen and then shows the persona screen.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "program_support.h"
+
+#ifndef QX3_TESTHOST
+#define QX3_TESTHOST ""
+#endif
+
+namespace {
+
+using namespace qx3prog;
+
+// The port after `label` + "127.0.0.1:" in the host's first line, or 0.
+int portAfter(const std::string& text, const std::string& label)
+{
+    const size_t at = text.find(label + " 127.0.0.1:");
+    if (at == std::string::npos)
+        return 0;
+    return std::atoi(text.c_str() + at + label.size() + 11);
+}
+
+// A settings store that names the authentication server (and is authoritative, so no legacy
+// settings file is imported over it).
+bool writeSettings(const std::string& configHome, int authPort)
+{
+    const std::string folder = configHome + "/qx3ol";
+    mkdir(configHome.c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
+    std::ofstream out(folder + "/rorere.xml");
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<message what=\"0\">\n"
+        << "  <value name=\"config.authoritative\" type=\"bool\" value=\"true\"/>\n"
+        << "  <value name=\"launcher.authserver\" type=\"string\" value=\"127.0.0.1:" << authPort << "\"/>\n"
+        << "</message>\n";
+    return bool(out);
+}
+
+// The child's window whose title matches, waited for up to three minutes (a loaded machine starts
+// the program slowly); empty when none came.
+std::string waitForWindow(const Child& child, const std::string& pattern)
+{
+    std::string window;
+    for (int i = 0; i < 360 && window.empty(); ++i) {
+        window = findWindow(child.pid, pattern);
+        if (window.empty())
+            usleep(500000);
+    }
+    return window;
+}
+
+// Saves a picture beside the test's folder when a check on it failed, and into the folder
+// QX3_PICTURES names when that is set (to look at the screens).
+void keep(const Picture& picture, const std::string& path, const char* name)
+{
+    if (::testing::Test::HasFailure())
+        picture.save(path + "-" + name + ".ppm");
+    if (const char* folder = std::getenv("QX3_PICTURES"))
+        picture.save(std::string(folder) + "/" + name + ".ppm");
+}
+
+TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScreen)
+{
+    QX3_NEEDS_X();
+    if (std::string(QX3_TESTHOST).empty() || access(QX3_TESTHOST, X_OK) != 0)
+        GTEST_SKIP() << "tools/testhost is not built";
+
+    Child host;
+    ASSERT_TRUE(host.start({QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "900"}, {}));
+    ASSERT_TRUE(host.waitFor(" s\n", 30)) << host.text;
+    const int authPort = portAfter(host.text, "authentication server");
+    ASSERT_GT(authPort, 0) << host.text;
+    ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
+
+    Child child;
+    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env));
+
+    // Any name and password: Alt+U and Alt+P reach the two fields, Alt+O is "Play online".
+    std::string launcher = waitForWindow(child, "^QX3OL Launcher");
+    ASSERT_FALSE(launcher.empty()) << child.text;
+    for (int i = 0; i < 30 && !host.waitFor("launcher credentials", 2); ++i) {
+        launcher = findWindow(child.pid, "^QX3OL Launcher");
+        if (launcher.empty())
+            continue;
+        run("xdotool windowfocus --sync " + launcher +
+            " key --clearmodifiers alt+u ctrl+a type Tester 2>/dev/null");
+        run("xdotool windowfocus --sync " + launcher +
+            " key --clearmodifiers alt+p ctrl+a type secret 2>/dev/null");
+        run("xdotool windowfocus --sync " + launcher + " key --clearmodifiers alt+o 2>/dev/null");
+    }
+    ASSERT_NE(host.text.find("launcher login"), std::string::npos) << host.text << child.text;
+    ASSERT_NE(host.text.find("launcher credentials, reply 1"), std::string::npos) << host.text << child.text;
+
+    // The game starts with the reply's server and logs in to the game host, then to its chat host.
+    ASSERT_TRUE(child.waitFor("QX3OL Started", 120)) << child.text;
+    ASSERT_TRUE(host.waitFor("game login", 120)) << host.text << child.text;
+    ASSERT_TRUE(host.waitFor("chat login", 120)) << host.text << child.text;
+    const std::string window = waitForWindow(child, "^QX3OL$");
+    ASSERT_FALSE(window.empty()) << child.text;
+
+    // The loading screen is up while the start-up goes on past the logins: a drawn picture,
+    // not a cleared window.
+    // (The window is there from the splash on, so the picture is taken within moments of the
+    // chat login; the checks stand only when the start-up had not finished around the grab.)
+    child.waitFor("\x01", 0);  // reads what the program printed so far
+    const bool loadingBefore = child.text.find("[loading] finished") == std::string::npos;
+    Picture loading;
+    ASSERT_TRUE(grabWindow(window, loading));
+    child.waitFor("\x01", 0);
+    if (loadingBefore && child.text.find("[loading] finished") == std::string::npos) {
+        EXPECT_EQ(loading.width, 640);
+        EXPECT_GT(loading.colours(0, 0, loading.width, loading.height), 4);
+        // The loading screen's blue backdrop.
+        EXPECT_GT(loading.mean(2, 0, 0, loading.width, loading.height),
+                  loading.mean(0, 0, 0, loading.width, loading.height) + 30);
+        keep(loading, home.path(), "online-loading");
+    } else {
+        std::printf("note: the start-up finished before the loading screen was grabbed\n");
+    }
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+
+    // Online the first screen is the persona screen, filled from the host's persona list.
+    child.waitFor("QX3OL Quit", 3);
+    EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
+    EXPECT_EQ(child.text.find("does not parse"), std::string::npos) << child.text;
+    Picture persona;
+    ASSERT_TRUE(grabWindow(window, persona));
+    EXPECT_EQ(persona.width, 640);
+    EXPECT_GT(persona.colours(0, 0, persona.width, persona.height), 4);
+    // The persona list (500 x 400 at (262, 200) of the 1024 x 768 design screen, from the bottom)
+    // holds rows of light text on the black page.
+    EXPECT_GT(persona.colours(164, 480 - 600 * 480 / 768, 476, 480 - 200 * 480 / 768), 1);
+    keep(persona, home.path(), "online-persona");
+
+    // The chat host learned the player's chat preferences once, after the chat login.
+    EXPECT_TRUE(host.waitFor("chat preferences", 30)) << host.text;
+    host.waitFor("\x01", 2);  // whatever else came meanwhile
+    size_t preferences = 0;
+    for (size_t at = host.text.find("chat preferences"); at != std::string::npos;
+         at = host.text.find("chat preferences", at + 1))
+        ++preferences;
+    EXPECT_EQ(preferences, 1u) << host.text;
+
+    // Its refresh button (200 x 36 at (412, 110) of the design screen) asks the game host for the
+    // persona list again, which the host answers.
+    const int x = 320, y = 480 - (110 + 18) * 480 / 768;
+    for (int i = 0; i < 10 && !host.waitFor("map request 1", 2); ++i)
+        run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+            " sleep 0.3 click 1 2>/dev/null");
+    EXPECT_NE(host.text.find("map request 1"), std::string::npos) << host.text;
+
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+}  // namespace
