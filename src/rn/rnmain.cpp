@@ -20,6 +20,7 @@
 #include "rn/rn.h"
 #include "sky/sky.h"
 #include "trn/trn.h"
+#include "ui/chat.h"
 #include "ui/ui.h"
 
 int rnOnline = 0;
@@ -371,5 +372,7 @@ int rnmainInit()
   // 20. The game's script and the first screen: "persona" online, "offline" otherwise.
   uiLoadGameScript();
   uiLoadScreen(rnOnline ? "persona" : "offline", true, true);
+  // The chat window opens with the first screen.
+  uiChatOpen();
   return 1;
 }
