@@ -327,6 +327,18 @@ int trncdCheckTerrainDownHit(const float* start, const float* end, float* point,
 int trncdSegmentIntersectTerrain(SEGMENT_QUERY* query);
 int trncdSegmentTerrain(const float* start, float* end);
 int trncdSegmentTerrainHit(const float* start, const float* end, float* point, OBJECT** object, int* triangle);
+// Bullet paths and boxes against the ground: every ground triangle a segment crosses (hits in
+// traversal order), and the ground triangles overlapping a box (min corner, max corner).
+struct COLLISION_HIT;
+int trncdCollectGroundHits(COLLISION_HIT* hits, int maximum, const float* start, const float* end);
+int trncdCollectGroundTriangles(const float* box, OBJECT** objects, int* triangles, int* freeCount);
+// The collision tile table of a window cell (hole flags and texture pieces per tile), or null.
+trnCDTileTable* trncdBuildTileTable(TRN_CELL* cell);
+void trncdFreeTileTable(trnCDTileTable* table);
+// The grid cells (column, row) that a segment's x-y projection crosses, in increasing major then
+// minor order; the count written (at most maxCells).
+int trncdGridTraverse(const float* origin, float cellWidth, float cellHeight, int countX, int countY, int maxCells,
+                      const float* start, const float* end, int shortcut, int* columns, int* rows);
 // The ground height (world units, up positive) under a render-space point; 0 when no loaded
 // cell holds it.
 int trnGetGroundHeight(float renderX, float renderY, float* height);

@@ -13,6 +13,8 @@ void trnPumpNetwork()
 
 void trnFreeTileTable(TRN_CELL* cell)
 {
-  if (cell)
-    cell->tileTable = nullptr;
+  if (!cell)
+    return;
+  trncdFreeTileTable(cell->tileTable);
+  cell->tileTable = nullptr;
 }
