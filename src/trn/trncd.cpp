@@ -241,6 +241,100 @@ int buildingValueOf(const OBJECT* placed)
 
 }  // namespace
 
+namespace {
+
+// The smoke effect running on each effect node of a building.
+std::map<OBJECT*, int> gSmoke;
+
+// An effect node's centre in world coordinates (z up).
+FLOAT64VECTOR worldCentre(const OBJECT* e)
+{
+  float r[3];
+  transformPoint(e->matrix, e->centre, r);
+  FLOAT64VECTOR o{};
+  trnGetWorldOrigin(&o);
+  return FLOAT64VECTOR{r[0] + o.x, r[1] + o.y, -(r[2] + o.z)};
+}
+
+void stopSmoke(OBJECT* e)
+{
+  auto it = gSmoke.find(e);
+  if (it == gSmoke.end())
+    return;
+  fxKillEffect(it->second);
+  gSmoke.erase(it);
+}
+
+void startSmoke(OBJECT* e, const char* effect)
+{
+  FLOAT64VECTOR at = worldCentre(e);
+  piVECTOR down{0, 0, -1};
+  int id = fxSpawnEffect(effect, &at, &down, -1);
+  if (id > 0)
+    gSmoke[e] = id;
+}
+
+// Smoke over a damaged building's effect nodes (raw damage 2..4), except nodes named "i...".
+void damageSmoke(trnCDTerrainObject* r, int d)
+{
+  if (!r->effectObjects)
+    return;
+  for (OBJECT* e : *r->effectObjects) {
+    stopSmoke(e);
+    if (d >= 2 && d <= 4 && e->name[0] != 'i')
+      startSmoke(e, "buildingdamagesmoke");
+  }
+}
+
+// A working factory's chimney smoke: on the first effect node not named "d...", the effect its
+// "smokeeffect" line names, else the small factory smoke.
+void factorySmoke(trnCDTerrainObject* r, int d)
+{
+  if (d > 0 || !r->effectObjects)
+    return;
+  for (OBJECT* e : *r->effectObjects) {
+    if (e->name[0] == 'd')
+      continue;
+    stopSmoke(e);
+    const char* named = e->text ? strstr(e->text, "smokeeffect") : nullptr;
+    char effect[64] = "smallfactorysmoke";
+    if (named && strlen(named) > 12) {
+      snprintf(effect, sizeof effect, "%s", named + 12);
+      effect[strcspn(effect, "\r\n")] = 0;
+    }
+    startSmoke(e, effect);
+    if (gSmoke.find(e) == gSmoke.end() && strcmp(effect, "smallfactorysmoke") != 0)
+      startSmoke(e, "smallfactorysmoke");
+    return;
+  }
+}
+
+// The explosion of a building that was just damaged, with its sound.
+void explode(const trnCDTerrainObject* r)
+{
+  FLOAT64VECTOR o{};
+  trnGetWorldOrigin(&o);
+  FLOAT64VECTOR at{r->midpoint[0] + o.x, r->midpoint[1] + o.y, -(r->midpoint[2] + o.z)};
+  piVECTOR down{0, 0, -1};
+  fxSpawnEffect("genericbuildingexplosion", &at, &down, 0);
+  int slot = fxSoundAlloc();
+  if (slot <= 0)
+    return;
+  fxSoundSetName(slot, "sounds\\destroy.wav");
+  fxSoundSetPriority(slot, 1);
+  fxSoundSetPlayMode(slot, 202);
+  fxSoundSetPositionMode(slot, -101);
+  fxSoundSetPosition(slot, at.x, at.y, at.z);
+  fxSoundSetPitch(slot, 1);
+  fxSoundSetVolume(slot, 1);
+  fxSoundSetFlags(slot, 1);
+  fxSoundSetRefDistance(slot, 25.0f);
+  fxSoundSetMaxDistance(slot, 3218.0f);
+  fxSoundStart(slot);
+}
+
+}  // namespace
+
 // ---- records ----------------------------------------------------------------------------------------
 
 void trncdInitRecords()
@@ -395,6 +489,9 @@ int trncdFreeTerrainObject(trnCDTerrainObject* r)
     return 0;
   r->autogun = nullptr;
   r->physicsGeom = nullptr;
+  if (r->effectObjects)
+    for (OBJECT* e : *r->effectObjects)
+      stopSmoke(e);
   delete r->effectObjects;
   r->effectObjects = nullptr;
   unlink(r);
@@ -895,6 +992,9 @@ void trnSetBuildingDamage(int x, int y, int index, int a, int d)
       } else if (state == 0) {
         r->damageTime = 0;
       }
+      int raw = state == 255 ? 255 : damage;
+      damageSmoke(r, raw);
+      factorySmoke(r, raw);
     }
   }
   if (!matched && !trnWindowComplete() && int(gPending.size()) < TRNCD_PENDING)
@@ -918,8 +1018,6 @@ int trncdDestroyBuilding(int force)
 {
   if (!force && gameloopPeriodTicks[GAMELOOP_PERIOD_500] == 0)
     return 0;
-  FLOAT64VECTOR origin{};
-  trnGetWorldOrigin(&origin);
   for (trnCDTerrainObject* r = gActive; r; r = r->next) {
     for (int i = 0; i < 16 && r->damageObjects[i]; ++i) {
       OBJECT* v = r->damageObjects[i];
@@ -927,9 +1025,7 @@ int trncdDestroyBuilding(int force)
       if (state == 1 && gameloopPeriodTicks[GAMELOOP_PERIOD_1000] != 0 && (r->objectId >> 24) != 5 &&
           r->firstCountry == 0 && r->shownDamageState == 0) {
         r->shownDamageState = state;
-        FLOAT64VECTOR at{r->midpoint[0] + origin.x, r->midpoint[1] + origin.y, -(r->midpoint[2] + origin.z)};
-        piVECTOR down{0, 0, -1};
-        fxSpawnEffect("genericbuildingexplosion", &at, &down, -1);
+        explode(r);
       }
       OBJECT* l = deepestFirstChild(v);
       if (r->damageLevels[i] == state) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/gameloop.h"
 #include "memmac/mem.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
@@ -428,4 +429,83 @@ TEST_F(BuildingTest, ReportsForObjectsNotLoadedWaitOnlyWhileTheWindowLoads)
   EXPECT_EQ(record_->damageState, 0);
   trnSetBuildingDamage(5, 5, 20, 5, 16);
   EXPECT_EQ(record_->damageState, 1);
+}
+
+// A building with an intact and a damaged variant (level-of-detail nodes with "damagelevel").
+class VariantTest : public PlaceTest {
+ protected:
+  void SetUp() override
+  {
+    PlaceTest::SetUp();
+    placed_ = root();
+    terrain_ = node(placed_, "barn", nullptr);
+    // node() puts each new child first: the damaged variant is added first, so it comes second.
+    damaged_ = node(terrain_, "barn_damaged", "damagelevel 1", OBJECT_LOD);
+    intact_ = node(terrain_, "barn_intact", "damagelevel 0", OBJECT_LOD);
+    for (OBJECT* v : {intact_, damaged_}) {
+      OBJECT* leaf = node(v, "walls", nullptr);
+      leaf->drawMinSq = 4;
+      leaf->drawMaxSq = 9e6f;
+    }
+    const float at[3] = {float(5.5 * kCell), float(5.5 * kCell), 0};
+    ASSERT_EQ(trnPlaceObject(placed_, at, 0), 1);
+    trncdAddCellObject(placed_, 5, 5, 22, nullptr);
+    record_ = trncdFindRecordById(5, 5, 22);
+    ASSERT_NE(record_, nullptr);
+    gameloopPeriodTicks[GAMELOOP_PERIOD_1000] = 0;
+  }
+  void TearDown() override
+  {
+    gameloopPeriodTicks[GAMELOOP_PERIOD_1000] = 0;
+    PlaceTest::TearDown();
+  }
+  // Runs the building pass with or without a 1000 ms tick in the frame.
+  void pass(bool secondTick)
+  {
+    gameloopPeriodTicks[GAMELOOP_PERIOD_1000] = secondTick ? 1 : 0;
+    trncdDestroyBuilding(1);
+  }
+  OBJECT* placed_ = nullptr;
+  OBJECT* terrain_ = nullptr;
+  OBJECT* intact_ = nullptr;
+  OBJECT* damaged_ = nullptr;
+  trnCDTerrainObject* record_ = nullptr;
+};
+
+TEST_F(VariantTest, TheVariantOfTheStateIsInRangeAndADamagedBuildingExplodesOnce)
+{
+  ASSERT_EQ(record_->damageObjects[0], intact_);
+  ASSERT_EQ(record_->damageObjects[1], damaged_);
+  EXPECT_EQ(record_->damageObjects[2], nullptr);
+  EXPECT_EQ(record_->damageLevels[1], 1);
+  EXPECT_EQ(record_->farRanges[0], 9e6f);
+
+  const struct {
+    int damage;
+    bool tick;
+    bool intactShown, damagedShown;
+    int shownState;
+  } steps[] = {
+      {0, true, true, false, 0},     // first report: intact, no effects
+      {16, false, false, true, 0},   // damaged: the variant changes, the explosion waits for the tick
+      {16, true, false, true, 1},    // the 1000 ms tick: it explodes once
+      {0, true, true, false, 1},     // repaired
+      {16, true, false, true, 1},    // damaged again: no second explosion
+      {31, true, false, false, 1},   // destroyed: no variant has level 255
+  };
+  for (const auto& s : steps) {
+    trnSetBuildingDamage(5, 5, 22, -1, s.damage);
+    pass(s.tick);
+    EXPECT_EQ(intact_->child->drawMaxSq > 0, s.intactShown) << s.damage;
+    EXPECT_EQ(damaged_->child->drawMaxSq > 0, s.damagedShown) << s.damage;
+    EXPECT_EQ(record_->shownDamageState, s.shownState) << s.damage;
+  }
+}
+
+TEST_F(VariantTest, AFirstReportOfDamageShowsItWithoutExploding)
+{
+  trnSetBuildingDamage(5, 5, 22, -1, 16);
+  pass(true);
+  EXPECT_EQ(record_->shownDamageState, 1);
+  EXPECT_GT(damaged_->child->drawMaxSq, 0);
 }
