@@ -369,6 +369,10 @@ int trnPlaceObject(OBJECT* root, const float* position, int wholeModel);
 // 1, or 0 with out = (x, y, 0). The InCell form looks in one window slot first (-1: any).
 int trnGetGroundPoint(float* out, int* triangle, const float* point);
 int trnGetGroundPointInCell(float* out, const float* point, int* triangle, int slot);
+// The raw building record (file layout) of a collision record's strategic id word in its loaded
+// cell; 1 when found.
+struct trnCDTerrainObject;
+int trnFindBuildingRecord(const uint8_t** out, const trnCDTerrainObject* record);
 // Removes one placed cell object (collision records, building-state registration, the tree); 1.
 int trnRemoveCellObject(OBJECT* object, TRN_CELL* cell);
 // The "treetype" list of a description text (at most 255 values); the count, 0 without a list

@@ -509,3 +509,34 @@ TEST_F(VariantTest, AFirstReportOfDamageShowsItWithoutExploding)
   EXPECT_EQ(record_->shownDamageState, 1);
   EXPECT_GT(damaged_->child->drawMaxSq, 0);
 }
+
+TEST_F(WindowTest, BuildingRecordOfACollisionRecord)
+{
+  SdmCell town = slopedCell(5);
+  town.facilities.push_back({10, 9, {}, int32_t(5 * kCell + 600), int32_t(5 * kCell + 400), 0, 1, 1, "Base", "fac"});
+  town.buildings.push_back({20, 3, 10, 2, 9, int32_t(5 * kCell + 700), int32_t(5 * kCell + 500), 0, "Hangar", "hangar"});
+  town.buildings.push_back({21, 1, 10, 2, 9, int32_t(5 * kCell + 900), int32_t(5 * kCell + 300), 0, "Barracks", "barracks"});
+  dir_.write("Terrain/0005_0005.sdm", sdmCellBytes(town));
+  start(5.5 * kCell, 5.5 * kCell);
+  trnCDTerrainObject record{};
+  record.cellX = record.cellY = 5;
+  const struct {
+    uint32_t word;
+    int found;
+    int id;
+  } cases[] = {{uint32_t(CLASS_BUILDING) << 16 | 3u << 24 | 20, 1, 20},
+               {uint32_t(CLASS_BUILDING) << 16 | 1u << 24 | 21, 1, 21},
+               {uint32_t(CLASS_BUILDING) << 16 | 1u << 24 | 20, 0, 0},  // right id, wrong type
+               {uint32_t(CLASS_FACILITY) << 16 | 9u << 24 | 10, 0, 0}};
+  for (const auto& c : cases) {
+    record.objectId = c.word;
+    const uint8_t* raw = nullptr;
+    EXPECT_EQ(trnFindBuildingRecord(&raw, &record), c.found) << c.word;
+    if (raw) {
+      EXPECT_EQ(raw[0] | raw[1] << 8, c.id);
+    }
+  }
+  record.cellX = 9;  // not loaded
+  const uint8_t* raw = nullptr;
+  EXPECT_EQ(trnFindBuildingRecord(&raw, &record), 0);
+}
