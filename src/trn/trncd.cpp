@@ -713,9 +713,8 @@ int trncdSegmentHitsObjectTriangles(COLLISION_HIT** cursor, int* freeCount, OBJE
     memcpy(h->start, s, sizeof h->start);
     memcpy(h->end, e, sizeof h->end);
     h->distance = t;
+    // Hits count as opaque: the graphics layer offers no texel read-back for the alpha weight.
     h->weight = 1.0f;
-    if (n->texture >= 0 && piTextureHasAlpha(n->texture))
-      h->weight = 1.0f;  // the texel read-back belongs to the graphics layer; opaque until it lands
     if (*freeCount <= 4)
       break;
   }

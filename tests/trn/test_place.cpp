@@ -540,3 +540,22 @@ TEST_F(WindowTest, BuildingRecordOfACollisionRecord)
   const uint8_t* raw = nullptr;
   EXPECT_EQ(trnFindBuildingRecord(&raw, &record), 0);
 }
+
+TEST_F(PlaceTest, CellObjectsWithoutAModelAreSkipped)
+{
+  // A name filling its 32 bytes without a terminator, an empty one, one naming no model.
+  char full[32];
+  memset(full, 'x', sizeof full);
+  const float at[3] = {float(5.5 * kCell), float(5.5 * kCell), 0};
+  uint32_t word = 0;
+  EXPECT_EQ(trnPlaceCellObject(full, at, 0, 5, 5, 0, &word, 3, 0, 12, 0), 0);
+  EXPECT_EQ(trnPlaceCellObject("", at, 0, 5, 5, 0, &word, 3, 0, 12, 0), 0);
+  EXPECT_EQ(trnPlaceCellObject("no_such_model", at, 0, 5, 5, 0, &word, 3, 0, 12, 0), 0);
+  EXPECT_EQ(trncdActiveCount(), 0);
+  // Removing a record whose object was never placed finds nothing to remove.
+  TRN_CELL* cell = trnGetSlot(12);
+  ASSERT_NE(cell, nullptr);
+  trnRemoveCellObjectByRecord(cell, -1, 12);
+  trnRemoveCellObjectByRecord(cell, cell->objectCount, 12);
+  EXPECT_EQ(trnRemoveCellObject(nullptr, cell), 0);
+}
