@@ -142,7 +142,7 @@ TEST_F(PlaceTest, ModesOnASlopedCell)
   const struct {
     const char* place;
     int mode;
-  } cases[] = {{nullptr, 0}, {"place 3", 3}, {"place 7", 7}, {"place 5", 5}};
+  } cases[] = {{nullptr, 0}, {"place 3", 3}, {"place 7", 7}, {"place 6", 6}, {"place 5", 5}, {"place 10", 10}};
   for (const auto& c : cases) {
     OBJECT* r = root();
     OBJECT* n = node(r, "building", c.place);
@@ -160,11 +160,13 @@ TEST_F(PlaceTest, ModesOnASlopedCell)
     case 3:  // left at height 0
       EXPECT_NEAR(part->matrix.m[3][2], 0.0f, 1e-3);
       break;
+    case 6:
     case 7:  // every vertex on the ground, 0.01 below it
       for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(renderZ(part, i), groundAt(x + xs[i]) - 0.01f, 0.1) << i;
       break;
-    case 5:  // the foundation's bottom ring on the ground
+    case 10:  // every vertex on the planes of the tile under the node
+    case 5:   // the foundation's bottom ring on the ground
       for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(renderZ(part, i), groundAt(x + xs[i]), 0.1) << i;
       break;
