@@ -354,6 +354,7 @@ void trncdInitRecords()
   gSpawnById.clear();
   gPending.clear();
   gPending.reserve(64);
+  gSmoke.clear();
   gTreeMode = gTreeBoxTest = 0;
   trnSetObjectAddedCallback([](OBJECT* o, int x, int y, int id, uint32_t* word) {
     return trncdAddCellObject(o, x, y, id, word);
