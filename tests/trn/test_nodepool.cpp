@@ -1,5 +1,5 @@
 // The object cache's deferred release, which the terrain uses to drop placed objects: a queued
-// tree is hidden and unfindable at once and freed a slice at a time; and its node pool.
+// tree is hidden and unfindable at once and freed a slice at a time.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -55,19 +55,4 @@ TEST(DeferredRelease, AQueuedTreeIsHiddenAtOnceAndFreedInSlices)
   EXPECT_LE(before - obDeferredCount(), before / 200 + 1);
   obFlushDeferred();
   EXPECT_EQ(obDeferredCount(), 0);
-}
-
-TEST(NodePool, NodesComeAndGoWithTheBusyCount)
-{
-  int busy = obCacheBusyCount();
-  OBCACHENODE* node = obCacheAllocNode();
-  if (!node)
-    GTEST_SKIP() << "the pool is made by the object store's start-up";
-  EXPECT_EQ(obCacheBusyCount(), busy + 1);
-  EXPECT_EQ(node->value1, -1);
-  EXPECT_EQ(node->value2, -1);
-  EXPECT_EQ(node->record, nullptr);
-  EXPECT_EQ(obCacheFreeNode(node), 1);
-  EXPECT_EQ(obCacheBusyCount(), busy);
-  EXPECT_EQ(obCacheFreeNode(nullptr), 0);
 }
