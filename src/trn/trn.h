@@ -327,6 +327,18 @@ int trncdCheckTerrainDownHit(const float* start, const float* end, float* point,
 int trncdSegmentIntersectTerrain(SEGMENT_QUERY* query);
 int trncdSegmentTerrain(const float* start, float* end);
 int trncdSegmentTerrainHit(const float* start, const float* end, float* point, OBJECT** object, int* triangle);
+// Bullet paths and boxes against the ground: every ground triangle a segment crosses (hits in
+// traversal order), and the ground triangles overlapping a box (min corner, max corner).
+struct COLLISION_HIT;
+int trncdCollectGroundHits(COLLISION_HIT* hits, int maximum, const float* start, const float* end);
+int trncdCollectGroundTriangles(const float* box, OBJECT** objects, int* triangles, int* freeCount);
+// The collision tile table of a window cell (hole flags and texture pieces per tile), or null.
+trnCDTileTable* trncdBuildTileTable(TRN_CELL* cell);
+void trncdFreeTileTable(trnCDTileTable* table);
+// The grid cells (column, row) that a segment's x-y projection crosses, in increasing major then
+// minor order; the count written (at most maxCells).
+int trncdGridTraverse(const float* origin, float cellWidth, float cellHeight, int countX, int countY, int maxCells,
+                      const float* start, const float* end, int shortcut, int* columns, int* rows);
 // The ground height (world units, up positive) under a render-space point; 0 when no loaded
 // cell holds it.
 int trnGetGroundHeight(float renderX, float renderY, float* height);
@@ -343,6 +355,147 @@ int trnRegisterCellObject(TRN_CELL* cell, OBJECT* object, int id, int registered
 int trnFindStratRecord(TRN_CELL* cell, const char* model, const float* position, sdm_lookup_id* id, uint32_t* word);
 int trnFindStratObjectPosition(int cellX, int cellY, int id, double* out3);
 
+
+// ---- object placement on the terrain ------------------------------------------------------------
+enum { TRN_MAX_TREE_TYPES = 255 };
+struct TRN_TREE_TYPES {
+  int count;
+  int32_t values[TRN_MAX_TREE_TYPES];
+};
+// Puts a fresh model instance at a world position and makes it sit on the ground by its "place"
+// modes; 1, or 0 when a tree placeholder group's slot has no object sets.
+int trnPlaceObject(OBJECT* root, const float* position, int wholeModel);
+// The ground point under a render point (out: x, y and the ground's render z) and its triangle;
+// 1, or 0 with out = (x, y, 0). The InCell form looks in one window slot first (-1: any).
+int trnGetGroundPoint(float* out, int* triangle, const float* point);
+int trnGetGroundPointInCell(float* out, const float* point, int* triangle, int slot);
+// The raw building record (file layout) of a collision record's strategic id word in its loaded
+// cell; 1 when found.
+struct trnCDTerrainObject;
+int trnFindBuildingRecord(const uint8_t** out, const trnCDTerrainObject* record);
+// Removes one placed cell object (collision records, building-state registration, the tree); 1.
+int trnRemoveCellObject(OBJECT* object, TRN_CELL* cell);
+// The "treetype" list of a description text (at most 255 values); the count, 0 without a list
+// (the list is then left as it was).
+int trnParseTreeTypes(const char* text, TRN_TREE_TYPES* list);
+// The tree type the seeded choice gives a placeholder at render (x, y); -1 for none.
+int trnChooseTreeType(const TRN_TREE_TYPES* list, float x, float y);
+
+// ---- terrain collision records -----------------------------------------------------------------
+struct SpawnData;
+namespace StratDB {
+class StratObject;
+}
+struct tagTERRAINID {
+  int32_t x, y, index;
+  bool operator<(const tagTERRAINID& o) const
+  {
+    return x != o.x ? x < o.x : y != o.y ? y < o.y : index < o.index;
+  }
+};
+struct trnCDTerrainObject {
+  trnCDTerrainObject* next;
+  trnCDTerrainObject** prev;
+  OBJECT* object;
+  OBJECT* placedObject;
+  OBJECT* collideObject;
+  OBJECT* damageCollideObject;
+  OBJECT* damageObjects[16];
+  int32_t damageLevels[16];
+  float nearRanges[16], farRanges[16];
+  int32_t damageState;
+  int32_t shownDamageState;
+  int32_t active;
+  float boundsMin[3], boundsMax[3];
+  float midpoint[3];
+  float loadMidpoint[3];
+  float radius;
+  int32_t cellX, cellY;
+  int32_t objectIndex;
+  int32_t country;
+  int32_t firstCountry;
+  int32_t damageTime;
+  int32_t stateApplied;
+  int16_t spawnCount;
+  OBJECT* spawnPoints[16];
+  int32_t buildingValue;
+  uint32_t objectId;
+  void* autogun;
+  std::vector<OBJECT*>* effectObjects;
+  void* physicsGeom;
+  int32_t physicsGeomState;
+  SpawnData* spawnData;
+
+  // The first record of the active list (callers follow `next`); 0.
+  static int GetList(trnCDTerrainObject** out);
+  static StratDB::StratObject* StratObj(trnCDTerrainObject* record);
+  static const char* ObjName(trnCDTerrainObject* record);
+};
+enum { TRNCD_POOL = 6000, TRNCD_PENDING = 16384 };
+// Sets up the record pool, the hooks of the cell window, the flag table and the null texture;
+// the program stops when the flag table or the null texture cannot be loaded. 0.
+int trncdInit();
+int trncdShutdown();
+// The pool and hooks alone (tests, and the start-up above).
+void trncdInitRecords();
+int trncdAddCellObject(OBJECT* placed, int cellX, int cellY, int index, uint32_t* idWord);
+int trncdRemoveCellObject(OBJECT* placed);
+int trncdFreeTerrainObject(trnCDTerrainObject* record);
+int trncdFindCollideObject(OBJECT** out, OBJECT* first);
+void trncdShiftOrigin(const float* shift);
+int trncdGetNullTexture();
+int trncdActiveCount();
+// The record of a terrain object (the child of a placed object), or null.
+trnCDTerrainObject* trncdFindRecord(OBJECT* object);
+// The record filed under {cell x, cell y, index} (ordinary or spawn map), or null.
+trnCDTerrainObject* trncdFindRecordById(int cellX, int cellY, int index);
+// Writes the full inverse of every node's matrix into its parentMatrix (the segment tests read it).
+void trncdWriteInverseMatrices(OBJECT* root);
+// The full 4 x 4 inverse (cofactors over the determinant); false for a singular matrix.
+bool trncdInvertMatrix(const piMATRIX& m, piMATRIX* out);
+
+// ---- terrain segment and ray queries ------------------------------------------------------------
+struct COLLISION_HIT {
+  OBJECT* hit;
+  void* owner;
+  trnCDTerrainObject* record;
+  int32_t face;
+  float hitPoint[3];
+  float start[3];
+  float end[3];
+  float distance;
+  float weight;
+  uint32_t hitFlags;
+};
+enum : uint32_t { TRNCD_HIT_OBJECT = 0x1, TRNCD_HIT_VEHICLE = 0x2, TRNCD_HIT_PROXIMITY = 0x20 };
+int trncdTestSegmentObjects(COLLISION_HIT** cursor, int* freeCount, trnCDTerrainObject** candidates, int length,
+                            const float* start, const float* end, int twoSided);
+int trncdTestSegmentAllObjects(COLLISION_HIT** cursor, int* freeCount, const float* start, const float* end,
+                               int twoSided);
+int trncdTestSegmentRecords(COLLISION_HIT** cursor, int* freeCount, OBJECT** objects, trnCDTerrainObject** records,
+                            int length, const float* start, const float* end, int twoSided);
+int trncdSegmentHitsObjectTriangles(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, void* owner,
+                                    trnCDTerrainObject* record, const float* start, const float* end, int twoSided);
+int trncdSegmentHitsObjectTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, void* owner,
+                               trnCDTerrainObject* record, const float* start, const float* end, int twoSided);
+int trncdIntersectObjectList(const float* start, const float* end, float* point, OBJECT** object, int* triangle,
+                             OBJECT** objects, const int* triangles, int length);
+// Nearby terrain objects, then the ground; both halves 1 on a hit (end moved to it), else 0.
+uint64_t trncdIntersectSegment(const float* start, float* end);
+int trncdRayCast(float* point, const float* end, float* localPoint, OBJECT** object, int* triangle, void** vehicle,
+                 trnCDTerrainObject** record, int mode, int skipVehicles, int acceptProximity);
+int trncdSetTreeCollisionMode(int value);
+void trncdSetTreeBoxTest(int value);
+// Orders hit records by distance (selection; keys of 1e8 or more are never selected).
+void trncdSortHits(COLLISION_HIT* hits, int count);
+
+// ---- building damage and destruction effects -----------------------------------------------------
+int trncdFlushPendingDamage();
+int trncdDestroyBuilding(int force);
+int trncdSetFlagTexture(OBJECT* tree, int country, int unused);
+// The state a raw damage value gives: 0, 1 (damaged) or 255 (destroyed).
+int trncdDamageState(int damage);
+int trncdPendingCount();
 
 // Per frame: runs the world script's pending step.
 void trnWorldScriptUpdate();

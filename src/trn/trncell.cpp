@@ -421,6 +421,8 @@ int trnInit(const char* name, float longitude, float latitude)
   trnLoadLightFiles();
   if (!trnLoadHeightTextures())
     return 0;
+  // Terrain collision takes the placed objects from the first window build on.
+  trncdInit();
   if (!trnInitWindow(name, longitude, latitude))
     return 0;
   // The sky is optional: without its models the terrain runs with a plain background.
@@ -453,7 +455,11 @@ void trnCellsShutdown()
   gCentreX = gCentreY = TRN_NO_CELL;
 }
 
-void trnShutdown() { trnCellsShutdown(); }
+void trnShutdown()
+{
+  trnCellsShutdown();
+  trncdShutdown();
+}
 
 // ---- the window -------------------------------------------------------------------------------------
 
@@ -725,6 +731,9 @@ int trnUpdate()
 {
   gResetFlag = 0;
   trnRunCellLoader();
+  // Damage reports kept for objects that were still loading, then the building pass.
+  trncdFlushPendingDamage();
+  trncdDestroyBuilding(0);
   if (gameloopPeriodTicks[GAMELOOP_PERIOD_200] != 0 && !trnRecentreWindow(0))
     return 0;
   return 1;

@@ -260,6 +260,25 @@ int trnFindStratObjectPosition(int cellX, int cellY, int id, double* out)
   return 0;
 }
 
+int trnFindBuildingRecord(const uint8_t** out, const trnCDTerrainObject* record)
+{
+  if (!out || !record)
+    return 0;
+  TRN_CELL* cell = trnFindCell(record->cellX, record->cellY);
+  if (!cell || !cell->buildings)
+    return 0;
+  for (int i = 0; i < cell->numBuildings; ++i) {
+    const uint8_t* r = cell->buildings + i * SDM_BUILDING_SIZE;
+    // The strategic id word: id, class and type, as the record's first four bytes.
+    uint32_t word = uint32_t(u16(r)) | uint32_t(r[2]) << 16 | uint32_t(r[3]) << 24;
+    if (word == record->objectId) {
+      *out = r;
+      return 1;
+    }
+  }
+  return 0;
+}
+
 // ---- what the client's strategic queue sees of a cell ------------------------------------------
 
 bool trnGetCellStratView(TRNCELL* cell, StrtCellView* out)

@@ -14,54 +14,6 @@
 using namespace qx3test;
 using namespace trntest;
 
-namespace {
-
-constexpr double kCell = 12800.0;
-
-// A data folder with the raster header, a flat default cell and sloped cells in a block around
-// (2..8, 2..8); the window is started with its origin at the world's zero.
-class WindowTest : public ::testing::Test {
- protected:
-  void SetUp() override
-  {
-    dir_.write("Terrain/demo.hdr", hdr());
-    dir_.write("Terrain/default.sdm", sdmCellBytes(flatCell(100)));
-    for (int x = 2; x <= 8; ++x)
-      for (int y = 2; y <= 8; ++y) {
-        char name[64];
-        snprintf(name, sizeof name, "Terrain/%04x_%04x.sdm", x, y);
-        dir_.write(name, sdmCellBytes(slopedCell(x)));
-      }
-    trnSetViewerPosition(0, 0);
-  }
-  void TearDown() override { trnCellsShutdown(); }
-
-  // Puts the viewer at a world position (the window follows the negated eye position).
-  static void viewAt(double x, double y)
-  {
-    const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
-    trnSetViewerPosition(float(o->x - x), float(o->y - y));
-  }
-  static void start(double x, double y)
-  {
-    viewAt(x, y);
-    ASSERT_EQ(trnInitWindow("demo", 0, 0), 1);
-  }
-  static std::set<std::pair<int, int>> cells(bool inner)
-  {
-    std::set<std::pair<int, int>> out;
-    for (int s = 0; s < TRN_SLOTS; ++s) {
-      bool isInner = s % 5 >= 1 && s % 5 <= 3 && s / 5 >= 1 && s / 5 <= 3;
-      if (isInner == inner)
-        out.insert({trnGetSlot(s)->cellX, trnGetSlot(s)->cellY});
-    }
-    return out;
-  }
-  DataDir dir_;
-};
-
-}  // namespace
-
 TEST(CellOfCoordinate, CellsCoverTheirLowerEdge)
 {
   const struct {

@@ -1,0 +1,563 @@
+// Object placement on a sloped cell (ground rising 1 unit per 10 east), the terrain collision
+// records of a placed building, and the segment and ray queries against it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/gameloop.h"
+#include "memmac/mem.h"
+#include "ob/ob.h"
+#include "trn/trn.h"
+#include "trn/trnint.h"
+#include "trn_fixture.h"
+
+using namespace qx3test;
+using namespace trntest;
+
+namespace {
+
+// A node of a test model: kind bits, a name and a description text (owned by the record).
+OBJECT* node(OBJECT* parent, const char* name, const char* text, uint32_t kind = 0)
+{
+  OBJECT* o = obNewObject();
+  o->flags = kind | OBJECT_VISIBLE;
+  snprintf(o->name, sizeof o->name, "%s", name);
+  if (text) {
+    o->text = static_cast<char*>(memAlloc(int(strlen(text)) + 1));
+    memcpy(o->text, text, strlen(text) + 1);
+  }
+  if (parent) {
+    o->sibling = parent->child;
+    parent->child = o;
+  }
+  return o;
+}
+
+// Gives a node a box of half-size h from z = 0 up to z = -2h (render z points down), centred
+// on (cx, cy): 8 vertices, 12 outward triangles with their face planes and bounds.
+void makeBox(OBJECT* o, float cx, float cy, float h)
+{
+  o->vertexCount = 8;
+  o->faceCount = 12;
+  o->vertices = static_cast<piUNIFIED_VERTEX*>(memAlloc(8 * int(sizeof(piUNIFIED_VERTEX))));
+  memset(o->vertices, 0, 8 * sizeof(piUNIFIED_VERTEX));
+  for (int i = 0; i < 8; ++i) {
+    o->vertices[i].x = cx + ((i & 1) ? h : -h);
+    o->vertices[i].y = cy + ((i & 2) ? h : -h);
+    o->vertices[i].z = (i & 4) ? -2 * h : 0;
+  }
+  static const uint16_t faces[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                     2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+  o->indices = static_cast<uint16_t*>(memAlloc(36 * 2));
+  memcpy(o->indices, faces, sizeof faces);
+  // Each face turned to face outward: (P1 - P0) x (P2 - P1) away from the box's middle.
+  for (int f = 0; f < 12; ++f) {
+    uint16_t* t = &o->indices[f * 3];
+    const piUNIFIED_VERTEX &a = o->vertices[t[0]], &b = o->vertices[t[1]], &c = o->vertices[t[2]];
+    float u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, w[3] = {c.x - b.x, c.y - b.y, c.z - b.z};
+    float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    float out[3] = {(a.x + b.x + c.x) / 3 - cx, (a.y + b.y + c.y) / 3 - cy, (a.z + b.z + c.z) / 3 + h};
+    if (n[0] * out[0] + n[1] * out[1] + n[2] * out[2] < 0)
+      std::swap(t[1], t[2]);
+  }
+  o->faceNormals = static_cast<float*>(memAlloc(12 * 12));
+  o->faceData = static_cast<float*>(memAlloc(12 * 36));
+  o->faceNormalsOwn = o->faceNormals;
+  o->faceDataOwn = o->faceData;
+  ASSERT_EQ(obRebuildFacePlanes(o), 1);
+  obComputeBounds(o);
+}
+
+// A line of vertices along x at local z 0 (for draping and foundations).
+void makeStrip(OBJECT* o, const float* xs, int n)
+{
+  o->vertexCount = uint16_t(n);
+  o->vertices = static_cast<piUNIFIED_VERTEX*>(memAlloc(n * int(sizeof(piUNIFIED_VERTEX))));
+  memset(o->vertices, 0, size_t(n) * sizeof(piUNIFIED_VERTEX));
+  for (int i = 0; i < n; ++i)
+    o->vertices[i].x = xs[i];
+  obComputeBounds(o);
+}
+
+float renderZ(const OBJECT* o, int i)
+{
+  const piUNIFIED_VERTEX& v = o->verticesOwn ? o->verticesOwn[i] : o->vertices[i];
+  return v.x * o->matrix.m[0][2] + v.y * o->matrix.m[1][2] + v.z * o->matrix.m[2][2] + o->matrix.m[3][2];
+}
+
+class PlaceTest : public WindowTest {
+ protected:
+  void SetUp() override
+  {
+    WindowTest::SetUp();
+    start(5.5 * kCell, 5.5 * kCell);
+    trncdInitRecords();
+    origin_ = *trnGetWorldOriginPtr();
+  }
+  void TearDown() override
+  {
+    trncdInitRecords();
+    for (OBJECT* r : roots_)
+      obFreeTreeNodes(r);
+    WindowTest::TearDown();
+  }
+  // The ground's render z under a world x on the sloped cells.
+  static float groundAt(double worldX) { return -float(worldX / 10.0); }
+  OBJECT* root(const char* text = nullptr)
+  {
+    OBJECT* r = node(nullptr, "model", text, OBJECT_GROUP);
+    roots_.push_back(r);
+    return r;
+  }
+  std::vector<OBJECT*> roots_;
+  FLOAT64VECTOR origin_{};
+};
+
+}  // namespace
+
+TEST_F(PlaceTest, GroundPointUnderAPoint)
+{
+  float p[3] = {float(5.25 * kCell - origin_.x), float(5.5 * kCell - origin_.y), 0}, out[3];
+  int triangle = -1;
+  ASSERT_EQ(trnGetGroundPoint(out, &triangle, p), 1);
+  EXPECT_FLOAT_EQ(out[0], p[0]);
+  EXPECT_NEAR(out[2], groundAt(5.25 * kCell), 0.05);
+  EXPECT_GE(triangle, 0);
+  float far[3] = {float(40 * kCell), 0, 0};
+  triangle = -7;
+  EXPECT_EQ(trnGetGroundPoint(out, &triangle, far), 0);
+  EXPECT_EQ(out[2], 0.0f);
+  EXPECT_EQ(triangle, -7);
+}
+
+TEST_F(PlaceTest, ModesOnASlopedCell)
+{
+  const double x = 5.5 * kCell + 1000, y = 5.5 * kCell;
+  const float pos[3] = {float(x), float(y), 0};
+  const float xs[3] = {-300, 0, 300};
+  const struct {
+    const char* place;
+    int mode;
+  } cases[] = {{nullptr, 0}, {"place 3", 3}, {"place 7", 7}, {"place 6", 6}, {"place 5", 5}, {"place 10", 10}};
+  for (const auto& c : cases) {
+    OBJECT* r = root();
+    OBJECT* n = node(r, "building", c.place);
+    OBJECT* lod = node(n, "lod", "lod1");
+    OBJECT* part = node(lod, "part", c.mode == 5 ? "base" : nullptr);
+    makeStrip(part, xs, 3);
+    ASSERT_EQ(trnPlaceObject(r, pos, 0), 1) << c.mode;
+    // Every node stands at the position relative to the origin.
+    EXPECT_NEAR(part->matrix.m[3][0], float(x - origin_.x), 0.01) << c.mode;
+    switch (c.mode) {
+    case 0:  // lifted whole by the ground under the node
+      EXPECT_NEAR(part->matrix.m[3][2], groundAt(x), 0.1);
+      EXPECT_NEAR(renderZ(part, 0), groundAt(x), 0.1);
+      break;
+    case 3:  // left at height 0
+      EXPECT_NEAR(part->matrix.m[3][2], 0.0f, 1e-3);
+      break;
+    case 6:
+    case 7:  // every vertex on the ground, 0.01 below it
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(renderZ(part, i), groundAt(x + xs[i]) - 0.01f, 0.1) << i;
+      break;
+    case 10:  // every vertex on the planes of the tile under the node
+    case 5:   // the foundation's bottom ring on the ground
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(renderZ(part, i), groundAt(x + xs[i]), 0.1) << i;
+      break;
+    }
+    // The segment tests' inverse matrix is there from the placement on.
+    piMATRIX product;
+    obMatrixMultiply(&product, &part->matrix, &part->parentMatrix);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR(product.m[i][j], i == j ? 1.0f : 0.0f, 1e-3) << c.mode;
+  }
+}
+
+TEST_F(PlaceTest, PlaceEightPlacesTheRootAlone)
+{
+  OBJECT* r = root("place 8");
+  OBJECT* child = node(r, "child", nullptr);
+  const float pos[3] = {float(5.5 * kCell), float(5.5 * kCell), 0};
+  ASSERT_EQ(trnPlaceObject(r, pos, 0), 1);
+  // The root was placed alone: the child was moved with the tree but not lifted.
+  EXPECT_NEAR(child->matrix.m[3][2], 0.0f, 1e-3);
+}
+
+TEST_F(PlaceTest, HeadingRotatesAboutTheVertical)
+{
+  OBJECT* r = root("place 3");
+  r->flags2 |= 0x40000000;
+  r->angles[2] = 0.78539819f * 2;  // 90 degrees
+  const float pos[3] = {float(5.5 * kCell), float(5.5 * kCell), 0};
+  ASSERT_EQ(trnPlaceObject(r, pos, 0), 1);
+  EXPECT_NEAR(r->matrix.m[0][0], 0.0f, 1e-5);
+  EXPECT_NEAR(r->matrix.m[0][1], -1.0f, 1e-5);
+  EXPECT_NEAR(r->matrix.m[1][0], 1.0f, 1e-5);
+  EXPECT_NEAR(r->matrix.m[2][2], 1.0f, 1e-5);
+}
+
+TEST(TreeTypes, ParsedListsAndTheSeededChoice)
+{
+  const struct {
+    const char* text;
+    int count;
+    int values[4];
+  } cases[] = {{"treetype=4,2,9", 3, {4, 2, 9}},
+               {"treetype=4,2 collideobject 7", 2, {4, 2}},
+               {"treetype=3\r\nspin 5", 2, {3, 5}}};  // the letter n separates too
+  for (const auto& c : cases) {
+    TRN_TREE_TYPES list{};
+    EXPECT_EQ(trnParseTreeTypes(c.text, &list), c.count) << c.text;
+    for (int i = 0; i < c.count && i < list.count; ++i)
+      EXPECT_EQ(list.values[i], c.values[i]) << c.text << " " << i;
+  }
+  TRN_TREE_TYPES list{};
+  list.values[0] = 5;
+  list.count = 3;
+  EXPECT_EQ(trnParseTreeTypes("no list here", &list), 0);
+  EXPECT_EQ(list.count, 3);  // left as it was
+  // The same placeholder at the same place always gets the same tree; 0 places none.
+  TRN_TREE_TYPES three{3, {3, 5, 7}};
+  int first = trnChooseTreeType(&three, 1234.5f, -678.0f);
+  EXPECT_EQ(first, trnChooseTreeType(&three, 1234.5f, -678.0f));
+  EXPECT_TRUE(first == 2 || first == 4 || first == 6) << first;
+  TRN_TREE_TYPES zero{1, {0}};
+  EXPECT_EQ(trnChooseTreeType(&zero, 10, 10), -1);
+  TRN_TREE_TYPES empty{};
+  EXPECT_EQ(trnChooseTreeType(&empty, 10, 10), -1);
+  // A text longer than the working buffer is cut, not overrun.
+  std::string longText = "treetype=";
+  for (int i = 0; i < 200; ++i)
+    longText += "1,";
+  TRN_TREE_TYPES cut{};
+  EXPECT_GT(trnParseTreeTypes(longText.c_str(), &cut), 0);
+  EXPECT_LE(cut.count, 64);
+}
+
+// ---- a building and the segment queries --------------------------------------------------------
+
+class BuildingTest : public PlaceTest {
+ protected:
+  void SetUp() override
+  {
+    PlaceTest::SetUp();
+    // Placed object -> terrain object -> box (10 units half-size, 20 tall) on the ground.
+    placed_ = root();
+    snprintf(placed_->name, sizeof placed_->name, "bunker_a_1f40_2a30");
+    terrain_ = node(placed_, "bunker", nullptr);
+    lod_ = node(terrain_, "lod", "lod1");
+    collide_ = node(lod_, "collision", "collideobject");
+    box_ = node(collide_, "walls", nullptr);
+    makeBox(box_, 0, 0, 10);
+    at_[0] = float(5.5 * kCell);
+    at_[1] = float(5.5 * kCell);
+    ASSERT_EQ(trnPlaceObject(placed_, at_, 0), 1);
+    word_ = 3u << 16 | 1u << 24 | 20;
+    trncdAddCellObject(placed_, 5, 5, 20, &word_);
+    record_ = trncdFindRecordById(5, 5, 20);
+    ASSERT_NE(record_, nullptr);
+    ground_ = groundAt(5.5 * kCell);
+    cx_ = float(at_[0] - origin_.x);
+    cy_ = float(at_[1] - origin_.y);
+  }
+  int hitsOf(const float* s, const float* e, COLLISION_HIT* hits, int twoSided = 0)
+  {
+    COLLISION_HIT* cursor = hits;
+    int freeCount = 32;
+    trncdTestSegmentAllObjects(&cursor, &freeCount, s, e, twoSided);
+    return int(cursor - hits);
+  }
+  OBJECT* placed_ = nullptr;
+  OBJECT* terrain_ = nullptr;
+  OBJECT* box_ = nullptr;
+  OBJECT* lod_ = nullptr;
+  OBJECT* collide_ = nullptr;
+  float at_[3] = {0, 0, 0};
+  uint32_t word_ = 0;
+  trnCDTerrainObject* record_ = nullptr;
+  float ground_ = 0, cx_ = 0, cy_ = 0;
+};
+
+TEST_F(BuildingTest, RecordsOfThePlacedObject)
+{
+  EXPECT_EQ(trncdActiveCount(), 1);
+  EXPECT_EQ(record_->object, terrain_);
+  EXPECT_EQ(record_->placedObject, placed_);
+  EXPECT_EQ(record_->collideObject, collide_);
+  EXPECT_EQ(record_->damageCollideObject, collide_);  // no damage tag: the collide object
+  EXPECT_EQ(record_->objectId, word_);
+  EXPECT_EQ(record_->country, 9);
+  EXPECT_EQ(trncdFindRecord(terrain_), record_);
+  EXPECT_EQ(reinterpret_cast<trnCDTerrainObject*>(lod_->userWord), record_);
+  // The box sits on the ground: its midpoint 10 above it, its radius the half-diagonal.
+  EXPECT_NEAR(record_->midpoint[0], cx_, 0.1);
+  EXPECT_NEAR(record_->midpoint[2], ground_ - 10, 0.2);
+  EXPECT_NEAR(record_->radius, std::sqrt(300.0f), 0.1);
+  // Registering again adds nothing; removing frees the record.
+  trncdAddCellObject(placed_, 5, 5, 20, &word_);
+  EXPECT_EQ(trncdActiveCount(), 1);
+  trncdRemoveCellObject(placed_);
+  EXPECT_EQ(trncdActiveCount(), 0);
+  EXPECT_EQ(trncdFindRecordById(5, 5, 20), nullptr);
+  trnCDTerrainObject* list = nullptr;
+  trnCDTerrainObject::GetList(&list);
+  EXPECT_EQ(list, nullptr);
+}
+
+TEST_F(BuildingTest, SegmentQueries)
+{
+  COLLISION_HIT hits[32];
+  const float z = ground_ - 5;
+  const struct {
+    float sx, sy, ex, ey;
+    int twoSided;
+    int hits;
+    float distance;
+  } cases[] = {
+      {cx_ - 40, cy_, cx_ + 40, cy_, 0, 1, 0.375f},   // through the box from the west: the west face
+      {cx_ - 40, cy_, cx_ + 40, cy_, 1, 2, 0.375f},   // two-sided: the east face from inside too
+      {cx_ - 40, cy_ + 30, cx_ + 40, cy_ + 30, 0, 0, 0},  // beside it
+      {cx_ - 40, cy_, cx_ - 10, cy_, 0, 0, 0},        // ends exactly on the face plane
+  };
+  for (const auto& c : cases) {
+    memset(hits, 0, sizeof hits);
+    float s[3] = {c.sx, c.sy, z}, e[3] = {c.ex, c.ey, z};
+    int n = hitsOf(s, e, hits, c.twoSided);
+    ASSERT_EQ(n, c.hits) << c.sx << " " << c.sy << " " << c.twoSided;
+    if (n) {
+      trncdSortHits(hits, n);
+      EXPECT_NEAR(hits[0].distance, c.distance, 1e-3);
+      EXPECT_EQ(hits[0].record, record_);
+      EXPECT_EQ(hits[0].owner, terrain_);
+      EXPECT_EQ(hits[0].hit, box_);
+      EXPECT_EQ(hits[0].weight, 1.0f);
+    }
+  }
+  // A destroyed building is never hit; a damaged one still is.
+  float s[3] = {cx_ - 40, cy_, z}, e[3] = {cx_ + 40, cy_, z};
+  trnSetBuildingDamage(5, 5, 20, -1, 16);
+  EXPECT_EQ(record_->damageState, 1);
+  EXPECT_EQ(hitsOf(s, e, hits), 1);
+  trnSetBuildingDamage(5, 5, 20, -1, 31);
+  EXPECT_EQ(record_->damageState, 255);
+  EXPECT_EQ(hitsOf(s, e, hits), 0);
+}
+
+TEST_F(BuildingTest, RayCastReportsTheBuildingBeforeTheGround)
+{
+  // From high in the west, down through the box's west face into the ground behind it.
+  float p[3] = {cx_ - 40, cy_, ground_ - 30}, end[3] = {cx_ + 40, cy_, ground_ + 10};
+  float local[3];
+  OBJECT* object = nullptr;
+  trnCDTerrainObject* record = nullptr;
+  void* vehicle = reinterpret_cast<void*>(1);
+  int triangle = -1;
+  ASSERT_EQ(trncdRayCast(p, end, local, &object, &triangle, &vehicle, &record, 1, 1, 0), 1);
+  EXPECT_EQ(object, box_);
+  EXPECT_EQ(record, record_);
+  EXPECT_EQ(vehicle, nullptr);
+  EXPECT_NEAR(p[0], cx_ - 10, 0.05);
+  // Beside the building the same ray ends on the ground.
+  float q[3] = {cx_ - 40, cy_ + 50, ground_ - 30}, qend[3] = {cx_ + 40, cy_ + 50, ground_ + 10};
+  ASSERT_EQ(trncdRayCast(q, qend, nullptr, &object, nullptr, nullptr, &record, 1, 1, 0), 1);
+  EXPECT_EQ(record, nullptr);
+  EXPECT_NEAR(q[2], groundAt(q[0] + origin_.x), 0.2);
+  // Without object mode (no vehicle candidate lists here) only the ground answers.
+  float r[3] = {cx_ - 40, cy_, ground_ - 30};
+  ASSERT_EQ(trncdRayCast(r, end, nullptr, &object, nullptr, nullptr, &record, 0, 1, 0), 1);
+  EXPECT_EQ(record, nullptr);
+}
+
+TEST_F(BuildingTest, OriginShiftMovesTheRecordAndKeepsItHittable)
+{
+  const float d[3] = {100, -50, 0};
+  float load[3];
+  memcpy(load, record_->loadMidpoint, sizeof load);
+  float mid[3];
+  memcpy(mid, record_->midpoint, sizeof mid);
+  trncdShiftOrigin(d);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_FLOAT_EQ(record_->midpoint[k], mid[k] + d[k]);
+    EXPECT_FLOAT_EQ(record_->loadMidpoint[k], load[k]);
+  }
+  COLLISION_HIT hits[32];
+  float s[3] = {cx_ + 100 - 40, cy_ - 50, ground_ - 5}, e[3] = {cx_ + 100 + 40, cy_ - 50, ground_ - 5};
+  EXPECT_EQ(hitsOf(s, e, hits), 1);
+  float old[3] = {cx_ - 40, cy_, ground_ - 5}, oldEnd[3] = {cx_ + 40, cy_, ground_ - 5};
+  EXPECT_EQ(hitsOf(old, oldEnd, hits), 0);
+}
+
+TEST_F(BuildingTest, TheTriangleTestKeepsFourRecordsFree)
+{
+  COLLISION_HIT hits[8];
+  COLLISION_HIT* cursor = hits;
+  int freeCount = 5;
+  float s[3] = {cx_ - 40, cy_, ground_ - 5}, e[3] = {cx_ + 40, cy_, ground_ - 5};
+  trncdTestSegmentAllObjects(&cursor, &freeCount, s, e, 1);
+  EXPECT_EQ(cursor - hits, 1);
+  EXPECT_EQ(freeCount, 4);
+  trncdTestSegmentAllObjects(&cursor, &freeCount, s, e, 1);
+  EXPECT_EQ(cursor - hits, 1);
+}
+
+TEST(BuildingDamage, StatesOfRawValues)
+{
+  const struct {
+    int d, state;
+  } cases[] = {{0, 0}, {16, 1}, {3, 1}, {31, 255}, {47, 255}, {255, 255}, {15, 255}};
+  for (const auto& c : cases)
+    EXPECT_EQ(trncdDamageState(c.d), c.state) << c.d;
+}
+
+TEST_F(BuildingTest, ReportsForObjectsNotLoadedWaitOnlyWhileTheWindowLoads)
+{
+  // The window is complete here: a report for an object that is not loaded is dropped.
+  ASSERT_EQ(trnWindowComplete(), 1);
+  trnSetBuildingDamage(5, 5, 99, 2, 16);
+  EXPECT_EQ(trncdPendingCount(), 0);
+  // A control-point bridge: country 2 makes it damaged, 1 intact, always flag 8.
+  record_->objectId = 1u << 16 | 5u << 24 | 20;
+  trnSetBuildingDamage(5, 5, 20, 2, 0);
+  EXPECT_EQ(record_->country, 8);
+  EXPECT_EQ(record_->damageState, 1);
+  trnSetBuildingDamage(5, 5, 20, 1, 16);
+  EXPECT_EQ(record_->damageState, 0);
+  trnSetBuildingDamage(5, 5, 20, 5, 16);
+  EXPECT_EQ(record_->damageState, 1);
+}
+
+// A building with an intact and a damaged variant (level-of-detail nodes with "damagelevel").
+class VariantTest : public PlaceTest {
+ protected:
+  void SetUp() override
+  {
+    PlaceTest::SetUp();
+    placed_ = root();
+    terrain_ = node(placed_, "barn", nullptr);
+    // node() puts each new child first: the damaged variant is added first, so it comes second.
+    damaged_ = node(terrain_, "barn_damaged", "damagelevel 1", OBJECT_LOD);
+    intact_ = node(terrain_, "barn_intact", "damagelevel 0", OBJECT_LOD);
+    for (OBJECT* v : {intact_, damaged_}) {
+      OBJECT* leaf = node(v, "walls", nullptr);
+      leaf->drawMinSq = 4;
+      leaf->drawMaxSq = 9e6f;
+    }
+    const float at[3] = {float(5.5 * kCell), float(5.5 * kCell), 0};
+    ASSERT_EQ(trnPlaceObject(placed_, at, 0), 1);
+    trncdAddCellObject(placed_, 5, 5, 22, nullptr);
+    record_ = trncdFindRecordById(5, 5, 22);
+    ASSERT_NE(record_, nullptr);
+    gameloopPeriodTicks[GAMELOOP_PERIOD_1000] = 0;
+  }
+  void TearDown() override
+  {
+    gameloopPeriodTicks[GAMELOOP_PERIOD_1000] = 0;
+    PlaceTest::TearDown();
+  }
+  // Runs the building pass with or without a 1000 ms tick in the frame.
+  void pass(bool secondTick)
+  {
+    gameloopPeriodTicks[GAMELOOP_PERIOD_1000] = secondTick ? 1 : 0;
+    trncdDestroyBuilding(1);
+  }
+  OBJECT* placed_ = nullptr;
+  OBJECT* terrain_ = nullptr;
+  OBJECT* intact_ = nullptr;
+  OBJECT* damaged_ = nullptr;
+  trnCDTerrainObject* record_ = nullptr;
+};
+
+TEST_F(VariantTest, TheVariantOfTheStateIsInRangeAndADamagedBuildingExplodesOnce)
+{
+  ASSERT_EQ(record_->damageObjects[0], intact_);
+  ASSERT_EQ(record_->damageObjects[1], damaged_);
+  EXPECT_EQ(record_->damageObjects[2], nullptr);
+  EXPECT_EQ(record_->damageLevels[1], 1);
+  EXPECT_EQ(record_->farRanges[0], 9e6f);
+
+  const struct {
+    int damage;
+    bool tick;
+    bool intactShown, damagedShown;
+    int shownState;
+  } steps[] = {
+      {0, true, true, false, 0},     // first report: intact, no effects
+      {16, false, false, true, 0},   // damaged: the variant changes, the explosion waits for the tick
+      {16, true, false, true, 1},    // the 1000 ms tick: it explodes once
+      {0, true, true, false, 1},     // repaired
+      {16, true, false, true, 1},    // damaged again: no second explosion
+      {31, true, false, false, 1},   // destroyed: no variant has level 255
+  };
+  for (const auto& s : steps) {
+    trnSetBuildingDamage(5, 5, 22, -1, s.damage);
+    pass(s.tick);
+    EXPECT_EQ(intact_->child->drawMaxSq > 0, s.intactShown) << s.damage;
+    EXPECT_EQ(damaged_->child->drawMaxSq > 0, s.damagedShown) << s.damage;
+    EXPECT_EQ(record_->shownDamageState, s.shownState) << s.damage;
+  }
+}
+
+TEST_F(VariantTest, AFirstReportOfDamageShowsItWithoutExploding)
+{
+  trnSetBuildingDamage(5, 5, 22, -1, 16);
+  pass(true);
+  EXPECT_EQ(record_->shownDamageState, 1);
+  EXPECT_GT(damaged_->child->drawMaxSq, 0);
+}
+
+TEST_F(WindowTest, BuildingRecordOfACollisionRecord)
+{
+  SdmCell town = slopedCell(5);
+  town.facilities.push_back({10, 9, {}, int32_t(5 * kCell + 600), int32_t(5 * kCell + 400), 0, 1, 1, "Base", "fac"});
+  town.buildings.push_back({20, 3, 10, 2, 9, int32_t(5 * kCell + 700), int32_t(5 * kCell + 500), 0, "Hangar", "hangar"});
+  town.buildings.push_back({21, 1, 10, 2, 9, int32_t(5 * kCell + 900), int32_t(5 * kCell + 300), 0, "Barracks", "barracks"});
+  dir_.write("Terrain/0005_0005.sdm", sdmCellBytes(town));
+  start(5.5 * kCell, 5.5 * kCell);
+  trnCDTerrainObject record{};
+  record.cellX = record.cellY = 5;
+  const struct {
+    uint32_t word;
+    int found;
+    int id;
+  } cases[] = {{uint32_t(CLASS_BUILDING) << 16 | 3u << 24 | 20, 1, 20},
+               {uint32_t(CLASS_BUILDING) << 16 | 1u << 24 | 21, 1, 21},
+               {uint32_t(CLASS_BUILDING) << 16 | 1u << 24 | 20, 0, 0},  // right id, wrong type
+               {uint32_t(CLASS_FACILITY) << 16 | 9u << 24 | 10, 0, 0}};
+  for (const auto& c : cases) {
+    record.objectId = c.word;
+    const uint8_t* raw = nullptr;
+    EXPECT_EQ(trnFindBuildingRecord(&raw, &record), c.found) << c.word;
+    if (raw) {
+      EXPECT_EQ(raw[0] | raw[1] << 8, c.id);
+    }
+  }
+  record.cellX = 9;  // not loaded
+  const uint8_t* raw = nullptr;
+  EXPECT_EQ(trnFindBuildingRecord(&raw, &record), 0);
+}
+
+TEST_F(PlaceTest, CellObjectsWithoutAModelAreSkipped)
+{
+  // A name filling its 32 bytes without a terminator, an empty one, one naming no model.
+  char full[32];
+  memset(full, 'x', sizeof full);
+  const float at[3] = {float(5.5 * kCell), float(5.5 * kCell), 0};
+  uint32_t word = 0;
+  EXPECT_EQ(trnPlaceCellObject(full, at, 0, 5, 5, 0, &word, 3, 0, 12, 0), 0);
+  EXPECT_EQ(trnPlaceCellObject("", at, 0, 5, 5, 0, &word, 3, 0, 12, 0), 0);
+  EXPECT_EQ(trnPlaceCellObject("no_such_model", at, 0, 5, 5, 0, &word, 3, 0, 12, 0), 0);
+  EXPECT_EQ(trncdActiveCount(), 0);
+  // Removing a record whose object was never placed finds nothing to remove.
+  TRN_CELL* cell = trnGetSlot(12);
+  ASSERT_NE(cell, nullptr);
+  trnRemoveCellObjectByRecord(cell, -1, 12);
+  trnRemoveCellObjectByRecord(cell, cell->objectCount, 12);
+  EXPECT_EQ(trnRemoveCellObject(nullptr, cell), 0);
+}
