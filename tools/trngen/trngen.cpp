@@ -100,6 +100,13 @@ SdmCell demoCell(int cx, int cy)
     tree.heading = uint8_t(k % 8);
     c.objects.push_back(tree);
   }
+  // Groves: up to four trees on every tile of the high (forest) ground.
+  for (int t = 0; t < 256 * 4; ++t) {
+    double x = cx * kCell + (t / 4 % 16) * 800 + 200 + (t % 2) * 400 + t * 37 % 150;
+    double y = cy * kCell + (t / 64) * 800 + 200 + (t / 2 % 2) * 400 + t * 53 % 150;
+    if (heightAt(x, y) > 125)
+      c.objects.push_back(SdmObject{float(x), float(y), 0, "tree_grove"});
+  }
   for (const Town& town : kTowns) {
     if (town.cellX != cx || town.cellY != cy)
       continue;
