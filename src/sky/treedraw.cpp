@@ -254,7 +254,7 @@ void setupLighting()
 // as ambient.
 void passLight(float sign, bool tint)
 {
-  if (tint) {
+  if (tint && g_light.active) {
     piRGBA packed = (static_cast<uint32_t>(1 * 255) << 24) | static_cast<uint32_t>(g_light.tint[0] * 255) |
                     (static_cast<uint32_t>(g_light.tint[1] * 255) << 8) |
                     (static_cast<uint32_t>(g_light.tint[2] * 255) << 16);
@@ -312,7 +312,13 @@ void drawPasses()
   piMATRIX world = *piGetWorldMatrix();
   setupLighting();
   piSetDefaultMaterial();
-  piSetRenderState(PI_RS_LIGHTING, 1);
+  // With neither the sun nor the moon on there is nothing to light the trees by: they are drawn
+  // unlit in their textures' colours rather than black.
+  const bool lit = g_light.active != nullptr;
+  if (!lit)
+    std::fill(g_light.tint, g_light.tint + 3, 1.0f);
+  piSetRenderState(PI_RS_LIGHTING, lit ? 1 : 0);
+  glColor4f(g_light.tint[0], g_light.tint[1], g_light.tint[2], 1);
   piEnableTexturing();
   piSetRenderState(PI_RS_CULLMODE, 0x901);
   piSetRenderState(PI_RS_ALPHATESTENABLE, 1);
@@ -498,6 +504,15 @@ void treesDraw()
   if (trees::Update(view, static_cast<float>(oglNow()) * 0.001f)) {
     trees::Cull(view);
     g_recull = false;
+    // The statistics line once, at the first re-cull that found trees to draw.
+    static bool reported = false;
+    if (!reported && (g_far.size() > 0 || std::any_of(std::begin(g_visible), std::end(g_visible),
+                                                      [](const auto& l) { return !l.empty(); }))) {
+      reported = true;
+      char line[160];
+      trees::FormatStats(line, sizeof line);
+      std::fprintf(stderr, "%s\n", line);
+    }
   }
   trees::DrawVisible();
 }

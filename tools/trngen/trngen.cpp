@@ -107,6 +107,12 @@ SdmCell demoCell(int cx, int cy)
     if (heightAt(x, y) > 125)
       c.objects.push_back(SdmObject{float(x), float(y), 0, "tree_grove"});
   }
+  // A wood in view of the start point (cell-local 1600, 6964), looking north-east from it.
+  for (int k = 0; cx == kStartX && cy == kStartY && k < 120; ++k) {
+    double d = 60 + k * 25.0, a = 0.7854 + std::sin(k * 2.3) * 0.6;
+    c.objects.push_back(SdmObject{float(cx * kCell + 1600 + d * std::cos(a)),
+                                  float(cy * kCell + 6964 + d * std::sin(a)), 0, "tree_grove"});
+  }
   for (const Town& town : kTowns) {
     if (town.cellX != cx || town.cellY != cy)
       continue;
