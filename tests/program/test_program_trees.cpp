@@ -13,14 +13,6 @@ namespace {
 
 using namespace qx3prog;
 
-// Clicks a point of the 1024 x 768 design screen, scaled to the window's size.
-void clickDesign(const std::string& window, int width, int height, int x, int yFromTop)
-{
-    int wx = x * width / 1024, wy = yFromTop * height / 768;
-    run("xdotool mousemove --window " + window + " " + std::to_string(wx) + " " + std::to_string(wy) +
-        " sleep 0.3 click 1 2>/dev/null");
-}
-
 // Pixels of the rectangle that are dark and greener than blue: tree crowns and needles in
 // shade, which neither the sky nor the sunlit ground shows.
 int crownPixels(const Picture& p, int x0, int y0, int x1, int y1)

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -31,8 +32,7 @@ struct World {
   TreeCellIndex cells[4];
   trees::CullView view;
 
-  // A camera at (6400, 6400) looking along +x over four cells; 20000 trees of one kind spread
-  // over the half-disc in front of it between 300 and 3100 units, so most become billboards.
+  // A camera at (6400, 6400) looking along +x over four cells; 20000 trees of one kind.
   World()
   {
     trees::ResetForTest();
@@ -57,17 +57,16 @@ struct World {
     }
     view.frustum = &frustum;
     view.eye[0] = view.eye[1] = 6400;
+    // Spread all round the eye up to 6000 units, as trees stand in a wooded cell: the cull keeps
+    // the quarter in front within the view distance.
     unsigned seed = 1;
     for (int n = 0; n < 20000; n++) {
       seed = seed * 1103515245u + 12345u;
-      double d = 300 + (seed >> 8) % 2800;
+      double d = 300 + (seed >> 8) % 5700;
       seed = seed * 1103515245u + 12345u;
-      double side = ((seed >> 8) % 2000) / 1000.0 - 1.0;
-      double p[3] = {6400 + d, 6400 + side * d * 0.9, 0};
-      int cx = p[0] >= 12800 ? 1 : 0, cy = p[1] >= 12800 ? 1 : 0;
-      if (p[1] < 0)
-        continue;
-      treesAddInstance(nullptr, 0, &cells[cy * 2 + cx], p);
+      double a = ((seed >> 8) % 62832) / 10000.0;
+      double p[3] = {6400 + d * std::cos(a), 6400 + d * std::sin(a), 0};
+      treesAddInstance(nullptr, 0, &cells[0], p);
     }
   }
   ~World() { treesShutdown(); }
