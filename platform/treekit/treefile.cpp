@@ -749,6 +749,8 @@ bool CSpeedTreeRT::LoadTree(const uint8_t* data, int size)
     // The kit-wide switch changes only for a file that was read whole.
     if (m_rec.hasSwitch22000)
       s_switch22000 = m_rec.switch22000;
+    m_loaded = true;
+    m_computed = false;
     return true;
   } catch (const std::exception& e) {
     s_error = std::string("CSpeedTreeRT::LoadTree - failed [") + e.what() + "]";

@@ -201,6 +201,46 @@ struct CTreeRecords {
   bool switch22000 = false;
 };
 
+// The geometry record of GetGeometry: the parts asked for by its flags (1 branches, 2 fronds,
+// 4 leaves, 8 billboards). Positions are relative to the tree's origin, z up.
+struct SIdvGeometry {
+  enum { kBranches = 1, kFronds = 2, kLeaves = 4, kBillboards = 8 };
+  struct Indexed {
+    int levelIndex = -1;                       // negative: nothing to draw at this level
+    std::vector<std::vector<uint16_t>> strips;  // triangle strips over the vertices
+    int vertexCount = 0;
+    std::vector<float> normals, positions, texCoords;  // 3, 3 and 2 floats per vertex
+    std::vector<float> floatValues;
+    std::vector<uint8_t> byteValues;
+    float alphaTest = 84;
+  };
+  struct Fade {
+    bool active = false;
+    float alphaTest = 84;
+    int levelIndex = -1;
+    int leafCount = 0;
+  };
+  struct Leaves {
+    Fade fade[2];
+    int leafCount = 0;  // of the level asked for
+    std::vector<float> centres;     // 3 per leaf
+    std::vector<float> texCoords;   // 8 per leaf (4 pairs)
+    std::vector<float> corners;     // 16 per leaf (4 corners in 4-float slots)
+    std::vector<float> normals;     // 3 per leaf
+    std::vector<uint8_t> clusters, byteValues;
+    std::vector<float> floatValues;
+  };
+  struct Billboard {
+    bool active = false;
+    float texCoords[8] = {};
+    float corners[12] = {};
+    float alphaTest = 84;
+  };
+  Indexed branches, fronds;
+  Leaves leaves;
+  Billboard billboards[3];  // two vertical ones that cross-fade, one horizontal
+};
+
 // One tree object of the kit.
 class CSpeedTreeRT {
 public:
@@ -223,13 +263,69 @@ public:
   static int NumWindMatrices() { return s_numWindMatrices; }
   int WindMatrixStart() const { return m_windStart; }
   int WindMatrixSpan() const { return m_windSpan; }
+  // ---- geometry (treegeom.cpp) ----
+  // Grows the tree from its records: branch tubes, frond blades, leaves of every leaf level
+  // and the bounding box. False (with the error text) before a tree was loaded.
+  bool Compute(int seed);
+  void SetLodLevel(float lod) { m_lod = lod < 0 ? 0 : (lod > 1 ? 1 : lod); }
+  float LodLevel() const { return m_lod; }
+  // Fills the parts asked for at the current level of detail; leafLevel -1 takes the level of
+  // the current level of detail, otherwise that leaf level (clamped).
+  void GetGeometry(SIdvGeometry& out, int flags, int branchLevel = -1, int frondLevel = -1,
+                   int leafLevel = -1) const;
+  int GetBranchTriangleCount(float lod) const;
+  int GetFrondTriangleCount(float lod) const;
+  int GetLeafTriangleCount(float lod) const;
+  // minimum x, y, z, maximum x, y, z (z up).
+  void GetBoundingBox(float box[6]) const;
+  int NumLeafLodLevels() const { return static_cast<int>(m_leafLevels.size()); }
+  std::vector<float> GetLeafLodSizeAdjustments() const;
+  // The leaf corner table: 4 floats per entry (corner x, y, z relative to the leaf centre, 0).
+  const std::vector<float>& GetLeafBillboardTable() const { return m_leafTable; }
+  // Moves branch, frond and leaf positions by the wind matrices (on the processor).
+  void ComputeWindEffects(bool branches, bool leaves, bool fronds);
+  void SetWindStrength(float strength) { m_windStrength = strength; }
+  static void SetTime(float seconds) { s_time = seconds; }
+  // The camera for camera-facing leaves and billboards (z up): eye and view direction.
+  static void SetCamera(const float eye[3], const float direction[3]);
+  static void SetWindMatrix(int i, const float m[16]);
+
   // Clears the curve cache (the kit's global clean-up).
   static void ClearCurveCache();
   static size_t CurveCacheSize();
 
 private:
   void parseHeader(CTreeFileAccess& a);
+  struct Mesh {
+    std::vector<float> positions, normals, texCoords, heights;  // heights: 0..1 share of the tree
+    std::vector<float> rest;                                     // positions without wind
+    std::vector<std::vector<uint16_t>> strips;
+    int triangles = 0;
+  };
+  struct LeafLevel {
+    std::vector<float> centres, rest, normals, texCoords, heights;
+    std::vector<uint8_t> clusters, bytes;
+    std::vector<float> values;
+  };
+  struct Tube {
+    float base[3], tip[3];
+    int level;
+  };
+  std::vector<Tube> m_tubes;  // the branches grown, in order
+  void growBranches(uint32_t& seed);
+  void growFronds();
+  void growLeaves(uint32_t& seed);
   CTreeRecords m_rec;
+  bool m_loaded = false, m_computed = false;
+  float m_lod = 1.0f, m_windStrength = 1.0f;
+  Mesh m_branches, m_fronds;
+  std::vector<LeafLevel> m_leafLevels;
+  std::vector<float> m_leafTable;
+  float m_box[6] = {};
+  float m_leafSize = 1.0f;
+  static float s_time;
+  static float s_eye[3], s_dir[3];
+  static float s_windMatrices[4][16];
   float m_sizeOverride = -1.0f, m_sizeVarOverride = 0;
   int m_windStart = 0, m_windSpan = 0;
   static std::string s_error;

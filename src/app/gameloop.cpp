@@ -434,6 +434,7 @@ int gameloopPostRender()
 int gameloopSortedPassHook(int before)
 {
     if (before) {
+        treesDraw();
         grassDraw();
         vehtagDraw();
         fxDrawClutter();

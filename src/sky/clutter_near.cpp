@@ -2,12 +2,16 @@
 // the grid, the reproducible spots, the ground lookup and the small trees are.
 #include "sky/clutter_near.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "ob/ob.h"
+#include "ogl/frustum.h"
 #include "sky/sky.h"
 #include "sky/trees.h"
+#include "trn/trn.h"
 
 namespace {
 using namespace nearclutter;
@@ -121,7 +125,7 @@ void place(tagNEARCLUTTER* t, int cornerX, int cornerY, int* n)
       TreeCellIndex* cell = g_hooks.treeCell ? g_hooks.treeCell(s.x, s.y) : nullptr;
       if (!cell)
         return;
-      double p[3] = {s.x, s.y, t->height};
+      double p[3] = {s.x, s.y, -t->height};
       t->treeId = static_cast<int>(
           treesAddInstance(nullptr, kTreeKinds[bits(s7) % 6], cell, p));
       return;
@@ -284,9 +288,101 @@ int nearClutterFree()
   return 0;
 }
 
+// ---- the terrain's hooks --------------------------------------------------------------------
+namespace {
+FLOAT64VECTOR worldOrigin()
+{
+  FLOAT64VECTOR o{};
+  trnGetWorldOrigin(&o);
+  return o;
+}
+
+int cellOf(double v) { return static_cast<int>(std::floor(v / 12800.0)); }
+
+// The ground surface table of the vehicle model is not built yet; until it is, the ground's
+// texture names stand for its clutter kinds (3 grows a tree), sprite size and items per cell.
+bool surfaceOf(const char* texture, Ground* g)
+{
+  struct Row {
+    const char* name;
+    int kinds[3];
+    float width, height;
+    int perCell;
+  } static const kRows[] = {
+      {"forest1.bmp", {3, 3, 1}, 3, 2, 1},
+      {"farms1.bmp", {1, 2, 0}, 2, 1.5f, 1},
+      {"clear1.bmp", {1, 0, 2}, 2, 1.5f, 1},
+  };
+  for (const Row& r : kRows)
+    if (std::strcmp(texture, r.name) == 0) {
+      std::memcpy(g->kinds, r.kinds, sizeof g->kinds);
+      g->width = r.width;
+      g->height2 = r.height;
+      g->perCell = r.perCell;
+      return true;
+    }
+  return false;
+}
+
+// The terrain under a world spot: its height (up), normal and the tile's texture.
+int probeTerrain(double x, double y, Ground* out)
+{
+  FLOAT64VECTOR o = worldOrigin();
+  SEGMENT_QUERY q{};
+  q.start[0] = q.end[0] = static_cast<float>(x - o.x);
+  q.start[1] = q.end[1] = static_cast<float>(y - o.y);
+  q.start[2] = -10000;
+  q.end[2] = 10000;
+  if (!trncdSegmentIntersectTerrain(&q) || !q.hit)
+    return 0;
+  int cx = cellOf(x), cy = cellOf(y);
+  TRN_CELL* cell = trnFindCell(cx, cy);
+  if (!cell)
+    return 0;
+  int tx = static_cast<int>((x - cx * 12800.0) / 800), ty = static_cast<int>((y - cy * 12800.0) / 800);
+  int tile = std::max(0, std::min(15, ty)) * 16 + std::max(0, std::min(15, tx));
+  int name = cell->tileTexture[tile];
+  if (name < 0 || name >= cell->nameCount || !cell->textureNames[name])
+    return 0;
+  if (!surfaceOf(cell->textureNames[name], out))
+    return 0;
+  out->height = -(q.hitPoint[2] + q.hit->matrix.m[3][2]);
+  std::memcpy(out->normal, q.hitNormal, sizeof out->normal);
+  return 1;
+}
+
+TreeCellIndex* terrainTreeCell(double x, double y)
+{
+  int cx = cellOf(x), cy = cellOf(y);
+  return trnFindCell(cx, cy) ? trees::CellIndex(cx, cy, true) : nullptr;
+}
+
+// Without a local vehicle model: the camera's eye plus the world origin.
+bool cameraPlayer(double* x, double* y)
+{
+  const float* a = frustum.xAxis;
+  const float* b = frustum.yAxis;
+  const float* c = frustum.zAxis;
+  FLOAT64VECTOR o = worldOrigin();
+  *x = -(a[3] * a[0] + b[3] * b[0] + c[3] * c[0]) + o.x;
+  *y = -(a[3] * a[1] + b[3] * b[1] + c[3] * c[1]) + o.y;
+  return true;
+}
+}  // namespace
+
+nearclutter::Hooks nearclutter::TerrainHooks()
+{
+  Hooks h;
+  h.probe = probeTerrain;
+  h.treeCell = terrainTreeCell;
+  h.player = cameraPlayer;
+  return h;
+}
+
 // The frame loop's ground clutter steps.
 int clutterInit()
 {
+  nearclutter::SetHooks(nearclutter::TerrainHooks());
   nearClutterInit();
   return 1;
 }

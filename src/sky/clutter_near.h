@@ -42,6 +42,9 @@ struct Hooks {
   bool (*player)(double* x, double* y) = nullptr;
 };
 void SetHooks(const Hooks& hooks);
+// The hooks over the terrain window: its ground under a spot, the tree index of a loaded cell,
+// the camera's position.
+Hooks TerrainHooks();
 
 // The spot of a cell corner: offsets, mirror flag, kind choice value, angle and the later seed.
 struct Spot {

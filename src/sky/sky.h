@@ -54,6 +54,18 @@ void treesReleaseInstance(uint32_t id);
 void treesRemoveObject(OBJECT* owner);
 bool treesKindHasCollision(int kind);
 void treesSetOption(int option, int value);
+// Plants a forest: one tree on every vertex of the object's base positions, its kind drawn from
+// the list (element 0 the count, then 1-based kinds); the object's box grows to hold them.
+void treesPlaceOnObject(OBJECT* forest, const int32_t* kinds);
+// Segment tests against the collision shapes of an owned tree (render coordinates, z down):
+// true at the first hit with the hit point and the segment parameter.
+bool treesTestInstanceSegment(uint32_t id, const float start[3], const float end[3], float hit[3],
+                              float* t);
+// The same over every tree of an owner; counter grows by one per tree missed before the hit.
+bool treesTestObjectSegment(OBJECT* owner, const float start[3], const float end[3], float hit[3],
+                            float* t, int* counter);
+// The statistics line of the last re-cull.
+void treesFormatStats(char* buffer, size_t size);
 
 // ---- sky, light, fog and cloud files ("terrain/xml/light.xml", "cloud.xml", "fog.xml") --------
 

@@ -1,11 +1,18 @@
 // Tree kinds over the tree kit (see tree.h).
 #include "sky/tree.h"
 
+#include <GL/glew.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/file.h"
-#include <cstdio>
+#include "ogl/dds.h"
+#include "ogl/ogl.h"
+#include "ogl/pi.h"
+#include "ogl/vertexbuffer.h"
 
 namespace {
 constexpr int kMaxTreeFile = 16 << 20;
@@ -28,9 +35,74 @@ bool readWhole(const char* path, std::vector<uint8_t>& out)
   fileClose(h);
   return true;
 }
+
+// An alpha test value rounded to the nearest integer (ties to even) through the float's bits.
+uint32_t alphaRef(float v)
+{
+  float sum = v + 8388608.0f;
+  uint32_t bits;
+  std::memcpy(&bits, &sum, sizeof bits);
+  return bits & 0x7FFFFF;
+}
+
+// Kit space (z up) to render space (z down), 3 floats at a time.
+void toRender(const float* in, float* out, size_t floats)
+{
+  for (size_t i = 0; i + 2 < floats; i += 3) {
+    out[i] = in[i];
+    out[i + 1] = in[i + 1];
+    out[i + 2] = -in[i + 2];
+  }
+}
+
+void appendBytes(std::vector<uint8_t>& out, const void* p, size_t n)
+{
+  const uint8_t* b = static_cast<const uint8_t*>(p);
+  out.insert(out.end(), b, b + n);
+}
 }  // namespace
 
-bool CTree::Load(const char* path, int seed, int nearDist, int farDist, float, float, float)
+void CSpeedTreeMaterial::Set(const float m[13])
+{
+  for (int i = 0; i < 3; i++) {
+    b[i] = m[i];
+    a[i] = m[3 + i];
+    c[i] = m[6 + i];
+    d[i] = m[9 + i];
+  }
+  shininess = m[12];
+}
+
+CTree::CTree(int kindSetting, int windMethod) : m_kindSetting(kindSetting), m_windMethod(windMethod)
+{
+  m_kit = std::make_unique<CSpeedTreeRT>();
+  m_kit->SetWindStrength(1.0f);
+}
+
+CTree::~CTree()
+{
+  m_leafBuffers.clear();
+  m_branchBuffer.reset();
+  m_frondBuffer.reset();
+  if (m_branchTexture >= 0 && piIsTextureValid(m_branchTexture, 0))
+    piReleaseTexture(m_branchTexture);
+}
+
+std::string CTree::BranchTexturePath(const std::string& treePath, const std::string& name)
+{
+  size_t at = name.find(".tga");
+  if (at == std::string::npos)
+    at = name.find(".TGA");
+  if (at == std::string::npos)
+    return std::string();
+  std::string dds = name;
+  dds.replace(at, 4, ".dds");
+  size_t slash = treePath.rfind('\\');
+  std::string folder = slash == std::string::npos ? std::string() : treePath.substr(0, slash);
+  return folder + "\\" + dds;
+}
+
+bool CTree::Load(const char* path, int seed, int nearDist, int farDist, float x, float y, float z)
 {
   std::vector<uint8_t> bytes;
   if (!readWhole(path, bytes)) {
@@ -38,49 +110,170 @@ bool CTree::Load(const char* path, int seed, int nearDist, int farDist, float, f
     return false;
   }
   if (!LoadBytes(bytes.data(), static_cast<int>(bytes.size()), seed, nearDist, farDist)) {
-    std::fprintf(stderr, "tree: %s: %s\n", path, CSpeedTreeRT::GetCurrentError());
+    std::fprintf(stderr, "tree: %s: Fatal Error, cannot compute tree [%s]\n", path,
+                 CSpeedTreeRT::GetCurrentError());
+    return false;
+  }
+  m_position[0] = x;
+  m_position[1] = y;
+  m_position[2] = z;
+  std::string texture = BranchTexturePath(path, m_kit->Records().branchTexture);
+  if (texture.empty()) {
+    std::fprintf(stderr, "tree: %s: the branch texture \"%s\" is not a .tga name\n", path,
+                 m_kit->Records().branchTexture.c_str());
+    return false;
+  }
+  m_branchTexture = ddsLoadTexture(texture.c_str(), GL_TEXTURE_2D, 0);
+  if (m_branchTexture < 0 || !piIsTextureValid(m_branchTexture, 0)) {
+    std::fprintf(stderr, "tree: %s: the branch texture %s does not load\n", path, texture.c_str());
     return false;
   }
   return true;
 }
 
-bool CTree::LoadBytes(const uint8_t* data, int size, int, int nearDist, int farDist)
+bool CTree::LoadBytes(const uint8_t* data, int size, int seed, int nearDist, int farDist)
 {
   // The tree files store texture coordinates unflipped.
   CSpeedTreeRT::SetTextureFlip(false);
   auto kit = std::make_unique<CSpeedTreeRT>();
-  if (!kit->LoadTree(data, size))
+  kit->SetWindStrength(1.0f);
+  if (!kit->LoadTree(data, size) || !kit->Compute(seed))
     return false;
   m_kit = std::move(kit);
+  return prepare(seed, nearDist, farDist);
+}
+
+bool CTree::prepare(int, int nearDist, int farDist)
+{
+  m_hasLeaves = m_kit->GetLeafTriangleCount(1.0f) != 0;
+  m_hasFronds = m_kit->GetFrondTriangleCount(1.0f) != 0;
+  m_hasBranches = m_kit->GetBranchTriangleCount(1.0f) != 0;
+  float box[6];
+  m_kit->GetBoundingBox(box);
+  const float render[6] = {box[0], box[1], -box[5], box[3], box[4], -box[2]};
+  std::copy(render, render + 6, m_box);
+  const SIdvLighting& l = m_kit->Records().lighting;
+  m_branchMaterial.Set(l.branchMaterial);
+  m_frondMaterial.Set(l.frondMaterial);
+  m_leafMaterial.Set(l.leafMaterial);
   m_near = nearDist ? static_cast<float>(nearDist) : 250.0f;
   m_far = farDist ? static_cast<float>(farDist) : 500.0f;
-  computeBox();
+  m_leafBuffers.clear();
+  m_leafCorners.clear();
+  m_branchBuffer.reset();
+  m_frondBuffer.reset();
+  if (m_hasLeaves)
+    buildLeafBuffers();
+  SIdvGeometry g;
+  m_kit->SetLodLevel(1.0f);
+  if (m_hasFronds) {
+    m_kit->GetGeometry(g, SIdvGeometry::kFronds);
+    m_frondBuffer = buildIndexed(g.fronds);
+  }
+  if (m_hasBranches) {
+    m_kit->GetGeometry(g, SIdvGeometry::kBranches);
+    m_branchBuffer = buildIndexed(g.branches);
+  }
+  RefreshBillboards();
   return true;
 }
 
-// The box holds the trunk (the tree size high, a twentieth of it wide) and every billboard leaf
-// of the fullest leaf level, grown by the leaf size.
-void CTree::computeBox()
+// Branches and fronds: with the vertex program 40-byte interleaved vertices (static), without
+// it one block per attribute (dynamic, positions rewritten as the wind moves them).
+std::unique_ptr<CVertexBuffer> CTree::buildIndexed(const SIdvGeometry::Indexed& g)
 {
-  const CTreeRecords& r = m_kit->Records();
-  float size = r.size > 0 ? r.size : 1.0f;
-  float w = size * 0.05f;
-  float box[6] = {-w, -w, 0, w, w, size};
-  float leaf = 0;
-  for (const SIdvLeafTexture& t : r.leaf.textures)
-    leaf = std::max(leaf, std::max(t.v4005.x, t.v4005.y));
-  m_hasLeaves = false;
-  if (!r.leafLods.empty())
-    for (const CBillboardLeaf& b : r.leafLods[0]) {
-      const float p[3] = {b.position.x, b.position.y, b.position.z};
-      for (int i = 0; i < 3; i++) {
-        box[i] = std::min(box[i], p[i] - leaf);
-        box[i + 3] = std::max(box[i + 3], p[i] + leaf);
-      }
-      m_hasLeaves = true;
+  auto buffer = std::make_unique<CVertexBuffer>();
+  const size_t n = static_cast<size_t>(g.vertexCount);
+  std::vector<float> pos(3 * n), nor(3 * n);
+  toRender(g.positions.data(), pos.data(), 3 * n);
+  toRender(g.normals.data(), nor.data(), 3 * n);
+  std::vector<uint8_t> bytes;
+  const int count = static_cast<int>(n);
+  if (m_windMethod == 0) {
+    for (size_t i = 0; i < n; i++) {
+      float tex1[2] = {static_cast<float>(g.byteValues[i]), g.floatValues[i]};
+      appendBytes(bytes, &pos[3 * i], 12);
+      appendBytes(bytes, &nor[3 * i], 12);
+      appendBytes(bytes, &g.texCoords[2 * i], 8);
+      appendBytes(bytes, tex1, 8);
     }
-  m_hasBranches = !r.branches.empty();
-  std::copy(box, box + 6, m_box);
+    buffer->SetData(bytes.data(), static_cast<int>(bytes.size()), 1);
+    buffer->SetAttribute(CVertexBuffer::SLOT_POSITION, 3, GL_FLOAT, 40, 0);
+    buffer->SetAttribute(CVertexBuffer::SLOT_NORMAL, 3, GL_FLOAT, 40, 12);
+    buffer->SetAttribute(CVertexBuffer::SLOT_TEX0, 2, GL_FLOAT, 40, 24);
+    buffer->SetAttribute(3, 2, GL_FLOAT, 40, 32);
+    return buffer;
+  }
+  std::vector<float> tex1(2 * n);
+  for (size_t i = 0; i < n; i++) {
+    tex1[2 * i] = static_cast<float>(g.byteValues[i]);
+    tex1[2 * i + 1] = g.floatValues[i];
+  }
+  appendBytes(bytes, pos.data(), 12 * n);
+  appendBytes(bytes, nor.data(), 12 * n);
+  appendBytes(bytes, g.texCoords.data(), 8 * n);
+  appendBytes(bytes, tex1.data(), 8 * n);
+  buffer->SetData(bytes.data(), static_cast<int>(bytes.size()), 0);
+  buffer->SetAttribute(CVertexBuffer::SLOT_POSITION, 3, GL_FLOAT, 0, 0);
+  buffer->SetAttribute(CVertexBuffer::SLOT_NORMAL, 3, GL_FLOAT, 0, count * 12);
+  buffer->SetAttribute(CVertexBuffer::SLOT_TEX0, 2, GL_FLOAT, 0, count * 24);
+  buffer->SetAttribute(3, 2, GL_FLOAT, 0, count * 32);
+  return buffer;
+}
+
+// One buffer per leaf level, 4 vertices per leaf: texture unit 1 carries the leaf's byte and
+// float values, its corner-table index and the level's size adjustment.
+void CTree::buildLeafBuffers()
+{
+  int levels = m_kit->NumLeafLodLevels();
+  std::vector<float> adjust = m_kit->GetLeafLodSizeAdjustments();
+  for (int i = 0; i < levels; i++) {
+    SIdvGeometry g;
+    m_kit->GetGeometry(g, SIdvGeometry::kLeaves, -1, -1, i);
+    const SIdvGeometry::Leaves& l = g.leaves;
+    const size_t n = static_cast<size_t>(l.leafCount);
+    std::vector<float> pos(12 * n), nor(12 * n), tex0(8 * n), tex1(16 * n);
+    for (size_t j = 0; j < n; j++)
+      for (size_t k = 0; k < 4; k++) {
+        toRender(&l.centres[3 * j], &pos[12 * j + 3 * k], 3);
+        toRender(&l.normals[3 * j], &nor[12 * j + 3 * k], 3);
+        tex0[8 * j + 2 * k] = l.texCoords[8 * j + 2 * k];
+        tex0[8 * j + 2 * k + 1] = l.texCoords[8 * j + 2 * k + 1];
+        float* t = &tex1[16 * j + 4 * k];
+        t[0] = static_cast<float>(l.byteValues[j]);
+        t[1] = l.floatValues[j];
+        t[2] = static_cast<float>(l.clusters[j] * 4 + k);
+        t[3] = adjust[static_cast<size_t>(i)];
+      }
+    auto buffer = std::make_unique<CVertexBuffer>();
+    std::vector<uint8_t> bytes;
+    const int count = static_cast<int>(n);
+    if (m_windMethod == 0) {
+      for (size_t v = 0; v < 4 * n; v++) {
+        appendBytes(bytes, &pos[3 * v], 12);
+        appendBytes(bytes, &nor[3 * v], 12);
+        appendBytes(bytes, &tex0[2 * v], 8);
+        appendBytes(bytes, &tex1[4 * v], 16);
+      }
+      buffer->SetData(bytes.data(), static_cast<int>(bytes.size()), 1);
+      buffer->SetAttribute(CVertexBuffer::SLOT_POSITION, 3, GL_FLOAT, 48, 0);
+      buffer->SetAttribute(CVertexBuffer::SLOT_NORMAL, 3, GL_FLOAT, 48, 12);
+      buffer->SetAttribute(CVertexBuffer::SLOT_TEX0, 2, GL_FLOAT, 48, 24);
+      buffer->SetAttribute(3, 4, GL_FLOAT, 48, 32);
+    } else {
+      appendBytes(bytes, pos.data(), 48 * n);
+      appendBytes(bytes, nor.data(), 48 * n);
+      appendBytes(bytes, tex0.data(), 32 * n);
+      appendBytes(bytes, tex1.data(), 64 * n);
+      buffer->SetData(bytes.data(), static_cast<int>(bytes.size()), 0);
+      buffer->SetAttribute(CVertexBuffer::SLOT_POSITION, 3, GL_FLOAT, 0, 0);
+      buffer->SetAttribute(CVertexBuffer::SLOT_NORMAL, 3, GL_FLOAT, 0, count * 48);
+      buffer->SetAttribute(CVertexBuffer::SLOT_TEX0, 2, GL_FLOAT, 0, count * 96);
+      buffer->SetAttribute(3, 4, GL_FLOAT, 0, count * 128);
+      m_leafCorners.emplace_back(pos);
+    }
+    m_leafBuffers.push_back(std::move(buffer));
+  }
 }
 
 int CTree::CollisionCount() const
@@ -90,36 +283,168 @@ int CTree::CollisionCount() const
 
 void CTree::CollisionObject(int i, int* type, float* position, float* dims) const
 {
-  const SShape& s = m_kit->Records().collision[i];
+  const SShape& s = m_kit->Records().collision[static_cast<size_t>(i)];
   *type = s.type;
   position[0] = s.position.x;
   position[1] = s.position.y;
-  position[2] = s.position.z;
+  position[2] = -s.position.z;
   std::copy(s.dims, s.dims + 3, dims);
 }
 
-// The vertical billboard stands across the view through the trunk, as wide as the box; the
-// horizontal one lies across the crown at two thirds of the height. Both use the kind's cell of
-// the composite leaf map when it has one.
+void CTree::RefreshBillboards()
+{
+  m_kit->SetLodLevel(0.0f);
+  m_kit->GetGeometry(m_billboards, SIdvGeometry::kBillboards);
+}
+
 bool CTree::Billboard(int which, float tc[8], float c[12]) const
 {
   if (!m_kit || which < 0 || which > 1)
     return false;
-  const std::vector<float>* map = nullptr;
-  if (m_kit->Records().texCoords && m_kit->Records().texCoords->leafMap.size() >= 8)
-    map = &m_kit->Records().texCoords->leafMap;
-  const float unit[8] = {0, 1, 1, 1, 1, 0, 0, 0};
-  for (int i = 0; i < 8; i++)
-    tc[i] = map ? (*map)[i] : unit[i];
-  float half = std::max(m_box[3] - m_box[0], m_box[4] - m_box[1]) * 0.5f;
-  float top = m_box[5];
-  if (which == 0) {
-    const float v[12] = {0, -half, 0, 0, half, 0, 0, half, top, 0, -half, top};
-    std::copy(v, v + 12, c);
-  } else {
-    float h = top * 0.66f;
-    const float v[12] = {-half, -half, h, half, -half, h, half, half, h, -half, half, h};
-    std::copy(v, v + 12, c);
-  }
+  const SIdvGeometry::Billboard& b = m_billboards.billboards[which == 0 ? 0 : 2];
+  std::copy(b.texCoords, b.texCoords + 8, tc);
+  toRender(b.corners, c, 12);
   return true;
+}
+
+void CTree::ComputeProcessorWind()
+{
+  m_kit->SetLodLevel(1.0f);
+  bool on = m_windMethod == 1;
+  m_kit->ComputeWindEffects(on, on, on);
+}
+
+void CTree::UpdateLeafVertices()
+{
+  if (m_windMethod == 0 || !m_hasLeaves)
+    return;
+  for (size_t i = 0; i < m_leafBuffers.size() && i < m_leafCorners.size(); i++) {
+    SIdvGeometry g;
+    m_kit->GetGeometry(g, SIdvGeometry::kLeaves, -1, -1, static_cast<int>(i));
+    const SIdvGeometry::Leaves& l = g.leaves;
+    std::vector<float>& out = m_leafCorners[i];
+    size_t n = std::min(static_cast<size_t>(l.leafCount), out.size() / 12);
+    for (size_t j = 0; j < n; j++)
+      for (size_t k = 0; k < 4; k++) {
+        const float* c = &l.corners[16 * j + 4 * k];
+        const float p[3] = {l.centres[3 * j] + c[0], l.centres[3 * j + 1] + c[1],
+                            l.centres[3 * j + 2] + c[2]};
+        toRender(p, &out[12 * j + 3 * k], 3);
+      }
+    m_leafBuffers[i]->UpdateRange(0, out.data(), static_cast<int>(48 * n));
+  }
+}
+
+void CTree::BindBranches()
+{
+  if (m_branchTexture >= 0)
+    piSetTexture(m_branchTexture, 0);
+  if (m_branchBuffer)
+    m_branchBuffer->SetPointers();
+}
+
+void CTree::BindFronds()
+{
+  if (m_frondBuffer)
+    m_frondBuffer->SetPointers();
+}
+
+void CTree::UnbindBranches()
+{
+  if (m_branchBuffer)
+    m_branchBuffer->Unbind();
+}
+
+void CTree::UnbindFronds()
+{
+  if (m_frondBuffer)
+    m_frondBuffer->Unbind();
+}
+
+void CTree::UnbindLeaves()
+{
+  if (!m_leafBuffers.empty())
+    m_leafBuffers[0]->Unbind();
+}
+
+void CTree::rewritePositions(const SIdvGeometry::Indexed& g, CVertexBuffer* buffer)
+{
+  std::vector<float> pos(g.positions.size());
+  toRender(g.positions.data(), pos.data(), pos.size());
+  buffer->UpdateRange(0, pos.data(), static_cast<int>(pos.size() * sizeof(float)));
+}
+
+int CTree::drawIndexed(const SIdvGeometry::Indexed& g, CVertexBuffer* buffer)
+{
+  if (g.levelIndex < 0 || !buffer)
+    return 0;
+  piSetRenderState(PI_RS_ALPHAREF, alphaRef(g.alphaTest));
+  if (m_windMethod != 0)
+    rewritePositions(g, buffer);
+  for (const std::vector<uint16_t>& strip : g.strips)
+    if (!strip.empty())
+      ogl::DrawElements(GL_TRIANGLE_STRIP, static_cast<int>(strip.size()), GL_UNSIGNED_SHORT,
+                        strip.data());
+  return 0;
+}
+
+int CTree::DrawBranches(float lod)
+{
+  if (!m_hasBranches)
+    return 0;
+  m_kit->SetLodLevel(lod);
+  SIdvGeometry g;
+  m_kit->GetGeometry(g, SIdvGeometry::kBranches);
+  return drawIndexed(g.branches, m_branchBuffer.get());
+}
+
+int CTree::DrawFronds(float lod)
+{
+  if (!m_hasFronds)
+    return 0;
+  m_kit->SetLodLevel(lod);
+  SIdvGeometry g;
+  m_kit->GetGeometry(g, SIdvGeometry::kFronds);
+  return drawIndexed(g.fronds, m_frondBuffer.get());
+}
+
+int CTree::DrawLeaves(float lod)
+{
+  if (!m_hasLeaves)
+    return 0;
+  m_kit->SetLodLevel(lod);
+  SIdvGeometry g;
+  m_kit->GetGeometry(g, SIdvGeometry::kLeaves);
+  for (const SIdvGeometry::Fade& f : g.leaves.fade) {
+    if (!f.active || f.levelIndex < 0 || f.leafCount == 0 ||
+        f.levelIndex >= static_cast<int>(m_leafBuffers.size()))
+      continue;
+    piSetRenderState(PI_RS_ALPHAREF, alphaRef(f.alphaTest));
+    m_leafBuffers[static_cast<size_t>(f.levelIndex)]->SetPointers();
+    ogl::DrawArrays(GL_QUADS, 0, 4 * f.leafCount);
+  }
+  return 0;
+}
+
+int CTree::DrawBillboards(float lod)
+{
+  m_kit->SetLodLevel(lod);
+  SIdvGeometry g;
+  m_kit->GetGeometry(g, SIdvGeometry::kBillboards);
+  int triangles = 0;
+  for (const SIdvGeometry::Billboard& b : g.billboards) {
+    if (!b.active)
+      continue;
+    piSetRenderState(PI_RS_ALPHAREF, alphaRef(b.alphaTest));
+    float c[12];
+    toRender(b.corners, c, 12);
+    glBegin(GL_QUADS);
+    for (int k = 0; k < 4; k++) {
+      glTexCoord2f(b.texCoords[2 * k], b.texCoords[2 * k + 1]);
+      glVertex3f(c[3 * k], c[3 * k + 1], c[3 * k + 2]);
+    }
+    glEnd();
+    triangles += 2;
+  }
+  return triangles;
 }

@@ -1,15 +1,22 @@
-// Tree culling and drawing: the re-cull into per-kind visible lists and far billboards, and the
-// far-billboard pass.
+// Tree culling and drawing: the per-frame update (clock, camera, wind, re-cull test), the
+// re-cull into per-kind visible lists and far billboards, the lighting snapshot and the five
+// passes (branches, fronds, leaves, transition billboards, far billboards).
 #include <GL/glew.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "app/cfg.h"
 #include "app/mathutil.h"
 #include "base/fastroot.h"
+#include "ob/ob.h"
+#include "ogl/frustum.h"
 #include "ogl/ogl.h"
+#include "ogl/pi.h"
 #include "sky/trees.h"
+#include "trn/trn.h"
 
 namespace {
 std::vector<tagTreeInstance*> g_visible[trees::kMaxKinds];
@@ -87,6 +94,8 @@ const std::vector<float>& trees::FarBillboards() { return g_far; }
 
 void trees::ClearVisible()
 {
+  for (CTree* k : trees::Kinds())
+    k->RefreshBillboards();
   for (auto& list : g_visible) {
     for (tagTreeInstance* t : list)
       t->visibleIn = -1;
@@ -180,11 +189,332 @@ void trees::FormatStats(char* buffer, size_t size)
                 static_cast<unsigned>(LiveCount()), threeD + twoD, threeD, twoD, g_triangles);
 }
 
+namespace {
+constexpr uint32_t kTexturing = 22, kWrapS = 15, kWrapT = 16;  // texture stage states
+
+// What decides a re-cull: the view as of the last check.
+struct ViewMemory {
+  float fov = 0;
+  int fogScale = 0;
+  float translation[3] = {};
+  float forward[3] = {};
+};
+ViewMemory g_memory;
+bool g_recull = true;
+MathFrustum g_frustum;
+
+// The lighting snapshot of a frame.
+struct Lighting {
+  float ambient[3] = {};
+  piLIGHT* table = nullptr;
+  int lights = 0;
+  piLIGHT* active = nullptr;
+  float lightPos[3] = {0, 0, -10000};
+  float tint[3] = {1, 1, 1};
+  piLIGHT saved[2];
+};
+Lighting g_light;
+
+float approxDistance(const float a[3], const float b[3])
+{
+  float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+  return mathFastSqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+piLIGHT* light(int slot)
+{
+  return slot < g_light.lights && g_light.table ? &g_light.table[slot] : nullptr;
+}
+bool lightOn(int slot) { return light(slot) && (light(slot)->flags & 1); }
+
+void setupLighting()
+{
+  uint32_t packed = piGetAmbient();
+  for (int i = 0; i < 3; i++)
+    g_light.ambient[i] = static_cast<float>((packed >> (8 * i)) & 0xFF) / 255.0f;
+  g_light.table = nullptr;
+  g_light.lights = obLightGetAll(&g_light.table);
+  bool sun = lightOn(0), moon = lightOn(1);
+  g_light.active = sun ? light(0) : (moon ? light(1) : nullptr);
+  if (g_light.active)
+    for (int i = 0; i < 3; i++)
+      g_light.lightPos[i] = g_light.active->light.direction[i] * 10000.0f;
+  const piLIGHT* d = sun ? light(0) : light(1);
+  for (int i = 0; i < 3; i++) {
+    float diffuse = d ? d->light.diffuse[i] : 0;
+    float z = d ? std::max(0.0f, d->light.direction[2]) : 0;
+    g_light.tint[i] = std::min(1.0f, z * diffuse + g_light.ambient[i]);
+  }
+  for (int i = 0; i < 2; i++)
+    if (light(i))
+      g_light.saved[i] = *light(i);
+}
+
+// The pass light: the active light's direction takes +L or -L; fronds and leaves take the tint
+// as ambient.
+void passLight(float sign, bool tint)
+{
+  if (tint && g_light.active) {
+    piRGBA packed = (static_cast<uint32_t>(1 * 255) << 24) | static_cast<uint32_t>(g_light.tint[0] * 255) |
+                    (static_cast<uint32_t>(g_light.tint[1] * 255) << 8) |
+                    (static_cast<uint32_t>(g_light.tint[2] * 255) << 16);
+    piSetAmbient(packed);
+  }
+  piLIGHT* l = lightOn(0) ? light(0) : (lightOn(1) ? light(1) : nullptr);
+  if (!l)
+    return;
+  for (int i = 0; i < 3; i++)
+    l->light.direction[i] = sign * g_light.lightPos[i];
+  obLightSet(l);
+}
+
+// The instance's world matrix: a translation to p.
+void place(const float p[3])
+{
+  piMATRIX m;
+  std::memset(&m, 0, sizeof m);
+  m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = 1;
+  m.m[3][0] = p[0];
+  m.m[3][1] = p[1];
+  m.m[3][2] = p[2];
+  piSetWorldMatrix(&m);
+}
+
+// A billboard's position: shiftToViewer kinds move half a radius toward the eye.
+void billboardPosition(const tagTreeInstance* t, const float eye[3], float p[3])
+{
+  std::copy(t->relPosition, t->relPosition + 3, p);
+  if (!t->shiftToViewer)
+    return;
+  float e[3] = {p[0] - eye[0], p[1] - eye[1], p[2] - eye[2]};
+  float len2 = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+  if (len2 <= 0)
+    return;
+  float inv = mathInvSqrt(len2);
+  p[0] -= e[0] * inv * t->halfRadius;
+  p[1] -= e[1] * inv * t->halfRadius;
+}
+
+float g_eye[3] = {};
+
+void drawPasses()
+{
+  std::vector<CTree*>& kinds = trees::Kinds();
+  const int count = std::min<int>(static_cast<int>(kinds.size()), trees::kMaxKinds);
+  const bool* passes = trees::Passes();
+  uint32_t saved[6];
+  const uint32_t states[6] = {PI_RS_ALPHAREF, PI_RS_ALPHAFUNC, PI_RS_ALPHATESTENABLE,
+                              PI_RS_ALPHABLENDENABLE, PI_RS_CULLMODE, PI_RS_LIGHTING};
+  for (int i = 0; i < 6; i++)
+    saved[i] = piGetRenderState(states[i]);
+  uint32_t texturing = piGetTextureStageState(0, kTexturing);
+  piRGBA ambient = piGetAmbient();
+  piMATRIX world = *piGetWorldMatrix();
+  setupLighting();
+  piSetDefaultMaterial();
+  // With neither the sun nor the moon on there is nothing to light the trees by: they are drawn
+  // unlit in their textures' colours rather than black.
+  const bool lit = g_light.active != nullptr;
+  if (!lit)
+    std::fill(g_light.tint, g_light.tint + 3, 1.0f);
+  piSetRenderState(PI_RS_LIGHTING, lit ? 1 : 0);
+  glColor4f(g_light.tint[0], g_light.tint[1], g_light.tint[2], 1);
+  piEnableTexturing();
+  piSetRenderState(PI_RS_CULLMODE, 0x901);
+  piSetRenderState(PI_RS_ALPHATESTENABLE, 1);
+  piSetRenderState(PI_RS_ALPHABLENDENABLE, 0);
+  piSetTextureStageState(0, kWrapS, GL_REPEAT);
+  piSetTextureStageState(0, kWrapT, GL_REPEAT);
+  piSetRenderState(PI_RS_ALPHAFUNC, GL_GEQUAL);
+
+  if (passes[0]) {
+    passLight(1, false);
+    for (int k = 0; k < count; k++) {
+      const auto& list = g_visible[k];
+      if (list.empty() || !kinds[k]->HasBranches())
+        continue;
+      for (tagTreeInstance* t : list) {
+        kinds[k]->BindBranches();
+        place(t->relPosition);
+        kinds[k]->DrawBranches(t->lod);
+      }
+      kinds[k]->UnbindBranches();
+    }
+  }
+  piSetTexture(trees::CompositeTexture(), 0);
+  piSetTextureStageState(0, kWrapS, GL_CLAMP);
+  piSetTextureStageState(0, kWrapT, GL_CLAMP);
+  piSetRenderState(PI_RS_CULLMODE, 0);
+  if (passes[1]) {
+    passLight(-1, true);
+    for (int k = 0; k < count; k++) {
+      const auto& list = g_visible[k];
+      if (list.empty() || !kinds[k]->HasFronds())
+        continue;
+      for (tagTreeInstance* t : list) {
+        kinds[k]->BindFronds();
+        place(t->relPosition);
+        kinds[k]->DrawFronds(t->lod);
+      }
+      kinds[k]->UnbindFronds();
+    }
+  }
+  if (passes[2]) {
+    passLight(1, true);
+    for (int k = 0; k < count; k++) {
+      const auto& list = g_visible[k];
+      if (list.empty() || !kinds[k]->HasLeaves())
+        continue;
+      kinds[k]->UpdateLeafVertices();
+      for (tagTreeInstance* t : list) {
+        place(t->relPosition);
+        kinds[k]->DrawLeaves(t->lod);
+      }
+      kinds[k]->UnbindLeaves();
+    }
+  }
+  piSetRenderState(PI_RS_LIGHTING, 0);
+  for (int i = 0; i < 2; i++)
+    if (lightOn(i)) {
+      *light(i) = g_light.saved[i];
+      obLightSet(light(i));
+      break;
+    }
+  ogl::ResetClientState();
+  if (passes[3]) {
+    glColor4f(g_light.tint[0], g_light.tint[1], g_light.tint[2], 1);
+    for (int k = 0; k < count; k++)
+      for (tagTreeInstance* t : g_visible[k]) {
+        if (t->depth < kinds[k]->Near())
+          continue;
+        float p[3];
+        billboardPosition(t, g_eye, p);
+        place(p);
+        g_triangles += kinds[k]->DrawBillboards(t->lod);
+      }
+  }
+  if (passes[4]) {
+    glColor3f(g_light.tint[0], g_light.tint[1], g_light.tint[2]);
+    piSetRenderState(PI_RS_ALPHAREF, 84);
+    piMATRIX identity;
+    std::memset(&identity, 0, sizeof identity);
+    identity.m[0][0] = identity.m[1][1] = identity.m[2][2] = identity.m[3][3] = 1;
+    piSetWorldMatrix(&identity);
+    trees::DrawFarBillboards();
+    ogl::ResetClientState();
+  }
+  for (int i = 0; i < 4; i++)
+    piSetRenderState(states[i], saved[i]);
+  piSetTextureStageState(0, kWrapS, GL_REPEAT);
+  piSetTextureStageState(0, kWrapT, GL_REPEAT);
+  piSetRenderState(states[4], saved[4]);
+  piSetRenderState(states[5], saved[5]);
+  piSetAmbient(ambient);
+  if (texturing == 0)
+    piDisableTexturing();
+  piSetWorldMatrix(&world);
+}
+}  // namespace
+
+void trees::SetRecullNeeded() { g_recull = true; }
+void trees::DrawVisible() { drawPasses(); }
+bool trees::RecullNeeded() { return g_recull; }
+
+bool trees::Update(CullView& view, float timeSeconds)
+{
+  // 1-2. The kit's clock and camera (the kit grows trees with z up).
+  CSpeedTreeRT::SetTime(timeSeconds);
+  const float* x = frustum.xAxis;
+  const float* y = frustum.yAxis;
+  const float* z = frustum.zAxis;
+  for (int i = 0; i < 3; i++)
+    g_eye[i] = -(x[3] * x[i] + y[3] * y[i] + z[3] * z[i]);
+  const float* v = piGetViewMatrix()->e;
+  float direction[3] = {-v[2], -v[6], -v[10]};
+  const float kitEye[3] = {g_eye[0], g_eye[1], -g_eye[2]};
+  const float kitDir[3] = {direction[0], direction[1], -direction[2]};
+  CSpeedTreeRT::SetCamera(kitEye, kitDir);
+  // 3. Field of view.
+  float fov = piGetFieldOfView() > 0 ? piGetFieldOfView() : 90.0f;
+  float fovFactor = fov / 90.0f;
+  // 4. Wind.
+  CSpeedWind& wind = Wind();
+  wind.Advance(timeSeconds, 0.2f, 1, 0, 0);
+  for (int i = 0; i < 4 && i < wind.NumWindMatrices(); i++)
+    CSpeedTreeRT::SetWindMatrix(i, wind.WindMatrix(i));
+  // 5. Re-cull when the view changed.
+  const float translation[3] = {x[3], y[3], z[3]};
+  const float forward[3] = {z[0], z[1], z[2]};
+  if (fov != g_memory.fov) {
+    g_memory.fov = fov;
+    g_recull = true;
+  }
+  if (engConfig.fogScaleSelector != g_memory.fogScale) {
+    g_memory.fogScale = engConfig.fogScaleSelector;
+    g_recull = true;
+  }
+  if (approxDistance(translation, g_memory.translation) > 1.0f) {
+    std::copy(translation, translation + 3, g_memory.translation);
+    g_recull = true;
+  }
+  if (approxDistance(forward, g_memory.forward) > 0.06f * fovFactor) {
+    std::copy(forward, forward + 3, g_memory.forward);
+    g_recull = true;
+  }
+  // 6. Processor wind.
+  for (CTree* k : Kinds())
+    if (k->WindMethod() == 1)
+      k->ComputeProcessorWind();
+  // The cull's view: the frustum, the eye and the loaded cells of the terrain window.
+  std::memcpy(g_frustum.xAxis, x, sizeof g_frustum.xAxis);
+  std::memcpy(g_frustum.yAxis, y, sizeof g_frustum.yAxis);
+  std::memcpy(g_frustum.zAxis, z, sizeof g_frustum.zAxis);
+  g_frustum.hx = frustum.hx;
+  g_frustum.hz = frustum.hz;
+  g_frustum.vy = frustum.vy;
+  g_frustum.vz = frustum.vz;
+  g_frustum.farDistance = frustum.farDistance;
+  view.frustum = &g_frustum;
+  std::copy(g_eye, g_eye + 3, view.eye);
+  view.fov = fov;
+  view.heightAboveGround = trnSkyGetHeightAboveGround();
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  view.origin[0] = origin.x;
+  view.origin[1] = origin.y;
+  view.origin[2] = origin.z;
+  view.cells.clear();
+  for (int slot = 0; slot < 25; slot++) {
+    TRN_CELL* c = trnGetSlot(slot);
+    if (!c || c->cellX == TRN_NO_CELL || !c->groundObject || !(c->groundObject->flags & OBJECT_VISIBLE))
+      continue;
+    if (TreeCellIndex* index = CellIndex(c->cellX, c->cellY, false))
+      view.cells.push_back(index);
+  }
+  return g_recull;
+}
+
 void treesDraw()
 {
   g_triangles = 0;
   if (!trees::Enabled() || trees::Kinds().empty())
     return;
-  trees::Wind().Advance(oglNow() * 0.001f, 0.2f, 1, 0, 0);
-  trees::DrawFarBillboards();
+  trees::PlantWindow();
+  static trees::CullView view;
+  if (trees::Update(view, static_cast<float>(oglNow()) * 0.001f)) {
+    trees::Cull(view);
+    g_recull = false;
+    // The statistics line once, at the first re-cull that found trees to draw.
+    static bool reported = false;
+    if (!reported && (g_far.size() > 0 || std::any_of(std::begin(g_visible), std::end(g_visible),
+                                                      [](const auto& l) { return !l.empty(); }))) {
+      reported = true;
+      char line[160];
+      trees::FormatStats(line, sizeof line);
+      std::fprintf(stderr, "%s\n", line);
+    }
+  }
+  trees::DrawVisible();
 }
+
+void treesFormatStats(char* buffer, size_t size) { trees::FormatStats(buffer, size); }

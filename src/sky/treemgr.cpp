@@ -2,16 +2,27 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
 #include <libxml/tree.h>
 
+#include <GL/glew.h>
+
+#include "app/mathutil.h"
 #include "app/xmlloader.h"
 #include "base/fastroot.h"
+#include "ob/ob.h"
+#include "ogl/dds.h"
+#include "ogl/pi.h"
+#include "ogl/vertexbuffer.h"
 #include "platform/treekit/treekit.h"
 #include "sky/trees.h"
+#include "trn/trn.h"
 
 namespace {
 
@@ -32,6 +43,14 @@ CSpeedWind g_wind;
 bool g_enabled = true;
 bool g_passes[5] = {true, true, true, true, true};
 const char* const kTreeDir = "terrain\\trees\\";
+int g_composite = -1;
+std::map<std::pair<int, int>, std::unique_ptr<TreeCellIndex>> g_cells;
+std::set<std::pair<int, int>> g_planted;  // cells whose tree records were planted
+// Object flags the manager reads and clears.
+constexpr uint32_t kTreeOwner = 0x08000000u;   // flags2
+constexpr uint32_t kTransform = 0x40000000u;   // flags2
+constexpr uint32_t kForest = 0x4u;             // flags3
+constexpr float kProbe = 10000.0f;
 
 void unlink(tagTreeInstance* t)
 {
@@ -105,6 +124,82 @@ bool onDistance(XMLLoader*, xmlNodePtr node, bool entering, void*)
 
 void (*trees::onRelease)(tagTreeInstance*) = nullptr;
 
+const bool* trees::Passes() { return g_passes; }
+int trees::CompositeTexture() { return g_composite; }
+
+TreeCellIndex* trees::CellIndex(int cellX, int cellY, bool create)
+{
+  auto it = g_cells.find({cellX, cellY});
+  if (it != g_cells.end())
+    return it->second.get();
+  if (!create)
+    return nullptr;
+  auto index = std::make_unique<TreeCellIndex>();
+  index->cellX = cellX;
+  index->cellY = cellY;
+  return g_cells.emplace(std::make_pair(cellX, cellY), std::move(index)).first->second.get();
+}
+
+void trees::DropCell(int cellX, int cellY)
+{
+  auto it = g_cells.find({cellX, cellY});
+  if (it == g_cells.end())
+    return;
+  std::vector<uint32_t> ids;
+  for (const auto& sub : it->second->sub)
+    ids.insert(ids.end(), sub.begin(), sub.end());
+  for (uint32_t id : ids)
+    treesReleaseInstance(id);
+  g_cells.erase(it);
+  g_planted.erase({cellX, cellY});
+  SetRecullNeeded();
+}
+
+// The terrain's placement of tree placeholders is not part of the terrain yet; until it is,
+// the tree records of the loaded cells (model names beginning with "tree") are planted here,
+// with the kind drawn by the placement's seeded rule over the loaded kinds.
+void trees::PlantWindow()
+{
+  if (!g_pool || g_kinds.empty())
+    return;
+  std::set<std::pair<int, int>> loaded;
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  for (int slot = 0; slot < 25; slot++) {
+    TRN_CELL* c = trnGetSlot(slot);
+    if (!c || c->cellX == TRN_NO_CELL || !c->groundObject)
+      continue;
+    loaded.insert({c->cellX, c->cellY});
+    if (!g_planted.insert({c->cellX, c->cellY}).second)
+      continue;
+    TreeCellIndex* index = CellIndex(c->cellX, c->cellY, true);
+    int count = std::max(0, std::min<int>(c->objectCount, TRN_MAX_OBJECTS));
+    for (int i = 0; i < count; i++) {
+      const TRN_OBJECT_RECORD& r = c->objects[i];
+      if (strncmp(r.model, "tree", 4) != 0)
+        continue;
+      float rx = static_cast<float>(r.x - origin.x), ry = static_cast<float>(r.y - origin.y);
+      float height = 0;
+      if (!trnGetGroundHeight(rx, ry, &height))
+        continue;
+      uint32_t seed = static_cast<uint32_t>(static_cast<int64_t>(rx) * static_cast<int64_t>(ry)) *
+                      1232037537u;
+      int r8 = mathLcgNext(&seed);
+      int kind = std::abs(r8 % static_cast<int>(g_kinds.size()));
+      double p[3] = {r.x, r.y, -height + 0.5};
+      if (!treesAddInstance(nullptr, kind, index, p))
+        break;
+    }
+    SetRecullNeeded();
+  }
+  std::vector<std::pair<int, int>> gone;
+  for (const auto& cell : g_cells)
+    if (!loaded.count(cell.first))
+      gone.push_back(cell.first);
+  for (const auto& cell : gone)
+    DropCell(cell.first, cell.second);
+}
+
 std::vector<CTree*>& trees::Kinds() { return g_kinds; }
 int trees::LiveCount() { return g_live; }
 bool trees::Enabled() { return g_enabled; }
@@ -175,13 +270,29 @@ bool treesInit()
   if (!treesLoadList())
     return false;
   buildPool();
+  // 3. The vertex program is not used: the kinds compute their wind on the processor.
+  treeShaderEnabled = 0;
+  const int windMethod = 1;
+  // 4. The composite leaf texture, the medium one or else the small one.
+  for (const char* name : {"CompositeMap_medium.dds", "CompositeMap_small.dds"}) {
+    std::string path = std::string(kTreeDir) + name;
+    g_composite = ddsLoadTexture(path.c_str(), GL_TEXTURE_2D, 8);
+    if (g_composite >= 0 && piIsTextureValid(g_composite, 0))
+      break;
+    g_composite = -1;
+  }
+  if (g_composite < 0) {
+    std::fprintf(stderr, "trees: no composite leaf texture in %s\n", kTreeDir);
+    return false;
+  }
+  // 5. The kinds.
   for (const treedata& d : g_list) {
     if (static_cast<int>(g_kinds.size()) >= trees::kMaxKinds) {
       std::fprintf(stderr, "trees: more than %d kinds in trees.xml; %s ignored\n",
                    trees::kMaxKinds, d.name.c_str());
       continue;
     }
-    auto kind = std::make_unique<CTree>(1, 1);
+    auto kind = std::make_unique<CTree>(1, windMethod);
     std::string path = kTreeDir + d.name;
     if (!kind->Load(path.c_str(), 1, d.nearDist, d.farDist, 0, 0, 0))
       return false;
@@ -196,6 +307,11 @@ bool treesInit()
   CSpeedWind::SWindAttributes attr = g_wind.Attributes();
   attr.NumMatrices = 4;
   g_wind.SetAttributes(attr);
+  // 8-10. The kinds' wind strength, the shared vertex storage and the far-billboard reserve.
+  for (CTree* k : g_kinds)
+    k->Kit()->SetWindStrength(0.2f);
+  CVertexBuffer::Commit();
+  trees::SetRecullNeeded();
   return true;
 }
 
@@ -205,7 +321,12 @@ void treesShutdown()
   freeKinds();
   g_pool.reset();
   g_owners.clear();
+  g_cells.clear();
+  g_planted.clear();
   g_live = 0;
+  if (g_composite >= 0 && piIsTextureValid(g_composite, 0))
+    piReleaseTexture(g_composite);
+  g_composite = -1;
 }
 
 uint32_t treesAddInstance(OBJECT* owner, int kind, TreeCellIndex* cell, double position[3])
@@ -229,6 +350,11 @@ uint32_t treesAddInstance(OBJECT* owner, int kind, TreeCellIndex* cell, double p
   t->radius = mathFastSqrt(box[0] * box[0] + box[1] * box[1] + box[2] * box[2]);
   t->halfRadius = t->radius * 0.5f;
   t->owner = owner;
+  if (owner && !(owner->flags3 & kForest)) {
+    std::copy(box, box + 6, owner->box);
+    owner->cornerMaxSq = t->radius * t->radius;
+    owner->animBuffer = reinterpret_cast<void*>(static_cast<uintptr_t>(t->id));
+  }
   for (int i = 0; i < 3; i++)
     t->position[i] = position[i];
   t->cell = cell;
@@ -269,6 +395,154 @@ void treesRemoveObject(OBJECT* owner)
   g_owners.erase(range.first, range.second);
   for (uint32_t id : ids)
     treesReleaseInstance(id);
+  if (owner) {
+    owner->flags2 &= ~kTreeOwner;
+    owner->flags3 &= ~kForest;
+  }
+}
+
+bool treesTestInstanceSegment(uint32_t id, const float start[3], const float end[3], float hit[3],
+                              float* t)
+{
+  tagTreeInstance* tree = trees::Instance(id);
+  if (!g_enabled || !tree || !tree->inUse || !tree->owner || tree->kind < 0 ||
+      tree->kind >= static_cast<int>(g_kinds.size()))
+    return false;
+  const CTree* kind = g_kinds[tree->kind];
+  for (int i = 0; i < kind->CollisionCount(); i++) {
+    int type;
+    float position[3], dims[3];
+    kind->CollisionObject(i, &type, position, dims);
+    float centre[3] = {position[0] + tree->relPosition[0], position[1] + tree->relPosition[1],
+                       position[2] + tree->relPosition[2]};
+    float point[3];
+    if (mathSegmentHitsCylinder(start, end, centre, dims[0], dims[1], 1, t, point) == 0) {
+      // The segment, the shapes and the hit are all in render coordinates already.
+      std::copy(point, point + 3, hit);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool treesTestObjectSegment(OBJECT* owner, const float start[3], const float end[3], float hit[3],
+                            float* t, int* counter)
+{
+  if (!g_enabled || !owner)
+    return false;
+  auto range = g_owners.equal_range(owner);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (treesTestInstanceSegment(it->second->id, start, end, hit, t))
+      return true;
+    if (counter)
+      (*counter)++;
+  }
+  return false;
+}
+
+namespace {
+// The ground under a render-space point in a window cell: the render z of the hit.
+bool groundInCell(TRN_CELL* cell, float x, float y, float* z)
+{
+  if (!cell)
+    return false;
+  SEGMENT_QUERY q{};
+  q.start[0] = q.end[0] = x;
+  q.start[1] = q.end[1] = y;
+  q.start[2] = -kProbe;
+  q.end[2] = kProbe;
+  if (!trncdCheckTerrainDownInCell(&q, cell) || !q.hit)
+    return false;
+  *z = q.hitPoint[2] + q.hit->matrix.m[3][2];
+  return true;
+}
+
+void transformPoint(const piMATRIX& m, const float in[3], float out[3])
+{
+  for (int j = 0; j < 3; j++)
+    out[j] = in[0] * m.m[0][j] + in[1] * m.m[1][j] + in[2] * m.m[2][j] + m.m[3][j];
+}
+}  // namespace
+
+void treesPlaceOnObject(OBJECT* forest, const int32_t* kinds)
+{
+  if (!forest || !kinds || kinds[0] <= 0)
+    return;
+  const int n = std::min(kinds[0], 255);
+  TRN_CELL* cell = forest->cellSlot >= 0 ? trnGetSlot(forest->cellSlot) : nullptr;
+  TreeCellIndex* index = cell && cell->cellX != TRN_NO_CELL ? trees::CellIndex(cell->cellX, cell->cellY, true)
+                                                            : nullptr;
+  const bool full = (forest->flags2 & kTransform) != 0;
+  const piMATRIX& m = forest->matrix;
+  float lo[3], hi[3], wmin[3], wmax[3];
+  for (int i = 0; i < 3; i++) {
+    lo[i] = forest->centre[i] + forest->box[i];
+    hi[i] = forest->centre[i] + forest->box[i + 3];
+  }
+  transformPoint(m, lo, wmin);
+  transformPoint(m, hi, wmax);
+  // The object's own height follows the ground under its centre.
+  float centre[3];
+  if (full)
+    transformPoint(m, forest->centre, centre);
+  else
+    for (int i = 0; i < 3; i++)
+      centre[i] = forest->centre[i] + m.m[3][i];
+  float z;
+  if (groundInCell(cell, centre[0], centre[1], &z))
+    forest->matrix.m[3][2] = z + 0.5f;
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  OBSTREAM positions = obGetBasePositions(forest);
+  float lowest = kProbe, highest = -kProbe;
+  float under[2] = {0, 0}, over[2] = {0, 0}, minZ = 0;
+  bool full2 = positions.ptr && positions.stride >= static_cast<int>(3 * sizeof(float));
+  for (int v = 0; full2 && v < forest->vertexCount; v++) {
+    const float* local = reinterpret_cast<const float*>(static_cast<const uint8_t*>(positions.ptr) +
+                                                        static_cast<size_t>(v) * positions.stride);
+    float w[3];
+    if (full)
+      transformPoint(forest->matrix, local, w);
+    else
+      for (int i = 0; i < 3; i++)
+        w[i] = local[i] + forest->matrix.m[3][i];
+    float ground;
+    if (!groundInCell(cell, w[0], w[1], &ground))
+      continue;
+    if (!std::isfinite(local[0]) || !std::isfinite(local[1]) || std::fabs(local[0]) > 2e9f ||
+        std::fabs(local[1]) > 2e9f)
+      continue;
+    int64_t product = static_cast<int64_t>(std::trunc(local[0])) * static_cast<int64_t>(std::trunc(local[1]));
+    uint32_t seed = static_cast<uint32_t>(product) * 1232037537u;
+    int r = mathLcgNext(&seed);
+    int k = std::abs(r % n);
+    int kind = static_cast<int16_t>(kinds[k + 1] & 0xFFFF) - 1;
+    double p[3] = {w[0] + origin.x, w[1] + origin.y, ground + 0.5};
+    lowest = std::min(lowest, ground);
+    highest = std::max(highest, ground);
+    uint32_t id = treesAddInstance(forest, kind, index, p);
+    if (!id)
+      break;
+    const tagTreeInstance* t = trees::Instance(id);
+    under[0] = std::min(under[0], w[0] - t->radius - wmin[0]);
+    under[1] = std::min(under[1], w[1] - t->radius - wmin[1]);
+    over[0] = std::max(over[0], w[0] + t->radius - wmax[0]);
+    over[1] = std::max(over[1], w[1] + t->radius - wmax[1]);
+    minZ = std::min(minZ, g_kinds[t->kind]->BoundingBox()[2]);
+  }
+  if (minZ != 0) {
+    forest->box[2] = minZ + (lowest - highest);
+    forest->box[5] = -minZ - (lowest - highest);
+  }
+  forest->box[0] -= 2;
+  forest->box[1] -= 2;
+  forest->box[3] += 2;
+  forest->box[4] += 2;
+  auto sq = [](float v) { return v * v; };
+  forest->cornerMaxSq = sq(forest->box[3] + over[0]) + sq(forest->box[4] + over[1]) + sq(forest->box[5]);
+  forest->cornerMinSq = sq(forest->box[0] + under[0]) + sq(forest->box[1] + under[1]) + sq(forest->box[2]);
+  obUnlinkTree(forest);
+  trees::SetRecullNeeded();
 }
 
 bool treesKindHasCollision(int kind)

@@ -51,6 +51,18 @@ bool AddKind(CTree* kind);
 void ResetForTest();
 // Called at release so that no visible list keeps the instance.
 extern void (*onRelease)(tagTreeInstance*);
+// The pass switches: branches, fronds, leaves, transition billboards, far billboards.
+const bool* Passes();
+// The composite leaf texture (-1 before start-up).
+int CompositeTexture();
+// The tree index of a terrain cell; created on demand when create is set, else null when the
+// cell has none.
+TreeCellIndex* CellIndex(int cellX, int cellY, bool create);
+// Releases every instance registered in a cell's index and forgets the index.
+void DropCell(int cellX, int cellY);
+// Stand-in for the terrain's placement of tree placeholders: plants the tree records ("tree"
+// model names) of every loaded window cell not planted yet, and drops cells that left.
+void PlantWindow();
 }  // namespace trees
 
 // ---- culling and drawing --------------------------------------------------------------------
@@ -78,7 +90,14 @@ struct DrawCalls {
 };
 void SetDrawCalls(const DrawCalls* calls);  // null: the graphics layer's
 
+// The per-frame update: the kit's clock and camera, the wind, the re-cull test and the cull's
+// view from the camera's frustum and the terrain window; true when a re-cull is needed.
+bool Update(CullView& view, float timeSeconds);
+void SetRecullNeeded();
+bool RecullNeeded();
 void Cull(const CullView& view);
+// The five passes over the visible lists and far billboards of the last cull.
+void DrawVisible();
 // Appends one billboard quad per call, for tests and the benchmark (u, v, x, y, z per vertex).
 void AppendFarQuad(const float texCoords[8], const float corners[12], const float p[3]);
 void ClearVisible();

@@ -231,4 +231,11 @@ bool Program::haveX()
     return display && *display && !run("command -v xdotool").empty();
 }
 
+void clickDesign(const std::string& window, int width, int height, int x, int yFromTop)
+{
+    int wx = x * width / 1024, wy = yFromTop * height / 768;
+    run("xdotool mousemove --window " + window + " " + std::to_string(wx) + " " + std::to_string(wy) +
+        " sleep 0.3 click 1 2>/dev/null");
+}
+
 }  // namespace qx3prog

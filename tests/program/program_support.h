@@ -45,6 +45,8 @@ std::string startOffline(Child& child);
 
 // Sends the window the user's quit request (Super+Q) until "QX3OL Quit" is printed; true then.
 bool quitProgram(Child& child, const std::string& window);
+// Clicks a point of the 1024 x 768 design screen, scaled to the window's size.
+void clickDesign(const std::string& window, int width, int height, int x, int yFromTop);
 
 // A window's pixels as the X server shows them, rows top to bottom.
 struct Picture {

@@ -20,14 +20,6 @@ void keepOnFailure(const Picture& picture, const std::string& folder, const char
         picture.save(folder + "/../" + name);
 }
 
-// Clicks a point of the 1024 x 768 design screen, scaled to the window's size.
-void clickDesign(const std::string& window, int width, int height, int x, int yFromTop)
-{
-    int wx = x * width / 1024, wy = yFromTop * height / 768;
-    run("xdotool mousemove --window " + window + " " + std::to_string(wx) + " " + std::to_string(wy) +
-        " sleep 0.3 click 1 2>/dev/null");
-}
-
 TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint)
 {
     QX3_NEEDS_X();

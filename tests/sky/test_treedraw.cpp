@@ -143,3 +143,18 @@ TEST_F(Draw, FarQuadsDrawnInChunks)
   trees::FormatStats(stats, sizeof stats);
   EXPECT_STREQ(stats, "TREES: Displayable 0 Drawn 20000 3D = 0 2D = 20000 Triangles 0");
 }
+
+// A tree registered by a cell whose far edge it stands on keeps the last column (not the first,
+// 12800 units away), so its sub-cell is culled with it and it is drawn in front of the eye.
+TEST_F(Draw, TreeOnTheFarEdgeStaysWithItsSubCell)
+{
+  TreeCellIndex west;
+  west.cellX = -1;
+  view.cells = {&west};
+  double p[3] = {10, 0, 0};  // 12810 into the cell to the west
+  uint32_t id = treesAddInstance(nullptr, 0, &west, p);
+  EXPECT_EQ(west.sub[15 * 16].count(id), 1u);
+  trees::Cull(view);
+  ASSERT_EQ(trees::Visible(0).size(), 1u);
+  EXPECT_EQ(trees::Visible(0)[0]->id, id);
+}

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/treekit/treekit.h"
+#include "ob/ob.h"
 #include "sky/trees.h"
 
 namespace {
@@ -111,11 +112,14 @@ TEST_F(Pool, ReleaseUnregistersAndLeavesNoVisibleList)
   kinds(1);
   TreeCellIndex cell;
   double p[3] = {850, 10, 0};
-  uint32_t id = treesAddInstance(reinterpret_cast<OBJECT*>(0x1000), 0, &cell, p);
+  OBJECT owner{};
+  owner.flags2 = 0x08000000u;  // a tree owner
+  uint32_t id = treesAddInstance(&owner, 0, &cell, p);
   EXPECT_EQ(cell.sub[16].count(id), 1u);
   static int released = 0;
   trees::onRelease = [](tagTreeInstance*) { released++; };
-  treesRemoveObject(reinterpret_cast<OBJECT*>(0x1000));
+  treesRemoveObject(&owner);
+  EXPECT_EQ(owner.flags2, 0u);  // the tree-owner flag is cleared
   trees::onRelease = nullptr;
   EXPECT_EQ(released, 1);
   EXPECT_EQ(cell.sub[16].count(id), 0u);

@@ -5,10 +5,14 @@
 #include <filesystem>
 #include <string>
 
+#include "../ogl/ogl_fixture.h"
 #include "app/file.h"
 #include "sky/trees.h"
 
-TEST(TreeStart, DemoTreesLoadOnce)
+// The textures need the graphics layer.
+using TreeStart = GLTest;
+
+TEST_F(TreeStart, DemoTreesLoadOnce)
 {
   const char* src = std::getenv("QX3_SOURCE_DIR");
   std::string data =
@@ -22,6 +26,11 @@ TEST(TreeStart, DemoTreesLoadOnce)
   EXPECT_EQ(trees::Kinds()[2]->Near(), 150.0f);  // the bush
   EXPECT_EQ(trees::Kinds()[2]->Far(), 400.0f);
   EXPECT_TRUE(trees::Kinds()[0]->HasLeaves());
+  EXPECT_TRUE(trees::Kinds()[0]->HasBranches());
+  EXPECT_TRUE(trees::Kinds()[1]->HasFronds());  // the conifer's needles
+  EXPECT_FALSE(trees::Kinds()[2]->HasFronds());
+  EXPECT_GE(trees::CompositeTexture(), 0);
+  EXPECT_GE(trees::Kinds()[0]->BranchTexture(), 0);
   EXPECT_TRUE(treesKindHasCollision(1));
   EXPECT_EQ(trees::Wind().NumWindMatrices(), 4);
   EXPECT_EQ(trees::Wind().NumLeafAngles(), 6);

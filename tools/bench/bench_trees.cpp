@@ -1,10 +1,18 @@
-// Culling and drawing 20000 placed trees against issuing the same far-billboard draw calls from
-// an array prepared once. The draw calls go to a sink that keeps their arguments (no GL context),
-// so the ratio shows what the re-cull (cells, sub-cells, frustum tests, classification and quad
-// building) costs per frame over the bare draws.
+// A frame of 20000 placed trees: culling and drawing them (the re-cull into 3-D trees and far
+// billboards, then the passes) against issuing the same far-billboard draw calls for every
+// instance without culling. Both draw into a real GL window (software GL under the test
+// display), finishing each frame, so the ratio shows what culling saves per frame. Without a
+// display the draws go to a sink and only the cull's own cost is measured.
+#include <GL/glew.h>
+
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <vector>
+
+#include "app/display.h"
+#include "ogl/pi.h"
 
 #include "app/mathutil.h"
 #include "platform/treekit/treekit.h"
@@ -24,8 +32,7 @@ struct World {
   TreeCellIndex cells[4];
   trees::CullView view;
 
-  // A camera at (6400, 6400) looking along +x over four cells; 20000 trees of one kind spread
-  // over the half-disc in front of it between 300 and 3100 units, so most become billboards.
+  // A camera at (6400, 6400) looking along +x over four cells; 20000 trees of one kind.
   World()
   {
     trees::ResetForTest();
@@ -50,46 +57,99 @@ struct World {
     }
     view.frustum = &frustum;
     view.eye[0] = view.eye[1] = 6400;
+    // Spread all round the eye up to 6000 units, as trees stand in a wooded cell: the cull keeps
+    // the quarter in front within the view distance.
     unsigned seed = 1;
     for (int n = 0; n < 20000; n++) {
       seed = seed * 1103515245u + 12345u;
-      double d = 300 + (seed >> 8) % 2800;
+      double d = 300 + (seed >> 8) % 5700;
       seed = seed * 1103515245u + 12345u;
-      double side = ((seed >> 8) % 2000) / 1000.0 - 1.0;
-      double p[3] = {6400 + d, 6400 + side * d * 0.9, 0};
-      int cx = p[0] >= 12800 ? 1 : 0, cy = p[1] >= 12800 ? 1 : 0;
-      if (p[1] < 0)
-        continue;
-      treesAddInstance(nullptr, 0, &cells[cy * 2 + cx], p);
+      double a = ((seed >> 8) % 62832) / 10000.0;
+      double p[3] = {6400 + d * std::cos(a), 6400 + d * std::sin(a), 0};
+      treesAddInstance(nullptr, 0, &cells[0], p);
     }
   }
   ~World() { treesShutdown(); }
 };
 
+bool g_gl = false;
+
+// A window and the graphics layer, when a display exists.
+void openWindow()
+{
+  static bool tried = false;
+  if (tried)
+    return;
+  tried = true;
+  if (!std::getenv("DISPLAY"))
+    return;
+  try {
+    ddpCreateWnd(nullptr, nullptr, 640, 480, 32, 0, 1, 0);
+  } catch (const char*) {
+    return;
+  }
+  g_gl = sysMakeCurrent() == 1 && piInit() == 1;
+  if (!g_gl)
+    return;
+  piSetProjection(piFloatToDword(90.0f), 1.0f, 5000.0f);
+  // From (6400, 6400) along +x, up -z (render space).
+  piMATRIX v{};
+  v.m[0][2] = 1;
+  v.m[1][0] = 1;
+  v.m[2][1] = -1;
+  v.m[3][0] = -6400;
+  v.m[3][2] = -6400;
+  v.m[3][3] = 1;
+  piSetViewMatrix(&v);
+}
+
+void finishFrame()
+{
+  if (g_gl)
+    glFinish();
+}
+
 void BM_CullAndDraw(benchmark::State& state)
 {
+  openWindow();
   World w;
-  trees::SetDrawCalls(&kSink);
+  trees::SetDrawCalls(g_gl ? nullptr : &kSink);
   for (auto _ : state) {
     trees::Cull(w.view);
     trees::DrawFarBillboards();
+    finishFrame();
   }
   state.counters["quads"] = trees::FarQuadCount();
+  state.counters["gl"] = g_gl;
   trees::SetDrawCalls(nullptr);
 }
 BENCHMARK(BM_CullAndDraw)->Unit(benchmark::kMicrosecond);
 
-void BM_DrawOnly(benchmark::State& state)
+// Every instance's vertical billboard, prepared once, drawn each frame without culling.
+void BM_DrawAllWithoutCull(benchmark::State& state)
 {
+  openWindow();
   World w;
-  trees::SetDrawCalls(&kSink);
-  trees::Cull(w.view);
-  for (auto _ : state)
+  trees::SetDrawCalls(g_gl ? nullptr : &kSink);
+  trees::ClearVisible();
+  float tc[8], corners[12];
+  trees::Kinds()[0]->Billboard(0, tc, corners);
+  for (uint32_t id = 1; id <= trees::kPoolSize; id++) {
+    tagTreeInstance* t = trees::Instance(id);
+    if (!t->inUse)
+      continue;
+    float p[3] = {static_cast<float>(t->position[0]), static_cast<float>(t->position[1]), 0};
+    trees::AppendFarQuad(tc, corners, p);
+  }
+  for (auto _ : state) {
     trees::DrawFarBillboards();
+    finishFrame();
+  }
   state.counters["quads"] = trees::FarQuadCount();
+  state.counters["gl"] = g_gl;
   trees::SetDrawCalls(nullptr);
 }
-BENCHMARK(BM_DrawOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawAllWithoutCull)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -56,7 +56,9 @@ CSpeedTreeRT makeTree(const Kind& k)
 {
   CSpeedTreeRT t;
   CTreeRecords& r = t.Records();
-  r.branchTexture = k.bark;
+  // The kit names the bark by its ".tga" source; the kind loads the ".dds" beside the tree file.
+  std::string bark = k.bark;
+  r.branchTexture = bark.substr(0, bark.size() - 4) + ".tga";
   r.nearLod = static_cast<float>(k.nearDist);
   r.farLod = static_cast<float>(k.farDist);
   r.size = k.size;
@@ -99,7 +101,14 @@ CSpeedTreeRT makeTree(const Kind& k)
   float s0 = k.cell / 3.0f, s1 = (k.cell + 1) / 3.0f;
   r.texCoords->leafMap = {s0, 1, s1, 1, s1, 0, s0, 0};
   r.texCoords->composite = "CompositeMap_medium.dds";
-  r.collision.push_back({0, {0, 0, 0}, {k.size * 0.04f, k.size * k.height, 0}});
+  if (k.cell == 1) {
+    // The conifer's needles are fronds along its last branches, from its cell of the map.
+    SFrondTexture frond;
+    frond.file = k.leaf;
+    r.fronds.textures.push_back(frond);
+    r.texCoords->frondMap = r.texCoords->leafMap;
+  }
+  r.collision.push_back({1, {0, 0, 0}, {k.size * 0.04f, k.size * k.height, 0}});  // trunk cylinder
   r.hasUserData = true;
   r.userData = k.name;
   return t;

@@ -100,6 +100,19 @@ SdmCell demoCell(int cx, int cy)
     tree.heading = uint8_t(k % 8);
     c.objects.push_back(tree);
   }
+  // Groves: up to four trees on every tile of the high (forest) ground.
+  for (int t = 0; t < 256 * 4; ++t) {
+    double x = cx * kCell + (t / 4 % 16) * 800 + 200 + (t % 2) * 400 + t * 37 % 150;
+    double y = cy * kCell + (t / 64) * 800 + 200 + (t / 2 % 2) * 400 + t * 53 % 150;
+    if (heightAt(x, y) > 125)
+      c.objects.push_back(SdmObject{float(x), float(y), 0, "tree_grove"});
+  }
+  // A wood in view of the start point (cell-local 1600, 6964), looking north-east from it.
+  for (int k = 0; cx == kStartX && cy == kStartY && k < 120; ++k) {
+    double d = 60 + k * 25.0, a = 0.7854 + std::sin(k * 2.3) * 0.6;
+    c.objects.push_back(SdmObject{float(cx * kCell + 1600 + d * std::cos(a)),
+                                  float(cy * kCell + 6964 + d * std::sin(a)), 0, "tree_grove"});
+  }
   for (const Town& town : kTowns) {
     if (town.cellX != cx || town.cellY != cy)
       continue;

@@ -1,0 +1,69 @@
+// The program started offline with the demo data: the start-up passes "loading.trees", and once
+// the offline screen's "Play" leaves the window to the world, the trees of the demo cells stand
+// in view from the spawn point, near ones in 3-D and far ones as billboards.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "program_support.h"
+
+namespace {
+
+using namespace qx3prog;
+
+// Pixels of the rectangle that are dark and greener than blue: tree crowns and needles in
+// shade, which neither the sky nor the sunlit ground shows.
+int crownPixels(const Picture& p, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            const uint8_t* c = p.at(x, y);
+            if (c[1] > c[2] + 8 && c[1] < 110 && c[0] < c[1])
+                n++;
+        }
+    return n;
+}
+
+TEST_F(Program, OfflineStartShowsTheDemoTrees)
+{
+    QX3_NEEDS_X();
+    const int width = 640, height = 480;
+    Child child;
+    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(width), "-height",
+                             std::to_string(height)},
+                            env));
+    std::string window = startOffline(child);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] loading.trees", 300)) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    EXPECT_EQ(child.text.find("tree: "), std::string::npos) << child.text;  // every kind loaded
+
+    child.waitFor("QX3OL Quit", 2);
+    clickDesign(window, width, height, 512, 768 - (420 + 20));
+    // The first re-cull that found trees reports what it keeps: both 3-D trees and billboards.
+    ASSERT_TRUE(child.waitFor("TREES: Displayable", 60)) << child.text;
+    child.waitFor("QX3OL Quit", 3);
+    size_t at = child.text.find("TREES: Displayable");
+    unsigned live = 0, drawn = 0, threeD = 0, twoD = 0;
+    ASSERT_EQ(std::sscanf(child.text.c_str() + at, "TREES: Displayable %u Drawn %u 3D = %u 2D = %u", &live,
+                          &drawn, &threeD, &twoD),
+              4)
+        << child.text.substr(at, 120);
+    EXPECT_GT(live, 100u);
+    EXPECT_GT(threeD, 0u);
+    EXPECT_GT(twoD, 0u);
+
+    Picture world;
+    ASSERT_TRUE(grabWindow(window, world));
+    ASSERT_EQ(world.width, width);
+    EXPECT_GT(crownPixels(world, 0, 0, width, height), 400);
+    if (::testing::Test::HasFailure() || std::getenv("QX3_KEEP_PICTURES"))
+        world.save(home.path() + "/../trees_world.ppm");
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+}  // namespace

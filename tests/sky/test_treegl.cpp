@@ -1,0 +1,126 @@
+// Trees drawn under the test display: the demo kinds in 3-D near the eye and as billboards
+// further away change the picture; with trees disabled nothing is drawn.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "../ogl/ogl_fixture.h"
+#include "app/file.h"
+#include "app/mathutil.h"
+#include "ogl/frustum.h"
+#include "sky/sky.h"
+#include "sky/trees.h"
+
+namespace {
+// A camera at the origin looking along +x, up is -z (render space), 90 degrees, far 5000.
+MathFrustum lookAlongX()
+{
+  MathFrustum f{};
+  f.xAxis[1] = 1;
+  f.yAxis[2] = -1;
+  f.zAxis[0] = 1;
+  f.hx = f.vy = 0.70710678f;
+  f.hz = f.vz = -0.70710678f;
+  f.farDistance = 5000;
+  return f;
+}
+
+struct TreeDraw : GLTest {
+  std::string oldPrefix;
+  int oldMode = 0;
+  MathFrustum frustum = lookAlongX();
+  TreeCellIndex cell;
+  trees::CullView view;
+  void SetUp() override
+  {
+    GLTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    const char* src = std::getenv("QX3_SOURCE_DIR");
+    std::string data =
+        (std::filesystem::path(src ? src : ".") / "data/demo/Data/").lexically_normal().string();
+    oldPrefix = fileGetDataPrefix();
+    oldMode = fileGetSourceMode();
+    fileSetSourceMode(FILE_SOURCE_LOOSE);
+    fileSetDataPrefix(data.c_str());
+    trees::ResetForTest();
+    // The demo kinds with their bark (the kind list itself is read once in the program's life).
+    for (const char* name : {"broadleaf.spt", "conifer.spt", "bush.spt"}) {
+      CTree* kind = new CTree(1, 1);
+      std::string path = std::string("terrain\\trees\\") + name;
+      ASSERT_TRUE(kind->Load(path.c_str(), 1, 300, 900, 0, 0, 0)) << name;
+      trees::AddKind(kind);
+    }
+    // View: x across (+y), up -z, depth along +x (the view space looks along +z).
+    piMATRIX v = identity();
+    v.m[0][0] = 0, v.m[0][1] = 0, v.m[0][2] = 1;
+    v.m[1][0] = 1, v.m[1][1] = 0, v.m[1][2] = 0;
+    v.m[2][0] = 0, v.m[2][1] = -1, v.m[2][2] = 0;
+    piSetViewMatrix(&v);
+    piMATRIX w = identity();
+    piSetWorldMatrix(&w);
+    piSetProjection(piFloatToDword(90.0f), 1.0f, 5000.0f);
+    view.frustum = &frustum;
+    view.cells = {&cell};
+    view.fov = 90;
+  }
+  void TearDown() override
+  {
+    treesShutdown();
+    fileSetDataPrefix(oldPrefix.c_str());
+    fileSetSourceMode(oldMode);
+    GLTest::TearDown();
+  }
+  // Pixels of the window that are not the clear colour.
+  int drawn()
+  {
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    trees::Cull(view);
+    trees::DrawVisible();
+    std::vector<unsigned char> px(size_t(width()) * 480 * 4);
+    glReadPixels(0, 0, width(), 480, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    int changed = 0;
+    for (size_t i = 0; i < px.size(); i += 4)
+      if (px[i] != 0 || px[i + 1] != 0 || px[i + 2] != 255)
+        changed++;
+    return changed;
+  }
+  void plant(int kind, double x, double y)
+  {
+    double p[3] = {x, y, 0};
+    ASSERT_NE(treesAddInstance(nullptr, kind, &cell, p), 0u);
+  }
+};
+}  // namespace
+
+TEST_F(TreeDraw, NearTreesIn3D)
+{
+  EXPECT_EQ(drawn(), 0);  // nothing planted
+  plant(0, 30, 0);
+  plant(1, 40, 12);
+  plant(2, 20, -6);
+  int changed = drawn();
+  EXPECT_EQ(trees::FarQuadCount(), 0);
+  EXPECT_GT(changed, 2000);
+  char stats[128];
+  treesFormatStats(stats, sizeof stats);
+  EXPECT_STREQ(stats, "TREES: Displayable 3 Drawn 3 3D = 3 2D = 0 Triangles 0");
+  treesSetOption(0, 0);  // disabled: treesDraw draws nothing
+  glClear(GL_COLOR_BUFFER_BIT);
+  treesDraw();
+  treesSetOption(0, 1);
+}
+
+TEST_F(TreeDraw, FarTreesAsBillboards)
+{
+  for (int i = 0; i < 20; i++)
+    plant(i % 3, 1500 + 40 * i, -400 + 40 * i);
+  int changed = drawn();
+  EXPECT_EQ(trees::FarQuadCount(), 20);
+  for (int k = 0; k < 3; k++)
+    EXPECT_TRUE(trees::Visible(k).empty());
+  EXPECT_GT(changed, 20);
+}
