@@ -47,4 +47,7 @@ kaui::View* buildImageUV(const _xmlNode* node, kaui::View* parent) {
 
 }  // namespace
 
-void jsRegisterElements() { kaui::RegisterElement("imageuv", buildImageUV); }
+void jsRegisterElements() {
+    kaui::RegisterElement("imageuv", buildImageUV);
+    jsRegisterGameElements();
+}

@@ -22,6 +22,7 @@
 #include "ogl/atlas.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"
+#include "ui/js_game.h"
 #include "ui/ui.h"
 #include "ui/uiprivate.h"
 
@@ -183,7 +184,10 @@ int uiLoadGameScript() {
     return 0;
 }
 
-int uiShutdown() { return 0; }
+int uiShutdown() {
+    jsFreeElementSheets();
+    return 0;
+}
 
 kaui::js::Object* uiGetGameObject() { return gGame; }
 kaui::Viewport* uiGetViewport() { return gViewport; }
