@@ -119,6 +119,8 @@ const kaui::js::PropertySpec kProps[] = {
     {"recruiters", kRecruiters, jsclient::kFixed},
     {"haverecruiters", kHaveRecruiters, jsclient::kFixed},
     {"nextsupply", kNextSupply, jsclient::kFixed},
+    {"brigadenotices", kBrigadeNotices, jsclient::kFixed},
+    {"havenotices", kHaveNotices, jsclient::kFixed},
     {nullptr, 0, 0},
 };
 
@@ -145,10 +147,11 @@ extern const kaui::js::FunctionSpec kFunctions[];
 
 struct jsClient::Held {
     kaui::js::root_ptr<kaui::js::Array> missions, spawnable, counters, personas, brigades,
-        channels, recruiters;
+        channels, recruiters, notices;
     kaui::js::root_ptr<kaui::js::Object> brigade, currentMission, persona, squad, oicOf, recruiter;
     int spawnListStatus = 0;
     int nextSupply = 0;
+    int noticesSeen = 0;
     // Nesting depth of waits for the server inside reads and natives of this object.
     int waiting = 0;
 };
@@ -197,6 +200,7 @@ jsClient::jsClient(qx3::Client* client)
     h.brigade = jsclient::NewBrigade(BrigadeDetail(0));
     h.channels = new kaui::js::Array();
     h.recruiters = new kaui::js::Array();
+    h.notices = new kaui::js::Array();
 }
 
 jsClient::~jsClient() { delete held_; }
@@ -282,6 +286,23 @@ bool jsClient::GetProperty(int id, jsval* vp) {
         break;
     case kHaveRecruiters: *vp = kaui::js::BoolValue(data->recruitment.received != 0); break;
     case kNextSupply: *vp = kaui::js::IntValue(h.nextSupply); break;
+    case kBrigadeNotices: {
+        // Newest first, each with its place in this array.
+        const std::vector<BrigadeControlNotice>& list = data->brigadeNotices;
+        h.notices->Clear();
+        const int count = int(list.size());
+        for (int i = 0; i < count; ++i)
+            h.notices->SetElement(jsclient::NewBrigadeNotice(list[size_t(count - 1 - i)], i), unsigned(i));
+        *vp = h.notices->Val();
+        break;
+    }
+    case kHaveNotices: {
+        const int count = int(data->brigadeNotices.size());
+        const bool fresh = count > 0 && count != h.noticesSeen;
+        if (fresh) h.noticesSeen = count;
+        *vp = kaui::js::BoolValue(fresh);
+        break;
+    }
     default: break;
     }
     return true;

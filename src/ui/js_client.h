@@ -7,6 +7,7 @@
 #include "client/Client.h"
 #include "client/classdata.h"
 #include "client/hcunit.h"
+#include "client/missionrecords.h"
 #include "kaui/src/ScriptObject.h"
 
 class jsClient;
@@ -39,6 +40,8 @@ kaui::js::Object* NewBrigadeById(uint16_t id);
 // Replaces a brigade object's detail and refills its officer arrays (nothing for another object).
 void SetBrigadeDetail(kaui::js::Object* brigade, const BrigadeDetail& detail);
 uint16_t BrigadeId(kaui::js::jsval v);  // 0 for another object
+// A brigade-control notice at an index of the client's notice list; its native veto.
+kaui::js::Object* NewBrigadeNotice(const BrigadeControlNotice& notice, int index);
 // A mission of the mission list (or the current mission).
 kaui::js::Object* NewMission(const MissionDetail& detail);
 // The mission object's record, or null for another object.
@@ -64,6 +67,13 @@ void SetWaitCap(int seconds);
 void SetWaitFrame(void (*frame)());
 
 }  // namespace jsclient
+
+// Whether the player may veto the notice, by its veto class: 1 anyone, 2 high command or an
+// officer in charge, 3 high command, 4 the officer in charge of that brigade.
+bool jsNoticeVetoable(const BrigadeControlNotice& notice, qx3::Client* client);
+// Sends the veto of a vetoable proposal (nominate or remove: the officer; move: target and
+// origin; objectives: the target); true when the notice was a vetoable proposal.
+bool jsSendVeto(const BrigadeControlNotice& notice, qx3::Client* client);
 
 // Fills the 502-byte create-mission record: ids, type and subtype as 8 bits, and the description
 // cut to the record's 480 bytes with its length cut with it.

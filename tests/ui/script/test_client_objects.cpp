@@ -297,3 +297,104 @@ TEST_F(ClientObjects, SpawnListStatusBeforeAnyList) {
     }
     EXPECT_EQ(eval("weaponcounter[0].capacity"), "4");
 }
+
+TEST_F(ClientObjects, NoticesNewestFirstAndSeenOnce) {
+    std::vector<BrigadeControlNotice>& notices = fake.GetClassData()->brigadeNotices;
+    for (uint16_t brigade : {11, 12, 13}) {
+        BrigadeControlNotice n;
+        n.kind = 1;
+        n.type = brigade == 13 ? 8 : 7;
+        n.brigade = brigade;
+        n.value1 = 4;
+        n.name1 = nameEncode(kHostile);
+        notices.push_back(n);
+    }
+    EXPECT_EQ(eval("var b = brigadenotices; b.length + ':' + b[0].brigade.id + b[1].brigade.id + "
+                   "b[2].brigade.id + ':' + b[0].index + b[2].index"),
+              "3:000:02");  // no registry units: brigades by id show id 0
+    EXPECT_EQ(eval("brigadenotices[0].action + ',' + brigadenotices[2].action"), "8,7");
+    EXPECT_EQ(eval("brigadenotices[0].istargetted + ',' + brigadenotices[1].istargetted"), "true,false");
+    EXPECT_EQ(eval("brigadenotices[0].country.code"), "DE");
+    EXPECT_EQ(eval("brigadenotices[0].expired"), "false");
+    EXPECT_EQ(eval("havenotices"), "true");
+    EXPECT_EQ(eval("havenotices"), "false");
+    notices.push_back(notices[0]);
+    EXPECT_EQ(eval("havenotices"), "true");
+    notices.clear();
+}
+
+TEST_F(ClientObjects, VetoClassesDecideWhoMayVeto) {
+    struct Case {
+        int vetoClass;
+        bool hc;
+        uint16_t commands;  // the brigade the player is officer of (0: none)
+        bool vetoable;
+    };
+    const Case cases[] = {
+        {1, false, 0, true},   {2, false, 0, false}, {2, true, 0, true},   {2, false, 30, true},
+        {3, false, 30, false}, {3, true, 0, true},   {4, true, 0, false},  {4, false, 30, false},
+        {4, false, 12, true},  {5, true, 12, false}, {0, true, 12, false},
+    };
+    qx3::Client::classdata& d = *fake.GetClassData();
+    for (const Case& c : cases) {
+        fake.SetBrigadeControlAccess(c.hc ? 1 : 0);
+        d.brigadeControl.clear();
+        if (c.commands) {
+            BrigadeControlList entry;
+            entry.unit = c.commands;
+            entry.officer = d.personas.handle;
+            d.brigadeControl[c.commands] = entry;
+        }
+        BrigadeControlNotice n;
+        n.kind = 1;
+        n.type = 2;
+        n.brigade = 12;
+        n.value8 = uint8_t(c.vetoClass);
+        EXPECT_EQ(jsNoticeVetoable(n, &fake), c.vetoable) << c.vetoClass << " " << c.hc << " " << c.commands;
+        d.brigadeNotices = {n};
+        EXPECT_EQ(eval("brigadenotices[0].isvetoable"), c.vetoable ? "true" : "false");
+        // The veto answers whether the notice was a vetoable proposal.
+        EXPECT_EQ(eval("brigadenotices[0].veto()"), c.vetoable ? "true" : "false");
+    }
+    // A notice that is not a proposal cannot be vetoed.
+    BrigadeControlNotice other;
+    other.kind = 2;
+    other.value8 = 1;
+    EXPECT_FALSE(jsSendVeto(other, &fake));
+    d.brigadeNotices.clear();
+    d.brigadeControl.clear();
+    fake.SetBrigadeControlAccess(0);
+}
+
+TEST_F(ClientObjects, BrigadeNativesNeedTheirRights) {
+    qx3::Client::classdata& d = *fake.GetClassData();
+    d.brigadeSummaries.count = 1;
+    d.brigadeSummaries.summaries[0].id = 12;
+    fake.SetBrigadeControlAccess(0);
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case plain[] = {
+        {"brigades[0].nominate('someone')", "<error>"},  // high command only
+        {"brigades[0].replace()", "<error>"},
+        {"brigades[0].remove()", "<error>"},
+        {"brigades[0].volunteer()", "true"},
+        {"brigades[0].resign()", "false"},               // not this brigade's officer
+        {"brigades[0].move(1)", "<error>"},
+        {"brigades[0].move(1, 2)", "false"},              // neither high command nor an officer
+        {"brigades[0].veto", "undefined"},
+    };
+    for (const Case& c : plain) EXPECT_EQ(eval(c.script), c.result) << c.script;
+    fake.SetBrigadeControlAccess(1);
+    const Case hc[] = {
+        {"brigades[0].nominate()", "<error>"},
+        {"brigades[0].nominate('someone')", "true"},
+        {"brigades[0].replace()", "false"},  // no control entry
+        {"brigades[0].remove()", "false"},   // no officer
+        {"brigades[0].move({}, {})", "false"},
+    };
+    for (const Case& c : hc) EXPECT_EQ(eval(c.script), c.result) << c.script;
+    fake.SetBrigadeControlAccess(0);
+    d.brigadeSummaries.count = 0;
+}
