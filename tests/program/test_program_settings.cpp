@@ -3,6 +3,7 @@
 // window read from the X server).
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "program_support.h"
@@ -45,8 +46,13 @@ bool openSettings(Child& child, const std::vector<std::string>& env, std::string
     if (!child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env)) return false;
     *window = startOffline(child);
     if (window->empty() || !child.waitFor("[loading] finished", 600)) return false;
+    // The offline screen is drawn: more than a cleared window's colours.
     Picture before;
-    if (!grabWindow(*window, before)) return false;
+    for (int i = 0; i < 60; ++i) {
+        if (!grabWindow(*window, before)) return false;
+        if (before.colours(0, 0, before.width, before.height) > 4) break;
+        usleep(500000);
+    }
     // Clicks until the dialog shows over the menu (the first click may come before the screen
     // takes input).
     for (int i = 0; i < 10; ++i) {
@@ -73,8 +79,11 @@ TEST_F(Program, ASettingChangedOnTheSettingsPageStaysChangedAfterARestart) {
         ASSERT_TRUE(openSettings(child, env, &window, &shown, keep)) << child.text;
         // The tooltips box is on by default; one click turns it off.
         click(window, kBoxLeft + 12, kBoxBottom + 12);
-        usleep(500000);
-        ASSERT_TRUE(grabWindow(window, changed));
+        for (int i = 0; i < 20; ++i) {
+            usleep(250000);
+            ASSERT_TRUE(grabWindow(window, changed));
+            if (std::abs(boxLight(changed) - boxLight(shown)) > 20) break;
+        }
         EXPECT_GT(std::abs(boxLight(changed) - boxLight(shown)), 20)
             << "the box did not change: " << (shown.save(keep + "-shown.ppm"), changed.save(keep + "-changed.ppm"));
         ASSERT_TRUE(quitProgram(child, window)) << child.text;
@@ -83,6 +92,11 @@ TEST_F(Program, ASettingChangedOnTheSettingsPageStaysChangedAfterARestart) {
     {
         Child child;
         ASSERT_TRUE(openSettings(child, env, &window, &again, keep)) << child.text;
+        if (getenv("QX3_KEEP_PICTURES")) {
+            shown.save(std::string(getenv("QX3_KEEP_PICTURES")) + "/shown.ppm");
+            changed.save(std::string(getenv("QX3_KEEP_PICTURES")) + "/changed.ppm");
+            again.save(std::string(getenv("QX3_KEEP_PICTURES")) + "/again.ppm");
+        }
         // The page after the restart shows the box as it was left, not as it first was.
         EXPECT_LT(std::abs(boxLight(again) - boxLight(changed)), 10)
             << (again.save(keep + "-again.ppm"), changed.save(keep + "-changed.ppm"));
