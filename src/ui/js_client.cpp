@@ -10,6 +10,9 @@
 #include "base/base.h"
 #include "dorv/names.h"
 #include "client/GameClient.h"
+#include "client/mapservice.h"
+#include "lua/lua.h"
+#include "map/mapscriptobject.h"
 #include "client/missionrecords.h"
 #include "dorv/dorv.h"
 #include "dorv/records.h"
@@ -497,7 +500,179 @@ bool nSendChatMessage(Args& a) {
     return true;
 }
 
+// A limit from the arena's settings (decimal text), or the fallback when missing or not a
+// number.
+long arenaLimit(const char* key, long fallback) {
+    const char* text = ArenaDescription::Get(key);
+    if (!text || !*text) return fallback;
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    return end && *end == 0 ? v : fallback;
+}
+
+bool waypointsAllowed(qx3::Client* client) {
+    return client->GetClassData()->currentMission.current || TutorialManager::IsRunning();
+}
+
+bool nCanAddWaypoint(Args& a) {
+    a.SetResult(kaui::js::BoolValue(jsCanAddWaypoint(jsclient::CurrentClient())));
+    return true;
+}
+
+bool nCanAddReport(Args& a) {
+    a.SetResult(kaui::js::BoolValue(jsCanAddReport(jsclient::CurrentClient())));
+    return true;
+}
+
+// selectbrigade(brigade): asks to serve in the brigade; on the answer the personas and the
+// client's brigade follow it.
+bool nSelectBrigade(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1 || !kaui::js::IsObject(a.Arg(0))) return false;
+    const uint16_t id = jsclient::BrigadeId(a.Arg(0));
+    qx3::Client* client = c->GetClient();
+    a.SetResult(kaui::js::BoolValue(false));
+    client->SelectBrigade(id);
+    if (heldWait(c, qx3::kReplyBrigadeSelect, 3, client->GetHostConnection()) < 0) return true;
+    rebuildPersonas(c);
+    jsclient::SetBrigadeDetail(c->held().brigade.get(), client->GetClassData()->selectedBrigade.detail);
+    BrigadeControlRequest().sendSelect(client->GetChatConnection(), 0, 0);
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// requestbrigadedetail(brigade): fills the brigade object from the server's detail.
+bool nRequestBrigadeDetail(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1 || !kaui::js::IsObject(a.Arg(0))) return false;
+    kaui::js::root_ptr<kaui::js::Object> brigade(kaui::js::NativeOf(a.Arg(0)));
+    qx3::Client* client = c->GetClient();
+    a.SetResult(kaui::js::BoolValue(false));
+    client->RequestBrigadeDetail(jsclient::BrigadeId(a.Arg(0)));
+    if (heldWait(c, qx3::kReplyBrigadeSelect, 3, client->GetHostConnection()) < 0) return true;
+    jsclient::SetBrigadeDetail(brigade.get(), client->GetClassData()->lookedUpBrigade.detail);
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// requestweaponlist(strategic object): the list arrives later through SetWeaponList.
+bool nRequestWeaponList(Args& a) {
+    jsClient* c = thisClient(a);
+    jsStratObject* strat = a.Count() > 0 ? kaui::js::Cast<jsStratObject>(a.Arg(0)) : nullptr;
+    if (!c || !strat || !strat->object_) return false;
+    c->GetClient()->RequestWeaponList(strat->object_->fullId, 1, 0);
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+bool nCancelWeaponReservation(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c) return false;
+    c->GetClient()->CancelWeaponReservation();
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+bool nRequestCrews(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c) return false;
+    c->GetClient()->RequestCrews(1);
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// requestcommanders(): the commanders at the current mission's origin; needs a current mission.
+bool nRequestCommanders(Args& a) {
+    jsClient* c = thisClient(a);
+    MissionDetail* m = c && c->held().currentMission ? jsclient::MissionRecord(c->held().currentMission.get()) : nullptr;
+    if (!m) return false;
+    c->GetClient()->RequestCommanders(m->origin);
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// requestmissiondetail(id): a new mission object from the answer, or null.
+bool nRequestMissionDetail(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1) return false;
+    double id = 0;
+    kaui::js::ToNumber(a.Arg(0), &id);
+    qx3::Client* client = c->GetClient();
+    a.SetResult(kaui::js::NullValue());
+    client->RequestMissionDetail(uint32_t(id));
+    if (heldWait(c, qx3::kReplyMissionDetail, 5, client->GetHostConnection()) < 0) return true;
+    a.SetResult(jsclient::NewMission(client->GetClassData()->lookedUpDetail)->Val());
+    return true;
+}
+
+// acceptmission(id): joins the mission; on the answer it becomes the current mission.
+bool nAcceptMission(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1) return false;
+    double id = 0;
+    kaui::js::ToNumber(a.Arg(0), &id);
+    qx3::Client* client = c->GetClient();
+    a.SetResult(kaui::js::BoolValue(false));
+    client->RequestMission(uint32_t(id), 1);
+    if (heldWait(c, qx3::kReplyMissionDetail, 10, client->GetHostConnection()) < 0) return true;
+    const MissionDetail& m = client->GetClassData()->currentMission;
+    c->held().currentMission = jsclient::NewMission(m);
+    // The map's mission points follow once the in-game map takes them (not built yet).
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// spawn([flag]): spawns with the reserved weapon; the mission results follow the sortie.
+bool nClientSpawn(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c) return false;
+    uiSetDespawnUI("missionresults", 0);
+    qx3::Client* client = c->GetClient();
+    client->Spawn(client->GetWeaponSerial(), flagArgument(a, 0) ? 1 : 0);
+    a.SetResult(kaui::js::UndefinedValue());
+    return true;
+}
+
+// findbrigade(id): the brigade of a registry unit, or null.
+bool nFindBrigade(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1) return false;
+    int32_t id = 0;
+    kaui::js::ToInt32(a.Arg(0), &id);
+    const HCUnit* unit = HCUnit::FindById(uint16_t(id));
+    a.SetResult(unit ? jsclient::NewBrigadeById(uint16_t(id))->Val() : kaui::js::NullValue());
+    return true;
+}
+
+// requestrecruiters(kind): asks for the recruiting squads of a kind; a negative kind asks nothing.
+bool nRequestRecruiters(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1) return false;
+    int32_t kind = -1;
+    if (!kaui::js::ToInt32(a.Arg(0), &kind)) kind = -1;
+    a.SetResult(kaui::js::BoolValue(false));
+    if (kind < 0) return true;
+    qx3::Client* client = c->GetClient();
+    client->RequestRecruiters(uint8_t(kind));
+    if (heldWait(c, qx3::kReplyRecruiters, 10, client->GetHostConnection()) < 0) return true;
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
 const kaui::js::FunctionSpec kFunctions[] = {
+    {"canaddwaypoint", nCanAddWaypoint, 0, 0},
+    {"canaddreport", nCanAddReport, 0, 0},
+    {"selectbrigade", nSelectBrigade, 1, 0},
+    {"requestbrigadedetail", nRequestBrigadeDetail, 1, 0},
+    {"requestweaponlist", nRequestWeaponList, 1, 0},
+    {"cancelweaponreservation", nCancelWeaponReservation, 0, 0},
+    {"requestcrews", nRequestCrews, 0, 0},
+    {"requestcommanders", nRequestCommanders, 0, 0},
+    {"requestmissiondetail", nRequestMissionDetail, 1, 0},
+    {"acceptmission", nAcceptMission, 1, 0},
+    {"spawn", nClientSpawn, 1, 0},
+    {"findbrigade", nFindBrigade, 1, 0},
+    {"requestrecruiters", nRequestRecruiters, 1, 0},
     {"requestpersonalist", nRequestPersonaList, 0, 0},
     {"requestmissionlist", nRequestMissionList, 0, 0},
     {"selectpersona", nSelectPersona, 1, 0},
@@ -511,6 +686,26 @@ const kaui::js::FunctionSpec kFunctions[] = {
 };
 
 }  // namespace
+
+bool jsCanAddWaypoint(qx3::Client* client) {
+    if (!client || !waypointsAllowed(client)) return false;
+    long count = 0;
+    for (const Waypoint& w : client->GetClassData()->waypoints) count += w.kind != 3;
+    return client->LeadsMission() && count <= arenaLimit("max_waypoints", 16);
+}
+
+bool jsCanAddReport(qx3::Client* client) {
+    if (!client || !waypointsAllowed(client)) return false;
+    const uint64_t self = client->GetClassData()->personas.handle;
+    long reports = 0, own = 0;
+    for (const Waypoint& w : client->GetClassData()->waypoints)
+        if (w.kind == 3) {
+            ++reports;
+            own += self != 0 && w.firstName == self;
+        }
+    return reports <= arenaLimit("max_reports", 16) &&
+           (client->LeadsMission() || own <= arenaLimit("max_user_reports", 4));
+}
 
 void jsBuildMissionRequest(const sdm_lookup_id& origin, const sdm_lookup_id& target, int type,
                            int subtype, const char* text, MissionRequest* out) {

@@ -75,6 +75,14 @@ bool jsNoticeVetoable(const BrigadeControlNotice& notice, qx3::Client* client);
 // origin; objectives: the target); true when the notice was a vetoable proposal.
 bool jsSendVeto(const BrigadeControlNotice& notice, qx3::Client* client);
 
+// Whether the player may add a waypoint: in a current mission (or a tutorial), as its leader, with
+// no more non-report waypoints than the arena's "max_waypoints" (16 when missing).
+bool jsCanAddWaypoint(qx3::Client* client);
+// Whether the player may add a report: in a current mission (or a tutorial), with no more reports
+// than "max_reports" (16), and as the leader or with no more own reports than
+// "max_user_reports" (4).
+bool jsCanAddReport(qx3::Client* client);
+
 // Fills the 502-byte create-mission record: ids, type and subtype as 8 bits, and the description
 // cut to the record's 480 bytes with its length cut with it.
 void jsBuildMissionRequest(const sdm_lookup_id& origin, const sdm_lookup_id& target, int type,

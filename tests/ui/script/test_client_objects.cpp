@@ -8,6 +8,8 @@
 
 #include "client/Client.h"
 #include "client/classdata.h"
+#include "client/mapservice.h"
+#include "client/missionrecords.h"
 #include "dorv/names.h"
 #include "support/action_stream.h"
 #include "ui/js_client.h"
@@ -30,6 +32,11 @@ public:
     int RequestPersonaList() override { return ++personaCalls, 0; }
     int RequestMissionList() override { return ++missionListCalls, 0; }
     int RequestBrigadeSummaries() override { return 0; }
+    int crewCalls = 0, cancelCalls = 0, recruiterCalls = 0, spawnCalls = 0, spawnFlag = -1;
+    int RequestCrews(int) override { return ++crewCalls, 0; }
+    int CancelWeaponReservation() override { return ++cancelCalls, 0; }
+    int RequestRecruiters(uint8_t) override { return ++recruiterCalls, 0; }
+    int Spawn(const SpawnRef&, int flag) override { return ++spawnCalls, spawnFlag = flag, 0; }
     int SelectPersona(uint32_t id, uint32_t country, uint32_t branch) override {
         selectedPersona = id;
         // The host answers at once: the player is now of that country and branch.
@@ -397,4 +404,76 @@ TEST_F(ClientObjects, BrigadeNativesNeedTheirRights) {
     for (const Case& c : hc) EXPECT_EQ(eval(c.script), c.result) << c.script;
     fake.SetBrigadeControlAccess(0);
     d.brigadeSummaries.count = 0;
+}
+
+TEST_F(ClientObjects, WaypointAndReportLimits) {
+    qx3::Client::classdata& d = *fake.GetClassData();
+    const uint64_t self = d.personas.handle, other = nameEncode("Other");
+    ArenaDescription::Clear();
+    struct Case {
+        bool current;
+        bool leader;
+        int waypoints, reports, ownReports;
+        const char* userLimit;  // "max_user_reports", null when missing
+        bool waypoint, report;
+    };
+    const Case cases[] = {
+        {false, true, 0, 0, 0, nullptr, false, false},  // no current mission
+        {true, true, 16, 0, 0, nullptr, true, true},    // 16 does not exceed 16
+        {true, true, 17, 0, 0, nullptr, false, true},
+        {true, false, 0, 4, 4, "4", false, true},       // not the leader: 4 own reports allowed
+        {true, false, 0, 5, 5, "4", false, false},
+        {true, true, 0, 5, 5, "4", true, true},         // the leader is not limited per player
+        {true, true, 0, 17, 0, nullptr, true, false},   // more than 16 reports in all
+        {true, false, 0, 3, 3, "2", false, false},
+    };
+    for (const Case& c : cases) {
+        ArenaDescription::Clear();
+        if (c.userLimit) ArenaDescription::Add("max_user_reports", c.userLimit);
+        d.currentMission = MissionDetail();
+        d.currentMission.current = c.current;
+        d.currentMission.poster = c.leader ? self : other;
+        d.waypoints.clear();
+        for (int i = 0; i < c.waypoints; ++i) d.waypoints.push_back(Waypoint(0, self, 0, 1, 0, 0, 0, 1, ""));
+        for (int i = 0; i < c.reports; ++i)
+            d.waypoints.push_back(Waypoint(0, i < c.ownReports ? self : other, 0, 3, 0, 0, 0, 1, ""));
+        const std::string what = std::to_string(c.waypoints) + "/" + std::to_string(c.reports);
+        EXPECT_EQ(jsCanAddWaypoint(&fake), c.waypoint) << what;
+        EXPECT_EQ(jsCanAddReport(&fake), c.report) << what;
+        EXPECT_EQ(eval("canaddwaypoint()"), c.waypoint ? "true" : "false") << what;
+    }
+    ArenaDescription::Clear();
+    d.waypoints.clear();
+    d.currentMission = MissionDetail();
+}
+
+TEST_F(ClientObjects, RequestNativesReachTheClient) {
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"requestcrews()", "true"},
+        {"cancelweaponreservation()", "true"},
+        {"requestrecruiters(-1)", "false"},   // asks nothing
+        {"requestrecruiters('x')", "false"},  // the engine's integer of 'x' is 0: asked
+        {"requestrecruiters(2)", "false"},    // no answer within the wait
+        {"requestrecruiters()", "<error>"},
+        {"requestweaponlist({})", "<error>"}, // not a strategic object
+        {"requestcommanders()", "<error>"},   // no current mission held
+        {"requestmissiondetail(7)", "null"},
+        {"acceptmission(7)", "false"},
+        {"selectbrigade(brigade)", "false"},
+        {"selectbrigade(3)", "<error>"},
+        {"findbrigade(4000)", "null"},
+        {"spawn(1)", "undefined"},
+        {"spawn(true)", "undefined"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.result) << c.script;
+    EXPECT_EQ(fake.crewCalls, 1);
+    EXPECT_EQ(fake.cancelCalls, 1);
+    EXPECT_EQ(fake.recruiterCalls, 2);
+    EXPECT_EQ(fake.spawnCalls, 2);
+    EXPECT_EQ(fake.spawnFlag, 1);  // spawn(true) sets the flag; spawn(1) did not
+    EXPECT_EQ(eval("exitmission(); requestcommanders()"), "true");
 }
