@@ -123,6 +123,11 @@ const kaui::js::PropertySpec kProps[] = {
     {"haverecruiters", kHaveRecruiters, jsclient::kFixed},
     {"nextsupply", kNextSupply, jsclient::kFixed},
     {"brigadenotices", kBrigadeNotices, jsclient::kFixed},
+    {"missionroomlist", kMissionRoomList, jsclient::kFixed},
+    {"missionresults", kMissionResults, jsclient::kFixed},
+    {"missioninvite", kMissionInvite, jsclient::kFixed},
+    {"instance", kInstance, jsclient::kFixed},
+    {"reservedweapon", kReservedWeapon, jsclient::kFixed},
     {"havenotices", kHaveNotices, jsclient::kFixed},
     {nullptr, 0, 0},
 };
@@ -150,8 +155,10 @@ extern const kaui::js::FunctionSpec kFunctions[];
 
 struct jsClient::Held {
     kaui::js::root_ptr<kaui::js::Array> missions, spawnable, counters, personas, brigades,
-        channels, recruiters, notices;
-    kaui::js::root_ptr<kaui::js::Object> brigade, currentMission, persona, squad, oicOf, recruiter;
+        channels, recruiters, notices, room;
+    kaui::js::root_ptr<kaui::js::Object> brigade, currentMission, persona, squad, oicOf, recruiter,
+        results, invite, instance;
+    int resultsStamp = 0;
     int spawnListStatus = 0;
     int nextSupply = 0;
     int noticesSeen = 0;
@@ -204,6 +211,8 @@ jsClient::jsClient(qx3::Client* client)
     h.channels = new kaui::js::Array();
     h.recruiters = new kaui::js::Array();
     h.notices = new kaui::js::Array();
+    h.room = new kaui::js::Array();
+    h.instance = jsclient::NewInstance();
 }
 
 jsClient::~jsClient() { delete held_; }
@@ -299,6 +308,39 @@ bool jsClient::GetProperty(int id, jsval* vp) {
         *vp = h.notices->Val();
         break;
     }
+    case kMissionRoomList: {
+        // Ranks in the country and branch of the held persona (none: country and branch 0).
+        const PersonaSummary* p = h.persona ? jsclient::PersonaRecord(h.persona->Val()) : nullptr;
+        const int country = p ? int(p->country) : 0, branch = p ? int(p->branch) : 0;
+        h.room->Clear();
+        if (uiIsInGame()) {
+            const std::vector<MissionMember>& members = data->missionMembers;
+            for (unsigned i = 0; i < members.size(); ++i)
+                h.room->SetElement(jsclient::NewMissionMember(members[i], country, branch), i);
+        } else {
+            const std::vector<RoomListEntry>& room = client_->GetRoomList(true);
+            for (unsigned i = 0; i < room.size(); ++i)
+                h.room->SetElement(jsclient::NewMissionRoomEntry(room[i], country, branch), i);
+        }
+        *vp = h.room->Val();
+        break;
+    }
+    case kMissionResults: {
+        const int stamp = client_->GetArrivalTime(0);
+        if (stamp != h.resultsStamp) {
+            h.results = jsclient::NewMissionResults(client_->GetMissionResults(), data->playerStatus.country,
+                                                    data->playerStatus.branch);
+            h.resultsStamp = stamp;
+        }
+        *vp = h.results ? h.results->Val() : kaui::js::NullValue();
+        break;
+    }
+    case kMissionInvite:
+        h.invite = jsclient::NewMissionInvite(data->missionInvite);
+        *vp = h.invite->Val();
+        break;
+    case kInstance: *vp = h.instance->Val(); break;
+    case kReservedWeapon: *vp = kaui::js::NullValue(); break;
     case kHaveNotices: {
         const int count = int(data->brigadeNotices.size());
         const bool fresh = count > 0 && count != h.noticesSeen;
@@ -339,7 +381,7 @@ void jsClient::UpdateCurrentMission(const int32_t status[4]) {
     m->mobileSpawn = uint8_t(status[2]);
 }
 
-void jsClient::SetInstanceResult(int code) {}
+void jsClient::SetInstanceResult(int code) { jsclient::SetInstanceResult(held_->instance.get(), code); }
 
 void jsClient::SetCurrentMissionLeader(const char* orders) {
     MissionDetail* m = held_->currentMission ? jsclient::MissionRecord(held_->currentMission.get()) : nullptr;

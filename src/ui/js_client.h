@@ -46,6 +46,16 @@ kaui::js::Object* NewBrigadeNotice(const BrigadeControlNotice& notice, int index
 kaui::js::Object* NewMission(const MissionDetail& detail);
 // The mission object's record, or null for another object.
 MissionDetail* MissionRecord(kaui::js::Object* mission);
+// The mission room's entries before the mission and its members in game, with the country and
+// branch of the held persona for their ranks.
+kaui::js::Object* NewMissionRoomEntry(const RoomListEntry& entry, int country, int branch);
+kaui::js::Object* NewMissionMember(const MissionMember& member, int country, int branch);
+kaui::js::Object* NewMissionInvite(const MissionInvite& invite);
+// The selected game instance (read live) and the reply code of the last selection (1 at first).
+kaui::js::Object* NewInstance();
+void SetInstanceResult(kaui::js::Object* instance, int code);
+// The results of the last sortie; `nextrank` in the player's country and branch.
+kaui::js::Object* NewMissionResults(const MissionResults& results, int country, int branch);
 // The player's squad over the client's live record.
 kaui::js::Object* NewSquad();
 kaui::js::Object* NewChatWho(const ChatWho& who, bool squadMember);

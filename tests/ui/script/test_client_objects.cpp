@@ -477,3 +477,63 @@ TEST_F(ClientObjects, RequestNativesReachTheClient) {
     EXPECT_EQ(fake.spawnFlag, 1);  // spawn(true) sets the flag; spawn(1) did not
     EXPECT_EQ(eval("exitmission(); requestcommanders()"), "true");
 }
+
+TEST_F(ClientObjects, MissionRoomInvitationInstanceAndResults) {
+    qx3::Client::classdata& d = *fake.GetClassData();
+    // The room before the mission: ranks in the held persona's country and branch.
+    eval("selectpersona(personas[1])");
+    RoomListEntry entry;
+    entry.callsign = nameEncode("Leader");
+    entry.flags = 0x11;
+    entry.serial = 77;
+    entry.rank = 2;
+    fake.GetRoomList(false) = {entry};
+    EXPECT_EQ(eval("var r = missionroomlist[0]; [r.missionleader, r.commander, r.wantscrew, r.iscrew, "
+                   "r.spawned, r.serial].join(',')"),
+              "1,0,0,0,16,77");
+    EXPECT_EQ(eval("missionroomlist.length"), "1");
+    EXPECT_EQ(eval("missionroomlist === missionroomlist"), "true");
+    fake.GetRoomList(false).clear();
+
+    // An invitation: its texts stay texts.
+    d.missionInvite.value = 31;
+    d.missionInvite.id1 = nameEncode("Inviter");
+    d.missionInvite.id2 = nameEncode("Squad");
+    d.missionInvite.small1 = 4;
+    d.missionInvite.value16 = 12;
+    d.missionInvite.flag = 1;
+    EXPECT_EQ(eval("var i = missioninvite; [i.mission, i.country, i.brigade, i.force].join(',')"), "31,4,12,true");
+    EXPECT_EQ(eval("missioninvite === missioninvite"), "false");  // built anew on every read
+
+    // The instance answers result 1 until the first selection reply.
+    d.instance.words[4] = 3;
+    d.instance.words[2] = 900;
+    EXPECT_EQ(eval("[instance.category, instance.handle, instance.owner, instance.result].join(',')"), "3,900,900,1");
+    client->SetInstanceResult(-5);
+    EXPECT_EQ(eval("instance.result"), "-5");
+
+    // Results: built when a new record arrived (no record yet: stamp 0 is the held stamp).
+    EXPECT_EQ(eval("missionresults"), "null");
+    EXPECT_EQ(eval("reservedweapon"), "null");
+}
+
+TEST(MissionObjects, ResultsWithoutKillerOrNextRank) {
+    if (!uiGetGameObject()) GTEST_SKIP() << "no interface";
+    MissionResults r;
+    r.missionId = 9;
+    r.kills = 3;
+    r.promoted = 1;
+    kaui::js::root_ptr<kaui::js::Object> o(jsclient::NewMissionResults(r, 1, 1));
+    auto get = [&](const char* script) {
+        kaui::js::jsval v;
+        return o->Evaluate(script, &v) ? kaui::js::ToUTF8(v) : std::string("<error>");
+    };
+    EXPECT_EQ(get("killedby"), "-");
+    EXPECT_EQ(get("nextrank"), "null");
+    EXPECT_EQ(get("[missionid, numkills, promoted, missioninvalid, typehit.length].join(',')"), "9,3,true,false,0");
+    r.killedBy = nameEncode("Killer");
+    r.nextRank = 2;
+    o = jsclient::NewMissionResults(r, 1, 1);
+    EXPECT_EQ(get("killedby").size(), 6u);
+    EXPECT_EQ(get("typeof nextrank"), "object");
+}
