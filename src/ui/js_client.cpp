@@ -4,13 +4,16 @@
 // scripts as a string value; none is pasted into script source.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "app/display.h"
 #include "base/base.h"
 #include "dorv/names.h"
 #include "client/GameClient.h"
+#include "client/instanceservice.h"
 #include "client/mapservice.h"
+#include "rn/rn.h"
 #include "lua/lua.h"
 #include "map/mapscriptobject.h"
 #include "client/missionrecords.h"
@@ -128,6 +131,8 @@ const kaui::js::PropertySpec kProps[] = {
     {"missioninvite", kMissionInvite, jsclient::kFixed},
     {"instance", kInstance, jsclient::kFixed},
     {"reservedweapon", kReservedWeapon, jsclient::kFixed},
+    {"poll", kPoll, jsclient::kFixed},
+    {"squadinvite", kSquadInvite, jsclient::kFixed},
     {"havenotices", kHaveNotices, jsclient::kFixed},
     {nullptr, 0, 0},
 };
@@ -157,7 +162,9 @@ struct jsClient::Held {
     kaui::js::root_ptr<kaui::js::Array> missions, spawnable, counters, personas, brigades,
         channels, recruiters, notices, room;
     kaui::js::root_ptr<kaui::js::Object> brigade, currentMission, persona, squad, oicOf, recruiter,
-        results, invite, instance;
+        results, invite, instance, poll, squadInvite;
+    // Messages of the day by id, kept for the client object's life.
+    std::map<uint32_t, kaui::js::root_ptr<kaui::js::Object>> motds;
     int resultsStamp = 0;
     int spawnListStatus = 0;
     int nextSupply = 0;
@@ -340,6 +347,15 @@ bool jsClient::GetProperty(int id, jsval* vp) {
         *vp = h.invite->Val();
         break;
     case kInstance: *vp = h.instance->Val(); break;
+    case kPoll:
+        if (!h.poll) h.poll = jsclient::NewPoll(data->poll);
+        *vp = jsclient::PollHasQuestion(h.poll.get()) ? h.poll->Val() : kaui::js::NullValue();
+        break;
+    case kSquadInvite:
+        if (!h.squadInvite || jsclient::SquadInviteTime(h.squadInvite.get()) != data->squadInvite.time)
+            h.squadInvite = jsclient::NewSquadInvite(data->squadInvite);
+        *vp = dorvClockSeconds() < data->squadInvite.time + 120 ? h.squadInvite->Val() : kaui::js::NullValue();
+        break;
     case kReservedWeapon: *vp = kaui::js::NullValue(); break;
     case kHaveNotices: {
         const int count = int(data->brigadeNotices.size());
@@ -701,7 +717,45 @@ bool nRequestRecruiters(Args& a) {
     return true;
 }
 
+// requestmotd(id): the message of the day of that id from the server, else the one kept from an
+// earlier answer, else null.
+bool nRequestMotd(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1) return false;
+    int32_t id = 0;
+    kaui::js::ToInt32(a.Arg(0), &id);
+    qx3::Client* client = c->GetClient();
+    client->RequestMotd(uint8_t(id));
+    const int r = heldWait(c, qx3::kReplyMotd, 3, client->GetChatConnection());
+    const MOTD_REPLY& motd = client->GetClassData()->motd;
+    auto& cache = c->held().motds;
+    if (r >= 0 && motd.type == uint8_t(id)) cache[uint32_t(id)] = jsclient::NewMotd(motd);
+    auto it = cache.find(uint32_t(id));
+    a.SetResult(it != cache.end() ? it->second->Val() : kaui::js::NullValue());
+    return true;
+}
+
+// selectinstance(handle): selects a game instance (online, outside play); true when selected.
+bool nSelectInstance(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1 || !rnOnline || uiIsInGame()) return false;
+    int32_t handle = 0;
+    kaui::js::ToInt32(a.Arg(0), &handle);
+    qx3::Client* client = c->GetClient();
+    if (client->GetClassData()->instance.words[4] == handle) {
+        a.SetResult(kaui::js::BoolValue(true));
+        return true;
+    }
+    a.SetResult(kaui::js::BoolValue(false));
+    instanceSendSelect(client->GetHostConnection(), uint32_t(handle));
+    if (heldWait(c, qx3::kReplyInstanceSelect, 10, client->GetHostConnection()) >= 0)
+        a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
 const kaui::js::FunctionSpec kFunctions[] = {
+    {"requestmotd", nRequestMotd, 1, 0},
+    {"selectinstance", nSelectInstance, 1, 0},
     {"canaddwaypoint", nCanAddWaypoint, 0, 0},
     {"canaddreport", nCanAddReport, 0, 0},
     {"selectbrigade", nSelectBrigade, 1, 0},

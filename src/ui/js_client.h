@@ -56,6 +56,15 @@ kaui::js::Object* NewInstance();
 void SetInstanceResult(kaui::js::Object* instance, int code);
 // The results of the last sortie; `nextrank` in the player's country and branch.
 kaui::js::Object* NewMissionResults(const MissionResults& results, int country, int branch);
+// The opinion poll (title, empty, options; native vote) and whether it has a question and
+// choices.
+kaui::js::Object* NewPoll(const OpinionPoll& poll);
+bool PollHasQuestion(kaui::js::Object* poll);
+// A squad invitation (valid, inviter, squadname; invited: seconds since it came) and its time.
+kaui::js::Object* NewSquadInvite(const SquadInvite& invite);
+uint32_t SquadInviteTime(kaui::js::Object* invite);
+// A message of the day (type, added, poster, message).
+kaui::js::Object* NewMotd(const MOTD_REPLY& motd);
 // The player's squad over the client's live record.
 kaui::js::Object* NewSquad();
 kaui::js::Object* NewChatWho(const ChatWho& who, bool squadMember);

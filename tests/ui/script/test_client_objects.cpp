@@ -10,6 +10,7 @@
 #include "client/classdata.h"
 #include "client/mapservice.h"
 #include "client/missionrecords.h"
+#include "dorv/dorv.h"
 #include "dorv/names.h"
 #include "support/action_stream.h"
 #include "ui/js_client.h"
@@ -536,4 +537,41 @@ TEST(MissionObjects, ResultsWithoutKillerOrNextRank) {
     o = jsclient::NewMissionResults(r, 1, 1);
     EXPECT_EQ(get("killedby").size(), 6u);
     EXPECT_EQ(get("typeof nextrank"), "object");
+}
+
+TEST_F(ClientObjects, PollInvitationAndMessagesOfTheDay) {
+    qx3::Client::classdata& d = *fake.GetClassData();
+    // No question: no poll, and the object stays as first built.
+    EXPECT_EQ(eval("poll"), "null");
+    d.poll.question = "Which?";
+    d.poll.count = 2;
+    std::strcpy(d.poll.choices[0], kHostile);
+    std::strcpy(d.poll.choices[1], "b");
+    EXPECT_EQ(eval("poll"), "null");
+    kaui::js::root_ptr<jsClient> holdFresh(new jsClient(&fake));
+    jsClient& fresh = *holdFresh;
+    kaui::js::jsval v;
+    ASSERT_TRUE(fresh.Evaluate("poll.title + '|' + poll.empty + '|' + poll.options.join('|')", &v));
+    EXPECT_EQ(kaui::js::ToUTF8(v), std::string("Which?|false|") + kHostile + "|b");
+    // Votes outside the choices send nothing and still answer true; no argument fails.
+    for (const char* script : {"poll.vote(8)", "poll.vote(-1)", "poll.vote(1)"}) {
+        ASSERT_TRUE(fresh.Evaluate(script, &v)) << script;
+        EXPECT_EQ(kaui::js::ToUTF8(v), "true") << script;
+    }
+    EXPECT_FALSE(fresh.Evaluate("poll.vote()", &v));
+    holdFresh = nullptr;
+
+    // A squad invitation is shown for 120 seconds after it came.
+    d.squadInvite.time = dorvClockSeconds() - 119;
+    d.squadInvite.message.name = kHostile;
+    EXPECT_EQ(eval("squadinvite.squadname"), kHostile);
+    EXPECT_EQ(eval("squadinvite.valid"), "true");
+    d.squadInvite.time = dorvClockSeconds() - 120;
+    EXPECT_EQ(eval("squadinvite"), "null");
+
+    // No answer and nothing kept: null.
+    EXPECT_EQ(eval("requestmotd(3)"), "null");
+    EXPECT_EQ(eval("requestmotd()"), "<error>");
+    // Offline the instance cannot be chosen.
+    EXPECT_EQ(eval("selectinstance(2)"), "<error>");
 }
