@@ -13,6 +13,7 @@
 #include "client/GameClient.h"
 #include "client/instanceservice.h"
 #include "client/mapservice.h"
+#include "client/netmsg.h"
 #include "rn/rn.h"
 #include "lua/lua.h"
 #include "map/mapscriptobject.h"
@@ -753,7 +754,37 @@ bool nSelectInstance(Args& a) {
     return true;
 }
 
+// setmotd(field, id, text): sends the edited text (chat message 229); null.
+bool nSetMotd(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 3) return false;
+    int32_t field = 0, id = 0;
+    kaui::js::ToInt32(a.Arg(0), &field);
+    kaui::js::ToInt32(a.Arg(1), &id);
+    const EditString edit(uint8_t(field), uint64_t(int64_t(id)), kaui::js::ToUTF8(a.Arg(2)));
+    dorv_network_object<EditString>(edit, ACTION_RECORD).send(c->GetClient()->GetChatConnection());
+    a.SetResult(kaui::js::NullValue());
+    return true;
+}
+
+// createsquad(short name, squad name, four member names): asks the chat host to create a squad;
+// true when the request went out.
+bool nCreateSquad(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 6) return false;
+    const uint64_t shortName = nameEncodeLower(kaui::js::ToUTF8(a.Arg(0)).c_str());
+    if (shortName == 0) return false;
+    SquadControl request;
+    for (unsigned i = 2; i < 6; ++i) request.members.push_back(nameEncodeLower(kaui::js::ToUTF8(a.Arg(i)).c_str()));
+    const int r = request.sendCommand(c->GetClient()->GetChatConnection(), SquadControl::kCreate, shortName,
+                                      kaui::js::ToUTF8(a.Arg(1)));
+    a.SetResult(kaui::js::BoolValue(r >= 0));
+    return true;
+}
+
 const kaui::js::FunctionSpec kFunctions[] = {
+    {"setmotd", nSetMotd, 3, 0},
+    {"createsquad", nCreateSquad, 6, 0},
     {"requestmotd", nRequestMotd, 1, 0},
     {"selectinstance", nSelectInstance, 1, 0},
     {"canaddwaypoint", nCanAddWaypoint, 0, 0},

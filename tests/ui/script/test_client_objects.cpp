@@ -575,3 +575,18 @@ TEST_F(ClientObjects, PollInvitationAndMessagesOfTheDay) {
     // Offline the instance cannot be chosen.
     EXPECT_EQ(eval("selectinstance(2)"), "<error>");
 }
+
+TEST_F(ClientObjects, SquadCreationAndMessageEditsNeedTheirArguments) {
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"createsquad('abc', 'Squad', 'a', 'b', 'c')", "<error>"},   // fewer than four members
+        {"createsquad('', 'Squad', 'a', 'b', 'c', 'd')", "<error>"}, // no short name
+        {"createsquad('abc', 'Squad', 'a', 'b', 'c', 'd')", "false"},  // no chat connection
+        {"setmotd(1, 2)", "<error>"},
+        {"setmotd(1, -2, 'text')", "null"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.result) << c.script;
+}
