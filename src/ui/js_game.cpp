@@ -481,6 +481,7 @@ JsVehtypeReader gVehtypeReader = nullptr;
 // The arrays the game object keeps and hands out again on every read.
 struct GameArrays {
     kaui::js::root_ptr<kaui::js::Array> cps, spawnable, screen;
+    unsigned cpsCount = 0;
 };
 GameArrays& arrays() {
     static GameArrays a;
@@ -729,12 +730,14 @@ bool jsGameGetProperty(int tinyid, kaui::js::jsval* vp) {
     GameArrays& g = arrays();
     switch (tinyid) {
     case kGameCps:
-        if (!g.cps) {
-            g.cps = new kaui::js::Array();
+        // Filled on a read that finds it empty, then kept.
+        if (!g.cps) g.cps = new kaui::js::Array();
+        if (g.cpsCount == 0) {
             std::vector<StratDB::StratObject*> cps;
             StratDB::GetAllCPs(cps);
             for (unsigned i = 0; i < cps.size(); ++i)
                 g.cps->SetElement(new jsStratObject(cps[i], CLASS_CP), i);
+            g.cpsCount = unsigned(cps.size());
         }
         *vp = g.cps->Val();
         return true;

@@ -4,13 +4,18 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/gameloop.h"
 #include "app/worldclock.h"
 #include "client/mapservice.h"
 #include "kaui/src/ScriptObject.h"
 #include "lua/lua.h"
+#include "support/sdmfixture.h"
+#include "trn/trn.h"
 #include "ui/input.h"
 #include "ui/js_game.h"
 #include "ui/ui.h"
@@ -132,4 +137,76 @@ TEST(GamePlay, SpawnNeedsAVehicleType) {
     EXPECT_EQ(eval("game.despawn()"), "undefined");
     EXPECT_EQ(eval("game.reloadchat()"), "undefined");
     EXPECT_EQ(eval("game.consoleclear()"), "undefined");
+}
+
+namespace {
+std::string gCell;
+size_t gCellAt = 0;
+int readCell(int, void* to, int n) {
+    if (n < 0 || gCellAt > gCell.size() || size_t(n) > gCell.size() - gCellAt) return 0;
+    std::memcpy(to, gCell.data() + gCellAt, size_t(n));
+    gCellAt += size_t(n);
+    return n;
+}
+int skipCell(int, int n) {
+    if (n < 0) return -1;
+    gCellAt += size_t(n);
+    return 0;
+}
+int loadCell(int, int, SDM_STRAT_DATA* out) {
+    gCellAt = 0;
+    if (sdmSkipGrids(0, readCell, skipCell) || sdmSkipObjectSections(0, readCell, skipCell)) return -1;
+    return sdmReadStratSection(0, readCell, out);
+}
+}  // namespace
+
+TEST(GamePlay, SpawnBuildingsByVehicleClass) {
+    // A control point with buildings linked to it: spawn buildings for ground, infantry and sea,
+    // and a plain building whose name would suit the ground class.
+    qx3test::SdmCell cell;
+    qx3test::SdmCP cp;
+    cp.id = 1;
+    cp.name = cp.filename = "town";
+    cell.cps.push_back(cp);
+    uint16_t id = 10;
+    for (auto [type, file] : {std::pair<int, const char*>{1, "gvdepot"}, {3, "svdock"}, {3, "INbunker"},
+                              {3, "gvpark"}, {3, "gvsecond"}}) {
+        qx3test::SdmBuilding b;
+        b.id = id++;
+        b.type = uint8_t(type);
+        b.parentId = 1, b.parentClass = CLASS_CP, b.parentType = 1;
+        b.name = b.filename = file;
+        cell.buildings.push_back(b);
+    }
+    gCell = qx3test::sdmCellBytes(cell);
+    StratDB::Clear();
+    StratDB::SetSupercellLoader(loadCell);
+    StratDB::EnsureSupercell(0, 0);
+    std::vector<StratDB::StratObject*> cps;
+    StratDB::GetAllCPs(cps);
+    ASSERT_EQ(cps.size(), 1u);
+    struct Case {
+        int vehicleClass;
+        const char* building;  // null: none
+    };
+    const Case cases[] = {{4, "gvpark"}, {2, "inbunker"}, {5, "svdock"}, {1, "svdock"}, {3, nullptr}, {0, nullptr}};
+    for (const Case& c : cases) {
+        const StratDB::StratObject* spawn = jsFindSpawnObject(cps[0], c.vehicleClass);
+        if (!c.building) {
+            EXPECT_EQ(spawn, nullptr) << c.vehicleClass;
+        } else {
+            ASSERT_NE(spawn, nullptr) << c.vehicleClass;
+            EXPECT_STREQ(spawn->Filename(), c.building) << c.vehicleClass;
+        }
+    }
+    EXPECT_EQ(jsFindSpawnObject(nullptr, 4), nullptr);
+    // The game object's control points and an offline spawn at the town (ground class).
+    if (uiGetGameObject()) {
+        EXPECT_EQ(eval("game.cps.length"), "1");
+        jsGameSetVehtypeReader(readVehtype);
+        EXPECT_EQ(eval("game.spawn(3, game.cps[0])"), "true");
+        jsGameSetVehtypeReader(nullptr);
+    }
+    StratDB::SetSupercellLoader(nullptr);
+    StratDB::Clear();
 }
