@@ -133,6 +133,9 @@ const kaui::js::PropertySpec kProps[] = {
     {"instance", kInstance, jsclient::kFixed},
     {"reservedweapon", kReservedWeapon, jsclient::kFixed},
     {"poll", kPoll, jsclient::kFixed},
+    {"lastspawnlistsource", kLastSpawnListSource, jsclient::kFixed},
+    {"ismobilespawn", kIsMobileSpawn, jsclient::kFixed},
+    {"cansto", kCanSto, jsclient::kFixed},
     {"squadinvite", kSquadInvite, jsclient::kFixed},
     {"havenotices", kHaveNotices, jsclient::kFixed},
     {nullptr, 0, 0},
@@ -163,7 +166,7 @@ struct jsClient::Held {
     kaui::js::root_ptr<kaui::js::Array> missions, spawnable, counters, personas, brigades,
         channels, recruiters, notices, room;
     kaui::js::root_ptr<kaui::js::Object> brigade, currentMission, persona, squad, oicOf, recruiter,
-        results, invite, instance, poll, squadInvite;
+        results, invite, instance, poll, squadInvite, weaponSerial;
     // Messages of the day by id, kept for the client object's life.
     std::map<uint32_t, kaui::js::root_ptr<kaui::js::Object>> motds;
     int resultsStamp = 0;
@@ -357,7 +360,19 @@ bool jsClient::GetProperty(int id, jsval* vp) {
             h.squadInvite = jsclient::NewSquadInvite(data->squadInvite);
         *vp = dorvClockSeconds() < data->squadInvite.time + 120 ? h.squadInvite->Val() : kaui::js::NullValue();
         break;
-    case kReservedWeapon: *vp = kaui::js::NullValue(); break;
+    case kReservedWeapon:
+        h.weaponSerial = jsclient::HeldWeaponSerial(h.weaponSerial.get(), client_->GetWeaponSerial());
+        *vp = h.weaponSerial ? h.weaponSerial->Val() : kaui::js::NullValue();
+        break;
+    case kLastSpawnListSource:
+        // The source is kept as the empty id, which names no strategic object.
+        *vp = kaui::js::NullValue();
+        break;
+    case kIsMobileSpawn:
+    case kCanSto:
+        // The vehicle manager's mobile-spawn and server-tracked-object checks are not built yet.
+        *vp = kaui::js::BoolValue(false);
+        break;
     case kHaveNotices: {
         const int count = int(data->brigadeNotices.size());
         const bool fresh = count > 0 && count != h.noticesSeen;

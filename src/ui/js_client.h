@@ -11,6 +11,7 @@
 #include "kaui/src/ScriptObject.h"
 
 class jsClient;
+struct SpawnRef;
 
 namespace jsclient {
 
@@ -65,6 +66,10 @@ kaui::js::Object* NewSquadInvite(const SquadInvite& invite);
 uint32_t SquadInviteTime(kaui::js::Object* invite);
 // A message of the day (type, added, poster, message).
 kaui::js::Object* NewMotd(const MOTD_REPLY& motd);
+// The reserved weapon to hold for the game client's current weapon-serial record: the held one
+// when its record is the same (field by field), a new one when the serial number is non-zero,
+// else null.
+kaui::js::Object* HeldWeaponSerial(kaui::js::Object* held, const SpawnRef& current);
 // The player's squad over the client's live record.
 kaui::js::Object* NewSquad();
 kaui::js::Object* NewChatWho(const ChatWho& who, bool squadMember);

@@ -8,6 +8,7 @@
 
 #include "client/Client.h"
 #include "client/classdata.h"
+#include "client/comm.h"
 #include "client/mapservice.h"
 #include "client/missionrecords.h"
 #include "dorv/dorv.h"
@@ -589,4 +590,22 @@ TEST_F(ClientObjects, SquadCreationAndMessageEditsNeedTheirArguments) {
         {"setmotd(1, -2, 'text')", "null"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.result) << c.script;
+}
+
+TEST_F(ClientObjects, ReservedWeaponFollowsTheSerialRecord) {
+    SpawnRef& serial = fake.GetData()->weaponSerial;
+    serial = SpawnRef();
+    EXPECT_EQ(eval("reservedweapon"), "null");  // serial number 0: nothing reserved
+    serial.serial = 4321;
+    EXPECT_EQ(eval("reservedweapon.serial"), "4321");
+    EXPECT_EQ(eval("reservedweapon === reservedweapon"), "true");  // the same record: kept
+    EXPECT_EQ(eval("var w = reservedweapon; w.serial"), "4321");
+    serial.spec.wType = 3;  // another weapon, the same serial number: shown anew
+    EXPECT_EQ(eval("reservedweapon.serial"), "4321");
+    EXPECT_EQ(eval("typeof reservedweapon.type"), "undefined");
+    EXPECT_EQ(eval("typeof reservedweapon.location"), "undefined");  // no such strategic object
+    serial = SpawnRef();
+    EXPECT_EQ(eval("reservedweapon"), "null");
+    EXPECT_EQ(eval("lastspawnlistsource"), "null");
+    EXPECT_EQ(eval("ismobilespawn + ',' + cansto"), "false,false");
 }
