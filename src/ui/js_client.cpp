@@ -797,7 +797,42 @@ bool nCreateSquad(Args& a) {
     return true;
 }
 
+// joincrew(room entry): asks to join the crew of the weapon that member commands; true when the
+// member commands one.
+bool nJoinCrew(Args& a) {
+    jsClient* c = thisClient(a);
+    const RoomListEntry* entry = a.Count() > 0 ? jsclient::RoomEntryRecord(a.Arg(0)) : nullptr;
+    if (!c || !entry) return false;
+    const uint64_t who = entry->callsign;
+    a.SetResult(kaui::js::BoolValue(false));
+    for (const COMMANDED_WEAPON& w : c->GetClient()->GetClassData()->commandedWeapons)
+        if (w.commander == who) {
+            c->GetClient()->JoinCrew(w.spawn);
+            a.SetResult(kaui::js::BoolValue(true));
+            break;
+        }
+    return true;
+}
+
+// acceptcrew(room entry): accepts that member's request to join the player's crew.
+bool nAcceptCrew(Args& a) {
+    jsClient* c = thisClient(a);
+    const RoomListEntry* entry = a.Count() > 0 ? jsclient::RoomEntryRecord(a.Arg(0)) : nullptr;
+    if (!c || !entry) return false;
+    const uint64_t who = nameFold(entry->callsign);
+    a.SetResult(kaui::js::BoolValue(false));
+    for (const FE_JOIN_PERM_REQUEST& r : c->GetClient()->GetClassData()->joinRequests)
+        if (nameFold(r.requester) == who) {
+            c->GetClient()->AcceptCrew(r.value);
+            a.SetResult(kaui::js::BoolValue(true));
+            break;
+        }
+    return true;
+}
+
 const kaui::js::FunctionSpec kFunctions[] = {
+    {"joincrew", nJoinCrew, 1, 0},
+    {"acceptcrew", nAcceptCrew, 1, 0},
     {"setmotd", nSetMotd, 3, 0},
     {"createsquad", nCreateSquad, 6, 0},
     {"requestmotd", nRequestMotd, 1, 0},

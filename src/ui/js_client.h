@@ -50,6 +50,8 @@ MissionDetail* MissionRecord(kaui::js::Object* mission);
 // The mission room's entries before the mission and its members in game, with the country and
 // branch of the held persona for their ranks.
 kaui::js::Object* NewMissionRoomEntry(const RoomListEntry& entry, int country, int branch);
+// The record of a room entry object, or null for another value.
+const RoomListEntry* RoomEntryRecord(kaui::js::jsval v);
 kaui::js::Object* NewMissionMember(const MissionMember& member, int country, int branch);
 kaui::js::Object* NewMissionInvite(const MissionInvite& invite);
 // The selected game instance (read live) and the reply code of the last selection (1 at first).

@@ -138,22 +138,32 @@ public:
 
 }  // namespace
 
+namespace {
+// A mission room entry keeps its record: the crew natives find the member by its packed name.
+class jsMissionRoomEntry : public PlainObject {
+public:
+    jsMissionRoomEntry(const RoomListEntry& e, int country, int branch) : PlainObject(&kRoomEntryClass), entry(e) {
+        kaui::js::root_ptr<jsMissionRoomEntry> hold(this);
+        Define(this, "rank", NewRank(country, branch, e.rank));
+        Define(this, "callsign", NameValue(e.callsign));
+        Int("missionleader", e.flags & 1);
+        Int("commander", e.flags & 2);
+        Int("wantscrew", e.flags & 4);
+        Int("iscrew", e.flags & 8);
+        Int("spawned", e.flags & 16);
+        Int("serial", e.serial);
+    }
+    RoomListEntry entry;
+};
+}  // namespace
+
 kaui::js::Object* NewMissionRoomEntry(const RoomListEntry& entry, int country, int branch) {
-    struct Args {
-        const RoomListEntry* e;
-        int country, branch;
-    } args{&entry, country, branch};
-    return newPlain(&kRoomEntryClass, [](PlainObject* o, const void* p) {
-        const Args& a = *static_cast<const Args*>(p);
-        Define(o, "rank", NewRank(a.country, a.branch, a.e->rank));
-        Define(o, "callsign", NameValue(a.e->callsign));
-        o->Int("missionleader", a.e->flags & 1);
-        o->Int("commander", a.e->flags & 2);
-        o->Int("wantscrew", a.e->flags & 4);
-        o->Int("iscrew", a.e->flags & 8);
-        o->Int("spawned", a.e->flags & 16);
-        o->Int("serial", a.e->serial);
-    }, &args);
+    return new jsMissionRoomEntry(entry, country, branch);
+}
+
+const RoomListEntry* RoomEntryRecord(kaui::js::jsval v) {
+    jsMissionRoomEntry* e = kaui::js::Cast<jsMissionRoomEntry>(v);
+    return e ? &e->entry : nullptr;
 }
 
 kaui::js::Object* NewMissionMember(const MissionMember& member, int country, int branch) {

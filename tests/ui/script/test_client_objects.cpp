@@ -39,6 +39,9 @@ public:
     int CancelWeaponReservation() override { return ++cancelCalls, 0; }
     int RequestRecruiters(uint8_t) override { return ++recruiterCalls, 0; }
     int Spawn(const SpawnRef&, int flag) override { return ++spawnCalls, spawnFlag = flag, 0; }
+    uint32_t joinedSerial = 0, acceptedWord = 0;
+    int JoinCrew(const SpawnRef& crew) override { return joinedSerial = crew.serial, 0; }
+    int AcceptCrew(uint32_t word) override { return acceptedWord = word, 0; }
     int SelectPersona(uint32_t id, uint32_t country, uint32_t branch) override {
         selectedPersona = id;
         // The host answers at once: the player is now of that country and branch.
@@ -608,4 +611,29 @@ TEST_F(ClientObjects, ReservedWeaponFollowsTheSerialRecord) {
     EXPECT_EQ(eval("reservedweapon"), "null");
     EXPECT_EQ(eval("lastspawnlistsource"), "null");
     EXPECT_EQ(eval("ismobilespawn + ',' + cansto"), "false,false");
+}
+
+TEST_F(ClientObjects, CrewsByTheRoomEntrysName) {
+    qx3::Client::classdata& d = *fake.GetClassData();
+    RoomListEntry entry;
+    entry.callsign = nameEncode("Gunner");
+    fake.GetRoomList(false) = {entry};
+    EXPECT_EQ(eval("joincrew(missionroomlist[0])"), "false");  // commands no weapon
+    COMMANDED_WEAPON w;
+    w.commander = entry.callsign;
+    w.spawn.serial = 55;
+    d.commandedWeapons = {w};
+    EXPECT_EQ(eval("joincrew(missionroomlist[0])"), "true");
+    EXPECT_EQ(fake.joinedSerial, 55u);
+    FE_JOIN_PERM_REQUEST request;
+    request.requester = nameEncode("GUNNER");  // folded names compare equal
+    request.value = 9;
+    d.joinRequests = {request};
+    EXPECT_EQ(eval("acceptcrew(missionroomlist[0])"), "true");
+    EXPECT_EQ(fake.acceptedWord, 9u);
+    EXPECT_EQ(eval("joincrew({})"), "<error>");
+    EXPECT_EQ(eval("acceptcrew()"), "<error>");
+    d.commandedWeapons.clear();
+    d.joinRequests.clear();
+    fake.GetRoomList(false).clear();
 }
