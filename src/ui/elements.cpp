@@ -51,4 +51,5 @@ kaui::View* buildImageUV(const _xmlNode* node, kaui::View* parent) {
 void jsRegisterElements() {
     kaui::RegisterElement("imageuv", buildImageUV);
     uiChatRegisterElements();
+    jsRegisterGameElements();
 }

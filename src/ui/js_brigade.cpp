@@ -3,7 +3,12 @@
 // brigade-control list.
 #include <cstring>
 
+#include "client/brigade.h"
 #include "client/missionrecords.h"
+#include "dorv/names.h"
+#include "dorv/dorv.h"
+#include "map/mapscriptobject.h"
+#include "trn/trn.h"
 #include "ui/js_client.h"
 
 using kaui::js::jsval;
@@ -46,6 +51,7 @@ const kaui::js::PropertySpec kProps[] = {
 };
 
 const kaui::js::FunctionSpec kNoFunctions[] = {{nullptr, nullptr, 0, 0}};
+extern const kaui::js::FunctionSpec kBrigadeFunctions[];
 
 // A bounded text of a fixed character field.
 std::string fieldText(const char* field, size_t size) {
@@ -54,7 +60,7 @@ std::string fieldText(const char* field, size_t size) {
 
 class jsBrigade : public kaui::js::Object {
 public:
-    jsBrigade() : kaui::js::Object(&kBrigadeClass, kNoFunctions, kProps) {
+    jsBrigade() : kaui::js::Object(&kBrigadeClass, kBrigadeFunctions, kProps) {
         names_ = new kaui::js::Array();
         ranks_ = new kaui::js::Array();
     }
@@ -132,7 +138,174 @@ private:
     kaui::js::root_ptr<kaui::js::Array> names_, ranks_;
 };
 
+// ---- brigade natives --------------------------------------------------------------------------
+
+// The packed name of the player.
+uint64_t selfName(qx3::Client* client) {
+    return client ? client->GetClassData()->personas.handle : 0;
+}
+
+struct BrigadeCall {
+    jsBrigade* brigade;
+    qx3::Client* client;
+    const BrigadeControlList* control;
+    bool hasOfficer;
+    bool hc;
+    int chat;
+};
+
+bool brigadeCall(kaui::js::Args& a, BrigadeCall* c) {
+    c->brigade = a.This<jsBrigade>();
+    c->client = CurrentClient();
+    if (!c->brigade || !c->client) return false;
+    c->control = c->client->FindBrigadeControlList(c->brigade->detail.id);
+    c->hasOfficer = c->control && c->control->officer != 0;
+    c->hc = c->client->HasBrigadeControlAccess() != 0;
+    c->chat = c->client->GetChatConnection();
+    a.SetResult(kaui::js::BoolValue(false));
+    return true;
+}
+
+int16_t brigadeId(const BrigadeCall& c) { return int16_t(c.brigade->detail.id); }
+
+// nominate(name): proposes the named player as the brigade's officer (high command only).
+bool nNominate(kaui::js::Args& a) {
+    BrigadeCall c;
+    if (!brigadeCall(a, &c) || !c.hc || a.Count() < 1) return false;
+    BrigadeControlRequest().sendNominate(c.chat, brigadeId(c), nameEncode(kaui::js::ToUTF8(a.Arg(0)).c_str()));
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// volunteer(): offers the player as officer, or (high command) proposes replacing the officer.
+bool nVolunteer(kaui::js::Args& a) {
+    BrigadeCall c;
+    if (!brigadeCall(a, &c)) return false;
+    if (c.hasOfficer) {
+        if (c.hc) BrigadeControlRequest().sendReplace(c.chat, brigadeId(c), c.control->officer);
+    } else {
+        BrigadeControlRequest().sendVolunteer(c.chat, brigadeId(c));
+    }
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+bool nReplace(kaui::js::Args& a) {
+    BrigadeCall c;
+    if (!brigadeCall(a, &c) || !c.hc) return false;
+    if (!c.control || c.control->officer == selfName(c.client)) return true;
+    a.SetResult(kaui::js::BoolValue(
+        BrigadeControlRequest().sendReplace(c.chat, brigadeId(c), c.control->officer)));
+    return true;
+}
+
+bool nRemove(kaui::js::Args& a) {
+    BrigadeCall c;
+    if (!brigadeCall(a, &c) || !c.hc) return false;
+    if (!c.hasOfficer) return true;
+    const bool sent = c.control->officer == selfName(c.client)
+                          ? BrigadeControlRequest().sendResign(c.chat, brigadeId(c))
+                          : BrigadeControlRequest().sendRemove(c.chat, brigadeId(c), c.control->officer);
+    a.SetResult(kaui::js::BoolValue(sent));
+    return true;
+}
+
+bool nResign(kaui::js::Args& a) {
+    BrigadeCall c;
+    if (!brigadeCall(a, &c)) return false;
+    if (c.client->GetCommandedBrigade() != c.brigade->detail.id) return true;
+    a.SetResult(kaui::js::BoolValue(BrigadeControlRequest().sendResign(c.chat, brigadeId(c))));
+    return true;
+}
+
+// move(origin, target): proposes moving the brigade between two strategic objects.
+bool nMove(kaui::js::Args& a) {
+    BrigadeCall c;
+    if (!brigadeCall(a, &c) || a.Count() < 2) return false;
+    if (!c.hc && c.client->GetCommandedBrigade() == 0) return true;
+    jsStratObject* origin = kaui::js::Cast<jsStratObject>(a.Arg(0));
+    jsStratObject* target = kaui::js::Cast<jsStratObject>(a.Arg(1));
+    if (!origin || !target || !origin->object_ || !target->object_) return true;
+    a.SetResult(kaui::js::BoolValue(BrigadeControlRequest().sendMove(
+        c.chat, brigadeId(c), origin->object_->fullId, target->object_->fullId)));
+    return true;
+}
+
+const kaui::js::FunctionSpec kBrigadeFunctions[] = {
+    {"nominate", nNominate, 1, 0}, {"volunteer", nVolunteer, 0, 0}, {"replace", nReplace, 0, 0},
+    {"remove", nRemove, 0, 0},     {"resign", nResign, 0, 0},       {"move", nMove, 2, 0},
+    {nullptr, nullptr, 0, 0},
+};
+
+// ---- brigade-control notices ------------------------------------------------------------------
+
+kaui::js::Class kNoticeClass = {"brigadenotice"};
+enum { kIsVetoable, kExpires, kExpired };
+const kaui::js::PropertySpec kNoticeProps[] = {
+    {"isvetoable", kIsVetoable, kFixed},
+    {"expires", kExpires, kFixed},
+    {"expired", kExpired, kFixed},
+    {nullptr, 0, 0},
+};
+extern const kaui::js::FunctionSpec kNoticeFunctions[];
+
+class jsBrigadeControlNotice : public kaui::js::Object {
+public:
+    jsBrigadeControlNotice(const BrigadeControlNotice& n, int index)
+        : kaui::js::Object(&kNoticeClass, kNoticeFunctions, kNoticeProps), notice(n) {
+        kaui::js::root_ptr<jsBrigadeControlNotice> hold(this);
+        Define(this, "index", kaui::js::IntValue(index));
+        Define(this, "notice", kaui::js::IntValue(n.kind));
+        Define(this, "error", kaui::js::IntValue(n.kind == 0 ? n.value16a : 0));
+        Define(this, "action", kaui::js::NumberValue(n.type));
+        Define(this, "sponsor", NameValue(n.name2));
+        Define(this, "officer", NameValue(n.name1));
+        Define(this, "brigade", NewBrigadeById(n.brigade));
+        Define(this, "country", NewCountry(n.value1));
+        Define(this, "branch", kaui::js::IntValue(n.value2));
+        Define(this, "istargetted", kaui::js::BoolValue(n.type >= 8 && n.type <= 11));
+        Define(this, "window", kaui::js::IntValue(n.value16b));
+        const std::unique_ptr<BrigadeControlDescriptor> d = makeBrigadeControlDescriptor(n);
+        Define(this, "lockey", kaui::js::NewString(d->key.c_str()));
+        for (int i = 0; i < 4; ++i) {
+            const char name[] = {'l', 'o', 'c', 'a', 'r', 'g', char('1' + i), 0};
+            Define(this, name, kaui::js::NewWString(d->params[i].c_str()));
+        }
+        if (StratDB::StratObject* o = FindStratObject(n.origin))
+            Define(this, "origin", new jsStratObject(o, o->stratClass));
+        if (StratDB::StratObject* t = FindStratObject(n.target))
+            Define(this, "target", new jsStratObject(t, t->stratClass));
+    }
+
+    bool GetProperty(int id, jsval* vp) override {
+        if (id == kIsVetoable) *vp = kaui::js::BoolValue(jsNoticeVetoable(notice, CurrentClient()));
+        if (id == kExpires)
+            *vp = kaui::js::NumberValue((double(notice.received) - double(dorvClockSeconds())) * 1000 +
+                                        notice.value16b);
+        if (id == kExpired) *vp = kaui::js::BoolValue(false);
+        return true;
+    }
+    bool SetProperty(int, jsval*) override { return true; }
+
+    BrigadeControlNotice notice;
+};
+
+// veto(): vetoes a vetoable proposal; true when the notice was one.
+bool nVeto(kaui::js::Args& a) {
+    jsBrigadeControlNotice* self = a.This<jsBrigadeControlNotice>();
+    qx3::Client* client = CurrentClient();
+    if (!self || !client) return false;
+    a.SetResult(kaui::js::BoolValue(jsSendVeto(self->notice, client)));
+    return true;
+}
+
+const kaui::js::FunctionSpec kNoticeFunctions[] = {{"veto", nVeto, 0, 0}, {nullptr, nullptr, 0, 0}};
+
 }  // namespace
+
+kaui::js::Object* NewBrigadeNotice(const BrigadeControlNotice& notice, int index) {
+    return new jsBrigadeControlNotice(notice, index);
+}
 
 kaui::js::Object* NewBrigade(const BrigadeSummary& summary) {
     jsBrigade* b = new jsBrigade();
@@ -166,3 +339,30 @@ uint16_t BrigadeId(jsval v) {
 }
 
 }  // namespace jsclient
+
+bool jsNoticeVetoable(const BrigadeControlNotice& n, qx3::Client* client) {
+    if (!client) return false;
+    const bool hc = client->HasBrigadeControlAccess() != 0;
+    const uint16_t commanded = client->GetCommandedBrigade();
+    switch (n.value8) {
+    case 1: return true;
+    case 2: return hc || commanded != 0;
+    case 3: return hc;
+    case 4: return commanded != 0 && commanded == n.brigade;
+    default: return false;
+    }
+}
+
+bool jsSendVeto(const BrigadeControlNotice& n, qx3::Client* client) {
+    if (n.kind != 1 || !jsNoticeVetoable(n, client)) return false;
+    const int chat = client->GetChatConnection();
+    switch (n.type) {
+    case 2:
+    case 7: BrigadeControlRequest().sendVeto(chat, int16_t(n.brigade), n.name1); return true;
+    case 8: BrigadeControlRequest().sendVetoMove(chat, int16_t(n.brigade), n.target, n.origin); return true;
+    case 9:
+    case 10:
+    case 11: BrigadeControlRequest().sendVetoObjective(chat, int16_t(n.brigade), n.target); return true;
+    default: return true;
+    }
+}

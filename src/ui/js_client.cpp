@@ -4,12 +4,19 @@
 // scripts as a string value; none is pasted into script source.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "app/display.h"
 #include "base/base.h"
 #include "dorv/names.h"
 #include "client/GameClient.h"
+#include "client/instanceservice.h"
+#include "client/mapservice.h"
+#include "client/netmsg.h"
+#include "rn/rn.h"
+#include "lua/lua.h"
+#include "map/mapscriptobject.h"
 #include "client/missionrecords.h"
 #include "dorv/dorv.h"
 #include "dorv/records.h"
@@ -119,6 +126,18 @@ const kaui::js::PropertySpec kProps[] = {
     {"recruiters", kRecruiters, jsclient::kFixed},
     {"haverecruiters", kHaveRecruiters, jsclient::kFixed},
     {"nextsupply", kNextSupply, jsclient::kFixed},
+    {"brigadenotices", kBrigadeNotices, jsclient::kFixed},
+    {"missionroomlist", kMissionRoomList, jsclient::kFixed},
+    {"missionresults", kMissionResults, jsclient::kFixed},
+    {"missioninvite", kMissionInvite, jsclient::kFixed},
+    {"instance", kInstance, jsclient::kFixed},
+    {"reservedweapon", kReservedWeapon, jsclient::kFixed},
+    {"poll", kPoll, jsclient::kFixed},
+    {"lastspawnlistsource", kLastSpawnListSource, jsclient::kFixed},
+    {"ismobilespawn", kIsMobileSpawn, jsclient::kFixed},
+    {"cansto", kCanSto, jsclient::kFixed},
+    {"squadinvite", kSquadInvite, jsclient::kFixed},
+    {"havenotices", kHaveNotices, jsclient::kFixed},
     {nullptr, 0, 0},
 };
 
@@ -145,10 +164,15 @@ extern const kaui::js::FunctionSpec kFunctions[];
 
 struct jsClient::Held {
     kaui::js::root_ptr<kaui::js::Array> missions, spawnable, counters, personas, brigades,
-        channels, recruiters;
-    kaui::js::root_ptr<kaui::js::Object> brigade, currentMission, persona, squad, oicOf, recruiter;
+        channels, recruiters, notices, room;
+    kaui::js::root_ptr<kaui::js::Object> brigade, currentMission, persona, squad, oicOf, recruiter,
+        results, invite, instance, poll, squadInvite, weaponSerial;
+    // Messages of the day by id, kept for the client object's life.
+    std::map<uint32_t, kaui::js::root_ptr<kaui::js::Object>> motds;
+    int resultsStamp = 0;
     int spawnListStatus = 0;
     int nextSupply = 0;
+    int noticesSeen = 0;
     // Nesting depth of waits for the server inside reads and natives of this object.
     int waiting = 0;
 };
@@ -197,6 +221,9 @@ jsClient::jsClient(qx3::Client* client)
     h.brigade = jsclient::NewBrigade(BrigadeDetail(0));
     h.channels = new kaui::js::Array();
     h.recruiters = new kaui::js::Array();
+    h.notices = new kaui::js::Array();
+    h.room = new kaui::js::Array();
+    h.instance = jsclient::NewInstance();
 }
 
 jsClient::~jsClient() { delete held_; }
@@ -282,6 +309,77 @@ bool jsClient::GetProperty(int id, jsval* vp) {
         break;
     case kHaveRecruiters: *vp = kaui::js::BoolValue(data->recruitment.received != 0); break;
     case kNextSupply: *vp = kaui::js::IntValue(h.nextSupply); break;
+    case kBrigadeNotices: {
+        // Newest first, each with its place in this array.
+        const std::vector<BrigadeControlNotice>& list = data->brigadeNotices;
+        h.notices->Clear();
+        const int count = int(list.size());
+        for (int i = 0; i < count; ++i)
+            h.notices->SetElement(jsclient::NewBrigadeNotice(list[size_t(count - 1 - i)], i), unsigned(i));
+        *vp = h.notices->Val();
+        break;
+    }
+    case kMissionRoomList: {
+        // Ranks in the country and branch of the held persona (none: country and branch 0).
+        const PersonaSummary* p = h.persona ? jsclient::PersonaRecord(h.persona->Val()) : nullptr;
+        const int country = p ? int(p->country) : 0, branch = p ? int(p->branch) : 0;
+        h.room->Clear();
+        if (uiIsInGame()) {
+            const std::vector<MissionMember>& members = data->missionMembers;
+            for (unsigned i = 0; i < members.size(); ++i)
+                h.room->SetElement(jsclient::NewMissionMember(members[i], country, branch), i);
+        } else {
+            const std::vector<RoomListEntry>& room = client_->GetRoomList(true);
+            for (unsigned i = 0; i < room.size(); ++i)
+                h.room->SetElement(jsclient::NewMissionRoomEntry(room[i], country, branch), i);
+        }
+        *vp = h.room->Val();
+        break;
+    }
+    case kMissionResults: {
+        const int stamp = client_->GetArrivalTime(0);
+        if (stamp != h.resultsStamp) {
+            h.results = jsclient::NewMissionResults(client_->GetMissionResults(), data->playerStatus.country,
+                                                    data->playerStatus.branch);
+            h.resultsStamp = stamp;
+        }
+        *vp = h.results ? h.results->Val() : kaui::js::NullValue();
+        break;
+    }
+    case kMissionInvite:
+        h.invite = jsclient::NewMissionInvite(data->missionInvite);
+        *vp = h.invite->Val();
+        break;
+    case kInstance: *vp = h.instance->Val(); break;
+    case kPoll:
+        if (!h.poll) h.poll = jsclient::NewPoll(data->poll);
+        *vp = jsclient::PollHasQuestion(h.poll.get()) ? h.poll->Val() : kaui::js::NullValue();
+        break;
+    case kSquadInvite:
+        if (!h.squadInvite || jsclient::SquadInviteTime(h.squadInvite.get()) != data->squadInvite.time)
+            h.squadInvite = jsclient::NewSquadInvite(data->squadInvite);
+        *vp = dorvClockSeconds() < data->squadInvite.time + 120 ? h.squadInvite->Val() : kaui::js::NullValue();
+        break;
+    case kReservedWeapon:
+        h.weaponSerial = jsclient::HeldWeaponSerial(h.weaponSerial.get(), client_->GetWeaponSerial());
+        *vp = h.weaponSerial ? h.weaponSerial->Val() : kaui::js::NullValue();
+        break;
+    case kLastSpawnListSource:
+        // The source is kept as the empty id, which names no strategic object.
+        *vp = kaui::js::NullValue();
+        break;
+    case kIsMobileSpawn:
+    case kCanSto:
+        // The vehicle manager's mobile-spawn and server-tracked-object checks are not built yet.
+        *vp = kaui::js::BoolValue(false);
+        break;
+    case kHaveNotices: {
+        const int count = int(data->brigadeNotices.size());
+        const bool fresh = count > 0 && count != h.noticesSeen;
+        if (fresh) h.noticesSeen = count;
+        *vp = kaui::js::BoolValue(fresh);
+        break;
+    }
     default: break;
     }
     return true;
@@ -315,7 +413,7 @@ void jsClient::UpdateCurrentMission(const int32_t status[4]) {
     m->mobileSpawn = uint8_t(status[2]);
 }
 
-void jsClient::SetInstanceResult(int code) {}
+void jsClient::SetInstanceResult(int code) { jsclient::SetInstanceResult(held_->instance.get(), code); }
 
 void jsClient::SetCurrentMissionLeader(const char* orders) {
     MissionDetail* m = held_->currentMission ? jsclient::MissionRecord(held_->currentMission.get()) : nullptr;
@@ -476,7 +574,282 @@ bool nSendChatMessage(Args& a) {
     return true;
 }
 
+// A limit from the arena's settings (decimal text), or the fallback when missing or not a
+// number.
+long arenaLimit(const char* key, long fallback) {
+    const char* text = ArenaDescription::Get(key);
+    if (!text || !*text) return fallback;
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    return end && *end == 0 ? v : fallback;
+}
+
+bool waypointsAllowed(qx3::Client* client) {
+    return client->GetClassData()->currentMission.current || TutorialManager::IsRunning();
+}
+
+bool nCanAddWaypoint(Args& a) {
+    a.SetResult(kaui::js::BoolValue(jsCanAddWaypoint(jsclient::CurrentClient())));
+    return true;
+}
+
+bool nCanAddReport(Args& a) {
+    a.SetResult(kaui::js::BoolValue(jsCanAddReport(jsclient::CurrentClient())));
+    return true;
+}
+
+// selectbrigade(brigade): asks to serve in the brigade; on the answer the personas and the
+// client's brigade follow it.
+bool nSelectBrigade(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1 || !kaui::js::IsObject(a.Arg(0))) return false;
+    const uint16_t id = jsclient::BrigadeId(a.Arg(0));
+    qx3::Client* client = c->GetClient();
+    a.SetResult(kaui::js::BoolValue(false));
+    client->SelectBrigade(id);
+    if (heldWait(c, qx3::kReplyBrigadeSelect, 3, client->GetHostConnection()) < 0) return true;
+    rebuildPersonas(c);
+    jsclient::SetBrigadeDetail(c->held().brigade.get(), client->GetClassData()->selectedBrigade.detail);
+    BrigadeControlRequest().sendSelect(client->GetChatConnection(), 0, 0);
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// requestbrigadedetail(brigade): fills the brigade object from the server's detail.
+bool nRequestBrigadeDetail(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1 || !kaui::js::IsObject(a.Arg(0))) return false;
+    kaui::js::root_ptr<kaui::js::Object> brigade(kaui::js::NativeOf(a.Arg(0)));
+    qx3::Client* client = c->GetClient();
+    a.SetResult(kaui::js::BoolValue(false));
+    client->RequestBrigadeDetail(jsclient::BrigadeId(a.Arg(0)));
+    if (heldWait(c, qx3::kReplyBrigadeSelect, 3, client->GetHostConnection()) < 0) return true;
+    jsclient::SetBrigadeDetail(brigade.get(), client->GetClassData()->lookedUpBrigade.detail);
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// requestweaponlist(strategic object): the list arrives later through SetWeaponList.
+bool nRequestWeaponList(Args& a) {
+    jsClient* c = thisClient(a);
+    jsStratObject* strat = a.Count() > 0 ? kaui::js::Cast<jsStratObject>(a.Arg(0)) : nullptr;
+    if (!c || !strat || !strat->object_) return false;
+    c->GetClient()->RequestWeaponList(strat->object_->fullId, 1, 0);
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+bool nCancelWeaponReservation(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c) return false;
+    c->GetClient()->CancelWeaponReservation();
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+bool nRequestCrews(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c) return false;
+    c->GetClient()->RequestCrews(1);
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// requestcommanders(): the commanders at the current mission's origin; needs a current mission.
+bool nRequestCommanders(Args& a) {
+    jsClient* c = thisClient(a);
+    MissionDetail* m = c && c->held().currentMission ? jsclient::MissionRecord(c->held().currentMission.get()) : nullptr;
+    if (!m) return false;
+    c->GetClient()->RequestCommanders(m->origin);
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// requestmissiondetail(id): a new mission object from the answer, or null.
+bool nRequestMissionDetail(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1) return false;
+    double id = 0;
+    kaui::js::ToNumber(a.Arg(0), &id);
+    qx3::Client* client = c->GetClient();
+    a.SetResult(kaui::js::NullValue());
+    client->RequestMissionDetail(uint32_t(id));
+    if (heldWait(c, qx3::kReplyMissionDetail, 5, client->GetHostConnection()) < 0) return true;
+    a.SetResult(jsclient::NewMission(client->GetClassData()->lookedUpDetail)->Val());
+    return true;
+}
+
+// acceptmission(id): joins the mission; on the answer it becomes the current mission.
+bool nAcceptMission(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1) return false;
+    double id = 0;
+    kaui::js::ToNumber(a.Arg(0), &id);
+    qx3::Client* client = c->GetClient();
+    a.SetResult(kaui::js::BoolValue(false));
+    client->RequestMission(uint32_t(id), 1);
+    if (heldWait(c, qx3::kReplyMissionDetail, 10, client->GetHostConnection()) < 0) return true;
+    const MissionDetail& m = client->GetClassData()->currentMission;
+    c->held().currentMission = jsclient::NewMission(m);
+    // The map's mission points follow once the in-game map takes them (not built yet).
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// spawn([flag]): spawns with the reserved weapon; the mission results follow the sortie.
+bool nClientSpawn(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c) return false;
+    uiSetDespawnUI("missionresults", 0);
+    qx3::Client* client = c->GetClient();
+    client->Spawn(client->GetWeaponSerial(), flagArgument(a, 0) ? 1 : 0);
+    a.SetResult(kaui::js::UndefinedValue());
+    return true;
+}
+
+// findbrigade(id): the brigade of a registry unit, or null.
+bool nFindBrigade(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1) return false;
+    int32_t id = 0;
+    kaui::js::ToInt32(a.Arg(0), &id);
+    const HCUnit* unit = HCUnit::FindById(uint16_t(id));
+    a.SetResult(unit ? jsclient::NewBrigadeById(uint16_t(id))->Val() : kaui::js::NullValue());
+    return true;
+}
+
+// requestrecruiters(kind): asks for the recruiting squads of a kind; a negative kind asks nothing.
+bool nRequestRecruiters(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1) return false;
+    int32_t kind = -1;
+    if (!kaui::js::ToInt32(a.Arg(0), &kind)) kind = -1;
+    a.SetResult(kaui::js::BoolValue(false));
+    if (kind < 0) return true;
+    qx3::Client* client = c->GetClient();
+    client->RequestRecruiters(uint8_t(kind));
+    if (heldWait(c, qx3::kReplyRecruiters, 10, client->GetHostConnection()) < 0) return true;
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// requestmotd(id): the message of the day of that id from the server, else the one kept from an
+// earlier answer, else null.
+bool nRequestMotd(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1) return false;
+    int32_t id = 0;
+    kaui::js::ToInt32(a.Arg(0), &id);
+    qx3::Client* client = c->GetClient();
+    client->RequestMotd(uint8_t(id));
+    const int r = heldWait(c, qx3::kReplyMotd, 3, client->GetChatConnection());
+    const MOTD_REPLY& motd = client->GetClassData()->motd;
+    auto& cache = c->held().motds;
+    if (r >= 0 && motd.type == uint8_t(id)) cache[uint32_t(id)] = jsclient::NewMotd(motd);
+    auto it = cache.find(uint32_t(id));
+    a.SetResult(it != cache.end() ? it->second->Val() : kaui::js::NullValue());
+    return true;
+}
+
+// selectinstance(handle): selects a game instance (online, outside play); true when selected.
+bool nSelectInstance(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 1 || !rnOnline || uiIsInGame()) return false;
+    int32_t handle = 0;
+    kaui::js::ToInt32(a.Arg(0), &handle);
+    qx3::Client* client = c->GetClient();
+    if (client->GetClassData()->instance.words[4] == handle) {
+        a.SetResult(kaui::js::BoolValue(true));
+        return true;
+    }
+    a.SetResult(kaui::js::BoolValue(false));
+    instanceSendSelect(client->GetHostConnection(), uint32_t(handle));
+    if (heldWait(c, qx3::kReplyInstanceSelect, 10, client->GetHostConnection()) >= 0)
+        a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// setmotd(field, id, text): sends the edited text (chat message 229); null.
+bool nSetMotd(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 3) return false;
+    int32_t field = 0, id = 0;
+    kaui::js::ToInt32(a.Arg(0), &field);
+    kaui::js::ToInt32(a.Arg(1), &id);
+    const EditString edit(uint8_t(field), uint64_t(int64_t(id)), kaui::js::ToUTF8(a.Arg(2)));
+    dorv_network_object<EditString>(edit, ACTION_RECORD).send(c->GetClient()->GetChatConnection());
+    a.SetResult(kaui::js::NullValue());
+    return true;
+}
+
+// createsquad(short name, squad name, four member names): asks the chat host to create a squad;
+// true when the request went out.
+bool nCreateSquad(Args& a) {
+    jsClient* c = thisClient(a);
+    if (!c || a.Count() < 6) return false;
+    const uint64_t shortName = nameEncodeLower(kaui::js::ToUTF8(a.Arg(0)).c_str());
+    if (shortName == 0) return false;
+    SquadControl request;
+    for (unsigned i = 2; i < 6; ++i) request.members.push_back(nameEncodeLower(kaui::js::ToUTF8(a.Arg(i)).c_str()));
+    const int r = request.sendCommand(c->GetClient()->GetChatConnection(), SquadControl::kCreate, shortName,
+                                      kaui::js::ToUTF8(a.Arg(1)));
+    a.SetResult(kaui::js::BoolValue(r >= 0));
+    return true;
+}
+
+// joincrew(room entry): asks to join the crew of the weapon that member commands; true when the
+// member commands one.
+bool nJoinCrew(Args& a) {
+    jsClient* c = thisClient(a);
+    const RoomListEntry* entry = a.Count() > 0 ? jsclient::RoomEntryRecord(a.Arg(0)) : nullptr;
+    if (!c || !entry) return false;
+    const uint64_t who = entry->callsign;
+    a.SetResult(kaui::js::BoolValue(false));
+    for (const COMMANDED_WEAPON& w : c->GetClient()->GetClassData()->commandedWeapons)
+        if (w.commander == who) {
+            c->GetClient()->JoinCrew(w.spawn);
+            a.SetResult(kaui::js::BoolValue(true));
+            break;
+        }
+    return true;
+}
+
+// acceptcrew(room entry): accepts that member's request to join the player's crew.
+bool nAcceptCrew(Args& a) {
+    jsClient* c = thisClient(a);
+    const RoomListEntry* entry = a.Count() > 0 ? jsclient::RoomEntryRecord(a.Arg(0)) : nullptr;
+    if (!c || !entry) return false;
+    const uint64_t who = nameFold(entry->callsign);
+    a.SetResult(kaui::js::BoolValue(false));
+    for (const FE_JOIN_PERM_REQUEST& r : c->GetClient()->GetClassData()->joinRequests)
+        if (nameFold(r.requester) == who) {
+            c->GetClient()->AcceptCrew(r.value);
+            a.SetResult(kaui::js::BoolValue(true));
+            break;
+        }
+    return true;
+}
+
 const kaui::js::FunctionSpec kFunctions[] = {
+    {"joincrew", nJoinCrew, 1, 0},
+    {"acceptcrew", nAcceptCrew, 1, 0},
+    {"setmotd", nSetMotd, 3, 0},
+    {"createsquad", nCreateSquad, 6, 0},
+    {"requestmotd", nRequestMotd, 1, 0},
+    {"selectinstance", nSelectInstance, 1, 0},
+    {"canaddwaypoint", nCanAddWaypoint, 0, 0},
+    {"canaddreport", nCanAddReport, 0, 0},
+    {"selectbrigade", nSelectBrigade, 1, 0},
+    {"requestbrigadedetail", nRequestBrigadeDetail, 1, 0},
+    {"requestweaponlist", nRequestWeaponList, 1, 0},
+    {"cancelweaponreservation", nCancelWeaponReservation, 0, 0},
+    {"requestcrews", nRequestCrews, 0, 0},
+    {"requestcommanders", nRequestCommanders, 0, 0},
+    {"requestmissiondetail", nRequestMissionDetail, 1, 0},
+    {"acceptmission", nAcceptMission, 1, 0},
+    {"spawn", nClientSpawn, 1, 0},
+    {"findbrigade", nFindBrigade, 1, 0},
+    {"requestrecruiters", nRequestRecruiters, 1, 0},
     {"requestpersonalist", nRequestPersonaList, 0, 0},
     {"requestmissionlist", nRequestMissionList, 0, 0},
     {"selectpersona", nSelectPersona, 1, 0},
@@ -490,6 +863,26 @@ const kaui::js::FunctionSpec kFunctions[] = {
 };
 
 }  // namespace
+
+bool jsCanAddWaypoint(qx3::Client* client) {
+    if (!client || !waypointsAllowed(client)) return false;
+    long count = 0;
+    for (const Waypoint& w : client->GetClassData()->waypoints) count += w.kind != 3;
+    return client->LeadsMission() && count <= arenaLimit("max_waypoints", 16);
+}
+
+bool jsCanAddReport(qx3::Client* client) {
+    if (!client || !waypointsAllowed(client)) return false;
+    const uint64_t self = client->GetClassData()->personas.handle;
+    long reports = 0, own = 0;
+    for (const Waypoint& w : client->GetClassData()->waypoints)
+        if (w.kind == 3) {
+            ++reports;
+            own += self != 0 && w.firstName == self;
+        }
+    return reports <= arenaLimit("max_reports", 16) &&
+           (client->LeadsMission() || own <= arenaLimit("max_user_reports", 4));
+}
 
 void jsBuildMissionRequest(const sdm_lookup_id& origin, const sdm_lookup_id& target, int type,
                            int subtype, const char* text, MissionRequest* out) {

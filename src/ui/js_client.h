@@ -7,9 +7,11 @@
 #include "client/Client.h"
 #include "client/classdata.h"
 #include "client/hcunit.h"
+#include "client/missionrecords.h"
 #include "kaui/src/ScriptObject.h"
 
 class jsClient;
+struct SpawnRef;
 
 namespace jsclient {
 
@@ -39,10 +41,37 @@ kaui::js::Object* NewBrigadeById(uint16_t id);
 // Replaces a brigade object's detail and refills its officer arrays (nothing for another object).
 void SetBrigadeDetail(kaui::js::Object* brigade, const BrigadeDetail& detail);
 uint16_t BrigadeId(kaui::js::jsval v);  // 0 for another object
+// A brigade-control notice at an index of the client's notice list; its native veto.
+kaui::js::Object* NewBrigadeNotice(const BrigadeControlNotice& notice, int index);
 // A mission of the mission list (or the current mission).
 kaui::js::Object* NewMission(const MissionDetail& detail);
 // The mission object's record, or null for another object.
 MissionDetail* MissionRecord(kaui::js::Object* mission);
+// The mission room's entries before the mission and its members in game, with the country and
+// branch of the held persona for their ranks.
+kaui::js::Object* NewMissionRoomEntry(const RoomListEntry& entry, int country, int branch);
+// The record of a room entry object, or null for another value.
+const RoomListEntry* RoomEntryRecord(kaui::js::jsval v);
+kaui::js::Object* NewMissionMember(const MissionMember& member, int country, int branch);
+kaui::js::Object* NewMissionInvite(const MissionInvite& invite);
+// The selected game instance (read live) and the reply code of the last selection (1 at first).
+kaui::js::Object* NewInstance();
+void SetInstanceResult(kaui::js::Object* instance, int code);
+// The results of the last sortie; `nextrank` in the player's country and branch.
+kaui::js::Object* NewMissionResults(const MissionResults& results, int country, int branch);
+// The opinion poll (title, empty, options; native vote) and whether it has a question and
+// choices.
+kaui::js::Object* NewPoll(const OpinionPoll& poll);
+bool PollHasQuestion(kaui::js::Object* poll);
+// A squad invitation (valid, inviter, squadname; invited: seconds since it came) and its time.
+kaui::js::Object* NewSquadInvite(const SquadInvite& invite);
+uint32_t SquadInviteTime(kaui::js::Object* invite);
+// A message of the day (type, added, poster, message).
+kaui::js::Object* NewMotd(const MOTD_REPLY& motd);
+// The reserved weapon to hold for the game client's current weapon-serial record: the held one
+// when its record is the same (field by field), a new one when the serial number is non-zero,
+// else null.
+kaui::js::Object* HeldWeaponSerial(kaui::js::Object* held, const SpawnRef& current);
 // The player's squad over the client's live record.
 kaui::js::Object* NewSquad();
 kaui::js::Object* NewChatWho(const ChatWho& who, bool squadMember);
@@ -64,6 +93,21 @@ void SetWaitCap(int seconds);
 void SetWaitFrame(void (*frame)());
 
 }  // namespace jsclient
+
+// Whether the player may veto the notice, by its veto class: 1 anyone, 2 high command or an
+// officer in charge, 3 high command, 4 the officer in charge of that brigade.
+bool jsNoticeVetoable(const BrigadeControlNotice& notice, qx3::Client* client);
+// Sends the veto of a vetoable proposal (nominate or remove: the officer; move: target and
+// origin; objectives: the target); true when the notice was a vetoable proposal.
+bool jsSendVeto(const BrigadeControlNotice& notice, qx3::Client* client);
+
+// Whether the player may add a waypoint: in a current mission (or a tutorial), as its leader, with
+// no more non-report waypoints than the arena's "max_waypoints" (16 when missing).
+bool jsCanAddWaypoint(qx3::Client* client);
+// Whether the player may add a report: in a current mission (or a tutorial), with no more reports
+// than "max_reports" (16), and as the leader or with no more own reports than
+// "max_user_reports" (4).
+bool jsCanAddReport(qx3::Client* client);
 
 // Fills the 502-byte create-mission record: ids, type and subtype as 8 bits, and the description
 // cut to the record's 480 bytes with its length cut with it.

@@ -5,13 +5,29 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/cfg.h"
+#include "app/gameloop.h"
+#include "app/input.h"
+#include "app/worldclock.h"
+#include "client/mapservice.h"
+#include "kaui/src/TextView.h"
+#include "lua/lua.h"
+#include "map/mapscriptobject.h"
+#include "ogl/pi.h"
+#include "trn/trn.h"
+#include "ui/chat.h"
+#include "ui/input.h"
+#include "veh/veh.h"
 #include "app/options.h"
 #include "app/sys.h"
 #include "client/GameClient.h"
@@ -436,6 +452,7 @@ void jsGameAddServices(kaui::js::Object* game) {
     if (!game || !game->HasScriptObject()) return;
     game->DefineFunctions(kServices);
     jsGameAddKeymaps(game);
+    jsGameAddPlay(game);
     jsRegisterElements();
     const unsigned fixed = kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT;
     kaui::js::Object* settings = jsNewSettings();
@@ -453,4 +470,294 @@ void jsGameAddServices(kaui::js::Object* game) {
     jsClient* client = new jsClient(GameClient::Instance());
     player->DefineProperty("client", client, fixed);
     GameClient::Instance()->SetScriptClient(client);
+}
+
+// ---- play, world and tutorials ------------------------------------------------------------------
+
+namespace {
+
+JsVehtypeReader gVehtypeReader = nullptr;
+
+// The arrays the game object keeps and hands out again on every read.
+struct GameArrays {
+    kaui::js::root_ptr<kaui::js::Array> cps, spawnable, screen;
+    unsigned cpsCount = 0;
+};
+GameArrays& arrays() {
+    static GameArrays a;
+    return a;
+}
+
+// spawn(vehicle type, [strategic object]): offline spawn at the object's spawn building; true
+// only when a spawn point was found.
+bool nSpawn(Args& a) {
+    int typeIndex = -1, vehicleClass = 0;
+    if (a.Count() < 1 || !gVehtypeReader || !gVehtypeReader(a.Arg(0), &typeIndex, &vehicleClass))
+        return false;
+    uiSetDespawnUI("offline", 0);
+    uint8_t spawnData[16] = {};
+    bool found = false;
+    if (a.Count() > 1) {
+        jsStratObject* strat = kaui::js::Cast<jsStratObject>(a.Arg(1));
+        const StratDB::StratObject* spawn =
+            strat && strat->object_ ? jsFindSpawnObject(strat->object_, vehicleClass) : nullptr;
+        if (spawn) {
+            std::memcpy(spawnData, &spawn->fullId, std::min(sizeof spawn->fullId, sizeof spawnData));
+            found = true;
+        }
+    }
+    vehcommRequestVehicle(typeIndex, spawnData);
+    a.SetResult(kaui::js::BoolValue(found));
+    return true;
+}
+
+// despawn(): leaves play; the vehicle manager's despawn shows the despawn screen.
+bool nDespawn(Args& a) {
+    a.SetResult(kaui::js::UndefinedValue());
+    if (uiIsInGame()) uiShowDespawnScreen();
+    return true;
+}
+
+// arena(key): the arena's setting of that key; nothing when absent.
+bool nArena(Args& a) {
+    a.SetResult(kaui::js::UndefinedValue());
+    if (a.Count() < 1) return false;
+    if (const char* value = ArenaDescription::Get(argText(a, 0).c_str()))
+        a.SetResult(kaui::js::NewUTF8String(value));
+    return true;
+}
+
+// consoleclear(): empties the console display "terminal-display" inside "terminal".
+bool nConsoleClear(Args& a) {
+    a.SetResult(kaui::js::UndefinedValue());
+    kaui::View* terminal = uiFindView("terminal");
+    kaui::View* display = terminal ? terminal->FindView("terminal-display") : nullptr;
+    if (kaui::TextView* text = dynamic_cast<kaui::TextView*>(display)) text->SetText("");
+    return true;
+}
+
+// tutorialevent(event, [value]): posts the event to the running tutorial; false for event 0.
+bool nTutorialEvent(Args& a) {
+    if (a.Count() < 1) return false;
+    double event = 0;
+    kaui::js::ToNumber(a.Arg(0), &event);
+    const uint32_t code = event >= 0 && event <= 4294967295.0 ? uint32_t(event) : 0;
+    if (code == 0) {
+        a.SetResult(kaui::js::BoolValue(false));
+        return true;
+    }
+    if (code == TUT_EVENT_MAP) {
+        int32_t value = 0;
+        if (a.Count() > 1) kaui::js::ToInt32(a.Arg(1), &value);
+        TutorialManager::GetInstance()->PostEvent(code, TutorialValue(int(value)));
+    } else {
+        const bool value = a.Count() < 2 || kaui::js::ToBoolean(a.Arg(1));
+        TutorialManager::GetInstance()->PostEvent(code, TutorialValue(value));
+    }
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// starttutorial(name, [return screen, [index]]): starts the named tutorial.
+bool nStartTutorial(Args& a) {
+    if (a.Count() < 1) return false;
+    const std::string name = argText(a, 0);
+    if (a.Count() > 1) {
+        int32_t index = 0;
+        if (a.Count() > 2) kaui::js::ToInt32(a.Arg(2), &index);
+        uiSetDespawnUI(argText(a, 1).c_str(), index < 0 ? 0 : index);
+    }
+    const bool ok = !name.empty() && jsIsDataRelativePath(name) &&
+                    TutorialManager::GetInstance()->Start(name.c_str(), nullptr) >= 0;
+    a.SetResult(kaui::js::BoolValue(ok));
+    return true;
+}
+
+bool nTutorialCompleted(Args& a) {
+    if (a.Count() < 2) return false;
+    const std::string name = argText(a, 0);
+    int32_t step = 0;
+    kaui::js::ToInt32(a.Arg(1), &step);
+    a.SetResult(kaui::js::BoolValue(!name.empty() &&
+                                    TutorialManager::GetInstance()->IsComplete(name.c_str(), step)));
+    return true;
+}
+
+bool nSetTutorialCompleted(Args& a) {
+    if (a.Count() < 2) return false;
+    const std::string name = argText(a, 0);
+    int32_t step = 0;
+    kaui::js::ToInt32(a.Arg(1), &step);
+    const bool done = a.Count() < 3 || kaui::js::ToBoolean(a.Arg(2));
+    if (!name.empty()) TutorialManager::GetInstance()->SetComplete(name.c_str(), step, done);
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// getworldtoscreen(x, y, z): [window x, window y, depth] in the one reused array.
+bool nGetWorldToScreen(Args& a) {
+    double p[3] = {0, 0, 0}, out[3] = {0, 0, 0};
+    if (a.Count() >= 3) {
+        for (unsigned i = 0; i < 3; ++i) kaui::js::ToNumber(a.Arg(i), &p[i]);
+        jsWorldToScreen(p, out);
+    }
+    kaui::js::root_ptr<kaui::js::Array>& screen = arrays().screen;
+    if (!screen) screen = new kaui::js::Array();
+    for (unsigned i = 0; i < 3; ++i) screen->SetElement(kaui::js::NumberValue(out[i]), i);
+    a.SetResult(screen->Val());
+    return true;
+}
+
+// resetcontrollers(): lets the platform find the input devices again and reselects the presets.
+bool nResetControllers(Args& a) {
+    static bool released = false;
+    if (!released) {
+        released = true;
+        sysShutdown();
+    }
+    sysCheckKeyboard();
+    uiInputPresetsReset();
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// getkeymapcalibration(device): the mouse sensitivity for "mouse", nothing otherwise.
+bool nGetKeymapCalibration(Args& a) {
+    a.SetResult(kaui::js::UndefinedValue());
+    if (a.Count() < 1) return false;
+    if (argText(a, 0) == "mouse") a.SetResult(kaui::js::NumberValue(qx3GetMouseSensitivity()));
+    return true;
+}
+
+bool nSetKeymapCalibration(Args& a) {
+    a.SetResult(kaui::js::UndefinedValue());
+    if (a.Count() < 2) return false;
+    double value = 0;
+    if (argText(a, 0) == "mouse" && kaui::js::ToNumber(a.Arg(1), &value) && std::isfinite(value))
+        qx3SetMouseSensitivity(float(value));
+    return true;
+}
+
+// enableimapinput(on): the engine's key and axis input from the next frame's input step.
+bool nEnableImapInput(Args& a) {
+    a.SetResult(kaui::js::UndefinedValue());
+    if (a.Count() < 1) return false;
+    const bool on = kaui::js::ToBoolean(a.Arg(0));
+    gameloopKeyBlock = on ? 0 : 1;
+    gameloopMouseBlock = on ? 0 : 1;
+    return true;
+}
+
+// reloadchat(): rebuilds the chat window, hidden again when it was hidden.
+bool nReloadChat(Args& a) {
+    a.SetResult(kaui::js::UndefinedValue());
+    ChatWindowView* window = uiChatWindowView();
+    if (!window) return true;
+    const bool shown = window->Exists() && window->Visible();
+    window->Close(true);
+    window->Open();
+    if (!shown) window->Close(false);
+    return true;
+}
+
+const kaui::js::FunctionSpec kPlay[] = {
+    {"spawn", nSpawn, 2, 0},
+    {"despawn", nDespawn, 0, 0},
+    {"arena", nArena, 1, 0},
+    {"consoleclear", nConsoleClear, 0, 0},
+    {"tutorialevent", nTutorialEvent, 2, 0},
+    {"starttutorial", nStartTutorial, 3, 0},
+    {"tutorialcompleted", nTutorialCompleted, 2, 0},
+    {"settutorialcompleted", nSetTutorialCompleted, 3, 0},
+    {"getworldtoscreen", nGetWorldToScreen, 3, 0},
+    {"resetcontrollers", nResetControllers, 0, 0},
+    {"getkeymapcalibration", nGetKeymapCalibration, 1, 0},
+    {"setkeymapcalibration", nSetKeymapCalibration, 2, 0},
+    {"enableimapinput", nEnableImapInput, 1, 0},
+    {"reloadchat", nReloadChat, 0, 0},
+    {nullptr, nullptr, 0, 0},
+};
+
+const unsigned kGameFixed = kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT;
+const kaui::js::PropertySpec kPlayProps[] = {
+    {"cps", kGameCps, kGameFixed},
+    {"time", kGameTime, kGameFixed},
+    {"spawnablevehicles", kGameSpawnableVehicles, kGameFixed},
+    {"training", kGameTraining, kGameFixed},
+    {nullptr, 0, 0},
+};
+
+// A spawn building's name prefix for a vehicle class: ground "gv", person "in", sea "sv"; class
+// 1 takes any; null for the others.
+const char* spawnPrefix(int vehicleClass) {
+    switch (vehicleClass) {
+    case 1: return "";
+    case 2: return "in";
+    case 4: return "gv";
+    case 5: return "sv";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+const StratDB::StratObject* jsFindSpawnObject(const StratDB::StratObject* object, int vehicleClass) {
+    const char* prefix = spawnPrefix(vehicleClass);
+    if (!object || !prefix) return nullptr;
+    for (StratDB::StratObject* linked : StratDB::GetLinked(object)) {
+        if (linked->stratClass != CLASS_BUILDING || linked->type != BUILDING_SPAWN) continue;
+        const char* name = linked->Filename();
+        if (!strncasecmp(name, prefix, std::strlen(prefix))) return linked;
+    }
+    return nullptr;
+}
+
+void jsWorldToScreen(const double world[3], double out[3]) {
+    piMATRIX saved = *piGetWorldMatrix();
+    piMATRIX identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1;
+    piSetWorldMatrix(&identity);
+    const FLOAT64VECTOR* origin = trnGetWorldOriginPtr();
+    out[0] = out[1] = out[2] = 0;
+    piProject(world[0] - (origin ? origin->x : 0), world[1] - (origin ? origin->y : 0), world[2],
+              &out[0], &out[1], &out[2]);
+    piSetWorldMatrix(&saved);
+}
+
+void jsGameSetVehtypeReader(JsVehtypeReader reader) { gVehtypeReader = reader; }
+
+bool jsGameGetProperty(int tinyid, kaui::js::jsval* vp) {
+    GameArrays& g = arrays();
+    switch (tinyid) {
+    case kGameCps:
+        // Filled on a read that finds it empty, then kept.
+        if (!g.cps) g.cps = new kaui::js::Array();
+        if (g.cpsCount == 0) {
+            std::vector<StratDB::StratObject*> cps;
+            StratDB::GetAllCPs(cps);
+            for (unsigned i = 0; i < cps.size(); ++i)
+                g.cps->SetElement(new jsStratObject(cps[i], CLASS_CP), i);
+            g.cpsCount = unsigned(cps.size());
+        }
+        *vp = g.cps->Val();
+        return true;
+    case kGameTime: {
+        uint32_t second = 0;
+        clockGetSecondOfDay(&second);
+        *vp = kaui::js::IntValue(int32_t(second % 86400));
+        return true;
+    }
+    case kGameSpawnableVehicles:
+        // The vehicle database lists no types yet, so the list stays empty.
+        if (!g.spawnable) g.spawnable = new kaui::js::Array();
+        *vp = g.spawnable->Val();
+        return true;
+    case kGameTraining: *vp = kaui::js::BoolValue(TutorialManager::IsRunning()); return true;
+    default: return false;
+    }
+}
+
+void jsGameAddPlay(kaui::js::Object* game) {
+    game->DefineFunctions(kPlay);
+    game->DefineProperties(kPlayProps);
 }

@@ -7,6 +7,13 @@
 
 #include "kaui/src/ScriptObject.h"
 
+namespace kaui {
+class View;
+}
+namespace StratDB {
+class StratObject;
+}
+
 // Adds the service natives and the read-only values (settings, screen size, time, ...) to the
 // game object.
 void jsGameAddServices(kaui::js::Object* game);
@@ -38,3 +45,43 @@ kaui::js::Object* jsNewSettings();
 kaui::js::Object* jsNewColor(int r, int g, int b);
 // Parses "#rrggbb" or "rrggbb"; false unless three hexadecimal components are found.
 bool jsParseHexColor(const char* text, int* r, int* g, int* b);
+
+// ---- the interface's element types -------------------------------------------------------------
+
+// Registers "rankicon", "compass", "movie", "mapkeyicon" and "target" and the script classes
+// "movie" and "target".
+void jsRegisterGameElements();
+// Frees the map key's icon sheet (the interface's shutdown).
+void jsFreeElementSheets();
+// The compass rose's turn in degrees: the camera's heading from its depth axis.
+double jsCompassAngle();
+// Where the target marker reads the player's vehicle position; false while there is none. The
+// default knows no vehicle (range 0).
+void jsTargetSetVehicleSource(bool (*source)(double out[3]));
+// The whole metres from the player's vehicle to a world position (0 without a vehicle).
+unsigned jsTargetRange(const double world[3]);
+// Whether a target view drew its edge arrow at its last draw.
+bool jsTargetArrowDrawn(kaui::View* view);
+// The icon index of an icon view (-1 for another view).
+int jsIconIndex(kaui::View* view);
+
+// ---- play, world and tutorials ------------------------------------------------------------------
+
+// The game object's values read on every access (beside the start-up's own ids).
+enum { kGameCps = 101, kGameTime, kGameSpawnableVehicles, kGameTraining };
+// Answers the game object's ids above; false for other ids.
+bool jsGameGetProperty(int tinyid, kaui::js::jsval* vp);
+// Adds spawn, despawn, arena, the tutorial natives, getworldtoscreen, resetcontrollers, the
+// calibration natives, enableimapinput, reloadchat and the values above to the game object.
+void jsGameAddPlay(kaui::js::Object* game);
+// Reads a vehicle-type script object (type index and vehicle class); false for any other value.
+// The vehicle database's script class installs it; until then spawn refuses every argument.
+typedef bool (*JsVehtypeReader)(kaui::js::jsval v, int* typeIndex, int* vehicleClass);
+void jsGameSetVehtypeReader(JsVehtypeReader reader);
+// The spawn building linked to a strategic object for a vehicle class: a building of the spawn
+// type whose name starts with "gv" (class 4), "in" (2) or "sv" (5), any for class 1; null when
+// none.
+const StratDB::StratObject* jsFindSpawnObject(const StratDB::StratObject* object, int vehicleClass);
+// Projects a world position (world origin taken off x and y) with the current camera into
+// window x, y and depth, the world matrix identity meanwhile.
+void jsWorldToScreen(const double world[3], double out[3]);

@@ -265,6 +265,7 @@ const kaui::js::FunctionSpec kKeymapFunctions[] = {
 void jsGameAddKeymaps(kaui::js::Object* game) {
     game->DefineFunctions(kKeymapFunctions);
     kaui::RegisterElement("keymap", buildKeymap);
+    joycalibRegister();
 }
 
 void keymapCaptureFrame(const INPUT_EVENT* events, int count) {

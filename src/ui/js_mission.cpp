@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "dorv/dorv.h"
+#include "map/mapscriptobject.h"
+#include "trn/trn.h"
 #include "ui/js_client.h"
 
 using kaui::js::jsval;
@@ -72,6 +74,170 @@ kaui::js::Object* NewMission(const MissionDetail& detail) {
 MissionDetail* MissionRecord(kaui::js::Object* mission) {
     jsMission* m = dynamic_cast<jsMission*>(mission);
     return m ? &m->detail : nullptr;
+}
+
+}  // namespace jsclient
+
+// ---- the mission room, invitations, instance and results ----------------------------------------
+
+namespace jsclient {
+namespace {
+
+const kaui::js::FunctionSpec kNone[] = {{nullptr, nullptr, 0, 0}};
+kaui::js::Class kRoomEntryClass = {"missionroomentry"};
+kaui::js::Class kMemberClass = {"missionmember"};
+kaui::js::Class kInviteClass = {"missioninvite"};
+kaui::js::Class kInstanceClass = {"instance"};
+kaui::js::Class kResultsClass = {"missionresults"};
+
+// A plain object of a class whose constructor defines its values, kept rooted meanwhile.
+class PlainObject : public kaui::js::Object {
+public:
+    explicit PlainObject(kaui::js::Class* cls) : kaui::js::Object(cls, kNone, nullptr) {}
+    bool SetProperty(int, jsval*) override { return true; }
+    void Int(const char* name, double v) { Define(this, name, kaui::js::NumberValue(v)); }
+    void Flag(const char* name, bool v) { Define(this, name, kaui::js::BoolValue(v)); }
+};
+
+kaui::js::Object* newPlain(kaui::js::Class* cls, void (*fill)(PlainObject*, const void*), const void* record) {
+    PlainObject* o = new PlainObject(cls);
+    kaui::js::root_ptr<PlainObject> hold(o);
+    fill(o, record);
+    return o;
+}
+
+const kaui::js::PropertySpec kInstanceProps[] = {
+    {"category", 0, kFixed}, {"type", 1, kFixed}, {"handle", 2, kFixed},
+    {"owner", 3, kFixed},    {"id", 4, kFixed},   {"result", 5, kFixed},
+    {nullptr, 0, 0},
+};
+
+// The selected game instance, read live from the client's record; `owner` answers the handle
+// word.
+class jsInstance : public kaui::js::Object {
+public:
+    jsInstance() : kaui::js::Object(&kInstanceClass, kNone, kInstanceProps) {}
+    bool GetProperty(int id, jsval* vp) override {
+        qx3::Client* client = CurrentClient();
+        if (!client) return true;
+        const int32_t* w = client->GetClassData()->instance.words;
+        switch (id) {
+        case 0: *vp = kaui::js::IntValue(w[4]); break;
+        case 1: *vp = kaui::js::IntValue(w[5]); break;
+        case 2:
+        case 3: *vp = kaui::js::IntValue(w[2]); break;
+        case 4: *vp = kaui::js::IntValue(w[0]); break;
+        case 5: *vp = kaui::js::IntValue(result); break;
+        default: break;
+        }
+        return true;
+    }
+    bool SetProperty(int, jsval*) override { return true; }
+    int32_t result = 1;
+};
+
+}  // namespace
+
+namespace {
+// A mission room entry keeps its record: the crew natives find the member by its packed name.
+class jsMissionRoomEntry : public PlainObject {
+public:
+    jsMissionRoomEntry(const RoomListEntry& e, int country, int branch) : PlainObject(&kRoomEntryClass), entry(e) {
+        kaui::js::root_ptr<jsMissionRoomEntry> hold(this);
+        Define(this, "rank", NewRank(country, branch, e.rank));
+        Define(this, "callsign", NameValue(e.callsign));
+        Int("missionleader", e.flags & 1);
+        Int("commander", e.flags & 2);
+        Int("wantscrew", e.flags & 4);
+        Int("iscrew", e.flags & 8);
+        Int("spawned", e.flags & 16);
+        Int("serial", e.serial);
+    }
+    RoomListEntry entry;
+};
+}  // namespace
+
+kaui::js::Object* NewMissionRoomEntry(const RoomListEntry& entry, int country, int branch) {
+    return new jsMissionRoomEntry(entry, country, branch);
+}
+
+const RoomListEntry* RoomEntryRecord(kaui::js::jsval v) {
+    jsMissionRoomEntry* e = kaui::js::Cast<jsMissionRoomEntry>(v);
+    return e ? &e->entry : nullptr;
+}
+
+kaui::js::Object* NewMissionMember(const MissionMember& member, int country, int branch) {
+    struct Args {
+        const MissionMember* m;
+        int country, branch;
+    } args{&member, country, branch};
+    return newPlain(&kMemberClass, [](PlainObject* o, const void* p) {
+        const Args& a = *static_cast<const Args*>(p);
+        Define(o, "rank", NewRank(a.country, a.branch, a.m->rank));
+        Define(o, "callsign", NameValue(a.m->callsign));
+        o->Flag("spawned", a.m->spawned());
+    }, &args);
+}
+
+kaui::js::Object* NewMissionInvite(const MissionInvite& invite) {
+    return newPlain(&kInviteClass, [](PlainObject* o, const void* p) {
+        const MissionInvite& i = *static_cast<const MissionInvite*>(p);
+        o->Flag("force", i.flag != 0);
+        o->Int("handle", uint32_t(i.id1));
+        Define(o, "callsign", NameValue(i.id1));
+        Define(o, "squad", NameValue(i.id2));
+        o->Int("country", i.small1);
+        o->Int("branch", i.small2);
+        o->Int("brigade", i.value16);
+        o->Int("mission", i.value);
+    }, &invite);
+}
+
+kaui::js::Object* NewInstance() { return new jsInstance(); }
+
+void SetInstanceResult(kaui::js::Object* instance, int code) {
+    if (jsInstance* i = dynamic_cast<jsInstance*>(instance)) i->result = code;
+}
+
+kaui::js::Object* NewMissionResults(const MissionResults& results, int country, int branch) {
+    struct Args {
+        const MissionResults* r;
+        int country, branch;
+    } args{&results, country, branch};
+    return newPlain(&kResultsClass, [](PlainObject* o, const void* p) {
+        const Args& a = *static_cast<const Args*>(p);
+        const MissionResults& r = *a.r;
+        // The vehicle types of the kill entries come with the vehicle database; until then the
+        // three arrays stay empty.
+        Define(o, "typehit", new kaui::js::Array());
+        Define(o, "numhit", new kaui::js::Array());
+        Define(o, "numkilled", new kaui::js::Array());
+        if (StratDB::StratObject* rtb = FindStratObject(r.rtbFacility))
+            Define(o, "rtbfac", new jsStratObject(rtb, rtb->stratClass));
+        const struct {
+            const char* name;
+            uint32_t value;
+        } ints[] = {
+            {"elapsedtime", r.elapsedTime},        {"rtbcode", r.rtbCode},
+            {"numkills", r.kills},                 {"rank", r.rank},
+            {"missionsuccess", r.missionSuccess},  {"missionid", r.missionId},
+            {"numcapevents", r.captureEvents},     {"numcapassists", r.captureAssists},
+            {"mobilespawnees", r.mobileSpawnees},  {"aishit", r.aisHit},
+            {"bridgeshit", r.bridgesHit},          {"bridgesrepaired", r.bridgesRepaired},
+            {"factorieshit", r.factoriesHit},      {"firebaseshit", r.firebasesHit},
+            {"pointsscored", r.pointsScored},      {"pointsaccumulated", r.pointsAccumulated},
+            {"pointsnextrank", r.pointsNextRank},  {"resupplies", r.resupplies},
+            {"scoredresupplies", r.scoredResupplies}, {"guardingkills", r.guardingKills},
+            {"capperkills", r.capperKills},        {"guardingpoints", r.guardingPoints},
+            {"umskills", 0u},  // the record carries no such count
+        };
+        for (const auto& i : ints) o->Int(i.name, i.value);
+        o->Flag("promoted", r.promoted != 0);
+        o->Flag("missioninvalid", r.missionInvalid != 0);
+        Define(o, "handle", NameValue(r.handle));
+        Define(o, "nextrank", r.nextRank ? NewRank(a.country, a.branch, r.nextRank)->Val() : kaui::js::NullValue());
+        Define(o, "killedby", r.killedBy ? NameValue(r.killedBy) : kaui::js::NewString("-"));
+    }, &args);
 }
 
 }  // namespace jsclient

@@ -4,6 +4,9 @@
 #include "base/base.h"
 #include "dorv/names.h"
 #include "pers/pers.h"
+#include "client/comm.h"
+#include "map/mapscriptobject.h"
+#include "trn/trn.h"
 #include "ui/js_client.h"
 
 using kaui::js::jsval;
@@ -132,6 +135,43 @@ kaui::js::Object* NewPersonaSummary(const PersonaSummary& summary) {
 const PersonaSummary* PersonaRecord(jsval v) {
     jsPersonaSummary* p = kaui::js::Cast<jsPersonaSummary>(v);
     return p ? &p->record : nullptr;
+}
+
+}  // namespace jsclient
+
+// ---- reserved weapon ----------------------------------------------------------------------------
+
+namespace jsclient {
+namespace {
+
+kaui::js::Class kWeaponSerialClass = {"weaponserial"};
+const kaui::js::FunctionSpec kNoNatives[] = {{nullptr, nullptr, 0, 0}};
+
+// A reserved weapon: its serial number and the strategic object it waits at. Its vehicle type
+// comes with the vehicle database (no `type` until a type is found).
+class jsWeaponSerial : public kaui::js::Object {
+public:
+    explicit jsWeaponSerial(const SpawnRef& r) : kaui::js::Object(&kWeaponSerialClass, kNoNatives, nullptr), record(r) {
+        kaui::js::root_ptr<jsWeaponSerial> hold(this);
+        if (StratDB::StratObject* at = FindStratObject(record.key))
+            Define(this, "location", new jsStratObject(at, at->stratClass));
+        Define(this, "serial", kaui::js::NumberValue(record.serial));
+    }
+    bool SetProperty(int, jsval*) override { return true; }
+    SpawnRef record;
+};
+
+}  // namespace
+
+bool SameWeaponSerial(const SpawnRef& a, const SpawnRef& b) {
+    return std::memcmp(&a.key, &b.key, sizeof a.key) == 0 && a.serial == b.serial &&
+           std::memcmp(&a.spec, &b.spec, sizeof a.spec) == 0;
+}
+
+kaui::js::Object* HeldWeaponSerial(kaui::js::Object* held, const SpawnRef& current) {
+    jsWeaponSerial* w = dynamic_cast<jsWeaponSerial*>(held);
+    if (w && SameWeaponSerial(w->record, current)) return w;
+    return current.serial != 0 ? new jsWeaponSerial(current) : nullptr;
 }
 
 }  // namespace jsclient

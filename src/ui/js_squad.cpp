@@ -5,6 +5,8 @@
 #include <ctime>
 #include <vector>
 
+#include "client/mapservice.h"
+#include "client/missionrecords.h"
 #include "dorv/dorv.h"
 #include "dorv/names.h"
 #include "dorv/records.h"
@@ -242,6 +244,102 @@ kaui::js::Object* NewRecruiter(const Recruiter& r) {
     Define(o, "name", kaui::js::NewString(r.name.c_str()));
     Define(o, "slogan", kaui::js::NewString(r.slogan.c_str()));
     Define(o, "language", kaui::js::IntValue(r.values[2]));
+    return o;
+}
+
+}  // namespace jsclient
+
+// ---- poll, squad invitation, message of the day -------------------------------------------------
+
+namespace jsclient {
+namespace {
+
+kaui::js::Class kPollClass = {"poll"};
+kaui::js::Class kSquadInviteClass = {"squadinvite"};
+kaui::js::Class kMotdClass = {"motd"};
+const kaui::js::FunctionSpec kPlain[] = {{nullptr, nullptr, 0, 0}};
+
+class jsPoll : public kaui::js::Object {
+public:
+    explicit jsPoll(const OpinionPoll& p);
+    bool SetProperty(int, jsval*) override { return true; }
+    OpinionPoll poll;
+};
+
+// vote(choice): sends the vote for a choice of the poll; true.
+bool nVote(kaui::js::Args& a) {
+    jsPoll* self = a.This<jsPoll>();
+    if (!self || a.Count() < 1) return false;
+    int32_t choice = 0;
+    if (!kaui::js::ToInt32(a.Arg(0), &choice)) choice = 0;
+    const OpinionPoll& p = self->poll;
+    qx3::Client* client = CurrentClient();
+    if (client && choice >= 0 && choice < p.choiceCount() && choice < OpinionPoll::kChoices) {
+        OpinionChoice vote;
+        vote.pollId = p.id;
+        vote.index = uint8_t(choice);
+        mapSendOpinionChoice(client->GetHostConnection(), vote);
+    }
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+const kaui::js::FunctionSpec kPollFunctions[] = {{"vote", nVote, 1, 0}, {nullptr, nullptr, 0, 0}};
+
+jsPoll::jsPoll(const OpinionPoll& p) : kaui::js::Object(&kPollClass, kPollFunctions, nullptr), poll(p) {
+    kaui::js::root_ptr<jsPoll> hold(this);
+    kaui::js::Array* options = new kaui::js::Array();
+    const int count = std::min<int>(poll.choiceCount(), OpinionPoll::kChoices);
+    for (int i = 0; i < count; ++i)
+        options->SetElement(kaui::js::NewUTF8String(
+                                std::string(poll.choices[i], strnlen(poll.choices[i], OpinionPoll::kChoiceMax)).c_str()),
+                            unsigned(i));
+    Define(this, "title", kaui::js::NewUTF8String(count > 0 ? poll.question.c_str() : ""));
+    Define(this, "empty", kaui::js::BoolValue(count == 0));
+    Define(this, "options", options);
+}
+
+const kaui::js::PropertySpec kInviteProps[] = {{"invited", 0, kFixed}, {nullptr, 0, 0}};
+
+class jsSquadInvite : public kaui::js::Object {
+public:
+    explicit jsSquadInvite(const SquadInvite& i)
+        : kaui::js::Object(&kSquadInviteClass, kPlain, kInviteProps), invite(i) {
+        kaui::js::root_ptr<jsSquadInvite> hold(this);
+        Define(this, "valid", kaui::js::BoolValue(dorvClockSeconds() < invite.time + 120));
+        Define(this, "inviter", NameValue(invite.message.who));
+        Define(this, "squadname", kaui::js::NewUTF8String(invite.message.name.c_str()));
+    }
+    bool GetProperty(int id, jsval* vp) override {
+        if (id == 0) *vp = kaui::js::NumberValue(double(dorvClockSeconds()) - double(invite.time));
+        return true;
+    }
+    bool SetProperty(int, jsval*) override { return true; }
+    SquadInvite invite;
+};
+
+}  // namespace
+
+kaui::js::Object* NewPoll(const OpinionPoll& poll) { return new jsPoll(poll); }
+
+bool PollHasQuestion(kaui::js::Object* poll) {
+    jsPoll* p = dynamic_cast<jsPoll*>(poll);
+    return p && p->poll.choiceCount() > 0;
+}
+
+kaui::js::Object* NewSquadInvite(const SquadInvite& invite) { return new jsSquadInvite(invite); }
+
+uint32_t SquadInviteTime(kaui::js::Object* invite) {
+    jsSquadInvite* i = dynamic_cast<jsSquadInvite*>(invite);
+    return i ? i->invite.time : 0;
+}
+
+kaui::js::Object* NewMotd(const MOTD_REPLY& motd) {
+    kaui::js::Object* o = new kaui::js::Object(&kMotdClass, kPlain, nullptr);
+    kaui::js::root_ptr<kaui::js::Object> hold(o);
+    Define(o, "type", kaui::js::IntValue(motd.type));
+    Define(o, "added", kaui::js::NumberValue(motd.added));
+    Define(o, "poster", NameValue(motd.poster));
+    Define(o, "message", kaui::js::NewUTF8String(motd.message.c_str()));
     return o;
 }
 

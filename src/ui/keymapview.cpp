@@ -2,10 +2,14 @@
 // cell's caption.
 #include "ui/keymapview.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "app/input.h"
+#include "kaui/src/GraphicsContext.h"
+#include "kaui/src/Layout.h"
 #include "ui/input.h"
 
 namespace {
@@ -177,3 +181,107 @@ bool KeymapCapture::stepKey(const INPUT_EVENT& e) {
     store(id);
     return !e.down || held >= 2;
 }
+
+// ---- joystick calibration ---------------------------------------------------------------------
+
+void joycalibConstrain(float v[4]) {
+    float& d = v[0];
+    float& bx = v[1];
+    float& by = v[2];
+    float& s = v[3];
+    auto clamp = [](float x) { return x < 0 ? 0.0f : (x > 1 ? 1.0f : x); };
+    d = clamp(std::min(d, s - 0.1f));
+    s = clamp(std::max(s, d + 0.1f));
+    bx = clamp(std::min(std::max(bx, d + 0.05f), s - 0.05f));
+    by = clamp(by);
+}
+
+uint32_t JoystickCalibView::Axis() const { return qx3ParseLongControlName(axis_.c_str()); }
+
+void JoystickCalibView::SetValue(const kaui::Scalar& value) {
+    const char* text = value.ToString();
+    axis_ = text ? text : "";
+}
+
+kaui::Scalar JoystickCalibView::GetValue() const {
+    return kaui::Scalar(axis_.c_str());
+}
+
+void JoystickCalibView::Draw() {
+    kaui::GraphicsContext* gc = GetGraphicsContext();
+    if (!gc) return;
+    float c[4];
+    qx3GetAxisCalibration(Axis(), c);
+    const float w = Width(), h = Height();
+    const float d = c[0], bx = c[1], by = c[2], s = c[3];
+    gc->DisableTexture();
+    // The response curve: a cubic Bezier from (d, 0) through the bend twice to (s, 1).
+    float points[65 * 2];
+    for (int i = 0; i <= 64; ++i) {
+        const float t = i / 64.0f, u = 1 - t;
+        const float b0 = u * u * u, b12 = 3 * u * u * t + 3 * u * t * t, b3 = t * t * t;
+        points[i * 2] = w * (b0 * d + b12 * bx + b3 * s);
+        points[i * 2 + 1] = h * (b12 * by + b3);
+    }
+    gc->SetColor(1, 1, 1, 1);
+    gc->DrawLines(65, points, false);
+    gc->SetColor(1, 0, 0, 1);
+    const float square[8] = {w * bx - 5, h * by - 5, w * bx + 5, h * by - 5,
+                             w * bx + 5, h * by + 5, w * bx - 5, h * by + 5};
+    gc->FillPolygon(4, square);
+    gc->SetColor(0, 1, 0, 1);
+    for (float x : {w * d, w * s}) {
+        const float bar[8] = {x - 2, 0, x + 2, 0, x + 2, h, x - 2, h};
+        gc->FillPolygon(4, bar);
+    }
+    gc->SetColor(1, 1, 1, 1);
+}
+
+bool JoystickCalibView::MouseDragged(float x, float y, int button, bool dragStart) {
+    const uint32_t axis = Axis();
+    float c[4];
+    qx3GetAxisCalibration(axis, c);
+    const float w = Width(), h = Height();
+    if (w <= 0 || h <= 0) return true;
+    if (dragStart) {
+        grabDead_ = grabSaturation_ = grabBend_ = false;
+        // Tested in this order; a later match wins.
+        if (std::fabs(x - w * c[3]) <= 10) {
+            grabSaturation_ = true;
+            offsetX_ = x - w * c[3];
+        }
+        if (std::fabs(x - w * c[0]) <= 10) {
+            grabSaturation_ = false;
+            grabDead_ = true;
+            offsetX_ = x - w * c[0];
+        }
+        if (std::fabs(x - w * c[1]) <= 10 && std::fabs(y - h * c[2]) <= 10) {
+            grabSaturation_ = grabDead_ = false;
+            grabBend_ = true;
+            offsetX_ = x - w * c[1];
+            offsetY_ = y - h * c[2];
+        }
+    }
+    if (!grabDead_ && !grabSaturation_ && !grabBend_) return true;
+    if (grabBend_) {
+        c[1] = (x - offsetX_) / w;
+        c[2] = (y - offsetY_) / h;
+    } else if (grabDead_) {
+        c[0] = (x - offsetX_) / w;
+    } else {
+        c[3] = (x - offsetX_) / w;
+    }
+    joycalibConstrain(c);
+    qx3SetAxisCalibration(axis, c);
+    return true;
+}
+
+namespace {
+kaui::View* buildJoycalib(const _xmlNode* node, kaui::View* parent) {
+    kaui::View* view = new JoystickCalibView();
+    kaui::ApplyCommonAttributes(node, view, parent);
+    return view;
+}
+}  // namespace
+
+void joycalibRegister() { kaui::RegisterElement("joycalib", buildJoycalib); }

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "imap/src/imap.h"
+#include "kaui/src/Scalar.h"
+#include "kaui/src/View.h"
 
 struct INPUT_EVENT;
 
@@ -61,3 +63,30 @@ private:
 // the end of a capture shows the cursor again and runs game.onkeymapchange().
 void keymapCaptureFrame(const INPUT_EVENT* events, int count);
 bool keymapCapturing();
+
+// ---- joystick calibration ---------------------------------------------------------------------
+
+// Keeps the four calibration values {dead zone, bend x, bend y, saturation} in order: the dead
+// zone 0.1 below the saturation, the bend 0.05 inside both, all within 0..1.
+void joycalibConstrain(float values[4]);
+
+// Draws an axis's response curve with its dead-zone and saturation bars and its bend handle, and
+// lets the user drag them. Its value is the long name of the axis it edits.
+class JoystickCalibView : public kaui::View {
+public:
+    void Draw() override;
+    bool MouseDragged(float x, float y, int button, bool dragStart) override;
+    void SetValue(const kaui::Scalar& value) override;
+    kaui::Scalar GetValue() const override;
+
+    // The axis control code of the value (0 when it names none).
+    uint32_t Axis() const;
+
+private:
+    std::string axis_;
+    bool grabDead_ = false, grabSaturation_ = false, grabBend_ = false;
+    float offsetX_ = 0, offsetY_ = 0;
+};
+
+// Registers the layout element "joycalib".
+void joycalibRegister();

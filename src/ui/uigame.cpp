@@ -31,6 +31,7 @@ public:
     bool GetProperty(int tinyid, jsval* vp) override {
         if (tinyid == kInGame) *vp = kaui::js::BoolValue(uiIsInGame());
         if (tinyid == kOnline) *vp = kaui::js::BoolValue(rnOnline != 0);
+        jsGameGetProperty(tinyid, vp);
         return true;
     }
 };

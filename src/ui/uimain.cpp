@@ -23,6 +23,7 @@
 #include "ogl/pi.h"
 #include "rn/rn.h"
 #include "ui/chatviews.h"
+#include "ui/js_game.h"
 #include "ui/ui.h"
 #include "ui/uiprivate.h"
 
@@ -187,6 +188,7 @@ int uiLoadGameScript() {
 int uiShutdown()
 {
     uiChatFreeIconSheet();
+    jsFreeElementSheets();
     return 0;
 }
 

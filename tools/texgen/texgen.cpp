@@ -4,6 +4,8 @@
 //   textures/sand.pcx      16 x 16 24-bit PCX
 //   textures/sky.dds       4 x 4 BGRA cube map
 //   ui/textures/atlas/ui.dds + ui.atlas   16 x 16 BGRA atlas of four 8 x 8 tiles
+//   ui/uidata/chat/commrank and ui/uidata/map/mapkey  64 x 64 icon sheets (.bmp + .uv) of
+//     64 8 x 8 icons, coloured by column: red, green, blue, yellow, cyan, white, grey, orange
 //   the strategic map's atlas and whole-map image (mapatlas.cpp)
 //   the chat window's icon sheet (chaticons.cpp)
 // Usage: texgen [data folder]
@@ -106,6 +108,35 @@ std::string atlasDDS()
   });
 }
 
+// An icon sheet of 8 x 8 icons of 8 x 8 pixels whose colour depends on the column only, and its
+// rectangles, row by row.
+std::string iconSheetBMP()
+{
+  const uint8_t colours[8][3] = {{255, 0, 0},   {0, 255, 0},     {0, 0, 255},     {255, 255, 0},
+                                 {0, 255, 255}, {255, 255, 255}, {128, 128, 128}, {255, 128, 0}};
+  std::vector<uint8_t> bgr;
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++) {
+      const uint8_t* c = colours[x / 8];
+      bgr.push_back(c[2]);
+      bgr.push_back(c[1]);
+      bgr.push_back(c[0]);
+    }
+  return bmp24(64, 64, bgr);
+}
+
+std::string iconSheetUV()
+{
+  std::string s;
+  char line[64];
+  for (int i = 0; i < 64; i++) {
+    std::snprintf(line, sizeof line, "%g %g %g %g\n", (i % 8) / 8.0, (i / 8) / 8.0, (i % 8 + 1) / 8.0,
+                  (i / 8 + 1) / 8.0);
+    s += line;
+  }
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -119,6 +150,9 @@ int main(int argc, char** argv)
             write(root, "ui/textures/atlas/ui.dds", atlasDDS()) &&
             write(root, "ui/textures/atlas/ui.atlas",
                   "red 0 0 0.5 0.5\ngreen 0.5 0 1 0.5\nblue 0 0.5 0.5 1\nclear 0.5 0.5 1 1\n");
+  for (const char* sheet : {"ui/uidata/chat/commrank", "ui/uidata/map/mapkey"})
+    ok = ok && write(root, std::string(sheet) + ".bmp", iconSheetBMP()) &&
+         write(root, std::string(sheet) + ".uv", iconSheetUV());
   for (const auto& [name, bytes] : mapTextures())
     ok = ok && write(root, name, bytes);
   for (const auto& [name, bytes] : chatIconFiles())

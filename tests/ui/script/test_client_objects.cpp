@@ -8,6 +8,10 @@
 
 #include "client/Client.h"
 #include "client/classdata.h"
+#include "client/comm.h"
+#include "client/mapservice.h"
+#include "client/missionrecords.h"
+#include "dorv/dorv.h"
 #include "dorv/names.h"
 #include "support/action_stream.h"
 #include "ui/js_client.h"
@@ -30,6 +34,14 @@ public:
     int RequestPersonaList() override { return ++personaCalls, 0; }
     int RequestMissionList() override { return ++missionListCalls, 0; }
     int RequestBrigadeSummaries() override { return 0; }
+    int crewCalls = 0, cancelCalls = 0, recruiterCalls = 0, spawnCalls = 0, spawnFlag = -1;
+    int RequestCrews(int) override { return ++crewCalls, 0; }
+    int CancelWeaponReservation() override { return ++cancelCalls, 0; }
+    int RequestRecruiters(uint8_t) override { return ++recruiterCalls, 0; }
+    int Spawn(const SpawnRef&, int flag) override { return ++spawnCalls, spawnFlag = flag, 0; }
+    uint32_t joinedSerial = 0, acceptedWord = 0;
+    int JoinCrew(const SpawnRef& crew) override { return joinedSerial = crew.serial, 0; }
+    int AcceptCrew(uint32_t word) override { return acceptedWord = word, 0; }
     int SelectPersona(uint32_t id, uint32_t country, uint32_t branch) override {
         selectedPersona = id;
         // The host answers at once: the player is now of that country and branch.
@@ -296,4 +308,332 @@ TEST_F(ClientObjects, SpawnListStatusBeforeAnyList) {
         EXPECT_EQ(eval("lastspawnliststatus + '|' + lastspawnliststate"), c.text) << c.status;
     }
     EXPECT_EQ(eval("weaponcounter[0].capacity"), "4");
+}
+
+TEST_F(ClientObjects, NoticesNewestFirstAndSeenOnce) {
+    std::vector<BrigadeControlNotice>& notices = fake.GetClassData()->brigadeNotices;
+    for (uint16_t brigade : {11, 12, 13}) {
+        BrigadeControlNotice n;
+        n.kind = 1;
+        n.type = brigade == 13 ? 8 : 7;
+        n.brigade = brigade;
+        n.value1 = 4;
+        n.name1 = nameEncode(kHostile);
+        notices.push_back(n);
+    }
+    EXPECT_EQ(eval("var b = brigadenotices; b.length + ':' + b[0].brigade.id + b[1].brigade.id + "
+                   "b[2].brigade.id + ':' + b[0].index + b[2].index"),
+              "3:000:02");  // no registry units: brigades by id show id 0
+    EXPECT_EQ(eval("brigadenotices[0].action + ',' + brigadenotices[2].action"), "8,7");
+    EXPECT_EQ(eval("brigadenotices[0].istargetted + ',' + brigadenotices[1].istargetted"), "true,false");
+    EXPECT_EQ(eval("brigadenotices[0].country.code"), "DE");
+    EXPECT_EQ(eval("brigadenotices[0].expired"), "false");
+    EXPECT_EQ(eval("havenotices"), "true");
+    EXPECT_EQ(eval("havenotices"), "false");
+    notices.push_back(notices[0]);
+    EXPECT_EQ(eval("havenotices"), "true");
+    notices.clear();
+}
+
+TEST_F(ClientObjects, VetoClassesDecideWhoMayVeto) {
+    struct Case {
+        int vetoClass;
+        bool hc;
+        uint16_t commands;  // the brigade the player is officer of (0: none)
+        bool vetoable;
+    };
+    const Case cases[] = {
+        {1, false, 0, true},   {2, false, 0, false}, {2, true, 0, true},   {2, false, 30, true},
+        {3, false, 30, false}, {3, true, 0, true},   {4, true, 0, false},  {4, false, 30, false},
+        {4, false, 12, true},  {5, true, 12, false}, {0, true, 12, false},
+    };
+    qx3::Client::classdata& d = *fake.GetClassData();
+    for (const Case& c : cases) {
+        fake.SetBrigadeControlAccess(c.hc ? 1 : 0);
+        d.brigadeControl.clear();
+        if (c.commands) {
+            BrigadeControlList entry;
+            entry.unit = c.commands;
+            entry.officer = d.personas.handle;
+            d.brigadeControl[c.commands] = entry;
+        }
+        BrigadeControlNotice n;
+        n.kind = 1;
+        n.type = 2;
+        n.brigade = 12;
+        n.value8 = uint8_t(c.vetoClass);
+        EXPECT_EQ(jsNoticeVetoable(n, &fake), c.vetoable) << c.vetoClass << " " << c.hc << " " << c.commands;
+        d.brigadeNotices = {n};
+        EXPECT_EQ(eval("brigadenotices[0].isvetoable"), c.vetoable ? "true" : "false");
+        // The veto answers whether the notice was a vetoable proposal.
+        EXPECT_EQ(eval("brigadenotices[0].veto()"), c.vetoable ? "true" : "false");
+    }
+    // A notice that is not a proposal cannot be vetoed.
+    BrigadeControlNotice other;
+    other.kind = 2;
+    other.value8 = 1;
+    EXPECT_FALSE(jsSendVeto(other, &fake));
+    d.brigadeNotices.clear();
+    d.brigadeControl.clear();
+    fake.SetBrigadeControlAccess(0);
+}
+
+TEST_F(ClientObjects, BrigadeNativesNeedTheirRights) {
+    qx3::Client::classdata& d = *fake.GetClassData();
+    d.brigadeSummaries.count = 1;
+    d.brigadeSummaries.summaries[0].id = 12;
+    fake.SetBrigadeControlAccess(0);
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case plain[] = {
+        {"brigades[0].nominate('someone')", "<error>"},  // high command only
+        {"brigades[0].replace()", "<error>"},
+        {"brigades[0].remove()", "<error>"},
+        {"brigades[0].volunteer()", "true"},
+        {"brigades[0].resign()", "false"},               // not this brigade's officer
+        {"brigades[0].move(1)", "<error>"},
+        {"brigades[0].move(1, 2)", "false"},              // neither high command nor an officer
+        {"brigades[0].veto", "undefined"},
+    };
+    for (const Case& c : plain) EXPECT_EQ(eval(c.script), c.result) << c.script;
+    fake.SetBrigadeControlAccess(1);
+    const Case hc[] = {
+        {"brigades[0].nominate()", "<error>"},
+        {"brigades[0].nominate('someone')", "true"},
+        {"brigades[0].replace()", "false"},  // no control entry
+        {"brigades[0].remove()", "false"},   // no officer
+        {"brigades[0].move({}, {})", "false"},
+    };
+    for (const Case& c : hc) EXPECT_EQ(eval(c.script), c.result) << c.script;
+    fake.SetBrigadeControlAccess(0);
+    d.brigadeSummaries.count = 0;
+}
+
+TEST_F(ClientObjects, WaypointAndReportLimits) {
+    qx3::Client::classdata& d = *fake.GetClassData();
+    const uint64_t self = d.personas.handle, other = nameEncode("Other");
+    ArenaDescription::Clear();
+    struct Case {
+        bool current;
+        bool leader;
+        int waypoints, reports, ownReports;
+        const char* userLimit;  // "max_user_reports", null when missing
+        bool waypoint, report;
+    };
+    const Case cases[] = {
+        {false, true, 0, 0, 0, nullptr, false, false},  // no current mission
+        {true, true, 16, 0, 0, nullptr, true, true},    // 16 does not exceed 16
+        {true, true, 17, 0, 0, nullptr, false, true},
+        {true, false, 0, 4, 4, "4", false, true},       // not the leader: 4 own reports allowed
+        {true, false, 0, 5, 5, "4", false, false},
+        {true, true, 0, 5, 5, "4", true, true},         // the leader is not limited per player
+        {true, true, 0, 17, 0, nullptr, true, false},   // more than 16 reports in all
+        {true, false, 0, 3, 3, "2", false, false},
+    };
+    for (const Case& c : cases) {
+        ArenaDescription::Clear();
+        if (c.userLimit) ArenaDescription::Add("max_user_reports", c.userLimit);
+        d.currentMission = MissionDetail();
+        d.currentMission.current = c.current;
+        d.currentMission.poster = c.leader ? self : other;
+        d.waypoints.clear();
+        for (int i = 0; i < c.waypoints; ++i) d.waypoints.push_back(Waypoint(0, self, 0, 1, 0, 0, 0, 1, ""));
+        for (int i = 0; i < c.reports; ++i)
+            d.waypoints.push_back(Waypoint(0, i < c.ownReports ? self : other, 0, 3, 0, 0, 0, 1, ""));
+        const std::string what = std::to_string(c.waypoints) + "/" + std::to_string(c.reports);
+        EXPECT_EQ(jsCanAddWaypoint(&fake), c.waypoint) << what;
+        EXPECT_EQ(jsCanAddReport(&fake), c.report) << what;
+        EXPECT_EQ(eval("canaddwaypoint()"), c.waypoint ? "true" : "false") << what;
+    }
+    ArenaDescription::Clear();
+    d.waypoints.clear();
+    d.currentMission = MissionDetail();
+}
+
+TEST_F(ClientObjects, RequestNativesReachTheClient) {
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"requestcrews()", "true"},
+        {"cancelweaponreservation()", "true"},
+        {"requestrecruiters(-1)", "false"},   // asks nothing
+        {"requestrecruiters('x')", "false"},  // the engine's integer of 'x' is 0: asked
+        {"requestrecruiters(2)", "false"},    // no answer within the wait
+        {"requestrecruiters()", "<error>"},
+        {"requestweaponlist({})", "<error>"}, // not a strategic object
+        {"requestcommanders()", "<error>"},   // no current mission held
+        {"requestmissiondetail(7)", "null"},
+        {"acceptmission(7)", "false"},
+        {"selectbrigade(brigade)", "false"},
+        {"selectbrigade(3)", "<error>"},
+        {"findbrigade(4000)", "null"},
+        {"spawn(1)", "undefined"},
+        {"spawn(true)", "undefined"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.result) << c.script;
+    EXPECT_EQ(fake.crewCalls, 1);
+    EXPECT_EQ(fake.cancelCalls, 1);
+    EXPECT_EQ(fake.recruiterCalls, 2);
+    EXPECT_EQ(fake.spawnCalls, 2);
+    EXPECT_EQ(fake.spawnFlag, 1);  // spawn(true) sets the flag; spawn(1) did not
+    EXPECT_EQ(eval("exitmission(); requestcommanders()"), "true");
+}
+
+TEST_F(ClientObjects, MissionRoomInvitationInstanceAndResults) {
+    qx3::Client::classdata& d = *fake.GetClassData();
+    // The room before the mission: ranks in the held persona's country and branch.
+    eval("selectpersona(personas[1])");
+    RoomListEntry entry;
+    entry.callsign = nameEncode("Leader");
+    entry.flags = 0x11;
+    entry.serial = 77;
+    entry.rank = 2;
+    fake.GetRoomList(false) = {entry};
+    EXPECT_EQ(eval("var r = missionroomlist[0]; [r.missionleader, r.commander, r.wantscrew, r.iscrew, "
+                   "r.spawned, r.serial].join(',')"),
+              "1,0,0,0,16,77");
+    EXPECT_EQ(eval("missionroomlist.length"), "1");
+    EXPECT_EQ(eval("missionroomlist === missionroomlist"), "true");
+    fake.GetRoomList(false).clear();
+
+    // An invitation: its texts stay texts.
+    d.missionInvite.value = 31;
+    d.missionInvite.id1 = nameEncode("Inviter");
+    d.missionInvite.id2 = nameEncode("Squad");
+    d.missionInvite.small1 = 4;
+    d.missionInvite.value16 = 12;
+    d.missionInvite.flag = 1;
+    EXPECT_EQ(eval("var i = missioninvite; [i.mission, i.country, i.brigade, i.force].join(',')"), "31,4,12,true");
+    EXPECT_EQ(eval("missioninvite === missioninvite"), "false");  // built anew on every read
+
+    // The instance answers result 1 until the first selection reply.
+    d.instance.words[4] = 3;
+    d.instance.words[2] = 900;
+    EXPECT_EQ(eval("[instance.category, instance.handle, instance.owner, instance.result].join(',')"), "3,900,900,1");
+    client->SetInstanceResult(-5);
+    EXPECT_EQ(eval("instance.result"), "-5");
+
+    // Results: built when a new record arrived (no record yet: stamp 0 is the held stamp).
+    EXPECT_EQ(eval("missionresults"), "null");
+    EXPECT_EQ(eval("reservedweapon"), "null");
+}
+
+TEST(MissionObjects, ResultsWithoutKillerOrNextRank) {
+    if (!uiGetGameObject()) GTEST_SKIP() << "no interface";
+    MissionResults r;
+    r.missionId = 9;
+    r.kills = 3;
+    r.promoted = 1;
+    kaui::js::root_ptr<kaui::js::Object> o(jsclient::NewMissionResults(r, 1, 1));
+    auto get = [&](const char* script) {
+        kaui::js::jsval v;
+        return o->Evaluate(script, &v) ? kaui::js::ToUTF8(v) : std::string("<error>");
+    };
+    EXPECT_EQ(get("killedby"), "-");
+    EXPECT_EQ(get("nextrank"), "null");
+    EXPECT_EQ(get("[missionid, numkills, promoted, missioninvalid, typehit.length].join(',')"), "9,3,true,false,0");
+    r.killedBy = nameEncode("Killer");
+    r.nextRank = 2;
+    o = jsclient::NewMissionResults(r, 1, 1);
+    EXPECT_EQ(get("killedby").size(), 6u);
+    EXPECT_EQ(get("typeof nextrank"), "object");
+}
+
+TEST_F(ClientObjects, PollInvitationAndMessagesOfTheDay) {
+    qx3::Client::classdata& d = *fake.GetClassData();
+    // No question: no poll, and the object stays as first built.
+    EXPECT_EQ(eval("poll"), "null");
+    d.poll.question = "Which?";
+    d.poll.count = 2;
+    std::strcpy(d.poll.choices[0], kHostile);
+    std::strcpy(d.poll.choices[1], "b");
+    EXPECT_EQ(eval("poll"), "null");
+    kaui::js::root_ptr<jsClient> holdFresh(new jsClient(&fake));
+    jsClient& fresh = *holdFresh;
+    kaui::js::jsval v;
+    ASSERT_TRUE(fresh.Evaluate("poll.title + '|' + poll.empty + '|' + poll.options.join('|')", &v));
+    EXPECT_EQ(kaui::js::ToUTF8(v), std::string("Which?|false|") + kHostile + "|b");
+    // Votes outside the choices send nothing and still answer true; no argument fails.
+    for (const char* script : {"poll.vote(8)", "poll.vote(-1)", "poll.vote(1)"}) {
+        ASSERT_TRUE(fresh.Evaluate(script, &v)) << script;
+        EXPECT_EQ(kaui::js::ToUTF8(v), "true") << script;
+    }
+    EXPECT_FALSE(fresh.Evaluate("poll.vote()", &v));
+    holdFresh = nullptr;
+
+    // A squad invitation is shown for 120 seconds after it came.
+    d.squadInvite.time = dorvClockSeconds() - 119;
+    d.squadInvite.message.name = kHostile;
+    EXPECT_EQ(eval("squadinvite.squadname"), kHostile);
+    EXPECT_EQ(eval("squadinvite.valid"), "true");
+    d.squadInvite.time = dorvClockSeconds() - 120;
+    EXPECT_EQ(eval("squadinvite"), "null");
+
+    // No answer and nothing kept: null.
+    EXPECT_EQ(eval("requestmotd(3)"), "null");
+    EXPECT_EQ(eval("requestmotd()"), "<error>");
+    // Offline the instance cannot be chosen.
+    EXPECT_EQ(eval("selectinstance(2)"), "<error>");
+}
+
+TEST_F(ClientObjects, SquadCreationAndMessageEditsNeedTheirArguments) {
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"createsquad('abc', 'Squad', 'a', 'b', 'c')", "<error>"},   // fewer than four members
+        {"createsquad('', 'Squad', 'a', 'b', 'c', 'd')", "<error>"}, // no short name
+        {"createsquad('abc', 'Squad', 'a', 'b', 'c', 'd')", "false"},  // no chat connection
+        {"setmotd(1, 2)", "<error>"},
+        {"setmotd(1, -2, 'text')", "null"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.result) << c.script;
+}
+
+TEST_F(ClientObjects, ReservedWeaponFollowsTheSerialRecord) {
+    SpawnRef& serial = fake.GetData()->weaponSerial;
+    serial = SpawnRef();
+    EXPECT_EQ(eval("reservedweapon"), "null");  // serial number 0: nothing reserved
+    serial.serial = 4321;
+    EXPECT_EQ(eval("reservedweapon.serial"), "4321");
+    EXPECT_EQ(eval("reservedweapon === reservedweapon"), "true");  // the same record: kept
+    EXPECT_EQ(eval("var w = reservedweapon; w.serial"), "4321");
+    serial.spec.wType = 3;  // another weapon, the same serial number: shown anew
+    EXPECT_EQ(eval("reservedweapon.serial"), "4321");
+    EXPECT_EQ(eval("typeof reservedweapon.type"), "undefined");
+    EXPECT_EQ(eval("typeof reservedweapon.location"), "undefined");  // no such strategic object
+    serial = SpawnRef();
+    EXPECT_EQ(eval("reservedweapon"), "null");
+    EXPECT_EQ(eval("lastspawnlistsource"), "null");
+    EXPECT_EQ(eval("ismobilespawn + ',' + cansto"), "false,false");
+}
+
+TEST_F(ClientObjects, CrewsByTheRoomEntrysName) {
+    qx3::Client::classdata& d = *fake.GetClassData();
+    RoomListEntry entry;
+    entry.callsign = nameEncode("Gunner");
+    fake.GetRoomList(false) = {entry};
+    EXPECT_EQ(eval("joincrew(missionroomlist[0])"), "false");  // commands no weapon
+    COMMANDED_WEAPON w;
+    w.commander = entry.callsign;
+    w.spawn.serial = 55;
+    d.commandedWeapons = {w};
+    EXPECT_EQ(eval("joincrew(missionroomlist[0])"), "true");
+    EXPECT_EQ(fake.joinedSerial, 55u);
+    FE_JOIN_PERM_REQUEST request;
+    request.requester = nameEncode("GUNNER");  // folded names compare equal
+    request.value = 9;
+    d.joinRequests = {request};
+    EXPECT_EQ(eval("acceptcrew(missionroomlist[0])"), "true");
+    EXPECT_EQ(fake.acceptedWord, 9u);
+    EXPECT_EQ(eval("joincrew({})"), "<error>");
+    EXPECT_EQ(eval("acceptcrew()"), "<error>");
+    d.commandedWeapons.clear();
+    d.joinRequests.clear();
+    fake.GetRoomList(false).clear();
 }
