@@ -71,6 +71,20 @@ CPRenderer* makeStratLayer(xmlNode* node) {
     uiMapAtlasIcon(f.flag, &icon);
     layer->SetCountryFlag(f.country, icon);
   }
+  // The facilities' small flags and the brigade animation strips, by country.
+  const struct {
+    int country;
+    const char* flag;
+    const char* brigade;
+  } countries[] = {{1, "briticonflag1", "ui/uidata/icons/brigade/britbat-anim.bmp"},
+                   {3, "frenchiconflag1", "ui/uidata/icons/brigade/frenbat-anim.bmp"},
+                   {4, "germaniconflag1", "ui/uidata/icons/brigade/germbat-anim.bmp"}};
+  for (const auto& c : countries) {
+    MapIcon icon;
+    uiMapAtlasIcon(c.flag, &icon);
+    layer->SetFacilityFlag(c.country, icon);
+    layer->SetBrigadeTexture(c.country, uiGetTexture(c.brigade));
+  }
   for (const char* name :
        {"portbaseflag", "navybaseflag", "bomberbaseflag", "airbaseflag", "paraflag", "holdall1",
         "fallback1", "alertcamped1", "contention1-off", "infattackicon_on2", "infattackicon_off2",
