@@ -331,8 +331,7 @@ void ScaleMapObject::Draw(SuperCellMapView* view) {
     kaui::GraphicsContext::TextureInfo t;
     t.id = texture_;
     t.uv = kaui::CornerQuad(0, 0, 1, 1);
-    gc->EnableTexture();
-    gc->DrawTexture(t, 0, 0, length, height);
+    mapDrawTexture(gc, t, 0, 0, length, height);
   }
   const std::string label = Label(km);
   const float width = gc->TextWidth(0u, label.c_str());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -166,8 +167,7 @@ void StratMapObject::DrawIconSquare(kaui::GraphicsContext* gc, const MapIcon& ic
   kaui::GraphicsContext::TextureInfo t;
   t.id = icon.texture;
   t.uv = kaui::CornerQuad(icon.ua, icon.va, icon.ub, icon.vb);
-  gc->EnableTexture();
-  gc->DrawTexture(t, x, y, x + side, y + side);
+  mapDrawTexture(gc, t, x, y, x + side, y + side);
 }
 
 void StratMapObject::DrawObjectiveOutline(kaui::GraphicsContext* gc, float x, float y, float w,
@@ -178,7 +178,7 @@ void StratMapObject::DrawObjectiveOutline(kaui::GraphicsContext* gc, float x, fl
     gc->SetColor(0.3f, 1, 0.3f, blinkAlpha_);
   gc->DisableTexture();
   const float points[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
-  gc->DrawWideLines(4, points, true, 2);
+  mapDrawLines(4, points, true, 2);
 }
 
 // The base symbol (only symbols without their own drawing use it): the icon as a square of the
@@ -309,15 +309,13 @@ void drawFrame(kaui::GraphicsContext* gc, int texture, int frame, float x, float
   kaui::GraphicsContext::TextureInfo t;
   t.id = texture;
   t.uv = frameQuad(frame);
-  gc->EnableTexture();
-  gc->DrawTexture(t, x, y, x + side, y + side);
+  mapDrawTexture(gc, t, x, y, x + side, y + side);
 }
 
 void fillRect(kaui::GraphicsContext* gc, const float box[4]) {
   const float points[8] = {box[0], box[1], box[0] + box[2], box[1], box[0] + box[2], box[1] + box[3],
                            box[0], box[1] + box[3]};
-  gc->DisableTexture();
-  gc->FillPolygon(4, points);
+  mapFillPolygon(4, points);
 }
 
 }  // namespace
@@ -358,7 +356,7 @@ void CPMapObject::DrawFull(SuperCellMapView* view) {
   renderer_->SideColour(object_.country, colour);
 
   gc->PushState();
-  gc->Translate(AnchorX() - s / 2, AnchorY() - s / 2);
+  mapTranslate(AnchorX() - s / 2, AnchorY() - s / 2);
   // The label box and the name in the pixel frame.
   gc->PushState();
   glScalef(1 / p8, 1 / p8, 1);
@@ -367,7 +365,7 @@ void CPMapObject::DrawFull(SuperCellMapView* view) {
   else
     gc->SetColor(0.3f, 0.3f, 0.3f, displayedUnit_ ? 1.0f : 0.6f);
   fillRect(gc, box);
-  gc->Translate(19, 0);
+  mapTranslate(19, 0);
   if (selected_)
     gc->SetColor(0, 1, 0, 1);
   else
@@ -395,7 +393,7 @@ void CPMapObject::DrawFull(SuperCellMapView* view) {
     drawFrame(gc, primaryTexture_, frame_, -2.5f * q, 0, b);
     if (partnerTexture_ >= 0) {
       gc->PushState();
-      gc->Translate(-2 / p8, 33 / p8);
+      mapTranslate(-2 / p8, 33 / p8);
       glScalef(0.5f, 0.5f, 1);
       drawFrame(gc, partnerTexture_, frame_, -2.5f * q, 0, b);
       gc->PopState();
@@ -403,10 +401,10 @@ void CPMapObject::DrawFull(SuperCellMapView* view) {
     gc->SetColor(colour[0], colour[1], colour[2], 1);
     gc->DisableTexture();
     gc->PushState();
-    gc->Translate(-4 * q, b - 2 * q);
+    mapTranslate(-4 * q, b - 2 * q);
     for (int i = 0; i < std::min(unitCount_, 5); ++i) {
-      gc->DrawCircle(q, true);
-      gc->Translate(0, -3 * q);
+      mapFillCircle(q);
+      mapTranslate(0, -3 * q);
     }
     gc->PopState();
   }
@@ -430,7 +428,7 @@ void CPMapObject::DrawCompact(SuperCellMapView* view) {
   const float fh = FontHeightOf(view);
   const float s = 0.6f * fh / p, q = s / 4;
   gc->PushState();
-  gc->Translate(AnchorX() - s / 2, AnchorY() - s / 2);
+  mapTranslate(AnchorX() - s / 2, AnchorY() - s / 2);
   gc->SetColor(1, 1, 1, ownerSide_ == 2 ? 0.45f : 0.5f);
   DrawIconSquare(gc, icon_, 0, ((s + fh + 4 * q) / p8 - s) / 2, s);
   gc->SetColor(1, 1, 1, 1);
@@ -695,7 +693,7 @@ void FacilityMapObject::Draw(SuperCellMapView* view) {
     if (!selected_)
       renderer_->SideColour(object_.country, colour);
     gc->PushState();
-    gc->Translate(x, y - z / 4);
+    mapTranslate(x, y - z / 4);
     glScalef(1 / p8, 1 / p8, 1);
     gc->SetColor(colour[0], colour[1], colour[2], alpha);
     gc->DrawText(FontOf(view), name_.c_str());
@@ -723,11 +721,11 @@ void CPMapBridgeObject::Draw(SuperCellMapView* view) {
   gc->SetColor(1, 1, 1, 1);
   DrawIconSquare(gc, icon_, x, y, z);
   gc->PushState();
-  gc->Translate(x, y);
+  mapTranslate(x, y);
   glScalef(1 / p8, 1 / p8, 1);
   if (selected_ || hovered_) {
     gc->PushState();
-    gc->Translate(0, -z / 4);
+    mapTranslate(0, -z / 4);
     gc->SetColor(0, 1, 0, 1);
     gc->DrawText(FontOf(view), name_.c_str());
     gc->PopState();
@@ -735,7 +733,7 @@ void CPMapBridgeObject::Draw(SuperCellMapView* view) {
   if (objectiveState_) {
     BlinkStep(view->LoopTime());
     const float m = z * p8;
-    gc->Translate(5, 9);
+    mapTranslate(5, 9);
     DrawObjectiveOutline(gc, 0, 0, 0.75f * m, 0.5f * m);
   }
   gc->PopState();

@@ -12,6 +12,7 @@
 #include "dorv/names.h"
 #include "imap/src/imap.h"
 #include "kaui/src/Layout.h"
+#include "kaui/src/ScriptObject.h"
 #include "kaui/src/View.h"
 #include "kaui/src/Viewport.h"
 #include "lua/lua.h"
@@ -42,6 +43,20 @@ int onToggle(int value, uint32_t code, const imapHandlerInfo*) {
 
 int onZoom(int value, uint32_t code, const imapHandlerInfo*) { return uiMapZoomKey(value, int(code)); }
 
+// togglemap(): the map key's action for the interface's own buttons. Game keys reach the input
+// mapping only in play; before the first spawn (the offline training ground has no vehicles yet)
+// a button is the way to the map.
+bool nToggleMap(kaui::js::Args& a) {
+  uiMapToggleIngameMap(1, IMAP_MOM_SHOW_IN_GAME_MAP);
+  a.SetResult(kaui::js::BoolValue(uiMapIngameMapUp()));
+  return true;
+}
+
+const kaui::js::FunctionSpec kMapFunctions[] = {
+    {"togglemap", nToggleMap, 0, 0},
+    {nullptr, nullptr, 0, 0},
+};
+
 }  // namespace
 
 void uiMapInit() {
@@ -54,6 +69,8 @@ void uiMapInit() {
   imapSetFunctionHandler(IMAP_MOM_SHOW_IN_GAME_MAP, onToggle);
   imapSetFunctionHandler(IMAP_MOM_UI_MAP_ZOOMIN, onZoom);
   imapSetFunctionHandler(IMAP_MOM_UI_MAP_ZOOMOUT, onZoom);
+  if (kaui::js::Object* game = uiGetGameObject())
+    game->DefineFunctions(kMapFunctions);
 }
 
 int uiMapToggleIngameMap(int value, int code) {
