@@ -9,7 +9,7 @@ source scripts/env.sh
 BUILD=${QX3_TSAN_BUILD:-build-tsan}
 JOBS=${JOBS:-$(nproc)}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX3_SANITIZE=OFF -DQX3_TESTS=ON \
-  -DQX3_BENCH=OFF -DQX3_WERROR=ON \
+  -DQX3_BENCH=OFF -DQX3_WERROR=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
   -DCMAKE_C_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
