@@ -5,6 +5,8 @@
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "dorv/names.h"
+#include "kaui/src/FileAccess.h"
+#include "kaui/src/Layout.h"
 #include "map/frontend.h"
 
 namespace {
@@ -58,6 +60,29 @@ TEST(IngameMap, WaypointsOfThisClient) {
   uiMapClearWaypoints();
   EXPECT_TRUE(waypoints.empty());
   EXPECT_EQ(client->GetActiveWaypointId(), 0u);
+}
+
+// After the interface's map start-up a layout's "mapview" element is a map view with its id,
+// geometry, centre and layers.
+TEST(IngameMap, TheMapviewElementBuildsAMapView) {
+  uiMapInit();
+  const std::string layout =
+      "<mapview id=\"ingamemap\" x=\"0\" y=\"0\" width=\"400\" height=\"300\" sx=\"13.5\" "
+      "sy=\"235.5\" scale=\"4\"><layer type=\"icon\" id=\"rendered\"/>"
+      "<layer type=\"nosuch\"/></mapview>";
+  kaui::RegisterMemoryFile("map.uixml", layout.data(), int32_t(layout.size()));
+  kaui::View* view = kaui::LoadLayout("map.uixml", &kaui::MemoryFileOps);
+  kaui::UnregisterMemoryFile("map.uixml");
+  auto* map = dynamic_cast<SuperCellMapView*>(view);
+  ASSERT_NE(map, nullptr);
+  EXPECT_STREQ(map->Name(), "ingamemap");
+  EXPECT_FLOAT_EQ(map->Width(), 400);
+  EXPECT_FLOAT_EQ(map->Scale(), 4);
+  EXPECT_FLOAT_EQ(map->PosX(), 13.5f * 12800);
+  EXPECT_EQ(map->Renderers().size(), 1u);
+  delete view;
+  // Without an interface on screen nothing is found.
+  EXPECT_EQ(uiMapFind("ingamemap"), nullptr);
 }
 
 TEST(IngameMap, MissionObjectsAreKept) {
