@@ -243,7 +243,7 @@ void AWSLayer::Draw(SuperCellMapView* view, int x0, int y0, int x1, int y1) {
       gc->SetColor(r, gr, b, a);
       const float x = float(g) * c + ox, y = float(h) * c + oy;
       const float quad[8] = {x, y, x + c, y, x + c, y + c, x, y + c};
-      gc->FillPolygon(4, quad);
+      mapFillPolygon(4, quad);
     }
   gc->SetColor(0, 0, 0, 0.9f);
   const uint32_t lastColumn = c1 == state_->columns ? c1 + 1 : c1;

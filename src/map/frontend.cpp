@@ -71,6 +71,20 @@ CPRenderer* makeStratLayer(xmlNode* node) {
     uiMapAtlasIcon(f.flag, &icon);
     layer->SetCountryFlag(f.country, icon);
   }
+  // The facilities' small flags and the brigade animation strips, by country.
+  const struct {
+    int country;
+    const char* flag;
+    const char* brigade;
+  } countries[] = {{1, "briticonflag1", "ui/uidata/icons/brigade/britbat-anim.bmp"},
+                   {3, "frenchiconflag1", "ui/uidata/icons/brigade/frenbat-anim.bmp"},
+                   {4, "germaniconflag1", "ui/uidata/icons/brigade/germbat-anim.bmp"}};
+  for (const auto& c : countries) {
+    MapIcon icon;
+    uiMapAtlasIcon(c.flag, &icon);
+    layer->SetFacilityFlag(c.country, icon);
+    layer->SetBrigadeTexture(c.country, uiGetTexture(c.brigade));
+  }
   for (const char* name :
        {"portbaseflag", "navybaseflag", "bomberbaseflag", "airbaseflag", "paraflag", "holdall1",
         "fallback1", "alertcamped1", "contention1-off", "infattackicon_on2", "infattackicon_off2",
@@ -317,8 +331,7 @@ void ScaleMapObject::Draw(SuperCellMapView* view) {
     kaui::GraphicsContext::TextureInfo t;
     t.id = texture_;
     t.uv = kaui::CornerQuad(0, 0, 1, 1);
-    gc->EnableTexture();
-    gc->DrawTexture(t, 0, 0, length, height);
+    mapDrawTexture(gc, t, 0, 0, length, height);
   }
   const std::string label = Label(km);
   const float width = gc->TextWidth(0u, label.c_str());

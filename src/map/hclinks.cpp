@@ -83,7 +83,7 @@ void HCLinksMapObject::Draw(SuperCellMapView* view) {
       gc->SetColor(0, 0, 1, 0.5f);
     const float line[4] = {from->posX / 12800.0f, from->posY / 12800.0f, to->posX / 12800.0f,
                            to->posY / 12800.0f};
-    gc->DrawWideLines(2, line, false, 5);
+    mapDrawLines(2, line, false, 5);
   }
   gc->SetColor(1, 1, 1, 1);
 }

@@ -233,8 +233,7 @@ class MapTextureRenderer::Tile : public SuperCellMapView::Renderer::SuperCell {
     t.id = texture_;
     t.uv = kaui::CornerQuad(0, 0, 1, 1);
     gc->SetColor(1, 1, 1, 1);
-    gc->EnableTexture();
-    gc->DrawTexture(t, float(x_), float(y_), float(x_ + layer_->tileW_), float(y_ + layer_->tileH_));
+    mapDrawTexture(gc, t, float(x_), float(y_), float(x_ + layer_->tileW_), float(y_ + layer_->tileH_));
   }
   int Texture() const { return texture_; }
 

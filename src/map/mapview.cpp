@@ -381,3 +381,54 @@ void SuperCellMapView::MinSize(float* width, float* height) {
   *width = 300;
   *height = 300;
 }
+
+void mapDrawTexture(kaui::GraphicsContext* gc, const kaui::GraphicsContext::TextureInfo& texture,
+                    float x0, float y0, float x1, float y1) {
+  if (!gc || texture.id < 0)
+    return;
+  gc->EnableTexture();
+  gc->BindTexture(texture.id);
+  const kaui::Quad corners = kaui::CornerQuad(x0, y0, x1, y1);
+  glBegin(GL_QUADS);
+  for (int k = 0; k < 4; ++k) {
+    glTexCoord2f(texture.uv.X(k), texture.uv.Y(k));
+    glVertex2f(corners.X(k), corners.Y(k));
+  }
+  glEnd();
+}
+
+void mapFillPolygon(int count, const float* points) {
+  if (count <= 0 || !points)
+    return;
+  glDisable(GL_TEXTURE_2D);
+  glBegin(GL_POLYGON);
+  for (int k = 0; k < count; ++k)
+    glVertex2f(points[2 * k], points[2 * k + 1]);
+  glEnd();
+}
+
+void mapDrawLines(int count, const float* points, bool closed, float width) {
+  if (count <= 0 || !points)
+    return;
+  glDisable(GL_TEXTURE_2D);
+  GLfloat saved = 1;
+  glGetFloatv(GL_LINE_WIDTH, &saved);
+  glLineWidth(width);
+  glBegin(closed ? GL_LINE_LOOP : GL_LINE_STRIP);
+  for (int k = 0; k < count; ++k)
+    glVertex2f(points[2 * k], points[2 * k + 1]);
+  glEnd();
+  glLineWidth(saved);
+}
+
+void mapFillCircle(float radius) {
+  glDisable(GL_TEXTURE_2D);
+  glBegin(GL_POLYGON);
+  for (int k = 0; k < 20; ++k) {
+    const double a = k * 2.0 * M_PI / 20.0;
+    glVertex2f(float(std::cos(a) * radius), float(std::sin(a) * radius));
+  }
+  glEnd();
+}
+
+void mapTranslate(float dx, float dy) { glTranslatef(dx, dy, 0); }

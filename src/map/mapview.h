@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Referenced.h"
 #include "kaui/src/View.h"
 
@@ -19,6 +20,22 @@ class GraphicsContext;
 
 // World units per supercell (16 terrain cells of 800 units).
 constexpr double kSuperCellSize = 12800.0;
+
+// Drawing in the map's own units (supercells, or any scaled frame). The toolkit's graphics context
+// works in whole pixels: its Translate truncates and its quads and polygons round their corners,
+// which collapses a symbol a fraction of a supercell wide. These draw the same with the corners
+// as given.
+// A texture's rectangle over (x0, y0)-(x1, y1), with texturing on.
+void mapDrawTexture(kaui::GraphicsContext* gc, const kaui::GraphicsContext::TextureInfo& texture,
+                    float x0, float y0, float x1, float y1);
+// A filled polygon of `count` points (x, y pairs), with texturing off.
+void mapFillPolygon(int count, const float* points);
+// Lines through `count` points (closed: back to the first) of a width in pixels, texturing off.
+void mapDrawLines(int count, const float* points, bool closed, float width);
+// A filled circle around the origin.
+void mapFillCircle(float radius);
+// Moves the origin by (dx, dy) of the current frame.
+void mapTranslate(float dx, float dy);
 
 class SuperCellMapView : public kaui::View {
  public:

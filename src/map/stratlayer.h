@@ -29,11 +29,20 @@ struct MapIcon {
 struct MapStratSource {
   StratDB::StratObject* (*find)(const DorvObjectId& key);
   void (*supercellCPs)(std::vector<StratDB::StratObject*>& out, int sx, int sy);
+  // The objects linked to an object (a control point's facilities); null: none.
+  std::vector<StratDB::StratObject*> (*linked)(const StratDB::StratObject* object);
 };
 void mapSetStratSource(const MapStratSource* source);
 
 // The 64-bit map key of a strategic object: supercell x and y times 16 and the object id.
 uint64_t mapStratKey(int sx, int sy, uint16_t id);
+
+// The high-command unit a control point shows for a player of that side and country: the first
+// known unit of the list, replaced by a later one on the side (when it is not) or of the country
+// (when it is not); a unit of the country and branch is taken at once. 0 when none is known.
+uint16_t mapPrimaryUnit(const std::vector<uint16_t>& units, int side, int country, int branch);
+// The first known unit of the list on the side whose country differs from `country`; 0 when none.
+uint16_t mapPartnerUnit(const std::vector<uint16_t>& units, int side, int country);
 
 // What a symbol keeps of its strategic object: a copy of the fields it shows, so the symbol
 // never points into the database.
@@ -42,11 +51,12 @@ struct MapStratView {
   int32_t posX = 0, posY = 0, updateTime = 0;
   uint32_t stratFlags = 0;
   const char* name = "";
+  std::vector<uint16_t> units;
   MapStratView() = default;
   explicit MapStratView(const StratDB::StratObject& o)
       : supercellX(o.supercellX), supercellY(o.supercellY), id(o.id), stratClass(o.stratClass),
         type(o.type), country(o.country), posX(o.posX), posY(o.posY), updateTime(o.updateTime),
-        stratFlags(o.stratFlags), name(o.name ? o.name : "") {}
+        stratFlags(o.stratFlags), name(o.name ? o.name : ""), units(o.units) {}
 };
 
 // A symbol of the strategic layer holding a copy of its strategic object.
@@ -75,8 +85,26 @@ class StratMapObject : public SuperCellMapView::MapObject {
   float AnchorX() const { return float(object_.posX / kSuperCellSize); }
   float AnchorY() const { return float(object_.posY / kSuperCellSize); }
 
+  // The objective outline's blink: one step when the view's loop clock has passed the stored time
+  // by the layer's period (the stored time then moves a period past the clock).
+  void BlinkStep(uint32_t now);
+  float BlinkAlpha() const { return blinkAlpha_; }
+  // The brigade animation: the next of the 10 frames once the frame period has passed.
+  void AdvanceAnimation(uint32_t now);
+  int Frame() const { return frame_; }
+
  protected:
   virtual void Apply(const StratDB::StratObject& object);
+  // The supercell units per pixel scales of a view: P (pixels per supercell) and P8, P10 (the
+  // same with the scale held at 8 and 10 at most); 0 for a view without width.
+  static float PixelScale(const SuperCellMapView* view, float cap);
+  // The view's text font and its height.
+  static unsigned FontOf(const SuperCellMapView* view);
+  static float FontHeightOf(SuperCellMapView* view);
+  void DrawIconSquare(kaui::GraphicsContext* gc, const MapIcon& icon, float x, float y, float side);
+  // A closed outline of line width 2 of a rectangle in the objective's colour at the blink alpha.
+  void DrawObjectiveOutline(kaui::GraphicsContext* gc, float x, float y, float w, float h);
+
   CPRenderer* renderer_;
   MapStratView object_;
   std::string name_;  // the object's name, owned (the database's text may go)
@@ -85,7 +113,26 @@ class StratMapObject : public SuperCellMapView::MapObject {
   int objectiveState_ = 0;
   MapIcon icon_;
   int refreshes_ = 0;
+  // Brigade animation and objective blink.
+  int frame_ = 0;
+  uint32_t framePeriod_ = 75;
+  uint32_t nextFrame_ = 0;
+  uint32_t blinkNext_ = 0;
+  float blinkAlpha_ = 0;
+  bool rising_ = true;
+  // The garrison shown: textures (-1 none), unit count, displayed unit.
+  int primaryTexture_ = -1;
+  int partnerTexture_ = -1;
+  int unitCount_ = 0;
+  uint16_t displayedUnit_ = 0;
+  bool myDivisionHere_ = false;
+  float facilityScaleLimit_ = 0;
+  // The label's width in whole pixels, measured in font labelFont_ (-1: not yet).
+  int labelFont_ = -1;
+  float labelWidth_ = 0;
 };
+
+class FacilityMapObject;
 
 // A control point (town).
 class CPMapObject : public StratMapObject {
@@ -95,29 +142,71 @@ class CPMapObject : public StratMapObject {
     Apply(object);
   }
   void Select(SuperCellMapView* view) override;
+  void Deselect(SuperCellMapView* view) override;
   void Over(SuperCellMapView* view, int state) override;
   void Draw(SuperCellMapView* view) override;
+  // The label box, flag, status icons, garrison and objective outline.
+  void DrawFull(SuperCellMapView* view);
+  // The owner's flag alone.
+  void DrawCompact(SuperCellMapView* view);
   // Drawn with its label and status icons (else as its flag alone, and not hit).
   bool IsShownInFull() const;
   bool IsHit(SuperCellMapView* view, float sx, float sy) override;
   // The status icons' atlas names, in drawing order.
   const std::vector<const char*>& StatusNames() const { return status_; }
   bool Contested() const { return contested_; }
-  // The tooltip: town line by owner, the player's objective, orders, contest and enemy lines.
+  uint16_t DisplayedUnit() const { return displayedUnit_; }
+  int UnitCount() const { return unitCount_; }
+  int PrimaryTexture() const { return primaryTexture_; }
+  int PartnerTexture() const { return partnerTexture_; }
+  bool MyDivisionHere() const { return myDivisionHere_; }
+  // The tooltip: town line by owner, the player's objective, orders, contest and enemy lines,
+  // then the garrison's units.
   std::wstring TooltipText() const;
+  // Its facilities while it is selected: those of its own supercell (drawn with it) and those
+  // of other supercells (drawn with the layer's own symbols).
+  size_t FacilityCount() const;
+  // The label box in pixels of the pixel frame: x, y, width, height.
+  void LabelBox(SuperCellMapView* view, float box[4]);
 
  protected:
+  ~CPMapObject() override;
   void Apply(const StratDB::StratObject& object) override;
 
  private:
+  void RemoveFacilities();
   std::vector<const char*> status_;
   bool contested_ = false;
+  kaui::ref_ptr<SuperCellMapView::MapObjectList> others_;  // facilities in other supercells
+};
+
+// A facility of a selected control point.
+class FacilityMapObject : public StratMapObject {
+ public:
+  FacilityMapObject(CPMapObject* parent, CPRenderer* renderer, const StratDB::StratObject& object,
+                    uint32_t time);
+  void Deselect(SuperCellMapView* view) override;
+  void Draw(SuperCellMapView* view) override;
+  bool IsHit(SuperCellMapView* view, float sx, float sy) override;
+  // Shown at this view scale: firebases by flag 0x1, the others while clutter is on and the
+  // scale is within the facility's limit.
+  bool IsShownAtScale(float scale) const;
+  float ScaleLimit() const { return facilityScaleLimit_; }
+  CPMapObject* Parent() const { return parent_; }
+  void Detach() { parent_ = nullptr; }
+
+ private:
+  CPMapObject* parent_;  // not owned: the control point holds its facilities
 };
 
 // A bridge.
 class CPMapBridgeObject : public StratMapObject {
  public:
   using StratMapObject::StratMapObject;
+  void Draw(SuperCellMapView* view) override;
+  bool IsHit(SuperCellMapView* view, float sx, float sy) override;
+  // Drawn by the bridge filter, or as an objective by the objective filter.
+  bool IsShown() const;
 };
 
 class CPRenderer : public SuperCellMapView::Renderer, public kaui::MessageHandler {
@@ -155,9 +244,22 @@ class CPRenderer : public SuperCellMapView::Renderer, public kaui::MessageHandle
   StratMapObject* FindObject(uint64_t key) const;
   void AddObject(StratMapObject* object);
   void RemoveObject(StratMapObject* object);
-  size_t ObjectCount() const { return objects_.size(); }
+  size_t ObjectCount() const { return symbols_.size(); }
 
   const MapIcon& CountryFlag(int country) const { return flags_[country < 0 || country > 9 ? 0 : country]; }
+  // The small flag of a facility's owner.
+  void SetFacilityFlag(int country, const MapIcon& icon);
+  const MapIcon& FacilityFlag(int country) const {
+    return facilityFlags_[country < 0 || country > 9 ? 0 : country];
+  }
+  // The brigade animation strip (10 frames) of a country: 1, 3 and 4 are used.
+  void SetBrigadeTexture(int country, int texture);
+  int BrigadeTexture(int country) const { return country < 0 || country > 9 ? -1 : brigadeTextures_[country]; }
+  GameClient* Client() const { return client_; }
+  // The label colour of an owner's side.
+  void SideColour(int ownerCountry, float rgb[3]) const;
+  float BlinkStep() const { return blinkStep_; }
+  uint32_t BlinkPeriod() const { return blinkPeriod_; }
   const MapIcon& Resolve(const MapStratView& object, bool selected);
   bool cpUpdateOnClick_ = true;
 
@@ -170,6 +272,10 @@ class CPRenderer : public SuperCellMapView::Renderer, public kaui::MessageHandle
   IconResolver resolver_ = nullptr;
   std::map<std::string, bool> filters_;
   MapIcon flags_[10];
+  MapIcon facilityFlags_[10];
+  int brigadeTextures_[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  float blinkStep_ = 0.2f;
+  uint32_t blinkPeriod_ = 50;
   float iconSize_ = 32;
   int playerCountry_ = 0;
   Localizer localizer_ = nullptr;
@@ -177,7 +283,7 @@ class CPRenderer : public SuperCellMapView::Renderer, public kaui::MessageHandle
   bool registerWithLoop_ = true;
   // Every symbol the layer made, by key. Only the main thread touches it: the symbols of a
   // supercell are made from the strategic database at its first draw, never on the load thread.
-  std::map<uint64_t, kaui::ref_ptr<StratMapObject>> objects_;
+  std::map<uint64_t, kaui::ref_ptr<StratMapObject>> symbols_;
 };
 
 // The map view's message filter: 'CPtg' sets the tracked control point, 'CPup' asks the host for

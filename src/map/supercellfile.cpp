@@ -1,10 +1,7 @@
-// The map's reader of terrain cell files. It reads the file into memory and walks it with a
-// bounded cursor: every length and count is checked against what is left of the file and the room
-// of the records before anything is copied.
-//
-// The cursor below is the map's own until the terrain's bounded reader is shared; it offers the
-// same primitives (little-endian 16-bit words, byte runs, skips), so folding it onto the terrain's
-// means replacing the Cursor type only.
+// The map's reader of terrain cell files. It reads the file into memory and walks it with the
+// terrain readers' bounded primitives (trn/trnreader.h) over a bytes-in-memory source: every
+// length and count is checked against what is left of the file and the room of the records
+// before anything is copied.
 #include "map/supercellfile.h"
 
 #include <cctype>
@@ -13,57 +10,38 @@
 #include <vector>
 
 #include "app/file.h"
+#include "trn/trnreader.h"
 
 namespace {
 
 constexpr int kMaxFileBytes = 1 << 20;  // a full cell file is well below 200 KB
 
-class Cursor {
- public:
-  Cursor(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool Read16(int16_t* out) {
-    if (size_ - pos_ < 2)
-      return false;
-    *out = int16_t(uint16_t(data_[pos_]) | uint16_t(data_[pos_ + 1]) << 8);
-    pos_ += 2;
-    return true;
-  }
-  bool ReadU16(uint16_t* out) {
-    int16_t v;
-    if (!Read16(&v))
-      return false;
-    *out = uint16_t(v);
-    return true;
-  }
-  bool ReadFloat(float* out) {
-    if (size_ - pos_ < 4)
-      return false;
-    uint32_t bits = uint32_t(data_[pos_]) | uint32_t(data_[pos_ + 1]) << 8 |
-                    uint32_t(data_[pos_ + 2]) << 16 | uint32_t(data_[pos_ + 3]) << 24;
-    std::memcpy(out, &bits, 4);
-    pos_ += 4;
-    return true;
-  }
-  bool Bytes(void* out, size_t n) {
-    if (size_ - pos_ < n)
-      return false;
-    std::memcpy(out, data_ + pos_, n);
-    pos_ += n;
-    return true;
-  }
-  bool Skip(size_t n) {
-    if (size_ - pos_ < n)
-      return false;
-    pos_ += n;
-    return true;
-  }
-  size_t Left() const { return size_ - pos_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
+// The bytes the reader walks: one source per thread (the map's load thread and the main thread
+// may read at once), so the read callback needs no handle.
+struct Source {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t pos = 0;
 };
+thread_local Source source;
+
+// An SDM_READFN over the current source: exactly `count` bytes, or nothing (0) when fewer are left.
+int readMemory(int, void* to, int count) {
+  if (count < 0 || source.size - source.pos < size_t(count))
+    return 0;
+  std::memcpy(to, source.data + source.pos, size_t(count));
+  source.pos += size_t(count);
+  return count;
+}
+
+bool bytes(void* to, int count) { return readMemory(0, to, count) == count; }
+
+float floatAt(const uint8_t* b) {
+  const uint32_t bits = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  float v;
+  std::memcpy(&v, &bits, 4);
+  return v;
+}
 
 // A 32-byte name field as a terminated, lower-cased text.
 void copyName(char (&out)[33], const uint8_t* in, bool lower) {
@@ -74,110 +52,79 @@ void copyName(char (&out)[33], const uint8_t* in, bool lower) {
   out[32] = '\0';
 }
 
-// One grid: a signed 16-bit byte length, then the words, run-length pairs when packed. Only the
-// height grid is kept (`out` null skips the normals after checking them).
-bool readGrid(Cursor& in, bool packed, MapHeightRecord* out, const char** why) {
-  int16_t length;
-  if (!in.Read16(&length) || length < 0 || (length & 1)) {
-    *why = "bad grid length";
-    return false;
-  }
-  if (size_t(length) > in.Left()) {
-    *why = "grid runs past the end of the file";
-    return false;
-  }
-  const int words = length / 2;
-  int count = 0;
-  if (!packed) {
-    if (words > kMapGridPoints) {
-      *why = "grid longer than 1089 entries";
-      return false;
-    }
-    for (int i = 0; i < words; ++i) {
-      int16_t v = 0;
-      in.Read16(&v);
-      if (out)
-        out->heights[i] = v;
-    }
-    count = words;
-  } else {
-    if (words & 1) {
-      *why = "packed grid with half a pair";
-      return false;
-    }
-    for (int i = 0; i < words; i += 2) {
-      uint16_t run = 0;
-      int16_t value = 0;
-      in.ReadU16(&run);
-      in.Read16(&value);
-      if (run > kMapGridPoints - count) {
-        *why = "packed grid runs total more than 1089 entries";
-        return false;
-      }
-      if (out)
-        for (int k = 0; k < run; ++k)
-          out->heights[count + k] = value;
-      count += run;
-    }
-  }
-  if (out)
-    out->count = count;
-  return true;
-}
-
-bool parse(const uint8_t* data, size_t size, MapHeightRecord* height, MapObjectRecord* objects,
-           const char** why) {
-  Cursor in(data, size);
+bool parse(MapHeightRecord* height, MapObjectRecord* objects, const char** why) {
   uint8_t header[16];
-  if (!in.Bytes(header, sizeof header) || std::memcmp(header, "VTSD", 4) != 0 ||
-      header[4] != 0x01 || header[5] != 0x01) {
+  if (!bytes(header, sizeof header) || std::memcmp(header, "VTSD", 4) != 0 || header[4] != 0x01 ||
+      header[5] != 0x01) {
     *why = "not a cell file (header)";
     return false;
   }
   const uint16_t flags = uint16_t(header[6] | header[7] << 8);
-  if (!readGrid(in, flags & 1, height, why) || !readGrid(in, flags & 2, nullptr, why))
+  // The heights, then the normals (read to check them and move past them; the map draws none).
+  uint16_t grid[TRN_GRID_POINTS];
+  int16_t count = 0;
+  if (!sdmReadGrid(0, readMemory, flags & 1, &count, grid)) {
+    *why = "bad height grid";
     return false;
+  }
+  if (height) {
+    height->count = count;
+    std::memcpy(height->heights, grid, size_t(count) * 2);
+  }
+  if (!sdmReadGrid(0, readMemory, flags & 2, &count, grid)) {
+    *why = "bad normal grid";
+    return false;
+  }
   if (!objects)
     return true;
 
-  int16_t count;
-  if (!in.Read16(&count) || count < 0 || count > kMapNameSlots ||
-      in.Left() < size_t(count) * 32) {
+  if (!sdmReadCount(0, readMemory, kMapNameSlots, &count)) {
     *why = "bad texture name count";
     return false;
   }
   objects->nameCount = count;
   for (int i = 0; i < count; ++i) {
     uint8_t raw[32];
-    in.Bytes(raw, 32);
+    if (!bytes(raw, 32)) {
+      *why = "texture names run past the end of the file";
+      return false;
+    }
     copyName(objects->names[i], raw, false);
   }
-  if (!in.Read16(&count) || count < 0 || count > kMapCellSlots || in.Left() < size_t(count) * 8) {
+  if (!sdmReadCount(0, readMemory, kMapCellSlots, &count)) {
     *why = "bad cell record count";
     return false;
   }
   objects->cellCount = count;
   for (int i = 0; i < count; ++i) {
+    uint8_t raw[8];
+    if (!bytes(raw, 8)) {
+      *why = "cell records run past the end of the file";
+      return false;
+    }
     MapCellRecord& c = objects->cells[i];
-    in.ReadU16(&c.position);
-    in.ReadU16(&c.sourceTile);
-    in.Bytes(c.bytes, 4);
+    c.position = uint16_t(raw[0] | raw[1] << 8);
+    c.sourceTile = uint16_t(raw[2] | raw[3] << 8);
+    std::memcpy(c.bytes, raw + 4, 4);
   }
-  if (!in.Read16(&count) || count < 0 || count >= kMapObjectSlots ||
-      in.Left() < size_t(count) * 48) {
+  // The last object slot is the cloud record's; a file fills at most the others.
+  if (!sdmReadCount(0, readMemory, kMapObjectSlots - 1, &count)) {
     *why = "bad object record count";
     return false;
   }
   objects->objectCount = count;
   for (int i = 0; i < count; ++i) {
+    uint8_t raw[48];
+    if (!bytes(raw, 48)) {
+      *why = "object records run past the end of the file";
+      return false;
+    }
     MapObjectEntry& o = objects->objects[i];
-    uint8_t raw[32];
-    in.ReadFloat(&o.x);
-    in.ReadFloat(&o.y);
-    in.ReadFloat(&o.z);
-    in.Bytes(raw, 32);
-    copyName(o.model, raw, true);
-    in.Bytes(o.bytes, 4);
+    o.x = floatAt(raw);
+    o.y = floatAt(raw + 4);
+    o.z = floatAt(raw + 8);
+    copyName(o.model, raw + 12, true);
+    std::memcpy(o.bytes, raw + 44, 4);
   }
   return true;
 }
@@ -191,8 +138,13 @@ bool mapParseSuperCell(const uint8_t* data, size_t size, MapHeightRecord* height
   if (objects)
     std::memset(objects, 0, sizeof *objects);
   const char* why = "";
-  if (data && parse(data, size, height, objects, &why))
-    return true;
+  if (data) {
+    source = Source{data, size, 0};
+    const bool ok = parse(height, objects, &why);
+    source = Source{};
+    if (ok)
+      return true;
+  }
   if (height)
     std::memset(height, 0, sizeof *height);
   if (objects)

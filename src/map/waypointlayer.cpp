@@ -200,15 +200,14 @@ void WaypointMapObject::Draw(SuperCellMapView* view) {
   gc->SetColor(colour[0], colour[1], colour[2], colour[3]);
   if (texture >= 0) {
     const kaui::GraphicsContext::TextureInfo t(texture, kaui::CornerQuad(u, v, u + cell, v + cell));
-    gc->EnableTexture();
-    gc->DrawTexture(t, x, y, x + s, y + s);
+    mapDrawTexture(gc, t, x, y, x + s, y + s);
   }
   const char* name = label ? nameToNarrow(waypoint_.firstName) : nullptr;
   if (name && *name) {
     const bool active = client() && client()->GetActiveWaypointId() == waypoint_.firstName;
     gc->SetColor(active ? 0.0f : 1.0f, 1, active ? 0.0f : 1.0f, 1);
     gc->PushState();
-    gc->Translate(x + s, y);
+    mapTranslate(x + s, y);
     glScalef(1.0f / p, 1.0f / p, 1.0f);
     gc->DrawText(0u, name);
     gc->PopState();

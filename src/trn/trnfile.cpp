@@ -10,6 +10,7 @@
 #include "app/file.h"
 #include "client/stratqueue.h"
 #include "trn/trn.h"
+#include "trn/trnreader.h"
 
 namespace {
 
@@ -317,34 +318,6 @@ bool readRecords(int handle, SDM_READFN read, const Field (&fields)[N], T* recor
   return true;
 }
 
-// The map reader's grid: the same forms as the terrain reader's, bounded the same way.
-bool readMapGrid(int handle, SDM_READFN read, bool packed, int16_t* count, uint16_t* values)
-{
-  int16_t length = 0;
-  *count = 0;
-  if (read(handle, &length, 2) != 2 || length < 0 || (length >> 1) > TRN_GRID_POINTS)
-    return false;
-  uint16_t scratch[TRN_GRID_POINTS + 1];
-  if (length > 0 && read(handle, scratch, length) != length)
-    return false;
-  int words = length >> 1;
-  if (!packed) {
-    memcpy(values, scratch, size_t(words) * 2);
-    *count = int16_t(words);
-    return true;
-  }
-  int filled = 0;
-  for (int pair = 0; pair + 1 < words; pair += 2) {
-    int run = scratch[pair];
-    if (run > TRN_GRID_POINTS - filled)
-      return false;
-    for (int k = 0; k < run; ++k)
-      values[filled++] = scratch[pair + 1];
-  }
-  *count = int16_t(filled);
-  return true;
-}
-
 TRN_RASTER_HEADER gRaster;
 char gRasterName[64];
 
@@ -465,15 +438,43 @@ int sdmReadStratSection(int handle, SDM_READFN read, SDM_STRAT_DATA* out)
 
 // ---- map reader --------------------------------------------------------------------------------
 
+// The map reader's grid: the same forms as the terrain reader's, bounded the same way.
+bool sdmReadGrid(int handle, SDM_READFN read, bool packed, int16_t* count, uint16_t* values)
+{
+  int16_t length = 0;
+  *count = 0;
+  if (read(handle, &length, 2) != 2 || length < 0 || (length >> 1) > TRN_GRID_POINTS)
+    return false;
+  uint16_t scratch[TRN_GRID_POINTS + 1];
+  if (length > 0 && read(handle, scratch, length) != length)
+    return false;
+  int words = length >> 1;
+  if (!packed) {
+    memcpy(values, scratch, size_t(words) * 2);
+    *count = int16_t(words);
+    return true;
+  }
+  int filled = 0;
+  for (int pair = 0; pair + 1 < words; pair += 2) {
+    int run = scratch[pair];
+    if (run > TRN_GRID_POINTS - filled)
+      return false;
+    for (int k = 0; k < run; ++k)
+      values[filled++] = scratch[pair + 1];
+  }
+  *count = int16_t(filled);
+  return true;
+}
+
 int sdmReadGrids(int handle, SDM_READFN read, SDM_GRIDS* out)
 {
   uint16_t header[8];
   out->heightCount = out->normalCount = 0;
   if (read(handle, header, 16) != 16)
     return -1;
-  if (!readMapGrid(handle, read, header[3] & 1, &out->heightCount, reinterpret_cast<uint16_t*>(out->heights)))
+  if (!sdmReadGrid(handle, read, header[3] & 1, &out->heightCount, reinterpret_cast<uint16_t*>(out->heights)))
     return -1;
-  if (!readMapGrid(handle, read, header[3] & 2, &out->normalCount, out->normals))
+  if (!sdmReadGrid(handle, read, header[3] & 2, &out->normalCount, out->normals))
     return -1;
   return 0;
 }

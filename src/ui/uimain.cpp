@@ -19,6 +19,7 @@
 #include "kaui/src/MessageHandler.h"
 #include "kaui/src/TextView.h"
 #include "kaui/src/Viewport.h"
+#include "map/frontend.h"
 #include "ogl/atlas.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"
@@ -171,6 +172,7 @@ int uiLoadGameScript() {
     };
     for (const char* atlas : kAtlases)
         if (fileExists(atlas)) piTextureAtlasSet::Instance().Load(atlas);
+    uiMapInit();  // the "mapview" element, the map atlas and the map keys
     const int handle = fileOpen("ui/game.js");
     if (handle < 0) return 0;
     const int size = fileSize("ui/game.js");

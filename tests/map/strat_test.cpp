@@ -3,12 +3,15 @@
 #include <deque>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/gameloop.h"
 #include "kaui/src/Message.h"
+#include "client/hcunit.h"
 #include "map/stratlayer.h"
 
 namespace {
@@ -25,12 +28,21 @@ StratDB::StratObject* findObject(const DorvObjectId& key) {
 void supercellCPs(std::vector<StratDB::StratObject*>& out, int sx, int sy) {
   out.clear();
   for (auto& o : world)
-    if (o.supercellX == sx && o.supercellY == sy)
+    if (o.supercellX == sx && o.supercellY == sy && o.stratClass == 1)
       out.push_back(&o);
   out.push_back(nullptr);  // the database may hand back empty entries
 }
 
-const MapStratSource kFake = {findObject, supercellCPs};
+// Links: every object whose parent key names the object.
+std::vector<StratDB::StratObject*> linkedTo(const StratDB::StratObject* object) {
+  std::vector<StratDB::StratObject*> out;
+  for (auto& o : world)
+    if (o.parent == object)
+      out.push_back(&o);
+  return out;
+}
+
+const MapStratSource kFake = {findObject, supercellCPs, linkedTo};
 
 void cp(int sx, int sy, int id, int type, const char* name) {
   StratDB::StratObject& o = world.emplace_back();
@@ -200,6 +212,184 @@ TEST_F(StratLayer, ControlPointsShowInFullByTheFilters) {
   world[0].stratFlags = 0x4000;  // the front line
   quiet->Refresh(world[0]);
   EXPECT_TRUE(quiet->IsShownInFull());
+}
+
+}  // namespace
+
+namespace {
+
+// Registered high-command units for one test: a division and its brigades of each side.
+struct Units {
+  std::vector<std::unique_ptr<HCUnit>> all;
+  HCUnit* add(uint16_t id, int type, uint16_t parent, int country, int branch, const char* name) {
+    all.push_back(std::make_unique<HCUnit>(id, type, parent, country, branch, 0, 0, 0, name, name, 0,
+                                           sdm_lookup_id{}, 0, 0));
+    HCUnit* unit = all.back().get();
+    unit->parent = parent ? HCUnit::FindById(parent) : nullptr;
+    return unit;
+  }
+};
+
+TEST(StratUnits, PrimaryAndPartnerUnits) {
+  Units u;
+  u.add(1001, 2, 0, 1, 1, "1 UK Div");
+  u.add(1002, 1, 1001, 1, 1, "1 Bde");
+  u.add(1003, 1, 0, 3, 1, "5 Bde FR");
+  u.add(1004, 1, 0, 4, 1, "7 Bde DE");
+  u.add(1005, 1, 0, 4, 0, "9 Bde DE");
+  struct Case {
+    std::vector<uint16_t> units;
+    int side, country, branch;
+    uint16_t primary;
+  } cases[] = {
+      {{}, 1, 1, 0, 0},
+      {{999, 998}, 1, 1, 0, 0},                    // no known unit
+      {{1004, 1002}, 1, 1, 9, 1002},               // a later unit of the side and country wins
+      {{1003, 1002}, 1, 1, 9, 1002},               // same side: the country decides
+      {{1002, 1003}, 2, 4, 9, 1002},               // nothing of side 2: the first stays
+      {{1004, 1005}, 2, 4, 0, 1005},               // country and branch at once
+      {{999, 1003, 1002}, 1, 3, 1, 1003},          // unknown ids skipped
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(mapPrimaryUnit(c.units, c.side, c.country, c.branch), c.primary) << c.units.size();
+  EXPECT_EQ(mapPartnerUnit({1002, 1003}, 1, 1), 1003);
+  EXPECT_EQ(mapPartnerUnit({1002, 1003}, 1, 3), 1002);
+  EXPECT_EQ(mapPartnerUnit({1004, 1005}, 2, 4), 0);
+}
+
+TEST_F(StratLayer, GarrisonTexturesPipsAndTooltipUnits) {
+  Units u;
+  u.add(1001, 2, 0, 1, 1, "1 UK Div");
+  u.add(1002, 1, 1001, 1, 1, "1 Bde");
+  u.add(1003, 1, 0, 3, 1, "5 Bde");
+  u.add(1010, 2, 0, 3, 1, "2 FR Div");
+  world[0].units = {1002, 1003, 1010, 4321};
+  layer->SetBrigadeTexture(1, 11);
+  layer->SetBrigadeTexture(3, 0);  // texture handle 0 is a texture like any other
+  layer->SetPlayerCountry(1);
+  layer->SetLocalizer(keyAsText);
+  layer->SetFilter("showcps", "false");
+  layer->SetFilter("showrear", "false");
+  kaui::ref_ptr<CPMapObject> symbol = new CPMapObject(layer.get(), world[0], 0);
+  EXPECT_EQ(symbol->DisplayedUnit(), 1002);
+  EXPECT_EQ(symbol->UnitCount(), 4);
+  EXPECT_EQ(symbol->PrimaryTexture(), 11);
+  EXPECT_EQ(symbol->PartnerTexture(), 0);  // the French partner of a British brigade
+  EXPECT_TRUE(symbol->IsShownInFull());    // by "showbrigades"
+  const std::wstring tip = symbol->TooltipText();
+  const std::wstring units = tip.substr(tip.find(L"\nwidgets.map.tooltip.units\n"));
+  EXPECT_EQ(units, L"\nwidgets.map.tooltip.units\n"
+                   L"1 UK Div - UK\n     1 Bde\n"
+                   L"     5 Bde\n"  // a brigade without a division: no heading
+                   L"2 FR Div - FR\n     widgets.map.tooltip.divhq\n");
+  // Without a known unit nothing is displayed and the brigades filter does not show it.
+  world[0].units = {4321};
+  symbol->Refresh(world[0]);
+  EXPECT_EQ(symbol->DisplayedUnit(), 0);
+  EXPECT_EQ(symbol->PrimaryTexture(), -1);
+  EXPECT_FALSE(symbol->IsShownInFull());
+}
+
+TEST(StratSymbols, AnimationWrapsAfterTenFramesAndTheBlinkBounces) {
+  StratDB::StratObject o;
+  o.stratClass = 1;
+  o.type = 1;
+  o.name = "X";
+  kaui::ref_ptr<CPMapObject> symbol = new CPMapObject(nullptr, o, 0);
+  const int start = symbol->Frame();
+  uint32_t now = 1000;
+  for (int i = 0; i < 10; ++i, now += 75)
+    symbol->AdvanceAnimation(now);
+  EXPECT_EQ(symbol->Frame(), start);
+  symbol->AdvanceAnimation(now - 1);  // before the next frame is due: no step
+  EXPECT_EQ(symbol->Frame(), start);
+  // The blink: a step when the clock has passed the stored time by the 50 ms period (the stored
+  // time then moves to the clock plus the period): 0.2 up to 1, then down, then up again.
+  std::vector<float> alphas;
+  symbol->BlinkStep(1000);
+  alphas.push_back(symbol->BlinkAlpha());
+  symbol->BlinkStep(1099);  // 99 ms later: not yet
+  EXPECT_FLOAT_EQ(symbol->BlinkAlpha(), alphas[0]);
+  for (now = 1100; alphas.size() < 9; now += 100) {
+    symbol->BlinkStep(now);
+    alphas.push_back(symbol->BlinkAlpha());
+  }
+  const float expected[] = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.8f, 0.6f, 0.4f, 0.2f};
+  for (size_t i = 0; i < 9; ++i)
+    EXPECT_NEAR(alphas[i], expected[i], 1e-5) << i;
+  for (int i = 0; i < 3; ++i, now += 100) {
+    symbol->BlinkStep(now);
+    EXPECT_GE(symbol->BlinkAlpha(), 0.0f);
+  }
+  EXPECT_GT(symbol->BlinkAlpha(), 0.3f);  // rising again
+}
+
+// Selecting a control point shows its facilities; selecting one of them keeps them; selecting
+// another control point removes them; selecting the first again makes them once more.
+TEST_F(StratLayer, FacilitiesFollowTheSelection) {
+  StratDB::StratObject& town = world[0];
+  town.type = 3;
+  for (int k = 0; k < 3; ++k) {
+    StratDB::StratObject& f = world.emplace_back();
+    f.supercellX = k == 2 ? 4 : 3;  // the third lies in the next supercell
+    f.supercellY = 4;
+    f.id = uint16_t(20 + k);
+    f.stratClass = 2;
+    f.type = 9;
+    f.posX = town.posX + 100 * k;
+    f.posY = town.posY;
+    f.name = "Depot";
+    f.parent = &town;
+  }
+  load();
+  auto* first = dynamic_cast<CPMapObject*>(layer->FindObject(mapStratKey(3, 4, 1)));
+  auto* second = dynamic_cast<CPMapObject*>(layer->FindObject(mapStratKey(3, 4, 3)));
+  ASSERT_TRUE(first && second);
+  const size_t symbols = layer->ObjectCount();
+  view.SetSelected(first);
+  EXPECT_EQ(first->FacilityCount(), 3u);
+  EXPECT_EQ(layer->ObjectCount(), symbols + 3);
+  EXPECT_EQ(layer->objects_->size(), 1u);  // the one of the other supercell
+  auto* facility = dynamic_cast<FacilityMapObject*>(layer->FindObject(mapStratKey(3, 4, 21)));
+  ASSERT_NE(facility, nullptr);
+  EXPECT_FLOAT_EQ(facility->ScaleLimit(), 1.3f);  // the parent is a large town
+  view.SetSelected(facility);
+  EXPECT_EQ(first->FacilityCount(), 3u);
+  view.SetSelected(second);
+  EXPECT_EQ(first->FacilityCount(), 0u);
+  EXPECT_EQ(layer->ObjectCount(), symbols);
+  EXPECT_TRUE(layer->objects_->empty());
+  view.SetSelected(first);
+  view.SetSelected(first);  // already selected: nothing more
+  EXPECT_EQ(first->FacilityCount(), 3u);
+  EXPECT_EQ(layer->ObjectCount(), symbols + 3);
+  view.SetSelected(nullptr);
+  EXPECT_EQ(layer->ObjectCount(), symbols);
+}
+
+TEST_F(StratLayer, FacilitiesShowByScaleLimitAndClutter) {
+  StratDB::StratObject& village = world[0];
+  struct Case {
+    int parentType, type;
+    uint32_t flags;
+    float scale;
+    bool shown;
+  } cases[] = {
+      {3, 9, 0, 1.3f, true}, {3, 9, 0, 1.4f, false}, {2, 9, 0, 0.4f, true},
+      {2, 9, 0, 0.5f, false}, {2, 7, 0, 0.1f, false}, {2, 7, 1, 30, true},
+  };
+  layer->SetFilter("showclutter", "false");  // any value switches facilities on
+  for (const Case& c : cases) {
+    village.type = c.parentType;
+    StratDB::StratObject f;
+    f.stratClass = 2;
+    f.type = c.type;
+    f.stratFlags = c.flags;
+    f.parent = &village;
+    f.name = "F";
+    kaui::ref_ptr<FacilityMapObject> facility = new FacilityMapObject(nullptr, layer.get(), f, 0);
+    EXPECT_EQ(facility->IsShownAtScale(c.scale), c.shown) << c.parentType << " " << c.scale;
+  }
 }
 
 }  // namespace

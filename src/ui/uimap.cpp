@@ -1,0 +1,151 @@
+// The interface's side of the strategic map: the "mapview" layout element, the in-game map's
+// toggle, hide and lock, its zoom controls, and the small map operations the scripts call
+// (waypoints of this client, the joined mission's objects).
+#include <cstdio>
+
+#include <libxml/tree.h>
+
+#include "app/file.h"
+#include "client/GameClient.h"
+#include "client/chat.h"
+#include "client/missionrecords.h"
+#include "dorv/names.h"
+#include "imap/src/imap.h"
+#include "kaui/src/Layout.h"
+#include "kaui/src/ScriptObject.h"
+#include "kaui/src/View.h"
+#include "kaui/src/Viewport.h"
+#include "lua/lua.h"
+#include "lua/uihooks.h"
+#include "map/frontend.h"
+#include "ogl/atlas.h"
+#include "ui/input.h"
+#include "ui/ui.h"
+
+namespace {
+
+bool gLocked = false;
+bool gUp = false;
+FULL_OBJ_ID gMissionObjects[2] = {};
+
+// The ids the in-game map's layouts use beside "ingamemap".
+const char* const kMapWindows[] = {"fullmap", "report", "waypoint", "mapcontext"};
+
+kaui::View* buildMapView(const _xmlNode* node, kaui::View* parent) {
+  SuperCellMapView* view = uiMapCreateMapView(const_cast<xmlNode*>(node));
+  kaui::ApplyCommonAttributes(node, view, parent);
+  return view;
+}
+
+int onToggle(int value, uint32_t code, const imapHandlerInfo*) {
+  return uiMapToggleIngameMap(value, int(code));
+}
+
+int onZoom(int value, uint32_t code, const imapHandlerInfo*) { return uiMapZoomKey(value, int(code)); }
+
+// togglemap(): the map key's action for the interface's own buttons. Game keys reach the input
+// mapping only in play; before the first spawn (the offline training ground has no vehicles yet)
+// a button is the way to the map.
+bool nToggleMap(kaui::js::Args& a) {
+  uiMapToggleIngameMap(1, IMAP_MOM_SHOW_IN_GAME_MAP);
+  a.SetResult(kaui::js::BoolValue(uiMapIngameMapUp()));
+  return true;
+}
+
+const kaui::js::FunctionSpec kMapFunctions[] = {
+    {"togglemap", nToggleMap, 0, 0},
+    {nullptr, nullptr, 0, 0},
+};
+
+}  // namespace
+
+void uiMapInit() {
+  kaui::RegisterElement("mapview", buildMapView);
+  // The map's symbols and ground icons come from the map atlas.
+  if (fileExists("ui/textures/atlas/map.dds"))
+    piTextureAtlasSet::Instance().Load("ui/textures/atlas/map.dds");
+  // The map key and the zoom keys. The vehicle set-up binds them again with its controls; until a
+  // vehicle is entered (and in the offline game, which has none) they stay attached here.
+  imapSetFunctionHandler(IMAP_MOM_SHOW_IN_GAME_MAP, onToggle);
+  imapSetFunctionHandler(IMAP_MOM_UI_MAP_ZOOMIN, onZoom);
+  imapSetFunctionHandler(IMAP_MOM_UI_MAP_ZOOMOUT, onZoom);
+  if (kaui::js::Object* game = uiGetGameObject())
+    game->DefineFunctions(kMapFunctions);
+}
+
+int uiMapToggleIngameMap(int value, int code) {
+  if (value == 0 || gLocked)
+    return 0;
+  TutorialManager::GetInstance()->PostEvent(TUT_EVENT_INPUT, {code, value});
+  gUp = !gUp;
+  kaui::Viewport* viewport = uiGetViewport();
+  kaui::View* map = viewport ? viewport->FindView("ingamemap") : nullptr;
+  if (!map && viewport)
+    map = uiLoadScreen("ingamemap", true, false);
+  if (gUp) {
+    // The infantry's map-open flag (no first-person player is built yet).
+    uiSetCursorVisible(1);
+    if (map)
+      map->Show();
+    uiRunScript("game.onmapactivate()");
+  } else {
+    uiMapHideIngameMap(false);
+    uiRunScript("game.onmapdeactivate()");
+  }
+  uiCollectGarbage();
+  return 0;
+}
+
+void uiMapHideIngameMap(bool close) {
+  kaui::Viewport* viewport = uiGetViewport();
+  kaui::View* map = viewport ? viewport->FindView("ingamemap") : nullptr;
+  for (const char* id : kMapWindows) {
+    if (kaui::View* view = viewport ? viewport->FindView(id) : nullptr) {
+      view->Hide();
+      view->Close();
+    }
+  }
+  if (map) {
+    map->Hide();
+    uiSetCursorVisible(0);
+    // Loose files are read again at the next show, so an edited layout shows at once.
+    if (close || fileGetSourceMode() == 0)
+      map->Close();
+  }
+  chatSetSenderId(FULL_OBJ_ID{});
+  uiCollectGarbage();
+  gUp = false;
+}
+
+bool uiMapIngameMapUp() { return gUp; }
+
+void uiMapLock(bool locked) { gLocked = locked; }
+
+void uiMapActivateWaypoint(const char* name) {
+  if (name)
+    GameClient::Instance()->SetActiveWaypoint(nameEncode(name));
+}
+
+void uiMapRemoveWaypoint(const char* name) {
+  if (name)
+    GameClient::Instance()->DeleteWaypoint(nameEncode(name));
+}
+
+void uiMapAddWaypoint(const char* name, int type, int id, int x, int y, const char* label) {
+  if (!name)
+    return;
+  const uint64_t code = nameEncode(name);
+  Waypoint waypoint(1, code, code, WP_TYPE(type), uint32_t(id), x, y, 0, label ? label : "");
+  // A waypoint of this client alone: never sent to the host.
+  waypoint.present = 0;
+  GameClient::Instance()->AddWaypoint(waypoint);
+}
+
+void uiMapClearWaypoints() { GameClient::Instance()->ProcessWaypoint(Waypoint(), -1); }
+
+void uiMapSetMissionObjects(const FULL_OBJ_ID& first, const FULL_OBJ_ID& second) {
+  gMissionObjects[0] = first;
+  gMissionObjects[1] = second;
+}
+
+const FULL_OBJ_ID* uiMapMissionObjects() { return gMissionObjects; }

@@ -1,0 +1,99 @@
+// The interface's map hooks: the in-game map's toggle, lock and hide (without an interface on
+// screen), and the scripts' waypoints of this client.
+#include <gtest/gtest.h>
+
+#include "client/GameClient.h"
+#include "client/classdata.h"
+#include "dorv/names.h"
+#include "kaui/src/FileAccess.h"
+#include "kaui/src/Layout.h"
+#include "map/frontend.h"
+
+namespace {
+
+TEST(IngameMap, ToggleTwiceAndTheLock) {
+  uiMapLock(false);
+  uiMapHideIngameMap(false);
+  ASSERT_FALSE(uiMapIngameMapUp());
+  uiMapToggleIngameMap(0, 768);  // a release does nothing
+  EXPECT_FALSE(uiMapIngameMapUp());
+  uiMapToggleIngameMap(1, 768);
+  EXPECT_TRUE(uiMapIngameMapUp());
+  uiMapToggleIngameMap(1, 768);
+  EXPECT_FALSE(uiMapIngameMapUp());
+  // Locked: the key changes nothing.
+  uiMapLock(true);
+  uiMapToggleIngameMap(1, 768);
+  EXPECT_FALSE(uiMapIngameMapUp());
+  uiMapLock(false);
+  uiMapToggleIngameMap(1, 768);
+  EXPECT_TRUE(uiMapIngameMapUp());
+  // Hiding without an in-game map view still clears the flag.
+  uiMapHideIngameMap(false);
+  EXPECT_FALSE(uiMapIngameMapUp());
+}
+
+TEST(IngameMap, WaypointsOfThisClient) {
+  GameClient* client = GameClient::Instance();
+  uiMapClearWaypoints();
+  auto& waypoints = client->GetClassData()->waypoints;
+  ASSERT_TRUE(waypoints.empty());
+  uiMapAddWaypoint("rally", 2, 7, 1000, -2000, "Rally point");
+  uiMapAddWaypoint(nullptr, 2, 7, 0, 0, "no name: nothing");
+  ASSERT_EQ(waypoints.size(), 1u);
+  const Waypoint& w = waypoints[0];
+  EXPECT_EQ(w.firstName, nameEncode("rally"));
+  EXPECT_EQ(w.secondName, nameEncode("rally"));
+  EXPECT_EQ(w.kind, 2);
+  EXPECT_EQ(w.value, 7u);
+  EXPECT_EQ(w.x, 1000);
+  EXPECT_EQ(w.y, -2000);
+  EXPECT_STREQ(w.label, "Rally point");
+  EXPECT_EQ(w.present, 0);  // never sent to the host
+  uiMapActivateWaypoint("rally");
+  EXPECT_EQ(client->GetActiveWaypointId(), nameEncode("rally"));
+  uiMapRemoveWaypoint("rally");
+  EXPECT_TRUE(waypoints.empty());
+  EXPECT_EQ(client->GetActiveWaypointId(), 0u);
+  uiMapAddWaypoint("a", 1, 0, 0, 0, nullptr);
+  uiMapActivateWaypoint("a");
+  uiMapClearWaypoints();
+  EXPECT_TRUE(waypoints.empty());
+  EXPECT_EQ(client->GetActiveWaypointId(), 0u);
+}
+
+// After the interface's map start-up a layout's "mapview" element is a map view with its id,
+// geometry, centre and layers.
+TEST(IngameMap, TheMapviewElementBuildsAMapView) {
+  uiMapInit();
+  const std::string layout =
+      "<mapview id=\"ingamemap\" x=\"0\" y=\"0\" width=\"400\" height=\"300\" sx=\"13.5\" "
+      "sy=\"235.5\" scale=\"4\"><layer type=\"icon\" id=\"rendered\"/>"
+      "<layer type=\"nosuch\"/></mapview>";
+  kaui::RegisterMemoryFile("map.uixml", layout.data(), int32_t(layout.size()));
+  kaui::View* view = kaui::LoadLayout("map.uixml", &kaui::MemoryFileOps);
+  kaui::UnregisterMemoryFile("map.uixml");
+  auto* map = dynamic_cast<SuperCellMapView*>(view);
+  ASSERT_NE(map, nullptr);
+  EXPECT_STREQ(map->Name(), "ingamemap");
+  EXPECT_FLOAT_EQ(map->Width(), 400);
+  EXPECT_FLOAT_EQ(map->Scale(), 4);
+  EXPECT_FLOAT_EQ(map->PosX(), 13.5f * 12800);
+  EXPECT_EQ(map->Renderers().size(), 1u);
+  delete view;
+  // Without an interface on screen nothing is found.
+  EXPECT_EQ(uiMapFind("ingamemap"), nullptr);
+}
+
+TEST(IngameMap, MissionObjectsAreKept) {
+  DorvObjectId a{}, b{};
+  a.x = 16;
+  a.id = 3;
+  b.y = 32;
+  b.id = 9;
+  uiMapSetMissionObjects(a, b);
+  EXPECT_EQ(uiMapMissionObjects()[0].id, 3);
+  EXPECT_EQ(uiMapMissionObjects()[1].y, 32);
+}
+
+}  // namespace
