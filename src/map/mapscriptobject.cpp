@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/GameClient.h"
+#include "client/classdata.h"
 #include "client/missionrecords.h"
 #include "lua/gamehooks.h"
 #include "pers/pers.h"
@@ -19,7 +20,25 @@ namespace js = kaui::js;
 namespace {
 
 enum { kPosition = 100, kScale = 101, kStabilized = 111 };
-enum { kStratClass = 0, kStratType = 1, kStratName = 2, kStratPosition = 5, kStratBox = 6 };
+enum {
+  kStratClass = 0, kStratType = 1, kStratName = 2, kStratPosition = 5, kStratBox = 6,
+  kCanAttack = 8, kCanDefend = 9, kCanClear = 10,
+};
+
+// The player's side: the side of the current persona's country.
+int playerSide() {
+  return weapCreateSpec(GameClient::Instance()->GetClassData()->personas.current.country, 0, 0, 0).side();
+}
+
+// Whether the player's side may order an objective on a bridge: none of its own objective bits
+// is set there.
+bool bridgeOrderOpen(uint32_t flags, int side) {
+  if (side == 1)
+    return (flags & 0xC0000u) == 0;
+  if (side == 2)
+    return (flags & 0x300000u) == 0;
+  return false;
+}
 enum { kLon = 0, kLat = 1, kSx = 2, kSy = 3, kX = 4, kY = 5 };
 
 // World units per degree: 8640000 units are 180 degrees of longitude, 4211200 units are
@@ -140,6 +159,9 @@ const js::PropertySpec kStratProperties[] = {
     {"name", kStratName, js::PROP_READONLY | js::PROP_PERMANENT},
     {"position", kStratPosition, js::PROP_READONLY | js::PROP_PERMANENT},
     {"bbox", kStratBox, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"canattack", kCanAttack, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"candefend", kCanDefend, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"canclear", kCanClear, js::PROP_READONLY | js::PROP_PERMANENT},
     {nullptr, 0, 0},
 };
 
@@ -318,6 +340,24 @@ bool jsStratObject::GetProperty(int tinyid, js::jsval* vp) {
         position_ = new jsPosition(float(object_->posX), float(object_->posY), nullptr);
       *vp = position_->Val();
       return true;
+    case kCanAttack:
+    case kCanDefend:
+    case kCanClear: {
+      const int side = playerSide();
+      const uint32_t flags = object_->stratFlags;
+      const bool cp = class_ == CLASS_CP, bridge = cp && object_->type == 5;
+      bool answer = false;
+      if (tinyid == kCanClear)
+        answer = cp && ((side == 1 && (flags & 0xC0000u)) || (side == 2 && (flags & 0x300000u)));
+      else if (bridge)
+        answer = bridgeOrderOpen(flags, side);
+      else if (cp && tinyid == kCanAttack)
+        answer = (flags & (CP_STAT_CONTENTION | CP_STAT_ENEMY_LINKED)) != 0 &&
+                 (flags & 0x3C0000u) == 0 &&
+                 side != weapCreateSpec(object_->country, 0, 0, 0).side();
+      *vp = js::BoolValue(answer);
+      return true;
+    }
     case kStratBox:
       if (!bbox_)
         bbox_ = new jsBoundingBox(object_);

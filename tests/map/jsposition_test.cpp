@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "client/GameClient.h"
+#include "client/classdata.h"
 #include "kaui/src/ScriptObject.h"
 #include "map/mapscriptobject.h"
 #include "map/mapview.h"
@@ -122,6 +124,38 @@ TEST_F(JsPosition, OrdersReportWhetherTheyWereSent) {
   // Offline there is no chat connection: nothing is sent, and the script is told so.
   EXPECT_EQ(run("[brecken.attack(), brecken.defend(), brecken.clear()].join(',')"),
             "false,false,false");
+}
+
+TEST_F(JsPosition, WhichOrdersThePlayersSideMayGive) {
+  uint8_t& country = GameClient::Instance()->GetClassData()->personas.current.country;
+  const uint8_t saved = country;
+  country = 1;  // allied
+  StratDB::StratObject cp;
+  cp.stratClass = 1;
+  cp.type = 3;
+  cp.country = 4;  // held by the axis
+  cp.name = "Hollen";
+  auto* strat = new jsStratObject(&cp, 1);
+  js::root_ptr<jsStratObject> hold(strat);
+  js::GetGlobal()->DefineProperty("hollen", strat, js::PROP_READONLY);
+  const char* orders = "[hollen.canattack, hollen.candefend, hollen.canclear].join(',')";
+  // Enemy held, in contention, no objectives.
+  cp.stratFlags = CP_STAT_CONTENTION;
+  EXPECT_EQ(run(orders), "true,false,false");
+  // An allied attack objective is set.
+  cp.stratFlags = CP_STAT_CONTENTION | 0x40000;
+  EXPECT_EQ(run(orders), "false,false,true");
+  // Held by the player's own side: no attack.
+  cp.stratFlags = CP_STAT_ENEMY_LINKED;
+  cp.country = 3;
+  EXPECT_EQ(run(orders), "false,false,false");
+  // A bridge: attack and defend while no allied objective is set there.
+  cp.type = 5;
+  cp.stratFlags = 0x100000;  // an axis objective only
+  EXPECT_EQ(run(orders), "true,true,false");
+  country = 0;  // no side: nothing
+  EXPECT_EQ(run(orders), "false,false,false");
+  country = saved;
 }
 
 TEST_F(JsPosition, PlayerInTheMenus) {

@@ -92,6 +92,28 @@ TEST_F(PlayerLayerTest, IconStatesBlinkOnlyForState4) {
   EXPECT_EQ(uiMapPlayerIconBlinkSeconds(0x4001, 0), 0);
 }
 
+TEST_F(PlayerLayerTest, HoverShowsTheNameAndType) {
+  kaui::ref_ptr<VehicleMapObject> symbol = new VehicleMapObject(layer.get(), 1, 0);
+  symbol->name_ = L"Hansi";
+  symbol->typeName_ = "Panzer IV";
+  symbol->Over(&view, 0);
+  EXPECT_STREQ(view.GetTip(), L"Hansi <Panzer IV>");
+  symbol->Over(&view, 1);  // still over: nothing changes
+  EXPECT_STREQ(view.GetTip(), L"Hansi <Panzer IV>");
+  symbol->Over(&view, 2);
+  EXPECT_STREQ(view.GetTip(), L"");
+  symbol->typeName_.clear();
+  symbol->Over(&view, 0);
+  EXPECT_STREQ(view.GetTip(), L"Hansi");
+  // The hit square is 16 pixels wide at the view's scale.
+  view.ResizeTo(800, 600);
+  view.SetScale(1);
+  symbol->x_ = 12800;
+  symbol->y_ = 0;
+  EXPECT_TRUE(symbol->IsHit(&view, 1.01f, 0));
+  EXPECT_FALSE(symbol->IsHit(&view, 1.011f, 0));
+}
+
 TEST(PlayerIcons, CellsOfTheVehicleIconTexture) {
   const struct {
     int category, vehicleClass;
