@@ -1,7 +1,9 @@
-// What the Lua host reads of the game interface that the interface does not offer yet: no dot
-// commands, never in game, no chat channels. Weak, so the interface's own definitions replace
-// them.
+// What the Lua host and packages read of subsystems that do not offer it yet. Weak, so the owning
+// subsystem's own definitions replace them.
+#include "lua/gamehooks.h"
 #include "lua/uihooks.h"
+
+// The game interface: no dot commands, never in game, no chat channels.
 
 __attribute__((weak)) bool uiIsDotCommand(const char*) { return false; }
 __attribute__((weak)) int uiRunDotCommand(const char*) { return 1; }
@@ -29,7 +31,6 @@ __attribute__((weak)) void uiMapClearWaypoints() {}
 
 // ---- what the packages "vehicle", "player", "fp", "weapon" and "terrain" read of subsystems not
 // built yet (lua/gamehooks.h): no vehicle types, no vehicles, no player, no soldier.
-#include "lua/gamehooks.h"
 
 __attribute__((weak)) bool vehTypeGetLuaFields(vehType*, vehTypeLuaFields*) { return false; }
 __attribute__((weak)) vehType* vehtypeGetByIndex(uint32_t) { return nullptr; }
