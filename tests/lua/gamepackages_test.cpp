@@ -296,6 +296,9 @@ TEST_F(GamePackages, VehiclesAnswerFromTheirRecordsAndIsMeStaysFalse) {
             std::string::npos);
   EXPECT_NE(error("own.GetRank(own:GetType())").find("error in function 'GetRank'"),
             std::string::npos);
+  // A nil object passes the type test and is refused by name.
+  EXPECT_NE(error("own.GetRank(nil)").find("invalid 'self' in function 'GetRank'"),
+            std::string::npos);
 }
 
 TEST_F(GamePackages, WeaponSpecsPackOrParseAndBelongToLua) {
