@@ -41,17 +41,19 @@ std::string scriptPath;
 void (*reportSink)(const char*) = nullptr;
 void (*printSink)(const char*) = nullptr;
 
-// The packages in the order of their indexes; a null opener is a package not offered yet.
+// The packages in the order of their indexes.
 struct Package {
   const char* name;
   int (*open)(lua_State*);
 };
 const Package kPackages[] = {
-    {"fp", nullptr},       {"cfg", luaOpenCfgPackage},  {"ui", luaOpenUiPackage},
-    {"tutorial", luaOpenTutorialPackage},         {"input", nullptr},
-    {"player", nullptr},   {"vehicle", nullptr},  {"vorn", luaOpenVornPackage},
-    {"strat", nullptr},    {"weapon", nullptr},   {"terrain", nullptr},
-    {"ob", nullptr},       {"map", luaOpenMapPackage},
+    {"fp", luaOpenFpPackage},          {"cfg", luaOpenCfgPackage},
+    {"ui", luaOpenUiPackage},          {"tutorial", luaOpenTutorialPackage},
+    {"input", luaOpenInputPackage},    {"player", luaOpenPlayerPackage},
+    {"vehicle", luaOpenVehiclePackage}, {"vorn", luaOpenVornPackage},
+    {"strat", luaOpenStratPackage},    {"weapon", luaOpenWeaponPackage},
+    {"terrain", luaOpenTerrainPackage}, {"ob", luaOpenObPackage},
+    {"map", luaOpenMapPackage},
 };
 constexpr int kPackageCount = int(sizeof kPackages / sizeof kPackages[0]);
 

@@ -13,3 +13,19 @@ int luaOpenCfgPackage(lua_State* L);
 int luaOpenUiPackage(lua_State* L);
 // "map": the strategic map and its views.
 int luaOpenMapPackage(lua_State* L);
+// "input": the input mapping's codes and key names.
+int luaOpenInputPackage(lua_State* L);
+// "vehicle": live vehicles, vehicle types and weapon identities.
+int luaOpenVehiclePackage(lua_State* L);
+// "player": the player object and the HUD switches.
+int luaOpenPlayerPackage(lua_State* L);
+// "fp": the local infantry soldier.
+int luaOpenFpPackage(lua_State* L);
+// "strat": the strategic database.
+int luaOpenStratPackage(lua_State* L);
+// "weapon": weapon types.
+int luaOpenWeaponPackage(lua_State* L);
+// "terrain": terrain collision records.
+int luaOpenTerrainPackage(lua_State* L);
+// "ob": world objects.
+int luaOpenObPackage(lua_State* L);

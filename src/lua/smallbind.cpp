@@ -1,15 +1,94 @@
 // The packages "vorn" and "cfg" (generated from vorn.pkg and cfg.pkg).
 #include "lua/smallbind.h"
 
+#include <cstring>
+
 #include "app/cfg.h"
 #include "lua/luaconvert.h"
+#include "lua/luafields.h"
 #include "lua/luapackages.h"
+#include "ob/ob.h"
 
 int tolua_vorn_open(lua_State* L);
 int tolua_cfg_open(lua_State* L);
+int tolua_weapon_open(lua_State* L);
+int tolua_terrain_open(lua_State* L);
+int tolua_ob_open(lua_State* L);
+
+namespace {
+
+template <auto Member>
+constexpr lua_CFunction weaponField =
+    luaFieldGetter<const weaponType, weaponTypeLuaFields, weaponTypeGetLuaFields, Member>;
+
+// What a script reads of an object: its name and its material and texture names.
+struct ObjectLuaFields {
+  const char* name = "";
+  const char* matname = "";
+  const char* texname = "";
+};
+
+bool objectFields(const OBJECT* object, ObjectLuaFields* out) {
+  // The name field holds up to 32 characters without a terminator when full.
+  static thread_local char name[33];
+  std::memcpy(name, object->name, 32);
+  name[32] = '\0';
+  out->name = name;
+  out->matname = object->materialName ? object->materialName : "";
+  out->texname = object->textureName ? object->textureName : "";
+  return true;
+}
+
+template <auto Member>
+constexpr lua_CFunction objectField =
+    luaFieldGetter<const OBJECT, ObjectLuaFields, objectFields, Member>;
+
+trnCDTerrainObjectLuaFields terrainFields(const trnCDTerrainObject* self) {
+  trnCDTerrainObjectLuaFields fields;
+  trnCDTerrainObjectGetLuaFields(self, &fields);
+  return fields;
+}
+
+}  // namespace
 
 int luaOpenVornPackage(lua_State* L) { return tolua_vorn_open(L); }
 int luaOpenCfgPackage(lua_State* L) { return tolua_cfg_open(L); }
+
+int luaOpenWeaponPackage(lua_State* L) {
+  tolua_weapon_open(L);
+  luaAddFields(L, "weapon", "weaponType",
+               {{"Name", weaponField<&weaponTypeLuaFields::name>},
+                {"FireType", weaponField<&weaponTypeLuaFields::fireType>},
+                {"RateOfFire", weaponField<&weaponTypeLuaFields::rateOfFire>},
+                {"Dispersion", weaponField<&weaponTypeLuaFields::dispersion>},
+                {"NumRoundsInClip", weaponField<&weaponTypeLuaFields::numRoundsInClip>},
+                {"ReloadTime", weaponField<&weaponTypeLuaFields::reloadTime>},
+                {"IsPlacedWeapon", weaponField<&weaponTypeLuaFields::isPlacedWeapon>},
+                {"MaxOverSupply", weaponField<&weaponTypeLuaFields::maxOverSupply>},
+                {"InfResupply", weaponField<&weaponTypeLuaFields::infResupply>},
+                {"ClipType", weaponField<&weaponTypeLuaFields::clipType>}});
+  return 1;
+}
+
+int luaOpenTerrainPackage(lua_State* L) { return tolua_terrain_open(L); }
+
+int luaOpenObPackage(lua_State* L) {
+  tolua_ob_open(L);
+  luaAddFields(L, "ob", "OBJECT",
+               {{"name", objectField<&ObjectLuaFields::name>},
+                {"matname", objectField<&ObjectLuaFields::matname>},
+                {"texname", objectField<&ObjectLuaFields::texname>}});
+  return 1;
+}
+
+StratDB::StratObject* terrainLuaStratObj(trnCDTerrainObject* self) { return terrainFields(self).strat; }
+const char* terrainLuaObjName(trnCDTerrainObject* self) {
+  const char* name = terrainFields(self).modelName;
+  return name ? name : "";
+}
+double terrainLuaObjFlags(trnCDTerrainObject* self) { return terrainFields(self).objectFlags & 0xFF; }
+double terrainLuaSupercellX(trnCDTerrainObject* self) { return terrainFields(self).cellX; }
+double terrainLuaSupercellY(trnCDTerrainObject* self) { return terrainFields(self).cellY; }
 
 double vornLuaSide(double country) {
   switch (luaToUnsigned(country)) {

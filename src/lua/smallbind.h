@@ -1,5 +1,14 @@
-// The functions of the small packages "vorn" and "cfg", in the form their declaration files bind.
+// The functions of the small packages "vorn", "cfg", "weapon", "terrain" and "ob", in the form
+// their declaration files bind. The fields of weapon types and objects are registered by hand
+// (smallbind.cpp).
 #pragma once
+
+#include "lua/gamehooks.h"
+#include "trn/trn.h"
+
+#ifndef tolua_outside
+#define tolua_outside
+#endif
 
 // Country and side numbers of the package "vorn".
 enum {
@@ -29,3 +38,12 @@ double vornLuaSide(double country);
 double vornLuaOtherSide(double side);
 // Writes the settings store.
 void cfgLuaPrefsSave();
+
+// The methods of a terrain collision record (package "terrain").
+StratDB::StratObject* terrainLuaStratObj(trnCDTerrainObject* self);
+// The placed model's name, "" for an object without a model.
+const char* terrainLuaObjName(trnCDTerrainObject* self);
+// The low 8 bits of the flags word of the terrain object's OBJECT.
+double terrainLuaObjFlags(trnCDTerrainObject* self);
+double terrainLuaSupercellX(trnCDTerrainObject* self);
+double terrainLuaSupercellY(trnCDTerrainObject* self);

@@ -4,6 +4,8 @@
 
 #include "map/aws.h"
 #include "map/hclinks.h"
+#include "map/playerlayer.h"
+#include "map/terrainrender.h"
 #include "map/waypointlayer.h"
 #include "ui/ui.h"
 
@@ -155,8 +157,10 @@ SuperCellMapView* uiMapCreateMapView(xmlNode* node) {
 }
 
 void uiMapAddLayer(SuperCellMapView* view, xmlNode* node) {
+  if (view && named(node, "object"))
+    uiMapAddObjectElement(view, node);
   if (!view || !named(node, "layer"))
-    return;  // "object" elements: the player's marker comes with the player layer
+    return;
   bool present;
   const std::string type = attribute(node, "type", &present);
   bool idPresent;
@@ -184,7 +188,8 @@ void uiMapAddLayer(SuperCellMapView* view, xmlNode* node) {
     w->vehicleTexture_ = uiGetTexture("ui/textures/mapvehicles.bmp");
     w->markerTexture_ = uiGetTexture("ui/textures/marker.bmp");
     layer = w;
-  } else {
+  } else if (!(layer = uiMapNewTerrainLayer(type.c_str(), node)) &&
+             !(layer = uiMapNewPlayerLayer(type.c_str()))) {
     if (present)
       std::fprintf(stderr, "map: layer type \"%s\" is not offered; nothing added\n", type.c_str());
     return;

@@ -1,8 +1,17 @@
-// The "mapview" and "stratobject" script classes.
+// The "mapview", "stratobject", "position" and "boundingbox" script classes.
 #include "map/mapscriptobject.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "client/GameClient.h"
+#include "client/classdata.h"
+#include "client/missionrecords.h"
+#include "lua/gamehooks.h"
+#include "pers/pers.h"
+#include "rn/rn.h"
+#include "ui/ui.h"
 #include "map/mapscript.h"
 #include "map/mapview.h"
 
@@ -10,8 +19,99 @@ namespace js = kaui::js;
 
 namespace {
 
-enum { kScale = 101, kStabilized = 111 };
-enum { kStratClass = 0, kStratType = 1, kStratName = 2 };
+enum { kPosition = 100, kScale = 101, kStabilized = 111 };
+enum {
+  kStratClass = 0, kStratType = 1, kStratName = 2, kStratPosition = 5, kStratBox = 6,
+  kCanAttack = 8, kCanDefend = 9, kCanClear = 10,
+};
+
+// The player's side: the side of the current persona's country.
+int playerSide() {
+  return weapCreateSpec(GameClient::Instance()->GetClassData()->personas.current.country, 0, 0, 0).side();
+}
+
+// Whether the player's side may order an objective on a bridge: none of its own objective bits
+// is set there.
+bool bridgeOrderOpen(uint32_t flags, int side) {
+  if (side == 1)
+    return (flags & 0xC0000u) == 0;
+  if (side == 2)
+    return (flags & 0x300000u) == 0;
+  return false;
+}
+enum { kLon = 0, kLat = 1, kSx = 2, kSy = 3, kX = 4, kY = 5 };
+
+// World units per degree: 8640000 units are 180 degrees of longitude, 4211200 units are
+// 70.1875 degrees of latitude. Single precision, as the map computes them.
+constexpr float kLonUnits = 8640000.0f, kLonDegrees = 180.0f;
+constexpr float kLatUnits = 4211200.0f, kLatDegrees = 70.1875f;
+constexpr float kSuperCell = 12800.0f;
+
+// A new position object at a world point, not bound to a view, as a script value.
+js::jsval newPosition(float x, float y) {
+  jsPosition* p = new jsPosition(x, y, nullptr);
+  return p->Val();
+}
+
+bool getPosition(js::Args& args) {
+  if (!args.This<jsMapView>())
+    return args.Fail("getposition: not a mapview");
+  double x = 0, y = 0;
+  if (args.Count() >= 2 && !(js::ToNumber(args.Arg(0), &x) && js::ToNumber(args.Arg(1), &y)))
+    x = y = 0;
+  args.SetResult(newPosition(float(x), float(y)));
+  return true;
+}
+
+// The orders of a strategic object: the request goes on the chat connection, and the script
+// learns whether it was sent.
+bool sendOrder(js::Args& args, int request) {
+  jsStratObject* self = args.This<jsStratObject>();
+  if (!self || !self->object_)
+    return args.Fail("stratobject order: not a stratobject");
+  const int connection = GameClient::Instance()->GetChatConnection();
+  BrigadeControlRequest order;
+  const DorvObjectId& id = self->object_->fullId;
+  const bool sent = request == 9    ? order.sendObjectiveAttack(connection, id)
+                    : request == 11 ? order.sendObjectiveDefend(connection, id)
+                                    : order.sendObjectiveClear(connection, id);
+  args.SetResult(js::BoolValue(sent));
+  return true;
+}
+bool attack(js::Args& args) { return sendOrder(args, 9); }
+bool defend(js::Args& args) { return sendOrder(args, 11); }
+bool clearOrder(js::Args& args) { return sendOrder(args, 10); }
+
+bool contains(js::Args& args) {
+  jsBoundingBox* self = args.This<jsBoundingBox>();
+  jsPosition* p = args.Count() >= 1 ? js::Cast<jsPosition>(args.Arg(0)) : nullptr;
+  if (!self || !p)
+    return args.Fail("contains: a boundingbox and a position are needed");
+  int32_t margin = 0;
+  if (args.Count() == 2 && !js::ToInt32(args.Arg(1), &margin))
+    margin = 0;
+  args.SetResult(js::BoolValue(self->Contains(p, margin)));
+  return true;
+}
+
+const js::FunctionSpec kBoxFunctions[] = {
+    {"contains", contains, 2, 0},
+    {nullptr, nullptr, 0, 0},
+};
+
+const js::PropertySpec kPositionProperties[] = {
+    {"lon", kLon, js::PROP_PERMANENT}, {"lat", kLat, js::PROP_PERMANENT},
+    {"sx", kSx, js::PROP_PERMANENT},   {"sy", kSy, js::PROP_PERMANENT},
+    {"x", kX, js::PROP_PERMANENT},     {"y", kY, js::PROP_PERMANENT},
+    {nullptr, 0, 0},
+};
+
+const js::FunctionSpec kStratFunctions[] = {
+    {"attack", attack, 0, 0},
+    {"defend", defend, 0, 0},
+    {"clear", clearOrder, 0, 0},
+    {nullptr, nullptr, 0, 0},
+};
 
 bool getNextHandle(js::Args& args) {
   if (!args.This<jsMapView>() || args.Count() < 1)
@@ -43,10 +143,12 @@ const js::FunctionSpec kMapViewFunctions[] = {
     {"getnexthandle", getNextHandle, 1, 0},
     {"approvereports", approveReports, 0, 0},
     {"addlayer", addLayer, 1, 0},
+    {"getposition", getPosition, 2, 0},
     {nullptr, nullptr, 0, 0},
 };
 
 const js::PropertySpec kMapViewProperties[] = {
+    {"position", kPosition, js::PROP_PERMANENT},
     {"scale", kScale, js::PROP_PERMANENT},
     {"stabilized", kStabilized, js::PROP_READONLY | js::PROP_PERMANENT},
     {nullptr, 0, 0},
@@ -55,6 +157,11 @@ const js::PropertySpec kMapViewProperties[] = {
 const js::PropertySpec kStratProperties[] = {
     {"stratclass", kStratClass, js::PROP_READONLY | js::PROP_PERMANENT},
     {"name", kStratName, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"position", kStratPosition, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"bbox", kStratBox, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"canattack", kCanAttack, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"candefend", kCanDefend, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"canclear", kCanClear, js::PROP_READONLY | js::PROP_PERMANENT},
     {nullptr, 0, 0},
 };
 
@@ -67,14 +174,127 @@ const char* className(int objectClass) {
 
 js::Class jsMapView::cls = {"mapview"};
 js::Class jsStratObject::cls = {"stratobject"};
+js::Class jsPosition::cls = {"position"};
+js::Class jsBoundingBox::cls = {"boundingbox"};
+
+// ---- positions and boxes -------------------------------------------------------------------------
+
+jsPosition::jsPosition(float x, float y, SuperCellMapView* view)
+    : js::Object(&cls, nullptr, kPositionProperties), x_(x), y_(y), view_(view) {}
+
+void jsPosition::Refresh() {
+  if (view_) {
+    x_ = view_->PosX();
+    y_ = view_->PosY();
+  }
+}
+
+float jsPosition::GetX() {
+  Refresh();
+  return x_;
+}
+float jsPosition::GetY() {
+  Refresh();
+  return y_;
+}
+float jsPosition::GetLongitude() { return GetX() / kLonUnits * kLonDegrees; }
+float jsPosition::GetLatitude() { return GetY() / kLatUnits * kLatDegrees; }
+float jsPosition::GetSuperCellX() { return GetX() / kSuperCell; }
+float jsPosition::GetSuperCellY() { return GetY() / kSuperCell; }
+
+// The other coordinate is the one stored last: it is not refreshed from the view first.
+void jsPosition::SetX(float x) {
+  x_ = x;
+  if (view_)
+    view_->SetPositionXY(x_, y_, true);
+}
+void jsPosition::SetY(float y) {
+  y_ = y;
+  if (view_)
+    view_->SetPositionXY(x_, y_, true);
+}
+void jsPosition::SetLongitude(float lon) { SetX(lon * kLonUnits / kLonDegrees); }
+void jsPosition::SetLatitude(float lat) { SetY(lat * kLatUnits / kLatDegrees); }
+void jsPosition::SetSuperCellX(float sx) { SetX(sx * kSuperCell); }
+void jsPosition::SetSuperCellY(float sy) { SetY(sy * kSuperCell); }
+
+bool jsPosition::GetProperty(int tinyid, js::jsval* vp) {
+  float v;
+  switch (tinyid) {
+    case kLon: v = GetLongitude(); break;
+    case kLat: v = GetLatitude(); break;
+    case kSx: v = GetSuperCellX(); break;
+    case kSy: v = GetSuperCellY(); break;
+    case kX: v = GetX(); break;
+    case kY: v = GetY(); break;
+    default: return true;
+  }
+  *vp = js::NumberValue(v);
+  return true;
+}
+
+bool jsPosition::SetProperty(int tinyid, js::jsval* vp) {
+  double d;
+  // A value that is no finite number leaves the point (and a bound view) where it is.
+  if (!js::ToNumber(*vp, &d) || !std::isfinite(d))
+    return true;
+  const float v = float(d);
+  switch (tinyid) {
+    case kLon: SetLongitude(v); break;
+    case kLat: SetLatitude(v); break;
+    case kSx: SetSuperCellX(v); break;
+    case kSy: SetSuperCellY(v); break;
+    case kX: SetX(v); break;
+    case kY: SetY(v); break;
+    default: break;
+  }
+  return true;
+}
+
+jsBoundingBox::jsBoundingBox(const StratDB::StratObject* record)
+    : js::Object(&cls, kBoxFunctions, nullptr) {
+  int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+  if (record) {
+    minX = maxX = record->posX;
+    minY = maxY = record->posY;
+    for (const StratDB::StratObject* linked : StratDB::GetLinked(record)) {
+      if (!linked || linked->type == 7)
+        continue;
+      minX = std::min(minX, linked->posX);
+      maxX = std::max(maxX, linked->posX);
+      minY = std::min(minY, linked->posY);
+      maxY = std::max(maxY, linked->posY);
+    }
+  }
+  topleft_ = new jsPosition(float(minX), float(maxY), nullptr);
+  bottomright_ = new jsPosition(float(maxX), float(minY), nullptr);
+  // The script object holds both, so they live as long as the box's script object.
+  DefineProperty("topleft", topleft_, js::PROP_READONLY | js::PROP_PERMANENT);
+  DefineProperty("bottomright", bottomright_, js::PROP_READONLY | js::PROP_PERMANENT);
+}
+
+bool jsBoundingBox::Contains(jsPosition* p, int margin) {
+  const float m = float(margin);
+  const float px = p->GetX(), py = p->GetY();
+  const float left = topleft_->GetX(), top = topleft_->GetY();
+  const float right = bottomright_->GetX(), bottom = bottomright_->GetY();
+  return px >= left - m && px <= right + m && py <= top + m && py >= bottom - m;
+}
+
+// ---- map views ----------------------------------------------------------------------------------------
 
 jsMapView::jsMapView(SuperCellMapView* view)
-    : js::Object(&cls, kMapViewFunctions, kMapViewProperties), view_(view) {}
+    : js::Object(&cls, kMapViewFunctions, kMapViewProperties), view_(view) {
+  position_ = new jsPosition(0, 0, view);
+}
 
 bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
   if (!view_)
     return false;
   switch (tinyid) {
+    case kPosition:
+      *vp = position_ ? position_->Val() : js::NullValue();
+      return true;
     case kScale:
       *vp = js::NumberValue(view_->Scale());
       return true;
@@ -92,11 +312,14 @@ bool jsMapView::SetProperty(int tinyid, js::jsval* vp) {
   double value;
   if (tinyid == kScale && js::ToNumber(*vp, &value))
     view_->SetScale(float(value));
+  if (tinyid == kPosition)
+    if (jsPosition* p = js::Cast<jsPosition>(*vp))
+      view_->SetPositionXY(p->GetX(), p->GetY(), true);
   return true;
 }
 
 jsStratObject::jsStratObject(const StratDB::StratObject* object, int objectClass)
-    : js::Object(&cls, nullptr, kStratProperties), object_(object), class_(objectClass) {
+    : js::Object(&cls, kStratFunctions, kStratProperties), object_(object), class_(objectClass) {
   // A building and the other classes without a type table have no "strattype" at all.
   if (const char* type = object ? mapStratTypeName(objectClass, objectClass == 2 ? object->stratClass : object->type) : nullptr)
     DefineProperty("strattype", js::InternName(type), js::PROP_READONLY | js::PROP_PERMANENT);
@@ -112,7 +335,215 @@ bool jsStratObject::GetProperty(int tinyid, js::jsval* vp) {
     case kStratName:
       *vp = js::NewUTF8String(object_->name ? object_->name : "");
       return true;
+    case kStratPosition:
+      if (!position_)
+        position_ = new jsPosition(float(object_->posX), float(object_->posY), nullptr);
+      *vp = position_->Val();
+      return true;
+    case kCanAttack:
+    case kCanDefend:
+    case kCanClear: {
+      const int side = playerSide();
+      const uint32_t flags = object_->stratFlags;
+      const bool cp = class_ == CLASS_CP, bridge = cp && object_->type == 5;
+      bool answer = false;
+      if (tinyid == kCanClear)
+        answer = cp && ((side == 1 && (flags & 0xC0000u)) || (side == 2 && (flags & 0x300000u)));
+      else if (bridge)
+        answer = bridgeOrderOpen(flags, side);
+      else if (cp && tinyid == kCanAttack)
+        answer = (flags & (CP_STAT_CONTENTION | CP_STAT_ENEMY_LINKED)) != 0 &&
+                 (flags & 0x3C0000u) == 0 &&
+                 side != weapCreateSpec(object_->country, 0, 0, 0).side();
+      *vp = js::BoolValue(answer);
+      return true;
+    }
+    case kStratBox:
+      if (!bbox_)
+        bbox_ = new jsBoundingBox(object_);
+      *vp = bbox_->Val();
+      return true;
     default:
       return true;
+  }
+}
+
+// ---- the player ----------------------------------------------------------------------------------------
+
+namespace {
+
+enum {
+  kPlayerPosition, kAtp, kBlood, kPrimaryAmmoCount, kSecondaryAmmoCount, kPrimaryClipCount,
+  kSecondaryClipCount, kPrimaryAmmoName, kSecondaryAmmoName, kState, kVehicleType, kNearestCP,
+  kRtb, kClient, kRtbFac, kPrimaryOverSupply, kSecondaryOverSupply, kPrimaryClipSize,
+  kSecondaryClipSize, kRgAmmo, kRgLoaded, kIsOverSupplied, kPrimaryClipType, kSecondaryClipType,
+  kPrimaryRange, kSecondaryRange,
+};
+
+constexpr unsigned kFixed = js::PROP_READONLY | js::PROP_PERMANENT;
+const js::PropertySpec kPlayerProperties[] = {
+    {"position", kPlayerPosition, kFixed},
+    {"atp", kAtp, kFixed},
+    {"blood", kBlood, kFixed},
+    {"primaryammocount", kPrimaryAmmoCount, kFixed},
+    {"secondaryammocount", kSecondaryAmmoCount, kFixed},
+    {"primaryclipcount", kPrimaryClipCount, kFixed},
+    {"secondaryclipcount", kSecondaryClipCount, kFixed},
+    {"primaryammoname", kPrimaryAmmoName, kFixed},
+    {"secondaryammoname", kSecondaryAmmoName, kFixed},
+    {"state", kState, kFixed},
+    {"vehicletype", kVehicleType, kFixed},
+    {"nearestcp", kNearestCP, kFixed},
+    {"rtb", kRtb, kFixed},
+    {"client", kClient, kFixed},
+    {"rtbfac", kRtbFac, kFixed},
+    {"primaryoversupply", kPrimaryOverSupply, kFixed},
+    {"secondaryoversupply", kSecondaryOverSupply, kFixed},
+    {"primaryclipsize", kPrimaryClipSize, kFixed},
+    {"secondaryclipsize", kSecondaryClipSize, kFixed},
+    {"rgammo", kRgAmmo, kFixed},
+    {"rgloaded", kRgLoaded, kFixed},
+    {"isoversupplied", kIsOverSupplied, kFixed},
+    {"primarycliptype", kPrimaryClipType, kFixed},
+    {"secondarycliptype", kSecondaryClipType, kFixed},
+    {"primaryrange", kPrimaryRange, kFixed},
+    {"secondaryrange", kSecondaryRange, kFixed},
+    {nullptr, 0, 0},
+};
+
+const char* const kWeaponIcons[39] = {
+    "none",     "thompson", "mp40",     "mas38",   "satchel", "k98k",    "enfield", "lebel",
+    "m1935",    "luger",    "mills",    "mills",   "stigr",   "enfmk2",  "binocs",  "knife",
+    "knife",    "bren",     "mg34",     "fm39",    "smoke",   "smoke",   "smoke",   "ammocan",
+    "mas36",    "rg_g30",   "rg_vb",    "rg_mills", "boyes",  "pzb",     "repair",  "map",
+    "enfield",  "lebel",    "k98k",     "satchel", "blmortar", "flmortar", "glmortar",
+};
+
+// A new stratobject for a record, or null.
+js::jsval stratValue(StratDB::StratObject* record) {
+  if (!record)
+    return js::NullValue();
+  return (new jsStratObject(record, record->stratClass))->Val();
+}
+
+}  // namespace
+
+js::Class jsPlayer::cls = {"player"};
+
+jsPlayer::jsPlayer(jsClient* client) : js::Object(&cls, nullptr, kPlayerProperties) {
+  client_ = client;
+  position_ = new jsPosition(0, 0, nullptr);
+}
+
+const char* jsPlayer::WeaponIconName(int index) {
+  return index >= 0 && index < 39 ? kWeaponIcons[index] : "";
+}
+
+bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
+  vehVehicle* vehicle = persGetVehicle();
+  mlVEHICLE* model = persGetLocalMLModel();
+  vehVehicleLuaFields v;
+  vehTypeLuaFields t;
+  if (vehicle && vehVehicleGetLuaFields(vehicle, &v) && v.type)
+    vehTypeGetLuaFields(v.type, &t);
+  const bool infantry = vehicle && t.category == 2;
+  mlAmmoLuaFields m;
+  const bool both = vehicle && model && mlGetAmmoLuaFields(model, &m);
+  auto number = [&](double d) {
+    *vp = js::NumberValue(d);
+    return true;
+  };
+  switch (tinyid) {
+    case kPlayerPosition: {
+      FLOAT64VECTOR origin{0, 0, 0};
+      trnGetWorldOrigin(&origin);
+      position_->x_ = float(origin.x - double(rnCamera.translation[0]));
+      position_->y_ = float(origin.y - double(rnCamera.translation[1]));
+      *vp = position_->Val();
+      return true;
+    }
+    case kAtp:
+    case kBlood: {
+      float atp = 0, blood = 0;
+      persGetPhysiology(&atp, &blood);
+      return number(tinyid == kAtp ? atp : blood);
+    }
+    case kClient:
+      *vp = client_ ? client_->Val() : js::NullValue();
+      return true;
+    case kRtb:
+    case kRtbFac: {
+      StratDB::StratObject* facility = nullptr;
+      const int status = vehRTBCheck(&facility);
+      if (tinyid == kRtb)
+        return number(status);
+      *vp = stratValue(facility);
+      return true;
+    }
+    case kIsOverSupplied:
+      *vp = js::BoolValue(persIsOversupplied());
+      return true;
+    case kVehicleType: {
+      static const char* const kCategories[] = {nullptr, "floater", "person", "air", "ground", "sea"};
+      if (vehicle && t.category >= 1 && t.category <= 5)
+        *vp = js::InternName(kCategories[t.category]);
+      return true;  // no vehicle or another category: the value stays as it was
+    }
+    default:
+      break;
+  }
+  if (!both)
+    return true;  // needs the vehicle and its model: the value stays as it was
+  switch (tinyid) {
+    case kPrimaryAmmoCount: return number(infantry ? fpFPSGetAmmoInfo(0) : double(m.primaryCount));
+    case kSecondaryAmmoCount:
+      return number(m.secondaryCount == -1 ? double(m.fallbackCount) : double(m.secondaryCount));
+    case kPrimaryClipCount: return number(infantry ? fpFPSGetAmmoInfo(1) : double(m.primaryClips));
+    case kSecondaryClipCount: return number(m.secondaryClips);
+    case kPrimaryAmmoName: {
+      if (!infantry) {
+        *vp = js::NewUTF8String(m.primaryName ? m.primaryName : "");
+        return true;
+      }
+      const int icon = fpFPSGetWeaponIcon();
+      std::string name = std::string(WeaponIconName(icon)).substr(0, 30);
+      if (icon >= 36 && icon <= 38)
+        name += fpFPSCurrentAmmoKind() != 0 ? "_smk" : "_he";
+      *vp = js::NewUTF8String(name.c_str());
+      return true;
+    }
+    case kSecondaryAmmoName:
+      *vp = js::NewUTF8String(m.secondaryName ? m.secondaryName : "");
+      return true;
+    case kState: {
+      const char* state;
+      if (infantry) {
+        state = fpFPSIsDead()                                          ? "dead"
+                : (v.carrierHandle != 0 && v.riderPosition <= 127)     ? "riding"
+                : fpFPSIsParachuting()                                 ? "parachuting"
+                : fpFPSIsSwimming()                                    ? "swimming"
+                : fpFPSIsProne()                                       ? "prone"
+                : fpFPSIsCrouch()                                      ? "crouch"
+                                                                       : "stand";
+      } else {
+        state = persIsCrewDead(persGetCrewPosition()) ? "dead" : "riding";
+      }
+      *vp = js::InternName(state);
+      return true;
+    }
+    case kNearestCP:
+      *vp = stratValue(FindStratObject(m.nearestCP));
+      return true;
+    case kPrimaryOverSupply: return number(infantry ? fpFPSGetAmmoInfo(3) : 0);
+    case kSecondaryOverSupply: return number(0);
+    case kPrimaryClipSize: return number(infantry ? fpFPSGetAmmoInfo(2) : -1);
+    case kSecondaryClipSize: return number(-1);
+    case kRgAmmo: return number(infantry ? fpFPSGetAmmoInfo(4) : -1);
+    case kRgLoaded: return number(infantry ? fpFPSGetAmmoInfo(5) : -1);
+    case kPrimaryClipType: return number(infantry ? fpFPSGetAmmoInfo(6) : m.primaryClipType);
+    case kSecondaryClipType: return number(m.secondaryClipType);
+    case kPrimaryRange: return number(infantry ? fpFPSGetAmmoInfo(7) : -1);
+    case kSecondaryRange: return number(-1);
+    default: return true;
   }
 }

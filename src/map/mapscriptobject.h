@@ -1,11 +1,57 @@
-// The script objects of the map: "mapview" for a map view element and "stratobject" for a
-// strategic object of the database.
+// The script objects of the map: "mapview" for a map view element, "stratobject" for a
+// strategic object of the database, "position" for a world point (possibly bound to a map view's
+// centre) and "boundingbox" for two positions.
 #pragma once
 
 #include "kaui/src/ScriptObject.h"
 #include "trn/trn.h"
 
 class SuperCellMapView;
+
+// A world point in world units, also read and written as longitude and latitude degrees and as
+// supercells. A position bound to a view reads the view's centre, and writing it moves the view.
+class jsPosition : public kaui::js::Object {
+ public:
+  jsPosition(float x, float y, SuperCellMapView* view);
+  bool GetProperty(int tinyid, kaui::js::jsval* vp) override;
+  bool SetProperty(int tinyid, kaui::js::jsval* vp) override;
+
+  // The coordinates, first refreshed from the bound view.
+  float GetX();
+  float GetY();
+  float GetLongitude();
+  float GetLatitude();
+  float GetSuperCellX();
+  float GetSuperCellY();
+  // Each setter stores its coordinate and, when bound, moves the view to it and the other
+  // coordinate as last stored.
+  void SetX(float x);
+  void SetY(float y);
+  void SetLongitude(float lon);
+  void SetLatitude(float lat);
+  void SetSuperCellX(float sx);
+  void SetSuperCellY(float sy);
+  // Refreshes x and y from the bound view's centre (nothing when unbound).
+  void Refresh();
+
+  float x_, y_;
+  SuperCellMapView* view_;  // not owned; null when unbound
+  static kaui::js::Class cls;
+};
+
+// Two positions: topleft (smallest x, largest y) and bottomright (largest x, smallest y).
+class jsBoundingBox : public kaui::js::Object {
+ public:
+  // The box of a strategic object and its linked objects (links of type 7 left out); a null
+  // record gives two positions at (0, 0).
+  explicit jsBoundingBox(const StratDB::StratObject* record);
+  // Whether the point lies inside the box widened by the margin (shrunk by a negative one).
+  bool Contains(jsPosition* p, int margin);
+
+  jsPosition* topleft_;
+  jsPosition* bottomright_;
+  static kaui::js::Class cls;
+};
 
 // A map view as the interface scripts see it: its scale and pan state, and the natives that work
 // on the client's waypoint list and the view's layers.
@@ -16,6 +62,7 @@ class jsMapView : public kaui::js::Object {
   bool SetProperty(int tinyid, kaui::js::jsval* vp) override;
 
   SuperCellMapView* view_;
+  kaui::js::root_ptr<jsPosition> position_;  // bound to the view
   static kaui::js::Class cls;
 };
 
@@ -27,5 +74,25 @@ class jsStratObject : public kaui::js::Object {
 
   const StratDB::StratObject* object_;
   int class_;
+  kaui::js::root_ptr<jsPosition> position_;  // made on first read
+  kaui::js::root_ptr<jsBoundingBox> bbox_;   // made on first read
+  static kaui::js::Class cls;
+};
+
+class jsClient;
+
+// The local player as the interface scripts read it ("game.player"): every value is computed at
+// the moment of reading from the persona, infantry, vehicle and physics services. Values that
+// need the player's vehicle and its physics model keep their last value while either is missing.
+class jsPlayer : public kaui::js::Object {
+ public:
+  // Holds the client object (made by the caller for the game client) as its "client" property.
+  explicit jsPlayer(jsClient* client);
+  bool GetProperty(int tinyid, kaui::js::jsval* vp) override;
+  // The weapon-icon name of an infantry weapon icon index (0 to 38), "" outside the table.
+  static const char* WeaponIconName(int index);
+
+  kaui::js::root_ptr<jsClient> client_;
+  kaui::js::root_ptr<jsPosition> position_;  // updated on every read of "position"
   static kaui::js::Class cls;
 };

@@ -1,7 +1,9 @@
-// What the Lua host reads of the game interface that the interface does not offer yet: no dot
-// commands, never in game, no chat channels. Weak, so the interface's own definitions replace
-// them.
+// What the Lua host and packages read of subsystems that do not offer it yet. Weak, so the owning
+// subsystem's own definitions replace them.
+#include "lua/gamehooks.h"
 #include "lua/uihooks.h"
+
+// The game interface: no dot commands, never in game, no chat channels.
 
 __attribute__((weak)) bool uiIsDotCommand(const char*) { return false; }
 __attribute__((weak)) int uiRunDotCommand(const char*) { return 1; }
@@ -26,3 +28,81 @@ __attribute__((weak)) void uiMapActivateWaypoint(const char*) {}
 __attribute__((weak)) void uiMapAddWaypoint(const char*, int, int, int, int, const char*) {}
 __attribute__((weak)) void uiMapRemoveWaypoint(const char*) {}
 __attribute__((weak)) void uiMapClearWaypoints() {}
+
+// ---- what the packages "vehicle", "player", "fp", "weapon" and "terrain" read of subsystems not
+// built yet (lua/gamehooks.h): no vehicle types, no vehicles, no player, no soldier.
+
+__attribute__((weak)) bool vehTypeGetLuaFields(vehType*, vehTypeLuaFields*) { return false; }
+__attribute__((weak)) vehType* vehtypeGetByIndex(uint32_t) { return nullptr; }
+__attribute__((weak)) vehType* vehTypeGetById(const char*) { return nullptr; }
+__attribute__((weak)) int vehmainAddSTO(vehType*, double, double, double, float, bool) { return 0; }
+__attribute__((weak)) bool vehVehicleGetLuaFields(const vehVehicle*, vehVehicleLuaFields*) { return false; }
+__attribute__((weak)) bool vehSetModelPosition(vehVehicle*, double, double, double) { return false; }
+__attribute__((weak)) bool vehSetModelYaw(vehVehicle*, double) { return false; }
+__attribute__((weak)) double vehDistanceTo(const vehVehicle*, double, double, double) { return 0; }
+__attribute__((weak)) vehVehicle* vehmainGetFirstVehicle() { return nullptr; }
+__attribute__((weak)) vehVehicle* vehmainGetNextVehicle(const vehVehicle*) { return nullptr; }
+__attribute__((weak)) vehVehicle* vehmainFindVehicle(int) { return nullptr; }
+__attribute__((weak)) bool vehIsFriendly(const vehVehicle*, const vehVehicle*) { return false; }
+__attribute__((weak)) bool vehGetTagColour(const vehVehicle*, float*) { return false; }
+
+__attribute__((weak)) Player* playerGetPlayer() { return nullptr; }
+__attribute__((weak)) vehVehicle* playerGetVehicle() { return nullptr; }
+__attribute__((weak)) bool playerGetLuaFields(const Player*, PlayerLuaFields*) { return false; }
+__attribute__((weak)) void playerShakeHead(Player*) {}
+__attribute__((weak)) int persHUDToggleHUD(int, uint32_t, uint32_t) { return 0; }
+__attribute__((weak)) int persHUDToggleGameInfo(int, uint32_t, uint32_t) { return 0; }
+__attribute__((weak)) int persHUDToggleReadout(int, uint32_t, uint32_t) { return 0; }
+__attribute__((weak)) int persHUDResetHUD(int, uint32_t, uint32_t) { return 0; }
+__attribute__((weak)) void persHUDLock(bool) {}
+__attribute__((weak)) void persHUDShowHUD() {}
+__attribute__((weak)) void persHUDHideHUD(bool) {}
+
+// No soldier: standing still, unarmed, alive; the control blocks are kept so scripts that block
+// and release controls see their own changes.
+namespace {
+int controlBlocks = 0;
+}
+__attribute__((weak)) int fpFPSGetPlayerPose() { return 0; }
+__attribute__((weak)) void fpFPSControlInput(int, uint32_t, uint32_t) {}
+__attribute__((weak)) void fpFPSKillTrooper() {}
+__attribute__((weak)) int fpFPSGetCurrentWeapon() { return 0; }
+__attribute__((weak)) uint32_t fpFPSIsSwimming() { return 0; }
+__attribute__((weak)) uint32_t fpFPSIsProne() { return 0; }
+__attribute__((weak)) uint32_t fpFPSIsCrouch() { return 0; }
+__attribute__((weak)) uint32_t fpFPSIsAim() { return 0; }
+__attribute__((weak)) uint32_t fpFPSIsFast() { return 0; }
+__attribute__((weak)) uint32_t fpFPSIsWalking() { return 0; }
+__attribute__((weak)) uint32_t fpFPSIsDead() { return 0; }
+__attribute__((weak)) int fpFPSIsMoving(double) { return 0; }
+__attribute__((weak)) void fpFPSSelectNextWeapon() {}
+__attribute__((weak)) void fpFPSSelectPreviousWeapon() {}
+__attribute__((weak)) void fpFPSProcessTPSEmote(uint64_t, int) {}
+__attribute__((weak)) bool fpFPSControlBlocked(int mask) { return (controlBlocks & mask) != 0; }
+__attribute__((weak)) void fpFPSControlBlockSet(int mask) { controlBlocks |= mask; }
+__attribute__((weak)) void fpFPSControlBlockClear(int mask) { controlBlocks &= ~mask; }
+__attribute__((weak)) void fpFPSControlBlockReset() { controlBlocks = 0; }
+
+__attribute__((weak)) bool weaponTypeGetLuaFields(const weaponType*, weaponTypeLuaFields*) { return false; }
+__attribute__((weak)) bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObject*,
+                                                          trnCDTerrainObjectLuaFields*) {
+  return false;
+}
+
+// The persona, the physics model and the trooper of the player object: nothing to read.
+__attribute__((weak)) void persGetPhysiology(float* atp, float* blood) {
+  if (atp) *atp = 0;
+  if (blood) *blood = 0;
+}
+__attribute__((weak)) bool persIsOversupplied() { return false; }
+__attribute__((weak)) int persGetCrewPosition() { return 0; }
+__attribute__((weak)) bool persIsCrewDead(int) { return false; }
+__attribute__((weak)) int vehRTBCheck(StratDB::StratObject** facility) {
+  if (facility) *facility = nullptr;
+  return 2;  // no vehicle
+}
+__attribute__((weak)) bool mlGetAmmoLuaFields(const mlVEHICLE*, mlAmmoLuaFields*) { return false; }
+__attribute__((weak)) int fpFPSGetAmmoInfo(int) { return -1; }
+__attribute__((weak)) int fpFPSGetWeaponIcon() { return 0; }
+__attribute__((weak)) int fpFPSCurrentAmmoKind() { return 0; }
+__attribute__((weak)) bool fpFPSIsParachuting() { return false; }

@@ -11,53 +11,26 @@
 #include "lua/lua.h"
 #include "lua/uibind.h"
 #include "support/data_dir.h"
+#include "lua_fixture.h"
 
 namespace {
 
-std::vector<std::string> reports;
 std::vector<std::string> printed;
-void captureReport(const char* line) { reports.push_back(line); }
 void capturePrint(const char* printer, const char* line) {
   printed.push_back(std::string(printer) + ":" + line);
 }
 
-class LuaPackages : public ::testing::Test {
+class LuaPackages : public luatest::LuaFixture {
  protected:
   void SetUp() override {
-    reports.clear();
     printed.clear();
-    luaSetReportSink(captureReport);
     uiLuaSetPrintSink(capturePrint);
-    data.write("lua/include/common.lua", "-- common\n");
-    L = luaGetState(false);
-    ASSERT_NE(L, nullptr);
+    LuaFixture::SetUp();
   }
   void TearDown() override {
-    luaCloseState(L);
-    luaSetReportSink(nullptr);
+    LuaFixture::TearDown();
     uiLuaSetPrintSink(nullptr);
   }
-  // Runs a chunk and returns the global `result` as a string ("nil" when unset).
-  std::string eval(const std::string& code) {
-    EXPECT_TRUE(luaRunText(L, code, "test")) << (reports.empty() ? "" : reports.back());
-    lua_getglobal(L, "result");
-    std::string out = lua_isnil(L, -1)       ? "nil"
-                      : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
-                                             : lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return out;
-  }
-  // The error message a chunk raises in protected mode ("" when it runs).
-  std::string error(const std::string& code) {
-    eval("ok, result = pcall(function() " + code + " end)");
-    lua_getglobal(L, "ok");
-    bool ok = lua_toboolean(L, -1);
-    lua_pop(L, 1);
-    return ok ? "" : eval("result = result");
-  }
-
-  qx3test::DataDir data;
-  lua_State* L = nullptr;
 };
 
 TEST_F(LuaPackages, VornSidesFollowTheCountryTable) {
@@ -125,7 +98,7 @@ TEST_F(LuaPackages, ChatLineEchoedByATutorialPrintsLiterally) {
   ASSERT_TRUE(TutorialManager::IsRunning());
   printed.clear();
   tm->PostEvent(TUT_EVENT_CHAT, {"%s%n"});
-  ASSERT_EQ(printed.size(), 1u) << (reports.empty() ? "" : reports.back());
+  ASSERT_EQ(printed.size(), 1u) << (reports().empty() ? "" : reports().back());
   EXPECT_EQ(printed[0], "chat:%s%n");
   tm->Stop(false);
   tm->Update();

@@ -6,11 +6,13 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/gameloop.h"
 #include "lua/lua.h"
+#include "ob/ob.h"
 #include "support/data_dir.h"
 
 namespace {
@@ -121,6 +123,25 @@ function on_died(h, extra) note("died:" .. tostring(extra)) return 1 end
   tm->PostEvent(TUT_EVENT_CHAT, {3});
   tm->PostEvent(TUT_EVENT_CHANNEL, {1});
   EXPECT_EQ(log(), "chat:hello %s,ch:2/5,ready:false,died:nil");
+}
+
+TEST_F(Tutorial, HitEventsCarryObjectsThatTheirPackagesRead) {
+  start(R"(
+game.LoadLib("terrain")
+game.LoadLib("ob")
+tm:AddHandler(tutorial.TUT_EVENT_HIT, "on_hit")
+function on_hit(h, record, object, a, b, c)
+  note(object.name .. "|" .. object.matname .. "|" .. record:ObjName() .. "|" .. (a + b + c))
+  return 1
+end
+)");
+  OBJECT object{};
+  std::strcpy(object.name, "wall");
+  object.materialName = "brick";
+  int record = 0;  // a terrain record the terrain layer does not know: no model name
+  tm->PostEvent(TUT_EVENT_HIT, {TutorialValue::Object("trnCDTerrainObject", &record),
+                                TutorialValue::Object("OBJECT", &object), 3, 4, 5});
+  EXPECT_EQ(log(), "wall|brick||12");
 }
 
 TEST_F(Tutorial, MissingFunctionAndErrorsRemoveTheHandler) {

@@ -39,7 +39,7 @@ TEST_F(FrontEnd, ViewAttributesAndLayers) {
   EXPECT_FLOAT_EQ(view->PosX(), 3 * 12800);
   EXPECT_FLOAT_EQ(view->PosY(), 4 * 12800);
   EXPECT_FLOAT_EQ(view->Scale(), 50);
-  EXPECT_EQ(view->Objects()->size(), 1u);  // the scale bar
+  EXPECT_EQ(view->Objects()->size(), 2u);  // the scale bar and the player's marker
   ASSERT_EQ(view->Renderers().size(), 3u);
   const auto& icon = view->Renderers()[0];
   EXPECT_EQ(icon->name_, "rendered");

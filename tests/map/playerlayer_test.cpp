@@ -1,0 +1,166 @@
+// The player layer over the game client's mission members (headless map view): which members get
+// symbols, their expiry, the drawing distance, icon cells, icon states and the player marker's
+// ring.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "client/GameClient.h"
+#include "client/classdata.h"
+#include "client/missionrecords.h"
+#include "map/playerlayer.h"
+
+namespace {
+
+std::vector<MissionMember>& members() { return GameClient::Instance()->GetClassData()->missionMembers; }
+
+MissionMember member(uint64_t callsign, int32_t x, int32_t y, uint8_t type) {
+  MissionMember m;
+  m.callsign = callsign;
+  m.first = x;
+  m.second = y;
+  m.vehicle = WEAPON_SPEC{4, 4, 6, type};
+  return m;
+}
+
+class PlayerLayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    members().clear();
+    layer = new PlayerLayer;
+    view.AddRenderer(layer.get());
+  }
+  void TearDown() override { members().clear(); }
+  void draw() { layer->Draw(&view, 0, 0, 0, 0); }
+
+  SuperCellMapView view;
+  kaui::ref_ptr<PlayerLayer> layer;
+};
+
+TEST_F(PlayerLayerTest, MembersWithoutPositionOrTypeGetNoSymbol) {
+  members().push_back(member(0x1001, 100, 200, 3));
+  members().push_back(member(0x1002, INT_MAX, 200, 3));  // no position
+  members().push_back(member(0x1003, 100, 200, 0));      // no vehicle type
+  draw();
+  ASSERT_EQ(layer->symbols_.size(), 1u);
+  VehicleMapObject* symbol = layer->symbols_.begin()->second.get();
+  EXPECT_EQ(layer->symbols_.begin()->first, 0x1001);
+  EXPECT_EQ(symbol->id_, 0x1001u);
+  EXPECT_TRUE(symbol->fromMission_);
+  EXPECT_DOUBLE_EQ(symbol->x_, 100);
+  EXPECT_DOUBLE_EQ(symbol->y_, 200);
+  // The type is unknown to the vehicle layer: the symbol stays with the default cell, no name.
+  EXPECT_TRUE(symbol->typeName_.empty());
+  EXPECT_EQ(layer->objects_->size(), 1u);
+  EXPECT_EQ(layer->minScale_, 0);
+}
+
+TEST_F(PlayerLayerTest, MemberThatLeftTheListGoesAtItsNextDraw) {
+  members().push_back(member(0x2001, 10, 10, 3));
+  members().push_back(member(0x2002, 20, 20, 3));
+  draw();
+  draw();
+  EXPECT_EQ(layer->symbols_.size(), 2u);
+  members().pop_back();
+  draw();
+  EXPECT_EQ(layer->symbols_.size(), 1u);
+  EXPECT_EQ(layer->objects_->size(), 1u);
+}
+
+TEST_F(PlayerLayerTest, SymbolsBeyondTheirDistanceStayWithoutAgeing) {
+  // The viewer stands at the world origin; 1001 units is past a ground member's distance.
+  members().push_back(member(0x3001, 1001, 0, 3));
+  members().push_back(member(0x3002, 999, 0, 3));
+  draw();
+  members().clear();
+  draw();
+  // The near one was drawn and aged out; the far one was not looked at.
+  EXPECT_EQ(layer->symbols_.count(0x3001), 1u);
+  EXPECT_EQ(layer->symbols_.count(0x3002), 0u);
+}
+
+TEST_F(PlayerLayerTest, IconStatesBlinkOnlyForState4) {
+  members().push_back(member(0x4001, 10, 10, 3));
+  draw();
+  VehicleMapObject* symbol = layer->symbols_.begin()->second.get();
+  symbol->blinkEnd_ = 0;
+  symbol->SetIconState(&view, 3);
+  EXPECT_EQ(symbol->blinkEnd_, 0u);
+  symbol->SetIconState(&view, 4);
+  EXPECT_EQ(symbol->blinkEnd_, view.LoopTime() + 30000);
+  // No stored state: no blink seconds.
+  EXPECT_EQ(uiMapPlayerIconBlinkSeconds(0x4001, 0), 0);
+}
+
+TEST_F(PlayerLayerTest, HoverShowsTheNameAndType) {
+  kaui::ref_ptr<VehicleMapObject> symbol = new VehicleMapObject(layer.get(), 1, 0);
+  symbol->name_ = L"Hansi";
+  symbol->typeName_ = "Panzer IV";
+  symbol->Over(&view, 0);
+  EXPECT_STREQ(view.GetTip(), L"Hansi <Panzer IV>");
+  symbol->Over(&view, 1);  // still over: nothing changes
+  EXPECT_STREQ(view.GetTip(), L"Hansi <Panzer IV>");
+  symbol->Over(&view, 2);
+  EXPECT_STREQ(view.GetTip(), L"");
+  symbol->typeName_.clear();
+  symbol->Over(&view, 0);
+  EXPECT_STREQ(view.GetTip(), L"Hansi");
+  // The hit square is 16 pixels wide at the view's scale.
+  view.ResizeTo(800, 600);
+  view.SetScale(1);
+  symbol->x_ = 12800;
+  symbol->y_ = 0;
+  EXPECT_TRUE(symbol->IsHit(&view, 1.01f, 0));
+  EXPECT_FALSE(symbol->IsHit(&view, 1.011f, 0));
+}
+
+TEST(PlayerIcons, CellsOfTheVehicleIconTexture) {
+  const struct {
+    int category, vehicleClass;
+    float u, v;
+  } cases[] = {
+      {4, 4, 0, 0.5f},  {4, 6, 0.5f, 0.5f},     {4, 7, 0.5f, 0.75f}, {4, 2, 0.25f, 0.5f},
+      {5, 1, 0.25f, 0.75f}, {3, 9, 0, 0.75f},   {2, 4, 0.25f, 0.5f}, {0, 0, 0.25f, 0.5f},
+  };
+  for (const auto& c : cases) {
+    float u, v;
+    VehicleMapObject::IconCell(c.category, c.vehicleClass, &u, &v);
+    EXPECT_FLOAT_EQ(u, c.u) << c.category << "/" << c.vehicleClass;
+    EXPECT_FLOAT_EQ(v, c.v) << c.category << "/" << c.vehicleClass;
+  }
+}
+
+TEST(PlayerIcons, RangeRingFollowsTheScale) {
+  EXPECT_FLOAT_EQ(PlayerMapObject::RingSide(800, 1), 0.15625f);  // 2000 world units
+  EXPECT_FLOAT_EQ(PlayerMapObject::RingSide(800, 10), 1.5625f);
+  EXPECT_FLOAT_EQ(PlayerMapObject::RingSide(1280, 1), 0.15625f);
+}
+
+TEST(PlayerIcons, NamedViewsThatDoNotExistChangeNothing) {
+  uiMapSetPlayerIconState(1, 2, 4, 5000, 0);
+  uiMapSetPlayerIconStateInView("fullmap", 1, 2, 1, 4, 0);
+  uiMapClearPlayerIconStates();
+  EXPECT_EQ(uiMapPlayerIconBlinkSeconds(1, 2), 0);
+}
+
+TEST(PlayerIcons, Configuration) {
+  kaui::ref_ptr<SuperCellMapView::Renderer> players = uiMapNewPlayerLayer("players");
+  EXPECT_NE(dynamic_cast<PlayerLayer*>(players.get()), nullptr);
+  EXPECT_EQ(uiMapNewPlayerLayer("strat"), nullptr);
+  SuperCellMapView view;
+  const char* text = "<object type='player' navring='off' size='0.5' arrowradius='0.2'/>";
+  xmlDocPtr doc = xmlReadMemory(text, int(std::strlen(text)), "x.xml", nullptr, 0);
+  ASSERT_NE(doc, nullptr);
+  const size_t before = view.Objects()->size();
+  uiMapAddObjectElement(&view, xmlDocGetRootElement(doc));
+  xmlFreeDoc(doc);
+  ASSERT_EQ(view.Objects()->size(), before + 1);
+  auto* marker = dynamic_cast<PlayerMapObject*>(view.Objects()->back().get());
+  ASSERT_NE(marker, nullptr);
+  EXPECT_FALSE(marker->ringShown_);
+  EXPECT_FLOAT_EQ(marker->size_, 0.5f);
+  EXPECT_FLOAT_EQ(marker->arrowRadius_, 0.2f);
+  EXPECT_FLOAT_EQ(marker->arrowScale_, 0.1f);
+}
+
+}  // namespace
