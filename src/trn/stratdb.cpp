@@ -359,9 +359,16 @@ StratObject* Find(const sdm_lookup_id* id)
   key.x = int16_t(key.x & ~15);
   key.y = int16_t(key.y & ~15);
   int sx = key.x >> 4, sy = key.y >> 4;
+  // A look-up in a supercell without data keeps no entry for it: ids from the server can name
+  // any of 4096 x 4096 supercells, and each would otherwise stay in the table for good.
+  const bool known = gSupercells.count({sx, sy}) != 0;
   Supercell& s = supercellAt(sx, sy);
   if (!s.loaded)
     loadSupercell(s, sx, sy);
+  if (!known && !s.loaded && s.objects.empty() && s.replaced.empty()) {
+    gSupercells.erase({sx, sy});
+    return nullptr;
+  }
   auto it = s.objects.find(key);
   return it == s.objects.end() ? nullptr : it->second.get();
 }
@@ -372,6 +379,8 @@ void EnsureSupercell(int x, int y)
   if (!s.loaded)
     loadSupercell(s, x, y);
 }
+
+size_t SupercellCount() { return gSupercells.size(); }
 
 bool SupercellLoaded(int x, int y)
 {

@@ -622,6 +622,8 @@ void SetSupercellLoader(SupercellLoader loader);
 StratObject* Find(const sdm_lookup_id* id);
 void EnsureSupercell(int x, int y);
 bool SupercellLoaded(int x, int y);
+// How many supercells the database holds an entry for (loaded, or kept by an ensure).
+size_t SupercellCount();
 std::vector<StratObject*> GetLinked(const StratObject* object);
 StratObject* FindByName(const char* name, const char* linkedName);
 void GetAllCPs(std::vector<StratObject*>& out);

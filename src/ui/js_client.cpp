@@ -20,6 +20,7 @@
 #include "client/missionrecords.h"
 #include "dorv/dorv.h"
 #include "dorv/records.h"
+#include "ui/chatviews.h"
 #include "ui/chat.h"
 #include "ui/dot.h"
 #include "ui/js_client.h"
@@ -220,6 +221,9 @@ jsClient::jsClient(qx3::Client* client)
     h.brigades = new kaui::js::Array();
     h.brigade = jsclient::NewBrigade(BrigadeDetail(0));
     h.channels = new kaui::js::Array();
+    // The six chat channel slots, each with its channel object.
+    for (int i = 0; i < 6; ++i)
+        h.channels->SetElement(jsNewChatChannel(i), unsigned(i));
     h.recruiters = new kaui::js::Array();
     h.notices = new kaui::js::Array();
     h.room = new kaui::js::Array();

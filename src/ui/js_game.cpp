@@ -463,12 +463,9 @@ void jsGameAddServices(kaui::js::Object* game) {
     game->DefineProperty("ostype", kaui::js::NewString("mac"), fixed);
 
     // The player object carries the client object, which the game client calls back.
-    static kaui::js::Class kPlayerClass = {"player"};
-    static const kaui::js::FunctionSpec kNone[] = {{nullptr, nullptr, 0, 0}};
-    kaui::js::Object* player = new kaui::js::Object(&kPlayerClass, kNone, nullptr);
-    game->DefineProperty("player", player, fixed);
     jsClient* client = new jsClient(GameClient::Instance());
-    player->DefineProperty("client", client, fixed);
+    jsPlayer* player = new jsPlayer(client);
+    game->DefineProperty("player", player, fixed);
     GameClient::Instance()->SetScriptClient(client);
 }
 

@@ -131,6 +131,20 @@ TEST_F(StratDBTest, MissingSupercellIsAskedForAgain)
   EXPECT_FALSE(StratDB::SupercellLoaded(-1, 210));
 }
 
+TEST_F(StratDBTest, LookUpsInSupercellsWithoutDataKeepNoEntries)
+{
+  sdm_lookup_id k = key(26, 210, 1);
+  ASSERT_NE(FindStratObject(&k), nullptr);
+  const size_t held = StratDB::SupercellCount();
+  // Ids as a hostile server could send them, each in another empty supercell.
+  for (int i = 0; i < 2000; ++i) {
+    sdm_lookup_id far = key(-2000 + i * 3, 1000 + i, 1);
+    EXPECT_EQ(FindStratObject(&far), nullptr);
+  }
+  EXPECT_EQ(StratDB::SupercellCount(), held);
+  EXPECT_EQ(FindStratObject(&k)->PosX(), 1000);
+}
+
 TEST_F(StratDBTest, SetCountrySides)
 {
   const struct {
