@@ -8,6 +8,8 @@
 //   terrain/grass/radialclutter.dds, radclutter1.uv, clutterprop.xml  the clutter atlas, its 16
 //                                                 rectangles and move flags
 //   textures/cloud1.dds                           a soft white cloud puff
+//   horizon1.dds                                  the horizon band: opaque around the horizon line
+//   models/sunglare1.flt, models/fullmoon1.flt    the sun and moon disks (one quad under a group)
 // Usage: skygen [data folder]
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "modelgen/fltwriter.h"
 #include "support/texfixture.h"
 
 using namespace qx3test;
@@ -180,6 +183,18 @@ std::string clutterProps() {
   return s + "</PROPERTIES>\n";
 }
 
+// A disk model: a group holding one square of the given half size, facing along z.
+std::string diskModel(const std::string& name, double half, uint32_t colour) {
+  modelgen::FltQuad q;
+  q.name = name + "_disk";
+  const double corners[4][3] = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}};
+  for (int k = 0; k < 4; ++k)
+    for (int c = 0; c < 3; ++c) q.corners[k][c] = corners[k][c];
+  // The group id holds seven characters; the long id carries the model's whole name.
+  modelgen::FltWriter w = modelgen::FltQuadModel(name.substr(0, 7), name, {}, {}, {q}, {colour});
+  return std::string(w.bytes.begin(), w.bytes.end());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,5 +217,13 @@ int main(int argc, char** argv) {
           const double a = std::max(0.0, 1.0 - (dx * dx + dy * dy) / 256.0);
           return argb(int(255 * a), 250, 250, 252);
         }));
+  // The band's alpha peaks on the horizon line (the middle row) and is gone 15 % above and below,
+  // so it reads the same whichever way the rows run.
+  write(root, "horizon1.dds", bgraDDS(8, 64, [](uint32_t, uint32_t y) {
+          const double a = std::max(0.0, 1.0 - std::fabs((double(y) + 0.5) / 64.0 - 0.5) / 0.15);
+          return argb(int(255 * a), 255, 255, 255);
+        }));
+  write(root, "models/sunglare1.flt", diskModel("sunglare1", 300.0, 0xFFF8E0));
+  write(root, "models/fullmoon1.flt", diskModel("fullmoon1", 220.0, 0xE8ECF4));
   return g_ok ? 0 : 1;
 }
