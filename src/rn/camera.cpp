@@ -3,14 +3,46 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/cfg.h"
 #include "ob/ob.h"
 #include "ogl/frustum.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
+#include "trn/trn.h"
 
 RNCAMERA rnCamera = {};
 
 namespace {
+
+// The spawn view: where the camera looks from while no player is in the world.
+struct SpawnView {
+  bool set = false;
+  double x = 0, y = 0;  // world position of the spawn point
+  float heading = 0;    // radians from north toward east
+  float pitch = 0;      // radians below the horizon
+  float height = 0;     // eye height above the ground, world units
+};
+SpawnView gSpawnView;
+
+// The spawn view's eye (negated render-space position, as the persona code gives it) and angles;
+// false while the ground under the spawn point is not loaded.
+bool spawnEye(piVECTOR* eye, piVECTOR* angles)
+{
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
+  float rx = float((gSpawnView.x - origin.x) * scale), ry = float((gSpawnView.y - origin.y) * scale);
+  float ground = 0.0f;
+  if (!trnGetGroundHeight(rx, ry, &ground))
+    return false;
+  // Render space has z down: the eye stands `height` above the ground.
+  float rz = -(ground + gSpawnView.height) * scale;
+  *eye = piVECTOR{-rx, -ry, -rz};
+  // With all angles 0 the view looks along +z (down); -pi/2 about x turns it to the north, the
+  // pitch tips it down again and the yaw turns it toward the heading.
+  *angles = piVECTOR{-1.5707964f + gSpawnView.pitch, 0.0f, -gSpawnView.heading};
+  return true;
+}
 
 piMATRIX translation(const float t[3])
 {
@@ -39,6 +71,14 @@ void rnUpdateCamera()
 {
   piVECTOR eye = {0, 0, 0}, angles = {0, 0, 0};
   persComputeEyeView(&eye, &angles);
+  // No player in the world yet: the camera looks from the spawn point.
+  if (gSpawnView.set && !persGetVehicle()) {
+    piVECTOR spawnAt, spawnAngles;
+    if (spawnEye(&spawnAt, &spawnAngles)) {
+      eye = spawnAt;
+      angles = spawnAngles;
+    }
+  }
   float a[3] = {angles.x, angles.y, angles.z};
   float e[3] = {eye.x, eye.y, eye.z};
   piMATRIX c;
@@ -78,6 +118,18 @@ int rnCameraFrame()
   rnUpdateCamera();
   return 1;
 }
+
+void rnSetSpawnView(double worldX, double worldY, float heading, float pitch, float height)
+{
+  gSpawnView.set = true;
+  gSpawnView.x = worldX;
+  gSpawnView.y = worldY;
+  gSpawnView.heading = heading;
+  gSpawnView.pitch = pitch;
+  gSpawnView.height = height;
+}
+
+void rnClearSpawnView() { gSpawnView = SpawnView{}; }
 
 void rnCameraReset()
 {

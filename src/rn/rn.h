@@ -56,6 +56,11 @@ void rnUpdateCamera();
 int rnCameraFrame();
 // Zero angles and position, identity view matrix, then one camera step.
 void rnCameraReset();
+// The view the camera takes while the persona has no vehicle in the world: from the world
+// position (x, y), `height` world units above the ground there (once that ground is loaded),
+// looking toward `heading` (radians from north toward east), `pitch` radians below the horizon.
+void rnSetSpawnView(double worldX, double worldY, float heading, float pitch, float height);
+void rnClearSpawnView();
 // ---- start-up and loading screen -------------------------------------------------------------
 struct SDM_STRAT_DATA;
 

@@ -28,6 +28,11 @@ namespace {
 
 const char kVersionText[] = "1.29.3.255";
 
+// The spawn view: north-east, 6 degrees below the horizon, 25 units above the ground.
+constexpr float kSpawnHeading = 0.7853982f;
+constexpr float kSpawnPitch = 0.10471976f;
+constexpr float kSpawnEyeHeight = 25.0f;
+
 uint32_t gServerAddress = 0;
 uint32_t gAccount = 0;
 uint32_t gOneTime = 0;
@@ -334,6 +339,11 @@ int rnmainInit()
   if (!obmainInit())
     return 0;
   obLoadMaterials();
+  // Until a player is in the world the camera looks from the point the world list started the
+  // terrain at, a little above the ground, along the terrain.
+  FLOAT64VECTOR spawn{};
+  trnGetWorldOrigin(&spawn);
+  rnSetSpawnView(spawn.x, spawn.y, kSpawnHeading, kSpawnPitch, kSpawnEyeHeight);
   // 15. Trees, then the fog from the terrain's view distance.
   rnlogoSetStatus("loading.trees");
   if (!treesInit())

@@ -1,0 +1,79 @@
+// The program started offline with the demo data: the loading screen shows while the world
+// loads, then the offline screen's "Play" leaves the window to the world seen from the spawn
+// point, a little above the ground and looking along it: ground below the horizon.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "program_support.h"
+
+namespace {
+
+using namespace qx3prog;
+
+// Saves the picture beside the test's temporary folder when the test has failed.
+void keepOnFailure(const Picture& picture, const std::string& folder, const char* name)
+{
+    if (::testing::Test::HasFailure())
+        picture.save(folder + "/../" + name);
+}
+
+// Clicks a point of the 1024 x 768 design screen, scaled to the window's size.
+void clickDesign(const std::string& window, int width, int height, int x, int yFromTop)
+{
+    int wx = x * width / 1024, wy = yFromTop * height / 768;
+    run("xdotool mousemove --window " + window + " " + std::to_string(wx) + " " + std::to_string(wy) +
+        " sleep 0.3 click 1 2>/dev/null");
+}
+
+TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint)
+{
+    QX3_NEEDS_X();
+    const int width = 640, height = 480;
+    Child child;
+    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(width), "-height",
+                             std::to_string(height)},
+                            env));
+    std::string window = startOffline(child);
+    ASSERT_FALSE(window.empty()) << child.text;
+
+    // The loading screen, while the strategic data of the map loads: its background and status
+    // text, more than a cleared window.
+    ASSERT_TRUE(child.waitFor("[loading] loading.sdms", 300)) << child.text;
+    Picture loading;
+    ASSERT_TRUE(grabWindow(window, loading));
+    EXPECT_EQ(loading.width, width);
+    EXPECT_GT(loading.colours(0, 0, loading.width, loading.height), 4);
+
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    EXPECT_EQ(child.text.find("does not read"), std::string::npos) << child.text;
+
+    // The offline screen's "Play" button (200 x 40 at (412, 420) from the bottom of the design
+    // screen) closes the menu; the overlay that replaces it leaves the world in view.
+    child.waitFor("QX3OL Quit", 2);
+    clickDesign(window, width, height, 512, 768 - (420 + 20));
+    child.waitFor("QX3OL Quit", 3);
+    Picture world;
+    ASSERT_TRUE(grabWindow(window, world));
+    ASSERT_EQ(world.width, width);
+
+    // Below the horizon: the textured ground, green over blue, with its grain and its shading.
+    int x0 = 40, x1 = width - 40, y0 = height * 5 / 8, y1 = height - 60;
+    double red = world.mean(0, x0, y0, x1, y1), green = world.mean(1, x0, y0, x1, y1),
+           blue = world.mean(2, x0, y0, x1, y1);
+    EXPECT_GT(green, blue + 15) << red << " " << green << " " << blue;
+    EXPECT_GT(green, 40) << red << " " << green << " " << blue;
+    EXPECT_GT(world.colours(x0, y0, x1, y1), 2);
+    // The top of the window is not ground: the view looks along the terrain, not down at it.
+    double topGreen = world.mean(1, x0, 40, x1, height / 5), topBlue = world.mean(2, x0, 40, x1, height / 5);
+    EXPECT_FALSE(topGreen > topBlue + 15 && topGreen > 40) << topGreen << " " << topBlue;
+
+    keepOnFailure(loading, home.path(), "terrain_loading.ppm");
+    keepOnFailure(world, home.path(), "terrain_world.ppm");
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+}  // namespace
