@@ -26,29 +26,61 @@ std::string format(const char* fmt, double v) {
   return text;
 }
 
+class PanelViews;
+
+// A panel's view that tells its panel when something else (a screen change clearing the root)
+// deletes it, so the panel never touches a deleted view.
+class TrackedView {
+ public:
+  PanelViews* owner = nullptr;
+};
+void forgetView(PanelViews* owner, kaui::View* view);
+
+template <class Base>
+class Tracked : public Base, public TrackedView {
+ public:
+  using Base::Base;
+  ~Tracked() override {
+    if (owner) forgetView(owner, this);
+  }
+};
+
 // The views one panel added to the root, removed and deleted together.
 class PanelViews {
  public:
   explicit PanelViews(kaui::View* root) : root_(root) {}
   virtual ~PanelViews() {
-    for (auto it = views_.rbegin(); it != views_.rend(); ++it) {
+    std::vector<kaui::View*> views;
+    views.swap(views_);
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+      if (auto* t = dynamic_cast<TrackedView*>(*it)) t->owner = nullptr;
       if (root_) root_->RemoveChild(*it);
       delete *it;
     }
   }
+  void Forget(kaui::View* view) {
+    for (auto it = views_.begin(); it != views_.end(); ++it)
+      if (*it == view) {
+        views_.erase(it);
+        break;
+      }
+  }
   kaui::View* Root() const { return root_; }
+  const std::vector<kaui::View*>& Views() const { return views_; }
   int Count() const { return int(views_.size()); }
   template <class T>
   T* Add(T* view, float x, float y, float w, float h) {
+    static_cast<TrackedView*>(view)->owner = this;
     view->ResizeTo(w, h);
     view->MoveTo(x, y);
+    view->Show();  // views start hidden
     if (root_) root_->AddChild(view);
     views_.push_back(view);
     return view;
   }
   kaui::Caption* Caption(const std::string& text, float x, float y, float w, float h, const float text4[4],
                          const float back4[4]) {
-    auto* c = Add(new kaui::Caption, x, y, w, h);
+    auto* c = Add(new Tracked<kaui::Caption>, x, y, w, h);
     c->SetTextColor(text4[0], text4[1], text4[2], text4[3]);
     c->SetBackgroundColor(back4[0], back4[1], back4[2], back4[3]);
     c->SetValue(kaui::Scalar(text.c_str()));
@@ -66,12 +98,12 @@ const float kClear[4] = {0, 0, 0, 0};
 
 // A button or radio button that calls its function with its value when released.
 template <class Base>
-class Callback : public Base {
+class Callback : public Tracked<Base> {
  public:
   Callback(PanelCallback fn, int value) : fn_(fn), value_(value) {}
   bool MouseUp(float x, float y, int button) override {
     if (fn_) fn_(value_);
-    return Base::MouseUp(x, y, button);
+    return Tracked<Base>::MouseUp(x, y, button);
   }
 
  private:
@@ -82,24 +114,24 @@ typedef Callback<kaui::Button> CallbackButton;
 typedef Callback<kaui::RadioButton> CallbackRadio;
 
 // A slider telling its owner about a value change (drag) and about its release.
-class PanelSlider : public kaui::Slider {
+class PanelSlider : public Tracked<kaui::Slider> {
  public:
-  PanelSlider() : kaui::Slider(kHorizontal) {}
+  PanelSlider() : Tracked<kaui::Slider>(kHorizontal) {}
   virtual void Changed(float value) {}
   virtual void Released(float value) {}
   bool MouseDragged(float x, float y, int button, bool dragStart) override {
-    const bool taken = kaui::Slider::MouseDragged(x, y, button, dragStart);
+    const bool taken = Tracked<kaui::Slider>::MouseDragged(x, y, button, dragStart);
     if (IsThumbGrabbed()) Changed(GetValue().AsFloat());
     return taken;
   }
   bool MouseDown(float x, float y, int button) override {
     down_ = Enabled();
-    return kaui::Slider::MouseDown(x, y, button);
+    return Tracked<kaui::Slider>::MouseDown(x, y, button);
   }
   bool MouseUp(float x, float y, int button) override {
     const bool wasDown = down_;
     down_ = false;
-    const bool taken = kaui::Slider::MouseUp(x, y, button);
+    const bool taken = Tracked<kaui::Slider>::MouseUp(x, y, button);
     if (wasDown) {
       Changed(GetValue().AsFloat());
       Released(GetValue().AsFloat());
@@ -111,6 +143,13 @@ class PanelSlider : public kaui::Slider {
  private:
   bool down_ = false;
 };
+
+void forgetView(PanelViews* owner, kaui::View* view) {
+  for (kaui::View* v : owner->Views())
+    if (auto* slider = dynamic_cast<PanelSlider*>(v))
+      if (slider->caption == view) slider->caption = nullptr;
+  owner->Forget(view);
+}
 
 kaui::View* g_rootOverride = nullptr;
 kaui::View* panelRoot() { return g_rootOverride ? g_rootOverride : uiGetViewport(); }
@@ -367,14 +406,28 @@ int skyPanelViewCount(int panel) {
 void skyPanelSetRoot(kaui::View* root) { g_rootOverride = root; }
 
 void skyPanelsFromEnvironment() {
-  static bool done = false;
-  if (done || panelRoot() == nullptr) return;
-  done = true;
-  const char* names = getenv("QX3_TUNING_PANELS");
-  if (names == nullptr) return;
-  if (strstr(names, "light")) lighttoolToggle(0);
-  if (strstr(names, "cloud")) cloudtoolToggle(1);
-  if (strstr(names, "water")) waterToolToggle();
-  printf("[Sky] tuning panels open: light %d, cloud %d, water %d views\n", skyPanelViewCount(0),
-         skyPanelViewCount(1), skyPanelViewCount(2));
+  static const char* names = getenv("QX3_TUNING_PANELS");
+  static int built[3] = {0, 0, 0};
+  if (names == nullptr || panelRoot() == nullptr) return;
+  // A screen change may have cleared the root: a panel that lost views is built again.
+  bool changed = false;
+  const bool wanted[3] = {strstr(names, "light") != nullptr, strstr(names, "cloud") != nullptr,
+                          strstr(names, "water") != nullptr};
+  for (int k = 0; k < 3; ++k) {
+    if (!wanted[k] || skyPanelViewCount(k) == built[k]) continue;
+    if (k == 0) {
+      if (skyPanelViewCount(0) >= 0) lighttoolToggle(0);
+      lighttoolToggle(0);
+    } else if (k == 1) {
+      cloudtoolToggle(1);
+    } else {
+      if (skyPanelViewCount(2) >= 0) waterToolToggle();
+      waterToolToggle();
+    }
+    built[k] = skyPanelViewCount(k);
+    changed = true;
+  }
+  if (changed)
+    printf("[Sky] tuning panels open: light %d, cloud %d, water %d views\n", skyPanelViewCount(0),
+           skyPanelViewCount(1), skyPanelViewCount(2));
 }

@@ -4,13 +4,16 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "../ogl/tex_fixture.h"
 #include "app/file.h"
 #include "app/gameloop.h"
 #include "app/worldclock.h"
 #include "ob/ob.h"
+#include "ogl/ldpix.h"
 #include "rn/rn.h"
 #include "sky/sky.h"
 #include "support/data_dir.h"
@@ -173,6 +176,90 @@ TEST_F(SkyObjects, UpdatePlacesTheObjectsAtTheEyeScaledByTheSkyScale) {
   // The dome's rim is transparent, its top opaque.
   EXPECT_EQ(sky1->vertices[sky1->vertexCount - 1].color >> 24, 0u);
   EXPECT_EQ(sky1->vertices[0].color >> 24, 0xFFu);
+}
+
+// The number of pixels of the 640 x 480 back buffer that are not black.
+int litPixels() {
+  std::vector<unsigned char> px(640 * 480 * 4);
+  glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  int n = 0;
+  for (size_t i = 0; i < px.size(); i += 4) n += (px[i] | px[i + 1] | px[i + 2]) != 0;
+  return n;
+}
+
+void clearBlack() {
+  glClearColor(0, 0, 0, 1);
+  piClear(PI_CLEAR_COLOR | PI_CLEAR_DEPTH);
+}
+
+TEST_F(SkyObjects, WaterObjectDrawsBothPassesAndNothingInPassKindTwo) {
+  ASSERT_EQ(1, trnmainInit());
+  EXPECT_FALSE(trnWaterUsesShaders());
+  const int water = ldpixLoadTexture("Terrain\\water1.bmp", 0xFF00FF, 1);
+  ASSERT_TRUE(trnIsWaterMaterial(water));
+  // A 100 x 100 square 50 units overhead, as two triangles.
+  OBJECT* o = obNewObject();
+  o->flags = OBJECT_VISIBLE | OBJECT_TRIANGLELIST;
+  o->vertexCount = 6;
+  obAllocVertices(o);
+  const float corners[6][2] = {{-50, -50}, {50, -50}, {50, 50}, {-50, -50}, {50, 50}, {-50, 50}};
+  for (int i = 0; i < 6; ++i) {
+    piUNIFIED_VERTEX& v = o->vertices[i];
+    memset(&v, 0, sizeof v);
+    v.x = corners[i][0];
+    v.y = corners[i][1];
+    v.z = -50.0f;
+    v.nz = 1.0f;
+    v.color = 0xFFFFFFFFu;
+    v.u = (corners[i][0] + 50) / 100;
+    v.v = (corners[i][1] + 50) / 100;
+  }
+  o->texture = water;
+  o->materialId = -1;
+  const struct {
+    int passKind;
+    bool drawn;
+  } cases[] = {{1, true}, {2, false}};
+  for (const auto& c : cases) {
+    trnWaterSetPassKind(c.passKind);
+    clearBlack();
+    trnWaterDrawObject(o);
+    glFinish();
+    const uint32_t centre = pixel(320, 240);
+    EXPECT_EQ(centre != 0xFF000000u, c.drawn) << c.passKind << " " << std::hex << centre;
+  }
+  trnWaterSetPassKind(1);
+  obFreeObject(o);
+  piReleaseTexture(water);
+  trnWaterFree();
+}
+
+TEST_F(SkyObjects, FittedGrassHolderIsDrawn) {
+  ASSERT_EQ(1, grassInit());
+  OBJECT* holder = obNewObject();
+  holder->flags = OBJECT_VISIBLE;
+  holder->flags2 = 0x80000000u;
+  holder->layer = 4;  // the long field: 830 clusters over 13 x 166
+  obMatrixIdentity(&holder->matrix);
+  holder->matrix.m[3][2] = -20.0f;  // 20 units up, seen from below
+  grassAddObject(holder);
+  gameloopPeriodTicks[GAMELOOP_PERIOD_100] = 1;
+  grassUpdate();
+  gameloopPeriodTicks[GAMELOOP_PERIOD_100] = 0;
+  ASSERT_EQ(1, grassHolderCount(nullptr));
+  clearBlack();
+  grassDraw();
+  glFinish();
+  EXPECT_GT(litPixels(), 2000);
+  grassSetVisible(0);  // switched off: nothing drawn
+  clearBlack();
+  grassDraw();
+  glFinish();
+  EXPECT_EQ(litPixels(), 0);
+  grassSetVisible(1);
+  grassRemoveObject(holder);
+  obFreeObject(holder);
+  grassFree();
 }
 
 }  // namespace

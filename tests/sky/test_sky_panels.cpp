@@ -29,6 +29,7 @@ class SkyPanels : public testing::Test {
     ASSERT_TRUE(trnReadCloudFile("terrain/xml/cloud.xml"));
     trnSetFog(0, 0, 1);
     skyPanelSetRoot(&root);
+    unsetenv("QX3_TUNING_PANELS");
   }
   void TearDown() override {
     if (skyPanelViewCount(0) >= 0) lighttoolToggle(0);
@@ -80,6 +81,7 @@ TEST_F(SkyPanels, EachPanelOpensWithItsControlsAndClosesWithoutTrace) {
     if (c.panel == 2) waterToolToggle();
     EXPECT_EQ(skyPanelViewCount(c.panel), c.views) << c.panel;
     EXPECT_EQ(root.CountChildren(), c.views) << c.panel;
+    for (int i = 0; i < root.CountChildren(); ++i) EXPECT_TRUE(root.ChildAt(i)->IsVisible()) << c.panel << " " << i;
     if (c.panel == 0) lighttoolToggle(0);
     if (c.panel == 1) cloudtoolToggle(0);
     if (c.panel == 2) waterToolToggle();
@@ -88,6 +90,19 @@ TEST_F(SkyPanels, EachPanelOpensWithItsControlsAndClosesWithoutTrace) {
   }
   lighttoolToggle(1);  // refreshing a closed panel does nothing
   EXPECT_EQ(root.CountChildren(), 0);
+}
+
+TEST_F(SkyPanels, ViewsDeletedByAScreenChangeLeaveThePanel) {
+  waterToolToggle();
+  // What a screen change does to the root's children.
+  while (root.CountChildren() > 0) {
+    kaui::View* v = root.ChildAt(0);
+    root.RemoveChild(v);
+    delete v;
+  }
+  EXPECT_EQ(skyPanelViewCount(2), 0);
+  waterToolToggle();  // closing deletes nothing twice
+  EXPECT_EQ(skyPanelViewCount(2), -1);
 }
 
 TEST_F(SkyPanels, SkyColourRedSliderAtItsEndGives255) {
