@@ -15,6 +15,8 @@
 #include "ob/ob.h"
 #include "ogl/ldpix.h"
 #include "rn/rn.h"
+#include "app/cfg.h"
+#include "sky/radclutter.h"
 #include "sky/sky.h"
 #include "support/data_dir.h"
 #include "test_sky_prefs.h"
@@ -260,6 +262,19 @@ TEST_F(SkyObjects, FittedGrassHolderIsDrawn) {
   grassRemoveObject(holder);
   obFreeObject(holder);
   grassFree();
+}
+
+// The demo data's grass and clutter programs compile: start-up keeps their settings on.
+TEST_F(SkyObjects, DemoGrassAndClutterProgramsLoad) {
+  cfgSetBool("app.grassshader", true);
+  ASSERT_EQ(1, grassInit());
+  EXPECT_TRUE(cfgGetBoolDefault("app.grassshader", false));
+  grassFree();
+  cfgSetBool("app.radialclutter", true);
+  CRadClutter* clutter = trnGetRadClutter();
+  clutter->Init();
+  EXPECT_TRUE(cfgGetBoolDefault("app.radialclutter", false));
+  clutter->Free();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cfg.h"
 #include "app/display.h"
 #include "app/file.h"
 #include "app/gameloop.h"
@@ -99,6 +100,9 @@ struct Scene {
     }
     gameloopPeriodTicks[GAMELOOP_PERIOD_100] = 0;
     radClutterSetProbe(flatGround);
+    // The clutter's switch lives in the settings store (the user's own, as the game reads it).
+    cfgLoad();
+    cfgSetBool("app.radialclutter", true);
     clutter.Init();
     ready = true;
   }
