@@ -123,3 +123,7 @@ void fileRegisterXmlInput();
 void fileReleaseXmlInput();
 // Whether libxml2 currently reaches the file interface's input handler.
 int fileXmlInputRegistered();
+// Whether a document being parsed may read the DTD or entity at url: data names that stay in the
+// data folder, and absolute paths inside the data folder or the folder of the document (its name
+// as libxml2 opened it); never other schemes. Registering the input installs this check.
+int fileXmlNestedInputAllowed(const char* url, const char* documentName);

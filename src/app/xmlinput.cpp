@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/uri.h>
 #include <libxml/xmlIO.h>
 
+#include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -90,8 +94,123 @@ int closeInput(void* context)
     return 0;
 }
 
+// ---- what a document may pull in ----------------------------------------------------------------
+// A document names its DTD and external entities itself, so those names are outside input: they
+// are read only from the data folder (through the file interface) or from beside the document
+// that the program chose to open. The document itself is whatever the caller asked for.
+
+xmlExternalEntityLoader g_nextLoader = nullptr;
+
+// The canonical form of an existing path, or "" when it does not exist.
+std::string canonical(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// Canonical folder (no trailing '/') holding a path; "" when it does not exist.
+std::string canonicalFolder(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return canonical(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+}
+
+bool inside(const std::string& path, const std::string& folder)
+{
+    if (folder.empty() || path.empty())
+        return false;
+    if (folder == "/")
+        return true;
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+bool hasParentStep(const std::string& name)
+{
+    size_t at = 0;
+    while ((at = name.find("..", at)) != std::string::npos) {
+        bool startOk = at == 0 || name[at - 1] == '/' || name[at - 1] == '\\';
+        bool endOk = at + 2 == name.size() || name[at + 2] == '/' || name[at + 2] == '\\';
+        if (startOk && endOk)
+            return true;
+        at += 2;
+    }
+    return false;
+}
+
+} // namespace
+
+int fileXmlNestedInputAllowed(const char* url, const char* documentName)
+{
+    if (!url || !*url)
+        return 0;
+    std::string name = url;
+    if (name.compare(0, 7, "file://") == 0)
+        name.erase(0, 7);
+    else if (name.find("://") != std::string::npos)
+        return 0;  // no network or other schemes
+    std::string path;
+    if (name[0] != '/') {
+        // A data name: it must not climb out of the data folder.
+        if (hasParentStep(name))
+            return 0;
+        if (fileGetSourceMode() == FILE_SOURCE_ARCHIVE)
+            return 1;
+        path = fileGetDataPrefix();
+        path += name;
+        for (char& c : path)
+            if (c == '\\')
+                c = '/';
+    } else {
+        path = name;
+    }
+    std::string real = canonical(path);
+    if (real.empty())
+        return 1;  // nothing there: the read fails on its own
+    std::string data = fileGetDataPrefix();
+    for (char& c : data)
+        if (c == '\\')
+            c = '/';
+    if (inside(real, canonical(data)))
+        return 1;
+    if (documentName && documentName[0]) {
+        std::string document = documentName;
+        if (document.compare(0, 7, "file://") == 0)
+            document.erase(0, 7);
+        if (document[0] == '/' && inside(real, canonicalFolder(document)))
+            return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+xmlParserInputPtr confinedLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt)
+{
+    // Only what a document pulls in is confined: the document itself opens with an empty input stack.
+    if (ctxt && ctxt->inputNr > 0 && url) {
+        const char* document = ctxt->inputTab[0] ? ctxt->inputTab[0]->filename : nullptr;
+        if (!fileXmlNestedInputAllowed(url, document)) {
+            fprintf(stderr, "[file] XML input %s refused: outside the data folder\n", url);
+            return nullptr;
+        }
+    }
+    return g_nextLoader ? g_nextLoader(url, id, ctxt) : nullptr;
+}
+
+void installLoader()
+{
+    xmlExternalEntityLoader current = xmlGetExternalEntityLoader();
+    if (current == confinedLoader)
+        return;
+    // The loader found first (libxml2's own) does the reading; ours only screens the names.
+    if (!g_nextLoader)
+        g_nextLoader = current;
+    xmlSetExternalEntityLoader(confinedLoader);
+}
+
 void registerHandler()
 {
+    installLoader();
     xmlRegisterDefaultInputCallbacks();  // plain files stay readable beneath ours (no-op if there)
     xmlRegisterInputCallbacks(matchAll, openInput, readInput, closeInput);
 }
@@ -109,6 +228,7 @@ int fileXmlInputRegistered()
 
 void fileRegisterXmlInput()
 {
+    installLoader();
     if (!fileXmlInputRegistered())
         registerHandler();
 }

@@ -6,9 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/cfg.h"
+#include "app/gameloop.h"
+#include "ob/ob.h"
+#include "trn/trn.h"
 #include "ogl/dds.h"
 #include "ogl/pi.h"
 #include "ogl/shader.h"
@@ -25,6 +31,11 @@ struct GrassState {
   int blades = 0;
   unsigned queries[128] = {};
   bool haveQueries = false;
+  std::unordered_set<OBJECT*> pending;
+  std::unordered_map<OBJECT*, std::vector<float>> boxes;  // 24 floats: the box fitted to the ground
+  std::unordered_map<OBJECT*, std::vector<float>> quads;  // 12 floats a quad, fitted to the ground
+  std::multimap<int, OBJECT*> fitted;                      // field index -> holder, in drawing order
+  int material = -2;                                       // the "grass" material; -2 not looked up
 };
 
 GrassState& grass() {
@@ -161,5 +172,221 @@ int grassFormatStats(char* text, size_t size) {
   return n < 0 ? 0 : std::min(n, int(size) - 1);
 }
 
-// No terrain object holds grass until the terrain places holders; nothing to draw until then.
-int grassDraw() { return 1; }
+// ---- holders ---------------------------------------------------------------------------------
+
+namespace {
+
+const uint32_t kHolderCandidate = 0x80000000u;  // second flags: marked as grass in the world data
+const uint32_t kHolder = 0x4000u;               // second flags: a grass holder
+const uint32_t kFullMatrix = 0x40000000u;       // second flags: place through the whole matrix
+
+// A field point (x, y) carried into the world by the holder's placement.
+void placePoint(const OBJECT* holder, float x, float y, float* wx, float* wy) {
+  const piMATRIX& m = holder->matrix;
+  if (holder->flags2 & kFullMatrix) {
+    const float z = holder->centre[2];
+    *wx = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+    *wy = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
+  } else {
+    *wx = x + m.m[3][0];
+    *wy = y + m.m[3][1];
+  }
+}
+
+// The ground's z (render space, down positive) under a world point; 0 off the loaded terrain.
+float groundZ(float x, float y) {
+  float height = 0.0f;
+  trnGetGroundHeight(x, y, &height);
+  return -height;
+}
+
+void fit(OBJECT* holder, int field) {
+  GrassState& g = grass();
+  const tagGRASSFIELD& f = *g.fields[size_t(field)];
+  std::vector<float> box(24);
+  for (int k = 0; k < 8; ++k) {
+    float wx = 0, wy = 0;
+    placePoint(holder, f.box[3 * k], f.box[3 * k + 1], &wx, &wy);
+    box[3 * k] = f.box[3 * k];
+    box[3 * k + 1] = f.box[3 * k + 1];
+    box[3 * k + 2] = f.box[3 * k + 2] + groundZ(wx, wy) - 0.0254f;
+  }
+  std::vector<float> quads(f.quads.size() * 12);
+  for (size_t c = 0; c < f.centres.size() / 3; ++c) {
+    float wx = 0, wy = 0;
+    placePoint(holder, f.centres[3 * c], f.centres[3 * c + 1], &wx, &wy);
+    const float ground = groundZ(wx, wy);
+    for (size_t q = 3 * c; q < 3 * c + 3 && q < f.quads.size(); ++q)
+      for (int k = 0; k < 12; ++k) quads[12 * q + size_t(k)] = f.quads[q].corners[k] + (k % 3 == 2 ? ground : 0.0f);
+  }
+  g.boxes[holder] = std::move(box);
+  g.quads[holder] = std::move(quads);
+  g.fitted.emplace(field, holder);
+}
+
+}  // namespace
+
+void grassAddObject(OBJECT* root) {
+  GrassState& g = grass();
+  if (g.fields.empty() || root == nullptr) return;
+  OBJECT* o = root;
+  int depth = 0;
+  while (o != nullptr && (o->flags & (OBJECT_DOF | OBJECT_LOD | OBJECT_GROUP)) && depth++ < 64) o = o->child;
+  if (o == nullptr || (o->flags & (OBJECT_DOF | OBJECT_LOD | OBJECT_GROUP))) return;
+  if (!(o->flags2 & kHolderCandidate) || o->layer <= 0) return;
+  obStoreObject(o);
+  o->flags2 |= kHolder;
+  g.pending.insert(o);
+}
+
+void grassUpdate() {
+  GrassState& g = grass();
+  if (g.pending.empty() || gameloopPeriodTicks[GAMELOOP_PERIOD_100] == 0) return;
+  OBJECT* holder = *g.pending.begin();
+  g.pending.erase(g.pending.begin());
+  if (!obIsObject(holder)) return;
+  const int number = holder->layer;
+  holder->layer = 0;  // from here on: the holder's visible flag
+  if (number <= 0 || size_t(number) > g.fields.size()) {
+    // No such field: the object goes back to ordinary drawing.
+    holder->flags2 &= ~kHolder;
+    obActivateObject(holder);
+    return;
+  }
+  fit(holder, number - 1);
+}
+
+void grassRemoveObject(OBJECT* object) {
+  GrassState& g = grass();
+  if (g.pending.erase(object)) return;
+  g.quads.erase(object);
+  for (auto it = g.fitted.begin(); it != g.fitted.end(); ++it)
+    if (it->second == object) {
+      g.fitted.erase(it);
+      break;
+    }
+  g.boxes.erase(object);
+}
+
+int grassHolderCount(int* pending) {
+  if (pending) *pending = int(grass().pending.size());
+  return int(grass().fitted.size());
+}
+
+const std::vector<float>* grassGetFittedQuads(OBJECT* holder) {
+  auto it = grass().quads.find(holder);
+  return it == grass().quads.end() ? nullptr : &it->second;
+}
+
+// Holders hidden or switched off are skipped; the others are drawn (every holder that is shown
+// counts as visible: the occlusion queries are an optimisation left out here).
+static void markVisible() {
+  for (auto& entry : grass().fitted) {
+    OBJECT* h = entry.second;
+    h->layer = ((h->flags & OBJECT_VISIBLE) && !(h->flags & OBJECT_SKIPDRAWING)) ? 1 : 0;
+  }
+}
+
+// A point brought into a holder's space through the rigid inverse of its matrix.
+static void toHolder(const piMATRIX& m, const float p[3], float out[4]) {
+  const float d[3] = {p[0] - m.m[3][0], p[1] - m.m[3][1], p[2] - m.m[3][2]};
+  for (int c = 0; c < 3; ++c) out[c] = d[0] * m.m[c][0] + d[1] * m.m[c][1] + d[2] * m.m[c][2];
+  out[3] = 1.0f;
+}
+
+// The program's light values for one holder: ambient, the sun (else the moon) and the flash.
+static void setLights(CQX3Shader& program, const OBJECT* holder) {
+  static piLIGHT* sun = nullptr;
+  static piLIGHT* moon = nullptr;
+  static piLIGHT* flash = nullptr;
+  if (!sun) sun = obLightFind("sun");
+  if (!moon) moon = obLightFind("moon");
+  if (!flash) flash = obLightFind("fxmuzzle");
+  const piRGBA a = piGetAmbient();
+  program.SetParameter4f("ambient", float(a & 0xFF) / 255.0f, float((a >> 8) & 0xFF) / 255.0f,
+                         float((a >> 16) & 0xFF) / 255.0f, 1.0f);
+  const piLIGHT* sky = (sun && (sun->flags & 1)) ? sun : (moon && (moon->flags & 1)) ? moon : nullptr;
+  float pos[4] = {0, 0, 0, 1}, colour[4] = {0, 0, 0, 1};
+  if (sky) {
+    // The negated direction, as a point in the holder's space.
+    const float towards[3] = {-sky->light.direction[0], -sky->light.direction[1], -sky->light.direction[2]};
+    toHolder(holder->matrix, towards, pos);
+    for (int c = 0; c < 3; ++c) colour[c] = sky->light.diffuse[c];
+  }
+  program.SetParameter4f("sunpos", pos[0], pos[1], pos[2], pos[3]);
+  program.SetParameter4f("suncolor", colour[0], colour[1], colour[2], colour[3]);
+  float gun[4] = {0, 0, 0, 1}, gunColour[4] = {0, 0, 0, 1};
+  if (flash && (flash->flags & 1)) {
+    toHolder(holder->matrix, flash->light.position, gun);
+    for (int c = 0; c < 3; ++c) gunColour[c] = flash->light.diffuse[c];
+  }
+  program.SetParameter4f("gunpos", gun[0], gun[1], gun[2], gun[3]);
+  program.SetParameter4f("guncolor", gunColour[0], gunColour[1], gunColour[2], gunColour[3]);
+}
+
+int grassDraw() {
+  GrassState& g = grass();
+  if (!g.visible || g.fields.empty() || g.fitted.empty()) return 1;
+  markVisible();
+  const piMATRIX world = *piGetWorldMatrix();
+  static const uint32_t kStates[] = {137, 27, 22, 15, 24, 25};
+  uint32_t saved[6];
+  for (int i = 0; i < 6; ++i) saved[i] = piGetRenderState(kStates[i]);
+  const bool program = cfgGetBoolDefault("app.grassshader", false) && g.program.IsLoaded();
+  piSetTexture(g.texture, 0);
+  if (program) {
+    piSetRenderState(137, 0);
+  } else {
+    // Fixed function: lit by the scene's lights with the "grass" material.
+    piSetRenderState(137, 1);
+    if (g.material == -2) g.material = piFindMaterial("grass");
+    if (g.material < 0 || !piSetMaterial(g.material)) piSetDefaultMaterial();
+  }
+  piSetRenderState(27, 0);
+  piSetRenderState(22, 0);
+  piSetRenderState(15, 1);
+  piSetRenderState(25, 0x206);
+  piSetRenderState(24, 84);
+  if (program) {
+    const float t = float(gameloopTime) / 1000.0f;
+    const float s = std::sin(0.01f * t);
+    g.program.SetParameter4f("periods", t, 0.5f * (0.2f + 0.8f * (s * s * std::cos(0.3f * t) + 1.0f) / 2.0f) + 1.0f,
+                             0.0f, 0.0f);
+    g.program.Bind();
+  }
+  for (auto& entry : g.fitted) {
+    OBJECT* h = entry.second;
+    auto q = g.quads.find(h);
+    if (!h->layer || q == g.quads.end() || q->second.empty()) continue;
+    const tagGRASSFIELD& f = *g.fields[size_t(entry.first)];
+    piSetWorldMatrix(&h->matrix);
+    const int vertices = int(f.quads.size()) * 4;
+    if (!program) {
+      piDrawArrays(GL_QUADS, q->second.data(), f.normals.data(), f.texCoords.data(), nullptr, nullptr, 0, vertices, 0);
+      continue;
+    }
+    setLights(g.program, h);
+    g.program.SetModelViewProjMatrix("modelviewproj");
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, q->second.data());
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, 0, f.normals.data());
+    glClientActiveTexture(GL_TEXTURE1);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(1, GL_FLOAT, 0, f.sway.data());
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, f.texCoords.data());
+    glDrawArrays(GL_QUADS, 0, vertices);
+    glClientActiveTexture(GL_TEXTURE1);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glClientActiveTexture(GL_TEXTURE0);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  }
+  if (program) g.program.Unbind();
+  for (int i = 0; i < 6; ++i) piSetRenderState(kStates[i], saved[i]);
+  piSetWorldMatrix(&world);
+  return 1;
+}

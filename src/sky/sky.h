@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ogl/pi.h"
+
 // Tree-shader switch (engine value): the legacy configuration reader clears it after reading,
 // and the tree renderer clears it when its vertex program cannot be loaded.
 extern int treeShaderEnabled;
@@ -143,6 +145,8 @@ bool trnReadFogFile(const char* name);
 // Fog clock text value hhmm to a second of the day, clamped to 0..86399.
 int trnFogClockToSeconds(int hhmm);
 
+struct OBJECT;
+
 // ---- sky and time of day --------------------------------------------------------------------
 
 // Colour table indices (colour k is floats 3k..3k+2 of the table).
@@ -186,6 +190,28 @@ void trnSkySetColorComponent(int i, float value);
 void trnSkySetFogDensities(float start, float end);
 // Sets both reset flags: the next light callbacks apply their colours without a fade.
 void trnSkyResetLights();
+// The sun's light record (null before start-up), the sun disk, and sky object k (0 sky1, 1 horiz,
+// 2 horiztop, 3 sun disk, 4 moon disk).
+piLIGHT* trnSkyGetSunLight();
+OBJECT* trnSkyGetSunDisk();
+OBJECT* trnSkyGetObject(int k);
+// The sky fog colour word of the last sun callback.
+piRGBA trnSkyGetFogColour();
+// The per-frame callbacks of the "sun" and "moon" lights (also run by trnSkyUpdate).
+int trnSkySunCallback(piLIGHT* light);
+int trnSkyMoonCallback(piLIGHT* light);
+// Paints every vertex of an object tree with a colour word.
+void trnSkyPaintObject(OBJECT* object, piRGBA word);
+// Alpha 0 on the dome's rim ring, so it fades into the horizon.
+void trnSkyClearRimAlpha();
+// The fog update for the eye's present height above the ground.
+void trnSkyUpdateFog();
+// The stars' alpha (0..1) at a sun elevation: 0 at 5 degrees and above, 1 at -10 and below.
+float trnSkyStarAlpha(float elevation);
+// Fills out (512 vertices) with the stars above the eye's horizontal plane; their count.
+int trnSkyBuildStars(float elevation, float theta, const float eye[3], piLVERTEX* out);
+
+struct OBJECT;
 
 // ---- water ------------------------------------------------------------------------------------
 
@@ -211,6 +237,17 @@ void trnWaterSetColorParam(int index, int channel, float value);
 uint32_t trnWaterGetColorParam(int index);
 // Flips the program path (only on when usable); returns the new state.
 bool trnWaterToggleShaders();
+// Draws a water terrain object (terrain draw pass) or a queued water object (the object
+// renderer's water pass): its own texture, then the animated bump pass when the texture is water.
+// Nothing with pass kind 2 or OBJECT_SKIPDRAWING.
+void trnWaterDrawTerrainObject(OBJECT* object);
+void trnWaterDrawObject(OBJECT* object);
+// The bump pass around a water-textured object's second pass.
+int trnWaterSetupBumpPass(OBJECT* object);
+int trnWaterSetupTerrainBumpPass(OBJECT* object);
+int trnWaterEndBumpPass();
+
+struct OBJECT;
 
 // ---- grass ------------------------------------------------------------------------------------
 
@@ -241,6 +278,18 @@ tagGRASSFIELD* grassBuildField(int n, float a, float b);
 int grassGetFieldCount();
 const tagGRASSFIELD* grassGetField(int i);
 void grassSetVisible(int on);
+// Terrain placement hands over each placed object's root: its first plain object becomes a
+// pending holder when the world data marked it as grass (second flags 0x80000000, field number
+// in `layer` above 0).
+void grassAddObject(OBJECT* root);
+// Per frame: fits at most one pending holder to the ground, in frames with a 100 ms tick.
+void grassUpdate();
+// Forgets a holder (pending or fitted) that the object store frees.
+void grassRemoveObject(OBJECT* object);
+// Fitted holders (and the pending ones through the out argument).
+int grassHolderCount(int* pending);
+// The fitted quad corners of a holder (12 floats a quad), or null.
+const std::vector<float>* grassGetFittedQuads(OBJECT* holder);
 // "GRASS: %d blades, %d triangles"; the text's length.
 int grassFormatStats(char* text, size_t size);
 
@@ -295,6 +344,10 @@ bool lighttoolReadLog(const char* path);
 // renamed into place. The name written, or "" when there is no sky set or it cannot be written.
 std::string lighttoolSave(const char* folder);
 
+// Opens or closes the light panel on the interface's root view; with refresh set, an open panel's
+// colour sliders reload from the sky's colour table instead (a closed panel stays closed).
+void lighttoolToggle(int refresh);
+
 // ---- cloud tuning panel (the logic; the panel's controls need the toolkit's sliders) -------------
 
 // Slider kinds 0..6: grid_size, min_alt, max_alt, min_size, max_size, haze_start, num_clouds.
@@ -317,6 +370,9 @@ bool cloudtoolReadLog(const char* path);
 // folder; "" (nothing written) when all 64 exist or there is no cloud set.
 std::string cloudtoolSave(const char* folder);
 
+// Closes the cloud panel; with the low byte of open set, reads "cloudlog.xml" and builds it anew.
+void cloudtoolToggle(int open);
+
 // ---- water tuning panel (the logic; the panel's controls need the toolkit's sliders) -------------
 
 // A slider of parameter index (0..11) and component/channel moved to value: stored through the
@@ -327,3 +383,13 @@ bool waterToolReadLog(const char* path);
 // Writes the twelve parameters as source assignments to "waterlog.txt" or the first free
 // "waterlogN.txt" in the folder; the name written, or "".
 std::string waterToolSave(const char* folder);
+// Opens the water panel (reading "waterlog.txt" first), or closes it when open.
+void waterToolToggle();
+// The number of views panel 0 (light), 1 (cloud) or 2 (water) added to the root; -1 when closed.
+int skyPanelViewCount(int panel);
+// Where the panels put their views: the interface's root view (null), or the given view.
+namespace kaui { class View; }
+void skyPanelSetRoot(kaui::View* root);
+// A developer's way in: on the first sky update with an interface, the panels named in the
+// environment variable QX3_TUNING_PANELS ("light", "cloud", "water", in any combination) open.
+void skyPanelsFromEnvironment();

@@ -7,6 +7,7 @@
 #include "app/worldclock.h"
 #include "base/fastroot.h"
 #include "sky/sky.h"
+#include "sky/skyobjects.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ float g_fogEnd = 0.000194f;
 float g_heightAboveGround = 0.0f;
 float g_skyScale = 0.95f;
 float g_fogFactor = 1.0f;
-bool g_resetSun = true;
-bool g_resetMoon = true;
 
 const float* colour(int k) { return g_colours + 3 * k; }
 
@@ -165,18 +164,18 @@ int trnSetFog(int set, int option, int force) {
   return 1;
 }
 
-int trnSkyInit(const char*, int, float) {
+int trnSkyInit(const char*, int ringCount, float radius) {
   if (g_setIndex != 0 || g_fogOption != 0) {
     g_setIndex = 0;
     g_fogOption = 0;
     applySet();
   }
-  g_resetSun = g_resetMoon = true;
   if (trnGetSkySet(0) == nullptr) printf("[Sky] no sky set: the sky stays dark\n");
-  return 1;
+  return skyObjectsInit(ringCount, radius);
 }
 
 void trnSkyFree() {
+  skyObjectsFree();
   g_setIndex = -1;
   g_fogOption = -1;
   std::fill(std::begin(g_colours), std::end(g_colours), 0.0f);
@@ -206,4 +205,3 @@ void trnSkySetFogDensities(float start, float end) {
   if (std::isfinite(end)) g_fogEnd = end;
 }
 
-void trnSkyResetLights() { g_resetSun = g_resetMoon = true; }

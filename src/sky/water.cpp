@@ -11,6 +11,8 @@
 #include "app/gameloop.h"
 #include "ogl/dds.h"
 #include "ogl/ldpix.h"
+#include "ob/ob.h"
+#include "ogl/ogl.h"
 #include "ogl/pi.h"
 #include "ogl/shader.h"
 #include "sky/sky.h"
@@ -41,6 +43,8 @@ struct WaterState {
   CQX3Shader fragmentProgram;
   float stage0[16];
   float stage1[16];
+  int bumpTextures[32];  // the bump animation: the water normal map in every frame of it
+  int bumpMap = -1;      // the handle the table holds (loaded for the fixed-function path too)
 };
 
 WaterState& water() {
@@ -136,6 +140,9 @@ int trnmainInit() {
   identity(w.stage0, 2.0f);
   w.shadersEnabled = w.shadersUsable;
   w.constantsPending = true;
+  // The bump animation table: the fixed-function pass dots the sun's direction with a normal map.
+  if (w.bumpMap < 0) w.bumpMap = ddsLoadTexture("terrain\\to\\water\\textures\\2D\\water1_normal.dds", GL_TEXTURE_2D, 0);
+  for (int& t : w.bumpTextures) t = w.bumpMap;
   return 1;
 }
 
@@ -158,8 +165,120 @@ void trnWaterFree() {
   if (w.cubeMap >= 0 && piIsTextureValid(w.cubeMap, 0)) piReleaseTexture(w.cubeMap);
   if (w.normalMap >= 0 && piIsTextureValid(w.normalMap, 0)) piReleaseTexture(w.normalMap);
   w.cubeMap = w.normalMap = -1;
+  if (w.bumpMap >= 0 && piIsTextureValid(w.bumpMap, 0)) piReleaseTexture(w.bumpMap);
+  w.bumpMap = -1;
   w.shadersUsable = w.shadersEnabled = false;
 }
+
+// ---- drawing (the fixed-function path) --------------------------------------------------------
+
+namespace {
+
+// The object's geometry as it is drawn: indexed when it has indices.
+void drawGeometry(OBJECT* o) {
+  if (o->vertices == nullptr || o->vertexCount == 0) return;
+  if ((o->flags & OBJECT_INDEXED) && o->indices && o->faceCount)
+    piDrawIndexedPrimitive(4 /* triangles */, 3, o->vertices, o->vertexCount, o->indices, 3 * o->faceCount);
+  else
+    piDrawPrimitive(4 /* triangles */, 3, o->vertices, o->vertexCount);
+}
+
+// The active unit combines its texture with a second source by the function, colours as they are.
+void combine(GLint function, GLint second) {
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, function);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, second);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+}
+
+void setBumpCombiners(OBJECT* o, const float* matrix, int texture, int bump, const void* coords) {
+  WaterState& w = water();
+  piSetRenderState(27, 1);
+  obEncodeLightVector(o);  // the direction towards the sun as every vertex's colour
+  glActiveTexture(GL_TEXTURE0);
+  piSetTexture(bump, 0);
+  glMatrixMode(GL_TEXTURE);
+  glLoadMatrixf(w.stage0);
+  piSetRenderState(19, GL_SRC_COLOR);
+  piSetRenderState(20, GL_ONE_MINUS_SRC_COLOR);
+  combine(GL_DOT3_RGB, GL_PRIMARY_COLOR);
+  if (coords) ogl::TexCoordPointer(GL_TEXTURE1, 2, GL_FLOAT, 40, coords);
+  glActiveTexture(GL_TEXTURE1);
+  piSetTexture(texture, 1);
+  glLoadMatrixf(matrix);
+  combine(GL_MODULATE, GL_PREVIOUS);
+  glMatrixMode(GL_MODELVIEW);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+bool isTerrain(const OBJECT* o) { return (o->flags & OBJECT_TERRAIN) != 0; }
+
+// Both passes: the object's own texture, then the animated bump pass over it.
+void drawFixedFunction(OBJECT* o) {
+  if (o->vertices == nullptr || o->vertexCount == 0) return;
+  const int layer = obGetTextureLayerType(o->texture, nullptr);
+  if (layer == 2) obMultiTexBegin(o);
+  drawGeometry(o);
+  if (layer == 2) obMultiTexEnd(o);
+  if (!trnIsWaterMaterial(o->texture)) return;
+  if (isTerrain(o)) trnWaterSetupTerrainBumpPass(o);
+  else trnWaterSetupBumpPass(o);
+  const uint32_t depth = piGetRenderState(23);
+  if (isTerrain(o)) piSetRenderState(23, 0x203);
+  drawGeometry(o);
+  if (isTerrain(o)) piSetRenderState(23, depth);
+  trnWaterEndBumpPass();
+}
+
+void drawWater(OBJECT* o, bool terrain) {
+  WaterState& w = water();
+  if (o == nullptr || w.passKind == 2 || (o->flags & OBJECT_SKIPDRAWING)) return;
+  if (terrain) piSetTexture(o->texture, 0);
+  if (!piSetMaterial(o->materialId)) piSetDefaultMaterial();
+  if (!terrain) piSetTexture(o->texture, 0);
+  const piMATRIX world = *piGetWorldMatrix();
+  if (o->flags & OBJECT_USEMATRIX) piSetWorldMatrix(&o->matrix);
+  // The program path needs the water programs; without them the two fixed-function passes draw.
+  drawFixedFunction(o);
+  if (o->flags & OBJECT_USEMATRIX) piSetWorldMatrix(&world);
+}
+
+}  // namespace
+
+int trnWaterSetupBumpPass(OBJECT* o) {
+  WaterState& w = water();
+  if (o == nullptr) return 1;
+  OBSTREAM uv = obGetBaseTexCoords(o);
+  setBumpCombiners(o, w.stage1, o->texture, w.bumpTextures[w.bumpIndex & 31], uv.ptr);
+  return 1;
+}
+
+int trnWaterSetupTerrainBumpPass(OBJECT* o) {
+  WaterState& w = water();
+  if (o == nullptr) return 1;
+  setBumpCombiners(o, w.stage1, o->texture, w.bumpTextures[w.bumpIndex & 31], o->vertices ? &o->vertices[0].u : nullptr);
+  return 1;
+}
+
+int trnWaterEndBumpPass() {
+  piSetRenderState(19, uint32_t(cfgGetIntDefault("app.srcblend", 770)));
+  piSetRenderState(20, uint32_t(cfgGetIntDefault("app.destblend", 771)));
+  glActiveTexture(GL_TEXTURE1);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  piSetTexture(-1, 1);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glActiveTexture(GL_TEXTURE0);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  return 1;
+}
+
+void trnWaterDrawTerrainObject(OBJECT* object) { drawWater(object, true); }
+void trnWaterDrawObject(OBJECT* object) { drawWater(object, false); }
 
 bool trnIsWaterMaterial(int texture) { return water().textures.count(texture) != 0; }
 void trnWaterSetPassKind(int kind) { water().passKind = kind; }

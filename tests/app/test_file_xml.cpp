@@ -93,3 +93,46 @@ TEST_F(XmlInput, AbsolutePathsAreReadFromTheDisk)
     EXPECT_EQ(rootText(dir.file("settings.xml").c_str()), "plain file");
     EXPECT_EQ(rootText(("file://" + dir.file("settings.xml")).c_str()), "plain file");
 }
+
+// A document's DTD is outside input: it may come from the data folder or from beside the document,
+// never from elsewhere on the disk or from above the data folder.
+TEST(XmlInputConfined, DtdsComeOnlyFromTheDataFolderOrBesideTheDocument)
+{
+    qx3test::TempDir dir;
+    const int savedMode = fileGetSourceMode();
+    const std::string savedPrefix = fileGetDataPrefix();
+    fileSetSourceMode(FILE_SOURCE_LOOSE);
+    fileSetDataPrefix((dir.file("data") + "/").c_str());
+    const std::string dtd = "<!ENTITY greet \"Hello\">\n";
+    ASSERT_TRUE(dir.write("data/ui/doc.dtd", dtd));
+    ASSERT_TRUE(dir.write("outside.dtd", dtd));
+    ASSERT_TRUE(dir.write("other/far.dtd", dtd));
+    ASSERT_TRUE(dir.write("docs/near.dtd", dtd));
+    auto doc = [](const std::string& system) {
+        return "<?xml version=\"1.0\"?>\n<!DOCTYPE doc SYSTEM \"" + system + "\">\n<doc>&greet; world</doc>\n";
+    };
+    ASSERT_TRUE(dir.write("data/ui/good.xml", doc("doc.dtd")));
+    ASSERT_TRUE(dir.write("data/ui/climb.xml", doc("../../outside.dtd")));
+    ASSERT_TRUE(dir.write("data/ui/absolute.xml", doc(dir.file("other/far.dtd"))));
+    ASSERT_TRUE(dir.write("data/ui/url.xml", doc("file://" + dir.file("other/far.dtd"))));
+    ASSERT_TRUE(dir.write("docs/beside.xml", doc("near.dtd")));
+    ASSERT_TRUE(dir.write("docs/away.xml", doc("../other/far.dtd")));
+    fileRegisterXmlInput();
+    struct Case {
+        std::string name;
+        bool greeted;
+    } cases[] = {
+        {"ui/good.xml", true},
+        {"ui/climb.xml", false},
+        {"ui/absolute.xml", false},
+        {"ui/url.xml", false},
+        {dir.file("docs/beside.xml"), true},
+        {dir.file("docs/away.xml"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rootText(c.name.c_str()), c.greeted ? "Hello world" : " world") << c.name;
+    EXPECT_EQ(fileXmlNestedInputAllowed("http://example.invalid/x.dtd", nullptr), 0);
+    EXPECT_EQ(fileXmlNestedInputAllowed("", nullptr), 0);
+    fileSetDataPrefix(savedPrefix.c_str());
+    fileSetSourceMode(savedMode);
+}

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/gameloop.h"
+#include "ob/ob.h"
 #include "sky/sky.h"
 #include "test_sky_prefs.h"
 
@@ -64,6 +66,59 @@ TEST_F(Grass, ClustersStandInsideTheirBoxAndTipsSway) {
   char text[64];
   EXPECT_GT(grassFormatStats(text, sizeof text), 0);
   EXPECT_STREQ("GRASS: 0 blades, 0 triangles", text);
+}
+
+// A marked object becomes a pending holder, is fitted on a frame with a 100 ms tick (one a frame),
+// and is forgotten when removed; unmarked objects and field numbers of 0 are left alone.
+TEST_F(Grass, HoldersArePendingThenFittedOneAFrame) {
+  obStoreInit();
+  ASSERT_EQ(1, grassInit());
+  auto make = [](uint32_t flags2, int16_t field) {
+    OBJECT* o = obNewObject();
+    o->flags = OBJECT_VISIBLE;
+    o->flags2 = flags2;
+    o->layer = field;
+    obMatrixIdentity(&o->matrix);
+    o->matrix.m[3][0] = 1000.0f;
+    return o;
+  };
+  OBJECT* marked = make(0x80000000u, 2);
+  OBJECT* second = make(0x80000000u, 1);
+  OBJECT* plain = make(0, 1);
+  OBJECT* none = make(0x80000000u, 0);
+  OBJECT* group = obNewObject();
+  group->flags = OBJECT_GROUP;
+  group->child = second;
+  for (OBJECT* o : {marked, group, plain, none}) grassAddObject(o);
+  int pending = 0;
+  EXPECT_EQ(0, grassHolderCount(&pending));
+  EXPECT_EQ(2, pending);
+  EXPECT_TRUE(marked->flags2 & 0x4000u);
+  EXPECT_FALSE(plain->flags2 & 0x4000u);
+
+  gameloopPeriodTicks[GAMELOOP_PERIOD_100] = 0;
+  grassUpdate();  // no tick: nothing fitted
+  EXPECT_EQ(0, grassHolderCount(&pending));
+  gameloopPeriodTicks[GAMELOOP_PERIOD_100] = 1;
+  grassUpdate();
+  EXPECT_EQ(1, grassHolderCount(&pending));
+  EXPECT_EQ(1, pending);
+  grassUpdate();
+  EXPECT_EQ(2, grassHolderCount(&pending));
+  EXPECT_EQ(0, pending);
+  // Field 2 (index 1) has 70 clusters; off the loaded terrain the ground is at 0, so the quads keep
+  // their own heights.
+  const std::vector<float>* quads = grassGetFittedQuads(marked);
+  ASSERT_NE(quads, nullptr);
+  ASSERT_EQ(quads->size(), grassGetField(1)->quads.size() * 12);
+  EXPECT_FLOAT_EQ((*quads)[2], grassGetField(1)->quads[0].corners[2]);
+
+  grassRemoveObject(marked);
+  EXPECT_EQ(nullptr, grassGetFittedQuads(marked));
+  EXPECT_EQ(1, grassHolderCount(nullptr));
+  grassRemoveObject(second);
+  EXPECT_EQ(0, grassHolderCount(nullptr));
+  gameloopPeriodTicks[GAMELOOP_PERIOD_100] = 0;
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 //   terrain/grass/radialclutter.dds, radclutter1.uv, clutterprop.xml  the clutter atlas, its 16
 //                                                 rectangles and move flags
 //   textures/cloud1.dds                           a soft white cloud puff
+//   horizon1.dds                                  the horizon band: opaque around the horizon line
+//   models/sunglare1.flt, models/fullmoon1.flt    the sun and moon disks (one quad under a group)
+//   vehicles/ground.csv                           the ground surfaces of the demo terrain textures
+//                                                 with their clutter: the surface-to-clutter table
 // Usage: skygen [data folder]
 #include <cmath>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "modelgen/fltwriter.h"
 #include "support/texfixture.h"
 
 using namespace qx3test;
@@ -180,6 +185,55 @@ std::string clutterProps() {
   return s + "</PROPERTIES>\n";
 }
 
+// A disk model: a group holding one square of the given half size, facing along z.
+std::string diskModel(const std::string& name, double half, uint32_t colour) {
+  modelgen::FltQuad q;
+  q.name = name + "_disk";
+  const double corners[4][3] = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}};
+  for (int k = 0; k < 4; ++k)
+    for (int c = 0; c < 3; ++c) q.corners[k][c] = corners[k][c];
+  // The group id holds seven characters; the long id carries the model's whole name.
+  modelgen::FltWriter w = modelgen::FltQuadModel(name.substr(0, 7), name, {}, {}, {q}, {colour});
+  return std::string(w.bytes.begin(), w.bytes.end());
+}
+
+// One row of the ground-surface table: bumps, grip, friction, surface factor (199 water), the
+// three clutter pictures (1..16, 0 none), the clutter scales, impact effects, surface effects, the
+// surface id, five detail values and the number of clutter variants.
+struct Surface {
+  const char* key;
+  double bumpSpacing, bumpHeight, grip, friction, factor;
+  int clutter[3];
+  double scale[2];
+  int id, variants;
+};
+
+std::string groundCsv() {
+  static const Surface rows[] = {
+      {"default", 1.0, 0.02, 0.9, 0.8, 1, {1, 2, 0}, {1.0, 1.0}, 0, 1},
+      {"clear1", 1.0, 0.02, 0.9, 0.8, 1, {1, 2, 4}, {1.0, 1.0}, 1, 3},    // meadow: tufts and flowers
+      {"farms1", 0.8, 0.03, 0.8, 0.7, 1, {5, 6, 8}, {1.0, 1.2}, 2, 3},    // fields: crops and poppies
+      {"forest1", 1.5, 0.04, 0.8, 0.7, 1, {9, 10, 11}, {1.2, 1.2}, 3, 3}, // undergrowth
+      {"road1", 0.5, 0.005, 1.0, 0.9, 1, {0, 0, 0}, {1.0, 1.0}, 4, 1},     // bare
+      {"dunes1", 2.0, 0.05, 0.6, 0.5, 1, {13, 0, 0}, {0.8, 0.8}, 5, 1},    // sparse grass
+      {"rocky1", 1.0, 0.08, 0.9, 0.9, 1, {14, 15, 0}, {1.0, 1.0}, 6, 2},
+      {"icy1", 1.0, 0.01, 0.2, 0.1, 1, {0, 0, 0}, {1.0, 1.0}, 7, 1},
+      {"null1", 1.0, 0.02, 0.9, 0.8, 1, {0, 0, 0}, {1.0, 1.0}, 8, 1},
+      {"water1", 0.1, 0.0, 0.5, 0.5, 199, {0, 0, 0}, {1.0, 1.0}, 9, 1},
+  };
+  std::string s = "# key, bump spacing, bump height, side grip, friction, surface factor (199 water),\n"
+                  "# clutter 1-3, clutter scales 1-2, impact effects 1-3, effect values 1-2, surface effects 1-3,\n"
+                  "# surface id, ground detail 1-5, clutter variants\n";
+  char line[400];
+  for (const Surface& r : rows) {
+    snprintf(line, sizeof line, "%s,%g,%g,%g,%g,%g,%d,%d,%d,%g,%g,dirt1 ,dirt2 ,dirt3 ,1.0,1.0,0,0,0,%d,0,0,0,0,0,%d\n", r.key,
+             r.bumpSpacing, r.bumpHeight, r.grip, r.friction, r.factor, r.clutter[0], r.clutter[1], r.clutter[2],
+             r.scale[0], r.scale[1], r.id, r.variants);
+    s += line;
+  }
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,5 +256,14 @@ int main(int argc, char** argv) {
           const double a = std::max(0.0, 1.0 - (dx * dx + dy * dy) / 256.0);
           return argb(int(255 * a), 250, 250, 252);
         }));
+  // The band's alpha peaks on the horizon line (the middle row) and is gone 15 % above and below,
+  // so it reads the same whichever way the rows run.
+  write(root, "horizon1.dds", bgraDDS(8, 64, [](uint32_t, uint32_t y) {
+          const double a = std::max(0.0, 1.0 - std::fabs((double(y) + 0.5) / 64.0 - 0.5) / 0.15);
+          return argb(int(255 * a), 255, 255, 255);
+        }));
+  write(root, "models/sunglare1.flt", diskModel("sunglare1", 300.0, 0xFFF8E0));
+  write(root, "models/fullmoon1.flt", diskModel("fullmoon1", 220.0, 0xE8ECF4));
+  write(root, "vehicles/ground.csv", groundCsv());
   return g_ok ? 0 : 1;
 }

@@ -1,0 +1,99 @@
+// The program offline over the demo world: the sky above the horizon at noon and at dusk (the
+// world clock moved by the offline time key, F11, one hour a press), and the three tuning panels
+// opened by their developer variable.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "program_support.h"
+
+namespace {
+
+using namespace qx3prog;
+
+void keepOnFailure(const Picture& picture, const std::string& folder, const char* name)
+{
+    if (::testing::Test::HasFailure())
+        picture.save(folder + "/../" + name);
+}
+
+// Clicks a point of the 1024 x 768 design screen, scaled to the window's size.
+void clickDesign(const std::string& window, int width, int height, int x, int yFromTop)
+{
+    int wx = x * width / 1024, wy = yFromTop * height / 768;
+    run("xdotool mousemove --window " + window + " " + std::to_string(wx) + " " + std::to_string(wy) +
+        " sleep 0.3 click 1 2>/dev/null");
+}
+
+struct Means {
+    double r, g, b;
+    double sum() const { return r + g + b; }
+};
+
+Means means(const Picture& p, int x0, int y0, int x1, int y1)
+{
+    return {p.mean(0, x0, y0, x1, y1), p.mean(1, x0, y0, x1, y1), p.mean(2, x0, y0, x1, y1)};
+}
+
+TEST_F(Program, OfflineSkyAtNoonAndDuskAndTheTuningPanels)
+{
+    QX3_NEEDS_X();
+    const int width = 640, height = 480;
+    env.push_back("QX3_TUNING_PANELS=light,cloud,water");
+    Child child;
+    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(width), "-height",
+                             std::to_string(height)},
+                            env));
+    std::string window = startOffline(child);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+
+    // The panels open on the first sky update with the interface up, each with all its views.
+    ASSERT_TRUE(child.waitFor("[Sky] tuning panels open", 60)) << child.text;
+    EXPECT_NE(child.text.find("tuning panels open: light 93, cloud 29, water 51 views"), std::string::npos)
+        << child.text;
+
+    // "Play" leaves the world in view; the panels, rebuilt when the screen change took their views,
+    // stay over it.
+    child.waitFor("QX3OL Quit", 2);
+    clickDesign(window, width, height, 512, 768 - (420 + 20));
+    child.waitFor("QX3OL Quit", 3);
+    // The program is still there (a crash would end the test's X connection at the grab).
+    ASSERT_FALSE(findWindow(child.pid, ".").empty()) << child.text;
+    Picture noon;
+    ASSERT_TRUE(grabWindow(window, noon));
+    ASSERT_EQ(noon.width, width);
+    // The light panel's yellow labels over the top left of the world.
+    int yellow = 0;
+    for (int y = 0; y < height / 2; ++y)
+        for (int x = 0; x < width / 2; ++x) {
+            const uint8_t* p = noon.at(x, y);
+            yellow += p[0] > 180 && p[1] > 180 && p[2] < 90;
+        }
+    EXPECT_GT(yellow, 50) << child.text.substr(child.text.size() > 3000 ? child.text.size() - 3000 : 0);
+    // Above the horizon, right of the panels' columns: a daylight sky, blue over red, not black.
+    const int x0 = width - 150, x1 = width - 10, y0 = 10, y1 = height / 4;
+    const Means day = means(noon, x0, y0, x1, y1);
+    EXPECT_GT(day.sum(), 300) << day.r << " " << day.g << " " << day.b;
+    EXPECT_GT(day.b, day.r) << day.r << " " << day.g << " " << day.b;
+
+    // Six presses of the time key: 18:00, the sun on the horizon.
+    for (int i = 0; i < 6; ++i) {
+        // Held for a few frames: the developer keys are read from the key state once a frame.
+        run("xdotool windowfocus --sync " + window + " keydown F11 sleep 0.4 keyup F11 2>/dev/null");
+        child.waitFor("QX3OL Quit", 1);
+    }
+    child.waitFor("QX3OL Quit", 3);
+    Picture dusk;
+    ASSERT_TRUE(grabWindow(window, dusk));
+    const Means evening = means(dusk, x0, y0, x1, y1);
+    EXPECT_GT(evening.sum(), 30) << evening.r << " " << evening.g << " " << evening.b;
+    EXPECT_LT(evening.sum(), day.sum()) << evening.r << " " << evening.g << " " << evening.b;
+
+    keepOnFailure(noon, home.path(), "sky_noon.ppm");
+    keepOnFailure(dusk, home.path(), "sky_dusk.ppm");
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+}  // namespace
