@@ -33,9 +33,6 @@ struct vehVehicle {
 struct weaponType {
   int tag;
 };
-struct trnCDTerrainObject {
-  int tag;
-};
 class Player {
  public:
   int tag;

@@ -173,6 +173,23 @@ bool Picture::save(const std::string& path) const
     return fclose(f) == 0 && ok;
 }
 
+void keepOnFailure(const Picture& picture, const std::string& folder, const char* name)
+{
+    if (::testing::Test::HasFailure())
+        picture.save(folder + "/../" + name);
+}
+
+namespace {
+// Xlib's own error handler ends the process; a window that went away while being read is a
+// failed grab here.
+int xErrors = 0;
+int countXError(Display*, XErrorEvent*)
+{
+    ++xErrors;
+    return 0;
+}
+}  // namespace
+
 bool grabWindow(const std::string& windowId, Picture& picture)
 {
     char* end = nullptr;
@@ -182,6 +199,8 @@ bool grabWindow(const std::string& windowId, Picture& picture)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
+    XErrorHandler previous = XSetErrorHandler(countXError);
+    xErrors = 0;
     bool ok = false;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, Window(id), &attributes) && attributes.width > 0 && attributes.height > 0) {
@@ -212,8 +231,10 @@ bool grabWindow(const std::string& windowId, Picture& picture)
             ok = true;
         }
     }
+    XSync(display, False);
     XCloseDisplay(display);
-    return ok;
+    XSetErrorHandler(previous);
+    return ok && xErrors == 0;
 }
 
 void Program::SetUp()

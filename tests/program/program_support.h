@@ -62,8 +62,12 @@ struct Picture {
     bool save(const std::string& path) const;
 };
 
-// Reads the window `windowId` (as xdotool prints it) from the display in DISPLAY.
+// Reads the window `windowId` (as xdotool prints it) from the display in DISPLAY; false when the
+// window is gone or cannot be read (an X error is reported, never fatal to the test).
 bool grabWindow(const std::string& windowId, Picture& picture);
+
+// Saves the picture beside the test's temporary folder `folder` when the test has failed.
+void keepOnFailure(const Picture& picture, const std::string& folder, const char* name);
 
 // The fixture: its own settings and documents folders; skips when the program is not built.
 class Program : public ::testing::Test {

@@ -76,11 +76,18 @@ TEST_F(Program, TheOfflineScreensQuitButtonEndsTheProgram)
     child.waitFor("QX3OL Quit", 2);
     EXPECT_EQ(child.text.find("default font not found"), std::string::npos) << child.text;
     EXPECT_EQ(child.text.find("does not parse"), std::string::npos) << child.text;
-    // The screen is drawn: more than a cleared window's one or two colours.
+    // Once the start-up is over, the screen is drawn: more than a cleared window's one or two
+    // colours (a busy machine may take a few frames).
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     Picture picture;
-    ASSERT_TRUE(grabWindow(window, picture));
+    for (int i = 0; i < 20; ++i) {
+        if (grabWindow(window, picture) && picture.colours(0, 0, picture.width, picture.height) > 4)
+            break;
+        usleep(500000);
+    }
     EXPECT_EQ(picture.width, 640);
     EXPECT_GT(picture.colours(0, 0, picture.width, picture.height), 4);
+    keepOnFailure(picture, home.path(), "offline_screen.ppm");
 
     // The "offline" screen's quit button: 200 x 40 at (412, 200) of the 1024 x 768 design
     // screen, scaled to the 640 x 480 window; its centre from the window's top-left corner.

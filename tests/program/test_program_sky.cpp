@@ -11,20 +11,6 @@ namespace {
 
 using namespace qx3prog;
 
-void keepOnFailure(const Picture& picture, const std::string& folder, const char* name)
-{
-    if (::testing::Test::HasFailure())
-        picture.save(folder + "/../" + name);
-}
-
-// Clicks a point of the 1024 x 768 design screen, scaled to the window's size.
-void clickDesign(const std::string& window, int width, int height, int x, int yFromTop)
-{
-    int wx = x * width / 1024, wy = yFromTop * height / 768;
-    run("xdotool mousemove --window " + window + " " + std::to_string(wx) + " " + std::to_string(wy) +
-        " sleep 0.3 click 1 2>/dev/null");
-}
-
 struct Means {
     double r, g, b;
     double sum() const { return r + g + b; }
@@ -88,7 +74,7 @@ TEST_F(Program, OfflineSkyAtNoonAndDuskAndTheTuningPanels)
     ASSERT_TRUE(grabWindow(window, dusk));
     const Means evening = means(dusk, x0, y0, x1, y1);
     EXPECT_GT(evening.sum(), 30) << evening.r << " " << evening.g << " " << evening.b;
-    EXPECT_LT(evening.sum(), day.sum()) << evening.r << " " << evening.g << " " << evening.b;
+    EXPECT_LT(evening.sum(), day.sum()) << evening.r << " " << evening.g << " " << evening.b << child.text.substr(child.text.size() > 3000 ? child.text.size() - 3000 : 0);
 
     keepOnFailure(noon, home.path(), "sky_noon.ppm");
     keepOnFailure(dusk, home.path(), "sky_dusk.ppm");

@@ -13,13 +13,6 @@ namespace {
 
 using namespace qx3prog;
 
-// Saves the picture beside the test's temporary folder when the test has failed.
-void keepOnFailure(const Picture& picture, const std::string& folder, const char* name)
-{
-    if (::testing::Test::HasFailure())
-        picture.save(folder + "/../" + name);
-}
-
 TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint)
 {
     QX3_NEEDS_X();

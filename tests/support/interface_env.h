@@ -3,14 +3,18 @@
 // the window cannot be made) it stays down and the caller's tests skip.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
+#include "app/cfg.h"
 #include "app/display.h"
 #include "app/file.h"
 #include "app/sysmain.h"
 #include "kaui/src/Viewport.h"
 #include "ogl/pi.h"
 #include "support/data_dir.h"
+#include "support/tempdir.h"
 #include "ui/ui.h"
 #include "ui/uiprivate.h"
 
@@ -34,5 +38,23 @@ inline bool StartInterface(bool loadGameScript)
     if (loadGameScript) uiLoadGameScript();
     return uiGetViewport() != nullptr && uiGetGameObject() != nullptr;
 }
+
+// One window and interface for a test executable, with the game script, a settings store in a
+// temporary preferences folder and the demo data as loose files; `*up` tells whether it came up.
+//   ::testing::AddGlobalTestEnvironment(new qx3test::InterfaceEnvironment(&up));
+class InterfaceEnvironment : public ::testing::Environment {
+public:
+    explicit InterfaceEnvironment(bool* up) : up_(up) {}
+    TempDir home;
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+        cfgLoad();
+        *up_ = StartInterface(true);
+    }
+
+private:
+    bool* up_;
+};
 
 }  // namespace qx3test

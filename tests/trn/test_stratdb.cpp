@@ -6,6 +6,7 @@
 
 #include "client/hcunit.h"
 #include "support/data_dir.h"
+#include "support/stratfixture.h"
 #include "trn/trn.h"
 #include "trn_fixture.h"
 
@@ -14,36 +15,14 @@ using namespace trntest;
 
 namespace {
 
-std::map<std::pair<int, int>, std::string> gFiles;
+std::map<std::pair<int, int>, std::string>& gFiles = stratFixtureFiles();
 int gLoads = 0;
 
-// Loader over in-memory cell files, driving the strategic reader as the program's loader does.
+// The shared in-memory loader, counting its calls.
 int memoryLoader(int x, int y, SDM_STRAT_DATA* out)
 {
   ++gLoads;
-  auto it = gFiles.find({x, y});
-  if (it == gFiles.end())
-    return -1;
-  static std::string data;
-  static size_t at;
-  data = it->second;
-  at = 0;
-  auto read = [](int, void* to, int n) -> int {
-    if (n < 0 || at + size_t(n) > data.size())
-      return 0;
-    memcpy(to, data.data() + at, size_t(n));
-    at += size_t(n);
-    return n;
-  };
-  auto skip = [](int, int n) -> int {
-    if (n < 0)
-      return -1;
-    at += size_t(n);
-    return 0;
-  };
-  if (sdmSkipGrids(0, read, skip) || sdmSkipObjectSections(0, read, skip))
-    return -1;
-  return sdmReadStratSection(0, read, out);
+  return stratFixtureLoader(x, y, out);
 }
 
 class StratDBTest : public ::testing::Test {

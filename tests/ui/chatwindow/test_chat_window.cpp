@@ -34,17 +34,8 @@ namespace {
 
 bool gInterfaceUp = false;
 
-class InterfaceEnvironment : public ::testing::Environment {
-public:
-    qx3test::TempDir home;
-    void SetUp() override {
-        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-        cfgLoad();
-        gInterfaceUp = qx3test::StartInterface(true);
-    }
-};
 const ::testing::Environment* const kInterface =
-    ::testing::AddGlobalTestEnvironment(new InterfaceEnvironment);
+    ::testing::AddGlobalTestEnvironment(new qx3test::InterfaceEnvironment(&gInterfaceUp));
 
 struct ChatWindowTest : ::testing::Test {
     void SetUp() override {

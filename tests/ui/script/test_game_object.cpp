@@ -33,19 +33,8 @@ namespace {
 
 bool gInterfaceUp = false;
 
-// One window and interface for the executable, a settings store in a temporary preferences
-// folder, the demo data as loose files.
-class InterfaceEnvironment : public ::testing::Environment {
-public:
-    qx3test::TempDir home;
-    void SetUp() override {
-        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-        cfgLoad();
-        gInterfaceUp = qx3test::StartInterface(true);
-    }
-};
 const ::testing::Environment* const kInterface =
-    ::testing::AddGlobalTestEnvironment(new InterfaceEnvironment);
+    ::testing::AddGlobalTestEnvironment(new qx3test::InterfaceEnvironment(&gInterfaceUp));
 
 #define NEED_INTERFACE() \
     if (!gInterfaceUp) GTEST_SKIP() << "no window for the interface"
