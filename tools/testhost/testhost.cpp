@@ -3,7 +3,8 @@
 // name and password and names the game host; the game host accepts every login, sends the game
 // client a persona list, a brigade list and a mission list, redirects the client to its chat host
 // and greets it there with a chat line and the player's squad with its members. It answers the
-// persona, brigade and mission list requests the client's screens make.
+// persona, brigade and mission list requests the client's screens make, and answers a chat line
+// its sender typed with a line of its own that repeats it ("Heard: ..."), sent to that sender only.
 //
 //   testhost [-authport N] [-gameport N] [-chatport N] [-seconds N]
 //
@@ -132,6 +133,30 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   sendSquad(host, login.endpoint);
 }
 
+// A chat line from a client (chat 202): noted, and answered to its sender with a host line that
+// repeats it. The text is printed and copied as data, never used as a format.
+void echoChatLine(qx3test::GameHost& host, int endpoint, ACTION_OBJECT* action)
+{
+  static Chat::TextMessage said;
+  said = Chat::TextMessage();
+  if (said.packer(0, action) < 0) {
+    std::printf("[testhost] a chat line on connection %d does not unpack\n", endpoint);
+    std::fflush(stdout);
+    return;
+  }
+  std::printf("[testhost] chat line \"%s\" on channel %d on connection %d\n", said.text, said.channel, endpoint);
+  std::fflush(stdout);
+  static Chat::HostMessage answer;
+  answer = Chat::HostMessage();
+  // "Heard: " and at most what still fits in a line (399 characters).
+  const std::string text = (std::string("Heard: ") + said.text).substr(0, Chat::kTextMax);
+  std::memcpy(answer.text, text.c_str(), text.size() + 1);
+  answer.length = uint32_t(text.size());
+  answer.colour = 1;
+  answer.sender = nameEncode("Leader");
+  host.sendRecord(endpoint, CHAT_SERVICE, 203, answer);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -164,6 +189,7 @@ int main(int argc, char** argv)
     std::printf("[testhost] chat preferences on connection %d\n", endpoint);
     std::fflush(stdout);
   });
+  host.onReceive(CHAT_SERVICE, 202, echoChatLine);
   // The launcher's authentication server: any name and password; the reply names the game host.
   qx3test::AuthServer auth;
   auth.serverIP = 0x7F000001;

@@ -1,0 +1,133 @@
+// The chat window of the running program against the loopback test host: online, once the persona
+// screen is up the chat window is open; Return puts the keys on its entry line, a typed line and
+// Return send it to the chat host, and the host's answer appears as a new row of the window's
+// list in the window's picture.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "program_support.h"
+
+#ifndef QX3_TESTHOST
+#define QX3_TESTHOST ""
+#endif
+
+namespace {
+
+using namespace qx3prog;
+
+// The port after `label` + " 127.0.0.1:" in the host's first line, or 0.
+int portAfter(const std::string& text, const std::string& label)
+{
+    const std::string marker = label + " 127.0.0.1:";
+    const size_t at = text.find(marker);
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + marker.size());
+}
+
+// The child's window whose title matches, waited for up to `seconds`; empty when none came.
+std::string waitForWindow(const Child& child, const std::string& pattern, int seconds)
+{
+    std::string window = findWindow(child.pid, pattern);
+    for (int i = 0; i < seconds * 2 && window.empty(); ++i) {
+        usleep(500000);
+        window = findWindow(child.pid, pattern);
+    }
+    return window;
+}
+
+// Pixels of the rectangle whose three channels are all above `level` (the chat rows' light text
+// on the window's dark blue).
+int brightPixels(const Picture& p, int x0, int y0, int x1, int y1, int level = 150)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* c = p.at(x, y);
+            n += c[0] > level && c[1] > level && c[2] > level;
+        }
+    return n;
+}
+
+TEST_F(Program, ChatLineTypedOnlineReachesTheHostAndItsAnswerAppears)
+{
+    QX3_NEEDS_X();
+    if (std::string(QX3_TESTHOST).empty() || access(QX3_TESTHOST, X_OK) != 0)
+        GTEST_SKIP() << "tools/testhost is not built";
+
+    Child host;
+    ASSERT_TRUE(host.start({QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "900"}, {}));
+    ASSERT_TRUE(host.waitFor(" s\n", 30)) << host.text;
+    const int authPort = portAfter(host.text, "authentication server");
+    ASSERT_GT(authPort, 0) << host.text;
+
+    const int width = 640, height = 480;
+    Child child;
+    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(width), "-height",
+                             std::to_string(height), "-authserver", "127.0.0.1:" + std::to_string(authPort)},
+                            env));
+
+    // Any name and password, then "Play online" (Alt+U, Alt+P, Alt+O).
+    ASSERT_FALSE(waitForWindow(child, "^QX3OL Launcher", 180).empty()) << child.text;
+    for (int i = 0; i < 30 && !host.waitFor("launcher credentials", 2); ++i) {
+        const std::string launcher = findWindow(child.pid, "^QX3OL Launcher");
+        if (launcher.empty())
+            continue;
+        run("xdotool windowfocus --sync " + launcher +
+            " key --clearmodifiers alt+u ctrl+a type Tester 2>/dev/null");
+        run("xdotool windowfocus --sync " + launcher +
+            " key --clearmodifiers alt+p ctrl+a type secret 2>/dev/null");
+        run("xdotool windowfocus --sync " + launcher + " key --clearmodifiers alt+o 2>/dev/null");
+    }
+    ASSERT_TRUE(host.waitFor("chat login", 240)) << host.text << child.text;
+    const std::string window = waitForWindow(child, "^QX3OL$", 180);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    // The persona screen has come with the chat window open; the host's greeting is its first row.
+    ASSERT_TRUE(host.waitFor("chat preferences", 60)) << host.text;
+    usleep(1500000);
+
+    // The chat list (460 x 152 at (8, 36) of the 1024 x 768 design screen, from the bottom).
+    const int x0 = 8 * width / 1024, x1 = 468 * width / 1024;
+    const int y0 = height - 188 * height / 768, y1 = height - 36 * height / 768;
+    Picture before;
+    ASSERT_TRUE(grabWindow(window, before));
+    keepOnFailure(before, home.path(), "chat-before");
+    const int brightBefore = brightPixels(before, x0, y0, x1, y1);
+
+    // Return gives the entry line the keys; the typed line goes out on the second Return.
+    const std::string said = "hello from the front";
+    for (int i = 0; i < 5 && !host.waitFor("chat line \"" + said + "\"", 3); ++i)
+        run("xdotool windowfocus --sync " + window + " key --clearmodifiers Return sleep 0.5 type --delay 40 '" +
+            said + "' 2>/dev/null; xdotool windowfocus --sync " + window + " sleep 0.3 key --clearmodifiers Return 2>/dev/null");
+    ASSERT_NE(host.text.find("chat line \"" + said + "\""), std::string::npos) << host.text << child.text;
+    // Exactly the typed text, once (no partial or doubled sends).
+    EXPECT_EQ(host.text.find("chat line \"" + said + "\""), host.text.rfind("chat line \"" + said + "\""))
+        << host.text;
+
+    // The host's answer ("Heard: ...", from Leader) is drawn as a new row: more light text in the list.
+    Picture after;
+    int brightAfter = brightBefore;
+    for (int i = 0; i < 20 && brightAfter <= brightBefore + 40; ++i) {
+        usleep(500000);
+        ASSERT_TRUE(grabWindow(window, after));
+        brightAfter = brightPixels(after, x0, y0, x1, y1);
+    }
+    EXPECT_GT(brightAfter, brightBefore + 40) << "the host's answer adds a row of text to the chat list";
+    EXPECT_GT(after.colours(0, 0, width, height), 4);
+    keepOnFailure(after, home.path(), "chat-after");
+    if (const char* folder = std::getenv("QX3_PICTURES")) {
+        before.save(std::string(folder) + "/chat-before.ppm");
+        after.save(std::string(folder) + "/chat-after.ppm");
+    }
+
+    child.waitFor("\x01", 0);
+    EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+}  // namespace
