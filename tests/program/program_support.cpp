@@ -131,6 +131,38 @@ std::string startOffline(Child& child)
     return window;
 }
 
+std::string waitForWindow(const Child& child, const std::string& pattern, int seconds)
+{
+    std::string window = findWindow(child.pid, pattern);
+    for (int i = 0; i < seconds * 2 && window.empty(); ++i) {
+        usleep(500000);
+        window = findWindow(child.pid, pattern);
+    }
+    return window;
+}
+
+int portAfter(const std::string& text, const std::string& label)
+{
+    const std::string marker = label + " 127.0.0.1:";
+    const size_t at = text.find(marker);
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + marker.size());
+}
+
+bool playOnline(Child& child, Child& host)
+{
+    if (waitForWindow(child, "^QX3OL Launcher").empty())
+        return false;
+    for (int i = 0; i < 30 && !host.waitFor("launcher credentials", 2); ++i) {
+        const std::string launcher = findWindow(child.pid, "^QX3OL Launcher");
+        if (launcher.empty())
+            continue;
+        run("xdotool windowfocus --sync " + launcher + " key --clearmodifiers alt+u ctrl+a type Tester 2>/dev/null");
+        run("xdotool windowfocus --sync " + launcher + " key --clearmodifiers alt+p ctrl+a type secret 2>/dev/null");
+        run("xdotool windowfocus --sync " + launcher + " key --clearmodifiers alt+o 2>/dev/null");
+    }
+    return host.text.find("launcher credentials") != std::string::npos;
+}
+
 bool quitProgram(Child& child, const std::string& window)
 {
     for (int i = 0; i < 30 && child.text.find("QX3OL Quit") == std::string::npos; ++i) {

@@ -43,6 +43,16 @@ std::string findWindow(pid_t pid, const std::string& pattern);
 // The launcher's "Play offline" up to the game window; the window's id, or empty.
 std::string startOffline(Child& child);
 
+// The child's visible window whose title matches, waited for up to `seconds`; empty when none came.
+std::string waitForWindow(const Child& child, const std::string& pattern, int seconds = 180);
+
+// The port printed after `label` + " 127.0.0.1:" in a test host's output, or 0.
+int portAfter(const std::string& text, const std::string& label);
+
+// Types any name and password into the launcher (Alt+U, Alt+P) and presses "Play online" (Alt+O)
+// until the test host `host` logs the launcher's credentials; true then.
+bool playOnline(Child& child, Child& host);
+
 // Sends the window the user's quit request (Super+Q) until "QX3OL Quit" is printed; true then.
 bool quitProgram(Child& child, const std::string& window);
 // Clicks a point of the 1024 x 768 design screen, scaled to the window's size.

@@ -20,25 +20,6 @@ namespace {
 
 using namespace qx3prog;
 
-// The port after `label` + " 127.0.0.1:" in the host's first line, or 0.
-int portAfter(const std::string& text, const std::string& label)
-{
-    const std::string marker = label + " 127.0.0.1:";
-    const size_t at = text.find(marker);
-    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + marker.size());
-}
-
-// The child's window whose title matches, waited for up to `seconds`; empty when none came.
-std::string waitForWindow(const Child& child, const std::string& pattern, int seconds)
-{
-    std::string window = findWindow(child.pid, pattern);
-    for (int i = 0; i < seconds * 2 && window.empty(); ++i) {
-        usleep(500000);
-        window = findWindow(child.pid, pattern);
-    }
-    return window;
-}
-
 // Pixels of the rectangle whose three channels are all above `level` (the chat rows' light text
 // on the window's dark blue).
 int brightPixels(const Picture& p, int x0, int y0, int x1, int y1, int level = 150)
@@ -70,18 +51,8 @@ TEST_F(Program, ChatLineTypedOnlineReachesTheHostAndItsAnswerAppears)
                              std::to_string(height), "-authserver", "127.0.0.1:" + std::to_string(authPort)},
                             env));
 
-    // Any name and password, then "Play online" (Alt+U, Alt+P, Alt+O).
-    ASSERT_FALSE(waitForWindow(child, "^QX3OL Launcher", 180).empty()) << child.text;
-    for (int i = 0; i < 30 && !host.waitFor("launcher credentials", 2); ++i) {
-        const std::string launcher = findWindow(child.pid, "^QX3OL Launcher");
-        if (launcher.empty())
-            continue;
-        run("xdotool windowfocus --sync " + launcher +
-            " key --clearmodifiers alt+u ctrl+a type Tester 2>/dev/null");
-        run("xdotool windowfocus --sync " + launcher +
-            " key --clearmodifiers alt+p ctrl+a type secret 2>/dev/null");
-        run("xdotool windowfocus --sync " + launcher + " key --clearmodifiers alt+o 2>/dev/null");
-    }
+    // Any name and password, then "Play online".
+    ASSERT_TRUE(playOnline(child, host)) << host.text << child.text;
     ASSERT_TRUE(host.waitFor("chat login", 240)) << host.text << child.text;
     const std::string window = waitForWindow(child, "^QX3OL$", 180);
     ASSERT_FALSE(window.empty()) << child.text;

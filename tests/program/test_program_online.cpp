@@ -23,15 +23,6 @@ namespace {
 
 using namespace qx3prog;
 
-// The port after `label` + "127.0.0.1:" in the host's first line, or 0.
-int portAfter(const std::string& text, const std::string& label)
-{
-    const size_t at = text.find(label + " 127.0.0.1:");
-    if (at == std::string::npos)
-        return 0;
-    return std::atoi(text.c_str() + at + label.size() + 11);
-}
-
 // A settings store that names the authentication server (and is authoritative, so no legacy
 // settings file is imported over it).
 bool writeSettings(const std::string& configHome, int authPort)
@@ -45,19 +36,6 @@ bool writeSettings(const std::string& configHome, int authPort)
         << "  <value name=\"launcher.authserver\" type=\"string\" value=\"127.0.0.1:" << authPort << "\"/>\n"
         << "</message>\n";
     return bool(out);
-}
-
-// The child's window whose title matches, waited for up to three minutes (a loaded machine starts
-// the program slowly); empty when none came.
-std::string waitForWindow(const Child& child, const std::string& pattern)
-{
-    std::string window;
-    for (int i = 0; i < 360 && window.empty(); ++i) {
-        window = findWindow(child.pid, pattern);
-        if (window.empty())
-            usleep(500000);
-    }
-    return window;
 }
 
 // Saves a picture beside the test's folder when a check on it failed, and into the folder
@@ -87,18 +65,7 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
     ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env));
 
     // Any name and password: Alt+U and Alt+P reach the two fields, Alt+O is "Play online".
-    std::string launcher = waitForWindow(child, "^QX3OL Launcher");
-    ASSERT_FALSE(launcher.empty()) << child.text;
-    for (int i = 0; i < 30 && !host.waitFor("launcher credentials", 2); ++i) {
-        launcher = findWindow(child.pid, "^QX3OL Launcher");
-        if (launcher.empty())
-            continue;
-        run("xdotool windowfocus --sync " + launcher +
-            " key --clearmodifiers alt+u ctrl+a type Tester 2>/dev/null");
-        run("xdotool windowfocus --sync " + launcher +
-            " key --clearmodifiers alt+p ctrl+a type secret 2>/dev/null");
-        run("xdotool windowfocus --sync " + launcher + " key --clearmodifiers alt+o 2>/dev/null");
-    }
+    playOnline(child, host);
     ASSERT_NE(host.text.find("launcher login"), std::string::npos) << host.text << child.text;
     ASSERT_NE(host.text.find("launcher credentials, reply 1"), std::string::npos) << host.text << child.text;
 
@@ -106,7 +73,7 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
     ASSERT_TRUE(child.waitFor("QX3OL Started", 120)) << child.text;
     ASSERT_TRUE(host.waitFor("game login", 120)) << host.text << child.text;
     ASSERT_TRUE(host.waitFor("chat login", 120)) << host.text << child.text;
-    const std::string window = waitForWindow(child, "^QX3OL$");
+    const std::string window = waitForWindow(child, "^QX3OL$", 360);
     ASSERT_FALSE(window.empty()) << child.text;
 
     // The loading screen is up while the start-up goes on past the logins: a drawn picture,

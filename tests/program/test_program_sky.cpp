@@ -66,7 +66,8 @@ TEST_F(Program, OfflineSkyAtNoonAndDuskAndTheTuningPanels)
     // Six presses of the time key: 18:00, the sun on the horizon.
     for (int i = 0; i < 6; ++i) {
         // Held for a few frames: the developer keys are read from the key state once a frame.
-        run("xdotool windowfocus --sync " + window + " keydown F11 sleep 0.4 keyup F11 2>/dev/null");
+        // Held long enough for a slow frame (software drawing on a busy machine) to see it down.
+        run("xdotool windowfocus --sync " + window + " keydown F11 sleep 1.5 keyup F11 sleep 0.3 2>/dev/null");
         child.waitFor("QX3OL Quit", 1);
     }
     child.waitFor("QX3OL Quit", 3);
@@ -74,7 +75,7 @@ TEST_F(Program, OfflineSkyAtNoonAndDuskAndTheTuningPanels)
     ASSERT_TRUE(grabWindow(window, dusk));
     const Means evening = means(dusk, x0, y0, x1, y1);
     EXPECT_GT(evening.sum(), 30) << evening.r << " " << evening.g << " " << evening.b;
-    EXPECT_LT(evening.sum(), day.sum()) << evening.r << " " << evening.g << " " << evening.b << child.text.substr(child.text.size() > 3000 ? child.text.size() - 3000 : 0);
+    EXPECT_LT(evening.sum(), day.sum()) << evening.r << " " << evening.g << " " << evening.b;
 
     keepOnFailure(noon, home.path(), "sky_noon.ppm");
     keepOnFailure(dusk, home.path(), "sky_dusk.ppm");
