@@ -124,7 +124,7 @@ TEST_F(DemoFlagTable, TheWorldListRegistersTheFlagTable)
   for (const char* flag : {"flag0", "flag9"}) {
     OBJECT* quad = obFindInTree(flags, flag);
     ASSERT_NE(quad, nullptr) << flag;
-    EXPECT_GT(quad->texture, 0) << flag;
+    EXPECT_TRUE(piIsTextureValid(quad->texture, 0)) << flag;
   }
   obDeleteDeferred(flags);
   obProcessDeferred();
