@@ -2,10 +2,14 @@
 //   models/flagtable1.flt   the flag table: ten quads "flag0".."flag9", each with its flag texture
 //   models/flag0..9.bmp     16 x 16 flag textures, one colour per country
 //   models/debris2.flt      a small grey box
+//   terrain/bld/*.flt       the demo towns' buildings: a hangar, barracks, the depot's warehouse and
+//                           a bunker, each walls with a roof in one collidable level of detail
+//   terrain/cp/cp_*.flt     the two towns' control-point towers
 //   flare1..6.bmp           the lens-flare bitmaps (32 x 32 radial glows)
 // Usage: modelgen [data folder]
 //        modelgen --seeds <corpus folder>   writes seed inputs of the model readers' fuzz targets
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -52,6 +56,129 @@ std::string flare(int n)
       for (int c = 2; c >= 0; c--) bgr.push_back(uint8_t(tints[n][c] * k));
     }
   return qx3test::bmp24(size, size, bgr);
+}
+
+// ---- buildings --------------------------------------------------------------------------------
+// Model z points down: a building stands on z = 0 and rises to negative z.
+
+struct Face {
+  std::vector<std::array<double, 3>> corners;
+  int16_t material;
+};
+
+// A box of walls (x and y half sizes, height), its top left open when a roof covers it.
+void addBox(std::vector<Face>& faces, double cx, double cy, double hx, double hy, double h, bool top,
+            int16_t material)
+{
+  const double x0 = cx - hx, x1 = cx + hx, y0 = cy - hy, y1 = cy + hy, z = -h;
+  faces.push_back({{{x0, y0, 0}, {x1, y0, 0}, {x1, y0, z}, {x0, y0, z}}, material});
+  faces.push_back({{{x1, y1, 0}, {x0, y1, 0}, {x0, y1, z}, {x1, y1, z}}, material});
+  faces.push_back({{{x0, y1, 0}, {x0, y0, 0}, {x0, y0, z}, {x0, y1, z}}, material});
+  faces.push_back({{{x1, y0, 0}, {x1, y1, 0}, {x1, y1, z}, {x1, y0, z}}, material});
+  if (top) faces.push_back({{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}, material});
+}
+
+// A gable roof on a box's top: the ridge runs along x, `rise` above the eaves.
+void addGable(std::vector<Face>& faces, double cx, double cy, double hx, double hy, double h, double rise,
+              int16_t wall, int16_t roof)
+{
+  const double x0 = cx - hx, x1 = cx + hx, y0 = cy - hy, y1 = cy + hy, z = -h, r = -h - rise;
+  faces.push_back({{{x0, y0, z}, {x1, y0, z}, {x1, cy, r}, {x0, cy, r}}, roof});
+  faces.push_back({{{x1, y1, z}, {x0, y1, z}, {x0, cy, r}, {x1, cy, r}}, roof});
+  faces.push_back({{{x0, y0, z}, {x0, cy, r}, {x0, y1, z}}, wall});
+  faces.push_back({{{x1, y1, z}, {x1, cy, r}, {x1, y0, z}}, wall});
+}
+
+// One building: group and long id of its name, one level of detail marked as the collide object
+// holding a single object of all faces. Faces are written clockwise seen from outside (the order
+// of the other demo models), with the outward normal at every corner; the centre of the footprint
+// at half height decides which side is outside.
+FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std::string, std::array<float, 3>>>& mats,
+                        std::vector<Face> faces, double height)
+{
+  FltWriter w;
+  w.Header(1570);
+  w.ColourPalette({0xFFFFFF});
+  for (size_t i = 0; i < mats.size(); i++) w.Material(int32_t(i), mats[i].first, mats[i].second.data());
+  std::vector<FltVertex> vertices;
+  for (Face& f : faces) {
+    auto& c = f.corners;
+    double centre[3] = {0, 0, 0};
+    for (const auto& p : c)
+      for (int k = 0; k < 3; k++) centre[k] += p[size_t(k)] / double(c.size());
+    const double e1[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+    const double e2[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double out[3] = {centre[0], centre[1], centre[2] + height / 2};
+    // Clockwise from outside: the corner-order normal points inward.
+    if (n[0] * out[0] + n[1] * out[1] + n[2] * out[2] > 0) {
+      std::reverse(c.begin(), c.end());
+      for (double& v : n) v = -v;
+    }
+    double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (const auto& p : c) {
+      FltVertex v;
+      v.x = p[0];
+      v.y = p[1];
+      v.z = p[2];
+      v.nx = float(-n[0] / len);
+      v.ny = float(-n[1] / len);
+      v.nz = float(-n[2] / len);
+      v.opcode = 69;
+      vertices.push_back(v);
+    }
+  }
+  std::vector<int32_t> at = w.VertexPalette(vertices);
+  w.Group(name.substr(0, 7));
+  w.LongId(name);
+  w.Push();
+  w.Lod("lod1", 9000, 0);
+  w.Comment("collideobject");
+  w.Push();
+  w.Object("body");
+  size_t next = 0;
+  for (const Face& f : faces) {
+    FltFace face;
+    face.material = f.material;
+    face.primaryColour = 127;
+    std::vector<int32_t> corners(at.begin() + long(next), at.begin() + long(next + f.corners.size()));
+    next += f.corners.size();
+    w.Polygon(face, corners);
+  }
+  w.Pop();
+  w.Pop();
+  return w;
+}
+
+// Walls and a gable roof; the model's height for the inside test is the ridge's.
+FltWriter gabledBuilding(const std::string& name, double hx, double hy, double h, double rise,
+                         std::array<float, 3> wall, std::array<float, 3> roof)
+{
+  std::vector<Face> faces;
+  addBox(faces, 0, 0, hx, hy, h, false, 0);
+  addGable(faces, 0, 0, hx, hy, h, rise, 0, 1);
+  return buildingModel(name, {{name.substr(0, 7) + "w", wall}, {name.substr(0, 7) + "r", roof}}, faces, h);
+}
+
+bool writeBuildings(const std::filesystem::path& root)
+{
+  bool ok = true;
+  auto put = [&](const std::string& path, const FltWriter& w) { ok &= writeModel(root, path, w); };
+  put("terrain/bld/spawn_hangar.flt", gabledBuilding("spawn_hangar", 30, 20, 14, 9, {0.5f, 0.52f, 0.45f}, {0.32f, 0.33f, 0.3f}));
+  put("terrain/bld/barracks_a.flt", gabledBuilding("barracks_a", 25, 8, 7, 5, {0.72f, 0.66f, 0.55f}, {0.55f, 0.25f, 0.18f}));
+  put("terrain/bld/warehouse_a.flt", gabledBuilding("warehouse_a", 20, 15, 11, 6, {0.6f, 0.4f, 0.3f}, {0.4f, 0.4f, 0.42f}));
+  // The bunker: a low concrete block with a flat top.
+  std::vector<Face> bunker;
+  addBox(bunker, 0, 0, 7, 7, 4, true, 0);
+  put("terrain/bld/bunker_a.flt", buildingModel("bunker_a", {{"bunkerw", {0.55f, 0.55f, 0.52f}}}, bunker, 4));
+  // The control points: a tower in the town's colour under a dark pointed roof.
+  const struct {
+    const char* name;
+    std::array<float, 3> colour;
+  } towers[] = {{"cp_ashford", {0.35f, 0.4f, 0.7f}}, {"cp_brecken", {0.7f, 0.3f, 0.25f}}};
+  for (const auto& t : towers)
+    put(std::string("terrain/cp/") + t.name + ".flt", gabledBuilding(t.name, 3, 3, 22, 4, t.colour, {0.2f, 0.2f, 0.22f}));
+  return ok;
 }
 
 }  // namespace
@@ -160,6 +287,7 @@ int main(int argc, char** argv)
   }
   ok &= writeModel(root, "models/debris2.flt", FltQuadModel("debris2", "", {{"debris", 0.45f}}, {}, box));
 
+  ok &= writeBuildings(root);
   for (int i = 0; i < 6; i++) ok &= write(root, "flare" + std::to_string(i + 1) + ".bmp", flare(i));
   return ok ? 0 : 1;
 }

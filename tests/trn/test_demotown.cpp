@@ -1,0 +1,133 @@
+// The demo world's towns: its world list registers the models that the start cell's object
+// records name, so loading the window around the offline start point places the town's
+// buildings and its control point, and the flag table loads (with a GL context: its quads carry
+// textures).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/display.h"
+#include "app/file.h"
+#include "app/worldlist.h"
+#include "ob/ob.h"
+#include "ogl/pi.h"
+#include "support/data_dir.h"
+#include "trn/trn.h"
+#include "trn/trnint.h"
+
+namespace {
+
+// Copies the demo data into the test's data folder (the compiled models made on first load go
+// there, not into the source tree), starts the object store and reads the world list.
+void loadDemoWorld(const qx3test::DataDir& dir)
+{
+  std::error_code ec;
+  std::filesystem::copy(qx3test::demoDataRoot(), dir.path(),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                        ec);
+  ASSERT_FALSE(ec) << ec.message();
+  obStoreInit();
+  ASSERT_EQ(parseWorLoad("trelkWor.csv", trnWorldScriptCommands), 1);
+}
+
+class DemoTown : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    loadDemoWorld(dir_);
+  }
+  // The placed objects and the collision records go and the world origin is back at zero, so
+  // later tests start from an empty world.
+  void TearDown() override
+  {
+    trnSetViewerPosition(0, 0);
+    trnInitWindow("demo", 0, 0);
+    trnShutdown();
+    obProcessDeferred();
+    obMgrReset();
+  }
+
+  qx3test::DataDir dir_;
+};
+
+TEST_F(DemoTown, TheWorldListRegistersEveryTownModel)
+{
+  for (const char* model : {"spawn_hangar", "barracks_a", "warehouse_a", "bunker_a", "cp_ashford", "cp_brecken"})
+    EXPECT_EQ(obMgrInstanceCount(model), 0) << model;
+  // The building rows the terrain collision reads its value from.
+  for (const char* model : {"spawn_hangar", "barracks_a", "warehouse_a", "bunker_a"})
+    EXPECT_NE(parseFindBuilding(model), nullptr) << model;
+}
+
+TEST_F(DemoTown, LoadingTheStartCellPlacesAshfordsBuildings)
+{
+  // The offline start: the world list's origin, the viewer at it.
+  trnSetViewerPosition(0, 0);
+  ASSERT_EQ(trnInitWindow("demo", 3.5f, 50.25f), 1);
+  for (int frame = 0; frame < 400 && !(trnGetSlot(0)->loaded && trnWindowComplete()); ++frame)
+    trnRunCellLoader();
+  ASSERT_EQ(trnGetSlot(0)->loaded, 1);
+  // Ashford lies about 5000 units from the start point: its four buildings and its control
+  // point are placed, each once, under the name of its model and position.
+  const struct {
+    const char* model;
+    int dx, dy;
+  } placed[] = {{"spawn_hangar", 700, 500}, {"barracks_a", 900, 300}, {"warehouse_a", -800, -200},
+                {"bunker_a", -1100, -500}, {"cp_ashford", 0, 0}};
+  for (const auto& p : placed) {
+    EXPECT_EQ(obMgrInstanceCount(p.model), 1) << p.model;
+    const int x = 13 * 12800 + 6400 + p.dx, y = 235 * 12800 + 6400 + p.dy;
+    char name[64];
+    snprintf(name, sizeof name, "%s_%x_%x", p.model, unsigned(uint16_t(x)), unsigned(uint16_t(y)));
+    OBJECT* object = obGetCellObject(name);
+    ASSERT_NE(object, nullptr) << name;
+    EXPECT_NE(object->child, nullptr) << name;
+  }
+  // Brecken, two cells away to the north-east, is beyond the view distance.
+  EXPECT_EQ(obMgrInstanceCount("cp_brecken"), 0);
+}
+
+// The flag table's quads are textured: it loads only where textures do, on a GL context.
+class DemoFlagTable : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    if (!std::getenv("DISPLAY"))
+      GTEST_SKIP() << "no display server";
+    try {
+      ddpCreateWnd(nullptr, nullptr, 320, 240, 32, 0, 1, 0);
+    } catch (const char* text) {
+      GTEST_SKIP() << text;
+    }
+    ASSERT_EQ(sysMakeCurrent(), 1);
+    ASSERT_EQ(piInit(), 1);
+    loadDemoWorld(dir_);
+  }
+  void TearDown() override
+  {
+    if (ddpHasWindow())
+      ddpDestroyWnd();
+  }
+
+  qx3test::DataDir dir_;
+};
+
+TEST_F(DemoFlagTable, TheWorldListRegistersTheFlagTable)
+{
+  EXPECT_EQ(obMgrInstanceCount("flagtable1"), 0);
+  // One textured quad per country below the table's own name.
+  OBJECT* flags = obMgrNewInstance("flagtable1");
+  ASSERT_NE(flags, nullptr);
+  EXPECT_NE(obFindInTree(flags, "flagtable1"), nullptr);
+  for (const char* flag : {"flag0", "flag9"}) {
+    OBJECT* quad = obFindInTree(flags, flag);
+    ASSERT_NE(quad, nullptr) << flag;
+    EXPECT_TRUE(piIsTextureValid(quad->texture, 0)) << flag;
+  }
+  obDeleteDeferred(flags);
+  obProcessDeferred();
+}
+
+}  // namespace
