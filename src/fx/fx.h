@@ -19,6 +19,9 @@ void uiSoundUpdate();
 // own, -1 endless); its instance id, or 0 when it cannot start.
 int fxSpawnEffect(const char* name, const FLOAT64VECTOR* position, const piVECTOR* direction,
                   int durationMs);
+// Starts a named effect whose emitters follow an object; its instance id, or 0 when it cannot start.
+int fxSpawnEffectAttached(const char* name, const FLOAT64VECTOR* position, OBJECT* object,
+                          const piVECTOR* direction, int durationMs);
 // Ends every running emitter of an effect instance.
 void fxKillEffect(int id);
 
@@ -44,5 +47,11 @@ void fxSoundSetMaxPlayTime(int slot, int ms);
 // Called with the callback data when the slot is released.
 void fxSoundSetEndCallback(int slot, FXSOUNDCALLBACK callback);
 void fxSoundSetCallbackData(int slot, void* data);
+// The object a slot in position mode -103 follows.
+void fxSoundAttachObject(int slot, OBJECT* object);
+// Game time (ms) the slot's sound counts as started at.
+void fxSoundSetStartTime(int slot, int ms);
 // Non-zero when the sound started; the slot is freed on failure.
 int fxSoundStart(int slot);
+// Stops and releases a slot (its end callback runs).
+void fxSoundStop(int slot);

@@ -5,6 +5,17 @@ struct mlVEHICLE;  // the physics model of the player's vehicle
 struct mlCOMPONENT;       // one component of a vehicle model
 struct mlCOMPONENT_LIST;  // the component list of a vehicle model
 struct AttitudeVector;
+struct trnCDTerrainObject;
+
+enum { ML_CANDIDATES = 2560, ML_NEAREST = 192 };
+// The model's terrain-object candidate list (ML_CANDIDATES entries, ended by the first null), or
+// null for a null model.
+trnCDTerrainObject** mlCandidateList(mlVEHICLE* model);
+// The model's nearest terrain objects, closest first (ML_NEAREST entries, ended by the first null),
+// or null for a null model.
+trnCDTerrainObject** mlNearestList(mlVEHICLE* model);
+// A terrain object changes or goes: the local model refreshes its candidate lists when it lists it.
+void mlNoteTerrainObjectChange(trnCDTerrainObject* object);
 
 // Walks the live components of a component list.
 struct mlCOMPONENT_ITER {

@@ -11,6 +11,10 @@ int fxSpawnEffect(const char* name, const FLOAT64VECTOR* position, const piVECTO
                   int durationMs) {
   return 0;
 }
+int fxSpawnEffectAttached(const char* name, const FLOAT64VECTOR* position, OBJECT* object,
+                          const piVECTOR* direction, int durationMs) {
+  return 0;
+}
 void fxKillEffect(int id) {}
 
 int fxSoundAlloc() { return -1; }
@@ -27,4 +31,8 @@ void fxSoundSetFlags(int slot, int bits) {}
 void fxSoundSetMaxPlayTime(int slot, int ms) {}
 void fxSoundSetEndCallback(int slot, FXSOUNDCALLBACK callback) {}
 void fxSoundSetCallbackData(int slot, void* data) {}
+void fxSoundAttachObject(int slot, OBJECT* object) {}
+void fxSoundSetStartTime(int slot, int ms) {}
 int fxSoundStart(int slot) { return 0; }
+// Weak so that a module's tests can count the stops their code makes.
+__attribute__((weak)) void fxSoundStop(int slot) {}

@@ -2,6 +2,10 @@
 #include "ml/ml.h"
 
 int mlBuildVehicleNameTable() { return 0; }
+// No model keeps lists yet. Weak so that a module's tests can stand in a model of their own.
+__attribute__((weak)) trnCDTerrainObject** mlCandidateList(mlVEHICLE* model) { return nullptr; }
+__attribute__((weak)) trnCDTerrainObject** mlNearestList(mlVEHICLE* model) { return nullptr; }
+__attribute__((weak)) void mlNoteTerrainObjectChange(trnCDTerrainObject* object) {}
 int mlSpawnInit() { return 0; }
 int mlControlsUpdate() { return 0; }
 int mlDrawAfterSorted() { return 0; }

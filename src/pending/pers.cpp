@@ -25,4 +25,6 @@ const wchar_t* persRankName(int rank, int country, int branch) { return L""; }
 
 vehVehicle* persGetVehicle() { return nullptr; }
 void persKillCrew() {}
-mlVEHICLE* persGetLocalMLModel() { return nullptr; }
+// Weak so that a module's tests can stand in a local vehicle model.
+__attribute__((weak)) mlVEHICLE* persGetLocalMLModel() { return nullptr; }
+int persShiftOrigin(const float shift[3]) { return 0; }

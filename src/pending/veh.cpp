@@ -10,6 +10,14 @@ int vehtagDraw() { return 1; }
 void vehtagShowUntil(vehVehicle* vehicle, int ms) {}
 int autogunInit() { return 1; }
 int autogunUpdate() { return 1; }
+// No guns yet. Weak so that a module's tests can count the calls their code makes.
+__attribute__((weak)) int autogunCreate(trnCDTerrainObject* record) { return 0; }
+__attribute__((weak)) int autogunDestroy(void** gun) {
+  if (!gun || !*gun) return 0;
+  *gun = nullptr;
+  return 1;
+}
+__attribute__((weak)) int autogunSetDamaged(void* gun, int country, int state) { return gun ? 1 : 0; }
 vehType* vehTypeGetBySpec(WEAPON_SPEC spec) { return nullptr; }
 int vehcommRequestVehicle(int typeIndex, const void* spawnData) { return 0; }
 void vehcommProcessVehicleRequestResponse(const VEHICLE_REQUEST* reply) {}

@@ -113,6 +113,12 @@ int weapAmmoStartRelayed(int ammoIndex, const double position[3], const float ve
                          uint32_t seed) {
   return 0;
 }
+// No vehicles to hit yet.
+int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* start, const float* end,
+                           double startTime, double endTime, int includeOwn, int onlyOwn, const double origin[3],
+                           int hitboxOnly, int excludeSide) {
+  return 0;
+}
 void physicsInit() {}
 void physicsStep(int32_t) {}
 

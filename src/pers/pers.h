@@ -43,3 +43,5 @@ vehVehicle* persGetVehicle();
 void persKillCrew();
 // The physics model of the local player's vehicle, or null.
 mlVEHICLE* persGetLocalMLModel();
+// A world-origin shift: moves the stored view position by -shift; 0.
+int persShiftOrigin(const float shift[3]);

@@ -482,6 +482,9 @@ int trncdIntersectObjectList(const float* start, const float* end, float* point,
                              OBJECT** objects, const int* triangles, int length);
 // Nearby terrain objects, then the ground; both halves 1 on a hit (end moved to it), else 0.
 uint64_t trncdIntersectSegment(const float* start, float* end);
+// The segment of a query against the local vehicle model's nearest terrain objects (one-sided): hits
+// into an array of 32 sorted by distance and their count; 1 when any. 0 and no count without a model.
+int trncdTestSegmentNearby(SEGMENT_QUERY* query, COLLISION_HIT* hits, int* count);
 int trncdRayCast(float* point, const float* end, float* localPoint, OBJECT** object, int* triangle, void** vehicle,
                  trnCDTerrainObject** record, int mode, int skipVehicles, int acceptProximity);
 int trncdSetTreeCollisionMode(int value);

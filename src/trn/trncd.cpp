@@ -10,10 +10,15 @@
 #include "app/sys.h"
 #include "app/worldlist.h"
 #include "fx/fx.h"
+#include "ml/ml.h"
+#include "ogl/frustum.h"
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
+#include "pers/pers.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
+#include "veh/veh.h"
+#include "weap/weap.h"
 
 namespace {
 
@@ -40,6 +45,12 @@ struct PendingDamage {
   int32_t cellX, cellY, objectIndex, country, damage;
 };
 std::vector<PendingDamage> gPending;
+
+// A BUILDING_AUTOGUNNER object: class 3, type 4.
+bool isAutogunner(const trnCDTerrainObject* r)
+{
+  return ((r->objectId >> 16) & 0xff) == CLASS_BUILDING && (r->objectId >> 24) == 4;
+}
 
 bool plain(const OBJECT* o) { return (o->flags & OBJECT_NOTOBJECT) == 0; }
 bool isLod(const OBJECT* o) { return (o->flags & OBJECT_NOTOBJECT) == OBJECT_LOD; }
@@ -174,6 +185,8 @@ trnCDTerrainObject* addRecord(OBJECT* placed, OBJECT* c, int cellX, int cellY, i
   r->collideObject = collide ? collide : c;
   r->damageCollideObject = damaged ? damaged : r->collideObject;
   computeBounds(r);
+  if (isAutogunner(r))
+    autogunCreate(r);
 
   int variants = 0;
   if (isLod(c)) {
@@ -269,7 +282,7 @@ void startSmoke(OBJECT* e, const char* effect)
 {
   FLOAT64VECTOR at = worldCentre(e);
   piVECTOR down{0, 0, -1};
-  int id = fxSpawnEffect(effect, &at, &down, -1);
+  int id = fxSpawnEffectAttached(effect, &at, e, &down, -1);
   if (id > 0)
     gSmoke[e] = id;
 }
@@ -307,6 +320,81 @@ void factorySmoke(trnCDTerrainObject* r, int d)
       startSmoke(e, "smallfactorysmoke");
     return;
   }
+}
+
+// The node of a damage variant that carries its siren: the first plain node down its first children.
+OBJECT* sirenNode(OBJECT* variant)
+{
+  OBJECT* n = variant;
+  while (n && !plain(n))
+    n = n->child;
+  return n;
+}
+
+void stopSiren(OBJECT* n)
+{
+  if (!n || n->soundSlot <= 0)
+    return;
+  int slot = n->soundSlot;
+  n->soundSlot = 0;
+  fxSoundStop(slot);
+}
+
+// Is the record's town (its first control-point ancestor) under air attack?
+bool townUnderAttack(trnCDTerrainObject* r)
+{
+  StratDB::StratObject* so = trnCDTerrainObject::StratObj(r);
+  if (!so)
+    return false;
+  // The parent chain comes from data: a bounded walk keeps a cycle from holding the frame.
+  StratDB::StratObject* p = so->ParentStratObject();
+  for (int steps = 0; p && steps < 64; ++steps, p = p->ParentStratObject())
+    if (p->stratClass == CLASS_CP)
+      return (p->stratFlags & 0x02000000u) != 0;
+  return false;
+}
+
+// The air-raid siren of a shown variant in a town under attack, within its draw distance.
+void sirenCheck(trnCDTerrainObject* r, OBJECT* variant)
+{
+  OBJECT* n = sirenNode(variant);
+  if (!n)
+    return;
+  if ((n->flags & OBJECT_SKIPDRAWING) || !townUnderAttack(r)) {
+    stopSiren(n);
+    return;
+  }
+  if (n->soundSlot > 0)
+    return;
+  // The square root of the draw distance, taken on the float's bits.
+  uint32_t bits;
+  memcpy(&bits, &n->drawMaxSq, sizeof bits);
+  bits = ((bits - 0x3f800000u) >> 1) + 0x3f800000u;
+  float reach;
+  memcpy(&reach, &bits, sizeof reach);
+  float c[3];
+  transformPoint(n->matrix, n->centre, c);
+  float depth = dot(c, frustum.zAxis) + frustum.zAxis[3];
+  if (depth > reach)
+    return;
+  int slot = fxSoundAlloc();
+  if (slot <= 0)
+    return;
+  fxSoundSetName(slot, "sounds\\airraidsiren.wav");
+  fxSoundSetPriority(slot, 2);
+  fxSoundSetPlayMode(slot, 201);
+  fxSoundSetPositionMode(slot, -103);
+  fxSoundAttachObject(slot, n);
+  fxSoundSetPosition(slot, n->centre[0], n->centre[1], n->centre[2]);
+  fxSoundSetPitch(slot, 1);
+  fxSoundSetVolume(slot, 1);
+  fxSoundSetRefDistance(slot, 100.0f);
+  fxSoundSetMaxDistance(slot, reach);
+  fxSoundSetStartTime(slot, gameloopTime);
+  fxSoundSetEndCallback(slot, [](void* data) { static_cast<OBJECT*>(data)->soundSlot = 0; });
+  fxSoundSetCallbackData(slot, n);
+  if (fxSoundStart(slot))
+    n->soundSlot = slot;
 }
 
 // The explosion of a building that was just damaged, with its sound.
@@ -488,7 +576,13 @@ int trncdFreeTerrainObject(trnCDTerrainObject* r)
 {
   if (!r || !r->active)
     return 0;
+  if (r->autogun)
+    autogunDestroy(&r->autogun);
   r->autogun = nullptr;
+  mlNoteTerrainObjectChange(r);
+  // A siren still sounding on one of the object's variants would call back into a freed node.
+  for (int i = 0; i < 16 && r->damageObjects[i]; ++i)
+    stopSiren(sirenNode(r->damageObjects[i]));
   r->physicsGeom = nullptr;
   if (r->effectObjects)
     for (OBJECT* e : *r->effectObjects)
@@ -590,6 +684,7 @@ void trncdShiftOrigin(const float* d)
 {
   if (!d)
     return;
+  persShiftOrigin(d);
   for (trnCDTerrainObject* r = gActive; r; r = r->next) {
     if (!r->object)
       continue;
@@ -667,6 +762,52 @@ void testRecord(COLLISION_HIT** cursor, int* freeCount, trnCDTerrainObject* r, c
   trncdSegmentHitsObjectTree(cursor, freeCount, tree, owner ? owner : r->object, r, start, end, twoSided);
 }
 
+// The weight of a hit at H on triangle idx of n: 1.0, or the alpha of the texel there (over 255) when
+// n's texture has an alpha channel. The texture coordinates follow the hit across the triangle:
+// along edge A-B, and across it towards C measured from the foot of C on that edge.
+float texelWeight(const OBJECT* n, const uint16_t* idx, const float* e1, const float* H)
+{
+  if (n->texture <= 0 || !piTextureHasAlpha(n->texture))
+    return 1.0f;
+  const piUNIFIED_VERTEX* v = positions(n);
+  const piUNIFIED_VERTEX &A = v[idx[0]], &B = v[idx[1]], &C = v[idx[2]];
+  float ab[3] = {B.x - A.x, B.y - A.y, B.z - A.z}, ac[3] = {C.x - A.x, C.y - A.y, C.z - A.z};
+  float ah[3] = {H[0] - A.x, H[1] - A.y, H[2] - A.z};
+  float L = std::sqrt(dot(ab, ab));
+  float h = -dot(ac, e1);
+  // A triangle without extent has no texel to read: it counts as opaque.
+  if (!(L > 1e-6f) || !(std::fabs(h) > 1e-6f))
+    return 1.0f;
+  float d[3] = {ab[0] / L, ab[1] / L, ab[2] / L};
+  float p2 = dot(ac, ac) - h * h;
+  float p = p2 < 1e-6f ? 0.0f : std::sqrt(p2);
+  float a = dot(ah, d) / L;
+  float b = -dot(ah, e1) / h;
+  float fu = A.u + (p / L) * (B.u - A.u), fv = A.v + (p / L) * (B.v - A.v);
+  float u = A.u + a * (B.u - A.u) + b * (C.u - fu);
+  float w = A.v + a * (B.v - A.v) + b * (C.v - fv);
+  int alpha = 255;
+  if (!std::isfinite(u) || !std::isfinite(w) || !piGetTexelAlpha(&alpha, n->texture, 0, u, w))
+    return 1.0f;
+  return float(alpha) / 255.0f;
+}
+
+// The local vehicle model's candidate (2560) or nearest (192) list; null without a model.
+trnCDTerrainObject** localCandidates(bool nearest)
+{
+  mlVEHICLE* model = persGetLocalMLModel();
+  if (!model)
+    return nullptr;
+  return nearest ? mlNearestList(model) : mlCandidateList(model);
+}
+
+// Hits written between a start and the cursor, kept within the array's length.
+int written(const COLLISION_HIT* from, const COLLISION_HIT* cursor, int room)
+{
+  long n = long(cursor - from);
+  return n < 0 ? 0 : (n > room ? room : int(n));
+}
+
 }  // namespace
 
 int trncdSegmentHitsObjectTriangles(COLLISION_HIT** cursor, int* freeCount, OBJECT* n, void* owner,
@@ -714,8 +855,7 @@ int trncdSegmentHitsObjectTriangles(COLLISION_HIT** cursor, int* freeCount, OBJE
     memcpy(h->start, s, sizeof h->start);
     memcpy(h->end, e, sizeof h->end);
     h->distance = t;
-    // Hits count as opaque: the graphics layer offers no texel read-back for the alpha weight.
-    h->weight = 1.0f;
+    h->weight = texelWeight(n, idx, &edges[f * 9], H);
     if (*freeCount <= 4)
       break;
   }
@@ -849,11 +989,44 @@ void trncdSortHits(COLLISION_HIT* hits, int count)
   }
 }
 
+int trncdTestSegmentNearby(SEGMENT_QUERY* query, COLLISION_HIT* hits, int* count)
+{
+  trnCDTerrainObject** nearest = localCandidates(true);
+  if (!query || !hits || !nearest)
+    return 0;
+  memset(static_cast<void*>(hits), 0, 32 * sizeof *hits);
+  COLLISION_HIT* cursor = hits;
+  int freeCount = 32;
+  trncdTestSegmentObjects(&cursor, &freeCount, nearest, ML_NEAREST, query->start, query->end, 0);
+  int n = written(hits, cursor, 32);
+  trncdSortHits(hits, n);
+  if (count)
+    *count = n;
+  return n > 0 ? 1 : 0;
+}
+
 uint64_t trncdIntersectSegment(const float* start, float* end)
 {
   if (!start || !end)
     return 0;
-  // Without the player's vehicle model there is no candidate list: only the ground.
+  // Nearby terrain objects first, from the player's vehicle model's candidates.
+  if (trnCDTerrainObject** candidates = localCandidates(false)) {
+    COLLISION_HIT hits[32];
+    memset(static_cast<void*>(hits), 0, sizeof hits);
+    COLLISION_HIT* cursor = hits;
+    int freeCount = 32;
+    trncdTestSegmentObjects(&cursor, &freeCount, candidates, ML_CANDIDATES, start, end, 0);
+    int n = written(hits, cursor, 32);
+    if (n >= 1 && n <= 31) {
+      trncdSortHits(hits, n);
+      for (int i = 0; i < n; ++i) {
+        if (!(hits[i].weight > 0.5f))
+          continue;
+        transformPoint(hits[i].hit->matrix, hits[i].hitPoint, end);
+        return (uint64_t(1) << 32) | 1u;
+      }
+    }
+  }
   if (trncdSegmentTerrain(start, end))
     return (uint64_t(1) << 32) | 1u;
   return 0;
@@ -864,14 +1037,24 @@ int trncdRayCast(float* point, const float* end, float* localPoint, OBJECT** obj
 {
   if (!point || !end)
     return 0;
-  (void)skipVehicles;
   COLLISION_HIT hits[32];
-  memset(hits, 0, sizeof hits);
+  memset(static_cast<void*>(hits), 0, sizeof hits);
   for (COLLISION_HIT& h : hits)
     h.distance = 1e19f;
   int used = 0;
-  // Vehicles are tested by the weapons code against the local vehicle model, which this
-  // client does not have yet.
+  FLOAT64VECTOR o{};
+  trnGetWorldOrigin(&o);
+  const double origin[3] = {o.x, o.y, -o.z};
+  const bool haveModel = persGetLocalMLModel() != nullptr;
+  if (!skipVehicles && haveModel) {
+    COLLISION_HIT* cursor = hits;
+    int freeCount = 32;
+    const double ms = double(gameloopTime);
+    weapSegmentHitVehicles(&cursor, &freeCount, point, end, ms * 0.001, ms, 1, 0, origin, 0, 0);
+    used = written(hits, cursor, 32);
+    for (int i = 0; i < used; ++i)
+      hits[i].hitFlags |= TRNCD_HIT_VEHICLE;
+  }
   OBJECT* ground = nullptr;
   int face = 0;
   float hp[3];
@@ -884,11 +1067,15 @@ int trncdRayCast(float* point, const float* end, float* localPoint, OBJECT** obj
     h.distance = 1.0f;
     h.weight = 1.0f;
   }
-  if (used < 32 && mode == 1) {
+  trnCDTerrainObject** candidates = mode == 1 ? nullptr : localCandidates(false);
+  if (used < 32 && (mode == 1 || candidates)) {
     COLLISION_HIT* cursor = &hits[used];
     int freeCount = 32 - used;
-    trncdTestSegmentAllObjects(&cursor, &freeCount, point, end, 0);
-    int wrote = int(cursor - &hits[used]);
+    if (mode == 1)
+      trncdTestSegmentAllObjects(&cursor, &freeCount, point, end, 0);
+    else
+      trncdTestSegmentObjects(&cursor, &freeCount, candidates, ML_CANDIDATES, point, end, 0);
+    int wrote = written(&hits[used], cursor, 32 - used);
     for (int i = 0; i < wrote; ++i)
       hits[used + i].hitFlags |= TRNCD_HIT_OBJECT;
     used += wrote;
@@ -898,7 +1085,7 @@ int trncdRayCast(float* point, const float* end, float* localPoint, OBJECT** obj
   trncdSortHits(hits, used);
   for (int i = 0; i < used; ++i) {
     const COLLISION_HIT& h = hits[i];
-    if (!(h.weight > 0.5f) || ((h.hitFlags & TRNCD_HIT_PROXIMITY) && !acceptProximity))
+    if (!h.hit || !(h.weight > 0.5f) || ((h.hitFlags & TRNCD_HIT_PROXIMITY) && !acceptProximity))
       continue;
     float p[3];
     transformPoint(h.hit->matrix, h.hitPoint, p);
@@ -996,6 +1183,15 @@ void trnSetBuildingDamage(int x, int y, int index, int a, int d)
       damageSmoke(r, raw);
       factorySmoke(r, raw);
     }
+    // The gun is made again for the new state (a damaged gun is marked so).
+    const bool hadGun = r->autogun != nullptr;
+    if (hadGun)
+      autogunDestroy(&r->autogun);
+    if (hadGun || isAutogunner(r)) {
+      autogunCreate(r);
+      if (r->autogun && r->damageState != 0)
+        autogunSetDamaged(r->autogun, r->country, r->damageState);
+    }
   }
   if (!matched && !trnWindowComplete() && int(gPending.size()) < TRNCD_PENDING)
     gPending.push_back({x, y, index, a, d});
@@ -1035,6 +1231,8 @@ int trncdDestroyBuilding(int force)
         l->drawMinSq = l->drawMaxSq = 0;
       }
       obUpdateRangeVisibility(v, r->midpoint, r->radius, nullptr);
+      if (v->flags2 & kSirenVariant)
+        sirenCheck(r, v);
     }
   }
   return 0;

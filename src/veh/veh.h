@@ -33,6 +33,14 @@ void vehtagShowUntil(vehVehicle* vehicle, int ms);
 int autogunInit();
 // Per-frame automatic-gun update; 1.
 int autogunUpdate();
+struct trnCDTerrainObject;
+// Creates the automatic gun of a gunner terrain object into its record's autogun (stays null
+// when no gun can be made); 1 on success.
+int autogunCreate(trnCDTerrainObject* record);
+// Destroys a gun and clears its record's link and the pointer; 1, 0 when there is no gun.
+int autogunDestroy(void** gun);
+// Marks a gun damaged when state is not 0 (the country is not used); 1, 0 for no gun.
+int autogunSetDamaged(void* gun, int country, int state);
 
 // The vehicle type with that identity, or null.
 vehType* vehTypeGetBySpec(WEAPON_SPEC spec);

@@ -90,6 +90,13 @@ void weapTracerDraw();
 // 1 when a round started; 0 for an unknown index or a type whose rounds are not relayed.
 int weapAmmoStartRelayed(int ammoIndex, const double position[3], const float velocity[3], float launchTime,
                          uint32_t seed);
+struct COLLISION_HIT;
+// Appends the hits of a segment (render coordinates) with the vehicles' models at startTime
+// (seconds; endTime is not used), own vehicle included or alone, the world origin, hit boxes only,
+// a side left out (0 or less: none); 0.
+int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* start, const float* end,
+                           double startTime, double endTime, int includeOwn, int onlyOwn, const double origin[3],
+                           int hitboxOnly, int excludeSide);
 // Creates the physics world and collision space.
 void physicsInit();
 // Advances the physics world to the global time in ms.

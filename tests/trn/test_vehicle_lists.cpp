@@ -1,0 +1,205 @@
+// Terrain collision against the local vehicle model's candidate lists, and the calls the building
+// records make into the automatic guns, the vehicle model and the siren sounds. The subsystems
+// behind those calls are stood in by the doubles below, which count what they are asked.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ml/ml.h"
+#include "model_fixture.h"
+#include "pers/pers.h"
+#include "trn/trn.h"
+#include "trn/trnint.h"
+#include "veh/veh.h"
+
+namespace {
+
+struct Doubles {
+  mlVEHICLE* model = nullptr;  // the local vehicle model; null: none
+  trnCDTerrainObject* candidates[ML_CANDIDATES] = {};
+  trnCDTerrainObject* nearest[ML_NEAREST] = {};
+  int gunsMade = 0, gunsDestroyed = 0, gunsDamaged = 0, changes = 0, soundStops = 0;
+  int gun = 0;  // what a made gun points at
+};
+Doubles gDoubles;
+
+}  // namespace
+
+mlVEHICLE* persGetLocalMLModel() { return gDoubles.model; }
+trnCDTerrainObject** mlCandidateList(mlVEHICLE* model) { return model ? gDoubles.candidates : nullptr; }
+trnCDTerrainObject** mlNearestList(mlVEHICLE* model) { return model ? gDoubles.nearest : nullptr; }
+void mlNoteTerrainObjectChange(trnCDTerrainObject*) { ++gDoubles.changes; }
+void fxSoundStop(int) { ++gDoubles.soundStops; }
+int autogunCreate(trnCDTerrainObject* record)
+{
+  ++gDoubles.gunsMade;
+  record->autogun = &gDoubles.gun;
+  return 1;
+}
+int autogunDestroy(void** gun)
+{
+  if (!gun || !*gun)
+    return 0;
+  ++gDoubles.gunsDestroyed;
+  *gun = nullptr;
+  return 1;
+}
+int autogunSetDamaged(void* gun, int, int state)
+{
+  if (gun && state)
+    ++gDoubles.gunsDamaged;
+  return gun ? 1 : 0;
+}
+
+namespace {
+
+using namespace trntest;
+
+constexpr uint32_t kGeneric = 3u << 16 | 1u << 24;     // CLASS_BUILDING, BUILDING_GENERIC
+constexpr uint32_t kAutogunner = 3u << 16 | 4u << 24;  // CLASS_BUILDING, BUILDING_AUTOGUNNER
+
+// Buildings registered straight with the collision records (no terrain window: no ground).
+class VehicleListTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    gDoubles = Doubles{};
+    trncdInitRecords();
+  }
+  void TearDown() override
+  {
+    trncdInitRecords();
+    for (OBJECT* r : roots_)
+      obFreeTreeNodes(r);
+    gDoubles = Doubles{};
+  }
+  // A box building of half-size 10 and 20 tall centred on (cx, 0), object index, strategic word.
+  trnCDTerrainObject* building(float cx, int index, uint32_t word)
+  {
+    OBJECT* placed = node(nullptr, "model", nullptr, OBJECT_GROUP);
+    roots_.push_back(placed);
+    OBJECT* terrain = node(placed, "bunker", nullptr);
+    OBJECT* lod = node(terrain, "lod", "lod1");
+    OBJECT* collide = node(lod, "collision", "collideobject");
+    OBJECT* box = node(collide, "walls", nullptr);
+    makeBox(box, cx, 0, 10);
+    trncdWriteInverseMatrices(placed);
+    uint32_t id = word | uint32_t(index);
+    trncdAddCellObject(placed, 5, 5, index, &id);
+    return trncdFindRecordById(5, 5, index);
+  }
+  std::vector<OBJECT*> roots_;
+  int modelBlock_ = 0;
+};
+
+TEST_F(VehicleListTest, NearbyTestAndRayCastFindTheListedBuildingsByDistance)
+{
+  trnCDTerrainObject* near = building(0, 20, kGeneric);  // x from -10 to 10
+  trnCDTerrainObject* far = building(25, 21, kGeneric);  // x from 15 to 35
+  ASSERT_TRUE(near && far);
+  SEGMENT_QUERY q{};
+  const float s[3] = {-40, 0, -5}, e[3] = {40, 0, -5};
+  memcpy(q.start, s, sizeof s);
+  memcpy(q.end, e, sizeof e);
+  COLLISION_HIT hits[32];
+  int count = -7;
+
+  // Without a local vehicle model: nothing, and no count.
+  EXPECT_EQ(trncdTestSegmentNearby(&q, hits, &count), 0);
+  EXPECT_EQ(count, -7);
+  float point[3] = {s[0], s[1], s[2]};
+  EXPECT_EQ(trncdRayCast(point, e, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0), 0);
+  float end[3] = {e[0], e[1], e[2]};
+  EXPECT_EQ(trncdIntersectSegment(s, end), 0u);
+  EXPECT_EQ(end[0], e[0]);
+
+  // With one, listing the far building first: the hits come back nearest first.
+  gDoubles.model = reinterpret_cast<mlVEHICLE*>(&modelBlock_);
+  gDoubles.nearest[0] = gDoubles.candidates[0] = far;
+  gDoubles.nearest[1] = gDoubles.candidates[1] = near;
+  ASSERT_EQ(trncdTestSegmentNearby(&q, hits, &count), 1);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(hits[0].record, near);
+  EXPECT_NEAR(hits[0].distance, 0.375f, 1e-3);
+  EXPECT_EQ(hits[1].record, far);
+  EXPECT_NEAR(hits[1].distance, 55.0f / 80.0f, 1e-3);
+
+  OBJECT* object = nullptr;
+  trnCDTerrainObject* record = nullptr;
+  void* vehicle = &modelBlock_;
+  ASSERT_EQ(trncdRayCast(point, e, nullptr, &object, nullptr, &vehicle, &record, 0, 0, 0), 1);
+  EXPECT_EQ(record, near);
+  EXPECT_EQ(vehicle, nullptr);
+  EXPECT_NEAR(point[0], -10, 1e-3);
+  EXPECT_EQ(trncdIntersectSegment(s, end), (uint64_t(1) << 32) | 1u);
+  EXPECT_NEAR(end[0], -10, 1e-3);
+
+  // The lists end at their first null: a building listed after it is not tested.
+  gDoubles.nearest[0] = nullptr;
+  EXPECT_EQ(trncdTestSegmentNearby(&q, hits, &count), 0);
+  EXPECT_EQ(count, 0);
+  // A destroyed building drops out of the ray cast; the other one answers.
+  trnSetBuildingDamage(5, 5, 20, -1, 255);
+  float again[3] = {s[0], s[1], s[2]};
+  ASSERT_EQ(trncdRayCast(again, e, nullptr, nullptr, nullptr, nullptr, &record, 0, 0, 0), 1);
+  EXPECT_EQ(record, far);
+}
+
+TEST_F(VehicleListTest, GunnerBuildingsMakeTheirGunAgainOnEveryReport)
+{
+  trnCDTerrainObject* plain = building(0, 20, kGeneric);
+  trnCDTerrainObject* gunner = building(50, 21, kAutogunner);
+  ASSERT_TRUE(plain && gunner);
+  EXPECT_EQ(gDoubles.gunsMade, 1);
+  EXPECT_EQ(plain->autogun, nullptr);
+  EXPECT_NE(gunner->autogun, nullptr);
+
+  const struct {
+    int index, damage;
+    int made, destroyed, damaged;
+  } reports[] = {
+      {20, 16, 1, 0, 0},  // a generic building gets no gun
+      {21, 0, 2, 1, 0},   // intact: the gun is made again, not damaged
+      {21, 16, 3, 2, 1},  // damaged: made again and marked damaged
+  };
+  for (const auto& r : reports) {
+    trnSetBuildingDamage(5, 5, r.index, -1, r.damage);
+    EXPECT_EQ(gDoubles.gunsMade, r.made) << r.index << " " << r.damage;
+    EXPECT_EQ(gDoubles.gunsDestroyed, r.destroyed) << r.index << " " << r.damage;
+    EXPECT_EQ(gDoubles.gunsDamaged, r.damaged) << r.index << " " << r.damage;
+  }
+  // Freeing the records destroys the gun and tells the vehicle model of both.
+  trncdFreeTerrainObject(gunner);
+  trncdFreeTerrainObject(plain);
+  EXPECT_EQ(gDoubles.gunsDestroyed, 3);
+  EXPECT_EQ(gDoubles.changes, 2);
+}
+
+TEST_F(VehicleListTest, ASirenOutsideATownUnderAttackIsStopped)
+{
+  OBJECT* placed = node(nullptr, "model", nullptr, OBJECT_GROUP);
+  roots_.push_back(placed);
+  OBJECT* terrain = node(placed, "church", nullptr);
+  OBJECT* variant = node(terrain, "church_intact", "damagelevel 0", OBJECT_LOD);
+  OBJECT* tower = node(variant, "tower", nullptr);
+  tower->drawMaxSq = 1e6f;
+  tower->flags2 |= 0x20000000;  // carries a siren
+  trncdAddCellObject(placed, 5, 5, 30, nullptr);
+  ASSERT_NE(trncdFindRecordById(5, 5, 30), nullptr);
+  EXPECT_TRUE(variant->flags2 & 0x20000000);
+
+  // A siren sounding on an object with no strategic object (so no town) is stopped, once.
+  tower->soundSlot = 7;
+  trncdDestroyBuilding(1);
+  EXPECT_EQ(gDoubles.soundStops, 1);
+  EXPECT_EQ(tower->soundSlot, 0);
+  trncdDestroyBuilding(1);
+  EXPECT_EQ(gDoubles.soundStops, 1);
+  // Unloading the object stops a siren still sounding on it.
+  tower->soundSlot = 9;
+  trncdRemoveCellObject(placed);
+  EXPECT_EQ(gDoubles.soundStops, 2);
+}
+
+}  // namespace
