@@ -194,6 +194,13 @@ typedef int (*OBDRAWHOOK)(int before);
 int obSetDrawHook(OBDRAWHOOK hook, int kind);
 // Frame entry of object drawing: runs the passes with their hooks; 0 when a hook stopped it.
 int obDrawObjects(int frame);
+// The water module, which sits above the object store, installs itself at the terrain's start-up
+// (nulls at shutdown): isWater says which textures are water (multitexture records with one are
+// filed into the water list), draw draws a queued water record without a pre-draw function of its
+// own in the water pass. Without them no record is water.
+typedef bool (*OBWATERTESTFN)(int texture);
+typedef void (*OBWATERDRAWFN)(OBJECT* record);
+void obSetWaterModule(OBWATERTESTFN isWater, OBWATERDRAWFN draw);
 // Refreshes the object shaders' sun, moon, muzzle-flash and bomb values once a frame.
 void obShaderUpdate();
 // Per-frame object-store update; non-zero.

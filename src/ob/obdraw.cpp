@@ -391,11 +391,12 @@ void _drawSortedCockpit()
 
 void _drawWater()
 {
-  // Water records are drawn by their own pre-draw function; the water module's own draw is not
-  // part of this program yet.
+  // A record with its own pre-draw function is drawn by it alone (its result does not matter);
+  // every other one by the water module.
   pass("water", false, 0, [] {
     walk(obGetWaterList(), false, [](OBJECT* r) {
       if (r->preDrawFn) r->preDrawFn(r);
+      else if (obWaterDraw) obWaterDraw(r);
     });
   });
 }

@@ -29,9 +29,11 @@ uint32_t lastRefresh = 0;
 bool refreshed = false;
 float eyePosition[3] = {0, 0, 0};
 
-// Water textures and the terrain reset flag belong to the sky and terrain modules, which do not
-// report them yet: no texture is water and no reset is pending.
-bool obIsWaterTexture(int) { return false; }
+OBWATERTESTFN waterTest = nullptr;  // the water module's test of a texture
+
+// Water textures belong to the water module: without it no texture is water. The terrain reset
+// flag belongs to the terrain module, which does not report it yet: no reset is pending.
+bool obIsWaterTexture(int texture) { return waterTest && waterTest(texture); }
 bool obTerrainResetPending() { return false; }
 
 void clearList(DRAWLIST& l)
@@ -164,6 +166,14 @@ void obReleaseCockpitSortedList() { release(lists[COCKPIT_SORTED]); }
 void obReleaseCockpitUnsortedList() { release(lists[COCKPIT_UNSORTED]); }
 void obReleaseWaterList() { release(lists[WATER]); }
 void obReleaseMultiTextureList() { release(lists[MULTITEX]); }
+
+OBWATERDRAWFN obWaterDraw = nullptr;
+
+void obSetWaterModule(OBWATERTESTFN isWater, OBWATERDRAWFN draw)
+{
+  waterTest = isWater;
+  obWaterDraw = draw;
+}
 
 int obBuildDrawLists(OBJECT* firstActive)
 {

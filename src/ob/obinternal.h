@@ -87,6 +87,8 @@ bool obTextHas(const char* text, const char* word);
 float obWorldScale();
 // Clears the four pass hooks.
 void obResetDrawHooks();
+// The water module's draw of a queued water record (obSetWaterModule), or null.
+extern OBWATERDRAWFN obWaterDraw;
 // Adds to the object count (instancing counts every record it links).
 void obCountObject(int delta);
 // Test and fuzzing hook: with 0 the compiled-model reader checks buffer records without creating

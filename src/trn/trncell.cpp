@@ -431,6 +431,8 @@ int trnInit(const char* name, float longitude, float latitude)
   // The water textures are not optional.
   if (!trnmainInit())
     return 0;
+  // The object store's water pass draws queued water objects through the water module.
+  obSetWaterModule(trnIsWaterMaterial, trnWaterDrawObject);
   clockSetSecondOfDay(12 * 3600);  // the world clock starts at noon
   if (CRadClutter* clutter = trnGetRadClutter())
     clutter->Init();
@@ -459,6 +461,14 @@ void trnShutdown()
 {
   trnCellsShutdown();
   trncdShutdown();
+  // The sky, light files, water, radial clutter and grass started with the terrain.
+  obSetWaterModule(nullptr, nullptr);
+  trnSkyFree();
+  trnFreeLightFiles();
+  trnWaterFree();
+  if (CRadClutter* clutter = trnGetRadClutter())
+    clutter->Free();
+  grassFree();
 }
 
 // ---- the window -------------------------------------------------------------------------------------
@@ -736,6 +746,13 @@ int trnUpdate()
   trncdDestroyBuilding(0);
   if (gameloopPeriodTicks[GAMELOOP_PERIOD_200] != 0 && !trnRecentreWindow(0))
     return 0;
+  // After the cell work: the light, the water's bump animation, the radial clutter and the fitting
+  // of one pending grass holder.
+  trnLightUpdateHook();
+  trnWaterUpdate();
+  if (CRadClutter* clutter = trnGetRadClutter())
+    clutter->Update();
+  grassUpdate();
   return 1;
 }
 

@@ -9,6 +9,8 @@
 
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
+#include "sky/radclutter.h"
+#include "sky/sky.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
 
@@ -185,11 +187,29 @@ static int tileHandle(TRN_CELL* c, int t)
   return gClassTexture[2];
 }
 
-// Draws the inner cells, one call per cell and texture with all of its tiles.
-int trnDraw(int)
+// Draws one run of tiles of a water texture through the water module, as a terrain object
+// (its own texture, then the animated bump pass).
+static void drawWaterRun(int handle, piUNIFIED_VERTEX* verts, int nv, piINDICES* indices, int ni)
+{
+  OBJECT run{};
+  run.flags = OBJECT_VISIBLE | OBJECT_INDEXED | OBJECT_TERRAIN;
+  run.texture = handle;
+  run.envTexture = -1;
+  run.materialId = -1;
+  run.vertices = verts;
+  run.vertexCount = uint16_t(nv);
+  run.indices = indices;
+  run.faceCount = uint16_t(ni / 3);
+  trnWaterDrawTerrainObject(&run);
+}
+
+// Draws the inner cells, one call per cell and texture with all of its tiles; tiles of a water
+// texture go to the water module, and the radial clutter is drawn after the ground.
+int trnDraw(int pass)
 {
   if (!gDrawing)
     return 1;
+  trnWaterSetPassKind(pass);
   static const int kInner[9] = {6, 7, 8, 11, 12, 13, 16, 17, 18};
   static piUNIFIED_VERTEX verts[TRN_TILES * TRN_TILE_VERTS];
   static piINDICES indices[TRN_TILES * TRN_TILE_TRIS * 3];
@@ -230,10 +250,18 @@ int trnDraw(int)
         nv += TRN_TILE_VERTS;
         ni += TRN_TILE_TRIS * 3;
       }
+      if (trnIsWaterMaterial(handle)) {
+        drawWaterRun(handle, verts, nv, indices, ni);
+        piSetRenderState(PI_RS_LIGHTING, 0);
+        piSetWorldMatrix(&c->groundObject->matrix);
+        continue;
+      }
       piSetTexture(handle, 0);
       piDrawIndexedPrimitive(4 /* triangles */, 3, verts, nv, indices, ni);
     }
   }
   piSetTexture(-1, 0);
+  if (CRadClutter* clutter = trnGetRadClutter())
+    clutter->Draw();
   return 1;
 }

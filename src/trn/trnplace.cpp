@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/mathutil.h"
+#include "sky/sky.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
 
@@ -17,6 +18,7 @@ namespace {
 constexpr uint32_t kFullMatrix = 0x40000000;    // flags2: the node's matrix rotates
 constexpr uint32_t kTreeGroup = 0x08000000;     // flags2: a tree placeholder
 constexpr uint32_t kKeptOutOfChain = 0x4000;    // flags2
+constexpr uint32_t kGrassMark = 0x80000000;     // flags2: the world data marks the node as grass
 constexpr uint32_t kTerrainMark = 0x10;         // flags3
 constexpr float kGridSnap = 0.1900123f;
 
@@ -213,6 +215,9 @@ void drapeNode(OBJECT* n, bool plainOnly)
 {
   if (plainOnly && !plain(n))
     return;
+  // Grass draping hands its marked nodes to the grass module, which grows their fields.
+  if (plainOnly && (n->flags2 & kGrassMark))
+    grassAddObject(n);
   n->flags2 &= ~1u;
   piUNIFIED_VERTEX* v = ownVertices(n);
   for (int i = 0; v && i < n->vertexCount; ++i) {
@@ -386,6 +391,34 @@ int modeOctants(OBJECT* n, intptr_t)
   return 0;
 }
 
+// ---- grass nodes --------------------------------------------------------------------------------
+
+// Every node of a sibling list, their LOD chains and subtrees.
+template <class Fn>
+void forEachNode(OBJECT* first, Fn fn, int depth = 0)
+{
+  if (depth > 64)
+    return;  // model trees are shallow; a deeper one is a cycle
+  for (OBJECT* n = first; n; n = n->sibling) {
+    forEachNode(n->child, fn, depth + 1);
+    for (OBJECT* l = n->lodNext; l; l = l->lodNext)
+      forEachNode(l->child, fn, depth + 1), fn(l);
+    fn(n);
+  }
+}
+
+}  // namespace
+
+void trnForEachGrassNode(OBJECT* first, void (*fn)(OBJECT*))
+{
+  forEachNode(first, [fn](OBJECT* n) {
+    if (n->flags2 & kGrassMark)
+      fn(n);
+  });
+}
+
+namespace {
+
 // ---- whole-model tilt (terrain models) ----------------------------------------------------------
 
 void tiltWholeModel(OBJECT* n)
@@ -426,6 +459,7 @@ void tiltWholeModel(OBJECT* n)
   groundZ(r[0], r[1], &z);
   m.m[3][2] += z - r[2] - 0.01f * scale();
   obSetTreeMatrix(first, &m);
+  trnForEachGrassNode(n, grassAddObject);
 }
 
 // ---- tree placeholders --------------------------------------------------------------------------
@@ -727,6 +761,10 @@ int trnRemoveCellObject(OBJECT* object, TRN_CELL* cell)
     if (cell)
       trnRegisterCellObject(cell, object, -1, 0);
   }
+  // The grass module lets go of the object's holders before the object store frees them.
+  if (object->flags2 & kGrassMark)
+    grassRemoveObject(object);
+  trnForEachGrassNode(object->child, grassRemoveObject);
   obDeleteDeferred(object);
   return 1;
 }

@@ -1,5 +1,6 @@
 // The draw passes under a real GL context: the order of passes and hooks with the cockpit's own
 // projection, and a loaded model drawn in front of the camera.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -195,6 +196,62 @@ TEST_F(DrawPasses, TexturePaletteEntriesPast64AreIgnored)
   EXPECT_GE(root->child->sibling->texture, 0);
   EXPECT_STREQ(root->child->sibling->textureName, "stripe");
   obFreeTreeNodes(root);
+}
+
+
+// The water module's two functions as the terrain installs them: one texture is water, and the
+// water draw notes the records it is handed.
+int waterTexture = -1;
+bool isWater(int texture) { return texture >= 0 && texture == waterTexture; }
+void drawWater(OBJECT* r) { events.push_back(std::string("water:") + r->name); }
+
+// Water records (textures with a multitexture layer of type 2 that the water module calls water) go
+// to the water pass, which hands them to the water module unless they draw themselves; without the
+// water module the same records are multitexture records.
+TEST_F(DrawPasses, TheWaterPassHandsWaterRecordsToTheWaterModule)
+{
+  qx3test::DataDir data;
+  data.write("pond.bmp", std::string(reinterpret_cast<const char*>(kStripe), sizeof kStripe));
+  data.write("ripple.bmp", std::string(reinterpret_cast<const char*>(kStripe), sizeof kStripe));
+  ASSERT_EQ(obAddMultiTexture("pond.bmp", "ripple.bmp", 2, 0.5f, 1.0f, 1.0f), 1);
+  MULTITEX_LAYER* table = nullptr;
+  int count = 0;
+  ASSERT_EQ(obGetMultiTextureTable(&table, &count), 1);
+  ASSERT_GE(count, 1);
+  waterTexture = table[0].baseTexture;
+  ASSERT_EQ(obGetTextureLayerType(waterTexture, nullptr), 2);
+  OBJECT* pond = noted("pond", 0);
+  pond->preDrawFn = nullptr;
+  pond->texture = waterTexture;
+  OBJECT* own = noted("own", 0);
+  own->texture = waterTexture;
+  const struct {
+    bool module;
+    std::vector<std::string> seen;
+  } cases[] = {{true, {"own", "water:pond"}}, {false, {}}};
+  for (const auto& c : cases) {
+    obSetWaterModule(c.module ? isWater : nullptr, c.module ? drawWater : nullptr);
+    events.clear();
+    obSetPassTrace(record);
+    ASSERT_EQ(obDrawObjects(1), 1);
+    obSetPassTrace(nullptr);
+    // What the water pass drew, in its order (the multitexture pass draws the rest itself).
+    std::vector<std::string> inWater;
+    bool inPass = false;
+    for (const std::string& e : events) {
+      if (e == "water") inPass = true;
+      else if (e.rfind("hook", 0) == 0) inPass = false;
+      else if (inPass) inWater.push_back(e);
+    }
+    std::sort(inWater.begin(), inWater.end());
+    EXPECT_EQ(inWater, c.seen) << c.module;
+  }
+  obSetWaterModule(nullptr, nullptr);
+  // The frame's list nodes go back to the pool for the tests that count them.
+  obReleaseWaterList();
+  obReleaseMultiTextureList();
+  pond->texture = own->texture = -1;
+  waterTexture = -1;
 }
 
 }  // namespace

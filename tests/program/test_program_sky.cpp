@@ -62,6 +62,15 @@ TEST_F(Program, OfflineSkyAtNoonAndDuskAndTheTuningPanels)
     const Means day = means(noon, x0, y0, x1, y1);
     EXPECT_GT(day.sum(), 300) << day.r << " " << day.g << " " << day.b;
     EXPECT_GT(day.b, day.r) << day.r << " " << day.g << " " << day.b;
+    // The demo pond a few hundred units ahead: a blue band of water just below the horizon,
+    // where the ground is otherwise green (about 3000 such pixels in this band).
+    int water = 0;
+    for (int y = height * 11 / 24; y < height / 2; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = noon.at(x, y);
+            water += p[2] > p[1] + 10 && p[2] > p[0] + 30;
+        }
+    EXPECT_GT(water, 800);
 
     // Six presses of the time key: 18:00, the sun on the horizon.
     for (int i = 0; i < 6; ++i) {

@@ -11,6 +11,7 @@
 #include "app/gameloop.h"
 #include "memmac/mem.h"
 #include "ob/ob.h"
+#include "sky/sky.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
 #include "model_fixture.h"
@@ -509,4 +510,61 @@ TEST_F(PlaceTest, CellObjectsWithoutAModelAreSkipped)
   trnRemoveCellObjectByRecord(cell, -1, 12);
   trnRemoveCellObjectByRecord(cell, cell->objectCount, 12);
   EXPECT_EQ(trnRemoveCellObject(nullptr, cell), 0);
+}
+
+// Grass draping (mode 6) hands the nodes the world data marks as grass to the grass module; other
+// modes do not. The terrain's update fits them, and removing the placed object takes them back.
+TEST_F(PlaceTest, GrassDrapingFeedsTheGrassHolders)
+{
+  grassBuildField(20, 4.0f, 4.0f);  // one field: holders of field 1 can be fitted
+  const double x = 5.5 * kCell + 1000, y = 5.5 * kCell;
+  const float pos[3] = {float(x), float(y), 0};
+  const float xs[3] = {-30, 0, 30};
+  struct Placed {
+    OBJECT *root, *marked, *unmarked;
+  };
+  auto place = [&](const char* mode) {
+    OBJECT* r = root();
+    OBJECT* n = node(r, "field", mode);
+    OBJECT* lod = node(n, "lod", "lod1");
+    OBJECT* unmarked = node(lod, "edge", nullptr);
+    OBJECT* marked = node(lod, "blades", "grass=1");
+    makeStrip(marked, xs, 3);
+    makeStrip(unmarked, xs, 3);
+    marked->flags2 |= 0x80000000u;
+    marked->layer = 1;
+    EXPECT_EQ(trnPlaceObject(r, pos, 0), 1) << mode;
+    return Placed{r, marked, unmarked};
+  };
+  Placed draped = place("place 7");
+  int pending = -1;
+  EXPECT_EQ(grassHolderCount(&pending), 0);
+  EXPECT_EQ(pending, 0);
+  EXPECT_FALSE(draped.marked->flags2 & 0x4000u);
+
+  Placed grass = place("place 6");
+  EXPECT_EQ(grassHolderCount(&pending), 0);
+  EXPECT_EQ(pending, 1);
+  EXPECT_TRUE(grass.marked->flags2 & 0x4000u);  // kept out of the object drawing
+  EXPECT_FALSE(grass.unmarked->flags2 & 0x4000u);
+  // Draped like any mode 6 node.
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(renderZ(grass.marked, i), groundAt(x + xs[i]) - 0.01f, 0.1) << i;
+
+  // The terrain's update fits one pending holder in a frame with a 100 ms tick.
+  gameloopPeriodTicks[GAMELOOP_PERIOD_100] = 1;
+  EXPECT_EQ(trnUpdate(), 1);
+  gameloopPeriodTicks[GAMELOOP_PERIOD_100] = 0;
+  EXPECT_EQ(grassHolderCount(&pending), 1);
+  EXPECT_EQ(pending, 0);
+  EXPECT_NE(grassGetFittedQuads(grass.marked), nullptr);
+
+  // Removing the placed object lets go of its holder before the object store frees it.
+  roots_.pop_back();
+  EXPECT_EQ(trnRemoveCellObject(grass.root, nullptr), 1);
+  EXPECT_EQ(grassHolderCount(&pending), 0);
+  EXPECT_EQ(pending, 0);
+  while (obDeferredCount() > 0)
+    obProcessDeferred();
+  grassFree();
 }

@@ -2,7 +2,7 @@
 //   terrain/demo.hdr                 raster header of the "demo" terrain
 //   terrain/000c_00ea.sdm ...        3 x 3 cells around the offline start cell (13, 235): gentle
 //                                    hills, two towns with control points, facilities and
-//                                    buildings, one road running north
+//                                    buildings, one road running north, a pond
 //   terrain/default.sdm              a flat cell for every other cell of the window
 //   terrain/*.bmp                    the height-class textures, the road and the hole texture
 //   BACK.PCX                         the start-up background
@@ -66,6 +66,12 @@ struct Town {
 };
 const Town kTowns[2] = {{"Ashford", kStartX, kStartY, 1}, {"Brecken", kStartX + 1, kStartY + 1, 4}};
 
+// A pond of two water tiles in view of the offline start point, a few hundred units ahead of it.
+bool isPond(int cx, int cy, int tx, int ty)
+{
+  return cx == kStartX && cy == kStartY && ty == 9 && (tx == 2 || tx == 3);
+}
+
 // One cell of the demo world.
 SdmCell demoCell(int cx, int cy)
 {
@@ -79,12 +85,14 @@ SdmCell demoCell(int cx, int cy)
       c.heights[size_t(sdmEntry(i, j))] = int16_t(std::lround(heightAt(x, y)));
       c.normals[size_t(sdmEntry(i, j))] = normalAt(x, y);
     }
-  c.textureNames = {"farms1.bmp", "clear1.bmp", "forest1.bmp", "road1.bmp"};
+  c.textureNames = {"farms1.bmp", "clear1.bmp", "forest1.bmp", "road1.bmp", "water1.bmp"};
   // The road runs north along tile column 8 of the start column of cells.
   c.tiles = sdmTilesInOrder([&](int t) {
     int tx = t % 16, ty = t / 16;
     if (cx == kStartX && tx == 8)
       return 3;
+    if (isPond(cx, cy, tx, ty))
+      return 4;
     double x = (cx * 32 + 2 * tx + 1) * 400.0, y = (cy * 32 + 2 * ty + 1) * 400.0;
     double h = heightAt(x, y);
     return h > 125 ? 2 : (h > 70 ? 0 : 1);
