@@ -5,60 +5,17 @@
 // loading screen and then shows the persona screen.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include "program_support.h"
-
-#ifndef QX3_TESTHOST
-#define QX3_TESTHOST ""
-#endif
+#include "online_support.h"
 
 namespace {
 
 using namespace qx3prog;
-
-// The port after `label` + "127.0.0.1:" in the host's first line, or 0.
-int portAfter(const std::string& text, const std::string& label)
-{
-    const size_t at = text.find(label + " 127.0.0.1:");
-    if (at == std::string::npos)
-        return 0;
-    return std::atoi(text.c_str() + at + label.size() + 11);
-}
-
-// A settings store that names the authentication server (and is authoritative, so no legacy
-// settings file is imported over it).
-bool writeSettings(const std::string& configHome, int authPort)
-{
-    const std::string folder = configHome + "/qx3ol";
-    mkdir(configHome.c_str(), 0700);
-    mkdir(folder.c_str(), 0700);
-    std::ofstream out(folder + "/rorere.xml");
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<message what=\"0\">\n"
-        << "  <value name=\"config.authoritative\" type=\"bool\" value=\"true\"/>\n"
-        << "  <value name=\"launcher.authserver\" type=\"string\" value=\"127.0.0.1:" << authPort << "\"/>\n"
-        << "</message>\n";
-    return bool(out);
-}
-
-// The child's window whose title matches, waited for up to three minutes (a loaded machine starts
-// the program slowly); empty when none came.
-std::string waitForWindow(const Child& child, const std::string& pattern)
-{
-    std::string window;
-    for (int i = 0; i < 360 && window.empty(); ++i) {
-        window = findWindow(child.pid, pattern);
-        if (window.empty())
-            usleep(500000);
-    }
-    return window;
-}
 
 // Saves a picture beside the test's folder when a check on it failed, and into the folder
 // QX3_PICTURES names when that is set (to look at the screens).
@@ -73,34 +30,18 @@ void keep(const Picture& picture, const std::string& path, const char* name)
 TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScreen)
 {
     QX3_NEEDS_X();
-    if (std::string(QX3_TESTHOST).empty() || access(QX3_TESTHOST, X_OK) != 0)
+    if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
 
     Child host;
-    ASSERT_TRUE(host.start({QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "900"}, {}));
-    ASSERT_TRUE(host.waitFor(" s\n", 30)) << host.text;
-    const int authPort = portAfter(host.text, "authentication server");
+    const int authPort = startTestHost(host);
     ASSERT_GT(authPort, 0) << host.text;
     ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
 
     Child child;
     ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env));
 
-    // Any name and password: Alt+U and Alt+P reach the two fields, Alt+O is "Play online".
-    std::string launcher = waitForWindow(child, "^QX3OL Launcher");
-    ASSERT_FALSE(launcher.empty()) << child.text;
-    for (int i = 0; i < 30 && !host.waitFor("launcher credentials", 2); ++i) {
-        launcher = findWindow(child.pid, "^QX3OL Launcher");
-        if (launcher.empty())
-            continue;
-        run("xdotool windowfocus --sync " + launcher +
-            " key --clearmodifiers alt+u ctrl+a type Tester 2>/dev/null");
-        run("xdotool windowfocus --sync " + launcher +
-            " key --clearmodifiers alt+p ctrl+a type secret 2>/dev/null");
-        run("xdotool windowfocus --sync " + launcher + " key --clearmodifiers alt+o 2>/dev/null");
-    }
-    ASSERT_NE(host.text.find("launcher login"), std::string::npos) << host.text << child.text;
-    ASSERT_NE(host.text.find("launcher credentials, reply 1"), std::string::npos) << host.text << child.text;
+    ASSERT_TRUE(loginOnline(child, host)) << host.text << child.text;
 
     // The game starts with the reply's server and logs in to the game host, then to its chat host.
     ASSERT_TRUE(child.waitFor("QX3OL Started", 120)) << child.text;
