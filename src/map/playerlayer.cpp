@@ -91,7 +91,8 @@ void drawSquare(kaui::GraphicsContext* gc, int texture, float u, float v, float 
   kaui::GraphicsContext::TextureInfo t;
   t.id = texture;
   t.uv = kaui::CornerQuad(u, v, u + du, v + dv);
-  gc->DrawTexture(t, cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2);
+  // Map units are supercells: the context's own draw would round the corners to whole ones.
+  mapDrawTexture(gc, t, cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2);
 }
 
 // A new symbol blinks for the seconds stored for its player; without any it just shows (a blink

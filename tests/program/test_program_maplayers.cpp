@@ -2,26 +2,33 @@
 // demo data (read as loose files) whose first screen is a full-window map view carrying every layer
 // type and the player marker. The picture must show the map drawn (the ground of the big map image
 // crossed by the contour layer's lines), and the program must have configured every layer and quit
-// cleanly.
+// cleanly. Online against the loopback test host, the same map is the first screen and shows the
+// host's two other players of the mission and its waypoint.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "program_support.h"
+#include "../../tools/testhost/mapfeed.h"
+#include "online_support.h"
+#include "support/texfixture.h"
 
 using namespace qx3prog;
 
 namespace {
 
-// The first screen of the copied data: the map view and its layers fill the window.
+// The first screen of the copied data: the map view and its layers fill the window. "%s" is the
+// screen's name.
 const char* const kMapScreen = R"(<?xml version="1.0" encoding="UTF-8"?>
-<window id="offline" x="0" y="0" width="1024" height="768" followall="true" style="background-color: #000000;">
+<window id="%s" x="0" y="0" width="1024" height="768" followall="true" style="background-color: #000000;">
   <mapview id="mapview" x="0" y="0" width="1024" height="768" followall="true"
-           sx="13.5" sy="235.5" scale="3" scalebar="on">
+           sx="%g" sy="%g" scale="%g" scalebar="on">
     <layer type="texture" id="big"/>
     <layer type="icon" id="rendered"/>
     <layer type="topo" altstart="0" spacing="10"/>
@@ -35,6 +42,26 @@ const char* const kMapScreen = R"(<?xml version="1.0" encoding="UTF-8"?>
   </mapview>
 </window>
 )";
+
+// Where the map looks (supercells) and how many supercells its width shows.
+constexpr double kCentreX = 13.5, kCentreY = 235.5, kScale = 3;
+constexpr int kWidth = 1024, kHeight = 768;
+
+// A copy of the demo data under `folder` whose screen `screen` is the map; the folder, or empty.
+std::string copyDemoWithMap(const std::string& folder, const char* screen) {
+  const char* demo = getenv("QX3_DATA_DIR");
+  if (!demo || !*demo)
+    return "";
+  const std::string data = folder + "/data";
+  std::error_code ec;
+  std::filesystem::copy(demo, data, std::filesystem::copy_options::recursive, ec);
+  if (ec)
+    return "";
+  char text[2048];
+  std::snprintf(text, sizeof text, kMapScreen, screen, kCentreX, kCentreY, kScale);
+  std::ofstream(data + "/Data/ui/xml/" + screen + ".uixml") << text;
+  return data;
+}
 
 // The share of near-black pixels (the contour lines) in the middle of the window.
 double darkShare(const Picture& p) {
@@ -58,18 +85,14 @@ bool mapDrawn(const Picture& p) {
 
 TEST_F(Program, MapWithEveryLayerOverTheDemoWorld) {
   QX3_NEEDS_X();
-  const char* demo = getenv("QX3_DATA_DIR");
-  if (!demo || !*demo)
+  if (!getenv("QX3_DATA_DIR"))
     GTEST_SKIP() << "QX3_DATA_DIR is not set";
-  const std::string data = home.path() + "/data";
-  std::error_code ec;
-  std::filesystem::copy(demo, data, std::filesystem::copy_options::recursive, ec);
-  ASSERT_FALSE(ec) << ec.message();
-  std::ofstream(data + "/Data/ui/xml/offline.uixml") << kMapScreen;
+  const std::string data = copyDemoWithMap(home.path(), "offline");
+  ASSERT_FALSE(data.empty());
   env.push_back("QX3_DATA_DIR=" + data);
 
   Child child;
-  ASSERT_TRUE(child.start({QX3_PROGRAM, "-data", "1", "-window", "1", "-width", "1024", "-height", "768"}, env));
+  ASSERT_TRUE(child.start({QX3_PROGRAM, "-data", "1", "-window", "1", "-width", std::to_string(kWidth), "-height", std::to_string(kHeight)}, env));
   const std::string window = startOffline(child);
   ASSERT_FALSE(window.empty()) << child.text;
   ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
@@ -87,6 +110,96 @@ TEST_F(Program, MapWithEveryLayerOverTheDemoWorld) {
                                  << ", picture: " << (picture.save(saved) ? saved : "not saved");
   // Every layer type was offered to the map view.
   EXPECT_EQ(child.text.find("is not offered"), std::string::npos) << child.text;
+
+  ASSERT_TRUE(quitProgram(child, window)) << child.text;
+  EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+// The window pixel (column, row from the top) of a world position on the map.
+void toPixel(int32_t x, int32_t y, int* column, int* row) {
+  const double k = kWidth / kScale;
+  *column = int(std::lround((x / 12800.0 - kCentreX) * k + kWidth / 2.0));
+  *row = int(std::lround(kHeight - ((y / 12800.0 - kCentreY) * k + kHeight / 2.0)));
+}
+
+// Pixels within `reach` of a point that pass a colour test.
+template <class Test>
+int countNear(const Picture& p, int column, int row, int reach, Test test) {
+  int n = 0;
+  for (int y = std::max(0, row - reach); y <= std::min(p.height - 1, row + reach); ++y)
+    for (int x = std::max(0, column - reach); x <= std::min(p.width - 1, column + reach); ++x)
+      n += test(p.at(x, y)) ? 1 : 0;
+  return n;
+}
+
+// The symbol sheets the map layers draw from, in the data copy: one colour each, so the picture
+// tells the layers apart (a player symbol is the sheet's cyan under the mission colour, white; a
+// mission target is the waypoint sheet's white under the target's red).
+bool writeSymbolSheets(const std::string& data) {
+  const std::string folder = data + "/Data/ui/textures/";
+  std::ofstream vehicles(folder + "mapvehicles.bmp", std::ios::binary);
+  vehicles << qx3test::bmp24Solid(64, 64, 0, 255, 255);
+  std::ofstream waypoint(folder + "waypoint.bmp", std::ios::binary);
+  waypoint << qx3test::bmp24Solid(32, 32, 255, 255, 255);
+  return bool(vehicles) && bool(waypoint);
+}
+
+bool cyan(const uint8_t* c) { return c[0] < 110 && c[1] > 160 && c[2] > 160; }
+bool red(const uint8_t* c) { return c[0] > 160 && c[1] < 90 && c[2] < 90; }
+
+// Both players' symbols and the waypoint are at their places.
+bool feedShown(const Picture& p) {
+  if (p.width != kWidth || p.height != kHeight)
+    return false;
+  int column, row;
+  for (const mapfeed::Placed& member : mapfeed::kMembers) {
+    toPixel(member.x, member.y, &column, &row);
+    if (countNear(p, column, row, 3, cyan) < 20)
+      return false;
+  }
+  toPixel(mapfeed::kWaypoint.x, mapfeed::kWaypoint.y, &column, &row);
+  return countNear(p, column, row, 4, red) >= 30;
+}
+
+TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
+  QX3_NEEDS_X();
+  if (!haveTestHost())
+    GTEST_SKIP() << "tools/testhost is not built";
+  if (!getenv("QX3_DATA_DIR"))
+    GTEST_SKIP() << "QX3_DATA_DIR is not set";
+  const std::string data = copyDemoWithMap(home.path(), "persona");
+  ASSERT_FALSE(data.empty());
+  ASSERT_TRUE(writeSymbolSheets(data));
+  env.push_back("QX3_DATA_DIR=" + data);
+
+  Child host;
+  const int authPort = startTestHost(host);
+  ASSERT_GT(authPort, 0) << host.text;
+  ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
+
+  Child child;
+  ASSERT_TRUE(child.start({QX3_PROGRAM, "-data", "1", "-window", "1", "-width", std::to_string(kWidth), "-height",
+                           std::to_string(kHeight)},
+                          env));
+  ASSERT_TRUE(loginOnline(child, host)) << host.text << child.text;
+  ASSERT_TRUE(host.waitFor("map feed sent", 180)) << host.text << child.text;
+  ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+  const std::string window = waitForWindow(child, "^QX3OL$");
+  ASSERT_FALSE(window.empty()) << child.text;
+
+  Picture picture;
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_TRUE(grabWindow(window, picture));
+    if (mapDrawn(picture) && feedShown(picture))
+      break;
+    child.waitFor("QX3OL Quit", 1);
+  }
+  const std::string saved = home.path() + "/../maponline.ppm";
+  const bool shown = mapDrawn(picture) && feedShown(picture);
+  EXPECT_TRUE(shown) << "picture: " << (picture.save(saved) ? saved : "not saved") << child.text;
+  if (const char* folder = getenv("QX3_PICTURES"))
+    picture.save(std::string(folder) + "/maponline.ppm");
+  EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
 
   ASSERT_TRUE(quitProgram(child, window)) << child.text;
   EXPECT_EQ(child.waitExit(60), 0) << child.text;

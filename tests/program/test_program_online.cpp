@@ -5,38 +5,17 @@
 // loading screen and then shows the persona screen.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include "program_support.h"
-
-#ifndef QX3_TESTHOST
-#define QX3_TESTHOST ""
-#endif
+#include "online_support.h"
 
 namespace {
 
 using namespace qx3prog;
-
-// A settings store that names the authentication server (and is authoritative, so no legacy
-// settings file is imported over it).
-bool writeSettings(const std::string& configHome, int authPort)
-{
-    const std::string folder = configHome + "/qx3ol";
-    mkdir(configHome.c_str(), 0700);
-    mkdir(folder.c_str(), 0700);
-    std::ofstream out(folder + "/rorere.xml");
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<message what=\"0\">\n"
-        << "  <value name=\"config.authoritative\" type=\"bool\" value=\"true\"/>\n"
-        << "  <value name=\"launcher.authserver\" type=\"string\" value=\"127.0.0.1:" << authPort << "\"/>\n"
-        << "</message>\n";
-    return bool(out);
-}
 
 // Saves a picture beside the test's folder when a check on it failed, and into the folder
 // QX3_PICTURES names when that is set (to look at the screens).
@@ -51,29 +30,24 @@ void keep(const Picture& picture, const std::string& path, const char* name)
 TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScreen)
 {
     QX3_NEEDS_X();
-    if (std::string(QX3_TESTHOST).empty() || access(QX3_TESTHOST, X_OK) != 0)
+    if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
 
     Child host;
-    ASSERT_TRUE(host.start({QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "900"}, {}));
-    ASSERT_TRUE(host.waitFor(" s\n", 30)) << host.text;
-    const int authPort = portAfter(host.text, "authentication server");
+    const int authPort = startTestHost(host);
     ASSERT_GT(authPort, 0) << host.text;
     ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
 
     Child child;
     ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env));
 
-    // Any name and password: Alt+U and Alt+P reach the two fields, Alt+O is "Play online".
-    playOnline(child, host);
-    ASSERT_NE(host.text.find("launcher login"), std::string::npos) << host.text << child.text;
-    ASSERT_NE(host.text.find("launcher credentials, reply 1"), std::string::npos) << host.text << child.text;
+    ASSERT_TRUE(loginOnline(child, host)) << host.text << child.text;
 
     // The game starts with the reply's server and logs in to the game host, then to its chat host.
     ASSERT_TRUE(child.waitFor("QX3OL Started", 120)) << child.text;
     ASSERT_TRUE(host.waitFor("game login", 120)) << host.text << child.text;
     ASSERT_TRUE(host.waitFor("chat login", 120)) << host.text << child.text;
-    const std::string window = waitForWindow(child, "^QX3OL$", 360);
+    const std::string window = waitForWindow(child, "^QX3OL$");
     ASSERT_FALSE(window.empty()) << child.text;
 
     // The loading screen is up while the start-up goes on past the logins: a drawn picture,

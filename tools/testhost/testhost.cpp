@@ -21,6 +21,7 @@
 #include "client/netmsg.h"
 #include "dorv/records.h"
 #include "dorv/names.h"
+#include "mapfeed.h"
 #include "support/authserver.h"
 #include "support/gamehost.h"
 
@@ -131,6 +132,8 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   line.colour = 1;
   host.sendRecord(login.endpoint, CHAT_SERVICE, 203, line);
   sendSquad(host, login.endpoint);
+  // The map's other players and a waypoint.
+  std::printf("[testhost] map feed %s\n", mapfeed::sendMapFeed(host, login.endpoint) ? "sent" : "failed");
 }
 
 // A chat line from a client (chat 202): noted, and answered to its sender with a host line that
