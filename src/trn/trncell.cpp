@@ -367,7 +367,8 @@ void trnFreeCell(TRN_CELL* c)
 
 int trnInitWindow(const char* name, float longitude, float latitude)
 {
-  gObjectAdded = gObjectRemoved = nullptr;
+  // The object hooks stay as terrain collision installed them just before: the first window build
+  // places the start cells' objects, and collision must see them.
   gCentreX = gCentreY = TRN_NO_CELL;
   snprintf(gTerrainName, sizeof gTerrainName, "%s", name ? name : "");
   trnSetRasterName(gTerrainName);

@@ -89,6 +89,17 @@ TEST_F(DemoTown, LoadingTheStartCellPlacesAshfordsBuildings)
   EXPECT_EQ(obMgrInstanceCount("cp_brecken"), 0);
 }
 
+// Terrain start-up installs the collision hooks before it builds the window: the window start keeps
+// them, so the start cells' placed objects reach terrain collision.
+TEST_F(DemoTown, TheWindowStartKeepsTheCollisionHooks)
+{
+  trncdInit();
+  trnSetViewerPosition(0, 0);
+  ASSERT_EQ(trnInitWindow("demo", 3.5f, 50.25f), 1);
+  EXPECT_NE(trnObjectAddedCallback(), nullptr);
+  EXPECT_NE(trnObjectRemovedCallback(), nullptr);
+}
+
 // The flag table's quads are textured: it loads only where textures do, on a GL context.
 class DemoFlagTable : public ::testing::Test {
  protected:
