@@ -3,6 +3,7 @@
 // opened by their developer variable.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "program_support.h"
@@ -72,17 +73,27 @@ TEST_F(Program, OfflineSkyAtNoonAndDuskAndTheTuningPanels)
         }
     EXPECT_GT(water, 800);
 
-    // Six presses of the time key: 18:00, the sun on the horizon.
-    for (int i = 0; i < 6; ++i) {
-        // Held for a few frames: the developer keys are read from the key state once a frame.
-        // Held long enough for a slow frame (software drawing on a busy machine) to see it down.
-        run("xdotool windowfocus --sync " + window + " keydown F11 sleep 1.5 keyup F11 sleep 0.3 2>/dev/null");
-        child.waitFor("QX3OL Quit", 1);
-    }
-    child.waitFor("QX3OL Quit", 3);
+    // Six presses of the time key: 18:00, the sun on the horizon. The developer keys read the key
+    // state, which the program keeps only while its window is the active one: when no press took
+    // (the picture is unchanged), a click in the sky makes the window active again and the presses
+    // are repeated.
     Picture dusk;
-    ASSERT_TRUE(grabWindow(window, dusk));
-    const Means evening = means(dusk, x0, y0, x1, y1);
+    Means evening{};
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0)
+            run("xdotool mousemove --window " + window + " " + std::to_string(width - 60) + " 30 sleep 0.3 click 1 "
+                "sleep 0.5 2>/dev/null");
+        for (int i = 0; i < 6; ++i) {
+            // Held long enough for a slow frame (software drawing on a busy machine) to see it down.
+            run("xdotool windowfocus --sync " + window + " keydown F11 sleep 1.5 keyup F11 sleep 0.3 2>/dev/null");
+            child.waitFor("QX3OL Quit", 1);
+        }
+        child.waitFor("QX3OL Quit", 3);
+        ASSERT_TRUE(grabWindow(window, dusk));
+        evening = means(dusk, x0, y0, x1, y1);
+        if (std::abs(evening.sum() - day.sum()) > 1.0)
+            break;
+    }
     EXPECT_GT(evening.sum(), 30) << evening.r << " " << evening.g << " " << evening.b;
     EXPECT_LT(evening.sum(), day.sum()) << evening.r << " " << evening.g << " " << evening.b;
 
