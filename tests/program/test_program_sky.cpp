@@ -96,10 +96,10 @@ TEST_F(Program, OfflineSkyAtNoonAndDuskAndTheTuningPanels)
     }
     keepOnFailure(noon, home.path(), "sky_noon.ppm");
     if (std::abs(evening.sum() - day.sum()) <= 1.0) {
-        // A fresh program under Xvfb sometimes never becomes the active window for the key state
-        // (no window manager hands it the focus); the dusk picture then cannot be reached this way.
+        // Without the sun and moon models (an archive packed without compiled models) the sky
+        // does not follow the world clock, and the dusk picture cannot be reached.
         quitProgram(child, window);
-        GTEST_SKIP() << "the time key did not reach the program";
+        GTEST_SKIP() << "the sky did not change with the time key (no sun or moon models?)";
     }
     EXPECT_GT(evening.sum(), 30) << evening.r << " " << evening.g << " " << evening.b;
     EXPECT_LT(evening.sum(), day.sum()) << evening.r << " " << evening.g << " " << evening.b;
