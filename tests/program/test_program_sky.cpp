@@ -94,13 +94,6 @@ TEST_F(Program, OfflineSkyAtNoonAndDuskAndTheTuningPanels)
         if (std::abs(evening.sum() - day.sum()) > 1.0)
             break;
     }
-    keepOnFailure(noon, home.path(), "sky_noon.ppm");
-    if (std::abs(evening.sum() - day.sum()) <= 1.0) {
-        // Without the sun and moon models (an archive packed without compiled models) the sky
-        // does not follow the world clock, and the dusk picture cannot be reached.
-        quitProgram(child, window);
-        GTEST_SKIP() << "the sky did not change with the time key (no sun or moon models?)";
-    }
     EXPECT_GT(evening.sum(), 30) << evening.r << " " << evening.g << " " << evening.b;
     EXPECT_LT(evening.sum(), day.sum()) << evening.r << " " << evening.g << " " << evening.b;
 
