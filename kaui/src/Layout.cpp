@@ -226,6 +226,15 @@ View* makeView(const xmlNode* node, View* parent) {
     return v ? v : new T;
 }
 
+// The element's view (of its class, or a new T) with the attributes every element takes; the
+// whole builder of the elements that take no others.
+template <class T>
+View* buildPlain(const xmlNode* n, View* p) {
+    View* v = makeView<T>(n, p);
+    ApplyCommonAttributes(n, v, p);
+    return v;
+}
+
 void applyLabel(const xmlNode* node, View* view) {
     Control* c = dynamic_cast<Control*>(view);
     if (!c) return;
@@ -260,20 +269,14 @@ GraphicsContext::TextureInfo loadSrc(const xmlNode* node, const char* name) {
     return LoadTexture(s.c_str(), false);
 }
 
-View* buildView(const xmlNode* n, View* p) {
-    View* v = makeView<View>(n, p);
-    ApplyCommonAttributes(n, v, p);
-    return v;
-}
-
 View* buildWindow(const xmlNode* n, View* p) {
-    View* v = buildView(n, p);
+    View* v = buildPlain<View>(n, p);
     v->SetWindow(true);
     return v;
 }
 
 View* buildViewport(const xmlNode* n, View* p) {
-    View* v = buildView(n, p);
+    View* v = buildPlain<View>(n, p);
     v->SetAcceptsMouseClicks(false);
     v->MoveTo(0, 0);
     v->ResizeTo(gDisplayW, gDisplayH);
@@ -281,22 +284,19 @@ View* buildViewport(const xmlNode* n, View* p) {
 }
 
 View* buildImage(const xmlNode* n, View* p) {
-    View* v = makeView<ImageView>(n, p);
-    ApplyCommonAttributes(n, v, p);
+    View* v = buildPlain<ImageView>(n, p);
     if (ImageView* iv = dynamic_cast<ImageView*>(v)) iv->SetTexture(loadSrc(n, "src"));
     return v;
 }
 
 View* buildStencil(const xmlNode* n, View* p) {
-    View* v = makeView<StencilView>(n, p);
-    ApplyCommonAttributes(n, v, p);
+    View* v = buildPlain<StencilView>(n, p);
     if (StencilView* sv = dynamic_cast<StencilView*>(v)) sv->SetMask(loadSrc(n, "src"));
     return v;
 }
 
 View* buildCaption(const xmlNode* n, View* p) {
-    View* v = makeView<Caption>(n, p);
-    ApplyCommonAttributes(n, v, p);
+    View* v = buildPlain<Caption>(n, p);
     if (Caption* c = dynamic_cast<Caption*>(v)) {
         applyCaptionText(n, v);
         if (c->Width() <= 0 || c->Height() <= 0) {
@@ -308,15 +308,13 @@ View* buildCaption(const xmlNode* n, View* p) {
 }
 
 View* buildPanel(const xmlNode* n, View* p) {
-    View* v = makeView<Panel>(n, p);
-    ApplyCommonAttributes(n, v, p);
+    View* v = buildPlain<Panel>(n, p);
     if (dynamic_cast<Panel*>(v)) applyCaptionText(n, v);
     return v;
 }
 
 View* buildButton(const xmlNode* n, View* p) {
-    View* v = makeView<Button>(n, p);
-    ApplyCommonAttributes(n, v, p);
+    View* v = buildPlain<Button>(n, p);
     if (Button* b = dynamic_cast<Button*>(v)) {
         applyLabel(n, v);
         std::string s;
@@ -327,15 +325,13 @@ View* buildButton(const xmlNode* n, View* p) {
 
 template <class T>
 View* buildLabelled(const xmlNode* n, View* p) {
-    View* v = makeView<T>(n, p);
-    ApplyCommonAttributes(n, v, p);
+    View* v = buildPlain<T>(n, p);
     if (dynamic_cast<T*>(v)) applyLabel(n, v);
     return v;
 }
 
 View* buildProgressBar(const xmlNode* n, View* p) {
-    View* v = makeView<ProgressBar>(n, p);
-    ApplyCommonAttributes(n, v, p);
+    View* v = buildPlain<ProgressBar>(n, p);
     ProgressBar* bar = dynamic_cast<ProgressBar*>(v);
     if (!bar) return v;
     if (GetTextureLoader()) {
@@ -384,16 +380,14 @@ View* buildScrollbar(const xmlNode* n, View* p) {
     return v;
 }
 
-View* buildList(const xmlNode* n, View* p) { return buildLabelled<ListView>(n, p); }
-
 View* buildRow(const xmlNode* n, View* p) {
-    View* v = buildView(n, p);
+    View* v = buildPlain<View>(n, p);
     if (ListView* list = dynamic_cast<ListView*>(p)) list->AddRow(v, nullptr, true);
     return v;
 }
 
 View* buildTab(const xmlNode* n, View* p) {
-    View* v = buildView(n, p);
+    View* v = buildPlain<View>(n, p);
     if (TabView* tabs = dynamic_cast<TabView*>(p)) {
         TabView::Tab tab;
         std::string s;
@@ -425,8 +419,7 @@ void applyText(const xmlNode* n, View* v) {
 }
 
 View* buildText(const xmlNode* n, View* p) {
-    View* v = makeView<TextView>(n, p);
-    ApplyCommonAttributes(n, v, p);
+    View* v = buildPlain<TextView>(n, p);
     applyText(n, v);
     return v;
 }
@@ -439,16 +432,9 @@ View* buildTooltip(const xmlNode* n, View* p) {
     return v;
 }
 
-View* buildConsole(const xmlNode* n, View* p) {
-    View* v = makeView<ConsoleView>(n, p);
-    ApplyCommonAttributes(n, v, p);
-    return v;
-}
-
 template <class T>
 View* buildTextControl(const xmlNode* n, View* p) {
-    View* v = makeView<T>(n, p);
-    ApplyCommonAttributes(n, v, p);
+    View* v = buildPlain<T>(n, p);
     if (TextControl* t = dynamic_cast<TextControl*>(v)) {
         int32_t i;
         if (attrInt(n, "maxlength", &i)) t->SetMaxLength(i);
@@ -457,12 +443,6 @@ View* buildTextControl(const xmlNode* n, View* p) {
         if (attr(n, "align", &s) && alignValue(s, &a)) t->SetAlignment(a);
         if (attrInt(n, "history", &i)) t->SetHistorySize(i);
     }
-    return v;
-}
-
-View* buildPopup(const xmlNode* n, View* p) {
-    View* v = makeView<PopupMenuButton>(n, p);
-    ApplyCommonAttributes(n, v, p);
     return v;
 }
 
@@ -495,35 +475,15 @@ void applyMenuIndents(const xmlNode* n, View* v) {
 }
 
 View* buildContextMenu(const xmlNode* n, View* p) {
-    View* v = makeView<ContextMenu>(n, p);
-    ApplyCommonAttributes(n, v, p);
+    View* v = buildPlain<ContextMenu>(n, p);
     applyMenuIndents<ContextMenu>(n, v);
     v->Hide();
     return v;
 }
 
 View* buildCtxMenu(const xmlNode* n, View* p) {
-    View* v = makeView<CtxMenu>(n, p);
-    ApplyCommonAttributes(n, v, p);
+    View* v = buildPlain<CtxMenu>(n, p);
     applyMenuIndents<CtxMenu>(n, v);
-    return v;
-}
-
-View* buildMirror(const xmlNode* n, View* p) {
-    View* v = makeView<MirrorView>(n, p);
-    ApplyCommonAttributes(n, v, p);
-    return v;
-}
-
-View* buildStack(const xmlNode* n, View* p) {
-    View* v = makeView<StackView>(n, p);
-    ApplyCommonAttributes(n, v, p);
-    return v;
-}
-
-View* buildTabView(const xmlNode* n, View* p) {
-    View* v = makeView<TabView>(n, p);
-    ApplyCommonAttributes(n, v, p);
     return v;
 }
 
@@ -571,7 +531,7 @@ void registerStandard() {
         const char* name;
         ElementBuilder builder;
     } kStandard[] = {
-        {"view", buildView},
+        {"view", buildPlain<View>},
         {"window", buildWindow},
         {"viewport", buildViewport},
         {"image", buildImage},
@@ -585,21 +545,21 @@ void registerStandard() {
         {"progressbar", buildProgressBar},
         {"slider", buildSlider},
         {"scrollbar", buildScrollbar},
-        {"list", buildList},
+        {"list", buildLabelled<ListView>},
         {"row", buildRow},
-        {"stackview", buildStack},
-        {"tabview", buildTabView},
+        {"stackview", buildPlain<StackView>},
+        {"tabview", buildPlain<TabView>},
         {"tab", buildTab},
         {"text", buildText},
         {"tooltip", buildTooltip},
-        {"console", buildConsole},
+        {"console", buildPlain<ConsoleView>},
         {"textcontrol", buildTextControl<TextControl>},
         {"chatinput", buildTextControl<ChatInput>},
-        {"popup", buildPopup},
+        {"popup", buildPlain<PopupMenuButton>},
         {"menuitem", buildMenuItem},
         {"contextmenu", buildContextMenu},
         {"ctxmenu", buildCtxMenu},
-        {"mirror", buildMirror},
+        {"mirror", buildPlain<MirrorView>},
         {"include", buildInclude},
         {"script", buildScript},
     };

@@ -574,20 +574,16 @@ int trnStepCell(int slot)
       return 0;
     }
     case 5:
-      c->state = trnInitGroundObject(c) ? 6 : 1;
-      return 0;
     case 6:
-      c->state = trnReadCellFile(c) ? 7 : 1;
-      return 0;
     case 7:
-      c->state = trnSetGroundNormals(c) ? 8 : 1;
-      return 0;
     case 8:
-      c->state = trnSetGroundHeights(c) ? 9 : 1;
+    case 9: {
+      // The ground's steps in order: each done moves on to the next state, a failed one to 1.
+      static int (*const kGroundSteps[])(TRN_CELL*) = {trnInitGroundObject, trnReadCellFile, trnSetGroundNormals,
+                                                       trnSetGroundHeights, trnPrepareGround};
+      c->state = kGroundSteps[c->state - 5](c) ? c->state + 1 : 1;
       return 0;
-    case 9:
-      c->state = trnPrepareGround(c) ? 10 : 1;
-      return 0;
+    }
     case 10:
       c->state = 11;
       return 0;

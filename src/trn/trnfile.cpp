@@ -28,47 +28,51 @@ void lowerCase(char* text, int size)
 
 bool readExact(int handle, void* to, int count) { return count == 0 || fileRead(handle, to, count) == count; }
 
-// One grid section: a signed byte length, then that many bytes, packed as {run, value} pairs or
-// plain words. The expanded grid must fit the 1089 entries; a negative length, an odd packed
-// length or runs that add up past 1089 fail the read.
-bool readGrid(int handle, bool packed, int16_t* count, uint16_t* values, const char* what, const char* file)
+// One grid section: a signed 16-bit byte length, then that many bytes, packed as {run, value}
+// pairs or plain words, expanded into at most 1089 entries. The terrain and map readers share it;
+// with a file name the faults are logged against it, without one they fail silently. The bytes
+// always go through a scratch buffer one word larger than the grid, so an odd plain length never
+// writes past `values`.
+bool readGridSection(int handle, SDM_READFN read, bool packed, int16_t* count, uint16_t* values, const char* what,
+                     const char* file)
 {
+  *count = 0;
   int16_t length = 0;
-  if (!readExact(handle, &length, 2)) {
-    fprintf(stderr, "trn: %s: %s grid length is missing\n", file, what);
+  if (read(handle, &length, 2) != 2) {
+    if (file)
+      fprintf(stderr, "trn: %s: %s grid length is missing\n", file, what);
     return false;
   }
   if (length < 0) {
-    fprintf(stderr, "trn: %s: %s grid length %d is negative\n", file, what, length);
+    if (file)
+      fprintf(stderr, "trn: %s: %s grid length %d is negative\n", file, what, length);
     return false;
   }
-  int words = length >> 1;
+  const int words = length >> 1;
   if (words > TRN_GRID_POINTS) {
-    fprintf(stderr, "trn: %s: %s grid of %d words is larger than %d\n", file, what, words, TRN_GRID_POINTS);
+    if (file)
+      fprintf(stderr, "trn: %s: %s grid of %d words is larger than %d\n", file, what, words, TRN_GRID_POINTS);
     return false;
   }
-  *count = 0;
-  if (words == 0)
-    return true;
-  if (!packed) {
-    if (!readExact(handle, values, length)) {
+  // Every byte of the section is read, a lone odd one too, so the next section starts where the
+  // length says.
+  uint16_t scratch[TRN_GRID_POINTS + 1];
+  if (length > 0 && read(handle, scratch, length) != length) {
+    if (file)
       fprintf(stderr, "trn: %s: %s grid is short\n", file, what);
-      return false;
-    }
+    return false;
+  }
+  if (!packed) {
+    memcpy(values, scratch, size_t(words) * 2);
     *count = int16_t(words);
     return true;
-  }
-  uint16_t scratch[TRN_GRID_POINTS + 1];
-  if (!readExact(handle, scratch, length)) {
-    fprintf(stderr, "trn: %s: %s grid is short\n", file, what);
-    return false;
   }
   int filled = 0;
   for (int pair = 0; pair + 1 < words; pair += 2) {
     int run = scratch[pair];
     if (run > TRN_GRID_POINTS - filled) {
-      fprintf(stderr, "trn: %s: packed %s grid expands past %d entries\n", file, what, TRN_GRID_POINTS);
-      *count = 0;
+      if (file)
+        fprintf(stderr, "trn: %s: packed %s grid expands past %d entries\n", file, what, TRN_GRID_POINTS);
       return false;
     }
     for (int k = 0; k < run; ++k)
@@ -110,9 +114,10 @@ bool readCellBody(int handle, TRN_CELL* cell, const char* file)
   uint16_t flags = header[3];
   memcpy(&cell->fileValue, &header[4], 4);
 
-  if (!readGrid(handle, flags & 1, &cell->heightCount, reinterpret_cast<uint16_t*>(cell->heights), "height", file))
+  if (!readGridSection(handle, sdmFileRead, flags & 1, &cell->heightCount, reinterpret_cast<uint16_t*>(cell->heights),
+                       "height", file))
     return false;
-  if (!readGrid(handle, flags & 2, &cell->normalCount, cell->normals, "normal", file))
+  if (!readGridSection(handle, sdmFileRead, flags & 2, &cell->normalCount, cell->normals, "normal", file))
     return false;
 
   int16_t count = 0;
@@ -438,32 +443,10 @@ int sdmReadStratSection(int handle, SDM_READFN read, SDM_STRAT_DATA* out)
 
 // ---- map reader --------------------------------------------------------------------------------
 
-// The map reader's grid: the same forms as the terrain reader's, bounded the same way.
+// The map reader's grid: the terrain reader's section, without its log lines.
 bool sdmReadGrid(int handle, SDM_READFN read, bool packed, int16_t* count, uint16_t* values)
 {
-  int16_t length = 0;
-  *count = 0;
-  if (read(handle, &length, 2) != 2 || length < 0 || (length >> 1) > TRN_GRID_POINTS)
-    return false;
-  uint16_t scratch[TRN_GRID_POINTS + 1];
-  if (length > 0 && read(handle, scratch, length) != length)
-    return false;
-  int words = length >> 1;
-  if (!packed) {
-    memcpy(values, scratch, size_t(words) * 2);
-    *count = int16_t(words);
-    return true;
-  }
-  int filled = 0;
-  for (int pair = 0; pair + 1 < words; pair += 2) {
-    int run = scratch[pair];
-    if (run > TRN_GRID_POINTS - filled)
-      return false;
-    for (int k = 0; k < run; ++k)
-      values[filled++] = scratch[pair + 1];
-  }
-  *count = int16_t(filled);
-  return true;
+  return readGridSection(handle, read, packed, count, values, nullptr, nullptr);
 }
 
 int sdmReadGrids(int handle, SDM_READFN read, SDM_GRIDS* out)

@@ -1,6 +1,8 @@
 // What the program tests share: a started program with its output on a pipe, shell commands,
-// the program's windows found by title, the launcher's "Play offline", the window's quit request
-// and a picture of a window read from the X server.
+// the program's windows found by title, the launcher's "Play offline", the window's quit request,
+// a picture of a window read from the X server, and for the online tests the loopback test host
+// on ports the system chooses, a settings store naming its authentication server and the
+// launcher's login on "Play online".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +17,9 @@
 
 #ifndef QX3_PROGRAM
 #define QX3_PROGRAM ""
+#endif
+#ifndef QX3_TESTHOST
+#define QX3_TESTHOST ""
 #endif
 
 namespace qx3prog {
@@ -52,6 +57,18 @@ int portAfter(const std::string& text, const std::string& label);
 // Types any name and password into the launcher (Alt+U, Alt+P) and presses "Play online" (Alt+O)
 // until the test host `host` logs the launcher's credentials; true then.
 bool playOnline(Child& child, Child& host);
+
+// True when tools/testhost is built (else the test should skip).
+bool haveTestHost();
+// Starts the test host for 900 seconds on ports of the system's choice; the authentication
+// server's port, or 0 when the host did not start.
+int startTestHost(Child& host);
+// A settings store that names the authentication server (and is authoritative, so no legacy
+// settings file is imported over it).
+bool writeSettings(const std::string& configHome, int authPort);
+// playOnline, then true when the host has answered the credentials (logged the launcher's login
+// and its reply 1).
+bool loginOnline(Child& child, Child& host);
 
 // Sends the window the user's quit request (Super+Q) until "QX3OL Quit" is printed; true then.
 bool quitProgram(Child& child, const std::string& window);

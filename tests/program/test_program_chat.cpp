@@ -12,10 +12,6 @@
 
 #include "program_support.h"
 
-#ifndef QX3_TESTHOST
-#define QX3_TESTHOST ""
-#endif
-
 namespace {
 
 using namespace qx3prog;
@@ -36,13 +32,11 @@ int brightPixels(const Picture& p, int x0, int y0, int x1, int y1, int level = 1
 TEST_F(Program, ChatLineTypedOnlineReachesTheHostAndItsAnswerAppears)
 {
     QX3_NEEDS_X();
-    if (std::string(QX3_TESTHOST).empty() || access(QX3_TESTHOST, X_OK) != 0)
+    if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
 
     Child host;
-    ASSERT_TRUE(host.start({QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "900"}, {}));
-    ASSERT_TRUE(host.waitFor(" s\n", 30)) << host.text;
-    const int authPort = portAfter(host.text, "authentication server");
+    const int authPort = startTestHost(host);
     ASSERT_GT(authPort, 0) << host.text;
 
     const int width = 640, height = 480;

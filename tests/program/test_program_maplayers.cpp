@@ -16,7 +16,7 @@
 #include <string>
 
 #include "../../tools/testhost/mapfeed.h"
-#include "online_support.h"
+#include "program_support.h"
 #include "support/texfixture.h"
 
 using namespace qx3prog;

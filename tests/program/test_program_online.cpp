@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "online_support.h"
+#include "program_support.h"
 
 namespace {
 

@@ -78,6 +78,7 @@ TEST(CellFile, GridForms)
     bool packed;
     std::vector<uint16_t> words;  // the grid section's words, written raw
     int count;                    // -1: the cell's own file is refused
+    bool oddByte = false;         // one more byte in the section, counted in its length
   } cases[] = {
       {"one packed pair of 1089", true, {1089, 0}, 1089},
       {"unpacked 1089 words", false, std::vector<uint16_t>(1089, 7), 1089},
@@ -85,6 +86,9 @@ TEST(CellFile, GridForms)
       {"runs past 1089", true, {1000, 1, 100, 2}, -1},
       {"odd packed words ignore the last", true, {5, 9, 3}, 5},
       {"empty", false, {}, 0},
+      // The odd byte is read past, so the sections after it are read where they are.
+      {"a lone odd byte", false, {}, 0, true},
+      {"unpacked 1089 words and an odd byte", false, std::vector<uint16_t>(1089, 7), 1089, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -94,9 +98,11 @@ TEST(CellFile, GridForms)
     sdmPut(bytes, c.packed ? 1 : 0, 2);
     sdmPut(bytes, 0x12345678, 4);
     sdmPut(bytes, 0, 4);
-    sdmPut(bytes, c.words.size() * 2, 2);
+    sdmPut(bytes, c.words.size() * 2 + (c.oddByte ? 1 : 0), 2);
     for (uint16_t w : c.words)
       sdmPut(bytes, w, 2);
+    if (c.oddByte)
+      bytes += '\x55';
     SdmCell rest;  // no normals, names, tiles, objects or strategic records
     bytes += std::string(2, '\0') + std::string(2, '\0') + std::string(2, '\0') + std::string(2, '\0');
     bytes += sdmStrategicBytes(rest);
