@@ -3,8 +3,10 @@
 // shutdown bracket the world list.
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "ob/ob.h"
+#include "ob/obinternal.h"
 #include "ogl/pi.h"
 #include "str/str.h"
 #include "trn/trn.h"
@@ -23,9 +25,17 @@ int gCapacity = 0;
 LISTNODE gQueue = {nullptr, nullptr};
 int gQueueCount = 0;
 
-// Marks one record and moves it from its world list to the front of the queue.
+// The model instances of the trees being marked: ended once the marking is done.
+std::set<ModelInstance*> gEndedInstances;
+
+// Marks one record and moves it from its world list to the front of the queue. The record leaves
+// its model instance: the instance ends now, as the tree leaves every look-up now.
 void queueRecord(OBJECT* o)
 {
+  if (o->instance) {
+    gEndedInstances.insert(o->instance);
+    o->instance = nullptr;
+  }
   o->flags = (o->flags | OBJECT_SKIPDRAWING) & ~(OBJECT_VISIBLE | OBJECT_COLLISION);
   o->flags2 |= 0x4000u;
   if (o->prev || o->next)
@@ -106,6 +116,9 @@ int obDeleteDeferred(OBJECT* root)
   if (!root)
     return 0;
   markTree(root);
+  for (ModelInstance* instance : gEndedInstances)
+    obMgrEndInstance(instance);
+  gEndedInstances.clear();
   return 1;
 }
 

@@ -21,6 +21,10 @@ struct ModelInstance {
   PoolModel* model = nullptr;
 };
 
+// Ends an instance: its model forgets it and the record is deleted (the tree's nodes are not
+// touched).
+void obMgrEndInstance(ModelInstance* instance);
+
 // The geometry block of a compiled model record, as stored in the file.
 struct ModelGeometry {
   int16_t modelTag = 0;

@@ -430,13 +430,18 @@ static void freeDepthFirst(OBJECT* r)
   }
 }
 
+void obMgrEndInstance(ModelInstance* instance)
+{
+  if (!instance) return;
+  if (instance->model) instance->model->instances.erase(instance);
+  delete instance;
+}
+
 int obMgrFreeInstance(OBJECT* root)
 {
   if (!root) return 0;
   if (root->instance) {
-    ModelInstance* instance = root->instance;
-    if (instance->model) instance->model->instances.erase(instance);
-    delete instance;
+    obMgrEndInstance(root->instance);
     root->instance = nullptr;
   }
   // The root's own siblings belong to other trees.

@@ -457,6 +457,9 @@ int trncdInit()
   memset(gFlagTextures, 0, sizeof gFlagTextures);
   // The flag table and the null texture are data: without them buildings show no country flags
   // and holes are not recognised, which is logged rather than ending the program.
+  // A second start-up replaces the flag table instance of the first.
+  if (gFlagTable)
+    obDeleteDeferred(gFlagTable);
   gFlagTable = obMgrNewInstance("flagtable1");
   OBJECT* flags = gFlagTable ? obFindInTree(gFlagTable, "flagtable1") : nullptr;
   if (!flags && gFlagTable && strcmp(gFlagTable->name, "flagtable1") == 0)

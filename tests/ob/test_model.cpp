@@ -175,6 +175,28 @@ TEST(Models, AnOpenFlightModelIsCompiledAndInstantiated)
   obMgrReset();
 }
 
+// A model instance released through the deferred queue ends at once: its model no longer counts
+// it, and the records freed over the following frames leave nothing behind.
+TEST(Models, ADeferredReleaseEndsTheInstance)
+{
+  obStoreInit();
+  qx3test::DataDir data;
+  data.write("models/box.flt", bytesOf(boxModel()));
+  obMgrLoadModel("models\\box.flt", 1);
+  OBJECT* first = obMgrNewInstance("box");
+  OBJECT* second = obMgrNewInstance("box");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(obMgrInstanceCount("box"), 2);
+  EXPECT_EQ(obDeleteDeferred(first), 1);
+  EXPECT_EQ(obMgrInstanceCount("box"), 1);
+  obFlushDeferred();
+  EXPECT_EQ(obDeferredCount(), 0);
+  obMgrFreeInstance(second);
+  EXPECT_EQ(obMgrInstanceCount("box"), 0);
+  obMgrReset();
+}
+
 TEST(Models, UnknownNamesAndMissingFilesGiveNoInstance)
 {
   qx3test::DataDir data;
