@@ -19,7 +19,10 @@ namespace js = kaui::js;
 
 namespace {
 
-enum { kPosition = 100, kScale = 101, kStabilized = 111 };
+enum {
+  kPosition = 100, kScale = 101, kObjectClicked = 103, kMouseX = 104, kMouseY = 105,
+  kMousePosition = 106, kStabilized = 111,
+};
 enum {
   kStratClass = 0, kStratType = 1, kStratName = 2, kStratPosition = 5, kStratBox = 6,
   kCanAttack = 8, kCanDefend = 9, kCanClear = 10,
@@ -150,6 +153,10 @@ const js::FunctionSpec kMapViewFunctions[] = {
 const js::PropertySpec kMapViewProperties[] = {
     {"position", kPosition, js::PROP_PERMANENT},
     {"scale", kScale, js::PROP_PERMANENT},
+    {"objectclicked", kObjectClicked, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"mx", kMouseX, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"my", kMouseY, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"mouseposition", kMousePosition, js::PROP_READONLY | js::PROP_PERMANENT},
     {"stabilized", kStabilized, js::PROP_READONLY | js::PROP_PERMANENT},
     {nullptr, 0, 0},
 };
@@ -298,6 +305,22 @@ bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
     case kScale:
       *vp = js::NumberValue(view_->Scale());
       return true;
+    case kObjectClicked:
+      *vp = js::BoolValue(view_->PointerTaken());
+      return true;
+    case kMouseX:
+      *vp = js::NumberValue(view_->LastPointerX());
+      return true;
+    case kMouseY:
+      *vp = js::NumberValue(view_->LastPointerY());
+      return true;
+    case kMousePosition: {
+      // A new, unbound position at the world point under the last pointer position.
+      float x, y;
+      view_->ViewToWorld(view_->LastPointerX(), view_->LastPointerY(), &x, &y);
+      *vp = newPosition(x, y);
+      return true;
+    }
     case kStabilized:
       *vp = js::BoolValue(view_->PanDone());
       return true;
@@ -320,9 +343,26 @@ bool jsMapView::SetProperty(int tinyid, js::jsval* vp) {
 
 jsStratObject::jsStratObject(const StratDB::StratObject* object, int objectClass)
     : js::Object(&cls, kStratFunctions, kStratProperties), object_(object), class_(objectClass) {
-  // A building and the other classes without a type table have no "strattype" at all.
-  if (const char* type = object ? mapStratTypeName(objectClass, objectClass == 2 ? object->stratClass : object->type) : nullptr)
-    DefineProperty("strattype", js::InternName(type), js::PROP_READONLY | js::PROP_PERMANENT);
+  if (!object)
+    return;
+  constexpr unsigned kFixed = js::PROP_READONLY | js::PROP_PERMANENT;
+  // The type of a CP and of a facility is the record's type; a building and the other classes
+  // without a type table have no "strattype" at all.
+  if (const char* type = mapStratTypeName(objectClass, object->type))
+    DefineProperty("strattype", js::InternName(type), kFixed);
+  DefineProperty("side", js::InternName(object->side == 2 ? "axis" : "allies"), kFixed);
+  DefineProperty("originalside", js::InternName(object->originalSide == 2 ? "axis" : "allies"), kFixed);
+  DefineProperty("spawnable", js::BoolValue(object->IsSpawnable()), kFixed);
+  // The spawn kind of a facility: depots, firebases and army bases 1, airbases 2, naval bases 3.
+  int spawnType = 0;
+  if (objectClass == CLASS_FACILITY)
+    switch (object->type) {
+      case FACILITY_DEPOT: case FACILITY_FIREBASE: case FACILITY_ARMYBASE: spawnType = 1; break;
+      case FACILITY_AIRBASE: spawnType = 2; break;
+      case FACILITY_NAVALBASE: spawnType = 3; break;
+      default: break;
+    }
+  DefineProperty("spawntype", js::IntValue(spawnType), kFixed);
 }
 
 bool jsStratObject::GetProperty(int tinyid, js::jsval* vp) {

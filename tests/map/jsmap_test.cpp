@@ -7,7 +7,9 @@
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "dorv/names.h"
+#include "kaui/src/Message.h"
 #include "kaui/src/ScriptObject.h"
+#include "kaui/src/View.h"
 #include "map/mapscriptobject.h"
 #include "map/mapview.h"
 
@@ -81,20 +83,85 @@ TEST_F(JsMap, ScaleAndLayersFromText) {
   EXPECT_EQ(evaluate("map.addlayer('<<< not xml'); 'ok'"), "ok");
 }
 
+// A facility's kind is its record's type, as a CP's is; the class comes from the record's class.
 TEST_F(JsMap, StratTypeOfAnAirbase) {
   StratDB::StratObject airbase;
-  airbase.stratClass = 8;
+  airbase.stratClass = CLASS_FACILITY;
+  airbase.type = FACILITY_AIRBASE;
+  airbase.side = 3;
+  airbase.originalSide = 2;
   airbase.name = "Northfield";
-  auto* strat = new jsStratObject(&airbase, 2);
+  auto* strat = new jsStratObject(&airbase, airbase.stratClass);
   js::root_ptr<jsStratObject> hold(strat);
   js::GetGlobal()->DefineProperty("airbase", strat, js::PROP_READONLY);
   EXPECT_EQ(evaluate("airbase.strattype"), "airbase");
   EXPECT_EQ(evaluate("airbase.stratclass"), "facility");
+  EXPECT_EQ(evaluate("airbase.spawntype"), "2");
+  EXPECT_EQ(evaluate("airbase.spawnable"), "true");
+  EXPECT_EQ(evaluate("airbase.side + ' ' + airbase.originalside"), "allies axis");
+  // The facility types by spawn kind, and a CP's own table.
+  struct Case {
+    int objectClass, type;
+    const char* strattype;
+    const char* spawntype;
+  } cases[] = {
+      {CLASS_FACILITY, FACILITY_DEPOT, "depot", "1"},
+      {CLASS_FACILITY, FACILITY_FIREBASE, "firebase", "1"},
+      {CLASS_FACILITY, FACILITY_ARMYBASE, "armybase", "1"},
+      {CLASS_FACILITY, FACILITY_NAVALBASE, "navalbase", "3"},
+      {CLASS_FACILITY, FACILITY_CITY, "city", "0"},
+      {CLASS_FACILITY, 11, "", "0"},
+      {CLASS_CP, 5, "bridge", "0"},
+      {CLASS_CP, 8, "", "0"},
+  };
+  for (const Case& c : cases) {
+    StratDB::StratObject record;
+    record.stratClass = c.objectClass;
+    record.type = c.type;
+    auto* object = new jsStratObject(&record, c.objectClass);
+    js::root_ptr<jsStratObject> holdObject(object);
+    js::GetGlobal()->DefineProperty("object", object, 0);
+    EXPECT_EQ(evaluate("object.strattype"), c.strattype) << c.objectClass << "/" << c.type;
+    EXPECT_EQ(evaluate("object.spawntype"), c.spawntype) << c.objectClass << "/" << c.type;
+  }
   StratDB::StratObject building;
-  auto* b = new jsStratObject(&building, 3);
+  building.stratClass = CLASS_BUILDING;
+  building.type = FACILITY_AIRBASE;
+  auto* b = new jsStratObject(&building, building.stratClass);
   js::root_ptr<jsStratObject> holdB(b);
   js::GetGlobal()->DefineProperty("building", b, js::PROP_READONLY);
   EXPECT_EQ(evaluate("'strattype' in building"), "false");
+  EXPECT_EQ(evaluate("building.spawntype"), "0");
+}
+
+// mx, my and mouseposition follow the view's mouse messages: a move or a left mouse-down
+// stores the point, another button does not; the position is a new world point each read.
+TEST_F(JsMap, PointerValuesFollowTheMouseMessages) {
+  view.ResizeTo(300, 300);
+  view.SetPositionXY(12800, 12800, false);
+  EXPECT_EQ(evaluate("map.mx + ',' + map.my"), "0,0");
+  auto send = [this](uint32_t what, float x, float y, int button) {
+    kaui::Message m(what);
+    m.AddFloat("ui/x", x);
+    m.AddFloat("ui/y", y);
+    m.AddLong("ui/button", button);
+    view.MessageReceived(&m, nullptr);
+  };
+  send(kaui::kMsgMouseMoved, 75, 225, 0);
+  EXPECT_EQ(evaluate("map.mx + ',' + map.my"), "75,225");
+  EXPECT_EQ(evaluate("p = map.mouseposition; p.x + ',' + p.y"), "9600,16000");
+  EXPECT_EQ(evaluate("map.objectclicked"), "false");
+  send(kaui::kMsgMouseDown, 10, 10, 1);
+  EXPECT_EQ(evaluate("map.mx + ',' + map.my"), "75,225");
+  send(kaui::kMsgMouseDown, 150, 75, 0);
+  EXPECT_EQ(evaluate("map.mx + ',' + map.my"), "150,75");
+  EXPECT_EQ(evaluate("q = map.mouseposition; q.x + ',' + q.y"), "12800,9600");
+  // Each read is a new position, not bound to the view: moving the view leaves it.
+  EXPECT_EQ(evaluate("map.mouseposition === map.mouseposition"), "false");
+  view.SetPositionXY(25600, 25600, false);
+  EXPECT_EQ(evaluate("q.x + ',' + map.mouseposition.x"), "12800,25600");
+  // The values are read-only.
+  EXPECT_EQ(evaluate("map.mx = 5; map.my = 6; map.mx + ',' + map.my"), "150,75");
 }
 
 }  // namespace
