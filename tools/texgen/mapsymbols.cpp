@@ -8,8 +8,8 @@
 //                                unit, (0.5, 0.5) truck, (0.75, 0.5) unknown, (0, 0.25) mortar
 //   ui/textures/waypoint.bmp     32 x 32, a ring round a dot (drawn whole)
 //   ui/textures/marker.bmp       32 x 32, a cross in a diamond (drawn whole)
-//   ui/textures/navring.bmp      64 x 64, a thin ring
-//   ui/textures/navarrow.bmp     32 x 32, the player's arrow pointing up
+//   ui/textures/navring.bmp      128 x 128, a thin ring
+//   ui/textures/navarrow.bmp     64 x 64, the outline of the player's arrow pointing up
 //   ui/textures/navhome.bmp      32 x 32, a chevron pointing up
 #include "mapsymbols.h"
 
@@ -33,6 +33,16 @@ class Sheet {
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x)
         if (shape((x + 0.5 - x0) / (x1 - x0), (y + 0.5 - y0) / (y1 - y0)))
+          ink_[size_t(y * width_ + x)] = 1;
+  }
+
+  // Inks only the shape's edge: the pixels it covers next to one (of the four around) it does not.
+  void DrawEdge(int x0, int y0, int x1, int y1, const std::function<bool(double, double)>& shape) {
+    const double w = x1 - x0, h = y1 - y0;
+    auto covers = [&](int x, int y) { return shape((x + 0.5 - x0) / w, (y + 0.5 - y0) / h); };
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (covers(x, y) && !(covers(x - 1, y) && covers(x + 1, y) && covers(x, y - 1) && covers(x, y + 1)))
           ink_[size_t(y * width_ + x)] = 1;
   }
 
@@ -128,10 +138,14 @@ std::string vehicleSheet() {
   return sheet.Bmp();
 }
 
-// A whole-texture sign of `side` pixels with a clear pixel round it.
-std::string sign(int side, const std::function<bool(double, double)>& shape) {
+// A whole-texture sign of `side` pixels with a clear pixel round it: the shape filled, or only its
+// edge.
+std::string sign(int side, const std::function<bool(double, double)>& shape, bool edgeOnly = false) {
   Sheet sheet(side, side);
-  sheet.Draw(1, 1, side - 1, side - 1, shape);
+  if (edgeOnly)
+    sheet.DrawEdge(1, 1, side - 1, side - 1, shape);
+  else
+    sheet.Draw(1, 1, side - 1, side - 1, shape);
   return sheet.Bmp();
 }
 
@@ -147,11 +161,16 @@ std::vector<std::pair<std::string, std::string>> mapSymbolSheets() {
          const double d = std::fabs(x - 0.5) + std::fabs(y - 0.5);
          return (d >= 0.34 && d <= 0.48) || box(x, y, 0.44, 0.2, 0.56, 0.8) || box(x, y, 0.2, 0.44, 0.8, 0.56);
        })},
-      {"ui/textures/navring.bmp", sign(64, [](double x, double y) { return ring(x, y, 0.44, 0.48); })},
+      // The ring and the arrow are drawn large round the player: thin lines, so the symbols of
+      // the players around him show through.
+      {"ui/textures/navring.bmp", sign(128, [](double x, double y) { return ring(x, y, 0.46, 0.48); })},
       {"ui/textures/navarrow.bmp",
-       sign(32, [](double x, double y) {
-         return triangle(x, y, 0.5, 0.95, 0.15, 0.1, 0.5, 0.3) || triangle(x, y, 0.5, 0.95, 0.5, 0.3, 0.85, 0.1);
-       })},
+       sign(64,
+            [](double x, double y) {
+              return triangle(x, y, 0.5, 0.85, 0.22, 0.18, 0.5, 0.32) ||
+                     triangle(x, y, 0.5, 0.85, 0.5, 0.32, 0.78, 0.18);
+            },
+            true)},
       {"ui/textures/navhome.bmp",
        sign(32, [](double x, double y) {
          return triangle(x, y, 0.5, 0.92, 0.1, 0.5, 0.9, 0.5) || box(x, y, 0.36, 0.1, 0.64, 0.5);
