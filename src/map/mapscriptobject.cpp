@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "client/GameClient.h"
 #include "client/classdata.h"
@@ -14,6 +15,7 @@
 #include "ui/ui.h"
 #include "map/mapscript.h"
 #include "map/mapview.h"
+#include "map/stratlayer.h"
 
 namespace js = kaui::js;
 
@@ -142,11 +144,98 @@ bool addLayer(js::Args& args) {
   return true;
 }
 
+js::jsval stratValue(StratDB::StratObject* record);
+
+// enablelayer(name, on): the first layer of that exact name is switched on when `on` converts to
+// a non-zero integer, off otherwise (also when `on` is missing); no arguments change nothing.
+bool enableLayer(js::Args& args) {
+  jsMapView* self = args.This<jsMapView>();
+  if (!self)
+    return args.Fail("enablelayer: not a mapview");
+  args.SetResult(js::UndefinedValue());
+  if (args.Count() < 1 || !self->view_)
+    return true;
+  const std::string name = js::ToUTF8(args.Arg(0));
+  int32_t on = 0;
+  if (args.Count() < 2 || !js::ToInt32(args.Arg(1), &on))
+    on = 0;
+  for (const auto& layer : self->view_->Renderers())
+    if (layer->name_ == name) {
+      layer->enabled_ = on != 0;
+      break;
+    }
+  return true;
+}
+
+// panto(x, y, scale): the animated flight to a world point; (0, 0) is no place to fly to, and a
+// scale of 0 (or none) keeps the scale. Points that are no finite numbers are ignored as well.
+bool panTo(js::Args& args) {
+  jsMapView* self = args.This<jsMapView>();
+  if (!self || args.Count() < 2)
+    return args.Fail("panto: a mapview and a point are needed");
+  args.SetResult(js::UndefinedValue());
+  double x = 0, y = 0, scale = 0;
+  if (!js::ToNumber(args.Arg(0), &x) || !js::ToNumber(args.Arg(1), &y) || !std::isfinite(x) || !std::isfinite(y))
+    return true;
+  if (args.Count() < 3 || !js::ToNumber(args.Arg(2), &scale) || !std::isfinite(scale))
+    scale = 0;
+  if ((x != 0 || y != 0) && self->view_)
+    self->view_->SetPanPositionXY(float(x), float(y), float(scale));
+  return true;
+}
+
+// stratfilter(option, value): sets the strategic display option on every strategic layer.
+bool stratFilter(js::Args& args) {
+  jsMapView* self = args.This<jsMapView>();
+  if (!self || args.Count() < 2)
+    return args.Fail("stratfilter: a mapview, an option and a value are needed");
+  args.SetResult(js::UndefinedValue());
+  const std::string option = js::ToUTF8(args.Arg(0)), value = js::ToUTF8(args.Arg(1));
+  if (self->view_)
+    for (const auto& layer : self->view_->Renderers())
+      if (auto* strat = dynamic_cast<CPRenderer*>(layer.get()))
+        strat->SetFilter(option.c_str(), value.c_str());
+  return true;
+}
+
+// findstratob(name, linked name): the strategic object of that name (linked to the object of the
+// second name when one is given), or null.
+bool findStratObject(js::Args& args) {
+  if (!args.This<jsMapView>())
+    return args.Fail("findstratob: not a mapview");
+  const std::string name = args.Count() >= 1 ? js::ToUTF8(args.Arg(0)) : "";
+  const std::string linked = args.Count() >= 2 ? js::ToUTF8(args.Arg(1)) : "";
+  StratDB::StratObject* record =
+      name.empty() ? nullptr : StratDB::FindByName(name.c_str(), linked.empty() ? nullptr : linked.c_str());
+  args.SetResult(stratValue(record));
+  return true;
+}
+
+// deletereports(): asks the client to remove every report (kind 3) of its waypoint list.
+bool deleteReports(js::Args& args) {
+  if (!args.This<jsMapView>())
+    return args.Fail("deletereports: not a mapview");
+  args.SetResult(js::UndefinedValue());
+  qx3::Client* client = GameClient::Instance();
+  std::vector<uint64_t> reports;
+  for (const Waypoint& w : client->GetClassData()->waypoints)
+    if (w.kind == 3)
+      reports.push_back(w.firstName);
+  for (uint64_t handle : reports)
+    client->DeleteWaypoint(handle);
+  return true;
+}
+
 const js::FunctionSpec kMapViewFunctions[] = {
+    {"stratfilter", stratFilter, 2, 0},
+    {"enablelayer", enableLayer, 2, 0},
     {"getnexthandle", getNextHandle, 1, 0},
     {"approvereports", approveReports, 0, 0},
+    {"deletereports", deleteReports, 0, 0},
     {"addlayer", addLayer, 1, 0},
+    {"panto", panTo, 3, 0},
     {"getposition", getPosition, 2, 0},
+    {"findstratob", findStratObject, 2, 0},
     {nullptr, nullptr, 0, 0},
 };
 

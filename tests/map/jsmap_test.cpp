@@ -12,6 +12,8 @@
 #include "kaui/src/View.h"
 #include "map/mapscriptobject.h"
 #include "map/mapview.h"
+#include "map/playerlayer.h"
+#include "map/stratlayer.h"
 
 namespace js = kaui::js;
 
@@ -162,6 +164,69 @@ TEST_F(JsMap, PointerValuesFollowTheMouseMessages) {
   EXPECT_EQ(evaluate("q.x + ',' + map.mouseposition.x"), "12800,25600");
   // The values are read-only.
   EXPECT_EQ(evaluate("map.mx = 5; map.my = 6; map.mx + ',' + map.my"), "150,75");
+}
+
+// The layer switches, the strategic display options and the flight, as the natives set them.
+TEST_F(JsMap, LayersFiltersAndFlight) {
+  view.ResizeTo(300, 300);
+  kaui::ref_ptr<SuperCellMapView::Renderer> first = uiMapNewPlayerLayer("players");
+  kaui::ref_ptr<SuperCellMapView::Renderer> second = uiMapNewPlayerLayer("players");
+  first->name_ = second->name_ = "players";
+  kaui::ref_ptr<CPRenderer> strat = new CPRenderer;
+  view.AddRenderer(first.get());
+  view.AddRenderer(second.get());
+  view.AddRenderer(strat.get());
+  second->enabled_ = false;
+  // Only the first layer of the exact name; a missing "on" switches it off.
+  struct Case {
+    const char* call;
+    bool first, second;
+  } cases[] = {
+      {"map.enablelayer('players')", false, false},
+      {"map.enablelayer('players', 1)", true, false},
+      {"map.enablelayer('Players', 0)", true, false},
+      {"map.enablelayer()", true, false},
+      {"map.enablelayer('players', 'x')", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(evaluate(c.call), "<error>") << c.call;
+    EXPECT_EQ(first->enabled_, c.first) << c.call;
+    EXPECT_EQ(second->enabled_, c.second) << c.call;
+  }
+
+  evaluate("map.stratfilter('shownames', 'false')");
+  EXPECT_FALSE(strat->Filter("shownames"));
+  evaluate("map.stratfilter('shownames', 'true')");
+  EXPECT_TRUE(strat->Filter("shownames"));
+  EXPECT_EQ(evaluate("map.stratfilter('shownames')"), "<error>");
+
+  // (0, 0) and points that are no numbers start no flight; a real point does.
+  for (const char* call : {"map.panto(0, 0)", "map.panto(0, 0, 4)", "map.panto(NaN, 5)", "map.panto('x', 'y')"}) {
+    evaluate(call);
+    EXPECT_EQ(evaluate("map.stabilized"), "true") << call;
+  }
+  EXPECT_EQ(evaluate("map.panto(1000)"), "<error>");
+  evaluate("map.panto(1000, 2000, 4)");
+  EXPECT_EQ(evaluate("map.stabilized"), "false");
+  EXPECT_FALSE(view.PanDone());
+}
+
+// deletereports asks the client to remove the reports only: a local one goes at once, one from
+// the host stays for a player who does not lead the mission. findstratob gives null for no name
+// and for a name the database does not know.
+TEST_F(JsMap, DeleteReportsAndFindByName) {
+  list().push_back(named("R1", 1, 0, 2));
+  list().push_back(named("X1", 1, 1, 3));
+  list().push_back(named("A1", 0, 0, 4));
+  list().push_back(named("X2", 0, 1, 3));
+  evaluate("map.deletereports()");
+  ASSERT_EQ(list().size(), 3u);
+  EXPECT_STREQ(nameToNarrow(list()[0].firstName), "R1");
+  EXPECT_STREQ(nameToNarrow(list()[1].firstName), "A1");
+  EXPECT_STREQ(nameToNarrow(list()[2].firstName), "X2");
+  EXPECT_EQ(evaluate("map.findstratob()"), "null");
+  EXPECT_EQ(evaluate("map.findstratob('')"), "null");
+  EXPECT_EQ(evaluate("map.findstratob('Nowhere', 'Depot')"), "null");
 }
 
 }  // namespace
