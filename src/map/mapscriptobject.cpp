@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "client/missionrecords.h"
+#include "dorv/names.h"
 #include "lua/gamehooks.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
@@ -23,8 +25,10 @@ namespace {
 
 enum {
   kPosition = 100, kScale = 101, kObjectClicked = 103, kMouseX = 104, kMouseY = 105,
-  kMousePosition = 106, kStabilized = 111,
+  kMousePosition = 106, kWaypoints = 107, kActiveWaypoint = 108, kReports = 109, kStabilized = 111,
 };
+enum { kWpObjectType, kWpLocal, kWpShared, kWpName, kWpNotes, kWpPosition, kWpActive, kWpType };
+constexpr int kReport = 3;  // the waypoint kind of a contact report
 enum {
   kStratClass = 0, kStratType = 1, kStratName = 2, kStratPosition = 5, kStratBox = 6,
   kCanAttack = 8, kCanDefend = 9, kCanClear = 10,
@@ -146,6 +150,81 @@ bool addLayer(js::Args& args) {
 
 js::jsval stratValue(StratDB::StratObject* record);
 
+// The first waypoint layer of a view, or null.
+WaypointLayer* waypointLayerOf(SuperCellMapView* view) {
+  if (view)
+    for (const auto& layer : view->Renderers())
+      if (auto* waypoints = dynamic_cast<WaypointLayer*>(layer.get()))
+        return waypoints;
+  return nullptr;
+}
+
+// The waypoint behind an argument that is a waypointmapobject with a symbol, or null.
+const Waypoint* waypointOf(js::jsval value) {
+  jsWaypointObject* object = js::Cast<jsWaypointObject>(value);
+  return object && object->symbol_ ? &object->symbol_->waypoint_ : nullptr;
+}
+
+// deletewaypoint(wp) and setactivewaypoint(wp): the client's operation on the waypoint's handle.
+// Any `this`; another kind of argument changes nothing.
+bool onWaypointHandle(js::Args& args, const char* failure, void (qx3::Client::*operation)(uint64_t)) {
+  if (args.Count() < 1)
+    return args.Fail(failure);
+  args.SetResult(js::UndefinedValue());
+  if (const Waypoint* w = waypointOf(args.Arg(0)))
+    (GameClient::Instance()->*operation)(w->firstName);
+  return true;
+}
+bool deleteWaypoint(js::Args& args) {
+  return onWaypointHandle(args, "deletewaypoint: a waypoint is needed", &qx3::Client::DeleteWaypoint);
+}
+bool setActiveWaypoint(js::Args& args) {
+  return onWaypointHandle(args, "setactivewaypoint: a waypoint is needed", &qx3::Client::SetActiveWaypoint);
+}
+
+// approvewaypoint(wp): a local shared waypoint is replaced by a copy under the next free C handle.
+bool approveWaypoint(js::Args& args) {
+  if (!args.This<jsMapView>() || args.Count() < 1)
+    return args.Fail("approvewaypoint: a mapview and a waypoint are needed");
+  args.SetResult(js::UndefinedValue());
+  const Waypoint* found = waypointOf(args.Arg(0));
+  if (!found || !found->flag || !found->present)
+    return true;
+  const Waypoint old = *found;
+  qx3::Client* client = GameClient::Instance();
+  client->DeleteWaypoint(old.firstName);
+  client->AddWaypoint(Waypoint(1, mapNextFreeHandle('C'), old.secondName, old.kind, old.value, old.x, old.y,
+                               old.time, old.label));
+  return true;
+}
+
+// The waypoint symbol's native: the view its layer draws on shows its "waypointmenu".
+bool waypointRightClick(js::Args& args) {
+  args.SetResult(js::UndefinedValue());
+  jsWaypointObject* self = args.This<jsWaypointObject>();
+  SuperCellMapView* view = self && self->symbol_ && self->symbol_->layer_ ? self->symbol_->layer_->view_ : nullptr;
+  if (kaui::View* menu = view ? view->FindView("waypointmenu") : nullptr)
+    menu->Show();
+  return true;
+}
+
+const js::FunctionSpec kWaypointFunctions[] = {
+    {"onrightclick", waypointRightClick, 0, 0},
+    {nullptr, nullptr, 0, 0},
+};
+
+const js::PropertySpec kWaypointProperties[] = {
+    {"objecttype", kWpObjectType, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"local", kWpLocal, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"shared", kWpShared, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"name", kWpName, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"notes", kWpNotes, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"position", kWpPosition, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"active", kWpActive, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"type", kWpType, js::PROP_READONLY | js::PROP_PERMANENT},
+    {nullptr, 0, 0},
+};
+
 // enablelayer(name, on): the first layer of that exact name is switched on when `on` converts to
 // a non-zero integer, off otherwise (also when `on` is missing); no arguments change nothing.
 bool enableLayer(js::Args& args) {
@@ -234,6 +313,9 @@ const js::FunctionSpec kMapViewFunctions[] = {
     {"deletereports", deleteReports, 0, 0},
     {"addlayer", addLayer, 1, 0},
     {"panto", panTo, 3, 0},
+    {"approvewaypoint", approveWaypoint, 1, 0},
+    {"deletewaypoint", deleteWaypoint, 1, 0},
+    {"setactivewaypoint", setActiveWaypoint, 1, 0},
     {"getposition", getPosition, 2, 0},
     {"findstratob", findStratObject, 2, 0},
     {nullptr, nullptr, 0, 0},
@@ -246,6 +328,9 @@ const js::PropertySpec kMapViewProperties[] = {
     {"mx", kMouseX, js::PROP_READONLY | js::PROP_PERMANENT},
     {"my", kMouseY, js::PROP_READONLY | js::PROP_PERMANENT},
     {"mouseposition", kMousePosition, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"waypoints", kWaypoints, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"activewaypoint", kActiveWaypoint, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"reports", kReports, js::PROP_READONLY | js::PROP_PERMANENT},
     {"stabilized", kStabilized, js::PROP_READONLY | js::PROP_PERMANENT},
     {nullptr, 0, 0},
 };
@@ -270,6 +355,7 @@ const char* className(int objectClass) {
 
 js::Class jsMapView::cls = {"mapview"};
 js::Class jsStratObject::cls = {"stratobject"};
+js::Class jsWaypointObject::cls = {"waypointmapobject"};
 js::Class jsPosition::cls = {"position"};
 js::Class jsBoundingBox::cls = {"boundingbox"};
 
@@ -382,6 +468,8 @@ bool jsBoundingBox::Contains(jsPosition* p, int margin) {
 jsMapView::jsMapView(SuperCellMapView* view)
     : js::Object(&cls, kMapViewFunctions, kMapViewProperties), view_(view) {
   position_ = new jsPosition(0, 0, view);
+  waypoints_ = new js::Array();
+  reports_ = new js::Array();
 }
 
 bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
@@ -410,12 +498,73 @@ bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
       *vp = newPosition(x, y);
       return true;
     }
+    case kWaypoints:
+    case kReports: {
+      // The same array each time, refilled with the layer's symbols in handle order.
+      js::Array* list = tinyid == kWaypoints ? waypoints_.get() : reports_.get();
+      list->Clear();
+      unsigned index = 0;
+      if (WaypointLayer* layer = waypointLayerOf(view_))
+        for (const auto& [handle, symbol] : layer->symbols_)
+          if ((symbol->waypoint_.kind == kReport) == (tinyid == kReports))
+            list->SetElement(new jsWaypointObject(symbol.get()), index++);
+      *vp = list->Val();
+      return true;
+    }
+    case kActiveWaypoint: {
+      *vp = js::NullValue();
+      const uint64_t active = GameClient::Instance()->GetActiveWaypointId();
+      WaypointLayer* layer = active ? waypointLayerOf(view_) : nullptr;
+      if (!layer)
+        return true;
+      auto it = layer->symbols_.find(active);
+      if (it != layer->symbols_.end())
+        *vp = (new jsWaypointObject(it->second.get()))->Val();
+      return true;
+    }
     case kStabilized:
       *vp = js::BoolValue(view_->PanDone());
       return true;
     default:
       return true;
   }
+}
+
+// ---- waypoint symbols ------------------------------------------------------------------------------
+
+jsWaypointObject::jsWaypointObject(WaypointMapObject* symbol)
+    : js::Object(&cls, kWaypointFunctions, kWaypointProperties), symbol_(symbol) {}
+
+bool jsWaypointObject::GetProperty(int tinyid, js::jsval* vp) {
+  if (tinyid == kWpObjectType) {
+    *vp = js::InternName("waypoint");
+    return true;
+  }
+  if (!symbol_)
+    return true;
+  const Waypoint& w = symbol_->waypoint_;
+  switch (tinyid) {
+    case kWpLocal: *vp = js::BoolValue(w.flag != 0); break;
+    case kWpShared: *vp = js::BoolValue(w.present != 0); break;
+    case kWpName: {
+      const char* name = nameToNarrow(w.firstName);
+      *vp = js::NewUTF8String(name ? name : "");
+      break;
+    }
+    case kWpNotes: {
+      // The label is cut at its last byte whatever the record held.
+      char label[Waypoint::kLabelMax + 1];
+      std::memcpy(label, w.label, Waypoint::kLabelMax);
+      label[Waypoint::kLabelMax] = 0;
+      *vp = js::NewUTF8String(label);
+      break;
+    }
+    case kWpPosition: *vp = newPosition(float(w.x), float(w.y)); break;
+    case kWpActive: *vp = js::BoolValue(w.firstName == GameClient::Instance()->GetActiveWaypointId()); break;
+    case kWpType: *vp = js::IntValue(int32_t(w.kind)); break;
+    default: break;
+  }
+  return true;
 }
 
 bool jsMapView::SetProperty(int tinyid, js::jsval* vp) {

@@ -14,6 +14,7 @@
 #include "map/mapview.h"
 #include "map/playerlayer.h"
 #include "map/stratlayer.h"
+#include "map/waypointlayer.h"
 
 namespace js = kaui::js;
 
@@ -227,6 +228,51 @@ TEST_F(JsMap, DeleteReportsAndFindByName) {
   EXPECT_EQ(evaluate("map.findstratob()"), "null");
   EXPECT_EQ(evaluate("map.findstratob('')"), "null");
   EXPECT_EQ(evaluate("map.findstratob('Nowhere', 'Depot')"), "null");
+}
+
+// The waypoint layer's symbols as script objects: waypoints and reports split by kind into the
+// same two arrays on every read, the active waypoint, and the natives that approve, activate and
+// delete one.
+TEST_F(JsMap, WaypointSymbols) {
+  kaui::ref_ptr<WaypointLayer> layer = new WaypointLayer;
+  EXPECT_EQ(evaluate("map.waypoints.length + ',' + map.reports.length + ',' + map.activewaypoint"), "0,0,null");
+  view.AddRenderer(layer.get());
+  auto add = [&](const Waypoint& w) {
+    list().push_back(w);
+    layer->symbols_[w.firstName] = new WaypointMapObject(layer.get(), w);
+  };
+  add(named("R1", 1, 0, 2));
+  add(named("X1", 1, 1, 3));
+  add(named("A1", 0, 0, 4));
+  EXPECT_EQ(evaluate("w = map.waypoints; [w[0].name, w[1].name].sort().join() + ' ' + w.length"), "A1,R1 2");
+  EXPECT_EQ(evaluate("map.waypoints === w && map.reports === map.reports"), "true");
+  EXPECT_EQ(evaluate("r = map.reports[0]; [r.objecttype, r.name, r.type, r.local, r.shared, r.notes, r.active,"
+                     " r.position.x, r.position.y].join()"),
+            "waypoint,X1,3,true,true,note,false,100,200");
+  EXPECT_EQ(evaluate("map.activewaypoint"), "null");
+
+  evaluate("map.setactivewaypoint(r)");
+  EXPECT_EQ(GameClient::Instance()->GetActiveWaypointId(), nameEncode("X1"));
+  EXPECT_EQ(evaluate("map.activewaypoint.name + ' ' + r.active"), "X1 true");
+  // Only a local shared waypoint is approved: it comes back under the first free C handle.
+  for (const char* call : {"map.approvewaypoint(5)", "map.approvewaypoint(w[1])", "map.approvewaypoint(w[0])"})
+    evaluate(call);
+  ASSERT_EQ(list().size(), 3u);
+  evaluate("map.approvewaypoint(r)");
+  ASSERT_EQ(list().size(), 3u);
+  EXPECT_STREQ(nameToNarrow(list().back().firstName), "C1");
+  EXPECT_EQ(list().back().kind, 3);
+  EXPECT_EQ(GameClient::Instance()->GetActiveWaypointId(), 0u);
+  EXPECT_EQ(evaluate("map.approvewaypoint()"), "<error>");
+  EXPECT_EQ(evaluate("map.deletewaypoint()"), "<error>");
+  evaluate("map.deletewaypoint('R1')");
+  EXPECT_EQ(list().size(), 3u);
+  evaluate("map.deletewaypoint(w[1].name == 'R1' ? w[1] : w[0])");
+  ASSERT_EQ(list().size(), 2u);
+  EXPECT_STREQ(nameToNarrow(list()[0].firstName), "A1");
+  // A held symbol object outlives the layer's symbol.
+  layer->symbols_.clear();
+  EXPECT_EQ(evaluate("map.reports.length + ' ' + r.name"), "0 X1");
 }
 
 }  // namespace
