@@ -12,6 +12,7 @@
 #include "client/missionrecords.h"
 #include "dorv/names.h"
 #include "lua/gamehooks.h"
+#include "lua/vehiclebind.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "ui/ui.h"
@@ -198,6 +199,65 @@ bool approveWaypoint(js::Args& args) {
   return true;
 }
 
+// The waypoint kinds a script names: the waypoint type and the unit kind (subtype). Reports
+// (type 3) of every unit kind, rally points, attack and mortar positions; any other name is type 0.
+struct WaypointKind {
+  const char* name;
+  WP_TYPE type;
+  uint32_t subtype;
+};
+const WaypointKind kWaypointKinds[] = {
+    {"air", kReport, 1},   {"land", kReport, 2},   {"sea", kReport, 3},    {"troop", kReport, 4},
+    {"gun", kReport, 5},   {"truck", kReport, 6},  {"danger", kReport, 7}, {"unknown", kReport, 8},
+    {"rally", 2, 0},       {"attack", 4, 0},       {"mortar", 13, 0},
+};
+
+// addwaypoint(kind, x, y, name, notes): a local shared waypoint at the world point under the view
+// point (x, y), handed to the client while online. Its handle is the name when it has 1 to 10
+// characters, else the next free handle of the kind's letter (C for a mission leader's report),
+// else 0. A name or notes not given are empty.
+bool addWaypoint(js::Args& args) {
+  jsMapView* self = args.This<jsMapView>();
+  if (!self || args.Count() < 3)
+    return args.Fail("addwaypoint: a mapview, a kind and a point are needed");
+  args.SetResult(js::UndefinedValue());
+  const std::string kind = js::ToUTF8(args.Arg(0));
+  const std::string name = args.Count() > 3 ? js::ToUTF8(args.Arg(3)) : "";
+  const std::string notes = args.Count() > 4 ? js::ToUTF8(args.Arg(4)) : "";
+  double px = 0, py = 0;
+  if (!self->view_ || !js::ToNumber(args.Arg(1), &px) || !js::ToNumber(args.Arg(2), &py))
+    return true;
+  float x, y;
+  self->view_->ViewToWorld(float(px), float(py), &x, &y);
+  // A point off the world's integer range is no place for a waypoint.
+  if (!(std::fabs(x) < 2.0e9f) || !(std::fabs(y) < 2.0e9f))
+    return true;
+  WP_TYPE type = 0;
+  uint32_t subtype = 0;
+  for (const WaypointKind& k : kWaypointKinds)
+    if (kind == k.name) {
+      type = k.type;
+      subtype = k.subtype;
+      break;
+    }
+  vehVehicleLuaFields own;
+  vehVehicle* vehicle = persGetVehicle();
+  const bool hasVehicle = vehicle && vehVehicleGetLuaFields(vehicle, &own);
+  const bool leadersReport = type == kReport && hasVehicle && (own.relation & VEH_REL_MISSIONLEADER) != 0;
+  uint64_t handle = 0;
+  if (!name.empty() && name.size() <= 10)
+    handle = nameEncode(name.c_str());
+  else if (leadersReport)
+    handle = mapNextFreeHandle('C');
+  else if (const std::string next = mapGetNextHandle(kind.c_str()); !next.empty())
+    handle = nameEncode(next.c_str());
+  if (!rnOnline)
+    return true;
+  GameClient::Instance()->AddWaypoint(
+      Waypoint(1, handle, hasVehicle ? own.chatHandle : 0, type, subtype, int32_t(x), int32_t(y), 0, notes.c_str()));
+  return true;
+}
+
 // The waypoint symbol's native: the view its layer draws on shows its "waypointmenu".
 bool waypointRightClick(js::Args& args) {
   args.SetResult(js::UndefinedValue());
@@ -312,6 +372,7 @@ const js::FunctionSpec kMapViewFunctions[] = {
     {"approvereports", approveReports, 0, 0},
     {"deletereports", deleteReports, 0, 0},
     {"addlayer", addLayer, 1, 0},
+    {"addwaypoint", addWaypoint, 3, 0},
     {"panto", panTo, 3, 0},
     {"approvewaypoint", approveWaypoint, 1, 0},
     {"deletewaypoint", deleteWaypoint, 1, 0},

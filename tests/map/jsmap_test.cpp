@@ -15,6 +15,7 @@
 #include "map/playerlayer.h"
 #include "map/stratlayer.h"
 #include "map/waypointlayer.h"
+#include "rn/rn.h"
 
 namespace js = kaui::js;
 
@@ -273,6 +274,55 @@ TEST_F(JsMap, WaypointSymbols) {
   // A held symbol object outlives the layer's symbol.
   layer->symbols_.clear();
   EXPECT_EQ(evaluate("map.reports.length + ' ' + r.name"), "0 X1");
+}
+
+// addwaypoint: nothing offline; online a local shared waypoint at the world point under the view
+// point, named by its name, else by the next free handle of its kind's letter, else 0.
+TEST_F(JsMap, AddWaypoint) {
+  view.ResizeTo(300, 300);
+  view.SetPositionXY(12800, 12800, false);
+  const int wasOnline = rnOnline;
+  rnOnline = 0;
+  evaluate("map.addwaypoint('rally', 150, 150, 'Hill', 'notes')");
+  EXPECT_TRUE(list().empty());
+  rnOnline = 1;
+  struct Case {
+    const char* call;
+    const char* handle;
+    int type, subtype;
+  } cases[] = {
+      {"map.addwaypoint('gun', 150, 150, '', 'tanks here')", "", 3, 5},
+      {"map.addwaypoint('rally', 150, 150)", "R1", 2, 0},
+      {"map.addwaypoint('rally', 150, 150, 'Hill')", "Hill", 2, 0},
+      {"map.addwaypoint('attack', 150, 150, 'ABCDEFGHIJK')", "A1", 4, 0},
+      {"map.addwaypoint('Mortar', 150, 150, '')", "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    list().clear();
+    EXPECT_NE(evaluate(c.call), "<error>") << c.call;
+    ASSERT_EQ(list().size(), 1u) << c.call;
+    const Waypoint& w = list()[0];
+    EXPECT_STREQ(w.firstName ? nameToNarrow(w.firstName) : "", c.handle) << c.call;
+    EXPECT_EQ(int(w.kind), c.type) << c.call;
+    EXPECT_EQ(int(w.value), c.subtype) << c.call;
+    EXPECT_EQ(w.x, 12800) << c.call;
+    EXPECT_EQ(w.y, 12800) << c.call;
+    EXPECT_TRUE(w.flag && w.present) << c.call;
+  }
+  EXPECT_STREQ(list()[0].label, "");
+  list().clear();
+  evaluate("map.addwaypoint('gun', 75, 225, '', 'tanks here')");
+  ASSERT_EQ(list().size(), 1u);
+  EXPECT_STREQ(list()[0].label, "tanks here");
+  EXPECT_EQ(list()[0].x, 9600);
+  EXPECT_EQ(list()[0].y, 16000);
+  // Too few arguments fail; a point that is no number adds nothing.
+  list().clear();
+  EXPECT_EQ(evaluate("map.addwaypoint('gun', 1)"), "<error>");
+  evaluate("map.addwaypoint('gun', 1e30, 5)");
+  evaluate("map.addwaypoint('gun', NaN, 5)");
+  EXPECT_TRUE(list().empty());
+  rnOnline = wasOnline;
 }
 
 }  // namespace
