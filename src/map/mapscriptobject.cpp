@@ -3,23 +3,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "client/missionrecords.h"
+#include "dorv/names.h"
 #include "lua/gamehooks.h"
+#include "lua/vehiclebind.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "ui/ui.h"
 #include "map/mapscript.h"
 #include "map/mapview.h"
+#include "map/stratlayer.h"
 
 namespace js = kaui::js;
 
 namespace {
 
-enum { kPosition = 100, kScale = 101, kStabilized = 111 };
+enum {
+  kPosition = 100, kScale = 101, kObjectClicked = 103, kMouseX = 104, kMouseY = 105,
+  kMousePosition = 106, kWaypoints = 107, kActiveWaypoint = 108, kReports = 109, kStabilized = 111,
+};
+enum { kWpObjectType, kWpLocal, kWpShared, kWpName, kWpNotes, kWpPosition, kWpActive, kWpType };
+constexpr int kReport = 3;  // the waypoint kind of a contact report
 enum {
   kStratClass = 0, kStratType = 1, kStratName = 2, kStratPosition = 5, kStratBox = 6,
   kCanAttack = 8, kCanDefend = 9, kCanClear = 10,
@@ -139,17 +149,249 @@ bool addLayer(js::Args& args) {
   return true;
 }
 
+js::jsval stratValue(StratDB::StratObject* record);
+
+// The first waypoint layer of a view, or null.
+WaypointLayer* waypointLayerOf(SuperCellMapView* view) {
+  if (view)
+    for (const auto& layer : view->Renderers())
+      if (auto* waypoints = dynamic_cast<WaypointLayer*>(layer.get()))
+        return waypoints;
+  return nullptr;
+}
+
+// The waypoint behind an argument that is a waypointmapobject with a symbol, or null.
+const Waypoint* waypointOf(js::jsval value) {
+  jsWaypointObject* object = js::Cast<jsWaypointObject>(value);
+  return object && object->symbol_ ? &object->symbol_->waypoint_ : nullptr;
+}
+
+// deletewaypoint(wp) and setactivewaypoint(wp): the client's operation on the waypoint's handle.
+// Any `this`; another kind of argument changes nothing.
+bool onWaypointHandle(js::Args& args, const char* failure, void (qx3::Client::*operation)(uint64_t)) {
+  if (args.Count() < 1)
+    return args.Fail(failure);
+  args.SetResult(js::UndefinedValue());
+  if (const Waypoint* w = waypointOf(args.Arg(0)))
+    (GameClient::Instance()->*operation)(w->firstName);
+  return true;
+}
+bool deleteWaypoint(js::Args& args) {
+  return onWaypointHandle(args, "deletewaypoint: a waypoint is needed", &qx3::Client::DeleteWaypoint);
+}
+bool setActiveWaypoint(js::Args& args) {
+  return onWaypointHandle(args, "setactivewaypoint: a waypoint is needed", &qx3::Client::SetActiveWaypoint);
+}
+
+// approvewaypoint(wp): a local shared waypoint is replaced by a copy under the next free C handle.
+bool approveWaypoint(js::Args& args) {
+  if (!args.This<jsMapView>() || args.Count() < 1)
+    return args.Fail("approvewaypoint: a mapview and a waypoint are needed");
+  args.SetResult(js::UndefinedValue());
+  const Waypoint* found = waypointOf(args.Arg(0));
+  if (!found || !found->flag || !found->present)
+    return true;
+  const Waypoint old = *found;
+  qx3::Client* client = GameClient::Instance();
+  client->DeleteWaypoint(old.firstName);
+  client->AddWaypoint(Waypoint(1, mapNextFreeHandle('C'), old.secondName, old.kind, old.value, old.x, old.y,
+                               old.time, old.label));
+  return true;
+}
+
+// The waypoint kinds a script names: the waypoint type and the unit kind (subtype). Reports
+// (type 3) of every unit kind, rally points, attack and mortar positions; any other name is type 0.
+struct WaypointKind {
+  const char* name;
+  WP_TYPE type;
+  uint32_t subtype;
+};
+const WaypointKind kWaypointKinds[] = {
+    {"air", kReport, 1},   {"land", kReport, 2},   {"sea", kReport, 3},    {"troop", kReport, 4},
+    {"gun", kReport, 5},   {"truck", kReport, 6},  {"danger", kReport, 7}, {"unknown", kReport, 8},
+    {"rally", 2, 0},       {"attack", 4, 0},       {"mortar", 13, 0},
+};
+
+// addwaypoint(kind, x, y, name, notes): a local shared waypoint at the world point under the view
+// point (x, y), handed to the client while online. Its handle is the name when it has 1 to 10
+// characters, else the next free handle of the kind's letter (C for a mission leader's report),
+// else 0. A name or notes not given are empty.
+bool addWaypoint(js::Args& args) {
+  jsMapView* self = args.This<jsMapView>();
+  if (!self || args.Count() < 3)
+    return args.Fail("addwaypoint: a mapview, a kind and a point are needed");
+  args.SetResult(js::UndefinedValue());
+  const std::string kind = js::ToUTF8(args.Arg(0));
+  const std::string name = args.Count() > 3 ? js::ToUTF8(args.Arg(3)) : "";
+  const std::string notes = args.Count() > 4 ? js::ToUTF8(args.Arg(4)) : "";
+  double px = 0, py = 0;
+  if (!self->view_ || !js::ToNumber(args.Arg(1), &px) || !js::ToNumber(args.Arg(2), &py))
+    return true;
+  float x, y;
+  self->view_->ViewToWorld(float(px), float(py), &x, &y);
+  // A point off the world's integer range is no place for a waypoint.
+  if (!(std::fabs(x) < 2.0e9f) || !(std::fabs(y) < 2.0e9f))
+    return true;
+  WP_TYPE type = 0;
+  uint32_t subtype = 0;
+  for (const WaypointKind& k : kWaypointKinds)
+    if (kind == k.name) {
+      type = k.type;
+      subtype = k.subtype;
+      break;
+    }
+  vehVehicleLuaFields own;
+  vehVehicle* vehicle = persGetVehicle();
+  const bool hasVehicle = vehicle && vehVehicleGetLuaFields(vehicle, &own);
+  const bool leadersReport = type == kReport && hasVehicle && (own.relation & VEH_REL_MISSIONLEADER) != 0;
+  uint64_t handle = 0;
+  if (!name.empty() && name.size() <= 10)
+    handle = nameEncode(name.c_str());
+  else if (leadersReport)
+    handle = mapNextFreeHandle('C');
+  else if (const std::string next = mapGetNextHandle(kind.c_str()); !next.empty())
+    handle = nameEncode(next.c_str());
+  if (!rnOnline)
+    return true;
+  GameClient::Instance()->AddWaypoint(
+      Waypoint(1, handle, hasVehicle ? own.chatHandle : 0, type, subtype, int32_t(x), int32_t(y), 0, notes.c_str()));
+  return true;
+}
+
+// The waypoint symbol's native: the view its layer draws on shows its "waypointmenu".
+bool waypointRightClick(js::Args& args) {
+  args.SetResult(js::UndefinedValue());
+  jsWaypointObject* self = args.This<jsWaypointObject>();
+  SuperCellMapView* view = self && self->symbol_ && self->symbol_->layer_ ? self->symbol_->layer_->view_ : nullptr;
+  if (kaui::View* menu = view ? view->FindView("waypointmenu") : nullptr)
+    menu->Show();
+  return true;
+}
+
+const js::FunctionSpec kWaypointFunctions[] = {
+    {"onrightclick", waypointRightClick, 0, 0},
+    {nullptr, nullptr, 0, 0},
+};
+
+const js::PropertySpec kWaypointProperties[] = {
+    {"objecttype", kWpObjectType, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"local", kWpLocal, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"shared", kWpShared, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"name", kWpName, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"notes", kWpNotes, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"position", kWpPosition, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"active", kWpActive, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"type", kWpType, js::PROP_READONLY | js::PROP_PERMANENT},
+    {nullptr, 0, 0},
+};
+
+// enablelayer(name, on): the first layer of that exact name is switched on when `on` converts to
+// a non-zero integer, off otherwise (also when `on` is missing); no arguments change nothing.
+bool enableLayer(js::Args& args) {
+  jsMapView* self = args.This<jsMapView>();
+  if (!self)
+    return args.Fail("enablelayer: not a mapview");
+  args.SetResult(js::UndefinedValue());
+  if (args.Count() < 1 || !self->view_)
+    return true;
+  const std::string name = js::ToUTF8(args.Arg(0));
+  int32_t on = 0;
+  if (args.Count() < 2 || !js::ToInt32(args.Arg(1), &on))
+    on = 0;
+  for (const auto& layer : self->view_->Renderers())
+    if (layer->name_ == name) {
+      layer->enabled_ = on != 0;
+      break;
+    }
+  return true;
+}
+
+// panto(x, y, scale): the animated flight to a world point; (0, 0) is no place to fly to, and a
+// scale of 0 (or none) keeps the scale. Points that are no finite numbers are ignored as well.
+bool panTo(js::Args& args) {
+  jsMapView* self = args.This<jsMapView>();
+  if (!self || args.Count() < 2)
+    return args.Fail("panto: a mapview and a point are needed");
+  args.SetResult(js::UndefinedValue());
+  double x = 0, y = 0, scale = 0;
+  if (!js::ToNumber(args.Arg(0), &x) || !js::ToNumber(args.Arg(1), &y) || !std::isfinite(x) || !std::isfinite(y))
+    return true;
+  if (args.Count() < 3 || !js::ToNumber(args.Arg(2), &scale) || !std::isfinite(scale))
+    scale = 0;
+  if ((x != 0 || y != 0) && self->view_)
+    self->view_->SetPanPositionXY(float(x), float(y), float(scale));
+  return true;
+}
+
+// stratfilter(option, value): sets the strategic display option on every strategic layer.
+bool stratFilter(js::Args& args) {
+  jsMapView* self = args.This<jsMapView>();
+  if (!self || args.Count() < 2)
+    return args.Fail("stratfilter: a mapview, an option and a value are needed");
+  args.SetResult(js::UndefinedValue());
+  const std::string option = js::ToUTF8(args.Arg(0)), value = js::ToUTF8(args.Arg(1));
+  if (self->view_)
+    for (const auto& layer : self->view_->Renderers())
+      if (auto* strat = dynamic_cast<CPRenderer*>(layer.get()))
+        strat->SetFilter(option.c_str(), value.c_str());
+  return true;
+}
+
+// findstratob(name, linked name): the strategic object of that name (linked to the object of the
+// second name when one is given), or null.
+bool findStratObject(js::Args& args) {
+  if (!args.This<jsMapView>())
+    return args.Fail("findstratob: not a mapview");
+  const std::string name = args.Count() >= 1 ? js::ToUTF8(args.Arg(0)) : "";
+  const std::string linked = args.Count() >= 2 ? js::ToUTF8(args.Arg(1)) : "";
+  StratDB::StratObject* record =
+      name.empty() ? nullptr : StratDB::FindByName(name.c_str(), linked.empty() ? nullptr : linked.c_str());
+  args.SetResult(stratValue(record));
+  return true;
+}
+
+// deletereports(): asks the client to remove every report (kind 3) of its waypoint list.
+bool deleteReports(js::Args& args) {
+  if (!args.This<jsMapView>())
+    return args.Fail("deletereports: not a mapview");
+  args.SetResult(js::UndefinedValue());
+  qx3::Client* client = GameClient::Instance();
+  std::vector<uint64_t> reports;
+  for (const Waypoint& w : client->GetClassData()->waypoints)
+    if (w.kind == 3)
+      reports.push_back(w.firstName);
+  for (uint64_t handle : reports)
+    client->DeleteWaypoint(handle);
+  return true;
+}
+
 const js::FunctionSpec kMapViewFunctions[] = {
+    {"stratfilter", stratFilter, 2, 0},
+    {"enablelayer", enableLayer, 2, 0},
     {"getnexthandle", getNextHandle, 1, 0},
     {"approvereports", approveReports, 0, 0},
+    {"deletereports", deleteReports, 0, 0},
     {"addlayer", addLayer, 1, 0},
+    {"addwaypoint", addWaypoint, 3, 0},
+    {"panto", panTo, 3, 0},
+    {"approvewaypoint", approveWaypoint, 1, 0},
+    {"deletewaypoint", deleteWaypoint, 1, 0},
+    {"setactivewaypoint", setActiveWaypoint, 1, 0},
     {"getposition", getPosition, 2, 0},
+    {"findstratob", findStratObject, 2, 0},
     {nullptr, nullptr, 0, 0},
 };
 
 const js::PropertySpec kMapViewProperties[] = {
     {"position", kPosition, js::PROP_PERMANENT},
     {"scale", kScale, js::PROP_PERMANENT},
+    {"objectclicked", kObjectClicked, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"mx", kMouseX, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"my", kMouseY, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"mouseposition", kMousePosition, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"waypoints", kWaypoints, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"activewaypoint", kActiveWaypoint, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"reports", kReports, js::PROP_READONLY | js::PROP_PERMANENT},
     {"stabilized", kStabilized, js::PROP_READONLY | js::PROP_PERMANENT},
     {nullptr, 0, 0},
 };
@@ -174,6 +416,7 @@ const char* className(int objectClass) {
 
 js::Class jsMapView::cls = {"mapview"};
 js::Class jsStratObject::cls = {"stratobject"};
+js::Class jsWaypointObject::cls = {"waypointmapobject"};
 js::Class jsPosition::cls = {"position"};
 js::Class jsBoundingBox::cls = {"boundingbox"};
 
@@ -286,6 +529,8 @@ bool jsBoundingBox::Contains(jsPosition* p, int margin) {
 jsMapView::jsMapView(SuperCellMapView* view)
     : js::Object(&cls, kMapViewFunctions, kMapViewProperties), view_(view) {
   position_ = new jsPosition(0, 0, view);
+  waypoints_ = new js::Array();
+  reports_ = new js::Array();
 }
 
 bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
@@ -298,12 +543,89 @@ bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
     case kScale:
       *vp = js::NumberValue(view_->Scale());
       return true;
+    case kObjectClicked:
+      *vp = js::BoolValue(view_->PointerTaken());
+      return true;
+    case kMouseX:
+      *vp = js::NumberValue(view_->LastPointerX());
+      return true;
+    case kMouseY:
+      *vp = js::NumberValue(view_->LastPointerY());
+      return true;
+    case kMousePosition: {
+      // A new, unbound position at the world point under the last pointer position.
+      float x, y;
+      view_->ViewToWorld(view_->LastPointerX(), view_->LastPointerY(), &x, &y);
+      *vp = newPosition(x, y);
+      return true;
+    }
+    case kWaypoints:
+    case kReports: {
+      // The same array each time, refilled with the layer's symbols in handle order.
+      js::Array* list = tinyid == kWaypoints ? waypoints_.get() : reports_.get();
+      list->Clear();
+      unsigned index = 0;
+      if (WaypointLayer* layer = waypointLayerOf(view_))
+        for (const auto& [handle, symbol] : layer->symbols_)
+          if ((symbol->waypoint_.kind == kReport) == (tinyid == kReports))
+            list->SetElement(new jsWaypointObject(symbol.get()), index++);
+      *vp = list->Val();
+      return true;
+    }
+    case kActiveWaypoint: {
+      *vp = js::NullValue();
+      const uint64_t active = GameClient::Instance()->GetActiveWaypointId();
+      WaypointLayer* layer = active ? waypointLayerOf(view_) : nullptr;
+      if (!layer)
+        return true;
+      auto it = layer->symbols_.find(active);
+      if (it != layer->symbols_.end())
+        *vp = (new jsWaypointObject(it->second.get()))->Val();
+      return true;
+    }
     case kStabilized:
       *vp = js::BoolValue(view_->PanDone());
       return true;
     default:
       return true;
   }
+}
+
+// ---- waypoint symbols ------------------------------------------------------------------------------
+
+jsWaypointObject::jsWaypointObject(WaypointMapObject* symbol)
+    : js::Object(&cls, kWaypointFunctions, kWaypointProperties), symbol_(symbol) {}
+
+bool jsWaypointObject::GetProperty(int tinyid, js::jsval* vp) {
+  if (tinyid == kWpObjectType) {
+    *vp = js::InternName("waypoint");
+    return true;
+  }
+  if (!symbol_)
+    return true;
+  const Waypoint& w = symbol_->waypoint_;
+  switch (tinyid) {
+    case kWpLocal: *vp = js::BoolValue(w.flag != 0); break;
+    case kWpShared: *vp = js::BoolValue(w.present != 0); break;
+    case kWpName: {
+      const char* name = nameToNarrow(w.firstName);
+      *vp = js::NewUTF8String(name ? name : "");
+      break;
+    }
+    case kWpNotes: {
+      // The label is cut at its last byte whatever the record held.
+      char label[Waypoint::kLabelMax + 1];
+      std::memcpy(label, w.label, Waypoint::kLabelMax);
+      label[Waypoint::kLabelMax] = 0;
+      *vp = js::NewUTF8String(label);
+      break;
+    }
+    case kWpPosition: *vp = newPosition(float(w.x), float(w.y)); break;
+    case kWpActive: *vp = js::BoolValue(w.firstName == GameClient::Instance()->GetActiveWaypointId()); break;
+    case kWpType: *vp = js::IntValue(int32_t(w.kind)); break;
+    default: break;
+  }
+  return true;
 }
 
 bool jsMapView::SetProperty(int tinyid, js::jsval* vp) {
@@ -320,9 +642,26 @@ bool jsMapView::SetProperty(int tinyid, js::jsval* vp) {
 
 jsStratObject::jsStratObject(const StratDB::StratObject* object, int objectClass)
     : js::Object(&cls, kStratFunctions, kStratProperties), object_(object), class_(objectClass) {
-  // A building and the other classes without a type table have no "strattype" at all.
-  if (const char* type = object ? mapStratTypeName(objectClass, objectClass == 2 ? object->stratClass : object->type) : nullptr)
-    DefineProperty("strattype", js::InternName(type), js::PROP_READONLY | js::PROP_PERMANENT);
+  if (!object)
+    return;
+  constexpr unsigned kFixed = js::PROP_READONLY | js::PROP_PERMANENT;
+  // The type of a CP and of a facility is the record's type; a building and the other classes
+  // without a type table have no "strattype" at all.
+  if (const char* type = mapStratTypeName(objectClass, object->type))
+    DefineProperty("strattype", js::InternName(type), kFixed);
+  DefineProperty("side", js::InternName(object->side == 2 ? "axis" : "allies"), kFixed);
+  DefineProperty("originalside", js::InternName(object->originalSide == 2 ? "axis" : "allies"), kFixed);
+  DefineProperty("spawnable", js::BoolValue(object->IsSpawnable()), kFixed);
+  // The spawn kind of a facility: depots, firebases and army bases 1, airbases 2, naval bases 3.
+  int spawnType = 0;
+  if (objectClass == CLASS_FACILITY)
+    switch (object->type) {
+      case FACILITY_DEPOT: case FACILITY_FIREBASE: case FACILITY_ARMYBASE: spawnType = 1; break;
+      case FACILITY_AIRBASE: spawnType = 2; break;
+      case FACILITY_NAVALBASE: spawnType = 3; break;
+      default: break;
+    }
+  DefineProperty("spawntype", js::IntValue(spawnType), kFixed);
 }
 
 bool jsStratObject::GetProperty(int tinyid, js::jsval* vp) {

@@ -1,9 +1,11 @@
 // The script objects of the map: "mapview" for a map view element, "stratobject" for a
-// strategic object of the database, "position" for a world point (possibly bound to a map view's
-// centre) and "boundingbox" for two positions.
+// strategic object of the database, "waypointmapobject" for a waypoint's symbol, "position" for a
+// world point (possibly bound to a map view's centre) and "boundingbox" for two positions.
 #pragma once
 
+#include "kaui/src/Referenced.h"
 #include "kaui/src/ScriptObject.h"
+#include "map/waypointlayer.h"
 #include "trn/trn.h"
 
 class SuperCellMapView;
@@ -63,6 +65,20 @@ class jsMapView : public kaui::js::Object {
 
   SuperCellMapView* view_;
   kaui::js::root_ptr<jsPosition> position_;  // bound to the view
+  // Refilled in place on every read of "waypoints" and "reports".
+  kaui::js::root_ptr<kaui::js::Array> waypoints_;
+  kaui::js::root_ptr<kaui::js::Array> reports_;
+  static kaui::js::Class cls;
+};
+
+// A waypoint's symbol as the scripts read it: the values of the waypoint the symbol last copied.
+// The object keeps the symbol alive after its layer has dropped it.
+class jsWaypointObject : public kaui::js::Object {
+ public:
+  explicit jsWaypointObject(WaypointMapObject* symbol);
+  bool GetProperty(int tinyid, kaui::js::jsval* vp) override;
+
+  kaui::ref_ptr<WaypointMapObject> symbol_;  // may be null
   static kaui::js::Class cls;
 };
 

@@ -83,6 +83,11 @@ class SuperCellMapView : public kaui::View {
   MapObject* Selected() const { return selected_.get(); }
   MapObject* Hovered() const { return hovered_.get(); }
   void FindMapObjects(float px, float py, MapObjectList* result);
+  // The pointer at the last mouse-down (left button) or mouse move, in view coordinates.
+  float LastPointerX() const { return lastPointerX_; }
+  float LastPointerY() const { return lastPointerY_; }
+  // Whether the last left mouse-down was taken by a map symbol or a layer.
+  bool PointerTaken() const { return pointerTaken_; }
   // The clock of blinking and eviction: the view's message loop time, else the frame clock.
   uint32_t LoopTime() const;
 

@@ -31,8 +31,9 @@ void colourSetting(const char* key, int fallback, float alpha, float out[4]) {
   out[3] = alpha;
 }
 
-// The lower-left texture coordinate of a unit kind's cell in the vehicle icon texture.
-void vehicleCell(uint32_t subtype, float* u, float* v) {
+}  // namespace
+
+void WaypointMapObject::IconCell(uint32_t subtype, float* u, float* v) {
   switch (subtype) {
     case 1: *u = 0; *v = 0.75f; break;
     case 2: *u = 0; *v = 0.5f; break;
@@ -44,6 +45,8 @@ void vehicleCell(uint32_t subtype, float* u, float* v) {
     default: *u = 0.25f; *v = 0.5f; break;
   }
 }
+
+namespace {
 
 qx3::Client* client() { return GameClient::Instance(); }
 
@@ -176,13 +179,13 @@ void WaypointMapObject::Draw(SuperCellMapView* view) {
     case 15:
       texture = layer_->vehicleTexture_;
       colourSetting(type == 14 ? "app.enemycolor" : "app.friendlycolor", 0xFF, 1, colour);
-      vehicleCell(waypoint_.value, &u, &v);
+      IconCell(waypoint_.value, &u, &v);
       cell = 0.25f;
       break;
     case 3:
       texture = layer_->vehicleTexture_;
       colourSetting("app.enemycolor", 0xFF, Alpha(type, age), colour);
-      vehicleCell(waypoint_.value, &u, &v);
+      IconCell(waypoint_.value, &u, &v);
       cell = 0.25f;
       label = false;
       break;

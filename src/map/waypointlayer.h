@@ -26,6 +26,9 @@ class WaypointMapObject : public SuperCellMapView::MapObject {
 
   // The alpha of the icon at an age: contact reports fade from 1 to 0 over 600 seconds.
   static float Alpha(int type, int32_t age);
+  // The lower-left texture coordinate of a unit kind's (subtype's) cell in the vehicle icon
+  // texture.
+  static void IconCell(uint32_t subtype, float* u, float* v);
   // The hover text of a waypoint at an age.
   static std::wstring Tooltip(const Waypoint& waypoint, int32_t age);
 

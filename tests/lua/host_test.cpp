@@ -11,42 +11,17 @@ extern "C" {
 #include <vector>
 
 #include "lua/lua.h"
-#include "support/data_dir.h"
+#include "lua_fixture.h"
 
 namespace {
 
-std::vector<std::string> chatLines;
-void captureChat(const char* line) { chatLines.push_back(line); }
-
-class LuaHost : public ::testing::Test {
+class LuaHost : public luatest::LuaHostFixture {
  protected:
   void SetUp() override {
-    chatLines.clear();
-    luaSetReportSink(captureChat);
+    LuaHostFixture::SetUp();
     data.write("lua/include/common.lua", "common_loaded = true\n");
     data.write("lua/empty.lua", "");
   }
-  void TearDown() override {
-    if (L)
-      luaCloseState(L);
-    luaSetReportSink(nullptr);
-  }
-  // Runs a chunk and returns the global `result` as a string ("nil" when unset).
-  std::string eval(const std::string& code) {
-    EXPECT_TRUE(luaRunText(L, code, "test")) << (chatLines.empty() ? "" : chatLines.back());
-    return global();
-  }
-  std::string global() {
-    lua_getglobal(L, "result");
-    std::string out = lua_isnil(L, -1) ? "nil" : lua_isboolean(L, -1)
-                                                     ? (lua_toboolean(L, -1) ? "true" : "false")
-                                                     : lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return out;
-  }
-
-  qx3test::DataDir data;
-  lua_State* L = nullptr;
 };
 
 TEST_F(LuaHost, NewStateRunsTheCommonScript) {
@@ -69,10 +44,10 @@ TEST_F(LuaHost, LoadLibOpensTheTutorialPackageWhateverItsCase) {
 
 TEST_F(LuaHost, EmptyScriptIsNotRun) {
   L = luaGetState(false);
-  chatLines.clear();
+  reports().clear();
   EXPECT_FALSE(luaRunScript("empty.lua", L));
-  ASSERT_EQ(chatLines.size(), 1u);
-  EXPECT_EQ(chatLines[0], "LUA(?): Unable to run lua/empty.lua\n");
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0], "LUA(?): Unable to run lua/empty.lua\n");
   EXPECT_EQ(luaGetScriptPath(), "lua/empty.lua");
 }
 
@@ -100,13 +75,13 @@ TEST_F(LuaHost, ScriptErrorsAreReportedWithThePathAndTheStateStaysUsable) {
   data.write("lua/bad.lua", "x = = 1\n");
   data.write("lua/throws.lua", "error('boom')\n");
   L = luaGetState(false);
-  chatLines.clear();
+  reports().clear();
   EXPECT_FALSE(luaRunScript("bad.lua", L));
-  ASSERT_EQ(chatLines.size(), 2u);
-  EXPECT_EQ(chatLines[0].rfind("LUA(lua/bad.lua): lua/bad.lua:1:", 0), 0u) << chatLines[0];
-  EXPECT_EQ(chatLines[1], "LUA(?): Unable to run lua/bad.lua\n");
+  ASSERT_EQ(reports().size(), 2u);
+  EXPECT_EQ(reports()[0].rfind("LUA(lua/bad.lua): lua/bad.lua:1:", 0), 0u) << reports()[0];
+  EXPECT_EQ(reports()[1], "LUA(?): Unable to run lua/bad.lua\n");
   EXPECT_FALSE(luaRunScript("throws.lua", L));
-  EXPECT_NE(chatLines[2].find("boom"), std::string::npos);
+  EXPECT_NE(reports()[2].find("boom"), std::string::npos);
   EXPECT_EQ(lua_gettop(L), 0);
   EXPECT_EQ(eval("result = 1 + 1"), "2");
 }
@@ -115,8 +90,8 @@ TEST_F(LuaHost, FailedCommonScriptStillGivesAState) {
   data.write("lua/include/common.lua", "error('broken')\n");
   L = luaGetState(false);
   ASSERT_NE(L, nullptr);
-  ASSERT_GE(chatLines.size(), 3u);
-  EXPECT_EQ(chatLines.back(), "LUA(?): startup script failed\n");
+  ASSERT_GE(reports().size(), 3u);
+  EXPECT_EQ(reports().back(), "LUA(?): startup script failed\n");
   EXPECT_TRUE(luaGetErrorLines().empty());
 }
 
@@ -165,16 +140,16 @@ TEST_F(LuaHost, ReportPrefixes) {
   luaReport(4, "four");
   luaReport(2, "two");
   luaReport(2, nullptr);
-  ASSERT_EQ(chatLines.size(), 3u);
-  EXPECT_EQ(chatLines[0], "LUA(?): <!>: zero\n");
-  EXPECT_EQ(chatLines[1], "LUA(?): !: four\n");
-  EXPECT_EQ(chatLines[2], "LUA(?): two\n");
+  ASSERT_EQ(reports().size(), 3u);
+  EXPECT_EQ(reports()[0], "LUA(?): <!>: zero\n");
+  EXPECT_EQ(reports()[1], "LUA(?): !: four\n");
+  EXPECT_EQ(reports()[2], "LUA(?): two\n");
   luaPushCodeContext("tick");
   luaReport(2, "in code");
   luaPopContext();
   luaReport(2, "after");
-  EXPECT_EQ(chatLines[3], "LUA(tick): in code\n");
-  EXPECT_EQ(chatLines[4], "LUA(?): after\n");
+  EXPECT_EQ(reports()[3], "LUA(tick): in code\n");
+  EXPECT_EQ(reports()[4], "LUA(?): after\n");
   EXPECT_EQ(luaOpenPackages(13, nullptr), 1);
   EXPECT_EQ(luaOpenPackages(-1, nullptr), 1);
 }
@@ -182,8 +157,8 @@ TEST_F(LuaHost, ReportPrefixes) {
 // Text from outside the script that contains format directives is shown as it is.
 TEST_F(LuaHost, ReportedTextIsNeverAFormat) {
   luaReport(2, "%s%n%d");
-  ASSERT_EQ(chatLines.size(), 1u);
-  EXPECT_EQ(chatLines[0], "LUA(?): %s%n%d\n");
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0], "LUA(?): %s%n%d\n");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// What the Lua package tests share: a state made by the real host over a fixture data folder,
-// its reported lines, and running chunks that leave their answer in the global `result`.
+// What the Lua tests share: the real host over a fixture data folder, its reported lines, and
+// running chunks that leave their answer in the global `result`.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,17 +17,20 @@ extern "C" {
 
 namespace luatest {
 
-class LuaFixture : public ::testing::Test {
+// The host set-up every Lua test shares: the host's reported lines captured, a fixture data
+// folder with an empty common script, and chunks run on `L` (when a test has made it) that leave
+// their answer in the global `result`. `L` is closed after the test.
+class LuaHostFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     reports().clear();
     luaSetReportSink([](const char* line) { reports().push_back(line); });
     data.write("lua/include/common.lua", "-- common\n");
-    L = luaGetState(false);
-    ASSERT_NE(L, nullptr);
   }
   void TearDown() override {
-    luaCloseState(L);
+    if (L)
+      luaCloseState(L);
+    L = nullptr;
     luaSetReportSink(nullptr);
   }
   static std::vector<std::string>& reports() {
@@ -37,12 +40,18 @@ class LuaFixture : public ::testing::Test {
   // Runs a chunk and returns the global `result` as a string ("nil" when unset).
   std::string eval(const std::string& code) {
     EXPECT_TRUE(luaRunText(L, code, "test")) << (reports().empty() ? "" : reports().back());
-    lua_getglobal(L, "result");
-    std::string out = lua_isnil(L, -1)       ? "nil"
-                      : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
-                      : lua_isstring(L, -1)  ? lua_tostring(L, -1)
-                                             : luaL_typename(L, -1);
-    lua_pop(L, 1);
+    return global();
+  }
+  // The global `result` as a string: "nil", "true", "false", its text, or its type's name.
+  std::string global() { return valueOf(L, "result"); }
+  // A global of a state as a string, as above.
+  static std::string valueOf(lua_State* state, const char* name) {
+    lua_getglobal(state, name);
+    std::string out = lua_isnil(state, -1)       ? "nil"
+                      : lua_isboolean(state, -1) ? (lua_toboolean(state, -1) ? "true" : "false")
+                      : lua_isstring(state, -1)  ? lua_tostring(state, -1)
+                                                 : luaL_typename(state, -1);
+    lua_pop(state, 1);
     return out;
   }
   // The error message a chunk raises in protected mode ("" when it runs).
@@ -56,6 +65,16 @@ class LuaFixture : public ::testing::Test {
 
   qx3test::DataDir data;
   lua_State* L = nullptr;
+};
+
+// The same with a private state made at set-up.
+class LuaFixture : public LuaHostFixture {
+ protected:
+  void SetUp() override {
+    LuaHostFixture::SetUp();
+    L = luaGetState(false);
+    ASSERT_NE(L, nullptr);
+  }
 };
 
 }  // namespace luatest

@@ -10,7 +10,6 @@
 #include "app/gameloop.h"
 #include "lua/lua.h"
 #include "lua/uibind.h"
-#include "support/data_dir.h"
 #include "lua_fixture.h"
 
 namespace {

@@ -13,12 +13,9 @@ extern "C" {
 #include "app/gameloop.h"
 #include "lua/lua.h"
 #include "ob/ob.h"
-#include "support/data_dir.h"
+#include "lua_fixture.h"
 
 namespace {
-
-std::vector<std::string> chatLines;
-void captureChat(const char* line) { chatLines.push_back(line); }
 
 const char* kTutorialLib = R"(
 game.LoadLib("tutorial")
@@ -27,20 +24,19 @@ log = {}
 function note(s) log[#log + 1] = s end
 )";
 
-class Tutorial : public ::testing::Test {
+// The tutorial manager's own state runs the scripts: the fixture's `L` stays unset.
+class Tutorial : public luatest::LuaHostFixture {
  protected:
   void SetUp() override {
-    chatLines.clear();
-    luaSetReportSink(captureChat);
+    LuaHostFixture::SetUp();
     gameloopTime = 10000;
-    data.write("lua/include/common.lua", "-- common\n");
     data.write("lua/include/tutorial.lua", kTutorialLib);
   }
   void TearDown() override {
     tm->Stop(false);
     tm->Update();
     tm->SetPositionSource(nullptr);
-    luaSetReportSink(nullptr);
+    LuaHostFixture::TearDown();
   }
   // Starts a tutorial whose script is `body`.
   void start(const std::string& body) {
@@ -50,21 +46,17 @@ class Tutorial : public ::testing::Test {
   }
   // The script's log table joined with ",".
   std::string log() {
-    lua_State* L = tm->State();
-    if (!L)
+    lua_State* state = tm->State();
+    if (!state)
       return "<no state>";
-    luaRunText(L, "joined = table.concat(log, ',')", "log");
-    lua_getglobal(L, "joined");
-    std::string out = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-    lua_pop(L, 1);
-    return out;
+    luaRunText(state, "joined = table.concat(log, ',')", "log");
+    return valueOf(state, "joined");
   }
   void frame(int ms) {
     gameloopTime += ms;
     tm->Update();
   }
 
-  qx3test::DataDir data;
   TutorialManager* tm = TutorialManager::GetInstance();
 };
 
@@ -81,7 +73,7 @@ TEST_F(Tutorial, MissingScriptStopsAtTheNextUpdate) {
   ASSERT_EQ(tm->Start("no.such", nullptr), 0);
   EXPECT_TRUE(TutorialManager::IsRunning());
   EXPECT_TRUE(tm->StopPending());
-  EXPECT_EQ(chatLines.back(), "LUA(?): Unable to run lua/tutorials/no/such.lua\n");
+  EXPECT_EQ(reports().back(), "LUA(?): Unable to run lua/tutorials/no/such.lua\n");
   frame(1);
   EXPECT_FALSE(TutorialManager::IsRunning());
 }
@@ -302,19 +294,12 @@ result6 = pcall(tm.Start)
 ok, err = pcall(tm.AddHandler, tm, 1, "z", "n", "extra")
 result7 = err
 )");
-  lua_State* L = tm->State();
+  lua_State* state = tm->State();
   const char* names[] = {"result1", "result2", "result3", "result4", "result5", "result6"};
   const char* expected[] = {"33554432", "4294967295", "0", "true", "false", "false"};
-  for (int i = 0; i < 6; ++i) {
-    lua_getglobal(L, names[i]);
-    std::string got = lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
-                                           : (lua_tostring(L, -1) ? lua_tostring(L, -1) : "nil");
-    lua_pop(L, 1);
-    EXPECT_EQ(got, expected[i]) << names[i];
-  }
-  lua_getglobal(L, "result7");
-  std::string err = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-  lua_pop(L, 1);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(valueOf(state, names[i]), expected[i]) << names[i];
+  const std::string err = valueOf(state, "result7");
   EXPECT_NE(err.find("error in function 'AddHandler'"), std::string::npos) << err;
   EXPECT_TRUE(tm->StopPending());
 }

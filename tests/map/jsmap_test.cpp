@@ -7,9 +7,15 @@
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "dorv/names.h"
+#include "kaui/src/Message.h"
 #include "kaui/src/ScriptObject.h"
+#include "kaui/src/View.h"
 #include "map/mapscriptobject.h"
 #include "map/mapview.h"
+#include "map/playerlayer.h"
+#include "map/stratlayer.h"
+#include "map/waypointlayer.h"
+#include "rn/rn.h"
 
 namespace js = kaui::js;
 
@@ -81,20 +87,242 @@ TEST_F(JsMap, ScaleAndLayersFromText) {
   EXPECT_EQ(evaluate("map.addlayer('<<< not xml'); 'ok'"), "ok");
 }
 
+// A facility's kind is its record's type, as a CP's is; the class comes from the record's class.
 TEST_F(JsMap, StratTypeOfAnAirbase) {
   StratDB::StratObject airbase;
-  airbase.stratClass = 8;
+  airbase.stratClass = CLASS_FACILITY;
+  airbase.type = FACILITY_AIRBASE;
+  airbase.side = 3;
+  airbase.originalSide = 2;
   airbase.name = "Northfield";
-  auto* strat = new jsStratObject(&airbase, 2);
+  auto* strat = new jsStratObject(&airbase, airbase.stratClass);
   js::root_ptr<jsStratObject> hold(strat);
   js::GetGlobal()->DefineProperty("airbase", strat, js::PROP_READONLY);
   EXPECT_EQ(evaluate("airbase.strattype"), "airbase");
   EXPECT_EQ(evaluate("airbase.stratclass"), "facility");
+  EXPECT_EQ(evaluate("airbase.spawntype"), "2");
+  EXPECT_EQ(evaluate("airbase.spawnable"), "true");
+  EXPECT_EQ(evaluate("airbase.side + ' ' + airbase.originalside"), "allies axis");
+  // The facility types by spawn kind, and a CP's own table.
+  struct Case {
+    int objectClass, type;
+    const char* strattype;
+    const char* spawntype;
+  } cases[] = {
+      {CLASS_FACILITY, FACILITY_DEPOT, "depot", "1"},
+      {CLASS_FACILITY, FACILITY_FIREBASE, "firebase", "1"},
+      {CLASS_FACILITY, FACILITY_ARMYBASE, "armybase", "1"},
+      {CLASS_FACILITY, FACILITY_NAVALBASE, "navalbase", "3"},
+      {CLASS_FACILITY, FACILITY_CITY, "city", "0"},
+      {CLASS_FACILITY, 11, "", "0"},
+      {CLASS_CP, 5, "bridge", "0"},
+      {CLASS_CP, 8, "", "0"},
+  };
+  for (const Case& c : cases) {
+    StratDB::StratObject record;
+    record.stratClass = c.objectClass;
+    record.type = c.type;
+    auto* object = new jsStratObject(&record, c.objectClass);
+    js::root_ptr<jsStratObject> holdObject(object);
+    js::GetGlobal()->DefineProperty("object", object, 0);
+    EXPECT_EQ(evaluate("object.strattype"), c.strattype) << c.objectClass << "/" << c.type;
+    EXPECT_EQ(evaluate("object.spawntype"), c.spawntype) << c.objectClass << "/" << c.type;
+  }
   StratDB::StratObject building;
-  auto* b = new jsStratObject(&building, 3);
+  building.stratClass = CLASS_BUILDING;
+  building.type = FACILITY_AIRBASE;
+  auto* b = new jsStratObject(&building, building.stratClass);
   js::root_ptr<jsStratObject> holdB(b);
   js::GetGlobal()->DefineProperty("building", b, js::PROP_READONLY);
   EXPECT_EQ(evaluate("'strattype' in building"), "false");
+  EXPECT_EQ(evaluate("building.spawntype"), "0");
+}
+
+// mx, my and mouseposition follow the view's mouse messages: a move or a left mouse-down
+// stores the point, another button does not; the position is a new world point each read.
+TEST_F(JsMap, PointerValuesFollowTheMouseMessages) {
+  view.ResizeTo(300, 300);
+  view.SetPositionXY(12800, 12800, false);
+  EXPECT_EQ(evaluate("map.mx + ',' + map.my"), "0,0");
+  auto send = [this](uint32_t what, float x, float y, int button) {
+    kaui::Message m(what);
+    m.AddFloat("ui/x", x);
+    m.AddFloat("ui/y", y);
+    m.AddLong("ui/button", button);
+    view.MessageReceived(&m, nullptr);
+  };
+  send(kaui::kMsgMouseMoved, 75, 225, 0);
+  EXPECT_EQ(evaluate("map.mx + ',' + map.my"), "75,225");
+  EXPECT_EQ(evaluate("p = map.mouseposition; p.x + ',' + p.y"), "9600,16000");
+  EXPECT_EQ(evaluate("map.objectclicked"), "false");
+  send(kaui::kMsgMouseDown, 10, 10, 1);
+  EXPECT_EQ(evaluate("map.mx + ',' + map.my"), "75,225");
+  send(kaui::kMsgMouseDown, 150, 75, 0);
+  EXPECT_EQ(evaluate("map.mx + ',' + map.my"), "150,75");
+  EXPECT_EQ(evaluate("q = map.mouseposition; q.x + ',' + q.y"), "12800,9600");
+  // Each read is a new position, not bound to the view: moving the view leaves it.
+  EXPECT_EQ(evaluate("map.mouseposition === map.mouseposition"), "false");
+  view.SetPositionXY(25600, 25600, false);
+  EXPECT_EQ(evaluate("q.x + ',' + map.mouseposition.x"), "12800,25600");
+  // The values are read-only.
+  EXPECT_EQ(evaluate("map.mx = 5; map.my = 6; map.mx + ',' + map.my"), "150,75");
+}
+
+// The layer switches, the strategic display options and the flight, as the natives set them.
+TEST_F(JsMap, LayersFiltersAndFlight) {
+  view.ResizeTo(300, 300);
+  kaui::ref_ptr<SuperCellMapView::Renderer> first = uiMapNewPlayerLayer("players");
+  kaui::ref_ptr<SuperCellMapView::Renderer> second = uiMapNewPlayerLayer("players");
+  first->name_ = second->name_ = "players";
+  kaui::ref_ptr<CPRenderer> strat = new CPRenderer;
+  view.AddRenderer(first.get());
+  view.AddRenderer(second.get());
+  view.AddRenderer(strat.get());
+  second->enabled_ = false;
+  // Only the first layer of the exact name; a missing "on" switches it off.
+  struct Case {
+    const char* call;
+    bool first, second;
+  } cases[] = {
+      {"map.enablelayer('players')", false, false},
+      {"map.enablelayer('players', 1)", true, false},
+      {"map.enablelayer('Players', 0)", true, false},
+      {"map.enablelayer()", true, false},
+      {"map.enablelayer('players', 'x')", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(evaluate(c.call), "<error>") << c.call;
+    EXPECT_EQ(first->enabled_, c.first) << c.call;
+    EXPECT_EQ(second->enabled_, c.second) << c.call;
+  }
+
+  evaluate("map.stratfilter('shownames', 'false')");
+  EXPECT_FALSE(strat->Filter("shownames"));
+  evaluate("map.stratfilter('shownames', 'true')");
+  EXPECT_TRUE(strat->Filter("shownames"));
+  EXPECT_EQ(evaluate("map.stratfilter('shownames')"), "<error>");
+
+  // (0, 0) and points that are no numbers start no flight; a real point does.
+  for (const char* call : {"map.panto(0, 0)", "map.panto(0, 0, 4)", "map.panto(NaN, 5)", "map.panto('x', 'y')"}) {
+    evaluate(call);
+    EXPECT_EQ(evaluate("map.stabilized"), "true") << call;
+  }
+  EXPECT_EQ(evaluate("map.panto(1000)"), "<error>");
+  evaluate("map.panto(1000, 2000, 4)");
+  EXPECT_EQ(evaluate("map.stabilized"), "false");
+  EXPECT_FALSE(view.PanDone());
+}
+
+// deletereports asks the client to remove the reports only: a local one goes at once, one from
+// the host stays for a player who does not lead the mission. findstratob gives null for no name
+// and for a name the database does not know.
+TEST_F(JsMap, DeleteReportsAndFindByName) {
+  list().push_back(named("R1", 1, 0, 2));
+  list().push_back(named("X1", 1, 1, 3));
+  list().push_back(named("A1", 0, 0, 4));
+  list().push_back(named("X2", 0, 1, 3));
+  evaluate("map.deletereports()");
+  ASSERT_EQ(list().size(), 3u);
+  EXPECT_STREQ(nameToNarrow(list()[0].firstName), "R1");
+  EXPECT_STREQ(nameToNarrow(list()[1].firstName), "A1");
+  EXPECT_STREQ(nameToNarrow(list()[2].firstName), "X2");
+  EXPECT_EQ(evaluate("map.findstratob()"), "null");
+  EXPECT_EQ(evaluate("map.findstratob('')"), "null");
+  EXPECT_EQ(evaluate("map.findstratob('Nowhere', 'Depot')"), "null");
+}
+
+// The waypoint layer's symbols as script objects: waypoints and reports split by kind into the
+// same two arrays on every read, the active waypoint, and the natives that approve, activate and
+// delete one.
+TEST_F(JsMap, WaypointSymbols) {
+  kaui::ref_ptr<WaypointLayer> layer = new WaypointLayer;
+  EXPECT_EQ(evaluate("map.waypoints.length + ',' + map.reports.length + ',' + map.activewaypoint"), "0,0,null");
+  view.AddRenderer(layer.get());
+  auto add = [&](const Waypoint& w) {
+    list().push_back(w);
+    layer->symbols_[w.firstName] = new WaypointMapObject(layer.get(), w);
+  };
+  add(named("R1", 1, 0, 2));
+  add(named("X1", 1, 1, 3));
+  add(named("A1", 0, 0, 4));
+  EXPECT_EQ(evaluate("w = map.waypoints; [w[0].name, w[1].name].sort().join() + ' ' + w.length"), "A1,R1 2");
+  EXPECT_EQ(evaluate("map.waypoints === w && map.reports === map.reports"), "true");
+  EXPECT_EQ(evaluate("r = map.reports[0]; [r.objecttype, r.name, r.type, r.local, r.shared, r.notes, r.active,"
+                     " r.position.x, r.position.y].join()"),
+            "waypoint,X1,3,true,true,note,false,100,200");
+  EXPECT_EQ(evaluate("map.activewaypoint"), "null");
+
+  evaluate("map.setactivewaypoint(r)");
+  EXPECT_EQ(GameClient::Instance()->GetActiveWaypointId(), nameEncode("X1"));
+  EXPECT_EQ(evaluate("map.activewaypoint.name + ' ' + r.active"), "X1 true");
+  // Only a local shared waypoint is approved: it comes back under the first free C handle.
+  for (const char* call : {"map.approvewaypoint(5)", "map.approvewaypoint(w[1])", "map.approvewaypoint(w[0])"})
+    evaluate(call);
+  ASSERT_EQ(list().size(), 3u);
+  evaluate("map.approvewaypoint(r)");
+  ASSERT_EQ(list().size(), 3u);
+  EXPECT_STREQ(nameToNarrow(list().back().firstName), "C1");
+  EXPECT_EQ(list().back().kind, 3);
+  EXPECT_EQ(GameClient::Instance()->GetActiveWaypointId(), 0u);
+  EXPECT_EQ(evaluate("map.approvewaypoint()"), "<error>");
+  EXPECT_EQ(evaluate("map.deletewaypoint()"), "<error>");
+  evaluate("map.deletewaypoint('R1')");
+  EXPECT_EQ(list().size(), 3u);
+  evaluate("map.deletewaypoint(w[1].name == 'R1' ? w[1] : w[0])");
+  ASSERT_EQ(list().size(), 2u);
+  EXPECT_STREQ(nameToNarrow(list()[0].firstName), "A1");
+  // A held symbol object outlives the layer's symbol.
+  layer->symbols_.clear();
+  EXPECT_EQ(evaluate("map.reports.length + ' ' + r.name"), "0 X1");
+}
+
+// addwaypoint: nothing offline; online a local shared waypoint at the world point under the view
+// point, named by its name, else by the next free handle of its kind's letter, else 0.
+TEST_F(JsMap, AddWaypoint) {
+  view.ResizeTo(300, 300);
+  view.SetPositionXY(12800, 12800, false);
+  const int wasOnline = rnOnline;
+  rnOnline = 0;
+  evaluate("map.addwaypoint('rally', 150, 150, 'Hill', 'notes')");
+  EXPECT_TRUE(list().empty());
+  rnOnline = 1;
+  struct Case {
+    const char* call;
+    const char* handle;
+    int type, subtype;
+  } cases[] = {
+      {"map.addwaypoint('gun', 150, 150, '', 'tanks here')", "", 3, 5},
+      {"map.addwaypoint('rally', 150, 150)", "R1", 2, 0},
+      {"map.addwaypoint('rally', 150, 150, 'Hill')", "Hill", 2, 0},
+      {"map.addwaypoint('attack', 150, 150, 'ABCDEFGHIJK')", "A1", 4, 0},
+      {"map.addwaypoint('Mortar', 150, 150, '')", "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    list().clear();
+    EXPECT_NE(evaluate(c.call), "<error>") << c.call;
+    ASSERT_EQ(list().size(), 1u) << c.call;
+    const Waypoint& w = list()[0];
+    EXPECT_STREQ(w.firstName ? nameToNarrow(w.firstName) : "", c.handle) << c.call;
+    EXPECT_EQ(int(w.kind), c.type) << c.call;
+    EXPECT_EQ(int(w.value), c.subtype) << c.call;
+    EXPECT_EQ(w.x, 12800) << c.call;
+    EXPECT_EQ(w.y, 12800) << c.call;
+    EXPECT_TRUE(w.flag && w.present) << c.call;
+  }
+  EXPECT_STREQ(list()[0].label, "");
+  list().clear();
+  evaluate("map.addwaypoint('gun', 75, 225, '', 'tanks here')");
+  ASSERT_EQ(list().size(), 1u);
+  EXPECT_STREQ(list()[0].label, "tanks here");
+  EXPECT_EQ(list()[0].x, 9600);
+  EXPECT_EQ(list()[0].y, 16000);
+  // Too few arguments fail; a point that is no number adds nothing.
+  list().clear();
+  EXPECT_EQ(evaluate("map.addwaypoint('gun', 1)"), "<error>");
+  evaluate("map.addwaypoint('gun', 1e30, 5)");
+  evaluate("map.addwaypoint('gun', NaN, 5)");
+  EXPECT_TRUE(list().empty());
+  rnOnline = wasOnline;
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The strategic map with every layer on over the demo world, in the running program: a copy of the
 // demo data (read as loose files) whose first screen is a full-window map view carrying every layer
 // type and the player marker. The picture must show the map drawn (the ground of the big map image
-// crossed by the contour layer's lines), and the program must have configured every layer and quit
-// cleanly. Online against the loopback test host, the same map is the first screen and shows the
-// host's two other players of the mission and its waypoint.
+// crossed by the contour layer's lines) and the player marker's ring from the demo symbol sheets,
+// and the program must have configured every layer and quit cleanly. Online against the loopback
+// test host, the same map is the first screen and shows the host's two other players of the
+// mission and its waypoint, drawn with the demo sheets.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,11 +14,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../../tools/testhost/mapfeed.h"
 #include "program_support.h"
-#include "support/texfixture.h"
 
 using namespace qx3prog;
 
@@ -83,6 +84,40 @@ bool mapDrawn(const Picture& p) {
   return g > r && g > b && g > 60 && lines > 0.002 && lines < 0.3;
 }
 
+// The window pixel (column, row from the top) of a world position on the map.
+void toPixel(int32_t x, int32_t y, int* column, int* row) {
+  const double k = kWidth / kScale;
+  *column = int(std::lround((x / 12800.0 - kCentreX) * k + kWidth / 2.0));
+  *row = int(std::lround(kHeight - ((y / 12800.0 - kCentreY) * k + kHeight / 2.0)));
+}
+
+// Pixels within `reach` of a point that pass a colour test.
+template <class Test>
+int countNear(const Picture& p, int column, int row, int reach, Test test) {
+  int n = 0;
+  for (int y = std::max(0, row - reach); y <= std::min(p.height - 1, row + reach); ++y)
+    for (int x = std::max(0, column - reach); x <= std::min(p.width - 1, column + reach); ++x)
+      n += test(p.at(x, y)) ? 1 : 0;
+  return n;
+}
+
+// The demo world's starting point, where the offline player stands (world units).
+constexpr int32_t kStartX = 168000, kStartY = 3015000;
+
+bool white(const uint8_t* c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; }
+
+// The player marker's ring (the demo sheet's thin circle) round the starting point: at scale 3
+// it is 1.5625 supercells across, its circle 0.47 of that (less the sheet's clear border) from
+// the centre. Looked for left of, right of and above the player.
+bool ringShown(const Picture& p) {
+  int column, row;
+  toPixel(kStartX, kStartY, &column, &row);
+  const double side = 1.5625 * kWidth / kScale;
+  const int radius = int(std::lround(side * 0.47 * 126.0 / 128.0));
+  return countNear(p, column - radius, row, 16, white) >= 10 && countNear(p, column + radius, row, 16, white) >= 10 &&
+         countNear(p, column, row - radius, 16, white) >= 10;
+}
+
 TEST_F(Program, MapWithEveryLayerOverTheDemoWorld) {
   QX3_NEEDS_X();
   if (!getenv("QX3_DATA_DIR"))
@@ -101,13 +136,16 @@ TEST_F(Program, MapWithEveryLayerOverTheDemoWorld) {
   Picture picture;
   for (int i = 0; i < 60; ++i) {
     ASSERT_TRUE(grabWindow(window, picture));
-    if (mapDrawn(picture))
+    if (mapDrawn(picture) && ringShown(picture))
       break;
     child.waitFor("QX3OL Quit", 1);
   }
   const std::string saved = home.path() + "/../maplayers.ppm";
-  EXPECT_TRUE(mapDrawn(picture)) << "dark share " << darkShare(picture)
-                                 << ", picture: " << (picture.save(saved) ? saved : "not saved");
+  EXPECT_TRUE(mapDrawn(picture) && ringShown(picture))
+      << "dark share " << darkShare(picture) << ", ring " << ringShown(picture)
+      << ", picture: " << (picture.save(saved) ? saved : "not saved");
+  if (const char* folder = getenv("QX3_PICTURES"))
+    picture.save(std::string(folder) + "/maplayers.ppm");
   // Every layer type was offered to the map view.
   EXPECT_EQ(child.text.find("is not offered"), std::string::npos) << child.text;
 
@@ -115,50 +153,38 @@ TEST_F(Program, MapWithEveryLayerOverTheDemoWorld) {
   EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
 
-// The window pixel (column, row from the top) of a world position on the map.
-void toPixel(int32_t x, int32_t y, int* column, int* row) {
-  const double k = kWidth / kScale;
-  *column = int(std::lround((x / 12800.0 - kCentreX) * k + kWidth / 2.0));
-  *row = int(std::lround(kHeight - ((y / 12800.0 - kCentreY) * k + kHeight / 2.0)));
+// Mission members are drawn in the mission colour: the test's own, yellow (0xBBGGRR), so the
+// picture tells them from the white of the player's marker and the map's labels.
+bool setMissionColour(const std::string& configHome) {
+  const std::string path = configHome + "/qx3ol/rorere.xml";
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t end = text.rfind("</message>");
+  if (end == std::string::npos)
+    return false;
+  text.insert(end, "  <value name=\"app.missioncolor\" type=\"long\" value=\"65535\"/>\n");
+  std::ofstream out(path, std::ios::trunc);
+  out << text;
+  return bool(out);
 }
 
-// Pixels within `reach` of a point that pass a colour test.
-template <class Test>
-int countNear(const Picture& p, int column, int row, int reach, Test test) {
-  int n = 0;
-  for (int y = std::max(0, row - reach); y <= std::min(p.height - 1, row + reach); ++y)
-    for (int x = std::max(0, column - reach); x <= std::min(p.width - 1, column + reach); ++x)
-      n += test(p.at(x, y)) ? 1 : 0;
-  return n;
-}
-
-// The symbol sheets the map layers draw from, in the data copy: one colour each, so the picture
-// tells the layers apart (a player symbol is the sheet's cyan under the mission colour, white; a
-// mission target is the waypoint sheet's white under the target's red).
-bool writeSymbolSheets(const std::string& data) {
-  const std::string folder = data + "/Data/ui/textures/";
-  std::ofstream vehicles(folder + "mapvehicles.bmp", std::ios::binary);
-  vehicles << qx3test::bmp24Solid(64, 64, 0, 255, 255);
-  std::ofstream waypoint(folder + "waypoint.bmp", std::ios::binary);
-  waypoint << qx3test::bmp24Solid(32, 32, 255, 255, 255);
-  return bool(vehicles) && bool(waypoint);
-}
-
-bool cyan(const uint8_t* c) { return c[0] < 110 && c[1] > 160 && c[2] > 160; }
+bool yellow(const uint8_t* c) { return c[0] > 200 && c[1] > 200 && c[2] < 80; }
 bool red(const uint8_t* c) { return c[0] > 160 && c[1] < 90 && c[2] < 90; }
 
-// Both players' symbols and the waypoint are at their places.
+// Both players' symbols (the demo vehicle sheet's sign of an unknown type, in the mission colour)
+// and the waypoint (the demo waypoint sheet's ring round a dot, in a mission target's red) are at
+// their places.
 bool feedShown(const Picture& p) {
   if (p.width != kWidth || p.height != kHeight)
     return false;
   int column, row;
   for (const mapfeed::Placed& member : mapfeed::kMembers) {
     toPixel(member.x, member.y, &column, &row);
-    if (countNear(p, column, row, 3, cyan) < 20)
+    if (countNear(p, column, row, 4, yellow) < 15)
       return false;
   }
   toPixel(mapfeed::kWaypoint.x, mapfeed::kWaypoint.y, &column, &row);
-  return countNear(p, column, row, 4, red) >= 30;
+  return countNear(p, column, row, 8, red) >= 30;
 }
 
 TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
@@ -169,13 +195,13 @@ TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
     GTEST_SKIP() << "QX3_DATA_DIR is not set";
   const std::string data = copyDemoWithMap(home.path(), "persona");
   ASSERT_FALSE(data.empty());
-  ASSERT_TRUE(writeSymbolSheets(data));
   env.push_back("QX3_DATA_DIR=" + data);
 
   Child host;
   const int authPort = startTestHost(host);
   ASSERT_GT(authPort, 0) << host.text;
   ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
+  ASSERT_TRUE(setMissionColour(home.path() + "/config"));
 
   Child child;
   ASSERT_TRUE(child.start({QX3_PROGRAM, "-data", "1", "-window", "1", "-width", std::to_string(kWidth), "-height",

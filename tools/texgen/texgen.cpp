@@ -7,6 +7,7 @@
 //   ui/uidata/chat/commrank and ui/uidata/map/mapkey  64 x 64 icon sheets (.bmp + .uv) of
 //     64 8 x 8 icons, coloured by column: red, green, blue, yellow, cyan, white, grey, orange
 //   the strategic map's atlas and whole-map image (mapatlas.cpp)
+//   the strategic map's symbol sheets (mapsymbols.cpp)
 //   the chat window's icon sheet (chaticons.cpp)
 // Usage: texgen [data folder]
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "chaticons.h"
 #include "mapatlas.h"
+#include "mapsymbols.h"
 #include "support/texfixture.h"
 
 using namespace qx3test;
@@ -154,6 +156,8 @@ int main(int argc, char** argv)
     ok = ok && write(root, std::string(sheet) + ".bmp", iconSheetBMP()) &&
          write(root, std::string(sheet) + ".uv", iconSheetUV());
   for (const auto& [name, bytes] : mapTextures())
+    ok = ok && write(root, name, bytes);
+  for (const auto& [name, bytes] : mapSymbolSheets())
     ok = ok && write(root, name, bytes);
   for (const auto& [name, bytes] : chatIconFiles())
     ok = ok && write(root, name, bytes);
