@@ -307,7 +307,8 @@ TEST_F(ClientObjects, SpawnListStatusBeforeAnyList) {
         client->SetWeaponList(list);
         EXPECT_EQ(eval("lastspawnliststatus + '|' + lastspawnliststate"), c.text) << c.status;
     }
-    EXPECT_EQ(eval("weaponcounter[0].capacity"), "4");
+    // Without vehicle types no entry has a counter.
+    EXPECT_EQ(eval("weaponcounter.length"), "0");
 }
 
 TEST_F(ClientObjects, NoticesNewestFirstAndSeenOnce) {
