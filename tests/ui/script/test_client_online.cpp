@@ -47,6 +47,15 @@ protected:
         return kaui::js::ToUTF8(v);
     }
 
+    // A mission the host offers as current.
+    static MissionDetail mission(uint32_t id, const DorvObjectId& origin, const DorvObjectId& target) {
+        MissionDetail m;
+        m.status = 1, m.id = id, m.current = 1, m.origin = origin, m.target = target;
+        return m;
+    }
+    // acceptmission(id) while the host answers with the mission on the wait's first frame.
+    std::string accept(const MissionDetail& m);
+
     qx3::Client client;
     kaui::js::root_ptr<jsClient> object;
 };
@@ -107,44 +116,36 @@ DorvObjectId objectId(int16_t x, int16_t y, uint16_t id) {
 
 }  // namespace
 
-TEST_F(OnlineClient, AcceptedMissionBecomesCurrentAndItsPointsReachTheMap) {
-    const int game = host.connections("game").at(0);
+std::string OnlineClient::accept(const MissionDetail& m) {
     dorv_network_msg<MissionDetail> reply;
     reply.kind = ACTION_RECORD;
-    reply.payload.status = 1;
-    reply.payload.id = 55;
-    reply.payload.current = 1;
-    reply.payload.origin = objectId(12, 34, 7);
-    reply.payload.target = objectId(13, 35, 8);
+    reply.payload = m;
+    const int game = host.connections("game").at(0);
     gAnswer = [&] { host.sendRecord(game, MISSION_SERVICE, 201, reply); };
     jsclient::SetWaitFrame(answerOnFirstFrame);
-    EXPECT_EQ(eval("acceptmission(55)"), "true");
+    return eval("acceptmission(" + std::to_string(m.id) + ")");
+}
+
+TEST_F(OnlineClient, AcceptedMissionBecomesCurrentAndItsPointsReachTheMap) {
+    const MissionDetail m = mission(55, objectId(12, 34, 7), objectId(13, 35, 8));
+    EXPECT_EQ(accept(m), "true");
     EXPECT_EQ(eval("currentmission.id"), "55");
     const DorvObjectId* points = uiMapMissionObjects();
-    EXPECT_EQ(std::memcmp(&points[0], &reply.payload.origin, sizeof points[0]), 0);
-    EXPECT_EQ(std::memcmp(&points[1], &reply.payload.target, sizeof points[1]), 0);
+    EXPECT_EQ(std::memcmp(&points[0], &m.origin, sizeof points[0]), 0);
+    EXPECT_EQ(std::memcmp(&points[1], &m.target, sizeof points[1]), 0);
 }
 
 TEST_F(OnlineClient, ReserveWeaponSendsTheTypeAtTheMissionOriginAndHoldsTheAnswer) {
     clienttest::FakeVehtypes types;
-    const int game = host.connections("game").at(0);
-    // A current mission first.
-    dorv_network_msg<MissionDetail> mission;
-    mission.kind = ACTION_RECORD;
-    mission.payload.status = 1;
-    mission.payload.id = 56;
-    mission.payload.current = 1;
-    mission.payload.origin = objectId(20, 21, 9);
-    gAnswer = [&] { host.sendRecord(game, MISSION_SERVICE, 201, mission); };
-    jsclient::SetWaitFrame(answerOnFirstFrame);
-    ASSERT_EQ(eval("acceptmission(56)"), "true");
+    const MissionDetail current = mission(56, objectId(20, 21, 9), DorvObjectId{});
+    ASSERT_EQ(accept(current), "true");
 
     // The host keeps the request's bytes and reserves serial 77 at the origin.
     std::vector<uint8_t> received;
     host.onReceive(PLAYER_SERVICE, 200, [&](qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action) {
         received.assign(action->buffer.bytes, action->buffer.bytes + std::max(action->length, 0));
         PlayerWire<WeaponReserved> answer;
-        answer.spawn.key = mission.payload.origin;
+        answer.spawn.key = current.origin;
         answer.spawn.serial = 77;
         answer.spawn.spec = clienttest::spec(4, 2);
         h.sendRecord(endpoint, PLAYER_SERVICE, 201, answer);
@@ -156,7 +157,7 @@ TEST_F(OnlineClient, ReserveWeaponSendsTheTypeAtTheMissionOriginAndHoldsTheAnswe
 
     // The request as the client's packer writes it: the origin, the type's identity, flag 0.
     PlayerWire<PlayerReserveRequest> expected;
-    expected.spawnPoint = mission.payload.origin;
+    expected.spawnPoint = current.origin;
     expected.spec = clienttest::spec(4, 2);
     ActionStream stream;
     const int bits = stream.pack(expected);
