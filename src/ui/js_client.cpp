@@ -430,20 +430,12 @@ void jsClient::SetCurrentMissionLeader(const char* orders) {
 
 namespace {
 
-// A strategic object's key from a script value: an array of its five fields [x, y, id, cls,
-// type]; false for anything else.
+// The id of the strategic object a "stratobject" value shows; false for any other value and for
+// a stratobject without a strategic object.
 bool stratKey(jsval v, sdm_lookup_id* out) {
-    if (!kaui::js::IsArrayValue(v) || kaui::js::ArrayValueLength(v) != 5) return false;
-    int32_t f[5];
-    for (unsigned i = 0; i < 5; ++i) {
-        const jsval field = kaui::js::ArrayValueElement(v, i);
-        if (!kaui::js::IsNumber(field) || !kaui::js::ToInt32(field, &f[i])) return false;
-    }
-    out->x = int16_t(f[0]);
-    out->y = int16_t(f[1]);
-    out->id = uint16_t(f[2]);
-    out->cls = uint8_t(f[3]);
-    out->type = uint8_t(f[4]);
+    jsStratObject* strat = kaui::js::Cast<jsStratObject>(v);
+    if (!strat || !strat->object_) return false;
+    *out = strat->object_->fullId;
     return true;
 }
 
@@ -638,9 +630,9 @@ bool nRequestBrigadeDetail(Args& a) {
 // requestweaponlist(strategic object): the list arrives later through SetWeaponList.
 bool nRequestWeaponList(Args& a) {
     jsClient* c = thisClient(a);
-    jsStratObject* strat = a.Count() > 0 ? kaui::js::Cast<jsStratObject>(a.Arg(0)) : nullptr;
-    if (!c || !strat || !strat->object_) return false;
-    c->GetClient()->RequestWeaponList(strat->object_->fullId, 1, 0);
+    sdm_lookup_id facility;
+    if (!c || a.Count() < 1 || !stratKey(a.Arg(0), &facility)) return false;
+    c->GetClient()->RequestWeaponList(facility, 1, 0);
     a.SetResult(kaui::js::BoolValue(true));
     return true;
 }

@@ -8,7 +8,7 @@
 
 #include "rn/rn.h"
 #include "support/data_dir.h"
-#include "support/stratfixture.h"
+#include "test_client_town.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
 #include "ui/js_game.h"
@@ -69,30 +69,10 @@ TEST(SpawnBuildings, HostileFilesGiveNoNames) {
 }
 
 TEST(SpawnBuildings, OfflineSpawnFallsBackToATerrainSpawnBuilding) {
-    // A town with a facility and three buildings; none is a spawn building of a vehicle class.
-    qx3test::SdmCell cell;
-    qx3test::SdmCP cp;
-    cp.id = 1;
-    cp.name = cp.filename = "town";
-    cell.cps.push_back(cp);
-    qx3test::SdmFacility depot;
-    depot.id = 5, depot.type = 4, depot.parent = {0, 0, 1, CLASS_CP, 1};
-    depot.name = depot.filename = "spawn_hangar";  // a facility, not a building
-    cell.facilities.push_back(depot);
-    uint16_t id = 10;
-    for (auto [type, file] : {std::pair<int, const char*>{1, "warehouse_a"}, {3, "spawn_hangar"}, {1, "barracks_b"}}) {
-        qx3test::SdmBuilding b;
-        b.id = id++;
-        b.type = uint8_t(type);
-        b.parentId = 1, b.parentClass = CLASS_CP, b.parentType = 1;
-        b.name = b.filename = file;
-        cell.buildings.push_back(b);
-    }
-    qx3test::stratFixtureInstall({{{0, 0}, qx3test::sdmCellBytes(cell)}});
-    StratDB::EnsureSupercell(0, 0);
-    std::vector<StratDB::StratObject*> cps;
-    StratDB::GetAllCPs(cps);
-    ASSERT_EQ(cps.size(), 1u);
+    // A town with three buildings; none is a spawn building of a vehicle class.
+    StratDB::StratObject* town =
+        clienttest::loadTown(1, {{1, "warehouse_a"}, {3, "spawn_hangar"}, {1, "barracks_b"}});
+    ASSERT_NE(town, nullptr);
     readSpawnFile("<SPAWNER><building name=\"barracks_b\"/><building name=\"spawn_hangar\"/></SPAWNER>");
 
     const int wasOnline = rnOnline;
@@ -103,7 +83,7 @@ TEST(SpawnBuildings, OfflineSpawnFallsBackToATerrainSpawnBuilding) {
                  {1, 4, nullptr},        {1, 1, "spawn_hangar"}};  // class 1 takes any spawn building
     for (const auto& c : cases) {
         rnOnline = c.online;
-        const StratDB::StratObject* spawn = jsFindSpawnPoint(cps[0], c.vehicleClass);
+        const StratDB::StratObject* spawn = jsFindSpawnPoint(town, c.vehicleClass);
         if (!c.building) {
             EXPECT_EQ(spawn, nullptr) << c.online << "/" << c.vehicleClass;
         } else {
@@ -115,9 +95,8 @@ TEST(SpawnBuildings, OfflineSpawnFallsBackToATerrainSpawnBuilding) {
     // Without spawn buildings in the terrain the offline spawn finds none either.
     rnOnline = 0;
     trncdForgetSpawnNames();
-    EXPECT_EQ(jsFindSpawnPoint(cps[0], 4), nullptr);
+    EXPECT_EQ(jsFindSpawnPoint(town, 4), nullptr);
     EXPECT_EQ(jsFindSpawnPoint(nullptr, 4), nullptr);
     rnOnline = wasOnline;
-    StratDB::SetSupercellLoader(nullptr);
-    StratDB::Clear();
+    clienttest::unloadTown();
 }
