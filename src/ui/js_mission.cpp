@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dorv/dorv.h"
+#include "dorv/records.h"
 #include "map/mapscriptobject.h"
 #include "trn/trn.h"
 #include "ui/js_client.h"
@@ -45,7 +46,10 @@ public:
             *vp = kaui::js::NumberValue(detail.launchTime > now ? detail.launchTime - now : 0);
             break;
         }
-        case 7: *vp = kaui::js::BoolValue(false); break;  // squad missions are not tracked yet
+        case 7:  // another member of the player's squad is in this mission
+            *vp = kaui::js::BoolValue(client && client->GetClassData() &&
+                                      squadHasMemberInMission(client->GetClassData()->squad, detail.id, true));
+            break;
         case 8: *vp = kaui::js::IntValue(detail.population); break;
         default: break;
         }

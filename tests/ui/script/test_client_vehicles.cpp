@@ -8,6 +8,8 @@
 #include "client/Client.h"
 #include "client/classdata.h"
 #include "client/missionrecords.h"
+#include "dorv/names.h"
+#include "dorv/records.h"
 #include "test_client_vehtype.h"
 #include "ui/js_client.h"
 #include "ui/ui.h"
@@ -197,4 +199,29 @@ TEST_F(ClientVehicles, ReserveWeaponNeedsAVehicleTypeAndACurrentMission) {
     // No connection: the request goes nowhere, the serial is cleared and the answer is false.
     EXPECT_EQ(eval("reserveweapon(t)"), "false");
     EXPECT_EQ(client.GetWeaponSerial().serial, 0u);
+}
+
+TEST_F(ClientVehicles, MissionKnowsWhenASquadMateIsInIt) {
+    squadSetSelfName(nameEncode("Tester"));
+    ClientSquad& squad = client.GetClassData()->squad;
+    auto add = [&](const char* name, uint32_t mission) {
+        ChatWho w;
+        w.handle = nameEncode(name);
+        w.missionid = mission;
+        squad.members[nameFold(w.handle)] = w;
+    };
+    add("Tester", 70);  // the player himself does not count
+    add("Mate", 71);
+    MissionDetail m;
+    const struct {
+        uint32_t mission;
+        const char* value;
+    } cases[] = {{70, "false"}, {71, "true"}, {72, "false"}};
+    for (const auto& c : cases) {
+        m.id = c.mission;
+        kaui::js::root_ptr<kaui::js::Object> o(jsclient::NewMission(m));
+        EXPECT_EQ(eval(o.get(), "issquadmission"), c.value) << c.mission;
+    }
+    squad.members.clear();
+    squadSetSelfName(0);
 }
