@@ -805,6 +805,8 @@ int Client::GetArrivalTime(int index) const { return GetReplySlot(kArrivalMissio
 const SpawnRef& Client::GetWeaponSerial() const { return data_->weaponSerial; }
 const FacilityWeaponList& Client::GetWeaponList() const { return data_->weaponList; }
 const MissionResults& Client::GetMissionResults() const { return data_->missionResults; }
+const PersonaRef& Client::GetActiveMission() const { return classdata_->personas.current; }
+bool Client::IsVestrum() const { return classdata_->personas.finalFlag != 0; }
 const MissionPostReply& Client::GetMissionPostReply() const { return data_->missionPostReply; }
 uint32_t Client::GetMissionListChange() const { return data_->missionListChange; }
 bool Client::GetCanPostMission() const { return data_->canPostMission != 0; }

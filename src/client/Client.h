@@ -231,6 +231,11 @@ class Client {
   const SpawnRef& GetWeaponSerial() const;
   const FacilityWeaponList& GetWeaponList() const;
   const MissionResults& GetMissionResults() const;
+  // The persona list's current-persona block, which the interface shows as the active mission
+  // (mission, country, branch, brigade).
+  const PersonaRef& GetActiveMission() const;
+  // The persona list's account flag.
+  bool IsVestrum() const;
   const MissionPostReply& GetMissionPostReply() const;
   uint32_t GetMissionListChange() const;
   bool GetCanPostMission() const;

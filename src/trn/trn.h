@@ -436,6 +436,9 @@ enum { TRNCD_POOL = 6000, TRNCD_PENDING = 16384 };
 // the program stops when the flag table or the null texture cannot be loaded. 0.
 int trncdInit();
 int trncdShutdown();
+// 1 when the model name is one of the spawn buildings named in "terrain/xml/spawn.xml", else 0
+// (0 for no name).
+int trncdIsFlagObjectName(const char* name);
 // The pool and hooks alone (tests, and the start-up above).
 void trncdInitRecords();
 int trncdAddCellObject(OBJECT* placed, int cellX, int cellY, int index, uint32_t* idWord);

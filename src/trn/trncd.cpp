@@ -481,6 +481,7 @@ int trncdInit()
     fprintf(stderr, "trncd: Unable to load up the null terrain texture map! (terrain\\null1.bmp)\n");
     gNullTexture = -1;
   }
+  trncdReadSpawnNames("terrain/xml/spawn.xml");
   return 0;
 }
 
@@ -495,6 +496,7 @@ int trncdShutdown()
   while (gActive)
     trncdFreeTerrainObject(gActive);
   gPending.clear();
+  trncdForgetSpawnNames();
   return 0;
 }
 

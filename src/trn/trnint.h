@@ -49,3 +49,9 @@ void trnShiftPlacedObjects(const float* shift);
 void trnForEachGrassNode(OBJECT* first, void (*fn)(OBJECT*));
 TRNOBJECTFN trnObjectAddedCallback();
 TRNOBJECTFN trnObjectRemovedCallback();
+
+// The spawn-building names of "terrain/xml/spawn.xml" (a "building" element's "name" under the
+// root "SPAWNER"): read at terrain collision start-up, forgotten at its shutdown. A missing or
+// unreadable file leaves the set empty. The number of names read.
+int trncdReadSpawnNames(const char* path);
+void trncdForgetSpawnNames();

@@ -16,6 +16,7 @@
 #include "client/netmsg.h"
 #include "rn/rn.h"
 #include "lua/lua.h"
+#include "map/frontend.h"
 #include "map/mapscriptobject.h"
 #include "client/missionrecords.h"
 #include "dorv/dorv.h"
@@ -26,6 +27,7 @@
 #include "ui/js_client.h"
 #include "ui/js_game.h"
 #include "ui/ui.h"
+#include "veh/vehspawn.h"
 
 using kaui::js::Args;
 using kaui::js::jsval;
@@ -139,6 +141,8 @@ const kaui::js::PropertySpec kProps[] = {
     {"cansto", kCanSto, jsclient::kFixed},
     {"squadinvite", kSquadInvite, jsclient::kFixed},
     {"havenotices", kHaveNotices, jsclient::kFixed},
+    {"activemission", kActiveMission, jsclient::kFixed},
+    {"isvestrum", kIsVestrum, jsclient::kFixed},
     {nullptr, 0, 0},
 };
 
@@ -372,11 +376,10 @@ bool jsClient::GetProperty(int id, jsval* vp) {
         // The source is kept as the empty id, which names no strategic object.
         *vp = kaui::js::NullValue();
         break;
-    case kIsMobileSpawn:
-    case kCanSto:
-        // The vehicle manager's mobile-spawn and server-tracked-object checks are not built yet.
-        *vp = kaui::js::BoolValue(false);
-        break;
+    case kIsMobileSpawn: *vp = kaui::js::BoolValue(vehIsDeployedMobileSpawn()); break;
+    case kCanSto: *vp = kaui::js::BoolValue(vehCanPlaceSTO()); break;
+    case kActiveMission: *vp = jsclient::NewActiveMission(client_->GetActiveMission())->Val(); break;
+    case kIsVestrum: *vp = kaui::js::BoolValue(client_->IsVestrum()); break;
     case kHaveNotices: {
         const int count = int(data->brigadeNotices.size());
         const bool fresh = count > 0 && count != h.noticesSeen;
@@ -393,16 +396,15 @@ void jsClient::SetWeaponList(const FacilityWeaponList& list) {
     Held& h = *held_;
     h.spawnable->Clear();
     h.counters->Clear();
-    static kaui::js::Class kCounterClass = {"weaponcounter"};
-    static const kaui::js::FunctionSpec kNone[] = {{nullptr, nullptr, 0, 0}};
+    // Entry i fills index i of both arrays when its identity names a vehicle type; entries
+    // without a type leave their index empty.
     const unsigned count = std::min<unsigned>(list.count, kMaxFacilities);
     for (unsigned i = 0; i < count; ++i) {
-        kaui::js::Object* c = new kaui::js::Object(&kCounterClass, kNone, nullptr);
-        jsclient::Define(c, "capacity", kaui::js::IntValue(list.counters[i].capacity));
-        jsclient::Define(c, "current", kaui::js::IntValue(list.counters[i].current));
-        jsclient::Define(c, "minimumrank", kaui::js::IntValue(list.minimumRank[i]));
-        jsclient::Define(c, "index", kaui::js::IntValue(int(i)));
-        h.counters->SetElement(c, i);
+        int typeNumber = 0;
+        kaui::js::Object* type = jsclient::NewVehtype(list.types[i], &list.counters[i], &typeNumber);
+        if (!type) continue;
+        h.spawnable->SetElement(type, i);
+        h.counters->SetElement(jsclient::NewWeaponCounter(list.counters[i], typeNumber, list.minimumRank[i]), i);
     }
     h.spawnListStatus = int(list.status);
     h.nextSupply = list.nextSupply;
@@ -428,20 +430,12 @@ void jsClient::SetCurrentMissionLeader(const char* orders) {
 
 namespace {
 
-// A strategic object's key from a script value: an array of its five fields [x, y, id, cls,
-// type]; false for anything else.
+// The id of the strategic object a "stratobject" value shows; false for any other value and for
+// a stratobject without a strategic object.
 bool stratKey(jsval v, sdm_lookup_id* out) {
-    if (!kaui::js::IsArrayValue(v) || kaui::js::ArrayValueLength(v) != 5) return false;
-    int32_t f[5];
-    for (unsigned i = 0; i < 5; ++i) {
-        const jsval field = kaui::js::ArrayValueElement(v, i);
-        if (!kaui::js::IsNumber(field) || !kaui::js::ToInt32(field, &f[i])) return false;
-    }
-    out->x = int16_t(f[0]);
-    out->y = int16_t(f[1]);
-    out->id = uint16_t(f[2]);
-    out->cls = uint8_t(f[3]);
-    out->type = uint8_t(f[4]);
+    jsStratObject* strat = kaui::js::Cast<jsStratObject>(v);
+    if (!strat || !strat->object_) return false;
+    *out = strat->object_->fullId;
     return true;
 }
 
@@ -636,9 +630,9 @@ bool nRequestBrigadeDetail(Args& a) {
 // requestweaponlist(strategic object): the list arrives later through SetWeaponList.
 bool nRequestWeaponList(Args& a) {
     jsClient* c = thisClient(a);
-    jsStratObject* strat = a.Count() > 0 ? kaui::js::Cast<jsStratObject>(a.Arg(0)) : nullptr;
-    if (!c || !strat || !strat->object_) return false;
-    c->GetClient()->RequestWeaponList(strat->object_->fullId, 1, 0);
+    sdm_lookup_id facility;
+    if (!c || a.Count() < 1 || !stratKey(a.Arg(0), &facility)) return false;
+    c->GetClient()->RequestWeaponList(facility, 1, 0);
     a.SetResult(kaui::js::BoolValue(true));
     return true;
 }
@@ -695,7 +689,33 @@ bool nAcceptMission(Args& a) {
     if (heldWait(c, qx3::kReplyMissionDetail, 10, client->GetHostConnection()) < 0) return true;
     const MissionDetail& m = client->GetClassData()->currentMission;
     c->held().currentMission = jsclient::NewMission(m);
-    // The map's mission points follow once the in-game map takes them (not built yet).
+    // The map keeps the accepted mission's origin and target.
+    uiMapSetMissionObjects(m.origin, m.target);
+    a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// reserveweapon(vehicle type): reserves a weapon of that type at the current mission's origin;
+// true when the server answered.
+bool nReserveWeapon(Args& a) {
+    jsClient* c = thisClient(a);
+    WEAPON_SPEC spec{};
+    if (!c || a.Count() < 1 || !jsclient::VehtypeSpec(a.Arg(0), &spec)) return false;
+    MissionDetail* m = c->held().currentMission ? jsclient::MissionRecord(c->held().currentMission.get()) : nullptr;
+    if (!m) return false;
+    const sdm_lookup_id origin = m->origin;
+    qx3::Client* client = c->GetClient();
+    a.SetResult(kaui::js::BoolValue(false));
+    client->ClearWeaponSerial();
+    client->ReserveWeapon(origin, spec, 0);
+    if (heldWait(c, qx3::kReplyWeaponReserve, 3, client->GetHostConnection()) >= 0)
+        a.SetResult(kaui::js::BoolValue(true));
+    return true;
+}
+
+// undeployms(): folds up the player's deployed mobile spawn; true.
+bool nUndeployMs(Args& a) {
+    vehUndeployMobileSpawn();
     a.SetResult(kaui::js::BoolValue(true));
     return true;
 }
@@ -863,6 +883,8 @@ const kaui::js::FunctionSpec kFunctions[] = {
     {"acceptoicnomination", nAcceptOicNomination, 2, 0},
     {"enabledespawntimer", nEnableDespawnTimer, 1, 0},
     {"sendchatmessage", nSendChatMessage, 1, 0},
+    {"reserveweapon", nReserveWeapon, 1, 0},
+    {"undeployms", nUndeployMs, 0, 0},
     {nullptr, nullptr, 0, 0},
 };
 

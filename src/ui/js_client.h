@@ -54,6 +54,9 @@ kaui::js::Object* NewMissionRoomEntry(const RoomListEntry& entry, int country, i
 const RoomListEntry* RoomEntryRecord(kaui::js::jsval v);
 kaui::js::Object* NewMissionMember(const MissionMember& member, int country, int branch);
 kaui::js::Object* NewMissionInvite(const MissionInvite& invite);
+// The active mission (the persona list's current-persona block): mission, country, branch and
+// brigade.
+kaui::js::Object* NewActiveMission(const PersonaRef& active);
 // The selected game instance (read live) and the reply code of the last selection (1 at first).
 kaui::js::Object* NewInstance();
 void SetInstanceResult(kaui::js::Object* instance, int code);
@@ -78,6 +81,16 @@ kaui::js::Object* NewChatWho(const ChatWho& who, bool squadMember);
 // A recruiting offer; its native join asks to join the offering squad.
 kaui::js::Object* NewRecruiter(const Recruiter& recruiter);
 
+// The availability counter of a spawn list entry: capacity, current, minimumrank, index and
+// spawnable ("spawnable", "notdeployed", "notpresent", "notpermitted", else "invalid").
+kaui::js::Object* NewWeaponCounter(const WeaponCounter& counter, int typeNumber, int minimumRank);
+// A "vehtype" object of the vehicle type with that identity (with its availability counter when
+// one is given) and the type's vehicle type number; null when no type has the identity (an
+// all-zero identity names none) or no vehicle type class is installed.
+kaui::js::Object* NewVehtype(const WEAPON_SPEC& spec, const WeaponCounter* counter, int* typeNumber);
+// The identity of the vehicle type a "vehtype" object shows; false for any other value.
+bool VehtypeSpec(kaui::js::jsval v, WEAPON_SPEC* spec);
+
 // The client every object talks to when it sends (the game's client unless a test sets one).
 qx3::Client* CurrentClient();
 // Sets the client the objects talk to (tests); null returns to the game's client.
@@ -93,6 +106,18 @@ void SetWaitCap(int seconds);
 void SetWaitFrame(void (*frame)());
 
 }  // namespace jsclient
+
+// What the client's objects need of the vehicle type script class ("vehtype"); the class installs
+// them when it is set up. Until then no vehicle type reaches the client's objects.
+struct JsVehtypeHooks {
+    // A new "vehtype" object of the type with that identity (with its availability counter when
+    // one is given) and the type's vehicle type number; null when no type has the identity.
+    kaui::js::Object* (*forSpec)(const WEAPON_SPEC& spec, const WeaponCounter* counter, int* typeNumber);
+    // The identity of the type a "vehtype" object shows; false for any other value.
+    bool (*specOf)(kaui::js::jsval v, WEAPON_SPEC* spec);
+};
+// Installs the hooks (copied); null removes them.
+void jsClientSetVehtypeHooks(const JsVehtypeHooks* hooks);
 
 // Whether the player may veto the notice, by its veto class: 1 anyone, 2 high command or an
 // officer in charge, 3 high command, 4 the officer in charge of that brigade.

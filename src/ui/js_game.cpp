@@ -497,7 +497,7 @@ bool nSpawn(Args& a) {
     if (a.Count() > 1) {
         jsStratObject* strat = kaui::js::Cast<jsStratObject>(a.Arg(1));
         const StratDB::StratObject* spawn =
-            strat && strat->object_ ? jsFindSpawnObject(strat->object_, vehicleClass) : nullptr;
+            strat && strat->object_ ? jsFindSpawnPoint(strat->object_, vehicleClass) : nullptr;
         if (spawn) {
             std::memcpy(spawnData, &spawn->fullId, std::min(sizeof spawn->fullId, sizeof spawnData));
             found = true;

@@ -1,8 +1,10 @@
 // The mission script object: a copy of one mission record of the mission list or the player's
 // current mission.
+#include <algorithm>
 #include <cstring>
 
 #include "dorv/dorv.h"
+#include "dorv/records.h"
 #include "map/mapscriptobject.h"
 #include "trn/trn.h"
 #include "ui/js_client.h"
@@ -44,7 +46,10 @@ public:
             *vp = kaui::js::NumberValue(detail.launchTime > now ? detail.launchTime - now : 0);
             break;
         }
-        case 7: *vp = kaui::js::BoolValue(false); break;  // squad missions are not tracked yet
+        case 7:  // another member of the player's squad is in this mission
+            *vp = kaui::js::BoolValue(client && client->GetClassData() &&
+                                      squadHasMemberInMission(client->GetClassData()->squad, detail.id, true));
+            break;
         case 8: *vp = kaui::js::IntValue(detail.population); break;
         default: break;
         }
@@ -145,6 +150,7 @@ public:
     jsMissionRoomEntry(const RoomListEntry& e, int country, int branch) : PlainObject(&kRoomEntryClass), entry(e) {
         kaui::js::root_ptr<jsMissionRoomEntry> hold(this);
         Define(this, "rank", NewRank(country, branch, e.rank));
+        if (kaui::js::Object* type = NewVehtype(e.weapon, nullptr, nullptr)) Define(this, "weapon", type);
         Define(this, "callsign", NameValue(e.callsign));
         Int("missionleader", e.flags & 1);
         Int("commander", e.flags & 2);
@@ -174,9 +180,22 @@ kaui::js::Object* NewMissionMember(const MissionMember& member, int country, int
     return newPlain(&kMemberClass, [](PlainObject* o, const void* p) {
         const Args& a = *static_cast<const Args*>(p);
         Define(o, "rank", NewRank(a.country, a.branch, a.m->rank));
+        Define(o, "position", new jsPosition(float(a.m->first), float(a.m->second), nullptr));
         Define(o, "callsign", NameValue(a.m->callsign));
         o->Flag("spawned", a.m->spawned());
+        if (kaui::js::Object* type = NewVehtype(a.m->vehicle, nullptr, nullptr)) Define(o, "weapon", type);
     }, &args);
+}
+
+kaui::js::Object* NewActiveMission(const PersonaRef& active) {
+    static kaui::js::Class kActiveClass = {"activemission"};
+    return newPlain(&kActiveClass, [](PlainObject* o, const void* p) {
+        const PersonaRef& r = *static_cast<const PersonaRef*>(p);
+        o->Int("country", r.country);
+        o->Int("branch", r.branch);
+        o->Int("brigade", r.brigade);
+        o->Int("mission", r.personaId);
+    }, &active);
 }
 
 kaui::js::Object* NewMissionInvite(const MissionInvite& invite) {
@@ -207,11 +226,22 @@ kaui::js::Object* NewMissionResults(const MissionResults& results, int country, 
     return newPlain(&kResultsClass, [](PlainObject* o, const void* p) {
         const Args& a = *static_cast<const Args*>(p);
         const MissionResults& r = *a.r;
-        // The vehicle types of the kill entries come with the vehicle database; until then the
-        // three arrays stay empty.
-        Define(o, "typehit", new kaui::js::Array());
-        Define(o, "numhit", new kaui::js::Array());
-        Define(o, "numkilled", new kaui::js::Array());
+        // Entry i fills index i of the three arrays when its identity names a vehicle type;
+        // entries without a type leave their index empty.
+        kaui::js::Array* types = new kaui::js::Array();
+        Define(o, "typehit", types);
+        kaui::js::Array* hits = new kaui::js::Array();
+        Define(o, "numhit", hits);
+        kaui::js::Array* kills = new kaui::js::Array();
+        Define(o, "numkilled", kills);
+        const unsigned count = std::min<unsigned>(r.count, MissionResults::kEntriesMax);
+        for (unsigned i = 0; i < count; ++i) {
+            kaui::js::Object* type = NewVehtype(r.typeHit[i], nullptr, nullptr);
+            if (!type) continue;
+            types->SetElement(type, i);
+            hits->SetElement(kaui::js::IntValue(r.numHit[i]), i);
+            kills->SetElement(kaui::js::IntValue(r.numKilled[i]), i);
+        }
         if (StratDB::StratObject* rtb = FindStratObject(r.rtbFacility))
             Define(o, "rtbfac", new jsStratObject(rtb, rtb->stratClass));
         const struct {

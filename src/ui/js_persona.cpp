@@ -147,12 +147,13 @@ namespace {
 kaui::js::Class kWeaponSerialClass = {"weaponserial"};
 const kaui::js::FunctionSpec kNoNatives[] = {{nullptr, nullptr, 0, 0}};
 
-// A reserved weapon: its serial number and the strategic object it waits at. Its vehicle type
-// comes with the vehicle database (no `type` until a type is found).
+// A reserved weapon: its vehicle type (when one has its identity), the strategic object it waits
+// at and its serial number.
 class jsWeaponSerial : public kaui::js::Object {
 public:
     explicit jsWeaponSerial(const SpawnRef& r) : kaui::js::Object(&kWeaponSerialClass, kNoNatives, nullptr), record(r) {
         kaui::js::root_ptr<jsWeaponSerial> hold(this);
+        if (kaui::js::Object* type = NewVehtype(record.spec, nullptr, nullptr)) Define(this, "type", type);
         if (StratDB::StratObject* at = FindStratObject(record.key))
             Define(this, "location", new jsStratObject(at, at->stratClass));
         Define(this, "serial", kaui::js::NumberValue(record.serial));
@@ -172,6 +173,48 @@ kaui::js::Object* HeldWeaponSerial(kaui::js::Object* held, const SpawnRef& curre
     jsWeaponSerial* w = dynamic_cast<jsWeaponSerial*>(held);
     if (w && SameWeaponSerial(w->record, current)) return w;
     return current.serial != 0 ? new jsWeaponSerial(current) : nullptr;
+}
+
+}  // namespace jsclient
+
+// ---- spawn list counters and vehicle types ------------------------------------------------------
+
+namespace {
+
+JsVehtypeHooks gVehtypeHooks = {nullptr, nullptr};
+kaui::js::Class kCounterClass = {"weaponcounter"};
+const kaui::js::FunctionSpec kNoCounterNatives[] = {{nullptr, nullptr, 0, 0}};
+
+}  // namespace
+
+void jsClientSetVehtypeHooks(const JsVehtypeHooks* hooks) {
+    gVehtypeHooks = hooks ? *hooks : JsVehtypeHooks{nullptr, nullptr};
+}
+
+namespace jsclient {
+
+kaui::js::Object* NewWeaponCounter(const WeaponCounter& counter, int typeNumber, int minimumRank) {
+    static const char* const kStatus[] = {"spawnable", "notdeployed", "notpresent", "notpermitted"};
+    kaui::js::Object* o = new kaui::js::Object(&kCounterClass, kNoCounterNatives, nullptr);
+    Define(o, "capacity", kaui::js::IntValue(counter.capacity));
+    Define(o, "current", kaui::js::IntValue(counter.current));
+    Define(o, "minimumrank", kaui::js::IntValue(minimumRank));
+    Define(o, "index", kaui::js::IntValue(typeNumber));
+    Define(o, "spawnable", kaui::js::NewString(counter.status < 4 ? kStatus[counter.status] : "invalid"));
+    return o;
+}
+
+kaui::js::Object* NewVehtype(const WEAPON_SPEC& spec, const WeaponCounter* counter, int* typeNumber) {
+    static const WEAPON_SPEC kNone{};
+    if (!gVehtypeHooks.forSpec || std::memcmp(&spec, &kNone, sizeof spec) == 0) return nullptr;
+    int number = 0;
+    kaui::js::Object* o = gVehtypeHooks.forSpec(spec, counter, &number);
+    if (o && typeNumber) *typeNumber = number;
+    return o;
+}
+
+bool VehtypeSpec(kaui::js::jsval v, WEAPON_SPEC* spec) {
+    return gVehtypeHooks.specOf && spec && gVehtypeHooks.specOf(v, spec);
 }
 
 }  // namespace jsclient

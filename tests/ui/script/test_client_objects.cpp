@@ -13,7 +13,9 @@
 #include "client/missionrecords.h"
 #include "dorv/dorv.h"
 #include "dorv/names.h"
+#include "map/mapscriptobject.h"
 #include "support/action_stream.h"
+#include "test_client_town.h"
 #include "ui/js_client.h"
 #include "ui/ui.h"
 
@@ -212,23 +214,34 @@ TEST_F(ClientObjects, SquadMembersOnlineFirstByRank) {
 
 TEST_F(ClientObjects, CreateMissionRecordMatchesThePacker) {
     EXPECT_EQ(sizeof(MissionRequest), 502u);
-    EXPECT_EQ(eval("createmission([1,2,3,4,5], [6,7,8,9,10], 2, 1)"),
-              "<error>");  // four arguments
-    EXPECT_EQ(eval("createmission([1,2,3,4,5], {}, 2, 1, 'd')"), "<error>");
-    EXPECT_EQ(eval("createmission([1,2,3,4,5], [6,7,8,9,10],"
-                   " 2, 1, 'ten bytes!')"),
-              "0");  // no reply within the (test) wait
+    // Origin and target are the strategic objects of a town and a depot building of it.
+    StratDB::StratObject* town = clienttest::loadTown(3, {{3, "depot"}});
+    ASSERT_NE(town, nullptr);
+    std::vector<StratDB::StratObject*> linked = StratDB::GetLinked(town);
+    ASSERT_FALSE(linked.empty());
+    const sdm_lookup_id origin = town->fullId, target = linked[0]->fullId;
+    client->DefineProperty("town", new jsStratObject(town, town->stratClass), 0);
+    client->DefineProperty("depot", new jsStratObject(linked[0], linked[0]->stratClass), 0);
+    client->DefineProperty("nowhere", new jsStratObject(nullptr, 0), 0);
+
+    EXPECT_EQ(eval("createmission(town, depot, 2, 1)"), "<error>");  // four arguments
+    EXPECT_EQ(eval("createmission(town, {}, 2, 1, 'd')"), "<error>");
+    EXPECT_EQ(eval("createmission(town, nowhere, 2, 1, 'd')"), "<error>");
+    EXPECT_EQ(eval("createmission([1,2,3,4,5], depot, 2, 1, 'd')"), "<error>");
+    EXPECT_EQ(fake.createCalls, 0);
+    EXPECT_EQ(eval("createmission(town, depot, 2, 1, 'ten bytes!')"), "0");  // no reply within the (test) wait
     ASSERT_EQ(fake.createCalls, 1);
     EXPECT_EQ(fake.created.textLength, 10);
     EXPECT_STREQ(fake.created.text, "ten bytes!");
-    EXPECT_EQ(fake.created.origin.id, 3);
-    EXPECT_EQ(fake.created.target.type, 10);
+    EXPECT_EQ(std::memcmp(&fake.created.origin, &origin, sizeof origin), 0);
+    EXPECT_EQ(std::memcmp(&fake.created.target, &target, sizeof target), 0);
     EXPECT_EQ(fake.created.values[0], 2);
+    // The spawn list is asked for a strategic object the same way.
+    EXPECT_EQ(eval("requestweaponlist(depot)"), "true");
+    EXPECT_EQ(eval("requestweaponlist(nowhere)"), "<error>");
+    clienttest::unloadTown();
 
     // The record is the one the builder makes, bit for bit through the mission packer.
-    sdm_lookup_id origin, target;
-    origin.x = 1, origin.y = 2, origin.id = 3, origin.cls = 4, origin.type = 5;
-    target.x = 6, target.y = 7, target.id = 8, target.cls = 9, target.type = 10;
     MissionRequest built;
     jsBuildMissionRequest(origin, target, 2, 1, "ten bytes!", &built);
     EXPECT_EQ(std::memcmp(&built, &fake.created, sizeof built), 0);
@@ -307,7 +320,8 @@ TEST_F(ClientObjects, SpawnListStatusBeforeAnyList) {
         client->SetWeaponList(list);
         EXPECT_EQ(eval("lastspawnliststatus + '|' + lastspawnliststate"), c.text) << c.status;
     }
-    EXPECT_EQ(eval("weaponcounter[0].capacity"), "4");
+    // Without vehicle types no entry has a counter.
+    EXPECT_EQ(eval("weaponcounter.length"), "0");
 }
 
 TEST_F(ClientObjects, NoticesNewestFirstAndSeenOnce) {

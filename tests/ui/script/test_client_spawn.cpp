@@ -1,0 +1,102 @@
+// The offline spawn's fall-back: the terrain's spawn-building names read from
+// "terrain/xml/spawn.xml", and the spawn point the game object's spawn takes when a strategic
+// object has no spawn building of the vehicle's class.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "rn/rn.h"
+#include "support/data_dir.h"
+#include "test_client_town.h"
+#include "trn/trn.h"
+#include "trn/trnint.h"
+#include "ui/js_game.h"
+
+namespace {
+
+const char kSpawnFile[] = "terrain/xml/spawn.xml";
+
+// Reads a spawn file of that text from a fresh data folder; the number of names read.
+int readSpawnFile(const std::string& text) {
+    qx3test::DataDir dir;
+    dir.write(kSpawnFile, text);
+    return trncdReadSpawnNames(kSpawnFile);
+}
+
+}  // namespace
+
+TEST(SpawnBuildings, NamesOfTheSpawnFile) {
+    const std::string longName(33, 'x');
+    ASSERT_EQ(readSpawnFile("<?xml version=\"1.0\"?>\n"
+                            "<SPAWNER>\n"
+                            "  <building name=\"spawn_hangar\"><dof name=\"in_1\"><class>tank</class></dof></building>\n"
+                            "  <building name=\"barracks_b\"/>\n"
+                            "  <building/>\n"
+                            "  <Building name=\"capital\"/>\n"
+                            "  <building name=\"" + longName + "\"/>\n"
+                            "  <depot><building name=\"nested\"/></depot>\n"
+                            "</SPAWNER>\n"),
+              2);
+    const struct {
+        const char* name;
+        int expected;
+    } cases[] = {{"spawn_hangar", 1}, {"barracks_b", 1}, {"SPAWN_HANGAR", 0}, {"in_1", 0}, {"capital", 0},
+                 {"nested", 0},       {"", 0},           {nullptr, 0}};
+    for (const auto& c : cases) EXPECT_EQ(trncdIsFlagObjectName(c.name), c.expected) << (c.name ? c.name : "null");
+    trncdForgetSpawnNames();
+    EXPECT_EQ(trncdIsFlagObjectName("spawn_hangar"), 0);
+}
+
+TEST(SpawnBuildings, HostileFilesGiveNoNames) {
+    const std::string cases[] = {
+        "",                                                        // empty
+        "<OTHER><building name=\"a\"/></OTHER>",                   // another root
+        "<SPAWNER><building name=",                                // cut before the name
+        std::string("\x00\xff\xfe<SPAWNER>", 11),                  // binary
+        "<!DOCTYPE SPAWNER SYSTEM \"http://example.invalid/x.dtd\"><SPAWNER/>",  // outside DTD: not fetched
+    };
+    readSpawnFile("<SPAWNER><building name=\"a\"/></SPAWNER>");
+    for (const std::string& text : cases) {
+        EXPECT_EQ(readSpawnFile(text), 0) << text;
+        EXPECT_EQ(trncdIsFlagObjectName("a"), 0) << "a new file replaces the names of the last";
+    }
+    // Recovery keeps what a file cut after a name still says.
+    EXPECT_EQ(readSpawnFile("<SPAWNER><building name=\"a"), 1);
+    // A missing file leaves the set empty.
+    EXPECT_EQ(trncdReadSpawnNames("terrain/xml/none.xml"), 0);
+    EXPECT_EQ(trncdReadSpawnNames(nullptr), 0);
+}
+
+TEST(SpawnBuildings, OfflineSpawnFallsBackToATerrainSpawnBuilding) {
+    // A town with three buildings; none is a spawn building of a vehicle class.
+    StratDB::StratObject* town =
+        clienttest::loadTown(1, {{1, "warehouse_a"}, {3, "spawn_hangar"}, {1, "barracks_b"}});
+    ASSERT_NE(town, nullptr);
+    readSpawnFile("<SPAWNER><building name=\"barracks_b\"/><building name=\"spawn_hangar\"/></SPAWNER>");
+
+    const int wasOnline = rnOnline;
+    const struct {
+        int online, vehicleClass;
+        const char* building;  // null: none
+    } cases[] = {{0, 4, "spawn_hangar"}, {0, 2, "spawn_hangar"}, {0, 3, "spawn_hangar"},
+                 {1, 4, nullptr},        {1, 1, "spawn_hangar"}};  // class 1 takes any spawn building
+    for (const auto& c : cases) {
+        rnOnline = c.online;
+        const StratDB::StratObject* spawn = jsFindSpawnPoint(town, c.vehicleClass);
+        if (!c.building) {
+            EXPECT_EQ(spawn, nullptr) << c.online << "/" << c.vehicleClass;
+        } else {
+            ASSERT_NE(spawn, nullptr) << c.online << "/" << c.vehicleClass;
+            EXPECT_STREQ(spawn->Filename(), c.building);
+            EXPECT_EQ(spawn->stratClass, CLASS_BUILDING);
+        }
+    }
+    // Without spawn buildings in the terrain the offline spawn finds none either.
+    rnOnline = 0;
+    trncdForgetSpawnNames();
+    EXPECT_EQ(jsFindSpawnPoint(town, 4), nullptr);
+    EXPECT_EQ(jsFindSpawnPoint(nullptr, 4), nullptr);
+    rnOnline = wasOnline;
+    clienttest::unloadTown();
+}
