@@ -778,7 +778,30 @@ bool jsGameGetProperty(int tinyid, kaui::js::jsval* vp) {
     }
 }
 
+std::vector<Qx3InputVehicleType> jsGameKeymapVehicleTypes() {
+    std::vector<Qx3InputVehicleType> list;
+    for (int i = 0; i < vehtypeGetCount(); ++i) {
+        const vehType* type = vehtypeGetByIndex(uint32_t(i));
+        if (!type) continue;
+        Qx3InputVehicleType t;
+        t.id = type->Id;
+        t.name = type->Description;
+        const WEAPON_SPEC spec = type->WeaponSpec;
+        if (spec.wClass >= 1 && spec.wClass <= WEAP_MAX_CLASS && weapClasses[spec.wClass].defined) {
+            t.className = weapClasses[spec.wClass].name;
+            for (char& c : t.className) c = char(std::tolower((unsigned char)c));
+        }
+        t.vehicleClass = type->Type;
+        t.country = spec.wCountry;
+        t.hidden = type->Hidden != 0;
+        list.push_back(std::move(t));
+    }
+    return list;
+}
+
 void jsGameAddPlay(kaui::js::Object* game) {
     game->DefineFunctions(kPlay);
     game->DefineProperties(kPlayProps);
+    // The key maps list the vehicle database's types.
+    qx3InputSetVehicleTypes(jsGameKeymapVehicleTypes);
 }

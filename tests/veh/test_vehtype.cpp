@@ -443,10 +443,26 @@ TEST(VehicleTypes, DemoDatabase) {
   const int oldMode = fileGetSourceMode();
   fileSetSourceMode(FILE_SOURCE_LOOSE);
   fileSetDataPrefix(qx3test::demoDataRoot().c_str());
+  // The weapon tables come first: the types take their identities from them by name.
+  ASSERT_EQ(weapLoadWeaponLists("/th_trelk/weapon/"), 1);
   EXPECT_EQ(vehLoadTypes(), 0);
   fileSetDataPrefix(old.c_str());
   fileSetSourceMode(oldMode);
-  ASSERT_GE(vehtypeGetCount(), 5);
+  ASSERT_EQ(vehtypeGetCount(), 10);
+  struct Case {
+    const char* id;
+    int country, category, cls, type;
+  };
+  // British 1, German 4; aircraft 1, ground 2, infantry 4, munitions 5; the demo's class numbers.
+  const Case specs[] = {{"Warden_Mk1", 1, 2, 2, 1},  {"Lastwagen_1", 4, 2, 3, 1}, {"UK_Field_Gun", 1, 5, 7, 1},
+                        {"Falke_A", 4, 1, 1, 1},     {"UK_Rifleman", 1, 4, 5, 1}};
+  for (const Case& c : specs) {
+    vehType* t = vehTypeGetById(c.id);
+    ASSERT_NE(t, nullptr) << c.id;
+    EXPECT_EQ(t->WeaponSpec, weapCreateSpec(c.country, c.category, c.cls, c.type)) << c.id;
+    EXPECT_EQ(vehTypeGetBySpec(t->WeaponSpec), t) << c.id;
+    EXPECT_EQ(vehtypeGetWeaponSpec(t->VehicleTypeNum), t->WeaponSpec) << c.id;
+  }
   int categories[VEH_MAXTYPE] = {};
   for (int i = 0; i < vehtypeGetCount(); ++i) {
     const vehType* t = typeAt(i);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kaui/src/ScriptObject.h"
+#include "ui/input.h"
 #include "ui/js_game.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
+#include "weap/weap.h"
 
 namespace {
 
@@ -45,6 +48,30 @@ TEST(GameVehicleTypes, SpawnableVehiclesListTheDemoTypes) {
         {"game.spawnablevehicles[0] instanceof Object", "true"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.result) << c.script;
+}
+
+TEST(GameVehicleTypes, IdentityValuesAndKeymapTypes) {
+    if (!uiGetGameObject()) GTEST_SKIP() << "no window for the interface";
+    ASSERT_EQ(weapLoadWeaponLists("/th_trelk/weapon/"), 1);
+    ASSERT_EQ(vehLoadTypes(), 0);
+    // A new object reads the identity of its type: German (4) ground (2) truck (3).
+    kaui::js::root_ptr<kaui::js::Array> list = new kaui::js::Array();
+    jsGameFillSpawnable(list.get());
+    ASSERT_EQ(list->Length(), 10u);
+    uiGetGameObject()->DefineProperty("testtypes", list.get(), 0);
+    EXPECT_EQ(eval("testtypes[3].id + ' ' + testtypes[3].vcategoryid + ' ' + testtypes[3].vclassid"), "Lastwagen_1 2 3");
+    EXPECT_EQ(eval("typeof testtypes[3].country"), "object");
+    EXPECT_EQ(eval("typeof testtypes[3].vclass"), "string");
+
+    const std::vector<Qx3InputVehicleType> types = jsGameKeymapVehicleTypes();
+    ASSERT_EQ(types.size(), 10u);
+    EXPECT_EQ(types[0].id, "Warden_Mk1");
+    EXPECT_EQ(types[0].className, "tank");
+    EXPECT_EQ(types[0].vehicleClass, 4);
+    EXPECT_EQ(types[0].country, 1);
+    EXPECT_EQ(types[3].className, "truck");
+    EXPECT_EQ(types[3].country, 4);
+    EXPECT_FALSE(types[9].hidden);
 }
 
 TEST(GameVehicleTypes, SpawnTakesAVehtype) {
