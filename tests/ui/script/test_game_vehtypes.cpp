@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/file.h"
 #include "kaui/src/ScriptObject.h"
+#include "support/data_dir.h"
 #include "ui/input.h"
 #include "ui/js_game.h"
 #include "ui/ui.h"
@@ -72,6 +74,30 @@ TEST(GameVehicleTypes, IdentityValuesAndKeymapTypes) {
     EXPECT_EQ(types[3].className, "truck");
     EXPECT_EQ(types[3].country, 4);
     EXPECT_FALSE(types[9].hidden);
+}
+
+TEST(GameVehicleTypes, HiddenTypesOnlyFromLooseFiles) {
+    if (!uiGetGameObject()) GTEST_SKIP() << "no window for the interface";
+    {
+        qx3test::DataDir d;
+        d.write("vehicles/vehicles.xml",
+                "<vehicles><vehicle id='shown' file='a/a.xml' type='sea'/>"
+                "<vehicle id='secret' file='a/a.xml' type='sea' hidden='true'/></vehicles>");
+        ASSERT_EQ(vehLoadTypes(), 0);
+    }
+    const int mode = fileGetSourceMode();
+    struct Case {
+        int mode;
+        unsigned count;
+    };
+    for (const Case& c : {Case{FILE_SOURCE_LOOSE, 2}, Case{FILE_SOURCE_ARCHIVE, 1}}) {
+        fileSetSourceMode(c.mode);
+        kaui::js::root_ptr<kaui::js::Array> list = new kaui::js::Array();
+        jsGameFillSpawnable(list.get());
+        EXPECT_EQ(list->Length(), c.count) << c.mode;
+    }
+    fileSetSourceMode(mode);
+    ASSERT_EQ(vehLoadTypes(), 0);  // the demo types again
 }
 
 TEST(GameVehicleTypes, SpawnTakesAVehtype) {
