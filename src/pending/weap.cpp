@@ -126,7 +126,7 @@ int weaponLine(int count, PARSE_FIELD* f) {
   if (*code && (*code < '0' || *code > '9')) ++code;
   w.codeNumber[0] = w.codeNumber[1] = w.codeNumber[2] = static_cast<int16_t>(atoi(code));
   w.column4Value = static_cast<int16_t>(f[4].ival);
-  w.column7Scaled = static_cast<int32_t>(f[7].ival) * 100;
+  w.column7Scaled = static_cast<int32_t>(f[7].ival * 100u);  // 32-bit wrap, as the column is stored
   w.column8Value = static_cast<int32_t>(f[8].ival);
   w.column9Value = static_cast<int32_t>(f[9].ival);
   w.column10Value = static_cast<int32_t>(f[10].ival);

@@ -437,6 +437,23 @@ TEST(VehicleTypes, OverLongAndBinaryLinesInTypeFiles) {
   for (int i = 0; i < t->StateCount; ++i) EXPECT_LT(std::strlen(t->States[i].Name), 32u);
 }
 
+// Weapon records give the types their identities by name (first 16 characters, any case); a
+// weapon line with huge numbers is stored, not a fault.
+TEST(VehicleTypes, IdentitiesFromTheWeaponFiles) {
+  DataDir d;
+  d.write("w/weapCountry.csv", "section,c\n1,UK_,VORN_ENGLAND,ALLIED,1\n");
+  d.write("w/weapClasses.csv", "section,GV_\n2,TANK\n");
+  d.write("w/UK_GV_weap.csv",
+          "section,TANK\n3,Long_Name_Tank_Mk_IV,T1,0,12,ab,none,2000000000,2000000000,3,4\n");
+  ASSERT_EQ(weapLoadWeaponLists("w/"), 1);
+  d.write("vehicles/vehicles.xml",
+          "<vehicles><vehicle id='LONG_NAME_TANK_MK_V' file='t/t.xml'/><vehicle id='Other' file='t/t.xml'/></vehicles>");
+  ASSERT_EQ(vehLoadTypes(), 0);
+  EXPECT_EQ(vehtypeGetWeaponSpec(0), weapCreateSpec(1, 2, 2, 3));
+  EXPECT_TRUE(vehtypeGetWeaponSpec(1).isNull());
+  EXPECT_EQ(vehTypeGetBySpec(weapCreateSpec(1, 2, 2, 3)), typeAt(0));
+}
+
 // The demo data's database: the five demo types load, every one of them with its files.
 TEST(VehicleTypes, DemoDatabase) {
   const std::string old = fileGetDataPrefix();
