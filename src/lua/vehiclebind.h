@@ -12,16 +12,7 @@
 #define tolua_outside
 #endif
 
-// Vehicle categories (the values of vehType's Type).
-enum {
-  VEH_TYPE_NONE = 0,
-  VEH_TYPE_FLOATER = 1,
-  VEH_TYPE_PERSON = 2,
-  VEH_TYPE_AIR = 3,
-  VEH_TYPE_GROUND = 4,
-  VEH_TYPE_SEA = 5,
-  VEH_MAXTYPE = 6,
-};
+// The vehicle categories VEH_TYPE_ come with the vehicle module's header.
 
 // HUD display modes.
 enum { HUD_CYCLE_OFF = 0, HUD_CYCLE_RESET = 1, HUD_CYCLE_ON = 2, HUD_CYCLE_INVALID = 3 };

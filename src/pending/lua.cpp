@@ -30,11 +30,8 @@ __attribute__((weak)) void uiMapRemoveWaypoint(const char*) {}
 __attribute__((weak)) void uiMapClearWaypoints() {}
 
 // ---- what the packages "vehicle", "player", "fp", "weapon" and "terrain" read of subsystems not
-// built yet (lua/gamehooks.h): no vehicle types, no vehicles, no player, no soldier.
+// built yet (lua/gamehooks.h; the vehicle types are answered by the vehicle database): no vehicles, no player, no soldier.
 
-__attribute__((weak)) bool vehTypeGetLuaFields(vehType*, vehTypeLuaFields*) { return false; }
-__attribute__((weak)) vehType* vehtypeGetByIndex(uint32_t) { return nullptr; }
-__attribute__((weak)) vehType* vehTypeGetById(const char*) { return nullptr; }
 __attribute__((weak)) int vehmainAddSTO(vehType*, double, double, double, float, bool) { return 0; }
 __attribute__((weak)) bool vehVehicleGetLuaFields(const vehVehicle*, vehVehicleLuaFields*) { return false; }
 __attribute__((weak)) bool vehSetModelPosition(vehVehicle*, double, double, double) { return false; }

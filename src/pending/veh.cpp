@@ -1,7 +1,6 @@
-// Vehicles are not built yet: no vehicle types, no vehicles.
+// The vehicle manager is not built yet: no vehicles (the vehicle types are real, in src/veh).
 #include "veh/veh.h"
 
-int vehmainInit() { return 1; }
 int vehmainUpdate() { return 1; }
 int vehPositionUpdateTick(void* unused) { return 1; }
 int vehmainStampFrame() { return 0; }
@@ -18,7 +17,6 @@ __attribute__((weak)) int autogunDestroy(void** gun) {
   return 1;
 }
 __attribute__((weak)) int autogunSetDamaged(void* gun, int country, int state) { return gun ? 1 : 0; }
-vehType* vehTypeGetBySpec(WEAPON_SPEC spec) { return nullptr; }
 int vehcommRequestVehicle(int typeIndex, const void* spawnData) { return 0; }
 void vehcommProcessVehicleRequestResponse(const VEHICLE_REQUEST* reply) {}
 void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& update) {}
@@ -31,7 +29,6 @@ int vehmainRemoveSTO(int id) { return 0; }
 // No vehicle manager: the object is accepted without a mirror.
 bool vehActivateSTO(VehicleSTO& object) { return true; }
 void vehDeactivateSTO(VehicleSTO& object) {}
-int vehTypeRequestWord(const vehType* type) { return 0; }
 uint32_t vehGetMarkerFlags(const vehVehicle* vehicle) { return 0; }
 void vehSetMarkerFlags(vehVehicle* vehicle, uint32_t set, uint32_t clear) {}
 bool vehGetRangeInfo(const vehVehicle* vehicle, VEH_RANGE_INFO* out) { return false; }

@@ -1,13 +1,19 @@
 // Weapons stand-in until the weapons subsystem is built. The country and class tables are read for
-// real (weapon identities in other tables name them); the per-country weapon and spawn files, the
-// ballistics and the physics world are not built yet.
+// real (weapon identities in other tables name them), and so are the records of the per-country
+// weapon files with their name index (the vehicle types take their identities from them); the
+// spawn files, the ballistics and the physics world are not built yet.
 #include "weap/weap.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <strings.h>
+#include <unordered_map>
 
+#include "app/file.h"
 #include "parse/parse.h"
 #include "str/str.h"
 
@@ -89,6 +95,61 @@ int classSection(int count, PARSE_FIELD* f) {
   return 1;
 }
 
+// The weapon records by identity and by lower-cased name (first 16 characters).
+std::map<WEAPON_SPEC, WEAPON> g_weapons;
+std::unordered_map<std::string, WEAPON*> g_weaponNames;
+WEAPON_SPEC g_currentWeapon{};
+int g_fileCountry = 0, g_fileCategory = 0;
+PARSE_HANDLER g_weaponLines[] = {{"", nullptr}, {"", nullptr}};
+
+const PARSE_FIELDTYPE kWeaponColumns[] = {{1, 4}, {4, 32}, {4, 3}, {1, 4}, {1, 4}, {4, 2},
+                                          {4, 32}, {1, 4}, {1, 4}, {1, 4}, {1, 4}};
+
+std::string weaponKey(const char* name) {
+  std::string key(name ? name : "", 0, 16);
+  for (char& c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+int weaponLine(int count, PARSE_FIELD* f) {
+  if (!parseCheckFields(kWeaponColumns, f, 11, "weapon")) return 0;
+  WEAPON_SPEC spec = g_currentWeapon;
+  spec.wType = static_cast<uint8_t>(f[0].ival & 0xFF);
+  const std::string key = weaponKey(f[1].text);
+  if (g_weapons.count(spec) || g_weaponNames.count(key)) {
+    printf("[weapLoadWeaponLists] multiple definitions of vehicle \"%s\"\n", f[1].text);
+    return 0;
+  }
+  WEAPON w{};
+  w.spec = spec;
+  const char* code = f[2].text ? f[2].text : "";
+  if (*code && (*code < '0' || *code > '9')) ++code;
+  w.codeNumber[0] = w.codeNumber[1] = w.codeNumber[2] = static_cast<int16_t>(atoi(code));
+  w.column4Value = static_cast<int16_t>(f[4].ival);
+  w.column7Scaled = static_cast<int32_t>(f[7].ival * 100u);  // 32-bit wrap, as the column is stored
+  w.column8Value = static_cast<int32_t>(f[8].ival);
+  w.column9Value = static_cast<int32_t>(f[9].ival);
+  w.column10Value = static_cast<int32_t>(f[10].ival);
+  w.column7ScaledSquared = static_cast<uint64_t>(int64_t(w.column7Scaled) * w.column7Scaled);
+  w.column8Squared = static_cast<uint64_t>(int64_t(w.column8Value) * w.column8Value);
+  snprintf(w.keyName, sizeof w.keyName, "%s", key.c_str());
+  snprintf(w.name, sizeof w.name, "%s", f[1].text ? f[1].text : "");
+  WEAPON& stored = g_weapons[spec] = w;
+  g_weaponNames[key] = &stored;
+  return 1;
+}
+
+int weaponSection(int count, PARSE_FIELD* f) {
+  const char* name = count > 0 ? f[0].text : "";
+  const WEAPON_SPEC cls = weapSpecFromClassName(name);
+  if (cls.wClass == 0) return 0;
+  g_currentWeapon = weapCreateSpec(g_fileCountry, g_fileCategory, cls.wClass, 0);
+  routeSection(g_weaponLines, weaponLine, name);
+  return 1;
+}
+
+const PARSE_HANDLER kWeaponSections[] = {{"section", weaponSection}, {"", nullptr}};
+
 const PARSE_HANDLER kCountrySections[] = {{"section", countrySection}, {"", nullptr}};
 const PARSE_HANDLER kClassSections[] = {{"section", classSection}, {"", nullptr}};
 
@@ -129,6 +190,25 @@ int weapLoadWeaponLists(const char* root) {
   memset(weapClasses, 0, sizeof weapClasses);
   if (!readTable(root, "weapCountry.csv", kCountrySections, g_countryLines)) return 0;
   if (!readTable(root, "weapClasses.csv", kClassSections, g_classLines)) return 0;
+  // The weapon files of every enabled country and category. This stand-in treats them as
+  // optional: a missing file is skipped, and a bad line ends its file (logged) keeping the
+  // records read before it.
+  g_weapons.clear();
+  g_weaponNames.clear();
+  for (int country = 1; country <= WEAP_MAX_COUNTRY; ++country) {
+    if (!weapCountries[country].enabled) continue;
+    const char* code = parseCountryCodeText(weapCountries[country].codeIndex);
+    for (int category = 1; category <= WEAP_MAX_CATEGORY && code; ++category) {
+      char name[PARSE_NAME_SIZE];
+      snprintf(name, sizeof name, "%s%sweap.csv", code, weapCategoryNames[category]);
+      char path[PARSE_NAME_SIZE];
+      if (snprintf(path, sizeof path, "%s%s", root, name) >= static_cast<int>(sizeof path)) continue;
+      if (!fileExists(path)) continue;
+      g_fileCountry = country;
+      g_fileCategory = category;
+      readTable(root, name, kWeaponSections, g_weaponLines);
+    }
+  }
   return 1;
 }
 
@@ -184,4 +264,12 @@ WEAPON_SPEC weapSpecFromString(const char* text) {
     }
   }
   return spec;
+}
+
+WEAPON_SPEC weapSetVehicleTypeIndex(const char* name, int index) {
+  if (name == nullptr) return WEAPON_SPEC{};
+  const auto found = g_weaponNames.find(weaponKey(name));
+  if (found == g_weaponNames.end()) return WEAPON_SPEC{};
+  found->second->vehicleTypeIndex = index;
+  return found->second->spec;
 }

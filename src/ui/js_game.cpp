@@ -28,6 +28,9 @@
 #include "ui/chat.h"
 #include "ui/input.h"
 #include "veh/veh.h"
+#include "veh/vehtype.h"
+#include "app/file.h"
+#include "ui/js_vehtype.h"
 #include "app/options.h"
 #include "app/sys.h"
 #include "client/GameClient.h"
@@ -473,7 +476,17 @@ void jsGameAddServices(kaui::js::Object* game) {
 
 namespace {
 
-JsVehtypeReader gVehtypeReader = nullptr;
+// spawn's reader of its vehicle-type argument: the "vehtype" script class's type index and
+// category.
+bool readVehtype(kaui::js::jsval v, int* typeIndex, int* vehicleClass) {
+    const vehType* type = jsVehtypeType(v);
+    if (!type) return false;
+    *typeIndex = vehTypeRequestWord(type);
+    *vehicleClass = type->Type;
+    return true;
+}
+
+JsVehtypeReader gVehtypeReader = readVehtype;
 
 // The arrays the game object keeps and hands out again on every read.
 struct GameArrays {
@@ -721,7 +734,17 @@ void jsWorldToScreen(const double world[3], double out[3]) {
     piSetWorldMatrix(&saved);
 }
 
-void jsGameSetVehtypeReader(JsVehtypeReader reader) { gVehtypeReader = reader; }
+void jsGameSetVehtypeReader(JsVehtypeReader reader) { gVehtypeReader = reader ? reader : readVehtype; }
+
+void jsGameFillSpawnable(kaui::js::Array* list) {
+    // Hidden types are listed too while the data comes from loose files (a development set).
+    const bool loose = fileGetSourceMode() == FILE_SOURCE_LOOSE;
+    uint32_t n = 0;
+    for (int i = 0; i < vehtypeGetCount(); ++i) {
+        vehType* type = vehtypeGetByIndex(uint32_t(i));
+        if (type && (!type->Hidden || loose)) list->SetElement(new jsVehtype(type), n++);
+    }
+}
 
 bool jsGameGetProperty(int tinyid, kaui::js::jsval* vp) {
     GameArrays& g = arrays();
@@ -745,8 +768,9 @@ bool jsGameGetProperty(int tinyid, kaui::js::jsval* vp) {
         return true;
     }
     case kGameSpawnableVehicles:
-        // The vehicle database lists no types yet, so the list stays empty.
+        // Filled on a read that finds it empty (the types load with the world), then kept.
         if (!g.spawnable) g.spawnable = new kaui::js::Array();
+        if (g.spawnable->Length() == 0) jsGameFillSpawnable(g.spawnable.get());
         *vp = g.spawnable->Val();
         return true;
     case kGameTraining: *vp = kaui::js::BoolValue(TutorialManager::IsRunning()); return true;
@@ -754,7 +778,30 @@ bool jsGameGetProperty(int tinyid, kaui::js::jsval* vp) {
     }
 }
 
+std::vector<Qx3InputVehicleType> jsGameKeymapVehicleTypes() {
+    std::vector<Qx3InputVehicleType> list;
+    for (int i = 0; i < vehtypeGetCount(); ++i) {
+        const vehType* type = vehtypeGetByIndex(uint32_t(i));
+        if (!type) continue;
+        Qx3InputVehicleType t;
+        t.id = type->Id;
+        t.name = type->Description;
+        const WEAPON_SPEC spec = type->WeaponSpec;
+        if (spec.wClass >= 1 && spec.wClass <= WEAP_MAX_CLASS && weapClasses[spec.wClass].defined) {
+            t.className = weapClasses[spec.wClass].name;
+            for (char& c : t.className) c = char(std::tolower((unsigned char)c));
+        }
+        t.vehicleClass = type->Type;
+        t.country = spec.wCountry;
+        t.hidden = type->Hidden != 0;
+        list.push_back(std::move(t));
+    }
+    return list;
+}
+
 void jsGameAddPlay(kaui::js::Object* game) {
     game->DefineFunctions(kPlay);
     game->DefineProperties(kPlayProps);
+    // The key maps list the vehicle database's types.
+    qx3InputSetVehicleTypes(jsGameKeymapVehicleTypes);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kaui/src/ScriptObject.h"
 
@@ -74,10 +75,17 @@ bool jsGameGetProperty(int tinyid, kaui::js::jsval* vp);
 // Adds spawn, despawn, arena, the tutorial natives, getworldtoscreen, resetcontrollers, the
 // calibration natives, enableimapinput, reloadchat and the values above to the game object.
 void jsGameAddPlay(kaui::js::Object* game);
-// Reads a vehicle-type script object (type index and vehicle class); false for any other value.
-// The vehicle database's script class installs it; until then spawn refuses every argument.
+// Reads spawn's vehicle-type argument (type index and vehicle class); false for any other value.
+// The default reads "vehtype" objects (their type's index and category); null restores it.
 typedef bool (*JsVehtypeReader)(kaui::js::jsval v, int* typeIndex, int* vehicleClass);
 void jsGameSetVehtypeReader(JsVehtypeReader reader);
+// Appends a "vehtype" object for every vehicle type of the database in database order, leaving
+// out the hidden ones unless the data comes from loose files.
+void jsGameFillSpawnable(kaui::js::Array* list);
+// The vehicle database as the key maps see it (installed as their vehicle-type source by
+// jsGameAddPlay): every type in database order with its class name in lower case.
+struct Qx3InputVehicleType;
+std::vector<Qx3InputVehicleType> jsGameKeymapVehicleTypes();
 // The spawn building linked to a strategic object for a vehicle class: a building of the spawn
 // type whose name starts with "gv" (class 4), "in" (2) or "sv" (5), any for class 1; null when
 // none.

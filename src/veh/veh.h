@@ -13,7 +13,8 @@ struct VEHICLE_REQUEST;        // the vehicle request and its reply
 struct VEHICLE_HIT;            // a received hit on a vehicle
 class VehicleSTO;              // a server-tracked vehicle or hulk (client/sto.h)
 
-// Vehicle manager start-up (component files "vehicles\\%s\\%s.cmp"); 1 on success.
+// Vehicle manager start-up: loads the vehicle types (component files "vehicles\\%s\\%s.cmp");
+// 0 on success, 1 when the types cannot be loaded.
 int vehmainInit();
 // Per-frame vehicle manager update; 1.
 int vehmainUpdate();
@@ -42,7 +43,33 @@ int autogunDestroy(void** gun);
 // Marks a gun damaged when state is not 0 (the country is not used); 1, 0 for no gun.
 int autogunSetDamaged(void* gun, int country, int state);
 
-// The vehicle type with that identity, or null.
+// Vehicle categories, the Type of a vehicle type ("type" words "float", "person", "air",
+// "ground", "sea" in the database).
+enum VEH_TYPE {
+  VEH_TYPE_NONE = 0,
+  VEH_TYPE_FLOATER = 1,
+  VEH_TYPE_PERSON = 2,
+  VEH_TYPE_AIR = 3,
+  VEH_TYPE_GROUND = 4,
+  VEH_TYPE_SEA = 5,
+  VEH_MAXTYPE = 6,
+};
+
+// ---- the vehicle type database (vehicle types are read-only once loaded) ----
+// Empties the database and loads every type from "vehicles/vehicles.xml" and the types' files;
+// 0, or -1 when the index cannot be read (the database then stays empty).
+int vehLoadTypes();
+// The database lives until the process ends; 0.
+int vehFreeTypes();
+// Number of types.
+int vehtypeGetCount();
+// The type at an index (its VehicleTypeNum), or null when the index is not below the count.
+vehType* vehtypeGetByIndex(uint32_t index);
+// The first type whose id equals the text exactly (case-sensitive), or null.
+vehType* vehTypeGetById(const char* id);
+// The identity of the type at an index; the null identity when there is none.
+WEAPON_SPEC vehtypeGetWeaponSpec(int index);
+// The first type with that identity (all four bytes), or null.
 vehType* vehTypeGetBySpec(WEAPON_SPEC spec);
 // Requests the player's vehicle of a type index with 16 bytes of spawn data (spawn object key,
 // spawn data word, identity) or null; 0.

@@ -112,5 +112,9 @@ WEAPON_SPEC weapCreateSpec(int country, int category, int wclass, int type);
 WEAPON_SPEC weapSpecFromCountryName(const char* name);
 WEAPON_SPEC weapSpecFromCategoryName(const char* name);
 WEAPON_SPEC weapSpecFromClassName(const char* name);
+// The identity of the weapon record whose name equals the first 16 characters of a vehicle
+// type's name in lower case, recording the type's index in that record; the null identity when
+// there is none.
+WEAPON_SPEC weapSetVehicleTypeIndex(const char* name, int index);
 // 1-3 for "ALLIED", "AXIS", "NEUTRAL", else 0.
 int weapSideFromName(const char* name);

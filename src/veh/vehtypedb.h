@@ -1,0 +1,25 @@
+// Inside the vehicle module: the type array and the bounded text copy its readers share.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <libxml/tree.h>
+
+#include "veh/vehtype.h"
+
+// The types in file order; indices and pointers stay valid once loading is over.
+std::vector<vehType>& vehTypes();
+// Copies at most size-1 characters and always terminates (null copies as "").
+void vehCopyText(char* to, size_t size, const char* from);
+// False (logged) for a name that would leave the vehicle folder: a ".." component or a drive or
+// scheme. Every file the database reads is checked with it.
+bool vehStaysInFolder(const char* name);
+// Reads a whole data file (through the file interface) into *out; false when it is missing,
+// leaves the vehicle folder, or is larger than limit bytes (logged).
+bool vehReadDataFile(const std::string& name, int limit, std::string* out);
+// An attribute's text ("" for an empty one), or null when the element does not have it.
+const char* vehAttr(xmlNode* node, const char* name);
+// Whether a node is an element of that name.
+bool vehIsElement(xmlNode* node, const char* name);

@@ -1,0 +1,54 @@
+// Fuzzes the vehicle type database: the input is read as the index "vehicles.xml", as a family
+// file with its mass file, and as each of a type's state, hit, turret, loadout and sound files,
+// all in a temporary data folder.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/file.h"
+#include "veh/veh.h"
+
+namespace {
+
+std::string folder()
+{
+  static std::string path;
+  if (path.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qx3-fuzz-veh-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data())) path = made;
+    std::filesystem::create_directories(path + "/vehicles/t");
+    fileSetSourceMode(FILE_SOURCE_LOOSE);
+    fileSetDataPrefix((path + "/").c_str());
+  }
+  return path;
+}
+
+void put(const std::string& name, const uint8_t* data, size_t size)
+{
+  std::ofstream out(folder() + "/vehicles/" + name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+}
+
+const char kIndex[] =
+    "<vehicles><vehicle id='one' file='t/fuzz.xml'><include file='fuzz.mass.xml'/>"
+    "<include file='f.state'/><include file='f.hit'/><include file='f.turret'/><include file='f.loadout'/>"
+    "<include file='f.xsound'/></vehicle></vehicles>";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (size > (1u << 20)) return 0;
+  put("vehicles.xml", reinterpret_cast<const uint8_t*>(kIndex), sizeof kIndex - 1);
+  for (const char* name : {"t/fuzz.xml", "t/fuzz.mass.xml", "t/f.state", "t/f.hit", "t/f.turret", "t/f.loadout", "t/f.xsound"})
+    put(name, data, size);
+  vehLoadTypes();
+  for (int i = 0; i < vehtypeGetCount(); ++i) vehtypeGetByIndex(uint32_t(i));
+  put("vehicles.xml", data, size);
+  vehLoadTypes();
+  vehTypeGetById("one");
+  return 0;
+}
