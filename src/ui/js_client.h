@@ -116,7 +116,7 @@ struct JsVehtypeHooks {
     // The identity of the type a "vehtype" object shows; false for any other value.
     bool (*specOf)(kaui::js::jsval v, WEAPON_SPEC* spec);
 };
-// Installs the hooks (copied); null removes them.
+// Installs the hooks (copied); null goes back to the vehicle database's types.
 void jsClientSetVehtypeHooks(const JsVehtypeHooks* hooks);
 
 // Whether the player may veto the notice, by its veto class: 1 anyone, 2 high command or an

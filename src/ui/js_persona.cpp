@@ -8,6 +8,9 @@
 #include "map/mapscriptobject.h"
 #include "trn/trn.h"
 #include "ui/js_client.h"
+#include "ui/js_vehtype.h"
+#include "veh/veh.h"
+#include "veh/vehtype.h"
 
 using kaui::js::jsval;
 
@@ -181,14 +184,33 @@ kaui::js::Object* HeldWeaponSerial(kaui::js::Object* held, const SpawnRef& curre
 
 namespace {
 
-JsVehtypeHooks gVehtypeHooks = {nullptr, nullptr};
+// The vehicle database's types: a "vehtype" object of the type whose identity matches, with its
+// availability counter when a spawn list carries one.
+kaui::js::Object* databaseVehtype(const WEAPON_SPEC& spec, const WeaponCounter* counter, int* typeNumber) {
+    vehType* type = vehTypeGetBySpec(spec);
+    if (!type) return nullptr;
+    auto* o = new jsVehtype(type);
+    kaui::js::root_ptr<jsVehtype> hold(o);
+    *typeNumber = type->VehicleTypeNum;
+    if (counter) jsclient::Define(o, "counter", jsclient::NewWeaponCounter(*counter, type->VehicleTypeNum, 0));
+    return o;
+}
+
+bool databaseVehtypeSpec(kaui::js::jsval v, WEAPON_SPEC* spec) {
+    vehType* type = jsVehtypeType(v);
+    if (type) *spec = type->WeaponSpec;
+    return type != nullptr;
+}
+
+const JsVehtypeHooks kDatabaseVehtypes = {databaseVehtype, databaseVehtypeSpec};
+JsVehtypeHooks gVehtypeHooks = kDatabaseVehtypes;
 kaui::js::Class kCounterClass = {"weaponcounter"};
 const kaui::js::FunctionSpec kNoCounterNatives[] = {{nullptr, nullptr, 0, 0}};
 
 }  // namespace
 
 void jsClientSetVehtypeHooks(const JsVehtypeHooks* hooks) {
-    gVehtypeHooks = hooks ? *hooks : JsVehtypeHooks{nullptr, nullptr};
+    gVehtypeHooks = hooks ? *hooks : kDatabaseVehtypes;
 }
 
 namespace jsclient {
