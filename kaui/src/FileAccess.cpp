@@ -139,25 +139,29 @@ void UnregisterMemoryFile(const char* name) {
 namespace {
 constexpr int kTextBufferSize = 8192;
 constexpr int kRotating = 8;
+
+// The next of the rotating result buffers of a character type, emptied: a caller may hold a few
+// converted texts at once.
+template <class C>
+C* nextBuffer() {
+    static C buffers[kRotating][kTextBufferSize];
+    static unsigned counter = 0;
+    C* out = buffers[counter % kRotating];
+    ++counter;
+    out[0] = 0;
+    return out;
+}
 }  // namespace
 
 const wchar_t* UTF8ToWide(const char* utf8) {
-    static wchar_t buffers[kRotating][kTextBufferSize];
-    static unsigned counter = 0;
-    wchar_t* out = buffers[counter % kRotating];
-    ++counter;
-    out[0] = 0;
-    if (utf8) vornUTF8toUTF32(utf8, out, sizeof(buffers[0]));
+    wchar_t* out = nextBuffer<wchar_t>();
+    if (utf8) vornUTF8toUTF32(utf8, out, sizeof(wchar_t) * kTextBufferSize);
     return out;
 }
 
 const char* WideToUTF8(const wchar_t* wide) {
-    static char buffers[kRotating][kTextBufferSize];
-    static unsigned counter = 0;
-    char* out = buffers[counter % kRotating];
-    ++counter;
-    out[0] = 0;
-    if (wide) vornUTF32toUTF8(wide, out, sizeof(buffers[0]));
+    char* out = nextBuffer<char>();
+    if (wide) vornUTF32toUTF8(wide, out, sizeof(char) * kTextBufferSize);
     return out;
 }
 

@@ -137,8 +137,9 @@ int32_t Message::AddMessage(const char* n, const Message* v) {
 namespace {
 
 // Locates the index-th value of the name: 0 with `out` set, or 1 / 3 / 2.
+// The index-th field of the name, of any type.
 template <typename MapT, typename IterT>
-int32_t locate(MapT* fields, const char* name, uint32_t type, int32_t index, IterT* out) {
+int32_t locateAny(MapT* fields, const char* name, int32_t index, IterT* out) {
     if (!fields || !name) return kMsgNameNotFound;
     auto range = fields->equal_range(name);
     if (range.first == range.second) return kMsgNameNotFound;
@@ -148,6 +149,16 @@ int32_t locate(MapT* fields, const char* name, uint32_t type, int32_t index, Ite
         ++it;
         if (it == range.second) return kMsgBadIndex;
     }
+    *out = it;
+    return kMsgOK;
+}
+
+// The index-th field of the name, which must be of the type.
+template <typename MapT, typename IterT>
+int32_t locate(MapT* fields, const char* name, uint32_t type, int32_t index, IterT* out) {
+    IterT it;
+    const int32_t r = locateAny(fields, name, index, &it);
+    if (r != kMsgOK) return r;
     if (it->second.type != type) return kMsgBadType;
     *out = it;
     return kMsgOK;
@@ -305,15 +316,9 @@ int32_t Message::RemoveName(const char* name) {
 }
 
 int32_t Message::RemoveData(const char* name, int32_t index) {
-    if (!imp_ || !name) return kMsgNameNotFound;
-    auto range = imp_->fields.equal_range(name);
-    if (range.first == range.second) return kMsgNameNotFound;
-    if (index < 0) return kMsgBadIndex;
-    auto it = range.first;
-    for (int32_t i = 0; i < index; ++i) {
-        ++it;
-        if (it == range.second) return kMsgBadIndex;
-    }
+    MessageImp::Map::iterator it;
+    const int32_t r = locateAny(imp_ ? &imp_->fields : nullptr, name, index, &it);
+    if (r != kMsgOK) return r;
     imp_->fields.erase(it);
     return kMsgOK;
 }

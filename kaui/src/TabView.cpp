@@ -19,6 +19,14 @@ void switchPage(View* view, int32_t a, int32_t b) {
     if (View* page = view->ChildAt(b)) page->Show();
 }
 
+// A page just added to the stack or tab view: shown when it is the current page, else hidden.
+void placePage(View* view, View* page, int32_t current) {
+    if (page == view->ChildAt(current))
+        page->Show();
+    else
+        page->Hide();
+}
+
 // 'SHOW' when hidden, then only the current page is shown.
 void showPaged(View* view, bool wasVisible, int32_t current) {
     if (view->Looper() && !wasVisible) view->Looper()->PostMessage(kMsgShow, view);
@@ -34,12 +42,7 @@ StackView::~StackView() {}
 
 int32_t StackView::AddChild(View* child) {
     const int32_t r = View::AddChild(child);
-    if (r == 0) {
-        if (child == ChildAt(value_.AsLong()))
-            child->Show();
-        else
-            child->Hide();
-    }
+    if (r == 0) placePage(this, child, value_.AsLong());
     return r;
 }
 
@@ -147,12 +150,7 @@ int32_t TabView::HitTest(float x, float y) {
 
 int32_t TabView::AddChild(View* child) {
     const int32_t r = View::AddChild(child);
-    if (r == 0) {
-        if (child == ChildAt(value_.AsLong()))
-            child->Show();
-        else
-            child->Hide();
-    }
+    if (r == 0) placePage(this, child, value_.AsLong());
     return r;
 }
 

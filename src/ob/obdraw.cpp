@@ -204,6 +204,18 @@ void pointTexCoords(int unit, OBJECT* r)
   if (uv) ogl::TexCoordPointer(GL_TEXTURE0 + unit, 2, GL_FLOAT, 40, uv);
 }
 
+// A combining stage's colour: its texture joined with `source1` by `op`, colours as they are.
+void combineColour(int stage, uint32_t op, uint32_t source1)
+{
+  const uint32_t s = uint32_t(stage);
+  piSetTextureStageState(s, TS_ENV, GL_COMBINE);
+  piSetTextureStageState(s, TS_COMBINE_RGB, op);
+  piSetTextureStageState(s, TS_RGB_SOURCE0, GL_TEXTURE);
+  piSetTextureStageState(s, TS_RGB_SOURCE1, source1);
+  piSetTextureStageState(s, TS_RGB_OPERAND0, GL_SRC_COLOR);
+  piSetTextureStageState(s, TS_RGB_OPERAND1, GL_SRC_COLOR);
+}
+
 }  // namespace
 
 void obResetDrawHooks()
@@ -599,12 +611,7 @@ int obMultiTexBegin(OBJECT* r)
     piSetTexture(e.layerTexture, i);
     piSetTextureMatrix(&e.matrix);
     if (!fromStaticRange(r)) pointTexCoords(i, r);
-    piSetTextureStageState(uint32_t(i), TS_ENV, GL_COMBINE);
-    piSetTextureStageState(uint32_t(i), TS_COMBINE_RGB, f);
-    piSetTextureStageState(uint32_t(i), TS_RGB_SOURCE0, GL_TEXTURE);
-    piSetTextureStageState(uint32_t(i), TS_RGB_SOURCE1, GL_PREVIOUS);
-    piSetTextureStageState(uint32_t(i), TS_RGB_OPERAND0, GL_SRC_COLOR);
-    piSetTextureStageState(uint32_t(i), TS_RGB_OPERAND1, GL_SRC_COLOR);
+    combineColour(i, f, GL_PREVIOUS);
     piSetTextureStageState(uint32_t(i), TS_COMBINE_ALPHA, f);
     piSetTextureStageState(uint32_t(i), TS_ALPHA_SOURCE0, GL_TEXTURE);
     piSetTextureStageState(uint32_t(i), TS_ALPHA_SOURCE1, GL_PREVIOUS);
@@ -700,24 +707,14 @@ int obMultiTexSetMatrices(OBJECT* r)
   piSetTexture(e.layerTexture, 0);
   piSetTextureMatrix(&e.matrix);
   piSetTextureStageState(0, TS_MIN, GL_LINEAR_MIPMAP_LINEAR);
-  piSetTextureStageState(0, TS_ENV, GL_COMBINE);
-  piSetTextureStageState(0, TS_COMBINE_RGB, GL_DOT3_RGB);
-  piSetTextureStageState(0, TS_RGB_SOURCE0, GL_TEXTURE);
-  piSetTextureStageState(0, TS_RGB_SOURCE1, GL_PRIMARY_COLOR);
-  piSetTextureStageState(0, TS_RGB_OPERAND0, GL_SRC_COLOR);
-  piSetTextureStageState(0, TS_RGB_OPERAND1, GL_SRC_COLOR);
+  combineColour(0, GL_DOT3_RGB, GL_PRIMARY_COLOR);
   pointTexCoords(1, r);
   piSetTexture(r->texture, 1);
   piMATRIX identity;
   obMatrixIdentity(&identity);
   piSetTextureMatrix(&identity);
   piSetTextureStageState(1, TS_MIN, GL_LINEAR_MIPMAP_LINEAR);
-  piSetTextureStageState(1, TS_ENV, GL_COMBINE);
-  piSetTextureStageState(1, TS_COMBINE_RGB, GL_MODULATE);
-  piSetTextureStageState(1, TS_RGB_SOURCE0, GL_TEXTURE);
-  piSetTextureStageState(1, TS_RGB_SOURCE1, GL_PREVIOUS);
-  piSetTextureStageState(1, TS_RGB_OPERAND0, GL_SRC_COLOR);
-  piSetTextureStageState(1, TS_RGB_OPERAND1, GL_SRC_COLOR);
+  combineColour(1, GL_MODULATE, GL_PREVIOUS);
   int texture = e.layerTexture, i = 2;
   for (; i < units() && obGetTextureLayerType(texture, &index); i++) {
     const MULTITEX_LAYER& l = table[index];
@@ -727,12 +724,7 @@ int obMultiTexSetMatrices(OBJECT* r)
     piSetTexture(l.layerTexture, i);
     piSetTextureMatrix(&l.matrix);
     pointTexCoords(i, r);
-    piSetTextureStageState(uint32_t(i), TS_ENV, GL_COMBINE);
-    piSetTextureStageState(uint32_t(i), TS_COMBINE_RGB, GL_MODULATE);
-    piSetTextureStageState(uint32_t(i), TS_RGB_SOURCE0, GL_TEXTURE);
-    piSetTextureStageState(uint32_t(i), TS_RGB_SOURCE1, GL_PREVIOUS);
-    piSetTextureStageState(uint32_t(i), TS_RGB_OPERAND0, GL_SRC_COLOR);
-    piSetTextureStageState(uint32_t(i), TS_RGB_OPERAND1, GL_SRC_COLOR);
+    combineColour(i, GL_MODULATE, GL_PREVIOUS);
     texture = l.layerTexture;
   }
   if (i < units()) piSetTextureStageState(uint32_t(i), TS_TEXTURING, 0);

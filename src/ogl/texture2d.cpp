@@ -433,6 +433,16 @@ void Texture2D::upload(bool replace)
 
 void Texture2D::bindAndUpload()
 {
+  // A texture object of the current size and format, bound, with the parameters applied.
+  auto bindNewObject = [this] {
+    TextureObject* to = TextureObjectManager::instance()->reuseOrGenerateTextureObject(
+        0, GL_TEXTURE_2D, numMipmapLevels_, internalFormat_, textureWidth_, textureHeight_, 1,
+        borderWidth_);
+    textureObjects_[0] = to;
+    to->bind();
+    applyParameters(GL_TEXTURE_2D);
+    return to;
+  };
   if (textureObjects_[0]) {
     textureObjects_[0]->bind();
     if (parametersDirty_[0])
@@ -445,12 +455,7 @@ void Texture2D::bindAndUpload()
     ref_ptr<Image> hold = image_;
     chooseInternalFormat();
     computeSizeAndLevels();
-    TextureObject* to = TextureObjectManager::instance()->reuseOrGenerateTextureObject(
-        0, GL_TEXTURE_2D, numMipmapLevels_, internalFormat_, textureWidth_, textureHeight_, 1,
-        borderWidth_);
-    textureObjects_[0] = to;
-    to->bind();
-    applyParameters(GL_TEXTURE_2D);
+    TextureObject* to = bindNewObject();
     if (to->allocated()) {
       upload(true);
     } else {
@@ -459,12 +464,7 @@ void Texture2D::bindAndUpload()
     }
     modifiedCount_[0] = image_->getModifiedCount();
   } else if (textureWidth_ && textureHeight_ && internalFormat_) {
-    TextureObject* to = TextureObjectManager::instance()->reuseOrGenerateTextureObject(
-        0, GL_TEXTURE_2D, numMipmapLevels_, internalFormat_, textureWidth_, textureHeight_, 1,
-        borderWidth_);
-    textureObjects_[0] = to;
-    to->bind();
-    applyParameters(GL_TEXTURE_2D);
+    TextureObject* to = bindNewObject();
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat_), textureWidth_, textureHeight_,
                  borderWidth_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     to->setAllocated(true);

@@ -240,6 +240,8 @@ void keepOnFailure(const Picture& picture, const std::string& folder, const char
 {
     if (::testing::Test::HasFailure())
         picture.save(folder + "/../" + name);
+    if (const char* pictures = std::getenv("QX3_PICTURES"))
+        picture.save(std::string(pictures) + "/" + name);
 }
 
 namespace {

@@ -93,7 +93,8 @@ struct Picture {
 // window is gone or cannot be read (an X error is reported, never fatal to the test).
 bool grabWindow(const std::string& windowId, Picture& picture);
 
-// Saves the picture beside the test's temporary folder `folder` when the test has failed.
+// Saves the picture as `name` beside the test's temporary folder `folder` when the test has failed,
+// and into the folder QX3_PICTURES names whenever that is set (to look at the screens).
 void keepOnFailure(const Picture& picture, const std::string& folder, const char* name);
 
 // The fixture: its own settings and documents folders; skips when the program is not built.

@@ -60,7 +60,7 @@ TEST_F(Program, ChatLineTypedOnlineReachesTheHostAndItsAnswerAppears)
     const int y0 = height - 188 * height / 768, y1 = height - 36 * height / 768;
     Picture before;
     ASSERT_TRUE(grabWindow(window, before));
-    keepOnFailure(before, home.path(), "chat-before");
+    keepOnFailure(before, home.path(), "chat-before.ppm");
     const int brightBefore = brightPixels(before, x0, y0, x1, y1);
 
     // Return gives the entry line the keys; the typed line goes out on the second Return.
@@ -83,11 +83,7 @@ TEST_F(Program, ChatLineTypedOnlineReachesTheHostAndItsAnswerAppears)
     }
     EXPECT_GT(brightAfter, brightBefore + 40) << "the host's answer adds a row of text to the chat list";
     EXPECT_GT(after.colours(0, 0, width, height), 4);
-    keepOnFailure(after, home.path(), "chat-after");
-    if (const char* folder = std::getenv("QX3_PICTURES")) {
-        before.save(std::string(folder) + "/chat-before.ppm");
-        after.save(std::string(folder) + "/chat-after.ppm");
-    }
+    keepOnFailure(after, home.path(), "chat-after.ppm");
 
     child.waitFor("\x01", 0);
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;

@@ -17,16 +17,6 @@ namespace {
 
 using namespace qx3prog;
 
-// Saves a picture beside the test's folder when a check on it failed, and into the folder
-// QX3_PICTURES names when that is set (to look at the screens).
-void keep(const Picture& picture, const std::string& path, const char* name)
-{
-    if (::testing::Test::HasFailure())
-        picture.save(path + "-" + name + ".ppm");
-    if (const char* folder = std::getenv("QX3_PICTURES"))
-        picture.save(std::string(folder) + "/" + name + ".ppm");
-}
-
 TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScreen)
 {
     QX3_NEEDS_X();
@@ -65,7 +55,7 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
         // The loading screen's blue backdrop.
         EXPECT_GT(loading.mean(2, 0, 0, loading.width, loading.height),
                   loading.mean(0, 0, 0, loading.width, loading.height) + 30);
-        keep(loading, home.path(), "online-loading");
+        keepOnFailure(loading, home.path(), "online-loading.ppm");
     } else {
         std::printf("note: the start-up finished before the loading screen was grabbed\n");
     }
@@ -82,7 +72,7 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
     // The persona list (500 x 400 at (262, 200) of the 1024 x 768 design screen, from the bottom)
     // holds rows of light text on the black page.
     EXPECT_GT(persona.colours(164, 480 - 600 * 480 / 768, 476, 480 - 200 * 480 / 768), 1);
-    keep(persona, home.path(), "online-persona");
+    keepOnFailure(persona, home.path(), "online-persona.ppm");
 
     // The chat host learned the player's chat preferences once, after the chat login.
     EXPECT_TRUE(host.waitFor("chat preferences", 30)) << host.text;

@@ -9,6 +9,16 @@
 
 namespace qx3test {
 
+// Writes bytes to a file, making its folders first; true on success.
+inline bool writeFile(const std::filesystem::path& p, const std::string& bytes)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(p.parent_path(), ec);
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), (std::streamsize)bytes.size());
+    return (bool)out;
+}
+
 class TempDir {
 public:
     TempDir()
@@ -33,15 +43,7 @@ public:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
     // Writes bytes to a file below the folder, making its folders; true on success.
-    bool write(const std::string& name, const std::string& bytes) const
-    {
-        std::filesystem::path p = file(name);
-        std::error_code ec;
-        std::filesystem::create_directories(p.parent_path(), ec);
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), (std::streamsize)bytes.size());
-        return (bool)out;
-    }
+    bool write(const std::string& name, const std::string& bytes) const { return writeFile(file(name), bytes); }
 
     // The whole content of a file below the folder ("" when missing).
     std::string read(const std::string& name) const

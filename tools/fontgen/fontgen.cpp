@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "dorv/names.h"
+#include "support/tempdir.h"
 #include "support/texfixture.h"
 
 namespace {
@@ -39,11 +39,7 @@ struct Sheet {
 
 bool write(const std::filesystem::path& p, const std::string& bytes)
 {
-  std::error_code ec;
-  std::filesystem::create_directories(p.parent_path(), ec);
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out) {
+  if (!qx3test::writeFile(p, bytes)) {
     fprintf(stderr, "fontgen: cannot write %s\n", p.c_str());
     return false;
   }

@@ -16,11 +16,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "modelgen/fltwriter.h"
+#include "support/tempdir.h"
 #include "support/texfixture.h"
 
 using namespace qx3test;
@@ -30,12 +30,8 @@ namespace {
 bool g_ok = true;
 
 void write(const std::filesystem::path& root, const std::string& name, const std::string& bytes) {
-  std::filesystem::path p = root / name;
-  std::error_code ec;
-  std::filesystem::create_directories(p.parent_path(), ec);
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out) {
+  const std::filesystem::path p = root / name;
+  if (!writeFile(p, bytes)) {
     fprintf(stderr, "skygen: cannot write %s\n", p.c_str());
     g_ok = false;
   }

@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/sdmfixture.h"
+#include "support/tempdir.h"
 #include "support/texfixture.h"
 
 using namespace qx3test;
@@ -28,12 +28,8 @@ constexpr double kCell = 12800.0;
 
 bool write(const std::filesystem::path& root, const std::string& name, const std::string& bytes)
 {
-  std::filesystem::path p = root / name;
-  std::error_code ec;
-  std::filesystem::create_directories(p.parent_path(), ec);
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out) {
+  const std::filesystem::path p = root / name;
+  if (!writeFile(p, bytes)) {
     fprintf(stderr, "trngen: cannot write %s\n", p.c_str());
     return false;
   }
