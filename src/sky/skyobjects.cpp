@@ -484,7 +484,6 @@ int trnSkyGlareUpdate() {
 
 int trnSkyGlareSample() {
   obGlareReadReference(&glare(), g_viewport);
-  obGlareMeasureVisibility(&glare(), g_viewport);
   return 1;
 }
 

@@ -124,6 +124,7 @@ TEST_F(Program, OfflineWaterThroughItsPrograms)
     {
         std::ofstream out(config + "/qx3ol/rorere.xml");
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<message what=\"0\">\n"
+            << "  <value name=\"config.authoritative\" type=\"bool\" value=\"true\"/>\n"
             << "  <value name=\"app.enableh2oshaders\" type=\"bool\" value=\"true\"/>\n"
             << "  <value name=\"app.grassshader\" type=\"bool\" value=\"true\"/>\n"
             << "</message>\n";

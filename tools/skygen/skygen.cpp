@@ -13,7 +13,7 @@
 //   textures/cloud1.dds                           a soft white cloud puff
 //   horizon1.dds                                  the horizon band: opaque around the horizon line
 //   models/sunglare1.flt, models/fullmoon1.flt    the sun and moon disks (one quad under a group)
-//   terrain/cloud/cloud1.flt, cloud1.bmp          a cloud of five soft puffs 1500 units up
+//   terrain/cloud/cloud1.flt, cloud1.bmp          a cloud of five soft puffs 500 units up
 //   vehicles/ground.csv                           the ground surfaces of the demo terrain textures
 //                                                 with their clutter: the surface-to-clutter table
 // Usage: skygen [data folder]
@@ -265,10 +265,10 @@ struct Surface {
   int id, variants;
 };
 
-// A cloud: five overlapping horizontal puffs about 1500 units above its placement (z up is negative).
+// A cloud: five overlapping horizontal puffs about 500 units above its placement (z up is negative).
 std::string cloudModel() {
-  const double puffs[5][4] = {{0, 0, -1500, 420}, {380, 120, -1540, 320}, {-360, -90, -1480, 340},
-                              {120, -330, -1560, 300}, {-150, 300, -1520, 280}};
+  const double puffs[5][4] = {{0, 0, -500, 420}, {380, 120, -540, 320}, {-360, -90, -480, 340},
+                              {120, -330, -560, 300}, {-150, 300, -520, 280}};
   std::vector<modelgen::FltQuad> quads;
   for (int i = 0; i < 5; ++i) {
     modelgen::FltQuad q;

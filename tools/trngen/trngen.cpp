@@ -121,9 +121,9 @@ SdmCell demoCell(int cx, int cy)
     c.objects.push_back(SdmObject{float(cx * kCell + 1600 + d * std::cos(a)),
                                   float(cy * kCell + 6964 + d * std::sin(a)), 0, "tree_grove"});
   }
-  // A cloud drifting over the start point (its puffs sit 1500 units up in the model).
+  // A cloud ahead of the start point, low over the fields (its puffs sit 500 units up in the model).
   if (cx == kStartX && cy == kStartY)
-    c.objects.push_back(SdmObject{float(cx * kCell + 2400), float(cy * kCell + 8200), 0, "cloud1"});
+    c.objects.push_back(SdmObject{float(cx * kCell + 2000), float(cy * kCell + 9500), 0, "cloud1"});
   for (const Town& town : kTowns) {
     if (town.cellX != cx || town.cellY != cy)
       continue;
