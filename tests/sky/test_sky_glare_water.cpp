@@ -78,6 +78,23 @@ TEST_F(SkyDraw, WaterProgramsAndFixedFunctionDrawDifferently) {
   trnWaterDrawObject(o);
   glFinish();
   EXPECT_EQ(programmed, pixel(320, 240));
+  // The terrain pass's variant draws through the programs too; both leave lighting and blending
+  // as they found them.
+  for (const bool terrain : {false, true}) {
+    piSetRenderState(PI_RS_LIGHTING, 1);
+    piSetRenderState(PI_RS_ALPHABLENDENABLE, 1);
+    const int drawn = trnWaterGetProgramDraws();
+    clearBlack();
+    if (terrain) trnWaterDrawTerrainObject(o);
+    else trnWaterDrawObject(o);
+    glFinish();
+    EXPECT_EQ(drawn + 1, trnWaterGetProgramDraws()) << terrain;
+    EXPECT_NE(0xFF000000u, pixel(320, 240)) << terrain;
+    EXPECT_EQ(1u, piGetRenderState(PI_RS_LIGHTING)) << terrain;
+    EXPECT_EQ(1u, piGetRenderState(PI_RS_ALPHABLENDENABLE)) << terrain;
+  }
+  piSetRenderState(PI_RS_LIGHTING, 0);
+  piSetRenderState(PI_RS_ALPHABLENDENABLE, 0);
   // Pass kind 2 draws no water on either path.
   trnWaterSetPassKind(2);
   clearBlack();
