@@ -113,7 +113,8 @@ TEST_F(Program, OfflineSkyAtNoonAndDuskAndTheTuningPanels)
 }
 
 // With the water and grass programs switched on in the settings the program chooses the water
-// programs at terrain start-up and draws the demo pond through them below a daylight sky.
+// programs at terrain start-up and draws the demo pond through them below a daylight sky, with the
+// demo cloud ahead of the start point (models read from the data folder).
 TEST_F(Program, OfflineWaterThroughItsPrograms)
 {
     QX3_NEEDS_X();
@@ -131,8 +132,8 @@ TEST_F(Program, OfflineWaterThroughItsPrograms)
         ASSERT_TRUE(bool(out));
     }
     Child child;
-    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(width), "-height",
-                             std::to_string(height)},
+    ASSERT_TRUE(child.start({QX3_PROGRAM, "-data", "1", "-window", "1", "-width", std::to_string(width),
+                             "-height", std::to_string(height)},
                             env));
     std::string window = startOffline(child);
     ASSERT_FALSE(window.empty()) << child.text;
@@ -155,6 +156,15 @@ TEST_F(Program, OfflineWaterThroughItsPrograms)
             water += p[2] > p[1] && p[2] > p[0] + 15;
         }
     EXPECT_GT(water, 400);
+    // The cloud: white, grey-balanced pixels above the horizon and below the buttons (the haze
+    // there is bluer; about 4700 such pixels).
+    int cloud = 0;
+    for (int y = 40; y < height * 2 / 5; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = picture.at(x, y);
+            cloud += p[0] > 200 && p[1] > 200 && p[2] > 200 && std::abs(int(p[2]) - int(p[0])) < 20;
+        }
+    EXPECT_GT(cloud, 1000);
     EXPECT_EQ(child.text.find("Shader program failed to compile"), std::string::npos) << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

@@ -106,6 +106,25 @@ TEST_F(SkyDraw, WaterProgramsAndFixedFunctionDrawDifferently) {
   piReleaseTexture(water);
 }
 
+// The demo world's cloud: a model of the cloud kind whose puffs float above its origin and show
+// from below.
+TEST_F(SkyDraw, DemoCloudFloatsAboveItsOrigin) {
+  obMgrLoadModel("terrain\\cloud\\cloud1.flt", 1);
+  OBJECT* root = obMgrNewInstance("cloud1");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(11, obMgrGetModelKind(root->instance));
+  int puffs = 0;
+  clearBlack();
+  for (OBJECT* puff = root->child; puff; puff = puff->sibling, ++puffs) {
+    EXPECT_LT(puff->centre[2], -400.0f) << puff->name;  // render z points down
+    obRenderObject(puff);
+  }
+  glFinish();
+  EXPECT_EQ(10, puffs);  // five, each seen from both sides
+  EXPECT_GT(brightness(), 0);
+  obDeleteDeferred(root);
+}
+
 TEST(Filename, PathUpToTheLastSeparator) {
   const struct {
     const char* name;

@@ -265,10 +265,11 @@ struct Surface {
   int id, variants;
 };
 
-// A cloud: five overlapping horizontal puffs about 500 units above its placement (z up is negative).
+// A cloud: five overlapping horizontal two-sided puffs about 500 units above its placement height
+// (the model file's z points up); placement leaves them where they are.
 std::string cloudModel() {
-  const double puffs[5][4] = {{0, 0, -500, 420}, {380, 120, -540, 320}, {-360, -90, -480, 340},
-                              {120, -330, -560, 300}, {-150, 300, -520, 280}};
+  const double puffs[5][4] = {{0, 0, 500, 420}, {380, 120, 540, 320}, {-360, -90, 480, 340},
+                              {120, -330, 560, 300}, {-150, 300, 520, 280}};
   std::vector<modelgen::FltQuad> quads;
   for (int i = 0; i < 5; ++i) {
     modelgen::FltQuad q;
@@ -278,7 +279,14 @@ std::string cloudModel() {
     for (int k = 0; k < 4; ++k)
       for (int c = 0; c < 3; ++c) q.corners[k][c] = corners[k][c];
     q.texture = 0;
+    q.comment = "place 3";  // kept where the model puts it, not lifted onto the ground
     quads.push_back(q);
+    // The same puff wound the other way: seen from above and from below.
+    modelgen::FltQuad back = q;
+    back.name = "puffb" + std::to_string(i);
+    for (int k = 0; k < 4; ++k)
+      for (int c = 0; c < 3; ++c) back.corners[k][c] = q.corners[3 - k][c];
+    quads.push_back(back);
   }
   modelgen::FltWriter w = modelgen::FltQuadModel("cloud1", "cloud1", {}, {"cloud1.bmp"}, quads);
   return std::string(w.bytes.begin(), w.bytes.end());
