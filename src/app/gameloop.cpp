@@ -363,6 +363,8 @@ int gameloopRender()
         int skyDrew = trnSkyDraw();
         trnSkyDrawStars();
         trnSkyDrawClouds();
+        trnSkyGlareUpdate();
+        trnSkyGlareSample();
         result = skyDrew && trnDraw(1) && obDrawObjects(1);
 
         persBlackoutDraw();
@@ -440,6 +442,10 @@ int gameloopSortedPassHook(int before)
         fxDrawClutter();
         weapTracerDraw();
     } else {
+        // The sun glare right after the sorted objects: how much of the sun the world hid, then
+        // the overlay.
+        trnSkyGlareMeasure();
+        trnSkyGlareDraw();
         fxDrawSpritePass(0);
         mlDrawAfterSorted();
     }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ogl/pi.h"
 
@@ -429,8 +431,103 @@ int obLightEnable(piLIGHT* light, int on);
 int obLightCallAll();
 // The renderer switch of dynamic lights (world-script command dynamiclights); on by default.
 void obLightSetDynamic(int on);
+// The light of a table slot (0 .. count - 1), or null.
+const piLIGHT* obLightAt(int index);
+
+// ---- sun glare and lens flares --------------------------------------------------------------------
+
+// The drawing rectangle the glare measures and draws in (pixels).
+struct OBVIEWPORT {
+  int x, y, width, height;
+};
+
+// A file name; GetPath gives the part up to and including the last '/' or '\\' ("" when none).
+class CFilename {
+public:
+  explicit CFilename(const char* name);
+  std::string GetPath() const;
+
+private:
+  std::string m_name;
+};
+
+// One flare sprite: its GL texture (0: untextured), place on the flare axis, half size in pixels
+// and colour (r, g, b, a in the owning CFlare's colour table).
+struct SFlarePiece {
+  unsigned texture;
+  float axisPosition;
+  float size;
+  float* colour;
+};
+
+// The eight flare sprites of the sun glare; pieces 0, 1 and 7 are drawn, centred on the sun.
+class CFlare {
+public:
+  static const int kPieceCount = 8;
+  CFlare();
+  virtual ~CFlare();
+  std::vector<SFlarePiece> pieces;
+  float colours[kPieceCount][4];
+};
+
+// Loads the eight pieces from folder + "/" + their file names (through the DDS name cache).
+void obFlareLoadPieces(CFlare* flare, const char* folder);
+// Draws pieces 0, 1 and 7 additively around pixel (x, y), sizes and colours scaled by s.
+void obFlareDraw(CFlare* flare, float s, float x, float y);
+
+// The sun glare the sky owns: the sun's screen position, its intensities, a depth block around it
+// read before and after the world is drawn, and the sprites drawn over the picture.
+struct OBGLARE {
+  static const int kBlock = 20;  // the depth block is kBlock x kBlock values
+  float screenX, screenY;        // the sun's pixel over the screen size (0..1)
+  float pixelX, pixelY;
+  float intensityA, intensity;   // clamped to 0..1, times scale; intensity drives the glare
+  uint8_t onScreen, overlayEnabled, tintEnabled, depthRead;
+  unsigned glowTexture;
+  float glowSize;
+  CFlare flare;
+  float* referenceDepth;
+  float* currentDepth;
+  uint8_t enabled, glowEnabled;
+  float scale;
+  float colour[3];
+  unsigned bleedTexture;
+  float bleed, visibility;
+  unsigned afterFlareTexture;
+};
+
+void obGlareCreate(OBGLARE* glare);
+void obGlareDestroy(OBGLARE* glare);
+void obGlareConfigure(OBGLARE* glare, int enabled, int glowEnabled, float scale, const float colour[3]);
+// When enabled: the flare pieces and folder + "/bleed.dds".
+void obGlareLoad(OBGLARE* glare, const char* folder);
+// When enabled with the glow on: the glow sprite and the "AfterFlare.dds" beside it.
+void obGlareLoadGlow(OBGLARE* glare, const char* glowPath, float glowSize);
+void obGlareSetScreenPos(OBGLARE* glare, float pixelX, float pixelY, const OBVIEWPORT& screen);
+void obGlareSetIntensity(OBGLARE* glare, float a, float b);
+// The glare colour, and the red, green and blue of every piece colour.
+void obGlareSetColour(OBGLARE* glare, const float colour[3]);
+// Depth block reads (none within 10 pixels of the screen's edge): the reference before the world,
+// the visibility share, and the measure after the world that scales the intensity.
+void obGlareReadReference(OBGLARE* glare, const OBVIEWPORT& screen);
+void obGlareMeasureVisibility(OBGLARE* glare, const OBVIEWPORT& screen);
+void obGlareMeasure(OBGLARE* glare, const OBVIEWPORT& screen);
+void obGlareDrawGlow(OBGLARE* glare, const OBVIEWPORT& screen);
+void obGlareDrawTint(OBGLARE* glare, const OBVIEWPORT& screen);
+// The tint and the flare pieces, once a depth block was read and while the intensity is not 0.
+void obGlareDrawOverlay(OBGLARE* glare, const OBVIEWPORT& screen);
+
+// Lens flares of the lights flagged LITE_LENSFLARES; the six "flare%d.bmp" bitmaps load with the
+// light table (a missing one is logged and fails obLensFlareInit).
 int obLensFlareInit();
 void obLensFlareFree();
+int obLensFlareReset();
+int obLensFlareDraw();
+// The test whether something hides a light from the eye (segment eye -> light); null: nothing does.
+typedef bool (*OBLENSFLAREOCCLUDER)(const float eye[3], const float light[3]);
+void obLensFlareSetOccluder(OBLENSFLAREOCCLUDER test);
+// Lens-flare elements drawn since start (tests).
+int obLensFlareElementsDrawn();
 
 // ---- draw passes and immediate drawing --------------------------------------------------------
 

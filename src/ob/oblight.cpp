@@ -1,5 +1,5 @@
 // The named dynamic lights: a table of 16 slots registered with the graphics layer's lights, each
-// with a per-frame callback; and the lens-flare bitmaps the lights' flares use.
+// with a per-frame callback.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,9 +21,6 @@ struct LightSlot {
 LightSlot* slots = nullptr;
 int count = 0;
 bool dynamicLights = true;
-
-// The six lens-flare bitmaps "flare1.bmp" .. "flare6.bmp".
-int flareTextures[6] = {-1, -1, -1, -1, -1, -1};
 
 void normalise(float v[3])
 {
@@ -74,6 +71,11 @@ int obLightGetAll(piLIGHT** tableOut)
   if (!tableOut) return -1;
   *tableOut = slots ? &slots[0].light : nullptr;
   return count;
+}
+
+const piLIGHT* obLightAt(int index)
+{
+  return (slots && index >= 0 && index < count) ? &slots[index].light : nullptr;
 }
 
 piLIGHT* obLightFind(const char* name)
@@ -140,27 +142,3 @@ int obLightCallAll()
 }
 
 void obLightSetDynamic(int on) { dynamicLights = on != 0; }
-
-int obLensFlareInit()
-{
-  int result = 1;
-  for (int i = 0; i < 6; i++) {
-    char name[32];
-    snprintf(name, sizeof name, "flare%d.bmp", i + 1);
-    flareTextures[i] = ldpixLoadTexture(name, 0, 0);
-    if (flareTextures[i] < 0) {
-      OBLOG("lights: lens-flare bitmap %s does not load\n", name);
-      flareTextures[i] = -1;
-      result = 0;
-    }
-  }
-  return result;
-}
-
-void obLensFlareFree()
-{
-  for (int& t : flareTextures) {
-    if (t >= 0) piReleaseTexture(t);
-    t = -1;
-  }
-}

@@ -11,7 +11,3 @@ void obShaderUpdate() {}
 int obcacheFlush(int value) { return 1; }
 
 int popupDraw() { return 1; }
-
-int flareReset() { return 1; }
-
-int flareDraw() { return 1; }

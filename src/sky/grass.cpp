@@ -16,6 +16,7 @@
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "ogl/dds.h"
+#include "ogl/frustum.h"
 #include "ogl/pi.h"
 #include "ogl/shader.h"
 #include "sky/sky.h"
@@ -31,6 +32,9 @@ struct GrassState {
   int blades = 0;
   unsigned queries[128] = {};
   bool haveQueries = false;
+  bool occlusion = true;       // the occlusion switch
+  bool occlusionTurn = false;  // the pass runs on every other draw, the first included
+  int queriesIssued = 0;       // in the latest occlusion pass (tests)
   std::unordered_set<OBJECT*> pending;
   std::unordered_map<OBJECT*, std::vector<float>> boxes;  // 24 floats: the box fitted to the ground
   std::unordered_map<OBJECT*, std::vector<float>> quads;  // 12 floats a quad, fitted to the ground
@@ -156,6 +160,12 @@ void grassFree() {
   g.texture = -1;
   if (g.haveQueries && GLEW_ARB_occlusion_query) glDeleteQueriesARB(128, g.queries);
   g.haveQueries = false;
+  // The holders belong to the object store; only this module's records of them go.
+  g.pending.clear();
+  g.boxes.clear();
+  g.quads.clear();
+  g.fitted.clear();
+  g.occlusionTurn = false;
 }
 
 int grassGetFieldCount() { return int(grass().fields.size()); }
@@ -278,15 +288,6 @@ const std::vector<float>* grassGetFittedQuads(OBJECT* holder) {
   return it == grass().quads.end() ? nullptr : &it->second;
 }
 
-// Holders hidden or switched off are skipped; the others are drawn (every holder that is shown
-// counts as visible: the occlusion queries are an optimisation left out here).
-static void markVisible() {
-  for (auto& entry : grass().fitted) {
-    OBJECT* h = entry.second;
-    h->layer = ((h->flags & OBJECT_VISIBLE) && !(h->flags & OBJECT_SKIPDRAWING)) ? 1 : 0;
-  }
-}
-
 // A point brought into a holder's space through the rigid inverse of its matrix.
 static void toHolder(const piMATRIX& m, const float p[3], float out[4]) {
   const float d[3] = {p[0] - m.m[3][0], p[1] - m.m[3][1], p[2] - m.m[3][2]};
@@ -324,11 +325,72 @@ static void setLights(CQX3Shader& program, const OBJECT* holder) {
   program.SetParameter4f("guncolor", gunColour[0], gunColour[1], gunColour[2], gunColour[3]);
 }
 
+// The occlusion pass: each holder in view is visible when the eye stands inside its field's
+// rectangle, else when any sample of its fitted box passes the depth test (one query a holder, at
+// most 128 a pass; holders beyond that, or without queries, count as visible).
+static void occlusionPass() {
+  GrassState& g = grass();
+  piSetTexture(-1, 0);
+  static const uint32_t kStates[] = {PI_RS_COLORWRITEMASK, PI_RS_LIGHTING, PI_RS_ZWRITEENABLE, PI_RS_CULLMODE};
+  uint32_t saved[4];
+  for (int i = 0; i < 4; ++i) {
+    saved[i] = piGetRenderState(kStates[i]);
+    piSetRenderState(kStates[i], 0);
+  }
+  const bool queries = g.haveQueries && g.occlusion && GLEW_ARB_occlusion_query;
+  const float* eye = obGetEyePosition();
+  std::vector<OBJECT*> asked;
+  for (auto& entry : g.fitted) {
+    OBJECT* h = entry.second;
+    h->layer = 0;
+    if ((h->flags & OBJECT_SKIPDRAWING) || !(h->flags & OBJECT_VISIBLE) || !frustumTestObject(h)) continue;
+    auto box = g.boxes.find(h);
+    if (!queries || asked.size() >= 128 || box == g.boxes.end()) {
+      h->layer = 1;
+      continue;
+    }
+    const tagGRASSFIELD& f = *g.fields[size_t(entry.first)];
+    float local[4] = {0, 0, 0, 1};
+    if (eye) toHolder(h->matrix, eye, local);
+    // Box corner 4 is the low x, low y corner and corner 2 the high one.
+    if (eye && local[0] >= f.box[12] && local[0] <= f.box[6] && local[1] >= f.box[13] && local[1] <= f.box[7]) {
+      h->layer = 1;
+      continue;
+    }
+    piSetWorldMatrix(&h->matrix);
+    const unsigned query = g.queries[asked.size()];
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, box->second.data());
+    glBeginQueryARB(GL_SAMPLES_PASSED_ARB, query);
+    glDrawElements(GL_TRIANGLES, GLsizei(f.boxIndices.size()), GL_UNSIGNED_SHORT, f.boxIndices.data());
+    glEndQueryARB(GL_SAMPLES_PASSED_ARB);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    asked.push_back(h);
+  }
+  g.queriesIssued = int(asked.size());
+  if (!asked.empty()) {
+    // A result still not ready after ten polls is read anyway (the read waits for it).
+    GLuint available = 0;
+    for (int i = 0; i < 10 && !available; ++i) glGetQueryObjectuivARB(g.queries[0], GL_QUERY_RESULT_AVAILABLE_ARB, &available);
+    for (size_t i = 0; i < asked.size(); ++i) {
+      GLuint samples = 0;
+      glGetQueryObjectuivARB(g.queries[i], GL_QUERY_RESULT_ARB, &samples);
+      asked[i]->layer = samples != 0 ? 1 : 0;
+    }
+  }
+  for (int i = 0; i < 4; ++i) piSetRenderState(kStates[i], saved[i]);
+}
+
+void grassSetOcclusion(int on) { grass().occlusion = on != 0; }
+int grassGetQueriesIssued() { return grass().queriesIssued; }
+bool grassHolderVisible(const OBJECT* holder) { return holder != nullptr && holder->layer != 0; }
+
 int grassDraw() {
   GrassState& g = grass();
   if (!g.visible || g.fields.empty() || g.fitted.empty()) return 1;
-  markVisible();
   const piMATRIX world = *piGetWorldMatrix();
+  g.occlusionTurn = !g.occlusionTurn;
+  if (g.occlusionTurn) occlusionPass();
   static const uint32_t kStates[] = {137, 27, 22, 15, 24, 25};
   uint32_t saved[6];
   for (int i = 0; i < 6; ++i) saved[i] = piGetRenderState(kStates[i]);

@@ -194,6 +194,16 @@ void trnSkyResetLights();
 // 2 horiztop, 3 sun disk, 4 moon disk).
 piLIGHT* trnSkyGetSunLight();
 OBJECT* trnSkyGetSunDisk();
+// The sun glare, in frame order: after the sky is drawn, place it at the sun's screen position with
+// the sun's colour and an intensity that fades towards the screen's edge (and draw its glow), then
+// read the reference depth block; after the sorted objects, measure how much of that block the
+// world covered and draw the overlay (tint and flare sprites). Each returns 1.
+int trnSkyGlareUpdate();
+int trnSkyGlareSample();
+int trnSkyGlareMeasure();
+int trnSkyGlareDraw();
+struct OBGLARE;
+const OBGLARE* trnSkyGetGlare();
 OBJECT* trnSkyGetObject(int k);
 // The sky fog colour word of the last sun callback.
 piRGBA trnSkyGetFogColour();
@@ -246,6 +256,12 @@ void trnWaterDrawObject(OBJECT* object);
 int trnWaterSetupBumpPass(OBJECT* object);
 int trnWaterSetupTerrainBumpPass(OBJECT* object);
 int trnWaterEndBumpPass();
+// The program set-up around a water draw: null unbinds; the first object only uploads the constant
+// parameters from its material; later objects bind both programs and set the per-draw values.
+// 0 when called with an object while the programs are not usable.
+int trnWaterBindShaders(OBJECT* object);
+// Water draws made with the programs bound since start (tests and statistics).
+int trnWaterGetProgramDraws();
 
 struct OBJECT;
 
@@ -292,6 +308,11 @@ int grassHolderCount(int* pending);
 const std::vector<float>* grassGetFittedQuads(OBJECT* holder);
 // "GRASS: %d blades, %d triangles"; the text's length.
 int grassFormatStats(char* text, size_t size);
+// The occlusion switch (on by default): holders hidden behind drawn geometry are skipped.
+void grassSetOcclusion(int on);
+// Queries issued by the latest occlusion pass, and whether a holder was found visible.
+int grassGetQueriesIssued();
+bool grassHolderVisible(const OBJECT* holder);
 
 // ---- clouds -----------------------------------------------------------------------------------
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <GL/glew.h>
+
 #include "app/cfg.h"
 #include "app/gameloop.h"
 #include "app/mathutil.h"
@@ -408,6 +410,95 @@ int trnSkyMoonCallback(piLIGHT* light) {
   return 1;
 }
 
+// ---- sun glare ----------------------------------------------------------------------------------
+
+namespace {
+
+const float kGlareDistance = 1.0f;  // how fast the glare fades towards the screen's edge
+const float kGlareFlare = 0.45f;    // the flare intensity's share of the glare's
+
+// The sky's glare: made once for the life of the process.
+OBGLARE& glare() {
+  static OBGLARE* g = [] {
+    OBGLARE* made = new OBGLARE;
+    obGlareCreate(made);
+    return made;
+  }();
+  return *g;
+}
+
+OBVIEWPORT g_viewport = {0, 0, 640, 480};
+
+// Glare start-up: on, no glow of its own, half strength, the sun's colour; its sprites; the viewport.
+void skyGlareInit() {
+  OBGLARE& g = glare();
+  float sun[3] = {1.0f, 1.0f, 1.0f};
+  if (g_sunLight) memcpy(sun, g_sunLight->light.diffuse, sizeof sun);
+  obGlareConfigure(&g, 1, 0, 0.5f, sun);
+  obGlareLoadGlow(&g, "fx\\sunflare\\sunflare.dds", 0.2f);
+  obGlareLoad(&g, "fx\\sunflare");
+  GLint vp[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  if (vp[2] > 0 && vp[3] > 0) g_viewport = {vp[0], vp[1], vp[2], vp[3]};
+}
+
+// The window position of a world point through the camera's view and the current projection;
+// false when it lies behind the eye.
+bool project(const float p[3], float* x, float* y) {
+  const piMATRIX* view = piGetViewMatrix();
+  if (!view) return false;
+  float v[4];
+  for (int c = 0; c < 4; ++c) v[c] = p[0] * view->m[0][c] + p[1] * view->m[1][c] + p[2] * view->m[2][c] + view->m[3][c];
+  GLfloat proj[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, proj);
+  float clip[4];
+  for (int r = 0; r < 4; ++r) clip[r] = proj[r] * v[0] + proj[4 + r] * v[1] + proj[8 + r] * v[2] + proj[12 + r] * v[3];
+  if (!(clip[3] > 0.0f)) return false;
+  *x = float(g_viewport.x) + (clip[0] / clip[3] * 0.5f + 0.5f) * float(g_viewport.width);
+  *y = float(g_viewport.y) + (clip[1] / clip[3] * 0.5f + 0.5f) * float(g_viewport.height);
+  return std::isfinite(*x) && std::isfinite(*y);
+}
+
+}  // namespace
+
+int trnSkyGlareUpdate() {
+  OBGLARE& g = glare();
+  g.onScreen = 0;
+  if (!g_sunLight || !(g_sunLight->flags & LITE_ON)) return 1;
+  float eye[3] = {0.0f, 0.0f, 0.0f};
+  if (const float* e = obGetEyePosition()) memcpy(eye, e, sizeof eye);
+  const float* d = g_sunLight->light.direction;
+  const float sun[3] = {eye[0] - d[0] * 100000.0f, eye[1] - d[1] * 100000.0f, eye[2] - d[2] * 100000.0f};
+  float x = 0.0f, y = 0.0f;
+  if (!project(sun, &x, &y)) return 1;
+  g.onScreen = x >= float(g_viewport.x) && y >= float(g_viewport.y) && x < float(g_viewport.x + g_viewport.width) &&
+               y < float(g_viewport.y + g_viewport.height);
+  obGlareSetScreenPos(&g, x, y, g_viewport);
+  obGlareSetColour(&g, g_sunLight->light.diffuse);
+  const float dx = 0.5f - x / float(g_viewport.width), dy = 0.5f - y / float(g_viewport.height);
+  const float a = 1.0f - mathFastSqrt(dx * dx + dy * dy) * kGlareDistance;
+  obGlareSetIntensity(&g, a * kGlareFlare, a);
+  obGlareDrawGlow(&g, g_viewport);
+  return 1;
+}
+
+int trnSkyGlareSample() {
+  obGlareReadReference(&glare(), g_viewport);
+  return 1;
+}
+
+int trnSkyGlareMeasure() {
+  obGlareMeasure(&glare(), g_viewport);
+  return 1;
+}
+
+int trnSkyGlareDraw() {
+  obGlareDrawOverlay(&glare(), g_viewport);
+  return 1;
+}
+
+const OBGLARE* trnSkyGetGlare() { return &glare(); }
+
 int skyObjectsInit(int ringCount, float radius) {
   if (ringCount < 2) ringCount = 2;
   if (ringCount > 64) ringCount = 64;
@@ -444,6 +535,7 @@ int skyObjectsInit(int ringCount, float radius) {
     const int l = level(colour(SKY_CLEAR_AMBIENT)[0]);
     piSetAmbient(piRGBA(l | l << 8 | l << 16));
   }
+  skyGlareInit();
   g_moonDisk = makeDisk("fullmoon1", "moondisk", 0x1100);
   if (g_moonDisk == nullptr) return 0;
   float moon[3];

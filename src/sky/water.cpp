@@ -45,6 +45,11 @@ struct WaterState {
   float stage1[16];
   int bumpTextures[32];  // the bump animation: the water normal map in every frame of it
   int bumpMap = -1;      // the handle the table holds (loaded for the fixed-function path too)
+  piLIGHT* sun = nullptr;   // found when the constants are uploaded
+  piLIGHT* moon = nullptr;
+  float materialAmbient[3] = {1.0f, 1.0f, 1.0f};
+  uint32_t savedLighting = 0;  // lighting as the latest program-path draw found it
+  int programDraws = 0;        // draws made with the programs bound (tests)
 };
 
 WaterState& water() {
@@ -143,6 +148,7 @@ int trnmainInit() {
   // The bump animation table: the fixed-function pass dots the sun's direction with a normal map.
   if (w.bumpMap < 0) w.bumpMap = ddsLoadTexture("terrain\\to\\water\\textures\\2D\\water1_normal.dds", GL_TEXTURE_2D, 0);
   for (int& t : w.bumpTextures) t = w.bumpMap;
+  printf("[Water] drawing with %s\n", w.shadersUsable ? "the water programs" : "the fixed-function passes");
   return 1;
 }
 
@@ -169,6 +175,154 @@ void trnWaterFree() {
   w.bumpMap = -1;
   w.shadersUsable = w.shadersEnabled = false;
 }
+
+
+// ---- the program path -------------------------------------------------------------------------
+
+namespace {
+
+const MATERIAL* materialOf(const OBJECT* o) {
+  MATERIAL* materials = nullptr;
+  const int count = piGetMaterials(&materials);
+  if (!materials || o->materialId < 0 || o->materialId >= count) return nullptr;
+  return &materials[o->materialId];
+}
+
+// The light the programs shade with: the sun while it is on, else the moon while it is on.
+const piLIGHT* shadingLight(const WaterState& w) {
+  if (w.sun && (w.sun->flags & LITE_ON)) return w.sun;
+  if (w.moon && (w.moon->flags & LITE_ON)) return w.moon;
+  return nullptr;
+}
+
+// Rigid inverse of a row-vector matrix (translation in the fourth row): transposed rotation,
+// translation = minus the dot products of the translation with the rotation's rows.
+void rigidInverse(const piMATRIX& m, float out[16]) {
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) out[r * 4 + c] = m.m[c][r];
+    out[r * 4 + 3] = 0.0f;
+  }
+  for (int c = 0; c < 3; ++c)
+    out[12 + c] = -(m.m[3][0] * m.m[c][0] + m.m[3][1] * m.m[c][1] + m.m[3][2] * m.m[c][2]);
+  out[15] = 1.0f;
+}
+
+// p (x, y, z, w) times a row-vector matrix given as 16 floats.
+void rowTransform(const float m[16], const float p[3], float w, float out[3]) {
+  for (int c = 0; c < 3; ++c) out[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + w * m[12 + c];
+}
+
+float channel(uint32_t packed, int k) { return float((packed >> (8 * k)) & 0xFF) / 255.0f; }
+
+void setColour(CQX3Shader& program, const char* name, uint32_t packed) {
+  program.SetParameter4f(name, channel(packed, 0), channel(packed, 1), channel(packed, 2), channel(packed, 3));
+}
+
+// The constants, uploaded once from the first water object's material.
+void uploadConstants(WaterState& w, const OBJECT* o) {
+  w.sun = obLightFind("sun");
+  w.moon = obLightFind("moon");
+  CQX3Shader& v = w.vertexProgram;
+  CQX3Shader& f = w.fragmentProgram;
+  v.SetParameter1f("bumpScale", w.params[4]);
+  v.SetParameter2f("textureScale", w.params[8], w.params[8]);
+  const MATERIAL* m = materialOf(o);
+  static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  const float* diffuse = m ? m->diffuse : white;
+  const float* specular = m ? m->specular : white;
+  f.SetParameter3f("kd", diffuse[0], diffuse[1], diffuse[2]);
+  f.SetParameter3f("ks", specular[0], specular[1], specular[2]);
+  f.SetParameter4x("waterAmount", w.params[5]);
+  f.SetParameter4x("reflectionAmount", w.params[6]);
+  setColour(f, "c.deepColor", w.colours[1]);
+  setColour(f, "c.shallowColor", w.colours[0]);
+  setColour(f, "c.reflectionColor", w.colours[2]);
+  f.SetParameter1f("f.fresnelPower", w.params[3]);
+  f.SetParameter1f("f.fresnelScale", w.params[2]);
+  f.SetParameter1f("f.fresnelBias", w.params[1]);
+  f.SetTextureParameterName("specMap", w.specularMap);
+  f.SetTextureParameter("envMap", w.cubeMap);
+  f.SetTextureParameter("normalMap", w.normalMap);
+  for (int k = 0; k < 3; ++k) w.materialAmbient[k] = m ? m->ambient[k] : 1.0f;
+}
+
+// The per-draw values: matrices, fog, time, eye, light and bump drift.
+void uploadPerDraw(WaterState& w, const OBJECT* o) {
+  CQX3Shader& v = w.vertexProgram;
+  CQX3Shader& f = w.fragmentProgram;
+  v.SetModelViewProjMatrix("modelViewProj");
+  GLint mode = GL_LINEAR;
+  glGetIntegerv(GL_FOG_MODE, &mode);
+  float density = 0.0f, fogStart = 0.0f, fogEnd = 0.0f;
+  if (mode != GL_LINEAR) glGetFloatv(GL_FOG_DENSITY, &density);
+  glGetFloatv(GL_FOG_START, &fogStart);
+  glGetFloatv(GL_FOG_END, &fogEnd);
+  if (!glIsEnabled(GL_FOG)) density = fogStart = fogEnd = 0.0f;
+  v.SetParameter1f("fogDensity", density);
+  v.SetParameter1f("fogNear", fogStart);
+  v.SetParameter1f("fogFar", fogEnd);
+  piMATRIX local;
+  if (o->flags & OBJECT_USEMATRIX) local = o->matrix;
+  else local = *piGetWorldMatrix();
+  float inverse[16];
+  rigidInverse(local, inverse);
+  v.SetMatrixParameter("world", &local.m[0][0]);
+  v.SetMatrixParameter("worldI", inverse);
+  v.SetParameter1f("time", float(gameloopTime) * 0.001f);
+  const float* eyeWorld = obGetEyePosition();
+  float eye[3] = {0.0f, 0.0f, 0.0f};
+  if (eyeWorld) rowTransform(inverse, eyeWorld, 1.0f, eye);
+  v.SetParameter3fv("eye", eye);
+  const piLIGHT* light = shadingLight(w);
+  if (light) {
+    const float towards[3] = {-light->light.direction[0], -light->light.direction[1], -light->light.direction[2]};
+    float local3[3];
+    rowTransform(inverse, towards, 0.0f, local3);
+    v.SetParameter3f("lightPos", local3[0], local3[1], -local3[2]);
+  }
+  const float drift[3] = {w.bumpSpeed[0], w.bumpSpeed[1], 0.0f};
+  float drift3[3];
+  rowTransform(inverse, drift, 0.0f, drift3);
+  v.SetParameter2f("bumpSpeed", drift3[0], drift3[1]);
+  f.EnableTextureParameter("envMap");
+  f.EnableTextureParameter("normalMap");
+  f.EnableTextureParameter("specMap");
+  f.SetParameter1f("fogFactor", std::max(1.0f, trnSkyGetFogFactor()));
+  setColour(f, "c.fogColor", trnSkyGetFogColour());
+  const piRGBA ambient = piGetAmbient();
+  f.SetParameter4f("globalAmbient", channel(ambient, 0) * w.materialAmbient[0], channel(ambient, 1) * w.materialAmbient[1],
+                   channel(ambient, 2) * w.materialAmbient[2], 1.0f);
+  if (light) f.SetParameter3f("c.lightColor", light->light.diffuse[0], light->light.diffuse[1], light->light.diffuse[2]);
+}
+
+}  // namespace
+
+int trnWaterBindShaders(OBJECT* o) {
+  WaterState& w = water();
+  if (o == nullptr) {
+    if (!w.shadersUsable) return 1;
+    w.fragmentProgram.DisableTextureParameter("envMap");
+    w.fragmentProgram.DisableTextureParameter("normalMap");
+    w.fragmentProgram.DisableTextureParameter("specMap");
+    w.vertexProgram.Unbind();
+    w.fragmentProgram.Unbind();
+    return 1;
+  }
+  if (w.constantsPending) {
+    // This call only uploads: the object it came with is drawn once without the programs.
+    w.constantsPending = false;
+    uploadConstants(w, o);
+    return 1;
+  }
+  if (!w.shadersUsable) return 0;
+  w.vertexProgram.Bind();
+  w.fragmentProgram.Bind();
+  uploadPerDraw(w, o);
+  ++w.programDraws;
+  return 1;
+}
+
+int trnWaterGetProgramDraws() { return water().programDraws; }
 
 // ---- drawing (the fixed-function path) --------------------------------------------------------
 
@@ -240,8 +394,24 @@ void drawWater(OBJECT* o, bool terrain) {
   if (!terrain) piSetTexture(o->texture, 0);
   const piMATRIX world = *piGetWorldMatrix();
   if (o->flags & OBJECT_USEMATRIX) piSetWorldMatrix(&o->matrix);
-  // The program path needs the water programs; without them the two fixed-function passes draw.
-  drawFixedFunction(o);
+  if (w.shadersUsable && w.shadersEnabled) {
+    const uint32_t lighting = piGetRenderState(137);
+    const uint32_t blending = piGetRenderState(27);
+    w.savedLighting = lighting;
+    w.shadersUsable = trnWaterBindShaders(o) != 0;
+    if (terrain) piSetRenderState(27, 0);
+    piSetRenderState(137, 0);
+    drawGeometry(o);
+    piSetRenderState(137, lighting);
+    if (terrain) piSetRenderState(27, blending);
+    trnWaterBindShaders(nullptr);
+  } else {
+    drawFixedFunction(o);
+    if (!terrain && w.shadersUsable) {
+      piSetRenderState(137, w.savedLighting);
+      trnWaterBindShaders(nullptr);
+    }
+  }
   if (o->flags & OBJECT_USEMATRIX) piSetWorldMatrix(&world);
 }
 

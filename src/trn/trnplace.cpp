@@ -744,6 +744,9 @@ int trnPlaceCellObject(const char* model, const float* position, int piece, int 
     return 0;
   }
   placedName(root->name, sizeof root->name, model, position);
+  // Clouds are placed like other objects; the cloud module keeps them for the mist test.
+  if (obMgrGetModelKind(root->instance) == 11)
+    cloudsAddObject(root);
   if (TRNOBJECTFN added = trnObjectAddedCallback()) {
     added(root, cellX, cellY, id, word);
     if (trnFindCell(cellX, cellY))
@@ -761,6 +764,8 @@ int trnRemoveCellObject(OBJECT* object, TRN_CELL* cell)
     if (cell)
       trnRegisterCellObject(cell, object, -1, 0);
   }
+  if (obMgrGetModelKind(object->instance) == 11)
+    cloudsRemoveObject(object);
   // The grass module lets go of the object's holders before the object store frees them.
   if (object->flags2 & kGrassMark)
     grassRemoveObject(object);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 #include "program_support.h"
 
@@ -99,6 +101,64 @@ TEST_F(Program, OfflineSkyAtNoonAndDuskAndTheTuningPanels)
 
     keepOnFailure(noon, home.path(), "sky_noon.ppm");
     keepOnFailure(dusk, home.path(), "sky_dusk.ppm");
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+// With the water and grass programs switched on in the settings the program chooses the water
+// programs at terrain start-up and draws the demo pond through them below a daylight sky, with the
+// demo cloud ahead of the start point (models read from the data folder).
+TEST_F(Program, OfflineWaterThroughItsPrograms)
+{
+    QX3_NEEDS_X();
+    const int width = 640, height = 480;
+    const std::string config = home.path() + "/config";
+    mkdir(config.c_str(), 0700);
+    mkdir((config + "/qx3ol").c_str(), 0700);
+    {
+        std::ofstream out(config + "/qx3ol/rorere.xml");
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<message what=\"0\">\n"
+            << "  <value name=\"config.authoritative\" type=\"bool\" value=\"true\"/>\n"
+            << "  <value name=\"app.enableh2oshaders\" type=\"bool\" value=\"true\"/>\n"
+            << "  <value name=\"app.grassshader\" type=\"bool\" value=\"true\"/>\n"
+            << "</message>\n";
+        ASSERT_TRUE(bool(out));
+    }
+    Child child;
+    ASSERT_TRUE(child.start({QX3_PROGRAM, "-data", "1", "-window", "1", "-width", std::to_string(width),
+                             "-height", std::to_string(height)},
+                            env));
+    std::string window = startOffline(child);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    EXPECT_NE(child.text.find("[Water] drawing with the water programs"), std::string::npos) << child.text;
+    child.waitFor("QX3OL Quit", 2);
+    clickDesign(window, width, height, 512, 768 - (420 + 20));
+    child.waitFor("QX3OL Quit", 4);
+    ASSERT_FALSE(findWindow(child.pid, ".").empty()) << child.text;
+    Picture picture;
+    ASSERT_TRUE(grabWindow(window, picture));
+    keepOnFailure(picture, home.path(), "water_programs.ppm");
+    const Means sky = means(picture, width - 150, 10, width - 10, height / 4);
+    EXPECT_GT(sky.sum(), 300) << sky.r << " " << sky.g << " " << sky.b;
+    // The pond in the band just below the horizon: water-coloured pixels where the ground is green.
+    int water = 0;
+    for (int y = height * 11 / 24; y < height / 2; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = picture.at(x, y);
+            water += p[2] > p[1] && p[2] > p[0] + 15;
+        }
+    EXPECT_GT(water, 400);
+    // The cloud: white, grey-balanced pixels above the horizon and below the buttons (the haze
+    // there is bluer; about 4700 such pixels).
+    int cloud = 0;
+    for (int y = 40; y < height * 2 / 5; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = picture.at(x, y);
+            cloud += p[0] > 200 && p[1] > 200 && p[2] > 200 && std::abs(int(p[2]) - int(p[0])) < 20;
+        }
+    EXPECT_GT(cloud, 1000);
+    EXPECT_EQ(child.text.find("Shader program failed to compile"), std::string::npos) << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

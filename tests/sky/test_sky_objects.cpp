@@ -19,6 +19,7 @@
 #include "sky/radclutter.h"
 #include "sky/sky.h"
 #include "support/data_dir.h"
+#include "sky_draw_support.h"
 #include "test_sky_prefs.h"
 
 namespace {
@@ -27,35 +28,8 @@ int red(uint32_t c) { return int(c & 0xFF); }
 int green(uint32_t c) { return int((c >> 8) & 0xFF); }
 int blue(uint32_t c) { return int((c >> 16) & 0xFF); }
 
-class SkyObjects : public TexTest {
+class SkyObjects : public skytest::DemoSkyTest {
  protected:
-  void SetUp() override {
-    TexTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    prefs.open();
-    fileSetDataPrefix(qx3test::demoDataRoot().c_str());
-    obStoreInit();
-    obDrawInit();
-    ASSERT_EQ(obLightInit(), 1);
-    rnCameraReset();
-    rnInitFog();
-    // Turned half round its x axis the camera looks straight up (render z points down).
-    piMATRIX up = identity();
-    up.m[1][1] = up.m[2][2] = -1.0f;
-    piSetViewMatrix(&up);
-    piSetProjection(piFloatToDword(90.0f), 1.0f, 20000.0f);
-    gameloopTime = 1000;
-    ASSERT_EQ(3, trnLoadLightFiles());
-  }
-  void TearDown() override {
-    trnSkyFree();
-    trnFreeLightFiles();
-    obLightFree();
-    obFlushDeferred();
-    obMgrReset();
-    prefs.close();
-    TexTest::TearDown();
-  }
   // Starts the sky at a time of day and draws one frame of it over black; the centre pixel.
   uint32_t drawSkyAt(uint32_t second) {
     clockSetSecondOfDay(second);
@@ -69,7 +43,6 @@ class SkyObjects : public TexTest {
     glFinish();
     return pixel(320, 240);
   }
-  skytest::PrefsStore prefs;
 };
 
 TEST_F(SkyObjects, StartUpMakesTheFiveObjectsAndTheTwoLights) {
@@ -199,25 +172,7 @@ TEST_F(SkyObjects, WaterObjectDrawsBothPassesAndNothingInPassKindTwo) {
   EXPECT_FALSE(trnWaterUsesShaders());
   const int water = ldpixLoadTexture("Terrain\\water1.bmp", 0xFF00FF, 1);
   ASSERT_TRUE(trnIsWaterMaterial(water));
-  // A 100 x 100 square 50 units overhead, as two triangles.
-  OBJECT* o = obNewObject();
-  o->flags = OBJECT_VISIBLE | OBJECT_TRIANGLELIST;
-  o->vertexCount = 6;
-  obAllocVertices(o);
-  const float corners[6][2] = {{-50, -50}, {50, -50}, {50, 50}, {-50, -50}, {50, 50}, {-50, 50}};
-  for (int i = 0; i < 6; ++i) {
-    piUNIFIED_VERTEX& v = o->vertices[i];
-    memset(&v, 0, sizeof v);
-    v.x = corners[i][0];
-    v.y = corners[i][1];
-    v.z = -50.0f;
-    v.nz = 1.0f;
-    v.color = 0xFFFFFFFFu;
-    v.u = (corners[i][0] + 50) / 100;
-    v.v = (corners[i][1] + 50) / 100;
-  }
-  o->texture = water;
-  o->materialId = -1;
+  OBJECT* o = skytest::overheadSquare(water);
   const struct {
     int passKind;
     bool drawn;
@@ -238,16 +193,7 @@ TEST_F(SkyObjects, WaterObjectDrawsBothPassesAndNothingInPassKindTwo) {
 
 TEST_F(SkyObjects, FittedGrassHolderIsDrawn) {
   ASSERT_EQ(1, grassInit());
-  OBJECT* holder = obNewObject();
-  holder->flags = OBJECT_VISIBLE;
-  holder->flags2 = 0x80000000u;
-  holder->layer = 4;  // the long field: 830 clusters over 13 x 166
-  obMatrixIdentity(&holder->matrix);
-  holder->matrix.m[3][2] = -20.0f;  // 20 units up, seen from below
-  grassAddObject(holder);
-  gameloopPeriodTicks[GAMELOOP_PERIOD_100] = 1;
-  grassUpdate();
-  gameloopPeriodTicks[GAMELOOP_PERIOD_100] = 0;
+  OBJECT* holder = skytest::fittedGrassHolder(4);  // the long field: 830 clusters over 13 x 166
   ASSERT_EQ(1, grassHolderCount(nullptr));
   clearBlack();
   grassDraw();

@@ -15,6 +15,7 @@
 #include "trn/trn.h"
 #include "trn/trnint.h"
 #include "model_fixture.h"
+#include "modelgen/fltwriter.h"
 #include "trn_fixture.h"
 
 using namespace qx3test;
@@ -567,4 +568,37 @@ TEST_F(PlaceTest, GrassDrapingFeedsTheGrassHolders)
   while (obDeferredCount() > 0)
     obProcessDeferred();
   grassFree();
+}
+
+// A cell object of a cloud model (the cloud kind: "cloud" in the model's path) joins the cloud
+// module's set when it is placed and leaves it when the cell lets it go; other kinds never join.
+TEST_F(PlaceTest, CloudObjectsJoinAndLeaveTheCloudSet)
+{
+  modelgen::FltQuad puff;
+  puff.name = "puff";
+  const double corners[4][3] = {{-50, -50, -900}, {50, -50, -900}, {50, 50, -900}, {-50, 50, -900}};
+  memcpy(puff.corners, corners, sizeof corners);
+  // A model's top group carries its file's name (seven characters, the long id the whole name).
+  for (const char* name : {"cloud/cloudy", "ag/haystack"}) {
+    const std::string base = strchr(name, '/') + 1;
+    const modelgen::FltWriter w = modelgen::FltQuadModel(base.substr(0, 7), base, {}, {}, {puff});
+    dir_.write(std::string("Terrain/") + name + ".flt", std::string(w.bytes.begin(), w.bytes.end()));
+  }
+  obMgrLoadModel("Terrain\\cloud\\cloudy.flt", 1);
+  obMgrLoadModel("Terrain\\ag\\haystack.flt", 1);
+  const int before = cloudsGetObjectCount();
+  const float at[3] = {float(5.5 * kCell), float(5.5 * kCell), 0};
+  uint32_t word = 0;
+  ASSERT_EQ(trnPlaceCellObject("ag\\haystack", at, 0, 5, 5, 0, &word, 0, 0, 12, 0), 1);
+  EXPECT_EQ(cloudsGetObjectCount(), before);
+  ASSERT_EQ(trnPlaceCellObject("cloud\\cloudy", at, 0, 5, 5, 0, &word, 0, 0, 12, 0), 1);
+  EXPECT_EQ(cloudsGetObjectCount(), before + 1);
+  char name[64];
+  snprintf(name, sizeof name, "cloudy_%x_%x", unsigned(uint16_t(int32_t(at[0]))), unsigned(uint16_t(int32_t(at[1]))));
+  OBJECT* cloud = obFindObject(name);
+  ASSERT_NE(cloud, nullptr) << name;
+  EXPECT_EQ(trnRemoveCellObject(cloud, nullptr), 1);
+  EXPECT_EQ(cloudsGetObjectCount(), before);
+  while (obDeferredCount() > 0)
+    obProcessDeferred();
 }

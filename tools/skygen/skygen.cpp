@@ -3,13 +3,17 @@
 //   terrain/xml/light.xml, fog.xml, cloud.xml     two sky sets (clear, hazy), fog through the day,
 //                                                 two cloud sets
 //   terrain/water1.bmp, terrain/to/*.bmp          the eight water textures
-//   terrain/to/water/textures/2D/water1_normal.dds  a flat water normal map
+//   terrain/to/water/textures/2D/water1_normal.dds  a rippled water normal map
+//   terrain/to/water/textures/cubemap/watercube1.dds  the sky the water programs reflect
+//   fx/sunflare/*.dds                             the sun glare: glow, after-image, bleed and the
+//                                                 flare sprites
 //   terrain/grass/grassB.dds                      the grass atlas (four quadrants of blades)
 //   terrain/grass/radialclutter.dds, radclutter1.uv, clutterprop.xml  the clutter atlas, its 16
 //                                                 rectangles and move flags
 //   textures/cloud1.dds                           a soft white cloud puff
 //   horizon1.dds                                  the horizon band: opaque around the horizon line
 //   models/sunglare1.flt, models/fullmoon1.flt    the sun and moon disks (one quad under a group)
+//   terrain/cloud/cloud1.flt, cloud1.bmp          a cloud of five soft puffs 500 units up
 //   vehicles/ground.csv                           the ground surfaces of the demo terrain textures
 //                                                 with their clutter: the surface-to-clutter table
 // Usage: skygen [data folder]
@@ -128,6 +132,59 @@ std::string bgraDDS(uint32_t w, uint32_t h, F texel) {
 
 uint32_t argb(int a, int r, int g, int b) { return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
+// A tileable ripple normal map: slopes from two crossing sine waves, encoded as (n * 0.5 + 0.5).
+uint32_t rippleNormal(uint32_t x, uint32_t y, uint32_t size) {
+  const double k = 2.0 * M_PI / double(size);
+  const double sx = 0.30 * std::cos(k * 2.0 * double(x) + k * double(y));
+  const double sy = 0.25 * std::cos(k * 3.0 * double(y) - k * double(x));
+  const double len = std::sqrt(sx * sx + sy * sy + 1.0);
+  auto enc = [](double v) { return int(std::lround((v * 0.5 + 0.5) * 255.0)); };
+  return argb(255, enc(-sx / len), enc(-sy / len), enc(1.0 / len));
+}
+
+// A cube map of a summer sky (faces +x, -x, +y, -y, +z, -z; +y is up): blue overhead, a pale haze
+// on the horizon, a dark green-grey ground below.
+std::string skyCube(uint32_t n) {
+  DDSSpec d;
+  d.width = d.height = n;
+  d.caps2 = 0x200 | 0xFC00;
+  return ddsFile(d, [&](int face, int, size_t bytes) {
+    std::string px(bytes, '\0');
+    for (uint32_t y = 0; y < n; ++y)
+      for (uint32_t x = 0; x < n; ++x) {
+        uint32_t c;
+        if (face == 2) c = argb(255, 96, 150, 220);
+        else if (face == 3) c = argb(255, 52, 64, 56);
+        else {
+          // Side faces: rows run downwards; the top is sky, the lower half ground.
+          const double t = (double(y) + 0.5) / double(n);
+          if (t < 0.5) {
+            const double h = t / 0.5;
+            c = argb(255, int(96 + 110 * h), int(150 + 70 * h), int(220 + 20 * h));
+          } else {
+            c = argb(255, 60, 72, 62);
+          }
+        }
+        const size_t at = (size_t(y) * n + x) * 4;
+        px[at] = char(c & 0xFF);
+        px[at + 1] = char((c >> 8) & 0xFF);
+        px[at + 2] = char((c >> 16) & 0xFF);
+        px[at + 3] = char(c >> 24);
+      }
+    return px;
+  });
+}
+
+// A round sprite of the sun glare: the radial profile gives alpha (0..1) at radius 0..1.
+template <class F>
+std::string flareSprite(uint32_t n, int r, int g, int b, F profile) {
+  return bgraDDS(n, n, [&](uint32_t x, uint32_t y) {
+    const double dx = (double(x) + 0.5) / double(n) * 2.0 - 1.0, dy = (double(y) + 0.5) / double(n) * 2.0 - 1.0;
+    const double a = std::min(1.0, std::max(0.0, profile(std::sqrt(dx * dx + dy * dy), std::atan2(dy, dx))));
+    return argb(int(255 * a), r, g, b);
+  });
+}
+
 // Water: blue-green ripples, a little different per texture.
 std::string waterBmp(int variant) {
   const int n = 32;
@@ -204,6 +261,46 @@ struct Surface {
   int id, variants;
 };
 
+// A cloud: five overlapping horizontal two-sided puffs about 500 units above its placement height
+// (the model file's z points up); placement leaves them where they are.
+std::string cloudModel() {
+  const double puffs[5][4] = {{0, 0, 500, 420}, {380, 120, 540, 320}, {-360, -90, 480, 340},
+                              {120, -330, 560, 300}, {-150, 300, 520, 280}};
+  std::vector<modelgen::FltQuad> quads;
+  for (int i = 0; i < 5; ++i) {
+    modelgen::FltQuad q;
+    q.name = "puff" + std::to_string(i);
+    const double x = puffs[i][0], y = puffs[i][1], z = puffs[i][2], h = puffs[i][3];
+    const double corners[4][3] = {{x - h, y - h, z}, {x + h, y - h, z}, {x + h, y + h, z}, {x - h, y + h, z}};
+    for (int k = 0; k < 4; ++k)
+      for (int c = 0; c < 3; ++c) q.corners[k][c] = corners[k][c];
+    q.texture = 0;
+    q.comment = "place 3";  // kept where the model puts it, not lifted onto the ground
+    quads.push_back(q);
+    // The same puff wound the other way: seen from above and from below.
+    modelgen::FltQuad back = q;
+    back.name = "puffb" + std::to_string(i);
+    for (int k = 0; k < 4; ++k)
+      for (int c = 0; c < 3; ++c) back.corners[k][c] = q.corners[3 - k][c];
+    quads.push_back(back);
+  }
+  modelgen::FltWriter w = modelgen::FltQuadModel("cloud1", "cloud1", {}, {"cloud1.bmp"}, quads);
+  return std::string(w.bytes.begin(), w.bytes.end());
+}
+
+// The cloud's texture: white in the middle, greying towards the rim.
+std::string cloudBmp() {
+  const int n = 32;
+  std::vector<uint8_t> bgr;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double dx = (x + 0.5) / n * 2 - 1, dy = (y + 0.5) / n * 2 - 1;
+      const int v = int(255 - 60 * std::min(1.0, dx * dx + dy * dy));
+      bgr.insert(bgr.end(), {uint8_t(std::min(255, v + 4)), uint8_t(v), uint8_t(v)});
+    }
+  return bmp24(n, n, bgr);
+}
+
 std::string groundCsv() {
   static const Surface rows[] = {
       {"default", 1.0, 0.02, 0.9, 0.8, 1, {1, 2, 0}, {1.0, 1.0}, 0, 1},
@@ -242,7 +339,20 @@ int main(int argc, char** argv) {
                           "terrain/to/rivermouth1r.bmp", "terrain/to/coast1-4r3w.bmp"};
   for (int i = 0; i < 8; ++i) write(root, water[i], waterBmp(i));
   write(root, "terrain/to/water/textures/2D/water1_normal.dds",
-        bgraDDS(8, 8, [](uint32_t, uint32_t) { return argb(255, 128, 128, 255); }));
+        bgraDDS(32, 32, [](uint32_t x, uint32_t y) { return rippleNormal(x, y, 32); }));
+  write(root, "terrain/to/water/textures/cubemap/watercube1.dds", skyCube(16));
+  auto soft = [](double r, double) { return 1.0 - r; };
+  auto ring = [](double r, double) { return 1.0 - std::fabs(r - 0.8) / 0.15; };
+  auto halo = [](double r, double) { return (1.0 - r) * (1.0 - r); };
+  auto rays = [](double r, double a) { return (1.0 - r) * (0.35 + 0.65 * std::pow(std::fabs(std::cos(3.0 * a)), 8.0)); };
+  write(root, "fx/sunflare/sunflare.dds", flareSprite(64, 255, 250, 225, halo));
+  write(root, "fx/sunflare/AfterFlare.dds", flareSprite(32, 255, 230, 190, ring));
+  write(root, "fx/sunflare/bleed.dds", flareSprite(32, 255, 255, 240, soft));
+  write(root, "fx/sunflare/flare1.dds", flareSprite(32, 255, 255, 255, soft));
+  write(root, "fx/sunflare/flare2.dds", flareSprite(32, 255, 255, 255, ring));
+  write(root, "fx/sunflare/flare3.dds", flareSprite(64, 255, 255, 255, rays));
+  write(root, "fx/sunflare/flare4.dds", flareSprite(32, 255, 255, 255, halo));
+  write(root, "fx/sunflare/flare6.dds", flareSprite(32, 255, 255, 255, ring));
   write(root, "terrain/grass/grassB.dds", bgraDDS(64, 64, [](uint32_t x, uint32_t y) { return grassTexel(x, y, 64); }));
   write(root, "terrain/grass/radialclutter.dds", bgraDDS(64, 64, clutterTexel));
   write(root, "terrain/grass/radclutter1.uv", uvFile());
@@ -260,6 +370,8 @@ int main(int argc, char** argv) {
         }));
   write(root, "models/sunglare1.flt", diskModel("sunglare1", 300.0, 0xFFF8E0));
   write(root, "models/fullmoon1.flt", diskModel("fullmoon1", 220.0, 0xE8ECF4));
+  write(root, "terrain/cloud/cloud1.flt", cloudModel());
+  write(root, "terrain/cloud/cloud1.bmp", cloudBmp());
   write(root, "vehicles/ground.csv", groundCsv());
   return g_ok ? 0 : 1;
 }

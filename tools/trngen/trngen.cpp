@@ -117,6 +117,9 @@ SdmCell demoCell(int cx, int cy)
     c.objects.push_back(SdmObject{float(cx * kCell + 1600 + d * std::cos(a)),
                                   float(cy * kCell + 6964 + d * std::sin(a)), 0, "tree_grove"});
   }
+  // A cloud ahead of the start point, low over the fields (its puffs sit 500 units up in the model).
+  if (cx == kStartX && cy == kStartY)
+    c.objects.push_back(SdmObject{float(cx * kCell + 2000), float(cy * kCell + 9500), 0, "cloud1"});
   for (const Town& town : kTowns) {
     if (town.cellX != cx || town.cellY != cy)
       continue;
