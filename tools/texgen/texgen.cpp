@@ -8,6 +8,7 @@
 //     64 8 x 8 icons, coloured by column: red, green, blue, yellow, cyan, white, grey, orange
 //   the strategic map's atlas and whole-map image (mapatlas.cpp)
 //   the chat window's icon sheet (chaticons.cpp)
+//   the near ground clutter's sprite atlas clutter1.bmp and its alpha (clutteratlas.cpp)
 // Usage: texgen [data folder]
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "chaticons.h"
+#include "clutteratlas.h"
 #include "mapatlas.h"
 #include "support/texfixture.h"
 
@@ -156,6 +158,8 @@ int main(int argc, char** argv)
   for (const auto& [name, bytes] : mapTextures())
     ok = ok && write(root, name, bytes);
   for (const auto& [name, bytes] : chatIconFiles())
+    ok = ok && write(root, name, bytes);
+  for (const auto& [name, bytes] : clutterAtlasFiles())
     ok = ok && write(root, name, bytes);
   return ok ? 0 : 1;
 }

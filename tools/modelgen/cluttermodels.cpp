@@ -1,0 +1,90 @@
+// The demo models of the ground vegetation (see cluttermodels.h).
+#include "modelgen/cluttermodels.h"
+
+#include <cmath>
+
+namespace modelgen {
+
+FltWriter clutterBoulder()
+{
+  const int sides = 8;
+  const double rings[3][2] = {{0.5, 0.0}, {0.36, -0.36}, {0.0, -0.55}};  // radius, z
+  std::vector<FltVertex> vertices;
+  auto vertex = [&](double radius, double z, int k) {
+    const double a = 2 * M_PI * k / sides + (z < -0.3 ? 0.3 : 0.0);  // upper ring turned: a rough stone
+    FltVertex v;
+    v.x = radius * std::cos(a);
+    v.y = radius * std::sin(a);
+    v.z = z;
+    const double nx = v.x, ny = v.y, nz = z + 0.1, len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    v.nx = float(nx / len);
+    v.ny = float(ny / len);
+    v.nz = float(nz / len);
+    v.opcode = 69;
+    vertices.push_back(v);
+  };
+  for (int k = 0; k < sides; k++) vertex(rings[0][0], rings[0][1], k);
+  for (int k = 0; k < sides; k++) vertex(rings[1][0], rings[1][1], k);
+  vertex(0, rings[2][1], 0);
+
+  FltWriter w;
+  w.Header(1570);
+  w.ColourPalette({0xFFFFFF});
+  const float grey[3] = {0.52f, 0.5f, 0.47f};
+  w.Material(0, "boulder", grey);
+  std::vector<int32_t> at = w.VertexPalette(vertices);
+  w.Group("clutter");
+  w.LongId("clutter2");
+  w.Push();
+  w.Object("boulder");
+  FltFace face;
+  face.drawType = 1;  // two-sided: seen from any side
+  face.material = 0;
+  face.primaryColour = 127;
+  for (int k = 0; k < sides; k++) {
+    const int n = (k + 1) % sides;
+    w.Polygon(face, {at[size_t(k)], at[size_t(n)], at[size_t(sides + n)], at[size_t(sides + k)]});
+    w.Polygon(face, {at[size_t(sides + k)], at[size_t(sides + n)], at[size_t(2 * sides)]});
+  }
+  w.Pop();
+  return w;
+}
+
+FltWriter grassPatch()
+{
+  std::vector<FltVertex> vertices(4);
+  const double corners[4][2] = {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}};
+  for (int k = 0; k < 4; k++) {
+    vertices[size_t(k)].x = corners[k][0];
+    vertices[size_t(k)].y = corners[k][1];
+    vertices[size_t(k)].nz = -1;
+    vertices[size_t(k)].opcode = 69;
+  }
+  FltWriter w;
+  w.Header(1570);
+  w.ColourPalette({0xFFFFFF});
+  const float green[3] = {0.3f, 0.5f, 0.2f};
+  w.Material(0, "grasspat", green);
+  std::vector<int32_t> at = w.VertexPalette(vertices);
+  w.Group("grasspat");
+  w.LongId("grasspatch1");
+  w.Push();
+  w.Group("field");
+  w.Comment("place 6");
+  w.Push();
+  w.Lod("lod1", 2000, 0);
+  w.Comment("lod1");
+  w.Push();
+  w.Object("blades");
+  w.Comment("grass=1");
+  FltFace face;
+  face.material = 0;
+  face.primaryColour = 127;
+  w.Polygon(face, {at[0], at[1], at[2], at[3]});
+  w.Pop();
+  w.Pop();
+  w.Pop();
+  return w;
+}
+
+}  // namespace modelgen
