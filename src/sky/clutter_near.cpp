@@ -171,10 +171,11 @@ void flushSprites(bool empty)
 void appendSprite(const tagNEARCLUTTER* t, const float p[3])
 {
   const float* r = frustum.xAxis;  // the camera's right axis
-  const float* z = frustum.zAxis;  // its viewing axis
   const float hx = 0.5f * t->width * r[0], hy = 0.5f * t->width * r[1];
   const float top = p[2] - t->spriteHeight, bottom = p[2];
-  const float n[3] = {-z[0], -z[1], z[2]};
+  // Lit as the ground and the variant models are, from above: a normal along the level viewing
+  // axis would catch no light from a high sun and draw the sprites black.
+  const float n[3] = {0, 0, -1};
   const int c = t->kind - 1;
   float s0 = 0.25f * float(c & 3), s1 = s0 + 0.25f;
   if (t->mirror)
