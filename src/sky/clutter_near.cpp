@@ -278,7 +278,11 @@ void place(tagNEARCLUTTER* t, int cornerX, int cornerY, int* n)
   uint32_t s7 = next(s.s6);
   if (surface) {
     t->height = g.height;
-    std::memcpy(t->normal, g.normal, sizeof t->normal);
+    // Ground faces give their normal with z > 0 (z is the facing measure); the placement wants it
+    // pointing up (-z in drawing space), so that a variant model rises from the ground.
+    const float flip = g.normal[2] > 0 ? -1.0f : 1.0f;
+    for (int i = 0; i < 3; ++i)
+      t->normal[i] = flip * g.normal[i];
     t->width = std::isfinite(g.width) ? std::min(64.0f, std::max(0.0f, g.width)) : 0.0f;
     t->spriteHeight = std::isfinite(g.height2) ? std::min(64.0f, std::max(0.0f, g.height2)) : 0.0f;
     *n = g.perCell < 1 ? 1 : (g.perCell > kSlots ? kSlots : g.perCell);

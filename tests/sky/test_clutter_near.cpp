@@ -1,6 +1,9 @@
 // Near ground clutter: reproducible spots, grid scrolling and what the ground grows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "ml/ml.h"
 #include "platform/treekit/treekit.h"
 #include "sky/clutter_near.h"
@@ -21,10 +24,13 @@ const char* kTable =
     "k6,1,1,1,1,1,6,6,6,2,3,a,b,c,1,1,0,0,0,0,0,0,0,0,0,3\n"
     "many,1,1,1,1,1,1,1,1,1,1,a,b,c,1,1,0,0,0,0,0,0,0,0,0,9\n";
 
+float g_normal[3] = {0, 0, 1};
+
 int probe(double, double, nearclutter::Ground* g)
 {
   g->height = 2;
   g->texture = g_texture;
+  std::copy(g_normal, g_normal + 3, g->normal);
   return g_result;
 }
 
@@ -33,6 +39,8 @@ struct NearClutter : ::testing::Test {
   {
     g_texture = "k1.bmp";
     g_result = 1;
+    g_normal[0] = g_normal[1] = 0;
+    g_normal[2] = 1;
     dir.write("vehicles/ground.csv", kTable);
     mlFreeGroundSurfaces();
     nearclutter::Hooks h;
@@ -147,4 +155,27 @@ TEST_F(NearClutter, WhatTheSurfaceGrows)
   nearClutterFree();  // recycling releases the trees
   EXPECT_EQ(trees::LiveCount(), 0);
   treesShutdown();
+}
+
+// A variant model stands on the ground: the placement turns model z (negative is up) to the
+// ground's upward normal and scales by the sprite height, whichever way the terrain gives it.
+TEST_F(NearClutter, PlacementMatrixStandsTheModelOnTheGround)
+{
+  const float normals[][3] = {{0, 0, 1}, {0, 0, -1}, {0.6f, 0, 0.8f}};
+  for (const auto& n : normals) {
+    std::copy(n, n + 3, g_normal);
+    nearclutter::MoveTo(3, 3);
+    const tagNEARCLUTTER* t = nearclutter::Slot(15, 15);
+    ASSERT_NE(t, nullptr);
+    const float h = t->spriteHeight;  // 2 in the k1 row
+    ASSERT_FLOAT_EQ(h, 2.0f);
+    // The model's up point (0, 0, -1) lands along the upward normal (drawing space: -z is up).
+    const float* m = t->matrix;
+    const float up[3] = {-m[8], -m[9], -m[10]};
+    EXPECT_NEAR(up[2], -h * std::fabs(n[2]), 1e-4) << n[2];
+    EXPECT_NEAR(up[0], -h * n[0] * (n[2] > 0 ? 1 : -1), 1e-4) << n[0];
+    for (int r = 0; r < 3; ++r)
+      EXPECT_NEAR(std::sqrt(m[4 * r] * m[4 * r] + m[4 * r + 1] * m[4 * r + 1] + m[4 * r + 2] * m[4 * r + 2]), h, 1e-4);
+    nearClutterFree();
+  }
 }

@@ -69,10 +69,11 @@ FltWriter grassPatch()
   w.Group("grasspat");
   w.LongId("grasspatch1");
   w.Push();
-  w.Group("field");
+  // Placement reads its mode from the first node below the groups: the level of detail.
+  w.Lod("field", 2000, 0);
   w.Comment("place 6");
   w.Push();
-  w.Lod("lod1", 2000, 0);
+  w.Group("lod1");
   w.Comment("lod1");
   w.Push();
   w.Object("blades");
