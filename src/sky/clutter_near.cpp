@@ -117,7 +117,7 @@ OBJECT* loadVariantModel(int n)
   snprintf(root->name, sizeof root->name, "clutter%d_1", n);
   obSetFlags(root, OBJECT_SKIPDRAWING);
   obStoreObject(root);
-  if (OBJECT* c = root->child) {
+  for (OBJECT* c = root->child; c; c = c->sibling) {
     piUNIFIED_VERTEX* v = c->verticesOwn ? c->verticesOwn : c->vertices;
     for (int i = 0; v && i < c->vertexCount; ++i) {
       v[i].nx = v[i].ny = 0;
@@ -191,14 +191,11 @@ void appendSprite(const tagNEARCLUTTER* t, const float p[3])
     flushSprites(true);
 }
 
-// The variant's model at the item's placement, standing on p.
-void drawModelItem(const tagNEARCLUTTER* t, const OBJECT* model, const float p[3])
+// One plain object of a variant model, drawn with the world matrix already set.
+void drawModelPiece(const OBJECT* c)
 {
-  const OBJECT* c = model->child;
-  if (!c || (c->flags & OBJECT_NOTOBJECT))
-    return;
   const piUNIFIED_VERTEX* v = c->verticesOwn ? c->verticesOwn : c->vertices;
-  if (!v || !c->indices || c->vertexCount == 0 || c->faceCount == 0)
+  if ((c->flags & OBJECT_NOTOBJECT) || !v || !c->indices || c->vertexCount == 0 || c->faceCount == 0)
     return;
   uint32_t mode;
   if ((c->flags & OBJECT_TRIANGLEFAN) && !(c->flags & OBJECT_INDEXED))
@@ -207,11 +204,6 @@ void drawModelItem(const tagNEARCLUTTER* t, const OBJECT* model, const float p[3
     mode = 4;  // triangles: the reader stores indexed fans as triangle lists
   else
     return;
-  piMATRIX m;
-  std::memcpy(&m, t->matrix, sizeof m);
-  for (int i = 0; i < 3; ++i)
-    m.m[3][i] = p[i];
-  piSetWorldMatrix(&m);
   if (piIsMaterialValid(c->materialId))
     piSetMaterial(c->materialId);
   else
@@ -219,6 +211,22 @@ void drawModelItem(const tagNEARCLUTTER* t, const OBJECT* model, const float p[3
   piSetTexture(c->texture, 0);
   piDrawIndexedPrimitive(mode, 3, v, c->vertexCount, c->indices, 3 * c->faceCount);
   piSetTexture(-1, 0);
+}
+
+// The variant's model at the item's placement, standing on p: its first child and the plain
+// objects beside it (the model reader may split one modelled object into several pieces).
+void drawModelItem(const tagNEARCLUTTER* t, const OBJECT* model, const float p[3])
+{
+  const OBJECT* first = model->child;
+  if (!first || (first->flags & OBJECT_NOTOBJECT))
+    return;
+  piMATRIX m;
+  std::memcpy(&m, t->matrix, sizeof m);
+  for (int i = 0; i < 3; ++i)
+    m.m[3][i] = p[i];
+  piSetWorldMatrix(&m);
+  for (const OBJECT* c = first; c; c = c->sibling)
+    drawModelPiece(c);
 }
 
 uint32_t next(uint32_t s) { return s * 1103515245u + 12345u; }

@@ -43,7 +43,9 @@ FltWriter clutterBoulder()
   face.primaryColour = 127;
   for (int k = 0; k < sides; k++) {
     const int n = (k + 1) % sides;
-    w.Polygon(face, {at[size_t(k)], at[size_t(n)], at[size_t(sides + n)], at[size_t(sides + k)]});
+    // Triangles only, so that the reader merges every face into the one object drawn.
+    w.Polygon(face, {at[size_t(k)], at[size_t(n)], at[size_t(sides + n)]});
+    w.Polygon(face, {at[size_t(k)], at[size_t(sides + n)], at[size_t(sides + k)]});
     w.Polygon(face, {at[size_t(sides + k)], at[size_t(sides + n)], at[size_t(2 * sides)]});
   }
   w.Pop();
@@ -53,7 +55,9 @@ FltWriter clutterBoulder()
 FltWriter grassPatch()
 {
   std::vector<FltVertex> vertices(4);
-  const double corners[4][2] = {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}};
+  // The holder's own square is never meant to be seen (the grass module hides it and grows its
+  // field instead): kept small, so that a holder the grass module did not take stays unobtrusive.
+  const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   for (int k = 0; k < 4; k++) {
     vertices[size_t(k)].x = corners[k][0];
     vertices[size_t(k)].y = corners[k][1];
@@ -63,7 +67,7 @@ FltWriter grassPatch()
   FltWriter w;
   w.Header(1570);
   w.ColourPalette({0xFFFFFF});
-  const float green[3] = {0.3f, 0.5f, 0.2f};
+  const float green[3] = {0.35f, 0.55f, 0.25f};
   w.Material(0, "grasspat", green);
   std::vector<int32_t> at = w.VertexPalette(vertices);
   w.Group("grasspat");

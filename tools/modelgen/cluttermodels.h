@@ -8,7 +8,7 @@ namespace modelgen {
 // object of two-sided faces below the group, as the near clutter draws a variant's model.
 FltWriter clutterBoulder();
 // "grasspatch1": a grass holder for the demo world: a level of detail placed by grass draping
-// ("place 6") above a group tagged "lod1" whose object, a flat 10 x 10 square, carries grass
+// ("place 6") above a group tagged "lod1" whose object, a flat 2 x 2 square, carries grass
 // field 1 ("grass=1").
 FltWriter grassPatch();
 }  // namespace modelgen
