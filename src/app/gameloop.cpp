@@ -23,6 +23,7 @@
 #include "ogl/pi.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
+#include "sky/clutter_near.h"
 #include "sky/sky.h"
 #include "trn/trn.h"
 #include "ui/ui.h"
@@ -438,6 +439,7 @@ int gameloopSortedPassHook(int before)
     if (before) {
         treesDraw();
         grassDraw();
+        nearClutterDraw();
         vehtagDraw();
         fxDrawClutter();
         weapTracerDraw();

@@ -48,3 +48,19 @@ int mlSetSpawnObject(int scx, int scy, int id, int value);
 int mlSetSpawnPosition(int value, double x, double y, double z);
 // Places the model at a position and makes it its previous position as well (a server's position set).
 void mlSetModelPosition(mlVEHICLE* model, double x, double y, double z);
+
+// ---- the ground-surface table ("vehicles\ground.csv", else "vehicles\ground.txt") ----
+// Reads the table (replacing any table read before); 0, or 1 when neither file opens or the file
+// is malformed (logged; the table stays empty). The look-ups read it on first use.
+int mlLoadGroundSurfaces();
+// Forgets the table; the next look-up reads it again.
+void mlFreeGroundSurfaces();
+// The rows of the table read.
+int mlGroundSurfaceCount();
+// The five radial clutter picture numbers (ground-detail columns 21 to 25) of the surface of a
+// texture name (directory and extension ignored; the "default" row as fallback): 0, or 1 when
+// neither row exists (output untouched).
+int mlGetSurfaceClutter(int pictures[5], const char* texture);
+// The near clutter fields of that surface: three clutter kinds, sprite width and height, items per
+// cell. 0, or 1 when neither row exists (outputs untouched).
+int mlGetSurfaceNearClutter(int kinds[3], float* width, float* height, int* count, const char* texture);

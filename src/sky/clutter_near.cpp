@@ -1,14 +1,21 @@
-// Near ground clutter (see clutter_near.h). The drawing of sprites and models is not built yet:
-// the grid, the reproducible spots, the ground lookup and the small trees are.
+// Near ground clutter (see clutter_near.h): the grid, the reproducible spots, what the ground
+// grows there (small trees of the tree system or clutter variants) and the drawing of the variants
+// as camera-facing sprites from "clutter1.bmp" or as the variant's model.
 #include "sky/clutter_near.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "ml/ml.h"
 #include "ob/ob.h"
 #include "ogl/frustum.h"
+#include "ogl/ldpix.h"
+#include "ogl/pi.h"
+#include "rn/rn.h"
 #include "sky/sky.h"
 #include "sky/trees.h"
 #include "trn/trn.h"
@@ -61,6 +68,167 @@ void recycleAll()
         }
 }
 
+FLOAT64VECTOR worldOrigin()
+{
+  FLOAT64VECTOR o{};
+  trnGetWorldOrigin(&o);
+  return o;
+}
+
+int cellOf(double v) { return static_cast<int>(std::floor(v / 12800.0)); }
+
+// ---- the looks: sprite atlas, variant models, sprite buffer -------------------------------------
+
+constexpr int kSpriteRoom = 40953;  // vertices the sprite buffer holds before it is drawn early
+int g_atlas = -1;
+OBJECT* g_models[2] = {};
+std::vector<float> g_sprites;  // vertex format 0: position, normal, texture coordinates
+// The view of the last re-cull: player position, field of view, camera angles.
+bool g_viewKnown = false;
+bool g_reported = false;  // the first re-cull with clutter in view was reported
+double g_lastPos[2] = {};
+float g_lastFov = 0, g_lastAngles[3] = {};
+
+void releaseLooks()
+{
+  if (g_atlas >= 0)
+    piReleaseTexture(g_atlas);
+  g_atlas = -1;
+  for (OBJECT*& m : g_models) {
+    if (m)
+      obFreeObject(m);
+    m = nullptr;
+  }
+}
+
+// The model "clutter<n>" of a variant, kept out of the object drawing, or null when there is none.
+OBJECT* loadVariantModel(int n)
+{
+  char name[16], path[32];
+  snprintf(name, sizeof name, "clutter%d", n);
+  if (obMgrInstanceCount(name) < 0) {
+    // The world list may leave the clutter models out: they live in the models folder.
+    snprintf(path, sizeof path, "models\\%s.flt", name);
+    obMgrLoadModel(path, 1);
+  }
+  OBJECT* root = obMgrNewInstance(name);
+  if (!root)
+    return nullptr;
+  snprintf(root->name, sizeof root->name, "clutter%d_1", n);
+  obSetFlags(root, OBJECT_SKIPDRAWING);
+  obStoreObject(root);
+  for (OBJECT* c = root->child; c; c = c->sibling) {
+    piUNIFIED_VERTEX* v = c->verticesOwn ? c->verticesOwn : c->vertices;
+    for (int i = 0; v && i < c->vertexCount; ++i) {
+      v[i].nx = v[i].ny = 0;
+      v[i].nz = -1;
+    }
+  }
+  return root;
+}
+
+// True on a re-cull frame: the player moved 1.5 units or more in x, y, or the field of view or a
+// camera angle changed by more than 0.01. The new view is recorded.
+bool viewChanged()
+{
+  double x = g_lastPos[0], y = g_lastPos[1];
+  if (g_hooks.player)
+    g_hooks.player(&x, &y);
+  const float fov = piGetFieldOfView();
+  bool changed = !g_viewKnown;
+  const double dx = x - g_lastPos[0], dy = y - g_lastPos[1];
+  if (dx * dx + dy * dy >= 1.5 * 1.5 || !std::isfinite(dx) || !std::isfinite(dy)) {
+    g_lastPos[0] = x;
+    g_lastPos[1] = y;
+    changed = true;
+  }
+  bool turned = fov != g_lastFov;
+  for (int i = 0; i < 3; ++i)
+    turned = turned || std::fabs(rnCamera.angles[i] - g_lastAngles[i]) > 0.01f;
+  if (turned) {
+    g_lastFov = fov;
+    std::memcpy(g_lastAngles, rnCamera.angles, sizeof g_lastAngles);
+  }
+  g_viewKnown = true;
+  return changed || turned;
+}
+
+void flushSprites(bool empty)
+{
+  if (g_sprites.empty())
+    return;
+  piMATRIX identity;
+  obMatrixIdentity(&identity);
+  piSetWorldMatrix(&identity);
+  piSetTexture(g_atlas, 0);
+  piDrawPrimitive(4 /* triangles */, 0, g_sprites.data(), int(g_sprites.size() / 8));
+  piSetTexture(-1, 0);
+  if (empty)
+    g_sprites.clear();
+}
+
+// A camera-facing sprite of the item's variant from the atlas, standing on p.
+void appendSprite(const tagNEARCLUTTER* t, const float p[3])
+{
+  const float* r = frustum.xAxis;  // the camera's right axis
+  const float hx = 0.5f * t->width * r[0], hy = 0.5f * t->width * r[1];
+  const float top = p[2] - t->spriteHeight, bottom = p[2];
+  // Lit as the ground and the variant models are, from above: a normal along the level viewing
+  // axis would catch no light from a high sun and draw the sprites black.
+  const float n[3] = {0, 0, -1};
+  const int c = t->kind - 1;
+  float s0 = 0.25f * float(c & 3), s1 = s0 + 0.25f;
+  if (t->mirror)
+    std::swap(s0, s1);
+  const float row = 0.25f * float(c >> 2), tTop = 1 - (row + 0.005f), tBottom = 1 - (row + 0.25f);
+  const float corners[6][5] = {{-1, top, s0, tTop, 0},    {1, top, s1, tTop, 0},      {1, bottom, s1, tBottom, 0},
+                               {1, bottom, s1, tBottom, 0}, {-1, bottom, s0, tBottom, 0}, {-1, top, s0, tTop, 0}};
+  for (const auto& k : corners) {
+    const float v[8] = {p[0] + k[0] * hx, p[1] + k[0] * hy, k[1], n[0], n[1], n[2], k[2], k[3]};
+    g_sprites.insert(g_sprites.end(), v, v + 8);
+  }
+  if (g_sprites.size() / 8 > size_t(kSpriteRoom))
+    flushSprites(true);
+}
+
+// One plain object of a variant model, drawn with the world matrix already set.
+void drawModelPiece(const OBJECT* c)
+{
+  const piUNIFIED_VERTEX* v = c->verticesOwn ? c->verticesOwn : c->vertices;
+  if ((c->flags & OBJECT_NOTOBJECT) || !v || !c->indices || c->vertexCount == 0 || c->faceCount == 0)
+    return;
+  uint32_t mode;
+  if ((c->flags & OBJECT_TRIANGLEFAN) && !(c->flags & OBJECT_INDEXED))
+    mode = 6;  // a fan
+  else if (c->flags & (OBJECT_TRIANGLEFAN | OBJECT_TRIANGLELIST))
+    mode = 4;  // triangles: the reader stores indexed fans as triangle lists
+  else
+    return;
+  if (piIsMaterialValid(c->materialId))
+    piSetMaterial(c->materialId);
+  else
+    piSetDefaultMaterial();
+  piSetTexture(c->texture, 0);
+  piDrawIndexedPrimitive(mode, 3, v, c->vertexCount, c->indices, 3 * c->faceCount);
+  piSetTexture(-1, 0);
+}
+
+// The variant's model at the item's placement, standing on p: its first child and the plain
+// objects beside it (the model reader may split one modelled object into several pieces).
+void drawModelItem(const tagNEARCLUTTER* t, const OBJECT* model, const float p[3])
+{
+  const OBJECT* first = model->child;
+  if (!first || (first->flags & OBJECT_NOTOBJECT))
+    return;
+  piMATRIX m;
+  std::memcpy(&m, t->matrix, sizeof m);
+  for (int i = 0; i < 3; ++i)
+    m.m[3][i] = p[i];
+  piSetWorldMatrix(&m);
+  for (const OBJECT* c = first; c; c = c->sibling)
+    drawModelPiece(c);
+}
+
 uint32_t next(uint32_t s) { return s * 1103515245u + 12345u; }
 int bits(uint32_t s) { return static_cast<int>((s >> 16) & 0x7FFF); }
 
@@ -111,13 +279,20 @@ void place(tagNEARCLUTTER* t, int cornerX, int cornerY, int* n)
   int found = g_hooks.probe ? g_hooks.probe(s.x, s.y, &g) : 0;
   if (found < 0)
     return;  // more than one object under the spot: stays, never drawn
-  bool surface = found > 0;
+  // The surface's clutter from the ground-surface table; a surface without a row (and without the
+  // "default" row) grows nothing.
+  bool surface = found > 0 && g.texture &&
+                 mlGetSurfaceNearClutter(g.kinds, &g.width, &g.height2, &g.perCell, g.texture) == 0;
   uint32_t s7 = next(s.s6);
   if (surface) {
     t->height = g.height;
-    std::memcpy(t->normal, g.normal, sizeof t->normal);
-    t->width = g.width;
-    t->spriteHeight = g.height2;
+    // Ground faces give their normal with z > 0 (z is the facing measure); the placement wants it
+    // pointing up (-z in drawing space), so that a variant model rises from the ground.
+    const float flip = g.normal[2] > 0 ? -1.0f : 1.0f;
+    for (int i = 0; i < 3; ++i)
+      t->normal[i] = flip * g.normal[i];
+    t->width = std::isfinite(g.width) ? std::min(64.0f, std::max(0.0f, g.width)) : 0.0f;
+    t->spriteHeight = std::isfinite(g.height2) ? std::min(64.0f, std::max(0.0f, g.height2)) : 0.0f;
     *n = g.perCell < 1 ? 1 : (g.perCell > kSlots ? kSlots : g.perCell);
     t->kind = g.kinds[s.r4 % 3];
     if (t->kind == 3 || t->kind == 4 || t->kind == 5 || t->kind == 7) {
@@ -152,6 +327,7 @@ void fill()
         append(&g_active, t);
         g_grid[i][j][k] = t;
         place(t, (j + g_cx) * kCellSize - 1005, (i + g_cy) * kCellSize - 1005, &n);
+        g_viewKnown = false;  // the next draw re-culls, so new items show without a view change
       }
 }
 
@@ -255,6 +431,14 @@ int nearClutterInit()
 {
   g_ready = false;
   ensureReady();
+  releaseLooks();
+  g_atlas = ldpixLoadTexture("clutter1.bmp", 0, LDPIX_MIPMAPS);
+  if (g_atlas < 0)
+    fprintf(stderr, "[Clutter] \"clutter1.bmp\" is missing: near clutter sprites are not drawn\n");
+  for (int n = 1; n <= 2; ++n)
+    g_models[n - 1] = loadVariantModel(n);
+  g_sprites.reserve(size_t(kSpriteRoom + 6) * 8);
+  g_viewKnown = false;
   return 0;
 }
 
@@ -266,7 +450,63 @@ int nearClutterUpdate()
   return 0;
 }
 
-int nearClutterDraw() { return g_active.next == &g_active ? 1 : 0; }
+int nearClutterDraw()
+{
+  if (!g_enabled || !g_ready)
+    return 1;
+  bool recull = viewChanged();
+  if (g_active.next == &g_active)
+    return 1;
+  FLOAT64VECTOR o = worldOrigin();
+  piSetDefaultMaterial();
+  piPushMatrix(PI_MATRIX_WORLD);
+  piMATRIX identity;
+  obMatrixIdentity(&identity);
+  piSetWorldMatrix(&identity);
+  const uint32_t blend = piGetRenderState(PI_RS_ALPHABLENDENABLE), lighting = piGetRenderState(PI_RS_LIGHTING);
+  piSetRenderState(PI_RS_LIGHTING, 1);
+  piSetRenderState(PI_RS_ALPHAREF, 128);
+  piSetRenderState(PI_RS_ALPHABLENDENABLE, 0);
+  if (recull)
+    g_sprites.clear();
+  for (tagNEARCLUTTER* t = g_active.prev; t != &g_active; t = t->prev) {
+    if (t->treeId || (t->kind != 1 && t->kind != 2))
+      continue;
+    const float p[3] = {float(t->x - o.x), float(t->y - o.y), float(-t->height)};
+    OBJECT* model = g_models[t->kind - 1];
+    if (!recull) {
+      if (t->visible && model)
+        drawModelItem(t, model, p);
+      continue;
+    }
+    t->visible = 0;
+    if (!frustumTestSphere(p, std::max(t->width, t->spriteHeight)))
+      continue;
+    if (model) {
+      drawModelItem(t, model, p);
+      t->visible = 1;
+    } else {
+      appendSprite(t, p);
+    }
+  }
+  flushSprites(false);
+  if (recull && !g_reported) {
+    // The first re-cull that finds clutter in view says what it draws.
+    int models = 0;
+    for (tagNEARCLUTTER* t = g_active.next; t != &g_active; t = t->next)
+      models += t->visible;
+    if (models > 0 || !g_sprites.empty()) {
+      printf("[Clutter] near clutter in view: %d sprites, %d models\n", int(g_sprites.size() / 48), models);
+      fflush(stdout);
+      g_reported = true;
+    }
+  }
+  piSetRenderState(PI_RS_ALPHABLENDENABLE, blend);
+  piSetRenderState(PI_RS_ALPHAREF, 0);
+  piSetRenderState(PI_RS_LIGHTING, lighting);
+  piPopMatrix(PI_MATRIX_WORLD);
+  return 0;
+}
 
 int nearClutterReset()
 {
@@ -285,66 +525,23 @@ int nearClutterFree()
 {
   if (g_ready)
     recycleAll();
+  releaseLooks();
+  std::vector<float>().swap(g_sprites);
   return 0;
 }
 
+int nearclutter::SpriteVertexCount() { return int(g_sprites.size() / 8); }
+bool nearclutter::HasModel(int variant) { return variant >= 1 && variant <= 2 && g_models[variant - 1]; }
+
 // ---- the terrain's hooks --------------------------------------------------------------------
 namespace {
-FLOAT64VECTOR worldOrigin()
-{
-  FLOAT64VECTOR o{};
-  trnGetWorldOrigin(&o);
-  return o;
-}
-
-int cellOf(double v) { return static_cast<int>(std::floor(v / 12800.0)); }
-
-// The ground surface table of the vehicle model is not built yet; until it is, the ground's
-// texture names stand for its clutter kinds (3 grows a tree), sprite size and items per cell.
-bool surfaceOf(const char* texture, Ground* g)
-{
-  struct Row {
-    const char* name;
-    int kinds[3];
-    float width, height;
-    int perCell;
-  } static const kRows[] = {
-      {"forest1.bmp", {3, 3, 1}, 3, 2, 1},
-      {"farms1.bmp", {1, 2, 0}, 2, 1.5f, 1},
-      {"clear1.bmp", {1, 0, 2}, 2, 1.5f, 1},
-  };
-  for (const Row& r : kRows)
-    if (std::strcmp(texture, r.name) == 0) {
-      std::memcpy(g->kinds, r.kinds, sizeof g->kinds);
-      g->width = r.width;
-      g->height2 = r.height;
-      g->perCell = r.perCell;
-      return true;
-    }
-  return false;
-}
 
 // The terrain under a world spot: its height (up), normal and the tile's texture.
 int probeTerrain(double x, double y, Ground* out)
 {
-  FLOAT64VECTOR o = worldOrigin();
   SEGMENT_QUERY q{};
-  q.start[0] = q.end[0] = static_cast<float>(x - o.x);
-  q.start[1] = q.end[1] = static_cast<float>(y - o.y);
-  q.start[2] = -10000;
-  q.end[2] = 10000;
-  if (!trncdSegmentIntersectTerrain(&q) || !q.hit)
-    return 0;
-  int cx = cellOf(x), cy = cellOf(y);
-  TRN_CELL* cell = trnFindCell(cx, cy);
-  if (!cell)
-    return 0;
-  int tx = static_cast<int>((x - cx * 12800.0) / 800), ty = static_cast<int>((y - cy * 12800.0) / 800);
-  int tile = std::max(0, std::min(15, ty)) * 16 + std::max(0, std::min(15, tx));
-  int name = cell->tileTexture[tile];
-  if (name < 0 || name >= cell->nameCount || !cell->textureNames[name])
-    return 0;
-  if (!surfaceOf(cell->textureNames[name], out))
+  out->texture = nearclutter::GroundTexture(x, y, &q);
+  if (!out->texture)
     return 0;
   out->height = -(q.hitPoint[2] + q.hit->matrix.m[3][2]);
   std::memcpy(out->normal, q.hitNormal, sizeof out->normal);
@@ -369,6 +566,30 @@ bool cameraPlayer(double* x, double* y)
   return true;
 }
 }  // namespace
+
+const char* nearclutter::GroundTexture(double x, double y, SEGMENT_QUERY* q)
+{
+  if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e9 || std::fabs(y) > 1e9)
+    return nullptr;
+  FLOAT64VECTOR o = worldOrigin();
+  *q = SEGMENT_QUERY{};
+  q->start[0] = q->end[0] = static_cast<float>(x - o.x);
+  q->start[1] = q->end[1] = static_cast<float>(y - o.y);
+  q->start[2] = -10000;
+  q->end[2] = 10000;
+  if (!trncdSegmentIntersectTerrain(q) || !q->hit)
+    return nullptr;
+  int cx = cellOf(x), cy = cellOf(y);
+  TRN_CELL* cell = trnFindCell(cx, cy);
+  if (!cell)
+    return nullptr;
+  int tx = static_cast<int>((x - cx * 12800.0) / 800), ty = static_cast<int>((y - cy * 12800.0) / 800);
+  int tile = std::max(0, std::min(15, ty)) * 16 + std::max(0, std::min(15, tx));
+  int name = cell->tileTexture[tile];
+  if (name < 0 || name >= cell->nameCount || name >= TRN_MAX_NAMES || !cell->textureNames[name])
+    return nullptr;
+  return cell->textureNames[name];
+}
 
 nearclutter::Hooks nearclutter::TerrainHooks()
 {

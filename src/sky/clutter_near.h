@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct TreeCellIndex;
+struct SEGMENT_QUERY;
 
 struct tagNEARCLUTTER {
   tagNEARCLUTTER *next = nullptr, *prev = nullptr;
@@ -22,19 +23,21 @@ struct tagNEARCLUTTER {
 namespace nearclutter {
 constexpr int kGrid = 31, kSlots = 4, kCellSize = 67, kPool = kGrid * kGrid;
 
-// What the ground under a spot offers: height (up), normal, the surface's three clutter kinds,
-// sprite size and items per cell.
+// What the ground under a spot offers: height (up), normal and the surface's texture name (null:
+// no surface); then, from the ground-surface table, the surface's three clutter kinds, sprite size
+// and items per cell.
 struct Ground {
   double height = 0;
   float normal[3] = {0, 0, -1};
+  const char* texture = nullptr;
   int kinds[3] = {};
   float width = 0, height2 = 0;
   int perCell = 1;
 };
 // The hooks to the terrain and the player; the defaults find no ground, no cell and no player.
 struct Hooks {
-  // The ground at world (x, y): false when the probe finds no surface, -1 when more than one
-  // object is hit (nothing placed), true with the ground filled in.
+  // The ground at world (x, y): 0 when the probe finds no ground, -1 when more than one object is
+  // hit (nothing placed), 1 with height, normal and texture filled in.
   int (*probe)(double x, double y, Ground* out) = nullptr;
   // The tree index of the terrain cell at world (x, y), or null.
   TreeCellIndex* (*treeCell)(double x, double y) = nullptr;
@@ -56,6 +59,10 @@ struct Spot {
 };
 Spot SpotOf(int cornerX, int cornerY);
 
+// The ground texture under world (x, y) (the tile texture of the terrain the vertical probe hits),
+// with the probe's hit in q; null when no loaded terrain is there.
+const char* GroundTexture(double x, double y, SEGMENT_QUERY* q);
+
 // Grid access for tests: the first item of slot 0 at row i, column j, or null.
 tagNEARCLUTTER* Slot(int row, int column, int slot = 0);
 int CentreX();
@@ -65,6 +72,9 @@ int FreeCount();
 // Scrolls to the cell (px, py) and fills, as the per-frame update does for the player's cell.
 void MoveTo(int px, int py);
 void SetEnabled(bool on);
+// Vertices in the kept sprite buffer; whether a variant (1, 2) has its model.
+int SpriteVertexCount();
+bool HasModel(int variant);
 }  // namespace nearclutter
 
 int nearClutterInit();

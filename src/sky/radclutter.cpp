@@ -17,14 +17,30 @@
 #include "app/file.h"
 #include "app/mathutil.h"
 #include "app/xmlloader.h"
+#include "ml/ml.h"
 #include "ogl/dds.h"
 #include "ogl/frustum.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"
+#include "sky/clutter_near.h"
+#include "trn/trn.h"
 
 namespace {
 
-RadClutterProbe g_probe = nullptr;
+// The terrain under a point of drawing space and the radial clutter pictures of its surface.
+bool terrainProbe(float x, float y, float outPos[3], int outPictures[5]) {
+  FLOAT64VECTOR o{};
+  trnGetWorldOrigin(&o);
+  SEGMENT_QUERY q{};
+  const char* texture = nearclutter::GroundTexture(double(x) + o.x, double(y) + o.y, &q);
+  if (texture == nullptr || mlGetSurfaceClutter(outPictures, texture) != 0) return false;
+  outPos[0] = x;
+  outPos[1] = y;
+  outPos[2] = q.hitPoint[2] + q.hit->matrix.m[3][2];
+  return true;
+}
+
+RadClutterProbe g_probe = terrainProbe;
 const float kQuarterPi = 0.7853982f;
 
 float unitRand() { return float(rand()) * (1.0f / 2147483648.0f); }

@@ -5,6 +5,8 @@
 //   terrain/bld/*.flt       the demo towns' buildings: a hangar, barracks, the depot's warehouse and
 //                           a bunker, each walls with a roof in one collidable level of detail
 //   terrain/cp/cp_*.flt     the two towns' control-point towers
+//   models/clutter2.flt     the near ground clutter's boulder (cluttermodels.cpp)
+//   models/grasspatch1.flt  a grass holder of grass field 1 (cluttermodels.cpp)
 //   flare1..6.bmp           the lens-flare bitmaps (32 x 32 radial glows)
 // Usage: modelgen [data folder]
 //        modelgen --seeds <corpus folder>   writes seed inputs of the model readers' fuzz targets
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "modelgen/cluttermodels.h"
 #include "modelgen/fltwriter.h"
 #include "modelgen/mdlwriter.h"
 #include "support/texfixture.h"
@@ -288,6 +291,8 @@ int main(int argc, char** argv)
   ok &= writeModel(root, "models/debris2.flt", FltQuadModel("debris2", "", {{"debris", 0.45f}}, {}, box));
 
   ok &= writeBuildings(root);
+  ok &= writeModel(root, "models/clutter2.flt", clutterBoulder());
+  ok &= writeModel(root, "models/grasspatch1.flt", grassPatch());
   for (int i = 0; i < 6; i++) ok &= write(root, "flare" + std::to_string(i + 1) + ".bmp", flare(i));
   return ok ? 0 : 1;
 }

@@ -253,12 +253,17 @@ std::string diskModel(const std::string& name, double half, uint32_t colour) {
 // One row of the ground-surface table: bumps, grip, friction, surface factor (199 water), the
 // three clutter pictures (1..16, 0 none), the clutter scales, impact effects, surface effects, the
 // surface id, five detail values and the number of clutter variants.
+// One ground surface: columns 7-9 are the near clutter kinds (0 nothing, 3, 4, 5, 7 a small tree,
+// others a clutter sprite or model), 10-11 the sprite width and height, 26 the items per cell;
+// 21-25 the five radial clutter pictures (1-16, 0 nothing).
 struct Surface {
   const char* key;
   double bumpSpacing, bumpHeight, grip, friction, factor;
   int clutter[3];
   double scale[2];
-  int id, variants;
+  int id;
+  int pictures[5];
+  int variants;
 };
 
 // A cloud: five overlapping horizontal two-sided puffs about 500 units above its placement height
@@ -303,25 +308,26 @@ std::string cloudBmp() {
 
 std::string groundCsv() {
   static const Surface rows[] = {
-      {"default", 1.0, 0.02, 0.9, 0.8, 1, {1, 2, 0}, {1.0, 1.0}, 0, 1},
-      {"clear1", 1.0, 0.02, 0.9, 0.8, 1, {1, 2, 4}, {1.0, 1.0}, 1, 3},    // meadow: tufts and flowers
-      {"farms1", 0.8, 0.03, 0.8, 0.7, 1, {5, 6, 8}, {1.0, 1.2}, 2, 3},    // fields: crops and poppies
-      {"forest1", 1.5, 0.04, 0.8, 0.7, 1, {9, 10, 11}, {1.2, 1.2}, 3, 3}, // undergrowth
-      {"road1", 0.5, 0.005, 1.0, 0.9, 1, {0, 0, 0}, {1.0, 1.0}, 4, 1},     // bare
-      {"dunes1", 2.0, 0.05, 0.6, 0.5, 1, {13, 0, 0}, {0.8, 0.8}, 5, 1},    // sparse grass
-      {"rocky1", 1.0, 0.08, 0.9, 0.9, 1, {14, 15, 0}, {1.0, 1.0}, 6, 2},
-      {"icy1", 1.0, 0.01, 0.2, 0.1, 1, {0, 0, 0}, {1.0, 1.0}, 7, 1},
-      {"null1", 1.0, 0.02, 0.9, 0.8, 1, {0, 0, 0}, {1.0, 1.0}, 8, 1},
-      {"water1", 0.1, 0.0, 0.5, 0.5, 199, {0, 0, 0}, {1.0, 1.0}, 9, 1},
+      {"default", 1.0, 0.02, 0.9, 0.8, 1, {1, 0, 0}, {4.0, 3.0}, 0, {1, 2, 0, 1, 2}, 1},
+      {"clear1", 1.0, 0.02, 0.9, 0.8, 1, {1, 2, 6}, {6.0, 4.5}, 1, {1, 2, 4, 1, 2}, 1},     // meadow: tufts and flowers
+      {"farms1", 0.8, 0.03, 0.8, 0.7, 1, {1, 2, 2}, {5.0, 4.0}, 2, {5, 6, 8, 5, 6}, 1},     // fields: crops and poppies
+      {"forest1", 1.5, 0.04, 0.8, 0.7, 1, {2, 1, 0}, {5.0, 4.0}, 3, {9, 10, 11, 9, 10}, 1}, // undergrowth
+      {"road1", 0.5, 0.005, 1.0, 0.9, 1, {0, 0, 0}, {1.0, 1.0}, 4, {0, 0, 0, 0, 0}, 1},     // bare
+      {"dunes1", 2.0, 0.05, 0.6, 0.5, 1, {1, 0, 0}, {2.0, 1.5}, 5, {13, 0, 0, 13, 0}, 1},   // sparse grass
+      {"rocky1", 1.0, 0.08, 0.9, 0.9, 1, {2, 0, 0}, {2.0, 1.5}, 6, {14, 15, 0, 14, 15}, 1},
+      {"icy1", 1.0, 0.01, 0.2, 0.1, 1, {0, 0, 0}, {1.0, 1.0}, 7, {0, 0, 0, 0, 0}, 1},
+      {"null1", 1.0, 0.02, 0.9, 0.8, 1, {0, 0, 0}, {1.0, 1.0}, 8, {0, 0, 0, 0, 0}, 1},
+      {"water1", 0.1, 0.0, 0.5, 0.5, 199, {0, 0, 0}, {1.0, 1.0}, 9, {0, 0, 0, 0, 0}, 1},
   };
   std::string s = "# key, bump spacing, bump height, side grip, friction, surface factor (199 water),\n"
                   "# clutter 1-3, clutter scales 1-2, impact effects 1-3, effect values 1-2, surface effects 1-3,\n"
-                  "# surface id, ground detail 1-5, clutter variants\n";
+                  "# surface id, radial clutter pictures 1-5, near clutter items per cell\n";
   char line[400];
   for (const Surface& r : rows) {
-    snprintf(line, sizeof line, "%s,%g,%g,%g,%g,%g,%d,%d,%d,%g,%g,dirt1 ,dirt2 ,dirt3 ,1.0,1.0,0,0,0,%d,0,0,0,0,0,%d\n", r.key,
-             r.bumpSpacing, r.bumpHeight, r.grip, r.friction, r.factor, r.clutter[0], r.clutter[1], r.clutter[2],
-             r.scale[0], r.scale[1], r.id, r.variants);
+    snprintf(line, sizeof line, "%s,%g,%g,%g,%g,%g,%d,%d,%d,%g,%g,dirt1 ,dirt2 ,dirt3 ,1.0,1.0,0,0,0,%d,%d,%d,%d,%d,%d,%d\n",
+             r.key, r.bumpSpacing, r.bumpHeight, r.grip, r.friction, r.factor, r.clutter[0], r.clutter[1],
+             r.clutter[2], r.scale[0], r.scale[1], r.id, r.pictures[0], r.pictures[1], r.pictures[2],
+             r.pictures[3], r.pictures[4], r.variants);
     s += line;
   }
   return s;

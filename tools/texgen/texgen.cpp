@@ -9,6 +9,7 @@
 //   the strategic map's atlas and whole-map image (mapatlas.cpp)
 //   the strategic map's symbol sheets (mapsymbols.cpp)
 //   the chat window's icon sheet (chaticons.cpp)
+//   the near ground clutter's sprite atlas clutter1.bmp and its alpha (clutteratlas.cpp)
 // Usage: texgen [data folder]
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "chaticons.h"
+#include "clutteratlas.h"
 #include "mapatlas.h"
 #include "mapsymbols.h"
 #include "support/texfixture.h"
@@ -160,6 +162,8 @@ int main(int argc, char** argv)
   for (const auto& [name, bytes] : mapSymbolSheets())
     ok = ok && write(root, name, bytes);
   for (const auto& [name, bytes] : chatIconFiles())
+    ok = ok && write(root, name, bytes);
+  for (const auto& [name, bytes] : clutterAtlasFiles())
     ok = ok && write(root, name, bytes);
   return ok ? 0 : 1;
 }

@@ -2,7 +2,8 @@
 //   terrain/demo.hdr                 raster header of the "demo" terrain
 //   terrain/000c_00ea.sdm ...        3 x 3 cells around the offline start cell (13, 235): gentle
 //                                    hills, two towns with control points, facilities and
-//                                    buildings, one road running north, a pond
+//                                    buildings, one road running north, a pond, grass
+//                                    holders ahead of the start point
 //   terrain/default.sdm              a flat cell for every other cell of the window
 //   terrain/*.bmp                    the height-class textures, the road and the hole texture
 //   BACK.PCX                         the start-up background
@@ -120,6 +121,12 @@ SdmCell demoCell(int cx, int cy)
   // A cloud ahead of the start point, low over the fields (its puffs sit 500 units up in the model).
   if (cx == kStartX && cy == kStartY)
     c.objects.push_back(SdmObject{float(cx * kCell + 2000), float(cy * kCell + 9500), 0, "cloud1"});
+  // Grass holders on the slope just ahead of the start point, in the same direction as the wood.
+  for (int k = 0; cx == kStartX && cy == kStartY && k < 14; ++k) {
+    double d = 14 + k * 4.0, a = 0.7854 + std::sin(k * 1.7) * 0.5;
+    c.objects.push_back(SdmObject{float(cx * kCell + 1600 + d * std::cos(a)),
+                                  float(cy * kCell + 6964 + d * std::sin(a)), 0, "grasspatch1"});
+  }
   for (const Town& town : kTowns) {
     if (town.cellX != cx || town.cellY != cy)
       continue;
