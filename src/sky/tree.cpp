@@ -84,8 +84,76 @@ CTree::~CTree()
   m_leafBuffers.clear();
   m_branchBuffer.reset();
   m_frondBuffer.reset();
-  if (m_branchTexture >= 0 && piIsTextureValid(m_branchTexture, 0))
+  if (m_ownsTexture && m_branchTexture >= 0 && piIsTextureValid(m_branchTexture, 0))
     piReleaseTexture(m_branchTexture);
+}
+
+std::unique_ptr<CTree> CTree::Clone(const CTree& source, float x, float y, float z, uint32_t seed)
+{
+  if (!source.m_kit)
+    return nullptr;
+  std::unique_ptr<CSpeedTreeRT> kit = source.m_kit->Clone(0, 0, 0, seed);
+  if (!kit)
+    return nullptr;
+  CSpeedTreeRT::SetTextureFlip(false);
+  kit->SetWindStrength(1.0f);
+  if (!kit->Compute(1))
+    return nullptr;
+  auto tree = std::make_unique<CTree>(source.m_kindSetting, source.m_windMethod);
+  tree->m_kit = std::move(kit);
+  tree->prepare(source.m_near, source.m_far);
+  tree->m_position[0] = x;
+  tree->m_position[1] = y;
+  tree->m_position[2] = z;
+  tree->m_kit->SetPosition(x, y, -z);
+  tree->m_branchTexture = source.m_branchTexture;
+  tree->m_ownsTexture = false;
+  return tree;
+}
+
+std::unique_ptr<CTree> CTree::MakeInstance(const CTree& source, float x, float y, float z)
+{
+  std::unique_ptr<CSpeedTreeRT> kit = source.m_kit ? source.m_kit->MakeInstance() : nullptr;
+  if (!kit) {
+    std::fprintf(stderr, "SpeedTreeRT Error: %s\n", CSpeedTreeRT::GetCurrentError());
+    return nullptr;
+  }
+  auto tree = std::make_unique<CTree>(source.m_kindSetting, source.m_windMethod);
+  tree->m_kit = std::move(kit);
+  tree->m_isInstance = true;
+  tree->m_source = &source;
+  tree->m_branchTexture = source.m_branchTexture;
+  tree->m_ownsTexture = false;
+  tree->m_position[0] = x;
+  tree->m_position[1] = y;
+  tree->m_position[2] = z;
+  tree->m_kit->SetPosition(x, y, -z);
+  std::copy(source.m_box, source.m_box + 6, tree->m_box);
+  tree->m_branchMaterial = source.m_branchMaterial;
+  tree->m_frondMaterial = source.m_frondMaterial;
+  tree->m_leafMaterial = source.m_leafMaterial;
+  tree->m_near = source.m_near;
+  tree->m_far = source.m_far;
+  tree->RefreshBillboards();
+  return tree;
+}
+
+int CTree::LeafTable(float* out, int max) const
+{
+  if (!m_kit || !out || max <= 0)
+    return 0;
+  const std::vector<float> table = m_kit->GetLeafBillboardTable();
+  const int n = std::min(max, static_cast<int>(table.size() / 4));
+  for (int i = 0; i < n; i++) {
+    toRender(&table[4 * static_cast<size_t>(i)], &out[4 * i], 3);
+    out[4 * i + 3] = 0;
+  }
+  return n;
+}
+
+float CTree::LeafLightAdjustment() const
+{
+  return m_kit ? m_kit->Records().lighting.leafAdjustment : 0.0f;
 }
 
 std::string CTree::BranchTexturePath(const std::string& treePath, const std::string& name)
@@ -117,6 +185,7 @@ bool CTree::Load(const char* path, int seed, int nearDist, int farDist, float x,
   m_position[0] = x;
   m_position[1] = y;
   m_position[2] = z;
+  m_kit->SetPosition(x, y, -z);
   std::string texture = BranchTexturePath(path, m_kit->Records().branchTexture);
   if (texture.empty()) {
     std::fprintf(stderr, "tree: %s: the branch texture \"%s\" is not a .tga name\n", path,
@@ -140,10 +209,11 @@ bool CTree::LoadBytes(const uint8_t* data, int size, int seed, int nearDist, int
   if (!kit->LoadTree(data, size) || !kit->Compute(seed))
     return false;
   m_kit = std::move(kit);
-  return prepare(seed, nearDist, farDist);
+  return prepare(nearDist ? static_cast<float>(nearDist) : 250.0f,
+                 farDist ? static_cast<float>(farDist) : 500.0f);
 }
 
-bool CTree::prepare(int, int nearDist, int farDist)
+bool CTree::prepare(float nearDist, float farDist)
 {
   m_hasLeaves = m_kit->GetLeafTriangleCount(1.0f) != 0;
   m_hasFronds = m_kit->GetFrondTriangleCount(1.0f) != 0;
@@ -156,12 +226,21 @@ bool CTree::prepare(int, int nearDist, int farDist)
   m_branchMaterial.Set(l.branchMaterial);
   m_frondMaterial.Set(l.frondMaterial);
   m_leafMaterial.Set(l.leafMaterial);
-  m_near = nearDist ? static_cast<float>(nearDist) : 250.0f;
-  m_far = farDist ? static_cast<float>(farDist) : 500.0f;
+  m_near = nearDist;
+  m_far = farDist;
+  RebuildBuffers();
+  RefreshBillboards();
+  return true;
+}
+
+void CTree::RebuildBuffers()
+{
   m_leafBuffers.clear();
   m_leafCorners.clear();
   m_branchBuffer.reset();
   m_frondBuffer.reset();
+  if (m_isInstance || !m_kit)
+    return;
   if (m_hasLeaves)
     buildLeafBuffers();
   SIdvGeometry g;
@@ -174,8 +253,6 @@ bool CTree::prepare(int, int nearDist, int farDist)
     m_kit->GetGeometry(g, SIdvGeometry::kBranches);
     m_branchBuffer = buildIndexed(g.branches);
   }
-  RefreshBillboards();
-  return true;
 }
 
 // Branches and fronds: with the vertex program 40-byte interleaved vertices (static), without

@@ -65,6 +65,19 @@ void DropCell(int cellX, int cellY);
 void PlantWindow();
 }  // namespace trees
 
+// Appends three varied clones of a kind (seeds rand() mod 32 + 1) as further kinds, within the
+// 32 kinds; every kind's buffers are built and packed again when the storage was packed already.
+void treesAddClonedKinds(CTree* source);
+
+class CQX3Shader;
+namespace trees {
+// Loads "tree_v.cg" when the program switch is on and the card runs vertex programs; turns the
+// switch off otherwise. The switch.
+bool LoadProgram();
+// The tree program while the switch is on and it is loaded, else null.
+CQX3Shader* Program();
+}  // namespace trees
+
 // ---- culling and drawing --------------------------------------------------------------------
 struct MathFrustum;
 
