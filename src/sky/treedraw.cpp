@@ -253,6 +253,11 @@ ProgramArrays* programArrays(CQX3Shader* program)
       std::snprintf(name, sizeof name, "leafTable[%d]", i);
       g_arrays.leafTable[i] = g_arrays.gl ? glGetUniformLocation(g_arrays.gl, name) : -1;
     }
+    // Still air until the first wind update: the kit's own matrices start as the identity too.
+    static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 4; i++)
+      if (g_arrays.gl && g_arrays.wind[i] >= 0)
+        glProgramUniformMatrix4fv(g_arrays.gl, g_arrays.wind[i], 1, GL_TRUE, identity);
   }
   return g_arrays.gl ? &g_arrays : nullptr;
 }
