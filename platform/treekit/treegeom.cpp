@@ -172,6 +172,27 @@ std::unique_ptr<CSpeedTreeRT> CSpeedTreeRT::MakeInstance() const
   return instance;
 }
 
+bool CSpeedTreeRT::SetLeafTextureCoords(int index, const float coords[8])
+{
+  const int maps = std::max<int>(1, static_cast<int>(m_rec.leaf.textures.size()));
+  if (!coords || index < 0 || index >= maps)
+    return false;
+  for (int i = 0; i < 8; i++)
+    if (!std::isfinite(coords[i]))
+      return false;
+  if (!m_rec.texCoords)
+    m_rec.texCoords = std::make_unique<SEmbeddedTexCoords>();
+  std::vector<float>& map = m_rec.texCoords->leafMap;
+  if (map.size() < 8 * static_cast<size_t>(index + 1))
+    map.resize(8 * static_cast<size_t>(index + 1), 0);
+  std::copy(coords, coords + 8, map.begin() + 8 * index);
+  if (index == 0)
+    for (LeafLevel& l : m_g->leafLevels)
+      for (size_t j = 0; j + 8 <= l.texCoords.size(); j += 8)
+        std::copy(coords, coords + 8, l.texCoords.begin() + static_cast<long>(j));
+  return true;
+}
+
 void CSpeedTreeRT::DeleteTransientData()
 {
   m_g->tubes.clear();
@@ -489,7 +510,18 @@ std::vector<float> CSpeedTreeRT::GetLeafBillboardTable() const
   std::vector<float> out(m_g->leafTable.size());
   for (size_t i = 0; i + 3 < out.size(); i += 4) {
     const float* e = &m_g->leafTable[i];
-    V3 c = right * e[0] + up * e[2];
+    float across = e[0], along = e[2];
+    // The leaves of a cluster rock and rustle together, turning in the view's plane.
+    if (m_leafAngles > 0) {
+      const size_t a = (i / 16) % static_cast<size_t>(m_leafAngles);
+      const float degrees = m_rocking[a] + m_rustling[a];
+      if (std::isfinite(degrees) && degrees != 0) {
+        const float r = degrees * 0.017453293f, c = std::cos(r), sn = std::sin(r);
+        across = e[0] * c - e[2] * sn;
+        along = e[0] * sn + e[2] * c;
+      }
+    }
+    V3 c = right * across + up * along;
     out[i] = c.x;
     out[i + 1] = c.y;
     out[i + 2] = c.z;

@@ -330,6 +330,15 @@ public:
   // Moves branch, frond and leaf positions by the wind matrices (on the processor).
   void ComputeWindEffects(bool branches, bool leaves, bool fronds);
   void SetWindStrength(float strength) { m_windStrength = strength; }
+  // The strength and the leaf angles (degrees) the leaves rock and rustle by: the tree keeps the
+  // two arrays' addresses (their owner rewrites them in place) and reads up to 1024 of them.
+  void SetWindStrength(float strength, const float* rocking, const float* rustling, int count)
+  {
+    m_windStrength = strength;
+    m_rocking = rocking;
+    m_rustling = rustling;
+    m_leafAngles = rocking && rustling && count > 0 ? (count > 1024 ? 1024 : count) : 0;
+  }
   static void SetTime(float seconds) { s_time = seconds; }
   // The camera for camera-facing leaves and billboards (z up): eye and view direction.
   static void SetCamera(const float eye[3], const float direction[3]);
@@ -345,6 +354,9 @@ public:
   bool IsInstance() const { return m_isInstance; }
   // True when both trees draw from the same grown geometry.
   bool SharesGeometryWith(const CSpeedTreeRT& other) const { return m_g == other.m_g; }
+  // The texture coordinates (4 pairs) of a leaf map; the leaves of map 0 take them at once.
+  // False for a map the tree does not have or coordinates that are not finite.
+  bool SetLeafTextureCoords(int index, const float coords[8]);
   // Frees what only growing needed (the branch scaffolding); drawing is unaffected.
   void DeleteTransientData();
   void SetPosition(float x, float y, float z)
@@ -403,6 +415,8 @@ private:
   int m_windStart = 0, m_windSpan = 0;
   bool m_isInstance = false;
   float m_position[3] = {};
+  const float *m_rocking = nullptr, *m_rustling = nullptr;
+  int m_leafAngles = 0;
   static std::string s_error;
   static bool s_textureFlip;
   static bool s_switch22000;

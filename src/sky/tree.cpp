@@ -13,6 +13,7 @@
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
 #include "ogl/vertexbuffer.h"
+#include "rn/rn.h"
 
 namespace {
 constexpr int kMaxTreeFile = 16 << 20;
@@ -102,10 +103,7 @@ std::unique_ptr<CTree> CTree::Clone(const CTree& source, float x, float y, float
   auto tree = std::make_unique<CTree>(source.m_kindSetting, source.m_windMethod);
   tree->m_kit = std::move(kit);
   tree->prepare(source.m_near, source.m_far);
-  tree->m_position[0] = x;
-  tree->m_position[1] = y;
-  tree->m_position[2] = z;
-  tree->m_kit->SetPosition(x, y, -z);
+  tree->SetPosition(x, y, z);
   tree->m_branchTexture = source.m_branchTexture;
   tree->m_ownsTexture = false;
   return tree;
@@ -124,10 +122,7 @@ std::unique_ptr<CTree> CTree::MakeInstance(const CTree& source, float x, float y
   tree->m_source = &source;
   tree->m_branchTexture = source.m_branchTexture;
   tree->m_ownsTexture = false;
-  tree->m_position[0] = x;
-  tree->m_position[1] = y;
-  tree->m_position[2] = z;
-  tree->m_kit->SetPosition(x, y, -z);
+  tree->SetPosition(x, y, z);
   std::copy(source.m_box, source.m_box + 6, tree->m_box);
   tree->m_branchMaterial = source.m_branchMaterial;
   tree->m_frondMaterial = source.m_frondMaterial;
@@ -136,6 +131,58 @@ std::unique_ptr<CTree> CTree::MakeInstance(const CTree& source, float x, float y
   tree->m_far = source.m_far;
   tree->RefreshBillboards();
   return tree;
+}
+
+void CTree::SetPosition(float x, float y, float z)
+{
+  m_position[0] = x;
+  m_position[1] = y;
+  m_position[2] = z;
+  if (m_kit)
+    m_kit->SetPosition(x, y, -z);
+}
+
+void CTree::BoxCentre(float out[3]) const
+{
+  for (int i = 0; i < 3; i++)
+    out[i] = (m_box[i] + m_box[i + 3]) * 0.5f + m_position[i];
+}
+
+void CTree::BoxSize(float out[3]) const
+{
+  for (int i = 0; i < 3; i++)
+    out[i] = m_box[i + 3] - m_box[i];
+}
+
+void CTree::SetWindStrength(float strength)
+{
+  if (m_kit)
+    m_kit->SetWindStrength(strength);
+}
+
+bool CTree::SetLeafTextureCoords(int index, const float coords[8])
+{
+  return m_kit && m_kit->SetLeafTextureCoords(index, coords);
+}
+
+int CTree::AppendBillboards(std::vector<float>& out) const
+{
+  int quads = 0;
+  for (const int which : {0, 2}) {
+    const SIdvGeometry::Billboard& b = m_billboards.billboards[which];
+    if (!b.active)
+      continue;
+    float corners[12];
+    toRender(b.corners, corners, 12);
+    for (int k = 0; k < 4; k++) {
+      out.push_back(b.texCoords[2 * k]);
+      out.push_back(b.texCoords[2 * k + 1]);
+      for (int i = 0; i < 3; i++)
+        out.push_back(m_position[i] + corners[3 * k + i]);
+    }
+    quads++;
+  }
+  return quads;
 }
 
 int CTree::LeafTable(float* out, int max) const
@@ -182,10 +229,7 @@ bool CTree::Load(const char* path, int seed, int nearDist, int farDist, float x,
                  CSpeedTreeRT::GetCurrentError());
     return false;
   }
-  m_position[0] = x;
-  m_position[1] = y;
-  m_position[2] = z;
-  m_kit->SetPosition(x, y, -z);
+  SetPosition(x, y, z);
   std::string texture = BranchTexturePath(path, m_kit->Records().branchTexture);
   if (texture.empty()) {
     std::fprintf(stderr, "tree: %s: the branch texture \"%s\" is not a .tga name\n", path,
@@ -206,7 +250,10 @@ bool CTree::LoadBytes(const uint8_t* data, int size, int seed, int nearDist, int
   CSpeedTreeRT::SetTextureFlip(false);
   auto kit = std::make_unique<CSpeedTreeRT>();
   kit->SetWindStrength(1.0f);
-  if (!kit->LoadTree(data, size) || !kit->Compute(seed))
+  const bool loaded = kit->LoadTree(data, size);
+  // Long tree loads keep the loading screen alive.
+  rnLogoPump();
+  if (!loaded || !kit->Compute(seed))
     return false;
   m_kit = std::move(kit);
   return prepare(nearDist ? static_cast<float>(nearDist) : 250.0f,
@@ -241,18 +288,22 @@ void CTree::RebuildBuffers()
   m_frondBuffer.reset();
   if (m_isInstance || !m_kit)
     return;
+  // The loading screen is pumped after each part, also when the kind has none of it.
   if (m_hasLeaves)
     buildLeafBuffers();
+  rnLogoPump();
   SIdvGeometry g;
   m_kit->SetLodLevel(1.0f);
   if (m_hasFronds) {
     m_kit->GetGeometry(g, SIdvGeometry::kFronds);
     m_frondBuffer = buildIndexed(g.fronds);
   }
+  rnLogoPump();
   if (m_hasBranches) {
     m_kit->GetGeometry(g, SIdvGeometry::kBranches);
     m_branchBuffer = buildIndexed(g.branches);
   }
+  rnLogoPump();
 }
 
 // Branches and fronds: with the vertex program 40-byte interleaved vertices (static), without

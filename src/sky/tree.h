@@ -56,6 +56,18 @@ public:
   // The kit's leaf lighting adjustment.
   float LeafLightAdjustment() const;
 
+  // The position handed to the kit (kinds of the manager stand at the origin).
+  void SetPosition(float x, float y, float z);
+  // The box's centre moved by the position, and its size (render space).
+  void BoxCentre(float out[3]) const;
+  void BoxSize(float out[3]) const;
+  void SetWindStrength(float strength);
+  // A leaf map's texture coordinates (4 pairs), handed to the kit; false when it refuses them.
+  bool SetLeafTextureCoords(int index, const float coords[8]);
+  // The billboards of the last refresh as far-billboard quads (u, v, x, y, z per vertex) at the
+  // kind's own position; the quads appended.
+  int AppendBillboards(std::vector<float>& out) const;
+
   // minimum x, y, z, maximum x, y, z in render space.
   const float* BoundingBox() const { return m_box; }
   float Near() const { return m_near; }

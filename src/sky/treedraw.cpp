@@ -106,6 +106,12 @@ void trees::ClearVisible()
   g_quads = 0;
 }
 
+void trees::ReserveFarBillboards(size_t floats)
+{
+  if (g_far.capacity() < floats)
+    g_far.reserve(floats);
+}
+
 void trees::AppendFarQuad(const float tc[8], const float corners[12], const float p[3])
 {
   // Grows by at least 1024 floats, and by half the capacity beyond that, so many quads cost a

@@ -333,12 +333,13 @@ bool treesInit()
   g_wind.SetAttributes(attr);
   // 8-10. The kinds' wind strength, the shared vertex storage and the far-billboard reserve.
   for (CTree* k : g_kinds)
-    k->Kit()->SetWindStrength(0.2f);
+    k->Kit()->SetWindStrength(0.2f, g_wind.RockAngles(), g_wind.RustleAngles(), g_wind.NumLeafAngles());
   for (CTree* k : g_kinds)
     if (!k->IsInstance())
       k->Kit()->DeleteTransientData();
   CVertexBuffer::Commit();
   g_committed = true;
+  trees::ReserveFarBillboards(32768);
   trees::SetRecullNeeded();
   return true;
 }
@@ -353,7 +354,8 @@ void treesAddClonedKinds(CTree* source)
     std::unique_ptr<CTree> clone = CTree::Clone(*source, 0, 0, 0, seed);
     if (!clone)
       continue;
-    clone->Kit()->SetWindStrength(0.2f);
+    clone->Kit()->SetWindStrength(0.2f, g_wind.RockAngles(), g_wind.RustleAngles(),
+                                  g_wind.NumLeafAngles());
     if (!trees::AddKind(clone.get())) {
       std::fprintf(stderr, "trees: no room for a cloned kind beyond %d kinds\n", trees::kMaxKinds);
       break;

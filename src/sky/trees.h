@@ -114,6 +114,8 @@ void DrawVisible();
 // Appends one billboard quad per call, for tests and the benchmark (u, v, x, y, z per vertex).
 void AppendFarQuad(const float texCoords[8], const float corners[12], const float p[3]);
 void ClearVisible();
+// Reserves room in the far-billboard array (start-up: 32768 floats).
+void ReserveFarBillboards(size_t floats);
 const std::vector<tagTreeInstance*>& Visible(int kind);
 int FarQuadCount();
 const std::vector<float>& FarBillboards();

@@ -281,3 +281,80 @@ TEST_F(Kinds, ClonesStopAtThirtyTwoKinds)
   EXPECT_EQ(trees::Kinds().size(), static_cast<size_t>(trees::kMaxKinds));
   EXPECT_NE(err.find("no room"), std::string::npos);
 }
+
+// A kind's own operations: its position moves the box centre and the appended billboards,
+// its leaf map coordinates reach the leaves, bad coordinates are refused.
+TEST(TreeKindOps, PositionBoxBillboardsAndLeafCoordinates)
+{
+  std::unique_ptr<CTree> k = loadedKind();
+  float size[3], centre[3], moved[3];
+  k->BoxSize(size);
+  k->BoxCentre(centre);
+  for (int i = 0; i < 3; i++)
+    EXPECT_FLOAT_EQ(size[i], k->BoundingBox()[i + 3] - k->BoundingBox()[i]);
+  k->SetPosition(100, 200, -5);
+  k->BoxCentre(moved);
+  EXPECT_FLOAT_EQ(moved[0], centre[0] + 100);
+  EXPECT_FLOAT_EQ(moved[2], centre[2] - 5);
+  EXPECT_FLOAT_EQ(k->Kit()->Position()[2], 5);  // the kit's frame has z up
+  const float eye[3] = {0, 0, 0}, level[3] = {1, 0, 0}, down[3] = {0.6f, 0, -0.8f};
+  CSpeedTreeRT::SetCamera(eye, level);
+  k->RefreshBillboards();
+  std::vector<float> quads;
+  EXPECT_EQ(k->AppendBillboards(quads), 1);  // seen level: the vertical one
+  ASSERT_EQ(quads.size(), 20u);
+  float tc[8], corners[12];
+  ASSERT_TRUE(k->Billboard(0, tc, corners));
+  EXPECT_FLOAT_EQ(quads[2], 100 + corners[0]);
+  EXPECT_FLOAT_EQ(quads[4], -5 + corners[2]);
+  CSpeedTreeRT::SetCamera(eye, down);
+  k->RefreshBillboards();
+  EXPECT_EQ(k->AppendBillboards(quads), 2);  // looking 53 degrees down: both
+  EXPECT_EQ(quads.size(), 60u);
+  CSpeedTreeRT::SetCamera(eye, level);
+
+  const float coords[8] = {0.5f, 1, 1, 1, 1, 0.5f, 0.5f, 0.5f};
+  EXPECT_TRUE(k->SetLeafTextureCoords(0, coords));
+  SIdvGeometry g;
+  k->Kit()->GetGeometry(g, SIdvGeometry::kLeaves, -1, -1, 1);
+  ASSERT_EQ(g.leaves.texCoords.size(), 16u * 8);
+  EXPECT_FLOAT_EQ(g.leaves.texCoords[8 * 15], 0.5f);
+  EXPECT_FLOAT_EQ(g.leaves.texCoords[8 * 15 + 5], 0.5f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float bad[8] = {0, 0, nan, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(k->SetLeafTextureCoords(0, bad));
+  EXPECT_FALSE(k->SetLeafTextureCoords(1, coords));  // one leaf map only
+  EXPECT_FALSE(k->SetLeafTextureCoords(-1, coords));
+  k->SetWindStrength(0.5f);
+}
+
+// Leaves rock by the wind's angles, read from the arrays the kit was handed whenever the
+// corners are asked for; a cluster turns as a whole in the view's plane.
+TEST(TreeKindOps, LeavesRockByTheWindsAngles)
+{
+  std::vector<uint8_t> bytes = treeFile();
+  CSpeedTreeRT t;
+  ASSERT_TRUE(t.LoadTree(bytes.data(), static_cast<int>(bytes.size())));
+  ASSERT_TRUE(t.Compute(1));
+  const float eye[3] = {0, 0, 0}, along[3] = {1, 0, 0};
+  CSpeedTreeRT::SetCamera(eye, along);
+  const std::vector<float> still = t.GetLeafBillboardTable();
+  float rock[2] = {0, 0}, rustle[2] = {0, 0};
+  t.SetWindStrength(0.2f, rock, rustle, 2);
+  EXPECT_EQ(t.GetLeafBillboardTable(), still);
+  rock[1] = 60;
+  rustle[1] = 30;  // cluster 1 (and 3, 5, 7) turn by 90 degrees
+  std::vector<float> rocked = t.GetLeafBillboardTable();
+  for (int i = 0; i < 4; i++) {
+    // Cluster 0 stays; cluster 1's corners turn a quarter round in the y-z plane.
+    EXPECT_FLOAT_EQ(rocked[4 * i + 1], still[4 * i + 1]);
+    const float* s = &still[16 + 4 * i];
+    const float* r = &rocked[16 + 4 * i];
+    EXPECT_NEAR(r[1], s[2], 1e-5);
+    EXPECT_NEAR(r[2], -s[1], 1e-5);
+  }
+  rock[1] = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(t.GetLeafBillboardTable(), still);  // a broken angle leaves the leaves still
+  t.SetWindStrength(0.2f, nullptr, rustle, 2);
+  EXPECT_EQ(t.GetLeafBillboardTable(), still);
+}
