@@ -184,3 +184,25 @@ TEST_F(TreeDraw, ProgramPathMatchesTheFixedPath)
   }
   EXPECT_LT(differ, fixedChanged / 50) << "of " << fixedChanged << " tree pixels";
 }
+
+// Near the far distance a tree's last leaf level fades out while its billboard fades in: the
+// tree is still in 3-D and its transition billboard is drawn too (2 triangles).
+TEST_F(TreeDraw, LastBandDrawsTheTransitionBillboard)
+{
+  const float eye[3] = {0, 0, 0}, along[3] = {1, 0, 0};
+  CSpeedTreeRT::SetCamera(eye, along);
+  auto resetTriangles = [] {
+    treesSetOption(0, 0);
+    treesDraw();  // disabled: only the triangle counter is reset
+    treesSetOption(0, 1);
+  };
+  resetTriangles();
+  plant(0, 850, 0);  // lod 1 - (850 - 300) / 600
+  EXPECT_GT(drawn(), 20);
+  ASSERT_EQ(trees::Visible(0).size(), 1u);
+  EXPECT_NEAR(trees::Visible(0)[0]->lod, 1 - 550.0f / 600, 1e-3);
+  char stats[128];
+  treesFormatStats(stats, sizeof stats);
+  EXPECT_STREQ(stats, "TREES: Displayable 1 Drawn 1 3D = 1 2D = 0 Triangles 2");
+  resetTriangles();
+}
