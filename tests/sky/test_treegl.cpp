@@ -164,16 +164,6 @@ TEST_F(TreeDraw, ProgramPathMatchesTheFixedPath)
   treeShaderEnabled = old;
   EXPECT_GT(fixedChanged, 2000);
   EXPECT_NEAR(programChanged, fixedChanged, fixedChanged * 0.03);
-  if (const char* dump = std::getenv("QX3_TREE_DUMP")) {
-    const std::vector<unsigned char>* pics[2] = {&fixed, &program};
-    for (int k = 0; k < 2; k++) {
-      FILE* f = std::fopen((std::string(dump) + (k ? "program.ppm" : "fixed.ppm")).c_str(), "wb");
-      std::fprintf(f, "P6 %d 480 255\n", width());
-      for (size_t i = 0; i < pics[k]->size(); i += 4)
-        std::fwrite(&(*pics[k])[i], 1, 3, f);
-      std::fclose(f);
-    }
-  }
   int differ = 0;
   for (size_t i = 0; i < fixed.size(); i += 4) {
     int d = 0;
@@ -183,6 +173,20 @@ TEST_F(TreeDraw, ProgramPathMatchesTheFixedPath)
       differ++;
   }
   EXPECT_LT(differ, fixedChanged / 50) << "of " << fixedChanged << " tree pixels";
+  if (HasFailure()) {
+    // Both pictures beside the test's temporary files, bottom row first.
+    const std::vector<unsigned char>* pics[2] = {&fixed, &program};
+    for (int k = 0; k < 2; k++) {
+      std::string path = testing::TempDir() + (k ? "trees_program.ppm" : "trees_fixed.ppm");
+      if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(f, "P6 %d 480 255\n", width());
+        for (size_t i = 0; i < pics[k]->size(); i += 4)
+          std::fwrite(&(*pics[k])[i], 1, 3, f);
+        std::fclose(f);
+        std::printf("saved %s\n", path.c_str());
+      }
+    }
+  }
 }
 
 // Near the far distance a tree's last leaf level fades out while its billboard fades in: the
