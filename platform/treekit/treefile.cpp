@@ -750,7 +750,7 @@ bool CSpeedTreeRT::LoadTree(const uint8_t* data, int size)
     if (m_rec.hasSwitch22000)
       s_switch22000 = m_rec.switch22000;
     m_loaded = true;
-    m_computed = false;
+    m_g = std::make_shared<Grown>();
     return true;
   } catch (const std::exception& e) {
     s_error = std::string("CSpeedTreeRT::LoadTree - failed [") + e.what() + "]";

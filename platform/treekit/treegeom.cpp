@@ -95,20 +95,125 @@ void CSpeedTreeRT::SetWindMatrix(int i, const float m[16])
   std::memcpy(s_windMatrices[i], m, sizeof s_windMatrices[i]);
 }
 
+// A clone stands turned about its trunk by an angle of its own seed, so that clones of one kind
+// side by side do not show the same face.
+void CSpeedTreeRT::turnClone()
+{
+  uint32_t h = m_cloneSeed * 2654435761u;
+  float a = static_cast<float>((h >> 8) % 3600) * (6.2831853f / 3600.0f);
+  float c = std::cos(a), sn = std::sin(a);
+  auto turn = [&](std::vector<float>& v) {
+    for (size_t i = 0; i + 2 < v.size(); i += 3) {
+      float x = v[i], y = v[i + 1];
+      v[i] = x * c - y * sn;
+      v[i + 1] = x * sn + y * c;
+    }
+  };
+  for (Mesh* m : {&m_g->branches, &m_g->fronds}) {
+    turn(m->rest);
+    turn(m->positions);
+    turn(m->normals);
+  }
+  for (LeafLevel& l : m_g->leafLevels) {
+    turn(l.rest);
+    turn(l.centres);
+    turn(l.normals);
+  }
+  for (Tube& t : m_g->tubes)
+    for (float* p : {t.base, t.tip}) {
+      float x = p[0], y = p[1];
+      p[0] = x * c - y * sn;
+      p[1] = x * sn + y * c;
+    }
+}
+
+// A new tree with this tree's records and wind settings.
+std::unique_ptr<CSpeedTreeRT> CSpeedTreeRT::copyLoaded() const
+{
+  auto copy = std::make_unique<CSpeedTreeRT>();
+  copy->m_rec = m_rec;
+  copy->m_loaded = true;
+  copy->m_windStart = m_windStart;
+  copy->m_windSpan = m_windSpan;
+  copy->m_windStrength = m_windStrength;
+  copy->m_cloneSeed = m_cloneSeed;
+  return copy;
+}
+
+std::unique_ptr<CSpeedTreeRT> CSpeedTreeRT::Clone(float x, float y, float z, uint32_t seed) const
+{
+  if (!m_loaded) {
+    s_error = "CSpeedTreeRT::Clone - no tree was loaded";
+    return nullptr;
+  }
+  std::unique_ptr<CSpeedTreeRT> clone = copyLoaded();
+  clone->m_cloneSeed = seed ? seed : 1;
+  // The size varies within the file's size variance.
+  uint32_t r = clone->m_cloneSeed;
+  float v = rnd(r) * 2 - 1;
+  float variance = clampf(m_rec.sizeVariance, 0, treeSize(m_rec) * 0.5f, 0);
+  clone->m_rec.size = treeSize(m_rec) + v * variance;
+  clone->SetPosition(x, y, z);
+  return clone;
+}
+
+std::unique_ptr<CSpeedTreeRT> CSpeedTreeRT::MakeInstance() const
+{
+  if (!m_g->computed) {
+    s_error = "CSpeedTreeRT::MakeInstance - the tree was not computed";
+    return nullptr;
+  }
+  std::unique_ptr<CSpeedTreeRT> instance = copyLoaded();
+  instance->m_g = m_g;
+  instance->m_isInstance = true;
+  instance->m_position[0] = m_position[0];
+  instance->m_position[1] = m_position[1];
+  instance->m_position[2] = m_position[2];
+  return instance;
+}
+
+bool CSpeedTreeRT::SetLeafTextureCoords(int index, const float coords[8])
+{
+  const int maps = std::max<int>(1, static_cast<int>(m_rec.leaf.textures.size()));
+  if (!coords || index < 0 || index >= maps)
+    return false;
+  for (int i = 0; i < 8; i++)
+    if (!std::isfinite(coords[i]))
+      return false;
+  if (!m_rec.texCoords)
+    m_rec.texCoords = std::make_unique<SEmbeddedTexCoords>();
+  std::vector<float>& map = m_rec.texCoords->leafMap;
+  if (map.size() < 8 * static_cast<size_t>(index + 1))
+    map.resize(8 * static_cast<size_t>(index + 1), 0);
+  std::copy(coords, coords + 8, map.begin() + 8 * index);
+  if (index == 0)
+    for (LeafLevel& l : m_g->leafLevels)
+      for (size_t j = 0; j + 8 <= l.texCoords.size(); j += 8)
+        std::copy(coords, coords + 8, l.texCoords.begin() + static_cast<long>(j));
+  return true;
+}
+
+void CSpeedTreeRT::DeleteTransientData()
+{
+  m_g->tubes.clear();
+  m_g->tubes.shrink_to_fit();
+}
+
 bool CSpeedTreeRT::Compute(int seed)
 {
   if (!m_loaded) {
     s_error = "CSpeedTreeRT::Compute - no tree was loaded";
     return false;
   }
-  uint32_t s = static_cast<uint32_t>(seed) * 2654435761u + static_cast<uint32_t>(m_rec.seed);
-  m_branches = Mesh();
-  m_fronds = Mesh();
-  m_leafLevels.clear();
-  m_tubes.clear();
+  uint32_t s = static_cast<uint32_t>(seed) * 2654435761u + static_cast<uint32_t>(m_rec.seed) +
+               m_cloneSeed * 0x9E3779B9u;
+  // Fresh geometry: instances made from the earlier growth keep theirs.
+  m_g = std::make_shared<Grown>();
   growBranches(s);
   growFronds();
   growLeaves(s);
+  if (m_cloneSeed != 0)
+    turnClone();
   // The box holds every vertex, every leaf of the fullest level grown by the leaf size, and at
   // least a thin trunk of the tree's size.
   float size = treeSize(m_rec), w = size * 0.05f;
@@ -120,12 +225,12 @@ bool CSpeedTreeRT::Compute(int seed)
         box[k + 3] = std::max(box[k + 3], p[i + k] + pad);
       }
   };
-  grow(m_branches.rest, 0);
-  grow(m_fronds.rest, 0);
-  if (!m_leafLevels.empty())
-    grow(m_leafLevels[0].rest, m_leafSize * 0.75f);
-  std::copy(box, box + 6, m_box);
-  m_computed = true;
+  grow(m_g->branches.rest, 0);
+  grow(m_g->fronds.rest, 0);
+  if (!m_g->leafLevels.empty())
+    grow(m_g->leafLevels[0].rest, m_g->leafSize * 0.75f);
+  std::copy(box, box + 6, m_g->box);
+  m_g->computed = true;
   return true;
 }
 
@@ -165,7 +270,7 @@ void CSpeedTreeRT::growBranches(uint32_t& s)
     }
     all.insert(all.end(), grown.begin(), grown.end());
   }
-  Mesh& m = m_branches;
+  Mesh& m = m_g->branches;
   for (const Branch& b : all) {
     int sides = std::max(3, std::min(12, m_rec.branches[b.level].i6008));
     int rings = b.level == 0 ? 5 : 3;
@@ -174,7 +279,7 @@ void CSpeedTreeRT::growBranches(uint32_t& s)
       break;
     int first = static_cast<int>(m.rest.size() / 3);
     V3 tip = b.base + b.axis * b.length;
-    m_tubes.push_back({{b.base.x, b.base.y, b.base.z}, {tip.x, tip.y, tip.z}, b.level});
+    m_g->tubes.push_back({{b.base.x, b.base.y, b.base.z}, {tip.x, tip.y, tip.z}, b.level});
     V3 side = unit(cross(b.axis, {0, 0, 1}), {1, 0, 0});
     V3 side2 = cross(b.axis, side);
     for (int r = 0; r < rings; r++) {
@@ -208,18 +313,18 @@ void CSpeedTreeRT::growBranches(uint32_t& s)
 // frond texture.
 void CSpeedTreeRT::growFronds()
 {
-  if (m_rec.fronds.textures.empty() || m_branches.strips.empty())
+  if (m_rec.fronds.textures.empty() || m_g->branches.strips.empty())
     return;
   const float size = treeSize(m_rec);
   float tc[8];
   cellCoords(m_rec, true, tc);
   int segments = std::max(1, std::min(8, m_rec.fronds.count1));
   int blades = std::max(1, std::min(4, m_rec.fronds.count0));
-  Mesh& m = m_fronds;
+  Mesh& m = m_g->fronds;
   int deepest = 0;
-  for (const Tube& t : m_tubes)
+  for (const Tube& t : m_g->tubes)
     deepest = std::max(deepest, t.level);
-  for (const Tube& t : m_tubes) {
+  for (const Tube& t : m_g->tubes) {
     if (t.level != deepest || t.level == 0)
       continue;
     V3 p0{t.base[0], t.base[1], t.base[2]}, p1{t.tip[0], t.tip[1], t.tip[2]};
@@ -264,10 +369,10 @@ void CSpeedTreeRT::growFronds()
 void CSpeedTreeRT::growLeaves(uint32_t& s)
 {
   const float size = treeSize(m_rec);
-  m_leafSize = 1.0f;
+  m_g->leafSize = 1.0f;
   if (!m_rec.leaf.textures.empty()) {
     const IdvVec3& v = m_rec.leaf.textures[0].v4005;
-    m_leafSize = clampf(std::max(v.x, v.y), 0.01f, size, 1.0f);
+    m_g->leafSize = clampf(std::max(v.x, v.y), 0.01f, size, 1.0f);
   }
   float tc[8];
   cellCoords(m_rec, false, tc);
@@ -284,19 +389,19 @@ void CSpeedTreeRT::growLeaves(uint32_t& s)
     if (!leaves.empty())
       levels.push_back(std::move(leaves));
   }
-  if (levels.empty() && !m_rec.leaf.textures.empty() && !m_branches.rest.empty()) {
+  if (levels.empty() && !m_rec.leaf.textures.empty() && !m_g->branches.rest.empty()) {
     // A few leaves around the tip of every branch of the last level.
     std::vector<V3> leaves;
     int deepest = 0;
-    for (const Tube& t : m_tubes)
+    for (const Tube& t : m_g->tubes)
       deepest = std::max(deepest, t.level);
-    for (const Tube& t : m_tubes) {
+    for (const Tube& t : m_g->tubes) {
       if (t.level != deepest || static_cast<int>(leaves.size()) + 3 > kMaxLeaves)
         continue;
       V3 tip{t.tip[0], t.tip[1], t.tip[2]};
       for (int k = 0; k < 3; k++)
-        leaves.push_back(tip + V3{(rnd(s) - 0.5f) * m_leafSize, (rnd(s) - 0.5f) * m_leafSize,
-                                  (rnd(s) - 0.5f) * m_leafSize});
+        leaves.push_back(tip + V3{(rnd(s) - 0.5f) * m_g->leafSize, (rnd(s) - 0.5f) * m_g->leafSize,
+                                  (rnd(s) - 0.5f) * m_g->leafSize});
     }
     if (!leaves.empty())
       levels.push_back(std::move(leaves));
@@ -314,52 +419,113 @@ void CSpeedTreeRT::growLeaves(uint32_t& s)
       l.heights.push_back(clampf(p.z / size, 0, 1, 0));
       l.clusters.push_back(static_cast<uint8_t>(j % kLeafClusters));
       l.bytes.push_back(static_cast<uint8_t>(j & 0xFF));
-      l.values.push_back(1.0f);
+      l.values.push_back(l.heights.back());  // the program bends leaves by their height
     }
     l.centres = l.rest;
-    m_leafLevels.push_back(std::move(l));
+    m_g->leafLevels.push_back(std::move(l));
   }
   // The corner table: per cluster, four corners of a leaf slightly varied in size.
-  m_leafTable.clear();
+  m_g->leafTable.clear();
   const float corner[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
   for (int c = 0; c < kLeafClusters; c++) {
-    float half = m_leafSize * 0.5f * (0.85f + 0.3f * c / kLeafClusters);
+    float half = m_g->leafSize * 0.5f * (0.85f + 0.3f * c / kLeafClusters);
     for (const auto& k : corner)
-      m_leafTable.insert(m_leafTable.end(), {k[0] * half, 0, k[1] * half, 0});
+      m_g->leafTable.insert(m_g->leafTable.end(), {k[0] * half, 0, k[1] * half, 0});
   }
 }
 
 int CSpeedTreeRT::GetBranchTriangleCount(float lod) const
 {
-  return m_computed && lod > 0 ? m_branches.triangles : 0;
+  return m_g->computed && lod > 0 ? m_g->branches.triangles : 0;
 }
 
 int CSpeedTreeRT::GetFrondTriangleCount(float lod) const
 {
-  return m_computed && lod > 0 ? m_fronds.triangles : 0;
+  return m_g->computed && lod > 0 ? m_g->fronds.triangles : 0;
+}
+
+SIdvLeafFade CSpeedTreeRT::LeafFade(float lod, int levels)
+{
+  constexpr float kShown = 84, kGone = 255;
+  SIdvLeafFade f;
+  if (!(lod > 0))
+    lod = 0;
+  lod = std::min(lod, 1.0f);
+  // Without leaf levels the billboard still takes over in the band before level of detail 0.
+  const int span = std::max(levels, 1);
+  const float x = (1 - lod) * span;
+  const int i = std::min(span - 1, static_cast<int>(x));
+  const float t = x - i;
+  if (lod <= 0) {
+    f.billboard = kShown;
+    return f;
+  }
+  if (levels > 0) {
+    f.level = i;
+    f.alpha = kShown;
+  }
+  if (t <= 1 - kFadeBand)
+    return f;
+  const float s = std::min(1.0f, (t - (1 - kFadeBand)) / kFadeBand);
+  if (levels > 0)
+    f.alpha = kShown + s * (kGone - kShown);
+  if (i + 1 < span) {
+    f.next = i + 1;
+    f.nextAlpha = kGone - s * (kGone - kShown);
+  } else {
+    f.billboard = kGone - s * (kGone - kShown);
+  }
+  return f;
 }
 
 int CSpeedTreeRT::GetLeafTriangleCount(float lod) const
 {
-  if (!m_computed || lod <= 0 || m_leafLevels.empty())
+  if (!m_g->computed || lod <= 0 || m_g->leafLevels.empty())
     return 0;
-  int levels = static_cast<int>(m_leafLevels.size());
-  int level = std::min(levels - 1, static_cast<int>((1 - lod) * levels));
-  return 2 * static_cast<int>(m_leafLevels[level].centres.size() / 3);
+  int level = LeafFade(lod, static_cast<int>(m_g->leafLevels.size())).level;
+  return level < 0 ? 0 : 2 * static_cast<int>(m_g->leafLevels[level].centres.size() / 3);
 }
 
-void CSpeedTreeRT::GetBoundingBox(float box[6]) const { std::copy(m_box, m_box + 6, box); }
+void CSpeedTreeRT::GetBoundingBox(float box[6]) const { std::copy(m_g->box, m_g->box + 6, box); }
 
 std::vector<float> CSpeedTreeRT::GetLeafLodSizeAdjustments() const
 {
   // Fewer leaves stand for the same crown: each level's leaves grow by the square root of the
   // count ratio.
   std::vector<float> out;
-  for (const LeafLevel& l : m_leafLevels) {
-    float ratio = m_leafLevels[0].centres.empty() || l.centres.empty()
+  for (const LeafLevel& l : m_g->leafLevels) {
+    float ratio = m_g->leafLevels[0].centres.empty() || l.centres.empty()
                       ? 1.0f
-                      : static_cast<float>(m_leafLevels[0].centres.size()) / l.centres.size();
+                      : static_cast<float>(m_g->leafLevels[0].centres.size()) / l.centres.size();
     out.push_back(std::sqrt(ratio));
+  }
+  return out;
+}
+
+std::vector<float> CSpeedTreeRT::GetLeafBillboardTable() const
+{
+  V3 dir{s_dir[0], s_dir[1], s_dir[2]};
+  V3 right = unit(cross(dir, {0, 0, 1}), {0, 1, 0});
+  V3 up = unit(cross(right, dir), {0, 0, 1});
+  std::vector<float> out(m_g->leafTable.size());
+  for (size_t i = 0; i + 3 < out.size(); i += 4) {
+    const float* e = &m_g->leafTable[i];
+    float across = e[0], along = e[2];
+    // The leaves of a cluster rock and rustle together, turning in the view's plane.
+    if (m_leafAngles > 0) {
+      const size_t a = (i / 16) % static_cast<size_t>(m_leafAngles);
+      const float degrees = m_rocking[a] + m_rustling[a];
+      if (std::isfinite(degrees) && degrees != 0) {
+        const float r = degrees * 0.017453293f, c = std::cos(r), sn = std::sin(r);
+        across = e[0] * c - e[2] * sn;
+        along = e[0] * sn + e[2] * c;
+      }
+    }
+    V3 c = right * across + up * along;
+    out[i] = c.x;
+    out[i + 1] = c.y;
+    out[i + 2] = c.z;
+    out[i + 3] = 0;
   }
   return out;
 }
@@ -368,7 +534,7 @@ void CSpeedTreeRT::GetGeometry(SIdvGeometry& g, int flags, int, int, int leafLev
 {
   auto indexed = [&](const Mesh& m, SIdvGeometry::Indexed& out) {
     out = SIdvGeometry::Indexed();
-    out.levelIndex = m_computed && m_lod > 0 && !m.strips.empty() ? 0 : -1;
+    out.levelIndex = m_g->computed && m_lod > 0 && !m.strips.empty() ? 0 : -1;
     out.strips = m.strips;
     out.vertexCount = static_cast<int>(m.positions.size() / 3);
     out.positions = m.positions;
@@ -379,19 +545,23 @@ void CSpeedTreeRT::GetGeometry(SIdvGeometry& g, int flags, int, int, int leafLev
     out.alphaTest = 84;
   };
   if (flags & SIdvGeometry::kBranches)
-    indexed(m_branches, g.branches);
+    indexed(m_g->branches, g.branches);
   if (flags & SIdvGeometry::kFronds)
-    indexed(m_fronds, g.fronds);
+    indexed(m_g->fronds, g.fronds);
   if (flags & SIdvGeometry::kLeaves) {
     g.leaves = SIdvGeometry::Leaves();
-    int levels = static_cast<int>(m_leafLevels.size());
-    if (levels > 0 && m_computed) {
-      int current = std::min(levels - 1, static_cast<int>((1 - m_lod) * levels));
-      if (m_lod > 0) {
-        g.leaves.fade[0] = {true, 84, current, static_cast<int>(m_leafLevels[current].centres.size() / 3)};
-      }
+    int levels = static_cast<int>(m_g->leafLevels.size());
+    if (levels > 0 && m_g->computed) {
+      const SIdvLeafFade fade = LeafFade(m_lod, levels);
+      auto count = [&](int level) { return static_cast<int>(m_g->leafLevels[level].centres.size() / 3); };
+      if (fade.level >= 0)
+        g.leaves.fade[0] = {true, fade.alpha, fade.level, count(fade.level)};
+      if (fade.next >= 0)
+        g.leaves.fade[1] = {true, fade.nextAlpha, fade.next, count(fade.next)};
+      // The level of a request for the current one: the level drawn, the last one at 0.
+      const int current = fade.level >= 0 ? fade.level : levels - 1;
       int level = leafLevel < 0 ? current : std::min(leafLevel, levels - 1);
-      const LeafLevel& l = m_leafLevels[level];
+      const LeafLevel& l = m_g->leafLevels[level];
       int n = static_cast<int>(l.centres.size() / 3);
       g.leaves.leafCount = n;
       g.leaves.centres = l.centres;
@@ -400,20 +570,16 @@ void CSpeedTreeRT::GetGeometry(SIdvGeometry& g, int flags, int, int, int leafLev
       g.leaves.clusters = l.clusters;
       g.leaves.byteValues = l.bytes;
       g.leaves.floatValues = l.values;
-      // Camera-facing corners: across the view and along the view's up.
-      V3 dir{s_dir[0], s_dir[1], s_dir[2]};
-      V3 right = unit(cross(dir, {0, 0, 1}), {0, 1, 0});
-      V3 up = unit(cross(right, dir), {0, 0, 1});
+      // Camera-facing corners: the corner table's entries of the leaf's cluster.
+      const std::vector<float> table = GetLeafBillboardTable();
       float adjust = GetLeafLodSizeAdjustments()[static_cast<size_t>(level)];
       g.leaves.corners.resize(static_cast<size_t>(n) * 16);
       for (int j = 0; j < n; j++)
         for (int k = 0; k < 4; k++) {
-          const float* e = &m_leafTable[static_cast<size_t>(16 * l.clusters[j] + 4 * k)];
-          V3 c = right * (e[0] * adjust) + up * (e[2] * adjust);
+          const float* e = &table[static_cast<size_t>(16 * l.clusters[j] + 4 * k)];
           float* out = &g.leaves.corners[static_cast<size_t>(16 * j + 4 * k)];
-          out[0] = c.x;
-          out[1] = c.y;
-          out[2] = c.z;
+          for (int c = 0; c < 3; c++)
+            out[c] = e[c] * adjust;
           out[3] = 0;
         }
     }
@@ -423,8 +589,8 @@ void CSpeedTreeRT::GetGeometry(SIdvGeometry& g, int flags, int, int, int leafLev
     cellCoords(m_rec, false, tc);
     V3 dir{s_dir[0], s_dir[1], s_dir[2]};
     V3 right = unit(cross(dir, {0, 0, 1}), {0, 1, 0});
-    float half = std::max(m_box[3] - m_box[0], m_box[4] - m_box[1]) * 0.5f;
-    float bottom = m_box[2], top = m_box[5];
+    float half = std::max(m_g->box[3] - m_g->box[0], m_g->box[4] - m_g->box[1]) * 0.5f;
+    float bottom = m_g->box[2], top = m_g->box[5];
     for (int i = 0; i < 3; i++) {
       SIdvGeometry::Billboard& b = g.billboards[i];
       b = SIdvGeometry::Billboard();
@@ -443,14 +609,19 @@ void CSpeedTreeRT::GetGeometry(SIdvGeometry& g, int flags, int, int, int leafLev
     const float hz[12] = {-half, -half, h, half, -half, h, half, half, h, -half, half, h};
     std::copy(hz, hz + 12, g.billboards[2].corners);
     float steep = std::fabs(dir.z);
-    g.billboards[0].active = m_computed && m_lod <= 0 && steep <= 0.866f;
-    g.billboards[2].active = m_computed && m_lod <= 0 && steep >= 0.5f;
+    // The billboard shows at level of detail 0 and fades in over the last leaf level's band.
+    const float alpha = LeafFade(m_lod, static_cast<int>(m_g->leafLevels.size())).billboard;
+    const bool shown = m_g->computed && alpha >= 0;
+    g.billboards[0].active = shown && steep <= 0.866f;
+    g.billboards[2].active = shown && steep >= 0.5f;
+    if (shown)
+      g.billboards[0].alphaTest = g.billboards[2].alphaTest = alpha;
   }
 }
 
 void CSpeedTreeRT::ComputeWindEffects(bool branches, bool leaves, bool fronds)
 {
-  if (!m_computed)
+  if (!m_g->computed)
     return;
   // Each vertex bends with one of the four wind matrices, the more the higher it sits.
   auto bend = [&](const std::vector<float>& rest, const std::vector<float>& heights,
@@ -467,10 +638,10 @@ void CSpeedTreeRT::ComputeWindEffects(bool branches, bool leaves, bool fronds)
     }
   };
   if (branches)
-    bend(m_branches.rest, m_branches.heights, m_branches.positions);
+    bend(m_g->branches.rest, m_g->branches.heights, m_g->branches.positions);
   if (fronds)
-    bend(m_fronds.rest, m_fronds.heights, m_fronds.positions);
+    bend(m_g->fronds.rest, m_g->fronds.heights, m_g->fronds.positions);
   if (leaves)
-    for (LeafLevel& l : m_leafLevels)
+    for (LeafLevel& l : m_g->leafLevels)
       bend(l.rest, l.heights, l.centres);
 }

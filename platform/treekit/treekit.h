@@ -14,6 +14,33 @@ struct IdvVec3 {
   float x = 0, y = 0, z = 0;
 };
 
+// An owning pointer that copies what it points to, so that records holding optional parts can
+// be copied whole (a cloned tree starts from a copy of its source's records).
+template <class T>
+class IdvCopyPtr {
+public:
+  IdvCopyPtr() = default;
+  IdvCopyPtr(const IdvCopyPtr& o) : m_p(o.m_p ? std::make_unique<T>(*o.m_p) : nullptr) {}
+  IdvCopyPtr& operator=(const IdvCopyPtr& o)
+  {
+    if (this != &o)
+      m_p = o.m_p ? std::make_unique<T>(*o.m_p) : nullptr;
+    return *this;
+  }
+  IdvCopyPtr& operator=(std::unique_ptr<T>&& p)
+  {
+    m_p = std::move(p);
+    return *this;
+  }
+  explicit operator bool() const { return m_p != nullptr; }
+  T* operator->() const { return m_p.get(); }
+  T& operator*() const { return *m_p; }
+  T* get() const { return m_p.get(); }
+
+private:
+  std::unique_ptr<T> m_p;
+};
+
 // The error every section reader throws: the message, " [", an (always empty) system text, "]".
 class IdvFileError : public std::runtime_error {
 public:
@@ -186,11 +213,11 @@ struct CTreeRecords {
   std::vector<std::vector<CBillboardLeaf>> leafLods;
   SIdvLighting lighting;
   SIdvLod lod;
-  std::unique_ptr<SEmbeddedTexCoords> texCoords;
+  IdvCopyPtr<SEmbeddedTexCoords> texCoords;
   std::vector<SShape> collision;
   bool hasCollision = false;
   CFrondEngine fronds;
-  std::unique_ptr<SProjection> projection;
+  IdvCopyPtr<SProjection> projection;
   std::string userData;
   bool hasUserData = false;
   int i16013 = 0;
@@ -241,6 +268,19 @@ struct SIdvGeometry {
   Billboard billboards[3];  // two vertical ones that cross-fade, one horizontal
 };
 
+// Where a level of detail falls among the leaf levels: the level drawn and, inside the fade band
+// before the next level, that next level too, the two crossing in their alpha test values (the
+// outgoing level's rises from 84 to 255 while the incoming one's falls from 255 to 84). The band
+// before the last level's end hands over to the billboard, which fades in the same way; at level
+// of detail 0 only the billboard is shown, at 84.
+struct SIdvLeafFade {
+  int level = -1;          // the level drawn, -1 for none (level of detail 0 or no levels)
+  float alpha = 84;        // its alpha test value
+  int next = -1;           // the incoming level inside a band, else -1
+  float nextAlpha = 255;   // its alpha test value
+  float billboard = -1;    // the billboard's alpha test value, negative when it is not shown
+};
+
 // One tree object of the kit.
 class CSpeedTreeRT {
 public:
@@ -273,22 +313,59 @@ public:
   // the current level of detail, otherwise that leaf level (clamped).
   void GetGeometry(SIdvGeometry& out, int flags, int branchLevel = -1, int frondLevel = -1,
                    int leafLevel = -1) const;
+  // The leaf fade for a level of detail over a number of leaf levels (see SIdvLeafFade).
+  static SIdvLeafFade LeafFade(float lod, int levels);
+  static constexpr float kFadeBand = 0.5f;  // share of a leaf level's span that cross-fades
   int GetBranchTriangleCount(float lod) const;
   int GetFrondTriangleCount(float lod) const;
   int GetLeafTriangleCount(float lod) const;
   // minimum x, y, z, maximum x, y, z (z up).
   void GetBoundingBox(float box[6]) const;
-  int NumLeafLodLevels() const { return static_cast<int>(m_leafLevels.size()); }
+  int NumLeafLodLevels() const { return static_cast<int>(m_g->leafLevels.size()); }
   std::vector<float> GetLeafLodSizeAdjustments() const;
-  // The leaf corner table: 4 floats per entry (corner x, y, z relative to the leaf centre, 0).
-  const std::vector<float>& GetLeafBillboardTable() const { return m_leafTable; }
+  // The leaf corner table for the current camera: 4 floats per entry (corner x, y, z relative to
+  // the leaf centre, 0), 4 entries per leaf cluster; a leaf's corner k is entry cluster x 4 + k,
+  // scaled by its level's size adjustment.
+  std::vector<float> GetLeafBillboardTable() const;
   // Moves branch, frond and leaf positions by the wind matrices (on the processor).
   void ComputeWindEffects(bool branches, bool leaves, bool fronds);
   void SetWindStrength(float strength) { m_windStrength = strength; }
+  // The strength and the leaf angles (degrees) the leaves rock and rustle by: the tree keeps the
+  // two arrays' addresses (their owner rewrites them in place) and reads up to 1024 of them.
+  void SetWindStrength(float strength, const float* rocking, const float* rustling, int count)
+  {
+    m_windStrength = strength;
+    m_rocking = rocking;
+    m_rustling = rustling;
+    m_leafAngles = rocking && rustling && count > 0 ? (count > 1024 ? 1024 : count) : 0;
+  }
   static void SetTime(float seconds) { s_time = seconds; }
   // The camera for camera-facing leaves and billboards (z up): eye and view direction.
   static void SetCamera(const float eye[3], const float direction[3]);
   static void SetWindMatrix(int i, const float m[16]);
+
+  // A varied copy of a loaded tree: the same records with the seed's own growth (its branches
+  // turn and its leaves scatter differently), at (x, y, z); it still has to be computed. Null
+  // (with the error text) when this tree was never loaded.
+  std::unique_ptr<CSpeedTreeRT> Clone(float x, float y, float z, uint32_t seed) const;
+  // A tree that shares this tree's computed geometry (no geometry of its own); null (with the
+  // error text) before this tree was computed.
+  std::unique_ptr<CSpeedTreeRT> MakeInstance() const;
+  bool IsInstance() const { return m_isInstance; }
+  // True when both trees draw from the same grown geometry.
+  bool SharesGeometryWith(const CSpeedTreeRT& other) const { return m_g == other.m_g; }
+  // The texture coordinates (4 pairs) of a leaf map; the leaves of map 0 take them at once.
+  // False for a map the tree does not have or coordinates that are not finite.
+  bool SetLeafTextureCoords(int index, const float coords[8]);
+  // Frees what only growing needed (the branch scaffolding); drawing is unaffected.
+  void DeleteTransientData();
+  void SetPosition(float x, float y, float z)
+  {
+    m_position[0] = x;
+    m_position[1] = y;
+    m_position[2] = z;
+  }
+  const float* Position() const { return m_position; }
 
   // Clears the curve cache (the kit's global clean-up).
   static void ClearCurveCache();
@@ -311,23 +388,35 @@ private:
     float base[3], tip[3];
     int level;
   };
-  std::vector<Tube> m_tubes;  // the branches grown, in order
+  // What Compute grows; instances made by MakeInstance hold the same one.
+  struct Grown {
+    bool computed = false;
+    std::vector<Tube> tubes;  // the branches grown, in order (dropped with the transient data)
+    Mesh branches, fronds;
+    std::vector<LeafLevel> leafLevels;
+    std::vector<float> leafTable;
+    float box[6] = {};
+    float leafSize = 1.0f;
+  };
   void growBranches(uint32_t& seed);
   void growFronds();
   void growLeaves(uint32_t& seed);
+  void turnClone();
+  std::unique_ptr<CSpeedTreeRT> copyLoaded() const;
   CTreeRecords m_rec;
-  bool m_loaded = false, m_computed = false;
+  bool m_loaded = false;
   float m_lod = 1.0f, m_windStrength = 1.0f;
-  Mesh m_branches, m_fronds;
-  std::vector<LeafLevel> m_leafLevels;
-  std::vector<float> m_leafTable;
-  float m_box[6] = {};
-  float m_leafSize = 1.0f;
+  std::shared_ptr<Grown> m_g = std::make_shared<Grown>();
+  uint32_t m_cloneSeed = 0;  // a clone's own variation (0 for a tree read from a file)
   static float s_time;
   static float s_eye[3], s_dir[3];
   static float s_windMatrices[4][16];
   float m_sizeOverride = -1.0f, m_sizeVarOverride = 0;
   int m_windStart = 0, m_windSpan = 0;
+  bool m_isInstance = false;
+  float m_position[3] = {};
+  const float *m_rocking = nullptr, *m_rustling = nullptr;
+  int m_leafAngles = 0;
   static std::string s_error;
   static bool s_textureFlip;
   static bool s_switch22000;

@@ -13,6 +13,7 @@
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
 #include "ogl/vertexbuffer.h"
+#include "rn/rn.h"
 
 namespace {
 constexpr int kMaxTreeFile = 16 << 20;
@@ -84,8 +85,122 @@ CTree::~CTree()
   m_leafBuffers.clear();
   m_branchBuffer.reset();
   m_frondBuffer.reset();
-  if (m_branchTexture >= 0 && piIsTextureValid(m_branchTexture, 0))
+  if (m_ownsTexture && m_branchTexture >= 0 && piIsTextureValid(m_branchTexture, 0))
     piReleaseTexture(m_branchTexture);
+}
+
+std::unique_ptr<CTree> CTree::Clone(const CTree& source, float x, float y, float z, uint32_t seed)
+{
+  if (!source.m_kit)
+    return nullptr;
+  std::unique_ptr<CSpeedTreeRT> kit = source.m_kit->Clone(0, 0, 0, seed);
+  if (!kit)
+    return nullptr;
+  CSpeedTreeRT::SetTextureFlip(false);
+  kit->SetWindStrength(1.0f);
+  if (!kit->Compute(1))
+    return nullptr;
+  auto tree = std::make_unique<CTree>(source.m_kindSetting, source.m_windMethod);
+  tree->m_kit = std::move(kit);
+  tree->prepare(source.m_near, source.m_far);
+  tree->SetPosition(x, y, z);
+  tree->m_branchTexture = source.m_branchTexture;
+  tree->m_ownsTexture = false;
+  return tree;
+}
+
+std::unique_ptr<CTree> CTree::MakeInstance(const CTree& source, float x, float y, float z)
+{
+  std::unique_ptr<CSpeedTreeRT> kit = source.m_kit ? source.m_kit->MakeInstance() : nullptr;
+  if (!kit) {
+    std::fprintf(stderr, "SpeedTreeRT Error: %s\n", CSpeedTreeRT::GetCurrentError());
+    return nullptr;
+  }
+  auto tree = std::make_unique<CTree>(source.m_kindSetting, source.m_windMethod);
+  tree->m_kit = std::move(kit);
+  tree->m_isInstance = true;
+  tree->m_source = &source;
+  tree->m_branchTexture = source.m_branchTexture;
+  tree->m_ownsTexture = false;
+  tree->SetPosition(x, y, z);
+  std::copy(source.m_box, source.m_box + 6, tree->m_box);
+  tree->m_branchMaterial = source.m_branchMaterial;
+  tree->m_frondMaterial = source.m_frondMaterial;
+  tree->m_leafMaterial = source.m_leafMaterial;
+  tree->m_near = source.m_near;
+  tree->m_far = source.m_far;
+  tree->RefreshBillboards();
+  return tree;
+}
+
+void CTree::SetPosition(float x, float y, float z)
+{
+  m_position[0] = x;
+  m_position[1] = y;
+  m_position[2] = z;
+  if (m_kit)
+    m_kit->SetPosition(x, y, -z);
+}
+
+void CTree::BoxCentre(float out[3]) const
+{
+  for (int i = 0; i < 3; i++)
+    out[i] = (m_box[i] + m_box[i + 3]) * 0.5f + m_position[i];
+}
+
+void CTree::BoxSize(float out[3]) const
+{
+  for (int i = 0; i < 3; i++)
+    out[i] = m_box[i + 3] - m_box[i];
+}
+
+void CTree::SetWindStrength(float strength)
+{
+  if (m_kit)
+    m_kit->SetWindStrength(strength);
+}
+
+bool CTree::SetLeafTextureCoords(int index, const float coords[8])
+{
+  return m_kit && m_kit->SetLeafTextureCoords(index, coords);
+}
+
+int CTree::AppendBillboards(std::vector<float>& out) const
+{
+  int quads = 0;
+  for (const int which : {0, 2}) {
+    const SIdvGeometry::Billboard& b = m_billboards.billboards[which];
+    if (!b.active)
+      continue;
+    float corners[12];
+    toRender(b.corners, corners, 12);
+    for (int k = 0; k < 4; k++) {
+      out.push_back(b.texCoords[2 * k]);
+      out.push_back(b.texCoords[2 * k + 1]);
+      for (int i = 0; i < 3; i++)
+        out.push_back(m_position[i] + corners[3 * k + i]);
+    }
+    quads++;
+  }
+  return quads;
+}
+
+int CTree::LeafTable(float* out, int max) const
+{
+  if (!m_kit || !out || max <= 0)
+    return 0;
+  const std::vector<float> table = m_kit->GetLeafBillboardTable();
+  const int n = std::min(max, static_cast<int>(table.size() / 4));
+  for (int i = 0; i < n; i++) {
+    toRender(&table[4 * static_cast<size_t>(i)], &out[4 * i], 3);
+    out[4 * i + 3] = 0;
+  }
+  return n;
+}
+
+float CTree::LeafLightAdjustment() const
+{
+  return m_kit ? m_kit->Records().lighting.leafAdjustment : 0.0f;
 }
 
 std::string CTree::BranchTexturePath(const std::string& treePath, const std::string& name)
@@ -114,9 +229,7 @@ bool CTree::Load(const char* path, int seed, int nearDist, int farDist, float x,
                  CSpeedTreeRT::GetCurrentError());
     return false;
   }
-  m_position[0] = x;
-  m_position[1] = y;
-  m_position[2] = z;
+  SetPosition(x, y, z);
   std::string texture = BranchTexturePath(path, m_kit->Records().branchTexture);
   if (texture.empty()) {
     std::fprintf(stderr, "tree: %s: the branch texture \"%s\" is not a .tga name\n", path,
@@ -137,13 +250,17 @@ bool CTree::LoadBytes(const uint8_t* data, int size, int seed, int nearDist, int
   CSpeedTreeRT::SetTextureFlip(false);
   auto kit = std::make_unique<CSpeedTreeRT>();
   kit->SetWindStrength(1.0f);
-  if (!kit->LoadTree(data, size) || !kit->Compute(seed))
+  const bool loaded = kit->LoadTree(data, size);
+  // Long tree loads keep the loading screen alive.
+  rnLogoPump();
+  if (!loaded || !kit->Compute(seed))
     return false;
   m_kit = std::move(kit);
-  return prepare(seed, nearDist, farDist);
+  return prepare(nearDist ? static_cast<float>(nearDist) : 250.0f,
+                 farDist ? static_cast<float>(farDist) : 500.0f);
 }
 
-bool CTree::prepare(int, int nearDist, int farDist)
+bool CTree::prepare(float nearDist, float farDist)
 {
   m_hasLeaves = m_kit->GetLeafTriangleCount(1.0f) != 0;
   m_hasFronds = m_kit->GetFrondTriangleCount(1.0f) != 0;
@@ -156,26 +273,37 @@ bool CTree::prepare(int, int nearDist, int farDist)
   m_branchMaterial.Set(l.branchMaterial);
   m_frondMaterial.Set(l.frondMaterial);
   m_leafMaterial.Set(l.leafMaterial);
-  m_near = nearDist ? static_cast<float>(nearDist) : 250.0f;
-  m_far = farDist ? static_cast<float>(farDist) : 500.0f;
+  m_near = nearDist;
+  m_far = farDist;
+  RebuildBuffers();
+  RefreshBillboards();
+  return true;
+}
+
+void CTree::RebuildBuffers()
+{
   m_leafBuffers.clear();
   m_leafCorners.clear();
   m_branchBuffer.reset();
   m_frondBuffer.reset();
+  if (m_isInstance || !m_kit)
+    return;
+  // The loading screen is pumped after each part, also when the kind has none of it.
   if (m_hasLeaves)
     buildLeafBuffers();
+  rnLogoPump();
   SIdvGeometry g;
   m_kit->SetLodLevel(1.0f);
   if (m_hasFronds) {
     m_kit->GetGeometry(g, SIdvGeometry::kFronds);
     m_frondBuffer = buildIndexed(g.fronds);
   }
+  rnLogoPump();
   if (m_hasBranches) {
     m_kit->GetGeometry(g, SIdvGeometry::kBranches);
     m_branchBuffer = buildIndexed(g.branches);
   }
-  RefreshBillboards();
-  return true;
+  rnLogoPump();
 }
 
 // Branches and fronds: with the vertex program 40-byte interleaved vertices (static), without

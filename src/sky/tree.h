@@ -39,6 +39,35 @@ public:
   // + "\\" + name with its first ".tga" (else ".TGA") made ".dds"; empty when it has neither.
   static std::string BranchTexturePath(const std::string& treePath, const std::string& name);
 
+  // A varied kind grown from the source's tree (the kit's clone with the seed): its own geometry
+  // and buffers; the source's near and far distances, materials and branch texture (shared, the
+  // source keeps it). Null when the kit cannot clone or compute it.
+  static std::unique_ptr<CTree> Clone(const CTree& source, float x, float y, float z, uint32_t seed);
+  // A kind that shares the source's grown geometry: no buffers of its own, the source's box,
+  // materials and branch texture. Null (with the kit's error on the error output) when the kit
+  // cannot make the instance.
+  static std::unique_ptr<CTree> MakeInstance(const CTree& source, float x, float y, float z);
+  bool IsInstance() const { return m_isInstance; }
+  const CTree* Source() const { return m_source; }
+  const float* Position() const { return m_position; }
+  // The leaf corner table for the current camera in render space: up to max entries of 4 floats;
+  // the entries written.
+  int LeafTable(float* out, int max) const;
+  // The kit's leaf lighting adjustment.
+  float LeafLightAdjustment() const;
+
+  // The position handed to the kit (kinds of the manager stand at the origin).
+  void SetPosition(float x, float y, float z);
+  // The box's centre moved by the position, and its size (render space).
+  void BoxCentre(float out[3]) const;
+  void BoxSize(float out[3]) const;
+  void SetWindStrength(float strength);
+  // A leaf map's texture coordinates (4 pairs), handed to the kit; false when it refuses them.
+  bool SetLeafTextureCoords(int index, const float coords[8]);
+  // The billboards of the last refresh as far-billboard quads (u, v, x, y, z per vertex) at the
+  // kind's own position; the quads appended.
+  int AppendBillboards(std::vector<float>& out) const;
+
   // minimum x, y, z, maximum x, y, z in render space.
   const float* BoundingBox() const { return m_box; }
   float Near() const { return m_near; }
@@ -63,6 +92,9 @@ public:
   CVertexBuffer* FrondBuffer() { return m_frondBuffer.get(); }
   int LeafBufferCount() const { return static_cast<int>(m_leafBuffers.size()); }
 
+  // Builds the vertex buffers again from the kit's geometry (they then wait for the shared
+  // storage to be packed); instances have none.
+  void RebuildBuffers();
   // Billboards for the current camera (level of detail 0).
   void RefreshBillboards();
   // Bends the geometry with the kit's wind matrices (processor wind).
@@ -82,7 +114,7 @@ public:
   int DrawBillboards(float lod);
 
 private:
-  bool prepare(int seed, int nearDist, int farDist);
+  bool prepare(float nearDist, float farDist);
   void buildLeafBuffers();
   std::unique_ptr<CVertexBuffer> buildIndexed(const SIdvGeometry::Indexed& g);
   int drawIndexed(const SIdvGeometry::Indexed& g, CVertexBuffer* buffer);
@@ -99,4 +131,7 @@ private:
   float m_near = 250, m_far = 500;
   bool m_hasLeaves = false, m_hasFronds = false, m_hasBranches = false;
   int m_branchTexture = -1;
+  bool m_ownsTexture = true;  // clones and instances use their source's
+  bool m_isInstance = false;
+  const CTree* m_source = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "ogl/frustum.h"
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
+#include "ogl/shader.h"
 #include "sky/trees.h"
 #include "trn/trn.h"
 
@@ -103,6 +104,12 @@ void trees::ClearVisible()
   }
   g_far.clear();
   g_quads = 0;
+}
+
+void trees::ReserveFarBillboards(size_t floats)
+{
+  if (g_far.capacity() < floats)
+    g_far.reserve(floats);
 }
 
 void trees::AppendFarQuad(const float tc[8], const float corners[12], const float p[3])
@@ -215,6 +222,65 @@ struct Lighting {
 };
 Lighting g_light;
 
+// The tree program's array parameters ("mWind[%d]", "leafTable[%d]"). The shader runtime names
+// an array by its first element only, so the elements are set on the program's GL object,
+// found through the program pipeline while the program is bound.
+struct ProgramArrays {
+  const CQX3Shader* program = nullptr;
+  int loaded = 0;  // the runtime's program handle these locations belong to
+  GLuint gl = 0;
+  GLint wind[4] = {-1, -1, -1, -1};
+  GLint leafTable[32];
+};
+ProgramArrays g_arrays;
+
+ProgramArrays* programArrays(CQX3Shader* program)
+{
+  if (!program)
+    return nullptr;
+  if (g_arrays.program != program || g_arrays.loaded != program->GetProgram()) {
+    g_arrays = ProgramArrays();
+    g_arrays.program = program;
+    g_arrays.loaded = program->GetProgram();
+    program->Bind();
+    GLint pipeline = 0, vertex = 0;
+    glGetIntegerv(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
+    if (pipeline)
+      glGetProgramPipelineiv(static_cast<GLuint>(pipeline), GL_VERTEX_SHADER, &vertex);
+    program->Unbind();
+    g_arrays.gl = static_cast<GLuint>(vertex);
+    // The names are formatted once.
+    char name[32];
+    for (int i = 0; i < 4; i++) {
+      std::snprintf(name, sizeof name, "mWind[%d]", i);
+      g_arrays.wind[i] = g_arrays.gl ? glGetUniformLocation(g_arrays.gl, name) : -1;
+    }
+    for (int i = 0; i < 32; i++) {
+      std::snprintf(name, sizeof name, "leafTable[%d]", i);
+      g_arrays.leafTable[i] = g_arrays.gl ? glGetUniformLocation(g_arrays.gl, name) : -1;
+    }
+    // Still air until the first wind update: the kit's own matrices start as the identity too.
+    static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 4; i++)
+      if (g_arrays.gl && g_arrays.wind[i] >= 0)
+        glProgramUniformMatrix4fv(g_arrays.gl, g_arrays.wind[i], 1, GL_TRUE, identity);
+  }
+  return g_arrays.gl ? &g_arrays : nullptr;
+}
+
+void setLeafTableEntry(ProgramArrays* a, int i, const float v[4])
+{
+  if (a && i >= 0 && i < 32 && a->leafTable[i] >= 0)
+    glProgramUniform4fv(a->gl, a->leafTable[i], 1, v);
+}
+
+// Wind matrix i, 16 floats row by row, as the runtime's matrix parameters take them.
+void setWindMatrix(ProgramArrays* a, int i, const float m[16])
+{
+  if (a && i >= 0 && i < 4 && a->wind[i] >= 0)
+    glProgramUniformMatrix4fv(a->gl, a->wind[i], 1, GL_TRUE, m);
+}
+
 float approxDistance(const float a[3], const float b[3])
 {
   float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
@@ -250,6 +316,38 @@ void setupLighting()
       g_light.saved[i] = *light(i);
 }
 
+// The program's lighting set-up: ambient, the flash lights' colours and the sun's (or moon's).
+void programLighting(CQX3Shader& p)
+{
+  p.SetParameter4f("globalAmbient", g_light.ambient[0], g_light.ambient[1], g_light.ambient[2], 1);
+  const int flashes[2] = {2, 3};
+  const char* names[2] = {"bombcolor", "guncolor"};
+  for (int i = 0; i < 2; i++) {
+    const piLIGHT* l = lightOn(flashes[i]) ? light(flashes[i]) : nullptr;
+    p.SetParameter4f(names[i], l ? l->light.diffuse[0] : 0, l ? l->light.diffuse[1] : 0,
+                     l ? l->light.diffuse[2] : 0, 1);
+  }
+  const piLIGHT* sky = lightOn(0) ? light(0) : light(1);
+  p.SetParameter4f("suncolor", sky ? sky->light.diffuse[0] : 0, sky ? sky->light.diffuse[1] : 0,
+                   sky ? sky->light.diffuse[2] : 0, 1);
+}
+
+// The material parameters of one kind and part: its ambient scaled by the scene's, its diffuse.
+void programMaterial(CQX3Shader& p, const CSpeedTreeMaterial& m)
+{
+  p.SetParameter4f("globalAmbient", m.a[0] * g_light.ambient[0], m.a[1] * g_light.ambient[1],
+                   m.a[2] * g_light.ambient[2], 1);
+  p.SetParameter4f("Kd", m.b[0], m.b[1], m.b[2], 1);
+}
+
+// The program's pass light: "sunpos" takes the opposite of the direction the fixed path writes.
+void programPassLight(CQX3Shader& p, float sign)
+{
+  p.SetParameter4f("sunpos", -sign * g_light.lightPos[0], -sign * g_light.lightPos[1],
+                   -sign * g_light.lightPos[2], 1);
+  p.SetParameter4f("lightAdjust", 0, 0, 0, 0);
+}
+
 // The pass light: the active light's direction takes +L or -L; fronds and leaves take the tint
 // as ambient.
 void passLight(float sign, bool tint)
@@ -268,7 +366,24 @@ void passLight(float sign, bool tint)
   obLightSet(l);
 }
 
-// The instance's world matrix: a translation to p.
+// The instance's place: with the program its "pos" (and the flash lights' offsets from it),
+// without it the world matrix, a translation to p.
+void place(const float p[3]);
+void placeInstance(CQX3Shader* program, const float p[3])
+{
+  if (!program) {
+    place(p);
+    return;
+  }
+  program->SetParameter4f("pos", p[0], p[1], p[2], 1);
+  const char* names[2] = {"bombpos", "gunpos"};
+  for (int i = 0; i < 2; i++)
+    if (lightOn(2 + i)) {
+      const float* f = light(2 + i)->light.position;
+      program->SetParameter4f(names[i], f[0] - p[0], f[1] - p[1], f[2] - p[2], 1);
+    }
+}
+
 void place(const float p[3])
 {
   piMATRIX m;
@@ -302,6 +417,8 @@ void drawPasses()
   std::vector<CTree*>& kinds = trees::Kinds();
   const int count = std::min<int>(static_cast<int>(kinds.size()), trees::kMaxKinds);
   const bool* passes = trees::Passes();
+  CQX3Shader* program = trees::Program();
+  ProgramArrays* arrays = programArrays(program);
   uint32_t saved[6];
   const uint32_t states[6] = {PI_RS_ALPHAREF, PI_RS_ALPHAFUNC, PI_RS_ALPHATESTENABLE,
                               PI_RS_ALPHABLENDENABLE, PI_RS_CULLMODE, PI_RS_LIGHTING};
@@ -317,7 +434,26 @@ void drawPasses()
   const bool lit = g_light.active != nullptr;
   if (!lit)
     std::fill(g_light.tint, g_light.tint + 3, 1.0f);
-  piSetRenderState(PI_RS_LIGHTING, lit ? 1 : 0);
+  if (program) {
+    programLighting(*program);
+    if (!lit) {
+      // Unlit: the full ambient and no light by the normal, whatever the last frame set.
+      std::fill(g_light.ambient, g_light.ambient + 3, 1.0f);
+      program->SetParameter4f("globalAmbient", 1, 1, 1, 1);
+      program->SetParameter4f("Kd", 0, 0, 0, 1);
+    }
+    const float zero[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 32; i++)
+      setLeafTableEntry(arrays, i, zero);
+    // The program places every instance itself: the world matrix stays the identity.
+    const float origin[3] = {0, 0, 0};
+    place(origin);
+    program->Bind();
+    program->SetModelViewProjMatrix("mModelViewProj");
+    piSetRenderState(PI_RS_LIGHTING, 0);
+  } else {
+    piSetRenderState(PI_RS_LIGHTING, lit ? 1 : 0);
+  }
   glColor4f(g_light.tint[0], g_light.tint[1], g_light.tint[2], 1);
   piEnableTexturing();
   piSetRenderState(PI_RS_CULLMODE, 0x901);
@@ -326,16 +462,25 @@ void drawPasses()
   piSetTextureStageState(0, kWrapS, GL_REPEAT);
   piSetTextureStageState(0, kWrapT, GL_REPEAT);
   piSetRenderState(PI_RS_ALPHAFUNC, GL_GEQUAL);
+  // A kind's material, unless the trees are drawn unlit.
+  auto material = [&](const CSpeedTreeMaterial& m) {
+    if (program && lit)
+      programMaterial(*program, m);
+  };
 
   if (passes[0]) {
-    passLight(1, false);
+    if (program)
+      programPassLight(*program, 1);
+    else
+      passLight(1, false);
     for (int k = 0; k < count; k++) {
       const auto& list = g_visible[k];
       if (list.empty() || !kinds[k]->HasBranches())
         continue;
+      material(kinds[k]->BranchMaterial());
       for (tagTreeInstance* t : list) {
         kinds[k]->BindBranches();
-        place(t->relPosition);
+        placeInstance(program, t->relPosition);
         kinds[k]->DrawBranches(t->lod);
       }
       kinds[k]->UnbindBranches();
@@ -346,40 +491,61 @@ void drawPasses()
   piSetTextureStageState(0, kWrapT, GL_CLAMP);
   piSetRenderState(PI_RS_CULLMODE, 0);
   if (passes[1]) {
-    passLight(-1, true);
+    if (program)
+      programPassLight(*program, -1);
+    else
+      passLight(-1, true);
     for (int k = 0; k < count; k++) {
       const auto& list = g_visible[k];
       if (list.empty() || !kinds[k]->HasFronds())
         continue;
+      material(kinds[k]->FrondMaterial());
       for (tagTreeInstance* t : list) {
         kinds[k]->BindFronds();
-        place(t->relPosition);
+        placeInstance(program, t->relPosition);
         kinds[k]->DrawFronds(t->lod);
       }
       kinds[k]->UnbindFronds();
     }
   }
   if (passes[2]) {
-    passLight(1, true);
+    if (program)
+      programPassLight(*program, 1);
+    else
+      passLight(1, true);
     for (int k = 0; k < count; k++) {
       const auto& list = g_visible[k];
       if (list.empty() || !kinds[k]->HasLeaves())
         continue;
       kinds[k]->UpdateLeafVertices();
+      if (program) {
+        // x: the kind's leaf lighting adjustment; y marks the leaf pass for the program.
+        program->SetParameter4f("lightAdjust", kinds[k]->LeafLightAdjustment(), 1, 0, 0);
+        material(kinds[k]->LeafMaterial());
+        float table[32 * 4];
+        const int n = kinds[k]->LeafTable(table, 32);
+        for (int i = 0; i < n; i++)
+          setLeafTableEntry(arrays, i, &table[4 * i]);
+      }
       for (tagTreeInstance* t : list) {
-        place(t->relPosition);
+        placeInstance(program, t->relPosition);
         kinds[k]->DrawLeaves(t->lod);
       }
       kinds[k]->UnbindLeaves();
     }
   }
   piSetRenderState(PI_RS_LIGHTING, 0);
-  for (int i = 0; i < 2; i++)
-    if (lightOn(i)) {
-      *light(i) = g_light.saved[i];
-      obLightSet(light(i));
-      break;
-    }
+  if (program) {
+    program->Unbind();
+    piSetWorldMatrix(&world);
+  } else {
+    for (int i = 0; i < 2; i++)
+      if (lightOn(i)) {
+        *light(i) = g_light.saved[i];
+        obLightSet(light(i));
+        break;
+      }
+  }
   ogl::ResetClientState();
   if (passes[3]) {
     glColor4f(g_light.tint[0], g_light.tint[1], g_light.tint[2], 1);
@@ -396,10 +562,8 @@ void drawPasses()
   if (passes[4]) {
     glColor3f(g_light.tint[0], g_light.tint[1], g_light.tint[2]);
     piSetRenderState(PI_RS_ALPHAREF, 84);
-    piMATRIX identity;
-    std::memset(&identity, 0, sizeof identity);
-    identity.m[0][0] = identity.m[1][1] = identity.m[2][2] = identity.m[3][3] = 1;
-    piSetWorldMatrix(&identity);
+    const float origin[3] = {0, 0, 0};
+    place(origin);
     trees::DrawFarBillboards();
     ogl::ResetClientState();
   }
@@ -409,7 +573,8 @@ void drawPasses()
   piSetTextureStageState(0, kWrapT, GL_REPEAT);
   piSetRenderState(states[4], saved[4]);
   piSetRenderState(states[5], saved[5]);
-  piSetAmbient(ambient);
+  if (!program)
+    piSetAmbient(ambient);
   if (texturing == 0)
     piDisableTexturing();
   piSetWorldMatrix(&world);
@@ -440,8 +605,13 @@ bool trees::Update(CullView& view, float timeSeconds)
   // 4. Wind.
   CSpeedWind& wind = Wind();
   wind.Advance(timeSeconds, 0.2f, 1, 0, 0);
-  for (int i = 0; i < 4 && i < wind.NumWindMatrices(); i++)
-    CSpeedTreeRT::SetWindMatrix(i, wind.WindMatrix(i));
+  ProgramArrays* arrays = programArrays(Program());
+  for (int i = 0; i < 4 && i < wind.NumWindMatrices(); i++) {
+    if (arrays)
+      setWindMatrix(arrays, i, wind.WindMatrix(i));
+    else
+      CSpeedTreeRT::SetWindMatrix(i, wind.WindMatrix(i));
+  }
   // 5. Re-cull when the view changed.
   const float translation[3] = {x[3], y[3], z[3]};
   const float forward[3] = {z[0], z[1], z[2]};

@@ -19,10 +19,15 @@
 #include "ob/ob.h"
 #include "ogl/dds.h"
 #include "ogl/pi.h"
+#include "ogl/shader.h"
 #include "ogl/vertexbuffer.h"
 #include "platform/treekit/treekit.h"
 #include "sky/trees.h"
 #include "trn/trn.h"
+
+// The switch of the tree program (off unless a setting turns it on before start-up; start-up
+// turns it off when the program cannot be used).
+int treeShaderEnabled = 0;
 
 namespace {
 
@@ -44,6 +49,8 @@ bool g_enabled = true;
 bool g_passes[5] = {true, true, true, true, true};
 const char* const kTreeDir = "terrain\\trees\\";
 int g_composite = -1;
+CQX3Shader g_program;      // "tree_v.cg"
+bool g_committed = false;  // the kinds' vertex buffers were packed into the shared storage
 std::map<std::pair<int, int>, std::unique_ptr<TreeCellIndex>> g_cells;
 std::set<std::pair<int, int>> g_planted;  // cells whose tree records were planted
 // Object flags the manager reads and clears.
@@ -125,6 +132,24 @@ bool onDistance(XMLLoader*, xmlNodePtr node, bool entering, void*)
 void (*trees::onRelease)(tagTreeInstance*) = nullptr;
 
 const bool* trees::Passes() { return g_passes; }
+
+bool trees::LoadProgram()
+{
+  g_program.Release();
+  if (treeShaderEnabled && GLEW_ARB_vertex_program) {
+    g_program.Load("tree_v.cg", CQX3Shader::VERTEX);
+    if (!g_program.IsLoaded()) {
+      std::fprintf(stderr, "trees: the tree program tree_v.cg does not load; trees are drawn "
+                           "without it\n");
+      treeShaderEnabled = 0;
+    }
+  } else {
+    treeShaderEnabled = 0;
+  }
+  return treeShaderEnabled != 0;
+}
+
+CQX3Shader* trees::Program() { return treeShaderEnabled && g_program.IsLoaded() ? &g_program : nullptr; }
 int trees::CompositeTexture() { return g_composite; }
 
 TreeCellIndex* trees::CellIndex(int cellX, int cellY, bool create)
@@ -270,9 +295,8 @@ bool treesInit()
   if (!treesLoadList())
     return false;
   buildPool();
-  // 3. The vertex program is not used: the kinds compute their wind on the processor.
-  treeShaderEnabled = 0;
-  const int windMethod = 1;
+  // 3. The tree program when it is asked for and loads; its wind is applied by the program.
+  const int windMethod = trees::LoadProgram() ? 0 : 1;
   // 4. The composite leaf texture, the medium one or else the small one.
   for (const char* name : {"CompositeMap_medium.dds", "CompositeMap_small.dds"}) {
     std::string path = std::string(kTreeDir) + name;
@@ -309,10 +333,43 @@ bool treesInit()
   g_wind.SetAttributes(attr);
   // 8-10. The kinds' wind strength, the shared vertex storage and the far-billboard reserve.
   for (CTree* k : g_kinds)
-    k->Kit()->SetWindStrength(0.2f);
+    k->Kit()->SetWindStrength(0.2f, g_wind.RockAngles(), g_wind.RustleAngles(), g_wind.NumLeafAngles());
+  for (CTree* k : g_kinds)
+    if (!k->IsInstance())
+      k->Kit()->DeleteTransientData();
   CVertexBuffer::Commit();
+  g_committed = true;
+  trees::ReserveFarBillboards(32768);
   trees::SetRecullNeeded();
   return true;
+}
+
+void treesAddClonedKinds(CTree* source)
+{
+  if (!source)
+    return;
+  bool added = false;
+  for (int i = 0; i < 3; i++) {
+    const uint32_t seed = static_cast<uint32_t>(std::rand() % 32 + 1);
+    std::unique_ptr<CTree> clone = CTree::Clone(*source, 0, 0, 0, seed);
+    if (!clone)
+      continue;
+    clone->Kit()->SetWindStrength(0.2f, g_wind.RockAngles(), g_wind.RustleAngles(),
+                                  g_wind.NumLeafAngles());
+    if (!trees::AddKind(clone.get())) {
+      std::fprintf(stderr, "trees: no room for a cloned kind beyond %d kinds\n", trees::kMaxKinds);
+      break;
+    }
+    clone.release();
+    added = true;
+  }
+  // Once the storage is packed, a buffer made later has no place in it: every kind builds its
+  // buffers again and the storage is packed anew.
+  if (added && g_committed) {
+    for (CTree* k : g_kinds)
+      k->RebuildBuffers();
+    CVertexBuffer::Commit();
+  }
 }
 
 void treesShutdown()
@@ -324,6 +381,8 @@ void treesShutdown()
   g_cells.clear();
   g_planted.clear();
   g_live = 0;
+  g_committed = false;
+  g_program.Release();
   if (g_composite >= 0 && piIsTextureValid(g_composite, 0))
     piReleaseTexture(g_composite);
   g_composite = -1;

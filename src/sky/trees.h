@@ -65,6 +65,19 @@ void DropCell(int cellX, int cellY);
 void PlantWindow();
 }  // namespace trees
 
+// Appends three varied clones of a kind (seeds rand() mod 32 + 1) as further kinds, within the
+// 32 kinds; every kind's buffers are built and packed again when the storage was packed already.
+void treesAddClonedKinds(CTree* source);
+
+class CQX3Shader;
+namespace trees {
+// Loads "tree_v.cg" when the program switch is on and the card runs vertex programs; turns the
+// switch off otherwise. The switch.
+bool LoadProgram();
+// The tree program while the switch is on and it is loaded, else null.
+CQX3Shader* Program();
+}  // namespace trees
+
 // ---- culling and drawing --------------------------------------------------------------------
 struct MathFrustum;
 
@@ -101,6 +114,8 @@ void DrawVisible();
 // Appends one billboard quad per call, for tests and the benchmark (u, v, x, y, z per vertex).
 void AppendFarQuad(const float texCoords[8], const float corners[12], const float p[3]);
 void ClearVisible();
+// Reserves room in the far-billboard array (start-up: 32768 floats).
+void ReserveFarBillboards(size_t floats);
 const std::vector<tagTreeInstance*>& Visible(int kind);
 int FarQuadCount();
 const std::vector<float>& FarBillboards();

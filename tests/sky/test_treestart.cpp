@@ -7,6 +7,7 @@
 
 #include "../ogl/ogl_fixture.h"
 #include "app/file.h"
+#include "ogl/vertexbuffer.h"
 #include "sky/trees.h"
 
 // The textures need the graphics layer.
@@ -37,6 +38,17 @@ TEST_F(TreeStart, DemoTreesLoadOnce)
   double p[3] = {1000, 1000, 10};
   EXPECT_EQ(treesAddInstance(nullptr, 1, nullptr, p), 400000u);
   EXPECT_FALSE(treesLoadList());  // the list is read once in the program's life
+  treesDraw();
+  // Clones added after start-up: every kind's buffers are built again and packed with theirs.
+  treesAddClonedKinds(trees::Kinds()[0]);
+  ASSERT_EQ(trees::Kinds().size(), 6u);
+  for (CTree* k : trees::Kinds()) {
+    ASSERT_NE(k->BranchBuffer(), nullptr);
+    EXPECT_EQ(k->BranchBuffer()->own, nullptr);  // in the shared storage
+    EXPECT_GT(k->BranchBuffer()->size, 0);
+  }
+  EXPECT_EQ(trees::Kinds()[3]->BranchBuffer()->size, trees::Kinds()[0]->BranchBuffer()->size);
+  EXPECT_EQ(trees::Kinds()[4]->BranchTexture(), trees::Kinds()[0]->BranchTexture());
   treesDraw();
   treesShutdown();
   fileSetDataPrefix(oldPrefix.c_str());

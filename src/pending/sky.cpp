@@ -1,4 +1,0 @@
-// Trees' shader switch until the tree renderer owns it.
-#include "sky/sky.h"
-
-int treeShaderEnabled = 1;
