@@ -766,6 +766,23 @@ void RescaleEscape(EscapeModel& m) {
   RecomputeSums(m);
 }
 
+// The slot whose interval holds the target: the first bucket whose running sum passes it, then
+// the first slot in that bucket (up to the last symbol) whose running sum passes it.
+// `atOrBelow(c)` tells whether a running sum c lies at or below the target. False when no slot
+// up to the last symbol passes it (a corrupt stream).
+template <typename AtOrBelow>
+__attribute__((always_inline)) inline bool SearchSlot(const EscapeModel& m, AtOrBelow atOrBelow, uint32_t& bucket,
+                                                      uint32_t& base, uint32_t& k) {
+  // Without bucket geometry every slot lies in the last bucket.
+  bucket = m.BucketSize ? 0 : 15;
+  while (bucket < 15 && atOrBelow(m.BucketSums[bucket])) ++bucket;
+  base = bucket ? m.BucketSums[bucket - 1] : 0;
+  k = BucketStart(m, bucket);
+  const uint32_t n = m.SymbolCount;
+  while (k < n && atOrBelow(base + m.Counts[k])) base += m.Counts[k++];
+  return !atOrBelow(base + m.Counts[k]);
+}
+
 bool AddNewEscapeSlot(EscapeModel& m) {
   if (m.SymbolCount >= m.Capacity) return false;
   ++m.SymbolCount;
@@ -794,15 +811,20 @@ int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d) {
   if (m.Total >= 16384) RescaleEscape(m);
   uint32_t total = m.Total;
   const uint64_t magic = TotalMagic(total);
-  uint32_t target = ScaledTarget(d, total);
-  // Without bucket geometry every slot lies in the last bucket.
-  uint32_t bucket = m.BucketSize ? 0 : 15;
-  while (bucket < 15 && m.BucketSums[bucket] <= target) ++bucket;
-  uint32_t base = bucket ? m.BucketSums[bucket - 1] : 0;
-  uint32_t k = BucketStart(m, bucket);
-  uint32_t n = m.SymbolCount;
-  while (k < n && base + m.Counts[k] <= target) base += m.Counts[k++];
-  if (base + m.Counts[k] <= target) {
+  uint32_t bucket, base, k;
+  bool found;
+  if (__builtin_expect(d.Value >= d.Low && d.Value <= d.High && total != 0, 1)) {
+    // A running sum c lies at or below the scaled target floor((offset * total - 1) / r) exactly
+    // when c * r < offset * total: products instead of a division, so the search's branches
+    // settle a division's time sooner. Sums stay below 2^15, r and offset at most 2^31.
+    const uint64_t r = uint64_t(d.High) - d.Low + 1;
+    const uint64_t goal = uint64_t(d.Value - d.Low + 1) * total;
+    found = SearchSlot(m, [r, goal](uint32_t c) { return c * r < goal; }, bucket, base, k);
+  } else {
+    const uint32_t target = ScaledTarget(d, total);  // marks the stream corrupt
+    found = SearchSlot(m, [target](uint32_t c) { return c <= target; }, bucket, base, k);
+  }
+  if (!found) {
     d.Corrupt = true;
     return 0;
   }
