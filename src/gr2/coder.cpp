@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gr2 {
 
 // ---------------------------------------------------------------- range encoder
@@ -483,24 +487,27 @@ __attribute__((always_inline)) inline uint32_t TakeBits(ArithmeticDecoder& d, ui
   return v;
 }
 
-// Division by a model total through a multiply: with m = floor(2^61 / total) + 1, the quotient
-// floor(n / total) is (n * m) >> 61 for every n below 2^46 (the rounding error m * total - 2^61
-// is at most total, below 2^15 = 2^(61-46)). Products r * c stay below 2^31 * 2^15. The model
-// decoder works out m while it searches for the symbol, so the narrowing that follows the search
-// multiplies instead of dividing twice.
+// Division by a model total through a multiply: with m = floor((2^64 - 1) / total) + 1, the
+// quotient floor(n / total) is the high word of n * m for every n below 2^46 (m * total - 2^64 is
+// at most total, so the product overshoots n / total by less than n / 2^64 < 2^-18, and a
+// fraction of n / total is at most 1 - 1/total < 1 - 2^-15). Products r * c stay below
+// 2^31 * 2^15. The model decoder works out m while it searches for the symbol, so the narrowing
+// that follows the search multiplies instead of dividing twice; the high word needs no shift.
+// A total of 1 (m would not fit) gets 0 and divides.
 __attribute__((always_inline)) inline uint64_t TotalMagic(uint32_t total) {
-  return total ? (uint64_t(1) << 61) / total + 1 : 0;
+  return total > 1 ? UINT64_MAX / total + 1 : 0;
 }
 
 __attribute__((always_inline)) inline uint64_t DivideByTotal(uint64_t n, uint64_t magic) {
-  return static_cast<uint64_t>((static_cast<unsigned __int128>(n) * magic) >> 61);
+  return static_cast<uint64_t>((static_cast<unsigned __int128>(n) * magic) >> 64);
 }
 
 // `magic` is TotalMagic(total) for a model's total (below 2^15); 0 for any other total, which
-// then divides.
+// then divides. `checked` false skips the interval checks where the caller guarantees them
+// (the model decoder: its search only stops on a slot with a count, inside the total).
 __attribute__((always_inline)) inline void Narrow(ArithmeticDecoder& d, uint32_t c, uint32_t k, uint32_t total,
-                                                  uint64_t magic = 0) {
-  if (total == 0 || k == 0 || uint64_t(c) + k > total) {
+                                                  uint64_t magic = 0, bool checked = true) {
+  if (checked && (total == 0 || k == 0 || uint64_t(c) + k > total)) {
     d.Corrupt = true;
     return;
   }
@@ -677,14 +684,29 @@ uint32_t BucketStart(const EscapeModel& m, uint32_t bucket) {
   return bucket == 15 ? m.BucketLimit : bucket * m.BucketSize;
 }
 
-// Adds to a slot's count and to the running sums of its bucket and every later one (all sixteen
-// sums are visited, so the loop has no branch that depends on the bucket).
-inline void AddToSlot(EscapeModel& m, uint32_t slot, int32_t amount) {
+// Adds to a slot's count (the slot lies in bucket `from`) and to the running sums of its bucket
+// and every later one: all sixteen sums at once, with no branch on the bucket. The sums stay
+// below 2^15, so they add as 16-bit lanes.
+inline void AddToBucketSlot(EscapeModel& m, uint32_t slot, uint32_t from, int32_t amount) {
   m.Counts[slot] = static_cast<uint16_t>(m.Counts[slot] + amount);
-  const uint32_t from = BucketOf(m, slot);
+#if defined(__SSE2__)
+  const __m128i firstLanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m128i lastLanes = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i before = _mm_set1_epi16(static_cast<int16_t>(from - 1));
+  const __m128i add = _mm_set1_epi16(static_cast<int16_t>(amount));
+  __m128i* sums = reinterpret_cast<__m128i*>(m.BucketSums);
+  _mm_storeu_si128(sums, _mm_add_epi16(_mm_loadu_si128(sums), _mm_and_si128(_mm_cmpgt_epi16(firstLanes, before), add)));
+  _mm_storeu_si128(sums + 1,
+                   _mm_add_epi16(_mm_loadu_si128(sums + 1), _mm_and_si128(_mm_cmpgt_epi16(lastLanes, before), add)));
+#else
   for (uint32_t b = 0; b < 16; ++b)
     m.BucketSums[b] = static_cast<uint16_t>(m.BucketSums[b] + (b >= from ? amount : 0));
+#endif
   m.Total = static_cast<uint16_t>(m.Total + amount);
+}
+
+inline void AddToSlot(EscapeModel& m, uint32_t slot, int32_t amount) {
+  AddToBucketSlot(m, slot, BucketOf(m, slot), amount);
 }
 
 void RecomputeSums(EscapeModel& m) {
@@ -744,6 +766,23 @@ void RescaleEscape(EscapeModel& m) {
   RecomputeSums(m);
 }
 
+// The slot whose interval holds the target: the first bucket whose running sum passes it, then
+// the first slot in that bucket (up to the last symbol) whose running sum passes it.
+// `atOrBelow(c)` tells whether a running sum c lies at or below the target. False when no slot
+// up to the last symbol passes it (a corrupt stream).
+template <typename AtOrBelow>
+__attribute__((always_inline)) inline bool SearchSlot(const EscapeModel& m, AtOrBelow atOrBelow, uint32_t& bucket,
+                                                      uint32_t& base, uint32_t& k) {
+  // Without bucket geometry every slot lies in the last bucket.
+  bucket = m.BucketSize ? 0 : 15;
+  while (bucket < 15 && atOrBelow(m.BucketSums[bucket])) ++bucket;
+  base = bucket ? m.BucketSums[bucket - 1] : 0;
+  k = BucketStart(m, bucket);
+  const uint32_t n = m.SymbolCount;
+  while (k < n && atOrBelow(base + m.Counts[k])) base += m.Counts[k++];
+  return !atOrBelow(base + m.Counts[k]);
+}
+
 bool AddNewEscapeSlot(EscapeModel& m) {
   if (m.SymbolCount >= m.Capacity) return false;
   ++m.SymbolCount;
@@ -772,19 +811,26 @@ int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d) {
   if (m.Total >= 16384) RescaleEscape(m);
   uint32_t total = m.Total;
   const uint64_t magic = TotalMagic(total);
-  uint32_t target = ScaledTarget(d, total);
-  uint32_t bucket = 0;
-  while (bucket < 15 && m.BucketSums[bucket] <= target) ++bucket;
-  uint32_t base = bucket ? m.BucketSums[bucket - 1] : 0;
-  uint32_t k = BucketStart(m, bucket);
-  uint32_t n = m.SymbolCount;
-  while (k < n && base + m.Counts[k] <= target) base += m.Counts[k++];
-  if (base + m.Counts[k] <= target) {
+  uint32_t bucket, base, k;
+  bool found;
+  if (__builtin_expect(d.Value >= d.Low && d.Value <= d.High && total != 0, 1)) {
+    // A running sum c lies at or below the scaled target floor((offset * total - 1) / r) exactly
+    // when c * r < offset * total: products instead of a division, so the search's branches
+    // settle a division's time sooner. Sums stay below 2^15, r and offset at most 2^31.
+    const uint64_t r = uint64_t(d.High) - d.Low + 1;
+    const uint64_t goal = uint64_t(d.Value - d.Low + 1) * total;
+    found = SearchSlot(m, [r, goal](uint32_t c) { return c * r < goal; }, bucket, base, k);
+  } else {
+    const uint32_t target = ScaledTarget(d, total);  // marks the stream corrupt
+    found = SearchSlot(m, [target](uint32_t c) { return c <= target; }, bucket, base, k);
+  }
+  if (!found) {
     d.Corrupt = true;
     return 0;
   }
-  Narrow(d, base, m.Counts[k], total, magic);
-  AddToSlot(m, k, 1);
+  // The search stopped inside `bucket` on a slot with a count, within the total.
+  Narrow(d, base, m.Counts[k], total, magic, false);
+  AddToBucketSlot(m, k, bucket, 1);
   if (k > 0) return m.Values[k];
   if (!AddNewEscapeSlot(m)) {
     d.Corrupt = true;

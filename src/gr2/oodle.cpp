@@ -59,15 +59,25 @@ bool HeaderWithinLimits(const BlockHeader& h, bool oodle1) {
   return h.HighOffsetCapacity <= 65535;
 }
 
-// Copies a back-reference as if byte by byte, so an overlapping copy repeats the pattern: eight
-// bytes at a time when the source lies at least eight bytes back (each piece then reads only
-// bytes already final), the rest one by one.
+// Copies a back-reference as if byte by byte, so an overlapping copy repeats the pattern. When
+// the source lies at least eight bytes back, each piece reads only bytes already final: eight
+// bytes at a time and a last eight that ends with the copy (rewriting some bytes with the same
+// values), or two fours for a copy of four to seven. Nothing is written outside the copy.
 void CopyMatch(uint8_t* out, uint32_t at, uint32_t distance, uint32_t length) {
-  uint32_t i = 0;
-  if (distance >= 8) {
-    for (; i + 8 <= length; i += 8) std::memcpy(out + at + i, out + at + i - distance, 8);
+  uint8_t* to = out + at;
+  const uint8_t* from = to - distance;
+  if (distance >= 8 && length >= 4) {
+    if (length < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + length - 4, from + length - 4, 4);
+      return;
+    }
+    uint32_t i = 0;
+    for (; i + 8 <= length; i += 8) std::memcpy(to + i, from + i, 8);
+    if (i < length) std::memcpy(to + length - 8, from + length - 8, 8);
+    return;
   }
-  for (; i < length; ++i) out[at + i] = out[at + i - distance];
+  for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
 }
 
 bool TokenFits(uint32_t produced, uint32_t length, uint32_t distance, uint32_t end) {

@@ -155,3 +155,66 @@ TEST(SectionCompression, ByteReversalTouchesOnlyWholeWordsOrTheHeaders) {
     }
   }
 }
+
+namespace {
+
+// FNV-1a over a decode's result and every byte of its destination.
+void HashDecode(uint64_t& h, bool ok, const std::vector<uint8_t>& out) {
+  auto mix = [&h](uint8_t b) {
+    h ^= b;
+    h *= 0x100000001B3ull;
+  };
+  mix(ok ? 1 : 0);
+  for (uint8_t b : out) mix(b);
+}
+
+// Decodes valid, bit-flipped, truncated and random streams of one kind and hashes what each
+// decode returns and leaves in its destination (partial output of a rejected stream included).
+uint64_t HashOfDecodes(uint32_t kind, int rounds) {
+  std::mt19937 rng(1234 + kind);
+  uint64_t h = 0xCBF29CE484222325ull;
+  auto decode = [&](std::vector<uint8_t> stored, uint32_t wordEnd, uint32_t halfEnd, uint32_t size, bool reversed) {
+    uint32_t dataSize = static_cast<uint32_t>(stored.size());
+    stored.resize(stored.size() + CompressionPadding(kind), 0);
+    std::vector<uint8_t> out((size + 3) & ~3u, 0xEE);
+    bool ok = DecompressData(kind, reversed, dataSize, stored.data(), wordEnd, halfEnd, size, out.data());
+    HashDecode(h, ok, out);
+  };
+  for (int round = 0; round < rounds; ++round) {
+    uint32_t size = 200 + rng() % 4000;
+    uint32_t halfEnd = rng() % (size + 1), wordEnd = rng() % (halfEnd + 1);
+    auto data = SampleSection(size, rng());
+    if (round % 2) {  // byte data with a small alphabet and repeats at odd distances
+      for (uint32_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(i >= 29 && rng() % 4 ? data[i - 29] : rng() % 40);
+    }
+    auto good = kind == 1 ? Oodle0Compress(data.data(), wordEnd, halfEnd, size)
+                          : Oodle1Compress(data.data(), wordEnd, halfEnd, size);
+    decode(good, wordEnd, halfEnd, size, false);
+    for (int trial = 0; trial < 40; ++trial) {
+      auto bad = good;
+      uint32_t flips = 1 + rng() % 3;
+      for (uint32_t f = 0; f < flips; ++f) bad[rng() % bad.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
+      decode(bad, wordEnd, halfEnd, size, false);
+      auto cut = good;
+      cut.resize(rng() % cut.size());
+      decode(cut, wordEnd, halfEnd, size, trial % 2 == 0);
+    }
+    for (int trial = 0; trial < 20; ++trial) {
+      std::vector<uint8_t> noise(36 + rng() % 2000);
+      for (auto& b : noise) b = static_cast<uint8_t>(rng());
+      if (trial % 2) std::copy(good.begin(), good.begin() + std::min<size_t>(36, good.size()), noise.begin());
+      decode(noise, wordEnd, halfEnd, size, trial % 4 == 1);
+    }
+  }
+  return h;
+}
+
+}  // namespace
+
+// The decoders' results on sound and damaged streams, pinned: a faster decoder must return the
+// same verdict and leave the same bytes for every one of these streams. (The encoder feeds them,
+// so a change of the encoder's output needs these values taken anew from the unchanged decoder.)
+TEST(SectionCompression, DecodesOfSoundAndDamagedStreamsArePinned) {
+  EXPECT_EQ(HashOfDecodes(1, 16), 15092722667866557456ull);
+  EXPECT_EQ(HashOfDecodes(2, 16), 15080908462201735009ull);
+}

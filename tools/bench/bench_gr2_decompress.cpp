@@ -128,6 +128,8 @@ int main(int argc, char** argv) {
   double kind2 = Seconds([&] { DecodeSection(2, scratch, out); });
   std::printf("stored sizes: kind 1 %zu, kind 2 %zu, xz %zu bytes of %u\n", Compressed(1).Stored.size(),
               Compressed(2).Stored.size(), LzmaCompressed().size(), kSize);
+  std::printf("least thread CPU per decode: xz %.2f ms, kind 1 %.2f ms, kind 2 %.2f ms\n", lzma * 1e3, kind1 * 1e3,
+              kind2 * 1e3);
   std::printf("throughput ratio to xz decoding: kind 1 %.2f, kind 2 %.2f\n", lzma / kind1, lzma / kind2);
   benchmark::Shutdown();
   return 0;
