@@ -424,6 +424,9 @@ int trnInit(const char* name, float longitude, float latitude)
     return 0;
   // Terrain collision takes the placed objects from the first window build on.
   trncdInit();
+  // The window build below places the start cells' objects at once, and the grass module takes
+  // its holders only once its fields exist: the grass starts first.
+  grassInit();
   if (!trnInitWindow(name, longitude, latitude))
     return 0;
   // The sky is optional: without its models the terrain runs with a plain background.
@@ -437,7 +440,6 @@ int trnInit(const char* name, float longitude, float latitude)
   clockSetSecondOfDay(12 * 3600);  // the world clock starts at noon
   if (CRadClutter* clutter = trnGetRadClutter())
     clutter->Init();
-  grassInit();
   return 1;
 }
 
