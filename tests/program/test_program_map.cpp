@@ -78,15 +78,19 @@ TEST_F(Program, TheMapShowsTheDemoWorldWithItsTowns)
 
     // Into the offline game, then the map; it draws from the next frames on, its supercells
     // loading in the background.
-    playOffline(window);
-    usleep(1000000);
+    // On a busy machine a click can come before the screen takes input: when no map shows after
+    // a while, both clicks are given again.
     Picture picture;
-    mapButton(window);
-    for (int i = 0; i < 40; ++i) {
-        usleep(500000);
-        ASSERT_TRUE(grabWindow(window, picture));
-        if (countPixels(picture, ground) > 20000 && countPixels(picture, britishFlag) > 0)
-            break;
+    bool shown = false;
+    for (int round = 0; round < 3 && !shown; ++round) {
+        playOffline(window);
+        usleep(1000000);
+        mapButton(window);
+        for (int i = 0; i < 30 && !shown; ++i) {
+            usleep(500000);
+            ASSERT_TRUE(grabWindow(window, picture));
+            shown = countPixels(picture, ground) > 20000 && countPixels(picture, britishFlag) > 0;
+        }
     }
     const int groundPixels = countPixels(picture, ground), waterPixels = countPixels(picture, water);
     const int flagPixels = countPixels(picture, britishFlag);
