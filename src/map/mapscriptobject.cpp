@@ -1,4 +1,5 @@
-// The "mapview", "stratobject", "position" and "boundingbox" script classes.
+// The "mapview", "stratobject", "cpmapobject", "vehiclemapobject", "waypointmapobject", "position"
+// and "boundingbox" script classes.
 #include "map/mapscriptobject.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "ui/ui.h"
+#include "map/hclinks.h"
 #include "map/mapscript.h"
 #include "map/mapview.h"
 #include "map/stratlayer.h"
@@ -25,9 +27,12 @@ namespace js = kaui::js;
 namespace {
 
 enum {
-  kPosition = 100, kScale = 101, kObjectClicked = 103, kMouseX = 104, kMouseY = 105,
-  kMousePosition = 106, kWaypoints = 107, kActiveWaypoint = 108, kReports = 109, kStabilized = 111,
+  kPosition = 100, kScale = 101, kSelectedObject = 102, kObjectClicked = 103, kMouseX = 104, kMouseY = 105,
+  kMousePosition = 106, kWaypoints = 107, kActiveWaypoint = 108, kReports = 109, kOverObject = 110,
+  kStabilized = 111,
 };
+enum { kCpStratObject, kCpObjectType };
+enum { kVehObjectType, kVehCallsign };
 enum { kWpObjectType, kWpLocal, kWpShared, kWpName, kWpNotes, kWpPosition, kWpActive, kWpType };
 constexpr int kReport = 3;  // the waypoint kind of a contact report
 enum {
@@ -151,12 +156,13 @@ bool addLayer(js::Args& args) {
 
 js::jsval stratValue(StratDB::StratObject* record);
 
-// The first waypoint layer of a view, or null.
-WaypointLayer* waypointLayerOf(SuperCellMapView* view) {
+// The view's first layer of a kind, or null.
+template <class Layer>
+Layer* firstLayer(SuperCellMapView* view) {
   if (view)
     for (const auto& layer : view->Renderers())
-      if (auto* waypoints = dynamic_cast<WaypointLayer*>(layer.get()))
-        return waypoints;
+      if (auto* found = dynamic_cast<Layer*>(layer.get()))
+        return found;
   return nullptr;
 }
 
@@ -365,6 +371,124 @@ bool deleteReports(js::Args& args) {
   return true;
 }
 
+// A new script object for a map symbol of the strategic, player or waypoint layer; null for
+// another kind of symbol.
+js::Object* newSymbolObject(SuperCellMapView::MapObject* symbol) {
+  if (auto* strat = dynamic_cast<StratMapObject*>(symbol))
+    return new jsCPObject(strat);
+  if (auto* vehicle = dynamic_cast<VehicleMapObject*>(symbol))
+    return new jsVehicleMapObject(vehicle);
+  if (auto* waypoint = dynamic_cast<WaypointMapObject*>(symbol))
+    return new jsWaypointObject(waypoint);
+  return nullptr;
+}
+
+// findcpobject(stratobject): the strategic layer's symbol of the object, or null.
+bool findCPObject(js::Args& args) {
+  jsMapView* self = args.This<jsMapView>();
+  jsStratObject* object = args.Count() >= 1 ? js::Cast<jsStratObject>(args.Arg(0)) : nullptr;
+  if (!self || !object)
+    return args.Fail("findcpobject: a mapview and a stratobject are needed");
+  args.SetResult(js::NullValue());
+  const StratDB::StratObject* record = object->object_;
+  CPRenderer* layer = record ? firstLayer<CPRenderer>(self->view_) : nullptr;
+  StratMapObject* symbol =
+      layer ? layer->FindObject(mapStratKey(record->supercellX, record->supercellY, uint16_t(record->id))) : nullptr;
+  if (symbol)
+    args.SetResult((new jsCPObject(symbol))->Val());
+  return true;
+}
+
+// findmapobjects(x, y): the symbols under the view point, in hit order, in the found array.
+bool findMapObjects(js::Args& args) {
+  jsMapView* self = args.This<jsMapView>();
+  if (!self || args.Count() < 2)
+    return args.Fail("findmapobjects: a mapview and a point are needed");
+  double x = 0, y = 0;
+  if (!js::ToNumber(args.Arg(0), &x) || !std::isfinite(x))
+    x = 0;
+  if (!js::ToNumber(args.Arg(1), &y) || !std::isfinite(y))
+    y = 0;
+  // Whole pixels; a point far off any view finds nothing anyway.
+  x = std::clamp(std::round(x), -1.0e9, 1.0e9);
+  y = std::clamp(std::round(y), -1.0e9, 1.0e9);
+  kaui::ref_ptr<SuperCellMapView::MapObjectList> hits = new SuperCellMapView::MapObjectList;
+  if (self->view_)
+    self->view_->FindMapObjects(float(x), float(y), hits.get());
+  js::Array* found = self->found_.get();
+  found->Clear();
+  unsigned index = 0;
+  for (const auto& symbol : *hits)
+    if (js::Object* object = newSymbolObject(symbol.get()))
+      found->SetElement(object, index++);
+  args.SetResult(found->Val());
+  return true;
+}
+
+// sethclinks(brigade or stratobject): the view's high-command links show that brigade's division,
+// or the divisions at that strategic object; anything else changes nothing.
+bool setHCLinks(js::Args& args) {
+  jsMapView* self = args.This<jsMapView>();
+  if (!self)
+    return args.Fail("sethclinks: not a mapview");
+  args.SetResult(js::NullValue());
+  StrategicLayer* layer = args.Count() >= 1 ? firstLayer<StrategicLayer>(self->view_) : nullptr;
+  if (!layer)
+    return true;
+  if (jsStratObject* object = js::Cast<jsStratObject>(args.Arg(0))) {
+    const StratDB::StratObject* record = object->object_;
+    HCLinksMapObject::ShowStratObject(
+        layer, record ? mapFindStratRecord(record->supercellX, record->supercellY, record->id) : nullptr);
+    return true;
+  }
+  // A brigade of the interface's client objects: its unit id.
+  js::Object* brigade = js::NativeOf(args.Arg(0));
+  if (!brigade || !brigade->GetClass() || std::strcmp(brigade->GetClass()->name, "brigade") != 0)
+    return true;
+  js::jsval id;
+  int32_t unitId = 0;
+  if (brigade->GetValue("id", &id) && js::ToInt32(id, &unitId) && unitId > 0 && unitId <= 0xFFFF)
+    HCLinksMapObject::ShowUnit(layer, uint16_t(unitId));
+  return true;
+}
+
+// The vehicle symbol's natives: the view its layer draws on shows its "contactmenu"; the chat
+// input starts a private message to the symbol's player.
+bool vehicleRightClick(js::Args& args) {
+  args.SetResult(js::UndefinedValue());
+  jsVehicleMapObject* self = args.This<jsVehicleMapObject>();
+  SuperCellMapView* view = self ? self->View() : nullptr;
+  if (kaui::View* menu = view ? view->FindView("contactmenu") : nullptr)
+    menu->Show();
+  return true;
+}
+
+bool setChatToPlayer(js::Args& args) {
+  args.SetResult(js::UndefinedValue());
+  jsVehicleMapObject* self = args.This<jsVehicleMapObject>();
+  if (self && self->symbol_)
+    uiChatStartPrivateMessage(self->symbol_->name_.c_str());
+  return true;
+}
+
+const js::FunctionSpec kVehicleFunctions[] = {
+    {"onrightclick", vehicleRightClick, 0, 0},
+    {"setchattoplayer", setChatToPlayer, 0, 0},
+    {nullptr, nullptr, 0, 0},
+};
+
+const js::PropertySpec kVehicleProperties[] = {
+    {"objecttype", kVehObjectType, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"callsign", kVehCallsign, js::PROP_READONLY | js::PROP_PERMANENT},
+    {nullptr, 0, 0},
+};
+
+const js::PropertySpec kCPProperties[] = {
+    {"stratobject", kCpStratObject, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"objecttype", kCpObjectType, js::PROP_READONLY | js::PROP_PERMANENT},
+    {nullptr, 0, 0},
+};
+
 const js::FunctionSpec kMapViewFunctions[] = {
     {"stratfilter", stratFilter, 2, 0},
     {"enablelayer", enableLayer, 2, 0},
@@ -379,12 +503,17 @@ const js::FunctionSpec kMapViewFunctions[] = {
     {"setactivewaypoint", setActiveWaypoint, 1, 0},
     {"getposition", getPosition, 2, 0},
     {"findstratob", findStratObject, 2, 0},
+    {"findcpobject", findCPObject, 1, 0},
+    {"findmapobjects", findMapObjects, 2, 0},
+    {"sethclinks", setHCLinks, 1, 0},
     {nullptr, nullptr, 0, 0},
 };
 
 const js::PropertySpec kMapViewProperties[] = {
     {"position", kPosition, js::PROP_PERMANENT},
     {"scale", kScale, js::PROP_PERMANENT},
+    {"selectedobject", kSelectedObject, js::PROP_PERMANENT},
+    {"overobject", kOverObject, js::PROP_READONLY | js::PROP_PERMANENT},
     {"objectclicked", kObjectClicked, js::PROP_READONLY | js::PROP_PERMANENT},
     {"mx", kMouseX, js::PROP_READONLY | js::PROP_PERMANENT},
     {"my", kMouseY, js::PROP_READONLY | js::PROP_PERMANENT},
@@ -417,6 +546,8 @@ const char* className(int objectClass) {
 js::Class jsMapView::cls = {"mapview"};
 js::Class jsStratObject::cls = {"stratobject"};
 js::Class jsWaypointObject::cls = {"waypointmapobject"};
+js::Class jsCPObject::cls = {"cpmapobject"};
+js::Class jsVehicleMapObject::cls = {"vehiclemapobject"};
 js::Class jsPosition::cls = {"position"};
 js::Class jsBoundingBox::cls = {"boundingbox"};
 
@@ -531,6 +662,7 @@ jsMapView::jsMapView(SuperCellMapView* view)
   position_ = new jsPosition(0, 0, view);
   waypoints_ = new js::Array();
   reports_ = new js::Array();
+  found_ = new js::Array();
 }
 
 bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
@@ -565,7 +697,7 @@ bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
       js::Array* list = tinyid == kWaypoints ? waypoints_.get() : reports_.get();
       list->Clear();
       unsigned index = 0;
-      if (WaypointLayer* layer = waypointLayerOf(view_))
+      if (WaypointLayer* layer = firstLayer<WaypointLayer>(view_))
         for (const auto& [handle, symbol] : layer->symbols_)
           if ((symbol->waypoint_.kind == kReport) == (tinyid == kReports))
             list->SetElement(new jsWaypointObject(symbol.get()), index++);
@@ -575,7 +707,7 @@ bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
     case kActiveWaypoint: {
       *vp = js::NullValue();
       const uint64_t active = GameClient::Instance()->GetActiveWaypointId();
-      WaypointLayer* layer = active ? waypointLayerOf(view_) : nullptr;
+      WaypointLayer* layer = active ? firstLayer<WaypointLayer>(view_) : nullptr;
       if (!layer)
         return true;
       auto it = layer->symbols_.find(active);
@@ -586,6 +718,20 @@ bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
     case kStabilized:
       *vp = js::BoolValue(view_->PanDone());
       return true;
+    case kSelectedObject:
+    case kOverObject: {
+      // The cached object while it still stands for the same strategic symbol, else a new one
+      // that the cache keeps; another kind of symbol or none: null, the cache left as it is.
+      *vp = js::NullValue();
+      auto* symbol = dynamic_cast<StratMapObject*>(tinyid == kSelectedObject ? view_->Selected() : view_->Hovered());
+      if (!symbol)
+        return true;
+      js::root_ptr<jsCPObject>& cache = tinyid == kSelectedObject ? selected_ : over_;
+      if (!cache || cache->symbol_.get() != symbol)
+        cache = new jsCPObject(symbol);
+      *vp = cache->Val();
+      return true;
+    }
     default:
       return true;
   }
@@ -637,6 +783,50 @@ bool jsMapView::SetProperty(int tinyid, js::jsval* vp) {
   if (tinyid == kPosition)
     if (jsPosition* p = js::Cast<jsPosition>(*vp))
       view_->SetPositionXY(p->GetX(), p->GetY(), true);
+  if (tinyid == kSelectedObject) {
+    // A cpmapobject selects its symbol; anything else selects nothing.
+    jsCPObject* object = js::Cast<jsCPObject>(*vp);
+    selected_ = object;
+    view_->SetSelected(object ? object->symbol_.get() : nullptr);
+  }
+  return true;
+}
+
+// ---- strategic and vehicle symbols -------------------------------------------------------------------
+
+jsCPObject::jsCPObject(StratMapObject* symbol) : js::Object(&cls, nullptr, kCPProperties), symbol_(symbol) {
+  if (!symbol)
+    return;
+  const MapStratView& view = symbol->Object();
+  if (StratDB::StratObject* record = mapFindStratRecord(view.supercellX, view.supercellY, view.id))
+    stratobject_ = new jsStratObject(record, record->stratClass);
+}
+
+bool jsCPObject::GetProperty(int tinyid, js::jsval* vp) {
+  if (tinyid == kCpObjectType)
+    *vp = js::InternName("strat");
+  else if (tinyid == kCpStratObject)
+    *vp = stratobject_ ? stratobject_->Val() : js::NullValue();
+  return true;
+}
+
+jsVehicleMapObject::jsVehicleMapObject(VehicleMapObject* symbol)
+    : js::Object(&cls, kVehicleFunctions, kVehicleProperties), symbol_(symbol),
+      layer_(symbol ? symbol->layer_ : nullptr) {}
+
+SuperCellMapView* jsVehicleMapObject::View() const {
+  // The layer is held here; its view is only trusted while someone besides this object (the
+  // view) still holds the layer.
+  if (!layer_ || layer_->referenceCount() < 2)
+    return nullptr;
+  return layer_->view_;
+}
+
+bool jsVehicleMapObject::GetProperty(int tinyid, js::jsval* vp) {
+  if (tinyid == kVehObjectType)
+    *vp = js::InternName("vehicle");
+  else if (tinyid == kVehCallsign)
+    *vp = js::NewWString(symbol_ ? symbol_->name_.c_str() : L"");
   return true;
 }
 

@@ -1,10 +1,13 @@
 // The script objects of the map: "mapview" for a map view element, "stratobject" for a
-// strategic object of the database, "waypointmapobject" for a waypoint's symbol, "position" for a
+// strategic object of the database, "cpmapobject", "vehiclemapobject" and "waypointmapobject" for
+// the symbols of the strategic, player and waypoint layers, "position" for a
 // world point (possibly bound to a map view's centre) and "boundingbox" for two positions.
 #pragma once
 
 #include "kaui/src/Referenced.h"
 #include "kaui/src/ScriptObject.h"
+#include "map/playerlayer.h"
+#include "map/stratlayer.h"
 #include "map/waypointlayer.h"
 #include "trn/trn.h"
 
@@ -55,22 +58,6 @@ class jsBoundingBox : public kaui::js::Object {
   static kaui::js::Class cls;
 };
 
-// A map view as the interface scripts see it: its scale and pan state, and the natives that work
-// on the client's waypoint list and the view's layers.
-class jsMapView : public kaui::js::Object {
- public:
-  explicit jsMapView(SuperCellMapView* view);
-  bool GetProperty(int tinyid, kaui::js::jsval* vp) override;
-  bool SetProperty(int tinyid, kaui::js::jsval* vp) override;
-
-  SuperCellMapView* view_;
-  kaui::js::root_ptr<jsPosition> position_;  // bound to the view
-  // Refilled in place on every read of "waypoints" and "reports".
-  kaui::js::root_ptr<kaui::js::Array> waypoints_;
-  kaui::js::root_ptr<kaui::js::Array> reports_;
-  static kaui::js::Class cls;
-};
-
 // A waypoint's symbol as the scripts read it: the values of the waypoint the symbol last copied.
 // The object keeps the symbol alive after its layer has dropped it.
 class jsWaypointObject : public kaui::js::Object {
@@ -92,6 +79,53 @@ class jsStratObject : public kaui::js::Object {
   int class_;
   kaui::js::root_ptr<jsPosition> position_;  // made on first read
   kaui::js::root_ptr<jsBoundingBox> bbox_;   // made on first read
+  static kaui::js::Class cls;
+};
+
+// A strategic symbol as the scripts read it: "strat" and the stratobject of the symbol's record,
+// looked up once when the object is made. The object keeps the symbol alive.
+class jsCPObject : public kaui::js::Object {
+ public:
+  explicit jsCPObject(StratMapObject* symbol);
+  bool GetProperty(int tinyid, kaui::js::jsval* vp) override;
+
+  kaui::ref_ptr<StratMapObject> symbol_;  // may be null
+  kaui::js::root_ptr<jsStratObject> stratobject_;  // null when the record is not found
+  static kaui::js::Class cls;
+};
+
+// A player's or vehicle's symbol as the scripts read it: "vehicle" and its callsign. The object
+// keeps the symbol and its layer alive.
+class jsVehicleMapObject : public kaui::js::Object {
+ public:
+  explicit jsVehicleMapObject(VehicleMapObject* symbol);
+  bool GetProperty(int tinyid, kaui::js::jsval* vp) override;
+  // The view the symbol's layer draws on, while that view still holds the layer; else null.
+  SuperCellMapView* View() const;
+
+  kaui::ref_ptr<VehicleMapObject> symbol_;  // may be null
+  kaui::ref_ptr<PlayerLayer> layer_;        // the symbol's layer when it was made
+  static kaui::js::Class cls;
+};
+
+// A map view as the interface scripts see it: its scale and pan state, and the natives that work
+// on the client's waypoint list and the view's layers.
+class jsMapView : public kaui::js::Object {
+ public:
+  explicit jsMapView(SuperCellMapView* view);
+  bool GetProperty(int tinyid, kaui::js::jsval* vp) override;
+  bool SetProperty(int tinyid, kaui::js::jsval* vp) override;
+
+  SuperCellMapView* view_;
+  kaui::js::root_ptr<jsPosition> position_;  // bound to the view
+  // The objects last handed out for the selected and the hovered strategic symbol.
+  kaui::js::root_ptr<jsCPObject> selected_;
+  kaui::js::root_ptr<jsCPObject> over_;
+  // Refilled in place on every read of "waypoints" and "reports".
+  kaui::js::root_ptr<kaui::js::Array> waypoints_;
+  kaui::js::root_ptr<kaui::js::Array> reports_;
+  // Refilled in place by every findmapobjects call.
+  kaui::js::root_ptr<kaui::js::Array> found_;
   static kaui::js::Class cls;
 };
 

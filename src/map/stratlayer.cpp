@@ -57,6 +57,8 @@ const MapStratSource* strat = &kDatabase;
 
 void mapSetStratSource(const MapStratSource* source) { strat = source ? source : &kDatabase; }
 
+StratDB::StratObject* mapFindStratRecord(int sx, int sy, int id) { return strat->find(keyId(sx, sy, id)); }
+
 uint64_t mapStratKey(int sx, int sy, uint16_t id) {
   return uint64_t(uint16_t(sx * 16)) << 32 | uint64_t(uint16_t(sy * 16)) << 16 | id;
 }

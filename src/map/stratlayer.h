@@ -34,6 +34,10 @@ struct MapStratSource {
 };
 void mapSetStratSource(const MapStratSource* source);
 
+// The strategic record of supercell (sx, sy) with that id, read where the layer reads its
+// objects; null when there is none.
+StratDB::StratObject* mapFindStratRecord(int sx, int sy, int id);
+
 // The 64-bit map key of a strategic object: supercell x and y times 16 and the object id.
 uint64_t mapStratKey(int sx, int sy, uint16_t id);
 

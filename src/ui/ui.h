@@ -97,6 +97,9 @@ extern const kaui::FileOps uiPrefsFileOps;
 
 // Adds a plain chat line from a UTF-8 printf format; -1 when there is no chat list.
 int uiChatPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Starts a private message to a player: when the chat input exists it is activated and holds
+// ".m <name> ", ready for the text.
+void uiChatStartPrivateMessage(const wchar_t* name);
 // Adds a plain chat line from a wide format; -1 while the chat list view does not exist, else 1.
 int uiChatPrintWide(const wchar_t* format, ...);
 // The same in a colour.

@@ -2,6 +2,8 @@
 // game client's waypoint list.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
 #include <string>
 
 #include "client/GameClient.h"
@@ -10,6 +12,7 @@
 #include "kaui/src/Message.h"
 #include "kaui/src/ScriptObject.h"
 #include "kaui/src/View.h"
+#include "map/hclinks.h"
 #include "map/mapscriptobject.h"
 #include "map/mapview.h"
 #include "map/playerlayer.h"
@@ -323,6 +326,206 @@ TEST_F(JsMap, AddWaypoint) {
   evaluate("map.addwaypoint('gun', NaN, 5)");
   EXPECT_TRUE(list().empty());
   rnOnline = wasOnline;
+}
+
+// ---- the symbol objects -------------------------------------------------------------------------
+
+// The strategic records the symbols' look-ups find.
+std::deque<StratDB::StratObject> records;
+StratDB::StratObject* findRecord(const DorvObjectId& key) {
+  for (auto& o : records)
+    if (o.supercellX * 16 == key.x && o.supercellY * 16 == key.y && o.id == key.id)
+      return &o;
+  return nullptr;
+}
+void noCPs(std::vector<StratDB::StratObject*>& out, int, int) { out.clear(); }
+const MapStratSource kRecords = {findRecord, noCPs, nullptr};
+
+StratDB::StratObject& record(int sx, int sy, int id, const char* name) {
+  StratDB::StratObject& o = records.emplace_back();
+  o.supercellX = int16_t(sx);
+  o.supercellY = int16_t(sy);
+  o.id = uint16_t(id);
+  o.stratClass = CLASS_CP;
+  o.type = 1;
+  o.posX = float(sx * 12800 + 6400);
+  o.posY = float(sy * 12800 + 6400);
+  o.name = name;
+  return o;
+}
+
+// Symbols hit everywhere, so that a search under any point finds them.
+class HitStrat : public StratMapObject {
+ public:
+  HitStrat(CPRenderer* layer, const StratDB::StratObject& o) : StratMapObject(layer, o, 0) {}
+  bool IsHit(SuperCellMapView*, float, float) override { return true; }
+};
+class HitVehicle : public VehicleMapObject {
+ public:
+  explicit HitVehicle(PlayerLayer* layer) : VehicleMapObject(layer, 7, 0) {
+    visible_ = true;
+    name_ = L"Hansi";
+  }
+  bool IsHit(SuperCellMapView*, float, float) override { return true; }
+};
+
+class JsMapSymbols : public JsMap {
+ protected:
+  void SetUp() override {
+    JsMap::SetUp();
+    records.clear();
+    mapSetStratSource(&kRecords);
+    view.ResizeTo(300, 300);
+  }
+  void TearDown() override {
+    view.SetSelected(nullptr);
+    view.SetHover(nullptr);
+    mapSetStratSource(nullptr);
+    JsMap::TearDown();
+  }
+  void define(const char* name, js::Object* object) { js::GetGlobal()->DefineProperty(name, object, 0); }
+};
+
+// selectedobject and overobject: the same object while the same strategic symbol stays selected
+// (or hovered), null for another kind of symbol; assigning selects a cpmapobject's symbol only.
+TEST_F(JsMapSymbols, SelectedAndHoveredStrategicSymbols) {
+  record(3, 4, 1, "Ashford");
+  kaui::ref_ptr<StratMapObject> town = new HitStrat(nullptr, records[0]);
+  kaui::ref_ptr<StratMapObject> other = new HitStrat(nullptr, record(3, 4, 2, "Brecken"));
+  EXPECT_EQ(evaluate("map.selectedobject + ',' + map.overobject"), "null,null");
+  view.SetSelected(town.get());
+  EXPECT_EQ(evaluate("s = map.selectedobject; s === map.selectedobject"), "true");
+  EXPECT_EQ(evaluate("[s.objecttype, s.stratobject.name, s.stratobject.stratclass].join()"), "strat,Ashford,cp");
+  view.SetSelected(other.get());
+  EXPECT_EQ(evaluate("map.selectedobject !== s && map.selectedobject.stratobject.name"), "Brecken");
+  // A vehicle's symbol is no strategic symbol.
+  kaui::ref_ptr<PlayerLayer> players = new PlayerLayer;
+  kaui::ref_ptr<VehicleMapObject> vehicle = new HitVehicle(players.get());
+  vehicle->selectable_ = true;
+  view.SetSelected(vehicle.get());
+  EXPECT_EQ(evaluate("map.selectedobject"), "null");
+  // Assigning: a cpmapobject selects its symbol (and is the object read back); anything else
+  // selects nothing.
+  evaluate("map.selectedobject = s");
+  EXPECT_EQ(view.Selected(), town.get());
+  EXPECT_EQ(evaluate("map.selectedobject === s"), "true");
+  evaluate("map.selectedobject = 5");
+  EXPECT_EQ(view.Selected(), nullptr);
+  EXPECT_EQ(evaluate("map.selectedobject"), "null");
+
+  view.SetHover(town.get());
+  EXPECT_EQ(evaluate("o = map.overobject; o === map.overobject && o.stratobject.name"), "Ashford");
+  EXPECT_EQ(evaluate("map.overobject = null; map.overobject === o"), "true");
+  view.SetHover(vehicle.get());
+  EXPECT_EQ(evaluate("map.overobject"), "null");
+  // A symbol whose record the database no longer has: no stratobject.
+  records.clear();
+  view.SetHover(other.get());
+  EXPECT_EQ(evaluate("map.overobject.objecttype + ',' + map.overobject.stratobject"), "strat,null");
+}
+
+// findmapobjects gives one object per hit symbol of a known kind, in the same array each call;
+// findcpobject finds the strategic layer's symbol of a stratobject.
+TEST_F(JsMapSymbols, FindMapObjectsAndFindCPObject) {
+  kaui::ref_ptr<CPRenderer> strat = new CPRenderer;
+  kaui::ref_ptr<PlayerLayer> players = new PlayerLayer;
+  view.AddRenderer(strat.get());
+  view.AddRenderer(players.get());
+  kaui::ref_ptr<StratMapObject> town = new HitStrat(strat.get(), record(3, 4, 1, "Ashford"));
+  strat->AddObject(town.get());
+  strat->objects_->push_back(town.get());
+  kaui::ref_ptr<VehicleMapObject> vehicle = new HitVehicle(players.get());
+  players->objects_->push_back(vehicle.get());
+  // A plain symbol of another kind is left out; the indexes stay dense.
+  kaui::ref_ptr<SuperCellMapView::MapObject> plain = new SuperCellMapView::MapObject;
+  view.Objects()->push_back(plain.get());
+
+  EXPECT_EQ(evaluate("f = map.findmapobjects(150.4, 149.6); [f.length, f[0].objecttype, f[1].objecttype,"
+                     " f[0].callsign, f[1].stratobject.name].join()"),
+            "2,vehicle,strat,Hansi,Ashford");
+  players->objects_->clear();
+  EXPECT_EQ(evaluate("map.findmapobjects(1, 2) === f && f.length"), "1");
+  EXPECT_EQ(evaluate("map.findmapobjects(1)"), "<error>");
+  EXPECT_EQ(evaluate("map.findmapobjects('x', NaN).length"), "1");
+
+  EXPECT_EQ(evaluate("c = map.findcpobject(f[0].stratobject); c.objecttype + ',' + c.stratobject.name"),
+            "strat,Ashford");
+  EXPECT_EQ(evaluate("map.findcpobject(5)"), "<error>");
+  EXPECT_EQ(evaluate("map.findcpobject()"), "<error>");
+  StratDB::StratObject& lonely = record(9, 9, 4, "Lonely");
+  auto* unknown = new jsStratObject(&lonely, lonely.stratClass);
+  js::root_ptr<jsStratObject> hold(unknown);
+  define("lonely", unknown);
+  EXPECT_EQ(evaluate("map.findcpobject(lonely)"), "null");
+  view.SetSelected(nullptr);
+}
+
+// A script class named "brigade" with an id, as the interface's client objects make them.
+class Brigade : public js::Object {
+ public:
+  explicit Brigade(int id) : js::Object(&cls, nullptr, nullptr) { DefineProperty("id", js::IntValue(id), 0); }
+  static js::Class cls;
+};
+js::Class Brigade::cls = {"brigade"};
+
+// sethclinks shows a brigade's division or the divisions at a strategic object on the view's
+// links layer; other values and a view without that layer change nothing.
+TEST_F(JsMapSymbols, HighCommandLinks) {
+  sdm_lookup_id town;
+  town.x = 3;
+  town.y = 4;
+  town.id = 1;
+  auto division = std::make_unique<HCUnit>(2000, 2, 0, 4, 1, 0, 0, 0, "division", "d", 0, town, 0, 0);
+  auto brigade = std::make_unique<HCUnit>(2001, 1, 2000, 4, 1, 0, 0, 0, "brigade", "b", 0, town, 0, 0);
+  StratDB::StratObject& ashford = record(3, 4, 1, "Ashford");
+  auto* object = new jsStratObject(&ashford, ashford.stratClass);
+  js::root_ptr<jsStratObject> hold(object);
+  define("ashford", object);
+  auto* unit = new Brigade(2001);
+  js::root_ptr<Brigade> holdUnit(unit);
+  define("unit", unit);
+  EXPECT_EQ(evaluate("map.sethclinks(ashford)"), "null");
+
+  kaui::ref_ptr<StrategicLayer> layer = new StrategicLayer;
+  view.AddRenderer(layer.get());
+  HCLinksMapObject* links = HCLinksMapObject::ForLayer(layer.get());
+  EXPECT_EQ(evaluate("map.sethclinks(ashford)"), "null");
+  EXPECT_EQ(links->object_, &ashford);
+  EXPECT_EQ(links->links_.size(), 1u);
+  evaluate("map.sethclinks(null)");
+  evaluate("map.sethclinks({id: 2001})");
+  EXPECT_EQ(links->focus_, nullptr);
+  evaluate("map.sethclinks(unit)");
+  EXPECT_EQ(links->focus_, division.get());
+  EXPECT_EQ(evaluate("map.sethclinks.call(5, unit)"), "<error>");
+}
+
+// The vehicle symbol object: its kind and callsign, the contact menu of the view its layer draws
+// on, and the private message natives that do nothing for another `this`.
+TEST_F(JsMapSymbols, VehicleSymbolObject) {
+  kaui::ref_ptr<PlayerLayer> players = new PlayerLayer;
+  view.AddRenderer(players.get());
+  players->view_ = &view;
+  auto* menu = new kaui::View;
+  menu->SetName("contactmenu");
+  menu->Hide();
+  view.AddChild(menu);
+  kaui::ref_ptr<VehicleMapObject> symbol = new HitVehicle(players.get());
+  auto* object = new jsVehicleMapObject(symbol.get());
+  js::root_ptr<jsVehicleMapObject> hold(object);
+  define("vehicle", object);
+  EXPECT_EQ(evaluate("vehicle.objecttype + ',' + vehicle.callsign"), "vehicle,Hansi");
+  EXPECT_EQ(evaluate("vehicle.callsign = 'x'; vehicle.callsign"), "Hansi");
+  EXPECT_EQ(evaluate("vehicle.onrightclick.call(5); vehicle.setchattoplayer.call(map)"), "undefined");
+  EXPECT_FALSE(menu->IsVisible());
+  EXPECT_EQ(evaluate("vehicle.onrightclick()"), "undefined");
+  EXPECT_TRUE(menu->IsVisible());
+  EXPECT_EQ(evaluate("vehicle.setchattoplayer()"), "undefined");
+  // A symbol object without a symbol reads empty values.
+  auto* empty = new jsVehicleMapObject(nullptr);
+  js::root_ptr<jsVehicleMapObject> holdEmpty(empty);
+  define("empty", empty);
+  EXPECT_EQ(evaluate("empty.objecttype + ',' + empty.callsign + ',' + empty.onrightclick()"), "vehicle,,undefined");
 }
 
 }  // namespace
