@@ -523,11 +523,32 @@ int obLensFlareInit();
 void obLensFlareFree();
 int obLensFlareReset();
 int obLensFlareDraw();
-// The test whether something hides a light from the eye (segment eye -> light); null: nothing does.
-typedef bool (*OBLENSFLAREOCCLUDER)(const float eye[3], const float light[3]);
-void obLensFlareSetOccluder(OBLENSFLAREOCCLUDER test);
 // Lens-flare elements drawn since start (tests).
 int obLensFlareElementsDrawn();
+
+// ---- segment tests against object faces ---------------------------------------------------
+
+// A segment query, in and out; the ground queries of the terrain module share it. Cleared by the
+// caller before use.
+struct SEGMENT_QUERY {
+  OBJECT* only;          // when set, only this record is tested
+  OBJECT* hit;           // out: the record hit
+  uint32_t spare;
+  int32_t face;          // out: the face hit
+  float start[3], end[3];
+  float hitPoint[3];     // out
+  float hitNormal[3];    // out: the face normal
+  float cosine;          // out: segment direction . face normal (negative)
+};
+
+// The segment start -> end against the faces of the collidable records (OBJECT_COLLISION without
+// OBJECT_TERRAIN) of the main list's active chain, positions and boxes as stored (the matrix is not
+// applied). The first hit found in chain order counts, not the nearest. 1 on a hit.
+int obSegmentIntersectObjects(SEGMENT_QUERY* query);
+// The segment of the query against one record's front faces; 1 on a hit (query filled).
+int obSegmentIntersectFaces(OBJECT* record, SEGMENT_QUERY* query);
+// obSegmentIntersectObjects on a fresh query; on a hit end becomes the hit point, else it is kept.
+int obSegmentHitsObjects(OBJECT* only, const float start[3], float end[3]);
 
 // ---- draw passes and immediate drawing --------------------------------------------------------
 

@@ -369,7 +369,6 @@ const LensElement kElements[7] = {
 int flareTextures[6] = {-1, -1, -1, -1, -1, -1};
 // The six words the game start clears; nothing reads them.
 int resetWords[6] = {};
-OBLENSFLAREOCCLUDER occluder = nullptr;
 int elementsDrawn = 0;
 
 float dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -391,7 +390,10 @@ bool drawLight(const piLIGHT& light, const float eye[3], const float forward[3])
   if (!normalise(v)) return true;
   const float l = dot(v, forward);
   if (l <= 0.5f) return true;  // more than 60 degrees off the view axis
-  if (occluder && occluder(eye, light.light.position)) return true;
+  // Hidden behind an object: the segment eye -> light crosses a collidable face (the end copy
+  // takes the hit point and is not used further).
+  float end[3] = {light.light.position[0], light.light.position[1], light.light.position[2]};
+  if (obSegmentHitsObjects(nullptr, eye, end)) return true;
   float c[3], d[3], u[3], r[3];
   for (int k = 0; k < 3; k++) {
     c[k] = eye[k] + 1.02f * forward[k];
@@ -473,8 +475,6 @@ int obLensFlareReset()
   memset(resetWords, 0, sizeof resetWords);
   return 1;
 }
-
-void obLensFlareSetOccluder(OBLENSFLAREOCCLUDER test) { occluder = test; }
 
 int obLensFlareElementsDrawn() { return elementsDrawn; }
 

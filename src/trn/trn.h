@@ -311,16 +311,7 @@ int trnMakeCollisionCopy(TRN_CELL* cell);
 int trnResetObjectMatrix(OBJECT* object);
 
 // ---- ground mesh queries (render coordinates: world minus origin, z down) --------------------
-struct SEGMENT_QUERY {
-  OBJECT* only;
-  OBJECT* hit;
-  uint32_t spare;
-  int32_t face;
-  float start[3], end[3];
-  float hitPoint[3];
-  float hitNormal[3];
-  float cosine;
-};
+// SEGMENT_QUERY (the segment query record) is declared with the object segment test in ob/ob.h.
 int trncdCheckTerrainDown(SEGMENT_QUERY* query);
 int trncdCheckTerrainDownInCell(SEGMENT_QUERY* query, TRN_CELL* cell);
 int trncdCheckTerrainDownHit(const float* start, const float* end, float* point, OBJECT** object, int* triangle);
