@@ -268,7 +268,7 @@ bool addWaypoint(js::Args& args) {
 bool waypointRightClick(js::Args& args) {
   args.SetResult(js::UndefinedValue());
   jsWaypointObject* self = args.This<jsWaypointObject>();
-  SuperCellMapView* view = self && self->symbol_ && self->symbol_->layer_ ? self->symbol_->layer_->view_ : nullptr;
+  SuperCellMapView* view = self ? self->View() : nullptr;
   if (kaui::View* menu = view ? view->FindView("waypointmenu") : nullptr)
     menu->Show();
   return true;
@@ -740,7 +740,16 @@ bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
 // ---- waypoint symbols ------------------------------------------------------------------------------
 
 jsWaypointObject::jsWaypointObject(WaypointMapObject* symbol)
-    : js::Object(&cls, kWaypointFunctions, kWaypointProperties), symbol_(symbol) {}
+    : js::Object(&cls, kWaypointFunctions, kWaypointProperties), symbol_(symbol),
+      layer_(symbol ? symbol->layer_ : nullptr) {}
+
+SuperCellMapView* jsWaypointObject::View() const {
+  // The layer is held here (a symbol keeps only a plain pointer to it), and its view is trusted
+  // only while the view still holds the layer too.
+  if (!layer_ || layer_->referenceCount() < 2)
+    return nullptr;
+  return layer_->view_;
+}
 
 bool jsWaypointObject::GetProperty(int tinyid, js::jsval* vp) {
   if (tinyid == kWpObjectType) {

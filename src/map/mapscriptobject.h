@@ -65,7 +65,11 @@ class jsWaypointObject : public kaui::js::Object {
   explicit jsWaypointObject(WaypointMapObject* symbol);
   bool GetProperty(int tinyid, kaui::js::jsval* vp) override;
 
+  // The view the symbol's layer draws on, while someone besides this object still holds the layer.
+  SuperCellMapView* View() const;
+
   kaui::ref_ptr<WaypointMapObject> symbol_;  // may be null
+  kaui::ref_ptr<WaypointLayer> layer_;       // the symbol's layer when it was made
   static kaui::js::Class cls;
 };
 
