@@ -839,8 +839,18 @@ bool jsVehicleMapObject::GetProperty(int tinyid, js::jsval* vp) {
   return true;
 }
 
-jsStratObject::jsStratObject(const StratDB::StratObject* object, int objectClass)
-    : js::Object(&cls, kStratFunctions, kStratProperties), object_(object), class_(objectClass) {
+// The database's own record of an object: a copy (one embedded in a map symbol) leads to the shared
+// record by its id; a record the database does not know stays as given.
+static const StratDB::StratObject* sharedRecord(const StratDB::StratObject* object) {
+  if (!object)
+    return nullptr;
+  const StratDB::StratObject* shared = FindStratObject(object->fullId);
+  return shared ? shared : object;
+}
+
+jsStratObject::jsStratObject(const StratDB::StratObject* given, int objectClass)
+    : js::Object(&cls, kStratFunctions, kStratProperties), object_(sharedRecord(given)), class_(objectClass) {
+  const StratDB::StratObject* object = object_;
   if (!object)
     return;
   constexpr unsigned kFixed = js::PROP_READONLY | js::PROP_PERMANENT;
