@@ -844,7 +844,7 @@ bool jsVehicleMapObject::GetProperty(int tinyid, js::jsval* vp) {
 static const StratDB::StratObject* sharedRecord(const StratDB::StratObject* object) {
   if (!object)
     return nullptr;
-  const StratDB::StratObject* shared = FindStratObject(object->fullId);
+  const StratDB::StratObject* shared = mapFindStratRecord(object->supercellX, object->supercellY, object->id);
   return shared ? shared : object;
 }
 

@@ -386,6 +386,30 @@ class JsMapSymbols : public JsMap {
   void define(const char* name, js::Object* object) { js::GetGlobal()->DefineProperty(name, object, 0); }
 };
 
+// A copy of a record (one a map symbol carries) leads the script object to the database's own
+// record; a record the database does not know is kept as given.
+TEST_F(JsMapSymbols, AStratObjectKeepsTheDatabasesOwnRecord) {
+  StratDB::StratObject& shared = record(3, 4, 17, "Ashford");
+  shared.side = 2;
+  StratDB::StratObject copy;
+  copy.supercellX = 3;
+  copy.supercellY = 4;
+  copy.id = 17;
+  copy.stratClass = CLASS_CP;
+  copy.side = 1;
+  auto* strat = new jsStratObject(&copy, CLASS_CP);
+  js::root_ptr<jsStratObject> hold(strat);
+  EXPECT_EQ(strat->object_, &shared);
+  js::GetGlobal()->DefineProperty("copied", strat, js::PROP_READONLY);
+  EXPECT_EQ(evaluate("copied.side"), "axis");
+
+  StratDB::StratObject stranger;
+  stranger.id = 99;
+  auto* lone = new jsStratObject(&stranger, CLASS_CP);
+  js::root_ptr<jsStratObject> holdLone(lone);
+  EXPECT_EQ(lone->object_, &stranger);
+}
+
 // selectedobject and overobject: the same object while the same strategic symbol stays selected
 // (or hovered), null for another kind of symbol; assigning selects a cpmapobject's symbol only.
 TEST_F(JsMapSymbols, SelectedAndHoveredStrategicSymbols) {
