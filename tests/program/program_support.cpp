@@ -117,6 +117,14 @@ std::string findWindow(pid_t pid, const std::string& pattern)
     return id;
 }
 
+std::string startOfflineWindow(Child& child, const std::vector<std::string>& env, int width, int height)
+{
+    if (!child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(width), "-height", std::to_string(height)},
+                     env))
+        return "";
+    return startOffline(child);
+}
+
 std::string startOffline(Child& child)
 {
     for (int i = 0; i < 180 && !child.waitFor("QX3OL Started", 1); ++i) {
@@ -212,6 +220,15 @@ int Picture::colours(int x0, int y0, int x1, int y1) const
             seen.insert((p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4));
         }
     return int(seen.size());
+}
+
+int Picture::count(int x0, int y0, int x1, int y1, bool (*match)(const uint8_t* rgb)) const
+{
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            n += match(at(x, y)) ? 1 : 0;
+    return n;
 }
 
 double Picture::mean(int channel, int x0, int y0, int x1, int y1) const

@@ -47,6 +47,10 @@ std::string findWindow(pid_t pid, const std::string& pattern);
 
 // The launcher's "Play offline" up to the game window; the window's id, or empty.
 std::string startOffline(Child& child);
+// Starts the program in a window of that size with `env` and goes through the launcher's "Play
+// offline" (startOffline); the game window's id, or "" when either step failed.
+std::string startOfflineWindow(Child& child, const std::vector<std::string>& env, int width = 640,
+                               int height = 480);
 
 // The child's visible window whose title matches, waited for up to `seconds`; empty when none came.
 std::string waitForWindow(const Child& child, const std::string& pattern, int seconds = 180);
@@ -83,6 +87,8 @@ struct Picture {
     const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
     // How many distinct colours (quantised to 4 bits a channel) the rectangle holds.
     int colours(int x0, int y0, int x1, int y1) const;
+    // How many pixels (r, g, b) of the rectangle `match` accepts.
+    int count(int x0, int y0, int x1, int y1, bool (*match)(const uint8_t* rgb)) const;
     // Mean of one channel (0 red, 1 green, 2 blue) over the rectangle.
     double mean(int channel, int x0, int y0, int x1, int y1) const;
     // Writes a binary PPM (for a look at a failing test); false when it cannot.

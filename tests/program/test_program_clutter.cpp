@@ -15,27 +15,14 @@ using namespace qx3prog;
 
 // Pixels of the rectangle that are purple: red and blue well above green (the lit flowers come
 // out near (120, 40, 105); grass, fields, water and sky all have more green than red or blue).
-int purplePixels(const Picture& p, int x0, int y0, int x1, int y1)
-{
-    int n = 0;
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++) {
-            const uint8_t* c = p.at(x, y);
-            if (c[0] > 60 && c[2] > 60 && c[1] * 10 < c[0] * 6 && c[1] * 10 < c[2] * 6)
-                n++;
-        }
-    return n;
-}
+bool purple(const uint8_t* c) { return c[0] > 60 && c[2] > 60 && c[1] * 10 < c[0] * 6 && c[1] * 10 < c[2] * 6; }
 
 TEST_F(Program, OfflineStartShowsNearClutterBelowTheHorizon)
 {
     QX3_NEEDS_X();
     const int width = 640, height = 480;
     Child child;
-    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(width), "-height",
-                             std::to_string(height)},
-                            env));
-    std::string window = startOffline(child);
+    std::string window = startOfflineWindow(child, env, width, height);
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     EXPECT_EQ(child.text.find("\"clutter1.bmp\" is missing"), std::string::npos) << child.text;
@@ -57,8 +44,8 @@ TEST_F(Program, OfflineStartShowsNearClutterBelowTheHorizon)
     Picture world;
     ASSERT_TRUE(grabWindow(window, world));
     ASSERT_EQ(world.width, width);
-    const int below = purplePixels(world, 0, height / 2, width, height);
-    const int above = purplePixels(world, 0, 0, width, height / 3);
+    const int below = world.count(0, height / 2, width, height, purple);
+    const int above = world.count(0, 0, width, height / 3, purple);
     EXPECT_GT(below, 60) << "above the horizon " << above;
     EXPECT_LT(above, 20) << "below the horizon " << below;
     if (::testing::Test::HasFailure() || std::getenv("QX3_KEEP_PICTURES"))

@@ -59,8 +59,7 @@ bool sideTwoName(int r, int g, int b) { return r > g + 20 && g > b + 20 && r > 1
 // loading screen.
 void startGame(Child& child, const std::vector<std::string>& env, std::string& window)
 {
-    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env));
-    window = startOffline(child);
+    window = startOfflineWindow(child, env);
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
 }

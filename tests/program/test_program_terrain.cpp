@@ -18,10 +18,7 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
     QX3_NEEDS_X();
     const int width = 640, height = 480;
     Child child;
-    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(width), "-height",
-                             std::to_string(height)},
-                            env));
-    std::string window = startOffline(child);
+    std::string window = startOfflineWindow(child, env, width, height);
     ASSERT_FALSE(window.empty()) << child.text;
 
     // The loading screen, while the strategic data of the map loads: its background and status

@@ -15,27 +15,14 @@ using namespace qx3prog;
 
 // Pixels of the rectangle that are dark and greener than blue: tree crowns and needles in
 // shade, which neither the sky nor the sunlit ground shows.
-int crownPixels(const Picture& p, int x0, int y0, int x1, int y1)
-{
-    int n = 0;
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++) {
-            const uint8_t* c = p.at(x, y);
-            if (c[1] > c[2] + 8 && c[1] < 110 && c[0] < c[1])
-                n++;
-        }
-    return n;
-}
+bool crown(const uint8_t* c) { return c[1] > c[2] + 8 && c[1] < 110 && c[0] < c[1]; }
 
 TEST_F(Program, OfflineStartShowsTheDemoTrees)
 {
     QX3_NEEDS_X();
     const int width = 640, height = 480;
     Child child;
-    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(width), "-height",
-                             std::to_string(height)},
-                            env));
-    std::string window = startOffline(child);
+    std::string window = startOfflineWindow(child, env, width, height);
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] loading.trees", 300)) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
@@ -59,7 +46,7 @@ TEST_F(Program, OfflineStartShowsTheDemoTrees)
     Picture world;
     ASSERT_TRUE(grabWindow(window, world));
     ASSERT_EQ(world.width, width);
-    EXPECT_GT(crownPixels(world, 0, 0, width, height), 400);
+    EXPECT_GT(world.count(0, 0, width, height, crown), 400);
     if (::testing::Test::HasFailure() || std::getenv("QX3_KEEP_PICTURES"))
         world.save(home.path() + "/../trees_world.ppm");
     ASSERT_TRUE(quitProgram(child, window)) << child.text;

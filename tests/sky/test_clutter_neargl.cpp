@@ -13,6 +13,7 @@
 #include "ob/ob.h"
 #include "ogl/frustum.h"
 #include "sky/clutter_near.h"
+#include "support/data_dir.h"
 
 namespace {
 
@@ -30,20 +31,12 @@ bool atOrigin(double* x, double* y)
 }
 
 struct NearClutterDraw : GLTest {
-  std::string oldPrefix;
-  int oldMode = 0;
+  qx3test::LooseDemoData demoData;
   void SetUp() override
   {
     GLTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    const char* src = std::getenv("QX3_SOURCE_DIR");
-    std::string data =
-        (std::filesystem::path(src ? src : ".") / "data/demo/Data/").lexically_normal().string();
-    oldPrefix = fileGetDataPrefix();
-    oldMode = fileGetSourceMode();
-    fileSetSourceMode(FILE_SOURCE_LOOSE);
-    fileSetDataPrefix(data.c_str());
     mlFreeGroundSurfaces();
     // View: x across (+y), up -z, depth along +x.
     piMATRIX v = identity();
@@ -68,8 +61,6 @@ struct NearClutterDraw : GLTest {
       nearclutter::SetEnabled(true);
       mlFreeGroundSurfaces();
       obMgrReset();
-      fileSetDataPrefix(oldPrefix.c_str());
-      fileSetSourceMode(oldMode);
     }
     GLTest::TearDown();
   }

@@ -15,6 +15,7 @@
 #include "ogl/frustum.h"
 #include "sky/sky.h"
 #include "sky/trees.h"
+#include "support/data_dir.h"
 
 namespace {
 // A camera at the origin looking along +x, up is -z (render space), 90 degrees, far 5000.
@@ -31,8 +32,7 @@ MathFrustum lookAlongX()
 }
 
 struct TreeDraw : GLTest {
-  std::string oldPrefix;
-  int oldMode = 0;
+  qx3test::LooseDemoData demoData;
   MathFrustum frustum = lookAlongX();
   TreeCellIndex cell;
   trees::CullView view;
@@ -41,13 +41,6 @@ struct TreeDraw : GLTest {
     GLTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    const char* src = std::getenv("QX3_SOURCE_DIR");
-    std::string data =
-        (std::filesystem::path(src ? src : ".") / "data/demo/Data/").lexically_normal().string();
-    oldPrefix = fileGetDataPrefix();
-    oldMode = fileGetSourceMode();
-    fileSetSourceMode(FILE_SOURCE_LOOSE);
-    fileSetDataPrefix(data.c_str());
     loadKinds(1);
     // View: x across (+y), up -z, depth along +x (the view space looks along +z).
     piMATRIX v = identity();
@@ -65,8 +58,6 @@ struct TreeDraw : GLTest {
   void TearDown() override
   {
     treesShutdown();
-    fileSetDataPrefix(oldPrefix.c_str());
-    fileSetSourceMode(oldMode);
     GLTest::TearDown();
   }
   // The demo kinds with their bark (the kind list itself is read once in the program's life),

@@ -51,4 +51,24 @@ inline std::string demoDataRoot() {
   return std::string(src ? src : ".") + "/data/demo/Data/";
 }
 
+// The demo data set read as loose files for the holder's life; the file layer's prefix and source
+// mode are put back after.
+class LooseDemoData {
+ public:
+  LooseDemoData() : oldPrefix_(fileGetDataPrefix()), oldMode_(fileGetSourceMode()) {
+    fileSetSourceMode(FILE_SOURCE_LOOSE);
+    fileSetDataPrefix(demoDataRoot().c_str());
+  }
+  ~LooseDemoData() {
+    fileSetDataPrefix(oldPrefix_.c_str());
+    fileSetSourceMode(oldMode_);
+  }
+  LooseDemoData(const LooseDemoData&) = delete;
+  LooseDemoData& operator=(const LooseDemoData&) = delete;
+
+ private:
+  std::string oldPrefix_;
+  int oldMode_;
+};
+
 }  // namespace qx3test
