@@ -522,23 +522,29 @@ __attribute__((always_inline)) inline void Narrow(ArithmeticDecoder& d, uint32_t
     h = static_cast<uint32_t>(low + (r * (c + k)) / total - 1);
     l = static_cast<uint32_t>(low + (r * c) / total);
   }
-  uint32_t v = d.Value;
   // Shift out the leading bits where low and high agree, all at once: the count is the number of
   // equal bits from bit 30 down (31 when all are equal, as a shift then separates them at bit 0).
   uint32_t differ = (l ^ h) & kMask;
-  uint32_t n = differ ? static_cast<uint32_t>(__builtin_clz(differ)) - 1 : 31;
-  l = (l << n) & kMask;
-  h = ((h << n) | ((1u << n) - 1)) & kMask;
-  v = ((v << n) | TakeBits(d, n)) & kMask;
+  const uint32_t n1 = differ ? static_cast<uint32_t>(__builtin_clz(differ)) - 1 : 31;
+  l = (l << n1) & kMask;
+  h = ((h << n1) | ((1u << n1) - 1)) & kMask;
   // Then the straddling steps (low 01..., high 10...), all at once: their count is the run of
   // bits from bit 29 down where low has a 1 and high a 0. Each step toggles the top bit of the
   // value before shifting it out, so only the last toggle stays.
   uint32_t straddle = ~(l & ~h) & 0x3FFFFFFFu;
-  n = straddle ? static_cast<uint32_t>(__builtin_clz(straddle)) - 2 : 30;
-  const uint32_t stepped = n ? 0xFFFFFFFFu : 0;  // selects without a branch
-  l = (((l << n) & 0x3FFFFFFFu) & stepped) | (l & ~stepped);
-  h = ((((h << n) & 0x3FFFFFFFu) | 0x40000000u | ((1u << n) - 1)) & stepped) | (h & ~stepped);
-  v = (((v << n) | TakeBits(d, n)) & kMask) ^ (0x40000000u & stepped);
+  const uint32_t n2 = straddle ? static_cast<uint32_t>(__builtin_clz(straddle)) - 2 : 30;
+  const uint32_t stepped = n2 ? 0xFFFFFFFFu : 0;  // selects without a branch
+  l = (((l << n2) & 0x3FFFFFFFu) & stepped) | (l & ~stepped);
+  h = ((((h << n2) & 0x3FFFFFFFu) | 0x40000000u | ((1u << n2) - 1)) & stepped) | (h & ~stepped);
+  // The value takes the bits of both shifts at once when they fit one read (nearly always).
+  uint32_t v = d.Value;
+  if (__builtin_expect(n1 + n2 <= 31, 1)) {
+    v = ((v << n1 << n2) | TakeBits(d, n1 + n2)) & kMask;
+  } else {
+    v = ((v << n1) | TakeBits(d, n1)) & kMask;
+    v = ((v << n2) | TakeBits(d, n2)) & kMask;
+  }
+  v ^= 0x40000000u & stepped;
   d.Low = l & kMask;
   d.High = h & kMask;
   d.Value = v & kMask;
@@ -783,6 +789,124 @@ __attribute__((always_inline)) inline bool SearchSlot(const EscapeModel& m, AtOr
   return !atOrBelow(base + m.Counts[k]);
 }
 
+// ---- the blocked sums of a decoding model with many, evenly used symbols
+// Finding a slot takes two comparisons of whole vectors (the block, then the slot in it) and
+// counting one takes a fixed five vector additions: no branch depends on the symbol, which in
+// such a model is too varied to predict. A model that one symbol dominates keeps the bucket
+// walk, whose branches the processor learns and which then costs less. Sums stay below 2^15,
+// so they compare as signed 16-bit lanes.
+constexpr uint32_t kBlockedFrom = 32;    // capacities from which a decoder may use blocks
+constexpr uint32_t kBlockedUpTo = 351;  // at least one block past the last slot (24 blocks)
+
+inline uint32_t BlockedStart(const EscapeModel& m, uint32_t slot) {
+  return uint32_t(m.BlockStarts[slot >> 4]) + m.Inner[slot];
+}
+
+// Makes the block sums from the counts, after any change but a decoded symbol's +1.
+void RebuildBlocks(EscapeModel& m) {
+  const uint32_t blocks = (uint32_t(m.Capacity) + 16) >> 4;
+  if (m.Inner.size() < blocks * 16) m.Inner.resize(blocks * 16);
+  uint32_t run = 0;
+  for (uint32_t b = 0; b < 24; ++b) {
+    m.BlockStarts[b] = static_cast<uint16_t>(run);
+    if (b >= blocks) continue;
+    uint32_t inner = 0;
+    for (uint32_t s = b * 16; s < b * 16 + 16; ++s) {
+      m.Inner[s] = static_cast<uint16_t>(inner);
+      if (s <= m.SymbolCount) inner += m.Counts[s];
+    }
+    run += inner;
+  }
+}
+
+// Picks a decoding model's search after its counts changed other than by a decoded symbol's +1:
+// blocks once it has 16 symbols or more and none holds a quarter of the total.
+void ChooseSearch(EscapeModel& m) {
+  bool blocked = false;
+  if (m.SlotOf.empty() && m.Capacity >= kBlockedFrom && m.Capacity <= kBlockedUpTo && m.SymbolCount >= 16) {
+    uint32_t top = 0;
+    for (uint32_t s = 0; s <= m.SymbolCount; ++s) top = std::max<uint32_t>(top, m.Counts[s]);
+    blocked = top * 4 < m.Total;
+  }
+  if (blocked)
+    RebuildBlocks(m);
+  else if (m.Blocked)
+    RecomputeSums(m);
+  m.Blocked = blocked;
+}
+
+// Whether the block sums no longer match the model (a model set up by other means).
+inline bool BlocksStale(const EscapeModel& m) { return m.BlockStarts[23] != m.Total; }
+
+// The slot of target t and the sum of the counts below it, one slot at a time; false when no
+// slot up to SymbolCount ends past t.
+bool ScanBlocked(const EscapeModel& m, uint32_t t, uint32_t& k, uint32_t& base) {
+  const uint32_t n = m.SymbolCount;
+  k = 0;
+  while (k < n && BlockedStart(m, k + 1) <= t) ++k;
+  base = BlockedStart(m, k);
+  return BlockedStart(m, k + 1) > t;
+}
+
+__attribute__((always_inline)) inline bool FindBlocked(const EscapeModel& m, uint32_t t, uint32_t& k, uint32_t& base) {
+#if defined(__SSE2__)
+  const __m128i* starts = reinterpret_cast<const __m128i*>(m.BlockStarts);
+  const __m128i target = _mm_set1_epi16(static_cast<int16_t>(t));
+  const __m128i a0 = _mm_cmpgt_epi16(_mm_loadu_si128(starts), target);
+  const __m128i a1 = _mm_cmpgt_epi16(_mm_loadu_si128(starts + 1), target);
+  const __m128i a2 = _mm_cmpgt_epi16(_mm_loadu_si128(starts + 2), target);
+  // Bit b: block b starts past the target. Block 0 starts at 0, so the first set bit is past it.
+  const uint32_t above = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a0, a1))) |
+                         static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a2, a2))) << 16;
+  if (__builtin_expect(above != 0 && (above & 1) == 0, 1)) {
+    const uint32_t block = static_cast<uint32_t>(__builtin_ctz(above)) - 1;
+    const uint32_t first = uint32_t(m.BlockStarts[block]);
+    const __m128i* inner = reinterpret_cast<const __m128i*>(m.Inner.data() + block * 16);
+    const __m128i rest = _mm_set1_epi16(static_cast<int16_t>(t - first));
+    const __m128i i0 = _mm_cmpgt_epi16(_mm_loadu_si128(inner), rest);
+    const __m128i i1 = _mm_cmpgt_epi16(_mm_loadu_si128(inner + 1), rest);
+    // Bit 16 stands for the next block, which starts past the target.
+    const uint32_t past = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(i0, i1))) | 0x10000u;
+    k = block * 16 + static_cast<uint32_t>(__builtin_ctz(past)) - 1;
+    base = first + m.Inner[k];
+    return k <= m.SymbolCount && (past & 1) == 0;
+  }
+#endif
+  return ScanBlocked(m, t, k, base);
+}
+
+// Counts a decoded symbol in slot k: its count, the total, the later slots of its block and the
+// later blocks (a true comparison is -1, so subtracting it adds one).
+__attribute__((always_inline)) inline void CountBlocked(EscapeModel& m, uint32_t k) {
+  ++m.Counts[k];
+  ++m.Total;
+#if defined(__SSE2__)
+  const __m128i low = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m128i high = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i top = _mm_setr_epi16(16, 17, 18, 19, 20, 21, 22, 23);
+  const __m128i slot = _mm_set1_epi16(static_cast<int16_t>(k & 15));
+  const __m128i block = _mm_set1_epi16(static_cast<int16_t>(k >> 4));
+  __m128i* inner = reinterpret_cast<__m128i*>(m.Inner.data() + (k & ~15u));
+  _mm_storeu_si128(inner, _mm_sub_epi16(_mm_loadu_si128(inner), _mm_cmpgt_epi16(low, slot)));
+  _mm_storeu_si128(inner + 1, _mm_sub_epi16(_mm_loadu_si128(inner + 1), _mm_cmpgt_epi16(high, slot)));
+  __m128i* starts = reinterpret_cast<__m128i*>(m.BlockStarts);
+  _mm_storeu_si128(starts, _mm_sub_epi16(_mm_loadu_si128(starts), _mm_cmpgt_epi16(low, block)));
+  _mm_storeu_si128(starts + 1, _mm_sub_epi16(_mm_loadu_si128(starts + 1), _mm_cmpgt_epi16(high, block)));
+  _mm_storeu_si128(starts + 2, _mm_sub_epi16(_mm_loadu_si128(starts + 2), _mm_cmpgt_epi16(top, block)));
+#else
+  for (uint32_t s = k + 1; s < (k | 15u) + 1; ++s) ++m.Inner[s];
+  for (uint32_t b = (k >> 4) + 1; b < 24; ++b) ++m.BlockStarts[b];
+#endif
+}
+
+// The scaled target floor((offset * total - 1) / r) as a division of doubles: both operands are
+// exact (below 2^46 and 2^32), and the quotient, below 2^17, lies at least 1/r > 2^-32 from the
+// next integer unless it is one, far more than its rounding error (under 2^-36), so truncation
+// gives the integer quotient.
+__attribute__((always_inline)) inline uint32_t TargetOf(uint64_t goal, uint64_t r) {
+  return static_cast<uint32_t>((goal - 1) / r);
+}
+
 bool AddNewEscapeSlot(EscapeModel& m) {
   if (m.SymbolCount >= m.Capacity) return false;
   ++m.SymbolCount;
@@ -801,14 +925,53 @@ void EscapeModelInit(EscapeModel& m, uint16_t capacity, uint32_t encodeRange) {
   for (auto& s : m.BucketSums) s = 0;
   m.Total = 0;
   AddToSlot(m, 0, 3);
+  m.Blocked = false;  // a decoder picks its search as its symbols come
   if (encodeRange)
     m.SlotOf.assign(encodeRange, -1);
   else
     m.SlotOf.clear();
 }
 
+namespace {
+// The escape was decoded: a new symbol takes the next slot.
+__attribute__((noinline)) int32_t Escaped(EscapeModel& m, ArithmeticDecoder& d) {
+  if (!AddNewEscapeSlot(m)) {
+    d.Corrupt = true;
+    return 0;
+  }
+  ChooseSearch(m);
+  return kNewSymbol;
+}
+
+int32_t DecodeBlocked(EscapeModel& m, ArithmeticDecoder& d) {
+  if (__builtin_expect(BlocksStale(m), 0)) RebuildBlocks(m);
+  const uint32_t total = m.Total;
+  const uint64_t magic = TotalMagic(total);
+  uint32_t k, base;
+  bool found;
+  if (__builtin_expect(d.Value >= d.Low && d.Value <= d.High && total != 0, 1)) {
+    // offset = Value - Low + 1 lies in [1, r], so the target lies in [0, total).
+    const uint64_t r = uint64_t(d.High) - d.Low + 1;
+    found = FindBlocked(m, TargetOf(uint64_t(d.Value - d.Low + 1) * total, r), k, base);
+  } else {
+    found = ScanBlocked(m, ScaledTarget(d, total), k, base);  // ScaledTarget marks the stream corrupt
+  }
+  if (!found) {
+    d.Corrupt = true;
+    return 0;
+  }
+  Narrow(d, base, m.Counts[k], total, magic, false);
+  CountBlocked(m, k);
+  return k > 0 ? m.Values[k] : Escaped(m, d);
+}
+}  // namespace
+
 int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d) {
-  if (m.Total >= 16384) RescaleEscape(m);
+  if (m.Total >= 16384) {
+    RescaleEscape(m);
+    ChooseSearch(m);
+  }
+  if (m.Blocked) return DecodeBlocked(m, d);
   uint32_t total = m.Total;
   const uint64_t magic = TotalMagic(total);
   uint32_t bucket, base, k;
@@ -831,12 +994,7 @@ int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d) {
   // The search stopped inside `bucket` on a slot with a count, within the total.
   Narrow(d, base, m.Counts[k], total, magic, false);
   AddToBucketSlot(m, k, bucket, 1);
-  if (k > 0) return m.Values[k];
-  if (!AddNewEscapeSlot(m)) {
-    d.Corrupt = true;
-    return 0;
-  }
-  return kNewSymbol;
+  return k > 0 ? m.Values[k] : Escaped(m, d);
 }
 
 void EscapeModelAddNew(EscapeModel& m, uint16_t value) {

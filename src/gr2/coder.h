@@ -151,6 +151,12 @@ struct EscapeModel {
   std::vector<uint16_t> Counts;  // Capacity + 1
   std::vector<uint16_t> Values;  // Capacity + 1
   std::vector<int32_t> SlotOf;   // encoder only
+  // A decoder of a large alphabet keeps its sums in fixed blocks of 16 slots instead: Inner[s]
+  // sums the counts of the slots before s in its block, BlockStarts[b] the counts before block b
+  // (Total from the first block past the last slot on).
+  bool Blocked = false;
+  uint16_t BlockStarts[24] = {};
+  std::vector<uint16_t> Inner;
 };
 
 // encodeRange: for an encoder, the number of symbol values it may code (0 for a decoder).
