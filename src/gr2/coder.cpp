@@ -523,19 +523,20 @@ __attribute__((always_inline)) inline void Narrow(ArithmeticDecoder& d, uint32_t
     l = static_cast<uint32_t>(low + (r * c) / total);
   }
   // Shift out the leading bits where low and high agree, all at once: the count is the number of
-  // equal bits from bit 30 down (31 when all are equal, as a shift then separates them at bit 0).
-  uint32_t differ = (l ^ h) & kMask;
-  const uint32_t n1 = differ ? static_cast<uint32_t>(__builtin_clz(differ)) - 1 : 31;
+  // equal bits from bit 30 down (31 when all are equal, as a shift then separates them at bit 0;
+  // the low bit put in below the 31 gives that count without a branch).
+  const uint32_t differ = (l ^ h) & kMask;
+  const uint32_t n1 = static_cast<uint32_t>(__builtin_clz((differ << 1) | 1u));
   l = (l << n1) & kMask;
   h = ((h << n1) | ((1u << n1) - 1)) & kMask;
-  // Then the straddling steps (low 01..., high 10...), all at once: their count is the run of
-  // bits from bit 29 down where low has a 1 and high a 0. Each step toggles the top bit of the
-  // value before shifting it out, so only the last toggle stays.
-  uint32_t straddle = ~(l & ~h) & 0x3FFFFFFFu;
-  const uint32_t n2 = straddle ? static_cast<uint32_t>(__builtin_clz(straddle)) - 2 : 30;
-  const uint32_t stepped = n2 ? 0xFFFFFFFFu : 0;  // selects without a branch
-  l = (((l << n2) & 0x3FFFFFFFu) & stepped) | (l & ~stepped);
-  h = ((((h << n2) & 0x3FFFFFFFu) | 0x40000000u | ((1u << n2) - 1)) & stepped) | (h & ~stepped);
+  // Now low has a 0 at bit 30 and high a 1. Then the straddling steps (low 01..., high 10...),
+  // all at once: their count is the run of bits from bit 29 down where low has a 1 and high a 0
+  // (30 when all do). Each step toggles the top bit of the value before shifting it out, so only
+  // the last toggle stays. A count of 0 leaves low and high as they are.
+  const uint32_t straddle = ~(l & ~h) & 0x3FFFFFFFu;
+  const uint32_t n2 = static_cast<uint32_t>(__builtin_clz((straddle << 2) | 2u));
+  l = (l << n2) & 0x3FFFFFFFu;
+  h = ((h << n2) & 0x3FFFFFFFu) | 0x40000000u | ((1u << n2) - 1);
   // The value takes the bits of both shifts at once when they fit one read (nearly always).
   uint32_t v = d.Value;
   if (__builtin_expect(n1 + n2 <= 31, 1)) {
@@ -544,7 +545,7 @@ __attribute__((always_inline)) inline void Narrow(ArithmeticDecoder& d, uint32_t
     v = ((v << n1) | TakeBits(d, n1)) & kMask;
     v = ((v << n2) | TakeBits(d, n2)) & kMask;
   }
-  v ^= 0x40000000u & stepped;
+  v ^= static_cast<uint32_t>(n2 != 0) << 30;
   d.Low = l & kMask;
   d.High = h & kMask;
   d.Value = v & kMask;
