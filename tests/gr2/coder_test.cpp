@@ -168,19 +168,25 @@ TEST(DeferredModel, FullModelStillRoundTripsAfterRescales) {
   RoundTripModel(symbols, 3, 4);
 }
 
-TEST(ArithmeticCoder, EscapeModelRoundTripsRandomSymbols) {
-  std::mt19937 rng(99);
-  std::vector<uint16_t> symbols;
-  std::geometric_distribution<int> geo(0.02);
-  for (int i = 0; i < 10000; ++i) symbols.push_back(static_cast<uint16_t>(std::min(geo(rng), 299)));
+namespace {
+struct EscapeRun {
+  std::vector<uint16_t> Decoded;
+  bool Corrupt = false, Overrun = false;
+  int SearchChanges = 0;  // how often the decoding model changed its search
+  bool Blocked = false;   // whether it ever searched by blocks
+};
+
+// Codes `symbols` (values below `range`) with an escape model of `capacity`, new values coded
+// uniformly over `range`, and decodes them again.
+EscapeRun EscapeRoundTrip(uint16_t capacity, uint32_t range, const std::vector<uint16_t>& symbols) {
   std::vector<uint32_t> words;
   ArithmeticEncoder e;
   ArithmeticEncoderStart(e, words);
   EscapeModel enc;
-  EscapeModelInit(enc, 300, 300);
+  EscapeModelInit(enc, capacity, range);
   for (uint16_t s : symbols)
     if (!EscapeModelEncode(enc, e, s)) {
-      ArithmeticEncodeUniform(e, s, 300);
+      ArithmeticEncodeUniform(e, s, range);
       EscapeModelAddNew(enc, s);
     }
   ArithmeticEncoderFinish(e);
@@ -189,17 +195,90 @@ TEST(ArithmeticCoder, EscapeModelRoundTripsRandomSymbols) {
   ArithmeticDecoder d;
   ArithmeticDecoderStart(d, bytes.data(), bytes.data() + bytes.size());
   EscapeModel dec;
-  EscapeModelInit(dec, 300);
+  EscapeModelInit(dec, capacity);
+  EscapeRun run;
   for (size_t i = 0; i < symbols.size(); ++i) {
+    const bool before = dec.Blocked;
     int32_t v = EscapeModelDecode(dec, d);
     if (v == kNewSymbol) {
-      v = static_cast<int32_t>(ArithmeticDecodeUniform(d, 300));
+      v = static_cast<int32_t>(ArithmeticDecodeUniform(d, range));
       EscapeModelAddNew(dec, static_cast<uint16_t>(v));
     }
-    ASSERT_EQ(v, symbols[i]) << i;
+    run.Decoded.push_back(static_cast<uint16_t>(v));
+    run.SearchChanges += dec.Blocked != before;
+    run.Blocked |= dec.Blocked;
   }
-  EXPECT_FALSE(d.Corrupt);
-  EXPECT_FALSE(d.Overrun);
+  run.Corrupt = d.Corrupt;
+  run.Overrun = d.Overrun;
+  return run;
+}
+
+// Symbol runs: `count` draws of one value, or even draws below `spread`.
+std::vector<uint16_t> Phases(std::initializer_list<std::pair<uint32_t, int>> phases, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint16_t> out;
+  for (auto [count, spread] : phases)
+    for (uint32_t i = 0; i < count; ++i)
+      out.push_back(static_cast<uint16_t>(spread < 0 ? -spread : int(rng() % uint32_t(spread))));
+  return out;
+}
+}  // namespace
+
+TEST(ArithmeticCoder, EscapeModelRoundTripsEverySymbolMix) {
+  std::mt19937 rng(99);
+  std::vector<uint16_t> geometric;
+  std::geometric_distribution<int> geo(0.02);
+  for (int i = 0; i < 10000; ++i) geometric.push_back(static_cast<uint16_t>(std::min(geo(rng), 299)));
+  struct Case {
+    const char* Name;
+    uint16_t Capacity;
+    uint32_t Range;
+    std::vector<uint16_t> Symbols;
+    bool Blocked;      // whether the decoder should come to search by blocks
+    int MinChanges;    // how often at least its search should change
+  };
+  // A negative spread is one value over and over. Even draws over many symbols rescale twice.
+  const Case cases[] = {
+      {"geometric", 300, 300, geometric, true, 1},
+      {"even over a full byte", 256, 256, Phases({{40000, 256}}, 1), true, 1},
+      {"largest capacity with blocks", 351, 351, Phases({{40000, 351}}, 2), true, 1},
+      {"capacity past the blocks", 352, 352, Phases({{40000, 352}}, 3), false, 0},
+      {"smallest capacity with blocks", 32, 32, Phases({{30000, 32}}, 4), true, 1},
+      {"too few symbols for blocks", 256, 256, Phases({{30000, 12}}, 5), false, 0},
+      {"one symbol, even, one symbol", 256, 256, Phases({{20000, -7}, {30000, 200}, {40000, -9}}, 6), true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EscapeRun run = EscapeRoundTrip(c.Capacity, c.Range, c.Symbols);
+    EXPECT_EQ(run.Decoded, c.Symbols);
+    EXPECT_FALSE(run.Corrupt);
+    EXPECT_FALSE(run.Overrun);
+    EXPECT_EQ(run.Blocked, c.Blocked);
+    EXPECT_GE(run.SearchChanges, c.MinChanges);
+  }
+}
+
+TEST(ArithmeticCoder, EscapeModelOnRandomWordsStaysInItsAlphabet) {
+  std::mt19937 rng(7);
+  for (uint16_t capacity : {32, 256, 351}) {
+    std::vector<uint8_t> bytes(4096);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+    ArithmeticDecoder d;
+    ArithmeticDecoderStart(d, bytes.data(), bytes.data() + bytes.size());
+    EscapeModel m;
+    EscapeModelInit(m, capacity);
+    for (int i = 0; i < 100000 && !d.Overrun && !d.Corrupt; ++i) {
+      int32_t v = EscapeModelDecode(m, d);
+      if (v == kNewSymbol) {
+        v = static_cast<int32_t>(ArithmeticDecodeUniform(d, capacity));
+        EscapeModelAddNew(m, static_cast<uint16_t>(v));
+      }
+      ASSERT_GE(v, 0);
+      ASSERT_LT(v, capacity);
+      ASSERT_LE(m.SymbolCount, capacity);
+    }
+    EXPECT_TRUE(d.Overrun || d.Corrupt);
+  }
 }
 
 TEST(ArithmeticCoder, UniformOfOneLeavesTheDecoderAlone) {
