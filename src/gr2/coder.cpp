@@ -859,18 +859,24 @@ __attribute__((always_inline)) inline bool FindBlocked(const EscapeModel& m, uin
   // Bit b: block b starts past the target. Block 0 starts at 0, so the first set bit is past it.
   const uint32_t above = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a0, a1))) |
                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a2, a2))) << 16;
-  if (__builtin_expect(above != 0 && (above & 1) == 0, 1)) {
-    const uint32_t block = static_cast<uint32_t>(__builtin_ctz(above)) - 1;
+  const uint32_t block = static_cast<uint32_t>(__builtin_ctz(above | 0x1000000u)) - 1;
+  // The block before the first that starts past the target (bit 24, a copy of block 16's bit,
+  // stands in when none does). Checked, though for sums kept by the decoder the first block past
+  // the target is never block 0 and at most the one after the model's last block.
+  if (__builtin_expect((above & 1) == 0 && block * 16 + 16 <= m.Inner.size(), 1)) {
     const uint32_t first = uint32_t(m.BlockStarts[block]);
     const __m128i* inner = reinterpret_cast<const __m128i*>(m.Inner.data() + block * 16);
     const __m128i rest = _mm_set1_epi16(static_cast<int16_t>(t - first));
     const __m128i i0 = _mm_cmpgt_epi16(_mm_loadu_si128(inner), rest);
     const __m128i i1 = _mm_cmpgt_epi16(_mm_loadu_si128(inner + 1), rest);
-    // Bit 16 stands for the next block, which starts past the target.
+    // Bit 16 stands for the next block, which starts past the target; bit 0 (the block's first
+    // slot, at `first`) is never set.
     const uint32_t past = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(i0, i1))) | 0x10000u;
-    k = block * 16 + static_cast<uint32_t>(__builtin_ctz(past)) - 1;
-    base = first + m.Inner[k];
-    return k <= m.SymbolCount && (past & 1) == 0;
+    if (__builtin_expect((past & 1) == 0, 1)) {
+      k = block * 16 + static_cast<uint32_t>(__builtin_ctz(past)) - 1;
+      base = first + m.Inner[k];
+      return k <= m.SymbolCount;
+    }
   }
 #endif
   return ScanBlocked(m, t, k, base);
@@ -900,10 +906,8 @@ __attribute__((always_inline)) inline void CountBlocked(EscapeModel& m, uint32_t
 #endif
 }
 
-// The scaled target floor((offset * total - 1) / r) as a division of doubles: both operands are
-// exact (below 2^46 and 2^32), and the quotient, below 2^17, lies at least 1/r > 2^-32 from the
-// next integer unless it is one, far more than its rounding error (under 2^-36), so truncation
-// gives the integer quotient.
+// The scaled target floor((offset * total - 1) / r): the slot of a running sum c <= target, as
+// c * r < offset * total in the bucket walk.
 __attribute__((always_inline)) inline uint32_t TargetOf(uint64_t goal, uint64_t r) {
   return static_cast<uint32_t>((goal - 1) / r);
 }

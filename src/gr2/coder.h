@@ -151,9 +151,9 @@ struct EscapeModel {
   std::vector<uint16_t> Counts;  // Capacity + 1
   std::vector<uint16_t> Values;  // Capacity + 1
   std::vector<int32_t> SlotOf;   // encoder only
-  // A decoder of a large alphabet keeps its sums in fixed blocks of 16 slots instead: Inner[s]
-  // sums the counts of the slots before s in its block, BlockStarts[b] the counts before block b
-  // (Total from the first block past the last slot on).
+  // A decoder whose symbols are many and evenly used keeps its sums in blocks of 16 slots
+  // instead (Blocked): Inner[s] sums the counts of the slots before s in its block,
+  // BlockStarts[b] the counts before block b (Total from the first block past the last slot on).
   bool Blocked = false;
   uint16_t BlockStarts[24] = {};
   std::vector<uint16_t> Inner;
