@@ -1,8 +1,7 @@
-// Infantry is not built yet.
+// Infantry: the soldier's frame, resupply and table contact are not built yet.
 #include "fp/fp.h"
 
 // No soldier: the frame's stages go on.
 int fpFPSFrame() { return 1; }
-int fpLoadWeaponData() { return 1; }
 void fpFPSResupply(const wchar_t* supplier) {}
 void fpFPSSetTableContact(const CLIENT_TABLE_CONTACT& reply) {}
