@@ -336,3 +336,61 @@ int fpTPSLoadSurfaces();
 const char* fpTPSMoveSound(int pose, int move, int surface, float* halfDistance, float* maxDistance);
 // Footstep sound of foot (0 left, 1 right); a surface outside 0..9 counts as 0.
 const char* fpTPSStepSound(int pose, int move, int surface, int foot, float* halfDistance, float* maxDistance);
+
+// ---- third-person model, blend and mixin tables -----------------------------------------------------
+
+struct gr2Model;
+struct gr2BlendedAnimation;
+
+enum { TPS_NUM_LODS = 4, TPS_MAX_FACES = 25 };
+
+// How a weapon class hangs on the soldier: its bone, the hand bone, the left-hand flag (which also
+// picks the right-hand combat gesture) and the hold flag.
+struct fpTPSWeaponMount {
+  const char* weaponBone;
+  const char* handBone;
+  int32_t leftHand;
+  int32_t hold;
+};
+
+// Names: "" when unset (never null), except the death names, which are null when unset.
+extern const char* fpTPSSkeletonName;
+extern const char* fpTPSDamageModelName;
+extern const char* fpTPSParachuteModelName;
+extern const char* fpTPSInterfaceIdleName;
+extern const char* fpTPSFaceModelName;
+extern const char* fpTPSSoldierMeshes[NUM_INFANTRY_TYPES][TPS_NUM_LODS];
+extern const char* fpTPSWeaponModels[NUM_WEAPONS][TPS_NUM_LODS];
+extern const char* fpTPSAltWeaponModels[NUM_WEAPONS][TPS_NUM_LODS];
+extern fpTPSWeaponMount fpTPSWeaponMounts[TPS_NUM_WEAPONTYPES];
+extern const char* fpTPSBlendNames[TPS_NUM_POSETYPES][TPS_NUM_MOVETYPES][TPS_NUM_WEAPONTYPES][TPS_NUM_POINTTYPES];
+extern const char* fpTPSDeathNames[TPS_NUM_POSETYPES][6];
+extern const char* fpTPSTwitchNames[TPS_NUM_POSETYPES][5];
+extern int32_t fpTPSTwitchCounts[TPS_NUM_POSETYPES];
+extern const char* fpTPSCombatEmoteNames[6][2][2];  // [voice command][left, right][standing, prone]
+extern const char* fpTPSFullBodyEmoteNames[8];
+extern const char* fpTPSFaceNames[NUM_INFANTRY_TYPES];
+extern const char* fpTPSPatchNames[NUM_INFANTRY_TYPES][3];
+
+// Loaded handles (null until fpTPSLoadData, and for names that did not load).
+extern gr2BlendedAnimation* fpTPSBlends[TPS_NUM_POSETYPES][TPS_NUM_MOVETYPES][TPS_NUM_WEAPONTYPES][TPS_NUM_POINTTYPES];
+extern int32_t fpTPSIdleVariantCounts[TPS_NUM_POSETYPES][TPS_NUM_WEAPONTYPES];
+extern gr2BlendedAnimation* fpTPSDeaths[TPS_NUM_POSETYPES][6];
+extern gr2BlendedAnimation* fpTPSTwitches[TPS_NUM_POSETYPES][5];
+extern gr2BlendedAnimation* fpTPSCombatEmotes[6][2][2];
+extern gr2BlendedAnimation* fpTPSFullBodyEmotes[8];
+extern float fpTPSFullBodyEmoteDurations[8];
+extern gr2BlendedAnimation* fpTPSInterfaceIdle;
+extern int32_t fpTPSFaceTextures[NUM_INFANTRY_TYPES];
+extern int32_t fpTPSPatchTextures[NUM_INFANTRY_TYPES][3];
+extern int32_t fpTPSFaces[TPS_MAX_FACES];
+extern int32_t fpTPSFaceCount;
+
+// Fills every name table, then reads the third-person parameters and surfaces and sets the death
+// sounds.
+void fpTPSSetupTables();
+// The full load: tables, model preloads, every blend and mixin, faces and patches. Returns 1; a
+// blend, face or patch that does not load is logged and left absent.
+int fpTPSLoadData();
+// Frees every loaded blend and mixin and the face model.
+void fpTPSFreeData();
