@@ -15,7 +15,6 @@ gr2BlendedAnimation* fpTPSDeaths[TPS_NUM_POSETYPES][6];
 gr2BlendedAnimation* fpTPSTwitches[TPS_NUM_POSETYPES][5];
 gr2BlendedAnimation* fpTPSCombatEmotes[6][2][2];
 gr2BlendedAnimation* fpTPSFullBodyEmotes[8];
-float fpTPSFullBodyEmoteDurations[8];
 gr2BlendedAnimation* fpTPSInterfaceIdle;
 int32_t fpTPSFaceTextures[NUM_INFANTRY_TYPES];
 int32_t fpTPSPatchTextures[NUM_INFANTRY_TYPES][3];

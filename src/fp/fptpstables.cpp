@@ -26,6 +26,7 @@ const char* fpTPSTwitchNames[TPS_NUM_POSETYPES][5];
 int32_t fpTPSTwitchCounts[TPS_NUM_POSETYPES];
 const char* fpTPSCombatEmoteNames[6][2][2];
 const char* fpTPSFullBodyEmoteNames[8];
+float fpTPSFullBodyEmoteDurations[8];  // filled by the load
 const char* fpTPSFaceNames[NUM_INFANTRY_TYPES];
 const char* fpTPSPatchNames[NUM_INFANTRY_TYPES][3];
 
