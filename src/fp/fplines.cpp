@@ -1,7 +1,6 @@
 // The key/value line splitter of the infantry text files and the number conversions they share.
 #include "fp/fplines.h"
 
-#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cstdlib>
@@ -90,7 +89,6 @@ float toFloat(const char* text) {
 
 int32_t toInt(const char* text) {
   if (text == nullptr) return 0;
-  errno = 0;
   const long long v = std::strtoll(text, nullptr, 10);
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;

@@ -127,20 +127,29 @@ constexpr size_t length(const char* text) {
   return n;
 }
 
-constexpr uint64_t keyHash(const Key& key) { return fpFPSKeyHash(key.name, length(key.name)); }
+struct Hashes {
+  uint64_t of[kKeyCount];
+};
+
+constexpr Hashes hashKeys() {
+  Hashes h{};
+  for (size_t i = 0; i < kKeyCount; ++i) h.of[i] = fpFPSKeyHash(kKeys[i].name, length(kKeys[i].name));
+  return h;
+}
+constexpr Hashes kHashes = hashKeys();
 
 // The hash is all the file reader sees of a key, so no two keys may share one.
 constexpr bool hashesDistinct() {
   for (size_t i = 0; i < kKeyCount; ++i)
     for (size_t j = i + 1; j < kKeyCount; ++j)
-      if (keyHash(kKeys[i]) == keyHash(kKeys[j])) return false;
+      if (kHashes.of[i] == kHashes.of[j]) return false;
   return true;
 }
 static_assert(hashesDistinct(), "two trooper data keys share a hash");
 
 const Key* findKey(uint64_t hash) {
-  for (const Key& key : kKeys)
-    if (keyHash(key) == hash) return &key;
+  for (size_t i = 0; i < kKeyCount; ++i)
+    if (kHashes.of[i] == hash) return &kKeys[i];
   return nullptr;
 }
 
