@@ -163,6 +163,18 @@ TEST(InfantryWeaponFiles, TypeNamesAndHostileDefaults) {
   EXPECT_EQ(fpFPSWeaponDataTable[THOMPSON].clipBullets, INT32_MAX);
   EXPECT_EQ(fpFPSWeaponDataTable[MP40].clipBullets, 0);  // names leaving the folder are not read
   EXPECT_EQ(fpFPSWeaponDataTable[MAS].clipBullets, 0);
+
+  // Calls with weapons or names outside the table change nothing.
+  d.write(kWeapons + "x.txt", "clipBullets = 3\n");
+  fpFPSLoadWeaponFile(-1, "x.txt");
+  fpFPSLoadWeaponFile(NUM_WEAPONS, "x.txt");
+  fpFPSLoadWeaponFile(MAS, nullptr);
+  fpFPSLoadWeaponFile(MAS, "");
+  fpFPSLoadWeaponFile(MAS, "/etc/passwd");
+  fpFPSSetWeaponType(NUM_WEAPONS, "RIFLE");
+  fpFPSSetWeaponType(MAS, nullptr);
+  EXPECT_EQ(fpFPSWeaponDataTable[MAS].clipBullets, 0);
+  EXPECT_EQ(fpFPSWeaponDataTable[MAS].weaponType, FPS_WEAPONTYPE_SMG);
 }
 
 TEST(InfantryTrooperData, KeyHash) {
