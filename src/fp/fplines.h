@@ -1,0 +1,47 @@
+// Private to the infantry module: the line reader and the number conversions shared by its
+// key/value text files (weapon files, trooper data, third-person parameters, surfaces).
+#pragma once
+
+#include <cstdint>
+
+#include "app/file.h"
+#include "fp/fpdata.h"
+
+namespace fpdata {
+
+// Longest line of the infantry text files, in characters; a longer line is cut and its rest read
+// as a further line.
+constexpr int kLineChars = 254;
+
+// Calls visit(line, key, value) for every line of the file that is not a '#' comment and has both
+// a key and a value. False when the file does not open.
+template <typename Visit>
+bool eachKeyValue(const char* path, Visit visit) {
+  const int handle = fileOpen(path);
+  if (handle < 0) return false;
+  char line[kLineChars + 1];
+  while (fileGets(handle, line, int(sizeof line)) > 0) {
+    if (line[0] == '#') continue;
+    char* key = nullptr;
+    char* value = nullptr;
+    fpSplitKeyValue(&key, &value, line);
+    if (key && value) visit(line, key, value);
+  }
+  fileClose(handle);
+  return true;
+}
+
+// The longest leading decimal number of text (0 when there is none), held to the finite range of
+// single precision and rounded to it.
+float toFloat(const char* text);
+// The same number in double precision, without rounding to single.
+double toDouble(const char* text);
+// Leading signed decimal integer (0 when none), held to the 32-bit range.
+int32_t toInt(const char* text);
+// Leading unsigned decimal integer (0 when none); a minus sign wraps as in C, more than 32 bits
+// are held to the largest value.
+uint32_t toUnsigned(const char* text);
+// True when a file name taken from a data file stays inside the folder it is read from.
+bool staysInFolder(const char* name);
+
+}  // namespace fpdata

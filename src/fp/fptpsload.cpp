@@ -1,0 +1,159 @@
+// Loading of the third-person tables: model preloads, every blend and mixin, the idle variants,
+// faces and patches; and their release. Everything is loaded at start-up so that no file is read
+// while soldiers are animated.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "fp/fpdata.h"
+#include "gr2/gr2layer.h"
+#include "ogl/pi.h"
+
+gr2BlendedAnimation* fpTPSBlends[TPS_NUM_POSETYPES][TPS_NUM_MOVETYPES][TPS_NUM_WEAPONTYPES][TPS_NUM_POINTTYPES];
+int32_t fpTPSIdleVariantCounts[TPS_NUM_POSETYPES][TPS_NUM_WEAPONTYPES];
+gr2BlendedAnimation* fpTPSDeaths[TPS_NUM_POSETYPES][6];
+gr2BlendedAnimation* fpTPSTwitches[TPS_NUM_POSETYPES][5];
+gr2BlendedAnimation* fpTPSCombatEmotes[6][2][2];
+gr2BlendedAnimation* fpTPSFullBodyEmotes[8];
+gr2BlendedAnimation* fpTPSInterfaceIdle;
+int32_t fpTPSFaceTextures[NUM_INFANTRY_TYPES];
+int32_t fpTPSPatchTextures[NUM_INFANTRY_TYPES][3];
+int32_t fpTPSFaces[TPS_MAX_FACES];
+int32_t fpTPSFaceCount;
+
+namespace {
+
+gr2Model* faceModel = nullptr;
+int boneCount = 0;
+
+bool named(const char* name) { return name != nullptr && name[0] != '\0'; }
+
+void preload(const char* name) {
+  if (named(name)) gr2LoadModel(name, nullptr, nullptr, 0, -1);
+}
+
+// A blend that must exist: a missing one is reported and left absent, so soldiers in that state
+// simply do not play it.
+gr2BlendedAnimation* required(const char* name) {
+  if (!named(name)) return nullptr;
+  gr2BlendedAnimation* blend = gr2LoadBlendedAnimation(name, boneCount);
+  if (blend == nullptr) std::printf("ERROR loading blend %s\n", name);
+  return blend;
+}
+
+gr2BlendedAnimation* optional(const char* name) { return named(name) ? gr2LoadBlendedAnimation(name, boneCount) : nullptr; }
+
+// A texture by name; a missing one is reported and given as -1.
+int32_t texture(const char* what, const char* name) {
+  const int handle = piFindTexture(name);
+  if (handle < 0) std::printf("ERROR finding %s %s\n", what, name);
+  return handle < 0 ? -1 : handle;
+}
+
+}  // namespace
+
+int fpTPSLoadData() {
+  fpTPSSetupTables();
+
+  boneCount = 0;
+  gr2LoadModel(fpTPSSkeletonName, nullptr, &boneCount, 0, -1);
+  preload(fpTPSDamageModelName);
+  for (auto& kind : fpTPSSoldierMeshes)
+    for (const char* name : kind) preload(name);
+  for (int w = 0; w < NUM_WEAPONS; ++w)
+    for (int l = 0; l < TPS_NUM_LODS; ++l) {
+      preload(fpTPSWeaponModels[w][l]);
+      preload(fpTPSAltWeaponModels[w][l]);
+    }
+  preload(fpTPSParachuteModelName);
+
+  std::memset(fpTPSIdleVariantCounts, 0, sizeof fpTPSIdleVariantCounts);
+  for (int p = 0; p < TPS_NUM_POSETYPES; ++p)
+    for (int m = 0; m < TPS_NUM_MOVETYPES; ++m)
+      for (int c = 0; c < TPS_NUM_WEAPONTYPES; ++c)
+        for (int t = 0; t < TPS_NUM_POINTTYPES; ++t) fpTPSBlends[p][m][c][t] = required(fpTPSBlendNames[p][m][c][t]);
+
+  // Idle variants: relaxed_01.txt .. relaxed_08.txt beside each relaxed idle, in slots 11..18.
+  for (int p = 0; p < TPS_NUM_POSETYPES; ++p)
+    for (int c = 0; c < TPS_NUM_WEAPONTYPES; ++c) {
+      const char* relaxed = fpTPSBlendNames[p][TPS_MOVETYPE_IDLE][c][TPS_POINTTYPE_RELAXED];
+      if (!named(relaxed)) continue;
+      const std::string base(relaxed, std::strcspn(relaxed, "."));
+      for (int i = 1; i <= 8; ++i) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "_%02d.txt", i);
+        gr2BlendedAnimation* variant = gr2LoadBlendedAnimation((base + suffix).c_str(), boneCount);
+        fpTPSBlends[p][TPS_MOVETYPE_IDLE][c][10 + i] = variant;
+        if (variant) ++fpTPSIdleVariantCounts[p][c];
+      }
+    }
+
+  for (int p = 0; p < TPS_NUM_POSETYPES; ++p) {
+    for (int i = 0; i < 6; ++i) fpTPSDeaths[p][i] = optional(fpTPSDeathNames[p][i]);
+    for (int i = 0; i < 5; ++i) fpTPSTwitches[p][i] = required(fpTPSTwitchNames[p][i]);
+  }
+  for (int command = 0; command < 6; ++command)
+    for (int side = 0; side < 2; ++side)
+      for (int stance = 0; stance < 2; ++stance)
+        fpTPSCombatEmotes[command][side][stance] = optional(fpTPSCombatEmoteNames[command][side][stance]);
+  for (int i = 0; i < 8; ++i) {
+    fpTPSFullBodyEmotes[i] = optional(fpTPSFullBodyEmoteNames[i]);
+    fpTPSFullBodyEmoteDurations[i] = fpTPSFullBodyEmotes[i] ? gr2GetBlendDuration(fpTPSFullBodyEmotes[i]) : 0.0f;
+  }
+  fpTPSFullBodyEmoteDurations[7] = 4.0f;  // attention is held for four seconds
+  fpTPSInterfaceIdle = optional(fpTPSInterfaceIdleName);
+
+  for (int k = 0; k < NUM_INFANTRY_TYPES; ++k) {
+    fpTPSFaceTextures[k] = texture("face", fpTPSFaceNames[k]);
+    for (int i = 0; i < 3; ++i)
+      fpTPSPatchTextures[k][i] = named(fpTPSPatchNames[k][i]) ? texture("patch", fpTPSPatchNames[k][i]) : -1;
+  }
+
+  faceModel = gr2LoadModel(fpTPSFaceModelName, nullptr, nullptr, 1, -1);
+  int count = 0;
+  const int* handles = gr2GetModelTextures(faceModel, &count);
+  if (handles == nullptr || count < 0) count = 0;
+  if (count > TPS_MAX_FACES) {
+    std::printf("ERROR too many faces in face file .. %d > %d; the first %d are used\n", count, TPS_MAX_FACES,
+                TPS_MAX_FACES);
+    count = TPS_MAX_FACES;
+  }
+  for (int i = 0; i < count; ++i) fpTPSFaces[i] = handles[i];
+  fpTPSFaceCount = count;
+  return 1;
+}
+
+void fpTPSFreeData() {
+  for (int p = 0; p < TPS_NUM_POSETYPES; ++p) {
+    for (int i = 0; i < 6; ++i) {
+      gr2FreeBlendedAnimation(fpTPSDeaths[p][i]);
+      fpTPSDeaths[p][i] = nullptr;
+    }
+    for (auto& move : fpTPSBlends[p])
+      for (auto& cls : move)
+        for (auto& blend : cls) {
+          gr2FreeBlendedAnimation(blend);
+          blend = nullptr;
+        }
+  }
+  for (auto& pose : fpTPSTwitches)
+    for (auto& blend : pose) {
+      gr2FreeBlendedAnimation(blend);
+      blend = nullptr;
+    }
+  for (auto& command : fpTPSCombatEmotes)
+    for (auto& side : command)
+      for (auto& blend : side) {
+        gr2FreeBlendedAnimation(blend);
+        blend = nullptr;
+      }
+  for (auto& blend : fpTPSFullBodyEmotes) {
+    gr2FreeBlendedAnimation(blend);
+    blend = nullptr;
+  }
+  gr2FreeBlendedAnimation(fpTPSInterfaceIdle);
+  fpTPSInterfaceIdle = nullptr;
+  gr2ReleaseModel(faceModel);
+  faceModel = nullptr;
+  std::memset(fpTPSIdleVariantCounts, 0, sizeof fpTPSIdleVariantCounts);
+}

@@ -1,0 +1,17 @@
+// Stand-ins for what the infantry module calls in layers not built yet; the real definitions
+// replace these when they land.
+#include "gr2/gr2layer.h"
+
+// No animated-model layer: nothing loads.
+__attribute__((weak)) gr2Model* gr2LoadModel(const char*, gr2Model*, int* boneCount, int, int) {
+  if (boneCount) *boneCount = 0;
+  return nullptr;
+}
+__attribute__((weak)) void gr2ReleaseModel(gr2Model*) {}
+__attribute__((weak)) int* gr2GetModelTextures(gr2Model*, int* count) {
+  if (count) *count = 0;
+  return nullptr;
+}
+__attribute__((weak)) gr2BlendedAnimation* gr2LoadBlendedAnimation(const char*, int) { return nullptr; }
+__attribute__((weak)) void gr2FreeBlendedAnimation(gr2BlendedAnimation*) {}
+__attribute__((weak)) float gr2GetBlendDuration(const gr2BlendedAnimation*) { return 0.0f; }

@@ -1,0 +1,388 @@
+// The local soldier: state bits derived from the controls, death, the control handler, emotes
+// and free look, with the shell's clock and chat and the later infantry stages recorded here.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/gameloop.h"
+#include "fp/fp.h"
+#include "fp/fpsoldier.h"
+#include "lua/lua.h"
+#include "ml/ml.h"
+#include "ui/chat.h"
+
+// ---- what the soldier calls outside its data, recorded ---------------------------------------
+
+int gameloopTime = 0;
+namespace {
+struct Calls {
+  std::vector<int> chat;  // message numbers
+  std::vector<uint32_t> tutorial;
+  std::vector<std::string> steps;
+  int deployTest = 0;
+  int infantryKeys = 0;
+  int ridesAircraft = 0;
+  double aimPitch = 0;
+};
+Calls calls;
+alignas(TutorialManager) char tutorialStorage[sizeof(TutorialManager)];
+}  // namespace
+
+int uiChatPrintLocAffixed(int, int number, int, const wchar_t*, const wchar_t*) {
+  calls.chat.push_back(number);
+  return 1;
+}
+TutorialManager* TutorialManager::GetInstance() { return reinterpret_cast<TutorialManager*>(tutorialStorage); }
+void TutorialManager::PostEvent(uint32_t type, std::initializer_list<TutorialValue>) { calls.tutorial.push_back(type); }
+int mlGetInfantryKeyFlag() { return calls.infantryKeys; }
+int fpFPSDeployTest() { return calls.deployTest; }
+void fpFPSReloadKey() { calls.steps.push_back("reload"); }
+void fpFPSSelectSlot(int slot) { calls.steps.push_back("slot " + std::to_string(slot)); }
+void fpFPSSelectStep(int step) { calls.steps.push_back("step " + std::to_string(step)); }
+void fpFPSMountOrDismount() { calls.steps.push_back("ride"); }
+void fpFPSTorsoAxis(int axis, int value) { calls.steps.push_back("torso " + std::to_string(axis)); }
+void fpFPSSetThirdPersonAimPitch(double pitch) { calls.aimPitch = pitch; }
+int fpFPSRidesAircraft() { return calls.ridesAircraft; }
+void fpFPSRequestAmmo() { calls.steps.push_back("ammo"); }
+int fpFPSCurrentWeaponHasAmmo() { return 1; }
+
+namespace {
+
+// A fresh soldier, standing still with a weapon that holds fire, at game time 10 s.
+class Soldier : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    calls = Calls();
+    fpFPSLocalTrooper = fpFPSTrooperState();
+    fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_STAND;
+    fpFPSLocalTrooper.weapon = THOMPSON;
+    fpFPSResetWeaponData(&fpFPSWeaponDataTable[THOMPSON]);
+    fpFPSWeaponDataTable[THOMPSON].holdfire = 1;
+    fpFPSResetTrooperData(&fpFPSTrooper);
+    fpFPSTrooper.active = 1;
+    fpFPSTrooper.axisFactor = 0.05729576041450061;
+    fpFPSTrooper.yawLimit = 80;
+    fpFPSTrooper.verticalGain = 1;
+    fpFPSTrooper.freeLookPitchDown = 60;
+    fpFPSTrooper.freeLookPitchUp = 70;
+    const double smoothing[7] = {5.0, 7.0, 0.001, 3.0, 40.0, 6.0, 6.0};
+    std::copy(smoothing, smoothing + 7, fpFPSLookSmoothing);
+    gameloopTime = 10000;
+    fpFPSSetLocalBlock(nullptr);
+  }
+  void TearDown() override { fpFPSSetLocalBlock(nullptr); }
+  static fpFPSTrooperState& t() { return fpFPSLocalTrooper; }
+  static void press(uint32_t code, int value = 1, uint32_t info = 0) { fpFPSControlInput(value, code, info); }
+};
+
+TEST_F(Soldier, StateBitsFromControls) {
+  const uint32_t still = FPS_ST_STILL, stand = FPS_ST_STAND;
+  struct Case {
+    const char* what;
+    uint32_t control, old, aux;
+    int weaponType, leanFire, holdfire;
+    uint32_t state, controlAfter;
+  } cases[] = {
+      {"forward and backward from still", FPS_CW_FORWARD | FPS_CW_BACKWARD, still | stand, 0, 0, 0, 1,
+       FPS_ST_FORWARD | stand, FPS_CW_FORWARD | FPS_CW_BACKWARD},
+      {"forward and backward while backing", FPS_CW_FORWARD | FPS_CW_BACKWARD, FPS_ST_BACKWARD | stand, 0, 0, 0, 1,
+       FPS_ST_BACKWARD | stand, FPS_CW_FORWARD | FPS_CW_BACKWARD},
+      {"autorun", FPS_CW_AUTORUN, still | stand, 0, 0, 0, 1, FPS_ST_FORWARD | stand, FPS_CW_AUTORUN},
+      {"fast forward while prone", FPS_CW_FAST | FPS_CW_FORWARD | FPS_CW_PRONE | FPS_CW_GUNSIGHT | FPS_CW_FIRE,
+       still | FPS_ST_PRONE, 0, 0, 0, 1, FPS_ST_SPRINT | stand, FPS_CW_FAST | FPS_CW_FORWARD | FPS_CW_GUNSIGHT | FPS_CW_FIRE},
+      {"swimming drops fast and crouch", FPS_CW_FAST | FPS_CW_CROUCH, still | stand | FPS_ST_SWIMMING, 0, 0, 0, 1,
+       still | FPS_ST_PRONE | FPS_ST_SWIMMING, FPS_CW_PRONE},
+      {"both strafes after strafing left", FPS_CW_STRAFE_LEFT | FPS_CW_STRAFE_RIGHT, still | stand | FPS_ST_STRAFE_LEFT,
+       0, 0, 0, 1, still | stand, FPS_CW_STRAFE_LEFT | FPS_CW_STRAFE_RIGHT},
+      {"both strafes", FPS_CW_STRAFE_LEFT | FPS_CW_STRAFE_RIGHT, still | stand, 0, 0, 0, 1,
+       still | stand | FPS_ST_STRAFE_RIGHT, FPS_CW_STRAFE_LEFT | FPS_CW_STRAFE_RIGHT},
+      {"look left key", FPS_CW_LOOK_LEFT, still | stand, 0, 0, 0, 1, still | stand | FPS_ST_LOOK_LEFT, FPS_CW_LOOK_LEFT},
+      {"both look keys after looking left", FPS_CW_LOOK_LEFT | FPS_CW_LOOK_RIGHT, still | stand | FPS_ST_LOOK_LEFT, 0, 0,
+       0, 1, still | stand, FPS_CW_LOOK_LEFT | FPS_CW_LOOK_RIGHT},
+      {"both turn keys", FPS_CW_TURN_A | FPS_CW_TURN_B, still | stand, 0, 0, 0, 1, still | stand | FPS_ST_TURN_A,
+       FPS_CW_TURN_A | FPS_CW_TURN_B},
+      {"deployed machine gun cannot turn", FPS_CW_TURN_B, still | stand | FPS_ST_DEPLOYED, 0, FPS_WEAPONTYPE_LMG, 0, 1,
+       still | stand | FPS_ST_DEPLOYED, FPS_CW_TURN_B},
+      {"no sight while riding", FPS_CW_GUNSIGHT, still | stand | FPS_ST_RIDING, 0, 0, 0, 1,
+       still | stand | FPS_ST_RIDING, FPS_CW_GUNSIGHT},
+      {"leaning fire not allowed", FPS_CW_FIRE | FPS_CW_LEAN_LEFT, still | stand, 0, 0, 0, 1, still | stand, 0},
+      {"leaning fire allowed", FPS_CW_FIRE | FPS_CW_LEAN_LEFT, still | stand, 0, 0, 1, 1,
+       still | stand | FPS_ST_FIRE, FPS_CW_FIRE | FPS_CW_LEAN_LEFT},
+      {"no fire crawling", FPS_CW_FIRE | FPS_CW_PRONE | FPS_CW_FORWARD, still | FPS_ST_PRONE, 0, 0, 0, 1,
+       FPS_ST_FORWARD | FPS_ST_PRONE, FPS_CW_FIRE | FPS_CW_PRONE | FPS_CW_FORWARD},
+      {"lean against the other lean", FPS_CW_LEAN_RIGHT, still | stand, FPS_AUX_LEAN_LEFT, 0, 0, 1, still | stand, 0},
+      {"locked: still, no strafe", FPS_CW_FORWARD | FPS_CW_STRAFE_LEFT, still | stand | FPS_ST_LOCKED, 0, 0, 0, 1,
+       still | stand | FPS_ST_LOCKED, FPS_CW_FORWARD | FPS_CW_STRAFE_LEFT},
+      {"kept bits, relaxed and walk", FPS_CW_RELAXED | FPS_CW_WALK, FPS_ST_FORWARD | stand | FPS_ST_DEAD |
+       FPS_ST_RELOADING | FPS_ST_AIM | FPS_ST_FIRE, 0, 0, 0, 1,
+       still | stand | FPS_ST_DEAD | FPS_ST_RELOADING | FPS_ST_RELAXED | FPS_ST_WALKING, FPS_CW_RELAXED | FPS_CW_WALK},
+      {"relaxed with the sight up", FPS_CW_RELAXED | FPS_CW_GUNSIGHT, still | stand, 0, 0, 0, 1,
+       still | stand | FPS_ST_AIM, FPS_CW_RELAXED | FPS_CW_GUNSIGHT},
+      {"semi-automatic fires once per press", FPS_CW_FIRE, still | stand, 0, 0, 0, 0, still | stand | FPS_ST_FIRE, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t().controlWord = c.control;
+    t().stateFlags = c.old;
+    t().auxFlags = c.aux;
+    fpFPSWeaponData& w = fpFPSWeaponDataTable[THOMPSON];
+    w.weaponType = c.weaponType;
+    w.flags = c.leanFire ? FPS_WEAPFLAG_LEAN_FIRE_OK : 0;
+    w.holdfire = c.holdfire;
+    fpFPSDeriveStateFlags();
+    EXPECT_EQ(t().stateFlags, c.state);
+    EXPECT_EQ(t().controlWord, c.controlAfter);
+  }
+}
+
+TEST_F(Soldier, KillNeedsABodyAndLeavesExactlyDeadState) {
+  t().controlWord = FPS_CW_FIRE;
+  fpFPSKillTrooper();
+  EXPECT_EQ(t().stateFlags, FPS_ST_STILL | FPS_ST_STAND);  // no body: nothing happens
+  EXPECT_TRUE(calls.tutorial.empty());
+
+  fpInfantryBlock block{};
+  fpFPSSetLocalBlock(&block);
+  t().eyeHeightOffset = -0.6f;
+  t().drawSwitches[1] = 1;
+  t().auxFlags = FPS_AUX_LEAN_LEFT;
+  t().stateFlags |= FPS_ST_FORWARD | FPS_ST_AIM;
+  for (int i = 0; i < 2; ++i) {
+    fpFPSKillTrooper();
+    EXPECT_EQ(t().stateFlags, 0x108011u);
+    EXPECT_EQ(t().controlWord, 0u);
+    EXPECT_EQ(t().auxFlags, 0u);
+    EXPECT_EQ(t().drawSwitches[1], 0);
+    EXPECT_EQ(t().eyeHeightAtDeath, -0.6f);
+    EXPECT_TRUE(block.flags & FPS_BLOCK_DEAD);
+    EXPECT_GE(t().deathAnimation, 0);
+    EXPECT_LE(t().deathAnimation, 3);
+  }
+  EXPECT_EQ(calls.tutorial, (std::vector<uint32_t>{TUT_EVENT_DIED, TUT_EVENT_DIED}));
+}
+
+TEST_F(Soldier, StanceGuardsAndHeldKeys) {
+  press(2050);  // fpcrouch
+  EXPECT_TRUE(t().controlWord & FPS_CW_CROUCH);
+  gameloopTime += 200;
+  press(2050);
+  EXPECT_TRUE(t().controlWord & FPS_CW_CROUCH);  // within 224 ms: ignored
+  gameloopTime += 25;
+  press(2050);
+  EXPECT_FALSE(t().controlWord & FPS_CW_CROUCH);
+
+  gameloopTime += 1000;
+  press(2051);  // fpprone
+  EXPECT_TRUE(t().controlWord & FPS_CW_PRONE);
+  gameloopTime += 600;
+  press(2051);
+  EXPECT_TRUE(t().controlWord & FPS_CW_PRONE);  // within 675 ms of the last toggle
+  gameloopTime += 75;
+  press(2050);  // crouch clears prone
+  EXPECT_EQ(t().controlWord & (FPS_CW_CROUCH | FPS_CW_PRONE), uint32_t(FPS_CW_CROUCH));
+
+  press(2049);  // autorun on, then a forward press ends it
+  EXPECT_TRUE(t().controlWord & FPS_CW_AUTORUN);
+  press(2052);
+  EXPECT_EQ(t().controlWord & (FPS_CW_AUTORUN | FPS_CW_FORWARD), uint32_t(FPS_CW_FORWARD));
+  press(2052, 0);
+  EXPECT_FALSE(t().controlWord & FPS_CW_FORWARD);
+  press(2049);
+  press(2053, 0);  // a backward release ends autorun too
+  EXPECT_FALSE(t().controlWord & FPS_CW_AUTORUN);
+
+  press(2067);  // lean left, then right replaces it, release clears
+  press(2068);
+  EXPECT_EQ(t().controlWord & (FPS_CW_LEAN_LEFT | FPS_CW_LEAN_RIGHT), uint32_t(FPS_CW_LEAN_RIGHT));
+  press(2068, 0);
+  EXPECT_FALSE(t().controlWord & (FPS_CW_LEAN_LEFT | FPS_CW_LEAN_RIGHT));
+  press(1281);
+  press(1280);
+  EXPECT_EQ(t().controlWord & (FPS_CW_RANGE_INC | FPS_CW_RANGE_DEC), uint32_t(FPS_CW_RANGE_DEC));
+  press(1280, 0);
+  EXPECT_FALSE(t().controlWord & (FPS_CW_RANGE_INC | FPS_CW_RANGE_DEC));
+
+  // Locked movement: movement keys are refused, look keys still work.
+  t().stateFlags |= FPS_ST_LOCKED;
+  press(2054);
+  press(2058);
+  EXPECT_FALSE(t().controlWord & FPS_CW_STRAFE_RIGHT);
+  EXPECT_TRUE(t().controlWord & FPS_CW_LOOK_LEFT);
+  // Blocked groups and suspended controls.
+  t().stateFlags &= ~FPS_ST_LOCKED;
+  t().controlBlocks = CB_MOVE;
+  press(2054);
+  EXPECT_FALSE(t().controlWord & FPS_CW_STRAFE_RIGHT);
+  t().controlBlocks = 0;
+  fpFPSTrooper.controlsSuspended = 1;
+  press(2054);
+  EXPECT_FALSE(t().controlWord & FPS_CW_STRAFE_RIGHT);
+  fpFPSTrooper.controlsSuspended = 0;
+  EXPECT_EQ(fpFPSControlInput(1, 9999, 0), 1);  // unknown codes are ignored
+}
+
+TEST_F(Soldier, SightFireAndDeploy) {
+  t().stateFlags |= FPS_ST_LOCKED;
+  press(2063);  // fpgunsight while locked: not accepted, nothing changes
+  EXPECT_EQ(fpFPSLookSmoothing[0], 5.0);
+  t().stateFlags &= ~FPS_ST_LOCKED;
+  press(2063);
+  EXPECT_TRUE(t().controlWord & FPS_CW_GUNSIGHT);
+  EXPECT_DOUBLE_EQ(fpFPSLookSmoothing[0], 0.5);
+  press(2063, 0);
+  EXPECT_DOUBLE_EQ(fpFPSLookSmoothing[4], 40.0);
+
+  t().controlWord |= FPS_CW_RELAXED;
+  press(2064);  // the first press only raises the weapon
+  EXPECT_FALSE(t().controlWord & (FPS_CW_RELAXED | FPS_CW_FIRE));
+  EXPECT_EQ(t().firePressTime, 10000);
+  press(2064);
+  EXPECT_TRUE(t().controlWord & FPS_CW_FIRE);
+  gameloopTime += 50;
+  press(2064, 0);
+  EXPECT_FALSE(t().controlWord & FPS_CW_FIRE);
+  EXPECT_EQ(t().fireReleaseTime, 10050.0f);
+  fpFPSTrooper.selectionCursor = 3;  // a fire press cancels a pending selection
+  t().stateFlags |= FPS_ST_SWITCHING;
+  press(2064);
+  EXPECT_EQ(fpFPSTrooper.selectionCursor, fpFPSTrooper.currentSlot);
+  EXPECT_FALSE(t().stateFlags & FPS_ST_SWITCHING);
+
+  press(2062);  // no rest found: nothing
+  EXPECT_FALSE(t().stateFlags & FPS_ST_DEPLOYED);
+  calls.deployTest = 1;
+  t().controlWord |= FPS_CW_AUTORUN;
+  press(2062);
+  EXPECT_TRUE(t().stateFlags & FPS_ST_DEPLOYED);
+  EXPECT_EQ(t().deployRequest, 1);
+  EXPECT_FALSE(t().controlWord & FPS_CW_AUTORUN);
+  // A static-deploy weapon refuses other accepted presses while deployed; the deploy key undeploys.
+  fpFPSWeaponDataTable[THOMPSON].flags = FPS_WEAPFLAG_STATIC_DEPLOY;
+  press(2065);
+  EXPECT_FALSE(t().controlWord & FPS_CW_RELAXED);
+  press(2062);
+  EXPECT_EQ(t().undeployRequest, 1);
+  // A weapon with a pivot bone deploys from the sight key.
+  fpFPSWeaponDataTable[THOMPSON].deployPivotBone = "bipod";
+  t().undeployRequest = 0;
+  press(2063);
+  EXPECT_EQ(t().undeployRequest, 1);
+  EXPECT_FALSE(t().controlWord & FPS_CW_GUNSIGHT);
+  fpFPSWeaponDataTable[THOMPSON].deployPivotBone = nullptr;
+}
+
+TEST_F(Soldier, KeysThatReachLaterStages) {
+  press(2061);
+  press(2060);
+  press(2069);
+  press(2070);
+  press(2304 + 7);
+  press(2816, 300);
+  t().freeLookAllowed = 1;
+  calls.infantryKeys = 1;
+  press(2817, 300);  // free look active: torso axes ignored
+  t().stateFlags |= FPS_ST_SWIMMING;
+  press(2061);       // no reload while swimming
+  t().controlBlocks = CB_SELECT;
+  press(2305);
+  EXPECT_EQ(calls.steps, (std::vector<std::string>{"reload", "ride", "step 1", "step -1", "slot 7", "torso 0"}));
+}
+
+TEST_F(Soldier, VoiceCommandsAndGestures) {
+  press(2316);  // fpcehalt
+  EXPECT_EQ(calls.chat, std::vector<int>{10102});
+  EXPECT_EQ(t().emoteKind, 1);
+  EXPECT_EQ(t().emoteId, 3);
+  EXPECT_EQ(t().emoteDuration, 3.0f);
+  EXPECT_TRUE(t().stateFlags & FPS_ST_EMOTE);
+  fpFPSStartEmote("moveout", nullptr, 0);  // one at a time
+  EXPECT_EQ(calls.chat.size(), 1u);
+  gameloopTime += 3000;
+  fpFPSEndEmote();
+  EXPECT_FALSE(t().stateFlags & FPS_ST_EMOTE);
+  EXPECT_EQ(t().emoteKind, 0);
+
+  t().infantryKind = FRENCH_HC;
+  fpTPSFullBodyEmoteDurations[3] = 2.0f;
+  fpFPSStartEmote("SALUTE", nullptr, 0);
+  EXPECT_EQ(calls.chat.back(), 10003);
+  EXPECT_EQ(t().emoteId, 10);
+  EXPECT_TRUE(t().stateFlags & FPS_ST_LOCKED);
+  gameloopTime += 1000;
+  fpFPSEndEmote();
+  EXPECT_EQ(t().weaponState, LOWER);
+  gameloopTime += 1000;
+  fpFPSEndEmote();
+  EXPECT_FALSE(t().stateFlags & (FPS_ST_LOCKED | FPS_ST_EMOTE));
+
+  const size_t before = calls.chat.size();
+  t().stateFlags = FPS_ST_FORWARD | FPS_ST_STAND;
+  fpFPSStartEmote("cheer", nullptr, 0);  // gestures need a still soldier
+  t().stateFlags = FPS_ST_FORWARD | FPS_ST_PRONE;
+  fpFPSStartEmote("getdown", nullptr, 0);  // no signals while crawling
+  t().stateFlags = FPS_ST_STILL | FPS_ST_STAND;
+  fpFPSStartEmote("wave", nullptr, 0);
+  fpFPSStartEmote("", nullptr, 0);
+  fpFPSStartEmote(nullptr, nullptr, 0);
+  press(2319);  // jump only while riding an aircraft
+  fpInfantryBlock block{};
+  block.flags = FPS_BLOCK_FALLING;
+  fpFPSSetLocalBlock(&block);
+  fpFPSStartEmote("halt", nullptr, 0);  // not while falling
+  EXPECT_EQ(calls.chat.size(), before);
+  fpFPSSetLocalBlock(nullptr);
+  t().infantryKind = GERMAN_INFANTRY;
+  t().stateFlags = FPS_ST_FORWARD | FPS_ST_STAND;
+  fpFPSStartEmote("salute", nullptr, 1);  // forced: moving does not matter
+  EXPECT_EQ(calls.chat.back(), 10000);
+  calls.ridesAircraft = 1;
+  t().stateFlags = FPS_ST_STILL | FPS_ST_STAND;
+  press(2319);
+  EXPECT_EQ(calls.chat.back(), 10105);
+  press(2318);
+  EXPECT_EQ(calls.steps.back(), "ammo");
+}
+
+TEST_F(Soldier, FreeLook) {
+  press(1820, 500);
+  EXPECT_EQ(t().lookYaw, 0.0);  // free look not allowed
+  t().freeLookAllowed = 1;
+  press(1820, 500);
+  EXPECT_DOUBLE_EQ(t().lookYaw, 40.0);
+  press(1820, 100000, 3);  // key delta: grows and is held to the limit
+  EXPECT_DOUBLE_EQ(t().lookYaw, 80.0);
+
+  press(1821, 500);
+  EXPECT_DOUBLE_EQ(t().lookPitch, -30.0);
+  EXPECT_EQ(t().positiveHeadPitch, 0.0);
+  press(1821, -500);
+  EXPECT_DOUBLE_EQ(t().lookPitch, 35.0);
+  EXPECT_DOUBLE_EQ(t().positiveHeadPitch, 35.0);
+  press(1821, 0);
+  EXPECT_EQ(t().lookPitch, 0.0);
+
+  t().aimPitch = 10.0;
+  press(1821, 100, 3);  // +5.7 degrees
+  EXPECT_NEAR(t().lookPitch, 5.7295, 1e-3);
+  EXPECT_NEAR(calls.aimPitch, 10.0 + 5.7295, 1e-3);
+  press(1821, -2000, 3);  // would go below the lower limit: dropped
+  EXPECT_NEAR(t().lookPitch, 5.7295, 1e-3);
+  t().aimPitch = 66.0;
+  press(1821, 100, 3);  // would pass the upper limit: nothing changes
+  EXPECT_NEAR(t().lookPitch, 5.7295, 1e-3);
+}
+
+TEST_F(Soldier, FrameRunsOnlyWithASoldier) {
+  fpFPSTrooper.active = 0;
+  t().controlWord = FPS_CW_FORWARD;
+  EXPECT_EQ(fpFPSFrame(), 1);
+  EXPECT_EQ(t().stateFlags, FPS_ST_STILL | FPS_ST_STAND);
+  fpFPSTrooper.active = 1;
+  t().shakeEnd = 9000;
+  EXPECT_EQ(fpFPSFrame(), 1);
+  EXPECT_EQ(t().stateFlags, FPS_ST_FORWARD | FPS_ST_STAND);
+  EXPECT_EQ(t().shakeEnd, 0);
+}
+
+}  // namespace
