@@ -47,15 +47,28 @@ endfunction()
 # One test executable per module, linking only what it needs. Each executable runs as one CTest
 # test (or SHARDS tests, each running its share of the cases through GoogleTest's sharding), so a
 # sanitized process starts once per executable rather than once per case.
-#   qx3_test(NAME app_tests DEPS app [SHARDS 2] [PROPERTIES RUN_SERIAL TRUE])
+#   qx3_test(NAME app_tests DEPS app [SHARDS 2] [PROPERTIES RUN_SERIAL TRUE] [SEPARATE test_x.cpp])
 function(qx3_test)
-  cmake_parse_arguments(T "" "NAME;SHARDS" "DEPS;SOURCES;ENV;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;SHARDS" "DEPS;SOURCES;ENV;PROPERTIES;SEPARATE" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(APPEND _src ${T_SOURCES})
   add_executable(${T_NAME} ${_src})
   target_compile_options(${T_NAME} PRIVATE ${QX3_WARNINGS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main)
+  # Batched build: QX3_TEST_UNITY files share one compile, so the test framework's headers are
+  # read once per batch. SEPARATE files keep their own compile (their file-local names or their GL
+  # header order clash with a neighbour's).
+  if(QX3_TEST_UNITY)
+    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QX3_TEST_UNITY})
+    # A batch includes its test files, so a fixture in a file's anonymous namespace would count
+    # as one declared in a header.
+    target_compile_options(${T_NAME} PRIVATE -Wno-subobject-linkage)
+    foreach(_f ${T_SEPARATE})
+      set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${_f} TARGET_DIRECTORY ${T_NAME}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
   if(NOT T_SHARDS)
     set(T_SHARDS 1)
   endif()

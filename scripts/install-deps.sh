@@ -4,7 +4,7 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build ccache pkg-config python3
-  libgtest-dev libgmock-dev libbenchmark-dev clang libfuzzer-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang lld libfuzzer-14-dev
   libxml2-dev libexpat1-dev libmozjs-102-dev liblua5.1-0-dev libtolua++5.1-dev
   libfreetype-dev libftgl-dev libode-dev libglew-dev libopenal-dev libopenthreads-dev libssl-dev
   zlib1g-dev liblzma-dev

@@ -80,7 +80,7 @@ int fpTPSLoadData() {
       if (!named(relaxed)) continue;
       const std::string base(relaxed, std::strcspn(relaxed, "."));
       for (int i = 1; i <= 8; ++i) {
-        char suffix[16];
+        char suffix[24];
         std::snprintf(suffix, sizeof suffix, "_%02d.txt", i);
         gr2BlendedAnimation* variant = gr2LoadBlendedAnimation((base + suffix).c_str(), boneCount);
         fpTPSBlends[p][TPS_MOVETYPE_IDLE][c][10 + i] = variant;

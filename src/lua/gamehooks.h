@@ -101,7 +101,7 @@ void persHUDHideHUD(bool destroy);
 
 int fpFPSGetPlayerPose();
 // Applies one bound input function to the soldier.
-void fpFPSControlInput(int value, uint32_t code, uint32_t extra);
+int fpFPSControlInput(int value, uint32_t code, uint32_t extra);
 void fpFPSKillTrooper();
 int fpFPSGetCurrentWeapon();
 // The raw state bits (or 0): swimming 1, prone 64, crouch 32, aim 8192, fast 4,

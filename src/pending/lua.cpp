@@ -61,7 +61,7 @@ namespace {
 int controlBlocks = 0;
 }
 __attribute__((weak)) int fpFPSGetPlayerPose() { return 0; }
-__attribute__((weak)) void fpFPSControlInput(int, uint32_t, uint32_t) {}
+__attribute__((weak)) int fpFPSControlInput(int, uint32_t, uint32_t) { return 0; }
 __attribute__((weak)) void fpFPSKillTrooper() {}
 __attribute__((weak)) int fpFPSGetCurrentWeapon() { return 0; }
 __attribute__((weak)) uint32_t fpFPSIsSwimming() { return 0; }

@@ -104,7 +104,7 @@ void releaseLooks()
 // The model "clutter<n>" of a variant, kept out of the object drawing, or null when there is none.
 OBJECT* loadVariantModel(int n)
 {
-  char name[16], path[32];
+  char name[24], path[40];
   snprintf(name, sizeof name, "clutter%d", n);
   if (obMgrInstanceCount(name) < 0) {
     // The world list may leave the clutter models out: they live in the models folder.

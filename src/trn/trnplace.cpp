@@ -371,7 +371,7 @@ int modeOctants(OBJECT* n, intptr_t)
     return 0;
   int tile = triangle / 8;
   for (int i = 1; i <= 8; ++i) {
-    char name[8];
+    char name[16];
     snprintf(name, sizeof name, "o%d", i);
     OBJECT* anchor = nullptr;
     if (!obFindSubObject(&anchor, n, name) || !anchor)

@@ -279,7 +279,8 @@ TEST(Curve, InPlaceClosingMatchesTheAllocatingClose) {
   for (const Case& c : cases) {
     Built reference(Build(c.format, 1, c.dimension, 3, knots, controls));
     ASSERT_NE(reference.c, nullptr) << c.format;
-    float want[9], wantKnots[3];
+    // Keyframe curves have no stored knots: what is not written stays 0 on both sides.
+    float want[9] = {}, wantKnots[3] = {};
     DecodeKnots(reference.c, 0, 3, wantKnots, want, nullptr);
 
     CurveBuilder builder;
@@ -298,7 +299,7 @@ TEST(Curve, InPlaceClosingMatchesTheAllocatingClose) {
     EXPECT_EQ(record.CurveData.Object, static_cast<void*>(data.data()));
 
     for (const Curve* got : {static_cast<const Curve*>(placed), static_cast<const Curve*>(&record)}) {
-      float have[9], haveKnots[3];
+      float have[9] = {}, haveKnots[3] = {};
       DecodeKnots(got, 0, 3, haveKnots, have, nullptr);
       EXPECT_EQ(std::memcmp(have, want, sizeof want), 0) << c.format;
       EXPECT_EQ(std::memcmp(haveKnots, wantKnots, sizeof want[0] * 3), 0) << c.format;

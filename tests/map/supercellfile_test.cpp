@@ -138,7 +138,7 @@ TEST(SuperCellFile, HostileFilesAreRefused) {
                                 return w; }},
       {"2048 objects", [] { CellWriter w; w.header(0); w.grid(0, 0); w.grid(0, 0); w.u16(0);
                             w.u16(0); w.u16(2048); return w; }},
-      {"objects cut short", [] { CellWriter w = goodFile(); w.bytes.resize(w.bytes.size() - 1); return w; }},
+      {"objects cut short", [] { CellWriter w = goodFile(); w.bytes.pop_back(); return w; }},
       {"empty", [] { return CellWriter(); }},
   };
   for (const Case& c : cases) {
