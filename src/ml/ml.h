@@ -49,6 +49,18 @@ int mlSetSpawnPosition(int value, double x, double y, double z);
 // Places the model at a position and makes it its previous position as well (a server's position set).
 void mlSetModelPosition(mlVEHICLE* model, double x, double y, double z);
 
+// ---- the vehicle record of the player's vehicle (allocated zero-filled by the vehicle manager) ----
+// Clears the record and sets its two orientation matrices to the identity; 0.
+int mlInitVehicle(mlVEHICLE* vehicle);
+// Reads the vehicle file "directory\name" and the airfoil, engine, component and crew-position
+// files it names; 0, or 1 when the vehicle file cannot be opened (nothing else is read).
+int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* directory, int typeIndex);
+// Stops the sounds the vehicle's parts still hold, then frees its lists and zeroes the record
+// (its memory stays with the caller).
+int mlReleaseVehicle(mlVEHICLE* vehicle);
+// The module's shutdown; 0.
+int mlShutdown();
+
 // ---- the ground-surface table ("vehicles\ground.csv", else "vehicles\ground.txt") ----
 // Reads the table (replacing any table read before); 0, or 1 when neither file opens or the file
 // is malformed (logged; the table stays empty). The look-ups read it on first use.

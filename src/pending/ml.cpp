@@ -13,22 +13,6 @@ int mlSetSpawnObject(int scx, int scy, int id, int value) { return 0; }
 int mlSetSpawnPosition(int value, double x, double y, double z) { return 0; }
 void mlSetModelPosition(mlVEHICLE* model, double x, double y, double z) {}
 
-int mlFirstComponent(mlCOMPONENT_LIST* list, mlCOMPONENT_ITER* it)
-{
-    if (it) {
-        it->list = list;
-        it->index = -1;
-        it->current = nullptr;
-    }
-    return -1;
-}
-int mlNextComponent(mlCOMPONENT_ITER* it)
-{
-    if (it)
-        it->current = nullptr;
-    return -1;
-}
-const char* mlComponentName(const mlCOMPONENT* component) { return ""; }
 int mlGetModelPlacement(const mlVEHICLE* model, double basePoint[3], float worldMatrix[16],
                         AttitudeVector* rotation)
 {

@@ -45,3 +45,7 @@ void persKillCrew();
 mlVEHICLE* persGetLocalMLModel();
 // A world-origin shift: moves the stored view position by -shift; 0.
 int persShiftOrigin(const float shift[3]);
+
+// ---- needed by the vehicle physics model ----
+// Sets the gun-sight sway factor.
+void persSetSightSway(float value);

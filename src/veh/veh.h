@@ -116,3 +116,8 @@ struct VEH_RANGE_INFO {
 };
 // Fills the range values of a vehicle that has a type; false when it has none.
 bool vehGetRangeInfo(const vehVehicle* vehicle, VEH_RANGE_INFO* out);
+
+// ---- needed by the vehicle physics model ----
+// The 1-based zone (1..128) of a hit-zone name among the 128 zone names of the type with that
+// number; 0 for an unknown type, an unknown name or an empty name.
+int vehtypeFindDamageZone(int* zone, const char* name, int typeIndex);

@@ -1,0 +1,27 @@
+// What the vehicle physics model calls in modules not built yet. Weak: the real ones replace
+// them when they land.
+#include <cstring>
+
+#include "pers/pers.h"
+#include "veh/veh.h"
+#include "veh/vehtype.h"
+
+// The zone look-up reads the type database, which is built already.
+__attribute__((weak)) int vehtypeFindDamageZone(int* zone, const char* name, int typeIndex)
+{
+    if (!zone)
+        return 0;
+    *zone = 0;
+    const vehType* type = typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(typeIndex)) : nullptr;
+    if (!type || !name || !name[0])
+        return 0;
+    for (int i = 0; i < VEH_MAX_ZONES; ++i) {
+        if (!strncmp(type->ZoneNames[i], name, sizeof type->ZoneNames[i])) {
+            *zone = i + 1;
+            break;
+        }
+    }
+    return 0;
+}
+
+__attribute__((weak)) void persSetSightSway(float value) {}
