@@ -448,19 +448,6 @@ int mlClearVehicle(mlVEHICLE* vehicle);
 // opened, else 0.
 int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directory);
 
-// Reads "directory\name" into a new component list (*out); 0, or 1 when the name is empty or the
-// file cannot be read (out null; untouched for an empty name) or is refused (logged).
-int mlReadComponentFile(mlCOMPONENT_LIST** out, const char* name, const char* directory,
-                        mlAIRFOIL_LIST* airfoils, mlENGINE_LIST* engines, int typeIndex, mlVEHICLE* vehicle);
-// The light reader of the vehicle manager's start-up: only "type" (no type records), the hit
-// zones and "totalmass" (into the vehicle type). Results as for mlReadComponentFile.
-int mlReadComponentSummary(mlCOMPONENT_LIST** out, const char* path, const char* directory, int typeIndex,
-                           vehType* type);
-// Frees each component's type record and the array; the list record stays with the caller.
-int mlFreeComponentList(mlCOMPONENT_LIST* list);
-// The first component (live or not) named exactly so, or null; 1 for a null argument.
-int mlFindComponent(mlCOMPONENT** out, mlCOMPONENT_LIST* list, const char* name);
-
 // Reads the engine file into a new definition list; 0, or 1 (out null).
 int mlReadEngineFile(mlENGINE_LIST** out, const char* name, const char* directory);
 // Frees the definitions; the list record stays with the caller.

@@ -324,3 +324,18 @@ int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directo
     fileClose(handle);
     return 0;
 }
+
+int mlInitModel(mlVEHICLE* vehicle)
+{
+    return mlInitVehicle(vehicle);
+}
+
+int mlLoadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* directory, int typeIndex)
+{
+    return mlReadVehicleFile(vehicle, name, directory, typeIndex);
+}
+
+int mlFreeModel(mlVEHICLE* vehicle)
+{
+    return mlReleaseVehicle(vehicle);
+}
