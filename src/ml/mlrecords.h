@@ -11,7 +11,14 @@
 
 struct vehVehicle;
 struct vehType;
-struct mlObjectData;
+struct OBJECT;
+
+// The vehicle's model instance as the physics model uses it: the root of the model and its
+// "hitmap" part, where the vehicle's sounds are attached.
+struct mlObjectData {
+    OBJECT* root;
+    OBJECT* hitmap;
+};
 
 enum {
     ML_NAME_LEN = 32,        // component, definition and part names (31 characters)
@@ -178,6 +185,8 @@ struct mlENGINEPART {
     int governedProp;
     mlAIRFOIL_DEF* propAirfoil;
     float propPowerEfficiency, propInducedDragMult;
+    double axialWash;                // m/s of the propeller's slipstream along the body y axis
+    double swirl;                    // m/s of its swirl
     double shaftPower;               // watts handed over by the engine
     int overspeed;                   // 1 over, -1 under, 0 otherwise
     double flywheelInertia;
