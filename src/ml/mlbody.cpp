@@ -8,10 +8,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/loc.h"
 #include "ml/mlbody.h"
+#include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
-#include "ui/chat.h"
 
 namespace {
 
@@ -248,8 +247,7 @@ int mlIntegrateRates(mlVEHICLE* v, double velocity[3], double rates[3], double a
             velocity[2] = 0;
             v->attitude.a0 = 0;
         } else {
-            uiChatPrintLoc(LOC_CATEGORY_UI, 524);
-            v->autopilot = 0;
+            mlAutopilotOff(v);
         }
     }
 

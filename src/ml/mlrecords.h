@@ -185,11 +185,17 @@ struct mlENGINEPART {
     int governedProp;
     mlAIRFOIL_DEF* propAirfoil;
     float propPowerEfficiency, propInducedDragMult;
+    int previousPitchInput;
+    double rpmSetting;               // governor target rpm
+    double bladeAngle, previousBladeAngle;  // degrees
+    double loadTorque;               // N m
+    double inflowAngle;              // degrees, first blade station
+    float inflowAngleRad;
+    double inducedVelocity;          // m/s, smoothed
     double axialWash;                // m/s of the propeller's slipstream along the body y axis
     double swirl;                    // m/s of its swirl
     double shaftPower;               // watts handed over by the engine
     int overspeed;                   // 1 over, -1 under, 0 otherwise
-    double flywheelInertia;
 
     // tanks
     int tankNumber;
@@ -439,6 +445,15 @@ struct mlVEHICLE {
 
     // controls
     mlDEPLOY_LIMITS deployLimits;
+    int starterRequest[8];           // per engine number 1..8, kept by the engine-start logic
+    int engineStartActive;           // the engine-start sequence is running
+
+    // frame step
+    int typeIndex;                   // the vehicle type number the vehicle file was read for
+    int firstSubStep;                // 1 in the first physics sub-step of a frame
+    double loadFactor;               // normal acceleration in g
+    double engineRpmFraction;        // engine values for the vehicle's effects, 0..1
+    double enginePowerFraction;
 
     // frame step: two looping sounds (stall, wind) and two further sounds (gear, flaps)
     int loopSoundPlaying[2], loopSoundHandle[2];

@@ -234,6 +234,7 @@ int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* director
             static_cast<mlWeaponMount*>(it.current->typeRecord)->mountNumber = vehicle->mountCounter++;
     }
     vehicle->modelClock = 0;
+    vehicle->typeIndex = typeIndex;
     const vehType* type = typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(typeIndex)) : nullptr;
     persSetSightSway(type && type->Type == VEH_TYPE_SEA ? 0.125f : 0.0f);
     return 0;

@@ -25,3 +25,16 @@ __attribute__((weak)) int vehtypeFindDamageZone(int* zone, const char* name, int
 }
 
 __attribute__((weak)) void persSetSightSway(float value) {}
+__attribute__((weak)) void persAddCameraShake(float amount) {}
+__attribute__((weak)) void vehSetState(vehVehicle* vehicle, const char* name, int value) {}
+
+#include "fx/fx.h"
+
+__attribute__((weak)) void fxSoundSetVolumeClamped(int slot, float volume)
+{
+    fxSoundSetVolume(slot, volume < 0 ? 0.0f : volume > 1 ? 1.0f : volume);
+}
+__attribute__((weak)) void fxSoundSetPitchClamped(int slot, float pitch)
+{
+    fxSoundSetPitch(slot, pitch < 0 ? 0.0f : pitch);
+}

@@ -49,3 +49,5 @@ int persShiftOrigin(const float shift[3]);
 // ---- needed by the vehicle physics model ----
 // Sets the gun-sight sway factor.
 void persSetSightSway(float value);
+// Raises the camera shake to at least the amount; a negative amount resets it to 0.
+void persAddCameraShake(float amount);

@@ -121,3 +121,6 @@ bool vehGetRangeInfo(const vehVehicle* vehicle, VEH_RANGE_INFO* out);
 // The 1-based zone (1..128) of a hit-zone name among the 128 zone names of the type with that
 // number; 0 for an unknown type, an unknown name or an empty name.
 int vehtypeFindDamageZone(int* zone, const char* name, int typeIndex);
+// Sets the vehicle's value of a named state of its type's state table; an unknown name changes
+// nothing.
+void vehSetState(vehVehicle* vehicle, const char* name, int value);

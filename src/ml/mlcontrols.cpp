@@ -1,0 +1,49 @@
+// The controls' side of the engines: the starter requests, the autopilot's release, and the
+// engine instruments.
+#include "ml/mlcontrols.h"
+
+#include "app/loc.h"
+#include "ml/mlrecords.h"
+#include "ui/chat.h"
+
+namespace {
+
+mlENGINE_GAUGES gauges[8];
+
+} // namespace
+
+int mlEngineStartRequest(const mlVEHICLE* vehicle, int engineNumber)
+{
+    if (!vehicle || engineNumber < 1 || engineNumber > 8)
+        return 0;
+    return vehicle->starterRequest[engineNumber - 1] ? 1 : 0;
+}
+
+void mlAutopilotOff(mlVEHICLE* vehicle)
+{
+    if (!vehicle || !vehicle->autopilot)
+        return;
+    vehicle->autopilot = 0;
+    uiChatPrintLoc(LOC_CATEGORY_UI, 524);
+}
+
+void mlSetEngineGauges(int engine, double rpm, double manifold, int starter, double temperature)
+{
+    if (engine < 0 || engine >= 8)
+        return;
+    gauges[engine].rpm = rpm;
+    gauges[engine].manifold = manifold;
+    gauges[engine].starter = starter;
+    gauges[engine].temperature = temperature;
+}
+
+void mlSetOilPressure(int engine, double pressure)
+{
+    if (engine >= 0 && engine < 8)
+        gauges[engine].oilPressure = pressure;
+}
+
+mlENGINE_GAUGES mlGetEngineGauges(int engine)
+{
+    return engine >= 0 && engine < 8 ? gauges[engine] : mlENGINE_GAUGES{};
+}

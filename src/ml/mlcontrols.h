@@ -1,0 +1,19 @@
+// The parts of the vehicle's controls that its components read.
+#pragma once
+
+struct mlVEHICLE;
+
+// 1 while the engine-start logic asks the starter of an engine number (1-based) to turn.
+int mlEngineStartRequest(const mlVEHICLE* vehicle, int engineNumber);
+// Disengages the autopilot with its chat message (nothing when it is off).
+void mlAutopilotOff(mlVEHICLE* vehicle);
+
+// The cockpit instruments the engines and wings drive (index 0-based per engine).
+void mlSetEngineGauges(int engine, double rpm, double manifold, int starter, double temperature);
+void mlSetOilPressure(int engine, double pressure);
+struct mlENGINE_GAUGES {
+    double rpm, manifold, temperature, oilPressure;
+    int starter;
+};
+// The gauges of an engine 0..7 (zeros for another index).
+mlENGINE_GAUGES mlGetEngineGauges(int engine);
