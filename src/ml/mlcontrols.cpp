@@ -9,6 +9,13 @@
 namespace {
 
 mlENGINE_GAUGES gauges[8];
+double tankGauges[ML_GAUGE_KINDS][16];
+
+void setTank(int kind, int tank, double fraction)
+{
+    if (tank >= 0 && tank < 16)
+        tankGauges[kind][tank] = fraction;
+}
 
 } // namespace
 
@@ -46,4 +53,14 @@ void mlSetOilPressure(int engine, double pressure)
 mlENGINE_GAUGES mlGetEngineGauges(int engine)
 {
     return engine >= 0 && engine < 8 ? gauges[engine] : mlENGINE_GAUGES{};
+}
+
+void mlSetFuelGauge(int tank, double fraction) { setTank(ML_GAUGE_FUEL, tank, fraction); }
+void mlSetOilLevel(int tank, double fraction) { setTank(ML_GAUGE_OIL, tank, fraction); }
+void mlSetCoolantPressure(int tank, double fraction) { setTank(ML_GAUGE_COOLANT, tank, fraction); }
+void mlGaugeStub(int tank, double fraction) {}
+
+double mlGetTankGauge(int kind, int tank)
+{
+    return kind >= 0 && kind < ML_GAUGE_KINDS && tank >= 0 && tank < 16 ? tankGauges[kind][tank] : 0.0;
 }

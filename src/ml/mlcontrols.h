@@ -17,3 +17,12 @@ struct mlENGINE_GAUGES {
 };
 // The gauges of an engine 0..7 (zeros for another index).
 mlENGINE_GAUGES mlGetEngineGauges(int engine);
+
+// The tank gauges (index 0-based per tank number; value = contents / full contents).
+void mlSetFuelGauge(int tank, double fraction);
+void mlSetOilLevel(int tank, double fraction);
+void mlSetCoolantPressure(int tank, double fraction);
+void mlGaugeStub(int tank, double fraction);
+enum { ML_GAUGE_FUEL, ML_GAUGE_OIL, ML_GAUGE_COOLANT, ML_GAUGE_KINDS };
+// The last value of a tank gauge (0 for another index).
+double mlGetTankGauge(int kind, int tank);

@@ -161,8 +161,14 @@ int mlEngineComponentUpdate(WorldPosition_m* force, double moment[3], mlCOMPONEN
     case ML_PART_ENGINE:
         mlEngineUpdate(force, moment, c, in);
         break;
+    case ML_PART_FUELTANK:
+    case ML_PART_OILTANK:
+    case ML_PART_RADIATOR:
+    case ML_PART_WEPTANK:
+        mlTankUpdate(c, p, in.stepMs, in.vehicle);
+        break;
     default:
-        break;  // tanks, radiators and the drive train step with their own Parts
+        break;  // the drive train steps with the ground vehicle's wheels
     }
     return 0;
 }

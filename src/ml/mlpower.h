@@ -44,6 +44,12 @@ void mlEngineSounds(mlCOMPONENT* component, mlENGINEPART* engine, mlVEHICLE* veh
 int mlPropellerUpdate(WorldPosition_m* force, double moment[3], mlENGINEPART* prop, mlCOMPONENT* component,
                       const mlENGINE_INPUT& in);
 
+// The tank kinds: contents, mass and inertia, gauges, leaks, self-sealing and fire.
+int mlTankUpdate(mlCOMPONENT* component, mlENGINEPART* tank, int stepMs, mlVEHICLE* vehicle);
+// The leak of an oil tank, radiator or WEP tank, shown as the state "<name><tank number>".
+int mlTankLeakUpdate(mlENGINEPART* tank, mlCOMPONENT* component, int stepMs, const char* stateName,
+                     mlVEHICLE* vehicle);
+
 // The propeller instruments (index 0-based per engine).
 struct mlPROP_GAUGES {
     double bladeAngle, rpmSetting, rpm;

@@ -200,8 +200,13 @@ struct mlENGINEPART {
     // tanks
     int tankNumber;
     int fuelTankType;
-    double contents;
+    double contents;                 // kilograms: the component's mass follows it
     double fullContents;
+    double fullInertia[3];           // roll, pitch, yaw when full
+    int fullSaved;
+    int lastHitTime;                 // model clock, ms
+    int sealedLevel;                 // 0..2
+    float fireTimer;                 // ms since the last fire damage
 
     // drive train
     int transmissionType;

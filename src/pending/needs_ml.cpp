@@ -38,3 +38,4 @@ __attribute__((weak)) void fxSoundSetPitchClamped(int slot, float pitch)
 {
     fxSoundSetPitch(slot, pitch < 0 ? 0.0f : pitch);
 }
+__attribute__((weak)) void vehRecordHit(vehVehicle* vehicle, int zone, double energy, int flags) {}

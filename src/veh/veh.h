@@ -124,3 +124,5 @@ int vehtypeFindDamageZone(int* zone, const char* name, int typeIndex);
 // Sets the vehicle's value of a named state of its type's state table; an unknown name changes
 // nothing.
 void vehSetState(vehVehicle* vehicle, const char* name, int value);
+// Records a hit of an energy on a damage zone (1-based) of the vehicle.
+void vehRecordHit(vehVehicle* vehicle, int zone, double energy, int flags);
