@@ -10,6 +10,7 @@ namespace {
 
 mlENGINE_GAUGES gauges[8];
 double tankGauges[ML_GAUGE_KINDS][16];
+mlDRIVE_GAUGES drive;
 
 void setTank(int kind, int tank, double fraction)
 {
@@ -64,3 +65,14 @@ double mlGetTankGauge(int kind, int tank)
 {
     return kind >= 0 && kind < ML_GAUGE_KINDS && tank >= 0 && tank < 16 ? tankGauges[kind][tank] : 0.0;
 }
+
+void mlSetClutchGauge(double engagement) { drive.clutch = engagement; }
+void mlSetGearShift(int gear) { drive.gear = gear; }
+void mlSetGearShiftLever(float x, float y, float linear)
+{
+    drive.leverX = x;
+    drive.leverY = y;
+    drive.linearLever = linear;
+}
+void mlSetAirspeed(double speed) { drive.airspeed = speed; }
+mlDRIVE_GAUGES mlGetDriveGauges() { return drive; }

@@ -26,3 +26,16 @@ void mlGaugeStub(int tank, double fraction);
 enum { ML_GAUGE_FUEL, ML_GAUGE_OIL, ML_GAUGE_COOLANT, ML_GAUGE_KINDS };
 // The last value of a tank gauge (0 for another index).
 double mlGetTankGauge(int kind, int tank);
+
+// The drive-train instruments.
+struct mlDRIVE_GAUGES {
+    double clutch;                   // engagement 0..1
+    int gear;                        // selected gear, negative in reverse
+    float leverX, leverY, linearLever;
+    double airspeed;                 // m/s
+};
+void mlSetClutchGauge(double engagement);
+void mlSetGearShift(int gear);
+void mlSetGearShiftLever(float x, float y, float linear);
+void mlSetAirspeed(double speed);
+mlDRIVE_GAUGES mlGetDriveGauges();

@@ -167,8 +167,14 @@ int mlEngineComponentUpdate(WorldPosition_m* force, double moment[3], mlCOMPONEN
     case ML_PART_WEPTANK:
         mlTankUpdate(c, p, in.stepMs, in.vehicle);
         break;
+    case ML_PART_TRANSMISSION:
+    case ML_PART_TORQUEGENERATOR:
+    case ML_PART_CLUTCH:
+    case ML_PART_GEARBOX:
+        mlDriveTrainUpdate(c, p, in);
+        break;
     default:
-        break;  // the drive train steps with the ground vehicle's wheels
+        break;
     }
     return 0;
 }

@@ -50,6 +50,12 @@ int mlTankUpdate(mlCOMPONENT* component, mlENGINEPART* tank, int stepMs, mlVEHIC
 int mlTankLeakUpdate(mlENGINEPART* tank, mlCOMPONENT* component, int stepMs, const char* stateName,
                      mlVEHICLE* vehicle);
 
+// The drive-train kinds (torque generator, clutch, gearbox, transmission).
+int mlDriveTrainUpdate(mlCOMPONENT* component, mlENGINEPART* stage, const mlENGINE_INPUT& in);
+// The gear lever's position in the gate for an engaged gear (0 neutral) of a gearbox with F
+// forward and R reverse gears: x, y and the linear position.
+void mlGearLeverPosition(int forward, int reverseGears, int gear, bool reverse, float* x, float* y, float* linear);
+
 // The propeller instruments (index 0-based per engine).
 struct mlPROP_GAUGES {
     double bladeAngle, rpmSetting, rpm;

@@ -209,6 +209,15 @@ struct mlENGINEPART {
     float fireTimer;                 // ms since the last fire damage
 
     // drive train
+    double power;                    // handed over by the stage before
+    double clutchTorque;
+    int reverse;
+    int selectedGear, engagedGear, effectiveGear;
+    double shiftEnd;                 // model clock, ms
+    int clutchReleased, previousClutchReleased;
+    float leverX, leverY, leverStartX, leverStartY, linearLever, linearLeverStart;
+    int neutral;
+    double steering;
     int transmissionType;
     double flywheelRotInertia, epicyclicGearRatio, clutchForce, clutchStart, clutchEnd, clutchDisengaged;
     int forwardGears, reverseGears, preselector;

@@ -53,8 +53,16 @@ TEST(DemoModels, EveryTypeLoadsItsPhysicsFiles)
                 EXPECT_NE(a->definition, nullptr) << c.name;
             } else if (c.type == ML_COMP_ENGINE) {
                 auto* e = static_cast<mlENGINEPART*>(c.typeRecord);
-                if (e->kind == ML_PART_ENGINE) {
+                if (e->kind == ML_PART_ENGINE || e->kind == ML_PART_TORQUEGENERATOR) {
                     EXPECT_NE(e->engineDef, nullptr) << c.name;
+                }
+                // Each stage of the power plant finds the next, and a transmission its wheels.
+                if (e->kind == ML_PART_ENGINE || (e->kind >= ML_PART_TORQUEGENERATOR && e->kind <= ML_PART_GEARBOX)) {
+                    EXPECT_NE(e->propeller, nullptr) << c.name;
+                }
+                if (e->kind == ML_PART_TRANSMISSION) {
+                    EXPECT_NE(e->driveWheels[0], nullptr) << c.name;
+                    EXPECT_NE(e->driveWheels[1], nullptr) << c.name;
                 }
             }
         }
