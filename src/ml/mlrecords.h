@@ -459,6 +459,7 @@ struct mlVEHICLE {
 
     // controls
     mlDEPLOY_LIMITS deployLimits;
+    double bothBrakes;               // control value 0..1
     int starterRequest[8];           // per engine number 1..8, kept by the engine-start logic
     int engineStartActive;           // the engine-start sequence is running
 
@@ -472,6 +473,41 @@ struct mlVEHICLE {
     // frame step: two looping sounds (stall, wind) and two further sounds (gear, flaps)
     int loopSoundPlaying[2], loopSoundHandle[2];
     int soundHandles[2];
+
+    // frame step: clocks (ms of the game clock; 0 = not started / not placed)
+    int simClock, previousStepTime, lastStepTime, spawnTime, placementTime, clockReset;
+    int stepCount;
+    int insideStep;
+    int windStarted, windHandle, stallStarted, stallHandle;
+    int rattleHandle, flapWindHandle, gearSoundHandle, flapSoundHandle;
+    float rattleVolume, flapWindVolume;
+    double stallLevel;
+    int rattleRequest, flapWindRequest;
+    int gearDamaged, previousGearDamaged;
+    double gearCommand, previousGearCommand, flapCommand, previousFlapCommand;
+    int stopped, loadedAsCargo, towed, deployed, fireDirectors;
+    int carrierHandle, lastCarrierHandle, carrierLeftTime, riderPosition;
+    int graceSide, side;
+    int ejectRiders, ejectStamp;
+    float gLoad;
+    double accelerationSum[3];
+    int accelerationCount;
+    int crewKilled, previousCrewKilled;
+    int previousCrewPosition;
+    float componentArrays[2][8];
+    int latchRequest, latchDone;
+    int zoneDamageNew;
+    // previous-step copies
+    WorldPosition_m previousPosition;
+    double previousVelocity[3], previousAccelerationStep[3];
+    AttitudeVector previousAttitude;
+    double previousRates[3], previousAngularAccelerationStep[3];
+    double previousForce[3], previousMoment[3];
+    double previousCentre[3], previousInertia[3];
+    // exported copies with the first and third components negated
+    AttitudeVector exportedAttitude;
+    double exportedRates[3];
+    double exportedVelocity[3];
 
     // model set-up: three arrays and their count
     void* setupArrays[3];

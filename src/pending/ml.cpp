@@ -18,3 +18,17 @@ int mlGetModelPlacement(const mlVEHICLE* model, double basePoint[3], float world
 {
     return -1;
 }
+
+// The parts of the frame step not built yet: they do nothing.
+#include "ml/mlstep.h"
+__attribute__((weak)) void mlStepComponent(mlCOMPONENT* component, mlVEHICLE* vehicle, double stepMs, int pass,
+                                           double applied[3], double contact[3]) {}
+__attribute__((weak)) int mlPlaceVehicle(mlVEHICLE* vehicle) { return 0; }
+__attribute__((weak)) void mlUpdateActuators(mlVEHICLE* vehicle, int elapsedMs) {}
+__attribute__((weak)) void mlStepContactPoints(mlVEHICLE* vehicle, int pass, double stepSeconds, double contact[3]) {}
+__attribute__((weak)) void mlUpdateCollisionObjects(mlVEHICLE* vehicle) {}
+__attribute__((weak)) void mlCheckLineColliders(mlVEHICLE* vehicle, double stepSeconds) {}
+__attribute__((weak)) void mlStepInfantryBody(mlVEHICLE* vehicle, int stepMs) {}
+__attribute__((weak)) void mlStepRider(mlVEHICLE* vehicle) {}
+__attribute__((weak)) void mlAimFireDirectors(mlVEHICLE* vehicle) {}
+__attribute__((weak)) void mlCheckPropellerStrike(mlVEHICLE* vehicle) {}

@@ -39,3 +39,17 @@ __attribute__((weak)) void fxSoundSetPitchClamped(int slot, float pitch)
     fxSoundSetPitch(slot, pitch < 0 ? 0.0f : pitch);
 }
 __attribute__((weak)) void vehRecordHit(vehVehicle* vehicle, int zone, double energy, int flags) {}
+// The local player sits in crew position 0 until the persona says otherwise.
+__attribute__((weak)) int persGetCrewPosition(int* out)
+{
+    if (out)
+        *out = 0;
+    return 0;
+}
+__attribute__((weak)) void persSetGLoad(float load) {}
+__attribute__((weak)) void vehSetMotionSounds(vehVehicle* vehicle, int on) {}
+__attribute__((weak)) void vehSetBrakeSounds(vehVehicle* vehicle, int on) {}
+__attribute__((weak)) void vehStoreMotionState(vehVehicle* vehicle) {}
+__attribute__((weak)) void vehSwitchToHulk(vehVehicle* vehicle, int explode) {}
+__attribute__((weak)) int vehIsMobileSpawnDeployed(vehVehicle* vehicle) { return 0; }
+__attribute__((weak)) void vehSetStateByIndex(vehVehicle* vehicle, int index, int value) {}

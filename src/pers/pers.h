@@ -51,3 +51,7 @@ int persShiftOrigin(const float shift[3]);
 void persSetSightSway(float value);
 // Raises the camera shake to at least the amount; a negative amount resets it to 0.
 void persAddCameraShake(float amount);
+// Stores the local player's 0-based crew position; 0.
+int persGetCrewPosition(int* out);
+// Stores the G-load of the persona's vehicle.
+void persSetGLoad(float load);
