@@ -9,8 +9,6 @@ __attribute__((weak)) void mlNoteTerrainObjectChange(trnCDTerrainObject* object)
 int mlSpawnInit() { return 0; }
 int mlControlsUpdate() { return 0; }
 int mlDrawAfterSorted() { return 0; }
-int mlSetSpawnObject(int scx, int scy, int id, int value) { return 0; }
-int mlSetSpawnPosition(int value, double x, double y, double z) { return 0; }
 void mlSetModelPosition(mlVEHICLE* model, double x, double y, double z) {}
 
 int mlGetModelPlacement(const mlVEHICLE* model, double basePoint[3], float worldMatrix[16],

@@ -148,3 +148,22 @@ TEST_F(Frame, GLoadAndRepairs)
     EXPECT_EQ(v.position.y, held.y);
     EXPECT_EQ(mlUpdateVehicleAt(nullptr, 0), 0);
 }
+
+#include "ml/mlspawn.h"
+
+TEST(SpawnRequest, ObjectAndPositionReplaceEachOther)
+{
+    mlSetSpawnPosition(7, 25600.5, -100, 1);
+    mlSPAWN_REQUEST r = mlGetSpawnRequest();
+    EXPECT_EQ(r.explicitPosition, 1);
+    EXPECT_EQ(r.positionValue, 7);
+    EXPECT_DOUBLE_EQ(r.position[0], 25600.5);
+    mlSetSpawnObject(-25, 281, 286, 2);
+    r = mlGetSpawnRequest();
+    EXPECT_EQ(r.explicitPosition, 0);
+    EXPECT_EQ(r.cellX, -25);
+    EXPECT_EQ(r.cellY, 281);
+    EXPECT_EQ(r.id, 286);
+    EXPECT_EQ(r.value, 2);
+    EXPECT_DOUBLE_EQ(r.position[0], 25600.5);  // kept, but no longer in force
+}
