@@ -181,3 +181,34 @@ TEST_F(Drive, TransmissionSplits)
     run(3);
     EXPECT_DOUBLE_EQ(wheels[0].driveTorque, 7);
 }
+
+TEST(GroundBump, LatticeCornersAndBlend)
+{
+    // Corner heights from the lattice hash (three steps of the C library's generator): key 0
+    // gives 0.000471951..., key 1 << 16 gives 1.607211... with an amplitude of 2.
+    const double b = 0.0004719514399766922, m = 1.6072110799141228;
+    struct {
+        double x, y, cell, amplitude, expected;
+    } cases[] = {
+        {0, 0, 1, 2, b},
+        {1, 0, 1, 2, m},
+        {0.5, 0, 1, 2, (b + m) / 2},  // along the bottom edge
+        {10, 0, 10, 2, m},            // the same corner at a cell size of 10
+        {0, 0, 0.00005, 2, 0},        // cell or amplitude too small: flat
+        {0, 0, 1, 0.00005, 0},
+    };
+    for (const auto& c : cases) {
+        double h = -1;
+        const WorldPosition_m p{c.x, c.y, 0};
+        ASSERT_EQ(mlGroundBump(&h, &p, c.cell, c.amplitude), 0);
+        EXPECT_NEAR(h, c.expected, 1e-12) << c.x << " " << c.cell;
+    }
+    // Far away and negative positions stay finite and within the amplitude.
+    for (double x : {-1e9, -3.5, 7.25, 1e12}) {
+        double h = -1;
+        const WorldPosition_m p{x, -x / 3, 0};
+        mlGroundBump(&h, &p, 2.5, 0.3);
+        EXPECT_GE(h, 0);
+        EXPECT_LT(h, 0.3);
+    }
+}
