@@ -116,6 +116,7 @@ int mlInitVehicle(mlVEHICLE* vehicle)
     if (!vehicle)
         return 0;
     mlClearVehicle(vehicle);
+    vehicle->typeIndex = -1;  // no vehicle type until a vehicle file is read for one
     identity(vehicle->bodyMatrix);
     identity(vehicle->inverseBodyMatrix);
     return 0;
@@ -218,6 +219,13 @@ int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* director
     fileClose(handle);
 
     // The named files, in this order: airfoils and engines before the components that use them.
+    // Lists of an earlier read are released first rather than leaked.
+    mlFreeComponentList(vehicle->components);
+    vehicle->components = static_cast<mlCOMPONENT_LIST*>(memFree(vehicle->components));
+    mlFreeEngineList(vehicle->engineDefs);
+    vehicle->engineDefs = static_cast<mlENGINE_LIST*>(memFree(vehicle->engineDefs));
+    mlFreeAirfoilList(vehicle->airfoilDefs);
+    vehicle->airfoilDefs = static_cast<mlAIRFOIL_LIST*>(memFree(vehicle->airfoilDefs));
     mlReadAirfoilFile(&vehicle->airfoilDefs, airfoilFile, directory);
     mlReadEngineFile(&vehicle->engineDefs, engineFile, directory);
     std::memset(vehicle->failedCriticalCount, 0, sizeof vehicle->failedCriticalCount);

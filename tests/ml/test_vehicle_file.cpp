@@ -165,3 +165,14 @@ TEST_F(VehicleFile, SeaVehiclesSwayTheSight)
         EXPECT_FLOAT_EQ(gSway, c.sway) << c.type;
     }
 }
+
+TEST_F(VehicleFile, ReadingAgainReplacesTheLists)
+{
+    file("a.cmp", "[a]\nmass 1\n[b]\nmass 2\n");
+    file("b.cmp", "[c]\nmass 3\n");
+    ASSERT_EQ(read("componentfile a.cmp\n"), 0);
+    ASSERT_EQ(vehicle->components->count, 2u);
+    ASSERT_EQ(read("componentfile b.cmp\n"), 0);  // the first list is released (no leak)
+    ASSERT_EQ(vehicle->components->count, 1u);
+    EXPECT_STREQ(vehicle->components->components[0].name, "c");
+}
