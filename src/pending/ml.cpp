@@ -1,4 +1,4 @@
-// The vehicle physics model is not built yet.
+// The parts of the vehicle physics model not built yet: the least each may do.
 #include "ml/ml.h"
 
 int mlBuildVehicleNameTable() { return 0; }
