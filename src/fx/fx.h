@@ -55,3 +55,8 @@ void fxSoundSetStartTime(int slot, int ms);
 int fxSoundStart(int slot);
 // Stops and releases a slot (its end callback runs).
 void fxSoundStop(int slot);
+
+// ---- needed by the vehicle physics model ----
+// The slot's volume clamped to 0..1, and its pitch clamped to the playable range.
+void fxSoundSetVolumeClamped(int slot, float volume);
+void fxSoundSetPitchClamped(int slot, float pitch);

@@ -29,6 +29,26 @@ int mlFirstComponent(mlCOMPONENT_LIST* list, mlCOMPONENT_ITER* it);
 int mlNextComponent(mlCOMPONENT_ITER* it);
 // The component's name ("" for null).
 const char* mlComponentName(const mlCOMPONENT* component);
+// ---- component lists (records in ml/mlrecords.h) ----
+struct mlAIRFOIL_LIST;
+struct mlENGINE_LIST;
+struct vehType;
+// Reads the component file "directory\name" into a new list (*out); 0, or 1 when the name is
+// empty (out untouched), the file cannot be read (out null) or it is refused (logged, out null).
+int mlReadComponentFile(mlCOMPONENT_LIST** out, const char* name, const char* directory,
+                        mlAIRFOIL_LIST* airfoils, mlENGINE_LIST* engines, int typeIndex, mlVEHICLE* vehicle);
+// The light reader of the vehicle manager's start-up: only "type" (no type records), the hit
+// zones and "totalmass" (into the vehicle type). Results as for mlReadComponentFile.
+int mlReadComponentSummary(mlCOMPONENT_LIST** out, const char* path, const char* directory, int typeIndex,
+                           vehType* type);
+// The same light reader under the vehicle manager's name for it (the load flag is not used).
+int mlReadComponentFile(mlCOMPONENT_LIST** out, const char* path, const char* directory, int loadFlag,
+                        vehType* type);
+// Frees each component's type record and the array; the list record stays with the caller. 0.
+int mlFreeComponentList(mlCOMPONENT_LIST* list);
+// The first component (live or not) named exactly so, or null; 1 for a null argument, else 0.
+int mlFindComponent(mlCOMPONENT** out, mlCOMPONENT_LIST* list, const char* name);
+
 // The model's base point, world matrix and rotation; 0, or -1 for a null model.
 int mlGetModelPlacement(const mlVEHICLE* model, double basePoint[3], float worldMatrix[16],
                         AttitudeVector* rotation);
@@ -48,6 +68,22 @@ int mlSetSpawnObject(int scx, int scy, int id, int value);
 int mlSetSpawnPosition(int value, double x, double y, double z);
 // Places the model at a position and makes it its previous position as well (a server's position set).
 void mlSetModelPosition(mlVEHICLE* model, double x, double y, double z);
+
+// ---- the vehicle record of the player's vehicle (allocated zero-filled by the vehicle manager) ----
+// Clears the record and sets its two orientation matrices to the identity; 0.
+int mlInitVehicle(mlVEHICLE* vehicle);
+// Reads the vehicle file "directory\name" and the airfoil, engine, component and crew-position
+// files it names; 0, or 1 when the vehicle file cannot be opened (nothing else is read).
+int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* directory, int typeIndex);
+// Stops the sounds the vehicle's parts still hold, then frees its lists and zeroes the record
+// (its memory stays with the caller).
+int mlReleaseVehicle(mlVEHICLE* vehicle);
+// The module's shutdown; 0.
+int mlShutdown();
+// The same three under the vehicle manager's names.
+int mlInitModel(mlVEHICLE* vehicle);
+int mlLoadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* directory, int typeIndex);
+int mlFreeModel(mlVEHICLE* vehicle);
 
 // ---- the ground-surface table ("vehicles\ground.csv", else "vehicles\ground.txt") ----
 // Reads the table (replacing any table read before); 0, or 1 when neither file opens or the file

@@ -1,4 +1,4 @@
-// The vehicle physics model is not built yet.
+// The parts of the vehicle physics model not built yet: the least each may do.
 #include "ml/ml.h"
 
 int mlBuildVehicleNameTable() { return 0; }
@@ -9,28 +9,24 @@ __attribute__((weak)) void mlNoteTerrainObjectChange(trnCDTerrainObject* object)
 int mlSpawnInit() { return 0; }
 int mlControlsUpdate() { return 0; }
 int mlDrawAfterSorted() { return 0; }
-int mlSetSpawnObject(int scx, int scy, int id, int value) { return 0; }
-int mlSetSpawnPosition(int value, double x, double y, double z) { return 0; }
 void mlSetModelPosition(mlVEHICLE* model, double x, double y, double z) {}
 
-int mlFirstComponent(mlCOMPONENT_LIST* list, mlCOMPONENT_ITER* it)
-{
-    if (it) {
-        it->list = list;
-        it->index = -1;
-        it->current = nullptr;
-    }
-    return -1;
-}
-int mlNextComponent(mlCOMPONENT_ITER* it)
-{
-    if (it)
-        it->current = nullptr;
-    return -1;
-}
-const char* mlComponentName(const mlCOMPONENT* component) { return ""; }
 int mlGetModelPlacement(const mlVEHICLE* model, double basePoint[3], float worldMatrix[16],
                         AttitudeVector* rotation)
 {
     return -1;
 }
+
+// The parts of the frame step not built yet: they do nothing.
+#include "ml/mlstep.h"
+__attribute__((weak)) void mlStepComponent(mlCOMPONENT* component, mlVEHICLE* vehicle, double stepMs, int pass,
+                                           double applied[3], double contact[3]) {}
+__attribute__((weak)) int mlPlaceVehicle(mlVEHICLE* vehicle) { return 0; }
+__attribute__((weak)) void mlUpdateActuators(mlVEHICLE* vehicle, int elapsedMs) {}
+__attribute__((weak)) void mlStepContactPoints(mlVEHICLE* vehicle, int pass, double stepSeconds, double contact[3]) {}
+__attribute__((weak)) void mlUpdateCollisionObjects(mlVEHICLE* vehicle) {}
+__attribute__((weak)) void mlCheckLineColliders(mlVEHICLE* vehicle, double stepSeconds) {}
+__attribute__((weak)) void mlStepInfantryBody(mlVEHICLE* vehicle, int stepMs) {}
+__attribute__((weak)) void mlStepRider(mlVEHICLE* vehicle) {}
+__attribute__((weak)) void mlAimFireDirectors(mlVEHICLE* vehicle) {}
+__attribute__((weak)) void mlCheckPropellerStrike(mlVEHICLE* vehicle) {}

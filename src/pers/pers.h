@@ -45,3 +45,13 @@ void persKillCrew();
 mlVEHICLE* persGetLocalMLModel();
 // A world-origin shift: moves the stored view position by -shift; 0.
 int persShiftOrigin(const float shift[3]);
+
+// ---- needed by the vehicle physics model ----
+// Sets the gun-sight sway factor.
+void persSetSightSway(float value);
+// Raises the camera shake to at least the amount; a negative amount resets it to 0.
+void persAddCameraShake(float amount);
+// Stores the local player's 0-based crew position; 0.
+int persGetCrewPosition(int* out);
+// Stores the G-load of the persona's vehicle.
+void persSetGLoad(float load);

@@ -116,3 +116,24 @@ struct VEH_RANGE_INFO {
 };
 // Fills the range values of a vehicle that has a type; false when it has none.
 bool vehGetRangeInfo(const vehVehicle* vehicle, VEH_RANGE_INFO* out);
+
+// ---- needed by the vehicle physics model ----
+// The 1-based zone (1..128) of a hit-zone name among the 128 zone names of the type with that
+// number; 0 for an unknown type, an unknown name or an empty name.
+int vehtypeFindDamageZone(int* zone, const char* name, int typeIndex);
+// Sets the vehicle's value of a named state of its type's state table; an unknown name changes
+// nothing.
+void vehSetState(vehVehicle* vehicle, const char* name, int value);
+// Records a hit of an energy on a damage zone (1-based) of the vehicle.
+void vehRecordHit(vehVehicle* vehicle, int zone, double energy, int flags);
+// Starts or stops the vehicle type's looping motion and brake sounds of a vehicle slot.
+void vehSetMotionSounds(vehVehicle* vehicle, int on);
+void vehSetBrakeSounds(vehVehicle* vehicle, int on);
+// Copies the own vehicle's exported motion into its record for the own-state messages.
+void vehStoreMotionState(vehVehicle* vehicle);
+// Turns the vehicle into its hulk.
+void vehSwitchToHulk(vehVehicle* vehicle, int explode);
+// 1 while the vehicle is a deployed mobile spawn point.
+int vehIsMobileSpawnDeployed(vehVehicle* vehicle);
+// Sets the state value of an entry of the vehicle type's state table.
+void vehSetStateByIndex(vehVehicle* vehicle, int index, int value);

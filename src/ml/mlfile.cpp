@@ -1,0 +1,117 @@
+// The definition files of the vehicle model: text read line by line through the file interface.
+// A "#" line is a comment, a "[" line opens the next section, any other line is a key and a
+// single-token value. Each reader reads its file twice: once to count the sections, once to fill
+// the records it allocated for them.
+#include "ml/mlfile.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/file.h"
+#include "app/mathutil.h"
+
+void mlJoinPath(char (&path)[ML_PATH_SIZE], const char* directory, const char* name)
+{
+    std::snprintf(path, sizeof path, "%s\\%s", directory ? directory : "", name ? name : "");
+}
+
+bool mlReadLine(int handle, char* buf)
+{
+    const int n = fileGets(handle, buf, ML_LINE_SIZE);
+    if (n <= 0) {
+        buf[0] = '\0';
+        return false;
+    }
+    if (n == ML_LINE_SIZE - 1) {
+        // The buffer filled before a terminator: drop the rest of the line.
+        char rest[ML_LINE_SIZE];
+        while (fileGets(handle, rest, ML_LINE_SIZE) == ML_LINE_SIZE - 1) {
+        }
+    }
+    buf[strcspn(buf, "\r\n")] = '\0';
+    return true;
+}
+
+void mlCopyName(char* to, size_t size, const char* from)
+{
+    if (size == 0)
+        return;
+    std::snprintf(to, size, "%s", from ? from : "");
+}
+
+int mlKeyIndex(const char* key, const char (*table)[32], int count)
+{
+    int index = 0;
+    strKeywordIndex(&index, key, &table[0][0], 32, count);
+    return index;
+}
+
+namespace {
+
+// Walks one open file: sections up to `limit` (-1: no limit) and their key lines.
+void walk(int handle, int limit, mlSectionVisitor* visitor, int* sections)
+{
+    char line[ML_LINE_SIZE];
+    int current = -1;
+    while (mlReadLine(handle, line)) {
+        if (line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            ++current;
+            if (limit >= 0 && current >= limit)
+                break;  // a section beyond the counted number ends the reading
+            if (visitor) {
+                char name[ML_LINE_SIZE];
+                mlCopyName(name, sizeof name, line + 1);
+                name[strcspn(name, "]")] = '\0';
+                visitor->section(current, name);
+            }
+            continue;
+        }
+        if (!visitor || current < 0)  // key lines before the first section
+            continue;
+        char key[ML_KEY_SIZE], value[ML_VALUE_SIZE];
+        if (!strSplitKeyValue(key, sizeof key, value, sizeof value, line) || !value[0])
+            continue;
+        visitor->key(current, key, value);
+    }
+    if (sections)
+        *sections = current + 1;
+}
+
+} // namespace
+
+bool mlReadSectionFile(const char* path, mlSectionFile& target, mlSectionVisitor& visitor)
+{
+    int handle = fileOpen(path);
+    if (handle < 0)
+        return false;
+    int count = 0;
+    walk(handle, -1, nullptr, &count);
+    fileClose(handle);
+    handle = fileOpen(path);
+    if (handle < 0)
+        return false;
+    target.allocate(count);
+    walk(handle, count, &visitor, nullptr);
+    fileClose(handle);
+    return true;
+}
+
+bool mlReadKeyFile(const char* path, mlSectionVisitor& visitor)
+{
+    const int handle = fileOpen(path);
+    if (handle < 0)
+        return false;
+    char line[ML_LINE_SIZE];
+    while (mlReadLine(handle, line)) {
+        if (line[0] == '#')
+            continue;
+        char key[ML_KEY_SIZE], value[ML_VALUE_SIZE];
+        if (!strSplitKeyValue(key, sizeof key, value, sizeof value, line) || !value[0])
+            continue;
+        visitor.key(0, key, value);
+    }
+    fileClose(handle);
+    return true;
+}

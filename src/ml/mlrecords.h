@@ -1,0 +1,559 @@
+// The records of the vehicle physics model: the player's vehicle (mlVEHICLE), its components and
+// their type records, and the engine and airfoil definitions read from the vehicle's files.
+// Every record is plain data: the readers allocate them zero-filled with memAlloc and release
+// them with memFree, and mlClearVehicle zeroes a whole vehicle.
+#pragma once
+
+#include <cstdint>
+
+#include "app/mathutil.h"
+#include "ml/ml.h"
+
+struct vehVehicle;
+struct vehType;
+struct OBJECT;
+
+// The vehicle's model instance as the physics model uses it: the root of the model and its
+// "hitmap" part, where the vehicle's sounds are attached.
+struct mlObjectData {
+    OBJECT* root;
+    OBJECT* hitmap;
+};
+
+enum {
+    ML_NAME_LEN = 32,        // component, definition and part names (31 characters)
+    ML_SOUND_LEN = 64,       // sound and zone names (63 characters)
+    ML_ZONES = 128,          // damage zones of a vehicle type
+    ML_CREW_POSITIONS = 16,
+    ML_CRITICAL_CLASSES = 6,
+    ML_TABLE_ANGLES = 360,   // airfoil table entries, -180..179 degrees
+};
+
+// Component types (the "type" key).
+enum {
+    ML_COMP_NONE = 0,
+    ML_COMP_BALLAST = 1,
+    ML_COMP_AIRFOIL = 2,
+    ML_COMP_ENGINE = 3,
+    ML_COMP_PITOT = 4,
+    ML_COMP_GEAR = 5,
+    ML_COMP_WEAPONMOUNT = 6,
+    ML_COMP_CREW = 7,
+    ML_COMP_TOWPOINT = 8,
+    ML_COMP_HAULPOINT = 9,
+};
+
+// Component states.
+enum { ML_STATE_LIVE = 0, ML_STATE_INACTIVE = 1, ML_STATE_DESTROYED = 2 };
+
+struct mlCOMPONENT {
+    char name[ML_NAME_LEN];
+    int type;
+    int state;
+    int failed;
+    double x, y, z;                  // body frame, metres
+    double offset[3];                // position minus the centre of mass
+    double mass;
+    double inertiaRoll, inertiaPitch, inertiaYaw;
+    AttitudeVector attitude;         // roll, pitch, yaw (yaw stored negated)
+    double airVolume;
+    int internalMass;
+    int freeFlood;
+    int hitZones[4];                 // 1-based damage zones of the vehicle type, 0 none
+    double damageLevels[4];
+    double damageThisFrame[4];
+    int hitsThisFrame[4];
+    double previousDamage;
+    double damage;
+    int criticalPrimary;
+    int criticalSecondary;           // class 1..6, 0 none
+    int damageGroup;
+    double failDamage;
+    char visualDamage[4][ML_NAME_LEN];
+    char visualDamageParent[ML_NAME_LEN];
+    int hulkIfFail;
+    int crewPosition;                // 0..15
+    int overridePosition;
+    int towType;                     // 0 none, 1 light, 2 medium, 3 heavy
+    double force;
+    double speed;
+    char haulSound[ML_SOUND_LEN];
+    int haulSoundHandle;             // -1 none
+    int haulActive;
+    double towState[3];
+    void* typeRecord;                // owned; see the type records below
+    int activateIfFail;
+};
+
+struct mlCOMPONENT_LIST {
+    uint32_t count;
+    mlCOMPONENT* components;
+};
+
+// ---- engines --------------------------------------------------------------------------------
+
+struct mlENGINE_DEF {
+    int kind;                        // 1 propeller, else 0
+    char name[ML_NAME_LEN];
+    double baseHorsepower, baseAltitude, basePressure, baseRpm;
+    double fuelRate, economyFuelRate, oilRate;
+    double negativeGCutout, negativeGTimeLimit;
+    double wepMaxPressure, milMaxPressure, climbMaxPressure, econMaxPressure;
+    int manifoldUnits;
+    double wepRpm, milRpm, climbRpm, econRpm, idleRpm;
+    double maxWepTime, maxMilTime;
+    int superchargerType;
+    double superchargingFloor, speed1CriticalAltitude, speed2CriticalAltitude;
+    double shiftAltitude, neutralShiftAltitude;
+    double speed1MaxMilBoost, speed1MaxWepBoost, speed2MaxMilBoost, speed2MaxWepBoost;
+    double neutralMaxMilBoost, neutralMaxWepBoost, speed1MaxClimbBoost, maxInjectedWepBoost;
+    double speed1EfficiencyTop, speed1EfficiencyBottom, speed2EfficiencyTop, speed2EfficiencyBottom;
+    int propSpinDirection;
+    double exhaustThrustAngle;       // radians
+    double exhaustThrustForce;
+    int wepType;
+    double wepConsumption;
+    double propGearRatio;
+    double idlePressureAtIdle, idlePressureAtMaxRpm;
+    double idleThrottle;
+    double baseExhaustTemperature;
+    double criticalRpm, starterRpm, starterHorsepower;
+    double maxCoolSpeed, temperatureScale;
+    double maxSafeRpm;
+};
+
+struct mlENGINE_LIST {
+    uint32_t count;
+    mlENGINE_DEF* defs;
+};
+
+struct mlAIRFOIL_DEF;
+
+// Engine parts (the "subtype" of an engine component).
+enum {
+    ML_PART_NONE = 0, ML_PART_PROPELLER, ML_PART_ENGINE, ML_PART_FUELTANK, ML_PART_OILTANK,
+    ML_PART_RADIATOR, ML_PART_WEPTANK, ML_PART_TRANSMISSION, ML_PART_TORQUEGENERATOR, ML_PART_CLUTCH,
+    ML_PART_GEARBOX,
+};
+
+// The type record of an engine component: the common fields, then the fields of each kind.
+struct mlENGINEPART {
+    int kind;
+    char engineType[ML_NAME_LEN];
+    mlENGINE_DEF* engineDef;
+    mlCOMPONENT* propeller;
+    mlCOMPONENT* oilTank;
+    mlCOMPONENT* radiators[4];
+    mlCOMPONENT* fuelTanks[8];
+    mlCOMPONENT* wepTank;
+
+    // engine
+    int previousWepKey;
+    int wepCycle;
+    double rpm;
+    double previousRpm;
+    double manifoldPressure;
+    int powerMode;                   // 1 WEP, 2 normal, 5 injected WEP
+    int engineNumber;                // 1-based
+    int superchargerStage;
+    double temperature;
+    int engineSoundPlaying, engineSoundHandle;
+    int idleSoundPlaying, idleSoundHandle;
+    int starterSoundPlaying, starterSoundHandle;
+    int damageSoundsStarted[3];
+    int damageSound4Started;
+    int damageSoundHandles[3];
+    int damageSound4Handle;
+    char engineSound[ML_SOUND_LEN];
+    char idleSound[ML_SOUND_LEN];
+    char starterSound[ML_SOUND_LEN];
+    int running;
+    int runningBefore;
+    int startedOnce;
+    int previousStarterRequest;
+    double smoothedIdleThrottle;
+    char fuelBurnComponents[8][ML_SOUND_LEN];
+    int leaking;
+    int onFire;
+    int seized;
+    double oilPressure;
+
+    // propeller
+    double propDiameter, propEfficiency, propArea, propMdiv, propMdiv10deg;
+    double propMaxCl, propMinCl, propResponse, propMaxAngle, propMinAngle, propCd;
+    double propClDragMult, propPowerEfficiencyD, propBlastMult;
+    int governedProp;
+    mlAIRFOIL_DEF* propAirfoil;
+    float propPowerEfficiency, propInducedDragMult;
+    int previousPitchInput;
+    double rpmSetting;               // governor target rpm
+    double bladeAngle, previousBladeAngle;  // degrees
+    double loadTorque;               // N m
+    double inflowAngle;              // degrees, first blade station
+    float inflowAngleRad;
+    double inducedVelocity;          // m/s, smoothed
+    double axialWash;                // m/s of the propeller's slipstream along the body y axis
+    double swirl;                    // m/s of its swirl
+    double shaftPower;               // watts handed over by the engine
+    int overspeed;                   // 1 over, -1 under, 0 otherwise
+
+    // tanks
+    int tankNumber;
+    int fuelTankType;
+    double contents;                 // kilograms: the component's mass follows it
+    double fullContents;
+    double fullInertia[3];           // roll, pitch, yaw when full
+    int fullSaved;
+    int lastHitTime;                 // model clock, ms
+    int sealedLevel;                 // 0..2
+    float fireTimer;                 // ms since the last fire damage
+
+    // drive train
+    double power;                    // handed over by the stage before
+    double clutchTorque;
+    int reverse;
+    int selectedGear, engagedGear, effectiveGear;
+    double shiftEnd;                 // model clock, ms
+    int clutchReleased, previousClutchReleased;
+    float leverX, leverY, leverStartX, leverStartY, linearLever, linearLeverStart;
+    int neutral;
+    double steering;
+    int transmissionType;
+    double flywheelRotInertia, epicyclicGearRatio, clutchForce, clutchStart, clutchEnd, clutchDisengaged;
+    int forwardGears, reverseGears, preselector;
+    double gearRatios[16];
+    double reverseRatios[8];
+    mlCOMPONENT* driveWheels[2];
+};
+
+// ---- airfoils -------------------------------------------------------------------------------
+
+struct mlAIRFOIL_ENTRY {
+    float lift, drag, moment;
+};
+
+struct mlAIRFOIL_DEF {
+    char name[ML_NAME_LEN];
+    mlAIRFOIL_ENTRY base[ML_TABLE_ANGLES];   // entry i: angle i - 180 degrees
+    mlAIRFOIL_ENTRY up[ML_TABLE_ANGLES];     // +10 degrees of control
+    mlAIRFOIL_ENTRY down[ML_TABLE_ANGLES];   // -10 degrees of control
+    double stallPosStart, stallPosFull, stallNegStart, stallNegFull;  // degrees
+    double stallClMovement;
+    double mdivNeutral, mdivPos10, mdivNeg10, compressClMovement;
+};
+
+struct mlAIRFOIL_LIST {
+    uint32_t count;
+    mlAIRFOIL_DEF* defs;
+};
+
+// Airfoil types (the "subtype" of an airfoil component).
+enum {
+    ML_AF_NONE = 0, ML_AF_NORMAL, ML_AF_AILERON, ML_AF_ELEVATOR, ML_AF_RUDDER, ML_AF_FUSELAGE,
+    ML_AF_VORTEXPOINT, ML_AF_FLAP, ML_AF_VORTEXPOINTAILERON, ML_AF_VORTEXPOINTELEVATOR,
+    ML_AF_VORTEXPOINTRUDDER, ML_AF_GEAR, ML_AF_CANOPY, ML_AF_DEPLOY,
+};
+
+struct mlAIRFOIL_COMPONENT {
+    int airfoilType;
+    char definitionName[ML_NAME_LEN];
+    mlAIRFOIL_DEF* definition;
+    double area;
+    double chord;
+    double innerChord, outerChord;
+    double aspectRatio;
+    double wingspan;
+    double spanFactor;
+    int spanFactorComputed;
+    double controlMin, controlMax;   // degrees
+    double dragArea, dragFactor;
+    int usesDownwash;
+    double downwashMinAoa, downwashMaxAoa;
+    mlCOMPONENT* downwashComponent;
+    double inducedVelocity;
+    double remainingVelocity;
+    double downwashPercent;
+    mlCOMPONENT* vortexComponent;
+    double washFactor, swirlFactor;
+    int usesSlots;
+    mlAIRFOIL_DEF* slotDefinition;
+    double slotDeployMinAoa, slotCloseAoa, slotDeployMaxAoa;
+    double slotPosition;
+    double slotDeployTime;
+    int slotDeployed;
+    double wingTwist;
+    double diveBrakeArea, diveBrakeAngle;
+    double previousPitchingMoment;
+    double liftCoefficient;
+    mlCOMPONENT* inducedDragComponent;
+    int jammed, secondFailure;
+    double blankYaw[3][4];           // zones 1..3: start, start full, end full, end (negated)
+    double blankPitch[3][4];
+    int blanked;
+    double flapLift[5], flapDrag[5], flapMoment[5];
+    double trimUp, trimDown;
+    int stallSound;
+    int rightSlatSound, leftSlatSound;
+    int vortexShown, vortexSide;
+    mlCOMPONENT* inducedDragComponents[8];
+    double inducedDragFactor;
+    double downwashFactor;
+    int number;                      // canopy or gear number, 0..15
+    double maxDamageSpeed;           // m/s
+};
+
+// ---- gear -----------------------------------------------------------------------------------
+
+enum { ML_GEAR_NONE = 0, ML_GEAR_WHEEL, ML_GEAR_SKID, ML_GEAR_TRACKROAD, ML_GEAR_TRACKDRIVE, ML_GEAR_TRANSMISSION };
+
+struct mlGEAR {
+    int gearType;
+    int gearNumber;
+    int trackNumber;
+    double wheelRadius;
+    double strutSpring;
+    double strutShock;
+    double strutShockReturn;
+    double strutLength;
+    int contactPointType;
+    double wheelInertia;
+    double wheelSpeed;
+    void* wheelObject;
+    void* strutObject;
+    void* castorObject;
+    double hubPosition[3];
+    double contactPoint[3];
+    double previousContactPoint[3];
+    double previousContactVelocity[3];
+    double strutVelocity;
+    double strutPosition;
+    double castorAngle;
+    double castorInertia;
+    double filteredWheelSpeed;
+    mlCOMPONENT* driveWheel;
+    double extraTorque;
+    double lastExtraTorque;
+    double extraInertia;
+    int brakeType;
+    double brakeStrength;
+    double rollCoefficient;
+    double rollCoefficientAtSpeed;
+    double rollReferenceSpeed;       // m/s
+    double wheelLoad;
+    double driveTorque;
+    double normalForce[3];
+    double contactVelocity[3];
+    double thumpPhase;
+    float surface[5];
+    double previousStrutForce;
+    double previousStrutVelocity;
+    double previousProbeDepth;
+    double collideLength;
+    double groundNormal[3];
+    double normalVelocity[3];
+};
+
+// ---- weapon mounts --------------------------------------------------------------------------
+
+// The type record of a weapon-mount component; its weapons and keys belong to the weapon mounts.
+struct mlWeaponMount {
+    int mountNumber;
+    double defaultRange;             // 50.0 in a fresh mount
+};
+
+// ---- the vehicle ----------------------------------------------------------------------------
+
+// One crew position of the position file.
+struct mlCREW_POSITION {
+    float canopyClosedVolume, canopyOpenVolume;
+    float hatchClosedVolume, hatchOpenVolume;
+    float engineIdleVolume, engineFullVolume;
+    char canopySound[ML_NAME_LEN];
+    char hatchSound[ML_NAME_LEN];
+    char canopyCloseSound[ML_NAME_LEN];
+    char hatchCloseSound[ML_NAME_LEN];
+    int highestSecondaryGroup;
+    char groupMessages[4][ML_NAME_LEN];
+    int defaultCanopyPos, defaultHatchPos;
+    int exposedByCanopy, exposedByHatch, alwaysExposed;
+    int bombBayDoorControl, bombBayDoorValue;
+};
+
+// The control-surface limits of one axis.
+struct mlSURFACE_LIMITS {
+    double maxSpeed;                 // m/s
+    double compressSpeed;            // Mach
+    double responseTime;
+    double tabRatio, tabStatic, springTabRatio;
+};
+
+// The vehicle sounds of the vehicle file, in slot order.
+enum {
+    ML_SND_STALL, ML_SND_GEAR, ML_SND_FLAPS, ML_SND_CANOPY, ML_SND_PRIMARY, ML_SND_SECONDARY,
+    ML_SND_LEFTSLAT, ML_SND_RIGHTSLAT, ML_SND_WIND, ML_SND_HATCH, ML_SND_GEARJAM, ML_SND_FLAPJAM,
+    ML_SND_CANOPYJAM, ML_SND_COUNT,
+};
+
+// Speed limits (m/s) above which gear, canopies and deployable surfaces cannot open or close.
+struct mlDEPLOY_LIMITS {
+    double gearOpen, gearClose;
+    double canopyOpen[ML_CREW_POSITIONS], canopyClose[ML_CREW_POSITIONS];
+    double deployOpen, deployClose;
+};
+
+struct mlVEHICLE {
+    int physicsVersion;
+    vehVehicle* vehicle;
+    mlObjectData* objectData;
+    mlCOMPONENT_LIST* components;
+    mlENGINE_LIST* engineDefs;
+    mlAIRFOIL_LIST* airfoilDefs;
+    void* trooper;
+    int crewPosition;
+    WorldPosition_m modelPosition;
+    WorldPosition_m position;
+    double velocity[3];
+    double acceleration[3];
+    AttitudeVector attitude;
+    float bodyMatrix[16];
+    float inverseBodyMatrix[16];
+    double angularVelocity[3];       // roll, pitch, yaw
+    double angularAcceleration[3];
+    double force[3];
+    double moment[3];                // roll, pitch, yaw
+    double mass;
+    double centreOfMass[3];
+    double inertia[3];               // roll, pitch, yaw
+    double previousCentreOfMass[3];
+    int hitPending;
+    float zoneDamage[ML_ZONES];
+    int zoneHits[ML_ZONES];
+    int destroyed;
+    int failedCriticalCount[ML_CRITICAL_CLASSES];
+    int criticalCount[ML_CRITICAL_CLASSES];
+    int killLatched;
+    mlCOMPONENT* killingComponent;
+
+    // rigid body
+    double previousAcceleration[3];
+    double previousAngularAcceleration[3];
+    int autopilot;
+
+    // vehicle file
+    char vehicleName[80];
+    char vehicleObjectName[80];
+    mlSURFACE_LIMITS aileron, elevator, rudder;
+    double throttleResponseTime;
+    int flapPositions;
+    int analogFlaps;
+    double flapRate;
+    double gearRate;
+    double hatchRate;
+    double canopyRate;
+    int primaryAutomatic, secondaryAutomatic;
+    char sounds[ML_SND_COUNT][ML_SOUND_LEN];
+    int sledgehammerStabilizer;
+    int mountCounter;
+    int modelClock;                  // ms
+    mlCREW_POSITION positions[ML_CREW_POSITIONS];
+
+    // controls
+    mlDEPLOY_LIMITS deployLimits;
+    double bothBrakes;               // control value 0..1
+    int starterRequest[8];           // per engine number 1..8, kept by the engine-start logic
+    int engineStartActive;           // the engine-start sequence is running
+
+    // frame step
+    int typeIndex;                   // the vehicle type number the vehicle file was read for
+    int firstSubStep;                // 1 in the first physics sub-step of a frame
+    double loadFactor;               // normal acceleration in g
+    double engineRpmFraction;        // engine values for the vehicle's effects, 0..1
+    double enginePowerFraction;
+
+    // frame step: two looping sounds (stall, wind) and two further sounds (gear, flaps)
+    int loopSoundPlaying[2], loopSoundHandle[2];
+    int soundHandles[2];
+
+    // frame step: clocks (ms of the game clock; 0 = not started / not placed)
+    int simClock, previousStepTime, lastStepTime, spawnTime, placementTime, clockReset;
+    int stepCount;
+    int insideStep;
+    int windStarted, windHandle, stallStarted, stallHandle;
+    int rattleHandle, flapWindHandle, gearSoundHandle, flapSoundHandle;
+    float rattleVolume, flapWindVolume;
+    double stallLevel;
+    int rattleRequest, flapWindRequest;
+    int gearDamaged, previousGearDamaged;
+    double gearCommand, previousGearCommand, flapCommand, previousFlapCommand;
+    int stopped, loadedAsCargo, towed, deployed, fireDirectors;
+    int carrierHandle, lastCarrierHandle, carrierLeftTime, riderPosition;
+    int graceSide, side;
+    int ejectRiders, ejectStamp;
+    float gLoad;
+    double accelerationSum[3];
+    int accelerationCount;
+    int crewKilled, previousCrewKilled;
+    int previousCrewPosition;
+    float componentArrays[2][8];
+    int latchRequest, latchDone;
+    int zoneDamageNew;
+    // previous-step copies
+    WorldPosition_m previousPosition;
+    double previousVelocity[3], previousAccelerationStep[3];
+    AttitudeVector previousAttitude;
+    double previousRates[3], previousAngularAccelerationStep[3];
+    double previousForce[3], previousMoment[3];
+    double previousCentre[3], previousInertia[3];
+    // exported copies with the first and third components negated
+    AttitudeVector exportedAttitude;
+    double exportedRates[3];
+    double exportedVelocity[3];
+
+    // model set-up: three arrays and their count
+    void* setupArrays[3];
+    int setupCount;
+};
+
+// ---- reading and releasing ----
+// (the vehicle record: mlInitVehicle, mlReadVehicleFile, mlReleaseVehicle in ml/ml.h)
+// Frees the three lists and the model set-up's arrays, then zeroes the whole record; 0.
+int mlClearVehicle(mlVEHICLE* vehicle);
+// Reads the crew-position file "directory\name"; 1 for a null argument or a file that cannot be
+// opened, else 0.
+int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directory);
+
+// Reads the engine file into a new definition list; 0, or 1 (out null).
+int mlReadEngineFile(mlENGINE_LIST** out, const char* name, const char* directory);
+// Frees the definitions; the list record stays with the caller.
+void mlFreeEngineList(mlENGINE_LIST* list);
+// The engine-part index of a "subtype" value (0 when unknown); 1 for a null pointer.
+int mlSetEnginePart(int* kind, const char* value, mlENGINE_LIST* engines);
+// Applies one engine-component key; 1 for a null record, key, value or definition list.
+int mlParseEngineComponentKey(mlENGINEPART* part, const char* key, char* value, mlENGINE_LIST* engines,
+                              mlCOMPONENT_LIST* list, mlCOMPONENT* component, mlAIRFOIL_LIST* airfoils,
+                              mlVEHICLE* vehicle);
+
+// Reads the airfoil file with its table, stall and compressibility files; 0, or 1 (out null).
+int mlReadAirfoilFile(mlAIRFOIL_LIST** out, const char* name, const char* directory);
+// Fills one coefficient table from "directory\name"; 1 when it cannot be opened.
+int mlReadAirfoilTable(mlAIRFOIL_ENTRY* table, const char* name, const char* directory);
+void mlFreeAirfoilList(mlAIRFOIL_LIST* list);
+// The airfoil type of a "subtype" value (0 when unknown); 1 for a null pointer.
+int mlSetAirfoilType(int* type, const char* value);
+// Applies one airfoil-component key; 1 for a null record, key, value or definition list.
+int mlParseAirfoilComponentKey(mlAIRFOIL_COMPONENT* record, const char* key, char* value,
+                               mlAIRFOIL_LIST* airfoils, mlCOMPONENT_LIST* list, mlCOMPONENT* component,
+                               mlVEHICLE* vehicle);
+// The coefficients of a table at an angle of attack in degrees: the two neighbouring integer
+// entries (wrapped into -180..179) blended by the fraction.
+mlAIRFOIL_ENTRY mlTableAt(const mlAIRFOIL_ENTRY* table, double degrees);
+// Base-table coefficients at an angle of attack in radians; 0.
+int mlAirfoilTableLookup(float* lift, float* drag, float* moment, double angle, const mlAIRFOIL_DEF* def);
+
+// The gear type of a "subtype" value (0 when unknown); 1 for a null argument.
+int mlGearTypeIndex(int* result, const char* text);
+// Applies one gear key; 1 for a null record, key or value.
+int mlParseGearKey(mlGEAR* gear, const char* key, const char* value, mlCOMPONENT_LIST* list,
+                   mlCOMPONENT* component);
+// The height of the ground's bumps at a world position; 0 for a cell or amplitude below 0.0001.
+int mlGroundBump(double* result, const WorldPosition_m* position, double cell, double amplitude);

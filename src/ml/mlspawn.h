@@ -1,0 +1,14 @@
+// The spawn request that the next placement of the player's vehicle uses.
+#pragma once
+
+struct mlSPAWN_REQUEST {
+    int cellX, cellY;                // strategic cell
+    int id;                          // spawn object id
+    int value;                       // spawn value (1 at start)
+    double position[3];              // explicit position, metres
+    int positionValue;
+    int explicitPosition;            // 1: the explicit position counts
+};
+
+// The request as recorded by mlSetSpawnObject and mlSetSpawnPosition (ml/ml.h).
+mlSPAWN_REQUEST mlGetSpawnRequest();

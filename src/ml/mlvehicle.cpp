@@ -1,0 +1,350 @@
+// The vehicle file: the top-level definition of the player's vehicle model, naming its airfoil,
+// engine, component and crew-position files and setting the vehicle-wide constants; and the
+// record's set-up and release.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/file.h"
+#include "fx/fx.h"
+#include "memmac/mem.h"
+#include "ml/mlfile.h"
+#include "ml/mlrecords.h"
+#include "pers/pers.h"
+#include "veh/veh.h"
+#include "veh/vehtype.h"
+
+namespace {
+
+const char kKeys[50][32] = {
+    "none", "vehicletype", "vehiclename", "componentfile", "enginefile", "airfoilfile", "aileronmaxspeed",
+    "ruddermaxspeed", "elevatormaxspeed", "aileroncompressspeed", "ruddercompressspeed", "elevatorcompressspeed",
+    "numberofflappositions", "vehicleobjectname", "aileronresponsetime", "elevatorresponsetime",
+    "rudderresponsetime", "throttleresponsetime", "ailerontabratio", "elevatortabratio", "ruddertabratio",
+    "ailerontabstatic", "elevatortabstatic", "ruddertabstatic", "aileronspringtabratio", "elevatorspringtabratio",
+    "rudderspringtabratio", "flapsareanalog", "flapdeployspeed", "geardeployspeed", "HatchDeploySpeed",
+    "canopyopenspeed", "stallsound", "gearsound", "flapssound", "canopysound", "primarygunsound",
+    "secondarygunsound", "primaryisautomatic", "secondaryisautomatic", "positionfile", "leftslatsound",
+    "rightslatsound", "windsound", "hatchsound", "sledgehammerstabilizer", "physicsversion", "gearjamsound",
+    "flapjamsound", "canopyjamsound"};
+
+constexpr double kKmhToMs = 1000.0 / 3600.0;
+
+void identity(float m[16])
+{
+    std::memset(m, 0, 16 * sizeof(float));
+    m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
+
+// The sound slot of a sound key, or -1.
+int soundSlot(int k)
+{
+    switch (k) {
+    case 32: return ML_SND_STALL;
+    case 33: return ML_SND_GEAR;
+    case 34: return ML_SND_FLAPS;
+    case 35: return ML_SND_CANOPY;
+    case 36: return ML_SND_PRIMARY;
+    case 37: return ML_SND_SECONDARY;
+    case 41: return ML_SND_LEFTSLAT;
+    case 42: return ML_SND_RIGHTSLAT;
+    case 43: return ML_SND_WIND;
+    case 44: return ML_SND_HATCH;
+    case 47: return ML_SND_GEARJAM;
+    case 48: return ML_SND_FLAPJAM;
+    case 49: return ML_SND_CANOPYJAM;
+    default: return -1;
+    }
+}
+
+// Where a numeric key of the vehicle file lands (null: not a plain number).
+double* numberField(mlVEHICLE& v, int k)
+{
+    switch (k) {
+    case 9: return &v.aileron.compressSpeed;
+    case 10: return &v.rudder.compressSpeed;
+    case 11: return &v.elevator.compressSpeed;
+    case 14: return &v.aileron.responseTime;
+    case 15: return &v.elevator.responseTime;
+    case 16: return &v.rudder.responseTime;
+    case 17: return &v.throttleResponseTime;
+    case 18: return &v.aileron.tabRatio;
+    case 19: return &v.elevator.tabRatio;
+    case 20: return &v.rudder.tabRatio;
+    case 21: return &v.aileron.tabStatic;
+    case 22: return &v.elevator.tabStatic;
+    case 23: return &v.rudder.tabStatic;
+    case 24: return &v.aileron.springTabRatio;
+    case 25: return &v.elevator.springTabRatio;
+    case 26: return &v.rudder.springTabRatio;
+    case 28: return &v.flapRate;
+    case 29: return &v.gearRate;
+    case 30: return &v.hatchRate;
+    case 31: return &v.canopyRate;
+    default: return nullptr;
+    }
+}
+
+int* intField(mlVEHICLE& v, int k)
+{
+    switch (k) {
+    case 12: return &v.flapPositions;
+    case 27: return &v.analogFlaps;
+    case 38: return &v.primaryAutomatic;
+    case 39: return &v.secondaryAutomatic;
+    case 45: return &v.sledgehammerStabilizer;
+    case 46: return &v.physicsVersion;
+    default: return nullptr;
+    }
+}
+
+void stopIfPositive(int& handle)
+{
+    if (handle > 0)
+        fxSoundStop(handle);
+}
+void stopIfPlaying(int& playing, int& handle)
+{
+    if (playing)
+        fxSoundStop(handle);
+}
+
+} // namespace
+
+int mlInitVehicle(mlVEHICLE* vehicle)
+{
+    if (!vehicle)
+        return 0;
+    mlClearVehicle(vehicle);
+    vehicle->typeIndex = -1;  // no vehicle type until a vehicle file is read for one
+    identity(vehicle->bodyMatrix);
+    identity(vehicle->inverseBodyMatrix);
+    return 0;
+}
+
+int mlClearVehicle(mlVEHICLE* vehicle)
+{
+    if (!vehicle)
+        return 0;
+    mlFreeAirfoilList(vehicle->airfoilDefs);
+    vehicle->airfoilDefs = static_cast<mlAIRFOIL_LIST*>(memFree(vehicle->airfoilDefs));
+    mlFreeEngineList(vehicle->engineDefs);
+    vehicle->engineDefs = static_cast<mlENGINE_LIST*>(memFree(vehicle->engineDefs));
+    mlFreeComponentList(vehicle->components);
+    vehicle->components = static_cast<mlCOMPONENT_LIST*>(memFree(vehicle->components));
+    for (void*& array : vehicle->setupArrays)
+        array = memFree(array);
+    vehicle->setupCount = 0;
+    std::memset(static_cast<void*>(vehicle), 0, sizeof *vehicle);
+    return 0;
+}
+
+int mlReleaseVehicle(mlVEHICLE* vehicle)
+{
+    if (!vehicle)
+        return 0;
+    if (vehicle->components) {
+        mlCOMPONENT_ITER it;
+        for (mlFirstComponent(vehicle->components, &it); it.current; mlNextComponent(&it)) {
+            mlCOMPONENT& c = *it.current;
+            if (c.type == ML_COMP_ENGINE && c.typeRecord) {
+                mlENGINEPART& e = *static_cast<mlENGINEPART*>(c.typeRecord);
+                stopIfPlaying(e.engineSoundPlaying, e.engineSoundHandle);
+                stopIfPlaying(e.idleSoundPlaying, e.idleSoundHandle);
+                stopIfPlaying(e.starterSoundPlaying, e.starterSoundHandle);
+                for (int& h : e.damageSoundHandles)
+                    stopIfPositive(h);
+                stopIfPositive(e.damageSound4Handle);
+            } else if (c.type == ML_COMP_HAULPOINT) {
+                stopIfPositive(c.haulSoundHandle);
+            }
+        }
+        for (int i = 0; i < 2; ++i) {
+            stopIfPlaying(vehicle->loopSoundPlaying[i], vehicle->loopSoundHandle[i]);
+            stopIfPositive(vehicle->soundHandles[i]);
+        }
+    }
+    return mlClearVehicle(vehicle);
+}
+
+int mlShutdown()
+{
+    return 0;
+}
+
+int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* directory, int typeIndex)
+{
+    if (!vehicle || !name)
+        return 1;
+    char path[ML_PATH_SIZE];
+    mlJoinPath(path, directory, name);
+    const int handle = fileOpen(path);
+    if (handle < 0) {
+        std::fprintf(stderr, "[ml] cannot open the vehicle file \"%s\"\n", path);
+        return 1;
+    }
+    char componentFile[ML_PATH_SIZE] = "", engineFile[ML_PATH_SIZE] = "", airfoilFile[ML_PATH_SIZE] = "",
+         positionFile[ML_PATH_SIZE] = "";
+    char line[ML_LINE_SIZE];
+    while (mlReadLine(handle, line)) {
+        if (line[0] == '#')
+            continue;
+        char key[ML_KEY_SIZE], value[ML_VALUE_SIZE];
+        if (!strSplitKeyValue(key, sizeof key, value, sizeof value, line) || !key[0] || !value[0])
+            continue;
+        const int k = mlKeyIndex(key, kKeys, 50);
+        if (k <= 1)
+            continue;
+        if (double* field = numberField(*vehicle, k)) {
+            *field = std::atof(value);
+        } else if (int* field = intField(*vehicle, k)) {
+            *field = std::atoi(value);
+        } else if (const int slot = soundSlot(k); slot >= 0) {
+            mlCopyName(vehicle->sounds[slot], value);
+        } else {
+            switch (k) {
+            case 2: mlCopyName(vehicle->vehicleName, value); break;
+            case 3: mlCopyName(componentFile, value); break;
+            case 4: mlCopyName(engineFile, value); break;
+            case 5: mlCopyName(airfoilFile, value); break;
+            case 6: vehicle->aileron.maxSpeed = std::atof(value) * kKmhToMs; break;
+            case 7: vehicle->rudder.maxSpeed = std::atof(value) * kKmhToMs; break;
+            case 8: vehicle->elevator.maxSpeed = std::atof(value) * kKmhToMs; break;
+            case 13: mlCopyName(vehicle->vehicleObjectName, value); break;
+            case 40: mlCopyName(positionFile, value); break;
+            default: break;
+            }
+        }
+    }
+    fileClose(handle);
+
+    // The named files, in this order: airfoils and engines before the components that use them.
+    // Lists of an earlier read are released first rather than leaked.
+    mlFreeComponentList(vehicle->components);
+    vehicle->components = static_cast<mlCOMPONENT_LIST*>(memFree(vehicle->components));
+    mlFreeEngineList(vehicle->engineDefs);
+    vehicle->engineDefs = static_cast<mlENGINE_LIST*>(memFree(vehicle->engineDefs));
+    mlFreeAirfoilList(vehicle->airfoilDefs);
+    vehicle->airfoilDefs = static_cast<mlAIRFOIL_LIST*>(memFree(vehicle->airfoilDefs));
+    mlReadAirfoilFile(&vehicle->airfoilDefs, airfoilFile, directory);
+    mlReadEngineFile(&vehicle->engineDefs, engineFile, directory);
+    std::memset(vehicle->failedCriticalCount, 0, sizeof vehicle->failedCriticalCount);
+    std::memset(vehicle->criticalCount, 0, sizeof vehicle->criticalCount);
+    mlReadComponentFile(&vehicle->components, componentFile, directory, vehicle->airfoilDefs, vehicle->engineDefs,
+                        typeIndex, vehicle);
+    if (positionFile[0])
+        mlReadPositionFile(vehicle, positionFile, directory);
+
+    // Weapon mounts are numbered in list order.
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(vehicle->components, &it); it.current; mlNextComponent(&it)) {
+        if (it.current->type == ML_COMP_WEAPONMOUNT && it.current->typeRecord)
+            static_cast<mlWeaponMount*>(it.current->typeRecord)->mountNumber = vehicle->mountCounter++;
+    }
+    vehicle->modelClock = 0;
+    vehicle->typeIndex = typeIndex;
+    const vehType* type = typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(typeIndex)) : nullptr;
+    persSetSightSway(type && type->Type == VEH_TYPE_SEA ? 0.125f : 0.0f);
+    return 0;
+}
+
+int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directory)
+{
+    if (!vehicle || !name || !directory)
+        return 1;
+    char path[ML_PATH_SIZE];
+    mlJoinPath(path, directory, name);
+    const int handle = fileOpen(path);
+    if (handle < 0)
+        return 1;
+    int current = -1;
+    char line[ML_LINE_SIZE];
+    while (mlReadLine(handle, line)) {
+        if (line[0] == '#' || std::strlen(line) < 2)
+            continue;
+        if (!std::strncmp(line, "groupmsg", 8)) {
+            if (current < 0)
+                continue;
+            char key[ML_KEY_SIZE], rest[ML_VALUE_SIZE], number[ML_KEY_SIZE], text[ML_VALUE_SIZE];
+            if (!strSplitKeyValueLine(key, sizeof key, rest, sizeof rest, line))
+                continue;
+            if (!strSplitKeyValueLine(number, sizeof number, text, sizeof text, rest))
+                continue;
+            const int n = std::atoi(number);
+            if (n >= 1 && n <= 3)
+                mlCopyName(vehicle->positions[current].groupMessages[n - 1], text);
+            continue;
+        }
+        char key[ML_KEY_SIZE], value[ML_VALUE_SIZE];
+        if (!strSplitKeyValue(key, sizeof key, value, sizeof value, line) || !key[0] || !value[0])
+            continue;
+        if (!std::strcmp(key, "position")) {
+            // Positions 1..16; anything else leaves no valid position until the next one.
+            const int p = std::atoi(value) - 1;
+            current = p >= 0 && p < ML_CREW_POSITIONS ? p : -1;
+            continue;
+        }
+        if (current < 0)
+            continue;
+        mlCREW_POSITION& pos = vehicle->positions[current];
+        const float f = 1.0f - float(std::atof(value));
+        const int i = std::atoi(value);
+        struct {
+            const char* key;
+            float* field;
+        } volumes[] = {{"canopyclosedsoundvolume", &pos.canopyClosedVolume},
+                       {"canopyopensoundvolume", &pos.canopyOpenVolume},
+                       {"hatchclosedsoundvolume", &pos.hatchClosedVolume},
+                       {"hatchopensoundvolume", &pos.hatchOpenVolume},
+                       {"engineidlevol", &pos.engineIdleVolume},
+                       {"enginefullpowervol", &pos.engineFullVolume}};
+        struct {
+            const char* key;
+            char* field;
+        } texts[] = {{"canopysound", pos.canopySound},
+                     {"hatchsound", pos.hatchSound},
+                     {"canopyclosesound", pos.canopyCloseSound},
+                     {"hatchclosesound", pos.hatchCloseSound}};
+        struct {
+            const char* key;
+            int* field;
+        } ints[] = {{"defaultcanopypos", &pos.defaultCanopyPos}, {"defaulthatchpos", &pos.defaultHatchPos},
+                    {"exposedbycanopy", &pos.exposedByCanopy},   {"exposedbyhatch", &pos.exposedByHatch},
+                    {"alwaysexposed", &pos.alwaysExposed}};
+        bool done = false;
+        for (auto& v : volumes)
+            if (!done && !std::strcmp(key, v.key))
+                *v.field = f, done = true;
+        for (auto& t : texts)
+            if (!done && !std::strcmp(key, t.key))
+                mlCopyName(t.field, ML_NAME_LEN, value), done = true;
+        for (auto& n : ints)
+            if (!done && !std::strcmp(key, n.key))
+                *n.field = i, done = true;
+        if (done)
+            continue;
+        if (!std::strcmp(key, "numberofsecondarygroups")) {
+            pos.highestSecondaryGroup = i - 1;
+        } else if (!std::strcmp(key, "bombbaydoor")) {
+            pos.bombBayDoorControl = 1;
+            pos.bombBayDoorValue = i;
+        }
+    }
+    fileClose(handle);
+    return 0;
+}
+
+int mlInitModel(mlVEHICLE* vehicle)
+{
+    return mlInitVehicle(vehicle);
+}
+
+int mlLoadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* directory, int typeIndex)
+{
+    return mlReadVehicleFile(vehicle, name, directory, typeIndex);
+}
+
+int mlFreeModel(mlVEHICLE* vehicle)
+{
+    return mlReleaseVehicle(vehicle);
+}

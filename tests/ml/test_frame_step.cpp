@@ -1,0 +1,169 @@
+// The frame step: how many 20 ms steps a frame runs, the wind loop's levels, angular momentum
+// kept across a change of mass, the stabiliser, rider ejection, G-load and repairs.
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "memmac/mem.h"
+#include "ml/mlrecords.h"
+#include "ml/mlstep.h"
+
+namespace {
+
+double gPushY = 0;  // force the components give in pass 0 of each step
+int gPasses = 0;
+
+}  // namespace
+
+// The components' step, as the frame step sees it: a force along the body's y axis.
+void mlStepComponent(mlCOMPONENT* component, mlVEHICLE* vehicle, double stepMs, int pass, double applied[3],
+                     double contact[3])
+{
+    ++gPasses;
+    if (pass == 0)
+        vehicle->force[1] += gPushY / vehicle->components->count;
+}
+
+namespace {
+
+struct Frame : ::testing::Test {
+    void SetUp() override
+    {
+        gPushY = 0;
+        gPasses = 0;
+        mlInitVehicle(&v);
+        v.typeIndex = -1;
+        parts[0] = parts[1] = mlCOMPONENT{};
+        parts[0].mass = parts[1].mass = 100;
+        parts[0].x = 2;
+        parts[1].x = -2;
+        for (mlCOMPONENT& c : parts)
+            c.inertiaRoll = c.inertiaPitch = c.inertiaYaw = 10;
+        list.count = 2;
+        list.components = parts;
+        v.components = &list;
+    }
+    void TearDown() override { v.components = nullptr; }
+    int stepsBetween(int from, int to)
+    {
+        mlUpdateVehicleAt(&v, from);
+        const int before = v.stepCount;
+        mlUpdateVehicleAt(&v, to);
+        return v.stepCount - before;
+    }
+    mlVEHICLE v{};
+    mlCOMPONENT parts[2]{};
+    mlCOMPONENT_LIST list{};
+};
+
+}  // namespace
+
+TEST_F(Frame, StepsFollowTheClock)
+{
+    EXPECT_EQ(stepsBetween(1000, 1030), 1);
+    EXPECT_EQ(v.simClock, 1020);  // 10 ms are left for the next frame
+    EXPECT_EQ(gPasses, 4);         // two passes over two components
+    EXPECT_EQ(stepsBetween(1030, 1039), 0);
+    EXPECT_EQ(stepsBetween(2000, 7000), 200);  // at most 4 s of simulation per frame
+    EXPECT_EQ(v.simClock, 7000);
+    EXPECT_EQ(stepsBetween(7000, 6000), 0);    // the clock went back: resynchronised
+    EXPECT_EQ(v.simClock, 6000);
+    EXPECT_NE(v.placementTime, 0);
+}
+
+TEST_F(Frame, WindLevels)
+{
+    struct {
+        double speed;
+        float volume, pitch;
+    } cases[] = {{10, 0, 1}, {25, 0, 1}, {37.5, 0.5f, 0.5625f}, {60, 1, 0.675f}, {500, 1, 1}};
+    for (const auto& c : cases) {
+        float volume, pitch;
+        mlWindLevel(c.speed, &volume, &pitch);
+        EXPECT_FLOAT_EQ(volume, c.volume) << c.speed;
+        EXPECT_FLOAT_EQ(pitch, c.pitch) << c.speed;
+    }
+}
+
+TEST_F(Frame, AngularMomentumSurvivesAChangeOfMass)
+{
+    mlUpdateVehicleAt(&v, 1000);
+    mlUpdateVehicleAt(&v, 1020);
+    EXPECT_DOUBLE_EQ(v.inertia[0], 800 + 20);
+    v.angularVelocity[0] = 1;
+    parts[0].mass = 50;  // fuel burnt on one side
+    mlUpdateVehicleAt(&v, 1040);
+    // Momentum with the new masses at the old offsets: 50 x 4 + 100 x 4 + 20 = 620; the centre
+    // moves to x = -2/3, so the new inertia is 50 x (8/3)^2 + 100 x (4/3)^2 + 20.
+    const double after = 50 * (8.0 / 3) * (8.0 / 3) + 100 * (4.0 / 3) * (4.0 / 3) + 20;
+    EXPECT_NEAR(v.inertia[0], after, 1e-9);
+    EXPECT_NEAR(v.angularVelocity[0] * v.inertia[0], 620, 1e-9);
+}
+
+TEST_F(Frame, StabiliserDampsRollAndPitchOnly)
+{
+    v.sledgehammerStabilizer = 1;
+    mlUpdateVehicleAt(&v, 1000);
+    mlUpdateVehicleAt(&v, 1020);
+    v.angularVelocity[0] = v.angularVelocity[1] = v.angularVelocity[2] = 1;
+    mlUpdateVehicleAt(&v, 1060);
+    EXPECT_NEAR(v.angularVelocity[0], 0.81, 1e-12);
+    EXPECT_NEAR(v.angularVelocity[1], 0.81, 1e-12);
+    EXPECT_NEAR(v.angularVelocity[2], 1, 1e-12);
+}
+
+TEST_F(Frame, ACrashSpikeEjectsRidersForASecond)
+{
+    mlUpdateVehicleAt(&v, 1000);
+    gPushY = 200 * 101;  // 101 m/s^2 on 200 kg for one step
+    mlUpdateVehicleAt(&v, 1020);
+    EXPECT_EQ(v.ejectRiders, 1);
+    gPushY = 0;
+    mlUpdateVehicleAt(&v, 2000);
+    EXPECT_EQ(v.ejectRiders, 1);  // the stamp is 1020: not yet older than 1000 ms
+    mlUpdateVehicleAt(&v, 2060);
+    EXPECT_EQ(v.ejectRiders, 0);
+}
+
+TEST_F(Frame, GLoadAndRepairs)
+{
+    mlUpdateVehicleAt(&v, 1000);
+    mlUpdateVehicleAt(&v, 1020);
+    EXPECT_NEAR(v.gLoad, 1.0f, 1e-6);  // level and at rest: one g
+
+    v.previousVelocity[0] = 3;
+    v.velocity[0] = std::numeric_limits<double>::quiet_NaN();
+    v.velocity[1] = std::numeric_limits<double>::infinity();
+    mlRepairVehicleState(&v);
+    EXPECT_EQ(v.velocity[0], 3);
+    EXPECT_TRUE(std::isfinite(v.velocity[1]));
+    EXPECT_EQ(v.exportedVelocity[0], -3);
+
+    v.stopped = 1;
+    v.velocity[1] = 5;
+    const WorldPosition_m held = v.position;
+    mlUpdateVehicleAt(&v, 1040);
+    EXPECT_EQ(v.velocity[1], 0);
+    EXPECT_EQ(v.position.y, held.y);
+    EXPECT_EQ(mlUpdateVehicleAt(nullptr, 0), 0);
+}
+
+#include "ml/mlspawn.h"
+
+TEST(SpawnRequest, ObjectAndPositionReplaceEachOther)
+{
+    mlSetSpawnPosition(7, 25600.5, -100, 1);
+    mlSPAWN_REQUEST r = mlGetSpawnRequest();
+    EXPECT_EQ(r.explicitPosition, 1);
+    EXPECT_EQ(r.positionValue, 7);
+    EXPECT_DOUBLE_EQ(r.position[0], 25600.5);
+    mlSetSpawnObject(-25, 281, 286, 2);
+    r = mlGetSpawnRequest();
+    EXPECT_EQ(r.explicitPosition, 0);
+    EXPECT_EQ(r.cellX, -25);
+    EXPECT_EQ(r.cellY, 281);
+    EXPECT_EQ(r.id, 286);
+    EXPECT_EQ(r.value, 2);
+    EXPECT_DOUBLE_EQ(r.position[0], 25600.5);  // kept, but no longer in force
+}

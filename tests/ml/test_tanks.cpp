@@ -1,0 +1,160 @@
+// Tanks: contents drive mass and gauges; leaks, self-sealing, fires and their damage.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ml/mlcontrols.h"
+#include "ml/mlpower.h"
+#include "ml_fixture.h"
+
+namespace {
+
+struct Hit {
+    int zone;
+    double energy;
+};
+std::vector<Hit> gHits;
+std::vector<std::string> gStatesOn;
+
+}  // namespace
+
+// What the vehicle manager is told.
+void vehRecordHit(vehVehicle* vehicle, int zone, double energy, int flags) { gHits.push_back({zone, energy}); }
+void vehSetState(vehVehicle* vehicle, const char* name, int value)
+{
+    if (value)
+        gStatesOn.push_back(name);
+}
+
+namespace {
+
+struct Tank : mltest::Model {
+    void SetUp() override
+    {
+        Model::SetUp();
+        gHits.clear();
+        gStatesOn.clear();
+        vehicle->typeIndex = 0;  // the plane: zones fuselage, engine, lwing
+        vehicle->vehicle = reinterpret_cast<vehVehicle*>(this);
+        comp.type = ML_COMP_ENGINE;
+        comp.typeRecord = &tank;
+        comp.mass = 100;
+        comp.inertiaRoll = 8;
+        tank.kind = ML_PART_FUELTANK;
+        tank.tankNumber = 2;
+    }
+    void run(int steps, int stepMs = 20)
+    {
+        for (int i = 0; i < steps; ++i) {
+            vehicle->modelClock += stepMs;
+            mlTankUpdate(&comp, &tank, stepMs, vehicle);
+            for (int& h : comp.hitsThisFrame)
+                h = 0;
+        }
+    }
+    mlCOMPONENT comp{};
+    mlENGINEPART tank{};
+};
+
+}  // namespace
+
+TEST_F(Tank, ContentsSetMassInertiaAndGauge)
+{
+    run(1);
+    EXPECT_DOUBLE_EQ(tank.fullContents, 100);
+    tank.contents = 25;
+    run(1);
+    EXPECT_DOUBLE_EQ(comp.mass, 25);
+    EXPECT_DOUBLE_EQ(comp.inertiaRoll, 2);
+    EXPECT_DOUBLE_EQ(mlGetTankGauge(ML_GAUGE_FUEL, 1), 0.25);
+
+    // Without a tank number: no gauge, no leak, even when wrecked.
+    mlCOMPONENT other{};
+    mlENGINEPART quiet{};
+    quiet.kind = ML_PART_FUELTANK;
+    other.mass = 50;
+    other.damageLevels[3] = 1;
+    other.damage = 10;
+    mlTankUpdate(&other, &quiet, 1000, vehicle);
+    mlTankUpdate(&other, &quiet, 1000, vehicle);
+    EXPECT_DOUBLE_EQ(quiet.contents, 50);
+
+    // A tank without mass holds nothing and shows empty.
+    mlCOMPONENT empty{};
+    mlENGINEPART none{};
+    none.kind = ML_PART_FUELTANK;
+    none.tankNumber = 3;
+    mlTankUpdate(&empty, &none, 20, vehicle);
+    EXPECT_EQ(mlGetTankGauge(ML_GAUGE_FUEL, 2), 0);
+}
+
+TEST_F(Tank, SelfSealingStopsTheLeak)
+{
+    tank.fuelTankType = 2;  // integral with light self-sealing
+    comp.damageLevels[0] = 10;
+    comp.damage = comp.previousDamage = 15;  // level 1, no new damage: no fire
+    comp.hitsThisFrame[0] = 1;
+    run(1);
+    run(1);
+    EXPECT_NEAR(tank.contents, 100 - 2 * 0.01 * 0.02, 1e-12);
+    EXPECT_EQ(tank.leaking, 1);
+    EXPECT_EQ(tank.onFire, 0);
+    run(500);  // 10 s after the hit
+    EXPECT_EQ(tank.sealedLevel, 1);
+    const double sealed = tank.contents;
+    run(10);
+    EXPECT_DOUBLE_EQ(tank.contents, sealed);
+    EXPECT_EQ(tank.leaking, 0);
+}
+
+TEST_F(Tank, WreckedBagLeaksAFifthPerSecond)
+{
+    tank.fuelTankType = 3;
+    for (int i = 0; i < 4; ++i)
+        comp.damageLevels[i] = 10 * (i + 1);
+    comp.damage = comp.previousDamage = 50;
+    run(1);
+    EXPECT_NEAR(tank.contents, 100 - 0.2 * 100 * 0.02, 1e-9);
+}
+
+TEST_F(Tank, FireDamagesTheBurnZonesOncePerSecond)
+{
+    tank.fuelTankType = 3;
+    comp.damageLevels[0] = 10;
+    comp.damageLevels[1] = 20;
+    comp.damage = comp.previousDamage = 25;
+    tank.onFire = 1;
+    std::snprintf(tank.fuelBurnComponents[0], 64, "engine");
+    std::snprintf(tank.fuelBurnComponents[1], 64, "lwing");
+    std::snprintf(tank.fuelBurnComponents[2], 64, "nosuchzone");
+    vehicle->firstSubStep = 1;
+    run(1);
+    tank.fireTimer = 0;
+    run(60);  // 1.2 s: one round of fire damage
+    ASSERT_EQ(gHits.size(), 2u);
+    EXPECT_EQ(gHits[0].zone, 2);
+    EXPECT_EQ(gHits[1].zone, 3);
+    EXPECT_EQ(gHits[0].energy, 4000);
+    EXPECT_NE(std::find(gStatesOn.begin(), gStatesOn.end(), "fuelfire2"), gStatesOn.end());
+    EXPECT_NE(std::find(gStatesOn.begin(), gStatesOn.end(), "tankfire"), gStatesOn.end());
+
+    // The fire goes out with the fuel.
+    tank.contents = 0.001;
+    run(1);
+    EXPECT_EQ(tank.onFire, 0);
+}
+
+TEST_F(Tank, OilTankLeaksAndShowsIt)
+{
+    tank.kind = ML_PART_OILTANK;
+    tank.tankNumber = 1;
+    for (int i = 0; i < 4; ++i)
+        comp.damageLevels[i] = 10 * (i + 1);
+    comp.damage = 35;  // beyond level 3
+    vehicle->firstSubStep = 1;
+    run(1);
+    run(1, 1000);
+    EXPECT_NEAR(tank.contents, 100 - 0.02 - 1, 1e-9);
+    EXPECT_NE(std::find(gStatesOn.begin(), gStatesOn.end(), "oilleak1"), gStatesOn.end());
+}
