@@ -20,7 +20,7 @@ namespace {
 constexpr int kMaxPassBursts = 128;
 // "use" names may name effects that use others again; deeper chains are cut off.
 constexpr int kMaxUseDepth = 8;
-constexpr uint32_t kGlOne = 1, kGlOneMinusSrcAlpha = 0x303;
+constexpr uint32_t kGlOne = 1, kGlSrcAlpha = 0x302, kGlOneMinusSrcAlpha = 0x303;
 constexpr uint32_t kEffectsFollow = 0x80000;
 
 std::multimap<int32_t, EMITTER*> gRunning;
@@ -682,6 +682,7 @@ void ParticleManager::draw(float depth, int* cursor) {
   for (int i = 0; i < 7; ++i) saved[i] = piGetRenderState(states[i]);
   piSetRenderState(PI_RS_LIGHTING, 0);
   piSetRenderState(PI_RS_ALPHABLENDENABLE, 1);
+  piSetRenderState(PI_RS_SRCBLEND, kGlSrcAlpha);
   piSetRenderState(PI_RS_ZENABLE, 1);
   piSetRenderState(PI_RS_ALPHATESTENABLE, 0);
   piSetRenderState(PI_RS_ZWRITEENABLE, 0);

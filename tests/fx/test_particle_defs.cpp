@@ -219,3 +219,34 @@ TEST_F(ParticleDefs, MissingOrForeignFilesAddNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo's effects read whole, every part kept, every texture and attached effect present.
+TEST(ParticleDemoData, EffectsAndRectanglesAgree) {
+  fxEffectsFree();
+  {
+    qx3test::LooseDemoData demo;
+    fxReadParticleUV("fx/xml/fx_uv.xml");
+    fxReadEffects("fx/xml/effects.xml");
+  }
+  EXPECT_EQ(gFxData.uv.size(), 4u);
+  struct Case {
+    const char* name;
+    size_t parts;
+  } cases[] = {{"smokegrenade", 1}, {"smokepuff", 1}, {"genericbuildingexplosion", 3}, {"sparktrail", 1},
+               {"watersplash", 1}};
+  EXPECT_EQ(fxEffectCount(), 5);
+  for (const Case& c : cases) {
+    const EFFECT* e = fxFindEffect(c.name);
+    ASSERT_NE(e, nullptr) << c.name;
+    EXPECT_EQ(e->parts.size(), c.parts) << c.name;
+    for (const FX* fx : e->parts) {
+      for (int32_t t : fx->textures) EXPECT_LT(size_t(t), gFxData.uv.size()) << c.name;
+      for (const std::string& a : fx->attaches) EXPECT_NE(fxFindEffect(a.c_str()), nullptr) << a;
+    }
+  }
+  fxEffectsFree();
+}
+
+}  // namespace
