@@ -11,6 +11,7 @@
 #include "app/mathutil.h"
 #include "base/fastroot.h"
 #include "fx/fx.h"
+#include "fx/fxquad.h"
 #include "trn/trn.h"
 
 ParticleManager gParticles;
@@ -70,11 +71,9 @@ void randomDirection(const float d[3], int degrees, float out[3]) {
 }
 
 void worldToRender(const FLOAT64VECTOR& w, float out[3]) {
-  FLOAT64VECTOR o{0, 0, 0};
-  trnGetWorldOrigin(&o);
-  out[0] = float(w.x - o.x);
-  out[1] = float(w.y - o.y);
-  out[2] = float(o.z - w.z);
+  piVECTOR r{0, 0, 0};
+  fxWorldToRender(&r, &w);
+  out[0] = r.x, out[1] = r.y, out[2] = r.z;
 }
 
 // A point of an object's own frame in world coordinates.

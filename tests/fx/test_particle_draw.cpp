@@ -4,6 +4,7 @@
 
 #include "app/gameloop.h"
 #include "fx/fxparticle.h"
+#include "fx/fxquad.h"
 #include "ob/ob.h"
 
 namespace {
@@ -135,6 +136,38 @@ TEST_F(ParticleDraw, StretchCollapsesOnScreen) {
   down.getcorners(P, out);
   // The corners D + W and D - W lie on the axis's upward side.
   EXPECT_LT(out[2][2] + out[3][2], 0.0f);
+}
+
+// 1024 triangles fill one batch; a change of blending or depth offset starts another.
+TEST_F(ParticleDraw, QuadBatches) {
+  ASSERT_EQ(fxQuadInit(), 1);
+  auto quadAt = [](float distance, uint32_t flags) {
+    const int q = fxQuadAlloc();
+    fxQuadSetKeyTime0(q, float(gameloopTime));
+    fxQuadSetKeyTime3(q, float(gameloopTime + 1000));
+    fxQuadSetPosition(q, 0, distance, -0.5);
+    fxQuadSetExtent(q, 0.1f);
+    fxQuadSetSize(q, 1.0f);
+    fxQuadSetFlags(q, flags);
+    fxQuadStart(q);
+  };
+  struct Case {
+    int plain, additive, flat;
+    int calls;
+  } cases[] = {{512, 0, 0, 1}, {513, 0, 0, 2}, {3, 2, 0, 2}, {1, 1, 1, 3}, {0, 0, 0, 0}};
+  piSetRenderState(PI_RS_DESTBLEND, 0x303);
+  for (const Case& c : cases) {
+    // Farthest first: the plain quads, then the additive ones, then the flat ones.
+    for (int i = 0; i < c.plain; ++i) quadAt(30.0f, 0);
+    for (int i = 0; i < c.additive; ++i) quadAt(20.0f, 0x40);
+    for (int i = 0; i < c.flat; ++i) quadAt(10.0f, 0x400000);
+    EXPECT_EQ(fxQuadDrawAll(), 1);
+    EXPECT_EQ(fxQuadDrawnCount(), c.plain + c.additive + c.flat);
+    EXPECT_EQ(fxQuadDrawCallCount(), c.calls) << c.plain << " " << c.additive << " " << c.flat;
+    EXPECT_EQ(piGetRenderState(PI_RS_DESTBLEND), 0x303u);
+    fxQuadKillAll();
+  }
+  fxQuadShutdown();
 }
 
 }  // namespace
