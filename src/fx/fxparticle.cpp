@@ -95,6 +95,19 @@ struct AttachPoint {
 // attachment point give 0, and emitters that follow one end.
 const AttachPoint* attachPoint(const OBJECT*) { return nullptr; }
 
+// The variance steps shared by emitters and particles: the next one of a burst is slower by the
+// part's velreduction, and this one's position is shifted within its posvariance box.
+void slowAndShift(const FX* part, float base[3], FLOAT64VECTOR* position) {
+  if (part->varianceFlags & FXV_VELREDUCTION)
+    for (int k = 0; k < 3; ++k) base[k] *= part->velreduction;
+  if (part->varianceFlags & FXV_POSVARIANCE) {
+    const float* v = part->posvariance;
+    position->x += v[0] + random01() * (v[3] - v[0]);
+    position->y += v[1] + random01() * (v[4] - v[1]);
+    position->z += v[2] + random01() * (v[5] - v[2]);
+  }
+}
+
 EMITTER* takeEmitter() {
   if (gEmitterPool.empty()) return new EMITTER();
   EMITTER* e = gEmitterPool.front();
@@ -142,14 +155,7 @@ void startEmitters(const FX* part, const FLOAT64VECTOR& position, const piVECTOR
       const float* v = part->velvariance;
       for (int k = 0; k < 3; ++k) e->velocity[k] += v[k] + random01() * (v[k + 3] - v[k]);
     }
-    if (part->varianceFlags & FXV_VELREDUCTION)
-      for (float& b : base) b *= part->velreduction;
-    if (part->varianceFlags & FXV_POSVARIANCE) {
-      const float* v = part->posvariance;
-      e->position.x += v[0] + random01() * (v[3] - v[0]);
-      e->position.y += v[1] + random01() * (v[4] - v[1]);
-      e->position.z += v[2] + random01() * (v[5] - v[2]);
-    }
+    slowAndShift(part, base, &e->position);
     e->update = fxEmitterUpdate;
     gRunning.emplace(id, e);
   }
@@ -443,14 +449,7 @@ void fxSpawnParticles(const FX* part, const FLOAT64VECTOR* position, const piVEC
       const float* v = part->velvariance;
       for (int k = 0; k < 3; ++k) p->varianceAccel[k] = v[k] + random01() * (v[k + 3] - v[k]);
     }
-    if (part->varianceFlags & FXV_VELREDUCTION)
-      for (float& b : base) b *= part->velreduction;
-    if (part->varianceFlags & FXV_POSVARIANCE) {
-      const float* v = part->posvariance;
-      p->position.x += v[0] + random01() * (v[3] - v[0]);
-      p->position.y += v[1] + random01() * (v[4] - v[1]);
-      p->position.z += v[2] + random01() * (v[5] - v[2]);
-    }
+    slowAndShift(part, base, &p->position);
     delaySum += part->delayeachparticle;
   }
 }
