@@ -11,8 +11,8 @@
 #include "app/mathutil.h"
 #include "base/fastroot.h"
 #include "fx/fx.h"
+#include "fx/fxattach.h"
 #include "fx/fxquad.h"
-#include "trn/trn.h"
 
 ParticleManager gParticles;
 
@@ -76,24 +76,9 @@ void worldToRender(const FLOAT64VECTOR& w, float out[3]) {
   out[0] = r.x, out[1] = r.y, out[2] = r.z;
 }
 
-// A point of an object's own frame in world coordinates.
-FLOAT64VECTOR objectPointToWorld(const OBJECT* object, const float local[3]) {
-  const WorldPosition_m in{local[0], local[1], local[2]};
-  WorldPosition_m r{0, 0, 0};
-  mathTransformWorldPos(&r, &in, object->matrix.e);
-  FLOAT64VECTOR o{0, 0, 0};
-  trnGetWorldOrigin(&o);
-  return FLOAT64VECTOR{r.x + o.x, r.y + o.y, o.z - r.z};
-}
-
-// An object's attachment point: an object-local origin and direction.
-struct AttachPoint {
-  float origin[3];
-  float direction[3];
-};
 // The object store keeps no attachment points, so no object offers one: spawns on an object's
 // attachment point give 0, and emitters that follow one end.
-const AttachPoint* attachPoint(const OBJECT*) { return nullptr; }
+const FXATTACHPOINT* attachPoint(const OBJECT*) { return nullptr; }
 
 // The variance steps shared by emitters and particles: the next one of a burst is slower by the
 // part's velreduction, and this one's position is shifted within its posvariance box.
@@ -210,9 +195,9 @@ int fxSpawnEffectAttached(const char* name, const FLOAT64VECTOR* position, OBJEC
 
 int fxSpawnEffectOnObject(const char* name, OBJECT* object, const piVECTOR* direction, int durationMs) {
   if (!fxFindEffect(name) || !object || !obIsObject(object)) return 0;
-  const AttachPoint* point = attachPoint(object);
+  const FXATTACHPOINT* point = attachPoint(object);
   if (!point) return 0;
-  const FLOAT64VECTOR at = objectPointToWorld(object, point->origin);
+  const FLOAT64VECTOR at = fxObjectPointToWorld(object, point->origin);
   return spawn(name, &at, object, direction, durationMs, FXE_ONOBJECT, 0);
 }
 
@@ -249,24 +234,24 @@ void fxEmitterUpdate(EMITTER* e) {
   }
   if (fountain) {
     if (e->emitterFlags & FXE_ONOBJECT) {
-      const AttachPoint* point = attachPoint(e->object);
+      const FXATTACHPOINT* point = attachPoint(e->object);
       if (!point) {
         e->finished = true;
         return;
       }
-      e->position = objectPointToWorld(e->object, point->origin);
+      e->position = fxObjectPointToWorld(e->object, point->origin);
     }
   } else if (e->object) {
     const float* local = e->object->centre;
     if (e->emitterFlags & FXE_ONOBJECT) {
-      const AttachPoint* point = attachPoint(e->object);
+      const FXATTACHPOINT* point = attachPoint(e->object);
       if (!point) {
         e->finished = true;
         return;
       }
       local = point->origin;
     }
-    e->position = objectPointToWorld(e->object, local);
+    e->position = fxObjectPointToWorld(e->object, local);
   } else {
     e->position.x += dt * e->velocity[0];
     e->position.y += dt * e->velocity[1];
@@ -301,12 +286,10 @@ void fxEmitterUpdate(EMITTER* e) {
       w[0] = float(D[0]), w[1] = float(D[1]), w[2] = float(-D[2]);
     }
     if ((e->emitterFlags & FXE_ONOBJECT) && (part->varianceFlags & FXV_OUTOFDIRECTION)) {
-      if (const AttachPoint* point = attachPoint(e->object)) {
+      if (const FXATTACHPOINT* point = attachPoint(e->object)) {
         const float m = std::max(1.0f, fxFastSqrt(dot3(w, w)));
-        const WorldPosition_m in{point->direction[0], point->direction[1], point->direction[2]};
-        WorldPosition_m r{0, 0, 0};
-        mathRotateWorldPos(&r, &in, e->object->matrix.e);
-        w[0] = m * float(r.x), w[1] = m * float(r.y), w[2] = m * float(r.z);
+        fxAttachDirection(point, e->object, w);
+        for (float& x : w) x *= m;
       }
     }
     if (part->varianceFlags & FXV_OVERRIDEDIRECTION) std::copy(part->overridedirection, part->overridedirection + 3, w);

@@ -1,6 +1,7 @@
 // The effects manager's shared helpers, until the manager lands: the least each one may do.
 #include <cmath>
 
+#include "fx/fxeffobj.h"
 #include "fx/fxquad.h"
 #include "trn/trn.h"
 
@@ -30,3 +31,4 @@ __attribute__((weak)) void fxInterpColorAlpha(const float[4], const float keys[4
 __attribute__((weak)) void fxDampVelocity(float[3], float, float) {}
 __attribute__((weak)) void fxIntegrate(float[3], FLOAT64VECTOR*, float, uint32_t) {}
 __attribute__((weak)) void fxGetAtlasRect(float[4], int) {}
+__attribute__((weak)) OBJECT* fxResolveObject(OBJECT* object) { return object; }
