@@ -3,6 +3,7 @@
 #include "fx/fxparticle.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,9 @@ int32_t gInstanceId = 1;
 int32_t gParticleId = 1;
 
 int now() { return gameloopTime; }
+
+// Key times of hostile definitions stay within the clock's range.
+int32_t clampTime(int64_t t) { return int32_t(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX)); }
 
 float random01() { return float(std::rand()) / 2147483648.0f; }
 
@@ -271,7 +275,8 @@ void fxEmitterUpdate(EMITTER* e) {
   }
   for (const FX* part : e->parts) {
     if (!fountain) {
-      const double c = part->separation > 0 ? L / part->separation : 0.0;
+      double c = part->separation > 0 ? L / part->separation : 0.0;
+      if (!(c >= 0.0)) c = 0.0;  // NaN from a runaway emitter
       n = std::lrint(std::min(c, double(kMaxPassBursts)));
       if (n <= 0) continue;
     }
@@ -323,6 +328,12 @@ void fxEffectsUpdate() {
 }
 
 // ---- particles ---------------------------------------------------------------------------------
+
+uint32_t fxUnitToByte(float v) {
+  if (!(v > 0.0f)) return 0;  // also NaN
+  if (v >= 1.0f) return 255;
+  return uint32_t(v * 255.0f);
+}
 
 float fxFastSqrt(float s) {
   int32_t bits;
@@ -390,7 +401,7 @@ void fxSpawnParticles(const FX* part, const FLOAT64VECTOR* position, const piVEC
   const int count = std::min(drawCount(part), 4096);
   const float dir[3] = {direction->x, direction->y, direction->z};
   float base[3] = {part->speed * dir[0], part->speed * dir[1], part->speed * dir[2]};
-  int delaySum = 0;
+  int64_t delaySum = 0;
   for (int i = 0; i < count; ++i) {
     Particle* p = gParticles.alloc();
     if (part->varianceFlags & FXV_RANDOMDIRECTION) {
@@ -409,12 +420,13 @@ void fxSpawnParticles(const FX* part, const FLOAT64VECTOR* position, const piVEC
       p->sizeKeys[k] = (k < 2 || sizeKeys) ? part->sizes[size_t(k)] : 0.0f;
     }
     if (timeKeys) {
-      p->keyTimes[0] = startTime + part->times[0] + part->delaystart + delaySum;
-      for (int k = 1; k < 4; ++k) p->keyTimes[k] = p->keyTimes[k - 1] + part->times[size_t(k)];
+      int64_t key = int64_t(startTime) + part->times[0] + part->delaystart + delaySum;
+      p->keyTimes[0] = clampTime(key);
+      for (int k = 1; k < 4; ++k) p->keyTimes[k] = clampTime(key += part->times[size_t(k)]);
     } else {
-      p->keyTimes[0] = startTime + part->delaystart + delaySum;
-      p->keyTimes[1] = p->keyTimes[2] = p->keyTimes[0];
-      p->keyTimes[3] = p->keyTimes[0] + part->lifetime;
+      const int64_t key = int64_t(startTime) + part->delaystart + delaySum;
+      p->keyTimes[0] = p->keyTimes[1] = p->keyTimes[2] = clampTime(key);
+      p->keyTimes[3] = clampTime(key + part->lifetime);
     }
     p->drag = part->drag;
     p->gravity = part->gravity;
@@ -455,7 +467,7 @@ void Particle::update() {
   }
   bool stretched = (flags & (FXP_STRETCH | FXP_FIXSTRETCH)) != 0;
   if (stretched) {
-    if (stopstretch != 0 && t - keyTimes[0] > stopstretch) {
+    if (stopstretch != 0 && int64_t(t) - keyTimes[0] > stopstretch) {
       flags &= ~(FXP_STRETCH | FXP_FIXSTRETCH);
       stretched = false;
     }
@@ -634,8 +646,8 @@ piRGBA litColour(const float light[4], const float p[3], float alpha) {
     const float k = d2 <= 1.0f ? 1.0f : 1.0f / d2;
     for (int c = 0; c < 3; ++c) total[c] += l.light.diffuse[c] * k;
   }
-  auto byte = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
-  return byte(total[0]) | byte(total[1]) << 8 | byte(total[2]) << 16 | byte(0.5f * alpha) << 24;
+  return fxUnitToByte(total[0]) | fxUnitToByte(total[1]) << 8 | fxUnitToByte(total[2]) << 16 |
+         fxUnitToByte(0.5f * alpha) << 24;
 }
 
 float keyed(const float keys[4], bool keyedFlag, int e, float f) {
@@ -676,7 +688,7 @@ void ParticleManager::draw(float depth, int* cursor) {
   size_t i = size_t(*cursor);
   for (; i < visible.size() && visible[i]->viewDepth >= depth; ++i) {
     Particle* p = visible[i];
-    const bool glow = (p->flags & FXP_GLOW) && (p->glow == -1 || t - p->keyTimes[0] < p->glow);
+    const bool glow = (p->flags & FXP_GLOW) && (p->glow == -1 || int64_t(t) - p->keyTimes[0] < p->glow);
     if (!started || p->material != runMaterial || glow != runGlow || vertices.size() + 4 > 65536) {
       sendToCard(vertices, indices);
       if (saved[2] != 0xFFFFFFFFu) piSetRenderState(PI_RS_DESTBLEND, saved[2]);
@@ -690,12 +702,12 @@ void ParticleManager::draw(float depth, int* cursor) {
     float f;
     fxParticleSegment(p, t, &e, &f);
     p->size = std::max(0.0f, keyed(p->sizeKeys, (p->flags & FXP_SIZE) != 0, e, f));
-    p->alpha = std::clamp(keyed(p->alphaKeys, (p->flags & FXP_ALPHA) != 0, e, f), 0.0f, 1.0f);
+    p->alpha = float(fxUnitToByte(keyed(p->alphaKeys, (p->flags & FXP_ALPHA) != 0, e, f))) / 255.0f;
     float r[3];
     worldToRender(p->position, r);
     float c[4][3];
     p->getcorners(r, c);
-    const piRGBA colour = glow ? (0x00FFFFFFu | uint32_t(p->alpha * 255.0f) << 24)
+    const piRGBA colour = glow ? (0x00FFFFFFu | fxUnitToByte(p->alpha) << 24)
                                : litColour(light, r, p->alpha);
     float ua = 0, va = 0, ub = 0, vb = 0;
     fxGetParticleUV(p->gettextureindex(), &ua, &va, &ub, &vb);

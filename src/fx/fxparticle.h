@@ -201,6 +201,8 @@ void fxDrawParticlesFrom(float depth, int* cursor);
 void fxDrawParticlesRest(int* cursor);
 // The scene light colour that tints lit particles (r, g, b, a).
 void fxSetParticleLight(const float colour[4]);
+// A colour channel 0..1 as a byte (truncated); below 0 and NaN give 0.
+uint32_t fxUnitToByte(float v);
 // The bit-pattern square-root approximation of positive floats.
 float fxFastSqrt(float s);
 // Key segment e (0 without key times) and the clamped fraction within it at time now.

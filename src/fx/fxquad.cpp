@@ -267,9 +267,8 @@ int fxQuadDrawAll() {
   int nv = 0, ni = 0;
   bool additive = false, flat = false;
   for (FXQUAD* q : gPool.draw) {
-    auto byte = [](float c) { return uint32_t(uint8_t(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };
-    const piRGBA colour = byte(q->colour[0]) | byte(q->colour[1]) << 8 | byte(q->colour[2]) << 16 |
-                          byte(q->colour[3]) << 24;
+    const piRGBA colour = fxUnitToByte(q->colour[0]) | fxUnitToByte(q->colour[1]) << 8 |
+                          fxUnitToByte(q->colour[2]) << 16 | fxUnitToByte(q->colour[3]) << 24;
     const bool qa = (q->flags & kAdditive) != 0, qf = (q->flags & kFlat) != 0;
     if (qa != additive || qf != flat) {
       drawBatch(vertices, nv, indices, ni);
