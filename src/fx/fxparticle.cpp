@@ -20,6 +20,7 @@ ParticleManager gParticles;
 namespace {
 
 constexpr int kMaxPassBursts = 128;
+constexpr int kMaxLiveParticles = 65536;
 // "use" names may name effects that use others again; deeper chains are cut off.
 constexpr int kMaxUseDepth = 8;
 constexpr uint32_t kGlOne = 1, kGlSrcAlpha = 0x302, kGlOneMinusSrcAlpha = 0x303;
@@ -355,6 +356,8 @@ void ParticleManager::fill(int count) {
 }
 
 Particle* ParticleManager::alloc() {
+  // Runaway definitions could otherwise grow the pool without bound.
+  if (live.size() >= size_t(kMaxLiveParticles)) return nullptr;
   Particle* p;
   if (pool.empty()) {
     p = new Particle();
@@ -404,6 +407,7 @@ void fxSpawnParticles(const FX* part, const FLOAT64VECTOR* position, const piVEC
   int64_t delaySum = 0;
   for (int i = 0; i < count; ++i) {
     Particle* p = gParticles.alloc();
+    if (!p) break;
     if (part->varianceFlags & FXV_RANDOMDIRECTION) {
       float d[3];
       randomDirection(dir, part->randomdirection, d);

@@ -180,6 +180,7 @@ class ParticleManager {
  public:
   virtual ~ParticleManager();
   void fill(int count);
+  // A reset particle filed in the live map; null when 65536 are live already.
   Particle* alloc();
   void update();
   void remove(int32_t id);

@@ -250,3 +250,31 @@ TEST_F(ParticleMotion, KeySegmentsAndFastRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+// However many particles a definition asks for, the live ones stop at 65536 and later bursts place
+// nothing until some expire.
+TEST(ParticleLimits, LiveParticlesAreCapped) {
+  fxEffectsFree();
+  gameloopTime = 1000;
+  FX part;
+  part.numbers = {4096};
+  part.textures = {0};
+  part.alphas = {1, 0};
+  part.sizes = {1, 1};
+  part.lifetime = 100;
+  const FLOAT64VECTOR at{0, 0, 0};
+  const piVECTOR up{0, 0, -1};
+  for (int i = 0; i < 17; ++i) fxSpawnParticles(&part, &at, &up, 1.0f, gameloopTime);
+  EXPECT_EQ(gParticles.live.size(), 65536u);
+  gameloopTime += 101;
+  gParticles.update();  // marked
+  gParticles.update();  // returned to the pool
+  EXPECT_TRUE(gParticles.live.empty());
+  fxSpawnParticles(&part, &at, &up, 1.0f, gameloopTime);
+  EXPECT_EQ(gParticles.live.size(), 4096u);
+  fxEffectsFree();
+}
+
+}  // namespace
