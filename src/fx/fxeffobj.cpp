@@ -175,6 +175,7 @@ int fxObjInit() {
   }
   // Type 1 is driven by its frame callback alone.
   if (!types().start[1]) fxObjRegisterType(1, acceptOnly, nullptr, nullptr);
+  fxObjRegisterEmittingTypes();
   return 1;
 }
 

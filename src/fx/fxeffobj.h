@@ -83,6 +83,8 @@ typedef void (*FXOBJUPDATEFN)(FXOBJECT* object);
 typedef void (*FXOBJDRAWFN)(FXOBJECT* object);
 // Registers a type's functions (types 1..9); the pool keeps them across restarts.
 void fxObjRegisterType(int type, FXOBJSTARTFN start, FXOBJUPDATEFN update, FXOBJDRAWFN draw);
+// Registers the smoke and fire trails (2, 4) and the stationary fire and smoke emitters (7, 8).
+void fxObjRegisterEmittingTypes();
 
 int fxObjInit();
 void fxObjShutdown();
@@ -150,3 +152,7 @@ void fxObjSetFrameCallback(int slot, FXOBJFRAME callback);
 
 // ---- helpers of the effects manager the effect objects use -------------------------------------
 OBJECT* fxResolveObject(OBJECT* object);
+// Random atlas cells: smoke 0..4, fire 9..13, glow 14..18.
+int fxRandomSmokeCell();
+int fxRandomFireCell();
+int fxRandomGlowCell();

@@ -32,3 +32,6 @@ __attribute__((weak)) void fxDampVelocity(float[3], float, float) {}
 __attribute__((weak)) void fxIntegrate(float[3], FLOAT64VECTOR*, float, uint32_t) {}
 __attribute__((weak)) void fxGetAtlasRect(float[4], int) {}
 __attribute__((weak)) OBJECT* fxResolveObject(OBJECT* object) { return object; }
+__attribute__((weak)) int fxRandomSmokeCell() { return 0; }
+__attribute__((weak)) int fxRandomFireCell() { return 9; }
+__attribute__((weak)) int fxRandomGlowCell() { return 14; }

@@ -2,6 +2,7 @@
 // object and by the owner, and completion callbacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/gameloop.h"
@@ -13,15 +14,11 @@ std::vector<intptr_t> gDone;
 void done(intptr_t data) { gDone.push_back(data); }
 int gFrames = 0;
 void frame(FXOBJECT*) { ++gFrames; }
-// A moving type of the tests: the shared motion step on every update.
-int startMoving(FXOBJECT*) { return 1; }
-void updateMoving(FXOBJECT* o) { fxObjMove(o); }
 
 class EffectObjects : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(fxObjInit(), 1);
-    fxObjRegisterType(2, startMoving, updateMoving, nullptr);
     gDone.clear();
     gFrames = 0;
     gameloopTime = 50000;
@@ -29,7 +26,6 @@ class EffectObjects : public ::testing::Test {
   void TearDown() override {
     fxObjKillAll();
     fxObjShutdown();
-    fxObjRegisterType(2, nullptr, nullptr, nullptr);
   }
   // An allocated object of a type, ending at now + life, reporting data when it completes.
   int made(int type, intptr_t data, float life = 1000) {
@@ -54,7 +50,7 @@ TEST_F(EffectObjects, FullPoolTakesOverTheOldestSilently) {
 }
 
 TEST_F(EffectObjects, RefusedStartsAndOutOfRangeSlots) {
-  for (int type : {0, 10, -1, 9}) {  // 9 has no start function registered here
+  for (int type : {0, 10, -1, 9}) {  // 9 has no start function
     const int s = made(type, type);
     EXPECT_EQ(fxObjStart(s), 0) << type;
     fxObjFree(s);  // the creator's clean-up runs the completion
@@ -146,6 +142,119 @@ TEST_F(EffectObjects, StartDefaultsAndCollect) {
   EXPECT_EQ(count, FX_DRAWLIST_MAX);
   EXPECT_EQ(list[FX_DRAWLIST_MAX - 1].kind, 4);
   EXPECT_EQ(list[FX_DRAWLIST_MAX - 1].slot, s);
+}
+
+}  // namespace
+
+#include "fx/fxquad.h"
+
+namespace {
+
+class EmittingTypes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(fxObjInit(), 1);
+    ASSERT_EQ(fxQuadInit(), 1);
+    gameloopTime = 70000;
+  }
+  void TearDown() override {
+    fxObjKillAll();
+    fxObjShutdown();
+    fxQuadShutdown();
+  }
+  int emitter(int type, float rate) {
+    const int s = fxObjAlloc();
+    fxObjSetType(s, type);
+    fxObjSetStartTime(s, float(gameloopTime));
+    fxObjSetEndTime(s, float(gameloopTime) + 100000);
+    fxObjSetExtent(s, 1);
+    fxObjSetSize(s, 1);
+    fxObjSetEmitRate(s, rate);
+    fxObjSetQuadKeyDurations(s, 0, 100, 500, 2000);
+    fxObjSetAlphaKeys(s, 1, 1, 1, 1);
+    return s;
+  }
+  static int quads() {
+    static FXQUAD* found[FXQUAD_COUNT];
+    return fxQuadFindByTag(0, found, FXQUAD_COUNT);
+  }
+  void step(int ms) {
+    gameloopTime += ms;
+    fxObjUpdateAll();
+  }
+};
+
+TEST_F(EmittingTypes, TimedEmissionAccumulatesAndDropsFloods) {
+  const int smoke = emitter(8, 10);
+  ASSERT_EQ(fxObjStart(smoke), 1);
+  EXPECT_TRUE(fxObjGet(smoke)->flags & 0x20000);
+  step(40);  // 0.4 of a puff: nothing, the time keeps counting
+  EXPECT_EQ(quads(), 0);
+  step(60);
+  EXPECT_EQ(quads(), 1);
+  // A flood of more than 64 puffs in one pass is dropped whole and the clock restarts.
+  const int flood = emitter(8, 1000);
+  ASSERT_EQ(fxObjStart(flood), 1);
+  const int before = quads();
+  step(100);  // the flood: dropped; the first emitter adds one puff
+  EXPECT_EQ(quads(), before + 1);
+  step(10);  // 10 puffs from the flood, none from the first
+  EXPECT_EQ(quads(), before + 11);
+}
+
+TEST_F(EmittingTypes, FirePuffsComeInPairs) {
+  const int fire = emitter(7, 10);
+  fxObjSetFlags(fire, 0x40);  // additive: no sparks
+  ASSERT_EQ(fxObjStart(fire), 1);
+  step(300);
+  EXPECT_EQ(quads(), 6);
+  FXQUAD* found[6];
+  ASSERT_EQ(fxQuadFindByTag(0, found, 6), 6);
+  // Every puff is timed back by its share of the elapsed time and starts from the object's keys.
+  float earliest = 1e9f;
+  for (FXQUAD* q : found) {
+    EXPECT_TRUE(q->flags & 0x40);
+    earliest = std::min(earliest, q->keyTimes[0]);
+  }
+  EXPECT_FLOAT_EQ(earliest, float(gameloopTime) - 200.0f);
+}
+
+TEST_F(EmittingTypes, TrailPuffsFollowDistance) {
+  OBJECT carrier{};
+  carrier.matrix.m[0][0] = carrier.matrix.m[1][1] = carrier.matrix.m[2][2] = carrier.matrix.m[3][3] = 1;
+  static const FXATTACHPOINT kPoint{{0, 0, 0}, {0, 0, 1}};
+  const int trail = emitter(2, 0);
+  fxObjSetFlags(trail, 0x8000);
+  fxObjAttachObject(trail, &carrier);
+  fxObjSetAttachPoint(trail, &kPoint);
+  fxObjSetEmitSpacing(trail, 1.0f);
+  ASSERT_EQ(fxObjStart(trail), 1);
+  struct Move {
+    float dx;
+    int puffs;
+  } moves[] = {{0.000001f, 0}, {0.3f, 1}, {2.6f, 3}, {0.0f, 0}};
+  int total = 0;
+  for (const Move& m : moves) {
+    carrier.matrix.m[3][0] += m.dx;
+    step(10);
+    total += m.puffs;
+    EXPECT_EQ(quads(), total) << m.dx;
+  }
+}
+
+TEST_F(EmittingTypes, SmokeEmitterEndsBelowItsGround) {
+  const int smoke = emitter(8, 10);
+  fxObjSetFlags(smoke, 0x40000);
+  fxObjSetPosition(smoke, 0, 0, -1);  // below the unfound ground point (0, 0, 0)
+  int marker = 0;
+  fxObjSetCompletionData(smoke, reinterpret_cast<intptr_t>(&marker));
+  fxObjSetCompletionCallback(smoke, done);
+  gDone.clear();
+  ASSERT_EQ(fxObjStart(smoke), 1);
+  EXPECT_EQ(fxObjGet(smoke)->active, 0);
+  step(10);
+  EXPECT_EQ(gDone.size(), 1u);
+  EXPECT_EQ(quads(), 0);
 }
 
 }  // namespace
