@@ -10,6 +10,7 @@
 //   the strategic map's symbol sheets (mapsymbols.cpp)
 //   the chat window's icon sheet (chaticons.cpp)
 //   the near ground clutter's sprite atlas clutter1.bmp and its alpha (clutteratlas.cpp)
+//   the particle effects' sheet fx/fx2.dds (particletex.cpp)
 // Usage: texgen [data folder]
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "clutteratlas.h"
 #include "mapatlas.h"
 #include "mapsymbols.h"
+#include "particletex.h"
 #include "support/texfixture.h"
 
 using namespace qx3test;
@@ -164,6 +166,8 @@ int main(int argc, char** argv)
   for (const auto& [name, bytes] : chatIconFiles())
     ok = ok && write(root, name, bytes);
   for (const auto& [name, bytes] : clutterAtlasFiles())
+    ok = ok && write(root, name, bytes);
+  for (const auto& [name, bytes] : particleTextureFiles())
     ok = ok && write(root, name, bytes);
   return ok ? 0 : 1;
 }

@@ -1,0 +1,36 @@
+// Fuzzes the particle effect files: the input is read both as the effect file and as the texture
+// rectangle file, then every effect it defines is started, stepped for a few frames and killed, as
+// the game does with named effects.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/gameloop.h"
+#include "fx/fx.h"
+#include "fx/fxparticle.h"
+#include "support/data_dir.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static qx3test::DataDir dir;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  dir.write("fx/xml/effects.xml", input);
+  dir.write("fx/xml/fx_uv.xml", input);
+  fxReadParticleUV("fx/xml/fx_uv.xml");
+  fxReadEffects("fx/xml/effects.xml");
+  std::vector<std::string> names;
+  for (int i = 0; i < 4; ++i) names.push_back(i == 0 ? "a" : std::string(1, char('a' + i)));
+  const FLOAT64VECTOR at{1, 2, 3};
+  const piVECTOR up{0, 0, -1};
+  for (const std::string& name : names) {
+    const int id = fxSpawnEffect(name.c_str(), &at, &up, 0);
+    const int endless = fxSpawnEffect(name.c_str(), &at, &up, -1);
+    for (int frame = 0; frame < 4; ++frame) {
+      gameloopTime += 40;
+      fxEffectsUpdate();
+    }
+    fxKillEffect(id);
+    fxKillEffect(endless);
+  }
+  fxEffectsFree();
+  return 0;
+}

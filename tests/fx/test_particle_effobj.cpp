@@ -1,0 +1,260 @@
+// The effect-object pool: taking over the oldest, refused starts, ends by time, by the followed
+// object and by the owner, and completion callbacks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/gameloop.h"
+#include "fx/fxeffobj.h"
+
+namespace {
+
+std::vector<intptr_t> gDone;
+void done(intptr_t data) { gDone.push_back(data); }
+int gFrames = 0;
+void frame(FXOBJECT*) { ++gFrames; }
+
+class EffectObjects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(fxObjInit(), 1);
+    gDone.clear();
+    gFrames = 0;
+    gameloopTime = 50000;
+  }
+  void TearDown() override {
+    fxObjKillAll();
+    fxObjShutdown();
+  }
+  // An allocated object of a type, ending at now + life, reporting data when it completes.
+  int made(int type, intptr_t data, float life = 1000) {
+    const int s = fxObjAlloc();
+    fxObjSetType(s, type);
+    fxObjSetStartTime(s, float(gameloopTime));
+    fxObjSetEndTime(s, float(gameloopTime) + life);
+    fxObjSetCompletionData(s, data);
+    fxObjSetCompletionCallback(s, done);
+    return s;
+  }
+};
+
+TEST_F(EffectObjects, FullPoolTakesOverTheOldestSilently) {
+  const int oldest = made(1, 7);
+  ASSERT_EQ(fxObjStart(oldest), 1);
+  for (int i = 1; i < FXOBJ_COUNT; ++i) ASSERT_GT(made(1, 0), 0);
+  EXPECT_EQ(fxObjAlloc(), oldest);
+  EXPECT_TRUE(gDone.empty());
+  EXPECT_EQ(fxObjGet(oldest)->completion, nullptr);
+  EXPECT_EQ(fxObjGet(oldest)->slot, oldest);
+}
+
+TEST_F(EffectObjects, RefusedStartsAndOutOfRangeSlots) {
+  for (int type : {0, 10, -1, 9}) {  // 9 has no start function
+    const int s = made(type, type);
+    EXPECT_EQ(fxObjStart(s), 0) << type;
+    fxObjFree(s);  // the creator's clean-up runs the completion
+    EXPECT_EQ(gDone.back(), type);
+  }
+  for (int slot : {0, -5, FXOBJ_COUNT + 1}) {
+    EXPECT_EQ(fxObjStart(slot), 0);
+    fxObjSetFlags(slot, 0xFFFFFFFF);
+    fxObjFree(slot);
+    EXPECT_EQ(fxObjGet(slot), nullptr);
+  }
+  // An object freed twice, or before it ran, is left alone.
+  const size_t before = gDone.size();
+  const int s = made(1, 99);
+  fxObjFree(s);
+  EXPECT_EQ(gDone.size(), before);
+}
+
+TEST_F(EffectObjects, EndTimeUnlessPersistent) {
+  const int ends = made(2, 1, 100);
+  const int persists = made(2, 2, 100);
+  fxObjSetFlags(persists, 0x2);
+  const int unstarted = made(2, 3, 100);
+  ASSERT_EQ(fxObjStart(ends), 1);
+  ASSERT_EQ(fxObjStart(persists), 1);
+  gameloopTime += 100;
+  fxObjUpdateAll();  // the unstarted one is reaped at the first update
+  EXPECT_EQ(gDone, (std::vector<intptr_t>{3}));
+  gameloopTime += 1;
+  fxObjUpdateAll();
+  EXPECT_EQ(gDone, (std::vector<intptr_t>{3, 1}));
+  gameloopTime += 100000;
+  fxObjUpdateAll();
+  EXPECT_EQ(fxObjGet(persists)->active, 1);
+  (void)unstarted;
+}
+
+TEST_F(EffectObjects, FollowedObjectDeletionEndsItsEffects) {
+  OBJECT target{};
+  OBJECT other{};
+  const int a = made(1, 10), b = made(1, 11), c = made(1, 12);
+  fxObjAttachObject(a, &target);
+  fxObjAttachObject(b, &target);
+  fxObjAttachObject(c, &other);
+  fxObjSetFrameCallback(c, frame);
+  for (int s : {a, b, c}) ASSERT_EQ(fxObjStart(s), 1);
+  EXPECT_TRUE(target.flags2 & 0x80000);
+  fxObjFree(a);  // ending one leaves the other's entry in place
+  EXPECT_EQ(gDone, (std::vector<intptr_t>{10}));
+  fxObjUpdateAll();
+  EXPECT_EQ(fxObjGet(b)->active, 1);
+  EXPECT_EQ(gFrames, 1);
+  fxObjKillByObject(&target);
+  EXPECT_EQ(gDone, (std::vector<intptr_t>{10, 11}));
+  fxObjKillByObject(&target);  // nothing left
+  other.flags2 &= ~0x80000u;
+  fxObjKillByObject(&other);   // not marked: ignored
+  EXPECT_EQ(fxObjGet(c)->active, 1);
+}
+
+TEST_F(EffectObjects, OwnerRemovalEndsItsEffects) {
+  vehVehicle* owner = reinterpret_cast<vehVehicle*>(&gDone);  // only its address is used
+  const int a = made(1, 20), b = made(1, 21);
+  fxObjSetOwnerVehicle(a, owner);
+  ASSERT_EQ(fxObjStart(a), 1);
+  ASSERT_EQ(fxObjStart(b), 1);
+  fxObjKillByOwner(owner);
+  EXPECT_EQ(gDone, (std::vector<intptr_t>{20}));
+  EXPECT_EQ(fxObjGet(b)->active, 1);
+  fxObjKillAll();
+  EXPECT_EQ(gDone, (std::vector<intptr_t>{20, 21}));
+}
+
+TEST_F(EffectObjects, StartDefaultsAndCollect) {
+  const int s = made(2, 0);
+  fxObjSetVelocity(s, 1, 0, 0);
+  ASSERT_EQ(fxObjStart(s), 1);
+  const FXOBJECT* o = fxObjGet(s);
+  EXPECT_FLOAT_EQ(o->spin[2], 1.0f);
+  EXPECT_FLOAT_EQ(o->velocitySpread, 1.0f);
+  EXPECT_FLOAT_EQ(o->emitSpacing, 1.0f);
+  const int withModel = made(2, 0);
+  OBJECT model{};
+  fxObjSetModelObject(withModel, &model);
+  ASSERT_EQ(fxObjStart(withModel), 1);
+  FXDRAWENTRY list[FX_DRAWLIST_MAX];
+  int count = FX_DRAWLIST_MAX - 1;
+  fxObjCollectForDraw(list, &count);  // room for one entry only
+  EXPECT_EQ(count, FX_DRAWLIST_MAX);
+  EXPECT_EQ(list[FX_DRAWLIST_MAX - 1].kind, 4);
+  EXPECT_EQ(list[FX_DRAWLIST_MAX - 1].slot, s);
+}
+
+}  // namespace
+
+#include "fx/fxquad.h"
+
+namespace {
+
+class EmittingTypes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(fxObjInit(), 1);
+    ASSERT_EQ(fxQuadInit(), 1);
+    gameloopTime = 70000;
+  }
+  void TearDown() override {
+    fxObjKillAll();
+    fxObjShutdown();
+    fxQuadShutdown();
+  }
+  int emitter(int type, float rate) {
+    const int s = fxObjAlloc();
+    fxObjSetType(s, type);
+    fxObjSetStartTime(s, float(gameloopTime));
+    fxObjSetEndTime(s, float(gameloopTime) + 100000);
+    fxObjSetExtent(s, 1);
+    fxObjSetSize(s, 1);
+    fxObjSetEmitRate(s, rate);
+    fxObjSetQuadKeyDurations(s, 0, 100, 500, 2000);
+    fxObjSetAlphaKeys(s, 1, 1, 1, 1);
+    return s;
+  }
+  static int quads() {
+    static FXQUAD* found[FXQUAD_COUNT];
+    return fxQuadFindByTag(0, found, FXQUAD_COUNT);
+  }
+  void step(int ms) {
+    gameloopTime += ms;
+    fxObjUpdateAll();
+  }
+};
+
+TEST_F(EmittingTypes, TimedEmissionAccumulatesAndDropsFloods) {
+  const int smoke = emitter(8, 10);
+  ASSERT_EQ(fxObjStart(smoke), 1);
+  EXPECT_TRUE(fxObjGet(smoke)->flags & 0x20000);
+  step(40);  // 0.4 of a puff: nothing, the time keeps counting
+  EXPECT_EQ(quads(), 0);
+  step(60);
+  EXPECT_EQ(quads(), 1);
+  // A flood of more than 64 puffs in one pass is dropped whole and the clock restarts.
+  const int flood = emitter(8, 1000);
+  ASSERT_EQ(fxObjStart(flood), 1);
+  const int before = quads();
+  step(100);  // the flood: dropped; the first emitter adds one puff
+  EXPECT_EQ(quads(), before + 1);
+  step(10);  // 10 puffs from the flood, none from the first
+  EXPECT_EQ(quads(), before + 11);
+}
+
+TEST_F(EmittingTypes, FirePuffsComeInPairs) {
+  const int fire = emitter(7, 10);
+  fxObjSetFlags(fire, 0x40);  // additive: no sparks
+  ASSERT_EQ(fxObjStart(fire), 1);
+  step(300);
+  EXPECT_EQ(quads(), 6);
+  FXQUAD* found[6];
+  ASSERT_EQ(fxQuadFindByTag(0, found, 6), 6);
+  // Every puff is timed back by its share of the elapsed time and starts from the object's keys.
+  float earliest = 1e9f;
+  for (FXQUAD* q : found) {
+    EXPECT_TRUE(q->flags & 0x40);
+    earliest = std::min(earliest, q->keyTimes[0]);
+  }
+  EXPECT_FLOAT_EQ(earliest, float(gameloopTime) - 200.0f);
+}
+
+TEST_F(EmittingTypes, TrailPuffsFollowDistance) {
+  OBJECT carrier{};
+  carrier.matrix.m[0][0] = carrier.matrix.m[1][1] = carrier.matrix.m[2][2] = carrier.matrix.m[3][3] = 1;
+  static const FXATTACHPOINT kPoint{{0, 0, 0}, {0, 0, 1}};
+  const int trail = emitter(2, 0);
+  fxObjSetFlags(trail, 0x8000);
+  fxObjAttachObject(trail, &carrier);
+  fxObjSetAttachPoint(trail, &kPoint);
+  fxObjSetEmitSpacing(trail, 1.0f);
+  ASSERT_EQ(fxObjStart(trail), 1);
+  struct Move {
+    float dx;
+    int puffs;
+  } moves[] = {{0.000001f, 0}, {0.3f, 1}, {2.6f, 3}, {0.0f, 0}};
+  int total = 0;
+  for (const Move& m : moves) {
+    carrier.matrix.m[3][0] += m.dx;
+    step(10);
+    total += m.puffs;
+    EXPECT_EQ(quads(), total) << m.dx;
+  }
+}
+
+TEST_F(EmittingTypes, SmokeEmitterEndsBelowItsGround) {
+  const int smoke = emitter(8, 10);
+  fxObjSetFlags(smoke, 0x40000);
+  fxObjSetPosition(smoke, 0, 0, -1);  // below the unfound ground point (0, 0, 0)
+  int marker = 0;
+  fxObjSetCompletionData(smoke, reinterpret_cast<intptr_t>(&marker));
+  fxObjSetCompletionCallback(smoke, done);
+  gDone.clear();
+  ASSERT_EQ(fxObjStart(smoke), 1);
+  EXPECT_EQ(fxObjGet(smoke)->active, 0);
+  step(10);
+  EXPECT_EQ(gDone.size(), 1u);
+  EXPECT_EQ(quads(), 0);
+}
+
+}  // namespace

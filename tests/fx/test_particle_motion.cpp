@@ -1,0 +1,280 @@
+// Effect instances, emitters and particles: spawning, lifetimes, emission by distance and by rate,
+// bursts and the motion step against hand-computed values.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/gameloop.h"
+#include "fx/fx.h"
+#include "fx/fxparticle.h"
+#include "support/data_dir.h"
+
+namespace {
+
+// A particle part with the given extra elements: one texture, alphas 1 -> 0, sizes 1 -> 1.
+std::string particlePart(const std::string& extra) {
+  return "<fxparticle><texture>0</texture><alphastart>1</alphastart><alphaend>0</alphaend>"
+         "<sizestart>1</sizestart><sizeend>1</sizeend>" + extra + "</fxparticle>";
+}
+
+class ParticleMotion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fxEffectsFree();
+    gameloopTime = 100000;
+    dir.write("fx/xml/effects.xml",
+              "<FXEFFECTS>"
+              "<effect name=\"puff\">" + particlePart("<number>3</number><lifetime>1000</lifetime>") + "</effect>"
+              "<effect name=\"trail\"><fxemitter><number>1</number><speed>1</speed><separation>1</separation>"
+              "<attach>dot</attach></fxemitter></effect>"
+              "<effect name=\"dot\">" + particlePart("<number>1</number><lifetime>5000</lifetime><separation>1</separation>") + "</effect>"
+              "<effect name=\"fountain\"><fxemitter><number>1</number><speed>0</speed><fountain>2</fountain>"
+              "<attach>dot</attach></fxemitter></effect>"
+              "<effect name=\"brief\"><fxemitter><number>2</number></fxemitter></effect>"
+              "<effect name=\"users\">" + particlePart("<use>trail</use><use>missing</use>") + "</effect>"
+              "<effect name=\"loop\">" + particlePart("<use>loop</use>") + "</effect>"
+              "<effect name=\"spread\"><fxemitter><number>2</number><speed>2</speed><randomdirection>90"
+              "</randomdirection></fxemitter></effect>"
+              "<effect name=\"slowing\">" +
+                  particlePart("<number>4</number><speed>8</speed><velreduction>0.5</velreduction>"
+                               "<lifetime>1000</lifetime>") +
+                  "</effect>"
+              "<effect name=\"queue\">" +
+                  particlePart("<number>5</number><delaystart>50</delaystart><delayeachparticle>100"
+                               "</delayeachparticle><lifetime>200</lifetime>") +
+                  "</effect>"
+              "</FXEFFECTS>");
+    fxReadEffects("fx/xml/effects.xml");
+    gFxData.drift[0] = gFxData.drift[1] = gFxData.drift[2] = 0.0f;
+  }
+  void TearDown() override { fxEffectsFree(); }
+
+  void step(int ms) {
+    gameloopTime += ms;
+    fxEffectsUpdate();
+  }
+  size_t live() const { return gParticles.live.size(); }
+
+  qx3test::DataDir dir;
+  FLOAT64VECTOR at{10.0, 20.0, 30.0};
+  piVECTOR east{1.0f, 0.0f, 0.0f};
+};
+
+TEST_F(ParticleMotion, SpawnResults) {
+  EXPECT_EQ(fxSpawnEffect("nothing", &at, &east, 0), 0);
+  EXPECT_EQ(fxSpawnEffect("puff", &at, &east, 0), 0);  // particles only: no instance
+  EXPECT_EQ(live(), 3u);
+  const int a = fxSpawnEffect("trail", &at, &east, -1);
+  const int b = fxSpawnEffect("brief", &at, &east, -1);
+  EXPECT_GT(a, 1);
+  EXPECT_EQ(b, a + 1);  // one id per call, however many emitters it starts
+  EXPECT_EQ(fxRunningEmitters().count(b), 2u);
+  // Only "use" names: the used effect's emitters run, but the call has no instance of its own.
+  const size_t before = fxRunningEmitters().size();
+  EXPECT_EQ(fxSpawnEffect("users", &at, &east, -1), 0);
+  EXPECT_EQ(fxRunningEmitters().size(), before + 1);
+  // An effect that uses itself stops after a few rounds instead of recursing for ever.
+  EXPECT_EQ(fxSpawnEffect("loop", &at, &east, 0), 0);
+  EXPECT_EQ(fxSpawnEffect("trail", nullptr, &east, 0), 0);
+}
+
+TEST_F(ParticleMotion, EmitterLifetimesAndKill) {
+  const int idle = fxIdleEmitterCount();
+  const int own = fxSpawnEffect("brief", &at, &east, 0);     // no lifetime: ends at once
+  const int endless = fxSpawnEffect("brief", &at, &east, -1);
+  const int timed = fxSpawnEffect("brief", &at, &east, 250);
+  EXPECT_EQ(fxRunningEmitters().size(), 6u);
+  step(10);
+  EXPECT_EQ(fxRunningEmitters().count(own), 0u);
+  EXPECT_EQ(fxRunningEmitters().count(timed), 2u);
+  step(240);  // 250 ms elapsed: not yet over
+  EXPECT_EQ(fxRunningEmitters().count(timed), 2u);
+  step(1);
+  EXPECT_EQ(fxRunningEmitters().count(timed), 0u);
+  step(100000);
+  EXPECT_EQ(fxRunningEmitters().count(endless), 2u);
+  fxKillEffect(endless);
+  fxKillEffect(endless);
+  fxKillEffect(12345678);
+  EXPECT_TRUE(fxRunningEmitters().empty());
+  // Emitters go back to the pool; a spawn with an empty pool makes new ones.
+  EXPECT_EQ(fxIdleEmitterCount(), idle + 6);
+}
+
+TEST_F(ParticleMotion, DistanceEmitterAccumulatesShortMoves) {
+  const int id = fxSpawnEffect("trail", &at, &east, -1);
+  ASSERT_NE(id, 0);
+  const EMITTER* e = fxRunningEmitters().find(id)->second;
+  step(100);  // 0.1 m of a 1 m separation: nothing, the emission point stays
+  EXPECT_EQ(live(), 0u);
+  EXPECT_DOUBLE_EQ(e->emissionPoint.x, 10.0);
+  EXPECT_NEAR(e->position.x, 10.1, 1e-6);
+  step(300);  // 0.4 m: rounds to none, still nothing
+  EXPECT_EQ(live(), 0u);
+  step(200);  // 0.6 m: one burst at the old emission point, which moves up to the emitter
+  ASSERT_EQ(live(), 1u);
+  EXPECT_DOUBLE_EQ(gParticles.live.begin()->second->position.x, 10.0);
+  EXPECT_NEAR(e->emissionPoint.x, 10.6, 1e-6);
+  step(2400);  // 2.4 m: two bursts, 1 m apart
+  EXPECT_EQ(live(), 3u);
+  EXPECT_NEAR(std::prev(gParticles.live.end())->second->position.x, 11.6, 1e-5);
+}
+
+TEST_F(ParticleMotion, FountainWaitsForWholeBursts) {
+  ASSERT_NE(fxSpawnEffect("fountain", &at, &east, -1), 0);
+  // Rate 2 per second: 125 ms gives 0.25, 250 ms 0.5 (ties to even: 0), 375 ms 0.75 -> one burst.
+  const size_t expected[] = {0, 0, 1, 1, 1, 2};
+  for (size_t want : expected) {
+    step(125);
+    EXPECT_EQ(live(), want);
+  }
+}
+
+TEST_F(ParticleMotion, RandomDirectionSparesTheFirstEmitter) {
+  for (int round = 0; round < 5; ++round) {
+    const int id = fxSpawnEffect("spread", &at, &east, -1);
+    const EMITTER* first = fxRunningEmitters().find(id)->second;
+    EXPECT_FLOAT_EQ(first->velocity[0], 2.0f);
+    EXPECT_FLOAT_EQ(first->velocity[1], 0.0f);
+    EXPECT_FLOAT_EQ(first->velocity[2], 0.0f);
+    fxKillEffect(id);
+  }
+}
+
+TEST_F(ParticleMotion, BurstSlowsAndQueuesItsParticles) {
+  fxSpawnEffect("slowing", &at, &east, 0);
+  const float speeds[] = {8.0f, 4.0f, 2.0f, 1.0f};
+  ASSERT_EQ(live(), 4u);
+  int k = 0;
+  for (auto& l : gParticles.live) EXPECT_FLOAT_EQ(l.second->velocity[0], speeds[k++]);
+
+  fxEffectsFree();
+  SetUp();
+  const int b = gameloopTime;
+  fxSpawnEffect("queue", &at, &east, 0);
+  ASSERT_EQ(live(), 5u);
+  k = 0;
+  for (auto& l : gParticles.live) {
+    EXPECT_EQ(l.second->keyTimes[0], b + 50 + 100 * k);
+    EXPECT_EQ(l.second->keyTimes[3], b + 250 + 100 * k);
+    ++k;
+  }
+}
+
+TEST_F(ParticleMotion, ParticleLivesUntilOneStepAfterItsEnd) {
+  fxSpawnEffect("queue", &at, &east, 0);  // first particle: T0 = +50, T3 = +250
+  Particle* first = gParticles.live.begin()->second;
+  const int id = first->id;
+  step(40);  // waiting: not shown
+  EXPECT_TRUE(gParticles.visible.empty());
+  step(210);  // +250: at its end, still live
+  EXPECT_FALSE(first->pendingRemoval);
+  step(1);  // past T3: marked, but stepped and shown once more
+  EXPECT_TRUE(first->pendingRemoval);
+  EXPECT_EQ(gParticles.live.count(id), 1u);
+  EXPECT_NE(std::find(gParticles.visible.begin(), gParticles.visible.end(), first), gParticles.visible.end());
+  step(1);
+  EXPECT_EQ(gParticles.live.count(id), 0u);
+}
+
+TEST_F(ParticleMotion, MotionStepByHand) {
+  struct Case {
+    uint32_t flags;
+    float drag;
+    float v0[3];
+    float expectV[3];
+    double expectDx, expectDz;
+  } cases[] = {
+      // Gravity -9.8 over 0.1 s: vz = 0.98 (down in render z), then z -= 0.1 vz.
+      {FXP_GRAVITY, 0, {1, 0, 0}, {1, 0, 0.98f}, 0.1, -0.098},
+      // Drag 2 over 0.1 s multiplies by exp(-0.2).
+      {FXP_DRAG, 2, {3, 0, -1}, {3 * std::exp(-0.2f), 0, -std::exp(-0.2f)}, 0.3 * std::exp(-0.2), 0.1 * std::exp(-0.2)},
+      // A stopped particle under drag loses its stretch and stays put.
+      {FXP_DRAG | FXP_STRETCH, 2, {0, 0, 0}, {0, 0, 0}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Particle* p = gParticles.alloc();
+    p->flags = c.flags;
+    p->drag = c.drag;
+    p->gravity = -9.8f;
+    std::copy(c.v0, c.v0 + 3, p->velocity);
+    p->position = FLOAT64VECTOR{0, 0, 0};
+    gameloopTime += 100;
+    p->update();
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p->velocity[k], c.expectV[k], 1e-5) << c.flags;
+    EXPECT_NEAR(p->position.x, c.expectDx, 1e-5) << c.flags;
+    EXPECT_NEAR(p->position.z, c.expectDz, 1e-5) << c.flags;
+    EXPECT_EQ(p->flags & FXP_STRETCH, 0u);
+    gParticles.remove(p->id);
+  }
+  // Drift acts on a particle that is not stretched.
+  Particle* p = gParticles.alloc();
+  p->position = FLOAT64VECTOR{0, 0, 0};
+  p->drift[0] = -0.1f;
+  p->drift[2] = 0.02f;
+  gameloopTime += 1000;
+  p->update();
+  EXPECT_NEAR(p->velocity[0], -0.1f, 1e-6);
+  EXPECT_NEAR(p->position.z, -0.02, 1e-6);
+}
+
+TEST_F(ParticleMotion, KeySegmentsAndFastRoot) {
+  Particle p;
+  p.flags = FXP_TIME;
+  const int32_t times[4] = {1000, 1100, 1300, 1300};
+  std::copy(times, times + 4, p.keyTimes);
+  struct Case {
+    int now, segment;
+    float fraction;
+  } cases[] = {{900, 1, 0.0f}, {1050, 1, 0.5f}, {1150, 2, 0.25f}, {1300, 3, 1.0f}, {5000, 3, 1.0f}};
+  for (const Case& c : cases) {
+    int e;
+    float f;
+    fxParticleSegment(&p, c.now, &e, &f);
+    EXPECT_EQ(e, c.segment) << c.now;
+    EXPECT_FLOAT_EQ(f, c.fraction) << c.now;
+  }
+  p.flags = 0;
+  int e;
+  float f;
+  fxParticleSegment(&p, 1150, &e, &f);
+  EXPECT_EQ(e, 0);
+  EXPECT_FLOAT_EQ(f, 0.5f);
+
+  EXPECT_FLOAT_EQ(fxFastSqrt(4.0f), 2.0f);
+  EXPECT_FLOAT_EQ(fxFastSqrt(2.0f), 1.5f);
+  EXPECT_FLOAT_EQ(fxFastSqrt(1.0f), 1.0f);
+  EXPECT_LT(fxFastSqrt(0.0f), 0.00001f);
+}
+
+}  // namespace
+
+namespace {
+
+// However many particles a definition asks for, the live ones stop at 65536 and later bursts place
+// nothing until some expire.
+TEST(ParticleLimits, LiveParticlesAreCapped) {
+  fxEffectsFree();
+  gameloopTime = 1000;
+  FX part;
+  part.numbers = {4096};
+  part.textures = {0};
+  part.alphas = {1, 0};
+  part.sizes = {1, 1};
+  part.lifetime = 100;
+  const FLOAT64VECTOR at{0, 0, 0};
+  const piVECTOR up{0, 0, -1};
+  for (int i = 0; i < 17; ++i) fxSpawnParticles(&part, &at, &up, 1.0f, gameloopTime);
+  EXPECT_EQ(gParticles.live.size(), 65536u);
+  gameloopTime += 101;
+  gParticles.update();  // marked
+  gParticles.update();  // returned to the pool
+  EXPECT_TRUE(gParticles.live.empty());
+  fxSpawnParticles(&part, &at, &up, 1.0f, gameloopTime);
+  EXPECT_EQ(gParticles.live.size(), 4096u);
+  fxEffectsFree();
+}
+
+}  // namespace
