@@ -64,3 +64,10 @@ int mlGetSurfaceClutter(int pictures[5], const char* texture);
 // The near clutter fields of that surface: three clutter kinds, sprite width and height, items per
 // cell. 0, or 1 when neither row exists (outputs untouched).
 int mlGetSurfaceNearClutter(int kinds[3], float* width, float* height, int* count, const char* texture);
+
+// ---- what the weapons code asks of the vehicle model ----------------------------------------------
+struct OBJECT;
+// The surface properties of an object's material from the ground-surface table; the fifth output
+// is the surface kind (199 water). Every output may be null; 0.
+int mlGetSurfaceProperties(float* out1, float* out2, float* out3, float* out4, float* kind, float* out6,
+                           OBJECT* object);
