@@ -191,3 +191,33 @@ TEST(WeaponInstances, Resupply) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo data's weapons: every listed type loads, and every ammunition name it gives is found.
+TEST(WeaponTypes, DemoData) {
+  qx3test::LooseDemoData demo;
+  ASSERT_EQ(weapInit(), 0);
+  ASSERT_GT(weapGetAmmoTypeCount(), 0);
+  for (int i = 0; i < weapGetAmmoTypeCount(); ++i) {
+    const weapAmmoType* a = weapGetAmmoType(static_cast<uint32_t>(i));
+    EXPECT_NE(a->name[0], 0) << i;  // no listed file is missing
+    EXPECT_GT(a->velocity, 0.0f) << a->name;
+    EXPECT_GT(a->lifetime, 0.0f) << a->name;
+  }
+  ASSERT_GT(weapGetWeaponTypeCount(), 0);
+  for (const char* name : {"gun_2pdr", "gun_37mm", "field_gun", "mg_303", "mg_792", "rifle_303", "rifle_792"}) {
+    weaponType* t = nullptr;
+    ASSERT_EQ(weapGetWeaponType(&t, name), 0) << name;
+    EXPECT_NE(t->AmmoTypes[0], nullptr) << name;
+    EXPECT_NE(t->GhostAmmoType, nullptr) << name;
+    EXPECT_GT(t->RateOfFire, 0.0f) << name;
+  }
+  EXPECT_GT(weapDragTable[0], 0.0f);
+  EXPECT_GT(weapDragTable[1000], 0.0f);
+  weapShutdown();
+  EXPECT_EQ(weapGetWeaponTypeCount(), 0);
+  EXPECT_EQ(weapGetAmmoTypeCount(), 0);
+}
+
+}  // namespace
