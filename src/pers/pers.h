@@ -45,3 +45,8 @@ void persKillCrew();
 mlVEHICLE* persGetLocalMLModel();
 // A world-origin shift: moves the stored view position by -shift; 0.
 int persShiftOrigin(const float shift[3]);
+
+// ---- what the weapons code asks of the persona ----------------------------------------------------
+struct weapAmmo;
+// The local player's concussion from a round's explosion (by distance and explosive value).
+void persExplosionShock(weapAmmo* round);

@@ -116,3 +116,18 @@ struct VEH_RANGE_INFO {
 };
 // Fills the range values of a vehicle that has a type; false when it has none.
 bool vehGetRangeInfo(const vehVehicle* vehicle, VEH_RANGE_INFO* out);
+
+// ---- what the weapons code asks of the vehicle manager --------------------------------------------
+struct trnCDTerrainObject;
+struct weapAmmo;
+// True when the pointer is one of the live vehicles.
+bool vehIsLiveVehicle(const vehVehicle* vehicle);
+// True when the vehicle shows its wreck (its "lodhulk" object is visible).
+bool vehIsModelVisible(const vehVehicle* vehicle);
+// Records energy on a damage zone (1-128) of a vehicle for the round with that serial.
+int vehRecordHit(vehVehicle* vehicle, int zone, double energy, int serial);
+// Records energy on a struck terrain object for the player's vehicle (the given one, or the
+// player's when null).
+int vehApplyHit(float energy, trnCDTerrainObject* object, vehVehicle* vehicle, weapAmmo* round);
+// The armour thickness (metres) of a vehicle's damage zone; 0 for zone 0 or a zone beyond the type's.
+int vehZoneArmour(double* out, const vehVehicle* vehicle, int zone);

@@ -14,24 +14,14 @@
 
 namespace {
 
-// Row-vector product out = a x b of two 4 x 4 matrices.
-void multiply(float out[16], const float a[16], const float b[16]) {
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += a[r * 4 + k] * b[k * 4 + c];
-      out[r * 4 + c] = sum;
-    }
-  }
-}
-
 bool reloading(const weapWeapon* w, double now) {
   return w->reloadStart != 0.0 && !(now - w->reloadStart > double(w->type->ReloadTime));
 }
 
-weapAmmoType* pickAmmo(weapWeapon* w, int slot, bool ghost, uint32_t flags, bool soldier) {
+weapAmmoType* pickAmmo(weapWeapon* w, int slot, bool ghost, uint32_t flags, bool soldier, vehVehicle* vehicle) {
   const weaponType* t = w->type;
-  const int animIndex = -1;  // the remote soldier model gives no ammunition index yet
+  int animIndex = (flags & WEAP_ROUND_REMOTE_SOLDIER) ? gr2AnimGetAmmoIndex(vehicle) : -1;
+  if (animIndex > 7) animIndex = -1;
   if (ghost) {
     if ((flags & WEAP_ROUND_REMOTE_SOLDIER) && animIndex >= 0) return t->AmmoTypes[animIndex];
     return t->GhostAmmoType;
@@ -119,7 +109,7 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
     } else if (weapon->roundsLoaded[s] != -1 && weapon->roundsLoaded[s] < 1) {
       break;
     }
-    weapAmmoType* ammo = pickAmmo(weapon, s, ghost != 0, flags, soldier);
+    weapAmmoType* ammo = pickAmmo(weapon, s, ghost != 0, flags, soldier, vehicle);
 
     // Dispersion: small deviations far more likely than large ones, spun at random round the bore.
     double d = t->Dispersion * 1.6;
@@ -132,7 +122,7 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
     const float angles[3] = {static_cast<float>(d) * 0.017453292f, spin, 0.0f};
     float deviation[16], frame[16];
     mathEulerToMatrix(deviation, 0, angles);
-    multiply(frame, deviation, orientation);
+    weapMatrixMultiply(frame, deviation, orientation);
 
     uint32_t roundFlags = own ? (flags | WEAP_ROUND_DAMAGING) : (flags & ~WEAP_ROUND_DAMAGING);
     if (t->NoMuzzleSmoke == 1) roundFlags |= WEAP_ROUND_NO_MUZZLE_SMOKE;

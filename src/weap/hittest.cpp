@@ -2,13 +2,16 @@
 // and the terrain; the hits are sorted nearest first and resolved until one ends the round. The
 // round's fuze is checked before the list and before each hit.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "app/gameloop.h"
 #include "app/mathutil.h"
 #include "ml/ml.h"
+#include "ob/ob.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
+#include "veh/veh.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 
@@ -131,8 +134,17 @@ int weapAmmoStep(weapAmmo* r, const double start[3], double dt, double now) {
   int result = 0;
   for (int i = 0; i < count && result == 0; ++i) {
     if (weapAmmoCheckFuze(r, S, E, dt, now, hits[i].distance)) return 1;
-    // Vehicle hits go through the armour of the vehicle code, not built here yet.
-    if (hits[i].hitFlags & TRNCD_HIT_VEHICLE) continue;
+    if (hits[i].hitFlags & TRNCD_HIT_VEHICLE) {
+      vehVehicle* vehicle = static_cast<vehVehicle*>(hits[i].owner);
+      if (!vehIsLiveVehicle(vehicle)) return 0;  // removed while the step was resolved
+      result = weapAmmoHitVehicle(r, &hits[i], S, dt, now, E);
+      if (r->flags & WEAP_ROUND_ZONE_REPORT) {
+        // A jet reports the zone it stops in, or the next one when it went through.
+        if (vehIsModelVisible(vehicle)) return weapReportZoneHit(r, &hits[i]);
+        if (result == 0 && i + 1 < count) return weapReportZoneHit(r, &hits[i + 1]);
+      }
+      continue;
+    }
     result = resolveSurfaceHit(r, hits[i], dt, now);
   }
   return result;
@@ -155,6 +167,80 @@ void weapSegmentHitsSphere(int* out, const float centre[3], const float start[3]
   if ((t1 >= 0 && t1 <= 1) || (t2 >= 0 && t2 <= 1) || (t1 > 1 && t2 < 0)) *out = 1;
 }
 
+void weapRigidInverse(float out[16], const float m[16]) {
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) out[r * 4 + c] = m[c * 4 + r];
+    out[r * 4 + 3] = 0.0f;
+  }
+  for (int j = 0; j < 3; ++j) out[12 + j] = -(m[12] * m[j * 4] + m[13] * m[j * 4 + 1] + m[14] * m[j * 4 + 2]);
+  out[15] = 1.0f;
+}
+
+void weapMatrixMultiply(float out[16], const float a[16], const float b[16]) {
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      float sum = 0.0f;
+      for (int k = 0; k < 4; ++k) sum += a[r * 4 + k] * b[k * 4 + c];
+      out[r * 4 + c] = sum;
+    }
+  }
+}
+
+namespace {
+
+void toLocal(const float inverse[16], const float p[3], float out[3]) {
+  for (int c = 0; c < 3; ++c) out[c] = p[0] * inverse[c] + p[1] * inverse[4 + c] + p[2] * inverse[8 + c] + inverse[12 + c];
+}
+
+// Whether the segment (node coordinates less the reference point) can meet the node's box.
+bool meetsBox(const OBJECT* node, const float s[3], const float e[3]) {
+  const float* lo = node->box;
+  const float* hi = node->box + 3;
+  for (const float* p : {s, e}) {
+    if (p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1] && p[2] >= lo[2] && p[2] <= hi[2])
+      return true;
+  }
+  for (int c = 0; c < 3; ++c) {
+    if (!((s[c] >= lo[c] && e[c] <= hi[c]) || (e[c] >= lo[c] && s[c] <= hi[c]))) return false;
+  }
+  return true;
+}
+
+void hitNodeTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, vehVehicle* vehicle, const float start[3],
+                 const float end[3], int backFaces, bool siblings, int depth) {
+  if (depth > 64) return;  // a malformed tree that loops
+  for (OBJECT* n = node; n; n = siblings ? n->sibling : nullptr) {
+    if (*freeCount <= 0) return;
+    const bool geometry = (n->flags & (OBJECT_DOF | OBJECT_LOD | OBJECT_GROUP)) == 0;
+    if (geometry) {
+      int chain = 0;
+      for (OBJECT* v = n; v && chain < 64; v = v->lodNext, ++chain) {
+        if (v->flags2 & 0x4000000u) continue;  // a damage part switched off
+        float inverse[16], ls[3], le[3], bs[3], be[3];
+        weapRigidInverse(inverse, v->matrix.e);
+        toLocal(inverse, start, ls);
+        toLocal(inverse, end, le);
+        for (int c = 0; c < 3; ++c) {
+          bs[c] = ls[c] - v->centre[c];
+          be[c] = le[c] - v->centre[c];
+        }
+        if (meetsBox(v, bs, be)) trncdSegmentHitsObjectTriangles(cursor, freeCount, v, vehicle, nullptr, ls, le, backFaces);
+      }
+    }
+    if (n->child) hitNodeTree(cursor, freeCount, n->child, vehicle, start, end, backFaces, true, depth + 1);
+    if (!siblings) return;
+  }
+}
+
+}  // namespace
+
+int weapSegmentHitObject(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, vehVehicle* vehicle,
+                         const float start[3], const float end[3], int backFaces, int single) {
+  if (cursor == nullptr || *cursor == nullptr || freeCount == nullptr || node == nullptr || !start || !end) return 0;
+  hitNodeTree(cursor, freeCount, node, vehicle, start, end, backFaces, single == 0, 0);
+  return 0;
+}
+
 int vehIsWaterObject(OBJECT* object) {
   if (object == nullptr) return 0;
   float kind = 0;
@@ -162,6 +248,3 @@ int vehIsWaterObject(OBJECT* object) {
   return kind > 198.99f && kind < 199.001f;
 }
 
-// Fragments and blast are not built yet: a burst throws nothing and damages nothing.
-int weapAmmoFragments(weapAmmo*, const double*, const double*, double, int) { return 0; }
-int weapAmmoBlast(weapAmmo*, const double*, int) { return 0; }

@@ -412,3 +412,30 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
 int vehIsWaterObject(OBJECT* object);
 // The rigid-body stand-in of a physical round: its fuze delay from a seed both clients share.
 void weapCreateAmmoBody(weapAmmo* round, uint32_t seed);
+
+// ---- hits and damage ---------------------------------------------------------------------------------
+
+// Damage zones of hit-map nodes: the vehicle code registers each zone node (1-128) when it loads
+// a model's hit maps; 0 for a node without a zone.
+void weapSetNodeZone(const OBJECT* node, int zone);
+int weapGetNodeZone(const OBJECT* node);
+// A round's hit on a vehicle (start and end of the step in render coordinates); 1 when it stops.
+int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float start[3], double dt, double now,
+                       const float end[3]);
+// Reports energy on a vehicle's zone unless the round's flags exclude it.
+int weapApplyVehicleHit(weapAmmo* round, vehVehicle* vehicle, int zone, double energy, int serial);
+struct trnCDTerrainObject;
+// Reports energy on a struck terrain object unless the round's flags exclude it.
+int weapApplyTerrainObjectHit(weapAmmo* round, trnCDTerrainObject* object, vehVehicle* vehicle, double energy);
+// Reports a hit on a vehicle zone with the explosive value as energy; 1.
+int weapReportZoneHit(weapAmmo* round, const COLLISION_HIT* hit);
+// The five jets of a shaped charge from a point along a direction (or a placed charge's axis); 0.
+int weapShapedChargeJets(weapAmmo* round, const double point[3], const double direction[3], double time);
+// Appends the polygon hits of an OBJECT tree (the node's children, and with single 0 its
+// following siblings too); 0.
+int weapSegmentHitObject(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, vehVehicle* vehicle,
+                         const float start[3], const float end[3], int backFaces, int single);
+// The inverse of a rigid 4 x 4 transform (row-vector convention).
+void weapRigidInverse(float out[16], const float m[16]);
+// out = a x b (row-vector convention: a applied first); out may alias neither input.
+void weapMatrixMultiply(float out[16], const float a[16], const float b[16]);

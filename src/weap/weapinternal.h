@@ -61,3 +61,45 @@ int weapAmmoBlast(weapAmmo* round, const double point[3], int inside);
 // World metres to render coordinates and back, with the world origin of the frame.
 void weapWorldToRender(float out[3], const double in[3]);
 void weapRenderToWorld(double out[3], const float in[3]);
+
+// ---- the animated soldier models (declared here until their layer has a module header) -------------
+struct vehVehicle;
+// Armour of the 38 parts of the third-person soldier model.
+extern float gr2BodyPartArmour[38];
+// The ammunition index (0 or 1) of a remote soldier model's current weapon, or -1.
+int gr2AnimGetAmmoIndex(vehVehicle* vehicle);
+
+// ---- the armour model --------------------------------------------------------------------------------
+
+// What one hit on armour comes to.
+struct WeapArmourResult {
+  bool stopped;     // the round stops at this hit
+  bool ricochet;    // it stopped as a ricochet
+  double residual;  // speed after the hit (0 when stopped), m/s
+  double energy;    // energy reported for the hit
+  double armour;    // the armour thickness used (ricochets count it 1.3 times)
+  double capability;  // the thickness this round can defeat
+};
+// The penetration law: mass m (kg), speed e (m/s), incidence theta (radians), armour d (m), the
+// penetration constant k and the type's ricochet angle (radians, 0: none).
+WeapArmourResult weapArmourHit(double m, double e, double theta, double d, double k, double ricochetAngle);
+// Blast energy on one damage-zone node r metres from the burst: explosive E, whether the burst is
+// inside the hit map, whether the node's tree is mass-scaled and the vehicle type's total mass.
+double weapBlastZoneEnergy(double E, double r, int inside, int massScaled, double totalMass);
+
+// ---- fragments -------------------------------------------------------------------------------------
+
+// A target of the aimed fragmentation.
+struct WeapShrapTarget {
+  double position[3];  // world metres
+  double radius;
+  void* target;  // the vehicle or automatic gun
+  float rangeSquared;
+};
+// The aimed fragmentation of a burst against a list of targets; the number of pieces tested.
+int weapAimedFragments(weapAmmo* round, const double point[3], double time, const WeapShrapTarget* targets,
+                       int count);
+// The pieces one target of the aimed fragmentation receives out of n, and their mass factor.
+int weapAimedShare(unsigned pieces, double radius, double dist, int cap, float maxMassMult, double* massFactor);
+// The five jet directions of a shaped charge along an axis.
+void weapJetDirections(const double axis[3], double out[5][3]);
