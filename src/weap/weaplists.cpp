@@ -258,7 +258,7 @@ int weapLoadWeaponLists(const char* root) {
     return 0;
   if (!readCountryFiles(root, "weap.csv", kWeaponSections, g_weaponLines, true)) return 0;
   if (!readCountryFiles(root, "spawn.csv", kSpawnSections, g_spawnLines, false)) return 0;
-  printf("[weapLoadWeaponLists] %d weapons, %d spawn lists from %s\n", weapGetWeaponCount(),
+  printf("[weapon tables] %d weapons, %d spawn lists from %s\n", weapGetWeaponCount(),
          static_cast<int>(g_spawnLists.size()), root);
   return 1;
 }
