@@ -1,13 +1,8 @@
-// Weapons stand-in for what the weapons module does not build yet: the tracer pass, the relayed
-// rounds of other players, the vehicle hit test of the collision layer and the physics world.
+// Weapons stand-in for what the weapons module does not build yet: the tracer pass, the vehicle
+// hit test of the collision layer and the physics world.
 #include "weap/weap.h"
 
 void weapTracerDraw() {}
-// No relayed round starts.
-int weapAmmoStartRelayed(int ammoIndex, const double position[3], const float velocity[3], float launchTime,
-                         uint32_t seed) {
-  return 0;
-}
 // No vehicles to hit yet.
 int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* start, const float* end,
                            double startTime, double endTime, int includeOwn, int onlyOwn, const double origin[3],

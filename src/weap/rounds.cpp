@@ -323,6 +323,31 @@ int weapAmmoFire(double recoilOut[3], weapAmmoType* type, const double position[
   return 0;
 }
 
+int weapAmmoStartRelayed(int ammoIndex, const double position[3], const float velocity[3], float launchTime,
+                         uint32_t seed) {
+  weapAmmoType* type = ammoIndex >= 0 ? weapGetAmmoType(static_cast<uint32_t>(ammoIndex)) : nullptr;
+  if (type == nullptr || !type->ghostroundsto || position == nullptr || velocity == nullptr) return 0;
+  weapAmmo* r = nullptr;
+  if (weapAmmoAlloc(&r) != 0) return 0;
+  for (int c = 0; c < 3; ++c) {
+    r->position[c] = r->stepStart[c] = position[c];
+    r->velocity[c] = r->stepStartVelocity[c] = velocity[c];
+  }
+  r->previousUpdate = 0;
+  r->fireTime = r->lastUpdate = launchTime;
+  r->type = type;
+  // Another player's fire: it hits only the local player's own vehicle.
+  r->flags = WEAP_ROUND_GHOST | WEAP_ROUND_ONLY_OWN_RECORDED;
+  r->serial = g_serial++;
+  r->shooter = nullptr;
+  if (type->dontdisplayfirstframe) r->flags |= WEAP_ROUND_FIRST_STEP;
+  if (type->muzzleflash == 0) r->flags |= WEAP_ROUND_NO_MUZZLE;
+  // The same seed as the firing client's gives the same spin and fuze delay.
+  if (isPhysical(type)) weapCreateAmmoBody(r, seed);
+  weapBombSound(r);
+  return 1;
+}
+
 int weapAmmoPlace(const float localPoint[3], OBJECT* object, const float localNormal[3], const float localAxis[3],
                   uint32_t flags, double time, weapAmmoType* type, vehVehicle* vehicle, int32_t placeInfo) {
   if (type == nullptr) return 0;

@@ -331,3 +331,38 @@ TEST_F(RoundsTest, Recoil) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another player's round arrives through its relayed object: only types that are relayed start.
+TEST(RelayedRounds, StartFromTheirObjects) {
+  DataDir d;
+  d.write("vehicles/ammo.txt", "shell\nrelayed\ngrenade\n");
+  d.write("vehicles/ammo/shell", "velocity = 500\nlifetime = 5\n");
+  d.write("vehicles/ammo/relayed", "velocity = 500\nlifetime = 5\nghostroundsto = 1\nmuzzleflash = 0\n");
+  d.write("vehicles/ammo/grenade", "type = grenade\nfuzetime = 4\nlifetime = 8\nghostroundsto = 1\nmuzzleflash = 2\n");
+  gameloopTime = 10000;
+  weapAmmoInit();
+  const double at[3] = {1, 2, 3};
+  const float v[3] = {100, 0, 5};
+  EXPECT_EQ(weapAmmoStartRelayed(0, at, v, 7.65f, 0), 0);  // not relayed
+  EXPECT_EQ(weapAmmoStartRelayed(3, at, v, 7.65f, 0), 0);  // beyond the registry
+  EXPECT_EQ(weapAmmoStartRelayed(-1, at, v, 7.65f, 0), 0);
+  EXPECT_EQ(weapAmmoLiveCount(), 0);
+  ASSERT_EQ(weapAmmoStartRelayed(1, at, v, 7.65f, 0), 1);
+  weapAmmo* r = weapAmmoFirstLive();
+  EXPECT_EQ(r->flags, WEAP_ROUND_GHOST | WEAP_ROUND_ONLY_OWN_RECORDED | WEAP_ROUND_NO_MUZZLE);
+  EXPECT_FLOAT_EQ(static_cast<float>(r->fireTime), 7.65f);
+  EXPECT_DOUBLE_EQ(r->velocity[0], 100.0);
+  EXPECT_DOUBLE_EQ(r->stepStart[2], 3.0);
+  // A grenade's fuze delay comes from the shared seed: the same seed, the same delay.
+  ASSERT_EQ(weapAmmoStartRelayed(2, at, v, 7.65f, 1234), 1);
+  const float delay = weapAmmoFirstLive()->fuzeDelay;
+  ASSERT_EQ(weapAmmoStartRelayed(2, at, v, 7.65f, 1234), 1);
+  EXPECT_EQ(weapAmmoFirstLive()->fuzeDelay, delay);
+  EXPECT_GE(delay, 4.0f);
+  EXPECT_LT(delay, 5.0f);
+  weapAmmoShutdown();
+}
+
+}  // namespace
