@@ -170,12 +170,14 @@ int weapAmmoInit() {
   memset(static_cast<void*>(g_pool), 0, sizeof g_pool);
   memset(g_inLive, 0, sizeof g_inLive);
   for (weapAmmo& r : g_pool) pushFront(g_free, &r);  // the last record heads the free list
+  weapCreateRoundDrawer();
   return 0;
 }
 
 int weapAmmoShutdown() {
   weapAmmoFreeAll();
   weapFreeAmmoTypes();
+  weapFreeRoundDrawer();
   return 0;
 }
 

@@ -439,3 +439,20 @@ int weapSegmentHitObject(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, v
 void weapRigidInverse(float out[16], const float m[16]);
 // out = a x b (row-vector convention: a applied first); out may alias neither input.
 void weapMatrixMultiply(float out[16], const float a[16], const float b[16]);
+
+// ---- drawing of rounds -------------------------------------------------------------------------------
+
+// The draw callback of the round drawer: poses and draws the model of every live round, ends spent
+// smoke grenades and frees finished rounds; 1.
+int weapDrawRounds(OBJECT* node);
+// Places the round drawer in front of the frame's eye (render coordinates) along the view axis; 0.
+int weapPlaceRoundDrawer(const float eye[3], const float viewAxis[3]);
+// Draws an OBJECT tree at once, the node and its following siblings with their children; 0.
+int weapDrawObjectTree(OBJECT* node);
+// Scales the y coordinates of a model's vertices to factor times their base values; 0.
+int weapStretchObject(OBJECT* node, float factor);
+// The pose of a round's model: its rotation along the flight (or its body's attitude, or the fire
+// frame of a falling torpedo) and its position in render coordinates.
+void weapRoundPose(const weapAmmo* round, float out[16]);
+// The round drawer object, or null when the model "tracker" could not be made.
+OBJECT* weapGetRoundDrawer();

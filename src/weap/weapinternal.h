@@ -103,3 +103,7 @@ int weapAimedFragments(weapAmmo* round, const double point[3], double time, cons
 int weapAimedShare(unsigned pieces, double radius, double dist, int cap, float maxMassMult, double* massFactor);
 // The five jet directions of a shaped charge along an axis.
 void weapJetDirections(const double axis[3], double out[5][3]);
+
+// The round drawer's set-up and release (start-up and shutdown of the rounds).
+void weapCreateRoundDrawer();
+void weapFreeRoundDrawer();
