@@ -6,8 +6,11 @@
 
 #include "app/gameloop.h"
 #include "app/mathutil.h"
+#include "client/GameClient.h"
+#include "client/sto.h"
 #include "fp/fp.h"
 #include "ob/ob.h"
+#include "rn/rn.h"
 #include "trn/trn.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
@@ -321,7 +324,16 @@ int weapAmmoFire(double recoilOut[3], weapAmmoType* type, const double position[
     return 0;
   }
   weapBombSound(r);
+  if (!type->ghostroundsto) return 0;
   if (isPhysical(type)) weapCreateAmmoBody(r, static_cast<uint32_t>(gameloopTime));
+  // Online, the other players learn of the round through a server-tracked object.
+  GameClient* client = rnOnline ? GameClient::Instance() : nullptr;
+  if (client) {
+    const WorldPosition_m at{r->position[0], r->position[1], r->position[2]};
+    const STOFloat3 velocity{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+    OrdnanceSTO object(type->index, gameloopTime, at, velocity, OrdnanceSTO::lifetimeForAmmo(type->lifetime));
+    object.Send(client->GetChatConnection());
+  }
   return 0;
 }
 
