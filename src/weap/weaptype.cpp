@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/mathutil.h"
-#include "lua/gamehooks.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 
@@ -180,19 +179,4 @@ int weapResupplyWeapon(weapWeapon* weapon, float fraction, int allowOversupply) 
     if (gain != 0) ++slots;
   }
   return slots;
-}
-
-bool weaponTypeGetLuaFields(const weaponType* type, weaponTypeLuaFields* out) {
-  if (type == nullptr || out == nullptr) return false;
-  out->name = type->Name;
-  out->fireType = static_cast<uint32_t>(type->FireType);
-  out->rateOfFire = type->RateOfFire;
-  out->dispersion = type->Dispersion;
-  out->numRoundsInClip = static_cast<uint32_t>(type->NumRoundsInClip);
-  out->reloadTime = type->ReloadTime;
-  out->isPlacedWeapon = static_cast<uint32_t>(type->IsPlacedWeapon);
-  out->maxOverSupply = static_cast<uint32_t>(type->MaxOverSupply);
-  out->infResupply = type->InfResupply;
-  out->clipType = type->ClipType;
-  return true;
 }
