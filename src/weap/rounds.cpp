@@ -133,8 +133,31 @@ void startTorpedoRun(weapAmmo* r) {
   weapTorpedoEffects(r);
 }
 
-// A grenade or mortar round with a time fuze. Without a rigid body it flies ballistically; it goes
-// off when its own fuze delay has passed.
+// A body-less grenade falls under gravity and comes to rest where its path meets an object or the
+// ground, waiting there for its fuze.
+void restingFlight(weapAmmo* r, double now) {
+  const double dt = now - r->lastUpdate;
+  double* v = r->velocity;
+  if (!(dt > 0) || (v[0] == 0 && v[1] == 0 && v[2] == 0)) return;
+  double to[3];
+  for (int c = 0; c < 3; ++c) to[c] = r->position[c] + v[c] * dt;
+  v[2] -= 9.8 * dt;
+  float s[3], e[3];
+  weapWorldToRender(s, r->position);
+  weapWorldToRender(e, to);
+  if (trncdIntersectSegment(s, e) != 0) {
+    weapRenderToWorld(to, e);
+    to[2] += 0.05;
+    v[0] = v[1] = v[2] = 0.0;
+  }
+  for (int c = 0; c < 3; ++c) {
+    r->position[c] = to[c];
+    r->stepStartVelocity[c] = v[c];
+  }
+}
+
+// A grenade or mortar round with a time fuze. Without a rigid body it falls and rests (above); it
+// goes off when its own fuze delay has passed.
 bool updatePhysical(weapAmmo* r, double now) {
   if (r->state & WEAP_STATE_FINISHED) return true;
   if (r->flags & WEAP_ROUND_SMOKING) return false;
@@ -148,7 +171,8 @@ bool updatePhysical(weapAmmo* r, double now) {
     burst(r, r->position, r->velocity, now);
     return true;
   }
-  return weapAmmoFly(r) != 0;
+  restingFlight(r, now);
+  return false;
 }
 
 }  // namespace
@@ -324,8 +348,9 @@ int weapAmmoFire(double recoilOut[3], weapAmmoType* type, const double position[
     return 0;
   }
   weapBombSound(r);
-  if (!type->ghostroundsto) return 0;
+  // Every grenade or mortar round with a time fuze gets its fuze delay, relayed or not.
   if (isPhysical(type)) weapCreateAmmoBody(r, static_cast<uint32_t>(gameloopTime));
+  if (!type->ghostroundsto) return 0;
   // Online, the other players learn of the round through a server-tracked object.
   GameClient* client = rnOnline ? GameClient::Instance() : nullptr;
   if (client) {

@@ -366,3 +366,38 @@ TEST(RelayedRounds, StartFromTheirObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thrown grenade falls (nothing to land on here) and goes off when its own fuze delay, its fuze
+// time plus up to a second, has passed.
+TEST(PhysicalRounds, GoOffAfterTheirFuze) {
+  DataDir d;
+  gameloopTime = 100000;
+  weapAmmoInit();
+  weapAmmoType grenade{};
+  grenade.kind = WEAP_AMMO_GRENADE;
+  grenade.fuzetime = 2.0f;
+  grenade.velocity = 15.0f;
+  grenade.lifetime = 8.0f;
+  grenade.weight = 0.5f;
+  const double at[3] = {0, 0, 100};
+  const float frame[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  double recoil[3];
+  weapAmmoFire(recoil, &grenade, at, nullptr, frame, 100.0, WEAP_ROUND_DAMAGING, nullptr, nullptr, 0.0f, nullptr);
+  ASSERT_EQ(weapAmmoLiveCount(), 1);
+  const float delay = weapAmmoFirstLive()->fuzeDelay;
+  EXPECT_GE(delay, 2.0f);
+  EXPECT_LT(delay, 3.0f);
+  int frames = 0;
+  while (weapAmmoLiveCount() == 1 && frames < 100) {
+    gameloopTime += 50;
+    weapAmmoUpdate();
+    ++frames;
+  }
+  EXPECT_EQ(weapAmmoLiveCount(), 0);
+  EXPECT_NEAR(frames * 0.05, delay, 0.051);
+  weapAmmoShutdown();
+}
+
+}  // namespace
