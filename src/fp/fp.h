@@ -12,3 +12,20 @@ int fpLoadWeaponData();
 void fpFPSResupply(const wchar_t* supplier);
 // Stores the facility-contact reply for the infantry code and opens the object it names.
 void fpFPSSetTableContact(const CLIENT_TABLE_CONTACT& reply);
+
+// ---- what the weapons code asks of the local soldier ------------------------------------------
+struct weapWeapon;
+// The strength of the current throw, 0.25 to 1 (scales a thrown grenade's speed).
+float fpFPSGetThrowStrength();
+// 1 when the local soldier may fire now, else 0.
+int fpFPSCanFire();
+// The soldier's extra dispersion in degrees (0: the round has no dispersion at all).
+float fpFPSGetDispersion();
+// The soldier's selected ammunition slot of the current weapon (0-7).
+int fpFPSGetAmmoSlot();
+// Called after each round the soldier fired.
+void fpFPSAfterShot(weapWeapon* weapon, const float orientation[16]);
+// 1 when a reload is due after a round from that slot.
+int fpFPSReloadDue(weapWeapon* weapon, int slot);
+// Starts the soldier's reload.
+void fpFPSStartReload();

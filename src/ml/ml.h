@@ -104,3 +104,10 @@ int mlGetSurfaceNearClutter(int kinds[3], float* width, float* height, int* coun
 // ---- used by the infantry controls (declared for the infantry module) ------------------------
 // The key map's infantry flag, set by the key-map loader.
 int mlGetInfantryKeyFlag();
+
+// ---- what the weapons code asks of the vehicle model ----------------------------------------------
+struct OBJECT;
+// The surface properties of an object's material from the ground-surface table; the fifth output
+// is the surface kind (199 water). Every output may be null; 0.
+int mlGetSurfaceProperties(float* out1, float* out2, float* out3, float* out4, float* kind, float* out6,
+                           OBJECT* object);

@@ -38,7 +38,6 @@ __attribute__((weak)) void fxSoundSetPitchClamped(int slot, float pitch)
 {
     fxSoundSetPitch(slot, pitch < 0 ? 0.0f : pitch);
 }
-__attribute__((weak)) void vehRecordHit(vehVehicle* vehicle, int zone, double energy, int flags) {}
 // The local player sits in crew position 0 until the persona says otherwise.
 __attribute__((weak)) int persGetCrewPosition(int* out)
 {

@@ -55,3 +55,8 @@ void persAddCameraShake(float amount);
 int persGetCrewPosition(int* out);
 // Stores the G-load of the persona's vehicle.
 void persSetGLoad(float load);
+
+// ---- what the weapons code asks of the persona ----------------------------------------------------
+struct weapAmmo;
+// The local player's concussion from a round's explosion (by distance and explosive value).
+void persExplosionShock(weapAmmo* round);

@@ -124,8 +124,6 @@ int vehtypeFindDamageZone(int* zone, const char* name, int typeIndex);
 // Sets the vehicle's value of a named state of its type's state table; an unknown name changes
 // nothing.
 void vehSetState(vehVehicle* vehicle, const char* name, int value);
-// Records a hit of an energy on a damage zone (1-based) of the vehicle.
-void vehRecordHit(vehVehicle* vehicle, int zone, double energy, int flags);
 // Starts or stops the vehicle type's looping motion and brake sounds of a vehicle slot.
 void vehSetMotionSounds(vehVehicle* vehicle, int on);
 void vehSetBrakeSounds(vehVehicle* vehicle, int on);
@@ -137,3 +135,18 @@ void vehSwitchToHulk(vehVehicle* vehicle, int explode);
 int vehIsMobileSpawnDeployed(vehVehicle* vehicle);
 // Sets the state value of an entry of the vehicle type's state table.
 void vehSetStateByIndex(vehVehicle* vehicle, int index, int value);
+
+// ---- what the weapons code asks of the vehicle manager --------------------------------------------
+struct trnCDTerrainObject;
+struct weapAmmo;
+// True when the pointer is one of the live vehicles.
+bool vehIsLiveVehicle(const vehVehicle* vehicle);
+// True when the vehicle shows its wreck (its "lodhulk" object is visible).
+bool vehIsModelVisible(const vehVehicle* vehicle);
+// Records energy on a damage zone (1-128) of a vehicle for the round with that serial.
+int vehRecordHit(vehVehicle* vehicle, int zone, double energy, int serial);
+// Records energy on a struck terrain object for the player's vehicle (the given one, or the
+// player's when null).
+int vehApplyHit(float energy, trnCDTerrainObject* object, vehVehicle* vehicle, weapAmmo* round);
+// The armour thickness (metres) of a vehicle's damage zone; 0 for zone 0 or a zone beyond the type's.
+int vehZoneArmour(double* out, const vehVehicle* vehicle, int zone);

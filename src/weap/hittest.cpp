@@ -1,0 +1,250 @@
+// Hit tests of rounds: each flight step is a segment tested against the objects near the player
+// and the terrain; the hits are sorted nearest first and resolved until one ends the round. The
+// round's fuze is checked before the list and before each hit.
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+
+#include "app/gameloop.h"
+#include "app/mathutil.h"
+#include "ml/ml.h"
+#include "ob/ob.h"
+#include "pers/pers.h"
+#include "trn/trn.h"
+#include "veh/veh.h"
+#include "weap/weap.h"
+#include "weap/weapinternal.h"
+
+namespace {
+
+enum { HIT_LIST = 32 };
+
+bool isSmokeGrenade(const weapAmmo* r) { return r->type->issmokegrenade != 0; }
+
+// Collects the step's hits from every source the round's flags allow; their number.
+int collectHits(weapAmmo* r, COLLISION_HIT* hits, const float S[3], const float E[3], double dt, double now) {
+  COLLISION_HIT* cursor = hits;
+  int freeCount = HIT_LIST;
+  float s[3] = {S[0], S[1], S[2]}, e[3] = {E[0], E[1], E[2]};
+  if (!(r->flags & WEAP_ROUND_NO_OBJECTS)) {
+    mlVEHICLE* model = persGetLocalMLModel();
+    if (model) {
+      const bool small = (r->flags & WEAP_ROUND_SMALL_CANDIDATES) != 0;
+      trnCDTerrainObject** list = small ? mlNearestList(model) : mlCandidateList(model);
+      if (list) {
+        trncdTestSegmentObjects(&cursor, &freeCount, list, small ? ML_NEAREST : ML_CANDIDATES, s, e, 0);
+      }
+    }
+  }
+  if (!(r->flags & WEAP_ROUND_NO_TERRAIN) && freeCount > 0) {
+    const int n = trncdCollectGroundHits(cursor, freeCount, s, e);
+    for (int i = 0; i < n && i < freeCount; ++i) cursor[i].hitFlags |= 0x4;
+    if (n > 0) {
+      const int taken = n < freeCount ? n : freeCount;
+      cursor += taken;
+      freeCount -= taken;
+    }
+  }
+  if (!(r->flags & WEAP_ROUND_NO_VEHICLES) && freeCount > 0) {
+    const double origin[3] = {0, 0, 0};
+    weapSegmentHitVehicles(&cursor, &freeCount, s, e, now - dt, now, !(r->flags & WEAP_ROUND_NOT_OWN),
+                           (r->flags & WEAP_ROUND_ONLY_OWN_TESTED) != 0, origin, 0, 0);
+  }
+  return HIT_LIST - freeCount;
+}
+
+// A hit on an object or the terrain; the step's result.
+int resolveSurfaceHit(weapAmmo* r, const COLLISION_HIT& hit, double dt, double now) {
+  r->vehicleHit = nullptr;
+  if (hit.weight < 0.5f || (r->flags & WEAP_ROUND_SMOKING)) return 0;
+  const double* v = r->velocity;
+  const double energy = 0.5 * r->type->weight * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  // The world hit point: the hit object's matrix applied to the local point.
+  float local[3] = {hit.hitPoint[0], hit.hitPoint[1], hit.hitPoint[2]};
+  float p[3] = {local[0], local[1], local[2]};
+  if (hit.hit) {
+    const float* m = hit.hit->matrix.e;
+    for (int c = 0; c < 3; ++c) p[c] = local[0] * m[c] + local[1] * m[4 + c] + local[2] * m[8 + c] + m[12 + c];
+  }
+  double P[3];
+  weapRenderToWorld(P, p);
+  const bool torpedo = r->type->kind == WEAP_AMMO_TORPEDO;
+  if (!(r->flags & WEAP_ROUND_NO_EFFECTS)) {
+    if (vehIsWaterObject(hit.hit)) weapWaterImpact(r, P, energy);
+    if (!torpedo || (r->state & WEAP_STATE_RUNNING)) weapHitEffects(r, &hit, P, energy, 0);
+  }
+  const double hitTime = now - (1.0 - hit.distance) * dt;
+  if (torpedo && !(r->state & WEAP_STATE_RUNNING)) return 1;
+  if (isSmokeGrenade(r)) {
+    if (vehIsWaterObject(hit.hit)) return 1;
+    weapEndRoundEffects(r);
+    if (r->flags & WEAP_ROUND_GHOST) return 1;
+    weapSmokeGrenadeBurst(r, P);
+    r->flags |= WEAP_ROUND_SMOKING;
+    return 0;
+  }
+  // Explodes just before the surface.
+  const double speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (speed > 0) {
+    for (int c = 0; c < 3; ++c) P[c] -= 0.01 * v[c] / speed;
+  }
+  weapDetonate(r, P, &hit, 0);
+  weapAmmoFragments(r, P, r->velocity, hitTime, 1);
+  weapAmmoBlast(r, P, 0);
+  return 1;
+}
+
+}  // namespace
+
+int weapAmmoCheckFuze(weapAmmo* r, const float start[3], const float end[3], double dt, double now,
+                      double fraction) {
+  const weapAmmoType* t = r->type;
+  if (!(t->explosive > 0) || t->numshrapnelpieces == 0) return 0;
+  const double at = now - (1.0 - fraction) * dt;
+  double g;
+  if (r->fuzeStart != 0 && at > r->fuzeStart + t->fuzetime) g = r->fuzeStart + t->fuzetime;
+  else if (t->selfdestructtime > 0 && at > r->fireTime + t->selfdestructtime) g = r->fireTime + t->selfdestructtime;
+  else if (t->fuzetype == 4 && r->fuzeDelay > 0 && at > r->fireTime + r->fuzeDelay) g = r->fireTime + r->fuzeDelay;
+  else return 0;
+  double c = fraction;
+  if (fraction != 0 && dt > 0) c = (g - (now - dt)) / dt;
+  float p[3];
+  for (int i = 0; i < 3; ++i) p[i] = static_cast<float>(start[i] + (end[i] - start[i]) * c);
+  if (isSmokeGrenade(r)) return 1;
+  double point[3];
+  weapRenderToWorld(point, p);
+  weapDetonate(r, point, nullptr, 0);
+  weapAmmoFragments(r, point, r->velocity, g, 1);
+  weapAmmoBlast(r, point, r->vehicleHit != nullptr);
+  return 1;
+}
+
+int weapAmmoStep(weapAmmo* r, const double start[3], double dt, double now) {
+  if (r == nullptr || r->type == nullptr || start == nullptr) return 1;
+  float S[3], E[3];
+  weapWorldToRender(S, start);
+  weapWorldToRender(E, r->position);
+  if (weapAmmoCheckFuze(r, S, E, dt, now, 0.0)) return 1;
+  if (S[0] == E[0] && S[1] == E[1] && S[2] == E[2]) return 0;
+  COLLISION_HIT hits[HIT_LIST];
+  memset(static_cast<void*>(hits), 0, sizeof hits);
+  const int count = collectHits(r, hits, S, E, dt, now);
+  if (count <= 0) return 0;
+  trncdSortHits(hits, count);  // nearest first
+  int result = 0;
+  for (int i = 0; i < count && result == 0; ++i) {
+    if (weapAmmoCheckFuze(r, S, E, dt, now, hits[i].distance)) return 1;
+    if (hits[i].hitFlags & TRNCD_HIT_VEHICLE) {
+      vehVehicle* vehicle = static_cast<vehVehicle*>(hits[i].owner);
+      if (!vehIsLiveVehicle(vehicle)) return 0;  // removed while the step was resolved
+      result = weapAmmoHitVehicle(r, &hits[i], S, dt, now, E);
+      if (r->flags & WEAP_ROUND_ZONE_REPORT) {
+        // A jet reports the zone it stops in, or the next one when it went through.
+        if (vehIsModelVisible(vehicle)) return weapReportZoneHit(r, &hits[i]);
+        if (result == 0 && i + 1 < count) return weapReportZoneHit(r, &hits[i + 1]);
+      }
+      continue;
+    }
+    result = resolveSurfaceHit(r, hits[i], dt, now);
+  }
+  return result;
+}
+
+void weapSegmentHitsSphere(int* out, const float centre[3], const float start[3], float radius, const float end[3]) {
+  *out = 0;
+  double d[3], m[3];
+  for (int c = 0; c < 3; ++c) {
+    d[c] = double(end[c]) - start[c];
+    m[c] = double(start[c]) - centre[c];
+  }
+  const double a = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  const double b = 2.0 * (d[0] * m[0] + d[1] * m[1] + d[2] * m[2]);
+  const double c = m[0] * m[0] + m[1] * m[1] + m[2] * m[2] - double(radius) * radius;
+  const double D = b * b - 4.0 * a * c;
+  if (!(D >= 0) || std::isinf(D) || a == 0) return;
+  const double root = std::sqrt(D);
+  const double t1 = (-b + root) / (2.0 * a), t2 = (-b - root) / (2.0 * a);
+  if ((t1 >= 0 && t1 <= 1) || (t2 >= 0 && t2 <= 1) || (t1 > 1 && t2 < 0)) *out = 1;
+}
+
+void weapRigidInverse(float out[16], const float m[16]) {
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) out[r * 4 + c] = m[c * 4 + r];
+    out[r * 4 + 3] = 0.0f;
+  }
+  for (int j = 0; j < 3; ++j) out[12 + j] = -(m[12] * m[j * 4] + m[13] * m[j * 4 + 1] + m[14] * m[j * 4 + 2]);
+  out[15] = 1.0f;
+}
+
+void weapMatrixMultiply(float out[16], const float a[16], const float b[16]) {
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      float sum = 0.0f;
+      for (int k = 0; k < 4; ++k) sum += a[r * 4 + k] * b[k * 4 + c];
+      out[r * 4 + c] = sum;
+    }
+  }
+}
+
+namespace {
+
+void toLocal(const float inverse[16], const float p[3], float out[3]) {
+  for (int c = 0; c < 3; ++c) out[c] = p[0] * inverse[c] + p[1] * inverse[4 + c] + p[2] * inverse[8 + c] + inverse[12 + c];
+}
+
+// Whether the segment (node coordinates less the reference point) can meet the node's box.
+bool meetsBox(const OBJECT* node, const float s[3], const float e[3]) {
+  const float* lo = node->box;
+  const float* hi = node->box + 3;
+  for (const float* p : {s, e}) {
+    if (p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1] && p[2] >= lo[2] && p[2] <= hi[2])
+      return true;
+  }
+  for (int c = 0; c < 3; ++c) {
+    if (!((s[c] >= lo[c] && e[c] <= hi[c]) || (e[c] >= lo[c] && s[c] <= hi[c]))) return false;
+  }
+  return true;
+}
+
+void hitNodeTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, vehVehicle* vehicle, const float start[3],
+                 const float end[3], int backFaces, bool siblings, int depth) {
+  if (depth > 64) return;  // a malformed tree that loops
+  for (OBJECT* n = node; n; n = siblings ? n->sibling : nullptr) {
+    if (*freeCount <= 0) return;
+    const bool geometry = (n->flags & (OBJECT_DOF | OBJECT_LOD | OBJECT_GROUP)) == 0;
+    if (geometry) {
+      int chain = 0;
+      for (OBJECT* v = n; v && chain < 64; v = v->lodNext, ++chain) {
+        if (v->flags2 & 0x4000000u) continue;  // a damage part switched off
+        float inverse[16], ls[3], le[3], bs[3], be[3];
+        weapRigidInverse(inverse, v->matrix.e);
+        toLocal(inverse, start, ls);
+        toLocal(inverse, end, le);
+        for (int c = 0; c < 3; ++c) {
+          bs[c] = ls[c] - v->centre[c];
+          be[c] = le[c] - v->centre[c];
+        }
+        if (meetsBox(v, bs, be)) trncdSegmentHitsObjectTriangles(cursor, freeCount, v, vehicle, nullptr, ls, le, backFaces);
+      }
+    }
+    if (n->child) hitNodeTree(cursor, freeCount, n->child, vehicle, start, end, backFaces, true, depth + 1);
+    if (!siblings) return;
+  }
+}
+
+}  // namespace
+
+int weapSegmentHitObject(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, vehVehicle* vehicle,
+                         const float start[3], const float end[3], int backFaces, int single) {
+  if (cursor == nullptr || *cursor == nullptr || freeCount == nullptr || node == nullptr || !start || !end) return 0;
+  hitNodeTree(cursor, freeCount, node, vehicle, start, end, backFaces, single == 0, 0);
+  return 0;
+}
+
+int vehIsWaterObject(OBJECT* object) {
+  if (object == nullptr) return 0;
+  float kind = 0;
+  mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, &kind, nullptr, object);
+  return kind > 198.99f && kind < 199.001f;
+}
+
