@@ -12,3 +12,10 @@ int fpLoadWeaponData();
 void fpFPSResupply(const wchar_t* supplier);
 // Stores the facility-contact reply for the infantry code and opens the object it names.
 void fpFPSSetTableContact(const CLIENT_TABLE_CONTACT& reply);
+
+// ---- used by the vehicle manager ----
+struct vehVehicle;
+// Binoculars granted while online (always offline).
+void fpFPSSetBinocularsGranted(int granted);
+// Applies a remote soldier's received state word to its third-person model; 1, or 0 without one.
+int fpFPSApplyRemoteState(vehVehicle* vehicle);

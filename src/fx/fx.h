@@ -55,3 +55,7 @@ void fxSoundSetStartTime(int slot, int ms);
 int fxSoundStart(int slot);
 // Stops and releases a slot (its end callback runs).
 void fxSoundStop(int slot);
+
+// ---- used by the vehicle manager ----
+// Stops every sound and clears the effect, particle and decal lists for the next world.
+void fxResetWorld();

@@ -118,3 +118,11 @@ WEAPON_SPEC weapSpecFromClassName(const char* name);
 WEAPON_SPEC weapSetVehicleTypeIndex(const char* name, int index);
 // 1-3 for "ALLIED", "AXIS", "NEUTRAL", else 0.
 int weapSideFromName(const char* name);
+
+// ---- used by the vehicle manager ----
+// The weapon-table record of a spec, or null; a vehicle spec's record carries its type index.
+const WEAPON* weapFindWeapon(WEAPON_SPEC spec);
+// Stores the factor every new round takes (above 6 becomes 6, between 0 and 0.5 becomes 0.5).
+void weapSetRoundFactor(float value);
+// Removes every live round.
+void weapClearRounds();
