@@ -19,6 +19,9 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 
+// The spawn data callers hand over is a spawn record as it lies in memory.
+static_assert(sizeof(SpawnRef) == 16, "spawn data is 16 bytes");
+
 namespace {
 
 VEHICLE_REQUEST gLatch;
@@ -36,16 +39,23 @@ int vehcommRequestVehicle(int typeIndex, const void* spawnData) {
     VEHICLE_REQUEST reply;
     reply.stamp = vehNow();
     reply.ref.spec = vehtypeGetWeaponSpec(typeIndex);
+    reply.trailing[1] = reply.ref.spec.wCountry;
     vehcommProcessVehicleRequestResponse(&reply);
     return 0;
   }
   if (!spawnData) return 0;
+  SpawnRef spawn;
+  std::memcpy(&spawn, spawnData, sizeof spawn);
+  vehcommSendRequest(GameClient::Instance()->GetWorldConnection(), spawn);
+  return 0;
+}
+
+int vehcommSendRequest(int connection, const SpawnRef& spawn) {
   VEHICLE_REQUEST request;
-  std::memcpy(&request.ref, spawnData, sizeof request.ref);
+  request.ref = spawn;
   request.stamp = vehNow();
   request.replyCode = 0;
-  commSendVehicleRequest(GameClient::Instance()->GetWorldConnection(), request);
-  return 0;
+  return commSendVehicleRequest(connection, request);
 }
 
 void vehcommProcessVehicleRequestResponse(const VEHICLE_REQUEST* reply) {

@@ -26,6 +26,9 @@ void vehModelFree(vehVehicle* vehicle);
 
 // The request latch: applies a latched reply (manager frame, step 1); true when one was applied.
 bool vehcommApplyLatchedReply();
+// Sends a vehicle request for a spawn record on a connection; the send's result.
+struct SpawnRef;
+int vehcommSendRequest(int connection, const SpawnRef& spawn);
 // Forgets a latched reply (shutdown, tests).
 void vehcommClearLatch();
 // Creates the player's own vehicle for a reply: 0, or 1 when no record could be allocated.
