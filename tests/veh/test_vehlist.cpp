@@ -5,7 +5,7 @@
 
 namespace {
 
-using vehtest::Manager;
+using namespace vehtest;
 
 class VehicleList : public Manager {};
 

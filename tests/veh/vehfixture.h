@@ -71,49 +71,56 @@ inline const VEH_PHYSICS_OPS kFakeOps = {
     },
 };
 
-// The manager started over the demo types, offline, at game time 1000 with the fake physics.
-class Manager : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The manager started over the demo types, offline, at game time 1000 with the fake physics,
+// for the holder's life.
+class ManagerEnv {
+ public:
+  ManagerEnv() {
     gCreated = gReleased = 0;
     gRefuseModels = false;
-    savedTime_ = gameloopTime;
-    savedOnline_ = rnOnline;
     gameloopTime = 1000;
     rnOnline = 0;
-    ASSERT_EQ(weapLoadWeaponLists("/th_trelk/weapon/"), 1);
-    ASSERT_EQ(vehmainInit(), 0);
+    EXPECT_EQ(weapLoadWeaponLists("/th_trelk/weapon/"), 1);
+    EXPECT_EQ(vehmainInit(), 0);
     vehSetPhysicsOps(&kFakeOps);
   }
-  void TearDown() override {
+  ~ManagerEnv() {
     vehmainShutdown();
     vehSetPhysicsOps(nullptr);
     gameloopTime = savedTime_;
     rnOnline = savedOnline_;
   }
+  ManagerEnv(const ManagerEnv&) = delete;
+  ManagerEnv& operator=(const ManagerEnv&) = delete;
 
-  // The index of a demo type by its id.
-  static int typeIndex(const char* id) {
-    const vehType* t = vehTypeGetById(id);
-    return t ? t->VehicleTypeNum : -1;
-  }
-  static vehType* type(const char* id) { return vehTypeGetById(id); }
-  // A remote vehicle of a demo type, allocated directly.
-  static vehVehicle* remote(int32_t id, const char* typeId) {
-    vehVehicle* v = nullptr;
-    EXPECT_EQ(vehmainAllocVehicle(&v, id, typeIndex(typeId)), 0) << typeId;
-    return v;
-  }
-  // The player's own vehicle of a demo type through the offline request.
-  static vehVehicle* own(const char* typeId) {
-    vehcommRequestVehicle(typeIndex(typeId), nullptr);
-    vehmainUpdate();
-    return vehOwnVehicle();
-  }
-
+ private:
   qx3test::LooseDemoData demo_;
-  int savedTime_ = 0;
-  int savedOnline_ = 0;
+  int savedTime_ = gameloopTime;
+  int savedOnline_ = rnOnline;
+};
+
+// The index of a demo type by its id.
+inline int typeIndex(const char* id) {
+  const vehType* t = vehTypeGetById(id);
+  return t ? t->VehicleTypeNum : -1;
+}
+inline vehType* type(const char* id) { return vehTypeGetById(id); }
+// A remote vehicle of a demo type, allocated directly.
+inline vehVehicle* remote(int32_t id, const char* typeId) {
+  vehVehicle* v = nullptr;
+  EXPECT_EQ(vehmainAllocVehicle(&v, id, typeIndex(typeId)), 0) << typeId;
+  return v;
+}
+// The player's own vehicle of a demo type through the offline request.
+inline vehVehicle* own(const char* typeId) {
+  vehcommRequestVehicle(typeIndex(typeId), nullptr);
+  vehmainUpdate();
+  return vehOwnVehicle();
+}
+
+class Manager : public ::testing::Test {
+ protected:
+  ManagerEnv env_;
 };
 
 }  // namespace vehtest
