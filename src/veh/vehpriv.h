@@ -38,6 +38,9 @@ int vehmainCreatePhysics(vehVehicle* vehicle, int crewPosition);
 
 // Own state: resets the static send clock (tests).
 void vehResetOwnStateClock();
+// Where an encoded own state goes (bytes and bit count); null restores the world connection.
+typedef void (*VehOwnStateSender)(const uint8_t* bytes, int bits);
+void vehSetOwnStateSender(VehOwnStateSender sender);
 // Fills the own-state record of a vehicle with a physics model (everything but the warm-up and
 // the send); false when the vehicle has none.
 struct VEHICLE_UPDATE_HEADER;

@@ -18,6 +18,12 @@ namespace {
 int32_t gLastSend = 0;
 constexpr int kSendGapMs = 115;
 
+// The own state goes to the second channel when it runs, else to the world connection.
+void sendOnWorld(const uint8_t* bytes, int bits) {
+  if (GameClient* client = GameClient::Instance()) netcode2SendOwnState(client->GetWorldConnection(), bytes, bits);
+}
+VehOwnStateSender gSender = sendOnWorld;
+
 // Saturating conversion to unsigned 32 bits.
 uint32_t toUnsigned32(double v) {
   if (!(v > 0)) return 0;
@@ -58,6 +64,8 @@ void putAim(vehVehicle* v, VEHICLE_UPDATE_HEADER* h, int gun, int slot, uint8_t 
 }  // namespace
 
 void vehResetOwnStateClock() { gLastSend = 0; }
+
+void vehSetOwnStateSender(VehOwnStateSender sender) { gSender = sender ? sender : sendOnWorld; }
 
 void vehAccumulateOwnState(vehVehicle* v) {
   if (!v || !v->ml) return;
@@ -218,7 +226,6 @@ int vehPositionUpdateTick(void*) {
   std::memset(buffer, 0, sizeof buffer);
   const int bits = vupdEncodeOwnState(1, DorvBuffer(buffer), 0, &record);
   if (bits < 0) return 0;
-  if (GameClient* client = GameClient::Instance())
-    netcode2SendOwnState(client->GetWorldConnection(), buffer, bits);
+  gSender(buffer, bits);
   return 0;
 }
