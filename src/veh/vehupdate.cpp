@@ -159,8 +159,10 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
     v->blendRates[i] = v->angularRate[i];
   }
   v->blendTime = std::max(0, v->blendTime - (now - v->receiveTime));
-  // 10. A late record delivers no motion.
-  const bool late = int16_t(uint16_t(u.timeStampCopy - uint16_t(v->sequence))) < 0 && !identity;
+  // 10. A late record delivers no motion. Before the first motion sample there is nothing to
+  // be late against (the stored sequence is still 0).
+  const bool late =
+      int16_t(uint16_t(u.timeStampCopy - uint16_t(v->sequence))) < 0 && !identity && v->receiveTime != 0;
   // 11. Named states.
   auto applyStates = [&](uint32_t word, int base, int count) {
     for (int j = 0; j < count; ++j) {
