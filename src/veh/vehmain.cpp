@@ -126,8 +126,9 @@ void vehForgetVehicle(vehVehicle* vehicle) {
 void vehModelFree(vehVehicle* vehicle) { vehicle->model = nullptr; }
 
 int vehClockHour(double viewerX, double viewerY, double heading, double x, double y) {
-  const double angle = std::atan2(x - viewerX, y - viewerY);
-  int hour = int((angle - heading) / kTwoPi * 12.0);
+  // Single precision, as the angle constants are.
+  const float angle = std::atan2(float(x - viewerX), float(y - viewerY));
+  int hour = int((angle - float(heading)) / float(kTwoPi) * 12.0f);
   if (hour <= 0) hour += 12;
   return hour;
 }
