@@ -1,5 +1,5 @@
 // The parts of the vehicle module that are not built yet: name tags, automatic guns, hits,
-// mobile spawns and server-tracked mirrors (the vehicle types and the manager are real, in
+// and mobile spawns (the vehicle types and the manager are real, in
 // src/veh).
 #include "veh/veh.h"
 
@@ -18,7 +18,3 @@ __attribute__((weak)) int autogunDestroy(void** gun) {
 __attribute__((weak)) int autogunSetDamaged(void* gun, int country, int state) { return gun ? 1 : 0; }
 void vehProcessVehicleHit(const VEHICLE_HIT& hit) {}
 void vehProcessMobileSpawnUpdate(uint8_t action) {}
-int vehmainRemoveSTO(int id) { return 0; }
-// No mirrors yet: the object is accepted without one.
-bool vehActivateSTO(VehicleSTO& object) { return true; }
-void vehDeactivateSTO(VehicleSTO& object) {}

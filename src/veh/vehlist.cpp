@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "dorv/names.h"
+#include "lua/gamehooks.h"
 #include "pers/pers.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
@@ -164,5 +165,39 @@ bool vehGetRangeInfo(const vehVehicle* vehicle, VEH_RANGE_INFO* out) {
   out->cls = type->WeaponSpec.wClass;
   out->type = type->WeaponSpec.wType;
   for (int i = 0; i < 3; ++i) out->position[i] = vehicle->position[i];
+  return true;
+}
+
+// ---- what scripts read ----
+
+vehVehicle* vehmainGetFirstVehicle() { return gHead; }
+
+vehVehicle* vehmainGetNextVehicle(const vehVehicle* vehicle) { return vehicle ? vehicle->next : nullptr; }
+
+double vehDistanceTo(const vehVehicle* vehicle, double x, double y, double z) {
+  return vehicle ? vehicle->DistanceTo(x, y, z) : 0.0;
+}
+
+bool vehIsFriendly(const vehVehicle* a, const vehVehicle* b) {
+  if (!a || !b) return false;
+  if ((a->type && a->type->Type == VEH_TYPE_FLOATER) || (b->type && b->type->Type == VEH_TYPE_FLOATER)) return true;
+  return a->side == b->side;
+}
+
+bool vehVehicleGetLuaFields(const vehVehicle* vehicle, vehVehicleLuaFields* out) {
+  if (!vehicle || !out || !vehIsLiveVehicle(vehicle)) return false;
+  out->type = vehicle->type;
+  out->chatHandle = vehicle->chatHandle;
+  out->rank = vehicle->rank;
+  out->country = int32_t(vehicle->country);
+  out->side = int32_t(vehicle->side);
+  out->decal = vehicle->GetDecal();
+  out->relation = vehicle->relations & 0x1fe0u;
+  out->handle = vehicle->handle;
+  out->vehicleHandle = vehicle->id;
+  for (int i = 0; i < 3; ++i) out->position[i] = vehicle->ml ? vehicle->target[i] : vehicle->position[i];
+  out->modelVisible = vehicle->model != nullptr;
+  out->carrierHandle = vehicle->carrierId;
+  out->riderPosition = int(vehicle->riderPosition);
   return true;
 }

@@ -143,11 +143,13 @@ int vehmainInit() {
   gLastHulkStep = 0;
   vehcommClearLatch();
   vehResetOwnStateClock();
+  vehForgetHulkQueue();
   return 0;
 }
 
 int vehmainShutdown() {
   vehmainFreeAllVehicles();
+  vehForgetHulkQueue();
   vehcommClearLatch();
   gOwn = nullptr;
   return 0;
@@ -161,7 +163,10 @@ int vehmainUpdate() {
   persMarkFrame();
   // 3. The hulk queue is stepped at most every 500 ms.
   const int32_t now = vehNow();
-  if (now - gLastHulkStep > kHulkStepMs) gLastHulkStep = now;
+  if (now - gLastHulkStep > kHulkStepMs) {
+    gLastHulkStep = now;
+    vehServeHulkQueue();
+  }
   vehVehicle* first = nullptr;
   vehmainGetFirstVehicle(&first);
   // 4. Own vehicles that ride nothing.

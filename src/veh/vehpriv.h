@@ -54,5 +54,10 @@ void vehApplyRelationFlags(vehVehicle* vehicle, uint32_t relationFlags);
 // Dead reckoning of one vehicle; 0.
 int vehDeadReckon(vehVehicle* vehicle);
 
+// Server-tracked mirrors: mirrors the first queued hulk (true when there was one), and empties
+// the queue (shutdown).
+bool vehServeHulkQueue();
+void vehForgetHulkQueue();
+
 // The hour (1-12) at which a position shows from a viewer at a heading (radians).
 int vehClockHour(double viewerX, double viewerY, double heading, double x, double y);
