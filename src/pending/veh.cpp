@@ -1,5 +1,4 @@
-// The parts of the vehicle module that are not built yet: name tags, automatic guns, hits,
-// and mobile spawns (the vehicle types and the manager are real, in
+// The parts of the vehicle module that are not built yet: name tags, automatic guns and hits (the vehicle types and the manager are real, in
 // src/veh).
 #include "veh/veh.h"
 
@@ -17,4 +16,3 @@ __attribute__((weak)) int autogunDestroy(void** gun) {
 }
 __attribute__((weak)) int autogunSetDamaged(void* gun, int country, int state) { return gun ? 1 : 0; }
 void vehProcessVehicleHit(const VEHICLE_HIT& hit) {}
-void vehProcessMobileSpawnUpdate(uint8_t action) {}

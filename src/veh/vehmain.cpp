@@ -13,8 +13,11 @@
 #include "rn/rn.h"
 #include "ui/ui.h"
 #include "veh/vehicle.h"
+#include "client/GameClient.h"
+#include "client/sto.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
+#include "veh/vehspawn.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 
@@ -144,6 +147,7 @@ int vehmainInit() {
   vehcommClearLatch();
   vehResetOwnStateClock();
   vehForgetHulkQueue();
+  vehResetMobileSpawn();
   return 0;
 }
 
@@ -194,6 +198,8 @@ int vehmainUpdate() {
       updateRemoteVehicle(v);
     }
   }
+  // 9. The mobile spawn of the player's vehicle.
+  vehMobileSpawnFrame();
   return 0;
 }
 
@@ -206,10 +212,20 @@ int vehmainStampFrame() {
 
 int vehmainDespawn(int report) {
   vehVehicle* own = vehOwnVehicle();
-  if (own && own->mobileSpawnState == VEH_MSPAWN_DEPLOYED && own->ml &&
-      vehPhysics().crewPosition(own->ml) < 2)
+  GameClient* client = GameClient::Instance();
+  // A deployed mobile spawn stays in the world as a server-tracked vehicle.
+  if (own && own->type && own->mobileSpawnState == VEH_MSPAWN_DEPLOYED && own->ml &&
+      vehPhysics().crewPosition(own->ml) < 2) {
+    VehicleSTO left(0, uint16_t(own->type->VehicleTypeNum), WorldPosition_m{own->target[0], own->target[1], own->target[2]},
+                    STOFloat3{float(own->attitude[0]), float(own->attitude[1]), float(own->attitude[2])},
+                    STO_TYPE_VEHICLE);
+    if (client) left.Send(client->GetChatConnection());
     own->mobileSpawnState = VEH_MSPAWN_UNDEPLOYED;
+  }
   if (report == 1 && own) {
+    sdm_lookup_id facility{};
+    const int status = vehGetDespawnStatus(&facility);
+    if (client && vehOnline()) client->SendWorldExit(uint32_t(status), facility);
     own->despawnTime = vehNow();
     if (own->despawnTime == 0) own->despawnTime = 1;
   }
