@@ -1,4 +1,4 @@
-// The parts of the vehicle module that are not built yet: name tags, automatic guns and hits (the vehicle types and the manager are real, in
+// The parts of the vehicle module that are not built yet: name tags and automatic guns (the vehicle types and the manager are real, in
 // src/veh).
 #include "veh/veh.h"
 
@@ -15,4 +15,3 @@ __attribute__((weak)) int autogunDestroy(void** gun) {
   return 1;
 }
 __attribute__((weak)) int autogunSetDamaged(void* gun, int country, int state) { return gun ? 1 : 0; }
-void vehProcessVehicleHit(const VEHICLE_HIT& hit) {}

@@ -90,8 +90,18 @@ void vehcommProcessVehicleRequestResponse(const VEHICLE_REQUEST* reply);
 void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& update);
 // Removes a remote vehicle by id; nothing when absent (the reason is not used).
 void vehRemoveVehicle(int handle, int reason);
-// Applies a received hit.
+// Applies a received hit to the player's own vehicle (others are ignored) and keeps it.
 void vehProcessVehicleHit(const VEHICLE_HIT& hit);
+// Records a round's hit (energy, round key) on a damage zone 1-128 of a vehicle; the report
+// follows within a quarter second; 0.
+int vehRecordHit(vehVehicle* vehicle, int zone, double energy, int key);
+// Sends a vehicle's pending hits when they are due; 0.
+int vehFlushHits(vehVehicle* vehicle);
+// The 1-based damage zone of a type index whose name equals the text (0 when none); nothing for an
+// unknown type or an empty name; 0.
+int vehtypeFindDamageZone(int* zone, const char* name, int typeIndex);
+// A zone's armour value (1e6 for a wreck, 0 outside the type's zones); 0.
+int vehGetZoneValue(double* out, const vehVehicle* vehicle, int zone);
 // Applies a mobile-spawn state change of the player's vehicle.
 void vehProcessMobileSpawnUpdate(uint8_t action);
 // The manager's exit from the world: publishes the left vehicle as a server-tracked object when

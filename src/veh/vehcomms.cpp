@@ -111,6 +111,7 @@ int vehmainCreateOwnVehicle(int typeIndex, int32_t stoId, int32_t id, uint32_t s
 bool vehcommApplyLatchedReply() {
   if (!gReplyPending) return false;
   gReplyPending = false;
+  vehClearStoredHits();
   const VEHICLE_REQUEST reply = gLatch;
   const WEAPON* weapon = weapFindWeapon(reply.ref.spec);
   if (!weapon) sysExitProgram(VEH_SRC_COMMS, __LINE__, "[vehcommProcessVehicleRequestResponse] pWeapon == NULL");

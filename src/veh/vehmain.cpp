@@ -90,12 +90,14 @@ int updateOwnVehicle(vehVehicle* v) {
     m.attitude[1] = v->attitude[1] = outAtt.a1;
     m.attitude[2] = v->attitude[2] = outAtt.a2;
   }
+  vehFlushHits(v);
   if (now - v->interiorCheckTime > kInteriorCheckMs) v->interiorCheckTime = now;
   return 0;
 }
 
 void updateRemoteVehicle(vehVehicle* v) {
   vehDeadReckon(v);
+  vehFlushHits(v);
   const int32_t now = vehNow();
   if (now - v->interiorCheckTime > kInteriorCheckMs) v->interiorCheckTime = now;
 }
@@ -148,6 +150,7 @@ int vehmainInit() {
   vehResetOwnStateClock();
   vehForgetHulkQueue();
   vehResetMobileSpawn();
+  vehClearStoredHits();
   return 0;
 }
 
@@ -155,6 +158,7 @@ int vehmainShutdown() {
   vehmainFreeAllVehicles();
   vehForgetHulkQueue();
   vehcommClearLatch();
+  vehClearStoredHits();
   gOwn = nullptr;
   return 0;
 }

@@ -22,8 +22,11 @@ void noAim(const mlVEHICLE*, int, int, double* first, double* second) {
   if (second) *second = 0;
 }
 
-const VEH_PHYSICS_OPS kNone = {noCreate, noRelease, noCrew, noSetCrew, noFrame, noPlace, noMotion,
-                               noSetMotion, noCrash, noCount, noFired, noAim};
+void noZoneDamage(mlVEHICLE*, int, double, int) {}
+void noMarkHit(mlVEHICLE*) {}
+
+const VEH_PHYSICS_OPS kNone = {noCreate, noRelease, noCrew,  noSetCrew,    noFrame,     noPlace,  noMotion,
+                               noSetMotion, noCrash, noCount, noFired, noAim, noZoneDamage, noMarkHit};
 const VEH_PHYSICS_OPS* gOps = &kNone;
 
 }  // namespace

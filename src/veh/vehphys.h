@@ -45,6 +45,11 @@ struct VEH_PHYSICS_OPS {
   // Aim control pair of a control set (0 soldier aim j, 1 turret, 2 limited turret, 3 flexible
   // mount) for crew position or aim slot `index`, each in [-1, 1].
   void (*aim)(const mlVEHICLE* model, int set, int index, double* first, double* second);
+  // A received hit on damage zone `zone` (1-127): energy and hit count, set while the model has
+  // no hit pending and added while it has.
+  void (*zoneDamage)(mlVEHICLE* model, int zone, double energy, int hits);
+  // Marks a hit pending for the model's next step.
+  void (*markHit)(mlVEHICLE* model);
 };
 
 // The operations in use (never null).

@@ -1,11 +1,13 @@
 // Inside the vehicle manager: what its source files share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "veh/vehicle.h"
 
 struct VEHICLE_REQUEST;
+struct VEHICLE_HIT;
 
 // The source names the fatal stops of the manager give.
 #define VEH_SRC_MAIN "src/veh/vehmain"
@@ -58,6 +60,17 @@ int vehDeadReckon(vehVehicle* vehicle);
 // the queue (shutdown).
 bool vehServeHulkQueue();
 void vehForgetHulkQueue();
+
+// Hits: the energy code of an accumulated energy and the energy of a code; one report now; the
+// shooter of the newest kept hit on any of a component's four zones (1 when found); the kept
+// hits.
+uint16_t vehHitCodeOfEnergy(float energy);
+double vehHitEnergyOfCode(uint16_t code);
+int vehSendHitReport(vehVehicle* vehicle);
+int vehFindComponentShooter(const int zones[4], uint32_t* shooter);
+size_t vehStoredHitCount();
+const VEHICLE_HIT* vehStoredHit(size_t index);
+void vehClearStoredHits();
 
 // The hour (1-12) at which a position shows from a viewer at a heading (radians).
 int vehClockHour(double viewerX, double viewerY, double heading, double x, double y);

@@ -27,6 +27,9 @@ struct FakeModel {
   int placed = 0;
   uint32_t fired = 0;
   double aims[4][16][2] = {};
+  double zoneEnergy[128] = {};
+  int zoneHits[128] = {};
+  bool hitPending = false;
 };
 
 inline FakeModel* fake(mlVEHICLE* m) { return reinterpret_cast<FakeModel*>(m); }
@@ -69,6 +72,17 @@ inline const VEH_PHYSICS_OPS kFakeOps = {
       *a = fake(m)->aims[set][index][0];
       *b = fake(m)->aims[set][index][1];
     },
+    [](mlVEHICLE* m, int zone, double energy, int hits) {
+      FakeModel* f = fake(m);
+      if (f->hitPending) {
+        f->zoneEnergy[zone] += energy;
+        f->zoneHits[zone] += hits;
+      } else {
+        f->zoneEnergy[zone] = energy;
+        f->zoneHits[zone] = hits;
+      }
+    },
+    [](mlVEHICLE* m) { fake(m)->hitPending = true; },
 };
 
 // The manager started over the demo types, offline, at game time 1000 with the fake physics,
