@@ -112,6 +112,8 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
   const int32_t now = vehNow();
   const uint32_t flags = u.flags;
   const bool identity = flags & VUPD_IDENTITY;
+  // Negative ids belong to the local mirrors of server-tracked objects; no record may reach them.
+  if (int32_t(u.handle) < 0) return;
   // 1-3. The vehicle, created from an identity record when needed.
   vehVehicle* v = vehmainFindVehicle(int32_t(u.handle));
   if (identity) {

@@ -69,7 +69,8 @@ TEST_F(RemoteVehicles, IdentityRecordsCreateVehiclesAndOthersAreDropped) {
   VEHICLE_UPDATE_HEADER badSpec = identity(32, "Falke_A", "x");
   badSpec.spec = WEAPON_SPEC{9, 5, 31, 250};
   const VEHICLE_UPDATE_HEADER noIdentity = motion(33, 1, 1, 2, 3);
-  for (const auto& r : {badCountry, badSpec, noIdentity}) vehProcessPositionUpdate(r);
+  const VEHICLE_UPDATE_HEADER mirrorId = identity(uint32_t(-1000), "Falke_A", "x");
+  for (const auto& r : {badCountry, badSpec, noIdentity, mirrorId}) vehProcessPositionUpdate(r);
   EXPECT_EQ(vehmainVehicleCount(), 1);
   // An identity record about the player's own vehicle changes nothing.
   vehVehicle* mine = own("Warden_Mk1");
