@@ -36,6 +36,11 @@ void vehcommClearLatch() {
 
 int vehcommRequestVehicle(int typeIndex, const void* spawnData) {
   if (!vehOnline()) {
+    // A script may name a type that does not exist: that request is dropped, not granted.
+    if (typeIndex < 0 || !vehtypeGetByIndex(uint32_t(typeIndex))) {
+      std::printf("[vehcommRequestVehicle] no vehicle type %d: no vehicle\n", typeIndex);
+      return 0;
+    }
     VEHICLE_REQUEST reply;
     reply.stamp = vehNow();
     reply.ref.spec = vehtypeGetWeaponSpec(typeIndex);

@@ -169,12 +169,14 @@ bool vehGetRangeInfo(const vehVehicle* vehicle, VEH_RANGE_INFO* out) {
 }
 
 // ---- what scripts read ----
+// The readers a script package's tests replace are weak, so that those tests can answer for the
+// vehicle manager.
 
 vehVehicle* vehmainGetFirstVehicle() { return gHead; }
 
 vehVehicle* vehmainGetNextVehicle(const vehVehicle* vehicle) { return vehicle ? vehicle->next : nullptr; }
 
-double vehDistanceTo(const vehVehicle* vehicle, double x, double y, double z) {
+__attribute__((weak)) double vehDistanceTo(const vehVehicle* vehicle, double x, double y, double z) {
   return vehicle ? vehicle->DistanceTo(x, y, z) : 0.0;
 }
 
@@ -184,7 +186,7 @@ bool vehIsFriendly(const vehVehicle* a, const vehVehicle* b) {
   return a->side == b->side;
 }
 
-bool vehVehicleGetLuaFields(const vehVehicle* vehicle, vehVehicleLuaFields* out) {
+__attribute__((weak)) bool vehVehicleGetLuaFields(const vehVehicle* vehicle, vehVehicleLuaFields* out) {
   if (!vehicle || !out || !vehIsLiveVehicle(vehicle)) return false;
   out->type = vehicle->type;
   out->chatHandle = vehicle->chatHandle;

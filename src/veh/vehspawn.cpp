@@ -106,19 +106,21 @@ int vehCanDeployMobileSpawn(vehVehicle* v, bool viewOnly) {
   return 1;
 }
 
-bool vehIsDeployedMobileSpawn() {
+// The interface's questions are weak, so that the interface's tests can answer for the vehicle
+// manager.
+__attribute__((weak)) bool vehIsDeployedMobileSpawn() {
   const vehVehicle* v = vehOwnVehicle();
   return v && v->type && v->type->Type == VEH_TYPE_GROUND && v->mobileSpawnState == VEH_MSPAWN_DEPLOYED;
 }
 
-bool vehCanPlaceSTO() {
+__attribute__((weak)) bool vehCanPlaceSTO() {
   const vehVehicle* v = vehOwnVehicle();
   if (!vehIsDeployedMobileSpawn()) return false;
   const int door = stateIndex(v, "bombbaydoor");
   return v->carrierId != 0 || (door >= 0 && v->states[door] != 0);
 }
 
-void vehUndeployMobileSpawn() {
+__attribute__((weak)) void vehUndeployMobileSpawn() {
   vehVehicle* v = vehOwnVehicle();
   if (!v) return;
   if (v->ml && vehPhysics().crewPosition(v->ml) > 1) return;

@@ -111,6 +111,14 @@ TEST_F(VehicleRequest, AReplyForALiveIdReplacesThatVehicle) {
   EXPECT_EQ(fake(v->ml)->crew, 2);
 }
 
+TEST_F(VehicleRequest, OfflineRequestsForUnknownTypesAreDropped) {
+  for (int index : {-1, vehtypeGetCount(), 1 << 30}) {
+    vehcommRequestVehicle(index, nullptr);
+    vehmainUpdate();
+    EXPECT_EQ(vehmainVehicleCount(), 0) << index;
+  }
+}
+
 TEST_F(VehicleRequest, WithoutAPhysicsModelTheVehicleStillComes) {
   gRefuseModels = true;
   vehVehicle* v = own("Warden_Mk1");
