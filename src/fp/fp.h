@@ -29,3 +29,10 @@ void fpFPSAfterShot(weapWeapon* weapon, const float orientation[16]);
 int fpFPSReloadDue(weapWeapon* weapon, int slot);
 // Starts the soldier's reload.
 void fpFPSStartReload();
+
+// ---- used by the vehicle manager ----
+struct vehVehicle;
+// Binoculars granted while online (always offline).
+void fpFPSSetBinocularsGranted(int granted);
+// Applies a remote soldier's received state word to its third-person model; 1, or 0 without one.
+int fpFPSApplyRemoteState(vehVehicle* vehicle);

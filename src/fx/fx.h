@@ -60,3 +60,7 @@ void fxSoundStop(int slot);
 // The slot's volume clamped to 0..1, and its pitch clamped to the playable range.
 void fxSoundSetVolumeClamped(int slot, float volume);
 void fxSoundSetPitchClamped(int slot, float pitch);
+
+// ---- used by the vehicle manager ----
+// Stops every sound and clears the effect, particle and decal lists for the next world.
+void fxResetWorld();

@@ -30,17 +30,11 @@ __attribute__((weak)) void uiMapRemoveWaypoint(const char*) {}
 __attribute__((weak)) void uiMapClearWaypoints() {}
 
 // ---- what the packages "vehicle", "player", "fp", "weapon" and "terrain" read of subsystems not
-// built yet (lua/gamehooks.h; the vehicle types are answered by the vehicle database): no vehicles, no player, no soldier.
+// built yet (lua/gamehooks.h; the vehicle types and the live vehicles are answered by the vehicle
+// manager): no model placement, no tag colours, no player, no soldier.
 
-__attribute__((weak)) int vehmainAddSTO(vehType*, double, double, double, float, bool) { return 0; }
-__attribute__((weak)) bool vehVehicleGetLuaFields(const vehVehicle*, vehVehicleLuaFields*) { return false; }
 __attribute__((weak)) bool vehSetModelPosition(vehVehicle*, double, double, double) { return false; }
 __attribute__((weak)) bool vehSetModelYaw(vehVehicle*, double) { return false; }
-__attribute__((weak)) double vehDistanceTo(const vehVehicle*, double, double, double) { return 0; }
-__attribute__((weak)) vehVehicle* vehmainGetFirstVehicle() { return nullptr; }
-__attribute__((weak)) vehVehicle* vehmainGetNextVehicle(const vehVehicle*) { return nullptr; }
-__attribute__((weak)) vehVehicle* vehmainFindVehicle(int) { return nullptr; }
-__attribute__((weak)) bool vehIsFriendly(const vehVehicle*, const vehVehicle*) { return false; }
 __attribute__((weak)) bool vehGetTagColour(const vehVehicle*, float*) { return false; }
 
 __attribute__((weak)) Player* playerGetPlayer() { return nullptr; }

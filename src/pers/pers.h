@@ -60,3 +60,24 @@ void persSetGLoad(float load);
 struct weapAmmo;
 // The local player's concussion from a round's explosion (by distance and explosive value).
 void persExplosionShock(weapAmmo* round);
+
+// ---- used by the vehicle manager ----
+// Makes the vehicle and crew place the player's current ones.
+void persEnterVehicle(vehVehicle* vehicle, int crewPlace);
+// Selects the crew place matching the physics model's crew position and finishes the set-up.
+void persSelectCrewSeat(int index);
+// Clears the persona's 16 per-crew-place values.
+void persClearCrewValues();
+// When the vehicle is the player's current one, forgets it and unbinds its input actions.
+void persLeaveVehicle(vehVehicle* vehicle);
+// Returns the player to the internal view of the current crew position.
+void persSelectCrewView(int view);
+// Sets every value of the player's and the 16 crew positions' health records to 0.
+void persResetHealth();
+// Frees the bomb-sight data of the current vehicle.
+void persBombsightClear();
+// Raises the persona's per-frame flag.
+void persMarkFrame();
+// True when the local infantryman, or every occupied crew position of the local vehicle, is
+// incapacitated.
+bool persIsCrewIncapacitated();

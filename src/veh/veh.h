@@ -16,13 +16,22 @@ class VehicleSTO;              // a server-tracked vehicle or hulk (client/sto.h
 // Vehicle manager start-up: loads the vehicle types (component files "vehicles\\%s\\%s.cmp");
 // 0 on success, 1 when the types cannot be loaded.
 int vehmainInit();
-// Per-frame vehicle manager update; 1.
+// Frees every vehicle at game shutdown; 0.
+int vehmainShutdown();
+// Per-frame vehicle manager update; 0.
 int vehmainUpdate();
-// The own-state sender, run every frame (argument null): sends the player's vehicle state when
-// more than 115 ms have passed or when forced; 1.
+// The own-state sender, run every frame (argument null): sends the player's vehicle state at the
+// first call at which more than 115 ms have passed since the last send; 0.
 int vehPositionUpdateTick(void* unused);
-// Writes the global time into every vehicle record; 0.
+// Each physics step of the own vehicle: copies its motion into the record and adds it to the
+// sums that the next own-state send averages.
+void vehAccumulateOwnState(vehVehicle* vehicle);
+// Writes the game time into every vehicle record after a drawn frame; 0.
 int vehmainStampFrame();
+// The player leaves his vehicle (argument 1): the world is left 4000 ms later; 0.
+int vehmainDespawn(int report);
+// Places a vehicle that rides a carrier at its mount: 0, or a negative code when it cannot.
+int vehPlaceRider(vehVehicle* vehicle);
 // Sets the name-tag display mode 0 to 2; other values give 0, else 1.
 int vehtagSetMode(int mode);
 // Draws the in-world labels over other vehicles and players; 1.
@@ -79,10 +88,20 @@ void vehcommProcessVehicleRequestResponse(const VEHICLE_REQUEST* reply);
 
 // Applies one decoded remote-vehicle record, creating the vehicle when needed.
 void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& update);
-// Removes a remote vehicle by handle; nothing when absent.
+// Removes a remote vehicle by id; nothing when absent (the reason is not used).
 void vehRemoveVehicle(int handle, int reason);
-// Applies a received hit.
+// Applies a received hit to the player's own vehicle (others are ignored) and keeps it.
 void vehProcessVehicleHit(const VEHICLE_HIT& hit);
+// Records a round's hit (energy, round key) on a damage zone 1-128 of a vehicle; the report
+// follows within a quarter second; 0.
+int vehRecordHit(vehVehicle* vehicle, int zone, double energy, int key);
+// Sends a vehicle's pending hits when they are due; 0.
+int vehFlushHits(vehVehicle* vehicle);
+// The 1-based damage zone of a type index whose name equals the text (0 when none); nothing for an
+// unknown type or an empty name; 0.
+int vehtypeFindDamageZone(int* zone, const char* name, int typeIndex);
+// A zone's armour value (1e6 for a wreck, 0 outside the type's zones); 0.
+int vehGetZoneValue(double* out, const vehVehicle* vehicle, int zone);
 // Applies a mobile-spawn state change of the player's vehicle.
 void vehProcessMobileSpawnUpdate(uint8_t action);
 // The manager's exit from the world: publishes the left vehicle as a server-tracked object when

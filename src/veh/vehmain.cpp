@@ -1,12 +1,260 @@
-// The vehicle manager's start-up. The live vehicles, their models and the rest of the frame are
-// not built yet (their stand-ins stay in the pending module); the start-up loads the types.
+// The vehicle manager: start-up and shutdown of the vehicle module and its frame, which turns a
+// granted request into the player's own vehicle, advances the own vehicle through its physics
+// model and every other vehicle by dead reckoning, places riders after their carriers, and
+// leaves the world four seconds after the player left his vehicle.
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
-#include "veh/veh.h"
+#include "app/gameloop.h"
+#include "app/mathutil.h"
+#include "fx/fx.h"
+#include "pers/pers.h"
+#include "rn/rn.h"
+#include "ui/ui.h"
+#include "veh/vehicle.h"
+#include "client/GameClient.h"
+#include "client/sto.h"
+#include "veh/vehphys.h"
+#include "veh/vehpriv.h"
+#include "veh/vehspawn.h"
+#include "veh/vehtype.h"
+#include "weap/weap.h"
+
+namespace {
+
+vehVehicle* gOwn = nullptr;          // the vehicle the last granted reply created
+int32_t gLastHulkStep = 0;           // game ms of the last hulk-queue step
+constexpr int kDespawnDelayMs = 4000;
+constexpr int kInteriorCheckMs = 500;
+constexpr int kHulkStepMs = 500;
+constexpr double kPi = 3.1415927410125732;
+constexpr double kTwoPi = 6.2831854820251465;
+
+// Own-vehicle update: -1 after the return to the menus, else 0.
+int updateOwnVehicle(vehVehicle* v) {
+  const int32_t now = vehNow();
+  if (v->despawnTime != 0 && now - v->despawnTime > kDespawnDelayMs) {
+    // Back to the menus: this vehicle first, then every other one.
+    vehmainFreeVehicle(v);
+    persBombsightClear();
+    vehmainFreeAllVehicles();
+    persSelectCrewView(1);
+    persResetHealth();
+    fxResetWorld();
+    uiShowDespawnScreen();
+    weapClearRounds();
+    return -1;
+  }
+  const VEH_PHYSICS_OPS& ops = vehPhysics();
+  ops.frame(v->ml);
+  const int crew = ops.crewPosition(v->ml);
+  if (crew > 1) vehDeadReckon(v);
+  // Bring the record up to date with the physics model; a gunner's model follows the record.
+  VEH_PHYS_MOTION m{};
+  ops.getMotion(v->ml, &m);
+  if (crew > 1 && v->lastUpdateTime != 0) {
+    for (int i = 0; i < 3; ++i) {
+      m.position[i] = v->position[i];
+      m.velocity[i] = v->velocity[i];
+      m.acceleration[i] = v->acceleration[i];
+      m.attitude[i] = v->attitude[i];
+      m.rates[i] = v->angularRate[i];
+    }
+    m.velocity[0] = -m.velocity[0];
+    m.acceleration[0] = -m.acceleration[0];
+    m.attitude[1] = -m.attitude[1];
+    m.rates[1] = -m.rates[1];
+    ops.setMotion(v->ml, m);
+  } else if (v->carrierId != 0) {
+    std::memcpy(v->position, m.position, sizeof v->position);
+    std::memcpy(v->velocity, m.velocity, sizeof v->velocity);
+  } else {
+    // Extrapolate from the model's last step to now for drawing (a soldier's velocity runs in
+    // the model's own signs on the first and third axes).
+    WorldPosition_m pos{m.position[0], m.position[1], m.position[2]};
+    WorldPosition_m vel{m.velocity[0], m.velocity[1], m.velocity[2]};
+    if (v->type && v->type->Type == VEH_TYPE_PERSON) {
+      vel.x = -vel.x;
+      vel.z = -vel.z;
+    }
+    AttitudeVector att{m.attitude[0], m.attitude[1], m.attitude[2]};
+    AttitudeVector rates{m.rates[0], m.rates[1], m.rates[2]};
+    WorldPosition_m outPos{};
+    AttitudeVector outAtt{};
+    mathExtrapolatePose(&outPos, &outAtt, &pos, &att, &vel, &rates, m.stepStamp, now);
+    m.position[0] = v->position[0] = v->target[0] = outPos.x;
+    m.position[1] = v->position[1] = v->target[1] = outPos.y;
+    m.position[2] = v->position[2] = v->target[2] = outPos.z;
+    m.attitude[0] = v->attitude[0] = outAtt.a0;
+    m.attitude[1] = v->attitude[1] = outAtt.a1;
+    m.attitude[2] = v->attitude[2] = outAtt.a2;
+  }
+  vehFlushHits(v);
+  if (now - v->interiorCheckTime > kInteriorCheckMs) v->interiorCheckTime = now;
+  return 0;
+}
+
+void updateRemoteVehicle(vehVehicle* v) {
+  vehDeadReckon(v);
+  vehFlushHits(v);
+  const int32_t now = vehNow();
+  if (now - v->interiorCheckTime > kInteriorCheckMs) v->interiorCheckTime = now;
+}
+
+// The warning line for an enemy aircraft that comes into view while the player sails a ship.
+void warnOfAircraft(const vehVehicle* own, const vehVehicle* aircraft) {
+  if (!own || !own->type || !aircraft->type) return;
+  if (own->type->Type != VEH_TYPE_SEA || aircraft->type->Type != VEH_TYPE_AIR) return;
+  if (aircraft->side == own->side) return;
+  const int hour = vehClockHour(own->position[0], own->position[1], own->attitude[2], aircraft->target[0],
+                                aircraft->target[1]);
+  uiChatPrintColored(int(0xff0000ffu), L"Enemy aircraft spotted at %d o'clock.", hour);
+}
+
+}  // namespace
+
+int32_t vehNow() { return gameloopTime; }
+bool vehOnline() { return rnOnline != 0; }
+
+vehVehicle* vehOwnVehicle() {
+  if (vehVehicle* p = persGetVehicle()) return p;
+  return gOwn;
+}
+
+void vehSetOwnVehicle(vehVehicle* vehicle) { gOwn = vehicle; }
+
+void vehForgetVehicle(vehVehicle* vehicle) {
+  if (vehicle == gOwn) gOwn = nullptr;
+}
+
+void vehModelFree(vehVehicle* vehicle) { vehicle->model = nullptr; }
+
+int vehClockHour(double viewerX, double viewerY, double heading, double x, double y) {
+  // Single precision, as the angle constants are.
+  const float angle = std::atan2(float(x - viewerX), float(y - viewerY));
+  int hour = int((angle - float(heading)) / float(kTwoPi) * 12.0f);
+  if (hour <= 0) hour += 12;
+  return hour;
+}
 
 int vehmainInit() {
   // 1. The vehicle types; without them the vehicle manager cannot start.
   if (vehLoadTypes() != 0) return 1;
   printf("[vehmainInit] %d vehicle types\n", vehtypeGetCount());
+  // 2. The free pool in array order, no live vehicle.
+  vehmainResetPool();
+  gOwn = nullptr;
+  gLastHulkStep = 0;
+  vehcommClearLatch();
+  vehResetOwnStateClock();
+  vehForgetHulkQueue();
+  vehResetMobileSpawn();
+  vehClearStoredHits();
   return 0;
 }
+
+int vehmainShutdown() {
+  vehmainFreeAllVehicles();
+  vehForgetHulkQueue();
+  vehcommClearLatch();
+  vehClearStoredHits();
+  gOwn = nullptr;
+  return 0;
+}
+
+int vehmainUpdate() {
+  // 1. A granted request becomes the player's vehicle.
+  vehcommApplyLatchedReply();
+  // 2. The persona's frame mark.
+  vehVehicle* own = vehOwnVehicle();
+  persMarkFrame();
+  // 3. The hulk queue is stepped at most every 500 ms.
+  const int32_t now = vehNow();
+  if (now - gLastHulkStep > kHulkStepMs) {
+    gLastHulkStep = now;
+    vehServeHulkQueue();
+  }
+  vehVehicle* first = nullptr;
+  vehmainGetFirstVehicle(&first);
+  // 4. Own vehicles that ride nothing.
+  for (vehVehicle* v = first, *next = nullptr; v; v = next) {
+    next = v->next;
+    if (v->ml && v->carrierId == 0 && updateOwnVehicle(v) < 0) break;
+  }
+  // 5. Pending models and remote vehicles.
+  vehmainGetFirstVehicle(&first);
+  for (vehVehicle* v = first; v; v = v->next) {
+    if (v->rebuildModel) {
+      warnOfAircraft(own, v);
+      v->rebuildModel = 0;
+    }
+    if (!v->ml && v->carrierId == 0) updateRemoteVehicle(v);
+  }
+  // 6. Riders move after every carrier has moved.
+  vehmainGetFirstVehicle(&first);
+  for (vehVehicle* v = first, *next = nullptr; v; v = next) {
+    next = v->next;
+    if (v->carrierId == 0) continue;
+    if (v->ml) {
+      if (updateOwnVehicle(v) < 0) break;
+    } else {
+      updateRemoteVehicle(v);
+    }
+  }
+  // 9. The mobile spawn of the player's vehicle.
+  vehMobileSpawnFrame();
+  return 0;
+}
+
+int vehmainStampFrame() {
+  const int32_t now = vehNow();
+  vehVehicle* v = nullptr;
+  for (vehmainGetFirstVehicle(&v); v; v = v->next) v->drawnTime = now;
+  return 0;
+}
+
+int vehmainDespawn(int report) {
+  vehVehicle* own = vehOwnVehicle();
+  GameClient* client = GameClient::Instance();
+  // A deployed mobile spawn stays in the world as a server-tracked vehicle.
+  if (own && own->type && own->mobileSpawnState == VEH_MSPAWN_DEPLOYED && own->ml &&
+      vehPhysics().crewPosition(own->ml) < 2) {
+    VehicleSTO left(0, uint16_t(own->type->VehicleTypeNum), WorldPosition_m{own->target[0], own->target[1], own->target[2]},
+                    STOFloat3{float(own->attitude[0]), float(own->attitude[1]), float(own->attitude[2])},
+                    STO_TYPE_VEHICLE);
+    if (client) left.Send(client->GetChatConnection());
+    own->mobileSpawnState = VEH_MSPAWN_UNDEPLOYED;
+  }
+  if (report == 1 && own) {
+    sdm_lookup_id facility{};
+    const int status = vehGetDespawnStatus(&facility);
+    if (client && vehOnline()) client->SendWorldExit(uint32_t(status), facility);
+    own->despawnTime = vehNow();
+    if (own->despawnTime == 0) own->despawnTime = 1;
+  }
+  return 0;
+}
+
+void vehReceiveServerTrackedObject(int value) { vehmainDespawn(value); }
+
+int vehPlaceRider(vehVehicle* vehicle) {
+  if (!vehicle) return -1;
+  if (vehicle->riderPosition == VEH_RIDER_NONE) return 0;
+  vehVehicle* carrier = vehmainFindVehicle(vehicle->carrierId);
+  if (!carrier) {
+    vehicle->velocity[2] = -3000;
+    return -1;
+  }
+  if (!vehicle->model || !carrier->model) {
+    vehicle->velocity[2] = -3000;
+    return -2;
+  }
+  if (vehicle->type && vehicle->type->Type != VEH_TYPE_PERSON && vehicle->riderPosition >= VEH_RIDER_DECK) {
+    const double* cv = carrier->velocity;
+    if (cv[0] * cv[0] + cv[1] * cv[1] + cv[2] * cv[2] > 25.0) return -5;
+  }
+  // Mount objects belong to the vehicle models, which this manager does not build yet.
+  return -4;
+}
+

@@ -2,11 +2,37 @@
 // interface asks about them.
 #pragma once
 
+#include <string>
+
+#include "client/missionrecords.h"
+
 // True when the player's vehicle is a ground vehicle deployed as a mobile spawn (deploy state 3)
 // and the vehicle or its carrier is present.
 bool vehIsDeployedMobileSpawn();
 // Unless the deploy counter of the player's vehicle is above 1, sends the undeploy request on the
 // world connection and marks the deploy state 4.
 void vehUndeployMobileSpawn();
-// Whether the player may create server-tracked objects at his position.
+// Whether the player may create server-tracked objects at his position: his ground vehicle is
+// deployed as a mobile spawn and its bomb-bay door is open, or it rides a carrier.
 bool vehCanPlaceSTO();
+
+struct vehVehicle;
+// The deployability of a vehicle as a mobile spawn: 1 deployable, else the message code of the
+// reason (2 no physics model, 3 no deploy object, 7 crew incapacitated, 16 on a deck or moving,
+// 17 aircraft too slow, 10 no mission target). `viewOnly` allows moving.
+int vehCanDeployMobileSpawn(vehVehicle* vehicle, bool viewOnly);
+// The deploy action: 0 when a deploy request was sent, else -1 (a message says why).
+int vehToggleMobileSpawn();
+// The manager's per-frame step: the confirmation time-out, the recheck while deployed and the
+// deployable notice.
+void vehMobileSpawnFrame();
+// The status reported when the player leaves his vehicle (1 at a serving friendly facility,
+// 2 no working vehicle, 3 not near a friendly facility, 4 near one that does not serve it) and the
+// facility's key (the null key unless 1).
+int vehGetDespawnStatus(sdm_lookup_id* facility);
+// The ammunition request of the player's soldier or ground vehicle (at most one per 30 s); 0.
+int vehRequestAmmo();
+// The key of the last line this module showed in the chat ("" none) and its text argument.
+const char* vehLastSpawnMessage(std::wstring* text);
+// Forgets the module's flags and times (start-up, tests).
+void vehResetMobileSpawn();

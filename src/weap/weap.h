@@ -456,3 +456,9 @@ int weapStretchObject(OBJECT* node, float factor);
 void weapRoundPose(const weapAmmo* round, float out[16]);
 // The round drawer object, or null when the model "tracker" could not be made.
 OBJECT* weapGetRoundDrawer();
+
+// ---- used by the vehicle manager ----
+// Stores the factor every new round takes (above 6 becomes 6, between 0 and 0.5 becomes 0.5).
+void weapSetRoundFactor(float value);
+// Removes every live round.
+void weapClearRounds();

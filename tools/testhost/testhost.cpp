@@ -4,7 +4,8 @@
 // client a persona list, a brigade list and a mission list, redirects the client to its chat host
 // and greets it there with a chat line and the player's squad with its members. It answers the
 // persona, brigade and mission list requests the client's screens make, and answers a chat line
-// its sender typed with a line of its own that repeats it ("Heard: ..."), sent to that sender only.
+// its sender typed with a line of its own that repeats it ("Heard: ..."), sent to that sender only,
+// and grants every vehicle request.
 //
 //   testhost [-authport N] [-gameport N] [-chatport N] [-seconds N]
 //
@@ -22,6 +23,7 @@
 #include "dorv/records.h"
 #include "dorv/names.h"
 #include "mapfeed.h"
+#include "vehgrant.h"
 #include "support/authserver.h"
 #include "support/gamehost.h"
 
@@ -193,6 +195,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
   });
   host.onReceive(CHAT_SERVICE, 202, echoChatLine);
+  // Vehicle requests are granted.
+  vehgrant::install(host);
   // The launcher's authentication server: any name and password; the reply names the game host.
   qx3test::AuthServer auth;
   auth.serverIP = 0x7F000001;

@@ -1,0 +1,153 @@
+// The vehicle request: the player asks the server for a vehicle of a type at a spawn point; the
+// reply is checked on arrival, latched, and turned into the player's own vehicle at the next
+// manager frame. Offline the request answers itself.
+#include <cstdio>
+#include <cstring>
+
+#include "base/base.h"
+#include "client/GameClient.h"
+#include "client/comm.h"
+#include "client/classdata.h"
+#include "fp/fp.h"
+#include "imap/src/imap.h"
+#include "ml/ml.h"
+#include "pers/pers.h"
+#include "ui/ui.h"
+#include "veh/vehicle.h"
+#include "veh/vehphys.h"
+#include "veh/vehpriv.h"
+#include "veh/vehtype.h"
+#include "weap/weap.h"
+
+// The spawn data callers hand over is a spawn record as it lies in memory.
+static_assert(sizeof(SpawnRef) == 16, "spawn data is 16 bytes");
+
+namespace {
+
+VEHICLE_REQUEST gLatch;
+bool gReplyPending = false;
+
+}  // namespace
+
+void vehcommClearLatch() {
+  gLatch = VEHICLE_REQUEST{};
+  gReplyPending = false;
+}
+
+int vehcommRequestVehicle(int typeIndex, const void* spawnData) {
+  if (!vehOnline()) {
+    // A script may name a type that does not exist: that request is dropped, not granted.
+    if (typeIndex < 0 || !vehtypeGetByIndex(uint32_t(typeIndex))) {
+      std::printf("[vehcommRequestVehicle] no vehicle type %d: no vehicle\n", typeIndex);
+      return 0;
+    }
+    VEHICLE_REQUEST reply;
+    reply.stamp = vehNow();
+    reply.ref.spec = vehtypeGetWeaponSpec(typeIndex);
+    reply.trailing[1] = reply.ref.spec.wCountry;
+    vehcommProcessVehicleRequestResponse(&reply);
+    return 0;
+  }
+  if (!spawnData) return 0;
+  SpawnRef spawn;
+  std::memcpy(&spawn, spawnData, sizeof spawn);
+  vehcommSendRequest(GameClient::Instance()->GetWorldConnection(), spawn);
+  return 0;
+}
+
+int vehcommSendRequest(int connection, const SpawnRef& spawn) {
+  VEHICLE_REQUEST request;
+  request.ref = spawn;
+  request.stamp = vehNow();
+  request.replyCode = 0;
+  return commSendVehicleRequest(connection, request);
+}
+
+void vehcommProcessVehicleRequestResponse(const VEHICLE_REQUEST* reply) {
+  if (!reply) sysExitProgram(VEH_SRC_COMMS, __LINE__, "[vehcommProcessVehicleRequestResponse] Reply == NULL");
+  if (reply->replyCode < 0) {
+    char text[96];
+    std::snprintf(text, sizeof text, "[vehcommProcessVehicleRequestResponse] replyCode == %d", reply->replyCode);
+    sysExitProgram(VEH_SRC_COMMS, __LINE__, text);
+  }
+  if (!weapFindWeapon(&reply->ref.spec))
+    sysExitProgram(VEH_SRC_COMMS, __LINE__, "[vehcommProcessVehicleRequestResponse] pWeapon == NULL");
+  gLatch = *reply;
+  gReplyPending = true;
+}
+
+int vehmainCreatePhysics(vehVehicle* v, int crewPosition) {
+  weapSetRoundFactor(0.0f);
+  v->flags |= VEH_FLAG_PHYSICS;
+  const VEH_PHYSICS_OPS& ops = vehPhysics();
+  if (!v->ml) {
+    v->ml = ops.create(v);
+    if (!v->ml) return 1;
+  }
+  ops.setCrewPosition(v->ml, crewPosition);
+  return 0;
+}
+
+int vehmainCreateOwnVehicle(int typeIndex, int32_t stoId, int32_t id, uint32_t spawnInfo, int crewPosition) {
+  vehmainFreeVehicle(vehmainFindVehicle(id));
+  vehVehicle* v = nullptr;
+  if (vehmainAllocVehicle(&v, id, typeIndex) != 0) return 1;
+  v->stoId = stoId;
+  v->id = id;
+  v->spawnInfo = spawnInfo;
+  // The spawn record's decal and status bytes (the status byte: bit 0 high command, bit 1
+  // builder, bit 2 mission leader).
+  if (GameClient* client = GameClient::Instance()) {
+    const CrewPosition& spawn = client->GetClassData()->spawnRecord;
+    v->relations = (v->relations & ~VEH_REL_DECAL_MASK) | (uint32_t(spawn.value8) << 16);
+    const uint32_t status = spawn.flags;
+    v->relations &= ~(VEH_REL_HC | VEH_REL_BUILDER | VEH_REL_MISSLEADER);
+    if (status & 1) v->relations |= VEH_REL_HC;
+    if (status & 2) v->relations |= VEH_REL_BUILDER;
+    if (status & 4) v->relations |= VEH_REL_MISSLEADER;
+    v->unitNumber = uint16_t(client->GetClassData()->selectedBrigade.detail.id);
+  }
+  v->unitName[0] = '\0';
+  vehmainCreatePhysics(v, crewPosition);
+  vehSetOwnVehicle(v);
+  return 0;
+}
+
+bool vehcommApplyLatchedReply() {
+  if (!gReplyPending) return false;
+  gReplyPending = false;
+  vehClearStoredHits();
+  const VEHICLE_REQUEST reply = gLatch;
+  const WEAPON* weapon = weapFindWeapon(&reply.ref.spec);
+  if (!weapon) sysExitProgram(VEH_SRC_COMMS, __LINE__, "[vehcommProcessVehicleRequestResponse] pWeapon == NULL");
+  const int typeIndex = weapon->vehicleTypeIndex;
+  imapLoadVehicleControls(typeIndex);
+  uiShowSpawnScreen();
+  fpFPSSetBinocularsGranted(reply.value16 > 5 ? 1 : 0);
+  const int32_t id = int32_t(reply.ref.serial);
+  const uint8_t spawnInfo = reply.trailing[0];
+  const uint8_t country = reply.trailing[1];
+  const uint8_t crewPosition = reply.trailing[2];
+  vehmainCreateOwnVehicle(typeIndex, 0, id, spawnInfo, crewPosition);
+  vehVehicle* v = vehmainFindVehicle(id);
+  if (!v) sysExitProgram(VEH_SRC_MAIN, __LINE__, "[vehcommProcessVehicleRequestResponse] pVehicle == NULL");
+  v->spawnId = reply.ref.key;
+  v->spawnVehicleId = reply.ref.serial;
+  v->spec = reply.ref.spec;
+  persEnterVehicle(v, 0);
+  persSelectCrewSeat(0);
+  persClearCrewValues();
+  v->country = country;
+  v->side = vehSideOfCountry(country);
+  v->rank = reply.value16;
+  if (vehOnline()) {
+    // The client does not keep the player's own name yet: the vehicle stays unnamed.
+    v->chatHandle = 0;
+  } else {
+    std::snprintf(v->handle, sizeof v->handle, "%s", "self");
+    v->chatHandle = 0;
+  }
+  if (v->ml) vehPhysics().placeAtSpawn(v->ml);
+  if (v->type && v->type->Type == VEH_TYPE_FLOATER) sysExitProgram(VEH_SRC_MAIN, __LINE__, "");
+  return true;
+}

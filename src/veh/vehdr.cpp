@@ -1,0 +1,207 @@
+// Dead reckoning: every remote vehicle (and the player's own while someone else drives it) moves
+// once a frame by two motion models, the target model extrapolated from the latest update and
+// the blend-start model extrapolated from where the vehicle was drawn when that update arrived.
+// For the blend time the drawn state moves from the second to the first; then the target is
+// drawn directly.
+#include <cmath>
+#include <cstring>
+
+#include "app/mathutil.h"
+#include "veh/vehicle.h"
+#include "veh/vehphys.h"
+#include "veh/vehpriv.h"
+#include "veh/vehtype.h"
+
+namespace {
+
+constexpr double kPi = 3.1415927410125732;
+constexpr double kTwoPi = 6.2831854820251465;
+
+// The Euler matrix of an attitude used as (second, first, third) with order code 0.
+void attitudeMatrix(float out[16], const double att[3]) {
+  const float angles[3] = {float(att[1]), float(att[0]), float(att[2])};
+  mathEulerToMatrix(out, 0, angles);
+}
+
+void matrixAttitude(double att[3], const float m[16]) {
+  float angles[3];
+  mathMatrixToEuler(angles, m, 0);
+  att[1] = angles[0];
+  att[0] = angles[1];
+  att[2] = angles[2];
+}
+
+// Turns an attitude by its rates over dt seconds.
+void turnAttitude(double att[3], const double rates[3], double dt) {
+  float a[16], r[16], c[16];
+  attitudeMatrix(a, att);
+  const float turn[3] = {float(-dt * rates[1]), float(-dt * rates[0]), float(dt * rates[2])};
+  mathEulerToMatrix(r, 0, turn);
+  std::memset(c, 0, sizeof c);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) c[i * 4 + j] += r[i * 4 + k] * a[k * 4 + j];
+  matrixAttitude(att, c);
+}
+
+// Velocity changes by the acceleration; the acceleration turns with the velocity's direction.
+void stepVelocity(double vel[3], double acc[3], double dt) {
+  const WorldPosition_m oldDir{vel[0], vel[1], vel[2]};
+  vel[0] -= dt * acc[0];
+  vel[1] += dt * acc[1];
+  vel[2] -= dt * acc[2];
+  const WorldPosition_m newDir{vel[0], vel[1], vel[2]};
+  AttitudeVector from{}, to{};
+  mathAttitudeFromDirection2(&from, &oldDir);
+  mathAttitudeFromDirection2(&to, &newDir);
+  WorldPosition_m a{-acc[0], acc[1], -acc[2]};
+  mathRotateByAttitude(&a, &a, &from);
+  mathUnrotateByAttitude(&a, &a, &to);
+  acc[0] = -a.x;
+  acc[1] = a.y;
+  acc[2] = -a.z;
+}
+
+void stepPosition(double pos[3], const double vel[3], double dt, bool soldier) {
+  pos[0] += (soldier ? -dt : dt) * vel[0];
+  pos[1] += dt * vel[1];
+  pos[2] += dt * vel[2];
+}
+
+// A rotation matrix as a quaternion (w, x, y, z) and back, in the matrix layout of the Euler
+// helpers.
+void matrixToQuat(double q[4], const float m[16]) {
+  const double m00 = m[0], m11 = m[5], m22 = m[10];
+  const double tr = m00 + m11 + m22;
+  if (tr > 0) {
+    const double s = std::sqrt(tr + 1.0) * 2.0;
+    q[0] = 0.25 * s;
+    q[1] = (m[6] - m[9]) / s;
+    q[2] = (m[8] - m[2]) / s;
+    q[3] = (m[1] - m[4]) / s;
+  } else if (m00 > m11 && m00 > m22) {
+    const double s = std::sqrt(1.0 + m00 - m11 - m22) * 2.0;
+    q[0] = (m[6] - m[9]) / s;
+    q[1] = 0.25 * s;
+    q[2] = (m[4] + m[1]) / s;
+    q[3] = (m[8] + m[2]) / s;
+  } else if (m11 > m22) {
+    const double s = std::sqrt(1.0 + m11 - m00 - m22) * 2.0;
+    q[0] = (m[8] - m[2]) / s;
+    q[1] = (m[4] + m[1]) / s;
+    q[2] = 0.25 * s;
+    q[3] = (m[9] + m[6]) / s;
+  } else {
+    const double s = std::sqrt(1.0 + m22 - m00 - m11) * 2.0;
+    q[0] = (m[1] - m[4]) / s;
+    q[1] = (m[8] + m[2]) / s;
+    q[2] = (m[9] + m[6]) / s;
+    q[3] = 0.25 * s;
+  }
+}
+
+void quatToMatrix(float m[16], const double q[4]) {
+  double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+  if (n == 0) n = 1;
+  const double w = q[0] / n, x = q[1] / n, y = q[2] / n, z = q[3] / n;
+  std::memset(m, 0, 16 * sizeof(float));
+  m[0] = float(1 - 2 * (y * y + z * z));
+  m[1] = float(2 * (x * y + w * z));
+  m[2] = float(2 * (x * z - w * y));
+  m[4] = float(2 * (x * y - w * z));
+  m[5] = float(1 - 2 * (x * x + z * z));
+  m[6] = float(2 * (y * z + w * x));
+  m[8] = float(2 * (x * z + w * y));
+  m[9] = float(2 * (y * z - w * x));
+  m[10] = float(1 - 2 * (x * x + y * y));
+  m[15] = 1;
+}
+
+// The smoothed spherical blend of two attitudes at weight w.
+void blendAttitude(double out[3], const double from[3], const double to[3], double w) {
+  const double s = w <= 0.5 ? 2 * w * w : 1 - 2 * (1 - w) * (1 - w);
+  float m1[16], m2[16], m[16];
+  attitudeMatrix(m1, from);
+  attitudeMatrix(m2, to);
+  double q1[4], q2[4];
+  matrixToQuat(q1, m1);
+  matrixToQuat(q2, m2);
+  double dot = q1[0] * q2[0] + q1[1] * q2[1] + q1[2] * q2[2] + q1[3] * q2[3];
+  if (dot < 0) {
+    for (double& c : q2) c = -c;
+    dot = -dot;
+  }
+  double k1 = 1 - s, k2 = s;
+  if (1 - dot > 0.001) {
+    const double theta = std::acos(dot);
+    k1 = std::sin((1 - s) * theta) / std::sin(theta);
+    k2 = std::sin(s * theta) / std::sin(theta);
+  }
+  double q[4];
+  for (int i = 0; i < 4; ++i) q[i] = k1 * q1[i] + k2 * q2[i];
+  quatToMatrix(m, q);
+  matrixAttitude(out, m);
+}
+
+bool finite3(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+}  // namespace
+
+int vehDeadReckon(vehVehicle* v) {
+  if (!v) return 0;
+  const int32_t now = vehNow();
+  const bool soldier = v->type && v->type->Type == VEH_TYPE_PERSON;
+  // 1. Time steps of both models.
+  const double dt = (now - v->sampleTime) / 1000.0;
+  const double dt2 = (now - v->lastStepTime) / 1000.0;
+  // 2. Ground vehicles that ride nothing keep to the ground.
+  if (v->type && v->type->Type == VEH_TYPE_GROUND && !(v->relations & VEH_REL_FADING)) {
+    if (v->carrierId == 0)
+      v->relations |= VEH_REL_GROUND_CLAMP;
+    else
+      v->relations &= ~VEH_REL_GROUND_CLAMP;
+  } else if (!(v->type && v->type->Type == VEH_TYPE_GROUND)) {
+    v->relations &= ~VEH_REL_GROUND_CLAMP;
+  }
+  // 3-6. Both models move.
+  turnAttitude(v->targetAttitude, v->angularRate, dt);
+  turnAttitude(v->blendAttitude, v->blendRates, dt2);
+  stepVelocity(v->velocity, v->acceleration, dt);
+  stepVelocity(v->blendVelocity, v->blendAcceleration, dt2);
+  stepPosition(v->target, v->velocity, dt, soldier);
+  stepPosition(v->blendPosition, v->blendVelocity, dt2, soldier);
+  // 8. The drawn state.
+  const int32_t elapsed = now - v->receiveTime;
+  if (v->blendTime > 0 && elapsed <= v->blendTime) {
+    double w = soldier ? elapsed * 15.0 / v->blendTime : double(elapsed) / v->blendTime;
+    if (w > 1) w = 1;
+    for (int i = 0; i < 3; ++i) v->position[i] = (1 - w) * v->blendPosition[i] + w * v->target[i];
+    blendAttitude(v->attitude, v->blendAttitude, v->targetAttitude, w);
+  } else {
+    std::memcpy(v->position, v->target, sizeof v->position);
+    if (vehOnline() && v->stale) v->position[2] -= 20000;
+    std::memcpy(v->attitude, v->targetAttitude, sizeof v->attitude);
+  }
+  // 9-10.
+  if (!finite3(v->position)) std::memcpy(v->position, v->target, sizeof v->position);
+  attitudeMatrix(v->orientation, v->attitude);
+  // 12.
+  v->sampleTime = v->lastStepTime = now;
+  // 13. Riders trail their samples by one sample interval.
+  if (v->carrierId != 0) {
+    const int32_t t1 = v->riderPrevTime, t2 = v->riderNextTime;
+    double a = t2 - t1 >= 1 ? double(now - t2) / double(t2 - t1) : 1.0;
+    if (a > 1) a = 1;
+    if (a < 0) a = 0;
+    for (int i = 0; i < 3; ++i) v->riderOffset[i] = (1 - a) * v->riderPrevOffset[i] + a * v->riderNextOffset[i];
+    double h = (1 - a) * v->riderPrevHeading + a * v->riderNextHeading;
+    if (h > kPi)
+      h -= kTwoPi;
+    else if (h < -kPi)
+      h += kTwoPi;
+    v->riderHeading = h;
+    // 14. Placement on the carrier.
+    if (vehPlaceRider(v) != 0 && soldier) v->target[2] = -3000;
+  }
+  return 0;
+}

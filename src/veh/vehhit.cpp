@@ -1,0 +1,174 @@
+// Hits: rounds fired on this client are recorded against the struck vehicle's damage zones and
+// reported a quarter second later (at most 15 zones a report); a report about the player's own
+// vehicle is applied to its physics model and kept, newest last.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "client/GameClient.h"
+#include "client/comm.h"
+#include "client/sto.h"
+#include "veh/vehicle.h"
+#include "veh/vehphys.h"
+#include "veh/vehpriv.h"
+#include "veh/vehtype.h"
+
+namespace {
+
+std::vector<VEHICLE_HIT> gStoredHits;
+constexpr uint32_t kReportGapMs = 249;
+constexpr int kMaxReportZones = 15;
+
+bool hasPendingZones(const vehVehicle* v) {
+  for (int z = 1; z <= 127; ++z)
+    if (v->zoneHitCount[z]) return true;
+  return false;
+}
+
+// The 16-bit code of an accumulated energy.
+uint16_t energyCode(float energy) {
+  double e = energy;
+  if (!(e > 0)) return 0;
+  if (e > 4e12) return uint16_t(std::min(65535.0, std::trunc(std::pow(4e12, 0.3846153846153846))));
+  return uint16_t(std::min(65535.0, std::trunc(std::pow(e, 0.38461539149284363))));
+}
+
+}  // namespace
+
+double vehHitEnergyOfCode(uint16_t code) { return std::pow(double(code), 2.5999999046325684); }
+
+uint16_t vehHitCodeOfEnergy(float energy) { return energyCode(energy); }
+
+int vehRecordHit(vehVehicle* v, int zone, double energy, int key) {
+  if (!v || !vehIsLiveVehicle(v) || !v->type) return 0;
+  const vehVehicle* own = vehOwnVehicle();
+  const bool friendly = own && own != v && v->side == own->side;
+  if (friendly && !(v->id < 0 && !(v->relations & VEH_REL_HULK) && v->crashed)) return 0;
+  if (zone < 1 || zone > 128) return 0;
+  v->hitPending = 1;
+  const int i = zone - 1;
+  v->zoneHit[zone] = v->type->ZoneHasComponent[i];
+  if (v->ml || v->type->Type == VEH_TYPE_PERSON) v->zoneHit[zone] = 1;
+  if (energy < v->type->ZoneMinEnergy[i]) {
+    v->zoneHit[zone] = 0;
+    energy = 0;
+  }
+  v->zoneEnergy[zone] += float(energy);
+  if (key != v->zoneHitKey[zone] || key == 0) {
+    ++v->zoneHitCount[zone];
+    v->zoneHitKey[zone] = key;
+  }
+  if (v->hitFirstTime == 0) v->hitFirstTime = vehNow() != 0 ? vehNow() : 1;
+  return 0;
+}
+
+int vehSendHitReport(vehVehicle* v) {
+  VEHICLE_HIT hit;
+  hit.value = vehNow();
+  const vehVehicle* own = vehOwnVehicle();
+  hit.value2 = own ? uint32_t(own->id) : 0;
+  hit.value3 = uint32_t(v->id);
+  int n = 0;
+  for (int z = 1; z <= 127 && n < kMaxReportZones; ++z) {
+    if (!v->zoneHitCount[z]) continue;
+    hit.part[n] = uint8_t(z | (v->zoneHit[z] ? 0x80 : 0));
+    hit.amount[n] = energyCode(v->zoneEnergy[z]);
+    hit.hits[n] = uint8_t(v->zoneHitCount[z] & 0xff);
+    v->zoneHitCount[z] = 0;
+    v->zoneEnergy[z] = 0;
+    ++n;
+  }
+  hit.count = uint32_t(n);
+  if (own && own->id == v->id && own->stoId == v->stoId && (!v->ml || vehPhysics().crewPosition(v->ml) == 0)) {
+    vehProcessVehicleHit(hit);
+  } else if (GameClient* client = GameClient::Instance()) {
+    commSendVehicleHit(client->GetWorldConnection(), hit);
+  }
+  return 0;
+}
+
+int vehFlushHits(vehVehicle* v) {
+  if (!v) return 0;
+  const uint32_t now = uint32_t(vehNow());
+  const uint32_t r = uint32_t(v->hitReportTime), f = uint32_t(v->hitFirstTime), c = uint32_t(v->hitCheckTime);
+  const bool send = (c - r <= kReportGapMs && now - r > kReportGapMs && f != 0) || v->hitSendNow == 1 ||
+                    (f != 0 && now - f > kReportGapMs);
+  v->hitCheckTime = int32_t(now);
+  if (!send) return 0;
+  if (v->id < 0) {
+    // A mirror reports its damage to its server-tracked object.
+    auto* object = dynamic_cast<VehicleSTO*>(stoFind(uint32_t(-v->stoId)));
+    if (object) {
+      for (int z = 1; z <= 127; ++z) {
+        if (!v->zoneHitCount[z]) continue;
+        object->AddJoules(int64_t(std::llround(double(v->zoneEnergy[z]))));
+        v->zoneHitCount[z] = 0;
+        v->zoneEnergy[z] = 0;
+      }
+    }
+  } else {
+    vehSendHitReport(v);
+  }
+  v->hitSendNow = 0;
+  v->hitReportTime = int32_t(now);
+  if (hasPendingZones(v))
+    v->hitSendNow = 1;
+  else
+    v->hitFirstTime = 0;
+  return 0;
+}
+
+void vehProcessVehicleHit(const VEHICLE_HIT& hit) {
+  vehVehicle* v = vehmainFindVehicle(int32_t(hit.value3));
+  if (!v || !v->ml) return;
+  const VEH_PHYSICS_OPS& ops = vehPhysics();
+  for (int i = 0; i < VEHICLE_HIT::kSlots; ++i) {
+    const int zone = hit.part[i] & 0x7f;
+    if (zone > 127) continue;
+    v->zoneHit[zone] = 1;
+    ops.zoneDamage(v->ml, zone, vehHitEnergyOfCode(hit.amount[i]), hit.hits[i]);
+  }
+  ops.markHit(v->ml);
+  gStoredHits.push_back(hit);
+}
+
+int vehFindComponentShooter(const int zones[4], uint32_t* shooter) {
+  for (auto it = gStoredHits.rbegin(); it != gStoredHits.rend(); ++it)
+    for (int i = 0; i < VEHICLE_HIT::kSlots; ++i)
+      for (int k = 0; k < 4; ++k)
+        if (zones[k] != 0 && (it->part[i] & 0x7f) == zones[k]) {
+          if (shooter) *shooter = it->value2;
+          return 1;
+        }
+  return 0;
+}
+
+size_t vehStoredHitCount() { return gStoredHits.size(); }
+
+const VEHICLE_HIT* vehStoredHit(size_t index) { return index < gStoredHits.size() ? &gStoredHits[index] : nullptr; }
+
+void vehClearStoredHits() { gStoredHits.clear(); }
+
+int vehtypeFindDamageZone(int* zone, const char* name, int typeIndex) {
+  const vehType* t = typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(typeIndex)) : nullptr;
+  if (!zone || !t || !name || !name[0]) return 0;
+  *zone = 0;
+  for (int i = 0; i < VEH_MAX_ZONES; ++i)
+    if (std::strncmp(t->ZoneNames[i], name, sizeof t->ZoneNames[i]) == 0) {
+      *zone = i + 1;
+      break;
+    }
+  return 0;
+}
+
+int vehGetZoneValue(double* out, const vehVehicle* v, int zone) {
+  if (!out) return 0;
+  *out = 0;
+  if (!v || !v->type) return 0;
+  if (v->crashed) {
+    *out = 1e6;
+  } else if (zone >= 1 && zone <= v->type->ZoneCount && zone <= VEH_MAX_ZONES) {
+    *out = v->type->ZoneArmor[zone - 1];
+  }
+  return 0;
+}

@@ -1,0 +1,204 @@
+// The live vehicle record and the vehicle list. Every body in the world is one `vehVehicle`: the
+// player's own vehicle, every other player's vehicle, every soldier (a vehicle of the person
+// category) and the local mirrors of server-tracked vehicles and hulks. Records come from a fixed
+// pool of VEH_MAX_VEHICLES and go back to it; other modules reach them only through the list and
+// the look-ups below.
+#pragma once
+
+#include <cstdint>
+
+#include "client/missionrecords.h"
+#include "veh/veh.h"
+#include "weap/weap.h"
+
+struct mlVEHICLE;
+struct mlObjectData;
+
+enum { VEH_MAX_VEHICLES = 256, VEH_MAX_GUNS = 16, VEH_MAX_ZONE_SLOTS = 129, VEH_MAX_DAMAGED_OBJECTS = 16 };
+
+// Bits of vehVehicle::flags.
+enum : uint32_t {
+  VEH_FLAG_PHYSICS = 0x1,        // a physics model was created for it
+  VEH_FLAG_MOTION_SEEN = 0x4,    // a motion update has been received (remote vehicles)
+};
+
+// Bits of vehVehicle::relations (bits 16-23 hold the decal index).
+enum : uint32_t {
+  VEH_REL_TAG_NAME = 0x1,
+  VEH_REL_TAG_RING = 0x2,
+  VEH_REL_TAG_TYPE = 0x4,
+  VEH_REL_TAG_NEAR100 = 0x8,
+  VEH_REL_TAG_NEAR500 = 0x10,
+  VEH_REL_SQUADMATE = 0x20,
+  VEH_REL_HC = 0x40,
+  VEH_REL_BUILDER = 0x80,
+  VEH_REL_BRIGMATE = 0x100,
+  VEH_REL_MISSMATE = 0x200,
+  VEH_REL_MISSLEADER = 0x400,
+  VEH_REL_MYMISSLEADER = 0x800,
+  VEH_REL_TRAINER = 0x1000,
+  VEH_REL_HULK = 0x2000,
+  VEH_REL_INTERIOR = 0x4000,
+  VEH_REL_DECAL_MASK = 0xff0000,
+  VEH_REL_POOLED = 0x1000000,
+  VEH_REL_GROUND_CLAMP = 0x2000000,
+  VEH_REL_FADING = 0x4000000,
+};
+
+// Mobile-spawn states of vehVehicle::mobileSpawnState.
+enum { VEH_MSPAWN_NONE = 0, VEH_MSPAWN_UNDEPLOYED, VEH_MSPAWN_DEPLOYING, VEH_MSPAWN_DEPLOYED, VEH_MSPAWN_UNDEPLOYING };
+
+// Rider positions with a meaning of their own.
+enum { VEH_RIDER_DECK = 128, VEH_RIDER_NONE = 254, VEH_RIDER_STANDING = 255 };
+
+struct vehVehicle {
+  vehVehicle* next = nullptr;
+  vehVehicle** prevLink = nullptr;
+
+  // Everything from here to the end is cleared when the record is taken from the pool.
+  int32_t stoId;
+  int32_t id;
+  uint32_t spawnInfo;
+  vehType* type;
+  sdm_lookup_id spawnId;
+  uint32_t spawnVehicleId;
+  WEAPON_SPEC spec;
+  uint32_t flags;
+  mlVEHICLE* ml;
+  mlObjectData* model;
+  uint32_t riderPosition;
+  int32_t carrierId;
+  double riderOffset[3];
+  double riderHeading;
+  // Drawn state.
+  double position[3];
+  double attitude[3];
+  // The blend-start motion model: where the vehicle was drawn when the last update arrived.
+  double blendPosition[3];
+  double blendAttitude[3];
+  double blendVelocity[3];
+  double prevBlendVelocity[3];
+  double blendAcceleration[3];
+  double blendRates[3];
+  // The target motion model: the latest sample.
+  double target[3];
+  double velocity[3];
+  double acceleration[3];
+  double targetAttitude[3];
+  double angularRate[3];
+  float orientation[16];
+  // Own-state sums since the last send: velocity, acceleration, angular rate.
+  double motionSums[9];
+  // Rider samples: previous and next offset, previous and next heading, their times.
+  double riderPrevOffset[3];
+  double riderNextOffset[3];
+  double riderPrevHeading;
+  double riderNextHeading;
+  int32_t riderPrevTime;
+  int32_t riderNextTime;
+  int32_t sampleCount;
+  int32_t lastStepTime;
+  int32_t blendTime;
+  uint32_t prevSequence, sequence;
+  uint32_t updateId;
+  int32_t prevReceiveTime, receiveTime;
+  int32_t sampleTime;
+  int32_t jitter;
+  uint32_t states[64];
+  uint32_t prevStates[64];
+  int32_t lastUpdateTime;
+  int32_t updateInterval;
+  uint32_t hitPending;
+  int32_t despawnTime;
+  int32_t detailLevel;
+  uint32_t crashed;
+  uint32_t stale;
+  uint32_t infantryState;
+  uint32_t rebuildModel;
+  int32_t updateFormat;
+  int32_t fullUpdateInterval, fullUpdateTime;
+  int32_t lastShotTime;
+  // Hit reports: last report sent, first unsent hit, last check, send-now flag.
+  int32_t hitReportTime, hitFirstTime, hitCheckTime, hitSendNow;
+  uint32_t zoneHit[VEH_MAX_ZONE_SLOTS];
+  int32_t zoneHitCount[VEH_MAX_ZONE_SLOTS];
+  int32_t zoneHitKey[VEH_MAX_ZONE_SLOTS];
+  int32_t damagedCellX[VEH_MAX_DAMAGED_OBJECTS], damagedCellY[VEH_MAX_DAMAGED_OBJECTS];
+  int32_t damagedObject[VEH_MAX_DAMAGED_OBJECTS];
+  int32_t damagedCount;
+  float zoneEnergy[VEH_MAX_ZONE_SLOTS];
+  float objectDamage[VEH_MAX_DAMAGED_OBJECTS];
+  // First word of the animation block: ms at which the vehicle was last drawn.
+  int32_t drawnTime;
+  float elevationTarget[VEH_MAX_GUNS], traverseTarget[VEH_MAX_GUNS];
+  float elevation[VEH_MAX_GUNS], traverse[VEH_MAX_GUNS];
+  int32_t elevationStamp[VEH_MAX_GUNS], traverseStamp[VEH_MAX_GUNS];
+  uint8_t lastSentSecond[VEH_MAX_GUNS], lastSentFirst[VEH_MAX_GUNS];
+  int32_t lastJoltTime;
+  uint32_t mobileSpawnState;
+  int32_t loadout;
+  uint32_t stationFired[VEH_MAX_GUNS];
+  uint32_t weaponFired[64];
+  float tagAlpha, tagRing, tagAttention;
+  uint64_t chatHandle;
+  uint32_t tagColour;
+  int32_t tagShowUntil, tagTime;
+  uint32_t relations;
+  uint32_t standingOn;
+  uint16_t unitNumber;
+  uint16_t rank;
+  uint32_t country;
+  uint32_t side;
+  uint32_t effectSet;
+  int32_t deployRequestTime;
+  int32_t deployTime;
+  int32_t interiorCheckTime;
+  char handle[14];
+  char unitName[14];
+
+  // Straight-line distance from the vehicle: the own vehicle measures from its physics model,
+  // the others from their latest received position.
+  double DistanceTo(double x, double y, double z) const;
+  // What the scripts read of a vehicle.
+  const char* GetHandle() const { return handle; }
+  uint64_t GetChatHandle() const { return chatHandle; }
+  int GetRank() const { return rank; }
+  int GetSide() const { return int(side); }
+  int GetCountry() const { return int(country); }
+  int GetDecal() const { return int((relations & VEH_REL_DECAL_MASK) >> 16); }
+  bool IsSquadMate() const { return relations & VEH_REL_SQUADMATE; }
+  bool IsHC() const { return relations & VEH_REL_HC; }
+  bool IsBldr() const { return relations & VEH_REL_BUILDER; }
+  bool IsBrigMate() const { return relations & VEH_REL_BRIGMATE; }
+  bool IsMissMate() const { return relations & VEH_REL_MISSMATE; }
+  bool IsMissLeader() const { return relations & VEH_REL_MISSLEADER; }
+  bool IsMyMissLeader() const { return relations & VEH_REL_MYMISSLEADER; }
+  bool IsTrnr() const { return relations & VEH_REL_TRAINER; }
+};
+
+// Side of a country number: 0 for 0; 1 for 1, 2, 3, 7, 9; 2 for 4, 5, 6; 3 for 8 and above 9.
+uint32_t vehSideOfCountry(uint32_t country);
+
+// The list head; 0.
+int vehmainGetFirstVehicle(vehVehicle** out);
+// Number of live vehicles.
+int vehmainVehicleCount();
+// The first live vehicle with that id, or null.
+vehVehicle* vehmainFindVehicle(int32_t id);
+// 1 when the pointer is a live vehicle of the list, else 0.
+int vehIsLiveVehicle(const vehVehicle* vehicle);
+// The first vehicle of that category riding that carrier at that rider position, or null.
+vehVehicle* vehmainFindVehicleAtPosition(int32_t carrierId, uint32_t riderPosition, int category);
+// Takes a record from the pool for a new live vehicle of a type index: 0, or 1 (out null) when the
+// id is already live, the type is unknown or the pool is empty.
+int vehmainAllocVehicle(vehVehicle** out, int32_t id, int typeIndex);
+// Gives a live record back to the pool with its physics model and model; 0. Null and records
+// already freed are ignored.
+int vehmainFreeVehicle(vehVehicle* vehicle);
+// Clears every field of a record after the list links.
+void vehmainResetVehicle(vehVehicle* vehicle);
+// Frees every live vehicle (each successor taken before its predecessor is freed).
+void vehmainFreeAllVehicles();
+// Puts every pool record back into the free queue in array order (start-up; no vehicle may be
+// live).
+void vehmainResetPool();

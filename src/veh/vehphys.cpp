@@ -1,0 +1,36 @@
+// The physics operations of the vehicle manager and their default: no physics model is made, so
+// every query answers for a model that is absent.
+#include "veh/vehphys.h"
+
+namespace {
+
+mlVEHICLE* noCreate(vehVehicle*) { return nullptr; }
+void noRelease(mlVEHICLE*) {}
+int noCrew(const mlVEHICLE*) { return 0; }
+void noSetCrew(mlVEHICLE*, int) {}
+void noFrame(mlVEHICLE*) {}
+void noPlace(mlVEHICLE*) {}
+void noMotion(const mlVEHICLE*, VEH_PHYS_MOTION* out) {
+  if (out) *out = VEH_PHYS_MOTION{};
+}
+void noSetMotion(mlVEHICLE*, const VEH_PHYS_MOTION&) {}
+int noCrash(mlVEHICLE*) { return 0; }
+int noCount(mlVEHICLE*) { return 0; }
+uint32_t noFired(mlVEHICLE*) { return 0; }
+void noAim(const mlVEHICLE*, int, int, double* first, double* second) {
+  if (first) *first = 0;
+  if (second) *second = 0;
+}
+
+void noZoneDamage(mlVEHICLE*, int, double, int) {}
+void noMarkHit(mlVEHICLE*) {}
+
+const VEH_PHYSICS_OPS kNone = {noCreate, noRelease, noCrew,  noSetCrew,    noFrame,     noPlace,  noMotion,
+                               noSetMotion, noCrash, noCount, noFired, noAim, noZoneDamage, noMarkHit};
+const VEH_PHYSICS_OPS* gOps = &kNone;
+
+}  // namespace
+
+const VEH_PHYSICS_OPS& vehPhysics() { return *gOps; }
+
+void vehSetPhysicsOps(const VEH_PHYSICS_OPS* ops) { gOps = ops ? ops : &kNone; }

@@ -1,0 +1,58 @@
+// What the vehicle manager does with the physics model of the player's own vehicle, as one table
+// of operations. The physics module installs its operations at start-up; until it does, no
+// vehicle gets a physics model (creation fails quietly and the own vehicle is drawn from its
+// record alone). Tests install a model of their own.
+#pragma once
+
+#include <cstdint>
+
+struct mlVEHICLE;
+struct vehVehicle;
+
+// The motion of a physics model in the game's axes.
+struct VEH_PHYS_MOTION {
+  double position[3];      // world position (x, y, altitude), metres
+  double velocity[3];      // metres per second
+  double acceleration[3];  // metres per second squared
+  double rates[3];         // angular rates, radians per second
+  double attitude[3];      // radians
+  int32_t stepStamp;       // game ms of the model's last step; 0 none
+};
+
+struct VEH_PHYSICS_OPS {
+  // Allocates and initialises the physics model of a vehicle and loads the type's vehicle file
+  // (for a soldier also its infantry block); null when it cannot.
+  mlVEHICLE* (*create)(vehVehicle* vehicle);
+  // Releases the model's data and the model (for a soldier the body first).
+  void (*release)(mlVEHICLE* model);
+  int (*crewPosition)(const mlVEHICLE* model);
+  void (*setCrewPosition)(mlVEHICLE* model, int position);
+  // The physics model's frame.
+  void (*frame)(mlVEHICLE* model);
+  // Places a new vehicle at the recorded spawn point.
+  void (*placeAtSpawn)(mlVEHICLE* model);
+  void (*getMotion)(const mlVEHICLE* model, VEH_PHYS_MOTION* out);
+  // Writes position, velocity, acceleration, attitude and rates (a gunner's vehicle driven by
+  // someone else, or the extrapolated drawing state).
+  void (*setMotion)(mlVEHICLE* model, const VEH_PHYS_MOTION& motion);
+  // 1 once for a crash the model reports that was not reported yet.
+  int (*takeCrash)(mlVEHICLE* model);
+  // Counts one own-state send; the count before this one (the warm-up lasts 3 sends).
+  int (*countSend)(mlVEHICLE* model);
+  // The stations whose fired flag the weapons set since the last call (bit j: station j);
+  // clears them.
+  uint32_t (*takeStationsFired)(mlVEHICLE* model);
+  // Aim control pair of a control set (0 soldier aim j, 1 turret, 2 limited turret, 3 flexible
+  // mount) for crew position or aim slot `index`, each in [-1, 1].
+  void (*aim)(const mlVEHICLE* model, int set, int index, double* first, double* second);
+  // A received hit on damage zone `zone` (1-127): energy and hit count, set while the model has
+  // no hit pending and added while it has.
+  void (*zoneDamage)(mlVEHICLE* model, int zone, double energy, int hits);
+  // Marks a hit pending for the model's next step.
+  void (*markHit)(mlVEHICLE* model);
+};
+
+// The operations in use (never null).
+const VEH_PHYSICS_OPS& vehPhysics();
+// Installs operations; null restores the default, which creates no physics model.
+void vehSetPhysicsOps(const VEH_PHYSICS_OPS* ops);

@@ -1,0 +1,76 @@
+// Inside the vehicle manager: what its source files share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "veh/vehicle.h"
+
+struct VEHICLE_REQUEST;
+struct VEHICLE_HIT;
+
+// The source names the fatal stops of the manager give.
+#define VEH_SRC_MAIN "src/veh/vehmain"
+#define VEH_SRC_COMMS "src/veh/vehcomms"
+
+// The game clock (ms) and the online switch as the manager reads them.
+int32_t vehNow();
+bool vehOnline();
+
+// The player's current vehicle: the persona's, else the one the last reply created (while live).
+vehVehicle* vehOwnVehicle();
+// Notes the vehicle the last reply created.
+void vehSetOwnVehicle(vehVehicle* vehicle);
+// A record leaves the list: every reference the manager keeps to it is dropped.
+void vehForgetVehicle(vehVehicle* vehicle);
+// Frees the vehicle's model instance (none is built in this manager yet).
+void vehModelFree(vehVehicle* vehicle);
+
+// The request latch: applies a latched reply (manager frame, step 1); true when one was applied.
+bool vehcommApplyLatchedReply();
+// Sends a vehicle request for a spawn record on a connection; the send's result.
+struct SpawnRef;
+int vehcommSendRequest(int connection, const SpawnRef& spawn);
+// Forgets a latched reply (shutdown, tests).
+void vehcommClearLatch();
+// Creates the player's own vehicle for a reply: 0, or 1 when no record could be allocated.
+int vehmainCreateOwnVehicle(int typeIndex, int32_t stoId, int32_t id, uint32_t spawnInfo, int crewPosition);
+// Gives a vehicle its physics model with a crew position; 0, or 1 when none could be made.
+int vehmainCreatePhysics(vehVehicle* vehicle, int crewPosition);
+
+// Own state: resets the static send clock (tests).
+void vehResetOwnStateClock();
+// Where an encoded own state goes (bytes and bit count); null restores the world connection.
+typedef void (*VehOwnStateSender)(const uint8_t* bytes, int bits);
+void vehSetOwnStateSender(VehOwnStateSender sender);
+// Fills the own-state record of a vehicle with a physics model (everything but the warm-up and
+// the send); false when the vehicle has none.
+struct VEHICLE_UPDATE_HEADER;
+bool vehFillOwnState(vehVehicle* vehicle, VEHICLE_UPDATE_HEADER* out);
+
+// Remote vehicles: the update interval in ms of a precision class.
+int vehClassInterval(int updateClass);
+// Applies the relation flags of an identity record to a vehicle's relations.
+void vehApplyRelationFlags(vehVehicle* vehicle, uint32_t relationFlags);
+
+// Dead reckoning of one vehicle; 0.
+int vehDeadReckon(vehVehicle* vehicle);
+
+// Server-tracked mirrors: mirrors the first queued hulk (true when there was one), and empties
+// the queue (shutdown).
+bool vehServeHulkQueue();
+void vehForgetHulkQueue();
+
+// Hits: the energy code of an accumulated energy and the energy of a code; one report now; the
+// shooter of the newest kept hit on any of a component's four zones (1 when found); the kept
+// hits.
+uint16_t vehHitCodeOfEnergy(float energy);
+double vehHitEnergyOfCode(uint16_t code);
+int vehSendHitReport(vehVehicle* vehicle);
+int vehFindComponentShooter(const int zones[4], uint32_t* shooter);
+size_t vehStoredHitCount();
+const VEHICLE_HIT* vehStoredHit(size_t index);
+void vehClearStoredHits();
+
+// The hour (1-12) at which a position shows from a viewer at a heading (radians).
+int vehClockHour(double viewerX, double viewerY, double heading, double x, double y);

@@ -1,0 +1,107 @@
+// Server-tracked vehicles and hulks: each active one is mirrored as a local vehicle with a
+// negative id, so that it is drawn and can be hit; hulks wait in a queue and are mirrored one per
+// manager service.
+#include <cstdio>
+#include <set>
+
+#include "client/sto.h"
+#include "dorv/names.h"
+#include "lua/gamehooks.h"
+#include "veh/vehicle.h"
+#include "veh/vehphys.h"
+#include "veh/vehpriv.h"
+#include "veh/vehtype.h"
+
+namespace {
+
+int32_t gNextMirrorId = -1000;
+std::set<VehicleSTO*> gHulkQueue;
+
+// The player is leaving his vehicle.
+bool leavingVehicle() {
+  const vehVehicle* own = vehOwnVehicle();
+  return own && own->despawnTime != 0;
+}
+
+}  // namespace
+
+vehVehicle* vehMirrorSTO(VehicleSTO& object) {
+  vehVehicle* v = nullptr;
+  if (vehmainAllocVehicle(&v, object.mirrorId, object.value) != 0) return nullptr;
+  v->stoId = -int32_t(object.id);
+  v->rebuildModel = 1;
+  v->country = v->type->WeaponSpec.wCountry;
+  v->side = vehSideOfCountry(v->country);
+  const double at[3] = {object.position.x, object.position.y, object.position.z};
+  for (int i = 0; i < 3; ++i) {
+    v->target[i] = v->position[i] = at[i];
+    v->targetAttitude[i] = v->attitude[i] = double(object.attitude[size_t(i)]);
+  }
+  if (object.type == STO_TYPE_VEHICLE) {
+    std::snprintf(v->handle, sizeof v->handle, "%s", "UMS");
+    v->chatHandle = nameEncode(v->handle);
+  }
+  return v;
+}
+
+bool vehActivateSTO(VehicleSTO& object) {
+  const bool hulk = object.type == STO_TYPE_HULK;
+  if (hulk && leavingVehicle()) return false;
+  object.mirrorId = gNextMirrorId--;
+  if (hulk)
+    gHulkQueue.insert(&object);
+  else
+    vehMirrorSTO(object);
+  return true;
+}
+
+void vehDeactivateSTO(VehicleSTO& object) {
+  if (gHulkQueue.erase(&object)) return;  // never mirrored
+  vehVehicle* mirror = vehmainFindVehicle(object.mirrorId);
+  if (!mirror) return;
+  // Without the hulk's fade the mirror goes at once, whether it shows its hulk yet or not.
+  if (object.type != STO_TYPE_VEHICLE && !leavingVehicle() && !(mirror->relations & VEH_REL_HULK))
+    mirror->relations |= VEH_REL_FADING;
+  vehmainFreeVehicle(mirror);
+}
+
+bool vehServeHulkQueue() {
+  if (gHulkQueue.empty()) return false;
+  VehicleSTO* object = *gHulkQueue.begin();
+  gHulkQueue.erase(gHulkQueue.begin());
+  if (vehVehicle* v = vehMirrorSTO(*object)) v->relations |= VEH_REL_HULK;
+  return true;
+}
+
+void vehForgetHulkQueue() { gHulkQueue.clear(); }
+
+// Weak so that a script package's tests can answer for the vehicle manager.
+__attribute__((weak)) int vehmainAddSTO(vehType* type, double x, double y, double z, float yaw, bool relative) {
+  if (!type) return 0;
+  const vehVehicle* own = vehOwnVehicle();
+  if (relative && own && own->ml) {
+    VEH_PHYS_MOTION m{};
+    vehPhysics().getMotion(own->ml, &m);
+    x += m.position[0];
+    y += m.position[1];
+    z += m.position[2];
+  }
+  auto* object = new VehicleSTO(0, uint16_t(type->VehicleTypeNum), WorldPosition_m{x, y, z}, STOFloat3{0, 0, yaw},
+                                STO_TYPE_VEHICLE);
+  if (stoRegister(object) != 0) {
+    delete object;
+    return 0;
+  }
+  // A script's target carries no label.
+  if (vehVehicle* mirror = vehmainFindVehicle(object->mirrorId)) {
+    mirror->handle[0] = '\0';
+    mirror->chatHandle = 0;
+  }
+  return int(object->id);
+}
+
+int vehmainRemoveSTO(int id) {
+  if (id <= 0 || !stoFind(uint32_t(id))) return 0;
+  stoRemove(uint32_t(id));
+  return 1;
+}

@@ -1,0 +1,283 @@
+// Remote vehicles: each decoded state record finds or creates its vehicle, copies the player's
+// identity, applies the named states, the motion and rider samples, the fired stations and the
+// gun aims, and keeps the timing that dead reckoning blends with.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "client/GameClient.h"
+#include "client/classdata.h"
+#include "client/poscodec.h"
+#include "dorv/names.h"
+#include "fp/fp.h"
+#include "veh/vehicle.h"
+#include "veh/vehphys.h"
+#include "veh/vehpriv.h"
+#include "veh/vehtype.h"
+#include "weap/weap.h"
+
+namespace {
+
+constexpr double kPi = 3.1415927410125732;
+constexpr double kTwoPi = 6.2831854820251465;
+
+// Players whose handles carry fixed ranks.
+const struct {
+  const char* handle;
+  int rank;
+} kFixedRanks[8] = {{"gamemaster", 35}, {"overseer", 34}, {"warden", 33}, {"marshal", 32},
+                    {"steward", 31},    {"herald", 30},   {"sentry", 28},  {"scout", 27}};
+
+// The update interval in ms of each precision class.
+constexpr int kClassInterval[3] = {115, 230, 460};
+
+// Relation flags of a record and the relation bits they set.
+const struct {
+  uint32_t flag, bit;
+} kRelations[] = {{0x01, VEH_REL_SQUADMATE}, {0x02, VEH_REL_HC},         {0x04, VEH_REL_BUILDER},
+                  {0x10, VEH_REL_BRIGMATE},  {0x40, VEH_REL_MISSMATE},   {0x20, VEH_REL_MISSLEADER},
+                  {0x80, VEH_REL_TRAINER}};
+
+// Log forms: 10^(|c|/50) - 1 (|c|/50 in single precision) with the sign of c.
+double logValue(int8_t c) {
+  const float e = float(std::abs(int(c))) / 50.0f;
+  const double v = std::pow(10.0, double(e)) - 1.0;
+  return c < 0 ? -v : v;
+}
+
+void copyText(char* to, size_t size, const char* from) {
+  std::snprintf(to, size, "%.*s", int(size - 1), from ? from : "");
+}
+
+int rankOfHandle(const char* handle, int rank) {
+  for (const auto& f : kFixedRanks)
+    if (strcasecmp(handle, f.handle) == 0) return f.rank;
+  if (std::isupper(static_cast<unsigned char>(handle[0]))) return 24;
+  return rank;
+}
+
+// A new vehicle from an identity record; null when the record is refused.
+vehVehicle* createFromIdentity(const VEHICLE_UPDATE_HEADER& u) {
+  if (u.country > 10) return nullptr;
+  const WEAPON* weapon = weapFindWeapon(&u.spec);
+  if (!weapon) return nullptr;
+  vehVehicle* v = nullptr;
+  if (vehmainAllocVehicle(&v, int32_t(u.handle), weapon->vehicleTypeIndex) != 0) return nullptr;
+  const int32_t now = vehNow();
+  v->stoId = 0;
+  v->rebuildModel = 1;
+  v->fullUpdateTime = v->lastUpdateTime = now;
+  v->country = u.country;
+  v->side = vehSideOfCountry(u.country);
+  char handle[14];
+  copyText(handle, sizeof handle, u.name);
+  copyText(v->handle, sizeof v->handle, handle);
+  if (u.squadName[0]) copyText(v->unitName, sizeof v->unitName, u.squadName);
+  v->chatHandle = nameEncode(v->handle);
+  v->rank = uint16_t(rankOfHandle(v->handle, u.rank));
+  const uint32_t decal = (u.relationFlags & 0x08) ? u.extraByte : 0;
+  v->relations = (v->relations & ~VEH_REL_DECAL_MASK) | (decal << 16);
+  v->unitNumber = u.hcUnit;
+  return v;
+}
+
+// The leader of the client's current mission, 0 when there is none.
+uint64_t missionLeader() {
+  GameClient* client = GameClient::Instance();
+  return client ? client->GetClassData()->currentMission.poster : 0;
+}
+
+}  // namespace
+
+int vehClassInterval(int updateClass) {
+  return updateClass >= 0 && updateClass < 3 ? kClassInterval[updateClass] : kClassInterval[0];
+}
+
+void vehApplyRelationFlags(vehVehicle* v, uint32_t flags) {
+  if (!v) return;
+  for (const auto& r : kRelations)
+    if (flags & r.flag) v->relations |= r.bit;
+  const uint64_t leader = missionLeader();
+  if ((v->relations & VEH_REL_MISSMATE) && leader != 0 && nameFold(v->chatHandle) == nameFold(leader)) {
+    v->relations |= VEH_REL_MYMISSLEADER;
+    v->tagShowUntil = 0;
+  }
+}
+
+void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
+  const int32_t now = vehNow();
+  const uint32_t flags = u.flags;
+  const bool identity = flags & VUPD_IDENTITY;
+  // Negative ids belong to the local mirrors of server-tracked objects; no record may reach them.
+  if (int32_t(u.handle) < 0) return;
+  // 1-3. The vehicle, created from an identity record when needed.
+  vehVehicle* v = vehmainFindVehicle(int32_t(u.handle));
+  if (identity) {
+    if (v && !v->ml) {
+      v->stale = 0;
+    } else {
+      v = createFromIdentity(u);
+    }
+    if (v) vehApplyRelationFlags(v, u.relationFlags);
+  }
+  if (!v) return;
+  // 4-6. Timing of any record; a repeated record stops here.
+  v->fullUpdateInterval = now - v->fullUpdateTime;
+  v->fullUpdateTime = now;
+  if (u.timeStamp == v->updateId) return;
+  v->stale = 0;
+  v->updateId = u.timeStamp;
+  if (!v->ml) v->flags |= VEH_FLAG_MOTION_SEEN;
+  const bool soldier = v->type && v->type->Type == VEH_TYPE_PERSON;
+  const VEH_PHYSICS_OPS& ops = vehPhysics();
+  const int ownCrew = v->ml ? ops.crewPosition(v->ml) : -1;
+  // 7. Carrier.
+  if (flags & VUPD_CARRIER) {
+    v->riderPosition = u.riderPosition;
+    if (int32_t(u.carrierHandle) != v->carrierId) {
+      if (u.carrierHandle != 0) {
+        std::memset(v->riderPrevOffset, 0, sizeof v->riderPrevOffset);
+        std::memset(v->riderNextOffset, 0, sizeof v->riderNextOffset);
+        v->riderPrevHeading = v->riderNextHeading = 0;
+        v->riderPrevTime = v->riderNextTime = now;
+      }
+      v->carrierId = int32_t(u.carrierHandle);
+    }
+  } else if (v->carrierId != 0) {
+    v->carrierId = 0;
+    v->riderPosition = 0;
+  }
+  // 8-9. The blend-start model takes the motion model that was current.
+  for (int i = 0; i < 3; ++i) {
+    v->blendPosition[i] = v->position[i];
+    v->blendAttitude[i] = v->attitude[i];
+    v->prevBlendVelocity[i] = v->blendVelocity[i];
+    v->blendVelocity[i] = v->velocity[i];
+    v->blendAcceleration[i] = v->acceleration[i];
+    v->blendRates[i] = v->angularRate[i];
+  }
+  v->blendTime = std::max(0, v->blendTime - (now - v->receiveTime));
+  // 10. A late record delivers no motion. Before the first motion sample there is nothing to
+  // be late against (the stored sequence is still 0).
+  const bool late =
+      int16_t(uint16_t(u.timeStampCopy - uint16_t(v->sequence))) < 0 && !identity && v->receiveTime != 0;
+  // 11. Named states.
+  auto applyStates = [&](uint32_t word, int base, int count) {
+    for (int j = 0; j < count; ++j) {
+      const int i = base + j;
+      if (v->ml && v->type && i < v->type->StateCount && v->type->States[i].CrewStation == ownCrew) continue;
+      v->states[i] = (word >> j) & 1u;
+    }
+  };
+  if (!soldier) {
+    if (flags & VUPD_WEAPONS_LOW) applyStates(u.weaponBitsLow, 0, 16);
+    if (flags & VUPD_WEAPONS_HIGH) applyStates(u.weaponBitsHigh, 16, 16);
+    if (flags & VUPD_EXTRA) applyStates(u.extraBits, 32, 32);
+  }
+  const bool motion = flags & VUPD_MOTION;
+  const bool rider = flags & VUPD_RIDER;
+  // 12. Motion and rider samples.
+  if (!late) {
+    const bool driving = v->ml && (ownCrew == 0 || ownCrew == 1);
+    if (motion && !driving) {
+      const int32_t* p = vehOnline() ? u.absolute : u.relative;
+      v->target[0] = p[0] / 100.0;
+      v->target[1] = p[1] / 100.0;
+      v->target[2] = uint32_t(p[2]) / 100.0 - 2000.0;
+      const int cls = u.group;
+      const bool coarseAttitude = vupdSlotForm(cls, VUPD_ATTITUDE) == VUPD_COARSE;
+      const bool logVelocity = vupdSlotForm(cls, VUPD_VELOCITY) == VUPD_COARSE;
+      const bool logAcceleration = vupdSlotForm(cls, VUPD_ACCELERATION) == VUPD_COARSE;
+      const bool logRates = vupdSlotForm(cls, VUPD_ANGULAR_RATE) == VUPD_COARSE;
+      static const int kOrder[3] = {1, 0, 2};
+      for (int i = 0; i < 3; ++i) {
+        const int k = kOrder[i];
+        v->targetAttitude[k] =
+            coarseAttitude ? u.coarse[VUPD_ATTITUDE][i] / 40.0 : u.fine[VUPD_ATTITUDE][i] / 10000.0;
+        v->velocity[i] = logVelocity ? logValue(u.coarse[VUPD_VELOCITY][i]) * 2.0 : u.fine[VUPD_VELOCITY][i] / 50.0;
+        v->acceleration[i] =
+            logAcceleration ? logValue(u.coarse[VUPD_ACCELERATION][i]) : u.fine[VUPD_ACCELERATION][i] / 100.0;
+        v->angularRate[k] =
+            logRates ? logValue(u.coarse[VUPD_ANGULAR_RATE][i]) * 0.1 : u.fine[VUPD_ANGULAR_RATE][i] / 1000.0;
+      }
+    }
+    if (rider) {
+      std::memcpy(v->riderPrevOffset, v->riderNextOffset, sizeof v->riderPrevOffset);
+      v->riderPrevHeading = v->riderNextHeading;
+      v->riderPrevTime = v->riderNextTime;
+      v->riderNextTime = now;
+      for (int i = 0; i < 3; ++i) v->riderNextOffset[i] = u.riderOffset[i] / 100.0;
+      double h = u.riderHeading * 360.0 / 255.0 * -0.01745299994945526;
+      if (std::fabs(h - v->riderPrevHeading) > kPi) h += v->riderPrevHeading > 0 ? kTwoPi : -kTwoPi;
+      v->riderNextHeading = h;
+    }
+  }
+  // 13. A soldier's state word.
+  if (soldier) {
+    if (flags & VUPD_WEAPONS_LOW) v->infantryState = (v->infantryState & 0xffff0000u) | u.weaponBitsLow;
+    if (flags & VUPD_WEAPONS_HIGH) v->infantryState = (v->infantryState & 0xffffu) | (uint32_t(u.weaponBitsHigh) << 16);
+    fpFPSApplyRemoteState(v);
+  }
+  // 14-18. Arrival timing and the blend length.
+  if (!late && (motion || rider)) {
+    v->prevSequence = v->sequence;
+    v->sequence = u.timeStampCopy;
+    v->prevReceiveTime = v->receiveTime;
+    v->receiveTime = now;
+    const int interval = vehClassInterval(u.group);
+    v->blendTime += v->receiveTime - v->prevReceiveTime;
+    v->updateFormat = u.group;
+    const int span = interval + 500;
+    if (v->blendTime > interval) v->blendTime = (v->blendTime - span) / 2 + span;
+    if (v->blendTime < interval) v->blendTime = (v->blendTime + span) / 2 - span;
+    if (v->blendTime > 10000) v->blendTime = 10000;
+    if (v->prevReceiveTime == 0) {
+      v->blendTime = 0;
+      v->sampleTime = now;
+    } else {
+      v->jitter += int16_t(uint16_t(v->receiveTime - v->prevReceiveTime)) -
+                   int16_t(uint16_t(v->sequence - v->prevSequence));
+      v->sampleTime = now - v->jitter;
+      const int limit = 2 * std::abs(interval - 115);
+      if (v->jitter > limit || v->jitter < -limit) v->jitter = v->jitter * 8 / 10;
+    }
+  }
+  // 19. Fired stations.
+  if (flags & VUPD_EVENTS)
+    for (int j = 0; j < VEH_MAX_GUNS; ++j) v->stationFired[j] = (u.eventBits >> j) & 1u;
+  // 20. Gun aims.
+  if (flags & VUPD_TURRETS) {
+    for (int j = 0; j < 8; ++j) {
+      if (!(u.turretMask & (1u << j))) continue;
+      const double first = u.turrets[j][0], second = u.turrets[j][1];
+      if (soldier) {
+        if (j > 1) continue;
+        v->traverseTarget[j] = float(first / 255.0 * 2.0 - 1.0);
+        v->elevationTarget[j] = float(second / 255.0 * 2.0 - 1.0);
+        continue;
+      }
+      if (!v->type) continue;
+      for (int i = 0; i < VEH_MAX_POSITIONS; ++i) {
+        if (v->type->PositionOrder[i] != j + 1) continue;
+        if (v->ml && ownCrew != 0 && v->type->MultiCrew[i] == ownCrew) continue;
+        v->traverseTarget[i] = float(v->type->TurretType[i] == 1 ? first / 255.0 : first / 255.0 * 2.0 - 1.0);
+        v->elevationTarget[i] = float(second / 255.0 * 2.0 - 1.0);
+        break;
+      }
+    }
+  }
+  // 21. Firing snaps the turrets to their targets.
+  if ((flags & VUPD_EVENTS) && u.eventBits != 0) {
+    std::memcpy(v->traverse, v->traverseTarget, sizeof v->traverse);
+    std::memcpy(v->elevation, v->elevationTarget, sizeof v->elevation);
+  }
+  // 22.
+  v->updateInterval = now - v->lastUpdateTime;
+  v->lastUpdateTime = now;
+}
+
+void vehRemoveVehicle(int handle, int) { vehmainFreeVehicle(vehmainFindVehicle(handle)); }

@@ -1,0 +1,73 @@
+// The manager frame: leaving the world four seconds after leaving the vehicle, the frame stamp,
+// rider placement failures and the clock hours of the aircraft warning.
+#include "vehfixture.h"
+
+namespace {
+
+using namespace vehtest;
+
+class ManagerFrame : public Manager {};
+
+TEST_F(ManagerFrame, LeavingTheVehicleEndsTheWorldFourSecondsLater) {
+  vehVehicle* v = own("Warden_Mk1");
+  ASSERT_NE(v, nullptr);
+  remote(3, "Falke_A");
+  remote(4, "UK_Rifleman");
+  gameloopTime = 2000;
+  vehmainDespawn(1);
+  EXPECT_EQ(v->despawnTime, 2000);
+  const struct {
+    int time;
+    int frames;
+    int count;
+  } steps[] = {{2500, 2, 3}, {6000, 3, 3}, {6001, 3, 0}};
+  EXPECT_EQ(fake(v->ml)->frames, 1);
+  for (const auto& s : steps) {
+    gameloopTime = s.time;
+    vehmainUpdate();
+    if (s.count) {
+      EXPECT_EQ(fake(v->ml)->frames, s.frames) << s.time;
+    }
+    EXPECT_EQ(vehmainVehicleCount(), s.count) << s.time;
+  }
+  EXPECT_EQ(vehOwnVehicle(), nullptr);
+  EXPECT_EQ(gReleased, 1);
+}
+
+TEST_F(ManagerFrame, EveryVehicleIsStampedAfterADrawnFrame) {
+  vehVehicle* a = remote(1, "Falke_A");
+  vehVehicle* b = remote(2, "Warden_Mk1");
+  gameloopTime = 4321;
+  EXPECT_EQ(vehmainStampFrame(), 0);
+  EXPECT_EQ(a->drawnTime, 4321);
+  EXPECT_EQ(b->drawnTime, 4321);
+}
+
+TEST_F(ManagerFrame, RidersThatCannotBePlacedSinkOutOfSight) {
+  EXPECT_EQ(vehPlaceRider(nullptr), -1);
+  vehVehicle* rider = remote(1, "UK_Rifleman");
+  rider->carrierId = 2;
+  rider->riderPosition = VEH_RIDER_NONE;
+  EXPECT_EQ(vehPlaceRider(rider), 0);
+  rider->riderPosition = 3;
+  EXPECT_EQ(vehPlaceRider(rider), -1);  // no carrier
+  EXPECT_EQ(rider->velocity[2], -3000);
+  rider->velocity[2] = 0;
+  remote(2, "Carrier_Lorry");
+  EXPECT_EQ(vehPlaceRider(rider), -2);  // no models to place on
+  EXPECT_EQ(rider->velocity[2], -3000);
+}
+
+TEST(AircraftWarning, HoursAroundTheShip) {
+  const struct {
+    double dx, dy, heading;
+    int hour;
+  } cases[] = {
+      {100, 0, 0, 3}, {0, 100, 0, 12}, {-100, 0, 0, 9}, {0, -100, 0, 6}, {100, 100, 0, 1},
+      {0, 100, 1.5707963267948966, 9},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(vehClockHour(10, 20, c.heading, 10 + c.dx, 20 + c.dy), c.hour) << c.dx << " " << c.dy;
+}
+
+}  // namespace

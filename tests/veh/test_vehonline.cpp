@@ -1,0 +1,59 @@
+// Online, the vehicle request goes to the game host on the world connection and the host's grant
+// becomes the player's vehicle at the next manager frame.
+#include "client/GameClient.h"
+#include "client/comm.h"
+#include "client/test_client_fixture.h"
+#include "dorv/names.h"
+#include "vehfixture.h"
+#include "vehgrant.h"
+
+namespace {
+
+using namespace vehtest;
+
+class OnlineRequest : public clienttest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    ASSERT_TRUE(vehgrant::install(host));
+    client = GameClient::Instance();
+    client->SetNoReconnect(1);
+  }
+  void TearDown() override {
+    letGo(*client);
+    HostTest::TearDown();
+  }
+  ManagerEnv env_;
+  GameClient* client = nullptr;
+};
+
+TEST_F(OnlineRequest, TheTestHostsGrantBecomesThePlayersVehicle) {
+  ASSERT_EQ(login(*client), 0);
+  rnOnline = 1;
+  gameloopTime = 777;
+  SpawnRef spawn;
+  spawn.key.id = 5;
+  spawn.key.x = 32;
+  spawn.serial = 0xabcdef;
+  spawn.spec = type("Warden_Mk1")->WeaponSpec;
+  vehcommRequestVehicle(typeIndex("Warden_Mk1"), nullptr);  // online without a spawn record: nothing
+  vehcommRequestVehicle(typeIndex("Warden_Mk1"), &spawn);
+  ASSERT_TRUE(host.pumpUntil([] {
+    vehmainUpdate();
+    return vehmainFindVehicle(5001) != nullptr;
+  }, 400));
+  vehVehicle* v = vehmainFindVehicle(5001);
+  EXPECT_EQ(v, vehOwnVehicle());
+  EXPECT_EQ(v->type, type("Warden_Mk1"));
+  EXPECT_EQ(v->rank, 12);
+  EXPECT_EQ(v->spawnId.id, 5);  // the request's spawn object, echoed
+  EXPECT_EQ(v->spawnId.x, 32);
+  EXPECT_EQ(v->spawnVehicleId, 5001u);
+  EXPECT_EQ(v->country, 1u);
+  EXPECT_EQ(v->side, 1u);
+  EXPECT_STREQ(v->handle, "");  // the handle comes from the client's own name, not kept yet
+  ASSERT_NE(v->ml, nullptr);
+  EXPECT_EQ(fake(v->ml)->crew, 0);
+}
+
+}  // namespace

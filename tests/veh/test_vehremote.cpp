@@ -1,0 +1,359 @@
+// Remote vehicles: records that create, update and remove them, the blend timing kept for dead
+// reckoning, and dead reckoning itself.
+#include <cmath>
+#include <cstring>
+
+#include "client/poscodec.h"
+#include "dorv/names.h"
+#include "vehfixture.h"
+
+namespace {
+
+using namespace vehtest;
+
+VEHICLE_UPDATE_HEADER record(uint32_t id, uint32_t flags, uint16_t stamp) {
+  VEHICLE_UPDATE_HEADER u;
+  std::memset(&u, 0, sizeof u);
+  u.handle = id;
+  u.flags = flags;
+  u.timeStamp = u.timeStampCopy = stamp;
+  return u;
+}
+
+VEHICLE_UPDATE_HEADER identity(uint32_t id, const char* typeId, const char* name, uint16_t stamp = 1) {
+  VEHICLE_UPDATE_HEADER u = record(id, VUPD_IDENTITY, stamp);
+  u.spec = type(typeId)->WeaponSpec;
+  u.country = u.spec.wCountry;
+  std::snprintf(u.name, sizeof u.name, "%s", name);
+  u.rank = 7;
+  return u;
+}
+
+// A motion record at a position (metres) in both the online and the offline fields.
+VEHICLE_UPDATE_HEADER motion(uint32_t id, uint16_t stamp, double x, double y, double z) {
+  VEHICLE_UPDATE_HEADER u = record(id, VUPD_MOTION, stamp);
+  const int32_t p[3] = {int32_t(x * 100), int32_t(y * 100), int32_t((z + 2000) * 100)};
+  std::memcpy(u.absolute, p, sizeof p);
+  std::memcpy(u.relative, p, sizeof p);
+  return u;
+}
+
+class RemoteVehicles : public Manager {};
+
+TEST_F(RemoteVehicles, IdentityRecordsCreateVehiclesAndOthersAreDropped) {
+  VEHICLE_UPDATE_HEADER u = identity(30, "Falke_A", "pilot");
+  u.relationFlags = 0x01 | 0x08 | 0x40 | 0x80;
+  u.extraByte = 9;
+  u.hcUnit = 321;
+  std::snprintf(u.squadName, sizeof u.squadName, "%s", "Kestrels");
+  vehProcessPositionUpdate(u);
+  vehVehicle* v = vehmainFindVehicle(30);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->type, type("Falke_A"));
+  EXPECT_STREQ(v->handle, "pilot");
+  EXPECT_STREQ(v->unitName, "Kestrels");
+  EXPECT_EQ(v->chatHandle, nameEncode("pilot"));
+  EXPECT_EQ(v->rank, 7);
+  EXPECT_EQ(v->country, 4u);
+  EXPECT_EQ(v->side, 2u);
+  EXPECT_EQ(v->GetDecal(), 9);
+  EXPECT_EQ(v->unitNumber, 321);
+  EXPECT_EQ(v->rebuildModel, 1u);
+  EXPECT_TRUE(v->IsSquadMate());
+  EXPECT_TRUE(v->IsMissMate());
+  EXPECT_TRUE(v->IsTrnr());
+  EXPECT_FALSE(v->IsHC());
+
+  VEHICLE_UPDATE_HEADER badCountry = identity(31, "Falke_A", "x");
+  badCountry.country = 11;
+  VEHICLE_UPDATE_HEADER badSpec = identity(32, "Falke_A", "x");
+  badSpec.spec = WEAPON_SPEC{9, 5, 31, 250};
+  const VEHICLE_UPDATE_HEADER noIdentity = motion(33, 1, 1, 2, 3);
+  const VEHICLE_UPDATE_HEADER mirrorId = identity(uint32_t(-1000), "Falke_A", "x");
+  for (const auto& r : {badCountry, badSpec, noIdentity, mirrorId}) vehProcessPositionUpdate(r);
+  EXPECT_EQ(vehmainVehicleCount(), 1);
+  // An identity record about the player's own vehicle changes nothing.
+  vehVehicle* mine = own("Warden_Mk1");
+  vehProcessPositionUpdate(identity(0, "Falke_A", "impostor"));
+  EXPECT_EQ(mine->type, type("Warden_Mk1"));
+  EXPECT_STREQ(mine->handle, "self");
+  vehRemoveVehicle(30, 0);
+  vehRemoveVehicle(999, 0);
+  EXPECT_EQ(vehmainFindVehicle(30), nullptr);
+}
+
+TEST_F(RemoteVehicles, HandlesGiveRanks) {
+  const struct {
+    const char* handle;
+    int rank;
+  } cases[] = {{"lower", 7}, {"Upper", 24}, {"GAMEMASTER", 35}, {"scout", 27}};
+  uint32_t id = 50;
+  for (const auto& c : cases) {
+    vehProcessPositionUpdate(identity(id, "UK_Rifleman", c.handle));
+    vehVehicle* v = vehmainFindVehicle(int32_t(id++));
+    ASSERT_NE(v, nullptr) << c.handle;
+    EXPECT_EQ(v->rank, c.rank) << c.handle;
+  }
+}
+
+TEST_F(RemoteVehicles, ARepeatedRecordChangesOnlyTheArrivalTime) {
+  vehProcessPositionUpdate(identity(5, "Warden_Mk1", "crew"));
+  VEHICLE_UPDATE_HEADER u = motion(5, 40, 100, 200, 10);
+  u.flags |= VUPD_WEAPONS_LOW;
+  u.weaponBitsLow = 0x3;
+  vehProcessPositionUpdate(u);
+  vehVehicle* v = vehmainFindVehicle(5);
+  ASSERT_NE(v, nullptr);
+  EXPECT_DOUBLE_EQ(v->target[0], 100);
+  EXPECT_DOUBLE_EQ(v->target[2], 10);
+  EXPECT_EQ(v->states[1], 1u);
+  vehVehicle before;
+  std::memcpy(static_cast<void*>(&before), v, sizeof before);
+  gameloopTime += 50;
+  u.absolute[0] = u.relative[0] = 0;
+  u.weaponBitsLow = 0;
+  vehProcessPositionUpdate(u);
+  EXPECT_EQ(v->fullUpdateTime, gameloopTime);
+  EXPECT_EQ(v->fullUpdateInterval, 50);
+  before.fullUpdateTime = v->fullUpdateTime;
+  before.fullUpdateInterval = v->fullUpdateInterval;
+  EXPECT_EQ(std::memcmp(static_cast<void*>(&before), v, sizeof before), 0);
+}
+
+TEST_F(RemoteVehicles, LateRecordsKeepTheirStatesButNotTheirMotion) {
+  vehProcessPositionUpdate(identity(6, "Warden_Mk1", "crew"));
+  vehVehicle* v = vehmainFindVehicle(6);
+  ASSERT_NE(v, nullptr);
+  const struct {
+    uint16_t stamp;
+    double x;
+    bool moves;
+  } steps[] = {{0xfff0, 10, true}, {0x0005, 20, true}, {0xfff8, 30, false}, {0x0006, 40, true}};
+  uint32_t bit = 1;
+  for (const auto& s : steps) {
+    gameloopTime += 100;
+    VEHICLE_UPDATE_HEADER u = motion(6, s.stamp, s.x, 0, 0);
+    u.flags |= VUPD_WEAPONS_LOW;
+    u.weaponBitsLow = uint16_t(bit);
+    const double before = v->target[0];
+    vehProcessPositionUpdate(u);
+    EXPECT_DOUBLE_EQ(v->target[0], s.moves ? s.x : before) << s.stamp;
+    EXPECT_EQ(v->states[0], bit & 1u) << s.stamp;
+    bit ^= 1;
+  }
+}
+
+TEST_F(RemoteVehicles, BlendLengthsFollowTheGapBetweenUpdates) {
+  const struct {
+    int gap;
+    int blend;
+  } cases[] = {{1000, 807}, {50, -283}, {115, 115}, {30000, 10000}};
+  uint32_t id = 70;
+  for (const auto& c : cases) {
+    vehProcessPositionUpdate(identity(id, "Warden_Mk1", "crew"));
+    vehVehicle* v = vehmainFindVehicle(int32_t(id));
+    ASSERT_NE(v, nullptr);
+    gameloopTime = 1000;
+    vehProcessPositionUpdate(motion(id, 100, 0, 0, 0));
+    EXPECT_EQ(v->blendTime, 0) << c.gap;  // the first motion update does not blend
+    EXPECT_EQ(v->sampleTime, 1000);
+    gameloopTime = 1000 + c.gap;
+    vehProcessPositionUpdate(motion(id, uint16_t(100 + c.gap), 0, 0, 0));
+    EXPECT_EQ(v->blendTime, c.blend) << c.gap;
+    EXPECT_EQ(v->jitter, 0) << c.gap;  // sender and receiver clocks agree
+    EXPECT_EQ(v->updateInterval, c.gap) << c.gap;
+    ++id;
+  }
+}
+
+TEST_F(RemoteVehicles, MotionDecodesByTheRecordsPrecisionClass) {
+  vehProcessPositionUpdate(identity(8, "Falke_A", "pilot"));
+  vehVehicle* v = vehmainFindVehicle(8);
+  ASSERT_NE(v, nullptr);
+  VEHICLE_UPDATE_HEADER fine = motion(8, 10, 0, 0, 0);
+  fine.fine[VUPD_VELOCITY][0] = -29999;
+  fine.fine[VUPD_ATTITUDE][0] = 5000;   // second attitude component
+  fine.fine[VUPD_ANGULAR_RATE][2] = 1500;
+  vehProcessPositionUpdate(fine);
+  EXPECT_NEAR(v->velocity[0], -599.98, 1e-9);
+  EXPECT_NEAR(v->targetAttitude[1], 0.5, 1e-9);
+  EXPECT_NEAR(v->angularRate[2], 1.5, 1e-9);
+  VEHICLE_UPDATE_HEADER coarse = motion(8, 20, 0, 0, 0);
+  coarse.group = 2;
+  coarse.coarse[VUPD_VELOCITY][0] = -124;
+  coarse.coarse[VUPD_ATTITUDE][1] = 40;  // first attitude component
+  vehProcessPositionUpdate(coarse);
+  EXPECT_NEAR(v->velocity[0], -(std::pow(10.0, 2.48) - 1) * 2, 1e-3);
+  EXPECT_NEAR(v->velocity[0], -600, 2.5);
+  EXPECT_NEAR(v->targetAttitude[0], 1.0, 1e-9);
+}
+
+TEST_F(RemoteVehicles, AimsGoToTurretsBySlotAndFiringSnapsThem) {
+  vehType* t = type("Warden_Mk1");
+  std::memset(t->PositionOrder, 0, sizeof t->PositionOrder);
+  t->PositionOrder[3] = 1;
+  t->TurretType[3] = 1;
+  t->PositionOrder[5] = 2;
+  t->TurretType[5] = 2;
+  vehProcessPositionUpdate(identity(9, "Warden_Mk1", "crew"));
+  vehVehicle* v = vehmainFindVehicle(9);
+  ASSERT_NE(v, nullptr);
+  VEHICLE_UPDATE_HEADER u = record(9, VUPD_TURRETS, 2);
+  u.turretMask = 0x3;
+  u.turrets[0][0] = 255;
+  u.turrets[0][1] = 0;
+  u.turrets[1][0] = 0;
+  u.turrets[1][1] = 255;
+  vehProcessPositionUpdate(u);
+  EXPECT_FLOAT_EQ(v->traverseTarget[3], 1.0f);    // a full-circle turret reads [0, 1]
+  EXPECT_FLOAT_EQ(v->elevationTarget[3], -1.0f);
+  EXPECT_FLOAT_EQ(v->traverseTarget[5], -1.0f);
+  EXPECT_FLOAT_EQ(v->elevationTarget[5], 1.0f);
+  EXPECT_FLOAT_EQ(v->traverse[3], 0.0f);  // smoothed later
+  VEHICLE_UPDATE_HEADER fired = record(9, VUPD_EVENTS, 3);
+  fired.eventBits = 0x4;
+  vehProcessPositionUpdate(fired);
+  EXPECT_EQ(v->stationFired[2], 1u);
+  EXPECT_EQ(v->stationFired[0], 0u);
+  EXPECT_FLOAT_EQ(v->traverse[3], 1.0f);
+  EXPECT_FLOAT_EQ(v->elevation[5], 1.0f);
+}
+
+TEST_F(RemoteVehicles, RiderSamplesAndCarrierChanges) {
+  vehProcessPositionUpdate(identity(11, "UK_Rifleman", "rider"));
+  vehVehicle* v = vehmainFindVehicle(11);
+  ASSERT_NE(v, nullptr);
+  VEHICLE_UPDATE_HEADER u = record(11, VUPD_CARRIER | VUPD_RIDER, 5);
+  u.carrierHandle = 40;
+  u.riderPosition = VEH_RIDER_STANDING;
+  u.riderOffset[0] = 150;
+  u.riderHeading = -64;  // a quarter turn
+  vehProcessPositionUpdate(u);
+  EXPECT_EQ(v->carrierId, 40);
+  EXPECT_EQ(v->riderPosition, uint32_t(VEH_RIDER_STANDING));
+  EXPECT_DOUBLE_EQ(v->riderNextOffset[0], 1.5);
+  EXPECT_NEAR(v->riderNextHeading, 64 * 360.0 / 255.0 * 0.01745299994945526, 1e-9);
+  EXPECT_EQ(v->riderNextTime, gameloopTime);
+  vehProcessPositionUpdate(record(11, 0, 6));
+  EXPECT_EQ(v->carrierId, 0);
+  EXPECT_EQ(v->riderPosition, 0u);
+}
+
+// ---- dead reckoning -------------------------------------------------------------------------
+
+class DeadReckoning : public Manager {
+ protected:
+  vehVehicle* at(const char* typeId) {
+    vehVehicle* v = remote(20, typeId);
+    v->sampleTime = v->lastStepTime = v->receiveTime = gameloopTime;
+    return v;
+  }
+};
+
+TEST_F(DeadReckoning, TheDrawnPositionBlendsFromTheStartModelToTheTarget) {
+  const struct {
+    const char* type;
+    int blend;
+    int elapsed;
+    double x;
+  } cases[] = {
+      {"Warden_Mk1", 500, 250, 5.0},   // halfway
+      {"Warden_Mk1", 500, 600, 10.0},  // blend over: the target
+      {"Warden_Mk1", -283, 0, 10.0},   // a negative blend never blends
+      {"UK_Rifleman", 750, 100, 10.0}, // a soldier's weight runs 15 times faster, capped at 1
+      {"UK_Rifleman", 7500, 100, 2.0},
+  };
+  for (const auto& c : cases) {
+    gameloopTime = 5000;
+    vehVehicle* v = at(c.type);
+    v->target[0] = 10;
+    v->blendTime = c.blend;
+    v->receiveTime = 5000 - c.elapsed;
+    vehDeadReckon(v);
+    EXPECT_NEAR(v->position[0], c.x, 1e-9) << c.type << " " << c.blend << " " << c.elapsed;
+    vehmainFreeVehicle(v);
+  }
+}
+
+TEST_F(DeadReckoning, AttitudesTurnByTheSmoothedSphericalBlend) {
+  const struct {
+    double heading;
+    int elapsed;
+    double expected;
+  } cases[] = {{1.0, 250, 0.5}, {0.001, 250, 0.0005}, {1.0, 125, 0.125}, {1.0, 500, 1.0}};
+  for (const auto& c : cases) {
+    gameloopTime = 5000;
+    vehVehicle* v = at("Warden_Mk1");
+    v->targetAttitude[2] = c.heading;
+    v->blendTime = 500;
+    v->receiveTime = 5000 - c.elapsed;
+    vehDeadReckon(v);
+    EXPECT_NEAR(v->attitude[2], c.expected, 1e-5) << c.heading << " " << c.elapsed;
+    EXPECT_NEAR(v->attitude[0], 0.0, 1e-6);
+    EXPECT_TRUE(std::isfinite(v->orientation[0]));
+    vehmainFreeVehicle(v);
+  }
+}
+
+TEST_F(DeadReckoning, BothModelsMoveByTheirVelocities) {
+  gameloopTime = 5000;
+  vehVehicle* tank = at("Warden_Mk1");
+  tank->sampleTime = tank->lastStepTime = 4500;
+  tank->velocity[0] = 10;
+  tank->velocity[1] = 4;
+  tank->blendVelocity[1] = -2;
+  vehDeadReckon(tank);
+  EXPECT_NEAR(tank->target[0], 5, 1e-9);
+  EXPECT_NEAR(tank->target[1], 2, 1e-9);
+  EXPECT_NEAR(tank->blendPosition[1], -1, 1e-9);
+  EXPECT_EQ(tank->sampleTime, 5000);
+  EXPECT_EQ(tank->lastStepTime, 5000);
+  EXPECT_NEAR(tank->position[0], 5, 1e-9);
+  vehmainFreeVehicle(tank);
+  vehVehicle* soldier = at("UK_Rifleman");
+  soldier->sampleTime = 4500;
+  soldier->velocity[0] = 10;
+  vehDeadReckon(soldier);
+  EXPECT_NEAR(soldier->target[0], -5, 1e-9);  // the soldier's first axis runs the other way
+}
+
+TEST_F(DeadReckoning, GroundVehiclesKeepToTheGroundUnlessTheyRide) {
+  vehVehicle* tank = at("Warden_Mk1");
+  vehDeadReckon(tank);
+  EXPECT_TRUE(tank->relations & VEH_REL_GROUND_CLAMP);
+  tank->carrierId = 99;  // on a ferry
+  vehDeadReckon(tank);
+  EXPECT_FALSE(tank->relations & VEH_REL_GROUND_CLAMP);
+  vehVehicle* plane = remote(21, "Falke_A");
+  plane->relations |= VEH_REL_GROUND_CLAMP;
+  vehDeadReckon(plane);
+  EXPECT_FALSE(plane->relations & VEH_REL_GROUND_CLAMP);
+}
+
+TEST_F(DeadReckoning, RidersTrailTheirSamplesAndBadNumbersFallBackToTheTarget) {
+  gameloopTime = 5000;
+  vehVehicle* v = at("UK_Rifleman");
+  v->carrierId = 99;
+  v->riderPosition = VEH_RIDER_NONE;
+  v->riderPrevOffset[0] = 1;
+  v->riderNextOffset[0] = 3;
+  const struct {
+    int prev, next;
+    double offset;
+  } cases[] = {{4900, 5000, 1.0}, {4700, 4900, 2.0}, {4800, 4900, 3.0}, {5000, 5000, 3.0}};
+  for (const auto& c : cases) {
+    v->riderPrevTime = c.prev;
+    v->riderNextTime = c.next;
+    vehDeadReckon(v);
+    EXPECT_NEAR(v->riderOffset[0], c.offset, 1e-9) << c.prev << " " << c.next;
+  }
+  v->carrierId = 0;
+  v->blendTime = 500;
+  v->receiveTime = 5000;
+  v->blendPosition[1] = std::nan("");
+  v->target[1] = 7;
+  vehDeadReckon(v);
+  EXPECT_DOUBLE_EQ(v->position[1], 7);
+}
+
+}  // namespace

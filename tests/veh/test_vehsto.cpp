@@ -1,0 +1,95 @@
+// Server-tracked vehicles and hulks: their mirrors, the hulk queue served one per 500 ms, script
+// targets and removal.
+#include "client/sto.h"
+#include "lua/gamehooks.h"
+#include "vehfixture.h"
+
+namespace {
+
+using namespace vehtest;
+
+class TrackedVehicles : public Manager {
+ protected:
+  void TearDown() override { stoClear(); }
+  static uint32_t add(ServerTrackedObject* object) {
+    EXPECT_EQ(stoRegister(object), 0);
+    return object->id;
+  }
+  static int mirrors(uint32_t relationBit) {
+    int n = 0;
+    for (vehVehicle* v = vehmainGetFirstVehicle(); v; v = v->next)
+      if (v->id < 0 && (v->relations & relationBit) == relationBit) ++n;
+    return n;
+  }
+  static uint16_t number(const char* id) { return uint16_t(type(id)->VehicleTypeNum); }
+};
+
+TEST_F(TrackedVehicles, AVehicleIsMirroredAtOnceWithANegativeId) {
+  const uint32_t id = add(new VehicleSTO(0, number("Carrier_Lorry"), WorldPosition_m{1, 2, 3}, STOFloat3{0.5f, 0, 1}));
+  auto* object = static_cast<VehicleSTO*>(stoFind(id));
+  ASSERT_NE(object, nullptr);
+  EXPECT_LT(object->mirrorId, -999);
+  vehVehicle* v = vehmainFindVehicle(object->mirrorId);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->stoId, -int32_t(id));
+  EXPECT_EQ(v->type, type("Carrier_Lorry"));
+  EXPECT_STREQ(v->handle, "UMS");
+  EXPECT_DOUBLE_EQ(v->target[1], 2);
+  EXPECT_DOUBLE_EQ(v->position[2], 3);
+  EXPECT_DOUBLE_EQ(v->attitude[0], 0.5);
+  EXPECT_EQ(v->side, 1u);
+  EXPECT_EQ(v->rebuildModel, 1u);
+  // A second activation mirrors nothing more; removal frees the mirror.
+  EXPECT_FALSE(object->Activate());
+  EXPECT_EQ(vehmainRemoveSTO(int(id)), 1);
+  EXPECT_EQ(vehmainRemoveSTO(int(id)), 0);
+  EXPECT_EQ(vehmainRemoveSTO(12345), 0);
+  EXPECT_EQ(vehmainVehicleCount(), 0);
+}
+
+TEST_F(TrackedVehicles, HulksBecomeVehiclesOnePerService) {
+  const uint16_t tank = number("Warden_Mk1");
+  for (int i = 0; i < 3; ++i) add(new HulkSTO(0, tank, WorldPosition_m{double(i), 0, 0}, STOFloat3{}));
+  const uint32_t dropped = add(new HulkSTO(0, tank, WorldPosition_m{9, 0, 0}, STOFloat3{}));
+  EXPECT_EQ(mirrors(0), 0);
+  stoRemove(dropped);  // gone before its turn: never mirrored
+  const struct {
+    int time;
+    int hulks;
+  } frames[] = {{1000, 1}, {1200, 1}, {1500, 1}, {1501, 2}, {1900, 2}, {2002, 3}, {2600, 3}};
+  for (const auto& f : frames) {
+    gameloopTime = f.time;
+    vehmainUpdate();
+    EXPECT_EQ(mirrors(VEH_REL_HULK), f.hulks) << f.time;
+  }
+  EXPECT_EQ(vehmainVehicleCount(), 3);
+}
+
+TEST_F(TrackedVehicles, NoHulkWhileThePlayerLeavesHisVehicle) {
+  own("Warden_Mk1");
+  vehmainDespawn(1);
+  auto* hulk = new HulkSTO(0, number("Warden_Mk1"), WorldPosition_m{}, STOFloat3{});
+  EXPECT_EQ(stoRegister(hulk), -1);
+  delete hulk;
+}
+
+TEST_F(TrackedVehicles, ScriptTargetsStandRelativeToThePlayerWithoutAName) {
+  vehVehicle* mine = own("Warden_Mk1");
+  fake(mine->ml)->motion.position[0] = 100;
+  fake(mine->ml)->motion.position[1] = 200;
+  const int id = vehmainAddSTO(type("Falke_A"), 10, 0, 0, 0.25f, true);
+  ASSERT_GT(id, 0);
+  auto* object = static_cast<VehicleSTO*>(stoFind(uint32_t(id)));
+  ASSERT_NE(object, nullptr);
+  vehVehicle* v = vehmainFindVehicle(object->mirrorId);
+  ASSERT_NE(v, nullptr);
+  EXPECT_DOUBLE_EQ(v->target[0], 110);
+  EXPECT_DOUBLE_EQ(v->target[1], 200);
+  EXPECT_DOUBLE_EQ(v->targetAttitude[2], 0.25);
+  EXPECT_STREQ(v->handle, "");
+  EXPECT_EQ(vehmainAddSTO(nullptr, 0, 0, 0, 0, false), 0);
+  const int absolute = vehmainAddSTO(type("Falke_A"), 10, 0, 0, 0, false);
+  EXPECT_DOUBLE_EQ(vehmainFindVehicle(static_cast<VehicleSTO*>(stoFind(uint32_t(absolute)))->mirrorId)->target[0], 10);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The vehicle manager over the demo vehicle types, a controlled game clock and a physics model
+// of the tests' own: a record of plain values the tests set and read.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/gameloop.h"
+#include "rn/rn.h"
+#include "support/data_dir.h"
+#include "veh/vehicle.h"
+#include "veh/vehphys.h"
+#include "veh/vehpriv.h"
+#include "veh/vehtype.h"
+#include "weap/weap.h"
+
+namespace vehtest {
+
+struct FakeModel {
+  vehVehicle* owner = nullptr;
+  int crew = 0;
+  VEH_PHYS_MOTION motion{};
+  int crashes = 0;
+  int sends = 0;
+  int frames = 0;
+  int placed = 0;
+  uint32_t fired = 0;
+  double aims[4][16][2] = {};
+  double zoneEnergy[128] = {};
+  int zoneHits[128] = {};
+  bool hitPending = false;
+};
+
+inline FakeModel* fake(mlVEHICLE* m) { return reinterpret_cast<FakeModel*>(m); }
+inline const FakeModel* fake(const mlVEHICLE* m) { return reinterpret_cast<const FakeModel*>(m); }
+
+inline int gCreated = 0;
+inline int gReleased = 0;
+inline bool gRefuseModels = false;
+
+inline const VEH_PHYSICS_OPS kFakeOps = {
+    [](vehVehicle* v) -> mlVEHICLE* {
+      if (gRefuseModels) return nullptr;
+      ++gCreated;
+      auto* m = new FakeModel;
+      m->owner = v;
+      return reinterpret_cast<mlVEHICLE*>(m);
+    },
+    [](mlVEHICLE* m) {
+      ++gReleased;
+      delete fake(m);
+    },
+    [](const mlVEHICLE* m) { return fake(m)->crew; },
+    [](mlVEHICLE* m, int crew) { fake(m)->crew = crew; },
+    [](mlVEHICLE* m) { ++fake(m)->frames; },
+    [](mlVEHICLE* m) { ++fake(m)->placed; },
+    [](const mlVEHICLE* m, VEH_PHYS_MOTION* out) { *out = fake(m)->motion; },
+    [](mlVEHICLE* m, const VEH_PHYS_MOTION& motion) { fake(m)->motion = motion; },
+    [](mlVEHICLE* m) {
+      const int c = fake(m)->crashes;
+      fake(m)->crashes = 0;
+      return c;
+    },
+    [](mlVEHICLE* m) { return fake(m)->sends++; },
+    [](mlVEHICLE* m) {
+      const uint32_t f = fake(m)->fired;
+      fake(m)->fired = 0;
+      return f;
+    },
+    [](const mlVEHICLE* m, int set, int index, double* a, double* b) {
+      *a = fake(m)->aims[set][index][0];
+      *b = fake(m)->aims[set][index][1];
+    },
+    [](mlVEHICLE* m, int zone, double energy, int hits) {
+      FakeModel* f = fake(m);
+      if (f->hitPending) {
+        f->zoneEnergy[zone] += energy;
+        f->zoneHits[zone] += hits;
+      } else {
+        f->zoneEnergy[zone] = energy;
+        f->zoneHits[zone] = hits;
+      }
+    },
+    [](mlVEHICLE* m) { fake(m)->hitPending = true; },
+};
+
+// The manager started over the demo types, offline, at game time 1000 with the fake physics,
+// for the holder's life.
+class ManagerEnv {
+ public:
+  ManagerEnv() {
+    gCreated = gReleased = 0;
+    gRefuseModels = false;
+    gameloopTime = 1000;
+    rnOnline = 0;
+    EXPECT_EQ(weapLoadWeaponLists("/th_trelk/weapon/"), 1);
+    EXPECT_EQ(vehmainInit(), 0);
+    vehSetPhysicsOps(&kFakeOps);
+  }
+  ~ManagerEnv() {
+    vehmainShutdown();
+    vehSetPhysicsOps(nullptr);
+    gameloopTime = savedTime_;
+    rnOnline = savedOnline_;
+  }
+  ManagerEnv(const ManagerEnv&) = delete;
+  ManagerEnv& operator=(const ManagerEnv&) = delete;
+
+ private:
+  qx3test::LooseDemoData demo_;
+  int savedTime_ = gameloopTime;
+  int savedOnline_ = rnOnline;
+};
+
+// The index of a demo type by its id.
+inline int typeIndex(const char* id) {
+  const vehType* t = vehTypeGetById(id);
+  return t ? t->VehicleTypeNum : -1;
+}
+inline vehType* type(const char* id) { return vehTypeGetById(id); }
+// A remote vehicle of a demo type, allocated directly.
+inline vehVehicle* remote(int32_t id, const char* typeId) {
+  vehVehicle* v = nullptr;
+  EXPECT_EQ(vehmainAllocVehicle(&v, id, typeIndex(typeId)), 0) << typeId;
+  return v;
+}
+// The player's own vehicle of a demo type through the offline request.
+inline vehVehicle* own(const char* typeId) {
+  vehcommRequestVehicle(typeIndex(typeId), nullptr);
+  vehmainUpdate();
+  return vehOwnVehicle();
+}
+
+class Manager : public ::testing::Test {
+ protected:
+  ManagerEnv env_;
+};
+
+}  // namespace vehtest

@@ -1,0 +1,23 @@
+// What the test host answers to a vehicle request: every request is granted, with the vehicle
+// type asked for, a fresh vehicle id and the driver's place.
+#pragma once
+
+#include <cstdint>
+
+struct VEHICLE_REQUEST;
+
+namespace qx3test {
+class GameHost;
+}
+
+namespace vehgrant {
+
+// The reply to a request: the request's stamp, spawn object and type; `id` as the vehicle id;
+// reply code 0, crew position 0, rank 12.
+VEHICLE_REQUEST grantOf(const VEHICLE_REQUEST& request, uint32_t id);
+
+// Answers every vehicle request (comm 44) on the host's connections with a grant (comm 31) on the
+// connection it came on; register after the host has started. False when the registration failed.
+bool install(qx3test::GameHost& host);
+
+}  // namespace vehgrant
