@@ -118,3 +118,9 @@ WEAPON_SPEC weapSpecFromClassName(const char* name);
 WEAPON_SPEC weapSetVehicleTypeIndex(const char* name, int index);
 // 1-3 for "ALLIED", "AXIS", "NEUTRAL", else 0.
 int weapSideFromName(const char* name);
+
+// ---- what the sound sources read of a live round --------------------------------------------
+
+struct weapAmmo;
+// The round's world position and velocity (m/s); 1, or 0 when the round is not live.
+int weapAmmoGetMotion(const weapAmmo* round, double position[3], float velocity[3]);

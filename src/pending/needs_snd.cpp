@@ -1,0 +1,20 @@
+// What the sound sources and the ambience read of modules not built yet: the player on foot and
+// fully conscious, closed hatches, no live round. Weak, so the real ones replace them.
+#include "pers/pers.h"
+#include "weap/weap.h"
+
+// The offline player walks the world.
+__attribute__((weak)) bool persVehicleCategoryIs(int category) { return category == 2; }
+__attribute__((weak)) int persGetConsciousness(float* consciousness, float* threshold) {
+  if (consciousness) *consciousness = 1.0f;
+  if (threshold) *threshold = 0.5f;
+  return 0;
+}
+__attribute__((weak)) void persGetVehicleVelocity(float velocity[3]) {
+  velocity[0] = velocity[1] = velocity[2] = 0.0f;
+}
+__attribute__((weak)) bool persIsHatchOpen(int position) { return false; }
+__attribute__((weak)) bool persIsCanopyOpen(int position) { return false; }
+__attribute__((weak)) int weapAmmoGetMotion(const weapAmmo* round, double position[3], float velocity[3]) {
+  return 0;
+}
