@@ -172,6 +172,7 @@ int OpenALAudio::LoadBuffer(snSound* record) {
     fprintf(stderr, "snd: %s does not load (OpenAL error 0x%x)\n", record->fileName, result);
   } else {
     buffersByName_.emplace(key, buffer);
+    fprintf(stderr, "snd: %s loaded (%u bytes at %u Hz)\n", record->fileName, wave.size, wave.frequency);
   }
   memFree(block);
   return result;
