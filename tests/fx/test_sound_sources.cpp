@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <set>
 #include <string>
 
 #include "app/cfg.h"
@@ -18,6 +17,7 @@
 #include "support/data_dir.h"
 #include "trn/trn.h"
 #include "ui/ui.h"
+#include "weap/weap.h"
 
 namespace {
 
@@ -38,6 +38,27 @@ int busyNamed(const char* text) {
 
 int gEnded = 0;
 void countEnd(void*) { ++gEnded; }
+
+// A live round as the round code would report it.
+struct TestRound {
+  double position[3];
+  float velocity[3];
+};
+
+}  // namespace
+
+// The round code's report of a round's motion, over the tests' rounds.
+int weapAmmoGetMotion(const weapAmmo* round, double position[3], float velocity[3]) {
+  if (!round) return 0;
+  const TestRound* r = reinterpret_cast<const TestRound*>(round);
+  for (int i = 0; i < 3; ++i) {
+    position[i] = r->position[i];
+    velocity[i] = r->velocity[i];
+  }
+  return 1;
+}
+
+namespace {
 
 class Sound : public ::testing::Test {
  protected:
@@ -297,6 +318,105 @@ TEST_F(Sound, VoiceStealingTakesFinishedVoicesByRank) {
     EXPECT_EQ(started, c.takes ? 1 : 0);
     EXPECT_EQ(busyNamed("empty"), c.takes ? 15 : 16);
   }
+}
+
+TEST_F(Sound, StartTimeSetBeforeTheStartIsOverwritten) {
+  const int slot = fxSoundAlloc();
+  fxSoundSetName(slot, "sounds/long.wav");
+  fxSoundSetPositionMode(slot, -101);
+  fxSoundSetPosition(slot, 10 + 600, 20, 0);
+  fxSoundSetPlayMode(slot, 200);
+  fxSoundSetPriority(slot, 1);
+  fxSoundSetStartTime(slot, gameloopTime - 10000);
+  ASSERT_EQ(fxSoundStart(slot), 1);
+  gameloopTime += 1999;
+  fxSoundUpdate();
+  EXPECT_EQ(snCacheFind("sounds/long.wav"), nullptr);
+}
+
+TEST_F(Sound, MutedCrewPositionAndVolumeGroupsSetTheGain) {
+  int started = 0;
+  startAt("sounds/long.wav", 10, 20, 203, 2, 1, 0.8f, &started);
+  ASSERT_EQ(started, 1);
+  SOUNDCACHE* entry = snCacheFind("sounds/long.wav");
+  ASSERT_NE(entry, nullptr);
+  // The gain of the playing source that holds the file's buffer.
+  auto gain = [&]() {
+    ALfloat g = -1;
+    for (ALuint id = 1; id < 4096; ++id)
+      if (alIsSource(id)) {
+        ALint buffer = 0, state = 0;
+        alGetSourcei(id, AL_BUFFER, &buffer);
+        alGetSourcei(id, AL_SOURCE_STATE, &state);
+        if (ALuint(buffer) == entry->bufferId && state == AL_PLAYING) alGetSourcef(id, AL_GAIN, &g);
+      }
+    return g;
+  };
+  EXPECT_FLOAT_EQ(gain(), 0.8f);
+  fxSoundSetGroup1Volume(0.5f);
+  fxSoundSetGroup2Volume(2.0f);  // clamped to 1
+  fxSoundUpdate();
+  EXPECT_FLOAT_EQ(gain(), 0.4f);
+  fxSoundMuteCrewPosition(0);
+  fxSoundMuteCrewPosition(16);  // ignored
+  fxSoundUpdate();
+  EXPECT_FLOAT_EQ(gain(), 0.0f);
+  fxSoundStopAll();  // also lifts the mute marks
+  fxSoundSetGroup1Volume(1.0f);
+  startAt("sounds/long.wav", 10, 20, 201, 2, 1, 0.7f, &started);
+  fxSoundUpdate();
+  EXPECT_FLOAT_EQ(gain(), 0.7f);
+}
+
+TEST_F(Sound, TheTrailOfARoundsSoundHasNoRound) {
+  ASSERT_EQ(snCacheLoad("sounds/mg.wav"), 1);
+  TestRound round{{10, 20, 0}, {300, 0, 0}};
+  const int slot = fxSoundAlloc();
+  fxSoundSetName(slot, "sounds/mg.wav");
+  fxSoundSetPositionMode(slot, -104);
+  fxSoundSetMovingBody(slot, reinterpret_cast<weapAmmo*>(&round));
+  fxSoundSetPlayMode(slot, 201);
+  fxSoundSetPriority(slot, 1);
+  fxSoundSetFlags(slot, 2);
+  ASSERT_EQ(fxSoundStart(slot), 1);
+  fxSoundUpdate();
+  EXPECT_STREQ(fxSoundGetName(slot), "sounds/mg.wav");
+  fxSoundStop(slot);
+  EXPECT_EQ(busyNamed("mg"), 0);
+}
+
+TEST_F(Sound, AnObjectGoingAwayReleasesItsSources) {
+  OBJECT* object = obNewObject();
+  ASSERT_TRUE(obIsObject(object));
+  // The object stands at the camera.
+  memset(&object->matrix, 0, sizeof object->matrix);
+  for (int i = 0; i < 4; ++i) object->matrix.m[i][i] = 1.0f;
+  for (int i = 0; i < 3; ++i) object->matrix.m[3][i] = -rnCamera.position[i];
+  int slots[2];
+  for (int& slot : slots) {
+    slot = fxSoundAlloc();
+    fxSoundSetName(slot, "sounds/long.wav");
+    fxSoundSetPositionMode(slot, -103);
+    EXPECT_TRUE(fxSoundAttachObject(slot, object));
+    fxSoundSetPlayMode(slot, 201);
+    fxSoundSetPriority(slot, 1);
+    fxSoundSetFlags(slot, 2);
+    fxSoundSetEndCallback(slot, countEnd);
+    ASSERT_EQ(fxSoundStart(slot), 1);
+  }
+  EXPECT_TRUE(object->flags2 & 0x80000);
+  fxSoundUpdate();
+  EXPECT_EQ(busyNamed("long"), 2);
+  fxSoundStop(slots[0]);
+  EXPECT_EQ(busyNamed("long"), 1);
+  fxSoundKillByObject(object);
+  EXPECT_EQ(busyNamed("long"), 0);
+  EXPECT_EQ(gEnded, 2);
+
+  const int slot = fxSoundAlloc();
+  EXPECT_FALSE(fxSoundAttachObject(slot, reinterpret_cast<OBJECT*>(&gEnded)));  // not an object
+  fxSoundStop(slot);
+  obFreeObject(object);
 }
 
 // ---- ambience ----------------------------------------------------------------------------------
