@@ -86,6 +86,8 @@ int fxSoundUpdate();
 void fxSoundStopAll();
 // Releases every source attached to an object that is going away.
 void fxSoundKillByObject(OBJECT* object);
+// Releases the slot held in a round's soundSlot field (the field keeps its value).
+void fxSoundReleaseRoundSound(weapAmmo* round);
 // The two volume groups' factors, clamped to 0..1.
 void fxSoundSetGroup1Volume(float volume);
 void fxSoundSetGroup2Volume(float volume);

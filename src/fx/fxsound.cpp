@@ -625,6 +625,10 @@ void fxSoundKillByObject(OBJECT* object) {
   }
 }
 
+void fxSoundReleaseRoundSound(weapAmmo* round) {
+  if (round) fxSoundRelease(weapAmmoGetSoundSlot(round));
+}
+
 namespace {
 // A one-shot source in the first volume group at full volume and pitch; the slot, or -1.
 int playOnce(const char* fileName, int positionMode, float refDistance, float maxDistance, int priority, double x,

@@ -18,3 +18,4 @@ __attribute__((weak)) bool persIsCanopyOpen(int position) { return false; }
 __attribute__((weak)) int weapAmmoGetMotion(const weapAmmo* round, double position[3], float velocity[3]) {
   return 0;
 }
+__attribute__((weak)) int weapAmmoGetSoundSlot(const weapAmmo* round) { return 0; }

@@ -43,6 +43,7 @@ void countEnd(void*) { ++gEnded; }
 struct TestRound {
   double position[3];
   float velocity[3];
+  int soundSlot;
 };
 
 }  // namespace
@@ -57,6 +58,8 @@ int weapAmmoGetMotion(const weapAmmo* round, double position[3], float velocity[
   }
   return 1;
 }
+
+int weapAmmoGetSoundSlot(const weapAmmo* round) { return reinterpret_cast<const TestRound*>(round)->soundSlot; }
 
 namespace {
 
@@ -370,7 +373,7 @@ TEST_F(Sound, MutedCrewPositionAndVolumeGroupsSetTheGain) {
 
 TEST_F(Sound, TheTrailOfARoundsSoundHasNoRound) {
   ASSERT_EQ(snCacheLoad("sounds/mg.wav"), 1);
-  TestRound round{{10, 20, 0}, {300, 0, 0}};
+  TestRound round{{10, 20, 0}, {300, 0, 0}, 0};
   const int slot = fxSoundAlloc();
   fxSoundSetName(slot, "sounds/mg.wav");
   fxSoundSetPositionMode(slot, -104);
@@ -381,8 +384,12 @@ TEST_F(Sound, TheTrailOfARoundsSoundHasNoRound) {
   ASSERT_EQ(fxSoundStart(slot), 1);
   fxSoundUpdate();
   EXPECT_STREQ(fxSoundGetName(slot), "sounds/mg.wav");
-  fxSoundStop(slot);
+  // The round ends: its sound goes, and the trail started for it finds no round to follow.
+  round.soundSlot = slot;
+  fxSoundReleaseRoundSound(reinterpret_cast<weapAmmo*>(&round));
   EXPECT_EQ(busyNamed("mg"), 0);
+  EXPECT_EQ(round.soundSlot, slot);
+  fxSoundReleaseRoundSound(nullptr);
 }
 
 TEST_F(Sound, AnObjectGoingAwayReleasesItsSources) {
