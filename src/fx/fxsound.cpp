@@ -12,13 +12,12 @@
 #include "app/mathutil.h"
 #include "fx/fx.h"
 #include "fx/snd.h"
+#include "lua/gamehooks.h"
 #include "lua/uihooks.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
 #include "weap/weap.h"
-
-int persGetCrewPosition();
 
 namespace {
 

@@ -12,12 +12,11 @@
 #include "app/worldclock.h"
 #include "fx/fx.h"
 #include "fx/snd.h"
+#include "lua/gamehooks.h"
 #include "lua/uihooks.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-
-int persGetCrewPosition();
 
 namespace {
 
