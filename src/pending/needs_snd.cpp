@@ -1,10 +1,9 @@
-// What the sound sources and the ambience read of modules not built yet: the player on foot and
-// fully conscious, closed hatches, no live round. Weak, so the real ones replace them.
+// What the sound sources and the ambience read of modules not built yet: no vehicle, a fully
+// conscious player, closed hatches, no live round. Weak, so the real ones replace them.
 #include "pers/pers.h"
 #include "weap/weap.h"
 
-// The offline player walks the world.
-__attribute__((weak)) bool persVehicleCategoryIs(int category) { return category == 2; }
+__attribute__((weak)) bool persVehicleCategoryIs(int category) { return false; }
 __attribute__((weak)) int persGetConsciousness(float* consciousness, float* threshold) {
   if (consciousness) *consciousness = 1.0f;
   if (threshold) *threshold = 0.5f;

@@ -61,6 +61,10 @@ int weapAmmoGetMotion(const weapAmmo* round, double position[3], float velocity[
 
 int weapAmmoGetSoundSlot(const weapAmmo* round) { return reinterpret_cast<const TestRound*>(round)->soundSlot; }
 
+// The local player's vehicle category as the tests set it (2: on foot).
+static int gCategory = 2;
+bool persVehicleCategoryIs(int category) { return category == gCategory; }
+
 namespace {
 
 class Sound : public ::testing::Test {
@@ -510,6 +514,29 @@ TEST_F(Ambience, OnlyTheWindSoundsInTheFirstThirtySeconds) {
   fxAmbienceUpdate();
   EXPECT_EQ(busyNamed("bird"), 0);
   fxAmbienceShutdown();
+}
+
+TEST_F(Ambience, TheVehicleDecidesWhatMayPlay) {
+  writeRegions("-1000 -1000 1000 1000\n");
+  for (const char* n : {"gust1", "gust2", "dog1", "dog2"})
+    data.write(std::string("sounds/ambience/") + n + ".wav", tone(30));
+  const struct {
+    int category;
+    int gusts, dogs;
+  } table[] = {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {5, 2, 0}, {2, 2, 2}};
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.category);
+    fxSoundStopAll();
+    gCategory = row.category;
+    ASSERT_EQ(fxAmbienceInit(), 1);
+    const int t0 = gameloopTime;
+    fxAmbienceUpdate();
+    gameloopTime = t0 + 30000;
+    fxAmbienceUpdate();
+    EXPECT_EQ(busyNamed("gust"), row.gusts);
+    EXPECT_EQ(busyNamed("dog"), row.dogs);
+  }
+  gCategory = 2;
 }
 
 // ---- interface sounds -----------------------------------------------------------------------
