@@ -20,6 +20,7 @@
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
 #include "dorv/dorv.h"
+#include "fx/snd.h"
 #include "parse/parse.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
@@ -230,6 +231,8 @@ void sysmainQuit()
 {
     std::printf("QX3OL Quit\n");
     std::fflush(stdout);
+    // The game's shutdown: sound first, while the window still exists.
+    snShutdown();
     sysShutdown();
 }
 

@@ -81,3 +81,17 @@ void persMarkFrame();
 // True when the local infantryman, or every occupied crew position of the local vehicle, is
 // incapacitated.
 bool persIsCrewIncapacitated();
+
+// ---- what the sound sources and the ambience read of the persona ----------------------------
+
+// Whether the local player's current vehicle type has that category (1 float, 2 person, 3 air,
+// 4 ground, 5 sea); false without a vehicle.
+bool persVehicleCategoryIs(int category);
+// consciousness = 1 - the unconsciousness of the local crew position, threshold = 0.5; either
+// pointer may be null; 0.
+int persGetConsciousness(float* consciousness, float* threshold);
+// The velocity stored in the last LOD object of the local vehicle's model; zero without one.
+void persGetVehicleVelocity(float velocity[3]);
+// Whether the local vehicle's crew position (0..15) is open-topped or its hatch (canopy) is open.
+bool persIsHatchOpen(int position);
+bool persIsCanopyOpen(int position);

@@ -13,6 +13,8 @@
 #include "client/Client.h"
 #include "client/GameClient.h"
 #include "dorv/dorv.h"
+#include "fx/fx.h"
+#include "fx/snd.h"
 #include "ob/ob.h"
 #include "ogl/font.h"
 #include "ogl/ldpix.h"
@@ -302,7 +304,8 @@ int rnmainInit()
   // 1-2. Random seed; the strategic database's loader.
   srand(unsigned(sysGetMilliseconds()));
   rnSetSupercellLoader(rnLoadSupercellStrat);
-  // 3. The interface (its result is not checked).
+  // 3. The interface sounds' slots, then the interface (its result is not checked).
+  uiSoundInit();
   uiInit();
   // 4. The configured fog in world units.
   engConfig.fogStart *= engConfig.worldScale;
@@ -334,6 +337,8 @@ int rnmainInit()
   // 12-13. Camera and sound.
   rnCameraReset();
   rnlogoSetStatus("loading.sounds.init");
+  if (!snInit())
+    return 0;
   // 14. The object store, which reads the world list and starts the terrain.
   rnlogoSetStatus("loading.objects");
   if (!obmainInit())

@@ -9,6 +9,7 @@
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "client/classdata.h"
+#include "fx/fx.h"
 #include "ui/chat.h"
 
 namespace {
@@ -28,9 +29,12 @@ void clientOrders(const std::wstring& text)
 
 int frameSeconds() { return gameloopSeconds; }
 
+void playInterfaceSound(const char* path, float volume) { uiPlaySound(path, 1, volume, nullptr); }
+
 GameMessageHooks defaults()
 {
     GameMessageHooks h;
+    h.playSound = playInterfaceSound;
     h.setOrders = clientOrders;
     h.nowSeconds = frameSeconds;
     return h;

@@ -57,19 +57,6 @@ uint32_t gLastSound = 0;
 
 uint32_t now() { return gClock ? gClock() : sysGetMilliseconds(); }
 
-// The game's interface sounds: a 3-D slot played relative to the listener, once or looping.
-int playInterfaceSound(const char* file, bool once, float volume) {
-    const int slot = fxSoundAlloc();
-    if (slot < 0) return -1;
-    fxSoundSetName(slot, file);
-    fxSoundSetPositionMode(slot, -102);
-    fxSoundSetPosition(slot, 0, 0, 0);
-    fxSoundSetPlayMode(slot, once ? 0 : 1);
-    fxSoundSetVolume(slot, volume);
-    fxSoundSetFlags(slot, 2);
-    return fxSoundStart(slot) ? slot : -1;
-}
-
 std::string argText(Args& a, unsigned i) { return kaui::js::ToUTF8(a.Arg(i)); }
 
 // ---- preferences ----------------------------------------------------------------------------
@@ -165,8 +152,11 @@ bool nPlaySound(Args& a) {
     double volume = 1;
     kaui::js::ToNumber(a.Arg(2), &volume);
     const std::string file = argText(a, 0);
-    const int slot = (gSoundPlayer ? gSoundPlayer : playInterfaceSound)(
-        file.c_str(), kaui::js::ToBoolean(a.Arg(1)), float(volume));
+    const bool once = kaui::js::ToBoolean(a.Arg(1));
+    // The interface sound's end script, run when the sound ends.
+    const std::string script = a.Count() > 3 ? argText(a, 3) : std::string();
+    const int slot = gSoundPlayer ? gSoundPlayer(file.c_str(), once, float(volume))
+                                  : uiPlaySound(file.c_str(), once ? 1 : 0, volume, script.c_str());
     if (slot >= 0) {
         gSoundPlayed = true;
         gLastSound = t;
@@ -180,15 +170,16 @@ bool nSetSoundVolume(Args& a) {
     int32_t slot = -1;
     double volume = 0;
     if (kaui::js::ToInt32(a.Arg(0), &slot) && kaui::js::ToNumber(a.Arg(1), &volume) && slot > 0)
-        fxSoundSetVolume(slot, float(volume));
+        uiSetSoundVolume(slot, volume);
     return true;
 }
 
 bool nStopSound(Args& a) {
     if (a.Count() < 1) return false;
     int32_t slot = -1;
-    // A stopped interface sound fades out over a short play-time limit.
-    if (kaui::js::ToInt32(a.Arg(0), &slot) && slot > 0) fxSoundSetMaxPlayTime(slot, 0);
+    // The second argument keeps the sound's end script, which then runs at the next frame.
+    if (kaui::js::ToInt32(a.Arg(0), &slot) && slot > 0)
+        uiStopSound(slot, a.Count() > 1 && kaui::js::ToBoolean(a.Arg(1)) ? 1 : 0);
     return true;
 }
 

@@ -462,3 +462,11 @@ OBJECT* weapGetRoundDrawer();
 void weapSetRoundFactor(float value);
 // Removes every live round.
 void weapClearRounds();
+
+// ---- what the sound sources read of a live round --------------------------------------------
+
+struct weapAmmo;
+// The round's world position and velocity (m/s); 1, or 0 when the round is not live.
+int weapAmmoGetMotion(const weapAmmo* round, double position[3], float velocity[3]);
+// The FXSOUND slot of the round's own sound (its soundSlot field), 0 for none.
+int weapAmmoGetSoundSlot(const weapAmmo* round);

@@ -16,6 +16,7 @@ game.ongraduated = function () {};
 
 // The offline screen's buttons.
 function startOffline() {
+    game.playsound("ui/sounds/click.wav", true, 1);
     var menu = game.findview("offline");
     if (menu) menu.close();
     game.loadscreen("hud");

@@ -1,0 +1,118 @@
+// Interface sounds: menu clicks, screen loops and the chat buzzer, each a sound instance at the
+// listener in one of 16 pooled slots. A slot may carry a short script that runs in the game's
+// script scope when its sound ends.
+#include <cstring>
+
+#include "fx/fx.h"
+#include "fx/snd.h"
+#include "lua/uihooks.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr int kSlots = 16;
+
+struct UISOUNDSLOT {
+  UISOUNDSLOT* next;
+  UISOUNDSLOT* prev;
+  snSound* sound;
+  int32_t slot;
+  char script[32];
+};
+
+UISOUNDSLOT gSlots[kSlots + 1];  // index = slot number; 0 unused
+UISOUNDSLOT gFreeHead, gBusyHead;
+
+void unlinkSlot(UISOUNDSLOT* s) {
+  if (!s->prev || !s->next) return;
+  s->prev->next = s->next;
+  s->next->prev = s->prev;
+  s->next = s->prev = nullptr;
+}
+
+void pushFront(UISOUNDSLOT* head, UISOUNDSLOT* s) {
+  s->prev = head;
+  s->next = head->next;
+  head->next->prev = s;
+  head->next = s;
+}
+
+// A busy slot of that number, or null.
+UISOUNDSLOT* busySlot(int slot) {
+  if (slot < 1 || slot > kSlots || !gSlots[slot].sound) return nullptr;
+  return &gSlots[slot];
+}
+
+}  // namespace
+
+void uiSoundInit() {
+  gFreeHead.next = gFreeHead.prev = &gFreeHead;
+  gBusyHead.next = gBusyHead.prev = &gBusyHead;
+  for (int i = 1; i <= kSlots; ++i) {
+    gSlots[i] = UISOUNDSLOT{};
+    gSlots[i].slot = i;
+    pushFront(&gFreeHead, &gSlots[i]);
+  }
+}
+
+int uiPlaySound(const char* fileName, int playOnce, double volume, const char* script) {
+  if (!gFreeHead.next) return -1;  // before start-up
+  SN_SOUNDDESC desc{fileName, 0};
+  snSound* sound = snSoundCreate(&desc);
+  if (!sound) return -1;
+  UISOUNDSLOT* s = gFreeHead.next;
+  if (s == &gFreeHead) {
+    snSoundFree(sound);
+    return -1;
+  }
+  unlinkSlot(s);
+  pushFront(&gBusyHead, s);
+  s->sound = sound;
+  strncpy(s->script, script ? script : "", sizeof s->script - 1);
+  s->script[sizeof s->script - 1] = '\0';
+  snSoundSetVolume(sound, volume);
+  snSoundSetLoop(sound, playOnce ? 0 : 1);
+  snSoundPlay(sound);
+  return s->slot;
+}
+
+// The script bindings' form: no end script.
+int uiPlaySound(const char* file, unsigned once, float volume) {
+  return uiPlaySound(file, int(once != 0), double(volume), nullptr);
+}
+
+void uiSetSoundVolume(int slot, double volume) {
+  if (UISOUNDSLOT* s = busySlot(slot)) snSoundSetVolume(s->sound, volume);
+}
+
+void uiStopSound(int slot, int keepScript) {
+  UISOUNDSLOT* s = busySlot(slot);
+  if (!s) return;
+  if (!keepScript) s->script[0] = '\0';
+  snSoundStop(s->sound);
+}
+
+void uiSoundUpdate() {
+  if (!gBusyHead.next) return;
+  for (UISOUNDSLOT* s = gBusyHead.next; s != &gBusyHead;) {
+    // A script may start sounds (at the list's head) but never unlinks a busy slot.
+    UISOUNDSLOT* next = s->next;
+    if (!snSoundIsPlaying(s->sound)) {
+      // The script may play or stop interface sounds itself: the slot leaves the busy list first.
+      char script[sizeof s->script];
+      memcpy(script, s->script, sizeof script);
+      snSoundFree(s->sound);
+      unlinkSlot(s);
+      s->sound = nullptr;
+      s->script[0] = '\0';
+      pushFront(&gFreeHead, s);
+      if (script[0]) uiRunScript(script);
+    }
+    s = next;
+  }
+}
+
+const char* uiSoundScript(int slot) {
+  UISOUNDSLOT* s = busySlot(slot);
+  return s ? s->script : nullptr;
+}
