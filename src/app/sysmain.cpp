@@ -16,6 +16,7 @@
 #include "app/options.h"
 #include "app/sys.h"
 #include "app/worldclock.h"
+#include "fx/fx.h"
 #include "ob/ob.h"
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
@@ -230,6 +231,8 @@ void sysmainQuit()
 {
     std::printf("QX3OL Quit\n");
     std::fflush(stdout);
+    // The renderer's part of the shutdown: the effects free their pools and textures.
+    fxShutdown();
     sysShutdown();
 }
 

@@ -1,10 +1,9 @@
-// Effects are not built yet: no effect starts.
+// Named effects, bullet impacts, explosion slots, scorch marks and particle streams are not built
+// yet: none starts, and their steps and draws do nothing.
 #include "fx/fx.h"
+#include "fx/fxfamily.h"
 
-int fxUpdate() { return 1; }
 void fxMirrorUpdate() {}
-void fxDrawClutter() {}
-void fxDrawSpritePass(int pass) {}
 
 int fxSpawnEffect(const char* name, const FLOAT64VECTOR* position, const piVECTOR* direction,
                   int durationMs) {
@@ -15,3 +14,32 @@ int fxSpawnEffectAttached(const char* name, const FLOAT64VECTOR* position, OBJEC
   return 0;
 }
 void fxKillEffect(int id) {}
+
+int fxBulletInit() { return 1; }
+void fxBulletUpdate() {}
+void fxBulletDraw() {}
+void fxBulletClear() {}
+void fxBulletShutdown() {}
+void fxBulletKillByObject(OBJECT* object) {}
+void fxBulletSetLightColor(const float colour[4]) {}
+
+int fxHitInit() { return 1; }
+void fxHitUpdate() {}
+void fxHitCollectForDraw(FXDRAWENTRY* list, int* count) {}
+int fxHitDraw(int slot) { return 1; }
+void fxHitClear() {}
+void fxHitShutdown() {}
+void fxHitSetLightColor(const float colour[4]) {}
+
+int fxScorchInit() { return 1; }
+void fxScorchUpdate() {}
+void fxScorchDraw() {}
+void fxScorchClear() {}
+void fxScorchShutdown() {}
+void fxScorchKillByObject(OBJECT* object) {}
+void fxScorchSetLightColor(const float colour[4]) {}
+
+int fxBuilderInit() { return 1; }
+void fxStreamUpdateAll() {}
+void fxStreamKillAll() {}
+void fxStreamKillByObject(OBJECT* object) {}

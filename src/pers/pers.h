@@ -45,3 +45,13 @@ void persKillCrew();
 mlVEHICLE* persGetLocalMLModel();
 // A world-origin shift: moves the stored view position by -shift; 0.
 int persShiftOrigin(const float shift[3]);
+
+// ---- the blackout and redout screen effect, as the effects manager drives it ------------------
+// Creates the screen-effect texture; 1 on success.
+int persBlackoutInit();
+// Per-frame hook of the effect.
+void persBlackoutFrame();
+// Frees the effect's texture and program.
+void persBlackoutShutdown();
+// Clears the effect's tables.
+void persBlackoutClear();

@@ -13,6 +13,7 @@
 #include "client/Client.h"
 #include "client/GameClient.h"
 #include "dorv/dorv.h"
+#include "fx/fx.h"
 #include "ob/ob.h"
 #include "ogl/font.h"
 #include "ogl/ldpix.h"
@@ -356,6 +357,10 @@ int rnmainInit()
   engConfig.fogEnd = gFogEnd;
   // 17. Effects.
   rnlogoSetStatus("loading.fx");
+  if (!fxInit()) {
+    fprintf(stderr, "rn: the effects do not start\n");
+    return 0;
+  }
   // 18. The strategic data of every supercell of the map.
   if (!optNowor) {
     rnlogoSetStatus("loading.sdms");

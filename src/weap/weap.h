@@ -118,3 +118,8 @@ WEAPON_SPEC weapSpecFromClassName(const char* name);
 WEAPON_SPEC weapSetVehicleTypeIndex(const char* name, int index);
 // 1-3 for "ALLIED", "AXIS", "NEUTRAL", else 0.
 int weapSideFromName(const char* name);
+
+// ---- what the effects manager calls ------------------------------------------------------------
+struct OBJECT;
+// Ends every live round that follows an object being freed.
+void weapAmmoEndFollowing(OBJECT* object);
