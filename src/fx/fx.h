@@ -129,6 +129,16 @@ int fxWaterExplosion(const FLOAT64VECTOR* position, double energy);
 int fxExplosionFlash(const FLOAT64VECTOR* position, const float velocity[3], float extent, float life,
                      uint32_t flags, int stretch, int longStretch, float drag);
 
+// ---- the explosion builder's sprite bursts ------------------------------------------------------
+// The generic explosion burst of a blast energy (J): a flash, fire and dust puffs; 1.
+int fxExplosionBurst(const FLOAT64VECTOR* position, double energy);
+// The muzzle blast of a fired round at P moving from Q along V, with a smoke puff when smoke is 1;
+// 0 before the effects started.
+int fxMuzzleBlast(const FLOAT64VECTOR* P, const FLOAT64VECTOR* Q, const double V[3], float blast, int startTime,
+                  OBJECT* object, int smoke);
+// A shell's fireball with sparks and embers; 1.
+int fxShellBurst(const FLOAT64VECTOR* position, double energy, const float velocity[3], OBJECT* object);
+
 // ---- effect lights (slots 1..16; setters ignore other slots) --------------------------------
 int fxLightsInit();
 void fxLightsShutdown();

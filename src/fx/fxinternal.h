@@ -9,6 +9,8 @@
 
 // The game clock (ms) the effects step by.
 int fxNow();
+// True once fxInit has handed the explosion builder its manager.
+bool fxBuilderReady();
 
 // The effect pools' intrusive doubly linked lists (records with next and prev, head and tail
 // sentinels).
@@ -92,6 +94,8 @@ struct FXSPRITELIST {
   FXSPRITELIST();
 };
 
+// The slot of the sprite added last (the head of the busy list), or -1 when none is busy.
+int fxSpriteListNewest(const FXSPRITELIST* list);
 // The busy sprite of a slot 0..4095, or null when that slot is free.
 FXSPRITE* fxSpriteListBusy(FXSPRITELIST* list, int slot);
 // Builds the corners of one sprite as the draw does (after rotation and streak stretching);
@@ -119,3 +123,10 @@ void fxUpdateSceneLight();
 void fxUpdateBillboardMatrix();
 // Fills the whole-degree cosine and sine tables.
 void fxFillTrigTables();
+
+// ---- burning spots of the world's data ----------------------------------------------------------
+// Reads "fx\\spots.txt" (missing: no spots); the number of spots read.
+int fxSpotsLoad();
+// Sets off every spot whose period has run out; called while in game.
+void fxSpotsUpdate();
+void fxSpotsClear();

@@ -70,6 +70,7 @@ int fxCreateMaterial()
 }  // namespace
 
 int fxNow() { return gameloopTime; }
+bool fxBuilderReady() { return gManager.builderReady; }
 
 FXSPRITELIST* fxGetSpriteList() { return &gManager.sprites; }
 const float* fxGetSceneLight() { return gSceneLight; }
@@ -129,6 +130,8 @@ int fxInit()
   if (!fxSpriteListInit(&gManager.sprites))
     fprintf(stderr, "fx: the sprite texture sprites1.bmp does not load; sprites draw untextured\n");
   gManager.builderReady = true;
+  // The burning spots the world's data places (none without the file).
+  fxSpotsLoad();
   return 1;
 }
 
@@ -145,6 +148,7 @@ int fxUpdate()
   fxQuadUpdateAll();
   fxBuildDrawList();
   persBlackoutFrame();
+  fxSpotsUpdate();
   // The sprites and the builder's streams stand still in the menus (they are still drawn).
   if (uiIsInGame()) {
     fxStreamUpdateAll();
@@ -210,6 +214,7 @@ int fxShutdown()
   gDrawCount = 0;
   fxStreamKillAll();
   gManager.builderReady = false;
+  fxSpotsClear();
   return fxSpriteListShutdown(&gManager.sprites);
 }
 

@@ -140,6 +140,11 @@ int fxSpriteListShutdown(FXSPRITELIST* l)
 
 int fxSpriteListCount(const FXSPRITELIST* l) { return l->busyCount; }
 
+int fxSpriteListNewest(const FXSPRITELIST* l)
+{
+  return l->busyHead.next != &l->busyTail ? l->busyHead.next->slot : -1;
+}
+
 FXSPRITE* fxSpriteListBusy(FXSPRITELIST* l, int slot)
 {
   for (FXSPRITE* s = l->busyHead.next; s && s != &l->busyTail; s = s->next)
