@@ -139,6 +139,25 @@ int fxMuzzleBlast(const FLOAT64VECTOR* P, const FLOAT64VECTOR* Q, const double V
 // A shell's fireball with sparks and embers; 1.
 int fxShellBurst(const FLOAT64VECTOR* position, double energy, const float velocity[3], OBJECT* object);
 
+// ---- explosion-and-fire slots (1..128; setters ignore other slots) --------------------------
+// Takes a slot (the oldest busy one when none is free); -1 when none can be had.
+int fxHitAlloc();
+void fxHitSetEnergy(int slot, double joules);
+void fxHitSetPosition(int slot, double x, double y, double z);
+void fxHitSetDirection(int slot, float x, float y, float z);
+void fxHitSetVelocity(int slot, float x, float y, float z);
+// The ammunition kind: 1 grenade, 2 airburst, 3 bomb, 7 nuke, 9 mortar, others the default.
+void fxHitSetType(int slot, int kind);
+// 1 detonation, 2 on impact, 3 aircraft crash, 4 placed charge.
+void fxHitSetMode(int slot, int mode);
+// 1 when the blast is in water.
+void fxHitSetTargetKind(int slot, int water);
+void fxHitSetStartTime(int slot, float ms);
+void fxHitSetVehicle(int slot, vehVehicle* vehicle);
+void fxHitSetRound(int slot, weapAmmo* round);
+// Starts the blast: its effect, light, shock ring and camera shake.
+void fxHitStart(int slot);
+
 // ---- effect lights (slots 1..16; setters ignore other slots) --------------------------------
 int fxLightsInit();
 void fxLightsShutdown();

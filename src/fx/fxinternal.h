@@ -112,6 +112,45 @@ piLIGHT* fxLightTableLight(int kind);
 // The current linear attenuation and colour (r, g, b, a) of a slot 1..16; false for other slots.
 bool fxLightState(int slot, float* attenuation, float colour[4], int* alive);
 
+// ---- explosion-and-fire slots ----------------------------------------------------------------
+constexpr int FX_HIT_COUNT = 128;
+
+struct FXEXPLOSION {
+  FXEXPLOSION* next;
+  FXEXPLOSION* prev;
+  piVECTOR render;
+  float direction[3];
+  float ringCorners[4][3];
+  float velocity[3];
+  FLOAT64VECTOR position;
+  double energy;
+  float scale;
+  float distance;
+  float size;
+  piMATRIX ringMatrix;
+  vehVehicle* vehicle;
+  float colour[4];
+  int32_t slot;
+  int32_t type;
+  int32_t ringActive;
+  int32_t water;
+  float colourKeys[4][4];
+  float shakeArrival;
+  float shakeValue;
+  float shakeAmplitude;
+  float shakeDuration;
+  int32_t shakeActive;
+  float times[4];
+  float startTime;
+  int32_t mode;
+  weapAmmo* round;
+};
+
+// The record of a slot 1..128, or null.
+const FXEXPLOSION* fxHitGet(int slot);
+// Busy explosion slots.
+int fxHitBusyCount();
+
 // ---- the manager's frame state --------------------------------------------------------------
 // The frame draw list (null before fxInit) and its count.
 const FXDRAWENTRY* fxGetDrawList(int* count);

@@ -64,3 +64,7 @@ int mlGetSurfaceClutter(int pictures[5], const char* texture);
 // The near clutter fields of that surface: three clutter kinds, sprite width and height, items per
 // cell. 0, or 1 when neither row exists (outputs untouched).
 int mlGetSurfaceNearClutter(int kinds[3], float* width, float* height, int* count, const char* texture);
+
+// ---- what the effects read of the local vehicle model --------------------------------------------
+// The model's total mass in kg (0 for a null model).
+double mlGetTotalMass(const mlVEHICLE* model);

@@ -1,4 +1,4 @@
-// Named effects, bullet impacts, explosion slots, scorch marks and particle streams are not built
+// Named effects, bullet impacts, scorch marks and particle streams are not built
 // yet: none starts, and their steps and draws do nothing.
 #include "fx/fx.h"
 #include "fx/fxfamily.h"
@@ -22,14 +22,6 @@ void fxBulletClear() {}
 void fxBulletShutdown() {}
 void fxBulletKillByObject(OBJECT* object) {}
 void fxBulletSetLightColor(const float colour[4]) {}
-
-int fxHitInit() { return 1; }
-void fxHitUpdate() {}
-void fxHitCollectForDraw(FXDRAWENTRY* list, int* count) {}
-int fxHitDraw(int slot) { return 1; }
-void fxHitClear() {}
-void fxHitShutdown() {}
-void fxHitSetLightColor(const float colour[4]) {}
 
 int fxScorchInit() { return 1; }
 void fxScorchUpdate() {}

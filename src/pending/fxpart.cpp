@@ -4,6 +4,10 @@
 int fxEffectsLoad() { return 0; }
 void fxEffectsUpdate() {}
 void fxEffectsFree() {}
+int fxSpawnEffectOnObject(const char* name, OBJECT* object, const piVECTOR* direction, int durationMs)
+{
+  return 0;
+}
 void fxSetParticleLight(const float colour[4]) {}
 
 int fxObjInit() { return 1; }

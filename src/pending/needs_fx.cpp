@@ -2,6 +2,8 @@
 // subsystem lands.
 #include "fx/fx.h"
 #include "pers/pers.h"
+#include "ml/ml.h"
+#include "veh/veh.h"
 #include "weap/weap.h"
 
 __attribute__((weak)) int fxSoundInit() { return 1; }
@@ -22,3 +24,9 @@ __attribute__((weak)) void persBlackoutShutdown() {}
 __attribute__((weak)) void persBlackoutClear() {}
 
 __attribute__((weak)) void weapAmmoEndFollowing(OBJECT* object) {}
+
+__attribute__((weak)) void persAddCameraShake(float amount) {}
+__attribute__((weak)) bool persVehicleCategoryIs(int category) { return false; }
+__attribute__((weak)) double mlGetTotalMass(const mlVEHICLE* model) { return 0.0; }
+__attribute__((weak)) OBJECT* vehGetModelRoot(vehVehicle* vehicle) { return nullptr; }
+__attribute__((weak)) const char* weapAmmoTypeName(const weapAmmo* round) { return nullptr; }

@@ -55,3 +55,9 @@ void persBlackoutFrame();
 void persBlackoutShutdown();
 // Clears the effect's tables.
 void persBlackoutClear();
+
+// Raises the local player's camera-shake amount to at least the given value.
+void persAddCameraShake(float amount);
+// True when the local player's vehicle type has that category (1 float, 2 person, 3 air, 4 ground,
+// 5 sea); false without a vehicle.
+bool persVehicleCategoryIs(int category);

@@ -116,3 +116,8 @@ struct VEH_RANGE_INFO {
 };
 // Fills the range values of a vehicle that has a type; false when it has none.
 bool vehGetRangeInfo(const vehVehicle* vehicle, VEH_RANGE_INFO* out);
+
+// ---- what the effects read of a vehicle -----------------------------------------------------------
+struct OBJECT;
+// The root object of the vehicle's model, or null.
+OBJECT* vehGetModelRoot(vehVehicle* vehicle);

@@ -121,5 +121,8 @@ int weapSideFromName(const char* name);
 
 // ---- what the effects manager calls ------------------------------------------------------------
 struct OBJECT;
+struct weapAmmo;
 // Ends every live round that follows an object being freed.
 void weapAmmoEndFollowing(OBJECT* object);
+// The name of a live round's ammunition type ("" or null when it has none).
+const char* weapAmmoTypeName(const weapAmmo* round);
