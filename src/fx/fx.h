@@ -130,6 +130,11 @@ int fxExplosionFlash(const FLOAT64VECTOR* position, const float velocity[3], flo
                      uint32_t flags, int stretch, int longStretch, float drag);
 
 // ---- the explosion builder's sprite bursts ------------------------------------------------------
+// The hit burst on a vehicle or object: flash, fire, smoke and dust layers whose cells the ground
+// surface table gives for the surface name (direction and face normal in the object's frame);
+// 0 without object.
+int fxExplosionEffect(const FLOAT64VECTOR* position, double energy, const float* direction, OBJECT* object,
+                      int face, const char* surface);
 // The generic explosion burst of a blast energy (J): a flash, fire and dust puffs; 1.
 int fxExplosionBurst(const FLOAT64VECTOR* position, double energy);
 // The muzzle blast of a fired round at P moving from Q along V, with a smoke puff when smoke is 1;

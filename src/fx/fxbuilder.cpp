@@ -5,6 +5,7 @@
 
 #include "app/mathutil.h"
 #include "fx/fxinternal.h"
+#include "ml/ml.h"
 
 namespace {
 
@@ -71,6 +72,110 @@ void dustAlpha(Sprite& s, float g)
 }
 
 }  // namespace
+
+int fxExplosionEffect(const FLOAT64VECTOR* position, double energy, const float* direction, OBJECT* object,
+                      int face, const char* surface)
+{
+  if (!object || !position)
+    return 0;
+  const double E = std::max(energy, 200.0);
+  int c1 = 0, c2 = 0, c3 = 0;
+  if (mlGetSurfaceBurstSprites(&c1, &c2, &c3, surface && surface[0] ? surface : "default") != 0)
+    return 1;  // no row for the surface nor a default one: nothing is drawn
+  const int now = fxNow();
+  const double L = std::log(E);
+  const int n = std::max(1, int(trunc32(0.5 * L + 0.5)) - 1);
+  const float R = float(std::pow(E, 0.33)), S = 0.25f * R, F = 0.0625f * R;
+  const int T = int(trunc32(25.0 * L));
+  // The direction and the face normal turned by the object's matrix (rows 0..2).
+  const float* m = object->matrix.e;
+  auto turn = [m](const float d[3], float out[3]) {
+    for (int i = 0; i < 3; i++)
+      out[i] = d[0] * m[i] + d[1] * m[4 + i] + d[2] * m[8 + i];
+  };
+  const float up[3] = {0.0f, 0.0f, 1.0f};
+  float D[3], N[3];
+  turn(direction ? direction : up, D);
+  const float* normal = up;
+  if (direction && object->faceNormals && face >= 0 && face < object->faceCount)
+    normal = object->faceNormals + 3 * face;
+  turn(normal, N);
+  N[2] = -N[2];
+  const float O[3] = {0.1f * S * D[0], 0.1f * S * D[1], -0.05f * S * D[2]};
+
+  if (c1 > 0) {
+    Sprite flash;
+    const float g = (0.5f * r() + 0.5f) * F, a = std::min(1.0f, g);
+    flash.drag = 0.2f;
+    setKeys(flash.alpha, a, a, a, a);
+    setKeys(flash.size, g, F, F, F);
+    setTimes(flash, now, now + 25 + T / 16, now + 75 + T / 8, now + 125 + T / 4);
+    flash.cell = c1 - 1;
+    flash.flags = 0x1840;
+    add(position, flash);
+  }
+  float lastRotation[2] = {0.0f, 0.0f};
+  for (int i = 0; i < n; i++) {
+    if (c2 > 0) {
+      Sprite fire;
+      fire.moving = true;
+      fire.velocity[0] = O[0] + jitter() * 0.08f * S;
+      fire.velocity[1] = O[1] + jitter() * 0.08f * S;
+      fire.velocity[2] = O[2] + jitter() * 0.4f * S;
+      fire.rotates = true;
+      fire.rotation[0] = kTwoPi * r();
+      fire.rotation[1] = jitter() * 3.0f / F;
+      const float W = 0.5f * r() + 0.5f;
+      fire.drag = 3.0f;
+      setKeys(fire.alpha, 0.75f, 0.55f, 0.35f, 0.0f);
+      puffSizes(fire, 1.5f * F * W);
+      setTimes(fire, now, now + int(trunc32(10.0 * S)), now + int(trunc32(40.0 * S)), now + int(trunc32(180.0 * S)));
+      fire.cell = c2 - 1;
+      fire.flags = 0xCA18;
+      add(position, fire);
+
+      Sprite smoke;
+      smoke.moving = true;
+      const float k = r() * 0.02f * float(std::pow(E, 0.25)) * 40.0f;
+      smoke.velocity[0] = O[0] + jitter() * 0.08f * S + N[0] * k;
+      smoke.velocity[1] = O[1] + jitter() * 0.08f * S + N[1] * k;
+      smoke.velocity[2] = O[2] + jitter() * 0.4f * S + N[2] * k;
+      smoke.rotates = true;
+      smoke.rotation[0] = kTwoPi * r();
+      smoke.rotation[1] = jitter() * 3.0f / F;
+      const float Ws = 0.5f * r() + 0.5f;
+      smoke.drag = 3.0f;
+      setKeys(smoke.alpha, 0.0f, 0.5f, 0.5f, 0.0f);
+      puffSizes(smoke, 0.75f * F * Ws);
+      setTimes(smoke, now, now + int(trunc32(10.0 * S)), now + int(trunc32(40.0 * S)), now + int(trunc32(340.0 * S)));
+      smoke.cell = c2 - 1;
+      smoke.flags = 0xCA18;
+      add(position, smoke);
+      lastRotation[0] = smoke.rotation[0];
+      lastRotation[1] = smoke.rotation[1];
+    }
+    if (c3 > 0) {
+      Sprite dust;
+      dust.moving = true;
+      dust.velocity[0] = O[0] + jitter() * 0.1f * S;
+      dust.velocity[1] = O[1] + jitter() * 0.1f * S;
+      dust.velocity[2] = O[2] + jitter() * 0.01f * S;
+      const float W = 0.5f * r() + 0.5f, g = F * W;
+      dust.drag = 0.5f;
+      dustAlpha(dust, g);
+      puffSizes(dust, 2.0f * F * W);
+      setTimes(dust, now, now + int(trunc32(2.5 * S)), now + int(trunc32(10.0 * S)),
+               now + int(trunc32(997.5 * std::sqrt(double(S)))));
+      dust.cell = c3 - 1;
+      dust.rotates = true;
+      dust.rotation[0] = lastRotation[0];
+      dust.rotation[1] = lastRotation[1];
+      dust.flags = 0x4810;
+      add(position, dust);
+    }
+  }
+  return 1;
+}
 
 int fxExplosionBurst(const FLOAT64VECTOR* position, double energy)
 {

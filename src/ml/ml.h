@@ -68,3 +68,6 @@ int mlGetSurfaceNearClutter(int kinds[3], float* width, float* height, int* coun
 // ---- what the effects read of the local vehicle model --------------------------------------------
 // The model's total mass in kg (0 for a null model).
 double mlGetTotalMass(const mlVEHICLE* model);
+// The burst sprite cells (plus one; 0 a layer off) of a ground surface by texture name, the
+// "default" row as fallback; 1 and nothing given when neither row exists, else 0.
+int mlGetSurfaceBurstSprites(int* flash, int* puff, int* dust, const char* name);

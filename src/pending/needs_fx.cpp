@@ -30,3 +30,4 @@ __attribute__((weak)) bool persVehicleCategoryIs(int category) { return false; }
 __attribute__((weak)) double mlGetTotalMass(const mlVEHICLE* model) { return 0.0; }
 __attribute__((weak)) OBJECT* vehGetModelRoot(vehVehicle* vehicle) { return nullptr; }
 __attribute__((weak)) const char* weapAmmoTypeName(const weapAmmo* round) { return nullptr; }
+__attribute__((weak)) int mlGetSurfaceBurstSprites(int* flash, int* puff, int* dust, const char* name) { return 1; }

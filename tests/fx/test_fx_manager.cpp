@@ -152,7 +152,10 @@ TEST_F(Manager, BurstsScaleWithTheLogarithmOfTheEnergy)
     EXPECT_EQ(fxExplosionBurst(&at, c.energy), 1);
     EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), c.sprites) << c.energy;
   }
+  // A hit burst needs the object that was hit.
   fxSpriteListShutdown(fxGetSpriteList());
+  EXPECT_EQ(fxExplosionEffect(&at, 1e6, nullptr, nullptr, 0, "default"), 0);
+  EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 0);
   const FLOAT64VECTOR from{0, 49, 0};
   const double along[3] = {0, 100, 0};
   EXPECT_EQ(fxMuzzleBlast(&at, &from, along, 0.1f, 1000, nullptr, 1), 1);
