@@ -40,6 +40,11 @@ int fxAddSprite(const FLOAT64VECTOR* position, const float* velocity, float drag
 void fxWorldToRender(piVECTOR* out, const FLOAT64VECTOR* world);
 // Back from render coordinates to the world.
 void fxRenderToWorld(FLOAT64VECTOR* out, const piVECTOR* render);
+// An attachment point's object-local offset placed by a matrix, in world coordinates; nothing when
+// either is null.
+void fxLocalToWorld(const float offset[3], const piMATRIX* matrix, FLOAT64VECTOR* out);
+// An attachment point's direction turned by a matrix's rotation; nothing when either is null.
+void fxRotateVector(const float direction[3], const piMATRIX* matrix, piVECTOR* out);
 // Squared distance from a render-space point to the camera.
 float fxDistanceSqToCamera(const piVECTOR* p);
 // The camera position and its right, up and forward axes in render coordinates.

@@ -71,6 +71,29 @@ void fxRenderToWorld(FLOAT64VECTOR* out, const piVECTOR* render)
   out->z = o.z - double(render->z);
 }
 
+void fxLocalToWorld(const float offset[3], const piMATRIX* matrix, FLOAT64VECTOR* out)
+{
+  if (!offset || !matrix || !out)
+    return;
+  const WorldPosition_m local{offset[0], offset[1], offset[2]};
+  WorldPosition_m r;
+  mathTransformWorldPos(&r, &local, matrix->e);
+  const FLOAT64VECTOR o = origin();
+  out->x = r.x + o.x;
+  out->y = r.y + o.y;
+  out->z = o.z - r.z;
+}
+
+void fxRotateVector(const float d[3], const piMATRIX* matrix, piVECTOR* out)
+{
+  if (!d || !matrix || !out)
+    return;
+  const float* m = matrix->e;
+  out->x = d[0] * m[0] + d[1] * m[4] + d[2] * m[8];
+  out->y = d[0] * m[1] + d[1] * m[5] + d[2] * m[9];
+  out->z = d[0] * m[2] + d[1] * m[6] + d[2] * m[10];
+}
+
 void fxCameraFrame(float position[3], float right[3], float up[3], float forward[3])
 {
   for (int i = 0; i < 3; i++) {

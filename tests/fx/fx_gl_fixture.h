@@ -35,3 +35,20 @@ class FxGLTest : public TexTest {
     data.write("fx/fx.uv", uv);
   }
 };
+
+// The same with the effect lights' pool (and its two table lights) up.
+class FxLightsTest : public FxGLTest {
+ protected:
+  void SetUp() override
+  {
+    FxGLTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    ASSERT_EQ(fxLightsInit(), 1);
+  }
+  void TearDown() override
+  {
+    fxLightsShutdown();
+    FxGLTest::TearDown();
+  }
+};

@@ -9,21 +9,19 @@
 
 namespace {
 
-class Explosions : public FxGLTest {
+class Explosions : public FxLightsTest {
  protected:
   void SetUp() override
   {
-    FxGLTest::SetUp();
+    FxLightsTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    ASSERT_EQ(fxLightsInit(), 1);
     ASSERT_EQ(fxHitInit(), 1);
   }
   void TearDown() override
   {
     fxHitShutdown();
-    fxLightsShutdown();
-    FxGLTest::TearDown();
+    FxLightsTest::TearDown();
   }
   // A blast at (0, distance, 0), the camera at the origin.
   const FXEXPLOSION* blast(int mode, int type, double energy, double distance, int water = 0)

@@ -7,6 +7,7 @@
 
 #include "app/gameloop.h"
 #include "fx/fxinternal.h"
+#include "trn/trn.h"
 
 namespace {
 
@@ -102,6 +103,33 @@ TEST(FxCorners, TurnedInTheirPlaneAndFlattened)
   EXPECT_FLOAT_EQ(c[1][1], 0);
   for (auto& corner : c)
     EXPECT_FLOAT_EQ(corner[2], 0);
+}
+
+TEST(FxPlacement, AttachmentPointsByAMatrix)
+{
+  // A quarter turn about the vertical and a translation of (10, 20, -5) in render space.
+  piMATRIX m{};
+  m.e[1] = 1, m.e[4] = -1, m.e[10] = 1, m.e[15] = 1;
+  m.e[12] = 10, m.e[13] = 20, m.e[14] = -5;
+  const float offset[3] = {1, 0, 2};
+  FLOAT64VECTOR world{};
+  fxLocalToWorld(offset, &m, &world);
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  const FLOAT64VECTOR origin = o ? *o : FLOAT64VECTOR{0, 0, 0};
+  EXPECT_NEAR(world.x - origin.x, 10.0, 1e-6);
+  EXPECT_NEAR(world.y - origin.y, 21.0, 1e-6);
+  EXPECT_NEAR(origin.z - world.z, -3.0, 1e-6);  // render z is the world's mirrored
+  piVECTOR d{9, 9, 9};
+  const float along[3] = {1, 0, 0};
+  fxRotateVector(along, &m, &d);
+  EXPECT_FLOAT_EQ(d.x, 0);
+  EXPECT_FLOAT_EQ(d.y, 1);
+  EXPECT_FLOAT_EQ(d.z, 0);
+  // Null inputs leave the output alone.
+  FLOAT64VECTOR untouched{7, 7, 7};
+  fxLocalToWorld(nullptr, &m, &untouched);
+  fxLocalToWorld(offset, nullptr, &untouched);
+  EXPECT_EQ(untouched.x, 7.0);
 }
 
 TEST(FxExplosionByEnergy, LandAndWaterBoundaries)

@@ -9,20 +9,8 @@
 
 namespace {
 
-class EffectLights : public FxGLTest {
+class EffectLights : public FxLightsTest {
  protected:
-  void SetUp() override
-  {
-    FxGLTest::SetUp();
-    if (IsSkipped() || HasFatalFailure())
-      return;
-    ASSERT_EQ(fxLightsInit(), 1);
-  }
-  void TearDown() override
-  {
-    fxLightsShutdown();
-    FxGLTest::TearDown();
-  }
   // One frame as the manager runs it: step, collect, sort far to near, draw.
   void frame(int now)
   {
