@@ -16,6 +16,7 @@
 #include "app/options.h"
 #include "app/sys.h"
 #include "app/worldclock.h"
+#include "fx/fx.h"
 #include "ob/ob.h"
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
@@ -231,7 +232,9 @@ void sysmainQuit()
 {
     std::printf("QX3OL Quit\n");
     std::fflush(stdout);
-    // The game's shutdown: sound first, while the window still exists.
+    // The game's shutdown while the window still exists: the effects free their pools and
+    // textures and stop their sound sources, then sound itself goes.
+    fxShutdown();
     snShutdown();
     sysShutdown();
 }

@@ -4,6 +4,193 @@
 #include "ob/ob.h"
 #include "ogl/pi.h"
 
+#include <cstdint>
+
+// ---- the effects manager -------------------------------------------------------------------
+struct weapAmmo;    // a live round of the round code
+struct vehVehicle;  // a vehicle record
+
+// Loads the effect data and creates every effect pool; 1, or 0 when a required step fails.
+int fxInit();
+// Draws the decals, the depth-sorted transparent effects and the quads (sorted world pass);
+// 0 when the draw list was never created.
+int fxDraw();
+// Frees every effect pool and the effect data; the sprite list's result (1).
+int fxShutdown();
+// The object store frees an object: drops everything that follows it (bit 0x80000 of flags2).
+int fxObjectFreed(OBJECT* object);
+// The same call under the object store's name.
+int fxDetachObject(OBJECT* object);
+// Ends the effects and sounds attached to an object; 1 when it acted, 0 for null or an object
+// without the effects-follow-it bit.
+int fxReleaseObjectEffects(OBJECT* object);
+// A live round ends: its flight sound and its effect object go.
+void fxReleaseRoundEffects(weapAmmo* round);
+// Empties the effect pools (not the sprites, builder, lights or particle effects).
+void fxClearAll();
+// The shared effect material (-1 before it was created).
+int fxGetMaterial();
+// Adds a sprite to the manager's sprite list (see fxSpriteListAdd).
+int fxAddSprite(const FLOAT64VECTOR* position, const float* velocity, float drag, float a0, float a1,
+                float a2, float a3, float s0, float s1, float s2, float s3, int t0, int t1, int t2,
+                int t3, int cell, const float* rotation, uint32_t flags, OBJECT* object);
+
+// ---- helpers shared by the effect families ---------------------------------------------------
+// (x - origin x, y - origin y, origin z - z) as floats.
+void fxWorldToRender(piVECTOR* out, const FLOAT64VECTOR* world);
+// Back from render coordinates to the world.
+void fxRenderToWorld(FLOAT64VECTOR* out, const piVECTOR* render);
+// An attachment point's object-local offset placed by a matrix, in world coordinates; nothing when
+// either is null.
+void fxLocalToWorld(const float offset[3], const piMATRIX* matrix, FLOAT64VECTOR* out);
+// An attachment point's direction turned by a matrix's rotation; nothing when either is null.
+void fxRotateVector(const float direction[3], const piMATRIX* matrix, piVECTOR* out);
+// Squared distance from a render-space point to the camera.
+float fxDistanceSqToCamera(const piVECTOR* p);
+// The camera position and its right, up and forward axes in render coordinates.
+void fxCameraFrame(float position[3], float right[3], float up[3], float forward[3]);
+// The first plain node (no DOF, LOD or group kind) along the first-child chain, or null.
+OBJECT* fxResolveObject(OBJECT* object);
+// Copies a matrix into a node tree along first children, siblings and LOD chains.
+void fxSetTreeMatrix(OBJECT* object, const piMATRIX* matrix);
+// The ground (or first more-than-half-opaque object) below a render point, 1 m under it;
+// out is left unchanged when nothing is hit.
+void fxGroundPoint(const piVECTOR* p, FLOAT64VECTOR* out);
+// Whole-degree cosine and sine: i >= 360 reads entry 0, i < 0 entry 359.
+float fxCos(int degrees);
+float fxSin(int degrees);
+// Random atlas cells: smoke 0..4, fire 9..13, glow 14..18.
+int fxRandomSmokeCell();
+int fxRandomFireCell();
+int fxRandomGlowCell();
+// Piecewise-linear key values over the key times T0..T3 at the game clock.
+void fxInterpFloatKeys(const float times[4], const float keys[4], float* out);
+void fxInterpVec3Keys(const float times[4], const float keys[4][3], float out[3]);
+void fxInterpColorRGB(const float times[4], const float keys[4][4], float out[4]);
+void fxInterpColorAlpha(const float times[4], const float keys[4][4], float out[4]);
+// Each corner (x, y, z) becomes (x m0 + y m1, x m4 + y m5, 0).
+void fxRotateCorners(float corners[4][3], const piMATRIX* m);
+// Scales a velocity by exp(-drag x elapsed seconds since last).
+void fxDampVelocity(float v[3], float drag, float last);
+// Moves a position by a velocity over the time since last; flag 0x1 sinks, 0x400 lifts.
+void fxIntegrate(float v[3], FLOAT64VECTOR* pos, float last, uint32_t flags);
+// Makes the fx atlas texture current on stage 0.
+int fxBindAtlasTexture();
+// The scene light colour (r, g, b, a) of the last draw.
+const float* fxGetSceneLight();
+// The billboard matrix of the last update.
+const piMATRIX* fxGetBillboardMatrix();
+
+// ---- sprites ---------------------------------------------------------------------------------
+struct FXSPRITELIST;
+// The manager's sprite list.
+FXSPRITELIST* fxGetSpriteList();
+// Adds a sprite with its whole life; 0 for a null position or a NaN velocity, else 1 (also when
+// the list has no room and the sprite is dropped). rotation: null or (angle, spin, unused).
+int fxSpriteListAdd(FXSPRITELIST* list, const FLOAT64VECTOR* position, const float* velocity,
+                    float drag, float a0, float a1, float a2, float a3, float s0, float s1, float s2,
+                    float s3, int t0, int t1, int t2, int t3, int cell, const float* rotation,
+                    uint32_t flags, OBJECT* object);
+// Fills the free list and loads "sprites1.bmp"; 0 when a texture handle is invalid.
+int fxSpriteListInit(FXSPRITELIST* list);
+// One step of every busy sprite; 1.
+int fxSpriteListUpdate(FXSPRITELIST* list);
+// Releases the sprites attached to an object; 1.
+int fxSpriteListKillByObject(FXSPRITELIST* list, OBJECT* object);
+// Releases the textures and every busy sprite; 1.
+int fxSpriteListShutdown(FXSPRITELIST* list);
+// Busy sprites of the list.
+int fxSpriteListCount(const FXSPRITELIST* list);
+// The texture rectangle of a sprite cell (left, right, bottom, top).
+void fxSpriteCellRect(int cell, float* uLeft, float* uRight, float* vBottom, float* vTop);
+// Draws the sprites of pass 0 (world) or 1 (cockpit); 0 when a draw call failed.
+int fxSpriteListDraw(FXSPRITELIST* list, int pass);
+
+// ---- effect materials and the fx atlas ------------------------------------------------------
+// Builds the trigonometric tables, loads "fx\\fx.bmp", "fx\\fx.uv" and
+// "fx/xml/materialprops.xml"; 0 when the atlas texture or its rectangles are missing.
+int fxLoadMaterials();
+void fxFreeMaterials();
+// Copies atlas rectangle i (u1, v1, u2, v2) when it was read; otherwise out is untouched.
+void fxGetAtlasRect(float out[4], int i);
+// Rectangles read from "fx\\fx.uv".
+int fxGetAtlasRectCount();
+// One of the material's three sounds at random (empty when not given); 1 found, 0 not.
+int fxMaterialGetSound(const char* name, const char** sound, float* minVolume, float* maxVolumeEnergy);
+// The material's impact effect name, or null when unknown or empty.
+const char* fxMaterialGetEffectName(const char* name);
+// The material's impact kind, or -1 for an unknown or null name.
+int fxMaterialGetBulletType(const char* name);
+
+// ---- gun flashes and explosions by energy -------------------------------------------------------
+int fxBigGunFlash(const FLOAT64VECTOR* position, const float direction[3]);
+int fxTankGunFlash(const FLOAT64VECTOR* position, const float direction[3]);
+// The named land or water explosion effect of a blast energy (J).
+const char* fxCannonExplosionName(double energy);
+const char* fxWaterExplosionName(double energy);
+int fxCannonExplosion(const FLOAT64VECTOR* position, double energy);
+int fxWaterExplosion(const FLOAT64VECTOR* position, double energy);
+// A bright additive flash quad (tracers, sparks, glowing fragments); 0 when no quad is free.
+int fxExplosionFlash(const FLOAT64VECTOR* position, const float velocity[3], float extent, float life,
+                     uint32_t flags, int stretch, int longStretch, float drag);
+
+// ---- the explosion builder's sprite bursts ------------------------------------------------------
+// The hit burst on a vehicle or object: flash, fire, smoke and dust layers whose cells the ground
+// surface table gives for the surface name (direction and face normal in the object's frame);
+// 0 without object.
+int fxExplosionEffect(const FLOAT64VECTOR* position, double energy, const float* direction, OBJECT* object,
+                      int face, const char* surface);
+// The generic explosion burst of a blast energy (J): a flash, fire and dust puffs; 1.
+int fxExplosionBurst(const FLOAT64VECTOR* position, double energy);
+// The muzzle blast of a fired round at P moving from Q along V, with a smoke puff when smoke is 1;
+// 0 before the effects started.
+int fxMuzzleBlast(const FLOAT64VECTOR* P, const FLOAT64VECTOR* Q, const double V[3], float blast, int startTime,
+                  OBJECT* object, int smoke);
+// A shell's fireball with sparks and embers; 1.
+int fxShellBurst(const FLOAT64VECTOR* position, double energy, const float velocity[3], OBJECT* object);
+
+// ---- explosion-and-fire slots (1..128; setters ignore other slots) --------------------------
+// Takes a slot (the oldest busy one when none is free); -1 when none can be had.
+int fxHitAlloc();
+void fxHitSetEnergy(int slot, double joules);
+void fxHitSetPosition(int slot, double x, double y, double z);
+void fxHitSetDirection(int slot, float x, float y, float z);
+void fxHitSetVelocity(int slot, float x, float y, float z);
+// The ammunition kind: 1 grenade, 2 airburst, 3 bomb, 7 nuke, 9 mortar, others the default.
+void fxHitSetType(int slot, int kind);
+// 1 detonation, 2 on impact, 3 aircraft crash, 4 placed charge.
+void fxHitSetMode(int slot, int mode);
+// 1 when the blast is in water.
+void fxHitSetTargetKind(int slot, int water);
+void fxHitSetStartTime(int slot, float ms);
+void fxHitSetVehicle(int slot, vehVehicle* vehicle);
+void fxHitSetRound(int slot, weapAmmo* round);
+// Starts the blast: its effect, light, shock ring and camera shake.
+void fxHitStart(int slot);
+
+// ---- effect lights (slots 1..16; setters ignore other slots) --------------------------------
+int fxLightsInit();
+void fxLightsShutdown();
+void fxLightsUpdate();
+int fxLightDraw(int slot0);
+int fxLightAlloc();
+void fxLightSetKind(int slot, int kind);
+void fxLightSetFlags(int slot, uint32_t bits);
+void fxLightSetPosition(int slot, double x, double y, double z);
+void fxLightSetAttenuationKeys(int slot, float k0, float k1, float k2, float k3);
+void fxLightSetKeyTime0(int slot, float ms);
+void fxLightSetKeyTime1(int slot, float ms);
+void fxLightSetKeyTime2(int slot, float ms);
+void fxLightSetKeyTime3(int slot, float ms);
+void fxLightSetColor(int slot, float r, float g, float b);
+void fxLightSetColorKey1(int slot, float r, float g, float b);
+void fxLightSetColorKey2(int slot, float r, float g, float b);
+void fxLightSetColorKey3(int slot, float r, float g, float b);
+void fxLightSetAlphaKeys(int slot, float a0, float a1, float a2, float a3);
+void fxLightStart(int slot);
+// A white muzzle light for 150 ms; 0 when no slot can be had.
+int fxMuzzleLight(const FLOAT64VECTOR* position, const float direction[3]);
+
 // Per-frame effects update; 1.
 int fxUpdate();
 // Per-frame mirror effect update.

@@ -111,3 +111,10 @@ struct OBJECT;
 // is the surface kind (199 water). Every output may be null; 0.
 int mlGetSurfaceProperties(float* out1, float* out2, float* out3, float* out4, float* kind, float* out6,
                            OBJECT* object);
+
+// ---- what the effects read of the local vehicle model --------------------------------------------
+// The model's total mass in kg (0 for a null model).
+double mlGetTotalMass(const mlVEHICLE* model);
+// The burst sprite cells (plus one; 0 a layer off) of a ground surface by texture name, the
+// "default" row as fallback; 1 and nothing given when neither row exists, else 0.
+int mlGetSurfaceBurstSprites(int* flash, int* puff, int* dust, const char* name);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/cfg.h"
+#include "fx/fx.h"
 #include "ob/obinternal.h"
 #include "ogl/ogl.h"
 #include "ogl/oglstate.h"
@@ -387,6 +388,8 @@ void _drawUnsortedCockpit()
 void _drawSorted()
 {
   pass("sorted", false, 1, [] {
+    // The effects' decals and depth-sorted transparent effects come first.
+    fxDraw();
     walk(obGetSortedList(), true, [](OBJECT* r) {
       bool separate = obTextHas(r->text, "separate");
       if (separate) piSetRenderState(RS_ZWRITE, 0);

@@ -10,6 +10,7 @@
 #include "app/cfg.h"
 #include "app/sys.h"
 #include "memmac/mem.h"
+#include "fx/fx.h"
 #include "ob/obinternal.h"
 #include "ogl/vertexbuffer.h"
 #include "str/str.h"
@@ -430,7 +431,9 @@ int obCreateMesh(OBJECT** out, const char* name, int vertexCount, int faceCount)
 int obFreeObject(OBJECT* record)
 {
   if (!record) return 0;
-  // Trees, effects and collision geometry are attached by modules that clear their own bits.
+  // The effects and sounds that follow the record end with it.
+  if (record->flags2 & 0x80000u) fxObjectFreed(record);
+  // Trees and collision geometry are attached by modules that clear their own bits.
   record->flags2 &= ~(0x08000000u | 0x80000u);
   if (objectCount > 0) objectCount--;
   liveSet.erase(record);

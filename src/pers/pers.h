@@ -95,3 +95,14 @@ void persGetVehicleVelocity(float velocity[3]);
 // Whether the local vehicle's crew position (0..15) is open-topped or its hatch (canopy) is open.
 bool persIsHatchOpen(int position);
 bool persIsCanopyOpen(int position);
+
+// ---- the blackout and redout screen effect, as the effects manager drives it ------------------
+// Creates the screen-effect texture; 1 on success.
+int persBlackoutInit();
+// Per-frame hook of the effect.
+void persBlackoutFrame();
+// Frees the effect's texture and program.
+void persBlackoutShutdown();
+// Clears the effect's tables.
+void persBlackoutClear();
+

@@ -361,6 +361,10 @@ int rnmainInit()
   engConfig.fogEnd = gFogEnd;
   // 17. Effects.
   rnlogoSetStatus("loading.fx");
+  if (!fxInit()) {
+    fprintf(stderr, "rn: the effects do not start\n");
+    return 0;
+  }
   // 18. The strategic data of every supercell of the map.
   if (!optNowor) {
     rnlogoSetStatus("loading.sdms");

@@ -169,3 +169,8 @@ int vehRecordHit(vehVehicle* vehicle, int zone, double energy, int serial);
 int vehApplyHit(float energy, trnCDTerrainObject* object, vehVehicle* vehicle, weapAmmo* round);
 // The armour thickness (metres) of a vehicle's damage zone; 0 for zone 0 or a zone beyond the type's.
 int vehZoneArmour(double* out, const vehVehicle* vehicle, int zone);
+
+// ---- what the effects read of a vehicle -----------------------------------------------------------
+struct OBJECT;
+// The root object of the vehicle's model, or null.
+OBJECT* vehGetModelRoot(vehVehicle* vehicle);

@@ -470,3 +470,11 @@ struct weapAmmo;
 int weapAmmoGetMotion(const weapAmmo* round, double position[3], float velocity[3]);
 // The FXSOUND slot of the round's own sound (its soundSlot field), 0 for none.
 int weapAmmoGetSoundSlot(const weapAmmo* round);
+
+// ---- what the effects manager calls ------------------------------------------------------------
+struct OBJECT;
+struct weapAmmo;
+// Ends every live round that follows an object being freed.
+void weapAmmoEndFollowing(OBJECT* object);
+// The name of a live round's ammunition type ("" or null when it has none).
+const char* weapAmmoTypeName(const weapAmmo* round);

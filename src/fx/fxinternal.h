@@ -1,0 +1,171 @@
+// What the effect families share inside the module: the sprite record and list, the effect light
+// record, the frame draw list and the game clock.
+#pragma once
+
+#include <cstdint>
+
+#include "fx/fx.h"
+#include "fx/fxpart.h"
+
+// The game clock (ms) the effects step by.
+int fxNow();
+// True once fxInit has handed the explosion builder its manager.
+bool fxBuilderReady();
+
+// The effect pools' intrusive doubly linked lists (records with next and prev, head and tail
+// sentinels).
+template <class T>
+void fxListUnlink(T* r)
+{
+  r->prev->next = r->next;
+  r->next->prev = r->prev;
+}
+template <class T>
+void fxListInsertAfter(T* at, T* r)
+{
+  r->prev = at;
+  r->next = at->next;
+  at->next->prev = r;
+  at->next = r;
+}
+
+// ---- sprites -------------------------------------------------------------------------------
+// Sprite flag bits.
+enum : uint32_t {
+  FXSPRITE_ROTATES = 0x2,
+  FXSPRITE_FALLS = 0x8,
+  FXSPRITE_DRAG = 0x10,
+  FXSPRITE_RISES = 0x20,
+  FXSPRITE_ADDITIVE = 0x40,
+  FXSPRITE_STREAK = 0x80,
+  FXSPRITE_COCKPIT = 0x100,
+  FXSPRITE_CUTOUT = 0x200,
+  FXSPRITE_PRIORITY = 0x400,
+  FXSPRITE_MINSIZE = 0x800,
+  FXSPRITE_ONEFRAME = 0x1000,
+  FXSPRITE_HIDDEN = 0x2000,
+  FXSPRITE_HIDEFIRST = 0x4000,
+  FXSPRITE_GROUNDED = 0x8000,
+  FXSPRITE_ATTACHED = 0x40000,
+};
+
+// Bit of OBJECT::flags2 that makes the object's deletion reach fxObjectFreed.
+constexpr uint32_t FX_OBJECT_FOLLOWED = 0x80000;
+
+struct FXSPRITE {
+  FXSPRITE* next;
+  FXSPRITE* prev;
+  FLOAT64VECTOR position;
+  double offset[3];
+  double depth;
+  float velocity[3];
+  float speed;
+  float drag;
+  float startHeight;
+  float angle;
+  float spin;
+  float alphaKeys[4];
+  float sizeKeys[4];
+  int32_t times[4];
+  float size;
+  float alpha;
+  OBJECT* object;
+  int32_t cell;
+  uint32_t flags;
+  int32_t lastUpdate;
+  int32_t slot;
+};
+
+constexpr int FX_SPRITE_COUNT = 4096;
+constexpr int FX_SPRITE_RESERVE = 512;
+constexpr int FX_SPRITE_VERTICES = 512;
+
+struct FXSPRITELIST {
+  FXSPRITE records[FX_SPRITE_COUNT];
+  FXSPRITE freeHead, freeTail, busyHead, busyTail;
+  int busyCount;
+  int textureA = -1, textureB = -1;
+  piLVERTEX vertices[FX_SPRITE_VERTICES];
+  int vertexCount;
+  struct DepthSlot {
+    double depth;
+    int slot;
+  } order[FX_SPRITE_COUNT];
+  FXSPRITELIST();
+};
+
+// The slot of the sprite added last (the head of the busy list), or -1 when none is busy.
+int fxSpriteListNewest(const FXSPRITELIST* list);
+// The busy sprite of a slot 0..4095, or null when that slot is free.
+FXSPRITE* fxSpriteListBusy(FXSPRITELIST* list, int slot);
+// Builds the corners of one sprite as the draw does (after rotation and streak stretching);
+// false when a streak sprite crosses the camera plane and is not drawn.
+bool fxSpriteCorners(const FXSPRITE* sprite, float halfSize, float corners[4][3]);
+
+// ---- effect lights -----------------------------------------------------------------------------
+constexpr int FX_LIGHT_COUNT = 16;
+// Appends (3, slot 0..15, distance) for every busy light while count < FX_DRAWLIST_MAX.
+void fxLightsCollectForDraw(FXDRAWENTRY* list, int* count);
+// Busy lights, and the light table's "fxmuzzle" and "fxbomb" (null before fxLightsInit).
+int fxLightsBusyCount();
+piLIGHT* fxLightTableLight(int kind);
+// The current linear attenuation and colour (r, g, b, a) of a slot 1..16; false for other slots.
+bool fxLightState(int slot, float* attenuation, float colour[4], int* alive);
+
+// ---- explosion-and-fire slots ----------------------------------------------------------------
+constexpr int FX_HIT_COUNT = 128;
+
+struct FXEXPLOSION {
+  FXEXPLOSION* next;
+  FXEXPLOSION* prev;
+  piVECTOR render;
+  float direction[3];
+  float ringCorners[4][3];
+  float velocity[3];
+  FLOAT64VECTOR position;
+  double energy;
+  float scale;
+  float distance;
+  float size;
+  piMATRIX ringMatrix;
+  vehVehicle* vehicle;
+  float colour[4];
+  int32_t slot;
+  int32_t type;
+  int32_t ringActive;
+  int32_t water;
+  float colourKeys[4][4];
+  float shakeArrival;
+  float shakeValue;
+  float shakeAmplitude;
+  float shakeDuration;
+  int32_t shakeActive;
+  float times[4];
+  float startTime;
+  int32_t mode;
+  weapAmmo* round;
+};
+
+// The record of a slot 1..128, or null.
+const FXEXPLOSION* fxHitGet(int slot);
+// Busy explosion slots.
+int fxHitBusyCount();
+
+// ---- the manager's frame state --------------------------------------------------------------
+// The frame draw list (null before fxInit) and its count.
+const FXDRAWENTRY* fxGetDrawList(int* count);
+// Rebuilds the frame draw list from the families, sorted far to near.
+void fxBuildDrawList();
+// Recomputes the scene light colour from the sun or moon and the ambient colour.
+void fxUpdateSceneLight();
+// Recomputes the billboard matrix from the view matrix.
+void fxUpdateBillboardMatrix();
+// Fills the whole-degree cosine and sine tables.
+void fxFillTrigTables();
+
+// ---- burning spots of the world's data ----------------------------------------------------------
+// Reads "fx\\spots.txt" (missing: no spots); the number of spots read.
+int fxSpotsLoad();
+// Sets off every spot whose period has run out; called while in game.
+void fxSpotsUpdate();
+void fxSpotsClear();

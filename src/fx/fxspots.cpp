@@ -1,0 +1,121 @@
+// Burning spots placed by the world's data: "fx\spots.txt" lists points on the ground around the
+// start point that burn for as long as the world is loaded: a steady fire glow under a smoke cloud
+// (long-lived sprites that stand still while the sprite list is not stepped, in the menus), and,
+// while the player is in the game, an explosion burst of the builder repeated at the spot's own
+// period. One spot a line: "x y energy period", x metres east and
+// y metres north of the world origin at load time, the burst's energy in joules and the period in
+// ms; "//" lines and blank lines are skipped, a malformed line is logged and skipped.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/file.h"
+#include "fx/fxinternal.h"
+#include "trn/trn.h"
+#include "ui/ui.h"
+
+namespace {
+
+struct Spot {
+  double x, y;
+  double energy;
+  int period;
+  int next;
+  int glowSlot, smokeSlot;  // the steady sprites, -1 before they are added
+};
+
+constexpr int kMaxSpots = 16;
+constexpr int kLineRoom = 128;
+std::vector<Spot> gSpots;
+
+}  // namespace
+
+int fxSpotsLoad()
+{
+  gSpots.clear();
+  const int f = fileOpen("fx\\spots.txt");
+  if (f < 0)
+    return 0;
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  char line[kLineRoom];
+  int number = 0;
+  while (fileGets(f, line, sizeof line) > 0) {
+    number++;
+    line[strcspn(line, "\r\n")] = '\0';
+    const char* p = line + strspn(line, " \t");
+    if (*p == '\0' || (p[0] == '/' && p[1] == '/'))
+      continue;
+    double x, y, energy;
+    int period;
+    char extra;
+    if (std::sscanf(p, "%lf %lf %lf %d %c", &x, &y, &energy, &period, &extra) != 4 || !(energy > 1.0) ||
+        energy > 1e12 || period < 100 || x < -1e5 || x > 1e5 || y < -1e5 || y > 1e5) {
+      fprintf(stderr, "fx: fx\\spots.txt line %d is not \"x y energy period\" in range; skipped\n", number);
+      continue;
+    }
+    if (int(gSpots.size()) >= kMaxSpots) {
+      fprintf(stderr, "fx: fx\\spots.txt holds more than %d spots; the rest are skipped\n", kMaxSpots);
+      break;
+    }
+    gSpots.push_back(Spot{origin.x + x, origin.y + y, energy, period, 0, -1, -1});
+  }
+  fileClose(f);
+  fprintf(stderr, "fx: %d burning spots\n", int(gSpots.size()));
+  return int(gSpots.size());
+}
+
+namespace {
+
+constexpr int kSteadyMs = 3600000;  // the steady sprites are renewed every hour
+
+// Whether the steady sprite added into a slot is still there (not released and not reused).
+bool steadyAlive(int slot, const FLOAT64VECTOR& at)
+{
+  const FXSPRITE* s = slot >= 0 ? fxSpriteListBusy(fxGetSpriteList(), slot) : nullptr;
+  return s && s->offset[0] == at.x && s->offset[1] == at.y && s->offset[2] == at.z;
+}
+
+// Adds a sprite with constant keys over the next hour; its slot, or -1 when it was dropped.
+int addSteady(const FLOAT64VECTOR& at, float alpha, float size, int cell)
+{
+  FXSPRITELIST* list = fxGetSpriteList();
+  const int before = fxSpriteListCount(list);
+  const int now = fxNow();
+  fxSpriteListAdd(list, &at, nullptr, 0.0f, alpha, alpha, alpha, alpha, size, size, size, size, now, now + 1,
+                  now + 2, now + kSteadyMs, cell, nullptr, 0, nullptr);
+  return fxSpriteListCount(list) > before ? fxSpriteListNewest(list) : -1;
+}
+
+}  // namespace
+
+void fxSpotsUpdate()
+{
+  const int now = fxNow();
+  const bool inGame = uiIsInGame();
+  for (Spot& s : gSpots) {
+    // The ground under the spot, as it is loaded now; no ground yet, no fire.
+    FLOAT64VECTOR world{s.x, s.y, 0.0};
+    piVECTOR high;
+    fxWorldToRender(&high, &world);
+    high.z = -10000.0f;  // far above the ground (render z grows downwards)
+    FLOAT64VECTOR ground{0.0, 0.0, -1e30};
+    fxGroundPoint(&high, &ground);
+    if (ground.z < -1e29)
+      continue;
+    ground.z += 1.0;  // fxGroundPoint answers a metre below the surface
+    const FLOAT64VECTOR glow{ground.x, ground.y, ground.z + 7.0};
+    const FLOAT64VECTOR smoke{ground.x, ground.y, ground.z + 22.0};
+    if (!steadyAlive(s.glowSlot, glow))
+      s.glowSlot = addSteady(glow, 0.9f, 15.0f, 29);
+    if (!steadyAlive(s.smokeSlot, smoke))
+      s.smokeSlot = addSteady(smoke, 0.6f, 26.0f, 27);
+    if (!inGame || now - s.next < 0)
+      continue;
+    s.next = now + s.period;
+    const FLOAT64VECTOR burst{ground.x, ground.y, ground.z + 1.0};
+    fxExplosionBurst(&burst, s.energy);
+  }
+}
+
+void fxSpotsClear() { gSpots.clear(); }

@@ -1,0 +1,170 @@
+// The effects manager: start-up over a data folder, the frame draw list, the scene light colour
+// from the sun or moon, and what follows an object when it is freed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/cfg.h"
+#include "fx_gl_fixture.h"
+
+namespace {
+
+class Manager : public FxGLTest {
+ protected:
+  void SetUp() override
+  {
+    FxGLTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    engConfig.soundEnable = false;
+    writeAtlas("0 0 1 1\n");
+  }
+  void TearDown() override
+  {
+    fxShutdown();
+    FxGLTest::TearDown();
+  }
+  // Adds a directional light to the table, switched on or off.
+  static piLIGHT* addLight(const char* name, float dz, float r, float g, float b, bool lit)
+  {
+    piLIGHT light{};
+    obLightSetName(&light, name);
+    light.light.type = PI_LIGHT_DIRECTIONAL;
+    light.light.position[0] = std::sqrt(1 - dz * dz);
+    light.light.position[2] = dz;
+    light.light.diffuse[0] = r, light.light.diffuse[1] = g, light.light.diffuse[2] = b;
+    EXPECT_EQ(obLightAdd(&light, nullptr), 1);
+    piLIGHT* added = obLightFind(name);
+    obLightEnable(added, lit ? 1 : 0);
+    return added;
+  }
+};
+
+TEST_F(Manager, StartsWithoutTheSpriteTextureButNotWithoutTheAtlas)
+{
+  EXPECT_EQ(fxDraw(), 0);  // no draw list before the start-up
+  ASSERT_EQ(fxInit(), 1);  // no "sprites1.bmp" in this folder
+  EXPECT_EQ(fxDraw(), 1);
+  EXPECT_NE(fxGetMaterial(), -1);
+  // Sprites still come and go without their texture.
+  const FLOAT64VECTOR at{0, 10, 0};
+  EXPECT_EQ(fxAddSprite(&at, nullptr, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1000, 1100, 1200, 1300, 5, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 1);
+  fxDrawSpritePass(0);
+  fxDrawSpritePass(1);
+  EXPECT_EQ(fxShutdown(), 1);
+  EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 0);
+  EXPECT_EQ(fxDraw(), 0);
+
+  data.write("fx/fx.uv", "");
+  data.write("fx/fx.bmp", "");
+  EXPECT_EQ(fxInit(), 0);
+}
+
+TEST_F(Manager, DrawListRunsFarToNear)
+{
+  ASSERT_EQ(fxInit(), 1);
+  const float dir[3] = {0, 1, 0};
+  const double distances[] = {30, 5, 80, 20};
+  for (double y : distances) {
+    const FLOAT64VECTOR at{0, y, 0};
+    ASSERT_EQ(fxMuzzleLight(&at, dir), 1);
+  }
+  fxUpdate();
+  int count = 0;
+  const FXDRAWENTRY* list = fxGetDrawList(&count);
+  ASSERT_EQ(count, 4);
+  const float expected[] = {6400, 900, 400, 25};
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(list[i].kind, 3);
+    EXPECT_FLOAT_EQ(list[i].distance, expected[i]);
+  }
+  EXPECT_EQ(fxDraw(), 1);
+  EXPECT_FLOAT_EQ(fxLightTableLight(1)->light.position[1], 5.0f);  // the nearest drawn last
+}
+
+TEST_F(Manager, SceneLightFollowsTheSunOrTheMoonWithinItsBounds)
+{
+  piLIGHT* sun = addLight("sun", 0.5f, 0.6f, 0.2f, 1.0f, true);
+  piLIGHT* moon = addLight("moon", 1.0f, 0.1f, 0.1f, 0.1f, false);
+  ASSERT_EQ(fxInit(), 1);
+  const struct {
+    bool sunOn;
+    float sunZ;
+    piRGBA ambient;
+    float r, g, b;
+  } cases[] = {
+      // k = 0.5: 0.3, 0.1, 0.5 plus ambient 0x10 (0.0627), then clamped to 70/255 .. 180/255
+      {true, 0.5f, 0x101010, 0.3627451f, 0.27450982f, 0.5627451f},
+      {true, 0.5f, 0xFFFFFF, 0.7058824f, 0.7058824f, 0.7058824f},
+      // the sun below the horizon adds nothing: the ambient alone, never darker than 70/255
+      {true, -0.5f, 0x000000, 0.27450982f, 0.27450982f, 0.27450982f},
+      {true, -0.5f, 0x5A5A5A, 0.3529412f, 0.3529412f, 0.3529412f},
+      // the sun off: the moon (0.1 each, straight up)
+      {false, 0.5f, 0x000000, 0.27450982f, 0.27450982f, 0.27450982f},
+      {false, 0.5f, 0x404040, 0.3509804f, 0.3509804f, 0.3509804f},
+  };
+  for (const auto& c : cases) {
+    sun->light.direction[2] = c.sunZ;
+    obLightEnable(sun, c.sunOn ? 1 : 0);
+    piSetAmbient(c.ambient);
+    fxUpdateSceneLight();
+    const float* l = fxGetSceneLight();
+    EXPECT_NEAR(l[0], c.r, 1e-5) << c.sunOn << " " << c.sunZ << " " << c.ambient;
+    EXPECT_NEAR(l[1], c.g, 1e-5) << c.sunOn << " " << c.sunZ << " " << c.ambient;
+    EXPECT_NEAR(l[2], c.b, 1e-5) << c.sunOn << " " << c.sunZ << " " << c.ambient;
+    EXPECT_FLOAT_EQ(l[3], 0.94118f);
+  }
+  (void)moon;
+}
+
+TEST_F(Manager, FreeingAnObjectEndsWhatFollowsItOnlyWhenItIsMarked)
+{
+  ASSERT_EQ(fxInit(), 1);
+  OBJECT object{};
+  const FLOAT64VECTOR at{0, 10, 0};
+  fxAddSprite(&at, nullptr, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1000, 1100, 1200, 9000, 5, nullptr, 0, &object);
+  ASSERT_TRUE(object.flags2 & FX_OBJECT_FOLLOWED);
+  // Without the mark nothing happens at all.
+  object.flags2 &= ~FX_OBJECT_FOLLOWED;
+  EXPECT_EQ(fxObjectFreed(&object), 1);
+  EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 1);
+  EXPECT_EQ(fxReleaseObjectEffects(&object), 0);
+  EXPECT_EQ(fxReleaseObjectEffects(nullptr), 0);
+  // With it, the sprite goes and the mark is cleared.
+  object.flags2 |= FX_OBJECT_FOLLOWED;
+  EXPECT_EQ(fxObjectFreed(&object), 1);
+  EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 0);
+  EXPECT_FALSE(object.flags2 & FX_OBJECT_FOLLOWED);
+  fxReleaseRoundEffects(nullptr);
+}
+
+TEST_F(Manager, BurstsScaleWithTheLogarithmOfTheEnergy)
+{
+  ASSERT_EQ(fxInit(), 1);
+  const FLOAT64VECTOR at{0, 50, 0};
+  const struct {
+    double energy;
+    int sprites;
+  } cases[] = {{0, 0}, {1, 3}, {1e6, 13}, {1e8, 17}};  // a flash, then n times a fire and a dust puff
+  for (const auto& c : cases) {
+    fxSpriteListShutdown(fxGetSpriteList());
+    EXPECT_EQ(fxExplosionBurst(&at, c.energy), 1);
+    EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), c.sprites) << c.energy;
+  }
+  // A hit burst needs the object that was hit.
+  fxSpriteListShutdown(fxGetSpriteList());
+  EXPECT_EQ(fxExplosionEffect(&at, 1e6, nullptr, nullptr, 0, "default"), 0);
+  EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 0);
+  const FLOAT64VECTOR from{0, 49, 0};
+  const double along[3] = {0, 100, 0};
+  EXPECT_EQ(fxMuzzleBlast(&at, &from, along, 0.1f, 1000, nullptr, 1), 1);
+  EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 2);
+  // A blast value below 0.125 makes e = 1: the smoke puff keys at t, t, t + 1, t + 16.
+  const FXSPRITE* s = fxSpriteListBusy(fxGetSpriteList(), fxSpriteListNewest(fxGetSpriteList()));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->times[1], 1000);
+  EXPECT_EQ(s->times[3], 1016);  // the smoke puff: t + 16e with e = 1
+}
+
+}  // namespace
