@@ -27,7 +27,6 @@ __attribute__((weak)) int mlGetSurfaceProperties(float* out1, float* out2, float
 #include "veh/veh.h"
 
 // Without the vehicle manager no vehicle is live, none shows a wreck, and hits are not recorded.
-__attribute__((weak)) bool vehIsLiveVehicle(const vehVehicle*) { return false; }
 __attribute__((weak)) bool vehIsModelVisible(const vehVehicle*) { return false; }
 __attribute__((weak)) int vehRecordHit(vehVehicle*, int, double, int) { return 0; }
 __attribute__((weak)) int vehApplyHit(float, trnCDTerrainObject*, vehVehicle*, weapAmmo*) { return 0; }

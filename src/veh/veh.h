@@ -159,7 +159,7 @@ void vehSetStateByIndex(vehVehicle* vehicle, int index, int value);
 struct trnCDTerrainObject;
 struct weapAmmo;
 // True when the pointer is one of the live vehicles.
-bool vehIsLiveVehicle(const vehVehicle* vehicle);
+int vehIsLiveVehicle(const vehVehicle* vehicle);
 // True when the vehicle shows its wreck (its "lodhulk" object is visible).
 bool vehIsModelVisible(const vehVehicle* vehicle);
 // Records energy on a damage zone (1-128) of a vehicle for the round with that serial.

@@ -112,7 +112,7 @@ void makeModel(weapAmmoType& t, const char* value) {
   }
   if (model == nullptr) return;
   t.model = model;
-  char name[64];
+  char name[288];
   snprintf(name, sizeof name, "%s%dat", value, t.index);
   if (strlen(name) >= sizeof model->name) printf("[weapLoadAmmoTypes] model name %s cut to 31 characters\n", name);
   weapCopyText(model->name, sizeof model->name, name);

@@ -96,7 +96,7 @@ int weapApplyTerrainObjectHit(weapAmmo* round, trnCDTerrainObject* object, vehVe
 }
 
 int weapReportZoneHit(weapAmmo* round, const COLLISION_HIT* hit) {
-  if (round && hit && (hit->hitFlags & (TRNCD_HIT_VEHICLE | HIT_SOLDIER)) && (round->flags & WEAP_ROUND_DAMAGING))
+  if (round && hit && (hit->hitFlags & (unsigned(TRNCD_HIT_VEHICLE) | unsigned(HIT_SOLDIER))) && (round->flags & WEAP_ROUND_DAMAGING))
     weapApplyVehicleHit(round, static_cast<vehVehicle*>(hit->owner), zoneOf(hit), round->type->explosive,
                         round->serial);
   return 1;

@@ -20,7 +20,11 @@ std::vector<std::string> gStatesOn;
 }  // namespace
 
 // What the vehicle manager is told.
-void vehRecordHit(vehVehicle* vehicle, int zone, double energy, int flags) { gHits.push_back({zone, energy}); }
+int vehRecordHit(vehVehicle* vehicle, int zone, double energy, int flags)
+{
+    gHits.push_back({zone, energy});
+    return 0;
+}
 void vehSetState(vehVehicle* vehicle, const char* name, int value)
 {
     if (value)
