@@ -6,6 +6,7 @@
 #include "app/gameloop.h"
 #include "app/loc.h"
 #include "fp/fpsoldier.h"
+#include "fp/fpweapon.h"
 #include "ml/ml.h"
 #include "ui/chat.h"
 

@@ -93,6 +93,22 @@ fpInfantryBlock* fpFPSLocalBlock();
 // Hangs the block of the local body (null: no body).
 void fpFPSSetLocalBlock(fpInfantryBlock* block);
 
+struct weapWeapon;
+struct OBJECT;
+
+// The local soldier's body as the infantry code reaches it: the 16 x 4 weapon instances of its
+// vehicle record (row-major; loadout slot k uses the first instance of row k), its drawn world
+// position and its model. Pointers into the body's own record, valid while the body lives.
+struct fpFPSBody {
+  weapWeapon* weapons;
+  const double* position;
+  OBJECT* model;
+};
+// The local body, null while there is none.
+const fpFPSBody* fpFPSLocalBody();
+// Hangs the local body (copied; null: none).
+void fpFPSSetLocalBody(const fpFPSBody* body);
+
 // Rebuilds stateFlags from controlWord at the start of the weapon frame (the control word loses
 // requests that cannot be honoured).
 void fpFPSDeriveStateFlags();
@@ -108,7 +124,6 @@ void fpFPSEndEmote();
 
 // ---- steps of later infantry stages (stand-ins until they are built) --------------------------
 int fpFPSDeployTest();                      // a rest for the weapon is found
-void fpFPSReloadKey();                      // the reload key
 void fpFPSSelectSlot(int slot);             // loadout slot 0..9
 void fpFPSSelectStep(int step);             // next (+1) or previous (-1) slot
 void fpFPSMountOrDismount();                // ride or leave a vehicle
@@ -116,4 +131,7 @@ void fpFPSTorsoAxis(int axis, int value);   // 0 pitch, 1 yaw
 void fpFPSSetThirdPersonAimPitch(double pitch);
 int fpFPSRidesAircraft();                   // riding on an aircraft carrier
 void fpFPSRequestAmmo();                    // the vehicle code's ammunition request
-int fpFPSCurrentWeaponHasAmmo();            // the current weapon instance holds ammunition
+// Frees the four first-person animation controls; plays weapon w's animations of a state
+// (ease-in and ease-out seconds, -1 for none); 1.
+void fpFPSStopWeaponAnimations();
+int fpFPSPlayWeaponAnimation(int weapon, int state, float easeIn, float easeOut);

@@ -55,3 +55,8 @@ void fxSoundSetStartTime(int slot, int ms);
 int fxSoundStart(int slot);
 // Stops and releases a slot (its end callback runs).
 void fxSoundStop(int slot);
+
+// ---- needed by the infantry code ----------------------------------------------------------------
+// One-shot sound on an object (priority class, distances in metres, offset from the object).
+void fxSoundPlayOnObject(const char* fileName, int priority, float refDistance, float maxDistance, double x,
+                         double y, double z, OBJECT* object);

@@ -45,3 +45,7 @@ void persKillCrew();
 mlVEHICLE* persGetLocalMLModel();
 // A world-origin shift: moves the stored view position by -shift; 0.
 int persShiftOrigin(const float shift[3]);
+
+// ---- needed by the infantry code ----------------------------------------------------------------
+// Starts a 1200 ms head shake unless one started 1200 ms ago or less.
+void persShakeHead();

@@ -118,3 +118,53 @@ WEAPON_SPEC weapSpecFromClassName(const char* name);
 WEAPON_SPEC weapSetVehicleTypeIndex(const char* name, int index);
 // 1-3 for "ALLIED", "AXIS", "NEUTRAL", else 0.
 int weapSideFromName(const char* name);
+
+// ---- needed by the infantry ammunition code (definitions as the weapons module lands them) -------
+
+struct weapAmmoType;
+
+// What every weapon of one kind shares, from "vehicles\\weapons\\<name>".
+struct weaponType {
+  char Name[32];
+  float Mass;
+  int32_t FireType;  // 0 none, 1 singleshot, 2 syncauto, 3 auto
+  float RateOfFire;  // seconds between rounds
+  float GhostRateOfFire;
+  float Dispersion;  // degrees
+  int32_t HideOnLastDrop;
+  int32_t NumRoundsInClip;
+  float ReloadTime;
+  int32_t IsPlacedWeapon;
+  int32_t NoMuzzleSmoke;
+  uint32_t ShockDust;
+  int32_t MaxOverSupply;
+  float InfResupply;
+  int32_t ClipType;  // -1 na, 0 clip, 1 magazine, 2 belt, 3 reload, 4 drum
+  weapAmmoType* AmmoTypes[8];
+  weapAmmoType* GhostAmmoType;
+};
+
+// One fireable weapon: its type, four ammunition slots and its fire and reload clocks.
+struct weapWeapon {
+  weaponType* type;
+  weapAmmoType* beltAmmo[4][8];
+  uint16_t beltLength[4];
+  int16_t roundsLoaded[4];  // -1 unlimited
+  uint16_t roundsCapacity[4];
+  uint16_t roundsReserve[4];
+  uint32_t beltIndex[4];
+  char ammoFile[4][32];
+  uint16_t currentSlot;
+  uint16_t requestedSlot;  // slot + 1 to switch to at the next reload; 0 none
+  double nextFireTime;
+  double reloadStart;  // 0 never reloaded
+  uint32_t word0;
+  int32_t word1;
+  float muzzleSetback;
+
+  weapWeapon();
+};
+
+// Refills the slots by fraction of their capacity (or one clip), oversupply into the reserve when
+// allowed; the number of slots that received rounds.
+int weapResupplyWeapon(weapWeapon* weapon, float fraction, int allowOversupply);
