@@ -103,6 +103,7 @@ struct fpFPSBody {
   weapWeapon* weapons;
   const double* position;
   OBJECT* model;
+  double* heading;  // the physics model's heading (radians)
 };
 // The local body, null while there is none.
 const fpFPSBody* fpFPSLocalBody();
@@ -124,14 +125,16 @@ void fpFPSEndEmote();
 
 // ---- steps of later infantry stages (stand-ins until they are built) --------------------------
 int fpFPSDeployTest();                      // a rest for the weapon is found
-void fpFPSSelectSlot(int slot);             // loadout slot 0..9
-void fpFPSSelectStep(int step);             // next (+1) or previous (-1) slot
 void fpFPSMountOrDismount();                // ride or leave a vehicle
 void fpFPSTorsoAxis(int axis, int value);   // 0 pitch, 1 yaw
 void fpFPSSetThirdPersonAimPitch(double pitch);
 int fpFPSRidesAircraft();                   // riding on an aircraft carrier
 void fpFPSRequestAmmo();                    // the vehicle code's ammunition request
-// Frees the four first-person animation controls; plays weapon w's animations of a state
-// (ease-in and ease-out seconds, -1 for none); 1.
-void fpFPSStopWeaponAnimations();
-int fpFPSPlayWeaponAnimation(int weapon, int state, float easeIn, float easeOut);
+// The sight of a weapon as the set-up leaves it: scope bit and the persona's sight description.
+void fpFPSRefreshSight(int weapon);
+void fpFPSUpdateSightElevation(int slot);   // -1: the current slot
+void fpFPSSetTraverseCommand(float value);  // deployed machine gun or mortar
+void fpFPSSetElevationCommand(float value);
+void fpFPSCloseCapture();                   // closes the capture view, forgets its target
+// Throws a casing from the model's eject point (first-person or third-person model).
+void fpFPSEjectShell(OBJECT* model, const float muzzle[16], int firstPerson);

@@ -38,11 +38,7 @@ int currentWeapon() {
 }
 weapWeapon* currentInstance() { return static_cast<weapWeapon*>(trooper().currentWeaponInstance); }
 
-// The first instance of a weapon row of the local body, or null.
-weapWeapon* rowInstance(int row) {
-  if (!haveBody || !localBody.weapons || row < 0 || row >= kRows) return nullptr;
-  return &localBody.weapons[row * 4];
-}
+weapWeapon* rowInstance(int row) { return fpFPSSlotInstance(row); }
 
 // The instance's selected ammunition slot, kept within the four slots.
 int selectedAmmo(const weapWeapon* w) { return w->currentSlot < 4 ? w->currentSlot : 0; }
@@ -56,12 +52,17 @@ bool isState(int state, std::initializer_list<int> states) {
 
 bool freeFalling() { return fpFPSTrooper.freeFall != 0; }
 
-void playBodySound(const char* name) {
+}  // namespace
+
+void fpFPSPlayBodySound(const char* name) {
   if (!name || !*name || !haveBody || !localBody.model) return;
   fxSoundPlayOnObject(name, 7, 200.0f, 200.0f, 0.0, 0.0, 0.0, localBody.model);
 }
 
-}  // namespace
+weapWeapon* fpFPSSlotInstance(int row) {
+  if (!haveBody || !localBody.weapons || row < 0 || row >= kRows) return nullptr;
+  return &localBody.weapons[row * 4];
+}
 
 const fpFPSBody* fpFPSLocalBody() { return haveBody ? &localBody : nullptr; }
 void fpFPSSetLocalBody(const fpFPSBody* body) {
@@ -259,7 +260,7 @@ void fpFPSStartReload() {
   fpFPSPlayWeaponAnimation(weapon, t.weaponState, -1.0f, -1.0f);
   t.auxFlags &= ~FPS_AUX_RELOAD_WAIT;
   t.stateFlags = (t.stateFlags | FPS_ST_RELOADING) & ~FPS_ST_RECYCLE;
-  playBodySound(data.auxFitted ? data.rgReloadSound : data.reloadSound);
+  fpFPSPlayBodySound(data.auxFitted ? data.rgReloadSound : data.reloadSound);
 }
 
 int fpFPSShouldAutoReload(const weapWeapon* instance, int ammoSlot) {

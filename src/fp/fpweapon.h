@@ -8,6 +8,8 @@
 struct weapWeapon;
 struct mlVEHICLE;
 
+// The first weapon instance of row k of the local body (loadout slot k), or null.
+weapWeapon* fpFPSSlotInstance(int row);
 // The clip of loadout slot `slot` shows the rounds of ammunition slot `ammoSlot` (-1: slot 0 for a
 // weapon with its cup fitted, else the selected one), at most one clip. A null instance means the
 // slot's instance in the local body.
@@ -49,3 +51,45 @@ void fpFPSCheckSupplyArea(mlVEHICLE* model);
 int fpFPSSupplyWarning();
 // Resupply by a named player given as UTF-8 (the script's form).
 void fpFPSResupplySelf(const char* name);
+// Plays a sound at the local body's model (priority class 7, range 200).
+void fpFPSPlayBodySound(const char* name);
+
+// ---- first-person weapon animation and weapon selection ----------------------------------------
+
+struct gr2Model;
+struct gr2Control;
+
+// The first-person models of the current weapon and the arms (set by the soldier set-up), and
+// whether each auxiliary model (rifle-grenade cup, grenade) is shown.
+struct fpFPSModelSet {
+  gr2Model* arms;
+  gr2Model* weapon;
+  gr2Model* clip;
+  gr2Model* aux[2];
+  int auxShown[2];
+};
+extern fpFPSModelSet fpFPSCurrentModels;
+// The four current controls: clip model, weapon model, arms skeleton, first auxiliary model.
+extern gr2Control* fpFPSWeaponControls[4];
+// Seconds at which the last LOWER began, and at which the current cup fitting or removal began.
+extern double fpFPSLowerStartTime;
+extern float fpFPSCupStateStart;
+// The speed the animation player gives every control (1.0, or slower for some sprints).
+float fpFPSAnimationSpeed();
+
+// Frees the four current controls; 1.
+int fpFPSStopWeaponAnimations();
+// Starts weapon w's animations of a state (ease-in, ease-out seconds; -1 keeps the defaults); 1.
+int fpFPSPlayWeaponAnimation(int weapon, int state, float easeIn, float easeOut);
+// Adjusts the weapon frame's chosen state to the weapon and the soldier's situation; 1.
+int fpFPSAdjustWeaponState(int* state);
+// 1 when loadout slot k may be selected now.
+int fpFPSCanSelectSlot(int slot);
+// Moves the selection cursor a step (+1 or -1) to the next selectable slot.
+void fpFPSCycleWeapon(int step);
+void fpFPSSelectNextWeapon();
+void fpFPSSelectPreviousWeapon();
+// Begins a switch to loadout slot k (forced: the weapon frame's own switch).
+void fpFPSSelectSlot(int slot, int forced);
+// The step after every shot of the current weapon (muzzle matrix 4x4, may be null).
+void fpFPSAfterShot(weapWeapon* instance, const float* muzzle);

@@ -7,15 +7,17 @@ void fpFPSSetTableContact(const CLIENT_TABLE_CONTACT& reply) {}
 
 // Later infantry stages: no rest found, and the keys that reach them do nothing yet.
 int fpFPSDeployTest() { return 0; }
-void fpFPSSelectSlot(int slot) {}
-void fpFPSSelectStep(int step) {}
 void fpFPSMountOrDismount() {}
 void fpFPSTorsoAxis(int axis, int value) {}
 void fpFPSSetThirdPersonAimPitch(double pitch) {}
 int fpFPSRidesAircraft() { return 0; }
 void fpFPSRequestAmmo() {}
-void fpFPSStopWeaponAnimations() {}
-int fpFPSPlayWeaponAnimation(int weapon, int state, float easeIn, float easeOut) { return 1; }
+void fpFPSRefreshSight(int weapon) {}
+void fpFPSUpdateSightElevation(int slot) {}
+void fpFPSSetTraverseCommand(float value) {}
+void fpFPSSetElevationCommand(float value) {}
+void fpFPSCloseCapture() {}
+void fpFPSEjectShell(OBJECT* model, const float muzzle[16], int firstPerson) {}
 
 // The physics model's key-map flag is not built yet either: no key map is the infantry map. Kept
 // here, beside what links with the infantry controls, so every program that has them finds it.

@@ -41,11 +41,6 @@ int weapResupplyWeapon(weapWeapon* weapon, float fraction, int allowOversupply) 
   }
   return given;
 }
-void fpFPSStopWeaponAnimations() {}
-int fpFPSPlayWeaponAnimation(int, int state, float, float) {
-  calls.animations.push_back(state);
-  return 1;
-}
 void persShakeHead() { ++calls.headShakes; }
 void fxSoundPlayOnObject(const char* name, int priority, float, float maxDistance, double, double, double, OBJECT*) {
   calls.sounds.push_back(std::string(name) + "@" + std::to_string(priority) + "/" + std::to_string(int(maxDistance)));
@@ -108,71 +103,7 @@ const wchar_t* uiUtf8ToWide(const char* text) {
 
 namespace {
 
-// A soldier with a body of 16 weapon rows: slot 0 a rifle of 10-round clips with 37 rounds, slot 1
-// a pistol, slot 3 the last resort; standing still at game time 100 s.
-class Ammo : public ::testing::Test {
- public:
-  void SetUp() override {
-    calls = fptest::Calls();
-    fptest::extraRounds = 0;
-    fptest::tutorialRunning = false;
-    fpFPSLocalTrooper = fpFPSTrooperState();
-    fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_STAND;
-    fpFPSLocalTrooper.weaponState = IDLE;
-    fpFPSResetTrooperData(&fpFPSTrooper);
-    fpFPSTrooper.supplyRadius = 100.0f;
-    fpFPSTrooper.defaultSlot = 3;
-    for (int w : {NO_WEAPON, KAR98K, LUGER, BINOCS, RG_G30}) fpFPSResetWeaponData(&fpFPSWeaponDataTable[w]);
-    fpFPSWeaponDataTable[KAR98K].weaponType = FPS_WEAPONTYPE_RIFLE;
-    fpFPSWeaponDataTable[KAR98K].reloadSound = "kar_reload.wav";
-    fpFPSWeaponDataTable[LUGER].weaponType = FPS_WEAPONTYPE_AUTO_PISTOL;
-    fpFPSTrooper.slotWeapons[0] = KAR98K;
-    fpFPSTrooper.slotWeapons[1] = LUGER;
-    fpFPSTrooper.slotWeapons[3] = LUGER;
-    fpFPSTrooper.slotWeapons[9] = BINOCS;
-    for (auto& type : types) type = weaponType{};
-    for (auto& w : stations) w = weapWeapon();
-    for (int row : {0, 1, 3, 9}) {
-      types[row].NumRoundsInClip = 10;
-      types[row].InfResupply = 1.0f;
-      station(row).type = &types[row];
-      station(row).roundsCapacity[0] = 60;
-    }
-    station(0).roundsLoaded[0] = 37;
-    station(1).roundsLoaded[0] = 8;
-    station(3).roundsLoaded[0] = -1;
-    position[0] = 1000.0;
-    position[1] = 2000.0;
-    const fpFPSBody body{stations, position, reinterpret_cast<OBJECT*>(&modelStandIn)};
-    fpFPSSetLocalBody(&body);
-    fpFPSSetLocalBlock(&block);
-    select(0);
-    fpFPSRefillClip(0, nullptr, -1);
-    gameloopTime = 100000;
-  }
-  void TearDown() override {
-    fpFPSSetLocalBody(nullptr);
-    fpFPSSetLocalBlock(nullptr);
-  }
-  weapWeapon& station(int row) { return stations[row * 4]; }
-  void select(int slot) {
-    fpFPSTrooper.currentSlot = fpFPSTrooper.selectionCursor = slot;
-    fpFPSLocalTrooper.weapon = fpFPSTrooper.slotWeapons[slot];
-    fpFPSLocalTrooper.currentWeaponInstance = &station(slot);
-  }
-  static fpFPSWeaponData& data(int weapon) { return fpFPSWeaponDataTable[weapon]; }
-  static int info(int type) {
-    int out = 12345;
-    const int result = fpFPSGetAmmoInfo(type, &out);
-    return result ? out : -1000;
-  }
-
-  weaponType types[16];
-  weapWeapon stations[64];
-  double position[3] = {};
-  fpInfantryBlock block{};
-  int modelStandIn = 0;
-};
+using Ammo = fptest::Body;
 
 // ---- clips and questions ------------------------------------------------------------------------------
 
