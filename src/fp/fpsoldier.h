@@ -95,6 +95,7 @@ void fpFPSSetLocalBlock(fpInfantryBlock* block);
 
 struct weapWeapon;
 struct OBJECT;
+struct mlVEHICLE;
 
 // The local soldier's body as the infantry code reaches it: the 16 x 4 weapon instances of its
 // vehicle record (row-major; loadout slot k uses the first instance of row k), its drawn world
@@ -103,7 +104,9 @@ struct fpFPSBody {
   weapWeapon* weapons;
   const double* position;
   OBJECT* model;
-  double* heading;  // the physics model's heading (radians)
+  double* heading;           // the physics model's heading (radians)
+  const int32_t* carrierId;  // the vehicle the body rides on
+  mlVEHICLE* ml;             // the body's physics model
 };
 // The local body, null while there is none.
 const fpFPSBody* fpFPSLocalBody();

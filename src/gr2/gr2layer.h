@@ -42,3 +42,9 @@ int gr2AttachModel(gr2Model* model, const char* bone, gr2Model* parent, const ch
 void gr2ClearModelAttachment(gr2Model* model);
 // Shows or hides the first mesh of that name (ignoring case).
 void gr2SetMeshVisible(gr2Model* model, const char* mesh, int visible);
+
+// ---- used by the soldier queries ------------------------------------------------------------------
+struct OBJECT;
+// The FPS_POSITION_ of the third-person soldier model attached to a model root object; -1 when
+// none is attached.
+int gr2AnimGetTrooperPosition(const OBJECT* root);

@@ -68,3 +68,10 @@ int mlGetSurfaceNearClutter(int kinds[3], float* width, float* height, int* coun
 // ---- used by the infantry controls (declared for the infantry module) ------------------------
 // The key map's infantry flag, set by the key-map loader.
 int mlGetInfantryKeyFlag();
+
+// ---- needed by the infantry code ----------------------------------------------------------------
+// Probes around the soldier body with probe set 0..3 (stand, crouch, prone, use) in a mode; non-zero
+// when a probe touches something (details in result when given).
+int mlTraceInfantryUse(mlVEHICLE* model, int* result, int probeSet, int mode);
+// Lowers (negative) or raises the physics model's height by metres.
+void mlShiftModelHeight(mlVEHICLE* model, double metres);

@@ -42,3 +42,15 @@ __attribute__((weak)) void gr2ControlSetSpeed(gr2Control*, float) {}
 __attribute__((weak)) int gr2AttachModel(gr2Model* model, const char*, gr2Model*, const char*) { return 0; }
 __attribute__((weak)) void gr2ClearModelAttachment(gr2Model*) {}
 __attribute__((weak)) void gr2SetMeshVisible(gr2Model*, const char*, int) {}
+
+// No physics model probes, no death view, no third-person soldiers yet.
+#include "ml/ml.h"
+__attribute__((weak)) int mlTraceInfantryUse(mlVEHICLE*, int* result, int, int) {
+  if (result) *result = 0;
+  return 0;
+}
+__attribute__((weak)) void mlShiftModelHeight(mlVEHICLE*, double) {}
+__attribute__((weak)) int persInDeathView() { return 0; }
+__attribute__((weak)) int gr2AnimGetTrooperPosition(const OBJECT*) { return -1; }
+#include "veh/veh.h"
+__attribute__((weak)) int vehGetVehicleCategory(int32_t) { return 0; }

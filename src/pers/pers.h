@@ -49,3 +49,5 @@ int persShiftOrigin(const float shift[3]);
 // ---- needed by the infantry code ----------------------------------------------------------------
 // Starts a 1200 ms head shake unless one started 1200 ms ago or less.
 void persShakeHead();
+// 1 while the death (external follow) camera is active.
+int persInDeathView();

@@ -116,3 +116,7 @@ struct VEH_RANGE_INFO {
 };
 // Fills the range values of a vehicle that has a type; false when it has none.
 bool vehGetRangeInfo(const vehVehicle* vehicle, VEH_RANGE_INFO* out);
+
+// ---- needed by the infantry code ----------------------------------------------------------------
+// The category (VEH_TYPE_) of the live vehicle of that id; 0 when there is none.
+int vehGetVehicleCategory(int32_t vehicleId);

@@ -87,7 +87,7 @@ class Body : public ::testing::Test {
     station(3).roundsLoaded[0] = -1;
     position[0] = 1000.0;
     position[1] = 2000.0;
-    const fpFPSBody body{stations, position, reinterpret_cast<OBJECT*>(&modelStandIn), &heading};
+    const fpFPSBody body{stations, position, reinterpret_cast<OBJECT*>(&modelStandIn), &heading, nullptr, nullptr};
     fpFPSCurrentModels = fpFPSModelSet{};
     for (gr2Control*& control : fpFPSWeaponControls) control = nullptr;
     heading = 0.0;
