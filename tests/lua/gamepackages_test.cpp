@@ -30,9 +30,6 @@ struct vehType {
 struct vehVehicle {
   int tag;
 };
-struct weaponType {
-  int tag;
-};
 class Player {
  public:
   int tag;
