@@ -6,6 +6,7 @@
 #include "app/gameloop.h"
 #include "app/loc.h"
 #include "fp/fpsoldier.h"
+#include "fp/fpweapon.h"
 #include "ml/ml.h"
 #include "ui/chat.h"
 
@@ -218,7 +219,7 @@ int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo) {
       break;
     case kNextWeapon:
     case kPrevWeapon:
-      if (pressed && !blocked(CB_SELECT)) fpFPSSelectStep(functionCode == kNextWeapon ? 1 : -1);
+      if (pressed && !blocked(CB_SELECT)) fpFPSCycleWeapon(functionCode == kNextWeapon ? 1 : -1);
       break;
     case kVoiceAmmo:
       if (allowedPress) {
@@ -244,7 +245,7 @@ int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo) {
       break;
     default:
       if (functionCode >= kWeapon0 && functionCode <= kWeapon9) {
-        if (pressed && !blocked(CB_SELECT)) fpFPSSelectSlot(int(functionCode - kWeapon0));
+        if (pressed && !blocked(CB_SELECT)) fpFPSSelectSlot(int(functionCode - kWeapon0), 0);
       } else if (functionCode >= kVoiceDouble && functionCode <= kVoiceMoveOut) {
         if (allowedPress) fpFPSStartEmote(kVoiceCommands[functionCode - kVoiceDouble], nullptr, 0);
       }

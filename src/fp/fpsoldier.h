@@ -93,6 +93,26 @@ fpInfantryBlock* fpFPSLocalBlock();
 // Hangs the block of the local body (null: no body).
 void fpFPSSetLocalBlock(fpInfantryBlock* block);
 
+struct weapWeapon;
+struct OBJECT;
+struct mlVEHICLE;
+
+// The local soldier's body as the infantry code reaches it: the 16 x 4 weapon instances of its
+// vehicle record (row-major; loadout slot k uses the first instance of row k), its drawn world
+// position and its model. Pointers into the body's own record, valid while the body lives.
+struct fpFPSBody {
+  weapWeapon* weapons;
+  const double* position;
+  OBJECT* model;
+  double* heading;           // the physics model's heading (radians)
+  const int32_t* carrierId;  // the vehicle the body rides on
+  mlVEHICLE* ml;             // the body's physics model
+};
+// The local body, null while there is none.
+const fpFPSBody* fpFPSLocalBody();
+// Hangs the local body (copied; null: none).
+void fpFPSSetLocalBody(const fpFPSBody* body);
+
 // Rebuilds stateFlags from controlWord at the start of the weapon frame (the control word loses
 // requests that cannot be honoured).
 void fpFPSDeriveStateFlags();
@@ -108,12 +128,16 @@ void fpFPSEndEmote();
 
 // ---- steps of later infantry stages (stand-ins until they are built) --------------------------
 int fpFPSDeployTest();                      // a rest for the weapon is found
-void fpFPSReloadKey();                      // the reload key
-void fpFPSSelectSlot(int slot);             // loadout slot 0..9
-void fpFPSSelectStep(int step);             // next (+1) or previous (-1) slot
 void fpFPSMountOrDismount();                // ride or leave a vehicle
 void fpFPSTorsoAxis(int axis, int value);   // 0 pitch, 1 yaw
 void fpFPSSetThirdPersonAimPitch(double pitch);
 int fpFPSRidesAircraft();                   // riding on an aircraft carrier
 void fpFPSRequestAmmo();                    // the vehicle code's ammunition request
-int fpFPSCurrentWeaponHasAmmo();            // the current weapon instance holds ammunition
+// The sight of a weapon as the set-up leaves it: scope bit and the persona's sight description.
+void fpFPSRefreshSight(int weapon);
+void fpFPSUpdateSightElevation(int slot);   // -1: the current slot
+void fpFPSSetTraverseCommand(float value);  // deployed machine gun or mortar
+void fpFPSSetElevationCommand(float value);
+void fpFPSCloseCapture();                   // closes the capture view, forgets its target
+// Throws a casing from the model's eject point (first-person or third-person model).
+void fpFPSEjectShell(OBJECT* model, const float muzzle[16], int firstPerson);

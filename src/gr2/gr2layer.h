@@ -20,3 +20,31 @@ gr2BlendedAnimation* gr2LoadBlendedAnimation(const char* name, int boneCount);
 void gr2FreeBlendedAnimation(gr2BlendedAnimation* blend);
 // Length in seconds of the blend's first base-loop animation; 0 when none.
 float gr2GetBlendDuration(const gr2BlendedAnimation* blend);
+
+// ---- used by the first-person weapon animations ---------------------------------------------------
+
+struct gr2Animation;  // one loaded animation with its events
+struct gr2Control;    // one animation playing on one model
+
+// Loads "gr2Data\" + name + ".gr2" (cached: kept by name for later loads); null when it cannot.
+gr2Animation* gr2LoadAnimation(const char* name, int cached);
+// Begins the animation on the model at the current game time; null for a null model or animation.
+gr2Control* gr2PlayAnimation(gr2Model* model, gr2Animation* animation);
+// Frees the control (eased out when it has an ease-out time) and returns its record to the pool.
+void gr2ReleaseControl(gr2Control* control);
+void gr2ControlSetLoopCount(gr2Control* control, int count);  // 0 plays for ever
+void gr2ControlSetEaseInDuration(gr2Control* control, float seconds);
+void gr2ControlSetEaseOutDuration(gr2Control* control, float seconds);
+void gr2ControlSetSpeed(gr2Control* control, float speed);
+// Hangs the model's bone on a bone of the parent; 0 for a null model.
+int gr2AttachModel(gr2Model* model, const char* bone, gr2Model* parent, const char* parentBone);
+// Clears the model's attachment.
+void gr2ClearModelAttachment(gr2Model* model);
+// Shows or hides the first mesh of that name (ignoring case).
+void gr2SetMeshVisible(gr2Model* model, const char* mesh, int visible);
+
+// ---- used by the soldier queries ------------------------------------------------------------------
+struct OBJECT;
+// The FPS_POSITION_ of the third-person soldier model attached to a model root object; -1 when
+// none is attached.
+int gr2AnimGetTrooperPosition(const OBJECT* root);

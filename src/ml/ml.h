@@ -118,3 +118,10 @@ double mlGetTotalMass(const mlVEHICLE* model);
 // The burst sprite cells (plus one; 0 a layer off) of a ground surface by texture name, the
 // "default" row as fallback; 1 and nothing given when neither row exists, else 0.
 int mlGetSurfaceBurstSprites(int* flash, int* puff, int* dust, const char* name);
+
+// ---- needed by the infantry code ----------------------------------------------------------------
+// Probes around the soldier body with probe set 0..3 (stand, crouch, prone, use) in a mode; non-zero
+// when a probe touches something (details in result when given).
+int mlTraceInfantryUse(mlVEHICLE* model, int* result, int probeSet, int mode);
+// Lowers (negative) or raises the physics model's height by metres.
+void mlShiftModelHeight(mlVEHICLE* model, double metres);

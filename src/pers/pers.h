@@ -106,3 +106,8 @@ void persBlackoutShutdown();
 // Clears the effect's tables.
 void persBlackoutClear();
 
+// ---- needed by the infantry code ----------------------------------------------------------------
+// Starts a 1200 ms head shake unless one started 1200 ms ago or less.
+void persShakeHead();
+// 1 while the death (external follow) camera is active.
+int persInDeathView();

@@ -174,3 +174,7 @@ int vehZoneArmour(double* out, const vehVehicle* vehicle, int zone);
 struct OBJECT;
 // The root object of the vehicle's model, or null.
 OBJECT* vehGetModelRoot(vehVehicle* vehicle);
+
+// ---- needed by the infantry code ----------------------------------------------------------------
+// The category (VEH_TYPE_) of the live vehicle of that id; 0 when there is none.
+int vehGetVehicleCategory(int32_t vehicleId);

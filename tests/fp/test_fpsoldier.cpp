@@ -8,6 +8,7 @@
 #include "app/gameloop.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
+#include "fpstubs.h"
 #include "lua/lua.h"
 #include "ml/ml.h"
 #include "ui/chat.h"
@@ -34,18 +35,18 @@ int uiChatPrintLocAffixed(int, int number, int, const wchar_t*, const wchar_t*) 
   return 1;
 }
 TutorialManager* TutorialManager::GetInstance() { return reinterpret_cast<TutorialManager*>(tutorialStorage); }
-void TutorialManager::PostEvent(uint32_t type, std::initializer_list<TutorialValue>) { calls.tutorial.push_back(type); }
+// The weapon animation player's event (weapon, state) is kept apart, as the states played.
+void TutorialManager::PostEvent(uint32_t type, std::initializer_list<TutorialValue> values) {
+  if (type == TUT_EVENT_STATE_TROOP && values.size() == 2) fptest::calls.animations.push_back(int(values.begin()[1].number()));
+  else calls.tutorial.push_back(type);
+}
 int mlGetInfantryKeyFlag() { return calls.infantryKeys; }
 int fpFPSDeployTest() { return calls.deployTest; }
-void fpFPSReloadKey() { calls.steps.push_back("reload"); }
-void fpFPSSelectSlot(int slot) { calls.steps.push_back("slot " + std::to_string(slot)); }
-void fpFPSSelectStep(int step) { calls.steps.push_back("step " + std::to_string(step)); }
 void fpFPSMountOrDismount() { calls.steps.push_back("ride"); }
 void fpFPSTorsoAxis(int axis, int value) { calls.steps.push_back("torso " + std::to_string(axis)); }
 void fpFPSSetThirdPersonAimPitch(double pitch) { calls.aimPitch = pitch; }
 int fpFPSRidesAircraft() { return calls.ridesAircraft; }
 void fpFPSRequestAmmo() { calls.steps.push_back("ammo"); }
-int fpFPSCurrentWeaponHasAmmo() { return 1; }
 
 namespace {
 
@@ -70,9 +71,14 @@ class Soldier : public ::testing::Test {
     std::copy(smoothing, smoothing + 7, fpFPSLookSmoothing);
     gameloopTime = 10000;
     fpFPSSetLocalBlock(nullptr);
+    fpFPSLocalTrooper.weaponState = IDLE;
+    weapon.load(30);
+    fpFPSLocalTrooper.currentWeaponInstance = &weapon.instance;
+    fptest::calls = fptest::Calls();
   }
   void TearDown() override { fpFPSSetLocalBlock(nullptr); }
   static fpFPSTrooperState& t() { return fpFPSLocalTrooper; }
+  fptest::LoadedWeapon weapon;
   static void press(uint32_t code, int value = 1, uint32_t info = 0) { fpFPSControlInput(value, code, info); }
 };
 
@@ -286,7 +292,9 @@ TEST_F(Soldier, KeysThatReachLaterStages) {
   press(2061);       // no reload while swimming
   t().controlBlocks = CB_SELECT;
   press(2305);
-  EXPECT_EQ(calls.steps, (std::vector<std::string>{"reload", "ride", "step 1", "step -1", "slot 7", "torso 0"}));
+  EXPECT_EQ(fptest::calls.animations, std::vector<int>{RELOAD});  // the reload key reached the reload
+  EXPECT_EQ(fptest::calls.uiSounds, 2);                           // both cursor keys moved the cursor
+  EXPECT_EQ(calls.steps, (std::vector<std::string>{"ride", "torso 0"}));
 }
 
 TEST_F(Soldier, VoiceCommandsAndGestures) {
