@@ -19,8 +19,8 @@ std::vector<std::string> gStatesOn;
 
 }  // namespace
 
-// What the vehicle manager is told.
-int vehRecordHit(vehVehicle* vehicle, int zone, double energy, int flags)
+// What the vehicle manager is told (the hit recorder's calls reach this counter through the linker).
+extern "C" int __wrap__Z12vehRecordHitP10vehVehicleidi(vehVehicle* vehicle, int zone, double energy, int flags)
 {
     gHits.push_back({zone, energy});
     return 0;
