@@ -12,3 +12,11 @@ int fpLoadWeaponData();
 void fpFPSResupply(const wchar_t* supplier);
 // Stores the facility-contact reply for the infantry code and opens the object it names.
 void fpFPSSetTableContact(const CLIENT_TABLE_CONTACT& reply);
+
+// ---- what the persona asks of the local trooper ----------------------------------------------
+// (declared for the persona; the infantry module defines them)
+// Kills the local trooper.
+void fpFPSKillTrooper();
+// The trooper's fatigue rate for a time step (seconds) by stance and movement; 0 for a time that
+// is not positive.
+void fpFPSGetFatigueRate(float* rate, float seconds);
