@@ -235,7 +235,7 @@ void persComputeEyeView(piVECTOR* position, piVECTOR* angles)
   float eye[3] = {0, 0, 0}, ang[3] = {0, 0, 0};
   OBJECT* source = nullptr;
   OBJECT* frame = nullptr;
-  if (s.eyeNode) {
+  if (s.eyeNode && s.vehicle) {
     source = s.eyeNode;
     frame = s.eyeNode;
     if (!isPerson()) {
@@ -287,30 +287,16 @@ int persGetGLoadViewMatrix(piMATRIX* out)
 
 void persGLoadMatrix(piMATRIX* out, float ax, float ay, float az)
 {
-  float a[3] = {-ax, ay, az - 9.8f};
-  // R1 turns the acceleration into the x-z plane, R2 onto the x axis.
-  const float r1a[3] = {-std::atan2(a[1], a[2]), 0.0f, 0.0f};
-  piMATRIX r1, r2;
-  obMatrixIdentity(&r1);
-  obMatrixIdentity(&r2);
-  mathEulerToPiMatrix(r1.e, 0, r1a);
-  auto rotate = [](const piMATRIX& m, float x[3]) {
-    const float p[3] = {x[0], x[1], x[2]};
-    for (int j = 0; j < 3; j++) x[j] = p[0] * m.e[j] + p[1] * m.e[4 + j] + p[2] * m.e[8 + j];
-  };
-  rotate(r1, a);
-  const float r2a[3] = {0.0f, -std::atan2(a[2], a[0]), 0.0f};
-  mathEulerToPiMatrix(r2.e, 0, r2a);
-  rotate(r2, a);
-  piMATRIX r, scale, inverse, t;
-  obMatrixMultiply(&r, &r1, &r2);
-  obMatrixIdentity(&scale);
-  scale.e[0] = 0.995f + 0.002f * std::fabs(a[0]) / 9.8f;
-  obMatrixIdentity(&inverse);
+  // R x S x inverse(R), where R turns the apparent gravity onto the x axis and S scales x: the
+  // same as scaling along the gravity's direction n, I + (s - 1) n n^T.
+  const float a[3] = {-ax, ay, az - 9.8f};
+  const float len = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+  const float n[3] = {len > 0.0f ? a[0] / len : 1.0f, len > 0.0f ? a[1] / len : 0.0f,
+                      len > 0.0f ? a[2] / len : 0.0f};
+  const float scale = 0.995f + 0.002f * len / 9.8f;
+  obMatrixIdentity(out);
   for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++) inverse.e[i * 4 + j] = r.e[j * 4 + i];
-  obMatrixMultiply(&t, &r, &scale);
-  obMatrixMultiply(out, &t, &inverse);
+    for (int j = 0; j < 3; j++) out->e[i * 4 + j] += (scale - 1.0f) * n[i] * n[j];
 }
 
 // Head motion needs the physics module's head model; without it the eye nodes keep their pose.

@@ -108,6 +108,13 @@ void bindViewControls(const vehType* type)
   imapBindFunction(IMAP_MOM_UI_MAP_ZOOMOUT, persViewHandler);
 }
 
+void clearViewNodes()
+{
+  gState.positNode = gState.headNode = gState.headTurnNode = gState.eyeNode = nullptr;
+  gState.instrument.node = gState.gunsight.node = nullptr;
+  gState.infantryRoot = nullptr;
+}
+
 }  // namespace
 
 const persVehicleAccess& persVeh() { return *gAccess; }
@@ -175,9 +182,12 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
   vehVehicle* previous = gState.vehicle;
   if (vehicle != previous) persResetAllPhysiology();
   gState.vehicle = vehicle;
-  if (!vehicle) return;
-  OBJECT* root = persVeh().modelRoot(vehicle);
-  if (!root) return;
+  // Without a vehicle or model no view node may outlive the model it came from.
+  OBJECT* root = vehicle ? persVeh().modelRoot(vehicle) : nullptr;
+  if (!root) {
+    clearViewNodes();
+    return;
+  }
   if (position < 0 || position >= PERS_CREW_POSITIONS) {
     std::printf("[persEnterVehicle] crew position %d out of range, using 0\n", position);
     position = 0;
@@ -225,9 +235,7 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
 void persLeaveVehicle(vehVehicle* vehicle)
 {
   if (!vehicle || vehicle != gState.vehicle) return;
-  gState.positNode = gState.headNode = gState.headTurnNode = gState.eyeNode = nullptr;
-  gState.instrument.node = gState.gunsight.node = nullptr;
-  gState.infantryRoot = nullptr;
+  clearViewNodes();
   gState.crewPosition = 0;
   gState.vehicle = nullptr;
   vehanimResetCockpitControls();
