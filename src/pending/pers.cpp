@@ -7,7 +7,6 @@ int persBombsightInit() { return 1; }
 void persGunsightUpdate() {}
 void persViewUpdate() {}
 
-void persBlackoutDraw() {}
 void persOverlayDraw() {}
 int persDrawAfterCockpit() { return 0; }
 int hudReadoutReset() { return 0; }

@@ -247,3 +247,49 @@ int persGetGLoadViewMatrix(piMATRIX* out);
 // The same from an acceleration (metres per second squared, physics axes): the view scaled by
 // 0.995 plus 0.2 % per g along the apparent gravity.
 void persGLoadMatrix(piMATRIX* out, float ax, float ay, float az);
+
+// ---- screen effects ----
+
+// A concussion or hit flash of one crew position.
+struct persFlash {
+  int active;
+  int start;  // ms, 0 = not yet started
+  int duration;
+  float magnitude;  // at most 32
+};
+// The death fade of one crew position.
+struct persDeathFade {
+  piRGBA outside, inside;
+  int seen, fadeStart, insideStart;  // ms, 0 = not set
+};
+// The blackout colours of the current position.
+struct persBlackoutColours {
+  piRGBA outside, inside;
+  float insideAlpha;
+  int lastInsideStep;
+  int totalSince;  // ms since the blackout is total, 0 = not total
+};
+// A colour word: red in the lowest byte, alpha in the highest (components 0..1).
+piRGBA persPackColour(float r, float g, float b, float a);
+int persBlackoutInit();
+void persBlackoutShutdown();
+// Clears the flash records.
+void persBlackoutReset();
+void persBlackoutUpdate();
+// Starts the concussion flash of the current crew position (not in a floater nor when dead).
+void persConcussionFlash(float magnitude, int duration);
+// Starts the hit flash of the current crew position (not when dead).
+void persHitFlash(float magnitude, int duration);
+// A flash record (kind 0 concussion, 1 hit) of a crew position, or null.
+persFlash* persGetFlash(int kind, int position);
+// The flash drawn for the current position: the active concussion, else the active hit, or null.
+persFlash* persCurrentFlash();
+// Ends the flashes whose duration has passed.
+void persEndFlashes(int now);
+// One death-fade step; false while nothing is drawn yet (the first second).
+bool persDeathFadeStep(persDeathFade& fade, int now);
+// One blackout step with the amount k, the redout flag and the pain; false when nothing shows.
+bool persBlackoutStep(persBlackoutColours& colours, int now, float k, int redout, float pain);
+persBlackoutColours& persGetBlackoutColours();
+// The render-stage draw of the flashes, death fade and blackout (internal view only).
+void persDrawScreenEffects();
