@@ -9,8 +9,6 @@ void persViewUpdate() {}
 
 void persOverlayDraw() {}
 int persDrawAfterCockpit() { return 0; }
-int hudReadoutReset() { return 0; }
-void persHUDSampleFrameTime() {}
 
 void persSightForgetTilt() {}
 void persSightSetUpForPosition(vehType*, int) {}

@@ -293,3 +293,41 @@ bool persBlackoutStep(persBlackoutColours& colours, int now, float k, int redout
 persBlackoutColours& persGetBlackoutColours();
 // The render-stage draw of the flashes, death fade and blackout (internal view only).
 void persDrawScreenEffects();
+
+// ---- HUD ----
+
+enum { PERS_HUD_INTERVALS = 75 };
+// The HUD keys (pressed flag, function code, value); 0. The reset acts on release too.
+int persHUDToggleHUD(int pressed, uint32_t code, uint32_t value);
+int persHUDToggleGameInfo(int pressed, uint32_t code, uint32_t value);
+int persHUDToggleReadout(int pressed, uint32_t code, uint32_t value);
+int persHUDResetHUD(int pressed, uint32_t code, uint32_t value);
+// While locked the HUD toggle is ignored.
+void persHUDLock(bool locked);
+// Loads (once) and shows the "hud" layout; hides it, closing it when asked or with loose files.
+void persHUDShowHUD();
+void persHUDHideHUD(bool destroy);
+int persHUDGetMode();
+bool persHUDGameInfoShown();
+bool persHUDReadoutShown();
+bool persHUDIsLocked();
+// One interval sample at a time (ms): 1 when no time passed since the last sample, else 0.
+int persHUDSampleFrameTimeAt(int now);
+// The last 75 intervals between position updates, newest first.
+const int* persHUDIntervals();
+void persHUDClearIntervals();
+
+// What the sights show in the readout this frame.
+struct persReadoutState {
+  int mode;  // 0 none, 1 range, 2 imperial flight, 3 metric flight, 4 torpedo
+  float range, altitude;
+  wchar_t tas[64], ias[64];
+  float bearing, aob, speed, depth, controlAngle, angle, controlTime;
+};
+const persReadoutState& persGetReadout();
+void persReadoutReset();
+void persReadoutSetRange(float range);
+void persReadoutSetFlightImperial(float altitudeMetres, float speedMetresPerSecond);
+void persReadoutSetFlightMetric(float altitudeMetres, float speedMetresPerSecond);
+int persReadoutSetTorpedo(float bearing, float aob, float range, float speed, float depth,
+                          float controlAngle, float angle, float controlTime, int units);
