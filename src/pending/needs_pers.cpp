@@ -30,6 +30,7 @@ __attribute__((weak)) void vehSetState(vehVehicle*, const char*, float) {}
 __attribute__((weak)) void vehanimResetCockpitControls() {}
 __attribute__((weak)) void vehanimLoadCockpitControls(vehType*) {}
 __attribute__((weak)) void vehanimBindControls() {}
+__attribute__((weak)) int vehLabelIconMode() { return 0; }
 
 __attribute__((weak)) void mlSelectCrewPositionView(OBJECT*, int) {}
 __attribute__((weak)) void mlShowExteriorModel(OBJECT*) {}

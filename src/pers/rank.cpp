@@ -13,6 +13,7 @@
 #include "app/gameloop.h"
 #include "client/mapservice.h"
 #include "kaui/src/FileAccess.h"
+#include "pers/hudview.h"
 #include "pers/pers.h"
 #include "pers/persprivate.h"
 #include "pers/persvehicle.h"
@@ -277,6 +278,7 @@ int persLoadSettings()
   if (persRankLoad("ranklist.xml", fileOpen, fileRead, fileClose) == 0)
     std::printf("[persLoadSettings] %d rank levels loaded\n", persRankCount());
   persLoadResupplySettings();
+  persHUDRegisterElements();
   return 1;
 }
 

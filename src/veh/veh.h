@@ -156,3 +156,5 @@ void vehSetState(vehVehicle* vehicle, const char* state, float value);
 void vehanimResetCockpitControls();
 void vehanimLoadCockpitControls(vehType* type);
 void vehanimBindControls();
+// The label icon mode of the in-world vehicle labels, 0, 1 or 2.
+int vehLabelIconMode();
