@@ -21,7 +21,6 @@ __attribute__((weak)) vehVehicle* vehmainGetFirstVehicle(vehVehicle** head) {
   if (head) *head = nullptr;
   return nullptr;
 }
-__attribute__((weak)) vehVehicle* vehmainGetNextVehicle(const vehVehicle*) { return nullptr; }
 __attribute__((weak)) int vehmainIsLive(const vehVehicle*) { return 0; }
 __attribute__((weak)) int vehIsModelVisible(const vehVehicle*) { return 0; }
 __attribute__((weak)) int vehResupplyWeapons(vehVehicle*) { return 0; }

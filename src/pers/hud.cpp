@@ -63,7 +63,8 @@ bool persHUDGameInfoShown() { return engConfig.showInfo; }
 bool persHUDReadoutShown() { return gReadoutFlag; }
 bool persHUDIsLocked() { return gHudLock; }
 
-int persHUDToggleHUD(int pressed, uint32_t code, uint32_t value)
+// Weak so that the script bindings' tests can stand in the key.
+__attribute__((weak)) int persHUDToggleHUD(int pressed, uint32_t code, uint32_t value)
 {
   if (!pressed || gHudLock) return 0;
   postInputEvent(code, int(value));

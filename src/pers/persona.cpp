@@ -122,7 +122,8 @@ void persSetVehicleAccess(const persVehicleAccess* access) { gAccess = access ? 
 
 persPersonaState* persGetPersonaState() { return &gState; }
 vehVehicle* persGetVehicle() { return gState.vehicle; }
-vehVehicle* playerGetVehicle() { return gState.vehicle; }
+// Weak, like the two below, so that other modules' tests can stand in the player's vehicle.
+__attribute__((weak)) vehVehicle* playerGetVehicle() { return gState.vehicle; }
 
 int persGetCrewPosition(int* position)
 {
@@ -132,7 +133,7 @@ int persGetCrewPosition(int* position)
 int persGetCrewPosition() { return gState.crewPosition; }
 
 vehType* persCurrentType() { return gState.vehicle ? persVeh().type(gState.vehicle) : nullptr; }
-mlVEHICLE* persGetLocalMLModel() { return gState.vehicle ? persVeh().physics(gState.vehicle) : nullptr; }
+__attribute__((weak)) mlVEHICLE* persGetLocalMLModel() { return gState.vehicle ? persVeh().physics(gState.vehicle) : nullptr; }
 OBJECT* persGetVehicleModel() { return gState.vehicle ? persVeh().modelRoot(gState.vehicle) : nullptr; }
 
 vehVehicle* persGetLiveVehicle()
