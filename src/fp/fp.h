@@ -36,3 +36,11 @@ struct vehVehicle;
 void fpFPSSetBinocularsGranted(int granted);
 // Applies a remote soldier's received state word to its third-person model; 1, or 0 without one.
 int fpFPSApplyRemoteState(vehVehicle* vehicle);
+
+// ---- what the persona asks of the local trooper ----------------------------------------------
+// (declared for the persona; the infantry module defines them)
+// Kills the local trooper.
+void fpFPSKillTrooper();
+// The trooper's fatigue rate for a time step (seconds) by stance and movement; 0 for a time that
+// is not positive.
+void fpFPSGetFatigueRate(float* rate, float seconds);

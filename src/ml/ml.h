@@ -125,3 +125,29 @@ int mlGetSurfaceBurstSprites(int* flash, int* puff, int* dust, const char* name)
 int mlTraceInfantryUse(mlVEHICLE* model, int* result, int probeSet, int mode);
 // Lowers (negative) or raises the physics model's height by metres.
 void mlShiftModelHeight(mlVEHICLE* model, double metres);
+
+// ---- what the persona reads of and asks of the player's physics model ------------------------
+// (declared for the persona; the physics model defines them)
+struct OBJECT;
+// Shows the cockpit parts of a crew position (position + 1).
+void mlSelectCrewPositionView(OBJECT* root, int position);
+// Shows the exterior parts and hides the cockpit.
+void mlShowExteriorModel(OBJECT* root);
+// Clears the per-vehicle view state (a new vehicle).
+void mlResetViewState();
+// Per-tick update of the own vehicle's model from the physics state.
+void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root);
+// Refreshes the weapon selection after a crew-position switch.
+void mlRefreshPositionWeapons();
+// The model's crew-position value (0 any, 1 the driver or pilot, 2 the second crewman).
+int mlGetCrewPositionValue(const mlVEHICLE* model);
+// Sets the crew-killed flag.
+void mlSetCrewKilled(mlVEHICLE* model);
+// The ground flag (1 standing on the ground).
+int mlGetGroundFlag(const mlVEHICLE* model);
+// The eye point (render coordinates of the physics, three floats); 0, or -1 without a model.
+int mlGetEyePoint(const mlVEHICLE* model, float out[3]);
+// Position, velocity and acceleration (doubles, metres and seconds); 0, or -1 without a model.
+int mlGetMotion(const mlVEHICLE* model, double position[3], double velocity[3], double acceleration[3]);
+// The remembered bomb-bay door value of a crew position; 1 when there is one.
+int mlGetBombBayDoor(const mlVEHICLE* model, int position, float* value);

@@ -38,16 +38,8 @@ __attribute__((weak)) bool vehSetModelYaw(vehVehicle*, double) { return false; }
 __attribute__((weak)) bool vehGetTagColour(const vehVehicle*, float*) { return false; }
 
 __attribute__((weak)) Player* playerGetPlayer() { return nullptr; }
-__attribute__((weak)) vehVehicle* playerGetVehicle() { return nullptr; }
 __attribute__((weak)) bool playerGetLuaFields(const Player*, PlayerLuaFields*) { return false; }
 __attribute__((weak)) void playerShakeHead(Player*) {}
-__attribute__((weak)) int persHUDToggleHUD(int, uint32_t, uint32_t) { return 0; }
-__attribute__((weak)) int persHUDToggleGameInfo(int, uint32_t, uint32_t) { return 0; }
-__attribute__((weak)) int persHUDToggleReadout(int, uint32_t, uint32_t) { return 0; }
-__attribute__((weak)) int persHUDResetHUD(int, uint32_t, uint32_t) { return 0; }
-__attribute__((weak)) void persHUDLock(bool) {}
-__attribute__((weak)) void persHUDShowHUD() {}
-__attribute__((weak)) void persHUDHideHUD(bool) {}
 
 // No soldier: standing still, unarmed, alive; the control blocks are kept so scripts that block
 // and release controls see their own changes.
@@ -80,14 +72,8 @@ __attribute__((weak)) bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObje
   return false;
 }
 
-// The persona, the physics model and the trooper of the player object: nothing to read.
-__attribute__((weak)) void persGetPhysiology(float* atp, float* blood) {
-  if (atp) *atp = 0;
-  if (blood) *blood = 0;
-}
+// The physics model and the trooper of the player object: nothing to read.
 __attribute__((weak)) bool persIsOversupplied() { return false; }
-__attribute__((weak)) int persGetCrewPosition() { return 0; }
-__attribute__((weak)) bool persIsCrewDead(int) { return false; }
 __attribute__((weak)) int vehRTBCheck(StratDB::StratObject** facility) {
   if (facility) *facility = nullptr;
   return 2;  // no vehicle

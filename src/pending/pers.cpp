@@ -1,30 +1,18 @@
-// The persona is not built yet: no vehicle, no ranks, nothing to draw.
+// The persona's sights, screen effects, sounds and HUD are not built yet: nothing to draw or play.
 #include "pers/pers.h"
+#include "pers/persprivate.h"
 
-int persLoadSettings() { return 1; }
-void persPersonaUpdate() {}
 int persGunsightInit() { return 0; }
 int persBombsightInit() { return 1; }
 void persGunsightUpdate() {}
 void persViewUpdate() {}
 
-// The eye stays at the world origin, looking along the axes.
-void persComputeEyeView(piVECTOR* position, piVECTOR* angles) {
-  if (position) *position = piVECTOR{0.0f, 0.0f, 0.0f};
-  if (angles) *angles = piVECTOR{0.0f, 0.0f, 0.0f};
-}
-
-void persBlackoutDraw() {}
 void persOverlayDraw() {}
 int persDrawAfterCockpit() { return 0; }
-int hudReadoutReset() { return 0; }
-void persHUDSampleFrameTime() {}
 
-persRank* persRankGet(int rank) { return nullptr; }
-const wchar_t* persRankName(int rank, int country, int branch) { return L""; }
-
-vehVehicle* persGetVehicle() { return nullptr; }
-void persKillCrew() {}
-// Weak so that a module's tests can stand in a local vehicle model.
-__attribute__((weak)) mlVEHICLE* persGetLocalMLModel() { return nullptr; }
-int persShiftOrigin(const float shift[3]) { return 0; }
+void persSightForgetTilt() {}
+void persSightSetUpForPosition(vehType*, int) {}
+void persSightNodeTick(persSightNode*) {}
+void persBombsightTick() {}
+void persStopPainSound() {}
+void persSoundTick() {}

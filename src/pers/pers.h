@@ -1,15 +1,81 @@
 // The local player's persona: occupancy, physiology, eye view, ranks, sights and the HUD.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "ml/ml.h"
 #include "ogl/pi.h"
 
 struct vehVehicle;
-struct persRank;  // one rank of the rank list
+struct OBJECT;
+struct imapHandlerInfo;
+
+enum { PERS_CREW_POSITIONS = 16, PERS_HIT_SOUND_SLOTS = 64 };
+
+// One pending hit sound: played when its due time (ms, 0 = free slot) has come.
+struct persHitSound {
+  void* object;
+  float position[3];
+  float volume;
+  int due;
+};
+
+// A sight node of the crew position (instrument sight or gun sight) and its zoom levels.
+struct persSightNode {
+  OBJECT* node;
+  float fov[4];   // field of view of zoom levels 1 to 4, degrees
+  int zoomCount;  // 1..4
+  int zoom;       // current zoom index
+};
+
+// The single record of what the local player is and sees.
+struct persPersonaState {
+  vehVehicle* vehicle;       // null in menus and after leaving
+  int crewPosition;          // 0-based
+  OBJECT* infantryRoot;      // the model root of a person type, else null
+  OBJECT* positNode;         // "posit%d"
+  OBJECT* headNode;          // DOF 50 below the posit node
+  OBJECT* headTurnNode;      // DOF 52 below the head node
+  OBJECT* eyeNode;           // DOF 51 below the head-turn node
+  persSightNode instrument;  // "iview%d"
+  persSightNode gunsight;    // "gview%d"
+  double lookFilter[2][3];   // the two filtered look rotations
+  int lookTime;              // ms of the last head-motion step
+  float listenerEye[3];      // world eye position for sound
+  // Physiology outputs of the current crew position.
+  int redout;
+  float blackout;
+  int unconscious;
+  float pain;
+  int trooperKilled;
+  float controlAbility;
+  persHitSound hitSounds[PERS_HIT_SOUND_SLOTS];
+  int painSound, ringSound, heartSound, shockSound;  // sound handles, <= 0 none
+  int headShakeStart;                                // ms
+  int rememberedSelection[PERS_CREW_POSITIONS];
+  // Camera values.
+  float cameraShake;
+  float fixedPoint[3];
+  int deathView;
+  int viewMode;  // 0 crew position, 1 instrument sight, 2 gun sight
+  float gLoad;
+  int externalMode;  // 0 locked, 1 rubber band, 2 fixed
+  int fixedPointTaken;
+  float externalFov;
+  float internalFov;
+  float orbit[2];  // yaw, pitch
+  int deathClimb;
+  float deathClimbStep;
+};
+
+// ---- start-up and the frame ----
 
 // Loads "ranklist.xml" and the resupply settings; non-zero.
 int persLoadSettings();
-// Per-frame persona update.
+// Per-tick persona driver: view model, death view, head motion, listener, physiology, sounds,
+// bomb sight and resupply, in that order.
 void persPersonaUpdate();
 // Loads the sight and scope textures; 1 when all loaded.
 int persGunsightInit();
@@ -32,10 +98,114 @@ int hudReadoutReset();
 // Records a frame-time sample for the HUD readout.
 void persHUDSampleFrameTime();
 
+// ---- occupancy ----
+
+// The local player's current vehicle, or null (in menus).
+vehVehicle* persGetVehicle();
+vehVehicle* playerGetVehicle();
+// The address of the persona record.
+persPersonaState* persGetPersonaState();
+// Writes the 0-based crew position; 0.
+int persGetCrewPosition(int* position);
+// The crew position as a value (script side).
+int persGetCrewPosition();
+// Root of the current vehicle's model, or null.
+OBJECT* persGetVehicleModel();
+// The physics model of the local player's vehicle, or null.
+mlVEHICLE* persGetLocalMLModel();
+// The current vehicle when online, in use, with physics model and object data, and crewed at
+// position value 0 or 1; else null.
+vehVehicle* persGetLiveVehicle();
+// 1 when a current vehicle with a type of category c exists.
+int persVehicleCategoryIs(int category);
+// 1 when the camera is internal.
+int persIsInternalView();
+// The remembered selection of crew position i (0 for a bad index); setting ignores bad indices.
+int persGetRememberedSelection(int position);
+void persSetRememberedSelection(int position, int value);
+void persClearRememberedSelections();
+// The G-load input of the physiology: stored only for the current vehicle (1 for a ground
+// vehicle standing on the ground); the reset stores 1.
+void persSetGLoad(float g, vehVehicle* vehicle);
+void persResetGLoad();
+// Makes a vehicle and crew position current: view nodes, sight zoom levels, input bindings.
+void persEnterVehicle(vehVehicle* vehicle, int position);
+// Clears the record when the vehicle is the current one; another vehicle is ignored.
+void persLeaveVehicle(vehVehicle* vehicle);
+// Re-enters the current vehicle at a crew position, keeping to the position the physics model
+// says the player holds.
+void persSwitchCrewPosition(int index);
+// Handler of the crew-position keys (function codes 1536..1545).
+int persOnPositionKey(int pressed, uint32_t functionCode, const imapHandlerInfo* info);
+// A world-origin shift: moves the stored camera points by -shift; 0.
+int persShiftOrigin(const float shift[3]);
+
+// ---- physiology ----
+
+// The physiology of one crew position; all 0 after a reset.
+struct persPersonaHealth {
+  float deficit;   // brain-oxygen deficit; above 0.8 dead
+  float damage;    // brain damage, the floor of the deficit
+  float atp;       // exhaustion
+  float fatigue;   // the target of atp
+  float shock;     // wound shock, the floor of fatigue
+  float pressure;  // the G level the circulation compensates
+  float bleeding;  // blood loss the wounds will cause
+  float loss;      // blood loss
+  uint32_t occupied;
+};
+enum { PERS_WOUND_HEAD = 0, PERS_WOUND_TORSO = 1, PERS_WOUND_ARMS = 2, PERS_WOUND_LEGS = 3 };
+
+// One physiology step of all 16 crew positions; writes the outputs of the current one.
+void persPhysiologyTick();
+// Adds a wound to a crew position; bad positions and kinds are ignored; 0.
+int persApplyWound(float amount, unsigned position, int kind, int shockOnly);
+// Marks the local player and all crew positions as dead; 0.
+int persKillCrew();
+void persResetPhysiology(persPersonaHealth* health);
+void persResetAllPhysiology();
+// The record of a crew position 0..15, or null.
+persPersonaHealth* persGetHealth(int position);
+void persMarkCrewOccupied(unsigned position);
+int persIsCrewDead(unsigned position);
+int persIsCrewDisabled(unsigned position);
+int persIsCrewIncapacitated();
+// Brain oxygen, energy, blood pressure and blood level of the current position; 0.
+int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* blood);
+// Energy and blood level only (script side).
+void persGetPhysiology(float* energy, float* blood);
+// Hearing (1 - brain damage) and the threshold below which sounds are refused.
+void persGetHearing(float* hearing, float* threshold);
+void persGetControlAbility(float* ability, int* unconscious);
+// The current G-load (1 = normal gravity).
+float persGetGLoad();
+// Where the physiology reads its clock (ms); null restores the frame clock.
+void persSetPhysiologyClock(int (*now)());
+
+// ---- ranks and resupply ----
+
+// One rank of the rank list.
+struct persRank {
+  int level = 0;
+  int type = -1;  // 0 enlisted, 1 officer, 2 command, 3 staff, -1 unknown
+  std::vector<std::vector<std::wstring>> names;  // [country - 1][branch - 1]
+};
+enum { PERS_RESUPPLY_NONE = 7, PERS_RESUPPLY_IN_RANGE = 8, PERS_RESUPPLY_ACTIVE = 9 };
+
+// Reads a rank list through the given file functions; 0, or -1 when it cannot be read or its
+// root is not "ranklist". What was read before a failure stays.
+int persRankLoad(const char* fileName, int (*open)(const char*), int (*read)(int, void*, int),
+                 int (*close)(int));
+// Empties the rank list.
+void persRankClear();
+// The number of levels in the list.
+int persRankCount();
 // The rank record of a 1-based level, or null.
 persRank* persRankGet(int rank);
 // The rank's localised name for a country and branch; empty for a bad country or branch.
 const wchar_t* persRankName(int rank, int country, int branch);
+// The same name reduced to 8 bits (low byte of each character), at most 255 characters.
+const char* persRankNameNarrow(int rank, int country, int branch);
 
 // The local player's current vehicle, or null (in menus).
 vehVehicle* persGetVehicle();
@@ -111,3 +281,128 @@ void persBlackoutClear();
 void persShakeHead();
 // 1 while the death (external follow) camera is active.
 int persInDeathView();
+
+// The resupply settings in force (radii squared).
+struct persResupplySettings {
+  int tick, airTick, pause;
+  float radiusSq, radiusAirSq, radiusSeaSq;
+};
+const persResupplySettings& persGetResupplySettings();
+// Reads the resupply settings: defaults, then the arena's keys; radii squared.
+void persLoadResupplySettings();
+// Step 8 of the persona tick: decides once a second whether the vehicle is being resupplied.
+void persResupplyCheck();
+// The current resupply state (7 none, 8 in range, 9 resupplying).
+int persGetResupplyState();
+
+// ---- eye view ----
+
+// 1 while the death view runs.
+int persInDeathView();
+// The view-range scale (1.0, 0.75, 0.5 or 0.25).
+float persGetViewRangeScale();
+// Starts a 1200 ms head shake unless one started 1200 ms ago or less.
+void persShakeHead();
+// amount >= 0 raises the camera shake of this frame; a negative amount clears it.
+void persAddCameraShake(float amount);
+// The crew view, the external view and their toggle (act on press).
+void persSelectCrewView(int pressed);
+void persEnterExternalView(int pressed);
+void persOnToggleView(int pressed);
+// The sight keys: each press steps to the sight's next zoom level, then back to the crew view.
+void persOnGunsightView(int pressed);
+void persOnInstrumentView(int pressed);
+// The field-of-view keys (functions 269, 270, 271).
+void persOnChangeFov(int pressed, uint32_t functionCode);
+// Crew-position view with this field of view; back to the internal field of view.
+void persSetFieldOfView(float degrees);
+void persRestoreInternalFov();
+// The view adjustment for G-load (identity without head node, vehicle, physics or outside); 0.
+int persGetGLoadViewMatrix(piMATRIX* out);
+// The same from an acceleration (metres per second squared, physics axes): the view scaled by
+// 0.995 plus 0.2 % per g along the apparent gravity.
+void persGLoadMatrix(piMATRIX* out, float ax, float ay, float az);
+
+// ---- screen effects ----
+
+// A concussion or hit flash of one crew position.
+struct persFlash {
+  int active;
+  int start;  // ms, 0 = not yet started
+  int duration;
+  float magnitude;  // at most 32
+};
+// The death fade of one crew position.
+struct persDeathFade {
+  piRGBA outside, inside;
+  int seen, fadeStart, insideStart;  // ms, 0 = not set
+};
+// The blackout colours of the current position.
+struct persBlackoutColours {
+  piRGBA outside, inside;
+  float insideAlpha;
+  int lastInsideStep;
+  int totalSince;  // ms since the blackout is total, 0 = not total
+};
+// A colour word: red in the lowest byte, alpha in the highest (components 0..1).
+piRGBA persPackColour(float r, float g, float b, float a);
+int persBlackoutInit();
+void persBlackoutShutdown();
+// Clears the flash records.
+void persBlackoutReset();
+void persBlackoutUpdate();
+// Starts the concussion flash of the current crew position (not in a floater nor when dead).
+void persConcussionFlash(float magnitude, int duration);
+// Starts the hit flash of the current crew position (not when dead).
+void persHitFlash(float magnitude, int duration);
+// A flash record (kind 0 concussion, 1 hit) of a crew position, or null.
+persFlash* persGetFlash(int kind, int position);
+// The flash drawn for the current position: the active concussion, else the active hit, or null.
+persFlash* persCurrentFlash();
+// Ends the flashes whose duration has passed.
+void persEndFlashes(int now);
+// One death-fade step; false while nothing is drawn yet (the first second).
+bool persDeathFadeStep(persDeathFade& fade, int now);
+// One blackout step with the amount k, the redout flag and the pain; false when nothing shows.
+bool persBlackoutStep(persBlackoutColours& colours, int now, float k, int redout, float pain);
+persBlackoutColours& persGetBlackoutColours();
+// The render-stage draw of the flashes, death fade and blackout (internal view only).
+void persDrawScreenEffects();
+
+// ---- HUD ----
+
+enum { PERS_HUD_INTERVALS = 75 };
+// The HUD keys (pressed flag, function code, value); 0. The reset acts on release too.
+int persHUDToggleHUD(int pressed, uint32_t code, uint32_t value);
+int persHUDToggleGameInfo(int pressed, uint32_t code, uint32_t value);
+int persHUDToggleReadout(int pressed, uint32_t code, uint32_t value);
+int persHUDResetHUD(int pressed, uint32_t code, uint32_t value);
+// While locked the HUD toggle is ignored.
+void persHUDLock(bool locked);
+// Loads (once) and shows the "hud" layout; hides it, closing it when asked or with loose files.
+void persHUDShowHUD();
+void persHUDHideHUD(bool destroy);
+int persHUDGetMode();
+bool persHUDGameInfoShown();
+bool persHUDReadoutShown();
+bool persHUDIsLocked();
+// One interval sample at a time (ms): 1 when no time passed since the last sample, else 0.
+int persHUDSampleFrameTimeAt(int now);
+// The last 75 intervals between position updates, newest first.
+const int* persHUDIntervals();
+void persHUDClearIntervals();
+
+// What the sights show in the readout this frame.
+struct persReadoutState {
+  int mode;  // 0 none, 1 range, 2 imperial flight, 3 metric flight, 4 torpedo
+  float range, altitude;
+  wchar_t tas[64], ias[64];
+  float bearing, aob, speed, depth, controlAngle, angle, controlTime;
+};
+const persReadoutState& persGetReadout();
+void persReadoutReset();
+void persReadoutSetRange(float range);
+void persReadoutSetFlightImperial(float altitudeMetres, float speedMetresPerSecond);
+void persReadoutSetFlightMetric(float altitudeMetres, float speedMetresPerSecond);
+int persReadoutSetTorpedo(float bearing, float aob, float range, float speed, float depth,
+                          float controlAngle, float angle, float controlTime, int units);

@@ -172,9 +172,45 @@ int vehZoneArmour(double* out, const vehVehicle* vehicle, int zone);
 
 // ---- what the effects read of a vehicle -----------------------------------------------------------
 struct OBJECT;
-// The root object of the vehicle's model, or null.
-OBJECT* vehGetModelRoot(vehVehicle* vehicle);
 
 // ---- needed by the infantry code ----------------------------------------------------------------
 // The category (VEH_TYPE_) of the live vehicle of that id; 0 when there is none.
 int vehGetVehicleCategory(int32_t vehicleId);
+
+// ---- what the persona reads of a live vehicle and asks of the vehicle manager ----------------
+// (declared for the persona; the vehicle manager defines them beside the vehicle record)
+struct mlVEHICLE;
+struct OBJECT;
+// The vehicle's type, or null.
+vehType* vehGetType(const vehVehicle* vehicle);
+// The physics model block (the player's own vehicle only), or null.
+mlVEHICLE* vehGetPhysicsModel(const vehVehicle* vehicle);
+// The root of the vehicle's model through its object data; null without object data or root.
+OBJECT* vehGetModelRoot(const vehVehicle* vehicle);
+// A time-stamp state entry (133 destruction, 144 last activity), ms; 0 when unset.
+int vehGetStateStamp(const vehVehicle* vehicle, int entry);
+// 1 while the record is in use (its active bit).
+int vehIsActive(const vehVehicle* vehicle);
+// The vehicle's handle and the handle of the vehicle it rides on (0 none).
+int vehGetHandle(const vehVehicle* vehicle);
+int vehGetCarrierHandle(const vehVehicle* vehicle);
+// The vehicle's position (three doubles, metres).
+void vehGetPosition(const vehVehicle* vehicle, double out[3]);
+// The vehicle's speed (metres per second).
+double vehGetSpeed(const vehVehicle* vehicle);
+// The head of the live vehicle list (linked through the record's first field), or null.
+vehVehicle* vehmainGetFirstVehicle(vehVehicle** head);
+// The next record of the live list, or null.
+vehVehicle* vehmainGetNextVehicle(const vehVehicle* vehicle);
+// 1 while the record is in the live list.
+int vehmainIsLive(const vehVehicle* vehicle);
+// Resupplies every weapon; how many received ammunition.
+int vehResupplyWeapons(vehVehicle* vehicle);
+// 1 when any weapon still has ammunition.
+int vehHasAmmo(vehVehicle* vehicle);
+// The cockpit control animation: reset, the type's control file, and the control bindings.
+void vehanimResetCockpitControls();
+void vehanimLoadCockpitControls(vehType* type);
+void vehanimBindControls();
+// The label icon mode of the in-world vehicle labels, 0, 1 or 2.
+int vehLabelIconMode();

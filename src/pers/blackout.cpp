@@ -1,0 +1,269 @@
+// The physiology on the screen: blackout and redout towards the edges, the death fade, and the
+// red rim and double vision of concussion and hit flashes. Drawn in the render stage on top of
+// the world, in internal view only.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/gameloop.h"
+#include "fp/fp.h"
+#include "lua/gamehooks.h"
+#include "pers/pers.h"
+#include "pers/persprivate.h"
+#include "veh/vehtype.h"
+
+namespace {
+
+persFlash gConcussion[PERS_CREW_POSITIONS];
+persFlash gHit[PERS_CREW_POSITIONS];
+persDeathFade gDeath[PERS_CREW_POSITIONS];
+persBlackoutColours gBlackout;
+
+uint8_t byteOf(float f) { return uint8_t(std::lround(std::min(std::max(f, 0.0f), 1.0f) * 255.0f)); }
+
+void startFlash(persFlash& f, float magnitude, int duration)
+{
+  f.start = 0;
+  f.magnitude = std::min(magnitude, 32.0f);
+  f.active = 1;
+  f.duration = duration;
+}
+
+bool positionDead(int position) { return fpFPSIsDead() != 0 || persIsCrewDead(unsigned(position)) != 0; }
+
+void colour4(piRGBA c)
+{
+  glColor4ub(GLubyte(c & 0xff), GLubyte((c >> 8) & 0xff), GLubyte((c >> 16) & 0xff), GLubyte(c >> 24));
+}
+
+// The fan of 8 triangles over the screen: border vertices in one colour, the centre in another.
+void drawFan(piRGBA border, piRGBA centre, float cx, float cy, bool textured, float tw, float th)
+{
+  static const float kBorder[8][2] = {{-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}};
+  glBegin(GL_TRIANGLE_FAN);
+  colour4(centre);
+  if (textured) glTexCoord2f(tw * 0.5f, th * 0.5f);
+  glVertex2f(cx, cy);
+  for (int i = 0; i <= 8; i++) {
+    const float* p = kBorder[i % 8];
+    colour4(border);
+    if (textured) glTexCoord2f((p[0] + 1.0f) * 0.5f * tw, (p[1] + 1.0f) * 0.5f * th);
+    glVertex2f(p[0], p[1]);
+  }
+  glEnd();
+}
+
+// The darkening over a 6 x 6 grid of the screen: the outside colour on the rim of the grid, the
+// inside colour on its inner points.
+void drawGrid(piRGBA outside, piRGBA inside)
+{
+  const int n = 6;
+  auto vertex = [&](int i, int j) {
+    colour4(i == 0 || j == 0 || i == n - 1 || j == n - 1 ? outside : inside);
+    glVertex2f(-1.0f + 2.0f * float(i) / float(n - 1), -1.0f + 2.0f * float(j) / float(n - 1));
+  };
+  glBegin(GL_TRIANGLES);
+  for (int i = 0; i + 1 < n; i++)
+    for (int j = 0; j + 1 < n; j++) {
+      vertex(i, j), vertex(i + 1, j), vertex(i + 1, j + 1);
+      vertex(i, j), vertex(i + 1, j + 1), vertex(i, j + 1);
+    }
+  glEnd();
+}
+
+GLuint gCopyTexture = 0;
+int gCopyWidth = 0, gCopyHeight = 0;
+
+void drawFlash(persFlash& f, int now)
+{
+  if (f.start == 0) f.start = now;
+  const float b = f.duration > 0 ? 1.0f - float(now - f.start) / float(f.duration) : 0.0f;
+  if (b < 0.0f) return;
+  const piRGBA rim = persPackColour(0.9f * b, 0, 0, 0.75f * b);
+  drawFan(rim, 0, 0.0f, 0.0f, false, 0, 0);
+  if (b <= 0.05f) return;
+  GLint view[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, view);
+  if (view[2] <= 0 || view[3] <= 0) return;
+  if (!gCopyTexture || gCopyWidth != view[2] || gCopyHeight != view[3]) {
+    if (!gCopyTexture) glGenTextures(1, &gCopyTexture);
+    gCopyWidth = view[2];
+    gCopyHeight = view[3];
+    glBindTexture(GL_TEXTURE_2D, gCopyTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, gCopyWidth, gCopyHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  }
+  glBindTexture(GL_TEXTURE_2D, gCopyTexture);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, view[0], view[1], gCopyWidth, gCopyHeight);
+  glEnable(GL_TEXTURE_2D);
+  const float s = f.magnitude * 0.017453f * b, g = b * f.magnitude;
+  const float corners[4][2] = {{-s, s}, {s, s}, {s, -s}, {-s, -s}};
+  const piRGBA centre = persPackColour(1, 1, 1, b);
+  for (int k = 0; k < 4; k++) {
+    glRotatef(k % 2 == 0 ? g : -g, 0.0f, 0.0f, 1.0f);
+    drawFan(0, centre, corners[k][0], corners[k][1], true, 1.0f, 1.0f);
+  }
+  glDisable(GL_TEXTURE_2D);
+}
+
+}  // namespace
+
+piRGBA persPackColour(float r, float g, float b, float a)
+{
+  return piRGBA(byteOf(r)) | piRGBA(byteOf(g)) << 8 | piRGBA(byteOf(b)) << 16 | piRGBA(byteOf(a)) << 24;
+}
+
+int persBlackoutInit()
+{
+  persBlackoutReset();
+  return 1;
+}
+
+void persBlackoutShutdown()
+{
+  if (gCopyTexture) glDeleteTextures(1, &gCopyTexture);
+  gCopyTexture = 0;
+  gCopyWidth = gCopyHeight = 0;
+}
+
+void persBlackoutReset()
+{
+  for (int i = 0; i < PERS_CREW_POSITIONS; i++) gConcussion[i] = gHit[i] = persFlash{};
+}
+
+void persBlackoutUpdate() {}
+
+void persConcussionFlash(float magnitude, int duration)
+{
+  const int position = persGetCrewPosition();
+  if (position < 0 || position >= PERS_CREW_POSITIONS) return;
+  if (persVehicleCategoryIs(VEH_TYPE_FLOATER) || positionDead(position)) return;
+  startFlash(gConcussion[position], magnitude, duration);
+}
+
+void persHitFlash(float magnitude, int duration)
+{
+  const int position = persGetCrewPosition();
+  if (position < 0 || position >= PERS_CREW_POSITIONS || positionDead(position)) return;
+  startFlash(gHit[position], magnitude, duration);
+}
+
+persFlash* persGetFlash(int kind, int position)
+{
+  if (position < 0 || position >= PERS_CREW_POSITIONS) return nullptr;
+  return kind == 0 ? &gConcussion[position] : &gHit[position];
+}
+
+persFlash* persCurrentFlash()
+{
+  const int p = persGetCrewPosition();
+  if (p < 0 || p >= PERS_CREW_POSITIONS) return nullptr;
+  if (gConcussion[p].active) return &gConcussion[p];
+  return gHit[p].active ? &gHit[p] : nullptr;
+}
+
+void persEndFlashes(int now)
+{
+  for (int i = 0; i < PERS_CREW_POSITIONS; i++)
+    for (persFlash* f : {&gConcussion[i], &gHit[i]})
+      if (f->active && f->start != 0 && now - f->start > f->duration) *f = persFlash{};
+}
+
+persDeathFade& persGetDeathFade(int position) { return gDeath[std::min(std::max(position, 0), 15)]; }
+
+bool persDeathFadeStep(persDeathFade& d, int now)
+{
+  if (d.seen == 0) d.seen = now;
+  if (now - d.seen < 1000) return false;
+  if (d.fadeStart == 0) d.fadeStart = now;
+  d.outside = persPackColour(0, 0, 0, std::min(float(now - d.fadeStart) / 2000.0f, 1.0f));
+  if (now - d.fadeStart >= 2000) {
+    if (d.insideStart == 0) d.insideStart = now;
+    d.inside = persPackColour(0, 0, 0, std::min(float(now - d.insideStart) / 4000.0f, 1.0f));
+  }
+  return true;
+}
+
+persBlackoutColours& persGetBlackoutColours() { return gBlackout; }
+
+bool persBlackoutStep(persBlackoutColours& c, int now, float k, int redout, float pain)
+{
+  if (k < 0.001f && pain < 0.001f) {
+    c.outside = c.inside = 0;
+    return false;
+  }
+  auto red = [&](piRGBA previous) {
+    const float r0 = float(previous & 0xff) / 255.0f;
+    return redout ? std::min(k, 0.9f * r0 + 0.05f) : std::max(0.0f, r0 - 0.05f);
+  };
+  auto insideColour = [&] { c.inside = persPackColour(red(c.inside), 0, 0, c.insideAlpha); };
+  if (k < 0.99f) {
+    c.totalSince = 0;
+    if (c.insideAlpha > 0.0f && now - c.lastInsideStep > 50) {
+      c.insideAlpha = std::max(c.insideAlpha - 0.05f, 0.0f);
+      c.lastInsideStep = now;
+      insideColour();
+    }
+  } else {
+    if (c.totalSince == 0) c.totalSince = now;
+    if (now - c.totalSince >= 2001 && now - c.lastInsideStep > 50) {
+      c.insideAlpha = std::min(c.insideAlpha + 0.05f, k);
+      c.lastInsideStep = now;
+      insideColour();
+    }
+  }
+  if (pain > 0.001f) c.outside = persPackColour(0, 0, 0, pain);
+  else if (k > 0.001f) c.outside = persPackColour(red(c.outside), 0, 0, k);
+  return true;
+}
+
+void persDrawScreenEffects()
+{
+  if (!persIsInternalView()) return;
+  const int now = gameloopTime;
+  const int current = persGetCrewPosition();
+  const persPersonaState& s = *persGetPersonaState();
+
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(-1, 1, -1, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+  if (persFlash* f = persCurrentFlash()) drawFlash(*f, now);
+  persEndFlashes(now);
+  for (int i = 0; i < PERS_CREW_POSITIONS; i++) {
+    if (positionDead(i)) {
+      if (persDeathFadeStep(gDeath[i], now) && i == current) drawGrid(gDeath[i].outside, gDeath[i].inside);
+    } else {
+      gDeath[i] = persDeathFade{};
+      if (i == current && persBlackoutStep(gBlackout, now, s.blackout, s.redout, s.pain))
+        drawGrid(gBlackout.outside, gBlackout.inside);
+    }
+  }
+
+  glPopAttrib();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void persBlackoutDraw()
+{
+  if (persGetVehicle()) persDrawScreenEffects();
+}

@@ -1,0 +1,211 @@
+// The HUD modes and their keys, showing and hiding the HUD layout, the history of update
+// intervals behind the game-info strip, and the sight figures the readout prints.
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+
+#include "app/cfg.h"
+#include "app/file.h"
+#include "app/gameloop.h"
+#include "app/mathutil.h"
+#include "kaui/src/View.h"
+#include "lua/lua.h"
+#include "pers/pers.h"
+#include "pers/persprivate.h"
+#include "ui/ui.h"
+
+namespace {
+
+kaui::View* gHudView = nullptr;
+bool gHudLock = false;
+bool gReadoutFlag = true;
+int gIntervals[PERS_HUD_INTERVALS] = {};
+int gLastSample = 0;
+persReadoutState gReadout;
+
+void postInputEvent(uint32_t code, int value)
+{
+  if (TutorialManager* tutorial = TutorialManager::GetInstance())
+    tutorial->PostEvent(TUT_EVENT_INPUT, {TutorialValue(code), TutorialValue(value)});
+}
+
+// Stores a setting by its key without applying it; the bound variable follows the store.
+void storeSetting(const char* key, int value, bool asBool)
+{
+  const int index = cfgFindSettingIndex(key);
+  if (index < 0) return;
+  if (asBool) {
+    const bool b = value != 0;
+    cfgSetByIndex(index, &b, false);
+  } else {
+    cfgSetByIndex(index, &value, false);
+  }
+  cfgSetVariable(index, double(value), nullptr);
+}
+
+// The air density ratio at a height (metres) against sea level.
+float densityRatio(float height)
+{
+  const float t = 1.0f - 2.25577e-5f * std::fmax(height, 0.0f);
+  return t > 0.0f ? std::pow(t, 4.2559f) : 0.0f;
+}
+
+double modelHeight()
+{
+  double p[3], v[3], a[3];
+  return mlGetMotion(persGetLocalMLModel(), p, v, a) == 0 ? p[2] : 0.0;
+}
+
+}  // namespace
+
+int persHUDGetMode() { return engConfig.hudVisible; }
+bool persHUDGameInfoShown() { return engConfig.showInfo; }
+bool persHUDReadoutShown() { return gReadoutFlag; }
+bool persHUDIsLocked() { return gHudLock; }
+
+// Weak so that the script bindings' tests can stand in the key.
+__attribute__((weak)) int persHUDToggleHUD(int pressed, uint32_t code, uint32_t value)
+{
+  if (!pressed || gHudLock) return 0;
+  postInputEvent(code, int(value));
+  const int mode = engConfig.hudVisible == 0 ? 2 : 0;
+  storeSetting("app.hudvisible", mode, false);
+  engConfig.hudVisible = mode;
+  uiRunScript("game.oncyclehud()");
+  return 0;
+}
+
+int persHUDToggleGameInfo(int pressed, uint32_t code, uint32_t value)
+{
+  if (!pressed) return 0;
+  postInputEvent(code, int(value));
+  engConfig.showInfo = !engConfig.showInfo;
+  storeSetting("app.bshowinfo", engConfig.showInfo ? 1 : 0, true);
+  uiRunScript("game.oncyclegameinfo()");
+  return 0;
+}
+
+int persHUDToggleReadout(int pressed, uint32_t code, uint32_t value)
+{
+  if (!pressed) return 0;
+  postInputEvent(code, int(value));
+  gReadoutFlag = !gReadoutFlag;
+  storeSetting("app.showreadout", gReadoutFlag ? 1 : 0, true);
+  uiRunScript("game.oncyclereadout()");
+  return 0;
+}
+
+int persHUDResetHUD(int pressed, uint32_t code, uint32_t value)
+{
+  postInputEvent(code, int(value));
+  storeSetting("app.hudvisible", 1, false);
+  engConfig.hudVisible = 1;
+  uiRunScript("game.oncyclehud()");
+  return 0;
+}
+
+void persHUDLock(bool locked) { gHudLock = locked; }
+
+void persHUDShowHUD()
+{
+  if (!gHudView) {
+    gHudView = uiLoadScreen("hud", true, true);
+    if (!gHudView) {
+      uiCollectGarbage();
+      return;
+    }
+  } else if (!gHudView->IsVisible()) {
+    gHudView->Show();
+  }
+  uiCollectGarbage();
+}
+
+void persHUDHideHUD(bool destroy)
+{
+  if (gHudView) {
+    gHudView->Hide();
+    if (destroy || fileGetSourceMode() == FILE_SOURCE_LOOSE) {
+      gHudView->Close();
+      gHudView = nullptr;
+    }
+  }
+  uiCollectGarbage();
+}
+
+kaui::View* persHUDGetView() { return gHudView; }
+
+int persHUDSampleFrameTimeAt(int now)
+{
+  if (now == gLastSample) return 1;
+  const int d = now - gLastSample;
+  if (d >= -199 && d <= 199) {
+    for (int i = PERS_HUD_INTERVALS - 1; i > 0; i--) gIntervals[i] = gIntervals[i - 1];
+    gIntervals[0] = d;
+  }
+  gLastSample = now;
+  return 0;
+}
+
+void persHUDSampleFrameTime() { persHUDSampleFrameTimeAt(gameloopTime); }
+
+const int* persHUDIntervals() { return gIntervals; }
+
+void persHUDClearIntervals()
+{
+  for (int& i : gIntervals) i = 0;
+  gLastSample = 0;
+}
+
+// ---- the sight figures of the readout -------------------------------------------------------
+
+const persReadoutState& persGetReadout() { return gReadout; }
+
+void persReadoutReset() { gReadout.mode = 0; }
+int hudReadoutReset()
+{
+  persReadoutReset();
+  return 0;
+}
+
+void persReadoutSetRange(float range)
+{
+  gReadout.mode = 1;
+  gReadout.range = range;
+}
+
+void persReadoutSetFlightImperial(float altitude, float speed)
+{
+  gReadout.mode = 2;
+  gReadout.altitude = altitude * 3.281f + 0.5f;
+  std::swprintf(gReadout.tas, 64, L"TAS: %1.0fmph", double(speed * 2.237f + 0.5f));
+  if (persGetLocalMLModel()) {
+    const float ias = speed * std::sqrt(densityRatio(float(modelHeight()))) * 2.237f + 0.5f;
+    std::swprintf(gReadout.ias, 64, L"IAS: %1.0fmph", double(ias));
+  }
+}
+
+void persReadoutSetFlightMetric(float altitude, float speed)
+{
+  gReadout.mode = 3;
+  gReadout.altitude = altitude;
+  std::swprintf(gReadout.tas, 64, L"TAS: %1.0fkph", double(speed * 3.6f));
+  if (persGetLocalMLModel()) {
+    const float ias = speed * std::sqrt(densityRatio(float(modelHeight()))) * 3.6f + 0.5f;
+    std::swprintf(gReadout.ias, 64, L"IAS: %1.0fkph", double(ias));
+  }
+}
+
+int persReadoutSetTorpedo(float bearing, float aob, float range, float speed, float depth,
+                          float controlAngle, float angle, float controlTime, int units)
+{
+  gReadout.mode = 4;
+  gReadout.bearing = bearing * 57.29578f;
+  gReadout.aob = aob * 57.29578f;
+  gReadout.range = range;
+  gReadout.speed = speed * 1.9438462f;
+  gReadout.depth = depth;
+  gReadout.controlAngle = controlAngle * 57.29578f;
+  gReadout.angle = angle * 57.29578f;
+  gReadout.controlTime = controlTime;
+  return 1;
+}

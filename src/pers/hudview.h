@@ -1,0 +1,52 @@
+// The HUD's text panels: a view that prints formatted lines into its own frame from the top down,
+// keeps localised labels, and fits itself to the printed text; the game-info strip and the
+// vehicle readout built on it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "kaui/src/View.h"
+
+class persHUDTextView : public kaui::View {
+ public:
+  persHUDTextView();
+  // Localises the labels again after a language change, then draws as a plain view.
+  void Draw() override;
+  // Resizes to the text printed in this pass, keeping the edge nearest the parent's outside.
+  virtual void FitToText();
+  // Fills every label from the interface string table.
+  virtual void RefreshStrings();
+  // Starts a drawing pass at the top left inside the indents.
+  void BeginText();
+  // Prints one text piece; a piece ending in a line feed ends its line.
+  void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void PrintfW(const wchar_t* format, ...);
+  // The label of a key ("" when the key was not entered).
+  const wchar_t* Label(const char* key) const;
+
+  float lineY = 0, lineX = 0, lineHeight = 0, widestX = 0, lowestY = 0;
+  int32_t languageStamp = -1;
+  std::map<std::string, std::wstring> labels;
+
+ protected:
+  void AddLabel(const char* key) { labels[key] = std::wstring(); }
+  // Draws a finished piece: the text, then moves the origin along (and down at a line's end).
+  void Piece(const char* text, const wchar_t* wide, bool endsLine);
+};
+
+class GameInfoView : public persHUDTextView {
+ public:
+  GameInfoView();
+  void Draw() override;
+};
+
+class ReadoutView : public persHUDTextView {
+ public:
+  ReadoutView();
+  void Draw() override;
+};
+
+// Registers the layout elements "readout" and "gameinfo".
+void persHUDRegisterElements();

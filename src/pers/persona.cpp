@@ -1,0 +1,347 @@
+// The persona record: which vehicle and crew position the local player occupies, the view nodes
+// of that position, and the per-tick driver of the rest of the persona.
+#include <cstdio>
+#include <cstring>
+
+#include "app/gameloop.h"
+#include "imap/src/imap.h"
+#include "ob/ob.h"
+#include "pers/pers.h"
+#include "pers/persprivate.h"
+#include "pers/persvehicle.h"
+#include "rn/rn.h"
+#include "ui/input.h"
+#include "veh/vehtype.h"
+
+namespace {
+
+persPersonaState gState = [] {
+  persPersonaState s{};
+  s.gLoad = 1.0f;
+  s.externalFov = 90.0f;
+  s.internalFov = 90.0f;
+  s.controlAbility = 1.0f;
+  return s;
+}();
+
+const persVehicleAccess kDefaultAccess = {
+    vehGetType, vehGetPhysicsModel, vehGetModelRoot, vehGetStateStamp,
+    vehIsActive, mlGetCrewPositionValue, mlGetGroundFlag, mlGetEyePoint,
+};
+const persVehicleAccess* gAccess = &kDefaultAccess;
+
+// Sight nodes are drawn by the sight code, never by the normal passes.
+int drawNothing(OBJECT*) { return 0; }
+
+bool isPlainNode(const OBJECT* node) { return (node->flags & OBJECT_NOTOBJECT) == 0; }
+
+void handOverToSight(OBJECT* node)
+{
+  for (; node; node = node->sibling) {
+    if (isPlainNode(node)) {
+      node->flags |= OBJECT_USERDRAW;
+      node->flags2 |= 0x10;
+      node->drawFn = drawNothing;
+    }
+    handOverToSight(node->child);
+  }
+}
+
+// The zoom levels of a sight node's description text; false when the node does not qualify.
+bool readSightText(OBJECT* node, float fov[4])
+{
+  if (!node || (node->flags & OBJECT_NOTOBJECT) != OBJECT_DOF || !node->dof || !node->text)
+    return false;
+  char word[64];
+  float ignored[3];
+  for (int i = 0; i < 4; i++) fov[i] = 0.0f;
+  std::sscanf(node->text, "%63s %f,%f,%f %f %f %f %f", word, &ignored[0], &ignored[1], &ignored[2],
+              &fov[0], &fov[1], &fov[2], &fov[3]);
+  return true;
+}
+
+int zoomCountOf(const float fov[4])
+{
+  if (fov[3] > 0.001f) return 4;
+  if (fov[2] > 0.001f) return 3;
+  if (fov[1] > 0.001f) return 2;
+  return 1;
+}
+
+// Finds and prepares the sight node named by the pattern for a crew position.
+void setUpSight(persSightNode& sight, OBJECT* root, const char* pattern, int position,
+                bool describedByFile)
+{
+  sight.node = nullptr;
+  char name[32];
+  std::snprintf(name, sizeof name, pattern, position + 1);
+  OBJECT* node = nullptr;
+  obFindSubObject(&node, root, name);
+  float fov[4];
+  if (!readSightText(node, fov)) return;
+  sight.node = node;
+  std::memcpy(sight.fov, fov, sizeof fov);
+  sight.zoomCount = describedByFile ? 2 : zoomCountOf(fov);
+  handOverToSight(node->child);
+  if (isPlainNode(node)) handOverToSight(node);
+}
+
+bool hasText(const char* s) { return s && s[0] != 0; }
+
+const int kViewKeys[] = {
+    IMAP_HOLD_SLEWVIEWLEFT, IMAP_HOLD_SLEWVIEWRIGHT, IMAP_HOLD_SLEWVIEWUP, IMAP_HOLD_SLEWVIEWDOWN,
+    PERS_KEY_ROLL_LEFT, PERS_KEY_ROLL_RIGHT, IMAP_MOM_EXTERNAL_LOCKED,
+    IMAP_MOM_EXTERNAL_RUBBERBAND, IMAP_MOM_EXTERNAL_FIXED, IMAP_MOM_SET_FIXED_CAMERA,
+    IMAP_TMP_CHANGE_FOV, IMAP_TMP_INSTRUMENT_VIEW, IMAP_TMP_GUNSIGHT_VIEW, IMAP_TMP_CHANGE_FOV_UP,
+    IMAP_TMP_CHANGE_FOV_DOWN,
+};
+
+void bindViewControls(const vehType* type)
+{
+  if (!type || type->Type != VEH_TYPE_FLOATER) {
+    imapBindFunction(IMAP_MOM_TOGGLE_INTERNAL_EXTERNAL_VIEWS, persViewHandler);
+    imapBindFunction(PERS_KEY_EXTERNAL_VIEW, persViewHandler);
+    imapBindFunction(PERS_KEY_INTERNAL_VIEW, persViewHandler);
+  }
+  for (int code : kViewKeys) imapBindFunction(uint32_t(code), persViewHandler);
+  imapBindFunction(IMAP_MOM_UI_MAP_ZOOMIN, persViewHandler);
+  imapBindFunction(IMAP_MOM_UI_MAP_ZOOMOUT, persViewHandler);
+}
+
+void clearViewNodes()
+{
+  gState.positNode = gState.headNode = gState.headTurnNode = gState.eyeNode = nullptr;
+  gState.instrument.node = gState.gunsight.node = nullptr;
+  gState.infantryRoot = nullptr;
+}
+
+}  // namespace
+
+const persVehicleAccess& persVeh() { return *gAccess; }
+void persSetVehicleAccess(const persVehicleAccess* access) { gAccess = access ? access : &kDefaultAccess; }
+
+persPersonaState* persGetPersonaState() { return &gState; }
+vehVehicle* persGetVehicle() { return gState.vehicle; }
+// Weak, like the two below, so that other modules' tests can stand in the player's vehicle.
+__attribute__((weak)) vehVehicle* playerGetVehicle() { return gState.vehicle; }
+
+int persGetCrewPosition(int* position)
+{
+  if (position) *position = gState.crewPosition;
+  return 0;
+}
+int persGetCrewPosition() { return gState.crewPosition; }
+
+vehType* persCurrentType() { return gState.vehicle ? persVeh().type(gState.vehicle) : nullptr; }
+__attribute__((weak)) mlVEHICLE* persGetLocalMLModel() { return gState.vehicle ? persVeh().physics(gState.vehicle) : nullptr; }
+OBJECT* persGetVehicleModel() { return gState.vehicle ? persVeh().modelRoot(gState.vehicle) : nullptr; }
+
+vehVehicle* persGetLiveVehicle()
+{
+  vehVehicle* v = gState.vehicle;
+  if (!v || !rnOnline || !persVeh().active(v)) return nullptr;
+  mlVEHICLE* model = persVeh().physics(v);
+  if (!model || !persVeh().modelRoot(v)) return nullptr;
+  return persVeh().crewValue(model) < 2 ? v : nullptr;
+}
+
+int persVehicleCategoryIs(int category)
+{
+  const vehType* type = persCurrentType();
+  return type && type->Type == category ? 1 : 0;
+}
+
+int persIsInternalView() { return persExternalFlag == 0 ? 1 : 0; }
+
+int persGetRememberedSelection(int position)
+{
+  return position >= 0 && position < PERS_CREW_POSITIONS ? gState.rememberedSelection[position] : 0;
+}
+void persSetRememberedSelection(int position, int value)
+{
+  if (position >= 0 && position < PERS_CREW_POSITIONS) gState.rememberedSelection[position] = value;
+}
+void persClearRememberedSelections()
+{
+  std::memset(gState.rememberedSelection, 0, sizeof gState.rememberedSelection);
+}
+
+void persSetGLoad(float g, vehVehicle* vehicle)
+{
+  if (!vehicle || vehicle != gState.vehicle) return;
+  mlVEHICLE* model = persVeh().physics(vehicle);
+  const vehType* type = persVeh().type(vehicle);
+  if (model && type && persVeh().groundFlag(model) == 1 && type->Type == VEH_TYPE_GROUND) g = 1.0f;
+  gState.gLoad = g;
+}
+void persResetGLoad() { gState.gLoad = 1.0f; }
+float persGetGLoad() { return gState.gLoad; }
+
+void persEnterVehicle(vehVehicle* vehicle, int position)
+{
+  gState.internalFov = 90.0f;
+  vehVehicle* previous = gState.vehicle;
+  if (vehicle != previous) persResetAllPhysiology();
+  gState.vehicle = vehicle;
+  // Without a vehicle or model no view node may outlive the model it came from.
+  OBJECT* root = vehicle ? persVeh().modelRoot(vehicle) : nullptr;
+  if (!root) {
+    clearViewNodes();
+    return;
+  }
+  if (position < 0 || position >= PERS_CREW_POSITIONS) {
+    std::printf("[persEnterVehicle] crew position %d out of range, using 0\n", position);
+    position = 0;
+  }
+
+  for (persHitSound& slot : gState.hitSounds) slot.due = 0;
+
+  char name[32];
+  std::snprintf(name, sizeof name, "posit%d", position + 1);
+  OBJECT* posit = nullptr;
+  obFindSubObject(&posit, root, name);
+  gState.trooperKilled = 0;
+  gState.crewPosition = position;
+  gState.positNode = posit;
+
+  vehType* type = persVeh().type(vehicle);
+  const bool person = type && type->Type == VEH_TYPE_PERSON;
+  gState.infantryRoot = person ? root : nullptr;
+  if (person) posit = nullptr;
+
+  gState.headNode = gState.headTurnNode = gState.eyeNode = nullptr;
+  if (posit) {
+    obFindDof(&gState.headNode, posit, 50);
+    if (gState.headNode) obFindDof(&gState.headTurnNode, gState.headNode, 52);
+    if (gState.headTurnNode) obFindDof(&gState.eyeNode, gState.headTurnNode, 51);
+    if (gState.eyeNode) gState.eyeNode->flags2 |= 0x2000;
+  }
+
+  setUpSight(gState.instrument, root, "iview%d", position,
+             type && hasText(type->InstGunsightFile[position]));
+  setUpSight(gState.gunsight, root, "gview%d", position,
+             type && hasText(type->GunsightFile[position]));
+
+  if (persVeh().physics(vehicle)) mlSelectCrewPositionView(root, position + 1);
+
+  vehanimLoadCockpitControls(type);
+  imapUnbindAll();
+  vehanimBindControls();
+  bindViewControls(type);
+
+  if (vehicle != previous) mlResetViewState();
+  persSelectCrewView(1);
+}
+
+void persLeaveVehicle(vehVehicle* vehicle)
+{
+  if (!vehicle || vehicle != gState.vehicle) return;
+  clearViewNodes();
+  gState.crewPosition = 0;
+  gState.vehicle = nullptr;
+  vehanimResetCockpitControls();
+  persSightForgetTilt();
+}
+
+void persSwitchCrewPosition(int index)
+{
+  if (index < 0 || index >= PERS_CREW_POSITIONS) index = 0;
+  vehVehicle* vehicle = gState.vehicle;
+  vehType* type = persCurrentType();
+  mlVEHICLE* model = vehicle ? persVeh().physics(vehicle) : nullptr;
+  int fallback = 0;
+  if (model && type) {
+    const int id = persVeh().crewValue(model);
+    if (id != 0 && id != type->MultiCrew[index]) {
+      index = 0;
+      for (int i = 0; i < PERS_CREW_POSITIONS; i++)
+        if (type->MultiCrew[i] == id) {
+          index = i;
+          break;
+        }
+      fallback = index;
+    }
+  } else {
+    index = 0;
+  }
+  persEnterVehicle(vehicle, index);
+  if (!vehicle) return;
+  if (type && type->Type == VEH_TYPE_PERSON) {
+    if (index != 0) persEnterVehicle(vehicle, 0);
+    return;
+  }
+  if (persVeh().stateStamp(vehicle, PERS_STATE_DESTROYED) != 0) return;
+  if (!gState.eyeNode && fallback != index) {
+    index = fallback;
+    persEnterVehicle(vehicle, index);
+  }
+  if (type) persSightSetUpForPosition(type, index);
+  mlRefreshPositionWeapons();
+  float door = 0.0f;
+  if (model && mlGetBombBayDoor(model, index, &door)) vehSetState(vehicle, "bombbaydoor", door);
+}
+
+int persOnPositionKey(int pressed, uint32_t functionCode, const imapHandlerInfo*)
+{
+  if (pressed != 1) return 0;
+  if (functionCode < IMAP_MOM_POSITION_1 || functionCode > IMAP_MOM_POSITION_1 + 9) return 0;
+  if (persVehicleCategoryIs(VEH_TYPE_PERSON)) return 0;
+  persSwitchCrewPosition(int(functionCode - IMAP_MOM_POSITION_1));
+  return 0;
+}
+
+void persPersonaUpdate()
+{
+  vehVehicle* vehicle = gState.vehicle;
+  mlVEHICLE* model = vehicle ? persVeh().physics(vehicle) : nullptr;
+  OBJECT* root = vehicle ? persVeh().modelRoot(vehicle) : nullptr;
+
+  // 1. The own model follows the physics; the sight in use takes its tilt.
+  if (model && root) {
+    mlUpdateViewModel(model, root);
+    if (persIsInternalView()) {
+      if (gState.viewMode == 2) persSightNodeTick(&gState.gunsight);
+      else if (gState.viewMode == 1) persSightNodeTick(&gState.instrument);
+    }
+  }
+  // 2. Death view while the vehicle is destroyed.
+  if (vehicle && persVeh().stateStamp(vehicle, PERS_STATE_DESTROYED) != 0) persDeathViewTick();
+  else gState.deathView = 0;
+  if (!vehicle) persStopPainSound();
+  // 3. Head motion.
+  persUpdateHeadMotion();
+  // 4. The listener's eye point.
+  gState.listenerEye[0] = gState.listenerEye[1] = gState.listenerEye[2] = 0.0f;
+  if (model) {
+    if (gState.eyeNode && gState.eyeNode->dof) {
+      const OBDOF* dof = static_cast<const OBDOF*>(gState.eyeNode->dof);
+      const piMATRIX& w = gState.eyeNode->matrix;
+      const float p[3] = {dof->fromLocal.e[12], dof->fromLocal.e[13], dof->fromLocal.e[14]};
+      for (int j = 0; j < 3; j++)
+        gState.listenerEye[j] = p[0] * w.e[j] + p[1] * w.e[4 + j] + p[2] * w.e[8 + j] + w.e[12 + j];
+    } else {
+      float eye[3];
+      persVeh().eyePoint(model, eye);
+      gState.listenerEye[0] = -eye[0];
+      gState.listenerEye[1] = -eye[1];
+      gState.listenerEye[2] = eye[2];
+    }
+  }
+  // 5. Physiology.
+  persPhysiologyTick();
+  // 6. Sounds.
+  persSoundTick();
+  // 7. Bomb sight at its crew position.
+  const vehType* type = persCurrentType();
+  if (type && type->BombSightPosition != 0 && type->BombSightPosition == gState.crewPosition)
+    persBombsightTick();
+  // 8. Resupply.
+  persResupplyCheck();
+}
+
+int persShiftOrigin(const float shift[3])
+{
+  if (!shift) return 0;
+  persShiftFixedCamera(shift[0], shift[1], shift[2]);
+  return 0;
+}

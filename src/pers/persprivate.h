@@ -1,0 +1,41 @@
+// What the persona's sources share among themselves.
+#pragma once
+
+#include <cstdint>
+
+#include "pers/pers.h"
+
+struct vehType;
+struct imapHandlerInfo;
+
+// View control functions that the input table names only by number.
+enum : uint32_t {
+  PERS_KEY_INTERNAL_VIEW = 257,
+  PERS_KEY_EXTERNAL_VIEW = 258,
+  PERS_KEY_ROLL_LEFT = 266,
+  PERS_KEY_ROLL_RIGHT = 267,
+};
+
+// 1 while the camera is outside the vehicle.
+extern int persExternalFlag;
+
+// The current vehicle's type, or null.
+vehType* persCurrentType();
+// The one handler of the view control functions bound on entering a vehicle.
+int persViewHandler(int value, uint32_t functionCode, const imapHandlerInfo* info);
+// Head motion of the eye nodes, once a tick.
+void persUpdateHeadMotion();
+// One death-view step while the vehicle is destroyed.
+void persDeathViewTick();
+// Subtracts a world-origin shift from the fixed camera point.
+void persShiftFixedCamera(float x, float y, float z);
+
+// Sights: forget the tilt nodes, load the position's sight descriptions, tilt the sight node.
+void persSightForgetTilt();
+void persSightSetUpForPosition(vehType* type, int position);
+void persSightNodeTick(persSightNode* sight);
+// Bomb-sight step at its crew position.
+void persBombsightTick();
+// Persona sounds: the pain loop's end and the per-tick sound step.
+void persStopPainSound();
+void persSoundTick();

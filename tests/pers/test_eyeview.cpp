@@ -1,0 +1,214 @@
+// The eye view: where the eye is, the view keys, field-of-view steps, shakes and the G-load view.
+#include <cmath>
+
+#include "app/cfg.h"
+#include "pers_fixture.h"
+#include "ui/input.h"
+
+using namespace perstest;
+
+namespace {
+
+class EyeView : public PersonaTest {
+ protected:
+  void SetUp() override {
+    PersonaTest::SetUp();
+    persGetPersonaState()->externalFov = 90.0f;
+    // Four presses of the internal range key bring the scale back to 1.
+    while (persGetViewRangeScale() != 1.0f) persOnChangeFov(1, IMAP_TMP_CHANGE_FOV);
+  }
+  FakeVehicle& enter(int category) {
+    FakeVehicle& v = vehicleWithEye(category, kEye);
+    persEnterVehicle(asVehicle(&v), 0);
+    return v;
+  }
+  static constexpr float kEye[3] = {1.0f, 2.0f, 3.0f};
+};
+
+TEST_F(EyeView, TheEyeIsTheEyeNodesPivot) {
+  FakeVehicle& v = enter(VEH_TYPE_GROUND);
+  v.hasPhysics = false;  // without physics the angles stay level
+  piVECTOR eye, angles;
+  persComputeEyeView(&eye, &angles);
+  EXPECT_FLOAT_EQ(eye.x, -1.0f);
+  EXPECT_FLOAT_EQ(eye.y, -2.0f);
+  EXPECT_FLOAT_EQ(eye.z, -3.0f);
+  EXPECT_NEAR(angles.x, -1.5707964f, 1e-6f);  // the crew view turns the heading by -pi/2
+  EXPECT_EQ(angles.y, 0.0f);
+  EXPECT_EQ(angles.z, 0.0f);
+}
+
+TEST_F(EyeView, NoVehicleLooksFromTheOrigin) {
+  piVECTOR eye{5, 5, 5}, angles{5, 5, 5};
+  persComputeEyeView(&eye, &angles);
+  EXPECT_EQ(eye.x, 0.0f);
+  EXPECT_EQ(eye.z, 0.0f);
+  EXPECT_EQ(angles.x, 0.0f);
+  persComputeEyeView(nullptr, nullptr);
+}
+
+TEST_F(EyeView, TheGunsightKeyStepsThroughTheZoomLevels) {
+  FakeVehicle& v = vehicleWithEye(VEH_TYPE_GROUND, kEye);
+  OBJECT* sight = tree_.dof(60, v.root, "gview1");
+  tree_.node("glass", sight);
+  sight->text = const_cast<char*>("sight\n0,0,0\n22.5\n11.25\n5\n0");
+  std::strcpy(v.type->GunsightFile[0], "sight.txt");  // two levels
+  persEnterVehicle(asVehicle(&v), 0);
+  const persPersonaState& s = *persGetPersonaState();
+  struct Press {
+    int mode;
+    float fov;
+    bool shown;
+  } presses[] = {{2, 22.5f, true}, {2, 11.25f, true}, {0, 90.0f, false}, {2, 22.5f, true}};
+  for (const Press& p : presses) {
+    persOnGunsightView(1);
+    EXPECT_EQ(s.viewMode, p.mode);
+    EXPECT_FLOAT_EQ(engConfig.fieldOfView, p.fov);
+    EXPECT_EQ((sight->flags & OBJECT_VISIBLE) != 0, p.shown);
+  }
+  // A release does nothing; the crew view resets the zoom.
+  persOnGunsightView(0);
+  EXPECT_EQ(s.gunsight.zoom, 1);
+  persSelectCrewView(1);
+  EXPECT_EQ(s.gunsight.zoom, 0);
+  EXPECT_EQ(s.viewMode, 0);
+}
+
+TEST_F(EyeView, TheSightViewLooksFromTheSightNode) {
+  FakeVehicle& v = vehicleWithEye(VEH_TYPE_GROUND, kEye);
+  v.hasPhysics = false;
+  OBJECT* sight = tree_.dof(60, v.root, "iview1");
+  OBJECT* glass = tree_.node("glass", sight);
+  glass->matrix.e[12] = 10.0f;
+  sight->text = const_cast<char*>("sight\n0,0,0\n30\n0\n0\n0");
+  persEnterVehicle(asVehicle(&v), 0);
+  persOnInstrumentView(1);
+  piVECTOR eye, angles;
+  persComputeEyeView(&eye, &angles);
+  EXPECT_FLOAT_EQ(eye.x, -10.0f);
+  EXPECT_NEAR(angles.x, 1.5707964f, 1e-6f);  // sight views turn the heading by +pi/2
+}
+
+TEST_F(EyeView, FieldOfViewKeys) {
+  struct Case {
+    int external;
+    int category;
+    uint32_t code;
+    float fovBefore, fovAfter;
+  } cases[] = {
+      {1, VEH_TYPE_AIR, IMAP_TMP_CHANGE_FOV, 90.0f, 2.5f},      // wraps from 90
+      {1, VEH_TYPE_AIR, IMAP_TMP_CHANGE_FOV, 45.0f, 60.0f},
+      {1, VEH_TYPE_AIR, IMAP_TMP_CHANGE_FOV_DOWN, 90.0f, 90.0f},  // at most 90
+      {1, VEH_TYPE_AIR, IMAP_TMP_CHANGE_FOV_DOWN, 100.0f, 100.0f},
+      {1, VEH_TYPE_AIR, IMAP_TMP_CHANGE_FOV_UP, 90.0f, 75.0f},
+      {1, VEH_TYPE_AIR, IMAP_TMP_CHANGE_FOV_UP, 2.5f, 2.5f},      // at least 2.5
+      {1, VEH_TYPE_AIR, IMAP_TMP_CHANGE_FOV_UP, 12.0f, 10.0f},    // off the steps
+      {0, VEH_TYPE_GROUND, IMAP_TMP_CHANGE_FOV, 45.0f, 45.0f},    // range only
+      {0, VEH_TYPE_FLOATER, IMAP_TMP_CHANGE_FOV, 45.0f, 60.0f},
+  };
+  for (const Case& c : cases) {
+    enter(c.category);
+    if (c.external) persEnterExternalView(1);
+    persGetPersonaState()->externalFov = c.fovBefore;
+    persOnChangeFov(1, c.code);
+    EXPECT_FLOAT_EQ(persGetPersonaState()->externalFov, c.fovAfter) << c.code << " " << c.fovBefore;
+  }
+}
+
+TEST_F(EyeView, TheRangeKeyCyclesTheViewRangeInsideATank) {
+  enter(VEH_TYPE_GROUND);
+  const float scales[] = {0.75f, 0.5f, 0.25f, 1.0f};
+  for (float scale : scales) {
+    persOnChangeFov(1, IMAP_TMP_CHANGE_FOV);
+    EXPECT_EQ(persGetViewRangeScale(), scale);
+  }
+  persOnChangeFov(0, IMAP_TMP_CHANGE_FOV);
+  EXPECT_EQ(persGetViewRangeScale(), 1.0f);
+  // Outside the vehicle the range stays.
+  persEnterExternalView(1);
+  persOnChangeFov(1, IMAP_TMP_CHANGE_FOV);
+  EXPECT_EQ(persGetViewRangeScale(), 1.0f);
+}
+
+TEST_F(EyeView, TheToggleSwitchesBetweenInsideAndOutsideOffline) {
+  enter(VEH_TYPE_AIR);
+  EXPECT_EQ(persIsInternalView(), 1);
+  persOnToggleView(1);
+  EXPECT_EQ(persIsInternalView(), 0);
+  EXPECT_FLOAT_EQ(engConfig.fieldOfView, 90.0f);
+  persOnToggleView(0);
+  EXPECT_EQ(persIsInternalView(), 0);
+  persOnToggleView(1);
+  EXPECT_EQ(persIsInternalView(), 1);
+}
+
+TEST_F(EyeView, AHeadShakeDoesNotRestartWithinItsTime) {
+  enter(VEH_TYPE_GROUND);
+  persShakeHead();
+  const int first = persGetPersonaState()->headShakeStart;
+  struct Step {
+    int after;
+    bool restarts;
+  } steps[] = {{1000, false}, {300, true}};
+  int start = first;
+  for (const Step& s : steps) {
+    gameloopTime += s.after;
+    persShakeHead();
+    if (s.restarts) start = gameloopTime;
+    EXPECT_EQ(persGetPersonaState()->headShakeStart, start) << s.after;
+  }
+  // A quarter into the shake the roll swings by 0.1.
+  gameloopTime = start + 300;
+  piVECTOR eye, angles;
+  FakeVehicle* v = vehicles_.back().get();
+  v->hasPhysics = false;
+  persComputeEyeView(&eye, &angles);
+  EXPECT_NEAR(angles.z, 0.1f, 1e-5f);
+}
+
+TEST_F(EyeView, CameraShakeKeepsTheLargestAmountUntilCleared) {
+  persAddCameraShake(0.2f);
+  persAddCameraShake(0.1f);
+  EXPECT_FLOAT_EQ(persGetPersonaState()->cameraShake, 0.2f);
+  persAddCameraShake(-1.0f);
+  EXPECT_EQ(persGetPersonaState()->cameraShake, 0.0f);
+}
+
+TEST_F(EyeView, GLoadScalesTheViewAlongTheApparentGravity) {
+  struct Case {
+    float ax, ay, az;
+    float g;  // apparent gravity in g
+  } cases[] = {
+      {0.0f, 0.0f, 9.8f, 0.0f},         // free fall
+      {0.0f, 0.0f, 0.0f, 1.0f},         // standing
+      {0.0f, 27.72f, 0.0f, 3.0f},       // a steady 3 g turn: 9.8 x sqrt(8) sideways
+      {5.0f, -3.0f, 20.0f, 1.2014f},
+  };
+  for (const Case& c : cases) {
+    piMATRIX m;
+    persGLoadMatrix(&m, c.ax, c.ay, c.az);
+    float a[3] = {-c.ax, c.ay, c.az - 9.8f};
+    const float len = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    const float scale = 0.995f + 0.002f * c.g;
+    if (len > 0.0f) {
+      for (float& x : a) x /= len;
+      for (int j = 0; j < 3; j++) {
+        const float out = a[0] * m.e[j] + a[1] * m.e[4 + j] + a[2] * m.e[8 + j];
+        EXPECT_NEAR(out, scale * a[j], 1e-4f) << c.ay;
+      }
+    }
+    // A direction across the gravity keeps its length.
+    const float across[3] = {a[1], -a[0], 0.0f};
+    if (std::fabs(across[0]) + std::fabs(across[1]) > 0.1f)
+      for (int j = 0; j < 3; j++) {
+        const float out = across[0] * m.e[j] + across[1] * m.e[4 + j] + across[2] * m.e[8 + j];
+        EXPECT_NEAR(out, across[j], 1e-4f);
+      }
+  }
+  piMATRIX identity;
+  persGetGLoadViewMatrix(&identity);  // no vehicle: identity
+  EXPECT_EQ(identity.e[0], 1.0f);
+  EXPECT_EQ(identity.e[5], 1.0f);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// HUD modes and keys, the update-interval history and the sight figures of the readout.
+#include <gtest/gtest.h>
+
+#include <cwchar>
+
+#include "app/cfg.h"
+#include "pers/pers.h"
+
+namespace {
+
+class Hud : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    persHUDLock(false);
+    persHUDResetHUD(0, 771, 0);
+    persHUDClearIntervals();
+  }
+  void TearDown() override { persHUDLock(false); }
+};
+
+TEST_F(Hud, TheToggleCyclesOffAndOnAndTheResetGivesOne) {
+  EXPECT_EQ(persHUDGetMode(), 1);
+  struct Step {
+    int (*key)(int, uint32_t, uint32_t);
+    int pressed;
+    int mode;
+  } steps[] = {
+      {persHUDToggleHUD, 1, 0}, {persHUDToggleHUD, 1, 2}, {persHUDToggleHUD, 0, 2},
+      {persHUDToggleHUD, 1, 0}, {persHUDResetHUD, 0, 1},  // the reset acts on release too
+      {persHUDResetHUD, 1, 1},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(s.key(s.pressed, 770, 0), 0);
+    EXPECT_EQ(persHUDGetMode(), s.mode);
+  }
+  // The mode is kept in the settings store.
+  int stored = -1;
+  ASSERT_EQ(cfgGetByIndex(cfgFindSettingIndex("app.hudvisible"), &stored, true), 1);
+  EXPECT_EQ(stored, 1);
+}
+
+TEST_F(Hud, ALockedHudIgnoresItsToggleButNotTheOthers) {
+  persHUDLock(true);
+  persHUDToggleHUD(1, 770, 0);
+  EXPECT_EQ(persHUDGetMode(), 1);
+  const bool info = persHUDGameInfoShown(), readout = persHUDReadoutShown();
+  persHUDToggleGameInfo(1, 773, 0);
+  persHUDToggleReadout(1, 774, 0);
+  EXPECT_NE(persHUDGameInfoShown(), info);
+  EXPECT_NE(persHUDReadoutShown(), readout);
+  persHUDToggleGameInfo(0, 773, 0);
+  persHUDToggleReadout(0, 774, 0);
+  EXPECT_NE(persHUDGameInfoShown(), info);
+  EXPECT_NE(persHUDReadoutShown(), readout);
+  persHUDToggleGameInfo(1, 773, 0);
+  persHUDToggleReadout(1, 774, 0);
+  persHUDLock(false);
+  persHUDToggleHUD(1, 770, 0);
+  EXPECT_EQ(persHUDGetMode(), 0);
+}
+
+TEST_F(Hud, IntervalsAboveTwoHundredMillisecondsAreNotStored) {
+  struct Sample {
+    int at;
+    int result;
+    int newest;
+  } samples[] = {
+      {1000, 0, 0},   // the first jump is too large
+      {1100, 0, 100},
+      {1100, 1, 100},  // no time passed
+      {1400, 0, 100},  // 300 ms: not stored
+      {1450, 0, 50},   // measured from the late one
+      {1251, 0, -199},
+  };
+  for (const Sample& s : samples) {
+    EXPECT_EQ(persHUDSampleFrameTimeAt(s.at), s.result) << s.at;
+    EXPECT_EQ(persHUDIntervals()[0], s.newest) << s.at;
+  }
+  EXPECT_EQ(persHUDIntervals()[1], 50);
+  EXPECT_EQ(persHUDIntervals()[2], 100);
+  EXPECT_EQ(persHUDIntervals()[3], 0);
+  // The history keeps the newest 75: after 100 samples of 20 ms the last one of 7 ms is gone.
+  persHUDSampleFrameTimeAt(3007);
+  for (int i = 1; i <= 100; i++) persHUDSampleFrameTimeAt(3007 + i * 20);
+  EXPECT_EQ(persHUDIntervals()[0], 20);
+  EXPECT_EQ(persHUDIntervals()[PERS_HUD_INTERVALS - 1], 20);
+}
+
+TEST_F(Hud, SightFiguresLastOneFrame) {
+  persReadoutSetRange(850.0f);
+  EXPECT_EQ(persGetReadout().mode, 1);
+  EXPECT_EQ(persGetReadout().range, 850.0f);
+  EXPECT_EQ(hudReadoutReset(), 0);
+  EXPECT_EQ(persGetReadout().mode, 0);
+
+  persReadoutSetFlightImperial(1000.0f, 100.0f);
+  EXPECT_EQ(persGetReadout().mode, 2);
+  EXPECT_NEAR(persGetReadout().altitude, 3281.5f, 0.01f);
+  EXPECT_STREQ(persGetReadout().tas, L"TAS: 224mph");
+  persReadoutSetFlightMetric(1000.0f, 100.0f);
+  EXPECT_EQ(persGetReadout().mode, 3);
+  EXPECT_EQ(persGetReadout().altitude, 1000.0f);
+  EXPECT_STREQ(persGetReadout().tas, L"TAS: 360kph");
+
+  EXPECT_EQ(persReadoutSetTorpedo(3.14159265f, -1.5707963f, 2000.0f, 10.0f, 3.0f, 0.0f, 0.5f,
+                                  -1.0f, 0),
+            1);
+  const persReadoutState& r = persGetReadout();
+  EXPECT_EQ(r.mode, 4);
+  EXPECT_NEAR(r.bearing, 180.0f, 1e-3f);
+  EXPECT_NEAR(r.aob, -90.0f, 1e-3f);
+  EXPECT_NEAR(r.speed, 19.438462f, 1e-4f);
+  EXPECT_EQ(r.range, 2000.0f);
+  EXPECT_EQ(r.controlTime, -1.0f);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The HUD text panels: lines from the top down, fitting to the text, keeping the outer edges.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pers/hudview.h"
+
+namespace {
+
+// A panel that prints a given number of lines (no graphics context: text has no width, so a
+// line is 2 units high and the width is the indents).
+class Lines : public persHUDTextView {
+ public:
+  int lines = 0;
+  void Print() {
+    BeginText();
+    for (int i = 0; i < lines; i++) {
+      Printf("%s", "piece ");
+      Printf("%d\n", i);
+    }
+    FitToText();
+  }
+};
+
+struct Placed {
+  kaui::View parent;
+  Lines* view = new Lines();
+  Placed(float x, float y) {
+    parent.ResizeTo(200, 100);
+    parent.AddChild(view);
+    view->SetIndents(4, 6, 3, 5);  // left, right, top, bottom
+    view->ResizeTo(50, 40);
+    view->MoveTo(x, y);
+    parent.Show();
+  }
+};
+
+TEST(HudTextView, HeightFollowsTheLinesAndTheOuterEdgesStay) {
+  struct Case {
+    float x, y;
+    int lines;
+    float height;
+    float newX, newY;
+  } cases[] = {
+      // Lower left quarter: the lower left corner stays.
+      {10, 10, 3, 3 + 3 * 2 + 5, 10, 10},
+      {10, 10, 5, 3 + 5 * 2 + 5, 10, 10},
+      // Upper right quarter: the upper right corner stays.
+      {140, 50, 3, 3 + 3 * 2 + 5, 140 + 50 - 10, 50 + 40 - 14},
+      // One line counts an extra line height.
+      {10, 10, 1, 3 + 2 * 2 + 5, 10, 10},
+  };
+  for (const Case& c : cases) {
+    Placed p(c.x, c.y);
+    p.view->lines = c.lines;
+    p.view->Print();
+    EXPECT_FLOAT_EQ(p.view->Height(), c.height) << c.lines;
+    EXPECT_FLOAT_EQ(p.view->Width(), 10.0f);  // the indents alone
+    EXPECT_FLOAT_EQ(p.view->X(), c.newX) << c.x;
+    EXPECT_FLOAT_EQ(p.view->Y(), c.newY) << c.y;
+  }
+}
+
+TEST(HudTextView, PiecesWithoutALineFeedStayOnTheLine) {
+  Placed p(10, 10);
+  p.view->BeginText();
+  const float top = p.view->lineY;
+  p.view->Printf("a");
+  p.view->PrintfW(L"b");
+  EXPECT_FLOAT_EQ(p.view->lineY, top);
+  p.view->PrintfW(L"%ls\n", L"c");
+  EXPECT_FLOAT_EQ(p.view->lineY, top - 2);
+  // A text cut at the buffer's size never ends its line.
+  const std::string longText(400, 'x');
+  p.view->Printf("%s\n", longText.c_str());
+  EXPECT_FLOAT_EQ(p.view->lineY, top - 2);
+  const std::wstring longWide(400, L'x');
+  p.view->PrintfW(L"%ls\n", longWide.c_str());
+  EXPECT_FLOAT_EQ(p.view->lineY, top - 2);
+}
+
+TEST(HudTextView, HiddenPanelsKeepTheirSize) {
+  Placed p(10, 10);
+  p.view->Hide();
+  p.view->lines = 4;
+  p.view->Print();
+  EXPECT_FLOAT_EQ(p.view->Height(), 40.0f);
+}
+
+TEST(HudTextView, LabelsAreLocalisedOnTheFirstDrawing) {
+  GameInfoView info;
+  EXPECT_EQ(info.languageStamp, -1);
+  EXPECT_STREQ(info.Label("hud.gameinfo.fps"), L"");
+  info.RefreshStrings();
+  EXPECT_NE(info.languageStamp, -1);
+  // Without a string table the placeholder shows.
+  EXPECT_EQ(std::wstring(info.Label("hud.gameinfo.fps")).find(L"hud.gameinfo.fps"), 1u);
+  EXPECT_STREQ(info.Label("not.a.label"), L"");
+  ReadoutView readout;
+  EXPECT_EQ(readout.labels.count("hud.readout.torp.control.invalid"), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// Occupancy: which nodes the persona finds on entering, crew-position switches and the queries.
+#include "pers_fixture.h"
+#include "rn/rn.h"
+
+using namespace perstest;
+
+namespace {
+
+class Occupancy : public PersonaTest {};
+
+TEST_F(Occupancy, EnteringFindsTheHeadChainAndMarksTheEye) {
+  FakeVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  persEnterVehicle(asVehicle(&v), 0);
+  const persPersonaState& s = *persGetPersonaState();
+  EXPECT_EQ(persGetVehicle(), asVehicle(&v));
+  ASSERT_NE(s.eyeNode, nullptr);
+  EXPECT_STREQ(s.positNode->name, "posit1");
+  EXPECT_STREQ(s.headNode->name, "head");
+  EXPECT_STREQ(s.headTurnNode->name, "turn");
+  EXPECT_TRUE(s.eyeNode->flags2 & 0x2000);
+  EXPECT_EQ(s.infantryRoot, nullptr);
+  EXPECT_EQ(persIsInternalView(), 1);
+}
+
+TEST_F(Occupancy, BrokenHeadChainsLeaveTheLaterLinksNull) {
+  FakeVehicle& v = *vehicles_.emplace_back(std::make_unique<FakeVehicle>());
+  v.type->Type = VEH_TYPE_AIR;
+  v.root = tree_.node("root");
+  OBJECT* posit = tree_.node("posit2", v.root);
+  tree_.dof(51, tree_.dof(50, posit));  // the head-turn link is missing
+  persEnterVehicle(asVehicle(&v), 1);
+  const persPersonaState& s = *persGetPersonaState();
+  EXPECT_NE(s.headNode, nullptr);
+  EXPECT_EQ(s.headTurnNode, nullptr);
+  EXPECT_EQ(s.eyeNode, nullptr);
+  EXPECT_EQ(persGetCrewPosition(), 1);
+}
+
+TEST_F(Occupancy, APersonHasNoViewChainOfItsOwn) {
+  FakeVehicle& v = vehicleWithEye(VEH_TYPE_PERSON);
+  persEnterVehicle(asVehicle(&v), 0);
+  const persPersonaState& s = *persGetPersonaState();
+  EXPECT_EQ(s.infantryRoot, v.root);
+  EXPECT_EQ(s.headNode, nullptr);
+  EXPECT_EQ(s.eyeNode, nullptr);
+}
+
+TEST_F(Occupancy, AVehicleWithoutModelIsCurrentButHasNoNodes) {
+  FakeVehicle& v = *vehicles_.emplace_back(std::make_unique<FakeVehicle>());
+  persEnterVehicle(asVehicle(&v), 3);
+  EXPECT_EQ(persGetVehicle(), asVehicle(&v));
+  EXPECT_EQ(persGetPersonaState()->eyeNode, nullptr);
+  EXPECT_EQ(persGetVehicleModel(), nullptr);
+}
+
+TEST_F(Occupancy, SightZoomLevelsComeFromTheNodeTextOrTheSightFile) {
+  struct Case {
+    const char* text;
+    bool describedByFile;
+    int zoomCount;
+  } cases[] = {
+      {"sight\r\n1,2,3\r\n30\r\n20\r\n12\r\n0", false, 3},
+      {"sight\r\n1,2,3\r\n30\r\n20\r\n12\r\n0", true, 2},
+      {"sight\r\n1,2,3\r\n30\r\n20\r\n12\r\n8", false, 4},
+      {"sight\r\n1,2,3\r\n30", false, 1},
+      {"", false, 1},
+  };
+  for (const Case& c : cases) {
+    FakeVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+    OBJECT* sight = tree_.dof(60, v.root, "gview1");
+    OBJECT* glass = tree_.node("glass", sight);
+    sight->text = const_cast<char*>(c.text);
+    if (c.describedByFile) std::strcpy(v.type->GunsightFile[0], "sight.txt");
+    persEnterVehicle(asVehicle(&v), 0);
+    const persSightNode& g = persGetPersonaState()->gunsight;
+    ASSERT_EQ(g.node, sight) << c.text;
+    EXPECT_EQ(g.zoomCount, c.zoomCount) << c.text;
+    EXPECT_FLOAT_EQ(g.fov[0], c.text[0] && std::strchr(c.text, '0') ? 30.0f : 0.0f) << c.text;
+    // The sight's geometry is drawn by the sight code only.
+    EXPECT_TRUE(glass->flags & OBJECT_USERDRAW);
+    EXPECT_TRUE(glass->flags2 & 0x10);
+    ASSERT_NE(glass->drawFn, nullptr);
+  }
+}
+
+TEST_F(Occupancy, NodesThatAreNotSightsAreIgnored) {
+  FakeVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  OBJECT* plain = tree_.node("iview1", v.root);  // not a DOF node
+  plain->text = const_cast<char*>("sight\n0,0,0\n20\n10\n0\n0");
+  OBJECT* bare = tree_.dof(61, v.root, "gview1");  // a DOF node without text
+  persEnterVehicle(asVehicle(&v), 0);
+  EXPECT_EQ(persGetPersonaState()->instrument.node, nullptr);
+  EXPECT_EQ(persGetPersonaState()->gunsight.node, nullptr);
+  EXPECT_FALSE(bare->flags & OBJECT_USERDRAW);
+}
+
+TEST_F(Occupancy, LeavingAnotherVehicleChangesNothing) {
+  FakeVehicle& a = vehicleWithEye(VEH_TYPE_GROUND);
+  FakeVehicle& b = vehicleWithEye(VEH_TYPE_GROUND);
+  persEnterVehicle(asVehicle(&a), 0);
+  persLeaveVehicle(asVehicle(&b));
+  persLeaveVehicle(nullptr);
+  EXPECT_EQ(persGetVehicle(), asVehicle(&a));
+  persLeaveVehicle(asVehicle(&a));
+  EXPECT_EQ(persGetVehicle(), nullptr);
+  EXPECT_EQ(persGetPersonaState()->eyeNode, nullptr);
+}
+
+TEST_F(Occupancy, ReenteringKeepsThePhysiologyAndANewVehicleResetsIt) {
+  FakeVehicle& a = vehicleWithEye(VEH_TYPE_GROUND);
+  FakeVehicle& b = vehicleWithEye(VEH_TYPE_GROUND);
+  persEnterVehicle(asVehicle(&a), 0);
+  persApplyWound(100.0f, 5, PERS_WOUND_TORSO, 0);
+  persEnterVehicle(asVehicle(&a), 0);
+  EXPECT_GT(persGetHealth(5)->bleeding, 0.0f);
+  persEnterVehicle(asVehicle(&b), 0);
+  EXPECT_EQ(persGetHealth(5)->bleeding, 0.0f);
+}
+
+TEST_F(Occupancy, SwitchingKeepsToThePositionThePhysicsModelHolds) {
+  struct Case {
+    int crewValue;
+    int asked;
+    int expected;
+  } cases[] = {
+      {0, 2, 2},  // any position
+      {2, 2, 2},  // the asked position belongs to the model's station
+      {2, 0, 1},  // the first position of station 2
+      {3, 2, 0},  // no position of that station
+  };
+  for (const Case& c : cases) {
+    FakeVehicle& v = vehicleWithEye(VEH_TYPE_AIR);
+    const int stations[4] = {1, 2, 2, 1};
+    for (int i = 0; i < 4; i++) v.type->MultiCrew[i] = stations[i];
+    for (int i = 2; i <= 3; i++) {
+      char name[16];
+      std::snprintf(name, sizeof name, "posit%d", i);
+      tree_.dof(51, tree_.dof(52, tree_.dof(50, tree_.node(name, v.root))));
+    }
+    v.crewValue = c.crewValue;
+    persEnterVehicle(asVehicle(&v), 0);
+    persSwitchCrewPosition(c.asked);
+    EXPECT_EQ(persGetCrewPosition(), c.expected) << c.crewValue << " " << c.asked;
+  }
+}
+
+TEST_F(Occupancy, APersonOnlyHasPositionZero) {
+  FakeVehicle& v = vehicleWithEye(VEH_TYPE_PERSON);
+  persEnterVehicle(asVehicle(&v), 0);
+  persSwitchCrewPosition(3);
+  EXPECT_EQ(persGetCrewPosition(), 0);
+  // The position keys do nothing for a person.
+  persOnPositionKey(1, 1536 + 2, nullptr);
+  EXPECT_EQ(persGetCrewPosition(), 0);
+}
+
+TEST_F(Occupancy, PositionKeysSwitchOnPressOnly) {
+  FakeVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  tree_.node("posit3", v.root);
+  persEnterVehicle(asVehicle(&v), 0);
+  persOnPositionKey(0, 1536 + 2, nullptr);
+  EXPECT_EQ(persGetCrewPosition(), 0);
+  persOnPositionKey(1, 1536 + 2, nullptr);
+  // Position 3 has no eye: the fallback is position 0.
+  EXPECT_EQ(persGetCrewPosition(), 0);
+  persOnPositionKey(1, 9999, nullptr);
+  EXPECT_EQ(persGetCrewPosition(), 0);
+}
+
+TEST_F(Occupancy, TheLiveVehicleNeedsTheOnlineGame) {
+  FakeVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  persEnterVehicle(asVehicle(&v), 0);
+  const int online = rnOnline;
+  rnOnline = 0;
+  EXPECT_EQ(persGetLiveVehicle(), nullptr);
+  rnOnline = 1;
+  EXPECT_EQ(persGetLiveVehicle(), asVehicle(&v));
+  v.crewValue = 2;
+  EXPECT_EQ(persGetLiveVehicle(), nullptr);
+  rnOnline = online;
+}
+
+TEST_F(Occupancy, GLoadIsStoredForTheCurrentVehicleOnly) {
+  FakeVehicle& own = vehicleWithEye(VEH_TYPE_GROUND);
+  FakeVehicle& other = vehicleWithEye(VEH_TYPE_AIR);
+  persEnterVehicle(asVehicle(&own), 0);
+  persSetGLoad(3.0f, asVehicle(&other));
+  EXPECT_EQ(persGetGLoad(), 1.0f);
+  persSetGLoad(3.0f, asVehicle(&own));
+  EXPECT_EQ(persGetGLoad(), 3.0f);
+  own.groundFlag = 1;  // a ground vehicle standing on the ground feels 1 g
+  persSetGLoad(3.0f, asVehicle(&own));
+  EXPECT_EQ(persGetGLoad(), 1.0f);
+  persSetGLoad(2.0f, asVehicle(&own));
+  persResetGLoad();
+  EXPECT_EQ(persGetGLoad(), 1.0f);
+}
+
+TEST_F(Occupancy, RememberedSelectionsIgnoreBadPositions) {
+  persSetRememberedSelection(3, 7);
+  persSetRememberedSelection(16, 9);
+  persSetRememberedSelection(-1, 9);
+  EXPECT_EQ(persGetRememberedSelection(3), 7);
+  EXPECT_EQ(persGetRememberedSelection(16), 0);
+  EXPECT_EQ(persGetRememberedSelection(-1), 0);
+  persClearRememberedSelections();
+  EXPECT_EQ(persGetRememberedSelection(3), 0);
+}
+
+TEST_F(Occupancy, TheCategoryQueryNeedsAVehicle) {
+  EXPECT_EQ(persVehicleCategoryIs(VEH_TYPE_NONE), 0);
+  FakeVehicle& v = vehicleWithEye(VEH_TYPE_SEA);
+  persEnterVehicle(asVehicle(&v), 0);
+  EXPECT_EQ(persVehicleCategoryIs(VEH_TYPE_SEA), 1);
+  EXPECT_EQ(persVehicleCategoryIs(VEH_TYPE_AIR), 0);
+}
+
+}  // namespace
