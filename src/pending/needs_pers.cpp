@@ -17,10 +17,6 @@ __attribute__((weak)) void vehGetPosition(const vehVehicle*, double out[3]) {
   if (out) out[0] = out[1] = out[2] = 0.0;
 }
 __attribute__((weak)) double vehGetSpeed(const vehVehicle*) { return 0.0; }
-__attribute__((weak)) vehVehicle* vehmainGetFirstVehicle(vehVehicle** head) {
-  if (head) *head = nullptr;
-  return nullptr;
-}
 __attribute__((weak)) int vehmainIsLive(const vehVehicle*) { return 0; }
 __attribute__((weak)) int vehResupplyWeapons(vehVehicle*) { return 0; }
 __attribute__((weak)) int vehHasAmmo(vehVehicle*) { return 0; }

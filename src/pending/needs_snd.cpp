@@ -3,7 +3,6 @@
 #include "pers/pers.h"
 #include "weap/weap.h"
 
-__attribute__((weak)) bool persVehicleCategoryIs(int category) { return false; }
 __attribute__((weak)) int persGetConsciousness(float* consciousness, float* threshold) {
   if (consciousness) *consciousness = 1.0f;
   if (threshold) *threshold = 0.5f;

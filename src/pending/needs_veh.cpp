@@ -15,7 +15,6 @@ __attribute__((weak)) void persSelectCrewView(int) {}
 __attribute__((weak)) void persResetHealth() {}
 __attribute__((weak)) void persBombsightClear() {}
 __attribute__((weak)) void persMarkFrame() {}
-__attribute__((weak)) bool persIsCrewIncapacitated() { return false; }
 
 __attribute__((weak)) void weapSetRoundFactor(float) {}
 __attribute__((weak)) void weapClearRounds() {}

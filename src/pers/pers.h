@@ -209,8 +209,6 @@ const char* persRankNameNarrow(int rank, int country, int branch);
 
 // The local player's current vehicle, or null (in menus).
 vehVehicle* persGetVehicle();
-// Marks the local player and all crew positions as incapacitated.
-void persKillCrew();
 // The physics model of the local player's vehicle, or null.
 mlVEHICLE* persGetLocalMLModel();
 // A world-origin shift: moves the stored view position by -shift; 0.
@@ -248,15 +246,9 @@ void persResetHealth();
 void persBombsightClear();
 // Raises the persona's per-frame flag.
 void persMarkFrame();
-// True when the local infantryman, or every occupied crew position of the local vehicle, is
-// incapacitated.
-bool persIsCrewIncapacitated();
 
 // ---- what the sound sources and the ambience read of the persona ----------------------------
 
-// Whether the local player's current vehicle type has that category (1 float, 2 person, 3 air,
-// 4 ground, 5 sea); false without a vehicle.
-bool persVehicleCategoryIs(int category);
 // consciousness = 1 - the unconsciousness of the local crew position, threshold = 0.5; either
 // pointer may be null; 0.
 int persGetConsciousness(float* consciousness, float* threshold);

@@ -20,6 +20,7 @@
 #include "rn/rn.h"
 #include "ui/ui.h"
 #include "veh/vehtype.h"
+#include "veh/vehicle.h"
 
 namespace {
 
@@ -161,7 +162,8 @@ int supplyVehicleStep(vehVehicle* own, int now)
   ResupplyState& r = gResupply;
   if (!r.supplier) {
     vehVehicle* head = nullptr;
-    for (vehVehicle* v = vehmainGetFirstVehicle(&head); v; v = vehmainGetNextVehicle(v))
+    vehmainGetFirstVehicle(&head);
+    for (vehVehicle* v = head; v; v = vehmainGetNextVehicle(v))
       if (isSupplier(v, own, now)) {
         r.supplier = v;
         break;

@@ -198,8 +198,6 @@ int vehGetCarrierHandle(const vehVehicle* vehicle);
 void vehGetPosition(const vehVehicle* vehicle, double out[3]);
 // The vehicle's speed (metres per second).
 double vehGetSpeed(const vehVehicle* vehicle);
-// The head of the live vehicle list (linked through the record's first field), or null.
-vehVehicle* vehmainGetFirstVehicle(vehVehicle** head);
 // The next record of the live list, or null.
 vehVehicle* vehmainGetNextVehicle(const vehVehicle* vehicle);
 // 1 while the record is in the live list.

@@ -61,9 +61,10 @@ int weapAmmoGetMotion(const weapAmmo* round, double position[3], float velocity[
 
 int weapAmmoGetSoundSlot(const weapAmmo* round) { return reinterpret_cast<const TestRound*>(round)->soundSlot; }
 
-// The local player's vehicle category as the tests set it (2: on foot).
+// The local player's vehicle category as the tests set it (2: on foot); the sound code's calls of
+// the persona's category test reach this one through the linker.
 static int gCategory = 2;
-bool persVehicleCategoryIs(int category) { return category == gCategory; }
+extern "C" int __wrap__Z21persVehicleCategoryIsi(int category) { return category == gCategory; }
 
 namespace {
 

@@ -133,7 +133,7 @@ TEST_F(Occupancy, SwitchingKeepsToThePositionThePhysicsModelHolds) {
     const int stations[4] = {1, 2, 2, 1};
     for (int i = 0; i < 4; i++) v.type->MultiCrew[i] = stations[i];
     for (int i = 2; i <= 3; i++) {
-      char name[16];
+      char name[24];
       std::snprintf(name, sizeof name, "posit%d", i);
       tree_.dof(51, tree_.dof(52, tree_.dof(50, tree_.node(name, v.root))));
     }
