@@ -8,6 +8,8 @@
 
 #include "app/cfg.h"
 #include "fx/fx.h"
+#include "fx/fxeffobj.h"
+#include "fx/fxparticle.h"
 #include "ob/obinternal.h"
 #include "ogl/ogl.h"
 #include "ogl/oglstate.h"
@@ -396,6 +398,11 @@ void _drawSorted()
       _drawObject(r);
       if (separate) piSetRenderState(RS_ZWRITE, defaultDepthWrite());
     });
+    // The particles, back to front among themselves, over the sorted objects, then the effect
+    // objects' models.
+    int cursor = 0;
+    fxDrawParticlesRest(&cursor);
+    fxObjDrawModels();
   });
 }
 
