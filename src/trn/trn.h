@@ -493,9 +493,6 @@ int trncdSetFlagTexture(OBJECT* tree, int country, int unused);
 // The state a raw damage value gives: 0, 1 (damaged) or 255 (destroyed).
 int trncdDamageState(int damage);
 int trncdPendingCount();
-
-// Per frame: runs the world script's pending step.
-void trnWorldScriptUpdate();
 // Per frame terrain update; 0 when the terrain is not ready.
 int trnUpdate();
 // Draws the terrain; 0 on failure.
