@@ -665,6 +665,13 @@ int popupFrame();
 // The store drops an object's message when it frees the object.
 void popupObjectFreed(OBJECT* object);
 int popupQueuedCount();
+// Test hooks: where the player stands (metres; false without a model) and what shows or hides
+// the popup (null text hides it); nulls put back the player's model and the UI script. Clears
+// the queue.
+typedef bool (*POPUPPOSITIONFN)(double out[3]);
+typedef void (*POPUPEVENTFN)(const char* text);
+void popupSetHooks(POPUPPOSITIONFN position, POPUPEVENTFN event);
+void popupClear();
 // Keeps the strategic object's name (at most 127 characters) for the capture display; 0 when
 // there is no such object or it has no name.
 int popupSetCaptureTarget(const DorvObjectId* id);

@@ -33,12 +33,26 @@ int gMode = 0;
 int gOption = 0;
 
 // The local player's vehicle-model position in metres; false without a model.
-bool playerPosition(double out[3])
+bool modelPosition(double out[3])
 {
   mlVEHICLE* model = persGetLocalMLModel();
   double velocity[3], acceleration[3];
   return model && mlGetMotion(model, out, velocity, acceleration) == 0;
 }
+
+// Shows (text) or hides (null) the popup through the game UI's script, which escapes the text.
+void scriptEvent(const char* text)
+{
+  if (text)
+    uiGameEvent(kPopupEvent, "'%s'", text);
+  else
+    uiGameEvent(kPopupEvent, nullptr);
+}
+
+POPUPPOSITIONFN gPosition = modelPosition;
+POPUPEVENTFN gEvent = scriptEvent;
+
+bool playerPosition(double out[3]) { return gPosition(out); }
 
 // 1 while the object is live and the player stands near where the message was queued.
 int verifyMessage(OBJECT* object, const double position[3])
@@ -78,12 +92,12 @@ int popupUpdate()
   for (auto& [object, m] : gQueue) {
     if (verifyMessage(object, m.position)) {
       if (!m.shown) {
-        uiGameEvent(kPopupEvent, "'%s'", m.text.c_str());
+        gEvent(m.text.c_str());
         m.shown = true;
       }
     } else {
       m.done = true;
-      uiGameEvent(kPopupEvent, nullptr);
+      gEvent(nullptr);
     }
   }
   for (auto it = gQueue.begin(); it != gQueue.end();)
@@ -93,13 +107,21 @@ int popupUpdate()
 
 int popupFrame() { return popupUpdate(); }
 
+void popupSetHooks(POPUPPOSITIONFN position, POPUPEVENTFN event)
+{
+  gPosition = position ? position : modelPosition;
+  gEvent = event ? event : scriptEvent;
+}
+
+void popupClear() { gQueue.clear(); }
+
 void popupObjectFreed(OBJECT* object)
 {
   auto it = gQueue.find(object);
   if (it == gQueue.end())
     return;
   if (it->second.shown)
-    uiGameEvent(kPopupEvent, nullptr);
+    gEvent(nullptr);
   gQueue.erase(it);
 }
 
