@@ -699,3 +699,22 @@ const piLIGHT* obShadersLight(int which);
 const float* obShadersLitColour();
 // Forgets the found lights (the light table was rebuilt).
 void obShadersForget();
+
+// ---- object shadows -----------------------------------------------------------------------------
+
+// The shadow texture size from "shadowsizeselect" (2 to its power, 0 when off); 1.
+int obShadowInit();
+void obShadowFree();
+int obShadowSize();
+// Makes the shadow record of a model from its "shadow" node (1 and nothing when shadows are off;
+// 0 when the record or its texture cannot be made).
+int obMakeShadowObject(OBJECT* model, OBJECT* shadowNode);
+// Per frame, while the sun is more than 10 degrees high: places and redraws every shadow of the
+// topmost models; 0 only when a texture could not be redrawn.
+int obShadowUpdate();
+// Lays the shadow quad on the ground under the model; 1 when it shows this frame.
+int obPlaceShadow(OBJECT* model, OBJECT* shadowNode);
+// Redraws the shadow texture from the node's casting geometry; 1, or 0 when it cannot be locked.
+int obRenderShadowTexture(OBJECT* shadowNode);
+// Extends the shadow record's lodBox over the geometry of a subtree (rotated, not moved); 1.
+int obAccumulateCasterBox(OBJECT* first, OBJECT* shadow);

@@ -341,7 +341,6 @@ int rnmainInit()
   rnlogoSetStatus("loading.objects");
   if (!obmainInit())
     return 0;
-  obLoadMaterials();
   // Until a player is in the world the camera looks from the point the world list started the
   // terrain at, a little above the ground, along the terrain.
   FLOAT64VECTOR spawn{};
