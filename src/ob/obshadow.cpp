@@ -205,9 +205,9 @@ int obMakeShadowObject(OBJECT* model, OBJECT* shadowNode)
   char name[40];
   snprintf(name, sizeof name, "%.29s_s", shadowNode->name);
   obCopyName(q->name, sizeof q->name, name);
-  int texture = piCreateRawTexture(-1, 0, gSize, gSize, 32, 2, 0);
+  int texture = piCreateRawTexture(-1, 0, gSize, gSize, 32, 2, PI_TEX_KEEPPIXELS);
   bool made = texture >= 0 && piIsTextureValid(texture, 0) &&
-              piCreateRawTexture(texture, 0, gSize, gSize, 32, 2, 0) == texture && ldpixClearTexture(texture, 0, 0);
+              piCreateRawTexture(texture, 0, gSize, gSize, 32, 2, PI_TEX_KEEPPIXELS) == texture && ldpixClearTexture(texture, 0, 0);
   if (!made) {
     // The record goes with its texture.
     if (texture >= 0)
