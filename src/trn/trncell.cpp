@@ -13,6 +13,7 @@
 #include "client/stratqueue.h"
 #include "sky/radclutter.h"
 #include "sky/sky.h"
+#include "rn/rn.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
 
@@ -427,6 +428,10 @@ int trnInit(const char* name, float longitude, float latitude)
   // The window build below places the start cells' objects at once, and the grass module takes
   // its holders only once its fields exist: the grass starts first.
   grassInit();
+  // The same for the trees: the placed objects' tree placeholders plant trees of its kinds.
+  rnlogoSetStatus("loading.trees");
+  if (!treesInit())
+    return 0;
   if (!trnInitWindow(name, longitude, latitude))
     return 0;
   // The sky is optional: without its models the terrain runs with a plain background.
@@ -464,7 +469,7 @@ void trnShutdown()
 {
   trnCellsShutdown();
   trncdShutdown();
-  // The sky, light files, water, radial clutter and grass started with the terrain.
+  // The sky, light files, water, radial clutter, grass and trees started with the terrain.
   obSetWaterModule(nullptr, nullptr);
   trnSkyFree();
   trnFreeLightFiles();
@@ -472,6 +477,7 @@ void trnShutdown()
   if (CRadClutter* clutter = trnGetRadClutter())
     clutter->Free();
   grassFree();
+  treesShutdown();
 }
 
 // ---- the window -------------------------------------------------------------------------------------
