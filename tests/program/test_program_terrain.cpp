@@ -5,8 +5,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "program_support.h"
@@ -18,20 +16,6 @@ using namespace qx3prog;
 // The loading bar's fill.
 bool barGreen(const uint8_t* c) { return c[1] > 100 && c[1] > c[0] + 40 && c[1] > c[2] + 40; }
 
-// Adds one value to the settings store.
-bool addSetting(const std::string& configHome, const char* name, const char* type, const char* value)
-{
-    const std::string path = configHome + "/qx3ol/rorere.xml";
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t end = text.rfind("</message>");
-    if (end == std::string::npos)
-        return false;
-    text.insert(end, std::string("  <value name=\"") + name + "\" type=\"" + type + "\" value=\"" + value + "\"/>\n");
-    std::ofstream out(path, std::ios::trunc);
-    out << text;
-    return bool(out);
-}
 
 TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint)
 {
