@@ -392,15 +392,17 @@ void _drawSorted()
   pass("sorted", false, 1, [] {
     // The effects' decals and depth-sorted transparent effects come first.
     fxDraw();
+    // The depth-sorted particles farther than each record go before it, the rest after the last.
+    static int cursor;
+    cursor = 0;
     walk(obGetSortedList(), true, [](OBJECT* r) {
+      fxDrawParticlesFrom(r->eyeDistSq, &cursor);
       bool separate = obTextHas(r->text, "separate");
       if (separate) piSetRenderState(RS_ZWRITE, 0);
       _drawObject(r);
       if (separate) piSetRenderState(RS_ZWRITE, defaultDepthWrite());
     });
-    // The particles, back to front among themselves, over the sorted objects, then the effect
-    // objects' models.
-    int cursor = 0;
+    // The effect objects' models after the remaining particles.
     fxDrawParticlesRest(&cursor);
     fxObjDrawModels();
   });

@@ -477,6 +477,16 @@ void obReleaseContents(OBJECT* r)
       memFree(dof);
     }
   } else {
+    // Private copies made for this record are its own even when it shares the arrays they
+    // were copied from.
+    if (r->faceNormalsCopied && r->faceNormalsOwn && r->faceNormalsOwn != r->faceNormals) {
+      memFree(r->faceNormalsOwn);
+      r->faceNormalsOwn = r->faceNormals;
+    }
+    if (r->faceDataCopied && r->faceDataOwn && r->faceDataOwn != r->faceData) {
+      memFree(r->faceDataOwn);
+      r->faceDataOwn = r->faceData;
+    }
     if (!(b & OB_BORROW_FACENORMALS)) {
       if (r->faceNormalsOwn && r->faceNormalsOwn != r->faceNormals) memFree(r->faceNormalsOwn);
       if (!pool) memFree(r->faceNormals);

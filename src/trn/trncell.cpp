@@ -163,8 +163,10 @@ int placeNextCellObject(int slot)
   sdm_lookup_id id;
   uint32_t word = 0;
   float pos[3] = {r.x, r.y, r.z};
-  trnFindStratRecord(c, r.model, pos, &id, &word);
-  if (trnPlaceCellObject(r.model, pos, r.piece, id.x, id.y, id.id, &word, r.heading, r.spare, slot,
+  char model[33] = {};
+  memcpy(model, r.model, strnlen(r.model, sizeof r.model));
+  trnFindStratRecord(c, model, pos, &id, &word);
+  if (trnPlaceCellObject(model, pos, r.piece, id.x, id.y, id.id, &word, r.heading, r.spare, slot,
                          r.placeFlags & 1))
     c->placedThisPass = 1;
   return 0;

@@ -133,8 +133,7 @@ bool readCellBody(int handle, TRN_CELL* cell, const char* file)
   if (!readCount(handle, TRN_MAX_OBJECTS - 1, &count, "object record", file) ||
       !readExact(handle, cell->objects, count * int(sizeof(TRN_OBJECT_RECORD))))
     return false;
-  for (int i = 0; i < count; ++i)
-    cell->objects[i].model[31] = 0;
+  // Model names fill their 32 bytes without a terminator when they are that long: readers copy them.
 
   // Every cell carries its cloud at its centre, placed whatever its distance.
   TRN_OBJECT_RECORD& cloud = cell->objects[count];

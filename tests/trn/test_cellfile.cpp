@@ -182,6 +182,8 @@ TEST(CellFile, ObjectsGetTheCloudRecordAtTheCentre)
     cell.objects[i].x = float(i);
     cell.objects[i].model = "Barn_A";
   }
+  // A model name of the full 32 bytes keeps its last character.
+  cell.objects[6].model = "abcdefghijklmnopqrstuvwxyz012345";
   dir.write("Terrain/ffff_0002.sdm", sdmCellBytes(cell));
   Slot slot(-1, 2);
   ASSERT_EQ(trnReadCellFile(slot.cell), 1);
@@ -192,6 +194,7 @@ TEST(CellFile, ObjectsGetTheCloudRecordAtTheCentre)
   EXPECT_FLOAT_EQ(cloud.y, 2.5f * 12800);
   EXPECT_EQ(cloud.placeFlags, TRN_OBJECT_DISTANT);
   EXPECT_STREQ(slot.cell->objects[5].model, "Barn_A");
+  EXPECT_EQ(std::string(slot.cell->objects[6].model, 32), "abcdefghijklmnopqrstuvwxyz012345");
 }
 
 TEST(CellFile, StrategicCountsAndFields)
