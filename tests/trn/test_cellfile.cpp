@@ -259,6 +259,21 @@ TEST(CellFile, StrategicCountLimit)
   EXPECT_EQ(sdmReadStratSection(0, Bytes::read, data.get()), -1);
 }
 
+// The terrain reader takes every strategic record the header gives: the 1024 of each kind is the
+// strategic readers' limit, not the 3-D world's.
+TEST(CellFile, TheTerrainReaderTakesMoreThan1024RecordsOfAKind)
+{
+  DataDir dir;
+  SdmCell cell;
+  cell.facilities.resize(1100);
+  for (size_t i = 0; i < cell.facilities.size(); ++i)
+    cell.facilities[i].id = uint16_t(i + 1);
+  dir.write("Terrain/0003_0004.sdm", sdmCellBytes(cell));
+  Slot slot(3, 4);
+  ASSERT_EQ(trnReadCellFile(slot.cell), 1);
+  EXPECT_EQ(slot.cell->numFacilities, 1100);
+}
+
 TEST(CellFile, SkipsNeverGoBackwards)
 {
   SdmCell cell;
