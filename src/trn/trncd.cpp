@@ -219,10 +219,12 @@ trnCDTerrainObject* addRecord(OBJECT* placed, OBJECT* c, int cellX, int cellY, i
   r->country = 9;
   r->stateApplied = 0;
   tagTERRAINID key{cellX, cellY, index};
-  if (c->flags3 & kSpawnBuilding)
+  if (c->flags3 & kSpawnBuilding) {
+    trncdSetUpSpawnBuilding(r, c);
     gSpawnById[key] = r;
-  else
+  } else {
     gById[key] = r;
+  }
   // Reports that came before the object loaded.
   for (size_t i = 0; i < gPending.size();) {
     const PendingDamage p = gPending[i];
@@ -602,7 +604,7 @@ int trncdFreeTerrainObject(trnCDTerrainObject* r)
   tagTERRAINID key{r->cellX, r->cellY, r->objectIndex};
   gById.erase(key);
   gSpawnById.erase(key);
-  r->spawnData = nullptr;
+  trncdFreeSpawnData(r);
   --gActiveCount;
   return 0;
 }
@@ -611,6 +613,12 @@ trnCDTerrainObject* trncdFindRecord(OBJECT* object)
 {
   auto it = gByObject.find(object);
   return it == gByObject.end() ? nullptr : it->second;
+}
+
+trnCDTerrainObject* trncdFindSpawnRecord(int cellX, int cellY, int index)
+{
+  auto it = gSpawnById.find(tagTERRAINID{cellX, cellY, index});
+  return it == gSpawnById.end() ? nullptr : it->second;
 }
 
 trnCDTerrainObject* trncdFindRecordById(int cellX, int cellY, int index)
