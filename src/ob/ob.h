@@ -699,6 +699,25 @@ const piLIGHT* obShadersLight(int which);
 const float* obShadersLitColour();
 // Forgets the found lights (the light table was rebuilt).
 void obShadersForget();
+// The normal-mapped draw of a record (plain when normal mapping is off, the material is interior,
+// flags3 bit 0x1 is set or the record has no tangents); the programs' core, once per lit light.
+int obDrawNormalMapped(OBJECT* record);
+int obNormalMapDraw(const float* positions, const float* normals, const float* texCoords, const float* tangents,
+                    const piINDICES* indices, int usew, const piMATRIX* matrix, int material, int texture, int stride,
+                    int vertexCount, int indexCount, const void* range);
+// The relief-mapped draw and its core.
+int obDrawParallax(OBJECT* record);
+int obParallaxDraw(const float* positions, const float* normals, const float* texCoords, const piINDICES* indices,
+                   int usew, const piMATRIX* matrix, int material, int texture, int stride, int vertexCount,
+                   int indexCount);
+// The waving cloth flag with its flapping sound; 0 when its program is not loaded.
+int obDrawFlag(OBJECT* record);
+void obFlagSoundEnded(void* slot);
+// Binds the shader that a user-drawn record's text names after its "=" ("flag", "parallax"):
+// 0 bound; -1 (and the record draws plainly from the next frame on) when none matches.
+int obBindNamedShader(OBJECT* record);
+// A freed flag stops its sound.
+void obShadersStopFlagSound(OBJECT* record);
 
 // ---- object shadows -----------------------------------------------------------------------------
 

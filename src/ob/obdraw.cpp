@@ -318,6 +318,11 @@ int _drawObject(OBJECT* r)
     if (r->preDrawFn(r)) return 1;
   }
   if (r->flags & OBJECT_USERDRAW) {
+    // A record naming a shader gets its draw function now and is drawn from the next frame.
+    if (!r->drawFn && (r->flags2 & 0x10000000u)) {
+      obBindNamedShader(r);
+      return 1;
+    }
     if (r->drawFn) {
       oldMatID = -1;
       oldObject = r;

@@ -435,6 +435,7 @@ int obFreeObject(OBJECT* record)
   // The trees planted on the record go with it, and so does its popup message.
   obRemoveAttachedTrees(record);
   popupObjectFreed(record);
+  obShadersStopFlagSound(record);
   // The effects and sounds that follow the record end with it.
   if (record->flags2 & 0x80000u) fxObjectFreed(record);
   record->flags2 &= ~(0x08000000u | 0x80000u);

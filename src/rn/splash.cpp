@@ -38,6 +38,7 @@ kaui::View* gProgress = nullptr;
 wchar_t gStatusText[128] = L"";
 float gProgressValue = 0;
 int gLoadStart = 0;
+bool gStartupShown = false;  // from the intro to the first game frame
 int gExpectedLoadTime = kDefaultLoadTime;
 
 // Every input that counts as "any input": keys and buttons that went down.
@@ -142,6 +143,7 @@ int rnAnyInput()
 
 int rnLogoShow()
 {
+  gStartupShown = true;
   rnAnyInput();
   gameloopTick();
   playMovie("start0");
@@ -176,8 +178,10 @@ void rnLogoPump()
     showFrame();
   }
   rnAnyInput();
-  // Quitting is noticed while the start-up runs (the start-up drives the screen).
-  checkQuit();
+  // Quitting is noticed while the start-up runs (the start-up drives the screen), with or
+  // without a loading layout.
+  if (gStartupShown)
+    checkQuit();
 }
 
 void rnlogoSetStatus(const char* format, ...)
@@ -230,5 +234,6 @@ int rnStartupFrame()
   piSetFrameCallback(gameloopFrame);
   piResetFrameRate();
   rnLoadingScreenShown = 0;
+  gStartupShown = false;
   return 1;
 }
