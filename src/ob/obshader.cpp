@@ -220,6 +220,23 @@ void restoreState(bool lighting, bool blending)
   piSetRenderState(PI_RS_ALPHABLENDENABLE, blending ? 1 : 0);
 }
 
+// Texturing on, lighting and blending off, both programs bound with the parameters they share.
+void beginPrograms(CQX3Shader* vp, CQX3Shader* fp, const piMATRIX& matrix, int usew)
+{
+  piSetTexture(-1, 0);
+  piEnableTexturing();
+  piSetRenderState(PI_RS_LIGHTING, 0);
+  piSetRenderState(PI_RS_ALPHABLENDENABLE, 0);
+  vp->Bind();
+  fp->Bind();
+  vp->SetParameter1f("usew", float(usew));
+  vp->SetModelViewProjMatrix("modelviewproj");
+  float eye[3];
+  toModel(matrix, obGetEyePosition(), eye);
+  vp->SetParameter4f("eyepos", eye[0], eye[1], eye[2], 1);
+  setFog(vp, fp);
+}
+
 // A flat record (interior material, flags3 bit 0x1, no tangents) or normal mapping off: plain.
 bool plainOnly(const OBJECT* r)
 {
@@ -243,19 +260,8 @@ int obNormalMapDraw(const float* positions, const float* normals, const float* t
   if (!t)
     return 1;
   const bool lighting = piGetRenderState(PI_RS_LIGHTING) != 0, blending = piGetRenderState(PI_RS_ALPHABLENDENABLE) != 0;
-  piSetTexture(-1, 0);
-  piEnableTexturing();
-  piSetRenderState(PI_RS_LIGHTING, 0);
-  piSetRenderState(PI_RS_ALPHABLENDENABLE, 0);
-  vp->Bind();
-  fp->Bind();
-  vp->SetParameter1f("usew", float(usew));
-  vp->SetModelViewProjMatrix("modelviewproj");
+  beginPrograms(vp, fp, *matrix, usew);
   vp->SetTextureMatrixParameter("texturematrix");
-  float eye[3];
-  toModel(*matrix, obGetEyePosition(), eye);
-  vp->SetParameter4f("eyepos", eye[0], eye[1], eye[2], 1);
-  setFog(vp, fp);
   fp->SetTextureParameter("base", texture);
   fp->SetTextureParameter("normalmap", t->normalMap);
   fp->SetTextureParameter("specmap", t->companion >= 0 && piIsTextureValid(t->companion, 0) ? t->companion : gDefaultSpec);
@@ -307,18 +313,7 @@ int obParallaxDraw(const float* positions, const float* normals, const float* te
   if (!t)
     return 1;
   const bool lighting = piGetRenderState(PI_RS_LIGHTING) != 0, blending = piGetRenderState(PI_RS_ALPHABLENDENABLE) != 0;
-  piSetTexture(-1, 0);
-  piEnableTexturing();
-  piSetRenderState(PI_RS_LIGHTING, 0);
-  piSetRenderState(PI_RS_ALPHABLENDENABLE, 0);
-  vp->Bind();
-  fp->Bind();
-  vp->SetParameter1f("usew", float(usew));
-  vp->SetModelViewProjMatrix("modelviewproj");
-  float eye[3];
-  toModel(*matrix, obGetEyePosition(), eye);
-  vp->SetParameter4f("eyepos", eye[0], eye[1], eye[2], 1);
-  setFog(vp, fp);
+  beginPrograms(vp, fp, *matrix, usew);
   fp->SetTextureParameter("texmap", texture);
   fp->SetTextureParameter("reliefmap", t->normalMap);
   fp->EnableTextureParameter("texmap");
