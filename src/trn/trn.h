@@ -515,6 +515,10 @@ int trncdTestSegmentRecords(COLLISION_HIT** cursor, int* freeCount, OBJECT** obj
                             int length, const float* start, const float* end, int twoSided);
 int trncdSegmentHitsObjectTriangles(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, void* owner,
                                     trnCDTerrainObject* record, const float* start, const float* end, int twoSided);
+// The tree test of a tree placeholder (render-space segment): the tree module's hit on the trees
+// of a forest object or on the placeholder's own tree, written as one record with its own normal.
+int trncdSegmentHitsTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* placeholder, void* owner,
+                         trnCDTerrainObject* record, const float* start, const float* end);
 int trncdSegmentHitsObjectTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, void* owner,
                                trnCDTerrainObject* record, const float* start, const float* end, int twoSided);
 int trncdIntersectObjectList(const float* start, const float* end, float* point, OBJECT** object, int* triangle,
