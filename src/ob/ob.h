@@ -202,6 +202,10 @@ int obDrawObjects(int frame);
 typedef bool (*OBWATERTESTFN)(int texture);
 typedef void (*OBWATERDRAWFN)(OBJECT* record);
 void obSetWaterModule(OBWATERTESTFN isWater, OBWATERDRAWFN draw);
+// The water module's animated bump pass, laid over water-textured records after their layer
+// passes (begin sets it up for the record, end restores the stages); nulls: no bump pass.
+typedef int (*OBWATERBUMPFN)(OBJECT* record);
+void obSetWaterBumpPass(OBWATERBUMPFN begin, int (*end)());
 // The vegetation modules let go of an object's trees or grass holders when the store hides or
 // frees it: the trees module installs removeTrees (records with flags2 bit 0x08000000), the grass
 // module removeGrass (flags2 bit 0x80000000); either may be null (nothing attached is tracked).

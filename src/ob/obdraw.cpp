@@ -567,6 +567,13 @@ int obRenderObject(OBJECT* r)
   } else if (layerType == 1) {
     obMultiTexSetFade(r);
   }
+  // Water textures get the water module's animated bump pass over them.
+  if (obWaterBumpBegin && obTextureIsWater(r->texture)) {
+    obWaterBumpBegin(r);
+    ok &= obDrawGeometryPass(primitive, r);
+    if (obWaterBumpEnd)
+      obWaterBumpEnd();
+  }
   if ((r->flags2 & 0x40) && r->shadow && !(r->flags & OBJECT_DYNASHADOW)) {
     piSetTexture(r->shadow->texture, 0);
     ok &= obDrawGeometryPass(primitive, r);

@@ -444,6 +444,7 @@ int trnInit(const char* name, float longitude, float latitude)
     return 0;
   // The object store's water pass draws queued water objects through the water module.
   obSetWaterModule(trnIsWaterMaterial, trnWaterDrawObject);
+  obSetWaterBumpPass(trnWaterSetupBumpPass, trnWaterEndBumpPass);
   clockSetSecondOfDay(12 * 3600);  // the world clock starts at noon
   if (CRadClutter* clutter = trnGetRadClutter())
     clutter->Init();
@@ -473,6 +474,7 @@ void trnShutdown()
   trncdShutdown();
   // The sky, light files, water, radial clutter, grass and trees started with the terrain.
   obSetWaterModule(nullptr, nullptr);
+  obSetWaterBumpPass(nullptr, nullptr);
   trnSkyFree();
   trnFreeLightFiles();
   trnWaterFree();
