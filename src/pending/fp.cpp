@@ -35,10 +35,6 @@ __attribute__((weak)) int mlGetInfantryKeyFlag() { return 0; }
 #include "pers/pers.h"
 #include "weap/weap.h"
 
-
-__attribute__((weak)) void fxSoundPlayOnObject(const char*, int, float, float, double, double, double, OBJECT*) {}
-__attribute__((weak)) void persShakeHead() {}
-
 // No animated-model layer: no animation loads or plays.
 #include "gr2/gr2layer.h"
 __attribute__((weak)) gr2Animation* gr2LoadAnimation(const char*, int) { return nullptr; }
@@ -59,7 +55,6 @@ __attribute__((weak)) int mlTraceInfantryUse(mlVEHICLE*, int* result, int, int) 
   return 0;
 }
 __attribute__((weak)) void mlShiftModelHeight(mlVEHICLE*, double) {}
-__attribute__((weak)) int persInDeathView() { return 0; }
 __attribute__((weak)) int gr2AnimGetTrooperPosition(const OBJECT*) { return -1; }
 #include "veh/veh.h"
 __attribute__((weak)) int vehGetVehicleCategory(int32_t) { return 0; }

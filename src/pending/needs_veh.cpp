@@ -7,11 +7,8 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 
-__attribute__((weak)) void persEnterVehicle(vehVehicle*, int) {}
 __attribute__((weak)) void persSelectCrewSeat(int) {}
 __attribute__((weak)) void persClearCrewValues() {}
-__attribute__((weak)) void persLeaveVehicle(vehVehicle*) {}
-__attribute__((weak)) void persSelectCrewView(int) {}
 __attribute__((weak)) void persResetHealth() {}
 __attribute__((weak)) void persBombsightClear() {}
 __attribute__((weak)) void persMarkFrame() {}
@@ -20,5 +17,4 @@ __attribute__((weak)) void weapSetRoundFactor(float) {}
 __attribute__((weak)) void weapClearRounds() {}
 __attribute__((weak)) void fxResetWorld() {}
 __attribute__((weak)) int imapLoadVehicleControls(int vehicleTypeIndex) { return vehicleTypeIndex < 0 ? -1 : 0; }
-__attribute__((weak)) void fpFPSSetBinocularsGranted(int) {}
 __attribute__((weak)) int fpFPSApplyRemoteState(vehVehicle*) { return 0; }
