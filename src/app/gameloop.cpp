@@ -100,7 +100,7 @@ int gameloopInit()
     rnlogoSetStatus("loading.gameloop");
     gameloopBuildSineTable();
     mathSeedRandom();
-    obShaderCheckSupport(oglCaps.multitexture, oglCaps.maxTextureUnits);
+    obShadersInit();
     mlBuildVehicleNameTable();
     persLoadSettings();
 
@@ -113,7 +113,7 @@ int gameloopInit()
     mlSpawnInit();
 
     // The splash goes; the load time is stored.
-    rnLogoHide();
+    rnLogoFinish();
     piClearPrimitiveHistogram();
 
     obSetDrawHook(gameloopSortedPassHook, 2);
@@ -127,7 +127,7 @@ int gameloopInit()
     rnlogoSetStatus("loading.fps");
     fpLoadWeaponData();
 
-    rnLogoClearLoading();
+    rnLogoClearFlag();
     uiSetCursorVisible(1);
     physicsInit();
     return 0;
@@ -319,9 +319,9 @@ int gameloopSimulate()
 
 int gameloopUpdateWorld()
 {
-    trnWorldScriptUpdate();
+    worldUpdate();
     fxMirrorUpdate();
-    obShaderUpdate();
+    obShadersUpdate();
 
     // The frame's buffer clears, by the engine's two clear switches.
     int clear = (engConfig.clearColor ? PI_CLEAR_COLOR : 0) | (engConfig.clearDepth ? PI_CLEAR_DEPTH : 0);
@@ -331,13 +331,13 @@ int gameloopUpdateWorld()
     trnUpdate();
     mlControlsUpdate();
     autogunUpdate();
-    rnCameraUpdate();
     rnCameraFrame();
-    obUpdate();
+    obmainUpdate();
     clutterUpdate();
     trnSkyUpdate();
     persViewUpdate();
-    obcacheFlush(fxUpdate());
+    fxUpdate();
+    obProcessDeferred();
     return 1;
 }
 
@@ -372,9 +372,9 @@ int gameloopRender()
         if (engConfig.postRenderFilter)
             piApplyPostFilter();
         persOverlayDraw();
-        popupDraw();
+        popupFrame();
     }
-    if (result && !flareDraw())
+    if (result && !obLensFlareDraw())
         result = 0;
     uiPulse();
     uiDraw();
