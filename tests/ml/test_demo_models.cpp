@@ -37,8 +37,8 @@ TEST(DemoModels, EveryTypeLoadsItsPhysicsFiles)
         memFree(summary);
 
         auto* vehicle = static_cast<mlVEHICLE*>(memAlloc(int(sizeof(mlVEHICLE))));
-        mlInitModel(vehicle);
-        ASSERT_EQ(mlLoadVehicleFile(vehicle, type->VehFile, directory.c_str(), i), 0);
+        mlInitVehicle(vehicle);
+        ASSERT_EQ(mlReadVehicleFile(vehicle, type->VehFile, directory.c_str(), i), 0);
         ASSERT_NE(vehicle->components, nullptr);
         ASSERT_EQ(mlComputeMassProperties(vehicle), 0);
         EXPECT_NEAR(vehicle->mass, type->TotalMass, 0.5) << "the summary's total mass is the parts' sum";
@@ -66,7 +66,7 @@ TEST(DemoModels, EveryTypeLoadsItsPhysicsFiles)
                 }
             }
         }
-        mlFreeModel(vehicle);
+        mlReleaseVehicle(vehicle);
         memFree(vehicle);
     }
 }
