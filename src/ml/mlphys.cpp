@@ -115,6 +115,11 @@ void mlSetGroundProbe(mlGROUND_PROBE probe)
 
 void mlHitSurface(const mlGROUND_HIT& hit, float surface[5])
 {
+    if (hit.hasSurface) {
+        for (int i = 0; i < 5; ++i)
+            surface[i] = hit.surface[i];
+        return;
+    }
     int id = 0;
     if (hit.object && mlGetSurfaceProperties(&surface[0], &surface[1], &surface[2], &surface[3], &surface[4], &id,
                                              hit.object) == 0)

@@ -25,12 +25,15 @@ struct mlGROUND_HIT {
     double point[3];      // world
     double normal[3];     // world, unit
     OBJECT* object;       // the surface's object, or null
+    int hasSurface;       // 1: the probe gives the surface values itself
+    float surface[5];     // bump spacing, bump height, side grip, friction, factor
 };
 // 1 with the hit filled, 0 when the segment hits nothing.
 int mlProbeSegment(const double start[3], const double end[3], mlGROUND_HIT* hit);
 // Replaces the world's ground for the probes (tests); null restores the terrain's.
 using mlGROUND_PROBE = int (*)(const double start[3], const double end[3], mlGROUND_HIT* hit);
 void mlSetGroundProbe(mlGROUND_PROBE probe);
-// The surface values (bump spacing, bump height, side grip, friction, factor) of a hit: the
-// surface table's row for its object, else the "default" row, else grip and friction 1.
+// The surface values (bump spacing, bump height, side grip, friction, factor) of a hit: those the
+// probe gave, else the surface table's row for its object, else the "default" row, else grip and
+// friction 1.
 void mlHitSurface(const mlGROUND_HIT& hit, float surface[5]);

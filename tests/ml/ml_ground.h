@@ -6,6 +6,7 @@
 namespace mltest {
 
 inline double groundHeight = 0;
+inline float groundFactor = 1;  // 199: the plane is water
 
 // The world's ground as the model's probes see it: a level plane at groundHeight.
 inline int flatGround(const double start[3], const double end[3], mlGROUND_HIT* hit)
@@ -19,6 +20,11 @@ inline int flatGround(const double start[3], const double end[3], mlGROUND_HIT* 
     hit->normal[0] = hit->normal[1] = 0;
     hit->normal[2] = 1;
     hit->object = nullptr;
+    // Firm and even: grip and friction 0.9, no bumps.
+    hit->hasSurface = 1;
+    hit->surface[0] = hit->surface[1] = 0;
+    hit->surface[2] = hit->surface[3] = 0.9f;
+    hit->surface[4] = groundFactor;
     return 1;
 }
 
