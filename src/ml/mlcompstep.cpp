@@ -11,6 +11,7 @@
 #include "ml/mlbody.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlgearforce.h"
+#include "ml/mlphys.h"
 #include "ml/mlpower.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
@@ -79,9 +80,7 @@ WorldPosition_m offsetOf(const mlCOMPONENT* c)
 void addComponentForce(mlVEHICLE* v, const mlCOMPONENT* c, const WorldPosition_m& p, const WorldPosition_m& f,
                        const double moment[3])
 {
-    WorldPosition_m body, world;
-    mathUnrotateByAttitude(&body, &f, &c->attitude);
-    mathUnrotateByAttitude(&world, &body, &v->attitude);
+    const WorldPosition_m world = mlModelToWorld(v->attitude, mlModelToWorld(c->attitude, f));
     mlAddWorldForce(v, &p, &world);
     if (moment && (moment[0] != 0 || moment[1] != 0 || moment[2] != 0))
         mlAddMoment(v, &p, moment, &c->attitude, v->physicsVersion > 1);

@@ -64,6 +64,27 @@ void mlBodyMatrixOf(const AttitudeVector& attitude, float out[16])
     mathTransposeMatrix(out);
 }
 
+WorldPosition_m mlModelToWorld(const AttitudeVector& attitude, const WorldPosition_m& model)
+{
+    float R[16];
+    mlBodyMatrixOf(attitude, R);
+    const WorldPosition_m body{-model.x, model.y, -model.z};
+    WorldPosition_m world;
+    mathRotateWorldPos(&world, &body, R);
+    return {-world.x, world.y, -world.z};
+}
+
+WorldPosition_m mlWorldToModel(const AttitudeVector& attitude, const WorldPosition_m& world)
+{
+    float R[16];
+    mlBodyMatrixOf(attitude, R);
+    mathTransposeMatrix(R);
+    const WorldPosition_m w{-world.x, world.y, -world.z};
+    WorldPosition_m body;
+    mathRotateWorldPos(&body, &w, R);
+    return {-body.x, body.y, -body.z};
+}
+
 WorldPosition_m mlBodyToWorld(const mlVEHICLE* v, const WorldPosition_m& body)
 {
     WorldPosition_m out;

@@ -13,6 +13,11 @@ void mlBodyMatrixOf(const AttitudeVector& attitude, float out[16]);
 // A body-frame vector turned into the world, and back.
 WorldPosition_m mlBodyToWorld(const mlVEHICLE* vehicle, const WorldPosition_m& body);
 WorldPosition_m mlWorldToBody(const mlVEHICLE* vehicle, const WorldPosition_m& world);
+// The model's own frame of the forces and airflows its components give: the body's axes with x
+// and z counted the other way (as the accumulators and the airflow count them), turned by an
+// attitude into the like world frame, and back.
+WorldPosition_m mlModelToWorld(const AttitudeVector& attitude, const WorldPosition_m& model);
+WorldPosition_m mlWorldToModel(const AttitudeVector& attitude, const WorldPosition_m& world);
 // The world position of a body-frame point (measured from the body-frame origin).
 WorldPosition_m mlBodyPointWorld(const mlVEHICLE* vehicle, const WorldPosition_m& body);
 // The world velocity of a point given relative to the centre of mass: the body's velocity and

@@ -156,3 +156,29 @@ TEST(DemoModels, GroundVehiclesSettleAndDrive)
     EXPECT_GT(distances[1], distances[0]);
     mlSetGroundProbe(nullptr);
 }
+
+// The fighter at 80 m/s with its elevator held at half deflection settles into a steady climb:
+// the pitch rate dies away and the wings stay near level.
+TEST(DemoModels, TheFighterTrimsInPitch)
+{
+    qx3test::LooseDemoData demo;
+    ASSERT_EQ(vehLoadTypes(), 0);
+    mlSetGroundProbe(mltest::flatGround);
+    DemoVehicle d("Kestrel_I");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    v.position = {0, 0, 1000};
+    v.velocity[1] = 80;
+    v.gearCommand = v.previousGearCommand = v.gearExtension = 0;
+    v.elevatorControl = 0.5;
+    mlExportPose(&v);
+    d.run(3000);
+    for (int k = 0; k < 4; ++k) {
+        d.run(500);
+        EXPECT_LT(std::fabs(v.angularVelocity[1]), 0.05) << "pitch rate at " << 3500 + 500 * k << " ms";
+    }
+    EXPECT_LT(std::fabs(v.attitude.a0), 0.3) << "bank";
+    EXPECT_GT(v.position.z, 1000) << "climbing";
+    EXPECT_EQ(v.stopped, 0);
+    mlSetGroundProbe(nullptr);
+}
