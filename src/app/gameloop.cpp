@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "app/cfg.h"
@@ -18,6 +19,7 @@
 #include "fx/fx.h"
 #include "imap/src/imap.h"
 #include "ml/ml.h"
+#include "ml/mlstep.h"
 #include "ob/ob.h"
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
@@ -28,6 +30,7 @@
 #include "trn/trn.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
+#include "veh/vehphys.h"
 #include "weap/weap.h"
 
 const uint32_t gameloopPeriodMs[GAMELOOP_PERIODS] = {1000, 500, 333, 250, 200, 100, 50, 10};
@@ -101,7 +104,7 @@ int gameloopInit()
     gameloopBuildSineTable();
     mathSeedRandom();
     obShadersInit();
-    mlBuildVehicleNameTable();
+    mlInitControlTables();
     persLoadSettings();
 
     rnlogoSetStatus("loading.weapons");
@@ -109,8 +112,14 @@ int gameloopInit()
     autogunInit();
 
     rnlogoSetStatus("loading.vehicles.init");
+    // The vehicle physics model before the vehicle manager, which creates its models through the
+    // operations: the ground surfaces, the game clock it steps by, the operations themselves.
+    mlInit();
+    mlSetClockSource(gameloopGetTime);
+    vehSetPhysicsOps(mlPhysicsOps());
+    std::printf("[gameloopInit] vehicle physics: %s\n",
+                &vehPhysics() == mlPhysicsOps() ? "the vehicle model" : "none installed");
     vehmainInit();
-    mlSpawnInit();
 
     // The splash goes; the load time is stored.
     rnLogoFinish();
@@ -329,7 +338,7 @@ int gameloopUpdateWorld()
         piClear(clear);
 
     trnUpdate();
-    mlControlsUpdate();
+    mlUpdateControls();
     autogunUpdate();
     rnCameraFrame();
     obmainUpdate();
@@ -449,7 +458,7 @@ int gameloopSortedPassHook(int before)
         trnSkyGlareMeasure();
         trnSkyGlareDraw();
         fxDrawSpritePass(0);
-        mlDrawAfterSorted();
+        mlDrawFastEngineParts();
     }
     return 1;
 }

@@ -26,7 +26,7 @@ __attribute__((weak)) void vehanimBindControls() {}
 __attribute__((weak)) int vehLabelIconMode() { return 0; }
 
 __attribute__((weak)) void mlSelectCrewPositionView(OBJECT*, int) {}
-__attribute__((weak)) void mlShowExteriorModel(OBJECT*) {}
+__attribute__((weak)) void mlShowExterior(OBJECT*) {}
 __attribute__((weak)) void mlResetViewState() {}
 __attribute__((weak)) void mlUpdateViewModel(mlVEHICLE*, OBJECT*) {}
 __attribute__((weak)) void mlRefreshPositionWeapons() {}

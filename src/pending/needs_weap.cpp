@@ -9,17 +9,6 @@ __attribute__((weak)) float fpFPSGetDispersion() { return 0.0f; }
 __attribute__((weak)) int fpFPSGetAmmoSlot() { return 0; }
 __attribute__((weak)) int fpFPSReloadDue(weapWeapon*, int) { return 0; }
 
-#include "ml/ml.h"
-
-// No surface table: every surface is of kind 0 (not water).
-__attribute__((weak)) int mlGetSurfaceProperties(float* out1, float* out2, float* out3, float* out4, float* kind,
-                                                 float* out6, OBJECT*) {
-  for (float* o : {out1, out2, out3, out4, kind, out6}) {
-    if (o) *o = 0.0f;
-  }
-  return 0;
-}
-
 #include "pers/pers.h"
 #include "veh/veh.h"
 

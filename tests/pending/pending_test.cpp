@@ -50,7 +50,7 @@ TEST(PendingTest, EveryDeclaredNameIsDefined) {
     << &rnlogoSetStatus << &rnLogoPump << &rnLogoFinish << &rnLogoClearFlag << &rnGetSkyLevel
     << &rnCameraFrame << &rnSetFog;
   // Vehicle physics model, vehicles, infantry.
-  l << &mlBuildVehicleNameTable << &mlSpawnInit << &mlControlsUpdate << &mlDrawAfterSorted
+  l << &mlInitControlTables << &mlInit << &mlUpdateControls << &mlDrawFastEngineParts
     << &mlSetSpawnObject << &mlSetSpawnPosition;
   l << &vehmainInit << &vehmainUpdate << &vehPositionUpdateTick << &vehmainStampFrame
     << &vehtagSetMode << &vehtagDraw << &vehtagShowUntil << &autogunInit << &autogunUpdate
