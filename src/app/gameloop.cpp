@@ -407,7 +407,7 @@ int gameloopMeasureFrameRate()
 
 int gameloopPostRender()
 {
-    vehmainStampFrame();
+    vehmainPostRender();
 
     // The world origin follows the eye.
     piVECTOR eye = {0.0f, 0.0f, 0.0f};

@@ -150,8 +150,8 @@ void sounds(mlVEHICLE* v)
     if (vehicleCategory(v) == VEH_TYPE_GROUND && v->vehicle) {
         const double s = v->velocity[0] * v->velocity[0] + v->velocity[1] * v->velocity[1] +
                          v->velocity[2] * v->velocity[2];
-        vehSetMotionSounds(v->vehicle, s > 1);
-        vehSetBrakeSounds(v->vehicle, v->bothBrakes > 0.5 && s > 1);
+        vehsndRoll(v->vehicle, s > 1);
+        vehsndBrake(v->vehicle, v->bothBrakes > 0.5 && s > 1);
     }
     v->previousFlapCommand = v->flapCommand;
     v->previousGearCommand = v->gearCommand;
@@ -303,7 +303,7 @@ void step(mlVEHICLE* v, int now, int crew)
     v->modelPosition = {v->position.x - c.x, v->position.y - c.y, v->position.z - c.z};
     v->lastStepTime = v->simClock;
     if (v->vehicle)
-        vehStoreMotionState(v->vehicle);
+        vehAccumulateOwnState(v->vehicle);
     v->previousCrewPosition = crew;
     v->previousCrewKilled = v->crewKilled;
     v->crewKilled = 0;

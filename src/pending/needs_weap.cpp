@@ -24,16 +24,7 @@ __attribute__((weak)) int mlGetSurfaceProperties(float* out1, float* out2, float
 }
 
 #include "pers/pers.h"
-#include "veh/veh.h"
 
-// Without the vehicle manager no vehicle is live, none shows a wreck, and hits are not recorded.
-__attribute__((weak)) bool vehIsModelVisible(const vehVehicle*) { return false; }
-__attribute__((weak)) int vehRecordHit(vehVehicle*, int, double, int) { return 0; }
-__attribute__((weak)) int vehApplyHit(float, trnCDTerrainObject*, vehVehicle*, weapAmmo*) { return 0; }
-__attribute__((weak)) int vehZoneArmour(double* out, const vehVehicle*, int) {
-  if (out) *out = 0.0;
-  return 0;
-}
 __attribute__((weak)) void persExplosionShock(weapAmmo*) {}
 
 // No soldier models: no body-part armour and no ammunition index.
