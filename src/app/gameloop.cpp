@@ -416,7 +416,7 @@ int gameloopMeasureFrameRate()
 
 int gameloopPostRender()
 {
-    vehmainStampFrame();
+    vehmainPostRender();
 
     // The world origin follows the eye.
     piVECTOR eye = {0.0f, 0.0f, 0.0f};

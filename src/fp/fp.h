@@ -36,6 +36,12 @@ struct vehVehicle;
 void fpFPSSetBinocularsGranted(int granted);
 // Applies a remote soldier's received state word to its third-person model; 1, or 0 without one.
 int fpFPSApplyRemoteState(vehVehicle* vehicle);
+// Hangs a new infantry block on the soldier's physics model and reads its loadout; 1, or 0 when
+// it cannot.
+int fpFPSCreateInfantryBlock(vehVehicle* vehicle);
+// Frees the infantry block of a soldier's physics model and releases the soldier; 1.
+struct mlVEHICLE;
+int fpFPSReleaseBody(mlVEHICLE* model);
 
 // ---- what the persona asks of the local trooper ----------------------------------------------
 // (declared for the persona; the infantry module defines them)

@@ -56,5 +56,3 @@ __attribute__((weak)) int mlTraceInfantryUse(mlVEHICLE*, int* result, int, int) 
 }
 __attribute__((weak)) void mlShiftModelHeight(mlVEHICLE*, double) {}
 __attribute__((weak)) int gr2AnimGetTrooperPosition(const OBJECT*) { return -1; }
-#include "veh/veh.h"
-__attribute__((weak)) int vehGetVehicleCategory(int32_t) { return 0; }

@@ -10,15 +10,7 @@ __attribute__((weak)) int fpFPSGetAmmoSlot() { return 0; }
 __attribute__((weak)) int fpFPSReloadDue(weapWeapon*, int) { return 0; }
 
 #include "pers/pers.h"
-#include "veh/veh.h"
 
-// Without the vehicle manager no vehicle is live, none shows a wreck, and hits are not recorded.
-__attribute__((weak)) bool vehIsModelVisible(const vehVehicle*) { return false; }
-__attribute__((weak)) int vehApplyHit(float, trnCDTerrainObject*, vehVehicle*, weapAmmo*) { return 0; }
-__attribute__((weak)) int vehZoneArmour(double* out, const vehVehicle*, int) {
-  if (out) *out = 0.0;
-  return 0;
-}
 __attribute__((weak)) void persExplosionShock(weapAmmo*) {}
 
 // No soldier models: no body-part armour and no ammunition index.

@@ -246,6 +246,8 @@ void persResetHealth();
 void persBombsightClear();
 // Raises the persona's per-frame flag.
 void persMarkFrame();
+// Adds a hit on a hit-box object of the current vehicle to the hit indicator; 0.
+int persAddHitIndicator(OBJECT* hitBox, int hits, float energy);
 
 // ---- what the sound sources and the ambience read of the persona ----------------------------
 

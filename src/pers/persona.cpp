@@ -224,7 +224,7 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
 
   if (persVeh().physics(vehicle)) mlSelectCrewPositionView(root, position + 1);
 
-  vehanimLoadCockpitControls(type);
+  vehanimLoadControlFile(type);
   imapUnbindAll();
   vehanimBindControls();
   bindViewControls(type);

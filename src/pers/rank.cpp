@@ -139,7 +139,7 @@ double ownSpeed()
 // Whether a candidate vehicle can resupply the player's vehicle now.
 bool isSupplier(vehVehicle* candidate, vehVehicle* own, int now)
 {
-  if (!candidate || candidate == own || vehIsModelVisible(candidate)) return false;
+  if (!candidate || candidate == own || vehIsHulkShown(candidate)) return false;
   const vehType* type = persVeh().type(candidate);
   const vehType* ownType = persVeh().type(own);
   if (!type || !ownType) return false;
@@ -169,7 +169,7 @@ int supplyVehicleStep(vehVehicle* own, int now)
         break;
       }
     if (!r.supplier) return PERS_RESUPPLY_NONE;
-  } else if (!vehmainIsLive(r.supplier) || !isSupplier(r.supplier, own, now)) {
+  } else if (!vehIsLiveVehicle(r.supplier) || !isSupplier(r.supplier, own, now)) {
     r.pauseUntil = now + gSettings.pause;
     r.supplier = nullptr;
     return PERS_RESUPPLY_NONE;

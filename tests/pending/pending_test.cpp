@@ -52,11 +52,11 @@ TEST(PendingTest, EveryDeclaredNameIsDefined) {
   // Vehicle physics model, vehicles, infantry.
   l << &mlInitControlTables << &mlInit << &mlUpdateControls << &mlDrawFastEngineParts
     << &mlSetSpawnObject << &mlSetSpawnPosition;
-  l << &vehmainInit << &vehmainUpdate << &vehPositionUpdateTick << &vehmainStampFrame
+  l << &vehmainInit << &vehmainUpdate << &vehPositionUpdateTick << &vehmainPostRender
     << &vehtagSetMode << &vehtagDraw << &vehtagShowUntil << &autogunInit << &autogunUpdate
     << &vehTypeGetBySpec << &vehcommRequestVehicle << &vehcommProcessVehicleRequestResponse
     << &vehProcessPositionUpdate << &vehRemoveVehicle << &vehProcessVehicleHit
-    << &vehProcessMobileSpawnUpdate << &vehReceiveServerTrackedObject
+    << &vehProcessMobileSpawnUpdate << &vehmainDespawn
     << &vehmainFindVehicleByChatHandle << &vehmainRemoveSTO;
   l << &fpFPSFrame << &fpLoadWeaponData << &fpFPSResupply << &fpFPSSetTableContact;
   // Effects and sound.
@@ -99,8 +99,11 @@ TEST(PendingTest, ResultCodesFollowTheirConventions) {
   EXPECT_EQ(obSetDrawHook(nullptr, 1), 0);
   EXPECT_EQ(obSetDrawHook(&hookCalls, 2), 1);
 
-  struct { int mode, result; } modes[] = {{-1, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 0}};
-  for (auto m : modes) EXPECT_EQ(vehtagSetMode(m.mode), m.result) << m.mode;
+  struct { int mode, result; } modes[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 0}};
+  for (auto m : modes) {
+    vehtagSetMode(unsigned(m.mode));
+    EXPECT_EQ(vehtagGetMode(), m.result) << m.mode;
+  }
 
   FLOAT64VECTOR at{1.0, 2.0, 3.0};
   piVECTOR dir{0.0f, 0.0f, 1.0f};
