@@ -5,10 +5,13 @@
 
 #include "app/gameloop.h"
 #include "app/loc.h"
+#include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "ui/chat.h"
+#include "veh/vehspawn.h"
 
 namespace {
 
@@ -55,7 +58,7 @@ void pitchLimits(double* lower, double* upper) {
 
 void deployToggle(bool allowedPress) {
   fpFPSTrooperState& t = trooper();
-  if (!allowedPress || blocked(CB_DEPLOY) || !fpFPSDeployTest()) return;
+  if (!allowedPress || blocked(CB_DEPLOY) || !fpFPSCanDeploy()) return;
   t.controlWord &= ~FPS_CW_AUTORUN;
   if (t.stateFlags & FPS_ST_DEPLOYED) {
     t.undeployRequest = 1;
@@ -133,7 +136,19 @@ void mouseLookY(int value, bool keyDelta) {
   }
 }
 
+// The input mapping's handler for the soldier's keys and axes.
+int controlHandler(int value, uint32_t functionCode, const imapHandlerInfo* info) {
+  return fpFPSControlInput(value, functionCode, info ? uint32_t(info->sourceKind) : 0u);
+}
+
 }  // namespace
+
+void fpFPSBindControls() {
+  for (uint32_t code = kFast; code <= kPrevWeapon; ++code) imapBindFunction(code, controlHandler);
+  for (uint32_t code = kWeapon0; code <= kVoiceJump; ++code) imapBindFunction(code, controlHandler);
+  for (uint32_t code : {uint32_t(kTorsoVertical), uint32_t(kTorsoHorizontal), uint32_t(kRangeDec), uint32_t(kRangeInc)})
+    imapBindFunction(code, controlHandler);
+}
 
 int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo) {
   if (fpFPSTrooper.controlsSuspended) return 1;
@@ -190,7 +205,7 @@ int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo) {
     case kLookLeft: setBit(FPS_CW_LOOK_LEFT, pressed && !blocked(CB_LOOK)); break;
     case kLookRight: setBit(FPS_CW_LOOK_RIGHT, pressed && !blocked(CB_LOOK)); break;
     case kRide:
-      if (pressed) fpFPSMountOrDismount();
+      if (pressed) fpFPSRideUnride();
       break;
     case kReload:
       if (pressed && !(t.stateFlags & FPS_ST_SWIMMING) && !blocked(CB_FIRE)) fpFPSReloadKey();
@@ -224,11 +239,11 @@ int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo) {
     case kVoiceAmmo:
       if (allowedPress) {
         fpFPSStartEmote("ammo", nullptr, 0);
-        fpFPSRequestAmmo();
+        vehRequestAmmo();
       }
       break;
     case kVoiceJump:
-      if (allowedPress && fpFPSRidesAircraft() && !(t.stateFlags & FPS_ST_DEAD)) fpFPSStartEmote("jump", nullptr, 0);
+      if (allowedPress && fpFPSCanJump() && !(t.stateFlags & FPS_ST_DEAD)) fpFPSStartEmote("jump", nullptr, 0);
       break;
     case kTorsoVertical:
       if (!blocked(CB_LOOK) && !freeLook) fpFPSTorsoAxis(0, value);

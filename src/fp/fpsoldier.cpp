@@ -7,6 +7,7 @@
 #include "app/gameloop.h"
 #include "fp/fp.h"
 #include "lua/lua.h"
+#include "pers/pers.h"
 
 fpFPSTrooperState fpFPSLocalTrooper;
 double fpFPSLookSmoothing[7] = {5.0, 7.0, 0.001, 3.0, 40.0, 6.0, 6.0};
@@ -110,6 +111,7 @@ void fpFPSKillTrooper() {
   t.auxFlags = 0;
   t.controlWord = 0;
   t.deathAnimation = std::rand() % 4;
+  fpFPSCloseCapture();
   if (TutorialManager* tutorial = TutorialManager::GetInstance()) tutorial->PostEvent(TUT_EVENT_DIED);
 }
 
@@ -119,6 +121,10 @@ int fpFPSFrame() {
   fpFPSDeriveStateFlags();
   fpFPSEndEmote();
   fpFPSTrooperState& t = fpFPSLocalTrooper;
-  if (t.shakeEnd != 0 && gameloopTime - t.shakeEnd >= 0) t.shakeEnd = 0;
+  // The camera shake of a landing or a close shot ends at its time.
+  if (t.shakeEnd != 0 && gameloopTime - t.shakeEnd >= 0) {
+    persAddCameraShake(-1.0f);
+    t.shakeEnd = 0;
+  }
   return 1;
 }

@@ -100,18 +100,90 @@ struct mlVEHICLE;
 // The local soldier's body as the infantry code reaches it: the 16 x 4 weapon instances of its
 // vehicle record (row-major; loadout slot k uses the first instance of row k), its drawn world
 // position and its model. Pointers into the body's own record, valid while the body lives.
+struct vehVehicle;
 struct fpFPSBody {
   weapWeapon* weapons;
-  const double* position;
+  double* position;          // world x, y and height (metres)
   OBJECT* model;
   double* heading;           // the physics model's heading (radians)
   const int32_t* carrierId;  // the vehicle the body rides on
   mlVEHICLE* ml;             // the body's physics model
+  vehVehicle* vehicle;       // the body's vehicle record
 };
 // The local body, null while there is none.
 const fpFPSBody* fpFPSLocalBody();
 // Hangs the local body (copied; null: none).
 void fpFPSSetLocalBody(const fpFPSBody* body);
+
+// ---- the body on the ground ---------------------------------------------------------------------
+// Where the ground probes find the ground: the highest ground at world (x, y) below `top`
+// (metres) into *height; false when there is none (off the map).
+typedef bool (*fpFPSGroundSource)(double x, double y, double top, double* height);
+// Replaces the ground source (null: the loaded terrain).
+void fpFPSSetGroundSource(fpFPSGroundSource source);
+// The speed step: turning, target speeds by stance and move, acceleration; 1.
+int fpFPSUpdateSpeeds(mlVEHICLE* model, double dt);
+// Moves the body by a body-frame velocity (lateral, forward) and returns it in the world frame.
+void fpFPSMoveBody(mlVEHICLE* model, double dt, double velocity[3]);
+// The soldier body's update of every physics frame: speeds, motion, ground, falls, riding, and
+// the packed word; 1, or 0 when the body or its block is missing.
+int fpFPSUpdateBody(mlVEHICLE* model, double dt);
+// What a landing does: damage, wound kind and extra, and the index of the impact sound.
+struct fpFPSLanding {
+  double damage;
+  int kind, extra, sound;
+};
+// The outcome of landing after a drop (metres): in water or not, under a parachute (or in free
+// fall) with the carried speed (m/s) and the fall time (seconds).
+fpFPSLanding fpFPSLandingOutcome(double drop, bool swimming, bool parachute, double carriedSpeed, double fallSeconds);
+
+// ---- the packed animation word and the models ----------------------------------------------------
+// Packs the local soldier's third-person word into his block; 1.
+int fpFPSPackAnimationWord();
+// The soldier's word for a set of fields, and the fields of a word (what a remote model plays).
+struct fpFPSWordFields {
+  int slot, pose, moveType, point, lookLeft, lookRight, death, emote, deployed, freeFall, canopy, landedPara;
+};
+uint32_t fpFPSPackWord(const fpFPSWordFields& fields);
+fpFPSWordFields fpFPSUnpackWord(uint32_t word);
+
+// ---- casings, sounds, parachute landing ------------------------------------------------------------
+// The casing-ejection timer of the speed step.
+void fpFPSCasingTimer();
+// Throws a casing from the current first-person weapon's eject point (the delayed ejection).
+void fpFPSEjectDelayedShell();
+// Fills (1 when all 32 were made) and empties the pool of "shell" casings.
+int fpLoadCasings();
+void fpFreeCasings();
+// Throws one casing; 0, or 0x10001 when no effect object was free.
+int fpEjectCasing(const float axis[3], const float direction[3], const float baseVelocity[3],
+                  const double position[3], float speed, int withModel, float size);
+// Starts a soldier's sound; its slot, or -1.
+int fpStartSound(const char* name, int priorityClass, int playMode, float referenceDistance, float maxDistance,
+                 int positionMode, const double* position, OBJECT* owner, int flags);
+int fpPlayObjectSound(const char* name, OBJECT* owner, float referenceDistance, float maxDistance);
+int fpPlaySoundAt(const char* name, int priorityClass, int playMode, const double* position, OBJECT* owner);
+int fpPlayLandingSound(OBJECT* owner, int kind);
+// A parachutist touches the ground: the canopy goes, the soldier stands.
+void fpFPSParachuteLanding();
+
+// ---- sway, look smoothing, arms and muzzle ------------------------------------------------------
+// Identity with a rotation about axis 0 (x), 1 (y) or 2 (z) by degrees (row-major).
+void fpMakeRotationMatrix(int axis, double degrees, float m[16]);
+// The weapon's sway offsets and angles (degrees); any output may be null.
+void fpFPSComputeSway(float* x, float* y, float* yaw, float* pitch);
+// Adds to the look input of axis 0 (pitch) or 2 (yaw), or with direct to its rate.
+void fpFPSAddLookInput(int axis, double degrees, int direct);
+// The look smoothing step; the smoothed rate of axis 0 (pitch) or 2 (yaw).
+void fpFPSSmoothLook(double dt);
+double fpFPSLookRate(int axis);
+// Places the arms skeleton in front of the eye; the last placement.
+void fpFPSPlaceArms();
+void fpFPSGetArmsPlacement(float matrix[16], float position[3]);
+// The muzzle frame of the current weapon (4x4, translation the muzzle point in the body frame); 1.
+int fpFPSGetMuzzleFrame(OBJECT* model, float out[16]);
+// The world matrix of the current weapon model's eject point; 0 without one.
+int fpFPSGetEjectPoint(OBJECT* model, float out[16], int firstPerson);
 
 // Rebuilds stateFlags from controlWord at the start of the weapon frame (the control word loses
 // requests that cannot be honoured).
@@ -121,20 +193,29 @@ void fpFPSKillTrooper();
 // The infantry control handler (value 0/1 for keys, -1000..1000 for axes; bindingInfo the keymap
 // type of the binding, 3 for key-delta axes). Returns 1.
 int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo);
+// Binds the soldier's control codes (movement, stance, weapons, voice commands, torso axes, sight
+// range) to the control handler in the input mapping.
+void fpFPSBindControls();
 // Starts a voice command or gesture by its word (first four characters count).
 void fpFPSStartEmote(const char* name, const char* targetName, int force);
 // Ends the emote when its time is over (start of the weapon state selection).
 void fpFPSEndEmote();
 
 // ---- steps of later infantry stages (stand-ins until they are built) --------------------------
-int fpFPSDeployTest();                      // a rest for the weapon is found
-void fpFPSMountOrDismount();                // ride or leave a vehicle
+// The deploy test of the deploy control: 1 when the weapon may be deployed (or undeployed) now.
+int fpFPSCanDeploy();
+// The ride control: mount the nearest free seat, or leave the one ridden; 1 when it acted.
+int fpFPSRideUnride();
+// Enters (1) or leaves (0) the seated state; 0 when entering fails.
+int fpFPSSetRiding(int on);
+// The rider's placement relative to his carrier from his world placement; his physics model.
+mlVEHICLE* fpFPSCarrierOffset(const vehVehicle* carrier, vehVehicle* rider);
+// The rider's world placement from his placement relative to the carrier.
+void fpFPSPlaceOnCarrier(const vehVehicle* carrier, vehVehicle* rider);
+// The legs model while seated (1) or none (0).
+void fpFPSShowLegs(int on);
 void fpFPSTorsoAxis(int axis, int value);   // 0 pitch, 1 yaw
 void fpFPSSetThirdPersonAimPitch(double pitch);
-int fpFPSRidesAircraft();                   // riding on an aircraft carrier
-void fpFPSRequestAmmo();                    // the vehicle code's ammunition request
-// The sight of a weapon as the set-up leaves it: scope bit and the persona's sight description.
-void fpFPSRefreshSight(int weapon);
 void fpFPSUpdateSightElevation(int slot);   // -1: the current slot
 void fpFPSSetTraverseCommand(float value);  // deployed machine gun or mortar
 void fpFPSSetElevationCommand(float value);

@@ -20,5 +20,3 @@ __attribute__((weak)) void weapSetRoundFactor(float) {}
 __attribute__((weak)) void weapClearRounds() {}
 __attribute__((weak)) void fxResetWorld() {}
 __attribute__((weak)) int imapLoadVehicleControls(int vehicleTypeIndex) { return vehicleTypeIndex < 0 ? -1 : 0; }
-__attribute__((weak)) void fpFPSSetBinocularsGranted(int) {}
-__attribute__((weak)) int fpFPSApplyRemoteState(vehVehicle*) { return 0; }

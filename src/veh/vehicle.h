@@ -137,6 +137,8 @@ struct vehVehicle {
   int32_t lastJoltTime;
   uint32_t mobileSpawnState;
   int32_t loadout;
+  // 16 stations of 4 weapon instances; a soldier's loadout slot k uses the first of station k.
+  weapWeapon weapons[VEH_MAX_GUNS][4];
   uint32_t stationFired[VEH_MAX_GUNS];
   uint32_t weaponFired[64];
   float tagAlpha, tagRing, tagAttention;

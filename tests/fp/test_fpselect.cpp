@@ -56,7 +56,6 @@ int gr2AttachModel(gr2Model* model, const char* bone, gr2Model* parent, const ch
 void gr2ClearModelAttachment(gr2Model* model) { attachments.erase(model); }
 void gr2SetMeshVisible(gr2Model*, const char* mesh, int visible) { meshes[mesh] = visible; }
 int uiPlaySound(const char*, unsigned, float) { return ++fptest::calls.uiSounds; }
-void fpFPSRefreshSight(int) { fptest::calls.steps.push_back("sight"); }
 void fpFPSUpdateSightElevation(int slot) { fptest::calls.steps.push_back("elevation " + std::to_string(slot)); }
 void fpFPSSetTraverseCommand(float v) { fptest::calls.steps.push_back("traverse"); }
 void fpFPSSetElevationCommand(float v) { fptest::calls.steps.push_back("elevate"); }
@@ -381,6 +380,7 @@ TEST_F(Select, CursorSkipsSlotEight) {
 
 TEST_F(Select, SwitchLowersTheWeapon) {
   fpFPSLocalTrooper.stateFlags |= FPS_ST_RELAXED;
+  data(KAR98K).sniperGunSight = "scope.gs";
   fpFPSSelectSlot(1, 0);
   EXPECT_EQ(fpFPSLocalTrooper.weaponState, LOWER);
   EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_SWITCHING);
@@ -390,7 +390,7 @@ TEST_F(Select, SwitchLowersTheWeapon) {
   EXPECT_EQ(fpFPSTrooper.pendingSlot, -1);
   EXPECT_EQ(on(0)->name, "LOWER");
   EXPECT_DOUBLE_EQ(fpFPSLowerStartTime, 100.0);
-  EXPECT_EQ(fptest::calls.steps, std::vector<std::string>{"sight"});
+  EXPECT_EQ(data(KAR98K).sightFlags & 0x1, 1u);  // the lowered weapon's scope bit is set up
 
   // A loaded slot refused while reloading becomes pending; a dry one is forgotten.
   SetUp();
