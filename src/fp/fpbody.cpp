@@ -305,13 +305,16 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
   if (!fpFPSUpdateSpeeds(model, dt)) return 0;
   fpFPSTrooperState& t = trooper();
   vehVehicle* vehicle = body->vehicle;
+  // The ground changed under the soldier: he is lifted and falls onto what is there now.
+  if (fpFPSTakeRegroundRequest()) body->position[2] += 100.0;
 
   // 2. A rider sits on his carrier and goes where it goes.
   if (vehicle && vehicle->carrierId != 0) {
     vehVehicle* carrier = vehmainFindVehicle(vehicle->carrierId);
     if (carrier && carrier->carrierId == 0 && vehicle->riderPosition != VEH_RIDER_STANDING) {
       vehPlaceRider(vehicle);
-      for (int i = 0; i < 3; ++i) fpFPSTrooper.carriedVelocity[i] = carrier->velocity[i];
+      fpFPSSetCarriedVelocity(carrier->velocity);
+      fpFPSRideShake();
       fpFPSPackAnimationWord();
       return 1;
     }

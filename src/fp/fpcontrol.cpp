@@ -49,13 +49,6 @@ void setBit(uint32_t bit, bool on) {
     trooper().controlWord &= ~bit;
 }
 
-// The pitch limits of the aim: the free-look limits, or the riding ones while riding.
-void pitchLimits(double* lower, double* upper) {
-  const bool riding = trooper().stateFlags & FPS_ST_RIDING;
-  *lower = -(riding ? fpFPSTrooper.ridingPitchDown : fpFPSTrooper.freeLookPitchDown);
-  *upper = riding ? fpFPSTrooper.ridingPitchUp : fpFPSTrooper.freeLookPitchUp;
-}
-
 void deployToggle(bool allowedPress) {
   fpFPSTrooperState& t = trooper();
   if (!allowedPress || blocked(CB_DEPLOY) || !fpFPSCanDeploy()) return;
@@ -116,7 +109,7 @@ void mouseLookY(int value, bool keyDelta) {
   fpFPSTrooperState& t = trooper();
   if (!t.freeLookAllowed) return;
   double lower, upper;
-  pitchLimits(&lower, &upper);
+  fpFPSAimPitchLimits(&lower, &upper);
   if (keyDelta) {
     double change = value * fpFPSTrooper.axisFactor * fpFPSTrooper.verticalGain;
     const double total = t.aimPitch + t.positiveHeadPitch + t.lookPitch;
@@ -246,10 +239,10 @@ int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo) {
       if (allowedPress && fpFPSCanJump() && !(t.stateFlags & FPS_ST_DEAD)) fpFPSStartEmote("jump", nullptr, 0);
       break;
     case kTorsoVertical:
-      if (!blocked(CB_LOOK) && !freeLook) fpFPSTorsoAxis(0, value);
+      if (!blocked(CB_LOOK) && !freeLook) fpFPSTorsoAxis(value, functionCode);
       break;
     case kTorsoHorizontal:
-      if (!blocked(CB_LOOK) && !freeLook && !(t.stateFlags & FPS_ST_LOCKED)) fpFPSTorsoAxis(1, value);
+      if (!blocked(CB_LOOK) && !freeLook && !(t.stateFlags & FPS_ST_LOCKED)) fpFPSTorsoAxis(value, functionCode);
       break;
     case kMouseLookX: mouseLookX(value, bindingInfo == kKeyDelta); break;
     case kMouseLookY: mouseLookY(value, bindingInfo == kKeyDelta); break;

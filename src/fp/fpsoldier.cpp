@@ -98,6 +98,10 @@ void fpFPSDeriveStateFlags() {
 
   // A weapon without hold-fire needs a new press for every shot.
   if (weapon->holdfire == 0) cw &= ~FPS_CW_FIRE;
+
+  // A held range control steps the sight range.
+  if (cw & FPS_CW_RANGE_INC) fpFPSStepSightRange(1);
+  else if (cw & FPS_CW_RANGE_DEC) fpFPSStepSightRange(0);
 }
 
 void fpFPSKillTrooper() {
@@ -116,10 +120,19 @@ void fpFPSKillTrooper() {
 }
 
 int fpFPSFrame() {
+  // 1. Nothing without a soldier.
   if (!fpFPSTrooper.active) return 1;
-  // The weapon frame starts by rebuilding the state bits and ending a finished emote.
-  fpFPSDeriveStateFlags();
-  fpFPSEndEmote();
+  fpFPSNoteFrameTime();
+  // 2-3. The capture under way and the use target.
+  fpFPSCaptureFrame();
+  fpFPSCheckUseTarget();
+  // 4. The weapon frame.
+  if (!fpFPSWeaponFrame()) return 0;
+  // 5. The view (no output: the persona asks for the eye when it draws).
+  fpFPSUpdateView(nullptr);
+  // 6. Firing.
+  const fpFPSBody* body = fpFPSLocalBody();
+  fpFPSFireStep(body ? body->ml : nullptr);
   fpFPSTrooperState& t = fpFPSLocalTrooper;
   // The camera shake of a landing or a close shot ends at its time.
   if (t.shakeEnd != 0 && gameloopTime - t.shakeEnd >= 0) {

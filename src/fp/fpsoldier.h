@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "fp/fpdata.h"
 
@@ -201,9 +202,104 @@ void fpFPSStartEmote(const char* name, const char* targetName, int force);
 // Ends the emote when its time is over (start of the weapon state selection).
 void fpFPSEndEmote();
 
-// ---- steps of later infantry stages (stand-ins until they are built) --------------------------
+// ---- the weapon frame and firing ----------------------------------------------------------------
+// The weapon frame: state bits, state selection and its animation; 0 only when the frame must stop.
+int fpFPSWeaponFrame();
+// The weapon state the soldier should be in (0..26), changing his state on the way.
+int fpFPSSelectWeaponState();
+// 1 when a shot, throw or use is due this frame.
+int fpFPSFireReady();
+// Fires what is due through the ballistics; 1 in the low word, the sound play mode in the high.
+int fpFPSFireStep(mlVEHICLE* model);
+// Stops the looping sound of a burst weapon.
+void fpFPSStopBurstSound();
+// Clears the recycle and fire requests and plays the weapon's recycle sound (the RECYCLE state).
+void fpFPSBeginRecycle();
+
+// ---- the view ------------------------------------------------------------------------------------
+// The pitch limits of the aim (degrees; the lower one negative).
+void fpFPSAimPitchLimits(double* lower, double* upper);
+// The normalised aim pitch of the third-person model, from the weapon's pitch (degrees).
+double fpFPSGetThirdPersonAimPitch();
+// Moves a value towards a target at a rate between minimum and maximum (the view's approach).
+void fpFPSApproach(double* value, double dt, double minimum, double maximum, double target);
+// The field of view the view moves towards.
+void fpFPSSetFieldOfViewTarget(float degrees);
+float fpFPSFieldOfViewTarget();
+// A shot raises the muzzle-rise target.
+void fpFPSAddMuzzleRise(float degrees);
+// Recomputes the eye matrix (4x4, relative to the body) once per millisecond; copies it out.
+void fpFPSUpdateView(float* outMatrix);
+// The persona's eye view; 1.
+int fpFPSGetEyeMatrix(mlVEHICLE* model, float* outMatrix);
+// The speed step's limit of the aim pitch for weapons with deploy angles.
+void fpFPSLimitAimPitch();
+// The frame interval the torso axes measure their turn against.
+void fpFPSNoteFrameTime();
+// The torso axes (codes 2816 vertical, 2817 horizontal).
+void fpFPSTorsoAxis(int value, uint32_t functionCode);
+
+// ---- capture, use target, ground contact ---------------------------------------------------------
+struct DorvObjectId;
+struct CLIENT_TABLE_CONTACT;
+// The capture view: opened (its handle, null when the layout is missing), its script run, closed.
+void* fpCaptureViewOpen();
+bool fpCaptureViewRun(void* view, const char* script);
+void fpCaptureViewClose(void* view);
+// The capture request and the capture-complete report on the world connection.
+void fpCaptureSendStart(const DorvObjectId& object);
+void fpCaptureSendReport(const DorvObjectId& object, uint32_t value);
+// The progress call of the capture view's script for a progress 0..1, the (escaped) target name
+// and the reply's popup words; at most 127 characters.
+std::string fpFPSCaptureProgressScript(double progress, const char* name, uint32_t option, uint32_t mode);
+// Runs the progress script of the capture view.
+void fpFPSUpdateCaptureProgress(double progress);
+// The capture step of the infantry frame: the 1 m rule, the timed progress and the report.
+void fpFPSCaptureFrame();
+int fpFPSIsAtCaptureSpot();
+int fpFPSHasCaptureTarget();
+// The use trace's strategic object that the soldier looks at (its id and name).
+void fpFPSSetCaptureTarget(const DorvObjectId& object, const char* name);
+// Starts the capture of the held target: the request, the view.
+void fpFPSBeginCapture();
+// The use trace's object with a popup text; the frame drops it 1 m away.
+void fpFPSSetUseTarget(OBJECT* object);
+int fpFPSIsAtUseSpot();
+void fpFPSCheckUseTarget();
+// The ground under the body: its surface code and object (null none), every physics step.
+void fpFPSSetGroundContact(int surface, OBJECT* object);
+// 1 once after the ground under the soldier changed (the body then drops onto the new ground).
+int fpFPSTakeRegroundRequest();
+int fpFPSIsOnBridge();
+int fpFPSGetBridgeRepairAmount(float* hit);
+void fpFPSSetCarriedVelocity(const double v[3]);
+// The shake of riding a moving carrier.
+void fpFPSRideShake();
+
+// ---- deployed weapons and sights ---------------------------------------------------------------------
 // The deploy test of the deploy control: 1 when the weapon may be deployed (or undeployed) now.
 int fpFPSCanDeploy();
+// A horizontal probe from the body (world points, metres): true when it hits something.
+typedef bool (*fpFPSRestProbe)(const double from[3], const double to[3]);
+void fpFPSSetRestProbe(fpFPSRestProbe probe);
+// The material number of foliage under the soldier (no deploying there).
+int fpFPSFoliageMaterial();
+// Searches for a rest in front of the soldier and sets the traverse arc; 1 when found.
+int fpFPSFindDeployRest();
+void fpFPSGetTraverseArc(double* low, double* high);
+// Whether a deployed weapon may turn that way (-1 right, +1 left).
+int fpFPSCanTraverse(int direction);
+int fpFPSDeployTraverseTest(double turn);
+// Takes the deploy pivot from the weapon model; the weapon frame's rest step runs it.
+void fpFPSSettleDeploy();
+void fpFPSDeployRestStep();
+void fpFPSGetDeployPivot(float out[3]);
+// The scope's sight view, every frame.
+void fpFPSUpdateSightView();
+// One step of the sight range up (1) or down (0).
+void fpFPSStepSightRange(int up);
+// The physics model's elevation and traverse controls of a deployed weapon (-1..1).
+void fpFPSGetDeployedControls(double* elevation, double* traverse);
 // The ride control: mount the nearest free seat, or leave the one ridden; 1 when it acted.
 int fpFPSRideUnride();
 // Enters (1) or leaves (0) the seated state; 0 when entering fails.
@@ -214,11 +310,14 @@ mlVEHICLE* fpFPSCarrierOffset(const vehVehicle* carrier, vehVehicle* rider);
 void fpFPSPlaceOnCarrier(const vehVehicle* carrier, vehVehicle* rider);
 // The legs model while seated (1) or none (0).
 void fpFPSShowLegs(int on);
-void fpFPSTorsoAxis(int axis, int value);   // 0 pitch, 1 yaw
+// Sets the normalised aim pitch of the third-person model from the weapon's pitch (degrees).
 void fpFPSSetThirdPersonAimPitch(double pitch);
-void fpFPSUpdateSightElevation(int slot);   // -1: the current slot
-void fpFPSSetTraverseCommand(float value);  // deployed machine gun or mortar
+// Recomputes a slot weapon's sight elevation (-1: the current slot).
+void fpFPSUpdateSightElevation(int slot);
+// The traverse and elevation commands of a deployed machine gun or mortar.
+void fpFPSSetTraverseCommand(float value);
 void fpFPSSetElevationCommand(float value);
-void fpFPSCloseCapture();                   // closes the capture view, forgets its target
+// Closes the capture view and forgets its target.
+void fpFPSCloseCapture();
 // Throws a casing from the model's eject point (first-person or third-person model).
 void fpFPSEjectShell(OBJECT* model, const float muzzle[16], int firstPerson);

@@ -297,6 +297,18 @@ void fpFPSSetupWeaponSight(int weapon) {
 
 void fpFPSSwitchModels(int weapon) { makeCurrent(weapon); }
 
+void fpFPSBeginRecycle() {
+  fpFPSTrooperState& t = trooper();
+  t.stateFlags &= ~FPS_ST_RECYCLE;
+  t.controlWord &= ~FPS_CW_FIRE;
+  const fpFPSWeaponData& d = dataOf(t.weapon);
+  if (named(d.recycleSound)) fpFPSPlayBodySound(d.recycleSound);
+  if (validWeapon(t.weapon) == BOYSMK1 && fpFPSCurrentModels.weapon) {
+    fpFPSDetachWeapon(BOYSMK1);
+    gr2AttachModel(fpFPSCurrentModels.weapon, "atrsecondary-connect", fpFPSCurrentModels.arms, "rifle-control");
+  }
+}
+
 void fpFPSShowLegs(int on) {
   if (!models.legs) return;
   if (on)

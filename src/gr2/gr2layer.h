@@ -38,6 +38,8 @@ void gr2ControlSetLoopCount(gr2Control* control, int count);  // 0 plays for eve
 void gr2ControlSetEaseInDuration(gr2Control* control, float seconds);
 void gr2ControlSetEaseOutDuration(gr2Control* control, float seconds);
 void gr2ControlSetSpeed(gr2Control* control, float speed);
+// 1 once the control has played its loops (a control that plays for ever never finishes).
+int gr2ControlIsFinished(const gr2Control* control);
 // Hangs the model's bone on a bone of the parent; 0 for a null model.
 int gr2AttachModel(gr2Model* model, const char* bone, gr2Model* parent, const char* parentBone);
 // Clears the model's attachment.
@@ -59,3 +61,5 @@ int gr2AnimGetTrooperPosition(const OBJECT* root);
 // Stores a soldier's packed animation word in his third-person model and plays it; 1, or 0
 // without a third-person record.
 int gr2AnimSetStateBits(OBJECT* root, uint32_t word);
+// The death stance of the local soldier's third-person model (0 alive or none).
+int gr2AnimGetPlayerDeath();

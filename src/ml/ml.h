@@ -104,6 +104,8 @@ int mlGetSurfaceNearClutter(int kinds[3], float* width, float* height, int* coun
 // ---- used by the infantry controls (declared for the infantry module) ------------------------
 // The key map's infantry flag, set by the key-map loader.
 int mlGetInfantryKeyFlag();
+// The mouse-look toggle of the input mapping.
+int mlGetMouseLook();
 
 // ---- what the weapons code asks of the vehicle model ----------------------------------------------
 struct OBJECT;

@@ -19,3 +19,5 @@ __attribute__((weak)) void gr2SetModelRotation(gr2Model*, const float*) {}
 __attribute__((weak)) void gr2SetModelPosition(gr2Model*, const float*) {}
 __attribute__((weak)) int gr2GetBoneWorldMatrix(gr2Model*, const char*, float*) { return 0; }
 __attribute__((weak)) int gr2AnimSetStateBits(OBJECT*, uint32_t) { return 0; }
+__attribute__((weak)) int gr2ControlIsFinished(const gr2Control*) { return 1; }
+__attribute__((weak)) int gr2AnimGetPlayerDeath() { return 0; }

@@ -26,9 +26,7 @@ struct Calls {
   std::vector<int> chat;  // message numbers
   std::vector<uint32_t> tutorial;
   std::vector<std::string> steps;
-  int deployTest = 0;
   int infantryKeys = 0;
-  double aimPitch = 0;
 };
 Calls calls;
 alignas(TutorialManager) char tutorialStorage[sizeof(TutorialManager)];
@@ -45,9 +43,6 @@ void TutorialManager::PostEvent(uint32_t type, std::initializer_list<TutorialVal
   else calls.tutorial.push_back(type);
 }
 int mlGetInfantryKeyFlag() { return calls.infantryKeys; }
-int fpFPSCanDeploy() { return calls.deployTest; }
-void fpFPSTorsoAxis(int axis, int value) { calls.steps.push_back("torso " + std::to_string(axis)); }
-void fpFPSSetThirdPersonAimPitch(double pitch) { calls.aimPitch = pitch; }
 int vehRequestAmmo() {
   calls.steps.push_back("ammo");
   return 0;
@@ -295,9 +290,19 @@ TEST_F(Soldier, SightFireAndDeploy) {
   EXPECT_EQ(fpFPSTrooper.selectionCursor, fpFPSTrooper.currentSlot);
   EXPECT_FALSE(t().stateFlags & FPS_ST_SWITCHING);
 
-  press(2062);  // no rest found: nothing
+  press(2062);  // a weapon with nothing to deploy: nothing
   EXPECT_FALSE(t().stateFlags & FPS_ST_DEPLOYED);
-  calls.deployTest = 1;
+  // A machine gun on its bipod, prone, looking level: it deploys.
+  static vehVehicle bodyVehicle;
+  double position[3] = {0, 0, 0}, heading = 0;
+  const fpFPSBody body{nullptr, position, nullptr, &heading, nullptr, nullptr, &bodyVehicle};
+  fpFPSSetLocalBody(&body);
+  fpFPSWeaponDataTable[THOMPSON].deployPivotBone = "bipod";
+  t().stateFlags = FPS_ST_STILL | FPS_ST_PRONE;
+  t().aimPitch = 26.0;  // beyond 25 degrees: refused
+  press(2062);
+  EXPECT_FALSE(t().stateFlags & FPS_ST_DEPLOYED);
+  t().aimPitch = 24.0;
   t().controlWord |= FPS_CW_AUTORUN;
   press(2062);
   EXPECT_TRUE(t().stateFlags & FPS_ST_DEPLOYED);
@@ -310,12 +315,12 @@ TEST_F(Soldier, SightFireAndDeploy) {
   press(2062);
   EXPECT_EQ(t().undeployRequest, 1);
   // A weapon with a pivot bone deploys from the sight key.
-  fpFPSWeaponDataTable[THOMPSON].deployPivotBone = "bipod";
   t().undeployRequest = 0;
   press(2063);
   EXPECT_EQ(t().undeployRequest, 1);
   EXPECT_FALSE(t().controlWord & FPS_CW_GUNSIGHT);
   fpFPSWeaponDataTable[THOMPSON].deployPivotBone = nullptr;
+  fpFPSSetLocalBody(nullptr);
 }
 
 TEST_F(Soldier, KeysThatReachLaterStages) {
@@ -334,7 +339,7 @@ TEST_F(Soldier, KeysThatReachLaterStages) {
   press(2305);
   EXPECT_EQ(fptest::calls.animations, std::vector<int>{RELOAD});  // the reload key reached the reload
   EXPECT_EQ(fptest::calls.uiSounds, 2);                           // both cursor keys moved the cursor
-  EXPECT_EQ(calls.steps, (std::vector<std::string>{"torso 0"}));
+  EXPECT_NEAR(t().aimPitch, 300 * fpFPSTrooper.axisFactor, 1e-9);  // the vertical torso axis pitched the aim
 }
 
 TEST_F(Soldier, VoiceCommandsAndGestures) {
@@ -424,7 +429,8 @@ TEST_F(Soldier, FreeLook) {
   t().aimPitch = 10.0;
   press(1821, 100, 3);  // +5.7 degrees
   EXPECT_NEAR(t().lookPitch, 5.7295, 1e-3);
-  EXPECT_NEAR(calls.aimPitch, 10.0 + 5.7295, 1e-3);
+  // The third-person model's aim pitch: the weapon's pitch against the limit on its side.
+  EXPECT_NEAR(fpFPSGetThirdPersonAimPitch(), -(10.0 + 5.7295) / 70.0, 1e-4);
   press(1821, -2000, 3);  // would go below the lower limit: dropped
   EXPECT_NEAR(t().lookPitch, 5.7295, 1e-3);
   t().aimPitch = 66.0;
