@@ -169,6 +169,9 @@ int fpPlayLandingSound(OBJECT* owner, int kind);
 void fpFPSParachuteLanding();
 
 // ---- sway, look smoothing, arms and muzzle ------------------------------------------------------
+// 4x4 row-major helpers: the identity, and out = a x b (out may be a or b).
+void fpMatrixIdentity(float m[16]);
+void fpMatrixMultiply(float out[16], const float a[16], const float b[16]);
 // Identity with a rotation about axis 0 (x), 1 (y) or 2 (z) by degrees (row-major).
 void fpMakeRotationMatrix(int axis, double degrees, float m[16]);
 // The weapon's sway offsets and angles (degrees); any output may be null.

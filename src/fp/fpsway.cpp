@@ -145,20 +145,8 @@ float armsPosition[3];
 double uniformRandom() { return double(std::rand()) / (double(RAND_MAX) + 1.0); }
 double sinc(double x) { return x == 0.0 ? 1.0 : std::sin(x) / x; }
 
-void identity(float m[16]) {
-  for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-}
-// out = a x b (row-major).
-void multiply(float out[16], const float a[16], const float b[16]) {
-  float r[16];
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      double s = 0.0;
-      for (int k = 0; k < 4; ++k) s += double(a[i * 4 + k]) * b[k * 4 + j];
-      r[i * 4 + j] = float(s);
-    }
-  std::copy(r, r + 16, out);
-}
+void identity(float m[16]) { fpMatrixIdentity(m); }
+void multiply(float out[16], const float a[16], const float b[16]) { fpMatrixMultiply(out, a, b); }
 void translation(float m[16], double x, double y, double z) {
   identity(m);
   m[3] = float(x);
@@ -193,6 +181,21 @@ void angles(double x, double y, bool aiming, float* yaw, float* pitch) {
 }
 
 }  // namespace
+
+void fpMatrixIdentity(float m[16]) {
+  for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+}
+
+void fpMatrixMultiply(float out[16], const float a[16], const float b[16]) {
+  float r[16];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      double s = 0.0;
+      for (int k = 0; k < 4; ++k) s += double(a[i * 4 + k]) * b[k * 4 + j];
+      r[i * 4 + j] = float(s);
+    }
+  std::copy(r, r + 16, out);
+}
 
 void fpMakeRotationMatrix(int axis, double degrees, float m[16]) {
   identity(m);

@@ -45,19 +45,8 @@ bool staticDeployed() {
 }
 bool lookInputAllowed() { return !(trooper().stateFlags & FPS_ST_RIDING) && !staticDeployed(); }
 
-void identity(float m[16]) {
-  for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-}
-void multiply(float out[16], const float a[16], const float b[16]) {
-  float r[16];
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      double s = 0.0;
-      for (int k = 0; k < 4; ++k) s += double(a[i * 4 + k]) * b[k * 4 + j];
-      r[i * 4 + j] = float(s);
-    }
-  std::copy(r, r + 16, out);
-}
+void identity(float m[16]) { fpMatrixIdentity(m); }
+void multiply(float out[16], const float a[16], const float b[16]) { fpMatrixMultiply(out, a, b); }
 // M = M x R (rotations apply in the eye's own frame after its placement).
 void rotate(float m[16], int axis, double degrees) {
   float r[16];

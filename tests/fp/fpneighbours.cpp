@@ -33,10 +33,13 @@ void fxObjFree(int) {}
 void fxSoundStop(int) {}
 void gr2SetModelPosition(gr2Model*, const float*) {}
 void gr2SetModelRotation(gr2Model*, const float*) {}
-// A rested soldier.
+namespace fptest {
+float atp = 1.0f;
+}
 int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* blood) {
-  for (float* v : {oxygen, energy, pressure, blood})
+  for (float* v : {oxygen, pressure, blood})
     if (v) *v = 1.0f;
+  if (energy) *energy = fptest::atp;
   return 0;
 }
 int trncdSegmentTerrainHit(const float*, const float*, float*, OBJECT**, int*) { return 0; }
@@ -74,3 +77,4 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
   return 0;
 }
 bool weapIsReloading(const weapWeapon*, double) { return false; }
+int trnGetGroundHeight(float, float, float*) { return 0; }
