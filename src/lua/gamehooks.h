@@ -173,5 +173,5 @@ bool mlGetAmmoLuaFields(const mlVEHICLE* model, mlAmmoLuaFields* out);
 // ammunition kind selected in the current weapon slot, and the parachute state.
 int fpFPSGetAmmoInfo(int query);
 int fpFPSGetWeaponIcon();
-int fpFPSCurrentAmmoKind();
+int fpFPSGetSelectedAmmoSlot();
 bool fpFPSIsParachuting();

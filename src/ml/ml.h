@@ -112,6 +112,8 @@ int mlLocalVehicleCategory();
 // ---- used by the infantry controls (declared for the infantry module) ------------------------
 // The key map's infantry flag, set by the key-map loader.
 int mlGetInfantryKeyFlag();
+// The mouse-look toggle of the input mapping.
+int mlGetMouseLook();
 
 // ---- what the weapons code asks of the vehicle model ----------------------------------------------
 struct OBJECT;

@@ -12,6 +12,7 @@ __attribute__((weak)) int uiChatChannelType(int) { return 0; }
 // ---- what the packages "vehicle", "player", "fp", "weapon" and "terrain" read of subsystems not
 // built yet (lua/gamehooks.h; the vehicle types and the live vehicles are answered by the vehicle
 // manager): no player, no soldier.
+// manager): no model placement, no tag colours, no player.
 
 __attribute__((weak)) Player* playerGetPlayer() { return nullptr; }
 __attribute__((weak)) bool playerGetLuaFields(const Player*, PlayerLuaFields*) { return false; }
@@ -25,5 +26,3 @@ __attribute__((weak)) bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObje
 // The physics model and the trooper of the player object: nothing to read.
 __attribute__((weak)) bool persIsOversupplied() { return false; }
 __attribute__((weak)) bool mlGetAmmoLuaFields(const mlVEHICLE*, mlAmmoLuaFields*) { return false; }
-__attribute__((weak)) int fpFPSGetWeaponIcon() { return 0; }
-__attribute__((weak)) int fpFPSCurrentAmmoKind() { return 0; }

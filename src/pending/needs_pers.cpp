@@ -26,6 +26,3 @@ __attribute__((weak)) int mlGetMotion(const mlVEHICLE*, double p[3], double v[3]
 }
 __attribute__((weak)) int mlGetBombBayDoor(const mlVEHICLE*, int, float*) { return 0; }
 
-__attribute__((weak)) void fpFPSGetFatigueRate(float* rate, float) {
-  if (rate) *rate = 0.0f;
-}

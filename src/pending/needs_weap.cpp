@@ -4,8 +4,8 @@
 
 #include "fp/fp.h"
 
-__attribute__((weak)) float fpFPSGetThrowStrength() { return 1.0f; }
-__attribute__((weak)) float fpFPSGetDispersion() { return 0.0f; }
+// The weapons code's former names of the soldier's selected slot and automatic reload; they go
+// when it calls fpFPSGetSelectedAmmoSlot and fpFPSShouldAutoReload.
 __attribute__((weak)) int fpFPSGetAmmoSlot() { return 0; }
 __attribute__((weak)) int fpFPSReloadDue(weapWeapon*, int) { return 0; }
 
