@@ -21,12 +21,12 @@ float fpFPSGetThrowStrength();
 int fpFPSCanFire();
 // The soldier's extra dispersion in degrees (0: the round has no dispersion at all).
 float fpFPSGetDispersion();
-// The soldier's selected ammunition slot of the current weapon (0-7).
-int fpFPSGetAmmoSlot();
+// The soldier's selected ammunition slot of the current weapon (0 without one).
+int fpFPSGetSelectedAmmoSlot();
 // Called after each round the soldier fired.
 void fpFPSAfterShot(weapWeapon* weapon, const float orientation[16]);
-// 1 when a reload is due after a round from that slot.
-int fpFPSReloadDue(weapWeapon* weapon, int slot);
+// 1 when a shot that emptied the clip of that slot should reload at once.
+int fpFPSShouldAutoReload(const weapWeapon* weapon, int slot);
 // Starts the soldier's reload.
 void fpFPSStartReload();
 

@@ -66,7 +66,6 @@ __attribute__((weak)) void fpFPSControlBlockSet(int mask) { controlBlocks |= mas
 __attribute__((weak)) void fpFPSControlBlockClear(int mask) { controlBlocks &= ~mask; }
 __attribute__((weak)) void fpFPSControlBlockReset() { controlBlocks = 0; }
 
-__attribute__((weak)) bool weaponTypeGetLuaFields(const weaponType*, weaponTypeLuaFields*) { return false; }
 __attribute__((weak)) bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObject*,
                                                           trnCDTerrainObjectLuaFields*) {
   return false;

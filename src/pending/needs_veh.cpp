@@ -16,8 +16,6 @@ __attribute__((weak)) void persResetHealth() {}
 __attribute__((weak)) void persBombsightClear() {}
 __attribute__((weak)) void persMarkFrame() {}
 
-__attribute__((weak)) void weapSetRoundFactor(float) {}
-__attribute__((weak)) void weapClearRounds() {}
 __attribute__((weak)) void fxResetWorld() {}
 __attribute__((weak)) int imapLoadVehicleControls(int vehicleTypeIndex) { return vehicleTypeIndex < 0 ? -1 : 0; }
 __attribute__((weak)) void fpFPSSetBinocularsGranted(int) {}

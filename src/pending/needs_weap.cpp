@@ -7,9 +7,7 @@
 __attribute__((weak)) float fpFPSGetThrowStrength() { return 1.0f; }
 __attribute__((weak)) int fpFPSCanFire() { return 1; }
 __attribute__((weak)) float fpFPSGetDispersion() { return 0.0f; }
-__attribute__((weak)) int fpFPSGetAmmoSlot() { return 0; }
 __attribute__((weak)) void fpFPSAfterShot(weapWeapon*, const float*) {}
-__attribute__((weak)) int fpFPSReloadDue(weapWeapon*, int) { return 0; }
 __attribute__((weak)) void fpFPSStartReload() {}
 
 #include "ml/ml.h"
@@ -30,10 +28,6 @@ __attribute__((weak)) int mlGetSurfaceProperties(float* out1, float* out2, float
 __attribute__((weak)) bool vehIsModelVisible(const vehVehicle*) { return false; }
 __attribute__((weak)) int vehRecordHit(vehVehicle*, int, double, int) { return 0; }
 __attribute__((weak)) int vehApplyHit(float, trnCDTerrainObject*, vehVehicle*, weapAmmo*) { return 0; }
-__attribute__((weak)) int vehZoneArmour(double* out, const vehVehicle*, int) {
-  if (out) *out = 0.0;
-  return 0;
-}
 __attribute__((weak)) void persExplosionShock(weapAmmo*) {}
 
 // No soldier models: no body-part armour and no ammunition index.

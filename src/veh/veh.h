@@ -167,8 +167,6 @@ int vehRecordHit(vehVehicle* vehicle, int zone, double energy, int serial);
 // Records energy on a struck terrain object for the player's vehicle (the given one, or the
 // player's when null).
 int vehApplyHit(float energy, trnCDTerrainObject* object, vehVehicle* vehicle, weapAmmo* round);
-// The armour thickness (metres) of a vehicle's damage zone; 0 for zone 0 or a zone beyond the type's.
-int vehZoneArmour(double* out, const vehVehicle* vehicle, int zone);
 
 // ---- what the effects read of a vehicle -----------------------------------------------------------
 struct OBJECT;

@@ -43,7 +43,7 @@ int updateOwnVehicle(vehVehicle* v) {
     persResetHealth();
     fxResetWorld();
     uiShowDespawnScreen();
-    weapClearRounds();
+    weapAmmoFreeAll();
     return -1;
   }
   const VEH_PHYSICS_OPS& ops = vehPhysics();

@@ -58,6 +58,10 @@ int weapAmmoCheckFuze(weapAmmo* round, const float start[3], const float end[3],
 int weapAmmoFragments(weapAmmo* round, const double point[3], const double direction[3], double time, int enabled);
 int weapAmmoBlast(weapAmmo* round, const double point[3], int inside);
 
+// The normal (three floats) of a polygon of an object, from its own rebuilt planes when it has
+// them; null for a polygon it does not have.
+const float* weapFaceNormal(const OBJECT* object, int face);
+
 // World metres to render coordinates and back, with the world origin of the frame.
 void weapWorldToRender(float out[3], const double in[3]);
 void weapRenderToWorld(double out[3], const float in[3]);
