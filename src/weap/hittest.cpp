@@ -75,7 +75,7 @@ int resolveSurfaceHit(weapAmmo* r, const COLLISION_HIT& hit, double dt, double n
   weapRenderToWorld(P, p);
   const bool torpedo = r->type->kind == WEAP_AMMO_TORPEDO;
   if (!(r->flags & WEAP_ROUND_NO_EFFECTS)) {
-    if (vehIsWaterObject(hit.hit)) weapWaterImpact(r, P, energy);
+    if (vehIsWaterObject(hit.hit)) weapWaterImpact(r, &hit, P, energy);
     if (!torpedo || (r->state & WEAP_STATE_RUNNING)) weapHitEffects(r, &hit, P, energy, 0);
   }
   const double hitTime = now - (1.0 - hit.distance) * dt;
@@ -252,12 +252,6 @@ const float* weapFaceNormal(const OBJECT* object, int face) {
   return normals ? normals + face * 3 : nullptr;
 }
 
-int vehIsWaterObject(OBJECT* object) {
-  if (object == nullptr) return 0;
-  float kind = 0;
-  mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, &kind, nullptr, object);
-  return kind > 198.99f && kind < 199.001f;
-}
 
 
 namespace {

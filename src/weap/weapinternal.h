@@ -48,7 +48,7 @@ void weapTorpedoEffects(weapAmmo* round);
 void weapDetonate(weapAmmo* round, const double point[3], const COLLISION_HIT* hit, int penetrated);
 // Impact effects of a hit of energy e at a world point.
 void weapHitEffects(weapAmmo* round, const COLLISION_HIT* hit, const double point[3], double energy, int penetrated);
-void weapWaterImpact(weapAmmo* round, const double point[3], double energy);
+void weapWaterImpact(weapAmmo* round, const COLLISION_HIT* hit, const double point[3], double energy);
 void weapSmokeGrenadeBurst(weapAmmo* round, const double point[3]);
 
 // ---- hits, blast and fragments ---------------------------------------------------------------------

@@ -11,28 +11,7 @@
 #include "weap/ammobody.h"
 #include "weap/physics.h"
 #include "weap/weap.h"
-
-// What the tests make water: an object named "pond". The hit and contact code's surface look-up
-// reaches this one through the linker.
-extern "C" int __real__Z22mlGetSurfacePropertiesPfS_S_S_S_S_P6OBJECT(float*, float*, float*, float*, float*, float*,
-                                                                    OBJECT*);
-extern "C" int __wrap__Z22mlGetSurfacePropertiesPfS_S_S_S_S_P6OBJECT(float* a, float* b, float* c, float* d,
-                                                                    float* kind, float* f, OBJECT* object) {
-  if (object && strcmp(object->name, "pond") == 0) {
-    if (kind) *kind = 199.0f;
-    return 0;
-  }
-  return __real__Z22mlGetSurfacePropertiesPfS_S_S_S_S_P6OBJECT(a, b, c, d, kind, f, object);
-}
-
-// Splash sounds played, counted.
-static int gSplashes = 0;
-extern "C" void __real__Z13fxSoundPlayAtPKcffiddd(const char*, float, float, int, double, double, double);
-extern "C" void __wrap__Z13fxSoundPlayAtPKcffiddd(const char* name, float r, float m, int p, double x, double y,
-                                                   double z) {
-  if (name && strstr(name, "grenadesplash")) ++gSplashes;
-  __real__Z13fxSoundPlayAtPKcffiddd(name, r, m, p, x, y, z);
-}
+#include "weap/fx_spy.h"
 
 namespace {
 
@@ -260,11 +239,12 @@ TEST_F(PhysicalRoundBodies, OneSeedOnePath) {
 
 TEST_F(PhysicalRoundBodies, WaterSplashesOnceAndEndsTheRound) {
   block("pond", 0, 100, 100, 2);  // water surface at 2 m
-  gSplashes = 0;
+  weaptest::fxSpy() = weaptest::FxSpy{};
   weapAmmo* r = throwOne(5);
   ASSERT_NE(r->body, nullptr);
   run(0, 2000);
-  EXPECT_EQ(gSplashes, 1);
+  EXPECT_EQ(weaptest::fxSpy().count("sounds/grenadesplash.wav", true), 1);
+  EXPECT_EQ(weaptest::fxSpy().count("watersplash", false), 1);
   EXPECT_TRUE(r->state & WEAP_STATE_FINISHED);
   double at[3];
   r->body->GetPosition(at);
