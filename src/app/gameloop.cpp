@@ -138,7 +138,8 @@ int gameloopInit()
 
     rnLogoClearFlag();
     uiSetCursorVisible(1);
-    physicsInit();
+    // The physics world last: a library without double precision or trimeshes fails the start.
+    if (!physicsInit()) return 1;
     return 0;
 }
 

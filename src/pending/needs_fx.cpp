@@ -9,7 +9,5 @@
 __attribute__((weak)) void persBlackoutFrame() {}
 __attribute__((weak)) void persBlackoutClear() {}
 
-__attribute__((weak)) void weapAmmoEndFollowing(OBJECT* object) {}
 
 __attribute__((weak)) double mlGetTotalMass(const mlVEHICLE* model) { return 0.0; }
-__attribute__((weak)) const char* weapAmmoTypeName(const weapAmmo* round) { return nullptr; }

@@ -13,7 +13,3 @@ __attribute__((weak)) void persGetVehicleVelocity(float velocity[3]) {
 }
 __attribute__((weak)) bool persIsHatchOpen(int position) { return false; }
 __attribute__((weak)) bool persIsCanopyOpen(int position) { return false; }
-__attribute__((weak)) int weapAmmoGetMotion(const weapAmmo* round, double position[3], float velocity[3]) {
-  return 0;
-}
-__attribute__((weak)) int weapAmmoGetSoundSlot(const weapAmmo* round) { return 0; }

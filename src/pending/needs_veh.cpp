@@ -14,8 +14,6 @@ __attribute__((weak)) void persBombsightClear() {}
 __attribute__((weak)) void persMarkFrame() {}
 __attribute__((weak)) int persAddHitIndicator(OBJECT*, int, float) { return 0; }
 
-__attribute__((weak)) void weapSetRoundFactor(float) {}
-__attribute__((weak)) void weapClearRounds() {}
 __attribute__((weak)) int imapLoadVehicleControls(int vehicleTypeIndex) { return vehicleTypeIndex < 0 ? -1 : 0; }
 __attribute__((weak)) int fpFPSCreateInfantryBlock(vehVehicle*) { return 1; }
 __attribute__((weak)) int fpFPSReleaseBody(mlVEHICLE*) { return 1; }

@@ -6,8 +6,6 @@
 
 // The weapons code's former names of the soldier's selected slot and automatic reload; they go
 // when it calls fpFPSGetSelectedAmmoSlot and fpFPSShouldAutoReload.
-__attribute__((weak)) int fpFPSGetAmmoSlot() { return 0; }
-__attribute__((weak)) int fpFPSReloadDue(weapWeapon*, int) { return 0; }
 
 #include "pers/pers.h"
 

@@ -90,7 +90,7 @@ void vehcommProcessVehicleRequestResponse(const VEHICLE_REQUEST* reply) {
 }
 
 int vehmainCreatePhysics(vehVehicle* v, int crewPosition) {
-  weapSetRoundFactor(0.0f);
+  weapSetFuzeTime(0.0f);
   v->flags |= VEH_FLAG_PHYSICS;
   const VEH_PHYSICS_OPS& ops = vehPhysics();
   if (!v->ml) {

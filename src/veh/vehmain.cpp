@@ -55,7 +55,7 @@ int updateOwnVehicle(vehVehicle* v) {
     persResetHealth();
     fxClearAll();
     uiShowDespawnScreen();
-    weapClearRounds();
+    weapAmmoFreeAll();
     return -1;
   }
   const VEH_PHYSICS_OPS& ops = vehPhysics();
