@@ -121,7 +121,7 @@ int gameloopInit()
     obSetDrawHook(gameloopUnsortedPassHook, 1);
 
     clutterInit();
-    persGunsightInit();
+    persSightInit();
     persBombsightInit();
 
     rnlogoSetStatus("loading.fps");
@@ -312,7 +312,7 @@ int gameloopSimulate()
     weapAmmoUpdate();
     // Sends the player's own vehicle state when it is due.
     vehPositionUpdateTick(nullptr);
-    persGunsightUpdate();
+    persSightUpdate();
     skyCloudsUpdate();
     return 1;
 }
@@ -336,7 +336,7 @@ int gameloopUpdateWorld()
     obUpdate();
     clutterUpdate();
     trnSkyUpdate();
-    persViewUpdate();
+    persSpawnEyeSprites();
     obcacheFlush(fxUpdate());
     return 1;
 }
@@ -368,10 +368,10 @@ int gameloopRender()
         trnSkyGlareSample();
         result = skyDrew && trnDraw(1) && obDrawObjects(1);
 
-        persBlackoutDraw();
+        persDrawScreenEffects();
         if (engConfig.postRenderFilter)
             piApplyPostFilter();
-        persOverlayDraw();
+        persDrawScreenOverlays();
         popupDraw();
     }
     if (result && !flareDraw())
@@ -419,7 +419,7 @@ int gameloopPostRender()
     if (!piEndScene())
         return 0;
     uiSoundUpdate();
-    hudReadoutReset();
+    persReadoutReset();
     uiUpdate();
 
     if (!rnOnline) {
@@ -458,7 +458,7 @@ int gameloopCockpitPassHook(int before)
 {
     if (!before) {
         fxDrawSpritePass(1);
-        persDrawAfterCockpit();
+        persDrawSightNodes();
     }
     return 1;
 }

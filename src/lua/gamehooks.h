@@ -153,12 +153,11 @@ bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObject* record,
 
 // ---- what the player script object reads -----------------------------------------------------
 
-// ATP and blood levels of the local crew position.
-void persGetPhysiology(float* atp, float* blood);
+// (the persona's own declarations, as pers/pers.h makes them)
+int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* blood);
 bool persIsOversupplied();
-// The local player's crew position and whether the crew there is dead.
 int persGetCrewPosition();
-bool persIsCrewDead(int position);
+int persIsCrewDead(unsigned position);
 // Return to base: 1 possible, 2 no vehicle or crew incapacitated, 3 not in friendly territory,
 // 4 no eligible facility in reach; the facility it would use, or null.
 int vehRTBCheck(StratDB::StratObject** facility);

@@ -433,7 +433,7 @@ int mlUpdateVehicleAt(mlVEHICLE* v, int now)
     WorldPosition_m body;
     mathRotateWorldPos(&body, &felt, v->inverseBodyMatrix);
     v->gLoad = float(body.z / 9.8);
-    persSetGLoad(v->gLoad);
+    persSetGLoad(v->gLoad, v->vehicle);
 
     if (v->fireDirectors)
         mlAimFireDirectors(v);

@@ -73,7 +73,6 @@ __attribute__((weak)) bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObje
 }
 
 // The physics model and the trooper of the player object: nothing to read.
-__attribute__((weak)) bool persIsOversupplied() { return false; }
 __attribute__((weak)) int vehRTBCheck(StratDB::StratObject** facility) {
   if (facility) *facility = nullptr;
   return 2;  // no vehicle

@@ -1,7 +1,6 @@
 // What the effects manager calls of subsystems not built yet; each is replaced silently when its
 // subsystem lands.
 #include "fx/fx.h"
-#include "pers/pers.h"
 #include "ml/ml.h"
 #include "veh/veh.h"
 #include "weap/weap.h"
@@ -17,11 +16,6 @@ __attribute__((weak)) int fxAmbienceInit() { return 1; }
 __attribute__((weak)) void fxAmbienceUpdate() {}
 __attribute__((weak)) void fxAmbienceHold(int hold) {}
 __attribute__((weak)) void fxAmbienceShutdown() {}
-
-__attribute__((weak)) int persBlackoutInit() { return 1; }
-__attribute__((weak)) void persBlackoutFrame() {}
-__attribute__((weak)) void persBlackoutShutdown() {}
-__attribute__((weak)) void persBlackoutClear() {}
 
 __attribute__((weak)) void weapAmmoEndFollowing(OBJECT* object) {}
 

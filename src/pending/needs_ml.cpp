@@ -24,8 +24,6 @@ __attribute__((weak)) int vehtypeFindDamageZone(int* zone, const char* name, int
     return 0;
 }
 
-__attribute__((weak)) void persSetSightSway(float value) {}
-__attribute__((weak)) void persAddCameraShake(float amount) {}
 __attribute__((weak)) void vehSetState(vehVehicle* vehicle, const char* name, int value) {}
 
 #include "fx/fx.h"
@@ -38,14 +36,6 @@ __attribute__((weak)) void fxSoundSetPitchClamped(int slot, float pitch)
 {
     fxSoundSetPitch(slot, pitch < 0 ? 0.0f : pitch);
 }
-// The local player sits in crew position 0 until the persona says otherwise.
-__attribute__((weak)) int persGetCrewPosition(int* out)
-{
-    if (out)
-        *out = 0;
-    return 0;
-}
-__attribute__((weak)) void persSetGLoad(float load) {}
 __attribute__((weak)) void vehSetMotionSounds(vehVehicle* vehicle, int on) {}
 __attribute__((weak)) void vehSetBrakeSounds(vehVehicle* vehicle, int on) {}
 __attribute__((weak)) void vehStoreMotionState(vehVehicle* vehicle) {}

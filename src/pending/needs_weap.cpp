@@ -34,7 +34,6 @@ __attribute__((weak)) int vehZoneArmour(double* out, const vehVehicle*, int) {
   if (out) *out = 0.0;
   return 0;
 }
-__attribute__((weak)) void persExplosionShock(weapAmmo*) {}
 
 // No soldier models: no body-part armour and no ammunition index.
 __attribute__((weak)) float gr2BodyPartArmour[38] = {};

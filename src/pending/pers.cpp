@@ -1,14 +1,16 @@
-// The persona's sights, screen effects, sounds and HUD are not built yet: nothing to draw or play.
+// The persona's sights, bomb sight and sounds are not built yet: nothing to draw or play.
 #include "pers/pers.h"
 #include "pers/persprivate.h"
 
-int persGunsightInit() { return 0; }
+int persSightInit() { return 0; }
 int persBombsightInit() { return 1; }
-void persGunsightUpdate() {}
-void persViewUpdate() {}
-
-void persOverlayDraw() {}
-int persDrawAfterCockpit() { return 0; }
+void persSightUpdate() {}
+void persSpawnEyeSprites() {}
+void persDrawScreenOverlays() {}
+void persDrawSightNodes() {}
+void persBombsightClear() {}
+void persSetSightSway(float) {}
+void persExplosionNearby(weapAmmo*) {}
 
 void persSightForgetTilt() {}
 void persSightSetUpForPosition(vehType*, int) {}

@@ -223,7 +223,7 @@ bool persBlackoutStep(persBlackoutColours& c, int now, float k, int redout, floa
 
 void persDrawScreenEffects()
 {
-  if (!persIsInternalView()) return;
+  if (!persIsInternalView() || !persGetVehicle()) return;
   const int now = gameloopTime;
   const int current = persGetCrewPosition();
   const persPersonaState& s = *persGetPersonaState();
@@ -261,9 +261,4 @@ void persDrawScreenEffects()
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
-}
-
-void persBlackoutDraw()
-{
-  if (persGetVehicle()) persDrawScreenEffects();
 }

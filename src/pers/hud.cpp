@@ -161,11 +161,6 @@ void persHUDClearIntervals()
 const persReadoutState& persGetReadout() { return gReadout; }
 
 void persReadoutReset() { gReadout.mode = 0; }
-int hudReadoutReset()
-{
-  persReadoutReset();
-  return 0;
-}
 
 void persReadoutSetRange(float range)
 {

@@ -77,24 +77,8 @@ int persLoadSettings();
 // Per-tick persona driver: view model, death view, head motion, listener, physiology, sounds,
 // bomb sight and resupply, in that order.
 void persPersonaUpdate();
-// Loads the sight and scope textures; 1 when all loaded.
-int persGunsightInit();
-// Bomb-sight start-up; 1.
-int persBombsightInit();
-// Per-frame gunsight update.
-void persGunsightUpdate();
-// Per-frame persona view update.
-void persViewUpdate();
 // The local player's eye position (render space) and view angles for this frame.
 void persComputeEyeView(piVECTOR* position, piVECTOR* angles);
-// Draws the blackout and redout screen effect when active.
-void persBlackoutDraw();
-// Draws the persona's screen overlays.
-void persOverlayDraw();
-// Draws the sight overlays after the cockpit pass; 1 when it drew.
-int persDrawAfterCockpit();
-// Clears the HUD readout state of the frame; 0.
-int hudReadoutReset();
 // Records a frame-time sample for the HUD readout.
 void persHUDSampleFrameTime();
 
@@ -137,8 +121,19 @@ void persLeaveVehicle(vehVehicle* vehicle);
 void persSwitchCrewPosition(int index);
 // Handler of the crew-position keys (function codes 1536..1545).
 int persOnPositionKey(int pressed, uint32_t functionCode, const imapHandlerInfo* info);
-// A world-origin shift: moves the stored camera points by -shift; 0.
-int persShiftOrigin(const float shift[3]);
+// The velocity the physics stores on the own model (the sound listener's); zero without a model
+// and in external view with the fixed camera.
+void persGetVehicleVelocity(float velocity[3]);
+// 1 when the current vehicle has ammunition left in any weapon.
+int persHasAmmo();
+// 1 when the local vehicle or infantryman carries oversupply ammunition.
+bool persIsOversupplied();
+// The openings (hatch, canopy) of crew position i (0 for i above 15): 1 when open or exposed.
+int persIsFirstOpeningOpen(int position);
+int persIsSecondOpeningOpen(int position);
+// The view index the physics model keeps for a crew position (0..15; 0 for a bad one).
+int persGetCrewView(int position);
+void persSetCrewView(int position, int view);
 
 // ---- physiology ----
 
@@ -172,8 +167,6 @@ int persIsCrewDisabled(unsigned position);
 int persIsCrewIncapacitated();
 // Brain oxygen, energy, blood pressure and blood level of the current position; 0.
 int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* blood);
-// Energy and blood level only (script side).
-void persGetPhysiology(float* energy, float* blood);
 // Hearing (1 - brain damage) and the threshold below which sounds are refused.
 void persGetHearing(float* hearing, float* threshold);
 void persGetControlAbility(float* ability, int* unconscious);
@@ -206,73 +199,6 @@ persRank* persRankGet(int rank);
 const wchar_t* persRankName(int rank, int country, int branch);
 // The same name reduced to 8 bits (low byte of each character), at most 255 characters.
 const char* persRankNameNarrow(int rank, int country, int branch);
-
-// The local player's current vehicle, or null (in menus).
-vehVehicle* persGetVehicle();
-// The physics model of the local player's vehicle, or null.
-mlVEHICLE* persGetLocalMLModel();
-// A world-origin shift: moves the stored view position by -shift; 0.
-int persShiftOrigin(const float shift[3]);
-
-// ---- needed by the vehicle physics model ----
-// Sets the gun-sight sway factor.
-void persSetSightSway(float value);
-// Raises the camera shake to at least the amount; a negative amount resets it to 0.
-void persAddCameraShake(float amount);
-// Stores the local player's 0-based crew position; 0.
-int persGetCrewPosition(int* out);
-// Stores the G-load of the persona's vehicle.
-void persSetGLoad(float load);
-
-// ---- what the weapons code asks of the persona ----------------------------------------------------
-struct weapAmmo;
-// The local player's concussion from a round's explosion (by distance and explosive value).
-void persExplosionShock(weapAmmo* round);
-
-// ---- used by the vehicle manager ----
-// Makes the vehicle and crew place the player's current ones.
-void persEnterVehicle(vehVehicle* vehicle, int crewPlace);
-// Selects the crew place matching the physics model's crew position and finishes the set-up.
-void persSelectCrewSeat(int index);
-// Clears the persona's 16 per-crew-place values.
-void persClearCrewValues();
-// When the vehicle is the player's current one, forgets it and unbinds its input actions.
-void persLeaveVehicle(vehVehicle* vehicle);
-// Returns the player to the internal view of the current crew position.
-void persSelectCrewView(int view);
-// Sets every value of the player's and the 16 crew positions' health records to 0.
-void persResetHealth();
-// Frees the bomb-sight data of the current vehicle.
-void persBombsightClear();
-// Raises the persona's per-frame flag.
-void persMarkFrame();
-
-// ---- what the sound sources and the ambience read of the persona ----------------------------
-
-// consciousness = 1 - the unconsciousness of the local crew position, threshold = 0.5; either
-// pointer may be null; 0.
-int persGetConsciousness(float* consciousness, float* threshold);
-// The velocity stored in the last LOD object of the local vehicle's model; zero without one.
-void persGetVehicleVelocity(float velocity[3]);
-// Whether the local vehicle's crew position (0..15) is open-topped or its hatch (canopy) is open.
-bool persIsHatchOpen(int position);
-bool persIsCanopyOpen(int position);
-
-// ---- the blackout and redout screen effect, as the effects manager drives it ------------------
-// Creates the screen-effect texture; 1 on success.
-int persBlackoutInit();
-// Per-frame hook of the effect.
-void persBlackoutFrame();
-// Frees the effect's texture and program.
-void persBlackoutShutdown();
-// Clears the effect's tables.
-void persBlackoutClear();
-
-// ---- needed by the infantry code ----------------------------------------------------------------
-// Starts a 1200 ms head shake unless one started 1200 ms ago or less.
-void persShakeHead();
-// 1 while the death (external follow) camera is active.
-int persInDeathView();
 
 // The resupply settings in force (radii squared).
 struct persResupplySettings {
@@ -309,6 +235,16 @@ void persOnChangeFov(int pressed, uint32_t functionCode);
 // Crew-position view with this field of view; back to the internal field of view.
 void persSetFieldOfView(float degrees);
 void persRestoreInternalFov();
+// Subtracts a world-origin shift from the fixed camera point (the terrain's origin shift).
+void persShiftFixedCamera(float x, float y, float z);
+// The external camera handlers (press and release alike).
+void persOnExternalLocked(int pressed);
+void persOnExternalRubberband(int pressed);
+void persOnExternalFixed(int pressed);
+void persOnSetFixedCamera(int pressed);
+// Render-stage overlays (smoke darkening, the eye below the terrain) and world-update eye smoke.
+void persDrawScreenOverlays();
+void persSpawnEyeSprites();
 // The view adjustment for G-load (identity without head node, vehicle, physics or outside); 0.
 int persGetGLoadViewMatrix(piMATRIX* out);
 // The same from an acceleration (metres per second squared, physics axes): the view scaled by
@@ -398,3 +334,20 @@ void persReadoutSetFlightImperial(float altitudeMetres, float speedMetresPerSeco
 void persReadoutSetFlightMetric(float altitudeMetres, float speedMetresPerSecond);
 int persReadoutSetTorpedo(float bearing, float aob, float range, float speed, float depth,
                           float controlAngle, float angle, float controlTime, int units);
+
+// ---- sights, bomb sight and persona sounds ----
+
+struct weapAmmo;
+// Resets both sight contexts and loads the sight textures; 0 when a scope texture is not valid.
+int persSightInit();
+// Per-tick knob step of the sights: range, target and torpedo knobs, sight tilt, range readout.
+void persSightUpdate();
+// The sight view's render hook: the reticle program, or the sight node's own geometry.
+void persDrawSightNodes();
+// The range knob's starting value (0 .. 1), set by the physics model when it is built.
+void persSetSightSway(float value);
+// Bomb-sight start-up (1) and its release with the vehicle.
+int persBombsightInit();
+void persBombsightClear();
+// The concussion of an explosion near the eye: flash, ear ringing, heartbeat and shell shock.
+void persExplosionNearby(weapAmmo* round);

@@ -140,13 +140,13 @@ double ownSpeed()
 bool isSupplier(vehVehicle* candidate, vehVehicle* own, int now)
 {
   if (!candidate || candidate == own || vehIsModelVisible(candidate)) return false;
-  const vehType* type = persVeh().type(candidate);
-  const vehType* ownType = persVeh().type(own);
+  const vehType* type = vehGetType(candidate);
+  const vehType* ownType = vehGetType(own);
   if (!type || !ownType) return false;
   const WEAPON_SPEC& spec = type->WeaponSpec;
   if (spec.wCountry != ownType->WeaponSpec.wCountry || spec.wCategory != 2 || spec.wClass != 6)
     return false;
-  if (persVeh().stateStamp(candidate, PERS_STATE_ACTIVITY) + gSettings.tick >= now) return false;
+  if (vehGetStateStamp(candidate, PERS_STATE_ACTIVITY) + gSettings.tick >= now) return false;
   double at[3], p[3], v[3], a[3];
   vehGetPosition(candidate, at);
   if (mlGetMotion(persGetLocalMLModel(), p, v, a) != 0) return false;
@@ -175,7 +175,7 @@ int supplyVehicleStep(vehVehicle* own, int now)
     return PERS_RESUPPLY_NONE;
   }
   r.nextCheck = now + gSettings.tick;
-  const int activity = persVeh().stateStamp(own, PERS_STATE_ACTIVITY);
+  const int activity = vehGetStateStamp(own, PERS_STATE_ACTIVITY);
   if (activity != 0 && now - activity <= 10000) r.pauseUntil = now + gSettings.pause;
   const int carrier = vehGetCarrierHandle(own);
   const bool standing = (carrier != 0 && carrier == vehGetHandle(r.supplier)) || ownSpeed() < 0.5;

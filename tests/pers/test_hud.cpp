@@ -90,7 +90,7 @@ TEST_F(Hud, SightFiguresLastOneFrame) {
   persReadoutSetRange(850.0f);
   EXPECT_EQ(persGetReadout().mode, 1);
   EXPECT_EQ(persGetReadout().range, 850.0f);
-  EXPECT_EQ(hudReadoutReset(), 0);
+  persReadoutReset();
   EXPECT_EQ(persGetReadout().mode, 0);
 
   persReadoutSetFlightImperial(1000.0f, 100.0f);
