@@ -86,7 +86,11 @@ void stepSight(persSightNode& sight, persSightNode& other, int mode)
   if (sight.zoom < sight.zoomCount) {
     if (persIsInternalView() && sight.node) {
       s.viewMode = mode;
-      const float fov = sight.fov[sight.zoom < 4 ? sight.zoom : 3];
+      // The sight description's magnification over a base of 45 at the second step, 90 otherwise.
+      persSightSetBaseFov(sight.zoom == 1 ? 45.0f : 90.0f);
+      float fov = sight.fov[sight.zoom < 4 ? sight.zoom : 3];
+      float magFov;
+      if (mode == 2 ? persSightGetGunsightMag(&magFov) : persSightGetInstrumentMag(&magFov)) fov = magFov;
       setProjection(fov > 0.001f ? fov : s.internalFov, 0.1f);
       showSight(sight.node, true);
       showSight(other.node, false);

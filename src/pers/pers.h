@@ -1,6 +1,7 @@
 // The local player's persona: occupancy, physiology, eye view, ranks, sights and the HUD.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -335,19 +336,122 @@ void persReadoutSetFlightMetric(float altitudeMetres, float speedMetresPerSecond
 int persReadoutSetTorpedo(float bearing, float aob, float range, float speed, float depth,
                           float controlAngle, float angle, float controlTime, int units);
 
-// ---- sights, bomb sight and persona sounds ----
+// ---- gun sights and scopes ----
 
-struct weapAmmo;
-// Resets both sight contexts and loads the sight textures; 0 when a scope texture is not valid.
+// Where reticle programs draw: line lists and triangle lists of lit vertices in sight units at
+// depth 1000 (texture -1 for none). The graphics layer by default; tests record.
+class persSightCanvas {
+ public:
+  virtual ~persSightCanvas() = default;
+  virtual void Lines(const piLVERTEX* vertices, int count) = 0;
+  virtual void Triangles(const piLVERTEX* vertices, int count, int texture) = 0;
+};
+// Replaces the canvas (null restores the graphics layer's).
+void persSightSetCanvas(persSightCanvas* canvas);
+
+enum { PERS_SIGHT_GUN = 0, PERS_SIGHT_INSTRUMENT = 1, PERS_SIGHT_COMMANDS = 512 };
+// Resets both sight contexts and loads the five sight textures; 0 when a scope texture is not valid.
 int persSightInit();
+void persSightShutdown();
+void persSightResetAll();
+// Appends a reticle program to the gun-sight or instrument context; 0 when the file cannot be read.
+int persSightLoadGunsight(const char* fileName);
+int persSightLoadInstrument(const char* fileName);
+// The same from text in memory (the file's contents).
+int persSightLoadText(int which, const char* text, size_t length);
+// The number of commands a context holds.
+int persSightCommandCount(int which);
+// Base field of view of "mag" (90, or 45 at the second zoom step).
+void persSightSetBaseFov(float degrees);
+// 1 and base / f of the context's first "mag"; 0 without one.
+int persSightGetGunsightMag(float* fov);
+int persSightGetInstrumentMag(float* fov);
+// The sight node tilts with the range knob towards the point `distance` along the aiming node.
+void persSightSetGunsightTilt(OBJECT* aimNode, OBJECT* sightNode, float distance);
+void persSightSetInstrumentTilt(OBJECT* aimNode, OBJECT* sightNode, float distance);
+void persSightForgetTiltNodes();
+void persSightGunsightNodeTick();
+void persSightInstrumentNodeTick();
+// Runs a context's program; 0 when it is empty.
+int persSightDraw(OBJECT* sightNode, int which);
+// The sight view's render hook: the reticle program, the sight node's geometry, or black when the
+// position's blocking rule closes the view.
+void persDrawSightNodes();
+// 1 when the blocking rule (0..6) closes the view for opening values a, b (two) and c (single).
+int persSightBlocked(int rule, float a, float b, float c);
+// The infantry's full-screen scope (kinds 0..17) and binocular overlays.
+void persSightDrawScopeOverlay(int kind);
+void persSightDrawBinoculars();
+
+// ---- sight ballistics and fire control ----
+
+struct weapAmmoType;
+enum { PERS_TABLE_ENTRIES = 801 };
+// Time of flight, drop and elevation (degrees) for the slant ranges 0, 10, .. 8000 m.
+struct persBallisticTable {
+  float time[PERS_TABLE_ENTRIES];
+  float drop[PERS_TABLE_ENTRIES];
+  float elevation[PERS_TABLE_ENTRIES];
+};
+// Fills a table up to the maximum range by integrating the shot with drag; 1.
+int persSightBuildTable(persBallisticTable* table, const weapAmmoType* ammo, float maxRange);
+// 1 and the elevation (radians) of a named ammunition at a range; 0 for an unknown name or no number.
+int persGunsightElevation(float* out, const char* ammoName, float range);
+// The launch angle (degrees, 35..88) that reaches a range; 35 without a solution.
+float persHighAngleElevation(const weapAmmoType* ammo, float range);
+// The elevation (degrees) of the reticle program's current range and table with the knob's span.
+float persSightElevation();
 // Per-tick knob step of the sights: range, target and torpedo knobs, sight tilt, range readout.
 void persSightUpdate();
-// The sight view's render hook: the reticle program, or the sight node's own geometry.
-void persDrawSightNodes();
+void persSightSetRangeKnob(float value);
+float persGetRangeKnob();
 // The range knob's starting value (0 .. 1), set by the physics model when it is built.
 void persSetSightSway(float value);
-// Bomb-sight start-up (1) and its release with the vehicle.
+// The last published range readout (metres).
+float persGetSightRange();
+// The signed bearing of the view relative to the vehicle (radians).
+float persGetBearing();
+// The fire-control key handlers (bound by the vehicle's control table).
+int persMarkBearing(int pressed, uint32_t code, const imapHandlerInfo* info);
+int persRequestSolution(int pressed, uint32_t code, const imapHandlerInfo* info);
+int persOnFireControlKey(int pressed, uint32_t code, const imapHandlerInfo* info);
+// The gun convergence distance (0..800 m, 200 at start); read by the gun mounts when built.
+void persSetConvergence(float metres);
+float persGetConvergence();
+// The aim matrix that turns the mount toward the point `range` along the sight's axis (400 m for a
+// range of 0.001 or less); 0 when either node has no articulation data.
+int persAimAtConvergence(piMATRIX* out, OBJECT* mount, OBJECT* sight, float range);
+// The solution of the torpedo knobs: time (s; -1 none) and gyro angle (radians).
+void persTorpedoSolve(float bearing, float angleOnBow, float range, float targetSpeed, float torpedoSpeed,
+                      float* time, float* gyro);
+
+// ---- bomb sight ----
+
+struct mlVEHICLE;
 int persBombsightInit();
+// Builds the bomb sight of a weapon mount (types 1 and 2); 0 for missing arguments, else 1.
+int persBombsightSetup(unsigned type, const char* mountName, mlVEHICLE* model);
 void persBombsightClear();
+void persBombsightShutdown();
+void persBombsightUpdate();
+// The settings (metres, metres per second; 0 without a sight), read by the reticle ladders.
+float persBombsightGetAltitude();
+float persBombsightGetSpeed();
+// The bomb-sight keys: altitude and speed inputs while held.
+int persOnBombsightKey(int pressed, uint32_t code, const imapHandlerInfo* info);
+// One smoothing step of the level angles (pitch, roll) from the physics acceleration and attitude
+// matrix; the head's angles, limited to +-0.25 rad.
+void persBombsightLevel(const double acceleration[3], const float attitude[16], float out[2]);
+// The drop angle (radians) of a bomb released now at the settings.
+float persBombsightDropAngle(const weapAmmoType* bomb, float altitude, float speed, float height);
+
+// ---- persona sounds ----
+
+struct weapAmmo;
+// Queues the impact sounds of hits on the own vehicle.
+void persAddHitSounds(OBJECT* object, int count, float energy);
 // The concussion of an explosion near the eye: flash, ear ringing, heartbeat and shell shock.
 void persExplosionNearby(weapAmmo* round);
+void persStartHeartbeat(int maxPlayMs, float volume);
+void persStartEarRinging(float volume, int maxPlayMs);
+void persStartShellShock(float volume, int maxPlayMs);
