@@ -4,7 +4,4 @@
 
 void persSpawnEyeSprites() {}
 void persDrawScreenOverlays() {}
-void persExplosionNearby(weapAmmo*) {}
 
-void persStopPainSound() {}
-void persSoundTick() {}

@@ -15,12 +15,13 @@ struct imapHandlerInfo;
 
 enum { PERS_CREW_POSITIONS = 16, PERS_HIT_SOUND_SLOTS = 64 };
 
-// One pending hit sound: played when its due time (ms, 0 = free slot) has come.
+// One pending hit sound: played when its due time (ms) has come; a slot is free while unused.
 struct persHitSound {
   void* object;
   float position[3];
   float volume;
   int due;
+  int used;
 };
 
 // A sight node of the crew position (instrument sight or gun sight) and its zoom levels.
@@ -455,3 +456,5 @@ void persExplosionNearby(weapAmmo* round);
 void persStartHeartbeat(int maxPlayMs, float volume);
 void persStartEarRinging(float volume, int maxPlayMs);
 void persStartShellShock(float volume, int maxPlayMs);
+// The master volume factor: fading with blackout past 0.5 in internal view, a tenth while the ears ring.
+float persMasterVolumeFactor();

@@ -196,7 +196,7 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
     position = 0;
   }
 
-  for (persHitSound& slot : gState.hitSounds) slot.due = 0;
+  for (persHitSound& slot : gState.hitSounds) slot = persHitSound{};
 
   char name[32];
   std::snprintf(name, sizeof name, "posit%d", position + 1);
