@@ -212,3 +212,34 @@ TEST_F(EyeView, GLoadScalesTheViewAlongTheApparentGravity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EyeView, TheFixedCameraIsTakenOnceAndRetakenOnRequest) {
+  TestVehicle& v = enter(VEH_TYPE_GROUND);
+  v.physics->position = {10.0, 20.0, 5.0};
+  persOnToggleView(1);
+  ASSERT_EQ(persIsInternalView(), 0);
+  persPersonaState& s = *persGetPersonaState();
+  s.fixedPointTaken = 0;
+  persOnExternalFixed(0);  // a release acts too
+  EXPECT_EQ(s.externalMode, 2);
+  const float first[3] = {s.fixedPoint[0], s.fixedPoint[1], s.fixedPoint[2]};
+  EXPECT_FLOAT_EQ(first[2], 6.0f);  // the reference point, one higher
+  v.physics->position = {110.0, 20.0, 5.0};
+  persOnExternalFixed(1);
+  EXPECT_EQ(s.fixedPoint[0], first[0]);
+  persOnSetFixedCamera(1);
+  EXPECT_NE(s.fixedPoint[0], first[0]);
+  // The fixed camera stays where it is and looks at the vehicle.
+  piVECTOR eye, angles;
+  persComputeEyeView(&eye, &angles);
+  EXPECT_FLOAT_EQ(eye.x, s.fixedPoint[0]);
+  EXPECT_FLOAT_EQ(eye.z, s.fixedPoint[2]);
+  persOnExternalLocked(0);
+  EXPECT_EQ(s.externalMode, 0);
+  persOnToggleView(1);
+  EXPECT_EQ(persIsInternalView(), 1);
+}
+
+}  // namespace
