@@ -544,12 +544,7 @@ void persDrawScreenOverlays()
   const float above[3] = {eye[0], eye[1], eye[2] + 10000.0f};
   float end[3] = {eye[0], eye[1], eye[2] - 30000.0f};
   if (!trncdIntersectSegment(above, end)) return;
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
+  persPushScreenMatrices();
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
@@ -557,10 +552,7 @@ void persDrawScreenOverlays()
   glColor4f(0, 0, 0, 1);
   glRectf(-1, -1, 1, 1);
   glPopAttrib();
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
+  persPopScreenMatrices();
 }
 
 // The vehicle record carries no burning or dust values yet, so no eye smoke rises.

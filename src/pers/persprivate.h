@@ -42,3 +42,7 @@ void persBombsightTick();
 // Persona sounds: the pain loop's end and the per-tick sound step.
 void persStopPainSound();
 void persSoundTick();
+
+// Identity projection and model-view for full-screen drawing, and back.
+void persPushScreenMatrices();
+void persPopScreenMatrices();

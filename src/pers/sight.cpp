@@ -605,28 +605,9 @@ void renderNodeTree(OBJECT* node)
   }
 }
 
-// Identity projection and model-view for full-screen drawing, and back.
-void pushScreenMatrices()
-{
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-}
-
-void popScreenMatrices()
-{
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-}
-
 void drawFullScreenBlack()
 {
-  pushScreenMatrices();
+  persPushScreenMatrices();
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_TEXTURE_2D);
@@ -639,7 +620,7 @@ void drawFullScreenBlack()
   glVertex2f(-1, 1);
   glEnd();
   glPopAttrib();
-  popScreenMatrices();
+  persPopScreenMatrices();
 }
 
 void drawSight(int which, int rule, OBJECT* node)
@@ -661,7 +642,7 @@ void drawOverlay(int texture)
   glGetIntegerv(GL_VIEWPORT, viewport);
   const float f = viewport[2] > 0 ? float(viewport[3]) / float(viewport[2]) : 1.0f;
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT);
-  pushScreenMatrices();
+  persPushScreenMatrices();
   glDisable(GL_LIGHTING);
   glDisable(GL_FOG);
   glDepthMask(GL_FALSE);
@@ -693,11 +674,30 @@ void drawOverlay(int texture)
   glVertex2f(1, 1);
   glVertex2f(f, 1);
   glEnd();
-  popScreenMatrices();
+  persPopScreenMatrices();
   glPopAttrib();
 }
 
 }  // namespace
+
+// Identity projection and model-view for full-screen drawing, and back.
+void persPushScreenMatrices()
+{
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+}
+
+void persPopScreenMatrices()
+{
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
 
 void persSightSetCanvas(persSightCanvas* canvas) { gCanvas = canvas ? canvas : &gGraphics; }
 
