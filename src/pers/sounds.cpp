@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/gameloop.h"
 #include "fx/fx.h"
@@ -114,6 +115,13 @@ bool outsideFactor(float* factor)
   return true;
 }
 
+// A hit sound's file: a bare name means "sounds\\<name>.wav".
+std::string hitSoundFile(const char* name)
+{
+  if (!name || !name[0] || std::strchr(name, '.')) return name ? name : "";
+  return std::string("sounds\\") + name + ".wav";
+}
+
 void playDueHits()
 {
   persPersonaState& s = S();
@@ -129,7 +137,7 @@ void playDueHits()
       fxSoundSetPitch(slot, 0.8f + 0.4f * unitRandom());
       fxSoundSetVolume(slot, near ? 1.0f : h.volume);
       fxSoundSetPriority(slot, 8);
-      fxSoundSetName(slot, type->HitSounds[std::rand() % 3]);
+      fxSoundSetName(slot, hitSoundFile(type->HitSounds[std::rand() % 3]).c_str());
       fxSoundSetPlayMode(slot, 200);
       if (near) {
         fxSoundSetPositionMode(slot, -102);
