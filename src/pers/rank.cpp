@@ -3,7 +3,9 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -261,9 +263,11 @@ const persResupplySettings& persGetResupplySettings() { return gSettings; }
 void persLoadResupplySettings()
 {
   gResupply = ResupplyState{};
-  const int tick = settingOr("resupply_tick", 5000);
+  const int tick = std::max(settingOr("resupply_tick", 5000), 0);
   gSettings.tick = tick;
-  gSettings.airTick = settingOr("resupply_airtick", 20000) * tick;
+  // The product in 64 bits, kept within an int and never negative.
+  const int64_t airTick = int64_t(std::max(settingOr("resupply_airtick", 20000), 0)) * tick;
+  gSettings.airTick = int(std::min<int64_t>(airTick, INT32_MAX));
   gSettings.pause = settingOr("resupply_pause", 20000);
   const float radius = float(settingOr("resupply_radius", 10));
   const float air = float(settingOr("resupply_radius_air", 500));
