@@ -114,6 +114,9 @@ void persClearRememberedSelections();
 // vehicle standing on the ground); the reset stores 1.
 void persSetGLoad(float g, vehVehicle* vehicle);
 void persResetGLoad();
+// A sight node's description text ("word\nx,y,z\nfov1\nfov2\nfov3\nfov4"): the four fields of
+// view (missing or not finite: 0) and the zoom-level count they give (1..4).
+int persParseSightText(const char* text, float fov[4]);
 // Makes a vehicle and crew position current: view nodes, sight zoom levels, input bindings.
 void persEnterVehicle(vehVehicle* vehicle, int position);
 // Clears the record when the vehicle is the current one; another vehicle is ignored.

@@ -1,5 +1,6 @@
 // The persona record: which vehicle and crew position the local player occupies, the view nodes
 // of that position, and the per-tick driver of the rest of the persona.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -50,11 +51,7 @@ bool readSightText(OBJECT* node, float fov[4])
 {
   if (!node || (node->flags & OBJECT_NOTOBJECT) != OBJECT_DOF || !node->dof || !node->text)
     return false;
-  char word[64];
-  float ignored[3];
-  for (int i = 0; i < 4; i++) fov[i] = 0.0f;
-  std::sscanf(node->text, "%63s %f,%f,%f %f %f %f %f", word, &ignored[0], &ignored[1], &ignored[2],
-              &fov[0], &fov[1], &fov[2], &fov[3]);
+  persParseSightText(node->text, fov);
   return true;
 }
 
@@ -134,6 +131,20 @@ int persGetCrewPosition(int* position)
   return 0;
 }
 int persGetCrewPosition() { return gState.crewPosition; }
+
+int persParseSightText(const char* text, float fov[4])
+{
+  for (int i = 0; i < 4; i++) fov[i] = 0.0f;
+  if (!text) return 1;
+  char word[64];
+  float ignored[3];
+  // The word is bounded; a field that is missing or no number leaves its level at 0.
+  std::sscanf(text, "%63s %f,%f,%f %f %f %f %f", word, &ignored[0], &ignored[1], &ignored[2], &fov[0], &fov[1],
+              &fov[2], &fov[3]);
+  for (int i = 0; i < 4; i++)
+    if (!std::isfinite(fov[i])) fov[i] = 0.0f;
+  return zoomCountOf(fov);
+}
 
 vehType* persCurrentType() { return gState.vehicle ? vehGetType(gState.vehicle) : nullptr; }
 __attribute__((weak)) mlVEHICLE* persGetLocalMLModel() { return gState.vehicle ? vehGetPhysicsModel(gState.vehicle) : nullptr; }
