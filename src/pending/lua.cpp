@@ -37,9 +37,6 @@ __attribute__((weak)) bool vehSetModelPosition(vehVehicle*, double, double, doub
 __attribute__((weak)) bool vehSetModelYaw(vehVehicle*, double) { return false; }
 __attribute__((weak)) bool vehGetTagColour(const vehVehicle*, float*) { return false; }
 
-__attribute__((weak)) Player* playerGetPlayer() { return nullptr; }
-__attribute__((weak)) bool playerGetLuaFields(const Player*, PlayerLuaFields*) { return false; }
-__attribute__((weak)) void playerShakeHead(Player*) {}
 
 // No soldier: standing still, unarmed, alive; the control blocks are kept so scripts that block
 // and release controls see their own changes.

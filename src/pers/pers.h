@@ -89,6 +89,22 @@ void persHUDSampleFrameTime();
 // The local player's current vehicle, or null (in menus).
 vehVehicle* persGetVehicle();
 vehVehicle* playerGetVehicle();
+// The local player as the scripts see it (bound to Lua); null while there is no vehicle.
+class Player {
+ public:
+  vehVehicle* GetVehicle() const;
+  int GetCountry() const;
+  // 2 for country 4, else 1.
+  int GetSide() const;
+  // 200 m, or a soldier's weapon range setting.
+  double GetRangeSetting() const;
+  // 1 - blood loss and 1 - exhaustion of the current crew position.
+  double GetHealth() const;
+  double GetEnergy() const;
+  // A 1200 ms head shake.
+  void ShakeHead();
+};
+Player* playerGetPlayer();
 // The address of the persona record.
 persPersonaState* persGetPersonaState();
 // Writes the 0-based crew position; 0.

@@ -217,3 +217,25 @@ TEST_F(Occupancy, TheCategoryQueryNeedsAVehicle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Occupancy, ThePlayerObjectReadsThePersona) {
+  EXPECT_EQ(playerGetPlayer(), nullptr);  // in the menus
+  TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  v.record->country = 4;
+  persEnterVehicle(asVehicle(&v), 0);
+  Player* p = playerGetPlayer();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->GetVehicle(), asVehicle(&v));
+  EXPECT_EQ(p->GetCountry(), 4);
+  EXPECT_EQ(p->GetSide(), 2);
+  EXPECT_EQ(p->GetRangeSetting(), 200.0);
+  EXPECT_EQ(p->GetHealth(), 1.0);
+  persApplyWound(300.0f, 0, PERS_WOUND_TORSO, 0);  // bleeding 0.5, ATP 1 + 3
+  run(30.0f);
+  EXPECT_NEAR(p->GetHealth(), 0.75, 0.01);
+  EXPECT_LT(p->GetEnergy(), 0.5);
+}
+
+}  // namespace
