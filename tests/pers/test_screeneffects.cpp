@@ -45,6 +45,10 @@ TEST_F(ScreenEffects, FlashesThatDoNotStart) {
   persBlackoutReset();
   TestVehicle& tank = vehicleWithEye(VEH_TYPE_GROUND);
   persEnterVehicle(asVehicle(&tank), 0);
+  // A flash without a duration has ended already.
+  persHitFlash(5.0f, 0);
+  persConcussionFlash(5.0f, -10);
+  EXPECT_EQ(persCurrentFlash(), nullptr);
   persApplyWound(40.0f, 0, PERS_WOUND_HEAD, 0);  // dead
   persConcussionFlash(5.0f, 1000);
   persHitFlash(5.0f, 1000);
