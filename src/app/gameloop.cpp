@@ -130,7 +130,7 @@ int gameloopInit()
     obSetDrawHook(gameloopUnsortedPassHook, 1);
 
     clutterInit();
-    persGunsightInit();
+    persSightInit();
     persBombsightInit();
 
     rnlogoSetStatus("loading.fps");
@@ -322,7 +322,7 @@ int gameloopSimulate()
     weapAmmoUpdate();
     // Sends the player's own vehicle state when it is due.
     vehPositionUpdateTick(nullptr);
-    persGunsightUpdate();
+    persSightUpdate();
     skyCloudsUpdate();
     return 1;
 }
@@ -345,7 +345,7 @@ int gameloopUpdateWorld()
     obmainUpdate();
     clutterUpdate();
     trnSkyUpdate();
-    persViewUpdate();
+    persSpawnEyeSprites();
     fxUpdate();
     obProcessDeferred();
     return 1;
@@ -378,10 +378,10 @@ int gameloopRender()
         trnSkyGlareSample();
         result = skyDrew && trnDraw(1) && obDrawObjects(1);
 
-        persBlackoutDraw();
+        persDrawScreenEffects();
         if (engConfig.postRenderFilter)
             piApplyPostFilter();
-        persOverlayDraw();
+        persDrawScreenOverlays();
         popupFrame();
     }
     if (result && !obLensFlareDraw())
@@ -429,7 +429,7 @@ int gameloopPostRender()
     if (!piEndScene())
         return 0;
     uiSoundUpdate();
-    hudReadoutReset();
+    persReadoutReset();
     uiUpdate();
 
     if (!rnOnline) {
@@ -468,7 +468,7 @@ int gameloopCockpitPassHook(int before)
 {
     if (!before) {
         fxDrawSpritePass(1);
-        persDrawAfterCockpit();
+        persDrawSightNodes();
     }
     return 1;
 }

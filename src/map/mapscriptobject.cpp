@@ -1014,7 +1014,7 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
     case kAtp:
     case kBlood: {
       float atp = 0, blood = 0;
-      persGetPhysiology(&atp, &blood);
+      persGetPhysiology(nullptr, &atp, nullptr, &blood);
       return number(tinyid == kAtp ? atp : blood);
     }
     case kClient:

@@ -30,7 +30,7 @@ __attribute__((weak)) int gr2AttachModel(gr2Model* model, const char*, gr2Model*
 __attribute__((weak)) void gr2ClearModelAttachment(gr2Model*) {}
 __attribute__((weak)) void gr2SetMeshVisible(gr2Model*, const char*, int) {}
 
-// No physics model probes, no death view, no third-person soldiers yet.
+// No physics model probes, no third-person soldiers yet.
 #include "ml/ml.h"
 __attribute__((weak)) int mlTraceInfantryUse(mlVEHICLE*, int* result, int, int) {
   if (result) *result = 0;

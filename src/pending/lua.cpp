@@ -14,9 +14,6 @@ __attribute__((weak)) int uiChatChannelType(int) { return 0; }
 // manager): no player, no soldier.
 // manager): no model placement, no tag colours, no player.
 
-__attribute__((weak)) Player* playerGetPlayer() { return nullptr; }
-__attribute__((weak)) bool playerGetLuaFields(const Player*, PlayerLuaFields*) { return false; }
-__attribute__((weak)) void playerShakeHead(Player*) {}
 
 __attribute__((weak)) bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObject*,
                                                           trnCDTerrainObjectLuaFields*) {
@@ -24,5 +21,4 @@ __attribute__((weak)) bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObje
 }
 
 // The physics model and the trooper of the player object: nothing to read.
-__attribute__((weak)) bool persIsOversupplied() { return false; }
 __attribute__((weak)) bool mlGetAmmoLuaFields(const mlVEHICLE*, mlAmmoLuaFields*) { return false; }

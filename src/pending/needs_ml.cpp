@@ -6,5 +6,4 @@
 #include "veh/veh.h"
 #include "veh/vehtype.h"
 
-__attribute__((weak)) void persSetSightSway(float value) {}
 

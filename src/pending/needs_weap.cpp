@@ -9,7 +9,6 @@
 
 #include "pers/pers.h"
 
-__attribute__((weak)) void persExplosionShock(weapAmmo*) {}
 
 // No soldier models: no body-part armour and no ammunition index.
 __attribute__((weak)) float gr2BodyPartArmour[38] = {};

@@ -163,8 +163,8 @@ bool vehcommApplyLatchedReply() {
   v->spawnVehicleId = reply.ref.serial;
   v->spec = reply.ref.spec;
   persEnterVehicle(v, 0);
-  persSelectCrewSeat(0);
-  persClearCrewValues();
+  persSwitchCrewPosition(0);
+  persClearRememberedSelections();
   v->country = country;
   v->side = vehSideOfCountry(country);
   v->rank = reply.value16;

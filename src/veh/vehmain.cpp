@@ -52,7 +52,7 @@ int updateOwnVehicle(vehVehicle* v) {
     persBombsightClear();
     vehmainFreeAllVehicles();
     persSelectCrewView(1);
-    persResetHealth();
+    persResetAllPhysiology();
     fxClearAll();
     uiShowDespawnScreen();
     weapAmmoFreeAll();
@@ -274,9 +274,10 @@ int vehmainShutdown() {
 int vehmainUpdate() {
   // 1. A granted request becomes the player's vehicle.
   vehcommApplyLatchedReply();
-  // 2. The persona's frame mark.
+  // 2. The own vehicle; frames without one feel no G-load.
   vehVehicle* own = vehOwnVehicle();
-  persMarkFrame();
+  if (!own)
+    persResetGLoad();
   vehRankForDetail(own);
   // 3. The hulk queue is stepped at most every 500 ms.
   const int32_t now = vehNow();

@@ -171,7 +171,7 @@ int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float st
 }
 
 int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
-  persExplosionShock(round);
+  persExplosionNearby(round);
   const uint32_t f = round->flags;
   const double E = round->type->explosive;
   if (!(f & WEAP_ROUND_DAMAGING) || (f & WEAP_ROUND_GHOST) || E == 0 || (f & WEAP_ROUND_ZONE_REPORT)) return 0;

@@ -67,9 +67,9 @@ TEST(PendingTest, EveryDeclaredNameIsDefined) {
     << &fxSoundSetRefDistance << &fxSoundSetFlags << &fxSoundSetMaxPlayTime
     << &fxSoundSetEndCallback << &fxSoundSetCallbackData << &fxSoundStart;
   // Persona.
-  l << &persLoadSettings << &persPersonaUpdate << &persGunsightInit << &persBombsightInit
-    << &persGunsightUpdate << &persViewUpdate << &persComputeEyeView << &persBlackoutDraw
-    << &persOverlayDraw << &persDrawAfterCockpit << &hudReadoutReset << &persHUDSampleFrameTime
+  l << &persLoadSettings << &persPersonaUpdate << &persSightInit << &persBombsightInit
+    << &persSightUpdate << &persSpawnEyeSprites << &persComputeEyeView << &persDrawScreenEffects
+    << &persDrawScreenOverlays << &persDrawSightNodes << &persReadoutReset << &persHUDSampleFrameTime
     << &persRankGet << &persRankName << &persGetVehicle << &persKillCrew
     << &persGetLocalMLModel;
   // Strategic map, sky, tutorial.

@@ -22,6 +22,20 @@ function startOffline() {
     game.loadscreen("hud");
 }
 
+// The HUD keys: the HUD mode, the game-info panel and the readout follow their settings.
+game.oncyclehud = function () {
+    var hud = game.findview("hud");
+    if (hud) hud.visible = game.settings.hudvisible != 0;
+};
+game.oncyclegameinfo = function () {
+    var info = game.findview("gameinfo");
+    if (info) info.visible = game.settings.bshowinfo ? true : false;
+};
+game.oncyclereadout = function () {
+    var readout = game.findview("readout");
+    if (readout) readout.visible = game.settings.showreadout ? true : false;
+};
+
 // The settings dialog stands alone: the menu behind it is hidden while it is open.
 function showSettings() {
     if (game.findview("settingsdialog")) return;
