@@ -178,6 +178,13 @@ void uiShowSpawnScreen();
 void uiShowDespawnScreen();
 // Sets the despawn screen's name and argument (negative arguments become 0).
 void uiSetDespawnUI(const char* name, int argument);
+// The spawn point of an offline spawn at a strategic object for a vehicle class: its linked spawn
+// building for the class, else, while offline, the first linked building whose model is one of
+// the terrain's spawn buildings; null when none.
+namespace StratDB {
+class StratObject;
+}
+const StratDB::StratObject* uiFindSpawnPoint(const StratDB::StratObject* object, int vehicleClass);
 // True between the dismissal of the spawn screen and the despawn screen.
 bool uiIsInGame();
 // Sets the in-game flag directly (the spawn and despawn screen changes set it too).
