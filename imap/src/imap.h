@@ -201,6 +201,3 @@ void imapSetClock(uint32_t (*now)());
 // The current value of an analogue function, or 0 when it has none.
 int imapFunctionValue(uint32_t functionCode);
 
-// ---- used by the vehicle manager ----
-// Loads the input mapping of a vehicle type: 0, -1 for an unknown type, -5 out of memory.
-int imapLoadVehicleControls(int vehicleTypeIndex);

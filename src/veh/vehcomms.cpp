@@ -9,9 +9,9 @@
 #include "client/comm.h"
 #include "client/classdata.h"
 #include "fp/fp.h"
-#include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "pers/pers.h"
+#include "ui/input.h"
 #include "ui/ui.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
@@ -121,7 +121,7 @@ bool vehcommApplyLatchedReply() {
   const WEAPON* weapon = weapFindWeapon(&reply.ref.spec);
   if (!weapon) sysExitProgram(VEH_SRC_COMMS, __LINE__, "[vehcommProcessVehicleRequestResponse] pWeapon == NULL");
   const int typeIndex = weapon->vehicleTypeIndex;
-  imapLoadVehicleControls(typeIndex);
+  qx3LoadVehicleKeymaps(typeIndex);
   uiShowSpawnScreen();
   fpFPSSetBinocularsGranted(reply.value16 > 5 ? 1 : 0);
   const int32_t id = int32_t(reply.ref.serial);

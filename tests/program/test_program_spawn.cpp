@@ -26,13 +26,23 @@ std::string startAndSpawn(Child& child, const std::vector<std::string>& env, int
     return window;
 }
 
+// The vehicle's own controls: the engine's slots get the type's category and files.
+void expectKeymaps(Child& child, const std::string& typeId, const std::string& category) {
+    const std::string line = "[qx3LoadVehicleKeymaps] " + typeId + ": key maps of " + category;
+    EXPECT_TRUE(child.waitFor(line, 60)) << child.text;
+}
+
 TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     QX3_NEEDS_X();
-    for (const auto& [vehicle, typeId] : {std::pair<int, const char*>{kSpawnTank, "Warden_Mk1"},
-                                         {kSpawnRifleman, "UK_Rifleman"}}) {
+    const struct {
+        int vehicle;
+        const char *typeId, *category;
+    } cases[] = {{kSpawnTank, "Warden_Mk1", "tank"}, {kSpawnRifleman, "UK_Rifleman", "infantry"}};
+    for (const auto& c : cases) {
         Child child;
-        const std::string window = startAndSpawn(child, env, vehicle, typeId);
+        const std::string window = startAndSpawn(child, env, c.vehicle, c.typeId);
         ASSERT_FALSE(window.empty()) << child.text;
+        expectKeymaps(child, c.typeId, c.category);
         ASSERT_TRUE(quitProgram(child, window)) << child.text;
         EXPECT_EQ(child.waitExit(60), 0) << child.text;
     }
