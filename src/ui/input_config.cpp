@@ -753,11 +753,14 @@ int qx3KeymapSave(int category, int position)
     int handle = fileCreatePrefs(path.c_str());
     if (handle < 0)
         return -1;
-    imapKeymapWrite(ensure(s->user), &handle);
-    int closed = fileClose(handle);
+    const int written = imapKeymapWrite(ensure(s->user), &handle);
+    // A short write leaves the old file in place (the close removes the temporary); the edits
+    // stay unsaved.
+    if (fileClose(handle) != 0 || written != 0)
+        return -1;
     s->dirty = false;
     s->hasUser = true;
-    return closed == 0 ? 0 : -1;
+    return 0;
 }
 
 int qx3KeymapSaveAll()

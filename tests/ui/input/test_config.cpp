@@ -2,7 +2,11 @@
 // key-map store, saving and reading back, the engine's slots for a vehicle, calibration files.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -211,6 +215,66 @@ TEST_F(Config, ACaptionShowsTheBindingAndTheLevelItComesFrom)
             << c.position << " " << c.function << " " << c.slot;
         EXPECT_EQ(c.level, level) << c.position << " " << c.function << " " << c.slot;
     }
+}
+
+// Runs `write` while files may not grow beyond `limit` bytes (a full disk); true when it ran.
+template <class F>
+bool withFileSizeLimit(rlim_t limit, F write)
+{
+    struct rlimit saved;
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0)
+        return false;
+    struct rlimit low = saved;
+    low.rlim_cur = limit;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    const bool set = setrlimit(RLIMIT_FSIZE, &low) == 0;
+    if (set)
+        write();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    return set;
+}
+
+std::string readPrefs(const std::string& name)
+{
+    std::ifstream in(std::string(sysPrefsFolder()) + name);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Config, AFailedWriteKeepsTheOldFilesAndTheEdits)
+{
+    uint32_t a[1] = {30}, b[1] = {48};
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, -1, IMAP_HOLD_MAINTRIGGER, 1, imapBindingKeys(IMAP_TYPE_KEYS, a, 1)));
+    ASSERT_EQ(0, qx3KeymapSaveAll());
+    const std::string saved = readPrefs("cfml/air.cfml");
+    ASSERT_NE(std::string::npos, saved.find("</controlset>"));
+    Qx3Calibration calib;
+    calib.mouseX = calib.mouseY = 2.0f;
+    ASSERT_TRUE(qx3WriteCalibration("cfml\\global.calib", calib));
+    const std::string calibration = readPrefs("cfml/global.calib");
+
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, -1, IMAP_HOLD_MAINTRIGGER, 1, imapBindingKeys(IMAP_TYPE_KEYS, b, 1)));
+    calib.mouseX = 3.0f;
+    int savedAll = 0;
+    bool calibrated = true;
+    ASSERT_TRUE(withFileSizeLimit(16, [&] {
+        savedAll = qx3KeymapSaveAll();
+        calibrated = qx3WriteCalibration("cfml\\global.calib", calib);
+    }));
+    EXPECT_EQ(-1, savedAll);
+    EXPECT_FALSE(calibrated);
+    EXPECT_EQ(1, qx3KeymapIsDirty(2, -1));
+    EXPECT_EQ(saved, readPrefs("cfml/air.cfml"));
+    EXPECT_EQ(calibration, readPrefs("cfml/global.calib"));
+    // No temporary is left beside them.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(sysPrefsFolder()) + "cfml"))
+        files += e.is_regular_file();
+    EXPECT_EQ(2u, files);
+    // With room again the edits are saved.
+    EXPECT_EQ(0, qx3KeymapSaveAll());
+    EXPECT_EQ(0, qx3KeymapIsDirty(2, -1));
+    EXPECT_NE(saved, readPrefs("cfml/air.cfml"));
 }
 
 int queuedFrom = 0;
