@@ -28,6 +28,7 @@
 #include "sky/clutter_near.h"
 #include "sky/sky.h"
 #include "trn/trn.h"
+#include "ui/input.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
 #include "veh/vehphys.h"
@@ -303,6 +304,8 @@ int gameloopInput()
     if (uiOwnsMouse())
         count = gameloopDropMouseEvents(events, count);
     imapProcessEvents(events, count);
+    // A key-map reload asked for by a handler runs now that the engine is done with the events.
+    qx3RunQueuedKeymapsReload();
     if (uiIsGameInputEnabled() && !keyFocus && !gameloopKeyBlock)
         imapSetKeyInput(1);
     return 1;

@@ -2,11 +2,9 @@
 // Weak: the real functions replace these when their modules land.
 #include "fp/fp.h"
 #include "fx/fx.h"
-#include "imap/src/imap.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 
 __attribute__((weak)) int persAddHitIndicator(OBJECT*, int, float) { return 0; }
-__attribute__((weak)) int imapLoadVehicleControls(int vehicleTypeIndex) { return vehicleTypeIndex < 0 ? -1 : 0; }
 __attribute__((weak)) int fpFPSCreateInfantryBlock(vehVehicle*) { return 1; }
 __attribute__((weak)) int fpFPSReleaseBody(mlVEHICLE*) { return 1; }

@@ -10,9 +10,9 @@
 #include "client/classdata.h"
 #include "dorv/names.h"
 #include "fp/fp.h"
-#include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "pers/pers.h"
+#include "ui/input.h"
 #include "ui/ui.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
@@ -143,10 +143,11 @@ bool vehcommApplyLatchedReply() {
   // A floater is no vehicle a player can take; a server granting one is refused.
   const vehType* granted = typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(typeIndex)) : nullptr;
   if (!granted || granted->Type == VEH_TYPE_FLOATER) {
-    std::printf("[vehcommProcessVehicleRequestResponse] vehicle type %d cannot be taken\n", typeIndex);
+    std::printf("[vehcommProcessVehicleRequestResponse] vehicle type %d cannot be taken\
+", typeIndex);
     return false;
   }
-  imapLoadVehicleControls(typeIndex);
+  qx3LoadVehicleKeymaps(typeIndex);
   uiShowSpawnScreen();
   fpFPSSetBinocularsGranted(reply.value16 > 5 ? 1 : 0);
   const int32_t id = int32_t(reply.ref.serial);
