@@ -143,8 +143,7 @@ bool vehcommApplyLatchedReply() {
   // A floater is no vehicle a player can take; a server granting one is refused.
   const vehType* granted = typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(typeIndex)) : nullptr;
   if (!granted || granted->Type == VEH_TYPE_FLOATER) {
-    std::printf("[vehcommProcessVehicleRequestResponse] vehicle type %d cannot be taken\
-", typeIndex);
+    std::printf("[vehcommProcessVehicleRequestResponse] vehicle type %d cannot be taken\n", typeIndex);
     return false;
   }
   qx3LoadVehicleKeymaps(typeIndex);
