@@ -11,9 +11,7 @@ __attribute__((weak)) int uiChatChannelType(int) { return 0; }
 
 // ---- what the packages "vehicle", "player", "fp", "weapon" and "terrain" read of subsystems not
 // built yet (lua/gamehooks.h; the vehicle types and the live vehicles are answered by the vehicle
-// manager): no player, no soldier.
-// manager): no model placement, no tag colours, no player.
-
+// manager).
 
 __attribute__((weak)) bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObject*,
                                                           trnCDTerrainObjectLuaFields*) {

@@ -1,7 +1,1 @@
-// What the sound sources read of modules not built yet: no live round. Weak, so the real ones
-// replace them.
-#include "weap/weap.h"
-
-  return 0;
-}
-}
+// What the sound sources read of modules not built yet: nothing is left.

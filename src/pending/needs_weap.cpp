@@ -4,9 +4,6 @@
 
 #include "fp/fp.h"
 
-// The weapons code's former names of the soldier's selected slot and automatic reload; they go
-// when it calls fpFPSGetSelectedAmmoSlot and fpFPSShouldAutoReload.
-
 #include "pers/pers.h"
 
 

@@ -366,7 +366,7 @@ void persGetVehicleVelocity(float velocity[3])
   velocity[2] = float(v[2]);
 }
 
-int persHasAmmo() { return gState.vehicle && vehHasAmmo(gState.vehicle) ? 1 : 0; }
+int persHasAmmo() { return gState.vehicle && vehHasAmmunition(gState.vehicle) ? 1 : 0; }
 
 bool persIsOversupplied()
 {

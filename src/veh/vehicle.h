@@ -197,8 +197,6 @@ struct vehVehicle {
   int32_t lastJoltTime;
   uint32_t mobileSpawnState;
   int32_t loadout;
-  // 16 stations of 4 weapon instances; a soldier's loadout slot k uses the first of station k.
-  weapWeapon weapons[VEH_MAX_GUNS][4];
   uint32_t stationFired[VEH_MAX_GUNS];
   uint32_t weaponFired[64];
   // Own vehicle: 1.0 while the engine sound state is on, else 0.0 (read by the physics model).

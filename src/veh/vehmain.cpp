@@ -169,7 +169,7 @@ void vehMarkComponentZones() {
     std::snprintf(name, sizeof name, "%s.cmp", base.c_str());
     std::snprintf(folder, sizeof folder, "vehicles\\%s", type->Directory);
     mlCOMPONENT_LIST* list = nullptr;
-    if (mlReadComponentFile(&list, name, folder, 0, type) != 0 || !list) continue;
+    if (mlReadComponentSummary(&list, name, folder, t, type) != 0 || !list) continue;
     mlCOMPONENT_ITER it;
     for (mlFirstComponent(list, &it); it.current; mlNextComponent(&it)) {
       const mlCOMPONENT* c = it.current;
