@@ -101,7 +101,7 @@ struct OBJECT {
   float lodBox[6];
   float box[6];           // min x, y, z, max x, y, z relative to centre
   float eyeDistSq;        // view depth written by the frustum test, or squared eye distance
-  int8_t cellSlot;
+  uint8_t cellSlot;       // cell slot of a placed record; damage zone (1-127) of a hit-map node
   uint16_t vertexCount;
   uint16_t editCount;
   uint16_t faceCount;

@@ -471,7 +471,7 @@ void treesPlaceOnObject(OBJECT* forest, const int32_t* kinds)
   if (!forest || !kinds || kinds[0] <= 0)
     return;
   const int n = std::min(kinds[0], 255);
-  TRN_CELL* cell = forest->cellSlot >= 0 ? trnGetSlot(forest->cellSlot) : nullptr;
+  TRN_CELL* cell = trnGetSlot(forest->cellSlot);
   TreeCellIndex* index = cell && cell->cellX != TRN_NO_CELL ? trees::CellIndex(cell->cellX, cell->cellY, true)
                                                             : nullptr;
   const bool full = (forest->flags2 & kTransform) != 0;

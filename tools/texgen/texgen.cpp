@@ -11,6 +11,8 @@
 //   the chat window's icon sheet (chaticons.cpp)
 //   the near ground clutter's sprite atlas clutter1.bmp and its alpha (clutteratlas.cpp)
 //   the particle effects' sheet fx/fx2.dds (particletex.cpp)
+//   the vehicles' decal atlases, name-tag ring and rank icons (vehicletex.cpp)
+//   the sight window and the scope and binocular overlays under vehicles/vo (sighttex.cpp)
 //   the loading screen's bar bitmaps (loadingtex.cpp)
 // Usage: texgen [data folder]
 #include <cstdio>
@@ -25,6 +27,8 @@
 #include "mapatlas.h"
 #include "mapsymbols.h"
 #include "particletex.h"
+#include "vehicletex.h"
+#include "sighttex.h"
 #include "support/texfixture.h"
 
 using namespace qx3test;
@@ -170,6 +174,10 @@ int main(int argc, char** argv)
   for (const auto& [name, bytes] : clutterAtlasFiles())
     ok = ok && write(root, name, bytes);
   for (const auto& [name, bytes] : particleTextureFiles())
+    ok = ok && write(root, name, bytes);
+  for (const auto& [name, bytes] : vehicleTextureFiles())
+    ok = ok && write(root, name, bytes);
+  for (const auto& [name, bytes] : sightTextureFiles())
     ok = ok && write(root, name, bytes);
   for (const auto& [name, bytes] : loadingScreenFiles())
     ok = ok && write(root, name, bytes);
