@@ -199,7 +199,7 @@ void sysmainStart()
     sysChdirToBundle();
     std::printf("QX3OL Started\n");
     std::fflush(stdout);
-    flareReset();
+    obLensFlareReset();
 
     // Data from loose files under the data prefix, or from the mounted archives.
     fileSetSourceMode(optData ? 0 : 1);
@@ -216,7 +216,7 @@ void sysmainStart()
     engConfig.radialClutter = false;
 
     sysSetFrameCallback(gameloopFrame);
-    sysSetStartupCallback(rnFirstFrame);
+    sysSetStartupCallback(rnStartupFrame);
     // Every module reads the one frame clock: the world clock and the texture stamps too.
     clockSetTimeSource(gameloopGetTime);
     oglSetTimeSource(frameClockNow);
@@ -240,7 +240,7 @@ void sysmainStart()
         failStartup();
     }
     // The game server's connection parameters (no message of its own).
-    if (!rnConnectParams())
+    if (!rnReadConnectionParams())
         failStartup();
     if (!rnmainInit()) {
         std::printf("rnmainInit failed!\n");

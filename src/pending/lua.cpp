@@ -11,15 +11,7 @@ __attribute__((weak)) int uiChatChannelType(int) { return 0; }
 
 // ---- what the packages "vehicle", "player", "fp", "weapon" and "terrain" read of subsystems not
 // built yet (lua/gamehooks.h; the vehicle types and the live vehicles are answered by the vehicle
-// manager): no model placement, no tag colours, no player, no soldier.
-
-__attribute__((weak)) bool vehSetModelPosition(vehVehicle*, double, double, double) { return false; }
-__attribute__((weak)) bool vehSetModelYaw(vehVehicle*, double) { return false; }
-__attribute__((weak)) bool vehGetTagColour(const vehVehicle*, float*) { return false; }
-
-__attribute__((weak)) Player* playerGetPlayer() { return nullptr; }
-__attribute__((weak)) bool playerGetLuaFields(const Player*, PlayerLuaFields*) { return false; }
-__attribute__((weak)) void playerShakeHead(Player*) {}
+// manager).
 
 __attribute__((weak)) bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObject*,
                                                           trnCDTerrainObjectLuaFields*) {
@@ -27,11 +19,4 @@ __attribute__((weak)) bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObje
 }
 
 // The physics model and the trooper of the player object: nothing to read.
-__attribute__((weak)) bool persIsOversupplied() { return false; }
-__attribute__((weak)) int vehRTBCheck(StratDB::StratObject** facility) {
-  if (facility) *facility = nullptr;
-  return 2;  // no vehicle
-}
 __attribute__((weak)) bool mlGetAmmoLuaFields(const mlVEHICLE*, mlAmmoLuaFields*) { return false; }
-__attribute__((weak)) int fpFPSGetWeaponIcon() { return 0; }
-__attribute__((weak)) int fpFPSCurrentAmmoKind() { return 0; }

@@ -86,7 +86,7 @@ TEST_F(MainRoutine, TheFirstFrameHandsOverToTheFrameLoopAndResetsTheFrameRate)
     const GameloopStages fakes = {stageRecord, stage, stage, stage, stage, finish};
     gameloopSetStages(&fakes);
     sysSetFrameCallback(frameRecord);
-    sysSetStartupCallback(rnFirstFrame);
+    sysSetStartupCallback(rnStartupFrame);
     gameloopTick();  // global time 0 at 5000
     now = 5750;
     sysRunFrame();

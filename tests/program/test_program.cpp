@@ -48,14 +48,28 @@ TEST_F(Program, DefaultStartDrawsForTheRealWindowAndQuitsWhenTheWindowIsClosed)
         usleep(500000);
         if (!grabWindow(window, menu))
             continue;
+        // The menu panel is the widest run of columns holding panel blue (the spawn choice
+        // stands apart on its left).
+        std::vector<int> blueInColumn(menu.width, 0);
+        for (int y = 0; y < menu.height; ++y)
+            for (int x = 0; x < menu.width; ++x)
+                if (isPanelBlue(menu.at(x, y)))
+                    ++blueInColumn[x];
         x0 = menu.width, y0 = menu.height, x1 = -1, y1 = -1;
-        for (int y = 0; y < menu.height; ++y) {
-            for (int x = 0; x < menu.width; ++x) {
-                if (isPanelBlue(menu.at(x, y))) {
-                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-                }
+        for (int x = 0, start = -1; x <= menu.width; ++x) {
+            const bool blue = x < menu.width && blueInColumn[x] > 0;
+            if (blue && start < 0)
+                start = x;
+            if (!blue && start >= 0) {
+                if (x - 1 - start > x1 - x0)
+                    x0 = start, x1 = x - 1;
+                start = -1;
             }
         }
+        for (int y = 0; y < menu.height; ++y)
+            for (int x = std::max(x0, 0); x <= x1; ++x)
+                if (isPanelBlue(menu.at(x, y)))
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
         if (x1 - x0 > menu.width / 4 && y1 - y0 > menu.height / 4)
             break;
     }
