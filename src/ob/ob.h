@@ -202,6 +202,10 @@ int obDrawObjects(int frame);
 typedef bool (*OBWATERTESTFN)(int texture);
 typedef void (*OBWATERDRAWFN)(OBJECT* record);
 void obSetWaterModule(OBWATERTESTFN isWater, OBWATERDRAWFN draw);
+// The water module's animated bump pass, laid over water-textured records after their layer
+// passes (begin sets it up for the record, end restores the stages); nulls: no bump pass.
+typedef int (*OBWATERBUMPFN)(OBJECT* record);
+void obSetWaterBumpPass(OBWATERBUMPFN begin, int (*end)());
 // The vegetation modules let go of an object's trees or grass holders when the store hides or
 // frees it: the trees module installs removeTrees (records with flags2 bit 0x08000000), the grass
 // module removeGrass (flags2 bit 0x80000000); either may be null (nothing attached is tracked).
@@ -699,3 +703,41 @@ const piLIGHT* obShadersLight(int which);
 const float* obShadersLitColour();
 // Forgets the found lights (the light table was rebuilt).
 void obShadersForget();
+// The normal-mapped draw of a record (plain when normal mapping is off, the material is interior,
+// flags3 bit 0x1 is set or the record has no tangents); the programs' core, once per lit light.
+int obDrawNormalMapped(OBJECT* record);
+int obNormalMapDraw(const float* positions, const float* normals, const float* texCoords, const float* tangents,
+                    const piINDICES* indices, int usew, const piMATRIX* matrix, int material, int texture, int stride,
+                    int vertexCount, int indexCount, const void* range);
+// The relief-mapped draw and its core.
+int obDrawParallax(OBJECT* record);
+int obParallaxDraw(const float* positions, const float* normals, const float* texCoords, const piINDICES* indices,
+                   int usew, const piMATRIX* matrix, int material, int texture, int stride, int vertexCount,
+                   int indexCount);
+// The waving cloth flag with its flapping sound; 0 when its program is not loaded.
+int obDrawFlag(OBJECT* record);
+void obFlagSoundEnded(void* slot);
+// Binds the shader that a user-drawn record's text names after its "=" ("flag", "parallax"):
+// 0 bound; -1 (and the record draws plainly from the next frame on) when none matches.
+int obBindNamedShader(OBJECT* record);
+// A freed flag stops its sound.
+void obShadersStopFlagSound(OBJECT* record);
+
+// ---- object shadows -----------------------------------------------------------------------------
+
+// The shadow texture size from "shadowsizeselect" (2 to its power, 0 when off); 1.
+int obShadowInit();
+void obShadowFree();
+int obShadowSize();
+// Makes the shadow record of a model from its "shadow" node (1 and nothing when shadows are off;
+// 0 when the record or its texture cannot be made).
+int obMakeShadowObject(OBJECT* model, OBJECT* shadowNode);
+// Per frame, while the sun is more than 10 degrees high: places and redraws every shadow of the
+// topmost models; 0 only when a texture could not be redrawn.
+int obShadowUpdate();
+// Lays the shadow quad on the ground under the model; 1 when it shows this frame.
+int obPlaceShadow(OBJECT* model, OBJECT* shadowNode);
+// Redraws the shadow texture from the node's casting geometry; 1, or 0 when it cannot be locked.
+int obRenderShadowTexture(OBJECT* shadowNode);
+// Extends the shadow record's lodBox over the geometry of a subtree (rotated, not moved); 1.
+int obAccumulateCasterBox(OBJECT* first, OBJECT* shadow);

@@ -318,6 +318,11 @@ int _drawObject(OBJECT* r)
     if (r->preDrawFn(r)) return 1;
   }
   if (r->flags & OBJECT_USERDRAW) {
+    // A record naming a shader gets its draw function now and is drawn from the next frame.
+    if (!r->drawFn && (r->flags2 & 0x10000000u)) {
+      obBindNamedShader(r);
+      return 1;
+    }
     if (r->drawFn) {
       oldMatID = -1;
       oldObject = r;
@@ -392,15 +397,17 @@ void _drawSorted()
   pass("sorted", false, 1, [] {
     // The effects' decals and depth-sorted transparent effects come first.
     fxDraw();
+    // The depth-sorted particles farther than each record go before it, the rest after the last.
+    static int cursor;
+    cursor = 0;
     walk(obGetSortedList(), true, [](OBJECT* r) {
+      fxDrawParticlesFrom(r->eyeDistSq, &cursor);
       bool separate = obTextHas(r->text, "separate");
       if (separate) piSetRenderState(RS_ZWRITE, 0);
       _drawObject(r);
       if (separate) piSetRenderState(RS_ZWRITE, defaultDepthWrite());
     });
-    // The particles, back to front among themselves, over the sorted objects, then the effect
-    // objects' models.
-    int cursor = 0;
+    // The effect objects' models after the remaining particles.
     fxDrawParticlesRest(&cursor);
     fxObjDrawModels();
   });
@@ -559,6 +566,13 @@ int obRenderObject(OBJECT* r)
     obMultiTexReset(r);
   } else if (layerType == 1) {
     obMultiTexSetFade(r);
+  }
+  // Water textures get the water module's animated bump pass over them.
+  if (obWaterBumpBegin && obTextureIsWater(r->texture)) {
+    obWaterBumpBegin(r);
+    ok &= obDrawGeometryPass(primitive, r);
+    if (obWaterBumpEnd)
+      obWaterBumpEnd();
   }
   if ((r->flags2 & 0x40) && r->shadow && !(r->flags & OBJECT_DYNASHADOW)) {
     piSetTexture(r->shadow->texture, 0);

@@ -32,8 +32,6 @@ float eyePosition[3] = {0, 0, 0};
 
 OBWATERTESTFN waterTest = nullptr;  // the water module's test of a texture
 
-// Water textures belong to the water module: without it no texture is water.
-bool obIsWaterTexture(int texture) { return waterTest && waterTest(texture); }
 
 void clearList(DRAWLIST& l)
 {
@@ -167,12 +165,23 @@ void obReleaseWaterList() { release(lists[WATER]); }
 void obReleaseMultiTextureList() { release(lists[MULTITEX]); }
 
 OBWATERDRAWFN obWaterDraw = nullptr;
+OBWATERBUMPFN obWaterBumpBegin = nullptr;
+int (*obWaterBumpEnd)() = nullptr;
 
 void obSetWaterModule(OBWATERTESTFN isWater, OBWATERDRAWFN draw)
 {
   waterTest = isWater;
   obWaterDraw = draw;
 }
+
+void obSetWaterBumpPass(OBWATERBUMPFN begin, int (*end)())
+{
+  obWaterBumpBegin = begin;
+  obWaterBumpEnd = end;
+}
+
+// Water textures belong to the water module: without it no texture is water.
+bool obTextureIsWater(int texture) { return waterTest && waterTest(texture); }
 
 int obBuildDrawLists(OBJECT* firstActive)
 {
@@ -199,7 +208,7 @@ int obBuildDrawLists(OBJECT* firstActive)
       n->key = q->layer;
       if (obGetTextureLayerType(q->texture, nullptr) == 2) {
         n->key = int16_t(q->texture);
-        insert(lists[obIsWaterTexture(q->texture) ? WATER : MULTITEX], n);
+        insert(lists[obTextureIsWater(q->texture) ? WATER : MULTITEX], n);
         continue;
       }
       bool cockpit = q->flags2 & 0x20;

@@ -93,6 +93,11 @@ float obWorldScale();
 void obResetDrawHooks();
 // The water module's draw of a queued water record (obSetWaterModule), or null.
 extern OBWATERDRAWFN obWaterDraw;
+// The water module's bump pass over a water-textured record (obSetWaterBumpPass), or null; and
+// whether a texture is water.
+extern OBWATERBUMPFN obWaterBumpBegin;
+extern int (*obWaterBumpEnd)();
+bool obTextureIsWater(int texture);
 // Adds to the object count (instancing counts every record it links).
 void obCountObject(int delta);
 // Test and fuzzing hook: with 0 the compiled-model reader checks buffer records without creating

@@ -435,6 +435,7 @@ int obFreeObject(OBJECT* record)
   // The trees planted on the record go with it, and so does its popup message.
   obRemoveAttachedTrees(record);
   popupObjectFreed(record);
+  obShadersStopFlagSound(record);
   // The effects and sounds that follow the record end with it.
   if (record->flags2 & 0x80000u) fxObjectFreed(record);
   record->flags2 &= ~(0x08000000u | 0x80000u);
@@ -477,6 +478,16 @@ void obReleaseContents(OBJECT* r)
       memFree(dof);
     }
   } else {
+    // Private copies made for this record are its own even when it shares the arrays they
+    // were copied from.
+    if (r->faceNormalsCopied && r->faceNormalsOwn && r->faceNormalsOwn != r->faceNormals) {
+      memFree(r->faceNormalsOwn);
+      r->faceNormalsOwn = r->faceNormals;
+    }
+    if (r->faceDataCopied && r->faceDataOwn && r->faceDataOwn != r->faceData) {
+      memFree(r->faceDataOwn);
+      r->faceDataOwn = r->faceData;
+    }
     if (!(b & OB_BORROW_FACENORMALS)) {
       if (r->faceNormalsOwn && r->faceNormalsOwn != r->faceNormals) memFree(r->faceNormalsOwn);
       if (!pool) memFree(r->faceNormals);

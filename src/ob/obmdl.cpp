@@ -167,9 +167,26 @@ void writeTree(Out& o, OBJECT* r, int depth)
 {
   for (OBJECT* x = r; x; x = x->child) {
     writeRecord(o, x, false);
-    if (x->sibling && depth < kMaxDepth) writeTree(o, x->sibling, depth + 1);
+    if (x->sibling) writeTree(o, x->sibling, depth + 1);
     for (OBJECT* l = x->lodNext; l; l = l->lodNext) writeRecord(o, l, true);
   }
+}
+
+// The nesting the reader meets: each sibling and each child one record deeper. False when some
+// record lies deeper than the reader takes, so that no part of the tree would be lost.
+bool nestingFits(OBJECT* r)
+{
+  std::vector<std::pair<OBJECT*, int>> stack;
+  if (r) stack.push_back({r, 0});
+  while (!stack.empty()) {
+    auto [x, depth] = stack.back();
+    stack.pop_back();
+    if (depth > kMaxDepth)
+      return false;
+    if (x->sibling) stack.push_back({x->sibling, depth + 1});
+    if (x->child) stack.push_back({x->child, depth + 1});
+  }
+  return true;
 }
 
 // ---- reading ------------------------------------------------------------------------------------
@@ -228,7 +245,7 @@ private:
   PoolModel* model_;
   In in_;
   size_t pos_ = 0;
-  std::vector<uint32_t> bufferVertices_, bufferIndices_;
+  std::vector<uint32_t> bufferVertices_, bufferIndices_, bufferStrides_;
   std::string error_;
   size_t firstNew_ = 0;
 };
@@ -277,6 +294,7 @@ bool MdlReader::read(int handle)
     }
     bufferVertices_.push_back(vertices);
     bufferIndices_.push_back(indices);
+    bufferStrides_.push_back(stride);
     pos_ = icountAt + 4 + size_t(indices) * 2;
   }
   ModelNode* root = node(0);
@@ -441,12 +459,15 @@ bool MdlReader::record(ModelNode* n, size_t at, size_t length)
       range->indexOffset = r.u32(end + 16);
       range->indexCount = r.u16(end + 20);
       range->buffer = nullptr;
+      // The range reads its buffer's vertices with the buffer's own stride.
       int32_t b = range->bufferIndex;
       if (b >= 0) {
         size_t index = firstNew_ + size_t(b);
         if (size_t(b) >= bufferVertices_.size() || range->highest >= bufferVertices_[size_t(b)] ||
             range->indexOffset / 2 + range->indexCount > bufferIndices_[size_t(b)] || (range->indexOffset & 1))
           return refuse("a static range lies outside its buffer");
+        if (range->stride != bufferStrides_[size_t(b)])
+          return refuse("a static range's stride is not its buffer's");
         range->buffer = model_->buffers[index];
         range->bufferIndex = int32_t(index);
       } else {
@@ -577,6 +598,10 @@ bool obMgrWriteMdl(PoolModel* model, OBJECT* root, const std::vector<MATERIAL>& 
     o.u32(0);
   }
   std::string name = model->directory + model->name + ".mdl";
+  if (!nestingFits(root)) {
+    OBLOG("mdl: %s nests deeper than %d records; the model is not compiled\n", name.c_str(), kMaxDepth);
+    return false;
+  }
   int h = fileCreate(name.c_str());
   if (h < 0) {
     OBLOG("mdl: %s cannot be created\n", name.c_str());

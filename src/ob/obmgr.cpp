@@ -266,8 +266,12 @@ OBJECT* copyOne(ModelNode* n, ModelInstance* instance)
     if (!n->vertices.empty()) {
       o->vertexCount = uint16_t(n->vertices.size());
       o->vertices = n->vertices.data();
-      // Normal-mapped drawing comes with the object shaders; until then these draw plainly.
       o->userDrawData = n->tangents.empty() ? nullptr : n->tangents.data();
+      // Normal-mapped geometry is drawn by the object shaders when the setting asks for it.
+      if ((o->flags2 & 0x8) && cfgGetBoolDefault("app.normalmaps", false)) {
+        o->flags |= OBJECT_USERDRAW;
+        o->drawFn = obDrawNormalMapped;
+      }
     }
     if (!n->indices.empty()) {
       o->faceCount = uint16_t(n->indices.size() / 3);

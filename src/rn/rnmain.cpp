@@ -341,16 +341,13 @@ int rnmainInit()
   rnlogoSetStatus("loading.objects");
   if (!obmainInit())
     return 0;
-  obLoadMaterials();
   // Until a player is in the world the camera looks from the point the world list started the
   // terrain at, a little above the ground, along the terrain.
   FLOAT64VECTOR spawn{};
   trnGetWorldOrigin(&spawn);
   rnSetSpawnView(spawn.x, spawn.y, kSpawnHeading, kSpawnPitch, kSpawnEyeHeight);
-  // 15. Trees, then the fog from the terrain's view distance.
-  rnlogoSetStatus("loading.trees");
-  if (!treesInit())
-    return 0;
+  // 15. The fog from the terrain's view distance (the trees started with the terrain, which
+  // plants them on its placeholders).
   if (!rnInitFog())
     return 0;
   // 16. The projection reaches to the fog end.

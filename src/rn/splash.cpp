@@ -1,11 +1,10 @@
-// The splash and loading screen: while the start-up runs nothing else drives the frame loop, so
-// the loading screen is redrawn by a pump that every long start-up step calls; the pump also keeps
-// the network alive and notices a quit. The load time is measured and stored as "app.loadtime"
-// so that the next start's progress bar is scaled to it.
-//
-// The game UI's layouts ("splash", "loading") are not available yet; the loading screen is drawn
-// here with its three parts: status text, progress bar and version field, over the start-up
-// background picture.
+// The splash and loading screen: the intro movies, the "splash" layout, then the "loading" layout
+// with its status text, progress bar and version field. While the start-up runs nothing else
+// drives the frame loop, so the loading screen is redrawn by a pump that every long start-up step
+// calls; the pump also keeps the network alive and notices a quit. The load time is measured and
+// stored as "app.loadtime" so that the next start's progress bar is scaled to it.
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -17,9 +16,10 @@
 #include "app/sys.h"
 #include "app/sysmain.h"
 #include "dorv/dorv.h"
-#include "ogl/draw2d.h"
-#include "ogl/font.h"
-#include "ogl/ldpix.h"
+#include "kaui/src/Scalar.h"
+#include "kaui/src/View.h"
+#include "kaui/src/Viewport.h"
+#include "ogl/movietexture.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"
 #include "ui/ui.h"
@@ -29,17 +29,17 @@ int rnLoadingScreenShown = 0;
 namespace {
 
 constexpr char kVersion[] = "1.29.3.255";
+constexpr int kDefaultLoadTime = 600000;
+constexpr int kSplashMs = 5000;
 
-struct LoadingView {
-  bool open = false;
-  int background = -1;
-  wchar_t status[128] = L"";
-  float progress = 0;
-};
-
-LoadingView gView;
+kaui::View* gLoading = nullptr;
+kaui::View* gStatus = nullptr;
+kaui::View* gProgress = nullptr;
+wchar_t gStatusText[128] = L"";
+float gProgressValue = 0;
 int gLoadStart = 0;
-int gExpectedLoadTime = 600000;
+bool gStartupShown = false;  // from the intro to the first game frame
+int gExpectedLoadTime = kDefaultLoadTime;
 
 // Every input that counts as "any input": keys and buttons that went down.
 bool countsAsInput(const INPUT_EVENT& e)
@@ -57,46 +57,75 @@ void checkQuit()
     sysExitProgram("src/rn/rnlogo", 0, "Exit requested during startup");
 }
 
-// Text in window pixels with the scene font.
-void drawText(const wchar_t* text, float x, float y, piRGBA colour)
+// One picture of the interface: pulse, draw, present.
+void showFrame()
 {
-  piLVERTEX verts[6 * 128];
-  int n = fontBuildTextQuads(text, colour, 0, verts, 6 * 128);
-  if (n <= 0)
-    return;
-  for (int i = 0; i < n; ++i) {
-    verts[i].x += x;
-    verts[i].y += y;
-  }
-  piSetTexture(fontGetTexture(0), 0);
-  piDrawPrimitive(4 /* triangles */, 2, verts, n);
-  piSetTexture(-1, 0);
-}
-
-void drawLoadingView()
-{
-  int w = piGetScreenWidth(), h = piGetScreenHeight();
   piClear(PI_CLEAR_COLOR | PI_CLEAR_DEPTH);
   piBeginScene();
-  piSetRenderState(PI_RS_ZENABLE, 0);
-  piSetRenderState(PI_RS_LIGHTING, 0);
-  piSetRenderState(PI_RS_FOGENABLE, 0);
-  if (gView.background >= 0)
-    drawTexturedRect2DFiltered(gView.background, 0, 0, 0, float(w), float(h), 0, 0xffffffffu);
-  int barLeft = w / 8, barRight = w - w / 8, barTop = h - h / 6, barBottom = barTop + 18;
-  drawFilledRect2D(barLeft - 2, barTop - 2, barRight + 2, barBottom + 2, 0, 0xff202020u);
-  float p = gView.progress < 0 ? 0 : (gView.progress > 1 ? 1 : gView.progress);
-  drawFilledRect2D(barLeft, barTop, barLeft + int(float(barRight - barLeft) * p), barBottom, 0, 0xff30a0e0u);
-  piSetRenderState(PI_RS_ALPHABLENDENABLE, 1);
-  drawText(gView.status, float(barLeft), float(barTop - 40), 0xffffffffu);
-  wchar_t version[32];
-  swprintf(version, 32, L"%s", kVersion);
-  drawText(version, float(w - 200), float(h - 40), 0xffc0c0c0u);
-  piSetRenderState(PI_RS_ALPHABLENDENABLE, 0);
-  piSetRenderState(PI_RS_ZENABLE, 1);
+  uiPulse();
+  uiDraw();
   piEndScene();
   piPresent();
 }
+
+// A view that draws a movie over its whole frame.
+class MovieScreen : public kaui::View {
+ public:
+  MovieTexture movie;
+  void Draw() override
+  {
+    movie.Update(int(gameloopGetTime()));
+    movie.Draw(0, 0, Width(), Height());
+  }
+};
+
+// Plays "movies/<name>.mov" until it ends or any input arrives; a movie that does not open is
+// skipped.
+void playMovie(const char* name)
+{
+  kaui::Viewport* viewport = uiGetViewport();
+  if (!viewport)
+    return;
+  auto* view = new MovieScreen();
+  viewport->AddChild(view);
+  view->Show();
+  view->ResizeTo(float(piGetScreenWidth()), float(piGetScreenHeight()));
+  if (view->movie.Open(name)) {
+    view->movie.Play(int(gameloopGetTime()));
+    while (view->movie.IsPlaying() && !rnAnyInput()) {
+      checkQuit();
+      showFrame();
+      gameloopTick();
+    }
+  }
+  viewport->RemoveChild(view);
+  delete view;
+}
+
+// The splash layout for five seconds or until any input.
+void showSplash()
+{
+  kaui::View* splash = uiLoadScreen("splash", true, true);
+  if (!splash)
+    return;
+  showFrame();
+  gameloopTick();
+  const int shown = int(gameloopGetTime());
+  for (;;) {
+    gameloopTick();
+    if (int(gameloopGetTime()) - shown > kSplashMs || rnAnyInput())
+      break;
+    checkQuit();
+    usleep(10000);
+  }
+  if (kaui::Viewport* viewport = uiGetViewport())
+    viewport->RemoveChild(splash);
+  delete splash;
+  uiReleaseTexture("mxsplash.bmp");
+}
+
+// A stored load time of 0 or less (a broken setting) scales nothing: the default is kept.
+int expectedLoadTime(int stored) { return stored > 0 ? stored : kDefaultLoadTime; }
 
 }  // namespace
 
@@ -114,41 +143,50 @@ int rnAnyInput()
 
 int rnLogoShow()
 {
+  gStartupShown = true;
   rnAnyInput();
   gameloopTick();
-  // The intro movies and the splash layout come with the game UI; a missing one is skipped.
+  playMovie("start0");
+  playMovie("start");
+  showSplash();
   gameloopTick();
   rnLoadingScreenShown = 1;
   gLoadStart = int(gameloopGetTime());
-  gView = LoadingView{};
-  gView.open = true;
-  fontLoad();
-  gView.background = ldpixLoadTexture("BACK.PCX", 0, 0);
-  if (gView.background >= 0 && !piIsTextureValid(gView.background, 0))
-    gView.background = -1;
-  gExpectedLoadTime = cfgGetLongDefault("app.loadtime", gExpectedLoadTime);
-  drawLoadingView();
-  return 1;
+  gProgressValue = 0;
+  gStatusText[0] = 0;
+  gLoading = uiLoadScreen("loading", true, true);
+  gStatus = gLoading ? gLoading->FindView("status") : nullptr;
+  gProgress = gLoading ? gLoading->FindView("progress") : nullptr;
+  if (kaui::View* version = gLoading ? gLoading->FindView("version") : nullptr) {
+    version->SetValue(kaui::Scalar(kVersion));
+    fprintf(stdout, "[loading] version %s\n", kVersion);
+  }
+  gExpectedLoadTime = expectedLoadTime(int(cfgGetLongDefault("app.loadtime", gExpectedLoadTime)));
+  if (gLoading)
+    showFrame();
+  return gLoading ? 1 : 0;
 }
 
 void rnLogoPump()
 {
   if (rnOnline)
     dorvPump(0);
-  if (gView.open) {
+  if (gProgress) {
     gameloopTick();
-    int expected = gExpectedLoadTime > 0 ? gExpectedLoadTime : 600000;
-    gView.progress = float(int(gameloopGetTime()) - gLoadStart) / float(expected);
-    drawLoadingView();
-    rnAnyInput();
-    // Quitting is noticed while the loading screen shows (the program's start-up drives it).
-    checkQuit();
+    gProgressValue = float(int(gameloopGetTime()) - gLoadStart) / float(expectedLoadTime(gExpectedLoadTime));
+    gProgress->SetValue(kaui::Scalar(gProgressValue));
+    showFrame();
   }
+  rnAnyInput();
+  // Quitting is noticed while the start-up runs (the start-up drives the screen), with or
+  // without a loading layout.
+  if (gStartupShown)
+    checkQuit();
 }
 
 void rnlogoSetStatus(const char* format, ...)
 {
-  if (!gView.open || !format)
+  if (!gLoading || !format)
     return;
   char key[127];
   va_list args;
@@ -157,19 +195,23 @@ void rnlogoSetStatus(const char* format, ...)
   va_end(args);
   const wchar_t* text = uiLocalize(key);
   if (!text || !text[0] || text[0] == L'?')
-    swprintf(gView.status, 128, L"%s", key);
+    swprintf(gStatusText, 128, L"%s", key);
   else
-    swprintf(gView.status, 128, L"%ls", text);
+    swprintf(gStatusText, 128, L"%ls", text);
+  if (gStatus)
+    gStatus->SetValue(kaui::Scalar(gStatusText));
   fprintf(stdout, "[loading] %s\n", key);
   rnLogoPump();
 }
 
 int rnLogoFinish()
 {
-  if (gView.open) {
-    if (gView.background >= 0)
-      piReleaseTexture(gView.background);
-    gView = LoadingView{};
+  if (gLoading) {
+    if (kaui::Viewport* viewport = uiGetViewport())
+      viewport->RemoveChild(gLoading);
+    delete gLoading;
+    gLoading = gStatus = gProgress = nullptr;
+    uiReleaseTexture("Splashscreen.bmp");
   }
   gameloopTick();
   gExpectedLoadTime = int(gameloopGetTime()) - gLoadStart;
@@ -182,9 +224,9 @@ void rnLogoClearFlag() { rnLoadingScreenShown = 0; }
 
 int rnLogoExpectedLoadTime() { return gExpectedLoadTime; }
 
-float rnLogoProgress() { return gView.progress; }
+float rnLogoProgress() { return gProgressValue; }
 
-const wchar_t* rnLogoStatus() { return gView.open ? gView.status : nullptr; }
+const wchar_t* rnLogoStatus() { return gLoading ? gStatusText : nullptr; }
 
 int rnStartupFrame()
 {
@@ -192,5 +234,6 @@ int rnStartupFrame()
   piSetFrameCallback(gameloopFrame);
   piResetFrameRate();
   rnLoadingScreenShown = 0;
+  gStartupShown = false;
   return 1;
 }

@@ -52,6 +52,8 @@ void treesDraw();
 // Places a tree: its id (1..400000), or 0 when no kind is loaded or the pool is exhausted. The
 // position (x, y, height up) may be nudged in place.
 uint32_t treesAddInstance(OBJECT* owner, int kind, TreeCellIndex* cell, double position[3]);
+// The tree module's index of a terrain cell (made on first use), which placed trees join.
+TreeCellIndex* treesCellIndex(int cellX, int cellY);
 void treesReleaseInstance(uint32_t id);
 void treesRemoveObject(OBJECT* owner);
 bool treesKindHasCollision(int kind);

@@ -669,7 +669,6 @@ void treesDraw()
   g_triangles = 0;
   if (!trees::Enabled() || trees::Kinds().empty())
     return;
-  trees::PlantWindow();
   static trees::CullView view;
   if (trees::Update(view, static_cast<float>(oglNow()) * 0.001f)) {
     trees::Cull(view);

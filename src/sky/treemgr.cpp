@@ -52,7 +52,6 @@ int g_composite = -1;
 CQX3Shader g_program;      // "tree_v.cg"
 bool g_committed = false;  // the kinds' vertex buffers were packed into the shared storage
 std::map<std::pair<int, int>, std::unique_ptr<TreeCellIndex>> g_cells;
-std::set<std::pair<int, int>> g_planted;  // cells whose tree records were planted
 // Object flags the manager reads and clears.
 constexpr uint32_t kTreeOwner = 0x08000000u;   // flags2
 constexpr uint32_t kTransform = 0x40000000u;   // flags2
@@ -165,65 +164,7 @@ TreeCellIndex* trees::CellIndex(int cellX, int cellY, bool create)
   return g_cells.emplace(std::make_pair(cellX, cellY), std::move(index)).first->second.get();
 }
 
-void trees::DropCell(int cellX, int cellY)
-{
-  auto it = g_cells.find({cellX, cellY});
-  if (it == g_cells.end())
-    return;
-  std::vector<uint32_t> ids;
-  for (const auto& sub : it->second->sub)
-    ids.insert(ids.end(), sub.begin(), sub.end());
-  for (uint32_t id : ids)
-    treesReleaseInstance(id);
-  g_cells.erase(it);
-  g_planted.erase({cellX, cellY});
-  SetRecullNeeded();
-}
-
-// The terrain's placement of tree placeholders is not part of the terrain yet; until it is,
-// the tree records of the loaded cells (model names beginning with "tree") are planted here,
-// with the kind drawn by the placement's seeded rule over the loaded kinds.
-void trees::PlantWindow()
-{
-  if (!g_pool || g_kinds.empty())
-    return;
-  std::set<std::pair<int, int>> loaded;
-  FLOAT64VECTOR origin{};
-  trnGetWorldOrigin(&origin);
-  for (int slot = 0; slot < 25; slot++) {
-    TRN_CELL* c = trnGetSlot(slot);
-    if (!c || c->cellX == TRN_NO_CELL || !c->groundObject)
-      continue;
-    loaded.insert({c->cellX, c->cellY});
-    if (!g_planted.insert({c->cellX, c->cellY}).second)
-      continue;
-    TreeCellIndex* index = CellIndex(c->cellX, c->cellY, true);
-    int count = std::max(0, std::min<int>(c->objectCount, TRN_MAX_OBJECTS));
-    for (int i = 0; i < count; i++) {
-      const TRN_OBJECT_RECORD& r = c->objects[i];
-      if (strncmp(r.model, "tree", 4) != 0)
-        continue;
-      float rx = static_cast<float>(r.x - origin.x), ry = static_cast<float>(r.y - origin.y);
-      float height = 0;
-      if (!trnGetGroundHeight(rx, ry, &height))
-        continue;
-      uint32_t seed = static_cast<uint32_t>(static_cast<int64_t>(rx) * static_cast<int64_t>(ry)) *
-                      1232037537u;
-      int r8 = mathLcgNext(&seed);
-      int kind = std::abs(r8 % static_cast<int>(g_kinds.size()));
-      double p[3] = {r.x, r.y, -height + 0.5};
-      if (!treesAddInstance(nullptr, kind, index, p))
-        break;
-    }
-    SetRecullNeeded();
-  }
-  std::vector<std::pair<int, int>> gone;
-  for (const auto& cell : g_cells)
-    if (!loaded.count(cell.first))
-      gone.push_back(cell.first);
-  for (const auto& cell : gone)
-    DropCell(cell.first, cell.second);
-}
+TreeCellIndex* treesCellIndex(int cellX, int cellY) { return trees::CellIndex(cellX, cellY, true); }
 
 std::vector<CTree*>& trees::Kinds() { return g_kinds; }
 int trees::LiveCount() { return g_live; }
@@ -382,7 +323,6 @@ void treesShutdown()
   g_pool.reset();
   g_owners.clear();
   g_cells.clear();
-  g_planted.clear();
   g_live = 0;
   g_committed = false;
   g_program.Release();

@@ -58,11 +58,6 @@ int CompositeTexture();
 // The tree index of a terrain cell; created on demand when create is set, else null when the
 // cell has none.
 TreeCellIndex* CellIndex(int cellX, int cellY, bool create);
-// Releases every instance registered in a cell's index and forgets the index.
-void DropCell(int cellX, int cellY);
-// Stand-in for the terrain's placement of tree placeholders: plants the tree records ("tree"
-// model names) of every loaded window cell not planted yet, and drops cells that left.
-void PlantWindow();
 }  // namespace trees
 
 // Appends three varied clones of a kind (seeds rand() mod 32 + 1) as further kinds, within the

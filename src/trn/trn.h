@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "parse/parse.h"
@@ -448,6 +449,30 @@ int trncdShutdown();
 // 1 when the model name is one of the spawn buildings named in "terrain/xml/spawn.xml", else 0
 // (0 for no name).
 int trncdIsFlagObjectName(const char* name);
+
+// ---- spawn objects ------------------------------------------------------------------------------
+struct WEAPON_SPEC;
+// A weapon identity as a spawn key: country << 24 | category << 16 | class << 8 | type.
+uint32_t trnSpawnKey(const WEAPON_SPEC& spec);
+// The spawn points of a registered spawn building that accept each spawn key.
+struct SpawnData {
+  std::map<uint32_t, std::vector<OBJECT*>> spawnObjects;
+  std::string building;  // the building's model name
+  void addSpawnObject(uint32_t key, OBJECT* point);
+  // The class-wide key's points, else the identity's own; one of them by game time; null when
+  // neither has a list.
+  OBJECT* findSpawnObject(const WEAPON_SPEC& spec) const;
+};
+// Writes the spawn point of a spawn building (cell, object index) for an identity: its spawn
+// data's choice, else one of the building's spawn points by game time; null for index 0, an
+// unknown building or one without spawn points (logged). 0.
+int trnGetSpawnObject(OBJECT** out, int cellX, int cellY, int objectIndex, int spawnIndex, const WEAPON_SPEC* spec);
+// The DOF name table that numbers spawn-point joints (the vehicle model's, installed by it).
+void trnSetDofNameTable(const void* names, int count, int stride);
+// Registration of a spawn building's record: spawn data, joints, spawn points; and its release.
+void trncdSetUpSpawnBuilding(trnCDTerrainObject* record, OBJECT* building);
+void trncdFreeSpawnData(trnCDTerrainObject* record);
+trnCDTerrainObject* trncdFindSpawnRecord(int cellX, int cellY, int objectIndex);
 // The pool and hooks alone (tests, and the start-up above).
 void trncdInitRecords();
 int trncdAddCellObject(OBJECT* placed, int cellX, int cellY, int index, uint32_t* idWord);
@@ -490,6 +515,10 @@ int trncdTestSegmentRecords(COLLISION_HIT** cursor, int* freeCount, OBJECT** obj
                             int length, const float* start, const float* end, int twoSided);
 int trncdSegmentHitsObjectTriangles(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, void* owner,
                                     trnCDTerrainObject* record, const float* start, const float* end, int twoSided);
+// The tree test of a tree placeholder (render-space segment): the tree module's hit on the trees
+// of a forest object or on the placeholder's own tree, written as one record with its own normal.
+int trncdSegmentHitsTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* placeholder, void* owner,
+                         trnCDTerrainObject* record, const float* start, const float* end);
 int trncdSegmentHitsObjectTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, void* owner,
                                trnCDTerrainObject* record, const float* start, const float* end, int twoSided);
 int trncdIntersectObjectList(const float* start, const float* end, float* point, OBJECT** object, int* triangle,

@@ -12,6 +12,7 @@
 #include "fx/fx.h"
 #include "ml/ml.h"
 #include "ogl/frustum.h"
+#include "sky/sky.h"
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
 #include "pers/pers.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr uint32_t kTreePlaceholder = 0x08000000;  // flags2
 constexpr uint32_t kSpawnBuilding = 0x20;          // flags3
+constexpr uint32_t kForestObject = 0x4;            // flags3: trees placed over the object
 constexpr uint32_t kEffectCarrier = 0x00080000;    // flags2 of a damage variant
 constexpr uint32_t kEffectNode = 0x00004000;       // flags2 of a smoke node
 constexpr uint32_t kSirenVariant = 0x20000000;     // flags2
@@ -219,10 +221,12 @@ trnCDTerrainObject* addRecord(OBJECT* placed, OBJECT* c, int cellX, int cellY, i
   r->country = 9;
   r->stateApplied = 0;
   tagTERRAINID key{cellX, cellY, index};
-  if (c->flags3 & kSpawnBuilding)
+  if (c->flags3 & kSpawnBuilding) {
+    trncdSetUpSpawnBuilding(r, c);
     gSpawnById[key] = r;
-  else
+  } else {
     gById[key] = r;
+  }
   // Reports that came before the object loaded.
   for (size_t i = 0; i < gPending.size();) {
     const PendingDamage p = gPending[i];
@@ -602,7 +606,7 @@ int trncdFreeTerrainObject(trnCDTerrainObject* r)
   tagTERRAINID key{r->cellX, r->cellY, r->objectIndex};
   gById.erase(key);
   gSpawnById.erase(key);
-  r->spawnData = nullptr;
+  trncdFreeSpawnData(r);
   --gActiveCount;
   return 0;
 }
@@ -611,6 +615,12 @@ trnCDTerrainObject* trncdFindRecord(OBJECT* object)
 {
   auto it = gByObject.find(object);
   return it == gByObject.end() ? nullptr : it->second;
+}
+
+trnCDTerrainObject* trncdFindSpawnRecord(int cellX, int cellY, int index)
+{
+  auto it = gSpawnById.find(tagTERRAINID{cellX, cellY, index});
+  return it == gSpawnById.end() ? nullptr : it->second;
 }
 
 trnCDTerrainObject* trncdFindRecordById(int cellX, int cellY, int index)
@@ -867,6 +877,49 @@ int trncdSegmentHitsObjectTriangles(COLLISION_HIT** cursor, int* freeCount, OBJE
   return 0;
 }
 
+int trncdSegmentHitsTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* m, void* owner, trnCDTerrainObject* record,
+                         const float* start, const float* end)
+{
+  if (!cursor || !*cursor || !freeCount || !m || !start || !end || *freeCount <= 4)
+    return 0;
+  float hit[3], t = 0;
+  int piece = 0;
+  bool found = false;
+  if (m->flags3 & kForestObject) {
+    found = treesTestObjectSegment(m, start, end, hit, &t, &piece);
+  } else if (const uint32_t id = uint32_t(reinterpret_cast<uintptr_t>(m->animBuffer))) {
+    found = treesTestInstanceSegment(id, start, end, hit, &t);
+    piece = 0;
+  }
+  if (!found)
+    return 0;
+  COLLISION_HIT* h = (*cursor)++;
+  --*freeCount;
+  memset(static_cast<void*>(h), 0, sizeof *h);
+  h->hit = m;
+  h->owner = owner;
+  h->record = record;
+  h->face = piece;
+  h->distance = t;
+  h->weight = 1.0f;
+  for (int k = 0; k < 3; ++k) {
+    const float at = m->matrix.m[3][k] + m->centre[k];
+    h->hitPoint[k] = hit[k] - at;
+    h->start[k] = start[k] - at;
+    h->end[k] = end[k] - at;
+  }
+  // The hit's own normal faces the shooter (in the placeholder's frame): the shared face arrays
+  // of the model are left alone.
+  float d[3] = {start[0] - hit[0], start[1] - hit[1], start[2] - hit[2]};
+  const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  if (len > 0) {
+    const piMATRIX& inv = m->parentMatrix;
+    for (int j = 0; j < 3; ++j)
+      h->normal[j] = (d[0] * inv.m[0][j] + d[1] * inv.m[1][j] + d[2] * inv.m[2][j]) / len;
+  }
+  return 1;
+}
+
 int trncdSegmentHitsObjectTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, void* owner,
                                trnCDTerrainObject* record, const float* start, const float* end, int twoSided)
 {
@@ -886,14 +939,18 @@ int trncdSegmentHitsObjectTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* n
       continue;
     for (OBJECT* m = n; m; m = m->lodNext) {
       bool tree = (m->flags2 & kTreePlaceholder) != 0;
-      // Trees are the tree module's: without it they are not hit.
-      if (tree && !gTreeMode && !gTreeBoxTest)
+      // Trees are the tree module's: the placeholder asks it for the hit.
+      if (tree && !gTreeMode && !gTreeBoxTest) {
+        trncdSegmentHitsTree(cursor, freeCount, m, owner, record, start, end);
         continue;
+      }
       float ls[3], le[3];
       if (!nodeBoxTest(m, start, end, ls, le))
         continue;
       if (!tree)
         trncdSegmentHitsObjectTriangles(cursor, freeCount, m, owner, record, ls, le, twoSided);
+      else if (!gTreeMode)
+        trncdSegmentHitsTree(cursor, freeCount, m, owner, record, start, end);
     }
   }
   return 0;
@@ -929,8 +986,10 @@ int trncdTestSegmentRecords(COLLISION_HIT** cursor, int* freeCount, OBJECT** obj
     trnCDTerrainObject* r = records[i];
     if (!(o->flags & OBJECT_VISIBLE) || !r->active || r->damageState == 255)
       continue;
-    if ((o->flags2 & kTreePlaceholder) && !gTreeMode)
+    if ((o->flags2 & kTreePlaceholder) && !gTreeMode) {
+      trncdSegmentHitsTree(cursor, freeCount, o, r->placedObject, r, start, end);
       continue;
+    }
     float ls[3], le[3];
     if (nodeBoxTest(o, start, end, ls, le))
       trncdSegmentHitsObjectTriangles(cursor, freeCount, o, r->placedObject, r, ls, le, twoSided);

@@ -13,6 +13,7 @@
 #include "client/stratqueue.h"
 #include "sky/radclutter.h"
 #include "sky/sky.h"
+#include "rn/rn.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
 
@@ -162,8 +163,10 @@ int placeNextCellObject(int slot)
   sdm_lookup_id id;
   uint32_t word = 0;
   float pos[3] = {r.x, r.y, r.z};
-  trnFindStratRecord(c, r.model, pos, &id, &word);
-  if (trnPlaceCellObject(r.model, pos, r.piece, id.x, id.y, id.id, &word, r.heading, r.spare, slot,
+  char model[33] = {};
+  memcpy(model, r.model, strnlen(r.model, sizeof r.model));
+  trnFindStratRecord(c, model, pos, &id, &word);
+  if (trnPlaceCellObject(model, pos, r.piece, id.x, id.y, id.id, &word, r.heading, r.spare, slot,
                          r.placeFlags & 1))
     c->placedThisPass = 1;
   return 0;
@@ -427,6 +430,10 @@ int trnInit(const char* name, float longitude, float latitude)
   // The window build below places the start cells' objects at once, and the grass module takes
   // its holders only once its fields exist: the grass starts first.
   grassInit();
+  // The same for the trees: the placed objects' tree placeholders plant trees of its kinds.
+  rnlogoSetStatus("loading.trees");
+  if (!treesInit())
+    return 0;
   if (!trnInitWindow(name, longitude, latitude))
     return 0;
   // The sky is optional: without its models the terrain runs with a plain background.
@@ -437,6 +444,7 @@ int trnInit(const char* name, float longitude, float latitude)
     return 0;
   // The object store's water pass draws queued water objects through the water module.
   obSetWaterModule(trnIsWaterMaterial, trnWaterDrawObject);
+  obSetWaterBumpPass(trnWaterSetupBumpPass, trnWaterEndBumpPass);
   clockSetSecondOfDay(12 * 3600);  // the world clock starts at noon
   if (CRadClutter* clutter = trnGetRadClutter())
     clutter->Init();
@@ -464,14 +472,16 @@ void trnShutdown()
 {
   trnCellsShutdown();
   trncdShutdown();
-  // The sky, light files, water, radial clutter and grass started with the terrain.
+  // The sky, light files, water, radial clutter, grass and trees started with the terrain.
   obSetWaterModule(nullptr, nullptr);
+  obSetWaterBumpPass(nullptr, nullptr);
   trnSkyFree();
   trnFreeLightFiles();
   trnWaterFree();
   if (CRadClutter* clutter = trnGetRadClutter())
     clutter->Free();
   grassFree();
+  treesShutdown();
 }
 
 // ---- the window -------------------------------------------------------------------------------------

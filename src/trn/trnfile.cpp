@@ -133,8 +133,7 @@ bool readCellBody(int handle, TRN_CELL* cell, const char* file)
   if (!readCount(handle, TRN_MAX_OBJECTS - 1, &count, "object record", file) ||
       !readExact(handle, cell->objects, count * int(sizeof(TRN_OBJECT_RECORD))))
     return false;
-  for (int i = 0; i < count; ++i)
-    cell->objects[i].model[31] = 0;
+  // Model names fill their 32 bytes without a terminator when they are that long: readers copy them.
 
   // Every cell carries its cloud at its centre, placed whatever its distance.
   TRN_OBJECT_RECORD& cloud = cell->objects[count];
@@ -156,12 +155,14 @@ bool readCellBody(int handle, TRN_CELL* cell, const char* file)
   }
   const int sizes[5] = {SDM_CP_SIZE, SDM_FACILITY_SIZE, SDM_BUILDING_SIZE, SDM_LINK_SIZE, SDM_WAYPOINT_SIZE};
   size_t total = 0;
-  for (int k = 0; k < 5; ++k) {
-    if (strt[k] > SDM_MAX_STRAT) {
-      fprintf(stderr, "trn: %s: strategic count %d is above %d\n", file, strt[k], SDM_MAX_STRAT);
-      return false;
-    }
+  // The terrain takes what the header gives (the strategic readers' limit of 1024 records a kind
+  // is theirs), bounded by the bytes the file still holds.
+  for (int k = 0; k < 5; ++k)
     total += size_t(strt[k]) * size_t(sizes[k]);
+  const int here = fileSeek(handle, 0, SEEK_CUR), end = fileSeek(handle, 0, SEEK_END);
+  if (here < 0 || end < here || fileSeek(handle, here, SEEK_SET) != here || total > size_t(end - here)) {
+    fprintf(stderr, "trn: %s: strategic records are short\n", file);
+    return false;
   }
   freeStrategic(cell);
   cell->stratBlock = static_cast<uint8_t*>(malloc(total ? total : 1));

@@ -56,3 +56,10 @@ TRNOBJECTFN trnObjectRemovedCallback();
 // unreadable file leaves the set empty. The number of names read.
 int trncdReadSpawnNames(const char* path);
 void trncdForgetSpawnNames();
+
+// The vehicle model's DOF name table as the spawn registration reads it.
+struct TRNDOFNAMES {
+  const void* names;
+  int count;
+  int stride;
+};

@@ -10,6 +10,7 @@
 
 #include "app/mathutil.h"
 #include "sky/sky.h"
+#include "str/str.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
 
@@ -20,6 +21,7 @@ constexpr uint32_t kTreeGroup = 0x08000000;     // flags2: a tree placeholder
 constexpr uint32_t kKeptOutOfChain = 0x4000;    // flags2
 constexpr uint32_t kGrassMark = 0x80000000;     // flags2: the world data marks the node as grass
 constexpr uint32_t kTerrainMark = 0x10;         // flags3
+constexpr uint32_t kForestMark = 0x4;           // flags3: a forest object (the tree module fills it)
 constexpr float kGridSnap = 0.1900123f;
 
 // The object being placed and the window slot whose ground it stands on.
@@ -470,15 +472,27 @@ int placeTrees(OBJECT* group)
   TRN_CELL* cell = trnGetSlot(gSlot);
   if (!cell || !cell->objectSets)
     return 0;
+  // The trees stand in the tree module's index of the cell (its own per-cell sets).
+  TreeCellIndex* index = treesCellIndex(cell->cellX, cell->cellY);
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
   TRN_TREE_TYPES groupList{}, ownList{};
   for (OBJECT* k = group->child; k; k = k->sibling)
     for (OBJECT* l = k->child; l; l = l->sibling) {
+      groupList.count = 0;
       trnParseTreeTypes(l->text, &groupList);
       OBJECT* t = l;
       while (t && !plain(t))
         t = t->child;
       for (; t && (t->flags2 & kTreeGroup); t = t->sibling) {
         t->cellSlot = int8_t(gSlot);
+        if (t->flags3 & kForestMark) {
+          int32_t kinds[1 + TRN_MAX_TREE_TYPES] = {groupList.count};
+          for (int i = 0; i < groupList.count; ++i)
+            kinds[i + 1] = groupList.values[i];
+          treesPlaceOnObject(t, kinds);
+          continue;
+        }
         t->flags2 |= kKeptOutOfChain;
         float p[3];
         referencePoint(t, fullByFlag(t), p);
@@ -492,11 +506,19 @@ int placeTrees(OBJECT* group)
         t->matrix.m[3][2] = q.hitPoint[2] + 0.5f;
         const TRN_TREE_TYPES* list = &groupList;
         if (t->text) {
+          ownList.count = 0;
           trnParseTreeTypes(t->text, &ownList);
           list = &ownList;
         }
-        // The tree module places the chosen type; the placeholder keeps the choice in its tag.
-        t->hookWord = trnChooseTreeType(list, p[0], p[1]);
+        const int type = trnChooseTreeType(list, p[0], p[1]);
+        if (type < 0)
+          continue;
+        // A kind without geometry of its own leaves the placeholder undrawn.
+        if (!treesKindHasCollision(type) && (t->prev || t->next))
+          listUnlink(t);
+        // The tree goes with the placeholder: the store lets the tree module go of it.
+        double at[3] = {double(p[0]) + origin.x, double(p[1]) + origin.y, double(t->matrix.m[3][2])};
+        treesAddInstance(t, type, index, at);
       }
     }
   return 1;

@@ -1,8 +1,12 @@
 // The world list's commands: the rows of "trelkWor.csv" that are not strategic rows register
 // models and sounds, adjust objects, set the lights and name the terrain and its origin; the
 // world loader parses the list and then starts the terrain.
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "fx/snd.h"
 
 #include "app/cfg.h"
 #include "app/options.h"
@@ -66,47 +70,254 @@ int loadTerrain(int count, PARSE_FIELD* f)
 int dynamicLights(int count, PARSE_FIELD* f)
 {
   gDynamicLights = count > 0 && f[0].ival != 0 ? 1 : 0;
+  obLightSetDynamic(gDynamicLights);
   return 1;
 }
 
-int loadSound(int, PARSE_FIELD*)
+int loadSound(int count, PARSE_FIELD* f)
 {
   rnlogoSetStatus("loading.sounds");
+  if (!cfgGetBoolDefault("app.bsoundenable", true))
+    return 1;
+  return snCacheLoad(text(f, count, 0)) ? 1 : 0;
+}
+
+int multiTexture(int count, PARSE_FIELD* f)
+{
+  rnlogoSetStatus("loading.multitextures");
+  if (count <= 4)
+    return 0;
+  return obAddMultiTexture(text(f, count, 0), text(f, count, 1), count > 2 ? f[2].ival : 0, number(f, count, 3),
+                           number(f, count, 4), number(f, count, 5))
+             ? 1
+             : 0;
+}
+
+int backdrop(int count, PARSE_FIELD* f) { return obCreateBackdrop(text(f, count, 0), number(f, count, 1)) ? 1 : 0; }
+
+int sphere(int count, PARSE_FIELD* f)
+{
+  const float centre[3] = {number(f, count, 3), number(f, count, 4), number(f, count, 5)};
+  const float segments = number(f, count, 2);
+  OBJECT* o = obCreateSphere(text(f, count, 0), text(f, count, 1), segments > 0 ? int(unsigned(segments)) : 0,
+                             centre, number(f, count, 6), count > 7 ? piRGBA(f[7].ival) : 0);
+  return o ? 1 : 0;
+}
+
+// The voxel sphere's generator makes nothing: the row is noted and the world list goes on.
+int sphereVoxel(int count, PARSE_FIELD* f)
+{
+  float parameters[8];
+  for (int i = 0; i < 8; ++i)
+    parameters[i] = number(f, count, i + 2);
+  if (!obCreateVoxelSphere(text(f, count, 1), parameters))
+    printf("[world] spherevoxel %s: voxel spheres make no object; the row is skipped\n", text(f, count, 0));
   return 1;
 }
 
-int multiTexture(int count, PARSE_FIELD*)
+// A flag name's value; 0 (refused) for unknown names and for the node-kind bits, which a row
+// must not change.
+uint32_t objectFlag(const char* name)
 {
-  rnlogoSetStatus("loading.multitextures");
-  return count > 4 ? 1 : 0;
+  uint32_t value = 0;
+  if (!obLookupFlagName(name, &value) || (value & OBJECT_NOTOBJECT))
+    return 0;
+  return value;
 }
 
-// Rows that adjust objects of the object store; accepted as they are until it offers the
-// operations they need.
+int changeFlags(int count, PARSE_FIELD* f)
+{
+  OBJECT* o = obFindObject(text(f, count, 0));
+  uint32_t bits = objectFlag(text(f, count, 1));
+  if (!o || !bits)
+    return 0;
+  return (count > 2 && f[2].ival) ? obSetFlagsBelow(o, bits) : obClearFlagsBelow(o, bits);
+}
+
+int changeFlag2(int count, PARSE_FIELD* f)
+{
+  OBJECT* o = obGetCellObject(text(f, count, 0));
+  uint32_t bits = 0;
+  if (!o || !obLookupFlagName(text(f, count, 1), &bits) || !bits)
+    return 0;
+  return (count > 2 && f[2].ival) ? obSetFlags2Below(o, bits) : obClearFlags2Below(o, bits);
+}
+
+int changeLayer(int count, PARSE_FIELD* f)
+{
+  OBJECT* o = obFindObject(text(f, count, 0));
+  const int layer = count > 1 ? f[1].ival : 0;
+  if (!o || layer < INT16_MIN || layer > INT16_MAX)
+    return 0;
+  for (OBJECT* l = o; l; l = l->lodNext)
+    l->layer = int16_t(layer);
+  return 1;
+}
+
+int changeName(int count, PARSE_FIELD* f)
+{
+  const char* to = text(f, count, 1);
+  OBJECT* o = obFindObject(text(f, count, 0));
+  if (!o || !to[0] || strlen(to) > 31 || obFindObject(to))
+    return 0;
+  snprintf(o->name, sizeof o->name, "%s", to);
+  return 1;
+}
+
+int offset(int count, PARSE_FIELD* f) { return obFindObject(text(f, count, 0)) ? 1 : 0; }
+int offsetGroup(int count, PARSE_FIELD* f) { return obFindGroup(text(f, count, 0)) ? 1 : 0; }
+
+// True when `inner` is `root` or lies below it.
+bool within(const OBJECT* root, const OBJECT* inner, int depth = 0)
+{
+  if (!root || depth > 4096)
+    return false;
+  for (const OBJECT* l = root; l; l = l->lodNext) {
+    if (l == inner)
+      return true;
+    for (const OBJECT* c = l->child; c; c = c->sibling)
+      if (within(c, inner, depth + 1))
+        return true;
+  }
+  return false;
+}
+
+int placeOnSphere(int count, PARSE_FIELD* f)
+{
+  OBJECT* o = obFindObject(text(f, count, 0));
+  OBJECT* sphereObject = obFindObject(text(f, count, 1));
+  // The object must not hold the sphere (a cycle), nor lead siblings that the move would lose.
+  if (!o || !sphereObject || within(o, sphereObject) || o->sibling || !obAddChild(sphereObject, o))
+    return 0;
+  piMATRIX identity;
+  obMatrixIdentity(&identity);
+  for (OBJECT* l = o; l; l = l->lodNext) {
+    memcpy(l->lodCentre, sphereObject->lodCentre, sizeof l->lodCentre);
+    l->matrix = identity;
+  }
+  return 1;
+}
+
+int resetPlayer(int, PARSE_FIELD*)
+{
+  rnCameraReset();
+  return 1;
+}
+
+int addDynamicLight(int count, PARSE_FIELD* f)
+{
+  uint32_t type = 0;
+  if (!obLookupFlagName(text(f, count, 1), &type) || type < 1 || type > 5)
+    return 0;
+  const float scale = trnWorldScale();
+  piLIGHT light{};
+  snprintf(reinterpret_cast<char*>(light.header), sizeof light.header, "%s", text(f, count, 0));
+  light.flags = LITE_ON;
+  light.light.type = int(type);
+  light.light.diffuse[0] = number(f, count, 2);
+  light.light.diffuse[1] = number(f, count, 3);
+  light.light.diffuse[2] = number(f, count, 4);
+  light.light.diffuse[3] = 1.0f;
+  float p[3] = {number(f, count, 5) * scale, number(f, count, 6) * scale, number(f, count, 7) * scale};
+  memcpy(light.light.position, p, sizeof p);
+  float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+  for (int k = 0; k < 3; ++k)
+    light.light.direction[k] = length > 0 ? p[k] / length : p[k];
+  light.light.range = number(f, count, 8) * scale;
+  light.light.falloff = 1.0f;
+  light.light.attenuation2 = 1.0f;
+  light.light.theta = 3.14159265f / 8;
+  light.light.phi = 3.14159265f / 16;
+  return obLightAdd(&light, nullptr) ? 1 : 0;
+}
+
+int addShadow(int count, PARSE_FIELD* f)
+{
+  OBJECT* model = obGetCellObject(text(f, count, 0));
+  OBJECT* node = model ? obFindInTree(model, "shadow") : nullptr;
+  return node && obMakeShadowObject(model, node) ? 1 : 0;
+}
+
+int changeLightFlag(int count, PARSE_FIELD* f)
+{
+  piLIGHT* light = obLightFind(text(f, count, 0));
+  const char* name = text(f, count, 1);
+  uint32_t bits = 0;
+  // Only the light flags (LITE_ names) change a light.
+  if (!light || strncmp(name, "LITE_", 5) != 0 || !obLookupFlagName(name, &bits))
+    return 0;
+  if (count > 2 && f[2].ival)
+    light->flags |= int(bits);
+  else
+    light->flags &= ~int(bits);
+  return 1;
+}
+
+int reverseNormals(int count, PARSE_FIELD* f)
+{
+  OBJECT* o = obFindObject(text(f, count, 0));
+  return o && obReverseNormalsChain(o) ? 1 : 0;
+}
+
+int reduceObject(int count, PARSE_FIELD* f)
+{
+  OBJECT* o = obFindObject(text(f, count, 0));
+  // Pieces whose arrays belong to a pool copy are not merged.
+  if (o && (o->flags2 & OBJECT_POOL)) {
+    printf("[world] reduceobject %s: a pool copy is not merged\n", o->name);
+    return 1;
+  }
+  if (o)
+    fltMergePieces(o);
+  return 1;
+}
+
+int placeObjectOnTerrain(int count, PARSE_FIELD* f)
+{
+  const char* model = text(f, count, 0);
+  if (!obMgrNewInstance(model))
+    return 0;
+  OBJECT* root = obGetCellObject(model);
+  if (!root)
+    return 0;
+  const float scale = trnWorldScale();
+  root->angles[0] = root->angles[1] = 0;
+  root->angles[2] = number(f, count, 3) * scale;
+  root->flags2 |= 0x40000000u;
+  const float at[3] = {number(f, count, 1) * scale, number(f, count, 2) * scale, 0};
+  trnPlaceObject(root, at, 0);
+  return 1;
+}
+
 int acceptRow(int, PARSE_FIELD*) { return 1; }
 
 }  // namespace
 
 PARSE_HANDLER trnWorldScriptCommands[] = {
-    {"backdrop", acceptRow},          {"sphere", acceptRow},
-    {"spherevoxel", acceptRow},       {"changeflags", acceptRow},
-    {"changeflag2", acceptRow},       {"changelayer", acceptRow},
-    {"changename", acceptRow},        {"loadmodel", loadModel},
+    {"backdrop", backdrop},           {"sphere", sphere},
+    {"spherevoxel", sphereVoxel},     {"changeflags", changeFlags},
+    {"changeflag2", changeFlag2},     {"changelayer", changeLayer},
+    {"changename", changeName},       {"loadmodel", loadModel},
     {"loadcockpitmodel", loadCockpitModel}, {"loaduimodel", loadUiModel},
-    {"offset", acceptRow},            {"offsetgroup", acceptRow},
-    {"placeonsphere", acceptRow},     {"rotateplayer", acceptRow},
-    {"moveplayer", movePlayer},       {"resetplayer", acceptRow},
+    {"offset", offset},               {"offsetgroup", offsetGroup},
+    {"placeonsphere", placeOnSphere}, {"rotateplayer", acceptRow},
+    {"moveplayer", movePlayer},       {"resetplayer", resetPlayer},
     {"staticlights", acceptRow},      {"dynamiclights", dynamicLights},
-    {"adddynamiclight", acceptRow},   {"addshadow", acceptRow},
-    {"changelightflag", acceptRow},   {"reversenormals", acceptRow},
-    {"loadterrain", loadTerrain},     {"reduceobject", acceptRow},
-    {"setterrainorigin", setTerrainOrigin}, {"placeobjectonterrain", acceptRow},
+    {"adddynamiclight", addDynamicLight}, {"addshadow", addShadow},
+    {"changelightflag", changeLightFlag}, {"reversenormals", reverseNormals},
+    {"loadterrain", loadTerrain},     {"reduceobject", reduceObject},
+    {"setterrainorigin", setTerrainOrigin}, {"placeobjectonterrain", placeObjectOnTerrain},
     {"loadsound", loadSound},         {"multitexture", multiTexture},
     {"", nullptr},
 };
 
 int worldLoad(const char* file)
 {
+  // The materials come first, so "materials.xml" rules over what the models name; then shadows.
+  if (!obLoadMaterials() || !obShadowInit()) {
+    fprintf(stderr, "world: the materials or the shadows did not start\n");
+    return 0;
+  }
   gWorldTerrain[0] = 0;
   if (!parseWorldFile(file, trnWorldScriptCommands)) {
     fprintf(stderr, "world: the world list %s did not load\n", file ? file : "");
@@ -119,7 +330,7 @@ int worldLoad(const char* file)
 
 void worldUnload() { trnShutdown(); }
 
-int worldUpdate() { return 1; }
+int worldUpdate() { return obShadowUpdate(); }
 
 int worldHook() { return 1; }
 

@@ -246,6 +246,17 @@ TEST_F(DrawPasses, TheWaterPassHandsWaterRecordsToTheWaterModule)
     std::sort(inWater.begin(), inWater.end());
     EXPECT_EQ(inWater, c.seen) << c.module;
   }
+  // An immediate draw of a water-textured record lays the water module's bump pass over it.
+  obSetWaterModule(isWater, drawWater);
+  obSetWaterBumpPass([](OBJECT* r) { events.push_back(std::string("bump:") + r->name); return 1; },
+                     [] { events.push_back("bump end"); return 1; });
+  events.clear();
+  pond->flags |= OBJECT_TRIANGLELIST;
+  own->flags |= OBJECT_TRIANGLELIST;
+  obRenderObject(pond);
+  obRenderObject(own);
+  EXPECT_EQ(events, (std::vector<std::string>{"bump:pond", "bump end", "bump:own", "bump end"}));
+  obSetWaterBumpPass(nullptr, nullptr);
   obSetWaterModule(nullptr, nullptr);
   // The frame's list nodes go back to the pool for the tests that count them.
   obReleaseWaterList();

@@ -404,3 +404,29 @@ TEST(Materials, RegistrationKeepsTheFirstDefinition)
 }
 
 }  // namespace
+
+// A tree nested deeper than the compiled-model reader takes is not compiled at all (it would lose
+// records); a shallower one is.
+TEST(Models, TreesNestedTooDeeplyAreNotCompiled)
+{
+  obStoreInit();
+  qx3test::DataDir data;
+  for (int count : {10, 5000}) {
+    OBJECT* root = obNewKindObject(OBJECT_GROUP);
+    root->flags = OBJECT_GROUP;
+    snprintf(root->name, sizeof root->name, "deep");
+    OBJECT* last = nullptr;
+    for (int i = 0; i < count; ++i) {
+      OBJECT* o = obNewKindObject(OBJECT_GROUP);
+      o->flags = OBJECT_GROUP;
+      if (last) last->sibling = o;
+      else root->child = o;
+      last = o;
+    }
+    PoolModel model;
+    model.name = "deep" + std::to_string(count);
+    EXPECT_EQ(obMgrWriteMdl(&model, root, {}), count < 4096) << count;
+    EXPECT_EQ(std::filesystem::exists(data.path() + "/" + model.name + ".mdl"), count < 4096) << count;
+    obFreeTreeNodes(root);
+  }
+}

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 namespace qx3prog {
@@ -193,6 +194,20 @@ bool writeSettings(const std::string& configHome, int authPort)
         << "  <value name=\"config.authoritative\" type=\"bool\" value=\"true\"/>\n"
         << "  <value name=\"launcher.authserver\" type=\"string\" value=\"127.0.0.1:" << authPort << "\"/>\n"
         << "</message>\n";
+    return bool(out);
+}
+
+bool addSetting(const std::string& configHome, const char* name, const char* type, const char* value)
+{
+    const std::string path = configHome + "/qx3ol/rorere.xml";
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind("</message>");
+    if (end == std::string::npos)
+        return false;
+    text.insert(end, std::string("  <value name=\"") + name + "\" type=\"" + type + "\" value=\"" + value + "\"/>\n");
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
     return bool(out);
 }
 

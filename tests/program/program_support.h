@@ -70,6 +70,8 @@ int startTestHost(Child& host);
 // A settings store that names the authentication server (and is authoritative, so no legacy
 // settings file is imported over it).
 bool writeSettings(const std::string& configHome, int authPort);
+// Adds one value (its name, type and value text) to the settings store; false when it cannot.
+bool addSetting(const std::string& configHome, const char* name, const char* type, const char* value);
 // playOnline, then true when the host has answered the credentials (logged the launcher's login
 // and its reply 1).
 bool loginOnline(Child& child, Child& host);

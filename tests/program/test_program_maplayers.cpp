@@ -156,16 +156,7 @@ TEST_F(Program, MapWithEveryLayerOverTheDemoWorld) {
 // Mission members are drawn in the mission colour: the test's own, yellow (0xBBGGRR), so the
 // picture tells them from the white of the player's marker and the map's labels.
 bool setMissionColour(const std::string& configHome) {
-  const std::string path = configHome + "/qx3ol/rorere.xml";
-  std::ifstream in(path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t end = text.rfind("</message>");
-  if (end == std::string::npos)
-    return false;
-  text.insert(end, "  <value name=\"app.missioncolor\" type=\"long\" value=\"65535\"/>\n");
-  std::ofstream out(path, std::ios::trunc);
-  out << text;
-  return bool(out);
+  return addSetting(configHome, "app.missioncolor", "long", "65535");
 }
 
 bool yellow(const uint8_t* c) { return c[0] > 200 && c[1] > 200 && c[2] < 80; }

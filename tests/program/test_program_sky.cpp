@@ -98,6 +98,10 @@ TEST_F(Program, OfflineSkyAtNoonAndDuskAndTheTuningPanels)
     }
     EXPECT_GT(evening.sum(), 30) << evening.r << " " << evening.g << " " << evening.b;
     EXPECT_LT(evening.sum(), day.sum()) << evening.r << " " << evening.g << " " << evening.b;
+    // The ground takes the sun's light: clearly brighter at noon than at 18:00.
+    const int gy0 = height * 3 / 4, gy1 = height - 20;
+    const Means groundNoon = means(noon, x0, gy0, x1, gy1), groundDusk = means(dusk, x0, gy0, x1, gy1);
+    EXPECT_GT(groundNoon.sum(), groundDusk.sum() * 1.2) << groundNoon.sum() << " " << groundDusk.sum();
 
     keepOnFailure(noon, home.path(), "sky_noon.ppm");
     keepOnFailure(dusk, home.path(), "sky_dusk.ppm");

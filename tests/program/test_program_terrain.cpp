@@ -13,21 +13,37 @@ namespace {
 
 using namespace qx3prog;
 
+// The loading bar's fill.
+bool barGreen(const uint8_t* c) { return c[1] > 100 && c[1] > c[0] + 40 && c[1] > c[2] + 40; }
+
+
 TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint)
 {
     QX3_NEEDS_X();
     const int width = 640, height = 480;
+    // The last start took 20 seconds: the loading screen's bar is scaled to that.
+    const std::string config = home.path() + "/config";
+    ASSERT_TRUE(writeSettings(config, 27015));
+    ASSERT_TRUE(addSetting(config, "app.loadtime", "long", "20000"));
     Child child;
     std::string window = startOfflineWindow(child, env, width, height);
     ASSERT_FALSE(window.empty()) << child.text;
 
+    // The loading layout: its version field, and its progress bar growing as the world loads.
+    ASSERT_TRUE(child.waitFor("[loading] loading.objects", 300)) << child.text;
+    EXPECT_NE(child.text.find("[loading] version 1.29.3.255"), std::string::npos) << child.text;
+    Picture early;
+    ASSERT_TRUE(grabWindow(window, early));
     // The loading screen, while the strategic data of the map loads: its background and status
     // text, more than a cleared window.
     ASSERT_TRUE(child.waitFor("[loading] loading.sdms", 300)) << child.text;
     Picture loading;
     ASSERT_TRUE(grabWindow(window, loading));
     EXPECT_EQ(loading.width, width);
-    EXPECT_GT(loading.colours(0, 0, loading.width, loading.height), 4);
+    EXPECT_GT(loading.colours(0, 0, loading.width, loading.height), 4) << child.text;
+    const int earlyBar = early.count(0, 0, width, height, barGreen);
+    const int laterBar = loading.count(0, 0, width, height, barGreen);
+    EXPECT_GT(laterBar, earlyBar + 20) << earlyBar << " " << laterBar;
 
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     EXPECT_EQ(child.text.find("does not read"), std::string::npos) << child.text;

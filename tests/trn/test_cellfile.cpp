@@ -182,6 +182,8 @@ TEST(CellFile, ObjectsGetTheCloudRecordAtTheCentre)
     cell.objects[i].x = float(i);
     cell.objects[i].model = "Barn_A";
   }
+  // A model name of the full 32 bytes keeps its last character.
+  cell.objects[6].model = "abcdefghijklmnopqrstuvwxyz012345";
   dir.write("Terrain/ffff_0002.sdm", sdmCellBytes(cell));
   Slot slot(-1, 2);
   ASSERT_EQ(trnReadCellFile(slot.cell), 1);
@@ -192,6 +194,7 @@ TEST(CellFile, ObjectsGetTheCloudRecordAtTheCentre)
   EXPECT_FLOAT_EQ(cloud.y, 2.5f * 12800);
   EXPECT_EQ(cloud.placeFlags, TRN_OBJECT_DISTANT);
   EXPECT_STREQ(slot.cell->objects[5].model, "Barn_A");
+  EXPECT_EQ(std::string(slot.cell->objects[6].model, 32), "abcdefghijklmnopqrstuvwxyz012345");
 }
 
 TEST(CellFile, StrategicCountsAndFields)
@@ -254,6 +257,21 @@ TEST(CellFile, StrategicCountLimit)
   Bytes::set(bytes.substr(0, bytes.size() - 10));
   auto data = std::make_unique<SDM_STRAT_DATA>();
   EXPECT_EQ(sdmReadStratSection(0, Bytes::read, data.get()), -1);
+}
+
+// The terrain reader takes every strategic record the header gives: the 1024 of each kind is the
+// strategic readers' limit, not the 3-D world's.
+TEST(CellFile, TheTerrainReaderTakesMoreThan1024RecordsOfAKind)
+{
+  DataDir dir;
+  SdmCell cell;
+  cell.facilities.resize(1100);
+  for (size_t i = 0; i < cell.facilities.size(); ++i)
+    cell.facilities[i].id = uint16_t(i + 1);
+  dir.write("Terrain/0003_0004.sdm", sdmCellBytes(cell));
+  Slot slot(3, 4);
+  ASSERT_EQ(trnReadCellFile(slot.cell), 1);
+  EXPECT_EQ(slot.cell->numFacilities, 1100);
 }
 
 TEST(CellFile, SkipsNeverGoBackwards)

@@ -7,6 +7,7 @@
 //   terrain/cp/cp_*.flt     the two towns' control-point towers
 //   models/clutter2.flt     the near ground clutter's boulder (cluttermodels.cpp)
 //   models/grasspatch1.flt  a grass holder of grass field 1 (cluttermodels.cpp)
+//   terrain/tree_*.flt      tree placeholders: one tree, and a grove of four (worldmodels.cpp)
 //   flare1..6.bmp           the lens-flare bitmaps (32 x 32 radial glows)
 // Usage: modelgen [data folder]
 //        modelgen --seeds <corpus folder>   writes seed inputs of the model readers' fuzz targets
@@ -23,6 +24,7 @@
 #include "modelgen/cluttermodels.h"
 #include "modelgen/fltwriter.h"
 #include "modelgen/mdlwriter.h"
+#include "modelgen/worldmodels.h"
 #include "support/texfixture.h"
 
 using namespace modelgen;
@@ -293,6 +295,9 @@ int main(int argc, char** argv)
   ok &= writeBuildings(root);
   ok &= writeModel(root, "models/clutter2.flt", clutterBoulder());
   ok &= writeModel(root, "models/grasspatch1.flt", grassPatch());
+  ok &= writeModel(root, "terrain/tree_oak1.flt", treePlaceholders("tree_oa", "tree_oak1", {{0, 0}}, "treetype=1,2"));
+  ok &= writeModel(root, "terrain/tree_grove.flt",
+                   treePlaceholders("tree_gr", "tree_grove", {{-6, -4}, {5, -5}, {-4, 6}, {6, 5}}, "treetype=1,2,3"));
   for (int i = 0; i < 6; i++) ok &= write(root, "flare" + std::to_string(i + 1) + ".bmp", flare(i));
   return ok ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 //   the particle effects' sheet fx/fx2.dds (particletex.cpp)
 //   the vehicles' decal atlases, name-tag ring and rank icons (vehicletex.cpp)
 //   the sight window and the scope and binocular overlays under vehicles/vo (sighttex.cpp)
+//   the loading screen's bar bitmaps (loadingtex.cpp)
 // Usage: texgen [data folder]
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +23,7 @@
 
 #include "chaticons.h"
 #include "clutteratlas.h"
+#include "loadingtex.h"
 #include "mapatlas.h"
 #include "mapsymbols.h"
 #include "particletex.h"
@@ -176,6 +178,8 @@ int main(int argc, char** argv)
   for (const auto& [name, bytes] : vehicleTextureFiles())
     ok = ok && write(root, name, bytes);
   for (const auto& [name, bytes] : sightTextureFiles())
+    ok = ok && write(root, name, bytes);
+  for (const auto& [name, bytes] : loadingScreenFiles())
     ok = ok && write(root, name, bytes);
   return ok ? 0 : 1;
 }

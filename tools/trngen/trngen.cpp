@@ -243,6 +243,27 @@ bool writeWorld(const std::filesystem::path& root)
   return ok && write(root, "BACK.PCX", backgroundPcx());
 }
 
+// A cell whose buildings carry the ids of its two facilities, each under the other: a facility's
+// update must reach its buildings once and end (it once recursed without end).
+SdmCell crossedFacilities()
+{
+  SdmCell c = defaultCell();
+  for (uint16_t id : {10, 11}) {
+    SdmFacility f;
+    f.id = id;
+    c.facilities.push_back(f);
+  }
+  for (uint16_t id : {10, 11}) {
+    SdmBuilding b;
+    b.id = id;
+    b.parentId = uint16_t(id == 10 ? 11 : 10);
+    b.parentClass = 2;  // a facility
+    b.filename = "bunker_a";
+    c.buildings.push_back(b);
+  }
+  return c;
+}
+
 bool writeSeeds(const std::filesystem::path& corpus)
 {
   SdmCell small = defaultCell();
@@ -251,6 +272,7 @@ bool writeSeeds(const std::filesystem::path& corpus)
   SdmCell town = demoCell(kStartX, kStartY);
   return write(corpus, "fuzz_trn_cellfile/default.sdm", sdmCellBytes(small)) &&
          write(corpus, "fuzz_trn_cellfile/town.sdm", sdmCellBytes(town)) &&
+         write(corpus, "fuzz_trn_cellfile/crossed_facilities.sdm", sdmCellBytes(crossedFacilities())) &&
          write(corpus, "fuzz_trn_strat/town.sdm", sdmCellBytes(town)) &&
          write(corpus, "fuzz_trn_strat/other.sdm", sdmCellBytes(demoCell(kStartX + 1, kStartY + 1))) &&
          write(corpus, "fuzz_trn_rasterheader/demo.hdr", demoHeader());
