@@ -86,7 +86,7 @@ struct ComponentReader : mlSectionFile, mlSectionVisitor {
     void allocate(int count) override
     {
         capacity = count;
-        list->components = count > 0 ? static_cast<mlCOMPONENT*>(memAlloc(count * int(sizeof(mlCOMPONENT)))) : nullptr;
+        list->components = count > 0 ? static_cast<mlCOMPONENT*>(memAlloc(mlArrayBytes(count, sizeof(mlCOMPONENT)))) : nullptr;
         list->count = 0;  // grows as sections are read, so look-ups see the earlier ones only
     }
     void section(int index, const char* name) override

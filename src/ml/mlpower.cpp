@@ -271,8 +271,13 @@ int mlEngineUpdate(WorldPosition_m* force, double moment[3], mlCOMPONENT* c, con
         throttle *= divide(top - rpm, top - (D.maxSafeRpm + 15));
     }
 
-    // 8. (A ship's engine effects stop with the vehicle manager when the engine stops.)
+    // 8. A ship's engine effects stop when its engine stops.
     const int wasRunning = E->running;
+    if (E->runningBefore && !E->running && vehicle && vehicle->vehicle && vehicle->typeIndex >= 0) {
+        const vehType* type = vehtypeGetByIndex(uint32_t(vehicle->typeIndex));
+        if (type && type->Type == VEH_TYPE_SEA)
+            vehStopShipEffects(vehicle->vehicle);
+    }
     E->runningBefore = E->running;
 
     // 9. Starter, starting and stalling.

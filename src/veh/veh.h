@@ -150,6 +150,8 @@ void vehSetBrakeSounds(vehVehicle* vehicle, int on);
 void vehStoreMotionState(vehVehicle* vehicle);
 // Turns the vehicle into its hulk.
 void vehSwitchToHulk(vehVehicle* vehicle, int explode);
+// Stops the engine effects of a ship's effect slot (its engine stopped).
+void vehStopShipEffects(vehVehicle* vehicle);
 // 1 while the vehicle is a deployed mobile spawn point.
 int vehIsMobileSpawnDeployed(vehVehicle* vehicle);
 // Sets the state value of an entry of the vehicle type's state table.

@@ -234,3 +234,43 @@ TEST_F(ComponentFile, SummaryReadsTypesZonesAndTotalMass)
     mlFreeComponentList(list);
     memFree(list);
 }
+
+// A file with more sections than the readers take is refused whole, with a log line, rather than
+// sized by a count that could overflow the allocation.
+TEST_F(ComponentFile, TooManySectionsAreRefused)
+{
+    std::string text;
+    for (int i = 0; i < 1025; ++i)
+        text += "[c" + std::to_string(i) + "]\ntype ballast\nmass 1\n";
+    EXPECT_EQ(read(text), nullptr);
+    EXPECT_EQ(result, 1);
+    text.clear();
+    for (int i = 0; i < 1024; ++i)
+        text += "[c" + std::to_string(i) + "]\nmass 1\n";
+    ASSERT_NE(read(text), nullptr);
+    EXPECT_EQ(vehicle->components->count, 1024u);
+}
+
+// Line lengths at the buffer's edge and values that are numbers but not finite ones.
+TEST_F(ComponentFile, LongLinesAndNonFiniteValues)
+{
+    struct {
+        std::string line;  // a line before "mass 5"
+        double mass;
+    } cases[] = {
+        {"#" + std::string(252, 'x'), 5},          // 253 characters: whole, the next line stays
+        {"#" + std::string(253, 'x'), 5},          // 254: still whole
+        {"#" + std::string(400, 'x'), 5},          // longer: its rest is skipped, not read as a line
+        {"mass nan", 5}, {"mass inf", 5}, {"mass -inf", 5}, {"mass 1e999", 5},
+    };
+    for (const auto& c : cases) {
+        mlCOMPONENT_LIST* list = read("[hull]\ntype ballast\n" + c.line + "\nmass 5\n");
+        ASSERT_NE(list, nullptr) << c.line.size();
+        EXPECT_EQ(list->components[0].mass, c.mass) << c.line.substr(0, 12);
+    }
+    // A non-finite value alone is refused; a finite one after it applies.
+    mlCOMPONENT_LIST* list = read("[hull]\nmass 7\nmass nan\nx inf\n");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->components[0].mass, 7);
+    EXPECT_EQ(list->components[0].x, 0);
+}
