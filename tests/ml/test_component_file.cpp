@@ -16,6 +16,8 @@ struct ComponentFile : Model {
     {
         file("plane.cmp", text);
         vehicle->physicsVersion = physicsVersion;
+        mlFreeComponentList(vehicle->components);  // a list of an earlier read in the same test
+        vehicle->components = static_cast<mlCOMPONENT_LIST*>(memFree(vehicle->components));
         mlCOMPONENT_LIST* list = nullptr;
         result = mlReadComponentFile(&list, "plane.cmp", kDir, nullptr, nullptr, 0, vehicle);
         vehicle->components = list;  // released with the vehicle

@@ -117,15 +117,23 @@ struct DemoVehicle {
     int now = 1000;
 };
 
+// The demo data's types over flat ground.
+struct DemoWorld : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_EQ(vehLoadTypes(), 0);
+        mlSetGroundProbe(mltest::flatGround);
+    }
+    void TearDown() override { mlSetGroundProbe(nullptr); }
+    qx3test::LooseDemoData demo;
+};
+
 }  // namespace
 
 // The tank and the lorry settle on their running gear and drive off under full throttle in first
 // gear: 30 m at least in 15 s along their heading, the lorry further than the tank.
-TEST(DemoModels, GroundVehiclesSettleAndDrive)
+TEST_F(DemoWorld, GroundVehiclesSettleAndDrive)
 {
-    qx3test::LooseDemoData demo;
-    ASSERT_EQ(vehLoadTypes(), 0);
-    mlSetGroundProbe(mltest::flatGround);
     double distances[2] = {0, 0};
     const char* ids[2] = {"Warden_Mk1", "Carrier_Lorry"};
     for (int k = 0; k < 2; ++k) {
@@ -154,16 +162,12 @@ TEST(DemoModels, GroundVehiclesSettleAndDrive)
         std::printf("[ %s drove %.1f m in 15 s ]\n", ids[k], distances[k]);
     }
     EXPECT_GT(distances[1], distances[0]);
-    mlSetGroundProbe(nullptr);
 }
 
 // The fighter at 80 m/s with its elevator held at half deflection settles into a steady climb:
 // the pitch rate dies away and the wings stay near level.
-TEST(DemoModels, TheFighterTrimsInPitch)
+TEST_F(DemoWorld, TheFighterTrimsInPitch)
 {
-    qx3test::LooseDemoData demo;
-    ASSERT_EQ(vehLoadTypes(), 0);
-    mlSetGroundProbe(mltest::flatGround);
     DemoVehicle d("Kestrel_I");
     ASSERT_TRUE(d.loaded);
     mlVEHICLE& v = *d.model;
@@ -180,5 +184,21 @@ TEST(DemoModels, TheFighterTrimsInPitch)
     EXPECT_LT(std::fabs(v.attitude.a0), 0.3) << "bank";
     EXPECT_GT(v.position.z, 1000) << "climbing";
     EXPECT_EQ(v.stopped, 0);
-    mlSetGroundProbe(nullptr);
+}
+
+// The launch floats on its four floats on water (for a ship the water counts as firm ground of
+// factor 1) and rides level.
+TEST_F(DemoWorld, TheLaunchFloats)
+{
+    DemoVehicle d("Harbour_Launch");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    v.position = {0, 0, v.centreOfMass[2] + 0.3};
+    d.run(5000);
+    EXPECT_GE(d.gearClearance(), -0.5);
+    EXPECT_LE(d.gearClearance(), 0.5);
+    EXPECT_NEAR(v.attitude.a0, 0, 0.035);
+    EXPECT_NEAR(v.attitude.a1, 0, 0.035);
+    EXPECT_LT(std::fabs(v.velocity[2]), 0.05);
+    EXPECT_EQ(v.stopped, 0);
 }
