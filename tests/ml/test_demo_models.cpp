@@ -1,7 +1,9 @@
 // Every demo vehicle type's physics files load, and the loaded models are sound: components
 // with mass, resolved engines and wing sections, and the summary's total mass matching the parts.
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -201,4 +203,57 @@ TEST_F(DemoWorld, TheLaunchFloats)
     EXPECT_NEAR(v.attitude.a1, 0, 0.035);
     EXPECT_LT(std::fabs(v.velocity[2]), 0.05);
     EXPECT_EQ(v.stopped, 0);
+}
+
+#include "ob/ob.h"
+
+// Every demo vehicle model reads with the model reader and carries the parts that the model
+// set-up, the hit code and the views look up, with a contact and a strut joint per gear number.
+TEST(DemoModels, VehicleModelsCarryTheirNamedParts)
+{
+    qx3test::LooseDemoData demo;
+    obStoreInit();
+    struct {
+        const char* path;
+        int gears;
+        bool turret, fighter;
+    } cases[] = {
+        {"vehicles\\ground\\tank\\warden.flt", 12, true, false},
+        {"vehicles\\ground\\truck\\lastwagen.flt", 4, false, false},
+        {"vehicles\\ground\\gun\\fieldgun.flt", 2, true, false},
+        {"vehicles\\air\\fighter\\falke.flt", 3, false, true},
+        {"vehicles\\sea\\boat\\launch.flt", 4, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        OBJECT* root = fltLoadModel(c.path, 1.0f, 1);
+        ASSERT_NE(root, nullptr);
+        auto has = [&](const char* name) {
+            OBJECT* found = nullptr;
+            obFindSubObject(&found, root, name);
+            return found != nullptr;
+        };
+        for (const char* part : {"extern", "lod1", "lodhulk", "hitmap", "hitbox", "linecollider", "vcpit", "posit1",
+                                 "posit2", "gview2"})
+            EXPECT_TRUE(has(part)) << part;
+        EXPECT_EQ(has("turret_gun"), c.turret);
+        for (const char* part : {"gearup", "geardn", "flapup", "flapdn", "enginefast1", "engineslow1", "propa1"})
+            EXPECT_EQ(has(part), c.fighter) << part;
+        // The joints carry their control and instance in their description line.
+        int contacts = 0, struts = 0;
+        std::vector<OBJECT*> stack{root};
+        while (!stack.empty()) {
+            OBJECT* n = stack.back();
+            stack.pop_back();
+            for (OBJECT* k = n->child; k; k = k->sibling)
+                stack.push_back(k);
+            if (n->text && !std::strncmp(n->text, "wcontact", 8))
+                ++contacts;
+            if (n->text && !std::strncmp(n->text, "wstrut", 6))
+                ++struts;
+        }
+        EXPECT_EQ(contacts, c.gears);
+        EXPECT_EQ(struts, c.gears);
+        obFreeTreeNodes(root);
+    }
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "modelgen/cluttermodels.h"
+#include "modelgen/vehiclemodels.h"
 #include "modelgen/fltwriter.h"
 #include "modelgen/mdlwriter.h"
 #include "support/texfixture.h"
@@ -293,6 +294,7 @@ int main(int argc, char** argv)
   ok &= writeBuildings(root);
   ok &= writeModel(root, "models/clutter2.flt", clutterBoulder());
   ok &= writeModel(root, "models/grasspatch1.flt", grassPatch());
+  for (const auto& [path, model] : vehicleModels()) ok &= writeModel(root, path, model);
   for (int i = 0; i < 6; i++) ok &= write(root, "flare" + std::to_string(i + 1) + ".bmp", flare(i));
   return ok ? 0 : 1;
 }
