@@ -135,10 +135,10 @@ void mlShiftModelHeight(mlVEHICLE* model, double metres);
 // ---- what the persona reads of and asks of the player's physics model ------------------------
 // (declared for the persona; the physics model defines them)
 struct OBJECT;
-// Shows the cockpit parts of a crew position (position + 1).
-void mlSelectCrewPositionView(OBJECT* root, int position);
-// Shows the exterior parts and hides the cockpit.
-void mlShowExterior(OBJECT* root);
+// Shows the cockpit parts of a crew position (position + 1) and hides the exterior; 0.
+int mlSelectCrewPositionView(OBJECT* root, int position);
+// Shows the exterior parts ("extern") and hides the cockpit ("vcpit"); 0.
+int mlShowExterior(OBJECT* root);
 // Clears the per-vehicle view state (a new vehicle).
 void mlResetViewState();
 // Per-tick update of the own vehicle's model from the physics state.

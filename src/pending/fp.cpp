@@ -58,7 +58,6 @@ __attribute__((weak)) int mlTraceInfantryUse(mlVEHICLE*, int* result, int, int) 
   if (result) *result = 0;
   return 0;
 }
-__attribute__((weak)) void mlShiftModelHeight(mlVEHICLE*, double) {}
 __attribute__((weak)) int persInDeathView() { return 0; }
 __attribute__((weak)) int gr2AnimGetTrooperPosition(const OBJECT*) { return -1; }
 #include "veh/veh.h"

@@ -25,5 +25,4 @@ __attribute__((weak)) void persBlackoutClear() {}
 
 __attribute__((weak)) void weapAmmoEndFollowing(OBJECT* object) {}
 
-__attribute__((weak)) double mlGetTotalMass(const mlVEHICLE* model) { return 0.0; }
 __attribute__((weak)) const char* weapAmmoTypeName(const weapAmmo* round) { return nullptr; }
