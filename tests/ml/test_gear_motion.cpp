@@ -189,4 +189,5 @@ TEST_F(Car, SpawnPlacementAtAnExplicitPosition)
         EXPECT_EQ(v.gearCommand, 1);
     }
     mlSetSpawnObject(0, 0, -1, 1);
+    mltest::groundHeight = 0;
 }
