@@ -201,3 +201,33 @@ TEST(SpawnRequest, ObjectAndPositionReplaceEachOther)
     EXPECT_EQ(r.value, 2);
     EXPECT_DOUBLE_EQ(r.position[0], 25600.5);  // kept, but no longer in force
 }
+
+#include "ml/mlvars.h"
+
+// The control variables: values by id and element; rows without values, elements outside a row
+// and ids out of range read 0.
+TEST(ControlVariables, ValuesByIdAndElement)
+{
+    EXPECT_EQ(mlInitControlTables(), 0);
+    EXPECT_STREQ(mlControlName(ML_CV_WSTRUT), "wstrut");
+    EXPECT_EQ(mlControlIdOf("turndeg"), ML_CV_TURNDEG);
+    mlSetControlValue(ML_CV_WSTRUT, 31, 0.5f);
+    mlSetControlValue(ML_CV_WSTRUT, 32, 9.0f);  // outside the row: ignored
+    float out = -1;
+    struct {
+        int id, element, result;
+        float value;
+    } cases[] = {
+        {ML_CV_WSTRUT, 31, 0, 0.5f}, {ML_CV_WSTRUT, 32, 0, 0}, {ML_CV_WSTRUT, -1, 0, 0},
+        {35, 0, 0, 0},    // "divebrake" has no values
+        {200, 0, 1, 0},   {-3, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mlGetControlValue(&out, c.id, c.element), c.result) << c.id << "/" << c.element;
+        EXPECT_EQ(out, c.value) << c.id << "/" << c.element;
+    }
+    // A row that shows another's values reads them.
+    mlSetControlValue(mlControlIdOf("asimph"), 0, 120.0f);
+    EXPECT_EQ(mlGetControlValue(&out, mlControlIdOf("asimphstop"), 0), 0);
+    EXPECT_EQ(out, 120.0f);
+}
