@@ -14,6 +14,7 @@
 #include "fx/fx.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
+#include "ml/mlvars.h"
 #include "pers/pers.h"
 #include "ui/chat.h"
 #include "veh/veh.h"
@@ -129,6 +130,9 @@ void mlSetPropGauges(int engine, double bladeAngle, double rpmSetting, double rp
 {
     if (engine >= 0 && engine < 8)
         propGauges[engine] = {bladeAngle, rpmSetting, rpm, pitchInput};
+    mlSetControlValue(mlControlIdOf("proppitch"), engine, float(bladeAngle));
+    mlSetControlValue(mlControlIdOf("proprpmsetting"), engine, float(rpmSetting));
+    mlSetControlValue(mlControlIdOf("propadjust"), engine, float(pitchInput));
 }
 
 mlPROP_GAUGES mlGetPropGauges(int engine)

@@ -231,3 +231,21 @@ TEST(ControlVariables, ValuesByIdAndElement)
     EXPECT_EQ(mlGetControlValue(&out, mlControlIdOf("asimphstop"), 0), 0);
     EXPECT_EQ(out, 120.0f);
 }
+
+// The instruments' setters fill the control variables the dials follow.
+TEST(ControlVariables, InstrumentSettersFillTheDials)
+{
+    mlSetAirspeed(100);
+    mlSetEngineGauges(1, 2400, 1.5, 1, 90);
+    struct {
+        const char* name;
+        int element;
+        float value;
+    } cases[] = {{"asikph", 0, 360}, {"asikts", 0, 196.9f}, {"asimph", 0, 223.7f}, {"rpm", 1, 2400},
+                 {"manpresscmhg", 1, 38}, {"manpresslbs", 1, 7.35f}, {"manpressinhg", 1, 44.88f}, {"engtemp", 1, 90}};
+    for (const auto& c : cases) {
+        float out = 0;
+        EXPECT_EQ(mlGetControlValue(&out, mlControlIdOf(c.name), c.element), 0);
+        EXPECT_NEAR(out, c.value, 0.01) << c.name;
+    }
+}
