@@ -257,3 +257,32 @@ TEST(DemoModels, VehicleModelsCarryTheirNamedParts)
         obFreeTreeNodes(root);
     }
 }
+
+#include "ml/mlvars.h"
+
+// The joints of a demo model, named against the control table, follow the control variables:
+// each strut its own wheel's element.
+TEST(DemoModels, JointsFollowTheControlVariables)
+{
+    qx3test::LooseDemoData demo;
+    obStoreInit();
+    OBJECT* root = fltLoadModel("vehicles\\ground\\truck\\lorry.flt", 1.0f, 1);
+    ASSERT_NE(root, nullptr);
+    obApplyDofText(root, mlControlNames(), ML_CONTROL_COUNT, 32);
+    for (int wheel = 0; wheel < 4; ++wheel)
+        mlSetControlValue(ML_CV_WSTRUT, wheel, 0.25f * float(wheel));
+    EXPECT_EQ(mlApplyControlDofs(root), 0);
+    int struts = 0;
+    for (OBJECT* n = root->child; n; n = n->sibling) {
+        if (!n->dof || !n->text || std::strncmp(n->text, "wstrut", 6) != 0)
+            continue;
+        const auto* dof = static_cast<const OBDOF*>(n->dof);
+        EXPECT_EQ(dof->id, ML_CV_WSTRUT) << n->text;
+        const int wheel = std::atoi(n->text + 6) - 1;
+        EXPECT_EQ(dof->instance, wheel) << n->text;
+        EXPECT_FLOAT_EQ(dof->value, 0.25f * float(wheel)) << n->text;
+        ++struts;
+    }
+    EXPECT_EQ(struts, 4);
+    obFreeTreeNodes(root);
+}

@@ -9,8 +9,8 @@
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint;
 //   the fighter also "gearup"/"geardn", "flapup"/"flapdn", "enginefast1"/"engineslow1" and
 //   "propa1"/"propa1_vd".
-// Joints are named by their description line ("<control><instance>"), as the tree set-up reads
-// them. Model z points down; the vehicle's origin is on the ground under its centre.
+// Joints are named by their description line ("<control><instance>", then the travel "0,0,1"),
+// as the tree set-up reads them. Model z points down; the vehicle's origin is on the ground under its centre.
 #include "modelgen/vehiclemodels.h"
 
 #include <array>
@@ -58,7 +58,7 @@ Node joint(const std::string& control, const double at[3], std::vector<Node> chi
   Node n;
   n.kind = Node::DOF;
   n.name = control.substr(0, 7);
-  n.comment = control;
+  n.comment = control + "\n0,0,1";  // the joint's control, then its travel: 0 (neutral 0) to 1
   for (int k = 0; k < 3; k++) n.origin[k] = at[k];
   n.children = std::move(children);
   return n;
