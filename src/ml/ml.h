@@ -141,8 +141,12 @@ int mlSelectCrewPositionView(OBJECT* root, int position);
 int mlShowExterior(OBJECT* root);
 // Clears the per-vehicle view state (a new vehicle).
 void mlResetViewState();
-// Per-tick update of the own vehicle's model from the physics state.
+// Per-tick update of the own vehicle's model from the physics state: its placement
+// (mlPlaceObject) and its joints (mlApplyControlDofs).
 void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root);
+// Places an object's tree at a world position (metres, altitude up) with an attitude (roll,
+// pitch, yaw as the model exports them; null for none); 0.
+int mlPlaceObject(OBJECT* object, const double position[3], const double attitude[3]);
 // Refreshes the weapon selection after a crew-position switch.
 void mlRefreshPositionWeapons();
 // The model's crew-position value (0 any, 1 the driver or pilot, 2 the second crewman).

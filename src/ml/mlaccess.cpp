@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/cfg.h"
+#include "app/mathutil.h"
 #include "ml/ml.h"
+#include "ml/mlvars.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
@@ -144,4 +147,36 @@ int mlGetModelPlacement(const mlVEHICLE* model, double basePoint[3], float world
     if (rotation)
         *rotation = model->exportedAttitude;
     return 0;
+}
+
+int mlPlaceObject(OBJECT* object, const double position[3], const double attitude[3])
+{
+    if (!object || !position)
+        return 0;
+    FLOAT64VECTOR origin{0, 0, 0};
+    trnGetWorldOrigin(&origin);
+    const float s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f;
+    // The drawing frame: the origin taken off, the vertical axis down, scaled.
+    const float at[3] = {float(position[0] - origin.x) * s, float(position[1] - origin.y) * s,
+                         float(-(position[2] + origin.z)) * s};
+    const float turn[3] = {attitude ? float(-attitude[1]) : 0.0f, attitude ? float(-attitude[0]) : 0.0f,
+                           attitude ? float(attitude[2]) : 0.0f};
+    // Into the renderer's angle order.
+    float m[16], angles[3];
+    mathEulerToMatrix(m, 0, turn);
+    mathMatrixToEuler(angles, m, 21);
+    obSetTreePosition(object, at, angles);
+    return 0;
+}
+
+void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root)
+{
+    if (!model || !root)
+        return;
+    // Each tick: the model's placement at the body-frame origin and its joints from the control
+    // variables.
+    const double at[3] = {model->modelPosition.x, model->modelPosition.y, model->modelPosition.z};
+    const double attitude[3] = {model->exportedAttitude.a0, model->exportedAttitude.a1, model->exportedAttitude.a2};
+    mlPlaceObject(root, at, attitude);
+    mlApplyControlDofs(root);
 }

@@ -26,7 +26,6 @@ __attribute__((weak)) void vehanimBindControls() {}
 __attribute__((weak)) int vehLabelIconMode() { return 0; }
 
 __attribute__((weak)) void mlResetViewState() {}
-__attribute__((weak)) void mlUpdateViewModel(mlVEHICLE*, OBJECT*) {}
 __attribute__((weak)) void mlRefreshPositionWeapons() {}
 // The persona's tests hand it a vehicle record of their own: the model's accessor stays out.
 __attribute__((weak)) int mlGetBombBayDoor(const mlVEHICLE*, int, float*) { return 0; }

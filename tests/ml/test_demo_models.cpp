@@ -260,8 +260,8 @@ TEST(DemoModels, VehicleModelsCarryTheirNamedParts)
 
 #include "ml/mlvars.h"
 
-// The joints of a demo model, named against the control table, follow the control variables:
-// each strut its own wheel's element.
+// The joints of a demo model, named against the control table, follow the control variables
+// (each strut its own wheel's element), and the model is placed in the drawing frame.
 TEST(DemoModels, JointsFollowTheControlVariables)
 {
     qx3test::LooseDemoData demo;
@@ -284,5 +284,12 @@ TEST(DemoModels, JointsFollowTheControlVariables)
         ++struts;
     }
     EXPECT_EQ(struts, 4);
+
+    // Placed in the world: the drawing frame has the vertical axis down.
+    const double at[3] = {10, 20, 5};
+    EXPECT_EQ(mlPlaceObject(root, at, nullptr), 0);
+    EXPECT_FLOAT_EQ(root->matrix.e[12], 10);
+    EXPECT_FLOAT_EQ(root->matrix.e[13], 20);
+    EXPECT_FLOAT_EQ(root->matrix.e[14], -5);
     obFreeTreeNodes(root);
 }
