@@ -109,6 +109,14 @@ bool mlIsWaterFactor(double factor);
 // The vehicle category (VEH_TYPE_) of the player's vehicle model last stepped; 0 for none.
 int mlLocalVehicleCategory();
 
+// ---- ammunition ----
+struct weapWeapon;
+// Reads the ammunition list file "vehicles\ammo\<name>" into ammunition slot 0..3 of a weapon:
+// the slot's types are replaced by the types named on its lines (at most eight). 0, or 1 for a
+// null weapon or name, a slot out of range, a name that leaves the folder (".." or a leading
+// separator, logged) or a file that cannot be opened.
+int mlReadAmmoFile(weapWeapon* weapon, const char* name, int slot);
+
 // ---- used by the infantry controls (declared for the infantry module) ------------------------
 // The key map's infantry flag, set by the key-map loader.
 int mlGetInfantryKeyFlag();
