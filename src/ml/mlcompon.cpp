@@ -211,8 +211,13 @@ struct ComponentReader : mlSectionFile, mlSectionVisitor {
         case ML_COMP_GEAR:
             mlParseGearKey(static_cast<mlGEAR*>(c.typeRecord), key, value, list, &c);
             break;
+        case ML_COMP_WEAPONMOUNT:
+            // The type being read for (the vehicle takes its type number once the file is read).
+            mlParseWeaponMountKeyOfType(static_cast<mlWeaponMount*>(c.typeRecord), key, value,
+                                        typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(typeIndex)) : nullptr);
+            break;
         default:
-            break;  // weapon-mount keys belong to the mounts; other types have none
+            break;  // other types have no keys of their own
         }
     }
 

@@ -276,3 +276,52 @@ TEST_F(ComponentFile, LongLinesAndNonFiniteValues)
     EXPECT_EQ(list->components[0].mass, 7);
     EXPECT_EQ(list->components[0].x, 0);
 }
+
+#include "weap/weap.h"
+
+// The weapon-mount keys against a vehicle type with one loadout: a weapon per "weapon" line from
+// the loadout, round counts as given (capacity never below 0), keyword values, crew positions.
+TEST(WeaponMountKeys, KeysAgainstTheLoadout)
+{
+    static weaponType gun{};
+    auto* type = new vehType();
+    type->Loadouts[0].Weapons[1][0] = &gun;
+    type->Loadouts[0].Weapons[1][1] = &gun;
+    std::snprintf(type->Loadouts[0].MountObject[1], 32, "%s", "turret_gun");
+    std::snprintf(type->Loadouts[0].WeaponObject[1][1], 32, "%s", "coax");
+    auto* mount = new mlWeaponMount();
+    struct {
+        const char* key;
+        const char* value;
+    } lines[] = {
+        {"ammocount", "40"},  // before the first weapon: ignored
+        {"triggertype", "Secondary"}, {"collidertype", "bogus"}, {"confignum", "1"}, {"mountnum", "2"},
+        {"weapon", "x"}, {"ammocount", "-5"}, {"ammocount2", "99999"}, {"weaponsound", "bang"},
+        {"weapon", "x"}, {"beltname3", "ap"}, {"weapon", "x"},  // the loadout has no third weapon
+        {"position", "3"}, {"jettisonpositions", "1,3 16 17 0"}, {"ammoexplosioncomponent8", "rack"},
+        {"bombmounttype", "external"}, {"minconvergence", "120"},
+    };
+    for (const auto& l : lines)
+        EXPECT_EQ(mlParseWeaponMountKeyOfType(mount, l.key, l.value, type), 0) << l.key;
+    EXPECT_EQ(mount->trigger, 2);
+    EXPECT_EQ(mount->colliderType, 0);
+    EXPECT_EQ(mount->weaponCount, 2);
+    EXPECT_STREQ(mount->mountObjectName, "turret_gun");
+    EXPECT_STREQ(mount->weaponNames[1], "coax");
+    EXPECT_EQ(mount->weapons[0].roundsLoaded[0], -5);
+    EXPECT_EQ(mount->weapons[0].roundsCapacity[0], 0);
+    EXPECT_EQ(mount->weapons[0].roundsLoaded[1], 32767);
+    EXPECT_EQ(mount->weapons[0].roundsCapacity[1], 32767);
+    EXPECT_STREQ(mount->weaponSounds[0], "bang");
+    EXPECT_STREQ(mount->beltNames[1][2], "ap");
+    EXPECT_EQ(mount->crewPosition, 2);
+    const int marked[ML_CREW_POSITIONS] = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    for (int i = 0; i < ML_CREW_POSITIONS; ++i)
+        EXPECT_EQ(mount->jettison[i], marked[i]) << i;
+    EXPECT_STREQ(mount->ammoZones[7], "rack");
+    EXPECT_EQ(mount->releaseType, 2);
+    EXPECT_DOUBLE_EQ(mount->defaultRange, 120);
+    EXPECT_EQ(mlParseWeaponMountKeyOfType(mount, "weapon", "x", nullptr), 1);
+    delete mount;
+    delete type;
+}
