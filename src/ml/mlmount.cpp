@@ -1,12 +1,14 @@
 // The weapon-mount keys of the component file: the mount's trigger and loadout, its weapons (from
 // the vehicle type's loadout table), their ammunition slots, sounds and belts.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "ml/ml.h"
 #include "ml/mlfile.h"
+#include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "veh/vehtype.h"
 
@@ -132,4 +134,29 @@ int mlParseWeaponMountKey(mlWeaponMount* mount, const char* key, const char* val
         return 1;
     const vehType* type = vehicle->typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(vehicle->typeIndex)) : nullptr;
     return mlParseWeaponMountKeyOfType(mount, key, value, type);
+}
+
+int mlReleaseAngleOk(const mlWeaponMount* mount, const float bodyMatrix[16])
+{
+    if (!mount || !bodyMatrix)
+        return 0;
+    // The elevation of a body axis in degrees: 90 for a vertical axis.
+    auto elevation = [&](const WorldPosition_m& axis, double* vertical) {
+        WorldPosition_m w;
+        mathRotateWorldPos(&w, &axis, bodyMatrix);
+        *vertical = w.z;
+        const double flat = std::sqrt(w.x * w.x + w.y * w.y);
+        return flat > 0 ? std::atan(w.z / flat) * 57.29577951308232 : 90.0;
+    };
+    double up;
+    const double theta = elevation({0, 1, 0}, &up);
+    double phi = std::fabs(elevation({1, 0, 0}, &up));
+    double third;
+    elevation({0, 0, 1}, &third);
+    if (third < 0)
+        phi += 180;  // upside down
+    if (phi > (mount->releaseType == 1 ? 30 : 90))
+        return 0;
+    const double dive = mount->diveAngle != 0 ? mount->diveAngle : 90;
+    return theta >= -dive && theta <= dive ? 1 : 0;
 }

@@ -618,6 +618,10 @@ int mlAirfoilTableLookup(float* lift, float* drag, float* moment, double angle, 
 // null mount, key, value, vehicle or vehicle type, else 0.
 int mlParseWeaponMountKey(mlWeaponMount* mount, const char* key, const char* value, mlCOMPONENT_LIST* list,
                           mlCOMPONENT* component, mlVEHICLE* vehicle);
+// 1 when the body's attitude allows a store's release from the mount: banked at most 30 degrees
+// (internal stores) or 90 (external), upright, and pitched within the mount's dive angle (90 when
+// 0). The body matrix turns body axes into the world (mlVEHICLE's body matrix).
+int mlReleaseAngleOk(const mlWeaponMount* mount, const float bodyMatrix[16]);
 // The same against a given vehicle type.
 int mlParseWeaponMountKeyOfType(mlWeaponMount* mount, const char* key, const char* value, const vehType* type);
 // The gear type of a "subtype" value (0 when unknown); 1 for a null argument.

@@ -325,3 +325,29 @@ TEST(WeaponMountKeys, KeysAgainstTheLoadout)
     delete mount;
     delete type;
 }
+
+#include "ml/mlphys.h"
+
+// The release angle of stores: bank within 30 degrees (internal) or 90 (external), upright, the
+// pitch within the dive angle.
+TEST(WeaponMountKeys, ReleaseAngle)
+{
+    auto* mount = new mlWeaponMount();
+    struct {
+        int release;
+        float dive;
+        double roll, pitch;  // degrees
+        int ok;
+    } cases[] = {
+        {1, 0, 0, 0, 1},     {1, 0, 20, 0, 1},  {1, 0, 40, 0, 0},   {2, 0, 40, 0, 1},  {2, 0, 180, 0, 0},
+        {1, 60, 0, -45, 1},  {1, 60, 0, -80, 0}, {1, 0, 0, -80, 1},
+    };
+    for (const auto& c : cases) {
+        mount->releaseType = c.release;
+        mount->diveAngle = c.dive;
+        float m[16];
+        mlBodyMatrixOf({c.roll / 57.29577951308232, c.pitch / 57.29577951308232, 0}, m);
+        EXPECT_EQ(mlReleaseAngleOk(mount, m), c.ok) << c.release << " " << c.dive << " " << c.roll << " " << c.pitch;
+    }
+    delete mount;
+}
