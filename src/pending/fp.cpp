@@ -22,7 +22,6 @@ void fpFPSEjectShell(OBJECT* model, const float muzzle[16], int firstPerson) {}
 // The physics model's key-map flag is not built yet either: no key map is the infantry map. Kept
 // here, beside what links with the infantry controls, so every program that has them finds it.
 #include "ml/ml.h"
-__attribute__((weak)) int mlGetInfantryKeyFlag() { return 0; }
 
 // ---- what the infantry weapon code needs of modules not built yet ------------------------------
 // Weak, so the real definitions replace these when they land. Kept in this file because it is
