@@ -23,7 +23,7 @@ TEST_F(Program, OfflineStartLoadsTheDemoData) {
     // The infantry data loads last, after the loading screen has gone.
     ASSERT_TRUE(child.waitFor("visible loadouts", 600)) << child.text;
     for (const char* line : {
-             "[vehmainInit] 10 vehicle types",
+             "[vehmainInit] 12 vehicle types",
              "[weapon tables] 14 weapons, 7 spawn lists",
              "[weapLoadAmmoTypes] 9 ammunition types",
              "[weapLoadWeapons] 8 weapon types",

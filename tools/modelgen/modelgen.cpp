@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "modelgen/cluttermodels.h"
+#include "modelgen/vehiclemodels.h"
 #include "modelgen/fltwriter.h"
 #include "modelgen/mdlwriter.h"
 #include "modelgen/worldmodels.h"
@@ -298,6 +299,7 @@ int main(int argc, char** argv)
   ok &= writeModel(root, "terrain/tree_oak1.flt", treePlaceholders("tree_oa", "tree_oak1", {{0, 0}}, "treetype=1,2"));
   ok &= writeModel(root, "terrain/tree_grove.flt",
                    treePlaceholders("tree_gr", "tree_grove", {{-6, -4}, {5, -5}, {-4, 6}, {6, 5}}, "treetype=1,2,3"));
+  for (const auto& [path, model] : vehicleModels()) ok &= writeModel(root, path, model);
   for (int i = 0; i < 6; i++) ok &= write(root, "flare" + std::to_string(i + 1) + ".bmp", flare(i));
   return ok ? 0 : 1;
 }

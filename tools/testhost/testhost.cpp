@@ -23,6 +23,7 @@
 #include "dorv/records.h"
 #include "dorv/names.h"
 #include "mapfeed.h"
+#include "ownstatelog.h"
 #include "vehgrant.h"
 #include "support/authserver.h"
 #include "support/gamehost.h"
@@ -197,6 +198,8 @@ int main(int argc, char** argv)
   host.onReceive(CHAT_SERVICE, 202, echoChatLine);
   // Vehicle requests are granted.
   vehgrant::install(host);
+  // The player's own-state records are logged.
+  ownstatelog::install(host);
   // The launcher's authentication server: any name and password; the reply names the game host.
   qx3test::AuthServer auth;
   auth.serverIP = 0x7F000001;
