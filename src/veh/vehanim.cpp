@@ -308,4 +308,5 @@ int vehanimInit(vehVehicle* v) {
 void vehanimStopSounds(vehVehicle* v) {
   if (!v) return;
   vehsndStopAll(v);
+  vehFireForget(v);
 }

@@ -72,5 +72,14 @@ mlObjectData* vehModelDataAlloc();
 void vehModelDataRelease(mlObjectData* data);
 void vehModelDataFreeAll();
 size_t vehModelDataPooled();
+// Hides the model object of a station's weapon (a weapon hidden after its last drop).
+void vehHideWeaponModel(vehVehicle* vehicle, int station, int slot);
 // Binds the loadout's weapon types and shot objects per station.
 void vehSetupWeaponStations(vehVehicle* vehicle);
+
+// The weapon-fire step of a vehicle (the stations its last update reported fired); a single shot
+// with its distant variant; the fire step's loops stopped and forgotten (the vehicle is freed).
+int vehUpdateWeaponFire(vehVehicle* vehicle);
+int vehPlayDistantFireSound(const char* name, OBJECT* object, const double position[3], int category);
+void vehFireForget(vehVehicle* vehicle);
+double vehCameraDepth(const double position[3]);

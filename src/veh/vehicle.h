@@ -88,6 +88,16 @@ struct VEH_ANIM {
   int32_t tankFireStart;
 };
 
+// The fire step's bookkeeping of a vehicle: the loop sounds by loop index (1..8) shared by the
+// stations that name it, with their station counts, each station's "loop active" flag, and the
+// time of the last fire step.
+struct VEH_FIRE_LOOPS {
+  int32_t handle[9];
+  int32_t count[9];
+  uint8_t active[16];
+  int32_t lastFire;
+};
+
 // Rider positions with a meaning of their own.
 enum { VEH_RIDER_DECK = 128, VEH_RIDER_NONE = 254, VEH_RIDER_STANDING = 255 };
 
@@ -162,6 +172,7 @@ struct vehVehicle {
   uint32_t updateId;
   int32_t prevReceiveTime, receiveTime;
   int32_t sampleTime;
+  VEH_FIRE_LOOPS fireLoops;
   int32_t jitter;
   uint32_t states[64];
   uint32_t prevStates[64];

@@ -64,6 +64,8 @@ int updateOwnVehicle(vehVehicle* v) {
   if (crew > 1) {
     vehanimUpdateStates(v);
     vehDeadReckon(v);
+  } else if (crew == 1) {
+    vehUpdateWeaponFire(v);
   }
   // Bring the record up to date with the physics model; a gunner's model follows the record.
   VEH_PHYS_MOTION m{};
