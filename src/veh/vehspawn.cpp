@@ -483,6 +483,8 @@ const char* vehLastSpawnMessage(std::wstring* text) {
 
 void vehSetAmmoRequestSender(VehAmmoRequestSender sender) { gAmmoSender = sender ? sender : sendOnChat; }
 
+void vehClearCanDeploy() { gCanDeployHere = false; }
+
 void vehResetMobileSpawn() {
   gLastKey.clear();
   gLastText.clear();

@@ -48,5 +48,7 @@ typedef void (*VehAmmoRequestSender)(const Waypoint& request);
 void vehSetAmmoRequestSender(VehAmmoRequestSender sender);
 // The key of the last line this module showed in the chat ("" none) and its text argument.
 const char* vehLastSpawnMessage(std::wstring* text);
+// Forgets whether the last check found the vehicle deployable (a new own vehicle).
+void vehClearCanDeploy();
 // Forgets the module's flags and times (start-up, tests).
 void vehResetMobileSpawn();
