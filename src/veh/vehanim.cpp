@@ -144,6 +144,9 @@ int vehanimUpdateStates(vehVehicle* v) {
       case VEH_STATE_SOUND:
         vehsndStateHandler(v, e, v->crashed ? 0 : v->states[i], v->prevStates[i]);
         break;
+      case VEH_STATE_VISDAMAGE:
+        vehanimApplyVisDamageState(v, e, v->states[i], v->prevStates[i]);
+        break;
       default:
         break;
     }

@@ -83,3 +83,16 @@ int vehUpdateWeaponFire(vehVehicle* vehicle);
 int vehPlayDistantFireSound(const char* name, OBJECT* object, const double position[3], int category);
 void vehFireForget(vehVehicle* vehicle);
 double vehCameraDepth(const double position[3]);
+
+// Damage bursts and crashes: the debris pieces (made at effect start-up; the free ones counted; a
+// test's own pieces); a burst of ten pieces at an object; the small burst; the fire explosion;
+// the handler of visual-damage states; the crash step; a destroyed turret.
+int vehfxLoadDebris();
+size_t vehfxFreeDebrisPieces();
+void vehfxUseDebrisPieces(OBJECT* const* pieces, int count);
+int vehfxDebrisBurst(vehVehicle* vehicle, OBJECT* at, float scale);
+void vehfxBurstSmall(vehVehicle* vehicle, OBJECT* at);
+void vehfxFireExplosion(vehVehicle* vehicle, OBJECT* at);
+void vehanimApplyVisDamageState(vehVehicle* vehicle, const VEHICLE_STATE& entry, uint32_t value, uint32_t previous);
+void vehCrashStep(vehVehicle* vehicle);
+void vehfxTurretDestroyed(vehVehicle* vehicle);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fx/fx.h"
+#include "fx/fxpart.h"
 #include "lua/gamehooks.h"
 #include "pers/pers.h"
 #include "pers/persvehicle.h"
@@ -242,6 +243,48 @@ TEST_F(Parts, DespawnStatusByTheNearbyFacilities) {
     EXPECT_EQ(vehDespawnStatusAt(c.v, &c.f, 1, c.landed, &match), c.status) << c.f.subKind << " " << c.f.distanceSq;
   }
   EXPECT_EQ(vehDespawnStatusAt(nullptr, nullptr, 0, true, nullptr), 2);
+}
+
+TEST_F(Parts, DebrisBurstsGiveTheirPiecesBack) {
+  fxObjInit();
+  vehVehicle* v = remote(70, "Warden_Mk1");
+  giveModel(v);
+  OBJECT* list[32];
+  for (OBJECT*& piece : list) piece = node(nullptr, "debris2");
+  vehfxUseDebrisPieces(list, 32);
+  OBJECT* at = v->model->root;
+  // Every piece comes back when its effect object ends, whether it flew or could not start.
+  for (int i = 0; i < 4; ++i) vehfxDebrisBurst(v, at, 0.75f);
+  fxObjKillAll();
+  EXPECT_EQ(vehfxFreeDebrisPieces(), 32u);
+  EXPECT_EQ(vehfxDebrisBurst(v, nullptr, 1.0f), 0);
+  vehfxUseDebrisPieces(list, 0);
+  EXPECT_EQ(vehfxDebrisBurst(v, at, 1.0f), 0);  // no piece left
+  vehfxUseDebrisPieces(nullptr, 0);
+}
+
+TEST_F(Parts, ACrashIsHandledOnceAndKeepsTheVehicleWrecked) {
+  vehVehicle* v = remote(71, "Warden_Mk1");
+  giveModel(v);
+  v->anim.crashExplosion = 1;
+  v->anim.engineSound[0][0] = 5;
+  vehCrashStep(v);
+  EXPECT_EQ(v->anim.crashHandled, 1);
+  EXPECT_EQ(v->crashed, 1u);
+  EXPECT_EQ(v->anim.engineSound[0][0], -1);
+  v->anim.engineSound[0][0] = 7;
+  vehCrashStep(v);
+  EXPECT_EQ(v->anim.engineSound[0][0], 7);  // handled once
+  // A visual-damage state whose linked states loop back on themselves ends its walk.
+  VEHICLE_STATE e{};
+  e.Kind = VEH_STATE_VISDAMAGE;
+  std::snprintf(e.Name, sizeof e.Name, "%s", "hatch1");
+  std::snprintf(e.Name4, sizeof e.Name4, "%s", "hatch1");
+  e.Param1 = 40;  // beyond 15: no burst
+  vehVehicle* w = remote(72, "Warden_Mk1");
+  giveModel(w);
+  vehanimApplyVisDamageState(w, e, 1, 0);
+  EXPECT_EQ(w->states[vehtypeFindStateIndex(w->type, "hatch1")], 1u);
 }
 
 }  // namespace
