@@ -386,11 +386,69 @@ int vehPlaceRider(vehVehicle* vehicle) {
     vehicle->velocity[2] = -3000;
     return -2;
   }
-  if (vehicle->type && vehicle->type->Type != VEH_TYPE_PERSON && vehicle->riderPosition >= VEH_RIDER_DECK) {
+  // 4. The carrier's mount object: a soldier's seat ("seat1".."seat16"), the deck ("deck") or a
+  // vehicle mount ("vmount1".."vmount16").
+  const bool soldier = vehicle->type && vehicle->type->Type == VEH_TYPE_PERSON;
+  const uint32_t p = vehicle->riderPosition;
+  char name[16] = {};
+  if (soldier) {
+    if (p == VEH_RIDER_STANDING) return 0;  // the soldier code keeps him at his offset
+    if (p > 15) {
+      vehicle->velocity[2] = -3000;
+      return -99;
+    }
+    std::snprintf(name, sizeof name, "seat%u", p + 1);
+  } else if (p >= VEH_RIDER_DECK) {
     const double* cv = carrier->velocity;
     if (cv[0] * cv[0] + cv[1] * cv[1] + cv[2] * cv[2] > 25.0) return -5;
+    std::snprintf(name, sizeof name, "%s", "deck");
+  } else if (p <= 15) {
+    std::snprintf(name, sizeof name, "vmount%u", p + 1);
+  } else {
+    return -4;
   }
-  // Mount objects belong to the vehicle models, which this manager does not build yet.
-  return -4;
+  OBJECT* mount = nullptr;
+  if (!carrier->model->root || obFindSubObject(&mount, carrier->model->root, name) != 0 || !mount) return -4;
+  // 5-6. The mount's world point (the drawing frame runs from the world origin, vertical down).
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  const float* m = mount->matrix.e;
+  const double at[3] = {m[12] + (o ? o->x : 0), m[13] + (o ? o->y : 0), -(m[14] - (o ? o->z : 0))};
+  float angles[3] = {0, 0, 0};
+  mathMatrixToEuler(angles, m, 0);
+  const double pitch = angles[0], roll = angles[1], heading = angles[2];
+  const bool air = carrier->type && carrier->type->Type == VEH_TYPE_AIR;
+  if (vehicle->ml) {
+    // 7. The own rider moves with the mount.
+    VEH_PHYS_MOTION mo{};
+    vehPhysics().getMotion(vehicle->ml, &mo);
+    if (soldier && !air) {
+      mo.attitude[0] = 0;
+      mo.attitude[1] = 0;
+      mo.attitude[2] = kPi - heading;
+    } else {
+      mo.attitude[0] = pitch;
+      mo.attitude[1] = kPi - roll;
+      mo.attitude[2] = -heading;
+    }
+    for (int i = 0; i < 3; ++i) mo.position[i] = at[i];
+    vehPhysics().setMotion(vehicle->ml, mo);
+    return 0;
+  }
+  // 8. A remote rider is drawn at the mount; too far from its carrier it is hidden.
+  for (int i = 0; i < 3; ++i) vehicle->position[i] = at[i];
+  if (!soldier) {
+    vehicle->attitude[0] = kPi - roll;
+    vehicle->attitude[1] = pitch;
+    vehicle->attitude[2] = heading;
+  } else if (air) {
+    vehicle->attitude[0] = kPi - roll;
+    vehicle->attitude[1] = -pitch;
+    vehicle->attitude[2] = heading;
+  } else {
+    vehicle->attitude[0] = 0;
+    vehicle->attitude[1] = 0;
+    vehicle->attitude[2] = kPi + heading;
+  }
+  return 0;
 }
 

@@ -245,6 +245,44 @@ TEST_F(Parts, DespawnStatusByTheNearbyFacilities) {
   EXPECT_EQ(vehDespawnStatusAt(nullptr, nullptr, 0, true, nullptr), 2);
 }
 
+TEST_F(Parts, RidersSitOnTheirCarriersMounts) {
+  vehVehicle* ferry = remote(80, "Carrier_Lorry");
+  giveModel(ferry);
+  OBJECT* deck = node(ferry->model->root, "deck");
+  OBJECT* seat = node(ferry->model->root, "seat1");
+  for (int i = 0; i < 4; ++i) deck->matrix.e[i * 5] = seat->matrix.e[i * 5] = 1.0f;
+  deck->matrix.e[12] = 10.0f;
+  seat->matrix.e[12] = 20.0f;
+  vehVehicle* car = remote(81, "Warden_Mk1");
+  vehVehicle* man = remote(82, "UK_Rifleman");
+  giveModel(car);
+  giveModel(man);
+  car->carrierId = man->carrierId = 80;
+  const struct {
+    vehVehicle* rider;
+    uint32_t position;
+    double carrierSpeed;
+    int result;
+    double x;
+  } cases[] = {
+      {car, VEH_RIDER_DECK, 6.0, -5, 0.0},   // a deck place while the carrier moves at 6 m/s
+      {car, VEH_RIDER_DECK, 4.0, 0, 10.0},   // ... at 4 m/s it is placed on the deck
+      {car, 40, 0.0, -4, 0.0},               // positions 16-127 hold no vehicle
+      {car, 3, 0.0, -4, 0.0},                // a mount the model lacks
+      {man, 0, 0.0, 0, 20.0},                // a soldier on seat 1
+      {man, 200, 0.0, -99, 0.0},             // a soldier at a place that is no seat
+  };
+  for (const auto& c : cases) {
+    c.rider->position[0] = 0;
+    c.rider->riderPosition = c.position;
+    ferry->velocity[0] = c.carrierSpeed;
+    EXPECT_EQ(vehPlaceRider(c.rider), c.result) << c.position << " " << c.carrierSpeed;
+    if (c.result == 0) {
+      EXPECT_NEAR(c.rider->position[0], c.x, 1e-6) << c.position;
+    }
+  }
+}
+
 TEST_F(Parts, DebrisBurstsGiveTheirPiecesBack) {
   fxObjInit();
   vehVehicle* v = remote(70, "Warden_Mk1");
