@@ -174,8 +174,9 @@ int vehanimUpdateStates(vehVehicle* v) {
     if ((a.engineRunning[e] != 0) != (a.enginePrevRunning[e] != 0)) switchEngine(root, e + 1, a.engineRunning[e] != 0);
     a.enginePrevRunning[e] = a.engineRunning[e];
     if (a.engineRunning[e] == 1) {
+      // The phase keeps its fraction however far the propeller turned in the frame.
       a.propPhase[e] += a.propRpm[e] / 60.0f * dt;
-      if (a.propPhase[e] > 1.0f) a.propPhase[e] -= 1.0f;
+      a.propPhase[e] -= std::floor(a.propPhase[e]);
     }
   }
   // 4. The damage and fire effects, then the model's DOF nodes.

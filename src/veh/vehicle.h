@@ -20,6 +20,7 @@ enum { VEH_MAX_VEHICLES = 256, VEH_MAX_GUNS = 16, VEH_MAX_ZONE_SLOTS = 129, VEH_
 enum : uint32_t {
   VEH_FLAG_PHYSICS = 0x1,        // a physics model was created for it
   VEH_FLAG_MOTION_SEEN = 0x4,    // a motion update has been received (remote vehicles)
+  VEH_FLAG_UPDATE_SEEN = 0x8,    // an update has been processed (its id is in updateId)
 };
 
 // Bits of vehVehicle::relations (bits 16-23 hold the decal index).

@@ -231,7 +231,10 @@ void vehRankForDetail(vehVehicle* own) {
 int vehClockHour(double viewerX, double viewerY, double heading, double x, double y) {
   // Single precision, as the angle constants are.
   const float angle = std::atan2(float(x - viewerX), float(y - viewerY));
-  int hour = int((angle - float(heading)) / float(kTwoPi) * 12.0f);
+  // The bearing relative to the heading, brought into [0, 2 pi) first.
+  float relative = std::fmod(angle - float(heading), float(kTwoPi));
+  if (relative < 0) relative += float(kTwoPi);
+  int hour = int(relative / float(kTwoPi) * 12.0f);
   if (hour <= 0) hour += 12;
   return hour;
 }

@@ -131,9 +131,11 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
   // 4-6. Timing of any record; a repeated record stops here.
   v->fullUpdateInterval = now - v->fullUpdateTime;
   v->fullUpdateTime = now;
-  if (u.timeStamp == v->updateId) return;
+  // A repeated record stops here; before the first one every id is new, 0 included.
+  if ((v->flags & VEH_FLAG_UPDATE_SEEN) && u.timeStamp == v->updateId) return;
   v->stale = 0;
   v->updateId = u.timeStamp;
+  v->flags |= VEH_FLAG_UPDATE_SEEN;
   if (!v->ml) v->flags |= VEH_FLAG_MOTION_SEEN;
   const bool soldier = v->type && v->type->Type == VEH_TYPE_PERSON;
   const VEH_PHYSICS_OPS& ops = vehPhysics();

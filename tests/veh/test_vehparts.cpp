@@ -245,6 +245,39 @@ TEST_F(Parts, DespawnStatusByTheNearbyFacilities) {
   EXPECT_EQ(vehDespawnStatusAt(nullptr, nullptr, 0, true, nullptr), 2);
 }
 
+// Faults of the description, mended: each case is the behaviour the text would have given wrong.
+TEST_F(Parts, MendedFaultsOfTheDescription) {
+  // The clock hour of a bearing just left of the heading is 11, not 12.
+  EXPECT_EQ(vehClockHour(0, 0, 0.1, 0, 100), 11);
+  EXPECT_EQ(vehClockHour(0, 0, 0.0, 100, 0), 3);
+  EXPECT_EQ(vehClockHour(0, 0, 0.0, 0, 100), 12);
+  // The empty name finds no vehicle, though unnamed vehicles carry it.
+  remote(90, "Warden_Mk1");
+  EXPECT_EQ(vehmainFindVehicleByChatHandle(0), nullptr);
+  // A first update with id 0 is no repeat.
+  vehVehicle* v = remote(91, "Warden_Mk1");
+  VEHICLE_UPDATE_HEADER u{};
+  u.handle = 91;
+  u.flags = VUPD_MOTION;
+  u.timeStamp = 0;
+  u.absolute[0] = u.relative[0] = 12300;
+  u.absolute[2] = u.relative[2] = 200000;
+  vehProcessPositionUpdate(u);
+  EXPECT_DOUBLE_EQ(v->target[0], 123.0);
+  // A propeller that turns more than once a frame keeps its fraction.
+  vehVehicle* plane = remote(92, "Kestrel_I");
+  giveModel(plane);
+  plane->states[vehtypeFindStateIndex(plane->type, "prop")] = 1;
+  plane->drawnTime = gameloopTime;
+  vehanimUpdateStates(plane);
+  gameloopTime += 1000;
+  vehanimUpdateStates(plane);  // 2400 rpm: 40 turns in the second
+  plane->anim.propPhase[0] = 0.25f;
+  gameloopTime += 1010;        // 40.4 turns more
+  vehanimUpdateStates(plane);
+  EXPECT_NEAR(plane->anim.propPhase[0], 0.65f, 1e-3f);
+}
+
 TEST_F(Parts, RidersSitOnTheirCarriersMounts) {
   vehVehicle* ferry = remote(80, "Carrier_Lorry");
   giveModel(ferry);
