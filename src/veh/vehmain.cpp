@@ -44,18 +44,24 @@ constexpr double kPi = 3.1415927410125732;
 constexpr double kTwoPi = 6.2831854820251465;
 
 // Own-vehicle update: -1 after the return to the menus, else 0.
+// Back to the menus: the left vehicle first, then every other one.
+void returnToMenus(vehVehicle* v) {
+  vehmainFreeVehicle(v);
+  persBombsightClear();
+  vehmainFreeAllVehicles();
+  persSelectCrewView(1);
+  persResetHealth();
+  fxClearAll();
+  uiShowDespawnScreen();
+  weapClearRounds();
+}
+
+bool despawnDue(const vehVehicle* v) { return v->despawnTime != 0 && vehNow() - v->despawnTime > kDespawnDelayMs; }
+
 int updateOwnVehicle(vehVehicle* v) {
   const int32_t now = vehNow();
-  if (v->despawnTime != 0 && now - v->despawnTime > kDespawnDelayMs) {
-    // Back to the menus: this vehicle first, then every other one.
-    vehmainFreeVehicle(v);
-    persBombsightClear();
-    vehmainFreeAllVehicles();
-    persSelectCrewView(1);
-    persResetHealth();
-    fxClearAll();
-    uiShowDespawnScreen();
-    weapClearRounds();
+  if (despawnDue(v)) {
+    returnToMenus(v);
     return -1;
   }
   const VEH_PHYSICS_OPS& ops = vehPhysics();
@@ -291,10 +297,15 @@ int vehmainUpdate() {
   }
   vehVehicle* first = nullptr;
   vehmainGetFirstVehicle(&first);
-  // 4. Own vehicles that ride nothing.
+  // 4. Own vehicles that ride nothing. A player's vehicle that never got its physics model still
+  // leaves the world four seconds after he left it.
   for (vehVehicle* v = first, *next = nullptr; v; v = next) {
     next = v->next;
     if (v->ml && v->carrierId == 0 && updateOwnVehicle(v) < 0) break;
+    if (!v->ml && v == own && despawnDue(v)) {
+      returnToMenus(v);
+      break;
+    }
   }
   // 5. Pending models and remote vehicles.
   vehmainGetFirstVehicle(&first);

@@ -68,6 +68,18 @@ TEST_F(Parts, LeavingReturnsToTheMenusFourSecondsAfterTheFirstExit) {
   EXPECT_EQ(vehOwnVehicle(), nullptr);
 }
 
+TEST_F(Parts, AVehicleWithoutPhysicsStillLeavesTheWorld) {
+  gRefuseModels = true;
+  vehVehicle* v = own("Warden_Mk1");
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->ml, nullptr);
+  gameloopTime = 2000;
+  vehmainDespawn(1);
+  gameloopTime = 6001;
+  vehmainUpdate();
+  EXPECT_EQ(vehmainVehicleCount(), 0);
+}
+
 TEST_F(Parts, MendedFaultsOfTheManager) {
   // A removal never reaches a server-tracked mirror (negative id).
   vehVehicle* mirror = remote(-3, "Carrier_Lorry");
