@@ -140,6 +140,13 @@ void updateRemoteVehicle(vehVehicle* v) {
   }
 }
 
+// Whether a hulk may stay where the player left it: not on a ship. (The terrain objects under it
+// that forbid a hulk are not told apart by the terrain records yet.)
+bool hulkMayStay(const vehVehicle* v) {
+  if (v->carrierId == 0) return true;
+  return vehGetVehicleCategory(v->carrierId) != VEH_TYPE_SEA;
+}
+
 // The warning line for an enemy aircraft that comes into view while the player sails a ship.
 void warnOfAircraft(const vehVehicle* own, const vehVehicle* aircraft) {
   if (!own || !own->type || !aircraft->type) return;
@@ -360,6 +367,12 @@ int vehmainDespawn(int report) {
                     STO_TYPE_VEHICLE);
     if (client) left.Send(client->GetChatConnection());
     own->mobileSpawnState = VEH_MSPAWN_UNDEPLOYED;
+  } else if (own && own->type && own->type->Type == VEH_TYPE_GROUND && vehIsHulkShown(own) && hulkMayStay(own)) {
+    // A destroyed ground vehicle leaves its hulk in the world.
+    VehicleSTO hulk(0, uint16_t(own->type->VehicleTypeNum), WorldPosition_m{own->target[0], own->target[1], own->target[2]},
+                    STOFloat3{float(own->attitude[0]), float(own->attitude[1]), float(own->attitude[2])},
+                    STO_TYPE_HULK);
+    if (client) hulk.Send(client->GetChatConnection());
   }
   if (report != 1) return 0;
   vehanimResetCockpitControls();
