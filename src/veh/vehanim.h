@@ -47,6 +47,28 @@ void vehfxFrame();
 
 // Control permissions by crew position (the type's ".control" file).
 int vehanimInitControls();
+// One row of the vehicle control actions as the control handler uses it: the control's name,
+// its function code (0 ends a table), the handler, kind (0 press, 1 axis, 2 valued key, 3 handled
+// elsewhere) and the rule when the crew member is incapacitated (0 none, 1 blocked, 2 axis to 0,
+// 3 axis to +1000, 4 axis to -1000, 5 axis to 0 and otherwise scaled by the control ability).
+struct imapHandlerInfo;
+struct VEH_CONTROL_ACTION {
+  const char* name;
+  uint32_t code;
+  int (*handler)(int value, uint32_t code, const imapHandlerInfo* info);
+  int kind;
+  int mode;
+};
+// The physics model's control actions (a table ended by code 0, kept by the caller) are bound to
+// the handler below.
+void vehanimSetControlActions(const VEH_CONTROL_ACTION* rows);
+// The handler of every vehicle control action: permission of the crew position, incapacitation
+// rule, the tutorial's input event, the row's handler.
+int vehanimControlHandler(int value, uint32_t code, const imapHandlerInfo* info);
+// The value a row's handler gets from a control value at a crew position with an ability and an
+// incapacitated flag; *pass false when the handler is not called.
+int vehanimControlValue(const VEH_CONTROL_ACTION& row, int value, int position, float ability, int incapacitated,
+                        bool* pass);
 // Reads the text of a control file into the permissions (cleared first); 0.
 int vehanimReadControlText(const char* text);
 // 1 when the crew position (0..16) may use the named control.
