@@ -44,6 +44,27 @@ TEST_F(Parts, ThePersonaReadsTheRealVehicle) {
   EXPECT_TRUE(vehIsLiveVehicle(v));
 }
 
+TEST_F(Parts, LoadoutWeaponsResolveAgainstTheWeaponTypes) {
+  // The weapon types load before the vehicle types at start-up.
+  weapLoadAmmoTypes();
+  ASSERT_EQ(weapLoadWeapons(), 0);
+  ASSERT_EQ(vehLoadTypes(), 0);
+  const vehType* t = type("Warden_Mk1");
+  ASSERT_NE(t, nullptr);
+  const weaponType* gun = t->Loadouts[0].Weapons[0][0];
+  ASSERT_NE(gun, nullptr);
+  EXPECT_STREQ(gun->Name, "gun_2pdr");
+  EXPECT_EQ(gun->ShockDust, 2u);  // the loadout file writes the shared weapon type
+  ASSERT_NE(t->Loadouts[0].Weapons[1][0], nullptr);
+  EXPECT_STREQ(t->Loadouts[0].Weapons[1][0]->Name, "mg_303");
+  // A remote tank's stations get their weapons from the loadout in use.
+  vehVehicle* v = remote(95, "Warden_Mk1");
+  giveModel(v);
+  vehSetupWeaponStations(v);
+  EXPECT_EQ(v->weapons[0][0].type, nullptr);  // its mount object is not in the model
+  weapShutdown();
+}
+
 TEST_F(Parts, LeavingReturnsToTheMenusFourSecondsAfterTheFirstExit) {
   vehVehicle* v = own("Warden_Mk1");
   ASSERT_NE(v, nullptr);
