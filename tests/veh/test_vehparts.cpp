@@ -7,6 +7,7 @@
 #include "fx/fxpart.h"
 #include "lua/gamehooks.h"
 #include "pers/pers.h"
+#include "trn/trn.h"
 #include "pers/persvehicle.h"
 #include "veh/vehfx.h"
 #include "veh/vehspawn.h"
@@ -131,6 +132,32 @@ TEST_F(Parts, MendedFaultsOfTheManager) {
   ASSERT_EQ(vehStoredHitCount(), 256u);
   EXPECT_EQ(vehStoredHit(0)->value2, 44u);
   EXPECT_EQ(vehStoredHit(255)->value2, 299u);
+}
+
+TEST_F(Parts, TerrainDamageIsSummedPerObjectUpToSixteen) {
+  vehVehicle* tank = own("Warden_Mk1");
+  ASSERT_NE(tank, nullptr);
+  static trnCDTerrainObject objects[18];
+  for (int i = 0; i < 18; ++i) {
+    objects[i] = trnCDTerrainObject{};
+    objects[i].cellX = 3;
+    objects[i].cellY = 4;
+    objects[i].objectIndex = i + 1;
+  }
+  vehApplyHit(100.0f, &objects[0], nullptr, nullptr);
+  vehApplyHit(50.0f, &objects[0], nullptr, nullptr);
+  for (int i = 1; i < 17; ++i) vehApplyHit(1.0f, &objects[i], tank, nullptr);
+  EXPECT_EQ(tank->damagedCount, 16);  // the seventeenth object is not summed
+  EXPECT_FLOAT_EQ(tank->objectDamage[0], 150.0f);
+  // Id 0 and class 0x702xxxx (only infantry of another side) are not damaged by a tank.
+  objects[17].objectIndex = 0;
+  vehApplyHit(5.0f, &objects[17], tank, nullptr);
+  tank->damagedCount = 0;
+  objects[17].objectIndex = 40;
+  objects[17].objectId = 0x7020001u;
+  vehApplyHit(5.0f, &objects[17], tank, nullptr);
+  EXPECT_EQ(tank->damagedCount, 0);
+  vehApplyHit(5.0f, nullptr, tank, nullptr);
 }
 
 TEST_F(Parts, NamedStatesHonourTheCrewFilter) {
