@@ -214,6 +214,31 @@ TEST_F(Parts, TheStatePassMovesPartsAndTurrets) {
   EXPECT_NEAR(v->anim.recoil[1], 1.0f, 1e-4f);
 }
 
+TEST_F(Parts, AnEngineStartMakesTheExhaustsSmokeForTwoSeconds) {
+  vehVehicle* v = remote(73, "Warden_Mk1");
+  giveModel(v);
+  node(v->model->root, "exhaust_l");
+  const int engine = vehtypeFindStateIndex(v->type, "engine1");
+  ASSERT_GE(engine, 0);
+  v->drawnTime = gameloopTime;
+  vehanimUpdateStates(v);  // the first pass: nothing counts as a start
+  EXPECT_EQ(v->anim.exhaustStart, 0);
+  v->states[engine] = 1;
+  vehanimUpdateStates(v);
+  EXPECT_EQ(v->anim.exhaustStart, gameloopTime);
+  VEH_FX_SLOT* slot = vehfxSlot(v);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->exhaustOn[0], 1);
+  gameloopTime += 2001;
+  vehanimUpdateStates(v);
+  EXPECT_EQ(slot->exhaustOn[0], 0);
+  EXPECT_EQ(v->anim.exhaustStart, 0);
+  // The rolling pitch follows the first speed range.
+  EXPECT_NEAR(vehsndRollPitch(v), 0.8f, 1e-5f);
+  v->velocity[0] = 300;
+  EXPECT_NEAR(vehsndRollPitch(v), 0.9f, 1e-5f);
+}
+
 TEST_F(Parts, AHulkShowsItsHulkAndMeetsRoundsWithAMillion) {
   vehVehicle* v = remote(21, "Warden_Mk1");
   EXPECT_EQ(vehSwitchToHulk(v, 0), -1);  // no model
