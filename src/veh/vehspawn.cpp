@@ -230,11 +230,11 @@ __attribute__((weak)) bool vehIsDeployedMobileSpawn() {
   return v && v->type && v->type->Type == VEH_TYPE_GROUND && v->mobileSpawnState == VEH_MSPAWN_DEPLOYED;
 }
 
-__attribute__((weak)) bool vehCanPlaceSTO() {
+__attribute__((weak)) int vehIsMobileSpawnReady() {
   const vehVehicle* v = vehOwnVehicle();
-  if (!vehIsDeployedMobileSpawn()) return false;
+  if (!vehIsDeployedMobileSpawn()) return 0;
   const int door = stateIndex(v, "bombbaydoor");
-  return v->carrierId != 0 || (door >= 0 && v->states[door] != 0);
+  return v->carrierId != 0 || (door >= 0 && v->states[door] != 0) ? 1 : 0;
 }
 
 __attribute__((weak)) void vehUndeployMobileSpawn() {
