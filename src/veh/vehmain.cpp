@@ -13,6 +13,8 @@
 #include "fp/fpsoldier.h"
 #include "fx/fx.h"
 #include "kaui/src/Viewport.h"
+#include "lua/lua.h"
+#include "ogl/pi.h"
 #include "imap/src/imap.h"
 #include "pers/pers.h"
 #include "memmac/mem.h"
@@ -36,6 +38,7 @@
 namespace {
 
 vehVehicle* gOwn = nullptr;          // the vehicle the last granted reply created
+const StratDB::StratObject* gInteriorPosted = nullptr;  // the building last posted as entered
 int32_t gLastHulkStep = 0;           // game ms of the last hulk-queue step
 constexpr int kDespawnDelayMs = 4000;
 constexpr int kInteriorCheckMs = 500;
@@ -44,8 +47,11 @@ constexpr double kPi = 3.1415927410125732;
 constexpr double kTwoPi = 6.2831854820251465;
 
 // Own-vehicle update: -1 after the return to the menus, else 0.
+void interiorCheck(vehVehicle* v);
+
 // Back to the menus: the left vehicle first, then every other one.
 void returnToMenus(vehVehicle* v) {
+  gInteriorPosted = nullptr;
   vehmainFreeVehicle(v);
   persBombsightClear();
   vehmainFreeAllVehicles();
@@ -120,7 +126,10 @@ int updateOwnVehicle(vehVehicle* v) {
   }
   vehFlushHits(v);
   vehtagUpdate(v);
-  if (now - v->interiorCheckTime > kInteriorCheckMs) v->interiorCheckTime = now;
+  if (now - v->interiorCheckTime > kInteriorCheckMs) {
+    v->interiorCheckTime = now;
+    interiorCheck(v);
+  }
   return 0;
 }
 
@@ -132,11 +141,52 @@ void updateRemoteVehicle(vehVehicle* v) {
   vehanimUpdateStates(v);
   vehtagUpdate(v);
   const int32_t now = vehNow();
-  if (now - v->interiorCheckTime > kInteriorCheckMs) v->interiorCheckTime = now;
+  if (now - v->interiorCheckTime > kInteriorCheckMs) {
+    v->interiorCheckTime = now;
+    interiorCheck(v);
+  }
   // A hulk mirror shows its hulk once its model can.
   if ((v->relations & VEH_REL_HULK) && v->model && vehSwitchToHulk(v, 0) == 0) {
     v->relations &= ~VEH_REL_HULK;
     v->crashed = 1;
+  }
+}
+
+// The interior check of a vehicle: standing in (or on the floor of) a building marks its model for
+// the interior drawing and a soldier as inside; the tutorial hears of entering and leaving.
+void interiorCheck(vehVehicle* v) {
+  if (!v->model || !v->model->root) return;
+  OBJECT* root = v->model->root;
+  if (vehOnline() && ((root->flags & OBJECT_SKIPDRAWING) || (root->flags2 & 0x4000u))) return;
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  SEGMENT_QUERY query{};
+  query.start[0] = query.end[0] = float(v->position[0] - (o ? o->x : 0));
+  query.start[1] = query.end[1] = float(v->position[1] - (o ? o->y : 0));
+  query.start[2] = float((o ? o->z : 0) - v->position[2]) - 0.5f;
+  query.end[2] = query.start[2] + 100.0f;
+  COLLISION_HIT hits[32];
+  int count = 0;
+  const trnCDTerrainObject* inside = nullptr;
+  if (trncdTestSegmentNearby(&query, hits, &count) && count > 0) {
+    const COLLISION_HIT& h = hits[0];
+    if (h.hit && piIsInteriorMaterial(h.hit->materialId)) inside = h.record;
+  }
+  const bool soldier = v->type && v->type->Type == VEH_TYPE_PERSON;
+  TutorialManager* tm = TutorialManager::GetInstance();
+  if (inside) {
+    obSetFlags3(root, 1u);
+    if (soldier) v->relations |= VEH_REL_INTERIOR;
+    const StratDB::StratObject* place = trnCDTerrainObject::StratObj(const_cast<trnCDTerrainObject*>(inside));
+    if (place != gInteriorPosted && tm) {
+      if (gInteriorPosted && place) tm->PostEvent(TUT_EVENT_LEAVE, {TutorialValue(gInteriorPosted->Name())});
+      if (place) tm->PostEvent(TUT_EVENT_ENTER, {TutorialValue(place->Name())});
+    }
+    gInteriorPosted = place;
+  } else {
+    obClearFlags3(root, 1u);
+    v->relations &= ~VEH_REL_INTERIOR;
+    if (gInteriorPosted && tm) tm->PostEvent(TUT_EVENT_LEAVE, {TutorialValue(gInteriorPosted->Name())});
+    gInteriorPosted = nullptr;
   }
 }
 
