@@ -311,6 +311,7 @@ int vehmainInit() {
   // 3. The free pool in array order, no live vehicle.
   vehmainResetPool();
   gOwn = nullptr;
+  gInteriorPosted = nullptr;
   gLastHulkStep = 0;
   vehcommClearLatch();
   vehResetOwnStateClock();
