@@ -160,6 +160,29 @@ TEST_F(Parts, TerrainDamageIsSummedPerObjectUpToSixteen) {
   vehApplyHit(5.0f, nullptr, tank, nullptr);
 }
 
+TEST_F(Parts, OtherVehiclesAreRankedByDistanceForDetail) {
+  vehVehicle* own = vehtest::own("Warden_Mk1");
+  ASSERT_NE(own, nullptr);
+  giveModel(own);
+  std::vector<vehVehicle*> others;
+  for (int i = 0; i < 6; ++i) {
+    vehVehicle* v = remote(100 + i, "Warden_Mk1");
+    giveModel(v);
+    v->position[0] = 100.0 * (6 - i);  // the last made is the nearest
+    others.push_back(v);
+  }
+  others[2]->crashed = 1;  // a wreck is not ranked
+  vehVehicle* unmodelled = remote(120, "Warden_Mk1");
+  vehRankForDetail(own);
+  EXPECT_EQ(others[5]->detailLevel, 0);
+  EXPECT_EQ(others[4]->detailLevel, 1);
+  EXPECT_EQ(others[3]->detailLevel, 1);
+  EXPECT_EQ(others[1]->detailLevel, 1);
+  EXPECT_EQ(others[0]->detailLevel, 2);
+  EXPECT_EQ(others[2]->detailLevel, -1);
+  EXPECT_EQ(unmodelled->detailLevel, -1);
+}
+
 TEST_F(Parts, NamedStatesHonourTheCrewFilter) {
   vehVehicle* v = own("Warden_Mk1");
   ASSERT_NE(v, nullptr);
