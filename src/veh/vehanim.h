@@ -18,6 +18,9 @@ bool vehStateBlockedByCrew(const vehVehicle* vehicle, int index);
 // every slot once per game-clock value; the recoil decay.
 int vehanimInit(vehVehicle* vehicle);
 int vehanimUpdateStates(vehVehicle* vehicle);
+// The motion step of a vehicle driven by someone else: track and wheel phases and the control
+// surfaces inferred from its motion (0).
+int vehanimUpdateMotion(vehVehicle* vehicle);
 void vehanimSmoothTurrets(vehVehicle* vehicle, int32_t now);
 void vehanimDecayRecoil(vehVehicle* vehicle);
 void vehanimStopSounds(vehVehicle* vehicle);

@@ -74,6 +74,7 @@ int updateOwnVehicle(vehVehicle* v) {
   ops.frame(v->ml);
   const int crew = ops.crewPosition(v->ml);
   if (crew > 1) {
+    vehanimUpdateMotion(v);
     vehanimUpdateStates(v);
     vehDeadReckon(v);
   } else if (crew == 1) {
@@ -137,7 +138,7 @@ void updateRemoteVehicle(vehVehicle* v) {
   vehDeadReckon(v);
   vehPlaceModel(v);
   vehFlushHits(v);
-  vehanimDecayRecoil(v);
+  vehanimUpdateMotion(v);
   vehanimUpdateStates(v);
   vehtagUpdate(v);
   const int32_t now = vehNow();

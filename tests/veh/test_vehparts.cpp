@@ -262,6 +262,32 @@ TEST_F(Parts, AnEngineStartMakesTheExhaustsSmokeForTwoSeconds) {
   EXPECT_NEAR(vehsndRollPitch(v), 0.9f, 1e-5f);
 }
 
+TEST_F(Parts, ControlSurfacesAreInferredFromTheMotionBySpeed) {
+  vehVehicle* v = remote(74, "Kestrel_I");
+  giveModel(v);
+  const struct {
+    double speed;
+    float aileron;
+  } cases[] = {{9.0, 0.2025f}, {10.0, 1.0f}, {0.0, 0.001f}};
+  for (const auto& c : cases) {
+    v->velocity[1] = c.speed;  // level, heading north: all of it forward
+    v->angularRate[0] = 1.4137167;
+    v->drawnTime = gameloopTime;  // no time passed: no smoothing
+    vehanimUpdateMotion(v);
+    EXPECT_NEAR(v->anim.aileron, c.aileron, 1e-4f) << c.speed;
+    EXPECT_EQ(v->anim.motionFrame, 1);
+  }
+  // Turned east and sinking, with a body forward speed below 0.001 m/s, elevator and rudder stay
+  // neutral.
+  v->attitude[2] = 1.5707963;
+  v->velocity[0] = 0;
+  v->velocity[1] = -5;
+  v->velocity[2] = 2;
+  vehanimUpdateMotion(v);
+  EXPECT_FLOAT_EQ(v->anim.elevator, 0.0f);
+  EXPECT_FLOAT_EQ(v->anim.rudder, 0.0f);
+}
+
 TEST_F(Parts, AHulkShowsItsHulkAndMeetsRoundsWithAMillion) {
   vehVehicle* v = remote(21, "Warden_Mk1");
   EXPECT_EQ(vehSwitchToHulk(v, 0), -1);  // no model
