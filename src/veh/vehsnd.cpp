@@ -147,7 +147,8 @@ int treadSounds(vehVehicle* v, int on, bool brake) {
     double at[3];
     if (!dofPoint(point, at)) break;
     at[2] = -at[2];
-    sounds[i] = startAttached(brake ? t->BrakeSound : t->RollSound, point, at, 201, 5, 10.0f, 100.0f, 1.0f, &sounds[i],
+    // A remote vehicle's rolling sounds play in the second volume group.
+    sounds[i] = startAttached(brake ? t->BrakeSound : t->RollSound, point, at, v->ml ? 201 : 203, 5, 10.0f, 100.0f, 1.0f, &sounds[i],
                               markCleared);
   }
   return 1;
