@@ -36,9 +36,13 @@ OBJECT* effectRoot(const vehVehicle* v) {
   return v->model->root;
 }
 
-// Stops a looping source at its next pass and clears the handle.
+// Stops a looping source at its next pass and clears the handle; its end no longer writes the
+// handle (the record may serve another vehicle by then).
 void endLoop(int32_t& handle) {
-  if (handle > 0) fxSoundSetMaxPlayTime(handle, 1);
+  if (handle > 0) {
+    fxSoundSetCallbackData(handle, nullptr);
+    fxSoundSetMaxPlayTime(handle, 1);
+  }
   handle = 0;
 }
 
