@@ -7,6 +7,7 @@
 #include "client/GameClient.h"
 #include "client/netcode2.h"
 #include "client/poscodec.h"
+#include "fp/fpqueries.h"
 #include "pers/pers.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
@@ -143,6 +144,9 @@ bool vehFillOwnState(vehVehicle* v, VEHICLE_UPDATE_HEADER* h) {
   if (soldier) {
     h->weaponBitsLow = uint16_t(v->infantryState & 0xffffu);
     h->weaponBitsHigh = uint16_t(v->infantryState >> 16);
+    // The high word carries the soldier last offered ammunition.
+    h->extraBits = uint32_t(fpFPSTakeResupplyTarget());
+    if (h->extraBits != 0) h->flags |= VUPD_EXTRA;
   }
   // 10. Gun aims.
   if (soldier) {
