@@ -377,7 +377,7 @@ bool jsClient::GetProperty(int id, jsval* vp) {
         *vp = kaui::js::NullValue();
         break;
     case kIsMobileSpawn: *vp = kaui::js::BoolValue(vehIsDeployedMobileSpawn()); break;
-    case kCanSto: *vp = kaui::js::BoolValue(vehCanPlaceSTO()); break;
+    case kCanSto: *vp = kaui::js::BoolValue(vehIsMobileSpawnReady() != 0); break;
     case kActiveMission: *vp = jsclient::NewActiveMission(client_->GetActiveMission())->Val(); break;
     case kIsVestrum: *vp = kaui::js::BoolValue(client_->IsVestrum()); break;
     case kHaveNotices: {

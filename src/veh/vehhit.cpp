@@ -159,9 +159,23 @@ int vehReportComponentHit(const mlCOMPONENT* component) {
 }
 
 int vehApplyHit(float damage, trnCDTerrainObject* object, vehVehicle* v, weapAmmo*) {
-  if (!object) return 0;
+  if (!object || object->objectIndex == 0) return 0;
   if (!v) v = vehOwnVehicle();
-  if (!v) return 0;
+  if (!v || !v->type) return 0;
+  const bool infantry = v->type->Type == VEH_TYPE_PERSON;
+  const uint32_t cls = object->objectId;
+  // Objects of class 0x501xxxx belong to no side; the others to their country's.
+  const bool sideless = cls >= 0x5010000u && cls <= 0x501ffffu;
+  const uint32_t side = sideless ? 0 : vehSideOfCountry(uint32_t(object->country));
+  // Some objects only infantry can damage: those of a strategic entry of kind 7, and (of another
+  // side) those of class 0x702xxxx.
+  if (!infantry) {
+    const StratDB::StratObject* so = trnCDTerrainObject::StratObj(object);
+    if (so && so->StratType() == 7) return 0;
+    if ((cls >> 16) == 0x702u) return 0;
+  } else if ((cls >> 16) == 0x702u && !sideless && side == v->side) {
+    return 0;
+  }
   // The same object (cell and index) sums; a seventeenth object before a send is dropped.
   int i = 0;
   for (; i < v->damagedCount; ++i)

@@ -65,6 +65,34 @@ TEST_F(TrackedVehicles, HulksBecomeVehiclesOnePerService) {
   EXPECT_EQ(vehmainVehicleCount(), 3);
 }
 
+TEST_F(TrackedVehicles, AShownHulkSinksForThirtySecondsBeforeItGoes) {
+  const uint32_t id = add(new HulkSTO(0, number("Warden_Mk1"), WorldPosition_m{0, 0, 50}, STOFloat3{}));
+  gameloopTime = 1000;
+  vehmainUpdate();
+  vehVehicle* v = vehmainFindVehicle(static_cast<VehicleSTO*>(stoFind(id))->mirrorId);
+  ASSERT_NE(v, nullptr);
+  giveModel(v);
+  gameloopTime = 1100;
+  vehmainUpdate();  // the mirror switches to its hulk
+  ASSERT_TRUE(vehIsHulkShown(v));
+  ASSERT_EQ(v->relations & VEH_REL_HULK, 0u);
+  EXPECT_EQ(vehmainRemoveSTO(int(id)), 1);
+  ASSERT_TRUE(vehIsLiveVehicle(v));  // sinking, not gone
+  EXPECT_TRUE(v->relations & VEH_REL_FADING);
+  gameloopTime = 31000;
+  vehmainUpdate();
+  EXPECT_TRUE(vehIsLiveVehicle(v));
+  gameloopTime = 31200;
+  vehmainUpdate();
+  EXPECT_FALSE(vehIsLiveVehicle(v));
+  // A hulk still waiting for its model goes at once.
+  const uint32_t waiting = add(new HulkSTO(0, number("Warden_Mk1"), WorldPosition_m{}, STOFloat3{}));
+  gameloopTime = 32000;
+  vehmainUpdate();
+  EXPECT_EQ(vehmainRemoveSTO(int(waiting)), 1);
+  EXPECT_EQ(vehmainVehicleCount(), 0);
+}
+
 TEST_F(TrackedVehicles, NoHulkWhileThePlayerLeavesHisVehicle) {
   own("Warden_Mk1");
   vehmainDespawn(1);

@@ -1,6 +1,7 @@
 // sndgen: writes the demo data's sounds, synthesised from code: an interface click, the chat
-// buzzer, the short ambient sounds (wind, birds, insects, frogs, surf, dogs), and the persona's
-// sounds (heartbeat, ear ringing, shell shock, pain, the tank's armour hits).
+// buzzer, the short ambient sounds (wind, birds, insects, frogs, surf, dogs), the persona's
+// sounds (heartbeat, ear ringing, shell shock, pain, the tank's armour hits) and the vehicles'
+// sounds (engines, tracks, brakes, guns, turret, crash, fire, sinking).
 //   sndgen <data folder>      (e.g. data/demo/Data)
 #include <cmath>
 #include <cstdio>
@@ -98,6 +99,44 @@ bool personaSounds(const std::string& sounds) {
 
 }  // namespace
 
+// A low engine drone: a saw-like hum at the frequency with a little noise.
+std::vector<uint8_t> engine(double seconds, double hz) {
+  return render8(seconds, [hz](double t) {
+    const double phase = std::fmod(t * hz, 1.0);
+    return 0.5 * (phase * 2 - 1) + 0.15 * noise();
+  });
+}
+
+// A shot: a sharp crack decaying into rumble, its length and body set by the weapon's size.
+std::vector<uint8_t> shot(double seconds, double decay) {
+  return render8(seconds, [decay](double t) { return std::exp(-t * decay) * noise(); });
+}
+
+// The vehicles' sounds: engines, tracks and wheels, brakes, guns, turret, crash, fire and sinking.
+bool vehicleSounds(const std::string& sounds) {
+  bool ok = true;
+  ok &= write(sounds, "tank_engine.wav", engine(1.0, 45));
+  ok &= write(sounds, "truck_engine.wav", engine(1.0, 70));
+  ok &= write(sounds, "fighter_engine.wav", engine(1.0, 110));
+  ok &= write(sounds, "tank_tracks.wav", render8(0.8, [](double t) {
+                return (std::fmod(t * 12, 1.0) < 0.2 ? 0.6 : 0.1) * noise();
+              }));
+  ok &= write(sounds, "truck_wheels.wav", hiss(0.8, 0.4, 3.0));
+  ok &= write(sounds, "truck_brake.wav", tone(0.6, 1800, 20));
+  ok &= write(sounds, "gun_2pdr.wav", shot(0.6, 9));
+  ok &= write(sounds, "gun_37mm.wav", shot(0.6, 8));
+  ok &= write(sounds, "field_gun.wav", shot(0.9, 5));
+  ok &= write(sounds, "mg_303.wav", shot(0.08, 60));
+  ok &= write(sounds, "mg_792.wav", shot(0.07, 70));
+  ok &= write(sounds, "aa_fire.wav", shot(0.3, 20));
+  ok &= write(sounds, "aa_reload.wav", tone(0.2, 900, 40));
+  ok &= write(sounds, "turret_traverse.wav", tone(0.5, 140, 10));
+  ok &= write(sounds, "crashexp.wav", shot(1.5, 2.5));
+  ok &= write(sounds, "tank_burn.wav", hiss(1.0, 0.6, 6.0));
+  ok &= write(sounds, "hulksink.wav", chirp(1.5, 300, 80));
+  return ok;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: sndgen <data folder>\n");
@@ -138,5 +177,6 @@ int main(int argc, char** argv) {
   ok &= write(amb, "dog1.wav", chirp(0.18, 700, 350));
   ok &= write(amb, "dog2.wav", chirp(0.22, 600, 300));
   ok &= personaSounds(sounds);
+  ok &= vehicleSounds(sounds);
   return ok ? 0 : 1;
 }

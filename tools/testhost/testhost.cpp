@@ -7,7 +7,11 @@
 // its sender typed with a line of its own that repeats it ("Heard: ..."), sent to that sender only,
 // and grants every vehicle request.
 //
-//   testhost [-authport N] [-gameport N] [-chatport N] [-seconds N]
+// Once the client sends its own vehicle's state, another tank drives near it; -hitafter seconds
+// later the player's vehicle takes a killing hit, -exitafter seconds later it is forced out of the
+// world (0: never).
+//
+//   testhost [-authport N] [-gameport N] [-chatport N] [-seconds N] [-hitafter S] [-exitafter S]
 //
 // Port 0 lets the system choose; the ports in use are printed on the first line.
 #include <chrono>
@@ -25,6 +29,7 @@
 #include "mapfeed.h"
 #include "ownstatelog.h"
 #include "vehgrant.h"
+#include "vehtraffic.h"
 #include "support/authserver.h"
 #include "support/gamehost.h"
 
@@ -196,10 +201,15 @@ int main(int argc, char** argv)
     std::fflush(stdout);
   });
   host.onReceive(CHAT_SERVICE, 202, echoChatLine);
-  // Vehicle requests are granted.
+  // Vehicle requests are granted; another player's tank appears near the player's vehicle, which is
+  // later hit hard and then forced out of the world.
   vehgrant::install(host);
   // The player's own-state records are logged.
   ownstatelog::install(host);
+  vehtraffic::Script traffic;
+  traffic.hitAfterMs = argValue(argc, argv, "-hitafter", 30) * 1000;
+  traffic.exitAfterMs = argValue(argc, argv, "-exitafter", 45) * 1000;
+  vehtraffic::install(host, traffic);
   // The launcher's authentication server: any name and password; the reply names the game host.
   qx3test::AuthServer auth;
   auth.serverIP = 0x7F000001;
@@ -217,6 +227,8 @@ int main(int argc, char** argv)
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {
     dorvPump(50);
+    vehtraffic::tick(host, std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch()).count());
     for (; logins < auth.logins.size(); ++logins)
       std::printf("[testhost] launcher login, arena %d\n", auth.logins[logins].w0);
     for (; credentials < auth.credentials.size(); ++credentials)
