@@ -64,6 +64,7 @@ class Body : public ::testing::Test {
     calls = fptest::Calls();
     fptest::extraRounds = 0;
     fptest::tutorialRunning = false;
+    fptest::carrierCategory = 0;
     fpFPSLocalTrooper = fpFPSTrooperState();
     fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_STAND;
     fpFPSLocalTrooper.weaponState = IDLE;

@@ -49,7 +49,8 @@ class Rifleman : public ::testing::Test {
     gameloopTime = 50000;
     imapInit();
     // The input module registers the soldier's functions at start-up.
-    imapRegisterFunction(IMAP_HOLD_FP_FORWARD, 0);
+    for (uint32_t code : {IMAP_HOLD_FP_FORWARD, IMAP_HOLD_FP_FIRE, IMAP_HOLD_FP_RELOAD, IMAP_HOLD_FP_CROUCH})
+      imapRegisterFunction(code, 0);
     fpFPSSetGroundSource(flatGround);
   }
   void TearDown() override {
@@ -122,6 +123,44 @@ TEST_F(Rifleman, ForwardKeyMovesTheBody) {
   EXPECT_LT(moved, fpFPSTrooper.speeds[FPS_SPEED_TROT] * 1.0 + 0.01);
   imapCallFunction(IMAP_HOLD_FP_FORWARD, 0);
   EXPECT_FALSE(fpFPSLocalTrooper.controlWord & FPS_CW_FORWARD);
+}
+
+TEST_F(Rifleman, FiresTheRifleAndReloadsIt) {
+  ASSERT_EQ(fpFPSCreateInfantryBlock(vehicle), 1);
+  mlVEHICLE* ml = vehicle->ml;
+  weapWeapon& rifle = vehicle->weapons[0][0];
+  const int before = rifle.roundsLoaded[0];
+  ASSERT_GT(fpFPSWeaponDataTable[ENFIELD].clipBullets, 0);
+  auto run = [&](int n) {
+    for (int frame = 0; frame < n; ++frame) {
+      gameloopTime += 20;
+      ASSERT_EQ(fpFPSFrame(), 1);
+      ASSERT_EQ(fpFPSUpdateBody(ml, 0.02), 1);
+    }
+  };
+  run(5);
+  // The fire key: one round of the rifle's selected ammunition leaves the body.
+  imapCallFunction(IMAP_HOLD_FP_FIRE, 1);
+  run(3);
+  imapCallFunction(IMAP_HOLD_FP_FIRE, 0);
+  run(3);
+  EXPECT_EQ(rifle.roundsLoaded[0], before - 1);
+  EXPECT_EQ(fpFPSWeaponDataTable[ENFIELD].clipBullets, 9);
+  // The bolt is worked after the trigger is let go (no animation layer: at once).
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_RECYCLE);
+  run(10);
+  // The reload key reloads the rifle.
+  imapCallFunction(IMAP_HOLD_FP_RELOAD, 1);
+  imapCallFunction(IMAP_HOLD_FP_RELOAD, 0);
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELOADING || fpFPSLocalTrooper.weaponState == RELOAD);
+  run(2);
+  EXPECT_EQ(fpFPSWeaponDataTable[ENFIELD].clipBullets, 10);
+  // The crouch key lowers the eye.
+  const float standing = fpFPSLocalTrooper.eyeHeightOffset;
+  imapCallFunction(IMAP_HOLD_FP_CROUCH, 1);
+  imapCallFunction(IMAP_HOLD_FP_CROUCH, 0);
+  run(100);
+  EXPECT_LT(fpFPSLocalTrooper.eyeHeightOffset, standing);
 }
 
 }  // namespace
