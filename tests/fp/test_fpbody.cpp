@@ -10,6 +10,7 @@
 #include "app/gameloop.h"
 #include "client/comm.h"
 #include "fp/fp.h"
+#include "fp/fplines.h"
 #include "fp/fpsoldier.h"
 #include "fpstubs.h"
 #include "gr2/gr2layer.h"
@@ -399,6 +400,20 @@ TEST_F(BodyOnGround, MendedTextFaults) {
     fpFPSComputeSway(&x, &y, &yaw, &pitch);
     EXPECT_TRUE(std::isfinite(x) && std::isfinite(y) && std::isfinite(yaw) && std::isfinite(pitch));
   }
+}
+
+// A data file full of distinct texts cannot exhaust the program: a store keeps a bounded number,
+// one copy of each, and forgets them with the records that used them.
+TEST(InfantryTextStore, BoundedAndShared) {
+  fpdata::TextStore store("test");
+  const char* first = store.add("reload.wav");
+  EXPECT_EQ(store.add("reload.wav"), first);
+  for (int i = 0; i < 5000; ++i) store.add(("sound" + std::to_string(i)).c_str());
+  EXPECT_EQ(store.size(), fpdata::TextStore::kMaxTexts);
+  EXPECT_STREQ(store.add("one too many"), "");
+  EXPECT_STREQ(first, "reload.wav");
+  store.clear();
+  EXPECT_EQ(store.size(), 0u);
 }
 
 }  // namespace
