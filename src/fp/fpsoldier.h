@@ -255,6 +255,9 @@ void fpCaptureSendReport(const DorvObjectId& object, uint32_t value);
 // The progress call of the capture view's script for a progress 0..1, the (escaped) target name
 // and the reply's popup words; at most 127 characters.
 std::string fpFPSCaptureProgressScript(double progress, const char* name, uint32_t option, uint32_t mode);
+// The first seven words of a table-contact reply: timed flag, object id (two words), report value,
+// capture seconds, popup option and mode.
+void fpFPSTableContactWords(const CLIENT_TABLE_CONTACT& reply, uint32_t words[7]);
 // Runs the progress script of the capture view.
 void fpFPSUpdateCaptureProgress(double progress);
 // The capture step of the infantry frame: the 1 m rule, the timed progress and the report.

@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kRows = 16;
 constexpr int kSlots = 10;
-constexpr int kLineChars = 63;          // a crew loadout line is read this far
 constexpr int kMaxLoadoutFile = 65536;  // larger crew loadout files are refused
 constexpr uint32_t kOwnSoldierMark = 0x200000;
 
@@ -135,58 +134,12 @@ void releaseAllModels() {
   fpFPSCurrentModels = fpFPSModelSet{};
 }
 
-// One count token of a crew loadout line: a decimal number (0 for text that is none), kept within
-// the signed 16-bit range so a large count cannot wrap into "unlimited".
-int16_t countOf(const char* token) {
-  const long value = std::strtol(token, nullptr, 10);
-  return int16_t(std::clamp(value, -32768L, 32767L));
-}
-
-// Applies one line to the first weapon of its row; false when the line is not of the form used.
-bool applyLoadoutLine(const char* line, weapWeapon* first) {
-  char counts[kLineChars + 1];
-  int number = 0;
-  if (std::sscanf(line, "%63s %d", counts, &number) != 2) return false;
-  int j = 0;
-  for (char* token = counts; token && j < 4; ++j) {
-    char* comma = std::strchr(token, ',');
-    if (comma) *comma = '\0';
-    const int16_t value = countOf(token);
-    first->roundsLoaded[j] = value;
-    first->roundsCapacity[j] = uint16_t(std::max<int16_t>(value, 0));
-    token = comma ? comma + 1 : nullptr;
-  }
-  return true;
-}
-
 // The soldier's vehicle type, or null.
 const vehType* typeOf(const vehVehicle* vehicle) { return vehicle ? vehicle->type : nullptr; }
 
 }  // namespace
 
 // ---- the crew loadout file ---------------------------------------------------------------------------
-
-int fpFPSReadCrewLoadout(const char* text, size_t length, weapWeapon* rows, weaponType* const rowTypes[16]) {
-  if (!text || !rows) return 0;
-  size_t at = 0;
-  int row = 0;
-  // Lines are read 63 characters at a time: the rest of a longer line counts as the next line.
-  while (at < length && row < kRows) {
-    char line[kLineChars + 1];
-    size_t n = 0;
-    while (at < length && n < size_t(kLineChars) && text[at] != '\n') {
-      const char c = text[at++];
-      line[n++] = c ? c : ' ';
-    }
-    if (at < length && text[at] == '\n') ++at;  // a terminator right after a full line still ends it
-    line[n] = '\0';
-    weapWeapon* first = &rows[row * 4];
-    if (rowTypes && rowTypes[row]) weapWeaponSetType(first, rowTypes[row]);
-    applyLoadoutLine(line, first);
-    ++row;
-  }
-  return row;
-}
 
 int fpFPSCreateInfantryBlock(vehVehicle* vehicle) {
   if (!vehicle || !vehicle->ml) return 0;
