@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/file.h"
 #include "app/gameloop.h"
@@ -123,6 +124,33 @@ TEST_F(Rifleman, ForwardKeyMovesTheBody) {
   EXPECT_LT(moved, fpFPSTrooper.speeds[FPS_SPEED_TROT] * 1.0 + 0.01);
   imapCallFunction(IMAP_HOLD_FP_FORWARD, 0);
   EXPECT_FALSE(fpFPSLocalTrooper.controlWord & FPS_CW_FORWARD);
+}
+
+// The demo's machine gunner and parachutist loadouts, on a soldier type that names them.
+TEST_F(Rifleman, MachineGunnerAndParachutistLoadouts) {
+  ASSERT_EQ(fpFPSCreateInfantryBlock(vehicle), 1);  // reads the infantry data
+  vehType gunner = *vehicle->type;
+  std::snprintf(gunner.Id, sizeof gunner.Id, "UK_Bren_Gunner");
+  vehType para = *vehicle->type;
+  std::snprintf(para.Id, sizeof para.Id, "UK_Parachutist");
+  vehVehicle body{};
+  int32_t slots[10], kind = -1, resort = -1;
+  uint32_t isPara = 9;
+  body.type = &gunner;
+  body.relations = VEH_REL_HC;
+  fpFPSApplyLoadout(&body, -1, 1, slots, &kind, &resort, &isPara);
+  EXPECT_EQ(slots[0], BREN);
+  EXPECT_EQ(slots[8], MAP);
+  EXPECT_EQ(slots[9], BINOCS);
+  EXPECT_EQ(kind, BRITISH_HC);  // a high-command member's arms
+  EXPECT_EQ(isPara, 0u);
+  body.type = &para;
+  fpFPSApplyLoadout(&body, -1, 0, slots, &kind, &resort, &isPara);
+  EXPECT_EQ(slots[0], THOMPSON);
+  EXPECT_EQ(slots[9], NO_WEAPON);
+  EXPECT_EQ(kind, BRITISH_PARA_PACK);  // a parachutist keeps his kind, high command or not
+  EXPECT_EQ(isPara, 1u);
+  EXPECT_EQ(resort, 0);
 }
 
 TEST_F(Rifleman, FiresTheRifleAndReloadsIt) {
