@@ -314,8 +314,16 @@ int fpFPSSetRiding(int on);
 mlVEHICLE* fpFPSCarrierOffset(const vehVehicle* carrier, vehVehicle* rider);
 // The rider's world placement from his placement relative to the carrier.
 void fpFPSPlaceOnCarrier(const vehVehicle* carrier, vehVehicle* rider);
-// The legs model while seated (1) or none (0).
+// The legs model while seated (1) or none (0); whether they are shown; the legs and arms meshes.
 void fpFPSShowLegs(int on);
+int fpFPSLegsShown();
+struct gr2Model;
+gr2Model* fpFPSLegsModel();
+gr2Model* fpFPSArmsMesh();
+// The local soldier's draw-time step: the weapon frame, the first-person models' animations and,
+// in the first person, their drawing; the packed word goes to his third-person model. 1, or 0
+// when the weapon frame or a draw fails.
+int fpFPSUpdateModels(OBJECT* model, int firstPerson);
 // Sets the normalised aim pitch of the third-person model from the weapon's pitch (degrees).
 void fpFPSSetThirdPersonAimPitch(double pitch);
 // Recomputes a slot weapon's sight elevation (-1: the current slot).

@@ -272,6 +272,8 @@ void fpFPSShowLegs(int on) {
 }
 
 int fpFPSLegsShown() { return legsShown ? 1 : 0; }
+gr2Model* fpFPSLegsModel() { return models.legs; }
+gr2Model* fpFPSArmsMesh() { return models.armsMesh; }
 
 // ---- set-up and release ---------------------------------------------------------------------------------
 
