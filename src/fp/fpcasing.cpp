@@ -40,6 +40,8 @@ float spin() {
 }  // namespace
 
 int fpLoadCasings() {
+  // The pool's model is registered once; its instances are made from it.
+  if (obMgrInstanceCount("shell") < 0) obMgrLoadModel("models\\shell.flt", 1);
   for (int i = 0; i < kCasings; ++i) {
     if (casings[i]) continue;
     OBJECT* root = obMgrNewInstance("shell");

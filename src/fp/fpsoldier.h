@@ -153,9 +153,6 @@ fpFPSWordFields fpFPSUnpackWord(uint32_t word);
 void fpFPSCasingTimer();
 // Throws a casing from the current first-person weapon's eject point (the delayed ejection).
 void fpFPSEjectDelayedShell();
-// Fills (1 when all 32 were made) and empties the pool of "shell" casings.
-int fpLoadCasings();
-void fpFreeCasings();
 // Throws one casing; 0, or 0x10001 when no effect object was free.
 int fpEjectCasing(const float axis[3], const float direction[3], const float baseVelocity[3],
                   const double position[3], float speed, int withModel, float size);

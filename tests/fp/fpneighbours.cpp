@@ -81,3 +81,5 @@ int trnGetGroundHeight(float, float, float*) { return 0; }
 void gr2UpdateModel(gr2Model*, int) {}
 void gr2CollectAnimationEvents(gr2Model*) {}
 int gr2DrawModel(gr2Model*) { return 1; }
+int obMgrInstanceCount(const char*) { return -1; }
+int obMgrLoadModel(const char*, int) { return 0; }

@@ -14,6 +14,7 @@
 #include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
+#include "ob/ob.h"
 #include "support/data_dir.h"
 #include "ui/input.h"
 #include "veh/vehicle.h"
@@ -124,6 +125,14 @@ TEST_F(Rifleman, ForwardKeyMovesTheBody) {
   EXPECT_LT(moved, fpFPSTrooper.speeds[FPS_SPEED_TROT] * 1.0 + 0.01);
   imapCallFunction(IMAP_HOLD_FP_FORWARD, 0);
   EXPECT_FALSE(fpFPSLocalTrooper.controlWord & FPS_CW_FORWARD);
+}
+
+// The pool of spent cases: 32 instances of the demo's "shell" model.
+TEST_F(Rifleman, CasingPoolFromTheDemoModel) {
+  EXPECT_EQ(fpLoadCasings(), 1);
+  EXPECT_EQ(obMgrInstanceCount("shell"), 32);
+  fpFreeCasings();
+  EXPECT_EQ(obMgrInstanceCount("shell"), 0);
 }
 
 // The demo's machine gunner and parachutist loadouts, on a soldier type that names them.
