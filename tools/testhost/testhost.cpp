@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/chat.h"
 #include "client/gamerecords.h"
@@ -23,11 +24,15 @@
 #include "dorv/records.h"
 #include "dorv/names.h"
 #include "mapfeed.h"
+#include "soldierfeed.h"
 #include "vehgrant.h"
 #include "support/authserver.h"
 #include "support/gamehost.h"
 
 namespace {
+
+// The game connections the second soldier is shown on.
+std::vector<int> gameEndpoints;
 
 int argValue(int argc, char** argv, const char* name, int fallback)
 {
@@ -124,8 +129,10 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   std::printf("[testhost] %s login \"%s\" on connection %d\n", login.host.c_str(), login.text.c_str(),
               login.endpoint);
   std::fflush(stdout);
-  if (login.host == "game")
+  if (login.host == "game") {
     sendGameData(host, login.endpoint);
+    gameEndpoints.push_back(login.endpoint);
+  }
   if (login.host != "chat")
     return;
   Chat::HostMessage line;
@@ -197,6 +204,8 @@ int main(int argc, char** argv)
   host.onReceive(CHAT_SERVICE, 202, echoChatLine);
   // Vehicle requests are granted.
   vehgrant::install(host);
+  // A second soldier walks near the start; captures are answered; the client's word is logged.
+  soldierfeed::install(host);
   // The launcher's authentication server: any name and password; the reply names the game host.
   qx3test::AuthServer auth;
   auth.serverIP = 0x7F000001;
@@ -214,6 +223,7 @@ int main(int argc, char** argv)
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {
     dorvPump(50);
+    for (int endpoint : gameEndpoints) soldierfeed::tick(host, endpoint);
     for (; logins < auth.logins.size(); ++logins)
       std::printf("[testhost] launcher login, arena %d\n", auth.logins[logins].w0);
     for (; credentials < auth.credentials.size(); ++credentials)
