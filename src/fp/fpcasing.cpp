@@ -130,6 +130,20 @@ int fpPlaySoundAt(const char* name, int priorityClass, int playMode, const doubl
   return fpStartSound(name, priorityClass, playMode, 0.0f, 0.0f, -102, position, owner, 0);
 }
 
+int fpPlayLoudSoundAt(const char* name, int priorityClass, int playMode, const double* position, OBJECT* owner) {
+  return fpStartSound(name, priorityClass, playMode, 0.0f, 0.0f, -102, position, owner, 1);
+}
+
+int fpPlayObjectSoundLoop(const char* name, OBJECT* owner, float referenceDistance, float maxDistance, void* data,
+                          fpSoundEndCallback endCallback) {
+  const int slot = fpStartSound(name, 1, 203, referenceDistance, maxDistance, -103, nullptr, owner, 0);
+  if (slot > 0) {
+    fxSoundSetCallbackData(slot, data);
+    fxSoundSetEndCallback(slot, endCallback);
+  }
+  return slot;
+}
+
 int fpPlayLandingSound(OBJECT* owner, int kind) {
   const char* const* s = fpFPSTrooper.impactSounds;
   const char* name = kind == 1 ? s[1] : kind == 2 ? s[2] : kind == 3 ? s[3] : s[0];

@@ -162,6 +162,10 @@ int fpStartSound(const char* name, int priorityClass, int playMode, float refere
 int fpPlayObjectSound(const char* name, OBJECT* owner, float referenceDistance, float maxDistance);
 int fpPlaySoundAt(const char* name, int priorityClass, int playMode, const double* position, OBJECT* owner);
 int fpPlayLandingSound(OBJECT* owner, int kind);
+int fpPlayLoudSoundAt(const char* name, int priorityClass, int playMode, const double* position, OBJECT* owner);
+typedef void (*fpSoundEndCallback)(void* data);
+int fpPlayObjectSoundLoop(const char* name, OBJECT* owner, float referenceDistance, float maxDistance, void* data,
+                          fpSoundEndCallback endCallback);
 // A parachutist touches the ground: the canopy goes, the soldier stands.
 void fpFPSParachuteLanding();
 
@@ -181,6 +185,10 @@ double fpFPSLookRate(int axis);
 // Places the arms skeleton in front of the eye; the last placement.
 void fpFPSPlaceArms();
 void fpFPSGetArmsPlacement(float matrix[16], float position[3]);
+// Turns a matrix about the deploy pivot by the sway (a mortar or machine gun on its rest).
+void fpFPSApplyDeployedSway(float m[16]);
+// The eye's lean segment the physics model tests against walls; 0 unless leaning.
+int fpFPSGetLeanEyeOffset(double start[3], double end[3]);
 // The muzzle frame of the current weapon (4x4, translation the muzzle point in the body frame); 1.
 int fpFPSGetMuzzleFrame(OBJECT* model, float out[16]);
 // The world matrix of the current weapon model's eject point; 0 without one.

@@ -541,7 +541,7 @@ int fpFPSFireStep(mlVEHICLE* model) {
     const char* sound = rowSound(body->vehicle, fpFPSTrooper.currentSlot);
     if (sound && !(burst && burstSound > 0)) {
       const double p[3] = {at.x, at.y, at.z};
-      const int slot = fpStartSound(sound, 8, burst ? 201 : 200, 0.0f, 0.0f, -102, p, body->model, 1);
+      const int slot = fpPlayLoudSoundAt(sound, 8, burst ? 201 : 200, p, body->model);
       if (burst) burstSound = slot > 0 ? slot : 0;
     }
     mode = burst ? 201 : 200;

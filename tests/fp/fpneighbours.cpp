@@ -83,3 +83,5 @@ void gr2CollectAnimationEvents(gr2Model*) {}
 int gr2DrawModel(gr2Model*) { return 1; }
 int obMgrInstanceCount(const char*) { return -1; }
 int obMgrLoadModel(const char*, int) { return 0; }
+void fxSoundSetCallbackData(int, void*) {}
+void fxSoundSetEndCallback(int, FXSOUNDCALLBACK) {}
