@@ -28,7 +28,7 @@ TEST_F(Program, OfflineStartLoadsTheDemoData) {
              "[weapLoadWeapons] 8 weapon types",
              "[fpFPSLoadData] vehicles\\ground\\groundman\\fpsData.txt: ",
              "11 weapon files named",
-             "visloadouts.xml: read, 2 visible loadouts",
+             "visloadouts.xml: read, 4 visible loadouts",
              "[persLoadSettings] 5 rank levels loaded",
          })
         EXPECT_NE(child.text.find(line), std::string::npos) << line << "\n" << child.text;
