@@ -33,6 +33,8 @@ extern Calls calls;
 // extraRounds is set and oversupply allowed, adds that many to the slot's reserve.
 extern int extraRounds;
 extern bool tutorialRunning;
+// The stance probes touch something (no room to change stance).
+extern bool roomBlocked;
 // The soldier's ATP level as the persona reports it (1 rested).
 extern float atp;
 // The category of the vehicle of id 77 (the only vehicle the manager finds).

@@ -402,6 +402,59 @@ TEST_F(BodyOnGround, MendedTextFaults) {
   }
 }
 
+// ---- the weapon state selector ------------------------------------------------------------------------
+
+TEST_F(BodyOnGround, SwitchCompletesOnceTheWeaponIsDown) {
+  fpFPSTrooper.switchTime = 0.5f;
+  fpFPSLocalTrooper.settledPose = FPS_ST_STAND;
+  fpFPSSelectSlot(1, 0);
+  ASSERT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_SWITCHING);
+  gameloopTime += 300;  // still lowering
+  fpFPSSelectWeaponState();
+  EXPECT_EQ(fpFPSLocalTrooper.weapon, KAR98K);
+  gameloopTime += 300;
+  fpFPSSelectWeaponState();
+  EXPECT_EQ(fpFPSLocalTrooper.weapon, LUGER);
+  EXPECT_EQ(fpFPSTrooper.currentSlot, 1);
+  EXPECT_EQ(fpFPSTrooper.previousSlot, 0);
+  EXPECT_EQ(fpFPSLocalTrooper.currentWeaponInstance, &station(1));
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_SWITCHING);
+  for (int s : fpFPSLocalTrooper.drawSwitches) EXPECT_EQ(s, 1);
+}
+
+TEST_F(BodyOnGround, DeployAndUndeployPlayTheirTransitions) {
+  fpFPSLocalTrooper.settledPose = FPS_ST_STAND;
+  fpFPSLocalTrooper.deployRequest = 1;
+  fpFPSLocalTrooper.stateFlags |= FPS_ST_DEPLOYED;
+  EXPECT_EQ(fpFPSSelectWeaponState(), DEPLOYING);
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_DEPLOYING);
+  fpFPSLocalTrooper.weaponState = DEPLOYING;
+  fpFPSSelectWeaponState();  // the transition has played (no animation layer: at once)
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_DEPLOYING);
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_DEPLOYED);
+  fpFPSLocalTrooper.undeployRequest = 1;
+  EXPECT_EQ(fpFPSSelectWeaponState(), UNDEPLOYING);
+  fpFPSLocalTrooper.weaponState = UNDEPLOYING;
+  fpFPSSelectWeaponState();
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_DEPLOYED);
+}
+
+TEST_F(BodyOnGround, StanceWithoutRoomIsRefused) {
+  fpFPSLocalTrooper.settledPose = FPS_ST_STAND;
+  fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_CROUCH;
+  fpFPSLocalTrooper.controlWord = FPS_CW_CROUCH;
+  fptest::roomBlocked = true;  // a low ceiling
+  fpFPSSelectWeaponState();
+  fptest::roomBlocked = false;
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_STAND);
+  EXPECT_FALSE(fpFPSLocalTrooper.controlWord & FPS_CW_CROUCH);
+  EXPECT_EQ(fptest::calls.headShakes, 1);
+  fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_CROUCH;
+  fpFPSSelectWeaponState();
+  EXPECT_EQ(fpFPSLocalTrooper.position, FPS_POSITION_CROUCH);
+  EXPECT_EQ(fpFPSLocalTrooper.settledPose, uint32_t(FPS_ST_CROUCH));
+}
+
 // A data file full of distinct texts cannot exhaust the program: a store keeps a bounded number,
 // one copy of each, and forgets them with the records that used them.
 TEST(InfantryTextStore, BoundedAndShared) {
