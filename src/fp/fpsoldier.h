@@ -319,6 +319,9 @@ int fpFPSSetRiding(int on);
 mlVEHICLE* fpFPSCarrierOffset(const vehVehicle* carrier, vehVehicle* rider);
 // The rider's world placement from his placement relative to the carrier.
 void fpFPSPlaceOnCarrier(const vehVehicle* carrier, vehVehicle* rider);
+struct gr2Model;
+// Replaces a texture of a model by another, both named in the texture table; the number replaced.
+int fpFPSReplaceTexture(gr2Model* model, const char* from, const char* to);
 // The legs model while seated (1) or none (0); whether they are shown; the legs and arms meshes.
 void fpFPSShowLegs(int on);
 int fpFPSLegsShown();

@@ -17,6 +17,7 @@
 #include "fp/fpweapon.h"
 #include "gr2/gr2layer.h"
 #include "ml/mlrecords.h"
+#include "ogl/pi.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "veh/vehicle.h"
@@ -250,6 +251,21 @@ void fpFPSSetupWeaponSight(int weapon) {
 
 void fpFPSSwitchModels(int weapon) { makeCurrent(weapon); }
 
+int fpFPSReplaceTexture(gr2Model* model, const char* from, const char* to) {
+  const int old = named(from) ? piFindTexture(from) : -1;
+  const int replacement = named(to) ? piFindTexture(to) : -1;
+  if (old < 0 || replacement < 0) return 0;
+  int count = 0;
+  int* textures = gr2GetModelTextures(model, &count);
+  int replaced = 0;
+  for (int i = 0; textures && i < count; ++i)
+    if (textures[i] == old) {
+      textures[i] = replacement;
+      ++replaced;
+    }
+  return replaced;
+}
+
 void fpFPSBeginRecycle() {
   fpFPSTrooperState& t = trooper();
   t.stateFlags &= ~FPS_ST_RECYCLE;
@@ -367,6 +383,12 @@ int fpFPSLoadModels(vehVehicle* vehicle) {
   models.skeleton = loadModel("FPS\\fullskeleton", nullptr);
   models.armsMesh = loadModel(armsMeshOf(t.infantryKind), models.skeleton);
   models.legs = loadModel(legsOf(t.infantryKind), nullptr);
+  // A parachutist with his pack wears the parachutist's torso.
+  if (t.infantryKind >= BRITISH_PARA_PACK && t.infantryKind <= FRENCH_PARA_PACK && models.armsMesh) {
+    gr2Model* maps = loadModel("FPS\\arms\\replacement_arms_maps", nullptr);
+    fpFPSReplaceTexture(models.armsMesh, fpFPSTorsoMeshes[t.infantryKind], fpFPSParaTorsoMeshes[t.infantryKind]);
+    releaseModel(maps);
+  }
   // 5. The models and animations of every carried weapon.
   for (int k = 0; k < kSlots; ++k) {
     const int w = validWeapon(fpFPSTrooper.slotWeapons[k]);
