@@ -17,6 +17,7 @@
 #include "fp/fpweapon.h"
 #include "gr2/gr2layer.h"
 #include "ml/mlrecords.h"
+#include "fx/snd.h"
 #include "ogl/pi.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
@@ -319,6 +320,11 @@ void setupSoldier(vehVehicle* vehicle) {
 
   for (int k = 0; k < 4; ++k) {
     fpFPSWeaponData& w = dataOf(d.slotWeapons[k]);
+    weapWeapon* first = vehicle ? &vehicle->weapons[k][0] : nullptr;
+    if (first && w.firepointDisplacement != 0.0f) first->muzzleSetback = w.firepointDisplacement;
+    for (const char* sound : {w.reloadSound, w.reload2Sound, w.reload3Sound, w.recycleSound, w.rgReloadSound,
+                              w.deploySound, w.undeploySound, w.sightAdjustSound})
+      if (named(sound)) snCacheLoad(sound);
     if (w.numConvDists > 0) {
       w.convergenceIndex = 0;
       for (int i = 0; i < w.numConvDists; ++i)

@@ -5,6 +5,7 @@
 
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
+#include "fx/snd.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
 #include "gr2/gr2layer.h"
@@ -85,3 +86,4 @@ int obMgrInstanceCount(const char*) { return -1; }
 int obMgrLoadModel(const char*, int) { return 0; }
 void fxSoundSetCallbackData(int, void*) {}
 void fxSoundSetEndCallback(int, FXSOUNDCALLBACK) {}
+int snCacheLoad(const char*) { return 0; }

@@ -195,6 +195,11 @@ TEST_F(Soldier, KillNeedsABodyAndLeavesExactlyDeadState) {
 
   fpInfantryBlock block{};
   fpFPSSetLocalBlock(&block);
+  fpFPSKillTrooper();  // a block without the body's physics model: nothing either
+  EXPECT_EQ(t().stateFlags, FPS_ST_STILL | FPS_ST_STAND);
+  const fpFPSBody body{nullptr, nullptr, nullptr, nullptr, nullptr, reinterpret_cast<mlVEHICLE*>(&modelStandIn_),
+                       nullptr};
+  fpFPSSetLocalBody(&body);
   t().eyeHeightOffset = -0.6f;
   t().drawSwitches[1] = 1;
   t().auxFlags = FPS_AUX_LEAN_LEFT;
@@ -211,6 +216,7 @@ TEST_F(Soldier, KillNeedsABodyAndLeavesExactlyDeadState) {
     EXPECT_LE(t().deathAnimation, 3);
   }
   EXPECT_EQ(calls.tutorial, (std::vector<uint32_t>{TUT_EVENT_DIED, TUT_EVENT_DIED}));
+  fpFPSSetLocalBody(nullptr);
 }
 
 TEST_F(Soldier, StanceGuardsAndHeldKeys) {
