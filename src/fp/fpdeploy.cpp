@@ -36,10 +36,9 @@ double elevationControl = 0.0, traverseControl = 0.0;
 
 // A horizontal segment from the body to a point ahead at a height below the eye: 1 on a hit.
 bool terrainProbe(const double from[3], const double to[3]) {
-  FLOAT64VECTOR origin{};
-  trnGetWorldOrigin(&origin);
-  const float a[3] = {float(from[0] - origin.x), float(from[1] - origin.y), float(from[2])};
-  const float b[3] = {float(to[0] - origin.x), float(to[1] - origin.y), float(to[2])};
+  float a[3], b[3];
+  fpWorldToRender(a, from);
+  fpWorldToRender(b, to);
   float point[3];
   OBJECT* object = nullptr;
   int triangle = 0;

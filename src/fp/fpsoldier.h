@@ -219,6 +219,12 @@ int fpFPSSelectWeaponState();
 int fpFPSFireReady();
 // Fires what is due through the ballistics; 1 in the low word, the sound play mode in the high.
 int fpFPSFireStep(mlVEHICLE* model);
+// The ammunition box and the repair kit, used along the muzzle (world point, ballistics frame):
+// the soldier offered rounds (his handle's low word) or the class of the mended object; 0 none.
+int fpFPSResupplyTest(mlVEHICLE* model, const double muzzle[3], const float frame[16]);
+int fpFPSBridgeRepair(mlVEHICLE* model, const double muzzle[3], const float frame[16]);
+// World metres to the renderer's frame (minus the world origin, height down).
+void fpWorldToRender(float out[3], const double in[3]);
 // Stops the looping sound of a burst weapon.
 void fpFPSStopBurstSound();
 // Clears the recycle and fire requests and plays the weapon's recycle sound (the RECYCLE state).

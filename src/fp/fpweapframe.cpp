@@ -526,7 +526,15 @@ int fpFPSFireStep(mlVEHICLE* model) {
   frame[12] = frame[13] = frame[14] = 0.0f;
   // 2. The ammunition box and the repair kit are used, not fired.
   const int weapon = validWeapon(t.weapon);
-  if (weapon == AMMO || weapon == BRIDGE_REPAIR) return 1;
+  const double muzzlePoint[3] = {at.x, at.y, at.z};
+  if (weapon == AMMO) {
+    if (t.resupplyTarget == 0) fpFPSResupplyTest(model, muzzlePoint, frame);
+    return 1;
+  }
+  if (weapon == BRIDGE_REPAIR) {
+    fpFPSBridgeRepair(model, muzzlePoint, frame);
+    return 1;
+  }
   // 3. Fire.
   const double velocity[3] = {0.0, 0.0, 0.0};
   double recoil[3] = {0.0, 0.0, 0.0};

@@ -12,6 +12,7 @@
 #include "pers/pers.h"
 #include "trn/trn.h"
 #include "ui/ui.h"
+#include "veh/vehicle.h"
 #include "weap/weap.h"
 
 void fxObjSetAtlasIndex(int, int) {}
@@ -87,3 +88,7 @@ int obMgrLoadModel(const char*, int) { return 0; }
 void fxSoundSetCallbackData(int, void*) {}
 void fxSoundSetEndCallback(int, FXSOUNDCALLBACK) {}
 int snCacheLoad(const char*) { return 0; }
+// Nothing is in front of a use.
+int trncdRayCast(float*, const float*, float*, OBJECT**, int*, void**, trnCDTerrainObject**, int, int, int) { return 0; }
+int vehIsLiveVehicle(const vehVehicle*) { return 0; }
+int vehApplyHit(float, trnCDTerrainObject*, vehVehicle*, weapAmmo*) { return 0; }
