@@ -117,9 +117,10 @@ const fpFPSBody* fpFPSLocalBody();
 void fpFPSSetLocalBody(const fpFPSBody* body);
 
 // ---- the body on the ground ---------------------------------------------------------------------
-// Where the ground probes find the ground: the highest ground at world (x, y) below `top`
-// (metres) into *height; false when there is none (off the map).
-typedef bool (*fpFPSGroundSource)(double x, double y, double top, double* height);
+// Where the ground probes find the ground: the first surface below `top` at world (x, y) (metres)
+// into *height, and the live vehicle it belongs to (null for the ground and objects); false when
+// there is none (off the map).
+typedef bool (*fpFPSGroundSource)(double x, double y, double top, double* height, vehVehicle** vehicle);
 // Replaces the ground source (null: the loaded terrain).
 void fpFPSSetGroundSource(fpFPSGroundSource source);
 // The speed step: turning, target speeds by stance and move, acceleration; 1.

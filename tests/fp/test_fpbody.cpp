@@ -50,7 +50,7 @@ class BodyOnGround : public fptest::Body {
     vehicle = new vehVehicle{};
     const fpFPSBody body{stations, position, reinterpret_cast<OBJECT*>(&modelStandIn), &heading, nullptr, ml, vehicle};
     fpFPSSetLocalBody(&body);
-    fpFPSSetGroundSource([](double, double, double, double* h) {
+    fpFPSSetGroundSource([](double, double, double, double* h, vehVehicle**) {
       *h = ground;
       return true;
     });
@@ -168,10 +168,30 @@ TEST_F(BodyOnGround, FallsHoldThenDropAndLandWithDamage) {
 
 TEST_F(BodyOnGround, OffTheMapKeepsTheGroundHeight) {
   position[2] = 3.0;
-  fpFPSSetGroundSource([](double, double, double, double*) { return false; });
+  fpFPSSetGroundSource([](double, double, double, double*, vehVehicle**) { return false; });
   frames(20);
   EXPECT_DOUBLE_EQ(position[2], 3.0);
   EXPECT_FALSE(block.flags & FPS_BLOCK_FALLING);
+}
+
+TEST_F(BodyOnGround, StandingOnAVehicleRidesItsDeck) {
+  static vehVehicle deck;
+  static bool onDeck;
+  deck.id = 88;
+  onDeck = true;
+  fpFPSSetGroundSource([](double, double, double, double* h, vehVehicle** v) {
+    *h = 1.5;
+    *v = onDeck ? &deck : nullptr;
+    return true;
+  });
+  position[2] = 1.5;
+  frames(1);
+  EXPECT_EQ(vehicle->riderPosition, 255u);
+  EXPECT_EQ(vehicle->carrierId, 88);
+  onDeck = false;  // stepped off onto the ground
+  frames(1);
+  EXPECT_EQ(vehicle->carrierId, 0);
+  EXPECT_EQ(vehicle->riderPosition, 0u);
 }
 
 // ---- the packed word ---------------------------------------------------------------------------------

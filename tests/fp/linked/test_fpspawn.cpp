@@ -29,7 +29,7 @@ weaponType* findWeapon(const char* name) {
 }
 
 // Flat ground at height 0 everywhere.
-bool flatGround(double, double, double, double* height) {
+bool flatGround(double, double, double, double* height, vehVehicle**) {
   *height = 0.0;
   return true;
 }
