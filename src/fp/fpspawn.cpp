@@ -422,6 +422,7 @@ int fpFPSReleaseBody(mlVEHICLE* model) {
   if (block && block == fpFPSLocalBlock()) {
     fpFPSTrooperState& t = trooper();
     t.weaponState = IDLE;
+    fpFPSSetRiding(0);
     t.stateFlags = FPS_ST_STILL | FPS_ST_STAND;
     t.auxFlags = 0;
     t.controlWord = 0;
@@ -429,6 +430,7 @@ int fpFPSReleaseBody(mlVEHICLE* model) {
     fpFPSCloseCapture();
     fpFPSStopWeaponAnimations();
     releaseAllModels();
+    fpFPSStopBurstSound();
     t.currentWeaponInstance = nullptr;
     fpFPSTrooper.active = 0;
     fpFPSSetLocalBlock(nullptr);
