@@ -125,8 +125,9 @@ int fpFPSUpdateSpeeds(mlVEHICLE* model, double dt) {
       if (t.stateFlags & FPS_ST_LOOK_RIGHT) *body->heading -= rate * 0.1;
     }
   }
-  // 3. The casing ejection timer.
+  // 3. The casing ejection timer and the aim's pitch limit.
   fpFPSCasingTimer();
+  fpFPSLimitAimPitch();
 
   // 4. Targets by pose and move.
   const float* v = d.speeds;

@@ -120,6 +120,23 @@ TEST_F(BodyOnGround, SpeedsByStanceAndMove) {
   EXPECT_NEAR(std::hypot(fpFPSLocalTrooper.forwardSpeed, fpFPSLocalTrooper.lateralSpeed), 3.0, 1e-4);
 }
 
+TEST_F(BodyOnGround, CupFittedAimComesBackADegreeAStep) {
+  fpFPSWeaponData& w = data(KAR98K);
+  w.auxFitted = 1;
+  w.weapDeployUpAngle[0] = 10.0f;
+  w.weapDeployDownAngle[0] = 20.0f;  // limits -10 .. 20
+  fpFPSLocalTrooper.position = FPS_POSITION_STAND;
+  fpFPSLocalTrooper.aimPitch = 22.5;
+  fpFPSUpdateSpeeds(ml, 0.01);
+  EXPECT_DOUBLE_EQ(fpFPSLocalTrooper.aimPitch, 21.5);
+  fpFPSUpdateSpeeds(ml, 0.01);
+  fpFPSUpdateSpeeds(ml, 0.01);
+  EXPECT_DOUBLE_EQ(fpFPSLocalTrooper.aimPitch, 19.5);
+  fpFPSUpdateSpeeds(ml, 0.01);
+  EXPECT_DOUBLE_EQ(fpFPSLocalTrooper.aimPitch, 19.5);  // within the limits: left alone
+  w.auxFitted = 0;
+}
+
 TEST_F(BodyOnGround, LandingOutcomes) {
   fpFPSTrooper.safeImpactSpeed = 5.0f;
   fpFPSTrooper.canopyTime = 20.0f;
