@@ -459,6 +459,24 @@ TEST_F(BodyOnGround, SwitchCompletesOnceTheWeaponIsDown) {
   for (int s : fpFPSLocalTrooper.drawSwitches) EXPECT_EQ(s, 1);
 }
 
+TEST_F(BodyOnGround, RevolverLoadsARoundAtATime) {
+  fpFPSLocalTrooper.settledPose = FPS_ST_STAND;
+  data(LUGER).weaponType = FPS_WEAPONTYPE_REVOLVER;
+  select(1);
+  station(1).roundsLoaded[0] = 6;  // six spare: fewer than the cylinder's ten
+  data(LUGER).clipBullets = 4;
+  fpFPSLocalTrooper.weaponState = RELOAD;
+  fpFPSLocalTrooper.stateFlags |= FPS_ST_RELOADING;
+  std::vector<int> states;
+  for (int i = 0; i < 6 && fpFPSLocalTrooper.weaponState != IDLE; ++i) {
+    ASSERT_EQ(fpFPSWeaponFrame(), 1);
+    states.push_back(fpFPSLocalTrooper.weaponState);
+  }
+  EXPECT_EQ(states, (std::vector<int>{RELOAD2, RELOAD2, RELOAD3, IDLE}));  // then ready again
+  EXPECT_EQ(data(LUGER).clipBullets, 6);
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELOADING);
+}
+
 TEST_F(BodyOnGround, DeployAndUndeployPlayTheirTransitions) {
   fpFPSLocalTrooper.settledPose = FPS_ST_STAND;
   fpFPSLocalTrooper.deployRequest = 1;
