@@ -26,7 +26,7 @@ Calls calls;
 int extraRounds = 0;
 bool tutorialRunning = false;
 int carrierCategory = 0;
-bool roomBlocked = false;
+int roomAnswer = -1;
 }  // namespace fptest
 using fptest::calls;
 

@@ -348,6 +348,7 @@ TEST_F(BodyOnGround, CaptureProgressAndReport) {
   fptest::calls.steps.clear();
   gameloopTime += 15000;
   fpFPSCaptureFrame();
+  ASSERT_FALSE(fptest::calls.steps.empty());
   EXPECT_EQ(fptest::calls.steps.back(), "updateCaptureProgress(0.500000,'Flag',2,3)");
   gameloopTime += 15000;
   fpFPSCaptureFrame();
@@ -366,6 +367,7 @@ TEST_F(BodyOnGround, CaptureProgressAndReport) {
   fptest::calls.steps.clear();
   reply(1, 0);
   fpFPSCaptureFrame();
+  ASSERT_FALSE(fptest::calls.steps.empty());
   EXPECT_EQ(fptest::calls.steps.back(), "capture report 77");
 
   // The 1 m rule.
@@ -498,9 +500,9 @@ TEST_F(BodyOnGround, StanceWithoutRoomIsRefused) {
   fpFPSLocalTrooper.settledPose = FPS_ST_STAND;
   fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_CROUCH;
   fpFPSLocalTrooper.controlWord = FPS_CW_CROUCH;
-  fptest::roomBlocked = true;  // a low ceiling
+  fptest::roomAnswer = 1;  // a low ceiling
   fpFPSSelectWeaponState();
-  fptest::roomBlocked = false;
+  fptest::roomAnswer = 0;
   EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_STAND);
   EXPECT_FALSE(fpFPSLocalTrooper.controlWord & FPS_CW_CROUCH);
   EXPECT_EQ(fptest::calls.headShakes, 1);

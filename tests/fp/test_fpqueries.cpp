@@ -37,7 +37,7 @@ int persInDeathView() { return n.deathView; }
 int gr2AnimGetTrooperPosition(const OBJECT*) { return n.trooperPosition; }
 int mlTraceInfantryUse(mlVEHICLE*, int*, int probeSet, int) {
   n.probeSets.push_back(probeSet);
-  return fptest::roomBlocked ? 1 : n.probeAnswer;
+  return fptest::roomAnswer >= 0 ? fptest::roomAnswer : n.probeAnswer;
 }
 void mlShiftModelHeight(mlVEHICLE*, double metres) { n.heightShift += metres; }
 
