@@ -479,6 +479,30 @@ TEST_F(BodyOnGround, RevolverLoadsARoundAtATime) {
   EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELOADING);
 }
 
+TEST_F(BodyOnGround, GrenadeLeavesAfterReleaseAndItsDelay) {
+  fpFPSWeaponData& g = data(KAR98K);
+  g.weaponType = FPS_WEAPONTYPE_GRENADE;
+  g.fireDelay = 1.0f;
+  g.grenadeDelayTime = 300;
+  fpFPSLocalTrooper.settledPose = FPS_ST_STAND;
+  fpFPSLocalTrooper.stateFlags |= FPS_ST_WINDUP;
+  fpFPSLocalTrooper.throwStart = gameloopTime / 1000.0;
+  fpFPSLocalTrooper.controlWord = FPS_CW_FIRE;  // the trigger is held
+  gameloopTime += 500;
+  fpFPSSelectWeaponState();
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_WINDUP);  // held and within the delay: still winding up
+  EXPECT_EQ(fpFPSFireReady(), 0);
+  fpFPSLocalTrooper.controlWord = 0;  // let go
+  fpFPSSelectWeaponState();
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELEASE_WAIT);
+  EXPECT_EQ(fpFPSFireReady(), 0);  // the release time is taken now
+  gameloopTime += 300;
+  EXPECT_EQ(fpFPSFireReady(), 0);
+  gameloopTime += 1;
+  EXPECT_EQ(fpFPSFireReady(), 1);  // it leaves grenadeDelayTime after the release
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELEASE_WAIT);
+}
+
 TEST_F(BodyOnGround, DeployAndUndeployPlayTheirTransitions) {
   fpFPSLocalTrooper.settledPose = FPS_ST_STAND;
   fpFPSLocalTrooper.deployRequest = 1;
