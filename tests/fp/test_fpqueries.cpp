@@ -53,6 +53,11 @@ class Queries : public fptest::Body {
     const fpFPSBody body{stations, position, nullptr, &heading, &carrier, reinterpret_cast<mlVEHICLE*>(&modelStandIn), nullptr};
     fpFPSSetLocalBody(&body);
   }
+  // The neighbours' answers go back to their defaults for the tests of other files.
+  void TearDown() override {
+    n = Neighbours();
+    fptest::Body::TearDown();
+  }
   int32_t carrier = 0;
 };
 
