@@ -18,36 +18,29 @@ void fpFPSTableContactWords(const CLIENT_TABLE_CONTACT& reply, uint32_t words[7]
 }
 
 std::string fpFPSCaptureProgressScript(double progress, const char* name, uint32_t option, uint32_t mode) {
+  if (!(progress >= 0.0)) progress = 0.0;  // NaN too
+  if (progress > 1.0) progress = 1.0;
+  char head[48];
+  std::snprintf(head, sizeof head, "updateCaptureProgress(%f,'", progress);
+  char tail[64];
+  std::snprintf(tail, sizeof tail, "',%u,%u)", option, mode);
+  // At most 127 characters: a long name is cut between its characters, never inside an escape
+  // and never the call's end.
+  const size_t room = 127 - std::strlen(head) - std::strlen(tail);
   // The name is the server's: it goes into a script string, so quotes, backslashes and controls
   // are escaped (and it cannot end the string early).
   std::string quoted;
   for (const char* c = name ? name : ""; *c; ++c) {
     const unsigned char u = static_cast<unsigned char>(*c);
-    if (*c == '\'' || *c == '\\' || *c == '"') {
-      quoted += '\\';
-      quoted += *c;
-    } else if (u < 0x20 || u == 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", u);
-      quoted += hex;
-    } else {
-      quoted += *c;
-    }
-  }
-  char tail[64];
-  std::snprintf(tail, sizeof tail, "',%u,%u)", option, mode);
-  char head[48];
-  std::snprintf(head, sizeof head, "updateCaptureProgress(%f,'", progress);
-  // At most 127 characters: a long name is cut, never the call's end (nor an escape halfway).
-  const size_t room = 127 - std::strlen(head) - std::strlen(tail);
-  if (quoted.size() > room) {
-    quoted.resize(room);
-    size_t backslashes = 0;
-    for (size_t i = quoted.size(); i > 0 && quoted[i - 1] == '\\'; --i) ++backslashes;
-    if (backslashes % 2) quoted.pop_back();
-    const size_t escape = quoted.rfind("\\x");
-    if (escape != std::string::npos && escape + 4 > quoted.size()) quoted.resize(escape);
+    char unit[8];
+    if (*c == '\'' || *c == '\\' || *c == '"')
+      std::snprintf(unit, sizeof unit, "\\%c", *c);
+    else if (u < 0x20 || u == 0x7f)
+      std::snprintf(unit, sizeof unit, "\\x%02x", u);
+    else
+      std::snprintf(unit, sizeof unit, "%c", *c);
+    if (quoted.size() + std::strlen(unit) > room) break;
+    quoted += unit;
   }
   return std::string(head) + quoted + tail;
 }
-
