@@ -26,13 +26,10 @@ int fpFPSCanFire();
 float fpFPSGetDispersion();
 // The soldier's selected ammunition slot of the current weapon (0 without one).
 int fpFPSGetSelectedAmmoSlot();
-// (the weapons code's former names; they go when it calls the names above)
-int fpFPSGetAmmoSlot();
 // Called after each round the soldier fired.
 void fpFPSAfterShot(weapWeapon* weapon, const float orientation[16]);
-// 1 when a shot that emptied the clip of that ammunition slot should reload at once.
-int fpFPSShouldAutoReload(const weapWeapon* instance, int ammoSlot);
-int fpFPSReloadDue(weapWeapon* weapon, int slot);
+// 1 when a shot that emptied the clip of that slot should reload at once.
+int fpFPSShouldAutoReload(const weapWeapon* weapon, int slot);
 // Starts the soldier's reload.
 void fpFPSStartReload();
 

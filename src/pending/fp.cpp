@@ -17,10 +17,6 @@ __attribute__((weak)) int mlGetMouseLook() { return 0; }
 #include "pers/pers.h"
 #include "weap/weap.h"
 
-
-__attribute__((weak)) void fxSoundPlayOnObject(const char*, int, float, float, double, double, double, OBJECT*) {}
-__attribute__((weak)) void persShakeHead() {}
-
 // No animated-model layer: no animation loads or plays.
 #include "gr2/gr2layer.h"
 __attribute__((weak)) gr2Animation* gr2LoadAnimation(const char*, int) { return nullptr; }
@@ -34,12 +30,11 @@ __attribute__((weak)) int gr2AttachModel(gr2Model* model, const char*, gr2Model*
 __attribute__((weak)) void gr2ClearModelAttachment(gr2Model*) {}
 __attribute__((weak)) void gr2SetMeshVisible(gr2Model*, const char*, int) {}
 
-// No physics model probes, no death view, no third-person soldiers yet.
+// No physics model probes, no third-person soldiers yet.
 #include "ml/ml.h"
 __attribute__((weak)) int mlTraceInfantryUse(mlVEHICLE*, int* result, int, int) {
   if (result) *result = 0;
   return 0;
 }
 __attribute__((weak)) void mlShiftModelHeight(mlVEHICLE*, double) {}
-__attribute__((weak)) int persInDeathView() { return 0; }
 __attribute__((weak)) int gr2AnimGetTrooperPosition(const OBJECT*) { return -1; }

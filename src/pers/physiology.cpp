@@ -11,7 +11,6 @@
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "pers/persprivate.h"
-#include "pers/persvehicle.h"
 #include "veh/vehtype.h"
 
 namespace {
@@ -77,7 +76,6 @@ int persIsCrewDisabled(unsigned position)
 }
 
 // The script side's form of the same question.
-bool persIsCrewDead(int position) { return position >= 0 && persIsCrewDead(unsigned(position)) != 0; }
 
 int persIsCrewIncapacitated()
 {
@@ -232,8 +230,6 @@ int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* bloo
   if (blood) *blood = 1.0f - h->loss;
   return 0;
 }
-
-void persGetPhysiology(float* energy, float* blood) { persGetPhysiology(nullptr, energy, nullptr, blood); }
 
 void persGetHearing(float* hearing, float* threshold)
 {

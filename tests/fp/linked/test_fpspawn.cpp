@@ -47,7 +47,7 @@ class Rifleman : public ::testing::Test {
     vehmainResetPool();
     ASSERT_EQ(vehmainAllocVehicle(&vehicle, 501, type->VehicleTypeNum), 0);
     vehicle->ml = new mlVEHICLE{};
-    mlInitModel(vehicle->ml);
+    mlInitVehicle(vehicle->ml);
     gameloopTime = 50000;
     imapInit();
     // The input module registers the soldier's functions at start-up.
