@@ -203,8 +203,9 @@ void fpFPSKillTrooper();
 // The infantry control handler (value 0/1 for keys, -1000..1000 for axes; bindingInfo the keymap
 // type of the binding, 3 for key-delta axes). Returns 1.
 int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo);
-// Binds the soldier's control codes (movement, stance, weapons, voice commands, torso axes, sight
-// range) to the control handler in the input mapping.
+// Attaches the control handler to the soldier's control codes (movement, stance, weapons, voice
+// commands, torso axes, sight range) in the input mapping, for good: a seat change's unbinding
+// keeps it.
 void fpFPSBindControls();
 // Starts a voice command or gesture by its word (first four characters count).
 void fpFPSStartEmote(const char* name, const char* targetName, int force);

@@ -407,12 +407,15 @@ int fpFPSLoadModels(vehVehicle* vehicle) {
   // 8. Its attachment: without the models it cannot hang on the arms, which is no reason to stop.
   if (!fpFPSAttachWeapon(t.weapon) && fpFPSCurrentModels.weapon)
     std::printf("fpFPSLoadModels: fpFPSAttachWeapon failed %d\n", t.weapon);
-  // The soldier's keys reach his control handler (a seat's control rows, bound when the player
-  // takes it, replace these bindings code by code).
+  // The soldier's keys reach his control handler.
   fpFPSBindControls();
+  // The current weapon is in hand from the start (the body's first step would take it too).
+  t.currentWeaponInstance = fpFPSSlotInstance(fpFPSTrooper.currentSlot);
   // 9. The weapon idles; the soldier is live.
   fpFPSPlayWeaponAnimation(validWeapon(t.weapon), IDLE, -1.0f, -1.0f);
   fpFPSTrooper.active = 1;
+  std::printf("[fpFPSLoadModels] soldier of kind %d set up with weapon %d in slot %d\n", t.infantryKind, t.weapon,
+              fpFPSTrooper.currentSlot);
   return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "fp/fpweapon.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -257,6 +258,7 @@ void fpFPSStartReload() {
   if (data.weaponType == FPS_WEAPONTYPE_LTMORTAR) return;
 
   fpFPSStopWeaponAnimations();
+  std::printf("[fpFPSStartReload] weapon %d reloads\n", weapon);
   t.weaponState = (t.stateFlags & FPS_ST_DEPLOYED) ? DEPLOYED_RELOAD : RELOAD;
   fpFPSPlayWeaponAnimation(weapon, t.weaponState, -1.0f, -1.0f);
   t.auxFlags &= ~FPS_AUX_RELOAD_WAIT;

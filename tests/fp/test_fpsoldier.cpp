@@ -59,7 +59,7 @@ int weapWeaponSetType(weapWeapon* weapon, weaponType* type) {
   return 0;
 }
 std::vector<uint32_t> boundCodes;
-void imapBindFunction(uint32_t code, imapHandler) { boundCodes.push_back(code); }
+void imapSetFunctionHandler(uint32_t code, imapHandler) { boundCodes.push_back(code); }
 int trnGetWorldOrigin(FLOAT64VECTOR* out) {
   *out = FLOAT64VECTOR{};
   return 0;
