@@ -29,7 +29,7 @@ TEST_F(Program, OfflineStartLoadsTheDemoData) {
              "[weapLoadWeapons] 8 weapon types",
              "[fpFPSLoadData] vehicles\\ground\\groundman\\fpsData.txt: ",
              "11 weapon files named",
-             "visloadouts.xml: read, 2 visible loadouts",
+             "visloadouts.xml: read, 4 visible loadouts",
              "[persLoadSettings] 5 rank levels loaded",
              "[gameloopInit] vehicle physics: the vehicle model",
              "ground surfaces",

@@ -8,6 +8,7 @@
 //   models/clutter2.flt     the near ground clutter's boulder (cluttermodels.cpp)
 //   models/grasspatch1.flt  a grass holder of grass field 1 (cluttermodels.cpp)
 //   terrain/tree_*.flt      tree placeholders: one tree, and a grove of four (worldmodels.cpp)
+//   models/shell.flt        a spent cartridge case thrown from a soldier's weapon (shellmodel.cpp)
 //   flare1..6.bmp           the lens-flare bitmaps (32 x 32 radial glows)
 // Usage: modelgen [data folder]
 //        modelgen --seeds <corpus folder>   writes seed inputs of the model readers' fuzz targets
@@ -26,6 +27,7 @@
 #include "modelgen/fltwriter.h"
 #include "modelgen/mdlwriter.h"
 #include "modelgen/worldmodels.h"
+#include "modelgen/shellmodel.h"
 #include "support/texfixture.h"
 
 using namespace modelgen;
@@ -300,6 +302,7 @@ int main(int argc, char** argv)
   ok &= writeModel(root, "terrain/tree_grove.flt",
                    treePlaceholders("tree_gr", "tree_grove", {{-6, -4}, {5, -5}, {-4, 6}, {6, 5}}, "treetype=1,2,3"));
   for (const auto& [path, model] : vehicleModels()) ok &= writeModel(root, path, model);
+  ok &= writeModel(root, "models/shell.flt", shellCasing());
   for (int i = 0; i < 6; i++) ok &= write(root, "flare" + std::to_string(i + 1) + ".bmp", flare(i));
   return ok ? 0 : 1;
 }

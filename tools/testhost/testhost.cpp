@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/chat.h"
 #include "client/gamerecords.h"
@@ -28,12 +29,16 @@
 #include "dorv/names.h"
 #include "mapfeed.h"
 #include "ownstatelog.h"
+#include "soldierfeed.h"
 #include "vehgrant.h"
 #include "vehtraffic.h"
 #include "support/authserver.h"
 #include "support/gamehost.h"
 
 namespace {
+
+// The game connections the second soldier is shown on.
+std::vector<int> gameEndpoints;
 
 int argValue(int argc, char** argv, const char* name, int fallback)
 {
@@ -130,8 +135,10 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   std::printf("[testhost] %s login \"%s\" on connection %d\n", login.host.c_str(), login.text.c_str(),
               login.endpoint);
   std::fflush(stdout);
-  if (login.host == "game")
+  if (login.host == "game") {
     sendGameData(host, login.endpoint);
+    gameEndpoints.push_back(login.endpoint);
+  }
   if (login.host != "chat")
     return;
   Chat::HostMessage line;
@@ -210,6 +217,8 @@ int main(int argc, char** argv)
   traffic.hitAfterMs = argValue(argc, argv, "-hitafter", 30) * 1000;
   traffic.exitAfterMs = argValue(argc, argv, "-exitafter", 45) * 1000;
   vehtraffic::install(host, traffic);
+  // A second soldier walks near the start; captures are answered; the client's word is logged.
+  soldierfeed::install(host);
   // The launcher's authentication server: any name and password; the reply names the game host.
   qx3test::AuthServer auth;
   auth.serverIP = 0x7F000001;
@@ -229,6 +238,7 @@ int main(int argc, char** argv)
     dorvPump(50);
     vehtraffic::tick(host, std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now().time_since_epoch()).count());
+    for (int endpoint : gameEndpoints) soldierfeed::tick(host, endpoint);
     for (; logins < auth.logins.size(); ++logins)
       std::printf("[testhost] launcher login, arena %d\n", auth.logins[logins].w0);
     for (; credentials < auth.credentials.size(); ++credentials)
