@@ -433,6 +433,10 @@ struct trnCDTerrainObject;
 int weapApplyTerrainObjectHit(weapAmmo* round, trnCDTerrainObject* object, vehVehicle* vehicle, double energy);
 // Reports a hit on a vehicle zone with the explosive value as energy; 1.
 int weapReportZoneHit(weapAmmo* round, const COLLISION_HIT* hit);
+// Blast energy on the damage-zone nodes of one hit-map tree (through children; through siblings
+// only below the top node unless siblings is set); 0.
+int weapBlastZones(weapAmmo* round, vehVehicle* vehicle, OBJECT* node, double energy, const double point[3],
+                   int serial, int siblings, int inside, int massScaled);
 // The five jets of a shaped charge from a point along a direction (or a placed charge's axis); 0.
 int weapShapedChargeJets(weapAmmo* round, const double point[3], const double direction[3], double time);
 // Appends the polygon hits of an OBJECT tree (the node's children, and with single 0 its

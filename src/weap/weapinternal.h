@@ -108,6 +108,22 @@ int weapAimedShare(unsigned pieces, double radius, double dist, int cap, float m
 // The five jet directions of a shaped charge along an axis.
 void weapJetDirections(const double axis[3], double out[5][3]);
 
+// ---- the hit geometry of vehicles ----------------------------------------------------------------
+
+struct vehVehicle;
+// A vehicle's hit geometry: the model's root, "hitbox" below it, and "outside", "inside" and "walk"
+// below its hit map (each null when missing; all null without model data).
+struct WeapHitGeometry {
+  OBJECT* root = nullptr;
+  OBJECT* hitbox = nullptr;
+  OBJECT* outside = nullptr;
+  OBJECT* inside = nullptr;
+  OBJECT* walk = nullptr;
+};
+WeapHitGeometry weapHitGeometry(const vehVehicle* vehicle);
+// The model's bounding radius: the root's, else the widest of its hit geometry's.
+float weapBoundingRadius(const WeapHitGeometry& geometry);
+
 // The round drawer's set-up and release (start-up and shutdown of the rounds).
 void weapCreateRoundDrawer();
 void weapFreeRoundDrawer();
