@@ -319,4 +319,38 @@ TEST_F(VehicleHits, BlastOnZoneNodesFallsWithDistanceAndMass) {
   }
 }
 
+TEST_F(VehicleHits, AimedFragmentsFindTheVehiclesInReach) {
+  ammo_.explosive = 1e6f;
+  ammo_.numshrapnelpieces = 1;
+  ammo_.use_new_he = 1;
+  ammo_.nhe_min_pieces = 500;
+  ammo_.nhe_max_pieces = 750;
+  ammo_.totalshrapnelmass = 1.0f;
+  ammo_.nhe_energy_mult = 1.0f;
+  ammo_.nhe_timeout = 0.1f;
+  ammo_.nhe_add_speed = 200;
+  ammo_.nhe_weight = 0.01f;
+  ammo_.penetrationconstant = 1e-4f;
+  const double dir[3] = {1, 0, 0};
+  struct Case {
+    double distance;
+    bool reached;
+  } cases[] = {{10, true}, {120, false}};
+  for (const Case& c : cases) {
+    memset(vehicle_->zoneEnergy, 0, sizeof vehicle_->zoneEnergy);
+    weapAmmo r{};
+    r.type = &ammo_;
+    r.flags = WEAP_ROUND_DAMAGING;
+    const double burst[3] = {100 - c.distance, 50.26, 0.61};
+    srand(3);
+    weapAmmoFragments(&r, burst, dir, 1.0, 1);
+    EXPECT_EQ(recordedTotal() > 0, c.reached) << c.distance;
+    // A ghost round's burst throws nothing.
+    memset(vehicle_->zoneEnergy, 0, sizeof vehicle_->zoneEnergy);
+    r.flags |= WEAP_ROUND_GHOST;
+    weapAmmoFragments(&r, burst, dir, 1.0, 1);
+    EXPECT_EQ(recordedTotal(), 0.0);
+  }
+}
+
 }  // namespace
