@@ -66,8 +66,8 @@ struct WEAPON {
   int32_t column8Value;
   uint64_t column7ScaledSquared;
   uint64_t column8Squared;
-  char keyName[16];
-  char name[16];
+  char keyName[17];  // 16 characters and the terminator
+  char name[17];
 };
 
 // Fixed name tables.
@@ -137,7 +137,8 @@ WEAPON* weapFindWeapon(const WEAPON_SPEC* spec);
 WEAPON* weapFindWeaponByName(const char* name);
 // The record of a name, or a shared empty record whose identity is null; never null.
 WEAPON* weapGetWeaponByName(const char* name);
-// The first record in identity order whose vehicleTypeIndex equals index, or null.
+// The first record in identity order whose vehicleTypeIndex equals index (records no vehicle type
+// names hold -1), or null for a negative index.
 WEAPON* weapFindWeaponByVehicleType(int index);
 // Number of records in the name index.
 int weapGetWeaponCount();
