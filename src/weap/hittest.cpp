@@ -3,6 +3,7 @@
 // round's fuze is checked before the list and before each hit.
 #include <cmath>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -104,6 +105,8 @@ int resolveSurfaceHit(weapAmmo* r, const COLLISION_HIT& hit, double dt, double n
   if (speed > 0) {
     for (int c = 0; c < 3; ++c) P[c] -= 0.01 * v[c] / speed;
   }
+  if ((r->flags & WEAP_ROUND_GHOST) && r->type->explosive > 0)
+    printf("[weapAmmo] relayed %s detonated on impact at (%.1f, %.1f, %.1f)\n", r->type->name, P[0], P[1], P[2]);
   weapDetonate(r, P, &hit, 0);
   weapAmmoFragments(r, P, r->velocity, hitTime, 1);
   weapAmmoBlast(r, P, 0);

@@ -24,8 +24,8 @@ TEST_F(Program, OfflineStartLoadsTheDemoData) {
     for (const char* line : {
              "[vehmainInit] 10 vehicle types",
              "[weapon tables] 14 weapons, 7 spawn lists",
-             "[weapLoadAmmoTypes] 9 ammunition types",
-             "[weapLoadWeapons] 8 weapon types",
+             "[weapLoadAmmoTypes] 11 ammunition types",
+             "[weapLoadWeapons] 10 weapon types",
              "[fpFPSLoadData] vehicles\\ground\\groundman\\fpsData.txt: ",
              "11 weapon files named",
              "visloadouts.xml: read, 2 visible loadouts",
@@ -34,7 +34,7 @@ TEST_F(Program, OfflineStartLoadsTheDemoData) {
         EXPECT_NE(child.text.find(line), std::string::npos) << line << "\n" << child.text;
     for (const char* complaint : {"[vehLoadTypes]", "[vehExpandTypes]", "[weapLoadWeaponLists]", "is missing",
                                   "skipped", "did not load", "fpsData.txt cannot be read", "[fpFPSLoadWeaponFile]",
-                                  "[fpFPSSetWeaponType]", "[persRankLoad]"})
+                                  "[fpFPSSetWeaponType]", "[persRankLoad]", "[weapAmmoInit]", "[physicsInit]"})
         EXPECT_EQ(child.text.find(complaint), std::string::npos) << complaint << "\n" << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

@@ -7,6 +7,7 @@
 //   terrain/cp/cp_*.flt     the two towns' control-point towers
 //   models/clutter2.flt     the near ground clutter's boulder (cluttermodels.cpp)
 //   models/grasspatch1.flt  a grass holder of grass field 1 (cluttermodels.cpp)
+//   models/tracker.flt, bullet1, shell1, grenade1, muzzleflash: rounds' models (roundmodels.cpp)
 //   flare1..6.bmp           the lens-flare bitmaps (32 x 32 radial glows)
 // Usage: modelgen [data folder]
 //        modelgen --seeds <corpus folder>   writes seed inputs of the model readers' fuzz targets
@@ -23,6 +24,7 @@
 #include "modelgen/cluttermodels.h"
 #include "modelgen/fltwriter.h"
 #include "modelgen/mdlwriter.h"
+#include "modelgen/roundmodels.h"
 #include "support/texfixture.h"
 
 using namespace modelgen;
@@ -293,6 +295,7 @@ int main(int argc, char** argv)
   ok &= writeBuildings(root);
   ok &= writeModel(root, "models/clutter2.flt", clutterBoulder());
   ok &= writeModel(root, "models/grasspatch1.flt", grassPatch());
+  for (const auto& model : roundModels()) ok &= writeModel(root, model.first, model.second);
   for (int i = 0; i < 6; i++) ok &= write(root, "flare" + std::to_string(i + 1) + ".bmp", flare(i));
   return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // sndgen: writes the demo data's sounds, synthesised from code: an interface click, the chat
-// buzzer and the short ambient sounds (wind, birds, insects, frogs, surf, dogs).
+// buzzer, the short ambient sounds (wind, birds, insects, frogs, surf, dogs) and the sounds of
+// rounds (roundsounds.cpp).
 //   sndgen <data folder>      (e.g. data/demo/Data)
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "roundsounds.h"
 #include "wavwrite.h"
 
 namespace {
@@ -112,5 +114,7 @@ int main(int argc, char** argv) {
   ok &= write(amb, "frog1.wav", chirp(0.2, 180, 120));
   ok &= write(amb, "dog1.wav", chirp(0.18, 700, 350));
   ok &= write(amb, "dog2.wav", chirp(0.22, 600, 300));
+  // Rounds: flight, impacts, splashes, knives and explosions.
+  for (const auto& sound : roundSounds()) ok &= write(sounds, sound.first.c_str(), sound.second);
   return ok ? 0 : 1;
 }
