@@ -191,6 +191,7 @@ int weapAmmoInit() {
   memset(g_inLive, 0, sizeof g_inLive);
   for (weapAmmo& r : g_pool) pushFront(g_free, &r);  // the last record heads the free list
   weapCreateRoundDrawer();
+  weapEffectPoolsInit();
   return 0;
 }
 
@@ -198,6 +199,7 @@ int weapAmmoShutdown() {
   weapAmmoFreeAll();
   weapFreeAmmoTypes();
   weapFreeRoundDrawer();
+  weapEffectPoolsFree();
   return 0;
 }
 

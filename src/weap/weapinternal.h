@@ -50,6 +50,10 @@ void weapDetonate(weapAmmo* round, const double point[3], const COLLISION_HIT* h
 void weapHitEffects(weapAmmo* round, const COLLISION_HIT* hit, const double point[3], double energy, int penetrated);
 void weapWaterImpact(weapAmmo* round, const COLLISION_HIT* hit, const double point[3], double energy);
 void weapSmokeGrenadeBurst(weapAmmo* round, const double point[3]);
+// The 128 debris and 128 muzzle-flash models lent to effect objects: 1, or 0 (logged) when a model
+// cannot be made; and their release.
+int weapEffectPoolsInit();
+void weapEffectPoolsFree();
 
 // ---- hits, blast and fragments ---------------------------------------------------------------------
 

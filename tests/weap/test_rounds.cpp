@@ -306,6 +306,16 @@ TEST_F(RoundsTest, ClipsReloadAndSwitchSlots) {
   EXPECT_DOUBLE_EQ(r.w.reloadStart, 1000.0);
 }
 
+TEST_F(RoundsTest, APlacedChargeNeedsASurfaceInReach) {
+  // No surface within 2 m in front of the weapon: nothing is placed and nothing is spent.
+  Gun g(0.5f, 1, 3);
+  g.type.IsPlacedWeapon = 1;
+  g.ammo.kind = WEAP_AMMO_PLACED;
+  EXPECT_EQ(g.fire(0.6, 1000.0), 0);
+  EXPECT_EQ(g.w.roundsLoaded[0], 3);
+  EXPECT_EQ(weapAmmoLiveCount(), 0);
+}
+
 TEST_F(RoundsTest, GhostFireSpendsSeveralRounds) {
   Gun g(0.1f, 1, 5);
   g.type.GhostRateOfFire = 0.34f;
