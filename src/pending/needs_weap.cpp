@@ -5,10 +5,7 @@
 #include "fp/fp.h"
 
 __attribute__((weak)) float fpFPSGetThrowStrength() { return 1.0f; }
-__attribute__((weak)) int fpFPSCanFire() { return 1; }
 __attribute__((weak)) float fpFPSGetDispersion() { return 0.0f; }
-__attribute__((weak)) void fpFPSAfterShot(weapWeapon*, const float*) {}
-__attribute__((weak)) void fpFPSStartReload() {}
 
 #include "ml/ml.h"
 
@@ -26,7 +23,6 @@ __attribute__((weak)) int mlGetSurfaceProperties(float* out1, float* out2, float
 
 // Without the vehicle manager no vehicle is live, none shows a wreck, and hits are not recorded.
 __attribute__((weak)) bool vehIsModelVisible(const vehVehicle*) { return false; }
-__attribute__((weak)) int vehRecordHit(vehVehicle*, int, double, int) { return 0; }
 __attribute__((weak)) int vehApplyHit(float, trnCDTerrainObject*, vehVehicle*, weapAmmo*) { return 0; }
 __attribute__((weak)) void persExplosionShock(weapAmmo*) {}
 
