@@ -268,6 +268,28 @@ TEST_F(VehicleHits, AStepEndsInTheArmour) {
   EXPECT_EQ(recordedTotal(), 0.0);
 }
 
+TEST_F(VehicleHits, ATimeFuzeBeforeThePlateBurstsThere) {
+  // The step runs from 0.9 to 1.0 s after firing and meets the plate at 0.45 of its length.
+  ammo_.explosive = 1000;
+  ammo_.numshrapnelpieces = 1;
+  ammo_.fuzetype = 4;
+  struct Case {
+    float fuze;
+    bool plate;
+  } cases[] = {{0.93f, false}, {0.97f, true}};
+  double from[3];
+  weapRenderToWorld(from, kFrontStart);
+  for (const Case& c : cases) {
+    memset(vehicle_->zoneEnergy, 0, sizeof vehicle_->zoneEnergy);
+    weapAmmo r = round(kFrontStart, kFrontEnd,
+                       WEAP_ROUND_DAMAGING | WEAP_ROUND_NO_TERRAIN | WEAP_ROUND_NO_OBJECTS | WEAP_ROUND_NO_EFFECTS);
+    r.fireTime = 0.0;
+    r.fuzeDelay = c.fuze;
+    EXPECT_EQ(weapAmmoStep(&r, from, 0.1, 1.0), 1) << c.fuze;
+    EXPECT_EQ(recordedTotal() > 0, c.plate) << c.fuze;
+  }
+}
+
 TEST_F(VehicleHits, SpallFliesOnInsideThePlate) {
   ammo_.penetrationconstant = 1e-5f;
   const std::vector<COLLISION_HIT> found = hits(kFrontStart, kFrontEnd);
