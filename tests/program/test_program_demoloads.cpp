@@ -25,8 +25,8 @@ TEST_F(Program, OfflineStartLoadsTheDemoData) {
     for (const char* line : {
              "[vehmainInit] 12 vehicle types",
              "[weapon tables] 14 weapons, 7 spawn lists",
-             "[weapLoadAmmoTypes] 9 ammunition types",
-             "[weapLoadWeapons] 8 weapon types",
+             "[weapLoadAmmoTypes] 11 ammunition types",
+             "[weapLoadWeapons] 10 weapon types",
              "[fpFPSLoadData] vehicles\\ground\\groundman\\fpsData.txt: ",
              "11 weapon files named",
              "visloadouts.xml: read, 4 visible loadouts",
@@ -40,7 +40,7 @@ TEST_F(Program, OfflineStartLoadsTheDemoData) {
     for (const char* complaint : {"[vehLoadTypes]", "[vehExpandTypes]", "[weapLoadWeaponLists]", "is missing",
                                   "skipped", "did not load", "fpsData.txt cannot be read", "[fpFPSLoadWeaponFile]",
                                   "[fpFPSSetWeaponType]", "[persRankLoad]", "[vehdecalInit]", "[XMLLoader]",
-                                  "no ground-surface table", "none installed"})
+                                  "no ground-surface table", "none installed", "[weapAmmoInit]", "[physicsInit]"})
         EXPECT_EQ(child.text.find(complaint), std::string::npos) << complaint << "\n" << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

@@ -9,6 +9,7 @@
 //   models/grasspatch1.flt  a grass holder of grass field 1 (cluttermodels.cpp)
 //   terrain/tree_*.flt      tree placeholders: one tree, and a grove of four (worldmodels.cpp)
 //   models/shell.flt        a spent cartridge case thrown from a soldier's weapon (shellmodel.cpp)
+//   models/tracker.flt, bullet1, shell1, grenade1, muzzleflash: rounds' models (roundmodels.cpp)
 //   flare1..6.bmp           the lens-flare bitmaps (32 x 32 radial glows)
 // Usage: modelgen [data folder]
 //        modelgen --seeds <corpus folder>   writes seed inputs of the model readers' fuzz targets
@@ -28,6 +29,7 @@
 #include "modelgen/mdlwriter.h"
 #include "modelgen/worldmodels.h"
 #include "modelgen/shellmodel.h"
+#include "modelgen/roundmodels.h"
 #include "support/texfixture.h"
 
 using namespace modelgen;
@@ -303,6 +305,7 @@ int main(int argc, char** argv)
                    treePlaceholders("tree_gr", "tree_grove", {{-6, -4}, {5, -5}, {-4, 6}, {6, 5}}, "treetype=1,2,3"));
   for (const auto& [path, model] : vehicleModels()) ok &= writeModel(root, path, model);
   ok &= writeModel(root, "models/shell.flt", shellCasing());
+  for (const auto& model : roundModels()) ok &= writeModel(root, model.first, model.second);
   for (int i = 0; i < 6; i++) ok &= write(root, "flare" + std::to_string(i + 1) + ".bmp", flare(i));
   return ok ? 0 : 1;
 }

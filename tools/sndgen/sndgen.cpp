@@ -1,8 +1,8 @@
 // sndgen: writes the demo data's sounds, synthesised from code: an interface click, the chat
 // buzzer, the short ambient sounds (wind, birds, insects, frogs, surf, dogs), the persona's
 // sounds (heartbeat, ear ringing, shell shock, pain, the tank's armour hits), the vehicles'
-// sounds (engines, tracks, brakes, guns, turret, crash, fire, sinking) and the soldier's shots,
-// reloads, footsteps and landings.
+// sounds (engines, tracks, brakes, guns, turret, crash, fire, sinking), the soldier's shots,
+// reloads, footsteps and landings, and the sounds of rounds (roundsounds.cpp).
 //   sndgen <data folder>      (e.g. data/demo/Data)
 #include <cmath>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "roundsounds.h"
 #include "wavwrite.h"
 
 namespace {
@@ -249,5 +250,7 @@ int main(int argc, char** argv) {
   ok &= personaSounds(sounds);
   ok &= vehicleSounds(sounds);
   ok &= writeSoldierSounds(root);
+  // Rounds: flight, impacts, splashes, knives and explosions.
+  for (const auto& sound : roundSounds()) ok &= write(sounds, sound.first.c_str(), sound.second);
   return ok ? 0 : 1;
 }
