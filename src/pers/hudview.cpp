@@ -2,6 +2,7 @@
 #include "pers/hudview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,9 +13,11 @@
 #include "app/worldclock.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Layout.h"
+#include "ml/mlrecords.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "ui/ui.h"
+#include "veh/vehicle.h"
 #include "veh/vehtype.h"
 
 namespace {
@@ -69,6 +72,7 @@ void persHUDTextView::BeginText()
   if (gc) gc->Translate(lineX, lineY);
   widestX = lineX;
   lowestY = lineY - lineHeight;
+  printed.clear();
 }
 
 void persHUDTextView::Piece(const char* text, const wchar_t* wide, bool endsLine)
@@ -88,6 +92,12 @@ void persHUDTextView::Piece(const char* text, const wchar_t* wide, bool endsLine
   }
   lineX += w;
   widestX = std::max(widestX, lineX);
+  if (text) {
+    for (const char* c = text; *c; c++) printed += wchar_t(uint8_t(*c));
+  } else {
+    printed += wide;
+  }
+  if (endsLine) printed += L'\n';
   if (endsLine) {
     lowestY = std::min(lowestY, lineY);
     if (gc) gc->Translate(LeftIndent() - lineX, -lineHeight);
@@ -181,26 +191,31 @@ ReadoutView::ReadoutView()
 void ReadoutView::Draw()
 {
   persHUDTextView::Draw();
-  if (!persGetLocalMLModel()) return;
+  mlVEHICLE* model = persGetLocalMLModel();
+  if (!model) return;
   BeginText();
   kaui::GraphicsContext* gc = GetGraphicsContext();
-  auto yellow = [gc] {
-    if (gc) gc->SetColor(1.0f, 1.0f, 0.0f, 1.0f);
+  auto colour = [gc](float r, float g, float b) {
+    if (gc) gc->SetColor(r, g, b, 1.0f);
   };
   const persReadoutState& r = persGetReadout();
   if (persVehicleCategoryIs(VEH_TYPE_FLOATER)) {
+    // The observer: position only (the vehicle record carries no visible word yet).
     double p[3], v[3], a[3];
-    mlGetMotion(persGetLocalMLModel(), p, v, a);
+    mlGetMotion(model, p, v, a);
     PrintfW(L"%ls: %.0lf, %.0lf, %.0lf\n", Label("hud.readout.position"), p[0], p[1], p[2]);
-  } else if (r.mode == 1) {
-    yellow();
+    FitToText();
+    return;
+  }
+  if (r.mode == 1) {
+    colour(1, 1, 0);
     PrintfW(L"%ls: %1.0f\n", Label("hud.readout.range"), double(r.range));
   } else if (r.mode == 2 || r.mode == 3) {
-    yellow();
+    colour(1, 1, 0);
     PrintfW(L"%ls: %.0f%s, %ls, %ls\n", Label("hud.readout.agl"), double(r.altitude), r.mode == 2 ? "ft" : "m",
             r.tas, r.ias);
   } else if (r.mode == 4) {
-    yellow();
+    colour(1, 1, 0);
     PrintfW(L"%ls: %1.0f %ls: %1.0f %ls: %1.0f kts %ls: %1.0f m %ls: %1.0f m\n", Label("hud.readout.torp.bearing"),
             double(r.bearing), Label("hud.readout.torp.aob"), double(r.aob), Label("hud.readout.torp.speed"),
             double(r.speed), Label("hud.readout.torp.range"), double(r.range), Label("hud.readout.torp.depth"),
@@ -211,8 +226,45 @@ void ReadoutView::Draw()
               double(r.controlTime));
     else if (r.controlTime < 0.0f)
       PrintfW(L"%ls\n", Label("hud.readout.torp.control.invalid"));
+  } else if (persVehicleCategoryIs(VEH_TYPE_AIR)) {
+    colour(1, 1, 0);
+    persReadoutFlight flight = persReadoutFlightFigures(model);
+    PrintfW(L"%ls: %6.2f ", Label("hud.readout.gforce"), flight.g);
+    if (flight.speed > 20.0) {
+      PrintfW(L"%ls: %5.1f deg ", Label("hud.readout.aoa"), flight.aoa);
+      PrintfW(L"%ls: %5.1f deg\n", Label("hud.readout.slip"), flight.slip);
+    } else {
+      PrintfW(L"%ls: 0.0 deg ", Label("hud.readout.aoa"));
+      PrintfW(L"%ls: 0.0 deg\n", Label("hud.readout.slip"));
+    }
+  }
+  // The deployed mobile spawn.
+  const vehVehicle* v = persGetVehicle();
+  if (v && (v->mobileSpawnState == VEH_MSPAWN_DEPLOYING || v->mobileSpawnState == VEH_MSPAWN_DEPLOYED) &&
+      model->deployed) {
+    colour(0, 1, 0);
+    PrintfW(L"%ls\n", Label("loc.mspawn.500"));
   }
   FitToText();
+}
+
+persReadoutFlight persReadoutFlightFigures(const mlVEHICLE* model)
+{
+  persReadoutFlight f;
+  if (!model) return f;
+  auto normalise = [](double a) { return a < -180.0 ? a + 360.0 : a > 180.0 ? a - 360.0 : a; };
+  const double* v = model->velocity;
+  f.speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  f.g = model->loadFactor;
+  // The flight velocity in body axes.
+  const float* m = model->bodyMatrix;
+  double b[3];
+  for (int i = 0; i < 3; i++) b[i] = v[0] * m[i] + v[1] * m[4 + i] + v[2] * m[8 + i];
+  f.aoa = normalise(std::atan2(b[1], b[2]) * 57.29578 - 90.0);
+  // The sideslip: the physics model's turn control value is not offered yet; the body-axis
+  // velocity's sideways angle stands for it.
+  f.slip = normalise(std::atan2(b[0], b[1]) * 57.29578);
+  return f;
 }
 
 void persHUDRegisterElements()

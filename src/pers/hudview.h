@@ -9,6 +9,8 @@
 
 #include "kaui/src/View.h"
 
+struct mlVEHICLE;
+
 class persHUDTextView : public kaui::View {
  public:
   persHUDTextView();
@@ -29,6 +31,8 @@ class persHUDTextView : public kaui::View {
   float lineY = 0, lineX = 0, lineHeight = 0, widestX = 0, lowestY = 0;
   int32_t languageStamp = -1;
   std::map<std::string, std::wstring> labels;
+  // The text printed in the last drawing pass, pieces joined (line feeds kept).
+  std::wstring printed;
 
  protected:
   void AddLabel(const char* key) { labels[key] = std::wstring(); }
@@ -50,3 +54,9 @@ class ReadoutView : public persHUDTextView {
 
 // Registers the layout elements "readout" and "gameinfo".
 void persHUDRegisterElements();
+
+// The flight figures of the readout: g load, angle of attack and sideslip (degrees), speed (m/s).
+struct persReadoutFlight {
+  double g = 0, aoa = 0, slip = 0, speed = 0;
+};
+persReadoutFlight persReadoutFlightFigures(const mlVEHICLE* model);

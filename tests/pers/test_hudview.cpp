@@ -101,3 +101,56 @@ TEST(HudTextView, LabelsAreLocalisedOnTheFirstDrawing) {
 }
 
 }  // namespace
+
+#include "pers/pers.h"
+#include "pers_fixture.h"
+
+namespace {
+
+// The readout's lines by category and sight mode, its labels entered by hand.
+class Readout : public perstest::PersonaTest {
+ protected:
+  void SetUp() override {
+    PersonaTest::SetUp();
+    for (auto& entry : view.labels) entry.second = std::wstring(entry.first.begin(), entry.first.end());
+    view.languageStamp = engConfig.language;
+    view.Show();
+  }
+  void TearDown() override {
+    persReadoutReset();
+    PersonaTest::TearDown();
+  }
+  std::wstring draw() {
+    view.Draw();
+    return view.printed;
+  }
+  ReadoutView view;
+};
+
+TEST_F(Readout, LinesFollowTheCategoryAndTheSightMode) {
+  EXPECT_EQ(draw(), L"");  // no vehicle: nothing printed
+  perstest::TestVehicle& tank = vehicleWithEye(VEH_TYPE_GROUND);
+  persEnterVehicle(asVehicle(&tank), 0);
+  persReadoutSetRange(850.0f);
+  EXPECT_EQ(draw(), L"hud.readout.range: 850\n");
+  persReadoutSetTorpedo(0.1f, 0.2f, 1000.0f, 5.0f, 3.0f, 0.0f, 0.0f, 0.0f, 0);
+  EXPECT_EQ(draw().find(L'\n'), draw().size() - 1);  // control time 0: no second line
+  persReadoutSetTorpedo(0.1f, 0.2f, 1000.0f, 5.0f, 3.0f, 0.0f, 0.0f, -1.0f, 0);
+  EXPECT_NE(draw().find(L"hud.readout.torp.control.invalid\n"), std::wstring::npos);
+  persReadoutReset();
+  EXPECT_EQ(draw(), L"");  // a tank without gear data and no sight prints nothing
+
+  // Below 20 m/s the flight line shows the g load and zero angles.
+  perstest::TestVehicle& plane = vehicleWithEye(VEH_TYPE_AIR);
+  plane.physics->loadFactor = 2.5;
+  persEnterVehicle(asVehicle(&plane), 0);
+  EXPECT_EQ(draw(), L"hud.readout.gforce:   2.50 hud.readout.aoa: 0.0 deg hud.readout.slip: 0.0 deg\n");
+
+  // The observer shows its position whatever a sight says.
+  perstest::TestVehicle& observer = vehicleWithEye(VEH_TYPE_FLOATER);
+  persEnterVehicle(asVehicle(&observer), 0);
+  persReadoutSetRange(400.0f);
+  EXPECT_EQ(draw().rfind(L"hud.readout.position: ", 0), 0u);
+}
+
+}  // namespace
