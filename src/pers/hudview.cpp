@@ -11,6 +11,7 @@
 #include "app/cfg.h"
 #include "app/gameloop.h"
 #include "app/worldclock.h"
+#include "client/netcode2.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Layout.h"
 #include "ml/mlrecords.h"
@@ -158,6 +159,42 @@ GameInfoView::GameInfoView()
     AddLabel(key);
 }
 
+// The second channel's status texts, fetched at most every 500 ms and printed again between.
+void GameInfoView::NetworkLines()
+{
+  if (gameloopTime64 >= nextFetch) {
+    status[0] = figures[0][0] = figures[1][0] = 0;
+    const char* fixed = netcode2StatusText(false, figures[0], sizeof figures[0], figures[1], sizeof figures[1]);
+    std::snprintf(status, sizeof status, "%s", fixed ? fixed : "");
+    nextFetch += 500;
+    if (nextFetch < gameloopTime64 + 100) nextFetch = gameloopTime64 + 500;
+  }
+  for (const char* text : {static_cast<const char*>(status), static_cast<const char*>(figures[0]),
+                           static_cast<const char*>(figures[1])})
+    if (text[0]) Printf("%s\n", text);
+}
+
+// The update intervals of the last 15 s as points, spaced by the intervals, the newest at the left.
+void GameInfoView::IntervalStrip()
+{
+  kaui::GraphicsContext* gc = GetGraphicsContext();
+  const int* intervals = persHUDIntervals();
+  const float width = Width() - LeftIndent() - RightIndent();
+  if (gc) {
+    gc->DisableTexture();
+    gc->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  }
+  int sum = 0;
+  for (int i = 0; i < PERS_HUD_INTERVALS && sum <= 15000; i++) {
+    const float x = float(sum) / 15000.0f * width;
+    const float dot[4] = {x, 0.0f, x + 1.0f, 0.0f};
+    if (gc) gc->DrawLines(2, dot, false);
+    sum += intervals[i];
+  }
+  lineY -= 5.0f;
+  lowestY = std::min(lowestY, lineY);
+}
+
 void GameInfoView::Draw()
 {
   persHUDTextView::Draw();
@@ -173,6 +210,10 @@ void GameInfoView::Draw()
   char key[32];
   std::snprintf(key, sizeof key, "hud.gameinfo.icon.%d", vehLabelIconMode());
   PrintfW(L"%ls: %ls\n", Label("hud.gameinfo.icon"), Label(key));
+  if (rnOnline) {
+    NetworkLines();
+    IntervalStrip();
+  }
   FitToText();
 }
 

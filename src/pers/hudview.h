@@ -44,6 +44,12 @@ class GameInfoView : public persHUDTextView {
  public:
   GameInfoView();
   void Draw() override;
+
+ private:
+  void NetworkLines();
+  void IntervalStrip();
+  int64_t nextFetch = 0;
+  char status[128] = {}, figures[2][128] = {};
 };
 
 class ReadoutView : public persHUDTextView {
