@@ -169,6 +169,7 @@ TEST_F(Occupancy, PositionKeysSwitchOnPressOnly) {
 
 TEST_F(Occupancy, TheLiveVehicleNeedsTheOnlineGame) {
   TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  v.record->relations |= VEH_REL_POOLED;  // a record taken from the pool is in use
   persEnterVehicle(asVehicle(&v), 0);
   const int online = rnOnline;
   rnOnline = 0;
