@@ -240,11 +240,16 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
     if (gState.headTurnNode) obFindDof(&gState.eyeNode, gState.headTurnNode, 51);
     if (gState.eyeNode) gState.eyeNode->flags2 |= 0x2000;
   }
+  std::printf("[persEnterVehicle] crew position %d: %s\n", position + 1,
+              gState.eyeNode ? "eye node found" : person ? "the soldier's eye" : "no eye node");
 
   setUpSight(gState.instrument, root, "iview%d", position,
              type && hasText(type->InstGunsightFile[position]));
   setUpSight(gState.gunsight, root, "gview%d", position,
              type && hasText(type->GunsightFile[position]));
+  if (gState.gunsight.node)
+    std::printf("[persEnterVehicle] gun sight node \"%s\", %d zoom levels\n", gState.gunsight.node->name,
+                gState.gunsight.zoomCount);
 
   if (vehGetPhysicsModel(vehicle)) mlSelectCrewPositionView(root, position + 1);
 
