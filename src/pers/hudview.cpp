@@ -12,6 +12,7 @@
 #include "app/gameloop.h"
 #include "app/worldclock.h"
 #include "client/netcode2.h"
+#include "dorv/names.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Layout.h"
 #include "ml/mlrecords.h"
@@ -219,13 +220,18 @@ void GameInfoView::Draw()
 
 ReadoutView::ReadoutView()
 {
-  for (const char* key : {"hud.readout.visible", "hud.readout.invisible", "hud.readout.position",
-                          "hud.readout.gforce", "hud.readout.aoa", "hud.readout.slip", "hud.readout.range",
-                          "hud.readout.agl", "hud.readout.torp.bearing", "hud.readout.torp.aob",
-                          "hud.readout.torp.speed", "hud.readout.torp.range", "hud.readout.torp.depth",
-                          "hud.readout.torp.control", "hud.readout.torp.control.angle",
-                          "hud.readout.torp.control.time", "hud.readout.torp.control.invalid",
-                          "loc.mspawn.500"})
+  for (const char* key :
+       {"hud.readout.visible", "hud.readout.invisible", "hud.readout.position", "hud.readout.gforce",
+        "hud.readout.aoa", "hud.readout.slip", "hud.readout.gear", "hud.readout.gear.reverse",
+        "hud.readout.gear.neutral", "hud.readout.gear.engine", "hud.readout.gear.engines", "hud.readout.gear.kaput",
+        "hud.readout.riding.ship", "hud.readout.riding.hoisted", "hud.readout.riding.lifeboat",
+        "hud.readout.riding.stowed", "hud.readout.riding.towed", "hud.readout.riding.seated", "hud.readout.vehicles",
+        "hud.readout.enemy", "hud.readout.vehicles.onhoist", "hud.readout.vehicles.towed",
+        "hud.readout.vehicles.stowed", "hud.readout.infantry", "hud.readout.infantry.ship",
+        "hud.readout.infantry.lifeboat", "hud.readout.infantry.seat", "hud.readout.range", "hud.readout.agl",
+        "hud.readout.torp.bearing", "hud.readout.torp.aob", "hud.readout.torp.speed", "hud.readout.torp.range",
+        "hud.readout.torp.depth", "hud.readout.torp.control", "hud.readout.torp.control.angle",
+        "hud.readout.torp.control.time", "hud.readout.torp.control.invalid", "loc.mspawn.500"})
     AddLabel(key);
 }
 
@@ -286,7 +292,100 @@ void ReadoutView::Draw()
     colour(0, 1, 0);
     PrintfW(L"%ls\n", Label("loc.mspawn.500"));
   }
+  if (v && vehGetModelRoot(v)) CrewSection(*v);
   FitToText();
+}
+
+// The crew roster: the player, the carrier ridden, and the vehicles and soldiers carried by the
+// player's vehicle and by the carrier. (Rank icons are left out: the readout draws text only.)
+void ReadoutView::CrewSection(const vehVehicle& own)
+{
+  kaui::GraphicsContext* gc = GetGraphicsContext();
+  auto colour = [gc](float r, float g, float b) {
+    if (gc) gc->SetColor(r, g, b, 1.0f);
+  };
+  colour(0, 1, 0);
+  PrintfW(L"%ls   \n", nameToWide(own.chatHandle));
+  const int32_t carrierId = own.carrierId;
+  if (carrierId != 0) {
+    if (const vehVehicle* carrier = vehmainFindVehicle(carrierId)) {
+      colour(1, 1, 0);
+      const uint32_t seat = own.riderPosition;
+      const int ownCategory = own.type ? own.type->Type : 0;
+      const int carrierCategory = carrier->type ? carrier->type->Type : 0;
+      if (carrierCategory == VEH_TYPE_SEA) {
+        if (seat == VEH_RIDER_STANDING) PrintfW(L"%ls\n", Label("hud.readout.riding.ship"));
+        else if (seat == VEH_RIDER_DECK) PrintfW(L"%ls\n", Label("hud.readout.riding.hoisted"));
+        else
+          PrintfW(L"%ls %d\n",
+                  Label(ownCategory == VEH_TYPE_PERSON ? "hud.readout.riding.lifeboat" : "hud.readout.riding.stowed"),
+                  int(seat) + 1);
+      } else if (seat == VEH_RIDER_NONE) {
+        PrintfW(L"%ls\n", Label("hud.readout.riding.towed"));
+      } else {
+        PrintfW(L"%ls %d\n", Label("hud.readout.riding.seated"), int(seat) + 1);
+      }
+      if (carrier->side == own.side) {
+        PrintfW(L"  %ls\n", uiUtf8ToWide(carrier->handle));
+      } else {
+        colour(1, 0, 0);
+        PrintfW(L"  %ls\n", uiUtf8ToWide(carrier->type ? carrier->type->Description : ""));
+      }
+    }
+  }
+  CarriedList(own, own.id, VEH_TYPE_GROUND);
+  CarriedList(own, own.id, VEH_TYPE_PERSON);
+  if (carrierId != 0) {
+    CarriedList(own, carrierId, VEH_TYPE_GROUND);
+    CarriedList(own, carrierId, VEH_TYPE_PERSON);
+  }
+}
+
+// The vehicles (ground category) or soldiers riding on the vehicle with the key as handle.
+void ReadoutView::CarriedList(const vehVehicle& own, int32_t key, int category)
+{
+  kaui::GraphicsContext* gc = GetGraphicsContext();
+  const bool soldiers = category == VEH_TYPE_PERSON;
+  const float listColour[3] = {0.0f, soldiers ? 1.0f : 0.0f, soldiers ? 0.0f : 1.0f};
+  auto colour = [gc](float r, float g, float b) {
+    if (gc) gc->SetColor(r, g, b, 1.0f);
+  };
+  bool header = false, enemyShown = false;
+  vehVehicle* v = nullptr;
+  vehmainGetFirstVehicle(&v);
+  for (; v; v = vehmainGetNextVehicle(v)) {
+    if (v == &own || v->carrierId != key || !v->type || v->type->Type != category) continue;
+    if (!header) {
+      colour(listColour[0], listColour[1], listColour[2]);
+      PrintfW(L"%ls\n", Label(soldiers ? "hud.readout.infantry" : "hud.readout.vehicles"));
+      header = true;
+    }
+    if (v->side != own.side) {
+      // Enemies riding along: one line, however many.
+      if (!enemyShown) {
+        colour(1, 0, 0);
+        PrintfW(L"  %ls\n", Label("hud.readout.enemy"));
+        enemyShown = true;
+      }
+      continue;
+    }
+    colour(listColour[0], listColour[1], listColour[2]);
+    const std::wstring name = uiUtf8ToWide(v->handle);
+    const uint32_t seat = v->riderPosition;
+    if (!soldiers && seat == VEH_RIDER_DECK)
+      PrintfW(L"  %ls (%ls)\n", name.c_str(), Label("hud.readout.vehicles.onhoist"));
+    else if (!soldiers && seat == VEH_RIDER_NONE)
+      PrintfW(L"  %ls (%ls)\n", name.c_str(), Label("hud.readout.vehicles.towed"));
+    else if (!soldiers)
+      PrintfW(L"  %ls (%ls %d)\n", name.c_str(), Label("hud.readout.vehicles.stowed"), int(seat) + 1);
+    else if (seat == VEH_RIDER_STANDING)
+      PrintfW(L"  %ls (%ls)\n", name.c_str(), Label("hud.readout.infantry.ship"));
+    else
+      PrintfW(L"  %ls (%ls %d)\n", name.c_str(),
+              Label(own.type && own.type->Type == VEH_TYPE_SEA ? "hud.readout.infantry.lifeboat"
+                                                               : "hud.readout.infantry.seat"),
+              int(seat) + 1);
+  }
 }
 
 persReadoutFlight persReadoutFlightFigures(const mlVEHICLE* model)

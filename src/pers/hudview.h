@@ -52,10 +52,16 @@ class GameInfoView : public persHUDTextView {
   char status[128] = {}, figures[2][128] = {};
 };
 
+struct vehVehicle;
+
 class ReadoutView : public persHUDTextView {
  public:
   ReadoutView();
   void Draw() override;
+
+ private:
+  void CrewSection(const vehVehicle& own);
+  void CarriedList(const vehVehicle& own, int32_t key, int category);
 };
 
 // Registers the layout elements "readout" and "gameinfo".
