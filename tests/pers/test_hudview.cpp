@@ -209,3 +209,30 @@ TEST_F(Readout, TheRosterListsFriendsAndOneLineForAllEnemies) {
 }
 
 }  // namespace
+
+#include "rn/rn.h"
+
+namespace {
+
+// Online the game-info panel adds the second channel's status lines and the interval strip.
+TEST(HudTextView, OnlineGameInfoAddsTheNetworkLinesAndTheStrip) {
+  kaui::View parent;
+  parent.ResizeTo(400, 300);
+  GameInfoView* info = new GameInfoView();
+  parent.AddChild(info);
+  info->ResizeTo(200, 40);
+  parent.Show();
+  info->Show();
+  const int online = rnOnline;
+  rnOnline = 0;
+  info->Draw();
+  const float offlineLowest = info->lowestY;
+  const std::wstring offline = info->printed;
+  rnOnline = 1;
+  info->Draw();
+  EXPECT_EQ(info->printed.compare(0, offline.size(), offline), 0);  // the same lines first
+  EXPECT_LT(info->lowestY, offlineLowest);                          // then the strip, 5 lower
+  rnOnline = online;
+}
+
+}  // namespace
