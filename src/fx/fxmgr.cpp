@@ -254,7 +254,7 @@ int fxObjectFreed(OBJECT* object)
   if (!object || !(object->flags2 & FX_OBJECT_FOLLOWED))
     return 1;
   fxReleaseObjectEffects(object);
-  weapAmmoEndFollowing(object);
+  weapAmmoFreeForObject(object);
   fxSpriteListKillByObject(&gManager.sprites, object);
   fxStreamKillByObject(object);
   return 1;

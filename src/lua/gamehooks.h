@@ -65,8 +65,6 @@ vehVehicle* vehmainGetNextVehicle(const vehVehicle* vehicle);
 vehVehicle* vehmainFindVehicle(int handle);
 // Same side, or either one's type a floater.
 bool vehIsFriendly(const vehVehicle* a, const vehVehicle* b);
-// The name-tag colour of a vehicle (red, green, blue 0 to 1); false when it has none.
-bool vehGetTagColour(const vehVehicle* vehicle, float rgb[3]);
 // Writes the physics model's position or heading; false for a vehicle without a model.
 bool vehSetModelPosition(vehVehicle* vehicle, double x, double y, double z);
 bool vehSetModelYaw(vehVehicle* vehicle, double yaw);
@@ -149,9 +147,6 @@ int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* bloo
 bool persIsOversupplied();
 int persGetCrewPosition();
 int persIsCrewDead(unsigned position);
-// Return to base: 1 possible, 2 no vehicle or crew incapacitated, 3 not in friendly territory,
-// 4 no eligible facility in reach; the facility it would use, or null.
-int vehRTBCheck(StratDB::StratObject** facility);
 // The physics model's ammunition state.
 struct mlAmmoLuaFields {
   uint32_t primaryCount = 0;
@@ -168,5 +163,5 @@ bool mlGetAmmoLuaFields(const mlVEHICLE* model, mlAmmoLuaFields* out);
 // ammunition kind selected in the current weapon slot, and the parachute state.
 int fpFPSGetAmmoInfo(int query);
 int fpFPSGetWeaponIcon();
-int fpFPSCurrentAmmoKind();
+int fpFPSGetSelectedAmmoSlot();
 bool fpFPSIsParachuting();

@@ -200,7 +200,7 @@ void persEnterExternalView(int pressed)
   setProjection(s.externalFov, 1.0f);
   OBJECT* root = persGetVehicleModel();
   if (root && (root->flags2 & 0x400)) setFlags2OverTree(root, 0x20, false);
-  if (root) mlShowExteriorModel(root);
+  if (root) mlShowExterior(root);
 }
 
 void persOnToggleView(int pressed)

@@ -253,7 +253,7 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
 
   if (vehGetPhysicsModel(vehicle)) mlSelectCrewPositionView(root, position + 1);
 
-  vehanimLoadCockpitControls(type);
+  vehanimLoadControlFile(type);
   imapUnbindAll();
   vehanimBindControls();
   bindViewControls(type);
@@ -382,7 +382,7 @@ void persGetVehicleVelocity(float velocity[3])
   velocity[2] = float(v[2]);
 }
 
-int persHasAmmo() { return gState.vehicle && vehHasAmmo(gState.vehicle) ? 1 : 0; }
+int persHasAmmo() { return gState.vehicle && vehHasAmmunition(gState.vehicle) ? 1 : 0; }
 
 bool persIsOversupplied()
 {

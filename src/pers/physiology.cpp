@@ -175,7 +175,7 @@ void persPhysiologyTick()
     float q;
     if (animated) {
       q = 0.0f;
-      fpFPSGetFatigueRate(&q, dt);
+      fpFPSGetATPRate(&q, dt);
     } else if (G <= 0.0f) {
       q = 0.003f - 0.03f * (G / 3.0f) * (G / 3.0f);
     } else {

@@ -143,7 +143,7 @@ double ownSpeed()
 // Whether a candidate vehicle can resupply the player's vehicle now.
 bool isSupplier(vehVehicle* candidate, vehVehicle* own, int now)
 {
-  if (!candidate || candidate == own || vehIsModelVisible(candidate)) return false;
+  if (!candidate || candidate == own || vehIsHulkShown(candidate)) return false;
   const vehType* type = vehGetType(candidate);
   const vehType* ownType = vehGetType(own);
   if (!type || !ownType) return false;
@@ -195,7 +195,7 @@ int supplyVehicleStep(vehVehicle* own, int now)
         break;
       }
     if (!r.supplier) return PERS_RESUPPLY_NONE;
-  } else if (!vehmainIsLive(r.supplier) || !isSupplier(r.supplier, own, now)) {
+  } else if (!vehIsLiveVehicle(r.supplier) || !isSupplier(r.supplier, own, now)) {
     r.pauseUntil = now + gSettings.pause;
     r.supplier = nullptr;
     return PERS_RESUPPLY_NONE;

@@ -1195,7 +1195,7 @@ void trnSetBuildingDamage(int x, int y, int index, int a, int d)
     if (hadGun || isAutogunner(r)) {
       autogunCreate(r);
       if (r->autogun && r->damageState != 0)
-        autogunSetDamaged(r->autogun, r->country, r->damageState);
+        autogunSetDisabled(r->autogun, r->country, r->damageState);
     }
   }
   if (!matched && !trnWindowComplete() && int(gPending.size()) < TRNCD_PENDING)

@@ -148,7 +148,6 @@ TEST_F(VehicleFile, PositionFileRules)
     EXPECT_EQ(mlReadPositionFile(vehicle, nullptr, kDir), 1);
 }
 
-
 TEST_F(VehicleFile, SeaVehiclesSwayTheSight)
 {
     struct {
@@ -156,9 +155,8 @@ TEST_F(VehicleFile, SeaVehiclesSwayTheSight)
         float sway;
     } cases[] = {{0, 0.0f}, {1, 0.125f}, {99, 0.0f}};  // plane, boat, no such type
     for (const auto& c : cases) {
-        persSightSetRangeKnob(0.5f);
+        persSetSightSway(0.5f);
         ASSERT_EQ(read("vehiclename x\n", c.type), 0);
-        // The persona's range knob starts where the vehicle file puts it.
         EXPECT_FLOAT_EQ(persGetRangeKnob(), c.sway) << c.type;
     }
 }
