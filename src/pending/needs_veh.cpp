@@ -5,4 +5,3 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 
-__attribute__((weak)) int persAddHitIndicator(OBJECT*, int, float) { return 0; }

@@ -138,14 +138,14 @@ void vehProcessVehicleHit(const VEHICLE_HIT& hit) {
   ops.markHit(v->ml);
   if (gStoredHits.size() >= kMaxStoredHits) gStoredHits.erase(gStoredHits.begin());
   gStoredHits.push_back(hit);
-  // The hit indicator shows the struck hit boxes of the player's current vehicle.
+  // Hits on the player's current vehicle sound at its struck hit boxes.
   if (v == vehOwnVehicle() && v->model && v->type) {
     for (int i = 0; i < VEHICLE_HIT::kSlots; ++i) {
       const int zone = hit.part[i] & 0x7f;
       if (zone < 1 || zone > VEH_MAX_ZONES || !hit.hits[i]) continue;
       OBJECT* box = nullptr;
       if (v->model->hitmap) obFindSubObject(&box, v->model->hitmap, v->type->ZoneNames[zone - 1]);
-      persAddHitIndicator(box ? box : v->model->root, hit.hits[i], float(vehHitEnergyOfCode(hit.amount[i])));
+      persAddHitSounds(box ? box : v->model->root, hit.hits[i], float(vehHitEnergyOfCode(hit.amount[i])));
     }
   }
 }
