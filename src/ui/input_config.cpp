@@ -26,6 +26,7 @@
 #include "rn/rn.h"
 #include "ui/chat.h"
 #include "ui/dot.h"
+#include "pers/pers.h"
 #include "ui/input.h"
 #include "ui/ui.h"
 
@@ -306,10 +307,16 @@ int onScreenshot(int value, uint32_t, const imapHandlerInfo*)
     return 0;
 }
 
-int onGuiCursor(int value, uint32_t, const imapHandlerInfo*)
+// The cursor key shows the cursor while held (only when it was hidden).
+int onGuiCursor(int value, uint32_t code, const imapHandlerInfo* info)
 {
-    uiSetCursorVisible(value ? 1 : 0);
-    return 0;
+    return uiTemporaryCursor(value, int(code), const_cast<imapHandlerInfo*>(info));
+}
+
+// The game-info key cycles the HUD's game-info view.
+int onShowInfo(int value, uint32_t code, const imapHandlerInfo*)
+{
+    return persHUDToggleGameInfo(value, code, 0);
 }
 
 int onContinueTutorial(int value, uint32_t code, const imapHandlerInfo*)
@@ -435,8 +442,12 @@ void qx3InputInit()
     qx3RegisterFunctions();
     imapSetFunctionHandler(IMAP_CENTER_AXIS, onCenterAxis);
     imapSetFunctionHandler(IMAP_MOM_TAKE_SCREEN_SHOT, onScreenshot);
+    imapSetFunctionHandler(IMAP_SHOW_INFO, onShowInfo);
     imapSetFunctionHandler(IMAP_MOM_SHOW_GUI_CURSOR, onGuiCursor);
     imapSetFunctionHandler(IMAP_CONTINUE_TUTORIAL, onContinueTutorial);
+    // Control and function names: English for the control-set files, the current language for
+    // what the player reads.
+    qx3InputSetLocalizers(uiLocalizeEnglish, uiLocalizeUtf8);
     // Until the vehicle set-up binds it with the other controls, the chat height stays bound.
     imapSetFunctionHandler(IMAP_MOM_TOGGLE_CHATHEIGHT, uiChatHeightHandler);
 }

@@ -519,10 +519,11 @@ bool nSpawn(Args& a) {
     return true;
 }
 
-// despawn(): leaves play; the vehicle manager's despawn shows the despawn screen.
+// despawn(): the player leaves the vehicle and the world; the vehicle manager shows the despawn
+// screen once the vehicle has gone.
 bool nDespawn(Args& a) {
     a.SetResult(kaui::js::UndefinedValue());
-    if (uiIsInGame()) uiShowDespawnScreen();
+    vehmainDespawn(1);
     return true;
 }
 

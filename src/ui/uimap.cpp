@@ -18,6 +18,7 @@
 #include "lua/lua.h"
 #include "lua/uihooks.h"
 #include "map/frontend.h"
+#include "map/playerlayer.h"
 #include "ogl/atlas.h"
 #include "ui/input.h"
 #include "ui/ui.h"
@@ -115,6 +116,12 @@ void uiMapHideIngameMap(bool close) {
   chatSetSenderId(FULL_OBJ_ID{});
   uiCollectGarbage();
   gUp = false;
+}
+
+void uiLeaveGame() {
+  // The in-game map goes with the game, and the players' icons forget their states.
+  uiMapHideIngameMap(true);
+  uiMapClearPlayerIconStates();
 }
 
 bool uiMapIngameMapUp() { return gUp; }

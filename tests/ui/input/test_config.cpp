@@ -141,6 +141,21 @@ TEST_F(Config, VehicleKeymapsComposeTheSlots)
     EXPECT_EQ(-1, qx3LoadVehicleKeymapsById("nope"));
 }
 
+// Every entry of the two keymaps is the same, in the same order.
+void expectSameKeymap(const imapKeymap* before, const imapKeymap* after)
+{
+    ASSERT_EQ(imapKeymapCount(before), imapKeymapCount(after));
+    for (int i = 0; i < imapKeymapCount(before); ++i) {
+        uint32_t fa, fb, ia, ib;
+        imapBinding a, b;
+        imapKeymapGetEntry(before, i, &fa, &ia, &a);
+        imapKeymapGetEntry(after, i, &fb, &ib, &b);
+        EXPECT_EQ(fa, fb);
+        EXPECT_EQ(ia, ib);
+        EXPECT_TRUE(imapBindingEqual(a, b)) << i;
+    }
+}
+
 TEST_F(Config, StoreEditsAreSavedAndReadBackEqual)
 {
     ASSERT_EQ(0, qx3KeymapSetBinding(2, 0, IMAP_ASX_THROTTLE, 0, imapBindingAxis(0x81000003u, IMAP_AXIS_LOWER)));
@@ -161,16 +176,7 @@ TEST_F(Config, StoreEditsAreSavedAndReadBackEqual)
     imapKeymapCopy(before, qx3KeymapGet(2, 0, false));
     qx3KeymapRestore(2, 0);
     const imapKeymap* after = qx3KeymapGet(2, 0, false);
-    ASSERT_EQ(imapKeymapCount(before), imapKeymapCount(after));
-    for (int i = 0; i < imapKeymapCount(before); ++i) {
-        uint32_t fa, fb, ia, ib;
-        imapBinding a, b;
-        imapKeymapGetEntry(before, i, &fa, &ia, &a);
-        imapKeymapGetEntry(after, i, &fb, &ib, &b);
-        EXPECT_EQ(fa, fb);
-        EXPECT_EQ(ia, ib);
-        EXPECT_TRUE(imapBindingEqual(a, b)) << i;
-    }
+    expectSameKeymap(before, after);
     imapKeymapFree(before);
     EXPECT_EQ(1, qx3KeymapHasUser(2, 0));
     EXPECT_EQ(-1, qx3KeymapHasUser(2, 7));  // no such vehicle position
@@ -319,6 +325,23 @@ TEST_F(Config, TheKeyOfAFunctionComesFromTheVehiclesMapsFirst)
               qx3imapGetFuncKeyname(-1, 1, IMAP_MOM_GEARHANDLE));
     // Another category's vehicle does not answer for the air category.
     EXPECT_STREQ("", qx3imapGetFuncKeyname(2, 2, IMAP_MOM_GEARHANDLE));
+}
+
+TEST_F(Config, ASetSavedInAnotherLanguageReadsBackEqual)
+{
+    // The player reads every name in another language; the files keep the English ones.
+    qx3InputSetLocalizers(nullptr, [](const char*) { return "Anderer Name"; });
+    uint32_t keys[2] = {92, 43};
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, -1, IMAP_HOLD_MAINTRIGGER, 1, imapBindingKeys(IMAP_TYPE_KEYS, keys, 2)));
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, -1, IMAP_ASX_THROTTLE, 0, imapBindingAxis(0x81000003u, IMAP_AXIS_LOWER)));
+    imapKeymap* before = imapKeymapCreate();
+    imapKeymapCopy(before, qx3KeymapGet(2, -1, false));
+    ASSERT_EQ(0, qx3KeymapSave(2, -1));
+    qx3KeymapRestore(2, -1);
+    const imapKeymap* after = qx3KeymapGet(2, -1, false);
+    expectSameKeymap(before, after);
+    imapKeymapFree(before);
+    qx3InputSetLocalizers(nullptr, nullptr);
 }
 
 TEST(Calibration, TextFormat)

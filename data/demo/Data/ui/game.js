@@ -121,11 +121,25 @@ function onpersonas() {
 }
 function onmissionlistchange() {}
 
+// The HUD's menu button: in play the player leaves the vehicle (the despawn screen follows);
+// on the camera-only "Play" the overlay simply goes.
 function backToMenu() {
+    if (game.ingame) {
+        game.consoleprint("[hud] leaving the vehicle\n");
+        game.despawn();
+        return;
+    }
     var hud = game.findview("hud");
     if (hud) hud.close();
     if (!game.findview("offline")) game.loadscreen("offline");
 }
+
+// The HUD's keys: the game-info key ("showinfo") switches the game-info strip.
+game.oncyclegameinfo = function () {
+    game.consoleprint("[hud] game info " + (game.getpref("app.bshowinfo", 0) ? "on" : "off") + "\n");
+};
+game.oncyclehud = function () {};
+game.oncyclereadout = function () {};
 
 // The chat window. The say control puts the keys on the entry line; leaving chat (Escape, or
 // a line sent) takes them off again. Escape also invokes the say control just after leaving:
