@@ -23,6 +23,8 @@ extern "C" {
 #include "lua/uihooks.h"
 #include "ml/ml.h"
 #include "rn/rn.h"
+#include "ui/chat.h"
+#include "ui/dot.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
 
@@ -266,13 +268,10 @@ int gameSendChat(lua_State* L) {
   const char* text = lua_isstring(L, 1) ? lua_tostring(L, 1) : nullptr;
   if (!rnOnline || !text || !*text)
     return giveBack(L);
-  if (uiIsDotCommand(text) && uiRunDotCommand(text) <= 0)
+  if (uiIsDotCommandUtf8(text) && uiDotCmdDispatchUtf8(text) <= 0)
     return 0;
-  uint8_t mask = 0;
-  for (int slot = 0; slot < 6; ++slot)
-    if (uiChatChannelType(slot) != 0)
-      mask |= uint8_t(1u << slot);
-  GameClient::Instance()->SendChatText(mask, text);
+  // The line goes where the player's own typed lines go: the channels it transmits on.
+  GameClient::Instance()->SendChatText(uiChatTransmitMask(), text);
   return giveBack(L);
 }
 

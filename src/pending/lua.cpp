@@ -1,33 +1,6 @@
 // What the Lua host and packages read of subsystems that do not offer it yet. Weak, so the owning
 // subsystem's own definitions replace them.
 #include "lua/gamehooks.h"
-#include "lua/uihooks.h"
-
-// The game interface: no dot commands, never in game, no chat channels.
-
-__attribute__((weak)) bool uiIsDotCommand(const char*) { return false; }
-__attribute__((weak)) int uiRunDotCommand(const char*) { return 1; }
-__attribute__((weak)) bool uiIsInGame() { return false; }
-__attribute__((weak)) int uiChatChannelType(int) { return 0; }
-
-// The interface operations of the package "ui" not offered yet: nothing happens, nothing is found.
-__attribute__((weak)) void uiSetDespawnUI(const char*, int) {}
-__attribute__((weak)) void uiRunViewScript(kaui::View*, const char*) {}
-__attribute__((weak)) bool uiHasLocString(const char*) { return false; }
-__attribute__((weak)) int uiPlaySound(const char*, unsigned, float) { return -1; }
-__attribute__((weak)) int uiConsoleprintf(const char*, ...) { return 0; }
-__attribute__((weak)) kaui::View* uiLoadScreen(const char*, bool, bool) { return nullptr; }
-__attribute__((weak)) kaui::View* uiFindView(const char*) { return nullptr; }
-
-// The in-game map operations of the package "map" not offered yet: no map is shown, no waypoint
-// is kept.
-__attribute__((weak)) void uiMapHideIngameMap(bool) {}
-__attribute__((weak)) bool uiMapIngameMapUp() { return false; }
-__attribute__((weak)) void uiMapLock(bool) {}
-__attribute__((weak)) void uiMapActivateWaypoint(const char*) {}
-__attribute__((weak)) void uiMapAddWaypoint(const char*, int, int, int, int, const char*) {}
-__attribute__((weak)) void uiMapRemoveWaypoint(const char*) {}
-__attribute__((weak)) void uiMapClearWaypoints() {}
 
 // ---- what the packages "vehicle", "player", "fp", "weapon" and "terrain" read of subsystems not
 // built yet (lua/gamehooks.h; the vehicle types and the live vehicles are answered by the vehicle

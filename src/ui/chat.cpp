@@ -451,12 +451,17 @@ void uiChatSendLine(const wchar_t* text)
         if (result == 2 && hooks.online && hooks.online())
             utf8 = uiWideToUtf8(uiDotCmdRewritten());
     }
+    if (hooks.sendText)
+        hooks.sendText(uiChatTransmitMask(), utf8.c_str());
+}
+
+uint8_t uiChatTransmitMask()
+{
     uint8_t mask = 0;
     for (int i = 0; i < kChatChannels; ++i)
         if (channels[i].transmit)
             mask |= uint8_t(1u << i);
-    if (hooks.sendText)
-        hooks.sendText(mask, utf8.c_str());
+    return mask;
 }
 
 int uiChatHeightHandler(int value, uint32_t, const imapHandlerInfo*)

@@ -96,6 +96,8 @@ void uiChatReset();
 int uiChatAddLine(int icon1, int icon2, int icon3, uint32_t colour, const std::wstring& text);
 // The channel slot 0..5, or null.
 ChatChannel* uiChatChannel(int slot);
+// The channel mask of an outgoing chat line: bit i for every slot the player transmits on.
+uint8_t uiChatTransmitMask();
 
 // The print family (formats are the program's own; arguments are never formats).
 int uiChatPrintfShort(const char* format, ...) __attribute__((format(printf, 1, 2)));

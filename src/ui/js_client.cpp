@@ -563,12 +563,7 @@ bool nSendChatMessage(Args& a) {
         if (r <= 0) return true;
         if (r == 2 && uiDotCmdRewritten()) text = uiWideToUtf8(uiDotCmdRewritten());
     }
-    uint8_t mask = 0;
-    for (int i = 0; i < kChatChannels; ++i) {
-        const ChatChannel* ch = uiChatChannel(i);
-        if (ch && ch->transmit) mask |= uint8_t(1u << i);
-    }
-    c->GetClient()->SendChatText(mask, text.c_str());
+    c->GetClient()->SendChatText(uiChatTransmitMask(), text.c_str());
     return true;
 }
 
