@@ -23,8 +23,8 @@ int buzzerUntil = 0;
 
 void clientOrders(const std::wstring& text)
 {
-    if (qx3::Client::classdata* data = GameClient::Instance()->GetClassData())
-        data->ordersText = text;
+    if (GameClient* client = GameClient::Instance())
+        client->SetOrdersText(text);
 }
 
 int frameSeconds() { return gameloopSeconds; }

@@ -178,7 +178,7 @@ bool nJoin(Args& a) {
     if (c->GetClassData()->squad.id != 0) SquadControl().sendLeave(chat);
     SquadControl().sendJoin(chat, recruiter.recruiter);
     c->MarkReplyPending(qx3::kReplySquadJoin);
-    c->GetClassData()->recruitment.recruiter = recruiter;
+    c->SetRecruiter(recruiter);
     if (WaitForReply(c, qx3::kReplySquadJoin, 100, chat) < 0) return true;
     a.SetResult(kaui::js::BoolValue(c->GetClassData()->squad.shortName == recruiter.shortName));
     return true;
