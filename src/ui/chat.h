@@ -169,6 +169,11 @@ struct GameMessageHooks {
     // The frame clock in whole seconds.
     int (*nowSeconds)() = nullptr;
 };
+// Installs the hooks; the ones left null are the game's own.
 void uiChatSetGameMessageHooks(const GameMessageHooks& hooks);
+// The game's news hook: whether the player's active mission (status 0 or 1) has its target or
+// origin at the control point of the object (each followed up its parents, 64 steps at most).
+struct DorvObjectId;
+bool uiChatMissionConcerns(const DorvObjectId& object);
 // Forgets the multi-part accumulation and the buzzer time (tests).
 void uiChatResetGameMessages();
