@@ -452,6 +452,7 @@ void jsGameAddServices(kaui::js::Object* game) {
     const unsigned fixed = kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT;
     kaui::js::Object* settings = jsNewSettings();
     game->DefineProperty("settings", settings, fixed);
+    game->DefineProperty("cursor", jsNewCursor(), fixed);
     game->DefineProperty("screenwidth", kaui::js::IntValue(optWidth), fixed);
     game->DefineProperty("screenheight", kaui::js::IntValue(optHeight), fixed);
     game->DefineProperty("betarelease", kaui::js::IntValue(1), fixed);
