@@ -449,7 +449,7 @@ TEST(DemoData, ControlSetsResolve)
         EXPECT_EQ(controls, functions.size()) << entry.path();
         imapKeymapFree(map);
     }
-    EXPECT_EQ(10, files);
+    EXPECT_EQ(11, files);
     qx3LoadPresets();
     for (int c = 0; c < QX3_FUNC_NUM_CATEGORIES; ++c)
         EXPECT_GE(qx3KeymapSelectedPreset(c), 0) << c;
