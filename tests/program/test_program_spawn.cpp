@@ -13,7 +13,7 @@ using namespace qx3prog;
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kSpawnWidth = 640, kSpawnHeight = 480;
 
 // Spawns the vehicle from the offline screen and checks the logs of the spawn: the script names
 // the type and the town, the game object finds the town's spawn building, the vehicle's key maps
@@ -21,7 +21,7 @@ constexpr int kWidth = 640, kHeight = 480;
 void spawnAndCheck(Child& child, const std::string& window, int vehicle, const std::string& typeId,
                    const std::string& category) {
     const size_t from = child.text.size();
-    ASSERT_TRUE(spawnOffline(child, window, kWidth, kHeight, vehicle)) << child.text;
+    ASSERT_TRUE(spawnOffline(child, window, kSpawnWidth, kSpawnHeight, vehicle)) << child.text;
     const std::string at = "[spawn] vehicle type " + std::to_string(vehicle) + " at spawn object 20 of cell ";
     const std::string keymaps = "[qx3LoadVehicleKeymaps] " + typeId + ": key maps of " + category;
     for (const std::string& line : {"[spawn] " + typeId + " at Ashford", at, keymaps,
@@ -44,7 +44,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     QX3_NEEDS_X();
     auto started = std::make_unique<Child>();
     Child* child = started.get();
-    std::string window = startOfflineWindow(*child, env, kWidth, kHeight);
+    std::string window = startOfflineWindow(*child, env, kSpawnWidth, kSpawnHeight);
     ASSERT_FALSE(window.empty()) << child->text;
     ASSERT_TRUE(child->waitFor("[loading] finished", 600)) << child->text;
     spawnAndCheck(*child, window, kSpawnTank, "Warden_Mk1", "tank");
@@ -54,7 +54,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
 
     // The HUD's menu button at (892, 724) of the design screen, 120 x 32, clicked while the
     // cursor key (left Alt, "guicursor") shows the cursor.
-    const int x = (892 + 60) * kWidth / 1024, y = (768 - 740) * kHeight / 768;
+    const int x = (892 + 60) * kSpawnWidth / 1024, y = (768 - 740) * kSpawnHeight / 768;
     for (int i = 0; i < 10 && child->text.find("[hud] leaving the vehicle") == std::string::npos; ++i) {
         run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
             " " + std::to_string(y) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
@@ -71,7 +71,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         EXPECT_EQ(child->waitExit(60), 0) << child->text;
         started = std::make_unique<Child>();
         child = started.get();
-        window = startOfflineWindow(*child, env, kWidth, kHeight);
+        window = startOfflineWindow(*child, env, kSpawnWidth, kSpawnHeight);
         ASSERT_FALSE(window.empty()) << child->text;
         ASSERT_TRUE(child->waitFor("[loading] finished", 600)) << child->text;
     }
