@@ -826,7 +826,10 @@ Qx3Calibration qx3ParseCalibration(const std::string& text)
             end = text.size();
         std::string line = text.substr(at, std::min<size_t>(end - at, 254));
         at = end + 1;
-        if (line.empty() || line[0] == '#')
+        // An empty line has no second field: it ends the reading, as a short line does.
+        if (line.empty())
+            break;
+        if (line[0] == '#')
             continue;
         std::vector<std::string> fields;
         size_t from = 0;
@@ -861,16 +864,16 @@ Qx3Calibration qx3ParseCalibration(const std::string& text)
         for (size_t i = 1; i < fields.size() && read < 4; ++i, ++read)
             if (!parseFloat(fields[i], values[read]))
                 break;
-        if (read < 4) {
-            if (fields.size() < 5)
-                break;
+        if (read < 4 && fields.size() >= 5) {
             std::fprintf(stderr, "[input] calibration line refused: %s\n", line.c_str());
             continue;
         }
-        for (float& v : values)
-            v = std::clamp(v, 0.0f, 1.0f);
+        // A short line keeps the values it has (the others stay as they were) and ends the file.
         if (Qx3AxisCalibration* a = findAxis(c, uint32_t(code), true))
-            std::copy(values, values + 4, a->values);
+            for (int i = 0; i < read; ++i)
+                a->values[i] = std::clamp(values[i], 0.0f, 1.0f);
+        if (read < 4)
+            break;
     }
     return c;
 }

@@ -351,12 +351,23 @@ TEST(Calibration, TextFormat)
         "0x81000003,0.2,0.5,0.5,1.5\n0x81000006,0.2,0.5,0.5,1e30\n0,3\n0x81000004,0.3\n0x81000005,0,0,0,0\n");
     EXPECT_EQ(3.0f, c.mouseX);
     EXPECT_EQ(3.0f, c.mouseY);
-    ASSERT_EQ(2u, c.axes.size());  // NaN and huge values are refused; the short line ends the file
-    EXPECT_EQ(0x81000003u, c.axes[0].code);
-    EXPECT_EQ(1.0f, c.axes[0].values[3]);  // clamped
-    EXPECT_EQ(0x81000001u, c.axes[1].code);
-    EXPECT_FLOAT_EQ(0.1f, c.axes[1].values[0]);
-    EXPECT_FLOAT_EQ(0.9f, c.axes[1].values[3]);
+    // NaN and huge values are refused; the short line keeps its dead zone and ends the file.
+    ASSERT_EQ(3u, c.axes.size());
+    EXPECT_EQ(0x81000004u, c.axes[0].code);
+    EXPECT_FLOAT_EQ(0.3f, c.axes[0].values[0]);
+    EXPECT_FLOAT_EQ(0.5f, c.axes[0].values[1]);
+    EXPECT_FLOAT_EQ(1.0f, c.axes[0].values[3]);
+    EXPECT_EQ(0x81000003u, c.axes[1].code);
+    EXPECT_EQ(1.0f, c.axes[1].values[3]);  // clamped
+    EXPECT_EQ(0x81000001u, c.axes[2].code);
+    EXPECT_FLOAT_EQ(0.1f, c.axes[2].values[0]);
+    EXPECT_FLOAT_EQ(0.9f, c.axes[2].values[3]);
+    // A partly written line, and an empty line that ends the file.
+    const Qx3Calibration partial = qx3ParseCalibration("0x81000001,0.1,\n");
+    ASSERT_EQ(1u, partial.axes.size());
+    EXPECT_FLOAT_EQ(0.1f, partial.axes[0].values[0]);
+    EXPECT_FLOAT_EQ(0.5f, partial.axes[0].values[1]);
+    EXPECT_EQ(0u, qx3ParseCalibration("\n0x81000001,0.1,0.5,0.5,0.9\n").axes.size());
 
     c.mouseY = 1.0f / 3.0f;
     Qx3Calibration back = qx3ParseCalibration(qx3FormatCalibration(c));
