@@ -374,11 +374,12 @@ bool nLoad(Args& a) {
     const std::string name = argText(a, 0);
     if (name.empty() || !jsIsDataRelativePath(name)) return true;
     kaui::View* parent = a.Count() > 1 ? viewOf(a.Arg(1)) : nullptr;
-    kaui::View* view = uiLoadScreen(name.c_str(), parent == nullptr, true);
+    // Loaded onto the viewport (its scripts run once there), then moved under the parent.
+    kaui::View* view = uiLoadScreen(name.c_str(), true, true);
     if (!view) return true;
     if (parent) {
+        if (kaui::View* from = view->Parent()) from->RemoveChild(view);
         parent->AddChild(view);
-        kaui::DOM::InitViewTree(view);
     }
     kaui::DOM::ElementDOM* e = kaui::DOM::ElementOf(view);
     a.SetResult(e ? e->Val() : kaui::js::NullValue());
