@@ -555,6 +555,11 @@ TEST(MissionObjects, ResultsWithoutKillerOrNextRank) {
     o = jsclient::NewMissionResults(r, 1, 1);
     EXPECT_EQ(get("killedby").size(), 6u);
     EXPECT_EQ(get("typeof nextrank"), "object");
+    // The reserved weapon only with a serial number.
+    EXPECT_EQ(get("typeof reservedweapon"), "undefined");
+    r.spawn.serial = 77;
+    o = jsclient::NewMissionResults(r, 1, 1);
+    EXPECT_EQ(get("typeof reservedweapon"), "object");
 }
 
 TEST_F(ClientObjects, PollInvitationAndMessagesOfTheDay) {
