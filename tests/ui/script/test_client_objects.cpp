@@ -166,6 +166,26 @@ TEST_F(ClientObjects, BrigadesShowTheirSummaries) {
     EXPECT_EQ(eval("var a = brigades; list = brigades; a === list"), "true");
 }
 
+TEST_F(ClientObjects, ABrigadesDivisionReadsLiveAndUndefinedOnceGone) {
+    BrigadeSummaries& list = fake.GetClassData()->brigadeSummaries;
+    list.count = 1;
+    list.summaries[0] = BrigadeSummary(932);
+    list.summaries[0].parentId = 77;
+    {
+        // A division in the registry while it lives.
+        HCUnit division(77, 2, 0, 4, 1, 0, 0, 0, "Panzer Division", "PzD", 1, sdm_lookup_id{}, nameEncode("General"), 9);
+        EXPECT_EQ(eval("division = brigades[0].parent; division.name + '|' + division.id + '|' + division.owner"),
+                  "Panzer Division|77|General");
+        EXPECT_EQ(eval("division.home"), "null");
+        EXPECT_EQ(eval("brigades[0].issquadbrigade"), "false");
+        EXPECT_EQ(eval("brigades[0].objective"), "null");
+    }
+    // The unit has left the registry: the object still exists and reads undefined.
+    EXPECT_EQ(eval("typeof division.name + typeof division.id"), "undefinedundefined");
+    EXPECT_EQ(eval("typeof brigades[0].parent"), "undefined");
+    kaui::js::CollectGarbage();
+}
+
 TEST_F(ClientObjects, BrigadeDetailKeepsTwelveOfficers) {
     BrigadeDetail d(930);
     d.officerCount = 15;
