@@ -227,9 +227,18 @@ TEST_F(ClientObjects, SquadMembersOnlineFirstByRank) {
         {"squad.co", "Able"},  // no officer name: the first member of rank 5
         {"'afk' in squad.members[2]", "false"},  // offline entries carry no online details
         {"squad.members[2].joinedtf", "0"},
+        // No mission of an entry that has none; nothing is asked for.
+        {"squad.members[0].mission", "null"},
+        {"squad.updatefield('colour', 'red')", "false"},
+        {"squad.updatefield('motd', '')", "false"},
+        {"squad.requestmembers()", "null"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.value) << c.script;
     EXPECT_EQ(eval("squad === squad"), "true");
+    s.night = 3, s.hour = 20, s.timezone = -5;
+    const std::string night = eval("squad.night");
+    EXPECT_NE(night.find(" 20:00 -05:00 UTC"), std::string::npos) << night;
+    EXPECT_EQ(eval("squad.updatefield('motd')"), "<error>");
 }
 
 TEST_F(ClientObjects, CreateMissionRecordMatchesThePacker) {
@@ -317,7 +326,9 @@ TEST_F(ClientObjects, JoinEndsWhenTheConnectionIsGone) {
     r.name = kHostile;
     fake.GetClassData()->recruitment.list.push_back(r);
     fake.GetClassData()->recruitment.received = 1;
-    EXPECT_EQ(eval("recruiters[0].name"), kHostile);
+    EXPECT_EQ(eval("recruiters[0].squadname"), kHostile);
+    EXPECT_EQ(eval("recruiters[0].callsign + '|' + recruiters[0].valid + '|' + typeof recruiters[0].country"),
+              "Sarge|true|object");
     EXPECT_EQ(eval("recruiters[0].join()"), "false");
     EXPECT_EQ(frames, 0);
     jsclient::SetWaitFrame(nullptr);
