@@ -132,6 +132,8 @@ void uiSquadRequestDone();
 // Brings the interface up (string tables, file table, viewport, font, hooks, script engine, game
 // object); 0. Run once by the renderer's start-up before the network.
 int uiInit();
+// The display's drawing surface changed size: the root view and the layouts' display size follow.
+void uiSetScreenSize(int width, int height);
 // Loads the interface atlases and runs "ui/game.js"; 0.
 int uiLoadGameScript();
 // Frees what the interface loaded for its own drawing; 0.

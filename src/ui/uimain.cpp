@@ -162,6 +162,12 @@ int uiInit() {
     return 0;
 }
 
+void uiSetScreenSize(int width, int height) {
+    if (!gViewport || width <= 0 || height <= 0) return;
+    gViewport->ResizeTo(float(width), float(height));
+    kaui::SetDisplaySize(float(width), float(height));
+}
+
 int uiLoadGameScript() {
     static const char* const kAtlases[] = {
         "ui/textures/atlas/mapicon.dds", "ui/textures/atlas/mapterrain.dds", "ui/textures/atlas/mapto.dds",

@@ -22,6 +22,20 @@ function startOffline() {
     game.loadscreen("hud");
 }
 
+// The HUD keys: the HUD mode, the game-info panel and the readout follow their settings.
+game.oncyclehud = function () {
+    var hud = game.findview("hud");
+    if (hud) hud.visible = game.settings.hudvisible != 0;
+};
+game.oncyclegameinfo = function () {
+    var info = game.findview("gameinfo");
+    if (info) info.visible = game.settings.bshowinfo ? true : false;
+};
+game.oncyclereadout = function () {
+    var readout = game.findview("readout");
+    if (readout) readout.visible = game.settings.showreadout ? true : false;
+};
+
 // The offline screen's spawn choice: a town of the world's control points and one button per
 // spawnable vehicle type; a vehicle button spawns that type at the town's spawn building (or,
 // where the town has none, where the game places an offline spawn by default). The buttons are
