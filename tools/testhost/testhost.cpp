@@ -30,6 +30,7 @@
 #include "client/netmsg.h"
 #include "dorv/records.h"
 #include "dorv/names.h"
+#include "chatfeed.h"
 #include "mapfeed.h"
 #include "ownstatelog.h"
 #include "soldierfeed.h"
@@ -152,6 +153,8 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   sendSquad(host, login.endpoint);
   // The map's other players and a waypoint.
   std::printf("[testhost] map feed %s\n", mapfeed::sendMapFeed(host, login.endpoint) ? "sent" : "failed");
+  // News, a who entry with a mission and a line with a filtered word.
+  std::printf("[testhost] chat feed %s\n", chatfeed::sendChatFeed(host, login.endpoint) ? "sent" : "failed");
 }
 
 // A chat line from a client (chat 202): noted, and answered to its sender with a host line that

@@ -382,3 +382,23 @@ TEST(GameEvents, StrategicNewsNamesTheObjectOnce) {
     uiChatSetGameMessageHooks(GameMessageHooks{});
     eval("game.ongameevent = function () {}");
 }
+
+TEST(GameObject, CursorCardsAndSmallValues) {
+    NEED_INTERFACE();
+    const struct {
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        {"typeof game.online + ':' + game.online", "number:0"},
+        {"game.getlocstring('') === null", "true"},
+        {"typeof game.cursor.x + typeof game.cursor.y", "numbernumber"},
+        {"game.cursor.visible = false; game.cursor.visible", "false"},
+        {"game.cursor.visible = true; game.cursor.visible", "true"},
+        {"game.cursor.update(); game.cursor.visible", "true"},  // out of play it shows
+        {"var v = game.settings.videocards; v.length > 0 && v[0].index == 0 && v[0].modes === v[0].modes",
+         "true"},
+        {"Array.isArray(game.settings.videocards[0].modes)", "true"},
+        {"game.settings.soundcards.length", "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eval(c.script), c.expected) << c.script;
+}
