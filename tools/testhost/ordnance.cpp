@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
@@ -49,8 +50,9 @@ bool installRelay(qx3test::GameHost& host) {
   return host.onReceive(CHAT_SERVICE, kObjects, [](qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action) {
     // The client's message is one object without a count; the host's messages carry one first.
     const int bytes = action->length > 0 ? action->length : 0;
-    std::vector<uint8_t> relayed{1};
-    relayed.insert(relayed.end(), action->buffer.bytes, action->buffer.bytes + bytes);
+    std::vector<uint8_t> relayed(size_t(bytes) + 1);
+    relayed[0] = 1;
+    if (bytes > 0) std::memcpy(relayed.data() + 1, action->buffer.bytes, size_t(bytes));
     uint8_t type = 0;
     dorvPackU8(0, action->buffer, 0, &type, 4);
     int sent = 0;
