@@ -1014,7 +1014,7 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
     case kAtp:
     case kBlood: {
       float atp = 0, blood = 0;
-      persGetPhysiology(&atp, &blood);
+      persGetPhysiology(nullptr, &atp, nullptr, &blood);
       return number(tinyid == kAtp ? atp : blood);
     }
     case kClient:
@@ -1058,7 +1058,7 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
       const int icon = fpFPSGetWeaponIcon();
       std::string name = std::string(WeaponIconName(icon)).substr(0, 30);
       if (icon >= 36 && icon <= 38)
-        name += fpFPSCurrentAmmoKind() != 0 ? "_smk" : "_he";
+        name += fpFPSGetSelectedAmmoSlot() != 0 ? "_smk" : "_he";
       *vp = js::NewUTF8String(name.c_str());
       return true;
     }

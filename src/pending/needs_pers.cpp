@@ -8,7 +8,7 @@
 
 
 __attribute__((weak)) void mlSelectCrewPositionView(OBJECT*, int) {}
-__attribute__((weak)) void mlShowExteriorModel(OBJECT*) {}
+__attribute__((weak)) void mlShowExterior(OBJECT*) {}
 __attribute__((weak)) void mlResetViewState() {}
 __attribute__((weak)) void mlUpdateViewModel(mlVEHICLE*, OBJECT*) {}
 __attribute__((weak)) void mlRefreshPositionWeapons() {}
@@ -26,7 +26,3 @@ __attribute__((weak)) int mlGetMotion(const mlVEHICLE*, double p[3], double v[3]
 }
 __attribute__((weak)) int mlGetBombBayDoor(const mlVEHICLE*, int, float*) { return 0; }
 
-__attribute__((weak)) void fpFPSKillTrooper() {}
-__attribute__((weak)) void fpFPSGetFatigueRate(float* rate, float) {
-  if (rate) *rate = 0.0f;
-}

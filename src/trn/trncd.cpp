@@ -689,7 +689,7 @@ void trncdShiftOrigin(const float* d)
 {
   if (!d)
     return;
-  persShiftOrigin(d);
+  persShiftFixedCamera(d[0], d[1], d[2]);
   for (trnCDTerrainObject* r = gActive; r; r = r->next) {
     if (!r->object)
       continue;

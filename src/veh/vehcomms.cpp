@@ -10,9 +10,9 @@
 #include "client/classdata.h"
 #include "dorv/names.h"
 #include "fp/fp.h"
-#include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "pers/pers.h"
+#include "ui/input.h"
 #include "ui/ui.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
@@ -94,7 +94,7 @@ void vehcommProcessVehicleRequestResponse(const VEHICLE_REQUEST* reply) {
 }
 
 int vehmainCreatePhysics(vehVehicle* v, int crewPosition) {
-  weapSetRoundFactor(0.0f);
+  weapSetFuzeTime(0.0f);
   v->flags |= VEH_FLAG_PHYSICS;
   const VEH_PHYSICS_OPS& ops = vehPhysics();
   if (!v->ml) {
@@ -159,7 +159,7 @@ bool vehcommApplyLatchedReply() {
     std::printf("[vehcommProcessVehicleRequestResponse] vehicle type %d cannot be taken\n", typeIndex);
     return false;
   }
-  imapLoadVehicleControls(typeIndex);
+  qx3LoadVehicleKeymaps(typeIndex);
   uiShowSpawnScreen();
   fpFPSSetBinocularsGranted(reply.value16 > 5 ? 1 : 0);
   const int32_t id = int32_t(reply.ref.serial);
@@ -176,8 +176,8 @@ bool vehcommApplyLatchedReply() {
   v->spawnVehicleId = reply.ref.serial;
   v->spec = reply.ref.spec;
   persEnterVehicle(v, 0);
-  persSelectCrewSeat(0);
-  persClearCrewValues();
+  persSwitchCrewPosition(0);
+  persClearRememberedSelections();
   v->country = country;
   v->side = vehSideOfCountry(country);
   v->rank = reply.value16;

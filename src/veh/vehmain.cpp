@@ -56,10 +56,10 @@ void returnToMenus(vehVehicle* v) {
   persBombsightClear();
   vehmainFreeAllVehicles();
   persSelectCrewView(1);
-  persResetHealth();
+  persResetAllPhysiology();
   fxClearAll();
   uiShowDespawnScreen();
-  weapClearRounds();
+  weapAmmoFreeAll();
 }
 
 bool despawnDue(const vehVehicle* v) { return v->despawnTime != 0 && vehNow() - v->despawnTime > kDespawnDelayMs; }
@@ -235,7 +235,7 @@ void vehMarkComponentZones() {
     std::snprintf(name, sizeof name, "%s.cmp", base.c_str());
     std::snprintf(folder, sizeof folder, "vehicles\\%s", type->Directory);
     mlCOMPONENT_LIST* list = nullptr;
-    if (mlReadComponentFile(&list, name, folder, 0, type) != 0 || !list) continue;
+    if (mlReadComponentSummary(&list, name, folder, t, type) != 0 || !list) continue;
     mlCOMPONENT_ITER it;
     for (mlFirstComponent(list, &it); it.current; mlNextComponent(&it)) {
       const mlCOMPONENT* c = it.current;
@@ -344,9 +344,10 @@ int vehmainShutdown() {
 int vehmainUpdate() {
   // 1. A granted request becomes the player's vehicle.
   vehcommApplyLatchedReply();
-  // 2. The persona's frame mark.
+  // 2. The own vehicle; frames without one feel no G-load.
   vehVehicle* own = vehOwnVehicle();
-  persMarkFrame();
+  if (!own)
+    persResetGLoad();
   vehRankForDetail(own);
   // 3. The hulk queue is stepped at most every 500 ms.
   const int32_t now = vehNow();

@@ -1,8 +1,8 @@
 // The program started offline over the demo data loads every demo table and data file at the
 // world's start-up without a complaint from its reader, and quits cleanly: the vehicle types, the
 // weapon tables, ammunition and weapon types, the infantry data with its weapon files and visible
-// loadouts, the rank list, the automatic-gun file and the brigade decals. One start serves all of
-// them.
+// loadouts, the rank list, the ground surfaces, the automatic-gun file and the brigade decals; and
+// the vehicle model's physics operations are installed. One start serves all of them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,11 +33,14 @@ TEST_F(Program, OfflineStartLoadsTheDemoData) {
              "[persLoadSettings] 5 rank levels loaded",
              "[autogunInit] vehicles\\autogun.txt: 2 gun entries",
              "[decals] 3 brigades with unit markings, 3 personal textures",
+             "[gameloopInit] vehicle physics: the vehicle model",
+             "ground surfaces",
          })
         EXPECT_NE(child.text.find(line), std::string::npos) << line << "\n" << child.text;
     for (const char* complaint : {"[vehLoadTypes]", "[vehExpandTypes]", "[weapLoadWeaponLists]", "is missing",
                                   "skipped", "did not load", "fpsData.txt cannot be read", "[fpFPSLoadWeaponFile]",
-                                  "[fpFPSSetWeaponType]", "[persRankLoad]", "[vehdecalInit]", "[XMLLoader]"})
+                                  "[fpFPSSetWeaponType]", "[persRankLoad]", "[vehdecalInit]", "[XMLLoader]",
+                                  "no ground-surface table", "none installed"})
         EXPECT_EQ(child.text.find(complaint), std::string::npos) << complaint << "\n" << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

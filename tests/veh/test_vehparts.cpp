@@ -27,9 +27,9 @@ TEST_F(Parts, ThePersonaReadsTheRealVehicle) {
   EXPECT_EQ(persGetVehicle(), v);
   EXPECT_TRUE(persVehicleCategoryIs(VEH_TYPE_GROUND));
   EXPECT_FALSE(persVehicleCategoryIs(VEH_TYPE_AIR));
-  EXPECT_EQ(persVeh().type(v), v->type);
-  EXPECT_EQ(persVeh().physics(v), v->ml);
-  EXPECT_EQ(persVeh().active(v), 1);
+  EXPECT_EQ(vehGetType(v), v->type);
+  EXPECT_EQ(vehGetPhysicsModel(v), v->ml);
+  EXPECT_EQ(vehIsActive(v), 1);
   v->lastShotTime = 4321;
   EXPECT_EQ(vehGetStateStamp(v, PERS_STATE_ACTIVITY), 4321);
   EXPECT_EQ(vehGetStateStamp(v, PERS_STATE_DESTROYED), 0);

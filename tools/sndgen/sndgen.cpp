@@ -1,6 +1,7 @@
 // sndgen: writes the demo data's sounds, synthesised from code: an interface click, the chat
-// buzzer, the short ambient sounds (wind, birds, insects, frogs, surf, dogs) and the vehicles'
-// sounds (engines, tracks, brakes, guns, turret, crash, fire, sinking).
+// buzzer, the short ambient sounds (wind, birds, insects, frogs, surf, dogs), the persona's sounds
+// (heartbeat, ear ringing, shell shock, pain, the tank's armour hits) and the vehicles' sounds
+// (engines, tracks, brakes, guns, turret, crash, fire, sinking).
 //   sndgen <data folder>      (e.g. data/demo/Data)
 #include <cmath>
 #include <cstdio>
@@ -72,19 +73,41 @@ std::vector<uint8_t> hiss(double seconds, double level, double swellHz) {
                   }));
 }
 
-}  // namespace
+// The persona's sounds: looping heartbeat, ear ringing, shell shock and pain, and two armour hits.
+bool personaSounds(const std::string& sounds) {
+  bool ok = true;
+  ok &= write(sounds, "heartbeat.wav", wav::pcm(kRate, 8, render8(0.9, [](double t) {
+                                                    // two soft thumps a beat
+                                                    const double a = std::exp(-40 * t), b = std::exp(-40 * std::fabs(t - 0.25));
+                                                    return 0.9 * (a + 0.7 * b) * std::sin(2 * kPi * 55 * t);
+                                                  })));
+  ok &= write(sounds, "ear_ringing.wav", tone(1.0, 3800, 0.3));
+  ok &= write(sounds, "shellshock.wav", hiss(1.0, 0.8, 0.5));
+  ok &= write(sounds, "painsound.wav", wav::pcm(kRate, 8, render8(1.0, [](double t) {
+                                                    return 0.5 * std::sin(2 * kPi * 140 * t) * (0.6 + 0.4 * std::sin(2 * kPi * 1.2 * t));
+                                                  })));
+  for (int i = 1; i <= 2; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "hit_armour_%d.wav", i);
+    const double ring = 900.0 + 350.0 * i;
+    ok &= write(sounds, name, wav::pcm(kRate, 8, render8(0.4, [=](double t) {
+                                         return std::exp(-12 * t) * (0.6 * std::sin(2 * kPi * ring * t) + 0.4 * noise());
+                                       })));
+  }
+  return ok;
+}
 
 // A low engine drone: a saw-like hum at the frequency with a little noise.
 std::vector<uint8_t> engine(double seconds, double hz) {
-  return render8(seconds, [hz](double t) {
-    const double phase = std::fmod(t * hz, 1.0);
-    return 0.5 * (phase * 2 - 1) + 0.15 * noise();
-  });
+  return wav::pcm(kRate, 8, render8(seconds, [hz](double t) {
+                    const double phase = std::fmod(t * hz, 1.0);
+                    return 0.5 * (phase * 2 - 1) + 0.15 * noise();
+                  }));
 }
 
 // A shot: a sharp crack decaying into rumble, its length and body set by the weapon's size.
 std::vector<uint8_t> shot(double seconds, double decay) {
-  return render8(seconds, [decay](double t) { return std::exp(-t * decay) * noise(); });
+  return wav::pcm(kRate, 8, render8(seconds, [decay](double t) { return std::exp(-t * decay) * noise(); }));
 }
 
 // The vehicles' sounds: engines, tracks and wheels, brakes, guns, turret, crash, fire and sinking.
@@ -93,9 +116,9 @@ bool vehicleSounds(const std::string& sounds) {
   ok &= write(sounds, "tank_engine.wav", engine(1.0, 45));
   ok &= write(sounds, "truck_engine.wav", engine(1.0, 70));
   ok &= write(sounds, "fighter_engine.wav", engine(1.0, 110));
-  ok &= write(sounds, "tank_tracks.wav", render8(0.8, [](double t) {
-                return (std::fmod(t * 12, 1.0) < 0.2 ? 0.6 : 0.1) * noise();
-              }));
+  ok &= write(sounds, "tank_tracks.wav", wav::pcm(kRate, 8, render8(0.8, [](double t) {
+                                                   return (std::fmod(t * 12, 1.0) < 0.2 ? 0.6 : 0.1) * noise();
+                                                 })));
   ok &= write(sounds, "truck_wheels.wav", hiss(0.8, 0.4, 3.0));
   ok &= write(sounds, "truck_brake.wav", tone(0.6, 1800, 20));
   ok &= write(sounds, "gun_2pdr.wav", shot(0.6, 9));
@@ -111,6 +134,8 @@ bool vehicleSounds(const std::string& sounds) {
   ok &= write(sounds, "hulksink.wav", chirp(1.5, 300, 80));
   return ok;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -151,6 +176,7 @@ int main(int argc, char** argv) {
   ok &= write(amb, "frog1.wav", chirp(0.2, 180, 120));
   ok &= write(amb, "dog1.wav", chirp(0.18, 700, 350));
   ok &= write(amb, "dog2.wav", chirp(0.22, 600, 300));
+  ok &= personaSounds(sounds);
   ok &= vehicleSounds(sounds);
   return ok ? 0 : 1;
 }
