@@ -23,6 +23,9 @@ std::string startAndSpawn(Child& child, const std::vector<std::string>& env, int
     EXPECT_NE(child.text.find(std::string("[spawn] ") + typeId + " at Ashford"), std::string::npos) << child.text;
     const std::string at = "[spawn] vehicle type " + std::to_string(vehicle) + " at spawn object 20 of cell ";
     EXPECT_NE(child.text.find(at), std::string::npos) << child.text;
+    // The vehicle manager makes the player's vehicle with its physics model.
+    const std::string made = std::string("[vehcomm] own vehicle 0: ") + typeId + ", crew position 0, with its physics model";
+    EXPECT_TRUE(child.waitFor(made, 60)) << child.text;
     return window;
 }
 
