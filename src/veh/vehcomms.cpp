@@ -197,5 +197,7 @@ bool vehcommApplyLatchedReply() {
   // 12-13. The spawn point, and a fresh deployability.
   if (v->ml) vehPhysics().placeAtSpawn(v->ml);
   vehClearCanDeploy();
+  std::printf("[vehcomm] own vehicle %d: %s, crew position %d, %s\n", int(v->id), v->type ? v->type->Id : "?",
+              int(crewPosition), v->ml ? "with its physics model" : "without a physics model");
   return true;
 }

@@ -24,9 +24,12 @@ void spawnAndCheck(Child& child, const std::string& window, int vehicle, const s
     ASSERT_TRUE(spawnOffline(child, window, kSpawnWidth, kSpawnHeight, vehicle)) << child.text;
     const std::string at = "[spawn] vehicle type " + std::to_string(vehicle) + " at spawn object 20 of cell ";
     const std::string keymaps = "[qx3LoadVehicleKeymaps] " + typeId + ": key maps of " + category;
-    for (const std::string& line : {"[spawn] " + typeId + " at Ashford", at, keymaps,
+    // The vehicle manager makes the player's vehicle with its physics model.
+    const std::string made = ": " + typeId + ", crew position 0, with its physics model";
+    for (const std::string& line : {"[spawn] " + typeId + " at Ashford", at, keymaps, made,
                                     std::string("[hud] shown in play")}) {
-        EXPECT_TRUE(child.waitFor(line, 60)) << line << "\n" << child.text;
+        EXPECT_TRUE(child.waitFor(line, 60)) << line << "\
+" << child.text;
         EXPECT_NE(child.text.find(line, from), std::string::npos) << line;
     }
 }
