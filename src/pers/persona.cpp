@@ -90,6 +90,10 @@ int positionIndex(int position) { return position >= 0 && position < PERS_CREW_P
 
 int gCrewView[PERS_CREW_POSITIONS] = {};
 
+// The model root the current position was entered with: a model that appears or is rebuilt later
+// makes the persona enter the position again, so no view node outlives its model.
+OBJECT* gEnteredRoot = nullptr;
+
 const int kViewKeys[] = {
     IMAP_HOLD_SLEWVIEWLEFT, IMAP_HOLD_SLEWVIEWRIGHT, IMAP_HOLD_SLEWVIEWUP, IMAP_HOLD_SLEWVIEWDOWN,
     PERS_KEY_ROLL_LEFT, PERS_KEY_ROLL_RIGHT, IMAP_MOM_EXTERNAL_LOCKED,
@@ -212,6 +216,7 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
   OBJECT* root = vehicle ? vehGetModelRoot(vehicle) : nullptr;
   // Nodes of the model entered before never outlive it.
   clearViewNodes();
+  gEnteredRoot = root;
   if (!root) return;
   if (position < 0 || position >= PERS_CREW_POSITIONS) {
     std::printf("[persEnterVehicle] crew position %d out of range, using 0\n", position);
@@ -266,6 +271,7 @@ void persLeaveVehicle(vehVehicle* vehicle)
 {
   if (!vehicle || vehicle != gState.vehicle) return;
   clearViewNodes();
+  gEnteredRoot = nullptr;
   gState.crewPosition = 0;
   gState.vehicle = nullptr;
   vehanimResetCockpitControls();
@@ -325,6 +331,8 @@ void persPersonaUpdate()
   mlVEHICLE* model = vehicle ? vehGetPhysicsModel(vehicle) : nullptr;
   OBJECT* root = vehicle ? vehGetModelRoot(vehicle) : nullptr;
 
+  // A model that appeared or was rebuilt since the position was entered: enter it again.
+  if (vehicle && root != gEnteredRoot) persSwitchCrewPosition(gState.crewPosition);
   // 1. The own model follows the physics; the sight in use takes its tilt.
   if (model && root) {
     mlUpdateViewModel(model, root);

@@ -279,3 +279,21 @@ TEST_F(Occupancy, NodesOfTheModelBeforeAreForgotten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The own vehicle's model is built a frame after the spawn: the next tick enters the seat again.
+TEST_F(Occupancy, AModelThatAppearsLaterIsEntered) {
+  TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  OBJECT* root = v.root;
+  v.root = nullptr;
+  persEnterVehicle(asVehicle(&v), 0);
+  persSwitchCrewPosition(0);
+  EXPECT_EQ(persGetPersonaState()->eyeNode, nullptr);
+  v.root = root;
+  persPersonaUpdate();
+  EXPECT_NE(persGetPersonaState()->eyeNode, nullptr);
+  EXPECT_EQ(persGetVehicle(), asVehicle(&v));
+}
+
+}  // namespace
