@@ -172,15 +172,15 @@ bool personaSounds(const std::string& sounds) {
 
 // A low engine drone: a saw-like hum at the frequency with a little noise.
 std::vector<uint8_t> engine(double seconds, double hz) {
-  return render8(seconds, [hz](double t) {
-    const double phase = std::fmod(t * hz, 1.0);
-    return 0.5 * (phase * 2 - 1) + 0.15 * noise();
-  });
+  return wav::pcm(kRate, 8, render8(seconds, [hz](double t) {
+                    const double phase = std::fmod(t * hz, 1.0);
+                    return 0.5 * (phase * 2 - 1) + 0.15 * noise();
+                  }));
 }
 
 // A shot: a sharp crack decaying into rumble, its length and body set by the weapon's size.
 std::vector<uint8_t> shot(double seconds, double decay) {
-  return render8(seconds, [decay](double t) { return std::exp(-t * decay) * noise(); });
+  return wav::pcm(kRate, 8, render8(seconds, [decay](double t) { return std::exp(-t * decay) * noise(); }));
 }
 
 // The vehicles' sounds: engines, tracks and wheels, brakes, guns, turret, crash, fire and sinking.
@@ -189,9 +189,9 @@ bool vehicleSounds(const std::string& sounds) {
   ok &= write(sounds, "tank_engine.wav", engine(1.0, 45));
   ok &= write(sounds, "truck_engine.wav", engine(1.0, 70));
   ok &= write(sounds, "fighter_engine.wav", engine(1.0, 110));
-  ok &= write(sounds, "tank_tracks.wav", render8(0.8, [](double t) {
-                return (std::fmod(t * 12, 1.0) < 0.2 ? 0.6 : 0.1) * noise();
-              }));
+  ok &= write(sounds, "tank_tracks.wav", wav::pcm(kRate, 8, render8(0.8, [](double t) {
+                                                   return (std::fmod(t * 12, 1.0) < 0.2 ? 0.6 : 0.1) * noise();
+                                                 })));
   ok &= write(sounds, "truck_wheels.wav", hiss(0.8, 0.4, 3.0));
   ok &= write(sounds, "truck_brake.wav", tone(0.6, 1800, 20));
   ok &= write(sounds, "gun_2pdr.wav", shot(0.6, 9));
