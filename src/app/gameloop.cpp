@@ -28,6 +28,7 @@
 #include "sky/clutter_near.h"
 #include "sky/sky.h"
 #include "trn/trn.h"
+#include "ui/input.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
 #include "veh/vehphys.h"
@@ -103,7 +104,7 @@ int gameloopInit()
     rnlogoSetStatus("loading.gameloop");
     gameloopBuildSineTable();
     mathSeedRandom();
-    obShaderCheckSupport(oglCaps.multitexture, oglCaps.maxTextureUnits);
+    obShadersInit();
     mlInitControlTables();
     persLoadSettings();
 
@@ -122,7 +123,7 @@ int gameloopInit()
     vehmainInit();
 
     // The splash goes; the load time is stored.
-    rnLogoHide();
+    rnLogoFinish();
     piClearPrimitiveHistogram();
 
     obSetDrawHook(gameloopSortedPassHook, 2);
@@ -130,15 +131,16 @@ int gameloopInit()
     obSetDrawHook(gameloopUnsortedPassHook, 1);
 
     clutterInit();
-    persGunsightInit();
+    persSightInit();
     persBombsightInit();
 
     rnlogoSetStatus("loading.fps");
     fpLoadWeaponData();
 
-    rnLogoClearLoading();
+    rnLogoClearFlag();
     uiSetCursorVisible(1);
-    physicsInit();
+    // The physics world last: a library without double precision or trimeshes fails the start.
+    if (!physicsInit()) return 1;
     return 0;
 }
 
@@ -302,6 +304,8 @@ int gameloopInput()
     if (uiOwnsMouse())
         count = gameloopDropMouseEvents(events, count);
     imapProcessEvents(events, count);
+    // A key-map reload asked for by a handler runs now that the engine is done with the events.
+    qx3RunQueuedKeymapsReload();
     if (uiIsGameInputEnabled() && !keyFocus && !gameloopKeyBlock)
         imapSetKeyInput(1);
     return 1;
@@ -321,16 +325,16 @@ int gameloopSimulate()
     weapAmmoUpdate();
     // Sends the player's own vehicle state when it is due.
     vehPositionUpdateTick(nullptr);
-    persGunsightUpdate();
+    persSightUpdate();
     skyCloudsUpdate();
     return 1;
 }
 
 int gameloopUpdateWorld()
 {
-    trnWorldScriptUpdate();
+    worldUpdate();
     fxMirrorUpdate();
-    obShaderUpdate();
+    obShadersUpdate();
 
     // The frame's buffer clears, by the engine's two clear switches.
     int clear = (engConfig.clearColor ? PI_CLEAR_COLOR : 0) | (engConfig.clearDepth ? PI_CLEAR_DEPTH : 0);
@@ -340,13 +344,13 @@ int gameloopUpdateWorld()
     trnUpdate();
     mlUpdateControls();
     autogunUpdate();
-    rnCameraUpdate();
     rnCameraFrame();
-    obUpdate();
+    obmainUpdate();
     clutterUpdate();
     trnSkyUpdate();
-    persViewUpdate();
-    obcacheFlush(fxUpdate());
+    persSpawnEyeSprites();
+    fxUpdate();
+    obProcessDeferred();
     return 1;
 }
 
@@ -377,13 +381,13 @@ int gameloopRender()
         trnSkyGlareSample();
         result = skyDrew && trnDraw(1) && obDrawObjects(1);
 
-        persBlackoutDraw();
+        persDrawScreenEffects();
         if (engConfig.postRenderFilter)
             piApplyPostFilter();
-        persOverlayDraw();
-        popupDraw();
+        persDrawScreenOverlays();
+        popupFrame();
     }
-    if (result && !flareDraw())
+    if (result && !obLensFlareDraw())
         result = 0;
     uiPulse();
     uiDraw();
@@ -416,7 +420,7 @@ int gameloopMeasureFrameRate()
 
 int gameloopPostRender()
 {
-    vehmainStampFrame();
+    vehmainPostRender();
 
     // The world origin follows the eye.
     piVECTOR eye = {0.0f, 0.0f, 0.0f};
@@ -428,7 +432,7 @@ int gameloopPostRender()
     if (!piEndScene())
         return 0;
     uiSoundUpdate();
-    hudReadoutReset();
+    persReadoutReset();
     uiUpdate();
 
     if (!rnOnline) {
@@ -467,7 +471,7 @@ int gameloopCockpitPassHook(int before)
 {
     if (!before) {
         fxDrawSpritePass(1);
-        persDrawAfterCockpit();
+        persDrawSightNodes();
     }
     return 1;
 }

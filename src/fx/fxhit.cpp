@@ -321,7 +321,7 @@ void fxHitStart(int slot)
     } else if (e->type == kBomb || e->type == kNuke) {
       shockRing(e);
       explosionLight(e);
-      const char* named = e->round ? weapAmmoTypeName(e->round) : nullptr;
+      const char* named = e->round && e->round->type ? e->round->type->name : nullptr;
       if (e->water)
         fxWaterExplosion(&e->position, e->energy);
       else if (named && named[0])

@@ -155,10 +155,8 @@ bool renderPosition(const FXSOUND* r, float out[3]) {
       worldToRender(r->position, out);
       return true;
     case POS_ROUND: {
-      double p[3];
-      float v[3];
-      if (!r->round || !weapAmmoGetMotion(r->round, p, v)) return false;
-      worldToRender(p, out);
+      if (!r->round) return false;
+      worldToRender(r->round->position, out);
       return true;
     }
     case POS_OBJECT: {
@@ -235,12 +233,9 @@ bool pushPlacement(FXSOUND* r) {
   if (!renderPosition(r, p)) return false;
   float v[3] = {0.0f, 0.0f, 0.0f};
   if (r->positionMode == POS_ROUND) {
-    double at[3];
-    float vel[3];
-    if (!weapAmmoGetMotion(r->round, at, vel)) return false;
-    v[0] = vel[0];
-    v[1] = vel[1];
-    v[2] = -vel[2];
+    v[0] = float(r->round->velocity[0]);
+    v[1] = float(r->round->velocity[1]);
+    v[2] = -float(r->round->velocity[2]);
   }
   // Objects carry no velocity of their own in the store: an attached source moves at rest.
   snSoundSetPosition(r->voice, p);
@@ -383,7 +378,7 @@ int fxSoundInit() {
 int fxSoundAlloc() {
   if (!gReady || !snSoundEnabled() || !uiIsInGame()) return -1;
   float consciousness = 1.0f;
-  persGetConsciousness(&consciousness, nullptr);
+  persGetHearing(&consciousness, nullptr);
   if (consciousness <= 0.5f) return -1;
   FXSOUND* r = gFreeHead.next;
   if (r == &gFreeHead) return -1;
@@ -625,7 +620,7 @@ void fxSoundKillByObject(OBJECT* object) {
 }
 
 void fxSoundReleaseRoundSound(weapAmmo* round) {
-  if (round) fxSoundRelease(weapAmmoGetSoundSlot(round));
+  if (round) fxSoundRelease(round->soundSlot);
 }
 
 namespace {

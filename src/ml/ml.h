@@ -121,6 +121,8 @@ int mlReadAmmoFile(weapWeapon* weapon, const char* name, int slot);
 // The key map's infantry flag, set by the key-map loader.
 int mlGetInfantryKeyFlag();
 void mlSetInfantryKeyFlag(int on);
+// The mouse-look toggle of the input mapping.
+int mlGetMouseLook();
 
 // ---- what the weapons code asks of the vehicle model ----------------------------------------------
 struct OBJECT;

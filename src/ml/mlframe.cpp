@@ -154,8 +154,8 @@ void sounds(mlVEHICLE* v)
     if (vehicleCategory(v) == VEH_TYPE_GROUND && v->vehicle) {
         const double s = v->velocity[0] * v->velocity[0] + v->velocity[1] * v->velocity[1] +
                          v->velocity[2] * v->velocity[2];
-        vehSetMotionSounds(v->vehicle, s > 1);
-        vehSetBrakeSounds(v->vehicle, v->bothBrakes > 0.5 && s > 1);
+        vehsndRoll(v->vehicle, s > 1);
+        vehsndBrake(v->vehicle, v->bothBrakes > 0.5 && s > 1);
     }
     v->previousFlapCommand = v->flapCommand;
     v->previousGearCommand = v->gearCommand;

@@ -4,26 +4,8 @@
 
 #include "fp/fp.h"
 
-__attribute__((weak)) float fpFPSGetThrowStrength() { return 1.0f; }
-__attribute__((weak)) int fpFPSCanFire() { return 1; }
-__attribute__((weak)) float fpFPSGetDispersion() { return 0.0f; }
-__attribute__((weak)) int fpFPSGetAmmoSlot() { return 0; }
-__attribute__((weak)) void fpFPSAfterShot(weapWeapon*, const float*) {}
-__attribute__((weak)) int fpFPSReloadDue(weapWeapon*, int) { return 0; }
-__attribute__((weak)) void fpFPSStartReload() {}
-
 #include "pers/pers.h"
-#include "veh/veh.h"
 
-// Without the vehicle manager no vehicle is live, none shows a wreck, and hits are not recorded.
-__attribute__((weak)) bool vehIsModelVisible(const vehVehicle*) { return false; }
-__attribute__((weak)) int vehRecordHit(vehVehicle*, int, double, int) { return 0; }
-__attribute__((weak)) int vehApplyHit(float, trnCDTerrainObject*, vehVehicle*, weapAmmo*) { return 0; }
-__attribute__((weak)) int vehZoneArmour(double* out, const vehVehicle*, int) {
-  if (out) *out = 0.0;
-  return 0;
-}
-__attribute__((weak)) void persExplosionShock(weapAmmo*) {}
 
 // No soldier models: no body-part armour and no ammunition index.
 __attribute__((weak)) float gr2BodyPartArmour[38] = {};

@@ -1,7 +1,6 @@
 // What a round does to what it meets: the armour model of vehicle hits, the report filters, and
 // the blast of explosions on terrain objects.
 #include <cmath>
-#include <unordered_map>
 
 #include "app/gameloop.h"
 #include "pers/pers.h"
@@ -11,8 +10,6 @@
 #include "weap/weapinternal.h"
 
 namespace {
-
-std::unordered_map<const OBJECT*, int> g_nodeZones;
 
 enum : uint32_t { HIT_INSIDE = 0x8, HIT_OUTSIDE = 0x10, HIT_SOLDIER = 0x20 };
 
@@ -25,15 +22,10 @@ int zoneOf(const COLLISION_HIT* hit) {
 
 }  // namespace
 
-void weapSetNodeZone(const OBJECT* node, int zone) {
-  if (node == nullptr) return;
-  if (zone <= 0) g_nodeZones.erase(node);
-  else g_nodeZones[node] = zone;
-}
-
 int weapGetNodeZone(const OBJECT* node) {
-  const auto found = g_nodeZones.find(node);
-  return found == g_nodeZones.end() ? 0 : found->second;
+  if (node == nullptr) return 0;
+  const unsigned zone = node->cellSlot;  // unsigned: zone 128 and above are no zone, not negative
+  return zone <= 127 ? int(zone) : 0;
 }
 
 WeapArmourResult weapArmourHit(double m, double e, double theta, double d, double k, double ricochetAngle) {
@@ -80,7 +72,7 @@ double weapBlastZoneEnergy(double E, double r, int inside, int massScaled, doubl
 
 int weapApplyVehicleHit(weapAmmo* round, vehVehicle* vehicle, int zone, double energy, int serial) {
   if (round == nullptr || vehicle == nullptr) return 0;
-  if (vehIsModelVisible(vehicle) && !(round->flags & WEAP_ROUND_ZONE_REPORT)) return 0;  // a wreck
+  if (vehIsHulkShown(vehicle) && !(round->flags & WEAP_ROUND_ZONE_REPORT)) return 0;  // a wreck
   if ((round->flags & WEAP_ROUND_ONLY_TARGET) && round->target != vehicle) return 0;
   if (!(round->flags & WEAP_ROUND_DAMAGING)) return 0;
   if ((round->flags & WEAP_ROUND_ONLY_OWN_RECORDED) && vehicle != persGetVehicle()) return 0;
@@ -129,15 +121,15 @@ int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float st
       d = gr2BodyPartArmour[part];
       k = 1.463e-7;
     } else {
-      if (!inside && hit->hit && hit->hit->faceNormals && hit->face >= 0 && hit->face < hit->hit->faceCount) {
-        const float* n = &hit->hit->faceNormals[hit->face * 3];
+      const float* n = inside ? nullptr : weapFaceNormal(hit->hit, hit->face);
+      if (n) {
         const double s[3] = {double(hit->end[0]) - hit->start[0], double(hit->end[1]) - hit->start[1],
                              double(hit->end[2]) - hit->start[2]};
         const double len = length3(s);
         if (len > 0) theta = std::acos(std::min(1.0, std::fabs(s[0] * n[0] + s[1] * n[1] + s[2] * n[2]) / len));
       }
-      vehZoneArmour(&d, vehicle, zoneOf(hit));
-      if (vehIsModelVisible(vehicle)) d = 1000000.0;
+      vehGetZoneValue(&d, vehicle, zoneOf(hit));
+      if (vehIsHulkShown(vehicle)) d = 1000000.0;
     }
     const double ricochet = soldier ? 0.0 : type->ricochetangle;
     if (round->flags & WEAP_ROUND_ZONE_REPORT) {
@@ -179,7 +171,7 @@ int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float st
 }
 
 int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
-  persExplosionShock(round);
+  persExplosionNearby(round);
   const uint32_t f = round->flags;
   const double E = round->type->explosive;
   if (!(f & WEAP_ROUND_DAMAGING) || (f & WEAP_ROUND_GHOST) || E == 0 || (f & WEAP_ROUND_ZONE_REPORT)) return 0;

@@ -174,3 +174,7 @@ void weapFreeRoundDrawer() {
   if (g_drawer) obMgrFreeInstance(g_drawer);
   g_drawer = nullptr;
 }
+
+// The frame's tracer-ribbon pass: rounds show as their models drawn by the round drawer, so the
+// pass has no ribbon segments to draw.
+void weapTracerDraw() {}

@@ -9,6 +9,7 @@
 #include "lua/lua.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
+#include "veh/vehicle.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 
@@ -35,7 +36,7 @@ weapAmmoType* pickAmmo(weapWeapon* w, int slot, bool ghost, uint32_t flags, bool
   }
   if (flags & WEAP_ROUND_REMOTE_SOLDIER) return animIndex >= 0 ? t->AmmoTypes[animIndex] : t->GhostAmmoType;
   if (soldier) {
-    const int s = fpFPSGetAmmoSlot();
+    const int s = fpFPSGetSelectedAmmoSlot();
     return (s >= 0 && s < 8) ? t->AmmoTypes[s] : nullptr;
   }
   return t->AmmoTypes[0];
@@ -48,9 +49,10 @@ bool placeCharge(weapWeapon* w, const WorldPosition_m* position, const float fra
   float P[3];
   weapWorldToRender(P, p);
   const float reach = ghost ? 4.0f : 2.0f;
-  // The fire frame applied to (0, reach, 0) with its translation, z negated.
+  // The fire frame's rotation applied to (0, reach, 0), z negated (a translation in the frame would
+  // move the end point away from the weapon).
   float V[3];
-  for (int c = 0; c < 3; ++c) V[c] = reach * frame[4 + c] + frame[12 + c];
+  for (int c = 0; c < 3; ++c) V[c] = reach * frame[4 + c];
   V[2] = -V[2];
   float E[3];
   for (int c = 0; c < 3; ++c) E[c] = ghost ? P[c] - V[c] : P[c] + V[c];
@@ -66,15 +68,15 @@ bool placeCharge(weapWeapon* w, const WorldPosition_m* position, const float fra
   trnCDTerrainObject* record = nullptr;
   if (trncdRayCast(start, E, local, &object, &triangle, &vehicle, &record, 0, 0, 0) != 1 || object == nullptr)
     return false;
+  // The ray cast left the hit point in start.
   float d2 = 0;
   for (int c = 0; c < 3; ++c) d2 += (start[c] - E[c]) * (start[c] - E[c]);
   if (d2 > reach * reach) return false;
   // The struck polygon's normal in the object's frame; the charge's axis points into it.
   float normal[3] = {-dir[0], -dir[1], -dir[2]};
-  if (object->faceNormals && triangle >= 0 && triangle < object->faceCount)
-    memcpy(normal, &object->faceNormals[triangle * 3], sizeof normal);
+  if (const float* n = weapFaceNormal(object, triangle)) memcpy(normal, n, sizeof normal);
   const float axis[3] = {-normal[0], -normal[1], -normal[2]};
-  weapAmmoPlace(local, object, normal, axis, flags, w->nextFireTime, ammo, static_cast<vehVehicle*>(vehicle), 0);
+  weapAmmoPlace(local, object, normal, axis, flags, w->nextFireTime, ammo, static_cast<vehVehicle*>(vehicle), triangle);
   recoil[0] = recoil[1] = recoil[2] = 0.1f;
   return true;
 }
@@ -170,7 +172,7 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
       if (clip != 0) {
         bool reload;
         if (soldier) {
-          reload = fpFPSReloadDue(weapon, s) != 0;
+          reload = fpFPSShouldAutoReload(weapon, s) != 0;
           if (reload) fpFPSStartReload();
         } else {
           reload = loaded > 0 && (capacity - loaded) % clip == 0;
@@ -185,6 +187,7 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
       }
     }
     weapon->nextFireTime += interval;
+    if (vehicle) vehicle->lastShotTime = gameloopTime;
     if (ghost && t->FireType == 1 && !(flags & WEAP_ROUND_KEEP_GHOST_CLOCK)) weapon->nextFireTime = 0.0;
     weapon->nextFireTime += (2.0 * mathRandUnit() - 1.0) * jitter;
     if (t->FireType == 1 || onePerCall) break;

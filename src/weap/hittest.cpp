@@ -4,6 +4,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "app/gameloop.h"
 #include "app/mathutil.h"
@@ -12,6 +13,8 @@
 #include "pers/pers.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
+#include "veh/vehicle.h"
+#include "ml/mlrecords.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 
@@ -46,7 +49,9 @@ int collectHits(weapAmmo* r, COLLISION_HIT* hits, const float S[3], const float 
     }
   }
   if (!(r->flags & WEAP_ROUND_NO_VEHICLES) && freeCount > 0) {
-    const double origin[3] = {0, 0, 0};
+    FLOAT64VECTOR o{};
+    trnGetWorldOrigin(&o);
+    const double origin[3] = {o.x, o.y, o.z};
     weapSegmentHitVehicles(&cursor, &freeCount, s, e, now - dt, now, !(r->flags & WEAP_ROUND_NOT_OWN),
                            (r->flags & WEAP_ROUND_ONLY_OWN_TESTED) != 0, origin, 0, 0);
   }
@@ -70,7 +75,7 @@ int resolveSurfaceHit(weapAmmo* r, const COLLISION_HIT& hit, double dt, double n
   weapRenderToWorld(P, p);
   const bool torpedo = r->type->kind == WEAP_AMMO_TORPEDO;
   if (!(r->flags & WEAP_ROUND_NO_EFFECTS)) {
-    if (vehIsWaterObject(hit.hit)) weapWaterImpact(r, P, energy);
+    if (vehIsWaterObject(hit.hit)) weapWaterImpact(r, &hit, P, energy);
     if (!torpedo || (r->state & WEAP_STATE_RUNNING)) weapHitEffects(r, &hit, P, energy, 0);
   }
   const double hitTime = now - (1.0 - hit.distance) * dt;
@@ -140,7 +145,7 @@ int weapAmmoStep(weapAmmo* r, const double start[3], double dt, double now) {
       result = weapAmmoHitVehicle(r, &hits[i], S, dt, now, E);
       if (r->flags & WEAP_ROUND_ZONE_REPORT) {
         // A jet reports the zone it stops in, or the next one when it went through.
-        if (vehIsModelVisible(vehicle)) return weapReportZoneHit(r, &hits[i]);
+        if (vehIsHulkShown(vehicle)) return weapReportZoneHit(r, &hits[i]);
         if (result == 0 && i + 1 < count) return weapReportZoneHit(r, &hits[i + 1]);
       }
       continue;
@@ -241,10 +246,132 @@ int weapSegmentHitObject(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, v
   return 0;
 }
 
-int vehIsWaterObject(OBJECT* object) {
-  if (object == nullptr) return 0;
-  float kind = 0;
-  mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, &kind, nullptr, object);
-  return kind > 198.99f && kind < 199.001f;
+const float* weapFaceNormal(const OBJECT* object, int face) {
+  if (object == nullptr || face < 0 || face >= object->faceCount) return nullptr;
+  const float* normals = object->faceNormalsOwn ? object->faceNormalsOwn : object->faceNormals;
+  return normals ? normals + face * 3 : nullptr;
 }
 
+
+
+namespace {
+
+// The hit geometry of a vehicle's model: "hitbox" below the root, "outside", "inside" and "walk"
+// below its hit map.
+struct HitGeometry {
+  OBJECT* root = nullptr;
+  OBJECT* hitbox = nullptr;
+  OBJECT* outside = nullptr;
+  OBJECT* inside = nullptr;
+  OBJECT* walk = nullptr;
+};
+
+HitGeometry hitGeometry(const vehVehicle* v) {
+  HitGeometry g;
+  if (v == nullptr || v->model == nullptr || v->model->root == nullptr) return g;
+  g.root = v->model->root;
+  OBJECT* map = v->model->hitmap;
+  if (map == nullptr) obFindSubObject(&map, g.root, "hitmap");
+  obFindSubObject(&g.hitbox, g.root, "hitbox");
+  if (map) {
+    obFindSubObject(&g.outside, map, "outside");
+    obFindSubObject(&g.inside, map, "inside");
+    obFindSubObject(&g.walk, map, "walk");
+  }
+  return g;
+}
+
+// The bounding radius of the model: the root's, else the widest of its hit geometry's.
+float boundingRadius(const HitGeometry& g) {
+  float r2 = g.root ? g.root->cornerMaxSq : 0.0f;
+  for (const OBJECT* o : {g.hitbox, g.outside, g.inside}) {
+    if (o && o->cornerMaxSq > r2) r2 = o->cornerMaxSq;
+  }
+  return r2 > 0 ? std::sqrt(r2) : 0.0f;
+}
+
+// The game-clock stamp of each vehicle's last posing of its hit geometry, with the model posed (a
+// record given to a new vehicle within the same millisecond is posed again).
+struct PoseStamp {
+  int32_t time;
+  const OBJECT* root;
+};
+std::unordered_map<const vehVehicle*, PoseStamp> g_posedAt;
+
+// Appends the hits of one hit-map tree and marks the new ones with a category.
+void hitTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* tree, vehVehicle* v, const float s[3], const float e[3],
+             int backFaces, uint32_t category) {
+  if (tree == nullptr || *freeCount <= 0) return;
+  COLLISION_HIT* first = *cursor;
+  weapSegmentHitObject(cursor, freeCount, tree, v, s, e, backFaces, 1);
+  for (COLLISION_HIT* h = first; h < *cursor; ++h) h->hitFlags |= TRNCD_HIT_VEHICLE | category;
+}
+
+}  // namespace
+
+int vehUpdateModelTransforms(vehVehicle* v) {
+  const HitGeometry g = hitGeometry(v);
+  if (g.root == nullptr) return 0;
+  const int32_t now = gameloopTime;
+  auto stamp = g_posedAt.find(v);
+  if (stamp != g_posedAt.end() && stamp->second.time == now && stamp->second.root == g.root) return 0;
+  g_posedAt[v] = PoseStamp{now, g.root};
+  // The vehicle's frame: its orientation, placed at its position in drawing coordinates.
+  piMATRIX m;
+  memcpy(m.e, v->orientation, sizeof m.e);
+  float at[3];
+  weapWorldToRender(at, v->position);
+  m.e[12] = at[0];
+  m.e[13] = at[1];
+  m.e[14] = at[2];
+  m.e[3] = m.e[7] = m.e[11] = 0.0f;
+  m.e[15] = 1.0f;
+  for (OBJECT* o : {g.outside, g.inside, g.walk, g.hitbox}) {
+    if (o == nullptr) continue;
+    const uint32_t saved = o->flags2;
+    o->flags2 &= ~0x40000u;
+    obUpdateTreeMatrices(o, &m, &m, 0);
+    o->flags2 = saved;
+  }
+  return 0;
+}
+
+
+int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* start, const float* end,
+                           double startTime, double /*endTime*/, int includeOwn, int onlyOwn, const double origin[3],
+                           int hitboxOnly, int excludeSide) {
+  if (cursor == nullptr || *cursor == nullptr || freeCount == nullptr || start == nullptr || end == nullptr) return 0;
+  const vehVehicle* own = persGetVehicle();
+  vehVehicle* v = nullptr;
+  vehmainGetFirstVehicle(&v);
+  for (; v && *freeCount > 0; v = v->next) {
+    if (v->model == nullptr) continue;
+    const bool isOwn = v == own;
+    if (isOwn && !includeOwn) continue;
+    if (onlyOwn && !isOwn) continue;
+    if (excludeSide > 0 && int(v->side) == excludeSide && !isOwn) continue;
+    const HitGeometry g = hitGeometry(v);
+    if (g.root == nullptr) continue;
+    // Tested where the vehicle stands now: the segment's start moves back by its motion since.
+    const float f = static_cast<float>(startTime - gameloopTime / 1000.0);
+    float s[3] = {start[0] - f * float(v->velocity[0]), start[1] - f * float(v->velocity[1]),
+                  start[2] + f * float(v->velocity[2])};
+    const float e[3] = {end[0], end[1], end[2]};
+    const float centre[3] = {float(v->position[0] - origin[0]), float(v->position[1] - origin[1]),
+                             float(-(v->position[2] + origin[2]))};
+    int met = 0;
+    weapSegmentHitsSphere(&met, centre, s, boundingRadius(g), e);
+    if (!met) continue;
+    // Soldier models (the animated third-person figure) answer through their animation layer,
+    // which offers no segment test yet: they are not tested.
+    if (g.root->flags2 & 0x400u) continue;
+    vehUpdateModelTransforms(v);
+    if (hitboxOnly) {
+      hitTree(cursor, freeCount, g.hitbox, v, s, e, 1, 0);
+    } else {
+      hitTree(cursor, freeCount, g.outside, v, s, e, 1, 0x10);
+      hitTree(cursor, freeCount, g.inside, v, s, e, 0, 0x8);
+    }
+  }
+  return 0;
+}

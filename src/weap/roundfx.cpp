@@ -1,42 +1,508 @@
-// What rounds show: the named effects of impacts and detonations through the effects manager.
-// Muzzle flashes, flight sounds and tracer sprites are left to the effects and sound code.
+// What rounds show and voice: muzzle effects, tracer sprites, flight sounds, the bomb whistle and
+// torpedo engine, impacts chosen by what was struck, detonations with their explosion slot and
+// near or far sound, water splashes and spouts, the smoke of a smoke grenade and knife sounds.
+// Everything here only starts effects and sounds; nothing changes damage or flight.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/gameloop.h"
+#include "app/mathutil.h"
+#include "client/GameClient.h"
+#include "client/sto.h"
 #include "fx/fx.h"
+#include "ob/ob.h"
+#include "pers/pers.h"
+#include "rn/rn.h"
+#include "trn/trn.h"
+#include "veh/vehicle.h"
+#include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 
 namespace {
 
-void spawnAt(const char* name, const double point[3]) {
+enum : int {
+  SOUND_ONCE_GROUP2 = 202,
+  SOUND_LOOP_GROUP2 = 203,
+  SOUND_FIXED = -101,
+  SOUND_ON_ROUND = -104,
+};
+
+constexpr uint32_t kHitVehicle = TRNCD_HIT_VEHICLE;
+constexpr uint32_t kHitSoldier = 0x20;
+constexpr uint32_t kHitAutogun = 0x40;
+constexpr uint32_t kWoodBit = 0x8000000u;  // second flags word: a wooden surface
+
+// Square root from the float's bit pattern: halve the exponent about that of 1.0.
+float fastSqrt(float x) {
+  if (!(x > 0)) return 0.0f;
+  int32_t bits;
+  memcpy(&bits, &x, sizeof bits);
+  bits = ((bits - 0x3F800000) >> 1) + 0x3F800000;
+  float out;
+  memcpy(&out, &bits, sizeof out);
+  return out;
+}
+
+double length3(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+FLOAT64VECTOR vec(const double p[3]) { return FLOAT64VECTOR{p[0], p[1], p[2]}; }
+
+int nowMs() { return gameloopTime; }
+
+// The round's unit velocity in world axes (zero for a round at rest).
+void unitVelocity(const weapAmmo* r, float out[3]) {
+  const double s = length3(r->velocity);
+  for (int c = 0; c < 3; ++c) out[c] = s > 0 ? float(r->velocity[c] / s) : 0.0f;
+}
+
+// A named effect at a world point along a direction, for its own duration.
+void spawn(const char* name, const double at[3], float dx, float dy, float dz) {
   if (name == nullptr || name[0] == 0) return;
-  const FLOAT64VECTOR at{point[0], point[1], point[2]};
-  const piVECTOR up{0.0f, 0.0f, 1.0f};
-  fxSpawnEffect(name, &at, &up, 0);
+  const FLOAT64VECTOR p = vec(at);
+  const piVECTOR d{dx, dy, dz};
+  fxSpawnEffect(name, &p, &d, 0);
+}
+
+void splashSound(const char* name, const double at[3]) { fxSoundPlayAt(name, 5.0f, 100.0f, 1, at[0], at[1], at[2]); }
+
+// A one-shot sound at a fixed world point; the slot, or 0 when it did not start.
+int playAt(const char* name, const double at[3], int priority, float volume, float pitch, float refDistance,
+           float maxDistance, int flags) {
+  const int slot = fxSoundAlloc();
+  if (slot <= 0) return 0;
+  fxSoundSetName(slot, name);
+  fxSoundSetPriority(slot, priority);
+  fxSoundSetPlayMode(slot, SOUND_ONCE_GROUP2);
+  fxSoundSetPitch(slot, pitch);
+  fxSoundSetVolume(slot, volume);
+  fxSoundSetPositionMode(slot, SOUND_FIXED);
+  fxSoundSetPosition(slot, at[0], at[1], at[2]);
+  fxSoundSetRefDistance(slot, refDistance);
+  fxSoundSetMaxDistance(slot, maxDistance);
+  if (flags) fxSoundSetFlags(slot, flags);
+  return fxSoundStart(slot) ? slot : 0;
+}
+
+// A round-held sound's end: the round no longer holds the slot (a later release must not stop a
+// slot that another sound took since).
+void clearRoundSound(void* data) {
+  if (data) static_cast<weapAmmo*>(data)->soundSlot = 0;
+}
+
+// A looping sound that follows a round and is held in its soundSlot; the slot, or 0.
+int roundLoop(weapAmmo* r, const char* name, float volume, float refDistance, float maxDistance, int flags) {
+  const int slot = fxSoundAlloc();
+  if (slot <= 0) return 0;
+  fxSoundSetName(slot, name);
+  fxSoundSetPriority(slot, 1);
+  fxSoundSetPlayMode(slot, SOUND_LOOP_GROUP2);
+  fxSoundSetPitch(slot, 1.0f);
+  fxSoundSetVolume(slot, volume);
+  fxSoundSetPositionMode(slot, SOUND_ON_ROUND);
+  fxSoundSetMovingBody(slot, r);
+  fxSoundSetRefDistance(slot, refDistance);
+  fxSoundSetMaxDistance(slot, maxDistance);
+  if (flags) fxSoundSetFlags(slot, flags);
+  fxSoundSetEndCallback(slot, &clearRoundSound);
+  fxSoundSetCallbackData(slot, r);
+  if (!fxSoundStart(slot)) return 0;
+  r->soundSlot = slot;
+  return slot;
+}
+
+// The camera's position in world metres.
+void cameraWorld(double out[3]) {
+  float p[3], right[3], up[3], forward[3];
+  fxCameraFrame(p, right, up, forward);
+  weapRenderToWorld(out, p);
+}
+
+// The hit polygon's normal turned by its object's matrix (drawing axes); false without normals.
+bool rotatedNormal(const COLLISION_HIT* hit, float out[3]) {
+  const float* n = hit ? weapFaceNormal(hit->hit, hit->face) : nullptr;
+  if (n == nullptr) return false;
+  const float* m = hit->hit->matrix.e;
+  for (int c = 0; c < 3; ++c) out[c] = n[0] * m[c] + n[1] * m[4 + c] + n[2] * m[8 + c];
+  return true;
+}
+
+int vehicleKind(const vehVehicle* v) {
+  const vehType* t = v ? v->type : nullptr;
+  return t ? int(t->Type) : 0;
+}
+
+const char* surfaceOf(int kind) {
+  switch (kind) {
+    case VEH_TYPE_AIR: return "airvehicle";
+    case VEH_TYPE_GROUND: return "groundvehicle";
+    case VEH_TYPE_PERSON: return "fps";
+    default: return "default";
+  }
+}
+
+void knifeSound(const double at[3], int variant) {
+  const float pitch = 0.8f + 0.2f * (2.0f * mathRandUnit() - 1.0f);
+  playAt(variant <= 0 ? "sounds\\genericknife.wav" : "sounds\\stabknife.wav", at, 1, 1.0f, pitch, 10.0f, 50.0f, 0);
+}
+
+// Muzzle flash of small arms: a short white light at the muzzle.
+void smallMuzzleFlash(const double at[3], const float dir[3]) {
+  const FLOAT64VECTOR p = vec(at);
+  fxMuzzleLight(&p, dir);
+}
+
+void explosionSound(const weapAmmo* r, const double at[3]) {
+  const weapAmmoType* t = r->type;
+  double cam[3];
+  cameraWorld(cam);
+  const float dx = float(at[0] - cam[0]), dy = float(at[1] - cam[1]), dz = float(at[2] - cam[2]);
+  const float d = fastSqrt(dx * dx + dy * dy + dz * dz);
+  const bool far = t->nearfardistance >= 0.001f && t->nearfardistance <= d;
+  const char* name = far ? t->explosionsoundfar : t->explosionsoundnear;
+  if (name[0] == 0) return;
+  playAt(name, at, far ? 3 : 4, 1.0f, 1.0f, 100.0f, 3218.0f, 1);
+}
+
+// A shell striking a surface: a water spout on water, else (on anything but a soldier) a scorch.
+void shellImpact(const weapAmmo* r, const double at[3], OBJECT* object, const vehVehicle* vehicle) {
+  const weapAmmoType* t = r->type;
+  if (vehIsWaterObject(object)) {
+    const char* name = nullptr;
+    if (t->kind == WEAP_AMMO_BOMB) name = "bigshellwaterhit";
+    else if (t->kind != WEAP_AMMO_GRENADE && t->kind != WEAP_AMMO_TORPEDO && t->kind != WEAP_AMMO_MORTAR)
+      name = t->explosive > 3e7f ? "bigshellwaterhit" : "shellwaterhit";
+    spawn(name, at, 0, 0, -1);
+  }
+  // Scorch marks belong to the effects' decal family, which offers no public start yet.
+  (void)vehicle;
+}
+
+// A bullet striking a surface: a splash on water, else the type's impact effect along the face.
+void bulletImpact(const weapAmmo* r, const COLLISION_HIT* hit, const double at[3]) {
+  if (vehIsWaterObject(hit->hit)) {
+    spawn("waterhit", at, 0, 0, -1);
+    return;
+  }
+  float n[3] = {0, 0, -1};
+  rotatedNormal(hit, n);
+  spawn(r->type->hitEffect, at, n[0], n[1], n[2]);
 }
 
 }  // namespace
 
-void weapMuzzleEffect(weapAmmo*, const WorldPosition_m*, OBJECT*, const double*, double) {}
-void weapBombSound(weapAmmo*) {}
-void weapTracerSprites(weapAmmo*, const double*, const double*) {}
-void weapBulletFlightSounds(weapAmmo*) {}
-void weapTorpedoEffects(weapAmmo*) {}
+// Water lies strictly between 198.99 and 199.001 of the surface table (0.999 to 1.001 while the
+// local player sails a ship).
+int vehIsWaterObject(OBJECT* object) {
+  if (object == nullptr) return 0;
+  float kind = 0;
+  mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, &kind, nullptr, object);
+  const vehVehicle* own = persGetVehicle();
+  if (vehicleKind(own) == VEH_TYPE_SEA) return kind > 0.999f && kind < 1.001f;
+  return kind > 198.99f && kind < 199.001f;
+}
+
+void weapMuzzleEffect(weapAmmo* r, const WorldPosition_m* muzzlePoint, OBJECT* muzzleObject,
+                      const double platformVelocity[3], double time) {
+  if (r == nullptr || r->type == nullptr || (r->flags & WEAP_ROUND_NO_MUZZLE)) return;
+  const weapAmmoType* t = r->type;
+  const double ev = double(t->weight) * t->velocity * t->velocity;
+  float u[3];
+  unitVelocity(r, u);
+  // The muzzle in the world: the point on its object (z turned down first), else the round.
+  double muzzle[3] = {r->position[0], r->position[1], r->position[2]};
+  if (muzzlePoint && muzzleObject) {
+    const float* m = muzzleObject->matrix.e;
+    const float l[3] = {float(muzzlePoint->x), float(muzzlePoint->y), float(-muzzlePoint->z)};
+    float p[3];
+    for (int c = 0; c < 3; ++c) p[c] = l[0] * m[c] + l[1] * m[4 + c] + l[2] * m[8 + c] + m[12 + c];
+    weapRenderToWorld(muzzle, p);
+  } else if (muzzlePoint) {
+    muzzle[0] = muzzlePoint->x;
+    muzzle[1] = muzzlePoint->y;
+    muzzle[2] = muzzlePoint->z;
+  }
+  const double rest[3] = {0, 0, 0};
+  const double* pv = platformVelocity ? platformVelocity : rest;
+  const FLOAT64VECTOR at = vec(muzzle), moving = vec(pv);
+  const int kind = vehicleKind(r->shooter);
+  if (muzzleObject == nullptr && kind != VEH_TYPE_PERSON && kind != VEH_TYPE_AIR) {
+    const FLOAT64VECTOR roundAt = vec(r->position);
+    fxMuzzleBlast(&roundAt, &moving, r->velocity, float(1.3 * ev), int(time * 1000.0), nullptr, 0);
+    return;
+  }
+  const float dir[3] = {u[0], u[1], -u[2]};
+  switch (t->muzzleflash) {
+    case 1: smallMuzzleFlash(muzzle, dir); break;
+    case 2:
+      if (muzzleObject) fxBigGunFlash(&at, u);
+      else smallMuzzleFlash(r->position, dir);
+      break;
+    case 3:
+      if (muzzleObject) {
+        fxTankGunFlash(&at, u);
+        smallMuzzleFlash(muzzle, dir);
+      } else {
+        smallMuzzleFlash(r->position, dir);
+      }
+      break;
+    case 4:
+      if (muzzleObject) fxMuzzleBlast(&at, &moving, r->velocity, float(1.3 * ev), int(time * 1000.0), muzzleObject, 1);
+      else smallMuzzleFlash(r->position, dir);
+      break;
+    case 5: spawn("mortarflash", r->position, dir[0], dir[1], dir[2]); break;
+    case 6: spawn("smalltankgunflash", r->position, dir[0], dir[1], dir[2]); break;
+    default:
+      if (!muzzleObject) smallMuzzleFlash(r->position, dir);
+      break;
+  }
+}
+
+void weapTracerSprites(weapAmmo* r, const double from[3], const double to[3]) {
+  if (r == nullptr || r->type == nullptr || from == nullptr || to == nullptr) return;
+  const float dia = r->type->diameter;
+  const float D[3] = {float(to[0] - from[0]), float(to[1] - from[1]), float(to[2] - from[2])};
+  const int t0 = nowMs();
+  const FLOAT64VECTOR mid{from[0] + D[0] / 2.0, from[1] + D[1] / 2.0, from[2] + D[2] / 2.0};
+  fxAddSprite(&mid, D, 0.0f, 0.2f, 0.1f, 0.05f, 0.0f, 2 * dia, 8 * dia, 16 * dia, 32 * dia, t0, t0 + 200, t0 + 400,
+              t0 + 800, 15, nullptr, 0x880, nullptr);
+  const float streak[3] = {0.9f * D[0], 0.9f * D[1], 0.9f * D[2]};
+  for (int i = 0; i < 2; ++i) {
+    const FLOAT64VECTOR at{from[0] + 0.6 * i * D[0], from[1] + 0.6 * i * D[1], from[2] + 0.6 * i * D[2]};
+    fxAddSprite(&at, streak, 0.0f, 0.3f + 0.35f * i, 1, 1, 1, 2 * dia, 1, 1, 1, t0, t0 + 100, t0 + 200, t0 + 300, 17,
+                nullptr, 0x18C0, nullptr);
+  }
+}
+
+void weapBulletFlightSounds(weapAmmo* r) {
+  if (r == nullptr || r->type == nullptr) return;
+  const weapAmmoType* t = r->type;
+  if (t->kind == WEAP_AMMO_BOMB || t->kind == WEAP_AMMO_TORPEDO) return;
+  float camera[3], right[3], up[3], forward[3];
+  fxCameraFrame(camera, right, up, forward);
+  // A remote bullet coming past the camera whizzes.
+  if (r->soundSlot == 0 && t->kind == WEAP_AMMO_BALLISTIC && t->explosive <= 1e-4f && t->diameter <= 0.03f &&
+      (r->flags & WEAP_ROUND_GHOST)) {
+    float u[3];
+    unitVelocity(r, u);
+    const float along = u[0] * forward[0] + u[1] * forward[1] - u[2] * forward[2];
+    if (along >= 0.95f) roundLoop(r, "sounds\\bulletby.wav", 1.0f, 4.0f, 1069.0f, 0);
+  }
+  // The crack (or report) where the step passes the camera's foot.
+  double C[3];
+  weapRenderToWorld(C, camera);
+  const double* P = r->stepStart;
+  const double* Q = r->position;
+  double t1 = 0, t2 = 0;
+  for (int c = 0; c < 3; ++c) {
+    t1 += (C[c] - P[c]) * (Q[c] - P[c]);
+    t2 += (P[c] - Q[c]) * (C[c] - Q[c]);
+  }
+  if (t1 < 0 || t2 < 0) return;
+  const float a = fastSqrt(float(t1)), b = fastSqrt(float(t2));
+  if (a + b < 0.001f) return;
+  double X[3], d2 = 0;
+  for (int c = 0; c < 3; ++c) {
+    X[c] = P[c] + (Q[c] - P[c]) * a / (a + b);
+    d2 += (C[c] - X[c]) * (C[c] - X[c]);
+  }
+  if (d2 >= 10000.0) return;
+  const double v2 = r->velocity[0] * r->velocity[0] + r->velocity[1] * r->velocity[1] + r->velocity[2] * r->velocity[2];
+  const double E = 0.5 * t->weight * v2;
+  float volume;
+  if (E > 200000.0) volume = 1.0f;
+  else if (E > 0.001) volume = float(E / 200000.0);
+  else return;
+  double sound = 340.0;
+  mathSpeedOfSound(&sound, r->position[2]);
+  static const char* const kSlow[3] = {"sounds\\loshot1.wav", "sounds\\loshot2.wav", "sounds\\loshot3.wav"};
+  static const char* const kFast[3] = {"sounds\\hishot1.wav", "sounds\\hishot2.wav", "sounds\\hishot3.wav"};
+  const int size = t->diameter < 0.02f ? 0 : (t->diameter < 0.06f ? 1 : 2);
+  const char* name = std::sqrt(v2) < sound ? kSlow[size] : kFast[size];
+  playAt(name, X, 1, volume, 1.0f, 10.0f, 50.0f, 0);
+}
+
+void weapBombSound(weapAmmo* r) {
+  if (r == nullptr || r->type == nullptr || r->type->kind != WEAP_AMMO_BOMB || r->type->model == nullptr) return;
+  const float volume = persVehicleCategoryIs(VEH_TYPE_AIR) ? 0.1f : 1.0f;
+  roundLoop(r, "sounds\\3dbomb.wav", volume, 20.0f, 8000.0f, 1);
+}
+
+void weapTorpedoEffects(weapAmmo* r) {
+  if (r == nullptr) return;
+  // The torpedo's trail would follow the round as a moving body, which the effects do not offer
+  // yet; its engine is heard.
+  if (r->soundSlot == 0) roundLoop(r, "sounds\\torp_loop.wav", 1.0f, 20.0f, 1000.0f, 0);
+}
 
 void weapEndRoundEffects(weapAmmo* round) {
   if (round->effectId >= 1) fxKillEffect(round->effectId);
   round->effectId = 0;
-  if (round->soundSlot > 0) fxSoundStop(round->soundSlot);
+  fxReleaseRoundEffects(round);
   round->soundSlot = 0;
 }
 
-void weapDetonate(weapAmmo* round, const double point[3], const COLLISION_HIT*, int) {
-  if (round->flags & WEAP_ROUND_NO_EFFECTS) return;
-  spawnAt(round->type->hitEffect, point);
+void weapHitEffects(weapAmmo* r, const COLLISION_HIT* hit, const double point[3], double energy, int penetrated) {
+  if (r == nullptr || hit == nullptr || (r->flags & WEAP_ROUND_NO_EFFECTS) || r->type->issmokegrenade) return;
+  const weapAmmoType* t = r->type;
+  float d[3];
+  unitVelocity(r, d);
+  d[2] = -d[2];  // drawing axes, as the face normals
+  vehVehicle* vehicle = (hit->hitFlags & (kHitVehicle | kHitSoldier)) ? static_cast<vehVehicle*>(hit->owner) : nullptr;
+  const int kind = vehicleKind(vehicle);
+  const bool soldier = vehicle && (kind == VEH_TYPE_PERSON || (hit->hitFlags & kHitSoldier));
+  if (vehicle) {
+    const float* n = soldier ? nullptr : weapFaceNormal(hit->hit, hit->face);
+    const FLOAT64VECTOR at = vec(point);
+    if (t->kind == WEAP_AMMO_KNIFE && vehicle != persGetVehicle()) knifeSound(point, soldier ? 1 : 0);
+    if (!(t->kind == WEAP_AMMO_KNIFE && kind == VEH_TYPE_GROUND))
+      fxExplosionEffect(&at, energy, n, hit->hit, hit->face, surfaceOf(soldier ? VEH_TYPE_PERSON : kind));
+  }
+  if (!soldier) {
+    const bool light = t->explosive <= 1e-4f;
+    if (hit->hit && (hit->hit->flags2 & kWoodBit) && light && t->kind == WEAP_AMMO_BALLISTIC) {
+      static const char* const kWood[3] = {"sounds\\hitwood1.wav", "sounds\\hitwood2.wav", "sounds\\hitwood3.wav"};
+      bulletImpact(r, hit, point);
+      playAt(kWood[rand() % 3], point, 1, 1.0f, 1.0f, 10.0f, 1069.0f, 0);
+      return;
+    }
+    float n[3];
+    if (!rotatedNormal(hit, n) || n[0] * d[0] + n[1] * d[1] + n[2] * d[2] >= 0) return;  // the back of a face
+    if (!light) shellImpact(r, point, hit->hit, vehicle);
+    else bulletImpact(r, hit, point);
+    (void)penetrated;
+    return;
+  }
+  if (t->explosive <= 1e-4f) bulletImpact(r, hit, point);
 }
 
-void weapHitEffects(weapAmmo* round, const COLLISION_HIT*, const double point[3], double, int) {
-  if (round->flags & WEAP_ROUND_NO_EFFECTS) return;
-  spawnAt(round->type->hitEffect, point);
+namespace {
+
+// An explosion at a point: an explosion-and-fire slot, or the type's own effect; then its sound.
+void explosionEffect(weapAmmo* r, const double at[3], const float* normal, int water) {
+  const weapAmmoType* t = r->type;
+  if (!std::isfinite(at[0]) || !std::isfinite(at[1]) || !std::isfinite(at[2]) || t->explosive < 1e-4f) return;
+  if (water || t->hitEffect[0] == 0) {
+    if (water && t->kind == WEAP_AMMO_MORTAR) {
+      spawn("watersplash", at, 0, 0, -1);
+      splashSound("sounds/grenadesplash.wav", at);
+      return;
+    }
+    const int slot = fxHitAlloc();
+    if (slot < 0) return;
+    fxHitSetMode(slot, t->kind == WEAP_AMMO_TORPEDO || normal ? 2 : 1);
+    if (normal) fxHitSetDirection(slot, normal[0], normal[1], normal[2]);
+    fxHitSetEnergy(slot, t->explosive);
+    fxHitSetType(slot, t->kind);
+    fxHitSetRound(slot, r);
+    fxHitSetPosition(slot, at[0], at[1], at[2]);
+    fxHitSetVelocity(slot, float(r->stepStartVelocity[0]), float(r->stepStartVelocity[1]),
+                     float(r->stepStartVelocity[2]));
+    fxHitSetTargetKind(slot, water);
+    fxHitSetStartTime(slot, float(nowMs()));
+    fxHitStart(slot);
+  } else if (normal) {
+    spawn(t->hitEffect, at, normal[0], normal[1], normal[2]);
+  } else {
+    spawn(t->hitEffect, at, 0, 0, 1);
+  }
+  explosionSound(r, at);
 }
 
-void weapWaterImpact(weapAmmo*, const double*, double) {}
-void weapSmokeGrenadeBurst(weapAmmo* round, const double point[3]) { spawnAt(round->type->hitEffect, point); }
+}  // namespace
+
+void weapDetonate(weapAmmo* r, const double point[3], const COLLISION_HIT* hit, int) {
+  if (r == nullptr || r->type == nullptr || r->type->explosive == 0 || (r->flags & WEAP_ROUND_NO_EFFECTS)) return;
+  const weapAmmoType* t = r->type;
+  if (hit) {
+    if (hit->hit == nullptr) return;
+    float n[3];
+    if (rotatedNormal(hit, n)) explosionEffect(r, point, n, vehIsWaterObject(hit->hit));
+    else explosionEffect(r, point, nullptr, 0);
+    return;
+  }
+  if (t->kind == WEAP_AMMO_PLACED) {
+    // A charge bursts where it sits on its object, along its surface's normal.
+    OBJECT* on = r->attachedObject && obIsObject(r->attachedObject) ? r->attachedObject : nullptr;
+    double at[3] = {point[0], point[1], point[2]};
+    float dir[3] = {float(-r->velocity[0]), float(-r->velocity[1]), float(r->velocity[2])};
+    const bool water = on && vehIsWaterObject(on);
+    if (on) {
+      const float* m = on->matrix.e;
+      float p[3];
+      for (int c = 0; c < 3; ++c) {
+        p[c] = r->localPoint[0] * m[c] + r->localPoint[1] * m[4 + c] + r->localPoint[2] * m[8 + c] + m[12 + c];
+        dir[c] = r->localNormal[0] * m[c] + r->localNormal[1] * m[4 + c] + r->localNormal[2] * m[8 + c];
+      }
+      weapRenderToWorld(at, p);
+    }
+    const int slot = fxHitAlloc();
+    if (slot < 0) return;
+    fxHitSetPosition(slot, at[0], at[1], at[2]);
+    fxHitSetEnergy(slot, t->explosive);
+    fxHitSetType(slot, t->kind);
+    fxHitSetMode(slot, 4);
+    fxHitSetVelocity(slot, float(r->velocity[0]), float(r->velocity[1]), float(r->velocity[2]));
+    fxHitSetTargetKind(slot, water ? 1 : 0);
+    fxHitSetDirection(slot, dir[0], dir[1], dir[2]);
+    fxHitSetStartTime(slot, float(nowMs()));
+    fxHitStart(slot);
+    if (!water) shellImpact(r, at, on, r->attachedVehicle);
+    explosionSound(r, at);
+    return;
+  }
+  explosionEffect(r, point, nullptr, 0);
+}
+
+void weapWaterImpact(weapAmmo* r, const COLLISION_HIT* hit, const double point[3], double energy) {
+  if (r == nullptr || r->type == nullptr) return;
+  const int kind = r->type->kind;
+  if (kind == WEAP_AMMO_TORPEDO) {
+    if (r->state & WEAP_STATE_RUNNING) return;
+    float n[3];
+    const bool has = rotatedNormal(hit, n);
+    const FLOAT64VECTOR at = vec(point);
+    OBJECT* water = hit ? hit->hit : nullptr;
+    fxExplosionEffect(&at, energy, has ? n : nullptr, water, hit ? hit->face : 0,
+                      water && water->textureName ? water->textureName : "default");
+    return;
+  }
+  if (kind == WEAP_AMMO_BOMB || kind == WEAP_AMMO_PLACED) return;
+  spawn("watersplash", point, 0, 0, -1);
+  if (kind == WEAP_AMMO_BALLISTIC) splashSound("sounds/hitwater1.wav", point);
+  else if (kind == WEAP_AMMO_GRENADE || kind == WEAP_AMMO_MORTAR) splashSound("sounds/grenadesplash.wav", point);
+}
+
+void weapSmokeGrenadeBurst(weapAmmo* r, const double point[3]) {
+  if (r == nullptr || r->type == nullptr || point == nullptr) return;
+  float a[3];
+  if (r->type->kind == WEAP_AMMO_MORTAR) {
+    const double* v = r->velocity;
+    a[0] = float(std::atan2(v[2], std::sqrt(v[0] * v[0] + v[1] * v[1])));
+    a[1] = 0;
+    a[2] = float(std::atan2(v[0], v[1]));
+  } else {
+    a[0] = float(r->attitude[1]);
+    a[1] = float(r->attitude[0]);
+    a[2] = float(r->attitude[2]);
+  }
+  float m[16];
+  mathEulerToMatrix(m, 0, a);
+  float axis[3] = {-m[8], -m[9], -m[10]};
+  const float len = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  if (len > 0)
+    for (float& c : axis) c /= len;
+  WorldPosition_m at{point[0], point[1], point[2]};
+  if (r->type->kind != WEAP_AMMO_MORTAR) at.z -= 0.03;
+  const uint32_t lifetime = 47500u + 100u * uint32_t(rand() & 63);
+  const STOFloat3 attitude{axis[0], axis[1], axis[2]};
+  GameClient* client = rnOnline ? GameClient::Instance() : nullptr;
+  if (client) {
+    SmokeGrenadeSTO object(at, attitude, lifetime, 0);
+    object.Send(client->GetChatConnection());
+  } else {
+    auto* object = new SmokeGrenadeSTO(at, attitude, lifetime, 0);
+    if (stoRegister(object) != 0) delete object;  // refused: the caller keeps it
+  }
+}

@@ -12,6 +12,7 @@
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
+#include "weap/ammobody.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 
@@ -133,46 +134,35 @@ void startTorpedoRun(weapAmmo* r) {
   weapTorpedoEffects(r);
 }
 
-// A body-less grenade falls under gravity and comes to rest where its path meets an object or the
-// ground, waiting there for its fuze.
-void restingFlight(weapAmmo* r, double now) {
-  const double dt = now - r->lastUpdate;
-  double* v = r->velocity;
-  if (!(dt > 0) || (v[0] == 0 && v[1] == 0 && v[2] == 0)) return;
-  double to[3];
-  for (int c = 0; c < 3; ++c) to[c] = r->position[c] + v[c] * dt;
-  v[2] -= 9.8 * dt;
-  float s[3], e[3];
-  weapWorldToRender(s, r->position);
-  weapWorldToRender(e, to);
-  if (trncdIntersectSegment(s, e) != 0) {
-    weapRenderToWorld(to, e);
-    to[2] += 0.05;
-    v[0] = v[1] = v[2] = 0.0;
-  }
-  for (int c = 0; c < 3; ++c) {
-    r->position[c] = to[c];
-    r->stepStartVelocity[c] = v[c];
-  }
-}
-
-// A grenade or mortar round with a time fuze. Without a rigid body it falls and rests (above); it
-// goes off when its own fuze delay has passed.
+// A grenade or mortar round with a time fuze moves as its rigid body (a round without one, when
+// there is no physics world, waits where it is). It goes off when its own fuze delay has passed,
+// lifted off the surface along the mean normal of its current contacts.
 bool updatePhysical(weapAmmo* r, double now) {
-  if (r->state & WEAP_STATE_FINISHED) return true;
+  if (r->state & WEAP_STATE_FINISHED) return true;  // it sank
   if (r->flags & WEAP_ROUND_SMOKING) return false;
-  if (now - r->fireTime > r->fuzeDelay) {
-    if (r->type->issmokegrenade) {
-      if (r->flags & WEAP_ROUND_GHOST) return true;
-      weapSmokeGrenadeBurst(r, r->position);
-      r->flags |= WEAP_ROUND_SMOKING;
-      return false;
-    }
-    burst(r, r->position, r->velocity, now);
-    return true;
+  if (r->body) {
+    r->body->GetWorldPosition(r->position);
+    r->body->GetAttitude(r->attitude);
+    r->body->GetLinearVel(r->velocity);
+    for (int c = 0; c < 3; ++c) r->stepStartVelocity[c] = r->velocity[c];
   }
-  restingFlight(r, now);
-  return false;
+  if (!(now - r->fireTime > r->fuzeDelay)) return false;
+  double at[3] = {r->position[0], r->position[1], r->position[2]};
+  if (r->body && !r->body->contacts.empty()) {
+    double n[3] = {0, 0, 0};
+    for (const dContact& c : r->body->contacts)
+      for (int k = 0; k < 3; ++k) n[k] += c.geom.normal[k];
+    const double count = double(r->body->contacts.size());
+    for (int k = 0; k < 3; ++k) at[k] += 0.05 * n[k] / count;
+  }
+  if (r->type->issmokegrenade) {
+    if (r->flags & WEAP_ROUND_GHOST) return true;  // its server object makes the smoke
+    weapSmokeGrenadeBurst(r, at);
+    r->flags |= WEAP_ROUND_SMOKING;
+    return false;
+  }
+  burst(r, at, r->velocity, now);
+  return true;
 }
 
 }  // namespace
@@ -229,7 +219,8 @@ int weapAmmoFree(weapAmmo* round) {
   pushFront(g_free, round);
   --g_liveCount;
   weapEndRoundEffects(round);
-  round->body = nullptr;  // rounds get no rigid body until the physics layer exists
+  delete round->body;
+  round->body = nullptr;
   return 0;
 }
 
@@ -257,18 +248,6 @@ void weapSetFuzeTime(float seconds) {
 }
 
 float weapGetFuzeTime() { return g_fuzeTime; }
-
-// A physical round's spin and fuze delay from a seed both clients share.
-void weapCreateAmmoBody(weapAmmo* round, uint32_t seed) {
-  auto unit = [&seed]() {
-    mathLcgNext(&seed);
-    return (double(int32_t(seed)) / 2147483648.0 + 1.0) * 0.5;
-  };
-  unit();  // the spin's draws come first
-  unit();
-  unit();
-  round->fuzeDelay = static_cast<float>(round->type->fuzetime + unit());
-}
 
 int weapAmmoFire(double recoilOut[3], weapAmmoType* type, const double position[3], const double platformVelocity[3],
                  const float fireFrame[16], double time, uint32_t flags, OBJECT* muzzleObject,
@@ -420,8 +399,8 @@ int weapAmmoUpdate() {
     r->vehicleHit = nullptr;
     const double silence = ((r->flags & WEAP_ROUND_GHOST) && t->ghostroundsto) ? t->lifetime + 4.0 : 3.0;
     if (now - r->lastUpdate > silence || now > r->fireTime + t->lifetime + 2.0) {
-      // A smoke grenade stays until the drawer ends its smoke.
-      if (!t->issmokegrenade) weapAmmoFree(r);
+      // A smoke grenade keeps smoking until 150 s after it was thrown.
+      if (!t->issmokegrenade || now - r->fireTime > 150.0) weapAmmoFree(r);
       r = next;
       continue;
     }

@@ -83,7 +83,7 @@ extern WEAPON_CLASS weapClasses[WEAP_MAX_CLASS + 1];
 int weapInit();
 // Per frame update of the projectiles in flight.
 int weapAmmoUpdate();
-// Draws tracers and shells.
+// The tracer-ribbon pass of the frame (rounds draw as models through the round drawer).
 void weapTracerDraw();
 // Starts the local copy of a round another player fired, relayed as a server-tracked object:
 // ammunition index, position, velocity (m/s), launch time (game clock, seconds) and the firing
@@ -93,16 +93,22 @@ void weapTracerDraw();
 int weapAmmoStartRelayed(int ammoIndex, const double position[3], const float velocity[3], float launchTime,
                          uint32_t seed);
 struct COLLISION_HIT;
+struct vehVehicle;
 // Appends the hits of a segment (render coordinates) with the vehicles' models at startTime
 // (seconds; endTime is not used), own vehicle included or alone, the world origin, hit boxes only,
 // a side left out (0 or less: none); 0.
 int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* start, const float* end,
                            double startTime, double endTime, int includeOwn, int onlyOwn, const double origin[3],
                            int hitboxOnly, int excludeSide);
-// Creates the physics world and collision space.
-void physicsInit();
-// Advances the physics world to the global time in ms.
+// Poses and places a vehicle's hit geometry ("outside", "inside", "walk", "hitbox") at its
+// position and orientation, once per game-clock millisecond; 0.
+int vehUpdateModelTransforms(vehVehicle* vehicle);
+// The physics world (weap/physics.h): set up at the end of the game loop's start-up (0 when ODE
+// lacks double precision or trimesh support), stepped to the game clock each frame, released at
+// exit.
+int physicsInit();
 void physicsStep(int32_t nowMs);
+void physicsShutdown();
 
 // Loads the weapon tables from a folder (a prefix ending in a separator); non-zero on success.
 int weapLoadWeaponLists(const char* root);
@@ -144,7 +150,7 @@ int weapGetSpawnList(unsigned key, WEAPON** out, int max);
 // ---- ammunition types ----------------------------------------------------------------------------
 
 struct OBJECT;
-struct physicsBody;
+class physicsBody;
 struct vehVehicle;
 
 // One ammunition type, read from "vehicles\\ammo\\<name>".
@@ -410,14 +416,12 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
                      double* nextFireOut, vehVehicle* vehicle);
 // 1 when the object's surface is water.
 int vehIsWaterObject(OBJECT* object);
-// The rigid-body stand-in of a physical round: its fuze delay from a seed both clients share.
+// Gives a physical round its rigid body, spin and fuze delay from a seed both clients share.
 void weapCreateAmmoBody(weapAmmo* round, uint32_t seed);
 
 // ---- hits and damage ---------------------------------------------------------------------------------
 
-// Damage zones of hit-map nodes: the vehicle code registers each zone node (1-128) when it loads
-// a model's hit maps; 0 for a node without a zone.
-void weapSetNodeZone(const OBJECT* node, int zone);
+// The damage zone (1-127) a hit-map node carries in its zone byte; 0 for a node without one.
 int weapGetNodeZone(const OBJECT* node);
 // A round's hit on a vehicle (start and end of the step in render coordinates); 1 when it stops.
 int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float start[3], double dt, double now,
@@ -456,25 +460,3 @@ int weapStretchObject(OBJECT* node, float factor);
 void weapRoundPose(const weapAmmo* round, float out[16]);
 // The round drawer object, or null when the model "tracker" could not be made.
 OBJECT* weapGetRoundDrawer();
-
-// ---- used by the vehicle manager ----
-// Stores the factor every new round takes (above 6 becomes 6, between 0 and 0.5 becomes 0.5).
-void weapSetRoundFactor(float value);
-// Removes every live round.
-void weapClearRounds();
-
-// ---- what the sound sources read of a live round --------------------------------------------
-
-struct weapAmmo;
-// The round's world position and velocity (m/s); 1, or 0 when the round is not live.
-int weapAmmoGetMotion(const weapAmmo* round, double position[3], float velocity[3]);
-// The FXSOUND slot of the round's own sound (its soundSlot field), 0 for none.
-int weapAmmoGetSoundSlot(const weapAmmo* round);
-
-// ---- what the effects manager calls ------------------------------------------------------------
-struct OBJECT;
-struct weapAmmo;
-// Ends every live round that follows an object being freed.
-void weapAmmoEndFollowing(OBJECT* object);
-// The name of a live round's ammunition type ("" or null when it has none).
-const char* weapAmmoTypeName(const weapAmmo* round);

@@ -48,7 +48,7 @@ void weapTorpedoEffects(weapAmmo* round);
 void weapDetonate(weapAmmo* round, const double point[3], const COLLISION_HIT* hit, int penetrated);
 // Impact effects of a hit of energy e at a world point.
 void weapHitEffects(weapAmmo* round, const COLLISION_HIT* hit, const double point[3], double energy, int penetrated);
-void weapWaterImpact(weapAmmo* round, const double point[3], double energy);
+void weapWaterImpact(weapAmmo* round, const COLLISION_HIT* hit, const double point[3], double energy);
 void weapSmokeGrenadeBurst(weapAmmo* round, const double point[3]);
 
 // ---- hits, blast and fragments ---------------------------------------------------------------------
@@ -57,6 +57,10 @@ int weapAmmoCheckFuze(weapAmmo* round, const float start[3], const float end[3],
                       double fraction);
 int weapAmmoFragments(weapAmmo* round, const double point[3], const double direction[3], double time, int enabled);
 int weapAmmoBlast(weapAmmo* round, const double point[3], int inside);
+
+// The normal (three floats) of a polygon of an object, from its own rebuilt planes when it has
+// them; null for a polygon it does not have.
+const float* weapFaceNormal(const OBJECT* object, int face);
 
 // World metres to render coordinates and back, with the world origin of the frame.
 void weapWorldToRender(float out[3], const double in[3]);

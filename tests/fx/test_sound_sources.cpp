@@ -39,27 +39,7 @@ int busyNamed(const char* text) {
 int gEnded = 0;
 void countEnd(void*) { ++gEnded; }
 
-// A live round as the round code would report it.
-struct TestRound {
-  double position[3];
-  float velocity[3];
-  int soundSlot;
-};
-
 }  // namespace
-
-// The round code's report of a round's motion, over the tests' rounds.
-int weapAmmoGetMotion(const weapAmmo* round, double position[3], float velocity[3]) {
-  if (!round) return 0;
-  const TestRound* r = reinterpret_cast<const TestRound*>(round);
-  for (int i = 0; i < 3; ++i) {
-    position[i] = r->position[i];
-    velocity[i] = r->velocity[i];
-  }
-  return 1;
-}
-
-int weapAmmoGetSoundSlot(const weapAmmo* round) { return reinterpret_cast<const TestRound*>(round)->soundSlot; }
 
 // The local player's vehicle category as the tests set it (2: on foot); the sound code's calls of
 // the persona's category test reach this one through the linker.
@@ -378,11 +358,14 @@ TEST_F(Sound, MutedCrewPositionAndVolumeGroupsSetTheGain) {
 
 TEST_F(Sound, TheTrailOfARoundsSoundHasNoRound) {
   ASSERT_EQ(snCacheLoad("sounds/mg.wav"), 1);
-  TestRound round{{10, 20, 0}, {300, 0, 0}, 0};
+  weapAmmo round{};
+  round.position[0] = 10;
+  round.position[1] = 20;
+  round.velocity[0] = 300;
   const int slot = fxSoundAlloc();
   fxSoundSetName(slot, "sounds/mg.wav");
   fxSoundSetPositionMode(slot, -104);
-  fxSoundSetMovingBody(slot, reinterpret_cast<weapAmmo*>(&round));
+  fxSoundSetMovingBody(slot, &round);
   fxSoundSetPlayMode(slot, 201);
   fxSoundSetPriority(slot, 1);
   fxSoundSetFlags(slot, 2);
@@ -391,7 +374,7 @@ TEST_F(Sound, TheTrailOfARoundsSoundHasNoRound) {
   EXPECT_STREQ(fxSoundGetName(slot), "sounds/mg.wav");
   // The round ends: its sound goes, and the trail started for it finds no round to follow.
   round.soundSlot = slot;
-  fxSoundReleaseRoundSound(reinterpret_cast<weapAmmo*>(&round));
+  fxSoundReleaseRoundSound(&round);
   EXPECT_EQ(busyNamed("mg"), 0);
   EXPECT_EQ(round.soundSlot, slot);
   fxSoundReleaseRoundSound(nullptr);

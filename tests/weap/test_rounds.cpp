@@ -311,7 +311,7 @@ TEST_F(RoundsTest, GhostFireSpendsSeveralRounds) {
   g.type.GhostRateOfFire = 0.34f;
   EXPECT_EQ(g.fire(0.5, 1000.0, 1), 1);
   EXPECT_EQ(g.w.roundsLoaded[0], 2);
-  EXPECT_DOUBLE_EQ(g.w.nextFireTime, 0.0 + (g.w.nextFireTime));  // reset, then jittered
+  // A ghost single shot resets its clock to 0 (not the interval's end near 1000 s), then jitters it.
   EXPECT_LE(std::fabs(g.w.nextFireTime), 0.034 + 1e-9);
   EXPECT_EQ(g.fire(0.5, 1001.0, 1), 1);
   EXPECT_EQ(g.w.roundsLoaded[0], 0);

@@ -1,0 +1,220 @@
+// What rounds show and voice, seen through the linker: water spouts by explosive, impacts on the
+// front and back of a face, the crack of a passing round, detonations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "app/gameloop.h"
+#include "trn/model_fixture.h"
+#include "weap/fx_spy.h"
+#include "weap/weap.h"
+#include "weap/weapinternal.h"
+
+namespace weaptest {
+FxSpy& fxSpy() {
+  static FxSpy spy;
+  return spy;
+}
+}  // namespace weaptest
+
+using weaptest::fxSpy;
+
+// An object named "pond" is water.
+extern "C" int __real__Z22mlGetSurfacePropertiesPfS_S_S_S_PiP6OBJECT(float*, float*, float*, float*, float*, int*,
+                                                                    OBJECT*);
+extern "C" int __wrap__Z22mlGetSurfacePropertiesPfS_S_S_S_PiP6OBJECT(float* a, float* b, float* c, float* d,
+                                                                    float* kind, int* f, OBJECT* object) {
+  if (object && strcmp(object->name, "pond") == 0) {
+    if (kind) *kind = 199.0f;
+    return 0;
+  }
+  return __real__Z22mlGetSurfacePropertiesPfS_S_S_S_PiP6OBJECT(a, b, c, d, kind, f, object);
+}
+
+extern "C" void __real__Z13fxSoundPlayAtPKcffiddd(const char*, float, float, int, double, double, double);
+extern "C" void __wrap__Z13fxSoundPlayAtPKcffiddd(const char* name, float r, float m, int p, double x, double y,
+                                                   double z) {
+  fxSpy().sounds.push_back(name ? name : "");
+  __real__Z13fxSoundPlayAtPKcffiddd(name, r, m, p, x, y, z);
+}
+
+extern "C" int __real__Z13fxSpawnEffectPKcPK13FLOAT64VECTORPK8piVECTORi(const char*, const FLOAT64VECTOR*,
+                                                                        const piVECTOR*, int);
+extern "C" int __wrap__Z13fxSpawnEffectPKcPK13FLOAT64VECTORPK8piVECTORi(const char* name, const FLOAT64VECTOR* p,
+                                                                        const piVECTOR* d, int ms) {
+  fxSpy().effects.push_back(name ? name : "");
+  return __real__Z13fxSpawnEffectPKcPK13FLOAT64VECTORPK8piVECTORi(name, p, d, ms);
+}
+
+// Fake slots lie beyond the 128 real ones: the real setters ignore them.
+extern "C" int __real__Z12fxSoundAllocv();
+extern "C" int __wrap__Z12fxSoundAllocv() { return fxSpy().fakeSlots ? 1000 : __real__Z12fxSoundAllocv(); }
+extern "C" void __real__Z14fxSoundSetNameiPKc(int, const char*);
+extern "C" void __wrap__Z14fxSoundSetNameiPKc(int slot, const char* name) {
+  if (slot == 1000) fxSpy().sounds.push_back(name ? name : "");
+  else __real__Z14fxSoundSetNameiPKc(slot, name);
+}
+extern "C" int __real__Z12fxSoundStarti(int);
+extern "C" int __wrap__Z12fxSoundStarti(int slot) { return slot == 1000 ? 1 : __real__Z12fxSoundStarti(slot); }
+extern "C" void __real__Z13fxCameraFramePfS_S_S_(float*, float*, float*, float*);
+extern "C" void __wrap__Z13fxCameraFramePfS_S_S_(float* p, float* r, float* u, float* f) {
+  __real__Z13fxCameraFramePfS_S_S_(p, r, u, f);
+  if (!fxSpy().placeCamera) return;
+  memcpy(p, fxSpy().camera, 3 * sizeof(float));
+  memcpy(f, fxSpy().forward, 3 * sizeof(float));
+}
+
+namespace {
+
+class RoundEffects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fxSpy() = weaptest::FxSpy{};
+    fxSpy().fakeSlots = true;
+    type_ = weapAmmoType{};
+    type_.weight = 0.01f;
+    type_.diameter = 0.0127f;
+    round_ = weapAmmo{};
+    round_.type = &type_;
+  }
+  void TearDown() override {
+    fxSpy() = weaptest::FxSpy{};
+    for (OBJECT* o : objects_) obFreeTreeNodes(o);
+  }
+  // A box of half-size 1 at the origin (identity matrix) and the index of its face whose normal
+  // points along -x.
+  OBJECT* object(const char* name, int* face) {
+    OBJECT* o = trntest::node(nullptr, name, nullptr);
+    trntest::makeBox(o, 0, 0, 1);
+    memset(o->matrix.e, 0, sizeof o->matrix.e);
+    for (int i = 0; i < 4; ++i) o->matrix.e[i * 5] = 1.0f;
+    objects_.push_back(o);
+    for (int f = 0; f < o->faceCount; ++f)
+      if (weapFaceNormal(o, f)[0] < -0.9f) *face = f;
+    return o;
+  }
+  COLLISION_HIT hitOn(OBJECT* o, int face) {
+    COLLISION_HIT h{};
+    h.hit = o;
+    h.face = face;
+    h.hitPoint[0] = -1;
+    h.weight = 1;
+    h.hitFlags = TRNCD_HIT_OBJECT;
+    return h;
+  }
+  weapAmmoType type_{};
+  weapAmmo round_{};
+  std::vector<OBJECT*> objects_;
+};
+
+TEST_F(RoundEffects, ShellsStrikingWaterRaiseSpoutsBySize) {
+  int face = -1;
+  OBJECT* pond = object("pond", &face);
+  ASSERT_GE(face, 0);
+  struct Case {
+    int kind;
+    float explosive;
+    const char* spout;
+  } cases[] = {
+      {WEAP_AMMO_BALLISTIC, 5e7f, "bigshellwaterhit"},
+      {WEAP_AMMO_BALLISTIC, 1e6f, "shellwaterhit"},
+      {WEAP_AMMO_BOMB, 1e6f, "bigshellwaterhit"},
+      {WEAP_AMMO_MORTAR, 1e6f, nullptr},
+      {WEAP_AMMO_GRENADE, 1e6f, nullptr},
+  };
+  const double at[3] = {-1, 0, 1};
+  for (const Case& c : cases) {
+    fxSpy().effects.clear();
+    type_.kind = c.kind;
+    type_.explosive = c.explosive;
+    round_.velocity[0] = 300;  // into the face
+    const COLLISION_HIT h = hitOn(pond, face);
+    weapHitEffects(&round_, &h, at, 1000.0, 0);
+    if (c.spout) {
+      EXPECT_EQ(fxSpy().effects.size(), 1u) << c.kind;
+      EXPECT_EQ(fxSpy().count(c.spout, false), 1) << c.kind;
+    } else {
+      EXPECT_TRUE(fxSpy().effects.empty()) << c.kind;
+    }
+  }
+}
+
+TEST_F(RoundEffects, OnlyTheFrontOfAFaceShowsAnImpact) {
+  int face = -1;
+  OBJECT* wall = object("wall", &face);
+  strcpy(type_.hitEffect, "dirtpuff");
+  const double at[3] = {-1, 0, 1};
+  const COLLISION_HIT h = hitOn(wall, face);
+  round_.velocity[0] = 800;
+  weapHitEffects(&round_, &h, at, 3200.0, 0);
+  EXPECT_EQ(fxSpy().count("dirtpuff", false), 1);
+  round_.velocity[0] = -800;  // from inside, through the back of the face
+  weapHitEffects(&round_, &h, at, 3200.0, 0);
+  EXPECT_EQ(fxSpy().count("dirtpuff", false), 1);
+  // Rounds that ask for no effects, and smoke grenades, show nothing.
+  round_.velocity[0] = 800;
+  round_.flags = WEAP_ROUND_NO_EFFECTS;
+  weapHitEffects(&round_, &h, at, 3200.0, 0);
+  round_.flags = 0;
+  type_.issmokegrenade = 1;
+  weapHitEffects(&round_, &h, at, 3200.0, 0);
+  EXPECT_EQ(fxSpy().count("dirtpuff", false), 1);
+  // A bullet on water splashes instead.
+  int f2 = -1;
+  OBJECT* pond = object("pond", &f2);
+  type_.issmokegrenade = 0;
+  const COLLISION_HIT w = hitOn(pond, f2);
+  weapHitEffects(&round_, &w, at, 3200.0, 0);
+  EXPECT_EQ(fxSpy().count("waterhit", false), 1);
+}
+
+TEST_F(RoundEffects, APassingRoundCracksByItsSizeAndSpeed) {
+  fxSpy().placeCamera = true;
+  struct Case {
+    float diameter;
+    double speed, cameraY;
+    const char* sound;
+  } cases[] = {
+      {0.0127f, 800, 20, "sounds\\hishot1.wav"},
+      {0.03f, 200, 20, "sounds\\loshot2.wav"},
+      {0.08f, 800, 20, "sounds\\hishot3.wav"},
+      {0.0127f, 800, 120, nullptr},  // farther than 100 m
+  };
+  for (const Case& c : cases) {
+    fxSpy().sounds.clear();
+    fxSpy().camera[1] = float(c.cameraY);
+    type_.diameter = c.diameter;
+    type_.weight = 0.05f;
+    round_.soundSlot = 0;
+    const double from[3] = {-50, 0, 0}, to[3] = {50, 0, 0};
+    memcpy(round_.stepStart, from, sizeof from);
+    memcpy(round_.position, to, sizeof to);
+    round_.velocity[0] = c.speed;
+    weapBulletFlightSounds(&round_);
+    if (c.sound) {
+      ASSERT_EQ(fxSpy().sounds.size(), 1u) << c.diameter;
+      EXPECT_EQ(fxSpy().sounds[0], c.sound);
+    } else {
+      EXPECT_TRUE(fxSpy().sounds.empty());
+    }
+  }
+}
+
+TEST_F(RoundEffects, DetonationsNeedAFinitePointAndAnExplosive) {
+  type_.explosive = 1e6f;
+  strcpy(type_.hitEffect, "bigboom");
+  strcpy(type_.explosionsoundnear, "sounds/boom.wav");
+  const double at[3] = {10, 10, 1};
+  weapDetonate(&round_, at, nullptr, 0);
+  EXPECT_EQ(fxSpy().count("bigboom", false), 1);
+  EXPECT_EQ(fxSpy().count("sounds/boom.wav", true), 1);
+  const double lost[3] = {NAN, 10, 1};
+  weapDetonate(&round_, lost, nullptr, 0);
+  type_.explosive = 0;
+  weapDetonate(&round_, at, nullptr, 0);
+  EXPECT_EQ(fxSpy().effects.size(), 1u);
+  EXPECT_EQ(fxSpy().sounds.size(), 1u);
+}
+
+}  // namespace

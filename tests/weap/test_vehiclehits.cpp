@@ -1,0 +1,277 @@
+// Rounds against a live vehicle of the vehicle manager: a fixture model with an outer and an inner
+// hit map whose nodes carry damage-zone bytes, the type's zone armour read through the manager,
+// and the energies the manager records per zone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "ml/mlrecords.h"
+#include "trn/model_fixture.h"
+#include "trn/trn.h"
+#include "veh/vehfixture.h"
+#include "weap/weap.h"
+#include "weap/weapinternal.h"
+
+namespace {
+
+constexpr double kDegreeVH = M_PI / 180.0;
+
+class VehicleHits : public vehtest::Manager {
+ protected:
+  void SetUp() override {
+    type_ = vehtest::type("Panzerwagen_1");
+    ASSERT_NE(type_, nullptr);
+    saved_ = *type_;
+    type_->ZoneCount = 127;
+    std::fill(std::begin(type_->ZoneMinEnergy), std::end(type_->ZoneMinEnergy), 0.0f);
+    type_->ZoneArmor[3 - 1] = 0.05f;
+    type_->ZoneArmor[127 - 1] = 0.05f;
+    type_->ZoneArmor[5 - 1] = 0.01f;
+    vehicle_ = vehtest::remote(7, "Panzerwagen_1");
+    ASSERT_NE(vehicle_, nullptr);
+    vehicle_->side = 2;
+    const double at[3] = {100, 50, 0};
+    memcpy(vehicle_->position, at, sizeof at);
+    memset(vehicle_->orientation, 0, sizeof vehicle_->orientation);
+    for (int i = 0; i < 4; ++i) vehicle_->orientation[i * 5] = 1.0f;
+    // The model: root > hitmap > outside > front (a box of half-size 1 about the vehicle's
+    // position, z 0 to -2), inside > crew (a smaller box).
+    root_ = trntest::node(nullptr, "tank", nullptr, OBJECT_GROUP);
+    root_->cornerMaxSq = 100.0f;
+    OBJECT* map = trntest::node(root_, "hitmap", nullptr, OBJECT_GROUP);
+    OBJECT* outside = trntest::node(map, "outside", nullptr, OBJECT_GROUP);
+    front_ = trntest::node(outside, "front", nullptr);
+    trntest::makeBox(front_, 0, 0, 1);
+    front_->cellSlot = 3;
+    OBJECT* inside = trntest::node(map, "inside", nullptr, OBJECT_GROUP);
+    crew_ = trntest::node(inside, "crew", nullptr);
+    trntest::makeBox(crew_, 0, 0, 0.5f);
+    crew_->cellSlot = 5;
+    // The hulk: hidden until a case shows it (a wreck meets armour no round passes).
+    hulk_ = trntest::node(root_, "lodhulk", nullptr, OBJECT_LOD);
+    hulk_->flags &= ~OBJECT_VISIBLE;
+    data_.root = root_;
+    data_.hitmap = map;
+    vehicle_->model = &data_;
+
+    ammo_ = weapAmmoType{};
+    ammo_.weight = 0.01f;
+    ammo_.penetrationconstant = 1e-7f;
+    gameloopTime = 1000;
+  }
+  void TearDown() override {
+    if (vehIsLiveVehicle(vehicle_)) vehicle_->model = nullptr;
+    obFreeTreeNodes(root_);
+    *type_ = saved_;
+  }
+
+  // A round at 800 m/s along a render-space segment, with the step ending now (1 s).
+  weapAmmo round(const float s[3], const float e[3], uint32_t flags) {
+    weapAmmo r{};
+    r.type = &ammo_;
+    r.flags = flags;
+    r.serial = 42;
+    double d[3], len = 0;
+    for (int c = 0; c < 3; ++c) {
+      d[c] = double(e[c]) - s[c];
+      len += d[c] * d[c];
+    }
+    len = std::sqrt(len);
+    // Render z points down: the world velocity's z is negated.
+    r.velocity[0] = 800 * d[0] / len;
+    r.velocity[1] = 800 * d[1] / len;
+    r.velocity[2] = -800 * d[2] / len;
+    weapRenderToWorld(r.position, e);
+    return r;
+  }
+
+  // The vehicle hits of a segment, nearest first.
+  std::vector<COLLISION_HIT> hits(const float s[3], const float e[3], int includeOwn = 1, int onlyOwn = 0,
+                                  int excludeSide = 0) {
+    COLLISION_HIT list[32];
+    memset(static_cast<void*>(list), 0, sizeof list);
+    COLLISION_HIT* cursor = list;
+    int freeCount = 32;
+    const double origin[3] = {0, 0, 0};
+    weapSegmentHitVehicles(&cursor, &freeCount, s, e, 0.9, 1.0, includeOwn, onlyOwn, origin, 0, excludeSide);
+    const int n = 32 - freeCount;
+    trncdSortHits(list, n);
+    return std::vector<COLLISION_HIT>(list, list + n);
+  }
+
+  double zoneEnergy(int zone) const { return vehicle_->zoneEnergy[zone]; }
+  double recordedTotal() const {
+    double sum = 0;
+    for (float e : vehicle_->zoneEnergy) sum += e;
+    return sum;
+  }
+
+  vehType* type_ = nullptr;
+  vehType saved_;
+  vehVehicle* vehicle_ = nullptr;
+  OBJECT* root_ = nullptr;
+  OBJECT* hulk_ = nullptr;
+  OBJECT* front_ = nullptr;
+  OBJECT* crew_ = nullptr;
+  mlObjectData data_{};
+  weapAmmoType ammo_{};
+};
+
+// Square on to the front face, off its triangles' diagonals.
+const float kFrontStart[3] = {90, 50.26f, -0.61f}, kFrontEnd[3] = {110, 50.26f, -0.61f};
+// 60 degrees from the front face's normal.
+const float kSlantStart[3] = {97, 50.26f - 4 * 0.8660254f, -0.61f};
+const float kSlantEnd[3] = {101, 50.26f + 4 * 0.8660254f, -0.61f};
+
+TEST_F(VehicleHits, TheHitMapsOfALiveVehicle) {
+  const std::vector<COLLISION_HIT> found = hits(kFrontStart, kFrontEnd);
+  // The outer box both ways (back faces on), the inner one on its way in only.
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].hit, front_);
+  EXPECT_EQ(found[0].owner, vehicle_);
+  EXPECT_EQ(found[0].hitFlags, TRNCD_HIT_VEHICLE | 0x10u);
+  EXPECT_NEAR(found[0].distance, 0.45f, 1e-4);
+  EXPECT_EQ(found[1].hit, crew_);
+  EXPECT_EQ(found[1].hitFlags, TRNCD_HIT_VEHICLE | 0x8u);
+  EXPECT_EQ(found[2].hit, front_);
+  EXPECT_EQ(weapGetNodeZone(found[0].hit), 3);
+  EXPECT_EQ(weapGetNodeZone(found[1].hit), 5);
+
+  // Filters: not the player's own vehicle, a side left out, beside the bounding sphere.
+  EXPECT_TRUE(hits(kFrontStart, kFrontEnd, 1, 1).empty());
+  EXPECT_TRUE(hits(kFrontStart, kFrontEnd, 1, 0, 2).empty());
+  EXPECT_EQ(hits(kFrontStart, kFrontEnd, 1, 0, 1).size(), 3u);
+  const float farStart[3] = {90, 80, -1}, farEnd[3] = {110, 80, -1};
+  EXPECT_TRUE(hits(farStart, farEnd).empty());
+  // A vehicle without model data has nothing to hit.
+  vehicle_->model = nullptr;
+  EXPECT_TRUE(hits(kFrontStart, kFrontEnd).empty());
+}
+
+TEST_F(VehicleHits, ZoneBytesReadUnsigned) {
+  struct Case {
+    uint8_t byte;
+    int zone;
+  } cases[] = {{0, 0}, {3, 3}, {127, 127}, {128, 0}, {200, 0}, {255, 0}};
+  for (const Case& c : cases) {
+    front_->cellSlot = c.byte;
+    EXPECT_EQ(weapGetNodeZone(front_), c.zone) << int(c.byte);
+  }
+  EXPECT_EQ(weapGetNodeZone(nullptr), 0);
+  // Zone 127 takes its armour and its report like any other.
+  front_->cellSlot = 127;
+  weapAmmo r = round(kFrontStart, kFrontEnd, WEAP_ROUND_DAMAGING);
+  const std::vector<COLLISION_HIT> found = hits(kFrontStart, kFrontEnd);
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(weapAmmoHitVehicle(&r, &found[0], kFrontStart, 0.1, 1.0, kFrontEnd), 1);
+  EXPECT_NEAR(zoneEnergy(127), 3200.0, 0.5);
+  // A byte beyond the zones reports nothing.
+  front_->cellSlot = 200;
+  memset(vehicle_->zoneEnergy, 0, sizeof vehicle_->zoneEnergy);
+  r = round(kFrontStart, kFrontEnd, WEAP_ROUND_DAMAGING);
+  weapAmmoHitVehicle(&r, &found[0], kFrontStart, 0.1, 1.0, kFrontEnd);
+  EXPECT_EQ(recordedTotal(), 0.0);
+}
+
+TEST_F(VehicleHits, ArmourOutcomesAndReports) {
+  const WeapArmourResult slanted = weapArmourHit(0.01, 800, 60 * kDegreeVH, 0.05, 1e-7, 50 * kDegreeVH);
+  vehVehicle* other = vehtest::remote(8, "Warden_Mk1");
+  ASSERT_NE(other, nullptr);
+  struct Case {
+    const char* what;
+    bool slant;
+    float k, ricochet;
+    uint32_t flags;
+    bool wreck, ownShooter, otherTarget;
+    int result;
+    double energy, speed;
+  } cases[] = {
+      {"stops in the plate", false, 1e-7f, 0, WEAP_ROUND_DAMAGING, false, false, false, 1, 3200.0, 0},
+      {"goes through slower", false, 1e-5f, 0, WEAP_ROUND_DAMAGING, false, false, false, 0, 210.2, 773.0},
+      {"glances off", true, 1e-7f, 50 * float(kDegreeVH), WEAP_ROUND_DAMAGING, false, false, false, 1, slanted.energy, 0},
+      {"a wreck stops everything and takes no damage", false, 1e-5f, 0, WEAP_ROUND_DAMAGING, true, false, false, 1, 0.0, 0},
+      {"a ghost round stops", false, 1e-5f, 0, WEAP_ROUND_DAMAGING | WEAP_ROUND_GHOST, false, false, false, 1, 3200.0,
+       0},
+      {"a ghost copy passes its shooter", false, 1e-7f, 0, WEAP_ROUND_DAMAGING | WEAP_ROUND_GHOST_COPY, false, true,
+       false, 0, 0.0, 800.0},
+      {"not damaging: not reported", false, 1e-7f, 0, 0, false, false, false, 1, 0.0, 0},
+      {"only the own vehicle records", false, 1e-7f, 0, WEAP_ROUND_DAMAGING | WEAP_ROUND_ONLY_OWN_RECORDED, false,
+       false, false, 1, 0.0, 0},
+      {"only its target records", false, 1e-7f, 0, WEAP_ROUND_DAMAGING | WEAP_ROUND_ONLY_TARGET, false, false, true, 1,
+       0.0, 0},
+  };
+  for (const Case& c : cases) {
+    memset(vehicle_->zoneEnergy, 0, sizeof vehicle_->zoneEnergy);
+    memset(vehicle_->zoneHitCount, 0, sizeof vehicle_->zoneHitCount);
+    memset(vehicle_->zoneHitKey, 0, sizeof vehicle_->zoneHitKey);
+    if (c.wreck)
+      hulk_->flags |= OBJECT_VISIBLE;
+    else
+      hulk_->flags &= ~OBJECT_VISIBLE;
+    ammo_.penetrationconstant = c.k;
+    ammo_.ricochetangle = c.ricochet;
+    const float* s = c.slant ? kSlantStart : kFrontStart;
+    const float* e = c.slant ? kSlantEnd : kFrontEnd;
+    weapAmmo r = round(s, e, c.flags);
+    if (c.ownShooter) r.shooter = vehicle_;
+    if (c.otherTarget) r.target = other;
+    const std::vector<COLLISION_HIT> found = hits(s, e);
+    ASSERT_FALSE(found.empty()) << c.what;
+    ASSERT_EQ(found[0].hit, front_) << c.what;
+    EXPECT_EQ(weapAmmoHitVehicle(&r, &found[0], s, 0.1, 1.0, e), c.result) << c.what;
+    EXPECT_NEAR(zoneEnergy(3), c.energy, 0.5) << c.what;
+    EXPECT_NEAR(recordedTotal(), c.energy, 0.5) << c.what;
+    EXPECT_EQ(vehicle_->zoneHitCount[3], c.energy > 0 ? 1 : 0) << c.what;
+    if (c.energy > 0) {
+      EXPECT_EQ(vehicle_->zoneHitKey[3], 42) << c.what;  // the round's serial
+    }
+    const double speed = std::sqrt(r.velocity[0] * r.velocity[0] + r.velocity[1] * r.velocity[1] +
+                                   r.velocity[2] * r.velocity[2]);
+    EXPECT_NEAR(speed, c.speed, 1.0) << c.what;
+    EXPECT_EQ(r.vehicleHit, c.ownShooter ? nullptr : vehicle_) << c.what;
+  }
+}
+
+TEST_F(VehicleHits, APenetrationStartsTheImpactFuze) {
+  ammo_.penetrationconstant = 1e-5f;
+  ammo_.explosive = 1000;
+  ammo_.numshrapnelpieces = 10;
+  ammo_.fuzestartspeedloss = 10;
+  ammo_.fuzetime = 0.02f;
+  weapAmmo r = round(kFrontStart, kFrontEnd, WEAP_ROUND_DAMAGING | WEAP_ROUND_NO_EFFECTS);
+  const std::vector<COLLISION_HIT> found = hits(kFrontStart, kFrontEnd);
+  ASSERT_FALSE(found.empty());
+  // Through the plate with a delay: the fuze starts at the hit's time and the round flies on.
+  EXPECT_EQ(weapAmmoHitVehicle(&r, &found[0], kFrontStart, 0.1, 1.0, kFrontEnd), 0);
+  EXPECT_NEAR(r.fuzeStart, 1.0 - 0.55 * 0.1, 1e-6);
+  // Without a delay it goes off at once behind the plate.
+  ammo_.fuzetime = 0;
+  r = round(kFrontStart, kFrontEnd, WEAP_ROUND_DAMAGING | WEAP_ROUND_NO_EFFECTS);
+  EXPECT_EQ(weapAmmoHitVehicle(&r, &found[0], kFrontStart, 0.1, 1.0, kFrontEnd), 1);
+  // A loss below the threshold starts nothing.
+  ammo_.fuzestartspeedloss = 100;
+  ammo_.fuzetime = 0.02f;
+  r = round(kFrontStart, kFrontEnd, WEAP_ROUND_DAMAGING | WEAP_ROUND_NO_EFFECTS);
+  EXPECT_EQ(weapAmmoHitVehicle(&r, &found[0], kFrontStart, 0.1, 1.0, kFrontEnd), 0);
+  EXPECT_EQ(r.fuzeStart, 0.0);
+}
+
+TEST_F(VehicleHits, AStepEndsInTheArmour) {
+  // The whole step: vehicles are found by the step's own collection and resolved nearest first.
+  weapAmmo r = round(kFrontStart, kFrontEnd, WEAP_ROUND_DAMAGING | WEAP_ROUND_NO_TERRAIN | WEAP_ROUND_NO_OBJECTS);
+  double from[3];
+  weapRenderToWorld(from, kFrontStart);
+  EXPECT_EQ(weapAmmoStep(&r, from, 0.1, 1.0), 1);
+  EXPECT_NEAR(zoneEnergy(3), 3200.0, 0.5);
+  EXPECT_EQ(zoneEnergy(5), 0.0);
+  // Flag 0x40 leaves vehicles out of the step.
+  memset(vehicle_->zoneEnergy, 0, sizeof vehicle_->zoneEnergy);
+  r = round(kFrontStart, kFrontEnd, WEAP_ROUND_DAMAGING | WEAP_ROUND_NO_TERRAIN | WEAP_ROUND_NO_OBJECTS | WEAP_ROUND_NO_VEHICLES);
+  EXPECT_EQ(weapAmmoStep(&r, from, 0.1, 1.0), 0);
+  EXPECT_EQ(recordedTotal(), 0.0);
+}
+
+}  // namespace
