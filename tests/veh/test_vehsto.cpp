@@ -15,10 +15,14 @@ class TrackedVehicles : public Manager {
     EXPECT_EQ(stoRegister(object), 0);
     return object->id;
   }
+  // Mirrors with the relation bits; a hulk mirror whose model shows its hulk has given its hulk bit
+  // up and counts as a hulk.
   static int mirrors(uint32_t relationBit) {
     int n = 0;
-    for (vehVehicle* v = vehmainGetFirstVehicle(); v; v = v->next)
-      if (v->id < 0 && (v->relations & relationBit) == relationBit) ++n;
+    for (vehVehicle* v = vehmainGetFirstVehicle(); v; v = v->next) {
+      const bool hulk = relationBit == VEH_REL_HULK && vehIsHulkShown(v);
+      if (v->id < 0 && ((v->relations & relationBit) == relationBit || hulk)) ++n;
+    }
     return n;
   }
   static uint16_t number(const char* id) { return uint16_t(type(id)->VehicleTypeNum); }
