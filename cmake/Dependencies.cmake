@@ -11,6 +11,7 @@ find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
+find_package(X11 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MOZJS  REQUIRED IMPORTED_TARGET mozjs-102)
 # The script engine's stack roots link themselves into the context on construction and out on

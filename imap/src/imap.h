@@ -191,7 +191,8 @@ bool imapKeymapGetEntry(const imapKeymap* keymap, int i, uint32_t* functionCode,
                      imapBinding* b);
 // Reads a control-set document through the read callback into the emptied keymap; 0.
 int imapKeymapRead(imapKeymap* keymap, void* user);
-// Writes the keymap as a control-set document through the write callback; 0.
+// Writes the keymap as a control-set document through the write callback; 0, or -1 when a write
+// fell short (nothing more is written).
 int imapKeymapWrite(const imapKeymap* keymap, void* user);
 
 // ---- test hooks -------------------------------------------------------------------------------
@@ -201,6 +202,3 @@ void imapSetClock(uint32_t (*now)());
 // The current value of an analogue function, or 0 when it has none.
 int imapFunctionValue(uint32_t functionCode);
 
-// ---- used by the vehicle manager ----
-// Loads the input mapping of a vehicle type: 0, -1 for an unknown type, -5 out of memory.
-int imapLoadVehicleControls(int vehicleTypeIndex);

@@ -270,12 +270,13 @@ void XMLCALL onEnd(void* user, const XML_Char* name)
 struct Writer {
     imapWriteCallback write;
     void* user;
+    bool failed = false;  // a write fell short: the rest is not written
 };
 
 void put(Writer& w, const std::string& piece)
 {
-    if (!piece.empty())
-        w.write(w.user, int(piece.size()), piece.data());
+    if (!piece.empty() && !w.failed && w.write(w.user, int(piece.size()), piece.data()) != int(piece.size()))
+        w.failed = true;
 }
 
 void line(Writer& w, int depth, const std::string& text)
@@ -461,5 +462,5 @@ int imapKeymapWrite(const imapKeymap* keymap, void* user)
     if (open)
         line(w, 1, "</control>\n");
     put(w, "</controlset>\n");
-    return 0;
+    return w.failed ? -1 : 0;
 }

@@ -26,7 +26,21 @@ ContextMenu::ContextMenu()
     acceptsClicks_ = true;
 }
 
-ContextMenu::~ContextMenu() { delete items_; }
+// Takes a menu item out of its owner's list (an item deleted from outside, by a script or
+// with its tree, leaves no dangling entry behind).
+template <class Item>
+void leaveList(std::vector<Item*>* list, Item* item) {
+    if (list) list->erase(std::remove(list->begin(), list->end(), item), list->end());
+}
+
+ContextMenu::~ContextMenu() {
+    if (owner_) leaveList(owner_->items_, this);
+    while (items_ && !items_->empty()) {
+        items_->back()->owner_ = nullptr;
+        items_->pop_back();
+    }
+    delete items_;
+}
 
 uint32_t ContextMenu::Now() {
     MessageLoop* loop = Looper();
@@ -195,14 +209,30 @@ CtxMenu::CtxMenu()
 }
 
 CtxMenu::~CtxMenu() {
-    // Items that never joined a tree (the root had no parent yet) are this menu's to delete.
-    if (items_)
-        for (CtxMenu* item : *items_)
-            if (!item->Parent()) {
-                item->parentMenu_ = nullptr;
-                delete item;
-            }
+    if (parentMenu_) leaveList(parentMenu_->items_, this);
+    // Items that never joined a tree (the root had no parent yet) are this menu's to delete; the
+    // others go with their tree and no longer name this menu.
+    // An item deleted meanwhile (it may hang under another item) leaves this list itself.
+    while (items_ && !items_->empty()) {
+        CtxMenu* item = items_->back();
+        items_->pop_back();
+        item->parentMenu_ = nullptr;
+        if (!item->Parent()) delete item;
+    }
     delete items_;
+}
+
+void CtxMenu::AdoptItems() {
+    View* top = FindRoot()->Parent();
+    if (!top || !items_) return;
+    for (CtxMenu* item : *items_) {
+        if (!item->Parent()) {
+            top->AddChild(item);
+            item->visible_ = false;
+        }
+        item->AdoptItems();
+    }
+    top->SortChildren();
 }
 
 uint32_t CtxMenu::Now() {
@@ -219,6 +249,10 @@ CtxMenu* CtxMenu::FindRoot() {
 int32_t CtxMenu::AddChild(View* child) {
     CtxMenu* item = dynamic_cast<CtxMenu*>(child);
     if (!item || item->Parent()) return View::AddChild(child);
+    // An item belongs to one menu, and never to itself or to one of its own items.
+    if (item->parentMenu_) return -1;
+    for (CtxMenu* m = this; m; m = m->parentMenu_)
+        if (m == item) return -1;
     if (!items_) items_ = new ItemList;
     item->parentMenu_ = this;
     int32_t r = -1;
@@ -295,6 +329,7 @@ void CtxMenu::ShowSelf() {
 
 void CtxMenu::Show() {
     if (IsRoot()) {
+        AdoptItems();
         Viewport* vp = GetViewport();
         savedTooltips_ = vp ? vp->TooltipsEnabled() : true;
         if (hoverTime_ == 0) hoverTime_ = int32_t(Now() + 5000);
@@ -364,7 +399,8 @@ void CtxMenu::Draw() {
         hoverTime_ = t;
         if (parentMenu_) parentMenu_->SetHoverTime(t);
     }
-    if (t < hoverTime_ + 500) {
+    // Times compare by their difference, which stays right when the clock wraps.
+    if (int32_t(uint32_t(t) - uint32_t(hoverTime_)) < 500) {
         ShowItems();
         if (IsRoot()) return;
     } else {

@@ -85,6 +85,9 @@ public:
     void PlaceItems(float x, float y);
     void Layout();
     void SetHoverTime(int32_t time);
+    // Puts the items (and their items) that wait for a tree into the root's parent: a menu built
+    // on its own (a script's addmenu) gets its items placed once it has joined a tree.
+    void AdoptItems();
 
     int32_t Placement() const { return placement_; }
     const ItemList* Items() const { return items_; }

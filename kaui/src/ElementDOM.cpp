@@ -363,7 +363,10 @@ bool nAddMenu(js::Args& a) {
         a.SetResult(js::NullValue());
         return true;
     }
-    if (dynamic_cast<CtxMenu*>(root) && a.Count() == 2) root->SetUserData("menudom", new js::jsvalRef(a.Arg(1)));
+    if (CtxMenu* menu = dynamic_cast<CtxMenu*>(root)) {
+        menu->AdoptItems();
+        if (a.Count() == 2) root->SetUserData("menudom", new js::jsvalRef(a.Arg(1)));
+    }
     a.SetResult(elementValue(root));
     return true;
 }

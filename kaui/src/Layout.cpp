@@ -189,7 +189,13 @@ View* buildElement(const xmlNode* node, View* parent) {
         for (const char* ev : kEvents)
             if (attr(node, ev, &text)) attrs->AddString((std::string("dom/") + ev).c_str(), text.c_str());
         if (dynamic_cast<TabView*>(view) && attr(node, "ontab", &text)) attrs->AddString("dom/ontab", text.c_str());
-        if (parent) parent->AddChild(view);
+        // An include's views, and views their builder placed (list rows), are in the tree
+        // already. A view its parent refuses (a loop of menus) is not kept.
+        const bool included = std::strcmp(reinterpret_cast<const char*>(node->name), "include") == 0;
+        if (parent && !included && !view->Parent() && parent->AddChild(view) != 0) {
+            delete view;
+            return nullptr;
+        }
     }
     buildViews(node->children, view ? view : parent);
     return view;

@@ -11,6 +11,20 @@ namespace kaui {
 
 // ---- list view --------------------------------------------------------------------------------
 
+// The rows' parent: whatever takes a row view out of it (the list itself, or a script closing
+// the row) drops the row from the list too, so the list never holds a freed view.
+class ListView::RowContainer : public View {
+public:
+    explicit RowContainer(ListView* list) : list_(list) {}
+    int32_t RemoveChild(View* child) override {
+        list_->forgetRow(child);
+        return View::RemoveChild(child);
+    }
+
+private:
+    ListView* list_;
+};
+
 ListView::ListView() : container_(nullptr), lastClickedRow_(-1), lastClickTime_(0) {
     acceptsFocus_ = false;
 }
@@ -20,7 +34,7 @@ ListView::~ListView() {}
 int32_t ListView::AddRow(View* rowView, js::jsvalRef* data, bool selectable) {
     if (!rowView) return -1;
     if (!container_) {
-        container_ = new View;
+        container_ = new RowContainer(this);
         container_->ResizeTo(width_, height_);
         container_->SetFollowFlags(kFollowAll);
         AddChild(container_);
@@ -40,15 +54,27 @@ int32_t ListView::AddRow(View* rowView, js::jsvalRef* data, bool selectable) {
     return 0;
 }
 
+void ListView::forgetRow(View* rowView) {
+    auto at = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.view == rowView; });
+    if (at == rows_.end()) return;
+    const int32_t index = int32_t(at - rows_.begin());
+    const float h = rowView->Height();
+    contentHeight_ -= h;
+    rows_.erase(at);
+    for (size_t i = size_t(index); i < rows_.size(); i++) rows_[i].view->MoveBy(0, h);
+    // The selection follows its row; the gone row's selection is gone.
+    const int32_t selected = SelectedIndex();
+    if (selected == index) SetValue(Scalar(int32_t(-1)));
+    else if (selected > index) SetValue(Scalar(selected - 1));
+    if (lastClickedRow_ == index) lastClickedRow_ = -1;
+    else if (lastClickedRow_ > index) lastClickedRow_--;
+}
+
 void ListView::RemoveRow(int32_t index) {
     if (index < 0 || index >= int32_t(rows_.size())) return;
     View* view = rows_[size_t(index)].view;
-    const float h = view->Height();
-    contentHeight_ -= h;
     container_->RemoveChild(view);
     delete view;
-    rows_.erase(rows_.begin() + index);
-    for (size_t i = size_t(index); i < rows_.size(); i++) rows_[i].view->MoveBy(0, h);
 }
 
 void ListView::ClearRows() {
@@ -56,11 +82,11 @@ void ListView::ClearRows() {
     SetValue(Scalar(int32_t(-1)));
     lastClickedRow_ = -1;
     lastClickTime_ = 0;
-    for (Row& row : rows_) {
-        container_->RemoveChild(row.view);
-        delete row.view;
+    while (!rows_.empty()) {
+        View* view = rows_.back().view;
+        container_->RemoveChild(view);
+        delete view;
     }
-    rows_.clear();
     contentHeight_ = 0;
 }
 

@@ -50,6 +50,9 @@ public:
     View* Container() const { return container_; }
 
 private:
+    class RowContainer;
+    // A row view leaves the container (closed by a script, or removed here): its row goes.
+    void forgetRow(View* rowView);
     View* container_;
     int32_t lastClickedRow_;
     uint32_t lastClickTime_;

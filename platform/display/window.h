@@ -72,6 +72,7 @@ enum PlatEventType {
     PLAT_EVENT_ACTIVATED,      // the window got the keyboard focus back
     PLAT_EVENT_DEACTIVATED,    // the window lost the keyboard focus
     PLAT_EVENT_CLOSE,          // the user asked to close the window (or to quit)
+    PLAT_EVENT_RESIZED,        // the window's size changed (read the drawable's size again)
 };
 
 // One event of the window in the program's own terms.
@@ -114,7 +115,8 @@ public:
     // Destroys both contexts and the window.
     virtual void close() = 0;
 
-    // Full screen on the display in the given mode (the display switches to it).
+    // Full screen on the display in the given mode (the display switches to it). False when the
+    // window does not really cover the mode afterwards (the switch did not take).
     virtual bool enterFullScreen(int display, const DisplayModeInfo& mode) = 0;
     // Back to a window; the display returns to its desktop mode.
     virtual bool leaveFullScreen() = 0;
@@ -130,7 +132,7 @@ public:
     virtual void swap() = 0;
     // 0 off, 1 wait for vertical blank; false when the context refused or does not exist.
     virtual bool setSwapInterval(PlatContext context, int interval) = 0;
-    // The drawable's size in pixels.
+    // The drawable's size in pixels as the display server really has it.
     virtual void drawableSize(int& width, int& height) = 0;
 
     // The mouse relative to the window's top-left corner; false without a window.

@@ -5,8 +5,12 @@
 
 #include <GL/glew.h>
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -109,6 +113,57 @@ int programButton(int sdlButton)
     case SDL_BUTTON_MIDDLE: return 2;
     default: return sdlButton - 1;
     }
+}
+
+// The X window behind an SDL window, when SDL runs on X11.
+bool x11WindowOf(SDL_Window* window, Display*& display, Window& xwindow)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    display = info.info.x11.display;
+    xwindow = info.info.x11.window;
+    return display != nullptr;
+}
+
+// The size the X server really gave the window. SDL keeps the size it asked for: without a
+// window manager a full-screen request is never carried out, yet SDL reports the mode's size.
+bool x11WindowSize(SDL_Window* window, int& width, int& height)
+{
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!x11WindowOf(window, display, xwindow))
+        return false;
+    XSync(display, False);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, xwindow, &attributes))
+        return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+// True when a window manager runs on the window's screen (it answers full-screen requests).
+bool x11HasWindowManager(SDL_Window* window)
+{
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!x11WindowOf(window, display, xwindow))
+        return true;
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                    XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                 type == XA_WINDOW && count == 1;
+    if (data)
+        XFree(data);
+    return found;
 }
 
 class SdlWindowSystem final : public WindowSystem {
@@ -245,7 +300,23 @@ public:
             SDL_SetWindowPosition(window_, int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
                                   int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)));
         SDL_ShowWindow(window_);
-        return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0;
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0)
+            return false;
+        // The switch took only when the window really covers the mode: a window manager carries
+        // it out a little later; without one nothing ever does.
+        int wantW = 0, wantH = 0;
+        SDL_GetWindowSize(window_, &wantW, &wantH);
+        bool manager = x11HasWindowManager(window_);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(manager ? 1000 : 0);
+        for (;;) {
+            int w = 0, h = 0;
+            if (!x11WindowSize(window_, w, h) || (w == wantW && h == wantH))
+                return true;
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            SDL_PumpEvents();
+            SDL_Delay(10);
+        }
     }
 
     bool leaveFullScreen() override
@@ -309,7 +380,7 @@ public:
     void drawableSize(int& width, int& height) override
     {
         width = height = 0;
-        if (window_)
+        if (window_ && !x11WindowSize(window_, width, height))
             SDL_GL_GetDrawableSize(window_, &width, &height);
     }
 
@@ -395,6 +466,7 @@ private:
             case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = PLAT_EVENT_ACTIVATED; return true;
             case SDL_WINDOWEVENT_FOCUS_LOST: out.type = PLAT_EVENT_DEACTIVATED; return true;
             case SDL_WINDOWEVENT_CLOSE: out.type = PLAT_EVENT_CLOSE; return true;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: out.type = PLAT_EVENT_RESIZED; return true;
             default: return false;
             }
         case SDL_QUIT:

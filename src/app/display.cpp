@@ -37,6 +37,7 @@ struct DisplayState {
     RectF fullRect;
     RectF surface;
     int colorDepth = 32;
+    int refreshRate = 0;  // of the mode the surface shows in; 0 when unknown
     bool suspended = false;
     int pendingScreenshots = 0;
 };
@@ -114,11 +115,29 @@ PlatRect toRect(const RectF& r)
     return PlatRect{int(r.x), int(r.y), int(r.w), int(r.h)};
 }
 
+// Reads the drawable's real size into the surface (a full-screen switch may give another size
+// than the mode asked for, or none at all); true when the size changed.
+bool readSurfaceSize()
+{
+    int width = 0, height = 0;
+    windowSystem().drawableSize(width, height);
+    if (width <= 0 || height <= 0)
+        return false;
+    bool changed = int(gDisplay.surface.w) != width || int(gDisplay.surface.h) != height;
+    gDisplay.surface.w = float(width);
+    gDisplay.surface.h = float(height);
+    return changed;
+}
+
+SysSurfaceSizeHandler gSurfaceSizeHandler = nullptr;
+
 // Records the depth and surface size in the option variables and makes the context current.
 void afterSwitch(const DisplayModeInfo& mode)
 {
     if (mode.bitsPerPixel > 0)
         gDisplay.colorDepth = mode.bitsPerPixel;
+    gDisplay.refreshRate = mode.refreshRate;
+    readSurfaceSize();
     optBpp = gDisplay.colorDepth;
     optWidth = int(gDisplay.surface.w);
     optHeight = int(gDisplay.surface.h);
@@ -232,8 +251,17 @@ void sysSetFullScreen(int fullScreen)
     WindowSystem& ws = windowSystem();
     optWindow = fullScreen ? 0 : 1;
 
+    if (fullScreen && !ws.enterFullScreen(gDisplay.display, gDisplay.bestMode)) {
+        // The display offers no switch (or the window manager refused it): the game goes on in a
+        // window of the chosen size.
+        std::printf("[sysSetFullScreen] full screen could not be entered; the game shows in a "
+                    "%dx%d window\n",
+                    int(gDisplay.windowRect.w), int(gDisplay.windowRect.h));
+        std::fflush(stdout);
+        fullScreen = 0;
+        optWindow = 1;
+    }
     if (fullScreen) {
-        ws.enterFullScreen(gDisplay.display, gDisplay.bestMode);
         PlatRect bounds;
         if (ws.displayBounds(gDisplay.display, bounds))
             gDisplay.fullRect = toRectF(bounds);
@@ -303,6 +331,26 @@ void sysSetSwapInterval()
     ws.setSwapInterval(PLAT_CONTEXT_FULLSCREEN, interval);
     ws.setSwapInterval(PLAT_CONTEXT_WINDOW, interval);
     ws.makeCurrent(gDisplay.current);
+}
+
+void sysSurfaceChanged()
+{
+    if (!gDisplay.created || !readSurfaceSize())
+        return;
+    optWidth = int(gDisplay.surface.w);
+    optHeight = int(gDisplay.surface.h);
+    if (gSurfaceSizeHandler)
+        gSurfaceSizeHandler(optWidth, optHeight);
+}
+
+void sysSetSurfaceSizeHandler(SysSurfaceSizeHandler handler)
+{
+    gSurfaceSizeHandler = handler;
+}
+
+int sysGetRefreshRate()
+{
+    return gDisplay.refreshRate > 0 ? gDisplay.refreshRate : 60;
 }
 
 int macGetScreenWidth()

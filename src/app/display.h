@@ -21,7 +21,8 @@ void ddpDestroyWnd();
 int ddpHasWindow();
 
 // Switches to full screen (the best mode for the requested size) or to the window. Switching to
-// the window is refused when the two contexts do not share objects.
+// the window is refused when the two contexts do not share objects. When full screen cannot be
+// entered, the game shows in the window instead (one log line says so).
 void sysSetFullScreen(int fullScreen);
 // sysSetFullScreen with the window flag: full screen from the window and back.
 void sysToggleFullScreen();
@@ -39,7 +40,17 @@ int sysFlushBuffer();
 // Sets the swap interval of both contexts from "app.enablevsync".
 void sysSetSwapInterval();
 
-// The surface size in pixels (truncated) and the colour depth in bits per pixel.
+// Reads the drawable's size again (the window system reported a size change); when it changed,
+// the option variables width and height and the size handler follow.
+void sysSurfaceChanged();
+// Called with the new surface size whenever it changes after creation.
+typedef void (*SysSurfaceSizeHandler)(int width, int height);
+void sysSetSurfaceSizeHandler(SysSurfaceSizeHandler handler);
+// The refresh rate of the mode the surface shows in, 60 when the display does not tell.
+int sysGetRefreshRate();
+
+// The surface size in pixels (truncated): the drawable's real size, read after every switch and
+// size change. The colour depth in bits per pixel.
 int macGetScreenWidth();
 int macGetScreenHeight();
 int sysGetColorDepth();

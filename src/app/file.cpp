@@ -39,6 +39,7 @@ struct PendingRename {
     std::string final;
     dev_t dev = 0;
     ino_t ino = 0;
+    bool failed = false;  // a write failed or fell short: the old file stays
 };
 std::mutex g_pendingLock;
 PendingRename g_pending[FILE_ARCHIVE_HANDLE_BASE];
@@ -364,7 +365,13 @@ int fileWrite(int handle, const void* data, int count)
 {
     if (!isDescriptor(handle) || (!data && count > 0) || count < 0)
         return -1;
-    return (int)write(handle, data, (size_t)count);
+    const ssize_t written = write(handle, data, (size_t)count);
+    if (written != count) {
+        // A full disk: the file that replaces the old one at the close would be cut short.
+        std::lock_guard<std::mutex> guard(g_pendingLock);
+        g_pending[handle].failed = true;
+    }
+    return (int)written;
 }
 
 int fileClose(int handle)
@@ -382,6 +389,11 @@ int fileClose(int handle)
                         st.st_dev == pending.dev && st.st_ino == pending.ino;
         int result = close(handle);
         if (renaming) {
+            if (pending.failed) {
+                fprintf(stderr, "[fileClose] %s was not written whole: the old file stays\n",
+                        pending.final.c_str());
+                result = -1;
+            }
             if (result == 0 && rename(pending.temp.c_str(), pending.final.c_str()) != 0) {
                 fprintf(stderr, "[fileClose] cannot replace %s: %s\n", pending.final.c_str(),
                         strerror(errno));

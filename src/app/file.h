@@ -60,7 +60,9 @@ int fileEof(int handle);
 // Bytes written; -1 for a negative or archive handle.
 int fileWrite(int handle, const void* data, int count);
 // Closes a descriptor (POSIX result) or frees a member slot (0); a negative handle is returned
-// unchanged; an unused member handle gives -1.
+// unchanged; an unused member handle gives -1. A file made by fileCreate/fileCreatePrefs replaces
+// its old file only when every write to it was whole; otherwise its temporary is removed and the
+// close gives -1.
 int fileClose(int handle);
 // -1 for a negative handle, 0 for a descriptor, 1 for 1024 and above.
 int fileIsArchiveHandle(int handle);

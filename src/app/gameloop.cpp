@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "app/cfg.h"
@@ -18,6 +19,7 @@
 #include "fx/fx.h"
 #include "imap/src/imap.h"
 #include "ml/ml.h"
+#include "ml/mlstep.h"
 #include "ob/ob.h"
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
@@ -26,8 +28,10 @@
 #include "sky/clutter_near.h"
 #include "sky/sky.h"
 #include "trn/trn.h"
+#include "ui/input.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
+#include "veh/vehphys.h"
 #include "weap/weap.h"
 
 const uint32_t gameloopPeriodMs[GAMELOOP_PERIODS] = {1000, 500, 333, 250, 200, 100, 50, 10};
@@ -100,8 +104,8 @@ int gameloopInit()
     rnlogoSetStatus("loading.gameloop");
     gameloopBuildSineTable();
     mathSeedRandom();
-    obShaderCheckSupport(oglCaps.multitexture, oglCaps.maxTextureUnits);
-    mlBuildVehicleNameTable();
+    obShadersInit();
+    mlInitControlTables();
     persLoadSettings();
 
     rnlogoSetStatus("loading.weapons");
@@ -109,11 +113,17 @@ int gameloopInit()
     autogunInit();
 
     rnlogoSetStatus("loading.vehicles.init");
+    // The vehicle physics model before the vehicle manager, which creates its models through the
+    // operations: the ground surfaces, the game clock it steps by, the operations themselves.
+    mlInit();
+    mlSetClockSource(gameloopGetTime);
+    vehSetPhysicsOps(mlPhysicsOps());
+    std::printf("[gameloopInit] vehicle physics: %s\n",
+                &vehPhysics() == mlPhysicsOps() ? "the vehicle model" : "none installed");
     vehmainInit();
-    mlSpawnInit();
 
     // The splash goes; the load time is stored.
-    rnLogoHide();
+    rnLogoFinish();
     piClearPrimitiveHistogram();
 
     obSetDrawHook(gameloopSortedPassHook, 2);
@@ -121,13 +131,13 @@ int gameloopInit()
     obSetDrawHook(gameloopUnsortedPassHook, 1);
 
     clutterInit();
-    persGunsightInit();
+    persSightInit();
     persBombsightInit();
 
     rnlogoSetStatus("loading.fps");
     fpLoadWeaponData();
 
-    rnLogoClearLoading();
+    rnLogoClearFlag();
     uiSetCursorVisible(1);
     // The physics world last: a library without double precision or trimeshes fails the start.
     if (!physicsInit()) return 1;
@@ -294,6 +304,8 @@ int gameloopInput()
     if (uiOwnsMouse())
         count = gameloopDropMouseEvents(events, count);
     imapProcessEvents(events, count);
+    // A key-map reload asked for by a handler runs now that the engine is done with the events.
+    qx3RunQueuedKeymapsReload();
     if (uiIsGameInputEnabled() && !keyFocus && !gameloopKeyBlock)
         imapSetKeyInput(1);
     return 1;
@@ -313,16 +325,16 @@ int gameloopSimulate()
     weapAmmoUpdate();
     // Sends the player's own vehicle state when it is due.
     vehPositionUpdateTick(nullptr);
-    persGunsightUpdate();
+    persSightUpdate();
     skyCloudsUpdate();
     return 1;
 }
 
 int gameloopUpdateWorld()
 {
-    trnWorldScriptUpdate();
+    worldUpdate();
     fxMirrorUpdate();
-    obShaderUpdate();
+    obShadersUpdate();
 
     // The frame's buffer clears, by the engine's two clear switches.
     int clear = (engConfig.clearColor ? PI_CLEAR_COLOR : 0) | (engConfig.clearDepth ? PI_CLEAR_DEPTH : 0);
@@ -330,15 +342,15 @@ int gameloopUpdateWorld()
         piClear(clear);
 
     trnUpdate();
-    mlControlsUpdate();
+    mlUpdateControls();
     autogunUpdate();
-    rnCameraUpdate();
     rnCameraFrame();
-    obUpdate();
+    obmainUpdate();
     clutterUpdate();
     trnSkyUpdate();
-    persViewUpdate();
-    obcacheFlush(fxUpdate());
+    persSpawnEyeSprites();
+    fxUpdate();
+    obProcessDeferred();
     return 1;
 }
 
@@ -369,13 +381,13 @@ int gameloopRender()
         trnSkyGlareSample();
         result = skyDrew && trnDraw(1) && obDrawObjects(1);
 
-        persBlackoutDraw();
+        persDrawScreenEffects();
         if (engConfig.postRenderFilter)
             piApplyPostFilter();
-        persOverlayDraw();
-        popupDraw();
+        persDrawScreenOverlays();
+        popupFrame();
     }
-    if (result && !flareDraw())
+    if (result && !obLensFlareDraw())
         result = 0;
     uiPulse();
     uiDraw();
@@ -408,7 +420,7 @@ int gameloopMeasureFrameRate()
 
 int gameloopPostRender()
 {
-    vehmainStampFrame();
+    vehmainPostRender();
 
     // The world origin follows the eye.
     piVECTOR eye = {0.0f, 0.0f, 0.0f};
@@ -420,7 +432,7 @@ int gameloopPostRender()
     if (!piEndScene())
         return 0;
     uiSoundUpdate();
-    hudReadoutReset();
+    persReadoutReset();
     uiUpdate();
 
     if (!rnOnline) {
@@ -450,7 +462,7 @@ int gameloopSortedPassHook(int before)
         trnSkyGlareMeasure();
         trnSkyGlareDraw();
         fxDrawSpritePass(0);
-        mlDrawAfterSorted();
+        mlDrawFastEngineParts();
     }
     return 1;
 }
@@ -459,7 +471,7 @@ int gameloopCockpitPassHook(int before)
 {
     if (!before) {
         fxDrawSpritePass(1);
-        persDrawAfterCockpit();
+        persDrawSightNodes();
     }
     return 1;
 }

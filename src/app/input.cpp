@@ -198,6 +198,9 @@ void pumpEvents()
         case PLAT_EVENT_CLOSE:
             sysRequestQuit();
             break;
+        case PLAT_EVENT_RESIZED:
+            sysSurfaceChanged();
+            break;
         default:
             break;
         }

@@ -3,9 +3,11 @@
 
 #include <GL/glew.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "app/archive.h"
 #include "app/cfg.h"
@@ -39,6 +41,20 @@ uint32_t frameRateBase = 0;
 
 // The frame clock as the graphics layer reads it.
 int frameClockNow() { return gameloopTime; }
+
+// The surface changed size after start-up: the viewport and the interface follow.
+void surfaceResized(int width, int height)
+{
+    piSetViewport(0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f);
+    uiSetScreenSize(width, height);
+}
+
+uint64_t steadyMicroseconds()
+{
+    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
 
 // Every start-up failure ends here.
 [[noreturn]] void failStartup()
@@ -157,6 +173,15 @@ int sysInitGL(int width, int height)
     return int(glewInit());
 }
 
+uint64_t SysFramePacer::waitAfter(uint64_t now, int hz)
+{
+    const uint64_t period = 1000000u / uint64_t(hz > 0 ? hz : 60);
+    if (next == 0 || now >= next + period)
+        next = now;  // the first frame, or one that missed a whole refresh
+    next += period;
+    return next > now ? next - now : 0;
+}
+
 // ---- the main routine -----------------------------------------------------------------------
 
 int sysmainRun()
@@ -168,7 +193,7 @@ int sysmainRun()
     sysChdirToBundle();
     std::printf("QX3OL Started\n");
     std::fflush(stdout);
-    flareReset();
+    obLensFlareReset();
 
     // Data from loose files under the data prefix, or from the mounted archives.
     fileSetSourceMode(optData ? 0 : 1);
@@ -185,12 +210,13 @@ int sysmainRun()
     engConfig.radialClutter = false;
 
     sysSetFrameCallback(gameloopFrame);
-    sysSetStartupCallback(rnFirstFrame);
+    sysSetStartupCallback(rnStartupFrame);
     // Every module reads the one frame clock: the world clock and the texture stamps too.
     clockSetTimeSource(gameloopGetTime);
     oglSetTimeSource(frameClockNow);
     // Closing the window ends the loop after the frame in progress.
     sysSetQuitHandler(sysmainStop);
+    sysSetSurfaceSizeHandler(surfaceResized);
 
     // The window or full-screen context (throws a C string when it cannot be made).
     int fullScreen = optWindow ? 0 : 1;
@@ -208,7 +234,7 @@ int sysmainRun()
         failStartup();
     }
     // The game server's connection parameters (no message of its own).
-    if (!rnConnectParams())
+    if (!rnReadConnectionParams())
         failStartup();
     if (!rnmainInit()) {
         std::printf("rnmainInit failed!\n");
@@ -220,8 +246,19 @@ int sysmainRun()
 
 int sysmainLoop()
 {
-    while (sysmainRunning)
+    // In the world the loop runs flat out (the swap interval of "app.enablevsync" paces it when
+    // the driver honours it); the screens around it wait for the next display refresh.
+    SysFramePacer pacer;
+    while (sysmainRunning) {
         sysPumpFrame();
+        if (uiIsInGame()) {
+            pacer.next = 0;
+            continue;
+        }
+        uint64_t wait = pacer.waitAfter(steadyMicroseconds(), sysGetRefreshRate());
+        if (wait > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    }
     sysmainQuit();
     return 0;
 }

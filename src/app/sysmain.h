@@ -47,6 +47,16 @@ int sysRunFrame();
 // Returns the result of the OpenGL extension loader's initialisation (0 when it succeeded).
 int sysInitGL(int width, int height);
 
+// Paces the main loop to the display's refresh while no world is drawn (the launcher's, the
+// offline, persona, loading and results screens), so that those screens do not spin. Times in
+// microseconds of a steady clock.
+struct SysFramePacer {
+    uint64_t next = 0;  // when the next frame is due; 0 before the first
+    // How long to wait after a frame that ended at `now` on a display refreshing `hz` times a
+    // second (60 when not above 0). A frame that ran over a whole period starts the count anew.
+    uint64_t waitAfter(uint64_t now, int hz);
+};
+
 // Sets the archive cipher key from the settings key "archive.key" (the built-in key when the
 // key is absent); 0 when the stored key is malformed (logged; the built-in key is used).
 int sysmainApplyArchiveKey();

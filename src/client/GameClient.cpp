@@ -345,7 +345,7 @@ void GameClient::ProcessInstanceSelection(const InstanceSelection& selection)
 
 // ---- hand-offs ----------------------------------------------------------------------------------
 
-void GameClient::ProcessForcedCellExit(uint32_t) { vehReceiveServerTrackedObject(1); }
+void GameClient::ProcessForcedCellExit(uint32_t) { vehmainDespawn(1); }
 void GameClient::ProcessTableContactReply(const CLIENT_TABLE_CONTACT& reply) { fpFPSSetTableContact(reply); }
 void GameClient::ProcessChatHostMessage(const Chat::HostMessage& message) { uiChatReceiveMessage(message); }
 void GameClient::ProcessChatTuneToChannel(const Chat::TuneToChannel& message) { uiChatSetChannel(message); }

@@ -5,10 +5,13 @@
 
 #include "app/gameloop.h"
 #include "app/loc.h"
+#include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "ui/chat.h"
+#include "veh/vehspawn.h"
 
 namespace {
 
@@ -46,16 +49,9 @@ void setBit(uint32_t bit, bool on) {
     trooper().controlWord &= ~bit;
 }
 
-// The pitch limits of the aim: the free-look limits, or the riding ones while riding.
-void pitchLimits(double* lower, double* upper) {
-  const bool riding = trooper().stateFlags & FPS_ST_RIDING;
-  *lower = -(riding ? fpFPSTrooper.ridingPitchDown : fpFPSTrooper.freeLookPitchDown);
-  *upper = riding ? fpFPSTrooper.ridingPitchUp : fpFPSTrooper.freeLookPitchUp;
-}
-
 void deployToggle(bool allowedPress) {
   fpFPSTrooperState& t = trooper();
-  if (!allowedPress || blocked(CB_DEPLOY) || !fpFPSDeployTest()) return;
+  if (!allowedPress || blocked(CB_DEPLOY) || !fpFPSCanDeploy()) return;
   t.controlWord &= ~FPS_CW_AUTORUN;
   if (t.stateFlags & FPS_ST_DEPLOYED) {
     t.undeployRequest = 1;
@@ -113,7 +109,7 @@ void mouseLookY(int value, bool keyDelta) {
   fpFPSTrooperState& t = trooper();
   if (!t.freeLookAllowed) return;
   double lower, upper;
-  pitchLimits(&lower, &upper);
+  fpFPSAimPitchLimits(&lower, &upper);
   if (keyDelta) {
     double change = value * fpFPSTrooper.axisFactor * fpFPSTrooper.verticalGain;
     const double total = t.aimPitch + t.positiveHeadPitch + t.lookPitch;
@@ -133,7 +129,19 @@ void mouseLookY(int value, bool keyDelta) {
   }
 }
 
+// The input mapping's handler for the soldier's keys and axes.
+int controlHandler(int value, uint32_t functionCode, const imapHandlerInfo* info) {
+  return fpFPSControlInput(value, functionCode, info ? uint32_t(info->sourceKind) : 0u);
+}
+
 }  // namespace
+
+void fpFPSBindControls() {
+  for (uint32_t code = kFast; code <= kPrevWeapon; ++code) imapBindFunction(code, controlHandler);
+  for (uint32_t code = kWeapon0; code <= kVoiceJump; ++code) imapBindFunction(code, controlHandler);
+  for (uint32_t code : {uint32_t(kTorsoVertical), uint32_t(kTorsoHorizontal), uint32_t(kRangeDec), uint32_t(kRangeInc)})
+    imapBindFunction(code, controlHandler);
+}
 
 int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo) {
   if (fpFPSTrooper.controlsSuspended) return 1;
@@ -190,7 +198,7 @@ int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo) {
     case kLookLeft: setBit(FPS_CW_LOOK_LEFT, pressed && !blocked(CB_LOOK)); break;
     case kLookRight: setBit(FPS_CW_LOOK_RIGHT, pressed && !blocked(CB_LOOK)); break;
     case kRide:
-      if (pressed) fpFPSMountOrDismount();
+      if (pressed) fpFPSRideUnride();
       break;
     case kReload:
       if (pressed && !(t.stateFlags & FPS_ST_SWIMMING) && !blocked(CB_FIRE)) fpFPSReloadKey();
@@ -224,17 +232,17 @@ int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo) {
     case kVoiceAmmo:
       if (allowedPress) {
         fpFPSStartEmote("ammo", nullptr, 0);
-        fpFPSRequestAmmo();
+        vehRequestAmmo();
       }
       break;
     case kVoiceJump:
-      if (allowedPress && fpFPSRidesAircraft() && !(t.stateFlags & FPS_ST_DEAD)) fpFPSStartEmote("jump", nullptr, 0);
+      if (allowedPress && fpFPSCanJump() && !(t.stateFlags & FPS_ST_DEAD)) fpFPSStartEmote("jump", nullptr, 0);
       break;
     case kTorsoVertical:
-      if (!blocked(CB_LOOK) && !freeLook) fpFPSTorsoAxis(0, value);
+      if (!blocked(CB_LOOK) && !freeLook) fpFPSTorsoAxis(value, functionCode);
       break;
     case kTorsoHorizontal:
-      if (!blocked(CB_LOOK) && !freeLook && !(t.stateFlags & FPS_ST_LOCKED)) fpFPSTorsoAxis(1, value);
+      if (!blocked(CB_LOOK) && !freeLook && !(t.stateFlags & FPS_ST_LOCKED)) fpFPSTorsoAxis(value, functionCode);
       break;
     case kMouseLookX: mouseLookX(value, bindingInfo == kKeyDelta); break;
     case kMouseLookY: mouseLookY(value, bindingInfo == kKeyDelta); break;

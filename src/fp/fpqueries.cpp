@@ -15,6 +15,8 @@
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "veh/veh.h"
+#include "veh/vehicle.h"
+#include "veh/vehtype.h"
 
 namespace {
 
@@ -58,6 +60,12 @@ int fpFPSGetPlayerPose() {
 }
 
 int fpFPSGetCurrentWeapon() { return fpFPSTrooper.currentSlot; }
+
+int fpFPSGetWeaponIcon() {
+  const int slot = fpFPSTrooper.currentSlot;
+  const int w = slot >= 0 && slot < 10 ? fpFPSTrooper.slotWeapons[slot] : NO_WEAPON;
+  return w >= 0 && w < NUM_WEAPONS ? w : NO_WEAPON;
+}
 
 int fpFPSIsMoving(double speed) {
   double v[3] = {0.0, 0.0, 0.0};
@@ -155,7 +163,8 @@ int fpFPSCanJump() {
   if (!body || !fpFPSLocalBlock()) return 0;
   if ((trooper().stateFlags & (FPS_ST_DEAD | FPS_ST_RIDING)) == FPS_ST_DEAD) return 0;
   if (!body->carrierId) return 0;
-  return vehGetVehicleCategory(*body->carrierId) == VEH_TYPE_AIR;
+  const vehVehicle* carrier = vehmainFindVehicle(*body->carrierId);
+  return carrier && carrier->type && carrier->type->Type == VEH_TYPE_AIR;
 }
 
 int fpFPSHasRoomFor(int probeSet) {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "app/gameloop.h"
+#include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
 #include "gr2/gr2layer.h"
@@ -345,7 +346,7 @@ void fpFPSSelectSlot(int k, int forced) {
 
   t.stateFlags = (t.stateFlags | FPS_ST_SWITCHING) & ~FPS_ST_RELAXED;
   fpFPSStopWeaponAnimations();
-  fpFPSRefreshSight(validWeapon(t.weapon));
+  fpFPSSetupWeaponSight(validWeapon(t.weapon));
   fpFPSPlayWeaponAnimation(validWeapon(t.weapon), LOWER, -1.0f, -1.0f);
   t.weaponState = LOWER;
   fpFPSTrooper.switchTarget = k;

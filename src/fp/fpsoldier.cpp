@@ -7,6 +7,7 @@
 #include "app/gameloop.h"
 #include "fp/fp.h"
 #include "lua/lua.h"
+#include "pers/pers.h"
 
 fpFPSTrooperState fpFPSLocalTrooper;
 double fpFPSLookSmoothing[7] = {5.0, 7.0, 0.001, 3.0, 40.0, 6.0, 6.0};
@@ -97,6 +98,10 @@ void fpFPSDeriveStateFlags() {
 
   // A weapon without hold-fire needs a new press for every shot.
   if (weapon->holdfire == 0) cw &= ~FPS_CW_FIRE;
+
+  // A held range control steps the sight range.
+  if (cw & FPS_CW_RANGE_INC) fpFPSStepSightRange(1);
+  else if (cw & FPS_CW_RANGE_DEC) fpFPSStepSightRange(0);
 }
 
 void fpFPSKillTrooper() {
@@ -110,15 +115,29 @@ void fpFPSKillTrooper() {
   t.auxFlags = 0;
   t.controlWord = 0;
   t.deathAnimation = std::rand() % 4;
+  fpFPSCloseCapture();
   if (TutorialManager* tutorial = TutorialManager::GetInstance()) tutorial->PostEvent(TUT_EVENT_DIED);
 }
 
 int fpFPSFrame() {
+  // 1. Nothing without a soldier.
   if (!fpFPSTrooper.active) return 1;
-  // The weapon frame starts by rebuilding the state bits and ending a finished emote.
-  fpFPSDeriveStateFlags();
-  fpFPSEndEmote();
+  fpFPSNoteFrameTime();
+  // 2-3. The capture under way and the use target.
+  fpFPSCaptureFrame();
+  fpFPSCheckUseTarget();
+  // 4. The weapon frame.
+  if (!fpFPSWeaponFrame()) return 0;
+  // 5. The view (no output: the persona asks for the eye when it draws).
+  fpFPSUpdateView(nullptr);
+  // 6. Firing.
+  const fpFPSBody* body = fpFPSLocalBody();
+  fpFPSFireStep(body ? body->ml : nullptr);
   fpFPSTrooperState& t = fpFPSLocalTrooper;
-  if (t.shakeEnd != 0 && gameloopTime - t.shakeEnd >= 0) t.shakeEnd = 0;
+  // The camera shake of a landing or a close shot ends at its time.
+  if (t.shakeEnd != 0 && gameloopTime - t.shakeEnd >= 0) {
+    persAddCameraShake(-1.0f);
+    t.shakeEnd = 0;
+  }
   return 1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "fp/fpdata.h"
 
@@ -100,18 +101,93 @@ struct mlVEHICLE;
 // The local soldier's body as the infantry code reaches it: the 16 x 4 weapon instances of its
 // vehicle record (row-major; loadout slot k uses the first instance of row k), its drawn world
 // position and its model. Pointers into the body's own record, valid while the body lives.
+struct vehVehicle;
 struct fpFPSBody {
   weapWeapon* weapons;
-  const double* position;
+  double* position;          // world x, y and height (metres)
   OBJECT* model;
   double* heading;           // the physics model's heading (radians)
   const int32_t* carrierId;  // the vehicle the body rides on
   mlVEHICLE* ml;             // the body's physics model
+  vehVehicle* vehicle;       // the body's vehicle record
 };
 // The local body, null while there is none.
 const fpFPSBody* fpFPSLocalBody();
 // Hangs the local body (copied; null: none).
 void fpFPSSetLocalBody(const fpFPSBody* body);
+
+// ---- the body on the ground ---------------------------------------------------------------------
+// Where the ground probes find the ground: the highest ground at world (x, y) below `top`
+// (metres) into *height; false when there is none (off the map).
+typedef bool (*fpFPSGroundSource)(double x, double y, double top, double* height);
+// Replaces the ground source (null: the loaded terrain).
+void fpFPSSetGroundSource(fpFPSGroundSource source);
+// The speed step: turning, target speeds by stance and move, acceleration; 1.
+int fpFPSUpdateSpeeds(mlVEHICLE* model, double dt);
+// Moves the body by a body-frame velocity (lateral, forward) and returns it in the world frame.
+void fpFPSMoveBody(mlVEHICLE* model, double dt, double velocity[3]);
+// The soldier body's update of every physics frame: speeds, motion, ground, falls, riding, and
+// the packed word; 1, or 0 when the body or its block is missing.
+int fpFPSUpdateBody(mlVEHICLE* model, double dt);
+// What a landing does: damage, wound kind and extra, and the index of the impact sound.
+struct fpFPSLanding {
+  double damage;
+  int kind, extra, sound;
+};
+// The outcome of landing after a drop (metres): in water or not, under a parachute (or in free
+// fall) with the carried speed (m/s) and the fall time (seconds).
+fpFPSLanding fpFPSLandingOutcome(double drop, bool swimming, bool parachute, double carriedSpeed, double fallSeconds);
+
+// ---- the packed animation word and the models ----------------------------------------------------
+// Packs the local soldier's third-person word into his block; 1.
+int fpFPSPackAnimationWord();
+// The soldier's word for a set of fields, and the fields of a word (what a remote model plays).
+struct fpFPSWordFields {
+  int slot, pose, moveType, point, lookLeft, lookRight, death, emote, deployed, freeFall, canopy, landedPara;
+};
+uint32_t fpFPSPackWord(const fpFPSWordFields& fields);
+fpFPSWordFields fpFPSUnpackWord(uint32_t word);
+
+// ---- casings, sounds, parachute landing ------------------------------------------------------------
+// The casing-ejection timer of the speed step.
+void fpFPSCasingTimer();
+// Throws a casing from the current first-person weapon's eject point (the delayed ejection).
+void fpFPSEjectDelayedShell();
+// Fills (1 when all 32 were made) and empties the pool of "shell" casings.
+int fpLoadCasings();
+void fpFreeCasings();
+// Throws one casing; 0, or 0x10001 when no effect object was free.
+int fpEjectCasing(const float axis[3], const float direction[3], const float baseVelocity[3],
+                  const double position[3], float speed, int withModel, float size);
+// Starts a soldier's sound; its slot, or -1.
+int fpStartSound(const char* name, int priorityClass, int playMode, float referenceDistance, float maxDistance,
+                 int positionMode, const double* position, OBJECT* owner, int flags);
+int fpPlayObjectSound(const char* name, OBJECT* owner, float referenceDistance, float maxDistance);
+int fpPlaySoundAt(const char* name, int priorityClass, int playMode, const double* position, OBJECT* owner);
+int fpPlayLandingSound(OBJECT* owner, int kind);
+// A parachutist touches the ground: the canopy goes, the soldier stands.
+void fpFPSParachuteLanding();
+
+// ---- sway, look smoothing, arms and muzzle ------------------------------------------------------
+// 4x4 row-major helpers: the identity, and out = a x b (out may be a or b).
+void fpMatrixIdentity(float m[16]);
+void fpMatrixMultiply(float out[16], const float a[16], const float b[16]);
+// Identity with a rotation about axis 0 (x), 1 (y) or 2 (z) by degrees (row-major).
+void fpMakeRotationMatrix(int axis, double degrees, float m[16]);
+// The weapon's sway offsets and angles (degrees); any output may be null.
+void fpFPSComputeSway(float* x, float* y, float* yaw, float* pitch);
+// Adds to the look input of axis 0 (pitch) or 2 (yaw), or with direct to its rate.
+void fpFPSAddLookInput(int axis, double degrees, int direct);
+// The look smoothing step; the smoothed rate of axis 0 (pitch) or 2 (yaw).
+void fpFPSSmoothLook(double dt);
+double fpFPSLookRate(int axis);
+// Places the arms skeleton in front of the eye; the last placement.
+void fpFPSPlaceArms();
+void fpFPSGetArmsPlacement(float matrix[16], float position[3]);
+// The muzzle frame of the current weapon (4x4, translation the muzzle point in the body frame); 1.
+int fpFPSGetMuzzleFrame(OBJECT* model, float out[16]);
+// The world matrix of the current weapon model's eject point; 0 without one.
+int fpFPSGetEjectPoint(OBJECT* model, float out[16], int firstPerson);
 
 // Rebuilds stateFlags from controlWord at the start of the weapon frame (the control word loses
 // requests that cannot be honoured).
@@ -121,23 +197,130 @@ void fpFPSKillTrooper();
 // The infantry control handler (value 0/1 for keys, -1000..1000 for axes; bindingInfo the keymap
 // type of the binding, 3 for key-delta axes). Returns 1.
 int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo);
+// Binds the soldier's control codes (movement, stance, weapons, voice commands, torso axes, sight
+// range) to the control handler in the input mapping.
+void fpFPSBindControls();
 // Starts a voice command or gesture by its word (first four characters count).
 void fpFPSStartEmote(const char* name, const char* targetName, int force);
 // Ends the emote when its time is over (start of the weapon state selection).
 void fpFPSEndEmote();
 
-// ---- steps of later infantry stages (stand-ins until they are built) --------------------------
-int fpFPSDeployTest();                      // a rest for the weapon is found
-void fpFPSMountOrDismount();                // ride or leave a vehicle
-void fpFPSTorsoAxis(int axis, int value);   // 0 pitch, 1 yaw
+// ---- the weapon frame and firing ----------------------------------------------------------------
+// The weapon frame: state bits, state selection and its animation; 0 only when the frame must stop.
+int fpFPSWeaponFrame();
+// The weapon state the soldier should be in (0..26), changing his state on the way.
+int fpFPSSelectWeaponState();
+// 1 when a shot, throw or use is due this frame.
+int fpFPSFireReady();
+// Fires what is due through the ballistics; 1 in the low word, the sound play mode in the high.
+int fpFPSFireStep(mlVEHICLE* model);
+// Stops the looping sound of a burst weapon.
+void fpFPSStopBurstSound();
+// Clears the recycle and fire requests and plays the weapon's recycle sound (the RECYCLE state).
+void fpFPSBeginRecycle();
+
+// ---- the view ------------------------------------------------------------------------------------
+// The pitch limits of the aim (degrees; the lower one negative).
+void fpFPSAimPitchLimits(double* lower, double* upper);
+// The normalised aim pitch of the third-person model, from the weapon's pitch (degrees).
+double fpFPSGetThirdPersonAimPitch();
+// Moves a value towards a target at a rate between minimum and maximum (the view's approach).
+void fpFPSApproach(double* value, double dt, double minimum, double maximum, double target);
+// The field of view the view moves towards.
+void fpFPSSetFieldOfViewTarget(float degrees);
+float fpFPSFieldOfViewTarget();
+// A shot raises the muzzle-rise target.
+void fpFPSAddMuzzleRise(float degrees);
+// Recomputes the eye matrix (4x4, relative to the body) once per millisecond; copies it out.
+void fpFPSUpdateView(float* outMatrix);
+// The persona's eye view; 1.
+int fpFPSGetEyeMatrix(mlVEHICLE* model, float* outMatrix);
+// The speed step's limit of the aim pitch for weapons with deploy angles.
+void fpFPSLimitAimPitch();
+// The frame interval the torso axes measure their turn against.
+void fpFPSNoteFrameTime();
+// The torso axes (codes 2816 vertical, 2817 horizontal).
+void fpFPSTorsoAxis(int value, uint32_t functionCode);
+
+// ---- capture, use target, ground contact ---------------------------------------------------------
+struct DorvObjectId;
+struct CLIENT_TABLE_CONTACT;
+// The capture view: opened (its handle, null when the layout is missing), its script run, closed.
+void* fpCaptureViewOpen();
+bool fpCaptureViewRun(void* view, const char* script);
+void fpCaptureViewClose(void* view);
+// The capture request and the capture-complete report on the world connection.
+void fpCaptureSendStart(const DorvObjectId& object);
+void fpCaptureSendReport(const DorvObjectId& object, uint32_t value);
+// The progress call of the capture view's script for a progress 0..1, the (escaped) target name
+// and the reply's popup words; at most 127 characters.
+std::string fpFPSCaptureProgressScript(double progress, const char* name, uint32_t option, uint32_t mode);
+// Runs the progress script of the capture view.
+void fpFPSUpdateCaptureProgress(double progress);
+// The capture step of the infantry frame: the 1 m rule, the timed progress and the report.
+void fpFPSCaptureFrame();
+int fpFPSIsAtCaptureSpot();
+int fpFPSHasCaptureTarget();
+// The use trace's strategic object that the soldier looks at (its id and name).
+void fpFPSSetCaptureTarget(const DorvObjectId& object, const char* name);
+// Starts the capture of the held target: the request, the view.
+void fpFPSBeginCapture();
+// The use trace's object with a popup text; the frame drops it 1 m away.
+void fpFPSSetUseTarget(OBJECT* object);
+int fpFPSIsAtUseSpot();
+void fpFPSCheckUseTarget();
+// The ground under the body: its surface code and object (null none), every physics step.
+void fpFPSSetGroundContact(int surface, OBJECT* object);
+// 1 once after the ground under the soldier changed (the body then drops onto the new ground).
+int fpFPSTakeRegroundRequest();
+int fpFPSIsOnBridge();
+int fpFPSGetBridgeRepairAmount(float* hit);
+void fpFPSSetCarriedVelocity(const double v[3]);
+// The shake of riding a moving carrier.
+void fpFPSRideShake();
+
+// ---- deployed weapons and sights ---------------------------------------------------------------------
+// The deploy test of the deploy control: 1 when the weapon may be deployed (or undeployed) now.
+int fpFPSCanDeploy();
+// A horizontal probe from the body (world points, metres): true when it hits something.
+typedef bool (*fpFPSRestProbe)(const double from[3], const double to[3]);
+void fpFPSSetRestProbe(fpFPSRestProbe probe);
+// The material number of foliage under the soldier (no deploying there).
+int fpFPSFoliageMaterial();
+// Searches for a rest in front of the soldier and sets the traverse arc; 1 when found.
+int fpFPSFindDeployRest();
+void fpFPSGetTraverseArc(double* low, double* high);
+// Whether a deployed weapon may turn that way (-1 right, +1 left).
+int fpFPSCanTraverse(int direction);
+int fpFPSDeployTraverseTest(double turn);
+// Takes the deploy pivot from the weapon model; the weapon frame's rest step runs it.
+void fpFPSSettleDeploy();
+void fpFPSDeployRestStep();
+void fpFPSGetDeployPivot(float out[3]);
+// The scope's sight view, every frame.
+void fpFPSUpdateSightView();
+// One step of the sight range up (1) or down (0).
+void fpFPSStepSightRange(int up);
+// The physics model's elevation and traverse controls of a deployed weapon (-1..1).
+void fpFPSGetDeployedControls(double* elevation, double* traverse);
+// The ride control: mount the nearest free seat, or leave the one ridden; 1 when it acted.
+int fpFPSRideUnride();
+// Enters (1) or leaves (0) the seated state; 0 when entering fails.
+int fpFPSSetRiding(int on);
+// The rider's placement relative to his carrier from his world placement; his physics model.
+mlVEHICLE* fpFPSCarrierOffset(const vehVehicle* carrier, vehVehicle* rider);
+// The rider's world placement from his placement relative to the carrier.
+void fpFPSPlaceOnCarrier(const vehVehicle* carrier, vehVehicle* rider);
+// The legs model while seated (1) or none (0).
+void fpFPSShowLegs(int on);
+// Sets the normalised aim pitch of the third-person model from the weapon's pitch (degrees).
 void fpFPSSetThirdPersonAimPitch(double pitch);
-int fpFPSRidesAircraft();                   // riding on an aircraft carrier
-void fpFPSRequestAmmo();                    // the vehicle code's ammunition request
-// The sight of a weapon as the set-up leaves it: scope bit and the persona's sight description.
-void fpFPSRefreshSight(int weapon);
-void fpFPSUpdateSightElevation(int slot);   // -1: the current slot
-void fpFPSSetTraverseCommand(float value);  // deployed machine gun or mortar
+// Recomputes a slot weapon's sight elevation (-1: the current slot).
+void fpFPSUpdateSightElevation(int slot);
+// The traverse and elevation commands of a deployed machine gun or mortar.
+void fpFPSSetTraverseCommand(float value);
 void fpFPSSetElevationCommand(float value);
-void fpFPSCloseCapture();                   // closes the capture view, forgets its target
+// Closes the capture view and forgets its target.
+void fpFPSCloseCapture();
 // Throws a casing from the model's eject point (first-person or third-person model).
 void fpFPSEjectShell(OBJECT* model, const float muzzle[16], int firstPerson);

@@ -267,10 +267,6 @@ void fxSoundStop(int slot);
 void fxSoundSetVolumeClamped(int slot, float volume);
 void fxSoundSetPitchClamped(int slot, float pitch);
 
-// ---- used by the vehicle manager ----
-// Stops every sound and clears the effect, particle and decal lists for the next world.
-void fxResetWorld();
-
 void fxSoundRelease(int slot);
 // One-shot sounds at a world position or on an object (priority class, distances in metres).
 void fxSoundPlayAt(const char* fileName, float refDistance, float maxDistance, int priority, double x,

@@ -147,7 +147,7 @@ int fxUpdate()
   fxObjUpdateAll();
   fxQuadUpdateAll();
   fxBuildDrawList();
-  persBlackoutFrame();
+  persBlackoutUpdate();
   fxSpotsUpdate();
   // The sprites and the builder's streams stand still in the menus (they are still drawn).
   if (uiIsInGame()) {
@@ -224,7 +224,7 @@ void fxClearAll()
     fxSoundStopAll();
     fxAmbienceHold(1);
   }
-  persBlackoutClear();
+  persBlackoutReset();
   fxHitClear();
   fxScorchClear();
   fxBulletClear();

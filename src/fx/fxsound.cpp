@@ -378,7 +378,7 @@ int fxSoundInit() {
 int fxSoundAlloc() {
   if (!gReady || !snSoundEnabled() || !uiIsInGame()) return -1;
   float consciousness = 1.0f;
-  persGetConsciousness(&consciousness, nullptr);
+  persGetHearing(&consciousness, nullptr);
   if (consciousness <= 0.5f) return -1;
   FXSOUND* r = gFreeHead.next;
   if (r == &gFreeHead) return -1;

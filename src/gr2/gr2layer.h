@@ -2,6 +2,8 @@
 // Declared here for its callers; the layer itself is not built yet (weak stand-ins answer).
 #pragma once
 
+#include <cstdint>
+
 struct gr2Model;              // one instance of one model of a .gr2 file
 struct gr2BlendedAnimation;   // up to five masked animations played together
 
@@ -36,6 +38,8 @@ void gr2ControlSetLoopCount(gr2Control* control, int count);  // 0 plays for eve
 void gr2ControlSetEaseInDuration(gr2Control* control, float seconds);
 void gr2ControlSetEaseOutDuration(gr2Control* control, float seconds);
 void gr2ControlSetSpeed(gr2Control* control, float speed);
+// 1 once the control has played its loops (a control that plays for ever never finishes).
+int gr2ControlIsFinished(const gr2Control* control);
 // Hangs the model's bone on a bone of the parent; 0 for a null model.
 int gr2AttachModel(gr2Model* model, const char* bone, gr2Model* parent, const char* parentBone);
 // Clears the model's attachment.
@@ -43,8 +47,19 @@ void gr2ClearModelAttachment(gr2Model* model);
 // Shows or hides the first mesh of that name (ignoring case).
 void gr2SetMeshVisible(gr2Model* model, const char* mesh, int visible);
 
+// Places a model: its rotation (4x4, row-major) and position.
+void gr2SetModelRotation(gr2Model* model, const float matrix[16]);
+void gr2SetModelPosition(gr2Model* model, const float position[3]);
+// The world matrix of a bone of the model (row-major 4x4); 0 when the model has no such bone.
+int gr2GetBoneWorldMatrix(gr2Model* model, const char* bone, float out[16]);
+
 // ---- used by the soldier queries ------------------------------------------------------------------
 struct OBJECT;
 // The FPS_POSITION_ of the third-person soldier model attached to a model root object; -1 when
 // none is attached.
 int gr2AnimGetTrooperPosition(const OBJECT* root);
+// Stores a soldier's packed animation word in his third-person model and plays it; 1, or 0
+// without a third-person record.
+int gr2AnimSetStateBits(OBJECT* root, uint32_t word);
+// The death stance of the local soldier's third-person model (0 alive or none).
+int gr2AnimGetPlayerDeath();

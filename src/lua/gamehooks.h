@@ -65,8 +65,6 @@ vehVehicle* vehmainGetNextVehicle(const vehVehicle* vehicle);
 vehVehicle* vehmainFindVehicle(int handle);
 // Same side, or either one's type a floater.
 bool vehIsFriendly(const vehVehicle* a, const vehVehicle* b);
-// The name-tag colour of a vehicle (red, green, blue 0 to 1); false when it has none.
-bool vehGetTagColour(const vehVehicle* vehicle, float rgb[3]);
 // Writes the physics model's position or heading; false for a vehicle without a model.
 bool vehSetModelPosition(vehVehicle* vehicle, double x, double y, double z);
 bool vehSetModelYaw(vehVehicle* vehicle, double yaw);
@@ -78,16 +76,7 @@ double vehDistanceTo(const vehVehicle* vehicle, double x, double y, double z);
 // The local player object (null before the persona exists) and its current vehicle or body.
 Player* playerGetPlayer();
 vehVehicle* playerGetVehicle();
-// The persona's answers for the player object.
-struct PlayerLuaFields {
-  vehVehicle* vehicle = nullptr;
-  double energy = 0, health = 0;
-  int side = 0, country = 0;
-  double rangeSetting = 0;  // sight range in metres
-};
-bool playerGetLuaFields(const Player* player, PlayerLuaFields* out);
-// A 1200 ms head shake.
-void playerShakeHead(Player* player);
+// (the player object's methods are the persona's: pers/pers.h)
 // The HUD keys' handlers (value, control function code, information word); 0.
 int persHUDToggleHUD(int value, uint32_t code, uint32_t info);
 int persHUDToggleGameInfo(int value, uint32_t code, uint32_t info);
@@ -153,15 +142,11 @@ bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObject* record,
 
 // ---- what the player script object reads -----------------------------------------------------
 
-// ATP and blood levels of the local crew position.
-void persGetPhysiology(float* atp, float* blood);
+// (the persona's own declarations, as pers/pers.h makes them)
+int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* blood);
 bool persIsOversupplied();
-// The local player's crew position and whether the crew there is dead.
 int persGetCrewPosition();
-bool persIsCrewDead(int position);
-// Return to base: 1 possible, 2 no vehicle or crew incapacitated, 3 not in friendly territory,
-// 4 no eligible facility in reach; the facility it would use, or null.
-int vehRTBCheck(StratDB::StratObject** facility);
+int persIsCrewDead(unsigned position);
 // The physics model's ammunition state.
 struct mlAmmoLuaFields {
   uint32_t primaryCount = 0;
@@ -178,5 +163,5 @@ bool mlGetAmmoLuaFields(const mlVEHICLE* model, mlAmmoLuaFields* out);
 // ammunition kind selected in the current weapon slot, and the parachute state.
 int fpFPSGetAmmoInfo(int query);
 int fpFPSGetWeaponIcon();
-int fpFPSCurrentAmmoKind();
+int fpFPSGetSelectedAmmoSlot();
 bool fpFPSIsParachuting();

@@ -92,6 +92,60 @@ bool readDataFile(const char* name, std::string& out) {
   return ok;
 }
 
+// Every load of a chunk goes through here: a precompiled chunk (it starts with the escape byte of
+// the interpreter's binary signature) is refused, because the interpreter does not check
+// bytecode and a crafted chunk corrupts memory. Pushes the function, or the message on failure.
+int loadTextChunk(lua_State* L, const char* text, size_t size, const char* name) {
+  if (size > 0 && text[0] == LUA_SIGNATURE[0]) {
+    lua_pushfstring(L, "%s: precompiled chunks are not run", name);
+    return LUA_ERRSYNTAX;
+  }
+  return luaL_loadbuffer(L, text, size, name);
+}
+
+// loadstring(text, [name]): the compiled chunk, or nil and a message.
+int safeLoadstring(lua_State* L) {
+  size_t size = 0;
+  const char* text = luaL_checklstring(L, 1, &size);
+  const char* name = luaL_optstring(L, 2, text);
+  if (loadTextChunk(L, text, size, name) != 0) {
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+  }
+  return 1;
+}
+
+// load(reader, [name]): the reader's pieces joined, loaded as loadstring does. The pieces are
+// gathered in an interpreter buffer: a reader that raises an error leaves nothing behind.
+int safeLoad(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  const char* name = luaL_optstring(L, 2, "=(load)");
+  lua_settop(L, 2);
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  for (;;) {
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1) || (lua_isstring(L, -1) && lua_objlen(L, -1) == 0)) {
+      lua_pop(L, 1);
+      break;
+    }
+    if (!lua_isstring(L, -1))
+      return luaL_error(L, "reader function must return a string");
+    luaL_addvalue(&buffer);
+  }
+  luaL_pushresult(&buffer);
+  size_t size = 0;
+  const char* text = lua_tolstring(L, -1, &size);
+  if (loadTextChunk(L, text, size, name) != 0) {
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+  }
+  return 1;
+}
+
 // loadfile(name) over the data folder: the compiled chunk, or nil and a message.
 int safeLoadfile(lua_State* L) {
   const char* name = luaL_checkstring(L, 1);
@@ -101,7 +155,7 @@ int safeLoadfile(lua_State* L) {
     lua_pushfstring(L, "cannot read data file %s", name);
     return 2;
   }
-  if (luaL_loadbuffer(L, text.data(), text.size(), name) != 0) {
+  if (loadTextChunk(L, text.data(), text.size(), name) != 0) {
     lua_pushnil(L);
     lua_insert(L, -2);
     return 2;
@@ -112,11 +166,17 @@ int safeLoadfile(lua_State* L) {
 // dofile(name) over the data folder: runs the chunk and returns its results.
 int safeDofile(lua_State* L) {
   const char* name = luaL_checkstring(L, 1);
-  std::string text;
-  if (!isDataName(name) || !readDataFile(name, text))
-    return luaL_error(L, "cannot read data file %s", name);
   int base = lua_gettop(L);
-  if (luaL_loadbuffer(L, text.data(), text.size(), name) != 0)
+  int status = -1;
+  {
+    // The text is gone before an error leaves this function (errors unwind past destructors).
+    std::string text;
+    if (isDataName(name) && readDataFile(name, text))
+      status = loadTextChunk(L, text.data(), text.size(), name);
+  }
+  if (status < 0)
+    return luaL_error(L, "cannot read data file %s", name);
+  if (status != 0)
     return lua_error(L);
   lua_call(L, 0, LUA_MULTRET);
   return lua_gettop(L) - base;
@@ -146,8 +206,9 @@ int chatPrint(lua_State* L) {
   return 0;
 }
 
-// The standard libraries scripts get: base (with data-folder loadfile and dofile), table,
-// string and math. No io, os, package (loadlib, C modules) or debug.
+// The standard libraries scripts get: base (with data-folder loadfile and dofile, and loaders
+// that refuse bytecode), table, string (without dump) and math. No io, os, package (loadlib, C
+// modules) or debug.
 void openSafeLibraries(lua_State* L) {
   const luaL_Reg libs[] = {{"", luaopen_base},
                            {LUA_TABLIBNAME, luaopen_table},
@@ -160,6 +221,17 @@ void openSafeLibraries(lua_State* L) {
   }
   lua_pushcfunction(L, safeLoadfile);
   lua_setglobal(L, "loadfile");
+  lua_pushcfunction(L, safeLoadstring);
+  lua_setglobal(L, "loadstring");
+  lua_pushcfunction(L, safeLoad);
+  lua_setglobal(L, "load");
+  // No way to make bytecode either.
+  lua_getglobal(L, LUA_STRLIBNAME);
+  if (lua_istable(L, -1)) {
+    lua_pushnil(L);
+    lua_setfield(L, -2, "dump");
+  }
+  lua_pop(L, 1);
   lua_pushcfunction(L, safeDofile);
   lua_setglobal(L, "dofile");
   lua_pushcfunction(L, chatPrint);
@@ -339,7 +411,7 @@ bool luaRunBuffer(const char* chunkName, const char* text, size_t length, lua_St
   errorLines.clear();
   // "@" makes the interpreter's messages read "<path>:<line>: ...".
   const std::string chunk = "@" + context.name;
-  bool ok = luaL_loadbuffer(L, text, length, chunk.c_str()) == 0 &&
+  bool ok = loadTextChunk(L, text, length, chunk.c_str()) == 0 &&
             lua_pcall(L, 0, 0, 0) == 0;
   if (!ok) {
     luaReport(2, lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)");

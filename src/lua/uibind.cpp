@@ -62,9 +62,8 @@ double uiLuaGameEvent(double code, const char* text) {
   char line[128];
   std::snprintf(line, sizeof line, "game.ongameevent(%d, %.99s)", value, text ? text : "");
   toSink("event", line);
-  if (!text)
-    return uiGameEvent(value, nullptr);
-  return uiGameEvent(value, "%.99s", text);
+  // The text is the script's own argument code (quotes included): it goes in as it is.
+  return uiGameEventScript(value, text);
 }
 
 double uiLuaPlaySound(const char* file, double once, double volume) {

@@ -5,6 +5,7 @@
 #include "lua/luaconvert.h"
 #include "lua/luafields.h"
 #include "lua/luapackages.h"
+#include "pers/pers.h"
 
 int tolua_vehicle_open(lua_State* L);
 int tolua_player_open(lua_State* L);
@@ -27,12 +28,6 @@ vehVehicleLuaFields vehicleFields(const vehVehicle* self) {
 }
 
 bool relation(const vehVehicle* self, uint32_t bit) { return (vehicleFields(self).relation & bit) != 0; }
-
-PlayerLuaFields playerFields(const Player* self) {
-  PlayerLuaFields fields;
-  playerGetLuaFields(self, &fields);
-  return fields;
-}
 
 }  // namespace
 
@@ -122,12 +117,12 @@ double playerLuaResetHUD(double value, double code, double info) {
 }
 void playerLuaShowHUD() { persHUDShowHUD(); }
 void playerLuaHideHUD(bool destroy) { persHUDHideHUD(destroy); }
-vehVehicle* playerLuaGetVehicle(Player* self) { return playerFields(self).vehicle; }
-void playerLuaShakeHead(Player* self) { playerShakeHead(self); }
-double playerLuaGetEnergy(Player* self) { return playerFields(self).energy; }
-double playerLuaGetHealth(Player* self) { return playerFields(self).health; }
-double playerLuaGetSide(Player* self) { return playerFields(self).side; }
-double playerLuaGetCountry(Player* self) { return playerFields(self).country; }
-double playerLuaGetRangeSetting(Player* self) { return playerFields(self).rangeSetting; }
+vehVehicle* playerLuaGetVehicle(Player* self) { return self->GetVehicle(); }
+void playerLuaShakeHead(Player* self) { self->ShakeHead(); }
+double playerLuaGetEnergy(Player* self) { return self->GetEnergy(); }
+double playerLuaGetHealth(Player* self) { return self->GetHealth(); }
+double playerLuaGetSide(Player* self) { return self->GetSide(); }
+double playerLuaGetCountry(Player* self) { return self->GetCountry(); }
+double playerLuaGetRangeSetting(Player* self) { return self->GetRangeSetting(); }
 Player* playerLuaGetPlayer() { return playerGetPlayer(); }
 vehVehicle* playerLuaGetVehicleOfPlayer() { return playerGetVehicle(); }

@@ -14,6 +14,7 @@
 #include "dorv/names.h"
 #include "lua/gamehooks.h"
 #include "lua/vehiclebind.h"
+#include "veh/vehspawn.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "ui/ui.h"
@@ -1013,7 +1014,7 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
     case kAtp:
     case kBlood: {
       float atp = 0, blood = 0;
-      persGetPhysiology(&atp, &blood);
+      persGetPhysiology(nullptr, &atp, nullptr, &blood);
       return number(tinyid == kAtp ? atp : blood);
     }
     case kClient:
@@ -1021,8 +1022,9 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
       return true;
     case kRtb:
     case kRtbFac: {
-      StratDB::StratObject* facility = nullptr;
-      const int status = vehRTBCheck(&facility);
+      sdm_lookup_id key{};
+      const int status = vehGetDespawnStatus(&key);
+      StratDB::StratObject* facility = status == 1 ? StratDB::Find(&key) : nullptr;
       if (tinyid == kRtb)
         return number(status);
       *vp = stratValue(facility);
@@ -1056,7 +1058,7 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
       const int icon = fpFPSGetWeaponIcon();
       std::string name = std::string(WeaponIconName(icon)).substr(0, 30);
       if (icon >= 36 && icon <= 38)
-        name += fpFPSCurrentAmmoKind() != 0 ? "_smk" : "_he";
+        name += fpFPSGetSelectedAmmoSlot() != 0 ? "_smk" : "_he";
       *vp = js::NewUTF8String(name.c_str());
       return true;
     }

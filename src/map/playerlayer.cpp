@@ -158,8 +158,8 @@ void VehicleMapObject::Draw(SuperCellMapView* view) {
       if (!vehicle) {
         rgb[0] = rgb[1] = rgb[2] = 0.4f;
         lastUpdate_ = 0;
-      } else if (!vehGetTagColour(vehicle, rgb)) {
-        rgb[0] = rgb[1] = rgb[2] = 1;
+      } else {
+        vehtagGetColour(vehicle, &rgb[0], &rgb[1], &rgb[2]);
       }
     } else {
       settingColour("app.missioncolor", 0xFFFFFF, rgb);

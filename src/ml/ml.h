@@ -41,9 +41,6 @@ int mlReadComponentFile(mlCOMPONENT_LIST** out, const char* name, const char* di
 // zones and "totalmass" (into the vehicle type). Results as for mlReadComponentFile.
 int mlReadComponentSummary(mlCOMPONENT_LIST** out, const char* path, const char* directory, int typeIndex,
                            vehType* type);
-// The same light reader under the vehicle manager's name for it (the load flag is not used).
-int mlReadComponentFile(mlCOMPONENT_LIST** out, const char* path, const char* directory, int loadFlag,
-                        vehType* type);
 // Frees each component's type record and the array; the list record stays with the caller. 0.
 int mlFreeComponentList(mlCOMPONENT_LIST* list);
 // The first component (live or not) named exactly so, or null; 1 for a null argument, else 0.
@@ -53,14 +50,18 @@ int mlFindComponent(mlCOMPONENT** out, mlCOMPONENT_LIST* list, const char* name)
 int mlGetModelPlacement(const mlVEHICLE* model, double basePoint[3], float worldMatrix[16],
                         AttitudeVector* rotation);
 
-// Builds the 182-entry vehicle index and name table; 0.
-int mlBuildVehicleNameTable();
-// Start-up of the player-vehicle spawn and of the dot-command table; clears the option nospawn; 0.
-int mlSpawnInit();
-// Applies the pending control action to the player's vehicle; 0.
-int mlControlsUpdate();
-// Draws the extra model groups of the player's vehicle; 0.
-int mlDrawAfterSorted();
+// Builds the control-variable index map and the table of the 182 control names; 0.
+int mlInitControlTables();
+// The module's start-up: reads the ground-surface table; 0.
+int mlInit();
+// The per-frame controls of the player's vehicle: the pending control actions and instruments; 0.
+int mlUpdateControls();
+// Draws the fast-turning engine parts of the player's vehicle after the sorted pass; 0.
+int mlDrawFastEngineParts();
+// The physics operations of the player's vehicle model, for the vehicle manager
+// (vehSetPhysicsOps); never null.
+struct VEH_PHYSICS_OPS;
+const VEH_PHYSICS_OPS* mlPhysicsOps();
 // Records the spawn point (strategic cell, spawn-object id, value) for the next vehicle placement
 // and clears an explicit position; (0, 0, -1, 1) resets it; 0.
 int mlSetSpawnObject(int scx, int scy, int id, int value);
@@ -80,10 +81,6 @@ int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* director
 int mlReleaseVehicle(mlVEHICLE* vehicle);
 // The module's shutdown; 0.
 int mlShutdown();
-// The same three under the vehicle manager's names.
-int mlInitModel(mlVEHICLE* vehicle);
-int mlLoadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* directory, int typeIndex);
-int mlFreeModel(mlVEHICLE* vehicle);
 
 // ---- the ground-surface table ("vehicles\ground.csv", else "vehicles\ground.txt") ----
 // Reads the table (replacing any table read before); 0, or 1 when neither file opens or the file
@@ -93,31 +90,42 @@ int mlLoadGroundSurfaces();
 void mlFreeGroundSurfaces();
 // The rows of the table read.
 int mlGroundSurfaceCount();
-// The five radial clutter picture numbers (ground-detail columns 21 to 25) of the surface of a
-// texture name (directory and extension ignored; the "default" row as fallback): 0, or 1 when
-// neither row exists (output untouched).
-int mlGetSurfaceClutter(int pictures[5], const char* texture);
-// The near clutter fields of that surface: three clutter kinds, sprite width and height, items per
-// cell. 0, or 1 when neither row exists (outputs untouched).
-int mlGetSurfaceNearClutter(int kinds[3], float* width, float* height, int* count, const char* texture);
+// The five ground-detail values (columns 21 to 25) of the surface of a texture name (directory
+// and extension ignored; the "default" row as fallback): 0, or 1 when neither row exists (output
+// untouched).
+int mlGetSurfaceDetail(int pictures[5], const char* texture);
+// The clutter fields of that surface: three clutter kinds, two scale values, variant count. 0, or
+// 1 when neither row exists (outputs untouched).
+int mlGetSurfaceClutter(int kinds[3], float* width, float* height, int* count, const char* texture);
+// The three surface-effect values (columns 17 to 19); 0, or 1 as above.
+int mlGetSurfaceEffects(int* first, int* second, int* third, const char* texture);
+// One of the row's three impact effect names (picked at random) and its two values; 0, or 1.
+int mlGetSurfaceByTexture(const char** effect, float* value1, float* value2, const char* texture);
+// The five surface values (as mlGetSurfaceProperties gives them) of a row key as it stands, the
+// "default" row as fallback; the id is -1 for the fallback. 0, or 1 when neither row exists.
+int mlGetSurfaceValues(float out[5], int* surfaceId, const char* key);
+// True for a surface factor of water (199).
+bool mlIsWaterFactor(double factor);
+// The vehicle category (VEH_TYPE_) of the player's vehicle model last stepped; 0 for none.
+int mlLocalVehicleCategory();
 
 // ---- used by the infantry controls (declared for the infantry module) ------------------------
 // The key map's infantry flag, set by the key-map loader.
 int mlGetInfantryKeyFlag();
+// The mouse-look toggle of the input mapping.
+int mlGetMouseLook();
 
 // ---- what the weapons code asks of the vehicle model ----------------------------------------------
 struct OBJECT;
-// The surface properties of an object's material from the ground-surface table; the fifth output
-// is the surface kind (199 water). Every output may be null; 0.
-int mlGetSurfaceProperties(float* out1, float* out2, float* out3, float* out4, float* kind, float* out6,
-                           OBJECT* object);
+// The ground surface of an object's texture: bump spacing, bump height, side grip, friction,
+// surface factor (199 water; for the player's ship 1 water and 100 land) and surface id (-1 for
+// the "default" row). Every output may be null. 0, or 1 for a dead object or no row at all.
+int mlGetSurfaceProperties(float* bumpSpacing, float* bumpHeight, float* sideGrip, float* friction, float* factor,
+                           int* surfaceId, OBJECT* object);
 
 // ---- what the effects read of the local vehicle model --------------------------------------------
 // The model's total mass in kg (0 for a null model).
 double mlGetTotalMass(const mlVEHICLE* model);
-// The burst sprite cells (plus one; 0 a layer off) of a ground surface by texture name, the
-// "default" row as fallback; 1 and nothing given when neither row exists, else 0.
-int mlGetSurfaceBurstSprites(int* flash, int* puff, int* dust, const char* name);
 
 // ---- needed by the infantry code ----------------------------------------------------------------
 // Probes around the soldier body with probe set 0..3 (stand, crouch, prone, use) in a mode; non-zero
@@ -132,7 +140,7 @@ struct OBJECT;
 // Shows the cockpit parts of a crew position (position + 1).
 void mlSelectCrewPositionView(OBJECT* root, int position);
 // Shows the exterior parts and hides the cockpit.
-void mlShowExteriorModel(OBJECT* root);
+void mlShowExterior(OBJECT* root);
 // Clears the per-vehicle view state (a new vehicle).
 void mlResetViewState();
 // Per-tick update of the own vehicle's model from the physics state.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ml/mlbody.h"
+#include "ml/mlphys.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
 
@@ -124,8 +125,7 @@ int mlAddWorldForce(mlVEHICLE* v, const WorldPosition_m* p, const WorldPosition_
 {
     if (!v || !p || !q)
         return 1;
-    WorldPosition_m f;
-    mathRotateByAttitude(&f, q, &v->attitude);
+    const WorldPosition_m f = mlWorldToModel(v->attitude, *q);
     addMomentOf(v, *p, f);
     v->force[0] -= q->x;
     v->force[1] -= q->y;
@@ -172,20 +172,22 @@ int mlGetPointVelocity(WorldPosition_m* result, const mlCOMPONENT* c, const mlVE
 {
     if (!result || !c || !v)
         return 1;
-    const WorldPosition_m r{-c->offset[0], c->offset[1], c->offset[2]};
-    const AttitudeVector step{v->angularVelocity[0] / 100, v->angularVelocity[1] / 100, v->angularVelocity[2] / 100};
-    WorldPosition_m turned;
-    mathUnrotateByAttitude(&turned, &r, &step);
-    const WorldPosition_m spin{(turned.x - r.x) * 100, (turned.y - r.y) * 100, (turned.z - r.z) * 100};
-    WorldPosition_m rotational;
-    mathRotateByAttitude(&rotational, &spin, &c->attitude);
-    const WorldPosition_m velocity{v->velocity[0], v->velocity[1], v->velocity[2]};
-    WorldPosition_m body, translational;
-    mathRotateByAttitude(&body, &velocity, &v->attitude);
-    mathRotateByAttitude(&translational, &body, &c->attitude);
-    result->x = rotational.x + translational.x;
-    result->y = rotational.y + translational.y;
-    result->z = rotational.z + translational.z;
+    // The point's motion under the rates over one millisecond, in the model's frame.
+    const WorldPosition_m r{c->offset[0], c->offset[1], c->offset[2]};
+    AttitudeVector later;
+    const AttitudeVector turn{v->angularVelocity[0] * 0.001, v->angularVelocity[1] * 0.001,
+                              v->angularVelocity[2] * 0.001};
+    mathCombineAttitudes(&later, &v->attitude, &turn);
+    float now[16], next[16];
+    mlBodyMatrixOf(v->attitude, now);
+    mlBodyMatrixOf(later, next);
+    WorldPosition_m a, b;
+    mathRotateWorldPos(&a, &r, now);
+    mathRotateWorldPos(&b, &r, next);
+    // Into the model's world frame (x and z counted the other way) beside the body's velocity.
+    const WorldPosition_m moving{v->velocity[0] - (b.x - a.x) * 1000, v->velocity[1] + (b.y - a.y) * 1000,
+                                 v->velocity[2] - (b.z - a.z) * 1000};
+    *result = mlWorldToModel(c->attitude, mlWorldToModel(v->attitude, moving));
     return 0;
 }
 

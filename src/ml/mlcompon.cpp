@@ -364,8 +364,3 @@ int mlFindComponent(mlCOMPONENT** out, mlCOMPONENT_LIST* list, const char* name)
     }
     return 0;
 }
-
-int mlReadComponentFile(mlCOMPONENT_LIST** out, const char* path, const char* directory, int loadFlag, vehType* type)
-{
-    return mlReadComponentSummary(out, path, directory, type ? type->VehicleTypeNum : -1, type);
-}

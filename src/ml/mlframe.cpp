@@ -3,12 +3,14 @@
 // follows from the motion (exported pose, below-terrain check, G-load, moving states).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "base/base.h"
 #include "fx/fx.h"
 #include "ml/mlbody.h"
+#include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 #include "ob/ob.h"
@@ -24,6 +26,8 @@ constexpr int kMaxSteps = 200;
 constexpr int kStepCounterBase = 0;
 
 uint32_t (*clockSource)() = nullptr;
+int localCategory = 0;  // of the model last stepped
+mlCOMPONENT_STEP componentStep = mlStepComponent;
 int processSteps = kStepCounterBase;
 
 int vehicleCategory(const mlVEHICLE* v)
@@ -150,21 +154,21 @@ void sounds(mlVEHICLE* v)
     if (vehicleCategory(v) == VEH_TYPE_GROUND && v->vehicle) {
         const double s = v->velocity[0] * v->velocity[0] + v->velocity[1] * v->velocity[1] +
                          v->velocity[2] * v->velocity[2];
-        vehSetMotionSounds(v->vehicle, s > 1);
-        vehSetBrakeSounds(v->vehicle, v->bothBrakes > 0.5 && s > 1);
+        vehsndRoll(v->vehicle, s > 1);
+        vehsndBrake(v->vehicle, v->bothBrakes > 0.5 && s > 1);
     }
     v->previousFlapCommand = v->flapCommand;
     v->previousGearCommand = v->gearCommand;
     v->previousGearDamaged = v->gearDamaged;
 }
 
+} // namespace
+
 // The body-to-world rotation of the attitude, and the exported pose.
-void exportPose(mlVEHICLE* v)
+void mlExportPose(mlVEHICLE* v)
 {
     v->exportedAttitude = {v->attitude.a0, -v->attitude.a1, -v->attitude.a2};
-    const float angles[3] = {float(v->exportedAttitude.a1), float(v->exportedAttitude.a0),
-                             float(v->exportedAttitude.a2)};
-    mathEulerToMatrix(v->bodyMatrix, 0, angles);
+    mlBodyMatrixOf(v->attitude, v->bodyMatrix);
     std::memcpy(v->inverseBodyMatrix, v->bodyMatrix, sizeof v->bodyMatrix);
     mathTransposeMatrix(v->inverseBodyMatrix);
     v->exportedRates[0] = -v->angularVelocity[0];
@@ -174,6 +178,8 @@ void exportPose(mlVEHICLE* v)
     v->exportedVelocity[1] = v->velocity[1];
     v->exportedVelocity[2] = -v->velocity[2];
 }
+
+namespace {
 
 WorldPosition_m rotatedCentre(const mlVEHICLE* v, const double c[3])
 {
@@ -228,6 +234,9 @@ void step(mlVEHICLE* v, int now, int crew)
     v->latchDone = v->loadedAsCargo ? 1 : 0;
 
     massProperties(v);
+    // The body-frame origin follows the centre of mass the components now give.
+    const WorldPosition_m centre = rotatedCentre(v, v->centreOfMass);
+    v->modelPosition = {v->position.x - centre.x, v->position.y - centre.y, v->position.z - centre.z};
     std::memset(v->force, 0, sizeof v->force);
     std::memset(v->moment, 0, sizeof v->moment);
     v->exportedAttitude = {v->attitude.a0, -v->attitude.a1, -v->attitude.a2};
@@ -239,17 +248,17 @@ void step(mlVEHICLE* v, int now, int crew)
         double applied[3] = {0, 0, 0}, contact[3] = {0, 0, 0};
         mlCOMPONENT_ITER it;
         for (mlFirstComponent(v->components, &it); it.current; mlNextComponent(&it))
-            mlStepComponent(it.current, v, kStepMs, 0, applied, contact);
+            componentStep(it.current, v, kStepMs, 0, applied, contact);
         const bool controls = crew == 0 || crew == 1;
-        if (v->objectData && v->objectData->root && controls)
-            mlStepContactPoints(v, 0, 0.02, contact);
+        if (v->objectData && controls)
+            mlStepContactPoints(v, 0, 0.02, applied, contact);
         applied[0] = -v->force[0];
         applied[1] = v->force[1];
         applied[2] = -v->force[2];
         for (mlFirstComponent(v->components, &it); it.current; mlNextComponent(&it))
-            mlStepComponent(it.current, v, kStepMs, 1, applied, contact);
-        if (v->objectData && v->objectData->root && controls)
-            mlStepContactPoints(v, 1, 0.02, contact);
+            componentStep(it.current, v, kStepMs, 1, applied, contact);
+        if (v->objectData && controls)
+            mlStepContactPoints(v, 1, 0.02, applied, contact);
 
         if (controls) {
             if (!v->loadedAsCargo) {
@@ -286,6 +295,7 @@ void step(mlVEHICLE* v, int now, int crew)
             std::memset(v->zoneDamage, 0, sizeof v->zoneDamage);
             std::memset(v->zoneHits, 0, sizeof v->zoneHits);
             v->zoneDamageNew = 0;
+            v->hitPending = 0;
         }
     }
 
@@ -298,12 +308,12 @@ void step(mlVEHICLE* v, int now, int crew)
     }
     v->previousStepTime = v->simClock;
     v->simClock += kStepMs;
-    exportPose(v);
+    mlExportPose(v);
     const WorldPosition_m c = rotatedCentre(v, v->centreOfMass);
     v->modelPosition = {v->position.x - c.x, v->position.y - c.y, v->position.z - c.z};
     v->lastStepTime = v->simClock;
     if (v->vehicle)
-        vehStoreMotionState(v->vehicle);
+        vehAccumulateOwnState(v->vehicle);
     v->previousCrewPosition = crew;
     v->previousCrewKilled = v->crewKilled;
     v->crewKilled = 0;
@@ -347,6 +357,11 @@ void mlWindLevel(double speed, float* volume, float* pitch)
     *pitch = speed <= 25 ? 1.0f : float(std::min(1.0, 0.5 + (speed - 25) / 200));
 }
 
+void mlSetComponentStep(mlCOMPONENT_STEP step)
+{
+    componentStep = step ? step : mlStepComponent;
+}
+
 void mlSetClockSource(uint32_t (*now)())
 {
     clockSource = now;
@@ -369,13 +384,27 @@ void mlRepairVehicleState(mlVEHICLE* v)
 
 int mlUpdateVehicle(mlVEHICLE* vehicle)
 {
-    return mlUpdateVehicleAt(vehicle, int(clockSource ? clockSource() : sysGetMilliseconds()));
+    // The model runs on the game clock only; the start-up installs it.
+    if (!clockSource) {
+        static bool told = false;
+        if (!told)
+            std::fprintf(stderr, "[mlUpdateVehicle] no game clock installed; the model does not step\n");
+        told = true;
+        return 0;
+    }
+    return mlUpdateVehicleAt(vehicle, int(clockSource()));
+}
+
+int mlLocalVehicleCategory()
+{
+    return localCategory;
 }
 
 int mlUpdateVehicleAt(mlVEHICLE* v, int now)
 {
     if (!v)
         return 0;
+    localCategory = vehicleCategory(v);
     mlRepairVehicleState(v);
     sounds(v);
 
@@ -410,9 +439,8 @@ int mlUpdateVehicleAt(mlVEHICLE* v, int now)
     if (now - v->carrierLeftTime < 15000 && v->spawnTime != 0)
         v->graceSide = v->side;
 
-    int crew = 0;
-    persGetCrewPosition(&crew);
-    v->crewPosition = crew;
+    // The crew position the vehicle manager gave the model when the player took the vehicle.
+    const int crew = v->crewPosition;
     const int category = vehicleCategory(v);
     if (v->components || category == VEH_TYPE_PERSON)
         for (int i = 0; i < n; ++i)
@@ -433,7 +461,7 @@ int mlUpdateVehicleAt(mlVEHICLE* v, int now)
     WorldPosition_m body;
     mathRotateWorldPos(&body, &felt, v->inverseBodyMatrix);
     v->gLoad = float(body.z / 9.8);
-    persSetGLoad(v->gLoad);
+    persSetGLoad(v->gLoad, v->vehicle);
 
     if (v->fireDirectors)
         mlAimFireDirectors(v);

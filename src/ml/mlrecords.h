@@ -13,11 +13,33 @@ struct vehVehicle;
 struct vehType;
 struct OBJECT;
 
+// One hull contact point: a probe from a point of the hull (body frame) along its down axis.
+struct mlCONTACT {
+    OBJECT* node;                    // the contact node of the model, or null
+    double origin[3];                // probe origin, body frame (from the body-frame origin)
+    double down[3];                  // probe direction, body frame, unit
+    double length;                   // probe length, metres (0: 1 m)
+    float velocity[3];               // the point's velocity of the last evaluation, world
+    float offset[3];                 // position relative to the centre of mass
+    float force[3];                  // contact force of the last pass, world
+    float friction;
+    float bumpSpacing, bumpHeight;   // of the surface last touched
+    float factor;                    // surface factor of the surface last touched
+    double normal[3];
+    double share[3];                 // this point's share of the non-contact force
+    double world[3];                 // world position at the last evaluation
+    double compression;
+    char visualDamage[32];           // the node's "visdamage=" part
+    int spike;                       // the node's "spike" text: friction 1
+};
+
 // The vehicle's model instance as the physics model uses it: the root of the model and its
-// "hitmap" part, where the vehicle's sounds are attached.
+// "hitmap" part, where the vehicle's sounds are attached, and the hull's contact points.
 struct mlObjectData {
     OBJECT* root;
     OBJECT* hitmap;
+    mlCONTACT* contacts;
+    int contactCount;
 };
 
 enum {
@@ -460,6 +482,20 @@ struct mlVEHICLE {
     // controls
     mlDEPLOY_LIMITS deployLimits;
     double bothBrakes;               // control value 0..1
+    double leftBrake, rightBrake;    // control values 0..1
+    double throttle;                 // 0..1
+    double elevatorControl, aileronControl, rudderControl;  // -1..1
+    double elevatorTrim, aileronTrim, rudderTrim;
+    double leftSteering, rightSteering;  // 0..1
+    double clutch;                   // 0..1
+    int gearRequest, gearToggle;     // drive train: requested gear and its toggle
+    int pitchInput;                  // propeller pitch: -1, 0, 1
+    int wepKey;
+    double flapSetting;              // 0..4
+    double gearExtension;            // 0 up .. 1 down
+    int tailWheelLock;
+    int automaticMode;               // engines and gearboxes run themselves
+    int sinkStart;                   // game ms a ship began to sink; 0 afloat
     int starterRequest[8];           // per engine number 1..8, kept by the engine-start logic
     int engineStartActive;           // the engine-start sequence is running
 
@@ -469,10 +505,6 @@ struct mlVEHICLE {
     double loadFactor;               // normal acceleration in g
     double engineRpmFraction;        // engine values for the vehicle's effects, 0..1
     double enginePowerFraction;
-
-    // frame step: two looping sounds (stall, wind) and two further sounds (gear, flaps)
-    int loopSoundPlaying[2], loopSoundHandle[2];
-    int soundHandles[2];
 
     // frame step: clocks (ms of the game clock; 0 = not started / not placed)
     int simClock, previousStepTime, lastStepTime, spawnTime, placementTime, clockReset;
@@ -509,6 +541,14 @@ struct mlVEHICLE {
     double exportedRates[3];
     double exportedVelocity[3];
 
+    // what the vehicle manager takes of the model (its operations table)
+    int crashes, crashesTaken;       // crashes the contact points found, and those reported
+    int placementFailed;             // the spawn could not be found: the model is not placed
+    double lowestExtent;             // the model's lowest point below its origin (negative)
+    int sendCount;                   // own-state sends since the placement
+    uint32_t stationsFired;          // bit j: station j fired since the manager last asked
+    double aim[4][ML_CREW_POSITIONS][2];  // aim control pairs per control set and crew position
+
     // model set-up: three arrays and their count
     void* setupArrays[3];
     int setupCount;
@@ -518,6 +558,8 @@ struct mlVEHICLE {
 // (the vehicle record: mlInitVehicle, mlReadVehicleFile, mlReleaseVehicle in ml/ml.h)
 // Frees the three lists and the model set-up's arrays, then zeroes the whole record; 0.
 int mlClearVehicle(mlVEHICLE* vehicle);
+// Stops every sound the record plays (engines, haul points, the frame step's loops and one-shots).
+void mlStopVehicleSounds(mlVEHICLE* vehicle);
 // Reads the crew-position file "directory\name"; 1 for a null argument or a file that cannot be
 // opened, else 0.
 int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directory);

@@ -10,19 +10,29 @@ struct mlCOMPONENT;
 int mlUpdateVehicle(mlVEHICLE* vehicle);
 // The same at a given game-clock time (ms).
 int mlUpdateVehicleAt(mlVEHICLE* vehicle, int now);
-// Where mlUpdateVehicle reads the game clock (null: the system's millisecond clock).
+// Where mlUpdateVehicle reads the game clock, in ms (without one the model does not step).
 void mlSetClockSource(uint32_t (*now)());
 // The wind loop's volume and pitch at an airspeed (m/s).
 void mlWindLevel(double speed, float* volume, float* pitch);
+// The exported pose of the attitude, rates and velocity, and the two orientation matrices.
+void mlExportPose(mlVEHICLE* vehicle);
 // Replaces non-finite motion values by their previous-step copies.
 void mlRepairVehicleState(mlVEHICLE* vehicle);
+
+// What the frame step runs for each live component and pass; tests may stand in their own (null
+// restores mlStepComponent).
+using mlCOMPONENT_STEP = void (*)(mlCOMPONENT* component, mlVEHICLE* vehicle, double stepMs, int pass,
+                                  double applied[3], double contact[3]);
+void mlSetComponentStep(mlCOMPONENT_STEP step);
 
 // Parts run by the frame step (each defined by its own part of the model).
 void mlStepComponent(mlCOMPONENT* component, mlVEHICLE* vehicle, double stepMs, int pass, double applied[3],
                      double contact[3]);
 int mlPlaceVehicle(mlVEHICLE* vehicle);
 void mlUpdateActuators(mlVEHICLE* vehicle, int elapsedMs);
-void mlStepContactPoints(mlVEHICLE* vehicle, int pass, double stepSeconds, double contact[3]);
+// The hull contact points of one pass (applied: the step's non-contact force; contact: the
+// contact forces, added to in pass 0). World axes.
+void mlStepContactPoints(mlVEHICLE* vehicle, int pass, double stepSeconds, const double applied[3], double contact[3]);
 void mlUpdateCollisionObjects(mlVEHICLE* vehicle);
 void mlCheckLineColliders(mlVEHICLE* vehicle, double stepSeconds);
 void mlStepInfantryBody(mlVEHICLE* vehicle, int stepMs);

@@ -102,6 +102,7 @@ void stopIfPositive(int& handle)
 {
     if (handle > 0)
         fxSoundStop(handle);
+    handle = -1;
 }
 void stopIfPlaying(int& playing, int& handle)
 {
@@ -111,10 +112,41 @@ void stopIfPlaying(int& playing, int& handle)
 
 } // namespace
 
+// Stops every sound the record still plays: the engines', the haul points' and the frame step's
+// loops and one-shots. Each loop's end callback writes into the record, so none may outlive it.
+void mlStopVehicleSounds(mlVEHICLE* vehicle)
+{
+    if (!vehicle)
+        return;
+    if (vehicle->components) {
+        mlCOMPONENT_ITER it;
+        for (mlFirstComponent(vehicle->components, &it); it.current; mlNextComponent(&it)) {
+            mlCOMPONENT& c = *it.current;
+            if (c.type == ML_COMP_ENGINE && c.typeRecord) {
+                mlENGINEPART& e = *static_cast<mlENGINEPART*>(c.typeRecord);
+                stopIfPlaying(e.engineSoundPlaying, e.engineSoundHandle);
+                stopIfPlaying(e.idleSoundPlaying, e.idleSoundHandle);
+                stopIfPlaying(e.starterSoundPlaying, e.starterSoundHandle);
+                e.engineSoundPlaying = e.idleSoundPlaying = e.starterSoundPlaying = 0;
+                for (int& h : e.damageSoundHandles)
+                    stopIfPositive(h);
+                stopIfPositive(e.damageSound4Handle);
+            } else if (c.type == ML_COMP_HAULPOINT) {
+                stopIfPositive(c.haulSoundHandle);
+            }
+        }
+    }
+    for (int* h : {&vehicle->windHandle, &vehicle->stallHandle, &vehicle->rattleHandle, &vehicle->flapWindHandle,
+                   &vehicle->gearSoundHandle, &vehicle->flapSoundHandle})
+        stopIfPositive(*h);
+    vehicle->windStarted = vehicle->stallStarted = 0;
+}
+
 int mlInitVehicle(mlVEHICLE* vehicle)
 {
     if (!vehicle)
         return 0;
+    mlStopVehicleSounds(vehicle);
     mlClearVehicle(vehicle);
     vehicle->typeIndex = -1;  // no vehicle type until a vehicle file is read for one
     identity(vehicle->bodyMatrix);
@@ -143,27 +175,7 @@ int mlReleaseVehicle(mlVEHICLE* vehicle)
 {
     if (!vehicle)
         return 0;
-    if (vehicle->components) {
-        mlCOMPONENT_ITER it;
-        for (mlFirstComponent(vehicle->components, &it); it.current; mlNextComponent(&it)) {
-            mlCOMPONENT& c = *it.current;
-            if (c.type == ML_COMP_ENGINE && c.typeRecord) {
-                mlENGINEPART& e = *static_cast<mlENGINEPART*>(c.typeRecord);
-                stopIfPlaying(e.engineSoundPlaying, e.engineSoundHandle);
-                stopIfPlaying(e.idleSoundPlaying, e.idleSoundHandle);
-                stopIfPlaying(e.starterSoundPlaying, e.starterSoundHandle);
-                for (int& h : e.damageSoundHandles)
-                    stopIfPositive(h);
-                stopIfPositive(e.damageSound4Handle);
-            } else if (c.type == ML_COMP_HAULPOINT) {
-                stopIfPositive(c.haulSoundHandle);
-            }
-        }
-        for (int i = 0; i < 2; ++i) {
-            stopIfPlaying(vehicle->loopSoundPlaying[i], vehicle->loopSoundHandle[i]);
-            stopIfPositive(vehicle->soundHandles[i]);
-        }
-    }
+    mlStopVehicleSounds(vehicle);
     return mlClearVehicle(vehicle);
 }
 
@@ -219,7 +231,8 @@ int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* director
     fileClose(handle);
 
     // The named files, in this order: airfoils and engines before the components that use them.
-    // Lists of an earlier read are released first rather than leaked.
+    // Lists of an earlier read are released first rather than leaked, their sounds stopped first.
+    mlStopVehicleSounds(vehicle);
     mlFreeComponentList(vehicle->components);
     vehicle->components = static_cast<mlCOMPONENT_LIST*>(memFree(vehicle->components));
     mlFreeEngineList(vehicle->engineDefs);
@@ -332,19 +345,4 @@ int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directo
     }
     fileClose(handle);
     return 0;
-}
-
-int mlInitModel(mlVEHICLE* vehicle)
-{
-    return mlInitVehicle(vehicle);
-}
-
-int mlLoadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* directory, int typeIndex)
-{
-    return mlReadVehicleFile(vehicle, name, directory, typeIndex);
-}
-
-int mlFreeModel(mlVEHICLE* vehicle)
-{
-    return mlReleaseVehicle(vehicle);
 }

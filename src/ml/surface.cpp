@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "app/file.h"
+#include "app/mathutil.h"
 #include "ml/ml.h"
+#include "ob/ob.h"
+#include "veh/vehtype.h"
 
 namespace {
 
@@ -268,7 +271,7 @@ void mlFreeGroundSurfaces()
 
 int mlGroundSurfaceCount() { return int(g_rows.size()); }
 
-int mlGetSurfaceClutter(int pictures[5], const char* texture)
+int mlGetSurfaceDetail(int pictures[5], const char* texture)
 {
   const Surface* s = find(texture);
   if (!s)
@@ -278,7 +281,7 @@ int mlGetSurfaceClutter(int pictures[5], const char* texture)
   return 0;
 }
 
-int mlGetSurfaceNearClutter(int kinds[3], float* width, float* height, int* count, const char* texture)
+int mlGetSurfaceClutter(int kinds[3], float* width, float* height, int* count, const char* texture)
 {
   const Surface* s = find(texture);
   if (!s)
@@ -291,5 +294,88 @@ int mlGetSurfaceNearClutter(int kinds[3], float* width, float* height, int* coun
     *height = s->clutterScale[1];
   if (count)
     *count = s->variants;
+  return 0;
+}
+
+int mlGetSurfaceEffects(int* first, int* second, int* third, const char* texture)
+{
+  const Surface* s = find(texture);
+  if (!s)
+    return 1;
+  if (first)
+    *first = s->surfaceEffect[0];
+  if (second)
+    *second = s->surfaceEffect[1];
+  if (third)
+    *third = s->surfaceEffect[2];
+  return 0;
+}
+
+int mlGetSurfaceByTexture(const char** effect, float* value1, float* value2, const char* texture)
+{
+  const Surface* s = find(texture);
+  if (!s)
+    return 1;
+  // The row's three effect names are variants of one impact; the table's sign is dropped.
+  const int pick = std::abs(int(mathRandShort())) % 3;
+  if (effect)
+    *effect = s->effectName[pick];
+  if (value1)
+    *value1 = s->effectValue[0];
+  if (value2)
+    *value2 = s->effectValue[1];
+  return 0;
+}
+
+bool mlIsWaterFactor(double factor)
+{
+  return factor > 198.99 && factor < 199.01;
+}
+
+int mlGetSurfaceValues(float out[5], int* surfaceId, const char* key)
+{
+  if (!g_tried)
+    mlLoadGroundSurfaces();
+  auto it = key && key[0] ? g_keys.find(key) : g_keys.end();
+  const bool known = it != g_keys.end();
+  if (!known)
+    it = g_keys.find("default");
+  if (it == g_keys.end())
+    return 1;
+  const Surface& row = g_rows[size_t(it->second)];
+  float values[5] = {row.bumpSpacing, row.bumpHeight, row.sideGrip, row.friction, row.factor};
+  const bool water = mlIsWaterFactor(values[4]);
+  if (mlLocalVehicleCategory() == VEH_TYPE_SEA) {
+    // For a ship, 1 is water and 100 land.
+    values[0] = 0.1f, values[1] = 0, values[2] = 0.2f, values[3] = 0.2f, values[4] = water ? 1.0f : 100.0f;
+  } else if (water) {
+    values[0] = 0.1f, values[1] = 0, values[2] = 0.5f, values[3] = 0.5f, values[4] = 199.0f;
+  }
+  if (out)
+    memcpy(out, values, sizeof values);
+  if (surfaceId)
+    *surfaceId = known ? row.surfaceId : -1;
+  return 0;
+}
+
+int mlGetSurfaceProperties(float* bumpSpacing, float* bumpHeight, float* sideGrip, float* friction, float* factor,
+                           int* surfaceId, OBJECT* object)
+{
+  if (!object || !obIsObject(object))
+    return 1;
+  // The object's texture, else its material name; cut at the first "." with its folder kept.
+  const char* name = object->textureName && object->textureName[0] ? object->textureName : object->materialName;
+  std::string key;
+  if (name && name[0]) {
+    key.assign(name, strnlen(name, kKeySize - 1));
+    key = key.substr(0, key.find('.'));
+  }
+  float values[5];
+  if (mlGetSurfaceValues(values, surfaceId, key.c_str()) != 0)
+    return 1;
+  float* outputs[5] = {bumpSpacing, bumpHeight, sideGrip, friction, factor};
+  for (int i = 0; i < 5; ++i)
+    if (outputs[i])
+      *outputs[i] = values[i];
   return 0;
 }

@@ -28,6 +28,13 @@ int gQueueCount = 0;
 // The model instances of the trees being marked: ended once the marking is done.
 std::set<ModelInstance*> gEndedInstances;
 
+constexpr uint32_t kTreesAttached = 0x08000000u;  // flags2
+constexpr uint32_t kGrassAttached = 0x80000000u;  // flags2
+constexpr uint32_t kQueued = 0x4000u;             // flags2: hidden, waiting to be freed
+
+OBREMOVEFN gRemoveTrees = nullptr;
+OBREMOVEFN gRemoveGrass = nullptr;
+
 // Marks one record and moves it from its world list to the front of the queue. The record leaves
 // its model instance: the instance ends now, as the tree leaves every look-up now.
 void queueRecord(OBJECT* o)
@@ -37,7 +44,12 @@ void queueRecord(OBJECT* o)
     o->instance = nullptr;
   }
   o->flags = (o->flags | OBJECT_SKIPDRAWING) & ~(OBJECT_VISIBLE | OBJECT_COLLISION);
-  o->flags2 |= 0x4000u;
+  o->flags2 |= kQueued;
+  o->deferred = 1;
+  if ((o->flags2 & kTreesAttached) && gRemoveTrees)
+    gRemoveTrees(o);
+  if ((o->flags2 & kGrassAttached) && gRemoveGrass)
+    gRemoveGrass(o);
   if (o->prev || o->next)
     listUnlink(o);
   listInsertAfter(&gQueue, o);
@@ -47,7 +59,8 @@ void queueRecord(OBJECT* o)
 // The structure after p as its siblings, p's further LOD records, p, then p's children.
 void markTree(OBJECT* p)
 {
-  if (!p)
+  // A record already queued (a tree shared with one queued before) is left where it is.
+  if (!p || p->deferred)
     return;
   markTree(p->sibling);
   for (OBJECT* lod = p->lodNext; lod; lod = lod->lodNext)
@@ -57,6 +70,15 @@ void markTree(OBJECT* p)
 }
 
 }  // namespace
+
+void obSetTreesHook(OBREMOVEFN removeTrees) { gRemoveTrees = removeTrees; }
+void obSetGrassHook(OBREMOVEFN removeGrass) { gRemoveGrass = removeGrass; }
+
+void obRemoveAttachedTrees(OBJECT* record)
+{
+  if (record && (record->flags2 & kTreesAttached) && gRemoveTrees)
+    gRemoveTrees(record);
+}
 
 int obCacheInit(const char* worldList)
 {
@@ -132,6 +154,7 @@ int obProcessDeferred()
   for (int freed = 0; freed < quota && gQueue.next;) {
     auto* o = reinterpret_cast<OBJECT*>(listRemoveNext(&gQueue));
     --gQueueCount;
+    o->deferred = 0;
     obFreeObject(o);
     ++freed;
     piGetMilliseconds(&now);

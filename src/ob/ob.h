@@ -121,6 +121,7 @@ struct OBJECT {
   int32_t texture;
   uint8_t faceNormalsCopied;
   uint8_t faceDataCopied;
+  uint8_t deferred;        // 1 while the record waits in the deferred-release queue
   int32_t soundSlot;
   piUNIFIED_VERTEX* vertices;
   piUNIFIED_VERTEX* verticesOwn;
@@ -186,8 +187,6 @@ struct OBSTREAM {
 // The shared world matrix of the world modules; the main routine makes it an identity at start-up.
 extern piMATRIX obWorldMatrix;
 
-// Sets the object-shader switch from two capability values of the graphics device.
-void obShaderCheckSupport(int capability1, int capability2);
 
 // Hook of a draw pass: called with 1 before and 0 after the pass; 0 stops the frame's drawing.
 typedef int (*OBDRAWHOOK)(int before);
@@ -203,12 +202,12 @@ int obDrawObjects(int frame);
 typedef bool (*OBWATERTESTFN)(int texture);
 typedef void (*OBWATERDRAWFN)(OBJECT* record);
 void obSetWaterModule(OBWATERTESTFN isWater, OBWATERDRAWFN draw);
-// Refreshes the object shaders' sun, moon, muzzle-flash and bomb values once a frame.
-void obShaderUpdate();
-// Per-frame object-store update; non-zero.
-int obUpdate();
-// Processes the object cache's deferred frees.
-int obcacheFlush(int value);
+// The vegetation modules let go of an object's trees or grass holders when the store hides or
+// frees it: the trees module installs removeTrees (records with flags2 bit 0x08000000), the grass
+// module removeGrass (flags2 bit 0x80000000); either may be null (nothing attached is tracked).
+typedef void (*OBREMOVEFN)(OBJECT* record);
+void obSetTreesHook(OBREMOVEFN removeTrees);
+void obSetGrassHook(OBREMOVEFN removeGrass);
 // Rebuilds the list of collidable objects (force 1 refreshes at once).
 int obUpdateCollisionList(int force);
 // Registers a model path; with loadNow set (and the option nowor clear) loads it at once.
@@ -217,12 +216,6 @@ int obMgrLoadModel(const char* path, int loadNow);
 // stored slot back into the record; true when no texture was wanted or it loaded.
 int obRegisterMaterial(MATERIAL* record);
 
-// Draws the in-world popup messages; 1.
-int popupDraw();
-// Clears the lens-flare state at game start; 1.
-int flareReset();
-// Draws the lens flares of the frame; 0 on failure, else 1.
-int flareDraw();
 
 // ---- object store (records, world lists, lookup, flags, texts, vertex arrays) ---------------
 
@@ -657,3 +650,52 @@ void obFlushDeferred();
 int obDeferredCount();
 // Returns a record to the object pool.
 int obFreeObject(OBJECT* object);
+
+// ---- in-world popup messages ------------------------------------------------------------------
+
+struct DorvObjectId;
+// Queues the text (cut at its first line end and at 255 characters) for the object; 1, or 0 for
+// a null text or object or while the player has no model. An object keeps its first message.
+int popupAddMessage(const char* text, OBJECT* object);
+// Per frame: shows queued messages through the UI script and withdraws those whose object went
+// or whose player moved more than the square root of 2 metres away; 1.
+int popupUpdate();
+// The render stage's popup step; 1.
+int popupFrame();
+// The store drops an object's message when it frees the object.
+void popupObjectFreed(OBJECT* object);
+int popupQueuedCount();
+// Test hooks: where the player stands (metres; false without a model) and what shows or hides
+// the popup (null text hides it); nulls put back the player's model and the UI script. Clears
+// the queue.
+typedef bool (*POPUPPOSITIONFN)(double out[3]);
+typedef void (*POPUPEVENTFN)(const char* text);
+void popupSetHooks(POPUPPOSITIONFN position, POPUPEVENTFN event);
+void popupClear();
+// Keeps the strategic object's name (at most 127 characters) for the capture display; 0 when
+// there is no such object or it has no name.
+int popupSetCaptureTarget(const DorvObjectId* id);
+const char* popupGetCaptureTarget();
+void popupSetMode(int value);
+void popupSetOption(int value);
+int popupInit();
+int popupReset();
+
+// ---- object shaders -------------------------------------------------------------------------
+
+enum { OB_SHADER_LIGHTS = 4 };  // the copies of "sun", "moon", "fxmuzzle", "fxbomb", in that order
+// Start-up: normal mapping is on when the card runs shader programs and has more than 3 texture
+// units; 0.
+int obShadersInit();
+bool obShadersChooseNormalMapping(bool programs, int textureUnits);
+bool obShadersNormalMapping();
+void obShadersFree();
+// Per frame: copies the four named lights (the sun and moon placed 10000 units against their
+// direction) and recomputes the sun-lit colour.
+void obShadersUpdate();
+// The frame's copy of a named light (null when that light does not exist) and the lit colour
+// (min(1, max(0, sun z) x sun diffuse + ambient), alpha 1).
+const piLIGHT* obShadersLight(int which);
+const float* obShadersLitColour();
+// Forgets the found lights (the light table was rebuilt).
+void obShadersForget();

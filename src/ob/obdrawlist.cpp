@@ -8,6 +8,7 @@
 #include "app/worldclock.h"
 #include "memmac/mem.h"
 #include "ob/obinternal.h"
+#include "trn/trn.h"
 #include "ogl/frustum.h"
 
 namespace {
@@ -31,10 +32,8 @@ float eyePosition[3] = {0, 0, 0};
 
 OBWATERTESTFN waterTest = nullptr;  // the water module's test of a texture
 
-// Water textures belong to the water module: without it no texture is water. The terrain reset
-// flag belongs to the terrain module, which does not report it yet: no reset is pending.
+// Water textures belong to the water module: without it no texture is water.
 bool obIsWaterTexture(int texture) { return waterTest && waterTest(texture); }
-bool obTerrainResetPending() { return false; }
 
 void clearList(DRAWLIST& l)
 {
@@ -258,7 +257,7 @@ int obUpdateCollisionList(int force)
   uint32_t now = 0;
   clockGetSecondOfDay(&now);
   int diff = int(now) - int(lastRefresh);
-  if (!force && !obTerrainResetPending() && refreshed && diff > -240 && diff < 240) return 1;
+  if (!force && !trnGetResetFlag() && refreshed && diff > -240 && diff < 240) return 1;
   lastRefresh = now;
   refreshed = true;
   if (!pool) return 1;

@@ -495,7 +495,3 @@ int obLensFlareDraw()
   }
   return 1;
 }
-
-int flareReset() { return obLensFlareReset(); }
-
-int flareDraw() { return obLensFlareDraw(); }

@@ -98,3 +98,7 @@ void obCountObject(int delta);
 // Test and fuzzing hook: with 0 the compiled-model reader checks buffer records without creating
 // GL buffers.
 void obMgrSetGpuBuffers(int on);
+
+// Lets the trees module drop the trees planted on a record (flags2 bit 0x08000000) when the
+// record is freed.
+void obRemoveAttachedTrees(OBJECT* record);

@@ -283,9 +283,9 @@ int obmainInit()
   return obCacheInit("trelkWor.csv");
 }
 
-int obmainUpdate() { return 1; }
+piMATRIX obWorldMatrix = {};
 
-int obUpdate() { return obmainUpdate(); }
+int obmainUpdate() { return 1; }
 
 // ---- the pool ---------------------------------------------------------------------------------
 
@@ -430,10 +430,13 @@ int obCreateMesh(OBJECT** out, const char* name, int vertexCount, int faceCount)
 
 int obFreeObject(OBJECT* record)
 {
-  if (!record) return 0;
+  // A queued record is freed by the deferred release, in its turn.
+  if (!record || record->deferred) return 0;
+  // The trees planted on the record go with it, and so does its popup message.
+  obRemoveAttachedTrees(record);
+  popupObjectFreed(record);
   // The effects and sounds that follow the record end with it.
   if (record->flags2 & 0x80000u) fxObjectFreed(record);
-  // Trees and collision geometry are attached by modules that clear their own bits.
   record->flags2 &= ~(0x08000000u | 0x80000u);
   if (objectCount > 0) objectCount--;
   liveSet.erase(record);
@@ -546,7 +549,8 @@ bool obIsObject(const void* pointer) { return pointer && liveSet.count(pointer);
 
 int obStoreObject(OBJECT* record)
 {
-  if (!record) return 0;
+  // A record waiting for its deferred release stays in the queue.
+  if (!record || record->deferred) return 0;
   unlinkRecord(record);
   if (record->flags2 & OBJECT_TOPMOST) linkAfter(&topmostList, record);
   else linkBefore(&mainList, record);
@@ -555,7 +559,7 @@ int obStoreObject(OBJECT* record)
 
 int obActivateObject(OBJECT* record)
 {
-  if (!record) return 0;
+  if (!record || record->deferred) return 0;
   unlinkRecord(record);
   linkAfter(record->flags2 & OBJECT_TOPMOST ? &topmostList : &mainList, record);
   return 1;
@@ -563,7 +567,9 @@ int obActivateObject(OBJECT* record)
 
 int obUnlinkTree(OBJECT* record)
 {
-  if (record) forTree(record, [](OBJECT* o) { unlinkRecord(o); });
+  if (record) forTree(record, [](OBJECT* o) {
+    if (!o->deferred) unlinkRecord(o);
+  });
   return 0;
 }
 

@@ -1,28 +1,10 @@
-// Infantry: table contact and the later stages of the soldier are not built yet.
-#include "fp/fp.h"
-
-void fpFPSSetTableContact(const CLIENT_TABLE_CONTACT& reply) {}
-
-#include "fp/fpsoldier.h"
-
-// Later infantry stages: no rest found, and the keys that reach them do nothing yet.
-int fpFPSDeployTest() { return 0; }
-void fpFPSMountOrDismount() {}
-void fpFPSTorsoAxis(int axis, int value) {}
-void fpFPSSetThirdPersonAimPitch(double pitch) {}
-int fpFPSRidesAircraft() { return 0; }
-void fpFPSRequestAmmo() {}
-void fpFPSRefreshSight(int weapon) {}
-void fpFPSUpdateSightElevation(int slot) {}
-void fpFPSSetTraverseCommand(float value) {}
-void fpFPSSetElevationCommand(float value) {}
-void fpFPSCloseCapture() {}
-void fpFPSEjectShell(OBJECT* model, const float muzzle[16], int firstPerson) {}
+// What the infantry code needs of modules not built yet.
 
 // The physics model's key-map flag is not built yet either: no key map is the infantry map. Kept
 // here, beside what links with the infantry controls, so every program that has them finds it.
 #include "ml/ml.h"
 __attribute__((weak)) int mlGetInfantryKeyFlag() { return 0; }
+__attribute__((weak)) int mlGetMouseLook() { return 0; }
 
 // ---- what the infantry weapon code needs of modules not built yet ------------------------------
 // Weak, so the real definitions replace these when they land. Kept in this file because it is
@@ -34,10 +16,6 @@ __attribute__((weak)) int mlGetInfantryKeyFlag() { return 0; }
 #include "fx/fx.h"
 #include "pers/pers.h"
 #include "weap/weap.h"
-
-
-__attribute__((weak)) void fxSoundPlayOnObject(const char*, int, float, float, double, double, double, OBJECT*) {}
-__attribute__((weak)) void persShakeHead() {}
 
 // No animated-model layer: no animation loads or plays.
 #include "gr2/gr2layer.h"
@@ -52,14 +30,11 @@ __attribute__((weak)) int gr2AttachModel(gr2Model* model, const char*, gr2Model*
 __attribute__((weak)) void gr2ClearModelAttachment(gr2Model*) {}
 __attribute__((weak)) void gr2SetMeshVisible(gr2Model*, const char*, int) {}
 
-// No physics model probes, no death view, no third-person soldiers yet.
+// No physics model probes, no third-person soldiers yet.
 #include "ml/ml.h"
 __attribute__((weak)) int mlTraceInfantryUse(mlVEHICLE*, int* result, int, int) {
   if (result) *result = 0;
   return 0;
 }
 __attribute__((weak)) void mlShiftModelHeight(mlVEHICLE*, double) {}
-__attribute__((weak)) int persInDeathView() { return 0; }
 __attribute__((weak)) int gr2AnimGetTrooperPosition(const OBJECT*) { return -1; }
-#include "veh/veh.h"
-__attribute__((weak)) int vehGetVehicleCategory(int32_t) { return 0; }

@@ -1,14 +1,12 @@
 // The parts of the vehicle physics model not built yet: the least each may do.
 #include "ml/ml.h"
 
-int mlBuildVehicleNameTable() { return 0; }
 // No model keeps lists yet. Weak so that a module's tests can stand in a model of their own.
 __attribute__((weak)) trnCDTerrainObject** mlCandidateList(mlVEHICLE* model) { return nullptr; }
 __attribute__((weak)) trnCDTerrainObject** mlNearestList(mlVEHICLE* model) { return nullptr; }
 __attribute__((weak)) void mlNoteTerrainObjectChange(trnCDTerrainObject* object) {}
-int mlSpawnInit() { return 0; }
-int mlControlsUpdate() { return 0; }
-int mlDrawAfterSorted() { return 0; }
+int mlUpdateControls() { return 0; }
+int mlDrawFastEngineParts() { return 0; }
 void mlSetModelPosition(mlVEHICLE* model, double x, double y, double z) {}
 
 int mlGetModelPlacement(const mlVEHICLE* model, double basePoint[3], float worldMatrix[16],
@@ -19,11 +17,7 @@ int mlGetModelPlacement(const mlVEHICLE* model, double basePoint[3], float world
 
 // The parts of the frame step not built yet: they do nothing.
 #include "ml/mlstep.h"
-__attribute__((weak)) void mlStepComponent(mlCOMPONENT* component, mlVEHICLE* vehicle, double stepMs, int pass,
-                                           double applied[3], double contact[3]) {}
-__attribute__((weak)) int mlPlaceVehicle(mlVEHICLE* vehicle) { return 0; }
 __attribute__((weak)) void mlUpdateActuators(mlVEHICLE* vehicle, int elapsedMs) {}
-__attribute__((weak)) void mlStepContactPoints(mlVEHICLE* vehicle, int pass, double stepSeconds, double contact[3]) {}
 __attribute__((weak)) void mlUpdateCollisionObjects(mlVEHICLE* vehicle) {}
 __attribute__((weak)) void mlCheckLineColliders(mlVEHICLE* vehicle, double stepSeconds) {}
 __attribute__((weak)) void mlStepInfantryBody(mlVEHICLE* vehicle, int stepMs) {}

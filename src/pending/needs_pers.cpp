@@ -6,27 +6,9 @@
 #include "ml/ml.h"
 #include "veh/veh.h"
 
-__attribute__((weak)) vehType* vehGetType(const vehVehicle*) { return nullptr; }
-__attribute__((weak)) mlVEHICLE* vehGetPhysicsModel(const vehVehicle*) { return nullptr; }
-__attribute__((weak)) OBJECT* vehGetModelRoot(const vehVehicle*) { return nullptr; }
-__attribute__((weak)) int vehGetStateStamp(const vehVehicle*, int) { return 0; }
-__attribute__((weak)) int vehIsActive(const vehVehicle*) { return 0; }
-__attribute__((weak)) int vehGetHandle(const vehVehicle*) { return 0; }
-__attribute__((weak)) int vehGetCarrierHandle(const vehVehicle*) { return 0; }
-__attribute__((weak)) void vehGetPosition(const vehVehicle*, double out[3]) {
-  if (out) out[0] = out[1] = out[2] = 0.0;
-}
-__attribute__((weak)) double vehGetSpeed(const vehVehicle*) { return 0.0; }
-__attribute__((weak)) int vehmainIsLive(const vehVehicle*) { return 0; }
-__attribute__((weak)) int vehResupplyWeapons(vehVehicle*) { return 0; }
-__attribute__((weak)) int vehHasAmmo(vehVehicle*) { return 0; }
-__attribute__((weak)) void vehanimResetCockpitControls() {}
-__attribute__((weak)) void vehanimLoadCockpitControls(vehType*) {}
-__attribute__((weak)) void vehanimBindControls() {}
-__attribute__((weak)) int vehLabelIconMode() { return 0; }
 
 __attribute__((weak)) void mlSelectCrewPositionView(OBJECT*, int) {}
-__attribute__((weak)) void mlShowExteriorModel(OBJECT*) {}
+__attribute__((weak)) void mlShowExterior(OBJECT*) {}
 __attribute__((weak)) void mlResetViewState() {}
 __attribute__((weak)) void mlUpdateViewModel(mlVEHICLE*, OBJECT*) {}
 __attribute__((weak)) void mlRefreshPositionWeapons() {}
@@ -44,7 +26,3 @@ __attribute__((weak)) int mlGetMotion(const mlVEHICLE*, double p[3], double v[3]
 }
 __attribute__((weak)) int mlGetBombBayDoor(const mlVEHICLE*, int, float*) { return 0; }
 
-__attribute__((weak)) void fpFPSKillTrooper() {}
-__attribute__((weak)) void fpFPSGetFatigueRate(float* rate, float) {
-  if (rate) *rate = 0.0f;
-}

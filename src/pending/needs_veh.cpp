@@ -2,21 +2,9 @@
 // Weak: the real functions replace these when their modules land.
 #include "fp/fp.h"
 #include "fx/fx.h"
-#include "imap/src/imap.h"
-#include "pers/pers.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 
-__attribute__((weak)) void persEnterVehicle(vehVehicle*, int) {}
-__attribute__((weak)) void persSelectCrewSeat(int) {}
-__attribute__((weak)) void persClearCrewValues() {}
-__attribute__((weak)) void persLeaveVehicle(vehVehicle*) {}
-__attribute__((weak)) void persSelectCrewView(int) {}
-__attribute__((weak)) void persResetHealth() {}
-__attribute__((weak)) void persBombsightClear() {}
-__attribute__((weak)) void persMarkFrame() {}
-
-__attribute__((weak)) void fxResetWorld() {}
-__attribute__((weak)) int imapLoadVehicleControls(int vehicleTypeIndex) { return vehicleTypeIndex < 0 ? -1 : 0; }
-__attribute__((weak)) void fpFPSSetBinocularsGranted(int) {}
-__attribute__((weak)) int fpFPSApplyRemoteState(vehVehicle*) { return 0; }
+__attribute__((weak)) int persAddHitIndicator(OBJECT*, int, float) { return 0; }
+__attribute__((weak)) int fpFPSCreateInfantryBlock(vehVehicle*) { return 1; }
+__attribute__((weak)) int fpFPSReleaseBody(mlVEHICLE*) { return 1; }

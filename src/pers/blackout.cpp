@@ -1,14 +1,16 @@
 // The physiology on the screen: blackout and redout towards the edges, the death fade, and the
 // red rim and double vision of concussion and hit flashes. Drawn in the render stage on top of
 // the world, in internal view only.
-#include <GL/gl.h>
+#include <GL/glew.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/gameloop.h"
 #include "fp/fp.h"
 #include "lua/gamehooks.h"
+#include "ogl/shader.h"
 #include "pers/pers.h"
 #include "pers/persprivate.h"
 #include "veh/vehtype.h"
@@ -24,6 +26,11 @@ uint8_t byteOf(float f) { return uint8_t(std::lround(std::min(std::max(f, 0.0f),
 
 void startFlash(persFlash& f, float magnitude, int duration)
 {
+  // A flash without a duration has ended before it starts.
+  if (duration <= 0) {
+    f = persFlash{};
+    return;
+  }
   f.start = 0;
   f.magnitude = std::min(magnitude, 32.0f);
   f.active = 1;
@@ -54,14 +61,27 @@ void drawFan(piRGBA border, piRGBA centre, float cx, float cy, bool textured, fl
   glEnd();
 }
 
-// The darkening over a 6 x 6 grid of the screen: the outside colour on the rim of the grid, the
-// inside colour on its inner points.
+// The vertex program "blackout_v.cg" that spreads the two colours over the grid; without it the
+// grid is drawn with the outside colour on its rim and the inside colour on its inner points.
+CQX3Shader gProgram;
+
+// The darkening over a 6 x 6 grid covering 0..2 in x and y, moved to the screen's -1..1.
 void drawGrid(piRGBA outside, piRGBA inside)
 {
   const int n = 6;
+  const bool program = gProgram.IsLoaded();
+  glPushMatrix();
+  glTranslatef(-1.0f, -1.0f, 0.0f);
+  if (program) {
+    gProgram.Bind();
+    gProgram.SetModelViewProjMatrix("modelviewproj");
+    gProgram.SetParameterColor("outsidecolor", outside);
+    gProgram.SetParameterColor("insidecolor", inside);
+  }
   auto vertex = [&](int i, int j) {
-    colour4(i == 0 || j == 0 || i == n - 1 || j == n - 1 ? outside : inside);
-    glVertex2f(-1.0f + 2.0f * float(i) / float(n - 1), -1.0f + 2.0f * float(j) / float(n - 1));
+    if (!program) colour4(i == 0 || j == 0 || i == n - 1 || j == n - 1 ? outside : inside);
+    glTexCoord2f(float(i) / float(n - 1), float(j) / float(n - 1));
+    glVertex2f(2.0f * float(i) / float(n - 1), 2.0f * float(j) / float(n - 1));
   };
   glBegin(GL_TRIANGLES);
   for (int i = 0; i + 1 < n; i++)
@@ -70,10 +90,54 @@ void drawGrid(piRGBA outside, piRGBA inside)
       vertex(i, j), vertex(i + 1, j + 1), vertex(i, j + 1);
     }
   glEnd();
+  if (program) gProgram.Unbind();
+  glPopMatrix();
 }
 
+// The frame copy of the double vision: a texture of the drawing surface's size when the driver
+// takes any size, else a rectangle texture addressed in pixels, else the next powers of two.
 GLuint gCopyTexture = 0;
-int gCopyWidth = 0, gCopyHeight = 0;
+GLenum gCopyTarget = GL_TEXTURE_2D;
+int gCopyWidth = 0, gCopyHeight = 0;  // the surface
+int gTexWidth = 0, gTexHeight = 0;    // the texture
+
+int nextPowerOfTwo(int v)
+{
+  int p = 1;
+  while (p < v && p < (1 << 14)) p <<= 1;
+  return p;
+}
+
+// (Re)creates the frame copy for a surface size; false when the texture cannot be made.
+bool makeCopyTexture(int width, int height)
+{
+  if (width <= 0 || height <= 0) return false;
+  if (gCopyTexture && width == gCopyWidth && height == gCopyHeight) return true;
+  if (gCopyTexture) glDeleteTextures(1, &gCopyTexture);
+  gCopyTexture = 0;
+  gCopyTarget = GL_TEXTURE_2D;
+  gTexWidth = width;
+  gTexHeight = height;
+  if (!GLEW_ARB_texture_non_power_of_two) {
+    if (GLEW_NV_texture_rectangle || GLEW_ARB_texture_rectangle || GLEW_EXT_texture_rectangle) {
+      gCopyTarget = GL_TEXTURE_RECTANGLE_ARB;
+    } else {
+      gTexWidth = nextPowerOfTwo(width);
+      gTexHeight = nextPowerOfTwo(height);
+    }
+  }
+  glGenTextures(1, &gCopyTexture);
+  if (!gCopyTexture) return false;
+  glBindTexture(gCopyTarget, gCopyTexture);
+  glTexParameteri(gCopyTarget, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(gCopyTarget, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(gCopyTarget, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(gCopyTarget, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(gCopyTarget, 0, GL_RGBA8, gTexWidth, gTexHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  gCopyWidth = width;
+  gCopyHeight = height;
+  return true;
+}
 
 void drawFlash(persFlash& f, int now)
 {
@@ -85,29 +149,23 @@ void drawFlash(persFlash& f, int now)
   if (b <= 0.05f) return;
   GLint view[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, view);
-  if (view[2] <= 0 || view[3] <= 0) return;
-  if (!gCopyTexture || gCopyWidth != view[2] || gCopyHeight != view[3]) {
-    if (!gCopyTexture) glGenTextures(1, &gCopyTexture);
-    gCopyWidth = view[2];
-    gCopyHeight = view[3];
-    glBindTexture(GL_TEXTURE_2D, gCopyTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, gCopyWidth, gCopyHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  }
-  glBindTexture(GL_TEXTURE_2D, gCopyTexture);
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, view[0], view[1], gCopyWidth, gCopyHeight);
-  glEnable(GL_TEXTURE_2D);
+  // A new surface size makes a new frame copy.
+  if (!makeCopyTexture(view[2], view[3])) return;
+  glBindTexture(gCopyTarget, gCopyTexture);
+  glCopyTexSubImage2D(gCopyTarget, 0, 0, 0, view[0], view[1], gCopyWidth, gCopyHeight);
+  glEnable(gCopyTarget);
+  // Texture coordinates: pixels for a rectangle texture, else the part of the texture copied.
+  const bool rect = gCopyTarget != GL_TEXTURE_2D;
+  const float tw = rect ? float(gCopyWidth) : float(gCopyWidth) / float(gTexWidth);
+  const float th = rect ? float(gCopyHeight) : float(gCopyHeight) / float(gTexHeight);
   const float s = f.magnitude * 0.017453f * b, g = b * f.magnitude;
   const float corners[4][2] = {{-s, s}, {s, s}, {s, -s}, {-s, -s}};
   const piRGBA centre = persPackColour(1, 1, 1, b);
   for (int k = 0; k < 4; k++) {
     glRotatef(k % 2 == 0 ? g : -g, 0.0f, 0.0f, 1.0f);
-    drawFan(0, centre, corners[k][0], corners[k][1], true, 1.0f, 1.0f);
+    drawFan(0, centre, corners[k][0], corners[k][1], true, tw, th);
   }
-  glDisable(GL_TEXTURE_2D);
+  glDisable(gCopyTarget);
 }
 
 }  // namespace
@@ -120,6 +178,15 @@ piRGBA persPackColour(float r, float g, float b, float a)
 int persBlackoutInit()
 {
   persBlackoutReset();
+  GLint view[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, view);
+  const bool texture = makeCopyTexture(view[2], view[3]);
+  gProgram.Load("blackout_v.cg", CQX3Shader::VERTEX);
+  // Without the program the effect draws its grid plainly; start-up goes on either way.
+  if (!gProgram.IsLoaded())
+    std::printf("[persBlackoutInit] program \"blackout_v.cg\" not loaded: the screen effects draw without it\n");
+  std::printf("[persBlackoutInit] frame copy %dx%d (%s)\n", gTexWidth, gTexHeight,
+              !texture ? "none yet" : gCopyTarget != GL_TEXTURE_2D ? "rectangle" : "2-D");
   return 1;
 }
 
@@ -127,7 +194,8 @@ void persBlackoutShutdown()
 {
   if (gCopyTexture) glDeleteTextures(1, &gCopyTexture);
   gCopyTexture = 0;
-  gCopyWidth = gCopyHeight = 0;
+  gCopyWidth = gCopyHeight = gTexWidth = gTexHeight = 0;
+  gProgram.Release();
 }
 
 void persBlackoutReset()
@@ -223,7 +291,7 @@ bool persBlackoutStep(persBlackoutColours& c, int now, float k, int redout, floa
 
 void persDrawScreenEffects()
 {
-  if (!persIsInternalView()) return;
+  if (!persIsInternalView() || !persGetVehicle()) return;
   const int now = gameloopTime;
   const int current = persGetCrewPosition();
   const persPersonaState& s = *persGetPersonaState();
@@ -261,9 +329,4 @@ void persDrawScreenEffects()
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
-}
-
-void persBlackoutDraw()
-{
-  if (persGetVehicle()) persDrawScreenEffects();
 }

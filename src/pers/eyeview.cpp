@@ -1,6 +1,9 @@
 // Where the player's eye is and where it looks: the crew position's eye node or a sight node,
 // the view switches and their key handlers, field-of-view steps, head and camera shake, and the
 // G-load squeeze of the view.
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,11 +11,15 @@
 #include "app/cfg.h"
 #include "app/gameloop.h"
 #include "app/mathutil.h"
+#include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "pers/persprivate.h"
 #include "pers/persvehicle.h"
 #include "rn/rn.h"
+#include "sky/sky.h"
+#include "trn/trn.h"
+#include "veh/veh.h"
 #include "ui/input.h"
 #include "veh/vehtype.h"
 
@@ -63,6 +70,58 @@ void setFlags2OverTree(OBJECT* node, uint32_t bits, bool set)
 }
 
 bool isPerson() { return persVehicleCategoryIs(VEH_TYPE_PERSON) != 0; }
+
+// The external camera's distance: the model's bounding radius, 50 world units without a model.
+float cameraDistance()
+{
+  const OBJECT* root = persGetVehicleModel();
+  const float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
+  if (!root || !(root->cornerMaxSq > 0.0f)) return 50.0f * scale;
+  return std::sqrt(root->cornerMaxSq);
+}
+
+// The rubber band's spring: the camera's offset from its ideal point follows the reference.
+struct RubberBand {
+  double lastRef[3] = {0, 0, 0}, lastVel[3] = {0, 0, 0}, offset[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
+  float lastIdeal[3] = {0, 0, 0};
+  int lastTime = 0;
+  bool started = false;
+  void reset() { *this = RubberBand{}; }
+  void step(const float ref[3], const float ideal[3], int now) {
+    if (!started) {
+      reset();
+      started = true;
+      lastTime = now;
+      for (int j = 0; j < 3; j++) lastRef[j] = ref[j], lastIdeal[j] = ideal[j];
+      return;
+    }
+    const double dt = double(now - lastTime) / 1000.0;
+    // The camera first keeps its place relative to the reference.
+    for (int j = 0; j < 3; j++) offset[j] -= double(ideal[j] - lastIdeal[j]) - (double(ref[j]) - lastRef[j]);
+    if (dt > 0.0) {
+      double refVel[3], a[3];
+      bool wild = dt > 2.0;
+      for (int j = 0; j < 3; j++) {
+        refVel[j] = (double(ref[j]) - lastRef[j]) / dt;
+        a[j] = refVel[j] - lastVel[j];
+        if (std::fabs(offset[j]) > 100.0) wild = true;
+      }
+      if (wild) {
+        for (int j = 0; j < 3; j++) offset[j] = vel[j] = 0.0, refVel[j] = 0.0;
+      } else {
+        for (int j = 0; j < 3; j++) {
+          vel[j] -= 200.0 * a[j] * dt + 100.0 * offset[j] * dt;
+          vel[j] -= 10.0 * vel[j] * dt;
+          offset[j] = std::min(std::max(offset[j] + vel[j] * dt, -101.0), 101.0);
+        }
+      }
+      for (int j = 0; j < 3; j++) lastVel[j] = refVel[j];
+      lastTime = now;
+    }
+    for (int j = 0; j < 3; j++) lastRef[j] = ref[j], lastIdeal[j] = ideal[j];
+  }
+};
+RubberBand gRubber;
 bool isFloater() { return persVehicleCategoryIs(VEH_TYPE_FLOATER) != 0; }
 
 float nextLarger(float fov)
@@ -86,7 +145,11 @@ void stepSight(persSightNode& sight, persSightNode& other, int mode)
   if (sight.zoom < sight.zoomCount) {
     if (persIsInternalView() && sight.node) {
       s.viewMode = mode;
-      const float fov = sight.fov[sight.zoom < 4 ? sight.zoom : 3];
+      // The sight description's magnification over a base of 45 at the second step, 90 otherwise.
+      persSightSetBaseFov(sight.zoom == 1 ? 45.0f : 90.0f);
+      float fov = sight.fov[sight.zoom < 4 ? sight.zoom : 3];
+      float magFov;
+      if (mode == 2 ? persSightGetGunsightMag(&magFov) : persSightGetInstrumentMag(&magFov)) fov = magFov;
       setProjection(fov > 0.001f ? fov : s.internalFov, 0.1f);
       showSight(sight.node, true);
       showSight(other.node, false);
@@ -137,7 +200,7 @@ void persEnterExternalView(int pressed)
   setProjection(s.externalFov, 1.0f);
   OBJECT* root = persGetVehicleModel();
   if (root && (root->flags2 & 0x400)) setFlags2OverTree(root, 0x20, false);
-  if (root) mlShowExteriorModel(root);
+  if (root) mlShowExterior(root);
 }
 
 void persOnToggleView(int pressed)
@@ -179,7 +242,10 @@ void persOnChangeFov(int pressed, uint32_t code)
     changed = true;
   }
   if (changed) setProjection(s.externalFov, 1.0f);
-  if (!isFloater() && persIsInternalView()) gRangeIndex = (gRangeIndex + 1) % 4;
+  if (!isFloater() && persIsInternalView()) {
+    gRangeIndex = (gRangeIndex + 1) % 4;
+    trnSkyUpdate();
+  }
 }
 
 void persSetFieldOfView(float degrees)
@@ -191,10 +257,28 @@ void persSetFieldOfView(float degrees)
 float persGetViewRangeScale() { return kRangeScales[gRangeIndex & 3]; }
 int persInDeathView() { return S().deathView; }
 
+void persOnExternalLocked(int) { S().externalMode = 0; }
+void persOnExternalRubberband(int) { S().externalMode = 1; }
+void persOnExternalFixed(int)
+{
+  persPersonaState& s = S();
+  s.externalMode = 2;
+  if (!s.fixedPointTaken) persOnSetFixedCamera(1);
+}
+void persOnSetFixedCamera(int)
+{
+  persPersonaState& s = S();
+  float ref[3], att[3];
+  persGetCameraReference(ref, att);
+  s.fixedPoint[0] = ref[0];
+  s.fixedPoint[1] = ref[1];
+  s.fixedPoint[2] = ref[2] + 1.0f;
+  s.fixedPointTaken = 1;
+}
+
 int persViewHandler(int value, uint32_t code, const imapHandlerInfo*)
 {
   const int pressed = value == 1;
-  persPersonaState& s = S();
   switch (code) {
     case IMAP_MOM_TOGGLE_INTERNAL_EXTERNAL_VIEWS: persOnToggleView(pressed); break;
     case PERS_KEY_EXTERNAL_VIEW: persEnterExternalView(pressed); break;
@@ -205,9 +289,10 @@ int persViewHandler(int value, uint32_t code, const imapHandlerInfo*)
     case IMAP_TMP_CHANGE_FOV_UP:
     case IMAP_TMP_CHANGE_FOV_DOWN: persOnChangeFov(pressed, code); break;
     // The external camera modes act on press and release alike.
-    case IMAP_MOM_EXTERNAL_LOCKED: s.externalMode = 0; break;
-    case IMAP_MOM_EXTERNAL_RUBBERBAND: s.externalMode = 1; break;
-    case IMAP_MOM_EXTERNAL_FIXED: s.externalMode = 2; break;
+    case IMAP_MOM_EXTERNAL_LOCKED: persOnExternalLocked(pressed); break;
+    case IMAP_MOM_EXTERNAL_RUBBERBAND: persOnExternalRubberband(pressed); break;
+    case IMAP_MOM_EXTERNAL_FIXED: persOnExternalFixed(pressed); break;
+    case IMAP_MOM_SET_FIXED_CAMERA: persOnSetFixedCamera(pressed); break;
     default: break;
   }
   return 0;
@@ -232,6 +317,10 @@ void persAddCameraShake(float amount)
 void persComputeEyeView(piVECTOR* position, piVECTOR* angles)
 {
   persPersonaState& s = S();
+  if (!persIsInternalView()) {
+    persComputeExternalView(position, angles);
+    return;
+  }
   float eye[3] = {0, 0, 0}, ang[3] = {0, 0, 0};
   OBJECT* source = nullptr;
   OBJECT* frame = nullptr;
@@ -307,10 +396,167 @@ void persDeathViewTick()
   persPersonaState& s = S();
   if (persIsInternalView()) persEnterExternalView(1);
   persExternalFlag = 1;
-  if (!s.deathView) setProjection(90.0f, 1.0f);
+  setProjection(90.0f, 1.0f);
   s.externalMode = 2;
+  const bool first = !s.deathView;
   s.deathView = 1;
+  float ref[3], att[3];
+  persGetCameraReference(ref, att);
+  mlVEHICLE* model = persGetLocalMLModel();
+  if (first) {
+    s.deathClimb = 0;
+    double p[3] = {0, 0, 0}, v[3] = {0, 0, 0}, a[3] = {0, 0, 0};
+    if (model) mlGetMotion(model, p, v, a);
+    // Where the vehicle will be 1.5 s later, in the camera's axes.
+    float point[3] = {ref[0] - 1.5f * float(v[0]), ref[1] - 1.5f * float(v[1]), ref[2] + 1.5f * float(v[2])};
+    float side = cameraDistance();
+    if (std::rand() & 1) side = -side;
+    s.deathClimbStep = std::fabs(side);
+    if (model) {
+      const float off[3] = {side, 0.0f, std::fabs(side)};
+      for (int j = 0; j < 3; j++)
+        point[j] += off[0] * model->bodyMatrix[j] + off[1] * model->bodyMatrix[4 + j] + off[2] * model->bodyMatrix[8 + j];
+      const double speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      if (speed < 40.0) s.deathClimb = 1;
+    }
+    // A point under the ground comes up to 1 above it.
+    float below[3] = {point[0], point[1], point[2] - 20000.0f};
+    if (!trncdIntersectSegment(point, below)) {
+      const float above[3] = {point[0], point[1], point[2] + 20000.0f};
+      float end[3] = {point[0], point[1], point[2]};
+      if (trncdIntersectSegment(above, end)) point[2] = end[2] + 1.0f;
+    }
+    for (int j = 0; j < 3; j++) s.fixedPoint[j] = point[j];
+    s.fixedPointTaken = 1;
+  }
+  if (s.deathClimb) {
+    const float seconds = s.vehicle ? float(gameloopTime - vehGetStateStamp(s.vehicle, PERS_STATE_DESTROYED)) / 1000.0f : 0.0f;
+    s.deathClimbStep += 0.1f;
+    s.fixedPoint[0] = ref[0] + seconds * 0.2f * s.deathClimbStep;
+    s.fixedPoint[1] = ref[1] + seconds * 0.2f * s.deathClimbStep;
+    s.fixedPoint[2] = ref[2] + s.deathClimbStep;
+  }
 }
+
+void persGetCameraReference(float position[3], float angles[3])
+{
+  for (int j = 0; j < 3; j++) position[j] = angles[j] = 0.0f;
+  vehVehicle* v = persGetVehicle();
+  if (!v) return;
+  FLOAT64VECTOR origin{0, 0, 0};
+  trnGetWorldOrigin(&origin);
+  const float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
+  const mlVEHICLE* model = persGetLocalMLModel();
+  double p[3];
+  if (model) {
+    float eye[3] = {0, 0, 0};
+    if (persIsInternalView() && mlGetEyePoint(model, eye) == 0) {
+      p[0] = eye[0];
+      p[1] = eye[1];
+      p[2] = eye[2];
+    } else {
+      p[0] = model->position.x;
+      p[1] = model->position.y;
+      p[2] = model->position.z;
+    }
+    angles[0] = float(model->attitude.a0);
+    angles[1] = float(model->attitude.a1);
+    angles[2] = float(model->attitude.a2);
+  } else {
+    vehGetPosition(v, p);
+  }
+  position[0] = float(-(p[0] * scale - origin.x));
+  position[1] = float(-(p[1] * scale - origin.y));
+  position[2] = float(p[2] * scale - origin.z);
+}
+
+void persSetEyeView(const float camera[3], const float target[3], float angles[3])
+{
+  const float dx = target[0] - camera[0], dy = target[1] - camera[1], dz = target[2] - camera[2];
+  const float h = std::atan2(dx, -dy);
+  const float p = std::atan2(dz, std::sqrt(dx * dx + dy * dy));
+  const float a1[3] = {0.0f, 0.0f, h}, a2[3] = {-p, 0.0f, 0.0f}, a3[3] = {-kPi / 2, 0.0f, 0.0f};
+  piMATRIX m1, m2, m3, t, r;
+  obMatrixIdentity(&m1);
+  obMatrixIdentity(&m2);
+  obMatrixIdentity(&m3);
+  mathEulerToMatrix(m1.e, 21, a1);
+  mathEulerToMatrix(m2.e, 0, a2);
+  mathEulerToMatrix(m3.e, 21, a3);
+  obMatrixMultiply(&t, &m1, &m2);
+  obMatrixMultiply(&r, &t, &m3);
+  mathMatrixToEuler(angles, r.e, 21);
+}
+
+void persComputeExternalView(piVECTOR* position, piVECTOR* angles)
+{
+  persPersonaState& s = S();
+  float ref[3], att[3];
+  persGetCameraReference(ref, att);
+  const float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
+  float camera[3] = {ref[0], ref[1], ref[2]};
+  const float orbit[3] = {s.orbit[1], 0.0f, s.orbit[0]};
+  piMATRIX rot;
+  obMatrixIdentity(&rot);
+  mathEulerToMatrix(rot.e, 21, orbit);
+  auto rotate = [&rot](const float in[3], float out[3]) {
+    for (int j = 0; j < 3; j++) out[j] = in[0] * rot.e[j] + in[1] * rot.e[4 + j] + in[2] * rot.e[8 + j];
+  };
+  if (s.externalMode == 2) {
+    for (int j = 0; j < 3; j++) camera[j] = s.fixedPoint[j];
+  } else if (s.externalMode == 1) {
+    const float ideal0[3] = {0.0f, -20.0f * scale, 0.0f};
+    float ideal[3];
+    rotate(ideal0, ideal);
+    for (int j = 0; j < 3; j++) ideal[j] = ref[j] - ideal[j];
+    gRubber.step(ref, ideal, gameloopTime);
+    for (int j = 0; j < 3; j++) camera[j] = ideal[j] + float(gRubber.offset[j]);
+  } else {
+    const float d = cameraDistance();
+    const float off0[3] = {d, d, d};
+    float off[3];
+    rotate(off0, off);
+    for (int j = 0; j < 3; j++) camera[j] = ref[j] - off[j];
+    camera[2] += off[2] + 1.5f;
+  }
+  if (s.externalMode != 2) {
+    // Above the ground by 1.5 near distances.
+    float ground[3] = {0, 0, 0}, nearDistance = 1.0f;
+    int triangle = 0;
+    rnGetSkyLevel(&nearDistance);
+    if (trnGetGroundPoint(ground, &triangle, camera)) camera[2] = std::max(camera[2], ground[2] + 1.5f * nearDistance);
+  }
+  float ang[3];
+  persSetEyeView(camera, ref, ang);
+  if (s.cameraShake > 0.0f)
+    for (float& a : ang) a += s.cameraShake * float(std::rand()) / (float(RAND_MAX) + 1.0f);
+  if (position) *position = piVECTOR{camera[0], camera[1], camera[2]};
+  if (angles) *angles = piVECTOR{ang[0], ang[1], ang[2]};
+}
+
+void persDrawScreenOverlays()
+{
+  // The vehicle record carries no eye-smoke amount yet: only the eye below the terrain shows.
+  if (!persGetLocalMLModel() || isFloater()) return;
+  const float eye[3] = {-rnCamera.position[0], -rnCamera.position[1], -rnCamera.position[2]};
+  float down[3] = {eye[0], eye[1], eye[2] - 30000.0f};
+  if (trncdIntersectSegment(eye, down)) return;
+  const float above[3] = {eye[0], eye[1], eye[2] + 10000.0f};
+  float end[3] = {eye[0], eye[1], eye[2] - 30000.0f};
+  if (!trncdIntersectSegment(above, end)) return;
+  persPushScreenMatrices();
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(0, 0, 0, 1);
+  glRectf(-1, -1, 1, 1);
+  glPopAttrib();
+  persPopScreenMatrices();
+}
+
+// The vehicle record carries no burning or dust values yet, so no eye smoke rises.
+void persSpawnEyeSprites() {}
 
 void persShiftFixedCamera(float x, float y, float z)
 {

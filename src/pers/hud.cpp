@@ -16,18 +16,28 @@
 
 namespace {
 
-kaui::View* gHudView = nullptr;
 bool gHudLock = false;
-bool gReadoutFlag = true;
+// The readout flag follows setting 56 ("app.showreadout"), read at the first use.
+int gReadoutFlag = -1;
 int gIntervals[PERS_HUD_INTERVALS] = {};
 int gLastSample = 0;
 persReadoutState gReadout;
 
-void postInputEvent(uint32_t code, int value)
+// The tutorial's input event: the function code, then the pressed flag.
+void postInputEvent(uint32_t code, int pressed)
 {
   if (TutorialManager* tutorial = TutorialManager::GetInstance())
-    tutorial->PostEvent(TUT_EVENT_INPUT, {TutorialValue(code), TutorialValue(value)});
+    tutorial->PostEvent(TUT_EVENT_INPUT, {TutorialValue(code), TutorialValue(pressed)});
 }
+
+bool readoutFlag()
+{
+  if (gReadoutFlag < 0) gReadoutFlag = cfgGetBoolDefault("app.showreadout", true) ? 1 : 0;
+  return gReadoutFlag != 0;
+}
+
+// The HUD layout's view, found by its id: a script may have closed it since it was loaded.
+kaui::View* hudView() { return uiFindView("hud"); }
 
 // Stores a setting by its key without applying it; the bound variable follows the store.
 void storeSetting(const char* key, int value, bool asBool)
@@ -46,8 +56,10 @@ void storeSetting(const char* key, int value, bool asBool)
 // The air density ratio at a height (metres) against sea level.
 float densityRatio(float height)
 {
-  const float t = 1.0f - 2.25577e-5f * std::fmax(height, 0.0f);
-  return t > 0.0f ? std::pow(t, 4.2559f) : 0.0f;
+  double rho = 0.0, rho0 = 0.0;
+  mathAirDensity(&rho, double(height));
+  mathAirDensity(&rho0, 0.0);
+  return rho0 > 0.0 ? float(rho / rho0) : 0.0f;
 }
 
 double modelHeight()
@@ -60,14 +72,14 @@ double modelHeight()
 
 int persHUDGetMode() { return engConfig.hudVisible; }
 bool persHUDGameInfoShown() { return engConfig.showInfo; }
-bool persHUDReadoutShown() { return gReadoutFlag; }
+bool persHUDReadoutShown() { return readoutFlag(); }
 bool persHUDIsLocked() { return gHudLock; }
 
 // Weak so that the script bindings' tests can stand in the key.
 __attribute__((weak)) int persHUDToggleHUD(int pressed, uint32_t code, uint32_t value)
 {
   if (!pressed || gHudLock) return 0;
-  postInputEvent(code, int(value));
+  postInputEvent(code, pressed);
   const int mode = engConfig.hudVisible == 0 ? 2 : 0;
   storeSetting("app.hudvisible", mode, false);
   engConfig.hudVisible = mode;
@@ -78,7 +90,7 @@ __attribute__((weak)) int persHUDToggleHUD(int pressed, uint32_t code, uint32_t 
 int persHUDToggleGameInfo(int pressed, uint32_t code, uint32_t value)
 {
   if (!pressed) return 0;
-  postInputEvent(code, int(value));
+  postInputEvent(code, pressed);
   engConfig.showInfo = !engConfig.showInfo;
   storeSetting("app.bshowinfo", engConfig.showInfo ? 1 : 0, true);
   uiRunScript("game.oncyclegameinfo()");
@@ -88,16 +100,16 @@ int persHUDToggleGameInfo(int pressed, uint32_t code, uint32_t value)
 int persHUDToggleReadout(int pressed, uint32_t code, uint32_t value)
 {
   if (!pressed) return 0;
-  postInputEvent(code, int(value));
-  gReadoutFlag = !gReadoutFlag;
-  storeSetting("app.showreadout", gReadoutFlag ? 1 : 0, true);
+  postInputEvent(code, pressed);
+  gReadoutFlag = readoutFlag() ? 0 : 1;
+  storeSetting("app.showreadout", gReadoutFlag, true);
   uiRunScript("game.oncyclereadout()");
   return 0;
 }
 
 int persHUDResetHUD(int pressed, uint32_t code, uint32_t value)
 {
-  postInputEvent(code, int(value));
+  postInputEvent(code, pressed);
   storeSetting("app.hudvisible", 1, false);
   engConfig.hudVisible = 1;
   uiRunScript("game.oncyclehud()");
@@ -108,31 +120,28 @@ void persHUDLock(bool locked) { gHudLock = locked; }
 
 void persHUDShowHUD()
 {
-  if (!gHudView) {
-    gHudView = uiLoadScreen("hud", true, true);
-    if (!gHudView) {
+  kaui::View* view = hudView();
+  if (!view) {
+    if (!uiLoadScreen("hud", true, true)) {
       uiCollectGarbage();
       return;
     }
-  } else if (!gHudView->IsVisible()) {
-    gHudView->Show();
+  } else if (!view->IsVisible()) {
+    view->Show();
   }
   uiCollectGarbage();
 }
 
 void persHUDHideHUD(bool destroy)
 {
-  if (gHudView) {
-    gHudView->Hide();
-    if (destroy || fileGetSourceMode() == FILE_SOURCE_LOOSE) {
-      gHudView->Close();
-      gHudView = nullptr;
-    }
+  if (kaui::View* view = hudView()) {
+    view->Hide();
+    if (destroy || fileGetSourceMode() == FILE_SOURCE_LOOSE) view->Close();
   }
   uiCollectGarbage();
 }
 
-kaui::View* persHUDGetView() { return gHudView; }
+kaui::View* persHUDGetView() { return hudView(); }
 
 int persHUDSampleFrameTimeAt(int now)
 {
@@ -161,11 +170,6 @@ void persHUDClearIntervals()
 const persReadoutState& persGetReadout() { return gReadout; }
 
 void persReadoutReset() { gReadout.mode = 0; }
-int hudReadoutReset()
-{
-  persReadoutReset();
-  return 0;
-}
 
 void persReadoutSetRange(float range)
 {

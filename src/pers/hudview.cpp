@@ -161,7 +161,7 @@ void GameInfoView::Draw()
   if (persVehicleCategoryIs(VEH_TYPE_FLOATER))
     PrintfW(L"%ls: %d\n", Label("hud.gameinfo.fov"), int(std::max(engConfig.fieldOfView, 0.0f)));
   char key[32];
-  std::snprintf(key, sizeof key, "hud.gameinfo.icon.%d", vehLabelIconMode());
+  std::snprintf(key, sizeof key, "hud.gameinfo.icon.%d", vehtagGetMode());
   PrintfW(L"%ls: %ls\n", Label("hud.gameinfo.icon"), Label(key));
   FitToText();
 }

@@ -1,6 +1,7 @@
 // The local player's persona: occupancy, physiology, eye view, ranks, sights and the HUD.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,12 +15,13 @@ struct imapHandlerInfo;
 
 enum { PERS_CREW_POSITIONS = 16, PERS_HIT_SOUND_SLOTS = 64 };
 
-// One pending hit sound: played when its due time (ms, 0 = free slot) has come.
+// One pending hit sound: played when its due time (ms) has come; a slot is free while unused.
 struct persHitSound {
   void* object;
   float position[3];
   float volume;
   int due;
+  int used;
 };
 
 // A sight node of the crew position (instrument sight or gun sight) and its zoom levels.
@@ -77,24 +79,8 @@ int persLoadSettings();
 // Per-tick persona driver: view model, death view, head motion, listener, physiology, sounds,
 // bomb sight and resupply, in that order.
 void persPersonaUpdate();
-// Loads the sight and scope textures; 1 when all loaded.
-int persGunsightInit();
-// Bomb-sight start-up; 1.
-int persBombsightInit();
-// Per-frame gunsight update.
-void persGunsightUpdate();
-// Per-frame persona view update.
-void persViewUpdate();
 // The local player's eye position (render space) and view angles for this frame.
 void persComputeEyeView(piVECTOR* position, piVECTOR* angles);
-// Draws the blackout and redout screen effect when active.
-void persBlackoutDraw();
-// Draws the persona's screen overlays.
-void persOverlayDraw();
-// Draws the sight overlays after the cockpit pass; 1 when it drew.
-int persDrawAfterCockpit();
-// Clears the HUD readout state of the frame; 0.
-int hudReadoutReset();
 // Records a frame-time sample for the HUD readout.
 void persHUDSampleFrameTime();
 
@@ -103,6 +89,22 @@ void persHUDSampleFrameTime();
 // The local player's current vehicle, or null (in menus).
 vehVehicle* persGetVehicle();
 vehVehicle* playerGetVehicle();
+// The local player as the scripts see it (bound to Lua); null while there is no vehicle.
+class Player {
+ public:
+  vehVehicle* GetVehicle() const;
+  int GetCountry() const;
+  // 2 for country 4, else 1.
+  int GetSide() const;
+  // 200 m, or a soldier's weapon range setting.
+  double GetRangeSetting() const;
+  // 1 - blood loss and 1 - exhaustion of the current crew position.
+  double GetHealth() const;
+  double GetEnergy() const;
+  // A 1200 ms head shake.
+  void ShakeHead();
+};
+Player* playerGetPlayer();
 // The address of the persona record.
 persPersonaState* persGetPersonaState();
 // Writes the 0-based crew position; 0.
@@ -128,6 +130,9 @@ void persClearRememberedSelections();
 // vehicle standing on the ground); the reset stores 1.
 void persSetGLoad(float g, vehVehicle* vehicle);
 void persResetGLoad();
+// A sight node's description text ("word\nx,y,z\nfov1\nfov2\nfov3\nfov4"): the four fields of
+// view (missing or not finite: 0) and the zoom-level count they give (1..4).
+int persParseSightText(const char* text, float fov[4]);
 // Makes a vehicle and crew position current: view nodes, sight zoom levels, input bindings.
 void persEnterVehicle(vehVehicle* vehicle, int position);
 // Clears the record when the vehicle is the current one; another vehicle is ignored.
@@ -137,8 +142,19 @@ void persLeaveVehicle(vehVehicle* vehicle);
 void persSwitchCrewPosition(int index);
 // Handler of the crew-position keys (function codes 1536..1545).
 int persOnPositionKey(int pressed, uint32_t functionCode, const imapHandlerInfo* info);
-// A world-origin shift: moves the stored camera points by -shift; 0.
-int persShiftOrigin(const float shift[3]);
+// The velocity the physics stores on the own model (the sound listener's); zero without a model
+// and in external view with the fixed camera.
+void persGetVehicleVelocity(float velocity[3]);
+// 1 when the current vehicle has ammunition left in any weapon.
+int persHasAmmo();
+// 1 when the local vehicle or infantryman carries oversupply ammunition.
+bool persIsOversupplied();
+// The openings (hatch, canopy) of crew position i (0 for i above 15): 1 when open or exposed.
+int persIsFirstOpeningOpen(int position);
+int persIsSecondOpeningOpen(int position);
+// The view index the physics model keeps for a crew position (0..15; 0 for a bad one).
+int persGetCrewView(int position);
+void persSetCrewView(int position, int view);
 
 // ---- physiology ----
 
@@ -172,8 +188,6 @@ int persIsCrewDisabled(unsigned position);
 int persIsCrewIncapacitated();
 // Brain oxygen, energy, blood pressure and blood level of the current position; 0.
 int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* blood);
-// Energy and blood level only (script side).
-void persGetPhysiology(float* energy, float* blood);
 // Hearing (1 - brain damage) and the threshold below which sounds are refused.
 void persGetHearing(float* hearing, float* threshold);
 void persGetControlAbility(float* ability, int* unconscious);
@@ -206,73 +220,6 @@ persRank* persRankGet(int rank);
 const wchar_t* persRankName(int rank, int country, int branch);
 // The same name reduced to 8 bits (low byte of each character), at most 255 characters.
 const char* persRankNameNarrow(int rank, int country, int branch);
-
-// The local player's current vehicle, or null (in menus).
-vehVehicle* persGetVehicle();
-// The physics model of the local player's vehicle, or null.
-mlVEHICLE* persGetLocalMLModel();
-// A world-origin shift: moves the stored view position by -shift; 0.
-int persShiftOrigin(const float shift[3]);
-
-// ---- needed by the vehicle physics model ----
-// Sets the gun-sight sway factor.
-void persSetSightSway(float value);
-// Raises the camera shake to at least the amount; a negative amount resets it to 0.
-void persAddCameraShake(float amount);
-// Stores the local player's 0-based crew position; 0.
-int persGetCrewPosition(int* out);
-// Stores the G-load of the persona's vehicle.
-void persSetGLoad(float load);
-
-// ---- what the weapons code asks of the persona ----------------------------------------------------
-struct weapAmmo;
-// The local player's concussion from a round's explosion (by distance and explosive value).
-void persExplosionShock(weapAmmo* round);
-
-// ---- used by the vehicle manager ----
-// Makes the vehicle and crew place the player's current ones.
-void persEnterVehicle(vehVehicle* vehicle, int crewPlace);
-// Selects the crew place matching the physics model's crew position and finishes the set-up.
-void persSelectCrewSeat(int index);
-// Clears the persona's 16 per-crew-place values.
-void persClearCrewValues();
-// When the vehicle is the player's current one, forgets it and unbinds its input actions.
-void persLeaveVehicle(vehVehicle* vehicle);
-// Returns the player to the internal view of the current crew position.
-void persSelectCrewView(int view);
-// Sets every value of the player's and the 16 crew positions' health records to 0.
-void persResetHealth();
-// Frees the bomb-sight data of the current vehicle.
-void persBombsightClear();
-// Raises the persona's per-frame flag.
-void persMarkFrame();
-
-// ---- what the sound sources and the ambience read of the persona ----------------------------
-
-// consciousness = 1 - the unconsciousness of the local crew position, threshold = 0.5; either
-// pointer may be null; 0.
-int persGetConsciousness(float* consciousness, float* threshold);
-// The velocity stored in the last LOD object of the local vehicle's model; zero without one.
-void persGetVehicleVelocity(float velocity[3]);
-// Whether the local vehicle's crew position (0..15) is open-topped or its hatch (canopy) is open.
-bool persIsHatchOpen(int position);
-bool persIsCanopyOpen(int position);
-
-// ---- the blackout and redout screen effect, as the effects manager drives it ------------------
-// Creates the screen-effect texture; 1 on success.
-int persBlackoutInit();
-// Per-frame hook of the effect.
-void persBlackoutFrame();
-// Frees the effect's texture and program.
-void persBlackoutShutdown();
-// Clears the effect's tables.
-void persBlackoutClear();
-
-// ---- needed by the infantry code ----------------------------------------------------------------
-// Starts a 1200 ms head shake unless one started 1200 ms ago or less.
-void persShakeHead();
-// 1 while the death (external follow) camera is active.
-int persInDeathView();
 
 // The resupply settings in force (radii squared).
 struct persResupplySettings {
@@ -309,6 +256,16 @@ void persOnChangeFov(int pressed, uint32_t functionCode);
 // Crew-position view with this field of view; back to the internal field of view.
 void persSetFieldOfView(float degrees);
 void persRestoreInternalFov();
+// Subtracts a world-origin shift from the fixed camera point (the terrain's origin shift).
+void persShiftFixedCamera(float x, float y, float z);
+// The external camera handlers (press and release alike).
+void persOnExternalLocked(int pressed);
+void persOnExternalRubberband(int pressed);
+void persOnExternalFixed(int pressed);
+void persOnSetFixedCamera(int pressed);
+// Render-stage overlays (smoke darkening, the eye below the terrain) and world-update eye smoke.
+void persDrawScreenOverlays();
+void persSpawnEyeSprites();
 // The view adjustment for G-load (identity without head node, vehicle, physics or outside); 0.
 int persGetGLoadViewMatrix(piMATRIX* out);
 // The same from an acceleration (metres per second squared, physics axes): the view scaled by
@@ -398,3 +355,127 @@ void persReadoutSetFlightImperial(float altitudeMetres, float speedMetresPerSeco
 void persReadoutSetFlightMetric(float altitudeMetres, float speedMetresPerSecond);
 int persReadoutSetTorpedo(float bearing, float aob, float range, float speed, float depth,
                           float controlAngle, float angle, float controlTime, int units);
+
+// ---- gun sights and scopes ----
+
+// Where reticle programs draw: line lists and triangle lists of lit vertices in sight units at
+// depth 1000 (texture -1 for none). The graphics layer by default; tests record.
+class persSightCanvas {
+ public:
+  virtual ~persSightCanvas() = default;
+  virtual void Lines(const piLVERTEX* vertices, int count) = 0;
+  virtual void Triangles(const piLVERTEX* vertices, int count, int texture) = 0;
+};
+// Replaces the canvas (null restores the graphics layer's).
+void persSightSetCanvas(persSightCanvas* canvas);
+
+enum { PERS_SIGHT_GUN = 0, PERS_SIGHT_INSTRUMENT = 1, PERS_SIGHT_COMMANDS = 512 };
+// Resets both sight contexts and loads the five sight textures; 0 when a scope texture is not valid.
+int persSightInit();
+void persSightShutdown();
+void persSightResetAll();
+// Appends a reticle program to the gun-sight or instrument context; 0 when the file cannot be read.
+int persSightLoadGunsight(const char* fileName);
+int persSightLoadInstrument(const char* fileName);
+// The same from text in memory (the file's contents).
+int persSightLoadText(int which, const char* text, size_t length);
+// The number of commands a context holds.
+int persSightCommandCount(int which);
+// Base field of view of "mag" (90, or 45 at the second zoom step).
+void persSightSetBaseFov(float degrees);
+// 1 and base / f of the context's first "mag"; 0 without one.
+int persSightGetGunsightMag(float* fov);
+int persSightGetInstrumentMag(float* fov);
+// The sight node tilts with the range knob towards the point `distance` along the aiming node.
+void persSightSetGunsightTilt(OBJECT* aimNode, OBJECT* sightNode, float distance);
+void persSightSetInstrumentTilt(OBJECT* aimNode, OBJECT* sightNode, float distance);
+void persSightForgetTiltNodes();
+void persSightGunsightNodeTick();
+void persSightInstrumentNodeTick();
+// Runs a context's program; 0 when it is empty.
+int persSightDraw(OBJECT* sightNode, int which);
+// The sight view's render hook: the reticle program, the sight node's geometry, or black when the
+// position's blocking rule closes the view.
+void persDrawSightNodes();
+// 1 when the blocking rule (0..6) closes the view for opening values a, b (two) and c (single).
+int persSightBlocked(int rule, float a, float b, float c);
+// The infantry's full-screen scope (kinds 0..17) and binocular overlays.
+void persSightDrawScopeOverlay(int kind);
+void persSightDrawBinoculars();
+
+// ---- sight ballistics and fire control ----
+
+struct weapAmmoType;
+enum { PERS_TABLE_ENTRIES = 801 };
+// Time of flight, drop and elevation (degrees) for the slant ranges 0, 10, .. 8000 m.
+struct persBallisticTable {
+  float time[PERS_TABLE_ENTRIES];
+  float drop[PERS_TABLE_ENTRIES];
+  float elevation[PERS_TABLE_ENTRIES];
+};
+// Fills a table up to the maximum range by integrating the shot with drag; 1.
+int persSightBuildTable(persBallisticTable* table, const weapAmmoType* ammo, float maxRange);
+// 1 and the elevation (radians) of a named ammunition at a range; 0 for an unknown name or no number.
+int persGunsightElevation(float* out, const char* ammoName, float range);
+// The launch angle (degrees, 35..88) that reaches a range; 35 without a solution.
+float persHighAngleElevation(const weapAmmoType* ammo, float range);
+// The elevation (degrees) of the reticle program's current range and table with the knob's span.
+float persSightElevation();
+// Per-tick knob step of the sights: range, target and torpedo knobs, sight tilt, range readout.
+void persSightUpdate();
+void persSightSetRangeKnob(float value);
+float persGetRangeKnob();
+// The range knob's starting value (0 .. 1), set by the physics model when it is built.
+void persSetSightSway(float value);
+// The last published range readout (metres).
+float persGetSightRange();
+// The signed bearing of the view relative to the vehicle (radians).
+float persGetBearing();
+// The fire-control key handlers (bound by the vehicle's control table).
+int persMarkBearing(int pressed, uint32_t code, const imapHandlerInfo* info);
+int persRequestSolution(int pressed, uint32_t code, const imapHandlerInfo* info);
+int persOnFireControlKey(int pressed, uint32_t code, const imapHandlerInfo* info);
+// The gun convergence distance (0..800 m, 200 at start); read by the gun mounts when built.
+void persSetConvergence(float metres);
+float persGetConvergence();
+// The aim matrix that turns the mount toward the point `range` along the sight's axis (400 m for a
+// range of 0.001 or less); 0 when either node has no articulation data.
+int persAimAtConvergence(piMATRIX* out, OBJECT* mount, OBJECT* sight, float range);
+// The solution of the torpedo knobs: time (s; -1 none) and gyro angle (radians).
+void persTorpedoSolve(float bearing, float angleOnBow, float range, float targetSpeed, float torpedoSpeed,
+                      float* time, float* gyro);
+
+// ---- bomb sight ----
+
+struct mlVEHICLE;
+int persBombsightInit();
+// Builds the bomb sight of a weapon mount (types 1 and 2); 0 for missing arguments, else 1.
+int persBombsightSetup(unsigned type, const char* mountName, mlVEHICLE* model);
+void persBombsightClear();
+// Adds a hit on a hit-box object of the current vehicle to the hit indicator; 0.
+int persAddHitIndicator(OBJECT* hitBox, int hits, float energy);
+void persBombsightShutdown();
+void persBombsightUpdate();
+// The settings (metres, metres per second; 0 without a sight), read by the reticle ladders.
+float persBombsightGetAltitude();
+float persBombsightGetSpeed();
+// The bomb-sight keys: altitude and speed inputs while held.
+int persOnBombsightKey(int pressed, uint32_t code, const imapHandlerInfo* info);
+// One smoothing step of the level angles (pitch, roll) from the physics acceleration and attitude
+// matrix; the head's angles, limited to +-0.25 rad.
+void persBombsightLevel(const double acceleration[3], const float attitude[16], float out[2]);
+// The drop angle (radians) of a bomb released now at the settings.
+float persBombsightDropAngle(const weapAmmoType* bomb, float altitude, float speed, float height);
+
+// ---- persona sounds ----
+
+struct weapAmmo;
+// Queues the impact sounds of hits on the own vehicle.
+void persAddHitSounds(OBJECT* object, int count, float energy);
+// The concussion of an explosion near the eye: flash, ear ringing, heartbeat and shell shock.
+void persExplosionNearby(weapAmmo* round);
+void persStartHeartbeat(int maxPlayMs, float volume);
+void persStartEarRinging(float volume, int maxPlayMs);
+void persStartShellShock(float volume, int maxPlayMs);
+// The master volume factor: fading with blackout past 0.5 in internal view, a tenth while the ears ring.
+float persMasterVolumeFactor();

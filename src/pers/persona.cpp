@@ -1,14 +1,19 @@
 // The persona record: which vehicle and crew position the local player occupies, the view nodes
 // of that position, and the per-tick driver of the rest of the persona.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "app/gameloop.h"
+#include "fp/fpweapon.h"
 #include "imap/src/imap.h"
+#include "map/frontend.h"
+#include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "pers/persprivate.h"
 #include "pers/persvehicle.h"
+#include "veh/veh.h"
 #include "rn/rn.h"
 #include "ui/input.h"
 #include "veh/vehtype.h"
@@ -23,12 +28,6 @@ persPersonaState gState = [] {
   s.controlAbility = 1.0f;
   return s;
 }();
-
-const persVehicleAccess kDefaultAccess = {
-    vehGetType, vehGetPhysicsModel, vehGetModelRoot, vehGetStateStamp,
-    vehIsActive, mlGetCrewPositionValue, mlGetGroundFlag, mlGetEyePoint,
-};
-const persVehicleAccess* gAccess = &kDefaultAccess;
 
 // Sight nodes are drawn by the sight code, never by the normal passes.
 int drawNothing(OBJECT*) { return 0; }
@@ -52,11 +51,7 @@ bool readSightText(OBJECT* node, float fov[4])
 {
   if (!node || (node->flags & OBJECT_NOTOBJECT) != OBJECT_DOF || !node->dof || !node->text)
     return false;
-  char word[64];
-  float ignored[3];
-  for (int i = 0; i < 4; i++) fov[i] = 0.0f;
-  std::sscanf(node->text, "%63s %f,%f,%f %f %f %f %f", word, &ignored[0], &ignored[1], &ignored[2],
-              &fov[0], &fov[1], &fov[2], &fov[3]);
+  persParseSightText(node->text, fov);
   return true;
 }
 
@@ -88,6 +83,13 @@ void setUpSight(persSightNode& sight, OBJECT* root, const char* pattern, int pos
 
 bool hasText(const char* s) { return s && s[0] != 0; }
 
+int mapZoomKey(int value, uint32_t code, const imapHandlerInfo*) { return uiMapZoomKey(value, int(code)); }
+
+// A crew position as an index into the per-position tables: 0 for anything outside 0..15.
+int positionIndex(int position) { return position >= 0 && position < PERS_CREW_POSITIONS ? position : 0; }
+
+int gCrewView[PERS_CREW_POSITIONS] = {};
+
 const int kViewKeys[] = {
     IMAP_HOLD_SLEWVIEWLEFT, IMAP_HOLD_SLEWVIEWRIGHT, IMAP_HOLD_SLEWVIEWUP, IMAP_HOLD_SLEWVIEWDOWN,
     PERS_KEY_ROLL_LEFT, PERS_KEY_ROLL_RIGHT, IMAP_MOM_EXTERNAL_LOCKED,
@@ -104,8 +106,9 @@ void bindViewControls(const vehType* type)
     imapBindFunction(PERS_KEY_INTERNAL_VIEW, persViewHandler);
   }
   for (int code : kViewKeys) imapBindFunction(uint32_t(code), persViewHandler);
-  imapBindFunction(IMAP_MOM_UI_MAP_ZOOMIN, persViewHandler);
-  imapBindFunction(IMAP_MOM_UI_MAP_ZOOMOUT, persViewHandler);
+  // The map keep its zoom keys while the player sits in a vehicle.
+  imapBindFunction(IMAP_MOM_UI_MAP_ZOOMIN, mapZoomKey);
+  imapBindFunction(IMAP_MOM_UI_MAP_ZOOMOUT, mapZoomKey);
 }
 
 void clearViewNodes()
@@ -116,9 +119,6 @@ void clearViewNodes()
 }
 
 }  // namespace
-
-const persVehicleAccess& persVeh() { return *gAccess; }
-void persSetVehicleAccess(const persVehicleAccess* access) { gAccess = access ? access : &kDefaultAccess; }
 
 persPersonaState* persGetPersonaState() { return &gState; }
 vehVehicle* persGetVehicle() { return gState.vehicle; }
@@ -132,17 +132,31 @@ int persGetCrewPosition(int* position)
 }
 int persGetCrewPosition() { return gState.crewPosition; }
 
-vehType* persCurrentType() { return gState.vehicle ? persVeh().type(gState.vehicle) : nullptr; }
-__attribute__((weak)) mlVEHICLE* persGetLocalMLModel() { return gState.vehicle ? persVeh().physics(gState.vehicle) : nullptr; }
-OBJECT* persGetVehicleModel() { return gState.vehicle ? persVeh().modelRoot(gState.vehicle) : nullptr; }
+int persParseSightText(const char* text, float fov[4])
+{
+  for (int i = 0; i < 4; i++) fov[i] = 0.0f;
+  if (!text) return 1;
+  char word[64];
+  float ignored[3];
+  // The word is bounded; a field that is missing or no number leaves its level at 0.
+  std::sscanf(text, "%63s %f,%f,%f %f %f %f %f", word, &ignored[0], &ignored[1], &ignored[2], &fov[0], &fov[1],
+              &fov[2], &fov[3]);
+  for (int i = 0; i < 4; i++)
+    if (!std::isfinite(fov[i])) fov[i] = 0.0f;
+  return zoomCountOf(fov);
+}
+
+vehType* persCurrentType() { return gState.vehicle ? vehGetType(gState.vehicle) : nullptr; }
+__attribute__((weak)) mlVEHICLE* persGetLocalMLModel() { return gState.vehicle ? vehGetPhysicsModel(gState.vehicle) : nullptr; }
+OBJECT* persGetVehicleModel() { return gState.vehicle ? vehGetModelRoot(gState.vehicle) : nullptr; }
 
 vehVehicle* persGetLiveVehicle()
 {
   vehVehicle* v = gState.vehicle;
-  if (!v || !rnOnline || !persVeh().active(v)) return nullptr;
-  mlVEHICLE* model = persVeh().physics(v);
-  if (!model || !persVeh().modelRoot(v)) return nullptr;
-  return persVeh().crewValue(model) < 2 ? v : nullptr;
+  if (!v || !rnOnline || !vehIsActive(v)) return nullptr;
+  mlVEHICLE* model = vehGetPhysicsModel(v);
+  if (!model || !vehGetModelRoot(v)) return nullptr;
+  return mlGetCrewPositionValue(model) < 2 ? v : nullptr;
 }
 
 int persVehicleCategoryIs(int category)
@@ -155,7 +169,7 @@ int persIsInternalView() { return persExternalFlag == 0 ? 1 : 0; }
 
 int persGetRememberedSelection(int position)
 {
-  return position >= 0 && position < PERS_CREW_POSITIONS ? gState.rememberedSelection[position] : 0;
+  return gState.rememberedSelection[positionIndex(position)];
 }
 void persSetRememberedSelection(int position, int value)
 {
@@ -169,9 +183,9 @@ void persClearRememberedSelections()
 void persSetGLoad(float g, vehVehicle* vehicle)
 {
   if (!vehicle || vehicle != gState.vehicle) return;
-  mlVEHICLE* model = persVeh().physics(vehicle);
-  const vehType* type = persVeh().type(vehicle);
-  if (model && type && persVeh().groundFlag(model) == 1 && type->Type == VEH_TYPE_GROUND) g = 1.0f;
+  mlVEHICLE* model = vehGetPhysicsModel(vehicle);
+  const vehType* type = vehGetType(vehicle);
+  if (model && type && mlGetGroundFlag(model) == 1 && type->Type == VEH_TYPE_GROUND) g = 1.0f;
   gState.gLoad = g;
 }
 void persResetGLoad() { gState.gLoad = 1.0f; }
@@ -184,17 +198,16 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
   if (vehicle != previous) persResetAllPhysiology();
   gState.vehicle = vehicle;
   // Without a vehicle or model no view node may outlive the model it came from.
-  OBJECT* root = vehicle ? persVeh().modelRoot(vehicle) : nullptr;
-  if (!root) {
-    clearViewNodes();
-    return;
-  }
+  OBJECT* root = vehicle ? vehGetModelRoot(vehicle) : nullptr;
+  // Nodes of the model entered before never outlive it.
+  clearViewNodes();
+  if (!root) return;
   if (position < 0 || position >= PERS_CREW_POSITIONS) {
     std::printf("[persEnterVehicle] crew position %d out of range, using 0\n", position);
     position = 0;
   }
 
-  for (persHitSound& slot : gState.hitSounds) slot.due = 0;
+  for (persHitSound& slot : gState.hitSounds) slot = persHitSound{};
 
   char name[32];
   std::snprintf(name, sizeof name, "posit%d", position + 1);
@@ -204,7 +217,7 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
   gState.crewPosition = position;
   gState.positNode = posit;
 
-  vehType* type = persVeh().type(vehicle);
+  vehType* type = vehGetType(vehicle);
   const bool person = type && type->Type == VEH_TYPE_PERSON;
   gState.infantryRoot = person ? root : nullptr;
   if (person) posit = nullptr;
@@ -222,9 +235,9 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
   setUpSight(gState.gunsight, root, "gview%d", position,
              type && hasText(type->GunsightFile[position]));
 
-  if (persVeh().physics(vehicle)) mlSelectCrewPositionView(root, position + 1);
+  if (vehGetPhysicsModel(vehicle)) mlSelectCrewPositionView(root, position + 1);
 
-  vehanimLoadCockpitControls(type);
+  vehanimLoadControlFile(type);
   imapUnbindAll();
   vehanimBindControls();
   bindViewControls(type);
@@ -248,10 +261,10 @@ void persSwitchCrewPosition(int index)
   if (index < 0 || index >= PERS_CREW_POSITIONS) index = 0;
   vehVehicle* vehicle = gState.vehicle;
   vehType* type = persCurrentType();
-  mlVEHICLE* model = vehicle ? persVeh().physics(vehicle) : nullptr;
+  mlVEHICLE* model = vehicle ? vehGetPhysicsModel(vehicle) : nullptr;
   int fallback = 0;
   if (model && type) {
-    const int id = persVeh().crewValue(model);
+    const int id = mlGetCrewPositionValue(model);
     if (id != 0 && id != type->MultiCrew[index]) {
       index = 0;
       for (int i = 0; i < PERS_CREW_POSITIONS; i++)
@@ -270,7 +283,7 @@ void persSwitchCrewPosition(int index)
     if (index != 0) persEnterVehicle(vehicle, 0);
     return;
   }
-  if (persVeh().stateStamp(vehicle, PERS_STATE_DESTROYED) != 0) return;
+  if (vehGetStateStamp(vehicle, PERS_STATE_DESTROYED) != 0) return;
   if (!gState.eyeNode && fallback != index) {
     index = fallback;
     persEnterVehicle(vehicle, index);
@@ -293,8 +306,8 @@ int persOnPositionKey(int pressed, uint32_t functionCode, const imapHandlerInfo*
 void persPersonaUpdate()
 {
   vehVehicle* vehicle = gState.vehicle;
-  mlVEHICLE* model = vehicle ? persVeh().physics(vehicle) : nullptr;
-  OBJECT* root = vehicle ? persVeh().modelRoot(vehicle) : nullptr;
+  mlVEHICLE* model = vehicle ? vehGetPhysicsModel(vehicle) : nullptr;
+  OBJECT* root = vehicle ? vehGetModelRoot(vehicle) : nullptr;
 
   // 1. The own model follows the physics; the sight in use takes its tilt.
   if (model && root) {
@@ -305,7 +318,7 @@ void persPersonaUpdate()
     }
   }
   // 2. Death view while the vehicle is destroyed.
-  if (vehicle && persVeh().stateStamp(vehicle, PERS_STATE_DESTROYED) != 0) persDeathViewTick();
+  if (vehicle && vehGetStateStamp(vehicle, PERS_STATE_DESTROYED) != 0) persDeathViewTick();
   else gState.deathView = 0;
   if (!vehicle) persStopPainSound();
   // 3. Head motion.
@@ -321,7 +334,7 @@ void persPersonaUpdate()
         gState.listenerEye[j] = p[0] * w.e[j] + p[1] * w.e[4 + j] + p[2] * w.e[8 + j] + w.e[12 + j];
     } else {
       float eye[3];
-      persVeh().eyePoint(model, eye);
+      mlGetEyePoint(model, eye);
       gState.listenerEye[0] = -eye[0];
       gState.listenerEye[1] = -eye[1];
       gState.listenerEye[2] = eye[2];
@@ -339,9 +352,48 @@ void persPersonaUpdate()
   persResupplyCheck();
 }
 
-int persShiftOrigin(const float shift[3])
+void persGetVehicleVelocity(float velocity[3])
 {
-  if (!shift) return 0;
-  persShiftFixedCamera(shift[0], shift[1], shift[2]);
+  if (!velocity) return;
+  velocity[0] = velocity[1] = velocity[2] = 0.0f;
+  mlVEHICLE* model = persGetLocalMLModel();
+  if (!model || (!persIsInternalView() && gState.externalMode == 2)) return;
+  double p[3], v[3], a[3];
+  if (mlGetMotion(model, p, v, a) != 0) return;
+  // The model's axes: x and y of the physics negated.
+  velocity[0] = float(-v[0]);
+  velocity[1] = float(-v[1]);
+  velocity[2] = float(v[2]);
+}
+
+int persHasAmmo() { return gState.vehicle && vehHasAmmunition(gState.vehicle) ? 1 : 0; }
+
+bool persIsOversupplied()
+{
+  if (!gState.vehicle) return false;
+  // A soldier's oversupply is the selected slot's extra clips; vehicles carry none.
+  if (persVehicleCategoryIs(VEH_TYPE_PERSON)) return fpFPSGetAmmoInfo(3) > 0;
+  return false;
+}
+
+namespace {
+// An opening (hatch first, canopy second) of a crew position: open when the physics model marks
+// the position exposed; shut when the position has no such opening. The vehicle record carries no
+// opening values yet, so a present opening counts as shut.
+int openingOpen(int position, bool first)
+{
+  const int i = position >= 0 && position < ML_CREW_POSITIONS ? position : 0;
+  const mlVEHICLE* model = persGetLocalMLModel();
+  if (!model) return 0;
+  const mlCREW_POSITION& p = model->positions[i];
+  if (p.alwaysExposed) return 1;
+  (void)first;
   return 0;
 }
+}  // namespace
+
+int persIsFirstOpeningOpen(int position) { return openingOpen(position, true); }
+int persIsSecondOpeningOpen(int position) { return openingOpen(position, false); }
+
+int persGetCrewView(int position) { return gCrewView[positionIndex(position)]; }
+void persSetCrewView(int position, int view) { gCrewView[positionIndex(position)] = view; }

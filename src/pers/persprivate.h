@@ -27,8 +27,11 @@ int persViewHandler(int value, uint32_t functionCode, const imapHandlerInfo* inf
 void persUpdateHeadMotion();
 // One death-view step while the vehicle is destroyed.
 void persDeathViewTick();
-// Subtracts a world-origin shift from the fixed camera point.
-void persShiftFixedCamera(float x, float y, float z);
+// The external cameras' reference point and attitude (camera axes: x and y of the world negated).
+void persGetCameraReference(float position[3], float angles[3]);
+// The angles that look from the camera at the target.
+void persSetEyeView(const float camera[3], const float target[3], float angles[3]);
+void persComputeExternalView(piVECTOR* position, piVECTOR* angles);
 
 // Sights: forget the tilt nodes, load the position's sight descriptions, tilt the sight node.
 void persSightForgetTilt();
@@ -39,3 +42,7 @@ void persBombsightTick();
 // Persona sounds: the pain loop's end and the per-tick sound step.
 void persStopPainSound();
 void persSoundTick();
+
+// Identity projection and model-view for full-screen drawing, and back.
+void persPushScreenMatrices();
+void persPopScreenMatrices();

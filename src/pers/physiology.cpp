@@ -11,7 +11,6 @@
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "pers/persprivate.h"
-#include "pers/persvehicle.h"
 #include "veh/vehtype.h"
 
 namespace {
@@ -77,7 +76,6 @@ int persIsCrewDisabled(unsigned position)
 }
 
 // The script side's form of the same question.
-bool persIsCrewDead(int position) { return position >= 0 && persIsCrewDead(unsigned(position)) != 0; }
 
 int persIsCrewIncapacitated()
 {
@@ -177,7 +175,7 @@ void persPhysiologyTick()
     float q;
     if (animated) {
       q = 0.0f;
-      fpFPSGetFatigueRate(&q, dt);
+      fpFPSGetATPRate(&q, dt);
     } else if (G <= 0.0f) {
       q = 0.003f - 0.03f * (G / 3.0f) * (G / 3.0f);
     } else {
@@ -232,8 +230,6 @@ int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* bloo
   if (blood) *blood = 1.0f - h->loss;
   return 0;
 }
-
-void persGetPhysiology(float* energy, float* blood) { persGetPhysiology(nullptr, energy, nullptr, blood); }
 
 void persGetHearing(float* hearing, float* threshold)
 {

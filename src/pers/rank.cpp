@@ -3,7 +3,9 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,14 +141,14 @@ double ownSpeed()
 // Whether a candidate vehicle can resupply the player's vehicle now.
 bool isSupplier(vehVehicle* candidate, vehVehicle* own, int now)
 {
-  if (!candidate || candidate == own || vehIsModelVisible(candidate)) return false;
-  const vehType* type = persVeh().type(candidate);
-  const vehType* ownType = persVeh().type(own);
+  if (!candidate || candidate == own || vehIsHulkShown(candidate)) return false;
+  const vehType* type = vehGetType(candidate);
+  const vehType* ownType = vehGetType(own);
   if (!type || !ownType) return false;
   const WEAPON_SPEC& spec = type->WeaponSpec;
   if (spec.wCountry != ownType->WeaponSpec.wCountry || spec.wCategory != 2 || spec.wClass != 6)
     return false;
-  if (persVeh().stateStamp(candidate, PERS_STATE_ACTIVITY) + gSettings.tick >= now) return false;
+  if (vehGetStateStamp(candidate, PERS_STATE_ACTIVITY) + gSettings.tick >= now) return false;
   double at[3], p[3], v[3], a[3];
   vehGetPosition(candidate, at);
   if (mlGetMotion(persGetLocalMLModel(), p, v, a) != 0) return false;
@@ -169,13 +171,13 @@ int supplyVehicleStep(vehVehicle* own, int now)
         break;
       }
     if (!r.supplier) return PERS_RESUPPLY_NONE;
-  } else if (!vehmainIsLive(r.supplier) || !isSupplier(r.supplier, own, now)) {
+  } else if (!vehIsLiveVehicle(r.supplier) || !isSupplier(r.supplier, own, now)) {
     r.pauseUntil = now + gSettings.pause;
     r.supplier = nullptr;
     return PERS_RESUPPLY_NONE;
   }
   r.nextCheck = now + gSettings.tick;
-  const int activity = persVeh().stateStamp(own, PERS_STATE_ACTIVITY);
+  const int activity = vehGetStateStamp(own, PERS_STATE_ACTIVITY);
   if (activity != 0 && now - activity <= 10000) r.pauseUntil = now + gSettings.pause;
   const int carrier = vehGetCarrierHandle(own);
   const bool standing = (carrier != 0 && carrier == vehGetHandle(r.supplier)) || ownSpeed() < 0.5;
@@ -261,9 +263,11 @@ const persResupplySettings& persGetResupplySettings() { return gSettings; }
 void persLoadResupplySettings()
 {
   gResupply = ResupplyState{};
-  const int tick = settingOr("resupply_tick", 5000);
+  const int tick = std::max(settingOr("resupply_tick", 5000), 0);
   gSettings.tick = tick;
-  gSettings.airTick = settingOr("resupply_airtick", 20000) * tick;
+  // The product in 64 bits, kept within an int and never negative.
+  const int64_t airTick = int64_t(std::max(settingOr("resupply_airtick", 20000), 0)) * tick;
+  gSettings.airTick = int(std::min<int64_t>(airTick, INT32_MAX));
   gSettings.pause = settingOr("resupply_pause", 20000);
   const float radius = float(settingOr("resupply_radius", 10));
   const float air = float(settingOr("resupply_radius_air", 500));

@@ -9,6 +9,7 @@
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
+#include "weap/weap.h"
 
 RNCAMERA rnCamera = {};
 
@@ -71,6 +72,8 @@ void rnUpdateCamera()
 {
   piVECTOR eye = {0, 0, 0}, angles = {0, 0, 0};
   persComputeEyeView(&eye, &angles);
+  // A shake lasts the one frame it was asked for.
+  persAddCameraShake(-1.0f);
   // No player in the world yet: the camera looks from the spawn point.
   if (gSpawnView.set && !persGetVehicle()) {
     piVECTOR spawnAt, spawnAngles;
@@ -99,9 +102,11 @@ void rnUpdateCamera()
   frustumSetView(&c);
   frustumUpdate();
   piSetCameraMatrix(&c);
-  // Motion tilt of the player's vehicle, centred on the eye; none until vehicles report one.
+  // Motion tilt of the player's vehicle (its view adjustment, the identity without an internal
+  // view), centred on the eye.
   piMATRIX tilt;
   obMatrixIdentity(&tilt);
+  persGetGLoadViewMatrix(&tilt);
   piMATRIX centred = translation(rnCamera.position);
   float back[3] = {-rnCamera.position[0], -rnCamera.position[1], -rnCamera.position[2]};
   piMATRIX toEye = translation(back);
@@ -110,6 +115,9 @@ void rnUpdateCamera()
   piMATRIX view;
   obMatrixMultiply(&view, &centred, &c);
   piSetViewMatrix(&view);
+  // The weapons' round drawer stands in front of the eye along the view axis.
+  const float viewAxis[3] = {rnCamera.axes[2][0], rnCamera.axes[2][1], rnCamera.axes[2][2]};
+  weapPlaceRoundDrawer(rnCamera.position, viewAxis);
   piSetBaseViewMatrix(&view);
 }
 

@@ -10,29 +10,16 @@ extern int rnOnline;
 // Set while the start-up loading screen is showing; the text parser pumps the screen meanwhile.
 extern int rnLoadingScreenShown;
 
-// Reads the game-server connection parameters from the options (bypass, ticket, serverip) and
-// sets rnOnline; 0 when the given parameters are bad, 1 otherwise (also offline).
-int rnConnectParams();
 // Brings every game module up in order behind the loading screen; non-zero on success.
 int rnmainInit();
-// Start-up callback of the first game frame: hands the loop to the frame callback; 1.
-int rnFirstFrame();
 
 // Formats a status key (at most 127 characters), localises it and shows it on the loading screen.
 void rnlogoSetStatus(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Services the start-up loading screen once while it shows.
 void rnLogoPump();
-// Removes the splash view and stores the load time ("app.loadtime").
-int rnLogoHide();
-// Clears the loading-screen flag.
-void rnLogoClearLoading();
 
 // Copies the near-distance level that the sky sets each frame; 0.
 int rnGetSkyLevel(float* out);
-// Per frame: recomputes the camera motion values when the 50 ms ticks advanced; 1.
-int rnCameraUpdate();
-// Publishes the camera's view transform to the frustum tests and the graphics layer.
-void rnSetCamera(const piMATRIX* placement);
 // Stores the fog start and end (the end is the far culling distance) and applies the fog
 // render states; 1.
 int rnSetFog(piRGBA colour, float start, float end);
@@ -64,8 +51,8 @@ void rnClearSpawnView();
 // ---- start-up and loading screen -------------------------------------------------------------
 struct SDM_STRAT_DATA;
 
-// The connection parameters: reads bypass, ticket file or server options (the name of the same
-// operation that the shell's main routine calls as rnConnectParams).
+// The connection parameters: reads bypass, ticket file or server options and sets rnOnline; 0
+// when the given parameters are bad, 1 otherwise (also offline).
 int rnReadConnectionParams();
 // The parameters read (address in host order).
 void rnGetConnectionParams(uint32_t* address, uint32_t* account, uint32_t* oneTime, uint16_t* port);

@@ -192,8 +192,6 @@ int rnReadConnectionParams()
   return 1;
 }
 
-int rnConnectParams() { return rnReadConnectionParams(); }
-
 void rnGetConnectionParams(uint32_t* address, uint32_t* account, uint32_t* oneTime, uint16_t* port)
 {
   *address = gServerAddress;

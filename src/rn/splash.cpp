@@ -178,11 +178,7 @@ int rnLogoFinish()
   return cfgSetLong("app.loadtime", gExpectedLoadTime);
 }
 
-int rnLogoHide() { return rnLogoFinish(); }
-
 void rnLogoClearFlag() { rnLoadingScreenShown = 0; }
-
-void rnLogoClearLoading() { rnLogoClearFlag(); }
 
 int rnLogoExpectedLoadTime() { return gExpectedLoadTime; }
 
@@ -198,5 +194,3 @@ int rnStartupFrame()
   rnLoadingScreenShown = 0;
   return 1;
 }
-
-int rnFirstFrame() { return rnStartupFrame(); }

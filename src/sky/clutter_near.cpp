@@ -282,7 +282,7 @@ void place(tagNEARCLUTTER* t, int cornerX, int cornerY, int* n)
   // The surface's clutter from the ground-surface table; a surface without a row (and without the
   // "default" row) grows nothing.
   bool surface = found > 0 && g.texture &&
-                 mlGetSurfaceNearClutter(g.kinds, &g.width, &g.height2, &g.perCell, g.texture) == 0;
+                 mlGetSurfaceClutter(g.kinds, &g.width, &g.height2, &g.perCell, g.texture) == 0;
   uint32_t s7 = next(s.s6);
   if (surface) {
     t->height = g.height;

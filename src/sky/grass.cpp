@@ -133,6 +133,8 @@ tagGRASSFIELD* grassBuildField(int n, float a, float b) {
 
 int grassInit() {
   GrassState& g = grass();
+  // The object store lets go of an object's holders when it hides the object.
+  obSetGrassHook(grassRemoveObject);
   if (cfgGetBoolDefault("app.grassshader", false)) {
     g.program.Release();
     g.program.Load("grass_v.cg", CQX3Shader::VERTEX);
@@ -154,6 +156,7 @@ int grassInit() {
 
 void grassFree() {
   GrassState& g = grass();
+  obSetGrassHook(nullptr);
   g.fields.clear();
   g.program.Release();
   if (g.texture >= 0) piReleaseTexture(g.texture);

@@ -33,7 +33,7 @@ bool terrainProbe(float x, float y, float outPos[3], int outPictures[5]) {
   trnGetWorldOrigin(&o);
   SEGMENT_QUERY q{};
   const char* texture = nearclutter::GroundTexture(double(x) + o.x, double(y) + o.y, &q);
-  if (texture == nullptr || mlGetSurfaceClutter(outPictures, texture) != 0) return false;
+  if (texture == nullptr || mlGetSurfaceDetail(outPictures, texture) != 0) return false;
   outPos[0] = x;
   outPos[1] = y;
   outPos[2] = q.hitPoint[2] + q.hit->matrix.m[3][2];

@@ -227,12 +227,10 @@ struct TRNCELL {
   trnCDTileTable* tileTable;
   std::vector<unsigned>* objectSets;  // 256 sets (tree instances standing on each tile)
   int32_t placedThisPass;
-  // Which texture draws each tile: the tile moves of the tile records (or the height classes)
-  // replayed on lists of tile numbers, one list per piece (0 the ground, k texture piece k - 1).
-  int8_t tileTexture[TRN_TILES];      // texture name index or height class; -1 still on the ground
+  // Which texture name draws each tile (16 ty + tx), -1 while it is still on the ground object,
+  // and its layout: kept as the tiles move into their pieces.
+  int8_t tileTexture[TRN_TILES];
   uint8_t tileOrientation[TRN_TILES];
-  int16_t pieceTileCount[33];
-  uint8_t pieceTiles[33][TRN_TILES];
 };
 using TRN_CELL = TRNCELL;
 
@@ -309,6 +307,26 @@ int trnSetGroundHeights(TRN_CELL* cell);
 int trnPrepareGround(TRN_CELL* cell);
 int trnMakeCollisionCopy(TRN_CELL* cell);
 int trnResetObjectMatrix(OBJECT* object);
+// Texture pieces: creates the piece of texture name k (none when no tile record names it; 0 when
+// its texture does not load); moves the slot's next ground tile to the piece of its height class.
+int trnCreateTexturePiece(TRN_CELL* cell, int k);
+int trnTextureTileByHeight(TRN_CELL* cell);
+// Applies tile record `step` and advances it; 1 once every record is applied.
+int trnApplyTileRecord(TRN_CELL* cell);
+// Moves source tile a of `from` (source piece number k: 0 the ground object) to the end of `to`
+// with the layout of nibbles[0]; a recorded move (height texturing) also writes the tile record
+// and the texture name into the cell. 1, or 0 when the tile does not exist or `to` is full.
+int trnMoveTile(OBJECT* to, OBJECT* from, int a, int sourcePiece, const uint8_t nibbles[4], int recorded);
+// Writes a tile's nine texture coordinates from its layout (water keeps layout 0); 0 for no piece.
+int trnSetTileTexCoords(OBJECT* piece, int orientation, int tile);
+// Draws one ground object or texture piece; fills a piece's flatVertices with its visible
+// triangles (tiles outside the view and faces turned away are left out).
+int trnDrawPiece(OBJECT* piece);
+void trnBuildVisibleTriangles(OBJECT* piece);
+// Test hook: names what the ground drawing does ("lighting" on, "bind" a piece's texture, "draw"
+// a piece's triangles, "culled" a piece outside the view, "water" a water piece).
+typedef void (*TRNDRAWTRACE)(const char* event, const OBJECT* piece, int value);
+void trnSetDrawTrace(TRNDRAWTRACE fn);
 
 // ---- ground mesh queries (render coordinates: world minus origin, z down) --------------------
 // SEGMENT_QUERY (the segment query record) is declared with the object segment test in ob/ob.h.
@@ -460,6 +478,8 @@ struct COLLISION_HIT {
   float distance;
   float weight;
   uint32_t hitFlags;
+  const char* surface;  // ground hits: the texture name of the hit tile (null when it has none)
+  float normal[3];      // tree hits: the unit direction from the hit back to the start
 };
 enum : uint32_t { TRNCD_HIT_OBJECT = 0x1, TRNCD_HIT_VEHICLE = 0x2, TRNCD_HIT_PROXIMITY = 0x20 };
 int trncdTestSegmentObjects(COLLISION_HIT** cursor, int* freeCount, trnCDTerrainObject** candidates, int length,
@@ -493,9 +513,6 @@ int trncdSetFlagTexture(OBJECT* tree, int country, int unused);
 // The state a raw damage value gives: 0, 1 (damaged) or 255 (destroyed).
 int trncdDamageState(int damage);
 int trncdPendingCount();
-
-// Per frame: runs the world script's pending step.
-void trnWorldScriptUpdate();
 // Per frame terrain update; 0 when the terrain is not ready.
 int trnUpdate();
 // Draws the terrain; 0 on failure.

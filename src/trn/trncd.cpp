@@ -689,7 +689,7 @@ void trncdShiftOrigin(const float* d)
 {
   if (!d)
     return;
-  persShiftOrigin(d);
+  persShiftFixedCamera(d[0], d[1], d[2]);
   for (trnCDTerrainObject* r = gActive; r; r = r->next) {
     if (!r->object)
       continue;
@@ -1195,7 +1195,7 @@ void trnSetBuildingDamage(int x, int y, int index, int a, int d)
     if (hadGun || isAutogunner(r)) {
       autogunCreate(r);
       if (r->autogun && r->damageState != 0)
-        autogunSetDamaged(r->autogun, r->country, r->damageState);
+        autogunSetDisabled(r->autogun, r->country, r->damageState);
     }
   }
   if (!matched && !trnWindowComplete() && int(gPending.size()) < TRNCD_PENDING)

@@ -401,7 +401,7 @@ int trnInitWindow(const char* name, float longitude, float latitude)
   for (int k = 0; k < TRN_SLOTS; ++k) {
     TRN_CELL* c = gSlots[k];
     if (!c->groundObject)
-      c->groundObject = trnNewMesh(TRN_TILES * TRN_TILE_VERTS, TRN_TILES * TRN_TILE_TRIS);
+      c->groundObject = trnNewMesh("", TRN_TILES * TRN_TILE_VERTS, TRN_TILES * TRN_TILE_TRIS);
     OBJECT* g = c->groundObject;
     g->flags |= OBJECT_USEMATRIX | OBJECT_COLLISION;
     // The slot number is below 100: taking it modulo 100 lets the compiler see the name fits.
@@ -619,7 +619,13 @@ int trnStepCell(int slot)
       }
       return 0;
     case 14:
-      // The ground keeps its tiles; the pieces' bounds come with the ground's.
+      // The bounds of one texture piece a step.
+      if (c->step < 32) {
+        OBJECT* piece = c->texturePieces[c->step++];
+        if (piece && (piece->flags & OBJECT_VISIBLE) && piece->vertexCount)
+          obComputeBounds(piece);
+        return 0;
+      }
       c->step = 0;
       c->state = (c->flags & TRN_CELL_OUTER) ? 2 : 15;
       return 0;

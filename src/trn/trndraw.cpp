@@ -1,14 +1,21 @@
-// Texturing and drawing of the ground: the tile moves of the cell files (or the height classes
-// of a cell without texture names) decide which texture each tile is drawn with; the inner cells
-// are drawn tile by tile with their textures.
+// Texture pieces and drawing of the ground: a cell's tiles move out of its ground object into one
+// piece per ground texture (by the cell file's tile records, or by height classes when the file
+// names no textures); the inner cells are drawn piece by piece, lit, one texture bind per piece,
+// with whole tiles and back faces culled.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
+#include "app/cfg.h"
+#include "app/mathutil.h"
+#include "ob/ob.h"
+#include "ogl/frustum.h"
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
+#include "rn/rn.h"
 #include "sky/radclutter.h"
 #include "sky/sky.h"
 #include "trn/trn.h"
@@ -18,9 +25,16 @@ namespace {
 
 const char* const kClassTextures[8] = {"dunes1.bmp", "water1.bmp",  "dunes1.bmp", "farms1.bmp",
                                        "clear1.bmp", "forest1.bmp", "rocky1.bmp", "icy1.bmp"};
-int gClassTexture[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 bool gDrawing = false;                 // textures are loaded and drawn (not in display-less runs)
 std::map<std::string, int> gTextures;  // ground textures by name
+std::set<std::string> gNames;          // interned piece texture names
+TRNDRAWTRACE gTrace = nullptr;
+
+constexpr int kPieceVerts = TRN_TILES * TRN_TILE_VERTS;
+constexpr int kPieceTris = TRN_TILES * TRN_TILE_TRIS;
+constexpr uint32_t kPieceFlags = OBJECT_VISIBLE | OBJECT_LITE | OBJECT_DYNALITE | OBJECT_COLLISION | OBJECT_INDEXED |
+                                 OBJECT_TRIANGLELIST | OBJECT_USEMATRIX | OBJECT_TERRAIN;
+constexpr float kCullRadius = 800.0f;
 
 constexpr float kLayouts[4][9][2] = {
     {{0.5f, 0.5f}, {0, 0}, {0, 0.5f}, {0, 1}, {0.5f, 1}, {1, 1}, {1, 0.5f}, {1, 0}, {0.5f, 0}},
@@ -29,6 +43,13 @@ constexpr float kLayouts[4][9][2] = {
     {{0.5f, 0.5f}, {0, 1}, {0.5f, 1}, {1, 1}, {1, 0.5f}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 0.5f}},
 };
 
+void trace(const char* event, const OBJECT* piece, int value)
+{
+  if (gTrace)
+    gTrace(event, piece, value);
+}
+
+// The texture of a ground texture name (loaded once, with mipmaps), -1 when it does not load.
 int groundTexture(const char* name)
 {
   auto it = gTextures.find(name);
@@ -43,19 +64,101 @@ int groundTexture(const char* name)
   return handle;
 }
 
-// Moves the tile at position `at` of piece list `from` to the end of list `to`.
-bool moveTile(TRN_CELL* c, int from, int at, int to)
+const char* intern(const char* name) { return gNames.insert(name ? name : "").first->c_str(); }
+
+bool isHole(const char* name) { return name && strcmp(name, "null1.bmp") == 0; }
+
+// The material named by the texture name without its extension, else "forest1".
+int pieceMaterial(const char* textureName)
 {
-  if (from < 0 || from > 32 || to < 0 || to > 32 || at < 0 || at >= c->pieceTileCount[from])
-    return false;
-  uint8_t tile = c->pieceTiles[from][at];
-  memmove(&c->pieceTiles[from][at], &c->pieceTiles[from][at + 1], size_t(c->pieceTileCount[from] - at - 1));
-  --c->pieceTileCount[from];
-  c->pieceTiles[to][c->pieceTileCount[to]++] = tile;
+  char base[40];
+  snprintf(base, sizeof base, "%s", textureName);
+  if (char* dot = strrchr(base, '.'))
+    *dot = 0;
+  int material = piFindMaterial(base);
+  if (!piIsMaterialValid(material))
+    material = piFindMaterial("forest1");
+  return material;
+}
+
+// Gives a piece its texture name, texture, material and flags; false when the texture does not
+// load (only while drawing: display-less runs keep pieces without textures).
+bool dressPiece(OBJECT* piece, TRN_CELL* cell, int slotIndex, const char* name)
+{
+  piece->textureName = intern(name);
+  int texture = -1;
+  if (gDrawing) {
+    texture = groundTexture(name);
+    if (texture < 0) {
+      fprintf(stderr, "trn: ground texture Terrain\\%s does not load\n", name);
+      return false;
+    }
+    piAddRefTexture(texture);
+  }
+  if (piece->texture >= 0)
+    piReleaseTexture(piece->texture);
+  piece->texture = texture;
+  piece->materialId = pieceMaterial(name);
+  memcpy(piece->placePos, cell->groundObject->placePos, sizeof piece->placePos);
+  trnResetObjectMatrix(piece);
+  piece->flags |= kPieceFlags;
+  if (isHole(name))
+    piece->flags |= OBJECT_SKIPDRAWING;
+  else
+    piece->flags &= ~OBJECT_SKIPDRAWING;
+  piece->layer = 2;
+  piece->cellSlot = int8_t(slotIndex);
+  obUnlinkTree(piece);
   return true;
 }
 
+// A new, empty piece with room for the given tiles, named after the ground object and index k.
+OBJECT* newPiece(TRN_CELL* cell, int k, int tiles)
+{
+  char name[40];
+  snprintf(name, sizeof name, "%.24s_t%d", cell->groundObject->name, k);
+  OBJECT* piece = trnNewMesh(name, tiles * TRN_TILE_VERTS, tiles * TRN_TILE_TRIS);
+  piece->vertexCount = piece->editCount = 0;
+  piece->faceCount = 0;
+  return piece;
+}
+
+int slotOf(const TRN_CELL* cell)
+{
+  for (int s = 0; s < TRN_SLOTS; ++s)
+    if (trnGetSlot(s) == cell)
+      return s;
+  return cell->groundObject ? cell->groundObject->cellSlot : -1;
+}
+
+// The tile number (16 ty + tx) of the cell under a piece's tile, from its centre vertex.
+int tileOfCentre(const TRN_CELL* cell, const OBJECT* piece, int tile)
+{
+  const piUNIFIED_VERTEX& c = piece->vertices[tile * TRN_TILE_VERTS];
+  float step = trnGridStep();
+  double x = double(c.x) + double(piece->placePos[0]) - double(cell->cellX) * 32 * step;
+  double y = double(c.y) + double(piece->placePos[1]) - double(cell->cellY) * 32 * step;
+  int tx = int((x - step) / (2 * step) + 0.5), ty = int((y - step) / (2 * step) + 0.5);
+  if (tx < 0 || tx > 15 || ty < 0 || ty > 15)
+    return -1;
+  return ty * 16 + tx;
+}
+
+// The room of a piece: what it was made with (tiles of its records, or a whole cell).
+int pieceRoomTiles(const TRN_CELL* cell, int k)
+{
+  if (cell->tileCount > TRN_TILES)
+    return TRN_TILES;
+  int n = 0;
+  for (int i = 0; i < cell->tileCount; ++i)
+    if (cell->tiles[i].texture == k)
+      ++n;
+  return n;
+}
+
 }  // namespace
+
+void trnSetDrawTrace(TRNDRAWTRACE fn) { gTrace = fn; }
 
 int trnHeightClass(float a, float s)
 {
@@ -78,10 +181,9 @@ int trnHeightClass(float a, float s)
 
 int trnLoadHeightTextures()
 {
-  for (int k = 0; k < 8; ++k) {
-    gClassTexture[k] = groundTexture(kClassTextures[k]);
-    if (gClassTexture[k] < 0) {
-      fprintf(stderr, "trn: height-class texture Terrain\\%s does not load\n", kClassTextures[k]);
+  for (const char* name : kClassTextures) {
+    if (groundTexture(name) < 0) {
+      fprintf(stderr, "trn: height-class texture Terrain\\%s does not load\n", name);
       return 0;
     }
   }
@@ -95,54 +197,108 @@ void trnFreeHeightTextures()
     if (handle >= 0)
       piReleaseTexture(handle);
   gTextures.clear();
-  for (int& t : gClassTexture)
-    t = -1;
   gDrawing = false;
 }
 
+// ---- texture pieces -------------------------------------------------------------------------------
+
 void trnStartTexturing(TRN_CELL* c)
 {
-  memset(c->pieceTileCount, 0, sizeof c->pieceTileCount);
   for (int t = 0; t < TRN_TILES; ++t) {
-    c->pieceTiles[0][t] = uint8_t(t);
     c->tileTexture[t] = -1;
     c->tileOrientation[t] = 0;
   }
-  c->pieceTileCount[0] = TRN_TILES;
   c->flags &= uint16_t(~TRN_CELL_HEIGHTTEXTURED);
+}
+
+int trnCreateTexturePiece(TRN_CELL* cell, int k)
+{
+  if (!cell || !cell->groundObject || k < 0 || k >= TRN_MAX_NAMES || k >= cell->nameCount)
+    return 0;
+  if (OBJECT* piece = cell->texturePieces[k]) {
+    memcpy(piece->placePos, cell->groundObject->placePos, sizeof piece->placePos);
+    return 1;
+  }
+  int tiles = pieceRoomTiles(cell, k);
+  if (tiles == 0)
+    return 1;
+  OBJECT* piece = newPiece(cell, k, tiles);
+  if (!dressPiece(piece, cell, slotOf(cell), cell->textureNames[k])) {
+    trnFreeMesh(piece);
+    return 0;
+  }
+  cell->texturePieces[k] = piece;
+  return 1;
+}
+
+int trnTextureTileByHeight(TRN_CELL* cell)
+{
+  OBJECT* g = cell ? cell->groundObject : nullptr;
+  if (!g || g->faceCount < TRN_TILE_TRIS)
+    return 0;
+  // Always the first tile left in the ground object: tiles leave in their numbering order.
+  float sum = 0;
+  for (int k = 0; k < TRN_TILE_VERTS; ++k)
+    sum += -g->vertices[k].z;
+  const char* name = kClassTextures[trnHeightClass(sum / float(TRN_TILE_VERTS), trnWorldScale())];
+  OBJECT* piece = nullptr;
+  for (OBJECT* p : cell->texturePieces)
+    if (p && p->textureName && strcmp(p->textureName, name) == 0) {
+      piece = p;
+      break;
+    }
+  if (!piece) {
+    int k = -1;
+    for (int i = 0; i < TRN_MAX_NAMES && k < 0; ++i)
+      if (cell->texturePieces[i] && cell->texturePieces[i]->faceCount == 0)
+        k = i;
+    if (k >= 0) {
+      snprintf(cell->texturePieces[k]->name, sizeof cell->texturePieces[k]->name, "%.24s_t%d", g->name, k);
+    } else {
+      for (int i = 0; i < TRN_MAX_NAMES && k < 0; ++i)
+        if (!cell->texturePieces[i])
+          k = i;
+      if (k < 0)
+        return 0;
+      cell->texturePieces[k] = newPiece(cell, k, TRN_TILES);
+    }
+    piece = cell->texturePieces[k];
+    if (!dressPiece(piece, cell, slotOf(cell), name))
+      return 0;
+  }
+  const int tile = cell->step2 * 16 + cell->step3;
+  const uint8_t nibbles[4] = {uint8_t(rand() & 3), 0, 0, 0};
+  if (!trnMoveTile(piece, g, 0, 0, nibbles, 1))
+    return 0;
+  if (tile < TRN_TILES) {
+    cell->tileOrientation[tile] = nibbles[0];
+    for (int n = 0; n < cell->nameCount; ++n)
+      if (cell->textureNames[n] && strcmp(cell->textureNames[n], name) == 0)
+        cell->tileTexture[tile] = int8_t(n);
+  }
+  if (++cell->step3 == 16) {
+    cell->step3 = 0;
+    ++cell->step2;
+  }
+  if (cell->step2 >= 16)
+    cell->flags |= TRN_CELL_HEIGHTTEXTURED;
+  return 1;
 }
 
 int trnTextureStep(TRN_CELL* c, int* done)
 {
   *done = 0;
-  if (c->nameCount > 0) {
-    // One texture of the cell's names per step (loaded once for all cells).
+  // The names the cell file gave (counted when the step began): one piece per step.
+  if (c->step > 0) {
     int k = c->step2++;
-    if (k < c->nameCount && gDrawing && c->textureNames[k][0] && groundTexture(c->textureNames[k]) < 0) {
-      fprintf(stderr, "trn: ground texture Terrain\\%s does not load\n", c->textureNames[k]);
+    if (k < c->nameCount && !trnCreateTexturePiece(c, k))
       return 0;
-    }
-    *done = c->step2 >= c->nameCount;
+    *done = c->step2 >= c->step;
     return 1;
   }
-  // No names: the next tile goes to the texture of its height class.
-  int t = c->step2 * 16 + c->step3;
-  const OBJECT* g = c->groundObject;
-  float sum = 0;
-  for (int k = 0; k < TRN_TILE_VERTS; ++k)
-    sum += -g->vertices[t * TRN_TILE_VERTS + k].z;
-  int cls = trnHeightClass(sum / float(TRN_TILE_VERTS), trnWorldScale());
-  moveTile(c, 0, 0, cls + 1);
-  c->tileTexture[t] = int8_t(cls);
-  c->tileOrientation[t] = uint8_t(rand() & 3);
-  if (++c->step3 == 16) {
-    c->step3 = 0;
-    ++c->step2;
-  }
-  if (c->step2 == 16) {
-    c->flags |= TRN_CELL_HEIGHTTEXTURED;
-    *done = 1;
-  }
+  if (!trnTextureTileByHeight(c))
+    return 0;
+  *done = (c->flags & TRN_CELL_HEIGHTTEXTURED) != 0;
   return 1;
 }
 
@@ -151,15 +307,147 @@ int trnApplyTileRecord(TRN_CELL* c)
   if ((c->flags & TRN_CELL_HEIGHTTEXTURED) || c->step >= c->tileCount)
     return 1;
   const TRN_TILE_RECORD& r = c->tiles[c->step];
-  int from = r.sourcePiece;
-  if (r.texture < c->nameCount && from <= 32 && r.sourceTile < c->pieceTileCount[from]) {
-    uint8_t tile = c->pieceTiles[from][r.sourceTile];
-    if (moveTile(c, from, r.sourceTile, r.texture + 1)) {
-      c->tileTexture[tile] = int8_t(r.texture);
-      c->tileOrientation[tile] = r.orientation & 3;
+  // Records naming a source beyond the 32 pieces or a texture beyond the names are skipped.
+  if (r.sourcePiece <= 32 && r.texture < c->nameCount && r.texture < TRN_MAX_NAMES) {
+    OBJECT* to = c->texturePieces[r.texture];
+    OBJECT* from = r.sourcePiece == 0 ? c->groundObject : c->texturePieces[r.sourcePiece - 1];
+    if (to && from && to != from) {
+      const uint8_t nibbles[4] = {uint8_t(r.orientation & 15), uint8_t(r.orientation >> 4), uint8_t(r.spare & 15),
+                                  uint8_t(r.spare >> 4)};
+      if (trnMoveTile(to, from, r.sourceTile, r.sourcePiece, nibbles, 0)) {
+        int tile = to->faceCount >= TRN_TILE_TRIS ? tileOfCentre(c, to, to->faceCount / TRN_TILE_TRIS - 1) : -1;
+        if (tile >= 0) {
+          c->tileTexture[tile] = int8_t(r.texture);
+          c->tileOrientation[tile] = r.orientation & 3;
+        }
+      }
     }
   }
   return ++c->step >= c->tileCount;
+}
+
+int trnSetTileTexCoords(OBJECT* piece, int orientation, int tile)
+{
+  if (!piece)
+    return 0;
+  float us = 1, vs = 1;
+  if (piece->texture >= 0)
+    piGetTextureUVScale(piece->texture, 0, &us, &vs);
+  // Water keeps the plain layout.
+  const int layout = piece->texture >= 0 && trnIsWaterMaterial(piece->texture) ? 0 : (orientation & 3);
+  for (int k = 0; k < TRN_TILE_VERTS; ++k) {
+    piUNIFIED_VERTEX& v = piece->vertices[tile * TRN_TILE_VERTS + k];
+    v.u = kLayouts[layout][k][0] * us;
+    v.v = kLayouts[layout][k][1] * vs;
+  }
+  return 1;
+}
+
+int trnMoveTile(OBJECT* to, OBJECT* from, int a, int sourcePiece, const uint8_t nibbles[4], int recorded)
+{
+  if (!to || !from || !nibbles)
+    return 0;
+  if (from->faceCount == 0)
+    return 1;
+  const int firstFace = a * TRN_TILE_TRIS, firstVertex = a * TRN_TILE_VERTS;
+  if (a < 0 || firstFace + TRN_TILE_TRIS > from->faceCount || firstVertex + TRN_TILE_VERTS > from->vertexCount)
+    return 0;
+  if (from->indices[firstFace * 3 + 2] >= from->vertexCount)
+    return 0;
+  if (to->vertexCount + TRN_TILE_VERTS > kPieceVerts || to->faceCount + TRN_TILE_TRIS > kPieceTris ||
+      to->vertexCount + TRN_TILE_VERTS > trnMeshRoom(to, 0) || to->faceCount + TRN_TILE_TRIS > trnMeshRoom(to, 1))
+    return 0;
+  TRN_CELL* cell = recorded ? trnGetSlot(to->cellSlot) : nullptr;
+  if (recorded && (!cell || cell->tileCount > TRN_MAX_TILES - 1))
+    return 0;
+  // Copy the nine vertices and the eight faces' planes to the end of the destination.
+  const int dv = to->vertexCount, df = to->faceCount;
+  const int centre = from->indices[firstFace * 3 + 2];
+  memcpy(&to->vertices[dv], &from->vertices[centre], sizeof(piUNIFIED_VERTEX) * TRN_TILE_VERTS);
+  for (int k = 0; k < TRN_TILE_VERTS; ++k) {
+    to->vertices[dv + k].color = 0xffffffffu;
+    to->vertices[dv + k].color2 = 0xff000000u;
+  }
+  auto copyFaces = [&](float* dst, const float* src, int floats) {
+    if (dst && src)
+      memcpy(&dst[df * floats], &src[firstFace * floats], sizeof(float) * floats * TRN_TILE_TRIS);
+  };
+  copyFaces(to->faceNormals, from->faceNormals, 3);
+  if (to->faceNormalsOwn != to->faceNormals)
+    copyFaces(to->faceNormalsOwn, from->faceNormalsOwn, 3);
+  copyFaces(to->faceData, from->faceData, 9);
+  if (to->faceDataOwn != to->faceData)
+    copyFaces(to->faceDataOwn, from->faceDataOwn, 9);
+  uint16_t* tri = &to->indices[df * 3];
+  for (int k = 1; k <= 8; ++k) {
+    tri[(k - 1) * 3 + 0] = uint16_t(dv + k);
+    tri[(k - 1) * 3 + 1] = uint16_t(dv + (k == 8 ? 1 : k + 1));
+    tri[(k - 1) * 3 + 2] = uint16_t(dv);
+  }
+  to->vertexCount = to->editCount = uint16_t(dv + TRN_TILE_VERTS);
+  to->faceCount = uint16_t(df + TRN_TILE_TRIS);
+  trnSetTileTexCoords(to, nibbles[0] & 3, dv / TRN_TILE_VERTS);
+  obVerticesChanged(to);
+  if (recorded && !obComputeBounds(to))
+    return 0;
+
+  // Take the tile out of its source: later tiles move down by one tile.
+  const int laterFaces = from->faceCount - firstFace - TRN_TILE_TRIS;
+  const int laterVerts = from->vertexCount - firstVertex - TRN_TILE_VERTS;
+  if (laterFaces > 0) {
+    for (int f = 0; f < laterFaces * 3; ++f)
+      from->indices[firstFace * 3 + f] = uint16_t(from->indices[(firstFace + TRN_TILE_TRIS) * 3 + f] - TRN_TILE_VERTS);
+    auto shiftFaces = [&](float* a3, int floats) {
+      if (a3)
+        memmove(&a3[firstFace * floats], &a3[(firstFace + TRN_TILE_TRIS) * floats],
+                sizeof(float) * floats * size_t(laterFaces));
+    };
+    shiftFaces(from->faceNormals, 3);
+    if (from->faceNormalsOwn != from->faceNormals)
+      shiftFaces(from->faceNormalsOwn, 3);
+    shiftFaces(from->faceData, 9);
+    if (from->faceDataOwn != from->faceData)
+      shiftFaces(from->faceDataOwn, 9);
+  }
+  if (laterVerts > 0) {
+    memmove(&from->vertices[firstVertex], &from->vertices[firstVertex + TRN_TILE_VERTS],
+            sizeof(piUNIFIED_VERTEX) * size_t(laterVerts));
+    obVerticesChanged(from);
+  }
+  from->vertexCount = from->editCount = uint16_t(from->vertexCount - TRN_TILE_VERTS);
+  from->faceCount = uint16_t(from->faceCount - TRN_TILE_TRIS);
+  to->cellSlot = from->cellSlot;
+  if (!recorded)
+    return 1;
+
+  if (from->faceCount == 0) {
+    from->flags &= ~OBJECT_VISIBLE;
+    from->textureName = intern("");
+    if (from->texture >= 0)
+      piReleaseTexture(from->texture);
+    from->texture = -1;
+  } else if (!obComputeBounds(from)) {
+    return 0;
+  }
+  // The move is written down as the cell file would have it.
+  int name = -1;
+  for (int n = 0; n < cell->nameCount; ++n)
+    if (cell->textureNames[n] && to->textureName && strcmp(cell->textureNames[n], to->textureName) == 0)
+      name = n;
+  if (name < 0) {
+    if (cell->nameCount >= TRN_MAX_NAMES)
+      return 1;
+    name = cell->nameCount++;
+    snprintf(cell->textureNames[name], 32, "%s", to->textureName ? to->textureName : "");
+  }
+  TRN_TILE_RECORD& r = cell->tiles[cell->tileCount++];
+  r.position = uint16_t(to->faceCount / TRN_TILE_TRIS - 1);
+  r.sourceTile = uint16_t(a);
+  r.sourcePiece = uint8_t(sourcePiece);
+  r.texture = uint8_t(name);
+  r.orientation = uint8_t((nibbles[0] & 15) | (nibbles[1] & 15) << 4);
+  r.spare = uint8_t((nibbles[2] & 15) | (nibbles[3] & 15) << 4);
+  return 1;
 }
 
 void trnFreeTexturePieces(TRN_CELL* c)
@@ -172,94 +460,140 @@ void trnFreeTexturePieces(TRN_CELL* c)
 
 // ---- drawing ----------------------------------------------------------------------------------------
 
-// The texture handle a tile is drawn with, or -1 for a hole.
-static int tileHandle(TRN_CELL* c, int t)
+void trnBuildVisibleTriangles(OBJECT* q)
 {
-  int tex = c->tileTexture[t];
-  if (c->flags & TRN_CELL_HEIGHTTEXTURED)
-    return tex >= 0 && tex < 8 ? gClassTexture[tex] : gClassTexture[2];
-  if (tex >= 0 && tex < c->nameCount) {
-    if (strcmp(c->textureNames[tex], "null1.bmp") == 0)
-      return -1;  // holes are not drawn
-    int handle = groundTexture(c->textureNames[tex]);
-    return handle >= 0 ? handle : gClassTexture[2];
+  q->flatCount = 0;
+  if (!q->flatVertices || !q->vertices || !q->indices)
+    return;
+  // The eye in the piece's own frame.
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  const float eye[3] = {float(origin.x - double(rnCamera.position[0]) - double(q->placePos[0])),
+                        float(origin.y - double(rnCamera.position[1]) - double(q->placePos[1])),
+                        float(origin.z - double(rnCamera.position[2]) - double(q->placePos[2]))};
+  const bool dds = [&] {
+    TEXTURE* t = q->texture >= 0 ? piGetTextureRecord(q->texture) : nullptr;
+    return t && t->kind == PI_TEXKIND_DDS;
+  }();
+  const piMATRIX& m = q->matrix;
+  auto toWorld = [&](const piUNIFIED_VERTEX& v, float out[3]) {
+    for (int j = 0; j < 3; ++j)
+      out[j] = v.x * m.m[0][j] + v.y * m.m[1][j] + v.z * m.m[2][j] + m.m[3][j];
+  };
+  int count = 0;
+  const int tiles = q->faceCount / TRN_TILE_TRIS;
+  for (int t = 0; t < tiles; ++t) {
+    const uint16_t* tri = &q->indices[t * TRN_TILE_TRIS * 3];
+    if (tri[2] >= q->vertexCount)
+      continue;
+    float centre[3];
+    toWorld(q->vertices[tri[2]], centre);
+    if (!mathSphereInFrustum(centre, kCullRadius))
+      continue;
+    for (int f = 0; f < TRN_TILE_TRIS; ++f) {
+      const uint16_t* i = &tri[f * 3];
+      if (i[0] >= q->vertexCount || i[1] >= q->vertexCount || i[2] >= q->vertexCount)
+        continue;
+      const piUNIFIED_VERTEX& a = q->vertices[i[0]];
+      const float* n = &q->faceNormals[(t * TRN_TILE_TRIS + f) * 3];
+      float toFace[3] = {a.x - eye[0], a.y - eye[1], a.z - eye[2]};
+      if (toFace[0] * n[0] + toFace[1] * n[1] + toFace[2] * n[2] >= 0)
+        continue;
+      float first[3];
+      toWorld(a, first);
+      if (!mathSphereInFrustum(first, kCullRadius))
+        continue;
+      for (int k = 0; k < 3; ++k) {
+        piUNIFIED_VERTEX v = q->vertices[i[k]];
+        if (dds)
+          v.v = 1.0f - v.v;
+        q->flatVertices[count++] = v;
+      }
+    }
   }
-  return gClassTexture[2];
+  q->flatCount = uint16_t(count);
 }
 
-// Draws one run of tiles of a water texture through the water module, as a terrain object
-// (its own texture, then the animated bump pass).
-static void drawWaterRun(int handle, piUNIFIED_VERTEX* verts, int nv, piINDICES* indices, int ni)
+int trnDrawPiece(OBJECT* q)
 {
-  OBJECT run{};
-  run.flags = OBJECT_VISIBLE | OBJECT_INDEXED | OBJECT_TERRAIN;
-  run.texture = handle;
-  run.envTexture = -1;
-  run.materialId = -1;
-  run.vertices = verts;
-  run.vertexCount = uint16_t(nv);
-  run.indices = indices;
-  run.faceCount = uint16_t(ni / 3);
-  trnWaterDrawTerrainObject(&run);
+  if (q->texture >= 0 && trnIsWaterMaterial(q->texture)) {
+    trnBuildVisibleTriangles(q);
+    if (q->flatCount == 0)
+      return 1;
+    trace("water", q, q->flatCount / 3);
+    if (q->drawFn)
+      q->drawFn(q);
+    else
+      trnWaterDrawTerrainObject(q);
+    return 1;
+  }
+  if (q->flags & OBJECT_SKIPDRAWING)
+    return 1;
+  trnBuildVisibleTriangles(q);
+  if (q->flatCount == 0)
+    return 1;
+  piSetTexture(q->texture, 0);
+  trace("bind", q, q->texture);
+  if (!piSetMaterial(q->materialId))
+    piSetDefaultMaterial();
+  piMATRIX saved{};
+  const bool own = (q->flags & OBJECT_USEMATRIX) != 0;
+  if (own) {
+    saved = *piGetWorldMatrix();
+    piSetWorldMatrix(&q->matrix);
+  }
+  const int layer = obGetTextureLayerType(q->texture, nullptr);
+  if (layer == 2)
+    obMultiTexBegin(q);
+  piDrawPrimitive(4 /* triangle list */, 3, q->flatVertices, q->flatCount);
+  trace("draw", q, q->flatCount / 3);
+  if (layer == 2)
+    obMultiTexEnd(q);
+  if (layer == 3) {
+    obMultiTexSetMatrices(q);
+    piDrawPrimitive(4, 3, q->flatVertices, q->flatCount);
+    obMultiTexReset(q);
+  } else if (layer == 1) {
+    const uint32_t flags = q->flags;
+    q->flags &= ~OBJECT_INDEXED;
+    obMultiTexSetFade(q);
+    q->flags = flags;
+  }
+  if (own)
+    piSetWorldMatrix(&saved);
+  return 1;
 }
 
-// Draws the inner cells, one call per cell and texture with all of its tiles; tiles of a water
-// texture go to the water module, and the radial clutter is drawn after the ground.
 int trnDraw(int pass)
 {
   if (!gDrawing)
     return 1;
   trnWaterSetPassKind(pass);
+  piSetRenderState(PI_RS_ZFUNC, 0x201 /* less */);
+  piSetRenderState(PI_RS_ALPHABLENDENABLE, 0);
+  // The ground takes the scene's lights: the sun's light and the ambient of the hour.
+  piSetRenderState(PI_RS_LIGHTING, 1);
+  trace("lighting", nullptr, 1);
   static const int kInner[9] = {6, 7, 8, 11, 12, 13, 16, 17, 18};
-  static piUNIFIED_VERTEX verts[TRN_TILES * TRN_TILE_VERTS];
-  static piINDICES indices[TRN_TILES * TRN_TILE_TRIS * 3];
-  piSetRenderState(PI_RS_LIGHTING, 0);
   for (int s : kInner) {
     TRN_CELL* c = trnGetSlot(s);
-    if (!c || !c->loaded || !c->groundObject || c->groundObject->faceCount == 0)
+    if (!c || !c->loaded)
       continue;
-    piSetWorldMatrix(&c->groundObject->matrix);
-    int handles[TRN_TILES];
-    for (int t = 0; t < TRN_TILES; ++t)
-      handles[t] = tileHandle(c, t);
-    bool done[TRN_TILES] = {};
-    for (int first = 0; first < TRN_TILES; ++first) {
-      if (done[first] || handles[first] < 0)
+    OBJECT* pieces[33] = {c->groundObject};
+    for (int k = 0; k < 32; ++k)
+      pieces[k + 1] = c->texturePieces[k];
+    for (OBJECT* q : pieces) {
+      if (!q || !(q->flags & OBJECT_VISIBLE) || q->faceCount == 0)
         continue;
-      int handle = handles[first];
-      float us = 1, vs = 1;
-      piGetTextureUVScale(handle, 0, &us, &vs);
-      int nv = 0, ni = 0;
-      for (int t = first; t < TRN_TILES; ++t) {
-        if (done[t] || handles[t] != handle)
-          continue;
-        done[t] = true;
-        const float(*layout)[2] = kLayouts[c->tileOrientation[t] & 3];
-        for (int k = 0; k < TRN_TILE_VERTS; ++k) {
-          piUNIFIED_VERTEX& v = verts[nv + k];
-          v = c->groundObject->vertices[t * TRN_TILE_VERTS + k];
-          v.u = layout[k][0] * us;
-          v.v = layout[k][1] * vs;
-          // Light from the decoded normal (z points down: -nz faces the sky).
-          uint32_t g = uint32_t((0.45f + 0.55f * -v.nz) * 255.0f) & 0xff;
-          v.color = 0xff000000u | g << 16 | g << 8 | g;
-        }
-        const uint16_t* tri = &c->groundObject->indices[t * TRN_TILE_TRIS * 3];
-        for (int k = 0; k < TRN_TILE_TRIS * 3; ++k)
-          indices[ni + k] = piINDICES(tri[k] - t * TRN_TILE_VERTS + nv);
-        nv += TRN_TILE_VERTS;
-        ni += TRN_TILE_TRIS * 3;
-      }
-      if (trnIsWaterMaterial(handle)) {
-        drawWaterRun(handle, verts, nv, indices, ni);
-        piSetRenderState(PI_RS_LIGHTING, 0);
-        piSetWorldMatrix(&c->groundObject->matrix);
+      if (!frustumTestObject(q)) {
+        trace("culled", q, 0);
         continue;
       }
-      piSetTexture(handle, 0);
-      piDrawIndexedPrimitive(4 /* triangles */, 3, verts, nv, indices, ni);
+      trnDrawPiece(q);
     }
   }
+  piSetRenderState(PI_RS_ALPHABLENDENABLE, 1);
+  piSetRenderState(PI_RS_ZFUNC, uint32_t(engConfig.depthFunc ? engConfig.depthFunc : 0x203));
   piSetTexture(-1, 0);
   if (CRadClutter* clutter = trnGetRadClutter())
     clutter->Draw();

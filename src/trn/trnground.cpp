@@ -3,6 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
+
+#include "memmac/mem.h"
+#include "ob/ob.h"
 
 #include "trn/trn.h"
 #include "trn/trnint.h"
@@ -21,53 +26,59 @@ int entryOf(int i, int j) { return (32 - j) * 33 + i; }
 
 // ---- mesh records ---------------------------------------------------------------------------
 
-OBJECT* trnNewMesh(int vertices, int triangles)
+namespace {
+// The arrays' room of each ground mesh (vertices, triangles): the counts shrink and grow as tiles
+// move, the arrays keep the size they were made with.
+std::unordered_map<const OBJECT*, std::pair<int, int>> gRoom;
+}  // namespace
+
+OBJECT* trnNewMesh(const char* name, int vertices, int triangles)
 {
-  auto* o = static_cast<OBJECT*>(calloc(1, sizeof(OBJECT)));
-  o->vertices = static_cast<piUNIFIED_VERTEX*>(calloc(size_t(vertices), sizeof(piUNIFIED_VERTEX)));
-  o->verticesOwn = o->vertices;
-  o->indices = static_cast<uint16_t*>(calloc(size_t(triangles) * 3, sizeof(uint16_t)));
-  o->faceNormals = static_cast<float*>(calloc(size_t(triangles) * 3, sizeof(float)));
+  OBJECT* o = nullptr;
+  obCreateMesh(&o, name, vertices, triangles);
+  // One array each of face normals and edge planes: the ground has no private copies.
+  memFree(o->faceNormalsOwn);
+  memFree(o->faceDataOwn);
   o->faceNormalsOwn = o->faceNormals;
-  o->faceData = static_cast<float*>(calloc(size_t(triangles) * 9, sizeof(float)));
   o->faceDataOwn = o->faceData;
+  memset(o->vertices, 0, sizeof(piUNIFIED_VERTEX) * size_t(vertices));
+  memset(o->indices, 0, sizeof(uint16_t) * 3 * size_t(triangles));
+  memset(o->faceNormals, 0, sizeof(float) * 3 * size_t(triangles));
+  memset(o->faceData, 0, sizeof(float) * 9 * size_t(triangles));
   o->texture = -1;
   o->materialId = -1;
-  for (int k = 0; k < 4; ++k)
-    o->matrix.m[k][k] = 1.0f;
+  // The terrain draws and tests its meshes itself: they stay out of the world lists.
+  obUnlinkTree(o);
+  gRoom[o] = {vertices, triangles};
   return o;
+}
+
+int trnMeshRoom(const OBJECT* o, int triangles)
+{
+  auto it = gRoom.find(o);
+  if (it == gRoom.end())
+    return o ? (triangles ? o->faceCount : o->vertexCount) : 0;
+  return triangles ? it->second.second : it->second.first;
 }
 
 void trnFreeMesh(OBJECT* o)
 {
   if (!o)
     return;
-  free(o->verticesOwn);
-  free(o->indices);
-  free(o->faceNormalsOwn);
-  free(o->faceDataOwn);
-  free(o->flatVertices);
-  free(o);
+  gRoom.erase(o);
+  obFreeObject(o);
 }
 
-OBJECT* trnCopyMesh(const OBJECT* from, int vertices, int triangles)
+OBJECT* trnCopyMesh(OBJECT* from)
 {
-  OBJECT* o = trnNewMesh(vertices, triangles);
-  piUNIFIED_VERTEX* v = o->vertices;
-  uint16_t* i = o->indices;
-  float* n = o->faceNormals;
-  float* d = o->faceData;
-  memcpy(o, from, sizeof(OBJECT));
-  o->vertices = o->verticesOwn = v;
-  o->indices = i;
-  o->faceNormals = o->faceNormalsOwn = n;
-  o->faceData = o->faceDataOwn = d;
-  o->flatVertices = nullptr;
-  o->flatCount = 0;
-  memcpy(v, from->vertices, sizeof(piUNIFIED_VERTEX) * size_t(vertices));
-  memcpy(i, from->indices, sizeof(uint16_t) * 3 * size_t(triangles));
-  memcpy(n, from->faceNormals, sizeof(float) * 3 * size_t(triangles));
-  memcpy(d, from->faceData, sizeof(float) * 9 * size_t(triangles));
+  OBJECT* o = obCopyObject(from);
+  if (!o)
+    return nullptr;
+  o->flags &= ~OBJECT_COPY;
+  // A copy of the terrain is kept out of the world lists like its source.
+  if (o->flags & OBJECT_TERRAIN)
+    obUnlinkTree(o);
+  gRoom[o] = {o->vertexCount, o->faceCount};
   return o;
 }
 
@@ -187,6 +198,8 @@ int trnInitGroundObject(TRN_CELL* cell)
   trnResetObjectMatrix(g);
   g->flags |= OBJECT_VISIBLE | OBJECT_LITE | OBJECT_DYNALITE | OBJECT_COLLISION | OBJECT_INDEXED |
               OBJECT_TRIANGLELIST | OBJECT_USEMATRIX | OBJECT_TERRAIN;
+  g->textureName = nullptr;
+  obUnlinkTree(g);
   return 1;
 }
 
@@ -244,6 +257,6 @@ int trnMakeCollisionCopy(TRN_CELL* cell)
   if (!cell->groundObject)
     return 0;
   trnFreeMesh(cell->collisionCopy);
-  cell->collisionCopy = trnCopyMesh(cell->groundObject, TRN_TILES * TRN_TILE_VERTS, TRN_TILES * TRN_TILE_TRIS);
+  cell->collisionCopy = trnCopyMesh(cell->groundObject);
   return 1;
 }

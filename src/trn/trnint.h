@@ -12,11 +12,13 @@ float trnWorldScale();
 std::vector<unsigned>* trnTakeObjectSets();
 void trnGiveObjectSets(std::vector<unsigned>* sets);
 
-// Mesh records of the ground (vertices, indices, face normals and edge normals, nine floats a
-// face) until the object store makes them.
-OBJECT* trnNewMesh(int vertices, int triangles);
+// Mesh records of the ground from the object store (vertices, indices, face normals and edge
+// planes, nine floats a face), kept out of the world lists; the room their arrays were made with
+// (vertices, or triangles when `triangles` is set); their release; a copy (the collision copy).
+OBJECT* trnNewMesh(const char* name, int vertices, int triangles);
+int trnMeshRoom(const OBJECT* object, int triangles);
 void trnFreeMesh(OBJECT* object);
-OBJECT* trnCopyMesh(const OBJECT* from, int vertices, int triangles);
+OBJECT* trnCopyMesh(OBJECT* from);
 void trnComputeFacePlanes(OBJECT* object);
 
 // The viewer's world position that the window and the object passes follow.
@@ -30,7 +32,6 @@ void trnFreeHeightTextures();
 // Ground texturing steps of a slot: start, one step (done set after the last), tile records.
 void trnStartTexturing(TRN_CELL* cell);
 int trnTextureStep(TRN_CELL* cell, int* done);
-int trnApplyTileRecord(TRN_CELL* cell);
 void trnFreeTexturePieces(TRN_CELL* cell);
 // The height class (0..7) of an average tile height in world units.
 int trnHeightClass(float averageHeight, float scale);

@@ -6,6 +6,7 @@
 
 #include "client/stratqueue.h"
 #include "trn/trn.h"
+#include "ui/chat.h"
 
 namespace {
 
@@ -106,6 +107,8 @@ TRN_BUILDING_GRID* trnBuildBuildingTables(TRN_FACILITY_INDEX* index, const uint8
     facility->buildings[facility->buildingCount++] = int16_t(id);
     scratch[id].id = uint16_t(id);
     scratch[id].object = reinterpret_cast<OBJECT*>(intptr_t(2));
+    // A building is never a facility, even under a facility's id: an update cascades one level.
+    scratch[id].facility = 0;
     if (id > highest)
       highest = id;
     lists[list][listCount[list]++] = int16_t(id);
@@ -149,7 +152,7 @@ int trnSetBuildingStateInCell(TRN_CELL* cell, int id, int state, int damage)
     if (e.facility) {
       const TRN_FACILITY_ENTRY* f = trnFindFacilityBuildings(cell->facilityIndex, id);
       if (!f) {
-        fprintf(stderr, "trn: Invalid building message (facility %d)\n", id);
+        uiChatPrintfShort("Invalid building message");
         return -22;
       }
       for (int i = 0; i < f->buildingCount; ++i) {
@@ -315,7 +318,8 @@ void trnUpdateStratObject(int cellX, int cellY, int index, int country, int valu
   StratDB::StratObject* object = StratDB::Find(&key);
   if (!object)
     return;
-  if (country >= 0)
-    object->SetCountry(country);
-  object->SetUpdateTime(value);
+  // The country is a signed 16-bit value; the value is the object's status word.
+  if (int16_t(country) >= 0)
+    object->SetCountry(int16_t(country));
+  object->SetStratFlags(uint32_t(value));
 }

@@ -766,10 +766,7 @@ int trnRemoveCellObject(OBJECT* object, TRN_CELL* cell)
   }
   if (obMgrGetModelKind(object->instance) == 11)
     cloudsRemoveObject(object);
-  // The grass module lets go of the object's holders before the object store frees them.
-  if (object->flags2 & kGrassMark)
-    grassRemoveObject(object);
-  trnForEachGrassNode(object->child, grassRemoveObject);
+  // Hiding the tree lets the grass and tree modules go of what they hold of it.
   obDeleteDeferred(object);
   return 1;
 }

@@ -168,8 +168,8 @@ int trncdSegmentIntersectTerrain(SEGMENT_QUERY* q)
     TRN_CELL* cell = trnGetSlot(slot);
     if (!cell || !cell->groundObject || !cell->loaded)
       continue;
-    OBJECT* candidates[32] = {cell->groundObject};
-    for (int k = 0; k < 31; ++k)
+    OBJECT* candidates[33] = {cell->groundObject};
+    for (int k = 0; k < 32; ++k)
       candidates[k + 1] = cell->texturePieces[k];
     for (OBJECT* o : candidates) {
       if (!o || (o->flags & (OBJECT_VISIBLE | OBJECT_COLLISION)) != (OBJECT_VISIBLE | OBJECT_COLLISION))
@@ -419,7 +419,7 @@ int trncdCollectGroundHits(COLLISION_HIT* hits, int maximum, const float* start,
         h.weight = 1.0f;
         OBJECT* piece = cell->tileTable->pieces[tile];
         if (piece && piece->textureName && piece->textureName[0])
-          copy->textureName = piece->textureName;
+          h.surface = piece->textureName;
       }
     }
   }
@@ -435,14 +435,15 @@ int trncdCollectGroundTriangles(const float* box, OBJECT** objects, int* triangl
     TRN_CELL* cell = trnGetSlot(slot);
     if (!cell || !cell->groundObject)
       continue;
-    OBJECT* candidates[32] = {cell->groundObject};
-    for (int k = 0; k < 31; ++k)
+    OBJECT* candidates[33] = {cell->groundObject};
+    for (int k = 0; k < 32; ++k)
       candidates[k + 1] = cell->texturePieces[k];
     for (OBJECT* o : candidates) {
       if (*freeCount <= 0)
         break;
+      // Holes (pieces never drawn) are not ground.
       if (!o || (o->flags & (OBJECT_VISIBLE | OBJECT_COLLISION)) != (OBJECT_VISIBLE | OBJECT_COLLISION) ||
-          !o->vertices || !o->indices)
+          (o->flags & OBJECT_SKIPDRAWING) || !o->vertices || !o->indices)
         continue;
       float s[3], e[3];
       for (int k = 0; k < 3; ++k) {

@@ -308,24 +308,7 @@ int uiChatPrintLocArgs(int icon1, int icon2, int colour, const char* key, const 
 
 // ---- received lines and channels ------------------------------------------------------------------
 
-std::string uiScriptQuote(const char* utf8)
-{
-    std::string out = "'";
-    for (const char* p = utf8 ? utf8 : ""; *p; ++p) {
-        unsigned char c = (unsigned char)*p;
-        if (c == '\'' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02x", c);
-            out += esc;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "'";
-}
+std::string uiScriptQuote(const char* utf8) { return "'" + uiScriptEscape(utf8) + "'"; }
 
 void uiChatReceiveMessage(const Chat::HostMessage& message)
 {

@@ -21,6 +21,7 @@
 #include "dorv/names.h"
 #include "dorv/records.h"
 #include "lua/lua.h"
+#include "pers/pers.h"
 #include "rn/rn.h"
 #include "ui/chat.h"
 #include "ui/dot.h"
@@ -474,11 +475,9 @@ void DotCmdServices::Emote(const std::string&, const std::string&) {}
 
 float DotCmdServices::SetConvergence(float metres, bool set)
 {
-    // Held here until the sights keep their own convergence.
-    static float convergence = 300.0f;
     if (set)
-        convergence = std::clamp(metres, 0.0f, 800.0f);
-    return convergence;
+        persSetConvergence(metres);
+    return persGetConvergence();
 }
 
 void DotCmdServices::SetFont(int size, const std::string& file) { uiSetFont(size, file.c_str()); }

@@ -199,11 +199,10 @@ void uiChatStratNews(const Chat::GCIMessage& message, bool quiet)
         const void* object = news->second ? static_cast<const void*>(&message.object2) : &message.object1;
         const char* name = hooks.objectName ? hooks.objectName(object) : nullptr;
         if (name) {
-            const std::string quoted = uiScriptQuote(name);
             if (news->word)
-                uiGameEvent(news->event, "'%s',%s", news->word, quoted.c_str());
+                uiGameEvent(news->event, "'%s','%s'", news->word, name);
             else
-                uiGameEvent(news->event, "%s", quoted.c_str());
+                uiGameEvent(news->event, "'%s'", name);
         }
     }
     if (news->type == 9 && objectSet(message.object2)) {

@@ -305,6 +305,13 @@ void qx3KeymapKill();
 // id); -1 when the type does not exist. A negative index loads the keymaps of no vehicle.
 int qx3LoadVehicleKeymaps(int vehicleTypeIndex);
 int qx3LoadVehicleKeymapsById(const char* id);
+// Asks for a vehicle type's key maps to be loaded once the frame's input has been processed: a
+// reload from inside a handler would free the calibrations the engine is evaluating. The latest
+// request wins.
+void qx3QueueVehicleKeymapsReload(int vehicleTypeIndex);
+// Runs the queued reload (the frame's input step, after the engine has processed the events);
+// true when one ran.
+bool qx3RunQueuedKeymapsReload();
 // The display name of what drives a function ("" when nothing); static 128-byte buffer.
 const char* qx3imapGetFuncKeyname(int category, int vehicleTypeIndex, uint32_t functionCode);
 

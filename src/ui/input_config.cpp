@@ -117,6 +117,21 @@ const Qx3InputVehicleType* typeAt(const std::vector<Qx3InputVehicleType>& types,
     return nullptr;
 }
 
+// The position within the category of the vehicle type of that index; -1 when the type is not
+// one of the category's.
+int vehiclePosition(int category, int vehicleTypeIndex)
+{
+    const std::vector<Qx3InputVehicleType> types = vehicleTypes();
+    if (vehicleTypeIndex < 0 || size_t(vehicleTypeIndex) >= types.size() ||
+        !inCategory(types[size_t(vehicleTypeIndex)], category))
+        return -1;
+    int position = 0;
+    for (int i = 0; i < vehicleTypeIndex; ++i)
+        if (inCategory(types[size_t(i)], category))
+            ++position;
+    return position < kMaxPositions ? position : -1;
+}
+
 // ---- file access for the engine ----------------------------------------------------------------
 
 int readHandle(void* user, int count, void* buffer)
@@ -551,7 +566,30 @@ int qx3LoadVehicleKeymaps(int vehicleTypeIndex)
         builtInKeymap(work.get());
         imapSetKeymap(work.get(), 6);
     }
+    if (type)
+        std::printf("[qx3LoadVehicleKeymaps] %s: key maps of %s, calibration %s\n", type->id.c_str(),
+                    category >= 0 ? kCategoryNames[category] : "no category", calib.c_str());
     return 0;
+}
+
+namespace {
+bool reloadQueued = false;
+int reloadType = -1;
+}  // namespace
+
+void qx3QueueVehicleKeymapsReload(int vehicleTypeIndex)
+{
+    reloadQueued = true;
+    reloadType = vehicleTypeIndex;
+}
+
+bool qx3RunQueuedKeymapsReload()
+{
+    if (!reloadQueued)
+        return false;
+    reloadQueued = false;
+    qx3LoadVehicleKeymaps(reloadType);
+    return true;
 }
 
 int qx3LoadVehicleKeymapsById(const char* id)
@@ -578,10 +616,11 @@ const char* qx3imapGetFuncKeyname(int category, int vehicleTypeIndex, uint32_t f
         return buffer;
     const bool analogue = qx3FunctionAnalogue(functionCode) != 0;
     const int type = analogue ? IMAP_TYPE_AXIS : IMAP_TYPE_KEYS;
+    // A vehicle of the category answers from its own maps first (its user map, then its
+    // default), then the category's: what the vehicle's slots hold in play.
     imapBinding b;
-    const Category& c = categories[category];
-    if (imapKeymapFind(c.keymaps.user.get(), functionCode, 0, type, &b) != 0 &&
-        imapKeymapFind(c.keymaps.defaults.get(), functionCode, 0, type, &b) != 0)
+    if (qx3KeymapFindBinding(category, vehiclePosition(category, vehicleTypeIndex), functionCode, 0, type, &b,
+                             nullptr) != 0)
         return buffer;
     std::string text;
     if (analogue) {
@@ -714,11 +753,14 @@ int qx3KeymapSave(int category, int position)
     int handle = fileCreatePrefs(path.c_str());
     if (handle < 0)
         return -1;
-    imapKeymapWrite(ensure(s->user), &handle);
-    int closed = fileClose(handle);
+    const int written = imapKeymapWrite(ensure(s->user), &handle);
+    // A short write leaves the old file in place (the close removes the temporary); the edits
+    // stay unsaved.
+    if (fileClose(handle) != 0 || written != 0)
+        return -1;
     s->dirty = false;
     s->hasUser = true;
-    return closed == 0 ? 0 : -1;
+    return 0;
 }
 
 int qx3KeymapSaveAll()

@@ -23,6 +23,7 @@
 #include "kaui/src/TextView.h"
 #include "lua/lua.h"
 #include "map/mapscriptobject.h"
+#include "ml/ml.h"
 #include "ogl/pi.h"
 #include "trn/trn.h"
 #include "ui/chat.h"
@@ -496,17 +497,23 @@ bool nSpawn(Args& a) {
     if (a.Count() < 1 || !gVehtypeReader || !gVehtypeReader(a.Arg(0), &typeIndex, &vehicleClass))
         return false;
     uiSetDespawnUI("offline", 0);
+    // Without a spawn point found the vehicle model places the vehicle at its offline default.
+    mlSetSpawnObject(0, 0, -1, 1);
     uint8_t spawnData[16] = {};
     bool found = false;
     if (a.Count() > 1) {
         jsStratObject* strat = kaui::js::Cast<jsStratObject>(a.Arg(1));
         const StratDB::StratObject* spawn =
-            strat && strat->object_ ? jsFindSpawnPoint(strat->object_, vehicleClass) : nullptr;
+            strat && strat->object_ ? uiFindSpawnPoint(strat->object_, vehicleClass) : nullptr;
         if (spawn) {
+            mlSetSpawnObject(spawn->supercellX, spawn->supercellY, spawn->id, 1);
             std::memcpy(spawnData, &spawn->fullId, std::min(sizeof spawn->fullId, sizeof spawnData));
+            std::printf("[spawn] vehicle type %d at spawn object %d of cell %d, %d\n", typeIndex, spawn->id,
+                        spawn->supercellX, spawn->supercellY);
             found = true;
         }
     }
+    if (!found) std::printf("[spawn] vehicle type %d at the default spawn point\n", typeIndex);
     vehcommRequestVehicle(typeIndex, spawnData);
     a.SetResult(kaui::js::BoolValue(found));
     return true;

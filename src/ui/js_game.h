@@ -90,9 +90,6 @@ std::vector<Qx3InputVehicleType> jsGameKeymapVehicleTypes();
 // type whose name starts with "gv" (class 4), "in" (2) or "sv" (5), any for class 1; null when
 // none.
 const StratDB::StratObject* jsFindSpawnObject(const StratDB::StratObject* object, int vehicleClass);
-// The spawn point of the offline spawn: the spawn building above, else, while offline, the first
-// linked building whose model is one of the terrain's spawn buildings; null when none.
-const StratDB::StratObject* jsFindSpawnPoint(const StratDB::StratObject* object, int vehicleClass);
 // Projects a world position (world origin taken off x and y) with the current camera into
 // window x, y and depth, the world matrix identity meanwhile.
 void jsWorldToScreen(const double world[3], double out[3]);

@@ -6,10 +6,13 @@
 #include "app/input.h"
 #include "kaui/src/Control.h"
 #include "kaui/src/Layout.h"
+#include "pers/pers.h"
 #include "ui/input.h"
 #include "ui/js_game.h"
 #include "ui/keymapview.h"
 #include "ui/ui.h"
+#include "veh/vehicle.h"
+#include "veh/vehtype.h"
 
 using kaui::js::Args;
 using kaui::js::jsval;
@@ -79,8 +82,19 @@ bool nGetKeymaps(Args& a) {
     return true;
 }
 
+// The vehicle type index of the player's vehicle in play; -1 otherwise.
+int currentVehicleType() {
+    if (!uiIsInGame()) return -1;
+    const vehVehicle* v = persGetVehicle();
+    return v && v->type ? v->type->VehicleTypeNum : -1;
+}
+
+// savekeymaps(): saves the edited key maps; in play the vehicle's key maps are loaded again
+// (after the frame's input, as a handler may have called this).
 bool nSaveKeymaps(Args& a) {
     qx3KeymapSaveAll();
+    const int type = currentVehicleType();
+    if (type >= 0) qx3QueueVehicleKeymapsReload(type);
     return true;
 }
 bool nInitKeymaps(Args& a) {
@@ -156,7 +170,7 @@ bool nGetKeymapKey(Args& a) {
     if (a.Count() < 1) return false;
     const std::string name = kaui::js::ToUTF8(a.Arg(0));
     const int32_t code = qx3FunctionByName(name.c_str());
-    const char* bound = code ? qx3imapGetFuncKeyname(0, -1, uint32_t(code)) : "";
+    const char* bound = code ? qx3imapGetFuncKeyname(-1, currentVehicleType(), uint32_t(code)) : "";
     a.SetResult(bound && *bound ? kaui::js::NewUTF8String(bound) : a.Arg(0));
     return true;
 }

@@ -43,7 +43,7 @@ std::string keymapCellText(int category, int position, uint32_t function, int sl
     imapBinding b{};
     int found = -1;
     if (analogue && slot == 0) {
-        if (qx3KeymapFindBinding(category, position, function, 0, IMAP_TYPE_AXIS, &b, &found) &&
+        if (qx3KeymapFindBinding(category, position, function, 0, IMAP_TYPE_AXIS, &b, &found) == 0 &&
             b.axis.code != 0) {
             if (b.axis.flags & IMAP_AXIS_INVERT) text += "!";
             const uint8_t half = b.axis.flags & IMAP_AXIS_RANGE_MASK;
@@ -58,7 +58,7 @@ std::string keymapCellText(int category, int position, uint32_t function, int sl
             text = slot == 1 ? "-: " : "+: ";
             keymapKeyBindingIdType(qx3FunctionKind(function), slot, &id, &type);
         }
-        if (qx3KeymapFindBinding(category, position, function, id, type, &b, &found) &&
+        if (qx3KeymapFindBinding(category, position, function, id, type, &b, &found) == 0 &&
             b.keys[0] != 0) {
             for (int i = 0; i < b.numKeys && i < IMAP_MAX_KEYS; ++i) {
                 if (i) text += ", ";
@@ -94,7 +94,8 @@ void KeymapCapture::Start(int category, int position, uint32_t function, int slo
 }
 
 void KeymapCapture::store(uint32_t id) {
-    stored_ = store_(category_, position_, function_, id, binding_) != 0;
+    // The store answers 0 when it took the binding.
+    stored_ = store_(category_, position_, function_, id, binding_) == 0;
 }
 
 bool KeymapCapture::Step(const INPUT_EVENT* events, int count) {

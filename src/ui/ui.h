@@ -48,8 +48,15 @@ const wchar_t* uiUtf8ToWide(const char* text);
 const char* uiWideToUtf8(const wchar_t* text);
 
 // Evaluates "game.ongameevent(%d, %s)" with the formatted arguments (or without them when the
-// format is null); returns the code.
+// format is null); returns the code. The format holds the quotes ("'%s'"); every text argument
+// is escaped into the literal, so no text can end it.
 int uiGameEvent(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same with arguments that are script code already (the scripting layer's own), taken as
+// they are (99 characters at most); null for none.
+int uiGameEventScript(int code, const char* arguments);
+// A text as the inside of a script string literal: quotes, backslashes, line breaks, control
+// characters and '<' escaped. The one escaper of the interface's script texts.
+std::string uiScriptEscape(const char* utf8);
 
 // ---- input ------------------------------------------------------------------------------------
 
@@ -125,6 +132,8 @@ void uiSquadRequestDone();
 // Brings the interface up (string tables, file table, viewport, font, hooks, script engine, game
 // object); 0. Run once by the renderer's start-up before the network.
 int uiInit();
+// The display's drawing surface changed size: the root view and the layouts' display size follow.
+void uiSetScreenSize(int width, int height);
 // Loads the interface atlases and runs "ui/game.js"; 0.
 int uiLoadGameScript();
 // Frees what the interface loaded for its own drawing; 0.
@@ -178,6 +187,13 @@ void uiShowSpawnScreen();
 void uiShowDespawnScreen();
 // Sets the despawn screen's name and argument (negative arguments become 0).
 void uiSetDespawnUI(const char* name, int argument);
+// The spawn point of an offline spawn at a strategic object for a vehicle class: its linked spawn
+// building for the class, else, while offline, the first linked building whose model is one of
+// the terrain's spawn buildings; null when none.
+namespace StratDB {
+class StratObject;
+}
+const StratDB::StratObject* uiFindSpawnPoint(const StratDB::StratObject* object, int vehicleClass);
 // True between the dismissal of the spawn screen and the despawn screen.
 bool uiIsInGame();
 // Sets the in-game flag directly (the spawn and despawn screen changes set it too).

@@ -17,6 +17,7 @@
 #include "map/map.h"
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
+#include "pers/pers.h"
 #include "rn/rn.h"
 #include "ui/chat.h"
 #include "ui/keymapview.h"
@@ -247,6 +248,7 @@ void uiUpdate() {
     uiPurgeTextures();
     gInGame = true;
     uiChatOpen();
+    persHUDShowHUD();
     if (kaui::Viewport* vp = uiGetViewport()) vp->RemoveChild(gSpawnScreen);
     delete gSpawnScreen;
     gSpawnScreen = nullptr;

@@ -53,29 +53,9 @@ bool gAfkSent = false;
 // The script engine must be shut down before the process ends.
 void shutdownScripts() { kaui::js::Shutdown(); }
 
-// Appends one conversion's text to the script text; strings become the inside of a script string
-// literal (quotes, backslashes and line breaks escaped), so no argument text can end the literal.
-void appendEscaped(std::string& out, const char* text) {
-    for (const char* p = text ? text : "(null)"; *p; p++) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        switch (c) {
-            case '\'': out += "\\'"; break;
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '<': out += "\\x3c"; break;
-            default:
-                if (c < 0x20) {
-                    char hex[8];
-                    std::snprintf(hex, sizeof hex, "\\x%02x", c);
-                    out += hex;
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-}
+// Appends one conversion's text as the inside of a script string literal (the one escaper of the
+// interface, uiScriptEscape).
+void appendEscaped(std::string& out, const char* text) { out += uiScriptEscape(text ? text : "(null)"); }
 
 // printf-style formatting of the event's argument text with every %s argument escaped.
 std::string formatEventArguments(const char* format, va_list args) {
@@ -165,6 +145,12 @@ int uiInit() {
     return 0;
 }
 
+void uiSetScreenSize(int width, int height) {
+    if (!gViewport || width <= 0 || height <= 0) return;
+    gViewport->ResizeTo(float(width), float(height));
+    kaui::SetDisplaySize(float(width), float(height));
+}
+
 int uiLoadGameScript() {
     static const char* const kAtlases[] = {
         "ui/textures/atlas/mapicon.dds", "ui/textures/atlas/mapterrain.dds", "ui/textures/atlas/mapto.dds",
@@ -209,20 +195,48 @@ void uiRunViewScript(kaui::View* view, const char* text) {
     if (kaui::DOM::ElementDOM* e = kaui::DOM::ElementOf(view)) e->Run(text);
 }
 
-int uiGameEvent(int code, const char* format, ...) {
+std::string uiScriptEscape(const char* utf8) {
+    std::string out;
+    for (const char* p = utf8 ? utf8 : ""; *p; p++) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        switch (c) {
+            case '\'': out += "\\'"; break;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '<': out += "\\x3c"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+                    out += hex;
+                } else {
+                    out += char(c);
+                }
+        }
+    }
+    return out;
+}
+
+int uiGameEventScript(int code, const char* arguments) {
     char script[128];
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        std::string text = formatEventArguments(format, args);
-        va_end(args);
-        if (text.size() > 99) text.resize(99);
-        std::snprintf(script, sizeof script, "game.ongameevent(%d, %s)", code, text.c_str());
+    if (arguments) {
+        std::snprintf(script, sizeof script, "game.ongameevent(%d, %.99s)", code, arguments);
     } else {
         std::snprintf(script, sizeof script, "game.ongameevent(%d)", code);
     }
     uiRunScript(script);
     return code;
+}
+
+int uiGameEvent(int code, const char* format, ...) {
+    if (!format) return uiGameEventScript(code, nullptr);
+    va_list args;
+    va_start(args, format);
+    const std::string text = formatEventArguments(format, args);
+    va_end(args);
+    return uiGameEventScript(code, text.c_str());
 }
 
 int uiSetContextTarget(const char* name, bool active) {

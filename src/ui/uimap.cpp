@@ -10,6 +10,7 @@
 #include "client/chat.h"
 #include "client/missionrecords.h"
 #include "dorv/names.h"
+#include "fp/fpqueries.h"
 #include "imap/src/imap.h"
 #include "kaui/src/Layout.h"
 #include "kaui/src/ScriptObject.h"
@@ -83,7 +84,8 @@ int uiMapToggleIngameMap(int value, int code) {
   if (!map && viewport)
     map = uiLoadScreen("ingamemap", true, false);
   if (gUp) {
-    // The infantry's map-open flag (no first-person player is built yet).
+    // The soldier's controls rest while the map is up.
+    fpFPSSetMapSuspended(1);
     uiSetCursorVisible(1);
     if (map)
       map->Show();
@@ -115,6 +117,7 @@ void uiMapHideIngameMap(bool close) {
   chatSetSenderId(FULL_OBJ_ID{});
   uiCollectGarbage();
   gUp = false;
+  fpFPSSetMapSuspended(0);
 }
 
 bool uiMapIngameMapUp() { return gUp; }

@@ -26,18 +26,35 @@ int vehPositionUpdateTick(void* unused);
 // Each physics step of the own vehicle: copies its motion into the record and adds it to the
 // sums that the next own-state send averages.
 void vehAccumulateOwnState(vehVehicle* vehicle);
-// Writes the game time into every vehicle record after a drawn frame; 0.
-int vehmainStampFrame();
+// After each drawn frame: writes the game time into every vehicle's animation block; 0.
+int vehmainPostRender();
 // The player leaves his vehicle (argument 1): the world is left 4000 ms later; 0.
 int vehmainDespawn(int report);
+// 1 while the "exitvehicle" screen is open.
+int vehIsExitDialogOpen();
 // Places a vehicle that rides a carrier at its mount: 0, or a negative code when it cannot.
 int vehPlaceRider(vehVehicle* vehicle);
-// Sets the name-tag display mode 0 to 2; other values give 0, else 1.
-int vehtagSetMode(int mode);
-// Draws the in-world labels over other vehicles and players; 1.
+// Name tags: loads the ring texture and the rank icons and hooks the mode key (0); releases them
+// (0).
+int vehtagInit();
+int vehtagFree();
+// Sets the name-tag display mode: the value when below 3, else 0.
+void vehtagSetMode(unsigned mode);
+// The name-tag display mode (0 full, 1 reduced, 2 none).
+int vehtagGetMode();
+// The mode key: on a press the mode cycles 0, 1, 2, 0 and is stored in "app.iconmode"; 0.
+int vehtagCycleMode(int value);
+// Per-frame label state of one vehicle; 0, -1 for a null vehicle or one without a type.
+int vehtagUpdate(vehVehicle* vehicle);
+// Draws the labels over the other vehicles; 0, -1 when no vehicle is live.
 int vehtagDraw();
-// Shows the vehicle's label until now + ms.
+// Makes the vehicle's label blink until now + ms (0 stops it); nothing for null.
 void vehtagShowUntil(vehVehicle* vehicle, int ms);
+// 1 when the vehicle has the player's side or either is a floater (the player's vehicle must
+// exist), else 0.
+int vehtagIsFriendly(const vehVehicle* vehicle);
+// The label colour of a vehicle, each component 0 to 1.
+void vehtagGetColour(const vehVehicle* vehicle, float* red, float* green, float* blue);
 
 // Reads "vehicles\\autogun.txt" and notes whether the client is online; 1.
 int autogunInit();
@@ -49,8 +66,11 @@ struct trnCDTerrainObject;
 int autogunCreate(trnCDTerrainObject* record);
 // Destroys a gun and clears its record's link and the pointer; 1, 0 when there is no gun.
 int autogunDestroy(void** gun);
-// Marks a gun damaged when state is not 0 (the country is not used); 1, 0 for no gun.
-int autogunSetDamaged(void* gun, int country, int state);
+// Disables a gun while its object's damage state is not 0 (the country is not used); 1, 0 for
+// no gun.
+int autogunSetDisabled(void* gun, int country, int state);
+// Removes a vehicle from every gun's target and candidates.
+void autogunForgetVehicle(const vehVehicle* vehicle);
 
 // Vehicle categories, the Type of a vehicle type ("type" words "float", "person", "air",
 // "ground", "sea" in the database).
@@ -100,13 +120,11 @@ int vehFlushHits(vehVehicle* vehicle);
 // The 1-based damage zone of a type index whose name equals the text (0 when none); nothing for an
 // unknown type or an empty name; 0.
 int vehtypeFindDamageZone(int* zone, const char* name, int typeIndex);
-// A zone's armour value (1e6 for a wreck, 0 outside the type's zones); 0.
+// A zone's armour value: 1e6 while the vehicle shows its hulk, else the zone's armour for zones 1
+// to the type's zone count, else 0; 0.
 int vehGetZoneValue(double* out, const vehVehicle* vehicle, int zone);
 // Applies a mobile-spawn state change of the player's vehicle.
 void vehProcessMobileSpawnUpdate(uint8_t action);
-// The manager's exit from the world: publishes the left vehicle as a server-tracked object when
-// applicable and reports the world exit.
-void vehReceiveServerTrackedObject(int value);
 // The live vehicle of the player with that packed name, or null.
 vehVehicle* vehmainFindVehicleByChatHandle(uint64_t packedName);
 // Deactivates and removes a locally created server-tracked object; 1 when it existed.
@@ -137,21 +155,30 @@ struct VEH_RANGE_INFO {
 bool vehGetRangeInfo(const vehVehicle* vehicle, VEH_RANGE_INFO* out);
 
 // ---- needed by the vehicle physics model ----
-// The 1-based zone (1..128) of a hit-zone name among the 128 zone names of the type with that
-// number; 0 for an unknown type, an unknown name or an empty name.
-int vehtypeFindDamageZone(int* zone, const char* name, int typeIndex);
 // Sets the vehicle's value of a named state of its type's state table; an unknown name changes
 // nothing.
 void vehSetState(vehVehicle* vehicle, const char* name, int value);
-// Starts or stops the vehicle type's looping motion and brake sounds of a vehicle slot.
-void vehSetMotionSounds(vehVehicle* vehicle, int on);
-void vehSetBrakeSounds(vehVehicle* vehicle, int on);
-// Copies the own vehicle's exported motion into its record for the own-state messages.
-void vehStoreMotionState(vehVehicle* vehicle);
-// Turns the vehicle into its hulk.
-void vehSwitchToHulk(vehVehicle* vehicle, int explode);
-// 1 while the vehicle is a deployed mobile spawn point.
+// Starts or stops the type's rolling and brake sounds of a vehicle.
+void vehsndRoll(vehVehicle* vehicle, int on);
+void vehsndBrake(vehVehicle* vehicle, int on);
+// Turns the vehicle into its hulk (with debris when `debris` is set); 0, or -1 when the model has
+// no hulk object or the type no "hulk" state.
+int vehSwitchToHulk(vehVehicle* vehicle, int debris);
+// Damages a named part of the vehicle's model: hides its intact geometry, shows its damage models
+// (flag) and sets the state of that name; 0, or -1 without a model.
+int vehSetVisualDamage(vehVehicle* vehicle, const char* part, int showDamage, int debris);
+// 1 while the player's vehicle is a deployed mobile spawn point (state 3); the tests of states 1,
+// 2 and 4 beside it.
 int vehIsMobileSpawnDeployed(vehVehicle* vehicle);
+int vehIsMobileSpawnUndeployed(vehVehicle* vehicle);
+int vehIsMobileSpawnDeploying(vehVehicle* vehicle);
+int vehIsMobileSpawnUndeploying(vehVehicle* vehicle);
+// A component of the own vehicle was destroyed: reports the shooter of the newest kept hit on one
+// of its zones (message 66); 1 when reported, else 0.
+struct mlCOMPONENT;
+int vehReportComponentHit(const mlCOMPONENT* component);
+// Raises dust around a ground vehicle that fires.
+void vehfxShockDust(vehVehicle* vehicle, float amount);
 // Sets the state value of an entry of the vehicle type's state table.
 void vehSetStateByIndex(vehVehicle* vehicle, int index, int value);
 
@@ -160,10 +187,8 @@ struct trnCDTerrainObject;
 struct weapAmmo;
 // True when the pointer is one of the live vehicles.
 int vehIsLiveVehicle(const vehVehicle* vehicle);
-// True when the vehicle shows its wreck (its "lodhulk" object is visible).
-bool vehIsModelVisible(const vehVehicle* vehicle);
-// Records energy on a damage zone (1-128) of a vehicle for the round with that serial.
-int vehRecordHit(vehVehicle* vehicle, int zone, double energy, int serial);
+// True when the vehicle shows its hulk (its "lodhulk" object is a visible registered object).
+bool vehIsHulkShown(const vehVehicle* vehicle);
 // Records energy on a struck terrain object for the player's vehicle (the given one, or the
 // player's when null).
 int vehApplyHit(float energy, trnCDTerrainObject* object, vehVehicle* vehicle, weapAmmo* round);
@@ -198,15 +223,12 @@ void vehGetPosition(const vehVehicle* vehicle, double out[3]);
 double vehGetSpeed(const vehVehicle* vehicle);
 // The next record of the live list, or null.
 vehVehicle* vehmainGetNextVehicle(const vehVehicle* vehicle);
-// 1 while the record is in the live list.
-int vehmainIsLive(const vehVehicle* vehicle);
 // Resupplies every weapon; how many received ammunition.
 int vehResupplyWeapons(vehVehicle* vehicle);
-// 1 when any weapon still has ammunition.
-int vehHasAmmo(vehVehicle* vehicle);
-// The cockpit control animation: reset, the type's control file, and the control bindings.
+// 1 when any weapon still holds a loaded or reserve round.
+int vehHasAmmunition(vehVehicle* vehicle);
+// The cockpit controls: reset, reading the type's control file (0, 1 when it cannot be read), and
+// binding the control actions of the player's crew position.
 void vehanimResetCockpitControls();
-void vehanimLoadCockpitControls(vehType* type);
+int vehanimLoadControlFile(vehType* type);
 void vehanimBindControls();
-// The label icon mode of the in-world vehicle labels, 0, 1 or 2.
-int vehLabelIconMode();

@@ -8,10 +8,11 @@
 #include "client/GameClient.h"
 #include "client/comm.h"
 #include "client/classdata.h"
+#include "dorv/names.h"
 #include "fp/fp.h"
-#include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "pers/pers.h"
+#include "ui/input.h"
 #include "ui/ui.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
@@ -44,6 +45,11 @@ int vehcommRequestVehicle(int typeIndex, const void* spawnData) {
     VEHICLE_REQUEST reply;
     reply.stamp = vehNow();
     reply.ref.spec = vehtypeGetWeaponSpec(typeIndex);
+    // A type without an entry in the weapon table cannot be driven: the request is dropped.
+    if (!weapFindWeapon(&reply.ref.spec)) {
+      std::printf("[vehcommRequestVehicle] vehicle type %d has no weapon-table entry: no vehicle\n", typeIndex);
+      return 0;
+    }
     reply.trailing[1] = reply.ref.spec.wCountry;
     vehcommProcessVehicleRequestResponse(&reply);
     return 0;
@@ -64,14 +70,21 @@ int vehcommSendRequest(int connection, const SpawnRef& spawn) {
 }
 
 void vehcommProcessVehicleRequestResponse(const VEHICLE_REQUEST* reply) {
-  if (!reply) sysExitProgram(VEH_SRC_COMMS, __LINE__, "[vehcommProcessVehicleRequestResponse] Reply == NULL");
-  if (reply->replyCode < 0) {
-    char text[96];
-    std::snprintf(text, sizeof text, "[vehcommProcessVehicleRequestResponse] replyCode == %d", reply->replyCode);
-    sysExitProgram(VEH_SRC_COMMS, __LINE__, text);
+  // What the server sends never ends the client: a refused or unusable reply is logged and
+  // dropped, and the player stays at the spawn screen to choose again.
+  if (!reply) {
+    std::printf("[vehcommProcessVehicleRequestResponse] Reply == NULL\n");
+    return;
   }
-  if (!weapFindWeapon(&reply->ref.spec))
-    sysExitProgram(VEH_SRC_COMMS, __LINE__, "[vehcommProcessVehicleRequestResponse] pWeapon == NULL");
+  if (reply->replyCode < 0) {
+    std::printf("[vehcommProcessVehicleRequestResponse] replyCode == %d\n", int(reply->replyCode));
+    uiChatPrintColored(int(0xff0000ffu), L"The vehicle request was refused (%d).", int(reply->replyCode));
+    return;
+  }
+  if (!weapFindWeapon(&reply->ref.spec)) {
+    std::printf("[vehcommProcessVehicleRequestResponse] pWeapon == NULL\n");
+    return;
+  }
   gLatch = *reply;
   gReplyPending = true;
 }
@@ -83,6 +96,12 @@ int vehmainCreatePhysics(vehVehicle* v, int crewPosition) {
   if (!v->ml) {
     v->ml = ops.create(v);
     if (!v->ml) return 1;
+    if (v->type && v->type->Type == VEH_TYPE_PERSON && !fpFPSCreateInfantryBlock(v)) {
+      std::printf("[vehmainCreatePhysics] the soldier's infantry block cannot be made\n");
+      ops.release(v->ml);
+      v->ml = nullptr;
+      return 1;
+    }
   }
   ops.setCrewPosition(v->ml, crewPosition);
   return 0;
@@ -119,9 +138,15 @@ bool vehcommApplyLatchedReply() {
   vehClearStoredHits();
   const VEHICLE_REQUEST reply = gLatch;
   const WEAPON* weapon = weapFindWeapon(&reply.ref.spec);
-  if (!weapon) sysExitProgram(VEH_SRC_COMMS, __LINE__, "[vehcommProcessVehicleRequestResponse] pWeapon == NULL");
+  if (!weapon) return false;
   const int typeIndex = weapon->vehicleTypeIndex;
-  imapLoadVehicleControls(typeIndex);
+  // A floater is no vehicle a player can take; a server granting one is refused.
+  const vehType* granted = typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(typeIndex)) : nullptr;
+  if (!granted || granted->Type == VEH_TYPE_FLOATER) {
+    std::printf("[vehcommProcessVehicleRequestResponse] vehicle type %d cannot be taken\n", typeIndex);
+    return false;
+  }
+  qx3LoadVehicleKeymaps(typeIndex);
   uiShowSpawnScreen();
   fpFPSSetBinocularsGranted(reply.value16 > 5 ? 1 : 0);
   const int32_t id = int32_t(reply.ref.serial);
@@ -130,24 +155,30 @@ bool vehcommApplyLatchedReply() {
   const uint8_t crewPosition = reply.trailing[2];
   vehmainCreateOwnVehicle(typeIndex, 0, id, spawnInfo, crewPosition);
   vehVehicle* v = vehmainFindVehicle(id);
-  if (!v) sysExitProgram(VEH_SRC_MAIN, __LINE__, "[vehcommProcessVehicleRequestResponse] pVehicle == NULL");
+  if (!v) {
+    std::printf("[vehcommProcessVehicleRequestResponse] pVehicle == NULL\n");
+    return false;
+  }
   v->spawnId = reply.ref.key;
   v->spawnVehicleId = reply.ref.serial;
   v->spec = reply.ref.spec;
   persEnterVehicle(v, 0);
-  persSelectCrewSeat(0);
-  persClearCrewValues();
+  persSwitchCrewPosition(0);
+  persClearRememberedSelections();
   v->country = country;
   v->side = vehSideOfCountry(country);
   v->rank = reply.value16;
   if (vehOnline()) {
-    // The client does not keep the player's own name yet: the vehicle stays unnamed.
-    v->chatHandle = 0;
+    // The player's own packed name, so that the mission marks find the own vehicle too.
+    GameClient* client = GameClient::Instance();
+    v->chatHandle = client ? client->GetClassData()->personas.handle : 0;
+    char text[64] = {};
+    if (v->chatHandle != 0) nameToText(text, v->chatHandle);
+    std::snprintf(v->handle, sizeof v->handle, "%.13s", text);
   } else {
     std::snprintf(v->handle, sizeof v->handle, "%s", "self");
     v->chatHandle = 0;
   }
   if (v->ml) vehPhysics().placeAtSpawn(v->ml);
-  if (v->type && v->type->Type == VEH_TYPE_FLOATER) sysExitProgram(VEH_SRC_MAIN, __LINE__, "");
   return true;
 }

@@ -7,7 +7,12 @@
 
 #include "client/GameClient.h"
 #include "client/comm.h"
+#include "client/poscodec.h"
 #include "client/sto.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
+#include "pers/pers.h"
+#include "trn/trn.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
@@ -16,6 +21,8 @@
 namespace {
 
 std::vector<VEHICLE_HIT> gStoredHits;
+// The kept hits are bounded: a long life under fire keeps the newest 256.
+constexpr size_t kMaxStoredHits = 256;
 constexpr uint32_t kReportGapMs = 249;
 constexpr int kMaxReportZones = 15;
 
@@ -129,7 +136,68 @@ void vehProcessVehicleHit(const VEHICLE_HIT& hit) {
     ops.zoneDamage(v->ml, zone, vehHitEnergyOfCode(hit.amount[i]), hit.hits[i]);
   }
   ops.markHit(v->ml);
+  if (gStoredHits.size() >= kMaxStoredHits) gStoredHits.erase(gStoredHits.begin());
   gStoredHits.push_back(hit);
+  // The hit indicator shows the struck hit boxes of the player's current vehicle.
+  if (v == vehOwnVehicle() && v->model && v->type) {
+    for (int i = 0; i < VEHICLE_HIT::kSlots; ++i) {
+      const int zone = hit.part[i] & 0x7f;
+      if (zone < 1 || zone > VEH_MAX_ZONES || !hit.hits[i]) continue;
+      OBJECT* box = nullptr;
+      if (v->model->hitmap) obFindSubObject(&box, v->model->hitmap, v->type->ZoneNames[zone - 1]);
+      persAddHitIndicator(box ? box : v->model->root, hit.hits[i], float(vehHitEnergyOfCode(hit.amount[i])));
+    }
+  }
+}
+
+int vehReportComponentHit(const mlCOMPONENT* component) {
+  if (!component) return 0;
+  uint32_t shooter = 0;
+  if (!vehFindComponentShooter(component->hitZones, &shooter)) return 0;
+  if (GameClient* client = GameClient::Instance()) commSendHitAck(client->GetWorldConnection(), shooter);
+  return 1;
+}
+
+int vehApplyHit(float damage, trnCDTerrainObject* object, vehVehicle* v, weapAmmo*) {
+  if (!object) return 0;
+  if (!v) v = vehOwnVehicle();
+  if (!v) return 0;
+  // The same object (cell and index) sums; a seventeenth object before a send is dropped.
+  int i = 0;
+  for (; i < v->damagedCount; ++i)
+    if (v->damagedCellX[i] == object->cellX && v->damagedCellY[i] == object->cellY &&
+        v->damagedObject[i] == object->objectIndex)
+      break;
+  if (i == v->damagedCount) {
+    if (v->damagedCount >= VEH_MAX_DAMAGED_OBJECTS) return 0;
+    v->damagedCellX[i] = object->cellX;
+    v->damagedCellY[i] = object->cellY;
+    v->damagedObject[i] = object->objectIndex;
+    v->objectDamage[i] = 0;
+    ++v->damagedCount;
+  }
+  v->objectDamage[i] += damage;
+  return 0;
+}
+
+int vehSendObjectDamage(vehVehicle* v) {
+  if (!v || v->damagedCount == 0) return 0;
+  VUPD_STRAT_HITS hits;
+  hits.count = uint8_t(v->damagedCount);
+  for (int i = 0; i < v->damagedCount; ++i) {
+    VUPD_STRAT_HIT& h = hits.hits[i];
+    h.scx16 = int16_t(v->damagedCellX[i] * 16);
+    h.scy16 = int16_t(v->damagedCellY[i] * 16);
+    h.id = uint16_t(v->damagedObject[i]);
+    double d = std::trunc(double(v->objectDamage[i]));
+    if (d > 2100000000.0) d = 2100000000.0;
+    if (d < -2100000000.0) d = -2100000000.0;
+    h.amount = int32_t(d);
+  }
+  v->damagedCount = 0;
+  std::memset(v->objectDamage, 0, sizeof v->objectDamage);
+  if (GameClient* client = GameClient::Instance()) commSendStratHits(client->GetWorldConnection(), hits);
+  return 1;
 }
 
 int vehFindComponentShooter(const int zones[4], uint32_t* shooter) {
@@ -165,7 +233,7 @@ int vehGetZoneValue(double* out, const vehVehicle* v, int zone) {
   if (!out) return 0;
   *out = 0;
   if (!v || !v->type) return 0;
-  if (v->crashed) {
+  if (vehIsHulkShown(v)) {
     *out = 1e6;
   } else if (zone >= 1 && zone <= v->type->ZoneCount && zone <= VEH_MAX_ZONES) {
     *out = v->type->ZoneArmor[zone - 1];

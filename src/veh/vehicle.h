@@ -48,14 +48,73 @@ enum : uint32_t {
 // Mobile-spawn states of vehVehicle::mobileSpawnState.
 enum { VEH_MSPAWN_NONE = 0, VEH_MSPAWN_UNDEPLOYED, VEH_MSPAWN_DEPLOYING, VEH_MSPAWN_DEPLOYED, VEH_MSPAWN_UNDEPLOYING };
 
+enum { VEH_ANIM_ENGINES = 8, VEH_ANIM_WHEELS = 32, VEH_ANIM_SOUNDS = 4 };
+
+// Bits of VEH_ANIM::stateFlags.
+enum : uint32_t { VEH_ANIM_TANKFIRE = 0x1, VEH_ANIM_TURRET_DESTROYED = 0x2, VEH_ANIM_STATES_RUN = 0x4 };
+
+// The animation, sound and effect state of a vehicle: targets and smoothed positions of the
+// animated parts, engines, recoil, the inferred control surfaces, the sounds and the crash
+// latches. Zero when the vehicle is taken from the pool.
+struct VEH_ANIM {
+  uint32_t gearTarget, flapTarget;
+  uint32_t canopyTarget[16], hatchTarget[16];
+  uint32_t bombBayTarget, diveBrakeTarget;
+  uint32_t gearTime, flapTime;
+  uint32_t canopyTime[16], hatchTime[16];
+  uint32_t bombBayTime, diveBrakeTime;
+  int32_t engineRunning[VEH_ANIM_ENGINES], enginePrevRunning[VEH_ANIM_ENGINES];
+  int32_t recoilStart[16];
+  float recoil[16], recoilTau[16];
+  float gear, flap;
+  float canopy[16], hatch[16];
+  float bombBay, diveBrake;
+  float canopyDof[16], hatchDof[16];
+  float gearDof, flapDof, bombBayDof, diveBrakeDof;
+  float propRpm[VEH_ANIM_ENGINES], propPhase[VEH_ANIM_ENGINES];
+  int32_t motionFrame;
+  float trackPhase[2];
+  float wheelPhase[VEH_ANIM_WHEELS];
+  float aileron, elevator, rudder;
+  float prevAileron, prevElevator, prevRudder;
+  uint32_t stateFlags;
+  int32_t crashExplosion, crashHandled, crashEjectRiders;
+  // Sounds: per engine up to four sources, the dive siren, the time of the last pitch update.
+  int32_t engineSound[VEH_ANIM_ENGINES][VEH_ANIM_SOUNDS];
+  int32_t sirenSound;
+  int32_t enginePitchStamp;
+  // Effects: when the exhaust start-up smoke began, and when the tank fire started.
+  int32_t exhaustStart;
+  int32_t tankFireStart;
+};
+
 // Rider positions with a meaning of their own.
 enum { VEH_RIDER_DECK = 128, VEH_RIDER_NONE = 254, VEH_RIDER_STANDING = 255 };
+
+// The dead-reckoning history of a vehicle: its owner, four motion samples (time -10000 while
+// empty) and three counters.
+struct VEH_DR_SAMPLE {
+  int32_t time;
+  double position[3];
+  double velocity[3];
+};
+struct VEH_DR_HISTORY {
+  vehVehicle* owner;
+  VEH_DR_SAMPLE samples[4];
+  int32_t counters[3];
+};
+// Sets the history's owner, four empty samples and zero counters.
+void vehDeadReckonInit(VEH_DR_HISTORY* history, vehVehicle* owner);
 
 struct vehVehicle {
   vehVehicle* next = nullptr;
   vehVehicle** prevLink = nullptr;
+  // 16 weapon stations of 4 weapons: kept constructed over the record's uses (a soldier's loadout
+  // slot k is the first weapon of station k; other vehicles bind the stations to their mounts).
+  weapWeapon weapons[VEH_MAX_GUNS][4];
 
   // Everything from here to the end is cleared when the record is taken from the pool.
+  VEH_DR_HISTORY deadReckoning;
   int32_t stoId;
   int32_t id;
   uint32_t spawnInfo;
@@ -130,6 +189,7 @@ struct vehVehicle {
   float objectDamage[VEH_MAX_DAMAGED_OBJECTS];
   // First word of the animation block: ms at which the vehicle was last drawn.
   int32_t drawnTime;
+  VEH_ANIM anim;
   float elevationTarget[VEH_MAX_GUNS], traverseTarget[VEH_MAX_GUNS];
   float elevation[VEH_MAX_GUNS], traverse[VEH_MAX_GUNS];
   int32_t elevationStamp[VEH_MAX_GUNS], traverseStamp[VEH_MAX_GUNS];
@@ -139,6 +199,8 @@ struct vehVehicle {
   int32_t loadout;
   uint32_t stationFired[VEH_MAX_GUNS];
   uint32_t weaponFired[64];
+  // Own vehicle: 1.0 while the engine sound state is on, else 0.0 (read by the physics model).
+  float engineGain[2];
   float tagAlpha, tagRing, tagAttention;
   uint64_t chatHandle;
   uint32_t tagColour;
@@ -153,6 +215,12 @@ struct vehVehicle {
   int32_t deployRequestTime;
   int32_t deployTime;
   int32_t interiorCheckTime;
+  // The vehicle's collision space in the physics space (null until built).
+  void* collisionGeom;
+  // Flying debris of visual damage (owned by the hulk and damage code).
+  struct VEH_DEBRIS* debris;
+  // Game ms at which the vehicle turned into its hulk; 0 while intact.
+  int32_t destroyedTime;
   char handle[14];
   char unitName[14];
 

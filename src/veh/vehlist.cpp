@@ -6,8 +6,10 @@
 #include <deque>
 
 #include "dorv/names.h"
+#include "fp/fp.h"
 #include "lua/gamehooks.h"
 #include "pers/pers.h"
+#include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
@@ -86,10 +88,18 @@ double vehVehicle::DistanceTo(double x, double y, double z) const {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+void vehDeadReckonInit(VEH_DR_HISTORY* history, vehVehicle* owner) {
+  if (!history) return;
+  std::memset(static_cast<void*>(history), 0, sizeof *history);
+  history->owner = owner;
+  for (VEH_DR_SAMPLE& s : history->samples) s.time = -10000;
+}
+
 void vehmainResetVehicle(vehVehicle* vehicle) {
   if (!vehicle) return;
-  char* from = reinterpret_cast<char*>(&vehicle->stoId);
-  std::memset(from, 0, sizeof(vehVehicle) - offsetof(vehVehicle, stoId));
+  char* from = reinterpret_cast<char*>(&vehicle->deadReckoning);
+  std::memset(from, 0, sizeof(vehVehicle) - offsetof(vehVehicle, deadReckoning));
+  vehDeadReckonInit(&vehicle->deadReckoning, vehicle);
 }
 
 int vehmainAllocVehicle(vehVehicle** out, int32_t id, int typeIndex) {
@@ -113,12 +123,18 @@ int vehmainAllocVehicle(vehVehicle** out, int32_t id, int typeIndex) {
   v->type = type;
   v->detailLevel = -1;
   *out = v;
+  vehfxAlloc(v);
   return 0;
 }
 
 int vehmainFreeVehicle(vehVehicle* vehicle) {
   if (!vehicle || !(vehicle->relations & VEH_REL_POOLED)) return 0;
+  // Everything that refers to the vehicle lets it go first.
+  vehanimStopSounds(vehicle);
+  vehfxFree(vehicle);
+  autogunForgetVehicle(vehicle);
   persLeaveVehicle(vehicle);
+  vehFreeDebris(vehicle);
   vehForgetVehicle(vehicle);
   if (vehicle->prevLink) {
     if (vehicle->next) vehicle->next->prevLink = vehicle->prevLink;
@@ -129,10 +145,12 @@ int vehmainFreeVehicle(vehVehicle* vehicle) {
   vehicle->relations &= ~VEH_REL_POOLED;
   gFree.push_back(vehicle);
   if (vehicle->ml) {
+    if (vehicle->type && vehicle->type->Type == VEH_TYPE_PERSON) fpFPSReleaseBody(vehicle->ml);
     vehPhysics().release(vehicle->ml);
     vehicle->ml = nullptr;
   }
   vehModelFree(vehicle);
+  vehicle->collisionGeom = nullptr;
   vehicle->type = nullptr;
   vehicle->stoId = 0;
   vehicle->flags = 0;

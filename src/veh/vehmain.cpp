@@ -5,16 +5,28 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/gameloop.h"
 #include "app/mathutil.h"
+#include "fp/fp.h"
+#include "fp/fpsoldier.h"
 #include "fx/fx.h"
+#include "kaui/src/Viewport.h"
+#include "imap/src/imap.h"
 #include "pers/pers.h"
+#include "memmac/mem.h"
+#include "ml/ml.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
 #include "rn/rn.h"
+#include "trn/trn.h"
 #include "ui/ui.h"
 #include "veh/vehicle.h"
 #include "client/GameClient.h"
 #include "client/sto.h"
+#include "veh/vehanim.h"
+#include "veh/vehfx.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehspawn.h"
@@ -40,8 +52,8 @@ int updateOwnVehicle(vehVehicle* v) {
     persBombsightClear();
     vehmainFreeAllVehicles();
     persSelectCrewView(1);
-    persResetHealth();
-    fxResetWorld();
+    persResetAllPhysiology();
+    fxClearAll();
     uiShowDespawnScreen();
     weapAmmoFreeAll();
     return -1;
@@ -49,7 +61,10 @@ int updateOwnVehicle(vehVehicle* v) {
   const VEH_PHYSICS_OPS& ops = vehPhysics();
   ops.frame(v->ml);
   const int crew = ops.crewPosition(v->ml);
-  if (crew > 1) vehDeadReckon(v);
+  if (crew > 1) {
+    vehanimUpdateStates(v);
+    vehDeadReckon(v);
+  }
   // Bring the record up to date with the physics model; a gunner's model follows the record.
   VEH_PHYS_MOTION m{};
   ops.getMotion(v->ml, &m);
@@ -90,16 +105,31 @@ int updateOwnVehicle(vehVehicle* v) {
     m.attitude[1] = v->attitude[1] = outAtt.a1;
     m.attitude[2] = v->attitude[2] = outAtt.a2;
   }
+  if (v->model) {
+    vehPlaceModel(v);
+    vehanimDecayRecoil(v);
+    if (crew <= 1) vehanimUpdateStates(v);
+  }
   vehFlushHits(v);
+  vehtagUpdate(v);
   if (now - v->interiorCheckTime > kInteriorCheckMs) v->interiorCheckTime = now;
   return 0;
 }
 
 void updateRemoteVehicle(vehVehicle* v) {
   vehDeadReckon(v);
+  vehPlaceModel(v);
   vehFlushHits(v);
+  vehanimDecayRecoil(v);
+  vehanimUpdateStates(v);
+  vehtagUpdate(v);
   const int32_t now = vehNow();
   if (now - v->interiorCheckTime > kInteriorCheckMs) v->interiorCheckTime = now;
+  // A hulk mirror shows its hulk once its model can.
+  if ((v->relations & VEH_REL_HULK) && v->model && vehSwitchToHulk(v, 0) == 0) {
+    v->relations &= ~VEH_REL_HULK;
+    v->crashed = 1;
+  }
 }
 
 // The warning line for an enemy aircraft that comes into view while the player sails a ship.
@@ -128,7 +158,73 @@ void vehForgetVehicle(vehVehicle* vehicle) {
   if (vehicle == gOwn) gOwn = nullptr;
 }
 
-void vehModelFree(vehVehicle* vehicle) { vehicle->model = nullptr; }
+void vehMarkComponentZones() {
+  for (int t = 0; t < vehtypeGetCount(); ++t) {
+    vehType* type = vehtypeGetByIndex(uint32_t(t));
+    if (!type || !type->VehFile[0]) continue;
+    // The component file shares the vehicle file's base name.
+    std::string base = type->VehFile;
+    base = base.substr(0, base.find('.'));
+    char name[160], folder[96];
+    std::snprintf(name, sizeof name, "%s.cmp", base.c_str());
+    std::snprintf(folder, sizeof folder, "vehicles\\%s", type->Directory);
+    mlCOMPONENT_LIST* list = nullptr;
+    if (mlReadComponentSummary(&list, name, folder, t, type) != 0 || !list) continue;
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(list, &it); it.current; mlNextComponent(&it)) {
+      const mlCOMPONENT* c = it.current;
+      if (c->type < ML_COMP_AIRFOIL || c->type > ML_COMP_CREW) continue;
+      for (int zone : c->hitZones)
+        if (zone >= 1 && zone <= VEH_MAX_ZONES) type->ZoneHasComponent[zone - 1] = 1;
+    }
+    mlFreeComponentList(list);
+    memFree(list);
+  }
+}
+
+void vehPlaceModel(vehVehicle* v) {
+  if (!v || !v->model || !v->model->root) return;
+  // Attitude as (second, first, third) with Euler order 0; the drawing frame runs from the world
+  // origin with its vertical axis downward.
+  const float angles[3] = {float(v->attitude[1]), float(v->attitude[0]), float(v->attitude[2])};
+  piMATRIX m{};
+  mathEulerToPiMatrix(m.e, 0, angles);
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  m.e[12] = float(v->position[0] - (o ? o->x : 0));
+  m.e[13] = float(v->position[1] - (o ? o->y : 0));
+  m.e[14] = float((o ? o->z : 0) - v->position[2]);
+  m.e[15] = 1.0f;
+  obUpdateTreeMatrices(v->model->root, &m, &m, 0);
+}
+
+void vehRankForDetail(vehVehicle* own) {
+  if (!own || !own->model || !own->model->root || vehNow() < 500) return;
+  struct Slot {
+    double distance;
+    vehVehicle* vehicle;
+  };
+  static Slot table[VEH_MAX_VEHICLES + 1];
+  int n = 0;
+  vehVehicle* v = nullptr;
+  for (vehmainGetFirstVehicle(&v); v; v = v->next) {
+    if (v == own || !v->model || !v->model->root) continue;
+    if (v->model->root->flags2 & 0x80u) continue;
+    v->detailLevel = -1;
+    if (v->crashed) continue;
+    if (vehOnline() && v->stale) continue;
+    const double dx = v->position[0] - own->position[0], dy = v->position[1] - own->position[1],
+                 dz = v->position[2] - own->position[2];
+    const double d = dx * dx + dy * dy + dz * dz;
+    int at = n;
+    while (at > 0 && table[at - 1].distance > d) {
+      table[at] = table[at - 1];
+      --at;
+    }
+    table[at] = {d, v};
+    ++n;
+  }
+  for (int i = 0; i < n; ++i) table[i].vehicle->detailLevel = i == 0 ? 0 : i < 4 ? 1 : 2;
+}
 
 int vehClockHour(double viewerX, double viewerY, double heading, double x, double y) {
   // Single precision, as the angle constants are.
@@ -142,7 +238,9 @@ int vehmainInit() {
   // 1. The vehicle types; without them the vehicle manager cannot start.
   if (vehLoadTypes() != 0) return 1;
   printf("[vehmainInit] %d vehicle types\n", vehtypeGetCount());
-  // 2. The free pool in array order, no live vehicle.
+  // 2. The zones of every type that some component's hit map names.
+  vehMarkComponentZones();
+  // 3. The free pool in array order, no live vehicle.
   vehmainResetPool();
   gOwn = nullptr;
   gLastHulkStep = 0;
@@ -150,12 +248,22 @@ int vehmainInit() {
   vehResetOwnStateClock();
   vehForgetHulkQueue();
   vehResetMobileSpawn();
+  // 4. Cockpit controls, name tags, effects and decals. A missing decal file leaves the vehicles
+  // without unit markings; the game still starts.
+  vehanimInitControls();
+  vehtagInit();
+  vehfxInit();
+  vehdecalInit();
   vehClearStoredHits();
   return 0;
 }
 
 int vehmainShutdown() {
   vehmainFreeAllVehicles();
+  vehtagFree();
+  vehfxShutdown();
+  vehdecalFree();
+  vehModelDataFreeAll();
   vehForgetHulkQueue();
   vehcommClearLatch();
   vehClearStoredHits();
@@ -166,9 +274,11 @@ int vehmainShutdown() {
 int vehmainUpdate() {
   // 1. A granted request becomes the player's vehicle.
   vehcommApplyLatchedReply();
-  // 2. The persona's frame mark.
+  // 2. The own vehicle; frames without one feel no G-load.
   vehVehicle* own = vehOwnVehicle();
-  persMarkFrame();
+  if (!own)
+    persResetGLoad();
+  vehRankForDetail(own);
   // 3. The hulk queue is stepped at most every 500 ms.
   const int32_t now = vehNow();
   if (now - gLastHulkStep > kHulkStepMs) {
@@ -187,6 +297,12 @@ int vehmainUpdate() {
   for (vehVehicle* v = first; v; v = v->next) {
     if (v->rebuildModel) {
       warnOfAircraft(own, v);
+      if (v->type && v->type->Type == VEH_TYPE_PERSON) {
+        vehRebuildSoldierModel(v, 0);
+        fpFPSApplyRemoteState(v);
+      } else {
+        vehCreateModelInstance(v, 0);
+      }
       v->rebuildModel = 0;
     }
     if (!v->ml && v->carrierId == 0) updateRemoteVehicle(v);
@@ -202,12 +318,16 @@ int vehmainUpdate() {
       updateRemoteVehicle(v);
     }
   }
+  // 7. Debris of visual damage.
+  vehUpdateDebris();
   // 9. The mobile spawn of the player's vehicle.
   vehMobileSpawnFrame();
+  // 10. The effects' frame (sinking hulks).
+  vehfxFrame();
   return 0;
 }
 
-int vehmainStampFrame() {
+int vehmainPostRender() {
   const int32_t now = vehNow();
   vehVehicle* v = nullptr;
   for (vehmainGetFirstVehicle(&v); v; v = v->next) v->drawnTime = now;
@@ -226,17 +346,32 @@ int vehmainDespawn(int report) {
     if (client) left.Send(client->GetChatConnection());
     own->mobileSpawnState = VEH_MSPAWN_UNDEPLOYED;
   }
-  if (report == 1 && own) {
+  if (report != 1) return 0;
+  vehanimResetCockpitControls();
+  // Leaving twice (a forced exit after the player's own) keeps the first time: the world is left
+  // 4000 ms after the first.
+  if (own && own->despawnTime == 0) {
     sdm_lookup_id facility{};
     const int status = vehGetDespawnStatus(&facility);
     if (client && vehOnline()) client->SendWorldExit(uint32_t(status), facility);
     own->despawnTime = vehNow();
     if (own->despawnTime == 0) own->despawnTime = 1;
+    imapUnbindAll();
   }
   return 0;
 }
 
-void vehReceiveServerTrackedObject(int value) { vehmainDespawn(value); }
+int vehIsExitDialogOpen() {
+  kaui::Viewport* viewport = uiGetViewport();
+  return viewport && viewport->FindView("exitvehicle") ? 1 : 0;
+}
+
+int vehmainExitKey(int value) {
+  if (value != 1 || persInDeathView()) return 0;
+  fpFPSCloseCapture();
+  if (!vehIsExitDialogOpen()) uiLoadScreen("exitvehicle", true, true);
+  return 0;
+}
 
 int vehPlaceRider(vehVehicle* vehicle) {
   if (!vehicle) return -1;

@@ -20,10 +20,12 @@ struct VEH_PHYS_MOTION {
 };
 
 struct VEH_PHYSICS_OPS {
-  // Allocates and initialises the physics model of a vehicle and loads the type's vehicle file
-  // (for a soldier also its infantry block); null when it cannot.
+  // Allocates and initialises the physics model of a vehicle and loads the type's vehicle file;
+  // null when it cannot. For a soldier the manager then hangs the infantry block on it
+  // (fpFPSCreateInfantryBlock).
   mlVEHICLE* (*create)(vehVehicle* vehicle);
-  // Releases the model's data and the model (for a soldier the body first).
+  // Releases the model's data and the model. For a soldier the manager has released the body
+  // (fpFPSReleaseBody) before.
   void (*release)(mlVEHICLE* model);
   int (*crewPosition)(const mlVEHICLE* model);
   void (*setCrewPosition)(mlVEHICLE* model, int position);

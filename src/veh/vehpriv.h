@@ -23,7 +23,7 @@ vehVehicle* vehOwnVehicle();
 void vehSetOwnVehicle(vehVehicle* vehicle);
 // A record leaves the list: every reference the manager keeps to it is dropped.
 void vehForgetVehicle(vehVehicle* vehicle);
-// Frees the vehicle's model instance (none is built in this manager yet).
+// Frees the vehicle's model instance and gives its record back to the pool.
 void vehModelFree(vehVehicle* vehicle);
 
 // The request latch: applies a latched reply (manager frame, step 1); true when one was applied.
@@ -74,3 +74,15 @@ void vehClearStoredHits();
 
 // The hour (1-12) at which a position shows from a viewer at a heading (radians).
 int vehClockHour(double viewerX, double viewerY, double heading, double x, double y);
+
+// The exit-vehicle key (0); the terrain-damage report of a vehicle, sent with the own state (1 when
+// one was sent).
+int vehmainExitKey(int value);
+int vehSendObjectDamage(vehVehicle* vehicle);
+// Ranks every other vehicle by distance from the player's for detail (0 nearest, 1 the next three,
+// 2 the rest, -1 unranked).
+void vehRankForDetail(vehVehicle* own);
+// Places a vehicle's model at its drawn position and attitude.
+void vehPlaceModel(vehVehicle* vehicle);
+// Marks, for every type, the damage zones that some component of its component file names.
+void vehMarkComponentZones();

@@ -8,10 +8,15 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "client/comm.h"
+#include "client/netmsg.h"
+#include "dorv/dorv.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
 #include "ui/ui.h"
@@ -26,6 +31,14 @@ bool gCanDeployHere = false;
 std::string gLastKey;
 std::wstring gLastText;
 int32_t gLastRecheck = 0;
+
+void sendOnChat(const Waypoint& request) {
+  GameClient* client = GameClient::Instance();
+  if (!client) return;
+  dorv_network_msg<Waypoint> message(request, 1, 0, ACTION_RECORD);
+  message.send(client->GetChatConnection());
+}
+VehAmmoRequestSender gAmmoSender = sendOnChat;
 int64_t gNextAmmoRequest = 0;
 
 constexpr int kConfirmWaitMs = 5000;
@@ -69,13 +82,79 @@ void closeBombBayDoor(vehVehicle* v) {
   if (door >= 0) v->states[door] = 0;
 }
 
-// The world position of the model's deploy object; false without one (the vehicle models are not
-// built by this manager, so there is none yet).
-bool deployPoint(const vehVehicle* v, double out[3]) {
-  if (!v || !v->model) return false;
-  std::memset(out, 0, 3 * sizeof(double));
-  return false;
+// The model's mobile-spawn deploy object ("deploy"), or null.
+OBJECT* deployObject(const vehVehicle* v) {
+  OBJECT* found = nullptr;
+  if (!v || !v->model || !v->model->root) return nullptr;
+  obFindSubObject(&found, v->model->root, "deploy");
+  return found;
 }
+
+// The world position of the model's deploy object: its offset in the model turned by the
+// vehicle's heading and added to the physics position; false without the object.
+bool deployPoint(const vehVehicle* v, double out[3]) {
+  const OBJECT* object = deployObject(v);
+  if (!object || !v->ml) return false;
+  VEH_PHYS_MOTION m{};
+  vehPhysics().getMotion(v->ml, &m);
+  const double h = m.attitude[2], c = std::cos(h), s = std::sin(h);
+  const double x = object->centre[0], y = object->centre[1];
+  out[0] = m.position[0] + x * c + y * s;
+  out[1] = m.position[1] - x * s + y * c;
+  out[2] = m.position[2] - object->centre[2];
+  return true;
+}
+
+// A facility near the player as the despawn status and the deploy check weigh it.
+struct Facility {
+  const StratDB::StratObject* object;
+  double x, y;  // world position in the plane
+  double distanceSq;
+};
+
+// The strategic facilities of the 3 x 3 supercells around a world position, with their distances.
+std::vector<Facility> nearbyFacilities(double x, double y) {
+  std::vector<Facility> out;
+  const int cx = int(std::floor(x / 12800.0)), cy = int(std::floor(y / 12800.0));
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy) {
+      std::vector<StratDB::StratObject*> list;
+      StratDB::GetSupercellFacilities(list, cx + dx, cy + dy);
+      for (const StratDB::StratObject* o : list) {
+        if (!o) continue;
+        const double fx = o->SupercellX() * 12800.0 + o->PosX(), fy = o->SupercellY() * 12800.0 + o->PosY();
+        out.push_back({o, fx, fy, (fx - x) * (fx - x) + (fy - y) * (fy - y)});
+      }
+    }
+  return out;
+}
+
+// The facility test of the deploy check: 23 a disabled sub-kind 7 object, 10 beyond 1350 m, 11
+// an enemy one within 400 m, else 1.
+int facilityTest(const StratDB::StratObject* o, int side, double distanceSq) {
+  if (o->SubType() == 7 && !(o->stratFlags & 1u)) return 23;
+  if (distanceSq > 1822500.0) return 10;
+  if (o->Side() == side || distanceSq > 160000.0) return 1;
+  return 11;
+}
+
+// The ground under a world position (x, y, altitude): true with its point when terrain is there.
+bool vehGroundHeight(const double position[3], double out[3]) {
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  const double ox = o ? o->x : 0, oy = o ? o->y : 0, oz = o ? o->z : 0;
+  // Render axes: x and y from the world origin, z downward from it.
+  const float at[3] = {float(position[0] - ox), float(position[1] - oy), float(oz - position[2])};
+  float hit[3] = {0, 0, 0};
+  int triangle = 0;
+  if (!trnGetGroundPoint(hit, &triangle, at)) return false;
+  out[0] = hit[0] + ox;
+  out[1] = hit[1] + oy;
+  out[2] = oz - hit[2];
+  return true;
+}
+
+// Whether the vehicle may ask for ammunition: a ground vehicle the player drives.
+bool vehAmmoRequestsAllowed(const vehVehicle* v) { return v && v->ml && v->type && v->type->Type == VEH_TYPE_GROUND; }
 
 double speedSquared(const vehVehicle* v) {
   VEH_PHYS_MOTION m{};
@@ -90,6 +169,7 @@ int vehCanDeployMobileSpawn(vehVehicle* v, bool viewOnly) {
   if (!v || !v->ml) return 2;
   double point[3];
   if (!v->model || !deployPoint(v, point)) return 3;
+  if (persInDeathView() || vehIsHulkShown(v)) return 25;
   if (persIsCrewIncapacitated()) return 7;
   const int category = v->type ? v->type->Type : 0;
   if (category == VEH_TYPE_GROUND) {
@@ -101,7 +181,34 @@ int vehCanDeployMobileSpawn(vehVehicle* v, bool viewOnly) {
   GameClient* client = GameClient::Instance();
   if (!client) return 10;
   sdm_lookup_id target = client->GetClassData()->currentMission.target;
-  if (!StratDB::Find(&target)) return 10;
+  const StratDB::StratObject* t = StratDB::Find(&target);
+  if (!t) return 10;
+  VEH_PHYS_MOTION m{};
+  vehPhysics().getMotion(v->ml, &m);
+  auto distanceSq = [&](const StratDB::StratObject* o) {
+    const double fx = o->SupercellX() * 12800.0 + o->PosX(), fy = o->SupercellY() * 12800.0 + o->PosY();
+    return (fx - m.position[0]) * (fx - m.position[0]) + (fy - m.position[1]) * (fy - m.position[1]);
+  };
+  const int side = int(v->side);
+  int result = 24;
+  if (t->StratType() == 2) {
+    result = facilityTest(t, side, distanceSq(t));
+  } else if (t->StratType() == 1 && t->SubType() != 5) {
+    result = 10;
+    for (const StratDB::StratObject* f : StratDB::GetLinked(t)) {
+      if (!f) continue;
+      const int r = facilityTest(f, side, distanceSq(f));
+      if (r == 11) {
+        result = 11;
+        break;
+      }
+      if (r == 1) result = 1;
+    }
+  }
+  if (result != 1) return result;
+  // The nearest enemy facility of the contact scan must not lie within 400 m.
+  for (const Facility& f : nearbyFacilities(m.position[0], m.position[1]))
+    if (f.object->Side() != side && f.distanceSq <= 160000.0) return 11;
   gCanDeployHere = true;
   return 1;
 }
@@ -222,13 +329,88 @@ void vehMobileSpawnFrame() {
   }
 }
 
+int vehDespawnStatusAt(const vehVehicle* v, const VEH_DESPAWN_FACILITY* list, int count, bool landed, int* match) {
+  if (match) *match = -1;
+  if (!v || !v->type) return 2;
+  const int category = v->type->Type;
+  const WEAPON_SPEC spec = v->type->WeaponSpec;
+  const bool infantry = category == VEH_TYPE_PERSON, ground = category == VEH_TYPE_GROUND;
+  const bool air = category == VEH_TYPE_AIR, sea = category == VEH_TYPE_SEA;
+  int nearest = -1, best = -1, nearestLoc = -1;
+  bool friendlyNear = false, served = false;
+  for (int i = 0; i < count; ++i) {
+    const VEH_DESPAWN_FACILITY& f = list[i];
+    if (f.subKind != 4 && (f.subKind < 7 || f.subKind > 10)) continue;
+    if (nearest < 0 || f.distanceSq < list[nearest].distanceSq) nearest = i;
+    if (f.side != int(v->side)) continue;
+    bool isNear = false, isServed = false, isMatch = false;
+    const double d = f.distanceSq;
+    switch (f.subKind) {
+      case 4:
+        if (d <= 250000.0 && spec.wCategory == 2 && (spec.wClass == 6 || spec.wClass == 7))
+          isNear = isServed = isMatch = true;
+        if (d <= 250000.0 && (nearestLoc < 0 || d < list[nearestLoc].distanceSq)) nearestLoc = i;
+        break;
+      case 7:
+      case 9:
+        isNear = d <= 250000.0;
+        isServed = isMatch = isNear && (ground || infantry);
+        break;
+      case 8:
+        isNear = d <= 1000000.0;
+        isServed = isNear && (infantry || air);
+        isMatch = isNear && (air || (spec.wCategory == 4 && spec.wClass == 14));
+        break;
+      case 10:
+        isNear = d <= 25000000.0;
+        isServed = isNear && (infantry || sea);
+        isMatch = isNear && sea;
+        break;
+      default:
+        break;
+    }
+    friendlyNear = friendlyNear || isNear;
+    if (isMatch && (best < 0 || d < list[best].distanceSq)) {
+      best = i;
+      served = isServed;
+    }
+  }
+  if (!friendlyNear && nearest >= 0 && list[nearest].side != int(v->side)) return 3;
+  if (!friendlyNear && nearest < 0) return 3;
+  // A soldier far from his match walks into the nearer friendly sub-kind 4 facility.
+  if (infantry && nearestLoc >= 0 && (best < 0 || list[best].distanceSq > 2500.0) &&
+      (best < 0 || list[nearestLoc].distanceSq < list[best].distanceSq)) {
+    best = nearestLoc;
+    served = true;
+  }
+  if (match) *match = best;
+  return landed && served && best >= 0 ? 1 : 4;
+}
+
 int vehGetDespawnStatus(sdm_lookup_id* facility) {
   if (facility) *facility = sdm_lookup_id{};
-  // Without the strategic facility search every exit reports "no vehicle" unless the player has
-  // a working vehicle, which then counts as not near a friendly facility.
   const vehVehicle* v = vehOwnVehicle();
-  if (!v || !v->ml || persIsCrewIncapacitated()) return 2;
-  return 3;
+  if (!v || !v->ml || !v->type || persIsCrewIncapacitated()) return 2;
+  VEH_PHYS_MOTION m{};
+  vehPhysics().getMotion(v->ml, &m);
+  std::vector<VEH_DESPAWN_FACILITY> list;
+  const std::vector<Facility> near = nearbyFacilities(m.position[0], m.position[1]);
+  for (const Facility& f : near) list.push_back({f.object->SubType(), f.object->Side(), f.distanceSq});
+  // Landed: an aircraft below 25 m above the ground and slower than 25 m/s (or with no ground
+  // found under it); a soldier riding an aircraft is not; everything else is.
+  bool landed = true;
+  if (v->type->Type == VEH_TYPE_AIR) {
+    double ground[3] = {0, 0, 0};
+    const double speed = std::sqrt(m.velocity[0] * m.velocity[0] + m.velocity[1] * m.velocity[1] +
+                                   m.velocity[2] * m.velocity[2]);
+    if (vehGroundHeight(m.position, ground)) landed = m.position[2] - ground[2] < 25.0 && speed < 25.0;
+  } else if (v->type->Type == VEH_TYPE_PERSON && v->carrierId != 0) {
+    landed = vehGetVehicleCategory(v->carrierId) != VEH_TYPE_AIR;
+  }
+  int match = -1;
+  const int status = vehDespawnStatusAt(v, list.data(), int(list.size()), landed, &match);
+  if (status == 1 && facility && match >= 0) *facility = near[size_t(match)].object->FullObjID();
+  return status;
 }
 
 int vehRequestAmmo() {
@@ -241,7 +423,12 @@ int vehRequestAmmo() {
   const int category = v && v->type ? v->type->Type : 0;
   if (category != VEH_TYPE_GROUND && category != VEH_TYPE_PERSON) {
     showKey("request.ammo.onlyground", false);
-  } else if (category == VEH_TYPE_PERSON) {
+  } else if (category == VEH_TYPE_PERSON || vehAmmoRequestsAllowed(v)) {
+    // The request is a waypoint of kind 12 from the player to himself on the chat connection.
+    GameClient* client = GameClient::Instance();
+    const uint64_t self = client ? client->GetClassData()->personas.handle : 0;
+    const Waypoint request(0, self, self, 12, 0, int32_t(v->position[0]), int32_t(v->position[1]), 0, "");
+    gAmmoSender(request);
     showKey("request.ammo.ok", false);
   } else {
     showKey("request.ammo.na", false);
@@ -250,10 +437,41 @@ int vehRequestAmmo() {
   return 0;
 }
 
+int vehIsMobileSpawnDeployed(vehVehicle* v) { return v && v->mobileSpawnState == VEH_MSPAWN_DEPLOYED; }
+int vehIsMobileSpawnUndeployed(vehVehicle* v) { return v && v->mobileSpawnState == VEH_MSPAWN_UNDEPLOYED; }
+int vehIsMobileSpawnDeploying(vehVehicle* v) { return v && v->mobileSpawnState == VEH_MSPAWN_DEPLOYING; }
+int vehIsMobileSpawnUndeploying(vehVehicle* v) { return v && v->mobileSpawnState == VEH_MSPAWN_UNDEPLOYING; }
+
+int vehResupplyWeapons(vehVehicle* v) {
+  if (!v || !v->type) return 0;
+  int took = 0;
+  const bool soldier = v->type->Type == VEH_TYPE_PERSON;
+  const float fraction = v->type->Type == VEH_TYPE_AIR ? 1.0f : 0.0f;
+  for (auto& station : v->weapons)
+    for (weapWeapon& w : station) {
+      if (!w.type) continue;
+      if (weapResupplyWeapon(&w, soldier ? 0.0f : fraction, 0) > 0) ++took;
+    }
+  return took;
+}
+
+int vehHasAmmunition(vehVehicle* v) {
+  if (!v) return 0;
+  for (auto& station : v->weapons)
+    for (const weapWeapon& w : station) {
+      if (!w.type) continue;
+      for (int s = 0; s < 4; ++s)
+        if (w.roundsLoaded[s] != 0 || w.roundsReserve[s] != 0) return 1;
+    }
+  return 0;
+}
+
 const char* vehLastSpawnMessage(std::wstring* text) {
   if (text) *text = gLastText;
   return gLastKey.c_str();
 }
+
+void vehSetAmmoRequestSender(VehAmmoRequestSender sender) { gAmmoSender = sender ? sender : sendOnChat; }
 
 void vehResetMobileSpawn() {
   gLastKey.clear();

@@ -30,8 +30,22 @@ void vehMobileSpawnFrame();
 // 2 no working vehicle, 3 not near a friendly facility, 4 near one that does not serve it) and the
 // facility's key (the null key unless 1).
 int vehGetDespawnStatus(sdm_lookup_id* facility);
+// A facility as the despawn status weighs it: sub-kind, side and squared distance in the plane.
+struct VEH_DESPAWN_FACILITY {
+  int subKind;
+  int side;
+  double distanceSq;
+};
+// The despawn status of a vehicle among facilities (1 served and landed, 3 no friendly one near
+// and the nearest hostile, else 4) and the index of the matched one (-1 none).
+int vehDespawnStatusAt(const vehVehicle* vehicle, const VEH_DESPAWN_FACILITY* list, int count, bool landed,
+                       int* match);
 // The ammunition request of the player's soldier or ground vehicle (at most one per 30 s); 0.
 int vehRequestAmmo();
+// Where the ammunition request's waypoint goes; null restores the chat connection.
+struct Waypoint;
+typedef void (*VehAmmoRequestSender)(const Waypoint& request);
+void vehSetAmmoRequestSender(VehAmmoRequestSender sender);
 // The key of the last line this module showed in the chat ("" none) and its text argument.
 const char* vehLastSpawnMessage(std::wstring* text);
 // Forgets the module's flags and times (start-up, tests).

@@ -46,13 +46,12 @@ uint8_t aimByteKind1(double a) {
 }
 
 // Puts one gun slot's aim pair into the record when it changed since the last send. Only the
-// first eight slots travel in the record.
+// first eight slots travel in the record; a pair that cannot travel is not remembered as sent.
 void putAim(vehVehicle* v, VEHICLE_UPDATE_HEADER* h, int gun, int slot, uint8_t first, uint8_t second) {
-  if (gun < 0 || gun >= VEH_MAX_GUNS) return;
+  if (gun < 0 || gun >= VEH_MAX_GUNS || slot < 0 || slot >= 8) return;
   if (v->lastSentFirst[gun] == first && v->lastSentSecond[gun] == second) return;
   v->lastSentFirst[gun] = first;
   v->lastSentSecond[gun] = second;
-  if (slot < 0 || slot >= 8) return;
   h->turrets[slot][0] = first;
   h->turrets[slot][1] = second;
   if (!(h->turretMask & (1u << slot))) {

@@ -280,4 +280,8 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
   v->lastUpdateTime = now;
 }
 
-void vehRemoveVehicle(int handle, int) { vehmainFreeVehicle(vehmainFindVehicle(handle)); }
+void vehRemoveVehicle(int handle, int) {
+  // Negative ids are the local mirrors of server-tracked objects: no removal record reaches them.
+  if (handle < 0) return;
+  vehmainFreeVehicle(vehmainFindVehicle(handle));
+}

@@ -158,7 +158,7 @@ double weapBlastZoneEnergy(double E, double r, int inside, int massScaled, doubl
 
 int weapApplyVehicleHit(weapAmmo* round, vehVehicle* vehicle, int zone, double energy, int serial) {
   if (round == nullptr || vehicle == nullptr) return 0;
-  if (vehIsModelVisible(vehicle) && !(round->flags & WEAP_ROUND_ZONE_REPORT)) return 0;  // a wreck
+  if (vehIsHulkShown(vehicle) && !(round->flags & WEAP_ROUND_ZONE_REPORT)) return 0;  // a wreck
   if ((round->flags & WEAP_ROUND_ONLY_TARGET) && round->target != vehicle) return 0;
   if (!(round->flags & WEAP_ROUND_DAMAGING)) return 0;
   if ((round->flags & WEAP_ROUND_ONLY_OWN_RECORDED) && vehicle != persGetVehicle()) return 0;
@@ -215,7 +215,7 @@ int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float st
         if (len > 0) theta = std::acos(std::min(1.0, std::fabs(s[0] * n[0] + s[1] * n[1] + s[2] * n[2]) / len));
       }
       vehGetZoneValue(&d, vehicle, zoneOf(hit));
-      if (vehIsModelVisible(vehicle)) d = 1000000.0;
+      if (vehIsHulkShown(vehicle)) d = 1000000.0;
     }
     const double ricochet = soldier ? 0.0 : type->ricochetangle;
     if (round->flags & WEAP_ROUND_ZONE_REPORT) {
@@ -263,7 +263,7 @@ int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float st
 }
 
 int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
-  persExplosionShock(round);
+  persExplosionNearby(round);
   const uint32_t f = round->flags;
   const double E = round->type->explosive;
   if (!(f & WEAP_ROUND_DAMAGING) || (f & WEAP_ROUND_GHOST) || E == 0 || (f & WEAP_ROUND_ZONE_REPORT)) return 0;

@@ -159,7 +159,7 @@ int weapAmmoStep(weapAmmo* r, const double start[3], double dt, double now) {
       result = weapAmmoHitVehicle(r, &hits[i], S, dt, now, E);
       if (r->flags & WEAP_ROUND_ZONE_REPORT) {
         // A jet reports the zone it stops in, or the next one when it went through.
-        if (vehIsModelVisible(vehicle)) return weapReportZoneHit(r, &hits[i]);
+        if (vehIsHulkShown(vehicle)) return weapReportZoneHit(r, &hits[i]);
         if (result == 0 && i + 1 < count) return weapReportZoneHit(r, &hits[i + 1]);
       }
       continue;

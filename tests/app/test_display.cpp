@@ -200,6 +200,64 @@ TEST_F(DisplaySwitching, MousePositionInWindowAndFullScreen)
     EXPECT_EQ(y, 50);
 }
 
+TEST_F(DisplaySwitching, FullScreenThatCannotBeEnteredFallsBackToTheWindow)
+{
+    ws.fullScreenFails = true;
+    ASSERT_EQ(ddpCreateWnd(0, 0, 800, 600, 32, 1, 1, 0), 1);
+    EXPECT_FALSE(ws.fullScreen);
+    EXPECT_TRUE(ws.visible);
+    EXPECT_EQ(ws.current, PLAT_CONTEXT_WINDOW);
+    EXPECT_EQ(optWindow, 1);
+    EXPECT_EQ(ws.windowRect.x, (1600 - 800) / 2);
+    EXPECT_EQ(macGetScreenWidth(), 800);
+    EXPECT_EQ(macGetScreenHeight(), 600);
+}
+
+int resizedWidth = 0, resizedHeight = 0;
+void recordResize(int w, int h)
+{
+    resizedWidth = w;
+    resizedHeight = h;
+}
+
+TEST_F(DisplaySwitching, TheSurfaceIsTheDrawablesRealSize)
+{
+    // A switch that gives another size than the mode asked for: the real size holds.
+    ws.realWidth = 1280;
+    ws.realHeight = 1024;
+    ASSERT_EQ(ddpCreateWnd(0, 0, 800, 600, 32, 1, 1, 0), 1);
+    EXPECT_TRUE(ws.fullScreen);
+    EXPECT_EQ(macGetScreenWidth(), 1280);
+    EXPECT_EQ(macGetScreenHeight(), 1024);
+    EXPECT_EQ(optWidth, 1280);
+
+    // A later size change reaches the option variables and the size handler; an unchanged size
+    // does not call it again.
+    resizedWidth = resizedHeight = 0;
+    sysSetSurfaceSizeHandler(recordResize);
+    ws.realWidth = 1024;
+    ws.realHeight = 700;
+    sysSurfaceChanged();
+    EXPECT_EQ(macGetScreenWidth(), 1024);
+    EXPECT_EQ(macGetScreenHeight(), 700);
+    EXPECT_EQ(optHeight, 700);
+    EXPECT_EQ(resizedWidth, 1024);
+    EXPECT_EQ(resizedHeight, 700);
+    resizedWidth = 0;
+    sysSurfaceChanged();
+    EXPECT_EQ(resizedWidth, 0);
+    sysSetSurfaceSizeHandler(nullptr);
+}
+
+TEST_F(DisplaySwitching, RefreshRateOfTheShownMode)
+{
+    ws.desktop.refreshRate = 0;
+    ASSERT_EQ(ddpCreateWnd(0, 0, 1024, 768, 32, 1, 1, 75), 1);
+    EXPECT_EQ(sysGetRefreshRate(), 75);
+    sysSetFullScreen(0);
+    EXPECT_EQ(sysGetRefreshRate(), 60);  // the desktop's rate is unknown
+}
+
 TEST_F(DisplaySwitching, SwapIntervalFollowsTheSetting)
 {
     engConfig.enableVsync = true;

@@ -86,7 +86,7 @@ TEST_F(MainRoutine, TheFirstFrameHandsOverToTheFrameLoopAndResetsTheFrameRate)
     const GameloopStages fakes = {stageRecord, stage, stage, stage, stage, finish};
     gameloopSetStages(&fakes);
     sysSetFrameCallback(frameRecord);
-    sysSetStartupCallback(rnFirstFrame);
+    sysSetStartupCallback(rnStartupFrame);
     gameloopTick();  // global time 0 at 5000
     now = 5750;
     sysRunFrame();
@@ -223,3 +223,23 @@ TEST_F(MainRoutine, TheArchiveKeyComesFromTheSettingsStoreBeforeMounting)
 }
 
 }  // namespace
+
+// The pacer of the screens around the world: the rest of a refresh period after each frame,
+// 60 Hz when the display does not tell, and a fresh count after a frame that missed a period.
+TEST(FramePacer, WaitsForTheNextRefresh)
+{
+    struct Step {
+        uint64_t now;
+        int hz;
+        uint64_t wait;
+    } steps[] = {
+        {1000000, 0, 16666},   // the first frame: one period at 60 Hz
+        {1010000, 0, 23332},   // 10 ms later: up to the second period's end (1 033 332)
+        {1033332, 0, 16666},   // on time
+        {1200000, 0, 16666},   // a long frame: the count starts again
+        {1216666, 100, 10000}, // the display's own rate
+    };
+    SysFramePacer pacer;
+    for (const Step& s : steps)
+        EXPECT_EQ(pacer.waitAfter(s.now, s.hz), s.wait) << s.now;
+}

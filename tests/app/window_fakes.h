@@ -35,6 +35,8 @@ public:
     bool openFails = false;
     bool sharedFails = false;
     bool unsharedFails = false;
+    bool fullScreenFails = false;  // the display offers no switch
+    int realWidth = 0, realHeight = 0;  // when set, the drawable's size whatever was asked
 
     bool opened = false;
     bool fullScreen = false;
@@ -105,6 +107,8 @@ public:
         calls.push_back("enter " + std::to_string(mode.width) + "x" + std::to_string(mode.height) +
                         "x" + std::to_string(mode.bitsPerPixel) + "@" +
                         std::to_string(mode.refreshRate));
+        if (fullScreenFails)
+            return false;
         fullScreen = true;
         fullDisplay = display;
         fullMode = mode;
@@ -144,6 +148,11 @@ public:
     }
     void drawableSize(int& w, int& h) override
     {
+        if (realWidth > 0) {
+            w = realWidth;
+            h = realHeight;
+            return;
+        }
         w = fullScreen ? fullMode.width : windowRect.w;
         h = fullScreen ? fullMode.height : windowRect.h;
     }

@@ -33,6 +33,10 @@ extern Calls calls;
 // extraRounds is set and oversupply allowed, adds that many to the slot's reserve.
 extern int extraRounds;
 extern bool tutorialRunning;
+// The soldier's ATP level as the persona reports it (1 rested).
+extern float atp;
+// The category of the vehicle of id 77 (the only vehicle the manager finds).
+extern int carrierCategory;
 
 // A weapon type and one instance of it: ammunition slot 0 holds `rounds` of a capacity of 60.
 struct LoadedWeapon {
@@ -87,7 +91,7 @@ class Body : public ::testing::Test {
     station(3).roundsLoaded[0] = -1;
     position[0] = 1000.0;
     position[1] = 2000.0;
-    const fpFPSBody body{stations, position, reinterpret_cast<OBJECT*>(&modelStandIn), &heading, nullptr, nullptr};
+    const fpFPSBody body{stations, position, reinterpret_cast<OBJECT*>(&modelStandIn), &heading, nullptr, nullptr, nullptr};
     fpFPSCurrentModels = fpFPSModelSet{};
     for (gr2Control*& control : fpFPSWeaponControls) control = nullptr;
     heading = 0.0;

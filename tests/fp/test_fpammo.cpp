@@ -25,6 +25,7 @@ namespace fptest {
 Calls calls;
 int extraRounds = 0;
 bool tutorialRunning = false;
+int carrierCategory = 0;
 }  // namespace fptest
 using fptest::calls;
 

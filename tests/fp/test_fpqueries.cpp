@@ -25,7 +25,6 @@ struct Neighbours {
   int probeAnswer = 0;
   std::vector<int> probeSets;
   double heightShift = 0.0;
-  int carrierCategory = 0;
   std::vector<std::string> icons;
 };
 Neighbours n;
@@ -41,7 +40,6 @@ int mlTraceInfantryUse(mlVEHICLE*, int*, int probeSet, int) {
   return n.probeAnswer;
 }
 void mlShiftModelHeight(mlVEHICLE*, double metres) { n.heightShift += metres; }
-int vehGetVehicleCategory(int32_t id) { return id == 77 ? n.carrierCategory : 0; }
 
 namespace {
 
@@ -52,7 +50,7 @@ class Queries : public fptest::Body {
     n = Neighbours();
     rnOnline = 0;
     carrier = 0;
-    const fpFPSBody body{stations, position, nullptr, &heading, &carrier, reinterpret_cast<mlVEHICLE*>(&modelStandIn)};
+    const fpFPSBody body{stations, position, nullptr, &heading, &carrier, reinterpret_cast<mlVEHICLE*>(&modelStandIn), nullptr};
     fpFPSSetLocalBody(&body);
   }
   int32_t carrier = 0;
@@ -183,7 +181,7 @@ TEST_F(Queries, ModelObjects) {
 TEST_F(Queries, JumpNeedsAnAircraft) {
   carrier = 77;
   EXPECT_EQ(fpFPSCanJump(), 0);
-  n.carrierCategory = VEH_TYPE_AIR;
+  fptest::carrierCategory = VEH_TYPE_AIR;
   EXPECT_EQ(fpFPSCanJump(), 1);
   fpFPSLocalTrooper.stateFlags = FPS_ST_DEAD;  // dead, not riding
   EXPECT_EQ(fpFPSCanJump(), 0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/comm.h"
 #include "fpstubs.h"
 #include "gr2/gr2layer.h"
 #include "lua/uihooks.h"
@@ -56,13 +57,27 @@ int gr2AttachModel(gr2Model* model, const char* bone, gr2Model* parent, const ch
 void gr2ClearModelAttachment(gr2Model* model) { attachments.erase(model); }
 void gr2SetMeshVisible(gr2Model*, const char* mesh, int visible) { meshes[mesh] = visible; }
 int uiPlaySound(const char*, unsigned, float) { return ++fptest::calls.uiSounds; }
-void fpFPSRefreshSight(int) { fptest::calls.steps.push_back("sight"); }
-void fpFPSUpdateSightElevation(int slot) { fptest::calls.steps.push_back("elevation " + std::to_string(slot)); }
-void fpFPSSetTraverseCommand(float v) { fptest::calls.steps.push_back("traverse"); }
-void fpFPSSetElevationCommand(float v) { fptest::calls.steps.push_back("elevate"); }
-void fpFPSCloseCapture() { fptest::calls.steps.push_back("close capture"); }
-void fpFPSEjectShell(OBJECT*, const float*, int firstPerson) {
-  fptest::calls.steps.push_back("eject " + std::to_string(firstPerson));
+// The capture view and the world connection, recorded.
+int captureViewStandIn = 0;
+void* fpCaptureViewOpen() { return &captureViewStandIn; }
+bool fpCaptureViewRun(void*, const char* script) {
+  fptest::calls.steps.push_back(script);
+  return true;
+}
+void fpCaptureViewClose(void*) { fptest::calls.steps.push_back("close capture"); }
+void fpCaptureSendStart(const FULL_OBJ_ID&) { fptest::calls.steps.push_back("capture start"); }
+void fpCaptureSendReport(const FULL_OBJ_ID&, uint32_t value) {
+  fptest::calls.steps.push_back("capture report " + std::to_string(value));
+}
+// The eject point of the weapon model; casings are recorded.
+int gr2GetBoneWorldMatrix(gr2Model*, const char* bone, float out[16]) {
+  for (int i = 0; i < 16; ++i) out[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  return std::string(bone) == "ejectpoint";
+}
+// No effect object is free: a casing is recorded and goes nowhere.
+int fxObjAlloc() {
+  fptest::calls.steps.push_back("eject 1");
+  return -1;
 }
 
 namespace {
@@ -381,6 +396,7 @@ TEST_F(Select, CursorSkipsSlotEight) {
 
 TEST_F(Select, SwitchLowersTheWeapon) {
   fpFPSLocalTrooper.stateFlags |= FPS_ST_RELAXED;
+  data(KAR98K).sniperGunSight = "scope.gs";
   fpFPSSelectSlot(1, 0);
   EXPECT_EQ(fpFPSLocalTrooper.weaponState, LOWER);
   EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_SWITCHING);
@@ -390,7 +406,7 @@ TEST_F(Select, SwitchLowersTheWeapon) {
   EXPECT_EQ(fpFPSTrooper.pendingSlot, -1);
   EXPECT_EQ(on(0)->name, "LOWER");
   EXPECT_DOUBLE_EQ(fpFPSLowerStartTime, 100.0);
-  EXPECT_EQ(fptest::calls.steps, std::vector<std::string>{"sight"});
+  EXPECT_EQ(data(KAR98K).sightFlags & 0x1, 1u);  // the lowered weapon's scope bit is set up
 
   // A loaded slot refused while reloading becomes pending; a dry one is forgotten.
   SetUp();
@@ -429,7 +445,7 @@ TEST_F(Select, MortarSlotKeysPickTheRound) {
   fpFPSSelectSlot(2, 0);
   EXPECT_EQ(station(0).currentSlot, 2);
   EXPECT_EQ(data(KAR98K).clipBullets, 5);
-  EXPECT_EQ(fptest::calls.steps, std::vector<std::string>{"elevation 0"});
+  EXPECT_EQ(data(KAR98K).sightElevation, 0.0f);  // the sight of slot 0 is set for the round
   EXPECT_NE(fpFPSLocalTrooper.weaponState, LOWER);  // slot 0 is the current one: no switch
 }
 
@@ -438,7 +454,10 @@ TEST_F(Select, MortarSlotKeysPickTheRound) {
 TEST_F(Select, AfterShot) {
   data(KAR98K).weaponType = FPS_WEAPONTYPE_SMG;
   fpFPSLocalTrooper.stateFlags |= FPS_ST_FIRE;
+  fpFPSSetCaptureTarget(FULL_OBJ_ID{}, "Flag");  // a shot ends a capture
+  fptest::calls.steps.clear();
   fpFPSAfterShot(&station(0), nullptr);
+  EXPECT_FALSE(fpFPSHasCaptureTarget());
   EXPECT_EQ(data(KAR98K).clipBullets, 9);
   EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_FIRE);  // one shot per press
   EXPECT_EQ(fptest::calls.steps, std::vector<std::string>{"close capture"});
@@ -476,6 +495,8 @@ TEST_F(Select, AfterShot) {
   station(0).roundsLoaded[0] = 0;
   data(KAR98K).flags |= FPS_WEAPFLAG_EJECT_IMMEDIATE;
   const float muzzle[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  fpFPSSetCaptureTarget(FULL_OBJ_ID{}, "Flag");
+  fptest::calls.steps.clear();
   fpFPSAfterShot(&station(0), muzzle);
   EXPECT_EQ(fpFPSTrooper.pendingSlot, 1);
   EXPECT_EQ(fptest::calls.steps, (std::vector<std::string>{"close capture", "eject 1"}));
@@ -508,14 +529,23 @@ TEST_F(Select, RecoilKicks) {
   fpFPSTrooper.horizontalGain = fpFPSTrooper.verticalGain = 1.0f;
   fpFPSTrooper.axisFactor = 0.05;
   fpFPSLocalTrooper.stateFlags |= FPS_ST_DEPLOYED;
+  fpFPSTrooper.elevationUpLimit = fpFPSTrooper.elevationDownLimit = 10.0f;
+  fpFPSTrooper.traverseLeftLimit = fpFPSTrooper.traverseRightLimit = 10.0f;
+  fpFPSTrooper.deployedElevationFactor = fpFPSTrooper.deployedTraverseFactor = 1.0f;
+  data(KAR98K).bulletJitter = 1.5;
+  fpFPSTrooper.recoilScale = 1.0f;
   fpFPSAfterShot(&station(0), nullptr);
   EXPECT_FLOAT_EQ(fpFPSTrooper.muzzleRiseAccumulators[1], 1.0f);
-  EXPECT_EQ(fptest::calls.steps, (std::vector<std::string>{"close capture", "traverse", "elevate"}));
+  double elevation = 0, traverse = 0;
+  fpFPSGetDeployedControls(&elevation, &traverse);
+  EXPECT_TRUE(elevation != 0.0 || traverse != 0.0);  // the kick went into the gun's commands
   EXPECT_EQ(heading, 0.0);
   fpFPSTrooper.axisFactor = 0.0;
-  fptest::calls.steps.clear();
+  const double elevationBefore = elevation, traverseBefore = traverse;
   fpFPSAfterShot(&station(0), nullptr);
-  EXPECT_EQ(fptest::calls.steps, std::vector<std::string>{"close capture"});
+  fpFPSGetDeployedControls(&elevation, &traverse);
+  EXPECT_EQ(elevation, elevationBefore);  // zero gains send no command
+  EXPECT_EQ(traverse, traverseBefore);
 }
 
 }  // namespace

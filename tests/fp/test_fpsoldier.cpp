@@ -10,7 +10,12 @@
 #include "fp/fpsoldier.h"
 #include "fpstubs.h"
 #include "lua/lua.h"
+#include "imap/src/imap.h"
 #include "ml/ml.h"
+#include "trn/trn.h"
+#include "veh/vehicle.h"
+#include "veh/vehspawn.h"
+#include "veh/vehtype.h"
 #include "ui/chat.h"
 
 // ---- what the soldier calls outside its data, recorded ---------------------------------------
@@ -21,10 +26,7 @@ struct Calls {
   std::vector<int> chat;  // message numbers
   std::vector<uint32_t> tutorial;
   std::vector<std::string> steps;
-  int deployTest = 0;
   int infantryKeys = 0;
-  int ridesAircraft = 0;
-  double aimPitch = 0;
 };
 Calls calls;
 alignas(TutorialManager) char tutorialStorage[sizeof(TutorialManager)];
@@ -41,12 +43,45 @@ void TutorialManager::PostEvent(uint32_t type, std::initializer_list<TutorialVal
   else calls.tutorial.push_back(type);
 }
 int mlGetInfantryKeyFlag() { return calls.infantryKeys; }
-int fpFPSDeployTest() { return calls.deployTest; }
-void fpFPSMountOrDismount() { calls.steps.push_back("ride"); }
-void fpFPSTorsoAxis(int axis, int value) { calls.steps.push_back("torso " + std::to_string(axis)); }
-void fpFPSSetThirdPersonAimPitch(double pitch) { calls.aimPitch = pitch; }
-int fpFPSRidesAircraft() { return calls.ridesAircraft; }
-void fpFPSRequestAmmo() { calls.steps.push_back("ammo"); }
+int vehRequestAmmo() {
+  calls.steps.push_back("ammo");
+  return 0;
+}
+void persAddCameraShake(float amount) { calls.steps.push_back("shake " + std::to_string(int(amount))); }
+void persSetFieldOfView(float) {}
+vehType* vehtypeGetByIndex(uint32_t) { return nullptr; }
+int weapWeaponSetType(weapWeapon* weapon, weaponType* type) {
+  if (!weapon || !type) return 1;
+  weapon->type = type;
+  return 0;
+}
+std::vector<uint32_t> boundCodes;
+void imapBindFunction(uint32_t code, imapHandler) { boundCodes.push_back(code); }
+int trnGetWorldOrigin(FLOAT64VECTOR* out) {
+  *out = FLOAT64VECTOR{};
+  return 0;
+}
+int uiChatPrintLoc(int, int number) {
+  calls.chat.push_back(number);
+  return 1;
+}
+int vehRecordHit(vehVehicle*, int zone, double energy, int) {
+  calls.steps.push_back("hit " + std::to_string(zone) + " " + std::to_string(int(energy)));
+  return 0;
+}
+int vehmainGetFirstVehicle(vehVehicle** out) {
+  *out = nullptr;
+  return 0;
+}
+// The manager finds one vehicle, id 77, of the category the test sets.
+vehVehicle* vehmainFindVehicle(int32_t id) {
+  static vehType type;
+  static vehVehicle vehicle;
+  if (id != 77) return nullptr;
+  type.Type = fptest::carrierCategory;
+  vehicle.type = &type;
+  return &vehicle;
+}
 
 namespace {
 
@@ -255,9 +290,19 @@ TEST_F(Soldier, SightFireAndDeploy) {
   EXPECT_EQ(fpFPSTrooper.selectionCursor, fpFPSTrooper.currentSlot);
   EXPECT_FALSE(t().stateFlags & FPS_ST_SWITCHING);
 
-  press(2062);  // no rest found: nothing
+  press(2062);  // a weapon with nothing to deploy: nothing
   EXPECT_FALSE(t().stateFlags & FPS_ST_DEPLOYED);
-  calls.deployTest = 1;
+  // A machine gun on its bipod, prone, looking level: it deploys.
+  static vehVehicle bodyVehicle;
+  double position[3] = {0, 0, 0}, heading = 0;
+  const fpFPSBody body{nullptr, position, nullptr, &heading, nullptr, nullptr, &bodyVehicle};
+  fpFPSSetLocalBody(&body);
+  fpFPSWeaponDataTable[THOMPSON].deployPivotBone = "bipod";
+  t().stateFlags = FPS_ST_STILL | FPS_ST_PRONE;
+  t().aimPitch = 26.0;  // beyond 25 degrees: refused
+  press(2062);
+  EXPECT_FALSE(t().stateFlags & FPS_ST_DEPLOYED);
+  t().aimPitch = 24.0;
   t().controlWord |= FPS_CW_AUTORUN;
   press(2062);
   EXPECT_TRUE(t().stateFlags & FPS_ST_DEPLOYED);
@@ -270,12 +315,12 @@ TEST_F(Soldier, SightFireAndDeploy) {
   press(2062);
   EXPECT_EQ(t().undeployRequest, 1);
   // A weapon with a pivot bone deploys from the sight key.
-  fpFPSWeaponDataTable[THOMPSON].deployPivotBone = "bipod";
   t().undeployRequest = 0;
   press(2063);
   EXPECT_EQ(t().undeployRequest, 1);
   EXPECT_FALSE(t().controlWord & FPS_CW_GUNSIGHT);
   fpFPSWeaponDataTable[THOMPSON].deployPivotBone = nullptr;
+  fpFPSSetLocalBody(nullptr);
 }
 
 TEST_F(Soldier, KeysThatReachLaterStages) {
@@ -294,7 +339,7 @@ TEST_F(Soldier, KeysThatReachLaterStages) {
   press(2305);
   EXPECT_EQ(fptest::calls.animations, std::vector<int>{RELOAD});  // the reload key reached the reload
   EXPECT_EQ(fptest::calls.uiSounds, 2);                           // both cursor keys moved the cursor
-  EXPECT_EQ(calls.steps, (std::vector<std::string>{"ride", "torso 0"}));
+  EXPECT_NEAR(t().aimPitch, 300 * fpFPSTrooper.axisFactor, 1e-9);  // the vertical torso axis pitched the aim
 }
 
 TEST_F(Soldier, VoiceCommandsAndGestures) {
@@ -344,10 +389,21 @@ TEST_F(Soldier, VoiceCommandsAndGestures) {
   t().stateFlags = FPS_ST_FORWARD | FPS_ST_STAND;
   fpFPSStartEmote("salute", nullptr, 1);  // forced: moving does not matter
   EXPECT_EQ(calls.chat.back(), 10000);
-  calls.ridesAircraft = 1;
-  t().stateFlags = FPS_ST_STILL | FPS_ST_STAND;
+  // The jump call needs a body riding an aircraft.
   press(2319);
+  EXPECT_NE(calls.chat.back(), 10105);
+  fptest::carrierCategory = VEH_TYPE_AIR;
+  int32_t carrier = 77;
+  fpInfantryBlock rider{};
+  const fpFPSBody body{nullptr, nullptr, nullptr, nullptr, &carrier, nullptr, nullptr};
+  fpFPSSetLocalBody(&body);
+  fpFPSSetLocalBlock(&rider);
+  t().stateFlags = FPS_ST_STILL | FPS_ST_STAND | FPS_ST_RIDING;
+  press(2319);
+  fpFPSSetLocalBody(nullptr);
+  fpFPSSetLocalBlock(nullptr);
   EXPECT_EQ(calls.chat.back(), 10105);
+  t().stateFlags = FPS_ST_STILL | FPS_ST_STAND;
   press(2318);
   EXPECT_EQ(calls.steps.back(), "ammo");
 }
@@ -373,7 +429,8 @@ TEST_F(Soldier, FreeLook) {
   t().aimPitch = 10.0;
   press(1821, 100, 3);  // +5.7 degrees
   EXPECT_NEAR(t().lookPitch, 5.7295, 1e-3);
-  EXPECT_NEAR(calls.aimPitch, 10.0 + 5.7295, 1e-3);
+  // The third-person model's aim pitch: the weapon's pitch against the limit on its side.
+  EXPECT_NEAR(fpFPSGetThirdPersonAimPitch(), -(10.0 + 5.7295) / 70.0, 1e-4);
   press(1821, -2000, 3);  // would go below the lower limit: dropped
   EXPECT_NEAR(t().lookPitch, 5.7295, 1e-3);
   t().aimPitch = 66.0;
@@ -391,6 +448,7 @@ TEST_F(Soldier, FrameRunsOnlyWithASoldier) {
   EXPECT_EQ(fpFPSFrame(), 1);
   EXPECT_EQ(t().stateFlags, FPS_ST_FORWARD | FPS_ST_STAND);
   EXPECT_EQ(t().shakeEnd, 0);
+  EXPECT_EQ(calls.steps.back(), "shake -1");  // the camera shake itself is reset too
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   int pictures[5], kinds[3], count;
   float width, height;
   for (const char* name : {"default", "clear1.bmp", "terrain\\forest1.bmp", ""}) {
-    mlGetSurfaceClutter(pictures, name);
-    mlGetSurfaceNearClutter(kinds, &width, &height, &count, name);
+    mlGetSurfaceDetail(pictures, name);
+    mlGetSurfaceClutter(kinds, &width, &height, &count, name);
   }
   mlFreeGroundSurfaces();
   return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "js_test_env.h"
+#include "kaui/src/ContextMenu.h"
 #include "kaui/src/ElementDOM.h"
 #include "kaui/src/Layout.h"
 #include "kaui/src/ListView.h"
@@ -162,6 +163,61 @@ TEST(Elements, AddRowMakesColumnsAndAddEventRecordsOnce) {
     EXPECT_EQ(hidden->GetView()->Attributes()->FindString("dom/onmousedown", &first), kMsgOK);
     EXPECT_FALSE(hidden->AddEvent("onbogus", "d()"));
     EXPECT_FALSE(hidden->AddEvent("onhide", ""));
+}
+
+TEST(Elements, ARowClosedByScriptLeavesItsList) {
+    Screen s(kScreen);
+    ASSERT_NE(s.root, nullptr);
+    DOM::ElementDOM* list = s.element("list");
+    ListView* lv = dynamic_cast<ListView*>(s.root->FindView("list"));
+    ASSERT_TRUE(list->Run("addrow('<view id=\"r0\" width=\"300\" height=\"20\"/>'); "
+                          "addrow('<view id=\"r1\" width=\"300\" height=\"20\"/>'); "
+                          "addrow('<view id=\"r2\" width=\"300\" height=\"20\"/>');"));
+    ASSERT_EQ(lv->CountRows(), 3);
+    lv->SetValue(Scalar(int32_t(2)));
+    // The first row by close(), the second by the list's delview.
+    ASSERT_TRUE(list->Run("findview('r0').close(); delview('r1');"));
+    s.tree.dispatch(3);
+    ASSERT_EQ(lv->CountRows(), 1);
+    EXPECT_STREQ(lv->RowAt(0)->Name(), "r2");
+    EXPECT_EQ(lv->SelectedIndex(), 0);  // the selection follows its row
+    EXPECT_FLOAT_EQ(lv->RowAt(0)->Y(), 80);
+    // A click where the closed rows stood selects nothing; one on the last row selects it.
+    s.click(10, 100 + 70, 10);
+    EXPECT_EQ(lv->SelectedIndex(), 0);
+    lv->SetValue(Scalar(int32_t(-1)));
+    s.click(10, 100 + 90, 20);
+    EXPECT_EQ(lv->SelectedIndex(), 0);
+    ASSERT_TRUE(list->Run("clearrows()"));
+    EXPECT_EQ(lv->CountRows(), 0);
+}
+
+TEST(Elements, AddMenuPlacesItsItemsInTheTree) {
+    Screen s(kScreen);
+    ASSERT_NE(s.root, nullptr);
+    ASSERT_TRUE(s.element("w")->Run(
+        "m = addmenu('<ctxmenu id=\"menu\" value=\"Orders\" width=\"80\" height=\"16\">"
+        "<ctxmenu id=\"attack\" value=\"Attack\" width=\"80\" height=\"16\"/>"
+        "<ctxmenu id=\"more\" value=\"More\" width=\"80\" height=\"16\">"
+        "<ctxmenu id=\"defend\" value=\"Defend\" width=\"80\" height=\"16\"/></ctxmenu>"
+        "</ctxmenu>', 7); mid = m.id;"));
+    EXPECT_EQ(text("mid"), "menu");
+    for (const char* id : {"attack", "more", "defend"}) {
+        View* item = s.root->FindView(id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_EQ(item->Parent(), s.root) << id;
+    }
+    // An item closed from outside leaves its menu's list; the menu still closes cleanly.
+    View* attack = s.root->FindView("attack");
+    attack->Close();
+    s.tree.dispatch(5);
+    CtxMenu* menu = dynamic_cast<CtxMenu*>(s.root->FindView("menu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->Items()->size(), 1u);
+    EXPECT_STREQ(menu->Items()->front()->Name(), "more");
+    menu->Close();
+    s.tree.dispatch(6);
+    EXPECT_EQ(s.root->FindView("defend"), nullptr);
 }
 
 TEST(Elements, AddViewBuildsMarkupUnderTheElement) {

@@ -30,9 +30,17 @@ struct vehType {
 struct vehVehicle {
   int tag;
 };
+// The player object with the persona's methods, answered by the test.
 class Player {
  public:
   int tag;
+  vehVehicle* GetVehicle() const;
+  int GetCountry() const;
+  int GetSide() const;
+  double GetRangeSetting() const;
+  double GetHealth() const;
+  double GetEnergy() const;
+  void ShakeHead();
 };
 
 namespace {
@@ -90,17 +98,13 @@ double vehDistanceTo(const vehVehicle*, double x, double y, double z) { return x
 
 Player* playerGetPlayer() { return playerExists ? &fakePlayer : nullptr; }
 vehVehicle* playerGetVehicle() { return fakePlayerVehicle; }
-bool playerGetLuaFields(const Player* player, PlayerLuaFields* out) {
-  if (player != &fakePlayer)
-    return false;
-  out->vehicle = fakePlayerVehicle;
-  out->energy = 0.75;
-  out->health = 0.5;
-  out->side = 1;
-  out->country = 3;
-  out->rangeSetting = 400;
-  return true;
-}
+vehVehicle* Player::GetVehicle() const { return fakePlayerVehicle; }
+int Player::GetCountry() const { return 3; }
+int Player::GetSide() const { return 1; }
+double Player::GetRangeSetting() const { return 400; }
+double Player::GetHealth() const { return 0.5; }
+double Player::GetEnergy() const { return 0.75; }
+void Player::ShakeHead() {}
 int persHUDToggleHUD(int value, uint32_t, uint32_t) {
   if (value != 0)
     ++hudToggles;

@@ -111,6 +111,49 @@ TEST_F(LuaHost, ScriptsGetNoFileSystemOrProcessAccess) {
   }
 }
 
+// A precompiled chunk of "result = 7", made by a plain interpreter.
+std::string compiledChunk() {
+  lua_State* raw = luaL_newstate();
+  std::string out;
+  if (luaL_loadstring(raw, "result = 7") == 0)
+    lua_dump(raw, [](lua_State*, const void* p, size_t n, void* ud) {
+      static_cast<std::string*>(ud)->append(static_cast<const char*>(p), n);
+      return 0;
+    }, &out);
+  lua_close(raw);
+  return out;
+}
+
+TEST_F(LuaHost, PrecompiledChunksAreRefusedOnEveryPath) {
+  const std::string chunk = compiledChunk();
+  ASSERT_GT(chunk.size(), 4u);
+  ASSERT_EQ(chunk[0], '\x1b');
+  data.write("lua/compiled.lua", chunk);
+  L = luaGetState(false);
+  EXPECT_EQ(eval("result = tostring(string.dump)"), "nil");
+  // The host's own runs: a buffer and a script file.
+  reports().clear();
+  EXPECT_FALSE(luaRunBuffer("compiled", chunk.data(), chunk.size(), L));
+  EXPECT_FALSE(luaRunScript("compiled.lua", L));
+  EXPECT_NE(reports().at(0).find("precompiled"), std::string::npos) << reports()[0];
+  EXPECT_EQ(eval("result = 0"), "0");
+  // The scripts' loaders; the chunk reaches them as a string global.
+  lua_pushlstring(L, chunk.data(), chunk.size());
+  lua_setglobal(L, "chunk");
+  const char* loads[] = {
+      "result = loadstring(chunk) == nil",
+      "local done = false; result = load(function() if done then return nil end; done = true; return chunk end) == nil",
+      "result = loadfile('lua/compiled.lua') == nil",
+      "result = not pcall(dofile, 'lua/compiled.lua')",
+  };
+  for (const char* code : loads) EXPECT_EQ(eval(code), "true") << code;
+  EXPECT_EQ(eval("result = 0; local f = loadstring('result = 8'); f(); result = result"), "8");
+  EXPECT_EQ(eval("local parts = {'result ', '= 9'}; local i = 0; "
+                 "local f = load(function() i = i + 1; return parts[i] end); f(); result = result"),
+            "9");
+  EXPECT_EQ(eval("result = pcall(load, function() return {} end)"), "false");
+}
+
 TEST_F(LuaHost, GameTableFunctions) {
   L = luaGetState(false);
   EXPECT_EQ(eval("result = game.Despawn()"), "false");

@@ -37,8 +37,8 @@ TEST(DemoModels, EveryTypeLoadsItsPhysicsFiles)
         memFree(summary);
 
         auto* vehicle = static_cast<mlVEHICLE*>(memAlloc(int(sizeof(mlVEHICLE))));
-        mlInitModel(vehicle);
-        ASSERT_EQ(mlLoadVehicleFile(vehicle, type->VehFile, directory.c_str(), i), 0);
+        mlInitVehicle(vehicle);
+        ASSERT_EQ(mlReadVehicleFile(vehicle, type->VehFile, directory.c_str(), i), 0);
         ASSERT_NE(vehicle->components, nullptr);
         ASSERT_EQ(mlComputeMassProperties(vehicle), 0);
         EXPECT_NEAR(vehicle->mass, type->TotalMass, 0.5) << "the summary's total mass is the parts' sum";
@@ -66,7 +66,119 @@ TEST(DemoModels, EveryTypeLoadsItsPhysicsFiles)
                 }
             }
         }
-        mlFreeModel(vehicle);
+        mlReleaseVehicle(vehicle);
         memFree(vehicle);
     }
+}
+
+#include "ml/mlphys.h"
+#include "ml/mlstep.h"
+#include "ml_ground.h"
+
+namespace {
+
+// A demo vehicle type's model on flat ground at game time 1000.
+struct DemoVehicle {
+    explicit DemoVehicle(const char* id)
+    {
+        type = vehTypeGetById(id);
+        if (!type)
+            return;
+        const std::string directory = std::string("vehicles\\") + type->Directory;
+        model = static_cast<mlVEHICLE*>(memAlloc(int(sizeof(mlVEHICLE))));
+        mlInitVehicle(model);
+        loaded = mlReadVehicleFile(model, type->VehFile, directory.c_str(), type->VehicleTypeNum) == 0;
+        mlUpdateVehicleAt(model, now);
+        mlComputeMassProperties(model);
+    }
+    ~DemoVehicle()
+    {
+        mlReleaseVehicle(model);
+        memFree(model);
+    }
+    void run(int ms)
+    {
+        for (int t = 0; t < ms; t += 20)
+            mlUpdateVehicleAt(model, now += 20);
+    }
+    // The lowest point of the running gear above the ground.
+    double gearClearance() const
+    {
+        double lowest = 1e9;
+        mlCOMPONENT_ITER it;
+        for (mlFirstComponent(model->components, &it); it.current; mlNextComponent(&it))
+            if (it.current->type == ML_COMP_GEAR)
+                lowest = std::min(lowest, it.current->z);
+        return model->modelPosition.z + lowest - mltest::groundHeight;
+    }
+    vehType* type = nullptr;
+    mlVEHICLE* model = nullptr;
+    bool loaded = false;
+    int now = 1000;
+};
+
+}  // namespace
+
+// The tank and the lorry settle on their running gear and drive off under full throttle in first
+// gear: 30 m at least in 15 s along their heading, the lorry further than the tank.
+TEST(DemoModels, GroundVehiclesSettleAndDrive)
+{
+    qx3test::LooseDemoData demo;
+    ASSERT_EQ(vehLoadTypes(), 0);
+    mlSetGroundProbe(mltest::flatGround);
+    double distances[2] = {0, 0};
+    const char* ids[2] = {"Warden_Mk1", "Carrier_Lorry"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(ids[k]);
+        DemoVehicle d(ids[k]);
+        ASSERT_TRUE(d.loaded);
+        mlVEHICLE& v = *d.model;
+        v.position = {0, 0, v.centreOfMass[2] + 0.2};
+        v.automaticMode = 1;
+        d.run(3000);
+        EXPECT_GE(d.gearClearance(), -0.5);
+        EXPECT_LE(d.gearClearance(), 0.5);
+        EXPECT_NEAR(v.attitude.a0, 0, 0.035);
+        EXPECT_NEAR(v.attitude.a1, 0, 0.035);
+        const WorldPosition_m start = v.position;
+        v.throttle = 1;
+        v.gearRequest = 1;  // first gear
+        d.run(20);
+        v.gearRequest = 0;
+        d.run(15000);
+        distances[k] = v.position.y - start.y;
+        EXPECT_GE(distances[k], 30);
+        EXPECT_LT(std::fabs(v.position.x - start.x), 0.05 * distances[k]) << "straight ahead";
+        EXPECT_GE(d.gearClearance(), -0.5);
+        EXPECT_LE(d.gearClearance(), 0.5);
+        std::printf("[ %s drove %.1f m in 15 s ]\n", ids[k], distances[k]);
+    }
+    EXPECT_GT(distances[1], distances[0]);
+    mlSetGroundProbe(nullptr);
+}
+
+// The fighter at 80 m/s with its elevator held at half deflection settles into a steady climb:
+// the pitch rate dies away and the wings stay near level.
+TEST(DemoModels, TheFighterTrimsInPitch)
+{
+    qx3test::LooseDemoData demo;
+    ASSERT_EQ(vehLoadTypes(), 0);
+    mlSetGroundProbe(mltest::flatGround);
+    DemoVehicle d("Kestrel_I");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    v.position = {0, 0, 1000};
+    v.velocity[1] = 80;
+    v.gearCommand = v.previousGearCommand = v.gearExtension = 0;
+    v.elevatorControl = 0.5;
+    mlExportPose(&v);
+    d.run(3000);
+    for (int k = 0; k < 4; ++k) {
+        d.run(500);
+        EXPECT_LT(std::fabs(v.angularVelocity[1]), 0.05) << "pitch rate at " << 3500 + 500 * k << " ms";
+    }
+    EXPECT_LT(std::fabs(v.attitude.a0), 0.3) << "bank";
+    EXPECT_GT(v.position.z, 1000) << "climbing";
+    EXPECT_EQ(v.stopped, 0);
+    mlSetGroundProbe(nullptr);
 }

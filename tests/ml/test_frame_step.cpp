@@ -14,24 +14,21 @@ namespace {
 double gPushY = 0;  // force the components give in pass 0 of each step
 int gPasses = 0;
 
-}  // namespace
-
 // The components' step, as the frame step sees it: a force along the body's y axis.
-void mlStepComponent(mlCOMPONENT* component, mlVEHICLE* vehicle, double stepMs, int pass, double applied[3],
-                     double contact[3])
+void pushStep(mlCOMPONENT* component, mlVEHICLE* vehicle, double stepMs, int pass, double applied[3],
+              double contact[3])
 {
     ++gPasses;
     if (pass == 0)
         vehicle->force[1] += gPushY / vehicle->components->count;
 }
 
-namespace {
-
 struct Frame : ::testing::Test {
     void SetUp() override
     {
         gPushY = 0;
         gPasses = 0;
+        mlSetComponentStep(pushStep);
         mlInitVehicle(&v);
         v.typeIndex = -1;
         parts[0] = parts[1] = mlCOMPONENT{};
@@ -44,7 +41,11 @@ struct Frame : ::testing::Test {
         list.components = parts;
         v.components = &list;
     }
-    void TearDown() override { v.components = nullptr; }
+    void TearDown() override
+    {
+        v.components = nullptr;
+        mlSetComponentStep(nullptr);
+    }
     int stepsBetween(int from, int to)
     {
         mlUpdateVehicleAt(&v, from);
@@ -70,6 +71,39 @@ TEST_F(Frame, StepsFollowTheClock)
     EXPECT_EQ(stepsBetween(7000, 6000), 0);    // the clock went back: resynchronised
     EXPECT_EQ(v.simClock, 6000);
     EXPECT_NE(v.placementTime, 0);
+}
+
+// Ten frames of a fixed length of game time run floor(elapsed / 20) steps in all, whatever the
+// frame length, and at most 200 in one frame.
+TEST_F(Frame, FixedStepsAtAnyFrameLength)
+{
+    for (int frame : {7, 33, 250, 5000}) {
+        TearDown();
+        SetUp();
+        mlUpdateVehicleAt(&v, 1000);
+        const int before = v.stepCount;
+        for (int k = 1; k <= 10; ++k)
+            mlUpdateVehicleAt(&v, 1000 + k * frame);
+        const int expected = frame > 4000 ? 10 * 200 : 10 * frame / 20;
+        EXPECT_EQ(v.stepCount - before, expected) << frame << " ms frames";
+    }
+}
+
+// The model steps by the installed game clock alone.
+uint32_t gGameClock = 0;
+TEST_F(Frame, StepsByTheInstalledGameClock)
+{
+    mlSetClockSource([] { return gGameClock; });
+    gGameClock = 5000;
+    mlUpdateVehicle(&v);
+    const int before = v.stepCount;
+    gGameClock += 100;
+    mlUpdateVehicle(&v);
+    EXPECT_EQ(v.stepCount - before, 5);
+    mlSetClockSource(nullptr);
+    gGameClock += 100;
+    mlUpdateVehicle(&v);  // without a clock the model stands
+    EXPECT_EQ(v.stepCount - before, 5);
 }
 
 TEST_F(Frame, WindLevels)

@@ -5,6 +5,7 @@
 
 #include "memmac/mem.h"
 #include "ml/mlbody.h"
+#include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ui/chat.h"
 
@@ -172,8 +173,8 @@ TEST_F(Body, PointVelocity)
     v.velocity[0] = 3;
     v.velocity[1] = 4;
     c.attitude = {0, 0, 0.5};
-    WorldPosition_m got, expected, body{3, 4, 0};
-    mathRotateByAttitude(&expected, &body, &c.attitude);
+    WorldPosition_m got, body{3, 4, 0};
+    const WorldPosition_m expected = mlWorldToModel(c.attitude, body);
     v.angularVelocity[2] = 1;  // spinning about its own point adds nothing
     ASSERT_EQ(mlGetPointVelocity(&got, &c, &v), 0);
     EXPECT_NEAR(got.x, expected.x, 1e-9);

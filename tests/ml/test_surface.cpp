@@ -41,14 +41,14 @@ TEST_F(SurfaceTable, LooksUpByTextureNameWithDefaultAsFallback)
                {"clear1.bmp", 3, 3},         {"", 3, 3}};
   for (const auto& c : cases) {
     int pictures[5] = {};
-    ASSERT_EQ(mlGetSurfaceClutter(pictures, c.texture), 0) << c.texture;
+    ASSERT_EQ(mlGetSurfaceDetail(pictures, c.texture), 0) << c.texture;
     EXPECT_EQ(pictures[0], c.first) << c.texture;
     EXPECT_EQ(pictures[2], c.third) << c.texture;
   }
   int kinds[3] = {};
   float w = 0, h = 0;
   int n = 0;
-  ASSERT_EQ(mlGetSurfaceNearClutter(kinds, &w, &h, &n, "forest1.bmp"), 0);
+  ASSERT_EQ(mlGetSurfaceClutter(kinds, &w, &h, &n, "forest1.bmp"), 0);
   EXPECT_EQ(kinds[0], 9);
   EXPECT_EQ(kinds[2], 11);
   EXPECT_FLOAT_EQ(w, 1.2f);
@@ -60,15 +60,15 @@ TEST_F(SurfaceTable, WithoutRowOrDefaultTheLookUpFailsAndLeavesOutputs)
 {
   ASSERT_EQ(load("grass1,1,0,1,1,1,4,5,6,2,3\n"), 0);
   int pictures[5] = {7, 7, 7, 7, 7};
-  EXPECT_EQ(mlGetSurfaceClutter(pictures, "sand1.bmp"), 1);
+  EXPECT_EQ(mlGetSurfaceDetail(pictures, "sand1.bmp"), 1);
   EXPECT_EQ(pictures[0], 7);
   int kinds[3] = {8, 8, 8};
-  EXPECT_EQ(mlGetSurfaceNearClutter(kinds, nullptr, nullptr, nullptr, "sand1"), 1);
+  EXPECT_EQ(mlGetSurfaceClutter(kinds, nullptr, nullptr, nullptr, "sand1"), 1);
   EXPECT_EQ(kinds[0], 8);
   // The row stopped at column 12 (a name column has no default): later columns stay 0.
   float w = 0, h = 0;
   int n = -1;
-  ASSERT_EQ(mlGetSurfaceNearClutter(kinds, &w, &h, &n, "grass1"), 0);
+  ASSERT_EQ(mlGetSurfaceClutter(kinds, &w, &h, &n, "grass1"), 0);
   EXPECT_EQ(kinds[1], 5);
   EXPECT_FLOAT_EQ(h, 3.0f);
   EXPECT_EQ(n, 0);
@@ -92,8 +92,8 @@ TEST_F(SurfaceTable, MissingColumnsTakeTheirDefaultAndEndTheRow)
     int kinds[3] = {}, pictures[5] = {9};
     float w = 0;
     int n = -1;
-    ASSERT_EQ(mlGetSurfaceNearClutter(kinds, &w, nullptr, &n, "k"), 0) << c.row;
-    ASSERT_EQ(mlGetSurfaceClutter(pictures, "k"), 0);
+    ASSERT_EQ(mlGetSurfaceClutter(kinds, &w, nullptr, &n, "k"), 0) << c.row;
+    ASSERT_EQ(mlGetSurfaceDetail(pictures, "k"), 0);
     EXPECT_FLOAT_EQ(w, c.width) << c.row;
     EXPECT_EQ(n, c.count) << c.row;
     EXPECT_EQ(pictures[0], c.detail0) << c.row;
@@ -104,7 +104,7 @@ TEST_F(SurfaceTable, ALaterRowTakesTheKeyOver)
 {
   ASSERT_EQ(load("k,1,1,1,1,1,0,0,0,1,1,a,b,c,1,1,0,0,0,0,1\nk,1,1,1,1,1,0,0,0,1,1,a,b,c,1,1,0,0,0,0,2\n"), 0);
   int pictures[5] = {};
-  ASSERT_EQ(mlGetSurfaceClutter(pictures, "k"), 0);
+  ASSERT_EQ(mlGetSurfaceDetail(pictures, "k"), 0);
   EXPECT_EQ(pictures[0], 2);
 }
 
@@ -131,7 +131,7 @@ TEST_F(SurfaceTable, HostileFilesAreRefused)
     EXPECT_EQ(load(c.text), 1) << c.what;
     EXPECT_EQ(mlGroundSurfaceCount(), 0) << c.what;
     int pictures[5] = {};
-    EXPECT_EQ(mlGetSurfaceClutter(pictures, "default"), 1) << c.what;
+    EXPECT_EQ(mlGetSurfaceDetail(pictures, "default"), 1) << c.what;
   }
 }
 
@@ -142,14 +142,14 @@ TEST_F(SurfaceTable, AtMost2048RowsAndTheTextFileAsSecondChoice)
   ASSERT_EQ(load(many), 0);
   EXPECT_EQ(mlGroundSurfaceCount(), 2048);
   int pictures[5] = {};
-  EXPECT_EQ(mlGetSurfaceClutter(pictures, "s2047"), 0);
-  EXPECT_EQ(mlGetSurfaceClutter(pictures, "s2048"), 1);
+  EXPECT_EQ(mlGetSurfaceDetail(pictures, "s2047"), 0);
+  EXPECT_EQ(mlGetSurfaceDetail(pictures, "s2048"), 1);
 
   std::remove((dir.path() + "/vehicles/ground.csv").c_str());
   EXPECT_EQ(mlLoadGroundSurfaces(), 1);  // neither file
   dir.write("vehicles/ground.txt", "default,1,1,1,1,1,0,0,0,1,1,a,b,c,1,1,0,0,0,0,4\n");
   ASSERT_EQ(mlLoadGroundSurfaces(), 0);
-  ASSERT_EQ(mlGetSurfaceClutter(pictures, "anything"), 0);
+  ASSERT_EQ(mlGetSurfaceDetail(pictures, "anything"), 0);
   EXPECT_EQ(pictures[0], 4);
 }
 
@@ -158,6 +158,6 @@ TEST_F(SurfaceTable, TheFirstLookUpReadsTheTable)
   dir.write("vehicles/ground.csv", kFull);
   mlFreeGroundSurfaces();
   int pictures[5] = {};
-  ASSERT_EQ(mlGetSurfaceClutter(pictures, "forest1.bmp"), 0);
+  ASSERT_EQ(mlGetSurfaceDetail(pictures, "forest1.bmp"), 0);
   EXPECT_EQ(pictures[1], 2);
 }

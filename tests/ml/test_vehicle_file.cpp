@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ml_fixture.h"
+#include "pers/pers.h"
 
 using mltest::kDir;
 using mltest::Model;
@@ -147,12 +148,6 @@ TEST_F(VehicleFile, PositionFileRules)
     EXPECT_EQ(mlReadPositionFile(vehicle, nullptr, kDir), 1);
 }
 
-namespace {
-float gSway = -1;
-}
-// The persona's sight sway, as the vehicle file sets it.
-void persSetSightSway(float value) { gSway = value; }
-
 TEST_F(VehicleFile, SeaVehiclesSwayTheSight)
 {
     struct {
@@ -160,9 +155,9 @@ TEST_F(VehicleFile, SeaVehiclesSwayTheSight)
         float sway;
     } cases[] = {{0, 0.0f}, {1, 0.125f}, {99, 0.0f}};  // plane, boat, no such type
     for (const auto& c : cases) {
-        gSway = -1;
+        persSetSightSway(0.5f);
         ASSERT_EQ(read("vehiclename x\n", c.type), 0);
-        EXPECT_FLOAT_EQ(gSway, c.sway) << c.type;
+        EXPECT_FLOAT_EQ(persGetRangeKnob(), c.sway) << c.type;
     }
 }
 

@@ -43,20 +43,20 @@ struct Linked {
 TEST(PendingTest, EveryDeclaredNameIsDefined) {
   Linked l;
   // World objects and renderer start-up.
-  l << &obWorldMatrix << &obShaderCheckSupport << &obSetDrawHook << &obDrawObjects
-    << &obShaderUpdate << &obUpdate << &obcacheFlush << &obUpdateCollisionList
-    << &obMgrLoadModel << &obRegisterMaterial << &popupDraw << &flareReset << &flareDraw;
-  l << &rnOnline << &rnLoadingScreenShown << &rnConnectParams << &rnmainInit << &rnFirstFrame
-    << &rnlogoSetStatus << &rnLogoPump << &rnLogoHide << &rnLogoClearLoading << &rnGetSkyLevel
-    << &rnCameraUpdate << &rnSetCamera << &rnSetFog;
+  l << &obWorldMatrix << &obShadersInit << &obSetDrawHook << &obDrawObjects
+    << &obShadersUpdate << &obmainUpdate << &obProcessDeferred << &obUpdateCollisionList
+    << &obMgrLoadModel << &obRegisterMaterial << &popupFrame << &obLensFlareReset << &obLensFlareDraw;
+  l << &rnOnline << &rnLoadingScreenShown << &rnReadConnectionParams << &rnmainInit << &rnStartupFrame
+    << &rnlogoSetStatus << &rnLogoPump << &rnLogoFinish << &rnLogoClearFlag << &rnGetSkyLevel
+    << &rnCameraFrame << &rnSetFog;
   // Vehicle physics model, vehicles, infantry.
-  l << &mlBuildVehicleNameTable << &mlSpawnInit << &mlControlsUpdate << &mlDrawAfterSorted
+  l << &mlInitControlTables << &mlInit << &mlUpdateControls << &mlDrawFastEngineParts
     << &mlSetSpawnObject << &mlSetSpawnPosition;
-  l << &vehmainInit << &vehmainUpdate << &vehPositionUpdateTick << &vehmainStampFrame
+  l << &vehmainInit << &vehmainUpdate << &vehPositionUpdateTick << &vehmainPostRender
     << &vehtagSetMode << &vehtagDraw << &vehtagShowUntil << &autogunInit << &autogunUpdate
     << &vehTypeGetBySpec << &vehcommRequestVehicle << &vehcommProcessVehicleRequestResponse
     << &vehProcessPositionUpdate << &vehRemoveVehicle << &vehProcessVehicleHit
-    << &vehProcessMobileSpawnUpdate << &vehReceiveServerTrackedObject
+    << &vehProcessMobileSpawnUpdate << &vehmainDespawn
     << &vehmainFindVehicleByChatHandle << &vehmainRemoveSTO;
   l << &fpFPSFrame << &fpLoadWeaponData << &fpFPSResupply << &fpFPSSetTableContact;
   // Effects and sound.
@@ -67,9 +67,9 @@ TEST(PendingTest, EveryDeclaredNameIsDefined) {
     << &fxSoundSetRefDistance << &fxSoundSetFlags << &fxSoundSetMaxPlayTime
     << &fxSoundSetEndCallback << &fxSoundSetCallbackData << &fxSoundStart;
   // Persona.
-  l << &persLoadSettings << &persPersonaUpdate << &persGunsightInit << &persBombsightInit
-    << &persGunsightUpdate << &persViewUpdate << &persComputeEyeView << &persBlackoutDraw
-    << &persOverlayDraw << &persDrawAfterCockpit << &hudReadoutReset << &persHUDSampleFrameTime
+  l << &persLoadSettings << &persPersonaUpdate << &persSightInit << &persBombsightInit
+    << &persSightUpdate << &persSpawnEyeSprites << &persComputeEyeView << &persDrawScreenEffects
+    << &persDrawScreenOverlays << &persDrawSightNodes << &persReadoutReset << &persHUDSampleFrameTime
     << &persRankGet << &persRankName << &persGetVehicle << &persKillCrew
     << &persGetLocalMLModel;
   // Strategic map, sky, tutorial.
@@ -90,7 +90,7 @@ TEST(PendingTest, OfflineFrameStagesSucceed) {
   EXPECT_NE(fpFPSFrame(), 0);
   EXPECT_NE(trnSkyDraw(), 0);
   EXPECT_NE(obDrawObjects(1), 0);
-  EXPECT_NE(flareDraw(), 0);
+  EXPECT_NE(obLensFlareDraw(), 0);
 }
 
 int hookCalls(int before) { return 1; }
@@ -99,8 +99,11 @@ TEST(PendingTest, ResultCodesFollowTheirConventions) {
   EXPECT_EQ(obSetDrawHook(nullptr, 1), 0);
   EXPECT_EQ(obSetDrawHook(&hookCalls, 2), 1);
 
-  struct { int mode, result; } modes[] = {{-1, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 0}};
-  for (auto m : modes) EXPECT_EQ(vehtagSetMode(m.mode), m.result) << m.mode;
+  struct { int mode, result; } modes[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 0}};
+  for (auto m : modes) {
+    vehtagSetMode(unsigned(m.mode));
+    EXPECT_EQ(vehtagGetMode(), m.result) << m.mode;
+  }
 
   FLOAT64VECTOR at{1.0, 2.0, 3.0};
   piVECTOR dir{0.0f, 0.0f, 1.0f};

@@ -1,5 +1,5 @@
-// Vehicles of the persona tests: a type, a model tree built node by node and a physics stand-in,
-// reached through the persona's vehicle table.
+// Vehicles of the persona tests: real vehicle records with a type, a physics model and a model
+// tree built node by node.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,48 +11,35 @@
 #include "app/gameloop.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
-#include "pers/persvehicle.h"
+#include "ml/mlrecords.h"
+#include "veh/vehicle.h"
 #include "veh/vehtype.h"
 
 namespace perstest {
 
-struct FakeVehicle {
+// A vehicle record of the vehicle manager with its type, physics model and object data, read by
+// the persona through the vehicle manager's and the physics model's own accessors.
+struct TestVehicle {
   std::unique_ptr<vehType> type = std::make_unique<vehType>();
-  OBJECT* root = nullptr;
-  bool hasPhysics = true;
-  int crewValue = 0;
-  int destroyed = 0;
-  int activity = 0;
-  int groundFlag = 0;
+  std::unique_ptr<mlVEHICLE> physics = std::make_unique<mlVEHICLE>();
+  std::unique_ptr<mlObjectData> objectData = std::make_unique<mlObjectData>();
+  std::unique_ptr<vehVehicle> record = std::make_unique<vehVehicle>();
+  OBJECT*& root = objectData->root;
+
+  TestVehicle() {
+    record->type = type.get();
+    record->ml = physics.get();
+    record->model = objectData.get();
+    physics->vehicle = record.get();
+    physics->objectData = objectData.get();
+  }
+  // The crew-position value the physics model holds (0 any, 1 driver or pilot, 2 second man).
+  void setCrewValue(int value) { physics->crewPosition = value; }
+  // A remote-like record: no physics model.
+  void dropPhysics() { record->ml = nullptr; }
 };
 
-inline FakeVehicle* fake(const vehVehicle* v) {
-  return reinterpret_cast<FakeVehicle*>(const_cast<vehVehicle*>(v));
-}
-inline vehVehicle* asVehicle(FakeVehicle* f) { return reinterpret_cast<vehVehicle*>(f); }
-
-// The physics "model" of a fake vehicle is the fake itself.
-inline FakeVehicle* fakeOfModel(const mlVEHICLE* m) {
-  return reinterpret_cast<FakeVehicle*>(const_cast<mlVEHICLE*>(m));
-}
-
-inline const persVehicleAccess kFakeAccess = {
-    [](const vehVehicle* v) -> vehType* { return fake(v)->type.get(); },
-    [](const vehVehicle* v) -> mlVEHICLE* {
-      return fake(v)->hasPhysics ? reinterpret_cast<mlVEHICLE*>(fake(v)) : nullptr;
-    },
-    [](const vehVehicle* v) -> OBJECT* { return fake(v)->root; },
-    [](const vehVehicle* v, int entry) -> int {
-      return entry == PERS_STATE_DESTROYED ? fake(v)->destroyed : fake(v)->activity;
-    },
-    [](const vehVehicle*) -> int { return 1; },
-    [](const mlVEHICLE* m) -> int { return fakeOfModel(m)->crewValue; },
-    [](const mlVEHICLE* m) -> int { return fakeOfModel(m)->groundFlag; },
-    [](const mlVEHICLE*, float out[3]) -> int {
-      out[0] = out[1] = out[2] = 0.0f;
-      return 0;
-    },
-};
+inline vehVehicle* asVehicle(TestVehicle* v) { return v->record.get(); }
 
 // Model trees: nodes owned by the test.
 class Tree {
@@ -89,7 +76,6 @@ class Tree {
 class PersonaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    persSetVehicleAccess(&kFakeAccess);
     persEnterVehicle(nullptr, 0);
     persResetAllPhysiology();
     persResetGLoad();
@@ -98,12 +84,11 @@ class PersonaTest : public ::testing::Test {
   }
   void TearDown() override {
     persEnterVehicle(nullptr, 0);
-    persSetVehicleAccess(nullptr);
     persSetPhysiologyClock(nullptr);
   }
   // A vehicle whose position 1 ("posit1") has the full head chain with the eye at `eyeAt`.
-  FakeVehicle& vehicleWithEye(int category, const float eyeAt[3] = nullptr) {
-    FakeVehicle& v = *vehicles_.emplace_back(std::make_unique<FakeVehicle>());
+  TestVehicle& vehicleWithEye(int category, const float eyeAt[3] = nullptr) {
+    TestVehicle& v = *vehicles_.emplace_back(std::make_unique<TestVehicle>());
     v.type->Type = category;
     v.root = tree_.node("root");
     OBJECT* posit = tree_.node("posit1", v.root);
@@ -127,7 +112,7 @@ class PersonaTest : public ::testing::Test {
   }
 
   Tree tree_;
-  std::vector<std::unique_ptr<FakeVehicle>> vehicles_;
+  std::vector<std::unique_ptr<TestVehicle>> vehicles_;
 };
 
 }  // namespace perstest

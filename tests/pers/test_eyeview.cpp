@@ -17,8 +17,8 @@ class EyeView : public PersonaTest {
     // Four presses of the internal range key bring the scale back to 1.
     while (persGetViewRangeScale() != 1.0f) persOnChangeFov(1, IMAP_TMP_CHANGE_FOV);
   }
-  FakeVehicle& enter(int category) {
-    FakeVehicle& v = vehicleWithEye(category, kEye);
+  TestVehicle& enter(int category) {
+    TestVehicle& v = vehicleWithEye(category, kEye);
     persEnterVehicle(asVehicle(&v), 0);
     return v;
   }
@@ -26,8 +26,8 @@ class EyeView : public PersonaTest {
 };
 
 TEST_F(EyeView, TheEyeIsTheEyeNodesPivot) {
-  FakeVehicle& v = enter(VEH_TYPE_GROUND);
-  v.hasPhysics = false;  // without physics the angles stay level
+  TestVehicle& v = enter(VEH_TYPE_GROUND);
+  v.dropPhysics();  // without physics the angles stay level
   piVECTOR eye, angles;
   persComputeEyeView(&eye, &angles);
   EXPECT_FLOAT_EQ(eye.x, -1.0f);
@@ -48,7 +48,7 @@ TEST_F(EyeView, NoVehicleLooksFromTheOrigin) {
 }
 
 TEST_F(EyeView, TheGunsightKeyStepsThroughTheZoomLevels) {
-  FakeVehicle& v = vehicleWithEye(VEH_TYPE_GROUND, kEye);
+  TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND, kEye);
   OBJECT* sight = tree_.dof(60, v.root, "gview1");
   tree_.node("glass", sight);
   sight->text = const_cast<char*>("sight\n0,0,0\n22.5\n11.25\n5\n0");
@@ -75,8 +75,8 @@ TEST_F(EyeView, TheGunsightKeyStepsThroughTheZoomLevels) {
 }
 
 TEST_F(EyeView, TheSightViewLooksFromTheSightNode) {
-  FakeVehicle& v = vehicleWithEye(VEH_TYPE_GROUND, kEye);
-  v.hasPhysics = false;
+  TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND, kEye);
+  v.dropPhysics();
   OBJECT* sight = tree_.dof(60, v.root, "iview1");
   OBJECT* glass = tree_.node("glass", sight);
   glass->matrix.e[12] = 10.0f;
@@ -160,8 +160,8 @@ TEST_F(EyeView, AHeadShakeDoesNotRestartWithinItsTime) {
   // A quarter into the shake the roll swings by 0.1.
   gameloopTime = start + 300;
   piVECTOR eye, angles;
-  FakeVehicle* v = vehicles_.back().get();
-  v->hasPhysics = false;
+  TestVehicle* v = vehicles_.back().get();
+  v->dropPhysics();
   persComputeEyeView(&eye, &angles);
   EXPECT_NEAR(angles.z, 0.1f, 1e-5f);
 }
@@ -209,6 +209,37 @@ TEST_F(EyeView, GLoadScalesTheViewAlongTheApparentGravity) {
   persGetGLoadViewMatrix(&identity);  // no vehicle: identity
   EXPECT_EQ(identity.e[0], 1.0f);
   EXPECT_EQ(identity.e[5], 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EyeView, TheFixedCameraIsTakenOnceAndRetakenOnRequest) {
+  TestVehicle& v = enter(VEH_TYPE_GROUND);
+  v.physics->position = {10.0, 20.0, 5.0};
+  persOnToggleView(1);
+  ASSERT_EQ(persIsInternalView(), 0);
+  persPersonaState& s = *persGetPersonaState();
+  s.fixedPointTaken = 0;
+  persOnExternalFixed(0);  // a release acts too
+  EXPECT_EQ(s.externalMode, 2);
+  const float first[3] = {s.fixedPoint[0], s.fixedPoint[1], s.fixedPoint[2]};
+  EXPECT_FLOAT_EQ(first[2], 6.0f);  // the reference point, one higher
+  v.physics->position = {110.0, 20.0, 5.0};
+  persOnExternalFixed(1);
+  EXPECT_EQ(s.fixedPoint[0], first[0]);
+  persOnSetFixedCamera(1);
+  EXPECT_NE(s.fixedPoint[0], first[0]);
+  // The fixed camera stays where it is and looks at the vehicle.
+  piVECTOR eye, angles;
+  persComputeEyeView(&eye, &angles);
+  EXPECT_FLOAT_EQ(eye.x, s.fixedPoint[0]);
+  EXPECT_FLOAT_EQ(eye.z, s.fixedPoint[2]);
+  persOnExternalLocked(0);
+  EXPECT_EQ(s.externalMode, 0);
+  persOnToggleView(1);
+  EXPECT_EQ(persIsInternalView(), 1);
 }
 
 }  // namespace

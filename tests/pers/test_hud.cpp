@@ -90,7 +90,7 @@ TEST_F(Hud, SightFiguresLastOneFrame) {
   persReadoutSetRange(850.0f);
   EXPECT_EQ(persGetReadout().mode, 1);
   EXPECT_EQ(persGetReadout().range, 850.0f);
-  EXPECT_EQ(hudReadoutReset(), 0);
+  persReadoutReset();
   EXPECT_EQ(persGetReadout().mode, 0);
 
   persReadoutSetFlightImperial(1000.0f, 100.0f);
@@ -112,6 +112,51 @@ TEST_F(Hud, SightFiguresLastOneFrame) {
   EXPECT_NEAR(r.speed, 19.438462f, 1e-4f);
   EXPECT_EQ(r.range, 2000.0f);
   EXPECT_EQ(r.controlTime, -1.0f);
+}
+
+}  // namespace
+
+#include "app/gameloop.h"
+#include "lua/lua_fixture.h"
+
+namespace {
+
+// The HUD keys tell a running tutorial which control was used and whether it was pressed.
+class HudTutorial : public luatest::LuaHostFixture {
+ protected:
+  void SetUp() override {
+    LuaHostFixture::SetUp();
+    gameloopTime = 10000;
+    data.write("lua/include/tutorial.lua",
+               "game.LoadLib(\"tutorial\")\ntm = tutorial.TutorialManager:GetInstance()\nlog = {}\n");
+    data.write("lua/tutorials/test/hud.lua",
+               "tm:AddHandler(tutorial.TUT_EVENT_INPUT, \"on_input\")\n"
+               "function on_input(h, code, value) log[#log + 1] = code .. \"=\" .. value return 1 end\n");
+    ASSERT_EQ(tm->Start("test.hud", nullptr), 0);
+    persHUDLock(false);
+  }
+  void TearDown() override {
+    tm->Stop(false);
+    tm->Update();
+    LuaHostFixture::TearDown();
+  }
+  std::string log() {
+    luaRunText(tm->State(), "joined = table.concat(log, ',')", "log");
+    return valueOf(tm->State(), "joined");
+  }
+  TutorialManager* tm = TutorialManager::GetInstance();
+};
+
+TEST_F(HudTutorial, KeysPostTheirCodeAndThePressedFlag) {
+  persHUDToggleGameInfo(1, 773, 55);
+  persHUDToggleGameInfo(1, 773, 55);
+  persHUDToggleReadout(1, 774, 55);
+  persHUDToggleReadout(1, 774, 55);
+  persHUDResetHUD(0, 771, 55);  // the reset acts on release and says so
+  persHUDLock(true);
+  persHUDToggleHUD(1, 770, 55);  // a locked toggle posts nothing
+  persHUDLock(false);
+  EXPECT_EQ(log(), "773=1,773=1,774=1,774=1,771=0");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class Physiology : public PersonaTest {
   }
   const persPersonaHealth& crew(int i = 0) { return *persGetHealth(i); }
   const persPersonaState& state() { return *persGetPersonaState(); }
-  FakeVehicle* vehicle_ = nullptr;
+  TestVehicle* vehicle_ = nullptr;
 };
 
 TEST_F(Physiology, AHealthyCrewAtOneGBuildsPressureAndRecovers) {

@@ -17,7 +17,7 @@ class ScreenEffects : public PersonaTest {
 };
 
 TEST_F(ScreenEffects, AConcussionHidesAHitUntilItEnds) {
-  FakeVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
   persEnterVehicle(asVehicle(&v), 0);
   persHitFlash(5.0f, 3000);
   persConcussionFlash(50.0f, 1000);
@@ -35,7 +35,7 @@ TEST_F(ScreenEffects, AConcussionHidesAHitUntilItEnds) {
 }
 
 TEST_F(ScreenEffects, FlashesThatDoNotStart) {
-  FakeVehicle& floater = vehicleWithEye(VEH_TYPE_FLOATER);
+  TestVehicle& floater = vehicleWithEye(VEH_TYPE_FLOATER);
   persEnterVehicle(asVehicle(&floater), 0);
   persConcussionFlash(5.0f, 1000);
   EXPECT_EQ(persCurrentFlash(), nullptr);
@@ -43,8 +43,12 @@ TEST_F(ScreenEffects, FlashesThatDoNotStart) {
   EXPECT_EQ(persCurrentFlash(), persGetFlash(1, 0));
 
   persBlackoutReset();
-  FakeVehicle& tank = vehicleWithEye(VEH_TYPE_GROUND);
+  TestVehicle& tank = vehicleWithEye(VEH_TYPE_GROUND);
   persEnterVehicle(asVehicle(&tank), 0);
+  // A flash without a duration has ended already.
+  persHitFlash(5.0f, 0);
+  persConcussionFlash(5.0f, -10);
+  EXPECT_EQ(persCurrentFlash(), nullptr);
   persApplyWound(40.0f, 0, PERS_WOUND_HEAD, 0);  // dead
   persConcussionFlash(5.0f, 1000);
   persHitFlash(5.0f, 1000);

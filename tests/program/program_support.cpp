@@ -341,4 +341,18 @@ void clickDesign(const std::string& window, int width, int height, int x, int yF
         " sleep 0.3 click 1 2>/dev/null");
 }
 
+bool spawnOffline(Child& child, const std::string& window, int width, int height, int vehicle)
+{
+    // The spawn panel at (20, 200) of the design screen; its vehicle buttons (200 x 28) at
+    // (10, 330 - 32 * n) of the panel; centres counted from the top of the screen.
+    const std::string logged = "[spawn] vehicle type " + std::to_string(vehicle) + " at";
+    const size_t from = child.text.size();
+    for (int i = 0; i < 20; ++i) {
+        clickDesign(window, width, height, 20 + 10 + 100, 768 - (200 + 330 + 14) + 32 * vehicle);
+        if (child.waitFor(logged, 3) && child.text.find(logged, from) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace qx3prog

@@ -74,6 +74,13 @@ bool writeSettings(const std::string& configHome, int authPort);
 // and its reply 1).
 bool loginOnline(Child& child, Child& host);
 
+// The offline screen's spawn choice: the buttons of the spawnable vehicle types in the order of
+// "vehicles/vehicles.xml" (kSpawnTank the British tank, kSpawnRifleman the British rifleman).
+// Clicks the type's button (the town is the first one, Ashford) until the program logs the spawn
+// request ("[spawn] vehicle type N at ..."); true then.
+constexpr int kSpawnTank = 0, kSpawnRifleman = 8;
+bool spawnOffline(Child& child, const std::string& window, int width, int height, int vehicle);
+
 // Sends the window the user's quit request (Super+Q) until "QX3OL Quit" is printed; true then.
 bool quitProgram(Child& child, const std::string& window);
 // Clicks a point of the 1024 x 768 design screen, scaled to the window's size.

@@ -1,12 +1,15 @@
 // The real program under the test's X display: its launcher's "Play offline" starts the game,
-// which prints "QX3OL Started", runs frames until its window gets the quit request, prints
-// "QX3OL Quit" and exits with status 0. A display it cannot open ends it with a failure status.
+// which prints "QX3OL Started", draws for the window it really has, runs frames until its window
+// gets the quit request, prints "QX3OL Quit" and exits with status 0. A display it cannot open
+// ends it with a failure status.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "program_support.h"
 
@@ -14,48 +17,115 @@ namespace {
 
 using namespace qx3prog;
 
-TEST_F(Program, StartsOfflineRunsFramesAndQuitsWhenTheWindowIsClosed)
+bool isPanelBlue(const uint8_t* p) { return p[2] > 180 && p[0] < 90 && p[1] < 90; }
+bool isButtonGrey(const uint8_t* p)
 {
-    const char* display = getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "no X display";
-    if (run("command -v xdotool").empty())
-        GTEST_SKIP() << "xdotool is not installed";
+    return p[0] > 185 && p[0] < 225 && std::abs(p[0] - p[1]) < 8 && std::abs(p[1] - p[2]) < 8;
+}
 
+// The default start (no -window) on a display that offers no mode change: the game keeps the
+// window it really has, the offline screen's panel and its four buttons lie inside it, "Play"
+// clicked where it is drawn leaves the world in view, and the window's quit request ends the
+// program after the frame in progress.
+TEST_F(Program, DefaultStartDrawsForTheRealWindowAndQuitsWhenTheWindowIsClosed)
+{
+    QX3_NEEDS_X();
     Child child;
-    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env));
-
+    ASSERT_TRUE(child.start({QX3_PROGRAM}, env));
     // The launcher comes up first: its "Play offline" button (mnemonic Alt+F) starts the game
     // through the delegate's offline launch.
-    for (int i = 0; i < 180 && !child.waitFor("QX3OL Started", 1); ++i) {
-        std::string launcher = findWindow(child.pid, "^QX3OL Launcher");
-        if (!launcher.empty())
-            run("xdotool windowfocus --sync " + launcher + " key --clearmodifiers alt+f 2>/dev/null");
-    }
+    std::string window = startOffline(child);
     ASSERT_NE(child.text.find("QX3OL Started"), std::string::npos) << child.text;
-
-    // The game's own window, once mapped.
-    std::string window;
-    for (int i = 0; i < 120 && window.empty(); ++i) {
-        window = findWindow(child.pid, "^QX3OL$");
-        if (window.empty())
-            usleep(500000);
-    }
     ASSERT_FALSE(window.empty()) << child.text;
     // The loading screen closes when the start-up is over (quitting before that stops the
     // start-up instead).
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
-    // Frames run: the program stays up until it is asked to quit.
-    child.waitFor("QX3OL Quit", 1);
-    EXPECT_EQ(child.text.find("QX3OL Quit"), std::string::npos) << child.text;
+
+    // The offline screen: the panel wholly inside the window, not cut at any edge.
+    Picture menu;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (int i = 0; i < 20; ++i) {
+        usleep(500000);
+        if (!grabWindow(window, menu))
+            continue;
+        // The menu panel is the widest run of columns holding panel blue (the spawn choice
+        // stands apart on its left).
+        std::vector<int> blueInColumn(menu.width, 0);
+        for (int y = 0; y < menu.height; ++y)
+            for (int x = 0; x < menu.width; ++x)
+                if (isPanelBlue(menu.at(x, y)))
+                    ++blueInColumn[x];
+        x0 = menu.width, y0 = menu.height, x1 = -1, y1 = -1;
+        for (int x = 0, start = -1; x <= menu.width; ++x) {
+            const bool blue = x < menu.width && blueInColumn[x] > 0;
+            if (blue && start < 0)
+                start = x;
+            if (!blue && start >= 0) {
+                if (x - 1 - start > x1 - x0)
+                    x0 = start, x1 = x - 1;
+                start = -1;
+            }
+        }
+        for (int y = 0; y < menu.height; ++y)
+            for (int x = std::max(x0, 0); x <= x1; ++x)
+                if (isPanelBlue(menu.at(x, y)))
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+        if (x1 - x0 > menu.width / 4 && y1 - y0 > menu.height / 4)
+            break;
+    }
+    keepOnFailure(menu, home.path(), "default_start_menu.ppm");
+    ASSERT_GT(x1 - x0, menu.width / 4) << child.text;
+    EXPECT_GT(x0, 0);
+    EXPECT_GT(y0, 0);
+    EXPECT_LT(x1, menu.width - 1);
+    EXPECT_LT(y1, menu.height - 1);
+    // A display without a mode switch (Xvfb) keeps the chosen window and says so once.
+    if (menu.width != 1280) {
+        EXPECT_NE(child.text.find("full screen could not be entered"), std::string::npos) << child.text;
+    }
+
+    // Its four buttons: runs of rows crossed by a long light-grey stretch inside the panel.
+    struct Run {
+        int top, bottom, xSum, n;
+    };
+    std::vector<Run> buttons;
+    for (int y = y0; y <= y1; ++y) {
+        int n = 0, xSum = 0;
+        for (int x = x0; x <= x1; ++x)
+            if (isButtonGrey(menu.at(x, y)))
+                ++n, xSum += x;
+        if (n < (x1 - x0) / 4)
+            continue;
+        if (!buttons.empty() && buttons.back().bottom == y - 1) {
+            buttons.back().bottom = y;
+            buttons.back().xSum += xSum;
+            buttons.back().n += n;
+        } else {
+            buttons.push_back({y, y, xSum, n});
+        }
+    }
+    ASSERT_EQ(buttons.size(), 4u) << child.text;
+
+    // "Play", the top one, clicked at its centre: the world seen from the spawn point, ground
+    // below the horizon.
+    const int playX = buttons[0].xSum / buttons[0].n, playY = (buttons[0].top + buttons[0].bottom) / 2;
+    Picture world;
+    bool ground = false;
+    const int gx0 = 40, gx1 = menu.width - 40, gy0 = menu.height * 5 / 8, gy1 = menu.height - 60;
+    for (int i = 0; i < 10 && !ground; ++i) {
+        run("xdotool mousemove --window " + window + " " + std::to_string(playX) + " " + std::to_string(playY) +
+            " sleep 0.3 click 1 2>/dev/null");
+        child.waitFor("QX3OL Quit", 3);
+        ground = grabWindow(window, world) && world.width == menu.width &&
+                 world.mean(1, gx0, gy0, gx1, gy1) > world.mean(2, gx0, gy0, gx1, gy1) + 15 &&
+                 world.count(x0, y0, x1, y1, isPanelBlue) < (x1 - x0) * (y1 - y0) / 4;
+    }
+    keepOnFailure(world, home.path(), "default_start_world.ppm");
+    EXPECT_TRUE(ground) << child.text;
 
     // The user's quit request to the window (Command-Q: the Super key with Q); the frame loop's
     // event pump receives it.
-    for (int i = 0; i < 30 && child.text.find("QX3OL Quit") == std::string::npos; ++i) {
-        run("xdotool windowfocus --sync " + window + " key --clearmodifiers super+q 2>/dev/null");
-        child.waitFor("QX3OL Quit", 2);
-    }
-    ASSERT_NE(child.text.find("QX3OL Quit"), std::string::npos) << child.text;
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
     EXPECT_LT(child.text.find("QX3OL Started"), child.text.find("QX3OL Quit"));
 }

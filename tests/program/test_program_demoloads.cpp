@@ -1,7 +1,8 @@
 // The program started offline over the demo data loads every demo table and data file at the
 // world's start-up without a complaint from its reader, and quits cleanly: the vehicle types, the
 // weapon tables, ammunition and weapon types, the infantry data with its weapon files and visible
-// loadouts, and the rank list. One start serves all of them.
+// loadouts, the rank list and the ground surfaces; and the vehicle model's physics operations are
+// installed. One start serves all of them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,11 +31,14 @@ TEST_F(Program, OfflineStartLoadsTheDemoData) {
              "11 weapon files named",
              "visloadouts.xml: read, 2 visible loadouts",
              "[persLoadSettings] 5 rank levels loaded",
+             "[gameloopInit] vehicle physics: the vehicle model",
+             "ground surfaces",
          })
         EXPECT_NE(child.text.find(line), std::string::npos) << line << "\n" << child.text;
     for (const char* complaint : {"[vehLoadTypes]", "[vehExpandTypes]", "[weapLoadWeaponLists]", "is missing",
                                   "skipped", "did not load", "fpsData.txt cannot be read", "[fpFPSLoadWeaponFile]",
-                                  "[fpFPSSetWeaponType]", "[persRankLoad]", "[weapAmmoInit]", "[physicsInit]"})
+                                  "[fpFPSSetWeaponType]", "[persRankLoad]", "[weapAmmoInit]", "[physicsInit]",
+                                  "no ground-surface table", "none installed"})
         EXPECT_EQ(child.text.find(complaint), std::string::npos) << complaint << "\n" << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ob/ob.h"
+#include "pers/pers.h"
 #include "ogl/ogl_fixture.h"
 #include "rn/rn.h"
 
@@ -41,6 +42,17 @@ TEST_F(CameraGL, ResetPublishesAnIdentityCamera)
   const piMATRIX* camera = piGetCameraMatrix();
   for (int i = 0; i < 16; i++) EXPECT_FLOAT_EQ(view->e[i], camera->e[i]);
   EXPECT_EQ(rnCameraFrame(), 1);
+}
+
+// An explosion's shake lasts the frame it was asked for: the camera step clears it.
+TEST_F(CameraGL, TheShakeLastsOneFrame)
+{
+  persAddCameraShake(0.25f);
+  ASSERT_FLOAT_EQ(persGetPersonaState()->cameraShake, 0.25f);
+  rnCameraFrame();
+  EXPECT_FLOAT_EQ(persGetPersonaState()->cameraShake, 0.0f);
+  rnCameraFrame();
+  for (int k = 0; k < 3; k++) EXPECT_FLOAT_EQ(rnCamera.angles[k], 0.0f);
 }
 
 }  // namespace

@@ -241,7 +241,7 @@ TEST_F(SkyDraw, LensFlaresByAngleAndStrength) {
     light.light.diffuse[0] = light.light.diffuse[1] = light.light.diffuse[2] = 1.0f;
     ASSERT_EQ(1, obLightAdd(&light, nullptr));
     const int before = obLensFlareElementsDrawn();
-    EXPECT_EQ(1, flareDraw());
+    EXPECT_EQ(1, obLensFlareDraw());
     EXPECT_EQ(c.elements, obLensFlareElementsDrawn() - before) << c.flags << " " << c.position[2];
     obLightFree();
     ASSERT_EQ(1, obLightInit());

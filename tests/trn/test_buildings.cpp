@@ -118,6 +118,27 @@ TEST(Buildings, ServerUpdates)
   EXPECT_EQ(trnSetBuildingStateInCell(nullptr, 1, 1, 1), -1);
 }
 
+// Buildings that carry the ids of facilities, each under the other: a facility's update reaches
+// its buildings once and ends.
+TEST(Buildings, BuildingsUnderFacilityIdsCascadeOneLevel)
+{
+  SdmCell c = town();
+  SdmBuilding b;
+  b.parentClass = CLASS_FACILITY;
+  b.parentType = 1;
+  b.filename = "bunker_a";
+  b.id = 10;
+  b.parentId = 11;
+  c.buildings.push_back(b);
+  b.id = 11;
+  b.parentId = 10;
+  c.buildings.push_back(b);
+  StratCell s(c);
+  EXPECT_EQ(s.cell->buildingStates[10].facility, 0);
+  EXPECT_EQ(trnSetBuildingStateInCell(s.cell, 10, 3, -1), 0);
+  EXPECT_EQ(s.cell->buildingStates[10].state, 3);
+}
+
 TEST(Buildings, Registration)
 {
   StratCell s(town());

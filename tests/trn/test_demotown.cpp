@@ -16,6 +16,7 @@
 #include "support/data_dir.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
+#include "trn_fixture.h"
 
 namespace {
 
@@ -105,15 +106,8 @@ class DemoFlagTable : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    if (!std::getenv("DISPLAY"))
-      GTEST_SKIP() << "no display server";
-    try {
-      ddpCreateWnd(nullptr, nullptr, 320, 240, 32, 0, 1, 0);
-    } catch (const char* text) {
-      GTEST_SKIP() << text;
-    }
-    ASSERT_EQ(sysMakeCurrent(), 1);
-    ASSERT_EQ(piInit(), 1);
+    if (std::string why = trntest::openDrawingWindow(); !why.empty())
+      GTEST_SKIP() << why;
     loadDemoWorld(dir_);
   }
   void TearDown() override

@@ -206,3 +206,19 @@ TEST_F(StratDBTest, UnitsAndParentsMarkedMissing)
   EXPECT_EQ(lost.ParentStratObject(), nullptr);
   EXPECT_EQ(lost.parentId.cls, 255);
 }
+
+// The server's cell status reaches the object: the country as a signed 16-bit value (negative
+// leaves it), the value as the object's status word.
+TEST_F(StratDBTest, StatusReportsSetCountryAndStatusWord)
+{
+  sdm_lookup_id k = key(26, 210, 1);
+  StratDB::StratObject* cp = FindStratObject(&k);
+  ASSERT_NE(cp, nullptr);
+  trnUpdateStratObject(26, 210, 1, 4, 0x21);
+  EXPECT_EQ(cp->Country(), 4);
+  EXPECT_EQ(cp->stratFlags, 0x21u);
+  EXPECT_EQ(cp->updateTime, 0);
+  trnUpdateStratObject(26, 210, 1, 0xFFFF, 0x40);
+  EXPECT_EQ(cp->Country(), 4);
+  EXPECT_EQ(cp->stratFlags, 0x40u);
+}

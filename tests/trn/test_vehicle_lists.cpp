@@ -45,7 +45,7 @@ int autogunDestroy(void** gun)
   *gun = nullptr;
   return 1;
 }
-int autogunSetDamaged(void* gun, int, int state)
+int autogunSetDisabled(void* gun, int, int state)
 {
   if (gun && state)
     ++gDoubles.gunsDamaged;

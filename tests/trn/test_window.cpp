@@ -185,7 +185,10 @@ TEST_F(WindowTest, OriginShift)
   start(5.5 * kCell, 5.5 * kCell);
   FLOAT64VECTOR before;
   trnGetWorldOrigin(&before);
-  float tx = trnGetSlot(12)->groundObject->matrix.m[3][0];
+  // The cell's tiles are in its texture pieces (its ground object is left empty).
+  const OBJECT* piece = trnGetSlot(12)->texturePieces[0];
+  ASSERT_NE(piece, nullptr);
+  float tx = piece->matrix.m[3][0];
   float view[2] = {100, 100};
   EXPECT_EQ(trnRequestOriginShift(view), 0);
   float far[2] = {2500, 100};
@@ -195,7 +198,7 @@ TEST_F(WindowTest, OriginShift)
   trnGetWorldOrigin(&after);
   EXPECT_DOUBLE_EQ(after.x, before.x - 2500);
   EXPECT_DOUBLE_EQ(after.y, before.y);
-  EXPECT_FLOAT_EQ(trnGetSlot(12)->groundObject->matrix.m[3][0], tx + 2500);
+  EXPECT_FLOAT_EQ(piece->matrix.m[3][0], tx + 2500);
   EXPECT_EQ(trnOriginShiftedThisFrame(), 1);
   // Heights are found at the same world point after the shift.
   float h = 0;

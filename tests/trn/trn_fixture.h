@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <set>
 #include <utility>
 
+#include "app/display.h"
+#include "ogl/pi.h"
 #include "support/data_dir.h"
 #include "support/sdmfixture.h"
 #include "trn/trn.h"
@@ -17,6 +20,22 @@
 namespace trntest {
 
 using namespace qx3test;
+
+// Opens a small window with its GL context and brings the graphics layer up; the reason when
+// there is no display to draw on (the caller skips), else empty.
+inline std::string openDrawingWindow()
+{
+  if (!std::getenv("DISPLAY"))
+    return "no display server";
+  try {
+    ddpCreateWnd(nullptr, nullptr, 320, 240, 32, 0, 1, 0);
+  } catch (const char* text) {
+    return text;
+  }
+  if (sysMakeCurrent() != 1 || piInit() != 1)
+    return "no GL context";
+  return "";
+}
 
 // A cell whose ground rises 1 unit per 10 units east (heights in world units); the normals
 // are all straight up.

@@ -54,30 +54,24 @@ TEST_F(VehicleRequest, OfflineTheRequestAnswersItselfAtTheNextFrame) {
   EXPECT_EQ(gCreated, 1);
 }
 
-TEST_F(VehicleRequest, RepliesThatFailTheirChecksStopTheProgram) {
+// What a server sends never ends the client: a refused, unknown or floater grant is logged and
+// dropped, nothing is latched, and a good reply after it still works.
+TEST_F(VehicleRequest, RepliesThatFailTheirChecksAreDropped) {
   VEHICLE_REQUEST unknown = grantOf("Warden_Mk1", 4);
   unknown.ref.spec = WEAPON_SPEC{9, 5, 31, 200};
   const VEHICLE_REQUEST refused = grantOf("Warden_Mk1", 4, 0, 0, -1);
+  const VEHICLE_REQUEST fuzzed = grantOf("Warden_Mk1", 4, 0, 0, -3);
   const VEHICLE_REQUEST worst = grantOf("Warden_Mk1", 4, 0, 0, -8);
-  const struct {
-    const VEHICLE_REQUEST* reply;
-    const char* message;
-  } cases[] = {
-      {nullptr, "Reply == NULL"},
-      {&refused, "replyCode == -1"},
-      {&worst, "replyCode == -8"},
-      {&unknown, "pWeapon == NULL"},
-  };
-  for (const auto& c : cases) {
-    // The fatal stop prints on standard output; the dying child sends it to standard error.
-    EXPECT_EXIT(
-        {
-          dup2(2, 1);
-          vehcommProcessVehicleRequestResponse(c.reply);
-        },
-        ::testing::ExitedWithCode(1), std::string("Message string: .vehcommProcessVehicleRequestResponse. ") + c.message)
-        << c.message;
+  const VEHICLE_REQUEST* cases[] = {nullptr, &refused, &fuzzed, &worst, &unknown};
+  for (const VEHICLE_REQUEST* reply : cases) {
+    vehcommProcessVehicleRequestResponse(reply);
+    vehmainUpdate();
+    EXPECT_EQ(vehmainVehicleCount(), 0) << (reply ? reply->replyCode : 99);
   }
+  const VEHICLE_REQUEST good = grantOf("Warden_Mk1", 4);
+  vehcommProcessVehicleRequestResponse(&good);
+  vehmainUpdate();
+  EXPECT_NE(vehmainFindVehicle(4), nullptr);
 }
 
 TEST_F(VehicleRequest, AReplyCodeOfSevenIsGrantedAndOnlyTheLastLatchedReplyCounts) {

@@ -143,7 +143,9 @@ TEST_F(Hits, ZoneLookUps) {
   EXPECT_DOUBLE_EQ(armour, 12.5);
   vehGetZoneValue(&armour, mine_, t->ZoneCount + 1);
   EXPECT_DOUBLE_EQ(armour, 0);
-  mine_->crashed = 1;
+  // A round meets 1e6 once the vehicle shows its hulk.
+  giveModel(mine_);
+  ASSERT_EQ(vehSwitchToHulk(mine_, 0), 0);
   vehGetZoneValue(&armour, mine_, 1);
   EXPECT_DOUBLE_EQ(armour, 1e6);
 }

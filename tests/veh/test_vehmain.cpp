@@ -38,7 +38,7 @@ TEST_F(ManagerFrame, EveryVehicleIsStampedAfterADrawnFrame) {
   vehVehicle* a = remote(1, "Falke_A");
   vehVehicle* b = remote(2, "Warden_Mk1");
   gameloopTime = 4321;
-  EXPECT_EQ(vehmainStampFrame(), 0);
+  EXPECT_EQ(vehmainPostRender(), 0);
   EXPECT_EQ(a->drawnTime, 4321);
   EXPECT_EQ(b->drawnTime, 4321);
 }

@@ -3,6 +3,7 @@
 #include "client/GameClient.h"
 #include "client/comm.h"
 #include "client/test_client_fixture.h"
+#include "client/classdata.h"
 #include "dorv/names.h"
 #include "vehfixture.h"
 #include "vehgrant.h"
@@ -51,7 +52,12 @@ TEST_F(OnlineRequest, TheTestHostsGrantBecomesThePlayersVehicle) {
   EXPECT_EQ(v->spawnVehicleId, 5001u);
   EXPECT_EQ(v->country, 1u);
   EXPECT_EQ(v->side, 1u);
-  EXPECT_STREQ(v->handle, "");  // the handle comes from the client's own name, not kept yet
+  // The own vehicle carries the player's own name, so that marks by name find it.
+  const uint64_t self = client->GetClassData()->personas.handle;
+  EXPECT_EQ(v->chatHandle, self);
+  char text[32] = {};
+  if (self) nameToText(text, self);
+  EXPECT_STREQ(v->handle, text);
   ASSERT_NE(v->ml, nullptr);
   EXPECT_EQ(fake(v->ml)->crew, 0);
 }

@@ -1,6 +1,9 @@
 // The mobile spawn: the deploy toggle's answers by state, the server's notices, the per-frame
 // time-out, the deployability codes that need no world, and the ammunition request's pace.
 #include <string>
+#include <vector>
+
+#include "client/missionrecords.h"
 
 #include "veh/vehspawn.h"
 #include "vehfixture.h"
@@ -89,21 +92,36 @@ TEST_F(MobileSpawn, DeployabilityWithoutAVehicleOrItsDeployObject) {
 }
 
 TEST_F(MobileSpawn, AmmunitionRequestsComeAtMostEveryThirtySeconds) {
+  // A ground vehicle the player drives may ask (the waypoint it sends is checked online); one
+  // without a physics model may not.
   const struct {
     int advance;
     const char* type;
+    bool physics;
     const char* message;
-  } steps[] = {{0, "Warden_Mk1", "request.ammo.na"},
-               {10000, "Warden_Mk1", "request.ammo.toosoon"},
-               {20000, "UK_Rifleman", "request.ammo.ok"},
-               {30000, "Falke_A", "request.ammo.onlyground"}};
+  } steps[] = {{0, "Warden_Mk1", true, "request.ammo.ok"},
+               {10000, "Warden_Mk1", true, "request.ammo.toosoon"},
+               {20000, "UK_Rifleman", true, "request.ammo.ok"},
+               {30000, "Falke_A", true, "request.ammo.onlyground"},
+               {30000, "Warden_Mk1", false, "request.ammo.na"}};
+  static std::vector<Waypoint> sent;
+  sent.clear();
+  vehSetAmmoRequestSender([](const Waypoint& w) { sent.push_back(w); });
   for (const auto& s : steps) {
     gameloopTime += s.advance;
     vehmainFreeAllVehicles();
+    gRefuseModels = !s.physics;
     ASSERT_NE(own(s.type), nullptr);
+    const size_t before = sent.size();
     EXPECT_EQ(vehRequestAmmo(), 0);
     EXPECT_EQ(message(), s.message) << s.advance;
+    // Every granted request sends its waypoint: kind 12, from the player to himself.
+    EXPECT_EQ(sent.size() - before, std::string(s.message) == "request.ammo.ok" ? 1u : 0u) << s.advance;
   }
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].kind, 12);
+  EXPECT_EQ(sent[0].firstName, sent[0].secondName);
+  vehSetAmmoRequestSender(nullptr);
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/gameloop.h"
 #include "rn/rn.h"
 #include "support/data_dir.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
+#include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
@@ -130,6 +134,31 @@ inline vehVehicle* own(const char* typeId) {
   vehcommRequestVehicle(typeIndex(typeId), nullptr);
   vehmainUpdate();
   return vehOwnVehicle();
+}
+
+// A small object tree in place of a vehicle's model: the root with a level of detail, the hulk
+// (hidden), the loadout, a deploy object 2 m ahead and a hit map with one box per damage zone.
+inline OBJECT* node(OBJECT* parent, const char* name, uint32_t kind = 0) {
+  OBJECT* o = obNewObject();
+  std::snprintf(o->name, sizeof o->name, "%s", name);
+  o->flags = (o->flags & ~uint32_t(OBJECT_NOTOBJECT)) | kind | OBJECT_VISIBLE;
+  if (parent) obAppendChild(parent, o);
+  return o;
+}
+inline mlObjectData* giveModel(vehVehicle* v) {
+  OBJECT* root = node(nullptr, v->type->Shape[0] ? v->type->Shape : "model");
+  node(root, "lod1", OBJECT_LOD);
+  obHideTree(node(root, "lodhulk"));
+  node(root, "lodloadout");
+  node(root, "deploy")->centre[1] = 2.0f;
+  OBJECT* hitmap = node(root, "hitmap");
+  for (int z = 0; z < v->type->ZoneCount && z < VEH_MAX_ZONES; ++z) node(hitmap, v->type->ZoneNames[z]);
+  mlObjectData* data = vehModelDataAlloc();
+  data->root = root;
+  data->hitmap = hitmap;
+  v->model = data;
+  if (v->ml) reinterpret_cast<FakeModel*>(v->ml)->owner = v;
+  return data;
 }
 
 class Manager : public ::testing::Test {

@@ -21,15 +21,15 @@ FxSpy& fxSpy() {
 using weaptest::fxSpy;
 
 // An object named "pond" is water.
-extern "C" int __real__Z22mlGetSurfacePropertiesPfS_S_S_S_S_P6OBJECT(float*, float*, float*, float*, float*, float*,
+extern "C" int __real__Z22mlGetSurfacePropertiesPfS_S_S_S_PiP6OBJECT(float*, float*, float*, float*, float*, int*,
                                                                     OBJECT*);
-extern "C" int __wrap__Z22mlGetSurfacePropertiesPfS_S_S_S_S_P6OBJECT(float* a, float* b, float* c, float* d,
-                                                                    float* kind, float* f, OBJECT* object) {
+extern "C" int __wrap__Z22mlGetSurfacePropertiesPfS_S_S_S_PiP6OBJECT(float* a, float* b, float* c, float* d,
+                                                                    float* kind, int* f, OBJECT* object) {
   if (object && strcmp(object->name, "pond") == 0) {
     if (kind) *kind = 199.0f;
     return 0;
   }
-  return __real__Z22mlGetSurfacePropertiesPfS_S_S_S_S_P6OBJECT(a, b, c, d, kind, f, object);
+  return __real__Z22mlGetSurfacePropertiesPfS_S_S_S_PiP6OBJECT(a, b, c, d, kind, f, object);
 }
 
 extern "C" void __real__Z13fxSoundPlayAtPKcffiddd(const char*, float, float, int, double, double, double);

@@ -51,6 +51,9 @@ class VehicleHits : public vehtest::Manager {
     crew_ = trntest::node(inside, "crew", nullptr);
     trntest::makeBox(crew_, 0, 0, 0.5f);
     crew_->cellSlot = 5;
+    // The hulk: hidden until a case shows it (a wreck meets armour no round passes).
+    hulk_ = trntest::node(root_, "lodhulk", nullptr, OBJECT_LOD);
+    hulk_->flags &= ~OBJECT_VISIBLE;
     data_.root = root_;
     data_.hitmap = map;
     vehicle_->model = &data_;
@@ -111,6 +114,7 @@ class VehicleHits : public vehtest::Manager {
   vehType saved_;
   vehVehicle* vehicle_ = nullptr;
   OBJECT* root_ = nullptr;
+  OBJECT* hulk_ = nullptr;
   OBJECT* front_ = nullptr;
   OBJECT* crew_ = nullptr;
   mlObjectData data_{};
@@ -189,7 +193,7 @@ TEST_F(VehicleHits, ArmourOutcomesAndReports) {
       {"stops in the plate", false, 1e-7f, 0, WEAP_ROUND_DAMAGING, false, false, false, 1, 3200.0, 0},
       {"goes through slower", false, 1e-5f, 0, WEAP_ROUND_DAMAGING, false, false, false, 0, 210.2, 773.0},
       {"glances off", true, 1e-7f, 50 * float(kDegreeVH), WEAP_ROUND_DAMAGING, false, false, false, 1, slanted.energy, 0},
-      {"a wreck stops everything", false, 1e-5f, 0, WEAP_ROUND_DAMAGING, true, false, false, 1, 3200.0, 0},
+      {"a wreck stops everything and takes no damage", false, 1e-5f, 0, WEAP_ROUND_DAMAGING, true, false, false, 1, 0.0, 0},
       {"a ghost round stops", false, 1e-5f, 0, WEAP_ROUND_DAMAGING | WEAP_ROUND_GHOST, false, false, false, 1, 3200.0,
        0},
       {"a ghost copy passes its shooter", false, 1e-7f, 0, WEAP_ROUND_DAMAGING | WEAP_ROUND_GHOST_COPY, false, true,
@@ -204,7 +208,10 @@ TEST_F(VehicleHits, ArmourOutcomesAndReports) {
     memset(vehicle_->zoneEnergy, 0, sizeof vehicle_->zoneEnergy);
     memset(vehicle_->zoneHitCount, 0, sizeof vehicle_->zoneHitCount);
     memset(vehicle_->zoneHitKey, 0, sizeof vehicle_->zoneHitKey);
-    vehicle_->crashed = c.wreck ? 1 : 0;
+    if (c.wreck)
+      hulk_->flags |= OBJECT_VISIBLE;
+    else
+      hulk_->flags &= ~OBJECT_VISIBLE;
     ammo_.penetrationconstant = c.k;
     ammo_.ricochetangle = c.ricochet;
     const float* s = c.slant ? kSlantStart : kFrontStart;

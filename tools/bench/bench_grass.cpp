@@ -110,14 +110,6 @@ struct Scene {
   void frame(int n, bool vegetation) {
     float eye[3];
     viewer(n, eye);
-    const float a = float(n) * 0.02f;
-    // Looking along the path (90 degrees round the circle from the radius).
-    const float angles[3] = {1.5707964f, 0.0f, a + 3.1415927f};
-    piMATRIX placement;
-    obMatrixIdentity(&placement);
-    rnBuildRotation(&placement, angles);
-    for (int c = 0; c < 3; ++c) placement.m[3][c] = eye[c];
-    rnSetCamera(&placement);
     obSetEyePosition(eye);
     piClear(PI_CLEAR_COLOR | PI_CLEAR_DEPTH);
     piMATRIX world;

@@ -1,5 +1,6 @@
 // sndgen: writes the demo data's sounds, synthesised from code: an interface click, the chat
-// buzzer, the short ambient sounds (wind, birds, insects, frogs, surf, dogs) and the sounds of
+// buzzer, the short ambient sounds (wind, birds, insects, frogs, surf, dogs), the persona's
+// sounds (heartbeat, ear ringing, shell shock, pain, the tank's armour hits) and the sounds of
 // rounds (roundsounds.cpp).
 //   sndgen <data folder>      (e.g. data/demo/Data)
 #include <cmath>
@@ -73,6 +74,30 @@ std::vector<uint8_t> hiss(double seconds, double level, double swellHz) {
                   }));
 }
 
+// The persona's sounds: looping heartbeat, ear ringing, shell shock and pain, and two armour hits.
+bool personaSounds(const std::string& sounds) {
+  bool ok = true;
+  ok &= write(sounds, "heartbeat.wav", wav::pcm(kRate, 8, render8(0.9, [](double t) {
+                                                    // two soft thumps a beat
+                                                    const double a = std::exp(-40 * t), b = std::exp(-40 * std::fabs(t - 0.25));
+                                                    return 0.9 * (a + 0.7 * b) * std::sin(2 * kPi * 55 * t);
+                                                  })));
+  ok &= write(sounds, "ear_ringing.wav", tone(1.0, 3800, 0.3));
+  ok &= write(sounds, "shellshock.wav", hiss(1.0, 0.8, 0.5));
+  ok &= write(sounds, "painsound.wav", wav::pcm(kRate, 8, render8(1.0, [](double t) {
+                                                    return 0.5 * std::sin(2 * kPi * 140 * t) * (0.6 + 0.4 * std::sin(2 * kPi * 1.2 * t));
+                                                  })));
+  for (int i = 1; i <= 2; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "hit_armour_%d.wav", i);
+    const double ring = 900.0 + 350.0 * i;
+    ok &= write(sounds, name, wav::pcm(kRate, 8, render8(0.4, [=](double t) {
+                                         return std::exp(-12 * t) * (0.6 * std::sin(2 * kPi * ring * t) + 0.4 * noise());
+                                       })));
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +139,7 @@ int main(int argc, char** argv) {
   ok &= write(amb, "frog1.wav", chirp(0.2, 180, 120));
   ok &= write(amb, "dog1.wav", chirp(0.18, 700, 350));
   ok &= write(amb, "dog2.wav", chirp(0.22, 600, 300));
+  ok &= personaSounds(sounds);
   // Rounds: flight, impacts, splashes, knives and explosions.
   for (const auto& sound : roundSounds()) ok &= write(sounds, sound.first.c_str(), sound.second);
   return ok ? 0 : 1;

@@ -11,6 +11,8 @@
 //   the chat window's icon sheet (chaticons.cpp)
 //   the near ground clutter's sprite atlas clutter1.bmp and its alpha (clutteratlas.cpp)
 //   the particle effects' sheet fx/fx2.dds (particletex.cpp)
+//   the vehicles' decal atlases, name-tag ring and rank icons (vehicletex.cpp)
+//   the sight window and the scope and binocular overlays under vehicles/vo (sighttex.cpp)
 // Usage: texgen [data folder]
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +25,8 @@
 #include "mapatlas.h"
 #include "mapsymbols.h"
 #include "particletex.h"
+#include "vehicletex.h"
+#include "sighttex.h"
 #include "support/texfixture.h"
 
 using namespace qx3test;
@@ -168,6 +172,10 @@ int main(int argc, char** argv)
   for (const auto& [name, bytes] : clutterAtlasFiles())
     ok = ok && write(root, name, bytes);
   for (const auto& [name, bytes] : particleTextureFiles())
+    ok = ok && write(root, name, bytes);
+  for (const auto& [name, bytes] : vehicleTextureFiles())
+    ok = ok && write(root, name, bytes);
+  for (const auto& [name, bytes] : sightTextureFiles())
     ok = ok && write(root, name, bytes);
   return ok ? 0 : 1;
 }

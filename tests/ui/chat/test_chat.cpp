@@ -87,7 +87,7 @@ TEST_F(ChatTest, PrivateMessagesSetTheReplyTargetAndQuoteTheName)
     EXPECT_EQ(L"/r ann ", uiChatExpandReply(L"/r "));
     EXPECT_EQ(L".r", uiChatExpandReply(L".r"));
     EXPECT_EQ(L".r x", uiChatExpandReply(L".r x"));
-    EXPECT_EQ("'it\\'s a \\\\ test\\x0a'", uiScriptQuote("it's a \\ test\n"));
+    EXPECT_EQ("'it\\'s a \\\\ test\\n'", uiScriptQuote("it's a \\ test\n"));
 }
 
 TEST_F(ChatTest, LeaderLinesUseTheLeaderColourWithFullAlpha)

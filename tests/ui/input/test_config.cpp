@@ -2,7 +2,11 @@
 // key-map store, saving and reading back, the engine's slots for a vehicle, calibration files.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -15,6 +19,7 @@
 #include "support/tempdir.h"
 #include "ui/chat.h"
 #include "ui/input.h"
+#include "ui/keymapview.h"
 
 namespace {
 
@@ -174,6 +179,146 @@ TEST_F(Config, StoreEditsAreSavedAndReadBackEqual)
     EXPECT_STREQ("German Panzer III", name);
     EXPECT_STREQ("e", qx3imapGetFuncKeyname(-1, -1, IMAP_TMP_EXIT_VEHICLE));
     EXPECT_STREQ("1", qx3imapGetFuncKeyname(2, -1, IMAP_HOLD_MAINTRIGGER));  // the binding with id 0
+}
+
+TEST_F(Config, ACaptionShowsTheBindingAndTheLevelItComesFrom)
+{
+    // The air preset binds the trigger to mouse button 1 (slot 0) and space (slot 1), and the
+    // elevator to the mouse's Y axis, inverted. Level 0: the default, 1: the category's user
+    // map, 2: the vehicle's map (position 0 of the air category is the Spitfire).
+    const uint32_t g = qx3ControlByShortName("g", 1, 0, 0);
+    ASSERT_NE(0u, g);
+    const std::string a = qx3ControlDisplayName(30), b = qx3ControlDisplayName(48);
+    uint32_t one[1] = {30}, other[1] = {48}, two[2] = {43, 92};
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, -1, IMAP_HOLD_MAINTRIGGER, 1, imapBindingKeys(IMAP_TYPE_KEYS, one, 1)));
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, 0, IMAP_HOLD_MAINTRIGGER, 1, imapBindingKeys(IMAP_TYPE_KEYS, other, 1)));
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, 0, IMAP_MOM_GEARHANDLE, 1, imapBindingKeys(IMAP_TYPE_KEYS, two, 2)));
+    const struct {
+        int position;
+        uint32_t function;
+        int slot;
+        std::string text;
+        int level;
+    } cases[] = {
+        {-1, IMAP_HOLD_MAINTRIGGER, 0, qx3ControlDisplayName(IAC_MOUSEBUTTON1), 0},
+        {-1, IMAP_HOLD_MAINTRIGGER, 1, a, 1},
+        {0, IMAP_HOLD_MAINTRIGGER, 1, b, 2},
+        {0, IMAP_HOLD_MAINTRIGGER, 0, qx3ControlDisplayName(IAC_MOUSEBUTTON1), 0},
+        {0, IMAP_MOM_GEARHANDLE, 0, qx3ControlDisplayName(g), 2},  // the Spitfire's own file
+        {0, IMAP_MOM_GEARHANDLE, 1, qx3ControlDisplayName(43) + ", " + qx3ControlDisplayName(92), 2},
+        {-1, IMAP_ASX_PITCH, 0, "!" + qx3ControlDisplayName(IAC_MOUSEY), 0},
+        {-1, IMAP_MOM_GEARHANDLE, 0, "", -1},
+    };
+    for (const auto& c : cases) {
+        int level = -1;
+        EXPECT_EQ(c.text, keymapCellText(2, c.position, c.function, c.slot, &level))
+            << c.position << " " << c.function << " " << c.slot;
+        EXPECT_EQ(c.level, level) << c.position << " " << c.function << " " << c.slot;
+    }
+}
+
+// Runs `write` while files may not grow beyond `limit` bytes (a full disk); true when it ran.
+template <class F>
+bool withFileSizeLimit(rlim_t limit, F write)
+{
+    struct rlimit saved;
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0)
+        return false;
+    struct rlimit low = saved;
+    low.rlim_cur = limit;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    const bool set = setrlimit(RLIMIT_FSIZE, &low) == 0;
+    if (set)
+        write();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    return set;
+}
+
+std::string readPrefs(const std::string& name)
+{
+    std::ifstream in(std::string(sysPrefsFolder()) + name);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Config, AFailedWriteKeepsTheOldFilesAndTheEdits)
+{
+    uint32_t a[1] = {30}, b[1] = {48};
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, -1, IMAP_HOLD_MAINTRIGGER, 1, imapBindingKeys(IMAP_TYPE_KEYS, a, 1)));
+    ASSERT_EQ(0, qx3KeymapSaveAll());
+    const std::string saved = readPrefs("cfml/air.cfml");
+    ASSERT_NE(std::string::npos, saved.find("</controlset>"));
+    Qx3Calibration calib;
+    calib.mouseX = calib.mouseY = 2.0f;
+    ASSERT_TRUE(qx3WriteCalibration("cfml\\global.calib", calib));
+    const std::string calibration = readPrefs("cfml/global.calib");
+
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, -1, IMAP_HOLD_MAINTRIGGER, 1, imapBindingKeys(IMAP_TYPE_KEYS, b, 1)));
+    calib.mouseX = 3.0f;
+    int savedAll = 0;
+    bool calibrated = true;
+    ASSERT_TRUE(withFileSizeLimit(16, [&] {
+        savedAll = qx3KeymapSaveAll();
+        calibrated = qx3WriteCalibration("cfml\\global.calib", calib);
+    }));
+    EXPECT_EQ(-1, savedAll);
+    EXPECT_FALSE(calibrated);
+    EXPECT_EQ(1, qx3KeymapIsDirty(2, -1));
+    EXPECT_EQ(saved, readPrefs("cfml/air.cfml"));
+    EXPECT_EQ(calibration, readPrefs("cfml/global.calib"));
+    // No temporary is left beside them.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(sysPrefsFolder()) + "cfml"))
+        files += e.is_regular_file();
+    EXPECT_EQ(2u, files);
+    // With room again the edits are saved.
+    EXPECT_EQ(0, qx3KeymapSaveAll());
+    EXPECT_EQ(0, qx3KeymapIsDirty(2, -1));
+    EXPECT_NE(saved, readPrefs("cfml/air.cfml"));
+}
+
+int queuedFrom = 0;
+int onQueueReload(int value, uint32_t, const imapHandlerInfo*)
+{
+    // The rifleman (type 3) has no gear handle; the Spitfire's slots stay while the engine runs.
+    if (value) {
+        qx3QueueVehicleKeymapsReload(3);
+        const imapBinding* b = nullptr;
+        queuedFrom += imapGetBinding(IMAP_MOM_GEARHANDLE, 0, &b) == 0;
+    }
+    return 0;
+}
+
+TEST_F(Config, AReloadAskedForByAHandlerWaitsForTheEndOfTheEvents)
+{
+    ASSERT_EQ(0, qx3LoadVehicleKeymapsById("spit1"));
+    imapBindFunction(IMAP_HOLD_MAINTRIGGER, onQueueReload);
+    imapSetKeyInput(1);
+    queuedFrom = 0;
+    INPUT_EVENT e[2] = {{94, 1, 1}, {94, 0, 0}};
+    imapProcessEvents(e, 2);
+    EXPECT_EQ(1, queuedFrom);
+    const imapBinding* b = nullptr;
+    EXPECT_EQ(0, imapGetBinding(IMAP_MOM_GEARHANDLE, 0, &b));
+    EXPECT_TRUE(qx3RunQueuedKeymapsReload());
+    EXPECT_NE(0, imapGetBinding(IMAP_MOM_GEARHANDLE, 0, &b));
+    EXPECT_FALSE(qx3RunQueuedKeymapsReload());
+    imapBindFunction(IMAP_HOLD_MAINTRIGGER, nullptr);
+}
+
+TEST_F(Config, TheKeyOfAFunctionComesFromTheVehiclesMapsFirst)
+{
+    const uint32_t g = qx3ControlByShortName("g", 1, 0, 0);
+    // The Spitfire (type 1) has its own gear key; without a vehicle nothing is bound.
+    EXPECT_EQ(qx3ControlDisplayName(g), qx3imapGetFuncKeyname(-1, 1, IMAP_MOM_GEARHANDLE));
+    EXPECT_STREQ("", qx3imapGetFuncKeyname(-1, -1, IMAP_MOM_GEARHANDLE));
+    // Its user map wins over its default; a combination reads as both keys.
+    uint32_t ctrlX[2] = {92, 45};
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, 0, IMAP_MOM_GEARHANDLE, 0, imapBindingKeys(IMAP_TYPE_KEYS, ctrlX, 2)));
+    EXPECT_EQ(qx3ControlDisplayName(92) + ", " + qx3ControlDisplayName(45),
+              qx3imapGetFuncKeyname(-1, 1, IMAP_MOM_GEARHANDLE));
+    // Another category's vehicle does not answer for the air category.
+    EXPECT_STREQ("", qx3imapGetFuncKeyname(2, 2, IMAP_MOM_GEARHANDLE));
 }
 
 TEST(Calibration, TextFormat)

@@ -12,6 +12,7 @@
 #include "trn/trn.h"
 #include "trn/trnint.h"
 #include "ui/js_game.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST(SpawnBuildings, OfflineSpawnFallsBackToATerrainSpawnBuilding) {
                  {1, 4, nullptr},        {1, 1, "spawn_hangar"}};  // class 1 takes any spawn building
     for (const auto& c : cases) {
         rnOnline = c.online;
-        const StratDB::StratObject* spawn = jsFindSpawnPoint(town, c.vehicleClass);
+        const StratDB::StratObject* spawn = uiFindSpawnPoint(town, c.vehicleClass);
         if (!c.building) {
             EXPECT_EQ(spawn, nullptr) << c.online << "/" << c.vehicleClass;
         } else {
@@ -95,8 +96,55 @@ TEST(SpawnBuildings, OfflineSpawnFallsBackToATerrainSpawnBuilding) {
     // Without spawn buildings in the terrain the offline spawn finds none either.
     rnOnline = 0;
     trncdForgetSpawnNames();
-    EXPECT_EQ(jsFindSpawnPoint(town, 4), nullptr);
-    EXPECT_EQ(jsFindSpawnPoint(nullptr, 4), nullptr);
+    EXPECT_EQ(uiFindSpawnPoint(town, 4), nullptr);
+    EXPECT_EQ(uiFindSpawnPoint(nullptr, 4), nullptr);
     rnOnline = wasOnline;
+    clienttest::unloadTown();
+}
+
+TEST(SpawnBuildings, OfflineSpawnAtATownTakesItsFacilitiesSpawnBuildings) {
+    // The demo's towns: the spawn buildings hang under the town's army base, not the town.
+    qx3test::SdmCell cell;
+    qx3test::SdmCP cp;
+    cp.id = 1;
+    cp.name = cp.filename = "town";
+    cell.cps.push_back(cp);
+    qx3test::SdmFacility base;
+    base.id = 10;
+    base.type = 9;
+    base.parent = {0, 0, 1, 1, 3};
+    base.name = base.filename = "armybase";
+    cell.facilities.push_back(base);
+    const std::pair<int, const char*> buildings[] = {{1, "barracks_a"}, {3, "spawn_hangar"}, {3, "gvpark"}};
+    uint16_t id = 20;
+    for (const auto& [type, file] : buildings) {
+        qx3test::SdmBuilding b;
+        b.id = id++;
+        b.type = uint8_t(type);
+        b.parentId = 10, b.parentClass = CLASS_FACILITY, b.parentType = 9;
+        b.name = b.filename = file;
+        cell.buildings.push_back(b);
+    }
+    StratDB::StratObject* town = clienttest::loadTownCell(cell);
+    ASSERT_NE(town, nullptr);
+    readSpawnFile("<SPAWNER><building name=\"spawn_hangar\"/></SPAWNER>");
+
+    const int wasOnline = rnOnline;
+    const struct {
+        int online, vehicleClass;
+        const char* building;  // null: none
+    } cases[] = {{0, 4, "gvpark"}, {0, 2, "spawn_hangar"}, {1, 4, nullptr}, {1, 2, nullptr}};
+    for (const auto& c : cases) {
+        rnOnline = c.online;
+        const StratDB::StratObject* spawn = uiFindSpawnPoint(town, c.vehicleClass);
+        if (!c.building) {
+            EXPECT_EQ(spawn, nullptr) << c.online << "/" << c.vehicleClass;
+        } else {
+            ASSERT_NE(spawn, nullptr) << c.online << "/" << c.vehicleClass;
+            EXPECT_STREQ(spawn->Filename(), c.building);
+        }
+    }
+    rnOnline = wasOnline;
+    trncdForgetSpawnNames();
     clienttest::unloadTown();
 }

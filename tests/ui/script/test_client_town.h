@@ -11,6 +11,17 @@
 
 namespace clienttest {
 
+// Loads a cell of one control point at supercell 0, 0; the control point, or null when the
+// database did not take it.
+inline StratDB::StratObject* loadTownCell(const qx3test::SdmCell& cell)
+{
+  qx3test::stratFixtureInstall({{{0, 0}, qx3test::sdmCellBytes(cell)}});
+  StratDB::EnsureSupercell(0, 0);
+  std::vector<StratDB::StratObject*> cps;
+  StratDB::GetAllCPs(cps);
+  return cps.size() == 1 ? cps[0] : nullptr;
+}
+
 // Loads control point `cpId` ("town") and the buildings (type, model name; ids from 10 on) linked
 // to it; the control point, or null when the database did not take it.
 inline StratDB::StratObject* loadTown(uint16_t cpId, std::initializer_list<std::pair<int, const char*>> buildings)
@@ -29,11 +40,7 @@ inline StratDB::StratObject* loadTown(uint16_t cpId, std::initializer_list<std::
     b.name = b.filename = file;
     cell.buildings.push_back(b);
   }
-  qx3test::stratFixtureInstall({{{0, 0}, qx3test::sdmCellBytes(cell)}});
-  StratDB::EnsureSupercell(0, 0);
-  std::vector<StratDB::StratObject*> cps;
-  StratDB::GetAllCPs(cps);
-  return cps.size() == 1 ? cps[0] : nullptr;
+  return loadTownCell(cell);
 }
 
 // Empties the database and removes the loader.

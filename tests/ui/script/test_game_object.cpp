@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "app/cfg.h"
@@ -28,6 +29,8 @@
 #include "ui/uiprivate.h"
 #include "ui/keymapview.h"
 #include "ui/ui.h"
+#include "ui/chat.h"
+#include "client/chat.h"
 
 namespace {
 
@@ -333,4 +336,49 @@ TEST(Elements, ImageUVDrawsItsTexture) {
     view->Close();
     uiGetMessageLoop()->DispatchMessages(0);
     kaui::UnregisterMemoryFile("uvtest.uixml");
+}
+
+TEST(GameEvents, TextsReachTheScriptsEscapedOnce) {
+    NEED_INTERFACE();
+    eval("game.ongameevent = function () { var a = []; for (var i = 0; i < arguments.length; i++) "
+         "a.push(String(arguments[i])); lastEvent = a.join('|'); };");
+    const char* hostile = "it's \"x\" \\ <b>\n";
+    const std::string text = std::string("7|") + hostile;
+    const struct {
+        const char* what;
+        std::function<void()> raise;
+        std::string expected;
+    } cases[] = {
+        {"one text", [&] { uiGameEvent(7, "'%s'", hostile); }, text},
+        {"word and text", [&] { uiGameEvent(7, "'%s','%s'", "captured", hostile); }, "7|captured|" + std::string(hostile)},
+        {"number", [&] { uiGameEvent(7, "%d", 42); }, "7|42"},
+        {"no arguments", [&] { uiGameEvent(7, nullptr); }, "7"},
+        // The scripting layer's arguments are script code: taken as they are.
+        {"script code", [&] { uiGameEventScript(7, "'a' + 'b', 3 * 2"); }, "7|ab|6"},
+        {"context target", [&] { uiSetContextTarget(hostile, true); }, "2|" + std::string(hostile)},
+    };
+    for (const auto& c : cases) {
+        eval("lastEvent = ''");
+        c.raise();
+        EXPECT_EQ(eval("lastEvent"), c.expected) << c.what;
+    }
+    uiSetContextTarget(nullptr, false);
+    EXPECT_EQ(uiScriptQuote("it's a \\ test\n"), "'it\\'s a \\\\ test\\n'");
+    eval("game.ongameevent = function () {}");
+}
+
+TEST(GameEvents, StrategicNewsNamesTheObjectOnce) {
+    NEED_INTERFACE();
+    eval("game.ongameevent = function (code, a, b) { lastEvent = code + '|' + a + '|' + b; };");
+    GameMessageHooks hooks;
+    hooks.missionConcerns = [](const void*) { return true; };
+    hooks.objectName = [](const void*) -> const char* { return "St. Mary's <Cross>"; };
+    uiChatSetGameMessageHooks(hooks);
+    Chat::GCIMessage news{};
+    news.type = 7;  // captured: the word and the first object's name
+    std::snprintf(news.text, sizeof news.text, "%s", "news");
+    uiChatStratNews(news, true);
+    EXPECT_EQ(eval("lastEvent"), "18|liberated|St. Mary's <Cross>");
+    uiChatSetGameMessageHooks(GameMessageHooks{});
+    eval("game.ongameevent = function () {}");
 }

@@ -14,6 +14,7 @@
 #include "client/mapservice.h"
 #include "kaui/src/ScriptObject.h"
 #include "lua/lua.h"
+#include "ml/mlspawn.h"
 #include "support/sdmfixture.h"
 #include "trn/trn.h"
 #include "ui/input.h"
@@ -205,6 +206,14 @@ TEST(GamePlay, SpawnBuildingsByVehicleClass) {
         EXPECT_EQ(eval("game.cps.length"), "1");
         jsGameSetVehtypeReader(readVehtype);
         EXPECT_EQ(eval("game.spawn(3, game.cps[0])"), "true");
+        // The vehicle model places the vehicle at that building; without a town at its default.
+        mlSPAWN_REQUEST request = mlGetSpawnRequest();
+        EXPECT_EQ(request.explicitPosition, 0);
+        EXPECT_EQ(request.id, 13);
+        EXPECT_EQ(request.cellX, 0);
+        EXPECT_EQ(request.value, 1);
+        EXPECT_EQ(eval("game.spawn(3)"), "false");
+        EXPECT_EQ(mlGetSpawnRequest().id, -1);
         jsGameSetVehtypeReader(nullptr);
     }
     StratDB::SetSupercellLoader(nullptr);

@@ -20,7 +20,7 @@ struct Stored {
 std::vector<Stored> gStored;
 int recordStore(int c, int p, uint32_t f, uint32_t id, const imapBinding& b) {
     gStored.push_back({c, p, f, id, b});
-    return 1;
+    return 0;
 }
 
 using Frame = std::vector<INPUT_EVENT>;

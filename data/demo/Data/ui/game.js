@@ -22,6 +22,61 @@ function startOffline() {
     game.loadscreen("hud");
 }
 
+// The HUD keys: the HUD mode, the game-info panel and the readout follow their settings.
+game.oncyclehud = function () {
+    var hud = game.findview("hud");
+    if (hud) hud.visible = game.settings.hudvisible != 0;
+};
+game.oncyclegameinfo = function () {
+    var info = game.findview("gameinfo");
+    if (info) info.visible = game.settings.bshowinfo ? true : false;
+};
+game.oncyclereadout = function () {
+    var readout = game.findview("readout");
+    if (readout) readout.visible = game.settings.showreadout ? true : false;
+};
+
+// The offline screen's spawn choice: a town of the world's control points and one button per
+// spawnable vehicle type; a vehicle button spawns that type at the town's spawn building (or,
+// where the town has none, where the game places an offline spawn by default). The buttons are
+// 28 high, 32 apart downwards from y = 330 of the panel (at 20, 200 of the screen), in the order
+// of game.spawnablevehicles.
+var spawnTown = 0;
+function spawnTownObject() {
+    var towns = game.cps;
+    return towns.length ? towns[spawnTown % towns.length] : null;
+}
+function spawnShowTown(panel) {
+    var button = panel.findview("spawntown");
+    var town = spawnTownObject();
+    if (button) button.label = town ? town.name : "-";
+}
+function spawnChoiceLoad(screen) {
+    var panel = screen.findview("spawnchoice");
+    if (!panel) return;
+    var types = game.spawnablevehicles;
+    for (var i = 0; i < types.length && i < 10; i++) {
+        var button = panel.addview('<button id="spawnvehicle' + i + '" x="10" y="' + (330 - 32 * i) +
+                                   '" width="200" height="28" onclick="spawnVehicle(' + i + ')"/>');
+        if (button) button.label = types[i].description;
+    }
+    spawnShowTown(panel);
+}
+function spawnNextTown() {
+    spawnTown++;
+    var panel = game.findview("spawnchoice");
+    if (panel) spawnShowTown(panel);
+}
+function spawnVehicle(index) {
+    var type = game.spawnablevehicles[index];
+    if (!type || game.ingame) return;
+    var town = spawnTownObject();
+    game.playsound("ui/sounds/click.wav", true, 1);
+    game.consoleprint("[spawn] " + type.id + (town ? " at " + town.name : "") + "\n");
+    if (town) game.spawn(type, town);
+    else game.spawn(type);
+}
+
 // The settings dialog stands alone: the menu behind it is hidden while it is open.
 function showSettings() {
     if (game.findview("settingsdialog")) return;

@@ -1,0 +1,167 @@
+// The soldier's packed third-person word: what other players see of his pose, movement, weapon
+// carriage, death, emote and parachute, packed from the local soldier every body update; and the
+// received words of other soldiers handed to their third-person models.
+#include <cmath>
+
+#include "fp/fp.h"
+#include "fp/fpsoldier.h"
+#include "gr2/gr2layer.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
+#include "veh/vehicle.h"
+
+namespace {
+
+constexpr uint32_t kTrooperObject = 0x400;     // second flag word: a soldier's trooper object
+constexpr uint32_t kOwnSoldierMark = 0x200000;  // second flag word: the local soldier's body
+
+// The word's fields from bit 0 up, with their widths.
+struct Field {
+  int fpFPSWordFields::*member;
+  int width;
+};
+const Field kFields[] = {
+    {&fpFPSWordFields::landedPara, 1}, {&fpFPSWordFields::canopy, 1},   {&fpFPSWordFields::freeFall, 1},
+    {&fpFPSWordFields::deployed, 1},   {&fpFPSWordFields::emote, 4},    {&fpFPSWordFields::death, 3},
+    {&fpFPSWordFields::lookRight, 1},  {&fpFPSWordFields::lookLeft, 1}, {&fpFPSWordFields::point, 5},
+    {&fpFPSWordFields::moveType, 4},   {&fpFPSWordFields::pose, 3},     {&fpFPSWordFields::slot, 4},
+};
+
+fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
+
+const fpFPSWeaponData& dataOf(int w) { return fpFPSWeaponDataTable[w >= 0 && w < NUM_WEAPONS ? w : NO_WEAPON]; }
+bool named(const char* text) { return text && *text; }
+
+int moveTypeOf(uint32_t s, const fpFPSWeaponData& w) {
+  const bool standing = s & FPS_ST_STAND, swimming = s & FPS_ST_SWIMMING;
+  const bool strafing = s & (FPS_ST_STRAFE_LEFT | FPS_ST_STRAFE_RIGHT);
+  const bool leanLeft = trooper().auxFlags & FPS_AUX_LEAN_LEFT, leanRight = trooper().auxFlags & FPS_AUX_LEAN_RIGHT;
+  int m;
+  if (s & FPS_ST_SPRINT) {
+    m = TPS_MOVETYPE_SPRINT;
+  } else if (s & FPS_ST_BACKWARD) {
+    m = swimming ? TPS_MOVETYPE_FORWARD : TPS_MOVETYPE_BACKWARD;
+  } else if ((s & FPS_ST_FORWARD) || strafing) {
+    m = ((s & FPS_ST_WALKING) && standing && !swimming) ? TPS_MOVETYPE_WALK : TPS_MOVETYPE_FORWARD;
+  } else if (s & FPS_ST_DEPLOYED) {
+    const bool pivot = named(w.deployPivotBone) || (w.rgFiringRules && (s & FPS_ST_CROUCH));
+    m = pivot ? TPS_MOVETYPE_DEPLOYED : TPS_MOVETYPE_IDLE;
+  } else {
+    m = leanLeft ? TPS_MOVETYPE_IDLE_LEAN_LEFT : leanRight ? TPS_MOVETYPE_IDLE_LEAN_RIGHT : TPS_MOVETYPE_IDLE;
+  }
+  const int type = w.weaponType;
+  const bool aimable = type == FPS_WEAPONTYPE_SMG || type == FPS_WEAPONTYPE_RIFLE ||
+                       type == FPS_WEAPONTYPE_AUTO_PISTOL || type == FPS_WEAPONTYPE_REVOLVER;
+  if ((s & FPS_ST_AIM) && !(s & FPS_ST_PRONE) && aimable) {
+    if (m == TPS_MOVETYPE_IDLE) m = TPS_MOVETYPE_IDLE_AIM;
+    else if (m == TPS_MOVETYPE_IDLE_LEAN_LEFT) m = TPS_MOVETYPE_IDLE_AIM_LEAN_LEFT;
+    else if (m == TPS_MOVETYPE_IDLE_LEAN_RIGHT) m = TPS_MOVETYPE_IDLE_AIM_LEAN_RIGHT;
+    else if (m == TPS_MOVETYPE_WALK) m = TPS_MOVETYPE_FORWARD_AIM;
+    else if (m == TPS_MOVETYPE_FORWARD && (s & FPS_ST_CROUCH)) m = TPS_MOVETYPE_FORWARD_AIM;
+    if (standing && (s & FPS_ST_STILL) && strafing) m = TPS_MOVETYPE_FORWARD_AIM;
+  }
+  return m;
+}
+
+int carriageOf(uint32_t s, const fpFPSWeaponData& w, int moveType) {
+  const int type = w.weaponType;
+  const bool reloading = s & FPS_ST_RELOADING, deployed = s & FPS_ST_DEPLOYED;
+  const bool thrownLately = s & FPS_ST_THROWN;
+  if (!reloading) {
+    const bool leaning = trooper().auxFlags & (FPS_AUX_LEAN_LEFT | FPS_AUX_LEAN_RIGHT);
+    const bool carried =
+        (s & (FPS_ST_RIDING | FPS_ST_SWIMMING | FPS_ST_SPRINT)) ||
+        ((s & FPS_ST_RELAXED) && !(s & FPS_ST_PRONE) && !(s & FPS_ST_STILL)) ||
+        ((s & FPS_ST_PRONE) && (!(s & FPS_ST_STILL) || (s & (FPS_ST_STRAFE_LEFT | FPS_ST_STRAFE_RIGHT)))) ||
+        (leaning && !(w.flags & FPS_WEAPFLAG_LEAN_FIRE_OK)) || (type == FPS_WEAPONTYPE_LTMORTAR && !deployed) ||
+        (type == FPS_WEAPONTYPE_GRENADE && !(s & (FPS_ST_WINDUP | FPS_ST_RELEASE_WAIT))) ||
+        (type == FPS_WEAPONTYPE_KNIFE && !thrownLately);
+    if (carried) {
+      const bool up = moveType == TPS_MOVETYPE_IDLE_AIM || moveType == TPS_MOVETYPE_FORWARD_AIM ||
+                      (deployed && named(w.deployPivotBone));
+      return up ? 1 : 3;
+    }
+  }
+  if (type == FPS_WEAPONTYPE_GRENADE && (s & FPS_ST_WINDUP)) return 4;
+  if (type == FPS_WEAPONTYPE_LTMORTAR) return deployed && (s & FPS_ST_WINDUP) ? 4 : 3;
+  if (type == FPS_WEAPONTYPE_KNIFE && thrownLately) return 1;
+  if (reloading) {
+    const bool clip = type == FPS_WEAPONTYPE_SMG || type == FPS_WEAPONTYPE_LMG || type == FPS_WEAPONTYPE_ATR ||
+                      type == FPS_WEAPONTYPE_AUTO_PISTOL || type == FPS_WEAPONTYPE_RIFLE ||
+                      type == FPS_WEAPONTYPE_REVOLVER;
+    return clip ? 5 : 3;
+  }
+  if (type == FPS_WEAPONTYPE_ATR) return deployed ? 1 : 3;
+  return 1;
+}
+
+}  // namespace
+
+uint32_t fpFPSPackWord(const fpFPSWordFields& fields) {
+  uint32_t word = 0;
+  int shift = 0;
+  for (const Field& f : kFields) {
+    const uint32_t mask = (1u << f.width) - 1u;
+    word |= (uint32_t(fields.*f.member) & mask) << shift;
+    shift += f.width;
+  }
+  return word;
+}
+
+fpFPSWordFields fpFPSUnpackWord(uint32_t word) {
+  fpFPSWordFields fields{};
+  int shift = 0;
+  for (const Field& f : kFields) {
+    fields.*f.member = int((word >> shift) & ((1u << f.width) - 1u));
+    shift += f.width;
+  }
+  return fields;
+}
+
+// The fields of the local soldier's word.
+fpFPSWordFields fpFPSLocalWordFields() {
+  const fpFPSTrooperState& t = trooper();
+  const fpFPSTrooperData& d = fpFPSTrooper;
+  const uint32_t s = t.stateFlags;
+  const fpFPSWeaponData& w = dataOf(t.weapon);
+  const fpInfantryBlock* block = fpFPSLocalBlock();
+  fpFPSWordFields f{};
+  if (d.controlsSuspended)
+    f.slot = (s & FPS_ST_SWIMMING) ? d.currentSlot : 8;
+  else if ((s & FPS_ST_SWITCHING) && d.currentSlot == 9)
+    f.slot = d.switchTarget;
+  else
+    f.slot = d.currentSlot;
+  f.pose = (s & FPS_ST_RIDING) ? 3 : (s & FPS_ST_SWIMMING) ? 4 : (s & FPS_ST_CROUCH) ? 1 : (s & FPS_ST_PRONE) ? 2 : 0;
+  f.moveType = moveTypeOf(s, w);
+  f.point = carriageOf(s, w, f.moveType);
+  f.lookLeft = (s & FPS_ST_LOOK_LEFT) ? 1 : 0;
+  f.lookRight = (s & FPS_ST_LOOK_RIGHT) ? 1 : 0;
+  f.death = (s & FPS_ST_DEAD) ? t.deathAnimation + 1 : 0;
+  f.emote = t.emoteId;
+  f.deployed = (s & FPS_ST_DEPLOYED) && w.weaponType != FPS_WEAPONTYPE_LTMORTAR && f.slot != 8 && f.slot != 9 &&
+               !d.controlsSuspended;
+  f.freeFall = block && (block->flags & FPS_BLOCK_FALLING) && d.freeFall;
+  f.canopy = d.parachuteOpen ? 1 : 0;
+  f.landedPara = d.paraTrooper && !d.hasParachute;
+  return f;
+}
+
+int fpFPSPackAnimationWord() {
+  fpInfantryBlock* block = fpFPSLocalBlock();
+  if (block) block->animationWord = fpFPSPackWord(fpFPSLocalWordFields());
+  return 1;
+}
+
+int fpFPSApplyRemoteState(vehVehicle* vehicle) {
+  if (!vehicle || !vehicle->model || !vehicle->model->root) return 0;
+  OBJECT* root = vehicle->model->root;
+  if (root->flags2 & kTrooperObject) gr2AnimSetStateBits(root, vehicle->infantryState);
+  return 1;
+}
+
+void fpFPSOffsetRemoteModel(const OBJECT* model, double position[3], double heading) {
+  if (!model || !position || (model->flags2 & kOwnSoldierMark)) return;
+  position[0] += 0.55 * std::sin(heading);
+  position[1] += 0.55 * std::cos(heading);
+}

@@ -1,0 +1,353 @@
+// The soldier's body on the ground: speeds from the stance and move bits, the move over the
+// ground, the ring of ground probes, falls and landings, water, and the rider on a carrier.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/gameloop.h"
+#include "fp/fp.h"
+#include "fp/fpqueries.h"
+#include "fp/fpsoldier.h"
+#include "fp/fpweapon.h"
+#include "ml/ml.h"
+#include "ml/mlrecords.h"
+#include "pers/pers.h"
+#include "trn/trn.h"
+#include "veh/veh.h"
+#include "veh/vehicle.h"
+#include "veh/vehtype.h"
+
+namespace {
+
+constexpr double kPi = 3.1415927410125732;  // the single-precision value
+constexpr double kFallThreshold = 0.15;     // a drop below this is a step, not a fall
+constexpr double kProbeTop = 0.5;           // probes start this far above the feet
+
+fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
+
+const fpFPSWeaponData& currentData() {
+  const int w = trooper().weapon;
+  return fpFPSWeaponDataTable[w >= 0 && w < NUM_WEAPONS ? w : NO_WEAPON];
+}
+
+float atpLevel() {
+  float atp = 1.0f;
+  persGetPhysiology(nullptr, &atp, nullptr, nullptr);
+  return atp;
+}
+
+// Probe offsets (lateral, forward) in the body frame.
+const double kProneProbes[10][2] = {{-0.5, 0},   {-0.25, 0.433}, {0.25, 0.433}, {0.5, 0}, {0.25, -0.433},
+                                    {-0.25, -0.433}, {0, 0},     {0, 0.1},      {0, 0.2}, {0, 0.3}};
+const double kStandProbes[7][2] = {{-0.125, 0},       {-0.0625, 0.075}, {0.0625, 0.075}, {0.125, 0},
+                                   {0.0625, -0.075},  {-0.0625, -0.075}, {0, 0}};
+
+// The ground height under a world point from the loaded terrain (metres); false off the map.
+bool terrainHeight(double x, double y, double top, double* height) {
+  (void)top;
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  float h = 0.0f;
+  if (!trnGetGroundHeight(float(x - origin.x), float(y - origin.y), &h)) return false;
+  *height = h;
+  return true;
+}
+
+fpFPSGroundSource groundSource = terrainHeight;
+
+// The highest ground over the probe ring at the body's place and heading; false when no probe
+// finds ground.
+bool probeGround(const double* position, double heading, bool prone, double* ground) {
+  const int count = prone ? 10 : 7;
+  const double c = std::cos(heading), s = std::sin(heading);
+  bool found = false;
+  for (int i = 0; i < count; ++i) {
+    const double* o = prone ? kProneProbes[i] : kStandProbes[i];
+    const double x = position[0] + o[0] * c - o[1] * s;
+    const double y = position[1] + o[1] * c + o[0] * s;
+    double h = 0.0;
+    if (!groundSource(x, y, position[2] + kProbeTop, &h)) continue;
+    if (h > position[2] + kProbeTop) continue;  // above the probe's start: a roof, not ground
+    if (!found || h > *ground) *ground = h;
+    found = true;
+  }
+  return found;
+}
+
+void approach(float* speed, double target, double step) {
+  const double diff = target - *speed;
+  if (diff * diff < 0.0001) {
+    *speed = float(target);
+  } else if (diff > 0.0) {
+    *speed = float(std::min(target, *speed + step));
+  } else {
+    *speed = float(std::max(target, *speed - step));
+  }
+}
+
+int warningsPlayed = 0;  // bit 0: first fall warning, bit 1: second
+
+int ticks() { return gameloopTime / 10; }
+
+}  // namespace
+
+void fpFPSSetGroundSource(fpFPSGroundSource source) { groundSource = source ? source : terrainHeight; }
+
+// ---- the speed step -----------------------------------------------------------------------------
+
+int fpFPSUpdateSpeeds(mlVEHICLE* model, double dt) {
+  fpFPSTrooperState& t = trooper();
+  fpFPSTrooperData& d = fpFPSTrooper;
+  const fpFPSBody* body = fpFPSLocalBody();
+  // 1. The current weapon instance follows the current slot.
+  if (!t.currentWeaponInstance) {
+    t.currentWeaponInstance = fpFPSSlotInstance(d.currentSlot);
+    if (t.currentWeaponInstance) fpFPSRefillClip(d.currentSlot, nullptr, -1);
+  }
+  // 2. Turning.
+  if (body && body->heading) {
+    const double rate = d.turnRate * kPi / 180.0 * dt;
+    if (t.stateFlags & FPS_ST_TURN_A) *body->heading += rate;
+    if (t.stateFlags & FPS_ST_TURN_B) *body->heading -= rate;
+    if (d.parachuteOpen && !(t.stateFlags & FPS_ST_DEAD)) {
+      if (t.stateFlags & FPS_ST_LOOK_LEFT) *body->heading += rate * 0.1;
+      if (t.stateFlags & FPS_ST_LOOK_RIGHT) *body->heading -= rate * 0.1;
+    }
+  }
+  // 3. The casing ejection timer.
+  fpFPSCasingTimer();
+
+  // 4. Targets by pose and move.
+  const float* v = d.speeds;
+  double forward = 0.0, lateral = 0.0, maximum = 0.0, cost = 0.0;
+  const uint32_t low = t.stateFlags & 0x7f;
+  const uint32_t pose = low & (FPS_ST_STAND | FPS_ST_CROUCH | FPS_ST_PRONE);
+  const uint32_t move = low & (FPS_ST_STILL | FPS_ST_FORWARD | FPS_ST_SPRINT | FPS_ST_BACKWARD);
+  if (pose == FPS_ST_STAND) {
+    if (move == FPS_ST_STILL) {
+      lateral = maximum = v[FPS_SPEED_WALK];
+    } else if (move == FPS_ST_FORWARD) {
+      forward = lateral = maximum = (t.stateFlags & FPS_ST_WALKING) ? v[FPS_SPEED_WALK] : v[FPS_SPEED_TROT];
+    } else if (move == FPS_ST_SPRINT) {
+      forward = lateral = maximum = v[FPS_SPEED_SPRINT];
+      cost = d.sprintKeepLevel;
+    } else if (move == FPS_ST_BACKWARD) {
+      forward = -v[FPS_SPEED_BACKWARDS];
+      lateral = maximum = v[FPS_SPEED_BACKWARDS];
+      cost = d.movementCosts[3];
+    }
+  } else if (pose == FPS_ST_CROUCH) {
+    cost = d.movementCosts[0];
+    if (move == FPS_ST_STILL) {
+      lateral = maximum = v[FPS_SPEED_CREEP];
+    } else if (move == FPS_ST_FORWARD) {
+      forward = lateral = maximum = v[FPS_SPEED_CREEP];
+    } else if (move == FPS_ST_SPRINT) {
+      forward = lateral = maximum = 0.75 * v[FPS_SPEED_SPRINT];
+      cost = d.sprintKeepLevel;
+    } else if (move == FPS_ST_BACKWARD) {
+      forward = -v[FPS_SPEED_BACKWARDS_CROUCH];
+      lateral = maximum = v[FPS_SPEED_BACKWARDS_CROUCH];
+    }
+  } else if (pose == FPS_ST_PRONE) {
+    cost = d.movementCosts[1];
+    lateral = maximum = v[FPS_SPEED_CRAWL];
+    if (move == FPS_ST_FORWARD) forward = v[FPS_SPEED_CRAWL];
+    if (move == FPS_ST_BACKWARD) forward = -v[FPS_SPEED_CRAWL];
+    if (move == FPS_ST_SPRINT) forward = lateral = maximum = cost = 0.0;
+  }
+  // 5. Strafing.
+  if (t.stateFlags & FPS_ST_STRAFE_LEFT)
+    lateral = -lateral;
+  else if (!(t.stateFlags & FPS_ST_STRAFE_RIGHT))
+    lateral = 0.0;
+  // 6. Modifiers.
+  const fpFPSWeaponData& w = currentData();
+  if (w.weaponType == FPS_WEAPONTYPE_LMG && (t.stateFlags & FPS_ST_RELOADING)) {
+    forward *= 0.5;
+    lateral *= 0.5;
+    maximum *= 0.5;
+  }
+  if ((t.stateFlags & FPS_ST_DEPLOYED) && (w.flags & FPS_WEAPFLAG_STATIC_DEPLOY)) {
+    forward = lateral = 0.0;
+  } else if (t.stateFlags & FPS_ST_AIM) {
+    forward *= 0.5;
+    lateral *= 0.5;
+    maximum *= 0.5;
+  }
+  if (t.stateFlags & FPS_ST_SWIMMING) cost = d.movementCosts[2];
+  if (cost > atpLevel()) {
+    forward *= 0.5;
+    lateral *= 0.5;
+  }
+  // 7. Towards the targets.
+  approach(&t.forwardSpeed, forward, dt * d.accelerations[0]);
+  approach(&t.lateralSpeed, lateral, dt * d.accelerations[1]);
+  // 8. A diagonal move is no faster than the row's maximum.
+  const double length = std::hypot(double(t.lateralSpeed), double(t.forwardSpeed));
+  if (t.lateralSpeed != 0.0f && t.forwardSpeed != 0.0f && length > maximum && length > 0.0) {
+    t.lateralSpeed = float(t.lateralSpeed * maximum / length);
+    t.forwardSpeed = float(t.forwardSpeed * maximum / length);
+  }
+  // 9. The swimmer floats at his depth.
+  if (body && body->position && (t.stateFlags & FPS_ST_SWIMMING) && !(t.stateFlags & FPS_ST_RIDING) &&
+      !d.parachuteOpen)
+    body->position[2] += d.swimDepth;
+  return 1;
+}
+
+void fpFPSMoveBody(mlVEHICLE* model, double dt, double velocity[3]) {
+  const fpFPSBody* body = fpFPSLocalBody();
+  if (!body || !body->position) return;
+  const double h = (body->heading ? *body->heading : 0.0) + kPi;
+  const double lateral = velocity[0], forward = velocity[1];
+  const double dx = lateral * std::cos(h) - forward * std::sin(h);
+  const double dy = forward * std::cos(h) + lateral * std::sin(h);
+  body->position[0] += dt * dx;
+  body->position[1] += dt * dy;
+  fpFPSCheckSupplyArea(model);
+  velocity[0] = dx;
+  velocity[1] = dy;
+}
+
+// ---- landings -------------------------------------------------------------------------------------
+
+fpFPSLanding fpFPSLandingOutcome(double drop, bool swimming, bool parachute, double carriedSpeed, double fallSeconds) {
+  const fpFPSTrooperData& d = fpFPSTrooper;
+  if (parachute) {
+    if (carriedSpeed > d.safeImpactSpeed && fallSeconds < d.canopyTime) return {450.0, 0, 0, 0};
+    return {225.0, 3, 1, 0};
+  }
+  if (swimming) {
+    if (drop <= 8.0) return {0.0, 3, 1, 2};
+    if (drop <= 12.0) return {(drop - 8.0) / 12.0 * 450.0, 3, 1, 2};
+    if (drop < 20.0) return {(drop - 12.0) / 8.0 * 450.0, 3, 0, 3};
+    return {450.0, 0, 0, 3};
+  }
+  if (drop <= 4.0) return {0.0, 3, 1, 0};
+  if (drop <= 8.0) return {(drop - 4.0) / 12.0 * 450.0, 3, 1, 1};
+  if (drop < 16.0) return {(drop - 8.0) / 8.0 * 450.0, 3, 0, 1};
+  return {450.0, 0, 0, 1};
+}
+
+namespace {
+
+void land(fpInfantryBlock* block, double drop) {
+  fpFPSTrooperState& t = trooper();
+  fpFPSTrooperData& d = fpFPSTrooper;
+  const bool chute = d.parachuteOpen || d.freeFall;
+  const double carried = std::sqrt(d.carriedVelocity[0] * d.carriedVelocity[0] +
+                                   d.carriedVelocity[1] * d.carriedVelocity[1] +
+                                   d.carriedVelocity[2] * d.carriedVelocity[2]);
+  const double seconds = double(ticks() - block->fallStartTick) / 100.0;
+  const fpFPSLanding l = fpFPSLandingOutcome(drop, t.stateFlags & FPS_ST_SWIMMING, chute, carried, seconds);
+  if (l.damage > 400.0) {
+    persApplyWound(float(l.damage), 0, 0, 0);
+  } else {
+    persApplyWound(float(l.damage), 0, 3, l.extra);
+    t.lookSmoothingInputs[0] += 20.0;
+  }
+  fpFPSPlayBodySound(d.impactSounds[l.sound]);
+  block->flags &= ~FPS_BLOCK_FALLING;
+  block->fallStartTick = 0;
+  if (chute) fpFPSParachuteLanding();
+}
+
+// One fall step: the new height of the body (the ground, or somewhere above it while falling).
+double fallStep(fpInfantryBlock* block, double oldHeight, double ground, double* fallSpeed) {
+  fpFPSTrooperData& d = fpFPSTrooper;
+  const double drop = oldHeight - ground;
+  *fallSpeed = 0.0;
+  if (drop > kFallThreshold) {
+    const int now = ticks();
+    if (!(block->flags & FPS_BLOCK_FALLING) || block->fallStartTick == 0) {
+      block->fallStartTick = now;
+      block->fallLastTick = now;
+      block->flags |= FPS_BLOCK_FALLING;
+      block->fallStartHeight = oldHeight;
+      warningsPlayed = 0;
+    }
+    const int t = now - block->fallStartTick;
+    if (d.parachuteOpen) {
+      *fallSpeed = fpFPSGetDescentSpeed();
+    } else if (t > 10) {
+      *fallSpeed = (t - 10) * 9.8 / 100.0;
+    }
+    if (d.hasParachute && d.freeFall) {
+      if (t > 100.0 * d.freeFallTime) fpFPSOpenParachute();
+    } else if (!d.parachuteOpen) {
+      if (!(warningsPlayed & 1) && t > 100.0 * d.fallWarningTime1) {
+        fpFPSPlayBodySound(d.fallWarningSounds[0]);
+        warningsPlayed |= 1;
+      } else if (!(warningsPlayed & 2) && t > 100.0 * d.fallWarningTime2) {
+        fpFPSPlayBodySound(d.fallWarningSounds[1]);
+        warningsPlayed |= 2;
+      }
+    }
+    const double height = std::max(ground, oldHeight - (now - block->fallLastTick) * *fallSpeed / 100.0);
+    block->fallLastTick = now;
+    trooper().lookSmoothingInputs[1] += -3.0;
+    return height;
+  }
+  if (block->flags & FPS_BLOCK_FALLING) land(block, block->fallStartHeight - ground);
+  block->fallStartTick = 0;
+  return ground;
+}
+
+}  // namespace
+
+// ---- the body update ------------------------------------------------------------------------------
+
+int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
+  const fpFPSBody* body = fpFPSLocalBody();
+  fpInfantryBlock* block = fpFPSLocalBlock();
+  if (!model || !body || !block || body->ml != model || !body->position || !body->heading) return 0;
+  if (!fpFPSUpdateSpeeds(model, dt)) return 0;
+  fpFPSTrooperState& t = trooper();
+  vehVehicle* vehicle = body->vehicle;
+  // The ground changed under the soldier: he is lifted and falls onto what is there now.
+  if (fpFPSTakeRegroundRequest()) body->position[2] += 100.0;
+
+  // 2. A rider sits on his carrier and goes where it goes.
+  if (vehicle && vehicle->carrierId != 0) {
+    vehVehicle* carrier = vehmainFindVehicle(vehicle->carrierId);
+    if (carrier && carrier->carrierId == 0 && vehicle->riderPosition != VEH_RIDER_STANDING) {
+      vehPlaceRider(vehicle);
+      fpFPSSetCarriedVelocity(carrier->velocity);
+      fpFPSRideShake();
+      fpFPSPackAnimationWord();
+      return 1;
+    }
+    if (!carrier && fpFPSGetPlayerPose() == POSE_SIT) fpFPSRideUnride();
+  }
+
+  // 3. Motion over the ground; a wall stops it.
+  double velocity[3] = {0.0, 0.0, 0.0};
+  fpFPSGetVelocity(velocity);
+  const double oldX = body->position[0], oldY = body->position[1];
+  const double heading = *body->heading;
+  fpFPSMoveBody(model, dt, velocity);
+  const int pose = (t.stateFlags & FPS_ST_PRONE) ? 2 : (t.stateFlags & FPS_ST_CROUCH) ? 1 : 0;
+  int contact = 0;
+  if (mlTraceInfantryUse(model, &contact, pose, 0) && contact) {
+    body->position[0] = oldX;
+    body->position[1] = oldY;
+  }
+  *body->heading = heading;
+
+  // 4-6. The ground under the probes; falling and landing.
+  const double oldHeight = body->position[2];
+  double ground = oldHeight;  // off the map the last ground height holds
+  probeGround(body->position, heading, t.stateFlags & FPS_ST_PRONE, &ground);
+  double fallSpeed = 0.0;
+  body->position[2] = fallStep(block, oldHeight, ground, &fallSpeed);
+
+  // 7. The body's velocity; it stands upright.
+  model->velocity[0] = velocity[0];
+  model->velocity[1] = velocity[1];
+  model->velocity[2] = -fallSpeed;
+
+  // 9. The word that shows the soldier to others.
+  fpFPSPackAnimationWord();
+  return 1;
+}

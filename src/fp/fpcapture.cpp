@@ -1,0 +1,265 @@
+// Capturing a strategic object by standing at it: the server's table-contact reply, the timed
+// progress drawn by the capture view's script, the capture-complete report, the 1 m rule; the use
+// target the interface names; the ground under the soldier; the carried velocity and ride shake.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/gameloop.h"
+#include "client/comm.h"
+#include "fp/fp.h"
+#include "fp/fpqueries.h"
+#include "fp/fpsoldier.h"
+#include "ob/ob.h"
+#include "pers/pers.h"
+#include "ui/ui.h"
+#include "veh/vehicle.h"
+
+namespace {
+
+struct Capture {
+  bool held = false;
+  FULL_OBJ_ID target{};
+  std::string name;
+  double origin[3] = {0, 0, 0};
+  int start = 0;
+  void* view = nullptr;
+  uint32_t words[7] = {};
+};
+Capture capture;
+
+struct UseTarget {
+  OBJECT* object = nullptr;
+  double origin[3] = {0, 0, 0};
+};
+UseTarget useTarget;
+
+struct RideShake {
+  int start = 0, duration = 0;
+  float amplitude = 0.0f;
+};
+RideShake shake;
+
+bool regroundPending = false;
+
+fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
+
+// Squared horizontal-and-vertical distance of the body from a point; a large value without one.
+double distanceSquaredFrom(const double* p) {
+  const fpFPSBody* body = fpFPSLocalBody();
+  if (!body || !body->position) return 1e30;
+  double s = 0.0;
+  for (int i = 0; i < 3; ++i) s += (body->position[i] - p[i]) * (body->position[i] - p[i]);
+  return s;
+}
+
+double uniform() { return double(std::rand()) / (double(RAND_MAX) + 1.0); }
+
+}  // namespace
+
+// ---- the table-contact reply and the progress --------------------------------------------------------
+
+std::string fpFPSCaptureProgressScript(double progress, const char* name, uint32_t option, uint32_t mode) {
+  // The name is the server's: it goes into a script string, so quotes, backslashes and controls
+  // are escaped (and it cannot end the string early).
+  std::string quoted;
+  for (const char* c = name ? name : ""; *c; ++c) {
+    const unsigned char u = static_cast<unsigned char>(*c);
+    if (*c == '\'' || *c == '\\' || *c == '"') {
+      quoted += '\\';
+      quoted += *c;
+    } else if (u < 0x20 || u == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      quoted += hex;
+    } else {
+      quoted += *c;
+    }
+  }
+  char tail[64];
+  std::snprintf(tail, sizeof tail, "',%u,%u)", option, mode);
+  char head[48];
+  std::snprintf(head, sizeof head, "updateCaptureProgress(%f,'", progress);
+  // At most 127 characters: a long name is cut, never the call's end (nor an escape halfway).
+  const size_t room = 127 - std::strlen(head) - std::strlen(tail);
+  if (quoted.size() > room) {
+    quoted.resize(room);
+    size_t backslashes = 0;
+    for (size_t i = quoted.size(); i > 0 && quoted[i - 1] == '\\'; --i) ++backslashes;
+    if (backslashes % 2) quoted.pop_back();
+    const size_t escape = quoted.rfind("\\x");
+    if (escape != std::string::npos && escape + 4 > quoted.size()) quoted.resize(escape);
+  }
+  return std::string(head) + quoted + tail;
+}
+
+void fpFPSSetTableContact(const CLIENT_TABLE_CONTACT& reply) {
+  uint32_t* w = capture.words;
+  w[0] = reply.flag;
+  w[1] = uint32_t(uint16_t(reply.object.x)) | (uint32_t(uint16_t(reply.object.y)) << 16);
+  w[2] = uint32_t(reply.object.id) | (uint32_t(reply.object.cls) << 16) | (uint32_t(reply.object.type) << 24);
+  w[3] = reply.value;
+  w[4] = reply.value16;
+  w[5] = reply.small1;
+  w[6] = reply.small2;
+  trooper().captureRequestSent = 0;
+}
+
+void fpFPSUpdateCaptureProgress(double progress) {
+  if (!capture.view) return;
+  const std::string script = fpFPSCaptureProgressScript(progress, capture.name.c_str(), capture.words[5], capture.words[6]);
+  fpCaptureViewRun(capture.view, script.c_str());
+}
+
+void fpFPSCloseCapture() {
+  if (capture.view) fpCaptureViewClose(capture.view);
+  capture.view = nullptr;
+  capture.held = false;
+  capture.start = 0;
+}
+
+int fpFPSIsAtCaptureSpot() { return capture.held && distanceSquaredFrom(capture.origin) <= 1.0 ? 1 : 0; }
+
+void fpFPSCaptureFrame() {
+  if (!capture.held) return;
+  fpFPSTrooperState& t = trooper();
+  if (!fpFPSIsAtCaptureSpot() || persInDeathView() || (t.stateFlags & FPS_ST_DEAD)) {
+    fpFPSCloseCapture();
+    return;
+  }
+  if (t.captureRequestSent) return;
+  const uint32_t* w = capture.words;
+  const double seconds = double(w[4] & 0xffff);
+  // An untimed reply, or one of no capture time, is complete at once.
+  const double progress = (w[0] != 0 && seconds > 0.0) ? (gameloopTime - capture.start) / (seconds * 1000.0) : 1.0;
+  if (w[0] != 0 && progress < 1.0) {
+    fpFPSUpdateCaptureProgress(progress);
+    return;
+  }
+  fpFPSUpdateCaptureProgress(1.0);
+  if (w[0] == 0) return;  // untimed: shown full, no report
+  fpCaptureSendReport(capture.target, w[3]);
+  t.captureRequestSent = 1;
+}
+
+int fpFPSHasCaptureTarget() { return capture.held ? 1 : 0; }
+
+void fpFPSSetCaptureTarget(const FULL_OBJ_ID& object, const char* name) {
+  if (capture.held && std::memcmp(&capture.target, &object, sizeof object) == 0) return;
+  const fpFPSBody* body = fpFPSLocalBody();
+  if (body && body->position)
+    for (int i = 0; i < 3; ++i) capture.origin[i] = body->position[i];
+  capture.target = object;
+  capture.name = name ? name : "";
+  capture.held = true;
+  capture.start = gameloopTime;
+  fpFPSBeginCapture();
+}
+
+void fpFPSBeginCapture() {
+  if (!capture.held) return;
+  const fpFPSBody* body = fpFPSLocalBody();
+  if (body && body->position)
+    for (int i = 0; i < 3; ++i) capture.origin[i] = body->position[i];
+  capture.start = gameloopTime;
+  fpCaptureSendStart(capture.target);
+  trooper().captureRequestSent = 1;
+  if (!capture.view) capture.view = fpCaptureViewOpen();
+}
+
+// ---- the use target ---------------------------------------------------------------------------------
+
+void fpFPSSetUseTarget(OBJECT* object) {
+  if (!object) return;
+  const fpFPSBody* body = fpFPSLocalBody();
+  if (!useTarget.object && body && body->position)
+    for (int i = 0; i < 3; ++i) useTarget.origin[i] = body->position[i];
+  useTarget.object = object;
+  uiSetContextTarget(object->name, true);
+}
+
+int fpFPSIsAtUseSpot() { return useTarget.object && distanceSquaredFrom(useTarget.origin) <= 1.0 ? 1 : 0; }
+
+void fpFPSCheckUseTarget() {
+  if (!useTarget.object || fpFPSIsAtUseSpot()) return;
+  useTarget.object = nullptr;
+  uiSetContextTarget(nullptr, false);
+}
+
+// ---- the ground under the soldier ------------------------------------------------------------------------
+
+namespace {
+constexpr uint32_t kBridgeClass = 0x05010000;
+uint32_t classOf(const OBJECT* o) { return o ? uint32_t(o->userWord) : 0; }
+int kindOf(const OBJECT* o) { return int((classOf(o) >> 16) & 0xff); }
+int stateOf(const OBJECT* o) { return o ? int(o->modelTag) : 0; }
+}  // namespace
+
+void fpFPSSetGroundContact(int surface, OBJECT* object) {
+  fpFPSTrooperData& d = fpFPSTrooper;
+  const fpFPSBody* body = fpFPSLocalBody();
+  uint32_t key = 0;
+  d.groundSurface = surface;
+  OBJECT* old = static_cast<OBJECT*>(d.groundObject);
+  if (!object) {
+    d.groundObject = nullptr;
+    d.groundObjectState = 0;
+  } else if (object == old) {
+    if (body && kindOf(object) == 3) key = classOf(object);
+    if ((classOf(object) & 0xffff0000u) == kBridgeClass && stateOf(object) != d.groundObjectState) d.groundChanged = 1;
+    d.groundObjectState = stateOf(object);
+  } else {
+    if (old) {
+      if (body && kindOf(old) == 3) key = classOf(old);
+      if ((classOf(old) & 0xffff0000u) == kBridgeClass && stateOf(old) == 0 && d.groundObjectState != 0)
+        d.groundChanged = 1;
+    }
+    d.groundObject = object;
+    d.groundObjectState = stateOf(object);
+  }
+  if (body && body->vehicle && body->vehicle->standingOn != key) body->vehicle->standingOn = key;
+  // A bridge section that changes under the soldier: the next body update drops him from above
+  // onto whatever is there now (never a nested update from inside the physics step).
+  if (d.groundChanged) regroundPending = true;
+}
+
+int fpFPSTakeRegroundRequest() {
+  const bool pending = regroundPending;
+  regroundPending = false;
+  fpFPSTrooper.groundChanged = 0;
+  return pending ? 1 : 0;
+}
+
+int fpFPSIsOnBridge() {
+  return (classOf(static_cast<const OBJECT*>(fpFPSTrooper.groundObject)) & 0xffff0000u) == kBridgeClass ? 1 : 0;
+}
+
+int fpFPSGetBridgeRepairAmount(float* hit) {
+  if (!hit) return 0;
+  hit[0] = fpFPSTrooper.bridgeRepairAmount;
+  return 1;
+}
+
+void fpFPSSetCarriedVelocity(const double v[3]) {
+  for (int i = 0; i < 3; ++i) fpFPSTrooper.carriedVelocity[i] = v[i];
+}
+
+void fpFPSRideShake() {
+  const double* c = fpFPSTrooper.carriedVelocity;
+  const double v = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+  const double h = std::min(v, 100.0) / 100.0;
+  const int now = gameloopTime;
+  if (now - (shake.start + shake.duration) > 0) {
+    shake.amplitude = float(0.01 * h * uniform());
+    int next = now + 10000 + int(uniform() * 5000.0);
+    if (v > 30.0 && h > 0.0) next -= int(9000.0 / h);
+    shake.start = next;
+    shake.duration = 250 + int(uniform() * 500.0);
+  }
+  if (now >= shake.start && now - shake.start <= shake.duration)
+    persAddCameraShake(shake.amplitude);
+  else if (v * v > 100.0)
+    persAddCameraShake(0.00075f);
+}

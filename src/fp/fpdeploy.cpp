@@ -1,0 +1,287 @@
+// Deployed weapons and sights: whether the soldier may deploy, the search for a rest in front of
+// him and the arc it leaves for traversing, the pivot of a deployed weapon, the scope's sight
+// view, the sight ranges and the elevation and traverse commands of a machine gun or mortar.
+#include <algorithm>
+#include <cmath>
+
+#include "app/gameloop.h"
+#include "fp/fp.h"
+#include "fp/fpqueries.h"
+#include "fp/fpsoldier.h"
+#include "fp/fpweapon.h"
+#include "gr2/gr2layer.h"
+#include "pers/pers.h"
+#include "trn/trn.h"
+#include "weap/weap.h"
+
+namespace {
+
+constexpr double kPi = 3.1415927410125732;
+constexpr double kTwoPi = 6.2831854820251465;
+constexpr double kEyeHeight = 1.7;
+constexpr uint32_t kPivotBusy = 0x4E30000;   // reloading, swimming, switching, throw or recycle pending
+constexpr uint32_t kCupBusy = 0x44C10000;    // deploy animation, reloading, swimming, switching, recycle
+
+fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
+int validWeapon(int w) { return w >= 0 && w < NUM_WEAPONS ? w : NO_WEAPON; }
+fpFPSWeaponData& dataOf(int w) { return fpFPSWeaponDataTable[validWeapon(w)]; }
+fpFPSWeaponData& currentData() { return dataOf(trooper().weapon); }
+bool named(const char* text) { return text && *text; }
+
+double arcLow = -kPi, arcHigh = kPi;
+int settleLatch = 0;
+float pivot[3] = {0, 0, 0};
+int aimStart = 0, scopeEndStart = 0;
+double elevationControl = 0.0, traverseControl = 0.0;
+
+// A horizontal segment from the body to a point ahead at a height below the eye: 1 on a hit.
+bool terrainProbe(const double from[3], const double to[3]) {
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  const float a[3] = {float(from[0] - origin.x), float(from[1] - origin.y), float(from[2])};
+  const float b[3] = {float(to[0] - origin.x), float(to[1] - origin.y), float(to[2])};
+  float point[3];
+  OBJECT* object = nullptr;
+  int triangle = 0;
+  return trncdSegmentTerrainHit(a, b, point, &object, &triangle) != 0;
+}
+fpFPSRestProbe restProbe = terrainProbe;
+
+// The probe below the eye at a distance ahead, along a heading.
+bool probe(double below, double distance, double heading) {
+  const fpFPSBody* body = fpFPSLocalBody();
+  const double eye = body->position[2] + kEyeHeight + trooper().eyeHeightOffset - below;
+  const double from[3] = {body->position[0], body->position[1], eye};
+  // Ahead of a body at heading h is (sin h, -cos h), as the body moves.
+  const double to[3] = {from[0] + distance * std::sin(heading), from[1] - distance * std::cos(heading), eye};
+  return restProbe(from, to);
+}
+
+// Turns the probe 4 degrees at a time, first one way then the other, while it stays clear (clear
+// mode) or keeps hitting (rest mode); the last headings reached bound the arc.
+void sweep(double below, double distance, bool restMode, double* low, double* high) {
+  const double h = *fpFPSLocalBody()->heading;
+  const double step = 4.0 * kPi / 180.0;
+  *low = *high = h;
+  for (int side = -1; side <= 1; side += 2) {
+    double reached = h;
+    for (int i = 1; i <= 23; ++i) {
+      const double turned = h + side * i * step;
+      if (probe(below, distance, turned) != restMode) break;
+      reached = turned;
+    }
+    (side < 0 ? *low : *high) = reached;
+  }
+}
+
+bool onFoliage() { return fpFPSTrooper.groundSurface == fpFPSFoliageMaterial(); }
+
+bool moving() {
+  return (trooper().stateFlags & (FPS_ST_FORWARD | FPS_ST_SPRINT | FPS_ST_BACKWARD | FPS_ST_STRAFE_LEFT |
+                                  FPS_ST_STRAFE_RIGHT)) != 0;
+}
+
+}  // namespace
+
+void fpFPSSetRestProbe(fpFPSRestProbe probeFunction) { restProbe = probeFunction ? probeFunction : terrainProbe; }
+
+int fpFPSFoliageMaterial() { return -1; }
+
+int fpFPSCanDeploy() {
+  const fpFPSBody* body = fpFPSLocalBody();
+  if (!body || !body->vehicle) return 0;
+  fpFPSTrooperState& t = trooper();
+  const fpFPSWeaponData& w = currentData();
+  const uint32_t s = t.stateFlags;
+  auto refuse = []() {
+    persShakeHead();
+    return 0;
+  };
+  if (named(w.deployPivotBone)) {
+    if (onFoliage() || (s & kPivotBusy) || (t.auxFlags & (FPS_AUX_RELOAD_WAIT | FPS_AUX_POSE_CHANGE))) return refuse();
+    if (s & FPS_ST_DEPLOYED) return 1;
+    if (s & FPS_ST_PRONE) {
+      const double p = t.positiveHeadPitch + t.aimPitch;
+      return p * p <= 625.0 ? 1 : refuse();
+    }
+    if (w.weaponType != FPS_WEAPONTYPE_LTMORTAR && fpFPSFindDeployRest()) return 1;
+    return refuse();
+  }
+  if (w.auxGranted) {
+    if (!fpFPSLocalBlock()) return 0;
+    const weapWeapon* instance = static_cast<const weapWeapon*>(t.currentWeaponInstance);
+    const bool noRifleRounds = !instance || instance->roundsLoaded[0] == 0;
+    const bool noGrenades = !instance || (instance->roundsLoaded[1] == 0 && instance->roundsLoaded[2] == 0 &&
+                                          instance->roundsLoaded[3] == 0);
+    if (onFoliage() || (s & kCupBusy) || (t.auxFlags & FPS_AUX_RELOAD_WAIT) || w.auxAltConnect ||
+        (w.auxFitted && noRifleRounds) || (!w.auxFitted && noGrenades) || t.weaponState == RECYCLE || moving())
+      return refuse();
+    return 1;
+  }
+  return refuse();
+}
+
+int fpFPSFindDeployRest() {
+  const fpFPSBody* body = fpFPSLocalBody();
+  if (!body || !body->position || !body->heading) return 0;
+  const double h = *body->heading;
+  if (probe(0.1, 2.0, h)) return 0;  // no room for the weapon
+  double clearLow, clearHigh, restLow, restHigh;
+  sweep(0.1, 2.0, false, &clearLow, &clearHigh);
+  double below = 0.5;
+  if (!probe(below, 1.0, h)) {
+    if (!(trooper().stateFlags & FPS_ST_STAND)) return 0;
+    below = 0.8;
+    if (!probe(below, 1.0, h)) return 0;
+    trooper().controlWord |= FPS_CW_CROUCH;
+  }
+  sweep(below, 1.0, true, &restLow, &restHigh);
+  arcLow = std::max(clearLow, restLow);
+  arcHigh = std::min(clearHigh, restHigh);
+  return 1;
+}
+
+void fpFPSGetTraverseArc(double* low, double* high) {
+  *low = arcLow;
+  *high = arcHigh;
+}
+
+int fpFPSCanTraverse(int direction) {
+  const fpFPSBody* body = fpFPSLocalBody();
+  if (!body || !body->heading) return 0;
+  double a = *body->heading, low = arcLow, high = arcHigh;
+  if (high < low) {
+    high += kTwoPi;
+    if (a < 0.0) a += kTwoPi;
+  } else if (low > 0.0 && high > 0.0 && a < 0.0) {
+    a += kTwoPi;
+  }
+  if (low < a && a < high) return 1;
+  if (direction < 0 && a >= high) return 1;
+  if (direction > 0 && a <= low) return 1;
+  return 0;
+}
+
+int fpFPSDeployTraverseTest(double turn) {
+  // A turn to the right lowers the heading.
+  return fpFPSCanTraverse(turn > 0.0 ? -1 : 1);
+}
+
+void fpFPSSettleDeploy() {
+  fpFPSTrooperState& t = trooper();
+  const fpFPSWeaponData& w = currentData();
+  if (!named(w.deployPivotBone)) {
+    settleLatch = 1;
+    return;
+  }
+  if (t.weaponState != DEPLOYED) return;
+  float bone[16];
+  if (!fpFPSCurrentModels.weapon || !gr2GetBoneWorldMatrix(fpFPSCurrentModels.weapon, w.deployPivotBone, bone)) return;
+  pivot[0] = bone[3], pivot[1] = bone[7], pivot[2] = bone[11];
+  t.stateFlags |= FPS_ST_REST_FOUND;
+  t.mortarElevation = t.mortarTraverse = 0.0;
+  settleLatch = 1;
+}
+
+void fpFPSDeployRestStep() {
+  if (!(trooper().stateFlags & FPS_ST_DEPLOYED)) {
+    settleLatch = 0;
+    return;
+  }
+  if (!settleLatch) fpFPSSettleDeploy();
+}
+
+void fpFPSGetDeployPivot(float out[3]) {
+  out[0] = pivot[0];
+  out[1] = pivot[1];
+  out[2] = pivot[2] + trooper().eyeHeightOffset;
+}
+
+void fpFPSUpdateSightView() {
+  fpFPSTrooperState& t = trooper();
+  const uint32_t s = t.stateFlags;
+  if ((s & (FPS_ST_RIDING | FPS_ST_SWITCHING)) || fpFPSIsOwnModelVisible() || persInDeathView()) return;
+  const fpFPSWeaponData& w = currentData();
+  const double now = gameloopTime / 1000.0;
+  if (w.weaponType == FPS_WEAPONTYPE_GRENADE && w.grenadeVisDelay != 0.0 && t.weaponState == THROW &&
+      now - t.grenadeThrowStart > w.grenadeVisDelay)
+    t.drawSwitches[1] = 0;
+  if (!(w.sightFlags & 0x1)) return;
+  const bool fireState = t.weaponState == STAND_FIRE || t.weaponState == CROUCH_FIRE || t.weaponState == AIM_FIRE ||
+                         t.weaponState == PRONE_FIRE;
+  auto showScope = [&]() {
+    for (int& d : t.drawSwitches) d = 0;
+    t.scopeView = 1;
+  };
+  if (t.weaponState == AIM) {
+    if (aimStart == 0) aimStart = gameloopTime == 0 ? 1 : gameloopTime;
+    scopeEndStart = 0;
+    if ((gameloopTime - aimStart) / 1000.0 >= w.sniperScopeDelay) showScope();
+  } else if (!fireState) {
+    if (aimStart != 0 && w.sniperScopeEndDelay != 0.0) {
+      if (scopeEndStart == 0) scopeEndStart = gameloopTime == 0 ? 1 : gameloopTime;
+      if ((gameloopTime - scopeEndStart) / 1000.0 < w.sniperScopeEndDelay) return;
+    }
+    if (t.scopeView || aimStart != 0) {
+      t.scopeView = 0;
+      for (int& d : t.drawSwitches) d = 1;
+    }
+    aimStart = scopeEndStart = 0;
+  } else if (t.scopeView) {
+    showScope();
+  }
+}
+
+void fpFPSStepSightRange(int up) {
+  fpFPSTrooperState& t = trooper();
+  fpFPSWeaponData& w = currentData();
+  if (w.numConvDists < 1) return;
+  if (t.lastRangeStepTime != 0 && (gameloopTime - t.lastRangeStepTime) / 1000.0 < w.sightAdjustTime) return;
+  t.lastRangeStepTime = gameloopTime == 0 ? 1 : gameloopTime;
+  w.convergenceIndex += up ? 1 : -1;
+  if (w.convergenceIndex >= w.numConvDists) w.convergenceIndex = 0;
+  if (w.convergenceIndex < 0) w.convergenceIndex = w.numConvDists - 1;
+  fpFPSUpdateSightElevation(-1);
+  if (named(w.sightAdjustSound)) fpFPSPlayBodySound(w.sightAdjustSound);
+}
+
+void fpFPSUpdateSightElevation(int slot) {
+  if (slot < 0) slot = fpFPSTrooper.currentSlot;
+  if (slot < 0 || slot > 9) return;
+  fpFPSWeaponData& w = dataOf(fpFPSTrooper.slotWeapons[slot]);
+  // The ammunition's elevation for the range comes from the persona's gun-sight tables; without
+  // them the sight stays at its zero.
+  w.sightElevation = 0.0f;
+}
+
+void fpFPSSetElevationCommand(float value) {
+  fpFPSTrooperState& t = trooper();
+  const fpFPSTrooperData& d = fpFPSTrooper;
+  if (currentData().weaponType == FPS_WEAPONTYPE_LTMORTAR) value = 0.0f;
+  const double k = d.axisFactor * d.verticalGain * d.horizontalGain;
+  const double up = d.elevationUpLimit, down = d.elevationDownLimit;
+  double v = value;
+  if (k != 0.0) v = std::clamp(v * k, -down, up) / k;
+  t.mortarElevation = v;
+  // Up is measured against the up limit, down against the down limit; a zero limit gives 0.
+  const double c = v * k;
+  elevationControl = c >= 0.0 ? (up != 0.0 ? c / up : 0.0) : (down != 0.0 ? c / down : 0.0);
+}
+
+void fpFPSSetTraverseCommand(float value) {
+  fpFPSTrooperState& t = trooper();
+  const fpFPSTrooperData& d = fpFPSTrooper;
+  if (currentData().weaponType == FPS_WEAPONTYPE_LTMORTAR && t.throwStart != 0.0) return;
+  const double k = d.axisFactor * d.horizontalGain;
+  const double right = d.traverseRightLimit, left = d.traverseLeftLimit;
+  double v = value;
+  if (k != 0.0) v = std::clamp(v * k, -left, right) / k;
+  t.mortarTraverse = v;
+  const double c = v * k;
+  traverseControl = c >= 0.0 ? (right != 0.0 ? c / right : 0.0) : (left != 0.0 ? c / left : 0.0);
+}
+
+void fpFPSGetDeployedControls(double* elevation, double* traverse) {
+  if (elevation) *elevation = elevationControl;
+  if (traverse) *traverse = traverseControl;
+}

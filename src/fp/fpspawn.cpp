@@ -1,0 +1,471 @@
+// The soldier's life with his body: the infantry block on the body's physics model, the starting
+// ammunition of the crew loadout file, the set-up from scratch (data, loadout slots, first-person
+// models and animations), the weapon attachments, and the release when the body goes.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "app/file.h"
+#include "app/gameloop.h"
+#include "fp/fp.h"
+#include "fp/fpqueries.h"
+#include "fp/fpsoldier.h"
+#include "fp/fpweapon.h"
+#include "gr2/gr2layer.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
+#include "pers/pers.h"
+#include "veh/vehicle.h"
+#include "veh/vehtype.h"
+#include "weap/weap.h"
+
+namespace {
+
+constexpr int kRows = 16;
+constexpr int kSlots = 10;
+constexpr int kLineChars = 63;          // a crew loadout line is read this far
+constexpr int kMaxLoadoutFile = 65536;  // larger crew loadout files are refused
+constexpr uint32_t kOwnSoldierMark = 0x200000;
+
+// The first-person models of the soldier, owned here.
+struct Models {
+  gr2Model* skeleton = nullptr;
+  gr2Model* armsMesh = nullptr;
+  gr2Model* legs = nullptr;
+  gr2Model* weapon[NUM_WEAPONS] = {};
+  gr2Model* clip[NUM_WEAPONS] = {};
+  gr2Model* aux[NUM_WEAPONS][2] = {};
+};
+Models models;
+// Per weapon: its first and second auxiliary model may be drawn (set by the loadout's "aux").
+int auxModelShown[NUM_WEAPONS][2];
+float loadoutStamina = 1.0f;
+bool legsShown = false;
+
+fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
+bool named(const char* text) { return text && *text; }
+int validWeapon(int w) { return w >= 0 && w < NUM_WEAPONS ? w : NO_WEAPON; }
+fpFPSWeaponData& dataOf(int w) { return fpFPSWeaponDataTable[validWeapon(w)]; }
+
+// Arms mesh and legs of a kind; the light-mortar kinds (which have none of their own) use their
+// country's infantry arms.
+const char* armsMeshOf(int kind) {
+  static const char* const kArms[6] = {"FPS\\arms\\armsmesh-britinf",  "FPS\\arms\\armsmesh-germinf",
+                                       "FPS\\arms\\armsmesh-frenchinf", "FPS\\arms\\brit_para_armmesh",
+                                       "FPS\\arms\\germ_para_armmesh",  "FPS\\arms\\french_para_armmesh"};
+  if (kind < 0 || kind >= NUM_INFANTRY_TYPES) kind = BRITISH_INFANTRY;
+  const bool para = kind >= BRITISH_PARA_PACK && kind <= FRENCH_PARA_PACK_SELF;
+  return kArms[(para ? 3 : 0) + kind % 3];
+}
+const char* legsOf(int kind) {
+  static const char* const kLegs[3] = {"FPS\\legs\\brit-legs", "FPS\\legs\\german-legs", "FPS\\legs\\french-legs"};
+  if (kind < 0 || kind >= NUM_INFANTRY_TYPES) kind = BRITISH_INFANTRY;
+  return kLegs[kind % 3];
+}
+
+// Loads a first-person model; an absent or unreadable one is logged and left out.
+gr2Model* loadModel(const char* name, gr2Model* skeletonOwner) {
+  if (!named(name)) return nullptr;
+  gr2Model* model = gr2LoadModel(name, skeletonOwner, nullptr, 1, -1);
+  if (!model) std::printf("fpFPSLoadModels: model %s is not available\n", name);
+  return model;
+}
+
+void releaseModel(gr2Model*& model) {
+  if (model) gr2ReleaseModel(model);
+  model = nullptr;
+}
+
+// Hides each mesh of a blank- or comma-separated list (the first 127 characters count).
+void hideMeshes(gr2Model* model, const char* list) {
+  if (!model || !named(list)) return;
+  char text[128];
+  std::snprintf(text, sizeof text, "%s", list);
+  for (char* name = std::strtok(text, " ,\t"); name; name = std::strtok(nullptr, " ,\t")) gr2SetMeshVisible(model, name, 0);
+}
+
+// Loads every first-person animation of a weapon into the layer's cache.
+void loadWeaponAnimations(int w) {
+  for (const char* name : {fpFPSClipPoseNames[w], fpFPSWeaponPoseNames[w], fpFPSEmptyPoseNames[w]})
+    if (named(name)) gr2LoadAnimation(name, 1);
+  for (int s = 0; s < NUM_WEAP_STATES; ++s)
+    for (const char* name : {fpFPSClipAnimNames[w][s], fpFPSWeaponAnimNames[w][s], fpFPSArmsAnimNames[w][s]})
+      if (named(name)) gr2LoadAnimation(name, 1);
+}
+
+void loadWeaponModels(int w) {
+  const fpFPSWeaponData& d = dataOf(w);
+  if (!models.weapon[w]) {
+    models.weapon[w] = loadModel(d.weaponModel, nullptr);
+    hideMeshes(models.weapon[w], d.hiddenMeshes);
+  }
+  if (!models.clip[w]) models.clip[w] = loadModel(d.clipModel, nullptr);
+  // The second auxiliary model (the rifle grenade) has no model name in the weapon data.
+  // Both start hidden: auxModelShown gates their drawing.
+  if (!models.aux[w][0]) models.aux[w][0] = loadModel(d.auxRGCupModel, nullptr);
+  loadWeaponAnimations(w);
+}
+
+// Makes a weapon's models the current ones.
+void makeCurrent(int w) {
+  w = validWeapon(w);
+  fpFPSCurrentModels.arms = models.skeleton;
+  fpFPSCurrentModels.weapon = models.weapon[w];
+  fpFPSCurrentModels.clip = models.clip[w];
+  fpFPSCurrentModels.aux[0] = models.aux[w][0];
+  fpFPSCurrentModels.aux[1] = models.aux[w][1];
+  fpFPSCurrentModels.auxShown[0] = auxModelShown[w][0];
+  fpFPSCurrentModels.auxShown[1] = auxModelShown[w][1];
+}
+
+void releaseAllModels() {
+  releaseModel(models.skeleton);
+  releaseModel(models.armsMesh);
+  releaseModel(models.legs);
+  for (int w = 0; w < NUM_WEAPONS; ++w) {
+    releaseModel(models.weapon[w]);
+    releaseModel(models.clip[w]);
+    releaseModel(models.aux[w][0]);
+    releaseModel(models.aux[w][1]);
+  }
+  fpFPSCurrentModels = fpFPSModelSet{};
+}
+
+// One count token of a crew loadout line: a decimal number (0 for text that is none), kept within
+// the signed 16-bit range so a large count cannot wrap into "unlimited".
+int16_t countOf(const char* token) {
+  const long value = std::strtol(token, nullptr, 10);
+  return int16_t(std::clamp(value, -32768L, 32767L));
+}
+
+// Applies one line to the first weapon of its row; false when the line is not of the form used.
+bool applyLoadoutLine(const char* line, weapWeapon* first) {
+  char counts[kLineChars + 1];
+  int number = 0;
+  if (std::sscanf(line, "%63s %d", counts, &number) != 2) return false;
+  int j = 0;
+  for (char* token = counts; token && j < 4; ++j) {
+    char* comma = std::strchr(token, ',');
+    if (comma) *comma = '\0';
+    const int16_t value = countOf(token);
+    first->roundsLoaded[j] = value;
+    first->roundsCapacity[j] = uint16_t(std::max<int16_t>(value, 0));
+    token = comma ? comma + 1 : nullptr;
+  }
+  return true;
+}
+
+// The soldier's vehicle type, or null.
+const vehType* typeOf(const vehVehicle* vehicle) { return vehicle ? vehicle->type : nullptr; }
+
+}  // namespace
+
+// ---- the crew loadout file ---------------------------------------------------------------------------
+
+int fpFPSReadCrewLoadout(const char* text, size_t length, weapWeapon* rows, weaponType* const rowTypes[16]) {
+  if (!text || !rows) return 0;
+  size_t at = 0;
+  int row = 0;
+  // Lines are read 63 characters at a time: the rest of a longer line counts as the next line.
+  while (at < length && row < kRows) {
+    char line[kLineChars + 1];
+    size_t n = 0;
+    while (at < length && n < size_t(kLineChars) && text[at] != '\n') {
+      const char c = text[at++];
+      line[n++] = c ? c : ' ';
+    }
+    if (at < length && text[at] == '\n') ++at;  // a terminator right after a full line still ends it
+    line[n] = '\0';
+    weapWeapon* first = &rows[row * 4];
+    if (rowTypes && rowTypes[row]) weapWeaponSetType(first, rowTypes[row]);
+    applyLoadoutLine(line, first);
+    ++row;
+  }
+  return row;
+}
+
+int fpFPSCreateInfantryBlock(vehVehicle* vehicle) {
+  if (!vehicle || !vehicle->ml) return 0;
+  fpInfantryBlock* block = new (std::nothrow) fpInfantryBlock{};
+  if (!block) return 0;
+  vehicle->ml->trooper = block;
+
+  const vehType* type = typeOf(vehicle);
+  if (type) {
+    const std::string path = std::string("vehicles/") + type->Directory + "/" + type->VehFile + ".jmm";
+    const int size = fileSize(path.c_str());
+    const int handle = size > 0 && size <= kMaxLoadoutFile ? fileOpen(path.c_str()) : -1;
+    if (size > kMaxLoadoutFile) std::printf("fpFPSCreateInfantryBlock: %s is too large, not read\n", path.c_str());
+    if (handle >= 0) {
+      std::string text(size_t(size), '\0');
+      const int read = fileRead(handle, text.data(), size);
+      fileClose(handle);
+      text.resize(read > 0 ? size_t(read) : 0);
+      const int loadout = vehicle->loadout >= 0 && vehicle->loadout < VEH_MAX_LOADOUTS ? vehicle->loadout : 0;
+      weaponType* rowTypes[kRows];
+      for (int i = 0; i < kRows; ++i) rowTypes[i] = type->Loadouts[loadout].Weapons[i][0];
+      fpFPSReadCrewLoadout(text.data(), text.size(), &vehicle->weapons[0][0], rowTypes);
+    }
+  }
+  return fpFPSLoadModels(vehicle);
+}
+
+// ---- the loadout ------------------------------------------------------------------------------------------
+
+int fpFPSApplyLoadout(vehVehicle* vehicle, int typeNumber, int binoculars, int32_t slots[10], int32_t* kind,
+                      int32_t* lastResort, uint32_t* paratrooper) {
+  for (int k = 0; k < kSlots; ++k) slots[k] = NO_WEAPON;
+  loadoutStamina = 1.0f;
+  slots[8] = MAP;
+  if (binoculars) slots[9] = BINOCS;
+  const vehType* type = typeOf(vehicle);
+  if (!type && typeNumber >= 0) type = vehtypeGetByIndex(uint32_t(typeNumber));
+  const fpFPSTrooperLoadout* loadout = type ? fpFPSFindVisLoadout(type->Id) : nullptr;
+  if (!loadout) return 1;
+
+  int32_t k = loadout->arms >= 0 ? loadout->arms : (kind ? *kind : 0);
+  if (!loadout->para && vehicle && k >= BRITISH_INFANTRY && k <= FRENCH_INFANTRY) {
+    if (vehicle->relations & VEH_REL_HC)
+      k += BRITISH_HC;
+    else if (vehicle->relations & VEH_REL_MISSLEADER)
+      k += BRITISH_ML;
+  }
+  loadoutStamina = loadout->atp;
+  int next = 0;
+  int resort = -1;
+  for (const fpFPSLoadoutWeapon& entry : loadout->weapons) {
+    if (next >= kSlots) break;  // an eleventh weapon has no slot
+    if (entry.weapon < 0 || entry.weapon >= NUM_WEAPONS) continue;
+    if (entry.aux) {
+      auxModelShown[entry.weapon][0] = auxModelShown[entry.weapon][1] = 1;
+      fpFPSWeaponDataTable[entry.weapon].auxGranted = 1;
+    }
+    if (entry.lastresort) resort = next;
+    slots[next++] = entry.weapon;
+  }
+  if (kind) *kind = k;
+  if (lastResort) {
+    if (resort >= 0) *lastResort = resort;
+    trooper().infantryKind = k;
+  }
+  if (paratrooper) *paratrooper = loadout->para ? 1 : 0;
+  return 1;
+}
+
+float fpFPSLoadoutStamina() { return loadoutStamina; }
+
+// ---- weapon attachment ---------------------------------------------------------------------------------
+
+int fpFPSAttachWeapon(int weapon) {
+  const fpFPSWeaponData& d = dataOf(weapon);
+  gr2Model* weaponModel = fpFPSCurrentModels.weapon;
+  if (!weaponModel || !fpFPSCurrentModels.arms) return 0;
+  if (!gr2AttachModel(weaponModel, d.weaponConnect, fpFPSCurrentModels.arms, d.weaponConnectTo)) return 0;
+  if (named(d.clipConnectTo) && named(d.clipConnect)) {
+    if (!gr2AttachModel(fpFPSCurrentModels.clip, d.clipConnect, weaponModel, d.clipConnectTo)) return 0;
+  }
+  if (named(d.auxRGGrenadeConnect) && named(d.auxRGGrenadeConnectTo) && fpFPSCurrentModels.aux[1]) {
+    const char* to = d.auxAltConnect ? d.auxRGGrenadeConnectToAlt : d.auxRGGrenadeConnectTo;
+    if (!gr2AttachModel(fpFPSCurrentModels.aux[1], d.auxRGGrenadeConnect, weaponModel, to)) return 0;
+  }
+  return 1;
+}
+
+int fpFPSDetachWeapon(int weapon) {
+  const fpFPSWeaponData& d = dataOf(weapon);
+  if (named(d.clipConnect) && named(d.clipConnectTo) && fpFPSCurrentModels.clip)
+    gr2ClearModelAttachment(fpFPSCurrentModels.clip);
+  if (named(d.auxRGCupConnect) && named(d.auxRGCupConnectTo) && fpFPSCurrentModels.aux[0])
+    gr2ClearModelAttachment(fpFPSCurrentModels.aux[0]);
+  if (named(d.auxRGGrenadeConnect) && named(d.auxRGGrenadeConnectTo) && fpFPSCurrentModels.aux[1])
+    gr2ClearModelAttachment(fpFPSCurrentModels.aux[1]);
+  if (fpFPSCurrentModels.weapon) gr2ClearModelAttachment(fpFPSCurrentModels.weapon);
+  return 1;
+}
+
+void fpFPSSetupWeaponSight(int weapon) {
+  fpFPSWeaponData& d = dataOf(weapon);
+  if (named(d.sniperGunSight))
+    d.sightFlags |= 0x1;
+  else
+    d.sightFlags &= ~0x1u;
+}
+
+void fpFPSSwitchModels(int weapon) { makeCurrent(weapon); }
+
+void fpFPSBeginRecycle() {
+  fpFPSTrooperState& t = trooper();
+  t.stateFlags &= ~FPS_ST_RECYCLE;
+  t.controlWord &= ~FPS_CW_FIRE;
+  const fpFPSWeaponData& d = dataOf(t.weapon);
+  if (named(d.recycleSound)) fpFPSPlayBodySound(d.recycleSound);
+  if (validWeapon(t.weapon) == BOYSMK1 && fpFPSCurrentModels.weapon) {
+    fpFPSDetachWeapon(BOYSMK1);
+    gr2AttachModel(fpFPSCurrentModels.weapon, "atrsecondary-connect", fpFPSCurrentModels.arms, "rifle-control");
+  }
+}
+
+void fpFPSShowLegs(int on) {
+  if (!models.legs) return;
+  if (on)
+    gr2AttachModel(models.legs, "Bip01", models.skeleton, "Bip01");
+  else
+    gr2ClearModelAttachment(models.legs);
+  legsShown = on != 0;
+}
+
+int fpFPSLegsShown() { return legsShown ? 1 : 0; }
+
+// ---- set-up and release ---------------------------------------------------------------------------------
+
+namespace {
+
+// Resets the soldier for a new body (the data files were just read).
+void setupSoldier(vehVehicle* vehicle) {
+  fpFPSTrooperState& t = trooper();
+  fpFPSTrooperData& d = fpFPSTrooper;
+  t = fpFPSTrooperState();
+  persSetFieldOfView(d.fieldOfView);
+  d.currentFieldOfView = d.fieldOfView;
+  d.headYaw = 0.0;
+  d.muzzleRiseAccumulators[0] = d.muzzleRiseAccumulators[1] = 0.0f;
+
+  releaseAllModels();
+  for (auto& shown : auxModelShown) shown[0] = shown[1] = 0;
+  for (int& s : t.drawSwitches) s = 1;
+
+  uint32_t para = 0;
+  const int typeNumber = vehicle && vehicle->type ? vehicle->type->VehicleTypeNum : -1;
+  fpFPSApplyLoadout(vehicle, typeNumber, int(d.binocularsGranted), d.slotWeapons, &t.infantryKind, &d.defaultSlot,
+                    &para);
+  d.paraTrooper = d.hasParachute = para;
+  d.parachuteOpen = 0;
+  d.freeFall = 0;
+
+  for (int k = 0; k < 4; ++k) {
+    fpFPSWeaponData& w = dataOf(d.slotWeapons[k]);
+    if (w.numConvDists > 0) {
+      w.convergenceIndex = 0;
+      for (int i = 0; i < w.numConvDists; ++i)
+        if (float(w.startConvDists + i * w.incConvDists) == w.convergenceDistance) {
+          w.convergenceIndex = i;
+          break;
+        }
+    }
+  }
+
+  t.weaponState = IDLE;
+  t.stateFlags = FPS_ST_STILL | FPS_ST_STAND;
+  t.settledPose = FPS_ST_STAND;
+  d.currentSlot = d.previousSlot = d.selectionCursor = 0;
+  d.pendingSlot = d.switchTarget = -1;
+  t.weapon = d.slotWeapons[0];
+  t.eyeHeightOffset = d.eyeHeightOffsets[0];
+  for (gr2Control*& control : fpFPSWeaponControls) control = nullptr;
+
+  if (d.leanTime > 0.0f) {
+    d.leanRate = std::sqrt(d.leanLeftOffset * d.leanLeftOffset + d.leanLeftHeight * d.leanLeftHeight) / d.leanTime;
+    d.leanRateFast = 5.0f * d.leanRate;
+  } else {
+    d.leanRate = 1.0f;
+    d.leanRateFast = 10.0f;
+  }
+  for (int k = 0; k < kSlots; ++k) fpFPSRefillClip(k, nullptr, -1);
+  fpFPSSetBinocularsGranted(1);
+}
+
+// The soldier's view of his body: its weapon rows, position, model, heading, carrier and models.
+void hangBody(vehVehicle* vehicle) {
+  mlVEHICLE* ml = vehicle->ml;
+  fpFPSSetLocalBlock(static_cast<fpInfantryBlock*>(ml->trooper));
+  const fpFPSBody body{&vehicle->weapons[0][0],
+                       &ml->position.x,
+                       vehicle->model ? vehicle->model->root : nullptr,
+                       &ml->attitude.a2,
+                       &vehicle->carrierId,
+                       ml,
+                       vehicle};
+  fpFPSSetLocalBody(&body);
+}
+
+}  // namespace
+
+int fpFPSLoadModels(vehVehicle* vehicle) {
+  if (!vehicle || !vehicle->ml || !vehicle->ml->trooper) return 0;
+  // 1. The infantry data is read afresh for every soldier.
+  fpFPSLoadData();
+  // 2. The body's model is marked as the own soldier.
+  if (vehicle->model && vehicle->model->root) {
+    OBJECT* root = vehicle->model->root;
+    root->flags2 |= kOwnSoldierMark;
+    if (root->child) root->child->flags2 |= kOwnSoldierMark;
+  }
+  // 3. The soldier starts from scratch, on this body.
+  hangBody(vehicle);
+  setupSoldier(vehicle);
+  fpFPSTrooperState& t = trooper();
+  // 4. Arms skeleton, the kind's arms mesh and legs.
+  models.skeleton = loadModel("FPS\\fullskeleton", nullptr);
+  models.armsMesh = loadModel(armsMeshOf(t.infantryKind), models.skeleton);
+  models.legs = loadModel(legsOf(t.infantryKind), nullptr);
+  // 5. The models and animations of every carried weapon.
+  for (int k = 0; k < kSlots; ++k) {
+    const int w = validWeapon(fpFPSTrooper.slotWeapons[k]);
+    if (w != NO_WEAPON && w != BINOCS && w != MAP) loadWeaponModels(w);
+  }
+  // 6. The current weapon's models.
+  makeCurrent(t.weapon);
+  // 7. Its sight.
+  fpFPSSetupWeaponSight(t.weapon);
+  // 8. Its attachment: without the models it cannot hang on the arms, which is no reason to stop.
+  if (!fpFPSAttachWeapon(t.weapon) && fpFPSCurrentModels.weapon)
+    std::printf("fpFPSLoadModels: fpFPSAttachWeapon failed %d\n", t.weapon);
+  // The soldier's keys reach his control handler (a seat's control rows, bound when the player
+  // takes it, replace these bindings code by code).
+  fpFPSBindControls();
+  // 9. The weapon idles; the soldier is live.
+  fpFPSPlayWeaponAnimation(validWeapon(t.weapon), IDLE, -1.0f, -1.0f);
+  fpFPSTrooper.active = 1;
+  return 1;
+}
+
+int fpFPSReleaseBody(mlVEHICLE* model) {
+  if (!model) return 1;
+  fpInfantryBlock* block = static_cast<fpInfantryBlock*>(model->trooper);
+  if (block && block == fpFPSLocalBlock()) {
+    fpFPSTrooperState& t = trooper();
+    t.weaponState = IDLE;
+    t.stateFlags = FPS_ST_STILL | FPS_ST_STAND;
+    t.auxFlags = 0;
+    t.controlWord = 0;
+    t.deployRequest = t.undeployRequest = 0;
+    fpFPSCloseCapture();
+    fpFPSStopWeaponAnimations();
+    releaseAllModels();
+    t.currentWeaponInstance = nullptr;
+    fpFPSTrooper.active = 0;
+    fpFPSSetLocalBlock(nullptr);
+    fpFPSSetLocalBody(nullptr);
+  }
+  delete block;
+  model->trooper = nullptr;
+  return 1;
+}
+
+int fpFPSSetThirdPerson(mlVEHICLE* model) {
+  fpInfantryBlock* block = model ? static_cast<fpInfantryBlock*>(model->trooper) : nullptr;
+  if (!block) return 0;
+  block->flags |= FPS_BLOCK_THIRD_PERSON;
+  return 1;
+}
+
+int fpFPSClearThirdPerson(mlVEHICLE* model) {
+  fpInfantryBlock* block = model ? static_cast<fpInfantryBlock*>(model->trooper) : nullptr;
+  if (!block) return 0;
+  block->flags &= ~FPS_BLOCK_THIRD_PERSON;
+  return 1;
+}

@@ -1,0 +1,167 @@
+// The physics operations the vehicle manager runs on the player's vehicle model: creation from
+// the type's vehicle file, the frame step, spawn placement, release, and the motion and state the
+// manager reads and writes. The motion is handed over as the model keeps it (position of the
+// centre of mass with altitude up; velocity, acceleration, rates and attitude in the model's own
+// axes).
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "memmac/mem.h"
+#include "ml/ml.h"
+#include "ml/mlrecords.h"
+#include "ml/mlstep.h"
+#include "veh/vehicle.h"
+#include "veh/vehphys.h"
+#include "veh/vehtype.h"
+
+namespace {
+
+mlVEHICLE* create(vehVehicle* vehicle)
+{
+    const vehType* type = vehicle ? vehicle->type : nullptr;
+    if (!type)
+        return nullptr;
+    auto* model = static_cast<mlVEHICLE*>(memAlloc(sizeof(mlVEHICLE)));
+    mlInitVehicle(model);
+    model->vehicle = vehicle;
+    const std::string directory = std::string("vehicles\\") + type->Directory;
+    if (mlReadVehicleFile(model, type->VehFile, directory.c_str(), type->VehicleTypeNum) != 0) {
+        std::fprintf(stderr, "[mlCreateModel] no vehicle file for type %d\n", type->VehicleTypeNum);
+        mlReleaseVehicle(model);
+        memFree(model);
+        return nullptr;
+    }
+    model->vehicle = vehicle;
+    return model;
+}
+
+void release(mlVEHICLE* model)
+{
+    if (!model)
+        return;
+    mlReleaseVehicle(model);
+    memFree(model);
+}
+
+int crewPosition(const mlVEHICLE* model)
+{
+    return model ? model->crewPosition : 0;
+}
+
+void setCrewPosition(mlVEHICLE* model, int position)
+{
+    if (model)
+        model->crewPosition = position;
+}
+
+void frame(mlVEHICLE* model)
+{
+    mlUpdateVehicle(model);
+}
+
+void placeAtSpawn(mlVEHICLE* model)
+{
+    mlPlaceVehicle(model);
+}
+
+void getMotion(const mlVEHICLE* model, VEH_PHYS_MOTION* out)
+{
+    if (!out)
+        return;
+    *out = VEH_PHYS_MOTION{};
+    if (!model)
+        return;
+    out->position[0] = model->position.x;
+    out->position[1] = model->position.y;
+    out->position[2] = model->position.z;
+    const double attitude[3] = {model->attitude.a0, model->attitude.a1, model->attitude.a2};
+    for (int i = 0; i < 3; ++i) {
+        out->velocity[i] = model->velocity[i];
+        out->acceleration[i] = model->acceleration[i];
+        out->rates[i] = model->angularVelocity[i];
+        out->attitude[i] = attitude[i];
+    }
+    out->stepStamp = model->lastStepTime;
+}
+
+void setMotion(mlVEHICLE* model, const VEH_PHYS_MOTION& m)
+{
+    if (!model)
+        return;
+    model->position = {m.position[0], m.position[1], m.position[2]};
+    model->attitude = {m.attitude[0], m.attitude[1], m.attitude[2]};
+    for (int i = 0; i < 3; ++i) {
+        model->velocity[i] = m.velocity[i];
+        model->acceleration[i] = m.acceleration[i];
+        model->angularVelocity[i] = m.rates[i];
+    }
+    mlExportPose(model);
+}
+
+int takeCrash(mlVEHICLE* model)
+{
+    if (!model || model->crashesTaken >= model->crashes)
+        return 0;
+    model->crashesTaken = model->crashes;
+    return 1;
+}
+
+int countSend(mlVEHICLE* model)
+{
+    return model ? model->sendCount++ : 0;
+}
+
+uint32_t takeStationsFired(mlVEHICLE* model)
+{
+    if (!model)
+        return 0;
+    const uint32_t fired = model->stationsFired;
+    model->stationsFired = 0;
+    return fired;
+}
+
+void aim(const mlVEHICLE* model, int set, int index, double* first, double* second)
+{
+    const bool known = model && set >= 0 && set < 4 && index >= 0 && index < ML_CREW_POSITIONS;
+    if (first)
+        *first = known ? model->aim[set][index][0] : 0;
+    if (second)
+        *second = known ? model->aim[set][index][1] : 0;
+}
+
+void zoneDamage(mlVEHICLE* model, int zone, double energy, int hits)
+{
+    if (!model || zone < 1 || zone >= ML_ZONES)
+        return;
+    // The step clears the buffers once it has handed them to the components, so hits that
+    // arrive before it (two slots of one message on the same zone among them) add up.
+    model->zoneDamage[zone] += float(energy);
+    model->zoneHits[zone] += hits;
+}
+
+void markHit(mlVEHICLE* model)
+{
+    if (!model)
+        return;
+    model->hitPending = 1;
+    model->zoneDamageNew = 1;
+}
+
+const VEH_PHYSICS_OPS kOps = {create,    release,      crewPosition, setCrewPosition,   frame,
+                              placeAtSpawn, getMotion, setMotion,    takeCrash,         countSend,
+                              takeStationsFired, aim,  zoneDamage,   markHit};
+
+} // namespace
+
+int mlInit()
+{
+    if (mlLoadGroundSurfaces() == 0)
+        std::printf("[mlInit] %d ground surfaces\n", mlGroundSurfaceCount());
+    return 0;
+}
+
+const VEH_PHYSICS_OPS* mlPhysicsOps()
+{
+    return &kOps;
+}

@@ -1,0 +1,153 @@
+// The frames of the rigid body and the ground probe shared by the gear and the hull contact points.
+#include "ml/mlphys.h"
+
+#include <cmath>
+
+#include "ml/ml.h"
+#include "ml/mlrecords.h"
+#include "trn/trn.h"
+
+namespace {
+
+mlGROUND_PROBE groundProbe = nullptr;
+
+// The terrain's answer: nearby objects, then the ground (render frame: world minus the world
+// origin on the horizontal axes, altitude negated).
+int terrainProbe(const double start[3], const double end[3], mlGROUND_HIT* hit)
+{
+    FLOAT64VECTOR origin{0, 0, 0};
+    trnGetWorldOrigin(&origin);
+    const float a[3] = {float(start[0] - origin.x), float(start[1] - origin.y), float(-start[2])};
+    float b[3] = {float(end[0] - origin.x), float(end[1] - origin.y), float(-end[2])};
+    const float requested[3] = {b[0], b[1], b[2]};
+    if (!trncdIntersectSegment(a, b))
+        return 0;
+    const double length = std::sqrt(double(requested[0] - a[0]) * (requested[0] - a[0]) +
+                                     double(requested[1] - a[1]) * (requested[1] - a[1]) +
+                                     double(requested[2] - a[2]) * (requested[2] - a[2]));
+    const double run = std::sqrt(double(b[0] - a[0]) * (b[0] - a[0]) + double(b[1] - a[1]) * (b[1] - a[1]) +
+                                 double(b[2] - a[2]) * (b[2] - a[2]));
+    hit->fraction = length > 0 ? run / length : 0;
+    hit->point[0] = b[0] + origin.x;
+    hit->point[1] = b[1] + origin.y;
+    hit->point[2] = -b[2];
+    // The ground's slope around the hit, from its heights half a metre either side.
+    hit->normal[0] = hit->normal[1] = 0;
+    hit->normal[2] = 1;
+    float hx0, hx1, hy0, hy1;
+    if (trnGetGroundHeight(b[0] - 0.5f, b[1], &hx0) && trnGetGroundHeight(b[0] + 0.5f, b[1], &hx1) &&
+        trnGetGroundHeight(b[0], b[1] - 0.5f, &hy0) && trnGetGroundHeight(b[0], b[1] + 0.5f, &hy1)) {
+        const double nx = -(hx1 - hx0), ny = -(hy1 - hy0), nz = 1.0;
+        const double n = std::sqrt(nx * nx + ny * ny + nz * nz);
+        hit->normal[0] = nx / n;
+        hit->normal[1] = ny / n;
+        hit->normal[2] = nz / n;
+    }
+    hit->object = nullptr;
+    float point[3];
+    OBJECT* object = nullptr;
+    int triangle = 0;
+    if (trncdSegmentTerrainHit(a, requested, point, &object, &triangle))
+        hit->object = object;
+    return 1;
+}
+
+} // namespace
+
+void mlBodyMatrixOf(const AttitudeVector& attitude, float out[16])
+{
+    // The rotation of the exported angles (pitch, roll, yaw), taken as the transpose: turned so,
+    // a positive pitch raises the nose, a positive roll the right side and a positive yaw turns
+    // the nose left, the senses in which the moment accumulator counts.
+    const float angles[3] = {float(-attitude.a1), float(attitude.a0), float(-attitude.a2)};
+    mathEulerToMatrix(out, 0, angles);
+    mathTransposeMatrix(out);
+}
+
+WorldPosition_m mlModelToWorld(const AttitudeVector& attitude, const WorldPosition_m& model)
+{
+    float R[16];
+    mlBodyMatrixOf(attitude, R);
+    const WorldPosition_m body{-model.x, model.y, -model.z};
+    WorldPosition_m world;
+    mathRotateWorldPos(&world, &body, R);
+    return {-world.x, world.y, -world.z};
+}
+
+WorldPosition_m mlWorldToModel(const AttitudeVector& attitude, const WorldPosition_m& world)
+{
+    float R[16];
+    mlBodyMatrixOf(attitude, R);
+    mathTransposeMatrix(R);
+    const WorldPosition_m w{-world.x, world.y, -world.z};
+    WorldPosition_m body;
+    mathRotateWorldPos(&body, &w, R);
+    return {-body.x, body.y, -body.z};
+}
+
+WorldPosition_m mlBodyToWorld(const mlVEHICLE* v, const WorldPosition_m& body)
+{
+    WorldPosition_m out;
+    mathRotateWorldPos(&out, &body, v->bodyMatrix);
+    return out;
+}
+
+WorldPosition_m mlWorldToBody(const mlVEHICLE* v, const WorldPosition_m& world)
+{
+    WorldPosition_m out;
+    mathRotateWorldPos(&out, &world, v->inverseBodyMatrix);
+    return out;
+}
+
+WorldPosition_m mlBodyPointWorld(const mlVEHICLE* v, const WorldPosition_m& body)
+{
+    const WorldPosition_m r = mlBodyToWorld(v, body);
+    return {v->modelPosition.x + r.x, v->modelPosition.y + r.y, v->modelPosition.z + r.z};
+}
+
+WorldPosition_m mlPointWorldVelocity(const mlVEHICLE* v, const WorldPosition_m& offset)
+{
+    // Where the point is now and where the rates carry it in one millisecond.
+    AttitudeVector later;
+    const AttitudeVector turn{v->angularVelocity[0] * 0.001, v->angularVelocity[1] * 0.001,
+                              v->angularVelocity[2] * 0.001};
+    mathCombineAttitudes(&later, &v->attitude, &turn);
+    float next[16];
+    mlBodyMatrixOf(later, next);
+    WorldPosition_m now, then;
+    mathRotateWorldPos(&now, &offset, v->bodyMatrix);
+    mathRotateWorldPos(&then, &offset, next);
+    return {v->exportedVelocity[0] + (then.x - now.x) * 1000, v->exportedVelocity[1] + (then.y - now.y) * 1000,
+            v->exportedVelocity[2] + (then.z - now.z) * 1000};
+}
+
+int mlProbeSegment(const double start[3], const double end[3], mlGROUND_HIT* hit)
+{
+    mlGROUND_HIT local{};
+    mlGROUND_HIT* out = hit ? hit : &local;
+    *out = mlGROUND_HIT{};
+    return groundProbe ? groundProbe(start, end, out) : terrainProbe(start, end, out);
+}
+
+void mlSetGroundProbe(mlGROUND_PROBE probe)
+{
+    groundProbe = probe;
+}
+
+void mlHitSurface(const mlGROUND_HIT& hit, float surface[5])
+{
+    if (hit.hasSurface) {
+        for (int i = 0; i < 5; ++i)
+            surface[i] = hit.surface[i];
+        return;
+    }
+    int id = 0;
+    if (hit.object && mlGetSurfaceProperties(&surface[0], &surface[1], &surface[2], &surface[3], &surface[4], &id,
+                                             hit.object) == 0)
+        return;
+    // No object: the table's "default" row, else firm ground.
+    if (mlGetSurfaceValues(surface, nullptr, "default") == 0)
+        return;
+    surface[0] = surface[1] = 0;
+    surface[2] = surface[3] = surface[4] = 1;
+}

@@ -1,0 +1,44 @@
+// Inside the vehicle model: the frames of the rigid body and the ground probe that the gear and
+// the hull contact points share. World vectors here are true world axes (x, y, altitude up),
+// the frame the exported velocity and mlAddBodyForce's force use.
+#pragma once
+
+#include "app/mathutil.h"
+
+struct mlVEHICLE;
+struct OBJECT;
+
+// The body-to-world rotation of an attitude (as the frame step builds it).
+void mlBodyMatrixOf(const AttitudeVector& attitude, float out[16]);
+// A body-frame vector turned into the world, and back.
+WorldPosition_m mlBodyToWorld(const mlVEHICLE* vehicle, const WorldPosition_m& body);
+WorldPosition_m mlWorldToBody(const mlVEHICLE* vehicle, const WorldPosition_m& world);
+// The model's own frame of the forces and airflows its components give: the body's axes with x
+// and z counted the other way (as the accumulators and the airflow count them), turned by an
+// attitude into the like world frame, and back.
+WorldPosition_m mlModelToWorld(const AttitudeVector& attitude, const WorldPosition_m& model);
+WorldPosition_m mlWorldToModel(const AttitudeVector& attitude, const WorldPosition_m& world);
+// The world position of a body-frame point (measured from the body-frame origin).
+WorldPosition_m mlBodyPointWorld(const mlVEHICLE* vehicle, const WorldPosition_m& body);
+// The world velocity of a point given relative to the centre of mass: the body's velocity and
+// the motion the rates give the point over one millisecond.
+WorldPosition_m mlPointWorldVelocity(const mlVEHICLE* vehicle, const WorldPosition_m& offset);
+
+// The nearest hit of a world segment (metres, altitude up) on the ground or the objects near it.
+struct mlGROUND_HIT {
+    double fraction;      // 0 at the start .. 1 at the end
+    double point[3];      // world
+    double normal[3];     // world, unit
+    OBJECT* object;       // the surface's object, or null
+    int hasSurface;       // 1: the probe gives the surface values itself
+    float surface[5];     // bump spacing, bump height, side grip, friction, factor
+};
+// 1 with the hit filled, 0 when the segment hits nothing.
+int mlProbeSegment(const double start[3], const double end[3], mlGROUND_HIT* hit);
+// Replaces the world's ground for the probes (tests); null restores the terrain's.
+using mlGROUND_PROBE = int (*)(const double start[3], const double end[3], mlGROUND_HIT* hit);
+void mlSetGroundProbe(mlGROUND_PROBE probe);
+// The surface values (bump spacing, bump height, side grip, friction, factor) of a hit: those the
+// probe gave, else the surface table's row for its object, else the "default" row, else grip and
+// friction 1.
+void mlHitSurface(const mlGROUND_HIT& hit, float surface[5]);

@@ -1,0 +1,166 @@
+// Spawn placement: before the player's vehicle is first simulated it is put at its spawn point
+// (a strategic object of a terrain cell, or an explicit world position), the terrain window is
+// brought there, the motion is reset, the gear lowered and the neighbouring systems that must not
+// carry state from the previous life are reset.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ml/ml.h"
+#include "ml/mlphys.h"
+#include "ml/mlrecords.h"
+#include "ml/mlspawn.h"
+#include "ml/mlstep.h"
+#include "pers/pers.h"
+#include "rn/rn.h"
+#include "sky/clutter_near.h"
+#include "trn/trn.h"
+#include "veh/veh.h"
+#include "veh/vehtype.h"
+
+namespace {
+
+constexpr double kCellMetres = 12800.0;  // a strategic cell: 32 tiles
+
+int categoryOf(const mlVEHICLE* v)
+{
+    const vehType* t = v->typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(v->typeIndex)) : nullptr;
+    return t ? t->Type : VEH_TYPE_NONE;
+}
+
+// True once the terrain's cell window exists (the terrain is up).
+bool terrainUp()
+{
+    return trnGetSlot(0) != nullptr;
+}
+
+// Brings the world origin and the terrain window to a world point and loads the cells now.
+void moveViewerTo(const double p[3])
+{
+    if (!terrainUp())
+        return;
+    FLOAT64VECTOR origin{0, 0, 0};
+    trnGetWorldOrigin(&origin);
+    const float view[2] = {float(origin.x - p[0]), float(origin.y - p[1])};
+    trnRequestOriginShift(view);
+    trnApplyOriginShift(0);
+    trnApplyOriginShift(0);
+    trnSetViewerPosition(0, 0);
+    trnLoadWindowNow();
+    trnRecentreWindow(0);
+    trnRefreshWindowNow();
+}
+
+// The ground's altitude under a world point, probing from 10 km above to 10 km below.
+bool groundBelow(double x, double y, double* altitude)
+{
+    const double top[3] = {x, y, 10000}, bottom[3] = {x, y, -10000};
+    mlGROUND_HIT hit;
+    if (!mlProbeSegment(top, bottom, &hit))
+        return false;
+    *altitude = hit.point[2];
+    return true;
+}
+
+} // namespace
+
+int mlPlaceVehicle(mlVEHICLE* v)
+{
+    if (!v)
+        return 1;
+    mlSPAWN_REQUEST request = mlGetSpawnRequest();
+    const int category = categoryOf(v);
+
+    // 1. Offline without a chosen spawn object: the demo's start cell and its object per kind.
+    if (!rnOnline && !request.explicitPosition && request.id < 0) {
+        request.cellX = -25;
+        request.cellY = 281;
+        request.id = category == VEH_TYPE_AIR ? 286 : category == VEH_TYPE_GROUND ? 289
+                   : category == VEH_TYPE_SEA ? 300 : 288;
+    }
+    // 2. The target point.
+    double p[3];
+    if (request.explicitPosition) {
+        std::memcpy(p, request.position, sizeof p);
+        request.cellX = int(p[0] / kCellMetres);
+        request.cellY = int(p[1] / kCellMetres);
+    } else {
+        p[0] = request.cellX * kCellMetres + kCellMetres / 2;
+        p[1] = request.cellY * kCellMetres + kCellMetres / 2;
+        p[2] = 0;
+    }
+    // 3-6. The viewer, the origin and the cells go there; the spawn's strategic object is found
+    // in the loaded cells.
+    for (int pass = 0; pass < 2; ++pass) {
+        moveViewerTo(p);
+        if (request.explicitPosition)
+            continue;
+        double found[3];
+        if (!terrainUp() || !trnFindStratObjectPosition(request.cellX, request.cellY, request.id, found)) {
+            // Logged and abandoned: the vehicle stays where it was and is not simulated.
+            std::fprintf(stderr, "[mlPlaceVehicle] Cannot find strat spawn object for scx = %d, scy = %d, id = %d\n",
+                         request.cellX, request.cellY, request.id);
+            v->placementFailed = 1;
+            return 1;
+        }
+        p[0] = found[0];
+        p[1] = found[1];
+    }
+    moveViewerTo(p);
+    if (terrainUp())
+        trnApplyOriginShift(1);
+
+    // 8. The height: at a strategic object the vehicle stands on the ground there; the model's
+    // underside (or 1 m without a model) rests at the spawn height.
+    double ground = 0;
+    if (!request.explicitPosition && groundBelow(p[0], p[1], &ground))
+        p[2] = ground;
+    double lift = v->lowestExtent < 0 ? -v->lowestExtent : 1.0;
+    if (category == VEH_TYPE_PERSON)
+        lift += 1;
+    p[2] += lift;
+
+    // 9-11. Motion reset, attitude level, gear down, the clocks restarted.
+    std::memset(&v->attitude, 0, sizeof v->attitude);
+    std::memset(v->angularVelocity, 0, sizeof v->angularVelocity);
+    std::memset(v->velocity, 0, sizeof v->velocity);
+    std::memset(v->acceleration, 0, sizeof v->acceleration);
+    std::memset(v->force, 0, sizeof v->force);
+    std::memset(v->moment, 0, sizeof v->moment);
+    v->position = {p[0], p[1], p[2]};
+    v->modelPosition = v->position;
+    v->automaticMode = 1;
+    v->gearCommand = v->previousGearCommand = v->gearExtension = 1;
+    v->tailWheelLock = category == VEH_TYPE_AIR ? 1 : 0;
+    v->stopped = 0;
+    v->stepCount = 0;  // the brakes hold for the first steps of the new life
+    v->placementFailed = 0;
+
+    // 12. Floaters sit with their gear up; other vehicles show their gear down.
+    if (category == VEH_TYPE_FLOATER) {
+        v->gearCommand = v->previousGearCommand = v->gearExtension = 0;
+    } else if (v->vehicle) {
+        vehSetState(v->vehicle, "gearstate", 1);
+    }
+    mlExportPose(v);
+
+    // 14. The neighbourhood starts afresh: terrain window, ground clutter, the terrain reset.
+    if (terrainUp()) {
+        trnLoadWindowNow();
+        nearClutterReset();
+        trnSetResetFlag(1);
+    }
+
+    // 15. The frame step restarts its clock and the spawn time; the own-state sender counts
+    // afresh; the bomb sight is cleared.
+    v->clockReset = 1;
+    v->sendCount = 0;
+    persBombsightClear();
+
+    // 16. An explicit position at height 1 is dropped onto the ground: 1 m above it.
+    if (request.explicitPosition && int(request.position[2]) == 1 && groundBelow(p[0], p[1], &ground)) {
+        v->position.z = ground + 1;
+        v->modelPosition.z = v->position.z;
+    }
+    return 0;
+}

@@ -1,0 +1,29 @@
+// The control variables of the vehicle model (the joint names of a model's moving parts).
+#pragma once
+
+enum {
+    ML_CONTROL_COUNT = 182,
+    // Control ids the model set-up and the gear use.
+    ML_CV_BODY = 50, ML_CV_EYE = 51, ML_CV_HEAD = 52, ML_CV_GEARSHIFT = 62, ML_CV_TURNDEG = 83,
+    ML_CV_WCONTACT = 124, ML_CV_WROTATE = 125, ML_CV_WSTRUT = 126, ML_CV_WCASTOR = 128,
+    ML_CV_CONNECT = 132, ML_CV_FIREPOINT = 133, ML_CV_POINTCOLLIDE = 139,
+};
+
+// The name of a control id ("" for an id out of range).
+const char* mlControlName(int id);
+// The control id of a name, or -1.
+int mlControlIdOf(const char* name);
+// The element count of a control id's row (0 out of range).
+int mlControlCount(int id);
+// Writes one element of a control's values; ids, rows without values and elements outside the
+// row are ignored.
+void mlSetControlValue(int id, int element, float value);
+// The DOF mode and enable flags of a control id's row; 1 out of range.
+int mlControlDofFlags(int id, int* mode, int* enable);
+// Writes element of the control's values (0 for a row without values or an element outside the
+// row) and returns 0; an id of 182 or more writes 0 and returns 1.
+int mlGetControlValue(float* out, int id, int element);
+// The four tracks' speeds (m/s) and positions (-1000..1000, read by the track animation).
+void mlSetTrackSpeed(int track, float speed);
+float mlGetTrackSpeed(int track);
+int mlGetTrackPosition(float* out, int track);

@@ -1,4 +1,0 @@
-// Terrain: the per-frame world-script step has nothing to run until world scripts exist.
-#include "trn/trn.h"
-
-void trnWorldScriptUpdate() {}

@@ -1,0 +1,329 @@
+// Sight ballistics and fire control: ballistic tables integrated with the drag table, the range
+// knob turned into elevation, sight tilt and range readout, the torpedo intercept, the high-angle
+// launch table and the gun convergence distance.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/gameloop.h"
+#include "app/mathutil.h"
+#include "lua/gamehooks.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
+#include "pers/pers.h"
+#include "pers/persprivate.h"
+#include "pers/sightprivate.h"
+#include "rn/rn.h"
+#include "ui/input.h"
+#include "weap/weap.h"
+
+namespace {
+
+const double kDt = 0.008;
+const double kGravityStep = 0.0784;  // 9.8 x dt
+const double kDegrees = 57.29578;
+const float kMaxTableRange = 7990.0f;
+// A shot is followed for at most ten simulated minutes.
+const long kMaxSteps = long(600.0 / kDt);
+
+persFireControl gFc;
+
+// The drag coefficient at a Mach number (the drag table in steps of 0.005).
+double dragCoefficient(double mach)
+{
+  const double m = mach / 0.005;
+  if (!(m >= 0.0)) return weapDragTable[0];
+  const double fl = std::floor(m);
+  if (fl + 1.0 > double(WEAP_DRAG_ENTRIES - 1)) return weapDragTable[WEAP_DRAG_ENTRIES - 1];
+  const int i = int(fl);
+  return weapDragTable[i] + (m - fl) * (weapDragTable[i + 1] - weapDragTable[i]);
+}
+
+}  // namespace
+
+double persDragFactor(double rho, double c, double speed, double bc)
+{
+  if (!(bc > 0.0) || !(c > 0.0)) return 0.0;
+  return rho * dragCoefficient(speed / c) * speed / (bc * 1790.0);
+}
+
+namespace {
+
+double dragFactor(double rho, double c, double speed, double bc) { return persDragFactor(rho, c, speed, bc); }
+
+double length3(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+// The high-angle table: distances of launches at 35 .. 88 degrees, for one ammunition.
+const weapAmmoType* gHighAngleAmmo = nullptr;
+float gHighAngle[54];
+
+void buildHighAngle(const weapAmmoType* ammo)
+{
+  for (int k = 0; k < 54; k++) {
+    const double angle = (35.0 + k) / kDegrees;
+    double p[3] = {0, 0, 0};
+    double v[3] = {0, ammo->velocity * std::cos(angle), ammo->velocity * std::sin(angle)};
+    double prevA[3] = {0, 0, 0};
+    bool first = true;
+    gHighAngle[k] = 0.0f;
+    for (long step = 0; step < kMaxSteps; step++) {
+      double rho = 0, c = 0;
+      mathAirDensity(&rho, std::max(p[2], 0.0));
+      mathSpeedOfSound(&c, std::max(p[2], 0.0));
+      const double s = length3(v);
+      const double k2 = -dragFactor(rho, c, s, ammo->bc);
+      double a[3], mean[3];
+      for (int j = 0; j < 3; j++) {
+        a[j] = k2 * v[j];
+        mean[j] = first ? a[j] : 0.5 * (a[j] + prevA[j]);
+        prevA[j] = a[j];
+      }
+      first = false;
+      for (int j = 0; j < 3; j++) p[j] += v[j] * kDt + 0.5 * mean[j] * kDt * kDt;
+      for (int j = 0; j < 3; j++) v[j] += mean[j] * kDt;
+      v[2] -= kGravityStep;
+      if (p[2] < 0.0) {
+        gHighAngle[k] = float(p[1]);
+        break;
+      }
+    }
+  }
+  gHighAngleAmmo = ammo;
+}
+
+}  // namespace
+
+persFireControl& persFireControlState() { return gFc; }
+
+float persTableElevation(const persBallisticTable& t, float range)
+{
+  if (!(range > 0.0f)) range = 0.0f;
+  range = std::min(range, kMaxTableRange);
+  const int i = int(range / 10.0f);
+  const float e = t.elevation[i] + (range - 10.0f * float(i)) / 10.0f * (t.elevation[i + 1] - t.elevation[i]);
+  return e;
+}
+
+int persSightBuildTable(persBallisticTable* t, const weapAmmoType* ammo, float maxRange)
+{
+  if (!t) return 0;
+  std::memset(t, 0, sizeof *t);
+  if (!ammo) return 1;
+  maxRange = std::min(std::max(maxRange, 0.0f), 8000.0f);
+  double rho = 0, c = 0;
+  mathAirDensity(&rho, 0.0);
+  mathSpeedOfSound(&c, 0.0);
+  double p[3] = {0, 0, 0}, v[3] = {0, ammo->velocity, 0}, prevA[3] = {0, 0, 0};
+  double time = 0, prevDist = 0, prevZ = 0, prevTime = 0;
+  bool first = true;
+  int entry = 0;
+  double mark = 0;
+  for (long step = 0; step < kMaxSteps && mark <= maxRange && entry < PERS_TABLE_ENTRIES; step++) {
+    const double s = length3(v);
+    const double k = dragFactor(rho, c, s, ammo->bc);
+    double a[3], mean[3];
+    for (int j = 0; j < 3; j++) {
+      a[j] = k * v[j];
+      mean[j] = first ? a[j] : 0.5 * (a[j] + prevA[j]);
+      prevA[j] = a[j];
+    }
+    first = false;
+    const double old[3] = {v[0], v[1], v[2]};
+    for (int j = 0; j < 3; j++) v[j] -= mean[j] * kDt;
+    v[2] -= kGravityStep;
+    if (std::fabs(v[0]) < std::fabs(old[0]) || std::fabs(v[1]) < std::fabs(old[1])) {
+      for (int j = 0; j < 3; j++) p[j] += old[j] * kDt + 0.5 * mean[j] * kDt * kDt;
+    } else {
+      for (int j = 0; j < 3; j++) p[j] += v[j] * kDt;
+    }
+    time += kDt;
+    const double dist = length3(p);
+    if (dist >= mark) {
+      if (prevDist >= 0.00001) {
+        const double f = (mark - prevDist) / (dist - prevDist);
+        t->time[entry] = float(prevTime + f * kDt);
+        t->drop[entry] = float(-(prevZ + f * (p[2] - prevZ)));
+        t->elevation[entry] = float(std::atan2(double(t->drop[entry]), dist) * kDegrees);
+      }
+      entry++;
+      mark += 10.0;
+    }
+    prevDist = dist;
+    prevZ = p[2];
+    prevTime = time;
+  }
+  // Entries the shot did not reach keep the last value reached.
+  for (int i = std::max(entry, 1); i < PERS_TABLE_ENTRIES; i++) {
+    t->time[i] = t->time[i - 1];
+    t->drop[i] = t->drop[i - 1];
+    t->elevation[i] = t->elevation[i - 1];
+  }
+  return 1;
+}
+
+float persHighAngleElevation(const weapAmmoType* ammo, float range)
+{
+  if (!ammo) return 35.0f;
+  if (ammo != gHighAngleAmmo) buildHighAngle(ammo);
+  for (int i = 0; i <= 52; i++) {
+    const float c = gHighAngle[i], b = gHighAngle[i + 1];
+    if (c == b || c <= 0.0f || b <= 0.0f) return 35.0f;
+    if (b < range && range < c) return (35.0f + float(i)) + (c - range) / (c - b);
+  }
+  return 35.0f;
+}
+
+int persGunsightElevation(float* out, const char* name, float range)
+{
+  weapAmmoType* ammo = nullptr;
+  if (!name || vehFindAmmo(&ammo, name) != 0 || !ammo) return 0;
+  float e;
+  if (ammo->kind == WEAP_AMMO_MORTAR) {
+    e = persHighAngleElevation(ammo, range) * 0.017453f;
+  } else {
+    if (!(range > 0.0f)) range = 0.0f;
+    range = std::min(range, 7900.0f);
+    persBallisticTable table;
+    persSightBuildTable(&table, ammo, range + 100.0f);
+    e = persTableElevation(table, range) * 0.017453f;
+  }
+  if (std::isnan(e)) return 0;
+  if (out) *out = e;
+  return 1;
+}
+
+void persSightSetRangeKnob(float value) { gFc.rangeKnob = std::min(std::max(value, 0.0f), 1.0f); }
+float persGetRangeKnob() { return gFc.rangeKnob; }
+void persSetSightSway(float value) { persSightSetRangeKnob(value); }
+float persGetSightRange() { return gFc.readoutRange; }
+
+void persSightUpdate()
+{
+  const int now = gameloopTime;
+  const float dt = gFc.ticked ? std::max(float(now - gFc.lastTick) / 1000.0f, 0.0f) : 0.0f;
+  gFc.ticked = true;
+  gFc.lastTick = now;
+  auto step = [dt](float& knob, int rate, float speed, float lo, float hi) {
+    knob = std::min(std::max(knob + float(rate) * dt * speed, lo), hi);
+  };
+  step(gFc.rangeKnob, gFc.rangeRate, 0.2f, 0.0f, 1.0f);
+  step(gFc.targetSpeed, gFc.speedRate, 0.2f, 0.0f, 1.0f);
+  step(gFc.targetAngle, gFc.angleRate, 0.2f, -1.0f, 1.0f);
+  step(gFc.torpedoDepth, gFc.depthRate, 0.4f, 0.0f, 1.0f);
+  weapSetTorpedoDepth(gFc.torpedoDepth * 9.0f + 1.0f);
+  persSightApplyTilt(persKnobAngle(gFc));
+  if (gFc.readoutRequested) persReadoutSetRange(gFc.readoutRange);
+}
+
+float persGetBearing()
+{
+  mlVEHICLE* model = persGetLocalMLModel();
+  if (!model) return 0.0f;
+  const WorldPosition_m ahead = {0.0, 1.0, 0.0};
+  WorldPosition_m f;
+  mathUnrotateByAttitude(&f, &ahead, &model->attitude);
+  // The camera looks along minus its third axis, in drawing axes (x and y of the physics negated).
+  const double view[3] = {-rnCamera.axes[2][0], -rnCamera.axes[2][1], -rnCamera.axes[2][2]};
+  const double fwd[3] = {-f.x, -f.y, f.z};
+  const double lv = length3(view), lf = length3(fwd);
+  if (lv <= 0.0 || lf <= 0.0) return 0.0f;
+  double dot = (view[0] * fwd[0] + view[1] * fwd[1] + view[2] * fwd[2]) / (lv * lf);
+  dot = std::min(std::max(dot, -1.0), 1.0);
+  const double angle = std::acos(dot);
+  return float(view[0] * fwd[1] - fwd[0] * view[1] < 0.0 ? -angle : angle);
+}
+
+int persMarkBearing(int, uint32_t, const imapHandlerInfo*)
+{
+  gFc.markedBearing = persGetBearing();
+  gFc.solutionTime = 0.0f;
+  return 0;
+}
+
+int persRequestSolution(int pressed, uint32_t, const imapHandlerInfo*)
+{
+  if (pressed) gFc.solutionRequest = 1;
+  return 0;
+}
+
+int persOnFireControlKey(int pressed, uint32_t code, const imapHandlerInfo*)
+{
+  const int held = pressed ? 1 : 0;
+  switch (code) {
+    case IMAP_HOLD_GUNSIGHT_RANGE_INC:
+    case IMAP_HOLD_GUNSIGHT_RANGE_DEC: {
+      // An infantry body's range keys set its weapon's range.
+      OBJECT* root = persGetVehicleModel();
+      if (root && (root->flags2 & (1u << 21))) return fpFPSControlInput(pressed, code, 0);
+      gFc.rangeRate = held * (code == IMAP_HOLD_GUNSIGHT_RANGE_INC ? 1 : -1);
+      break;
+    }
+    case IMAP_TARGET_SPEED_INC: gFc.speedRate = held; break;
+    case IMAP_TARGET_SPEED_DEC: gFc.speedRate = -held; break;
+    case IMAP_TARGET_ANGLE_OFF_INC: gFc.angleRate = held; break;
+    case IMAP_TARGET_ANGLE_OFF_DEC: gFc.angleRate = -held; break;
+    case IMAP_TORPEDO_DEPTH_INCREASE: gFc.depthRate = held; break;
+    case IMAP_TORPEDO_DEPTH_DECREASE: gFc.depthRate = -held; break;
+    default: return 0;
+  }
+  gFc.solutionTime = 0.0f;
+  return 0;
+}
+
+void persSetConvergence(float metres)
+{
+  if (std::isnan(metres)) return;
+  gFc.convergence = std::min(std::max(metres, 0.0f), 800.0f);
+}
+float persGetConvergence() { return gFc.convergence; }
+
+int persAimAtConvergence(piMATRIX* out, OBJECT* mount, OBJECT* sight, float range)
+{
+  if (!out || !mount || !sight || !mount->dof || !sight->dof) return 0;
+  if (range <= 0.001f) range = 400.0f;
+  // The point `range` along the sight's forward axis, in the mount's frame.
+  const OBDOF* sd = static_cast<const OBDOF*>(sight->dof);
+  const OBDOF* md = static_cast<const OBDOF*>(mount->dof);
+  piMATRIX s, m;
+  obMatrixMultiply(&s, &sd->fromLocal, &sight->matrix);
+  obMatrixMultiply(&m, &md->fromLocal, &mount->matrix);
+  const float p[3] = {range * s.e[4] + s.e[12], range * s.e[5] + s.e[13], range * s.e[6] + s.e[14]};
+  const float d[3] = {p[0] - m.e[12], p[1] - m.e[13], p[2] - m.e[14]};
+  float q[3];
+  for (int i = 0; i < 3; i++) q[i] = d[0] * m.e[i * 4] + d[1] * m.e[i * 4 + 1] + d[2] * m.e[i * 4 + 2];
+  const float angles[3] = {-std::atan2(q[2], q[1]), 0.0f, std::atan2(q[0], q[1])};
+  obMatrixIdentity(out);
+  mathEulerToMatrix(out->e, 21, angles);
+  return 1;
+}
+
+void persTorpedoSolve(float B, float A, float R, float S, float T, float* time, float* gyro)
+{
+  float t = -1.0f;
+  float g = gyro ? *gyro : 0.0f;
+  const double theta = 3.14159265358979 - std::fabs(B) - std::fabs(A);
+  const double st = std::sin(theta);
+  const double f = double(T) * T - double(S) * S;
+  // No triangle (sin theta = 0) or a target as fast as the torpedo: no solution.
+  if (std::fabs(st) > 1e-6 && std::fabs(f) > 1e-6) {
+    const double o = std::fabs(R * std::sin(B) / st);
+    const double p = 2.0 * S * (o - std::fabs(std::sin(A) * R / st) * std::cos(theta));
+    const double D = p * p + 4.0 * f * R * R;
+    if (D > 0.0) {
+      const double r1 = (-p - std::sqrt(D)) / (2.0 * f);
+      const double r2 = (std::sqrt(D) - p) / (2.0 * f);
+      const double root = (r1 < 0.0 || (r2 >= 0.0 && r2 <= r1)) ? r2 : r1;
+      if (root > 0.0) {
+        const double x = st * (o - S * root) / (T * root);
+        if (x >= -1.0 && x <= 1.0) {
+          const double lead = std::asin(x);
+          t = float(root);
+          g = float(std::fabs(B) - lead);
+          if (A * B < 0.0f) g = -g;
+        }
+      }
+    }
+  }
+  if (time) *time = t;
+  if (gyro) *gyro = g;
+}

@@ -1,0 +1,100 @@
+// Inside the vehicle manager: the automatic guns' types, target groups and guns.
+#pragma once
+
+#include <cstdint>
+
+struct OBJECT;
+struct vehVehicle;
+struct weapWeapon;
+struct trnCDTerrainObject;
+struct WEAPON_SPEC;
+
+enum {
+  AUTOGUN_TYPES = 32,
+  AUTOGUN_COUNTRIES = 10,
+  AUTOGUN_GROUPS = 128,
+  AUTOGUN_GROUP_ENTRIES = 16,
+  AUTOGUN_CANDIDATES = 16,
+};
+
+// One gun type's entry for one country (a line of the gun file).
+struct AUTOGUN_ENTRY {
+  int present;
+  char model[64], weapon[64], ammoList[64];
+  float maxSpread, minSpread;  // radians
+  float tightenTime;           // s
+  float crossingFactor, aimErrorFactor;
+  float searchMargin;          // radians
+  float range;                 // m
+  int groups[3];               // target groups by preference; -1 none
+  int continuous;
+  char fireSound[64], reloadSound[64];
+  float elevationRate, traverseRate;  // radians per second; negative: instant
+};
+
+struct AUTOGUN_TYPE {
+  int index;
+  AUTOGUN_ENTRY entries[AUTOGUN_COUNTRIES];
+};
+
+// One gun of an emplacement.
+struct AUTOGUN {
+  AUTOGUN* prev;
+  AUTOGUN* next;
+  float viewDistance;
+  int disabled, shown;
+  const AUTOGUN_TYPE* type;
+  int country;
+  OBJECT* model;
+  OBJECT* fireDof;
+  OBJECT* viewDof;
+  OBJECT* collider;
+  float elevation, heading;
+  double position[3];
+  float viewOffset[3];
+  float mount[16];
+  float leftLimit, rightLimit, centre;
+  float minElevation, maxElevation, halfArc;
+  int fire, engaged;
+  float spread;
+  float aimOffset[3], lead[3];
+  int freshTarget;
+  int32_t burstCycleEnd, burstStop, nextOffsetTime;
+  vehVehicle* candidates[AUTOGUN_CANDIDATES];
+  int32_t nextScan, nextCheck;
+  weapWeapon* weapon;
+  vehVehicle* target;
+  vehVehicle* prevTarget;
+  trnCDTerrainObject* terrainObject;
+  int32_t fireSound;
+  int32_t lastUpdate, lastLead;
+};
+
+// The gun file's text: the target groups and the gun entries (the number of gun entries read).
+// One line of it, with the reader's section and group state.
+int autogunReadText(const char* text);
+int autogunParseLine(const char* line, bool* inGuns, int* group, int* groupCount);
+const AUTOGUN_TYPE* autogunGetType(int index);
+const WEAPON_SPEC* autogunGetGroup(int group);
+// The guns run only when the client was online at start-up; tests switch them on.
+void autogunSetOnline(int on);
+// The list of guns (the ballistics test rounds against them); its length.
+int autogunGetFirst(AUTOGUN** out);
+int autogunCount();
+// The gun type of an emplacement.
+int autogunTypeOfRecord(const trnCDTerrainObject* record);
+// The engagement test of a vehicle (distance out); a heading turned toward a wanted one at a rate
+// (wrapping round +-pi, or straight); the heading held inside the gun's arc; the lead correction
+// of an aim vector at a moving target; one gun's frame; every gun freed.
+int autogunEngage(const AUTOGUN* gun, const vehVehicle* vehicle, double* distance, bool searching);
+double autogunTurn(double current, double wanted, double rate, double dt, bool wrap);
+double autogunClampHeading(const AUTOGUN* gun, double heading);
+void autogunLead(AUTOGUN* gun, const double aim[3], const double target[3], const double targetVelocity[3]);
+void autogunStep(AUTOGUN* gun, int32_t now);
+void autogunShutdown();
+// The list and the control-variable names the terrain side uses: linking and unlinking a gun, its
+// weapon's ammunition list (the number of types read), the names table for the DOF texts.
+void autogunLink(AUTOGUN* gun);
+void autogunUnlink(AUTOGUN* gun);
+int autogunLoadAmmoList(weapWeapon* weapon, const char* list);
+const void* autogunControlNames();

@@ -1,0 +1,111 @@
+// The automatic guns' side of the terrain: the terrain code creates a gun with its emplacement,
+// disables it while the building is destroyed and destroys it with the object. A file of its own,
+// so that the terrain's tests can count the calls.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "fx/fx.h"
+#include "ob/ob.h"
+#include "rn/rn.h"
+#include "trn/trn.h"
+#include "veh/autogun.h"
+#include "weap/weap.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+enum { AI_LOCATE = 142, AI_VIEW = 145, AI_FIRE = 146 };
+
+}  // namespace
+
+int autogunTypeOfRecord(const trnCDTerrainObject* record) {
+  // The placement's gun-type byte: the terrain records do not carry it, so the first type with an
+  // entry for the country serves.
+  const int country = record->country >= 1 && record->country < AUTOGUN_COUNTRIES ? record->country : 4;
+  for (int t = 1; t < AUTOGUN_TYPES; ++t)
+    if (autogunGetType(t)->entries[country].present) return t;
+  return 0;
+}
+
+int autogunCreate(trnCDTerrainObject* record) {
+  if (!record || !record->object) return 0;
+  OBJECT* tree = record->object;
+  obApplyDofText(tree, autogunControlNames(), 182, 32);
+  OBJECT* locate = nullptr;
+  obFindDof(&locate, tree, AI_LOCATE);
+  if (!locate) return 0;
+  const int country = rnOnline ? record->country : 4;
+  const int t = autogunTypeOfRecord(record);
+  if (t <= 0 || country < 1 || country >= AUTOGUN_COUNTRIES || !autogunGetType(t)->entries[country].present) return 0;
+  const AUTOGUN_ENTRY& e = autogunGetType(t)->entries[country];
+  weaponType* weapon = nullptr;
+  weapFindWeaponType(&weapon, e.weapon);
+  if (!weapon) return 0;
+  auto* g = new AUTOGUN{};
+  g->weapon = new weapWeapon;
+  weapWeaponSetType(g->weapon, weapon);
+  autogunLoadAmmoList(g->weapon, e.ammoList);
+  g->weapon->roundsLoaded[0] = weapon->NumRoundsInClip ? int16_t(2 * weapon->NumRoundsInClip) : int16_t(-1);
+  g->type = autogunGetType(t);
+  g->country = country;
+  g->terrainObject = record;
+  g->model = obMgrNewInstance(e.model);
+  if (!g->model) {
+    delete g->weapon;
+    delete g;
+    return 0;
+  }
+  std::snprintf(g->model->name, sizeof g->model->name, "%s%d", e.model, 0);
+  obApplyDofText(g->model, autogunControlNames(), 182, 32);
+  obFindDof(&g->fireDof, g->model, AI_FIRE);
+  obFindDof(&g->viewDof, g->model, AI_VIEW);
+  // The mount: where the gun sits and which way it faces, and the arc of its DOF name.
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  const float* m = reinterpret_cast<const float*>(&locate->matrix);
+  g->position[0] = (o ? o->x : 0) + m[12];
+  g->position[1] = (o ? o->y : 0) + m[13];
+  g->position[2] = (o ? o->z : 0) - m[14];
+  std::memcpy(g->mount, m, sizeof g->mount);
+  float arc = 180, maxEl = 90, minEl = -10;
+  const char* newline = std::strchr(locate->name, '\n');
+  if (locate->text && (newline = std::strchr(locate->text, '\n')) != nullptr)
+    std::sscanf(newline + 1, "%f,%f,%f", &arc, &maxEl, &minEl);
+  g->halfArc = float(arc * 0.0174533);
+  g->maxElevation = float(maxEl * 0.0174533);
+  g->minElevation = float(minEl * 0.0174533);
+  const double centre = std::atan2(double(m[4]), double(m[5]));
+  g->leftLimit = float(centre - g->halfArc);
+  g->rightLimit = float(centre + g->halfArc);
+  g->centre = float(centre);
+  if (g->leftLimit < -kPi) g->leftLimit += float(2 * kPi);
+  if (g->rightLimit > kPi) g->rightLimit -= float(2 * kPi);
+  g->heading = g->centre;
+  obStoreObject(g->model);
+  obHideTree(g->model);
+  autogunLink(g);
+  record->autogun = g;
+  return 1;
+}
+
+int autogunDestroy(void** gun) {
+  if (!gun || !*gun) return 0;
+  AUTOGUN* g = static_cast<AUTOGUN*>(*gun);
+  if (g->fireSound > 0) fxSoundSetMaxPlayTime(g->fireSound, 1);
+  if (g->terrainObject && g->terrainObject->autogun == g) g->terrainObject->autogun = nullptr;
+  if (g->model) {
+    obUnlinkTree(g->model);
+    obMgrFreeInstance(g->model);
+  }
+  autogunUnlink(g);
+  delete g->weapon;
+  delete g;
+  *gun = nullptr;
+  return 1;
+}
+
+int autogunSetDisabled(void* gun, int, int state) {
+  if (!gun) return 0;
+  static_cast<AUTOGUN*>(gun)->disabled = state != 0;
+  return 1;
+}

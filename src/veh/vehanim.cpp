@@ -1,0 +1,311 @@
+// Vehicle animation: the named states of a vehicle (gear, flaps, hatches, engines, "hulk" ...) and
+// the per-frame state pass that turns their values into smoothed positions and model-group
+// switches.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
+#include "veh/vehanim.h"
+#include "veh/vehicle.h"
+#include "veh/vehphys.h"
+#include "veh/vehpriv.h"
+#include "veh/vehtype.h"
+
+namespace {
+
+// The state index of a name in the type's table, or -1.
+int findState(const vehType* type, const char* name) {
+  if (!type || !name) return -1;
+  for (int i = 0; i < VEH_MAX_STATES; ++i) {
+    if (!type->States[i].Name[0]) continue;
+    if (std::strncmp(type->States[i].Name, name, sizeof type->States[i].Name) == 0) return i;
+  }
+  return -1;
+}
+
+// Moves a position toward its target by at most dt * 1000 / timeMs (time 0 reaches it at once).
+float approach(float position, float target, float dt, uint32_t timeMs) {
+  if (timeMs == 0) return target;
+  const float step = dt * 1000.0f / float(timeMs);
+  if (target > position) return position + step < target ? position + step : target;
+  if (target < position) return position - step > target ? position - step : target;
+  return position;
+}
+
+// Shows or hides every object of the model called by a group name.
+void showGroup(OBJECT* root, const char* name, bool show) {
+  OBJECT* object = nullptr;
+  if (!root || obFindSubObject(&object, root, name) != 0 || !object) return;
+  if (show)
+    obShowTree(object);
+  else
+    obHideTree(object);
+}
+
+void switchGear(OBJECT* root, bool down) {
+  showGroup(root, "geardn", down);
+  showGroup(root, "gearup", !down);
+}
+
+void switchFlaps(OBJECT* root, bool down) {
+  showGroup(root, "flapdn", down);
+  showGroup(root, "flapup", !down);
+}
+
+void switchEngine(OBJECT* root, int engine, bool fast) {
+  char name[32];
+  std::snprintf(name, sizeof name, "enginefast%d", engine);
+  showGroup(root, name, fast);
+  std::snprintf(name, sizeof name, "engineslow%d", engine);
+  showGroup(root, name, !fast);
+}
+
+// The dofstate and effect entries: the targets and transit times of the animated parts.
+void applyDofEntry(VEH_ANIM& a, const VEHICLE_STATE& e, uint32_t value) {
+  const int p1 = e.Param1, p2 = e.Param2;
+  switch (e.SubKind) {
+    case VEH_SUB_GEAR:
+      a.gearTarget = value == 1;
+      a.gearTime = uint32_t(p1);
+      break;
+    case VEH_SUB_FLAP:
+      if (value == 1) a.flapTarget = uint32_t(p1);
+      a.flapTime = uint32_t(p2);
+      break;
+    case VEH_SUB_PROP:
+      // Engines and slots are numbered from 1; an index outside the table is ignored.
+      if (p1 >= 1 && p1 <= VEH_ANIM_ENGINES) {
+        a.engineRunning[p1 - 1] = int32_t(value);
+        a.propRpm[p1 - 1] = float(p2);
+      }
+      break;
+    case VEH_SUB_CANOPY:
+      if (p1 >= 1 && p1 <= VEH_MAX_GUNS) {
+        a.canopyTarget[p1 - 1] = value == 1;
+        a.canopyTime[p1 - 1] = uint32_t(p2);
+      }
+      break;
+    case VEH_SUB_HATCH:
+      if (p1 >= 1 && p1 <= VEH_MAX_GUNS) {
+        a.hatchTarget[p1 - 1] = value == 1;
+        a.hatchTime[p1 - 1] = uint32_t(p2);
+      }
+      break;
+    case VEH_SUB_BOMBBAYDOOR:
+      a.bombBayTarget = value != 0;
+      a.bombBayTime = uint32_t(p1);
+      break;
+    case VEH_SUB_DIVEBRAKE:
+      a.diveBrakeTarget = value == 1;
+      a.diveBrakeTime = uint32_t(p1);
+      break;
+    case VEH_SUB_CRASHEXPLOSION:
+      if (value == 1) a.crashExplosion = 1;
+      break;
+    case VEH_SUB_CRASHEJECTRIDERS:
+      a.crashEjectRiders = value == 1;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+int vehtypeFindStateIndex(const vehType* type, const char* name) { return findState(type, name); }
+
+bool vehStateBlockedByCrew(const vehVehicle* v, int index) {
+  if (!v->ml || !v->type) return false;
+  const int crew = vehPhysics().crewPosition(v->ml);
+  const int filter = v->type->States[index].CrewStation;
+  return crew != 0 && crew != filter;
+}
+
+int vehanimUpdateStates(vehVehicle* v) {
+  if (!v || !v->type || !v->model || !v->model->root) return 0;
+  VEH_ANIM& a = v->anim;
+  OBJECT* root = v->model->root;
+  const int32_t now = vehNow();
+  const float dt = float(now - v->drawnTime) / 1000.0f;
+  a.flapTarget = 0;
+  // 1. The entries, in table order.
+  for (int i = 0; i < VEH_MAX_STATES; ++i) {
+    const VEHICLE_STATE& e = v->type->States[i];
+    switch (e.Kind) {
+      case VEH_STATE_DOF:
+      case VEH_STATE_EFFECT:
+        applyDofEntry(a, e, v->states[i]);
+        break;
+      case VEH_STATE_SMOKE:
+        if (e.Param1 != 0) applyDofEntry(a, e, v->states[i]);
+        break;
+      case VEH_STATE_SOUND:
+        vehsndStateHandler(v, e, v->crashed ? 0 : v->states[i], v->prevStates[i]);
+        break;
+      default:
+        break;
+    }
+  }
+  // 2. The smoothed positions and the group switches on their thresholds.
+  const float gearBefore = a.gear, flapBefore = a.flap;
+  a.gear = approach(a.gear, float(a.gearTarget), dt, a.gearTime);
+  a.bombBay = approach(a.bombBay, float(a.bombBayTarget), dt, a.bombBayTime);
+  a.diveBrake = approach(a.diveBrake, float(a.diveBrakeTarget), dt, a.diveBrakeTime);
+  if ((gearBefore >= 0.1f) != (a.gear >= 0.1f)) switchGear(root, a.gear >= 0.1f);
+  a.gearDof = a.gear;
+  a.flap = approach(a.flap, float(a.flapTarget), dt, a.flapTime);
+  if ((flapBefore >= 0.2f) != (a.flap >= 0.2f)) switchFlaps(root, a.flap >= 0.2f);
+  a.flapDof = a.flap;
+  for (int i = 0; i < VEH_MAX_GUNS; ++i) {
+    a.canopy[i] = approach(a.canopy[i], float(a.canopyTarget[i]), dt, a.canopyTime[i]);
+    a.hatch[i] = approach(a.hatch[i], float(a.hatchTarget[i]), dt, a.hatchTime[i]);
+    a.canopyDof[i] = a.canopy[i];
+    a.hatchDof[i] = a.hatch[i];
+  }
+  a.bombBayDof = a.bombBay;
+  a.diveBrakeDof = a.diveBrake;
+  // 3. Engines: the fast and slow groups, and the propellers' turn.
+  for (int e = 0; e < VEH_ANIM_ENGINES; ++e) {
+    if ((a.engineRunning[e] != 0) != (a.enginePrevRunning[e] != 0)) switchEngine(root, e + 1, a.engineRunning[e] != 0);
+    a.enginePrevRunning[e] = a.engineRunning[e];
+    if (a.engineRunning[e] == 1) {
+      a.propPhase[e] += a.propRpm[e] / 60.0f * dt;
+      if (a.propPhase[e] > 1.0f) a.propPhase[e] -= 1.0f;
+    }
+  }
+  // 4. The damage and fire effects, then the model's DOF nodes.
+  vehfxUpdate(v);
+  vehanimSmoothTurrets(v, now);
+  vehanimDriveDofs(v, root);
+  std::memcpy(v->prevStates, v->states, sizeof v->prevStates);
+  a.stateFlags |= VEH_ANIM_STATES_RUN;
+  return 0;
+}
+
+float vehanimSmoothClamped(float value, float target, float step) {
+  if (target > value) value = value + step < target ? value + step : target;
+  else if (target < value) value = value - step > target ? value - step : target;
+  return value < -1.0f ? -1.0f : value > 1.0f ? 1.0f : value;
+}
+
+float vehanimSmoothWrapped(float value, float target, float step) {
+  float t = target < 0 ? target + 1.0f : target;
+  float c = value < 0 ? value + 1.0f : value;
+  float d = t - c;
+  if (d == 0) return value;
+  if (d > 0.5f) d -= 1.0f;
+  else if (d < -0.5f) d += 1.0f;
+  const float move = (d < 0 ? -d : d) < step ? (d < 0 ? -d : d) : step;
+  c += d < 0 ? -move : move;
+  if (c > 1.0f) {
+    c -= 1.0f;
+    if (c > 1.0f) c = 1.0f;
+  } else if (c < 0.0f) {
+    c += 1.0f;
+    if (c < 0.0f) c = 0.0f;
+  }
+  return c;
+}
+
+void vehanimSmoothTurrets(vehVehicle* v, int32_t now) {
+  if (!v->type) return;
+  auto stepOf = [&](int32_t stamp, float r) {
+    if (!(r > 0)) return 0.0f;
+    const float f = (r - 0.75f) / r;
+    return float(now - stamp) / 1000.0f * (f > 0.75f ? f : 0.75f) / r;
+  };
+  for (int k = 0; k < VEH_MAX_GUNS; ++k) {
+    if (v->traverseStamp[k] != now) {
+      const float step = stepOf(v->traverseStamp[k], v->type->TraverseRate[k]);
+      v->traverse[k] = v->type->TurretType[k] == 1 ? vehanimSmoothWrapped(v->traverse[k], v->traverseTarget[k], step)
+                                                   : vehanimSmoothClamped(v->traverse[k], v->traverseTarget[k], step);
+      v->traverseStamp[k] = now;
+    }
+    if (v->elevationStamp[k] != now) {
+      const float step = stepOf(v->elevationStamp[k], v->type->ElevationRate[k]);
+      v->elevation[k] = vehanimSmoothClamped(v->elevation[k], v->elevationTarget[k], step);
+      v->elevationStamp[k] = now;
+    }
+  }
+}
+
+void vehanimDecayRecoil(vehVehicle* v) {
+  const int32_t now = vehNow();
+  for (int k = 0; k < VEH_MAX_GUNS; ++k) {
+    VEH_ANIM& a = v->anim;
+    if (a.recoilStart[k] == 0) continue;
+    // A mount without a recoil time does not recoil.
+    if (!(a.recoilTau[k] > 0)) {
+      a.recoil[k] = 0;
+      a.recoilStart[k] = 0;
+      continue;
+    }
+    const int32_t t = now - a.recoilStart[k] > 0 ? now - a.recoilStart[k] : 0;
+    const float s = float(t) * 0.001f;
+    a.recoil[k] = 2.7182817f / a.recoilTau[k] * s * std::exp(-s / a.recoilTau[k]);
+    if (a.recoil[k] < 0.001f && t >= 1) {
+      a.recoil[k] = 0;
+      a.recoilStart[k] = 0;
+    }
+  }
+}
+
+void vehanimDriveDofs(vehVehicle* v, OBJECT* node) {
+  const VEH_ANIM& a = v->anim;
+  const bool second = !v->ml || vehPhysics().crewPosition(v->ml) != 0;
+  const int crew = v->ml ? vehPhysics().crewPosition(v->ml) : -1;
+  for (; node; node = node->sibling) {
+    if ((node->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && node->dof) {
+      const OBDOF* dof = static_cast<const OBDOF*>(node->dof);
+      const int id = dof->id, k = dof->instance;
+      const bool slot16 = k >= 0 && k < VEH_MAX_GUNS;
+      const bool ownTurret = v->ml && slot16 && v->type && v->type->MultiCrew[k] == crew;
+      switch (id) {
+        case 48: obSetDofValue(node, a.gearDof, 0, 0); break;
+        case 47: obSetDofValue(node, a.flapDof, 0, 0); break;
+        case 49: if (slot16) obSetDofValue(node, a.canopyDof[k], 0, 0); break;
+        case 53: if (slot16) obSetDofValue(node, a.hatchDof[k], 0, 0); break;
+        case 54: obSetDofValue(node, a.bombBayDof, 0, 0); break;
+        case 35: obSetDofValue(node, a.diveBrakeDof, 0, 0); break;
+        case 125: if (a.motionFrame == 1 && k >= 0 && k < VEH_ANIM_WHEELS) obSetDofValue(node, a.wheelPhase[k], 0, 1); break;
+        case 39: case 40: if (a.motionFrame == 1) obSetDofValue(node, a.aileron, 0, 0); break;
+        case 41: if (a.motionFrame == 1) obSetDofValue(node, a.elevator, 0, 0); break;
+        case 42: if (a.motionFrame == 1) obSetDofValue(node, a.rudder, 0, 0); break;
+        case 130: if (slot16) obSetDofValue(node, a.recoil[k], 0, 0); break;
+        case 43: case 46: if (second && k >= 0 && k < VEH_ANIM_ENGINES) obSetDofValue(node, a.propPhase[k], 0, 0); break;
+        case 55:
+          if (second && slot16 && !ownTurret && v->type->TurretType[k] == 1) obSetDofValue(node, v->traverse[k], 1, 1);
+          break;
+        case 57: case 58:
+          if (second && slot16 && !ownTurret && v->type->TurretType[k] == 2) obSetDofValue(node, v->traverse[k], 0, 1);
+          break;
+        case 56: case 59:
+          if (second && slot16 && !ownTurret && (v->type->TurretType[k] == 1 || v->type->TurretType[k] == 2))
+            obSetDofValue(node, v->elevation[k], 0, 1);
+          break;
+        default: break;
+      }
+    }
+    const bool skipLod = (node->flags & OBJECT_SKIPDRAWING) && (node->flags & OBJECT_NOTOBJECT) == OBJECT_LOD &&
+                         !(node->flags2 & (0x80u | 0x10000u));
+    const bool skipMarked = (node->flags2 & 0x40000u) && !(node->flags2 & 0x80u);
+    if (!skipLod && !skipMarked) vehanimDriveDofs(v, node->child);
+  }
+}
+
+int vehanimInit(vehVehicle* v) {
+  if (!v || !v->model || !v->model->root) return 0;
+  vehanimUpdateStates(v);
+  OBJECT* root = v->model->root;
+  switchGear(root, v->anim.gear >= 0.1f);
+  switchFlaps(root, v->anim.flap >= 0.2f);
+  for (int e = 0; e < VEH_ANIM_ENGINES; ++e) switchEngine(root, e + 1, v->anim.engineRunning[e] == 1);
+  return 0;
+}
+
+void vehanimStopSounds(vehVehicle* v) {
+  if (!v) return;
+  vehsndStopAll(v);
+}

@@ -1,0 +1,83 @@
+// Which crew position may use which vehicle control: the type's ".control" file, read when the
+// player takes a seat, and the check the control handlers make against it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <array>
+#include <map>
+#include <string>
+
+#include "app/file.h"
+#include "imap/src/imap.h"
+#include "veh/veh.h"
+#include "veh/vehanim.h"
+#include "veh/vehpriv.h"
+#include "veh/vehtype.h"
+
+namespace {
+
+constexpr int kPositions = 17;
+// Permissions by control name: one flag per crew position 0..16.
+std::map<std::string, std::array<uint8_t, kPositions>> gAllowed;
+constexpr uint32_t kExitVehicle = 772;
+
+int exitHandler(int value, uint32_t, const imapHandlerInfo*) { return vehmainExitKey(value); }
+
+}  // namespace
+
+void vehanimResetCockpitControls() { gAllowed.clear(); }
+
+int vehanimReadControlText(const char* text) {
+  gAllowed.clear();
+  int position = -1;
+  const char* p = text ? text : "";
+  while (*p) {
+    const char* end = std::strchr(p, '\n');
+    std::string line = end ? std::string(p, size_t(end - p)) : std::string(p);
+    p = end ? end + 1 : p + line.size();
+    if (line.size() > 254) line.resize(254);
+    if (line.empty() || line[0] == '#') continue;
+    char key[64], value[64];
+    if (std::sscanf(line.c_str(), "%63s %63s", key, value) != 2) continue;
+    if (std::strcmp(key, "position") == 0) {
+      // Positions are numbered 1..17 in the file; others leave the selection unset.
+      const int n = std::atoi(value);
+      position = n >= 1 && n <= kPositions ? n - 1 : -1;
+    } else if (std::strcmp(key, "control") == 0 && position >= 0) {
+      gAllowed[value][size_t(position)] = 1;
+    }
+  }
+  return 0;
+}
+
+int vehanimLoadControlFile(vehType* type) {
+  if (!type) return 1;
+  gAllowed.clear();
+  char path[FILE_PATH_MAX];
+  if (!type->ControlFile[0] || std::strstr(type->ControlFile, "..") ||
+      std::snprintf(path, sizeof path, "vehicles\\%s\\%s", type->Directory, type->ControlFile) >= int(sizeof path))
+    return 1;
+  const int handle = fileOpen(path);
+  if (handle < 0) return 1;
+  std::string text;
+  char buffer[256];
+  while (fileGets(handle, buffer, int(sizeof buffer)) > 0) {
+    text += buffer;
+    if (text.back() != '\n') text += '\n';
+  }
+  fileClose(handle);
+  return vehanimReadControlText(text.c_str());
+}
+
+int vehanimIsControlAllowed(const char* control, int position) {
+  if (!control || position < 0 || position >= kPositions) return 0;
+  auto it = gAllowed.find(control);
+  return it != gAllowed.end() && it->second[size_t(position)] ? 1 : 0;
+}
+
+int vehanimInitControls() {
+  vehanimBindControls();
+  return 0;
+}
+
+void vehanimBindControls() { imapBindFunction(kExitVehicle, exitHandler); }

@@ -1,0 +1,213 @@
+// Vehicle model instances and their damage: building a vehicle's model from its type's shape,
+// the pool of model-data records, the hulk switch, visual damage of named parts and the debris
+// pieces that fly off.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "memmac/mem.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
+#include "pers/pers.h"
+#include "veh/vehanim.h"
+#include "veh/vehicle.h"
+#include "veh/vehphys.h"
+#include "veh/vehpriv.h"
+#include "veh/vehtype.h"
+
+namespace {
+
+std::deque<mlObjectData*> gFreeData;
+
+OBJECT* findIn(OBJECT* root, const char* name) {
+  OBJECT* found = nullptr;
+  if (!root || obFindSubObject(&found, root, name) != 0) return nullptr;
+  return found;
+}
+
+// The objects of a model tagged for a part ("visdamage=<part>"): hidden, marked and kept out of
+// drawing.
+int hideTagged(OBJECT* record, intptr_t) {
+  obHideTree(record);
+  obSetFlags2(record, 0x4044000u);
+  return 0;
+}
+
+int showTagged(OBJECT* record, intptr_t) {
+  obClearFlags2(record, 0x4044000u);
+  obShowTree(record);
+  return 0;
+}
+
+// The model of a type's shape: a registered model, else the shape's file in the type's folder or
+// in the models folder, loaded now.
+OBJECT* newInstance(const vehType* type) {
+  if (!type->Shape[0]) return nullptr;
+  if (OBJECT* root = obMgrNewInstance(type->Shape)) return root;
+  char path[160];
+  std::snprintf(path, sizeof path, "vehicles\\%s\\%s.flt", type->Directory, type->Shape);
+  obMgrLoadModel(path, 1);
+  if (OBJECT* root = obMgrNewInstance(type->Shape)) return root;
+  std::snprintf(path, sizeof path, "models\\%s.flt", type->Shape);
+  obMgrLoadModel(path, 1);
+  return obMgrNewInstance(type->Shape);
+}
+
+// The hulk object of a model ("lodhulk").
+OBJECT* hulkObject(const vehVehicle* v) { return v && v->model ? findIn(v->model->root, "lodhulk") : nullptr; }
+
+}  // namespace
+
+mlObjectData* vehModelDataAlloc() {
+  mlObjectData* d = nullptr;
+  if (!gFreeData.empty()) {
+    d = gFreeData.back();
+    gFreeData.pop_back();
+  } else {
+    d = static_cast<mlObjectData*>(memAlloc(int(sizeof(mlObjectData))));
+  }
+  if (d) std::memset(static_cast<void*>(d), 0, sizeof *d);
+  return d;
+}
+
+void vehModelDataRelease(mlObjectData* data) {
+  if (data) gFreeData.push_back(data);
+}
+
+void vehModelDataFreeAll() {
+  for (mlObjectData* d : gFreeData) memFree(d);
+  gFreeData.clear();
+}
+
+size_t vehModelDataPooled() { return gFreeData.size(); }
+
+int vehCreateModelInstance(vehVehicle* v, int own) {
+  if (!v || !v->type) return 1;
+  const bool rebuild = v->rebuildModel != 0;
+  vehModelFree(v);
+  OBJECT* root = newInstance(v->type);
+  if (!root) {
+    v->rebuildModel = 0;
+    return 1;
+  }
+  mlObjectData* data = vehModelDataAlloc();
+  if (!data) {
+    obMgrFreeInstance(root);
+    v->rebuildModel = 0;
+    return 1;
+  }
+  data->root = root;
+  data->hitmap = findIn(root, "hitmap");
+  v->model = data;
+  obStoreObject(root);
+  // The hulk stays hidden until the vehicle is wrecked.
+  if (OBJECT* hulk = findIn(root, "lodhulk")) obHideTree(hulk);
+  if (v->ml) v->ml->objectData = data;
+  vehanimInit(v);
+  if (!own) vehSetupWeaponStations(v);
+  if (rebuild) vehdecalApply(v);
+  v->rebuildModel = 0;
+  return 0;
+}
+
+int vehRebuildSoldierModel(vehVehicle* v, int keep) {
+  if (!v) return 1;
+  if (!keep && vehCreateModelInstance(v, v->ml != nullptr) != 0) return 1;
+  vehSetupWeaponStations(v);
+  return 0;
+}
+
+void vehSetupWeaponStations(vehVehicle* v) {
+  if (!v || !v->type) return;
+  const int l = v->loadout >= 0 && v->loadout < VEH_MAX_LOADOUTS ? v->loadout : 0;
+  const VEHICLE_LOADOUT& loadout = v->type->Loadouts[l];
+  OBJECT* root = v->model ? v->model->root : nullptr;
+  for (int i = 0; i < VEH_MAX_MOUNTS; ++i) {
+    OBJECT* mount = loadout.MountObject[i][0] ? findIn(root, loadout.MountObject[i]) : nullptr;
+    if (mount) {
+      for (int j = 0; j < VEH_MAX_MOUNT_WEAPONS; ++j) {
+        if (!loadout.Weapons[i][j]) continue;
+        weapWeaponSetType(&v->weapons[i][j], loadout.Weapons[i][j]);
+        OBJECT* pair = nullptr;
+        OBJECT* shot = nullptr;
+        if (obFindDofPair(&pair, mount, 132, j) == 0 && pair && obFindDof(&shot, pair, 133) == 0 && shot)
+          shot->flags &= ~uint32_t(OBJECT_SKIPDRAWING);
+        v->weapons[i][j].roundsLoaded[0] = -1;
+      }
+    } else if (v->type->Type == VEH_TYPE_PERSON && loadout.Weapons[i][0]) {
+      weapWeaponSetType(&v->weapons[i][0], loadout.Weapons[i][0]);
+      v->weapons[i][0].roundsLoaded[0] = -1;
+    }
+  }
+}
+
+void vehModelFree(vehVehicle* v) {
+  if (!v || !v->model) return;
+  mlObjectData* data = v->model;
+  v->model = nullptr;
+  if (v->ml && v->ml->objectData == data) v->ml->objectData = nullptr;
+  if (data->root) {
+    obUnlinkTree(data->root);
+    obMgrFreeInstance(data->root);
+  }
+  vehModelDataRelease(data);
+}
+
+bool vehIsHulkShown(const vehVehicle* v) {
+  OBJECT* hulk = hulkObject(v);
+  return hulk && obIsObject(hulk) && (hulk->flags & OBJECT_VISIBLE);
+}
+
+int vehSwitchToHulk(vehVehicle* v, int debris) {
+  OBJECT* hulk = hulkObject(v);
+  if (!hulk || vehtypeFindStateIndex(v->type, "hulk") < 0) return -1;
+  OBJECT* root = v->model->root;
+  // Every level of detail goes; the loadout's objects with it.
+  for (OBJECT* c = root->child; c; c = c->sibling) {
+    if (c == hulk) continue;
+    if (std::strncmp(c->name, "lod", 3) == 0 && (c->flags & OBJECT_NOTOBJECT) == OBJECT_LOD) obHideTree(c);
+  }
+  if (OBJECT* loadout = findIn(root, "lodloadout")) obHideTree(loadout);
+  obClearFlags2(hulk, 0x40001u);
+  obShowTree(hulk);
+  (void)debris;
+  vehSetState(v, "hulk", 1);
+  if (!(v->relations & VEH_REL_HULK)) {
+    vehSetState(v, "crashexplosion", 1);
+    if (v->ml) persKillCrew();
+  }
+  if (!v->destroyedTime) v->destroyedTime = vehNow() ? vehNow() : 1;
+  v->relations &= ~VEH_REL_FADING;
+  return 0;
+}
+
+int vehSetVisualDamage(vehVehicle* v, const char* part, int showDamage, int debris) {
+  if (!v) return -1;
+  v->relations |= VEH_REL_FADING;
+  if (!v->model || !v->model->root || !part) return -1;
+  OBJECT* root = v->model->root;
+  char tag[64];
+  std::snprintf(tag, sizeof tag, "visdamage=%s", part);
+  // Remote vehicles switch to the hulk only when the hulk part itself is damaged; the own vehicle's
+  // components are the physics model's to judge.
+  const bool toHulk = !v->ml && std::strcmp(part, "hulk") == 0;
+  obForEachTaggedList(root, tag, 0, hideTagged);
+  if (showDamage) {
+    OBJECT* damaged = nullptr;
+    if (obFindTagged(&damaged, root, tag) && damaged) showTagged(damaged, 0);
+  }
+  vehSetState(v, part, 1);
+  if (toHulk) return vehSwitchToHulk(v, debris);
+  if (v->ml) {
+    std::snprintf(tag, sizeof tag, "visdamageon=%s", part);
+    obForEachTaggedList(root, tag, 0, showTagged);
+  }
+  return 0;
+}
+
+void vehFreeDebris(vehVehicle* v) {
+  if (v) v->debris = nullptr;
+}
+
+void vehUpdateDebris() {}

@@ -1,0 +1,307 @@
+// Name tags: the floating label over other vehicles and soldiers (name, unit name, rank and role
+// icons, type name, and for aircraft a distance ring), its per-frame state (visibility bits,
+// distance fade, attention, colour) and the draw pass that puts the labels into the scene.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include "app/cfg.h"
+#include "dorv/names.h"
+#include "imap/src/imap.h"
+#include "ml/mlrecords.h"
+#include "ogl/draw2d.h"
+#include "ogl/font.h"
+#include "ogl/frustum.h"
+#include "ogl/ldpix.h"
+#include "ogl/pi.h"
+#include "rn/rn.h"
+#include "trn/trn.h"
+#include "ui/ui.h"
+#include "veh/vehicle.h"
+#include "veh/vehpriv.h"
+#include "veh/vehtag.h"
+#include "veh/vehtype.h"
+
+namespace {
+
+unsigned gMode = 0;
+int gRingTexture = -1;
+drawIcon* gRankIcons = nullptr;
+constexpr uint32_t kBlack = 0xff000000u;
+constexpr float kRadToDeg = 57.29578f;
+constexpr int IMAP_CYCLE_ICON_MODE = 775;
+
+double distance(const vehVehicle* a, const vehVehicle* b) {
+  const double dx = a->position[0] - b->position[0], dy = a->position[1] - b->position[1],
+               dz = a->position[2] - b->position[2];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+int categoryOf(const vehVehicle* v) { return v && v->type ? v->type->Type : 0; }
+
+// A 0xBBGGRR setting as an opaque piRGBA word (red in the low byte).
+uint32_t settingColour(const char* key, int fallback) {
+  return (uint32_t(cfgGetIntDefault(key, fallback)) & 0xffffffu) | 0xff000000u;
+}
+
+int cycleHandler(int value, uint32_t, const imapHandlerInfo*) { return vehtagCycleMode(value); }
+
+}  // namespace
+
+uint32_t vehtagColourWord(const vehVehicle* v, const vehVehicle* player) {
+  if (categoryOf(v) == VEH_TYPE_FLOATER) return 0xff00ffffu;
+  if (player && v->side != player->side) return settingColour("app.enemycolor", 0xff);
+  uint32_t c;
+  if (v->relations & VEH_REL_MYMISSLEADER)
+    c = settingColour("app.missionleadercolor", 0xff00ff);
+  else if (v->relations & VEH_REL_SQUADMATE)
+    c = settingColour("app.squadcolor", 0xffffff);
+  else if (v->relations & VEH_REL_MISSMATE)
+    c = settingColour("app.missioncolor", 0xffffff);
+  else
+    c = settingColour("app.friendlycolor", 0xff0000);
+  if (v->rank == 1) c = 0xff00ff00u;
+  return c;
+}
+
+int vehtagInit() {
+  gRingTexture = ldpixLoadTexture("iconring1.bmp", 0, 0);
+  gRankIcons = drawIconCreate("gamerank");
+  imapSetFunctionHandler(IMAP_CYCLE_ICON_MODE, cycleHandler);
+  return 0;
+}
+
+int vehtagFree() {
+  if (gRingTexture >= 0) piReleaseTexture(gRingTexture);
+  gRingTexture = -1;
+  if (gRankIcons) drawIconFree(gRankIcons);
+  gRankIcons = nullptr;
+  return 0;
+}
+
+void vehtagSetMode(unsigned mode) { gMode = mode < 3 ? mode : 0; }
+
+int vehtagGetMode() { return int(gMode); }
+
+int vehtagCycleMode(int value) {
+  if (value != 1) return 0;
+  gMode = (gMode + 1) % 3;
+  cfgSetInt("app.iconmode", int(gMode));
+  return 0;
+}
+
+void vehtagShowUntil(vehVehicle* vehicle, int ms) {
+  if (!vehicle) return;
+  vehicle->tagShowUntil = ms == 0 ? 0 : vehNow() + ms;
+}
+
+int vehtagIsFriendly(const vehVehicle* vehicle) {
+  const vehVehicle* player = vehOwnVehicle();
+  if (!vehicle || !player) return 0;
+  if (categoryOf(vehicle) == VEH_TYPE_FLOATER || categoryOf(player) == VEH_TYPE_FLOATER) return 1;
+  return vehicle->side == player->side ? 1 : 0;
+}
+
+void vehtagGetColour(const vehVehicle* vehicle, float* red, float* green, float* blue) {
+  const uint32_t c = vehicle ? vehtagColourWord(vehicle, vehOwnVehicle()) : 0xffffffffu;
+  if (red) *red = float(c & 0xff) / 255.0f;
+  if (green) *green = float((c >> 8) & 0xff) / 255.0f;
+  if (blue) *blue = float((c >> 16) & 0xff) / 255.0f;
+}
+
+int vehtagUpdateFor(vehVehicle* v, const vehVehicle* p, float angleDeg, float fovDeg) {
+  if (!v || !v->type) return -1;
+  if (!p) return 0;
+  const int32_t now = vehNow();
+  const double d = distance(v, p);
+  const int cat = categoryOf(v), pcat = categoryOf(p);
+  uint32_t& r = v->relations;
+  const bool visible = d < 1500 && v->tagAlpha > 0.1f;
+  // 1. Friends (or floaters) show their name, and near ones their icons and unit.
+  if (v->side == p->side || cat == VEH_TYPE_FLOATER || pcat == VEH_TYPE_FLOATER) {
+    r = visible ? r | VEH_REL_TAG_NAME : r & ~VEH_REL_TAG_NAME;
+    r = d < 100 ? r | VEH_REL_TAG_NEAR100 : r & ~VEH_REL_TAG_NEAR100;
+    r = d < 500 ? r | VEH_REL_TAG_NEAR500 : r & ~VEH_REL_TAG_NEAR500;
+  }
+  // 2. A floater seen from anything else shows its name only while its gear is down.
+  if (cat == VEH_TYPE_FLOATER && pcat != VEH_TYPE_FLOATER) {
+    r &= ~(VEH_REL_TAG_NAME | VEH_REL_TAG_TYPE | VEH_REL_TAG_NEAR100 | VEH_REL_TAG_NEAR500);
+    if (v->anim.gearTarget == 1) r |= VEH_REL_TAG_NAME;
+  }
+  // 3. Aircraft: name or type, and the distance ring.
+  if (cat == VEH_TYPE_AIR) {
+    if (visible)
+      r |= v->side == p->side ? VEH_REL_TAG_NAME : VEH_REL_TAG_TYPE;
+    else
+      r &= ~(VEH_REL_TAG_NAME | VEH_REL_TAG_TYPE);
+    v->tagRing = d > 6000 ? 1.0f : float(std::sqrt(d) / 77.45966692414834);
+    r |= VEH_REL_TAG_RING;
+  }
+  // 4. Distance fade.
+  v->tagAlpha = d > 4000 ? 0.0f : d < 100 ? 1.0f : float(1.0 - (d - 100) / 3900.0);
+  // 5. Attention grows while the player looks towards the vehicle.
+  const float t = float(now - v->tagTime);
+  if (angleDeg > 0.5f * fovDeg * 1.4f) {
+    v->tagAttention -= t / 5000.0f;
+    if (v->tagAttention < 0) v->tagAttention = 0;
+  } else {
+    v->tagAttention += t / 10000.0f;
+    if (v->tagAttention > 1) v->tagAttention = 1;
+  }
+  v->tagTime = now;
+  v->tagAlpha *= v->tagAttention;
+  if (pcat == VEH_TYPE_FLOATER) v->tagAlpha = 1.0f;
+  // 6. Colour.
+  v->tagColour = d > 1500 ? kBlack : vehtagColourWord(v, p);
+  return 0;
+}
+
+int vehtagUpdate(vehVehicle* v) {
+  if (!v || !v->type) return -1;
+  const vehVehicle* p = vehOwnVehicle();
+  if (!p) return 0;
+  // The angle between the camera's forward direction and the direction to the vehicle.
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  const double ox = o ? o->x : 0, oy = o ? o->y : 0, oz = o ? o->z : 0;
+  float dir[3] = {float(v->position[0] - ox + rnCamera.position[0]), float(v->position[1] - oy + rnCamera.position[1]),
+                  float(oz - v->position[2] + rnCamera.position[2])};
+  const float len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+  float angle = 0.0f;
+  if (len > 0) {
+    const float* f = rnCamera.axes[2];
+    float dot = (dir[0] * f[0] + dir[1] * f[1] + dir[2] * f[2]) / len;
+    dot = dot < -1 ? -1 : dot > 1 ? 1 : dot;
+    angle = std::acos(dot) * kRadToDeg;
+  }
+  return vehtagUpdateFor(v, p, angle, piGetFieldOfView());
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+namespace {
+
+struct Frame {
+  float right[3], up[3], eye[3];
+};
+
+void put(piLVERTEX& out, const float at[3], const Frame& f, float x, float y, piRGBA colour, float u, float v) {
+  for (int i = 0; i < 3; ++i) (&out.x)[i] = at[i] + f.right[i] * x + f.up[i] * y;
+  out.reserved = 0;
+  out.color = colour;
+  out.specular = kBlack;
+  out.u = u;
+  out.v = v;
+}
+
+}  // namespace
+
+int vehtagTextVertices(const wchar_t* text, piLVERTEX* out, int capacity) {
+  if (!text || !text[0] || std::wcslen(text) >= 128) return 0;
+  return fontBuildTextQuads(text, 0xffffffffu, 0, out, capacity);
+}
+
+namespace {
+
+void drawText(const float anchor[3], float size, float line, const wchar_t* text, piRGBA colour, const Frame& f) {
+  static piLVERTEX glyphs[762];
+  const int n = vehtagTextVertices(text, glyphs, 762);
+  if (n <= 0) return;
+  const float height = float(fontGetHeight(0) > 0 ? fontGetHeight(0) : 1);
+  const float scale = size / height;
+  const float width = float(fontGetTextWidth(text, 0)) * scale;
+  static piLVERTEX placed[762];
+  for (int i = 0; i < n; ++i) {
+    const float x = glyphs[i].x * scale - width * 0.5f;
+    const float y = glyphs[i].y * scale + line - size * 0.5f;
+    put(placed[i], anchor, f, x, y, colour, glyphs[i].u, glyphs[i].v);
+  }
+  piSetTexture(fontGetTexture(0), 0);
+  piDrawPrimitive(4, 2, placed, n);
+}
+
+void drawRing(const float anchor[3], float size, float fill, piRGBA colour, const Frame& f) {
+  // Corners: bottom, left, top, right, bottom again.
+  static const float cx[5] = {0, -1, 0, 1, 0}, cy[5] = {-1, 0, 1, 0, -1};
+  static const float cu[5] = {0, 1, 1, 0, 0}, cv[5] = {0, 0, 1, 1, 0};
+  piLVERTEX v[12];
+  int n = 0;
+  const float r = 1.7f * size;
+  for (int q = 0; q < 4; ++q) {
+    if (q > 0 && fill < 0.25f * float(q)) break;
+    float k = 1.0f;
+    const float a = (fill - 0.25f * float(q)) * 6.2831853f;
+    if (fill < 0.25f * float(q + 1)) k = std::sin(a) / (1.4142f * std::sin(2.3561945f - a));
+    put(v[n++], anchor, f, 0, 0, colour, 0.5f, 0.5f);
+    put(v[n++], anchor, f, cx[q] * r, cy[q] * r, colour, cu[q], cv[q]);
+    const float x = cx[q] + (cx[q + 1] - cx[q]) * k, y = cy[q] + (cy[q + 1] - cy[q]) * k;
+    put(v[n++], anchor, f, x * r, y * r, colour, cu[q] + (cu[q + 1] - cu[q]) * k, cv[q] + (cv[q + 1] - cv[q]) * k);
+  }
+  if (gRingTexture >= 0) piSetTexture(gRingTexture, 0);
+  piDrawPrimitive(4, 2, v, n);
+}
+
+}  // namespace
+
+int vehtagDraw() {
+  vehVehicle* first = nullptr;
+  vehmainGetFirstVehicle(&first);
+  if (!first) return -1;
+  const vehVehicle* own = vehOwnVehicle();
+  if (!own) return 0;
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  const double ox = o ? o->x : 0, oy = o ? o->y : 0, oz = o ? o->z : 0;
+  Frame f{};
+  for (int i = 0; i < 3; ++i) {
+    f.right[i] = rnCamera.axes[0][i];
+    f.up[i] = rnCamera.axes[1][i];
+    f.eye[i] = -rnCamera.position[i];
+  }
+  const piMATRIX saved = *piGetWorldMatrix();
+  piMATRIX identity{};
+  for (int i = 0; i < 4; ++i) reinterpret_cast<float*>(&identity)[i * 5] = 1.0f;
+  piSetWorldMatrix(&identity);
+  piSetRenderState(PI_RS_LIGHTING, 0);
+  const float fov = piGetFieldOfView();
+  const int32_t now = vehNow();
+  for (vehVehicle* v = first; v; v = v->next) {
+    if (v == own || v->detailLevel < 0 || !v->type) continue;
+    float a[3] = {float(v->position[0] - ox), float(v->position[1] - oy), float(oz - v->position[2])};
+    float u[3] = {a[0] - f.eye[0], a[1] - f.eye[1], a[2] - f.eye[2]};
+    float d = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    float s = 1.0f;
+    if (d >= 0.001f) {
+      const float pull = v->model ? 0.0f : 1.0f;
+      for (int i = 0; i < 3; ++i) a[i] -= u[i] / d * pull;
+      d -= pull;
+      s = fov / 90.0f * d / 30.0f;
+      if (s < 0.25f) s = 0.25f;
+    }
+    if (!frustumTestSphere(a, 1.0f)) continue;
+    const int cat = v->type->Type;
+    float b = cat == VEH_TYPE_SEA ? s : cat == VEH_TYPE_AIR ? (1.5f * s > 2 ? 1.5f * s : 2.0f) : (s > 2 ? s : 2.0f);
+    uint32_t bits = v->relations & 0x1fu;
+    if (gMode == 1) bits &= ~0x18u;
+    if (gMode == 2) bits = 0;
+    int alpha = int(v->tagAlpha * 255.0f + 0.5f);
+    alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
+    const piRGBA c = (v->tagColour & 0xffffffu) | (uint32_t(alpha) << 24);
+    if (now <= v->tagShowUntil && (v->tagShowUntil - now) % 1000 < 500) s *= 1.3f;
+    if (bits & VEH_REL_TAG_RING) drawRing(a, s, v->tagRing, c, f);
+    if (bits & VEH_REL_TAG_NAME) {
+      if (gMode == 1 && cat != VEH_TYPE_FLOATER) {
+        drawText(a, s, b, uiUtf8ToWide(v->type->Icon), c, f);
+      } else {
+        if ((bits & VEH_REL_TAG_NEAR500) && v->unitName[0]) {
+          drawText(a, 0.8f * s, b, uiUtf8ToWide(v->unitName), c, f);
+          b += 0.8f * s;
+        }
+        drawText(a, s, b, nameToWide(v->chatHandle), c, f);
+      }
+    }
+    if (bits & VEH_REL_TAG_TYPE) drawText(a, s, -b, uiUtf8ToWide(v->type->Icon), c, f);
+  }
+  piSetWorldMatrix(&saved);
+  piSetRenderState(PI_RS_LIGHTING, 1);
+  return 0;
+}

@@ -1,0 +1,80 @@
+// The least form of what the soldier's code calls in modules that this test program does not
+// link: effect objects, sounds, model placement, physiology, terrain probes, the use target. Tests
+// that watch one of these record it in their own file instead.
+#include <cstdint>
+
+#include "fx/fx.h"
+#include "fx/fxeffobj.h"
+#include "ml/ml.h"
+#include "ob/ob.h"
+#include "gr2/gr2layer.h"
+#include "pers/pers.h"
+#include "trn/trn.h"
+#include "ui/ui.h"
+#include "weap/weap.h"
+
+void fxObjSetAtlasIndex(int, int) {}
+void fxObjSetAxis(int, float, float, float) {}
+void fxObjSetCompletionCallback(int, FXOBJCOMPLETION) {}
+void fxObjSetCompletionData(int, intptr_t) {}
+void fxObjSetEndTime(int, float) {}
+void fxObjSetFlags(int, uint32_t) {}
+void fxObjSetModelObject(int, OBJECT*) {}
+void fxObjSetPosition(int, double, double, double) {}
+void fxObjSetSize(int, float) {}
+void fxObjSetSpin(int, float, float, float) {}
+void fxObjSetStartTime(int, float) {}
+void fxObjSetType(int, int) {}
+void fxObjSetVelocity(int, float, float, float) {}
+void fxObjSetAlphaKeys(int, float, float, float, float) {}
+void fxObjSetColor(int, float, float, float) {}
+int fxObjStart(int) { return 0; }
+void fxObjFree(int) {}
+void fxSoundStop(int) {}
+void gr2SetModelPosition(gr2Model*, const float*) {}
+void gr2SetModelRotation(gr2Model*, const float*) {}
+namespace fptest {
+float atp = 1.0f;
+}
+int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* blood) {
+  for (float* v : {oxygen, pressure, blood})
+    if (v) *v = 1.0f;
+  if (energy) *energy = fptest::atp;
+  return 0;
+}
+int trncdSegmentTerrainHit(const float*, const float*, float*, OBJECT**, int*) { return 0; }
+int uiSetContextTarget(const char*, bool) { return 0; }
+// No sound source is free.
+int fxSoundAlloc() { return -1; }
+bool fxSoundAttachObject(int, OBJECT*) { return false; }
+void fxSoundSetFlags(int, int) {}
+void fxSoundSetMaxDistance(int, float) {}
+void fxSoundSetName(int, const char*) {}
+void fxSoundSetPitch(int, float) {}
+int fxSoundSetPlayMode(int, int) { return 0; }
+void fxSoundSetPosition(int, double, double, double) {}
+void fxSoundSetPositionMode(int, int) {}
+void fxSoundSetPriority(int, int) {}
+void fxSoundSetRefDistance(int, float) {}
+void fxSoundSetVolume(int, float) {}
+void fxSoundSetMaxPlayTime(int, int) {}
+int fxSoundStart(int) { return 0; }
+int gr2AnimGetPlayerDeath() { return 0; }
+int gr2ControlIsFinished(const gr2Control*) { return 1; }
+int mlGetMouseLook() { return 1; }
+OBJECT* obFindInTree(OBJECT*, const char*) { return nullptr; }
+int obMgrFreeInstance(OBJECT*) { return 0; }
+OBJECT* obMgrNewInstance(const char*) { return nullptr; }
+int obUnlinkTree(OBJECT*) { return 0; }
+// The ballistics: one round per call from the selected ammunition slot, with a backward kick.
+int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition_m*, const double*, const float*,
+                     double, double, int, int, uint32_t, OBJECT*, const WorldPosition_m*, double*, vehVehicle*) {
+  if (forceOut) forceOut[0] = forceOut[1] = forceOut[2] = 0.0;
+  const int s = weapon->currentSlot < 4 ? weapon->currentSlot : 0;
+  if (weapon->roundsLoaded[s] == 0) return 0;
+  if (weapon->roundsLoaded[s] > 0) --weapon->roundsLoaded[s];
+  if (forceOut) forceOut[1] = -1.0;
+  return 0;
+}
+bool weapIsReloading(const weapWeapon*, double) { return false; }
+int trnGetGroundHeight(float, float, float*) { return 0; }

@@ -1,0 +1,404 @@
+// The soldier's body and what others see of it: speeds by stance, falls and landings, the packed
+// animation word and its trip to a remote model, the capture's progress and report, the rest search
+// of a deployed weapon, and the mended faults of the text in one table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/gameloop.h"
+#include "client/comm.h"
+#include "fp/fp.h"
+#include "fp/fpsoldier.h"
+#include "fpstubs.h"
+#include "gr2/gr2layer.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
+#include "pers/pers.h"
+#include "veh/vehicle.h"
+#include "weap/weap.h"
+
+namespace fptest {
+std::vector<std::string> wounds;
+uint32_t appliedWord = 0;
+}  // namespace fptest
+
+int persApplyWound(float amount, unsigned, int kind, int extra) {
+  fptest::wounds.push_back(std::to_string(int(std::lround(amount * 10))) + " " + std::to_string(kind) + " " +
+                           std::to_string(extra));
+  return 0;
+}
+int vehPlaceRider(vehVehicle*) { return 0; }
+int gr2AnimSetStateBits(OBJECT*, uint32_t word) {
+  fptest::appliedWord = word;
+  return 1;
+}
+
+namespace {
+
+// A body on flat ground at the height the test sets, with a physics model and a vehicle record.
+class BodyOnGround : public fptest::Body {
+ public:
+  void SetUp() override {
+    fptest::Body::SetUp();
+    fptest::wounds.clear();
+    fptest::atp = 1.0f;
+    ground = 0.0;
+    ml = new mlVEHICLE{};
+    vehicle = new vehVehicle{};
+    const fpFPSBody body{stations, position, reinterpret_cast<OBJECT*>(&modelStandIn), &heading, nullptr, ml, vehicle};
+    fpFPSSetLocalBody(&body);
+    fpFPSSetGroundSource([](double, double, double, double* h) {
+      *h = ground;
+      return true;
+    });
+    fpFPSTrooper.speeds[FPS_SPEED_WALK] = 1.5f;
+    fpFPSTrooper.speeds[FPS_SPEED_TROT] = 3.0f;
+    fpFPSTrooper.speeds[FPS_SPEED_SPRINT] = 6.0f;
+    fpFPSTrooper.speeds[FPS_SPEED_CREEP] = 1.2f;
+    fpFPSTrooper.speeds[FPS_SPEED_CRAWL] = 0.5f;
+    fpFPSTrooper.speeds[FPS_SPEED_BACKWARDS] = 1.0f;
+    fpFPSTrooper.speeds[FPS_SPEED_BACKWARDS_CROUCH] = 0.8f;
+    fpFPSTrooper.accelerations[0] = fpFPSTrooper.accelerations[1] = 1000.0f;
+    fpFPSTrooper.sprintKeepLevel = 0.5f;
+    fpFPSTrooper.impactSounds[0] = "light.wav";
+    fpFPSTrooper.impactSounds[1] = "hard.wav";
+    fpFPSTrooper.impactSounds[2] = "medium.wav";
+    fpFPSTrooper.impactSounds[3] = "heavy.wav";
+  }
+  void TearDown() override {
+    fpFPSSetGroundSource(nullptr);
+    fpFPSSetLocalBody(nullptr);
+    delete ml;
+    delete vehicle;
+    fptest::Body::TearDown();
+  }
+  // Runs the body update for a number of 10 ms frames.
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      gameloopTime += 10;
+      ASSERT_EQ(fpFPSUpdateBody(ml, 0.01), 1);
+    }
+  }
+  static double ground;
+  mlVEHICLE* ml = nullptr;
+  vehVehicle* vehicle = nullptr;
+};
+double BodyOnGround::ground = 0.0;
+
+TEST_F(BodyOnGround, SpeedsByStanceAndMove) {
+  struct Case {
+    uint32_t flags;
+    float atp;
+    double forward, lateral;
+  } cases[] = {
+      {FPS_ST_STILL | FPS_ST_STAND | FPS_ST_STRAFE_RIGHT, 1.0f, 0.0, 1.5},
+      {FPS_ST_STILL | FPS_ST_STAND | FPS_ST_STRAFE_LEFT, 1.0f, 0.0, -1.5},
+      {FPS_ST_FORWARD | FPS_ST_STAND, 1.0f, 3.0, 0.0},
+      {FPS_ST_FORWARD | FPS_ST_STAND | FPS_ST_WALKING, 1.0f, 1.5, 0.0},
+      {FPS_ST_SPRINT | FPS_ST_STAND, 1.0f, 6.0, 0.0},
+      {FPS_ST_SPRINT | FPS_ST_CROUCH, 1.0f, 4.5, 0.0},   // crouched: 0.75 of the sprint
+      {FPS_ST_SPRINT | FPS_ST_STAND, 0.25f, 3.0, 0.0},   // too tired to pay the sprint: half
+      {FPS_ST_BACKWARD | FPS_ST_STAND, 1.0f, -1.0, 0.0},
+      {FPS_ST_BACKWARD | FPS_ST_CROUCH, 1.0f, -0.8, 0.0},
+      {FPS_ST_FORWARD | FPS_ST_PRONE, 1.0f, 0.5, 0.0},
+      {FPS_ST_FORWARD | FPS_ST_STAND | FPS_ST_AIM, 1.0f, 1.5, 0.0},  // aiming halves
+  };
+  for (const Case& c : cases) {
+    fpFPSLocalTrooper.forwardSpeed = fpFPSLocalTrooper.lateralSpeed = 0.0f;
+    fpFPSLocalTrooper.stateFlags = c.flags;
+    fptest::atp = c.atp;
+    for (int i = 0; i < 5; ++i) fpFPSUpdateSpeeds(ml, 0.1);
+    EXPECT_NEAR(fpFPSLocalTrooper.forwardSpeed, c.forward, 1e-5) << std::hex << c.flags;
+    EXPECT_NEAR(fpFPSLocalTrooper.lateralSpeed, c.lateral, 1e-5) << std::hex << c.flags;
+  }
+  // A diagonal move is no faster than the row's maximum.
+  fpFPSLocalTrooper.stateFlags = FPS_ST_FORWARD | FPS_ST_STAND | FPS_ST_STRAFE_RIGHT;
+  for (int i = 0; i < 5; ++i) fpFPSUpdateSpeeds(ml, 0.1);
+  EXPECT_NEAR(std::hypot(fpFPSLocalTrooper.forwardSpeed, fpFPSLocalTrooper.lateralSpeed), 3.0, 1e-4);
+}
+
+TEST_F(BodyOnGround, LandingOutcomes) {
+  fpFPSTrooper.safeImpactSpeed = 5.0f;
+  fpFPSTrooper.canopyTime = 20.0f;
+  // The damage drops where the wound kind changes (8 m and 12 m): the table as the data has it.
+  struct Case {
+    double drop;
+    bool water, chute;
+    double carried, seconds;
+    double damage;
+    int kind, extra, sound;
+  } cases[] = {
+      {0.1, false, false, 0, 0, 0.0, 3, 1, 0},     {4.0, false, false, 0, 0, 0.0, 3, 1, 0},
+      {6.0, false, false, 0, 0, 75.0, 3, 1, 1},    {10.0, false, false, 0, 0, 112.5, 3, 0, 1},
+      {16.0, false, false, 0, 0, 450.0, 0, 0, 1},  {8.0, true, false, 0, 0, 0.0, 3, 1, 2},
+      {10.0, true, false, 0, 0, 75.0, 3, 1, 2},    {16.0, true, false, 0, 0, 225.0, 3, 0, 3},
+      {20.0, true, false, 0, 0, 450.0, 0, 0, 3},   {30.0, false, true, 6.0, 10.0, 450.0, 0, 0, 0},
+      {30.0, false, true, 6.0, 25.0, 225.0, 3, 1, 0}, {30.0, false, true, 4.0, 10.0, 225.0, 3, 1, 0},
+  };
+  for (const Case& c : cases) {
+    const fpFPSLanding l = fpFPSLandingOutcome(c.drop, c.water, c.chute, c.carried, c.seconds);
+    EXPECT_DOUBLE_EQ(l.damage, c.damage) << c.drop;
+    EXPECT_EQ(l.kind, c.kind) << c.drop;
+    EXPECT_EQ(l.extra, c.extra) << c.drop;
+    EXPECT_EQ(l.sound, c.sound) << c.drop;
+  }
+}
+
+TEST_F(BodyOnGround, FallsHoldThenDropAndLandWithDamage) {
+  position[2] = 0.1;
+  frames(1);  // a 0.1 m step is no fall
+  EXPECT_EQ(block.flags & FPS_BLOCK_FALLING, 0u);
+  EXPECT_DOUBLE_EQ(position[2], 0.0);
+
+  position[2] = 10.0;
+  frames(5);  // the first 100 ms of a fall hold the height
+  EXPECT_TRUE(block.flags & FPS_BLOCK_FALLING);
+  EXPECT_DOUBLE_EQ(position[2], 10.0);
+  for (int i = 0; i < 500 && (block.flags & FPS_BLOCK_FALLING); ++i) frames(1);
+  EXPECT_FALSE(block.flags & FPS_BLOCK_FALLING);
+  EXPECT_DOUBLE_EQ(position[2], 0.0);
+  EXPECT_EQ(fptest::wounds, std::vector<std::string>{"1125 3 0"});  // (10 - 8) / 8 x 450, hard landing
+  ASSERT_FALSE(fptest::calls.sounds.empty());
+  EXPECT_EQ(fptest::calls.sounds.back(), "hard.wav@7/200");
+  EXPECT_EQ(block.fallStartTick, 0);
+}
+
+TEST_F(BodyOnGround, OffTheMapKeepsTheGroundHeight) {
+  position[2] = 3.0;
+  fpFPSSetGroundSource([](double, double, double, double*) { return false; });
+  frames(20);
+  EXPECT_DOUBLE_EQ(position[2], 3.0);
+  EXPECT_FALSE(block.flags & FPS_BLOCK_FALLING);
+}
+
+// ---- the packed word ---------------------------------------------------------------------------------
+
+TEST_F(BodyOnGround, PackedWordFromTheSoldierReachesTheRemoteModel) {
+  for (int w : {ENFIELD, MILLS36MK1}) fpFPSResetWeaponData(&fpFPSWeaponDataTable[w]);
+  fpFPSWeaponDataTable[ENFIELD].weaponType = FPS_WEAPONTYPE_RIFLE;
+  fpFPSWeaponDataTable[MILLS36MK1].weaponType = FPS_WEAPONTYPE_GRENADE;
+  struct Case {
+    const char* what;
+    int weapon;
+    uint32_t flags;
+    int slot, deathAnimation, suspended;
+    fpFPSWordFields expect;  // slot pose move point lookL lookR death emote deployed freeFall canopy landed
+  } cases[] = {
+      {"aiming rifle strafing", ENFIELD, FPS_ST_STILL | FPS_ST_STAND | FPS_ST_AIM | FPS_ST_STRAFE_LEFT, 0, 0, 0,
+       {0, 0, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"dead", ENFIELD, FPS_ST_STILL | FPS_ST_STAND | FPS_ST_DEAD, 0, 2, 0, {0, 0, 0, 1, 0, 0, 3, 0, 0, 0, 0, 0}},
+      {"map shown on land", ENFIELD, FPS_ST_STILL | FPS_ST_STAND, 2, 0, 1, {8, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"grenade in hand", MILLS36MK1, FPS_ST_STILL | FPS_ST_CROUCH, 2, 0, 0, {2, 1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"sprinting", ENFIELD, FPS_ST_SPRINT | FPS_ST_STAND | FPS_ST_LOOK_LEFT, 0, 0, 0,
+       {0, 0, 6, 3, 1, 0, 0, 0, 0, 0, 0, 0}},
+      {"riding, reloading", ENFIELD, FPS_ST_STILL | FPS_ST_STAND | FPS_ST_RIDING | FPS_ST_RELOADING, 0, 0, 0,
+       {0, 3, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  vehVehicle remote{};
+  mlObjectData data{};
+  OBJECT root{};
+  root.flags2 = 0x400;  // a soldier's trooper object
+  data.root = &root;
+  remote.model = &data;
+  for (const Case& c : cases) {
+    fpFPSLocalTrooper.weapon = c.weapon;
+    fpFPSLocalTrooper.stateFlags = c.flags;
+    fpFPSLocalTrooper.deathAnimation = c.deathAnimation;
+    fpFPSTrooper.currentSlot = c.slot;
+    fpFPSTrooper.controlsSuspended = uint32_t(c.suspended);
+    ASSERT_EQ(fpFPSPackAnimationWord(), 1);
+    const fpFPSWordFields f = fpFPSUnpackWord(block.animationWord);
+    const fpFPSWordFields& e = c.expect;
+    EXPECT_EQ(f.slot, e.slot) << c.what;
+    EXPECT_EQ(f.pose, e.pose) << c.what;
+    EXPECT_EQ(f.moveType, e.moveType) << c.what;
+    EXPECT_EQ(f.point, e.point) << c.what;
+    EXPECT_EQ(f.lookLeft, e.lookLeft) << c.what;
+    EXPECT_EQ(f.death, e.death) << c.what;
+    // Own state -> the position update's two 16-bit halves -> the remote soldier's model.
+    remote.infantryState = (block.animationWord & 0xffff) | (block.animationWord & 0xffff0000u);
+    fptest::appliedWord = 0;
+    EXPECT_EQ(fpFPSApplyRemoteState(&remote), 1);
+    EXPECT_EQ(fptest::appliedWord, block.animationWord) << c.what;
+  }
+  fpFPSTrooper.controlsSuspended = 0;
+  // Every field survives packing at its largest value; wider values are cut to their field.
+  const fpFPSWordFields all{15, 7, 15, 31, 1, 1, 7, 15, 1, 1, 1, 1};
+  EXPECT_EQ(fpFPSPackWord(all), 0x1fffffffu);
+  const fpFPSWordFields back = fpFPSUnpackWord(fpFPSPackWord({12, 4, 13, 18, 1, 0, 5, 14, 1, 0, 1, 0}));
+  EXPECT_EQ(back.slot, 12);
+  EXPECT_EQ(back.point, 18);
+  EXPECT_EQ(back.emote, 14);
+  EXPECT_EQ(back.canopy, 1);
+  // No model object: nothing applied.
+  remote.model = nullptr;
+  EXPECT_EQ(fpFPSApplyRemoteState(&remote), 0);
+}
+
+// ---- deploying on a rest ---------------------------------------------------------------------------
+
+TEST_F(BodyOnGround, RestSearchProbesBelowTheEye) {
+  // A wall 1 m ahead whose top lies `wallTop` metres below the eye; nothing else.
+  static double wallTop;
+  fpFPSTrooper.eyeHeightOffsets[0] = 0.0f;
+  fpFPSSetRestProbe([](const double from[3], const double to[3]) {
+    const double eye = 1.7;
+    const double reach = std::hypot(to[0] - from[0], to[1] - from[1]);
+    return from[2] <= eye - wallTop && reach >= 0.99;
+  });
+  struct Case {
+    double top;
+    uint32_t pose;
+    int found;
+    bool crouchAsked;
+  } cases[] = {
+      {0.3, FPS_ST_STAND, 1, false},   // probe B hits: a rest
+      {0.6, FPS_ST_STAND, 1, true},    // only probe C hits: crouch and rest
+      {0.6, FPS_ST_CROUCH, 0, false},  // not standing: no probe C
+      {0.9, FPS_ST_STAND, 0, false},   // too low for either
+      {0.05, FPS_ST_STAND, 0, false},  // probe A hits: no room for the weapon
+  };
+  for (const Case& c : cases) {
+    wallTop = c.top;
+    fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | c.pose;
+    fpFPSLocalTrooper.controlWord = 0;
+    EXPECT_EQ(fpFPSFindDeployRest(), c.found) << c.top;
+    EXPECT_EQ((fpFPSLocalTrooper.controlWord & FPS_CW_CROUCH) != 0, c.crouchAsked) << c.top;
+  }
+  fpFPSSetRestProbe(nullptr);
+}
+
+TEST_F(BodyOnGround, TraverseArcAcrossTheHalfTurn) {
+  // A rest everywhere: its arc is the sweep's 23 steps of 4 degrees either way around the heading.
+  heading = 3.1;
+  fpFPSSetRestProbe([](const double from[3], const double to[3]) { return from[2] < 1.5; });
+  fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_STAND;
+  ASSERT_EQ(fpFPSFindDeployRest(), 1);
+  double low, high;
+  fpFPSGetTraverseArc(&low, &high);
+  EXPECT_NEAR(high - low, 2 * 23 * 4 * 3.1415927 / 180.0, 1e-6);
+  heading = -3.1;  // the same direction on the other side of the half turn
+  EXPECT_EQ(fpFPSCanTraverse(1), 1);
+  heading = 3.1 - 2.0;  // far outside: only back towards the arc
+  EXPECT_EQ(fpFPSCanTraverse(1), 1);
+  EXPECT_EQ(fpFPSCanTraverse(-1), 0);
+  fpFPSSetRestProbe(nullptr);
+}
+
+// ---- capture -------------------------------------------------------------------------------------
+
+TEST_F(BodyOnGround, CaptureProgressAndReport) {
+  auto reply = [](uint32_t timed, uint16_t seconds) {
+    CLIENT_TABLE_CONTACT r;
+    r.flag = timed;
+    r.value = 77;
+    r.value16 = seconds;
+    r.small1 = 2;
+    r.small2 = 3;
+    fpFPSSetTableContact(r);
+  };
+  auto progressCalls = [] {
+    int n = 0;
+    for (const std::string& s : fptest::calls.steps) n += s.rfind("updateCaptureProgress(", 0) == 0;
+    return n;
+  };
+  fpFPSTrooper.active = 1;
+  fpFPSSetCaptureTarget(FULL_OBJ_ID{}, "Flag");
+  reply(1, 30);
+  fptest::calls.steps.clear();
+  gameloopTime += 15000;
+  fpFPSCaptureFrame();
+  EXPECT_EQ(fptest::calls.steps.back(), "updateCaptureProgress(0.500000,'Flag',2,3)");
+  gameloopTime += 15000;
+  fpFPSCaptureFrame();
+  fpFPSCaptureFrame();
+  int reports = 0;
+  for (const std::string& s : fptest::calls.steps) reports += s == "capture report 77";
+  EXPECT_EQ(reports, 1);
+
+  // Untimed: full at once, never a report.
+  fptest::calls.steps.clear();
+  reply(0, 30);
+  fpFPSCaptureFrame();
+  EXPECT_EQ(fptest::calls.steps, std::vector<std::string>{"updateCaptureProgress(1.000000,'Flag',2,3)"});
+
+  // Timed with no time at all: complete at once.
+  fptest::calls.steps.clear();
+  reply(1, 0);
+  fpFPSCaptureFrame();
+  EXPECT_EQ(fptest::calls.steps.back(), "capture report 77");
+
+  // The 1 m rule.
+  position[0] += 0.99;
+  fpFPSCaptureFrame();
+  EXPECT_TRUE(fpFPSHasCaptureTarget());
+  position[0] += 0.02;
+  fpFPSCaptureFrame();
+  EXPECT_FALSE(fpFPSHasCaptureTarget());
+  EXPECT_GE(progressCalls(), 0);
+}
+
+// ---- the faults of the text, mended ------------------------------------------------------------------
+
+TEST_F(BodyOnGround, MendedTextFaults) {
+  // Crew loadout counts: large counts do not wrap into "unlimited"; negative ones stay; five
+  // tokens use four; a line without a number is skipped; at most 16 rows.
+  weapWeapon rows[64];
+  const std::string text =
+      "40000,-5,1,2,3 1\n"
+      "12\n"
+      "7,x 3\n" +
+      std::string(20, 'z') + "\n";
+  EXPECT_EQ(fpFPSReadCrewLoadout(text.data(), text.size(), rows, nullptr), 4);
+  EXPECT_EQ(rows[0].roundsLoaded[0], 32767);
+  EXPECT_EQ(rows[0].roundsCapacity[0], 32767);
+  EXPECT_EQ(rows[0].roundsLoaded[1], -5);
+  EXPECT_EQ(rows[0].roundsCapacity[1], 0);
+  EXPECT_EQ(rows[0].roundsLoaded[3], 2);
+  EXPECT_EQ(rows[4].roundsLoaded[0], 0);  // "12" alone: skipped
+  EXPECT_EQ(rows[8].roundsLoaded[0], 7);
+  EXPECT_EQ(rows[8].roundsLoaded[1], 0);  // no number: 0
+  std::string many;
+  for (int i = 0; i < 20; ++i) many += std::to_string(i + 1) + " 1\n";
+  weapWeapon more[64];
+  EXPECT_EQ(fpFPSReadCrewLoadout(many.data(), many.size(), more, nullptr), 16);
+  EXPECT_EQ(more[15 * 4].roundsLoaded[0], 16);
+
+  // The elevation command: up against the up limit, down against the down limit; zero limits 0.
+  fpFPSTrooper.axisFactor = fpFPSTrooper.verticalGain = fpFPSTrooper.horizontalGain = 1.0;
+  fpFPSTrooper.elevationUpLimit = 10.0f;
+  fpFPSTrooper.elevationDownLimit = 5.0f;
+  double elevation = 0;
+  fpFPSSetElevationCommand(5.0f);
+  fpFPSGetDeployedControls(&elevation, nullptr);
+  EXPECT_DOUBLE_EQ(elevation, 0.5);
+  fpFPSSetElevationCommand(-2.5f);
+  fpFPSGetDeployedControls(&elevation, nullptr);
+  EXPECT_DOUBLE_EQ(elevation, -0.5);
+  fpFPSTrooper.elevationUpLimit = fpFPSTrooper.elevationDownLimit = 0.0f;
+  fpFPSSetElevationCommand(3.0f);
+  fpFPSGetDeployedControls(&elevation, nullptr);
+  EXPECT_DOUBLE_EQ(elevation, 0.0);
+
+  // The server's target name cannot break out of the progress script; a long one is cut to fit.
+  EXPECT_EQ(fpFPSCaptureProgressScript(0.25, "it's\\", 1, 2), "updateCaptureProgress(0.250000,'it\\'s\\\\',1,2)");
+  const std::string cut = fpFPSCaptureProgressScript(1.0, std::string(300, '\'').c_str(), 1, 2);
+  EXPECT_LE(cut.size(), 127u);
+  EXPECT_EQ(cut.substr(cut.size() - 6), "',1,2)");
+
+  // A trooper file that leaves the sway's divisors at 0 gives no breathing or drift, not NaN.
+  fpFPSTrooper.sprintKeepLevel = 1.0f;
+  fpFPSTrooper.swayParameters[4] = 60.0f;
+  fpFPSTrooper.swayParameters[5] = 120.0f;
+  fpFPSTrooper.swayParameters[19] = fpFPSTrooper.swayParameters[20] = fpFPSTrooper.swayParameters[21] = 1.0f;
+  float x = 0, y = 0, yaw = 0, pitch = 0;
+  for (int i = 0; i < 3; ++i) {
+    gameloopTime += 16;
+    fpFPSComputeSway(&x, &y, &yaw, &pitch);
+    EXPECT_TRUE(std::isfinite(x) && std::isfinite(y) && std::isfinite(yaw) && std::isfinite(pitch));
+  }
+}
+
+}  // namespace

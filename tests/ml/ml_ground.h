@@ -1,0 +1,31 @@
+// Flat ground for the vehicle-model tests: the probes meet a level plane at a height.
+#pragma once
+
+#include "ml/mlphys.h"
+
+namespace mltest {
+
+inline double groundHeight = 0;
+inline float groundFactor = 1;  // 199: the plane is water
+
+// The world's ground as the model's probes see it: a level plane at groundHeight.
+inline int flatGround(const double start[3], const double end[3], mlGROUND_HIT* hit)
+{
+    const double a = start[2] - groundHeight, b = end[2] - groundHeight;
+    if (a < 0 || b > 0 || a == b)
+        return 0;
+    hit->fraction = a / (a - b);
+    for (int i = 0; i < 3; ++i)
+        hit->point[i] = start[i] + (end[i] - start[i]) * hit->fraction;
+    hit->normal[0] = hit->normal[1] = 0;
+    hit->normal[2] = 1;
+    hit->object = nullptr;
+    // Firm and even: grip and friction 0.9, no bumps.
+    hit->hasSurface = 1;
+    hit->surface[0] = hit->surface[1] = 0;
+    hit->surface[2] = hit->surface[3] = 0.9f;
+    hit->surface[4] = groundFactor;
+    return 1;
+}
+
+}  // namespace mltest

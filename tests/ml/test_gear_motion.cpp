@@ -1,0 +1,163 @@
+// The vehicle on its gear over flat ground: it settles and holds still, brakes stop it, a ground
+// vehicle finds no footing on water; the gear's probe and spring.
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "memmac/mem.h"
+#include "ml/mlbody.h"
+#include "ml/mlgearforce.h"
+#include "ml/mlphys.h"
+#include "ml/mlrecords.h"
+#include "ml/mlstep.h"
+#include "ml_ground.h"
+
+namespace {
+
+
+// A four-wheeled car of 3000 kg: gear at the wheels' ground points, braked on both sides.
+struct Car : ::testing::Test {
+    void SetUp() override
+    {
+        mltest::groundHeight = 0;
+        mlSetGroundProbe(mltest::flatGround);
+        mlInitVehicle(&v);
+        std::memset(parts, 0, sizeof parts);
+        std::strcpy(parts[0].name, "body");
+        parts[0].type = ML_COMP_BALLAST;
+        parts[0].mass = 2000;
+        parts[0].z = 0.8;
+        parts[0].inertiaRoll = parts[0].inertiaPitch = parts[0].inertiaYaw = 2000;
+        const double at[4][2] = {{-1, 1.5}, {1, 1.5}, {-1, -1.5}, {1, -1.5}};
+        for (int i = 0; i < 4; ++i) {
+            mlCOMPONENT& c = parts[1 + i];
+            std::snprintf(c.name, sizeof c.name, "wheel%d", i + 1);
+            c.type = ML_COMP_GEAR;
+            c.mass = 250;
+            c.x = at[i][0];
+            c.y = at[i][1];
+            c.z = 0;
+            gear[i] = mlGEAR{};
+            gear[i].gearType = ML_GEAR_WHEEL;
+            gear[i].gearNumber = i + 1;
+            gear[i].wheelRadius = 0.4;
+            gear[i].wheelInertia = 40;
+            gear[i].strutSpring = 40000;
+            gear[i].strutShock = gear[i].strutShockReturn = 4000;
+            gear[i].brakeType = i % 2 ? 2 : 1;
+            gear[i].brakeStrength = 20000;
+            gear[i].surface[2] = gear[i].surface[3] = 0.9f;  // grip and friction of firm ground
+            gear[i].surface[4] = 1;
+            c.typeRecord = &gear[i];
+        }
+        list.count = 5;
+        list.components = parts;
+        v.components = &list;
+        v.position = {0, 0, 0.5};
+        mlComputeMassProperties(&v);
+        mlExportPose(&v);
+    }
+    void TearDown() override
+    {
+        v.components = nullptr;
+        mlSetGroundProbe(nullptr);
+    }
+    // Runs the model for ms of game time in frames of 20 ms.
+    void run(int ms)
+    {
+        for (int t = 0; t < ms; t += 20) {
+            now += 20;
+            mlUpdateVehicleAt(&v, now);
+        }
+    }
+    double speed() const
+    {
+        return std::sqrt(v.velocity[0] * v.velocity[0] + v.velocity[1] * v.velocity[1] +
+                         v.velocity[2] * v.velocity[2]);
+    }
+    mlVEHICLE v{};
+    mlCOMPONENT parts[5]{};
+    mlGEAR gear[4]{};
+    mlCOMPONENT_LIST list{};
+    int now = 1000;
+};
+
+}  // namespace
+
+TEST_F(Car, SettlesOnItsGearAndHoldsStill)
+{
+    mlUpdateVehicleAt(&v, now);  // the first call starts the clock
+    v.position = {0, 0, 0.5};
+    run(5000);
+    const double settled = v.modelPosition.z;
+    // The gear's probe reaches 5 cm below its point: 29.4 kN on four springs of 250 kN/m.
+    EXPECT_NEAR(settled, 0.05 - 29400.0 / 4 / 250000, 0.002);
+    EXPECT_LT(speed(), 0.01);
+    EXPECT_NEAR(v.attitude.a0, 0, 0.001);
+    EXPECT_NEAR(v.attitude.a1, 0, 0.001);
+    const WorldPosition_m before = v.position;
+    run(5000);
+    EXPECT_NEAR(v.position.x, before.x, 0.01);
+    EXPECT_NEAR(v.position.y, before.y, 0.01);
+    EXPECT_NEAR(v.position.z, before.z, 0.005);
+}
+
+TEST_F(Car, BrakesStopIt)
+{
+    mlUpdateVehicleAt(&v, now);
+    v.position = {0, 0, 0.05};
+    run(2000);  // settled, past the held brakes of the start
+    ASSERT_LT(speed(), 0.05);
+    // Rolling at 10 m/s: free wheels roll on, the brakes stop it within a few seconds.
+    struct {
+        double brake;
+        double leastSpeed, mostSpeed;
+    } cases[] = {{0, 7, 10.5}, {1, 0, 0.3}};
+    for (const auto& c : cases) {
+        v.position.y = 0;
+        v.velocity[1] = 10;
+        for (mlGEAR& g : gear)
+            g.wheelSpeed = 10 / g.wheelRadius;
+        v.bothBrakes = c.brake;
+        run(4000);
+        EXPECT_GE(speed(), c.leastSpeed) << c.brake;
+        EXPECT_LE(speed(), c.mostSpeed) << c.brake;
+        if (c.brake > 0) {
+            EXPECT_LT(v.position.y, 25) << "a braked car stops within 25 m";
+        }
+    }
+}
+
+TEST_F(Car, FindsNoFootingOnWater)
+{
+    // The last probe found water: a ground vehicle's gear reports no contact there.
+    double depth, normal[3];
+    const double point[3] = {0, 0, -0.1}, axis[3] = {0, 0, 1};
+    EXPECT_EQ(mlProbeGround(&depth, normal, &gear[0], point, axis, 0), 1);
+    EXPECT_LT(depth, 0);
+    gear[0].surface[4] = 199;
+    EXPECT_EQ(mlProbeGround(&depth, normal, &gear[0], point, axis, 0), 0);
+    EXPECT_EQ(depth, 1.0);
+}
+
+TEST_F(Car, BrakePedalBelowThirtyPercentDoesNothing)
+{
+    mlUpdateVehicleAt(&v, now);
+    v.position = {0, 0, 0.05};
+    run(2000);
+    struct {
+        double pedal;
+        bool stops;
+    } cases[] = {{0.3, false}, {1.0, true}};
+    for (const auto& c : cases) {
+        v.position.y = 0;
+        v.velocity[1] = 5;
+        for (mlGEAR& g : gear)
+            g.wheelSpeed = 5 / g.wheelRadius;
+        v.bothBrakes = 0;
+        v.leftBrake = v.rightBrake = c.pedal;
+        run(3000);
+        EXPECT_EQ(speed() < 0.3, c.stops) << c.pedal << " speed " << speed();
+    }
+}

@@ -1,0 +1,104 @@
+// The hull's contact points over flat ground: a dropped hull comes to rest on them, and a strike
+// into the ground faster than 30 m/s wrecks the vehicle.
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "ml/mlbody.h"
+#include "ml/mlphys.h"
+#include "ml/mlrecords.h"
+#include "ml/mlstep.h"
+#include "ml_ground.h"
+
+namespace {
+
+
+// A hull of 2000 kg with a contact point at each corner probing 1 m down.
+struct Hull : ::testing::Test {
+    void SetUp() override
+    {
+        mlSetGroundProbe(mltest::flatGround);
+        mlInitVehicle(&v);
+        part = mlCOMPONENT{};
+        part.type = ML_COMP_BALLAST;
+        part.mass = 2000;
+        part.z = 1;
+        part.inertiaRoll = part.inertiaPitch = part.inertiaYaw = 4000;
+        list.count = 1;
+        list.components = &part;
+        v.components = &list;
+        const double corners[4][2] = {{-1, 2}, {1, 2}, {-1, -2}, {1, -2}};
+        for (int i = 0; i < 4; ++i) {
+            contacts[i] = mlCONTACT{};
+            contacts[i].origin[0] = corners[i][0];
+            contacts[i].origin[1] = corners[i][1];
+            contacts[i].origin[2] = 0;
+            contacts[i].down[2] = -1;
+            contacts[i].length = 1;
+        }
+        data = mlObjectData{nullptr, nullptr, contacts, 4};
+        v.objectData = &data;
+        mlComputeMassProperties(&v);
+        mlExportPose(&v);
+        mlUpdateVehicleAt(&v, now);
+    }
+    void TearDown() override
+    {
+        v.components = nullptr;
+        v.objectData = nullptr;
+        mlSetGroundProbe(nullptr);
+    }
+    // Puts the hull's underside (the probes' origins) at a height, falling at a speed.
+    void drop(double height, double falling)
+    {
+        v.position = {0, 0, height + part.z};
+        v.velocity[2] = falling;  // the model's vertical axis counts downwards
+        mlExportPose(&v);
+    }
+    void run(int ms)
+    {
+        for (int t = 0; t < ms; t += 20)
+            mlUpdateVehicleAt(&v, now += 20);
+    }
+    mlVEHICLE v{};
+    mlCOMPONENT part{};
+    mlCOMPONENT_LIST list{};
+    mlCONTACT contacts[4]{};
+    mlObjectData data{};
+    int now = 1000;
+};
+
+}  // namespace
+
+TEST_F(Hull, ADroppedHullComesToRest)
+{
+    drop(3, 0);
+    run(6000);
+    EXPECT_EQ(v.crashes, 0);
+    EXPECT_EQ(v.stopped, 0);
+    // The springs carry the weight with the probes' ends a little below the ground.
+    EXPECT_GT(v.modelPosition.z, 0.8);
+    EXPECT_LT(v.modelPosition.z, 1.0);
+    const double speed = std::sqrt(v.velocity[0] * v.velocity[0] + v.velocity[1] * v.velocity[1] +
+                                   v.velocity[2] * v.velocity[2]);
+    EXPECT_LT(speed, 0.05);
+    EXPECT_NEAR(v.attitude.a0, 0, 0.01);
+    EXPECT_NEAR(v.attitude.a1, 0, 0.01);
+}
+
+TEST_F(Hull, AStrikeFasterThan30MetresASecondWrecks)
+{
+    struct {
+        double speed;
+        int wrecked;
+    } cases[] = {{29, 0}, {31, 1}};
+    for (const auto& c : cases) {
+        v.stopped = v.destroyed = v.crashes = 0;
+        // Just above the ground: the probes meet it in the next step, before gravity adds much.
+        drop(1.0 + c.speed * 0.02 * 0.5, c.speed);
+        run(200);
+        EXPECT_EQ(v.crashes, c.wrecked) << c.speed << " m/s";
+        EXPECT_EQ(v.stopped, c.wrecked) << c.speed << " m/s";
+    }
+}

@@ -1,0 +1,355 @@
+// Reticle programs on a recording canvas, sight ballistics and fire control.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/cfg.h"
+#include "pers/pers.h"
+#include "pers_fixture.h"
+#include "support/data_dir.h"
+#include "ui/input.h"
+#include "weap/weap.h"
+
+using namespace perstest;
+
+namespace {
+
+// Records what a program draws.
+class Recorder : public persSightCanvas {
+ public:
+  struct Batch {
+    std::vector<piLVERTEX> v;
+    int texture;
+  };
+  std::vector<Batch> lines, triangles;
+  void Lines(const piLVERTEX* v, int count) override { lines.push_back({{v, v + count}, -1}); }
+  void Triangles(const piLVERTEX* v, int count, int texture) override {
+    triangles.push_back({{v, v + count}, texture});
+  }
+  std::vector<piLVERTEX> allLines() const {
+    std::vector<piLVERTEX> out;
+    for (const Batch& b : lines) out.insert(out.end(), b.v.begin(), b.v.end());
+    return out;
+  }
+};
+
+// A data folder with two ammunition types and a drag table of 0.3 everywhere.
+class Sight : public PersonaTest {
+ protected:
+  void SetUp() override {
+    PersonaTest::SetUp();
+    data_.write("vehicles/ammo.txt", "shell75\nsoftball\ntorp\n");
+    data_.write("vehicles/ammo/shell75", "velocity = 620\nBC = 0.25\ntype = ballistic\n");
+    data_.write("vehicles/ammo/softball", "velocity = 300\nBC = 0\ntype = ballistic\n");
+    data_.write("vehicles/ammo/torp", "velocity = 20\ntype = torpedo\ntorpedorunspeed = 15\n");
+    ASSERT_EQ(weapLoadAmmoTypes(), 0);
+    for (float& d : weapDragTable) d = 0.3f;
+    persSightSetCanvas(&rec_);
+    persSightResetAll();
+    persSightSetRangeKnob(0.0f);
+  }
+  void TearDown() override {
+    persSightResetAll();
+    persSightSetCanvas(nullptr);
+    for (float& d : weapDragTable) d = 0.0f;
+    weapFreeAmmoTypes();
+    PersonaTest::TearDown();
+  }
+  void load(const std::string& text, int which = PERS_SIGHT_GUN) {
+    persSightLoadText(which, text.data(), text.size());
+  }
+  qx3test::DataDir data_;
+  Recorder rec_;
+};
+
+float elevationDegrees(const char* ammo, float range) {
+  float e = 0.0f;
+  EXPECT_EQ(persGunsightElevation(&e, ammo, range), 1) << ammo << " " << range;
+  return e * 57.29578f;
+}
+
+TEST_F(Sight, TheReaderKeepsKnownKeywordsOnly) {
+  const struct {
+    const char* text;
+    int commands;
+  } cases[] = {
+      {"thinline 0 0 10 10\n", 1},
+      {"THINLINE 0 0 10 10\n", 0},        // keywords are case-sensitive
+      {"# thinline 0 0 1 1\nx\n\n", 0},   // comments and lines shorter than two characters
+      {"thinline 0 0 10\n", 0},           // a line whose numbers are missing adds nothing
+      {"none\nmax\n", 1},                 // "none" adds nothing, "max" takes a slot
+      {"ammotype nosuchround 2000\n", 0},  // unknown ammunition
+      {"ammotype torp 2000\nusetilt\n", 2},
+      {"text 0 0 10 0 a label with blanks\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    persSightResetAll();
+    load(c.text);
+    EXPECT_EQ(persSightCommandCount(PERS_SIGHT_GUN), c.commands) << c.text;
+  }
+  // Past 512 commands the rest of the program is dropped.
+  persSightResetAll();
+  std::string big;
+  for (int i = 0; i < 600; i++) big += "thinline 0 0 1 1\n";
+  load(big);
+  EXPECT_EQ(persSightCommandCount(PERS_SIGHT_GUN), PERS_SIGHT_COMMANDS);
+  EXPECT_EQ(persSightCommandCount(PERS_SIGHT_INSTRUMENT), 0);
+}
+
+TEST_F(Sight, MagnificationComesFromTheFirstPositiveMag) {
+  float fov = 0.0f;
+  EXPECT_EQ(persSightGetGunsightMag(&fov), 0);
+  load("mag 0\nmag -2\nmag 4\nmag 8\n");
+  persSightSetBaseFov(90.0f);
+  ASSERT_EQ(persSightGetGunsightMag(&fov), 1);
+  EXPECT_FLOAT_EQ(fov, 22.5f);
+  persSightSetBaseFov(45.0f);
+  persSightGetGunsightMag(&fov);
+  EXPECT_FLOAT_EQ(fov, 11.25f);
+  EXPECT_EQ(persSightGetInstrumentMag(&fov), 0);
+}
+
+TEST_F(Sight, TheFovWindowMasksEverythingOutside) {
+  load("fov 10\n");
+  ASSERT_EQ(persSightDraw(nullptr, PERS_SIGHT_GUN), 1);
+  ASSERT_EQ(rec_.triangles.size(), 5u);  // the window and four masks
+  float maxX = 0;
+  for (const piLVERTEX& v : rec_.triangles[0].v) {
+    maxX = std::max(maxX, std::fabs(v.x));
+    EXPECT_EQ(v.color, 0xffffffffu);
+    EXPECT_EQ(v.z, 1000.0f);
+  }
+  EXPECT_NEAR(maxX, 177.7778f, 1e-3f);
+  for (size_t i = 1; i < 5; i++)
+    for (const piLVERTEX& v : rec_.triangles[i].v) {
+      EXPECT_EQ(v.color, 0xff000000u);
+      EXPECT_TRUE(std::fabs(v.x) >= 177.77f || std::fabs(v.y) >= 177.77f || std::fabs(v.x) == 10000.0f);
+    }
+  EXPECT_EQ(persSightDraw(nullptr, PERS_SIGHT_INSTRUMENT), 0);  // an empty context draws nothing
+}
+
+TEST_F(Sight, RangeItemsMoveDownByTheElevationOfTheirRange) {
+  load("ammotype shell75 2000\nrange 400\nthinline 0 0 0 100\n");
+  persSightDraw(nullptr, PERS_SIGHT_GUN);
+  const std::vector<piLVERTEX> l = rec_.allLines();
+  ASSERT_EQ(l.size(), 2u);
+  const float e = elevationDegrees("shell75", 400.0f);
+  EXPECT_GT(e, 0.0f);
+  EXPECT_NEAR(l[0].y, -17.777779f * e, 0.05f);
+  EXPECT_NEAR(l[1].y, 100.0f - 17.777779f * e, 0.05f);
+}
+
+TEST_F(Sight, PolarModeTurnsByTheAngleOffset) {
+  load("anglerangeon\nangleoffset 90\nthinline 100 0 100 0\n");
+  persSightDraw(nullptr, PERS_SIGHT_GUN);
+  const std::vector<piLVERTEX> l = rec_.allLines();
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_NEAR(l[0].x, 0.0f, 0.01f);
+  EXPECT_NEAR(l[0].y, 100.0f, 0.01f);
+}
+
+TEST_F(Sight, AnEmptyLadderSpanMovesNothing) {
+  load("ladder horizontal- bombsightalt 6000m 1000m 200\ntrianglefill 0 0 10 0 0 10\n");
+  persSightDraw(nullptr, PERS_SIGHT_GUN);
+  ASSERT_EQ(rec_.triangles.size(), 1u);
+  EXPECT_EQ(rec_.triangles[0].v[1].x, 10.0f);
+}
+
+TEST_F(Sight, FullBatchesAreDrawnNotDropped) {
+  std::string text;
+  for (int i = 0; i < 1100; i++) text += "thinline 0 0 1 1\n";
+  load(text);
+  persSightDraw(nullptr, PERS_SIGHT_GUN);
+  size_t total = 0;
+  for (const auto& b : rec_.lines) {
+    EXPECT_LE(b.v.size(), 500u);
+    total += b.v.size();
+  }
+  EXPECT_EQ(total, size_t(PERS_SIGHT_COMMANDS) * 2);
+}
+
+TEST_F(Sight, TheRangeReadoutFollowsTheKnob) {
+  load("ammotype shell75 4000\nsetrangeanglemin 0\nsetrangeanglemax 2\nsetrangereadout\n");
+  const struct {
+    float knob;
+    bool nonZero;
+  } cases[] = {{0.0f, true}, {0.5f, true}, {1.0f, true}};
+  float previous = -1.0f;
+  for (const auto& c : cases) {
+    persSightSetRangeKnob(c.knob);
+    persSightDraw(nullptr, PERS_SIGHT_GUN);
+    const float r = persGetSightRange();
+    EXPECT_EQ(std::fmod(r, 10.0f), 0.0f);
+    EXPECT_GT(r, previous);  // more knob, more range
+    previous = r;
+  }
+  persSightUpdate();
+  EXPECT_EQ(persGetReadout().mode, 1);
+  EXPECT_EQ(persGetReadout().range, previous);
+  persReadoutReset();
+}
+
+TEST_F(Sight, ElevationTables) {
+  // 0 m is level in every table; beyond 7900 m the answer is that of 7900 m.
+  EXPECT_EQ(elevationDegrees("shell75", 0.0f), 0.0f);
+  EXPECT_FLOAT_EQ(elevationDegrees("shell75", 9000.0f), elevationDegrees("shell75", 7900.0f));
+  EXPECT_LT(elevationDegrees("shell75", 1000.0f), elevationDegrees("shell75", 2000.0f));
+  // A ballistic coefficient of 0 flies without drag: the drop of a vacuum shot.
+  const float r = 600.0f, t = r / 300.0f;
+  EXPECT_NEAR(elevationDegrees("softball", r), std::atan2(0.5f * 9.8f * t * t, r) * 57.29578f, 0.2f);
+  float e = 1.0f;
+  EXPECT_EQ(persGunsightElevation(&e, "nosuchround", 100.0f), 0);
+  // A table built from no ammunition is all zero.
+  persBallisticTable table;
+  persSightBuildTable(&table, nullptr, 8000.0f);
+  EXPECT_EQ(table.elevation[800], 0.0f);
+}
+
+TEST_F(Sight, HighAngleBeyondEveryDistanceIs35) {
+  weapAmmoType* ammo = nullptr;
+  vehFindAmmo(&ammo, "softball");
+  ASSERT_NE(ammo, nullptr);
+  EXPECT_EQ(persHighAngleElevation(ammo, 1e7f), 35.0f);
+  const float mid = persHighAngleElevation(ammo, 5000.0f);
+  EXPECT_GE(mid, 35.0f);
+  EXPECT_LE(mid, 88.0f);
+}
+
+TEST_F(Sight, ConvergenceAndTorpedoSolutions) {
+  const struct {
+    float set, stored;
+  } conv[] = {{1000.0f, 800.0f}, {-5.0f, 0.0f}, {350.0f, 350.0f}};
+  for (const auto& c : conv) {
+    persSetConvergence(c.set);
+    EXPECT_EQ(persGetConvergence(), c.stored);
+  }
+  persSetConvergence(200.0f);
+
+  float time = 0, gyro = 0;
+  // A target standing still: the torpedo runs straight, R / T seconds.
+  persTorpedoSolve(0.3f, 0.5f, 2000.0f, 0.0f, 20.0f, &time, &gyro);
+  EXPECT_NEAR(time, 100.0f, 1e-3f);
+  EXPECT_NEAR(gyro, 0.0f, 1e-4f);
+  // No triangle (bearing and angle on the bow add up to pi) and a target as fast as the torpedo.
+  persTorpedoSolve(1.5707964f, 1.5707964f, 2000.0f, 5.0f, 20.0f, &time, &gyro);
+  EXPECT_EQ(time, -1.0f);
+  persTorpedoSolve(0.3f, 0.5f, 2000.0f, 20.0f, 20.0f, &time, &gyro);
+  EXPECT_EQ(time, -1.0f);
+}
+
+TEST_F(Sight, KnobsStepWithTheirKeysAndClamp) {
+  persSightUpdate();
+  persOnFireControlKey(1, IMAP_HOLD_GUNSIGHT_RANGE_INC, nullptr);
+  gameloopTime += 2000;
+  persSightUpdate();
+  EXPECT_NEAR(persGetRangeKnob(), 0.4f, 1e-5f);
+  gameloopTime += 10000;
+  persSightUpdate();
+  EXPECT_EQ(persGetRangeKnob(), 1.0f);
+  persOnFireControlKey(0, IMAP_HOLD_GUNSIGHT_RANGE_INC, nullptr);
+  gameloopTime += 1000;
+  persSightUpdate();
+  EXPECT_EQ(persGetRangeKnob(), 1.0f);
+  persSetSightSway(3.0f);  // the physics model's start value is clamped to 1
+  EXPECT_EQ(persGetRangeKnob(), 1.0f);
+}
+
+TEST_F(Sight, BlockingRules) {
+  const struct {
+    int rule;
+    float a, b, c;
+    int blocked;
+  } cases[] = {
+      {0, 1, 1, 1, 0}, {1, 0.01f, 0, 0, 1}, {1, 0.005f, 0, 0, 0}, {2, 0.99f, 0, 0, 1}, {2, 1, 0, 0, 0},
+      {3, 0, 0.5f, 0, 1}, {4, 0, 1, 0, 0},    {5, 0, 0, 0.02f, 1},  {6, 0, 0, 0.5f, 1},  {7, 1, 1, 1, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(persSightBlocked(c.rule, c.a, c.b, c.c), c.blocked) << c.rule;
+}
+
+TEST_F(Sight, TheGunsightKeyAppliesTheMagnification) {
+  TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  OBJECT* sight = tree_.dof(60, v.root, "gview1");
+  tree_.node("glass", sight);
+  sight->text = const_cast<char*>("sight\n0,0,0\n30\n20\n0\n0");
+  std::strcpy(v.type->GunsightFile[0], "sight.txt");  // two zoom levels
+  persEnterVehicle(asVehicle(&v), 0);
+  load("mag 4\n");
+  const float expected[] = {22.5f, 11.25f, 90.0f};
+  for (float fov : expected) {
+    persOnGunsightView(1);
+    EXPECT_FLOAT_EQ(engConfig.fieldOfView, fov);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A bomber's physics model with one weapon mount and the sight's five nodes.
+class Bombsight : public PersonaTest {
+ protected:
+  void SetUp() override {
+    PersonaTest::SetUp();
+    v_ = &vehicleWithEye(VEH_TYPE_AIR);
+    OBJECT* head = tree_.dof(116, v_->root, "head");
+    for (int id : {115, 114, 118, 117}) tree_.dof(id, head);
+    std::strcpy(mount_.name, "bombbay");
+    mount_.type = ML_COMP_WEAPONMOUNT;
+    mount_.typeRecord = &weaponData_;
+    list_.count = 1;
+    list_.components = &mount_;
+    v_->physics->components = &list_;
+    persBombsightClear();
+  }
+  void TearDown() override {
+    persBombsightClear();
+    v_->physics->components = nullptr;
+    PersonaTest::TearDown();
+  }
+  TestVehicle* v_ = nullptr;
+  mlCOMPONENT mount_{};
+  mlCOMPONENT_LIST list_{};
+  int weaponData_ = 1;
+};
+
+TEST_F(Bombsight, SettingsStartAtTheirMinimumAndClamp) {
+  EXPECT_EQ(persBombsightSetup(1, nullptr, v_->physics.get()), 0);
+  ASSERT_EQ(persBombsightSetup(1, "bombbay", v_->physics.get()), 1);
+  persBombsightUpdate();
+  EXPECT_FLOAT_EQ(persBombsightGetAltitude(), 914.35f);
+  EXPECT_FLOAT_EQ(persBombsightGetSpeed(), 22.35f);
+  EXPECT_EQ(persGetReadout().mode, 2);  // imperial readout
+  persOnBombsightKey(1, IMAP_HOLD_BOMBSIGHT_ALT_INC, nullptr);
+  gameloopTime += 2000;
+  persBombsightUpdate();
+  EXPECT_NEAR(persBombsightGetAltitude(), 1714.35f, 0.01f);
+  gameloopTime += 20000;
+  persBombsightUpdate();
+  EXPECT_FLOAT_EQ(persBombsightGetAltitude(), 6095.7f);
+  persOnBombsightKey(0, IMAP_HOLD_BOMBSIGHT_ALT_INC, nullptr);
+  // A second set-up without a clear replaces the sight instead of stopping the program.
+  EXPECT_EQ(persBombsightSetup(2, "bombbay", v_->physics.get()), 1);
+  persBombsightUpdate();
+  EXPECT_FLOAT_EQ(persBombsightGetAltitude(), 900.0f);
+  persBombsightClear();
+  EXPECT_EQ(persBombsightGetAltitude(), 0.0f);
+  persReadoutReset();
+}
+
+TEST_F(Bombsight, TheLevelLagsAboutTwentyOneTicks) {
+  float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float out[2];
+  const double level[3] = {0, 0, 0};
+  for (int i = 0; i < 400; i++) persBombsightLevel(level, identity, out);
+  EXPECT_NEAR(out[0], 0.0f, 1e-4f);
+  // A steady sideways push: one tick moves 1/21 of the way, the head stops at 0.25 rad.
+  const double push[3] = {0, 9.8, 0};
+  persBombsightLevel(push, identity, out);
+  EXPECT_NEAR(out[0], float(std::atan2(9.8, 9.8)) / 21.0f, 1e-4f);
+  for (int i = 0; i < 200; i++) persBombsightLevel(push, identity, out);
+  EXPECT_FLOAT_EQ(out[0], 0.25f);
+}
+
+}  // namespace

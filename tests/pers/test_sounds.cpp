@@ -1,0 +1,96 @@
+// Persona sounds: hit-sound queuing, the master volume factor and the concussion of a blast.
+#include <cmath>
+
+#include "pers_fixture.h"
+#include "rn/rn.h"
+#include "weap/weap.h"
+
+using namespace perstest;
+
+namespace {
+
+class Sounds : public PersonaTest {
+ protected:
+  void SetUp() override {
+    PersonaTest::SetUp();
+    v_ = &vehicleWithEye(VEH_TYPE_GROUND);
+    v_->type->HitEnergyMaxVolume = 20.0f;
+    persEnterVehicle(asVehicle(v_), 0);
+    object_ = tree_.node("hull", v_->root);
+    persBlackoutReset();
+  }
+  int used() const {
+    int n = 0;
+    for (const persHitSound& h : persGetPersonaState()->hitSounds) n += h.used;
+    return n;
+  }
+  TestVehicle* v_ = nullptr;
+  OBJECT* object_ = nullptr;
+};
+
+TEST_F(Sounds, HitsAreQueuedWithTheirVolumesAndDelays) {
+  const persHitSound* slots = persGetPersonaState()->hitSounds;
+  persAddHitSounds(object_, 2, 10.0f);
+  ASSERT_EQ(used(), 2);
+  EXPECT_FLOAT_EQ(slots[0].volume, 0.35f);
+  EXPECT_EQ(slots[0].due, gameloopTime);
+  EXPECT_GE(slots[1].volume, 0.25f);
+  EXPECT_LE(slots[1].volume, 0.75f);
+  EXPECT_GE(slots[1].due, gameloopTime);
+  EXPECT_LT(slots[1].due, gameloopTime + 500);
+  // Nothing without an object or a count; hits beyond the 64 slots are dropped.
+  persAddHitSounds(nullptr, 3, 10.0f);
+  persAddHitSounds(object_, 0, 10.0f);
+  EXPECT_EQ(used(), 2);
+  persAddHitSounds(object_, 100, 10.0f);
+  EXPECT_EQ(used(), PERS_HIT_SOUND_SLOTS);
+  // A slot due at time 0 is still in use until it plays.
+  persEnterVehicle(asVehicle(v_), 0);
+  gameloopTime = 0;
+  persAddHitSounds(object_, 1, 40.0f);
+  EXPECT_EQ(used(), 1);
+  EXPECT_EQ(slots[0].volume, 1.0f);
+}
+
+TEST_F(Sounds, TheMasterVolumeFadesWithBlackoutAndRinging) {
+  persPersonaState& s = *persGetPersonaState();
+  const struct {
+    float blackout;
+    int ringing;
+    float factor;
+  } cases[] = {{0.0f, 0, 1.0f}, {0.5f, 0, 1.0f}, {0.75f, 0, 0.5f}, {1.0f, 0, 0.0f}, {0.0f, 7, 0.1f}};
+  for (const auto& c : cases) {
+    s.blackout = c.blackout;
+    s.ringSound = c.ringing;
+    EXPECT_NEAR(persMasterVolumeFactor(), c.factor, 1e-6f) << c.blackout << " " << c.ringing;
+  }
+  s.blackout = 0.0f;
+  s.ringSound = 0;
+}
+
+TEST_F(Sounds, ABlastFlashesByClosenessAndFarOnesDoNot) {
+  weapAmmoType type{};
+  type.explosive = 1.0e6f;
+  weapAmmo round{};
+  round.type = &type;
+  for (float& p : rnCamera.position) p = 0.0f;
+  const float reach = std::pow(1.0e6f, 0.215f);
+  round.position[0] = 0.0;
+  round.position[2] = 2.0 * reach;  // far beyond reach: nothing
+  persExplosionNearby(&round);
+  EXPECT_EQ(persCurrentFlash(), nullptr);
+  round.position[2] = 0.0;  // at the eye: distance counts as 1
+  persExplosionNearby(&round);
+  const persFlash* f = persCurrentFlash();
+  ASSERT_NE(f, nullptr);
+  const float c = 1.0f - 1.0f / reach;
+  EXPECT_NEAR(f->magnitude, std::min(c * reach, 32.0f), 1e-3f);
+  EXPECT_EQ(f->duration, int(std::lround(c * 5000.0f)));
+  // A dud does nothing.
+  persBlackoutReset();
+  type.explosive = 0.0f;
+  persExplosionNearby(&round);
+  EXPECT_EQ(persCurrentFlash(), nullptr);
+}
+
+}  // namespace

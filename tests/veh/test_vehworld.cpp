@@ -1,0 +1,241 @@
+// Name tags, automatic guns, decals and control permissions: the label rules by distance, side and
+// attention, the gun file and a gun's aim, the brigade decal file and the decal cells, and the
+// control file with the mended guards of the text.
+#include <cmath>
+#include <string>
+
+#include "app/cfg.h"
+#include "app/file.h"
+#include "support/tempdir.h"
+#include "veh/autogun.h"
+#include "veh/vehdecal.h"
+#include "veh/vehtag.h"
+#include "vehfixture.h"
+
+namespace {
+
+using namespace vehtest;
+
+class World : public Manager {};
+
+TEST_F(World, LabelsFadeWithDistanceAndShowByRelation) {
+  vehVehicle* p = own("Warden_Mk1");
+  ASSERT_NE(p, nullptr);
+  p->side = 1;
+  vehVehicle* v = remote(60, "Warden_Mk1");
+  v->side = 1;
+  const struct {
+    double d;
+    float alphaBefore;  // the previous update's opacity
+    bool name;
+    float alpha;        // before the attention factor
+  } cases[] = {{99, 1.0f, true, 1.0f},
+               {1499, 0.5f, true, float(1.0 - 1399 / 3900.0)},
+               {1500, 0.5f, false, float(1.0 - 1400 / 3900.0)},
+               {2050, 0.5f, false, 0.5f},
+               {4001, 0.5f, false, 0.0f}};
+  for (const auto& c : cases) {
+    v->position[0] = p->position[0] + c.d;
+    v->tagAlpha = c.alphaBefore;
+    v->tagAttention = 1.0f;
+    v->tagTime = gameloopTime;  // no time passes: the attention stays 1
+    ASSERT_EQ(vehtagUpdateFor(v, p, 0.0f, 90.0f), 0);
+    EXPECT_EQ((v->relations & VEH_REL_TAG_NAME) != 0, c.name) << c.d;
+    EXPECT_NEAR(v->tagAlpha, c.alpha, 1e-5f) << c.d;
+    EXPECT_EQ(v->tagColour == 0xff000000u, c.d > 1500) << c.d;
+  }
+  // An enemy aircraft in view shows its type line and a ring; an enemy tank shows nothing.
+  vehVehicle* air = remote(61, "Falke_A");
+  air->side = 2;
+  air->position[0] = p->position[0] + 1000;
+  air->tagAlpha = 1.0f;
+  air->tagAttention = 1.0f;
+  air->tagTime = gameloopTime;
+  vehtagUpdateFor(air, p, 0.0f, 90.0f);
+  EXPECT_EQ(air->relations & 0x1fu, VEH_REL_TAG_TYPE | VEH_REL_TAG_RING);
+  EXPECT_NEAR(air->tagRing, std::sqrt(1000.0) / 77.45966692414834, 1e-5);
+  vehVehicle* enemy = remote(62, "Panzerwagen_1");
+  enemy->side = 2;
+  enemy->position[0] = p->position[0] + 50;
+  enemy->tagAlpha = 1.0f;
+  vehtagUpdateFor(enemy, p, 0.0f, 90.0f);
+  EXPECT_EQ(enemy->relations & 0x1fu, 0u);
+  // Attention: looking away for 5 s empties it; looking back fills it in 10 s.
+  v->position[0] = p->position[0] + 50;
+  v->tagAttention = 1.0f;
+  v->tagTime = gameloopTime - 5000;
+  vehtagUpdateFor(v, p, 80.0f, 90.0f);
+  EXPECT_FLOAT_EQ(v->tagAttention, 0.0f);
+  v->tagTime = gameloopTime - 5000;
+  vehtagUpdateFor(v, p, 10.0f, 90.0f);
+  EXPECT_FLOAT_EQ(v->tagAttention, 0.5f);
+  EXPECT_EQ(vehtagUpdateFor(nullptr, p, 0, 90), -1);
+  EXPECT_EQ(vehtagUpdateFor(v, nullptr, 0, 90), 0);
+}
+
+TEST_F(World, LabelColoursModesAndTexts) {
+  vehVehicle* p = own("Warden_Mk1");
+  p->side = 1;
+  vehVehicle* v = remote(63, "Warden_Mk1");
+  v->side = 1;
+  // The settings' defaults (0xBBGGRR): friends blue, squad mates white, enemies red.
+  EXPECT_EQ(vehtagColourWord(v, p), 0xffff0000u);
+  v->relations |= VEH_REL_SQUADMATE;
+  EXPECT_EQ(vehtagColourWord(v, p), 0xffffffffu);
+  v->rank = 1;
+  EXPECT_EQ(vehtagColourWord(v, p), 0xff00ff00u);  // rank 1 is green
+  v->side = 2;
+  EXPECT_EQ(vehtagColourWord(v, p), 0xff0000ffu);
+  float r = 0, g = 0, b = 0;
+  vehtagGetColour(v, &r, &g, &b);
+  EXPECT_FLOAT_EQ(r, 1.0f);
+  EXPECT_FLOAT_EQ(b, 0.0f);
+  EXPECT_EQ(vehtagIsFriendly(v), 0);
+  // Modes: 3 and -1 give 0; the key cycles 2 to 0 and stores the setting.
+  vehtagSetMode(3);
+  EXPECT_EQ(vehtagGetMode(), 0);
+  vehtagSetMode(unsigned(-1));
+  EXPECT_EQ(vehtagGetMode(), 0);
+  vehtagSetMode(2);
+  vehtagCycleMode(0);
+  EXPECT_EQ(vehtagGetMode(), 2);
+  vehtagCycleMode(1);
+  EXPECT_EQ(vehtagGetMode(), 0);
+  // Blinking for 30 s, and stopped by 0.
+  vehtagShowUntil(v, 30000);
+  EXPECT_EQ(v->tagShowUntil, gameloopTime + 30000);
+  vehtagShowUntil(v, 0);
+  EXPECT_EQ(v->tagShowUntil, 0);
+  vehtagShowUntil(nullptr, 10);
+  // A label text of 128 characters or more is not drawn.
+  static piLVERTEX vertices[1024];
+  EXPECT_EQ(vehtagTextVertices(std::wstring(128, L'a').c_str(), vertices, 1024), 0);
+  EXPECT_EQ(vehtagTextVertices(L"", vertices, 1024), 0);
+}
+
+TEST_F(World, TheGunFileWithItsGuards) {
+  const int guns = autogunReadText(
+      "# comment\n"
+      "/ another\n"
+      "x\n"
+      "group 3\n"
+      "UK_AC,_FIGHTER\n"
+      "group 200\n"       // out of range: its entries go nowhere
+      "UK_GV,_TANK\n"
+      "autoguns\n"
+      "1,1,aagun,gun_2pdr,aa.lst,2,0.5,4,50,5,10,2500,3,1,2,0,fire.wav,reload.wav,30,45\n"
+      "40,1,aagun,gun_2pdr\n"    // type out of range
+      "2,12,aagun,gun_2pdr\n"    // country out of range
+      "3,2, big gun ,mg_303\n");  // stops at the first missing field; words cut at a blank
+  EXPECT_EQ(guns, 2);
+  const WEAPON_SPEC* g3 = autogunGetGroup(3);
+  ASSERT_NE(g3, nullptr);
+  EXPECT_NE(g3[0].wCategory, 0);
+  EXPECT_EQ(g3[1].wCategory, 0);
+  EXPECT_EQ(autogunGetGroup(128), nullptr);
+  const AUTOGUN_ENTRY& e = autogunGetType(1)->entries[1];
+  ASSERT_TRUE(e.present);
+  EXPECT_STREQ(e.model, "aagun");
+  EXPECT_NEAR(e.maxSpread, 2 * 0.0174533, 1e-6);
+  EXPECT_FLOAT_EQ(e.range, 2500);
+  EXPECT_EQ(e.groups[0], 3);
+  EXPECT_NEAR(e.traverseRate, 45 * 0.0174533, 1e-5);
+  const AUTOGUN_ENTRY& short3 = autogunGetType(3)->entries[2];
+  EXPECT_TRUE(short3.present);
+  EXPECT_STREQ(short3.model, "big");
+  EXPECT_FLOAT_EQ(short3.range, 0);
+  EXPECT_FALSE(autogunGetType(2)->entries[1].present);
+}
+
+TEST_F(World, AGunTurnsWithinItsArcAndLeadsACrossingTarget) {
+  AUTOGUN gun{};
+  gun.halfArc = float(45 * 0.0174533);
+  gun.centre = 0;
+  gun.leftLimit = -gun.halfArc;
+  gun.rightLimit = gun.halfArc;
+  // A 90-degree gun facing north stays within 45 degrees of north; a 360-degree one is free.
+  EXPECT_NEAR(autogunClampHeading(&gun, 1.0), gun.halfArc, 1e-6);
+  EXPECT_NEAR(autogunClampHeading(&gun, -1.0), -gun.halfArc, 1e-6);
+  EXPECT_NEAR(autogunClampHeading(&gun, 0.3), 0.3, 1e-9);
+  gun.halfArc = float(3.14159);
+  EXPECT_NEAR(autogunClampHeading(&gun, 3.0), 3.0, 1e-9);
+  // Turning goes the short way round +-pi, at the rate; a negative rate is instant.
+  EXPECT_NEAR(autogunTurn(3.0, -3.0, 1.0, 0.1, true), 3.1, 1e-9);
+  EXPECT_NEAR(autogunTurn(3.1, -3.1, 1.0, 1.0, true), -3.1, 1e-9);
+  EXPECT_NEAR(autogunTurn(0.0, 1.0, -1.0, 0.1, false), 1.0, 1e-9);
+  // The lead of a round at a target crossing left to right lies ahead of it and across the aim.
+  weapWeapon weapon;
+  static weapAmmoType ammo{};
+  ammo.velocity = 800;
+  ammo.bc = 0;  // no drag
+  ammo.lifetime = 5;
+  weapon.beltAmmo[0][0] = &ammo;
+  gun.weapon = &weapon;
+  const double target[3] = {0, 1000, 0}, velocity[3] = {100, 0, 0}, aim[3] = {0, 1000, 0};
+  autogunLead(&gun, aim, target, velocity);
+  EXPECT_GT(gun.lead[0], 100.0f);
+  EXPECT_LT(gun.lead[0], 160.0f);
+  EXPECT_NEAR(gun.lead[1], 0.0f, 1e-3f);
+  // Without a lifetime no flight is simulated and the lead stays.
+  ammo.lifetime = 0;
+  gun.lead[0] = 7;
+  autogunLead(&gun, aim, target, velocity);
+  EXPECT_NEAR(gun.lead[0], 7.0f, 1e-3f);
+}
+
+TEST_F(World, BrigadeDecalsAndCells) {
+  qx3test::TempDir dir;
+  dir.write("vehicles/brigadedecals.xml",
+            "<root>"
+            "<brigade id='5' name='Fifth'><decal category='Ground' texture='a.dds' row='1' col='2'/>"
+            "<decal category='ground' texture='a.dds' row='2' col='2'/></brigade>"
+            "<brigade id='0'><decal category='ground' texture='a.dds' row='1' col='1'/></brigade>"
+            "<brigade id='6'><decal category='ground' texture='a.dds' row='9' col='1'/>"
+            "<decal category='ground' texture='../x.dds' row='1' col='1'/></brigade>"
+            "<decal category='ground' texture='a.dds' row='1' col='1'/>"
+            "</root>");
+  // Without an atlas the decals are dropped: every brigade is empty.
+  const std::string demo = fileGetDataPrefix();
+  fileSetDataPrefix((dir.path() + "/").c_str());
+  EXPECT_EQ(vehdecalReadBrigades("vehicles/brigadedecals.xml"), 0);
+  EXPECT_EQ(vehdecalFindBrigade(5), nullptr);
+  EXPECT_EQ(vehdecalReadBrigades("vehicles/none.xml"), 1);
+  fileSetDataPrefix(demo.c_str());
+  // The categories by word, ignoring case.
+  EXPECT_EQ(vehdecalCategoryOf("AIR"), weapSpecFromCategoryName("AC_").wCategory);
+  EXPECT_EQ(vehdecalCategoryOf("boat"), -1);
+  // The call sign's cell: "A" on 64 cells is cell 21; an empty one cell 0.
+  EXPECT_EQ(vehdecalIndividualCell("A", 64), 21);
+  EXPECT_EQ(vehdecalIndividualCell("", 64), 0);
+  EXPECT_EQ(vehdecalGetPersonalTexture(0), -1);
+}
+
+TEST_F(World, ControlPermissionsByPosition) {
+  const struct {
+    const char* text;
+    const char* control;
+    int position;
+    int allowed;
+  } cases[] = {
+      {"position 1\ncontrol gearhandle\n", "gearhandle", 0, 1},
+      {"position 1\ncontrol gearhandle\n", "gearhandle", 1, 0},
+      {"control gearhandle\nposition 2\n", "gearhandle", 1, 0},  // before any position: ignored
+      {"position 17\ncontrol fire\n", "fire", 16, 1},
+      {"position 18\ncontrol fire\n", "fire", 17, 0},             // beyond 17: ignored
+      {"position 0\ncontrol fire\n", "fire", 0, 0},
+      {"position -3\ncontrol fire\n", "fire", 0, 0},
+      {"# position 1\nposition 1 \ncontrol\ncontrol fire\n", "fire", 0, 1},
+  };
+  for (const auto& c : cases) {
+    vehanimReadControlText(c.text);
+    EXPECT_EQ(vehanimIsControlAllowed(c.control, c.position), c.allowed) << c.text;
+  }
+  // The demo tank's file: the driver drives, the gunner fires.
+  ASSERT_EQ(vehanimLoadControlFile(type("Warden_Mk1")), 0);
+  EXPECT_EQ(vehanimIsControlAllowed("gas", 0), 1);
+  EXPECT_EQ(vehanimIsControlAllowed("primarytrigger", 0), 0);
+  EXPECT_EQ(vehanimIsControlAllowed("primarytrigger", 1), 1);
+  EXPECT_EQ(vehanimLoadControlFile(nullptr), 1);
+}
+
+}  // namespace
