@@ -123,7 +123,6 @@ int mlGetInfantryKeyFlag();
 void mlSetInfantryKeyFlag(int on);
 // The mouse-look toggle of the input mapping.
 int mlGetMouseLook();
-void mlSetInfantryKeyFlag(int on);
 
 // ---- what the weapons code asks of the vehicle model ----------------------------------------------
 struct OBJECT;
