@@ -75,7 +75,7 @@ TEST_F(TrackedVehicles, AShownHulkSinksForThirtySecondsBeforeItGoes) {
   vehmainUpdate();
   vehVehicle* v = vehmainFindVehicle(static_cast<VehicleSTO*>(stoFind(id))->mirrorId);
   ASSERT_NE(v, nullptr);
-  giveModel(v);
+  if (!v->model) giveModel(v);  // the demo data's own model when it has loaded one
   gameloopTime = 1100;
   vehmainUpdate();  // the mirror switches to its hulk
   ASSERT_TRUE(vehIsHulkShown(v));

@@ -22,6 +22,9 @@
 namespace vehtest {
 
 struct FakeModel {
+  // The record's first bytes stand for a zeroed physics model: code that reads a model field
+  // directly reads zeros instead of the fake's own values.
+  alignas(mlVEHICLE) unsigned char asModel[sizeof(mlVEHICLE)] = {};
   vehVehicle* owner = nullptr;
   int crew = 0;
   VEH_PHYS_MOTION motion{};
