@@ -89,10 +89,14 @@ TEST_F(TrackedVehicles, AShownHulkSinksForThirtySecondsBeforeItGoes) {
   gameloopTime = 31200;
   vehmainUpdate();
   EXPECT_FALSE(vehIsLiveVehicle(v));
-  // A hulk still waiting for its model goes at once.
+  // A hulk still waiting for its model (its type names none here) goes at once.
+  vehType* tank = type("Warden_Mk1");
+  const char shape = tank->Shape[0];
+  tank->Shape[0] = 0;
   const uint32_t waiting = add(new HulkSTO(0, number("Warden_Mk1"), WorldPosition_m{}, STOFloat3{}));
   gameloopTime = 32000;
   vehmainUpdate();
+  tank->Shape[0] = shape;
   EXPECT_EQ(vehmainRemoveSTO(int(waiting)), 1);
   EXPECT_EQ(vehmainVehicleCount(), 0);
 }
