@@ -47,9 +47,11 @@ endfunction()
 # One test executable per module, linking only what it needs. Each executable runs as one CTest
 # test (or SHARDS tests, each running its share of the cases through GoogleTest's sharding), so a
 # sanitized process starts once per executable rather than once per case.
-#   qx3_test(NAME app_tests DEPS app [SHARDS 2] [PROPERTIES RUN_SERIAL TRUE] [SEPARATE test_x.cpp])
+# LAUNCHER runs each test process through a command (the program tests' own X display).
+#   qx3_test(NAME app_tests DEPS app [SHARDS 2] [PROPERTIES RUN_SERIAL TRUE] [SEPARATE test_x.cpp]
+#            [LAUNCHER script args...])
 function(qx3_test)
-  cmake_parse_arguments(T "" "NAME;SHARDS" "DEPS;SOURCES;ENV;PROPERTIES;SEPARATE" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;SHARDS" "DEPS;SOURCES;ENV;PROPERTIES;SEPARATE;LAUNCHER" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(APPEND _src ${T_SOURCES})
   add_executable(${T_NAME} ${_src})
@@ -69,6 +71,9 @@ function(qx3_test)
         PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()
   endif()
+  if(TARGET qx3_test_pch)
+    target_precompile_headers(${T_NAME} REUSE_FROM qx3_test_pch)
+  endif()
   if(NOT T_SHARDS)
     set(T_SHARDS 1)
   endif()
@@ -81,7 +86,7 @@ function(qx3_test)
       set(_test ${T_NAME}.${_i})
       set(_shard_env "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${_i}")
     endif()
-    add_test(NAME ${_test} COMMAND ${T_NAME} --gtest_brief=1
+    add_test(NAME ${_test} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${T_NAME}> --gtest_brief=1
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set(_env ${QX3_TEST_ENV} ${T_ENV} ${_shard_env})
     set_tests_properties(${_test} PROPERTIES ENVIRONMENT "${_env}")

@@ -56,7 +56,6 @@ struct CompiledEntry {
     int32_t value = 0;
     bool active = false;
     uint32_t timestamp = 0;
-    int32_t deltaApplied = 0;  // per-second deltas: the growth applied since the keys went down
     imapHandler handler = nullptr;
     imapBinding data{};
     int keyCount = 0;
@@ -297,17 +296,13 @@ bool evalDelta(CompiledEntry& c)
             changed = true;
         }
     } else {
-        // Per second: the growth follows the time since the keys went down, applied as the
-        // difference to what was already applied, so it is linear in time and loses nothing to
-        // truncation between frames.
+        // Per second: every evaluation while held adds the rate times the time since the keys
+        // went down, so the change per frame grows the longer the keys are held.
         uint32_t now = nowMs();
-        if (!c.active) {
+        if (!c.active)
             c.timestamp = now;
-            c.deltaApplied = 0;
-        }
-        int32_t total = truncToInt(double(c.data.delta.rate) * 2000.0 * double(now - c.timestamp) / 1000.0);
-        fv->value = clamp1000(int64_t(fv->value) + int64_t(total) - c.deltaApplied);
-        c.deltaApplied = total;
+        const int32_t step = truncToInt(double(c.data.delta.rate) * 2000.0 * double(now - c.timestamp) / 1000.0);
+        fv->value = clamp1000(int64_t(fv->value) + int64_t(step));
         changed = true;
     }
     c.active = true;

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -204,7 +205,8 @@ bool nAddRow(js::Args& a) {
             rowView = caption(row, list->Width());
         }
     } else if (js::IsArrayValue(row)) {
-        const unsigned n = js::ArrayValueLength(row);
+        // A row has at most 64 columns: a script's huge array makes no more views.
+        const unsigned n = std::min(js::ArrayValueLength(row), 64u);
         const float column = n ? list->Width() / float(n) : 0;
         rowView = new View;
         for (unsigned i = 0; i < n; i++) {

@@ -101,8 +101,9 @@ void MirrorView::Refresh() {
     refreshPending_ = false;
     if (texture_.id > 0) ReleaseTexture(texture_.id);
     texture_.id = -1;
+    // Sizes that are not numbers, or beyond any texture, make no texture.
+    if (!(sourceWidth_ >= 1 && sourceWidth_ <= 16384 && sourceHeight_ >= 1 && sourceHeight_ <= 16384)) return;
     const int w = int(sourceWidth_), h = int(sourceHeight_);
-    if (w <= 0 || h <= 0) return;
     texture_ = AllocateTexture(w, h, 24);
     if (texture_.id <= 0) return;
     GraphicsContext* gc = GetGraphicsContext();

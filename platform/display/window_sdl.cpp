@@ -302,15 +302,19 @@ public:
         SDL_ShowWindow(window_);
         if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0)
             return false;
-        // The switch took only when the window really covers the mode: a window manager carries
-        // it out a little later; without one nothing ever does.
+        // The switch took only when the window really covers the mode, or the display at another
+        // size (the surface then takes the size it got): a window manager carries it out a little
+        // later; without one nothing ever does.
         int wantW = 0, wantH = 0;
         SDL_GetWindowSize(window_, &wantW, &wantH);
         bool manager = x11HasWindowManager(window_);
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(manager ? 1000 : 0);
         for (;;) {
             int w = 0, h = 0;
+            SDL_Rect bounds{};
             if (!x11WindowSize(window_, w, h) || (w == wantW && h == wantH))
+                return true;
+            if (SDL_GetDisplayBounds(display, &bounds) == 0 && w == bounds.w && h == bounds.h)
                 return true;
             if (std::chrono::steady_clock::now() >= until)
                 return false;

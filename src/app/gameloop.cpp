@@ -18,6 +18,7 @@
 #include "fp/fp.h"
 #include "fx/fx.h"
 #include "imap/src/imap.h"
+#include "kaui/src/View.h"
 #include "ml/ml.h"
 #include "ml/mlstep.h"
 #include "ob/ob.h"
@@ -368,11 +369,30 @@ int gameloopSetProjection()
 
 void gameloopSetCameraProjection() { gameloopSetProjection(); }
 
+namespace {
+// The interface's screens that cover the whole window before the player is in the world: the
+// offline menu, the persona choice, the loading and the results screens.
+const char* const kCoveringScreens[] = {"offline", "persona", "loading", "missionresults"};
+}  // namespace
+
+bool gameloopWorldInView()
+{
+    if (uiIsInGame())
+        return true;
+    for (const char* id : kCoveringScreens)
+        if (kaui::View* view = uiFindView(id))
+            if (view->IsVisible() && !view->IsClosing())
+                return false;
+    return true;
+}
+
 int gameloopRender()
 {
     gameloopSetProjection();
     int result = 1;
-    if (!sysIsSuspended()) {
+    // Nothing of the world is drawn behind a screen that covers it.
+    const bool covered = !gameloopWorldInView();
+    if (!sysIsSuspended() && !covered) {
         piBeginScene();
         int skyDrew = trnSkyDraw();
         trnSkyDrawStars();
@@ -387,7 +407,7 @@ int gameloopRender()
         persDrawScreenOverlays();
         popupFrame();
     }
-    if (result && !obLensFlareDraw())
+    if (result && !covered && !obLensFlareDraw())
         result = 0;
     uiPulse();
     uiDraw();

@@ -66,6 +66,10 @@ int gameloopInput();            // this frame's input to the interface and the i
 int gameloopSimulate();         // 0 when the infantry frame fails
 int gameloopUpdateWorld();      // 1
 int gameloopRender();           // 1 when the world was drawn completely
+// False while a screen covers the whole window and the player is not in the world (the offline
+// menu, the persona choice, the loading and the results screens): the world is not drawn then,
+// and the main loop waits for the display's refresh between frames.
+bool gameloopWorldInView();
 int gameloopSetProjection();    // 1
 int gameloopMeasureFrameRate(); // 1
 int gameloopPostRender();       // 0 when ending the scene fails

@@ -186,6 +186,12 @@ uint64_t SysFramePacer::waitAfter(uint64_t now, int hz)
 
 int sysmainRun()
 {
+    sysmainStart();
+    return sysmainLoop();
+}
+
+void sysmainStart()
+{
     sysmainRunning = 1;
     for (int i = 0; i < 4; ++i)
         obWorldMatrix.m[i][i] = 1.0f;
@@ -240,25 +246,27 @@ int sysmainRun()
         std::printf("rnmainInit failed!\n");
         failStartup();
     }
+}
 
-    return sysmainLoop();
+void sysmainLoopStep(SysFramePacer& pacer)
+{
+    sysPumpFrame();
+    // In the world the loop runs flat out (the swap interval of "app.enablevsync" paces it when
+    // the driver honours it); the screens around it wait for the next display refresh.
+    if (gameloopWorldInView()) {
+        pacer.next = 0;
+        return;
+    }
+    uint64_t wait = pacer.waitAfter(steadyMicroseconds(), sysGetRefreshRate());
+    if (wait > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(wait));
 }
 
 int sysmainLoop()
 {
-    // In the world the loop runs flat out (the swap interval of "app.enablevsync" paces it when
-    // the driver honours it); the screens around it wait for the next display refresh.
     SysFramePacer pacer;
-    while (sysmainRunning) {
-        sysPumpFrame();
-        if (uiIsInGame()) {
-            pacer.next = 0;
-            continue;
-        }
-        uint64_t wait = pacer.waitAfter(steadyMicroseconds(), sysGetRefreshRate());
-        if (wait > 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(wait));
-    }
+    while (sysmainRunning)
+        sysmainLoopStep(pacer);
     sysmainQuit();
     return 0;
 }

@@ -16,7 +16,9 @@ extern int sysmainRunning;
 // orderly end; a start-up failure prints its line and "App was not able to initialize!" and ends
 // the process with SYS_EXIT_FAILURE. Throws a C string when the window cannot be made.
 int sysmainRun();
-// The main loop of sysmainRun: frames while the running flag is set, then sysmainQuit; 0.
+// Its start (sysmainStart: data source, window, graphics layer, game modules behind the loading
+// screen) and its main loop (frames while the running flag is set, then sysmainQuit; 0).
+void sysmainStart();
 int sysmainLoop();
 // Clears the running flag; the loop ends after the frame in progress.
 void sysmainStop();
@@ -56,6 +58,10 @@ struct SysFramePacer {
     // second (60 when not above 0). A frame that ran over a whole period starts the count anew.
     uint64_t waitAfter(uint64_t now, int hz);
 };
+
+// One turn of the main loop: one frame, then, while no world is drawn, the wait for the next
+// display refresh.
+void sysmainLoopStep(SysFramePacer& pacer);
 
 // Sets the archive cipher key from the settings key "archive.key" (the built-in key when the
 // key is absent); 0 when the stored key is malformed (logged; the built-in key is used).

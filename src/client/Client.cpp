@@ -250,6 +250,9 @@ int Client::SpawnAtPosition(WEAPON_SPEC spec, const double* position)
 int Client::RequestRecruiters(uint8_t which) { return chatRequestRecruiters(GetChatConnection(), which); }
 
 void Client::ClearWeaponSerial() { data_->weaponSerial = SpawnRef(); }
+void Client::ClearSquadInvite() { classdata_->squadInvite = SquadInvite{}; }
+void Client::SetRecruiter(const Recruiter& recruiter) { classdata_->recruitment.recruiter = recruiter; }
+void Client::SetOrdersText(const std::wstring& text) { classdata_->ordersText = text; }
 
 void Client::SetChatFlag(uint8_t flag) { data_->chatFlag = flag; }
 

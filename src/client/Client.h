@@ -121,6 +121,12 @@ class Client {
   virtual int SpawnAtPosition(WEAPON_SPEC spec, const double* position);
   virtual int RequestRecruiters(uint8_t which);
   virtual void ClearWeaponSerial();
+  // Forgets the pending squad invitation.
+  void ClearSquadInvite();
+  // Copies a recruiter into the client's own recruitment record.
+  void SetRecruiter(const Recruiter& recruiter);
+  // Replaces the orders text (the host's orders messages).
+  void SetOrdersText(const std::wstring& text);
   virtual void SetChatFlag(uint8_t flag);
   virtual int SendWorldExit(uint32_t word, const sdm_lookup_id& key);
   virtual void SetBrigadeControlAccess(uint8_t flag);

@@ -33,6 +33,14 @@ int fpFPSShouldAutoReload(const weapWeapon* weapon, int slot);
 // Starts the soldier's reload.
 void fpFPSStartReload();
 
+// ---- the animated-model layer's start and end call these ----------------------------------------
+// The third-person tables, blends and faces (all of them loaded; 1) and their release.
+int fpTPSLoadData();
+void fpTPSFreeData();
+// The pool of 32 spent-cartridge models (1 when all were made) and its release.
+int fpLoadCasings();
+void fpFreeCasings();
+
 // ---- used by the vehicle manager ----
 struct vehVehicle;
 struct mlVEHICLE;

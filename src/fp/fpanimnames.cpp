@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fp/fpdata.h"
-#include "str/str.h"
+#include "fp/fplines.h"
 
 const char* fpFPSArmsAnimNames[NUM_WEAPONS][NUM_WEAP_STATES];
 const char* fpFPSWeaponAnimNames[NUM_WEAPONS][NUM_WEAP_STATES];
@@ -100,7 +100,7 @@ const Row kRows[] = {
 // The model whose name is formed.
 enum Model { kArms, kWeapon, kClip };
 
-const char* pooled(const std::string& text) { return strpoolAdd(text.c_str()); }
+const char* pooled(const std::string& text) { return fpdata::animationTexts().add(text.c_str()); }
 
 // The file of state s for model m of a weapon with short name n (the action folder included).
 std::string fileFor(int s, Model m, const std::string& n) {
@@ -205,6 +205,7 @@ void setExceptions() {
 }  // namespace
 
 void fpFPSSetupAnimNames() {
+  fpdata::animationTexts().clear();
   for (int w = 0; w < NUM_WEAPONS; ++w) {
     for (int s = 0; s < NUM_WEAP_STATES; ++s)
       fpFPSArmsAnimNames[w][s] = fpFPSWeaponAnimNames[w][s] = fpFPSClipAnimNames[w][s] = "";

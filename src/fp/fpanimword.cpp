@@ -5,9 +5,11 @@
 
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
+#include "fp/fpweapon.h"
 #include "gr2/gr2layer.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
+#include "pers/pers.h"
 #include "veh/vehicle.h"
 
 namespace {
@@ -164,4 +166,49 @@ void fpFPSOffsetRemoteModel(const OBJECT* model, double position[3], double head
   if (!model || !position || (model->flags2 & kOwnSoldierMark)) return;
   position[0] += 0.55 * std::sin(heading);
   position[1] += 0.55 * std::cos(heading);
+}
+
+// ---- the first-person models of every drawn frame -------------------------------------------------------
+
+int fpFPSUpdateModels(OBJECT* model, int firstPerson) {
+  fpFPSTrooperState& t = trooper();
+  // 1. The weapon frame.
+  if (!fpFPSWeaponFrame()) return 0;
+  // 2. The animations move on: arms, weapon (its events collected first), clip, legs, the cup.
+  const fpFPSModelSet& m = fpFPSCurrentModels;
+  gr2UpdateModel(m.arms, 1);
+  gr2UpdateModel(fpFPSArmsMesh(), 1);
+  if (m.weapon) {
+    if (fpFPSWeaponControls[1]) gr2CollectAnimationEvents(m.weapon);
+    gr2UpdateModel(m.weapon, 0);
+  }
+  gr2UpdateModel(m.clip, 1);
+  if (fpFPSLegsShown()) gr2UpdateModel(fpFPSLegsModel(), 1);
+  if (m.aux[0] && m.auxShown[0]) {
+    float placement[16], position[3];
+    fpFPSGetArmsPlacement(placement, position);
+    gr2SetModelRotation(m.aux[0], placement);
+    gr2SetModelPosition(m.aux[0], position);
+  }
+  gr2UpdateModel(m.aux[0], 1);
+  gr2UpdateModel(m.aux[1], 1);
+  // 3. The soldier seen from outside: only his third-person model plays the word.
+  const fpInfantryBlock* block = fpFPSLocalBlock();
+  const uint32_t word = block ? block->animationWord : 0;
+  if (!firstPerson || persInDeathView() || (block && (block->flags & FPS_BLOCK_THIRD_PERSON))) {
+    if (model) gr2AnimSetStateBits(model, word);
+    return 1;
+  }
+  // 4. The arms, weapon and clip as the draw switches allow, the legs and the shown auxiliaries.
+  auto draw = [](gr2Model* part) { return !part || gr2DrawModel(part); };
+  bool drawn = draw(m.arms);
+  if (t.drawSwitches[2]) drawn = drawn && draw(fpFPSArmsMesh());
+  if (t.drawSwitches[1]) drawn = drawn && draw(m.weapon);
+  if (t.drawSwitches[0]) drawn = drawn && draw(m.clip);
+  if (fpFPSLegsShown()) drawn = drawn && draw(fpFPSLegsModel());
+  for (int i = 0; i < 2; ++i)
+    if (m.auxShown[i]) drawn = drawn && draw(m.aux[i]);
+  if (!drawn) return 0;
+  if (model) gr2AnimSetStateBits(model, word);
+  return 1;
 }

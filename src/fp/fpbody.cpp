@@ -42,14 +42,21 @@ const double kProneProbes[10][2] = {{-0.5, 0},   {-0.25, 0.433}, {0.25, 0.433}, 
 const double kStandProbes[7][2] = {{-0.125, 0},       {-0.0625, 0.075}, {0.0625, 0.075}, {0.125, 0},
                                    {0.0625, -0.075},  {-0.0625, -0.075}, {0, 0}};
 
-// The ground height under a world point from the loaded terrain (metres); false off the map.
-bool terrainHeight(double x, double y, double top, double* height) {
-  (void)top;
+// A vertical segment from `top` down 10000 m against the ground and the objects near the body:
+// the first surface it meets. (Vehicles are left out: the segment test against vehicles does not
+// tell the soldier's own body from the others; a source that can may report a live deck.)
+bool terrainHeight(double x, double y, double top, double* height, vehVehicle** vehicle) {
+  const double from[3] = {x, y, top}, to[3] = {x, y, top - 10000.0};
+  float start[3], end[3];
+  fpWorldToRender(start, from);
+  fpWorldToRender(end, to);
+  void* owner = nullptr;
+  if (!trncdRayCast(start, end, nullptr, nullptr, nullptr, &owner, nullptr, 0, 1, 0)) return false;
   FLOAT64VECTOR origin{};
   trnGetWorldOrigin(&origin);
-  float h = 0.0f;
-  if (!trnGetGroundHeight(float(x - origin.x), float(y - origin.y), &h)) return false;
-  *height = h;
+  *height = -double(start[2]) - origin.z;
+  vehVehicle* v = static_cast<vehVehicle*>(owner);
+  *vehicle = v && vehIsLiveVehicle(v) ? v : nullptr;
   return true;
 }
 
@@ -57,7 +64,7 @@ fpFPSGroundSource groundSource = terrainHeight;
 
 // The highest ground over the probe ring at the body's place and heading; false when no probe
 // finds ground.
-bool probeGround(const double* position, double heading, bool prone, double* ground) {
+bool probeGround(const double* position, double heading, bool prone, double* ground, vehVehicle** standingOn) {
   const int count = prone ? 10 : 7;
   const double c = std::cos(heading), s = std::sin(heading);
   bool found = false;
@@ -66,9 +73,13 @@ bool probeGround(const double* position, double heading, bool prone, double* gro
     const double x = position[0] + o[0] * c - o[1] * s;
     const double y = position[1] + o[1] * c + o[0] * s;
     double h = 0.0;
-    if (!groundSource(x, y, position[2] + kProbeTop, &h)) continue;
+    vehVehicle* vehicle = nullptr;
+    if (!groundSource(x, y, position[2] + kProbeTop, &h, &vehicle)) continue;
     if (h > position[2] + kProbeTop) continue;  // above the probe's start: a roof, not ground
-    if (!found || h > *ground) *ground = h;
+    if (!found || h > *ground) {
+      *ground = h;
+      *standingOn = vehicle;
+    }
     found = true;
   }
   return found;
@@ -114,8 +125,9 @@ int fpFPSUpdateSpeeds(mlVEHICLE* model, double dt) {
       if (t.stateFlags & FPS_ST_LOOK_RIGHT) *body->heading -= rate * 0.1;
     }
   }
-  // 3. The casing ejection timer.
+  // 3. The casing ejection timer and the aim's pitch limit.
   fpFPSCasingTimer();
+  fpFPSLimitAimPitch();
 
   // 4. Targets by pose and move.
   const float* v = d.speeds;
@@ -311,7 +323,10 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
   // 2. A rider sits on his carrier and goes where it goes.
   if (vehicle && vehicle->carrierId != 0) {
     vehVehicle* carrier = vehmainFindVehicle(vehicle->carrierId);
-    if (carrier && carrier->carrierId == 0 && vehicle->riderPosition != VEH_RIDER_STANDING) {
+    if (carrier && carrier->carrierId == 0 && vehicle->riderPosition == VEH_RIDER_STANDING) {
+      // A deck passenger goes where the deck goes, then walks on it as on the ground.
+      fpFPSPlaceOnCarrier(carrier, vehicle);
+    } else if (carrier && carrier->carrierId == 0) {
       vehPlaceRider(vehicle);
       fpFPSSetCarriedVelocity(carrier->velocity);
       fpFPSRideShake();
@@ -338,7 +353,8 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
   // 4-6. The ground under the probes; falling and landing.
   const double oldHeight = body->position[2];
   double ground = oldHeight;  // off the map the last ground height holds
-  probeGround(body->position, heading, t.stateFlags & FPS_ST_PRONE, &ground);
+  vehVehicle* deck = nullptr;
+  probeGround(body->position, heading, t.stateFlags & FPS_ST_PRONE, &ground, &deck);
   double fallSpeed = 0.0;
   body->position[2] = fallStep(block, oldHeight, ground, &fallSpeed);
 
@@ -347,6 +363,16 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
   model->velocity[1] = velocity[1];
   model->velocity[2] = -fallSpeed;
 
+  // 8. Standing on a vehicle, the soldier rides its deck; off it, he is his own again.
+  if (vehicle && deck && deck != vehicle) {
+    t.stateFlags &= ~FPS_ST_SWIMMING;
+    vehicle->riderPosition = VEH_RIDER_STANDING;
+    vehicle->carrierId = deck->id;
+    fpFPSCarrierOffset(deck, vehicle);
+  } else if (vehicle && vehicle->riderPosition == VEH_RIDER_STANDING) {
+    vehicle->carrierId = 0;
+    vehicle->riderPosition = 0;
+  }
   // 9. The word that shows the soldier to others.
   fpFPSPackAnimationWord();
   return 1;

@@ -40,6 +40,8 @@ float spin() {
 }  // namespace
 
 int fpLoadCasings() {
+  // The pool's model is registered once; its instances are made from it.
+  if (obMgrInstanceCount("shell") < 0) obMgrLoadModel("models\\shell.flt", 1);
   for (int i = 0; i < kCasings; ++i) {
     if (casings[i]) continue;
     OBJECT* root = obMgrNewInstance("shell");
@@ -126,6 +128,20 @@ int fpPlayObjectSound(const char* name, OBJECT* owner, float referenceDistance, 
 
 int fpPlaySoundAt(const char* name, int priorityClass, int playMode, const double* position, OBJECT* owner) {
   return fpStartSound(name, priorityClass, playMode, 0.0f, 0.0f, -102, position, owner, 0);
+}
+
+int fpPlayLoudSoundAt(const char* name, int priorityClass, int playMode, const double* position, OBJECT* owner) {
+  return fpStartSound(name, priorityClass, playMode, 0.0f, 0.0f, -102, position, owner, 1);
+}
+
+int fpPlayObjectSoundLoop(const char* name, OBJECT* owner, float referenceDistance, float maxDistance, void* data,
+                          fpSoundEndCallback endCallback) {
+  const int slot = fpStartSound(name, 1, 203, referenceDistance, maxDistance, -103, nullptr, owner, 0);
+  if (slot > 0) {
+    fxSoundSetCallbackData(slot, data);
+    fxSoundSetEndCallback(slot, endCallback);
+  }
+  return slot;
 }
 
 int fpPlayLandingSound(OBJECT* owner, int kind) {

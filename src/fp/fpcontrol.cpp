@@ -137,10 +137,11 @@ int controlHandler(int value, uint32_t functionCode, const imapHandlerInfo* info
 }  // namespace
 
 void fpFPSBindControls() {
-  for (uint32_t code = kFast; code <= kPrevWeapon; ++code) imapBindFunction(code, controlHandler);
-  for (uint32_t code = kWeapon0; code <= kVoiceJump; ++code) imapBindFunction(code, controlHandler);
+  // Kept through the seat change's unbinding: only the infantry key maps give these codes keys.
+  for (uint32_t code = kFast; code <= kPrevWeapon; ++code) imapSetFunctionHandler(code, controlHandler);
+  for (uint32_t code = kWeapon0; code <= kVoiceJump; ++code) imapSetFunctionHandler(code, controlHandler);
   for (uint32_t code : {uint32_t(kTorsoVertical), uint32_t(kTorsoHorizontal), uint32_t(kRangeDec), uint32_t(kRangeInc)})
-    imapBindFunction(code, controlHandler);
+    imapSetFunctionHandler(code, controlHandler);
 }
 
 int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo) {

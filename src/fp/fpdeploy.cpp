@@ -36,10 +36,9 @@ double elevationControl = 0.0, traverseControl = 0.0;
 
 // A horizontal segment from the body to a point ahead at a height below the eye: 1 on a hit.
 bool terrainProbe(const double from[3], const double to[3]) {
-  FLOAT64VECTOR origin{};
-  trnGetWorldOrigin(&origin);
-  const float a[3] = {float(from[0] - origin.x), float(from[1] - origin.y), float(from[2])};
-  const float b[3] = {float(to[0] - origin.x), float(to[1] - origin.y), float(to[2])};
+  float a[3], b[3];
+  fpWorldToRender(a, from);
+  fpWorldToRender(b, to);
   float point[3];
   OBJECT* object = nullptr;
   int triangle = 0;
@@ -254,31 +253,32 @@ void fpFPSUpdateSightElevation(int slot) {
   w.sightElevation = 0.0f;
 }
 
+namespace {
+
+// A deployed weapon's command: the value held so that value x k lies in [-negative, positive],
+// stored; the control is the scaled value against the limit on its own side (a zero limit gives 0).
+void deployedCommand(double value, double k, double positive, double negative, double* stored, double* control) {
+  double v = value;
+  if (k != 0.0) v = std::clamp(v * k, -negative, positive) / k;
+  *stored = v;
+  const double c = v * k;
+  *control = c >= 0.0 ? (positive != 0.0 ? c / positive : 0.0) : (negative != 0.0 ? c / negative : 0.0);
+}
+
+}  // namespace
+
 void fpFPSSetElevationCommand(float value) {
-  fpFPSTrooperState& t = trooper();
   const fpFPSTrooperData& d = fpFPSTrooper;
   if (currentData().weaponType == FPS_WEAPONTYPE_LTMORTAR) value = 0.0f;
-  const double k = d.axisFactor * d.verticalGain * d.horizontalGain;
-  const double up = d.elevationUpLimit, down = d.elevationDownLimit;
-  double v = value;
-  if (k != 0.0) v = std::clamp(v * k, -down, up) / k;
-  t.mortarElevation = v;
-  // Up is measured against the up limit, down against the down limit; a zero limit gives 0.
-  const double c = v * k;
-  elevationControl = c >= 0.0 ? (up != 0.0 ? c / up : 0.0) : (down != 0.0 ? c / down : 0.0);
+  deployedCommand(value, d.axisFactor * d.verticalGain * d.horizontalGain, d.elevationUpLimit, d.elevationDownLimit,
+                  &trooper().mortarElevation, &elevationControl);
 }
 
 void fpFPSSetTraverseCommand(float value) {
-  fpFPSTrooperState& t = trooper();
   const fpFPSTrooperData& d = fpFPSTrooper;
-  if (currentData().weaponType == FPS_WEAPONTYPE_LTMORTAR && t.throwStart != 0.0) return;
-  const double k = d.axisFactor * d.horizontalGain;
-  const double right = d.traverseRightLimit, left = d.traverseLeftLimit;
-  double v = value;
-  if (k != 0.0) v = std::clamp(v * k, -left, right) / k;
-  t.mortarTraverse = v;
-  const double c = v * k;
-  traverseControl = c >= 0.0 ? (right != 0.0 ? c / right : 0.0) : (left != 0.0 ? c / left : 0.0);
+  if (currentData().weaponType == FPS_WEAPONTYPE_LTMORTAR && trooper().throwStart != 0.0) return;
+  deployedCommand(value, d.axisFactor * d.horizontalGain, d.traverseRightLimit, d.traverseLeftLimit,
+                  &trooper().mortarTraverse, &traverseControl);
 }
 
 void fpFPSGetDeployedControls(double* elevation, double* traverse) {

@@ -2,6 +2,7 @@
 #include "fp/fplines.h"
 
 #include <cfloat>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +120,48 @@ bool staysInFolder(const char* name) {
     p = *end ? end + 1 : end;
   }
   return true;
+}
+
+}  // namespace fpdata
+
+namespace fpdata {
+
+const char* TextStore::add(const char* text) {
+  if (!text) return nullptr;
+  auto found = texts_.find(text);
+  if (found != texts_.end()) return found->c_str();
+  if (texts_.size() >= kMaxTexts) {
+    if (!warned_) std::printf("[fpdata] %s: more than %zu texts; the rest read as empty\n", what_, kMaxTexts);
+    warned_ = true;
+    return "";
+  }
+  return texts_.insert(text).first->c_str();
+}
+
+void TextStore::clear() {
+  texts_.clear();
+  warned_ = false;
+}
+
+TextStore& weaponTexts() {
+  static TextStore store("weapon files");
+  return store;
+}
+TextStore& trooperTexts() {
+  static TextStore store("trooper file");
+  return store;
+}
+TextStore& surfaceTexts() {
+  static TextStore store("surface files");
+  return store;
+}
+TextStore& tpsTexts() {
+  static TextStore store("third-person parameters");
+  return store;
+}
+TextStore& animationTexts() {
+  static TextStore store("first-person animation names");
+  return store;
 }
 
 }  // namespace fpdata

@@ -2,6 +2,9 @@
 // key/value text files (weapon files, trooper data, third-person parameters, surfaces).
 #pragma once
 
+#include <string>
+#include <unordered_set>
+
 #include <cstdint>
 
 #include "app/file.h"
@@ -43,5 +46,29 @@ int32_t toInt(const char* text);
 uint32_t toUnsigned(const char* text);
 // True when a file name taken from a data file stays inside the folder it is read from.
 bool staysInFolder(const char* name);
+
+// The texts read from one family of data files, owned here: each distinct text is kept once, a
+// store keeps at most kMaxTexts (further texts read as "" and are logged once), and clear()
+// forgets them all; the records that point into a store are reset before it is cleared.
+class TextStore {
+ public:
+  static constexpr size_t kMaxTexts = 4096;
+  explicit TextStore(const char* what) : what_(what) {}
+  const char* add(const char* text);
+  void clear();
+  size_t size() const { return texts_.size(); }
+
+ private:
+  const char* what_;
+  std::unordered_set<std::string> texts_;
+  bool warned_ = false;
+};
+// The stores of the weapon files, the trooper file, the surface files, the third-person
+// parameters and the first-person animation names.
+TextStore& weaponTexts();
+TextStore& trooperTexts();
+TextStore& surfaceTexts();
+TextStore& tpsTexts();
+TextStore& animationTexts();
 
 }  // namespace fpdata

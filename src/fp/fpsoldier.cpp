@@ -106,7 +106,8 @@ void fpFPSDeriveStateFlags() {
 
 void fpFPSKillTrooper() {
   fpInfantryBlock* block = localBlock;
-  if (block == nullptr) return;
+  const fpFPSBody* body = fpFPSLocalBody();
+  if (block == nullptr || body == nullptr || body->ml == nullptr) return;
   fpFPSTrooperState& t = fpFPSLocalTrooper;
   t.eyeHeightAtDeath = t.eyeHeightOffset;
   for (int& s : t.drawSwitches) s = 0;

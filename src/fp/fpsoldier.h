@@ -117,9 +117,10 @@ const fpFPSBody* fpFPSLocalBody();
 void fpFPSSetLocalBody(const fpFPSBody* body);
 
 // ---- the body on the ground ---------------------------------------------------------------------
-// Where the ground probes find the ground: the highest ground at world (x, y) below `top`
-// (metres) into *height; false when there is none (off the map).
-typedef bool (*fpFPSGroundSource)(double x, double y, double top, double* height);
+// Where the ground probes find the ground: the first surface below `top` at world (x, y) (metres)
+// into *height, and the live vehicle it belongs to (null for the ground and objects); false when
+// there is none (off the map).
+typedef bool (*fpFPSGroundSource)(double x, double y, double top, double* height, vehVehicle** vehicle);
 // Replaces the ground source (null: the loaded terrain).
 void fpFPSSetGroundSource(fpFPSGroundSource source);
 // The speed step: turning, target speeds by stance and move, acceleration; 1.
@@ -153,9 +154,6 @@ fpFPSWordFields fpFPSUnpackWord(uint32_t word);
 void fpFPSCasingTimer();
 // Throws a casing from the current first-person weapon's eject point (the delayed ejection).
 void fpFPSEjectDelayedShell();
-// Fills (1 when all 32 were made) and empties the pool of "shell" casings.
-int fpLoadCasings();
-void fpFreeCasings();
 // Throws one casing; 0, or 0x10001 when no effect object was free.
 int fpEjectCasing(const float axis[3], const float direction[3], const float baseVelocity[3],
                   const double position[3], float speed, int withModel, float size);
@@ -165,6 +163,10 @@ int fpStartSound(const char* name, int priorityClass, int playMode, float refere
 int fpPlayObjectSound(const char* name, OBJECT* owner, float referenceDistance, float maxDistance);
 int fpPlaySoundAt(const char* name, int priorityClass, int playMode, const double* position, OBJECT* owner);
 int fpPlayLandingSound(OBJECT* owner, int kind);
+int fpPlayLoudSoundAt(const char* name, int priorityClass, int playMode, const double* position, OBJECT* owner);
+typedef void (*fpSoundEndCallback)(void* data);
+int fpPlayObjectSoundLoop(const char* name, OBJECT* owner, float referenceDistance, float maxDistance, void* data,
+                          fpSoundEndCallback endCallback);
 // A parachutist touches the ground: the canopy goes, the soldier stands.
 void fpFPSParachuteLanding();
 
@@ -184,6 +186,10 @@ double fpFPSLookRate(int axis);
 // Places the arms skeleton in front of the eye; the last placement.
 void fpFPSPlaceArms();
 void fpFPSGetArmsPlacement(float matrix[16], float position[3]);
+// Turns a matrix about the deploy pivot by the sway (a mortar or machine gun on its rest).
+void fpFPSApplyDeployedSway(float m[16]);
+// The eye's lean segment the physics model tests against walls; 0 unless leaning.
+int fpFPSGetLeanEyeOffset(double start[3], double end[3]);
 // The muzzle frame of the current weapon (4x4, translation the muzzle point in the body frame); 1.
 int fpFPSGetMuzzleFrame(OBJECT* model, float out[16]);
 // The world matrix of the current weapon model's eject point; 0 without one.
@@ -197,8 +203,9 @@ void fpFPSKillTrooper();
 // The infantry control handler (value 0/1 for keys, -1000..1000 for axes; bindingInfo the keymap
 // type of the binding, 3 for key-delta axes). Returns 1.
 int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo);
-// Binds the soldier's control codes (movement, stance, weapons, voice commands, torso axes, sight
-// range) to the control handler in the input mapping.
+// Attaches the control handler to the soldier's control codes (movement, stance, weapons, voice
+// commands, torso axes, sight range) in the input mapping, for good: a seat change's unbinding
+// keeps it.
 void fpFPSBindControls();
 // Starts a voice command or gesture by its word (first four characters count).
 void fpFPSStartEmote(const char* name, const char* targetName, int force);
@@ -214,6 +221,12 @@ int fpFPSSelectWeaponState();
 int fpFPSFireReady();
 // Fires what is due through the ballistics; 1 in the low word, the sound play mode in the high.
 int fpFPSFireStep(mlVEHICLE* model);
+// The ammunition box and the repair kit, used along the muzzle (world point, ballistics frame):
+// the soldier offered rounds (his handle's low word) or the class of the mended object; 0 none.
+int fpFPSResupplyTest(mlVEHICLE* model, const double muzzle[3], const float frame[16]);
+int fpFPSBridgeRepair(mlVEHICLE* model, const double muzzle[3], const float frame[16]);
+// World metres to the renderer's frame (minus the world origin, height down).
+void fpWorldToRender(float out[3], const double in[3]);
 // Stops the looping sound of a burst weapon.
 void fpFPSStopBurstSound();
 // Clears the recycle and fire requests and plays the weapon's recycle sound (the RECYCLE state).
@@ -255,6 +268,9 @@ void fpCaptureSendReport(const DorvObjectId& object, uint32_t value);
 // The progress call of the capture view's script for a progress 0..1, the (escaped) target name
 // and the reply's popup words; at most 127 characters.
 std::string fpFPSCaptureProgressScript(double progress, const char* name, uint32_t option, uint32_t mode);
+// The first seven words of a table-contact reply: timed flag, object id (two words), report value,
+// capture seconds, popup option and mode.
+void fpFPSTableContactWords(const CLIENT_TABLE_CONTACT& reply, uint32_t words[7]);
 // Runs the progress script of the capture view.
 void fpFPSUpdateCaptureProgress(double progress);
 // The capture step of the infantry frame: the 1 m rule, the timed progress and the report.
@@ -311,8 +327,19 @@ int fpFPSSetRiding(int on);
 mlVEHICLE* fpFPSCarrierOffset(const vehVehicle* carrier, vehVehicle* rider);
 // The rider's world placement from his placement relative to the carrier.
 void fpFPSPlaceOnCarrier(const vehVehicle* carrier, vehVehicle* rider);
-// The legs model while seated (1) or none (0).
+struct gr2Model;
+// Replaces a texture of a model by another, both named in the texture table; the number replaced.
+int fpFPSReplaceTexture(gr2Model* model, const char* from, const char* to);
+// The legs model while seated (1) or none (0); whether they are shown; the legs and arms meshes.
 void fpFPSShowLegs(int on);
+int fpFPSLegsShown();
+struct gr2Model;
+gr2Model* fpFPSLegsModel();
+gr2Model* fpFPSArmsMesh();
+// The local soldier's draw-time step: the weapon frame, the first-person models' animations and,
+// in the first person, their drawing; the packed word goes to his third-person model. 1, or 0
+// when the weapon frame or a draw fails.
+int fpFPSUpdateModels(OBJECT* model, int firstPerson);
 // Sets the normalised aim pitch of the third-person model from the weapon's pitch (degrees).
 void fpFPSSetThirdPersonAimPitch(double pitch);
 // Recomputes a slot weapon's sight elevation (-1: the current slot).

@@ -17,6 +17,8 @@
 #include "fp/fpweapon.h"
 #include "gr2/gr2layer.h"
 #include "ml/mlrecords.h"
+#include "fx/snd.h"
+#include "ogl/pi.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "veh/vehicle.h"
@@ -27,7 +29,6 @@ namespace {
 
 constexpr int kRows = 16;
 constexpr int kSlots = 10;
-constexpr int kLineChars = 63;          // a crew loadout line is read this far
 constexpr int kMaxLoadoutFile = 65536;  // larger crew loadout files are refused
 constexpr uint32_t kOwnSoldierMark = 0x200000;
 
@@ -135,58 +136,12 @@ void releaseAllModels() {
   fpFPSCurrentModels = fpFPSModelSet{};
 }
 
-// One count token of a crew loadout line: a decimal number (0 for text that is none), kept within
-// the signed 16-bit range so a large count cannot wrap into "unlimited".
-int16_t countOf(const char* token) {
-  const long value = std::strtol(token, nullptr, 10);
-  return int16_t(std::clamp(value, -32768L, 32767L));
-}
-
-// Applies one line to the first weapon of its row; false when the line is not of the form used.
-bool applyLoadoutLine(const char* line, weapWeapon* first) {
-  char counts[kLineChars + 1];
-  int number = 0;
-  if (std::sscanf(line, "%63s %d", counts, &number) != 2) return false;
-  int j = 0;
-  for (char* token = counts; token && j < 4; ++j) {
-    char* comma = std::strchr(token, ',');
-    if (comma) *comma = '\0';
-    const int16_t value = countOf(token);
-    first->roundsLoaded[j] = value;
-    first->roundsCapacity[j] = uint16_t(std::max<int16_t>(value, 0));
-    token = comma ? comma + 1 : nullptr;
-  }
-  return true;
-}
-
 // The soldier's vehicle type, or null.
 const vehType* typeOf(const vehVehicle* vehicle) { return vehicle ? vehicle->type : nullptr; }
 
 }  // namespace
 
 // ---- the crew loadout file ---------------------------------------------------------------------------
-
-int fpFPSReadCrewLoadout(const char* text, size_t length, weapWeapon* rows, weaponType* const rowTypes[16]) {
-  if (!text || !rows) return 0;
-  size_t at = 0;
-  int row = 0;
-  // Lines are read 63 characters at a time: the rest of a longer line counts as the next line.
-  while (at < length && row < kRows) {
-    char line[kLineChars + 1];
-    size_t n = 0;
-    while (at < length && n < size_t(kLineChars) && text[at] != '\n') {
-      const char c = text[at++];
-      line[n++] = c ? c : ' ';
-    }
-    if (at < length && text[at] == '\n') ++at;  // a terminator right after a full line still ends it
-    line[n] = '\0';
-    weapWeapon* first = &rows[row * 4];
-    if (rowTypes && rowTypes[row]) weapWeaponSetType(first, rowTypes[row]);
-    applyLoadoutLine(line, first);
-    ++row;
-  }
-  return row;
-}
 
 int fpFPSCreateInfantryBlock(vehVehicle* vehicle) {
   if (!vehicle || !vehicle->ml) return 0;
@@ -297,6 +252,21 @@ void fpFPSSetupWeaponSight(int weapon) {
 
 void fpFPSSwitchModels(int weapon) { makeCurrent(weapon); }
 
+int fpFPSReplaceTexture(gr2Model* model, const char* from, const char* to) {
+  const int old = named(from) ? piFindTexture(from) : -1;
+  const int replacement = named(to) ? piFindTexture(to) : -1;
+  if (old < 0 || replacement < 0) return 0;
+  int count = 0;
+  int* textures = gr2GetModelTextures(model, &count);
+  int replaced = 0;
+  for (int i = 0; textures && i < count; ++i)
+    if (textures[i] == old) {
+      textures[i] = replacement;
+      ++replaced;
+    }
+  return replaced;
+}
+
 void fpFPSBeginRecycle() {
   fpFPSTrooperState& t = trooper();
   t.stateFlags &= ~FPS_ST_RECYCLE;
@@ -319,6 +289,8 @@ void fpFPSShowLegs(int on) {
 }
 
 int fpFPSLegsShown() { return legsShown ? 1 : 0; }
+gr2Model* fpFPSLegsModel() { return models.legs; }
+gr2Model* fpFPSArmsMesh() { return models.armsMesh; }
 
 // ---- set-up and release ---------------------------------------------------------------------------------
 
@@ -348,6 +320,11 @@ void setupSoldier(vehVehicle* vehicle) {
 
   for (int k = 0; k < 4; ++k) {
     fpFPSWeaponData& w = dataOf(d.slotWeapons[k]);
+    weapWeapon* first = vehicle ? &vehicle->weapons[k][0] : nullptr;
+    if (first && w.firepointDisplacement != 0.0f) first->muzzleSetback = w.firepointDisplacement;
+    for (const char* sound : {w.reloadSound, w.reload2Sound, w.reload3Sound, w.recycleSound, w.rgReloadSound,
+                              w.deploySound, w.undeploySound, w.sightAdjustSound})
+      if (named(sound)) snCacheLoad(sound);
     if (w.numConvDists > 0) {
       w.convergenceIndex = 0;
       for (int i = 0; i < w.numConvDists; ++i)
@@ -412,6 +389,12 @@ int fpFPSLoadModels(vehVehicle* vehicle) {
   models.skeleton = loadModel("FPS\\fullskeleton", nullptr);
   models.armsMesh = loadModel(armsMeshOf(t.infantryKind), models.skeleton);
   models.legs = loadModel(legsOf(t.infantryKind), nullptr);
+  // A parachutist with his pack wears the parachutist's torso.
+  if (t.infantryKind >= BRITISH_PARA_PACK && t.infantryKind <= FRENCH_PARA_PACK && models.armsMesh) {
+    gr2Model* maps = loadModel("FPS\\arms\\replacement_arms_maps", nullptr);
+    fpFPSReplaceTexture(models.armsMesh, fpFPSTorsoMeshes[t.infantryKind], fpFPSParaTorsoMeshes[t.infantryKind]);
+    releaseModel(maps);
+  }
   // 5. The models and animations of every carried weapon.
   for (int k = 0; k < kSlots; ++k) {
     const int w = validWeapon(fpFPSTrooper.slotWeapons[k]);
@@ -424,12 +407,15 @@ int fpFPSLoadModels(vehVehicle* vehicle) {
   // 8. Its attachment: without the models it cannot hang on the arms, which is no reason to stop.
   if (!fpFPSAttachWeapon(t.weapon) && fpFPSCurrentModels.weapon)
     std::printf("fpFPSLoadModels: fpFPSAttachWeapon failed %d\n", t.weapon);
-  // The soldier's keys reach his control handler (a seat's control rows, bound when the player
-  // takes it, replace these bindings code by code).
+  // The soldier's keys reach his control handler.
   fpFPSBindControls();
+  // The current weapon is in hand from the start (the body's first step would take it too).
+  t.currentWeaponInstance = fpFPSSlotInstance(fpFPSTrooper.currentSlot);
   // 9. The weapon idles; the soldier is live.
   fpFPSPlayWeaponAnimation(validWeapon(t.weapon), IDLE, -1.0f, -1.0f);
   fpFPSTrooper.active = 1;
+  std::printf("[fpFPSLoadModels] soldier of kind %d set up with weapon %d in slot %d\n", t.infantryKind, t.weapon,
+              fpFPSTrooper.currentSlot);
   return 1;
 }
 
@@ -439,6 +425,7 @@ int fpFPSReleaseBody(mlVEHICLE* model) {
   if (block && block == fpFPSLocalBlock()) {
     fpFPSTrooperState& t = trooper();
     t.weaponState = IDLE;
+    fpFPSSetRiding(0);
     t.stateFlags = FPS_ST_STILL | FPS_ST_STAND;
     t.auxFlags = 0;
     t.controlWord = 0;
@@ -446,6 +433,7 @@ int fpFPSReleaseBody(mlVEHICLE* model) {
     fpFPSCloseCapture();
     fpFPSStopWeaponAnimations();
     releaseAllModels();
+    fpFPSStopBurstSound();
     t.currentWeaponInstance = nullptr;
     fpFPSTrooper.active = 0;
     fpFPSSetLocalBlock(nullptr);

@@ -398,6 +398,7 @@ void fpFPSPlaceArms() {
     preRotate(m, 0, -(t.aimPitch + t.positiveHeadPitch + lookRates[0] - pitch - d.muzzleRiseAccumulators[0]));
   }
   preTranslate(m, 0.0, 0.0, -1.7);
+  if (staticDeployed()) fpFPSApplyDeployedSway(m);
   armsPosition[0] = float(m[3] + x + d.leanOffset);
   armsPosition[1] = float(m[7] + (riding ? d.riderEyeOffset : 0.0f));
   armsPosition[2] = float(m[11] + t.eyeHeightOffset + y + d.leanHeight);
@@ -474,4 +475,26 @@ void fpFPSEjectDelayedShell() {
 int fpFPSGetEjectPoint(OBJECT* model, float out[16], int firstPerson) {
   if (!firstPerson) return 0;
   return fpFPSCurrentModels.weapon && gr2GetBoneWorldMatrix(fpFPSCurrentModels.weapon, "ejectpoint", out) ? 1 : 0;
+}
+
+void fpFPSApplyDeployedSway(float m[16]) {
+  float pivot[3];
+  fpFPSGetDeployPivot(pivot);
+  float yaw = 0, pitch = 0;
+  fpFPSComputeSway(nullptr, nullptr, &yaw, &pitch);
+  preTranslate(m, pivot[0], pivot[1], pivot[2]);
+  preRotate(m, 2, yaw);
+  preRotate(m, 0, pitch);
+  preTranslate(m, -pivot[0], -pivot[1], -pivot[2]);
+}
+
+int fpFPSGetLeanEyeOffset(double start[3], double end[3]) {
+  const fpFPSTrooperState& t = trooper();
+  if (!(t.auxFlags & (FPS_AUX_LEAN_LEFT | FPS_AUX_LEAN_RIGHT))) return 0;
+  const double eye = 1.7 + t.eyeHeightOffset;
+  start[0] = 0.0, start[1] = 0.0, start[2] = eye;
+  end[0] = 2.0 * fpFPSTrooper.leanOffsetTarget;
+  end[1] = 0.0;
+  end[2] = eye + 2.0 * fpFPSTrooper.leanHeightTarget;
+  return 1;
 }

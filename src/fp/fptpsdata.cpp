@@ -8,7 +8,6 @@
 
 #include "fp/fpdata.h"
 #include "fp/fplines.h"
-#include "str/str.h"
 
 fpTPSSurfaceSound fpTPSSurfaceSounds[TPS_NUM_SURFACES];
 fpTPSParamsRecord fpTPSParams;
@@ -63,9 +62,9 @@ bool hasPrefix(const char* text, const char* prefix) { return strncasecmp(text, 
 
 void setSlot(fpTPSSurfaceSound& surface, int index, Target target, const char* value) {
   switch (target) {
-    case kSound: surface.sound[index] = strpoolAdd(value); break;
-    case kLeftStep: surface.stepSound[index][0] = strpoolAdd(value); break;
-    case kRightStep: surface.stepSound[index][1] = strpoolAdd(value); break;
+    case kSound: surface.sound[index] = fpdata::surfaceTexts().add(value); break;
+    case kLeftStep: surface.stepSound[index][0] = fpdata::surfaceTexts().add(value); break;
+    case kRightStep: surface.stepSound[index][1] = fpdata::surfaceTexts().add(value); break;
     case kHalfDistance: surface.soundHalfDistance[index] = fpdata::toFloat(value); break;
     case kMaxDistance: surface.soundMaxDistance[index] = fpdata::toFloat(value); break;
   }
@@ -75,7 +74,7 @@ void surfaceLine(fpTPSSurfaceSound& surface, const char* key, const char* value)
   if (hasPrefix(key, "fps")) {
     for (int i = 0; i < 6; ++i) {
       if (strcasecmp(key + 3, kFpsSuffixes[i]) == 0) {
-        surface.fpsSounds[i] = strpoolAdd(value);
+        surface.fpsSounds[i] = fpdata::surfaceTexts().add(value);
         return;
       }
     }
@@ -132,6 +131,7 @@ int fpTPSWeaponClassGroup(int weaponClass) {
 
 int fpTPSLoadParams() {
   std::memset(static_cast<void*>(&fpTPSParams), 0, sizeof fpTPSParams);
+  fpdata::tpsTexts().clear();
   return fpdata::eachKeyValue("vehicles\\ground\\groundman\\tpsData.txt", [](char*, const char* key,
                                                                               const char* value) {
     if (strcasecmp(key, "boneLoc") == 0) {
@@ -142,7 +142,7 @@ int fpTPSLoadParams() {
       return;
     }
     if (strcasecmp(key, "waterSound") == 0) {
-      fpTPSParams.waterSound = strpoolAdd(value);
+      fpTPSParams.waterSound = fpdata::tpsTexts().add(value);
       return;
     }
     for (const ParamKey& known : kParamKeys) {
@@ -158,12 +158,13 @@ void fpTPSSetDeathSounds() {
   for (int i = 0; i < 10; ++i) {
     char name[64];
     std::snprintf(name, sizeof name, "sounds\\troop\\tps_death\\tps_death_%d.wav", i + 1);
-    fpTPSParams.deathSounds[i] = strpoolAdd(name);
+    fpTPSParams.deathSounds[i] = fpdata::tpsTexts().add(name);
   }
 }
 
 int fpTPSLoadSurfaces() {
   std::memset(static_cast<void*>(fpTPSSurfaceSounds), 0, sizeof fpTPSSurfaceSounds);
+  fpdata::surfaceTexts().clear();
   int read = 0;
   for (int n = 0; n < TPS_NUM_SURFACES; ++n) {
     char path[64];

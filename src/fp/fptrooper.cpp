@@ -7,7 +7,6 @@
 
 #include "fp/fpdata.h"
 #include "fp/fplines.h"
-#include "str/str.h"
 
 fpFPSTrooperData fpFPSTrooper;
 const char* fpFPSTorsoMeshes[NUM_INFANTRY_TYPES];
@@ -192,7 +191,7 @@ int fpFPSLoadTrooperData() {
                break;
              case kF32: at<float>(known->offset) = fpdata::toFloat(value); break;
              case kF64: at<double>(known->offset) = double(fpdata::toFloat(value)); break;
-             case kText: at<const char*>(known->offset) = strpoolAdd(value); break;
+             case kText: at<const char*>(known->offset) = fpdata::trooperTexts().add(value); break;
            }
          })
              ? 1
@@ -206,6 +205,9 @@ void fpFPSLoadData() {
     w.speedMultiplier = w.unaimedDispersionMod = w.controlability = 1.0f;
     w.weaponMoveMultiplier = w.weaponHeartMultiplier = w.weaponBreathMultiplier = w.weaponPoseMultiplier = 1.0f;
   }
+  // The texts of the records about to be reset go with them.
+  fpdata::weaponTexts().clear();
+  fpdata::trooperTexts().clear();
   // First-person animation names (emptied and filled).
   fpFPSSetupAnimNames();
 

@@ -8,7 +8,6 @@
 
 #include "fp/fpdata.h"
 #include "fp/fplines.h"
-#include "str/str.h"
 
 fpFPSWeaponData fpFPSWeaponDataTable[NUM_WEAPONS];
 
@@ -115,11 +114,11 @@ void apply(fpFPSWeaponData* record, const Field& field, const char* value) {
         flags &= ~field.bit;
       break;
     }
-    case kText: at<const char*>(record, field.offset) = strpoolAdd(value); break;
+    case kText: at<const char*>(record, field.offset) = fpdata::weaponTexts().add(value); break;
     case kModel: {
       char model[256];
       std::snprintf(model, sizeof model, "FPS\\%s", value);
-      at<const char*>(record, field.offset) = strpoolAdd(model);
+      at<const char*>(record, field.offset) = fpdata::weaponTexts().add(model);
       break;
     }
   }

@@ -172,25 +172,72 @@ bool completeSwitch() {
 }
 
 // Step 22: what a finished reload, recycle or throw leads to; true when the state stays.
+// Moves the weapon to another reload state and plays it.
+void playState(int state) {
+  fpFPSTrooperState& t = trooper();
+  fpFPSStopWeaponAnimations();
+  fpFPSPlayWeaponAnimation(validWeapon(t.weapon), state, -1.0f, -1.0f);
+  t.weaponState = state;
+}
+
 bool finishAnimation(int* state) {
   fpFPSTrooperState& t = trooper();
-  const fpFPSWeaponData& w = currentData();
+  fpFPSWeaponData& w = currentData();
   weapWeapon* instance = currentInstance();
   const int ws = t.weaponState;
+  const int weapon = validWeapon(t.weapon);
   if (!isOneOf(ws, {RELOAD, RECYCLE, RELOAD2, RELOAD3, THROW, DEPLOYED_RELOAD})) return false;
   const int type = w.weaponType;
+  const double now = nowSeconds();
   if ((type == FPS_WEAPONTYPE_SATCHEL || type == FPS_WEAPONTYPE_GRENADE) && ws != THROW) {
+    // The next charge is in hand once the throw's delay has passed (then ordinary handling goes on).
+    if (instance && instance->nextFireTime != 0.0 && now - instance->nextFireTime <= w.fireDelay) return true;
+    if (instance) instance->nextFireTime = 0.0;
+    t.drawSwitches[1] = w.clipBullets > 0 ? 1 : 0;
     t.stateFlags &= ~FPS_ST_RELOADING;
-    return true;
+    *state = IDLE;
+    return false;
   }
   if (type == FPS_WEAPONTYPE_GRENADE) {
     if (animationComplete()) fpFPSRequestReload();
     return true;
   }
   if (type == FPS_WEAPONTYPE_LTMORTAR) return true;
+  // Revolvers and the breech-loaded rifle grenades load a round at a time.
+  const bool roundByRound = type == FPS_WEAPONTYPE_REVOLVER || weapon == RG_VB || weapon == LEBELMLE;
+  if (roundByRound && isOneOf(ws, {RELOAD, RELOAD2, RELOAD3})) {
+    if (!animationComplete()) return true;
+    const int slot = fpFPSGetSelectedAmmoSlot();
+    const int spare = instance ? instance->roundsLoaded[slot] : 0;
+    const int capacity = instance && instance->type ? instance->type->NumRoundsInClip : 0;
+    const int target = spare < 0 ? capacity : std::min(capacity, spare);
+    if (ws == RELOAD) {
+      playState(w.clipBullets < target ? RELOAD2 : RELOAD3);
+      return true;
+    }
+    if (ws == RELOAD2) {
+      if (spare == -1) {
+        w.clipBullets = capacity;
+      } else {
+        ++w.clipBullets;
+      }
+      playState(w.clipBullets < target ? RELOAD2 : RELOAD3);
+      return true;
+    }
+    // The last one in: ordinary handling goes on (the state would otherwise stay in RELOAD3).
+    if (instance) instance->nextFireTime = 0.0;
+    t.stateFlags &= ~FPS_ST_RELOADING;
+  }
+  if ((gameloopTime - fpFPSTrooper.lastShotTime) > 500) t.drawSwitches[0] = 1;
   if (!animationComplete()) return true;
   t.stateFlags &= ~(FPS_ST_RECYCLE | FPS_ST_RELOADING);
   if ((ws == RELOAD || ws == DEPLOYED_RELOAD) && instance) instance->nextFireTime = 0.0;
+  if (ws == DEPLOYED_RELOAD && w.weaponType == FPS_WEAPONTYPE_RIFLE && w.auxFitted && (t.stateFlags & FPS_ST_DEPLOYED))
+    w.auxAltConnect = 1;
+  if (weapon == BOYSMK1) {
+    fpFPSDetachWeapon(weapon);
+    fpFPSAttachWeapon(weapon);
+  }
   *state = IDLE;
   return false;
 }
@@ -526,7 +573,15 @@ int fpFPSFireStep(mlVEHICLE* model) {
   frame[12] = frame[13] = frame[14] = 0.0f;
   // 2. The ammunition box and the repair kit are used, not fired.
   const int weapon = validWeapon(t.weapon);
-  if (weapon == AMMO || weapon == BRIDGE_REPAIR) return 1;
+  const double muzzlePoint[3] = {at.x, at.y, at.z};
+  if (weapon == AMMO) {
+    if (t.resupplyTarget == 0) fpFPSResupplyTest(model, muzzlePoint, frame);
+    return 1;
+  }
+  if (weapon == BRIDGE_REPAIR) {
+    fpFPSBridgeRepair(model, muzzlePoint, frame);
+    return 1;
+  }
   // 3. Fire.
   const double velocity[3] = {0.0, 0.0, 0.0};
   double recoil[3] = {0.0, 0.0, 0.0};
@@ -541,7 +596,7 @@ int fpFPSFireStep(mlVEHICLE* model) {
     const char* sound = rowSound(body->vehicle, fpFPSTrooper.currentSlot);
     if (sound && !(burst && burstSound > 0)) {
       const double p[3] = {at.x, at.y, at.z};
-      const int slot = fpStartSound(sound, 8, burst ? 201 : 200, 0.0f, 0.0f, -102, p, body->model, 1);
+      const int slot = fpPlayLoudSoundAt(sound, 8, burst ? 201 : 200, p, body->model);
       if (burst) burstSound = slot > 0 ? slot : 0;
     }
     mode = burst ? 201 : 200;

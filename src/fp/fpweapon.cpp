@@ -4,10 +4,12 @@
 #include "fp/fpweapon.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/gameloop.h"
+#include "base/fastroot.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fx/fx.h"
@@ -256,6 +258,7 @@ void fpFPSStartReload() {
   if (data.weaponType == FPS_WEAPONTYPE_LTMORTAR) return;
 
   fpFPSStopWeaponAnimations();
+  std::printf("[fpFPSStartReload] weapon %d reloads\n", weapon);
   t.weaponState = (t.stateFlags & FPS_ST_DEPLOYED) ? DEPLOYED_RELOAD : RELOAD;
   fpFPSPlayWeaponAnimation(weapon, t.weaponState, -1.0f, -1.0f);
   t.auxFlags &= ~FPS_AUX_RELOAD_WAIT;
@@ -335,13 +338,8 @@ void fpFPSCheckSupplyArea(mlVEHICLE* model) {
   if (now - lastSupplyCheck < kSupplyCheckMs) return;
   const double dx = localBody.position[0] - t.resupplyAnchor[0];
   const double dy = localBody.position[1] - t.resupplyAnchor[1];
-  // A square root good to a few per cent: halve the exponent of the float's bits.
-  const float s = float(dx * dx + dy * dy);
-  int32_t bits;
-  std::memcpy(&bits, &s, sizeof bits);
-  bits = ((bits - 0x3F800000) >> 1) + 0x3F800000;
-  float d;
-  std::memcpy(&d, &bits, sizeof d);
+  // A square root good to a few per cent is enough for an area check.
+  const float d = mathFastSqrt(float(dx * dx + dy * dy));
   const float radius = fpFPSTrooper.supplyRadius;
   if (d > radius) {
     uiGameEvent(6, nullptr);

@@ -47,6 +47,12 @@ void gr2ClearModelAttachment(gr2Model* model);
 // Shows or hides the first mesh of that name (ignoring case).
 void gr2SetMeshVisible(gr2Model* model, const char* mesh, int visible);
 
+// Advances the model's animations to the current game time (with its events when asked).
+void gr2UpdateModel(gr2Model* model, int withEvents);
+// Collects the animation events of the model's controls (before an update without them).
+void gr2CollectAnimationEvents(gr2Model* model);
+// Draws the model; 1, or 0 when the draw fails.
+int gr2DrawModel(gr2Model* model);
 // Places a model: its rotation (4x4, row-major) and position.
 void gr2SetModelRotation(gr2Model* model, const float matrix[16]);
 void gr2SetModelPosition(gr2Model* model, const float position[3]);

@@ -23,8 +23,12 @@ extern "C" {
 #include "lua/uihooks.h"
 #include "ml/ml.h"
 #include "rn/rn.h"
+#include "trn/trn.h"
+#include "ui/chat.h"
+#include "ui/dot.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
+#include "veh/vehtype.h"
 
 namespace {
 
@@ -266,14 +270,19 @@ int gameSendChat(lua_State* L) {
   const char* text = lua_isstring(L, 1) ? lua_tostring(L, 1) : nullptr;
   if (!rnOnline || !text || !*text)
     return giveBack(L);
-  if (uiIsDotCommand(text) && uiRunDotCommand(text) <= 0)
+  if (uiIsDotCommandUtf8(text) && uiDotCmdDispatchUtf8(text) <= 0)
     return 0;
-  uint8_t mask = 0;
-  for (int slot = 0; slot < 6; ++slot)
-    if (uiChatChannelType(slot) != 0)
-      mask |= uint8_t(1u << slot);
-  GameClient::Instance()->SendChatText(mask, text);
+  // The line goes where the player's own typed lines go: the channels it transmits on.
+  GameClient::Instance()->SendChatText(uiChatTransmitMask(), text);
   return giveBack(L);
+}
+
+// The strategic object argument, or null when the argument is not one (no error is raised).
+const StratDB::StratObject* stratObjectArg(lua_State* L, int index) {
+  tolua_Error err;
+  if (lua_isnoneornil(L, index) || !tolua_isusertype(L, index, "const StratDB::StratObject", 0, &err))
+    return nullptr;
+  return static_cast<const StratDB::StratObject*>(tolua_tousertype(L, index, nullptr));
 }
 
 // The vehicle type argument, or null when the argument is not one (no error is raised).
@@ -291,8 +300,10 @@ int gameSpawn(lua_State* L) {
     return 1;
   }
   mlSetSpawnObject(0, 0, -1, 1);
-  // The strategic object's spawn point needs the interface's spawn-point search, which takes
-  // the type's category; until both are offered the vehicle comes at the default spawn point.
+  // A strategic object's spawn point for the type's category, when it has one.
+  if (const StratDB::StratObject* at = stratObjectArg(L, 2))
+    if (const StratDB::StratObject* spawn = uiFindSpawnPoint(at, type->Type))
+      mlSetSpawnObject(spawn->supercellX, spawn->supercellY, spawn->id, 1);
   const unsigned char spawnData[16] = {};
   vehcommRequestVehicle(vehTypeRequestWord(type), spawnData);
   lua_pushboolean(L, 1);
@@ -309,9 +320,10 @@ int gameSpawnAt(lua_State* L) {
   }
   double x = numberArg(L, 2), y = numberArg(L, 3), z = numberArg(L, 4);
   if (rnOnline) {
-    // The online request carries the type's weapon identity, which the vehicle layer does not
-    // offer yet: nothing is sent.
-    lua_pushboolean(L, 0);
+    // Online the host places the vehicle: the client asks for the type at the position.
+    const double position[3] = {x, y, z};
+    GameClient::Instance()->SpawnAtPosition(type->WeaponSpec, position);
+    lua_pushboolean(L, 1);
     return 1;
   }
   mlSetSpawnObject(0, 0, -1, 1);

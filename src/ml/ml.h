@@ -109,9 +109,18 @@ bool mlIsWaterFactor(double factor);
 // The vehicle category (VEH_TYPE_) of the player's vehicle model last stepped; 0 for none.
 int mlLocalVehicleCategory();
 
+// ---- ammunition ----
+struct weapWeapon;
+// Reads the ammunition list file "vehicles\ammo\<name>" into ammunition slot 0..3 of a weapon:
+// the slot's types are replaced by the types named on its lines (at most eight). 0, or 1 for a
+// null weapon or name, a slot out of range, a name that leaves the folder (".." or a leading
+// separator, logged) or a file that cannot be opened.
+int mlReadAmmoFile(weapWeapon* weapon, const char* name, int slot);
+
 // ---- used by the infantry controls (declared for the infantry module) ------------------------
 // The key map's infantry flag, set by the key-map loader.
 int mlGetInfantryKeyFlag();
+void mlSetInfantryKeyFlag(int on);
 // The mouse-look toggle of the input mapping.
 int mlGetMouseLook();
 
@@ -137,14 +146,18 @@ void mlShiftModelHeight(mlVEHICLE* model, double metres);
 // ---- what the persona reads of and asks of the player's physics model ------------------------
 // (declared for the persona; the physics model defines them)
 struct OBJECT;
-// Shows the cockpit parts of a crew position (position + 1).
-void mlSelectCrewPositionView(OBJECT* root, int position);
-// Shows the exterior parts and hides the cockpit.
-void mlShowExterior(OBJECT* root);
+// Shows the cockpit parts of a crew position (position + 1) and hides the exterior; 0.
+int mlSelectCrewPositionView(OBJECT* root, int position);
+// Shows the exterior parts ("extern") and hides the cockpit ("vcpit"); 0.
+int mlShowExterior(OBJECT* root);
 // Clears the per-vehicle view state (a new vehicle).
 void mlResetViewState();
-// Per-tick update of the own vehicle's model from the physics state.
+// Per-tick update of the own vehicle's model from the physics state: its placement
+// (mlPlaceObject) and its joints (mlApplyControlDofs).
 void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root);
+// Places an object's tree at a world position (metres, altitude up) with an attitude (roll,
+// pitch, yaw as the model exports them; null for none); 0.
+int mlPlaceObject(OBJECT* object, const double position[3], const double attitude[3]);
 // Refreshes the weapon selection after a crew-position switch.
 void mlRefreshPositionWeapons();
 // The model's crew-position value (0 any, 1 the driver or pilot, 2 the second crewman).

@@ -9,6 +9,7 @@
 
 #include "fx/fx.h"
 #include "ml/mlrecords.h"
+#include "ml/mlvars.h"
 
 namespace {
 
@@ -183,8 +184,16 @@ double blanking(const mlAIRFOIL_COMPONENT* a, const WorldPosition_m& v)
 
 } // namespace
 
-void mlSetLeftSlat(double position) { leftSlat = position; }
-void mlSetRightSlat(double position) { rightSlat = position; }
+void mlSetLeftSlat(double position)
+{
+    leftSlat = position;
+    mlSetControlValue(mlControlIdOf("lslot"), 0, float(position));
+}
+void mlSetRightSlat(double position)
+{
+    rightSlat = position;
+    mlSetControlValue(mlControlIdOf("rslot"), 0, float(position));
+}
 double mlGetLeftSlat() { return leftSlat; }
 double mlGetRightSlat() { return rightSlat; }
 

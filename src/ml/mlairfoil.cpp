@@ -49,7 +49,7 @@ struct AirfoilReader : mlSectionFile, mlSectionVisitor {
     void allocate(int count) override
     {
         list->count = uint32_t(count);
-        list->defs = count > 0 ? static_cast<mlAIRFOIL_DEF*>(memAlloc(count * int(sizeof(mlAIRFOIL_DEF)))) : nullptr;
+        list->defs = count > 0 ? static_cast<mlAIRFOIL_DEF*>(memAlloc(mlArrayBytes(count, sizeof(mlAIRFOIL_DEF)))) : nullptr;
     }
     void section(int index, const char* name) override { mlCopyName(list->defs[index].name, name); }
     void key(int index, const char* key, char* value) override

@@ -86,7 +86,7 @@ struct ComponentReader : mlSectionFile, mlSectionVisitor {
     void allocate(int count) override
     {
         capacity = count;
-        list->components = count > 0 ? static_cast<mlCOMPONENT*>(memAlloc(count * int(sizeof(mlCOMPONENT)))) : nullptr;
+        list->components = count > 0 ? static_cast<mlCOMPONENT*>(memAlloc(mlArrayBytes(count, sizeof(mlCOMPONENT)))) : nullptr;
         list->count = 0;  // grows as sections are read, so look-ups see the earlier ones only
     }
     void section(int index, const char* name) override
@@ -211,8 +211,13 @@ struct ComponentReader : mlSectionFile, mlSectionVisitor {
         case ML_COMP_GEAR:
             mlParseGearKey(static_cast<mlGEAR*>(c.typeRecord), key, value, list, &c);
             break;
+        case ML_COMP_WEAPONMOUNT:
+            // The type being read for (the vehicle takes its type number once the file is read).
+            mlParseWeaponMountKeyOfType(static_cast<mlWeaponMount*>(c.typeRecord), key, value,
+                                        typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(typeIndex)) : nullptr);
+            break;
         default:
-            break;  // weapon-mount keys belong to the mounts; other types have none
+            break;  // other types have no keys of their own
         }
     }
 

@@ -95,7 +95,7 @@ struct EngineReader : mlSectionFile, mlSectionVisitor {
     void allocate(int count) override
     {
         list->count = uint32_t(count);
-        list->defs = count > 0 ? static_cast<mlENGINE_DEF*>(memAlloc(count * int(sizeof(mlENGINE_DEF)))) : nullptr;
+        list->defs = count > 0 ? static_cast<mlENGINE_DEF*>(memAlloc(mlArrayBytes(count, sizeof(mlENGINE_DEF)))) : nullptr;
     }
     void section(int index, const char* name) override { mlCopyName(list->defs[index].name, name); }
     void key(int index, const char* key, char* value) override

@@ -4,8 +4,11 @@
 // the records it allocated for them.
 #include "ml/mlfile.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "app/file.h"
 #include "app/mathutil.h"
@@ -22,10 +25,13 @@ bool mlReadLine(int handle, char* buf)
         buf[0] = '\0';
         return false;
     }
-    if (n == ML_LINE_SIZE - 1) {
-        // The buffer filled before a terminator: drop the rest of the line.
+    // fileGets gives the length + 1 for a line its terminator ended and the length for a buffer
+    // that filled first; only in that case is the rest of the line dropped (a line of 253
+    // characters is whole, and the line after it stays).
+    if (n == ML_LINE_SIZE - 1 && std::strlen(buf) == size_t(n)) {
         char rest[ML_LINE_SIZE];
-        while (fileGets(handle, rest, ML_LINE_SIZE) == ML_LINE_SIZE - 1) {
+        int m;
+        while ((m = fileGets(handle, rest, ML_LINE_SIZE)) == ML_LINE_SIZE - 1 && std::strlen(rest) == size_t(m)) {
         }
     }
     buf[strcspn(buf, "\r\n")] = '\0';
@@ -37,6 +43,22 @@ void mlCopyName(char* to, size_t size, const char* from)
     if (size == 0)
         return;
     std::snprintf(to, size, "%s", from ? from : "");
+}
+
+int mlArrayBytes(int count, size_t size)
+{
+    if (count <= 0 || size == 0 || size_t(count) > size_t(std::numeric_limits<int>::max()) / size)
+        return 0;
+    return int(size_t(count) * size);
+}
+
+bool mlValueIsNotFinite(const char* value)
+{
+    if (!value || !value[0])
+        return false;
+    char* end = nullptr;
+    const double d = std::strtod(value, &end);
+    return end && *end == '\0' && end != value && !std::isfinite(d);
 }
 
 int mlKeyIndex(const char* key, const char (*table)[32], int count)
@@ -73,6 +95,11 @@ void walk(int handle, int limit, mlSectionVisitor* visitor, int* sections)
         char key[ML_KEY_SIZE], value[ML_VALUE_SIZE];
         if (!strSplitKeyValue(key, sizeof key, value, sizeof value, line) || !value[0])
             continue;
+        if (mlValueIsNotFinite(value)) {
+            std::fprintf(stderr, "[ml] key \"%s\": the value \"%s\" is not a finite number; the line is ignored\n",
+                         key, value);
+            continue;
+        }
         visitor->key(current, key, value);
     }
     if (sections)
@@ -89,6 +116,11 @@ bool mlReadSectionFile(const char* path, mlSectionFile& target, mlSectionVisitor
     int count = 0;
     walk(handle, -1, nullptr, &count);
     fileClose(handle);
+    if (count > ML_MAX_SECTIONS) {
+        std::fprintf(stderr, "[ml] \"%s\": %d sections, more than %d; the file is refused\n", path, count,
+                     int(ML_MAX_SECTIONS));
+        return false;
+    }
     handle = fileOpen(path);
     if (handle < 0)
         return false;
@@ -108,7 +140,8 @@ bool mlReadKeyFile(const char* path, mlSectionVisitor& visitor)
         if (line[0] == '#')
             continue;
         char key[ML_KEY_SIZE], value[ML_VALUE_SIZE];
-        if (!strSplitKeyValue(key, sizeof key, value, sizeof value, line) || !value[0])
+        if (!strSplitKeyValue(key, sizeof key, value, sizeof value, line) || !value[0] ||
+            mlValueIsNotFinite(value))
             continue;
         visitor.key(0, key, value);
     }

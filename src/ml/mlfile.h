@@ -5,6 +5,13 @@
 
 // Line buffer of the definition files: lines of at most 254 characters.
 enum { ML_LINE_SIZE = 255, ML_PATH_SIZE = 128, ML_KEY_SIZE = 64, ML_VALUE_SIZE = 255 };
+// The most sections a definition file may hold; a file with more is refused.
+enum { ML_MAX_SECTIONS = 1024 };
+// The bytes of count records of a size, or 0 when they would not fit the allocator.
+int mlArrayBytes(int count, size_t size);
+// True for a value that reads as a number but not a finite one ("nan", "inf", "1e999"): key
+// lines with such values are refused with a log line.
+bool mlValueIsNotFinite(const char* value);
 
 // "directory\name" cut to ML_PATH_SIZE - 1 characters.
 void mlJoinPath(char (&path)[ML_PATH_SIZE], const char* directory, const char* name);
@@ -29,7 +36,7 @@ struct mlSectionVisitor {
 
 // The two passes of a sectioned definition file: counts the "[" lines (*count), calls
 // allocate(count) and then walks the file again. Returns false (count untouched) when the file
-// cannot be opened either time.
+// cannot be opened either time or holds more than ML_MAX_SECTIONS sections (logged).
 struct mlSectionFile {
     virtual ~mlSectionFile() = default;
     virtual void allocate(int count) = 0;

@@ -14,6 +14,7 @@
 #include "fx/fx.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
+#include "ml/mlvars.h"
 #include "pers/pers.h"
 #include "ui/chat.h"
 #include "veh/veh.h"
@@ -129,6 +130,9 @@ void mlSetPropGauges(int engine, double bladeAngle, double rpmSetting, double rp
 {
     if (engine >= 0 && engine < 8)
         propGauges[engine] = {bladeAngle, rpmSetting, rpm, pitchInput};
+    mlSetControlValue(mlControlIdOf("proppitch"), engine, float(bladeAngle));
+    mlSetControlValue(mlControlIdOf("proprpmsetting"), engine, float(rpmSetting));
+    mlSetControlValue(mlControlIdOf("propadjust"), engine, float(pitchInput));
 }
 
 mlPROP_GAUGES mlGetPropGauges(int engine)
@@ -271,8 +275,13 @@ int mlEngineUpdate(WorldPosition_m* force, double moment[3], mlCOMPONENT* c, con
         throttle *= divide(top - rpm, top - (D.maxSafeRpm + 15));
     }
 
-    // 8. (A ship's engine effects stop with the vehicle manager when the engine stops.)
+    // 8. A ship's engine effects stop when its engine stops.
     const int wasRunning = E->running;
+    if (E->runningBefore && !E->running && vehicle && vehicle->vehicle && vehicle->typeIndex >= 0) {
+        const vehType* type = vehtypeGetByIndex(uint32_t(vehicle->typeIndex));
+        if (type && type->Type == VEH_TYPE_SEA)
+            vehStopShipEffects(vehicle->vehicle);
+    }
     E->runningBefore = E->running;
 
     // 9. Starter, starting and stalling.

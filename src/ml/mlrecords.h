@@ -8,6 +8,7 @@
 
 #include "app/mathutil.h"
 #include "ml/ml.h"
+#include "weap/weap.h"
 
 struct vehVehicle;
 struct vehType;
@@ -377,10 +378,31 @@ struct mlGEAR {
 
 // ---- weapon mounts --------------------------------------------------------------------------
 
-// The type record of a weapon-mount component; its weapons and keys belong to the weapon mounts.
+// The type record of a weapon-mount component: its weapons and the mount keys of the component
+// file.
 struct mlWeaponMount {
-    int mountNumber;
-    double defaultRange;             // 50.0 in a fresh mount
+    int mountNumber;                 // 0-based order among the vehicle's mounts
+    double defaultRange;             // minimum convergence, metres: 50.0 in a fresh mount
+    weapWeapon weapons[8];
+    int trigger;                     // "triggertype": 0 none, 1 primary, 2 secondary, 3 both
+    int selector;                    // "selectornum"
+    int configuration;               // "confignum", 1-based loadout of the vehicle type
+    int mountKey;                    // "mountnum", 1-based mount of that loadout
+    int weaponCount;                 // weapons added by "weapon" lines, 0..8
+    char mountObjectName[32];
+    char weaponNames[8][32];
+    char weaponSounds[8][64];
+    char reloadSounds[8][64];
+    char beltNames[8][4][32];
+    int colliderType;                // 0 none, 1 front60deg, 2 short, 3 medium
+    char ammoZones[8][64];           // "ammoexplosioncomponent1".."8"
+    int crewPosition;                // "position" - 1
+    float smokeLevel;                // "gunfiresmokelevel"
+    int usesConvergence;             // "usesconvergence": the "gview%d" part
+    int useBombBay, pickleMount, addToGroupCount, checkIfBlocked;
+    int releaseType;                 // "bombmounttype": 0 none, 1 internal, 2 external
+    float diveAngle;                 // degrees
+    int jettison[ML_CREW_POSITIONS]; // 1 for each listed crew position
 };
 
 // ---- the vehicle ----------------------------------------------------------------------------
@@ -592,6 +614,16 @@ mlAIRFOIL_ENTRY mlTableAt(const mlAIRFOIL_ENTRY* table, double degrees);
 // Base-table coefficients at an angle of attack in radians; 0.
 int mlAirfoilTableLookup(float* lift, float* drag, float* moment, double angle, const mlAIRFOIL_DEF* def);
 
+// Applies one weapon-mount key (the vehicle's type gives the loadout of a "weapon" line); 1 for a
+// null mount, key, value, vehicle or vehicle type, else 0.
+int mlParseWeaponMountKey(mlWeaponMount* mount, const char* key, const char* value, mlCOMPONENT_LIST* list,
+                          mlCOMPONENT* component, mlVEHICLE* vehicle);
+// 1 when the body's attitude allows a store's release from the mount: banked at most 30 degrees
+// (internal stores) or 90 (external), upright, and pitched within the mount's dive angle (90 when
+// 0). The body matrix turns body axes into the world (mlVEHICLE's body matrix).
+int mlReleaseAngleOk(const mlWeaponMount* mount, const float bodyMatrix[16]);
+// The same against a given vehicle type.
+int mlParseWeaponMountKeyOfType(mlWeaponMount* mount, const char* key, const char* value, const vehType* type);
 // The gear type of a "subtype" value (0 when unknown); 1 for a null argument.
 int mlGearTypeIndex(int* result, const char* text);
 // Applies one gear key; 1 for a null record, key or value.

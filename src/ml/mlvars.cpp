@@ -6,6 +6,7 @@
 
 #include "ml/ml.h"
 #include "ml/mlvars.h"
+#include "ob/ob.h"
 
 namespace {
 
@@ -319,4 +320,31 @@ int mlGetTrackPosition(float* out, int track)
     if (out)
         *out = track >= 0 && track < 4 ? trackPositions[track] : 0;
     return track >= 0 && track < 4 ? 0 : 1;
+}
+
+const char (*mlControlNames())[32]
+{
+    if (!built)
+        mlInitControlTables();
+    return names;
+}
+
+int mlApplyControlDofs(OBJECT* object)
+{
+    // The object, its siblings and all their descendants.
+    for (OBJECT* n = object; n; n = n->sibling) {
+        if ((n->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && n->dof) {
+            const auto* dof = static_cast<const OBDOF*>(n->dof);
+            const int id = dof->id;
+            if (id >= 1 && id < ML_CONTROL_COUNT) {
+                const Row& row = kRows[indexMap[id]];
+                float value = 0;
+                if (row.hasValues && int(dof->instance) < row.count && mlGetControlValue(&value, id, dof->instance) == 0)
+                    obSetDofValue(n, value, row.mode, row.enable);
+            }
+        }
+        if (n->child)
+            mlApplyControlDofs(n->child);
+    }
+    return 0;
 }

@@ -23,6 +23,13 @@ int mlControlDofFlags(int id, int* mode, int* enable);
 // Writes element of the control's values (0 for a row without values or an element outside the
 // row) and returns 0; an id of 182 or more writes 0 and returns 1.
 int mlGetControlValue(float* out, int id, int element);
+// The table of the 182 control names (32 characters each, by id), as the joints of a model are
+// named against it (obApplyDofText).
+const char (*mlControlNames())[32];
+// Sets every joint of the object, its siblings and their descendants whose control has values
+// to its element's value (with the row's DOF flags); 0.
+struct OBJECT;
+int mlApplyControlDofs(OBJECT* object);
 // The four tracks' speeds (m/s) and positions (-1000..1000, read by the track animation).
 void mlSetTrackSpeed(int track, float speed);
 float mlGetTrackSpeed(int track);

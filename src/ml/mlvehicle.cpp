@@ -204,6 +204,10 @@ int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* director
         char key[ML_KEY_SIZE], value[ML_VALUE_SIZE];
         if (!strSplitKeyValue(key, sizeof key, value, sizeof value, line) || !key[0] || !value[0])
             continue;
+        if (mlValueIsNotFinite(value)) {
+            std::fprintf(stderr, "[ml] \"%s\": the value of \"%s\" is not a finite number; ignored\n", path, key);
+            continue;
+        }
         const int k = mlKeyIndex(key, kKeys, 50);
         if (k <= 1)
             continue;
@@ -291,6 +295,10 @@ int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directo
         char key[ML_KEY_SIZE], value[ML_VALUE_SIZE];
         if (!strSplitKeyValue(key, sizeof key, value, sizeof value, line) || !key[0] || !value[0])
             continue;
+        if (mlValueIsNotFinite(value)) {
+            std::fprintf(stderr, "[ml] \"%s\": the value of \"%s\" is not a finite number; ignored\n", path, key);
+            continue;
+        }
         if (!std::strcmp(key, "position")) {
             // Positions 1..16; anything else leaves no valid position until the next one.
             const int p = std::atoi(value) - 1;

@@ -336,35 +336,40 @@ Image* readDDSImageBytes(const unsigned char* bytes, size_t size, const char* pa
     return nullptr;
   if (h.size != DDS_HEADER_SIZE && h.pfSize != 32)
     return nullptr;
-  int depth = (h.depth != 0 && (h.flags & DDS_FLAG_DEPTH)) ? int(h.depth) : 1;
+  // The depth as the file gives it (unsigned: a huge value must not turn negative).
+  const uint32_t fileDepth = (h.depth != 0 && (h.flags & DDS_FLAG_DEPTH)) ? h.depth : 1;
   unsigned internal = 0, format = 0, type = 0;
   if (!describe(h, &internal, &format, &type))
     return nullptr;
-  if (h.width == 0 || h.height == 0 || h.width > 65536 || h.height > 65536 || depth > 65536) {
-    fprintf(stderr, "dds: %s has an unusable size %ux%ux%d\n", path, h.width, h.height, depth);
+  if (h.width == 0 || h.height == 0 || h.width > 65536 || h.height > 65536 || fileDepth > 65536) {
+    fprintf(stderr, "dds: %s has an unusable size %ux%ux%u\n", path, h.width, h.height, fileDepth);
     return nullptr;
   }
+  const int depth = int(fileDepth);
   int s = int(h.width), t = int(h.height);
   bool dxt = dxtKindOf(format) != 0;
   int dxtBlock = isDXT1(format) ? 8 : 16;
-  // Size of one level: uncompressed rows of packing 1, or 4 x 4 blocks (a 0 edge counts as 4).
-  auto levelSize = [&](int w, int hgt) -> uint64_t {
+  // Size of one level: uncompressed rows of packing 1, or 4 x 4 blocks (a 0 edge counts as 4),
+  // times the level's depth (a volume's levels halve in depth too).
+  auto levelSize = [&](int w, int hgt, int d) -> uint64_t {
+    uint64_t slices = uint64_t(d > 1 ? d : 1);
     if (dxt) {
       uint64_t bw = w == 0 ? 1 : (uint64_t(w) + 3) / 4, bh = hgt == 0 ? 1 : (uint64_t(hgt) + 3) / 4;
-      return uint64_t(dxtBlock) * bw * bh;
+      return uint64_t(dxtBlock) * bw * bh * slices;
     }
-    return uint64_t(Image::rowSizeInBytes(w > 1 ? w : 1, format, type, 1)) * uint64_t(hgt > 1 ? hgt : 1);
+    return uint64_t(Image::rowSizeInBytes(w > 1 ? w : 1, format, type, 1)) * uint64_t(hgt > 1 ? hgt : 1) *
+           slices;
   };
   Image::MipmapDataType offsets;
   if (h.mipMapCount > 1) {
     double l = std::max(log2(double(s)), log2(double(t)));
     size_t n = l > 0 ? size_t(floor(l)) : 0;
     offsets.assign(n, 0);
-    int w = s, hgt = t;
+    int w = s, hgt = t, d = depth;
     uint64_t sum = 0;
     size_t used = 0;
     for (uint32_t i = 1; i < h.mipMapCount && (w || hgt) && i - 1 < n; i++) {
-      sum += levelSize(w, hgt);
+      sum += levelSize(w, hgt, d);
       if (sum > kMaxImageBytes) {
         fprintf(stderr, "dds: %s is too large (%ux%u with levels)\n", path, h.width, h.height);
         return nullptr;
@@ -373,6 +378,7 @@ Image* readDDSImageBytes(const unsigned char* bytes, size_t size, const char* pa
       used = i;
       w >>= 1;
       hgt >>= 1;
+      d = d > 1 ? d / 2 : 1;
     }
     offsets.resize(used);
   }
@@ -390,7 +396,7 @@ Image* readDDSImageBytes(const unsigned char* bytes, size_t size, const char* pa
   memcpy(data, bytes + DDS_FILE_HEADER_SIZE, size_t(total));
   // DXT1 without the alpha flag uses one-bit alpha when any block of level 0 says so.
   if (format == GL_COMPRESSED_RGB_S3TC_DXT1_EXT) {
-    size_t blocks = size_t(std::min<uint64_t>(levelSize(s, t), total)) / 8;
+    size_t blocks = size_t(std::min<uint64_t>(levelSize(s, t, depth), total)) / 8;
     for (size_t b = 0; b < blocks; b++) {
       const unsigned char* p = data + b * 8;
       unsigned c0 = p[0] | p[1] << 8, c1 = p[2] | p[3] << 8;

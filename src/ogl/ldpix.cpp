@@ -77,8 +77,9 @@ bool ldpixDecodeBMP(const uint8_t* bytes, size_t size, bool alpha, LDPIXIMAGE* o
   }
   uint32_t headerSize = le32(b);
   int32_t width = int32_t(le32(b + 4)), height = int32_t(le32(b + 8));
-  int bits = le16(b + 12) * le16(b + 14);
-  uint32_t imageSize = le32(b + 20);
+  // Planes times bits per plane: two 16-bit fields, whose product needs more than an int.
+  uint32_t bits = uint32_t(le16(b + 12)) * uint32_t(le16(b + 14));
+  uint64_t imageSize = le32(b + 20);
   uint32_t coloursUsed = le32(b + 32);
   if (headerSize < 40 || headerSize > rest || width <= 0 || height <= 0 || width > 65536 ||
       height > 65536) {
@@ -86,7 +87,7 @@ bool ldpixDecodeBMP(const uint8_t* bytes, size_t size, bool alpha, LDPIXIMAGE* o
     return false;
   }
   if (bits != 8 && bits != 24) {
-    fprintf(stderr, "ldpix: %s: BMP depth %d is not 8 or 24 bits\n", file, bits);
+    fprintf(stderr, "ldpix: %s: BMP depth %u is not 8 or 24 bits\n", file, unsigned(bits));
     return false;
   }
   if (alpha && bits != 8) {
@@ -94,9 +95,10 @@ bool ldpixDecodeBMP(const uint8_t* bytes, size_t size, bool alpha, LDPIXIMAGE* o
     return false;
   }
   size_t rowBytes = bits == 8 ? size_t(width) : size_t(width) * 3;
+  // Sizes in 64 bits: a 65536 x 65536 picture's bytes do not fit in 32.
   if (imageSize == 0)
-    imageSize = uint32_t(((rowBytes + 3) & ~size_t(3)) * size_t(height));
-  size_t pitch = imageSize / uint32_t(height);
+    imageSize = uint64_t((rowBytes + 3) & ~size_t(3)) * uint64_t(height);
+  uint64_t pitch = imageSize / uint64_t(height);
   size_t start = headerSize;
   size_t paletteCount = 0;
   if (bits == 8) {
@@ -107,13 +109,13 @@ bool ldpixDecodeBMP(const uint8_t* bytes, size_t size, bool alpha, LDPIXIMAGE* o
     }
     start += paletteCount * 4;
   }
-  if (pitch < rowBytes || pitch * size_t(height) > rest - start) {
+  if (pitch < rowBytes || pitch > uint64_t(INT32_MAX / 3) || pitch * uint64_t(height) > rest - start) {
     fprintf(stderr, "ldpix: %s: BMP pixels are truncated\n", file);
     return false;
   }
   out->width = width;
   out->height = height;
-  out->bits = bits;
+  out->bits = int(bits);
   const uint8_t* src = b + start;
   if (bits == 24) {
     out->pitch = int(pitch);

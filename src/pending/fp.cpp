@@ -1,9 +1,8 @@
 // What the infantry code needs of modules not built yet.
 
-// The physics model's key-map flag is not built yet either: no key map is the infantry map. Kept
-// here, beside what links with the infantry controls, so every program that has them finds it.
+// The physics model's mouse-look toggle is not built yet: mouse look is off. Kept here, beside what
+// links with the infantry controls, so every program that has them finds it.
 #include "ml/ml.h"
-__attribute__((weak)) int mlGetInfantryKeyFlag() { return 0; }
 __attribute__((weak)) int mlGetMouseLook() { return 0; }
 
 // ---- what the infantry weapon code needs of modules not built yet ------------------------------
@@ -36,5 +35,4 @@ __attribute__((weak)) int mlTraceInfantryUse(mlVEHICLE*, int* result, int, int) 
   if (result) *result = 0;
   return 0;
 }
-__attribute__((weak)) void mlShiftModelHeight(mlVEHICLE*, double) {}
 __attribute__((weak)) int gr2AnimGetTrooperPosition(const OBJECT*) { return -1; }

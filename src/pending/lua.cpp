@@ -1,13 +1,6 @@
 // What the Lua host and packages read of subsystems that do not offer it yet. Weak, so the owning
 // subsystem's own definitions replace them.
 #include "lua/gamehooks.h"
-#include "lua/uihooks.h"
-
-// The game interface: no dot commands, no chat channels.
-
-__attribute__((weak)) bool uiIsDotCommand(const char*) { return false; }
-__attribute__((weak)) int uiRunDotCommand(const char*) { return 1; }
-__attribute__((weak)) int uiChatChannelType(int) { return 0; }
 
 // ---- what the packages "vehicle", "player", "fp", "weapon" and "terrain" read of subsystems not
 // built yet (lua/gamehooks.h; the vehicle types and the live vehicles are answered by the vehicle

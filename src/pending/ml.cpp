@@ -7,13 +7,6 @@ __attribute__((weak)) trnCDTerrainObject** mlNearestList(mlVEHICLE* model) { ret
 __attribute__((weak)) void mlNoteTerrainObjectChange(trnCDTerrainObject* object) {}
 int mlUpdateControls() { return 0; }
 int mlDrawFastEngineParts() { return 0; }
-void mlSetModelPosition(mlVEHICLE* model, double x, double y, double z) {}
-
-int mlGetModelPlacement(const mlVEHICLE* model, double basePoint[3], float worldMatrix[16],
-                        AttitudeVector* rotation)
-{
-    return -1;
-}
 
 // The parts of the frame step not built yet: they do nothing.
 #include "ml/mlstep.h"

@@ -21,3 +21,6 @@ __attribute__((weak)) int gr2GetBoneWorldMatrix(gr2Model*, const char*, float*) 
 __attribute__((weak)) int gr2AnimSetStateBits(OBJECT*, uint32_t) { return 0; }
 __attribute__((weak)) int gr2ControlIsFinished(const gr2Control*) { return 1; }
 __attribute__((weak)) int gr2AnimGetPlayerDeath() { return 0; }
+__attribute__((weak)) void gr2UpdateModel(gr2Model*, int) {}
+__attribute__((weak)) void gr2CollectAnimationEvents(gr2Model*) {}
+__attribute__((weak)) int gr2DrawModel(gr2Model*) { return 1; }

@@ -7,4 +7,3 @@
 
 
 
-__attribute__((weak)) double mlGetTotalMass(const mlVEHICLE* model) { return 0.0; }

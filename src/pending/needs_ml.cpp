@@ -7,3 +7,4 @@
 #include "veh/vehtype.h"
 
 
+__attribute__((weak)) void vehStopShipEffects(vehVehicle* vehicle) {}

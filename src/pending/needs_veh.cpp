@@ -5,6 +5,3 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 
-__attribute__((weak)) int persAddHitIndicator(OBJECT*, int, float) { return 0; }
-__attribute__((weak)) int fpFPSCreateInfantryBlock(vehVehicle*) { return 1; }
-__attribute__((weak)) int fpFPSReleaseBody(mlVEHICLE*) { return 1; }

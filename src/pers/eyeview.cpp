@@ -351,6 +351,18 @@ void persComputeEyeView(piVECTOR* position, piVECTOR* angles)
     ang[0] += s.viewMode == 0 ? -kPi / 2 : kPi / 2;
     while (ang[0] > kPi) ang[0] -= 2 * kPi;
     while (ang[0] < -kPi) ang[0] += 2 * kPi;
+  } else if (const mlVEHICLE* model = s.vehicle && !isPerson() ? persGetLocalMLModel() : nullptr) {
+    // No eye node: the physics model's attitude and position. (A soldier's eye comes from the
+    // infantry module, which does not offer it yet.)
+    ang[0] = float(model->attitude.a1) - kPi / 2;
+    ang[1] = float(model->attitude.a0);
+    ang[2] = float(-model->attitude.a2);
+    FLOAT64VECTOR origin{0, 0, 0};
+    trnGetWorldOrigin(&origin);
+    const float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
+    eye[0] = float(origin.x - model->position.x * scale);
+    eye[1] = float(origin.y - model->position.y * scale);
+    eye[2] = float(origin.z + model->position.z * scale);
   }
   // Head shake: a roll swing over 1200 ms.
   const int elapsed = gameloopTime - s.headShakeStart;

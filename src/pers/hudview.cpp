@@ -2,6 +2,7 @@
 #include "pers/hudview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,11 +11,15 @@
 #include "app/cfg.h"
 #include "app/gameloop.h"
 #include "app/worldclock.h"
+#include "client/netcode2.h"
+#include "dorv/names.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Layout.h"
+#include "ml/mlrecords.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "ui/ui.h"
+#include "veh/vehicle.h"
 #include "veh/vehtype.h"
 
 namespace {
@@ -69,6 +74,7 @@ void persHUDTextView::BeginText()
   if (gc) gc->Translate(lineX, lineY);
   widestX = lineX;
   lowestY = lineY - lineHeight;
+  printed.clear();
 }
 
 void persHUDTextView::Piece(const char* text, const wchar_t* wide, bool endsLine)
@@ -88,6 +94,12 @@ void persHUDTextView::Piece(const char* text, const wchar_t* wide, bool endsLine
   }
   lineX += w;
   widestX = std::max(widestX, lineX);
+  if (text) {
+    for (const char* c = text; *c; c++) printed += wchar_t(uint8_t(*c));
+  } else {
+    printed += wide;
+  }
+  if (endsLine) printed += L'\n';
   if (endsLine) {
     lowestY = std::min(lowestY, lineY);
     if (gc) gc->Translate(LeftIndent() - lineX, -lineHeight);
@@ -148,6 +160,42 @@ GameInfoView::GameInfoView()
     AddLabel(key);
 }
 
+// The second channel's status texts, fetched at most every 500 ms and printed again between.
+void GameInfoView::NetworkLines()
+{
+  if (gameloopTime64 >= nextFetch) {
+    status[0] = figures[0][0] = figures[1][0] = 0;
+    const char* fixed = netcode2StatusText(false, figures[0], sizeof figures[0], figures[1], sizeof figures[1]);
+    std::snprintf(status, sizeof status, "%s", fixed ? fixed : "");
+    nextFetch += 500;
+    if (nextFetch < gameloopTime64 + 100) nextFetch = gameloopTime64 + 500;
+  }
+  for (const char* text : {static_cast<const char*>(status), static_cast<const char*>(figures[0]),
+                           static_cast<const char*>(figures[1])})
+    if (text[0]) Printf("%s\n", text);
+}
+
+// The update intervals of the last 15 s as points, spaced by the intervals, the newest at the left.
+void GameInfoView::IntervalStrip()
+{
+  kaui::GraphicsContext* gc = GetGraphicsContext();
+  const int* intervals = persHUDIntervals();
+  const float width = Width() - LeftIndent() - RightIndent();
+  if (gc) {
+    gc->DisableTexture();
+    gc->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  }
+  int sum = 0;
+  for (int i = 0; i < PERS_HUD_INTERVALS && sum <= 15000; i++) {
+    const float x = float(sum) / 15000.0f * width;
+    const float dot[4] = {x, 0.0f, x + 1.0f, 0.0f};
+    if (gc) gc->DrawLines(2, dot, false);
+    sum += intervals[i];
+  }
+  lineY -= 5.0f;
+  lowestY = std::min(lowestY, lineY);
+}
+
 void GameInfoView::Draw()
 {
   persHUDTextView::Draw();
@@ -163,44 +211,58 @@ void GameInfoView::Draw()
   char key[32];
   std::snprintf(key, sizeof key, "hud.gameinfo.icon.%d", vehtagGetMode());
   PrintfW(L"%ls: %ls\n", Label("hud.gameinfo.icon"), Label(key));
+  if (rnOnline) {
+    NetworkLines();
+    IntervalStrip();
+  }
   FitToText();
 }
 
 ReadoutView::ReadoutView()
 {
-  for (const char* key : {"hud.readout.visible", "hud.readout.invisible", "hud.readout.position",
-                          "hud.readout.gforce", "hud.readout.aoa", "hud.readout.slip", "hud.readout.range",
-                          "hud.readout.agl", "hud.readout.torp.bearing", "hud.readout.torp.aob",
-                          "hud.readout.torp.speed", "hud.readout.torp.range", "hud.readout.torp.depth",
-                          "hud.readout.torp.control", "hud.readout.torp.control.angle",
-                          "hud.readout.torp.control.time", "hud.readout.torp.control.invalid",
-                          "loc.mspawn.500"})
+  for (const char* key :
+       {"hud.readout.visible", "hud.readout.invisible", "hud.readout.position", "hud.readout.gforce",
+        "hud.readout.aoa", "hud.readout.slip", "hud.readout.gear", "hud.readout.gear.reverse",
+        "hud.readout.gear.neutral", "hud.readout.gear.engine", "hud.readout.gear.engines", "hud.readout.gear.kaput",
+        "hud.readout.riding.ship", "hud.readout.riding.hoisted", "hud.readout.riding.lifeboat",
+        "hud.readout.riding.stowed", "hud.readout.riding.towed", "hud.readout.riding.seated", "hud.readout.vehicles",
+        "hud.readout.enemy", "hud.readout.vehicles.onhoist", "hud.readout.vehicles.towed",
+        "hud.readout.vehicles.stowed", "hud.readout.infantry", "hud.readout.infantry.ship",
+        "hud.readout.infantry.lifeboat", "hud.readout.infantry.seat", "hud.readout.range", "hud.readout.agl",
+        "hud.readout.torp.bearing", "hud.readout.torp.aob", "hud.readout.torp.speed", "hud.readout.torp.range",
+        "hud.readout.torp.depth", "hud.readout.torp.control", "hud.readout.torp.control.angle",
+        "hud.readout.torp.control.time", "hud.readout.torp.control.invalid", "loc.mspawn.500"})
     AddLabel(key);
 }
 
 void ReadoutView::Draw()
 {
   persHUDTextView::Draw();
-  if (!persGetLocalMLModel()) return;
+  mlVEHICLE* model = persGetLocalMLModel();
+  if (!model) return;
   BeginText();
   kaui::GraphicsContext* gc = GetGraphicsContext();
-  auto yellow = [gc] {
-    if (gc) gc->SetColor(1.0f, 1.0f, 0.0f, 1.0f);
+  auto colour = [gc](float r, float g, float b) {
+    if (gc) gc->SetColor(r, g, b, 1.0f);
   };
   const persReadoutState& r = persGetReadout();
   if (persVehicleCategoryIs(VEH_TYPE_FLOATER)) {
+    // The observer: position only (the vehicle record carries no visible word yet).
     double p[3], v[3], a[3];
-    mlGetMotion(persGetLocalMLModel(), p, v, a);
+    mlGetMotion(model, p, v, a);
     PrintfW(L"%ls: %.0lf, %.0lf, %.0lf\n", Label("hud.readout.position"), p[0], p[1], p[2]);
-  } else if (r.mode == 1) {
-    yellow();
+    FitToText();
+    return;
+  }
+  if (r.mode == 1) {
+    colour(1, 1, 0);
     PrintfW(L"%ls: %1.0f\n", Label("hud.readout.range"), double(r.range));
   } else if (r.mode == 2 || r.mode == 3) {
-    yellow();
+    colour(1, 1, 0);
     PrintfW(L"%ls: %.0f%s, %ls, %ls\n", Label("hud.readout.agl"), double(r.altitude), r.mode == 2 ? "ft" : "m",
             r.tas, r.ias);
   } else if (r.mode == 4) {
-    yellow();
+    colour(1, 1, 0);
     PrintfW(L"%ls: %1.0f %ls: %1.0f %ls: %1.0f kts %ls: %1.0f m %ls: %1.0f m\n", Label("hud.readout.torp.bearing"),
             double(r.bearing), Label("hud.readout.torp.aob"), double(r.aob), Label("hud.readout.torp.speed"),
             double(r.speed), Label("hud.readout.torp.range"), double(r.range), Label("hud.readout.torp.depth"),
@@ -211,8 +273,138 @@ void ReadoutView::Draw()
               double(r.controlTime));
     else if (r.controlTime < 0.0f)
       PrintfW(L"%ls\n", Label("hud.readout.torp.control.invalid"));
+  } else if (persVehicleCategoryIs(VEH_TYPE_AIR)) {
+    colour(1, 1, 0);
+    persReadoutFlight flight = persReadoutFlightFigures(model);
+    PrintfW(L"%ls: %6.2f ", Label("hud.readout.gforce"), flight.g);
+    if (flight.speed > 20.0) {
+      PrintfW(L"%ls: %5.1f deg ", Label("hud.readout.aoa"), flight.aoa);
+      PrintfW(L"%ls: %5.1f deg\n", Label("hud.readout.slip"), flight.slip);
+    } else {
+      PrintfW(L"%ls: 0.0 deg ", Label("hud.readout.aoa"));
+      PrintfW(L"%ls: 0.0 deg\n", Label("hud.readout.slip"));
+    }
   }
+  // The deployed mobile spawn.
+  const vehVehicle* v = persGetVehicle();
+  if (v && (v->mobileSpawnState == VEH_MSPAWN_DEPLOYING || v->mobileSpawnState == VEH_MSPAWN_DEPLOYED) &&
+      model->deployed) {
+    colour(0, 1, 0);
+    PrintfW(L"%ls\n", Label("loc.mspawn.500"));
+  }
+  if (v && vehGetModelRoot(v)) CrewSection(*v);
   FitToText();
+}
+
+// The crew roster: the player, the carrier ridden, and the vehicles and soldiers carried by the
+// player's vehicle and by the carrier. (Rank icons are left out: the readout draws text only.)
+void ReadoutView::CrewSection(const vehVehicle& own)
+{
+  kaui::GraphicsContext* gc = GetGraphicsContext();
+  auto colour = [gc](float r, float g, float b) {
+    if (gc) gc->SetColor(r, g, b, 1.0f);
+  };
+  colour(0, 1, 0);
+  PrintfW(L"%ls   \n", nameToWide(own.chatHandle));
+  const int32_t carrierId = own.carrierId;
+  if (carrierId != 0) {
+    if (const vehVehicle* carrier = vehmainFindVehicle(carrierId)) {
+      colour(1, 1, 0);
+      const uint32_t seat = own.riderPosition;
+      const int ownCategory = own.type ? own.type->Type : 0;
+      const int carrierCategory = carrier->type ? carrier->type->Type : 0;
+      if (carrierCategory == VEH_TYPE_SEA) {
+        if (seat == VEH_RIDER_STANDING) PrintfW(L"%ls\n", Label("hud.readout.riding.ship"));
+        else if (seat == VEH_RIDER_DECK) PrintfW(L"%ls\n", Label("hud.readout.riding.hoisted"));
+        else
+          PrintfW(L"%ls %d\n",
+                  Label(ownCategory == VEH_TYPE_PERSON ? "hud.readout.riding.lifeboat" : "hud.readout.riding.stowed"),
+                  int(seat) + 1);
+      } else if (seat == VEH_RIDER_NONE) {
+        PrintfW(L"%ls\n", Label("hud.readout.riding.towed"));
+      } else {
+        PrintfW(L"%ls %d\n", Label("hud.readout.riding.seated"), int(seat) + 1);
+      }
+      if (carrier->side == own.side) {
+        PrintfW(L"  %ls\n", uiUtf8ToWide(carrier->handle));
+      } else {
+        colour(1, 0, 0);
+        PrintfW(L"  %ls\n", uiUtf8ToWide(carrier->type ? carrier->type->Description : ""));
+      }
+    }
+  }
+  CarriedList(own, own.id, VEH_TYPE_GROUND);
+  CarriedList(own, own.id, VEH_TYPE_PERSON);
+  if (carrierId != 0) {
+    CarriedList(own, carrierId, VEH_TYPE_GROUND);
+    CarriedList(own, carrierId, VEH_TYPE_PERSON);
+  }
+}
+
+// The vehicles (ground category) or soldiers riding on the vehicle with the key as handle.
+void ReadoutView::CarriedList(const vehVehicle& own, int32_t key, int category)
+{
+  kaui::GraphicsContext* gc = GetGraphicsContext();
+  const bool soldiers = category == VEH_TYPE_PERSON;
+  const float listColour[3] = {0.0f, soldiers ? 1.0f : 0.0f, soldiers ? 0.0f : 1.0f};
+  auto colour = [gc](float r, float g, float b) {
+    if (gc) gc->SetColor(r, g, b, 1.0f);
+  };
+  bool header = false, enemyShown = false;
+  vehVehicle* v = nullptr;
+  vehmainGetFirstVehicle(&v);
+  for (; v; v = vehmainGetNextVehicle(v)) {
+    if (v == &own || v->carrierId != key || !v->type || v->type->Type != category) continue;
+    if (!header) {
+      colour(listColour[0], listColour[1], listColour[2]);
+      PrintfW(L"%ls\n", Label(soldiers ? "hud.readout.infantry" : "hud.readout.vehicles"));
+      header = true;
+    }
+    if (v->side != own.side) {
+      // Enemies riding along: one line, however many.
+      if (!enemyShown) {
+        colour(1, 0, 0);
+        PrintfW(L"  %ls\n", Label("hud.readout.enemy"));
+        enemyShown = true;
+      }
+      continue;
+    }
+    colour(listColour[0], listColour[1], listColour[2]);
+    const std::wstring name = uiUtf8ToWide(v->handle);
+    const uint32_t seat = v->riderPosition;
+    if (!soldiers && seat == VEH_RIDER_DECK)
+      PrintfW(L"  %ls (%ls)\n", name.c_str(), Label("hud.readout.vehicles.onhoist"));
+    else if (!soldiers && seat == VEH_RIDER_NONE)
+      PrintfW(L"  %ls (%ls)\n", name.c_str(), Label("hud.readout.vehicles.towed"));
+    else if (!soldiers)
+      PrintfW(L"  %ls (%ls %d)\n", name.c_str(), Label("hud.readout.vehicles.stowed"), int(seat) + 1);
+    else if (seat == VEH_RIDER_STANDING)
+      PrintfW(L"  %ls (%ls)\n", name.c_str(), Label("hud.readout.infantry.ship"));
+    else
+      PrintfW(L"  %ls (%ls %d)\n", name.c_str(),
+              Label(own.type && own.type->Type == VEH_TYPE_SEA ? "hud.readout.infantry.lifeboat"
+                                                               : "hud.readout.infantry.seat"),
+              int(seat) + 1);
+  }
+}
+
+persReadoutFlight persReadoutFlightFigures(const mlVEHICLE* model)
+{
+  persReadoutFlight f;
+  if (!model) return f;
+  auto normalise = [](double a) { return a < -180.0 ? a + 360.0 : a > 180.0 ? a - 360.0 : a; };
+  const double* v = model->velocity;
+  f.speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  f.g = model->loadFactor;
+  // The flight velocity in body axes.
+  const float* m = model->bodyMatrix;
+  double b[3];
+  for (int i = 0; i < 3; i++) b[i] = v[0] * m[i] + v[1] * m[4 + i] + v[2] * m[8 + i];
+  f.aoa = normalise(std::atan2(b[1], b[2]) * 57.29578 - 90.0);
+  // The sideslip: the physics model's turn control value is not offered yet; the body-axis
+  // velocity's sideways angle stands for it.
+  f.slip = normalise(std::atan2(b[0], b[1]) * 57.29578);
+  return f;
 }
 
 void persHUDRegisterElements()

@@ -9,6 +9,8 @@
 
 #include "kaui/src/View.h"
 
+struct mlVEHICLE;
+
 class persHUDTextView : public kaui::View {
  public:
   persHUDTextView();
@@ -29,6 +31,8 @@ class persHUDTextView : public kaui::View {
   float lineY = 0, lineX = 0, lineHeight = 0, widestX = 0, lowestY = 0;
   int32_t languageStamp = -1;
   std::map<std::string, std::wstring> labels;
+  // The text printed in the last drawing pass, pieces joined (line feeds kept).
+  std::wstring printed;
 
  protected:
   void AddLabel(const char* key) { labels[key] = std::wstring(); }
@@ -40,13 +44,31 @@ class GameInfoView : public persHUDTextView {
  public:
   GameInfoView();
   void Draw() override;
+
+ private:
+  void NetworkLines();
+  void IntervalStrip();
+  int64_t nextFetch = 0;
+  char status[128] = {}, figures[2][128] = {};
 };
+
+struct vehVehicle;
 
 class ReadoutView : public persHUDTextView {
  public:
   ReadoutView();
   void Draw() override;
+
+ private:
+  void CrewSection(const vehVehicle& own);
+  void CarriedList(const vehVehicle& own, int32_t key, int category);
 };
 
 // Registers the layout elements "readout" and "gameinfo".
 void persHUDRegisterElements();
+
+// The flight figures of the readout: g load, angle of attack and sideslip (degrees), speed (m/s).
+struct persReadoutFlight {
+  double g = 0, aoa = 0, slip = 0, speed = 0;
+};
+persReadoutFlight persReadoutFlightFigures(const mlVEHICLE* model);

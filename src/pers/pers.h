@@ -452,8 +452,6 @@ int persBombsightInit();
 // Builds the bomb sight of a weapon mount (types 1 and 2); 0 for missing arguments, else 1.
 int persBombsightSetup(unsigned type, const char* mountName, mlVEHICLE* model);
 void persBombsightClear();
-// Adds a hit on a hit-box object of the current vehicle to the hit indicator; 0.
-int persAddHitIndicator(OBJECT* hitBox, int hits, float energy);
 void persBombsightShutdown();
 void persBombsightUpdate();
 // The settings (metres, metres per second; 0 without a sight), read by the reticle ladders.

@@ -90,6 +90,10 @@ int positionIndex(int position) { return position >= 0 && position < PERS_CREW_P
 
 int gCrewView[PERS_CREW_POSITIONS] = {};
 
+// The model root the current position was entered with: a model that appears or is rebuilt later
+// makes the persona enter the position again, so no view node outlives its model.
+OBJECT* gEnteredRoot = nullptr;
+
 const int kViewKeys[] = {
     IMAP_HOLD_SLEWVIEWLEFT, IMAP_HOLD_SLEWVIEWRIGHT, IMAP_HOLD_SLEWVIEWUP, IMAP_HOLD_SLEWVIEWDOWN,
     PERS_KEY_ROLL_LEFT, PERS_KEY_ROLL_RIGHT, IMAP_MOM_EXTERNAL_LOCKED,
@@ -106,9 +110,20 @@ void bindViewControls(const vehType* type)
     imapBindFunction(PERS_KEY_INTERNAL_VIEW, persViewHandler);
   }
   for (int code : kViewKeys) imapBindFunction(uint32_t(code), persViewHandler);
-  // The map keep its zoom keys while the player sits in a vehicle.
+  // The map keeps its zoom keys while the player sits in a vehicle.
   imapBindFunction(IMAP_MOM_UI_MAP_ZOOMIN, mapZoomKey);
   imapBindFunction(IMAP_MOM_UI_MAP_ZOOMOUT, mapZoomKey);
+  // The sights' knobs and the bomb sight's settings: no control table of the physics model binds
+  // them, so the seat does.
+  for (uint32_t code : {IMAP_HOLD_GUNSIGHT_RANGE_INC, IMAP_HOLD_GUNSIGHT_RANGE_DEC, IMAP_TARGET_SPEED_INC,
+                        IMAP_TARGET_SPEED_DEC, IMAP_TARGET_ANGLE_OFF_INC, IMAP_TARGET_ANGLE_OFF_DEC,
+                        IMAP_TORPEDO_DEPTH_INCREASE, IMAP_TORPEDO_DEPTH_DECREASE})
+    imapBindFunction(code, persOnFireControlKey);
+  imapBindFunction(IMAP_TARGET_MARK_BEARING, persMarkBearing);
+  imapBindFunction(IMAP_TARGET_CALC_SOLUTION, persRequestSolution);
+  for (uint32_t code : {IMAP_HOLD_BOMBSIGHT_ALT_INC, IMAP_HOLD_BOMBSIGHT_ALT_DEC, IMAP_HOLD_BOMBSIGHT_SPEED_INC,
+                        IMAP_HOLD_BOMBSIGHT_SPEED_DEC})
+    imapBindFunction(code, persOnBombsightKey);
 }
 
 void clearViewNodes()
@@ -201,6 +216,7 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
   OBJECT* root = vehicle ? vehGetModelRoot(vehicle) : nullptr;
   // Nodes of the model entered before never outlive it.
   clearViewNodes();
+  gEnteredRoot = root;
   if (!root) return;
   if (position < 0 || position >= PERS_CREW_POSITIONS) {
     std::printf("[persEnterVehicle] crew position %d out of range, using 0\n", position);
@@ -229,11 +245,16 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
     if (gState.headTurnNode) obFindDof(&gState.eyeNode, gState.headTurnNode, 51);
     if (gState.eyeNode) gState.eyeNode->flags2 |= 0x2000;
   }
+  std::printf("[persEnterVehicle] crew position %d: %s\n", position + 1,
+              gState.eyeNode ? "eye node found" : person ? "the soldier's eye" : "no eye node");
 
   setUpSight(gState.instrument, root, "iview%d", position,
              type && hasText(type->InstGunsightFile[position]));
   setUpSight(gState.gunsight, root, "gview%d", position,
              type && hasText(type->GunsightFile[position]));
+  if (gState.gunsight.node)
+    std::printf("[persEnterVehicle] gun sight node \"%s\", %d zoom levels\n", gState.gunsight.node->name,
+                gState.gunsight.zoomCount);
 
   if (vehGetPhysicsModel(vehicle)) mlSelectCrewPositionView(root, position + 1);
 
@@ -250,6 +271,7 @@ void persLeaveVehicle(vehVehicle* vehicle)
 {
   if (!vehicle || vehicle != gState.vehicle) return;
   clearViewNodes();
+  gEnteredRoot = nullptr;
   gState.crewPosition = 0;
   gState.vehicle = nullptr;
   vehanimResetCockpitControls();
@@ -309,6 +331,8 @@ void persPersonaUpdate()
   mlVEHICLE* model = vehicle ? vehGetPhysicsModel(vehicle) : nullptr;
   OBJECT* root = vehicle ? vehGetModelRoot(vehicle) : nullptr;
 
+  // A model that appeared or was rebuilt since the position was entered: enter it again.
+  if (vehicle && root != gEnteredRoot) persSwitchCrewPosition(gState.crewPosition);
   // 1. The own model follows the physics; the sight in use takes its tilt.
   if (model && root) {
     mlUpdateViewModel(model, root);

@@ -20,6 +20,7 @@
 #include "pers/persprivate.h"
 #include "pers/persvehicle.h"
 #include "rn/rn.h"
+#include "trn/trn.h"
 #include "ui/ui.h"
 #include "veh/vehtype.h"
 #include "veh/vehicle.h"
@@ -121,6 +122,7 @@ struct ResupplyState {
   int state = PERS_RESUPPLY_NONE;
   int nextCheck = 0, pauseUntil = 0, airWaitUntil = 0;
   vehVehicle* supplier = nullptr;
+  StratDB::StratObject* building = nullptr;
 } gResupply;
 
 int settingOr(const char* key, int fallback)
@@ -159,6 +161,28 @@ bool isSupplier(vehVehicle* candidate, vehVehicle* own, int now)
   return vehGetSpeed(candidate) < 0.5;
 }
 
+// In range of a supplier: the next check a tick away; recent activity of the own vehicle pauses.
+void markInRange(vehVehicle* own, int now)
+{
+  ResupplyState& r = gResupply;
+  r.nextCheck = now + gSettings.tick;
+  const int activity = vehGetStateStamp(own, PERS_STATE_ACTIVITY);
+  if (activity != 0 && now - activity <= 10000) r.pauseUntil = now + gSettings.pause;
+}
+
+// A refill: game event 10 and the next check a tick away when anything was refilled, else a pause.
+bool refill(vehVehicle* own, int now)
+{
+  ResupplyState& r = gResupply;
+  if (vehResupplyWeapons(own) > 0) {
+    r.nextCheck = now + gSettings.tick;
+    uiGameEvent(10, nullptr);
+    return true;
+  }
+  r.pauseUntil = now + gSettings.pause;
+  return false;
+}
+
 int supplyVehicleStep(vehVehicle* own, int now)
 {
   ResupplyState& r = gResupply;
@@ -176,20 +200,96 @@ int supplyVehicleStep(vehVehicle* own, int now)
     r.supplier = nullptr;
     return PERS_RESUPPLY_NONE;
   }
-  r.nextCheck = now + gSettings.tick;
-  const int activity = vehGetStateStamp(own, PERS_STATE_ACTIVITY);
-  if (activity != 0 && now - activity <= 10000) r.pauseUntil = now + gSettings.pause;
+  markInRange(own, now);
   const int carrier = vehGetCarrierHandle(own);
   const bool standing = (carrier != 0 && carrier == vehGetHandle(r.supplier)) || ownSpeed() < 0.5;
   if (standing && r.state > PERS_RESUPPLY_NONE && (r.pauseUntil == 0 || now >= r.pauseUntil)) {
     r.pauseUntil = 0;
-    if (vehResupplyWeapons(own) > 0) {
-      r.nextCheck = now + gSettings.tick;
-      uiGameEvent(10, nullptr);
-      return PERS_RESUPPLY_ACTIVE;
-    }
+    if (refill(own, now)) return PERS_RESUPPLY_ACTIVE;
     r.supplier = nullptr;
+  }
+  return PERS_RESUPPLY_IN_RANGE;
+}
+
+// Horizontal squared distance from the own physics position to a strategic object.
+double flatDistanceSq(const StratDB::StratObject* object)
+{
+  double p[3], v[3], a[3];
+  if (!object || mlGetMotion(persGetLocalMLModel(), p, v, a) != 0) return 1e300;
+  const double dx = double(object->PosX()) - p[0], dy = double(object->PosY()) - p[1];
+  return dx * dx + dy * dy;
+}
+
+bool supplyBuildingKind(const StratDB::StratObject* o)
+{
+  return o->StratType() == 3 || (o->Name() && trncdIsFlagObjectName(o->Name()));
+}
+
+// The building's facility test: a building of its family under a friendly control point, in reach.
+bool isSupplyBuilding(StratDB::StratObject* b, int side, int category)
+{
+  if (!b || b->StratClass() != 3 || !supplyBuildingKind(b)) return false;
+  bool friendlyPoint = false;
+  // The climb is bounded and stops where it comes back to an object it passed.
+  std::vector<const StratDB::StratObject*> seen;
+  for (StratDB::StratObject* o = b->ParentStratObject(); o && seen.size() < 64; o = o->ParentStratObject()) {
+    if (std::find(seen.begin(), seen.end(), o) != seen.end()) break;
+    seen.push_back(o);
+    if (o->StratClass() == 1) {
+      friendlyPoint = o->Side() == side && !(o->stratFlags & 0x2);
+      break;
+    }
+  }
+  if (!friendlyPoint) return false;
+  const double radius = category == VEH_TYPE_AIR ? 500.0 : category == VEH_TYPE_SEA ? 800.0 : 10.0;
+  return flatDistanceSq(b) <= radius * radius;
+}
+
+// The nearest supply building of the facilities linked to the spawn point, or null.
+StratDB::StratObject* findSupplyBuilding(vehVehicle* own, int category)
+{
+  StratDB::StratObject* spawn = FindStratObject(&own->spawnId);
+  if (!spawn || spawn->Side() != int(own->side) || (spawn->stratFlags & 0x2)) return nullptr;
+  if (category == VEH_TYPE_AIR && !(spawn->stratFlags & 0x10)) return nullptr;
+  if (category == VEH_TYPE_SEA && !(spawn->stratFlags & 0x4)) return nullptr;
+  const int facilityType = category == VEH_TYPE_AIR ? 8 : category == VEH_TYPE_SEA ? 10 : -1;
+  if (facilityType < 0) return nullptr;
+  StratDB::StratObject* best = nullptr;
+  double bestDistance = 0.0;
+  for (StratDB::StratObject* facility : StratDB::GetLinked(spawn)) {
+    if (!facility || facility->StratType() != facilityType) continue;
+    for (StratDB::StratObject* b : StratDB::GetLinked(facility)) {
+      if (!b || !supplyBuildingKind(b)) continue;
+      const double d = flatDistanceSq(b);
+      if (!best || d < bestDistance) best = b, bestDistance = d;
+    }
+  }
+  return best;
+}
+
+// Aircraft, ships and floaters resupply at a building of their spawn point's facility.
+int facilityStep(vehVehicle* own, int category, int now)
+{
+  ResupplyState& r = gResupply;
+  if (!r.building) {
+    r.building = findSupplyBuilding(own, category);
+    if (!r.building) return PERS_RESUPPLY_NONE;
+  }
+  if (!isSupplyBuilding(r.building, int(own->side), category)) {
     r.pauseUntil = now + gSettings.pause;
+    r.building = nullptr;
+    return PERS_RESUPPLY_NONE;
+  }
+  markInRange(own, now);
+  if (ownSpeed() < 0.5 && r.state > PERS_RESUPPLY_NONE) {
+    if (r.airWaitUntil == 0) r.airWaitUntil = now + gSettings.airTick;
+    if (r.pauseUntil == 0 || now >= r.pauseUntil) {
+      r.pauseUntil = 0;
+      if (category == VEH_TYPE_AIR && now < r.airWaitUntil) return PERS_RESUPPLY_ACTIVE;
+      if (refill(own, now)) return PERS_RESUPPLY_ACTIVE;
+      r.building = nullptr;
+    }
+    r.airWaitUntil = 0;
   }
   return PERS_RESUPPLY_IN_RANGE;
 }
@@ -300,6 +400,7 @@ void persResupplyCheck()
   const vehType* type = persCurrentType();
   if (own && type && persGetLocalMLModel() && persIsCrewIncapacitated() == 0) {
     if (type->Type == VEH_TYPE_PERSON || type->Type == VEH_TYPE_GROUND) state = supplyVehicleStep(own, now);
+    else state = facilityStep(own, type->Type, now);
   }
   if (state != r.state) {
     uiGameEvent(state, nullptr);

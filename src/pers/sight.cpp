@@ -99,7 +99,15 @@ class GraphicsCanvas : public persSightCanvas {
   }
   void Triangles(const piLVERTEX* v, int count, int texture) override {
     piSetTexture(texture, 0);
+    // Textured pieces (the window, the text) show through their texture's alpha.
+    glPushAttrib(GL_COLOR_BUFFER_BIT);
+    if (texture >= 0) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
     piDrawPrimitive(GL_TRIANGLES, 1, v, count);
+    glPopAttrib();
+    piSetTexture(-1, 0);
   }
 };
 GraphicsCanvas gGraphics;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/gameloop.h"
+#include "fp/fpqueries.h"
 #include "fx/fx.h"
 #include "ml/mlrecords.h"
 #include "pers/pers.h"
@@ -249,7 +250,8 @@ void persExplosionNearby(weapAmmo* round)
   if (!round || !round->type) return;
   const float value = round->type->explosive;
   if (!(value > 0.0001f)) return;
-  const float reach = std::pow(value, 0.215f);
+  float reach = std::pow(value, 0.215f);
+  if (persVehicleCategoryIs(VEH_TYPE_PERSON)) reach *= fpFPSGetDamageMultiplier();
   // The round's place in camera coordinates against the eye.
   FLOAT64VECTOR origin{0, 0, 0};
   trnGetWorldOrigin(&origin);

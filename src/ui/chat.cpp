@@ -30,13 +30,19 @@ std::wstring replyTarget;
 
 // ---- the game client, as the chat sees it ----
 
+// Whether the sender leads the player: the leader of the player's active mission, or the
+// commanding officer of the brigade the player has selected.
 bool clientIsLeader(uint64_t sender)
 {
-    const qx3::Client::classdata* data = GameClient::Instance()->GetClassData();
+    GameClient* client = GameClient::Instance();
+    const qx3::Client::classdata* data = client ? client->GetClassData() : nullptr;
     if (!data || sender == 0)
         return false;
     const MissionDetail& m = data->currentMission;
-    return m.current != 0 && m.poster == sender;
+    if (m.current != 0 && m.poster == sender)
+        return true;
+    const BrigadeControlList* brigade = client->FindBrigadeControlList(uint16_t(data->selectedBrigade.detail.id));
+    return brigade && brigade->officer == sender;
 }
 
 uint64_t clientPlayerName()
@@ -451,12 +457,17 @@ void uiChatSendLine(const wchar_t* text)
         if (result == 2 && hooks.online && hooks.online())
             utf8 = uiWideToUtf8(uiDotCmdRewritten());
     }
+    if (hooks.sendText)
+        hooks.sendText(uiChatTransmitMask(), utf8.c_str());
+}
+
+uint8_t uiChatTransmitMask()
+{
     uint8_t mask = 0;
     for (int i = 0; i < kChatChannels; ++i)
         if (channels[i].transmit)
             mask |= uint8_t(1u << i);
-    if (hooks.sendText)
-        hooks.sendText(mask, utf8.c_str());
+    return mask;
 }
 
 int uiChatHeightHandler(int value, uint32_t, const imapHandlerInfo*)

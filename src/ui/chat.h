@@ -96,6 +96,8 @@ void uiChatReset();
 int uiChatAddLine(int icon1, int icon2, int icon3, uint32_t colour, const std::wstring& text);
 // The channel slot 0..5, or null.
 ChatChannel* uiChatChannel(int slot);
+// The channel mask of an outgoing chat line: bit i for every slot the player transmits on.
+uint8_t uiChatTransmitMask();
 
 // The print family (formats are the program's own; arguments are never formats).
 int uiChatPrintfShort(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -167,6 +169,11 @@ struct GameMessageHooks {
     // The frame clock in whole seconds.
     int (*nowSeconds)() = nullptr;
 };
+// Installs the hooks; the ones left null are the game's own.
 void uiChatSetGameMessageHooks(const GameMessageHooks& hooks);
+// The game's news hook: whether the player's active mission (status 0 or 1) has its target or
+// origin at the control point of the object (each followed up its parents, 64 steps at most).
+struct DorvObjectId;
+bool uiChatMissionConcerns(const DorvObjectId& object);
 // Forgets the multi-part accumulation and the buzzer time (tests).
 void uiChatResetGameMessages();

@@ -24,6 +24,7 @@
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "ui/chat.h"
+#include "fp/fpsoldier.h"
 #include "ui/dot.h"
 #include "ui/ui.h"
 
@@ -435,8 +436,8 @@ int DotCmdServices::SquadCommand(uint32_t command, uint64_t name, const std::str
 
 void DotCmdServices::ClearSquadInvite()
 {
-    if (qx3::Client::classdata* data = GameClient::Instance()->GetClassData())
-        data->squadInvite = SquadInvite{};
+    if (GameClient* client = GameClient::Instance())
+        client->ClearSquadInvite();
 }
 
 bool DotCmdServices::BrigadeRequest(int request, uint16_t unit, uint64_t name)
@@ -469,9 +470,12 @@ uint64_t DotCmdServices::PlayerName()
 
 bool DotCmdServices::IsHighCommand() { return GameClient::Instance()->HasBrigadeControlAccess() != 0; }
 bool DotCmdServices::IsOfficerInCommand() { return GameClient::Instance()->GetCommandedBrigade() != 0; }
-bool DotCmdServices::ViewExists(const char*) { return false; }
+bool DotCmdServices::ViewExists(const char* id) { return id && uiFindView(id) != nullptr; }
 void DotCmdServices::RunScript(const std::string& script) { uiRunScript(script.c_str()); }
-void DotCmdServices::Emote(const std::string&, const std::string&) {}
+void DotCmdServices::Emote(const std::string& word, const std::string& target)
+{
+    fpFPSStartEmote(word.c_str(), target.c_str(), 0);
+}
 
 float DotCmdServices::SetConvergence(float metres, bool set)
 {
@@ -497,7 +501,11 @@ void DotCmdServices::SetTutorialComplete(const char* name, bool complete)
     TutorialManager::GetInstance()->SetComplete(name, -1, complete);
 }
 
-bool DotCmdServices::TutorialComplete(const char*) { return false; }
+bool DotCmdServices::TutorialComplete(const char* name)
+{
+    // Bit 0: the tutorial's first lesson.
+    return name && TutorialManager::GetInstance()->IsComplete(name, 0);
+}
 
 std::string DotCmdServices::LocalTime()
 {

@@ -10,6 +10,7 @@
 #include "client/chat.h"
 #include "client/classdata.h"
 #include "fx/fx.h"
+#include "trn/trn.h"
 #include "ui/chat.h"
 
 namespace {
@@ -23,19 +24,64 @@ int buzzerUntil = 0;
 
 void clientOrders(const std::wstring& text)
 {
-    if (qx3::Client::classdata* data = GameClient::Instance()->GetClassData())
-        data->ordersText = text;
+    if (GameClient* client = GameClient::Instance())
+        client->SetOrdersText(text);
 }
 
 int frameSeconds() { return gameloopSeconds; }
 
 void playInterfaceSound(const char* path, float volume) { uiPlaySound(path, 1, volume, nullptr); }
 
+// The host's away notices set and clear the away mark.
+void setAway(bool away) { uiSetAfkTime(away ? gameloopTime : 0); }
+
+// The control point an object belongs to: the object itself or the first control point among its
+// parents (at most 64 steps, so a loop in the data ends the walk); null when none.
+const StratDB::StratObject* controlPointOf(StratDB::StratObject* object)
+{
+    for (int step = 0; object && step < 64; ++step) {
+        if (object->stratClass == CLASS_CP)
+            return object;
+        object = object->ParentStratObject();
+    }
+    return nullptr;
+}
+
+bool missionConcerns(const void* objectId) { return uiChatMissionConcerns(*static_cast<const FULL_OBJ_ID*>(objectId)); }
+
+const char* objectName(const void* objectId)
+{
+    const StratDB::StratObject* object = FindStratObject(*static_cast<const FULL_OBJ_ID*>(objectId));
+    return object ? object->Name() : nullptr;
+}
+
+}  // namespace
+
+bool uiChatMissionConcerns(const DorvObjectId& objectId)
+{
+    const GameClient* client = GameClient::Instance();
+    const qx3::Client::classdata* data = client ? client->GetClassData() : nullptr;
+    if (!data || data->currentMission.id == 0 || data->currentMission.status > 1)
+        return false;
+    const StratDB::StratObject* cp = controlPointOf(FindStratObject(objectId));
+    if (!cp)
+        return false;
+    for (const sdm_lookup_id* end : {&data->currentMission.target, &data->currentMission.origin})
+        if (controlPointOf(FindStratObject(end)) == cp)
+            return true;
+    return false;
+}
+
+namespace {
+
 GameMessageHooks defaults()
 {
     GameMessageHooks h;
     h.playSound = playInterfaceSound;
+    h.setAway = setAway;
     h.setOrders = clientOrders;
+    h.missionConcerns = missionConcerns;
+    h.objectName = objectName;
     h.nowSeconds = frameSeconds;
     return h;
 }
@@ -92,10 +138,19 @@ bool objectSet(const DorvObjectId& o) { return o.id != 0 || (o.x >> 4) != 0 || (
 
 void uiChatSetGameMessageHooks(const GameMessageHooks& h)
 {
-    GameMessageHooks d = defaults();
+    // What the caller leaves out is the game's own.
+    const GameMessageHooks d = defaults();
     hooks = h;
+    if (!hooks.playSound)
+        hooks.playSound = d.playSound;
+    if (!hooks.setAway)
+        hooks.setAway = d.setAway;
     if (!hooks.setOrders)
         hooks.setOrders = d.setOrders;
+    if (!hooks.missionConcerns)
+        hooks.missionConcerns = d.missionConcerns;
+    if (!hooks.objectName)
+        hooks.objectName = d.objectName;
     if (!hooks.nowSeconds)
         hooks.nowSeconds = d.nowSeconds;
 }

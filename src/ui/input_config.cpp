@@ -26,6 +26,7 @@
 #include "rn/rn.h"
 #include "ui/chat.h"
 #include "ui/dot.h"
+#include "pers/pers.h"
 #include "ui/input.h"
 #include "ui/ui.h"
 
@@ -306,10 +307,16 @@ int onScreenshot(int value, uint32_t, const imapHandlerInfo*)
     return 0;
 }
 
-int onGuiCursor(int value, uint32_t, const imapHandlerInfo*)
+// The cursor key shows the cursor while held (only when it was hidden).
+int onGuiCursor(int value, uint32_t code, const imapHandlerInfo* info)
 {
-    uiSetCursorVisible(value ? 1 : 0);
-    return 0;
+    return uiTemporaryCursor(value, int(code), const_cast<imapHandlerInfo*>(info));
+}
+
+// The game-info key cycles the HUD's game-info view.
+int onShowInfo(int value, uint32_t code, const imapHandlerInfo*)
+{
+    return persHUDToggleGameInfo(value, code, 0);
 }
 
 int onContinueTutorial(int value, uint32_t code, const imapHandlerInfo*)
@@ -435,8 +442,12 @@ void qx3InputInit()
     qx3RegisterFunctions();
     imapSetFunctionHandler(IMAP_CENTER_AXIS, onCenterAxis);
     imapSetFunctionHandler(IMAP_MOM_TAKE_SCREEN_SHOT, onScreenshot);
+    imapSetFunctionHandler(IMAP_SHOW_INFO, onShowInfo);
     imapSetFunctionHandler(IMAP_MOM_SHOW_GUI_CURSOR, onGuiCursor);
     imapSetFunctionHandler(IMAP_CONTINUE_TUTORIAL, onContinueTutorial);
+    // Control and function names: English for the control-set files, the current language for
+    // what the player reads.
+    qx3InputSetLocalizers(uiLocalizeEnglish, uiLocalizeUtf8);
     // Until the vehicle set-up binds it with the other controls, the chat height stays bound.
     imapSetFunctionHandler(IMAP_MOM_TOGGLE_CHATHEIGHT, uiChatHeightHandler);
 }
@@ -815,7 +826,10 @@ Qx3Calibration qx3ParseCalibration(const std::string& text)
             end = text.size();
         std::string line = text.substr(at, std::min<size_t>(end - at, 254));
         at = end + 1;
-        if (line.empty() || line[0] == '#')
+        // An empty line has no second field: it ends the reading, as a short line does.
+        if (line.empty())
+            break;
+        if (line[0] == '#')
             continue;
         std::vector<std::string> fields;
         size_t from = 0;
@@ -850,16 +864,16 @@ Qx3Calibration qx3ParseCalibration(const std::string& text)
         for (size_t i = 1; i < fields.size() && read < 4; ++i, ++read)
             if (!parseFloat(fields[i], values[read]))
                 break;
-        if (read < 4) {
-            if (fields.size() < 5)
-                break;
+        if (read < 4 && fields.size() >= 5) {
             std::fprintf(stderr, "[input] calibration line refused: %s\n", line.c_str());
             continue;
         }
-        for (float& v : values)
-            v = std::clamp(v, 0.0f, 1.0f);
+        // A short line keeps the values it has (the others stay as they were) and ends the file.
         if (Qx3AxisCalibration* a = findAxis(c, uint32_t(code), true))
-            std::copy(values, values + 4, a->values);
+            for (int i = 0; i < read; ++i)
+                a->values[i] = std::clamp(values[i], 0.0f, 1.0f);
+        if (read < 4)
+            break;
     }
     return c;
 }

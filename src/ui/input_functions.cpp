@@ -320,7 +320,12 @@ std::string localized(Qx3Localizer with, const char* key)
     return text;
 }
 
-std::string english(int table, int number) { return localized(englishText, locKey(table, number)); }
+// The control-set files name controls and functions in English whatever the language: without
+// an English table installed, the interface's English texts.
+std::string english(int table, int number)
+{
+    return localized(englishText ? englishText : uiLocalizeEnglish, locKey(table, number));
+}
 std::string current(int table, int number) { return localized(currentText, locKey(table, number)); }
 
 // Names compare ignoring ASCII case and white space.

@@ -17,11 +17,68 @@ namespace jsclient {
 namespace {
 
 kaui::js::Class kBrigadeClass = {"brigade"};
+kaui::js::Class kHCUnitClass = {"hcunit"};
+
+// A bounded text of a fixed character field.
+std::string fieldText(const char* field, size_t size) {
+    return std::string(field, strnlen(field, size));
+}
+
+// A unit of the registry as the scripts see it ("hcunit"). It keeps the unit's id and looks the
+// unit up on every read: once the unit has left the registry every property reads undefined.
+class jsHCUnit : public kaui::js::Object {
+public:
+    explicit jsHCUnit(uint16_t id) : kaui::js::Object(&kHCUnitClass, nullptr, kUnitProps), id_(id) {
+        kaui::js::root_ptr<jsHCUnit> hold(this);
+        if (const HCUnit* unit = HCUnit::FindById(id_))
+            Define(this, "country", NewCountry(unit->country));
+    }
+
+    bool GetProperty(int id, jsval* vp) override {
+        const HCUnit* unit = HCUnit::FindById(id_);
+        if (!unit) {
+            *vp = kaui::js::UndefinedValue();
+            return true;
+        }
+        switch (id) {
+        case 0: *vp = kaui::js::NewUTF8String(fieldText(unit->name, sizeof unit->name).c_str()); break;
+        case 1: *vp = kaui::js::IntValue(unit->id); break;
+        case 2: {
+            const HCUnit* parent = unit->parent ? unit->parent : HCUnit::FindById(unit->parentId);
+            *vp = parent ? (new jsHCUnit(parent->id))->Val() : kaui::js::UndefinedValue();
+            break;
+        }
+        case 3: *vp = kaui::js::NewString(BranchName(unit->branch)); break;
+        case 4: *vp = kaui::js::IntValue(unit->type); break;
+        case 6: *vp = NameValue(unit->owner); break;
+        case 7: *vp = NewRank(unit->country, unit->branch, unit->ownerRank)->Val(); break;
+        case 8: {
+            sdm_lookup_id home = unit->home;
+            StratDB::StratObject* object = FindStratObject(&home);
+            *vp = object ? (new jsStratObject(object, object->stratClass))->Val() : kaui::js::NullValue();
+            break;
+        }
+        case 9: *vp = kaui::js::NewString(fieldText(unit->callsign, sizeof unit->callsign).c_str()); break;
+        default: *vp = kaui::js::UndefinedValue(); break;
+        }
+        return true;
+    }
+    bool SetProperty(int, jsval*) override { return true; }
+
+private:
+    static constexpr unsigned kRo = kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT;
+    static constexpr kaui::js::PropertySpec kUnitProps[] = {
+        {"name", 0, kRo},  {"id", 1, kRo},         {"parent", 2, kRo}, {"branch", 3, kRo},
+        {"type", 4, kRo},  {"owner", 6, kRo},      {"ownerrank", 7, kRo}, {"home", 8, kRo},
+        {"callsign", 9, kRo}, {nullptr, 0, 0},
+    };
+    uint16_t id_;
+};
 
 enum {
-    kMotd, kName, kId, kDivision, kDivisionId, kMissions, kPopulationRank, kMotto = 8, kNick,
-    kOfficers, kOwner = 12, kOwnerRank, kMobileSpawns = 15, kIsBrigade, kCallsign = 18, kOic,
-    kOicRank, kCanVote, kCanTakeCharge, kActiveOic, kCommander, kCommanderRank
+    kMotd, kName, kId, kDivision, kDivisionId, kMissions, kPopulationRank, kParent, kMotto, kNick,
+    kOfficers, kHome, kOwner, kOwnerRank, kObjective, kMobileSpawns, kIsBrigade, kIsSquadBrigade,
+    kCallsign, kOic, kOicRank, kCanVote, kCanTakeCharge, kActiveOic, kCommander, kCommanderRank
 };
 
 const kaui::js::PropertySpec kProps[] = {
@@ -32,7 +89,11 @@ const kaui::js::PropertySpec kProps[] = {
     {"divisionid", kDivisionId, kFixed},
     {"missions", kMissions, kFixed},
     {"populationrank", kPopulationRank, kFixed},
+    {"parent", kParent, kFixed},
     {"motto", kMotto, kFixed},
+    {"home", kHome, kFixed},
+    {"objective", kObjective, kFixed},
+    {"issquadbrigade", kIsSquadBrigade, kFixed},
     {"nick", kNick, kFixed},
     {"officers", kOfficers, kFixed},
     {"owner", kOwner, kFixed},
@@ -53,10 +114,6 @@ const kaui::js::PropertySpec kProps[] = {
 const kaui::js::FunctionSpec kNoFunctions[] = {{nullptr, nullptr, 0, 0}};
 extern const kaui::js::FunctionSpec kBrigadeFunctions[];
 
-// A bounded text of a fixed character field.
-std::string fieldText(const char* field, size_t size) {
-    return std::string(field, strnlen(field, size));
-}
 
 class jsBrigade : public kaui::js::Object {
 public:
@@ -101,6 +158,32 @@ public:
             break;
         case kDivisionId: *vp = kaui::js::IntValue(detail.parentId); break;
         case kMissions: *vp = kaui::js::IntValue(detail.missions); break;
+        case kParent: *vp = parent ? (new jsHCUnit(parent->id))->Val() : kaui::js::UndefinedValue(); break;
+        case kHome: {
+            // A read shows the home; it never moves the brigade between strategic objects.
+            sdm_lookup_id home = unit ? unit->home : detail.home;
+            StratDB::StratObject* object = FindStratObject(&home);
+            *vp = object ? (new jsStratObject(object, object->stratClass))->Val() : kaui::js::NullValue();
+            break;
+        }
+        case kObjective: {
+            sdm_lookup_id objectiveId = detail.objective;
+            StratDB::StratObject* objective = FindStratObject(&objectiveId);
+            if (!objective) {
+                sdm_lookup_id home = unit ? unit->home : detail.home;
+                StratDB::StratObject* h = FindStratObject(&home);
+                const uint32_t flag = detail.country != 4 ? 0x08u : 0x20u;
+                if (h && (h->stratFlags & flag)) objective = h;
+            }
+            *vp = objective ? (new jsStratObject(objective, objective->stratClass))->Val() : kaui::js::NullValue();
+            break;
+        }
+        case kIsSquadBrigade: {
+            const qx3::Client* client = CurrentClient();
+            *vp = kaui::js::BoolValue(client && client->GetClassData() &&
+                                      squadHasMemberInBrigade(client->GetClassData()->squad, detail.id, true));
+            break;
+        }
         case kPopulationRank: *vp = kaui::js::IntValue(detail.populationRank); break;
         case kMotto: *vp = kaui::js::NewString(fieldText(detail.motto, sizeof detail.motto).c_str()); break;
         case kNick:
@@ -309,6 +392,7 @@ kaui::js::Object* NewBrigadeNotice(const BrigadeControlNotice& notice, int index
 
 kaui::js::Object* NewBrigade(const BrigadeSummary& summary) {
     jsBrigade* b = new jsBrigade();
+    kaui::js::root_ptr<jsBrigade> hold(b);  // held while its children are made
     static_cast<BrigadeSummary&>(b->detail) = summary;
     b->Finish();
     return b;
@@ -316,6 +400,7 @@ kaui::js::Object* NewBrigade(const BrigadeSummary& summary) {
 
 kaui::js::Object* NewBrigade(const BrigadeDetail& detail) {
     jsBrigade* b = new jsBrigade();
+    kaui::js::root_ptr<jsBrigade> hold(b);  // held while its children are made
     b->SetDetail(detail);
     b->Finish();
     return b;
@@ -323,6 +408,7 @@ kaui::js::Object* NewBrigade(const BrigadeDetail& detail) {
 
 kaui::js::Object* NewBrigadeById(uint16_t id) {
     jsBrigade* b = new jsBrigade();
+    kaui::js::root_ptr<jsBrigade> hold(b);  // held while its children are made
     if (const HCUnit* unit = HCUnit::FindById(id)) static_cast<HCUnit&>(b->detail) = *unit;
     else b->detail.id = 0;
     b->Finish();

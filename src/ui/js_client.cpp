@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <cmath>
 #include <string>
 
 #include "app/display.h"
@@ -377,7 +378,7 @@ bool jsClient::GetProperty(int id, jsval* vp) {
         *vp = kaui::js::NullValue();
         break;
     case kIsMobileSpawn: *vp = kaui::js::BoolValue(vehIsDeployedMobileSpawn()); break;
-    case kCanSto: *vp = kaui::js::BoolValue(vehCanPlaceSTO()); break;
+    case kCanSto: *vp = kaui::js::BoolValue(vehIsMobileSpawnReady() != 0); break;
     case kActiveMission: *vp = jsclient::NewActiveMission(client_->GetActiveMission())->Val(); break;
     case kIsVestrum: *vp = kaui::js::BoolValue(client_->IsVestrum()); break;
     case kHaveNotices: {
@@ -561,14 +562,10 @@ bool nSendChatMessage(Args& a) {
     if (uiIsDotCommand(typed.c_str())) {
         const int r = uiDotCmdDispatch(typed.c_str());
         if (r <= 0) return true;
-        if (r == 2 && uiDotCmdRewritten()) text = uiWideToUtf8(uiDotCmdRewritten());
+        // The command's rewritten line goes out only to a host that is there.
+        if (r == 2 && rnOnline && uiDotCmdRewritten()) text = uiWideToUtf8(uiDotCmdRewritten());
     }
-    uint8_t mask = 0;
-    for (int i = 0; i < kChatChannels; ++i) {
-        const ChatChannel* ch = uiChatChannel(i);
-        if (ch && ch->transmit) mask |= uint8_t(1u << i);
-    }
-    c->GetClient()->SendChatText(mask, text.c_str());
+    c->GetClient()->SendChatText(uiChatTransmitMask(), text.c_str());
     return true;
 }
 
@@ -663,15 +660,24 @@ bool nRequestCommanders(Args& a) {
     return true;
 }
 
+// A mission id argument: a whole number from 0 to 2^32 - 1; false for anything else (a script
+// error), so no value is cast out of range.
+bool missionIdArg(kaui::js::jsval v, uint32_t* id) {
+    double d = 0;
+    if (!kaui::js::ToNumber(v, &d) || !(d >= 0 && d <= 4294967295.0) || d != std::floor(d)) return false;
+    *id = uint32_t(d);
+    return true;
+}
+
 // requestmissiondetail(id): a new mission object from the answer, or null.
 bool nRequestMissionDetail(Args& a) {
     jsClient* c = thisClient(a);
     if (!c || a.Count() < 1) return false;
-    double id = 0;
-    kaui::js::ToNumber(a.Arg(0), &id);
+    uint32_t id = 0;
+    if (!missionIdArg(a.Arg(0), &id)) return false;
     qx3::Client* client = c->GetClient();
     a.SetResult(kaui::js::NullValue());
-    client->RequestMissionDetail(uint32_t(id));
+    client->RequestMissionDetail(id);
     if (heldWait(c, qx3::kReplyMissionDetail, 5, client->GetHostConnection()) < 0) return true;
     a.SetResult(jsclient::NewMission(client->GetClassData()->lookedUpDetail)->Val());
     return true;
@@ -681,11 +687,11 @@ bool nRequestMissionDetail(Args& a) {
 bool nAcceptMission(Args& a) {
     jsClient* c = thisClient(a);
     if (!c || a.Count() < 1) return false;
-    double id = 0;
-    kaui::js::ToNumber(a.Arg(0), &id);
+    uint32_t id = 0;
+    if (!missionIdArg(a.Arg(0), &id)) return false;
     qx3::Client* client = c->GetClient();
     a.SetResult(kaui::js::BoolValue(false));
-    client->RequestMission(uint32_t(id), 1);
+    client->RequestMission(id, 1);
     if (heldWait(c, qx3::kReplyMissionDetail, 10, client->GetHostConnection()) < 0) return true;
     const MissionDetail& m = client->GetClassData()->currentMission;
     c->held().currentMission = jsclient::NewMission(m);

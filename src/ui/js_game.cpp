@@ -374,11 +374,12 @@ bool nLoad(Args& a) {
     const std::string name = argText(a, 0);
     if (name.empty() || !jsIsDataRelativePath(name)) return true;
     kaui::View* parent = a.Count() > 1 ? viewOf(a.Arg(1)) : nullptr;
-    kaui::View* view = uiLoadScreen(name.c_str(), parent == nullptr, true);
+    // Loaded onto the viewport (its scripts run once there), then moved under the parent.
+    kaui::View* view = uiLoadScreen(name.c_str(), true, true);
     if (!view) return true;
     if (parent) {
+        if (kaui::View* from = view->Parent()) from->RemoveChild(view);
         parent->AddChild(view);
-        kaui::DOM::InitViewTree(view);
     }
     kaui::DOM::ElementDOM* e = kaui::DOM::ElementOf(view);
     a.SetResult(e ? e->Val() : kaui::js::NullValue());
@@ -452,6 +453,7 @@ void jsGameAddServices(kaui::js::Object* game) {
     const unsigned fixed = kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT;
     kaui::js::Object* settings = jsNewSettings();
     game->DefineProperty("settings", settings, fixed);
+    game->DefineProperty("cursor", jsNewCursor(), fixed);
     game->DefineProperty("screenwidth", kaui::js::IntValue(optWidth), fixed);
     game->DefineProperty("screenheight", kaui::js::IntValue(optHeight), fixed);
     game->DefineProperty("betarelease", kaui::js::IntValue(1), fixed);
@@ -519,10 +521,11 @@ bool nSpawn(Args& a) {
     return true;
 }
 
-// despawn(): leaves play; the vehicle manager's despawn shows the despawn screen.
+// despawn(): the player leaves the vehicle and the world; the vehicle manager shows the despawn
+// screen once the vehicle has gone.
 bool nDespawn(Args& a) {
     a.SetResult(kaui::js::UndefinedValue());
-    if (uiIsInGame()) uiShowDespawnScreen();
+    vehmainDespawn(1);
     return true;
 }
 

@@ -42,6 +42,8 @@ bool jsIsDataRelativePath(const std::string& path);
 
 // The settings object (script class "settings").
 kaui::js::Object* jsNewSettings();
+// The cursor object (script class "cursor"), the game object's "cursor".
+kaui::js::Object* jsNewCursor();
 // A colour object (script class "color"), white.
 kaui::js::Object* jsNewColor(int r, int g, int b);
 // Parses "#rrggbb" or "rrggbb"; false unless three hexadecimal components are found.

@@ -66,6 +66,13 @@ kaui::js::Object* NewMission(const MissionDetail& detail) {
     static const char* const kTypes[] = {"Point Attack", "Point Defense", "Area Attack",
                                          "Area Defense", "Recon",         "Resupply"};
     jsMission* m = new jsMission(detail);
+    // Rooted while its children are made: a collection meanwhile must not take it.
+    kaui::js::root_ptr<jsMission> hold(m);
+    MissionDetail ids = detail;
+    if (StratDB::StratObject* origin = FindStratObject(&ids.origin))
+        Define(m, "origin", new jsStratObject(origin, origin->stratClass));
+    if (StratDB::StratObject* target = FindStratObject(&ids.target))
+        Define(m, "target", new jsStratObject(target, target->stratClass));
     Define(m, "id", kaui::js::NumberValue(detail.id));
     Define(m, "typeid", kaui::js::NumberValue(detail.type));
     if (detail.type < 6) Define(m, "type", kaui::js::InternName(kTypes[detail.type]));
@@ -244,6 +251,8 @@ kaui::js::Object* NewMissionResults(const MissionResults& results, int country, 
         }
         if (StratDB::StratObject* rtb = FindStratObject(r.rtbFacility))
             Define(o, "rtbfac", new jsStratObject(rtb, rtb->stratClass));
+        if (kaui::js::Object* reserved = HeldWeaponSerial(nullptr, r.spawn))
+            Define(o, "reservedweapon", reserved);
         const struct {
             const char* name;
             uint32_t value;

@@ -8,7 +8,10 @@
 
 #include "app/cfg.h"
 #include "app/sys.h"
+#include "app/display.h"
+#include "kaui/src/Viewport.h"
 #include "ui/js_game.h"
+#include "ui/ui.h"
 
 using kaui::js::jsval;
 
@@ -39,6 +42,91 @@ jsval colourText(int value) {
                   (value >> 16) & 0xff);
     return kaui::js::NewString(text);
 }
+
+kaui::js::Class kSoundCardClass = {"soundcard"};
+kaui::js::Class kVideoCardClass = {"videocard"};
+kaui::js::Class kCursorClass = {"cursor"};
+
+// A sound card ("soundcard": index, name, id) or a display ("videocard": index, name, modes,
+// id; the display's modes are read on the first read of "modes").
+class jsDeviceCard : public kaui::js::Object {
+public:
+    jsDeviceCard(const PIDeviceInfo& info, int index, bool video)
+        : kaui::js::Object(video ? &kVideoCardClass : &kSoundCardClass, nullptr,
+                           video ? kVideoProps : kSoundProps),
+          info_(info), index_(index), video_(video) {}
+
+    bool GetProperty(int id, jsval* vp) override {
+        if (!video_ && id == 2) id = 3;  // a sound card's id sits where a display's modes do
+        switch (id) {
+        case 0: *vp = kaui::js::IntValue(index_); return true;
+        case 1: *vp = kaui::js::NewUTF8String(info_.deviceName.c_str()); return true;
+        case 2:
+            if (!modes_) {
+                modes_ = new kaui::js::Array();
+                std::vector<std::string> list;
+                sysListDisplayModes(list, index_);
+                for (unsigned i = 0; i < list.size(); ++i)
+                    modes_->SetElement(kaui::js::NewUTF8String(list[i].c_str()), i);
+            }
+            *vp = modes_->Val();
+            return true;
+        case 3: *vp = kaui::js::NewUTF8String(info_.deviceId.c_str()); return true;
+        default: return false;
+        }
+    }
+
+private:
+    static constexpr unsigned kRo = kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT | kaui::js::PROP_ENUMERATE;
+    static constexpr kaui::js::PropertySpec kSoundProps[] = {
+        {"index", 0, kRo}, {"name", 1, kRo}, {"id", 2, kRo}, {nullptr, 0, 0}};
+    static constexpr kaui::js::PropertySpec kVideoProps[] = {
+        {"index", 0, kRo}, {"name", 1, kRo}, {"modes", 2, kRo}, {"id", 3, kRo}, {nullptr, 0, 0}};
+    PIDeviceInfo info_;
+    int index_;
+    bool video_;
+    kaui::js::root_ptr<kaui::js::Array> modes_;
+};
+
+// The game object's "cursor": the mouse position in the window (x, y), whether the system
+// cursor shows (visible, writable), and update([view name]).
+class jsCursor : public kaui::js::Object {
+public:
+    jsCursor() : kaui::js::Object(&kCursorClass, kFunctions, kProps) {}
+
+    bool GetProperty(int id, jsval* vp) override {
+        int x = 0, y = 0;
+        macGetMousePosition(&x, &y);
+        switch (id) {
+        case 0: *vp = kaui::js::IntValue(x); return true;
+        case 1: *vp = kaui::js::IntValue(y); return true;
+        case 2: *vp = kaui::js::BoolValue(uiOwnsMouse()); return true;
+        default: return false;
+        }
+    }
+
+    bool SetProperty(int id, jsval* vp) override {
+        if (id == 2) uiSetCursorVisible(kaui::js::ToBoolean(*vp) ? 1 : 0);
+        return true;
+    }
+
+private:
+    // update([view name]): in play the cursor shows exactly while a visible modal view other
+    // than the named one is up; out of play it shows.
+    static bool nUpdate(kaui::js::Args& a) {
+        kaui::Viewport* vp = uiGetViewport();
+        const std::string skip = a.Count() > 0 ? kaui::js::ToUTF8(a.Arg(0)) : "";
+        bool show = true;
+        if (uiIsInGame())
+            show = vp && vp->HasModalChild(skip.empty() ? nullptr : skip.c_str(), true);
+        uiSetCursorVisible(show ? 1 : 0);
+        return true;
+    }
+    static constexpr unsigned kRo = kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT;
+    static constexpr kaui::js::PropertySpec kProps[] = {
+        {"x", 0, kRo}, {"y", 1, kRo}, {"visible", 2, kaui::js::PROP_PERMANENT}, {nullptr, 0, 0}};
+    static constexpr kaui::js::FunctionSpec kFunctions[] = {{"update", nUpdate, 1, 0}, {nullptr, nullptr, 0, 0}};
+};
 
 kaui::js::Class kSettingsClass = {"settings"};
 kaui::js::Class kColorClass = {"color"};
@@ -202,7 +290,7 @@ private:
             soundCards_ = new kaui::js::Array();
             std::vector<PIDeviceInfo> list;
             sysListSoundDevices(list);
-            fillDevices(soundCards_.get(), list);
+            fillDevices(soundCards_.get(), list, false);
         }
         return soundCards_->Val();
     }
@@ -212,25 +300,15 @@ private:
             videoCards_ = new kaui::js::Array();
             std::vector<PIDeviceInfo> list;
             sysListDisplays(list);
-            fillDevices(videoCards_.get(), list);
+            fillDevices(videoCards_.get(), list, true);
         }
         return videoCards_->Val();
     }
 
-    // Each device as a plain script object {index, name, id}.
-    static void fillDevices(kaui::js::Array* array, const std::vector<PIDeviceInfo>& list) {
-        static kaui::js::Class kDevice = {"device"};
-        static const kaui::js::FunctionSpec kNone[] = {{nullptr, nullptr, 0, 0}};
-        const unsigned ro = kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT |
-                            kaui::js::PROP_ENUMERATE;
-        for (unsigned i = 0; i < list.size(); ++i) {
-            kaui::js::Object* device = new kaui::js::Object(&kDevice, kNone, nullptr);
-            device->DefineProperty("index", kaui::js::IntValue(int(i)), ro);
-            device->DefineProperty("name", kaui::js::NewUTF8String(list[i].deviceName.c_str()),
-                                   ro);
-            device->DefineProperty("id", kaui::js::NewUTF8String(list[i].deviceId.c_str()), ro);
-            array->SetElement(device, i);
-        }
+    // One "soundcard" or "videocard" object per device, in list order.
+    static void fillDevices(kaui::js::Array* array, const std::vector<PIDeviceInfo>& list, bool video) {
+        for (unsigned i = 0; i < list.size(); ++i)
+            array->SetElement(new jsDeviceCard(list[i], int(i), video), i);
     }
 
     kaui::js::root_ptr<kaui::js::Array> languages_, soundCards_, videoCards_;
@@ -312,3 +390,5 @@ bool jsParseHexColor(const char* text, int* r, int* g, int* b) {
 }
 
 kaui::js::Object* jsNewSettings() { return new jsSettings(); }
+
+kaui::js::Object* jsNewCursor() { return new jsCursor(); }

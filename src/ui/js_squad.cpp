@@ -2,15 +2,21 @@
 // who-list entries, and recruiting offers with their join request.
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
+#include <cwchar>
 #include <vector>
 
 #include "client/mapservice.h"
+#include "client/netmsg.h"
 #include "client/missionrecords.h"
 #include "dorv/dorv.h"
 #include "dorv/names.h"
 #include "dorv/records.h"
+#include "map/mapscriptobject.h"
+#include "trn/trn.h"
 #include "ui/js_client.h"
+#include "ui/ui.h"
 
 using kaui::js::Args;
 using kaui::js::jsval;
@@ -31,7 +37,7 @@ ClientSquad* liveSquad() {
 enum {
     kId, kName, kShortName, kCo, kVoting, kRecruiting, kCreated, kDescription, kMotd, kHomepage,
     kMembers, kRookieDays, kModified, kOnlineMembers, kTotalCount, kOnlineCount, kHour = 17,
-    kTimezone, kLanguage = 20, kSlogan
+    kTimezone, kNight, kLanguage, kSlogan
 };
 
 const unsigned kWritable = kaui::js::PROP_PERMANENT | kaui::js::PROP_ENUMERATE;
@@ -56,12 +62,52 @@ const kaui::js::PropertySpec kSquadProps[] = {
     {"timezone", kTimezone, kFixed},
     {"language", kLanguage, kWritable},
     {"slogan", kSlogan, kFixed},
+    {"night", kNight, kFixed},
     {nullptr, 0, 0},
+};
+
+// updatefield(field, value): asks the chat host to change a text of the squad ("name",
+// "description", "homepage", "motd", "night", "slogan"); false.
+bool nUpdateField(kaui::js::Args& a) {
+    qx3::Client* c = CurrentClient();
+    if (a.Count() < 2 || !kaui::js::IsString(a.Arg(0)) || !kaui::js::IsString(a.Arg(1))) return false;
+    a.SetResult(kaui::js::BoolValue(false));
+    const std::string field = kaui::js::ToUTF8(a.Arg(0)), value = kaui::js::ToUTF8(a.Arg(1));
+    static const struct {
+        const char* name;
+        uint8_t code;
+    } kFields[] = {{"name", 1}, {"description", 2}, {"homepage", 3}, {"motd", 4}, {"night", 6}, {"slogan", 7}};
+    uint8_t code = 0;
+    for (const auto& f : kFields)
+        if (field == f.name) code = f.code;
+    if (c && code != 0 && !value.empty()) {
+        SquadControl request;
+        request.value8 = code;
+        request.sendCommand(c->GetChatConnection(), SquadControl::kSetDetail, 0, value);
+    }
+    return true;
+}
+
+// requestmembers(): asks the chat host for the squad and its members; null.
+bool nRequestMembers(kaui::js::Args& a) {
+    a.SetResult(kaui::js::NullValue());
+    if (qx3::Client* c = CurrentClient()) {
+        static dorv_network_object<SquadMsg> ask;
+        ask = dorv_network_object<SquadMsg>();
+        ask.send(c->GetChatConnection(), ACTION(0));
+    }
+    return true;
+}
+
+const kaui::js::FunctionSpec kSquadFunctions[] = {
+    {"updatefield", nUpdateField, 2, 0},
+    {"requestmembers", nRequestMembers, 0, 0},
+    {nullptr, nullptr, 0, 0},
 };
 
 class jsSquad : public kaui::js::Object {
 public:
-    jsSquad() : kaui::js::Object(&kSquadClass, kNoFunctions, kSquadProps) {
+    jsSquad() : kaui::js::Object(&kSquadClass, kSquadFunctions, kSquadProps) {
         members_ = new kaui::js::Array();
     }
 
@@ -111,6 +157,14 @@ public:
         case kTimezone: *vp = kaui::js::IntValue(s->timezone); break;
         case kLanguage: *vp = kaui::js::IntValue(s->language); break;
         case kSlogan: *vp = kaui::js::NewString(s->slogan.c_str()); break;
+        case kNight: {
+            char key[64];
+            std::snprintf(key, sizeof key, "common.squads.details.night.dow%d", int(s->night));
+            wchar_t text[64];
+            std::swprintf(text, 64, L"%ls %.2u:00 %+.2d:00 UTC", uiLocalize(key), unsigned(s->hour), int(s->timezone));
+            *vp = kaui::js::NewWString(text);
+            break;
+        }
         default: break;
         }
         return true;
@@ -178,7 +232,7 @@ bool nJoin(Args& a) {
     if (c->GetClassData()->squad.id != 0) SquadControl().sendLeave(chat);
     SquadControl().sendJoin(chat, recruiter.recruiter);
     c->MarkReplyPending(qx3::kReplySquadJoin);
-    c->GetClassData()->recruitment.recruiter = recruiter;
+    c->SetRecruiter(recruiter);
     if (WaitForReply(c, qx3::kReplySquadJoin, 100, chat) < 0) return true;
     a.SetResult(kaui::js::BoolValue(c->GetClassData()->squad.shortName == recruiter.shortName));
     return true;
@@ -193,9 +247,47 @@ const kaui::js::FunctionSpec kRecruiterFunctions[] = {
 
 kaui::js::Object* NewSquad() { return new jsSquad(); }
 
+namespace {
+
+// A who entry ("chatwho"): its plain properties, and "mission", the detail of the member's
+// mission, asked for on the first read and held from then on.
+class jsChatWho : public kaui::js::Object {
+public:
+    jsChatWho() : kaui::js::Object(&kWhoClass, kNoFunctions, kWhoProps) {}
+
+    bool GetProperty(int id, jsval* vp) override {
+        if (id != 0) return false;
+        if (!mission_ && missionId_ != 0) fetchMission();
+        *vp = mission_ ? mission_->Val() : kaui::js::NullValue();
+        return true;
+    }
+    bool SetProperty(int, jsval*) override { return true; }
+
+    uint32_t missionId_ = 0;
+
+private:
+    // Asks the host for the mission's detail and waits for it (the object held meanwhile); only
+    // an answer about this mission is taken.
+    void fetchMission() {
+        qx3::Client* c = CurrentClient();
+        if (!c) return;
+        kaui::js::root_ptr<jsChatWho> hold(this);
+        c->RequestMissionDetail(missionId_);
+        if (WaitForReply(c, qx3::kReplyMissionDetail, 5, c->GetHostConnection()) < 0) return;
+        const MissionDetail& detail = c->GetClassData()->lookedUpDetail;
+        if (detail.id == missionId_) mission_ = NewMission(detail);
+    }
+
+    static constexpr kaui::js::PropertySpec kWhoProps[] = {
+        {"mission", 0, kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT}, {nullptr, 0, 0}};
+    kaui::js::root_ptr<kaui::js::Object> mission_;
+};
+
+}  // namespace
+
 kaui::js::Object* NewChatWho(const ChatWho& who, bool squadMember) {
-    kaui::js::Object* o = new kaui::js::Object(&kWhoClass, kNoFunctions, nullptr);
-    kaui::js::root_ptr<kaui::js::Object> hold(o);
+    jsChatWho* o = new jsChatWho();
+    kaui::js::root_ptr<jsChatWho> hold(o);
     Define(o, "handle", NameValue(who.handle));
     Define(o, "squadrank", kaui::js::IntValue(who.squadrank));
     Define(o, "insquad", kaui::js::BoolValue(who.insquad != 0));
@@ -212,9 +304,13 @@ kaui::js::Object* NewChatWho(const ChatWho& who, bool squadMember) {
             if (who.brigade) {
                 Define(o, "brigade", NewBrigadeById(who.brigade));
                 if (squadMember) {
+                    o->missionId_ = who.missionid;
                     Define(o, "spawned", kaui::js::BoolValue(who.spawned != 0));
                     Define(o, "leader", kaui::js::BoolValue(who.leader != 0));
                     Define(o, "missionid", kaui::js::NumberValue(who.missionid));
+                    DorvObjectId nearest = who.nearestCP;
+                    if (StratDB::StratObject* cp = FindStratObject(nearest))
+                        Define(o, "nearestcp", new jsStratObject(cp, cp->stratClass));
                 }
             }
         }
@@ -238,12 +334,25 @@ kaui::js::Object* NewChatWho(const ChatWho& who, bool squadMember) {
 kaui::js::Object* NewRecruiter(const Recruiter& r) {
     jsRecruiter* o = new jsRecruiter(r, kRecruiterFunctions);
     kaui::js::root_ptr<jsRecruiter> hold(o);
+    // The record's bytes: country, branch, language, mission, activity.
     Define(o, "valid", kaui::js::BoolValue(r.recruiter != 0));
-    Define(o, "recruiter", NameValue(r.recruiter));
-    Define(o, "shortname", NameValue(r.shortName));
-    Define(o, "name", kaui::js::NewString(r.name.c_str()));
+    Define(o, "handle", kaui::js::NumberValue(double(uint32_t(r.recruiter))));
+    Define(o, "callsign", kaui::js::NewString(nameToNarrow(r.recruiter)));
+    Define(o, "squadhandle", kaui::js::NumberValue(double(uint32_t(r.shortName))));
+    Define(o, "squadshort", NameValue(r.shortName));
+    Define(o, "squadname", kaui::js::NewString(r.name.c_str()));
     Define(o, "slogan", kaui::js::NewString(r.slogan.c_str()));
+    Define(o, "branchid", kaui::js::IntValue(r.values[1]));
     Define(o, "language", kaui::js::IntValue(r.values[2]));
+    Define(o, "country", NewCountry(r.values[0]));
+    Define(o, "mission", kaui::js::IntValue(r.values[3]));
+    Define(o, "activity", kaui::js::IntValue(r.values[4]));
+    DorvObjectId origin = r.location, target = r.location2;
+    if (StratDB::StratObject* object = FindStratObject(origin))
+        Define(o, "origin", new jsStratObject(object, object->stratClass));
+    if (StratDB::StratObject* object = FindStratObject(target))
+        Define(o, "target", new jsStratObject(object, object->stratClass));
+    if (r.values[1] <= 3 && BranchName(r.values[1])) Define(o, "branch", kaui::js::NewString(BranchName(r.values[1])));
     return o;
 }
 

@@ -185,6 +185,8 @@ void uiUpdate();
 // screen after leaving it.
 void uiShowSpawnScreen();
 void uiShowDespawnScreen();
+// The player leaves the game: the in-game map closes and the player icons' states are cleared.
+void uiLeaveGame();
 // Sets the despawn screen's name and argument (negative arguments become 0).
 void uiSetDespawnUI(const char* name, int argument);
 // The spawn point of an offline spawn at a strategic object for a vehicle class: its linked spawn

@@ -9,6 +9,7 @@
 #include "kaui/src/TextView.h"
 #include "app/gameloop.h"
 #include "app/input.h"
+#include "client/GameClient.h"
 #include "imap/src/imap.h"
 #include "kaui/src/MessageHandler.h"
 #include "kaui/src/Viewport.h"
@@ -169,12 +170,13 @@ void uiHandleInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* 
 void uiPulse() {
     kaui::MessageLoop* loop = uiGetMessageLoop();
     if (!loop) return;
+    // The running tutorial's timed handlers and deferred stops, and the air-warning requests,
+    // before the queued messages.
+    TutorialManager::GetInstance()->Update();
+    awsPulse(awsGetState());
     const uint32_t now = gameloopGetTime();
     loop->DispatchMessages(now);
     kaui::Periodical::PulseAll(now);
-    // The running tutorial's timed handlers and deferred stops, and the air-warning requests.
-    TutorialManager::GetInstance()->Update();
-    awsPulse(awsGetState());
 }
 
 void uiDraw() {
@@ -232,6 +234,7 @@ void uiShowSpawnScreen() {
     }
     // The chat window closes while the world loads; its lines and input history stay.
     uiChatClose(true);
+    imapSetAxisInput(1);
     imapSetKeyInput(1);
     uiSetCursorVisible(0);
     if (!gSpawnScreen) gSpawnScreen = uiLoadScreen("spawn", true, true);
@@ -257,13 +260,21 @@ void uiUpdate() {
 }
 
 void uiShowDespawnScreen() {
+    uiLeaveGame();
+    persHUDHideHUD(true);
+    const bool tutorial = TutorialManager::IsRunning();
     if (kaui::View* screen = uiLoadScreen(gDespawnName.c_str(), true, true)) {
         if (kaui::View* body = screen->FindView("body")) body->SetValue(kaui::Scalar(int32_t(gDespawnArgument)));
     }
+    std::printf("[uiShowDespawnScreen] %s\n", gDespawnName.c_str());
     uiFrameReset(rnOnline != 0);
     uiChatOpen();
+    imapSetAxisInput(0);
     imapSetKeyInput(0);
     uiSetCursorVisible(1);
     uiCollectGarbage();
+    // Online, the host hears that the player is back in the menus (the client's deferred step).
+    if (rnOnline && !tutorial)
+        if (GameClient* client = GameClient::Instance()) client->SetReturnPending(true);
     TutorialManager::GetInstance()->PostEvent(16);
 }

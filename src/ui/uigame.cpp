@@ -30,7 +30,7 @@ public:
 
     bool GetProperty(int tinyid, jsval* vp) override {
         if (tinyid == kInGame) *vp = kaui::js::BoolValue(uiIsInGame());
-        if (tinyid == kOnline) *vp = kaui::js::BoolValue(rnOnline != 0);
+        if (tinyid == kOnline) *vp = kaui::js::IntValue(rnOnline != 0 ? 1 : 0);
         jsGameGetProperty(tinyid, vp);
         return true;
     }
@@ -70,7 +70,8 @@ bool nLoadScreen(Args& a) {
 // getlocstring(key): the localised text of a key.
 bool nGetLocString(Args& a) {
     if (a.Count() < 1) return false;
-    a.SetResult(kaui::js::NewWString(uiLocalize(kaui::js::ToUTF8(a.Arg(0)).c_str())));
+    const std::string key = kaui::js::ToUTF8(a.Arg(0));
+    a.SetResult(key.empty() ? kaui::js::NullValue() : kaui::js::NewWString(uiLocalize(key.c_str())));
     return true;
 }
 

@@ -23,9 +23,12 @@
 #include "ogl/atlas.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"
+#include "ui/chat.h"
 #include "ui/chatviews.h"
 #include "ui/js_game.h"
 #include "ui/ui.h"
+#include "pers/pers.h"
+#include "veh/vehicle.h"
 #include "ui/uiprivate.h"
 
 namespace {
@@ -49,6 +52,14 @@ bool gContextTargetActive = false;
 int32_t gAfkTime = 0;
 bool gAfkByClient = false;
 bool gAfkSent = false;
+
+// Where the target marker measures its range from: the player's vehicle.
+bool playerVehiclePosition(double out[3]) {
+    const vehVehicle* v = persGetVehicle();
+    if (!v) return false;
+    for (int i = 0; i < 3; i++) out[i] = v->position[i];
+    return true;
+}
 
 // The script engine must be shut down before the process ends.
 void shutdownScripts() { kaui::js::Shutdown(); }
@@ -123,6 +134,9 @@ int uiInit() {
     if (!uiSetFont(cfgGetIntDefault("app.fontsize", 11), nullptr))
         sysExitProgram(__FILE__, __LINE__, "default font not found!");
     gViewport->EnableTooltips(cfgGetBoolDefault("app.tooltips", true));
+    // Every view's tooltip, unless it names its own: this layout, after half a second.
+    gViewport->SetTooltipLayout("widgets/tooltips/tooltip.uixml");
+    gViewport->SetTooltipDelay(500);
     gLoop->AddHandler(gViewport);
     // Script errors are printed; the script layer's own failures stop the program.
     kaui::js::SetErrorReporter(uiScriptErrorReporter);
@@ -139,6 +153,9 @@ int uiInit() {
     kaui::SetDisplaySize(gViewport->Width(), gViewport->Height());
     // The game object: the global scope of every interface script.
     gGame = uiCreateGameObject();
+    // The game's hooks of the messages and of the target marker's range.
+    uiChatSetGameMessageHooks(GameMessageHooks{});
+    jsTargetSetVehicleSource(playerVehiclePosition);
     gAfkTime = 0;
     gAfkByClient = false;
     uiFrameReset(rnOnline != 0);
@@ -159,6 +176,8 @@ int uiLoadGameScript() {
     for (const char* atlas : kAtlases)
         if (fileExists(atlas)) piTextureAtlasSet::Instance().Load(atlas);
     uiMapInit();  // the "mapview" element, the map atlas and the map keys
+    // Online chat is filtered from the first line on.
+    if (rnOnline) uiChatLoadBadWords();
     const int handle = fileOpen("ui/game.js");
     if (handle < 0) return 0;
     const int size = fileSize("ui/game.js");

@@ -19,6 +19,7 @@
 #include "lua/lua.h"
 #include "lua/uihooks.h"
 #include "map/frontend.h"
+#include "map/playerlayer.h"
 #include "ogl/atlas.h"
 #include "ui/input.h"
 #include "ui/ui.h"
@@ -118,6 +119,12 @@ void uiMapHideIngameMap(bool close) {
   uiCollectGarbage();
   gUp = false;
   fpFPSSetMapSuspended(0);
+}
+
+void uiLeaveGame() {
+  // The in-game map goes with the game, and the players' icons forget their states.
+  uiMapHideIngameMap(true);
+  uiMapClearPlayerIconStates();
 }
 
 bool uiMapIngameMapUp() { return gUp; }

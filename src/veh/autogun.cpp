@@ -195,7 +195,8 @@ int autogunInit() {
   } else {
     std::printf("[autogunInit] no vehicles\\autogun.txt: no automatic guns\n");
   }
-  autogunReadText(handle >= 0 ? text.c_str() : nullptr);
+  const int entries = autogunReadText(handle >= 0 ? text.c_str() : nullptr);
+  if (handle >= 0) std::printf("[autogunInit] vehicles\\autogun.txt: %d gun entries\n", entries);
   gOnline = rnOnline != 0 ? 1 : 0;
   return 1;
 }

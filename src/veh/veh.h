@@ -167,6 +167,8 @@ int vehSwitchToHulk(vehVehicle* vehicle, int debris);
 // Damages a named part of the vehicle's model: hides its intact geometry, shows its damage models
 // (flag) and sets the state of that name; 0, or -1 without a model.
 int vehSetVisualDamage(vehVehicle* vehicle, const char* part, int showDamage, int debris);
+// Stops the engine effects of a ship's effect slot (its engine stopped).
+void vehStopShipEffects(vehVehicle* vehicle);
 // 1 while the player's vehicle is a deployed mobile spawn point (state 3); the tests of states 1,
 // 2 and 4 beside it.
 int vehIsMobileSpawnDeployed(vehVehicle* vehicle);

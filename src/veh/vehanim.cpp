@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/mathutil.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "veh/vehanim.h"
@@ -144,6 +145,9 @@ int vehanimUpdateStates(vehVehicle* v) {
       case VEH_STATE_SOUND:
         vehsndStateHandler(v, e, v->crashed ? 0 : v->states[i], v->prevStates[i]);
         break;
+      case VEH_STATE_VISDAMAGE:
+        vehanimApplyVisDamageState(v, e, v->states[i], v->prevStates[i]);
+        break;
       default:
         break;
     }
@@ -171,8 +175,9 @@ int vehanimUpdateStates(vehVehicle* v) {
     if ((a.engineRunning[e] != 0) != (a.enginePrevRunning[e] != 0)) switchEngine(root, e + 1, a.engineRunning[e] != 0);
     a.enginePrevRunning[e] = a.engineRunning[e];
     if (a.engineRunning[e] == 1) {
+      // The phase keeps its fraction however far the propeller turned in the frame.
       a.propPhase[e] += a.propRpm[e] / 60.0f * dt;
-      if (a.propPhase[e] > 1.0f) a.propPhase[e] -= 1.0f;
+      a.propPhase[e] -= std::floor(a.propPhase[e]);
     }
   }
   // 4. The damage and fire effects, then the model's DOF nodes.
@@ -295,6 +300,50 @@ void vehanimDriveDofs(vehVehicle* v, OBJECT* node) {
   }
 }
 
+int vehanimUpdateMotion(vehVehicle* v) {
+  if (!v || !v->model) return 0;
+  VEH_ANIM& a = v->anim;
+  a.motionFrame = 1;
+  const float dt = float(vehNow() - v->drawnTime) / 1000.0f;
+  // The attitude matrix from (second, first, third); forward is the body's y axis.
+  float m[16];
+  const float angles[3] = {float(v->attitude[1]), float(v->attitude[0]), float(v->attitude[2])};
+  mathEulerToPiMatrix(m, 0, angles);
+  const double vel[3] = {v->velocity[0], v->velocity[1], v->velocity[2]};
+  const double forward = vel[0] * m[4] + vel[1] * m[5] + vel[2] * m[6];
+  const double d = forward * dt;
+  auto frac = [](double x) { return float(x - std::floor(x)); };
+  a.trackPhase[0] = frac(a.trackPhase[0] + d);
+  a.trackPhase[1] = frac(a.trackPhase[1] + 1.001 * d);
+  for (float& w : a.wheelPhase) w = frac(w);
+  // The control surfaces a remote pilot must be holding, from the motion.
+  double h = forward >= 10 ? 1.0 : (forward / 20) * (forward / 20);
+  if (h < 0.001) h = 0.001;
+  a.prevAileron = a.aileron;
+  a.prevElevator = a.elevator;
+  a.prevRudder = a.rudder;
+  auto clamp1 = [](double x) { return float(x > 1 ? 1 : x < -1 ? -1 : x); };
+  float aileron = clamp1(v->angularRate[0] * h / 1.4137167);
+  // Body velocity: the world velocity (forward raised to at least 0.001) through the inverse
+  // attitude.
+  const double wv[3] = {vel[0], vel[1] < 0.001 ? 0.001 : vel[1], vel[2]};
+  const double bx = wv[0] * m[0] + wv[1] * m[1] + wv[2] * m[2];
+  const double by = wv[0] * m[4] + wv[1] * m[5] + wv[2] * m[6];
+  const double bz = wv[0] * m[8] + wv[1] * m[9] + wv[2] * m[10];
+  float elevator = 0, rudder = 0;
+  if (by >= 0.001) {
+    elevator = clamp1(-bz / by * 2.5 * h);
+    rudder = clamp1(-bx / by * 7.5 * h);
+  }
+  // Smoothed over a tenth of a second.
+  const float H = dt >= 0.0001f ? 0.1f / dt : 0.0f;
+  a.aileron = (H * a.prevAileron + aileron) / (H + 1);
+  a.elevator = (H * a.prevElevator + elevator) / (H + 1);
+  a.rudder = (H * a.prevRudder + rudder) / (H + 1);
+  if (!v->ml) vehanimDecayRecoil(v);
+  return 0;
+}
+
 int vehanimInit(vehVehicle* v) {
   if (!v || !v->model || !v->model->root) return 0;
   vehanimUpdateStates(v);
@@ -308,4 +357,5 @@ int vehanimInit(vehVehicle* v) {
 void vehanimStopSounds(vehVehicle* v) {
   if (!v) return;
   vehsndStopAll(v);
+  vehFireForget(v);
 }

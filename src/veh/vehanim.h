@@ -18,6 +18,9 @@ bool vehStateBlockedByCrew(const vehVehicle* vehicle, int index);
 // every slot once per game-clock value; the recoil decay.
 int vehanimInit(vehVehicle* vehicle);
 int vehanimUpdateStates(vehVehicle* vehicle);
+// The motion step of a vehicle driven by someone else: track and wheel phases and the control
+// surfaces inferred from its motion (0).
+int vehanimUpdateMotion(vehVehicle* vehicle);
 void vehanimSmoothTurrets(vehVehicle* vehicle, int32_t now);
 void vehanimDecayRecoil(vehVehicle* vehicle);
 void vehanimStopSounds(vehVehicle* vehicle);
@@ -47,6 +50,28 @@ void vehfxFrame();
 
 // Control permissions by crew position (the type's ".control" file).
 int vehanimInitControls();
+// One row of the vehicle control actions as the control handler uses it: the control's name,
+// its function code (0 ends a table), the handler, kind (0 press, 1 axis, 2 valued key, 3 handled
+// elsewhere) and the rule when the crew member is incapacitated (0 none, 1 blocked, 2 axis to 0,
+// 3 axis to +1000, 4 axis to -1000, 5 axis to 0 and otherwise scaled by the control ability).
+struct imapHandlerInfo;
+struct VEH_CONTROL_ACTION {
+  const char* name;
+  uint32_t code;
+  int (*handler)(int value, uint32_t code, const imapHandlerInfo* info);
+  int kind;
+  int mode;
+};
+// The physics model's control actions (a table ended by code 0, kept by the caller) are bound to
+// the handler below.
+void vehanimSetControlActions(const VEH_CONTROL_ACTION* rows);
+// The handler of every vehicle control action: permission of the crew position, incapacitation
+// rule, the tutorial's input event, the row's handler.
+int vehanimControlHandler(int value, uint32_t code, const imapHandlerInfo* info);
+// The value a row's handler gets from a control value at a crew position with an ability and an
+// incapacitated flag; *pass false when the handler is not called.
+int vehanimControlValue(const VEH_CONTROL_ACTION& row, int value, int position, float ability, int incapacitated,
+                        bool* pass);
 // Reads the text of a control file into the permissions (cleared first); 0.
 int vehanimReadControlText(const char* text);
 // 1 when the crew position (0..16) may use the named control.
@@ -72,5 +97,27 @@ mlObjectData* vehModelDataAlloc();
 void vehModelDataRelease(mlObjectData* data);
 void vehModelDataFreeAll();
 size_t vehModelDataPooled();
+// Hides the model object of a station's weapon (a weapon hidden after its last drop).
+void vehHideWeaponModel(vehVehicle* vehicle, int station, int slot);
 // Binds the loadout's weapon types and shot objects per station.
 void vehSetupWeaponStations(vehVehicle* vehicle);
+
+// The weapon-fire step of a vehicle (the stations its last update reported fired); a single shot
+// with its distant variant; the fire step's loops stopped and forgotten (the vehicle is freed).
+int vehUpdateWeaponFire(vehVehicle* vehicle);
+int vehPlayDistantFireSound(const char* name, OBJECT* object, const double position[3], int category);
+void vehFireForget(vehVehicle* vehicle);
+double vehCameraDepth(const double position[3]);
+
+// Damage bursts and crashes: the debris pieces (made at effect start-up; the free ones counted; a
+// test's own pieces); a burst of ten pieces at an object; the small burst; the fire explosion;
+// the handler of visual-damage states; the crash step; a destroyed turret.
+int vehfxLoadDebris();
+size_t vehfxFreeDebrisPieces();
+void vehfxUseDebrisPieces(OBJECT* const* pieces, int count);
+int vehfxDebrisBurst(vehVehicle* vehicle, OBJECT* at, float scale);
+void vehfxBurstSmall(vehVehicle* vehicle, OBJECT* at);
+void vehfxFireExplosion(vehVehicle* vehicle, OBJECT* at);
+void vehanimApplyVisDamageState(vehVehicle* vehicle, const VEHICLE_STATE& entry, uint32_t value, uint32_t previous);
+void vehCrashStep(vehVehicle* vehicle);
+void vehfxTurretDestroyed(vehVehicle* vehicle);

@@ -14,7 +14,11 @@
 #include "pers/pers.h"
 #include "ui/input.h"
 #include "ui/ui.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
+#include "veh/vehanim.h"
 #include "veh/vehicle.h"
+#include "veh/vehspawn.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
@@ -127,7 +131,16 @@ int vehmainCreateOwnVehicle(int typeIndex, int32_t stoId, int32_t id, uint32_t s
     v->unitNumber = uint16_t(client->GetClassData()->selectedBrigade.detail.id);
   }
   v->unitName[0] = '\0';
+  // 5. The model instance (soldiers get theirs from the infantry code).
+  if (v->type && v->type->Type != VEH_TYPE_PERSON) vehCreateModelInstance(v, 1);
+  // 6. The physics model.
   vehmainCreatePhysics(v, crewPosition);
+  // 7-8. The own model stays out of the detail ranking; a gunner's stations are bound.
+  if (v->model && v->model->root) {
+    obSetFlags2(v->model->root, 0x80u);
+    if (v->ml) v->ml->objectData = v->model;
+  }
+  if (crewPosition != 0) vehSetupWeaponStations(v);
   vehSetOwnVehicle(v);
   return 0;
 }
@@ -179,6 +192,12 @@ bool vehcommApplyLatchedReply() {
     std::snprintf(v->handle, sizeof v->handle, "%s", "self");
     v->chatHandle = 0;
   }
+  // 11. Markings for everything but soldiers.
+  if (v->type && v->type->Type != VEH_TYPE_PERSON) vehdecalApply(v);
+  // 12-13. The spawn point, and a fresh deployability.
   if (v->ml) vehPhysics().placeAtSpawn(v->ml);
+  vehClearCanDeploy();
+  std::printf("[vehcomm] own vehicle %d: %s, crew position %d, %s\n", int(v->id), v->type ? v->type->Id : "?",
+              int(crewPosition), v->ml ? "with its physics model" : "without a physics model");
   return true;
 }

@@ -1,5 +1,6 @@
 // Which crew position may use which vehicle control: the type's ".control" file, read when the
 // player takes a seat, and the check the control handlers make against it.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,8 @@
 
 #include "app/file.h"
 #include "imap/src/imap.h"
+#include "lua/lua.h"
+#include "pers/pers.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehpriv.h"
@@ -75,9 +78,66 @@ int vehanimIsControlAllowed(const char* control, int position) {
   return it != gAllowed.end() && it->second[size_t(position)] ? 1 : 0;
 }
 
+namespace {
+
+const VEH_CONTROL_ACTION* gActions = nullptr;
+
+}  // namespace
+
+void vehanimSetControlActions(const VEH_CONTROL_ACTION* rows) {
+  gActions = rows;
+  vehanimBindControls();
+}
+
+int vehanimControlValue(const VEH_CONTROL_ACTION& row, int value, int position, float ability, int incapacitated,
+                        bool* pass) {
+  *pass = false;
+  if (!vehanimIsControlAllowed(row.name, position) || !row.handler) return value;
+  if (incapacitated) {
+    if (row.mode == 1 && (value == 1 || row.kind == 1)) return value;
+    if (row.kind == 1) {
+      if (row.mode == 2 || row.mode == 5) value = 0;
+      else if (row.mode == 3) value = 1000;
+      else if (row.mode == 4) value = -1000;
+    }
+  }
+  if (row.mode == 5) value = int(std::trunc(double(value) * ability + 0.5));
+  if (row.kind == 0) {
+    if (value != 1) return value;
+    *pass = true;
+    return 0;
+  }
+  *pass = row.kind == 1 || row.kind == 2;
+  return value;
+}
+
+int vehanimControlHandler(int value, uint32_t code, const imapHandlerInfo* info) {
+  if (!gActions) return 0;
+  const VEH_CONTROL_ACTION* row = gActions;
+  for (; row->code != 0 && row->code != code; ++row) {
+  }
+  if (row->code == 0) return 0;
+  int position = 0;
+  persGetCrewPosition(&position);
+  float ability = 1.0f;
+  int incapacitated = 0;
+  persGetControlAbility(&ability, &incapacitated);
+  bool pass = false;
+  const int passed = vehanimControlValue(*row, value, position, ability, incapacitated, &pass);
+  if (!pass) return 0;
+  if (TutorialManager* tm = TutorialManager::GetInstance())
+    tm->PostEvent(TUT_EVENT_INPUT, {TutorialValue(int(code)), TutorialValue(row->kind == 0 ? 0 : passed)});
+  row->handler(passed, code, info);
+  return 0;
+}
+
 int vehanimInitControls() {
   vehanimBindControls();
   return 0;
 }
 
-void vehanimBindControls() { imapBindFunction(kExitVehicle, exitHandler); }
+void vehanimBindControls() {
+  for (const VEH_CONTROL_ACTION* row = gActions; row && row->code != 0; ++row)
+    if (row->kind != 3) imapBindFunction(row->code, vehanimControlHandler);
+  imapBindFunction(kExitVehicle, exitHandler);
+}

@@ -159,6 +159,8 @@ int vehdecalInit() {
     std::printf("[vehdecalInit] vehicles/brigadedecals.xml cannot be read: no unit markings\n");
     return 1;
   }
+  std::printf("[decals] %zu brigades with unit markings, %zu personal textures\n", gBrigades.size(),
+              gPersonalTextures.size());
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/mathutil.h"
+#include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
@@ -170,6 +171,12 @@ int vehDeadReckon(vehVehicle* v) {
   stepVelocity(v->blendVelocity, v->blendAcceleration, dt2);
   stepPosition(v->target, v->velocity, dt, soldier);
   stepPosition(v->blendPosition, v->blendVelocity, dt2, soldier);
+  // 7. Ground vehicles sit on the ground under their target.
+  if ((v->relations & VEH_REL_GROUND_CLAMP) && v->model) {
+    double ground[3];
+    const double above[3] = {v->target[0], v->target[1], v->target[2] + 0.3};
+    if (vehGroundHeight(above, ground)) v->target[2] = v->blendPosition[2] = ground[2];
+  }
   // 8. The drawn state.
   const int32_t elapsed = now - v->receiveTime;
   if (v->blendTime > 0 && elapsed <= v->blendTime) {
@@ -185,6 +192,8 @@ int vehDeadReckon(vehVehicle* v) {
   // 9-10.
   if (!finite3(v->position)) std::memcpy(v->position, v->target, sizeof v->position);
   attitudeMatrix(v->orientation, v->attitude);
+  // 11. The weapons of a vehicle someone else fires.
+  if (!v->ml || vehPhysics().crewPosition(v->ml) != 0) vehUpdateWeaponFire(v);
   // 12.
   v->sampleTime = v->lastStepTime = now;
   // 13. Riders trail their samples by one sample interval.
@@ -200,8 +209,16 @@ int vehDeadReckon(vehVehicle* v) {
     else if (h < -kPi)
       h += kTwoPi;
     v->riderHeading = h;
-    // 14. Placement on the carrier.
-    if (vehPlaceRider(v) != 0 && soldier) v->target[2] = -3000;
+    // 14. Placement on the carrier: a soldier standing on it is placed by his offset; a seated one
+    // riding where the local soldier rides is hidden (the local soldier takes that seat).
+    if (soldier && v->riderPosition != VEH_RIDER_STANDING) {
+      const vehVehicle* own = vehOwnVehicle();
+      const bool sameSeat = own && own != v && own->type && own->type->Type == VEH_TYPE_PERSON &&
+                            own->carrierId != 0 && own->riderPosition == v->riderPosition;
+      if (sameSeat || vehPlaceRider(v) != 0) v->target[2] = -3000;
+    } else if (vehPlaceRider(v) != 0 && soldier) {
+      v->target[2] = -3000;
+    }
   }
   return 0;
 }

@@ -273,6 +273,7 @@ void damageStep(vehVehicle* v, VEH_FX_SLOT* s) {
     damageEffect(s->fuelFireOn[e], s->fuelFireFx[e], ship ? "shipfuelfire" : "fuelfire", s->fuelFireObject[e], root);
     damageEffect(s->fuelFireOn[e], s->fuelSmokeFx[e], ship ? "shipfuelsmoke" : "fuelsmoke", s->fuelFireObject[e], root);
     s->fuelFireMark[e] = s->fuelFireOn[e] ? -1 : 0;
+    if (e == 0) vehCrashStep(v);
     if (s->kind == VEH_TYPE_AIR) {
       if (!s->fuelFireOn[e]) kill(s->sparksFx[e]);
       else if (s->sparksFx[e] <= 0 && hasAttachment(s->fuelFireObject[e])) s->sparksFx[e] = start("fuelsparks", s->fuelFireObject[e], 1.0f);
@@ -310,7 +311,16 @@ int vehfxInit() {
   }
   gSinking.clear();
   gReady = true;
-  return 1;
+  return vehfxLoadDebris();
+}
+
+void vehfxTurretDestroyed(vehVehicle* v) {
+  VEH_FX_SLOT* s = vehfxSlot(v);
+  if (!s) return;
+  killAll(s);
+  if (s->hullFx <= 0)
+    if (OBJECT* fire = findObject(v, "hfire1")) s->hullFx = start("vehiclefire", fire, -1.0f);
+  v->anim.stateFlags |= VEH_ANIM_TURRET_DESTROYED;
 }
 
 void vehfxShutdown() {

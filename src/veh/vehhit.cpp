@@ -138,14 +138,14 @@ void vehProcessVehicleHit(const VEHICLE_HIT& hit) {
   ops.markHit(v->ml);
   if (gStoredHits.size() >= kMaxStoredHits) gStoredHits.erase(gStoredHits.begin());
   gStoredHits.push_back(hit);
-  // The hit indicator shows the struck hit boxes of the player's current vehicle.
+  // Hits on the player's current vehicle sound at its struck hit boxes.
   if (v == vehOwnVehicle() && v->model && v->type) {
     for (int i = 0; i < VEHICLE_HIT::kSlots; ++i) {
       const int zone = hit.part[i] & 0x7f;
       if (zone < 1 || zone > VEH_MAX_ZONES || !hit.hits[i]) continue;
       OBJECT* box = nullptr;
       if (v->model->hitmap) obFindSubObject(&box, v->model->hitmap, v->type->ZoneNames[zone - 1]);
-      persAddHitIndicator(box ? box : v->model->root, hit.hits[i], float(vehHitEnergyOfCode(hit.amount[i])));
+      persAddHitSounds(box ? box : v->model->root, hit.hits[i], float(vehHitEnergyOfCode(hit.amount[i])));
     }
   }
 }
@@ -159,9 +159,23 @@ int vehReportComponentHit(const mlCOMPONENT* component) {
 }
 
 int vehApplyHit(float damage, trnCDTerrainObject* object, vehVehicle* v, weapAmmo*) {
-  if (!object) return 0;
+  if (!object || object->objectIndex == 0) return 0;
   if (!v) v = vehOwnVehicle();
-  if (!v) return 0;
+  if (!v || !v->type) return 0;
+  const bool infantry = v->type->Type == VEH_TYPE_PERSON;
+  const uint32_t cls = object->objectId;
+  // Objects of class 0x501xxxx belong to no side; the others to their country's.
+  const bool sideless = cls >= 0x5010000u && cls <= 0x501ffffu;
+  const uint32_t side = sideless ? 0 : vehSideOfCountry(uint32_t(object->country));
+  // Some objects only infantry can damage: those of a strategic entry of kind 7, and (of another
+  // side) those of class 0x702xxxx.
+  if (!infantry) {
+    const StratDB::StratObject* so = trnCDTerrainObject::StratObj(object);
+    if (so && so->StratType() == 7) return 0;
+    if ((cls >> 16) == 0x702u) return 0;
+  } else if ((cls >> 16) == 0x702u && !sideless && side == v->side) {
+    return 0;
+  }
   // The same object (cell and index) sums; a seventeenth object before a send is dropped.
   int i = 0;
   for (; i < v->damagedCount; ++i)

@@ -20,6 +20,7 @@ enum { VEH_MAX_VEHICLES = 256, VEH_MAX_GUNS = 16, VEH_MAX_ZONE_SLOTS = 129, VEH_
 enum : uint32_t {
   VEH_FLAG_PHYSICS = 0x1,        // a physics model was created for it
   VEH_FLAG_MOTION_SEEN = 0x4,    // a motion update has been received (remote vehicles)
+  VEH_FLAG_UPDATE_SEEN = 0x8,    // an update has been processed (its id is in updateId)
 };
 
 // Bits of vehVehicle::relations (bits 16-23 hold the decal index).
@@ -86,6 +87,16 @@ struct VEH_ANIM {
   // Effects: when the exhaust start-up smoke began, and when the tank fire started.
   int32_t exhaustStart;
   int32_t tankFireStart;
+};
+
+// The fire step's bookkeeping of a vehicle: the loop sounds by loop index (1..8) shared by the
+// stations that name it, with their station counts, each station's "loop active" flag, and the
+// time of the last fire step.
+struct VEH_FIRE_LOOPS {
+  int32_t handle[9];
+  int32_t count[9];
+  uint8_t active[16];
+  int32_t lastFire;
 };
 
 // Rider positions with a meaning of their own.
@@ -162,6 +173,7 @@ struct vehVehicle {
   uint32_t updateId;
   int32_t prevReceiveTime, receiveTime;
   int32_t sampleTime;
+  VEH_FIRE_LOOPS fireLoops;
   int32_t jitter;
   uint32_t states[64];
   uint32_t prevStates[64];

@@ -58,6 +58,8 @@ vehVehicle* vehmainFindVehicle(int32_t id) {
 }
 
 vehVehicle* vehmainFindVehicleByChatHandle(uint64_t packedName) {
+  // The empty name names nobody (unnamed vehicles carry it).
+  if (packedName == 0) return nullptr;
   const uint64_t folded = nameFold(packedName);
   for (vehVehicle* v = gHead; v; v = v->next)
     if (nameFold(v->chatHandle) == folded) return v;

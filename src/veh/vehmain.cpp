@@ -13,6 +13,8 @@
 #include "fp/fpsoldier.h"
 #include "fx/fx.h"
 #include "kaui/src/Viewport.h"
+#include "lua/lua.h"
+#include "ogl/pi.h"
 #include "imap/src/imap.h"
 #include "pers/pers.h"
 #include "memmac/mem.h"
@@ -36,6 +38,7 @@
 namespace {
 
 vehVehicle* gOwn = nullptr;          // the vehicle the last granted reply created
+const StratDB::StratObject* gInteriorPosted = nullptr;  // the building last posted as entered
 int32_t gLastHulkStep = 0;           // game ms of the last hulk-queue step
 constexpr int kDespawnDelayMs = 4000;
 constexpr int kInteriorCheckMs = 500;
@@ -44,26 +47,38 @@ constexpr double kPi = 3.1415927410125732;
 constexpr double kTwoPi = 6.2831854820251465;
 
 // Own-vehicle update: -1 after the return to the menus, else 0.
+void interiorCheck(vehVehicle* v);
+
+// Back to the menus: the left vehicle first, then every other one.
+void returnToMenus(vehVehicle* v) {
+  gInteriorPosted = nullptr;
+  vehmainFreeVehicle(v);
+  persBombsightClear();
+  vehmainFreeAllVehicles();
+  persSelectCrewView(1);
+  persResetAllPhysiology();
+  fxClearAll();
+  uiShowDespawnScreen();
+  weapAmmoFreeAll();
+}
+
+bool despawnDue(const vehVehicle* v) { return v->despawnTime != 0 && vehNow() - v->despawnTime > kDespawnDelayMs; }
+
 int updateOwnVehicle(vehVehicle* v) {
   const int32_t now = vehNow();
-  if (v->despawnTime != 0 && now - v->despawnTime > kDespawnDelayMs) {
-    // Back to the menus: this vehicle first, then every other one.
-    vehmainFreeVehicle(v);
-    persBombsightClear();
-    vehmainFreeAllVehicles();
-    persSelectCrewView(1);
-    persResetAllPhysiology();
-    fxClearAll();
-    uiShowDespawnScreen();
-    weapAmmoFreeAll();
+  if (despawnDue(v)) {
+    returnToMenus(v);
     return -1;
   }
   const VEH_PHYSICS_OPS& ops = vehPhysics();
   ops.frame(v->ml);
   const int crew = ops.crewPosition(v->ml);
   if (crew > 1) {
+    vehanimUpdateMotion(v);
     vehanimUpdateStates(v);
     vehDeadReckon(v);
+  } else if (crew == 1) {
+    vehUpdateWeaponFire(v);
   }
   // Bring the record up to date with the physics model; a gunner's model follows the record.
   VEH_PHYS_MOTION m{};
@@ -112,7 +127,10 @@ int updateOwnVehicle(vehVehicle* v) {
   }
   vehFlushHits(v);
   vehtagUpdate(v);
-  if (now - v->interiorCheckTime > kInteriorCheckMs) v->interiorCheckTime = now;
+  if (now - v->interiorCheckTime > kInteriorCheckMs) {
+    v->interiorCheckTime = now;
+    interiorCheck(v);
+  }
   return 0;
 }
 
@@ -120,16 +138,64 @@ void updateRemoteVehicle(vehVehicle* v) {
   vehDeadReckon(v);
   vehPlaceModel(v);
   vehFlushHits(v);
-  vehanimDecayRecoil(v);
+  vehanimUpdateMotion(v);
   vehanimUpdateStates(v);
   vehtagUpdate(v);
   const int32_t now = vehNow();
-  if (now - v->interiorCheckTime > kInteriorCheckMs) v->interiorCheckTime = now;
+  if (now - v->interiorCheckTime > kInteriorCheckMs) {
+    v->interiorCheckTime = now;
+    interiorCheck(v);
+  }
   // A hulk mirror shows its hulk once its model can.
   if ((v->relations & VEH_REL_HULK) && v->model && vehSwitchToHulk(v, 0) == 0) {
     v->relations &= ~VEH_REL_HULK;
     v->crashed = 1;
   }
+}
+
+// The interior check of a vehicle: standing in (or on the floor of) a building marks its model for
+// the interior drawing and a soldier as inside; the tutorial hears of entering and leaving.
+void interiorCheck(vehVehicle* v) {
+  if (!v->model || !v->model->root) return;
+  OBJECT* root = v->model->root;
+  if (vehOnline() && ((root->flags & OBJECT_SKIPDRAWING) || (root->flags2 & 0x4000u))) return;
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  SEGMENT_QUERY query{};
+  query.start[0] = query.end[0] = float(v->position[0] - (o ? o->x : 0));
+  query.start[1] = query.end[1] = float(v->position[1] - (o ? o->y : 0));
+  query.start[2] = float((o ? o->z : 0) - v->position[2]) - 0.5f;
+  query.end[2] = query.start[2] + 100.0f;
+  COLLISION_HIT hits[32];
+  int count = 0;
+  const trnCDTerrainObject* inside = nullptr;
+  if (trncdTestSegmentNearby(&query, hits, &count) && count > 0) {
+    const COLLISION_HIT& h = hits[0];
+    if (h.hit && piIsInteriorMaterial(h.hit->materialId)) inside = h.record;
+  }
+  const bool soldier = v->type && v->type->Type == VEH_TYPE_PERSON;
+  TutorialManager* tm = TutorialManager::GetInstance();
+  if (inside) {
+    obSetFlags3(root, 1u);
+    if (soldier) v->relations |= VEH_REL_INTERIOR;
+    const StratDB::StratObject* place = trnCDTerrainObject::StratObj(const_cast<trnCDTerrainObject*>(inside));
+    if (place != gInteriorPosted && tm) {
+      if (gInteriorPosted && place) tm->PostEvent(TUT_EVENT_LEAVE, {TutorialValue(gInteriorPosted->Name())});
+      if (place) tm->PostEvent(TUT_EVENT_ENTER, {TutorialValue(place->Name())});
+    }
+    gInteriorPosted = place;
+  } else {
+    obClearFlags3(root, 1u);
+    v->relations &= ~VEH_REL_INTERIOR;
+    if (gInteriorPosted && tm) tm->PostEvent(TUT_EVENT_LEAVE, {TutorialValue(gInteriorPosted->Name())});
+    gInteriorPosted = nullptr;
+  }
+}
+
+// Whether a hulk may stay where the player left it: not on a ship. (The terrain objects under it
+// that forbid a hulk are not told apart by the terrain records yet.)
+bool hulkMayStay(const vehVehicle* v) {
+  if (v->carrierId == 0) return true;
+  return vehGetVehicleCategory(v->carrierId) != VEH_TYPE_SEA;
 }
 
 // The warning line for an enemy aircraft that comes into view while the player sails a ship.
@@ -229,7 +295,10 @@ void vehRankForDetail(vehVehicle* own) {
 int vehClockHour(double viewerX, double viewerY, double heading, double x, double y) {
   // Single precision, as the angle constants are.
   const float angle = std::atan2(float(x - viewerX), float(y - viewerY));
-  int hour = int((angle - float(heading)) / float(kTwoPi) * 12.0f);
+  // The bearing relative to the heading, brought into [0, 2 pi) first.
+  float relative = std::fmod(angle - float(heading), float(kTwoPi));
+  if (relative < 0) relative += float(kTwoPi);
+  int hour = int(relative / float(kTwoPi) * 12.0f);
   if (hour <= 0) hour += 12;
   return hour;
 }
@@ -243,6 +312,7 @@ int vehmainInit() {
   // 3. The free pool in array order, no live vehicle.
   vehmainResetPool();
   gOwn = nullptr;
+  gInteriorPosted = nullptr;
   gLastHulkStep = 0;
   vehcommClearLatch();
   vehResetOwnStateClock();
@@ -287,10 +357,15 @@ int vehmainUpdate() {
   }
   vehVehicle* first = nullptr;
   vehmainGetFirstVehicle(&first);
-  // 4. Own vehicles that ride nothing.
+  // 4. Own vehicles that ride nothing. A player's vehicle that never got its physics model still
+  // leaves the world four seconds after he left it.
   for (vehVehicle* v = first, *next = nullptr; v; v = next) {
     next = v->next;
     if (v->ml && v->carrierId == 0 && updateOwnVehicle(v) < 0) break;
+    if (!v->ml && v == own && despawnDue(v)) {
+      returnToMenus(v);
+      break;
+    }
   }
   // 5. Pending models and remote vehicles.
   vehmainGetFirstVehicle(&first);
@@ -345,6 +420,12 @@ int vehmainDespawn(int report) {
                     STO_TYPE_VEHICLE);
     if (client) left.Send(client->GetChatConnection());
     own->mobileSpawnState = VEH_MSPAWN_UNDEPLOYED;
+  } else if (own && own->type && own->type->Type == VEH_TYPE_GROUND && vehIsHulkShown(own) && hulkMayStay(own)) {
+    // A destroyed ground vehicle leaves its hulk in the world.
+    VehicleSTO hulk(0, uint16_t(own->type->VehicleTypeNum), WorldPosition_m{own->target[0], own->target[1], own->target[2]},
+                    STOFloat3{float(own->attitude[0]), float(own->attitude[1]), float(own->attitude[2])},
+                    STO_TYPE_HULK);
+    if (client) hulk.Send(client->GetChatConnection());
   }
   if (report != 1) return 0;
   vehanimResetCockpitControls();
@@ -385,11 +466,69 @@ int vehPlaceRider(vehVehicle* vehicle) {
     vehicle->velocity[2] = -3000;
     return -2;
   }
-  if (vehicle->type && vehicle->type->Type != VEH_TYPE_PERSON && vehicle->riderPosition >= VEH_RIDER_DECK) {
+  // 4. The carrier's mount object: a soldier's seat ("seat1".."seat16"), the deck ("deck") or a
+  // vehicle mount ("vmount1".."vmount16").
+  const bool soldier = vehicle->type && vehicle->type->Type == VEH_TYPE_PERSON;
+  const uint32_t p = vehicle->riderPosition;
+  char name[16] = {};
+  if (soldier) {
+    if (p == VEH_RIDER_STANDING) return 0;  // the soldier code keeps him at his offset
+    if (p > 15) {
+      vehicle->velocity[2] = -3000;
+      return -99;
+    }
+    std::snprintf(name, sizeof name, "seat%u", p + 1);
+  } else if (p >= VEH_RIDER_DECK) {
     const double* cv = carrier->velocity;
     if (cv[0] * cv[0] + cv[1] * cv[1] + cv[2] * cv[2] > 25.0) return -5;
+    std::snprintf(name, sizeof name, "%s", "deck");
+  } else if (p <= 15) {
+    std::snprintf(name, sizeof name, "vmount%u", p + 1);
+  } else {
+    return -4;
   }
-  // Mount objects belong to the vehicle models, which this manager does not build yet.
-  return -4;
+  OBJECT* mount = nullptr;
+  if (!carrier->model->root || obFindSubObject(&mount, carrier->model->root, name) != 0 || !mount) return -4;
+  // 5-6. The mount's world point (the drawing frame runs from the world origin, vertical down).
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  const float* m = mount->matrix.e;
+  const double at[3] = {m[12] + (o ? o->x : 0), m[13] + (o ? o->y : 0), -(m[14] - (o ? o->z : 0))};
+  float angles[3] = {0, 0, 0};
+  mathMatrixToEuler(angles, m, 0);
+  const double pitch = angles[0], roll = angles[1], heading = angles[2];
+  const bool air = carrier->type && carrier->type->Type == VEH_TYPE_AIR;
+  if (vehicle->ml) {
+    // 7. The own rider moves with the mount.
+    VEH_PHYS_MOTION mo{};
+    vehPhysics().getMotion(vehicle->ml, &mo);
+    if (soldier && !air) {
+      mo.attitude[0] = 0;
+      mo.attitude[1] = 0;
+      mo.attitude[2] = kPi - heading;
+    } else {
+      mo.attitude[0] = pitch;
+      mo.attitude[1] = kPi - roll;
+      mo.attitude[2] = -heading;
+    }
+    for (int i = 0; i < 3; ++i) mo.position[i] = at[i];
+    vehPhysics().setMotion(vehicle->ml, mo);
+    return 0;
+  }
+  // 8. A remote rider is drawn at the mount; too far from its carrier it is hidden.
+  for (int i = 0; i < 3; ++i) vehicle->position[i] = at[i];
+  if (!soldier) {
+    vehicle->attitude[0] = kPi - roll;
+    vehicle->attitude[1] = pitch;
+    vehicle->attitude[2] = heading;
+  } else if (air) {
+    vehicle->attitude[0] = kPi - roll;
+    vehicle->attitude[1] = -pitch;
+    vehicle->attitude[2] = heading;
+  } else {
+    vehicle->attitude[0] = 0;
+    vehicle->attitude[1] = 0;
+    vehicle->attitude[2] = kPi + heading;
+  }
+  return 0;
 }
 

@@ -142,6 +142,15 @@ void vehSetupWeaponStations(vehVehicle* v) {
   }
 }
 
+void vehHideWeaponModel(vehVehicle* v, int station, int slot) {
+  if (!v || !v->model || !v->model->root || !v->type || station < 0 || station >= VEH_MAX_MOUNTS || slot < 0 ||
+      slot >= VEH_MAX_MOUNT_WEAPONS)
+    return;
+  const int l = v->loadout >= 0 && v->loadout < VEH_MAX_LOADOUTS ? v->loadout : 0;
+  const char* name = v->type->Loadouts[l].WeaponObject[station][slot];
+  if (OBJECT* o = name[0] ? findIn(v->model->root, name) : nullptr) obHideTree(o);
+}
+
 void vehModelFree(vehVehicle* v) {
   if (!v || !v->model) return;
   mlObjectData* data = v->model;

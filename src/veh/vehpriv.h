@@ -86,3 +86,8 @@ void vehRankForDetail(vehVehicle* own);
 void vehPlaceModel(vehVehicle* vehicle);
 // Marks, for every type, the damage zones that some component of its component file names.
 void vehMarkComponentZones();
+// The ground under a world position (x, y, altitude): true with its point when terrain is there.
+// Where it looks (tests give a ground of their own); null restores the terrain.
+bool vehGroundHeight(const double position[3], double out[3]);
+typedef bool (*VehGroundProbe)(const double position[3], double out[3]);
+void vehSetGroundProbe(VehGroundProbe probe);

@@ -36,9 +36,13 @@ OBJECT* effectRoot(const vehVehicle* v) {
   return v->model->root;
 }
 
-// Stops a looping source at its next pass and clears the handle.
+// Stops a looping source at its next pass and clears the handle; its end no longer writes the
+// handle (the record may serve another vehicle by then).
 void endLoop(int32_t& handle) {
-  if (handle > 0) fxSoundSetMaxPlayTime(handle, 1);
+  if (handle > 0) {
+    fxSoundSetCallbackData(handle, nullptr);
+    fxSoundSetMaxPlayTime(handle, 1);
+  }
   handle = 0;
 }
 
@@ -147,7 +151,8 @@ int treadSounds(vehVehicle* v, int on, bool brake) {
     double at[3];
     if (!dofPoint(point, at)) break;
     at[2] = -at[2];
-    sounds[i] = startAttached(brake ? t->BrakeSound : t->RollSound, point, at, 201, 5, 10.0f, 100.0f, 1.0f, &sounds[i],
+    // A remote vehicle's rolling sounds play in the second volume group.
+    sounds[i] = startAttached(brake ? t->BrakeSound : t->RollSound, point, at, v->ml ? 201 : 203, 5, 10.0f, 100.0f, 1.0f, &sounds[i],
                               markCleared);
   }
   return 1;

@@ -138,8 +138,21 @@ int facilityTest(const StratDB::StratObject* o, int side, double distanceSq) {
   return 11;
 }
 
+// Whether the vehicle may ask for ammunition: a ground vehicle the player drives.
+bool vehAmmoRequestsAllowed(const vehVehicle* v) { return v && v->ml && v->type && v->type->Type == VEH_TYPE_GROUND; }
+
+double speedSquared(const vehVehicle* v) {
+  VEH_PHYS_MOTION m{};
+  vehPhysics().getMotion(v->ml, &m);
+  return m.velocity[0] * m.velocity[0] + m.velocity[1] * m.velocity[1] + m.velocity[2] * m.velocity[2];
+}
+
+}  // namespace
+
 // The ground under a world position (x, y, altitude): true with its point when terrain is there.
-bool vehGroundHeight(const double position[3], double out[3]) {
+namespace {
+
+bool terrainGround(const double position[3], double out[3]) {
   const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
   const double ox = o ? o->x : 0, oy = o ? o->y : 0, oz = o ? o->z : 0;
   // Render axes: x and y from the world origin, z downward from it.
@@ -153,16 +166,13 @@ bool vehGroundHeight(const double position[3], double out[3]) {
   return true;
 }
 
-// Whether the vehicle may ask for ammunition: a ground vehicle the player drives.
-bool vehAmmoRequestsAllowed(const vehVehicle* v) { return v && v->ml && v->type && v->type->Type == VEH_TYPE_GROUND; }
-
-double speedSquared(const vehVehicle* v) {
-  VEH_PHYS_MOTION m{};
-  vehPhysics().getMotion(v->ml, &m);
-  return m.velocity[0] * m.velocity[0] + m.velocity[1] * m.velocity[1] + m.velocity[2] * m.velocity[2];
-}
+VehGroundProbe gGroundProbe = terrainGround;
 
 }  // namespace
+
+bool vehGroundHeight(const double position[3], double out[3]) { return gGroundProbe(position, out); }
+
+void vehSetGroundProbe(VehGroundProbe probe) { gGroundProbe = probe ? probe : terrainGround; }
 
 int vehCanDeployMobileSpawn(vehVehicle* v, bool viewOnly) {
   gCanDeployHere = false;
@@ -220,11 +230,11 @@ __attribute__((weak)) bool vehIsDeployedMobileSpawn() {
   return v && v->type && v->type->Type == VEH_TYPE_GROUND && v->mobileSpawnState == VEH_MSPAWN_DEPLOYED;
 }
 
-__attribute__((weak)) bool vehCanPlaceSTO() {
+__attribute__((weak)) int vehIsMobileSpawnReady() {
   const vehVehicle* v = vehOwnVehicle();
-  if (!vehIsDeployedMobileSpawn()) return false;
+  if (!vehIsDeployedMobileSpawn()) return 0;
   const int door = stateIndex(v, "bombbaydoor");
-  return v->carrierId != 0 || (door >= 0 && v->states[door] != 0);
+  return v->carrierId != 0 || (door >= 0 && v->states[door] != 0) ? 1 : 0;
 }
 
 __attribute__((weak)) void vehUndeployMobileSpawn() {
@@ -472,6 +482,8 @@ const char* vehLastSpawnMessage(std::wstring* text) {
 }
 
 void vehSetAmmoRequestSender(VehAmmoRequestSender sender) { gAmmoSender = sender ? sender : sendOnChat; }
+
+void vehClearCanDeploy() { gCanDeployHere = false; }
 
 void vehResetMobileSpawn() {
   gLastKey.clear();

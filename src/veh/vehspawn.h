@@ -12,9 +12,9 @@ bool vehIsDeployedMobileSpawn();
 // Unless the deploy counter of the player's vehicle is above 1, sends the undeploy request on the
 // world connection and marks the deploy state 4.
 void vehUndeployMobileSpawn();
-// Whether the player may create server-tracked objects at his position: his ground vehicle is
-// deployed as a mobile spawn and its bomb-bay door is open, or it rides a carrier.
-bool vehCanPlaceSTO();
+// 1 when the player's ground vehicle is a deployed mobile spawn and its bomb-bay door is open or
+// it rides a carrier (server-tracked objects may then be placed there), else 0.
+int vehIsMobileSpawnReady();
 
 struct vehVehicle;
 // The deployability of a vehicle as a mobile spawn: 1 deployable, else the message code of the
@@ -48,5 +48,7 @@ typedef void (*VehAmmoRequestSender)(const Waypoint& request);
 void vehSetAmmoRequestSender(VehAmmoRequestSender sender);
 // The key of the last line this module showed in the chat ("" none) and its text argument.
 const char* vehLastSpawnMessage(std::wstring* text);
+// Forgets whether the last check found the vehicle deployable (a new own vehicle).
+void vehClearCanDeploy();
 // Forgets the module's flags and times (start-up, tests).
 void vehResetMobileSpawn();

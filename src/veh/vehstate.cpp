@@ -7,6 +7,7 @@
 #include "client/GameClient.h"
 #include "client/netcode2.h"
 #include "client/poscodec.h"
+#include "fp/fpqueries.h"
 #include "pers/pers.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
@@ -139,6 +140,14 @@ bool vehFillOwnState(vehVehicle* v, VEHICLE_UPDATE_HEADER* h) {
   }
   // 9. Stations fired since the last send.
   h->eventBits = ops.takeStationsFired(v->ml) & 0xffffu;
+  // 11. A soldier's words carry his packed animation state instead of named states.
+  if (soldier) {
+    h->weaponBitsLow = uint16_t(v->infantryState & 0xffffu);
+    h->weaponBitsHigh = uint16_t(v->infantryState >> 16);
+    // The high word carries the soldier last offered ammunition.
+    h->extraBits = uint32_t(fpFPSTakeResupplyTarget());
+    if (h->extraBits != 0) h->flags |= VUPD_EXTRA;
+  }
   // 10. Gun aims.
   if (soldier) {
     for (int j = 0; j < 2; ++j) {
@@ -188,6 +197,8 @@ bool vehFillOwnState(vehVehicle* v, VEHICLE_UPDATE_HEADER* h) {
   }
   // 13. Aims, exit dialog, building, identity and stamps.
   if (h->turretMask) h->flags |= VUPD_TURRETS;
+  h->exitRequest = uint32_t(vehIsExitDialogOpen());
+  h->flags |= VUPD_EXIT;
   h->structureId = uint16_t(v->standingOn);
   if (type) h->spec = type->WeaponSpec;
   h->timeStamp = h->timeStampCopy = uint16_t(vehNow() & 0xffff);
@@ -226,5 +237,7 @@ int vehPositionUpdateTick(void*) {
   const int bits = vupdEncodeOwnState(1, DorvBuffer(buffer), 0, &record);
   if (bits < 0) return 0;
   gSender(buffer, bits);
+  // 16. The damage this vehicle's rounds did to terrain objects follows.
+  vehSendObjectDamage(v);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "client/sto.h"
 #include "dorv/names.h"
 #include "lua/gamehooks.h"
+#include "veh/vehfx.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
@@ -55,13 +56,22 @@ bool vehActivateSTO(VehicleSTO& object) {
   return true;
 }
 
+// A deactivated hulk sinks 3 m over 30 s before it goes.
+constexpr int kHulkFadeMs = 30000;
+constexpr float kHulkSinkRate = 0.0001f;  // metres per millisecond
+
 void vehDeactivateSTO(VehicleSTO& object) {
   if (gHulkQueue.erase(&object)) return;  // never mirrored
   vehVehicle* mirror = vehmainFindVehicle(object.mirrorId);
   if (!mirror) return;
-  // Without the hulk's fade the mirror goes at once, whether it shows its hulk yet or not.
-  if (object.type != STO_TYPE_VEHICLE && !leavingVehicle() && !(mirror->relations & VEH_REL_HULK))
+  // A hulk that shows its hulk sinks out of sight over 30 s (its effect slot frees it then); a
+  // vehicle, a hulk still waiting for its model, or anything while the player leaves goes at once.
+  if (object.type != STO_TYPE_VEHICLE && !leavingVehicle() && !(mirror->relations & VEH_REL_HULK) &&
+      vehfxSlot(mirror)) {
     mirror->relations |= VEH_REL_FADING;
+    vehfxStartSinking(mirror, kHulkFadeMs, kHulkSinkRate);
+    return;
+  }
   vehmainFreeVehicle(mirror);
 }
 

@@ -241,6 +241,32 @@ void drawRing(const float anchor[3], float size, float fill, piRGBA colour, cons
   piDrawPrimitive(4, 2, v, n);
 }
 
+// A square icon of the rank strip, one text line high, centred at a sideways offset from the
+// anchor on a line. Ranks beyond the strip have no icon.
+void drawRankIcon(const float anchor[3], float size, float line, float offset, int index, piRGBA colour, const Frame& f) {
+  if (!gRankIcons || index < 0 || index >= gRankIcons->count) return;
+  const float h = size * 0.5f;
+  piVECTOR corners[4];
+  const float xs[4] = {offset - h, offset + h, offset + h, offset - h};
+  const float ys[4] = {line - h, line - h, line + h, line + h};
+  for (int c = 0; c < 4; ++c) {
+    corners[c].x = anchor[0] + f.right[0] * xs[c] + f.up[0] * ys[c];
+    corners[c].y = anchor[1] + f.right[1] * xs[c] + f.up[1] * ys[c];
+    corners[c].z = anchor[2] + f.right[2] * xs[c] + f.up[2] * ys[c];
+  }
+  drawIconDraw3D(gRankIcons, index, corners, colour);
+}
+
+// The role icon of a vehicle: 38 own mission leader, 35 high command, 37 trainer, 36 builder;
+// -1 none.
+int roleIcon(const vehVehicle* v) {
+  if (v->relations & VEH_REL_MYMISSLEADER) return 38;
+  if (v->relations & VEH_REL_HC) return 35;
+  if (v->relations & VEH_REL_TRAINER) return 37;
+  if (v->relations & VEH_REL_BUILDER) return 36;
+  return -1;
+}
+
 }  // namespace
 
 int vehtagDraw() {
@@ -286,7 +312,8 @@ int vehtagDraw() {
     int alpha = int(v->tagAlpha * 255.0f + 0.5f);
     alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
     const piRGBA c = (v->tagColour & 0xffffffu) | (uint32_t(alpha) << 24);
-    if (now <= v->tagShowUntil && (v->tagShowUntil - now) % 1000 < 500) s *= 1.3f;
+    const bool blink = now <= v->tagShowUntil && (v->tagShowUntil - now) % 1000 < 500;
+    if (blink) s *= 1.3f;
     if (bits & VEH_REL_TAG_RING) drawRing(a, s, v->tagRing, c, f);
     if (bits & VEH_REL_TAG_NAME) {
       if (gMode == 1 && cat != VEH_TYPE_FLOATER) {
@@ -296,7 +323,15 @@ int vehtagDraw() {
           drawText(a, 0.8f * s, b, uiUtf8ToWide(v->unitName), c, f);
           b += 0.8f * s;
         }
-        drawText(a, s, b, nameToWide(v->chatHandle), c, f);
+        const wchar_t* name = nameToWide(v->chatHandle);
+        drawText(a, s, b, name, c, f);
+        if (bits & VEH_REL_TAG_NEAR100) {
+          const float lineHeight = float(fontGetHeight(0) > 0 ? fontGetHeight(0) : 1);
+          const float half = float(fontGetTextWidth(name, 0)) * s / lineHeight * 0.5f;
+          const int rank = blink ? 39 : (v->rank >= 1 ? int(v->rank) - 1 : -1);
+          drawRankIcon(a, s, b, -half - s * 0.5f, rank, c, f);
+          drawRankIcon(a, s, b, half + s * 0.5f, blink ? 39 : roleIcon(v), c, f);
+        }
       }
     }
     if (bits & VEH_REL_TAG_TYPE) drawText(a, s, -b, uiUtf8ToWide(v->type->Icon), c, f);

@@ -148,8 +148,8 @@ void vehReadTypeElement(xmlNode* element, vehType* type);
 // Reads the type's state, hit, turret, loadout and sound files (in that order) from its folder.
 void vehReadTypeFiles(vehType* type);
 
-// Where the loadout file finds weapon types by name; the default finds none (the weapon-type
-// table is not loaded in this build). Null restores the default.
+// Where the loadout file finds weapon types by name; the default is the weapon module's table.
+// Null restores the default.
 typedef weaponType* (*VehWeaponTypeLookup)(const char* name);
 void vehSetWeaponTypeLookup(VehWeaponTypeLookup lookup);
 

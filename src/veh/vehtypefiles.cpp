@@ -12,7 +12,13 @@
 
 namespace {
 
-VehWeaponTypeLookup weaponLookup = nullptr;
+// The weapon types by name: the weapon module's table, loaded before the vehicle types.
+weaponType* findWeaponType(const char* name) {
+  weaponType* type = nullptr;
+  weapFindWeaponType(&type, name);
+  return type;
+}
+VehWeaponTypeLookup weaponLookup = findWeaponType;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 bool separator(char c) { return blank(c) || c == '='; }
@@ -369,9 +375,13 @@ void readLoadoutFile(vehType* t) {
       l.RecoilNum[m] = toInt(value.c_str());
     } else if (key == "recoiltime") {
       l.RecoilTime[m] = toReal(value.c_str());
+    } else if (last >= 0 && l.Weapons[m][last]) {
+      // These three change the shared weapon type: the loadout read last wins.
+      weaponType* w = l.Weapons[m][last];
+      if (key == "shockdust") w->ShockDust = uint32_t(std::strtoul(value.c_str(), nullptr, 10));
+      else if (key == "maxoversupply") w->MaxOverSupply = toInt(value.c_str());
+      else if (key == "infresupply") w->InfResupply = toReal(value.c_str());
     }
-    // "shockdust", "maxoversupply" and "infresupply" write the shared weapon type, which this
-    // build does not load; they are read by nothing here.
     return true;
   });
 }
@@ -407,7 +417,7 @@ void readSoundFile(vehType* t) {
 
 }  // namespace
 
-void vehSetWeaponTypeLookup(VehWeaponTypeLookup lookup) { weaponLookup = lookup; }
+void vehSetWeaponTypeLookup(VehWeaponTypeLookup lookup) { weaponLookup = lookup ? lookup : findWeaponType; }
 
 void vehReadTypeFiles(vehType* type) {
   if (!type) return;

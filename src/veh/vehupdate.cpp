@@ -14,6 +14,9 @@
 #include "client/poscodec.h"
 #include "dorv/names.h"
 #include "fp/fp.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
+#include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
@@ -128,9 +131,11 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
   // 4-6. Timing of any record; a repeated record stops here.
   v->fullUpdateInterval = now - v->fullUpdateTime;
   v->fullUpdateTime = now;
-  if (u.timeStamp == v->updateId) return;
+  // A repeated record stops here; before the first one every id is new, 0 included.
+  if ((v->flags & VEH_FLAG_UPDATE_SEEN) && u.timeStamp == v->updateId) return;
   v->stale = 0;
   v->updateId = u.timeStamp;
+  v->flags |= VEH_FLAG_UPDATE_SEEN;
   if (!v->ml) v->flags |= VEH_FLAG_MOTION_SEEN;
   const bool soldier = v->type && v->type->Type == VEH_TYPE_PERSON;
   const VEH_PHYSICS_OPS& ops = vehPhysics();
@@ -228,6 +233,13 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
     v->sequence = u.timeStampCopy;
     v->prevReceiveTime = v->receiveTime;
     v->receiveTime = now;
+    // 15. A soldier's reported point lies 0.55 m behind where his model stands.
+    if (soldier && v->model && v->model->root && obIsObject(v->model->root) &&
+        !(v->model->root->flags2 & 0x200000u)) {
+      const double h = v->targetAttitude[2];
+      v->target[0] += 0.55 * std::sin(h);
+      v->target[1] += 0.55 * std::cos(h);
+    }
     const int interval = vehClassInterval(u.group);
     v->blendTime += v->receiveTime - v->prevReceiveTime;
     v->updateFormat = u.group;
@@ -246,9 +258,19 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
       if (v->jitter > limit || v->jitter < -limit) v->jitter = v->jitter * 8 / 10;
     }
   }
-  // 19. Fired stations.
+  // 19. Fired stations; an identity record's fired stations release their weapons that are hidden
+  // after the last drop.
   if (flags & VUPD_EVENTS)
-    for (int j = 0; j < VEH_MAX_GUNS; ++j) v->stationFired[j] = (u.eventBits >> j) & 1u;
+    for (int j = 0; j < VEH_MAX_GUNS; ++j) {
+      v->stationFired[j] = (u.eventBits >> j) & 1u;
+      if (!identity || !v->stationFired[j]) continue;
+      for (int k = 0; k < 4; ++k) {
+        const weaponType* t = v->weapons[j][k].type;
+        if (!t || t->HideOnLastDrop != 1) continue;
+        v->weaponFired[j * 4 + k] = 1;
+        vehHideWeaponModel(v, j, k);
+      }
+    }
   // 20. Gun aims.
   if (flags & VUPD_TURRETS) {
     for (int j = 0; j < 8; ++j) {

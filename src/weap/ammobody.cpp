@@ -3,6 +3,7 @@
 #include "weap/ammobody.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "fx/fx.h"
 #include "ob/ob.h"
@@ -12,7 +13,17 @@ bool ammoPhysicsBody::handleContact(dContact* contact) {
   void* data = dGeomGetData(contact->geom.g2);
   if (data == nullptr) data = dGeomGetData(contact->geom.g1);
   OBJECT* touched = static_cast<OBJECT*>(data);
-  if (touched == nullptr || !vehIsWaterObject(touched)) return physicsBody::handleContact(contact);
+  if (touched == nullptr || !vehIsWaterObject(touched)) {
+    // The first touch of a relayed round is logged (what another player's grenade does shows).
+    if (round_ && (round_->flags & WEAP_ROUND_GHOST) && !loggedContact_) {
+      loggedContact_ = true;
+      double at[3];
+      GetPosition(at);
+      printf("[weapAmmo] relayed %s touched %s at (%.1f, %.1f, %.1f)\n", round_->type ? round_->type->name : "?",
+             touched ? touched->name : "the ground", at[0], at[1], at[2]);
+    }
+    return physicsBody::handleContact(contact);
+  }
   // Water: one splash where the round went in; it sinks through and ends at its next update.
   if (round_ && !(round_->state & WEAP_STATE_FINISHED)) {
     double at[3];

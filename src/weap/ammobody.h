@@ -15,4 +15,5 @@ class ammoPhysicsBody : public physicsBody {
 
  private:
   weapAmmo* round_;
+  bool loggedContact_ = false;
 };

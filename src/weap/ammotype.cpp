@@ -111,6 +111,8 @@ void makeModel(weapAmmoType& t, const char* value) {
     model = obMgrNewInstance(value);
   }
   if (model == nullptr) return;
+  // A second "object" line replaces the first model, which goes back to the object store.
+  if (t.model && t.model != model) obMgrFreeInstance(t.model);
   t.model = model;
   char name[288];
   snprintf(name, sizeof name, "%s%dat", value, t.index);

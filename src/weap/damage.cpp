@@ -1,11 +1,19 @@
 // What a round does to what it meets: the armour model of vehicle hits, the report filters, and
 // the blast of explosions on terrain objects.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "app/gameloop.h"
+#include "fp/fpqueries.h"
+#include "ml/ml.h"
+#include "ob/ob.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
+#include "veh/vehicle.h"
+#include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 
@@ -18,6 +26,84 @@ double length3(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] +
 int zoneOf(const COLLISION_HIT* hit) {
   if (hit->hitFlags & HIT_SOLDIER) return hit->face + 1;
   return weapGetNodeZone(hit->hit);
+}
+
+// Spall: fragments of the plate and of the round thrown inside the vehicle from the hit point,
+// each swept through 0.01 s of flight and resolved by the same vehicle-hit rules.
+void throwSpall(weapAmmo* round, const COLLISION_HIT* hit, const float start[3], const float end[3], double e,
+                double vr, double now) {
+  const weapAmmoType* type = round->type;
+  const double m = type->weight;
+  const float Es = 0.05f * float(m) * float(e * e - vr * vr);
+  if (!(Es > 0)) return;
+  unsigned N = 2u * unsigned(std::pow(double(Es), 0.333333) + 0.5);
+  if (N > 4096u) {
+    printf("[weapAmmoHitVehicle] %u spall fragments capped at 4096\n", N);
+    N = 4096u;
+  }
+  if (N == 0) return;
+  weapAmmoType spall{};
+  weapCopyText(spall.name, sizeof spall.name, "spall");
+  spall.diameter = spall.weight = 0.001f;
+  spall.ricochetangle = 89.9999f;  // beyond any angle of incidence
+  const double ps = std::max(0.1 * type->penetrationconstant, 1e-8);
+  const double m1 = e != vr ? 2.0 * Es / N / ((e - vr) * (e - vr)) : 0.0;
+  const double m2 = vr != 0 ? 2.0 * Es / N / (vr * vr) : 0.0;
+  const double q = e > 0 ? vr * vr / (e * e) : 0.0;
+  // The plate's frame from the struck face's normal in drawing axes.
+  float n[3] = {0, 0, -1};
+  if (const float* fn = weapFaceNormal(hit->hit, hit->face)) {
+    const float* w = hit->hit->matrix.e;
+    for (int c = 0; c < 3; ++c) n[c] = fn[0] * w[c] + fn[1] * w[4 + c] + fn[2] * w[8 + c];
+  }
+  const float angles[3] = {std::atan2(std::sqrt(n[0] * n[0] + n[1] * n[1]), n[2]), 0.0f, std::atan2(n[0], n[1])};
+  float R[16];
+  mathEulerToMatrix(R, 0, angles);
+  float dir[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+  const float dl = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+  if (dl > 0)
+    for (float& c : dir) c /= dl;
+  const float side = (R[8] * dir[0] + R[9] * dir[1] + R[10] * dir[2]) < 0 ? 1.0f : -1.0f;
+  double H[3];
+  {
+    float p[3];
+    for (int c = 0; c < 3; ++c) p[c] = start[c] + (end[c] - start[c]) * hit->distance;
+    weapRenderToWorld(H, p);
+  }
+  for (unsigned i = 0; i < N; ++i) {
+    float local[3] = {300.0f * (2 * mathRandUnit() - 1), 300.0f * (2 * mathRandUnit() - 1), 300.0f * mathRandUnit()};
+    double mass;
+    const bool plate = mathRandUnit() > q;
+    if (plate) {
+      const float a = 2.0f * 3.14159265f * mathRandUnit(), b = mathRandUnit();
+      local[0] += std::sin(a) * b * float(e - vr);
+      local[1] += std::cos(a) * b * float(e - vr);
+      mass = mathRandUnit() * 2.0 * m1;
+    } else {
+      mass = mathRandUnit() * 2.0 * m2;
+    }
+    // v R, turned to the far side of the plate; drawing axes.
+    float v[3];
+    for (int c = 0; c < 3; ++c) v[c] = side * (local[0] * R[c] + local[1] * R[4 + c] + local[2] * R[8 + c]);
+    if (!plate) {
+      const float push = 2.0f * mathRandUnit() * float(vr);
+      for (int c = 0; c < 3; ++c) v[c] += dir[c] * push;
+    }
+    weapAmmoType piece = spall;
+    piece.penetrationconstant = float(m > 1e-7 ? mass * ps / m : 1e-10);
+    weapAmmo fragment{};
+    fragment.type = &piece;
+    fragment.flags = 0x80606u;
+    fragment.serial = int32_t(i);
+    fragment.shooter = round->shooter;
+    double from[3];
+    for (int c = 0; c < 3; ++c) from[c] = H[c] + 0.001 * (c == 2 ? -R[6] : R[4 + c]);
+    fragment.velocity[0] = v[0];
+    fragment.velocity[1] = v[1];
+    fragment.velocity[2] = -v[2];
+    for (int c = 0; c < 3; ++c) fragment.position[c] = from[c] + 0.01 * fragment.velocity[c];
+    weapAmmoStep(&fragment, from, 0.01, now);
+  }
 }
 
 }  // namespace
@@ -150,6 +236,10 @@ int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float st
   const int penetrated = (!result.stopped && !result.ricochet) ? 1 : 0;
   if (result.energy > 0 && vehicle != round->vehicleHit) weapHitEffects(round, hit, world, result.energy, penetrated);
   weapApplyVehicleHit(round, vehicle, zoneOf(hit), result.energy, round->serial);
+  if (!result.ricochet && type->modelspall && (hit->hitFlags & HIT_OUTSIDE) && !soldier &&
+      result.capability > 0.9 * result.armour && (round->flags & WEAP_ROUND_DAMAGING) &&
+      !(round->flags & WEAP_ROUND_GHOST))
+    throwSpall(round, hit, start, end, e, result.residual, now);
 
   if (e > 1e-4) {
     for (int c = 0; c < 3; ++c) round->velocity[c] *= result.residual / e;
@@ -161,7 +251,9 @@ int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float st
       for (int c = 0; c < 3; ++c) world[c] -= 0.01 * u[c];
     }
     weapDetonate(round, world, hit, penetrated);
-    const bool enabled = inside || type->kind == WEAP_AMMO_GRENADE;
+    const int category = vehicle && vehicle->type ? vehicle->type->Type : 0;
+    const bool enabled =
+        inside || category == VEH_TYPE_AIR || category == VEH_TYPE_SEA || type->kind == WEAP_AMMO_GRENADE;
     weapAmmoFragments(round, world, result.stopped ? u : round->velocity, t, enabled ? 1 : 0);
     weapAmmoBlast(round, world, inside ? 1 : 0);
     stops = 1;
@@ -197,6 +289,88 @@ int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
       weapApplyTerrainObjectHit(round, object, nullptr, energy);
     }
   }
-  (void)inside;  // vehicles take blast through their hit maps once the vehicle code offers them
+  if (f & WEAP_ROUND_NO_VEHICLES) return 0;
+  // Vehicles and soldiers: only those the burst's reach meets and nothing shields.
+  mlVEHICLE* local = persGetLocalMLModel();
+  const vehVehicle* own = persGetVehicle();
+  vehVehicle* v = nullptr;
+  vehmainGetFirstVehicle(&v);
+  for (; v; v = v->next) {
+    const WeapHitGeometry g = weapHitGeometry(v);
+    if (g.root == nullptr) continue;
+    const bool soldier = v->type && v->type->Type == VEH_TYPE_PERSON;
+    float V[3];
+    weapWorldToRender(V, v->position);
+    if (soldier) V[2] -= 1.0f;  // the body's middle, a metre up
+    const double dist = std::sqrt(double(V[0] - P[0]) * (V[0] - P[0]) + double(V[1] - P[1]) * (V[1] - P[1]) +
+                                  double(V[2] - P[2]) * (V[2] - P[2]));
+    const double beyond = dist - weapBoundingRadius(g);
+    if (beyond > 0 && beyond * beyond > reach2) continue;
+    // Without the local player's vehicle model there are no shielding candidates: no vehicle
+    // takes blast.
+    if (local == nullptr) return 0;
+    if (!(f & WEAP_ROUND_NO_OBJECTS)) {
+      trnCDTerrainObject** list = (f & WEAP_ROUND_SMALL_CANDIDATES) ? mlNearestList(local) : mlCandidateList(local);
+      if (list) {
+        COLLISION_HIT hits[8];
+        COLLISION_HIT* cursor = hits;
+        int freeCount = 8;
+        trncdTestSegmentObjects(&cursor, &freeCount, list,
+                                (f & WEAP_ROUND_SMALL_CANDIDATES) ? ML_NEAREST : ML_CANDIDATES, P, V, 0);
+        if (freeCount < 8) continue;
+      }
+    }
+    {
+      COLLISION_HIT hits[32];
+      memset(static_cast<void*>(hits), 0, sizeof hits);
+      COLLISION_HIT* cursor = hits;
+      int freeCount = 32;
+      FLOAT64VECTOR o{};
+      trnGetWorldOrigin(&o);
+      const double origin[3] = {o.x, o.y, o.z};
+      weapSegmentHitVehicles(&cursor, &freeCount, P, V, gameloopTime / 1000.0, gameloopTime / 1000.0,
+                             !(f & WEAP_ROUND_NOT_OWN), (f & WEAP_ROUND_ONLY_OWN_TESTED) != 0, origin, 0, 0);
+      bool shielded = false;
+      for (COLLISION_HIT* h = hits; h < cursor; ++h) shielded = shielded || h->owner != v;
+      if (shielded) continue;
+    }
+    if (soldier) {
+      double H = dist < 0.01 ? 0.95 : 95.0 * dist;
+      const double en = std::min(E, E / (H * H)) * fpFPSGetDamageMultiplier();
+      if (en > 10) {
+        for (int zone : {5, 1, 20, 29}) weapApplyVehicleHit(round, v, zone, en, round->serial);
+      }
+      continue;
+    }
+    vehUpdateModelTransforms(v);
+    if ((f & WEAP_ROUND_ONLY_OWN_RECORDED) && v != own) continue;
+    weapBlastZones(round, v, g.outside, E, point, round->serial, 0, inside, 0);
+    weapBlastZones(round, v, g.inside, E, point, round->serial, 0, inside, 1);
+  }
+  return 0;
+}
+
+int weapBlastZones(weapAmmo* round, vehVehicle* vehicle, OBJECT* node, double energy, const double point[3],
+                   int serial, int siblings, int inside, int massScaled) {
+  const double totalMass = vehicle && vehicle->type ? vehicle->type->TotalMass : 0.0;
+  int guard = 0;
+  for (OBJECT* n = node; n && guard++ < 4096; n = siblings ? n->sibling : nullptr) {
+    const bool geometry = (n->flags & (OBJECT_DOF | OBJECT_LOD | OBJECT_GROUP)) == 0;
+    const int zone = weapGetNodeZone(n);
+    if (geometry && zone > 0) {
+      // The node's reference point in the world.
+      const float* m = n->matrix.e;
+      float p[3];
+      for (int c = 0; c < 3; ++c)
+        p[c] = n->centre[0] * m[c] + n->centre[1] * m[4 + c] + n->centre[2] * m[8 + c] + m[12 + c];
+      double at[3];
+      weapRenderToWorld(at, p);
+      const double r = std::sqrt((at[0] - point[0]) * (at[0] - point[0]) + (at[1] - point[1]) * (at[1] - point[1]) +
+                                 (at[2] - point[2]) * (at[2] - point[2]));
+      const double u = std::min(energy, weapBlastZoneEnergy(energy, r, inside, massScaled, totalMass));
+      if (u > 10) weapApplyVehicleHit(round, vehicle, zone, u, serial);
+    }
+    if (n->child) weapBlastZones(round, vehicle, n->child, energy, point, serial, 1, inside, massScaled);
+  }
   return 0;
 }

@@ -27,6 +27,10 @@ void weapLoadDragTable() {
   while (!full && fileGets(handle, line, sizeof line) > 0) {
     float a, b;
     if (sscanf(line, "%f %f", &a, &b) == 2) {
+      if (!std::isfinite(a) || !std::isfinite(b)) {
+        printf("[weapLoadDragTable] a point that is not a number skipped: %.40s\n", line);
+        continue;
+      }
       x = a;
       y = b;
     }

@@ -1,14 +1,23 @@
 // Fragments and shaped-charge jets: a burst becomes many short hit tests of temporary rounds,
 // each resolved by the round step like any round.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/mathutil.h"
 #include "ob/ob.h"
+#include "veh/autogun.h"
+#include "veh/vehicle.h"
+#include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 
 namespace {
+
+constexpr unsigned kMaxBurst = 4096;  // pieces of one burst
+constexpr int kMaxPerTarget = 1024;   // aimed pieces per target
 
 double unit() { return mathRandUnit(); }
 
@@ -39,6 +48,16 @@ float pieceConstant(double mass, double base, double roundWeight, double fallbac
   return static_cast<float>(roundWeight > 1e-7 ? mass * base / roundWeight : fallback);
 }
 
+// The pieces of one burst, truncated and capped (a type may ask for any number).
+unsigned burstCount(double pieces, const char* typeName) {
+  if (!(pieces > 0)) return 0u;
+  if (pieces > double(kMaxBurst)) {
+    printf("[weapAmmoFragments] %s: %.0f pieces capped at %u\n", typeName, pieces, kMaxBurst);
+    return kMaxBurst;
+  }
+  return static_cast<unsigned>(pieces);
+}
+
 void classicFragments(weapAmmo* round, const double point[3], const double direction[3], double time) {
   const weapAmmoType* t = round->type;
   weapAmmoType shrapnel{};
@@ -48,7 +67,7 @@ void classicFragments(weapAmmo* round, const double point[3], const double direc
   const double p0 = std::max(t->shrapnelpenetration != 0 ? double(t->shrapnelpenetration)
                                                           : 0.1 * t->penetrationconstant, 1e-8);
   const double pieces = t->numshrapnelpieces * (unit() + 0.5);
-  const unsigned n = pieces > 0 ? static_cast<unsigned>(pieces) : 0u;
+  const unsigned n = burstCount(pieces, t->name);
   if (n == 0 || !(t->totalshrapnelmass > 0)) return;
   const double vf = std::sqrt(2.0 * 0.3 * t->explosive / t->totalshrapnelmass);
   const double m2 = 2.0 * t->totalshrapnelmass / n;
@@ -151,7 +170,7 @@ int weapAimedFragments(weapAmmo* round, const double point[3], double time, cons
   const weapAmmoType* t = round->type;
   const double span = double(t->nhe_max_pieces) - t->nhe_min_pieces;
   const double total = t->nhe_min_pieces + unit() * span;
-  const unsigned n = total > 0 ? static_cast<unsigned>(total) : 0u;
+  const unsigned n = burstCount(total, t->name);
   if (n == 0 || !(t->totalshrapnelmass > 0)) return 0;
   weapAmmoType shrapnel{};
   weapCopyText(shrapnel.name, sizeof shrapnel.name, "shrapnel");
@@ -161,7 +180,11 @@ int weapAimedFragments(weapAmmo* round, const double point[3], double time, cons
                                                           : 0.1 * t->penetrationconstant, double(t->nhe_min_pen_const));
   const double mp = t->totalshrapnelmass / n;
   const double vf = std::sqrt(2.0 * t->explosive * t->nhe_energy_mult / t->totalshrapnelmass);
-  const int cap = t->nhe_max_per_veh != 0 ? t->nhe_max_per_veh : 75;
+  int cap = t->nhe_max_per_veh != 0 ? t->nhe_max_per_veh : 75;
+  if (cap < 0 || cap > kMaxPerTarget) {
+    printf("[weapAmmoFragments] %s: %d pieces a target capped at %d\n", t->name, cap, kMaxPerTarget);
+    cap = kMaxPerTarget;
+  }
   int tested = 0;
   for (int k = 0; k < count; ++k) {
     const WeapShrapTarget& target = targets[k];
@@ -210,9 +233,36 @@ int weapAmmoFragments(weapAmmo* round, const double point[3], const double direc
   if (t->shapedchargepenmm > 0) return weapShapedChargeJets(round, point, direction, time);
   if (!enabled) return 0;
   if (t->use_new_he) {
-    // The targets in reach come from the vehicle manager's model data once it offers it; the
-    // automatic guns likewise.
-    weapAimedFragments(round, point, time, nullptr, 0);
+    // Every live vehicle with model data is a target.
+    std::vector<WeapShrapTarget> targets;
+    vehVehicle* v = nullptr;
+    vehmainGetFirstVehicle(&v);
+    for (; v; v = v->next) {
+      const WeapHitGeometry g = weapHitGeometry(v);
+      if (g.root == nullptr) continue;
+      WeapShrapTarget target{};
+      memcpy(target.position, v->position, sizeof target.position);
+      target.radius = std::max(1.0, double(weapBoundingRadius(g)) - 1.0);
+      if (v->type && v->type->Type == VEH_TYPE_PERSON) {
+        target.radius /= 2;
+        target.position[2] += target.radius;
+      }
+      target.target = v;
+      target.rangeSquared = 10000.0f;
+      targets.push_back(target);
+    }
+    // Then every automatic gun, within 25 m.
+    AUTOGUN* gun = nullptr;
+    autogunGetFirst(&gun);
+    for (int guard = 0; gun && guard < 4096; gun = gun->next, ++guard) {
+      WeapShrapTarget target{};
+      memcpy(target.position, gun->position, sizeof target.position);
+      target.radius = 5.0;
+      target.target = gun;
+      target.rangeSquared = 625.0f;
+      targets.push_back(target);
+    }
+    weapAimedFragments(round, point, time, targets.data(), int(targets.size()));
     return 0;
   }
   classicFragments(round, point, direction, time);

@@ -3,15 +3,18 @@
 // round's fuze is checked before the list and before each hit.
 #include <cmath>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
 #include "app/gameloop.h"
 #include "app/mathutil.h"
+#include "lua/lua.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
+#include "veh/autogun.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "ml/mlrecords.h"
@@ -55,6 +58,25 @@ int collectHits(weapAmmo* r, COLLISION_HIT* hits, const float S[3], const float 
     weapSegmentHitVehicles(&cursor, &freeCount, s, e, now - dt, now, !(r->flags & WEAP_ROUND_NOT_OWN),
                            (r->flags & WEAP_ROUND_ONLY_OWN_TESTED) != 0, origin, 0, 0);
   }
+  if (!(r->flags & WEAP_ROUND_NO_OBJECTS) && freeCount > 0) {
+    // Automatic guns: a sphere of 5 m about each gun first, then its model's polygons.
+    AUTOGUN* gun = nullptr;
+    autogunGetFirst(&gun);
+    for (int guard = 0; gun && freeCount > 0 && guard < 4096; gun = gun->next, ++guard) {
+      if (gun->model == nullptr) continue;
+      float at[3];
+      weapWorldToRender(at, gun->position);
+      int met = 0;
+      weapSegmentHitsSphere(&met, at, s, 5.0f, e);
+      if (!met) continue;
+      COLLISION_HIT* first = cursor;
+      weapSegmentHitObject(&cursor, &freeCount, gun->model, nullptr, s, e, 0, 1);
+      for (COLLISION_HIT* h = first; h < cursor; ++h) {
+        h->hitFlags |= 0x40u;
+        if (h->record == nullptr) h->record = gun->terrainObject;
+      }
+    }
+  }
   return HIT_LIST - freeCount;
 }
 
@@ -62,6 +84,8 @@ int collectHits(weapAmmo* r, COLLISION_HIT* hits, const float S[3], const float 
 int resolveSurfaceHit(weapAmmo* r, const COLLISION_HIT& hit, double dt, double now) {
   r->vehicleHit = nullptr;
   if (hit.weight < 0.5f || (r->flags & WEAP_ROUND_SMOKING)) return 0;
+  trnCDTerrainObject* record = hit.record;
+  if (record && record->damageState == 255) return 0;  // a destroyed building lets rounds through
   const double* v = r->velocity;
   const double energy = 0.5 * r->type->weight * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   // The world hit point: the hit object's matrix applied to the local point.
@@ -79,6 +103,14 @@ int resolveSurfaceHit(weapAmmo* r, const COLLISION_HIT& hit, double dt, double n
     if (!torpedo || (r->state & WEAP_STATE_RUNNING)) weapHitEffects(r, &hit, P, energy, 0);
   }
   const double hitTime = now - (1.0 - hit.distance) * dt;
+  if (record && record->objectId != 0) {
+    weapApplyTerrainObjectHit(r, record, nullptr, energy);
+    if (!(r->flags & WEAP_ROUND_GHOST)) {
+      if (TutorialManager* tm = TutorialManager::GetInstance())
+        tm->PostEvent(TUT_EVENT_HIT, {TutorialValue::Object("trnCDTerrainObject", record),
+                                      TutorialValue::Object("OBJECT", hit.hit), P[0], P[1], P[2]});
+    }
+  }
   if (torpedo && !(r->state & WEAP_STATE_RUNNING)) return 1;
   if (isSmokeGrenade(r)) {
     if (vehIsWaterObject(hit.hit)) return 1;
@@ -93,6 +125,8 @@ int resolveSurfaceHit(weapAmmo* r, const COLLISION_HIT& hit, double dt, double n
   if (speed > 0) {
     for (int c = 0; c < 3; ++c) P[c] -= 0.01 * v[c] / speed;
   }
+  if ((r->flags & WEAP_ROUND_GHOST) && r->type->explosive > 0)
+    printf("[weapAmmo] relayed %s detonated on impact at (%.1f, %.1f, %.1f)\n", r->type->name, P[0], P[1], P[2]);
   weapDetonate(r, P, &hit, 0);
   weapAmmoFragments(r, P, r->velocity, hitTime, 1);
   weapAmmoBlast(r, P, 0);
@@ -256,40 +290,6 @@ const float* weapFaceNormal(const OBJECT* object, int face) {
 
 namespace {
 
-// The hit geometry of a vehicle's model: "hitbox" below the root, "outside", "inside" and "walk"
-// below its hit map.
-struct HitGeometry {
-  OBJECT* root = nullptr;
-  OBJECT* hitbox = nullptr;
-  OBJECT* outside = nullptr;
-  OBJECT* inside = nullptr;
-  OBJECT* walk = nullptr;
-};
-
-HitGeometry hitGeometry(const vehVehicle* v) {
-  HitGeometry g;
-  if (v == nullptr || v->model == nullptr || v->model->root == nullptr) return g;
-  g.root = v->model->root;
-  OBJECT* map = v->model->hitmap;
-  if (map == nullptr) obFindSubObject(&map, g.root, "hitmap");
-  obFindSubObject(&g.hitbox, g.root, "hitbox");
-  if (map) {
-    obFindSubObject(&g.outside, map, "outside");
-    obFindSubObject(&g.inside, map, "inside");
-    obFindSubObject(&g.walk, map, "walk");
-  }
-  return g;
-}
-
-// The bounding radius of the model: the root's, else the widest of its hit geometry's.
-float boundingRadius(const HitGeometry& g) {
-  float r2 = g.root ? g.root->cornerMaxSq : 0.0f;
-  for (const OBJECT* o : {g.hitbox, g.outside, g.inside}) {
-    if (o && o->cornerMaxSq > r2) r2 = o->cornerMaxSq;
-  }
-  return r2 > 0 ? std::sqrt(r2) : 0.0f;
-}
-
 // The game-clock stamp of each vehicle's last posing of its hit geometry, with the model posed (a
 // record given to a new vehicle within the same millisecond is posed again).
 struct PoseStamp {
@@ -310,7 +310,7 @@ void hitTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* tree, vehVehicle* v
 }  // namespace
 
 int vehUpdateModelTransforms(vehVehicle* v) {
-  const HitGeometry g = hitGeometry(v);
+  const WeapHitGeometry g = weapHitGeometry(v);
   if (g.root == nullptr) return 0;
   const int32_t now = gameloopTime;
   auto stamp = g_posedAt.find(v);
@@ -350,7 +350,7 @@ int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* 
     if (isOwn && !includeOwn) continue;
     if (onlyOwn && !isOwn) continue;
     if (excludeSide > 0 && int(v->side) == excludeSide && !isOwn) continue;
-    const HitGeometry g = hitGeometry(v);
+    const WeapHitGeometry g = weapHitGeometry(v);
     if (g.root == nullptr) continue;
     // Tested where the vehicle stands now: the segment's start moves back by its motion since.
     const float f = static_cast<float>(startTime - gameloopTime / 1000.0);
@@ -360,7 +360,7 @@ int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* 
     const float centre[3] = {float(v->position[0] - origin[0]), float(v->position[1] - origin[1]),
                              float(-(v->position[2] + origin[2]))};
     int met = 0;
-    weapSegmentHitsSphere(&met, centre, s, boundingRadius(g), e);
+    weapSegmentHitsSphere(&met, centre, s, weapBoundingRadius(g), e);
     if (!met) continue;
     // Soldier models (the animated third-person figure) answer through their animation layer,
     // which offers no segment test yet: they are not tested.
@@ -374,4 +374,27 @@ int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* 
     }
   }
   return 0;
+}
+
+WeapHitGeometry weapHitGeometry(const vehVehicle* v) {
+  WeapHitGeometry g;
+  if (v == nullptr || v->model == nullptr || v->model->root == nullptr) return g;
+  g.root = v->model->root;
+  OBJECT* map = v->model->hitmap;
+  if (map == nullptr) obFindSubObject(&map, g.root, "hitmap");
+  obFindSubObject(&g.hitbox, g.root, "hitbox");
+  if (map) {
+    obFindSubObject(&g.outside, map, "outside");
+    obFindSubObject(&g.inside, map, "inside");
+    obFindSubObject(&g.walk, map, "walk");
+  }
+  return g;
+}
+
+float weapBoundingRadius(const WeapHitGeometry& g) {
+  float r2 = g.root ? g.root->cornerMaxSq : 0.0f;
+  for (const OBJECT* o : {g.hitbox, g.outside, g.inside}) {
+    if (o && o->cornerMaxSq > r2) r2 = o->cornerMaxSq;
+  }
+  return r2 > 0 ? std::sqrt(r2) : 0.0f;
 }

@@ -696,10 +696,8 @@ void physicsAddObjectMesh(OBJECT* object, dSpaceID space, uint32_t categoryBits,
 
 namespace {
 
-void removeCollider(OBJECT* object) {
-  delete static_cast<physicsColliderGeom*>(object->geoms);
-  object->geoms = nullptr;
-}
+
+void removeCollider(OBJECT* object) { physicsFreeObjectGeoms(object); }
 
 void addObjectGeoms(OBJECT* object, dSpaceID space, uint32_t cat, uint32_t col, bool siblings, bool skipHidden,
                     int depth) {
@@ -735,3 +733,9 @@ dSpaceID physicsAddObjectGeoms(OBJECT* object, dSpaceID space, uint32_t category
 }
 
 void physicsRemoveObjectGeoms(OBJECT* tree) { removeTree(tree, false, 0); }
+
+void physicsFreeObjectGeoms(OBJECT* object) {
+  if (object == nullptr) return;
+  delete static_cast<physicsColliderGeom*>(object->geoms);
+  object->geoms = nullptr;
+}

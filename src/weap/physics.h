@@ -151,6 +151,9 @@ dSpaceID physicsAddObjectGeoms(OBJECT* object, dSpaceID space, uint32_t category
                                int followSiblings, int skipHidden, int ownSubSpace);
 void physicsAddObjectMesh(OBJECT* object, dSpaceID space, uint32_t categoryBits, uint32_t collideBits);
 void physicsRemoveObjectGeoms(OBJECT* tree);
+// One record's collider: destroyed and its `geoms` field cleared (the object store's free of a
+// record that has one).
+void physicsFreeObjectGeoms(OBJECT* object);
 // The bounds (min x, y, z, max x, y, z) of an object chain, model coordinates.
 void physicsObjectBounds(OBJECT* chain, float out[6]);
 // A unit quaternion (w, x, y, z) for a turn about an axis.

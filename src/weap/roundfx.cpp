@@ -3,6 +3,10 @@
 // near or far sound, water splashes and spouts, the smoke of a smoke grenade and knife sounds.
 // Everything here only starts effects and sounds; nothing changes damage or flight.
 #include <cmath>
+#include <cstdio>
+#include <deque>
+#include <utility>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +15,7 @@
 #include "client/GameClient.h"
 #include "client/sto.h"
 #include "fx/fx.h"
+#include "fx/fxeffobj.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
@@ -147,10 +152,100 @@ void knifeSound(const double at[3], int variant) {
   playAt(variant <= 0 ? "sounds\\genericknife.wav" : "sounds\\stabknife.wav", at, 1, 1.0f, pitch, 10.0f, 50.0f, 0);
 }
 
-// Muzzle flash of small arms: a short white light at the muzzle.
-void smallMuzzleFlash(const double at[3], const float dir[3]) {
+// ---- model pools: 128 debris and 128 muzzle-flash models, lent to effect objects -----------------
+
+constexpr int kPoolModels = 128;
+std::deque<OBJECT*> g_debris, g_flashes;
+std::vector<OBJECT*> g_pooled;
+
+OBJECT* takeModel(std::deque<OBJECT*>& queue) {
+  if (queue.empty()) return nullptr;
+  OBJECT* m = queue.front();
+  queue.pop_front();
+  return m;
+}
+
+// An effect object's end: its model's matrix back to the identity, the model back to its queue.
+void giveBack(std::deque<OBJECT*>& queue, intptr_t data) {
+  OBJECT* m = reinterpret_cast<OBJECT*>(data);
+  if (m == nullptr) return;
+  obMatrixIdentity(&m->matrix);
+  queue.push_back(m);
+}
+void debrisBack(intptr_t data) { giveBack(g_debris, data); }
+void flashBack(intptr_t data) { giveBack(g_flashes, data); }
+
+// A model effect of the muzzle-flash pool at the muzzle (attached to its object when there is
+// one), turned about the bore by a quarter turn at random, living `lifeMs`.
+void modelMuzzleFlash(const weapAmmo* r, const double at[3], OBJECT* object, const float axis[3], float size,
+                      int lifeMs, int quarter) {
+  OBJECT* m = takeModel(g_flashes);
+  if (m == nullptr) return;
+  const int slot = fxObjAlloc();
+  if (slot <= 0) {
+    g_flashes.push_front(m);
+    return;
+  }
+  const float turn[3] = {0.0f, float(quarter & 3) * 1.5707964f, 0.0f};
+  mathEulerToMatrix(m->matrix.e, 0, turn);
+  fxObjSetType(slot, 6);
+  fxObjSetFlags(slot, 0x2000u | 0x20000u);
+  fxObjSetModelObject(slot, m);
+  fxObjSetCompletionData(slot, reinterpret_cast<intptr_t>(m));
+  fxObjSetCompletionCallback(slot, &flashBack);
+  fxObjSetPosition(slot, at[0], at[1], at[2]);
+  fxObjSetFlags2(slot, r->flags);
+  if (object) fxObjAttachObject(slot, object);
+  fxObjSetOwnerVehicle(slot, r->shooter);
+  fxObjSetAxis(slot, axis[0], axis[1], axis[2]);
+  fxObjSetSize(slot, size);
+  fxObjSetStartTime(slot, float(nowMs()));
+  fxObjSetEndTime(slot, float(nowMs() + lifeMs));
+  if (!fxObjStart(slot)) fxObjFree(slot);  // its completion gives the model back
+}
+
+// Muzzle flash of small arms: a flash model and a short white light at the muzzle.
+void smallMuzzleFlash(const weapAmmo* r, const double at[3], OBJECT* object, const float dir[3]) {
+  const double ev = double(r->type->weight) * r->type->velocity * r->type->velocity;
+  modelMuzzleFlash(r, at, object, dir, float(0.02 * std::cbrt(1.3 * ev)), 1, mathRandShort());
   const FLOAT64VECTOR p = vec(at);
   fxMuzzleLight(&p, dir);
+}
+
+// Debris thrown from a hit on an aircraft or ship that the round went through.
+void hitDebris(const weapAmmo* r, const COLLISION_HIT* hit, const vehVehicle* vehicle, int penetrated,
+               const double at[3]) {
+  const int kind = vehicleKind(vehicle);
+  if (!penetrated || (kind != VEH_TYPE_AIR && kind != VEH_TYPE_SEA)) return;
+  const int16_t roll = int16_t(mathRandShort());
+  if (!(r->type->kind == WEAP_AMMO_AIRBURST || (r->type->kind == WEAP_AMMO_BALLISTIC && std::abs(roll % 4) == 2)))
+    return;
+  OBJECT* m = takeModel(g_debris);
+  if (m == nullptr) return;
+  const int slot = fxObjAlloc();
+  if (slot <= 0) {
+    g_debris.push_front(m);
+    return;
+  }
+  fxObjSetType(slot, 3);
+  fxObjSetFlags(slot, 0x2000u | 0x200u | 0x4000u | 0x400u);
+  fxObjSetModelObject(slot, m);
+  fxObjSetCompletionData(slot, reinterpret_cast<intptr_t>(m));
+  fxObjSetCompletionCallback(slot, &debrisBack);
+  fxObjSetPosition(slot, at[0], at[1], at[2]);
+  fxObjSetSize(slot, 0.1f + 0.75f * mathRandUnit());
+  fxObjSetDrag(slot, 0.05f);
+  fxObjSetStartTime(slot, float(nowMs()));
+  fxObjSetEndTime(slot, float(nowMs() + 5000));
+  fxObjSetSpin(slot, float(mathRandShort() % 20), float(mathRandShort() % 20), float(mathRandShort() % 20));
+  fxObjSetAxis(slot, 0, 1, 0);
+  float n[3] = {0, 0, 0};
+  const bool normals = rotatedNormal(hit, n);
+  double v[3] = {vehicle->velocity[0], -vehicle->velocity[1], vehicle->velocity[2]};
+  for (int c = 0; c < 3; ++c)
+    v[c] += normals ? 5.0 * ((2.0 * mathRandUnit() - 1.0) + n[c]) : (c == 1 ? 5.0 : 0.0);
+  fxObjSetVelocity(slot, float(v[0]), float(v[1]), float(v[2]));
+  if (!fxObjStart(slot)) fxObjFree(slot);
 }
 
 void explosionSound(const weapAmmo* r, const double at[3]) {
@@ -234,27 +329,27 @@ void weapMuzzleEffect(weapAmmo* r, const WorldPosition_m* muzzlePoint, OBJECT* m
   }
   const float dir[3] = {u[0], u[1], -u[2]};
   switch (t->muzzleflash) {
-    case 1: smallMuzzleFlash(muzzle, dir); break;
+    case 1: smallMuzzleFlash(r, muzzle, muzzleObject, dir); break;
     case 2:
       if (muzzleObject) fxBigGunFlash(&at, u);
-      else smallMuzzleFlash(r->position, dir);
+      else smallMuzzleFlash(r, r->position, nullptr, dir);
       break;
     case 3:
       if (muzzleObject) {
         fxTankGunFlash(&at, u);
-        smallMuzzleFlash(muzzle, dir);
+        modelMuzzleFlash(r, muzzle, muzzleObject, dir, float(0.02 * std::cbrt(0.5 * ev)), 50, rand() % 4);
       } else {
-        smallMuzzleFlash(r->position, dir);
+        smallMuzzleFlash(r, r->position, nullptr, dir);
       }
       break;
     case 4:
       if (muzzleObject) fxMuzzleBlast(&at, &moving, r->velocity, float(1.3 * ev), int(time * 1000.0), muzzleObject, 1);
-      else smallMuzzleFlash(r->position, dir);
+      else smallMuzzleFlash(r, r->position, nullptr, dir);
       break;
     case 5: spawn("mortarflash", r->position, dir[0], dir[1], dir[2]); break;
     case 6: spawn("smalltankgunflash", r->position, dir[0], dir[1], dir[2]); break;
     default:
-      if (!muzzleObject) smallMuzzleFlash(r->position, dir);
+      if (!muzzleObject) smallMuzzleFlash(r, r->position, nullptr, dir);
       break;
   }
 }
@@ -370,8 +465,9 @@ void weapHitEffects(weapAmmo* r, const COLLISION_HIT* hit, const double point[3]
     float n[3];
     if (!rotatedNormal(hit, n) || n[0] * d[0] + n[1] * d[1] + n[2] * d[2] >= 0) return;  // the back of a face
     if (!light) shellImpact(r, point, hit->hit, vehicle);
+    else if ((hit->hitFlags & kHitAutogun) && t->kind != WEAP_AMMO_KNIFE) spawn(fxMaterialGetEffectName(hit->hit->textureName), point, n[0], n[1], n[2]);
     else bulletImpact(r, hit, point);
-    (void)penetrated;
+    if (vehicle && !(hit->hitFlags & kHitAutogun)) hitDebris(r, hit, vehicle, penetrated, point);
     return;
   }
   if (t->explosive <= 1e-4f) bulletImpact(r, hit, point);
@@ -505,4 +601,30 @@ void weapSmokeGrenadeBurst(weapAmmo* r, const double point[3]) {
     auto* object = new SmokeGrenadeSTO(at, attitude, lifetime, 0);
     if (stoRegister(object) != 0) delete object;  // refused: the caller keeps it
   }
+}
+
+int weapEffectPoolsInit() {
+  for (auto [name, queue] : {std::pair<const char*, std::deque<OBJECT*>*>{"debris2", &g_debris},
+                             std::pair<const char*, std::deque<OBJECT*>*>{"muzzleflash", &g_flashes}}) {
+    for (int i = 0; i < kPoolModels; ++i) {
+      OBJECT* m = obMgrNewInstance(name);
+      if (m == nullptr) {
+        printf("[weapAmmoInit] no model \"%s\": hits and muzzle flashes show no model\n", name);
+        return 0;
+      }
+      if (queue == &g_debris) m->flags |= 1024u;
+      obUnlinkTree(m);
+      queue->push_back(m);
+      g_pooled.push_back(m);
+    }
+  }
+  return 1;
+}
+
+void weapEffectPoolsFree() {
+  for (OBJECT* m : g_pooled)
+    if (obIsObject(m)) obMgrFreeInstance(m);
+  g_pooled.clear();
+  g_debris.clear();
+  g_flashes.clear();
 }

@@ -57,6 +57,9 @@ double nowSeconds() { return gameloopTime / 1000.0; }
 
 // Detonation effects, fragments along a direction and blast at a world point.
 void burst(weapAmmo* r, const double point[3], const double direction[3], double time) {
+  if (r->flags & WEAP_ROUND_GHOST)
+    printf("[weapAmmo] relayed %s went off on its fuze at (%.1f, %.1f, %.1f)\n", r->type->name, point[0], point[1],
+           point[2]);
   weapDetonate(r, point, nullptr, 0);
   weapAmmoFragments(r, point, direction, time, 1);
   weapAmmoBlast(r, point, 0);
@@ -188,6 +191,7 @@ int weapAmmoInit() {
   memset(g_inLive, 0, sizeof g_inLive);
   for (weapAmmo& r : g_pool) pushFront(g_free, &r);  // the last record heads the free list
   weapCreateRoundDrawer();
+  weapEffectPoolsInit();
   return 0;
 }
 
@@ -195,6 +199,7 @@ int weapAmmoShutdown() {
   weapAmmoFreeAll();
   weapFreeAmmoTypes();
   weapFreeRoundDrawer();
+  weapEffectPoolsFree();
   return 0;
 }
 
@@ -363,6 +368,8 @@ int weapAmmoStartRelayed(int ammoIndex, const double position[3], const float ve
   // The same seed as the firing client's gives the same spin and fuze delay.
   if (isPhysical(type)) weapCreateAmmoBody(r, seed);
   weapBombSound(r);
+  printf("[weapAmmo] relayed %s started at (%.1f, %.1f, %.1f)%s\n", type->name, position[0], position[1],
+         position[2], r->body ? " as a body" : "");
   return 1;
 }
 

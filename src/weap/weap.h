@@ -66,8 +66,8 @@ struct WEAPON {
   int32_t column8Value;
   uint64_t column7ScaledSquared;
   uint64_t column8Squared;
-  char keyName[16];
-  char name[16];
+  char keyName[17];  // 16 characters and the terminator
+  char name[17];
 };
 
 // Fixed name tables.
@@ -137,7 +137,8 @@ WEAPON* weapFindWeapon(const WEAPON_SPEC* spec);
 WEAPON* weapFindWeaponByName(const char* name);
 // The record of a name, or a shared empty record whose identity is null; never null.
 WEAPON* weapGetWeaponByName(const char* name);
-// The first record in identity order whose vehicleTypeIndex equals index, or null.
+// The first record in identity order whose vehicleTypeIndex equals index (records no vehicle type
+// names hold -1), or null for a negative index.
 WEAPON* weapFindWeaponByVehicleType(int index);
 // Number of records in the name index.
 int weapGetWeaponCount();
@@ -433,6 +434,10 @@ struct trnCDTerrainObject;
 int weapApplyTerrainObjectHit(weapAmmo* round, trnCDTerrainObject* object, vehVehicle* vehicle, double energy);
 // Reports a hit on a vehicle zone with the explosive value as energy; 1.
 int weapReportZoneHit(weapAmmo* round, const COLLISION_HIT* hit);
+// Blast energy on the damage-zone nodes of one hit-map tree (through children; through siblings
+// only below the top node unless siblings is set); 0.
+int weapBlastZones(weapAmmo* round, vehVehicle* vehicle, OBJECT* node, double energy, const double point[3],
+                   int serial, int siblings, int inside, int massScaled);
 // The five jets of a shaped charge from a point along a direction (or a placed charge's axis); 0.
 int weapShapedChargeJets(weapAmmo* round, const double point[3], const double direction[3], double time);
 // Appends the polygon hits of an OBJECT tree (the node's children, and with single 0 its

@@ -50,6 +50,10 @@ void weapDetonate(weapAmmo* round, const double point[3], const COLLISION_HIT* h
 void weapHitEffects(weapAmmo* round, const COLLISION_HIT* hit, const double point[3], double energy, int penetrated);
 void weapWaterImpact(weapAmmo* round, const COLLISION_HIT* hit, const double point[3], double energy);
 void weapSmokeGrenadeBurst(weapAmmo* round, const double point[3]);
+// The 128 debris and 128 muzzle-flash models lent to effect objects: 1, or 0 (logged) when a model
+// cannot be made; and their release.
+int weapEffectPoolsInit();
+void weapEffectPoolsFree();
 
 // ---- hits, blast and fragments ---------------------------------------------------------------------
 
@@ -107,6 +111,22 @@ int weapAimedFragments(weapAmmo* round, const double point[3], double time, cons
 int weapAimedShare(unsigned pieces, double radius, double dist, int cap, float maxMassMult, double* massFactor);
 // The five jet directions of a shaped charge along an axis.
 void weapJetDirections(const double axis[3], double out[5][3]);
+
+// ---- the hit geometry of vehicles ----------------------------------------------------------------
+
+struct vehVehicle;
+// A vehicle's hit geometry: the model's root, "hitbox" below it, and "outside", "inside" and "walk"
+// below its hit map (each null when missing; all null without model data).
+struct WeapHitGeometry {
+  OBJECT* root = nullptr;
+  OBJECT* hitbox = nullptr;
+  OBJECT* outside = nullptr;
+  OBJECT* inside = nullptr;
+  OBJECT* walk = nullptr;
+};
+WeapHitGeometry weapHitGeometry(const vehVehicle* vehicle);
+// The model's bounding radius: the root's, else the widest of its hit geometry's.
+float weapBoundingRadius(const WeapHitGeometry& geometry);
 
 // The round drawer's set-up and release (start-up and shutdown of the rounds).
 void weapCreateRoundDrawer();

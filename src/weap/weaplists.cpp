@@ -130,6 +130,7 @@ int weaponLine(int count, PARSE_FIELD* f) {
   if (g_weapons.count(spec) || g_weaponNames.count(key))
     return failLine("weapon file", "multiple definitions of vehicle", f[1].text);
   WEAPON w{};
+  w.vehicleTypeIndex = -1;  // no vehicle type names it yet (type 0 is a type)
   w.spec = spec;
   const char* code = f[2].text ? f[2].text : "";
   if (*code && (*code < '0' || *code > '9')) ++code;
@@ -290,6 +291,7 @@ WEAPON* weapGetWeaponByName(const char* name) {
 }
 
 WEAPON* weapFindWeaponByVehicleType(int index) {
+  if (index < 0) return nullptr;
   for (auto& entry : g_weapons) {
     if (entry.second.vehicleTypeIndex == index) return &entry.second;
   }

@@ -1,6 +1,6 @@
 // The settings store and the legacy configuration file.
 #include <gtest/gtest.h>
-#include <GL/gl.h>
+#include <GL/glew.h>  // before any other GL header: the test files compile in batches
 
 #include <cstdlib>
 #include <cstring>

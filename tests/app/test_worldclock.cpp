@@ -7,19 +7,19 @@
 
 namespace {
 
-uint32_t gFakeNow;
-uint32_t fakeNow()
+uint32_t gWorldClockNow;
+uint32_t worldClockNow()
 {
-    return gFakeNow;
+    return gWorldClockNow;
 }
 
 class WorldClock : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        clockSetTimeSource(fakeNow);
+        clockSetTimeSource(worldClockNow);
         // Make the clock's remembered frame time non-zero, then start from a clean state.
-        gFakeNow = 1000;
+        gWorldClockNow = 1000;
         clockTick();
         clockTick();
         clockInit();
@@ -28,7 +28,7 @@ protected:
     // Advances the frame clock by ms and ticks once.
     void tickAfter(uint32_t ms)
     {
-        gFakeNow += ms;
+        gWorldClockNow += ms;
         clockTick();
     }
     static uint32_t second()
@@ -117,11 +117,11 @@ TEST_F(WorldClock, MidnightAdvancesTheDays)
 
 TEST_F(WorldClock, AWrapOfTheFrameClockStillCountsTheElapsedTime)
 {
-    gFakeNow = 0xFFFFFC18u;  // 1000 ms before the wrap
+    gWorldClockNow = 0xFFFFFC18u;  // 1000 ms before the wrap
     clockTick();
     clockInit();
     tickAfter(3000);  // wraps to 2000
-    EXPECT_EQ(gFakeNow, 2000u);
+    EXPECT_EQ(gWorldClockNow, 2000u);
     EXPECT_EQ(second(), 43203u);
 }
 
@@ -152,21 +152,21 @@ TEST(WorldClockDeathTest, FirstTicksOfTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto run = [] {
-        clockSetTimeSource(fakeNow);
+        clockSetTimeSource(worldClockNow);
         uint32_t s = 0;
-        gFakeNow = 5000;
+        gWorldClockNow = 5000;
         clockTick();  // only remembers the frame time
         clockGetSecondOfDay(&s);
         bool ok = s == 43200;
-        gFakeNow += 1500;
+        gWorldClockNow += 1500;
         clockTick();
         clockGetSecondOfDay(&s);
         ok = ok && s == 43201;
-        gFakeNow += 500;  // the 500 left over make exactly 1000: not yet a second
+        gWorldClockNow += 500;  // the 500 left over make exactly 1000: not yet a second
         clockTick();
         clockGetSecondOfDay(&s);
         ok = ok && s == 43201;
-        gFakeNow += 1;
+        gWorldClockNow += 1;
         clockTick();
         clockGetSecondOfDay(&s);
         ok = ok && s == 43202;

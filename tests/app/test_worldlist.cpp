@@ -168,7 +168,7 @@ TEST(WorldListDemo, DemoWorldListLoads) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->weapon.wCountry, 4);   // VORN_GERMANY
   EXPECT_EQ(b->weapon.wCategory, 5);  // MN_
-  EXPECT_STREQ(weapClasses[b->weapon.wClass].name, "ATG");
+  EXPECT_STREQ(weapClasses[b->weapon.wClass].name, "GUN");
   EXPECT_EQ(parseFindBuilding("barn_a"), parseWorFindBuilding("barn_a"));
 }
 

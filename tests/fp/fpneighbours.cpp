@@ -5,12 +5,14 @@
 
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
+#include "fx/snd.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
 #include "gr2/gr2layer.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
 #include "ui/ui.h"
+#include "veh/vehicle.h"
 #include "weap/weap.h"
 
 void fxObjSetAtlasIndex(int, int) {}
@@ -78,3 +80,15 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
 }
 bool weapIsReloading(const weapWeapon*, double) { return false; }
 int trnGetGroundHeight(float, float, float*) { return 0; }
+void gr2UpdateModel(gr2Model*, int) {}
+void gr2CollectAnimationEvents(gr2Model*) {}
+int gr2DrawModel(gr2Model*) { return 1; }
+int obMgrInstanceCount(const char*) { return -1; }
+int obMgrLoadModel(const char*, int) { return 0; }
+void fxSoundSetCallbackData(int, void*) {}
+void fxSoundSetEndCallback(int, FXSOUNDCALLBACK) {}
+int snCacheLoad(const char*) { return 0; }
+// Nothing is in front of a use.
+int trncdRayCast(float*, const float*, float*, OBJECT**, int*, void**, trnCDTerrainObject**, int, int, int) { return 0; }
+int vehIsLiveVehicle(const vehVehicle*) { return 0; }
+int vehApplyHit(float, trnCDTerrainObject*, vehVehicle*, weapAmmo*) { return 0; }

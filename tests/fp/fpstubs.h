@@ -33,6 +33,9 @@ extern Calls calls;
 // extraRounds is set and oversupply allowed, adds that many to the slot's reserve.
 extern int extraRounds;
 extern bool tutorialRunning;
+// What the stance probes answer: -1 as the test file's own neighbour says, else this (1: they
+// touch something, no room to change stance).
+extern int roomAnswer;
 // The soldier's ATP level as the persona reports it (1 rested).
 extern float atp;
 // The category of the vehicle of id 77 (the only vehicle the manager finds).
@@ -61,9 +64,12 @@ struct LoadedWeapon {
 class Body : public ::testing::Test {
  public:
   void SetUp() override {
+    fpFPSCloseCapture();  // no capture is left over from another test
+    fptest::roomAnswer = -1;
     calls = fptest::Calls();
     fptest::extraRounds = 0;
     fptest::tutorialRunning = false;
+    fptest::carrierCategory = 0;
     fpFPSLocalTrooper = fpFPSTrooperState();
     fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_STAND;
     fpFPSLocalTrooper.weaponState = IDLE;

@@ -26,6 +26,7 @@ Calls calls;
 int extraRounds = 0;
 bool tutorialRunning = false;
 int carrierCategory = 0;
+int roomAnswer = -1;
 }  // namespace fptest
 using fptest::calls;
 

@@ -10,6 +10,7 @@
 #include "app/gameloop.h"
 #include "client/comm.h"
 #include "fp/fp.h"
+#include "fp/fplines.h"
 #include "fp/fpsoldier.h"
 #include "fpstubs.h"
 #include "gr2/gr2layer.h"
@@ -49,7 +50,7 @@ class BodyOnGround : public fptest::Body {
     vehicle = new vehVehicle{};
     const fpFPSBody body{stations, position, reinterpret_cast<OBJECT*>(&modelStandIn), &heading, nullptr, ml, vehicle};
     fpFPSSetLocalBody(&body);
-    fpFPSSetGroundSource([](double, double, double, double* h) {
+    fpFPSSetGroundSource([](double, double, double, double* h, vehVehicle**) {
       *h = ground;
       return true;
     });
@@ -119,6 +120,23 @@ TEST_F(BodyOnGround, SpeedsByStanceAndMove) {
   EXPECT_NEAR(std::hypot(fpFPSLocalTrooper.forwardSpeed, fpFPSLocalTrooper.lateralSpeed), 3.0, 1e-4);
 }
 
+TEST_F(BodyOnGround, CupFittedAimComesBackADegreeAStep) {
+  fpFPSWeaponData& w = data(KAR98K);
+  w.auxFitted = 1;
+  w.weapDeployUpAngle[0] = 10.0f;
+  w.weapDeployDownAngle[0] = 20.0f;  // limits -10 .. 20
+  fpFPSLocalTrooper.position = FPS_POSITION_STAND;
+  fpFPSLocalTrooper.aimPitch = 22.5;
+  fpFPSUpdateSpeeds(ml, 0.01);
+  EXPECT_DOUBLE_EQ(fpFPSLocalTrooper.aimPitch, 21.5);
+  fpFPSUpdateSpeeds(ml, 0.01);
+  fpFPSUpdateSpeeds(ml, 0.01);
+  EXPECT_DOUBLE_EQ(fpFPSLocalTrooper.aimPitch, 19.5);
+  fpFPSUpdateSpeeds(ml, 0.01);
+  EXPECT_DOUBLE_EQ(fpFPSLocalTrooper.aimPitch, 19.5);  // within the limits: left alone
+  w.auxFitted = 0;
+}
+
 TEST_F(BodyOnGround, LandingOutcomes) {
   fpFPSTrooper.safeImpactSpeed = 5.0f;
   fpFPSTrooper.canopyTime = 20.0f;
@@ -167,10 +185,30 @@ TEST_F(BodyOnGround, FallsHoldThenDropAndLandWithDamage) {
 
 TEST_F(BodyOnGround, OffTheMapKeepsTheGroundHeight) {
   position[2] = 3.0;
-  fpFPSSetGroundSource([](double, double, double, double*) { return false; });
+  fpFPSSetGroundSource([](double, double, double, double*, vehVehicle**) { return false; });
   frames(20);
   EXPECT_DOUBLE_EQ(position[2], 3.0);
   EXPECT_FALSE(block.flags & FPS_BLOCK_FALLING);
+}
+
+TEST_F(BodyOnGround, StandingOnAVehicleRidesItsDeck) {
+  static vehVehicle deck;
+  static bool onDeck;
+  deck.id = 88;
+  onDeck = true;
+  fpFPSSetGroundSource([](double, double, double, double* h, vehVehicle** v) {
+    *h = 1.5;
+    *v = onDeck ? &deck : nullptr;
+    return true;
+  });
+  position[2] = 1.5;
+  frames(1);
+  EXPECT_EQ(vehicle->riderPosition, 255u);
+  EXPECT_EQ(vehicle->carrierId, 88);
+  onDeck = false;  // stepped off onto the ground
+  frames(1);
+  EXPECT_EQ(vehicle->carrierId, 0);
+  EXPECT_EQ(vehicle->riderPosition, 0u);
 }
 
 // ---- the packed word ---------------------------------------------------------------------------------
@@ -310,6 +348,7 @@ TEST_F(BodyOnGround, CaptureProgressAndReport) {
   fptest::calls.steps.clear();
   gameloopTime += 15000;
   fpFPSCaptureFrame();
+  ASSERT_FALSE(fptest::calls.steps.empty());
   EXPECT_EQ(fptest::calls.steps.back(), "updateCaptureProgress(0.500000,'Flag',2,3)");
   gameloopTime += 15000;
   fpFPSCaptureFrame();
@@ -328,6 +367,7 @@ TEST_F(BodyOnGround, CaptureProgressAndReport) {
   fptest::calls.steps.clear();
   reply(1, 0);
   fpFPSCaptureFrame();
+  ASSERT_FALSE(fptest::calls.steps.empty());
   EXPECT_EQ(fptest::calls.steps.back(), "capture report 77");
 
   // The 1 m rule.
@@ -399,6 +439,115 @@ TEST_F(BodyOnGround, MendedTextFaults) {
     fpFPSComputeSway(&x, &y, &yaw, &pitch);
     EXPECT_TRUE(std::isfinite(x) && std::isfinite(y) && std::isfinite(yaw) && std::isfinite(pitch));
   }
+}
+
+// ---- the weapon state selector ------------------------------------------------------------------------
+
+TEST_F(BodyOnGround, SwitchCompletesOnceTheWeaponIsDown) {
+  fpFPSTrooper.switchTime = 0.5f;
+  fpFPSLocalTrooper.settledPose = FPS_ST_STAND;
+  fpFPSSelectSlot(1, 0);
+  ASSERT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_SWITCHING);
+  gameloopTime += 300;  // still lowering
+  fpFPSSelectWeaponState();
+  EXPECT_EQ(fpFPSLocalTrooper.weapon, KAR98K);
+  gameloopTime += 300;
+  fpFPSSelectWeaponState();
+  EXPECT_EQ(fpFPSLocalTrooper.weapon, LUGER);
+  EXPECT_EQ(fpFPSTrooper.currentSlot, 1);
+  EXPECT_EQ(fpFPSTrooper.previousSlot, 0);
+  EXPECT_EQ(fpFPSLocalTrooper.currentWeaponInstance, &station(1));
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_SWITCHING);
+  for (int s : fpFPSLocalTrooper.drawSwitches) EXPECT_EQ(s, 1);
+}
+
+TEST_F(BodyOnGround, RevolverLoadsARoundAtATime) {
+  fpFPSLocalTrooper.settledPose = FPS_ST_STAND;
+  data(LUGER).weaponType = FPS_WEAPONTYPE_REVOLVER;
+  select(1);
+  station(1).roundsLoaded[0] = 6;  // six spare: fewer than the cylinder's ten
+  data(LUGER).clipBullets = 4;
+  fpFPSLocalTrooper.weaponState = RELOAD;
+  fpFPSLocalTrooper.stateFlags |= FPS_ST_RELOADING;
+  std::vector<int> states;
+  for (int i = 0; i < 6 && fpFPSLocalTrooper.weaponState != IDLE; ++i) {
+    ASSERT_EQ(fpFPSWeaponFrame(), 1);
+    states.push_back(fpFPSLocalTrooper.weaponState);
+  }
+  EXPECT_EQ(states, (std::vector<int>{RELOAD2, RELOAD2, RELOAD3, IDLE}));  // then ready again
+  EXPECT_EQ(data(LUGER).clipBullets, 6);
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELOADING);
+}
+
+TEST_F(BodyOnGround, GrenadeLeavesAfterReleaseAndItsDelay) {
+  fpFPSWeaponData& g = data(KAR98K);
+  g.weaponType = FPS_WEAPONTYPE_GRENADE;
+  g.fireDelay = 1.0f;
+  g.grenadeDelayTime = 300;
+  fpFPSLocalTrooper.settledPose = FPS_ST_STAND;
+  fpFPSLocalTrooper.stateFlags |= FPS_ST_WINDUP;
+  fpFPSLocalTrooper.throwStart = gameloopTime / 1000.0;
+  fpFPSLocalTrooper.controlWord = FPS_CW_FIRE;  // the trigger is held
+  gameloopTime += 500;
+  fpFPSSelectWeaponState();
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_WINDUP);  // held and within the delay: still winding up
+  EXPECT_EQ(fpFPSFireReady(), 0);
+  fpFPSLocalTrooper.controlWord = 0;  // let go
+  fpFPSSelectWeaponState();
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELEASE_WAIT);
+  EXPECT_EQ(fpFPSFireReady(), 0);  // the release time is taken now
+  gameloopTime += 300;
+  EXPECT_EQ(fpFPSFireReady(), 0);
+  gameloopTime += 1;
+  EXPECT_EQ(fpFPSFireReady(), 1);  // it leaves grenadeDelayTime after the release
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELEASE_WAIT);
+}
+
+TEST_F(BodyOnGround, DeployAndUndeployPlayTheirTransitions) {
+  fpFPSLocalTrooper.settledPose = FPS_ST_STAND;
+  fpFPSLocalTrooper.deployRequest = 1;
+  fpFPSLocalTrooper.stateFlags |= FPS_ST_DEPLOYED;
+  EXPECT_EQ(fpFPSSelectWeaponState(), DEPLOYING);
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_DEPLOYING);
+  fpFPSLocalTrooper.weaponState = DEPLOYING;
+  fpFPSSelectWeaponState();  // the transition has played (no animation layer: at once)
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_DEPLOYING);
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_DEPLOYED);
+  fpFPSLocalTrooper.undeployRequest = 1;
+  EXPECT_EQ(fpFPSSelectWeaponState(), UNDEPLOYING);
+  fpFPSLocalTrooper.weaponState = UNDEPLOYING;
+  fpFPSSelectWeaponState();
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_DEPLOYED);
+}
+
+TEST_F(BodyOnGround, StanceWithoutRoomIsRefused) {
+  fpFPSLocalTrooper.settledPose = FPS_ST_STAND;
+  fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_CROUCH;
+  fpFPSLocalTrooper.controlWord = FPS_CW_CROUCH;
+  fptest::roomAnswer = 1;  // a low ceiling
+  fpFPSSelectWeaponState();
+  fptest::roomAnswer = 0;
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_STAND);
+  EXPECT_FALSE(fpFPSLocalTrooper.controlWord & FPS_CW_CROUCH);
+  EXPECT_EQ(fptest::calls.headShakes, 1);
+  fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_CROUCH;
+  fpFPSSelectWeaponState();
+  EXPECT_EQ(fpFPSLocalTrooper.position, FPS_POSITION_CROUCH);
+  EXPECT_EQ(fpFPSLocalTrooper.settledPose, uint32_t(FPS_ST_CROUCH));
+}
+
+// A data file full of distinct texts cannot exhaust the program: a store keeps a bounded number,
+// one copy of each, and forgets them with the records that used them.
+TEST(InfantryTextStore, BoundedAndShared) {
+  fpdata::TextStore store("test");
+  const char* first = store.add("reload.wav");
+  EXPECT_EQ(store.add("reload.wav"), first);
+  for (int i = 0; i < 5000; ++i) store.add(("sound" + std::to_string(i)).c_str());
+  EXPECT_EQ(store.size(), fpdata::TextStore::kMaxTexts);
+  EXPECT_STREQ(store.add("one too many"), "");
+  EXPECT_STREQ(first, "reload.wav");
+  store.clear();
+  EXPECT_EQ(store.size(), 0u);
 }
 
 }  // namespace

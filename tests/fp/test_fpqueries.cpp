@@ -37,7 +37,7 @@ int persInDeathView() { return n.deathView; }
 int gr2AnimGetTrooperPosition(const OBJECT*) { return n.trooperPosition; }
 int mlTraceInfantryUse(mlVEHICLE*, int*, int probeSet, int) {
   n.probeSets.push_back(probeSet);
-  return n.probeAnswer;
+  return fptest::roomAnswer >= 0 ? fptest::roomAnswer : n.probeAnswer;
 }
 void mlShiftModelHeight(mlVEHICLE*, double metres) { n.heightShift += metres; }
 
@@ -52,6 +52,11 @@ class Queries : public fptest::Body {
     carrier = 0;
     const fpFPSBody body{stations, position, nullptr, &heading, &carrier, reinterpret_cast<mlVEHICLE*>(&modelStandIn), nullptr};
     fpFPSSetLocalBody(&body);
+  }
+  // The neighbours' answers go back to their defaults for the tests of other files.
+  void TearDown() override {
+    n = Neighbours();
+    fptest::Body::TearDown();
   }
   int32_t carrier = 0;
 };
@@ -333,6 +338,39 @@ TEST_F(Queries, MapSuspendsTheSoldier) {
   fpFPSLocalTrooper.stateFlags = 0;
   fpFPSSetMapSuspended(1);
   EXPECT_EQ(fpFPSLocalTrooper.stateFlags, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Queries, ParachutistLandsLowAsRoomAllows) {
+  fpFPSTrooper.landingSounds[0] = "land.wav";
+  fpFPSTrooper.eyeHeightOffsets[2] = -1.2f;
+  // Room everywhere: he lands prone; the canopy and the pack are gone.
+  fpFPSTrooper.paraTrooper = fpFPSTrooper.hasParachute = fpFPSTrooper.parachuteOpen = 1;
+  fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_STAND | FPS_ST_LOCKED;
+  n.probeAnswer = 0;
+  fpFPSParachuteLanding();
+  EXPECT_EQ(fpFPSTrooper.parachuteOpen, 0u);
+  EXPECT_EQ(fpFPSTrooper.hasParachute, 0u);
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_PRONE);
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_LOCKED);
+  EXPECT_TRUE(fpFPSLocalTrooper.controlWord & FPS_CW_PRONE);
+  EXPECT_EQ(fpFPSLocalTrooper.position, FPS_POSITION_PRONE);
+  EXPECT_FLOAT_EQ(fpFPSLocalTrooper.eyeHeightOffset, -1.2f);
+  // Nowhere to lie or kneel: he lands standing.
+  fpFPSTrooper.hasParachute = fpFPSTrooper.parachuteOpen = 1;
+  fpFPSLocalTrooper.controlWord = 0;
+  n.probeAnswer = 1;
+  fpFPSParachuteLanding();
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_STAND);
+  EXPECT_EQ(fpFPSLocalTrooper.controlWord & (FPS_CW_PRONE | FPS_CW_CROUCH), 0u);
+  // Without an open canopy a landing only ends the free fall.
+  fpFPSTrooper.freeFall = 1;
+  fpFPSParachuteLanding();
+  EXPECT_EQ(fpFPSTrooper.freeFall, 0u);
+  n.probeAnswer = 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and free look, with the shell's clock and chat and the later infantry stages recorded here.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "lua/lua.h"
 #include "imap/src/imap.h"
 #include "ml/ml.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
 #include "trn/trn.h"
 #include "veh/vehicle.h"
 #include "veh/vehspawn.h"
@@ -56,7 +59,7 @@ int weapWeaponSetType(weapWeapon* weapon, weaponType* type) {
   return 0;
 }
 std::vector<uint32_t> boundCodes;
-void imapBindFunction(uint32_t code, imapHandler) { boundCodes.push_back(code); }
+void imapSetFunctionHandler(uint32_t code, imapHandler) { boundCodes.push_back(code); }
 int trnGetWorldOrigin(FLOAT64VECTOR* out) {
   *out = FLOAT64VECTOR{};
   return 0;
@@ -69,18 +72,22 @@ int vehRecordHit(vehVehicle*, int zone, double energy, int) {
   calls.steps.push_back("hit " + std::to_string(zone) + " " + std::to_string(int(energy)));
   return 0;
 }
+// The manager's one other vehicle, id 77, of the category the test sets; listed only when the
+// test says so.
+vehType carrierType;
+vehVehicle carrierVehicle;
+bool carrierListed = false;
 int vehmainGetFirstVehicle(vehVehicle** out) {
-  *out = nullptr;
+  carrierVehicle.next = nullptr;
+  *out = carrierListed ? &carrierVehicle : nullptr;
   return 0;
 }
-// The manager finds one vehicle, id 77, of the category the test sets.
 vehVehicle* vehmainFindVehicle(int32_t id) {
-  static vehType type;
-  static vehVehicle vehicle;
   if (id != 77) return nullptr;
-  type.Type = fptest::carrierCategory;
-  vehicle.type = &type;
-  return &vehicle;
+  carrierType.Type = fptest::carrierCategory;
+  carrierVehicle.type = &carrierType;
+  carrierVehicle.id = 77;
+  return &carrierVehicle;
 }
 
 namespace {
@@ -88,10 +95,13 @@ namespace {
 // A fresh soldier, standing still with a weapon that holds fire, at game time 10 s.
 class Soldier : public ::testing::Test {
  protected:
+  vehVehicle vehicle_{};
+  int modelStandIn_ = 0;
   void SetUp() override {
     calls = Calls();
     fpFPSLocalTrooper = fpFPSTrooperState();
     fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_STAND;
+    fpFPSLocalTrooper.settledPose = FPS_ST_STAND;
     fpFPSLocalTrooper.weapon = THOMPSON;
     fpFPSResetWeaponData(&fpFPSWeaponDataTable[THOMPSON]);
     fpFPSWeaponDataTable[THOMPSON].holdfire = 1;
@@ -185,6 +195,11 @@ TEST_F(Soldier, KillNeedsABodyAndLeavesExactlyDeadState) {
 
   fpInfantryBlock block{};
   fpFPSSetLocalBlock(&block);
+  fpFPSKillTrooper();  // a block without the body's physics model: nothing either
+  EXPECT_EQ(t().stateFlags, FPS_ST_STILL | FPS_ST_STAND);
+  const fpFPSBody body{nullptr, nullptr, nullptr, nullptr, nullptr, reinterpret_cast<mlVEHICLE*>(&modelStandIn_),
+                       nullptr};
+  fpFPSSetLocalBody(&body);
   t().eyeHeightOffset = -0.6f;
   t().drawSwitches[1] = 1;
   t().auxFlags = FPS_AUX_LEAN_LEFT;
@@ -201,6 +216,7 @@ TEST_F(Soldier, KillNeedsABodyAndLeavesExactlyDeadState) {
     EXPECT_LE(t().deathAnimation, 3);
   }
   EXPECT_EQ(calls.tutorial, (std::vector<uint32_t>{TUT_EVENT_DIED, TUT_EVENT_DIED}));
+  fpFPSSetLocalBody(nullptr);
 }
 
 TEST_F(Soldier, StanceGuardsAndHeldKeys) {
@@ -449,6 +465,85 @@ TEST_F(Soldier, FrameRunsOnlyWithASoldier) {
   EXPECT_EQ(t().stateFlags, FPS_ST_FORWARD | FPS_ST_STAND);
   EXPECT_EQ(t().shakeEnd, 0);
   EXPECT_EQ(calls.steps.back(), "shake -1");  // the camera shake itself is reset too
+}
+
+TEST_F(Soldier, RidesGetsOffAndJumps) {
+  fptest::carrierCategory = VEH_TYPE_GROUND;
+  fpFPSTrooper.safeImpactSpeed = 5.0f;
+  fpFPSTrooper.fullDamageSpeed = 25.0f;
+  fpFPSTrooper.impactDamage = 100.0f;
+  vehicle_ = vehVehicle{};
+  vehicle_.id = 501;
+  double position[3] = {10.0, 20.0, 0.0}, heading = 0.0;
+  mlVEHICLE* ml = reinterpret_cast<mlVEHICLE*>(&modelStandIn_);
+  fpInfantryBlock block{};
+  const fpFPSBody body{nullptr, position, nullptr, &heading, &vehicle_.carrierId, ml, &vehicle_};
+  fpFPSSetLocalBody(&body);
+  fpFPSSetLocalBlock(&block);
+  // A lorry with its first seat 3.1 m away: too far; at 2.9 m the soldier mounts.
+  mlObjectData data{};
+  OBJECT root{};
+  std::snprintf(root.name, sizeof root.name, "rider1");
+  for (int i = 0; i < 16; ++i) root.matrix.e[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  data.root = &root;
+  vehicle_ = vehVehicle{};
+  vehicle_.id = 501;
+  vehmainFindVehicle(77);
+  carrierVehicle.model = &data;
+  carrierVehicle.velocity[0] = carrierVehicle.velocity[1] = carrierVehicle.velocity[2] = 0.0;
+  carrierListed = true;
+  root.matrix.e[12] = 13.1f;
+  root.matrix.e[13] = 20.0f;
+  EXPECT_EQ(fpFPSRideUnride(), 0);
+  root.matrix.e[12] = 12.9f;
+  EXPECT_EQ(fpFPSRideUnride(), 1);
+  EXPECT_EQ(vehicle_.carrierId, 77);
+  EXPECT_EQ(vehicle_.riderPosition, 0u);
+  EXPECT_TRUE(t().stateFlags & FPS_ST_RIDING);
+  EXPECT_EQ(t().position, FPS_POSITION_SITTING);
+
+  // Getting off at 20 m/s hurts: x = (20 - 5) / (25 - 5); at 31 m/s the soldier stays on.
+  carrierVehicle.velocity[0] = 31.0;
+  carrierVehicle.prevBlendVelocity[0] = 31.0;
+  EXPECT_EQ(fpFPSRideUnride(), 1);
+  EXPECT_EQ(vehicle_.carrierId, 77);
+  carrierVehicle.velocity[0] = carrierVehicle.prevBlendVelocity[0] = 20.0;
+  calls.steps.clear();
+  EXPECT_EQ(fpFPSRideUnride(), 1);
+  EXPECT_EQ(vehicle_.carrierId, 0);
+  EXPECT_EQ(calls.steps, std::vector<std::string>{"hit 4 56"});
+  EXPECT_FALSE(t().stateFlags & FPS_ST_RIDING);
+
+  // Equal safe and full-harm speeds do not divide by zero: the harm is the full one.
+  fpFPSTrooper.fullDamageSpeed = 5.0f;
+  vehicle_.carrierId = 77;
+  vehicle_.riderPosition = 0;
+  calls.steps.clear();
+  EXPECT_EQ(fpFPSRideUnride(), 1);
+  EXPECT_EQ(calls.steps, std::vector<std::string>{"hit 4 100"});
+
+  // Jumping from an aircraft banked 35 degrees is refused; at 25 degrees the parachutist falls,
+  // heading opposite to the aircraft.
+  fptest::carrierCategory = VEH_TYPE_AIR;
+  fpFPSTrooper.paraTrooper = fpFPSTrooper.hasParachute = 1;
+  vehicle_.carrierId = 77;
+  vehicle_.riderPosition = 0;
+  carrierVehicle.velocity[0] = 60.0;
+  carrierVehicle.targetAttitude[0] = 35.0 * 3.14159265 / 180.0;
+  carrierVehicle.targetAttitude[2] = 1.0;
+  EXPECT_EQ(fpFPSRideUnride(), 0);
+  carrierVehicle.targetAttitude[0] = 25.0 * 3.14159265 / 180.0;
+  EXPECT_EQ(fpFPSRideUnride(), 1);
+  EXPECT_EQ(fpFPSTrooper.freeFall, 1u);
+  EXPECT_EQ(vehicle_.carrierId, 0);
+  EXPECT_NEAR(heading, 3.1415927 - 1.0, 1e-6);
+
+  carrierListed = false;
+  fptest::carrierCategory = 0;
+  carrierVehicle.model = nullptr;
+  fpFPSTrooper.paraTrooper = fpFPSTrooper.hasParachute = fpFPSTrooper.freeFall = 0;
+  fpFPSSetLocalBody(nullptr);
+  fpFPSSetLocalBlock(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 #include "app/file.h"
 #include "app/worldlist.h"
 
+#ifndef QX3_DEMO_DATA_DIR
+#define QX3_DEMO_DATA_DIR "data/demo"
+#endif
+
 namespace {
 
 int accept(int, PARSE_FIELD*) { return 1; }
@@ -26,10 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-wor-XXXXXX").string();
     if (char* made = mkdtemp(pattern.data()))
       folder = made;
+    // The link's target is absolute: a relative one would be read from the scratch folder. The
+    // demo data is found from the environment, else from the source tree.
     const char* demo = getenv("QX3_DATA_DIR");
     std::error_code ec;
-    std::filesystem::create_directory_symlink(std::string(demo ? demo : "data/demo") + "/Data/th_trelk",
-                                              folder + "/th_trelk", ec);
+    std::filesystem::path tables = std::filesystem::absolute(
+        std::filesystem::path(demo && *demo ? demo : QX3_DEMO_DATA_DIR) / "Data" / "th_trelk", ec);
+    std::filesystem::create_directory_symlink(tables, folder + "/th_trelk", ec);
     fileSetSourceMode(FILE_SOURCE_LOOSE);
     fileSetDataPrefix((folder + "/").c_str());
     atexit([] {

@@ -25,7 +25,10 @@ TEST(DemoTutorial, GreetsWaitsForTheMapKeyAndCompletes) {
   ASSERT_EQ(tm->Start("basic.infantry", nullptr), 0);
   ASSERT_TRUE(TutorialManager::IsRunning());
   ASSERT_EQ(printed.size(), 1u);
-  EXPECT_EQ(printed[0], "Welcome, soldier. Press the map key to see where you are.");
+  // The greeting names the map key (through the input package).
+  EXPECT_EQ(printed[0].rfind("Welcome, soldier. Press ", 0), 0u) << printed[0];
+  EXPECT_NE(printed[0].find(" to see where you are."), std::string::npos) << printed[0];
+  EXPECT_EQ(printed[0].find("Press  to"), std::string::npos) << printed[0];
 
   tm->PostEvent(TUT_EVENT_INPUT, {32, 1});  // another control: still waiting
   EXPECT_EQ(printed.size(), 1u);

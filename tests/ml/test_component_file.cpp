@@ -16,6 +16,8 @@ struct ComponentFile : Model {
     {
         file("plane.cmp", text);
         vehicle->physicsVersion = physicsVersion;
+        mlFreeComponentList(vehicle->components);  // a list of an earlier read in the same test
+        vehicle->components = static_cast<mlCOMPONENT_LIST*>(memFree(vehicle->components));
         mlCOMPONENT_LIST* list = nullptr;
         result = mlReadComponentFile(&list, "plane.cmp", kDir, nullptr, nullptr, 0, vehicle);
         vehicle->components = list;  // released with the vehicle
@@ -233,4 +235,119 @@ TEST_F(ComponentFile, SummaryReadsTypesZonesAndTotalMass)
     EXPECT_FLOAT_EQ(type->TotalMass, 2500);
     mlFreeComponentList(list);
     memFree(list);
+}
+
+// A file with more sections than the readers take is refused whole, with a log line, rather than
+// sized by a count that could overflow the allocation.
+TEST_F(ComponentFile, TooManySectionsAreRefused)
+{
+    std::string text;
+    for (int i = 0; i < 1025; ++i)
+        text += "[c" + std::to_string(i) + "]\ntype ballast\nmass 1\n";
+    EXPECT_EQ(read(text), nullptr);
+    EXPECT_EQ(result, 1);
+    text.clear();
+    for (int i = 0; i < 1024; ++i)
+        text += "[c" + std::to_string(i) + "]\nmass 1\n";
+    ASSERT_NE(read(text), nullptr);
+    EXPECT_EQ(vehicle->components->count, 1024u);
+}
+
+// Line lengths at the buffer's edge and values that are numbers but not finite ones.
+TEST_F(ComponentFile, LongLinesAndNonFiniteValues)
+{
+    struct {
+        std::string line;  // a line before "mass 5"
+        double mass;
+    } cases[] = {
+        {"#" + std::string(252, 'x'), 5},          // 253 characters: whole, the next line stays
+        {"#" + std::string(253, 'x'), 5},          // 254: still whole
+        {"#" + std::string(400, 'x'), 5},          // longer: its rest is skipped, not read as a line
+        {"mass nan", 5}, {"mass inf", 5}, {"mass -inf", 5}, {"mass 1e999", 5},
+    };
+    for (const auto& c : cases) {
+        mlCOMPONENT_LIST* list = read("[hull]\ntype ballast\n" + c.line + "\nmass 5\n");
+        ASSERT_NE(list, nullptr) << c.line.size();
+        EXPECT_EQ(list->components[0].mass, c.mass) << c.line.substr(0, 12);
+    }
+    // A non-finite value alone is refused; a finite one after it applies.
+    mlCOMPONENT_LIST* list = read("[hull]\nmass 7\nmass nan\nx inf\n");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->components[0].mass, 7);
+    EXPECT_EQ(list->components[0].x, 0);
+}
+
+#include "weap/weap.h"
+
+// The weapon-mount keys against a vehicle type with one loadout: a weapon per "weapon" line from
+// the loadout, round counts as given (capacity never below 0), keyword values, crew positions.
+TEST(WeaponMountKeys, KeysAgainstTheLoadout)
+{
+    static weaponType gun{};
+    auto* type = new vehType();
+    type->Loadouts[0].Weapons[1][0] = &gun;
+    type->Loadouts[0].Weapons[1][1] = &gun;
+    std::snprintf(type->Loadouts[0].MountObject[1], 32, "%s", "turret_gun");
+    std::snprintf(type->Loadouts[0].WeaponObject[1][1], 32, "%s", "coax");
+    auto* mount = new mlWeaponMount();
+    struct {
+        const char* key;
+        const char* value;
+    } lines[] = {
+        {"ammocount", "40"},  // before the first weapon: ignored
+        {"triggertype", "Secondary"}, {"collidertype", "bogus"}, {"confignum", "1"}, {"mountnum", "2"},
+        {"weapon", "x"}, {"ammocount", "-5"}, {"ammocount2", "99999"}, {"weaponsound", "bang"},
+        {"weapon", "x"}, {"beltname3", "ap"}, {"weapon", "x"},  // the loadout has no third weapon
+        {"position", "3"}, {"jettisonpositions", "1,3 16 17 0"}, {"ammoexplosioncomponent8", "rack"},
+        {"bombmounttype", "external"}, {"minconvergence", "120"},
+    };
+    for (const auto& l : lines)
+        EXPECT_EQ(mlParseWeaponMountKeyOfType(mount, l.key, l.value, type), 0) << l.key;
+    EXPECT_EQ(mount->trigger, 2);
+    EXPECT_EQ(mount->colliderType, 0);
+    EXPECT_EQ(mount->weaponCount, 2);
+    EXPECT_STREQ(mount->mountObjectName, "turret_gun");
+    EXPECT_STREQ(mount->weaponNames[1], "coax");
+    EXPECT_EQ(mount->weapons[0].roundsLoaded[0], -5);
+    EXPECT_EQ(mount->weapons[0].roundsCapacity[0], 0);
+    EXPECT_EQ(mount->weapons[0].roundsLoaded[1], 32767);
+    EXPECT_EQ(mount->weapons[0].roundsCapacity[1], 32767);
+    EXPECT_STREQ(mount->weaponSounds[0], "bang");
+    EXPECT_STREQ(mount->beltNames[1][2], "ap");
+    EXPECT_EQ(mount->crewPosition, 2);
+    const int marked[ML_CREW_POSITIONS] = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    for (int i = 0; i < ML_CREW_POSITIONS; ++i)
+        EXPECT_EQ(mount->jettison[i], marked[i]) << i;
+    EXPECT_STREQ(mount->ammoZones[7], "rack");
+    EXPECT_EQ(mount->releaseType, 2);
+    EXPECT_DOUBLE_EQ(mount->defaultRange, 120);
+    EXPECT_EQ(mlParseWeaponMountKeyOfType(mount, "weapon", "x", nullptr), 1);
+    delete mount;
+    delete type;
+}
+
+#include "ml/mlphys.h"
+
+// The release angle of stores: bank within 30 degrees (internal) or 90 (external), upright, the
+// pitch within the dive angle.
+TEST(WeaponMountKeys, ReleaseAngle)
+{
+    auto* mount = new mlWeaponMount();
+    struct {
+        int release;
+        float dive;
+        double roll, pitch;  // degrees
+        int ok;
+    } cases[] = {
+        {1, 0, 0, 0, 1},     {1, 0, 20, 0, 1},  {1, 0, 40, 0, 0},   {2, 0, 40, 0, 1},  {2, 0, 180, 0, 0},
+        {1, 60, 0, -45, 1},  {1, 60, 0, -80, 0}, {1, 0, 0, -80, 1},
+    };
+    for (const auto& c : cases) {
+        mount->releaseType = c.release;
+        mount->diveAngle = c.dive;
+        float m[16];
+        mlBodyMatrixOf({c.roll / 57.29577951308232, c.pitch / 57.29577951308232, 0}, m);
+        EXPECT_EQ(mlReleaseAngleOk(mount, m), c.ok) << c.release << " " << c.dive << " " << c.roll << " " << c.pitch;
+    }
+    delete mount;
 }

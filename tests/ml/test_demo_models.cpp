@@ -1,7 +1,9 @@
 // Every demo vehicle type's physics files load, and the loaded models are sound: components
 // with mass, resolved engines and wing sections, and the summary's total mass matching the parts.
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -117,15 +119,23 @@ struct DemoVehicle {
     int now = 1000;
 };
 
+// The demo data's types over flat ground.
+struct DemoWorld : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_EQ(vehLoadTypes(), 0);
+        mlSetGroundProbe(mltest::flatGround);
+    }
+    void TearDown() override { mlSetGroundProbe(nullptr); }
+    qx3test::LooseDemoData demo;
+};
+
 }  // namespace
 
 // The tank and the lorry settle on their running gear and drive off under full throttle in first
 // gear: 30 m at least in 15 s along their heading, the lorry further than the tank.
-TEST(DemoModels, GroundVehiclesSettleAndDrive)
+TEST_F(DemoWorld, GroundVehiclesSettleAndDrive)
 {
-    qx3test::LooseDemoData demo;
-    ASSERT_EQ(vehLoadTypes(), 0);
-    mlSetGroundProbe(mltest::flatGround);
     double distances[2] = {0, 0};
     const char* ids[2] = {"Warden_Mk1", "Carrier_Lorry"};
     for (int k = 0; k < 2; ++k) {
@@ -154,16 +164,12 @@ TEST(DemoModels, GroundVehiclesSettleAndDrive)
         std::printf("[ %s drove %.1f m in 15 s ]\n", ids[k], distances[k]);
     }
     EXPECT_GT(distances[1], distances[0]);
-    mlSetGroundProbe(nullptr);
 }
 
 // The fighter at 80 m/s with its elevator held at half deflection settles into a steady climb:
 // the pitch rate dies away and the wings stay near level.
-TEST(DemoModels, TheFighterTrimsInPitch)
+TEST_F(DemoWorld, TheFighterTrimsInPitch)
 {
-    qx3test::LooseDemoData demo;
-    ASSERT_EQ(vehLoadTypes(), 0);
-    mlSetGroundProbe(mltest::flatGround);
     DemoVehicle d("Kestrel_I");
     ASSERT_TRUE(d.loaded);
     mlVEHICLE& v = *d.model;
@@ -180,5 +186,110 @@ TEST(DemoModels, TheFighterTrimsInPitch)
     EXPECT_LT(std::fabs(v.attitude.a0), 0.3) << "bank";
     EXPECT_GT(v.position.z, 1000) << "climbing";
     EXPECT_EQ(v.stopped, 0);
-    mlSetGroundProbe(nullptr);
+}
+
+// The launch floats on its four floats on water (for a ship the water counts as firm ground of
+// factor 1) and rides level.
+TEST_F(DemoWorld, TheLaunchFloats)
+{
+    DemoVehicle d("Harbour_Launch");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    v.position = {0, 0, v.centreOfMass[2] + 0.3};
+    d.run(5000);
+    EXPECT_GE(d.gearClearance(), -0.5);
+    EXPECT_LE(d.gearClearance(), 0.5);
+    EXPECT_NEAR(v.attitude.a0, 0, 0.035);
+    EXPECT_NEAR(v.attitude.a1, 0, 0.035);
+    EXPECT_LT(std::fabs(v.velocity[2]), 0.05);
+    EXPECT_EQ(v.stopped, 0);
+}
+
+#include "ob/ob.h"
+
+// Every demo vehicle model reads with the model reader and carries the parts that the model
+// set-up, the hit code and the views look up, with a contact and a strut joint per gear number.
+TEST(DemoModels, VehicleModelsCarryTheirNamedParts)
+{
+    qx3test::LooseDemoData demo;
+    obStoreInit();
+    struct {
+        const char* path;
+        int gears;
+        bool turret, fighter;
+    } cases[] = {
+        {"vehicles\\ground\\tank\\warden.flt", 12, true, false},
+        {"vehicles\\ground\\truck\\lastwagen.flt", 4, false, false},
+        {"vehicles\\ground\\gun\\fieldgun.flt", 2, true, false},
+        {"vehicles\\air\\fighter\\falke.flt", 3, false, true},
+        {"vehicles\\sea\\boat\\launch.flt", 4, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        OBJECT* root = fltLoadModel(c.path, 1.0f, 1);
+        ASSERT_NE(root, nullptr);
+        auto has = [&](const char* name) {
+            OBJECT* found = nullptr;
+            obFindSubObject(&found, root, name);
+            return found != nullptr;
+        };
+        for (const char* part : {"extern", "lod1", "lodhulk", "hitmap", "hitbox", "linecollider", "vcpit", "posit1",
+                                 "posit2", "gview2"})
+            EXPECT_TRUE(has(part)) << part;
+        EXPECT_EQ(has("turret_gun"), c.turret);
+        for (const char* part : {"gearup", "geardn", "flapup", "flapdn", "enginefast1", "engineslow1", "propa1"})
+            EXPECT_EQ(has(part), c.fighter) << part;
+        // The joints carry their control and instance in their description line.
+        int contacts = 0, struts = 0;
+        std::vector<OBJECT*> stack{root};
+        while (!stack.empty()) {
+            OBJECT* n = stack.back();
+            stack.pop_back();
+            for (OBJECT* k = n->child; k; k = k->sibling)
+                stack.push_back(k);
+            if (n->text && !std::strncmp(n->text, "wcontact", 8))
+                ++contacts;
+            if (n->text && !std::strncmp(n->text, "wstrut", 6))
+                ++struts;
+        }
+        EXPECT_EQ(contacts, c.gears);
+        EXPECT_EQ(struts, c.gears);
+        obFreeTreeNodes(root);
+    }
+}
+
+#include "ml/mlvars.h"
+
+// The joints of a demo model, named against the control table, follow the control variables
+// (each strut its own wheel's element), and the model is placed in the drawing frame.
+TEST(DemoModels, JointsFollowTheControlVariables)
+{
+    qx3test::LooseDemoData demo;
+    obStoreInit();
+    OBJECT* root = fltLoadModel("vehicles\\ground\\truck\\lorry.flt", 1.0f, 1);
+    ASSERT_NE(root, nullptr);
+    obApplyDofText(root, mlControlNames(), ML_CONTROL_COUNT, 32);
+    for (int wheel = 0; wheel < 4; ++wheel)
+        mlSetControlValue(ML_CV_WSTRUT, wheel, 0.25f * float(wheel));
+    EXPECT_EQ(mlApplyControlDofs(root), 0);
+    int struts = 0;
+    for (OBJECT* n = root->child; n; n = n->sibling) {
+        if (!n->dof || !n->text || std::strncmp(n->text, "wstrut", 6) != 0)
+            continue;
+        const auto* dof = static_cast<const OBDOF*>(n->dof);
+        EXPECT_EQ(dof->id, ML_CV_WSTRUT) << n->text;
+        const int wheel = std::atoi(n->text + 6) - 1;
+        EXPECT_EQ(dof->instance, wheel) << n->text;
+        EXPECT_FLOAT_EQ(dof->value, 0.25f * float(wheel)) << n->text;
+        ++struts;
+    }
+    EXPECT_EQ(struts, 4);
+
+    // Placed in the world: the drawing frame has the vertical axis down.
+    const double at[3] = {10, 20, 5};
+    EXPECT_EQ(mlPlaceObject(root, at, nullptr), 0);
+    EXPECT_FLOAT_EQ(root->matrix.e[12], 10);
+    EXPECT_FLOAT_EQ(root->matrix.e[13], 20);
+    EXPECT_FLOAT_EQ(root->matrix.e[14], -5);
+    obFreeTreeNodes(root);
 }

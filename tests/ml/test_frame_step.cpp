@@ -201,3 +201,51 @@ TEST(SpawnRequest, ObjectAndPositionReplaceEachOther)
     EXPECT_EQ(r.value, 2);
     EXPECT_DOUBLE_EQ(r.position[0], 25600.5);  // kept, but no longer in force
 }
+
+#include "ml/mlvars.h"
+
+// The control variables: values by id and element; rows without values, elements outside a row
+// and ids out of range read 0.
+TEST(ControlVariables, ValuesByIdAndElement)
+{
+    EXPECT_EQ(mlInitControlTables(), 0);
+    EXPECT_STREQ(mlControlName(ML_CV_WSTRUT), "wstrut");
+    EXPECT_EQ(mlControlIdOf("turndeg"), ML_CV_TURNDEG);
+    mlSetControlValue(ML_CV_WSTRUT, 31, 0.5f);
+    mlSetControlValue(ML_CV_WSTRUT, 32, 9.0f);  // outside the row: ignored
+    float out = -1;
+    struct {
+        int id, element, result;
+        float value;
+    } cases[] = {
+        {ML_CV_WSTRUT, 31, 0, 0.5f}, {ML_CV_WSTRUT, 32, 0, 0}, {ML_CV_WSTRUT, -1, 0, 0},
+        {35, 0, 0, 0},    // "divebrake" has no values
+        {200, 0, 1, 0},   {-3, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mlGetControlValue(&out, c.id, c.element), c.result) << c.id << "/" << c.element;
+        EXPECT_EQ(out, c.value) << c.id << "/" << c.element;
+    }
+    // A row that shows another's values reads them.
+    mlSetControlValue(mlControlIdOf("asimph"), 0, 120.0f);
+    EXPECT_EQ(mlGetControlValue(&out, mlControlIdOf("asimphstop"), 0), 0);
+    EXPECT_EQ(out, 120.0f);
+}
+
+// The instruments' setters fill the control variables the dials follow.
+TEST(ControlVariables, InstrumentSettersFillTheDials)
+{
+    mlSetAirspeed(100);
+    mlSetEngineGauges(1, 2400, 1.5, 1, 90);
+    struct {
+        const char* name;
+        int element;
+        float value;
+    } cases[] = {{"asikph", 0, 360}, {"asikts", 0, 196.9f}, {"asimph", 0, 223.7f}, {"rpm", 1, 2400},
+                 {"manpresscmhg", 1, 38}, {"manpresslbs", 1, 7.35f}, {"manpressinhg", 1, 44.88f}, {"engtemp", 1, 90}};
+    for (const auto& c : cases) {
+        float out = 0;
+        EXPECT_EQ(mlGetControlValue(&out, mlControlIdOf(c.name), c.element), 0);
+        EXPECT_NEAR(out, c.value, 0.01) << c.name;
+    }
+}

@@ -161,3 +161,33 @@ TEST_F(Car, BrakePedalBelowThirtyPercentDoesNothing)
         EXPECT_EQ(speed() < 0.3, c.stops) << c.pedal << " speed " << speed();
     }
 }
+
+#include "ml/ml.h"
+
+// An explicit spawn position at height 1 is dropped to 1 m above the ground; any other height
+// stands (raised by 1 m, the model's clearance without a 3-D model). The motion starts afresh.
+TEST_F(Car, SpawnPlacementAtAnExplicitPosition)
+{
+    struct {
+        double height, expected;
+    } cases[] = {{1, 1}, {5, 6}};
+    for (const auto& c : cases) {
+        mltest::groundHeight = -3;  // the drop finds the ground below the given height
+        if (c.height == 1)
+            mltest::groundHeight = 0;
+        v.velocity[1] = 12;
+        v.attitude = {0.1, 0.2, 0.3};
+        mlSetSpawnPosition(1, 25600.5, -100, c.height);
+        EXPECT_EQ(mlPlaceVehicle(&v), 0);
+        EXPECT_DOUBLE_EQ(v.position.x, 25600.5);
+        EXPECT_DOUBLE_EQ(v.position.y, -100);
+        EXPECT_DOUBLE_EQ(v.position.z, c.expected) << c.height;
+        EXPECT_EQ(v.velocity[1], 0);
+        EXPECT_EQ(v.attitude.a0, 0);
+        EXPECT_EQ(v.attitude.a2, 0);
+        EXPECT_EQ(v.clockReset, 1);
+        EXPECT_EQ(v.gearCommand, 1);
+    }
+    mlSetSpawnObject(0, 0, -1, 1);
+    mltest::groundHeight = 0;
+}

@@ -18,6 +18,7 @@ namespace {
 struct Hull : ::testing::Test {
     void SetUp() override
     {
+        mltest::groundHeight = 0;
         mlSetGroundProbe(mltest::flatGround);
         mlInitVehicle(&v);
         part = mlCOMPONENT{};

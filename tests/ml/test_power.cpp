@@ -201,7 +201,7 @@ TEST_F(Engine, HitsAddTheFrameDamage)
     parts[0].damageThisFrame[1] = 30;
     parts[0].damage = 5;
     step();
-    EXPECT_GE(parts[0].damage, 35);
+    EXPECT_DOUBLE_EQ(parts[0].damage, 35);
     EXPECT_DOUBLE_EQ(parts[0].previousDamage, 35);
 }
 

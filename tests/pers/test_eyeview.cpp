@@ -243,3 +243,27 @@ TEST_F(EyeView, TheFixedCameraIsTakenOnceAndRetakenOnRequest) {
 }
 
 }  // namespace
+
+#include "pers/persprivate.h"
+
+namespace {
+
+TEST_F(EyeView, TheDeathViewWatchesFromAClimbingFixedPoint) {
+  TestVehicle& v = enter(VEH_TYPE_GROUND);
+  v.physics->position = {100.0, 200.0, 10.0};
+  persPersonaState& s = *persGetPersonaState();
+  persDeathViewTick();
+  EXPECT_EQ(persIsInternalView(), 0);
+  EXPECT_EQ(s.externalMode, 2);
+  EXPECT_EQ(s.deathView, 1);
+  EXPECT_FLOAT_EQ(engConfig.fieldOfView, 90.0f);
+  EXPECT_EQ(s.deathClimb, 1);  // a vehicle standing still: the camera climbs
+  const float height = s.fixedPoint[2];
+  persDeathViewTick();
+  persDeathViewTick();
+  EXPECT_GT(s.fixedPoint[2], height);
+  persSelectCrewView(1);
+  s.deathView = 0;
+}
+
+}  // namespace

@@ -101,3 +101,138 @@ TEST(HudTextView, LabelsAreLocalisedOnTheFirstDrawing) {
 }
 
 }  // namespace
+
+#include "pers/pers.h"
+#include "pers_fixture.h"
+
+namespace {
+
+// The readout's lines by category and sight mode, its labels entered by hand.
+class Readout : public perstest::PersonaTest {
+ protected:
+  void SetUp() override {
+    PersonaTest::SetUp();
+    for (auto& entry : view.labels) entry.second = std::wstring(entry.first.begin(), entry.first.end());
+    view.languageStamp = engConfig.language;
+    view.Show();
+  }
+  void TearDown() override {
+    persReadoutReset();
+    PersonaTest::TearDown();
+  }
+  std::wstring draw() {
+    for (auto& entry : view.labels) entry.second = std::wstring(entry.first.begin(), entry.first.end());
+    view.languageStamp = engConfig.language;
+    view.Draw();
+    return view.printed;
+  }
+  ReadoutView view;
+};
+
+TEST_F(Readout, LinesFollowTheCategoryAndTheSightMode) {
+  EXPECT_EQ(view.labels.size(), 39u);  // every label the readout prints
+  EXPECT_EQ(draw(), L"");  // no vehicle: nothing printed
+  perstest::TestVehicle& tank = vehicleWithEye(VEH_TYPE_GROUND);
+  persEnterVehicle(asVehicle(&tank), 0);
+  // Every seated vehicle's readout ends with the crew roster: here the player (no name) alone.
+  persReadoutSetRange(850.0f);
+  EXPECT_EQ(draw(), L"hud.readout.range: 850\n   \n");
+  persReadoutSetTorpedo(0.1f, 0.2f, 1000.0f, 5.0f, 3.0f, 0.0f, 0.0f, 0.0f, 0);
+  EXPECT_EQ(draw().find(L"hud.readout.torp.control"), std::wstring::npos);  // control time 0: no second line
+  persReadoutSetTorpedo(0.1f, 0.2f, 1000.0f, 5.0f, 3.0f, 0.0f, 0.0f, -1.0f, 0);
+  EXPECT_NE(draw().find(L"hud.readout.torp.control.invalid\n"), std::wstring::npos);
+  persReadoutReset();
+  EXPECT_EQ(draw(), L"   \n");  // a tank without gear data and no sight prints the roster only
+
+  // Below 20 m/s the flight line shows the g load and zero angles.
+  perstest::TestVehicle& plane = vehicleWithEye(VEH_TYPE_AIR);
+  plane.physics->loadFactor = 2.5;
+  persEnterVehicle(asVehicle(&plane), 0);
+  EXPECT_EQ(draw(), L"hud.readout.gforce:   2.50 hud.readout.aoa: 0.0 deg hud.readout.slip: 0.0 deg\n   \n");
+
+  // The observer shows its position whatever a sight says.
+  perstest::TestVehicle& observer = vehicleWithEye(VEH_TYPE_FLOATER);
+  persEnterVehicle(asVehicle(&observer), 0);
+  persReadoutSetRange(400.0f);
+  EXPECT_EQ(draw().rfind(L"hud.readout.position: ", 0), 0u);
+}
+
+}  // namespace
+
+#include "support/data_dir.h"
+#include "veh/vehicle.h"
+#include "weap/weap.h"
+
+namespace {
+
+// The roster over the demo vehicle types: soldiers riding the player's lorry.
+TEST_F(Readout, TheRosterListsFriendsAndOneLineForAllEnemies) {
+  qx3test::LooseDemoData demo;
+  ASSERT_EQ(weapLoadWeaponLists("/th_trelk/weapon/"), 1);
+  ASSERT_EQ(vehmainInit(), 0);
+  auto typeIndex = [](const char* id) {
+    const vehType* t = vehTypeGetById(id);
+    return t ? int(t->VehicleTypeNum) : -1;
+  };
+  vehVehicle* lorry = nullptr;
+  ASSERT_EQ(vehmainAllocVehicle(&lorry, 1, typeIndex("Carrier_Lorry")), 0);
+  perstest::TestVehicle seat = {};
+  lorry->ml = seat.physics.get();
+  lorry->model = seat.objectData.get();
+  seat.root = tree_.node("root");
+  lorry->side = 1;
+  persEnterVehicle(lorry, 0);
+  struct Rider {
+    int32_t id;
+    uint32_t side, seat;
+    const char* name;
+  } riders[] = {{2, 1, 0, "Alf"}, {3, 2, 1, "x"}, {4, 2, 2, "y"}, {5, 2, 3, "z"}, {6, 1, 4, "Bert"}};
+  for (const Rider& r : riders) {
+    vehVehicle* v = nullptr;
+    ASSERT_EQ(vehmainAllocVehicle(&v, r.id, typeIndex("UK_Rifleman")), 0);
+    v->carrierId = 1;
+    v->side = r.side;
+    v->riderPosition = r.seat;
+    std::snprintf(v->handle, sizeof v->handle, "%s", r.name);
+  }
+  const std::wstring text = draw();
+  EXPECT_NE(text.find(L"hud.readout.infantry\n"), std::wstring::npos) << text;
+  EXPECT_NE(text.find(L"  Alf (hud.readout.infantry.seat 1)\n"), std::wstring::npos) << text;
+  EXPECT_NE(text.find(L"  Bert (hud.readout.infantry.seat 5)\n"), std::wstring::npos) << text;
+  const size_t enemy = text.find(L"hud.readout.enemy");
+  ASSERT_NE(enemy, std::wstring::npos) << text;
+  EXPECT_EQ(text.find(L"hud.readout.enemy", enemy + 1), std::wstring::npos) << text;
+  persEnterVehicle(nullptr, 0);
+  lorry->ml = nullptr;
+  lorry->model = nullptr;
+  vehmainShutdown();
+}
+
+}  // namespace
+
+#include "rn/rn.h"
+
+namespace {
+
+// Online the game-info panel adds the second channel's status lines and the interval strip.
+TEST(HudTextView, OnlineGameInfoAddsTheNetworkLinesAndTheStrip) {
+  kaui::View parent;
+  parent.ResizeTo(400, 300);
+  GameInfoView* info = new GameInfoView();
+  parent.AddChild(info);
+  info->ResizeTo(200, 40);
+  parent.Show();
+  info->Show();
+  const int online = rnOnline;
+  rnOnline = 0;
+  info->Draw();
+  const float offlineLowest = info->lowestY;
+  const std::wstring offline = info->printed;
+  rnOnline = 1;
+  info->Draw();
+  EXPECT_EQ(info->printed.compare(0, offline.size(), offline), 0);  // the same lines first
+  EXPECT_LT(info->lowestY, offlineLowest);                          // then the strip, 5 lower
+  rnOnline = online;
+}
+
+}  // namespace

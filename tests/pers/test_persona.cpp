@@ -169,6 +169,7 @@ TEST_F(Occupancy, PositionKeysSwitchOnPressOnly) {
 
 TEST_F(Occupancy, TheLiveVehicleNeedsTheOnlineGame) {
   TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  v.record->relations |= VEH_REL_POOLED;  // a record taken from the pool is in use
   persEnterVehicle(asVehicle(&v), 0);
   const int online = rnOnline;
   rnOnline = 0;
@@ -236,6 +237,63 @@ TEST_F(Occupancy, ThePlayerObjectReadsThePersona) {
   run(30.0f);
   EXPECT_NEAR(p->GetHealth(), 0.75, 0.01);
   EXPECT_LT(p->GetEnergy(), 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// Crew-position indices from outside are bounded: outside 0..15 they mean position 0.
+TEST_F(Occupancy, BadCrewPositionsMeanPositionZero) {
+  TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  for (int position : {-1, 16, 1000}) {
+    persEnterVehicle(asVehicle(&v), position);
+    EXPECT_EQ(persGetCrewPosition(), 0) << position;
+    EXPECT_NE(persGetPersonaState()->eyeNode, nullptr) << position;
+    persSwitchCrewPosition(position);
+    EXPECT_EQ(persGetCrewPosition(), 0) << position;
+  }
+  persSetCrewView(0, 3);
+  for (int position : {-1, 16}) EXPECT_EQ(persGetCrewView(position), 3) << position;
+  persSetCrewView(-7, 5);
+  EXPECT_EQ(persGetCrewView(0), 5);
+  for (int position : {-1, 0, 16, 99}) {
+    EXPECT_EQ(persIsFirstOpeningOpen(position), 0);
+    EXPECT_EQ(persIsSecondOpeningOpen(position), 0);
+  }
+  v.physics->positions[0].alwaysExposed = 1;
+  EXPECT_EQ(persIsFirstOpeningOpen(-1), 1);
+  EXPECT_EQ(persIsSecondOpeningOpen(16), 1);
+}
+
+// Entering another model forgets the nodes of the one before, even when the new one has none.
+TEST_F(Occupancy, NodesOfTheModelBeforeAreForgotten) {
+  TestVehicle& a = vehicleWithEye(VEH_TYPE_GROUND);
+  persEnterVehicle(asVehicle(&a), 0);
+  ASSERT_NE(persGetPersonaState()->eyeNode, nullptr);
+  TestVehicle& b = vehicleWithEye(VEH_TYPE_GROUND);
+  b.root = nullptr;
+  persEnterVehicle(asVehicle(&b), 0);
+  EXPECT_EQ(persGetPersonaState()->eyeNode, nullptr);
+  EXPECT_EQ(persGetPersonaState()->positNode, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The own vehicle's model is built a frame after the spawn: the next tick enters the seat again.
+TEST_F(Occupancy, AModelThatAppearsLaterIsEntered) {
+  TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  OBJECT* root = v.root;
+  v.root = nullptr;
+  persEnterVehicle(asVehicle(&v), 0);
+  persSwitchCrewPosition(0);
+  EXPECT_EQ(persGetPersonaState()->eyeNode, nullptr);
+  v.root = root;
+  persPersonaUpdate();
+  EXPECT_NE(persGetPersonaState()->eyeNode, nullptr);
+  EXPECT_EQ(persGetVehicle(), asVehicle(&v));
 }
 
 }  // namespace

@@ -171,3 +171,36 @@ TEST_F(Resupply, OfflineNothingIsChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Settings and rank files that would overflow or run past their tables are bounded.
+TEST_F(Resupply, SettingsThatWouldOverflowAreBounded) {
+  const struct {
+    const char* tick;
+    const char* airTick;
+    int expectedTick, expectedAir;
+  } cases[] = {
+      {"5000", "100000000", 5000, 2147483647},  // the product does not wrap
+      {"-5", "20", 0, 0},                        // no negative ticks
+      {"1000", "-3", 1000, 0},
+  };
+  for (const auto& c : cases) {
+    ArenaDescription::Clear();
+    ArenaDescription::Add("resupply_tick", c.tick);
+    ArenaDescription::Add("resupply_airtick", c.airTick);
+    persLoadResupplySettings();
+    EXPECT_EQ(persGetResupplySettings().tick, c.expectedTick) << c.tick;
+    EXPECT_EQ(persGetResupplySettings().airTick, c.expectedAir) << c.tick << " " << c.airTick;
+  }
+  ArenaDescription::Clear();
+}
+
+TEST_F(RankList, LevelsBeyondAThousandAreRefused) {
+  load("<ranklist><rank level=\"1001\" type=\"0\"/><rank level=\"2\" type=\"1\"/></ranklist>");
+  EXPECT_EQ(persRankCount(), 2);
+  EXPECT_EQ(persRankGet(1001), nullptr);
+  ASSERT_NE(persRankGet(2), nullptr);
+}
+
+}  // namespace

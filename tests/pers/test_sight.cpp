@@ -353,3 +353,25 @@ TEST_F(Bombsight, TheLevelLagsAboutTwentyOneTicks) {
 }
 
 }  // namespace
+
+#include "imap/src/imap.h"
+
+namespace {
+
+// Entering a vehicle binds the sight's knob keys: the range key moves the range knob.
+TEST_F(Sight, TheSeatBindsTheRangeKeys) {
+  imapInit();
+  for (uint32_t code : {uint32_t(IMAP_HOLD_GUNSIGHT_RANGE_INC), uint32_t(IMAP_MOM_UI_MAP_ZOOMIN)})
+    imapRegisterFunction(code, 0);
+  TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  persEnterVehicle(asVehicle(&v), 0);
+  persSightUpdate();
+  imapCallFunction(IMAP_HOLD_GUNSIGHT_RANGE_INC, 1);
+  gameloopTime += 1000;
+  persSightUpdate();
+  EXPECT_NEAR(persGetRangeKnob(), 0.2f, 1e-5f);
+  imapCallFunction(IMAP_HOLD_GUNSIGHT_RANGE_INC, 0);
+  imapShutdown();
+}
+
+}  // namespace

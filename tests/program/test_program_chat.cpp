@@ -53,6 +53,8 @@ TEST_F(Program, ChatLineTypedOnlineReachesTheHostAndItsAnswerAppears)
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     // The persona screen has come with the chat window open; the host's greeting is its first row.
     ASSERT_TRUE(host.waitFor("chat preferences", 60)) << host.text;
+    // The host's news, who entry and filtered line reached a client that took them whole.
+    EXPECT_TRUE(host.waitFor("[testhost] chat feed sent", 30)) << host.text;
     usleep(1500000);
 
     // The chat list (460 x 152 at (8, 36) of the 1024 x 768 design screen, from the bottom).

@@ -1,8 +1,9 @@
 // The program started offline over the demo data loads every demo table and data file at the
 // world's start-up without a complaint from its reader, and quits cleanly: the vehicle types, the
 // weapon tables, ammunition and weapon types, the infantry data with its weapon files and visible
-// loadouts, the rank list and the ground surfaces; and the vehicle model's physics operations are
-// installed. One start serves all of them.
+// loadouts, the rank list, the automatic-gun file, the brigade decals, the ground surfaces and the
+// sight textures; and the vehicle model's physics operations are installed. One start serves all
+// of them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,22 +24,26 @@ TEST_F(Program, OfflineStartLoadsTheDemoData) {
     // The infantry data loads last, after the loading screen has gone.
     ASSERT_TRUE(child.waitFor("visible loadouts", 600)) << child.text;
     for (const char* line : {
-             "[vehmainInit] 10 vehicle types",
+             "[vehmainInit] 12 vehicle types",
              "[weapon tables] 14 weapons, 7 spawn lists",
-             "[weapLoadAmmoTypes] 9 ammunition types",
-             "[weapLoadWeapons] 8 weapon types",
+             "[weapLoadAmmoTypes] 11 ammunition types",
+             "[weapLoadWeapons] 10 weapon types",
              "[fpFPSLoadData] vehicles\\ground\\groundman\\fpsData.txt: ",
              "11 weapon files named",
-             "visloadouts.xml: read, 2 visible loadouts",
+             "visloadouts.xml: read, 4 visible loadouts",
              "[persLoadSettings] 5 rank levels loaded",
              "[gameloopInit] vehicle physics: the vehicle model",
              "ground surfaces",
+             "[autogunInit] vehicles\\autogun.txt: 2 gun entries",
+             "[decals] 3 brigades with unit markings, 3 personal textures",
+             "[persSightInit] gun sight textures loaded",
          })
         EXPECT_NE(child.text.find(line), std::string::npos) << line << "\n" << child.text;
     for (const char* complaint : {"[vehLoadTypes]", "[vehExpandTypes]", "[weapLoadWeaponLists]", "is missing",
                                   "skipped", "did not load", "fpsData.txt cannot be read", "[fpFPSLoadWeaponFile]",
-                                  "[fpFPSSetWeaponType]", "[persRankLoad]",
-                                  "no ground-surface table", "none installed"})
+                                  "[fpFPSSetWeaponType]", "[persRankLoad]", "[vehdecalInit]", "[XMLLoader]",
+                                  "no ground-surface table", "none installed", "[weapAmmoInit]", "[physicsInit]",
+                                  "[persSightInit] scope texture"})
         EXPECT_EQ(child.text.find(complaint), std::string::npos) << complaint << "\n" << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

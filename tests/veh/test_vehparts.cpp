@@ -4,8 +4,10 @@
 #include <string>
 
 #include "fx/fx.h"
+#include "fx/fxpart.h"
 #include "lua/gamehooks.h"
 #include "pers/pers.h"
+#include "trn/trn.h"
 #include "pers/persvehicle.h"
 #include "veh/vehfx.h"
 #include "veh/vehspawn.h"
@@ -43,6 +45,27 @@ TEST_F(Parts, ThePersonaReadsTheRealVehicle) {
   EXPECT_TRUE(vehIsLiveVehicle(v));
 }
 
+TEST_F(Parts, LoadoutWeaponsResolveAgainstTheWeaponTypes) {
+  // The weapon types load before the vehicle types at start-up.
+  weapLoadAmmoTypes();
+  ASSERT_EQ(weapLoadWeapons(), 0);
+  ASSERT_EQ(vehLoadTypes(), 0);
+  const vehType* t = type("Warden_Mk1");
+  ASSERT_NE(t, nullptr);
+  const weaponType* gun = t->Loadouts[0].Weapons[0][0];
+  ASSERT_NE(gun, nullptr);
+  EXPECT_STREQ(gun->Name, "gun_2pdr");
+  EXPECT_EQ(gun->ShockDust, 2u);  // the loadout file writes the shared weapon type
+  ASSERT_NE(t->Loadouts[0].Weapons[1][0], nullptr);
+  EXPECT_STREQ(t->Loadouts[0].Weapons[1][0]->Name, "mg_303");
+  // A remote tank's stations get their weapons from the loadout in use.
+  vehVehicle* v = remote(95, "Warden_Mk1");
+  giveModel(v);
+  vehSetupWeaponStations(v);
+  EXPECT_EQ(v->weapons[0][0].type, nullptr);  // its mount object is not in the model
+  weapShutdown();
+}
+
 TEST_F(Parts, LeavingReturnsToTheMenusFourSecondsAfterTheFirstExit) {
   vehVehicle* v = own("Warden_Mk1");
   ASSERT_NE(v, nullptr);
@@ -65,6 +88,18 @@ TEST_F(Parts, LeavingReturnsToTheMenusFourSecondsAfterTheFirstExit) {
   vehmainUpdate();
   EXPECT_EQ(vehmainVehicleCount(), 0);
   EXPECT_EQ(vehOwnVehicle(), nullptr);
+}
+
+TEST_F(Parts, AVehicleWithoutPhysicsStillLeavesTheWorld) {
+  gRefuseModels = true;
+  vehVehicle* v = own("Warden_Mk1");
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->ml, nullptr);
+  gameloopTime = 2000;
+  vehmainDespawn(1);
+  gameloopTime = 6001;
+  vehmainUpdate();
+  EXPECT_EQ(vehmainVehicleCount(), 0);
 }
 
 TEST_F(Parts, MendedFaultsOfTheManager) {
@@ -97,6 +132,55 @@ TEST_F(Parts, MendedFaultsOfTheManager) {
   ASSERT_EQ(vehStoredHitCount(), 256u);
   EXPECT_EQ(vehStoredHit(0)->value2, 44u);
   EXPECT_EQ(vehStoredHit(255)->value2, 299u);
+}
+
+TEST_F(Parts, TerrainDamageIsSummedPerObjectUpToSixteen) {
+  vehVehicle* tank = own("Warden_Mk1");
+  ASSERT_NE(tank, nullptr);
+  static trnCDTerrainObject objects[18];
+  for (int i = 0; i < 18; ++i) {
+    objects[i] = trnCDTerrainObject{};
+    objects[i].cellX = 3;
+    objects[i].cellY = 4;
+    objects[i].objectIndex = i + 1;
+  }
+  vehApplyHit(100.0f, &objects[0], nullptr, nullptr);
+  vehApplyHit(50.0f, &objects[0], nullptr, nullptr);
+  for (int i = 1; i < 17; ++i) vehApplyHit(1.0f, &objects[i], tank, nullptr);
+  EXPECT_EQ(tank->damagedCount, 16);  // the seventeenth object is not summed
+  EXPECT_FLOAT_EQ(tank->objectDamage[0], 150.0f);
+  // Id 0 and class 0x702xxxx (only infantry of another side) are not damaged by a tank.
+  objects[17].objectIndex = 0;
+  vehApplyHit(5.0f, &objects[17], tank, nullptr);
+  tank->damagedCount = 0;
+  objects[17].objectIndex = 40;
+  objects[17].objectId = 0x7020001u;
+  vehApplyHit(5.0f, &objects[17], tank, nullptr);
+  EXPECT_EQ(tank->damagedCount, 0);
+  vehApplyHit(5.0f, nullptr, tank, nullptr);
+}
+
+TEST_F(Parts, OtherVehiclesAreRankedByDistanceForDetail) {
+  vehVehicle* own = vehtest::own("Warden_Mk1");
+  ASSERT_NE(own, nullptr);
+  giveModel(own);
+  std::vector<vehVehicle*> others;
+  for (int i = 0; i < 6; ++i) {
+    vehVehicle* v = remote(100 + i, "Warden_Mk1");
+    giveModel(v);
+    v->position[0] = 100.0 * (6 - i);  // the last made is the nearest
+    others.push_back(v);
+  }
+  others[2]->crashed = 1;  // a wreck is not ranked
+  vehVehicle* unmodelled = remote(120, "Warden_Mk1");
+  vehRankForDetail(own);
+  EXPECT_EQ(others[5]->detailLevel, 0);
+  EXPECT_EQ(others[4]->detailLevel, 1);
+  EXPECT_EQ(others[3]->detailLevel, 1);
+  EXPECT_EQ(others[1]->detailLevel, 1);
+  EXPECT_EQ(others[0]->detailLevel, 2);
+  EXPECT_EQ(others[2]->detailLevel, -1);
+  EXPECT_EQ(unmodelled->detailLevel, -1);
 }
 
 TEST_F(Parts, NamedStatesHonourTheCrewFilter) {
@@ -151,6 +235,57 @@ TEST_F(Parts, TheStatePassMovesPartsAndTurrets) {
   vehanimDecayRecoil(v);
   EXPECT_EQ(v->anim.recoilStart[0], 0);
   EXPECT_NEAR(v->anim.recoil[1], 1.0f, 1e-4f);
+}
+
+TEST_F(Parts, AnEngineStartMakesTheExhaustsSmokeForTwoSeconds) {
+  vehVehicle* v = remote(73, "Warden_Mk1");
+  giveModel(v);
+  node(v->model->root, "exhaust_l");
+  const int engine = vehtypeFindStateIndex(v->type, "engine1");
+  ASSERT_GE(engine, 0);
+  v->drawnTime = gameloopTime;
+  vehanimUpdateStates(v);  // the first pass: nothing counts as a start
+  EXPECT_EQ(v->anim.exhaustStart, 0);
+  v->states[engine] = 1;
+  vehanimUpdateStates(v);
+  EXPECT_EQ(v->anim.exhaustStart, gameloopTime);
+  VEH_FX_SLOT* slot = vehfxSlot(v);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->exhaustOn[0], 1);
+  gameloopTime += 2001;
+  vehanimUpdateStates(v);
+  EXPECT_EQ(slot->exhaustOn[0], 0);
+  EXPECT_EQ(v->anim.exhaustStart, 0);
+  // The rolling pitch follows the first speed range.
+  EXPECT_NEAR(vehsndRollPitch(v), 0.8f, 1e-5f);
+  v->velocity[0] = 300;
+  EXPECT_NEAR(vehsndRollPitch(v), 0.9f, 1e-5f);
+}
+
+TEST_F(Parts, ControlSurfacesAreInferredFromTheMotionBySpeed) {
+  vehVehicle* v = remote(74, "Kestrel_I");
+  giveModel(v);
+  const struct {
+    double speed;
+    float aileron;
+  } cases[] = {{9.0, 0.2025f}, {10.0, 1.0f}, {0.0, 0.001f}};
+  for (const auto& c : cases) {
+    v->velocity[1] = c.speed;  // level, heading north: all of it forward
+    v->angularRate[0] = 1.4137167;
+    v->drawnTime = gameloopTime;  // no time passed: no smoothing
+    vehanimUpdateMotion(v);
+    EXPECT_NEAR(v->anim.aileron, c.aileron, 1e-4f) << c.speed;
+    EXPECT_EQ(v->anim.motionFrame, 1);
+  }
+  // Turned east and sinking, with a body forward speed below 0.001 m/s, elevator and rudder stay
+  // neutral.
+  v->attitude[2] = 1.5707963;
+  v->velocity[0] = 0;
+  v->velocity[1] = -5;
+  v->velocity[2] = 2;
+  vehanimUpdateMotion(v);
+  EXPECT_FLOAT_EQ(v->anim.elevator, 0.0f);
+  EXPECT_FLOAT_EQ(v->anim.rudder, 0.0f);
 }
 
 TEST_F(Parts, AHulkShowsItsHulkAndMeetsRoundsWithAMillion) {
@@ -242,6 +377,119 @@ TEST_F(Parts, DespawnStatusByTheNearbyFacilities) {
     EXPECT_EQ(vehDespawnStatusAt(c.v, &c.f, 1, c.landed, &match), c.status) << c.f.subKind << " " << c.f.distanceSq;
   }
   EXPECT_EQ(vehDespawnStatusAt(nullptr, nullptr, 0, true, nullptr), 2);
+}
+
+// Faults of the description, mended: each case is the behaviour the text would have given wrong.
+TEST_F(Parts, MendedFaultsOfTheDescription) {
+  // The clock hour of a bearing just left of the heading is 11, not 12.
+  EXPECT_EQ(vehClockHour(0, 0, 0.1, 0, 100), 11);
+  EXPECT_EQ(vehClockHour(0, 0, 0.0, 100, 0), 3);
+  EXPECT_EQ(vehClockHour(0, 0, 0.0, 0, 100), 12);
+  // The empty name finds no vehicle, though unnamed vehicles carry it.
+  remote(90, "Warden_Mk1");
+  EXPECT_EQ(vehmainFindVehicleByChatHandle(0), nullptr);
+  // A first update with id 0 is no repeat.
+  vehVehicle* v = remote(91, "Warden_Mk1");
+  VEHICLE_UPDATE_HEADER u{};
+  u.handle = 91;
+  u.flags = VUPD_MOTION;
+  u.timeStamp = 0;
+  u.absolute[0] = u.relative[0] = 12300;
+  u.absolute[2] = u.relative[2] = 200000;
+  vehProcessPositionUpdate(u);
+  EXPECT_DOUBLE_EQ(v->target[0], 123.0);
+  // A propeller that turns more than once a frame keeps its fraction.
+  vehVehicle* plane = remote(92, "Kestrel_I");
+  giveModel(plane);
+  plane->states[vehtypeFindStateIndex(plane->type, "prop")] = 1;
+  plane->drawnTime = gameloopTime;
+  vehanimUpdateStates(plane);
+  gameloopTime += 1000;
+  vehanimUpdateStates(plane);  // 2400 rpm: 40 turns in the second
+  plane->anim.propPhase[0] = 0.25f;
+  gameloopTime += 1010;        // 40.4 turns more
+  vehanimUpdateStates(plane);
+  EXPECT_NEAR(plane->anim.propPhase[0], 0.65f, 1e-3f);
+}
+
+TEST_F(Parts, RidersSitOnTheirCarriersMounts) {
+  vehVehicle* ferry = remote(80, "Carrier_Lorry");
+  giveModel(ferry);
+  OBJECT* deck = node(ferry->model->root, "deck");
+  OBJECT* seat = node(ferry->model->root, "seat1");
+  for (int i = 0; i < 4; ++i) deck->matrix.e[i * 5] = seat->matrix.e[i * 5] = 1.0f;
+  deck->matrix.e[12] = 10.0f;
+  seat->matrix.e[12] = 20.0f;
+  vehVehicle* car = remote(81, "Warden_Mk1");
+  vehVehicle* man = remote(82, "UK_Rifleman");
+  giveModel(car);
+  giveModel(man);
+  car->carrierId = man->carrierId = 80;
+  const struct {
+    vehVehicle* rider;
+    uint32_t position;
+    double carrierSpeed;
+    int result;
+    double x;
+  } cases[] = {
+      {car, VEH_RIDER_DECK, 6.0, -5, 0.0},   // a deck place while the carrier moves at 6 m/s
+      {car, VEH_RIDER_DECK, 4.0, 0, 10.0},   // ... at 4 m/s it is placed on the deck
+      {car, 40, 0.0, -4, 0.0},               // positions 16-127 hold no vehicle
+      {car, 3, 0.0, -4, 0.0},                // a mount the model lacks
+      {man, 0, 0.0, 0, 20.0},                // a soldier on seat 1
+      {man, 200, 0.0, -99, 0.0},             // a soldier at a place that is no seat
+  };
+  for (const auto& c : cases) {
+    c.rider->position[0] = 0;
+    c.rider->riderPosition = c.position;
+    ferry->velocity[0] = c.carrierSpeed;
+    EXPECT_EQ(vehPlaceRider(c.rider), c.result) << c.position << " " << c.carrierSpeed;
+    if (c.result == 0) {
+      EXPECT_NEAR(c.rider->position[0], c.x, 1e-6) << c.position;
+    }
+  }
+}
+
+TEST_F(Parts, DebrisBurstsGiveTheirPiecesBack) {
+  fxObjInit();
+  vehVehicle* v = remote(70, "Warden_Mk1");
+  giveModel(v);
+  OBJECT* list[32];
+  for (OBJECT*& piece : list) piece = node(nullptr, "debris2");
+  vehfxUseDebrisPieces(list, 32);
+  OBJECT* at = v->model->root;
+  // Every piece comes back when its effect object ends, whether it flew or could not start.
+  for (int i = 0; i < 4; ++i) vehfxDebrisBurst(v, at, 0.75f);
+  fxObjKillAll();
+  EXPECT_EQ(vehfxFreeDebrisPieces(), 32u);
+  EXPECT_EQ(vehfxDebrisBurst(v, nullptr, 1.0f), 0);
+  vehfxUseDebrisPieces(list, 0);
+  EXPECT_EQ(vehfxDebrisBurst(v, at, 1.0f), 0);  // no piece left
+  vehfxUseDebrisPieces(nullptr, 0);
+}
+
+TEST_F(Parts, ACrashIsHandledOnceAndKeepsTheVehicleWrecked) {
+  vehVehicle* v = remote(71, "Warden_Mk1");
+  giveModel(v);
+  v->anim.crashExplosion = 1;
+  v->anim.engineSound[0][0] = 5;
+  vehCrashStep(v);
+  EXPECT_EQ(v->anim.crashHandled, 1);
+  EXPECT_EQ(v->crashed, 1u);
+  EXPECT_EQ(v->anim.engineSound[0][0], -1);
+  v->anim.engineSound[0][0] = 7;
+  vehCrashStep(v);
+  EXPECT_EQ(v->anim.engineSound[0][0], 7);  // handled once
+  // A visual-damage state whose linked states loop back on themselves ends its walk.
+  VEHICLE_STATE e{};
+  e.Kind = VEH_STATE_VISDAMAGE;
+  std::snprintf(e.Name, sizeof e.Name, "%s", "hatch1");
+  std::snprintf(e.Name4, sizeof e.Name4, "%s", "hatch1");
+  e.Param1 = 40;  // beyond 15: no burst
+  vehVehicle* w = remote(72, "Warden_Mk1");
+  giveModel(w);
+  vehanimApplyVisDamageState(w, e, 1, 0);
+  EXPECT_EQ(w->states[vehtypeFindStateIndex(w->type, "hatch1")], 1u);
 }
 
 }  // namespace

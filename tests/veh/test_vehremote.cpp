@@ -328,6 +328,26 @@ TEST_F(DeadReckoning, GroundVehiclesKeepToTheGroundUnlessTheyRide) {
   plane->relations |= VEH_REL_GROUND_CLAMP;
   vehDeadReckon(plane);
   EXPECT_FALSE(plane->relations & VEH_REL_GROUND_CLAMP);
+  // On flat ground at 12 m a clamped tank with a model sits at 12 m, target and blend start; the
+  // one on the ferry and the aircraft keep their heights.
+  vehSetGroundProbe([](const double p[3], double out[3]) {
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = 12.0;
+    return true;
+  });
+  giveModel(tank);
+  giveModel(plane);
+  for (vehVehicle* v : {tank, plane}) v->target[2] = v->blendPosition[2] = 40.0;
+  vehDeadReckon(tank);
+  vehDeadReckon(plane);
+  EXPECT_DOUBLE_EQ(tank->target[2], 40.0);
+  EXPECT_DOUBLE_EQ(plane->target[2], 40.0);
+  tank->carrierId = 0;
+  vehDeadReckon(tank);
+  EXPECT_DOUBLE_EQ(tank->target[2], 12.0);
+  EXPECT_DOUBLE_EQ(tank->blendPosition[2], 12.0);
+  vehSetGroundProbe(nullptr);
 }
 
 TEST_F(DeadReckoning, RidersTrailTheirSamplesAndBadNumbersFallBackToTheTarget) {

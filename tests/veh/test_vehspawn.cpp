@@ -62,7 +62,7 @@ TEST_F(MobileSpawn, NoticesSetTheState) {
   EXPECT_FALSE(vehIsDeployedMobileSpawn());
   v_->mobileSpawnState = VEH_MSPAWN_DEPLOYED;
   EXPECT_TRUE(vehIsDeployedMobileSpawn());
-  EXPECT_FALSE(vehCanPlaceSTO());  // its door is shut and it rides nothing
+  EXPECT_EQ(vehIsMobileSpawnReady(), 0);  // its door is shut and it rides nothing
 }
 
 TEST_F(MobileSpawn, AnUnconfirmedRequestTimesOutInTheFrame) {

@@ -465,7 +465,7 @@ TEST(VehicleTypes, DemoDatabase) {
   EXPECT_EQ(vehLoadTypes(), 0);
   fileSetDataPrefix(old.c_str());
   fileSetSourceMode(oldMode);
-  ASSERT_EQ(vehtypeGetCount(), 10);
+  ASSERT_EQ(vehtypeGetCount(), 12);
   struct Case {
     const char* id;
     int country, category, cls, type;
@@ -491,6 +491,7 @@ TEST(VehicleTypes, DemoDatabase) {
   EXPECT_GT(categories[VEH_TYPE_GROUND], 0);
   EXPECT_GT(categories[VEH_TYPE_AIR], 0);
   EXPECT_GT(categories[VEH_TYPE_PERSON], 0);
+  EXPECT_GT(categories[VEH_TYPE_SEA], 0);
 }
 
 }  // namespace

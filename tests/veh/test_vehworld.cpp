@@ -8,6 +8,7 @@
 #include "app/file.h"
 #include "support/tempdir.h"
 #include "veh/autogun.h"
+#include "imap/src/imap.h"
 #include "veh/vehdecal.h"
 #include "veh/vehtag.h"
 #include "vehfixture.h"
@@ -236,6 +237,41 @@ TEST_F(World, ControlPermissionsByPosition) {
   EXPECT_EQ(vehanimIsControlAllowed("primarytrigger", 0), 0);
   EXPECT_EQ(vehanimIsControlAllowed("primarytrigger", 1), 1);
   EXPECT_EQ(vehanimLoadControlFile(nullptr), 1);
+}
+
+TEST_F(World, ControlActionsByPositionAndAbility) {
+  vehanimReadControlText("position 1\ncontrol gearhandle\ncontrol aileron\ncontrol leftbrake\ncontrol turret\n");
+  auto handler = [](int, uint32_t, const imapHandlerInfo*) { return 0; };
+  const VEH_CONTROL_ACTION gear{"gearhandle", 1, handler, 0, 1};
+  const VEH_CONTROL_ACTION aileron{"aileron", 3072, handler, 1, 5};
+  const VEH_CONTROL_ACTION brake{"leftbrake", 3076, handler, 1, 4};
+  const VEH_CONTROL_ACTION turret{"turret", 3085, handler, 1, 2};
+  const struct {
+    const VEH_CONTROL_ACTION* row;
+    int value, position;
+    float ability;
+    int incapacitated;
+    bool pass;
+    int out;
+  } cases[] = {
+      {&gear, 1, 0, 1.0f, 0, true, 0},       // a press reaches its handler with 0
+      {&gear, 0, 0, 1.0f, 0, false, 0},      // ... only when pressed
+      {&gear, 1, 1, 1.0f, 0, false, 1},      // seat 1 may not raise the gear
+      {&gear, 1, 0, 1.0f, 1, false, 1},      // blocked while incapacitated
+      {&aileron, 1000, 0, 0.5f, 0, true, 500},
+      {&aileron, 1000, 0, 1.0f, 1, true, 0},
+      {&brake, 200, 0, 1.0f, 1, true, -1000},
+      {&turret, 700, 0, 1.0f, 1, true, 0},
+      {&turret, 700, 0, 0.2f, 0, true, 700},
+  };
+  for (const auto& c : cases) {
+    bool pass = false;
+    const int out = vehanimControlValue(*c.row, c.value, c.position, c.ability, c.incapacitated, &pass);
+    EXPECT_EQ(pass, c.pass) << c.row->name << " " << c.value;
+    if (pass) {
+      EXPECT_EQ(out, c.out) << c.row->name << " " << c.value;
+    }
+  }
 }
 
 }  // namespace

@@ -306,6 +306,39 @@ TEST_F(RoundsTest, ClipsReloadAndSwitchSlots) {
   EXPECT_DOUBLE_EQ(r.w.reloadStart, 1000.0);
 }
 
+TEST_F(RoundsTest, APlacedChargeNeedsASurfaceInReach) {
+  // No surface within 2 m in front of the weapon: nothing is placed and nothing is spent.
+  Gun g(0.5f, 1, 3);
+  g.type.IsPlacedWeapon = 1;
+  g.ammo.kind = WEAP_AMMO_PLACED;
+  EXPECT_EQ(g.fire(0.6, 1000.0), 0);
+  EXPECT_EQ(g.w.roundsLoaded[0], 3);
+  EXPECT_EQ(weapAmmoLiveCount(), 0);
+}
+
+TEST_F(RoundsTest, ASmokingGrenadeIsFreed150SecondsAfterItWasThrown) {
+  weapAmmoType smoke{};
+  smoke.kind = WEAP_AMMO_GRENADE;
+  smoke.issmokegrenade = 1;
+  smoke.fuzetime = 2.0f;
+  smoke.lifetime = 8.0f;
+  weapAmmo* r = nullptr;
+  ASSERT_EQ(weapAmmoAlloc(&r), 0);
+  r->type = &smoke;
+  r->flags = WEAP_ROUND_SMOKING;
+  r->fireTime = r->lastUpdate = 1000.0;  // thrown at the test's clock, 1000 s
+  // Past its lifetime it is neither updated nor freed while it smokes...
+  for (int t : {1020000, 1100000, 1150000}) {
+    gameloopTime = t;
+    weapAmmoUpdate();
+    EXPECT_EQ(weapAmmoLiveCount(), 1) << t;
+  }
+  // ...until 150 s after the throw.
+  gameloopTime = 1150001;
+  weapAmmoUpdate();
+  EXPECT_EQ(weapAmmoLiveCount(), 0);
+}
+
 TEST_F(RoundsTest, GhostFireSpendsSeveralRounds) {
   Gun g(0.1f, 1, 5);
   g.type.GhostRateOfFire = 0.34f;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -272,6 +273,113 @@ TEST_F(VehicleHits, AStepEndsInTheArmour) {
   r = round(kFrontStart, kFrontEnd, WEAP_ROUND_DAMAGING | WEAP_ROUND_NO_TERRAIN | WEAP_ROUND_NO_OBJECTS | WEAP_ROUND_NO_VEHICLES);
   EXPECT_EQ(weapAmmoStep(&r, from, 0.1, 1.0), 0);
   EXPECT_EQ(recordedTotal(), 0.0);
+}
+
+TEST_F(VehicleHits, ATimeFuzeBeforeThePlateBurstsThere) {
+  // The step runs from 0.9 to 1.0 s after firing and meets the plate at 0.45 of its length.
+  ammo_.explosive = 1000;
+  ammo_.numshrapnelpieces = 1;
+  ammo_.fuzetype = 4;
+  struct Case {
+    float fuze;
+    bool plate;
+  } cases[] = {{0.93f, false}, {0.97f, true}};
+  double from[3];
+  weapRenderToWorld(from, kFrontStart);
+  for (const Case& c : cases) {
+    memset(vehicle_->zoneEnergy, 0, sizeof vehicle_->zoneEnergy);
+    weapAmmo r = round(kFrontStart, kFrontEnd,
+                       WEAP_ROUND_DAMAGING | WEAP_ROUND_NO_TERRAIN | WEAP_ROUND_NO_OBJECTS | WEAP_ROUND_NO_EFFECTS);
+    r.fireTime = 0.0;
+    r.fuzeDelay = c.fuze;
+    EXPECT_EQ(weapAmmoStep(&r, from, 0.1, 1.0), 1) << c.fuze;
+    EXPECT_EQ(recordedTotal() > 0, c.plate) << c.fuze;
+  }
+}
+
+TEST_F(VehicleHits, SpallFliesOnInsideThePlate) {
+  ammo_.penetrationconstant = 1e-5f;
+  const std::vector<COLLISION_HIT> found = hits(kFrontStart, kFrontEnd);
+  ASSERT_FALSE(found.empty());
+  // Without spall the plate takes the round's lost energy alone.
+  weapAmmo r = round(kFrontStart, kFrontEnd, WEAP_ROUND_DAMAGING);
+  EXPECT_EQ(weapAmmoHitVehicle(&r, &found[0], kFrontStart, 0.1, 1.0, kFrontEnd), 0);
+  EXPECT_NEAR(recordedTotal(), 210.2, 0.5);
+  // With it, fragments of the plate and the round go on inside and strike what lies beyond.
+  memset(vehicle_->zoneEnergy, 0, sizeof vehicle_->zoneEnergy);
+  ammo_.modelspall = 1;
+  srand(1);
+  r = round(kFrontStart, kFrontEnd, WEAP_ROUND_DAMAGING);
+  EXPECT_EQ(weapAmmoHitVehicle(&r, &found[0], kFrontStart, 0.1, 1.0, kFrontEnd), 0);
+  EXPECT_GT(recordedTotal(), 210.2 + 1.0);
+  // A ghost round throws none.
+  memset(vehicle_->zoneEnergy, 0, sizeof vehicle_->zoneEnergy);
+  r = round(kFrontStart, kFrontEnd, WEAP_ROUND_DAMAGING | WEAP_ROUND_GHOST);
+  weapAmmoHitVehicle(&r, &found[0], kFrontStart, 0.1, 1.0, kFrontEnd);
+  EXPECT_NEAR(recordedTotal(), 3200.0, 0.5);
+}
+
+TEST_F(VehicleHits, BlastOnZoneNodesFallsWithDistanceAndMass) {
+  vehUpdateModelTransforms(vehicle_);
+  OBJECT* outside = front_;
+  OBJECT* inside = crew_;
+  type_->TotalMass = 63000;
+  struct Case {
+    double explosive, distance;
+    OBJECT* tree;
+    int zone, inside, massScaled;
+    double expect;
+  } cases[] = {
+      {2e6, 3, outside, 3, 0, 0, 2e6 / (9025.0 * 9)},               // about 24.6: reported
+      {2e6, 5, outside, 3, 0, 0, 0},                                // about 8.9: not
+      {2e9, 3, inside, 5, 0, 1, 2e9 / (9025.0 * 38 * 38) * 0.5},    // farther and shielded by mass
+      {2e9, 3, inside, 5, 1, 1, 2e9 / (9025.0 * 9)},                // a burst inside is not scaled
+  };
+  for (const Case& c : cases) {
+    memset(vehicle_->zoneEnergy, 0, sizeof vehicle_->zoneEnergy);
+    weapAmmo r{};
+    r.type = &ammo_;
+    r.flags = WEAP_ROUND_DAMAGING;
+    // Level with the node's reference point: 1 m up for the outer box, 0.5 m for the inner one.
+    const double burst[3] = {100 - c.distance, 50, c.tree == crew_ ? 0.5 : 1.0};
+    weapBlastZones(&r, vehicle_, c.tree, c.explosive, burst, 9, 0, c.inside, c.massScaled);
+    EXPECT_NEAR(zoneEnergy(c.zone), c.expect, c.expect * 1e-4 + 1e-6) << c.explosive << " " << c.distance;
+    EXPECT_NEAR(recordedTotal(), c.expect, c.expect * 1e-4 + 1e-6);
+  }
+}
+
+TEST_F(VehicleHits, AimedFragmentsFindTheVehiclesInReach) {
+  ammo_.explosive = 1e6f;
+  ammo_.numshrapnelpieces = 1;
+  ammo_.use_new_he = 1;
+  ammo_.nhe_min_pieces = 500;
+  ammo_.nhe_max_pieces = 750;
+  ammo_.totalshrapnelmass = 1.0f;
+  ammo_.nhe_energy_mult = 1.0f;
+  ammo_.nhe_timeout = 0.1f;
+  ammo_.nhe_add_speed = 200;
+  ammo_.nhe_weight = 0.01f;
+  ammo_.penetrationconstant = 1e-4f;
+  const double dir[3] = {1, 0, 0};
+  struct Case {
+    double distance;
+    bool reached;
+  } cases[] = {{10, true}, {120, false}};
+  for (const Case& c : cases) {
+    memset(vehicle_->zoneEnergy, 0, sizeof vehicle_->zoneEnergy);
+    weapAmmo r{};
+    r.type = &ammo_;
+    r.flags = WEAP_ROUND_DAMAGING;
+    const double burst[3] = {100 - c.distance, 50.26, 0.61};
+    srand(3);
+    weapAmmoFragments(&r, burst, dir, 1.0, 1);
+    EXPECT_EQ(recordedTotal() > 0, c.reached) << c.distance;
+    // A ghost round's burst throws nothing.
+    memset(vehicle_->zoneEnergy, 0, sizeof vehicle_->zoneEnergy);
+    r.flags |= WEAP_ROUND_GHOST;
+    weapAmmoFragments(&r, burst, dir, 1.0, 1);
+    EXPECT_EQ(recordedTotal(), 0.0);
+  }
 }
 
 }  // namespace

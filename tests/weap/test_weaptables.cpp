@@ -52,7 +52,8 @@ TEST(WeaponTables, RecordsAndLookups) {
   // Names are cut to 16 characters and found by their lower-case key exactly as passed.
   WEAPON* longName = weapFindWeaponByName("a_very_long_tank");
   ASSERT_NE(longName, nullptr);
-  EXPECT_STREQ(longName->name, "A_Very_Long_Tan");  // 15 characters and the terminator
+  EXPECT_STREQ(longName->name, "A_Very_Long_Tank");  // all 16 characters
+  EXPECT_STREQ(longName->keyName, "a_very_long_tank");
   EXPECT_EQ(longName->codeNumber[0], 7);             // no lead character
   EXPECT_EQ(weapFindWeaponByName("Warden_Mk1"), nullptr);
   EXPECT_EQ(weapFindWeaponByName("warden_mk1"), w);
@@ -68,8 +69,11 @@ TEST(WeaponTables, RecordsAndLookups) {
   EXPECT_EQ(weapFindWeaponByVehicleType(7), w);
   EXPECT_TRUE(weapSetVehicleTypeIndex("nobody", 8).isNull());
   EXPECT_TRUE(weapSetVehicleTypeIndex(nullptr, 8).isNull());
-  // Unset indexes are 0: the first record in identity order answers for 0.
-  EXPECT_EQ(weapFindWeaponByVehicleType(0)->spec, weapCreateSpec(1, 2, 2, 2));
+  // A record no vehicle type named answers for no index; type 0 is a type like any other.
+  EXPECT_EQ(weapFindWeaponByVehicleType(0), nullptr);
+  EXPECT_EQ(weapFindWeaponByVehicleType(-1), nullptr);
+  EXPECT_EQ(weapSetVehicleTypeIndex("panzer", 0), weapCreateSpec(4, 2, 2, 1));
+  EXPECT_EQ(weapFindWeaponByVehicleType(0), weapFindWeaponByName("panzer"));
   EXPECT_EQ(weapFindWeaponByVehicleType(99), nullptr);
 
   EXPECT_EQ(weapSpecFromCountryCode("de_"), weapCreateSpec(4, 0, 0, 0));

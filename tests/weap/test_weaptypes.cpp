@@ -202,11 +202,33 @@ TEST(WeaponTypes, DemoData) {
   for (int i = 0; i < weapGetAmmoTypeCount(); ++i) {
     const weapAmmoType* a = weapGetAmmoType(static_cast<uint32_t>(i));
     EXPECT_NE(a->name[0], 0) << i;  // no listed file is missing
-    EXPECT_GT(a->velocity, 0.0f) << a->name;
+    if (a->kind != WEAP_AMMO_PLACED) {  // a charge is placed, not fired
+      EXPECT_GT(a->velocity, 0.0f) << a->name;
+    }
     EXPECT_GT(a->lifetime, 0.0f) << a->name;
   }
   ASSERT_GT(weapGetWeaponTypeCount(), 0);
-  for (const char* name : {"gun_2pdr", "gun_37mm", "field_gun", "mg_303", "mg_792", "rifle_303", "rifle_792"}) {
+  // The rounds other players must see are announced; the smoke grenade smokes, the charge is placed.
+  struct Special {
+    const char* name;
+    int ghostroundsto, smoke, placed;
+  } specials[] = {{"he_field", 1, 0, 0}, {"grenade_no36", 1, 0, 0}, {"smoke_no77", 0, 1, 0},
+                  {"charge_satchel", 0, 0, 1}, {"ball_303", 0, 0, 0}};
+  for (const Special& c : specials) {
+    weapAmmoType* a = nullptr;
+    vehFindAmmo(&a, c.name);
+    ASSERT_NE(a, nullptr) << c.name;
+    EXPECT_EQ(a->ghostroundsto, c.ghostroundsto) << c.name;
+    EXPECT_EQ(a->issmokegrenade, c.smoke) << c.name;
+    EXPECT_EQ(a->isplaced, c.placed) << c.name;
+  }
+  // The grenade's body: its shape model and its inertia.
+  weapAmmoType* grenade = nullptr;
+  vehFindAmmo(&grenade, "grenade_no36");
+  EXPECT_GT(grenade->unitinertiaxx, 0.0);
+  EXPECT_GT(grenade->modelcmz, 0.0);
+  for (const char* name : {"gun_2pdr", "gun_37mm", "field_gun", "mg_303", "mg_792", "rifle_303", "rifle_792",
+                           "smoke_no77", "satchel"}) {
     weaponType* t = nullptr;
     ASSERT_EQ(weapGetWeaponType(&t, name), 0) << name;
     EXPECT_NE(t->AmmoTypes[0], nullptr) << name;

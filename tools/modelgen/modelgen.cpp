@@ -8,6 +8,8 @@
 //   models/clutter2.flt     the near ground clutter's boulder (cluttermodels.cpp)
 //   models/grasspatch1.flt  a grass holder of grass field 1 (cluttermodels.cpp)
 //   terrain/tree_*.flt      tree placeholders of one tree each, of two or three kinds (worldmodels.cpp)
+//   models/shell.flt        a spent cartridge case thrown from a soldier's weapon (shellmodel.cpp)
+//   models/tracker.flt, bullet1, shell1, grenade1, muzzleflash: rounds' models (roundmodels.cpp)
 //   flare1..6.bmp           the lens-flare bitmaps (32 x 32 radial glows)
 // Usage: modelgen [data folder]
 //        modelgen --seeds <corpus folder>   writes seed inputs of the model readers' fuzz targets
@@ -22,9 +24,12 @@
 #include <vector>
 
 #include "modelgen/cluttermodels.h"
+#include "modelgen/vehiclemodels.h"
 #include "modelgen/fltwriter.h"
 #include "modelgen/mdlwriter.h"
 #include "modelgen/worldmodels.h"
+#include "modelgen/shellmodel.h"
+#include "modelgen/roundmodels.h"
 #include "support/texfixture.h"
 
 using namespace modelgen;
@@ -297,6 +302,9 @@ int main(int argc, char** argv)
   ok &= writeModel(root, "models/grasspatch1.flt", grassPatch());
   ok &= writeModel(root, "terrain/tree_oak1.flt", treePlaceholders("tree_oa", "tree_oak1", {{0, 0}}, "treetype=1,2"));
   ok &= writeModel(root, "terrain/tree_grove.flt", treePlaceholders("tree_gr", "tree_grove", {{0, 0}}, "treetype=2,2,3"));
+  for (const auto& [path, model] : vehicleModels()) ok &= writeModel(root, path, model);
+  ok &= writeModel(root, "models/shell.flt", shellCasing());
+  for (const auto& model : roundModels()) ok &= writeModel(root, model.first, model.second);
   for (int i = 0; i < 6; i++) ok &= write(root, "flare" + std::to_string(i + 1) + ".bmp", flare(i));
   return ok ? 0 : 1;
 }

@@ -1,14 +1,18 @@
 // sndgen: writes the demo data's sounds, synthesised from code: an interface click, the chat
-// buzzer, the short ambient sounds (wind, birds, insects, frogs, surf, dogs), and the persona's
-// sounds (heartbeat, ear ringing, shell shock, pain, the tank's armour hits).
+// buzzer, the short ambient sounds (wind, birds, insects, frogs, surf, dogs), the persona's
+// sounds (heartbeat, ear ringing, shell shock, pain, the tank's armour hits), the vehicles'
+// sounds (engines, tracks, brakes, guns, turret, crash, fire, sinking), the soldier's shots,
+// reloads, footsteps and landings, and the sounds of rounds (roundsounds.cpp).
 //   sndgen <data folder>      (e.g. data/demo/Data)
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "roundsounds.h"
 #include "wavwrite.h"
 
 namespace {
@@ -72,6 +76,74 @@ std::vector<uint8_t> hiss(double seconds, double level, double swellHz) {
                   }));
 }
 
+// A sharp crack with a decaying rumble (a rifle shot).
+std::vector<uint8_t> shot(double seconds) {
+  double last = 0;
+  return wav::pcm(kRate, 8, render8(seconds, [&](double t) {
+                    last = 0.6 * last + 0.4 * noise();
+                    return std::exp(-t * 18.0) * (0.9 * last + 0.3 * std::sin(2 * kPi * 90 * t));
+                  }));
+}
+
+// Clicks of metal on metal: a reload, a bolt, a dry trigger.
+std::vector<uint8_t> clicks(double seconds, int count, double hz) {
+  return wav::pcm(kRate, 8, render8(seconds, [=](double t) {
+                    const double slot = seconds / count;
+                    const double local = std::fmod(t, slot);
+                    return std::exp(-local * 60.0) * std::sin(2 * kPi * hz * local);
+                  }));
+}
+
+// A soft thud (a footstep or a landing), heavier with weight.
+std::vector<uint8_t> thud(double seconds, double weight) {
+  double last = 0;
+  return wav::pcm(kRate, 8, render8(seconds, [&](double t) {
+                    last = 0.85 * last + 0.15 * noise();
+                    return std::min(1.0, weight) * std::exp(-t * 12.0) * (last + 0.5 * std::sin(2 * kPi * 70 * t));
+                  }));
+}
+
+// The soldier's sounds: shots, reloads and bolts, stances and falls, footsteps by surface and the
+// parachute, under the names the infantry data files give them.
+bool writeSoldierSounds(const std::string& root) {
+  const std::string weapons = root + "/sounds/weapons", troop = root + "/sounds/troop";
+  std::filesystem::create_directories(weapons);
+  std::filesystem::create_directories(troop);
+  bool ok = write(weapons, "rifle_shot.wav", shot(0.6));
+  for (const char* name : {"enfield_reload.wav", "kar98k_reload.wav", "luger_reload.wav", "webley_reload.wav",
+                           "webley_reload2.wav", "webley_reload3.wav", "thompson_reload.wav", "mp40_reload.wav",
+                           "bren_reload.wav", "mg34_reload.wav"})
+    ok &= write(weapons, name, clicks(0.8, 3, 2400));
+  ok &= write(weapons, "bolt.wav", clicks(0.4, 2, 1800));
+  ok &= write(weapons, "dryfire.wav", clicks(0.1, 1, 3000));
+  ok &= write(weapons, "bipod_down.wav", clicks(0.3, 2, 900));
+  ok &= write(weapons, "bipod_up.wav", clicks(0.3, 2, 1100));
+  ok &= write(troop, "land_light.wav", thud(0.25, 0.4));
+  ok &= write(troop, "land_hard.wav", thud(0.35, 0.7));
+  ok &= write(troop, "land_medium.wav", hiss(0.4, 0.6, 3.0));
+  ok &= write(troop, "land_heavy.wav", hiss(0.6, 0.9, 2.0));
+  ok &= write(troop, "fall1.wav", chirp(0.5, 600, 900));
+  ok &= write(troop, "fall2.wav", chirp(0.6, 700, 1100));
+  ok &= write(troop, "breath.wav", hiss(0.9, 0.3, 1.0));
+  ok &= write(troop, "chute_open.wav", hiss(0.7, 0.9, 6.0));
+  ok &= write(troop, "chute_land.wav", thud(0.4, 0.6));
+  ok &= write(troop, "chute_splash.wav", hiss(0.5, 0.8, 4.0));
+  ok &= write(troop, "swim.wav", hiss(0.6, 0.5, 1.5));
+  for (const char* surface : {"grass", "gravel"}) {
+    const std::string folder = troop + "/" + surface;
+    std::filesystem::create_directories(folder);
+    const double grit = std::string(surface) == "gravel" ? 0.8 : 0.5;
+    ok &= write(folder, "step_l.wav", thud(0.15, grit));
+    ok &= write(folder, "step_r.wav", thud(0.15, grit * 0.9));
+    ok &= write(folder, "walk.wav", thud(0.3, grit * 0.7));
+    ok &= write(folder, "trot.wav", thud(0.25, grit));
+    ok &= write(folder, "sprint.wav", thud(0.2, grit * 1.2));
+    ok &= write(folder, "creep.wav", hiss(0.4, grit * 0.4, 2.0));
+    ok &= write(folder, "crawl.wav", hiss(0.6, grit * 0.5, 1.0));
+  }
+  return ok;
+}
+
 // The persona's sounds: looping heartbeat, ear ringing, shell shock and pain, and two armour hits.
 bool personaSounds(const std::string& sounds) {
   bool ok = true;
@@ -97,6 +169,44 @@ bool personaSounds(const std::string& sounds) {
 }
 
 }  // namespace
+
+// A low engine drone: a saw-like hum at the frequency with a little noise.
+std::vector<uint8_t> engine(double seconds, double hz) {
+  return wav::pcm(kRate, 8, render8(seconds, [hz](double t) {
+                    const double phase = std::fmod(t * hz, 1.0);
+                    return 0.5 * (phase * 2 - 1) + 0.15 * noise();
+                  }));
+}
+
+// A shot: a sharp crack decaying into rumble, its length and body set by the weapon's size.
+std::vector<uint8_t> shot(double seconds, double decay) {
+  return wav::pcm(kRate, 8, render8(seconds, [decay](double t) { return std::exp(-t * decay) * noise(); }));
+}
+
+// The vehicles' sounds: engines, tracks and wheels, brakes, guns, turret, crash, fire and sinking.
+bool vehicleSounds(const std::string& sounds) {
+  bool ok = true;
+  ok &= write(sounds, "tank_engine.wav", engine(1.0, 45));
+  ok &= write(sounds, "truck_engine.wav", engine(1.0, 70));
+  ok &= write(sounds, "fighter_engine.wav", engine(1.0, 110));
+  ok &= write(sounds, "tank_tracks.wav", wav::pcm(kRate, 8, render8(0.8, [](double t) {
+                                                   return (std::fmod(t * 12, 1.0) < 0.2 ? 0.6 : 0.1) * noise();
+                                                 })));
+  ok &= write(sounds, "truck_wheels.wav", hiss(0.8, 0.4, 3.0));
+  ok &= write(sounds, "truck_brake.wav", tone(0.6, 1800, 20));
+  ok &= write(sounds, "gun_2pdr.wav", shot(0.6, 9));
+  ok &= write(sounds, "gun_37mm.wav", shot(0.6, 8));
+  ok &= write(sounds, "field_gun.wav", shot(0.9, 5));
+  ok &= write(sounds, "mg_303.wav", shot(0.08, 60));
+  ok &= write(sounds, "mg_792.wav", shot(0.07, 70));
+  ok &= write(sounds, "aa_fire.wav", shot(0.3, 20));
+  ok &= write(sounds, "aa_reload.wav", tone(0.2, 900, 40));
+  ok &= write(sounds, "turret_traverse.wav", tone(0.5, 140, 10));
+  ok &= write(sounds, "crashexp.wav", shot(1.5, 2.5));
+  ok &= write(sounds, "tank_burn.wav", hiss(1.0, 0.6, 6.0));
+  ok &= write(sounds, "hulksink.wav", chirp(1.5, 300, 80));
+  return ok;
+}
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -138,5 +248,9 @@ int main(int argc, char** argv) {
   ok &= write(amb, "dog1.wav", chirp(0.18, 700, 350));
   ok &= write(amb, "dog2.wav", chirp(0.22, 600, 300));
   ok &= personaSounds(sounds);
+  ok &= vehicleSounds(sounds);
+  ok &= writeSoldierSounds(root);
+  // Rounds: flight, impacts, splashes, knives and explosions.
+  for (const auto& sound : roundSounds()) ok &= write(sounds, sound.first.c_str(), sound.second);
   return ok ? 0 : 1;
 }

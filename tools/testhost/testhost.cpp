@@ -5,9 +5,15 @@
 // and greets it there with a chat line and the player's squad with its members. It answers the
 // persona, brigade and mission list requests the client's screens make, and answers a chat line
 // its sender typed with a line of its own that repeats it ("Heard: ..."), sent to that sender only,
-// and grants every vehicle request.
+// and grants every vehicle request. It relays the server-tracked objects a client sends (fired
+// ordnance, chat 244) to its other chat connections, and with -inject sends ordnance of its own to
+// each client a while after its chat login, as another player's fire (ordnance.cpp).
+// Once the client sends its own vehicle's state, another tank drives near it; -hitafter seconds
+// later the player's vehicle takes a killing hit, -exitafter seconds later it is forced out of the
+// world (0: never).
 //
-//   testhost [-authport N] [-gameport N] [-chatport N] [-seconds N]
+//   testhost [-authport N] [-gameport N] [-chatport N] [-seconds N] [-hitafter S] [-exitafter S]
+//            [-inject ammo,x,y,z,vx,vy,vz[,delayMs]]...   (ammunition index, world metres, m/s)
 //
 // Port 0 lets the system choose; the ports in use are printed on the first line.
 #include <chrono>
@@ -15,19 +21,28 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/chat.h"
+#include "ordnance.h"
 #include "client/gamerecords.h"
 #include "client/mapservice.h"
 #include "client/netmsg.h"
 #include "dorv/records.h"
 #include "dorv/names.h"
+#include "chatfeed.h"
 #include "mapfeed.h"
+#include "ownstatelog.h"
+#include "soldierfeed.h"
 #include "vehgrant.h"
+#include "vehtraffic.h"
 #include "support/authserver.h"
 #include "support/gamehost.h"
 
 namespace {
+
+// The game connections the second soldier is shown on.
+std::vector<int> gameEndpoints;
 
 int argValue(int argc, char** argv, const char* name, int fallback)
 {
@@ -124,8 +139,10 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   std::printf("[testhost] %s login \"%s\" on connection %d\n", login.host.c_str(), login.text.c_str(),
               login.endpoint);
   std::fflush(stdout);
-  if (login.host == "game")
+  if (login.host == "game") {
     sendGameData(host, login.endpoint);
+    gameEndpoints.push_back(login.endpoint);
+  }
   if (login.host != "chat")
     return;
   Chat::HostMessage line;
@@ -136,6 +153,8 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   sendSquad(host, login.endpoint);
   // The map's other players and a waypoint.
   std::printf("[testhost] map feed %s\n", mapfeed::sendMapFeed(host, login.endpoint) ? "sent" : "failed");
+  // News, a who entry with a mission and a line with a filtered word.
+  std::printf("[testhost] chat feed %s\n", chatfeed::sendChatFeed(host, login.endpoint) ? "sent" : "failed");
 }
 
 // A chat line from a client (chat 202): noted, and answered to its sender with a host line that
@@ -174,8 +193,18 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "[testhost] the network library did not start\n");
     return 1;
   }
+  std::vector<ordnance::Injection> injections;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "-inject") != 0) continue;
+    ordnance::Injection in;
+    if (!ordnance::parse(argv[i + 1], &in)) return 2;
+    injections.push_back(in);
+  }
   qx3test::GameHost host;
-  host.onLogin = greet;
+  host.onLogin = [](qx3test::GameHost& h, const qx3test::GameHost::Login& login) {
+    greet(h, login);
+    if (login.host == "chat") ordnance::noteChatLogin(login.endpoint);
+  };
   if (!host.start(gamePort, chatPort)) {
     std::fprintf(stderr, "[testhost] cannot listen on 127.0.0.1 ports %d and %d\n", gamePort, chatPort);
     return 1;
@@ -195,8 +224,18 @@ int main(int argc, char** argv)
     std::fflush(stdout);
   });
   host.onReceive(CHAT_SERVICE, 202, echoChatLine);
-  // Vehicle requests are granted.
+  // Vehicle requests are granted; fired ordnance is relayed; another player's tank appears near
+  // the player's vehicle, which is later hit hard and then forced out of the world.
   vehgrant::install(host);
+  // The player's own-state records are logged.
+  ownstatelog::install(host);
+  vehtraffic::Script traffic;
+  traffic.hitAfterMs = argValue(argc, argv, "-hitafter", 30) * 1000;
+  traffic.exitAfterMs = argValue(argc, argv, "-exitafter", 45) * 1000;
+  vehtraffic::install(host, traffic);
+  // A second soldier walks near the start; captures are answered; the client's word is logged.
+  soldierfeed::install(host);
+  ordnance::installRelay(host);
   // The launcher's authentication server: any name and password; the reply names the game host.
   qx3test::AuthServer auth;
   auth.serverIP = 0x7F000001;
@@ -214,6 +253,10 @@ int main(int argc, char** argv)
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {
     dorvPump(50);
+    vehtraffic::tick(host, std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch()).count());
+    for (int endpoint : gameEndpoints) soldierfeed::tick(host, endpoint);
+    ordnance::sendDue(host, injections);
     for (; logins < auth.logins.size(); ++logins)
       std::printf("[testhost] launcher login, arena %d\n", auth.logins[logins].w0);
     for (; credentials < auth.credentials.size(); ++credentials)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/file.h"
 #include "app/gameloop.h"
@@ -13,6 +14,7 @@
 #include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
+#include "ob/ob.h"
 #include "support/data_dir.h"
 #include "ui/input.h"
 #include "veh/vehicle.h"
@@ -27,7 +29,7 @@ weaponType* findWeapon(const char* name) {
 }
 
 // Flat ground at height 0 everywhere.
-bool flatGround(double, double, double, double* height) {
+bool flatGround(double, double, double, double* height, vehVehicle**) {
   *height = 0.0;
   return true;
 }
@@ -49,7 +51,8 @@ class Rifleman : public ::testing::Test {
     gameloopTime = 50000;
     imapInit();
     // The input module registers the soldier's functions at start-up.
-    imapRegisterFunction(IMAP_HOLD_FP_FORWARD, 0);
+    for (uint32_t code : {IMAP_HOLD_FP_FORWARD, IMAP_HOLD_FP_FIRE, IMAP_HOLD_FP_RELOAD, IMAP_HOLD_FP_CROUCH})
+      imapRegisterFunction(code, 0);
     fpFPSSetGroundSource(flatGround);
   }
   void TearDown() override {
@@ -122,6 +125,79 @@ TEST_F(Rifleman, ForwardKeyMovesTheBody) {
   EXPECT_LT(moved, fpFPSTrooper.speeds[FPS_SPEED_TROT] * 1.0 + 0.01);
   imapCallFunction(IMAP_HOLD_FP_FORWARD, 0);
   EXPECT_FALSE(fpFPSLocalTrooper.controlWord & FPS_CW_FORWARD);
+}
+
+// The pool of spent cases: 32 instances of the demo's "shell" model.
+TEST_F(Rifleman, CasingPoolFromTheDemoModel) {
+  EXPECT_EQ(fpLoadCasings(), 1);
+  EXPECT_EQ(obMgrInstanceCount("shell"), 32);
+  fpFreeCasings();
+  EXPECT_EQ(obMgrInstanceCount("shell"), 0);
+}
+
+// The demo's machine gunner and parachutist loadouts, on a soldier type that names them.
+TEST_F(Rifleman, MachineGunnerAndParachutistLoadouts) {
+  ASSERT_EQ(fpFPSCreateInfantryBlock(vehicle), 1);  // reads the infantry data
+  vehType gunner = *vehicle->type;
+  std::snprintf(gunner.Id, sizeof gunner.Id, "UK_Bren_Gunner");
+  vehType para = *vehicle->type;
+  std::snprintf(para.Id, sizeof para.Id, "UK_Parachutist");
+  vehVehicle body{};
+  int32_t slots[10], kind = -1, resort = -1;
+  uint32_t isPara = 9;
+  body.type = &gunner;
+  body.relations = VEH_REL_HC;
+  fpFPSApplyLoadout(&body, -1, 1, slots, &kind, &resort, &isPara);
+  EXPECT_EQ(slots[0], BREN);
+  EXPECT_EQ(slots[8], MAP);
+  EXPECT_EQ(slots[9], BINOCS);
+  EXPECT_EQ(kind, BRITISH_HC);  // a high-command member's arms
+  EXPECT_EQ(isPara, 0u);
+  body.type = &para;
+  fpFPSApplyLoadout(&body, -1, 0, slots, &kind, &resort, &isPara);
+  EXPECT_EQ(slots[0], THOMPSON);
+  EXPECT_EQ(slots[9], NO_WEAPON);
+  EXPECT_EQ(kind, BRITISH_PARA_PACK);  // a parachutist keeps his kind, high command or not
+  EXPECT_EQ(isPara, 1u);
+  EXPECT_EQ(resort, 0);
+}
+
+TEST_F(Rifleman, FiresTheRifleAndReloadsIt) {
+  ASSERT_EQ(fpFPSCreateInfantryBlock(vehicle), 1);
+  mlVEHICLE* ml = vehicle->ml;
+  weapWeapon& rifle = vehicle->weapons[0][0];
+  const int before = rifle.roundsLoaded[0];
+  ASSERT_GT(fpFPSWeaponDataTable[ENFIELD].clipBullets, 0);
+  auto run = [&](int n) {
+    for (int frame = 0; frame < n; ++frame) {
+      gameloopTime += 20;
+      ASSERT_EQ(fpFPSFrame(), 1);
+      ASSERT_EQ(fpFPSUpdateBody(ml, 0.02), 1);
+    }
+  };
+  run(5);
+  // The fire key: one round of the rifle's selected ammunition leaves the body.
+  imapCallFunction(IMAP_HOLD_FP_FIRE, 1);
+  run(3);
+  imapCallFunction(IMAP_HOLD_FP_FIRE, 0);
+  run(3);
+  EXPECT_EQ(rifle.roundsLoaded[0], before - 1);
+  EXPECT_EQ(fpFPSWeaponDataTable[ENFIELD].clipBullets, 9);
+  // The bolt is worked after the trigger is let go (no animation layer: at once).
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_RECYCLE);
+  run(10);
+  // The reload key reloads the rifle.
+  imapCallFunction(IMAP_HOLD_FP_RELOAD, 1);
+  imapCallFunction(IMAP_HOLD_FP_RELOAD, 0);
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELOADING || fpFPSLocalTrooper.weaponState == RELOAD);
+  run(2);
+  EXPECT_EQ(fpFPSWeaponDataTable[ENFIELD].clipBullets, 10);
+  // The crouch key lowers the eye.
+  const float standing = fpFPSLocalTrooper.eyeHeightOffset;
+  imapCallFunction(IMAP_HOLD_FP_CROUCH, 1);
+  imapCallFunction(IMAP_HOLD_FP_CROUCH, 0);
+  run(100);
+  EXPECT_LT(fpFPSLocalTrooper.eyeHeightOffset, standing);
 }
 
 }  // namespace

@@ -141,6 +141,21 @@ TEST_F(Config, VehicleKeymapsComposeTheSlots)
     EXPECT_EQ(-1, qx3LoadVehicleKeymapsById("nope"));
 }
 
+// Every entry of the two keymaps is the same, in the same order.
+void expectSameKeymap(const imapKeymap* before, const imapKeymap* after)
+{
+    ASSERT_EQ(imapKeymapCount(before), imapKeymapCount(after));
+    for (int i = 0; i < imapKeymapCount(before); ++i) {
+        uint32_t fa, fb, ia, ib;
+        imapBinding a, b;
+        imapKeymapGetEntry(before, i, &fa, &ia, &a);
+        imapKeymapGetEntry(after, i, &fb, &ib, &b);
+        EXPECT_EQ(fa, fb);
+        EXPECT_EQ(ia, ib);
+        EXPECT_TRUE(imapBindingEqual(a, b)) << i;
+    }
+}
+
 TEST_F(Config, StoreEditsAreSavedAndReadBackEqual)
 {
     ASSERT_EQ(0, qx3KeymapSetBinding(2, 0, IMAP_ASX_THROTTLE, 0, imapBindingAxis(0x81000003u, IMAP_AXIS_LOWER)));
@@ -161,16 +176,7 @@ TEST_F(Config, StoreEditsAreSavedAndReadBackEqual)
     imapKeymapCopy(before, qx3KeymapGet(2, 0, false));
     qx3KeymapRestore(2, 0);
     const imapKeymap* after = qx3KeymapGet(2, 0, false);
-    ASSERT_EQ(imapKeymapCount(before), imapKeymapCount(after));
-    for (int i = 0; i < imapKeymapCount(before); ++i) {
-        uint32_t fa, fb, ia, ib;
-        imapBinding a, b;
-        imapKeymapGetEntry(before, i, &fa, &ia, &a);
-        imapKeymapGetEntry(after, i, &fb, &ib, &b);
-        EXPECT_EQ(fa, fb);
-        EXPECT_EQ(ia, ib);
-        EXPECT_TRUE(imapBindingEqual(a, b)) << i;
-    }
+    expectSameKeymap(before, after);
     imapKeymapFree(before);
     EXPECT_EQ(1, qx3KeymapHasUser(2, 0));
     EXPECT_EQ(-1, qx3KeymapHasUser(2, 7));  // no such vehicle position
@@ -321,6 +327,23 @@ TEST_F(Config, TheKeyOfAFunctionComesFromTheVehiclesMapsFirst)
     EXPECT_STREQ("", qx3imapGetFuncKeyname(2, 2, IMAP_MOM_GEARHANDLE));
 }
 
+TEST_F(Config, ASetSavedInAnotherLanguageReadsBackEqual)
+{
+    // The player reads every name in another language; the files keep the English ones.
+    qx3InputSetLocalizers(nullptr, [](const char*) { return "Anderer Name"; });
+    uint32_t keys[2] = {92, 43};
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, -1, IMAP_HOLD_MAINTRIGGER, 1, imapBindingKeys(IMAP_TYPE_KEYS, keys, 2)));
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, -1, IMAP_ASX_THROTTLE, 0, imapBindingAxis(0x81000003u, IMAP_AXIS_LOWER)));
+    imapKeymap* before = imapKeymapCreate();
+    imapKeymapCopy(before, qx3KeymapGet(2, -1, false));
+    ASSERT_EQ(0, qx3KeymapSave(2, -1));
+    qx3KeymapRestore(2, -1);
+    const imapKeymap* after = qx3KeymapGet(2, -1, false);
+    expectSameKeymap(before, after);
+    imapKeymapFree(before);
+    qx3InputSetLocalizers(nullptr, nullptr);
+}
+
 TEST(Calibration, TextFormat)
 {
     Qx3Calibration c = qx3ParseCalibration(
@@ -328,12 +351,23 @@ TEST(Calibration, TextFormat)
         "0x81000003,0.2,0.5,0.5,1.5\n0x81000006,0.2,0.5,0.5,1e30\n0,3\n0x81000004,0.3\n0x81000005,0,0,0,0\n");
     EXPECT_EQ(3.0f, c.mouseX);
     EXPECT_EQ(3.0f, c.mouseY);
-    ASSERT_EQ(2u, c.axes.size());  // NaN and huge values are refused; the short line ends the file
-    EXPECT_EQ(0x81000003u, c.axes[0].code);
-    EXPECT_EQ(1.0f, c.axes[0].values[3]);  // clamped
-    EXPECT_EQ(0x81000001u, c.axes[1].code);
-    EXPECT_FLOAT_EQ(0.1f, c.axes[1].values[0]);
-    EXPECT_FLOAT_EQ(0.9f, c.axes[1].values[3]);
+    // NaN and huge values are refused; the short line keeps its dead zone and ends the file.
+    ASSERT_EQ(3u, c.axes.size());
+    EXPECT_EQ(0x81000004u, c.axes[0].code);
+    EXPECT_FLOAT_EQ(0.3f, c.axes[0].values[0]);
+    EXPECT_FLOAT_EQ(0.5f, c.axes[0].values[1]);
+    EXPECT_FLOAT_EQ(1.0f, c.axes[0].values[3]);
+    EXPECT_EQ(0x81000003u, c.axes[1].code);
+    EXPECT_EQ(1.0f, c.axes[1].values[3]);  // clamped
+    EXPECT_EQ(0x81000001u, c.axes[2].code);
+    EXPECT_FLOAT_EQ(0.1f, c.axes[2].values[0]);
+    EXPECT_FLOAT_EQ(0.9f, c.axes[2].values[3]);
+    // A partly written line, and an empty line that ends the file.
+    const Qx3Calibration partial = qx3ParseCalibration("0x81000001,0.1,\n");
+    ASSERT_EQ(1u, partial.axes.size());
+    EXPECT_FLOAT_EQ(0.1f, partial.axes[0].values[0]);
+    EXPECT_FLOAT_EQ(0.5f, partial.axes[0].values[1]);
+    EXPECT_EQ(0u, qx3ParseCalibration("\n0x81000001,0.1,0.5,0.5,0.9\n").axes.size());
 
     c.mouseY = 1.0f / 3.0f;
     Qx3Calibration back = qx3ParseCalibration(qx3FormatCalibration(c));
@@ -426,7 +460,7 @@ TEST(DemoData, ControlSetsResolve)
         EXPECT_EQ(controls, functions.size()) << entry.path();
         imapKeymapFree(map);
     }
-    EXPECT_EQ(10, files);
+    EXPECT_EQ(11, files);
     qx3LoadPresets();
     for (int c = 0; c < QX3_FUNC_NUM_CATEGORIES; ++c)
         EXPECT_GE(qx3KeymapSelectedPreset(c), 0) << c;

@@ -166,6 +166,26 @@ TEST_F(ClientObjects, BrigadesShowTheirSummaries) {
     EXPECT_EQ(eval("var a = brigades; list = brigades; a === list"), "true");
 }
 
+TEST_F(ClientObjects, ABrigadesDivisionReadsLiveAndUndefinedOnceGone) {
+    BrigadeSummaries& list = fake.GetClassData()->brigadeSummaries;
+    list.count = 1;
+    list.summaries[0] = BrigadeSummary(932);
+    list.summaries[0].parentId = 77;
+    {
+        // A division in the registry while it lives.
+        HCUnit division(77, 2, 0, 4, 1, 0, 0, 0, "Panzer Division", "PzD", 1, sdm_lookup_id{}, nameEncode("General"), 9);
+        EXPECT_EQ(eval("division = brigades[0].parent; division.name + '|' + division.id + '|' + division.owner"),
+                  "Panzer Division|77|General");
+        EXPECT_EQ(eval("division.home"), "null");
+        EXPECT_EQ(eval("brigades[0].issquadbrigade"), "false");
+        EXPECT_EQ(eval("brigades[0].objective"), "null");
+    }
+    // The unit has left the registry: the object still exists and reads undefined.
+    EXPECT_EQ(eval("typeof division.name + typeof division.id"), "undefinedundefined");
+    EXPECT_EQ(eval("typeof brigades[0].parent"), "undefined");
+    kaui::js::CollectGarbage();
+}
+
 TEST_F(ClientObjects, BrigadeDetailKeepsTwelveOfficers) {
     BrigadeDetail d(930);
     d.officerCount = 15;
@@ -207,9 +227,18 @@ TEST_F(ClientObjects, SquadMembersOnlineFirstByRank) {
         {"squad.co", "Able"},  // no officer name: the first member of rank 5
         {"'afk' in squad.members[2]", "false"},  // offline entries carry no online details
         {"squad.members[2].joinedtf", "0"},
+        // No mission of an entry that has none; nothing is asked for.
+        {"squad.members[0].mission", "null"},
+        {"squad.updatefield('colour', 'red')", "false"},
+        {"squad.updatefield('motd', '')", "false"},
+        {"squad.requestmembers()", "null"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.value) << c.script;
     EXPECT_EQ(eval("squad === squad"), "true");
+    s.night = 3, s.hour = 20, s.timezone = -5;
+    const std::string night = eval("squad.night");
+    EXPECT_NE(night.find(" 20:00 -05:00 UTC"), std::string::npos) << night;
+    EXPECT_EQ(eval("squad.updatefield('motd')"), "<error>");
 }
 
 TEST_F(ClientObjects, CreateMissionRecordMatchesThePacker) {
@@ -297,7 +326,9 @@ TEST_F(ClientObjects, JoinEndsWhenTheConnectionIsGone) {
     r.name = kHostile;
     fake.GetClassData()->recruitment.list.push_back(r);
     fake.GetClassData()->recruitment.received = 1;
-    EXPECT_EQ(eval("recruiters[0].name"), kHostile);
+    EXPECT_EQ(eval("recruiters[0].squadname"), kHostile);
+    EXPECT_EQ(eval("recruiters[0].callsign + '|' + recruiters[0].valid + '|' + typeof recruiters[0].country"),
+              "Sarge|true|object");
     EXPECT_EQ(eval("recruiters[0].join()"), "false");
     EXPECT_EQ(frames, 0);
     jsclient::SetWaitFrame(nullptr);
@@ -555,6 +586,11 @@ TEST(MissionObjects, ResultsWithoutKillerOrNextRank) {
     o = jsclient::NewMissionResults(r, 1, 1);
     EXPECT_EQ(get("killedby").size(), 6u);
     EXPECT_EQ(get("typeof nextrank"), "object");
+    // The reserved weapon only with a serial number.
+    EXPECT_EQ(get("typeof reservedweapon"), "undefined");
+    r.spawn.serial = 77;
+    o = jsclient::NewMissionResults(r, 1, 1);
+    EXPECT_EQ(get("typeof reservedweapon"), "object");
 }
 
 TEST_F(ClientObjects, PollInvitationAndMessagesOfTheDay) {

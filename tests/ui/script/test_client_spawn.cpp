@@ -5,13 +5,17 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "client/GameClient.h"
+#include "client/classdata.h"
 #include "rn/rn.h"
 #include "support/data_dir.h"
 #include "test_client_town.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
 #include "ui/js_game.h"
+#include "ui/chat.h"
 #include "ui/ui.h"
 
 namespace {
@@ -146,5 +150,59 @@ TEST(SpawnBuildings, OfflineSpawnAtATownTakesItsFacilitiesSpawnBuildings) {
     }
     rnOnline = wasOnline;
     trncdForgetSpawnNames();
+    clienttest::unloadTown();
+}
+
+TEST(StrategicNews, TheMissionsTownHearsOfItsBuildings) {
+    // A town with an army base and a depot under it; the other town has nothing to do with it.
+    qx3test::SdmCell cell;
+    for (uint16_t id : {1, 2}) {
+        qx3test::SdmCP cp;
+        cp.id = id;
+        cp.name = cp.filename = id == 1 ? "Berg" : "Tal";
+        cell.cps.push_back(cp);
+    }
+    qx3test::SdmFacility base;
+    base.id = 10;
+    base.type = 9;
+    base.parent = {0, 0, 1, 1, 3};
+    base.name = base.filename = "Berg Army Base";
+    cell.facilities.push_back(base);
+    qx3test::SdmBuilding depot;
+    depot.id = 20;
+    depot.type = 1;
+    depot.parentId = 10, depot.parentClass = CLASS_FACILITY, depot.parentType = 9;
+    depot.name = depot.filename = "Berg Depot";
+    cell.buildings.push_back(depot);
+    qx3test::stratFixtureInstall({{{0, 0}, qx3test::sdmCellBytes(cell)}});
+    StratDB::EnsureSupercell(0, 0);
+    std::vector<StratDB::StratObject*> cps;
+    StratDB::GetAllCPs(cps);
+    ASSERT_EQ(cps.size(), 2u);
+    const StratDB::StratObject* building = nullptr;
+    for (const StratDB::StratObject* f : StratDB::GetLinked(cps[0]))
+        for (const StratDB::StratObject* b : StratDB::GetLinked(f)) building = b;
+    ASSERT_NE(building, nullptr);
+
+    qx3::Client::classdata* data = GameClient::Instance()->GetClassData();
+    const MissionDetail saved = data->currentMission;
+    const sdm_lookup_id berg = cps[0]->fullId, tal = cps[1]->fullId, nothing{};
+    const struct {
+        uint32_t missionId, status;
+        sdm_lookup_id target, origin;
+        bool concerned;
+    } cases[] = {
+        {7, 0, berg, nothing, true},  {7, 1, nothing, berg, true}, {7, 2, berg, berg, false},
+        {0, 0, berg, berg, false},    {7, 0, tal, tal, false},
+    };
+    for (const auto& c : cases) {
+        data->currentMission = MissionDetail{};
+        data->currentMission.id = c.missionId;
+        data->currentMission.status = c.status;
+        data->currentMission.target = c.target;
+        data->currentMission.origin = c.origin;
+        EXPECT_EQ(uiChatMissionConcerns(building->fullId), c.concerned) << c.missionId << "/" << c.status;
+    }
+    data->currentMission = saved;
     clienttest::unloadTown();
 }

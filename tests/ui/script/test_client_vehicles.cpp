@@ -21,7 +21,7 @@ bool gDeployed = false, gMayPlace = false;
 int gUndeploys = 0;
 }  // namespace
 bool vehIsDeployedMobileSpawn() { return gDeployed; }
-bool vehCanPlaceSTO() { return gMayPlace; }
+int vehIsMobileSpawnReady() { return gMayPlace ? 1 : 0; }
 void vehUndeployMobileSpawn() { ++gUndeploys; }
 
 namespace {

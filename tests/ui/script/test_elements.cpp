@@ -259,6 +259,30 @@ TEST(Elements, ScriptClassesRefuseOtherViews) {
     closeView(view);
 }
 
+TEST(Elements, ImageUVTakesOnlyDataPathsAndValidTextures) {
+    NEED_GAME();
+    kaui::View* view = show("<imageuv id=\"pic\" class=\"imageuv\" x=\"0\" y=\"0\" width=\"10\" height=\"10\" "
+                            "u1=\"0.25\" v1=\"0\" u2=\"0.75\" v2=\"1\" texid=\"987654\"/>");
+    ASSERT_NE(view, nullptr);
+    const int good = uiGetTexture("ui/textures/marker.bmp");
+    ASSERT_GE(good, 0);
+    const std::string goodText = std::to_string(good);
+    const struct {
+        std::string script, expected;
+    } cases[] = {
+        {"game.findview('pic').texid", "-1"},  // the layout's handle is no texture
+        {"var p = game.findview('pic'); p.u1 + ',' + p.v2", "0.25,1"},
+        {"var p = game.findview('pic'); p.u1 = 9; p.u1", "0.25"},
+        {"var p = game.findview('pic'); p.src = 'ui/textures/marker.bmp'; p.texid", goodText},
+        {"var p = game.findview('pic'); p.src = '../../etc/passwd'; p.texid + ' ' + p.src", "-1 ../../etc/passwd"},
+        {"var p = game.findview('pic'); p.texid = " + goodText + "; p.texid", goodText},
+        {"var p = game.findview('pic'); p.texid = 987654; p.texid", "-1"},
+        {"var p = game.findview('pic'); p.texid = 'x'; p.texid", "-1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eval(c.script), c.expected) << c.script;
+    closeView(view);
+}
+
 TEST(JoystickCalibration, HandlesStayInOrder) {
     struct Case {
         float in[4];

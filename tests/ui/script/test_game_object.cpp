@@ -30,6 +30,7 @@
 #include "ui/keymapview.h"
 #include "ui/ui.h"
 #include "ui/chat.h"
+#include "ui/dot.h"
 #include "client/chat.h"
 
 namespace {
@@ -381,4 +382,48 @@ TEST(GameEvents, StrategicNewsNamesTheObjectOnce) {
     EXPECT_EQ(eval("lastEvent"), "18|liberated|St. Mary's <Cross>");
     uiChatSetGameMessageHooks(GameMessageHooks{});
     eval("game.ongameevent = function () {}");
+}
+
+TEST(GameObject, CursorCardsAndSmallValues) {
+    NEED_INTERFACE();
+    const struct {
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        {"typeof game.online + ':' + game.online", "number:0"},
+        {"game.getlocstring('') === null", "true"},
+        {"typeof game.cursor.x + typeof game.cursor.y", "numbernumber"},
+        {"game.cursor.visible = false; game.cursor.visible", "false"},
+        {"game.cursor.visible = true; game.cursor.visible", "true"},
+        {"game.cursor.update(); game.cursor.visible", "true"},  // out of play it shows
+        {"var v = game.settings.videocards; v.length > 0 && v[0].index == 0 && v[0].modes === v[0].modes",
+         "true"},
+        {"Array.isArray(game.settings.videocards[0].modes)", "true"},
+        {"game.settings.soundcards.length", "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eval(c.script), c.expected) << c.script;
+}
+
+TEST(DotCommands, TheGamesServicesReachTheInterfaceTheTutorialsAndTheSights) {
+    NEED_INTERFACE();
+    DotCmdServices services;
+    // Views by id under the viewport.
+    kaui::View* view = uiLoadScreen("spawn", true, true);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(services.ViewExists("spawn"));
+    EXPECT_FALSE(services.ViewExists("nosuchview"));
+    EXPECT_FALSE(services.ViewExists(nullptr));
+    view->Close();
+    uiGetMessageLoop()->DispatchMessages(0);
+    // The tutorial store: a completed tutorial reads complete.
+    services.SetTutorialComplete("dottest", true);
+    EXPECT_TRUE(services.TutorialComplete("dottest"));
+    services.SetTutorialComplete("dottest", false);
+    EXPECT_FALSE(services.TutorialComplete("dottest"));
+    EXPECT_FALSE(services.TutorialComplete(nullptr));
+    // The convergence lives with the sights, limited there.
+    const float was = services.SetConvergence(0, false);
+    EXPECT_FLOAT_EQ(services.SetConvergence(350, true), 350);
+    EXPECT_FLOAT_EQ(services.SetConvergence(5000, true), 800);
+    services.SetConvergence(was, true);
 }

@@ -25,11 +25,11 @@ std::string eval(const std::string& script) {
 TEST(GameVehicleTypes, SpawnableVehiclesListTheDemoTypes) {
     if (!uiGetGameObject()) GTEST_SKIP() << "no window for the interface";
     ASSERT_EQ(vehLoadTypes(), 0);  // the interface's data folder is the demo data
-    ASSERT_EQ(vehtypeGetCount(), 10);
-    EXPECT_EQ(eval("game.spawnablevehicles.length"), "10");
+    ASSERT_EQ(vehtypeGetCount(), 12);
+    EXPECT_EQ(eval("game.spawnablevehicles.length"), "12");
     EXPECT_EQ(eval("game.spawnablevehicles.map(function (v) { return v.id; }).join(' ')"),
               "Warden_Mk1 Panzerwagen_1 Carrier_Lorry Lastwagen_1 UK_Field_Gun DE_Feldkanone Kestrel_I Falke_A "
-              "UK_Rifleman DE_Schuetze");
+              "UK_Rifleman DE_Schuetze Harbour_Launch Hafenboot_1");
     EXPECT_EQ(eval("game.spawnablevehicles === game.spawnablevehicles"), "true");
     struct Case {
         const char* script;
@@ -39,6 +39,7 @@ TEST(GameVehicleTypes, SpawnableVehiclesListTheDemoTypes) {
         {"game.spawnablevehicles[0].type", "ground"},
         {"game.spawnablevehicles[6].type", "air"},
         {"game.spawnablevehicles[9].type", "person"},
+        {"game.spawnablevehicles[10].type", "sea"},
         {"game.spawnablevehicles[3].index", "3"},
         {"game.spawnablevehicles[0].onlineonly", "0"},
         {"game.spawnablevehicles[0].ismulticrew", "true"},
@@ -59,14 +60,14 @@ TEST(GameVehicleTypes, IdentityValuesAndKeymapTypes) {
     // A new object reads the identity of its type: German (4) ground (2) truck (3).
     kaui::js::root_ptr<kaui::js::Array> list = new kaui::js::Array();
     jsGameFillSpawnable(list.get());
-    ASSERT_EQ(list->Length(), 10u);
+    ASSERT_EQ(list->Length(), 12u);
     uiGetGameObject()->DefineProperty("testtypes", list.get(), 0);
     EXPECT_EQ(eval("testtypes[3].id + ' ' + testtypes[3].vcategoryid + ' ' + testtypes[3].vclassid"), "Lastwagen_1 2 3");
     EXPECT_EQ(eval("typeof testtypes[3].country"), "object");
     EXPECT_EQ(eval("typeof testtypes[3].vclass"), "string");
 
     const std::vector<Qx3InputVehicleType> types = jsGameKeymapVehicleTypes();
-    ASSERT_EQ(types.size(), 10u);
+    ASSERT_EQ(types.size(), 12u);
     EXPECT_EQ(types[0].id, "Warden_Mk1");
     EXPECT_EQ(types[0].className, "tank");
     EXPECT_EQ(types[0].vehicleClass, 4);

@@ -54,6 +54,19 @@ function spawnShowTown(panel) {
 function spawnChoiceLoad(screen) {
     var panel = screen.findview("spawnchoice");
     if (!panel) return;
+    // The town button's context menu (right click) lists every town; an item picks its town.
+    var towns = game.cps;
+    var items = "";
+    for (var t = 0; t < towns.length; t++)
+        items += '<ctxmenu id="spawntown' + t + '" width="160" height="20" onclick="spawnPickTown(' + t + ')"/>';
+    var menu = panel.addmenu('<ctxmenu id="spawntownmenu" x="10" y="340" width="160" height="20">' + items +
+                             '</ctxmenu>');
+    for (var n = 0; menu && n < towns.length; n++) {
+        var item = panel.findview("spawntown" + n);
+        if (item) item.value = towns[n].name;
+    }
+    var townButton = panel.findview("spawntown");
+    if (townButton && menu) townButton.addevent("onrightclick", "spawnTownMenu()");
     var types = game.spawnablevehicles;
     for (var i = 0; i < types.length && i < 10; i++) {
         var button = panel.addview('<button id="spawnvehicle' + i + '" x="10" y="' + (330 - 32 * i) +
@@ -61,6 +74,16 @@ function spawnChoiceLoad(screen) {
         if (button) button.label = types[i].description;
     }
     spawnShowTown(panel);
+}
+function spawnTownMenu() {
+    var menu = game.findview("spawntownmenu");
+    if (menu) menu.visible = true;
+    game.consoleprint("[spawn] town menu of " + game.cps.length + " towns\n");
+}
+function spawnPickTown(index) {
+    spawnTown = index;
+    var panel = game.findview("spawnchoice");
+    if (panel) spawnShowTown(panel);
 }
 function spawnNextTown() {
     spawnTown++;
@@ -77,17 +100,21 @@ function spawnVehicle(index) {
     else game.spawn(type);
 }
 
-// The settings dialog stands alone: the menu behind it is hidden while it is open.
+// The settings dialog stands alone: the menu behind it is hidden while it is open. The key-map
+// store is loaded for the dialog's editor and freed (its calibration written) when it closes.
 function showSettings() {
     if (game.findview("settingsdialog")) return;
     var menu = game.findview("backdrop");
     if (menu) menu.visible = false;
+    game.initkeymaps();
     game.loadscreen("settings");
 }
 
 function closeSettings() {
     var menu = game.findview("backdrop");
     if (menu) menu.visible = true;
+    game.killkeymaps();
+    game.cursor.update();
 }
 
 // The settings page: each box shows its setting; clicking one writes it back through the
@@ -98,18 +125,35 @@ function settingsPageLoad(page) {
         var box = page.findview(settingsPageBoxes[i]);
         if (box) box.checked = game.settings[settingsPageBoxes[i]] ? 1 : 0;
     }
-    // The controls tab names the first functions of the general key map.
+    // The controls tab names the first functions of the general key map, and logs what each
+    // is bound to.
     var controls = game.getkeymaps(0);
     for (var k = 0; k < 4 && k < controls.length; k++) {
         var label = page.findview("controlname" + k);
         if (label) label.text = controls[k].functionname;
+        game.consoleprint("[controls] " + controls[k].scriptname + " = " +
+                          game.getkeymapkey(controls[k].scriptname) + "\n");
+    }
+    // The vehicles tab: the tanks of the key maps, and the first display's modes.
+    var vehicles = page.findview("vehiclelist");
+    if (vehicles) {
+        var tanks = game.getkeymapvehicles(3);
+        for (var v = 0; v < tanks.length; v++) vehicles.addrow(tanks[v]);
+    }
+    var modes = page.findview("displaymodes");
+    var cards = game.settings.videocards;
+    if (modes && cards.length) {
+        for (var m = 0; m < cards[0].modes.length; m++) modes.addrow(cards[0].name + " " + cards[0].modes[m]);
     }
 }
 
 // The key-map editor: a cell starts and ends capturing a binding; a change is saved at once.
-game.onkeymapenter = function (cell) {};
+game.onkeymapenter = function (cell) {
+    game.consoleprint("[keymap] capturing " + cell.scriptname + "\n");
+};
 game.onkeymapchange = function () {
     game.savekeymaps();
+    game.consoleprint("[keymap] saved\n");
 };
 
 // The persona page: one row per persona the game host sent (all texts arrive as values).
@@ -135,11 +179,25 @@ function onpersonas() {
 }
 function onmissionlistchange() {}
 
+// The HUD's menu button: in play the player leaves the vehicle (the despawn screen follows);
+// on the camera-only "Play" the overlay simply goes.
 function backToMenu() {
+    if (game.ingame) {
+        game.consoleprint("[hud] leaving the vehicle\n");
+        game.despawn();
+        return;
+    }
     var hud = game.findview("hud");
     if (hud) hud.close();
     if (!game.findview("offline")) game.loadscreen("offline");
 }
+
+// The HUD's keys: the game-info key ("showinfo") switches the game-info strip.
+game.oncyclegameinfo = function () {
+    game.consoleprint("[hud] game info " + (game.getpref("app.bshowinfo", 0) ? "on" : "off") + "\n");
+};
+game.oncyclehud = function () {};
+game.oncyclereadout = function () {};
 
 // The chat window. The say control puts the keys on the entry line; leaving chat (Escape, or
 // a line sent) takes them off again. Escape also invokes the say control just after leaving:

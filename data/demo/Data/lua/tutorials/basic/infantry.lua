@@ -1,14 +1,31 @@
 -- The first infantry lesson: greets the player, waits for the map key, then completes.
+-- The input package names the player's map key, the map package frees the map key, the ui
+-- package sets the screen shown after the lesson.
+game.LoadLib("input")
+game.LoadLib("ui")
+game.LoadLib("map")
+
 lesson = {}
 
+-- The display name of the key bound to the map (or the function's own name without one).
+local function mapKey()
+  local key = input.qx3imapGetFuncKeyname(-1, -1, CONTROL_MAP_TOGGLE, 0)
+  if key == nil or key == "" then
+    return input.qx3GetFuncName(CONTROL_MAP_TOGGLE)
+  end
+  return key
+end
+
 function lesson.start(h)
-  say("Welcome, soldier. Press the map key to see where you are.")
+  map.uiMapLock(false)  -- the map key must work for this lesson
+  say("Welcome, soldier. Press " .. mapKey() .. " to see where you are.")
   return 0
 end
 
 function lesson.input(h, code, value)
   if code == CONTROL_MAP_TOGGLE and value ~= 0 then
     say("Good: that is the map. Lesson complete.")
+    ui.uiSetDespawnUI("offline")  -- back to the offline screen after the lesson
     finish("basic.infantry", 0)
     return 0
   end

@@ -1,0 +1,92 @@
+// The two weapons that are used rather than fired: the ammunition box hands rounds to a soldier
+// of the own country in front of the muzzle, the repair kit mends a bridge or an own structure.
+#include "app/gameloop.h"
+#include "fp/fp.h"
+#include "fp/fpsoldier.h"
+#include "fp/fpweapon.h"
+#include "trn/trn.h"
+#include "veh/veh.h"
+#include "veh/vehicle.h"
+#include "veh/vehtype.h"
+#include "weap/weap.h"
+
+namespace {
+
+constexpr uint32_t kBridge = 0x05010000, kStructure = 0x04030000;
+
+fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
+
+// The side of a structure's owner country: countries 1, 2, 3, 7, 9 one side, 4, 5, 6 the other,
+// 0 none, the rest a third.
+uint32_t sideOfOwner(int country) {
+  if (country < 0 || country > 9) return 3;
+  if (0x28eu & (1u << country)) return 1;
+  if (country == 0) return 0;
+  if (0x70u & (1u << country)) return 2;
+  return 3;
+}
+
+// The ray of a use: from 0.2 m behind the muzzle to 2 m ahead of it along the muzzle's forward
+// axis (the frame's second row); the first thing it meets.
+bool useRay(const double muzzle[3], const float frame[16], OBJECT** object, vehVehicle** vehicle,
+            trnCDTerrainObject** record) {
+  const double f[3] = {frame[4], frame[5], frame[6]};
+  const double from[3] = {muzzle[0] - 0.2 * f[0], muzzle[1] - 0.2 * f[1], muzzle[2] - 0.2 * f[2]};
+  const double to[3] = {muzzle[0] + 2.0 * f[0], muzzle[1] + 2.0 * f[1], muzzle[2] + 2.0 * f[2]};
+  float start[3], end[3];
+  fpWorldToRender(start, from);
+  fpWorldToRender(end, to);
+  void* owner = nullptr;
+  if (!trncdRayCast(start, end, nullptr, object, nullptr, &owner, record, 0, 0, 0)) return false;
+  *vehicle = static_cast<vehVehicle*>(owner);
+  return true;
+}
+
+// One unit of the current weapon's ammunition is used, and the after-shot step runs.
+void spendOne(const float frame[16]) {
+  weapWeapon* instance = static_cast<weapWeapon*>(trooper().currentWeaponInstance);
+  if (!instance) return;
+  const int slot = fpFPSGetSelectedAmmoSlot();
+  if (instance->roundsLoaded[slot] > 0) --instance->roundsLoaded[slot];
+  fpFPSAfterShot(instance, frame);
+}
+
+}  // namespace
+
+void fpWorldToRender(float out[3], const double in[3]) {
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  out[0] = float(in[0] - origin.x);
+  out[1] = float(in[1] - origin.y);
+  out[2] = float(-(in[2] + origin.z));
+}
+
+int fpFPSResupplyTest(mlVEHICLE* model, const double muzzle[3], const float frame[16]) {
+  const fpFPSBody* body = fpFPSLocalBody();
+  if (!body || !body->vehicle) return 0;
+  OBJECT* object = nullptr;
+  vehVehicle* hit = nullptr;
+  trnCDTerrainObject* record = nullptr;
+  if (!useRay(muzzle, frame, &object, &hit, &record) || !hit || !vehIsLiveVehicle(hit)) return 0;
+  if (!hit->type || hit->type->Type != VEH_TYPE_PERSON || hit->country != body->vehicle->country) return 0;
+  spendOne(frame);
+  trooper().resupplyTarget = hit->id;
+  trooper().resupplyTargetTime = gameloopTime;
+  return int(hit->id & 0xffff);
+}
+
+int fpFPSBridgeRepair(mlVEHICLE* model, const double muzzle[3], const float frame[16]) {
+  const fpFPSBody* body = fpFPSLocalBody();
+  if (!body || !body->vehicle) return 0;
+  OBJECT* object = nullptr;
+  vehVehicle* hit = nullptr;
+  trnCDTerrainObject* record = nullptr;
+  if (!useRay(muzzle, frame, &object, &hit, &record) || hit || !record) return 0;
+  const uint32_t cls = record->objectId & 0xffff0000u;
+  if (cls != kBridge && cls != kStructure) return 0;
+  if (cls == kStructure && (record->buildingValue <= 0 || sideOfOwner(record->country) != body->vehicle->side))
+    return 0;
+  spendOne(frame);
+  vehApplyHit(-fpFPSTrooper.repairAmount, record, nullptr, nullptr);
+  return int(cls >> 16);
+}

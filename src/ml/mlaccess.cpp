@@ -1,0 +1,182 @@
+// What the persona, the effects and the shell read of the player's vehicle model, and the views
+// of its 3-D model: exterior, and the cockpit parts of one crew position.
+#include <cstdio>
+#include <cstring>
+
+#include "app/cfg.h"
+#include "app/mathutil.h"
+#include "ml/ml.h"
+#include "ml/mlvars.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
+#include "trn/trn.h"
+
+namespace {
+
+OBJECT* part(OBJECT* root, const char* name)
+{
+    OBJECT* found = nullptr;
+    if (root)
+        obFindSubObject(&found, root, name);
+    return found;
+}
+
+} // namespace
+
+int mlShowExterior(OBJECT* root)
+{
+    if (OBJECT* outside = part(root, "extern"))
+        obShowTree(outside);
+    if (OBJECT* cockpit = part(root, "vcpit"))
+        obHideTree(cockpit);
+    return 0;
+}
+
+int mlSelectCrewPositionView(OBJECT* root, int position)
+{
+    if (OBJECT* outside = part(root, "extern"))
+        obHideTree(outside);
+    OBJECT* cockpit = part(root, "vcpit");
+    if (!cockpit)
+        return 0;
+    obShowTree(cockpit);
+    // The parts of the other positions go; a position without its own part shows the whole
+    // cockpit.
+    char name[32];
+    std::snprintf(name, sizeof name, "posit%d", position);
+    if (!part(cockpit, name))
+        return 0;
+    for (OBJECT* c = cockpit->child; c; c = c->sibling)
+        if (!std::strncmp(c->name, "posit", 5) && std::strcmp(c->name, name) != 0)
+            obHideTree(c);
+    return 0;
+}
+
+int mlGetCrewPositionValue(const mlVEHICLE* model)
+{
+    return model ? model->crewPosition : 0;
+}
+
+int mlGetGroundFlag(const mlVEHICLE* model)
+{
+    if (!model || !model->components)
+        return 0;
+    // On the ground while any gear carries a load.
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(model->components, &it); it.current; mlNextComponent(&it)) {
+        const auto* g = it.current->type == ML_COMP_GEAR ? static_cast<const mlGEAR*>(it.current->typeRecord) : nullptr;
+        if (g && (g->normalForce[0] != 0 || g->normalForce[1] != 0 || g->normalForce[2] != 0))
+            return 1;
+    }
+    return 0;
+}
+
+int mlGetEyePoint(const mlVEHICLE* model, float out[3])
+{
+    if (out)
+        out[0] = out[1] = out[2] = 0;
+    if (!model)
+        return -1;
+    // The drawing frame: world minus the origin, the vertical axis down.
+    FLOAT64VECTOR origin{0, 0, 0};
+    trnGetWorldOrigin(&origin);
+    if (out) {
+        out[0] = float(model->position.x - origin.x);
+        out[1] = float(model->position.y - origin.y);
+        out[2] = float(-model->position.z);
+    }
+    return 0;
+}
+
+int mlGetMotion(const mlVEHICLE* model, double position[3], double velocity[3], double acceleration[3])
+{
+    if (!model) {
+        for (double* x : {position, velocity, acceleration})
+            if (x)
+                x[0] = x[1] = x[2] = 0;
+        return -1;
+    }
+    // World axes: x, y and the altitude up.
+    if (position) {
+        position[0] = model->position.x;
+        position[1] = model->position.y;
+        position[2] = model->position.z;
+    }
+    if (velocity)
+        std::memcpy(velocity, model->exportedVelocity, 3 * sizeof(double));
+    if (acceleration) {
+        acceleration[0] = -model->acceleration[0];
+        acceleration[1] = model->acceleration[1];
+        acceleration[2] = -model->acceleration[2];
+    }
+    return 0;
+}
+
+double mlGetTotalMass(const mlVEHICLE* model)
+{
+    return model ? model->mass : 0.0;
+}
+
+void mlSetModelPosition(mlVEHICLE* model, double x, double y, double z)
+{
+    if (!model)
+        return;
+    model->position = {x, y, z};
+    model->previousPosition = model->position;
+}
+
+void mlShiftModelHeight(mlVEHICLE* model, double metres)
+{
+    if (!model)
+        return;
+    model->position.z += metres;
+    model->modelPosition.z += metres;
+}
+
+int mlGetModelPlacement(const mlVEHICLE* model, double basePoint[3], float worldMatrix[16], AttitudeVector* rotation)
+{
+    if (!model)
+        return -1;
+    if (basePoint) {
+        basePoint[0] = model->modelPosition.x;
+        basePoint[1] = model->modelPosition.y;
+        basePoint[2] = model->modelPosition.z;
+    }
+    if (worldMatrix)
+        std::memcpy(worldMatrix, model->bodyMatrix, sizeof model->bodyMatrix);
+    if (rotation)
+        *rotation = model->exportedAttitude;
+    return 0;
+}
+
+int mlPlaceObject(OBJECT* object, const double position[3], const double attitude[3])
+{
+    if (!object || !position)
+        return 0;
+    FLOAT64VECTOR origin{0, 0, 0};
+    trnGetWorldOrigin(&origin);
+    const float s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f;
+    // The drawing frame: the origin taken off, the vertical axis down, scaled.
+    const float at[3] = {float(position[0] - origin.x) * s, float(position[1] - origin.y) * s,
+                         float(-(position[2] + origin.z)) * s};
+    const float turn[3] = {attitude ? float(-attitude[1]) : 0.0f, attitude ? float(-attitude[0]) : 0.0f,
+                           attitude ? float(attitude[2]) : 0.0f};
+    // Into the renderer's angle order.
+    float m[16], angles[3];
+    mathEulerToMatrix(m, 0, turn);
+    mathMatrixToEuler(angles, m, 21);
+    obSetTreePosition(object, at, angles);
+    return 0;
+}
+
+void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root)
+{
+    if (!model || !root)
+        return;
+    // Each tick: the model's placement at the body-frame origin and its joints from the control
+    // variables.
+    const double at[3] = {model->modelPosition.x, model->modelPosition.y, model->modelPosition.z};
+    const double attitude[3] = {model->exportedAttitude.a0, model->exportedAttitude.a1, model->exportedAttitude.a2};
+    mlPlaceObject(root, at, attitude);
+    mlApplyControlDofs(root);
+}

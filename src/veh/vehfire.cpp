@@ -1,0 +1,177 @@
+// Weapon fire of vehicles seen from this client: the stations an update reported as fired run
+// their weapons at their shot objects (so that rounds and tracers appear), start recoil, hide
+// weapons dropped on their last shot, and play single-shot or looping fire sounds.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/file.h"
+#include "fx/fx.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
+#include "rn/rn.h"
+#include "trn/trn.h"
+#include "veh/vehanim.h"
+#include "veh/vehicle.h"
+#include "veh/vehphys.h"
+#include "veh/vehpriv.h"
+#include "veh/vehtype.h"
+#include "weap/weap.h"
+
+namespace {
+
+float refDistance(int category) {
+  if (category == VEH_TYPE_PERSON) return 25.0f;
+  if (category >= VEH_TYPE_AIR && category <= VEH_TYPE_SEA) return 50.0f;
+  return 0.0f;
+}
+
+int startSound(const char* name, OBJECT* object, const double at[3], int mode, int category) {
+  if (!name || !name[0]) return -1;
+  const int slot = fxSoundAlloc();
+  if (slot < 0) return -1;
+  fxSoundSetName(slot, name);
+  fxSoundSetPriority(slot, 3);
+  fxSoundSetPitch(slot, 1.0f);
+  fxSoundSetVolume(slot, 1.0f);
+  fxSoundSetPlayMode(slot, mode);
+  fxSoundSetPosition(slot, at[0], at[1], at[2]);
+  fxSoundSetPositionMode(slot, -103);
+  if (object) fxSoundAttachObject(slot, object);
+  fxSoundSetFlags(slot, 1);
+  fxSoundSetMaxDistance(slot, 1609.0f);
+  if (const float ref = refDistance(category)) fxSoundSetRefDistance(slot, ref);
+  return fxSoundStart(slot) ? slot : -1;
+}
+
+OBJECT* shotObject(const vehVehicle* v, int station, int slot) {
+  if (!v->model || !v->model->root) return nullptr;
+  const VEHICLE_LOADOUT& l = v->type->Loadouts[v->loadout >= 0 && v->loadout < VEH_MAX_LOADOUTS ? v->loadout : 0];
+  OBJECT* mount = nullptr;
+  if (!l.MountObject[station][0] || obFindSubObject(&mount, v->model->root, l.MountObject[station]) != 0 || !mount)
+    return nullptr;
+  OBJECT* pair = nullptr;
+  OBJECT* shot = nullptr;
+  obFindDofPair(&pair, mount, 132, slot);
+  if (pair) obFindDof(&shot, pair, 133);
+  return shot;
+}
+
+}  // namespace
+
+// The depth of a world point in the camera's view (metres along the view direction).
+double vehCameraDepth(const double position[3]) {
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  const double d[3] = {position[0] - (o ? o->x : 0) + rnCamera.position[0],
+                       position[1] - (o ? o->y : 0) + rnCamera.position[1],
+                       (o ? o->z : 0) - position[2] + rnCamera.position[2]};
+  const float* f = rnCamera.axes[2];
+  return d[0] * f[0] + d[1] * f[1] + d[2] * f[2];
+}
+
+int vehPlayDistantFireSound(const char* name, OBJECT* object, const double position[3], int category) {
+  if (!name || !name[0]) return -1;
+  std::string file = name;
+  std::string distant;
+  const size_t wav = file.find(".wav");
+  if (wav != std::string::npos) {
+    distant = file.substr(0, wav) + "_distant.wav" + file.substr(wav + 4);
+    if (!fileExists(distant.c_str())) distant.clear();
+  }
+  if (!distant.empty()) {
+    // Depth from the camera: beyond a mile nothing is heard; beyond a quarter mile the distant
+    // sound plays.
+    const double depth = vehCameraDepth(position);
+    if (depth > 1609.0) return -1;
+    if (depth > 402.25) {
+      const int slot = startSound(distant.c_str(), object, position, 202, category);
+      if (slot > 0) fxSoundSetRefDistance(slot, 150.0f);
+      return slot;
+    }
+  }
+  return startSound(name, object, position, 202, category);
+}
+
+int vehUpdateWeaponFire(vehVehicle* v) {
+  if (!v || !v->type || v->type->Type == VEH_TYPE_PERSON) return 0;
+  VEH_FIRE_LOOPS& loops = v->fireLoops;
+  const int32_t now = vehNow();
+  const double dt = loops.lastFire ? (now - loops.lastFire) / 1000.0 : 0.0;
+  const int l = v->loadout >= 0 && v->loadout < VEH_MAX_LOADOUTS ? v->loadout : 0;
+  const VEHICLE_LOADOUT& loadout = v->type->Loadouts[l];
+  const bool own = v->ml && vehPhysics().crewPosition(v->ml) <= 1;
+  const int category = v->type->Type;
+  for (int s = 0; s < VEH_MAX_GUNS; ++s) {
+    const weaponType* first = v->weapons[s][0].type;
+    const bool single = first && first->FireType == 1;
+    const int sound = loadout.MountSound[s];
+    if (v->stationFired[s] == 1) {
+      bool fired = false;
+      OBJECT* at = nullptr;
+      double point[3] = {0, 0, 0};
+      for (int k = 0; k < 4; ++k) {
+        weapWeapon& w = v->weapons[s][k];
+        OBJECT* shot = w.type ? shotObject(v, s, k) : nullptr;
+        if (!shot) continue;
+        const float* m = shot->matrix.e;
+        const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+        const WorldPosition_m pos{m[12] + (o ? o->x : 0), m[13] + (o ? o->y : 0), (o ? o->z : 0) - m[14]};
+        double velocity[3] = {v->velocity[0], v->velocity[1], v->velocity[2]};
+        if (own) {
+          VEH_PHYS_MOTION mo{};
+          vehPhysics().getMotion(v->ml, &mo);
+          std::memcpy(velocity, mo.velocity, sizeof velocity);
+        }
+        double force[3] = {0, 0, 0}, next = 0;
+        weapWeaponUpdate(force, &w, &pos, velocity, m, dt, now / 1000.0, own ? 1 : 0, own ? 0 : 1, 0, shot, &pos,
+                         &next, v);
+        if (w.type->HideOnLastDrop == 1) {
+          v->weaponFired[s * 4 + k] = 1;
+          vehHideWeaponModel(v, s, k);
+        }
+        if (force[0] * force[0] > 1e-5 || force[1] * force[1] > 1e-5 || force[2] * force[2] > 1e-5) {
+          fired = true;
+          at = shot;
+          point[0] = pos.x;
+          point[1] = pos.y;
+          point[2] = pos.z;
+        }
+      }
+      if (!fired) continue;
+      const char* name = sound >= 1 && sound <= VEH_MAX_LOADOUT_SOUNDS ? v->type->LoadoutSounds[sound - 1] : "";
+      if (single) {
+        if (own)
+          startSound(name, at, point, 200, category);
+        else
+          vehPlayDistantFireSound(name, at, point, category);
+      } else if (sound >= 1 && sound <= VEH_MAX_LOADOUT_SOUNDS && !loops.active[s]) {
+        if (loops.count[sound] == 0 || loops.handle[sound] <= 0)
+          loops.handle[sound] = startSound(name, at, point, own ? 201 : 203, category);
+        ++loops.count[sound];
+        loops.active[s] = 1;
+      }
+      const int r = loadout.RecoilNum[s];
+      if (r >= 1 && r <= VEH_MAX_GUNS) {
+        v->anim.recoilStart[r - 1] = now ? now : 1;
+        v->anim.recoilTau[r - 1] = loadout.RecoilTime[s];
+      }
+    } else if (loops.active[s] && !single && sound >= 1 && sound <= VEH_MAX_LOADOUT_SOUNDS) {
+      loops.active[s] = 0;
+      if (--loops.count[sound] <= 0) {
+        loops.count[sound] = 0;
+        if (loops.handle[sound] > 0) fxSoundSetMaxPlayTime(loops.handle[sound], 1);
+        loops.handle[sound] = 0;
+      }
+    }
+  }
+  loops.lastFire = now;
+  return 0;
+}
+
+void vehFireForget(vehVehicle* v) {
+  if (!v) return;
+  for (int32_t& h : v->fireLoops.handle)
+    if (h > 0) fxSoundSetMaxPlayTime(h, 1);
+  std::memset(&v->fireLoops, 0, sizeof v->fireLoops);
+}

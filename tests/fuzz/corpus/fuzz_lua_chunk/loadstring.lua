@@ -1,0 +1,1 @@
+local s = string.rep("a", 100) return loadstring(s)

@@ -1,0 +1,46 @@
+// Fuzzes the ammunition and weapon definition files: the input is written as one ammunition file
+// and one weapon file (listed in "vehicles\ammo.txt" and "vehicles\weapons.txt") of a temporary
+// data folder; both registries load, every type is found again by name, and all is freed.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/weap_fuzz_folder.h"
+#include "weap/weap.h"
+
+namespace {
+
+// The list files name the one file the input is written as.
+std::string keyFolder() {
+  const std::string dir = weapfuzz::folder("weapkeys", {"vehicles/ammo", "vehicles/weapons"});
+  {
+    weapfuzz::put(dir + "/vehicles/ammo.txt", "fz\n", 3);
+    weapfuzz::put(dir + "/vehicles/weapons.txt", "fz\n", 3);
+  }
+  return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  const std::string dir = keyFolder();
+  weapfuzz::put(dir + "/vehicles/ammo/fz", data, size);
+  weapfuzz::put(dir + "/vehicles/weapons/fz", data, size);
+  weapLoadAmmoTypes();
+  weapLoadWeapons();
+  if (weapGetAmmoTypeCount() > 1 || weapGetWeaponTypeCount() > 1) __builtin_trap();
+  weapAmmoType* ammo = nullptr;
+  vehFindAmmo(&ammo, "fz");
+  weaponType* type = nullptr;
+  weapGetWeaponType(&type, "fz");
+  if (type) {
+    weapWeapon w;
+    weapWeaponSetType(&w, type);
+    weapResupplyWeapon(&w, 0.5f, 1);
+    weapIsReloading(&w, 1.0);
+  }
+  weapFreeWeaponTypes();
+  weapFreeAmmoTypes();
+  return 0;
+}

@@ -1,0 +1,61 @@
+// The key-map editor of the settings dialog: its cells show the bound keys, and a rebinding made
+// there is saved and still bound after the program is started anew.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "program_support.h"
+
+using namespace qx3prog;
+
+namespace {
+
+constexpr int kEditorWidth = 640, kEditorHeight = 480;
+
+// Starts the program offline and opens the settings dialog's controls tab (its opening logs
+// what the first general functions are bound to); the window, or "" after a failure.
+std::string openControls(Child& child, const std::vector<std::string>& env) {
+    const std::string window = startOfflineWindow(child, env, kEditorWidth, kEditorHeight);
+    if (window.empty() || !child.waitFor("[loading] finished", 600)) return "";
+    // The offline screen's settings button, then the dialog's "Controls" tab.
+    for (int i = 0; i < 10 && child.text.find("[controls] changehudmode = ") == std::string::npos; ++i) {
+        clickDesign(window, kEditorWidth, kEditorHeight, 512, 408);
+        child.waitFor("[controls] changehudmode = ", 2);
+    }
+    if (child.text.find("[controls] changehudmode = ") == std::string::npos) return "";
+    clickDesign(window, kEditorWidth, kEditorHeight, 432, 235);
+    return window;
+}
+
+TEST_F(Program, ARebindingInTheKeyMapEditorSurvivesARestart) {
+    QX3_NEEDS_X();
+    {
+        Child child;
+        const std::string window = openControls(child, env);
+        ASSERT_FALSE(window.empty()) << child.text;
+        // The captions show the demo's bindings.
+        EXPECT_NE(child.text.find("[controls] changehudmode = H"), std::string::npos) << child.text;
+        EXPECT_NE(child.text.find("[controls] guicursor = Left Alt"), std::string::npos) << child.text;
+        // The "Toggle HUD" cell: the first click takes the focus, the second starts the capture;
+        // the key pressed then is the new binding, saved at once.
+        for (int i = 0; i < 5 && child.text.find("[keymap] capturing changehudmode") == std::string::npos; ++i) {
+            clickDesign(window, kEditorWidth, kEditorHeight, 552, 424);
+            run("sleep 0.5");
+            clickDesign(window, kEditorWidth, kEditorHeight, 552, 424);
+            child.waitFor("[keymap] capturing changehudmode", 2);
+        }
+        ASSERT_NE(child.text.find("[keymap] capturing changehudmode"), std::string::npos) << child.text;
+        run("sleep 0.8; xdotool windowfocus --sync " + window + " key k 2>/dev/null");
+        ASSERT_TRUE(child.waitFor("[keymap] saved", 10)) << child.text;
+        ASSERT_TRUE(quitProgram(child, window)) << child.text;
+        EXPECT_EQ(child.waitExit(60), 0) << child.text;
+    }
+    Child again;
+    const std::string window = openControls(again, env);
+    ASSERT_FALSE(window.empty()) << again.text;
+    EXPECT_NE(again.text.find("[controls] changehudmode = K"), std::string::npos) << again.text;
+    ASSERT_TRUE(quitProgram(again, window)) << again.text;
+    EXPECT_EQ(again.waitExit(60), 0) << again.text;
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The whole program's figures, measured on the program's own start-up and frame loop (the game
+// starts as "Play offline" starts it, in a 1024 x 768 window; needs an X display and the demo data,
+// QX3_DATA_DIR, else data/demo). tools/bench/run-all runs its modes and prints one table.
+//
+//   bench_program empty-window   opens a window with a GL context, swaps one frame and exits: the
+//                                floor that the program's start-up is compared with
+//   bench_program startup        starts the game and exits after the first drawn frame of the
+//                                offline screen
+//   bench_program frames [s]     the offline screen, then the world after "Play", s seconds each
+//                                (10 by default): CPU seconds per second and frames per second
+//   bench_program soak [cells]   in the world, the viewer travels `cells` cells east (30 by
+//                                default) and back; resident memory at the start, the far end and
+//                                back at the start
+//   bench_program loads [n]      the program's loaders of the demo's XML tables against a bare
+//                                libxml2 parse of the same files, n rounds (20 by default)
+//
+// Each mode prints "name value unit" lines that run-all gathers.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/cfg.h"
+#include "app/display.h"
+#include "app/options.h"
+#include "app/sys.h"
+#include "app/sysmain.h"
+#include "kaui/src/Viewport.h"
+#include "ob/ob.h"
+#include "platform/display/window.h"
+#include "rn/rn.h"
+#include "trn/trn.h"
+#include "trn/trnint.h"
+#include "ui/ui.h"
+#include "veh/veh.h"
+
+namespace {
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// CPU seconds of the whole process (every thread, the GL driver's included).
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Resident memory in MiB.
+double residentMiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void figure(const char* name, double value, const char* unit)
+{
+    std::printf("%s %.3f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+// The game as "Play offline" starts it, in a window of the design screen's size.
+void startGame()
+{
+    static char arg0[] = "bench_program", w[] = "-window", one[] = "1", wd[] = "-width", wv[] = "1024",
+                hd[] = "-height", hv[] = "768";
+    static char* argv[] = {arg0, w, one, wd, wv, hd, hv, nullptr};
+    sysInitArgs(7, argv);
+    if (!getenv("QX3_DATA_DIR"))
+        setenv("QX3_DATA_DIR", "data/demo", 1);
+    cfgLoad();
+    sysParseCommandLine();
+    sysmainStart();
+}
+
+// Frames until the start-up callback has run and handed over: the first frame of the game.
+void runFirstFrame(SysFramePacer& pacer)
+{
+    do
+        sysmainLoopStep(pacer);
+    while (sysGetStartupCallback());
+}
+
+// Frames for `seconds`; the CPU seconds per second and the frames per second.
+void measureFrames(SysFramePacer& pacer, double seconds, const char* name)
+{
+    const double cpu0 = cpuSeconds(), t0 = now();
+    int frames = 0;
+    while (now() - t0 < seconds) {
+        sysmainLoopStep(pacer);
+        ++frames;
+    }
+    const double elapsed = now() - t0;
+    std::string n(name);
+    figure((n + ".cpu").c_str(), (cpuSeconds() - cpu0) / elapsed, "cpu-s/s");
+    figure((n + ".fps").c_str(), double(frames) / elapsed, "fps");
+}
+
+// "Play" on the offline screen (200 x 40 at (412, 420) of the 1024 x 768 design screen), then
+// frames until the offline menu has gone.
+bool play(SysFramePacer& pacer)
+{
+    kaui::Viewport* viewport = uiGetViewport();
+    if (!viewport)
+        return false;
+    viewport->PostMouseDown(512.0f, 440.0f, 0);
+    viewport->PostMouseUp(512.0f, 440.0f, 0);
+    for (int i = 0; i < 600 && uiFindView("offline"); ++i)
+        sysmainLoopStep(pacer);
+    return !uiFindView("offline");
+}
+
+int emptyWindow()
+{
+    PlatWindowConfig config;
+    config.width = 1024;
+    config.height = 768;
+    std::string error;
+    WindowSystem& ws = windowSystem();
+    if (!ws.open(config, error)) {
+        std::fprintf(stderr, "bench_program: %s\n", error.c_str());
+        return 1;
+    }
+    ws.swap();
+    ws.close();
+    return 0;
+}
+
+int startup()
+{
+    startGame();
+    SysFramePacer pacer;
+    runFirstFrame(pacer);
+    // The first frame of the offline screen is on the screen: the measured process ends here.
+    std::fflush(stdout);
+    _exit(0);
+}
+
+int frames(double seconds)
+{
+    startGame();
+    SysFramePacer pacer;
+    runFirstFrame(pacer);
+    measureFrames(pacer, seconds, "frames.offline");
+    if (!play(pacer)) {
+        std::fprintf(stderr, "bench_program: \"Play\" did not bring the world into view\n");
+        _exit(1);
+    }
+    measureFrames(pacer, seconds, "frames.world");
+    _exit(0);
+}
+
+int soak(int cells)
+{
+    startGame();
+    SysFramePacer pacer;
+    runFirstFrame(pacer);
+    if (!play(pacer)) {
+        std::fprintf(stderr, "bench_program: \"Play\" did not bring the world into view\n");
+        _exit(1);
+    }
+    FLOAT64VECTOR start{};
+    trnGetWorldOrigin(&start);
+    const double cell = double(trnGridStep()) * 32.0;
+    // The camera stands where the offline game puts the viewer; it moves a quarter cell a frame.
+    const int steps = cells * 4;
+    auto travel = [&](int from, int to) {
+        const int dir = to > from ? 1 : -1;
+        for (int i = from; i != to + dir; i += dir) {
+            rnSetSpawnView(start.x + double(i) * cell / 4.0, start.y, 1.5707964f, 0.1f, 25.0f);
+            for (int f = 0; f < 2; ++f)
+                sysmainLoopStep(pacer);
+        }
+        // Let the cell window settle before reading the memory.
+        for (int f = 0; f < 120; ++f)
+            sysmainLoopStep(pacer);
+    };
+    for (int f = 0; f < 120; ++f)
+        sysmainLoopStep(pacer);
+    const double atStart = residentMiB();
+    travel(0, steps);
+    const double atFarEnd = residentMiB();
+    travel(steps, 0);
+    const double back = residentMiB();
+    figure("soak.rss.start", atStart, "MiB");
+    figure("soak.rss.far", atFarEnd, "MiB");
+    figure("soak.rss.back", back, "MiB");
+    figure("soak.growth", (back - atStart) / atStart * 100.0, "%");
+    _exit(0);
+}
+
+// The demo's XML tables: the program's loaders against a bare libxml2 tree parse of the files
+// they read.
+int loads(int rounds)
+{
+    startGame();
+    const std::string data = std::string(getenv("QX3_DATA_DIR")) + "/Data/";
+    const char* const vehicleFiles[] = {"vehicles/vehicles.xml", "vehicles/person/soldier/soldier.xml",
+                                        "vehicles/ground/gun/gun.xml", "vehicles/ground/tank/tank.xml",
+                                        "vehicles/ground/tank/tank.mass.xml", "vehicles/ground/truck/truck.xml",
+                                        "vehicles/air/fighter/fighter.xml"};
+    const char* const screens[] = {"missionresults", "loading", "splash", "offline", "chat",
+                                   "persona", "spawn", "hud", "ingamemap", "settings"};
+    std::vector<std::string> files(std::begin(vehicleFiles), std::end(vehicleFiles));
+    files.push_back("materials.xml");
+    for (const char* s : screens)
+        files.push_back(std::string("ui/xml/") + s + ".uixml");
+
+    const double t0 = now();
+    for (int r = 0; r < rounds; ++r) {
+        vehLoadTypes();
+        obLoadMaterials();
+        for (const char* s : screens)
+            delete uiLoadScreen(s, false, false);
+    }
+    const double program = (now() - t0) / rounds;
+
+    const double t1 = now();
+    for (int r = 0; r < rounds; ++r) {
+        for (const std::string& f : files) {
+            xmlDocPtr doc = xmlReadFile((data + f).c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                                                         XML_PARSE_NOWARNING);
+            if (doc)
+                xmlFreeDoc(doc);
+        }
+    }
+    const double bare = (now() - t1) / rounds;
+    figure("loads.program", program * 1000.0, "ms");
+    figure("loads.libxml2", bare * 1000.0, "ms");
+    figure("loads.ratio", bare > 0 ? program / bare : 0.0, "x");
+    _exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const char* arg = argc > 2 ? argv[2] : nullptr;
+    try {
+        if (mode == "empty-window")
+            return emptyWindow();
+        if (mode == "startup")
+            return startup();
+        if (mode == "frames")
+            return frames(arg ? std::atof(arg) : 10.0);
+        if (mode == "soak")
+            return soak(arg ? std::atoi(arg) : 30);
+        if (mode == "loads")
+            return loads(arg ? std::atoi(arg) : 20);
+    } catch (const char* text) {
+        std::fprintf(stderr, "bench_program: %s\n", text);
+        return 1;
+    }
+    std::fprintf(stderr, "usage: bench_program empty-window|startup|frames [s]|soak [cells]|loads [n]\n");
+    return 2;
+}

@@ -1,0 +1,259 @@
+// The demo vehicles' 3-D models: the tank, the lorry, the towed gun, the fighter and the launch,
+// one file per country's shape. Each is a box model carrying the named parts that the vehicle
+// model set-up, the hit code, the animation and the views look up:
+//   "extern" holding "lod1" (the drawn body) and "lodhulk" (the wreck);
+//   "hitmap" holding one box per damage zone, named as the zone, and "hitbox";
+//   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
+//   a "wstrut<n>" joint per gear number over its wheel ("wheel<n>");
+//   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain, and "gview2";
+//   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint;
+//   the fighter also "gearup"/"geardn", "flapup"/"flapdn", "enginefast1"/"engineslow1" and
+//   "propa1"/"propa1_vd".
+// Joints are named by their description line ("<control><instance>", then the travel "0,0,1"),
+// as the tree set-up reads them. Model z points down; the vehicle's origin is on the ground under its centre.
+#include "modelgen/vehiclemodels.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace modelgen {
+
+namespace {
+
+struct Box {
+  double c[3];  // centre, model frame (z down)
+  double h[3];  // half sizes
+};
+
+struct Node {
+  enum Kind { GROUP, OBJECT, DOF } kind = GROUP;
+  std::string name;
+  std::string comment;   // a joint's control and instance
+  double origin[3] = {0, 0, 0};
+  std::vector<Box> boxes;  // an object's geometry
+  std::vector<Node> children;
+};
+
+Node group(const std::string& name, std::vector<Node> children = {})
+{
+  Node n;
+  n.name = name;
+  n.children = std::move(children);
+  return n;
+}
+
+Node object(const std::string& name, std::vector<Box> boxes)
+{
+  Node n;
+  n.kind = Node::OBJECT;
+  n.name = name;
+  n.boxes = std::move(boxes);
+  return n;
+}
+
+Node joint(const std::string& control, const double at[3], std::vector<Node> children = {})
+{
+  Node n;
+  n.kind = Node::DOF;
+  n.name = control.substr(0, 7);
+  n.comment = control + "\n0,0,1";  // the joint's control, then its travel: 0 (neutral 0) to 1
+  for (int k = 0; k < 3; k++) n.origin[k] = at[k];
+  n.children = std::move(children);
+  return n;
+}
+
+Box box(double x, double y, double z, double hx, double hy, double hz)
+{
+  return Box{{x, y, -z}, {hx, hy, hz}};  // z given up, stored down
+}
+
+// The six faces of a box, clockwise from outside, as vertices with outward normals.
+void boxVertices(const Box& b, std::vector<FltVertex>& out)
+{
+  static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  static const float normals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+  for (int f = 0; f < 6; f++)
+    for (int k = 0; k < 4; k++) {
+      const int corner = faces[f][k];
+      FltVertex v;
+      v.x = b.c[0] + ((corner & 1) ? b.h[0] : -b.h[0]);
+      v.y = b.c[1] + ((corner & 2) ? b.h[1] : -b.h[1]);
+      v.z = b.c[2] + ((corner & 4) ? b.h[2] : -b.h[2]);
+      v.nx = normals[f][0];
+      v.ny = normals[f][1];
+      v.nz = normals[f][2];
+      v.opcode = 69;
+      out.push_back(v);
+    }
+}
+
+void collect(const Node& n, std::vector<FltVertex>& vertices)
+{
+  for (const Box& b : n.boxes) boxVertices(b, vertices);
+  for (const Node& c : n.children) collect(c, vertices);
+}
+
+void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& next)
+{
+  if (n.kind == Node::GROUP) {
+    w.Group(n.name.substr(0, 7));
+    if (n.name.size() > 7) w.LongId(n.name);
+  } else if (n.kind == Node::OBJECT) {
+    w.Object(n.name.substr(0, 7));
+    if (n.name.size() > 7) w.LongId(n.name);
+  } else {
+    const double x[3] = {n.origin[0] + 1, n.origin[1], n.origin[2]};
+    const double xy[3] = {n.origin[0], n.origin[1] + 1, n.origin[2]};
+    double axes[9][4] = {};
+    for (auto& a : axes) a[0] = a[1] = a[2] = a[3] = 0;
+    w.Dof(n.name, n.origin, x, xy, axes);
+    w.Comment(n.comment);
+  }
+  // Every node closes its own level, so that a joint never takes the nodes after it as children.
+  w.Push();
+  FltFace face;
+  face.material = 0;
+  face.primaryColour = 127;
+  for (size_t b = 0; b < n.boxes.size(); b++)
+    for (int f = 0; f < 6; f++) {
+      w.Polygon(face, {at[next], at[next + 1], at[next + 2], at[next + 3]});
+      next += 4;
+    }
+  for (const Node& c : n.children) emit(w, c, at, next);
+  w.Pop();
+}
+
+FltWriter write(const std::string& shape, const Node& root, std::array<float, 3> colour)
+{
+  FltWriter w;
+  w.Header(1570);
+  w.ColourPalette({0xFFFFFF});
+  w.Material(0, shape.substr(0, 7), colour.data());
+  std::vector<FltVertex> vertices;
+  collect(root, vertices);
+  std::vector<int32_t> at = w.VertexPalette(vertices);
+  w.Group(shape.substr(0, 7));
+  w.LongId(shape);
+  w.Push();
+  size_t next = 0;
+  for (const Node& c : root.children) emit(w, c, at, next);
+  w.Pop();
+  return w;
+}
+
+struct Gear {
+  int number;
+  double x, y;  // ground point
+  double radius;
+};
+
+struct Shape {
+  Box body;
+  std::vector<std::string> zones;
+  std::vector<Gear> gear;
+  bool turret;
+  bool fighter;
+  double eye;  // eye height of the crew positions
+};
+
+// The reader gives a group its long name only while no object has been read yet: the parts with
+// long names come first ("linecollider", "turret_gun"), or are objects ("enginefast1").
+Node build(const Shape& s)
+{
+  Node root;
+  // Ground contact of each gear.
+  Node collider = group("linecollider");
+  for (const Gear& g : s.gear) {
+    const double at[3] = {g.x, g.y, 0};
+    collider.children.push_back(joint("wcontact" + std::to_string(g.number), at));
+  }
+  root.children.push_back(collider);
+  if (s.turret) {
+    const double ring[3] = {0, 0.5, s.body.c[2] - s.body.h[2]};  // on top of the body
+    const double muzzle[3] = {0, 3.5, ring[2]};
+    root.children.push_back(group("turret_gun", {joint("connect1", ring,
+                                                       {object("gun", {box(0, 2, -ring[2], 0.08, 1.5, 0.08)}),
+                                                        joint("firepoint1", muzzle)})}));
+  }
+  // The drawn body and the wreck.
+  root.children.push_back(group("extern", {group("lod1", {object("body", {s.body})}),
+                                           group("lodhulk", {object("hulk", {s.body})})}));
+  // The hit map: a box per damage zone, stacked through the body.
+  Node hitmap = group("hitmap");
+  const double n = double(s.zones.size());
+  for (size_t i = 0; i < s.zones.size(); i++) {
+    const double len = 2 * s.body.h[1] / n;
+    const double y = -s.body.h[1] + len * (double(i) + 0.5) + s.body.c[1];
+    hitmap.children.push_back(object(s.zones[i], {box(s.body.c[0], y, -s.body.c[2], s.body.h[0], len / 2, s.body.h[2])}));
+  }
+  root.children.push_back(hitmap);
+  root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
+  // The strut over each wheel.
+  for (const Gear& g : s.gear) {
+    const double hub[3] = {g.x, g.y, -g.radius};
+    root.children.push_back(joint("wstrut" + std::to_string(g.number), hub,
+                                  {object("wheel" + std::to_string(g.number),
+                                          {box(g.x, g.y, g.radius, 0.15, g.radius, g.radius)})}));
+  }
+  // The cockpit: two crew positions, each a body, head and eye joint chain.
+  Node cockpit = group("vcpit");
+  for (int p = 1; p <= 2; p++) {
+    const double seat[3] = {p == 1 ? -0.4 : 0.4, 0.5, -s.eye};
+    cockpit.children.push_back(group("posit" + std::to_string(p),
+                                     {joint("body1", seat, {joint("head1", seat, {joint("eye1", seat)})})}));
+  }
+  root.children.push_back(cockpit);
+  root.children.push_back(group("gview2"));
+  if (s.fighter) {
+    for (const char* name : {"gearup", "geardn", "flapup", "flapdn"})
+      root.children.push_back(group(name, {object(std::string(name) + "_p", {box(0, 0, 1, 0.1, 0.1, 0.1)})}));
+    for (const char* name : {"enginefast1", "engineslow1"})
+      root.children.push_back(object(name, {box(0, 3.4, 1.2, 0.3, 0.1, 0.3)}));
+    root.children.push_back(object("propa1", {box(0, 3.5, 1.2, 1.4, 0.05, 1.4)}));
+    root.children.push_back(object("propa1_vd", {box(0, 3.5, 1.2, 1.4, 0.05, 1.4)}));
+  }
+  return root;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, FltWriter>> vehicleModels()
+{
+  std::vector<std::pair<std::string, FltWriter>> out;
+  // Each in its type's folder: "vehicles/<kind>/<type>/<shape>.flt".
+  auto both = [&](const char* folder, const char* a, const char* b, const Shape& s, std::array<float, 3> colour) {
+    const Node root = build(s);
+    out.emplace_back(std::string("vehicles/") + folder + "/" + a + ".flt", write(a, root, colour));
+    out.emplace_back(std::string("vehicles/") + folder + "/" + b + ".flt", write(b, root, colour));
+  };
+  std::vector<Gear> tank;
+  for (int side = 0; side < 2; side++) {
+    const double x = side ? 1.3 : -1.3;
+    tank.push_back({1 + side, x, 2.6, 0.35});
+    for (int k = 0; k < 5; k++) tank.push_back({3 + side * 5 + k, x, 1.6 - k, 0.35});
+  }
+  both("ground/tank", "warden", "panzerwagen",
+       {box(0, 0, 1.2, 1.5, 3.2, 0.8), {"hull", "turret", "engine", "lefttread", "righttread"}, tank, true, false, 2.0},
+       {0.35f, 0.4f, 0.3f});
+  both("ground/truck", "lorry", "lastwagen",
+       {box(0, 0, 1.3, 1.1, 2.8, 0.9), {"chassis", "engine", "frontleftwheel"},
+        {{1, -0.9, 1.8, 0.45}, {2, 0.9, 1.8, 0.45}, {3, -0.9, -1.6, 0.45}, {4, 0.9, -1.6, 0.45}}, false, false, 1.8},
+       {0.4f, 0.38f, 0.3f});
+  both("ground/gun", "fieldgun", "feldkanone",
+       {box(0, 0, 0.8, 0.9, 1.6, 0.5), {"shield", "barrel", "carriage"}, {{1, -0.8, 0, 0.5}, {2, 0.8, 0, 0.5}}, true,
+        false, 1.2},
+       {0.3f, 0.33f, 0.28f});
+  both("air/fighter", "kestrel", "falke",
+       {box(0, -0.8, 1.8, 0.6, 4.2, 0.6), {"fuselage", "engine", "lwing", "rwing", "prop"},
+        {{1, -1.5, 1, 0.3}, {2, 1.5, 1, 0.3}, {3, 0, -5, 0.15}}, false, true, 2.4},
+       {0.5f, 0.52f, 0.48f});
+  both("sea/boat", "launch", "hafenboot",
+       {box(0, 0, 0.9, 1.3, 4.0, 0.7), {"hull", "engine", "bowfloat", "sternfloat"},
+        {{1, -1.1, 3, 0.5}, {2, 1.1, 3, 0.5}, {3, -1.1, -3, 0.5}, {4, 1.1, -3, 0.5}}, false, false, 1.9},
+       {0.55f, 0.5f, 0.42f});
+  return out;
+}
+
+}  // namespace modelgen

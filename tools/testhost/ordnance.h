@@ -1,0 +1,36 @@
+// What the test host does with fired ordnance: it relays every server-tracked object a client sends
+// (chat 244) to the other chat connections, and injects ordnance objects of its own, each a given
+// time after a client's chat login, as if another player had fired them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qx3test {
+class GameHost;
+}
+
+namespace ordnance {
+
+// One injected round: ammunition index, world position (metres), velocity (m/s), and the delay
+// after the chat login at which it is sent (ms).
+struct Injection {
+  uint16_t ammo = 0;
+  double position[3] = {0, 0, 0};
+  float velocity[3] = {0, 0, 0};
+  int delayMs = 20000;
+};
+
+// "ammo,x,y,z,vx,vy,vz[,delayMs]"; false (and a message on stderr) for any other text.
+bool parse(const std::string& text, Injection* out);
+
+// Registers the relay of chat 244 on a started host; false when the registration failed.
+bool installRelay(qx3test::GameHost& host);
+
+// Notes a chat login (the injections start counting from it) and sends every injection whose time
+// has come to the connections logged in so long ago; call once per pump round.
+void noteChatLogin(int endpoint);
+void sendDue(qx3test::GameHost& host, const std::vector<Injection>& injections);
+
+}  // namespace ordnance

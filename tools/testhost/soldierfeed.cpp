@@ -1,0 +1,162 @@
+// The test host's second soldier (see soldierfeed.h).
+#include "soldierfeed.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "client/comm.h"
+#include "client/poscodec.h"
+#include "support/gamehost.h"
+#include "support/posfixture.h"
+
+namespace soldierfeed {
+
+namespace {
+
+constexpr double kCentre[2] = {168020.0, 3015030.0};  // metres: a little off the demo start
+constexpr int64_t kCycleMs = 40000;                    // the script repeats every 40 s
+constexpr int64_t kUpdateMs = 200;
+
+// The word's fields, packed from the top as the client's soldier packs them: slot 4 bits, pose 3,
+// move type 4, point 5, the two lean bits, death 3, emote 4, then four single bits.
+uint32_t pack(int slot, int pose, int move, int point, int death, int emote)
+{
+  uint32_t w = uint32_t(slot);
+  w = (w << 3) | uint32_t(pose);
+  w = (w << 4) | uint32_t(move);
+  w = (w << 5) | uint32_t(point);
+  w = (w << 2);
+  w = (w << 3) | uint32_t(death);
+  w = (w << 4) | uint32_t(emote);
+  return w << 4;
+}
+
+int64_t nowMs()
+{
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t start = -1;
+int64_t lastSent = -1;
+bool named = false;
+uint32_t lastOwnWord = 0xffffffffu;
+
+}  // namespace
+
+uint32_t wordAt(int64_t ms)
+{
+  const int64_t t = ms % kCycleMs;
+  if (t < 10000) return pack(0, 0, 5, 1, 0, 0);   // walking, rifle up
+  if (t < 15000) return pack(0, 1, 2, 1, 0, 0);   // crouched, moving
+  if (t < 25000) return pack(0, 0, 1, 1, 0, 0);   // standing, aiming (he fires)
+  if (t < 30000) return pack(0, 0, 0, 3, 0, 3);   // a voice command: halt
+  return pack(0, 0, 0, 3, 2, 0);                  // dead (death animation 1)
+}
+
+void positionAt(int64_t ms, double out[3])
+{
+  const int64_t t = ms % kCycleMs;
+  const double walked = double(std::min<int64_t>(t, 15000)) / 1000.0;  // he stops after 15 s
+  const double angle = walked * 1.2 / 20.0;                           // 1.2 m/s round a 20 m circle
+  out[0] = kCentre[0] + 20.0 * std::cos(angle);
+  out[1] = kCentre[1] + 20.0 * std::sin(angle);
+  out[2] = 0.0;
+}
+
+std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity)
+{
+  VEHICLE_UPDATE_HEADER u;
+  std::memset(&u, 0, sizeof u);
+  u.handle = handle;
+  u.timeStamp = u.timeStampCopy = uint16_t(ms / 10);
+  u.flags = VUPD_MOTION | VUPD_WEAPONS_LOW | VUPD_WEAPONS_HIGH;
+  if (identity) {
+    u.flags |= VUPD_IDENTITY;
+    // The demo's British rifleman: country 1, infantry, class 5, type 1.
+    u.spec.wCountry = 1;
+    u.spec.wCategory = 4;
+    u.spec.wClass = 5;
+    u.spec.wType = 1;
+    u.country = 1;
+    u.side = 1;
+    u.rank = 7;
+    std::snprintf(u.name, sizeof u.name, "Baker");
+  }
+  double p[3];
+  positionAt(ms, p);
+  const int32_t cm[3] = {int32_t(p[0] * 100), int32_t(p[1] * 100), int32_t((p[2] + 2000) * 100)};
+  std::memcpy(u.absolute, cm, sizeof cm);
+  std::memcpy(u.relative, cm, sizeof cm);
+  const uint32_t word = wordAt(ms);
+  u.weaponBitsLow = uint16_t(word & 0xffff);
+  u.weaponBitsHigh = uint16_t(word >> 16);
+  // While aiming he fires a round a second.
+  const int64_t t = ms % kCycleMs;
+  if (t >= 15000 && t < 25000 && t % 1000 < kUpdateMs) {
+    u.flags |= VUPD_EVENTS;
+    u.eventBits = 1;
+  }
+  qx3test::UpdateListWriter writer;
+  writer.entries.push_back(u);
+  std::vector<uint8_t> bytes(512);
+  const int bits = writer.write(bytes.data(), int(bytes.size()));
+  bytes.resize(bits > 0 ? size_t((bits + 7) / 8) : 0);
+  return bytes;
+}
+
+bool install(qx3test::GameHost& host)
+{
+  // A capture start (comm 61) is answered with a timed table contact (comm 62): ten seconds.
+  const bool capture = host.onReceive(COMM_SERVICE, 61, [](qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action) {
+    CommCaptureReport report;
+    if (report.packer(0, action) < 0) {
+      std::printf("[testhost] a capture message that does not unpack, on connection %d\n", endpoint);
+      std::fflush(stdout);
+      return;
+    }
+    if (report.flag) {
+      std::printf("[testhost] capture of object %u reported complete\n", unsigned(report.object.id));
+      std::fflush(stdout);
+      return;
+    }
+    static CLIENT_TABLE_CONTACT reply;
+    reply = CLIENT_TABLE_CONTACT();
+    reply.flag = 1;
+    reply.object = report.object;
+    reply.value = 7;
+    reply.value16 = 10;
+    reply.small1 = 1;
+    reply.small2 = 2;
+    std::printf("[testhost] capture of object %u started: table contact sent\n", unsigned(report.object.id));
+    std::fflush(stdout);
+    h.sendRecord(endpoint, COMM_SERVICE, 62, reply);
+  });
+  // The client's own state (comm 34): its soldier's word, logged when it changes.
+  const bool own = host.onReceive(COMM_SERVICE, 34, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT* action) {
+    VEHICLE_UPDATE_HEADER h;
+    std::memset(&h, 0, sizeof h);
+    if (vupdEncodeOwnState(0, action->buffer, action->position, &h) < 0) return;
+    const uint32_t word = uint32_t(h.weaponBitsLow) | (uint32_t(h.weaponBitsHigh) << 16);
+    if (word == lastOwnWord) return;
+    lastOwnWord = word;
+    std::printf("[testhost] own soldier word %08x on connection %d\n", word, endpoint);
+    std::fflush(stdout);
+  });
+  return capture && own;
+}
+
+void tick(qx3test::GameHost& host, int endpoint)
+{
+  const int64_t now = nowMs();
+  if (start < 0) start = now;
+  if (lastSent >= 0 && now - lastSent < kUpdateMs) return;
+  lastSent = now;
+  const int64_t ms = now - start;
+  host.sendBytes(endpoint, COMM_SERVICE, 35, updateAt(ms, 9001, !named || ms % 5000 < kUpdateMs));
+  named = true;
+}
+
+}  // namespace soldierfeed

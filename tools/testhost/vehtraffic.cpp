@@ -1,0 +1,138 @@
+// The test host's vehicle traffic: a second tank of the other side that first comes with its
+// identity and then moves on a line 60 m north of the player's vehicle, a killing hit on the
+// player's vehicle and a forced exit, each at a scripted time after the client's first own state.
+#include "vehtraffic.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "client/comm.h"
+#include "client/poscodec.h"
+#include "dorv/names.h"
+#include "support/gamehost.h"
+#include "support/posfixture.h"
+
+namespace vehtraffic {
+
+namespace {
+
+constexpr uint32_t kOtherId = 6001;
+constexpr int kSendGapMs = 116;
+
+struct State {
+  Script script;
+  bool seen = false;            // an own state arrived
+  int endpoint = -1;            // the connection it came on
+  uint32_t ownId = 0;
+  double own[3] = {0, 0, 0};    // the player's position when first seen, metres
+  int64_t firstMs = -1;         // host time of the first own state
+  int64_t lastSend = 0;
+  uint16_t stamp = 0;
+  int sent = 0;
+  bool hit = false, exited = false;
+} gState;
+
+// One update of the other tank: its identity in the first and every 40th record.
+VEHICLE_UPDATE_HEADER otherTank(int64_t t) {
+  VEHICLE_UPDATE_HEADER e;
+  std::memset(&e, 0, sizeof e);
+  e.handle = kOtherId;
+  e.flags = VUPD_MOTION | VUPD_WEAPONS_LOW | VUPD_EVENTS;
+  if (gState.sent % 40 == 0) {
+    e.flags |= VUPD_IDENTITY;
+    e.spec = WEAPON_SPEC{4, 2, 2, 1};  // the demo's German tank
+    e.country = 4;
+    std::snprintf(e.name, sizeof e.name, "%s", "Gegner");
+    e.rank = 5;
+  }
+  // To and fro along x at 5 m/s, 60 m north of where the player was first seen.
+  const double s = double(t) / 1000.0;
+  const double x = gState.own[0] + 40.0 * std::sin(s / 8.0);
+  const double vx = 5.0 * std::cos(s / 8.0);
+  const double y = gState.own[1] + 60.0;
+  e.absolute[0] = int32_t(x * 100.0);
+  e.absolute[1] = int32_t(y * 100.0);
+  e.absolute[2] = int32_t((2000.0 + gState.own[2]) * 100.0);
+  e.relative[0] = e.absolute[0];
+  e.relative[1] = e.absolute[1];
+  e.relative[2] = e.absolute[2];
+  e.fine[VUPD_VELOCITY][0] = vupdFineOf(VUPD_VELOCITY, vx);
+  e.coarse[VUPD_VELOCITY][0] = vupdCoarseOf(VUPD_VELOCITY, vx);
+  e.fine[VUPD_ATTITUDE][2] = vupdFineOf(VUPD_ATTITUDE, vx >= 0 ? 1.5707963 : -1.5707963);
+  e.coarse[VUPD_ATTITUDE][2] = vupdCoarseOf(VUPD_ATTITUDE, vx >= 0 ? 1.5707963 : -1.5707963);
+  e.timeStamp = e.timeStampCopy = ++gState.stamp;
+  return e;
+}
+
+void sendUpdate(qx3test::GameHost& host, int64_t t) {
+  qx3test::UpdateListWriter w;
+  w.mode = 0;
+  w.entries.push_back(otherTank(t));
+  std::vector<uint8_t> bytes(1586);
+  const int bits = w.write(bytes.data(), int(bytes.size()));
+  if (bits <= 0) return;
+  bytes.resize(size_t((bits + 7) / 8));
+  host.sendBytes(gState.endpoint, COMM_SERVICE, 35, bytes);
+  ++gState.sent;
+}
+
+}  // namespace
+
+bool install(qx3test::GameHost& host, const Script& script) {
+  gState = State{};
+  gState.script = script;
+  return host.onReceive(COMM_SERVICE, 34, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT* action) {
+    VEHICLE_UPDATE_HEADER h;
+    std::memset(&h, 0, sizeof h);
+    if (vupdEncodeOwnState(0, action->buffer, action->position, &h) < 0) return;
+    if (!gState.seen) {
+      gState.seen = true;
+      gState.endpoint = endpoint;
+      gState.ownId = h.handle;
+      gState.own[0] = h.relative[0] / 100.0;
+      gState.own[1] = h.relative[1] / 100.0;
+      gState.own[2] = uint32_t(h.relative[2]) / 100.0 - 2000.0;
+      std::printf("[testhost] own state of vehicle %u at %.1f %.1f %.1f\n", h.handle, gState.own[0], gState.own[1],
+                  gState.own[2]);
+      std::fflush(stdout);
+    }
+  });
+}
+
+void tick(qx3test::GameHost& host, int64_t nowMs) {
+  if (!gState.seen) return;
+  if (gState.firstMs < 0) gState.firstMs = nowMs;
+  const int64_t t = nowMs - gState.firstMs;
+  if (nowMs - gState.lastSend >= kSendGapMs) {
+    gState.lastSend = nowMs;
+    sendUpdate(host, t);
+  }
+  if (!gState.hit && gState.script.hitAfterMs > 0 && t >= gState.script.hitAfterMs) {
+    gState.hit = true;
+    VEHICLE_HIT hit;
+    hit.value = int32_t(t);
+    hit.value2 = kOtherId;
+    hit.value3 = gState.ownId;
+    hit.count = 3;
+    for (int i = 0; i < 3; ++i) {
+      hit.part[i] = uint8_t(0x80 | (i + 1));
+      hit.hits[i] = 3;
+      hit.amount[i] = 60000;  // about 3e12 joules: nothing survives it
+    }
+    host.sendRecord(gState.endpoint, COMM_SERVICE, 43, hit);
+    std::printf("[testhost] killing hit on vehicle %u\n", gState.ownId);
+    std::fflush(stdout);
+  }
+  if (!gState.exited && gState.script.exitAfterMs > 0 && t >= gState.script.exitAfterMs) {
+    gState.exited = true;
+    CommWorldExit exit;
+    exit.word2 = 1;
+    host.sendRecord(gState.endpoint, COMM_SERVICE, 53, exit);
+    std::printf("[testhost] forced exit of vehicle %u\n", gState.ownId);
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace vehtraffic
