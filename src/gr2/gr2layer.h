@@ -1,5 +1,5 @@
 // The animated-model layer over the animation kit: models, blended animations and their files.
-// Declared here for its callers; the layer itself is not built yet (weak stand-ins answer).
+// Declared here for its callers; gr2model.h holds the records and the rest of the layer.
 #pragma once
 
 #include <cstdint>
