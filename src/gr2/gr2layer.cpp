@@ -515,9 +515,16 @@ const char* gr2GetEventName(gr2Model* model, int index) {
   return model && index >= 0 && index < model->eventCount ? model->events[index].name : nullptr;
 }
 
+gr2::LocalPose* gr2SharedLocalPose() {
+  if (!sharedLocalPose) sharedLocalPose = gr2::NewLocalPose(GR2_MAX_BONES);
+  return sharedLocalPose;
+}
+
+void gr2UpdateBlendSlots(gr2Model*) {}
+
 void gr2BuildModelPose(gr2Model* model) {
   if (!model || !model->instance) return;
-  if (!sharedLocalPose) sharedLocalPose = gr2::NewLocalPose(GR2_MAX_BONES);
+  gr2SharedLocalPose();
   gr2::SetModelClock(model->instance, model->modelClock);
   gr2::SampleModelAnimations(model->instance, 0, model->boneCount, sharedLocalPose);
   gr2::BuildWorldPose(model->skeleton, 0, model->boneCount, sharedLocalPose, model->finalTransform, model->worldPose);

@@ -129,3 +129,25 @@ void gr2SetClockSource(uint32_t (*milliseconds)());
 // Models waiting in the free pool and controls waiting in the control pool.
 int gr2FreeModelCount();
 int gr2FreeControlCount();
+
+// ---- update, placing and bones ----------------------------------------------------------------
+void gr2GetModelTransform(gr2Model* model, float out[16]);
+void gr2GetModelPosition(gr2Model* model, float out[3]);
+void gr2SetModelTwist(gr2Model* model, double degrees, int axisFlag);
+void gr2SetModelBend(gr2Model* model, double degrees);
+void gr2SetModelHeading(gr2Model* model, double degrees);
+gr2Model* gr2GetSkeletonOwner(gr2Model* model);
+int gr2HasBone(gr2Model* model, const char* name);
+int gr2GetBoneMatrix(gr2Model* model, int bone, float out[16]);
+int gr2GetBonePosition(gr2Model* model, const char* name, float out[16]);
+float* gr2GetBoneTransform(gr2Model* model, const char* name);
+float* gr2GetBoneComposite(gr2Model* model, const char* name);
+// The first bone box of the model's meshes that the segment origin .. origin + direction meets:
+// 1 with the binding's index in its mesh and the point of entry, else 0.
+int gr2RayHitBones(gr2Model* model, const float origin[3], const float direction[3], int* boneOut, float pointOut[3]);
+// The inverse of a rotation-scale-translation matrix (row vectors); identity when singular.
+void gr2InvertAffine(const float* m, float out[16]);
+// The local pose every update samples into.
+gr2::LocalPose* gr2SharedLocalPose();
+// Retires the model's finished blend slots and gathers the events of the playing ones.
+void gr2UpdateBlendSlots(gr2Model* model);

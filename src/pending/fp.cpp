@@ -18,8 +18,6 @@ __attribute__((weak)) int mlGetMouseLook() { return 0; }
 
 // No animated-model layer: no animation loads or plays.
 #include "gr2/gr2layer.h"
-__attribute__((weak)) int gr2AttachModel(gr2Model* model, const char*, gr2Model*, const char*) { return 0; }
-__attribute__((weak)) void gr2ClearModelAttachment(gr2Model*) {}
 
 // No physics model probes, no third-person soldiers yet.
 #include "ml/ml.h"

@@ -6,11 +6,7 @@
 __attribute__((weak)) gr2BlendedAnimation* gr2LoadBlendedAnimation(const char*, int) { return nullptr; }
 __attribute__((weak)) void gr2FreeBlendedAnimation(gr2BlendedAnimation*) {}
 __attribute__((weak)) float gr2GetBlendDuration(const gr2BlendedAnimation*) { return 0.0f; }
-__attribute__((weak)) void gr2SetModelRotation(gr2Model*, const float*) {}
-__attribute__((weak)) void gr2SetModelPosition(gr2Model*, const float*) {}
-__attribute__((weak)) int gr2GetBoneWorldMatrix(gr2Model*, const char*, float*) { return 0; }
 __attribute__((weak)) int gr2AnimSetStateBits(OBJECT*, uint32_t) { return 0; }
 __attribute__((weak)) int gr2AnimGetPlayerDeath() { return 0; }
-__attribute__((weak)) void gr2UpdateModel(gr2Model*, int) {}
 __attribute__((weak)) void gr2CollectAnimationEvents(gr2Model*) {}
 __attribute__((weak)) int gr2DrawModel(gr2Model*) { return 1; }

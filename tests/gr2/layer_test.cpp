@@ -9,6 +9,7 @@
 #include "app/file.h"
 #include "gr2/curve.h"
 #include "gr2/grannyfile.h"
+#include "fp/fpdata.h"
 #include "gr2/gr2model.h"
 
 using namespace gr2;
@@ -263,6 +264,88 @@ TEST_F(LayerTest, ControlSamplesEasesAndReturnsToPool) {
 TEST_F(LayerTest, NullControlIsAFatalStop) {
   EXPECT_EXIT(gr2ReleaseControl(nullptr), ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(gr2ControlSetSpeed(nullptr, 1), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(LayerTest, HeadingTurnsAtTheSnapRateTheShortWay) {
+  gr2Model* m = gr2LoadModel("soldier", nullptr, nullptr, 1, 0);
+  ASSERT_NE(m, nullptr);
+  fpTPSParams.fireSnapUpTime = 0.5f;  // 90 degrees a second
+  fakeMs = 1000;
+  gr2UpdateModel(m, 1);
+  gr2SetModelHeading(m, 180);  // target 270 is -90 the short way
+  fakeMs = 1500;
+  gr2UpdateModel(m, 1);
+  EXPECT_DOUBLE_EQ(m->currentAngles[2], -45.0);
+  fakeMs = 2500;
+  gr2UpdateModel(m, 1);
+  EXPECT_DOUBLE_EQ(m->currentAngles[2], -90.0);
+  float t[16];
+  gr2GetModelTransform(m, t);
+  EXPECT_NEAR(t[1], -1.0f, 1e-5f);  // rotation about z by -90 degrees
+  // No turning time: the angle is reached at once.
+  fpTPSParams.fireSnapUpTime = 0;
+  gr2SetModelBend(m, 30);
+  gr2UpdateModel(m, 1);
+  EXPECT_DOUBLE_EQ(m->currentAngles[1], 30.0);
+  gr2ReleaseModel(m);
+  fakeMs = 0;
+}
+
+TEST_F(LayerTest, AttachmentFollowsTheParentBoneAndRefusesMissingBones) {
+  gr2Model* parent = gr2LoadModel("soldier", nullptr, nullptr, 1, 0);
+  gr2Model* child = gr2LoadModel("soldier", nullptr, nullptr, 1, 0);
+  ASSERT_TRUE(parent && child);
+  const float at[3] = {10, 20, 30};
+  gr2SetModelPosition(parent, at);
+  gr2SetModelPosition(child, at);  // ignored while attached
+  EXPECT_EQ(gr2AttachModel(child, "root", parent, "nosuchbone"), 0);
+  EXPECT_EQ(gr2AttachModel(child, "root", nullptr, "spine"), 0);
+  EXPECT_EQ(gr2AttachModel(nullptr, "root", parent, "spine"), 0);
+  EXPECT_EQ(child->parent, nullptr);
+  ASSERT_EQ(gr2AttachModel(child, "root", parent, "spine"), 1);
+  gr2UpdateModel(parent, 1);
+  gr2UpdateModel(child, 1);
+  float m[16];
+  ASSERT_EQ(gr2GetBonePosition(child, "root", m), 1);
+  EXPECT_FLOAT_EQ(m[12], 10);
+  EXPECT_FLOAT_EQ(m[13], 21);  // the parent's spine sits one unit up
+  EXPECT_FLOAT_EQ(m[14], 30);
+  EXPECT_EQ(gr2GetBonePosition(child, "nosuchbone", m), 0);
+  EXPECT_EQ(gr2GetBoneMatrix(child, 7, m), 0);
+  gr2ReleaseModel(child);
+  gr2ReleaseModel(parent);
+}
+
+TEST_F(LayerTest, RayHitsBoneBoxesAsASegment) {
+  gr2Model* m = gr2LoadModel("soldier", nullptr, nullptr, 1, 0);
+  ASSERT_NE(m, nullptr);
+  gr2UpdateModel(m, 1);
+  // The fixture's bone box of "root" is empty; give it a unit box round the origin.
+  auto* binding = const_cast<gr2::BoneBinding*>(&m->meshes[0].mesh->BoneBindings.Items[0]);
+  const gr2::BoneBinding saved = *binding;
+  for (int i = 0; i < 3; ++i) {
+    binding->OBBMin[i] = -1;
+    binding->OBBMax[i] = 1;
+  }
+  struct Case {
+    float origin[3], direction[3];
+    int hit;
+    float x;
+  } cases[] = {{{-5, 0, 0}, {10, 0, 0}, 1, -1},  // crosses the box
+               {{-5, 0, 0}, {2, 0, 0}, 0, 0},    // ends before it
+               {{5, 0, 0}, {10, 0, 0}, 0, 0},    // points away
+               {{-5, 3, 0}, {10, 0, 0}, 0, 0}};  // passes beside it
+  for (const Case& c : cases) {
+    int bone = -1;
+    float point[3] = {};
+    EXPECT_EQ(gr2RayHitBones(m, c.origin, c.direction, &bone, point), c.hit);
+    if (c.hit) {
+      EXPECT_EQ(bone, 0);
+      EXPECT_NEAR(point[0], c.x, 1e-4f);
+    }
+  }
+  *binding = saved;
+  gr2ReleaseModel(m);
 }
 
 TEST(KitGeometry, RayAgainstOrientedBox) {
