@@ -178,6 +178,7 @@ bool buildMesh(gr2Mesh& out, const gr2::Mesh* mesh, const gr2::Skeleton* target)
 
 }  // namespace
 
+int64_t gr2GameMilliseconds() { return int64_t(clockSource()); }
 float gr2GameSeconds() { return float(clockSource()) / 1000.0f; }
 void gr2SetClockSource(uint32_t (*milliseconds)()) { clockSource = milliseconds ? milliseconds : sysGetMilliseconds; }
 int gr2FreeModelCount() { return int(freeModels.size()); }
@@ -519,8 +520,6 @@ gr2::LocalPose* gr2SharedLocalPose() {
   if (!sharedLocalPose) sharedLocalPose = gr2::NewLocalPose(GR2_MAX_BONES);
   return sharedLocalPose;
 }
-
-void gr2UpdateBlendSlots(gr2Model*) {}
 
 void gr2BuildModelPose(gr2Model* model) {
   if (!model || !model->instance) return;

@@ -60,6 +60,25 @@ struct gr2EventEntry {
   char name[GR2_EVENT_NAME];
 };
 
+#define GR2_BLEND_ANIMS 5
+
+struct gr2BlendedAnimation {
+  int animationCount;
+  gr2Animation* animations[GR2_BLEND_ANIMS];
+  char name[256];
+};
+
+// One playing blend on a model: a control per animation of the blend and the slot's timing.
+struct gr2BlendSlot {
+  gr2Control controls[GR2_BLEND_ANIMS];
+  float easeOut;
+  float easeIn;
+  int64_t endTime;  // game milliseconds, 0 = open-ended
+  int active;
+  int held;
+  int loopCount;
+};
+
 typedef void (*gr2EventCallback)(void* user, gr2Model* model, int eventIndex);
 
 struct gr2Model {
@@ -82,7 +101,7 @@ struct gr2Model {
   int faceIndex;
   int patchTexture;
   gr2BlendedAnimation* playingBlends[GR2_MAX_BLENDS];
-  void* blendSlots[GR2_MAX_BLENDS];
+  gr2BlendSlot blendSlots[GR2_MAX_BLENDS];
   int eventCount;
   gr2EventEntry events[GR2_MAX_EVENTS];
   gr2EventCallback eventCallback;
@@ -151,3 +170,22 @@ void gr2InvertAffine(const float* m, float out[16]);
 gr2::LocalPose* gr2SharedLocalPose();
 // Retires the model's finished blend slots and gathers the events of the playing ones.
 void gr2UpdateBlendSlots(gr2Model* model);
+
+// ---- blended animations ----------------------------------------------------------------------
+int64_t gr2GameMilliseconds();
+int gr2PlayBlendedAnimation(gr2Model* model, gr2BlendedAnimation* blend, float easeIn, float easeOut, int restart);
+int gr2StartBlendedAnimation(gr2Model* model, gr2BlendedAnimation* blend, int restart);
+void gr2BlendSetEaseIn(gr2Model* model, gr2BlendedAnimation* blend, float seconds);
+void gr2BlendSetEaseOut(gr2Model* model, gr2BlendedAnimation* blend, float seconds);
+int gr2StopBlendedAnimations(gr2Model* model, float seconds);
+void gr2HoldBlendedAnimation(gr2Model* model, gr2BlendedAnimation* blend);
+void gr2BlendEndAfterLoops(gr2Model* model, gr2BlendedAnimation* blend);
+void gr2BlendSetLoopCount(gr2Model* model, gr2BlendedAnimation* blend, int count);
+void gr2BlendSetSecondaryLoopCount(gr2Model* model, gr2BlendedAnimation* blend, int count);
+void gr2BlendSetSpeed(gr2Model* model, gr2BlendedAnimation* blend, float speed);
+void gr2BlendSetWeight(gr2Model* model, gr2BlendedAnimation* blend, float weight);
+void gr2BlendSetLastFrame(gr2Model* model, gr2BlendedAnimation* blend);
+void gr2BlendEaseOut(gr2Model* model, gr2BlendedAnimation* blend, float seconds);
+int gr2IsBlendComplete(gr2Model* model, gr2BlendedAnimation* blend);
+float gr2GetBlendProgress(gr2Model* model, gr2BlendedAnimation* blend);
+void gr2BlendSetProgress(gr2Model* model, gr2BlendedAnimation* blend, float fraction);

@@ -3,9 +3,6 @@
 #include "gr2/gr2layer.h"
 
 // No animated-model layer: nothing loads.
-__attribute__((weak)) gr2BlendedAnimation* gr2LoadBlendedAnimation(const char*, int) { return nullptr; }
-__attribute__((weak)) void gr2FreeBlendedAnimation(gr2BlendedAnimation*) {}
-__attribute__((weak)) float gr2GetBlendDuration(const gr2BlendedAnimation*) { return 0.0f; }
 __attribute__((weak)) int gr2AnimSetStateBits(OBJECT*, uint32_t) { return 0; }
 __attribute__((weak)) int gr2AnimGetPlayerDeath() { return 0; }
 __attribute__((weak)) void gr2CollectAnimationEvents(gr2Model*) {}

@@ -110,6 +110,13 @@ class LayerTest : public ::testing::Test {
     std::ofstream many(dir + "/gr2Data/many.evt");
     for (int i = 0; i < 52; ++i) many << i << " 0.1 e" << i << "\n";
     std::filesystem::copy_file(dir + "/gr2Data/walk.gr2", dir + "/gr2Data/many.gr2");
+    std::filesystem::create_directories(dir + "/gr2Data/TPS/animations");
+    std::filesystem::copy_file(dir + "/gr2Data/walk.gr2", dir + "/gr2Data/TPS/animations/legs.gr2");
+    text("legs.txt", "# legs only\nanim legs.gr2 1\n0 0\n1 1\nend\nanim missing 1\nend\n");
+    text("comments.txt", "# nothing here\n\n");
+    text("badanim.txt", "anim\n");
+    text("baddata.txt", "anim legs 1\nzero one\nend\n");
+    text("unended.txt", "anim legs 1\n0 0\n");
     fileSetSourceMode(FILE_SOURCE_LOOSE);
     fileSetDataPrefix((dir + "/").c_str());
     gr2SetClockSource(fakeClock);
@@ -120,6 +127,7 @@ class LayerTest : public ::testing::Test {
     gr2SetClockSource(nullptr);
     std::filesystem::remove_all(dir);
   }
+  static void text(const char* name, const char* body) { std::ofstream(dir + "/gr2Data/" + name) << body; }
   static void write(const char* name, const LayerTree& t) {
     auto image = WriteFile(FileInfoType(), &t.Info, WriteOptions{});
     ASSERT_FALSE(image.empty());
@@ -346,6 +354,60 @@ TEST_F(LayerTest, RayHitsBoneBoxesAsASegment) {
   }
   *binding = saved;
   gr2ReleaseModel(m);
+}
+
+TEST_F(LayerTest, BlendFilesAreReadOrRefusedWithALogLine) {
+  gr2BlendedAnimation* b = gr2LoadBlendedAnimation("legs.blend", 2);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->animationCount, 1);  // the block whose file is missing leaves no entry
+  ASSERT_NE(b->animations[0], nullptr);
+  EXPECT_EQ(b->animations[0]->baseLoop, 1);
+  EXPECT_FLOAT_EQ(b->animations[0]->trackMask->Weights[0], 0.0f);  // masked out
+  EXPECT_FLOAT_EQ(b->animations[0]->trackMask->Weights[1], 1.0f);  // the default
+  EXPECT_FLOAT_EQ(gr2GetBlendDuration(b), 1.0f);
+  gr2FreeBlendedAnimation(b);
+  for (const char* bad : {"comments", "badanim", "baddata", "unended", "nosuchblend"})
+    EXPECT_EQ(gr2LoadBlendedAnimation(bad, 2), nullptr) << bad;
+}
+
+TEST_F(LayerTest, BlendSlotsPlayRestartStopAndExpire) {
+  gr2BlendedAnimation* b = gr2LoadBlendedAnimation("legs", 2);
+  gr2Model* m = gr2LoadModel("soldier", nullptr, nullptr, 1, 0);
+  ASSERT_TRUE(b && m);
+  fakeMs = 1000;
+  EXPECT_EQ(gr2PlayBlendedAnimation(m, b, 0.5f, 0.25f, 0), 1);
+  EXPECT_EQ(gr2PlayBlendedAnimation(m, b, 0.5f, 0.25f, 0), 1);  // a second copy
+  EXPECT_EQ(m->playingBlends[1], b);
+  EXPECT_EQ(gr2PlayBlendedAnimation(m, b, 0.5f, 0.25f, 1), 1);  // re-eases, no third copy
+  EXPECT_EQ(m->playingBlends[2], nullptr);
+  EXPECT_FLOAT_EQ(gr2GetBlendProgress(m, b), 0.0f);
+  fakeMs = 1250;
+  gr2UpdateModel(m, 1);
+  EXPECT_NEAR(gr2GetBlendProgress(m, b), 0.25f, 1e-4f);
+  // The second copy's eases went to the first slot (the first active one of that blend), so the
+  // second has no ease-out and goes at once, while the held first slot survives.
+  gr2HoldBlendedAnimation(m, b);
+  gr2StopBlendedAnimations(m, -1);
+  EXPECT_EQ(m->playingBlends[1], nullptr);
+  EXPECT_EQ(m->blendSlots[0].active, 1);
+  // Released from the hold, it fades over its own ease-out and expires.
+  m->blendSlots[0].held = 0;
+  gr2StopBlendedAnimations(m, -1);
+  EXPECT_EQ(m->blendSlots[0].active, 0);
+  EXPECT_EQ(m->blendSlots[0].endTime, 1500);
+  fakeMs = 1500;
+  gr2UpdateModel(m, 1);
+  EXPECT_EQ(m->playingBlends[0], b);
+  fakeMs = 1501;
+  gr2UpdateModel(m, 1);
+  EXPECT_EQ(m->playingBlends[0], nullptr);
+  EXPECT_TRUE(m->instance->Controls.empty());
+  // Every slot taken: the next is refused.
+  for (int i = 0; i < GR2_MAX_BLENDS; ++i) ASSERT_EQ(gr2PlayBlendedAnimation(m, b, 0, 0, 0), 1);
+  EXPECT_EQ(gr2PlayBlendedAnimation(m, b, 0, 0, 0), 0);
+  gr2ReleaseModel(m);
+  gr2FreeBlendedAnimation(b);
+  fakeMs = 0;
 }
 
 TEST(KitGeometry, RayAgainstOrientedBox) {
