@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -418,6 +419,29 @@ TEST(KitGeometry, RayAgainstOrientedBox) {
   EXPECT_TRUE(RayHitsOrientedBox(m, lo, hi, origin, along, &t));
   EXPECT_NEAR(t, 0.4f, 1e-5f);
   EXPECT_FALSE(RayHitsOrientedBox(m, lo, hi, origin, away, &t));
+}
+
+}  // namespace
+
+namespace {
+
+// The third-person tables load from the demo data through the module start: what the data lacks
+// is logged and left empty, never a stop.
+TEST(LayerDemo, SoldierTablesLoadFromTheDemoData) {
+  const char* src = std::getenv("QX3_SOURCE_DIR");
+  const std::string data =
+      (std::filesystem::path(src ? src : ".") / "data/demo/Data/").lexically_normal().string();
+  const std::string oldPrefix = fileGetDataPrefix();
+  const int oldMode = fileGetSourceMode();
+  fileSetSourceMode(FILE_SOURCE_LOOSE);
+  fileSetDataPrefix(data.c_str());
+  EXPECT_EQ(gr2AnimInit(), 1);
+  EXPECT_EQ(gr2AnimInit(), 1);  // already running
+  gr2AnimShutdown();
+  EXPECT_EQ(gr2AnimInit(), 1);  // and again after the end
+  gr2AnimShutdown();
+  fileSetDataPrefix(oldPrefix.c_str());
+  fileSetSourceMode(oldMode);
 }
 
 }  // namespace
