@@ -1,5 +1,5 @@
 // The animated-model layer over the animation kit: models, blended animations and their files.
-// Declared here for its callers; the layer itself is not built yet (weak stand-ins answer).
+// Declared here for its callers; gr2model.h holds the records and the rest of the layer.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +58,13 @@ void gr2SetModelRotation(gr2Model* model, const float matrix[16]);
 void gr2SetModelPosition(gr2Model* model, const float position[3]);
 // The world matrix of a bone of the model (row-major 4x4); 0 when the model has no such bone.
 int gr2GetBoneWorldMatrix(gr2Model* model, const char* bone, float out[16]);
+
+// ---- the third-person soldier module ---------------------------------------------------------------
+
+// Starts the module once (the soldier tables and the layer); 1. A second call does nothing.
+int gr2AnimInit();
+// Ends it: frees the tables and stops the layer; gr2AnimInit works again afterwards.
+void gr2AnimShutdown();
 
 // ---- used by the soldier queries ------------------------------------------------------------------
 struct OBJECT;

@@ -18,16 +18,6 @@ __attribute__((weak)) int mlGetMouseLook() { return 0; }
 
 // No animated-model layer: no animation loads or plays.
 #include "gr2/gr2layer.h"
-__attribute__((weak)) gr2Animation* gr2LoadAnimation(const char*, int) { return nullptr; }
-__attribute__((weak)) gr2Control* gr2PlayAnimation(gr2Model*, gr2Animation*) { return nullptr; }
-__attribute__((weak)) void gr2ReleaseControl(gr2Control*) {}
-__attribute__((weak)) void gr2ControlSetLoopCount(gr2Control*, int) {}
-__attribute__((weak)) void gr2ControlSetEaseInDuration(gr2Control*, float) {}
-__attribute__((weak)) void gr2ControlSetEaseOutDuration(gr2Control*, float) {}
-__attribute__((weak)) void gr2ControlSetSpeed(gr2Control*, float) {}
-__attribute__((weak)) int gr2AttachModel(gr2Model* model, const char*, gr2Model*, const char*) { return 0; }
-__attribute__((weak)) void gr2ClearModelAttachment(gr2Model*) {}
-__attribute__((weak)) void gr2SetMeshVisible(gr2Model*, const char*, int) {}
 
 // No physics model probes, no third-person soldiers yet.
 #include "ml/ml.h"

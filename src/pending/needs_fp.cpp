@@ -3,24 +3,7 @@
 #include "gr2/gr2layer.h"
 
 // No animated-model layer: nothing loads.
-__attribute__((weak)) gr2Model* gr2LoadModel(const char*, gr2Model*, int* boneCount, int, int) {
-  if (boneCount) *boneCount = 0;
-  return nullptr;
-}
-__attribute__((weak)) void gr2ReleaseModel(gr2Model*) {}
-__attribute__((weak)) int* gr2GetModelTextures(gr2Model*, int* count) {
-  if (count) *count = 0;
-  return nullptr;
-}
-__attribute__((weak)) gr2BlendedAnimation* gr2LoadBlendedAnimation(const char*, int) { return nullptr; }
-__attribute__((weak)) void gr2FreeBlendedAnimation(gr2BlendedAnimation*) {}
-__attribute__((weak)) float gr2GetBlendDuration(const gr2BlendedAnimation*) { return 0.0f; }
-__attribute__((weak)) void gr2SetModelRotation(gr2Model*, const float*) {}
-__attribute__((weak)) void gr2SetModelPosition(gr2Model*, const float*) {}
-__attribute__((weak)) int gr2GetBoneWorldMatrix(gr2Model*, const char*, float*) { return 0; }
 __attribute__((weak)) int gr2AnimSetStateBits(OBJECT*, uint32_t) { return 0; }
-__attribute__((weak)) int gr2ControlIsFinished(const gr2Control*) { return 1; }
 __attribute__((weak)) int gr2AnimGetPlayerDeath() { return 0; }
-__attribute__((weak)) void gr2UpdateModel(gr2Model*, int) {}
 __attribute__((weak)) void gr2CollectAnimationEvents(gr2Model*) {}
 __attribute__((weak)) int gr2DrawModel(gr2Model*) { return 1; }

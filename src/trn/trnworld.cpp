@@ -11,6 +11,7 @@
 #include "app/cfg.h"
 #include "app/options.h"
 #include "app/worldlist.h"
+#include "gr2/gr2layer.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
@@ -324,6 +325,7 @@ int worldLoad(const char* file)
     return 0;
   }
   rnlogoSetStatus("loading.infantry");
+  if (!gr2AnimInit()) return 0;
   rnlogoSetStatus("loading.objects");
   return trnInit(gWorldTerrain, gWorldOrigin[0], gWorldOrigin[1]);
 }
