@@ -35,6 +35,47 @@ int fxAddSprite(const FLOAT64VECTOR* position, const float* velocity, float drag
                 float a2, float a3, float s0, float s1, float s2, float s3, int t0, int t1, int t2,
                 int t3, int cell, const float* rotation, uint32_t flags, OBJECT* object);
 
+// ---- bullet holes and scorch marks on struck objects --------------------------------------------
+// One small-arms hit as ballistics describes it to the bullet holes.
+struct FXBULLETHIT {
+  float hitEnergy;        // 0.5 weight speed^2; carried
+  float size;             // half-size of the hole, metres
+  OBJECT* object;         // the node that was hit
+  uint32_t hitWord;       // carried
+  int32_t penetrated;     // 1 when the round went through
+  int32_t face;           // hit face of the node
+  float direction[3];     // unit flight direction
+  int32_t isTracer;       // carried
+  int32_t kind;           // ammunition kind; 8 is a knife
+  FLOAT64VECTOR position; // world position of the hit
+  double velocity[3];     // carried
+  vehVehicle* vehicle;    // the vehicle whose model was hit, or null
+};
+// Presses a hole (or a water splash, or a knife's sound only); 1 handled, 0 no record or no decal.
+int fxBulletStart(const FXBULLETHIT* hit);
+// The busy holes (tests and diagnostics).
+int fxBulletCount();
+// "genericbullethit" against the flight direction; 1.
+int fxBulletHitEffect(const FLOAT64VECTOR* position, double vx, double vy, double vz);
+// The ground surface's impact sound of a texture: 0 started, 1 no sound, 2 no free source.
+int fxBulletSurfaceSound(const FLOAT64VECTOR* position, const char* texture);
+// A surface row's impact sound scaled by energy; 0 for an unknown row, else 1.
+int fxSurfaceImpactSound(const FLOAT64VECTOR* position, float energy, const char* surface);
+// Scorch marks, numbered 1..128; setters ignore other numbers. Alloc, the setters, then Start.
+int fxScorchAlloc();
+void fxScorchSetEnergySize(int mark, float value);
+void fxScorchSetSize(int mark, float value);
+void fxScorchSetDirection(int mark, float x, float y, float z);
+void fxScorchSetPosition(int mark, double x, double y, double z);
+void fxScorchAttachObject(int mark, OBJECT* object);
+void fxScorchSetVehicle(int mark, vehVehicle* vehicle);
+void fxScorchSetHitVehicle(int mark, vehVehicle* vehicle);
+void fxScorchSetStartTime(int mark, float ms);
+// Places the mark, or frees it when it cannot be placed.
+void fxScorchStart(int mark);
+// 1 while the mark is placed.
+int fxScorchIsActive(int mark);
+
 // ---- helpers shared by the effect families ---------------------------------------------------
 // (x - origin x, y - origin y, origin z - z) as floats.
 void fxWorldToRender(piVECTOR* out, const FLOAT64VECTOR* world);
