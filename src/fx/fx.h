@@ -76,6 +76,34 @@ void fxScorchStart(int mark);
 // 1 while the mark is placed.
 int fxScorchIsActive(int mark);
 
+// ---- particle streams: trails and jets (ids 1..512) ----------------------------------------------
+// How a stream's sprites look and live: drag, alpha and size keys, key-time offsets from each
+// sprite's birth (ms), atlas cell, spin range (rad/s), spread factor (1 +- spread on times and
+// spacing or speed) and sprite flags.
+struct FXSTREAMLOOK {
+  float drag;
+  float alpha[4];
+  float size[4];
+  int32_t t1, t2, t3;
+  int32_t cell;
+  float spin;
+  float spread;
+  uint32_t flags;
+};
+// A trail behind an object's attachment point (offset in its frame): a sprite every spacing metres
+// (jitter metres apart), a puff per idle interval while it rests; 1 and the id, or 0.
+int fxStreamTrailOnObject(int* id, OBJECT* object, const float offset[3], const FXSTREAMLOOK* look, float spacing,
+                          float jitter, float idleSeconds);
+// The same behind a live round.
+int fxStreamTrailOnBody(int* id, weapAmmo* body, const FXSTREAMLOOK* look, float spacing, float jitter,
+                        float idleSeconds);
+// A jet out of a DOF node's joint, placed by the carrier node: rate sprites a second at speed m/s
+// inside a cone (degrees) around the joint's axis; 1 and the id, or 0.
+int fxStreamAttach(int* id, OBJECT* dofNode, OBJECT* carrier, float speed, const FXSTREAMLOOK* look, float rate,
+                   float coneDegrees);
+// Ends a stream; ids outside 1..512 do nothing; 1.
+int fxStreamKill(int id);
+
 // ---- helpers shared by the effect families ---------------------------------------------------
 // (x - origin x, y - origin y, origin z - z) as floats.
 void fxWorldToRender(piVECTOR* out, const FLOAT64VECTOR* world);

@@ -30,6 +30,8 @@ void fxScorchKillByObject(OBJECT* object);
 void fxScorchSetLightColor(const float colour[4]);
 
 int fxBuilderInit();
-void fxStreamUpdateAll();
-void fxStreamKillAll();
-void fxStreamKillByObject(OBJECT* object);
+int fxStreamUpdateAll();
+int fxStreamKillAll();
+int fxStreamKillByObject(OBJECT* object);
+// The busy streams (tests and diagnostics).
+int fxStreamCount();

@@ -194,6 +194,9 @@ void fxDrawClutter() {}
 
 void fxDrawSpritePass(int pass) { fxSpriteListDraw(&gManager.sprites, pass); }
 
+// No effect is drawn in a mirror: the pass has nothing to step.
+void fxMirrorUpdate() {}
+
 int fxShutdown()
 {
   fxEffectsFree();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/cfg.h"
+#include "fx/fxfamily.h"
 #include "fx_gl_fixture.h"
 
 namespace {
@@ -165,6 +166,59 @@ TEST_F(Manager, BurstsScaleWithTheLogarithmOfTheEnergy)
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->times[1], 1000);
   EXPECT_EQ(s->times[3], 1016);  // the smoke puff: t + 16e with e = 1
+}
+
+TEST_F(Manager, TrailsFillTheirPathAndEndWithTheirObject)
+{
+  ASSERT_EQ(fxInit(), 1);
+  OBJECT* object = obNewObject();
+  object->matrix.e[0] = object->matrix.e[5] = object->matrix.e[10] = object->matrix.e[15] = 1.0f;
+  object->matrix.e[13] = 10.0f;
+  // Spacing 1 m, no spread or jitter, no idle puffs, never culled as too small.
+  const FXSTREAMLOOK look{0.0f, {1, 1, 1, 0}, {1, 1, 1, 1}, 100, 200, 300, 5, 0.0f, 0.0f, 0x800u};
+  const float offset[3] = {0, 0, 0};
+  int id = 0;
+  EXPECT_EQ(fxStreamTrailOnObject(&id, nullptr, offset, &look, 1.0f, 0.0f, 0.0f), 0);
+  ASSERT_EQ(fxStreamTrailOnObject(&id, object, offset, &look, 1.0f, 0.0f, 0.0f), 1);
+  EXPECT_GE(id, 1);
+  EXPECT_LE(id, 512);
+  EXPECT_TRUE(object->flags2 & FX_OBJECT_FOLLOWED);
+  const int before = fxSpriteListCount(fxGetSpriteList());
+  const struct {
+    float y;
+    int sprites;  // added by this step
+  } steps[] = {
+      {12.5f, 0},   // under three spacings from the last emission point
+      {15.0f, 3},   // five spacings: k - 2 sprites, two spacings behind
+      {200.0f, 0},  // a jump over 100 spacings restarts from the new point
+      {204.0f, 2},
+  };
+  int total = before;
+  for (const auto& st : steps) {
+    object->matrix.e[13] = st.y;
+    fxStreamUpdateAll();
+    total += st.sprites;
+    EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), total) << st.y;
+  }
+  EXPECT_EQ(fxStreamCount(), 1);
+  // Freeing the object ends its trail; killing ids outside 1..512 does nothing.
+  EXPECT_EQ(fxStreamKill(0), 1);
+  EXPECT_EQ(fxStreamKill(513), 1);
+  ASSERT_EQ(obFreeObject(object), 1);
+  EXPECT_EQ(fxStreamCount(), 0);
+  fxStreamUpdateAll();
+  // A spacing of 0 ends the trail at its first step; fxStreamKillAll empties the pool.
+  OBJECT* other = obNewObject();
+  ASSERT_EQ(fxStreamTrailOnObject(&id, other, offset, &look, 0.0f, 0.0f, 0.0f), 1);
+  ASSERT_EQ(fxStreamTrailOnObject(&id, other, offset, &look, 1.0f, 0.0f, 0.0f), 1);
+  fxStreamUpdateAll();
+  EXPECT_EQ(fxStreamCount(), 1);
+  fxStreamKill(id);
+  EXPECT_EQ(fxStreamCount(), 0);
+  ASSERT_EQ(fxStreamTrailOnObject(&id, other, offset, &look, 1.0f, 0.0f, 0.0f), 1);
+  fxStreamKillAll();
+  EXPECT_EQ(fxStreamCount(), 0);
+  obFreeObject(other);
 }
 
 }  // namespace
