@@ -233,6 +233,25 @@ bool stepJet(Stream& s) {
   return true;
 }
 
+// Takes a trail behind an object's point or a round; 1 and the id, or 0 when none is free.
+int startTrail(int* id, OBJECT* object, const float offset[3], weapAmmo* body, const FXSTREAMLOOK* look,
+               float spacing, float jitter, float idleSeconds) {
+  const int i = take(Kind::trail);
+  if (i < 0) return 0;
+  Stream& s = gPool[i];
+  s.object = object;
+  s.body = body;
+  if (offset) std::memcpy(s.offset, offset, sizeof s.offset);
+  s.look = *look;
+  s.spacing = spacing;
+  s.jitter = jitter;
+  s.idleInterval = int(trunc32(1000.0 * idleSeconds + 0.5));
+  s.lastEmission = gameloopTime;
+  trailSource(s, &s.lastPoint);
+  if (id) *id = i + 1;
+  return 1;
+}
+
 }  // namespace
 
 int fxBuilderInit() {
@@ -257,37 +276,14 @@ int fxStreamTrailOnObject(int* id, OBJECT* object, const float offset[3], const 
   if (!object || !offset || !look) return 0;
   OBJECT* followed = fxResolveObject(object);
   if (!followed) return 0;
-  const int i = take(Kind::trail);
-  if (i < 0) return 0;
-  Stream& s = gPool[i];
-  s.object = followed;
   followed->flags2 |= FX_OBJECT_FOLLOWED;
-  std::memcpy(s.offset, offset, sizeof s.offset);
-  s.look = *look;
-  s.spacing = spacing;
-  s.jitter = jitter;
-  s.idleInterval = int(trunc32(1000.0 * idleSeconds + 0.5));
-  s.lastEmission = gameloopTime;
-  trailSource(s, &s.lastPoint);
-  if (id) *id = i + 1;
-  return 1;
+  return startTrail(id, followed, offset, nullptr, look, spacing, jitter, idleSeconds);
 }
 
 int fxStreamTrailOnBody(int* id, weapAmmo* body, const FXSTREAMLOOK* look, float spacing, float jitter,
                         float idleSeconds) {
   if (!body || !look) return 0;
-  const int i = take(Kind::trail);
-  if (i < 0) return 0;
-  Stream& s = gPool[i];
-  s.body = body;
-  s.look = *look;
-  s.spacing = spacing;
-  s.jitter = jitter;
-  s.idleInterval = int(trunc32(1000.0 * idleSeconds + 0.5));
-  s.lastEmission = gameloopTime;
-  trailSource(s, &s.lastPoint);
-  if (id) *id = i + 1;
-  return 1;
+  return startTrail(id, nullptr, nullptr, body, look, spacing, jitter, idleSeconds);
 }
 
 int fxStreamAttach(int* id, OBJECT* dofNode, OBJECT* carrier, float speed, const FXSTREAMLOOK* look, float rate,
