@@ -26,7 +26,8 @@ int fxDetachObject(OBJECT* object);
 int fxReleaseObjectEffects(OBJECT* object);
 // A live round ends: its flight sound and its effect object go.
 void fxReleaseRoundEffects(weapAmmo* round);
-// Empties the effect pools (not the sprites, builder, lights or particle effects).
+// Empties the effect pools: marks, holes, explosions, effect objects, quads, streams, particle
+// effects and sprites (the brief effect lights run out by themselves).
 void fxClearAll();
 // The shared effect material (-1 before it was created).
 int fxGetMaterial();

@@ -233,6 +233,9 @@ void fxClearAll()
   fxBulletClear();
   fxObjKillAll();
   fxQuadKillAll();
+  fxStreamKillAll();
+  fxEffectsClear();
+  fxSpriteListClear(&gManager.sprites);
   if (CRadClutter* clutter = trnGetRadClutter()) {
     clutter->RecycleAll();
     clutter->RequestRefill();
