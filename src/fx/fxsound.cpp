@@ -620,7 +620,9 @@ void fxSoundKillByObject(OBJECT* object) {
 }
 
 void fxSoundReleaseRoundSound(weapAmmo* round) {
-  if (round) fxSoundRelease(round->soundSlot);
+  // Only a source that still follows this round: the slot may have ended and been taken since.
+  const FXSOUND* r = round ? record(round->soundSlot) : nullptr;
+  if (r && r->busy && r->round == round) fxSoundRelease(round->soundSlot);
 }
 
 namespace {

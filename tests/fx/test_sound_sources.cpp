@@ -378,6 +378,19 @@ TEST_F(Sound, TheTrailOfARoundsSoundHasNoRound) {
   EXPECT_EQ(busyNamed("mg"), 0);
   EXPECT_EQ(round.soundSlot, slot);
   fxSoundReleaseRoundSound(nullptr);
+  // The slot taken since by another sound: the round's stale slot number stops nothing.
+  const int other = fxSoundAlloc();
+  ASSERT_EQ(other, slot);
+  weapAmmo next = round;
+  fxSoundSetName(other, "sounds/mg.wav");
+  fxSoundSetPositionMode(other, -104);
+  fxSoundSetMovingBody(other, &next);
+  fxSoundSetPlayMode(other, 201);
+  fxSoundSetPriority(other, 1);
+  fxSoundSetFlags(other, 2);
+  ASSERT_EQ(fxSoundStart(other), 1);
+  fxSoundReleaseRoundSound(&round);
+  EXPECT_EQ(busyNamed("mg"), 1);
 }
 
 TEST_F(Sound, AnObjectGoingAwayReleasesItsSources) {
