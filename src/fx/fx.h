@@ -351,6 +351,8 @@ void fxSoundStopAll();
 void fxSoundKillByObject(OBJECT* object);
 // Releases the slot held in a round's soundSlot field (the field keeps its value).
 void fxSoundReleaseRoundSound(weapAmmo* round);
+// Releases the vehicle's engine sources (8 engines x 4) and marks each entry -1; 0 for null, else 1.
+int fxSoundReleaseVehicleSounds(vehVehicle* vehicle);
 // The two volume groups' factors, clamped to 0..1.
 void fxSoundSetGroup1Volume(float volume);
 void fxSoundSetGroup2Volume(float volume);

@@ -17,6 +17,7 @@
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
+#include "veh/vehicle.h"
 #include "weap/weap.h"
 
 namespace {
@@ -617,6 +618,17 @@ void fxSoundKillByObject(OBJECT* object) {
     gRecords[slot].object = nullptr;
     fxSoundRelease(slot);
   }
+}
+
+int fxSoundReleaseVehicleSounds(vehVehicle* vehicle) {
+  if (!vehicle) return 0;
+  for (auto& engine : vehicle->anim.engineSound)
+    for (int32_t& slot : engine)
+      if (slot > 0) {
+        fxSoundRelease(slot);
+        slot = -1;
+      }
+  return 1;
 }
 
 void fxSoundReleaseRoundSound(weapAmmo* round) {
