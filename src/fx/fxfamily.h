@@ -33,5 +33,7 @@ int fxBuilderInit();
 int fxStreamUpdateAll();
 int fxStreamKillAll();
 int fxStreamKillByObject(OBJECT* object);
+// Ends the trails behind a round that is being freed (its record will carry the next round).
+int fxStreamKillByBody(const weapAmmo* round);
 // The busy streams (tests and diagnostics).
 int fxStreamCount();

@@ -275,6 +275,7 @@ void fxReleaseRoundEffects(weapAmmo* round)
   if (soundOn())
     fxSoundReleaseRoundSound(round);
   fxObjFreeBodySlot(round);
+  fxStreamKillByBody(round);
 }
 
 int fxAddSprite(const FLOAT64VECTOR* position, const float* velocity, float drag, float a0, float a1,

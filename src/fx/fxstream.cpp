@@ -227,7 +227,8 @@ bool stepJet(Stream& s) {
     }
     const FLOAT64VECTOR p{point.x - dt * v[0], point.y - dt * v[1], point.z - dt * v[2]};
     addSprite(p, v, l, times, rotation, l.flags);
-    s.nextEmission += int(trunc32(1000.0 / s.rate));
+    // At least a millisecond: above 1000 a second the emission time would never advance.
+    s.nextEmission += std::max(1, int(trunc32(1000.0 / s.rate)));
   }
   s.lastStep = now;
   return true;
@@ -335,6 +336,16 @@ int fxStreamKillByObject(OBJECT* object) {
     if ((s.kind == Kind::trail && s.object == object) ||
         (s.kind == Kind::jet && (s.dofNode == object || s.carrier == object)))
       end(i);
+    i = next;
+  }
+  return 1;
+}
+
+int fxStreamKillByBody(const weapAmmo* round) {
+  if (!gReady || !round) return 1;
+  for (int i = gPool[kBusyHead].next; i != kBusyTail;) {
+    const int next = gPool[i].next;
+    if (gPool[i].kind == Kind::trail && gPool[i].body == round) end(i);
     i = next;
   }
   return 1;

@@ -6,6 +6,7 @@
 
 #include "app/cfg.h"
 #include "fx/fxfamily.h"
+#include "weap/weap.h"
 #include "../trn/model_fixture.h"
 #include "fx_gl_fixture.h"
 
@@ -217,6 +218,13 @@ TEST_F(Manager, TrailsFillTheirPathAndEndWithTheirObject)
   fxStreamKill(id);
   EXPECT_EQ(fxStreamCount(), 0);
   ASSERT_EQ(fxStreamTrailOnObject(&id, other, offset, &look, 1.0f, 0.0f, 0.0f), 1);
+  // A trail behind a round ends when the round is freed, not with any object.
+  weapAmmo round{};
+  round.position[1] = 10.0;
+  ASSERT_EQ(fxStreamTrailOnBody(&id, &round, &look, 1.0f, 0.0f, 0.0f), 1);
+  EXPECT_EQ(fxStreamCount(), 2);
+  fxReleaseRoundEffects(&round);
+  EXPECT_EQ(fxStreamCount(), 1);
   fxStreamKillAll();
   EXPECT_EQ(fxStreamCount(), 0);
   obFreeObject(other);
