@@ -266,4 +266,42 @@ TEST_F(Manager, ClearingEmptiesEveryFamily)
   obFreeObject(box);
 }
 
+TEST_F(Manager, JetsStreamAtTheirRateAndSkipABacklog)
+{
+  ASSERT_EQ(fxInit(), 1);
+  OBJECT* joint = obNewObject();
+  OBJECT* carrier = obNewObject();
+  OBDOF dof{};
+  for (int i = 0; i < 4; ++i) {
+    dof.fromLocal.m[i][i] = 1.0f;
+    joint->matrix.m[i][i] = 1.0f;
+    carrier->matrix.m[i][i] = 1.0f;
+  }
+  joint->matrix.m[3][1] = 10.0f;
+  const FXSTREAMLOOK look{0.0f, {1, 1, 1, 0}, {1, 1, 1, 1}, 100, 200, 300, 5, 0.0f, 0.0f, 0x800u};
+  int id = 0;
+  // Only a DOF node with joint data, and a positive rate, makes a jet.
+  EXPECT_EQ(fxStreamAttach(&id, joint, carrier, 5.0f, &look, 20.0f, 10.0f), 0);
+  joint->flags |= OBJECT_DOF;
+  joint->dof = &dof;
+  EXPECT_EQ(fxStreamAttach(&id, joint, carrier, 5.0f, &look, 0.0f, 10.0f), 0);
+  ASSERT_EQ(fxStreamAttach(&id, joint, carrier, 5.0f, &look, 20.0f, 10.0f), 1);
+  const struct {
+    int advance;  // ms
+    int sprites;  // added by the step
+  } steps[] = {{50, 1}, {1000, 20}, {6000, 0}, {100, 2}};
+  int total = fxSpriteListCount(fxGetSpriteList());
+  for (const auto& st : steps) {
+    gameloopTime += st.advance;
+    fxStreamUpdateAll();
+    total += st.sprites;
+    EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), total) << st.advance;
+  }
+  // Freeing the carrier ends the jet.
+  ASSERT_EQ(obFreeObject(carrier), 1);
+  EXPECT_EQ(fxStreamCount(), 0);
+  joint->dof = nullptr;
+  obFreeObject(joint);
+}
+
 }  // namespace
