@@ -26,7 +26,8 @@ int fxDetachObject(OBJECT* object);
 int fxReleaseObjectEffects(OBJECT* object);
 // A live round ends: its flight sound and its effect object go.
 void fxReleaseRoundEffects(weapAmmo* round);
-// Empties the effect pools (not the sprites, builder, lights or particle effects).
+// Empties the effect pools: marks, holes, explosions, effect objects, quads, streams, particle
+// effects and sprites (the brief effect lights run out by themselves).
 void fxClearAll();
 // The shared effect material (-1 before it was created).
 int fxGetMaterial();
@@ -34,6 +35,75 @@ int fxGetMaterial();
 int fxAddSprite(const FLOAT64VECTOR* position, const float* velocity, float drag, float a0, float a1,
                 float a2, float a3, float s0, float s1, float s2, float s3, int t0, int t1, int t2,
                 int t3, int cell, const float* rotation, uint32_t flags, OBJECT* object);
+
+// ---- bullet holes and scorch marks on struck objects --------------------------------------------
+// One small-arms hit as ballistics describes it to the bullet holes.
+struct FXBULLETHIT {
+  float hitEnergy;        // 0.5 weight speed^2; carried
+  float size;             // half-size of the hole, metres
+  OBJECT* object;         // the node that was hit
+  uint32_t hitWord;       // carried
+  int32_t penetrated;     // 1 when the round went through
+  int32_t face;           // hit face of the node
+  float direction[3];     // unit flight direction
+  int32_t isTracer;       // carried
+  int32_t kind;           // ammunition kind; 8 is a knife
+  FLOAT64VECTOR position; // world position of the hit
+  double velocity[3];     // carried
+  vehVehicle* vehicle;    // the vehicle whose model was hit, or null
+};
+// Presses a hole (or a water splash, or a knife's sound only); 1 handled, 0 no record or no decal.
+int fxBulletStart(const FXBULLETHIT* hit);
+// The busy holes (tests and diagnostics).
+int fxBulletCount();
+// "genericbullethit" against the flight direction; 1.
+int fxBulletHitEffect(const FLOAT64VECTOR* position, double vx, double vy, double vz);
+// The ground surface's impact sound of a texture: 0 started, 1 no sound, 2 no free source.
+int fxBulletSurfaceSound(const FLOAT64VECTOR* position, const char* texture);
+// A surface row's impact sound scaled by energy; 0 for an unknown row, else 1.
+int fxSurfaceImpactSound(const FLOAT64VECTOR* position, float energy, const char* surface);
+// Scorch marks, numbered 1..128; setters ignore other numbers. Alloc, the setters, then Start.
+int fxScorchAlloc();
+void fxScorchSetEnergySize(int mark, float value);
+void fxScorchSetSize(int mark, float value);
+void fxScorchSetDirection(int mark, float x, float y, float z);
+void fxScorchSetPosition(int mark, double x, double y, double z);
+void fxScorchAttachObject(int mark, OBJECT* object);
+void fxScorchSetVehicle(int mark, vehVehicle* vehicle);
+void fxScorchSetHitVehicle(int mark, vehVehicle* vehicle);
+void fxScorchSetStartTime(int mark, float ms);
+// Places the mark, or frees it when it cannot be placed.
+void fxScorchStart(int mark);
+// 1 while the mark is placed.
+int fxScorchIsActive(int mark);
+
+// ---- particle streams: trails and jets (ids 1..512) ----------------------------------------------
+// How a stream's sprites look and live: drag, alpha and size keys, key-time offsets from each
+// sprite's birth (ms), atlas cell, spin range (rad/s), spread factor (1 +- spread on times and
+// spacing or speed) and sprite flags.
+struct FXSTREAMLOOK {
+  float drag;
+  float alpha[4];
+  float size[4];
+  int32_t t1, t2, t3;
+  int32_t cell;
+  float spin;
+  float spread;
+  uint32_t flags;
+};
+// A trail behind an object's attachment point (offset in its frame): a sprite every spacing metres
+// (jitter metres apart), a puff per idle interval while it rests; 1 and the id, or 0.
+int fxStreamTrailOnObject(int* id, OBJECT* object, const float offset[3], const FXSTREAMLOOK* look, float spacing,
+                          float jitter, float idleSeconds);
+// The same behind a live round.
+int fxStreamTrailOnBody(int* id, weapAmmo* body, const FXSTREAMLOOK* look, float spacing, float jitter,
+                        float idleSeconds);
+// A jet out of a DOF node's joint, placed by the carrier node: rate sprites a second at speed m/s
+// inside a cone (degrees) around the joint's axis; 1 and the id, or 0.
+int fxStreamAttach(int* id, OBJECT* dofNode, OBJECT* carrier, float speed, const FXSTREAMLOOK* look, float rate,
+                   float coneDegrees);
+// Ends a stream; ids outside 1..512 do nothing; 1.
+int fxStreamKill(int id);
 
 // ---- helpers shared by the effect families ---------------------------------------------------
 // (x - origin x, y - origin y, origin z - z) as floats.
@@ -281,6 +351,8 @@ void fxSoundStopAll();
 void fxSoundKillByObject(OBJECT* object);
 // Releases the slot held in a round's soundSlot field (the field keeps its value).
 void fxSoundReleaseRoundSound(weapAmmo* round);
+// Releases the vehicle's engine sources (8 engines x 4) and marks each entry -1; 0 for null, else 1.
+int fxSoundReleaseVehicleSounds(vehVehicle* vehicle);
 // The two volume groups' factors, clamped to 0..1.
 void fxSoundSetGroup1Volume(float volume);
 void fxSoundSetGroup2Volume(float volume);

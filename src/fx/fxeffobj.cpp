@@ -13,6 +13,7 @@
 #include "fx/fx.h"
 #include "fx/fxquad.h"
 #include "trn/trn.h"
+#include "weap/weap.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ struct Pool {
   FXOBJECT freeHead, freeTail, busyHead, busyTail;
   std::multimap<OBJECT*, int> attachedMap;
   std::multimap<vehVehicle*, int> ownerMap;
+  std::multimap<const weapAmmo*, int> bodyMap;  // objects following a live round
   std::vector<int> models;
   float light[4] = {1, 1, 1, 1};
   piMATRIX billboard{{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}};
@@ -87,6 +89,7 @@ bool hasAttachedEntry(const FXOBJECT* o) {
 void release(FXOBJECT* o) {
   if (o->attached) eraseEntry(gPool.attachedMap, o->attached, o->slot);
   if (o->owner) eraseEntry(gPool.ownerMap, o->owner, o->slot);
+  if (o->body) eraseEntry(gPool.bodyMap, static_cast<const weapAmmo*>(o->body), o->slot);
   const int32_t slot = o->slot;
   std::memset(o, 0, sizeof *o);
   o->slot = slot;
@@ -244,6 +247,11 @@ void fxObjMove(FXOBJECT* o) {
     return;
   }
   o->previousPosition = o->position;
+  if ((o->flags & kFollowsBody) && o->body) {
+    const weapAmmo* round = static_cast<const weapAmmo*>(o->body);
+    o->position = FLOAT64VECTOR{round->position[0], round->position[1], round->position[2]};
+    updateRender(o);
+  }
   if ((o->flags & kFollowsAttachPoint) && o->attachPoint && o->attached) {
     o->position = fxObjectPointToWorld(o->attached, o->attachPoint->origin);
     fxWorldToRender(&o->renderPosition, &o->position);
@@ -308,6 +316,25 @@ void fxObjKillAll() {
 void fxObjKillByObject(OBJECT* object) {
   if (!object || !(object->flags2 & kEffectsFollow)) return;
   killByKey(gPool.attachedMap, object, [](FXOBJECT* o) { o->attached = nullptr; });
+}
+
+void fxObjSetBody(int slot, weapAmmo* round) {
+  FXOBJECT* o = record(slot);
+  if (!o) return;
+  // Keyed by the round itself: a later free of the round finds exactly the objects still on it.
+  if (o->body) eraseEntry(gPool.bodyMap, static_cast<const weapAmmo*>(o->body), o->slot);
+  o->body = round;
+  if (round) {
+    gPool.bodyMap.emplace(round, slot);
+    o->flags |= kFollowsBody;
+  } else {
+    o->flags &= ~kFollowsBody;
+  }
+}
+
+void fxObjFreeBodySlot(weapAmmo* round) {
+  if (!round || !gPool.records) return;
+  killByKey(gPool.bodyMap, static_cast<const weapAmmo*>(round), [](FXOBJECT* o) { o->body = nullptr; });
 }
 
 void fxObjKillByOwner(vehVehicle* vehicle) {

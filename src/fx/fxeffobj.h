@@ -146,6 +146,8 @@ void fxObjSetModelObject(int slot, OBJECT* model);
 void fxObjAttachObject(int slot, OBJECT* object);
 void fxObjSetAttachPoint(int slot, const FXATTACHPOINT* point);
 void fxObjSetOwnerVehicle(int slot, vehVehicle* vehicle);
+// The object follows a live round's position (null stops it) and ends when the round is freed.
+void fxObjSetBody(int slot, weapAmmo* round);
 void fxObjSetCompletionData(int slot, intptr_t data);
 void fxObjSetCompletionCallback(int slot, FXOBJCOMPLETION callback);
 void fxObjSetFrameCallback(int slot, FXOBJFRAME callback);

@@ -30,6 +30,10 @@ void fxScorchKillByObject(OBJECT* object);
 void fxScorchSetLightColor(const float colour[4]);
 
 int fxBuilderInit();
-void fxStreamUpdateAll();
-void fxStreamKillAll();
-void fxStreamKillByObject(OBJECT* object);
+int fxStreamUpdateAll();
+int fxStreamKillAll();
+int fxStreamKillByObject(OBJECT* object);
+// Ends the trails behind a round that is being freed (its record will carry the next round).
+int fxStreamKillByBody(const weapAmmo* round);
+// The busy streams (tests and diagnostics).
+int fxStreamCount();

@@ -94,6 +94,8 @@ struct FXSPRITELIST {
   FXSPRITELIST();
 };
 
+// Frees every busy sprite; the textures stay.
+void fxSpriteListClear(FXSPRITELIST* list);
 // The slot of the sprite added last (the head of the busy list), or -1 when none is busy.
 int fxSpriteListNewest(const FXSPRITELIST* list);
 // The busy sprite of a slot 0..4095, or null when that slot is free.

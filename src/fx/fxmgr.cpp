@@ -194,6 +194,9 @@ void fxDrawClutter() {}
 
 void fxDrawSpritePass(int pass) { fxSpriteListDraw(&gManager.sprites, pass); }
 
+// No effect is drawn in a mirror: the pass has nothing to step.
+void fxMirrorUpdate() {}
+
 int fxShutdown()
 {
   fxEffectsFree();
@@ -230,6 +233,9 @@ void fxClearAll()
   fxBulletClear();
   fxObjKillAll();
   fxQuadKillAll();
+  fxStreamKillAll();
+  fxEffectsClear();
+  fxSpriteListClear(&gManager.sprites);
   if (CRadClutter* clutter = trnGetRadClutter()) {
     clutter->RecycleAll();
     clutter->RequestRefill();
@@ -269,6 +275,7 @@ void fxReleaseRoundEffects(weapAmmo* round)
   if (soundOn())
     fxSoundReleaseRoundSound(round);
   fxObjFreeBodySlot(round);
+  fxStreamKillByBody(round);
 }
 
 int fxAddSprite(const FLOAT64VECTOR* position, const float* velocity, float drag, float a0, float a1,

@@ -23,6 +23,8 @@ struct FXDRAWENTRY {
 int fxEffectsLoad();
 void fxEffectsUpdate();
 void fxEffectsFree();
+// Ends every running effect and particle; the definitions and pools stay.
+void fxEffectsClear();
 // Starts a named effect at an object's attachment point, following it; its id, or 0.
 int fxSpawnEffectOnObject(const char* name, OBJECT* object, const piVECTOR* direction, int durationMs);
 // The scene light colour that tints lit particles (r, g, b, a).

@@ -23,6 +23,7 @@ constexpr int kMaxPassBursts = 128;
 constexpr int kMaxLiveParticles = 65536;
 // "use" names may name effects that use others again; deeper chains are cut off.
 constexpr int kMaxUseDepth = 8;
+constexpr int kMaxPartsPerSpawn = 256;
 constexpr uint32_t kGlOne = 1, kGlSrcAlpha = 0x302, kGlOneMinusSrcAlpha = 0x303;
 constexpr uint32_t kEffectsFollow = 0x80000;
 
@@ -151,23 +152,36 @@ void startEmitters(const FX* part, const FLOAT64VECTOR& position, const piVECTOR
   }
 }
 
-int spawn(const char* name, const FLOAT64VECTOR* position, OBJECT* object, const piVECTOR* direction,
-          int duration, uint32_t extraFlags, int depth) {
+// Starts the parts of a named effect; "use" parts start the named effects in turn, at most
+// kMaxUseDepth deep and kMaxPartsPerSpawn parts in all for one top-level start (a file whose
+// effects name each other several times would otherwise multiply without end).
+int spawnParts(const char* name, const FLOAT64VECTOR* position, OBJECT* object, const piVECTOR* direction,
+               int duration, uint32_t extraFlags, int depth, int* budget) {
   const EFFECT* effect = fxFindEffect(name);
   if (!effect || !position || !direction || depth > kMaxUseDepth) return 0;
   int32_t id = 0;
   for (const FX* part : effect->parts) {
+    if (*budget <= 0) break;
+    --*budget;
     if (part->isEmitter) {
       if (id == 0) id = ++gInstanceId;
       startEmitters(part, *position, *direction, object, duration, id, extraFlags);
     } else if (part->uses.empty()) {
       fxSpawnParticles(part, position, direction, 1.0f, now());
     } else {
-      for (const std::string& use : part->uses)
-        spawn(use.c_str(), position, nullptr, direction, duration, 0, depth + 1);
+      for (const std::string& use : part->uses) {
+        if (*budget <= 0) break;
+        spawnParts(use.c_str(), position, nullptr, direction, duration, 0, depth + 1, budget);
+      }
     }
   }
   return id;
+}
+
+int spawn(const char* name, const FLOAT64VECTOR* position, OBJECT* object, const piVECTOR* direction,
+          int duration, uint32_t extraFlags, int depth) {
+  int budget = kMaxPartsPerSpawn;
+  return spawnParts(name, position, object, direction, duration, extraFlags, depth, &budget);
 }
 
 }  // namespace
@@ -184,6 +198,15 @@ void fxEmittersFree() {
   for (int32_t id : ids) fxKillEffect(id);
   for (EMITTER* e : gEmitterPool) delete e;
   gEmitterPool.clear();
+}
+
+void fxEffectsClear() {
+  std::vector<int32_t> ids;
+  for (auto& r : gRunning) ids.push_back(r.first);
+  for (int32_t id : ids) fxKillEffect(id);
+  for (auto& l : gParticles.live) gParticles.pool.push_back(l.second);
+  gParticles.live.clear();
+  gParticles.visible.clear();
 }
 
 const std::multimap<int32_t, EMITTER*>& fxRunningEmitters() { return gRunning; }

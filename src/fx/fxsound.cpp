@@ -17,6 +17,7 @@
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
+#include "veh/vehicle.h"
 #include "weap/weap.h"
 
 namespace {
@@ -619,8 +620,21 @@ void fxSoundKillByObject(OBJECT* object) {
   }
 }
 
+int fxSoundReleaseVehicleSounds(vehVehicle* vehicle) {
+  if (!vehicle) return 0;
+  for (auto& engine : vehicle->anim.engineSound)
+    for (int32_t& slot : engine)
+      if (slot > 0) {
+        fxSoundRelease(slot);
+        slot = -1;
+      }
+  return 1;
+}
+
 void fxSoundReleaseRoundSound(weapAmmo* round) {
-  if (round) fxSoundRelease(round->soundSlot);
+  // Only a source that still follows this round: the slot may have ended and been taken since.
+  const FXSOUND* r = round ? record(round->soundSlot) : nullptr;
+  if (r && r->busy && r->round == round) fxSoundRelease(round->soundSlot);
 }
 
 namespace {

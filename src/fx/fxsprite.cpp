@@ -133,9 +133,14 @@ int fxSpriteListShutdown(FXSPRITELIST* l)
   if (l->textureB >= 0)
     piReleaseTexture(l->textureB);
   l->textureA = l->textureB = -1;
+  fxSpriteListClear(l);
+  return 1;
+}
+
+void fxSpriteListClear(FXSPRITELIST* l)
+{
   while (l->busyHead.next != &l->busyTail)
     release(l, l->busyHead.next);
-  return 1;
 }
 
 int fxSpriteListCount(const FXSPRITELIST* l) { return l->busyCount; }

@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "app/cfg.h"
+#include "fx/fxfamily.h"
+#include "weap/weap.h"
+#include "../trn/model_fixture.h"
 #include "fx_gl_fixture.h"
 
 namespace {
@@ -165,6 +168,140 @@ TEST_F(Manager, BurstsScaleWithTheLogarithmOfTheEnergy)
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->times[1], 1000);
   EXPECT_EQ(s->times[3], 1016);  // the smoke puff: t + 16e with e = 1
+}
+
+TEST_F(Manager, TrailsFillTheirPathAndEndWithTheirObject)
+{
+  ASSERT_EQ(fxInit(), 1);
+  OBJECT* object = obNewObject();
+  object->matrix.e[0] = object->matrix.e[5] = object->matrix.e[10] = object->matrix.e[15] = 1.0f;
+  object->matrix.e[13] = 10.0f;
+  // Spacing 1 m, no spread or jitter, no idle puffs, never culled as too small.
+  const FXSTREAMLOOK look{0.0f, {1, 1, 1, 0}, {1, 1, 1, 1}, 100, 200, 300, 5, 0.0f, 0.0f, 0x800u};
+  const float offset[3] = {0, 0, 0};
+  int id = 0;
+  EXPECT_EQ(fxStreamTrailOnObject(&id, nullptr, offset, &look, 1.0f, 0.0f, 0.0f), 0);
+  ASSERT_EQ(fxStreamTrailOnObject(&id, object, offset, &look, 1.0f, 0.0f, 0.0f), 1);
+  EXPECT_GE(id, 1);
+  EXPECT_LE(id, 512);
+  EXPECT_TRUE(object->flags2 & FX_OBJECT_FOLLOWED);
+  const int before = fxSpriteListCount(fxGetSpriteList());
+  const struct {
+    float y;
+    int sprites;  // added by this step
+  } steps[] = {
+      {12.5f, 0},   // under three spacings from the last emission point
+      {15.0f, 3},   // five spacings: k - 2 sprites, two spacings behind
+      {200.0f, 0},  // a jump over 100 spacings restarts from the new point
+      {204.0f, 2},
+  };
+  int total = before;
+  for (const auto& st : steps) {
+    object->matrix.e[13] = st.y;
+    fxStreamUpdateAll();
+    total += st.sprites;
+    EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), total) << st.y;
+  }
+  EXPECT_EQ(fxStreamCount(), 1);
+  // Freeing the object ends its trail; killing ids outside 1..512 does nothing.
+  EXPECT_EQ(fxStreamKill(0), 1);
+  EXPECT_EQ(fxStreamKill(513), 1);
+  ASSERT_EQ(obFreeObject(object), 1);
+  EXPECT_EQ(fxStreamCount(), 0);
+  fxStreamUpdateAll();
+  // A spacing of 0 ends the trail at its first step; fxStreamKillAll empties the pool.
+  OBJECT* other = obNewObject();
+  ASSERT_EQ(fxStreamTrailOnObject(&id, other, offset, &look, 0.0f, 0.0f, 0.0f), 1);
+  ASSERT_EQ(fxStreamTrailOnObject(&id, other, offset, &look, 1.0f, 0.0f, 0.0f), 1);
+  fxStreamUpdateAll();
+  EXPECT_EQ(fxStreamCount(), 1);
+  fxStreamKill(id);
+  EXPECT_EQ(fxStreamCount(), 0);
+  ASSERT_EQ(fxStreamTrailOnObject(&id, other, offset, &look, 1.0f, 0.0f, 0.0f), 1);
+  // A trail behind a round ends when the round is freed, not with any object.
+  weapAmmo round{};
+  round.position[1] = 10.0;
+  ASSERT_EQ(fxStreamTrailOnBody(&id, &round, &look, 1.0f, 0.0f, 0.0f), 1);
+  EXPECT_EQ(fxStreamCount(), 2);
+  fxReleaseRoundEffects(&round);
+  EXPECT_EQ(fxStreamCount(), 1);
+  fxStreamKillAll();
+  EXPECT_EQ(fxStreamCount(), 0);
+  obFreeObject(other);
+}
+
+TEST_F(Manager, ClearingEmptiesEveryFamily)
+{
+  ASSERT_EQ(fxInit(), 1);
+  OBJECT* box = trntest::node(nullptr, "box", nullptr);
+  trntest::makeBox(box, 0, 0, 5);
+  box->matrix.e[0] = box->matrix.e[5] = box->matrix.e[10] = box->matrix.e[15] = 1.0f;
+  FXBULLETHIT hit{};
+  hit.size = 0.01f;
+  hit.object = box;
+  hit.face = -1;
+  hit.direction[1] = 1.0f;
+  hit.position = FLOAT64VECTOR{0.3, -5.0, 5.2};
+  ASSERT_EQ(fxBulletStart(&hit), 1);
+  const int mark = fxScorchAlloc();
+  fxScorchSetSize(mark, 0.5f);
+  fxScorchSetDirection(mark, 0, 1, 0);
+  fxScorchSetPosition(mark, 0.3, -5.0, 5.2);
+  fxScorchAttachObject(mark, box);
+  fxScorchStart(mark);
+  ASSERT_EQ(fxScorchIsActive(mark), 1);
+  const FLOAT64VECTOR at{0, 10, 0};
+  fxAddSprite(&at, nullptr, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1000, 1100, 1200, 9000, 5, nullptr, 0, nullptr);
+  const FXSTREAMLOOK look{0.0f, {1, 1, 1, 0}, {1, 1, 1, 1}, 100, 200, 300, 5, 0.0f, 0.0f, 0x800u};
+  const float offset[3] = {0, 0, 0};
+  int id = 0;
+  ASSERT_EQ(fxStreamTrailOnObject(&id, box, offset, &look, 1.0f, 0.0f, 0.0f), 1);
+  ASSERT_GE(fxHitAlloc(), 1);
+  fxClearAll();
+  EXPECT_EQ(fxBulletCount(), 0);
+  EXPECT_EQ(fxScorchIsActive(mark), 0);
+  EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 0);
+  EXPECT_EQ(fxStreamCount(), 0);
+  EXPECT_EQ(fxHitBusyCount(), 0);
+  obFreeObject(box);
+}
+
+TEST_F(Manager, JetsStreamAtTheirRateAndSkipABacklog)
+{
+  ASSERT_EQ(fxInit(), 1);
+  OBJECT* joint = obNewObject();
+  OBJECT* carrier = obNewObject();
+  OBDOF dof{};
+  for (int i = 0; i < 4; ++i) {
+    dof.fromLocal.m[i][i] = 1.0f;
+    joint->matrix.m[i][i] = 1.0f;
+    carrier->matrix.m[i][i] = 1.0f;
+  }
+  joint->matrix.m[3][1] = 10.0f;
+  const FXSTREAMLOOK look{0.0f, {1, 1, 1, 0}, {1, 1, 1, 1}, 100, 200, 300, 5, 0.0f, 0.0f, 0x800u};
+  int id = 0;
+  // Only a DOF node with joint data, and a positive rate, makes a jet.
+  EXPECT_EQ(fxStreamAttach(&id, joint, carrier, 5.0f, &look, 20.0f, 10.0f), 0);
+  joint->flags |= OBJECT_DOF;
+  joint->dof = &dof;
+  EXPECT_EQ(fxStreamAttach(&id, joint, carrier, 5.0f, &look, 0.0f, 10.0f), 0);
+  ASSERT_EQ(fxStreamAttach(&id, joint, carrier, 5.0f, &look, 20.0f, 10.0f), 1);
+  const struct {
+    int advance;  // ms
+    int sprites;  // added by the step
+  } steps[] = {{50, 1}, {1000, 20}, {6000, 0}, {100, 2}};
+  int total = fxSpriteListCount(fxGetSpriteList());
+  for (const auto& st : steps) {
+    gameloopTime += st.advance;
+    fxStreamUpdateAll();
+    total += st.sprites;
+    EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), total) << st.advance;
+  }
+  // Freeing the carrier ends the jet.
+  ASSERT_EQ(obFreeObject(carrier), 1);
+  EXPECT_EQ(fxStreamCount(), 0);
+  joint->dof = nullptr;
+  obFreeObject(joint);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/cfg.h"
@@ -17,6 +18,7 @@
 #include "support/data_dir.h"
 #include "trn/trn.h"
 #include "ui/ui.h"
+#include "veh/vehicle.h"
 #include "weap/weap.h"
 
 namespace {
@@ -378,6 +380,39 @@ TEST_F(Sound, TheTrailOfARoundsSoundHasNoRound) {
   EXPECT_EQ(busyNamed("mg"), 0);
   EXPECT_EQ(round.soundSlot, slot);
   fxSoundReleaseRoundSound(nullptr);
+  // The slot taken since by another sound: the round's stale slot number stops nothing.
+  const int other = fxSoundAlloc();
+  ASSERT_EQ(other, slot);
+  weapAmmo next = round;
+  fxSoundSetName(other, "sounds/mg.wav");
+  fxSoundSetPositionMode(other, -104);
+  fxSoundSetMovingBody(other, &next);
+  fxSoundSetPlayMode(other, 201);
+  fxSoundSetPriority(other, 1);
+  fxSoundSetFlags(other, 2);
+  ASSERT_EQ(fxSoundStart(other), 1);
+  fxSoundReleaseRoundSound(&round);
+  EXPECT_EQ(busyNamed("mg"), 1);
+}
+
+TEST_F(Sound, AVehiclesEngineSourcesAreReleased) {
+  ASSERT_EQ(snCacheLoad("sounds/mg.wav"), 1);
+  auto vehicle = std::make_unique<vehVehicle>();
+  for (auto& engine : vehicle->anim.engineSound)
+    for (int32_t& slot : engine) slot = 0;
+  int& held = vehicle->anim.engineSound[7][3];
+  held = fxSoundAlloc();
+  fxSoundSetName(held, "sounds/mg.wav");
+  fxSoundSetPlayMode(held, 201);
+  fxSoundSetPriority(held, 1);
+  fxSoundSetPositionMode(held, -102);
+  ASSERT_EQ(fxSoundStart(held), 1);
+  EXPECT_EQ(busyNamed("mg"), 1);
+  EXPECT_EQ(fxSoundReleaseVehicleSounds(nullptr), 0);
+  EXPECT_EQ(fxSoundReleaseVehicleSounds(vehicle.get()), 1);
+  EXPECT_EQ(busyNamed("mg"), 0);
+  EXPECT_EQ(held, -1);
+  EXPECT_EQ(vehicle->anim.engineSound[0][0], 0);
 }
 
 TEST_F(Sound, AnObjectGoingAwayReleasesItsSources) {

@@ -26,7 +26,8 @@ struct Look {
 
 constexpr Look kSmoke{120, 120, 118, 1.0}, kDarkSmoke{80, 80, 80, 1.0}, kDust{175, 150, 115, 1.0},
     kFire{255, 150, 40, 0.95}, kFireball{255, 185, 60, 1.0}, kFlash{255, 245, 210, 1.0},
-    kGlow{255, 225, 140, 0.9}, kSpark{255, 215, 120, 0.45}, kEmber{255, 95, 25, 0.45}, kRing{230, 230, 230, 1.0};
+    kGlow{255, 225, 140, 0.9}, kSpark{255, 215, 120, 0.45}, kEmber{255, 95, 25, 0.45}, kRing{230, 230, 230, 1.0},
+    kScorch{22, 18, 15, 1.0}, kHole{12, 10, 10, 0.5};
 
 // What each sprite cell shows (the builder's cells: 11 dust, 12 spark, 16 flash, 27 smoke,
 // 28 flash, 29 fire, 30 fireball, 31 ember).
@@ -45,9 +46,12 @@ Look spriteLook(int cell)
   }
 }
 
-// What each atlas cell shows: 0..4 smoke, 9..13 fire, 14..18 glows, 19 the shock ring, 29 flash.
+// What each atlas cell shows: 0..4 smoke, 9..13 fire, 14..18 glows, 19 the shock ring, 29 flash,
+// 30 the dark scorch mark of a blast, 33..41 the bullet holes (a small dark disc).
 Look atlasLook(int cell)
 {
+  if (cell == 30) return kScorch;
+  if (cell >= 33 && cell <= 41) return kHole;
   if (cell <= 4) return kSmoke;
   if (cell <= 8) return kDust;
   if (cell <= 13) return kFire;

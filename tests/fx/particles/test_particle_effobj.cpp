@@ -7,6 +7,8 @@
 
 #include "app/gameloop.h"
 #include "fx/fxeffobj.h"
+#include "fx/fxpart.h"
+#include "weap/weap.h"
 
 namespace {
 
@@ -122,6 +124,39 @@ TEST_F(EffectObjects, OwnerRemovalEndsItsEffects) {
   EXPECT_EQ(fxObjGet(b)->active, 1);
   fxObjKillAll();
   EXPECT_EQ(gDone, (std::vector<intptr_t>{20, 21}));
+}
+
+TEST_F(EffectObjects, ObjectsOnARoundFollowItAndEndWithIt) {
+  weapAmmo round{}, other{};
+  round.position[0] = 100.0;
+  round.position[1] = 200.0;
+  round.position[2] = 30.0;
+  const int a = made(1, 30), b = made(1, 31), c = made(1, 32);
+  fxObjSetBody(a, &round);
+  fxObjSetBody(b, &other);
+  fxObjSetBody(b, &round);  // moved to another round: the first one no longer holds it
+  fxObjSetBody(c, &other);
+  for (int s : {a, b, c}) ASSERT_EQ(fxObjStart(s), 1);
+  // The move step every type makes.
+  gameloopTime += 10;
+  fxObjMove(fxObjGet(a));
+  EXPECT_DOUBLE_EQ(fxObjGet(a)->position.x, 100.0);
+  EXPECT_DOUBLE_EQ(fxObjGet(a)->position.z, 30.0);
+  round.position[0] = 150.0;
+  gameloopTime += 10;
+  fxObjMove(fxObjGet(a));
+  EXPECT_DOUBLE_EQ(fxObjGet(a)->position.x, 150.0);
+  fxObjFreeBodySlot(&other);
+  EXPECT_EQ(gDone, (std::vector<intptr_t>{32}));
+  fxObjFreeBodySlot(&round);
+  std::sort(gDone.begin(), gDone.end());
+  EXPECT_EQ(gDone, (std::vector<intptr_t>{30, 31, 32}));
+  // A slot taken since by a new object is not touched by a second free of the round.
+  const int d = made(1, 33);
+  ASSERT_EQ(fxObjStart(d), 1);
+  fxObjFreeBodySlot(&round);
+  fxObjFreeBodySlot(nullptr);
+  EXPECT_EQ(fxObjGet(d)->active, 1);
 }
 
 TEST_F(EffectObjects, StartDefaultsAndCollect) {

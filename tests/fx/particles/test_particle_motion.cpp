@@ -35,6 +35,8 @@ class ParticleMotion : public ::testing::Test {
               "<effect name=\"brief\"><fxemitter><number>2</number></fxemitter></effect>"
               "<effect name=\"users\">" + particlePart("<use>trail</use><use>missing</use>") + "</effect>"
               "<effect name=\"loop\">" + particlePart("<use>loop</use>") + "</effect>"
+              "<effect name=\"fanout\">" + particlePart("<use>fanout</use><use>fanout</use><use>fanout</use>"
+                                                       "<use>fanout</use><use>puff</use>") + "</effect>"
               "<effect name=\"spread\"><fxemitter><number>2</number><speed>2</speed><randomdirection>90"
               "</randomdirection></fxemitter></effect>"
               "<effect name=\"slowing\">" +
@@ -77,6 +79,11 @@ TEST_F(ParticleMotion, SpawnResults) {
   EXPECT_EQ(fxRunningEmitters().size(), before + 1);
   // An effect that uses itself stops after a few rounds instead of recursing for ever.
   EXPECT_EQ(fxSpawnEffect("loop", &at, &east, 0), 0);
+  // One that uses itself four times over would start 4^8 effects: one start is capped at 256 parts.
+  const size_t alive = live();
+  EXPECT_EQ(fxSpawnEffect("fanout", &at, &east, 0), 0);
+  EXPECT_GT(live(), alive);
+  EXPECT_LE(live(), alive + 3u * 256u);
   EXPECT_EQ(fxSpawnEffect("trail", nullptr, &east, 0), 0);
 }
 
