@@ -43,7 +43,7 @@ enum {
 
 // The player's side: the side of the current persona's country.
 int playerSide() {
-  return weapCreateSpec(GameClient::Instance()->GetClassData()->personas.current.country, 0, 0, 0).side();
+  return weapCreateSpec(GameClient::Instance()->GetPlayerInfo().country, 0, 0, 0).side();
 }
 
 // Whether the player's side may order an objective on a bridge: none of its own objective bits

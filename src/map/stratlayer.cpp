@@ -892,6 +892,8 @@ void CPRenderer::MessageReceived(kaui::Message* message, kaui::MessageHandler* r
   kaui::MessageHandler::MessageReceived(message, replyTo);
 }
 
+int CPRenderer::PlayerCountry() const { return client_ ? client_->GetPlayerInfo().country : 0; }
+
 StratMapObject* CPRenderer::FindObject(uint64_t key) const {
   auto it = symbols_.find(key);
   return it == symbols_.end() ? nullptr : it->second.get();
