@@ -495,13 +495,14 @@ js::Class Brigade::cls = {"brigade"};
 // sethclinks shows a brigade's division or the divisions at a strategic object on the view's
 // links layer; other values and a view without that layer change nothing.
 TEST_F(JsMapSymbols, HighCommandLinks) {
-  sdm_lookup_id town;
-  town.x = 3;
-  town.y = 4;
+  sdm_lookup_id town;  // a cell of supercell (3, 4)
+  town.x = 3 * 16 + 5;
+  town.y = 4 * 16 + 9;
   town.id = 1;
   auto division = std::make_unique<HCUnit>(2000, 2, 0, 4, 1, 0, 0, 0, "division", "d", 0, town, 0, 0);
   auto brigade = std::make_unique<HCUnit>(2001, 1, 2000, 4, 1, 0, 0, 0, "brigade", "b", 0, town, 0, 0);
   StratDB::StratObject& ashford = record(3, 4, 1, "Ashford");
+  ashford.units = {2001};
   auto* object = new jsStratObject(&ashford, ashford.stratClass);
   js::root_ptr<jsStratObject> hold(object);
   define("ashford", object);
