@@ -69,7 +69,23 @@ TEST_F(WaypointLayerTest, ReportOfAge300IsHalfAlphaAndGoneAt600) {
   EXPECT_FLOAT_EQ(layer->symbols_[11]->lastColour_[3], 0.5f);
   setSeconds(100000 + 300);
   draw();
-  EXPECT_EQ(layer->symbols_.count(11), 0u) << "a remote report of age 600 is removed";
+  // A remote report of age 600 is asked away once and hidden while the list still holds it.
+  ASSERT_EQ(layer->symbols_.count(11), 1u);
+  EXPECT_TRUE(layer->symbols_[11]->expired_);
+  ASSERT_EQ(layer->removalAsked_.count(11), 1u);
+  const uint32_t asked = layer->removalAsked_[11];
+  fakeMicroseconds += 2000000;
+  dorvClockUpdate();
+  draw();
+  EXPECT_EQ(layer->removalAsked_[11], asked) << "not asked again every frame";
+  fakeMicroseconds += 4000000;
+  dorvClockUpdate();
+  draw();
+  EXPECT_NE(layer->removalAsked_[11], asked) << "asked again after five seconds";
+  list().clear();
+  draw();
+  EXPECT_EQ(layer->symbols_.count(11), 0u);
+  EXPECT_TRUE(layer->removalAsked_.empty());
   EXPECT_TRUE(layer->objects_->empty());
 }
 
