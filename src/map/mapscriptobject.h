@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kaui/src/Referenced.h"
+#include "kaui/src/ElementDOM.h"
 #include "kaui/src/ScriptObject.h"
 #include "map/playerlayer.h"
 #include "map/stratlayer.h"
@@ -112,15 +113,18 @@ class jsVehicleMapObject : public kaui::js::Object {
   static kaui::js::Class cls;
 };
 
-// A map view as the interface scripts see it: its scale and pan state, and the natives that work
-// on the client's waypoint list and the view's layers.
-class jsMapView : public kaui::js::Object {
+// A map view as the interface scripts see it: the layout element ("mapview" class) with its scale
+// and pan state, and the natives that work on the client's waypoint list and the view's layers.
+// Element properties (ids below 100) are the element's own. The view is reached through the
+// element only, so the object loses it with the element's view.
+class jsMapView : public kaui::DOM::ElementDOM {
  public:
-  explicit jsMapView(SuperCellMapView* view);
+  explicit jsMapView(SuperCellMapView* view, kaui::DOM::ElementDOM* document = nullptr);
   bool GetProperty(int tinyid, kaui::js::jsval* vp) override;
   bool SetProperty(int tinyid, kaui::js::jsval* vp) override;
+  // The element's map view, or null once it is gone.
+  SuperCellMapView* Map() const;
 
-  SuperCellMapView* view_;
   kaui::js::root_ptr<jsPosition> position_;  // bound to the view
   // The objects last handed out for the selected and the hovered strategic symbol.
   kaui::js::root_ptr<jsCPObject> selected_;
