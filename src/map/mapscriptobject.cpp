@@ -680,9 +680,12 @@ SuperCellMapView* jsMapView::Map() const { return dynamic_cast<SuperCellMapView*
 bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
   if (tinyid < 100)
     return ElementDOM::GetProperty(tinyid, vp);
+  // Without its view (the element's view is gone) the map's values are undefined.
   SuperCellMapView* view = Map();
-  if (!view)
-    return false;
+  if (!view) {
+    *vp = js::UndefinedValue();
+    return true;
+  }
   switch (tinyid) {
     case kPosition:
       *vp = position_ ? position_->Val() : js::NullValue();
@@ -803,7 +806,7 @@ bool jsMapView::SetProperty(int tinyid, js::jsval* vp) {
     return ElementDOM::SetProperty(tinyid, vp);
   SuperCellMapView* view = Map();
   if (!view)
-    return false;
+    return true;
   double value;
   if (tinyid == kScale && js::ToNumber(*vp, &value))
     view->SetScale(float(value));
