@@ -38,9 +38,18 @@ enum { kVehObjectType, kVehCallsign };
 enum { kWpObjectType, kWpLocal, kWpShared, kWpName, kWpNotes, kWpPosition, kWpActive, kWpType };
 constexpr int kReport = 3;  // the waypoint kind of a contact report
 enum {
-  kStratClass = 0, kStratType = 1, kStratName = 2, kStratPosition = 5, kStratBox = 6,
-  kCanAttack = 8, kCanDefend = 9, kCanClear = 10,
+  kStratParent = 0, kStratChildren = 1, kStratName = 2, kStratAscii = 3, kStratCountry = 4,
+  kStratPosition = 5, kStratBox = 6, kStratBrigades = 7, kCanAttack = 8, kCanDefend = 9,
+  kCanClear = 10, kStratClass = 11,
 };
+
+MapCountryMaker gCountryMaker = nullptr;
+MapBrigadeMaker gBrigadeMaker = nullptr;
+
+js::jsval countryValue(int country) {
+  js::Object* made = gCountryMaker ? gCountryMaker(country) : nullptr;
+  return made ? made->Val() : js::NullValue();
+}
 
 // The player's side: the side of the current persona's country.
 int playerSide() {
@@ -529,7 +538,12 @@ const js::PropertySpec kMapViewProperties[] = {
 
 const js::PropertySpec kStratProperties[] = {
     {"stratclass", kStratClass, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"parent", kStratParent, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"children", kStratChildren, js::PROP_READONLY | js::PROP_PERMANENT},
     {"name", kStratName, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"ascii", kStratAscii, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"country", kStratCountry, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"brigades", kStratBrigades, js::PROP_READONLY | js::PROP_PERMANENT},
     {"position", kStratPosition, js::PROP_READONLY | js::PROP_PERMANENT},
     {"bbox", kStratBox, js::PROP_READONLY | js::PROP_PERMANENT},
     {"canattack", kCanAttack, js::PROP_READONLY | js::PROP_PERMANENT},
@@ -892,6 +906,14 @@ jsStratObject::jsStratObject(const StratDB::StratObject* given, int objectClass)
       default: break;
     }
   DefineProperty("spawntype", js::IntValue(spawnType), kFixed);
+  auto* record = const_cast<StratDB::StratObject*>(object);
+  DefineProperty("deepwaterport", js::BoolValue(record->IsDeepWaterPort()), kFixed);
+  DefineProperty("originalcountry", countryValue(object->OriginalCountry()), kFixed);
+}
+
+void mapSetScriptMakers(MapCountryMaker country, MapBrigadeMaker brigade) {
+  gCountryMaker = country;
+  gBrigadeMaker = brigade;
 }
 
 bool jsStratObject::GetProperty(int tinyid, js::jsval* vp) {
@@ -904,6 +926,51 @@ bool jsStratObject::GetProperty(int tinyid, js::jsval* vp) {
     case kStratName:
       *vp = js::NewUTF8String(object_->name ? object_->name : "");
       return true;
+    case kStratParent: {
+      StratDB::StratObject* parent = const_cast<StratDB::StratObject*>(object_)->ParentStratObject();
+      if (parent && !parent_)
+        parent_ = new jsStratObject(parent, parent->stratClass);
+      *vp = parent_ ? parent_->Val() : js::NullValue();
+      return true;
+    }
+    case kStratChildren:
+      if (!children_) {
+        children_ = new js::Array();
+        unsigned index = 0;
+        for (StratDB::StratObject* linked : StratDB::GetLinked(object_))
+          if (linked)
+            children_->SetElement(new jsStratObject(linked, linked->stratClass), index++);
+      }
+      *vp = children_->Val();
+      return true;
+    case kStratAscii:
+      // The name's first 128 bytes with the two umlauts the world's names use made plain.
+      if (!asciiMade_) {
+        asciiMade_ = true;
+        const char* name = object_->name ? object_->name : "";
+        for (size_t i = 0; name[i] && i < 128; ++i) {
+          const unsigned char c = static_cast<unsigned char>(name[i]);
+          ascii_ += c == 0xF6 ? 'o' : c == 0xFC ? 'u' : char(c);
+        }
+      }
+      *vp = js::NewString(ascii_.c_str());
+      return true;
+    case kStratCountry:
+      if (!country_ && gCountryMaker)
+        country_ = gCountryMaker(object_->country);
+      *vp = country_ ? country_->Val() : js::NullValue();
+      return true;
+    case kStratBrigades: {
+      if (!brigades_)
+        brigades_ = new js::Array();
+      brigades_->Clear();
+      unsigned index = 0;
+      for (uint16_t id : object_->units)
+        if (js::Object* brigade = gBrigadeMaker ? gBrigadeMaker(id) : nullptr)
+          brigades_->SetElement(brigade, index++);
+      *vp = brigades_->Val();
+      return true;
+    }
     case kStratPosition:
       if (!position_)
         position_ = new jsPosition(float(object_->posX), float(object_->posY), nullptr);

@@ -4,6 +4,8 @@
 // world point (possibly bound to a map view's centre) and "boundingbox" for two positions.
 #pragma once
 
+#include <string>
+
 #include "kaui/src/Referenced.h"
 #include "kaui/src/ElementDOM.h"
 #include "kaui/src/ScriptObject.h"
@@ -84,8 +86,20 @@ class jsStratObject : public kaui::js::Object {
   int class_;
   kaui::js::root_ptr<jsPosition> position_;  // made on first read
   kaui::js::root_ptr<jsBoundingBox> bbox_;   // made on first read
+  kaui::js::root_ptr<jsStratObject> parent_;        // made on first read
+  kaui::js::root_ptr<kaui::js::Array> children_;    // filled on first read
+  kaui::js::root_ptr<kaui::js::Array> brigades_;    // refilled on every read
+  kaui::js::root_ptr<kaui::js::Object> country_;    // made on first read
+  std::string ascii_;
+  bool asciiMade_ = false;
   static kaui::js::Class cls;
 };
+
+// The interface's makers of a country object and a brigade object, installed by its map start-up
+// (the map does not build interface objects itself). Without them those properties are null.
+using MapCountryMaker = kaui::js::Object* (*)(int country);
+using MapBrigadeMaker = kaui::js::Object* (*)(uint16_t unitId);
+void mapSetScriptMakers(MapCountryMaker country, MapBrigadeMaker brigade);
 
 // A strategic symbol as the scripts read it: "strat" and the stratobject of the symbol's record,
 // looked up once when the object is made. The object keeps the symbol alive.

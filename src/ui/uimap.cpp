@@ -21,9 +21,11 @@
 #include "lua/lua.h"
 #include "lua/uihooks.h"
 #include "map/frontend.h"
+#include "map/mapscriptobject.h"
 #include "map/playerlayer.h"
 #include "ogl/atlas.h"
 #include "ui/input.h"
+#include "ui/js_client.h"
 #include "ui/ui.h"
 
 namespace {
@@ -72,6 +74,7 @@ const kaui::js::FunctionSpec kMapFunctions[] = {
 void uiMapInit() {
   kaui::RegisterElement("mapview", buildMapView);
   kaui::DOM::RegisterElementClass("mapview", uiMapCreateScriptObject);
+  mapSetScriptMakers(jsclient::NewCountry, jsclient::NewBrigadeById);
   // The map's symbols and ground icons come from the map atlas.
   if (fileExists("ui/textures/atlas/map.dds"))
     piTextureAtlasSet::Instance().Load("ui/textures/atlas/map.dds");
