@@ -12,6 +12,7 @@
 #include "dorv/dorv.h"
 #include "dorv/names.h"
 #include "kaui/src/GraphicsContext.h"
+#include "kaui/src/Viewport.h"
 #include "lua/uihooks.h"
 #include "pers/pers.h"
 #include "ui/ui.h"
@@ -114,6 +115,12 @@ void WaypointMapObject::Over(SuperCellMapView* view, int state) {
     return;
   hovered_ = hovered;
   tip_ = hovered ? Tooltip(waypoint_, waypointAge(dorvClockSeconds(), waypoint_.time)) : L"";
+  if (!view)
+    return;
+  view->SetTip(tip_.c_str());
+  if (!hovered)
+    if (kaui::Viewport* viewport = uiGetViewport())
+      viewport->HideTooltip();
 }
 
 void WaypointMapObject::Draw(SuperCellMapView* view) {

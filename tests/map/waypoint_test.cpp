@@ -2,6 +2,8 @@
 // and retire, type-12 waypoints never show, ages are signed and clamped, and the hover text.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "dorv/dorv.h"
@@ -116,6 +118,19 @@ TEST_F(WaypointLayerTest, SymbolLeavesWithItsWaypoint) {
   draw();
   EXPECT_TRUE(layer->symbols_.empty());
   EXPECT_TRUE(layer->objects_->empty());
+}
+
+TEST_F(WaypointLayerTest, HoverSetsTheViewsTipAndLeavingEmptiesIt) {
+  list().push_back(report(21, 100000 - 30));
+  draw();
+  ASSERT_EQ(layer->symbols_.count(21), 1u);
+  WaypointMapObject* symbol = layer->symbols_[21].get();
+  symbol->Over(&view, 0);
+  ASSERT_NE(view.GetTip(), nullptr);
+  EXPECT_EQ(std::wstring(view.GetTip()), symbol->tip_);
+  EXPECT_FALSE(symbol->tip_.empty());
+  symbol->Over(&view, 2);
+  EXPECT_TRUE(view.GetTip() == nullptr || *view.GetTip() == L'\0');
 }
 
 TEST(WaypointTooltip, MinutesAfterTwoMinutes) {
