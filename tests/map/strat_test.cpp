@@ -114,6 +114,19 @@ TEST_F(StratLayer, SymbolsComeFromTheSupercellsControlPoints) {
   EXPECT_EQ(layer->FindObject(mapStratKey(5, 5, 7)), nullptr);
 }
 
+// A bridge is a control point: the player's side reads its objective bits as a town's.
+TEST_F(StratLayer, ABridgeCarriesThePlayersObjective) {
+  world[1].stratFlags = 0x40000;
+  const struct {
+    int playerCountry, objective;
+  } cases[] = {{1, 1}, {4, 0}, {0, 0}};
+  for (const auto& c : cases) {
+    setPlayerCountry(c.playerCountry);
+    kaui::ref_ptr<CPMapBridgeObject> bridge = new CPMapBridgeObject(layer.get(), world[1], 0);
+    EXPECT_EQ(bridge->ObjectiveState(), c.objective) << c.playerCountry;
+  }
+}
+
 TEST_F(StratLayer, CPupWithThreeIdsRefreshesThreeSymbols) {
   load();
   for (int id : {1, 2, 3})
