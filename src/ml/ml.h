@@ -120,9 +120,9 @@ int mlReadAmmoFile(weapWeapon* weapon, const char* name, int slot);
 // ---- used by the infantry controls (declared for the infantry module) ------------------------
 // The key map's infantry flag, set by the key-map loader.
 int mlGetInfantryKeyFlag();
+void mlSetInfantryKeyFlag(int on);
 // The mouse-look toggle of the input mapping.
 int mlGetMouseLook();
-void mlSetInfantryKeyFlag(int on);
 
 // ---- what the weapons code asks of the vehicle model ----------------------------------------------
 struct OBJECT;

@@ -1,7 +1,7 @@
 // What the infantry code needs of modules not built yet.
 
-// The physics model's key-map flag is not built yet either: no key map is the infantry map. Kept
-// here, beside what links with the infantry controls, so every program that has them finds it.
+// The physics model's mouse-look toggle is not built yet: mouse look is off. Kept here, beside what
+// links with the infantry controls, so every program that has them finds it.
 #include "ml/ml.h"
 __attribute__((weak)) int mlGetMouseLook() { return 0; }
 

@@ -503,7 +503,8 @@ void DotCmdServices::SetTutorialComplete(const char* name, bool complete)
 
 bool DotCmdServices::TutorialComplete(const char* name)
 {
-    return name && TutorialManager::GetInstance()->IsComplete(name, -1);
+    // Bit 0: the tutorial's first lesson.
+    return name && TutorialManager::GetInstance()->IsComplete(name, 0);
 }
 
 std::string DotCmdServices::LocalTime()

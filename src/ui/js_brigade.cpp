@@ -392,6 +392,7 @@ kaui::js::Object* NewBrigadeNotice(const BrigadeControlNotice& notice, int index
 
 kaui::js::Object* NewBrigade(const BrigadeSummary& summary) {
     jsBrigade* b = new jsBrigade();
+    kaui::js::root_ptr<jsBrigade> hold(b);  // held while its children are made
     static_cast<BrigadeSummary&>(b->detail) = summary;
     b->Finish();
     return b;
@@ -399,6 +400,7 @@ kaui::js::Object* NewBrigade(const BrigadeSummary& summary) {
 
 kaui::js::Object* NewBrigade(const BrigadeDetail& detail) {
     jsBrigade* b = new jsBrigade();
+    kaui::js::root_ptr<jsBrigade> hold(b);  // held while its children are made
     b->SetDetail(detail);
     b->Finish();
     return b;
@@ -406,6 +408,7 @@ kaui::js::Object* NewBrigade(const BrigadeDetail& detail) {
 
 kaui::js::Object* NewBrigadeById(uint16_t id) {
     jsBrigade* b = new jsBrigade();
+    kaui::js::root_ptr<jsBrigade> hold(b);  // held while its children are made
     if (const HCUnit* unit = HCUnit::FindById(id)) static_cast<HCUnit&>(b->detail) = *unit;
     else b->detail.id = 0;
     b->Finish();

@@ -28,6 +28,7 @@ public:
     jsKeymap(int category, int position, int index, int slot)
         : kaui::js::Object(&kKeymapClass, kNoFunctions, nullptr), category(category),
           position(position), index(index), slot(slot) {
+        kaui::js::root_ptr<jsKeymap> hold(this);  // held while its texts are made
         function = uint32_t(qx3FunctionByCategory(category, index));
         analogue = qx3FunctionAnalogue(function) != 0;
         DefineProperty("header", kaui::js::NewUTF8String(qx3funcHeader(function)), kFixed);
@@ -135,7 +136,7 @@ bool nResetKeymap(Args& a) { return bindingCall(a, qx3KeymapResetBinding); }
 bool nGetKeymapVehicles(Args& a) {
     int category, position;
     if (!categoryArgs(a, &category, &position)) return false;
-    kaui::js::Array* list = new kaui::js::Array();
+    kaui::js::root_ptr<kaui::js::Array> list(new kaui::js::Array());  // held while its texts are made
     char name[128];
     for (int p = 0; qx3KeymapVehicleName(category, p, name, sizeof name) == 0 && p < 1000; ++p)
         list->SetElement(kaui::js::NewUTF8String(name), unsigned(p));

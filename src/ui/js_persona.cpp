@@ -97,6 +97,7 @@ public:
 
 kaui::js::Object* NewCountry(int country) {
     kaui::js::Object* o = new kaui::js::Object(&kCountryClass, kNoFunctions, nullptr);
+    kaui::js::root_ptr<kaui::js::Object> hold(o);  // held while its values are made
     if (country >= 0 && country < 10) {
         const CountryRow& row = kCountries[country];
         Define(o, "name", kaui::js::NewString(row.name));
@@ -218,6 +219,7 @@ namespace jsclient {
 kaui::js::Object* NewWeaponCounter(const WeaponCounter& counter, int typeNumber, int minimumRank) {
     static const char* const kStatus[] = {"spawnable", "notdeployed", "notpresent", "notpermitted"};
     kaui::js::Object* o = new kaui::js::Object(&kCounterClass, kNoCounterNatives, nullptr);
+    kaui::js::root_ptr<kaui::js::Object> hold(o);  // held while its values are made
     Define(o, "capacity", kaui::js::IntValue(counter.capacity));
     Define(o, "current", kaui::js::IntValue(counter.current));
     Define(o, "minimumrank", kaui::js::IntValue(minimumRank));

@@ -143,6 +143,8 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
       fired = true;
       if (TutorialManager* tm = TutorialManager::GetInstance())
         tm->PostEvent(TUT_EVENT_WEAPON_FIRE, {TutorialValue::Object("weaponType", t)});
+      // A heavy gun raises dust around the ground vehicle that fires it.
+      if (t->ShockDust != 0 && vehicle) vehfxShockDust(vehicle, float(t->ShockDust));
     }
     if (fired && weapon->roundsLoaded[s] == -1 && soldier) fpFPSAfterShot(weapon, orientation);
     if (nextFireOut) *nextFireOut = weapon->nextFireTime;

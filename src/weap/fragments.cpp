@@ -8,6 +8,7 @@
 
 #include "app/mathutil.h"
 #include "ob/ob.h"
+#include "veh/autogun.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
@@ -232,7 +233,7 @@ int weapAmmoFragments(weapAmmo* round, const double point[3], const double direc
   if (t->shapedchargepenmm > 0) return weapShapedChargeJets(round, point, direction, time);
   if (!enabled) return 0;
   if (t->use_new_he) {
-    // Every live vehicle with model data is a target (automatic guns offer no position to aim at).
+    // Every live vehicle with model data is a target.
     std::vector<WeapShrapTarget> targets;
     vehVehicle* v = nullptr;
     vehmainGetFirstVehicle(&v);
@@ -248,6 +249,17 @@ int weapAmmoFragments(weapAmmo* round, const double point[3], const double direc
       }
       target.target = v;
       target.rangeSquared = 10000.0f;
+      targets.push_back(target);
+    }
+    // Then every automatic gun, within 25 m.
+    AUTOGUN* gun = nullptr;
+    autogunGetFirst(&gun);
+    for (int guard = 0; gun && guard < 4096; gun = gun->next, ++guard) {
+      WeapShrapTarget target{};
+      memcpy(target.position, gun->position, sizeof target.position);
+      target.radius = 5.0;
+      target.target = gun;
+      target.rangeSquared = 625.0f;
       targets.push_back(target);
     }
     weapAimedFragments(round, point, time, targets.data(), int(targets.size()));

@@ -14,6 +14,7 @@
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
+#include "veh/autogun.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "ml/mlrecords.h"
@@ -56,6 +57,25 @@ int collectHits(weapAmmo* r, COLLISION_HIT* hits, const float S[3], const float 
     const double origin[3] = {o.x, o.y, o.z};
     weapSegmentHitVehicles(&cursor, &freeCount, s, e, now - dt, now, !(r->flags & WEAP_ROUND_NOT_OWN),
                            (r->flags & WEAP_ROUND_ONLY_OWN_TESTED) != 0, origin, 0, 0);
+  }
+  if (!(r->flags & WEAP_ROUND_NO_OBJECTS) && freeCount > 0) {
+    // Automatic guns: a sphere of 5 m about each gun first, then its model's polygons.
+    AUTOGUN* gun = nullptr;
+    autogunGetFirst(&gun);
+    for (int guard = 0; gun && freeCount > 0 && guard < 4096; gun = gun->next, ++guard) {
+      if (gun->model == nullptr) continue;
+      float at[3];
+      weapWorldToRender(at, gun->position);
+      int met = 0;
+      weapSegmentHitsSphere(&met, at, s, 5.0f, e);
+      if (!met) continue;
+      COLLISION_HIT* first = cursor;
+      weapSegmentHitObject(&cursor, &freeCount, gun->model, nullptr, s, e, 0, 1);
+      for (COLLISION_HIT* h = first; h < cursor; ++h) {
+        h->hitFlags |= 0x40u;
+        if (h->record == nullptr) h->record = gun->terrainObject;
+      }
+    }
   }
   return HIT_LIST - freeCount;
 }

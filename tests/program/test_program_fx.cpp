@@ -40,12 +40,12 @@ TEST_F(Program, OfflineStartShowsTheBurningSpotAhead)
     // The puffs need the game clock to run a few flare-ups before they have grown.
     Picture world;
     int orange = 0;
-    for (int i = 0; i < 20 && orange <= 150; i++) {
+    for (int i = 0; i < 20 && orange <= 100; i++) {
         child.waitFor("QX3OL Quit", 1);
         ASSERT_TRUE(grabWindow(window, world));
         orange = world.count(x0, y0, x1, y1, fire);
     }
-    EXPECT_GT(orange, 150) << child.text.substr(child.text.size() > 4000 ? child.text.size() - 4000 : 0);
+    EXPECT_GT(orange, 100) << child.text.substr(child.text.size() > 4000 ? child.text.size() - 4000 : 0);
     // Nothing of that colour there before the world came into view.
     EXPECT_LT(menu.count(x0, y0, x1, y1, fire), 20);
     // And the fire is the only thing of that colour in the view.

@@ -28,9 +28,10 @@ void spawnAndCheck(Child& child, const std::string& window, int vehicle, const s
     const std::string made = ": " + typeId + ", crew position 0, with its physics model";
     for (const std::string& line : {"[spawn] " + typeId + " at Ashford", at, keymaps, made,
                                     std::string("[hud] shown in play")}) {
-        EXPECT_TRUE(child.waitFor(line, 60)) << line << "\
-" << child.text;
-        EXPECT_NE(child.text.find(line, from), std::string::npos) << line;
+        // Waits for the line after the click (an earlier spawn logged the same lines).
+        for (int i = 0; i < 60 && child.text.find(line, from) == std::string::npos; ++i)
+            child.waitFor("\x01", 1);
+        EXPECT_NE(child.text.find(line, from), std::string::npos) << line << "\n" << child.text.substr(from);
     }
 }
 

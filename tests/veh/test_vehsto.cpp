@@ -15,10 +15,14 @@ class TrackedVehicles : public Manager {
     EXPECT_EQ(stoRegister(object), 0);
     return object->id;
   }
+  // Mirrors with the relation bits; a hulk mirror whose model shows its hulk has given its hulk bit
+  // up and counts as a hulk.
   static int mirrors(uint32_t relationBit) {
     int n = 0;
-    for (vehVehicle* v = vehmainGetFirstVehicle(); v; v = v->next)
-      if (v->id < 0 && (v->relations & relationBit) == relationBit) ++n;
+    for (vehVehicle* v = vehmainGetFirstVehicle(); v; v = v->next) {
+      const bool hulk = relationBit == VEH_REL_HULK && vehIsHulkShown(v);
+      if (v->id < 0 && ((v->relations & relationBit) == relationBit || hulk)) ++n;
+    }
     return n;
   }
   static uint16_t number(const char* id) { return uint16_t(type(id)->VehicleTypeNum); }
@@ -71,7 +75,7 @@ TEST_F(TrackedVehicles, AShownHulkSinksForThirtySecondsBeforeItGoes) {
   vehmainUpdate();
   vehVehicle* v = vehmainFindVehicle(static_cast<VehicleSTO*>(stoFind(id))->mirrorId);
   ASSERT_NE(v, nullptr);
-  giveModel(v);
+  if (!v->model) giveModel(v);  // the demo data's own model when it has loaded one
   gameloopTime = 1100;
   vehmainUpdate();  // the mirror switches to its hulk
   ASSERT_TRUE(vehIsHulkShown(v));
@@ -85,10 +89,14 @@ TEST_F(TrackedVehicles, AShownHulkSinksForThirtySecondsBeforeItGoes) {
   gameloopTime = 31200;
   vehmainUpdate();
   EXPECT_FALSE(vehIsLiveVehicle(v));
-  // A hulk still waiting for its model goes at once.
+  // A hulk still waiting for its model (its type names none here) goes at once.
+  vehType* tank = type("Warden_Mk1");
+  const char shape = tank->Shape[0];
+  tank->Shape[0] = 0;
   const uint32_t waiting = add(new HulkSTO(0, number("Warden_Mk1"), WorldPosition_m{}, STOFloat3{}));
   gameloopTime = 32000;
   vehmainUpdate();
+  tank->Shape[0] = shape;
   EXPECT_EQ(vehmainRemoveSTO(int(waiting)), 1);
   EXPECT_EQ(vehmainVehicleCount(), 0);
 }

@@ -22,6 +22,9 @@
 namespace vehtest {
 
 struct FakeModel {
+  // The record's first bytes stand for a zeroed physics model: code that reads a model field
+  // directly reads zeros instead of the fake's own values.
+  alignas(mlVEHICLE) unsigned char asModel[sizeof(mlVEHICLE)] = {};
   vehVehicle* owner = nullptr;
   int crew = 0;
   VEH_PHYS_MOTION motion{};
@@ -146,6 +149,7 @@ inline OBJECT* node(OBJECT* parent, const char* name, uint32_t kind = 0) {
   return o;
 }
 inline mlObjectData* giveModel(vehVehicle* v) {
+  vehModelFree(v);  // the model the demo data gave the vehicle, if any
   OBJECT* root = node(nullptr, v->type->Shape[0] ? v->type->Shape : "model");
   node(root, "lod1", OBJECT_LOD);
   obHideTree(node(root, "lodhulk"));

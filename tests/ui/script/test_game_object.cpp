@@ -30,6 +30,7 @@
 #include "ui/keymapview.h"
 #include "ui/ui.h"
 #include "ui/chat.h"
+#include "ui/dot.h"
 #include "client/chat.h"
 
 namespace {
@@ -401,4 +402,28 @@ TEST(GameObject, CursorCardsAndSmallValues) {
         {"game.settings.soundcards.length", "0"},
     };
     for (const auto& c : cases) EXPECT_EQ(eval(c.script), c.expected) << c.script;
+}
+
+TEST(DotCommands, TheGamesServicesReachTheInterfaceTheTutorialsAndTheSights) {
+    NEED_INTERFACE();
+    DotCmdServices services;
+    // Views by id under the viewport.
+    kaui::View* view = uiLoadScreen("spawn", true, true);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(services.ViewExists("spawn"));
+    EXPECT_FALSE(services.ViewExists("nosuchview"));
+    EXPECT_FALSE(services.ViewExists(nullptr));
+    view->Close();
+    uiGetMessageLoop()->DispatchMessages(0);
+    // The tutorial store: a completed tutorial reads complete.
+    services.SetTutorialComplete("dottest", true);
+    EXPECT_TRUE(services.TutorialComplete("dottest"));
+    services.SetTutorialComplete("dottest", false);
+    EXPECT_FALSE(services.TutorialComplete("dottest"));
+    EXPECT_FALSE(services.TutorialComplete(nullptr));
+    // The convergence lives with the sights, limited there.
+    const float was = services.SetConvergence(0, false);
+    EXPECT_FLOAT_EQ(services.SetConvergence(350, true), 350);
+    EXPECT_FLOAT_EQ(services.SetConvergence(5000, true), 800);
+    services.SetConvergence(was, true);
 }

@@ -1,6 +1,6 @@
 -- The first infantry lesson: greets the player, waits for the map key, then completes.
--- The input package names the player's map key, the ui package tells the interface that the
--- lesson is over, the map package tells whether the map is up.
+-- The input package names the player's map key, the map package frees the map key, the ui
+-- package sets the screen shown after the lesson.
 game.LoadLib("input")
 game.LoadLib("ui")
 game.LoadLib("map")
@@ -17,13 +17,14 @@ local function mapKey()
 end
 
 function lesson.start(h)
+  map.uiMapLock(false)  -- the map key must work for this lesson
   say("Welcome, soldier. Press " .. mapKey() .. " to see where you are.")
   return 0
 end
 
 function lesson.input(h, code, value)
   if code == CONTROL_MAP_TOGGLE and value ~= 0 then
-    say("Good: that is the map" .. (map.uiMapIngameMapUp() and "" or " key") .. ". Lesson complete.")
+    say("Good: that is the map. Lesson complete.")
     ui.uiSetDespawnUI("offline")  -- back to the offline screen after the lesson
     finish("basic.infantry", 0)
     return 0
