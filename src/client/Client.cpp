@@ -806,6 +806,7 @@ int Client::GetReplySlot(int slot) const
 int Client::GetArrivalTime(int index) const { return GetReplySlot(kArrivalMissionResults + (index ? 1 : 0)); }
 
 const SpawnRef& Client::GetWeaponSerial() const { return data_->weaponSerial; }
+const PersonaStatus& Client::GetPlayerInfo() const { return classdata_->playerStatus; }
 const FacilityWeaponList& Client::GetWeaponList() const { return data_->weaponList; }
 const MissionResults& Client::GetMissionResults() const { return data_->missionResults; }
 const PersonaRef& Client::GetActiveMission() const { return classdata_->personas.current; }

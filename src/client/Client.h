@@ -231,6 +231,8 @@ class Client {
 
   classdata* GetClassData() { return classdata_; }
   const classdata* GetClassData() const { return classdata_; }
+  // The player's record: persona, country, branch.
+  const PersonaStatus& GetPlayerInfo() const;
   // The stored brigade-control entry of a brigade, or null.
   const BrigadeControlList* FindBrigadeControlList(uint16_t brigadeId) const;
   data* GetData() { return data_; }

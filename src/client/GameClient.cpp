@@ -572,8 +572,8 @@ void GameClient::ProcessWaypoint(const Waypoint& waypoint, int mode)
         uiGameEvent(25, "'%s'", nameToNarrow(waypoint.secondName));
       }
     }
-    uiMapSetPlayerIconState(uint32_t(waypoint.secondName), uint32_t(waypoint.secondName >> 32), 4,
-                            gameloopTime + 30000, 0);
+    uiMapSetPlayerIconState(uint32_t(waypoint.secondName), uint32_t(waypoint.secondName >> 32), 4, 0,
+                            gameloopTime + 30000);
     return;
   }
   qx3::Client::ProcessWaypoint(waypoint, mode);

@@ -1,8 +1,11 @@
 // The air-warning store, its request rule and wire forms, and the layer that draws the cells.
 #include "map/aws.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "app/cfg.h"
 #include "app/gameloop.h"
@@ -233,6 +236,9 @@ void AWSLayer::Draw(SuperCellMapView* view, int x0, int y0, int x1, int y1) {
   const float ox = float(oxd), oy = float(oyd);
   for (uint32_t g = c0; g <= c1; ++g)
     for (uint32_t h = r0; h <= r1; ++h) {
+      // Past the grid an id would name another cell.
+      if (g >= state_->columns || h >= state_->rows)
+        continue;
       auto it = cells_.find(awsCellId(state_, g, h));
       if (it == cells_.end() || now - it->second->expiry >= 0 || it->second->level == 0)
         continue;
@@ -258,5 +264,58 @@ void AWSLayer::Draw(SuperCellMapView* view, int x0, int y0, int x1, int y1) {
     const float line[4] = {float(c0) * c + ox, y, float(c1 + 1) * c + ox, y};
     gc->DrawLines(2, line, false);
   }
+  DrawLabels(view, gc, c0, r0, c1, r1);
   gc->SetColor(1, 1, 1, 1);
+}
+
+std::string AWSLayer::ColumnLabel(uint32_t column) {
+  std::string label;
+  label += char('A' + (column / 26) % 26);
+  label += char('A' + column % 26);
+  return label;
+}
+
+void AWSLayer::DrawLabels(SuperCellMapView* view, kaui::GraphicsContext* gc, uint32_t c0,
+                          uint32_t r0, uint32_t c1, uint32_t r1) {
+  const float w = view->Width(), hgt = view->Height();
+  const float scale = std::min(view->Scale(), 8.0f);
+  if (!(w > 0) || !(scale > 0))
+    return;
+  const float k = 1.5f / (w / scale);
+  const float c = float(state_->cellSize) / 12800.0f;
+  double oxd, oyd;
+  awsGetOrigin(state_, &oxd, &oyd);
+  const float ox = float(oxd), oy = float(oyd);
+  // The bars under the column labels and beside the row labels.
+  gc->DisableTexture();
+  gc->SetColor(0, 0, 0, 0.7f);
+  auto bar = [&](float px, float py, float x, float y, float bw, float bh) {
+    float sx, sy;
+    view->ViewToSuperCell(px, py, &sx, &sy);
+    gc->PushState();
+    mapTranslate(sx, sy);
+    glScalef(k, k, 1.0f);
+    const float quad[8] = {x, y, x + bw, y, x + bw, y + bh, x, y + bh};
+    mapFillPolygon(4, quad);
+    gc->PopState();
+  };
+  bar(0, hgt - 30, 30, 0, w - 30, 30);
+  bar(0, 0, 0, 0, 30, hgt);
+  // The labels: columns by two letters, rows by their number counted from the bottom. Columns
+  // and rows past the grid have none.
+  gc->EnableTexture();
+  gc->SetColor(0.9f, 0.9f, 0.9f, 1);
+  float lx, ly;
+  view->ViewToSuperCell(10, hgt - 25, &lx, &ly);
+  auto label = [&](float x, float y, const std::string& text) {
+    gc->PushState();
+    mapTranslate(x, y);
+    glScalef(k, k, 1.0f);
+    gc->DrawText(0u, text.c_str());
+    gc->PopState();
+  };
+  for (uint32_t g = c0; g <= c1 && g < state_->columns; ++g)
+    label(float(g) * c + c / 2 - 0.08f + ox, ly, ColumnLabel(g));
+  for (uint32_t h = r0; h <= r1 && h < state_->rows; ++h)
+    label(lx, float(h) * c + c / 2 - 0.05f + oy, std::to_string(state_->rows - h).substr(0, 8));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "map/map.h"
 #include "map/mapview.h"
@@ -59,6 +60,11 @@ class AWSLayer : public SuperCellMapView::Renderer {
   SuperCell* NewSuperCell(Renderer*, int, int) override { return nullptr; }
   // The fill colour of a level from the settings "app.awsalpha", "app.awslow" and "app.awshigh".
   static void CellColour(int level, float* r, float* g, float* b, float* a);
+  // The label of a grid column: two capital letters, "AA" for column 0.
+  static std::string ColumnLabel(uint32_t column);
+  // The label bars and the column and row labels of the drawn cells inside the grid.
+  void DrawLabels(SuperCellMapView* view, kaui::GraphicsContext* gc, uint32_t c0, uint32_t r0,
+                  uint32_t c1, uint32_t r1);
 
   AWSState* state_;
   std::map<uint32_t, AWSGrid*> cells_;

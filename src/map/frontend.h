@@ -5,12 +5,16 @@
 
 #include <libxml/tree.h>
 
+#include "kaui/src/ElementDOM.h"
 #include "map/iconlayer.h"
 #include "map/stratlayer.h"
 
 // Builds a map view from a "mapview" element (null: the default view only); its layer and object
 // children are added in document order.
 SuperCellMapView* uiMapCreateMapView(xmlNode* node);
+// The script element of a layout's map view ("mapview" class); null for any other view.
+kaui::DOM::ElementDOM* uiMapCreateScriptObject(const char* className, kaui::View* view,
+                                               kaui::DOM::ElementDOM* document);
 // Adds one "layer" (by "type") or "object" element to the view; unknown types add nothing.
 void uiMapAddLayer(SuperCellMapView* view, xmlNode* node);
 

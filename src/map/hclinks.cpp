@@ -3,14 +3,6 @@
 
 #include "kaui/src/GraphicsContext.h"
 
-namespace {
-
-bool sameKey(const sdm_lookup_id& a, const StratDB::StratObject& o) {
-  return a.id != 0 && a.id == o.id && a.x == o.supercellX && a.y == o.supercellY;
-}
-
-}  // namespace
-
 HCUnit* HCLinksMapObject::DivisionOf(HCUnit* unit) {
   if (!unit)
     return nullptr;
@@ -46,18 +38,17 @@ void HCLinksMapObject::ShowStratObject(StrategicLayer* layer, const StratDB::Str
 
 void HCLinksMapObject::Rebuild() {
   links_.clear();
-  // The units standing at the object are those located there; with a focus division, its own.
-  const auto& registry = HCUnit::Registry();
+  // The divisions of the units listed at the object; with a focus division, that one too.
   std::map<uint16_t, HCUnit*> divisions;
-  if (focus_) {
+  if (focus_)
     divisions[focus_->id] = focus_;
-  } else if (object_) {
-    for (const auto& [id, unit] : registry)
-      if (unit && sameKey(unit->home, *object_))
-        if (HCUnit* d = DivisionOf(unit))
-          divisions[d->id] = d;
-  }
-  for (const auto& [id, unit] : registry)
+  if (object_)
+    for (uint16_t id : object_->units)
+      if (HCUnit* d = DivisionOf(HCUnit::FindById(id)))
+        divisions[d->id] = d;
+  if (divisions.empty())
+    return;
+  for (const auto& [id, unit] : HCUnit::Registry())
     if (unit && divisions.count(unit->parentId))
       links_[id] = unit;
 }

@@ -3,6 +3,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -86,7 +89,9 @@ void IconMapRenderer::Draw(SuperCellMapView* view, int x0, int y0, int x1, int y
 IconMapRenderer::Cell::Cell(IconMapRenderer* layer, int x, int y)
     : SuperCell(layer, x, y),
       lastDrawn_(layer->view_ ? layer->view_->LoopTime() : uint32_t(gameloopTime)),
-      layer_(layer) {}
+      layer_(layer) {
+  std::fill(std::begin(cellGroup_), std::end(cellGroup_), -1);
+}
 
 IconMapRenderer::Cell::~Cell() {
   for (IconGroup* g : groups_)
@@ -142,9 +147,11 @@ void IconMapRenderer::Cell::Load() {
         int g = GetGroup(name);
         if (g >= 0) {
           groups_[g]->AddQuad(c, r, cell.bytes[2] & 3);
-          occupied_[r + 16 * c] = true;
+          cellGroup_[r + 16 * c] = g;
         }
       }
+    // Whether a textured cell hides an object is known only once its texture is looked up on
+    // the main thread: the objects wait for Resolve.
     for (int k = 0; k < objects->objectCount; ++k) {
       const MapObjectEntry& o = objects->objects[k];
       double dx = o.x - kSuperCellSize * x_, dy = o.y - kSuperCellSize * y_;
@@ -152,13 +159,9 @@ void IconMapRenderer::Cell::Load() {
           std::fabs(dy) >= 12800)
         continue;
       int c = std::abs(int(dx / 800)), r = std::abs(int(dy / 800));
-      if (c >= 16 || r >= 16 || occupied_[r + 16 * c])
+      if (c >= 16 || r >= 16 || !o.model[0])
         continue;
-      int g = GetGroup(o.model);
-      if (g < 0)
-        continue;
-      groups_[g]->AddQuad(c, r, (o.bytes[1] & 7) >> 1);
-      occupied_[r + 16 * c] = true;
+      pendingObjects_.push_back({c, r, (o.bytes[1] & 7) >> 1, std::string(o.model)});
     }
   }
   MarkLoaded();
@@ -168,9 +171,36 @@ void IconMapRenderer::Cell::Load() {
 // coordinates are mapped into the image's rectangle.
 void IconMapRenderer::Cell::Resolve() {
   resolved_ = true;
-  for (IconGroup* g : groups_) {
-    float rect[4] = {0, 0, 1, 1};
-    g->texture = layer_->lookup_ ? layer_->lookup_(layer_, g->name.c_str(), rect) : -1;
+  std::vector<std::array<float, 4>> rects;
+  auto lookUpNew = [&] {
+    for (size_t i = rects.size(); i < groups_.size(); ++i) {
+      std::array<float, 4> rect = {0, 0, 1, 1};
+      IconGroup* g = groups_[i];
+      g->texture = layer_->lookup_ ? layer_->lookup_(layer_, g->name.c_str(), rect.data()) : -1;
+      rects.push_back(rect);
+    }
+  };
+  lookUpNew();
+  // A textured cell hides objects only when its texture has an icon.
+  for (int i = 0; i < 256; ++i)
+    if (cellGroup_[i] >= 0 && groups_[size_t(cellGroup_[i])]->texture >= 0)
+      occupied_[i] = true;
+  for (const PendingObject& o : pendingObjects_) {
+    if (occupied_[o.row + 16 * o.column])
+      continue;
+    int g = GetGroup(o.model.c_str());
+    if (g < 0)
+      continue;
+    lookUpNew();
+    if (groups_[size_t(g)]->texture < 0)
+      continue;
+    groups_[size_t(g)]->AddQuad(o.column, o.row, o.rotation);
+    occupied_[o.row + 16 * o.column] = true;
+  }
+  pendingObjects_.clear();
+  for (size_t i = 0; i < groups_.size(); ++i) {
+    IconGroup* g = groups_[i];
+    const std::array<float, 4>& rect = rects[i];
     for (int v = 0; v < g->vertexCount; ++v) {
       g->uv[v][0] = rect[0] + g->uv[v][0] * (rect[2] - rect[0]);
       g->uv[v][1] = rect[1] + g->uv[v][1] * (rect[3] - rect[1]);

@@ -63,7 +63,14 @@ class IconMapRenderer::Cell : public SuperCellMapView::Renderer::SuperCell {
 
  private:
   void Resolve();
+  // An object waiting for the main thread to know whether its cell's texture hides it.
+  struct PendingObject {
+    int column, row, rotation;
+    std::string model;
+  };
   IconMapRenderer* layer_;
+  int cellGroup_[256];  // the texture group of each cell, -1 for none
+  std::vector<PendingObject> pendingObjects_;
   std::vector<IconGroup*> groups_;
   bool resolved_ = false;
 };

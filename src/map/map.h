@@ -47,5 +47,6 @@ void awsApplyRow(AWSState* state, const AWSRow* row);
 // Clears the state's request-outstanding flag after a block was applied.
 void awsRequestAnswered(AWSState* state);
 
-// Changes the map icon of a player (64-bit id as two words, state, until time, value).
-void uiMapSetPlayerIconState(uint32_t idLow, uint32_t idHigh, int state, int32_t until, int value);
+// Changes the map icon of a player (64-bit id as two words, type, value, expiry time): type 1
+// shows the value as the icon's state, type 4 blinks it until the expiry.
+void uiMapSetPlayerIconState(uint32_t idLow, uint32_t idHigh, int type, int value, int32_t expiry);

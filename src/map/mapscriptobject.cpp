@@ -18,6 +18,7 @@
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "ui/ui.h"
+#include "map/frontend.h"
 #include "map/hclinks.h"
 #include "map/mapscript.h"
 #include "map/mapview.h"
@@ -37,13 +38,22 @@ enum { kVehObjectType, kVehCallsign };
 enum { kWpObjectType, kWpLocal, kWpShared, kWpName, kWpNotes, kWpPosition, kWpActive, kWpType };
 constexpr int kReport = 3;  // the waypoint kind of a contact report
 enum {
-  kStratClass = 0, kStratType = 1, kStratName = 2, kStratPosition = 5, kStratBox = 6,
-  kCanAttack = 8, kCanDefend = 9, kCanClear = 10,
+  kStratParent = 0, kStratChildren = 1, kStratName = 2, kStratAscii = 3, kStratCountry = 4,
+  kStratPosition = 5, kStratBox = 6, kStratBrigades = 7, kCanAttack = 8, kCanDefend = 9,
+  kCanClear = 10, kStratClass = 11,
 };
+
+MapCountryMaker gCountryMaker = nullptr;
+MapBrigadeMaker gBrigadeMaker = nullptr;
+
+js::jsval countryValue(int country) {
+  js::Object* made = gCountryMaker ? gCountryMaker(country) : nullptr;
+  return made ? made->Val() : js::NullValue();
+}
 
 // The player's side: the side of the current persona's country.
 int playerSide() {
-  return weapCreateSpec(GameClient::Instance()->GetClassData()->personas.current.country, 0, 0, 0).side();
+  return weapCreateSpec(GameClient::Instance()->GetPlayerInfo().country, 0, 0, 0).side();
 }
 
 // Whether the player's side may order an objective on a bridge: none of its own objective bits
@@ -150,7 +160,7 @@ bool addLayer(js::Args& args) {
   if (!self || args.Count() < 1)
     return args.Fail("addlayer: a mapview and a text are needed");
   const std::string text = js::ToUTF8(args.Arg(0));
-  mapAddLayerText(self->view_, text.c_str());
+  mapAddLayerText(self->Map(), text.c_str());
   args.SetResult(js::UndefinedValue());
   return true;
 }
@@ -232,10 +242,10 @@ bool addWaypoint(js::Args& args) {
   const std::string name = args.Count() > 3 ? js::ToUTF8(args.Arg(3)) : "";
   const std::string notes = args.Count() > 4 ? js::ToUTF8(args.Arg(4)) : "";
   double px = 0, py = 0;
-  if (!self->view_ || !js::ToNumber(args.Arg(1), &px) || !js::ToNumber(args.Arg(2), &py))
+  if (!self->Map() || !js::ToNumber(args.Arg(1), &px) || !js::ToNumber(args.Arg(2), &py))
     return true;
   float x, y;
-  self->view_->ViewToWorld(float(px), float(py), &x, &y);
+  self->Map()->ViewToWorld(float(px), float(py), &x, &y);
   // A point off the world's integer range is no place for a waypoint.
   if (!(std::fabs(x) < 2.0e9f) || !(std::fabs(y) < 2.0e9f))
     return true;
@@ -299,13 +309,13 @@ bool enableLayer(js::Args& args) {
   if (!self)
     return args.Fail("enablelayer: not a mapview");
   args.SetResult(js::UndefinedValue());
-  if (args.Count() < 1 || !self->view_)
+  if (args.Count() < 1 || !self->Map())
     return true;
   const std::string name = js::ToUTF8(args.Arg(0));
   int32_t on = 0;
   if (args.Count() < 2 || !js::ToInt32(args.Arg(1), &on))
     on = 0;
-  for (const auto& layer : self->view_->Renderers())
+  for (const auto& layer : self->Map()->Renderers())
     if (layer->name_ == name) {
       layer->enabled_ = on != 0;
       break;
@@ -325,8 +335,8 @@ bool panTo(js::Args& args) {
     return true;
   if (args.Count() < 3 || !js::ToNumber(args.Arg(2), &scale) || !std::isfinite(scale))
     scale = 0;
-  if ((x != 0 || y != 0) && self->view_)
-    self->view_->SetPanPositionXY(float(x), float(y), float(scale));
+  if ((x != 0 || y != 0) && self->Map())
+    self->Map()->SetPanPositionXY(float(x), float(y), float(scale));
   return true;
 }
 
@@ -337,8 +347,8 @@ bool stratFilter(js::Args& args) {
     return args.Fail("stratfilter: a mapview, an option and a value are needed");
   args.SetResult(js::UndefinedValue());
   const std::string option = js::ToUTF8(args.Arg(0)), value = js::ToUTF8(args.Arg(1));
-  if (self->view_)
-    for (const auto& layer : self->view_->Renderers())
+  if (self->Map())
+    for (const auto& layer : self->Map()->Renderers())
       if (auto* strat = dynamic_cast<CPRenderer*>(layer.get()))
         strat->SetFilter(option.c_str(), value.c_str());
   return true;
@@ -392,7 +402,7 @@ bool findCPObject(js::Args& args) {
     return args.Fail("findcpobject: a mapview and a stratobject are needed");
   args.SetResult(js::NullValue());
   const StratDB::StratObject* record = object->object_;
-  CPRenderer* layer = record ? firstLayer<CPRenderer>(self->view_) : nullptr;
+  CPRenderer* layer = record ? firstLayer<CPRenderer>(self->Map()) : nullptr;
   StratMapObject* symbol =
       layer ? layer->FindObject(mapStratKey(record->supercellX, record->supercellY, uint16_t(record->id))) : nullptr;
   if (symbol)
@@ -414,8 +424,8 @@ bool findMapObjects(js::Args& args) {
   x = std::clamp(std::round(x), -1.0e9, 1.0e9);
   y = std::clamp(std::round(y), -1.0e9, 1.0e9);
   kaui::ref_ptr<SuperCellMapView::MapObjectList> hits = new SuperCellMapView::MapObjectList;
-  if (self->view_)
-    self->view_->FindMapObjects(float(x), float(y), hits.get());
+  if (self->Map())
+    self->Map()->FindMapObjects(float(x), float(y), hits.get());
   js::Array* found = self->found_.get();
   found->Clear();
   unsigned index = 0;
@@ -433,7 +443,7 @@ bool setHCLinks(js::Args& args) {
   if (!self)
     return args.Fail("sethclinks: not a mapview");
   args.SetResult(js::NullValue());
-  StrategicLayer* layer = args.Count() >= 1 ? firstLayer<StrategicLayer>(self->view_) : nullptr;
+  StrategicLayer* layer = args.Count() >= 1 ? firstLayer<StrategicLayer>(self->Map()) : nullptr;
   if (!layer)
     return true;
   if (jsStratObject* object = js::Cast<jsStratObject>(args.Arg(0))) {
@@ -528,7 +538,12 @@ const js::PropertySpec kMapViewProperties[] = {
 
 const js::PropertySpec kStratProperties[] = {
     {"stratclass", kStratClass, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"parent", kStratParent, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"children", kStratChildren, js::PROP_READONLY | js::PROP_PERMANENT},
     {"name", kStratName, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"ascii", kStratAscii, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"country", kStratCountry, js::PROP_READONLY | js::PROP_PERMANENT},
+    {"brigades", kStratBrigades, js::PROP_READONLY | js::PROP_PERMANENT},
     {"position", kStratPosition, js::PROP_READONLY | js::PROP_PERMANENT},
     {"bbox", kStratBox, js::PROP_READONLY | js::PROP_PERMANENT},
     {"canattack", kCanAttack, js::PROP_READONLY | js::PROP_PERMANENT},
@@ -658,37 +673,53 @@ bool jsBoundingBox::Contains(jsPosition* p, int margin) {
 
 // ---- map views ----------------------------------------------------------------------------------------
 
-jsMapView::jsMapView(SuperCellMapView* view)
-    : js::Object(&cls, kMapViewFunctions, kMapViewProperties), view_(view) {
+jsMapView::jsMapView(SuperCellMapView* view, kaui::DOM::ElementDOM* document)
+    : kaui::DOM::ElementDOM(view, document, &cls) {
+  DefineFunctions(kMapViewFunctions);
+  DefineProperties(kMapViewProperties);
   position_ = new jsPosition(0, 0, view);
   waypoints_ = new js::Array();
   reports_ = new js::Array();
   found_ = new js::Array();
 }
 
+kaui::DOM::ElementDOM* uiMapCreateScriptObject(const char*, kaui::View* view,
+                                               kaui::DOM::ElementDOM* document) {
+  auto* map = dynamic_cast<SuperCellMapView*>(view);
+  return map ? new jsMapView(map, document) : nullptr;
+}
+
+SuperCellMapView* jsMapView::Map() const { return dynamic_cast<SuperCellMapView*>(GetView()); }
+
 bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
-  if (!view_)
-    return false;
+  if (tinyid < 100)
+    return ElementDOM::GetProperty(tinyid, vp);
+  // Without its view (the element's view is gone) the map's values are undefined.
+  SuperCellMapView* view = Map();
+  if (!view) {
+    *vp = js::UndefinedValue();
+    return true;
+  }
   switch (tinyid) {
     case kPosition:
       *vp = position_ ? position_->Val() : js::NullValue();
       return true;
     case kScale:
-      *vp = js::NumberValue(view_->Scale());
+      *vp = js::NumberValue(view->Scale());
       return true;
     case kObjectClicked:
-      *vp = js::BoolValue(view_->PointerTaken());
+      *vp = js::BoolValue(view->PointerTaken());
       return true;
     case kMouseX:
-      *vp = js::NumberValue(view_->LastPointerX());
+      *vp = js::NumberValue(view->LastPointerX());
       return true;
     case kMouseY:
-      *vp = js::NumberValue(view_->LastPointerY());
+      *vp = js::NumberValue(view->LastPointerY());
       return true;
     case kMousePosition: {
       // A new, unbound position at the world point under the last pointer position.
       float x, y;
-      view_->ViewToWorld(view_->LastPointerX(), view_->LastPointerY(), &x, &y);
+      view->ViewToWorld(view->LastPointerX(), view->LastPointerY(), &x, &y);
       *vp = newPosition(x, y);
       return true;
     }
@@ -698,7 +729,7 @@ bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
       js::Array* list = tinyid == kWaypoints ? waypoints_.get() : reports_.get();
       list->Clear();
       unsigned index = 0;
-      if (WaypointLayer* layer = firstLayer<WaypointLayer>(view_))
+      if (WaypointLayer* layer = firstLayer<WaypointLayer>(view))
         for (const auto& [handle, symbol] : layer->symbols_)
           if ((symbol->waypoint_.kind == kReport) == (tinyid == kReports))
             list->SetElement(new jsWaypointObject(symbol.get()), index++);
@@ -708,7 +739,7 @@ bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
     case kActiveWaypoint: {
       *vp = js::NullValue();
       const uint64_t active = GameClient::Instance()->GetActiveWaypointId();
-      WaypointLayer* layer = active ? firstLayer<WaypointLayer>(view_) : nullptr;
+      WaypointLayer* layer = active ? firstLayer<WaypointLayer>(view) : nullptr;
       if (!layer)
         return true;
       auto it = layer->symbols_.find(active);
@@ -717,14 +748,14 @@ bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {
       return true;
     }
     case kStabilized:
-      *vp = js::BoolValue(view_->PanDone());
+      *vp = js::BoolValue(view->PanDone());
       return true;
     case kSelectedObject:
     case kOverObject: {
       // The cached object while it still stands for the same strategic symbol, else a new one
       // that the cache keeps; another kind of symbol or none: null, the cache left as it is.
       *vp = js::NullValue();
-      auto* symbol = dynamic_cast<StratMapObject*>(tinyid == kSelectedObject ? view_->Selected() : view_->Hovered());
+      auto* symbol = dynamic_cast<StratMapObject*>(tinyid == kSelectedObject ? view->Selected() : view->Hovered());
       if (!symbol)
         return true;
       js::root_ptr<jsCPObject>& cache = tinyid == kSelectedObject ? selected_ : over_;
@@ -785,19 +816,22 @@ bool jsWaypointObject::GetProperty(int tinyid, js::jsval* vp) {
 }
 
 bool jsMapView::SetProperty(int tinyid, js::jsval* vp) {
-  if (!view_)
-    return false;
+  if (tinyid < 100)
+    return ElementDOM::SetProperty(tinyid, vp);
+  SuperCellMapView* view = Map();
+  if (!view)
+    return true;
   double value;
   if (tinyid == kScale && js::ToNumber(*vp, &value))
-    view_->SetScale(float(value));
+    view->SetScale(float(value));
   if (tinyid == kPosition)
     if (jsPosition* p = js::Cast<jsPosition>(*vp))
-      view_->SetPositionXY(p->GetX(), p->GetY(), true);
+      view->SetPositionXY(p->GetX(), p->GetY(), true);
   if (tinyid == kSelectedObject) {
     // A cpmapobject selects its symbol; anything else selects nothing.
     jsCPObject* object = js::Cast<jsCPObject>(*vp);
     selected_ = object;
-    view_->SetSelected(object ? object->symbol_.get() : nullptr);
+    view->SetSelected(object ? object->symbol_.get() : nullptr);
   }
   return true;
 }
@@ -872,6 +906,14 @@ jsStratObject::jsStratObject(const StratDB::StratObject* given, int objectClass)
       default: break;
     }
   DefineProperty("spawntype", js::IntValue(spawnType), kFixed);
+  auto* record = const_cast<StratDB::StratObject*>(object);
+  DefineProperty("deepwaterport", js::BoolValue(record->IsDeepWaterPort()), kFixed);
+  DefineProperty("originalcountry", countryValue(object->OriginalCountry()), kFixed);
+}
+
+void mapSetScriptMakers(MapCountryMaker country, MapBrigadeMaker brigade) {
+  gCountryMaker = country;
+  gBrigadeMaker = brigade;
 }
 
 bool jsStratObject::GetProperty(int tinyid, js::jsval* vp) {
@@ -884,6 +926,51 @@ bool jsStratObject::GetProperty(int tinyid, js::jsval* vp) {
     case kStratName:
       *vp = js::NewUTF8String(object_->name ? object_->name : "");
       return true;
+    case kStratParent: {
+      StratDB::StratObject* parent = const_cast<StratDB::StratObject*>(object_)->ParentStratObject();
+      if (parent && !parent_)
+        parent_ = new jsStratObject(parent, parent->stratClass);
+      *vp = parent_ ? parent_->Val() : js::NullValue();
+      return true;
+    }
+    case kStratChildren:
+      if (!children_) {
+        children_ = new js::Array();
+        unsigned index = 0;
+        for (StratDB::StratObject* linked : StratDB::GetLinked(object_))
+          if (linked)
+            children_->SetElement(new jsStratObject(linked, linked->stratClass), index++);
+      }
+      *vp = children_->Val();
+      return true;
+    case kStratAscii:
+      // The name's first 128 bytes with the two umlauts the world's names use made plain.
+      if (!asciiMade_) {
+        asciiMade_ = true;
+        const char* name = object_->name ? object_->name : "";
+        for (size_t i = 0; name[i] && i < 128; ++i) {
+          const unsigned char c = static_cast<unsigned char>(name[i]);
+          ascii_ += c == 0xF6 ? 'o' : c == 0xFC ? 'u' : char(c);
+        }
+      }
+      *vp = js::NewString(ascii_.c_str());
+      return true;
+    case kStratCountry:
+      if (!country_ && gCountryMaker)
+        country_ = gCountryMaker(object_->country);
+      *vp = country_ ? country_->Val() : js::NullValue();
+      return true;
+    case kStratBrigades: {
+      if (!brigades_)
+        brigades_ = new js::Array();
+      brigades_->Clear();
+      unsigned index = 0;
+      for (uint16_t id : object_->units)
+        if (js::Object* brigade = gBrigadeMaker ? gBrigadeMaker(id) : nullptr)
+          brigades_->SetElement(brigade, index++);
+      *vp = brigades_->Val();
+      return true;
+    }
     case kStratPosition:
       if (!position_)
         position_ = new jsPosition(float(object_->posX), float(object_->posY), nullptr);

@@ -4,7 +4,10 @@
 // world point (possibly bound to a map view's centre) and "boundingbox" for two positions.
 #pragma once
 
+#include <string>
+
 #include "kaui/src/Referenced.h"
+#include "kaui/src/ElementDOM.h"
 #include "kaui/src/ScriptObject.h"
 #include "map/playerlayer.h"
 #include "map/stratlayer.h"
@@ -83,8 +86,20 @@ class jsStratObject : public kaui::js::Object {
   int class_;
   kaui::js::root_ptr<jsPosition> position_;  // made on first read
   kaui::js::root_ptr<jsBoundingBox> bbox_;   // made on first read
+  kaui::js::root_ptr<jsStratObject> parent_;        // made on first read
+  kaui::js::root_ptr<kaui::js::Array> children_;    // filled on first read
+  kaui::js::root_ptr<kaui::js::Array> brigades_;    // refilled on every read
+  kaui::js::root_ptr<kaui::js::Object> country_;    // made on first read
+  std::string ascii_;
+  bool asciiMade_ = false;
   static kaui::js::Class cls;
 };
+
+// The interface's makers of a country object and a brigade object, installed by its map start-up
+// (the map does not build interface objects itself). Without them those properties are null.
+using MapCountryMaker = kaui::js::Object* (*)(int country);
+using MapBrigadeMaker = kaui::js::Object* (*)(uint16_t unitId);
+void mapSetScriptMakers(MapCountryMaker country, MapBrigadeMaker brigade);
 
 // A strategic symbol as the scripts read it: "strat" and the stratobject of the symbol's record,
 // looked up once when the object is made. The object keeps the symbol alive.
@@ -112,15 +127,18 @@ class jsVehicleMapObject : public kaui::js::Object {
   static kaui::js::Class cls;
 };
 
-// A map view as the interface scripts see it: its scale and pan state, and the natives that work
-// on the client's waypoint list and the view's layers.
-class jsMapView : public kaui::js::Object {
+// A map view as the interface scripts see it: the layout element ("mapview" class) with its scale
+// and pan state, and the natives that work on the client's waypoint list and the view's layers.
+// Element properties (ids below 100) are the element's own. The view is reached through the
+// element only, so the object loses it with the element's view.
+class jsMapView : public kaui::DOM::ElementDOM {
  public:
-  explicit jsMapView(SuperCellMapView* view);
+  explicit jsMapView(SuperCellMapView* view, kaui::DOM::ElementDOM* document = nullptr);
   bool GetProperty(int tinyid, kaui::js::jsval* vp) override;
   bool SetProperty(int tinyid, kaui::js::jsval* vp) override;
+  // The element's map view, or null once it is gone.
+  SuperCellMapView* Map() const;
 
-  SuperCellMapView* view_;
   kaui::js::root_ptr<jsPosition> position_;  // bound to the view
   // The objects last handed out for the selected and the hovered strategic symbol.
   kaui::js::root_ptr<jsCPObject> selected_;

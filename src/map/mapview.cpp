@@ -41,6 +41,10 @@ SuperCellMapView::SuperCellMapView() : objects_(new MapObjectList) {
 }
 
 SuperCellMapView::~SuperCellMapView() {
+  // A layer may outlive its view (a script object holds it): it must not keep pointing here.
+  for (const auto& layer : layers_)
+    if (layer && layer->view_ == this)
+      layer->view_ = nullptr;
   layers_.clear();
   // The view's filters may also sit on the interface's loop: take them off there.
   if (kaui::MessageLoop* loop = uiGetMessageLoop())

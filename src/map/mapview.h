@@ -199,7 +199,7 @@ class SuperCellMapView::Renderer : public kaui::Referenced {
   bool enabled_ = true;
   float minScale_ = 0.1f;
   float maxScale_ = 64.0f;
-  SuperCellMapView* view_ = nullptr;  // the view being drawn; not owned
+  SuperCellMapView* view_ = nullptr;  // the view being drawn; not owned, cleared by its end
   std::map<std::pair<int, int>, kaui::ref_ptr<SuperCell>> supercells_;
   kaui::ref_ptr<MapObjectList> objects_;
 

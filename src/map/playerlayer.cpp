@@ -398,9 +398,9 @@ void uiMapAddObjectElement(SuperCellMapView* view, xmlNode* node) {
   view->Objects()->push_back(marker);
 }
 
-void uiMapSetPlayerIconState(uint32_t idLow, uint32_t idHigh, int state, int32_t until, int value) {
+void uiMapSetPlayerIconState(uint32_t idLow, uint32_t idHigh, int type, int value, int32_t expiry) {
   for (const char* name : {"ingamemap", "minimap", "fullmap"})
-    uiMapSetPlayerIconStateInView(name, idLow, idHigh, state, value, until);
+    uiMapSetPlayerIconStateInView(name, idLow, idHigh, type, value, expiry);
 }
 
 void uiMapSetPlayerIconStateInView(const char* viewName, uint32_t idLow, uint32_t idHigh, int type,

@@ -20,6 +20,8 @@
 #include "client/strtservice.h"
 #include "dorv/names.h"
 #include "kaui/src/Message.h"
+#include "kaui/src/Viewport.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -119,6 +121,15 @@ void StratMapObject::Apply(const StratDB::StratObject& object) {
   labelFont_ = -1;  // the name may have changed
   if (icon_.texture == -2 && renderer_)
     icon_ = renderer_->Resolve(object_, selected_);
+  if (object.stratClass == 1) {
+    // The player's objective at a control point, a bridge included: side 1 reads 0x40000 /
+    // 0x80000, side 2 0x100000 / 0x200000; no country, no objective.
+    const uint32_t f = object.stratFlags;
+    const int playerCountry = renderer_ ? renderer_->PlayerCountry() : 0;
+    const int playerSide = playerCountry == 0 ? 0 : sideOfCountry(playerCountry);
+    const uint32_t attack = playerSide == 2 ? 0x100000 : 0x40000;
+    objectiveState_ = playerSide == 0 ? 0 : (f & attack) ? 1 : (f & (attack << 1)) ? 2 : 0;
+  }
   if (object.stratClass == 2) {
     // Facilities of a large parent (a town rather than a village) stay on the map further out.
     const StratDB::StratObject* parent =
@@ -209,9 +220,6 @@ void CPMapObject::Apply(const StratDB::StratObject& object) {
   const uint32_t f = object.stratFlags;
   const int playerCountry = renderer_ ? renderer_->PlayerCountry() : 0;
   const int playerSide = playerCountry == 0 ? 0 : sideOfCountry(playerCountry);
-  // The player's objective here: side 1 reads 0x40000 / 0x80000, side 2 0x100000 / 0x200000.
-  const uint32_t attack = playerSide == 2 ? 0x100000 : 0x40000;
-  objectiveState_ = playerSide == 0 ? 0 : (f & attack) ? 1 : (f & (attack << 1)) ? 2 : 0;
   status_.clear();
   contested_ = false;
   if (object.type == 5)
@@ -468,10 +476,14 @@ void CPMapObject::Over(SuperCellMapView* view, int state) {
   StratMapObject::Over(view, state);
   if (was == hovered_)
     return;
-  if (hovered_ && renderer_ && renderer_->GetLocalizer())
+  if (hovered_ && renderer_ && renderer_->GetLocalizer()) {
     view->SetTip(TooltipText().c_str());
-  else
-    view->SetTip(L"");
+    return;
+  }
+  view->SetTip(L"");
+  if (!hovered_)
+    if (kaui::Viewport* viewport = uiGetViewport())
+      viewport->HideTooltip();
 }
 
 std::wstring CPMapObject::TooltipText() const {
@@ -891,6 +903,8 @@ void CPRenderer::MessageReceived(kaui::Message* message, kaui::MessageHandler* r
   }
   kaui::MessageHandler::MessageReceived(message, replyTo);
 }
+
+int CPRenderer::PlayerCountry() const { return client_ ? client_->GetPlayerInfo().country : 0; }
 
 StratMapObject* CPRenderer::FindObject(uint64_t key) const {
   auto it = symbols_.find(key);

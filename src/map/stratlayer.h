@@ -227,10 +227,9 @@ class CPRenderer : public SuperCellMapView::Renderer, public kaui::MessageHandle
   void SetFilter(const char* name, const char* value);
   bool Filter(const char* name) const;
   void SetIconSize(float pixels) { iconSize_ = pixels; }
-  // The local player's country (0 none, 1 British, 3 French, 4 German); the game client's player
-  // record does not offer it yet, so the layer configuration leaves it at 0.
-  void SetPlayerCountry(int country) { playerCountry_ = country; }
-  int PlayerCountry() const { return playerCountry_; }
+  // The local player's country (0 none, 1 British, 3 French, 4 German): the client's player
+  // record, read at each refresh; 0 without a client.
+  int PlayerCountry() const;
   // Turns a text key into the shown text; without one no tooltip is built.
   using Localizer = const wchar_t* (*)(const char* key);
   void SetLocalizer(Localizer localizer) { localizer_ = localizer; }
@@ -281,7 +280,6 @@ class CPRenderer : public SuperCellMapView::Renderer, public kaui::MessageHandle
   float blinkStep_ = 0.2f;
   uint32_t blinkPeriod_ = 50;
   float iconSize_ = 32;
-  int playerCountry_ = 0;
   Localizer localizer_ = nullptr;
   std::map<std::string, MapIcon> status_;
   bool registerWithLoop_ = true;

@@ -209,13 +209,22 @@ void TopoMapRenderer::TraceTriangle(const float a[3], const float b[3], const fl
   std::sort(p, p + 3, [](const float* l, const float* r) { return l[2] < r[2]; });
   const float *p0 = p[0], *p1 = p[1], *p2 = p[2];
   const float h0 = p0[2], h1 = p1[2], h2 = p2[2];
-  float first = std::floor((h0 - altStart_) / spacing_) * spacing_ + altStart_;
-  first = std::max(first, altStart_);
-  const float last = std::min(altEnd_, h2);
+  // The levels are altStart + k * spacing. In double, and from the start's remainder (exact),
+  // so a start far below the ground ("altstart" -1e30) still gives the first level at or above
+  // the lowest corner instead of a step too small to move it.
+  const double spacing = spacing_, start = altStart_;
+  const double base = std::fmod(start, spacing);
+  double first = base + std::ceil((double(h0) - base) / spacing) * spacing;
+  first = std::max(first, start);
+  const double last = std::min(double(altEnd_), double(h2));
+  if (!std::isfinite(first) || !(first <= last))
+    return;
+  const double steps = std::floor((last - first) / spacing);
+  const int count = steps > double(kMaxSteps) ? kMaxSteps : int(steps) + 1;
   // Levels count up from the first by whole steps, so a long run does not drift.
-  for (int step = 0;; ++step) {
-    const float level = first + float(step) * spacing_;
-    if (!(level <= last) || lines->size() >= kMaxLines)
+  for (int step = 0; step < count; ++step) {
+    const float level = float(first + double(step) * spacing);
+    if (lines->size() >= kMaxLines)
       break;
     AltLine line{level, 0, 0, 0, 0};
     if (h0 < level && level < h1) {

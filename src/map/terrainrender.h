@@ -88,6 +88,7 @@ class TopoMapRenderer : public SuperCellMapView::Renderer {
  public:
   class ContourSuperCell;
   static constexpr size_t kMaxLines = 200000;  // contour segments per supercell
+  static constexpr int kMaxSteps = 1 << 21;     // levels looked at per triangle
 
   explicit TopoMapRenderer(MapCellReader reader);
   SuperCellMapView::Renderer::SuperCell* NewSuperCell(Renderer* renderer, int x, int y) override;

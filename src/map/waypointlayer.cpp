@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <iterator>
 
 #include "app/cfg.h"
 #include "client/GameClient.h"
@@ -11,6 +12,7 @@
 #include "dorv/dorv.h"
 #include "dorv/names.h"
 #include "kaui/src/GraphicsContext.h"
+#include "kaui/src/Viewport.h"
 #include "lua/uihooks.h"
 #include "pers/pers.h"
 #include "ui/ui.h"
@@ -49,11 +51,6 @@ void WaypointMapObject::IconCell(uint32_t subtype, float* u, float* v) {
 namespace {
 
 qx3::Client* client() { return GameClient::Instance(); }
-
-void removeWaypoint(uint64_t handle) {
-  if (qx3::Client* c = client())
-    c->DeleteWaypoint(handle);
-}
 
 }  // namespace
 
@@ -118,6 +115,12 @@ void WaypointMapObject::Over(SuperCellMapView* view, int state) {
     return;
   hovered_ = hovered;
   tip_ = hovered ? Tooltip(waypoint_, waypointAge(dorvClockSeconds(), waypoint_.time)) : L"";
+  if (!view)
+    return;
+  view->SetTip(tip_.c_str());
+  if (!hovered)
+    if (kaui::Viewport* viewport = uiGetViewport())
+      viewport->HideTooltip();
 }
 
 void WaypointMapObject::Draw(SuperCellMapView* view) {
@@ -131,17 +134,12 @@ void WaypointMapObject::Draw(SuperCellMapView* view) {
         lastBlink_ = now;
       }
     }
-    if (waypoint_.present && age > 29) {
-      removeWaypoint(waypoint_.firstName);
-      stale_ = true;
-    }
-  } else {
-    blinkOn_ = true;
-    if (type == 3 && age >= 600) {
-      removeWaypoint(waypoint_.firstName);
-      stale_ = true;
-    }
   }
+  // An expired waypoint is asked away and hidden; the symbol goes when the list drops it, so a
+  // waypoint that stays listed is not asked for again every frame.
+  expired_ = waypoint_.flag ? (waypoint_.present && age > 29) : (type == 3 && age >= 600);
+  if (!waypoint_.flag)
+    blinkOn_ = true;
   if (stale_) {
     kaui::ref_ptr<WaypointMapObject> keep(this);
     layer_->symbols_.erase(waypoint_.firstName);
@@ -149,6 +147,10 @@ void WaypointMapObject::Draw(SuperCellMapView* view) {
     return;
   }
   stale_ = true;
+  if (expired_) {
+    layer_->AskRemoval(waypoint_.firstName);
+    return;
+  }
   if (!uiIsInGame() && type != 8 && type != 9 && !(client() && client()->LeadsMission()))
     return;
   if (!blinkOn_)
@@ -222,6 +224,16 @@ void WaypointMapObject::Draw(SuperCellMapView* view) {
 
 WaypointLayer::WaypointLayer() { minScale_ = 0; }
 
+void WaypointLayer::AskRemoval(uint64_t handle) {
+  const uint32_t now = dorvClockMs32();
+  auto it = removalAsked_.find(handle);
+  if (it != removalAsked_.end() && now - it->second < kRemovalRetryMs)
+    return;
+  removalAsked_[handle] = now;
+  if (qx3::Client* c = client())
+    c->DeleteWaypoint(handle);
+}
+
 void WaypointLayer::Draw(SuperCellMapView* view, int x0, int y0, int x1, int y1) {
   view_ = view;
   qx3::Client* c = client();
@@ -231,14 +243,14 @@ void WaypointLayer::Draw(SuperCellMapView* view, int x0, int y0, int x1, int y1)
     const std::vector<Waypoint> copy = c->GetClassData()->waypoints;
     for (const Waypoint& w : copy)
       if (w.kind == 14 || w.kind == 15)
-        c->DeleteWaypoint(w.firstName);
+        AskRemoval(w.firstName);
   }
   const std::vector<Waypoint> list = c->GetClassData()->waypoints;
   for (const Waypoint& w : list) {
     auto it = symbols_.find(w.firstName);
     if (it == symbols_.end()) {
       if (w.kind == 12) {
-        c->DeleteWaypoint(w.firstName);
+        AskRemoval(w.firstName);
         continue;
       }
       kaui::ref_ptr<WaypointMapObject> symbol(new WaypointMapObject(this, w));
@@ -248,6 +260,13 @@ void WaypointLayer::Draw(SuperCellMapView* view, int x0, int y0, int x1, int y1)
       it->second->waypoint_ = w;
     }
     it->second->stale_ = false;
+  }
+  // Handles the list no longer holds need no further asking.
+  for (auto it = removalAsked_.begin(); it != removalAsked_.end();) {
+    bool listed = false;
+    for (const Waypoint& w : list)
+      listed = listed || w.firstName == it->first;
+    it = listed ? std::next(it) : removalAsked_.erase(it);
   }
   objects_->Draw(view);
 }

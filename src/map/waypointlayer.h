@@ -35,6 +35,7 @@ class WaypointMapObject : public SuperCellMapView::MapObject {
   Waypoint waypoint_;
   WaypointLayer* layer_;
   bool stale_ = true;
+  bool expired_ = false;  // asked away, hidden until the list drops it
   bool hovered_ = false;
   bool blinkOn_ = true;
   uint32_t lastBlink_ = 0;
@@ -48,6 +49,11 @@ class WaypointLayer : public SuperCellMapView::Renderer {
   WaypointLayer();
   void Draw(SuperCellMapView* view, int x0, int y0, int x1, int y1) override;
   SuperCell* NewSuperCell(Renderer*, int, int) override { return nullptr; }
+  // Asks the client to delete a waypoint, once per handle and again after kRemovalRetryMs while
+  // it stays listed.
+  void AskRemoval(uint64_t handle);
+  static constexpr uint32_t kRemovalRetryMs = 5000;
+  std::map<uint64_t, uint32_t> removalAsked_;  // handle: when last asked (network clock, ms)
 
   std::map<uint64_t, kaui::ref_ptr<WaypointMapObject>> symbols_;
   int waypointTexture_ = -1;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/gameloop.h"
+#include "fx/fx.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "sky/sky.h"
@@ -94,7 +95,18 @@ bool cloudsMistUpdateAt(uint32_t now, const float eye[3], const double eyeWorld[
   sprite.spriteIndex = 10;
   sprite.angle = 6.2831855f * r;
   sprite.flags = 2;
-  if (g_sink) g_sink(sprite);
+  if (g_sink) {
+    g_sink(sprite);
+    return true;
+  }
+  // The effects' sprite list: still, spinning by the angle, nothing attached.
+  const FLOAT64VECTOR position = {sprite.position[0], sprite.position[1], sprite.position[2]};
+  const float still[3] = {0, 0, 0};
+  const float spin[3] = {sprite.angle, 0, 0};
+  fxAddSprite(&position, still, 0.0f, sprite.fade[0], sprite.fade[1], sprite.fade[2], sprite.fade[3],
+              sprite.size[0], sprite.size[1], sprite.size[2], sprite.size[3], int(sprite.keyTimes[0]),
+              int(sprite.keyTimes[1]), int(sprite.keyTimes[2]), int(sprite.keyTimes[3]),
+              sprite.spriteIndex, spin, uint32_t(sprite.flags), nullptr);
   return true;
 }
 

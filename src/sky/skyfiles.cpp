@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -159,7 +160,8 @@ bool trnReadCloudFile(const char* name) {
     for (xmlNodePtr c = s->children; c; c = c->next) {
       for (auto& f : fields)
         if (named(c, f.name)) readLayers(c, f.layers);
-      if (named(c, "seed")) set.seed = readInt(c, 0, 0x7FFFFFFF);
+      // Any int is a seed: a negative one lays the clouds out as its own.
+      if (named(c, "seed")) set.seed = readInt(c, INT_MIN, INT_MAX);
       if (named(c, "texture")) set.texture = xmlTrimText(text(c).substr(0, kMaxTextureName).c_str());
     }
   });

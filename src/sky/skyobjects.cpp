@@ -15,6 +15,7 @@
 #include "base/fastroot.h"
 #include "ob/ob.h"
 #include "ogl/pi.h"
+#include "pers/pers.h"
 #include "rn/rn.h"
 #include "sky/sky.h"
 #include "sky/skyobjects.h"
@@ -592,7 +593,8 @@ void trnSkyUpdateFog() {
   piRGBA fogColour = 0;
   float N = 0, F = 0;
   rnGetFogSettings(&fogColour, &N, &F);
-  const float viewRangeScale = 1.0f;
+  // The player's view range setting widens or narrows the fog with the sky.
+  const float viewRangeScale = persGetViewRangeScale();
   trnSkyUpdateFogFor(h, atSea, F, viewRangeScale);
   const float q = trnSkyGetFogFactor();
   rnSetFog(g_skyFogColour, q * N, q * F);
@@ -612,7 +614,7 @@ int trnSkyUpdate() {
     g_cameraZKnown = true;
   }
   if (gameloopPeriodTicks[GAMELOOP_PERIOD_200] != 0 || piGetFrameCount() <= 1 || trnOriginShiftedThisFrame()) {
-    const float s = trnSkyGetScale();
+    const float s = persGetViewRangeScale() * trnSkyGetScale();
     place(g_sky1, s, eye[0], eye[1], eye[2]);
     place(g_horiz, s, eye[0], eye[1], eye[2] + g_horizonOffset);
     place(g_horiztop, s, eye[0], eye[1], eye[2]);

@@ -2,6 +2,7 @@
 // toggle, hide and lock, its zoom controls, and the small map operations the scripts call
 // (waypoints of this client, the joined mission's objects).
 #include <cstdio>
+#include <string>
 
 #include <libxml/tree.h>
 
@@ -12,6 +13,7 @@
 #include "dorv/names.h"
 #include "fp/fpqueries.h"
 #include "imap/src/imap.h"
+#include "kaui/src/ElementDOM.h"
 #include "kaui/src/Layout.h"
 #include "kaui/src/ScriptObject.h"
 #include "kaui/src/View.h"
@@ -19,9 +21,11 @@
 #include "lua/lua.h"
 #include "lua/uihooks.h"
 #include "map/frontend.h"
+#include "map/mapscriptobject.h"
 #include "map/playerlayer.h"
 #include "ogl/atlas.h"
 #include "ui/input.h"
+#include "ui/js_client.h"
 #include "ui/ui.h"
 
 namespace {
@@ -36,6 +40,12 @@ const char* const kMapWindows[] = {"fullmap", "report", "waypoint", "mapcontext"
 kaui::View* buildMapView(const _xmlNode* node, kaui::View* parent) {
   SuperCellMapView* view = uiMapCreateMapView(const_cast<xmlNode*>(node));
   kaui::ApplyCommonAttributes(node, view, parent);
+  // Its script element is a "mapview" unless the layout names another class.
+  std::string className;
+  if (kaui::LayoutAttribute(node, "class", &className) && !className.empty())
+    view->Attributes()->AddString("dom/class", className.c_str());
+  else
+    view->Attributes()->AddString("dom/class", "mapview");
   return view;
 }
 
@@ -63,6 +73,8 @@ const kaui::js::FunctionSpec kMapFunctions[] = {
 
 void uiMapInit() {
   kaui::RegisterElement("mapview", buildMapView);
+  kaui::DOM::RegisterElementClass("mapview", uiMapCreateScriptObject);
+  mapSetScriptMakers(jsclient::NewCountry, jsclient::NewBrigadeById);
   // The map's symbols and ground icons come from the map atlas.
   if (fileExists("ui/textures/atlas/map.dds"))
     piTextureAtlasSet::Instance().Load("ui/textures/atlas/map.dds");

@@ -29,9 +29,10 @@ struct Neighbours {
 };
 Neighbours n;
 }  // namespace
-void uiMapSetPlayerIconState(uint32_t idLow, uint32_t idHigh, int state, int32_t until, int value) {
-  n.icons.push_back(std::to_string(idLow) + "/" + std::to_string(idHigh) + " " + std::to_string(state) + " " +
-                    std::to_string(until) + " " + std::to_string(value));
+// Records "id-low/id-high type value expiry".
+void uiMapSetPlayerIconState(uint32_t idLow, uint32_t idHigh, int type, int value, int32_t expiry) {
+  n.icons.push_back(std::to_string(idLow) + "/" + std::to_string(idHigh) + " " + std::to_string(type) + " " +
+                    std::to_string(value) + " " + std::to_string(expiry));
 }
 int persInDeathView() { return n.deathView; }
 int gr2AnimGetTrooperPosition(const OBJECT*) { return n.trooperPosition; }
@@ -144,7 +145,7 @@ TEST_F(Queries, SmallAnswers) {
   EXPECT_EQ(n.probeSets, std::vector<int>{1});
 
   fpFPSProcessTPSEmote((uint64_t(5) << 32) | 99, 3);
-  EXPECT_EQ(n.icons, std::vector<std::string>{"99/0 1 3 0"});
+  EXPECT_EQ(n.icons, std::vector<std::string>{"99/0 1 3 0"});  // type 1, the emote, no expiry
 
   // Binoculars are granted offline whatever the caller says.
   fpFPSSetBinocularsGranted(0);

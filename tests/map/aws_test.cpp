@@ -157,6 +157,13 @@ TEST_F(AirWarning, CellColours) {
   EXPECT_EQ(a, 0);
 }
 
+TEST(AirWarningLabels, ColumnsAreTwoLetters) {
+  EXPECT_EQ(AWSLayer::ColumnLabel(0), "AA");
+  EXPECT_EQ(AWSLayer::ColumnLabel(25), "AZ");
+  EXPECT_EQ(AWSLayer::ColumnLabel(26), "BA");
+  EXPECT_EQ(AWSLayer::ColumnLabel(99), "DV");
+}
+
 TEST(HighCommand, UnitLocationIs32BitsWithoutALocationAnd64WithOne) {
   ActionStream s;
   HCUnitLocation none;

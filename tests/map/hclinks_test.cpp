@@ -42,12 +42,24 @@ TEST(HCLinks, UnitFocusesOnItsDivisionObjectShowsEveryDivisionThere) {
   HCLinksMapObject::ShowUnit(layer.get(), 1000);
   EXPECT_EQ(shown(links), (std::vector<uint16_t>{1001, 1002}));
 
+  // The object lists the units standing there; the units' own location is a cell coordinate
+  // (supercell * 16 + cell), away from supercell 0.
   StratDB::StratObject object;
   object.supercellX = 3;
   object.supercellY = 4;
   object.id = 7;
+  object.units = {1001, 1011};
+  auto far1 = unit(1020, 2, 0, place(40 * 16 + 3, 41 * 16 + 5, 2));
+  auto far2 = unit(1021, 1, 1020, place(40 * 16 + 3, 41 * 16 + 5, 2));
   HCLinksMapObject::ShowStratObject(layer.get(), &object);
   EXPECT_EQ(shown(links), (std::vector<uint16_t>{1001, 1002, 1011}));
+  StratDB::StratObject far;
+  far.supercellX = 40;
+  far.supercellY = 41;
+  far.id = 2;
+  far.units = {1021};
+  HCLinksMapObject::ShowStratObject(layer.get(), &far);
+  EXPECT_EQ(shown(links), (std::vector<uint16_t>{1021}));
   HCLinksMapObject::ShowStratObject(layer.get(), nullptr);
   EXPECT_TRUE(links->links_.empty());
   HCLinksMapObject::ShowUnit(layer.get(), 4242);

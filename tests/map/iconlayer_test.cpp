@@ -101,12 +101,47 @@ TEST_F(IconLayer, EmptyFileShowsWaterEverywhereAndLooksUpOnTheMainThread) {
 
 TEST_F(IconLayer, HolesShowTheFirstObjectStandingInThem) {
   Cell* cell = loadCell(texturedReader);
+  ASSERT_EQ(cell->Groups().size(), 1u);  // the objects wait for the main thread
+  cell->Draw(nullptr);
   ASSERT_EQ(cell->Groups().size(), 2u);
   EXPECT_EQ(cell->Groups()[0]->name, "farms1.bmp");
   EXPECT_EQ(cell->Groups()[0]->vertexCount, 16 * 4);
   EXPECT_EQ(cell->Groups()[1]->name, "barn");  // "mill" lost to the first object; "tower" to farms
   EXPECT_EQ(cell->Groups()[1]->vertexCount, 4);
   EXPECT_TRUE(cell->occupied_[3 + 16 * 2]);
+}
+
+// Cells alternate a texture with an icon and one without ("bld..."); an object stands in every
+// cell of row 0. Only the cells whose texture has no icon show their object.
+int alternatingReader(int, int, MapHeightRecord* h, MapObjectRecord* o) {
+  emptyReader(0, 0, h, o);
+  o->nameCount = 2;
+  std::strcpy(o->names[0], "farms1.bmp");
+  std::strcpy(o->names[1], "bld1.bmp");
+  o->cellCount = 256;
+  for (int i = 0; i < 256; ++i)
+    o->cells[i].bytes[1] = uint8_t(i % 2);
+  o->objectCount = 16;
+  for (int c = 0; c < 16; ++c) {
+    o->objects[c].x = float(c * 800 + 10);
+    o->objects[c].y = 10;
+    std::strcpy(o->objects[c].model, "hut");
+  }
+  return 0;
+}
+
+TEST_F(IconLayer, ATextureWithoutAnIconLeavesItsCellToTheObject) {
+  Cell* cell = loadCell(alternatingReader);
+  cell->Draw(nullptr);
+  const IconGroup* hut = nullptr;
+  for (const IconGroup* g : cell->Groups())
+    if (g->name == "hut")
+      hut = g;
+  ASSERT_NE(hut, nullptr);
+  EXPECT_EQ(hut->vertexCount, 8 * 4);  // the eight "bld1" cells of row 0
+  EXPECT_TRUE(cell->occupied_[0 + 16 * 1]);
+  EXPECT_TRUE(cell->occupied_[0 + 16 * 0]);
+  EXPECT_FALSE(cell->occupied_[1 + 16 * 1]);
 }
 
 TEST_F(IconLayer, GroupsAndQuadsStayInTheirRoom) {

@@ -410,6 +410,37 @@ TEST_F(JsMapSymbols, AStratObjectKeepsTheDatabasesOwnRecord) {
   EXPECT_EQ(lone->object_, &stranger);
 }
 
+// A unit or country as the interface would make it: its number under "id".
+class IdObject : public js::Object {
+ public:
+  explicit IdObject(int id) : js::Object(&cls, nullptr, nullptr) { DefineProperty("id", js::IntValue(id), 0); }
+  static js::Class cls;
+};
+js::Class IdObject::cls = {"idobject"};
+js::Object* makeIdObject(int id) { return new IdObject(id); }
+js::Object* makeBrigade(uint16_t id) { return id == 4321 ? nullptr : makeIdObject(id); }
+
+// The record's name made plain, its country and its brigades through the interface's makers,
+// no parent and no linked records in a database that has none.
+TEST_F(JsMapSymbols, AStratObjectsNameCountryAndBrigades) {
+  StratDB::StratObject& town = record(3, 4, 21, "K\xf6ln-M\xfchle");
+  town.country = 4;
+  town.units = {1002, 4321, 1003};
+  mapSetScriptMakers(makeIdObject, makeBrigade);
+  auto* strat = new jsStratObject(&town, CLASS_CP);
+  js::root_ptr<jsStratObject> hold(strat);
+  js::GetGlobal()->DefineProperty("town", strat, js::PROP_READONLY);
+  EXPECT_EQ(evaluate("town.ascii"), "Koln-Muhle");
+  EXPECT_EQ(evaluate("town.country.id"), "4");
+  EXPECT_EQ(evaluate("town.brigades.map(function (b) { return b.id; }).join()"), "1002,1003");
+  EXPECT_EQ(evaluate("town.brigades === town.brigades"), "true");
+  EXPECT_EQ(evaluate("town.parent"), "null");
+  EXPECT_EQ(evaluate("town.children.length"), "0");
+  EXPECT_EQ(evaluate("town.deepwaterport"), "false");
+  mapSetScriptMakers(nullptr, nullptr);
+  EXPECT_EQ(evaluate("town.brigades.length"), "0");
+}
+
 // selectedobject and overobject: the same object while the same strategic symbol stays selected
 // (or hovered), null for another kind of symbol; assigning selects a cpmapobject's symbol only.
 TEST_F(JsMapSymbols, SelectedAndHoveredStrategicSymbols) {
@@ -495,13 +526,14 @@ js::Class Brigade::cls = {"brigade"};
 // sethclinks shows a brigade's division or the divisions at a strategic object on the view's
 // links layer; other values and a view without that layer change nothing.
 TEST_F(JsMapSymbols, HighCommandLinks) {
-  sdm_lookup_id town;
-  town.x = 3;
-  town.y = 4;
+  sdm_lookup_id town;  // a cell of supercell (3, 4)
+  town.x = 3 * 16 + 5;
+  town.y = 4 * 16 + 9;
   town.id = 1;
   auto division = std::make_unique<HCUnit>(2000, 2, 0, 4, 1, 0, 0, 0, "division", "d", 0, town, 0, 0);
   auto brigade = std::make_unique<HCUnit>(2001, 1, 2000, 4, 1, 0, 0, 0, "brigade", "b", 0, town, 0, 0);
   StratDB::StratObject& ashford = record(3, 4, 1, "Ashford");
+  ashford.units = {2001};
   auto* object = new jsStratObject(&ashford, ashford.stratClass);
   js::root_ptr<jsStratObject> hold(object);
   define("ashford", object);

@@ -127,8 +127,8 @@ TEST_F(JsPosition, OrdersReportWhetherTheyWereSent) {
 }
 
 TEST_F(JsPosition, WhichOrdersThePlayersSideMayGive) {
-  uint8_t& country = GameClient::Instance()->GetClassData()->personas.current.country;
-  const uint8_t saved = country;
+  int32_t& country = GameClient::Instance()->GetClassData()->playerStatus.country;
+  const int32_t saved = country;
   country = 1;  // allied
   StratDB::StratObject cp;
   cp.stratClass = 1;

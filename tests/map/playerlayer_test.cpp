@@ -137,7 +137,7 @@ TEST(PlayerIcons, RangeRingFollowsTheScale) {
 }
 
 TEST(PlayerIcons, NamedViewsThatDoNotExistChangeNothing) {
-  uiMapSetPlayerIconState(1, 2, 4, 5000, 0);
+  uiMapSetPlayerIconState(1, 2, 4, 0, 5000);
   uiMapSetPlayerIconStateInView("fullmap", 1, 2, 1, 4, 0);
   uiMapClearPlayerIconStates();
   EXPECT_EQ(uiMapPlayerIconBlinkSeconds(1, 2), 0);

@@ -11,6 +11,8 @@
 
 #include "app/gameloop.h"
 #include "kaui/src/Message.h"
+#include "client/GameClient.h"
+#include "client/classdata.h"
 #include "client/hcunit.h"
 #include "map/stratlayer.h"
 
@@ -67,10 +69,17 @@ class StratLayer : public ::testing::Test {
     cp(5, 5, 7, 1, "Elsewhere");
     mapSetStratSource(&kFake);
     layer = new CPRenderer;
+    layer->SetClient(GameClient::Instance());
+    setPlayerCountry(0);
     view.ResizeTo(300, 300);
     view.SetPositionSuperCell(3.5f, 4.5f);
   }
+  // The country comes from the client's player record, as the servers set it.
+  static void setPlayerCountry(int country) {
+    GameClient::Instance()->GetClassData()->playerStatus.country = country;
+  }
   void TearDown() override {
+    setPlayerCountry(0);
     layer = nullptr;
     mapSetStratSource(nullptr);
   }
@@ -103,6 +112,19 @@ TEST_F(StratLayer, SymbolsComeFromTheSupercellsControlPoints) {
   EXPECT_NE(dynamic_cast<CPMapBridgeObject*>(bridge), nullptr);
   EXPECT_NE(dynamic_cast<CPMapObject*>(layer->FindObject(mapStratKey(3, 4, 1))), nullptr);
   EXPECT_EQ(layer->FindObject(mapStratKey(5, 5, 7)), nullptr);
+}
+
+// A bridge is a control point: the player's side reads its objective bits as a town's.
+TEST_F(StratLayer, ABridgeCarriesThePlayersObjective) {
+  world[1].stratFlags = 0x40000;
+  const struct {
+    int playerCountry, objective;
+  } cases[] = {{1, 1}, {4, 0}, {0, 0}};
+  for (const auto& c : cases) {
+    setPlayerCountry(c.playerCountry);
+    kaui::ref_ptr<CPMapBridgeObject> bridge = new CPMapBridgeObject(layer.get(), world[1], 0);
+    EXPECT_EQ(bridge->ObjectiveState(), c.objective) << c.playerCountry;
+  }
 }
 
 TEST_F(StratLayer, CPupWithThreeIdsRefreshesThreeSymbols) {
@@ -186,7 +208,7 @@ TEST_F(StratLayer, ObjectiveStatusIconsAndTooltipFollowThePlayersSide) {
     bool attackLine;
   } cases[] = {{4, 1, true}, {1, 0, false}, {0, 0, false}};
   for (const Case& c : cases) {
-    layer->SetPlayerCountry(c.playerCountry);
+    setPlayerCountry(c.playerCountry);
     auto* symbol = new CPMapObject(layer.get(), world[0], 0);
     kaui::ref_ptr<StratMapObject> hold = symbol;
     EXPECT_EQ(symbol->ObjectiveState(), c.objective) << c.playerCountry;
@@ -266,7 +288,7 @@ TEST_F(StratLayer, GarrisonTexturesPipsAndTooltipUnits) {
   world[0].units = {1002, 1003, 1010, 4321};
   layer->SetBrigadeTexture(1, 11);
   layer->SetBrigadeTexture(3, 0);  // texture handle 0 is a texture like any other
-  layer->SetPlayerCountry(1);
+  setPlayerCountry(1);
   layer->SetLocalizer(keyAsText);
   layer->SetFilter("showcps", "false");
   layer->SetFilter("showrear", "false");

@@ -41,6 +41,7 @@ TEST(TopoLayer, LevelLimitsAndHostileSpacing) {
       {0, 10000, 0, 0},      // no spacing: nothing, instead of an endless loop
       {0, 10000, -5, 0},
       {0, 1e9f, 1e-3f, TopoMapRenderer::kMaxLines},  // bounded
+      {-1e30f, 10000, 100, 6},  // a start far below: levels on its lattice, 6 between the corners
   };
   for (const auto& k : cases) {
     layer->altStart_ = k.start;

@@ -5,9 +5,11 @@
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "dorv/names.h"
+#include "kaui/src/ElementDOM.h"
 #include "kaui/src/FileAccess.h"
 #include "kaui/src/Layout.h"
 #include "map/frontend.h"
+#include "map/mapscriptobject.h"
 
 namespace {
 
@@ -80,7 +82,24 @@ TEST(IngameMap, TheMapviewElementBuildsAMapView) {
   EXPECT_FLOAT_EQ(map->Scale(), 4);
   EXPECT_FLOAT_EQ(map->PosX(), 13.5f * 12800);
   EXPECT_EQ(map->Renderers().size(), 1u);
+  // Its script element is the map view object, answering the map's properties and natives as
+  // well as the element's own.
+  kaui::DOM::InitElement(view, nullptr);
+  auto* element = dynamic_cast<jsMapView*>(kaui::DOM::ElementOf(view));
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->Map(), map);
+  kaui::js::jsval result;
+  ASSERT_TRUE(element->Evaluate("scale", &result));
+  EXPECT_EQ(kaui::js::ToUTF8(result), "4");
+  ASSERT_TRUE(element->Evaluate("typeof findmapobjects(200, 150).length", &result));
+  EXPECT_EQ(kaui::js::ToUTF8(result), "number");
+  kaui::js::root_ptr<jsMapView> hold(element);
   delete view;
+  // The object loses its view with the element.
+  EXPECT_EQ(element->Map(), nullptr);
+  ASSERT_TRUE(element->Evaluate("scale", &result));
+  EXPECT_EQ(kaui::js::ToUTF8(result), "undefined");
+  EXPECT_TRUE(element->Evaluate("findmapobjects(200, 150)", &result));
   // Without an interface on screen nothing is found.
   EXPECT_EQ(uiMapFind("ingamemap"), nullptr);
 }

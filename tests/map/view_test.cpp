@@ -186,4 +186,22 @@ tm:AddHandler(tutorial.TUT_EVENT_INPUT, "on_input")
   tm->Stop(false);
 }
 
+// A layer that outlives its view (a script object still holds it) no longer points at it.
+class NoCells : public SuperCellMapView::Renderer {
+ public:
+  SuperCell* NewSuperCell(Renderer*, int, int) override { return nullptr; }
+};
+
+TEST(MapViewLayers, ALayerForgetsTheViewThatEnds) {
+  kaui::ref_ptr<NoCells> layer = new NoCells;
+  {
+    SuperCellMapView view;
+    view.ResizeTo(100, 100);
+    view.AddRenderer(layer.get());
+    layer->Draw(&view, 0, 0, 1, 1);
+    EXPECT_EQ(layer->view_, &view);
+  }
+  EXPECT_EQ(layer->view_, nullptr);
+}
+
 }  // namespace

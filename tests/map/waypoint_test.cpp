@@ -2,6 +2,8 @@
 // and retire, type-12 waypoints never show, ages are signed and clamped, and the hover text.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "dorv/dorv.h"
@@ -69,7 +71,23 @@ TEST_F(WaypointLayerTest, ReportOfAge300IsHalfAlphaAndGoneAt600) {
   EXPECT_FLOAT_EQ(layer->symbols_[11]->lastColour_[3], 0.5f);
   setSeconds(100000 + 300);
   draw();
-  EXPECT_EQ(layer->symbols_.count(11), 0u) << "a remote report of age 600 is removed";
+  // A remote report of age 600 is asked away once and hidden while the list still holds it.
+  ASSERT_EQ(layer->symbols_.count(11), 1u);
+  EXPECT_TRUE(layer->symbols_[11]->expired_);
+  ASSERT_EQ(layer->removalAsked_.count(11), 1u);
+  const uint32_t asked = layer->removalAsked_[11];
+  fakeMicroseconds += 2000000;
+  dorvClockUpdate();
+  draw();
+  EXPECT_EQ(layer->removalAsked_[11], asked) << "not asked again every frame";
+  fakeMicroseconds += 4000000;
+  dorvClockUpdate();
+  draw();
+  EXPECT_NE(layer->removalAsked_[11], asked) << "asked again after five seconds";
+  list().clear();
+  draw();
+  EXPECT_EQ(layer->symbols_.count(11), 0u);
+  EXPECT_TRUE(layer->removalAsked_.empty());
   EXPECT_TRUE(layer->objects_->empty());
 }
 
@@ -100,6 +118,19 @@ TEST_F(WaypointLayerTest, SymbolLeavesWithItsWaypoint) {
   draw();
   EXPECT_TRUE(layer->symbols_.empty());
   EXPECT_TRUE(layer->objects_->empty());
+}
+
+TEST_F(WaypointLayerTest, HoverSetsTheViewsTipAndLeavingEmptiesIt) {
+  list().push_back(report(21, 100000 - 30));
+  draw();
+  ASSERT_EQ(layer->symbols_.count(21), 1u);
+  WaypointMapObject* symbol = layer->symbols_[21].get();
+  symbol->Over(&view, 0);
+  ASSERT_NE(view.GetTip(), nullptr);
+  EXPECT_EQ(std::wstring(view.GetTip()), symbol->tip_);
+  EXPECT_FALSE(symbol->tip_.empty());
+  symbol->Over(&view, 2);
+  EXPECT_TRUE(view.GetTip() == nullptr || *view.GetTip() == L'\0');
 }
 
 TEST(WaypointTooltip, MinutesAfterTwoMinutes) {

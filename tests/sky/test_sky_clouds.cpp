@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ob/ob.h"
+#include "fx/fx.h"
 #include "sky/sky.h"
 
 namespace {
@@ -66,6 +67,20 @@ TEST_F(Clouds, MistEveryHundredMilliseconds) {
   EXPECT_EQ(10, s.spriteIndex);
   const float away[3] = {5000, 5000, 5000};
   EXPECT_FALSE(cloudsMistUpdateAt(100300, away, world, velocity));
+}
+
+// Without a sink of its own the mist goes to the effects' sprite list.
+TEST_F(Clouds, MistWithoutASinkIsAnEffectSprite) {
+  cloudsSetMistSink(nullptr);
+  cloudsAddObject(&a);
+  const float eye[3] = {25, 25, 25};
+  const double world[3] = {25, 25, 25};
+  const float velocity[3] = {0, 0, 0};
+  fxSpriteListInit(fxGetSpriteList());  // the free slots; no textures are needed here
+  const int before = fxSpriteListCount(fxGetSpriteList());
+  EXPECT_TRUE(cloudsMistUpdateAt(200000, eye, world, velocity));
+  EXPECT_EQ(before + 1, fxSpriteListCount(fxGetSpriteList()));
+  EXPECT_TRUE(g_sprites.empty());
 }
 
 }  // namespace

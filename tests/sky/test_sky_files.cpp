@@ -83,9 +83,10 @@ TEST_F(SkyFiles, CloudSets) {
   dir.write("terrain/xml/cloud.xml",
             "<clouddata><TerrainCloud><grid_size><layer1>3000</layer1><layer3>-7</layer3></grid_size>"
             "<num_clouds><layer2>12</layer2></num_clouds><seed>77</seed><texture> cloud1.dds </texture>"
-            "</TerrainCloud></clouddata>");
+            "</TerrainCloud><TerrainCloud><seed>-1234</seed></TerrainCloud></clouddata>");
   trnLoadLightFiles();
-  ASSERT_EQ(1, trnGetCloudSetCount());
+  ASSERT_EQ(2, trnGetCloudSetCount());
+  EXPECT_EQ(-1234, trnGetCloudSet(1)->seed) << "a negative seed is kept";
   tagTERRAINCLOUD* c = trnGetCloudSet(3);
   EXPECT_EQ(1, c->number);
   EXPECT_EQ(3000, c->grid_size[0]);
