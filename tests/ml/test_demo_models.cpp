@@ -408,3 +408,32 @@ TEST_F(TankKeys, KeysOutsideTheControlSetDoNothing)
     key(3077, 1000);  // clutch
     EXPECT_DOUBLE_EQ(v.clutch, 1);
 }
+
+// The fighter's stick through the keys: at twice the aileron's maximum speed at sea level a full
+// deflection reaches only a quarter; the throttle follows its lever at the vehicle file's rate.
+TEST_F(DemoWorld, TheFighterStickAndThrottleRespond)
+{
+    DemoVehicle d("Kestrel_I");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    ASSERT_GT(v.aileron.maxSpeed, 0);
+    localModel = &v;
+    vehanimSetControlActions(mlControlActions());
+    ASSERT_EQ(vehanimReadControlText("position 1\ncontrol aileron\ncontrol throttle\n"), 0);
+    mlResetControlInputs();
+    v.position = {0, 0, 0};
+    v.velocity[1] = 2 * v.aileron.maxSpeed;
+    v.aileron.compressSpeed = 0;  // that speed is past the wing's compressibility Mach number
+    TankKeys::key(3072, 1000);  // aileron
+    TankKeys::key(3075, 1000);  // throttle
+    int now = 5000;
+    for (int k = 0; k < 500; ++k)
+        mlUpdateControlsAt(&v, now += 20);
+    EXPECT_NEAR(v.aileronDeflection, 0.25, 1e-6);
+    EXPECT_DOUBLE_EQ(v.throttle, 1);
+    TankKeys::key(3075, -1000);
+    mlUpdateControlsAt(&v, now += 100);
+    const double T = v.throttleResponseTime;
+    EXPECT_NEAR(v.throttle, T > 0 ? std::max(0.0, 1 - 0.1 / T) : 0, 1e-9);
+    localModel = nullptr;
+}
