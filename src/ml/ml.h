@@ -54,7 +54,8 @@ int mlGetModelPlacement(const mlVEHICLE* model, double basePoint[3], float world
 int mlInitControlTables();
 // The module's start-up: reads the ground-surface table; 0.
 int mlInit();
-// The per-frame controls of the player's vehicle: the pending control actions and instruments; 0.
+// The per-frame controls of the player's vehicle (the game clock's time since the previous call):
+// throttle lag, control surfaces and track steering from the key handlers' values; 0.
 int mlUpdateControls();
 // Draws the fast-turning engine parts of the player's vehicle after the sorted pass; 0.
 int mlDrawFastEngineParts();

@@ -5,6 +5,21 @@ struct mlVEHICLE;
 
 // 1 while the engine-start logic asks the starter of an engine number (1-based) to turn.
 int mlEngineStartRequest(const mlVEHICLE* vehicle, int engineNumber);
+// The engine-start logic of one physics step: from the start button and the engines' state, the
+// sequence flag, the stop request and the starter request of each engine number.
+void mlUpdateEngineStart(mlVEHICLE* vehicle);
+// The game clock the model runs on, in ms; 0, or 1 when none is installed.
+int mlGameClock(int* now);
+
+// The vehicle control actions (a table ended by code 0) for the vehicle manager's key binding.
+struct VEH_CONTROL_ACTION;
+const VEH_CONTROL_ACTION* mlControlActions();
+// Sets the four stick and throttle inputs to 0 (the persona's vehicle changed).
+void mlResetControlInputs();
+// The control update of one vehicle at a game time in ms: the throttle and the control surfaces
+// move toward their inputs by the time since the previous update; the track steering follows the
+// steering and track-clutch values. 0, or 1 for a null vehicle.
+int mlUpdateControlsAt(mlVEHICLE* vehicle, int now);
 // Disengages the autopilot with its chat message (nothing when it is off).
 void mlAutopilotOff(mlVEHICLE* vehicle);
 

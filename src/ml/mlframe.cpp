@@ -10,6 +10,7 @@
 #include "base/base.h"
 #include "fx/fx.h"
 #include "ml/mlbody.h"
+#include "ml/mlcontrols.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
@@ -232,6 +233,7 @@ void step(mlVEHICLE* v, int now, int crew)
     std::memcpy(v->previousInertia, v->inertia, sizeof v->inertia);
     v->rattleRequest = v->flapWindRequest = 0;
     v->latchDone = v->loadedAsCargo ? 1 : 0;
+    mlUpdateEngineStart(v);
 
     massProperties(v);
     // The body-frame origin follows the centre of mass the components now give.
@@ -257,6 +259,9 @@ void step(mlVEHICLE* v, int now, int crew)
         applied[2] = -v->force[2];
         for (mlFirstComponent(v->components, &it); it.current; mlNextComponent(&it))
             componentStep(it.current, v, kStepMs, 1, applied, contact);
+        // A gear shift, a reverse and an engine-stop request are taken once, by the step after them.
+        v->gearRequest = v->gearToggle = 0;
+        v->engineStopRequest = 0;
         if (v->objectData && controls)
             mlStepContactPoints(v, 1, 0.02, applied, contact);
 
@@ -380,6 +385,14 @@ void mlRepairVehicleState(mlVEHICLE* v)
     v->exportedVelocity[0] = -v->velocity[0];
     v->exportedVelocity[1] = v->velocity[1];
     v->exportedVelocity[2] = -v->velocity[2];
+}
+
+int mlGameClock(int* now)
+{
+    if (!now || !clockSource)
+        return 1;
+    *now = int(clockSource());
+    return 0;
 }
 
 int mlUpdateVehicle(mlVEHICLE* vehicle)

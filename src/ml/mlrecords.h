@@ -520,6 +520,16 @@ struct mlVEHICLE {
     int sinkStart;                   // game ms a ship began to sink; 0 afloat
     int starterRequest[8];           // per engine number 1..8, kept by the engine-start logic
     int engineStartActive;           // the engine-start sequence is running
+    // control actions (the key handlers write them; the control update and the frame step read them)
+    double steering;                 // -1..1, positive to the right
+    double leftTrackClutch, rightTrackClutch;  // 0..1
+    double gunLeftRight, gunForwardBack;       // -1..1
+    double elevatorDeflection, rudderDeflection, aileronDeflection;  // the surfaces' stick deflection
+    int weaponMode, jettison;
+    int primaryTrigger, secondaryTrigger, primaryLatched, secondaryLatched;
+    int engineStartRequest, engineStopRequest;
+    int groupCycleRequest;
+    int controlsClock;               // game ms of the previous control update; 0 none yet
 
     // frame step
     int typeIndex;                   // the vehicle type number the vehicle file was read for

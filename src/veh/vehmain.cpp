@@ -20,6 +20,7 @@
 #include "memmac/mem.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
+#include "ml/mlcontrols.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
@@ -320,7 +321,7 @@ int vehmainInit() {
   vehResetMobileSpawn();
   // 4. Cockpit controls, name tags, effects and decals. A missing decal file leaves the vehicles
   // without unit markings; the game still starts.
-  vehanimInitControls();
+  vehanimSetControlActions(mlControlActions());
   vehtagInit();
   vehfxInit();
   vehdecalInit();

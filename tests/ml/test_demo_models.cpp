@@ -2,6 +2,7 @@
 // with mass, resolved engines and wing sections, and the summary's total mass matching the parts.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -292,4 +293,147 @@ TEST(DemoModels, JointsFollowTheControlVariables)
     EXPECT_FLOAT_EQ(root->matrix.e[13], 20);
     EXPECT_FLOAT_EQ(root->matrix.e[14], -5);
     obFreeTreeNodes(root);
+}
+
+#include "ml/mlcontrols.h"
+#include "veh/vehanim.h"
+
+// The key handlers act on the persona's vehicle: the linker sends the model's question for it here.
+namespace {
+mlVEHICLE* localModel = nullptr;
+}  // namespace
+extern "C" mlVEHICLE* __wrap__Z19persGetLocalMLModelv() { return localModel; }
+
+namespace {
+
+// The controls of the tank as its crew's keys move them: the handler every key reaches, with the
+// tank's own control file deciding what the driver may use.
+struct TankKeys : DemoWorld {
+    void SetUp() override
+    {
+        DemoWorld::SetUp();
+        tank = std::make_unique<DemoVehicle>("Warden_Mk1");
+        ASSERT_TRUE(tank->loaded);
+        localModel = tank->model;
+        vehanimSetControlActions(mlControlActions());
+        ASSERT_EQ(vehanimLoadControlFile(tank->type), 0);
+        mlResetControlInputs();
+        mlVEHICLE& v = *tank->model;
+        v.position = {0, 0, v.centreOfMass[2] + 0.2};
+        v.automaticMode = 1;
+        drive(3000);
+    }
+    void TearDown() override
+    {
+        localModel = nullptr;
+        tank.reset();
+        DemoWorld::TearDown();
+    }
+    static void key(uint32_t code, int value) { vehanimControlHandler(value, code, nullptr); }
+    // The game's frame: the control update, then the model's steps.
+    void drive(int ms)
+    {
+        for (int t = 0; t < ms; t += 20) {
+            mlUpdateControlsAt(tank->model, tank->now);
+            mlUpdateVehicleAt(tank->model, tank->now += 20);
+        }
+    }
+    double speed() const
+    {
+        const double* u = tank->model->velocity;
+        return std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    }
+    std::unique_ptr<DemoVehicle> tank;
+};
+
+enum : uint32_t { kGas = 3076, kBothBrakes = 3083, kShiftUp = 15, kLeftTrack = 3078, kRightTrack = 3079 };
+
+}  // namespace
+
+// Gas and a shift into first drive the tank off; the gas key's release and the brake stop it.
+TEST_F(TankKeys, GasDrivesAndTheBrakeStops)
+{
+    mlVEHICLE& v = *tank->model;
+    const WorldPosition_m start = v.position;
+    key(kShiftUp, 1);
+    key(kGas, 1000);
+    drive(15000);
+    EXPECT_DOUBLE_EQ(v.throttle, 1);
+    EXPECT_GE(v.position.y - start.y, 30) << "forward along its heading";
+    EXPECT_LT(std::fabs(v.position.x - start.x), 0.05 * (v.position.y - start.y)) << "straight ahead";
+
+    key(kGas, -1000);
+    key(kBothBrakes, 1000);
+    EXPECT_DOUBLE_EQ(v.bothBrakes, 1);
+    drive(5000);
+    EXPECT_DOUBLE_EQ(v.throttle, 0);
+    EXPECT_LT(speed(), 0.3);
+    const WorldPosition_m stopped = v.position;
+    drive(2000);
+    EXPECT_LT(std::fabs(v.position.y - stopped.y), 0.2) << "held by the brake";
+}
+
+// A track clutch takes the drive off one track: the running tank turns, and the other clutch turns
+// it back the other way.
+TEST_F(TankKeys, TrackClutchesSteer)
+{
+    mlVEHICLE& v = *tank->model;
+    key(kShiftUp, 1);
+    key(kGas, 1000);
+    drive(5000);
+    const double straight = v.attitude.a2;
+    const WorldPosition_m start = v.position;
+    key(kRightTrack, 1000);
+    drive(6000);
+    const double right = v.attitude.a2 - straight;
+    const double east = v.position.x - start.x;
+    key(kRightTrack, -1000);
+    key(kLeftTrack, 1000);
+    drive(6000);
+    const double left = v.attitude.a2 - straight - right;
+    std::printf("[ yaw right %.3f (%.1f m east), then left %.3f ]\n", right, east, left);
+    EXPECT_GT(std::fabs(right), 0.05);
+    EXPECT_GT(std::fabs(east), 1) << "it runs off its line";
+    EXPECT_LT(right * left, 0) << "the other clutch turns it the other way";
+}
+
+// Keys the crew position may not use move nothing; a key without the control file's permission
+// leaves the tank's values alone.
+TEST_F(TankKeys, KeysOutsideTheControlSetDoNothing)
+{
+    mlVEHICLE& v = *tank->model;
+    ASSERT_EQ(vehanimReadControlText("position 1\ncontrol clutch\n"), 0);
+    key(kBothBrakes, 1000);
+    EXPECT_DOUBLE_EQ(v.bothBrakes, 0);
+    key(3077, 1000);  // clutch
+    EXPECT_DOUBLE_EQ(v.clutch, 1);
+}
+
+// The fighter's stick through the keys: at twice the aileron's maximum speed at sea level a full
+// deflection reaches only a quarter; the throttle follows its lever at the vehicle file's rate.
+TEST_F(DemoWorld, TheFighterStickAndThrottleRespond)
+{
+    DemoVehicle d("Kestrel_I");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    ASSERT_GT(v.aileron.maxSpeed, 0);
+    localModel = &v;
+    vehanimSetControlActions(mlControlActions());
+    ASSERT_EQ(vehanimReadControlText("position 1\ncontrol aileron\ncontrol throttle\n"), 0);
+    mlResetControlInputs();
+    v.position = {0, 0, 0};
+    v.velocity[1] = 2 * v.aileron.maxSpeed;
+    v.aileron.compressSpeed = 0;  // that speed is past the wing's compressibility Mach number
+    TankKeys::key(3072, 1000);  // aileron
+    TankKeys::key(3075, 1000);  // throttle
+    int now = 5000;
+    for (int k = 0; k < 500; ++k)
+        mlUpdateControlsAt(&v, now += 20);
+    EXPECT_NEAR(v.aileronDeflection, 0.25, 1e-6);
+    EXPECT_DOUBLE_EQ(v.throttle, 1);
+    TankKeys::key(3075, -1000);
+    mlUpdateControlsAt(&v, now += 100);
+    const double T = v.throttleResponseTime;
+    EXPECT_NEAR(v.throttle, T > 0 ? std::max(0.0, 1 - 0.1 / T) : 0, 1e-9);
+    localModel = nullptr;
 }

@@ -1,0 +1,311 @@
+// The vehicle control actions: the table the vehicle manager binds to the keys, the handlers that
+// write the control values of the player's vehicle, the per-frame control update (throttle lag,
+// control-surface response, track steering) and the engine-start logic.
+#include <algorithm>
+#include <cmath>
+
+#include "app/mathutil.h"
+#include "ml/ml.h"
+#include "ml/mlcontrols.h"
+#include "ml/mlrecords.h"
+#include "pers/pers.h"
+#include "veh/veh.h"
+#include "veh/vehanim.h"
+#include "veh/vehtype.h"
+
+namespace {
+
+// The stick and throttle inputs; the control update turns them into the vehicle's values.
+double elevatorInput = 0, aileronInput = 0, rudderInput = 0, throttleInput = 0;
+
+double signedAxis(int value) { return value / 1000.0; }
+double oneSided(int value) { return (value + 1000) / 2000.0; }
+
+mlVEHICLE* target() { return persGetLocalMLModel(); }
+
+bool ridesCarrier(const mlVEHICLE* v) { return v->carrierHandle != 0; }
+
+int actionNone(int, uint32_t, const imapHandlerInfo*) { return 0; }
+int actionAileron(int value, uint32_t, const imapHandlerInfo*)
+{
+    aileronInput = signedAxis(value);
+    return 0;
+}
+int actionElevator(int value, uint32_t, const imapHandlerInfo*)
+{
+    elevatorInput = -value / 1000.0;
+    return 0;
+}
+int actionRudder(int value, uint32_t, const imapHandlerInfo*)
+{
+    rudderInput = signedAxis(value);
+    return 0;
+}
+int actionThrottle(int value, uint32_t, const imapHandlerInfo*)
+{
+    throttleInput = std::clamp(oneSided(value), 0.0, 1.0);
+    return 0;
+}
+
+// A handler that stores one value of the player's vehicle.
+template <double mlVEHICLE::*Field, bool Signed>
+int storeAxis(int value, uint32_t, const imapHandlerInfo*)
+{
+    if (mlVEHICLE* v = target())
+        v->*Field = Signed ? signedAxis(value) : oneSided(value);
+    return 0;
+}
+
+int actionClutch(int value, uint32_t, const imapHandlerInfo*)
+{
+    if (mlVEHICLE* v = target())
+        v->clutch = std::clamp(oneSided(value), 0.0, 1.0);
+    return 0;
+}
+int actionShiftUp(int, uint32_t, const imapHandlerInfo*)
+{
+    if (mlVEHICLE* v = target())
+        v->gearRequest = 1;
+    return 0;
+}
+int actionShiftDown(int, uint32_t, const imapHandlerInfo*)
+{
+    if (mlVEHICLE* v = target())
+        v->gearRequest = -1;
+    return 0;
+}
+int actionReverse(int, uint32_t, const imapHandlerInfo*)
+{
+    if (mlVEHICLE* v = target())
+        v->gearToggle = 1;
+    return 0;
+}
+int actionWeaponMode(int value, uint32_t, const imapHandlerInfo*)
+{
+    if (mlVEHICLE* v = target())
+        v->weaponMode = value;
+    return 0;
+}
+int actionJettison(int value, uint32_t, const imapHandlerInfo*)
+{
+    if (mlVEHICLE* v = target())
+        v->jettison = value;
+    return 0;
+}
+int actionPrimaryTrigger(int value, uint32_t, const imapHandlerInfo*)
+{
+    mlVEHICLE* v = target();
+    if (v && !ridesCarrier(v))
+        v->primaryTrigger = v->primaryLatched = value;
+    return 0;
+}
+int actionSecondaryTrigger(int value, uint32_t, const imapHandlerInfo*)
+{
+    mlVEHICLE* v = target();
+    if (v && !ridesCarrier(v))
+        v->secondaryTrigger = v->secondaryLatched = value;
+    return 0;
+}
+int actionAdjustProp(int value, uint32_t code, const imapHandlerInfo*)
+{
+    static int direction = 0;
+    mlVEHICLE* v = target();
+    if (!v)
+        return 0;
+    if (value == 1) {
+        if (code == 3853)
+            direction = 1;
+        else if (code == 3854)
+            direction = -1;
+        v->pitchInput = direction;
+    } else {
+        v->pitchInput = 0;
+    }
+    return 0;
+}
+int actionEngineStart(int value, uint32_t, const imapHandlerInfo*)
+{
+    mlVEHICLE* v = target();
+    if (v && !ridesCarrier(v))
+        v->engineStartRequest = value != 0;
+    return 0;
+}
+int actionCycleGroup(int, uint32_t, const imapHandlerInfo*)
+{
+    if (mlVEHICLE* v = target())
+        v->groupCycleRequest = 1;
+    return 0;
+}
+int actionTailLock(int, uint32_t, const imapHandlerInfo*)
+{
+    if (mlVEHICLE* v = target())
+        v->tailWheelLock = !v->tailWheelLock;
+    return 0;
+}
+
+// The rows built so far, with the handlers above. Actions that other subsystems handle (the
+// persona's sight buttons, the infantry keys, views) are bound by those subsystems and are not
+// listed, so that this table never takes their keys.
+const VEH_CONTROL_ACTION kActions[] = {
+    {"aileron", 3072, actionAileron, 1, 5},
+    {"elevator", 3073, actionElevator, 1, 5},
+    {"rudder", 3074, actionRudder, 1, 5},
+    {"throttle", 3075, actionThrottle, 1, 1},
+    {"gas", 3076, actionThrottle, 1, 4},
+    {"clutch", 3077, actionClutch, 1, 4},
+    {"lefttrackclutch", 3078, storeAxis<&mlVEHICLE::leftTrackClutch, false>, 1, 0},
+    {"righttrackclutch", 3079, storeAxis<&mlVEHICLE::rightTrackClutch, false>, 1, 0},
+    {"enginerpm", 3857, actionNone, 1, 1},
+    {"primarytrigger", 1028, actionPrimaryTrigger, 2, 1},
+    {"secondarytrigger", 1029, actionSecondaryTrigger, 2, 1},
+    {"leftbrake", 3081, storeAxis<&mlVEHICLE::leftBrake, false>, 1, 4},
+    {"rightbrake", 3082, storeAxis<&mlVEHICLE::rightBrake, false>, 1, 4},
+    {"bothbrake", 3083, storeAxis<&mlVEHICLE::bothBrakes, false>, 1, 4},
+    {"steering", 3084, storeAxis<&mlVEHICLE::steering, true>, 1, 1},
+    {"engstart", 9, actionEngineStart, 2, 1},
+    {"taillock", 11, actionTailLock, 0, 1},
+    {"shiftup", 15, actionShiftUp, 0, 1},
+    {"shiftdown", 16, actionShiftDown, 0, 1},
+    {"reverse", 17, actionReverse, 0, 1},
+    {"togglewepmode", 18, actionWeaponMode, 2, 1},
+    {"elevtrim", 3087, storeAxis<&mlVEHICLE::elevatorTrim, true>, 1, 1},
+    {"ailerontrim", 3088, storeAxis<&mlVEHICLE::aileronTrim, true>, 1, 1},
+    {"ruddertrim", 3089, storeAxis<&mlVEHICLE::rudderTrim, true>, 1, 1},
+    {"adjustpropup", 3853, actionAdjustProp, 2, 1},
+    {"adjustpropdown", 3854, actionAdjustProp, 2, 1},
+    {"atgunleftright", 3090, storeAxis<&mlVEHICLE::gunLeftRight, true>, 1, 2},
+    {"atgunforwardbackwards", 3091, storeAxis<&mlVEHICLE::gunForwardBack, true>, 1, 2},
+    {"cycleammo", 1026, actionCycleGroup, 0, 1},
+    {"jettison", 1030, actionJettison, 2, 1},
+    {nullptr, 0, nullptr, 0, 0},
+};
+
+// One control surface's response to its stick input over dt ms (r: sea-level over local air
+// density; m: speed, at least 40 m/s; mach: m over the local speed of sound).
+double surface(const mlSURFACE_LIMITS& L, double input, double trim, double* deflection, double dt, double r,
+               double m, double mach)
+{
+    const double M = L.maxSpeed;
+    double goal = input * std::fabs(input);
+    const double authority = M * M * r / (m * m);
+    if (m > r * M)
+        goal = std::clamp(goal * authority, -1.0, 1.0);
+    if (dt > 0) {
+        const double w = *deflection;
+        const bool outward = (w > 0 && goal > w) || (w < 0 && goal < w);
+        const double f = outward ? 1 - w * w : 1 + w * w;
+        // A response time of 0 or less takes the goal at once.
+        const double limit = L.responseTime > 0 ? authority / L.responseTime * f * dt / 1000 : 1e300;
+        double next = w + std::clamp(goal - w, -limit, limit);
+        if (L.compressSpeed > 0 && mach > L.compressSpeed)
+            next *= 0.1;
+        *deflection = next;
+    }
+    return std::clamp(*deflection + L.tabRatio * (trim + L.tabStatic) + L.springTabRatio * input, -1.0, 1.0);
+}
+
+bool airVehicle(const mlVEHICLE* v)
+{
+    const vehType* t = v->typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(v->typeIndex)) : nullptr;
+    return t && t->Type == VEH_TYPE_AIR;
+}
+
+mlENGINEPART* enginePart(const mlCOMPONENT* c)
+{
+    if (c->type != ML_COMP_ENGINE || !c->typeRecord)
+        return nullptr;
+    auto* E = static_cast<mlENGINEPART*>(c->typeRecord);
+    return E->kind == ML_PART_ENGINE ? E : nullptr;
+}
+
+bool hasFuel(const mlENGINEPART* E)
+{
+    for (const mlCOMPONENT* tank : E->fuelTanks)
+        if (tank && tank->typeRecord && static_cast<const mlENGINEPART*>(tank->typeRecord)->contents > 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+const VEH_CONTROL_ACTION* mlControlActions() { return kActions; }
+
+void mlResetControlInputs()
+{
+    elevatorInput = aileronInput = rudderInput = throttleInput = 0;
+}
+
+void mlUpdateEngineStart(mlVEHICLE* v)
+{
+    if (!v)
+        return;
+    bool startable = false;
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(v->components, &it); it.current && !startable; mlNextComponent(&it)) {
+        const mlCOMPONENT* c = it.current;
+        const mlENGINEPART* E = enginePart(c);
+        if (!E || c->state != ML_STATE_LIVE)
+            continue;
+        const double critical = E->engineDef ? E->engineDef->criticalRpm : 0;
+        startable = !(E->running && E->rpm > critical) && c->damage <= c->damageLevels[2] && hasFuel(E);
+    }
+    if (!startable) {
+        v->engineStartActive = 0;
+        if (v->engineStartRequest)
+            v->engineStopRequest = 1;
+        v->engineStartRequest = 0;
+    } else if (v->engineStartRequest) {
+        v->engineStartActive = 1;
+    }
+    for (int k = 0; k < 8; ++k)
+        v->starterRequest[k] = 0;
+    for (mlFirstComponent(v->components, &it); it.current; mlNextComponent(&it)) {
+        const mlENGINEPART* E = enginePart(it.current);
+        if (!E || E->engineNumber < 1 || E->engineNumber > 8)
+            continue;
+        const double critical = E->engineDef ? E->engineDef->criticalRpm : 0;
+        const bool request = v->engineStartActive ? !E->running || E->rpm < critical
+                                                  : E->running && v->engineStopRequest;
+        v->starterRequest[E->engineNumber - 1] = request ? 1 : 0;
+    }
+}
+
+int mlUpdateControlsAt(mlVEHICLE* v, int now)
+{
+    if (!v)
+        return 1;
+    const double dt = v->controlsClock ? now - v->controlsClock : 0;
+    v->controlsClock = now ? now : 1;
+    if (airVehicle(v)) {
+        const double h = v->position.z;
+        double rho = 1.225, rho0 = 1.225, sound = 340.3;
+        mathAirDensity(&rho, h);
+        mathAirDensity(&rho0, 0);
+        mathSpeedOfSound(&sound, h);
+        const double r = rho > 0 ? rho0 / rho : 1;
+        const double* u = v->velocity;
+        const double m = std::max(40.0, std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]));
+        const double mach = sound > 0 ? m / sound : 0;
+        v->elevatorControl = surface(v->elevator, elevatorInput, v->elevatorTrim, &v->elevatorDeflection, dt, r, m, mach);
+        v->rudderControl = surface(v->rudder, rudderInput, v->rudderTrim, &v->rudderDeflection, dt, r, m, mach);
+        v->aileronControl = surface(v->aileron, aileronInput, v->aileronTrim, &v->aileronDeflection, dt, r, m, mach);
+    }
+    if (dt > 0) {
+        const double T = v->throttleResponseTime;
+        const double step = T > 0 ? dt / 1000 / T : 1e300;
+        v->throttle = std::clamp(v->throttle + std::clamp(throttleInput - v->throttle, -step, step), 0.0, 1.0);
+    }
+    // Tracks steer by slowing one side: the steering axis and the track clutches each pull a side.
+    v->leftSteering = std::max(v->leftTrackClutch, std::clamp(-v->steering, 0.0, 1.0));
+    v->rightSteering = std::max(v->rightTrackClutch, std::clamp(v->steering, 0.0, 1.0));
+    return 0;
+}
+
+int mlUpdateControls()
+{
+    int now = 0;
+    if (mlGameClock(&now) != 0)
+        return 0;
+    mlUpdateControlsAt(target(), now);
+    return 0;
+}
