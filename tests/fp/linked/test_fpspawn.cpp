@@ -40,7 +40,6 @@ class Rifleman : public ::testing::Test {
     qxtestData = std::make_unique<qx3test::LooseDemoData>();
     ASSERT_EQ(weapLoadWeaponLists("/th_trelk/weapon/"), 1);
     ASSERT_EQ(weapLoadWeapons(), 0);
-    vehSetWeaponTypeLookup(findWeapon);
     ASSERT_EQ(vehLoadTypes(), 0);
     vehType* type = vehTypeGetById("UK_Rifleman");
     ASSERT_NE(type, nullptr);
@@ -64,7 +63,6 @@ class Rifleman : public ::testing::Test {
     if (vehicle) vehmainFreeVehicle(vehicle);
     fpFPSSetGroundSource(nullptr);
     imapShutdown();
-    vehSetWeaponTypeLookup(nullptr);
     qxtestData.reset();
   }
   std::unique_ptr<qx3test::LooseDemoData> qxtestData;
