@@ -28,6 +28,8 @@
 #include "rn/rn.h"
 #include "trn/trn.h"
 #include "ui/ui.h"
+#include "weap/physics.h"
+#include "weap/weap.h"
 
 int sysmainRunning = 0;
 
@@ -280,6 +282,10 @@ void sysmainQuit()
     // The game's shutdown while the window still exists: the effects free their pools and
     // textures and stop their sound sources, then sound itself goes.
     fxShutdown();
+    // The frame loop has no shutdown of its own, so the weapons and the body world go here.
+    weapShutdown();         // types and live rounds, their models freed while the GL context exists
+    weapFreeWeaponLists();  // weapon records and spawn lists, after the types that point into them
+    physicsShutdown();      // the body world last, once the rounds that own bodies are gone
     snShutdown();
     sysShutdown();
 }

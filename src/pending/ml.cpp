@@ -12,7 +12,6 @@ int mlDrawFastEngineParts() { return 0; }
 __attribute__((weak)) void mlUpdateActuators(mlVEHICLE* vehicle, int elapsedMs) {}
 __attribute__((weak)) void mlUpdateCollisionObjects(mlVEHICLE* vehicle) {}
 __attribute__((weak)) void mlCheckLineColliders(mlVEHICLE* vehicle, double stepSeconds) {}
-__attribute__((weak)) void mlStepInfantryBody(mlVEHICLE* vehicle, int stepMs) {}
 __attribute__((weak)) void mlStepRider(mlVEHICLE* vehicle) {}
 __attribute__((weak)) void mlAimFireDirectors(mlVEHICLE* vehicle) {}
 __attribute__((weak)) void mlCheckPropellerStrike(mlVEHICLE* vehicle) {}

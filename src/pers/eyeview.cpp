@@ -11,6 +11,8 @@
 #include "app/cfg.h"
 #include "app/gameloop.h"
 #include "app/mathutil.h"
+#include "fp/fpqueries.h"
+#include "fp/fpsoldier.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
@@ -351,9 +353,27 @@ void persComputeEyeView(piVECTOR* position, piVECTOR* angles)
     ang[0] += s.viewMode == 0 ? -kPi / 2 : kPi / 2;
     while (ang[0] > kPi) ang[0] -= 2 * kPi;
     while (ang[0] < -kPi) ang[0] += 2 * kPi;
-  } else if (const mlVEHICLE* model = s.vehicle && !isPerson() ? persGetLocalMLModel() : nullptr) {
-    // No eye node: the physics model's attitude and position. (A soldier's eye comes from the
-    // infantry module, which does not offer it yet.)
+  } else if (s.vehicle && isPerson()) {
+    // A soldier's eye: the infantry view's eye matrix (relative to the body) placed by his model.
+    piMATRIX m{};
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+    OBJECT* root = persGetVehicleModel();
+    if (root && obIsObject(root) && fpFPSGetEyeMatrix(persGetLocalMLModel(), m.e) == 1) {
+      m.e[14] = -m.e[14];
+      obMatrixMultiply(&m, &m, &root->matrix);
+      mathMatrixToEuler(ang, m.e, 0);
+      ang[2] = -ang[2];
+      if (fpFPSIsRiding(root)) {
+        ang[0] = -ang[0];
+        ang[1] = -ang[1];
+      }
+      eye[0] = -m.e[12];
+      eye[1] = -m.e[13];
+      eye[2] = -m.e[14];
+      ang[0] -= kPi / 2;
+    }
+  } else if (const mlVEHICLE* model = s.vehicle ? persGetLocalMLModel() : nullptr) {
+    // No eye node: the physics model's attitude and position.
     ang[0] = float(model->attitude.a1) - kPi / 2;
     ang[1] = float(model->attitude.a0);
     ang[2] = float(-model->attitude.a2);

@@ -234,12 +234,8 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
     v->prevReceiveTime = v->receiveTime;
     v->receiveTime = now;
     // 15. A soldier's reported point lies 0.55 m behind where his model stands.
-    if (soldier && v->model && v->model->root && obIsObject(v->model->root) &&
-        !(v->model->root->flags2 & 0x200000u)) {
-      const double h = v->targetAttitude[2];
-      v->target[0] += 0.55 * std::sin(h);
-      v->target[1] += 0.55 * std::cos(h);
-    }
+    if (soldier && v->model && v->model->root && obIsObject(v->model->root))
+      fpFPSOffsetRemoteModel(v->model->root, v->target, v->targetAttitude[2]);
     const int interval = vehClassInterval(u.group);
     v->blendTime += v->receiveTime - v->prevReceiveTime;
     v->updateFormat = u.group;

@@ -14,7 +14,9 @@
 #include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
+#include "ml/mlstep.h"
 #include "ob/ob.h"
+#include "pers/pers.h"
 #include "support/data_dir.h"
 #include "ui/input.h"
 #include "veh/vehicle.h"
@@ -40,7 +42,6 @@ class Rifleman : public ::testing::Test {
     qxtestData = std::make_unique<qx3test::LooseDemoData>();
     ASSERT_EQ(weapLoadWeaponLists("/th_trelk/weapon/"), 1);
     ASSERT_EQ(weapLoadWeapons(), 0);
-    vehSetWeaponTypeLookup(findWeapon);
     ASSERT_EQ(vehLoadTypes(), 0);
     vehType* type = vehTypeGetById("UK_Rifleman");
     ASSERT_NE(type, nullptr);
@@ -64,7 +65,6 @@ class Rifleman : public ::testing::Test {
     if (vehicle) vehmainFreeVehicle(vehicle);
     fpFPSSetGroundSource(nullptr);
     imapShutdown();
-    vehSetWeaponTypeLookup(nullptr);
     qxtestData.reset();
   }
   std::unique_ptr<qx3test::LooseDemoData> qxtestData;
@@ -125,6 +125,28 @@ TEST_F(Rifleman, ForwardKeyMovesTheBody) {
   EXPECT_LT(moved, fpFPSTrooper.speeds[FPS_SPEED_TROT] * 1.0 + 0.01);
   imapCallFunction(IMAP_HOLD_FP_FORWARD, 0);
   EXPECT_FALSE(fpFPSLocalTrooper.controlWord & FPS_CW_FORWARD);
+}
+
+// In the running program the soldier moves by the physics model's step of his body, which
+// takes the step's hits first.
+TEST_F(Rifleman, ThePhysicsStepMovesTheBody) {
+  ASSERT_EQ(fpFPSCreateInfantryBlock(vehicle), 1);
+  mlVEHICLE* ml = vehicle->ml;
+  const double x0 = ml->position.x, y0 = ml->position.y;
+  ml->zoneHits[3] = 1;
+  ml->zoneDamage[3] = 0.5f;
+  ml->zoneDamageNew = 1;
+  imapCallFunction(IMAP_HOLD_FP_FORWARD, 1);
+  for (int frame = 0; frame < 50; ++frame) {
+    gameloopTime += 20;
+    ASSERT_EQ(fpFPSFrame(), 1);
+    mlStepInfantryBody(ml, 20);
+  }
+  imapCallFunction(IMAP_HOLD_FP_FORWARD, 0);
+  EXPECT_GT(std::hypot(ml->position.x - x0, ml->position.y - y0), 0.5);
+  EXPECT_EQ(ml->zoneHits[3], 0);  // the hit was taken once
+  EXPECT_EQ(ml->zoneDamageNew, 0);
+  persResetAllPhysiology();
 }
 
 // The pool of spent cases: 32 instances of the demo's "shell" model.
