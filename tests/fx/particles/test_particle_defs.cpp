@@ -235,8 +235,8 @@ TEST(ParticleDemoData, EffectsAndRectanglesAgree) {
     const char* name;
     size_t parts;
   } cases[] = {{"smokegrenade", 1}, {"smokepuff", 1}, {"genericbuildingexplosion", 3}, {"sparktrail", 1},
-               {"watersplash", 1}};
-  EXPECT_EQ(fxEffectCount(), 5);
+               {"watersplash", 1}, {"genericbullethit", 1}, {"waterhit", 1}};
+  EXPECT_EQ(fxEffectCount(), 7);
   for (const Case& c : cases) {
     const EFFECT* e = fxFindEffect(c.name);
     ASSERT_NE(e, nullptr) << c.name;
