@@ -1,1 +1,0 @@
-// What the sound sources read of modules not built yet: nothing is left.
