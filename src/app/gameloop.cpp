@@ -343,6 +343,7 @@ int gameloopUpdateWorld()
         piClear(clear);
 
     trnUpdate();
+    mlRefreshCollisionCandidates();
     mlUpdateControls();
     autogunUpdate();
     rnCameraFrame();
