@@ -244,10 +244,15 @@ int fpFPSDetachWeapon(int weapon) {
 
 void fpFPSSetupWeaponSight(int weapon) {
   fpFPSWeaponData& d = dataOf(weapon);
-  if (named(d.sniperGunSight))
-    d.sightFlags |= 0x1;
-  else
+  if (!named(d.sniperGunSight)) {
     d.sightFlags &= ~0x1u;
+    return;
+  }
+  d.sightFlags |= 0x1;
+  // The scope's reticle program goes into the persona's gun sight, in place of what it held.
+  persSightResetAll();
+  if (!persSightLoadGunsight(d.sniperGunSight))
+    std::printf("[fpFPSSetupWeaponSight] weapon %d: scope sight %s cannot be read\n", weapon, d.sniperGunSight);
 }
 
 void fpFPSSwitchModels(int weapon) { makeCurrent(weapon); }

@@ -65,6 +65,12 @@ bool fpCaptureViewRun(void*, const char* script) {
   return true;
 }
 void fpCaptureViewClose(void*) { fptest::calls.steps.push_back("close capture"); }
+// The persona's gun sight: the program loaded is recorded.
+void persSightResetAll() { fptest::calls.steps.push_back("sights reset"); }
+int persSightLoadGunsight(const char* fileName) {
+  fptest::calls.steps.push_back(std::string("gun sight ") + (fileName ? fileName : ""));
+  return 1;
+}
 void fpCaptureSendStart(const FULL_OBJ_ID&) { fptest::calls.steps.push_back("capture start"); }
 void fpCaptureSendReport(const FULL_OBJ_ID&, uint32_t value) {
   fptest::calls.steps.push_back("capture report " + std::to_string(value));
@@ -407,6 +413,11 @@ TEST_F(Select, SwitchLowersTheWeapon) {
   EXPECT_EQ(on(0)->name, "LOWER");
   EXPECT_DOUBLE_EQ(fpFPSLowerStartTime, 100.0);
   EXPECT_EQ(data(KAR98K).sightFlags & 0x1, 1u);  // the lowered weapon's scope bit is set up
+  // and its scope's reticle replaces what the persona's gun sight held.
+  const std::vector<std::string>& steps = fptest::calls.steps;
+  ASSERT_GE(steps.size(), 2u);
+  EXPECT_EQ(steps[steps.size() - 2], "sights reset");
+  EXPECT_EQ(steps.back(), "gun sight scope.gs");
 
   // A loaded slot refused while reloading becomes pending; a dry one is forgotten.
   SetUp();
