@@ -65,6 +65,11 @@ bool fpCaptureViewRun(void*, const char* script) {
   return true;
 }
 void fpCaptureViewClose(void*) { fptest::calls.steps.push_back("close capture"); }
+namespace fptest {
+int popupMode = -1, popupOption = -1;
+}
+void popupSetMode(int value) { fptest::popupMode = value; }
+void popupSetOption(int value) { fptest::popupOption = value; }
 // The persona's gun sight: the program loaded is recorded.
 void persSightResetAll() { fptest::calls.steps.push_back("sights reset"); }
 int persSightLoadGunsight(const char* fileName) {
