@@ -22,6 +22,7 @@
 #include "trn/trn.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
+#include "base/fastroot.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 
@@ -39,16 +40,8 @@ constexpr uint32_t kHitSoldier = 0x20;
 constexpr uint32_t kHitAutogun = 0x40;
 constexpr uint32_t kWoodBit = 0x8000000u;  // second flags word: a wooden surface
 
-// Square root from the float's bit pattern: halve the exponent about that of 1.0.
-float fastSqrt(float x) {
-  if (!(x > 0)) return 0.0f;
-  int32_t bits;
-  memcpy(&bits, &x, sizeof bits);
-  bits = ((bits - 0x3F800000) >> 1) + 0x3F800000;
-  float out;
-  memcpy(&out, &bits, sizeof out);
-  return out;
-}
+// The bit-pattern square root; 0 for what is not positive.
+float fastSqrt(float x) { return x > 0 ? mathFastSqrt(x) : 0.0f; }
 
 double length3(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
