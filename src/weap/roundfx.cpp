@@ -253,8 +253,10 @@ void explosionSound(const weapAmmo* r, const double at[3]) {
   playAt(name, at, far ? 3 : 4, 1.0f, 1.0f, 100.0f, 3218.0f, 1);
 }
 
-// A shell striking a surface: a water spout on water, else (on anything but a soldier) a scorch.
-void shellImpact(const weapAmmo* r, const double at[3], OBJECT* object, const vehVehicle* vehicle) {
+// A shell striking a surface: a water spout on water, else (on anything but a soldier) a scorch
+// mark sized by the cube root of its explosive, along the struck face's normal.
+void shellImpact(const weapAmmo* r, const double at[3], const float direction[3], OBJECT* object,
+                 vehVehicle* hitVehicle, vehVehicle* vehicle) {
   const weapAmmoType* t = r->type;
   if (vehIsWaterObject(object)) {
     const char* name = nullptr;
@@ -262,9 +264,22 @@ void shellImpact(const weapAmmo* r, const double at[3], OBJECT* object, const ve
     else if (t->kind != WEAP_AMMO_GRENADE && t->kind != WEAP_AMMO_TORPEDO && t->kind != WEAP_AMMO_MORTAR)
       name = t->explosive > 3e7f ? "bigshellwaterhit" : "shellwaterhit";
     spawn(name, at, 0, 0, -1);
+    return;
   }
-  // Scorch marks belong to the effects' decal family, which offers no public start yet.
-  (void)vehicle;
+  if (vehicleKind(vehicle) == VEH_TYPE_PERSON) return;
+  const float size = t->explosive > 0 ? std::pow(t->explosive, 0.333f) : 0.0f;
+  if (!(size > 1e-4f)) return;
+  const int mark = fxScorchAlloc();
+  if (mark <= 0) return;
+  fxScorchSetEnergySize(mark, size);
+  fxScorchSetDirection(mark, direction[0], direction[1], direction[2]);
+  fxScorchAttachObject(mark, object);
+  fxScorchSetHitVehicle(mark, hitVehicle);
+  fxScorchSetPosition(mark, at[0], at[1], at[2]);
+  fxScorchSetVehicle(mark, vehicle);
+  fxScorchSetSize(mark, 0.004f * size);
+  fxScorchSetStartTime(mark, float(nowMs()));
+  fxScorchStart(mark);
 }
 
 // A bullet striking a surface: a splash on water, else the type's impact effect along the face.
@@ -457,7 +472,7 @@ void weapHitEffects(weapAmmo* r, const COLLISION_HIT* hit, const double point[3]
     }
     float n[3];
     if (!rotatedNormal(hit, n) || n[0] * d[0] + n[1] * d[1] + n[2] * d[2] >= 0) return;  // the back of a face
-    if (!light) shellImpact(r, point, hit->hit, vehicle);
+    if (!light) shellImpact(r, point, n, hit->hit, (hit->hitFlags & kHitVehicle) ? vehicle : nullptr, vehicle);
     else if ((hit->hitFlags & kHitAutogun) && t->kind != WEAP_AMMO_KNIFE) spawn(fxMaterialGetEffectName(hit->hit->textureName), point, n[0], n[1], n[2]);
     else bulletImpact(r, hit, point);
     if (vehicle && !(hit->hitFlags & kHitAutogun)) hitDebris(r, hit, vehicle, penetrated, point);
@@ -537,7 +552,7 @@ void weapDetonate(weapAmmo* r, const double point[3], const COLLISION_HIT* hit, 
     fxHitSetDirection(slot, dir[0], dir[1], dir[2]);
     fxHitSetStartTime(slot, float(nowMs()));
     fxHitStart(slot);
-    if (!water) shellImpact(r, at, on, r->attachedVehicle);
+    if (!water) shellImpact(r, at, dir, on, nullptr, r->attachedVehicle);
     explosionSound(r, at);
     return;
   }

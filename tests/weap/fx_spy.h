@@ -11,6 +11,7 @@ namespace weaptest {
 struct FxSpy {
   std::vector<std::string> effects;  // fxSpawnEffect names
   std::vector<std::string> sounds;   // one-shot and slot sounds by file name
+  std::vector<float> scorches;       // energy sizes of the scorch marks started
   bool fakeSlots = false;            // fxSoundAlloc hands out slots that always start
   bool placeCamera = false;
   float camera[3] = {0, 0, 0};       // drawing coordinates
