@@ -1,18 +1,22 @@
 // The collision candidates of the player's own vehicle model: the terrain objects near it (a full
 // list refreshed at most once a second of model time, and the nearest few every 100 ms), their
-// collision geometry in the physics world kept in step with their damage, and the ground pieces
-// of the loaded terrain cells entered into the physics world so that bouncing rounds land on them.
+// collision geometry in the physics world kept in step with their damage, the radio loop of a
+// capture point close by, and the ground pieces of the loaded terrain cells entered into the
+// physics world so that bouncing rounds land on them.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "app/gameloop.h"
+#include "fx/fx.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
+#include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "weap/physics.h"
 #include "weap/weap.h"
@@ -131,6 +135,48 @@ void insertNearest(trnCDTerrainObject* r, float d)
   gLists.nearestDistance[i] = d;
 }
 
+// ---- the capture points' radios ----
+
+void radioEnded(void* data) {
+  if (data) static_cast<OBJECT*>(data)->soundSlot = -1;
+}
+
+// A capture point's radio within 10 m: its loop plays while its part is shown to a soldier, a
+// ground vehicle or a floater, and stops when the part is hidden. The loop is attached to the
+// part, so it goes with the part.
+void radio(const trnCDTerrainObject* r, const vehType* playerType) {
+  OBJECT* part = r->object;
+  for (int depth = 0; part && depth < 64 && (part->flags & (OBJECT_DOF | OBJECT_LOD | OBJECT_GROUP)); ++depth)
+    part = part->child;
+  if (!part) return;
+  if (part->flags & OBJECT_SKIPDRAWING) {
+    if (part->soundSlot > 0) fxSoundStop(part->soundSlot);
+    return;
+  }
+  if (part->soundSlot > 0 || !playerType) return;
+  const int kind = playerType->Type;
+  if (kind != VEH_TYPE_FLOATER && kind != VEH_TYPE_PERSON && kind != VEH_TYPE_GROUND) return;
+  const int slot = fxSoundAlloc();
+  if (slot <= 0) return;
+  double at[3];
+  worldCentre(r, at);
+  fxSoundSetName(slot, "sounds\\radioxmit.wav");
+  fxSoundSetPlayMode(slot, 201);
+  fxSoundSetPitch(slot, 1.0f);
+  fxSoundSetVolume(slot, 1.0f);
+  fxSoundSetStartTime(slot, gameloopTime);
+  fxSoundAttachObject(slot, part);
+  fxSoundSetPosition(slot, at[0], at[1], at[2]);
+  fxSoundSetPositionMode(slot, -101);
+  fxSoundSetPriority(slot, 6);
+  fxSoundSetRefDistance(slot, 2.0f);
+  fxSoundSetMaxDistance(slot, 10.0f);
+  fxSoundSetEndCallback(slot, &radioEnded);
+  fxSoundSetCallbackData(slot, part);
+  part->soundSlot = slot;
+  if (!fxSoundStart(slot) && part->soundSlot == slot) part->soundSlot = -1;
+}
+
 // Every ground piece of the loaded cells that is drawn with a real texture gets its mesh in the
 // physics world, in the space of its cell.
 void enterGroundPieces()
@@ -218,8 +264,11 @@ int mlUpdateCollisionCandidates(mlVEHICLE* v, int force)
     const double reach = (ship ? 6000.0 : 2000.0) * scale;
     trnCDTerrainObject* first = nullptr;
     trnCDTerrainObject::GetList(&first);
+    const vehVehicle* player = persGetVehicle();
+    const vehType* playerType = player ? player->type : nullptr;
     for (trnCDTerrainObject* r = first; r; r = r->next) {
       const double d = distanceTo(v, r, flat);
+      if (d <= 10.0 && r->objectId - 0x5030000u < 0x10000u) radio(r, playerType);
       if (d < reach && gLists.count < ML_CANDIDATES) {
         gLists.candidates[gLists.count++] = r;
         continue;
