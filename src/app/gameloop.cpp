@@ -406,6 +406,7 @@ int gameloopRender()
         if (engConfig.postRenderFilter)
             piApplyPostFilter();
         persDrawScreenOverlays();
+        fpFPSUpdateSightView();
         popupFrame();
     }
     if (result && !covered && !obLensFlareDraw())

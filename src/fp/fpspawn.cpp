@@ -26,6 +26,10 @@
 #include "weap/weap.h"
 
 namespace {
+const char* const kBinocularSight = "vehicles\\ground\\groundman\\8x30binoc.gs";
+}  // namespace
+
+namespace {
 
 constexpr int kRows = 16;
 constexpr int kSlots = 10;
@@ -242,6 +246,17 @@ int fpFPSDetachWeapon(int weapon) {
   return 1;
 }
 
+namespace {
+// The persona's sights afresh: both emptied, the binoculars' program loaded, the soldier's field of
+// view as the base of their magnification.
+void loadSights() {
+  persSightResetAll();
+  if (!persSightLoadGunsight(kBinocularSight))
+    std::printf("[fpFPSSetupSoldier] the binocular sight %s cannot be read\n", kBinocularSight);
+  persSightSetBaseFov(fpFPSTrooper.fieldOfView);
+}
+}  // namespace
+
 void fpFPSSetupWeaponSight(int weapon) {
   fpFPSWeaponData& d = dataOf(weapon);
   if (!named(d.sniperGunSight)) {
@@ -249,9 +264,10 @@ void fpFPSSetupWeaponSight(int weapon) {
     return;
   }
   d.sightFlags |= 0x1;
-  // The scope's reticle program goes into the persona's gun sight, in place of what it held.
-  persSightResetAll();
-  if (!persSightLoadGunsight(d.sniperGunSight))
+  // The scope's program goes into the persona's instrument context, whose magnification the scope
+  // overlay applies; the binoculars keep the gun-sight context.
+  loadSights();
+  if (!persSightLoadInstrument(d.sniperGunSight))
     std::printf("[fpFPSSetupWeaponSight] weapon %d: scope sight %s cannot be read\n", weapon, d.sniperGunSight);
 }
 
@@ -308,6 +324,7 @@ void setupSoldier(vehVehicle* vehicle) {
   t = fpFPSTrooperState();
   persSetFieldOfView(d.fieldOfView);
   d.currentFieldOfView = d.fieldOfView;
+  loadSights();
   d.headYaw = 0.0;
   d.muzzleRiseAccumulators[0] = d.muzzleRiseAccumulators[1] = 0.0f;
 
