@@ -343,6 +343,7 @@ int gameloopUpdateWorld()
         piClear(clear);
 
     trnUpdate();
+    mlRefreshCollisionCandidates();
     mlUpdateControls();
     autogunUpdate();
     rnCameraFrame();
@@ -405,6 +406,7 @@ int gameloopRender()
         if (engConfig.postRenderFilter)
             piApplyPostFilter();
         persDrawScreenOverlays();
+        fpFPSUpdateSightView();
         popupFrame();
     }
     if (result && !covered && !obLensFlareDraw())

@@ -8,6 +8,9 @@ struct CLIENT_TABLE_CONTACT;  // the client's facility-contact reply record
 
 // Per-frame first-person infantry step; 0 stops the frame's stages, else non-zero.
 int fpFPSFrame();
+// The soldier's sight view, drawn every frame over the world: the binoculars in hand, or a scoped
+// weapon's sight while it aims (that sight then replaces the first-person models).
+void fpFPSUpdateSightView();
 // Fills the first-person weapon and animation data tables.
 int fpLoadWeaponData();
 // Refills the local trooper's weapons after a resupply by the named player (wide text);

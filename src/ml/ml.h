@@ -16,6 +16,12 @@ trnCDTerrainObject** mlCandidateList(mlVEHICLE* model);
 trnCDTerrainObject** mlNearestList(mlVEHICLE* model);
 // A terrain object changes or goes: the local model refreshes its candidate lists when it lists it.
 void mlNoteTerrainObjectChange(trnCDTerrainObject* object);
+// Refreshes the model's candidate lists (a full walk at most once a second of model time, the nearest
+// objects every 100 ms; force: now), keeps the near objects' physics geometry in step with their
+// damage and enters the loaded ground pieces into the physics world; 0.
+int mlUpdateCollisionCandidates(mlVEHICLE* model, int force);
+// In the world update: a refresh that a terrain object change asked for, for the local model.
+void mlRefreshCollisionCandidates();
 
 // Walks the live components of a component list.
 struct mlCOMPONENT_ITER {

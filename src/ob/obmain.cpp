@@ -15,6 +15,7 @@
 #include "ogl/vertexbuffer.h"
 #include "str/str.h"
 #include "trn/trn.h"
+#include "weap/physics.h"
 
 namespace {
 
@@ -469,6 +470,8 @@ void obFreeTreeNodes(OBJECT* record)
 void obReleaseContents(OBJECT* r)
 {
   if (!r) return;
+  // Its collider leaves the physics world with it (the geoms point back at the record).
+  if (r->geoms) physicsFreeObjectGeoms(r);
   bool pool = r->flags2 & OBJECT_POOL;
   uint32_t b = r->borrowed;
   if (!isGeometry(r)) {
