@@ -85,6 +85,10 @@ typedef void (*FXOBJDRAWFN)(FXOBJECT* object);
 void fxObjRegisterType(int type, FXOBJSTARTFN start, FXOBJUPDATEFN update, FXOBJDRAWFN draw);
 // Registers the smoke and fire trails (2, 4) and the stationary fire and smoke emitters (7, 8).
 void fxObjRegisterEmittingTypes();
+// Registers the debris model (3), the ejected case (5), the muzzle flash (6) and the flame sheet (9).
+void fxObjRegisterModelTypes();
+// Draws the object's own quad at its placed corners with its colour, alpha and atlas rectangle.
+void fxObjDrawQuad(FXOBJECT* object);
 
 int fxObjInit();
 void fxObjShutdown();

@@ -6,8 +6,11 @@
 
 #include "app/mathutil.h"
 #include "fx/fxinternal.h"
+#include "ml/ml.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
+#include "veh/veh.h"
+#include "veh/vehicle.h"
 
 namespace {
 
@@ -137,6 +140,19 @@ void fxSetTreeMatrix(OBJECT* object, const piMATRIX* matrix)
     for (OBJECT* lod = node; lod; lod = lod->lodNext)
       lod->matrix = *matrix;
   }
+}
+
+int fxGetVehicleVelocity(const vehVehicle* vehicle, double out[3])
+{
+  if (!vehicle || !out)
+    return -1;
+  double position[3], acceleration[3];
+  if (const mlVEHICLE* model = vehGetPhysicsModel(vehicle))
+    if (mlGetMotion(model, position, out, acceleration) == 0)
+      return 0;
+  for (int c = 0; c < 3; c++)
+    out[c] = vehicle->velocity[c];
+  return 0;
 }
 
 void fxGroundPoint(const piVECTOR* p, FLOAT64VECTOR* out)

@@ -266,8 +266,6 @@ int fxObjectFreed(OBJECT* object)
   return 1;
 }
 
-int fxDetachObject(OBJECT* object) { return fxObjectFreed(object); }
-
 void fxReleaseRoundEffects(weapAmmo* round)
 {
   if (!round)

@@ -168,6 +168,13 @@ TEST_F(Manager, BurstsScaleWithTheLogarithmOfTheEnergy)
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->times[1], 1000);
   EXPECT_EQ(s->times[3], 1016);  // the smoke puff: t + 16e with e = 1
+  // The blast with its sound: a flash and ten sparks, and a stream record without kind for one step.
+  fxSpriteListShutdown(fxGetSpriteList());
+  EXPECT_EQ(fxExplosionWithSound(0, 10, 0), 1);
+  EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 11);
+  EXPECT_EQ(fxStreamCount(), 1);
+  fxStreamUpdateAll();
+  EXPECT_EQ(fxStreamCount(), 0);
 }
 
 TEST_F(Manager, TrailsFillTheirPathAndEndWithTheirObject)
@@ -217,6 +224,17 @@ TEST_F(Manager, TrailsFillTheirPathAndEndWithTheirObject)
   EXPECT_EQ(fxStreamCount(), 1);
   fxStreamKill(id);
   EXPECT_EQ(fxStreamCount(), 0);
+  // The record comes back (last, from the tail of the free list) under a new id: the old one no
+  // longer reaches it.
+  const int old = id;
+  for (int taken = 0; taken < 512; ++taken) ASSERT_EQ(fxStreamTrailOnObject(&id, other, offset, &look, 1.0f, 0.0f, 0.0f), 1);
+  EXPECT_EQ((id - 1) % 512, (old - 1) % 512);
+  EXPECT_NE(id, old);
+  fxStreamKill(old);
+  EXPECT_EQ(fxStreamCount(), 512);
+  fxStreamKill(id);
+  EXPECT_EQ(fxStreamCount(), 511);
+  fxStreamKillAll();
   ASSERT_EQ(fxStreamTrailOnObject(&id, other, offset, &look, 1.0f, 0.0f, 0.0f), 1);
   // A trail behind a round ends when the round is freed, not with any object.
   weapAmmo round{};
