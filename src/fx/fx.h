@@ -282,6 +282,9 @@ int fxSpawnEffect(const char* name, const FLOAT64VECTOR* position, const piVECTO
 // Starts a named effect whose emitters follow an object; its instance id, or 0 when it cannot start.
 int fxSpawnEffectAttached(const char* name, const FLOAT64VECTOR* position, OBJECT* object,
                           const piVECTOR* direction, int durationMs);
+// Starts a named effect at a live round's position whose emitters follow the round (and end
+// when it finishes or is freed); its instance id, or 0 without the effect or the round.
+int fxSpawnEffectOnBody(const char* name, weapAmmo* body, const piVECTOR* direction, int durationMs);
 // Ends every running emitter of an effect instance.
 void fxKillEffect(int id);
 

@@ -10,6 +10,7 @@
 #include "app/gameloop.h"
 #include "fx/fxfamily.h"
 #include "fx/fxinternal.h"
+#include "fx/fxparticle.h"
 #include "lua/gamehooks.h"
 #include "pers/pers.h"
 #include "sky/radclutter.h"
@@ -274,6 +275,7 @@ void fxReleaseRoundEffects(weapAmmo* round)
     fxSoundReleaseRoundSound(round);
   fxObjFreeBodySlot(round);
   fxStreamKillByBody(round);
+  fxKillEffectsOnBody(round);
 }
 
 int fxAddSprite(const FLOAT64VECTOR* position, const float* velocity, float drag, float a0, float a1,

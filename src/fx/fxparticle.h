@@ -133,6 +133,9 @@ struct EMITTER {
 
 // Starts a named effect whose emitters follow an object's attachment point; its id, or 0.
 int fxSpawnEffectOnObject(const char* name, OBJECT* object, const piVECTOR* direction, int durationMs);
+// Finishes every emitter that follows a round that is being freed (its record carries the next
+// round afterwards).
+void fxKillEffectsOnBody(const struct weapAmmo* body);
 // The per-frame step: emitters, finished instances, then the particles.
 void fxEffectsUpdate();
 // One emitter's step (run by fxEffectsUpdate).

@@ -10,6 +10,7 @@
 #include "fx/fx.h"
 #include "fx/fxparticle.h"
 #include "support/data_dir.h"
+#include "weap/weap.h"
 
 namespace {
 
@@ -108,6 +109,31 @@ TEST_F(ParticleMotion, EmitterLifetimesAndKill) {
   EXPECT_TRUE(fxRunningEmitters().empty());
   // Emitters go back to the pool; a spawn with an empty pool makes new ones.
   EXPECT_EQ(fxIdleEmitterCount(), idle + 6);
+}
+
+TEST_F(ParticleMotion, EmittersOnARoundFollowItAndEndWithIt) {
+  weapAmmo round{};
+  round.position[0] = 10.0;
+  EXPECT_EQ(fxSpawnEffectOnBody("trail", nullptr, &east, -1), 0);
+  EXPECT_EQ(fxSpawnEffectOnBody("nothing", &round, &east, -1), 0);
+  const int id = fxSpawnEffectOnBody("trail", &round, &east, -1);
+  ASSERT_NE(id, 0);
+  const EMITTER* e = fxRunningEmitters().find(id)->second;
+  EXPECT_DOUBLE_EQ(e->emissionPoint.x, 10.0);
+  round.position[0] = 13.2;  // the round, not the emitter's own speed, moves it: three dots
+  step(10);
+  EXPECT_DOUBLE_EQ(e->position.x, 13.2);
+  EXPECT_EQ(live(), 3u);
+  // A finished round ends its emitters; so does freeing it (its record then carries another round).
+  round.state = WEAP_STATE_FINISHED;
+  step(10);
+  EXPECT_EQ(fxRunningEmitters().count(id), 0u);
+  round.state = 0;
+  const int again = fxSpawnEffectOnBody("trail", &round, &east, -1);
+  ASSERT_NE(again, 0);
+  fxReleaseRoundEffects(&round);
+  step(10);
+  EXPECT_EQ(fxRunningEmitters().count(again), 0u);
 }
 
 TEST_F(ParticleMotion, DistanceEmitterAccumulatesShortMoves) {
