@@ -469,6 +469,11 @@ void obFreeTreeNodes(OBJECT* record)
 void obReleaseContents(OBJECT* r)
 {
   if (!r) return;
+  // Every way a record goes (a whole tree, an emptied node) ends the effects that follow it.
+  if (r->flags2 & 0x80000u) {
+    fxObjectFreed(r);
+    r->flags2 &= ~0x80000u;
+  }
   bool pool = r->flags2 & OBJECT_POOL;
   uint32_t b = r->borrowed;
   if (!isGeometry(r)) {

@@ -140,6 +140,14 @@ TEST_F(Manager, FreeingAnObjectEndsWhatFollowsItOnlyWhenItIsMarked)
   EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 0);
   EXPECT_FALSE(object.flags2 & FX_OBJECT_FOLLOWED);
   fxReleaseRoundEffects(nullptr);
+  // A node freed with its whole tree (not one by one) ends what follows it too.
+  OBJECT* root = obNewObject();
+  OBJECT* child = obNewObject();
+  root->child = child;
+  fxAddSprite(&at, nullptr, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1000, 1100, 1200, 9000, 5, nullptr, 0, child);
+  ASSERT_EQ(fxSpriteListCount(fxGetSpriteList()), 1);
+  obFreeTreeNodes(root);
+  EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 0);
 }
 
 TEST_F(Manager, BurstsScaleWithTheLogarithmOfTheEnergy)
