@@ -150,6 +150,21 @@ FLOAT64VECTOR fxObjectPointToWorld(const OBJECT* object, const float local[3]) {
   return FLOAT64VECTOR{r.x + o.x, r.y + o.y, o.z - r.z};
 }
 
+const FXATTACHPOINT* fxAttachPointOf(OBJECT* object) {
+  if (!object) return nullptr;
+  // Only the record's own storage counts: a record copied whole carries its source's pointer.
+  if (object->attachPoint == &object->attachPointData) return object->attachPoint;
+  if (!(object->flags & OBJECT_DOF) || !object->dof) return nullptr;
+  const piMATRIX& joint = static_cast<const OBDOF*>(object->dof)->fromLocal;
+  OBATTACHPOINT& p = object->attachPointData;
+  for (int k = 0; k < 3; ++k) {
+    p.origin[k] = joint.e[12 + k];
+    p.direction[k] = joint.e[4 + k];
+  }
+  object->attachPoint = &p;
+  return object->attachPoint;
+}
+
 void fxAttachDirection(const FXATTACHPOINT* point, const OBJECT* object, float out[3]) {
   const WorldPosition_m in{point->direction[0], point->direction[1], point->direction[2]};
   WorldPosition_m r{0, 0, 0};

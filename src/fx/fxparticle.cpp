@@ -83,9 +83,7 @@ void worldToRender(const FLOAT64VECTOR& w, float out[3]) {
   out[0] = r.x, out[1] = r.y, out[2] = r.z;
 }
 
-// The object store keeps no attachment points, so no object offers one: spawns on an object's
-// attachment point give 0, and emitters that follow one end.
-const FXATTACHPOINT* attachPoint(const OBJECT*) { return nullptr; }
+const FXATTACHPOINT* attachPoint(OBJECT* object) { return fxAttachPointOf(object); }
 
 // The variance steps shared by emitters and particles: the next one of a burst is slower by the
 // part's velreduction, and this one's position is shifted within its posvariance box.

@@ -309,6 +309,7 @@ TEST_F(EmittingTypes, ModelTypesOrientByTheirAxisOrRefuse) {
     fxObjSetFlags(s, 0x2000);
     fxObjSetFlags2(s, 0x20000);  // no muzzle smoke
     fxObjSetModelObject(s, &model);
+    fxObjSetCompletionCallback(s, done);  // the model is the test's: it is not handed back to the store
     fxObjSetAxis(s, c.axis[0], c.axis[1], c.axis[2]);
     fxObjSetSize(s, 2);
     EXPECT_EQ(fxObjStart(s), c.started) << c.type << " " << c.axis[0] << c.axis[1] << c.axis[2];

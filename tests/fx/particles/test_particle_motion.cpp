@@ -10,6 +10,7 @@
 #include "fx/fx.h"
 #include "fx/fxparticle.h"
 #include "support/data_dir.h"
+#include "trn/trn.h"
 #include "weap/weap.h"
 
 namespace {
@@ -134,6 +135,36 @@ TEST_F(ParticleMotion, EmittersOnARoundFollowItAndEndWithIt) {
   fxReleaseRoundEffects(&round);
   step(10);
   EXPECT_EQ(fxRunningEmitters().count(again), 0u);
+}
+
+TEST_F(ParticleMotion, SpawnsOnAnObjectStartAtItsJoint) {
+  OBJECT* plain = obNewObject();
+  OBJECT* joint = obNewObject();
+  OBDOF dof{};
+  for (OBJECT* o : {plain, joint}) o->matrix.e[0] = o->matrix.e[5] = o->matrix.e[10] = o->matrix.e[15] = 1.0f;
+  dof.fromLocal = joint->matrix;
+  dof.fromLocal.e[12] = 1.0f, dof.fromLocal.e[13] = 2.0f, dof.fromLocal.e[14] = 3.0f;
+  joint->flags |= OBJECT_DOF;
+  joint->dof = &dof;
+  EXPECT_EQ(fxSpawnEffectOnObject("trail", plain, &east, -1), 0);  // no attachment point
+  const int id = fxSpawnEffectOnObject("trail", joint, &east, -1);
+  ASSERT_NE(id, 0);
+  ASSERT_EQ(joint->attachPoint, &joint->attachPointData);
+  EXPECT_FLOAT_EQ(joint->attachPoint->direction[1], 1.0f);  // the joint's second axis
+  FLOAT64VECTOR origin{0, 0, 0};
+  trnGetWorldOrigin(&origin);
+  const EMITTER* e = fxRunningEmitters().find(id)->second;
+  EXPECT_NEAR(e->position.x, origin.x + 1.0, 1e-6);
+  EXPECT_NEAR(e->position.z, origin.z - 3.0, 1e-6);
+  // The emitters follow the joint as its object moves, and end with the object.
+  joint->matrix.e[12] = 2.0f;
+  step(10);
+  EXPECT_NEAR(e->position.x, origin.x + 3.0, 1e-6);
+  joint->dof = nullptr;
+  obFreeObject(joint);
+  step(10);
+  EXPECT_EQ(fxRunningEmitters().count(id), 0u);
+  obFreeObject(plain);
 }
 
 TEST_F(ParticleMotion, DistanceEmitterAccumulatesShortMoves) {
