@@ -52,8 +52,9 @@ struct FXBULLETHIT {
 };
 // Presses a hole (or a water splash, or a knife's sound only); 1 handled, 0 no record or no decal.
 int fxBulletStart(const FXBULLETHIT* hit);
-// The busy holes (tests and diagnostics).
+// The busy holes and scorch marks (tests and diagnostics).
 int fxBulletCount();
+int fxScorchCount();
 // "genericbullethit" against the flight direction; 1.
 int fxBulletHitEffect(const FLOAT64VECTOR* position, double vx, double vy, double vz);
 // The ground surface's impact sound of a texture: 0 started, 1 no sound, 2 no free source.
@@ -353,6 +354,8 @@ void fxSoundPlayOnObject(const char* fileName, int priority, float refDistance, 
 int fxSoundInit();
 int fxSoundUpdate();
 void fxSoundStopAll();
+// The busy sources (diagnostics).
+int fxSoundBusyCount();
 // Releases every source attached to an object that is going away.
 void fxSoundKillByObject(OBJECT* object);
 // Releases the slot held in a round's soundSlot field (the field keeps its value).

@@ -367,6 +367,12 @@ void fxObjKillByOwner(vehVehicle* vehicle) {
 }
 
 FXOBJECT* fxObjGet(int slot) { return record(slot); }
+int fxObjBusyCount() {
+  int n = 0;
+  if (gPool.records)
+    for (const FXOBJECT* o = gPool.busyHead.next; o != &gPool.busyTail; o = o->next) ++n;
+  return n;
+}
 void fxObjSetLightColor(const float colour[4]) {
   if (colour) std::memcpy(gPool.light, colour, sizeof gPool.light);
 }

@@ -107,6 +107,8 @@ void fxObjKillByOwner(vehVehicle* vehicle);
 // The shared motion step of the emitting types, the flame sheet and the draw of the others.
 void fxObjMove(FXOBJECT* object);
 FXOBJECT* fxObjGet(int slot);
+// The busy effect objects (tests and diagnostics).
+int fxObjBusyCount();
 void fxObjSetLightColor(const float colour[4]);
 void fxObjSetBillboardMatrix(const piMATRIX* matrix);
 const float* fxObjLightColor();

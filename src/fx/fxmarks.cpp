@@ -408,14 +408,17 @@ void fxBulletShutdown() { gBullets.shutdown(); }
 void fxBulletClear() { gBullets.clear(); }
 void fxBulletKillByObject(OBJECT* object) { gBullets.killByObject(object); }
 void fxBulletSetLightColor(const float colour[4]) { gBullets.light = colour; }
-int fxBulletCount() {
-  if (!gBullets.ready) return 0;
+namespace {
+int busyMarks(const Pool& pool) {
+  if (!pool.ready) return 0;
   int n = 0;
-  for (int i = gBullets.marks[size_t(gBullets.busyHead())].next; i != gBullets.busyTail();
-       i = gBullets.marks[size_t(i)].next)
-    ++n;
+  for (int i = pool.marks[size_t(pool.busyHead())].next; i != pool.busyTail(); i = pool.marks[size_t(i)].next) ++n;
   return n;
 }
+}  // namespace
+
+int fxBulletCount() { return busyMarks(gBullets); }
+int fxScorchCount() { return busyMarks(gScorch); }
 
 int fxBulletStart(const FXBULLETHIT* hit) {
   if (!hit) return 0;

@@ -8,6 +8,7 @@
 
 #include "app/cfg.h"
 #include "app/gameloop.h"
+#include "fx/fxeffobj.h"
 #include "fx/fxfamily.h"
 #include "fx/fxinternal.h"
 #include "fx/fxparticle.h"
@@ -241,6 +242,8 @@ void fxClearAll()
     clutter->RecycleAll();
     clutter->RequestRefill();
   }
+  fprintf(stderr, "fx: cleared: %d holes, %d marks, %d effects, %d busy sources\n", fxBulletCount(), fxScorchCount(),
+          fxObjBusyCount() + fxHitBusyCount() + fxStreamCount(), soundOn() ? fxSoundBusyCount() : 0);
 }
 
 int fxReleaseObjectEffects(OBJECT* object)

@@ -631,6 +631,8 @@ int fxSoundReleaseVehicleSounds(vehVehicle* vehicle) {
   return 1;
 }
 
+int fxSoundBusyCount() { return int(busySnapshot().size()); }
+
 void fxSoundReleaseRoundSound(weapAmmo* round) {
   // Only a source that still follows this round: the slot may have ended and been taken since.
   const FXSOUND* r = round ? record(round->soundSlot) : nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/cfg.h"
+#include "fx/fxeffobj.h"
 #include "fx/fxfamily.h"
 #include "weap/weap.h"
 #include "../trn/model_fixture.h"
@@ -283,8 +284,16 @@ TEST_F(Manager, ClearingEmptiesEveryFamily)
   int id = 0;
   ASSERT_EQ(fxStreamTrailOnObject(&id, box, offset, &look, 1.0f, 0.0f, 0.0f), 1);
   ASSERT_GE(fxHitAlloc(), 1);
+  const int object = fxObjAlloc();
+  fxObjSetType(object, 1);
+  fxObjSetEndTime(object, 1e9f);
+  ASSERT_EQ(fxObjStart(object), 1);
+  EXPECT_EQ(fxScorchCount(), 1);
+  EXPECT_EQ(fxObjBusyCount(), 1);
   fxClearAll();
   EXPECT_EQ(fxBulletCount(), 0);
+  EXPECT_EQ(fxScorchCount(), 0);
+  EXPECT_EQ(fxObjBusyCount(), 0);
   EXPECT_EQ(fxScorchIsActive(mark), 0);
   EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 0);
   EXPECT_EQ(fxStreamCount(), 0);
