@@ -277,7 +277,7 @@ void fxEmitterUpdate(EMITTER* e) {
   dt = std::max(dt, 1.17549e-38f);
   if (e->emitterFlags & FXE_GRAVITY) e->velocity[2] -= dt * e->gravity;
   if (e->emitterFlags & FXE_DRAG) {
-    const float s = fxFastSqrt(dot3(e->velocity, e->velocity));
+    const float s = mathFastSqrt(dot3(e->velocity, e->velocity));
     const float k = s <= 0.00001f ? 0.0f : std::exp(-e->drag * dt);
     for (float& v : e->velocity) v *= k;
   }
@@ -333,7 +333,7 @@ void fxEmitterUpdate(EMITTER* e) {
     const float speedSq = dot3(e->velocity, e->velocity);
     if (fountain && speedSq >= 0.5f) {
       std::copy(e->velocity, e->velocity + 3, w);
-      const float s = fxFastSqrt(speedSq);
+      const float s = mathFastSqrt(speedSq);
       if (s >= 1.0f)
         for (float& x : w) x *= s;
     } else {
@@ -341,7 +341,7 @@ void fxEmitterUpdate(EMITTER* e) {
     }
     if ((e->emitterFlags & FXE_ONOBJECT) && (part->varianceFlags & FXV_OUTOFDIRECTION)) {
       if (const FXATTACHPOINT* point = attachPoint(e->object)) {
-        const float m = std::max(1.0f, fxFastSqrt(dot3(w, w)));
+        const float m = std::max(1.0f, mathFastSqrt(dot3(w, w)));
         fxAttachDirection(point, e->object, w);
         for (float& x : w) x *= m;
       }
@@ -384,14 +384,6 @@ uint32_t fxUnitToByte(float v) {
   return uint32_t(v * 255.0f);
 }
 
-float fxFastSqrt(float s) {
-  int32_t bits;
-  std::memcpy(&bits, &s, 4);
-  bits = ((bits - 0x3F800000) >> 1) + 0x3F800000;
-  float r;
-  std::memcpy(&r, &bits, 4);
-  return r;
-}
 
 namespace {
 const float kUnitCorners[4][3] = {{1, -1, 0}, {-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
@@ -506,7 +498,7 @@ void Particle::update() {
   const float dt = float(t - lastUpdate) / 1000.0f;
   if (flags & FXP_GRAVITY) velocity[2] -= dt * gravity;
   if (flags & FXP_DRAG) {
-    const float s = fxFastSqrt(dot3(velocity, velocity));
+    const float s = mathFastSqrt(dot3(velocity, velocity));
     if (s > 0.00001f) {
       const float k = std::exp(-drag * dt);
       for (float& v : velocity) v *= k;

@@ -207,7 +207,5 @@ void fxDrawParticlesRest(int* cursor);
 void fxSetParticleLight(const float colour[4]);
 // A colour channel 0..1 as a byte (truncated); below 0 and NaN give 0.
 uint32_t fxUnitToByte(float v);
-// The bit-pattern square-root approximation of positive floats.
-float fxFastSqrt(float s);
 // Key segment e (0 without key times) and the clamped fraction within it at time now.
 void fxParticleSegment(const Particle* p, int now, int* segment, float* fraction);

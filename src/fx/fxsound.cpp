@@ -10,6 +10,7 @@
 #include "app/cfg.h"
 #include "app/gameloop.h"
 #include "app/mathutil.h"
+#include "base/fastroot.h"
 #include "fx/fx.h"
 #include "fx/snd.h"
 #include "lua/gamehooks.h"
@@ -196,15 +197,7 @@ bool computeDelay(FXSOUND* r) {
   }
   float d2;
   if (!distanceSq(r, &d2) || d2 > r->maxDistanceSq) return false;
-  // Square root from the float's bit pattern: halve the exponent about that of 1.0.
-  int32_t bits, one;
-  const float fone = 1.0f;
-  memcpy(&bits, &d2, 4);
-  memcpy(&one, &fone, 4);
-  bits = ((bits - one) >> 1) + one;
-  float d;
-  memcpy(&d, &bits, 4);
-  r->delay = int32_t(std::nearbyint(d / 344.0f)) * 1000;
+  r->delay = int32_t(std::nearbyint(mathFastSqrt(d2) / 344.0f)) * 1000;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/gameloop.h"
+#include "base/fastroot.h"
 #include "fx/fx.h"
 #include "fx/fxparticle.h"
 #include "support/data_dir.h"
@@ -307,10 +308,10 @@ TEST_F(ParticleMotion, KeySegmentsAndFastRoot) {
   EXPECT_EQ(e, 0);
   EXPECT_FLOAT_EQ(f, 0.5f);
 
-  EXPECT_FLOAT_EQ(fxFastSqrt(4.0f), 2.0f);
-  EXPECT_FLOAT_EQ(fxFastSqrt(2.0f), 1.5f);
-  EXPECT_FLOAT_EQ(fxFastSqrt(1.0f), 1.0f);
-  EXPECT_LT(fxFastSqrt(0.0f), 0.00001f);
+  EXPECT_FLOAT_EQ(mathFastSqrt(4.0f), 2.0f);
+  EXPECT_FLOAT_EQ(mathFastSqrt(2.0f), 1.5f);
+  EXPECT_FLOAT_EQ(mathFastSqrt(1.0f), 1.0f);
+  EXPECT_LT(mathFastSqrt(0.0f), 0.00001f);
 }
 
 }  // namespace
