@@ -284,6 +284,8 @@ void fxHitStart(int slot)
     return;
   e->size = float(std::pow(e->energy, 0.333));
   fxWorldToRender(&e->render, &e->position);
+  fprintf(stderr, "fx: explosion slot %d: mode %d, kind %d, %.0f J%s\n", slot, e->mode, e->type, e->energy,
+          e->water ? ", in water" : "");
   switch (e->mode) {
   case 1:
     e->scale = 0.005f * e->size;

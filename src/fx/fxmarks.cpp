@@ -4,6 +4,7 @@
 // drops them, and cull and draw every visible mark in one call.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -586,6 +587,7 @@ void fxScorchStart(int mark) {
     for (int c = 0; c < 3; ++c) p[c] += 0.05f * m->direction[c];
   std::memcpy(m->render, m->local, sizeof m->render);
   m->active = 1;
+  fprintf(stderr, "fx: scorch mark %d on %.32s\n", mark, m->object->name);
 }
 
 int fxScorchIsActive(int mark) {

@@ -3,6 +3,7 @@
 // all are taken), follows its object or round, and is released when it ends, leaves its range or
 // loses what it follows; a sound with a trail companion hands over to the trail when it stops.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -547,6 +548,8 @@ int fxSoundStart(int slot) {
     fxSoundRelease(slot);
     return 0;
   }
+  // Loud sounds (blasts) are few: each start is logged with its distance delay.
+  if (r->flags & FLAG_LOUD) fprintf(stderr, "fx: loud sound %s in slot %d starts in %d ms\n", r->fileName, slot, r->delay);
   return 1;
 }
 
