@@ -58,7 +58,9 @@ bool orientByAxis(FXOBJECT* o, const float axis[3]) {
   scale.e[15] = 1.0f;
   piMATRIX scaled{}, out{};
   mathMatrixMultiply(scaled.e, turn.e, scale.e);
-  const piMATRIX current = o->model ? withoutTranslation(o->model->matrix) : withoutTranslation(piMATRIX{});
+  piMATRIX identity{};
+  identity.e[0] = identity.e[5] = identity.e[10] = identity.e[15] = 1.0f;
+  const piMATRIX current = withoutTranslation(o->model ? o->model->matrix : identity);
   mathMatrixMultiply(out.e, current.e, scaled.e);
   o->modelMatrix = out;
   if (o->model) fxSetTreeMatrix(o->model, &out);
