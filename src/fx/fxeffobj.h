@@ -77,7 +77,7 @@ struct FXOBJECT {
   vehVehicle* owner;
 };
 
-// Start and update functions of one type (Part of the type catalogue); start returns 0 to refuse.
+// Start, update and draw functions of one type; start returns 0 to refuse.
 typedef int (*FXOBJSTARTFN)(FXOBJECT* object);
 typedef void (*FXOBJUPDATEFN)(FXOBJECT* object);
 typedef void (*FXOBJDRAWFN)(FXOBJECT* object);
