@@ -10,10 +10,12 @@
 // each client a while after its chat login, as another player's fire (ordnance.cpp).
 // Once the client sends its own vehicle's state, another tank drives near it; -hitafter seconds
 // later the player's vehicle takes a killing hit, -exitafter seconds later it is forced out of the
-// world (0: never).
+// world (0: never). With -hostile it sends every client bad records between the good ones
+// (hostile.cpp).
 //
 //   testhost [-authport N] [-gameport N] [-chatport N] [-seconds N] [-hitafter S] [-exitafter S]
 //            [-inject ammo,x,y,z,vx,vy,vz[,delayMs]]...   (ammunition index, world metres, m/s)
+//            [-hostile]
 //
 // Port 0 lets the system choose; the ports in use are printed on the first line.
 #include <chrono>
@@ -31,6 +33,7 @@
 #include "dorv/records.h"
 #include "dorv/names.h"
 #include "chatfeed.h"
+#include "hostile.h"
 #include "mapfeed.h"
 #include "ownstatelog.h"
 #include "soldierfeed.h"
@@ -193,6 +196,9 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "[testhost] the network library did not start\n");
     return 1;
   }
+  bool hostileMode = false;
+  for (int i = 1; i < argc; ++i)
+    hostileMode = hostileMode || std::strcmp(argv[i], "-hostile") == 0;
   std::vector<ordnance::Injection> injections;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "-inject") != 0) continue;
@@ -257,6 +263,9 @@ int main(int argc, char** argv)
                                std::chrono::steady_clock::now().time_since_epoch()).count());
     for (int endpoint : gameEndpoints) soldierfeed::tick(host, endpoint);
     ordnance::sendDue(host, injections);
+    if (hostileMode)
+      hostile::tick(host, std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch()).count());
     for (; logins < auth.logins.size(); ++logins)
       std::printf("[testhost] launcher login, arena %d\n", auth.logins[logins].w0);
     for (; credentials < auth.credentials.size(); ++credentials)
