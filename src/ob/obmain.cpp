@@ -472,6 +472,11 @@ void obReleaseContents(OBJECT* r)
   if (!r) return;
   // Its collider leaves the physics world with it (the geoms point back at the record).
   if (r->geoms) physicsFreeObjectGeoms(r);
+  // Every way a record goes (a whole tree, an emptied node) ends the effects that follow it.
+  if (r->flags2 & 0x80000u) {
+    fxObjectFreed(r);
+    r->flags2 &= ~0x80000u;
+  }
   bool pool = r->flags2 & OBJECT_POOL;
   uint32_t b = r->borrowed;
   if (!isGeometry(r)) {

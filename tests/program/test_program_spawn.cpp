@@ -1,7 +1,9 @@
 // The offline screen's spawn choice: its buttons spawn the chosen vehicle type at the chosen
 // town's spawn building with the type's own controls, the game goes into play and the HUD comes
-// up; the HUD's keys work, and its menu button (clicked with the cursor key held) leaves the
-// vehicle and brings back the offline screen.
+// up; in play the demo's shell lands by the burning farm with its named effect and its explosion
+// sound (both from the demo tools); the HUD's keys work, and its menu button (clicked with the
+// cursor key held) leaves the vehicle and brings back the offline screen with every effect and
+// sound cleared.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -52,6 +54,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     ASSERT_FALSE(window.empty()) << child->text;
     ASSERT_TRUE(child->waitFor("[loading] finished", 600)) << child->text;
     spawnAndCheck(*child, window, kSpawnTank, "Warden_Mk1", "tank");
+    // In play the burning spots flare up: the shell's effect starts and its sound loads.
+    EXPECT_TRUE(child->waitFor("fx: a burning spot sets off \"he_small\" (particles)", 20)) << child->text;
+    EXPECT_TRUE(child->waitFor("snd: sounds/explosion.wav loaded", 20)) << child->text;
 
     // The game-info key ("showinfo", I) switches the HUD's game-info strip.
     EXPECT_TRUE(pressUntil(*child, window, "i", "[hud] game info on")) << child->text;
@@ -70,6 +75,10 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     // spawn. The vehicle manager only lets go of a vehicle that has a physics model: without
     // one the rifleman spawns in a new start.
     const bool back = child->waitFor("[uiShowDespawnScreen] offline", 30);
+    if (back) {
+        // Four seconds after the vehicle went the effects are cleared: nothing is left.
+        EXPECT_TRUE(child->waitFor("fx: cleared: 0 holes, 0 marks, 0 effects, 0 busy sources", 10)) << child->text;
+    }
     if (!back) {
         ASSERT_TRUE(quitProgram(*child, window)) << child->text;
         EXPECT_EQ(child->waitExit(60), 0) << child->text;
