@@ -395,6 +395,13 @@ void vehfxUpdate(vehVehicle* v) {
   if (effectRoot(v)) damageStep(v, s);
 }
 
+void vehStopShipEffects(vehVehicle* v) {
+  VEH_FX_SLOT* s = vehfxSlot(v);
+  if (!s || s->kind != VEH_TYPE_SEA) return;
+  for (auto& pair : s->stackFx)
+    for (int32_t& fx : pair) kill(fx);
+}
+
 void vehfxShockDust(vehVehicle* v, float) {
   VEH_FX_SLOT* s = vehfxSlot(v);
   if (!s || s->kind != VEH_TYPE_GROUND) return;

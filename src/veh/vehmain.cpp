@@ -396,6 +396,10 @@ int vehmainUpdate() {
   }
   // 7. Debris of visual damage.
   vehUpdateDebris();
+  // 8. The facility-contact report of the player's vehicle while he is in it.
+  // (Read again: the walks above may have freed the vehicle.)
+  vehVehicle* current = vehOwnVehicle();
+  if (current && current->despawnTime == 0) vehFacilityContactStep(current);
   // 9. The mobile spawn of the player's vehicle.
   vehMobileSpawnFrame();
   // 10. The effects' frame (sinking hulks).

@@ -10,6 +10,7 @@
 #include "trn/trn.h"
 #include "pers/persvehicle.h"
 #include "veh/vehfx.h"
+#include "client/strtservice.h"
 #include "veh/vehspawn.h"
 #include "vehfixture.h"
 
@@ -262,6 +263,27 @@ TEST_F(Parts, AnEngineStartMakesTheExhaustsSmokeForTwoSeconds) {
   EXPECT_NEAR(vehsndRollPitch(v), 0.9f, 1e-5f);
 }
 
+TEST_F(Parts, AShipsStoppedEngineEndsItsSmokestacks) {
+  vehVehicle* ship = remote(74, "Harbour_Launch");
+  vehVehicle* tank = remote(75, "Warden_Mk1");
+  VEH_FX_SLOT* shipSlot = vehfxSlot(ship);
+  VEH_FX_SLOT* tankSlot = vehfxSlot(tank);
+  ASSERT_NE(shipSlot, nullptr);
+  ASSERT_NE(tankSlot, nullptr);
+  shipSlot->stackFx[0][0] = shipSlot->stackFx[7][1] = 900001;
+  shipSlot->trailFx[0] = 900002;
+  tankSlot->stackFx[0][0] = 900003;
+  vehStopShipEffects(ship);
+  vehStopShipEffects(tank);     // not a ship: left alone
+  vehStopShipEffects(nullptr);  // nothing
+  EXPECT_EQ(shipSlot->stackFx[0][0], 0);
+  EXPECT_EQ(shipSlot->stackFx[7][1], 0);
+  EXPECT_EQ(shipSlot->trailFx[0], 900002);  // the screw trails follow the wake, not the engine
+  EXPECT_EQ(tankSlot->stackFx[0][0], 900003);
+  tankSlot->stackFx[0][0] = 0;
+  shipSlot->trailFx[0] = 0;
+}
+
 TEST_F(Parts, ControlSurfacesAreInferredFromTheMotionBySpeed) {
   vehVehicle* v = remote(74, "Kestrel_I");
   giveModel(v);
@@ -377,6 +399,53 @@ TEST_F(Parts, DespawnStatusByTheNearbyFacilities) {
     EXPECT_EQ(vehDespawnStatusAt(c.v, &c.f, 1, c.landed, &match), c.status) << c.f.subKind << " " << c.f.distanceSq;
   }
   EXPECT_EQ(vehDespawnStatusAt(nullptr, nullptr, 0, true, nullptr), 2);
+}
+
+TEST_F(Parts, FacilityContactPicksTheNearestStandingEnemyBuilding) {
+  // Report kinds by the building's sub-kind: airfield buildings only for aircraft.
+  const struct {
+    int subKind, category, kind;
+  } kinds[] = {{1, VEH_TYPE_GROUND, 4}, {2, VEH_TYPE_GROUND, 0}, {2, VEH_TYPE_AIR, 2}, {3, VEH_TYPE_AIR, 8},
+               {3, VEH_TYPE_SEA, 0},    {5, VEH_TYPE_GROUND, 9}, {4, VEH_TYPE_AIR, 0}, {0, VEH_TYPE_GROUND, 0}};
+  for (const auto& k : kinds) EXPECT_EQ(vehFacilityReportKind(k.subKind, k.category), k.kind) << k.subKind;
+
+  const double range = 400.0 * 400.0;
+  const struct {
+    VEH_CONTACT_CANDIDATE c;
+    bool pickedAlone;  // picked when it is the only candidate (own side 1, a tank)
+  } cases[] = {
+      {{1, 2, 4, false, 300.0 * 300.0}, true},
+      {{1, 1, 1, false, 100.0 * 100.0}, false},   // own side
+      {{1, 2, 4, true, 100.0 * 100.0}, false},    // destroyed
+      {{2, 2, 4, false, 100.0 * 100.0}, false},   // an airfield building: not for a tank
+      {{1, 2, 0, false, 100.0 * 100.0}, false},   // no country
+      {{1, 2, 10, false, 100.0 * 100.0}, false},  // a country beyond 9
+      {{5, 2, 4, false, 400.0 * 400.0}, true},    // at the range itself
+      {{5, 2, 4, false, 401.0 * 401.0}, false},   // beyond it
+  };
+  std::vector<VEH_CONTACT_CANDIDATE> all;
+  for (const auto& c : cases) {
+    EXPECT_EQ(vehPickContact(&c.c, 1, 1, VEH_TYPE_GROUND, range), c.pickedAlone ? 0 : -1) << c.c.subKind << " " << c.c.distanceSq;
+    all.push_back(c.c);
+  }
+  // Among them the nearest that passes: the first (300 m), not the nearer ones that fail.
+  EXPECT_EQ(vehPickContact(all.data(), int(all.size()), 1, VEH_TYPE_GROUND, range), 0);
+  // A longer weapon range reaches farther.
+  EXPECT_EQ(vehPickContact(&cases[7].c, 1, 1, VEH_TYPE_GROUND, 500.0 * 500.0), 0);
+  EXPECT_EQ(vehPickContact(nullptr, 3, 1, VEH_TYPE_GROUND, range), -1);
+
+  // Offline, or without a physics model, the step scans nothing and sends nothing.
+  static int sent = 0;
+  sent = 0;
+  vehSetContactSender([](STRT_VEHICLE_REPORT&) { ++sent; });
+  vehVehicle* tank = own("Warden_Mk1");
+  ASSERT_NE(tank, nullptr);
+  rnOnline = 0;
+  EXPECT_EQ(vehFacilityContactStep(tank), 0);
+  EXPECT_EQ(vehFacilityContactStep(nullptr), 0);
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(vehNearestEnemyFacility().id, 0);
+  vehSetContactSender(nullptr);
 }
 
 // Faults of the description, mended: each case is the behaviour the text would have given wrong.
