@@ -11,6 +11,7 @@
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "veh/vehanim.h"
+#include "veh/vehfx.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
@@ -153,6 +154,7 @@ void vehHideWeaponModel(vehVehicle* v, int station, int slot) {
 
 void vehModelFree(vehVehicle* v) {
   if (!v || !v->model) return;
+  vehfxModelGone(v);
   mlObjectData* data = v->model;
   v->model = nullptr;
   if (v->ml && v->ml->objectData == data) v->ml->objectData = nullptr;

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "fx/fx.h"
+#include "fx/fxeffobj.h"
 #include "fx/fxpart.h"
+#include "fx/fxquad.h"
 #include "lua/gamehooks.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
@@ -241,7 +243,7 @@ TEST_F(Parts, TheStatePassMovesPartsAndTurrets) {
 TEST_F(Parts, AnEngineStartMakesTheExhaustsSmokeForTwoSeconds) {
   vehVehicle* v = remote(73, "Warden_Mk1");
   giveModel(v);
-  node(v->model->root, "exhaust_l");
+  node(v->model->root, "exhaust");
   const int engine = vehtypeFindStateIndex(v->type, "engine1");
   ASSERT_GE(engine, 0);
   v->drawnTime = gameloopTime;
@@ -282,6 +284,48 @@ TEST_F(Parts, AShipsStoppedEngineEndsItsSmokestacks) {
   EXPECT_EQ(tankSlot->stackFx[0][0], 900003);
   tankSlot->stackFx[0][0] = 0;
   shipSlot->trailFx[0] = 0;
+}
+
+TEST_F(Parts, AShipUnderWayLeavesAWakeEveryHalfMetre) {
+  fxObjInit();
+  fxQuadInit();
+  vehVehicle* ship = remote(77, "Harbour_Launch");
+  ASSERT_EQ(vehCreateModelInstance(ship, 0), 0);  // the demo launch with its wake and screw points
+  const int wake = vehtypeFindStateIndex(ship->type, "wake1");
+  ASSERT_GE(wake, 0);
+  ship->drawnTime = gameloopTime;
+  ship->states[wake] = 1;
+  vehanimUpdateStates(ship);
+  VEH_FX_SLOT* slot = vehfxSlot(ship);
+  ASSERT_NE(slot, nullptr);
+  const int w = slot->treadDustFx[0];
+  ASSERT_GT(w, 0);
+  FXOBJECT* object = fxObjGet(w);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->owner, ship);
+  EXPECT_EQ(object->frame, vehfxWakeEmit);
+  // Below 1 m/s nothing is emitted however far the point has gone; at 6 m/s the next emission
+  // waits for half a metre of travel.
+  const FLOAT64VECTOR last = object->groundPoint;
+  object->groundPoint.x -= 2.0;
+  ship->velocity[1] = 0.9;
+  vehfxWakeEmit(object);
+  EXPECT_DOUBLE_EQ(object->groundPoint.x, last.x - 2.0);
+  ship->velocity[1] = 6.0;
+  vehfxWakeEmit(object);
+  EXPECT_DOUBLE_EQ(object->groundPoint.x, last.x);
+  object->groundPoint.x -= 0.3;
+  vehfxWakeEmit(object);
+  EXPECT_DOUBLE_EQ(object->groundPoint.x, last.x - 0.3);
+  // The state going off ends the wake and both screw trails.
+  ship->states[wake] = 0;
+  vehanimUpdateStates(ship);
+  EXPECT_EQ(slot->treadDustFx[0], 0);
+  EXPECT_EQ(object->active, 0);
+  EXPECT_EQ(slot->trailFx[0], -1);
+  EXPECT_EQ(slot->trailFx[1], -1);
+  fxQuadKillAll();
+  fxObjKillAll();
 }
 
 TEST_F(Parts, ControlSurfacesAreInferredFromTheMotionBySpeed) {
