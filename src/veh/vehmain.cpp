@@ -65,6 +65,11 @@ void returnToMenus(vehVehicle* v) {
 
 bool despawnDue(const vehVehicle* v) { return v->despawnTime != 0 && vehNow() - v->despawnTime > kDespawnDelayMs; }
 
+// The hit geometry of a vehicle whose model is drawn at this distance follows it.
+void updateTransformsInRange(vehVehicle* v) {
+  if (vehWithinDrawDistance(v, obGetEyePosition(), piGetFieldOfView())) vehUpdateModelTransforms(v);
+}
+
 int updateOwnVehicle(vehVehicle* v) {
   const int32_t now = vehNow();
   if (despawnDue(v)) {
@@ -128,6 +133,7 @@ int updateOwnVehicle(vehVehicle* v) {
   }
   vehFlushHits(v);
   vehtagUpdate(v);
+  updateTransformsInRange(v);
   if (now - v->interiorCheckTime > kInteriorCheckMs) {
     v->interiorCheckTime = now;
     interiorCheck(v);
@@ -142,6 +148,7 @@ void updateRemoteVehicle(vehVehicle* v) {
   vehanimUpdateMotion(v);
   vehanimUpdateStates(v);
   vehtagUpdate(v);
+  updateTransformsInRange(v);
   const int32_t now = vehNow();
   if (now - v->interiorCheckTime > kInteriorCheckMs) {
     v->interiorCheckTime = now;
@@ -276,9 +283,13 @@ void vehRankForDetail(vehVehicle* own) {
   for (vehmainGetFirstVehicle(&v); v; v = v->next) {
     if (v == own || !v->model || !v->model->root) continue;
     if (v->model->root->flags2 & 0x80u) continue;
+    vehSetLodRanges(v, false);
     v->detailLevel = -1;
     if (v->crashed) continue;
     if (vehOnline() && v->stale) continue;
+    // Online a floater shows only to the crew of another floater.
+    if (vehOnline() && v->type && v->type->Type == VEH_TYPE_FLOATER && !(own->type && own->type->Type == VEH_TYPE_FLOATER))
+      continue;
     const double dx = v->position[0] - own->position[0], dy = v->position[1] - own->position[1],
                  dz = v->position[2] - own->position[2];
     const double d = dx * dx + dy * dy + dz * dz;
@@ -290,7 +301,19 @@ void vehRankForDetail(vehVehicle* own) {
     table[at] = {d, v};
     ++n;
   }
-  for (int i = 0; i < n; ++i) table[i].vehicle->detailLevel = i == 0 ? 0 : i < 4 ? 1 : 2;
+  for (int i = 0; i < n; ++i) {
+    table[i].vehicle->detailLevel = i == 0 ? 0 : i < 4 ? 1 : 2;
+    vehSetLodRanges(table[i].vehicle, true);
+  }
+  // The carrier the player rides stays drawn in full from its first chain.
+  vehVehicle* carrier = own->carrierId != 0 ? vehmainFindVehicle(own->carrierId) : nullptr;
+  if (carrier && carrier != own && carrier->model && !vehIsHulkShown(carrier)) {
+    carrier->detailLevel = 0;
+    for (int k = 0; k < carrier->lodCount && k < 8; ++k) {
+      carrier->lodNode[k]->drawMinSq = 0.0f;
+      carrier->lodNode[k]->drawMaxSq = k == 0 ? 10000.0f * 10000.0f : 0.0f;
+    }
+  }
 }
 
 int vehClockHour(double viewerX, double viewerY, double heading, double x, double y) {

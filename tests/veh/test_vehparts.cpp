@@ -12,6 +12,7 @@
 #include "trn/trn.h"
 #include "pers/persvehicle.h"
 #include "veh/vehfx.h"
+#include "veh/vehpriv.h"
 #include "client/strtservice.h"
 #include "veh/vehspawn.h"
 #include "vehfixture.h"
@@ -184,6 +185,74 @@ TEST_F(Parts, OtherVehiclesAreRankedByDistanceForDetail) {
   EXPECT_EQ(others[0]->detailLevel, 2);
   EXPECT_EQ(others[2]->detailLevel, -1);
   EXPECT_EQ(unmodelled->detailLevel, -1);
+}
+
+// A drawn LOD chain for a test model: an LOD node over a body drawn from near to far metres.
+OBJECT* addLod(vehVehicle* v, float near, float far) {
+  OBJECT* lod = node(v->model->root, "lod2", OBJECT_LOD);
+  OBJECT* body = node(lod, "body");
+  body->drawMinSq = near * near;
+  body->drawMaxSq = far * far;
+  vehCollectLods(v);
+  return body;
+}
+
+TEST_F(Parts, RankingHidesUnrankedChainsAndKeepsTheCarrierWhole) {
+  vehVehicle* own = vehtest::own("Warden_Mk1");
+  ASSERT_NE(own, nullptr);
+  giveModel(own);
+  vehVehicle* near = remote(130, "Warden_Mk1");
+  vehVehicle* wreck = remote(131, "Warden_Mk1");
+  vehVehicle* ferry = remote(132, "Harbour_Launch");
+  OBJECT* bodies[3];
+  int i = 0;
+  for (vehVehicle* v : {near, wreck, ferry}) {
+    giveModel(v);
+    bodies[i++] = addLod(v, 5.0f, 800.0f);
+    v->position[0] = 100.0 * i;
+  }
+  // The fixture's own "lod1" has nothing drawn below it: one chain each.
+  EXPECT_EQ(near->lodCount, 1);
+  wreck->crashed = 1;
+  own->carrierId = ferry->id;
+  vehRankForDetail(own);
+  EXPECT_FLOAT_EQ(bodies[0]->drawMinSq, 25.0f);  // ranked: its own ranges
+  EXPECT_FLOAT_EQ(bodies[0]->drawMaxSq, 640000.0f);
+  EXPECT_FLOAT_EQ(bodies[1]->drawMaxSq, 0.0f);   // a wreck is not ranked: hidden
+  EXPECT_EQ(ferry->detailLevel, 0);              // the carrier in full
+  EXPECT_FLOAT_EQ(bodies[2]->drawMinSq, 0.0f);
+  EXPECT_FLOAT_EQ(bodies[2]->drawMaxSq, 1e8f);
+  own->carrierId = 0;
+  wreck->crashed = 0;
+  vehRankForDetail(own);
+  EXPECT_FLOAT_EQ(bodies[1]->drawMaxSq, 640000.0f);
+  EXPECT_FLOAT_EQ(bodies[2]->drawMaxSq, 640000.0f);
+}
+
+TEST_F(Parts, TransformsFollowOnlyWithinTheFarthestRange) {
+  vehVehicle* v = remote(133, "Warden_Mk1");
+  giveModel(v);
+  EXPECT_FALSE(vehWithinDrawDistance(v, nullptr, 90.0f));  // no chain: never
+  addLod(v, 0.0f, 1000.0f);
+  FLOAT64VECTOR o{0, 0, 0};
+  trnGetWorldOrigin(&o);
+  const float eye[3] = {0, 0, 0};
+  const struct {
+    double dx, dy, up;
+    float fov;
+    bool within;
+  } cases[] = {
+      {999, 0, 0, 90, true},      {1001, 0, 0, 90, false},  // the range itself
+      {0, 0, 1999, 90, true},     {0, 0, 2001, 90, false},  // height counts at half
+      {1200, 0, 0, 60, true},     {1300, 0, 0, 60, false},  // a narrow view (zoomed in) sees farther
+      {700, 700, 0, 90, true},    {710, 710, 0, 90, false},
+  };
+  for (const auto& c : cases) {
+    v->position[0] = o.x + c.dx;
+    v->position[1] = o.y + c.dy;
+    v->position[2] = o.z + c.up;
+    EXPECT_EQ(vehWithinDrawDistance(v, eye, c.fov), c.within) << c.dx << " " << c.dy << " " << c.up << " " << c.fov;
+  }
 }
 
 TEST_F(Parts, NamedStatesHonourTheCrewFilter) {
