@@ -583,12 +583,7 @@ void autogunPoseModel(AUTOGUN* g) {
   }
   const float turn[3] = {0, 0, g->centre};
   piMATRIX m{};
-  mathEulerToPiMatrix(m.e, 0, turn);
-  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
-  m.e[12] = float(g->position[0] - (o ? o->x : 0));
-  m.e[13] = float(g->position[1] - (o ? o->y : 0));
-  m.e[14] = float((o ? o->z : 0) - g->position[2]);
-  m.e[15] = 1.0f;
+  vehPlacementMatrix(&m, turn, g->position);
   obUpdateTreeMatrices(g->model, &m, &m, 0);
 }
 

@@ -256,18 +256,22 @@ void vehMarkComponentZones() {
   }
 }
 
+void vehPlacementMatrix(piMATRIX* m, const float angles[3], const double position[3]) {
+  *m = piMATRIX{};
+  mathEulerToPiMatrix(m->e, 0, angles);
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  m->e[12] = float(position[0] - (o ? o->x : 0));
+  m->e[13] = float(position[1] - (o ? o->y : 0));
+  m->e[14] = float((o ? o->z : 0) - position[2]);
+  m->e[15] = 1.0f;
+}
+
 void vehPlaceModel(vehVehicle* v) {
   if (!v || !v->model || !v->model->root) return;
-  // Attitude as (second, first, third) with Euler order 0; the drawing frame runs from the world
-  // origin with its vertical axis downward.
+  // Attitude as (second, first, third) with Euler order 0.
   const float angles[3] = {float(v->attitude[1]), float(v->attitude[0]), float(v->attitude[2])};
   piMATRIX m{};
-  mathEulerToPiMatrix(m.e, 0, angles);
-  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
-  m.e[12] = float(v->position[0] - (o ? o->x : 0));
-  m.e[13] = float(v->position[1] - (o ? o->y : 0));
-  m.e[14] = float((o ? o->z : 0) - v->position[2]);
-  m.e[15] = 1.0f;
+  vehPlacementMatrix(&m, angles, v->position);
   obUpdateTreeMatrices(v->model->root, &m, &m, 0);
 }
 

@@ -98,3 +98,7 @@ void vehSetGroundProbe(VehGroundProbe probe);
 void vehCollectLods(vehVehicle* vehicle);
 void vehSetLodRanges(vehVehicle* vehicle, bool shown);
 bool vehWithinDrawDistance(const vehVehicle* vehicle, const float eye[3], float fieldOfView);
+// The drawing matrix of a model at a world position turned by Euler angles (order 0): relative to
+// the world origin, vertical axis downward.
+struct piMATRIX;
+void vehPlacementMatrix(piMATRIX* matrix, const float angles[3], const double position[3]);
