@@ -7,6 +7,7 @@
 #include "app/cfg.h"
 #include "app/file.h"
 #include "support/tempdir.h"
+#include "trn/trn.h"
 #include "veh/autogun.h"
 #include "imap/src/imap.h"
 #include "veh/vehdecal.h"
@@ -268,6 +269,34 @@ TEST_F(World, AGunsAimOffsetCirclesTheTargetAndItsModelFollowsTheAim) {
   EXPECT_NEAR(joints[0].directMatrix.e[0], std::cos(0.3f), 1e-5f);
   EXPECT_NEAR(joints[1].directMatrix.e[10], std::cos(0.2f), 1e-5f);
   traverse->dof = elevate->dof = nullptr;
+}
+
+TEST_F(World, TheDemoBunkerCarriesItsGun) {
+  // The weapon types and the gun file, as start-up reads them.
+  weapLoadAmmoTypes();
+  ASSERT_EQ(weapLoadWeapons(), 0);
+  autogunInit();
+  obMgrLoadModel("models\\aagun.flt", 1);
+  OBJECT* bunker = fltLoadModel("terrain\\bld\\bunker_a.flt", 1.0f, 1);
+  ASSERT_NE(bunker, nullptr);
+  static trnCDTerrainObject record;
+  record = trnCDTerrainObject{};
+  record.object = bunker;
+  record.country = 4;
+  ASSERT_EQ(autogunCreate(&record), 1);
+  const AUTOGUN* gun = static_cast<const AUTOGUN*>(record.autogun);
+  ASSERT_NE(gun, nullptr);
+  // The mount's description: all round, up to 80 and down to 5 degrees.
+  EXPECT_NEAR(gun->halfArc, 180 * 0.0174533, 1e-4);
+  EXPECT_NEAR(gun->maxElevation, 80 * 0.0174533, 1e-4);
+  EXPECT_NEAR(gun->minElevation, -5 * 0.0174533, 1e-4);
+  EXPECT_NE(gun->fireDof, nullptr);
+  EXPECT_NE(gun->viewDof, nullptr);
+  EXPECT_EQ(gun->country, 4);
+  autogunDestroy(&record.autogun);
+  EXPECT_EQ(record.autogun, nullptr);
+  obFreeTreeNodes(bunker);
+  weapShutdown();
 }
 
 TEST_F(World, BrigadeDecalsAndCells) {

@@ -267,6 +267,16 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
         {{"exhaust", {0, -1.0, 2.2}}, {"hfire1", {0, 0, 1.6}}, {"wake_l", {-1.0, -4.0, 0.3}}, {"wake_r", {1.0, -4.0, 0.3}},
          {"lscrew", {-0.5, -4.1, 0.1}}, {"rscrew", {0.5, -4.1, 0.1}}}},
        {0.55f, 0.5f, 0.42f});
+  // The automatic gun the emplacements carry: a turning mount over an elevating barrel, the
+  // muzzle ("aifire") and the gunner's eye ("aiview").
+  {
+    Node gun;
+    const double pivot[3] = {0, 0, -0.8}, muzzle[3] = {0, 2.4, -0.8}, eye[3] = {0, -0.5, -1.4};
+    Node elevate = joint("aielevate", pivot, {object("barrel", {box(0, 1.2, 0.8, 0.08, 1.2, 0.08)}), joint("aifire", muzzle)});
+    Node traverse = joint("aitraverse", pivot, {object("mount", {box(0, 0, 0.4, 0.5, 0.5, 0.4)}), elevate, joint("aiview", eye)});
+    gun.children.push_back(traverse);
+    out.emplace_back("models/aagun.flt", write("aagun", gun, {0.3f, 0.32f, 0.28f}));
+  }
   return out;
 }
 
