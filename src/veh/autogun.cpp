@@ -200,6 +200,9 @@ int autogunInit() {
   const int entries = autogunReadText(handle >= 0 ? text.c_str() : nullptr);
   if (handle >= 0) std::printf("[autogunInit] vehicles\\autogun.txt: %d gun entries\n", entries);
   gOnline = rnOnline != 0 ? 1 : 0;
+  // The start-up places the first cells' objects before the gun file is read: their emplacements
+  // get their guns now.
+  autogunArmPlacedEmplacements();
   return 1;
 }
 

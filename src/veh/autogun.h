@@ -81,6 +81,9 @@ void autogunSetOnline(int on);
 // The list of guns (the ballistics test rounds against them); its length.
 int autogunGetFirst(AUTOGUN** out);
 int autogunCount();
+// Gives every emplacement already placed in the loaded cells that has no gun yet its gun (the
+// number made).
+int autogunArmPlacedEmplacements();
 // The gun type of an emplacement.
 int autogunTypeOfRecord(const trnCDTerrainObject* record);
 // The engagement test of a vehicle (distance out); a heading turned toward a wanted one at a rate

@@ -279,9 +279,13 @@ TEST_F(World, TheDemoBunkerCarriesItsGun) {
   obMgrLoadModel("models\\aagun.flt", 1);
   OBJECT* bunker = fltLoadModel("terrain\\bld\\bunker_a.flt", 1.0f, 1);
   ASSERT_NE(bunker, nullptr);
+  // The placed building's record holds its drawn level, and the mount within it.
+  OBJECT* drawn = nullptr;
+  obFindSubObject(&drawn, bunker, "lod1");
+  ASSERT_NE(drawn, nullptr);
   static trnCDTerrainObject record;
   record = trnCDTerrainObject{};
-  record.object = bunker;
+  record.object = drawn;
   record.country = 4;
   ASSERT_EQ(autogunCreate(&record), 1);
   const AUTOGUN* gun = static_cast<const AUTOGUN*>(record.autogun);

@@ -155,9 +155,9 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
     next += f.corners.size();
     w.Polygon(face, corners);
   }
-  w.Pop();
-  // An automatic gun's mount on the roof: a joint whose description names the mount control and
-  // the gun's half arc, highest and lowest elevation (degrees).
+  // An automatic gun's mount on the roof, within the drawn level so that the placed object's
+  // record holds it: a joint whose description names the mount control and the gun's half arc,
+  // highest and lowest elevation (degrees).
   if (mount) {
     const double at[3] = {0, 0, -height}, x[3] = {1, 0, -height}, xy[3] = {0, 1, -height};
     double axes[9][4] = {};
@@ -166,6 +166,7 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
     w.Push();
     w.Pop();
   }
+  w.Pop();
   w.Pop();
   return w;
 }
