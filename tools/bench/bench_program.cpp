@@ -5,7 +5,7 @@
 //   bench_program empty-window   opens a window with a GL context, swaps one frame and exits: the
 //                                floor that the program's start-up is compared with
 //   bench_program startup        starts the game and exits after the first drawn frame of the
-//                                offline screen
+//                                offline screen (the splash skipped by a key, as a person may)
 //   bench_program frames [s]     the offline screen, then the world after "Play", s seconds each
 //                                (10 by default): CPU seconds per second and frames per second
 //   bench_program soak [cells]   in the world, the viewer travels `cells` cells east (30 by
@@ -20,11 +20,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/cfg.h"
@@ -42,6 +44,8 @@
 #include "veh/veh.h"
 
 namespace {
+
+constexpr int kSpaceKey = 0x2C;  // USB usage of the space bar
 
 double now()
 {
@@ -144,9 +148,23 @@ int emptyWindow()
 
 int startup()
 {
+    // The splash stays five seconds unless a key is pressed: the measure is of the program's own
+    // work, so a key goes down now and then (as a person skips the splash) until the first frame.
+    std::atomic<bool> started{false};
+    std::thread presser([&started] {
+        while (!started.load()) {
+            if (windowSystem().isOpen()) {
+                platInjectKey(kSpaceKey, true);
+                platInjectKey(kSpaceKey, false);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
     startGame();
     SysFramePacer pacer;
     runFirstFrame(pacer);
+    started = true;
+    presser.join();
     // The first frame of the offline screen is on the screen: the measured process ends here.
     std::fflush(stdout);
     _exit(0);
