@@ -184,6 +184,18 @@ const AUTOGUN_TYPE* autogunGetType(int index) { return index >= 0 && index < AUT
 
 const WEAPON_SPEC* autogunGetGroup(int group) { return group >= 0 && group < AUTOGUN_GROUPS ? gGroups[group] : nullptr; }
 
+int autogunArmPlacedEmplacements() {
+  int made = 0;
+  trnCDTerrainObject* r = nullptr;
+  trnCDTerrainObject::GetList(&r);
+  for (; r; r = r->next) {
+    // An emplacement is a strategic building of the automatic-gun kind (4) that is standing.
+    const bool emplacement = ((r->objectId >> 16) & 0xff) == CLASS_BUILDING && (r->objectId >> 24) == 4;
+    if (emplacement && !r->autogun && r->damageState != 255) made += autogunCreate(r);
+  }
+  return made;
+}
+
 int autogunInit() {
   std::string text;
   const int handle = fileOpen("vehicles\\autogun.txt");

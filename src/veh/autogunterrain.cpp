@@ -10,7 +10,6 @@
 #include "rn/rn.h"
 #include "trn/trn.h"
 #include "veh/autogun.h"
-#include "veh/veh.h"
 #include "weap/weap.h"
 
 namespace {
@@ -27,18 +26,6 @@ int autogunTypeOfRecord(const trnCDTerrainObject* record) {
   for (int t = 1; t < AUTOGUN_TYPES; ++t)
     if (autogunGetType(t)->entries[country].present) return t;
   return 0;
-}
-
-int autogunArmPlacedEmplacements() {
-  int made = 0;
-  trnCDTerrainObject* r = nullptr;
-  trnCDTerrainObject::GetList(&r);
-  for (; r; r = r->next) {
-    // An emplacement is a strategic building of the automatic-gun kind (4) that is standing.
-    const bool emplacement = ((r->objectId >> 16) & 0xff) == CLASS_BUILDING && (r->objectId >> 24) == 4;
-    if (emplacement && !r->autogun && r->damageState != 255) made += autogunCreate(r);
-  }
-  return made;
 }
 
 int autogunCreate(trnCDTerrainObject* record) {
