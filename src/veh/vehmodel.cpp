@@ -229,9 +229,17 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
     if (c == hulk) continue;
     if (std::strncmp(c->name, "lod", 3) == 0 && (c->flags & OBJECT_NOTOBJECT) == OBJECT_LOD) obHideTree(c);
   }
+  vehSetLodRanges(v, false);
   if (OBJECT* loadout = findIn(root, "lodloadout")) obHideTree(loadout);
   obClearFlags2(hulk, 0x40001u);
   obShowTree(hulk);
+  // The hulk is drawn at any distance.
+  OBJECT* drawn = hulk;
+  while (drawn && (drawn->flags & OBJECT_NOTOBJECT) != 0) drawn = drawn->child;
+  if (drawn) {
+    drawn->drawMinSq = 0.0f;
+    drawn->drawMaxSq = 1e16f;
+  }
   (void)debris;
   vehSetState(v, "hulk", 1);
   if (!(v->relations & VEH_REL_HULK)) {

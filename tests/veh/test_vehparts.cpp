@@ -432,8 +432,16 @@ TEST_F(Parts, AHulkShowsItsHulkAndMeetsRoundsWithAMillion) {
   EXPECT_EQ(vehSetVisualDamage(v, "turret", 1, 0), 0);
   EXPECT_EQ(v->states[vehtypeFindStateIndex(v->type, "turret")], 1u);
   EXPECT_FALSE(vehIsHulkShown(v));
+  OBJECT* body = addLod(v, 5.0f, 800.0f);
+  OBJECT* wreck = nullptr;
+  obFindSubObject(&wreck, v->model->root, "lodhulk");
+  ASSERT_NE(wreck, nullptr);
   EXPECT_EQ(vehSetVisualDamage(v, "hulk", 1, 0), 0);
   EXPECT_TRUE(vehIsHulkShown(v));
+  // The chains are no longer drawn; the hulk is, at any distance.
+  EXPECT_FLOAT_EQ(body->drawMaxSq, 0.0f);
+  EXPECT_FLOAT_EQ(wreck->drawMinSq, 0.0f);
+  EXPECT_FLOAT_EQ(wreck->drawMaxSq, 1e16f);
   EXPECT_EQ(v->states[vehtypeFindStateIndex(v->type, "hulk")], 1u);
   EXPECT_EQ(v->states[vehtypeFindStateIndex(v->type, "crashexplosion")], 1u);
   EXPECT_NE(vehGetStateStamp(v, 133), 0);
