@@ -20,6 +20,7 @@
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
+#include "rn/rn.h"
 #include "trn/trn.h"
 #include "ui/ui.h"
 #include "weap/weap.h"
@@ -582,8 +583,8 @@ int vehFacilityContactStep(vehVehicle* v) {
   const double speed = std::sqrt(m.velocity[0] * m.velocity[0] + m.velocity[1] * m.velocity[1] + m.velocity[2] * m.velocity[2]);
   auto saturate = [](double value) { return value >= 4294967295.0 ? 0xffffffffu : value > 0 ? uint32_t(value) : 0u; };
   out.distance = saturate(metres);
-  // The heading the vehicle faces (the camera looks along it from the seat), whole degrees.
-  int degrees = int(std::floor(m.attitude[2] * 180.0 / M_PI)) % 360;
+  // The camera's heading in whole degrees.
+  int degrees = int(std::floor(double(rnCamera.angles[2]) * 180.0 / M_PI)) % 360;
   if (degrees < 0) degrees += 360;
   out.heading = uint32_t(degrees);
   out.altitude = saturate(m.position[2]);
