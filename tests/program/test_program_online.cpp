@@ -99,6 +99,16 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
             " sleep 0.3 click 1 2>/dev/null");
     EXPECT_NE(host.text.find("map request 1"), std::string::npos) << host.text;
 
+    // Other players' vehicles arrive from the game host: its soldier ("Baker") comes with his
+    // identity.
+    EXPECT_TRUE(child.waitFor("arrives: UK_Rifleman of Baker", 60)) << child.text;
+    // The spawn choice beside the persona list asks the game host for the tank, which grants it
+    // under the host's vehicle id: the player's vehicle is made with its physics model.
+    ASSERT_TRUE(spawnOffline(child, window, 640, 480, kSpawnTank)) << child.text;
+    ASSERT_TRUE(host.waitFor("vehicle request for type 1.2.2.1 granted as vehicle 5001", 60)) << host.text << child.text;
+    EXPECT_TRUE(child.waitFor("[vehcomm] own vehicle 5001: Warden_Mk1, crew position 0, with its physics model", 60))
+        << child.text;
+
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

@@ -53,6 +53,8 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     std::string window = startOfflineWindow(*child, env, kSpawnWidth, kSpawnHeight);
     ASSERT_FALSE(window.empty()) << child->text;
     ASSERT_TRUE(child->waitFor("[loading] finished", 600)) << child->text;
+    // The start town's bunker carries its automatic gun (it fires only online).
+    EXPECT_NE(child->text.find("[autogunCreate] aagun with gun_37mm"), std::string::npos) << child->text;
     spawnAndCheck(*child, window, kSpawnTank, "Warden_Mk1", "tank");
     // In play the burning spots flare up: the shell's effect starts and its sound loads.
     EXPECT_TRUE(child->waitFor("fx: a burning spot sets off \"he_small\" (particles)", 20)) << child->text;

@@ -104,7 +104,7 @@ void addGable(std::vector<Face>& faces, double cx, double cy, double hx, double 
 // of the other demo models), with the outward normal at every corner; the centre of the footprint
 // at half height decides which side is outside.
 FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std::string, std::array<float, 3>>>& mats,
-                        std::vector<Face> faces, double height)
+                        std::vector<Face> faces, double height, const char* mount = nullptr)
 {
   FltWriter w;
   w.Header(1570);
@@ -155,6 +155,17 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
     next += f.corners.size();
     w.Polygon(face, corners);
   }
+  // An automatic gun's mount on the roof, within the drawn level so that the placed object's
+  // record holds it: a joint whose description names the mount control and the gun's half arc,
+  // highest and lowest elevation (degrees).
+  if (mount) {
+    const double at[3] = {0, 0, -height}, x[3] = {1, 0, -height}, xy[3] = {0, 1, -height};
+    double axes[9][4] = {};
+    w.Dof("ailocat", at, x, xy, axes);
+    w.Comment(mount);
+    w.Push();
+    w.Pop();
+  }
   w.Pop();
   w.Pop();
   return w;
@@ -180,7 +191,8 @@ bool writeBuildings(const std::filesystem::path& root)
   // The bunker: a low concrete block with a flat top.
   std::vector<Face> bunker;
   addBox(bunker, 0, 0, 7, 7, 4, true, 0);
-  put("terrain/bld/bunker_a.flt", buildingModel("bunker_a", {{"bunkerw", {0.55f, 0.55f, 0.52f}}}, bunker, 4));
+  put("terrain/bld/bunker_a.flt",
+      buildingModel("bunker_a", {{"bunkerw", {0.55f, 0.55f, 0.52f}}}, bunker, 4, "ailocate\n180,80,-5"));
   // The control points: a tower in the town's colour under a dark pointed roof.
   const struct {
     const char* name;
