@@ -13,6 +13,7 @@
 #include "app/mathutil.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
+#include "ml/mlhead.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
@@ -420,8 +421,69 @@ void persGLoadMatrix(piMATRIX* out, float ax, float ay, float az)
     for (int j = 0; j < 3; j++) out->e[i * 4 + j] += (scale - 1.0f) * n[i] * n[j];
 }
 
-// Head motion needs the physics module's head model; without it the eye nodes keep their pose.
-void persUpdateHeadMotion() { S().lookTime = gameloopTime; }
+namespace {
+
+// A DOF node's joint set to a rotation (Euler order 0) and a translation.
+void setDofMatrix(OBJECT* node, const float angles[3], const float translation[3])
+{
+  OBDOF* d = static_cast<OBDOF*>(node->dof);
+  obMatrixIdentity(&d->directMatrix);
+  if (angles[0] != 0.0f || angles[1] != 0.0f || angles[2] != 0.0f) mathEulerToMatrix(d->directMatrix.e, 0, angles);
+  for (int j = 0; j < 3; j++) d->directMatrix.e[12 + j] = translation ? translation[j] : 0.0f;
+  d->flags |= OBDOF_DIRECT;
+}
+
+bool hasDof(const OBJECT* node) { return node && (node->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && node->dof; }
+
+}  // namespace
+
+void persUpdateHeadMotion()
+{
+  persPersonaState& s = S();
+  mlVEHICLE* model = s.vehicle ? persGetLocalMLModel() : nullptr;
+  const int now = gameloopTime;
+  const double dt = std::min(std::max(double(now - s.lookTime) / 1000.0, 0.0), 10.0);
+  s.lookTime = now;
+  if (!model || !hasDof(s.eyeNode) || !hasDof(s.headTurnNode) || !hasDof(s.headNode)) return;
+  const float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
+
+  // The head turns about the head-turn joint's pivot: where it sits off the model's reference
+  // point, and how it is turned, decide what the head feels.
+  OBDOF* turn = static_cast<OBDOF*>(s.headTurnNode->dof);
+  const double pivot[3] = {turn->fromLocal.e[12] / scale, turn->fromLocal.e[13] / scale, turn->fromLocal.e[14] / scale};
+  double offset[3] = {0, 0, 0}, r[3] = {0, 0, 0};
+  mlHeadMotion(offset, r, model, pivot, (turn->flags & OBDOF_DIRECT) ? turn->directMatrix.e : nullptr);
+  if (engConfig.fieldOfView >= 45.0f) r[0] = r[1] = r[2] = 0.0;
+
+  const float headAngles[3] = {float(-r[1] / 2), float(r[0] / 2), float(r[2] / 2)};
+  const float headMove[3] = {float(offset[0]) * scale, float(offset[1]) * scale, float(-offset[2]) * scale};
+  setDofMatrix(s.headNode, headAngles, headMove);
+
+  // The look turn, each triple smoothed: the head-turn joint over 0.05 s, the eye over 0.03 s.
+  double look[2][3] = {{0, 0, 0}, {0, 0, 0}};
+  if (s.viewMode == 0) mlGetViewTurn(look[0], look[1]);
+  const double lag[2] = {0.05, 0.03};
+  for (int k = 0; k < 2; k++)
+    for (int j = 0; j < 3; j++) {
+      double& f = s.lookFilter[k][j];
+      f = (f * lag[k] + dt * look[k][j]) / (dt + lag[k]);
+      if (!std::isfinite(f)) f = 0.0;
+    }
+  const double* p = s.lookFilter[0];
+  const double* q = s.lookFilter[1];
+  const float lookAngles[3] = {float(-p[1]), float(-p[0]), float(-p[2])};
+  const float tiltAngles[3] = {float(-r[1]), float(r[0]), float(r[2])};
+  piMATRIX first, second, product;
+  obMatrixIdentity(&first);
+  obMatrixIdentity(&second);
+  mathEulerToMatrix(first.e, 0, lookAngles);
+  mathEulerToMatrix(second.e, 0, tiltAngles);
+  obMatrixMultiply(&product, &first, &second);
+  turn->directMatrix = product;
+  turn->flags |= OBDOF_DIRECT;
+  const float eyeAngles[3] = {float(-q[1]), float(-q[0]), float(-q[2])};
+  setDofMatrix(s.eyeNode, eyeAngles, nullptr);
+}
 
 void persDeathViewTick()
 {

@@ -8,6 +8,7 @@
 #include "fp/fpweapon.h"
 #include "imap/src/imap.h"
 #include "map/frontend.h"
+#include "ml/mlhead.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
@@ -263,7 +264,10 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
   vehanimBindControls();
   bindViewControls(type);
 
-  if (vehicle != previous) mlResetViewState();
+  if (vehicle != previous) {
+    mlResetViewState();
+    mlResetHeadMotion();
+  }
   persSelectCrewView(1);
 }
 
