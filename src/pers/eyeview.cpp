@@ -12,6 +12,7 @@
 #include "app/gameloop.h"
 #include "app/mathutil.h"
 #include "fp/fpqueries.h"
+#include "fx/fx.h"
 #include "fp/fpsoldier.h"
 #include "ml/mlhead.h"
 #include "ml/mlrecords.h"
@@ -23,6 +24,7 @@
 #include "sky/sky.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
+#include "veh/vehicle.h"
 #include "ui/input.h"
 #include "veh/vehtype.h"
 
@@ -628,9 +630,40 @@ void persComputeExternalView(piVECTOR* position, piVECTOR* angles)
   if (angles) *angles = piVECTOR{ang[0], ang[1], ang[2]};
 }
 
+namespace {
+
+// A full-screen black rectangle at a depth with an opacity.
+void drawBlackScreen(float depth, float alpha)
+{
+  persPushScreenMatrices();
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0, 0, 0, alpha);
+  glBegin(GL_QUADS);
+  glVertex3f(-1, -1, depth);
+  glVertex3f(1, -1, depth);
+  glVertex3f(1, 1, depth);
+  glVertex3f(-1, 1, depth);
+  glEnd();
+  glPopAttrib();
+  persPopScreenMatrices();
+}
+
+float randomUnit() { return float(std::rand()) / (float(RAND_MAX) + 1.0f); }
+
+}  // namespace
+
 void persDrawScreenOverlays()
 {
-  // The vehicle record carries no eye-smoke amount yet: only the eye below the terrain shows.
+  persPersonaState& s = S();
+  // Smoke in the crew compartment darkens the view past 0.8.
+  if (persIsInternalView() && s.vehicle && s.eyeSmoke > 0.8f)
+    drawBlackScreen(0.008f, std::min((s.eyeSmoke - 0.8f) * 4.0f, 1.0f));
+  // An eye below the terrain sees black: nothing under it, but ground from above.
   if (!persGetLocalMLModel() || isFloater()) return;
   const float eye[3] = {-rnCamera.position[0], -rnCamera.position[1], -rnCamera.position[2]};
   float down[3] = {eye[0], eye[1], eye[2] - 30000.0f};
@@ -638,19 +671,57 @@ void persDrawScreenOverlays()
   const float above[3] = {eye[0], eye[1], eye[2] + 10000.0f};
   float end[3] = {eye[0], eye[1], eye[2] - 30000.0f};
   if (!trncdIntersectSegment(above, end)) return;
-  persPushScreenMatrices();
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_TEXTURE_2D);
-  glColor4f(0, 0, 0, 1);
-  glRectf(-1, -1, 1, 1);
-  glPopAttrib();
-  persPopScreenMatrices();
+  drawBlackScreen(0.0f, 1.0f);
 }
 
-// The vehicle record carries no burning or dust values yet, so no eye smoke rises.
-void persSpawnEyeSprites() {}
+float persEyeSmokeStep(float dt)
+{
+  persPersonaState& s = S();
+  vehVehicle* v = s.vehicle;
+  if (!v) return s.eyeSmoke = 0.0f;
+  dt = std::isfinite(dt) ? std::min(std::max(dt, 0.0f), 10.0f) : 0.0f;
+  // A burning vehicle fills with smoke over 8 s.
+  float amount = 0.0f;
+  if (v->anim.stateFlags & VEH_ANIM_TANKFIRE)
+    amount = std::min(std::max(float(gameloopTime - v->anim.tankFireStart), 0.0f) / 1000.0f * 0.125f, 1.0f);
+  // Dust thins by 0.01 a second; what the eye sees of it falls at once and rises slowly.
+  if (s.eyeDust > 0.0f) {
+    s.eyeDust = std::max(s.eyeDust - 0.01f * dt, 0.0f);
+    s.eyeDustShown = s.eyeDust < s.eyeDustShown ? s.eyeDust : std::min(s.eyeDustShown + 0.1f * dt, s.eyeDust);
+    if (s.viewMode != 2) amount = std::min(amount + std::min(s.eyeDustShown, 0.5f), 1.0f);
+  }
+  return s.eyeSmoke = amount;
+}
+
+void persSpawnEyeSprites()
+{
+  persPersonaState& s = S();
+  static int lastTime = 0;
+  const float dt = float(gameloopTime - lastTime) / 1000.0f;
+  lastTime = gameloopTime;
+  if (!persIsInternalView() || !s.vehicle) return;
+  const float amount = persEyeSmokeStep(dt);
+  if (amount <= 0.01f) return;
+  // Just in front of the eye, along the view.
+  const float* f = rnCamera.axes[2];
+  piVECTOR at{-rnCamera.position[0] + 0.06f * f[0], -rnCamera.position[1] + 0.06f * f[1],
+              -rnCamera.position[2] + 0.06f * f[2]};
+  const int now = gameloopTime;
+  auto sprite = [&](int cell, float intensity) {
+    FLOAT64VECTOR world;
+    fxRenderToWorld(&world, &at);
+    const float spin[3] = {2.0f * kPi * randomUnit(), 2.0f * randomUnit() - 1.0f, 0.0f};
+    fxAddSprite(&world, nullptr, 0.0f, intensity, intensity, intensity, intensity, 0.5f, 0.5f, 0.5f, 0.5f, now,
+                now + 50, now + 50, now + 50, cell, spin, 5378, nullptr);
+  };
+  if (amount > 0.5f) {
+    sprite(11, (amount - 0.5f) * 2.0f);
+    at.x += 0.001f * f[0];
+    at.y += 0.001f * f[1];
+    at.z += 0.001f * f[2];
+  }
+  sprite(12, amount);
+}
 
 void persShiftFixedCamera(float x, float y, float z)
 {

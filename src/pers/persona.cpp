@@ -267,6 +267,7 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
   if (vehicle != previous) {
     mlResetViewState();
     mlResetHeadMotion();
+    gState.eyeSmoke = gState.eyeDust = gState.eyeDustShown = 0.0f;
   }
   persSelectCrewView(1);
 }
