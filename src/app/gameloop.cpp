@@ -404,6 +404,7 @@ int gameloopRender()
         persDrawScreenEffects();
         if (engConfig.postRenderFilter)
             piApplyPostFilter();
+        fpFPSDrawOverlays();
         persDrawScreenOverlays();
         popupFrame();
     }

@@ -8,6 +8,9 @@ struct CLIENT_TABLE_CONTACT;  // the client's facility-contact reply record
 
 // Per-frame first-person infantry step; 0 stops the frame's stages, else non-zero.
 int fpFPSFrame();
+// The infantry render hook: the scope overlay of a scoped weapon in its sight view, or the
+// binoculars' overlay while they are raised.
+void fpFPSDrawOverlays();
 // Fills the first-person weapon and animation data tables.
 int fpLoadWeaponData();
 // Refills the local trooper's weapons after a resupply by the named player (wide text);
