@@ -3,6 +3,7 @@
 // hand to the game client's senders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "dorv/dorv.h"
 #include "dorv/names.h"
 #include "map/mapscriptobject.h"
+#include "pers/pers.h"
 #include "support/action_stream.h"
 #include "test_client_town.h"
 #include "ui/js_client.h"
@@ -164,6 +166,52 @@ TEST_F(ClientObjects, BrigadesShowTheirSummaries) {
     for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.value) << c.script;
     // The array is the same object, refilled on each read.
     EXPECT_EQ(eval("var a = brigades; list = brigades; a === list"), "true");
+}
+
+namespace {
+
+// A rank list of seven levels held in memory.
+std::string gRankFile;
+size_t gRankOffset = 0;
+int rankOpen(const char*) { return gRankOffset = 0, 3; }
+int rankRead(int, void* buffer, int count) {
+    const size_t n = std::min(size_t(count < 0 ? 0 : count), gRankFile.size() - gRankOffset);
+    std::memcpy(buffer, gRankFile.data() + gRankOffset, n);
+    gRankOffset += n;
+    return int(n);
+}
+int rankClose(int) { return 0; }
+
+}  // namespace
+
+TEST_F(ClientObjects, TheOfficerInChargeShowsTheControlEntrysRank) {
+    gRankFile = "<ranklist>";
+    for (int level = 1; level <= 7; ++level)
+        gRankFile += "<rank level=\"" + std::to_string(level) + "\" type=\"officer\"/>";
+    gRankFile += "</ranklist>";
+    ASSERT_EQ(persRankLoad("ranklist.xml", rankOpen, rankRead, rankClose), 0);
+    BrigadeSummaries& list = fake.GetClassData()->brigadeSummaries;
+    list.count = 1;
+    list.summaries[0] = BrigadeSummary(930);
+    list.summaries[0].country = 4, list.summaries[0].branch = 1;
+    list.summaries[0].owner = nameEncode("Colonel");
+    list.summaries[0].ownerRank = 5;
+    qx3::Client::classdata& d = *fake.GetClassData();
+    // No one in charge: no rank of an officer; the commander is the owner with his rank.
+    EXPECT_EQ(eval("b = brigades[0]; b.activeoic + '|' + b.oicrank.level + '|' + b.commander + '|' + "
+                   "b.commanderrank.level"),
+              "false|1|Colonel|5");
+    // An officer in charge: the entry's 6-bit value is his rank, for both.
+    BrigadeControlList entry;
+    entry.unit = 930;
+    entry.value6 = 6;
+    entry.officer = nameEncode("Major");
+    d.brigadeControl[930] = entry;
+    EXPECT_EQ(eval("b = brigades[0]; b.activeoic + '|' + b.oic + '|' + b.oicrank.level + '|' + b.commander + "
+                   "'|' + b.commanderrank.level"),
+              "true|Major|6|Major|6");
+    d.brigadeControl.clear();
+    persRankClear();
 }
 
 TEST_F(ClientObjects, ABrigadesDivisionReadsLiveAndUndefinedOnceGone) {
