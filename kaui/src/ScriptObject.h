@@ -137,6 +137,8 @@ jsval NewUTF8String(const char* text);
 const wchar_t* ToWString(jsval v);
 // The value as UTF-8 text (same rules, no length cap beyond the engine's).
 std::string ToUTF8(jsval v);
+// The same, false (and empty text) when the conversion throws.
+bool TryToUTF8(jsval v, std::string* out);
 // The script string of a name, made once and kept; the same value on every call.
 jsval InternName(const char* name);
 

@@ -279,6 +279,10 @@ TEST_F(ClientObjects, SquadMembersOnlineFirstByRank) {
         {"squad.members[0].mission", "null"},
         {"squad.updatefield('colour', 'red')", "false"},
         {"squad.updatefield('motd', '')", "false"},
+        // Any value that converts to text is taken; one whose conversion throws fails.
+        {"squad.updatefield('night', 5)", "false"},
+        {"squad.updatefield('motd', { toString: function () { throw 1; } })", "<error>"},
+        {"squad.updatefield({ toString: function () { return 'motd'; } }, 'x')", "false"},
         {"squad.requestmembers()", "null"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.value) << c.script;
