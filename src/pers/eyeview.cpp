@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -188,6 +189,7 @@ void persSelectCrewView(int pressed)
 {
   if (!pressed) return;
   persPersonaState& s = S();
+  if (persExternalFlag) std::printf("[persSelectCrewView] back to the crew view\n");
   persExternalFlag = 0;
   OBJECT* root = persGetVehicleModel();
   if (root && (root->flags2 & 0x400)) setFlags2OverTree(root, 0x20, true);
@@ -200,6 +202,7 @@ void persEnterExternalView(int pressed)
 {
   if (!pressed) return;
   persPersonaState& s = S();
+  if (!persExternalFlag) std::printf("[persEnterExternalView] external view, camera locked\n");
   persExternalFlag = 1;
   s.externalMode = 0;
   setProjection(s.externalFov, 1.0f);

@@ -1,7 +1,7 @@
 // The offline screen's spawn choice: its buttons spawn the chosen vehicle type at the chosen
 // town's spawn building with the type's own controls, the game goes into play and the HUD comes
-// up; the HUD's keys work, and its menu button (clicked with the cursor key held) leaves the
-// vehicle and brings back the offline screen.
+// up; the view keys and the map's zoom keys work in the vehicle, the HUD's keys work, and its menu
+// button (clicked with the cursor key held) leaves the vehicle and brings back the offline screen.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -52,6 +52,13 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     ASSERT_FALSE(window.empty()) << child->text;
     ASSERT_TRUE(child->waitFor("[loading] finished", 600)) << child->text;
     spawnAndCheck(*child, window, kSpawnTank, "Warden_Mk1", "tank");
+
+    // Seated: the view toggle (F9) goes outside and back in, and the map keeps its zoom keys
+    // (the brackets) while the vehicle's controls are bound.
+    EXPECT_TRUE(pressUntil(*child, window, "F9", "[persEnterExternalView] external view")) << child->text;
+    EXPECT_TRUE(pressUntil(*child, window, "F9", "[persSelectCrewView] back to the crew view")) << child->text;
+    EXPECT_TRUE(pressUntil(*child, window, "bracketright", "[persona] map zoom in key")) << child->text;
+    EXPECT_TRUE(pressUntil(*child, window, "bracketleft", "[persona] map zoom out key")) << child->text;
 
     // The game-info key ("showinfo", I) switches the HUD's game-info strip.
     EXPECT_TRUE(pressUntil(*child, window, "i", "[hud] game info on")) << child->text;
