@@ -3,7 +3,10 @@
 
 // Game events raised by the program (code, then the event's own arguments).
 game.ongameevent = function (code) {
-    if (code == 2) {
+    if (code == 18 || code == 19) {
+        // Strategic news: what happened, then the town (and who, for a second name).
+        game.consoleprint("[news] " + Array.prototype.slice.call(arguments, 1).join(" ") + "\n");
+    } else if (code == 2) {
         // The player's context target: a name while one is active, nothing when it went.
         var hud = game.findview("hudtitle");
         if (hud) hud.text = arguments.length > 1 ? String(arguments[1]) : "";
