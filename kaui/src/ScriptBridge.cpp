@@ -651,9 +651,23 @@ Object::Object(const Class* c, Object* parent, const FunctionSpec* fs, const Pro
     }
 }
 
+namespace {
+// A collection before every new object (set by tests): an object its builder has not rooted yet
+// is found and freed here rather than by a rare collection in play.
+bool gCollectOnNewObject = false;
+bool gCollectingForNew = false;
+}  // namespace
+
+void SetCollectOnNewObject(bool on) { gCollectOnNewObject = on; }
+
 Object::Object(const Class* c, const FunctionSpec* fs, const PropertySpec* ps) {
     clasp = c;
     if (!gCx || !c) return;
+    if (gCollectOnNewObject && !gCollectingForNew) {
+        gCollectingForNew = true;
+        CollectGarbage();
+        gCollectingForNew = false;
+    }
     JSContext* cx = gCx;
     JS::RootedObject proto(cx, ClassProto(cx, c, fs, ps));
     if (!proto) {

@@ -94,6 +94,8 @@ void Shutdown();
 Object* GetGlobal();
 // A full collection; shrinking compacts the heap, moving objects.
 void CollectGarbage(bool shrinking = false);
+// Tests: a full collection before every new script object (off by default).
+void SetCollectOnNewObject(bool on);
 
 // ---- values -------------------------------------------------------------------------------
 

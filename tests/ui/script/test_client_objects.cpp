@@ -739,3 +739,30 @@ TEST_F(ClientObjects, CrewsByTheRoomEntrysName) {
     d.joinRequests.clear();
     fake.GetRoomList(false).clear();
 }
+
+// A collection before every new object finds any object its builder left unrooted: the built
+// objects still read whole (and the sanitizer sees no freed one used).
+TEST_F(ClientObjects, ObjectsSurviveACollectionAtEveryStepOfTheirBuilding) {
+    qx3::Client::classdata& d = *fake.GetClassData();
+    MissionDetail m;
+    m.id = 77, m.type = 2, m.poster = nameEncode("Boss");
+    d.missions.push_back(m);
+    BrigadeSummaries& list = d.brigadeSummaries;
+    list.count = 1;
+    list.summaries[0] = BrigadeSummary(930);
+    list.summaries[0].country = 4, list.summaries[0].branch = 1;
+    list.summaries[0].owner = nameEncode("Colonel");
+    const char* script =
+        "personas.map(function (p) { return p.id + ':' + p.country.code + ':' + p.rank.level + ':' + "
+        "typeof p.brigade; }).join() + '|' + missions.map(function (m) { return m.id + ':' + m.poster; }).join()"
+        " + '|' + brigades.map(function (b) { return b.id + ':' + b.owner + ':' + b.country.code + ':' + "
+        "b.ownerrank.level + ':' + b.officernames.length; }).join()";
+    const std::string expected = eval(script);
+    ASSERT_NE(expected, "<error>");
+    kaui::js::SetCollectOnNewObject(true);
+    const std::string collected = eval(script);
+    kaui::js::SetCollectOnNewObject(false);
+    EXPECT_EQ(collected, expected);
+    d.missions.clear();
+    list.count = 0;
+}
