@@ -105,3 +105,74 @@ TEST_F(Resupplying, ALorryBesideTheTankBringsItIntoRangeThenRefillsIt) {
 }
 
 }  // namespace
+
+#include "client/mapservice.h"
+#include "support/stratfixture.h"
+
+namespace {
+
+// An aircraft at its airfield: the spawn point (a control point of the player's side that takes
+// aircraft), its airfield facility and the airfield's supply building. It waits out the air tick
+// in the active state before the refill comes.
+TEST_F(Resupplying, AnAircraftAtItsAirfieldWaitsOutTheAirTickBeforeTheRefill) {
+  ArenaDescription::Clear();
+  ArenaDescription::Add("resupply_tick", "1000");
+  ArenaDescription::Add("resupply_airtick", "3");  // 3 ticks
+  persLoadResupplySettings();
+  ASSERT_EQ(persGetResupplySettings().airTick, 3000);
+
+  qx3test::SdmCell cell;
+  qx3test::SdmCP cp;
+  cp.id = 5, cp.side = 1, cp.country = 1;
+  cp.name = cp.filename = "field";
+  cell.cps.push_back(cp);
+  qx3test::SdmFacility airfield;
+  airfield.id = 6, airfield.type = 8, airfield.side = 1, airfield.country = 1;
+  airfield.parent.id = 5, airfield.parent.cls = CLASS_CP, airfield.parent.type = 1;
+  airfield.name = airfield.filename = "airfield";
+  cell.facilities.push_back(airfield);
+  qx3test::SdmBuilding store;
+  store.id = 7, store.type = 3;
+  store.parentId = 6, store.parentClass = CLASS_FACILITY, store.parentType = 8;
+  store.x = 100, store.y = 0;
+  store.name = store.filename = "store";
+  cell.buildings.push_back(store);
+  qx3test::stratFixtureInstall({{{0, 0}, qx3test::sdmCellBytes(cell)}});
+  StratDB::EnsureSupercell(0, 0);
+  sdm_lookup_id spawn{};
+  spawn.id = 5;
+  StratDB::StratObject* point = FindStratObject(&spawn);
+  ASSERT_NE(point, nullptr);
+  point->SetStratFlags(0x10);  // takes aircraft
+
+  // The fighter, standing at the origin with one gun half empty.
+  TestVehicle& plane = vehicleWithEye(VEH_TYPE_AIR);
+  plane.type->WeaponSpec = WEAPON_SPEC{1, 3, 1, 1};
+  plane.record->side = 1;
+  plane.record->spawnId = spawn;
+  weaponType gun{};
+  weapWeapon& w = plane.record->weapons[0][0];
+  w.type = &gun;
+  w.roundsCapacity[0] = 10;
+  w.roundsLoaded[0] = 5;
+  persEnterVehicle(asVehicle(&plane), 0);
+
+  EXPECT_EQ(checkAt(100000), PERS_RESUPPLY_IN_RANGE);
+  EXPECT_EQ(checkAt(101000), PERS_RESUPPLY_ACTIVE);  // the wait starts: 3 s
+  EXPECT_EQ(checkAt(103000), PERS_RESUPPLY_ACTIVE);
+  EXPECT_EQ(w.roundsLoaded[0], 5);                   // nothing yet
+  EXPECT_EQ(gEvents, (std::vector<int>{PERS_RESUPPLY_IN_RANGE, PERS_RESUPPLY_ACTIVE}));
+  EXPECT_EQ(checkAt(104000), PERS_RESUPPLY_ACTIVE);  // the wait is over: refilled whole
+  EXPECT_EQ(w.roundsLoaded[0], 10);
+  EXPECT_EQ(gEvents, (std::vector<int>{PERS_RESUPPLY_IN_RANGE, PERS_RESUPPLY_ACTIVE, 10}));
+  // The control point lost: out of range.
+  point->AddStratFlags(0x2);
+  EXPECT_EQ(checkAt(106000), PERS_RESUPPLY_NONE);
+
+  w.type = nullptr;
+  StratDB::SetSupercellLoader(nullptr);
+  StratDB::Clear();
+  ArenaDescription::Clear();
+}
+
+}  // namespace
