@@ -4,6 +4,9 @@
 // button (clicked with the cursor key held) leaves the vehicle and brings back the offline screen.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -55,7 +58,20 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
 
     // Seated: the view toggle (F9) goes outside and back in, and the map keeps its zoom keys
     // (the brackets) while the vehicle's controls are bound.
+    Picture inside, outside;
+    usleep(1000000);
+    const bool grabbedInside = grabWindow(window, inside);
     EXPECT_TRUE(pressUntil(*child, window, "F9", "[persEnterExternalView] external view")) << child->text;
+    usleep(1000000);
+    if (grabbedInside && grabWindow(window, outside) && inside.rgb.size() == outside.rgb.size()) {
+        // The outside camera sees another picture than the crew's eye.
+        size_t differing = 0;
+        for (size_t i = 0; i < inside.rgb.size(); i += 3)
+            differing += std::abs(int(inside.rgb[i]) - int(outside.rgb[i])) + std::abs(int(inside.rgb[i + 1]) - int(outside.rgb[i + 1])) > 24;
+        EXPECT_GT(differing, inside.rgb.size() / 3 / 20) << "the external view looks like the crew view";
+        keepOnFailure(inside, home.path(), "tank-inside.ppm");
+        keepOnFailure(outside, home.path(), "tank-outside.ppm");
+    }
     EXPECT_TRUE(pressUntil(*child, window, "F9", "[persSelectCrewView] back to the crew view")) << child->text;
     EXPECT_TRUE(pressUntil(*child, window, "bracketright", "[persona] map zoom in key")) << child->text;
     EXPECT_TRUE(pressUntil(*child, window, "bracketleft", "[persona] map zoom out key")) << child->text;
