@@ -1,9 +1,10 @@
 -- The first infantry lesson: greets the player, waits for the map key, then completes.
 -- The input package names the player's map key, the map package frees the map key, the ui
--- package sets the screen shown after the lesson.
+-- package sets the screen shown after the lesson, the fp package names the soldier's stance.
 game.LoadLib("input")
 game.LoadLib("ui")
 game.LoadLib("map")
+game.LoadLib("fp")
 
 lesson = {}
 
@@ -32,5 +33,12 @@ function lesson.input(h, code, value)
   return 1  -- keep waiting
 end
 
+-- The soldier's stance changed (standing, crouching, lying).
+function lesson.pose(h, pose)
+  say("Stance " .. tostring(pose) .. (fp.fpFPSIsProne() ~= 0 and ", lying down." or "."))
+  return 1
+end
+
 on(tutorial.TUT_EVENT_START, "start")
+on(tutorial.TUT_EVENT_FPS_POSE, "pose")
 on(tutorial.TUT_EVENT_INPUT, "input")
