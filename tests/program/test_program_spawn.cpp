@@ -76,8 +76,11 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     EXPECT_TRUE(pressUntil(*child, window, "bracketright", "[persona] map zoom in key")) << child->text;
     EXPECT_TRUE(pressUntil(*child, window, "bracketleft", "[persona] map zoom out key")) << child->text;
 
-    // The game-info key ("showinfo", I) switches the HUD's game-info strip.
+    // The game-info key ("showinfo", I) switches the HUD's game-info strip; the HUD mode key
+    // ("changehudmode", H) hides the HUD and shows it again.
     EXPECT_TRUE(pressUntil(*child, window, "i", "[hud] game info on")) << child->text;
+    EXPECT_TRUE(pressUntil(*child, window, "h", "[hud] mode 0")) << child->text;
+    EXPECT_TRUE(pressUntil(*child, window, "h", "[hud] mode 2")) << child->text;
 
     // The HUD's menu button at (892, 724) of the design screen, 120 x 32, clicked while the
     // cursor key (left Alt, "guicursor") shows the cursor.
