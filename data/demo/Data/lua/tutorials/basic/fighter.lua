@@ -9,20 +9,13 @@ game.LoadLib("strat")
 game.LoadLib("ui")
 
 lesson = {}
-
-local function keyOf(code)
-  local key = input.qx3imapGetFuncKeyname(input.QX3_FUNC_CATEGORY_AIR, -1, code, 0)
-  if key == nil or key == "" then
-    return input.qx3GetFuncName(code)
-  end
-  return key
-end
+local AIR = input.QX3_FUNC_CATEGORY_AIR  -- the key map the lesson names keys from
 
 function lesson.start(h)
   player.persHUDShowHUD()
   local plane = vehicle.vehPlayerVehicle()
   if plane and plane:IsMe() then
-    say("Flying lesson. Start the engine with " .. keyOf(input.IMAP_MOM_STARTER_ON) .. ".")
+    say("Flying lesson. Start the engine with " .. keyName(AIR, input.IMAP_MOM_STARTER_ON) .. ".")
   else
     say("Flying lesson. Start the engine.")
   end
@@ -33,7 +26,7 @@ end
 
 function lesson.engine(h, code, pressed, value)
   if code == input.IAC_E and pressed == 1 then
-    say("Engine running. Open the throttle with " .. keyOf(input.IMAP_ASX_THROTTLE) ..
+    say("Engine running. Open the throttle with " .. keyName(AIR, input.IMAP_ASX_THROTTLE) ..
         " and climb away.")
     on(tutorial.TUT_EVENT_KEY, "throttle")
     return 0
@@ -43,7 +36,7 @@ end
 
 function lesson.throttle(h, code, pressed, value)
   if code == input.IAC_W and pressed == 1 then
-    say("Throttle open. Fire the guns with " .. keyOf(input.IMAP_HOLD_MAINTRIGGER) .. ".")
+    say("Throttle open. Fire the guns with " .. keyName(AIR, input.IMAP_HOLD_MAINTRIGGER) .. ".")
     on(tutorial.TUT_EVENT_KEY, "fire")
     return 0
   end

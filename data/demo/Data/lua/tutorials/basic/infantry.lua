@@ -8,18 +8,9 @@ game.LoadLib("fp")
 
 lesson = {}
 
--- The display name of the key bound to the map (or the function's own name without one).
-local function mapKey()
-  local key = input.qx3imapGetFuncKeyname(-1, -1, CONTROL_MAP_TOGGLE, 0)
-  if key == nil or key == "" then
-    return input.qx3GetFuncName(CONTROL_MAP_TOGGLE)
-  end
-  return key
-end
-
 function lesson.start(h)
   map.uiMapLock(false)  -- the map key must work for this lesson
-  say("Welcome, soldier. Press " .. mapKey() .. " to see where you are.")
+  say("Welcome, soldier. Press " .. keyName(-1, CONTROL_MAP_TOGGLE) .. " to see where you are.")
   return 0
 end
 

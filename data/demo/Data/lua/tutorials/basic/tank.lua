@@ -11,15 +11,7 @@ game.LoadLib("cfg")
 game.LoadLib("ui")
 
 lesson = {}
-
--- The display name of the tank key bound to a control function (its own name without one).
-local function keyOf(code)
-  local key = input.qx3imapGetFuncKeyname(input.QX3_FUNC_CATEGORY_TANK, -1, code, 0)
-  if key == nil or key == "" then
-    return input.qx3GetFuncName(code)
-  end
-  return key
-end
+local TANK = input.QX3_FUNC_CATEGORY_TANK  -- the key map the lesson names keys from
 
 function lesson.start(h)
   local me = player.playerGetPlayer()
@@ -32,14 +24,14 @@ function lesson.start(h)
   if town then
     say("You stand near " .. town:Name() .. ".")
   end
-  say("Press " .. keyOf(input.IMAP_ASX_GAS) .. " to drive off.")
+  say("Press " .. keyName(TANK, input.IMAP_ASX_GAS) .. " to drive off.")
   on(tutorial.TUT_EVENT_KEY, "drive")
   return 0
 end
 
 function lesson.drive(h, code, pressed, value)
   if code == input.IAC_W and pressed == 1 then
-    say("Moving. Fire the gun with " .. keyOf(input.IMAP_HOLD_MAINTRIGGER) .. ".")
+    say("Moving. Fire the gun with " .. keyName(TANK, input.IMAP_HOLD_MAINTRIGGER) .. ".")
     on(tutorial.TUT_EVENT_KEY, "fire")
     on(tutorial.TUT_EVENT_WEAPON_FIRE, "shot")
     return 0
