@@ -405,6 +405,7 @@ int gameloopRender()
         persDrawScreenEffects();
         if (engConfig.postRenderFilter)
             piApplyPostFilter();
+        fpFPSDrawOverlays();
         persDrawScreenOverlays();
         fpFPSUpdateSightView();
         popupFrame();

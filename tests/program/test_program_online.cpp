@@ -91,6 +91,7 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
         ++preferences;
     EXPECT_EQ(preferences, 1u) << host.text;
 
+
     // Its refresh button (200 x 36 at (412, 110) of the design screen) asks the game host for the
     // persona list again, which the host answers.
     const int x = 320, y = 480 - (110 + 18) * 480 / 768;
@@ -98,6 +99,11 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
         run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
             " sleep 0.3 click 1 2>/dev/null");
     EXPECT_NE(host.text.find("map request 1"), std::string::npos) << host.text;
+    // The host then sends its feed again: the news of the town is shown as its game message,
+    // and the line with a listed word is masked by the language filter, loaded online.
+    EXPECT_TRUE(host.waitFor("[testhost] chat feed to the interface sent", 30)) << host.text;
+    EXPECT_TRUE(child.waitFor("[news] game message 129: Ashford", 30)) << child.text;
+    EXPECT_TRUE(child.waitFor("[chat] the language filter masked a received line", 30)) << child.text;
 
     // Other players' vehicles arrive from the game host: its soldier ("Baker") comes with his
     // identity.

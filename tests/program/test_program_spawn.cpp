@@ -1,11 +1,14 @@
 // The offline screen's spawn choice: its buttons spawn the chosen vehicle type at the chosen
 // town's spawn building with the type's own controls, the game goes into play and the HUD comes
 // up; in play the demo's shell lands by the burning farm with its named effect and its explosion
-// sound (both from the demo tools); the HUD's keys work, and its menu button (clicked with the
-// cursor key held) leaves the vehicle and brings back the offline screen with every effect and
-// sound cleared.
+// sound (both from the demo tools); the view keys and the map's zoom keys work in the vehicle, the
+// HUD's keys work, and its menu button (clicked with the cursor key held) leaves the vehicle and
+// brings back the offline screen with every effect and sound cleared.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -60,8 +63,31 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     EXPECT_TRUE(child->waitFor("fx: a burning spot sets off \"he_small\" (particles)", 20)) << child->text;
     EXPECT_TRUE(child->waitFor("snd: sounds/explosion.wav loaded", 20)) << child->text;
 
-    // The game-info key ("showinfo", I) switches the HUD's game-info strip.
+    // Seated: the view toggle (F9) goes outside and back in, and the map keeps its zoom keys
+    // (the brackets) while the vehicle's controls are bound.
+    Picture inside, outside;
+    usleep(1000000);
+    const bool grabbedInside = grabWindow(window, inside);
+    EXPECT_TRUE(pressUntil(*child, window, "F9", "[persEnterExternalView] external view")) << child->text;
+    usleep(1000000);
+    if (grabbedInside && grabWindow(window, outside) && inside.rgb.size() == outside.rgb.size()) {
+        // The outside camera sees another picture than the crew's eye.
+        size_t differing = 0;
+        for (size_t i = 0; i < inside.rgb.size(); i += 3)
+            differing += std::abs(int(inside.rgb[i]) - int(outside.rgb[i])) + std::abs(int(inside.rgb[i + 1]) - int(outside.rgb[i + 1])) > 24;
+        EXPECT_GT(differing, inside.rgb.size() / 3 / 20) << "the external view looks like the crew view";
+        keepOnFailure(inside, home.path(), "tank-inside.ppm");
+        keepOnFailure(outside, home.path(), "tank-outside.ppm");
+    }
+    EXPECT_TRUE(pressUntil(*child, window, "F9", "[persSelectCrewView] back to the crew view")) << child->text;
+    EXPECT_TRUE(pressUntil(*child, window, "bracketright", "[persona] map zoom in key")) << child->text;
+    EXPECT_TRUE(pressUntil(*child, window, "bracketleft", "[persona] map zoom out key")) << child->text;
+
+    // The game-info key ("showinfo", I) switches the HUD's game-info strip; the HUD mode key
+    // ("changehudmode", H) hides the HUD and shows it again.
     EXPECT_TRUE(pressUntil(*child, window, "i", "[hud] game info on")) << child->text;
+    EXPECT_TRUE(pressUntil(*child, window, "h", "[hud] mode 0")) << child->text;
+    EXPECT_TRUE(pressUntil(*child, window, "h", "[hud] mode 2")) << child->text;
 
     // The HUD's menu button at (892, 724) of the design screen, 120 x 32, clicked while the
     // cursor key (left Alt, "guicursor") shows the cursor.

@@ -48,6 +48,8 @@ namespace {
 
 // The game connections the second soldier is shown on.
 std::vector<int> gameEndpoints;
+// The chat connections, newest last.
+std::vector<int> chatEndpoints;
 
 int argValue(int argc, char** argv, const char* name, int fallback)
 {
@@ -160,6 +162,7 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   std::printf("[testhost] map feed %s\n", mapfeed::sendMapFeed(host, login.endpoint) ? "sent" : "failed");
   // News, a who entry with a mission and a line with a filtered word.
   std::printf("[testhost] chat feed %s\n", chatfeed::sendChatFeed(host, login.endpoint) ? "sent" : "failed");
+  chatEndpoints.push_back(login.endpoint);
 }
 
 // A chat line from a client (chat 202): noted, and answered to its sender with a host line that
@@ -223,8 +226,16 @@ int main(int argc, char** argv)
   for (uint8_t message : {uint8_t(1), uint8_t(3), uint8_t(5)})
     host.onReceive(MAP_SERVICE, message, [message](qx3test::GameHost& h, int endpoint, ACTION_OBJECT*) {
       std::printf("[testhost] map request %d on connection %d\n", message, endpoint);
-      std::fflush(stdout);
       sendGameData(h, endpoint);
+      // The first persona list asked for by a screen: the interface is up, and the feed is sent
+      // again, now to a client whose script and language filter are loaded.
+      static bool refed = false;
+      if (message == 1 && !refed && !chatEndpoints.empty()) {
+        refed = true;
+        std::printf("[testhost] chat feed to the interface %s\n",
+                    chatfeed::sendChatFeed(h, chatEndpoints.back()) ? "sent" : "failed");
+      }
+      std::fflush(stdout);
     });
   // The chat preferences the client sends after its chat login are taken and noted.
   host.onReceive(CHAT_SERVICE, 224, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT*) {
