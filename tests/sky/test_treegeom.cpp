@@ -219,7 +219,7 @@ struct Owned : ::testing::Test {
     uint32_t id = treesAddInstance(owner, 0, &cell, p);
     tagTreeInstance* t = trees::Instance(id);
     for (int i = 0; i < 3; i++)
-      t->relPosition[i] = static_cast<float>(t->position[i]);  // as a cull at origin 0 leaves it
+      t->relPosition[i] = 5000;  // stale: as a cull long ago left it; the tests ignore it
     return id;
   }
 };
@@ -300,7 +300,10 @@ TEST_F(Owned, EmptyKindListPlacesNoForest)
 {
   OBJECT forest{};
   const int32_t none[1] = {0};
-  treesPlaceOnObject(&forest, none);
-  treesPlaceOnObject(nullptr, none);
+  treesPlaceOnObject(&forest, none, 0);
+  treesPlaceOnObject(nullptr, none, 0);
+  // A count beyond a list that holds no kinds.
+  const int32_t claimed[1] = {3};
+  treesPlaceOnObject(&forest, claimed, 0);
   EXPECT_EQ(trees::LiveCount(), 0);
 }
