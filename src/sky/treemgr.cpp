@@ -186,6 +186,21 @@ bool trees::AddKind(CTree* kind)
   return true;
 }
 
+void trees::CountOwners(int* placeholders, int* forests, int* alone)
+{
+  *placeholders = *forests = *alone = 0;
+  if (!g_pool)
+    return;
+  for (const tagTreeInstance* t = g_used.next; t != &g_used; t = t->next) {
+    if (!t->owner)
+      ++*alone;
+    else if (t->owner->flags3 & kForest)
+      ++*forests;
+    else
+      ++*placeholders;
+  }
+}
+
 void trees::ResetForTest()
 {
   freeKinds();

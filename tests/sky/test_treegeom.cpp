@@ -289,11 +289,15 @@ TEST_F(Owned, OwnersTakeTheKindsBox)
   EXPECT_EQ(reinterpret_cast<uintptr_t>(owner.animBuffer), id);
   EXPECT_EQ(forest.box[0], -7);
   EXPECT_EQ(forest.animBuffer, nullptr);
+  at(nullptr, 30, 30);
+  int placeholders, forests, alone;
+  trees::CountOwners(&placeholders, &forests, &alone);
+  EXPECT_EQ(placeholders * 100 + forests * 10 + alone, 111);
   forest.flags2 = 0x08000000u;
   treesRemoveObject(&forest);
   EXPECT_EQ(forest.flags3, 0u);
   EXPECT_EQ(forest.flags2, 0u);
-  EXPECT_EQ(trees::LiveCount(), 1);
+  EXPECT_EQ(trees::LiveCount(), 2);
 }
 
 TEST_F(Owned, EmptyKindListPlacesNoForest)
