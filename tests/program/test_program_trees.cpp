@@ -52,6 +52,7 @@ TEST_F(Program, OfflineStartShowsTheDemoTrees)
         << child.text.substr(at, 120);
     EXPECT_GT(placeholders, 0) << child.text.substr(at, 120);
     EXPECT_GT(forests, 0);
+    EXPECT_EQ(alone, 0);  // the demo's ground clutter grows no trees: every tree has its object
     EXPECT_EQ(unsigned(placeholders + forests + alone), live);
 
     Picture world;
