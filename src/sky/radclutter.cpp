@@ -336,6 +336,13 @@ void CRadClutter::UpdateAt(const float camera[3], uint32_t timeMs) {
     m_lastSpawn[1] = camera[1];
     Fill(camera);
     m_refill = false;
+    // The first ring is reported once: what a vehicle in the world found on the ground around it.
+    static bool reported = false;
+    if (!reported) {
+      reported = true;
+      std::printf("[Clutter] radial clutter around the vehicle: %d items\n", GetActiveCount());
+      std::fflush(stdout);
+    }
     return;
   }
   RecycleFar(camera);

@@ -4,6 +4,10 @@
 // vehicle and brings back the offline screen.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -46,12 +50,31 @@ bool pressUntil(Child& child, const std::string& window, const std::string& key,
 
 TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     QX3_NEEDS_X();
+    // Radial clutter on: it fills its ring once the tank is in the world.
+    const std::string config = home.path() + "/config";
+    mkdir(config.c_str(), 0700);
+    mkdir((config + "/qx3ol").c_str(), 0700);
+    {
+        std::ofstream out(config + "/qx3ol/rorere.xml");
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<message what=\"0\">\n"
+            << "  <value name=\"config.authoritative\" type=\"bool\" value=\"true\"/>\n"
+            << "  <value name=\"app.radialclutter\" type=\"bool\" value=\"true\"/>\n"
+            << "</message>\n";
+        ASSERT_TRUE(bool(out));
+    }
     auto started = std::make_unique<Child>();
     Child* child = started.get();
     std::string window = startOfflineWindow(*child, env, kSpawnWidth, kSpawnHeight);
     ASSERT_FALSE(window.empty()) << child->text;
     ASSERT_TRUE(child->waitFor("[loading] finished", 600)) << child->text;
     spawnAndCheck(*child, window, kSpawnTank, "Warden_Mk1", "tank");
+    ASSERT_TRUE(child->waitFor("[Clutter] radial clutter around the vehicle:", 30)) << child->text;
+    {
+        const size_t at = child->text.find("[Clutter] radial clutter around the vehicle:");
+        int items = 0;
+        ASSERT_EQ(std::sscanf(child->text.c_str() + at, "[Clutter] radial clutter around the vehicle: %d", &items), 1);
+        EXPECT_GT(items, 0) << child->text.substr(at, 80);
+    }
 
     // The game-info key ("showinfo", I) switches the HUD's game-info strip.
     EXPECT_TRUE(pressUntil(*child, window, "i", "[hud] game info on")) << child->text;
