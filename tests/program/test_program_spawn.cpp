@@ -4,10 +4,7 @@
 // vehicle and brings back the offline screen.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -51,17 +48,7 @@ bool pressUntil(Child& child, const std::string& window, const std::string& key,
 TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     QX3_NEEDS_X();
     // Radial clutter on: it fills its ring once the tank is in the world.
-    const std::string config = home.path() + "/config";
-    mkdir(config.c_str(), 0700);
-    mkdir((config + "/qx3ol").c_str(), 0700);
-    {
-        std::ofstream out(config + "/qx3ol/rorere.xml");
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<message what=\"0\">\n"
-            << "  <value name=\"config.authoritative\" type=\"bool\" value=\"true\"/>\n"
-            << "  <value name=\"app.radialclutter\" type=\"bool\" value=\"true\"/>\n"
-            << "</message>\n";
-        ASSERT_TRUE(bool(out));
-    }
+    ASSERT_TRUE(writeSwitchesOn(home.path() + "/config", {"app.radialclutter"}));
     auto started = std::make_unique<Child>();
     Child* child = started.get();
     std::string window = startOfflineWindow(*child, env, kSpawnWidth, kSpawnHeight);
