@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -51,6 +52,8 @@ bool pressUntil(Child& child, const std::string& window, const std::string& key,
 
 TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     QX3_NEEDS_X();
+    // Radial clutter on: it fills its ring once the tank is in the world.
+    ASSERT_TRUE(writeSwitchesOn(home.path() + "/config", {"app.radialclutter"}));
     auto started = std::make_unique<Child>();
     Child* child = started.get();
     std::string window = startOfflineWindow(*child, env, kSpawnWidth, kSpawnHeight);
@@ -62,6 +65,13 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     // In play the burning spots flare up: the shell's effect starts and its sound loads.
     EXPECT_TRUE(child->waitFor("fx: a burning spot sets off \"he_small\" (particles)", 20)) << child->text;
     EXPECT_TRUE(child->waitFor("snd: sounds/explosion.wav loaded", 20)) << child->text;
+    ASSERT_TRUE(child->waitFor("[Clutter] radial clutter around the vehicle:", 30)) << child->text;
+    {
+        const size_t at = child->text.find("[Clutter] radial clutter around the vehicle:");
+        int items = 0;
+        ASSERT_EQ(std::sscanf(child->text.c_str() + at, "[Clutter] radial clutter around the vehicle: %d", &items), 1);
+        EXPECT_GT(items, 0) << child->text.substr(at, 80);
+    }
 
     // Seated: the view toggle (F9) goes outside and back in, and the map keeps its zoom keys
     // (the brackets) while the vehicle's controls are bound.

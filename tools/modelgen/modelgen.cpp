@@ -312,7 +312,7 @@ int main(int argc, char** argv)
   ok &= writeBuildings(root);
   ok &= writeModel(root, "models/clutter2.flt", clutterBoulder());
   ok &= writeModel(root, "models/grasspatch1.flt", grassPatch());
-  ok &= writeModel(root, "terrain/tree_oak1.flt", treePlaceholders("tree_oa", "tree_oak1", {{0, 0}}, "treetype=1,2"));
+  ok &= writeModel(root, "terrain/tree_oak1.flt", treePlaceholders("tree_oa", "tree_oak1", {{0, 0}}, "treetype=1,2", true));
   ok &= writeModel(root, "terrain/tree_grove.flt", treePlaceholders("tree_gr", "tree_grove", {{0, 0}}, "treetype=2,2,3"));
   for (const auto& [path, model] : vehicleModels()) ok &= writeModel(root, path, model);
   ok &= writeModel(root, "models/shell.flt", shellCasing());

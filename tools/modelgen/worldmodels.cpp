@@ -20,6 +20,17 @@ void square(FltWriter& w, const std::vector<int32_t>& at, size_t first, const st
   w.Polygon(face, {at[first], at[first + 1], at[first + 2], at[first + 3]});
 }
 
+// A small flat triangle at the first three vertices from `first`: a placeholder of one face carries
+// one tree of its own.
+void triangle(FltWriter& w, const std::vector<int32_t>& at, size_t first, const std::string& name)
+{
+  w.Object(name);
+  FltFace face;
+  face.material = 0;
+  face.primaryColour = 127;
+  w.Polygon(face, {at[first], at[first + 1], at[first + 2]});
+}
+
 std::vector<FltVertex> squares(const std::vector<std::array<double, 2>>& centres, double h)
 {
   std::vector<FltVertex> vertices;
@@ -39,7 +50,7 @@ std::vector<FltVertex> squares(const std::vector<std::array<double, 2>>& centres
 }  // namespace
 
 FltWriter treePlaceholders(const std::string& groupId, const std::string& longId,
-                           const std::vector<std::array<double, 2>>& spots, const std::string& types)
+                           const std::vector<std::array<double, 2>>& spots, const std::string& types, bool oneTree)
 {
   const std::vector<FltVertex> vertices = squares(spots, 0.25);
   FltWriter w;
@@ -60,8 +71,11 @@ FltWriter treePlaceholders(const std::string& groupId, const std::string& longId
   w.Group("spots");
   w.Comment(types);
   w.Push();
-  for (size_t i = 0; i < spots.size(); ++i)
-    square(w, at, 4 * i, "tp" + std::to_string(i));
+  if (oneTree && !spots.empty())
+    triangle(w, at, 0, "tp0");
+  else
+    for (size_t i = 0; i < spots.size(); ++i)
+      square(w, at, 4 * i, "tp" + std::to_string(i));
   w.Pop();
   w.Pop();
   w.Pop();

@@ -42,6 +42,7 @@
 #include "vehgrant.h"
 #include "vehtraffic.h"
 #include "support/authserver.h"
+#include "stratfeed.h"
 #include "support/gamehost.h"
 
 namespace {
@@ -148,6 +149,8 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   std::fflush(stdout);
   if (login.host == "game") {
     sendGameData(host, login.endpoint);
+    // The player plays the British persona until the client picks another.
+    stratfeed::sendPersona(host, login.endpoint);
     gameEndpoints.push_back(login.endpoint);
   }
   if (login.host != "chat")
@@ -255,6 +258,8 @@ int main(int argc, char** argv)
   vehtraffic::install(host, traffic);
   // A second soldier walks near the start; captures are answered; the client's word is logged.
   soldierfeed::install(host);
+  // A persona choice is answered with that persona.
+  stratfeed::install(host);
   ordnance::installRelay(host);
   // The launcher's authentication server: any name and password; the reply names the game host.
   qx3test::AuthServer auth;
@@ -276,6 +281,8 @@ int main(int argc, char** argv)
     vehtraffic::tick(host, std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now().time_since_epoch()).count());
     for (int endpoint : gameEndpoints) soldierfeed::tick(host, endpoint);
+    // The division, its brigades at the demo towns and the objective, every few seconds.
+    for (int endpoint : gameEndpoints) stratfeed::tick(host, endpoint);
     ordnance::sendDue(host, injections);
     if (hostileMode)
       hostile::tick(host, std::chrono::duration_cast<std::chrono::milliseconds>(
