@@ -1,6 +1,8 @@
 // The vehicle physics model of the player's own vehicle: spawn, controls, model groups.
 #pragma once
 
+#include <cstdint>
+
 struct mlVEHICLE;  // the physics model of the player's vehicle
 struct mlCOMPONENT;       // one component of a vehicle model
 struct mlCOMPONENT_LIST;  // the component list of a vehicle model
@@ -122,8 +124,26 @@ int mlReadAmmoFile(weapWeapon* weapon, const char* name, int slot);
 // The key map's infantry flag, set by the key-map loader.
 int mlGetInfantryKeyFlag();
 void mlSetInfantryKeyFlag(int on);
-// The mouse-look toggle of the input mapping.
+// The mouse-look switch (the vehicle manager sets it every frame).
 int mlGetMouseLook();
+void mlSetMouseLook(int on);
+
+// ---- look views, mouse look and head motion (handlers take value, action code, input event) ----
+struct imapHandlerInfo;
+// A look-view action (codes 1792..1817; others return 1): the held directions pick the view; 1.
+int mlLookViewAction(int value, uint32_t code, const imapHandlerInfo* info);
+// Mouse-look axes (1820 x, 1821 y): turn the look within its limits (a soldier's go to the
+// infantry controls); 0.
+int mlMouseLookAction(int value, uint32_t code, const imapHandlerInfo* info);
+// Switches mouse look on a press; 0.
+int mlToggleMouseLook(int value, uint32_t code, const imapHandlerInfo* info);
+// The look angles return to 0 unless the last look input was absolute.
+void mlResetLook();
+// The head and body turn (roll, pitch, yaw, radians) of the current view or mouse look.
+void mlGetViewTurn(double head[3], double body[3]);
+// The head's bob: offset (metres) and tilt (radians) from the vehicle's accelerations at a head
+// position (body frame) seen through a view matrix (null: none); 0.
+int mlHeadMotion(double offset[3], double tilt[3], mlVEHICLE* vehicle, const double head[3], const float view[16]);
 
 // ---- what the weapons code asks of the vehicle model ----------------------------------------------
 struct OBJECT;

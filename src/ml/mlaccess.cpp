@@ -9,6 +9,7 @@
 #include "ml/mlvars.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
+#include "pers/pers.h"
 #include "trn/trn.h"
 
 namespace {
@@ -179,4 +180,31 @@ void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root)
     const double attitude[3] = {model->exportedAttitude.a0, model->exportedAttitude.a1, model->exportedAttitude.a2};
     mlPlaceObject(root, at, attitude);
     mlApplyControlDofs(root);
+}
+
+void mlSetCrewKilled(mlVEHICLE* model)
+{
+    if (model)
+        model->crewKilled = 1;
+}
+
+int mlGetBombBayDoor(const mlVEHICLE* model, int position, float* value)
+{
+    if (!model || position < 0 || position >= ML_CREW_POSITIONS || !model->positions[position].bombBayDoorControl)
+        return 0;
+    if (value)
+        *value = float(model->positions[position].bombBayDoorValue);
+    return 1;
+}
+
+void mlRefreshPositionWeapons()
+{
+    // The new position starts with its triggers up and no group change pending: nothing the
+    // previous position held fires from the new one.
+    mlVEHICLE* model = persGetLocalMLModel();
+    if (!model)
+        return;
+    model->primaryTrigger = model->primaryLatched = 0;
+    model->secondaryTrigger = model->secondaryLatched = 0;
+    model->groupCycleRequest = 0;
 }

@@ -438,6 +438,16 @@ enum {
     ML_SND_CANOPYJAM, ML_SND_COUNT,
 };
 
+// One turret station: rate inputs (-1..1), traverse (turns, -0.5..0.5), elevation and bounded
+// traverse (-1..1), their values before the last actuator step, the mouse-steering targets and flags.
+struct mlTURRET_STATION {
+    double traverseRate, elevationRate;
+    double traverse, elevation, bounded;
+    double previousTraverse, previousElevation, previousBounded;
+    double traverseTarget, elevationTarget;
+    int mouseTraverse, mouseElevation;
+};
+
 // Speed limits (m/s) above which gear, canopies and deployable surfaces cannot open or close.
 struct mlDEPLOY_LIMITS {
     double gearOpen, gearClose;
@@ -530,6 +540,22 @@ struct mlVEHICLE {
     int engineStartRequest, engineStopRequest;
     int groupCycleRequest;
     int controlsClock;               // game ms of the previous control update; 0 none yet
+    // press-triggered toggles and the actuators that follow them
+    double flapLever;                // the flap lever's selection, flap positions
+    double flapLeverRate;            // the flap lever's instrument rate (0: it takes the command)
+    int flapsJammed;
+    int gearJamHandle, flapJamHandle, canopyJamHandle, bombBaySoundHandle;
+    int diveBrakes, siren;
+    int canopyState[ML_CREW_POSITIONS], canopyDestroyed[ML_CREW_POSITIONS], hatchState[ML_CREW_POSITIONS];
+    int canopySoundHandle[ML_CREW_POSITIONS];
+    double canopyPosition[ML_CREW_POSITIONS];  // 0 closed .. 1 open
+    mlTURRET_STATION turrets[ML_CREW_POSITIONS];
+    int turretsInitialised;
+    int turretInputDevice;           // device kind of the last turret input
+    int winchNumber;
+    double winchValue;
+    int hoistStation;                // 1-based, 0 none
+    double hoistSpeed;
 
     // frame step
     int typeIndex;                   // the vehicle type number the vehicle file was read for

@@ -7,6 +7,7 @@
 #include "ml/ml.h"
 #include "ml/mlvars.h"
 #include "ob/ob.h"
+#include "trn/trn.h"
 
 namespace {
 
@@ -241,6 +242,8 @@ int mlInitControlTables()
     }
     block.assign(used, 0.0f);
     built = true;
+    // The terrain numbers the joints of its spawn points against the same names.
+    trnSetDofNameTable(names, ML_CONTROL_COUNT, 32);
     return 0;
 }
 
