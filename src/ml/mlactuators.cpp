@@ -54,29 +54,37 @@ void clearHandle(void* data)
         *static_cast<int*>(data) = 0;
 }
 
-// A crew-position sound of a toggle (hatch or canopy): heard at the listener, once.
-int playToggleSound(const char* name, int* clearOnEnd)
+// A one-shot sound of a control: at the listener (position mode -102) or following an object
+// (-103); the handle, or 0. With clearOnEnd the handle is kept there until the sound ends.
+int playOnce(const char* name, int priority, int positionMode, OBJECT* object, int* clearOnEnd)
 {
     const int slot = fxSoundAlloc();
     if (slot <= 0)
         return 0;
     fxSoundSetName(slot, name);
-    fxSoundSetPriority(slot, 6);
+    fxSoundSetPriority(slot, priority);
     fxSoundSetPlayMode(slot, 200);
     fxSoundSetPitch(slot, 1.0f);
     fxSoundSetVolume(slot, 1.0f);
     fxSoundSetPosition(slot, 0, 0, 0);
-    fxSoundSetPositionMode(slot, -102);
+    if (object)
+        fxSoundAttachObject(slot, object);
+    fxSoundSetPositionMode(slot, positionMode);
     if (clearOnEnd) {
         fxSoundSetCallbackData(slot, clearOnEnd);
         fxSoundSetEndCallback(slot, clearHandle);
     }
-    if (!fxSoundStart(slot))
+    if (!fxSoundStart(slot)) {
+        fxSoundStop(slot);
         return 0;
+    }
     if (clearOnEnd)
         *clearOnEnd = slot;
     return slot;
 }
+
+// A crew-position sound of a toggle (hatch or canopy), heard at the listener.
+int playToggleSound(const char* name, int* clearOnEnd) { return playOnce(name, 6, -102, nullptr, clearOnEnd); }
 
 const char* soundOr(const char* named, const char* fallback) { return named[0] ? named : fallback; }
 
@@ -198,29 +206,8 @@ int mlDamageSound(mlVEHICLE* vehicle, const char* name, int* handle)
 {
     if (!vehicle || !name || !name[0])
         return 0;
-    const int slot = fxSoundAlloc();
-    if (slot <= 0)
-        return 0;
-    fxSoundSetName(slot, name);
-    fxSoundSetPriority(slot, 7);
-    fxSoundSetPlayMode(slot, 200);
-    fxSoundSetVolume(slot, 1.0f);
-    fxSoundSetPitch(slot, 1.0f);
-    fxSoundSetPosition(slot, 0, 0, 0);
-    if (vehicle->objectData)
-        fxSoundAttachObject(slot, vehicle->objectData->hitmap ? vehicle->objectData->hitmap : vehicle->objectData->root);
-    fxSoundSetPositionMode(slot, -103);
-    if (handle) {
-        fxSoundSetCallbackData(slot, handle);
-        fxSoundSetEndCallback(slot, clearHandle);
-    }
-    if (!fxSoundStart(slot)) {
-        fxSoundStop(slot);
-        return 0;
-    }
-    if (handle)
-        *handle = slot;
-    return slot;
+    const mlObjectData* d = vehicle->objectData;
+    return playOnce(name, 7, -103, d ? (d->hitmap ? d->hitmap : d->root) : nullptr, handle);
 }
 
 int mlActionGear(int, uint32_t, const imapHandlerInfo*)
@@ -396,19 +383,7 @@ int mlActionDeploy(int, uint32_t, const imapHandlerInfo*)
         if (v->bombBaySoundHandle > 0)
             fxSoundStop(v->bombBaySoundHandle);
         v->bombBaySoundHandle = 0;
-        const int slot = fxSoundAlloc();
-        if (slot > 0) {
-            fxSoundSetName(slot, "sounds/bombbaydoor.wav");
-            fxSoundSetPriority(slot, 5);
-            fxSoundSetPlayMode(slot, 200);
-            fxSoundSetVolume(slot, 1.0f);
-            fxSoundSetPitch(slot, 1.0f);
-            fxSoundSetPositionMode(slot, -102);
-            fxSoundSetCallbackData(slot, &v->bombBaySoundHandle);
-            fxSoundSetEndCallback(slot, clearHandle);
-            if (fxSoundStart(slot))
-                v->bombBaySoundHandle = slot;
-        }
+        playOnce("sounds/bombbaydoor.wav", 5, -102, nullptr, &v->bombBaySoundHandle);
     }
     return 0;
 }
