@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/loc.h"
 #include "app/mathutil.h"
 #include "ml/ml.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
 #include "pers/pers.h"
+#include "ui/chat.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehtype.h"
@@ -322,4 +324,21 @@ int mlUpdateControls()
         return 0;
     mlUpdateControlsAt(target(), now);
     return 0;
+}
+
+void mlStepRider(mlVEHICLE* v)
+{
+    if (!v)
+        return;
+    v->force[0] = v->force[1] = v->force[2] = 0;
+    v->moment[0] = v->moment[1] = v->moment[2] = 0;
+    const vehType* type = v->typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(v->typeIndex)) : nullptr;
+    if (!v->vehicle || vehPlaceRider(v->vehicle) >= 0 || (type && type->Type == VEH_TYPE_PERSON))
+        return;
+    // The carrier is gone or has no place for the rider: it is let go where it is.
+    if (v->riderPosition >= 128)
+        uiChatPrintLocalized(LOC_CATEGORY_UI, 500, false, L"vehicle");
+    v->carrierHandle = 0;
+    v->riderPosition = 0;
+    v->loadedAsCargo = 0;
 }

@@ -11,6 +11,4 @@ int mlDrawFastEngineParts() { return 0; }
 #include "ml/mlstep.h"
 __attribute__((weak)) void mlUpdateCollisionObjects(mlVEHICLE* vehicle) {}
 __attribute__((weak)) void mlCheckLineColliders(mlVEHICLE* vehicle, double stepSeconds) {}
-__attribute__((weak)) void mlStepRider(mlVEHICLE* vehicle) {}
 __attribute__((weak)) void mlAimFireDirectors(mlVEHICLE* vehicle) {}
-__attribute__((weak)) void mlCheckPropellerStrike(mlVEHICLE* vehicle) {}
