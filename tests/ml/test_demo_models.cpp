@@ -375,8 +375,8 @@ TEST_F(TankKeys, GasDrivesAndTheBrakeStops)
     EXPECT_LT(std::fabs(v.position.y - stopped.y), 0.2) << "held by the brake";
 }
 
-// A track clutch takes the drive off one track: the running tank turns, and the other clutch turns
-// it back the other way.
+// A track clutch takes the drive off one track: the running tank turns toward that side (heading
+// north, the right clutch takes it east), and the other clutch turns it back the other way.
 TEST_F(TankKeys, TrackClutchesSteer)
 {
     mlVEHICLE& v = *tank->model;
@@ -395,7 +395,7 @@ TEST_F(TankKeys, TrackClutchesSteer)
     const double left = v.attitude.a2 - straight - right;
     std::printf("[ yaw right %.3f (%.1f m east), then left %.3f ]\n", right, east, left);
     EXPECT_GT(std::fabs(right), 0.05);
-    EXPECT_GT(std::fabs(east), 1) << "it runs off its line";
+    EXPECT_GT(east, 1) << "the right clutch turns it to the right, off its line to the east";
     EXPECT_LT(right * left, 0) << "the other clutch turns it the other way";
 }
 
