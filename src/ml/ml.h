@@ -176,6 +176,14 @@ void mlResetViewState();
 // Per-tick update of the own vehicle's model from the physics state: its placement
 // (mlPlaceObject) and its joints (mlApplyControlDofs).
 void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root);
+// Reads the parts of a vehicle model instance whose root is in the record: levels of detail,
+// vertical extents, joint ids, hit parts and radius, state groups (own: the player's vehicle); 0.
+struct mlObjectData;
+struct vehType;
+int mlSetupVehicleModel(mlObjectData* data, const vehType* type, int own);
+// Binds the model's parts to the player's physics model (its model data; its fast engine parts
+// kept out of the normal draw); 0, and nothing without a physics model.
+int mlSetupWeaponObjects(mlVEHICLE* vehicle, mlObjectData* data);
 // Places an object's tree at a world position (metres, altitude up) with an attitude (roll,
 // pitch, yaw as the model exports them; null for none); 0.
 int mlPlaceObject(OBJECT* object, const double position[3], const double attitude[3]);

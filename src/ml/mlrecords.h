@@ -34,13 +34,40 @@ struct mlCONTACT {
     int spike;                       // the node's "spike" text: friction 1
 };
 
+// State groups of a vehicle model: the parts shown and hidden with the gear, the flaps and the
+// engines' speed.
+enum { ML_GROUP_GEARUP, ML_GROUP_GEARDN, ML_GROUP_FLAPUP, ML_GROUP_FLAPDN, ML_GROUP_KINDS, ML_GROUP_SIZE = 8 };
+
 // The vehicle's model instance as the physics model uses it: the root of the model and its
-// "hitmap" part, where the vehicle's sounds are attached, and the hull's contact points.
+// "hitmap" part, where the vehicle's sounds are attached, the hull's contact points, and the parts
+// the set-up indexes (mlSetupVehicleModel).
 struct mlObjectData {
     OBJECT* root;
     OBJECT* hitmap;
     mlCONTACT* contacts;
     int contactCount;
+    OBJECT* hitbox;
+    OBJECT* inside;
+    OBJECT* outside;
+    OBJECT* walk;
+    OBJECT* efx;
+    OBJECT* mass;
+    OBJECT* contactPart;             // "linecollider"
+    OBJECT* spawnObject;
+    OBJECT* shadow;
+    OBJECT* lods[8];
+    float lodMinSq[8], lodMaxSq[8];
+    OBJECT* loadout;
+    float loadoutMinSq, loadoutMaxSq;
+    float hitRadius;                 // metres
+    float lowerExtent, upperExtent;  // below and above the origin, body frame (up)
+    OBJECT* groups[ML_GROUP_KINDS][ML_GROUP_SIZE];
+    int groupCounts[ML_GROUP_KINDS];
+    OBJECT* engineFast[8][ML_GROUP_SIZE];
+    int engineFastCounts[8];
+    OBJECT* engineSlow[8][ML_GROUP_SIZE];
+    int engineSlowCounts[8];
+    int rebuildContacts;             // the contact table is to be built again
 };
 
 enum {

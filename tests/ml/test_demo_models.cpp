@@ -594,3 +594,47 @@ TEST(LookViews, SteadyAccelerationGivesASteadyHeadOffset)
     EXPECT_NEAR(tilt[0], offset[0] * 0.26179938577115536 / 0.04, 1e-12);
     EXPECT_EQ(mlHeadMotion(offset, tilt, nullptr, head, nullptr), 0);
 }
+
+// The set-up of a demo model instance: the tank's extents come from its first level of detail
+// (the hull's underside 0.4 m and its top 2.0 m above the origin), the hit radius from the hit
+// map's farthest corner plus 1 m, the joints take their control ids; the fighter's fast engine
+// group is listed by its tag and, on the own vehicle, leaves the normal draw.
+TEST(DemoModels, TheSetUpIndexesTheModelsParts)
+{
+    qx3test::LooseDemoData demo;
+    obStoreInit();
+    ASSERT_EQ(vehLoadTypes(), 0);
+    OBJECT* tank = fltLoadModel("vehicles\\ground\\tank\\warden.flt", 1.0f, 1);
+    ASSERT_NE(tank, nullptr);
+    mlObjectData d{};
+    d.root = tank;
+    EXPECT_EQ(mlSetupVehicleModel(&d, vehTypeGetById("Warden_Mk1"), 0), 0);
+    EXPECT_NEAR(d.lowerExtent, 0.4, 1e-4);
+    EXPECT_NEAR(d.upperExtent, 2.0, 1e-4);
+    EXPECT_NEAR(d.hitRadius, std::sqrt(1.5 * 1.5 + 3.2 * 3.2 + 2.0 * 2.0) + 1, 1e-3);
+    ASSERT_NE(d.hitbox, nullptr);
+    ASSERT_NE(d.contactPart, nullptr);
+    EXPECT_NE(d.lods[0], nullptr);
+    OBJECT* strut = nullptr;
+    EXPECT_EQ(obFindDofPair(&strut, tank, ML_CV_WSTRUT, 2), 0);
+    EXPECT_NE(strut, nullptr) << "the third gear's strut joint";
+    for (int k = 0; k < ML_GROUP_KINDS; ++k)
+        EXPECT_EQ(d.groupCounts[k], 0);
+    obFreeTreeNodes(tank);
+
+    OBJECT* fighter = fltLoadModel("vehicles\\air\\fighter\\kestrel.flt", 1.0f, 1);
+    ASSERT_NE(fighter, nullptr);
+    mlObjectData f{};
+    f.root = fighter;
+    mlSetupVehicleModel(&f, vehTypeGetById("Kestrel_I"), 1);
+    ASSERT_EQ(f.engineFastCounts[0], 1);
+    EXPECT_STREQ(f.engineFast[0][0]->name, "engf1");
+    EXPECT_EQ(f.engineFastCounts[1], 0);
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    mlSetupWeaponObjects(&v, &f);
+    EXPECT_EQ(v.objectData, &f);
+    EXPECT_TRUE(f.engineFast[0][0]->child->flags2 & 0x4000) << "drawn after the sorted pass instead";
+    obFreeTreeNodes(fighter);
+    vehFreeTypes();
+}

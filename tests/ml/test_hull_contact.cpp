@@ -38,7 +38,9 @@ struct Hull : ::testing::Test {
             contacts[i].down[2] = -1;
             contacts[i].length = 1;
         }
-        data = mlObjectData{nullptr, nullptr, contacts, 4};
+        data = mlObjectData{};
+        data.contacts = contacts;
+        data.contactCount = 4;
         v.objectData = &data;
         mlComputeMassProperties(&v);
         mlExportPose(&v);
