@@ -9,10 +9,12 @@
 #include "ml/ml.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
+#include "ml/mlvars.h"
 #include "pers/pers.h"
 #include "ui/chat.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
+#include "veh/vehicle.h"
 #include "veh/vehtype.h"
 
 namespace {
@@ -322,7 +324,10 @@ int mlUpdateControls()
     int now = 0;
     if (mlGameClock(&now) != 0)
         return 0;
-    mlUpdateControlsAt(target(), now);
+    mlVEHICLE* v = target();
+    mlUpdateControlsAt(v, now);
+    const vehVehicle* vehicle = persGetVehicle();
+    mlUpdateInstruments(v, vehicle && vehicle->model ? vehicle->model->root : nullptr, now);
     return 0;
 }
 

@@ -583,6 +583,10 @@ struct mlVEHICLE {
     double winchValue;
     int hoistStation;                // 1-based, 0 none
     double hoistSpeed;
+    // cockpit instruments
+    int instrumentTime;              // game ms of the last instrument update; 0 none yet
+    double lastForward[2];           // the horizontal forward axis at that update
+    double gearHandle, flapLeverShown;
 
     // frame step
     int typeIndex;                   // the vehicle type number the vehicle file was read for

@@ -1,6 +1,7 @@
 // The control variables: the 182 named values that a vehicle model's moving parts follow (each
 // DOF node's joint name is one of them), their rows in one module-wide value block, and the read
 // and write access of the instruments and the heads-up readouts.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -316,6 +317,18 @@ void mlSetTrackSpeed(int track, float speed)
 float mlGetTrackSpeed(int track)
 {
     return track >= 0 && track < 4 ? trackSpeeds[track] : 0;
+}
+
+void mlAdvanceTrackPositions(double seconds)
+{
+    for (int t = 0; t < 4; ++t) {
+        float p = trackPositions[t] + float(trackSpeeds[t] * seconds);
+        if (p > 1000)
+            p -= 2000;
+        else if (p < -1000)
+            p += 2000;
+        trackPositions[t] = std::isfinite(p) ? p : 0;
+    }
 }
 
 int mlGetTrackPosition(float* out, int track)

@@ -34,3 +34,9 @@ int mlApplyControlDofs(OBJECT* object);
 void mlSetTrackSpeed(int track, float speed);
 float mlGetTrackSpeed(int track);
 int mlGetTrackPosition(float* out, int track);
+// Advances the four track positions by their speeds over the seconds, wrapped into -1000..1000.
+void mlAdvanceTrackPositions(double seconds);
+// The instrument update at a game time (ms): the control variables from the vehicle's state, then
+// the object's joints (when given) follow them; 0, or 1 without a vehicle.
+struct mlVEHICLE;
+int mlUpdateInstruments(mlVEHICLE* vehicle, OBJECT* object, int now);

@@ -638,3 +638,41 @@ TEST(DemoModels, TheSetUpIndexesTheModelsParts)
     obFreeTreeNodes(fighter);
     vehFreeTypes();
 }
+
+// The instruments from the vehicle's state: climb and height above the ground, the gear lights up,
+// moving and down, the gear handle's 2 a second, the brake gauges taking the larger of a side and
+// both.
+TEST_F(DemoWorld, InstrumentsFollowTheVehiclesState)
+{
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    v.position = {0, 0, 100};
+    v.velocity[2] = 5;
+    v.leftBrake = 0.3;
+    v.bothBrakes = 0.6;
+    v.gearCommand = 1;
+    auto value = [](const char* name) {
+        float out = 0;
+        mlGetControlValue(&out, mlControlIdOf(name), 0);
+        return double(out);
+    };
+    struct Case {
+        double extension;
+        int up, moving, down;
+    } cases[] = {{0, 1, 0, 0}, {0.5, 0, 1, 0}, {1, 0, 0, 1}};
+    int now = 1000;
+    for (const Case& c : cases) {
+        v.gearExtension = c.extension;
+        ASSERT_EQ(mlUpdateInstruments(&v, nullptr, now += 250), 0);
+        EXPECT_EQ(value("gearlup"), c.up) << c.extension;
+        EXPECT_EQ(value("gearcmov"), c.moving) << c.extension;
+        EXPECT_EQ(value("gearrdown"), c.down) << c.extension;
+    }
+    EXPECT_DOUBLE_EQ(value("gearhandle"), 1.0) << "2 a second over two updates of 0.25 s";
+    EXPECT_FLOAT_EQ(float(value("vsim")), 5);
+    EXPECT_FLOAT_EQ(float(value("vsift")), float(5 * 3.281 * 60));
+    EXPECT_FLOAT_EQ(float(value("aglmeters")), 100);
+    EXPECT_FLOAT_EQ(float(value("brakel")), 0.6f);
+    EXPECT_FLOAT_EQ(float(value("braker")), 0.6f);
+    EXPECT_EQ(mlUpdateInstruments(nullptr, nullptr, now), 1);
+}
