@@ -65,7 +65,8 @@ int mlUpdateInstruments(mlVEHICLE* v, OBJECT* object, int now)
         set("throttle", e, v->throttle);
 
     // 2. Climb and altitude.
-    const double z = v->position.z, climb = v->velocity[2];
+    // (The model's velocity counts x and z the other way; the climb is its negated third part.)
+    const double z = v->position.z, climb = -v->velocity[2];
     set("vsim", 0, climb);
     set("vsift", 0, climb * 3.281 * 60);
     set("alt1m", 0, z);
@@ -88,7 +89,7 @@ int mlUpdateInstruments(mlVEHICLE* v, OBJECT* object, int now)
     AttitudeVector level{0, -A.a1, 0}, bank{};
     mathCombineAttitudes(&bank, &A, &level);
     set("bankdeg", 0, -kDegrees * bank.a0);
-    const WorldPosition_m u = mlWorldToBody(v, {v->velocity[0], v->velocity[1], v->velocity[2]});
+    const WorldPosition_m u = mlWorldToBody(v, {-v->velocity[0], v->velocity[1], -v->velocity[2]});
     const double speed = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
     double slip = std::atan2(u.x, u.y) * kDegrees;
     if (speed < 10)

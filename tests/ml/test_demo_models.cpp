@@ -647,7 +647,7 @@ TEST_F(DemoWorld, InstrumentsFollowTheVehiclesState)
     mlVEHICLE v{};
     mlInitVehicle(&v);
     v.position = {0, 0, 100};
-    v.velocity[2] = 5;
+    v.velocity[2] = -5;  // the model counts the vertical down: a climb of 5 m/s
     v.leftBrake = 0.3;
     v.bothBrakes = 0.6;
     v.gearCommand = 1;
