@@ -148,6 +148,61 @@ void verticalExtents(mlObjectData* D, OBJECT* lod1)
     D->upperExtent = any ? upper : 0;
 }
 
+bool near3(const float* a, const float* b)
+{
+    return std::fabs(a[0] - b[0]) <= 0.001f && std::fabs(a[1] - b[1]) <= 0.001f && std::fabs(a[2] - b[2]) <= 0.001f;
+}
+
+// The hit box's distinct triangle edges (an edge shared by two triangles once, in the direction of
+// the first), at most 127, as the vehicle's line colliders.
+void collectLineColliders(mlVEHICLE* V, OBJECT* hitbox)
+{
+    struct Edge {
+        float a[3], b[3];
+        OBJECT* node;
+    };
+    Edge edges[ML_LINE_COLLIDERS];
+    int count = 0;
+    walk(hitbox, false, [&](OBJECT* n) {
+        chain(n, [&](OBJECT* r) {
+            if (!isGeometry(r) || !r->indices)
+                return;
+            const OBSTREAM s = obGetPositions(r);
+            if (!s.ptr)
+                return;
+            const auto* base = static_cast<const unsigned char*>(s.ptr);
+            const int stride = s.stride > 0 ? s.stride : int(3 * sizeof(float));
+            auto at = [&](int i) { return reinterpret_cast<const float*>(base + size_t(i) * size_t(stride)); };
+            for (int f = 0; f < r->faceCount && count < ML_LINE_COLLIDERS - 2; ++f) {
+                const int k[3] = {r->indices[3 * f], r->indices[3 * f + 1], r->indices[3 * f + 2]};
+                if (k[0] >= r->vertexCount || k[1] >= r->vertexCount || k[2] >= r->vertexCount)
+                    continue;
+                for (int e = 0; e < 3; ++e) {
+                    Edge& out = edges[count++];
+                    std::memcpy(out.a, at(k[e]), sizeof out.a);
+                    std::memcpy(out.b, at(k[(e + 1) % 3]), sizeof out.b);
+                    out.node = r;
+                }
+            }
+        });
+    });
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        bool seen = false;
+        for (int j = 0; j < kept && !seen; ++j) {
+            const int w = j;
+            seen = (near3(edges[i].a, V->lineStart[w]) && near3(edges[i].b, V->lineEnd[w])) ||
+                   (near3(edges[i].a, V->lineEnd[w]) && near3(edges[i].b, V->lineStart[w]));
+        }
+        if (seen)
+            continue;
+        std::memcpy(V->lineStart[kept], edges[i].a, sizeof edges[i].a);
+        std::memcpy(V->lineEnd[kept], edges[i].b, sizeof edges[i].b);
+        V->lineNode[kept++] = edges[i].node;
+    }
+    V->lineColliderCount = kept;
+}
+
 } // namespace
 
 int mlSetupVehicleModel(mlObjectData* D, const vehType* type, int own)
@@ -219,6 +274,9 @@ int mlSetupWeaponObjects(mlVEHICLE* V, mlObjectData* D)
     V->objectData = D && D->root ? D : nullptr;
     if (!V->objectData)
         return 0;
+    V->lineColliderCount = 0;
+    if (D->hitbox)
+        collectLineColliders(V, D->hitbox);
     // The fast engine parts of the own vehicle stay out of the draw lists: they are drawn last.
     for (int e = 0; e < 8; ++e)
         for (int i = 0; i < D->engineFastCounts[e]; ++i)

@@ -77,6 +77,8 @@ enum {
     ML_CREW_POSITIONS = 16,
     ML_CRITICAL_CLASSES = 6,
     ML_TABLE_ANGLES = 360,   // airfoil table entries, -180..179 degrees
+    ML_PAIRS = 2560,         // (terrain object, collision node) pairs of the neighbourhood
+    ML_LINE_COLLIDERS = 127, // hit-box edges tested as line colliders
 };
 
 // Component types (the "type" key).
@@ -583,6 +585,16 @@ struct mlVEHICLE {
     double winchValue;
     int hoistStation;                // 1-based, 0 none
     double hoistSpeed;
+    // collision neighbourhood (rebuilt every step) and the line colliders of the hit box
+    OBJECT* groundObjects[8];
+    int groundTriangles[8];
+    int groundCount;
+    trnCDTerrainObject* pairRecords[ML_PAIRS + 1];
+    OBJECT* pairNodes[ML_PAIRS + 1];
+    int pairCount;
+    int lineColliderCount;
+    float lineStart[ML_LINE_COLLIDERS][3], lineEnd[ML_LINE_COLLIDERS][3];  // the node's frame
+    OBJECT* lineNode[ML_LINE_COLLIDERS];
     // cockpit instruments
     int instrumentTime;              // game ms of the last instrument update; 0 none yet
     double lastForward[2];           // the horizontal forward axis at that update

@@ -8,6 +8,4 @@ __attribute__((weak)) void mlNoteTerrainObjectChange(trnCDTerrainObject* object)
 
 // The parts of the frame step not built yet: they do nothing.
 #include "ml/mlstep.h"
-__attribute__((weak)) void mlUpdateCollisionObjects(mlVEHICLE* vehicle) {}
-__attribute__((weak)) void mlCheckLineColliders(mlVEHICLE* vehicle, double stepSeconds) {}
 __attribute__((weak)) void mlAimFireDirectors(mlVEHICLE* vehicle) {}

@@ -105,3 +105,65 @@ TEST_F(Hull, AStrikeFasterThan30MetresASecondWrecks)
         EXPECT_EQ(v.stopped, c.wrecked) << c.speed << " m/s";
     }
 }
+
+#include "ob/ob.h"
+#include "ogl/pi.h"
+
+// A line collider's hit ahead: a lorry backing into an obstacle at 2 m/s bounces off at 0.2 m/s,
+// a ship keeps 1 m/s of its approach; 29 m/s only bounces, 31 m/s wrecks; moving away nothing.
+TEST(LineColliders, AHitBouncesAndAFastOneWrecks)
+{
+    struct Case {
+        double speed;
+        bool ship;
+        double after;
+        int wrecked;
+    } cases[] = {{2, false, -0.2, 0}, {2, true, 1.0, 0}, {29, false, -2.9, 0}, {31, false, -3.1, 1}, {-2, false, -2, 0}};
+    for (const Case& c : cases) {
+        mlVEHICLE v{};
+        mlInitVehicle(&v);
+        v.position = {0, 0, 10};
+        v.velocity[1] = c.speed;  // north, toward the hit
+        const double hit[3] = {0, 5, 10};
+        mlLineColliderBounce(&v, hit, c.ship, 0.02);
+        EXPECT_NEAR(v.velocity[1], c.after, 1e-9) << c.speed << (c.ship ? " ship" : "");
+        EXPECT_EQ(v.stopped, c.wrecked) << c.speed;
+        if (c.speed > 0) {
+            EXPECT_NEAR(v.acceleration[1], (c.after - c.speed) / 0.02, 1e-6);
+        }
+    }
+}
+
+// The hit box's edges become the line colliders: two triangles that share an edge give five, the
+// shared edge kept in the direction of the first triangle.
+TEST(LineColliders, SharedEdgesAreKeptOnce)
+{
+    piUNIFIED_VERTEX vertices[4]{};
+    const float corners[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    for (int i = 0; i < 4; ++i) {
+        vertices[i].x = corners[i][0];
+        vertices[i].y = corners[i][1];
+        vertices[i].z = corners[i][2];
+    }
+    uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    OBJECT box{};
+    box.flags = OBJECT_VISIBLE;
+    box.vertices = vertices;
+    box.vertexCount = 4;
+    box.indices = indices;
+    box.faceCount = 2;
+    OBJECT root{};
+    root.flags = OBJECT_GROUP;
+    mlObjectData data{};
+    data.root = &root;
+    data.hitbox = &box;
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    v.components = nullptr;
+    mlSetupWeaponObjects(&v, &data);
+    ASSERT_EQ(v.lineColliderCount, 5);
+    // The shared edge (1 -> 2 in the first triangle, 2 -> 1 in the second) once, as 1 -> 2.
+    EXPECT_FLOAT_EQ(v.lineStart[1][0], 1);
+    EXPECT_FLOAT_EQ(v.lineEnd[1][1], 1);
+    EXPECT_EQ(v.lineNode[4], &box);
+}
