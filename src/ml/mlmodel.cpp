@@ -44,17 +44,25 @@ template <class F> void chain(OBJECT* n, F&& fn)
         fn(r);
 }
 
-template <class F> void vertices(OBJECT* r, F&& fn)
+// A geometry record's vertex positions (its editable copy when it has one); empty without.
+struct Positions {
+    const unsigned char* base = nullptr;
+    int stride = 0;
+    const float* operator[](int i) const { return reinterpret_cast<const float*>(base + size_t(i) * size_t(stride)); }
+};
+Positions positionsOf(OBJECT* r)
 {
     if (!isGeometry(r) || r->vertexCount == 0)
-        return;
+        return {};
     const OBSTREAM s = obGetPositions(r);
-    if (!s.ptr)
-        return;
-    const auto* base = static_cast<const unsigned char*>(s.ptr);
-    const int stride = s.stride > 0 ? s.stride : int(3 * sizeof(float));
-    for (int i = 0; i < r->vertexCount; ++i)
-        fn(reinterpret_cast<const float*>(base + size_t(i) * size_t(stride)));
+    return {static_cast<const unsigned char*>(s.ptr), s.stride > 0 ? s.stride : int(3 * sizeof(float))};
+}
+
+template <class F> void vertices(OBJECT* r, F&& fn)
+{
+    const Positions at = positionsOf(r);
+    for (int i = 0; at.base && i < r->vertexCount; ++i)
+        fn(at[i]);
 }
 
 // The words of each line of a description text: fn(first word, its length, the rest of the line).
@@ -165,22 +173,17 @@ void collectLineColliders(mlVEHICLE* V, OBJECT* hitbox)
     int count = 0;
     walk(hitbox, false, [&](OBJECT* n) {
         chain(n, [&](OBJECT* r) {
-            if (!isGeometry(r) || !r->indices)
+            const Positions at = positionsOf(r);
+            if (!at.base || !r->indices)
                 return;
-            const OBSTREAM s = obGetPositions(r);
-            if (!s.ptr)
-                return;
-            const auto* base = static_cast<const unsigned char*>(s.ptr);
-            const int stride = s.stride > 0 ? s.stride : int(3 * sizeof(float));
-            auto at = [&](int i) { return reinterpret_cast<const float*>(base + size_t(i) * size_t(stride)); };
             for (int f = 0; f < r->faceCount && count < ML_LINE_COLLIDERS - 2; ++f) {
                 const int k[3] = {r->indices[3 * f], r->indices[3 * f + 1], r->indices[3 * f + 2]};
                 if (k[0] >= r->vertexCount || k[1] >= r->vertexCount || k[2] >= r->vertexCount)
                     continue;
                 for (int e = 0; e < 3; ++e) {
                     Edge& out = edges[count++];
-                    std::memcpy(out.a, at(k[e]), sizeof out.a);
-                    std::memcpy(out.b, at(k[(e + 1) % 3]), sizeof out.b);
+                    std::memcpy(out.a, at[k[e]], sizeof out.a);
+                    std::memcpy(out.b, at[k[(e + 1) % 3]], sizeof out.b);
                     out.node = r;
                 }
             }
