@@ -205,8 +205,9 @@ double surface(const mlSURFACE_LIMITS& L, double input, double trim, double* def
 {
     const double M = L.maxSpeed;
     double goal = input * std::fabs(input);
-    const double authority = M * M * r / (m * m);
-    if (m > r * M)
+    // A surface without a maximum speed (0 or less) is not weakened by the airflow.
+    const double authority = M > 0 ? M * M * r / (m * m) : 1.0;
+    if (M > 0 && m > r * M)
         goal = std::clamp(goal * authority, -1.0, 1.0);
     if (dt > 0) {
         const double w = *deflection;

@@ -437,6 +437,11 @@ TEST_F(DemoWorld, TheFighterStickAndThrottleRespond)
     mlUpdateControlsAt(&v, now += 100);
     const double T = v.throttleResponseTime;
     EXPECT_NEAR(v.throttle, T > 0 ? std::max(0.0, 1 - 0.1 / T) : 0, 1e-9);
+    // Without a maximum speed the airflow does not weaken the surface: full deflection.
+    v.aileron.maxSpeed = 0;
+    for (int k = 0; k < 100; ++k)
+        mlUpdateControlsAt(&v, now += 20);
+    EXPECT_NEAR(v.aileronDeflection, 1, 1e-9);
     localModel = nullptr;
 }
 
