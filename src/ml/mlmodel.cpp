@@ -206,6 +206,54 @@ void collectLineColliders(mlVEHICLE* V, OBJECT* hitbox)
     V->lineColliderCount = kept;
 }
 
+// A number 1..16 read after a tag's text, or 0.
+int numberAfter(const char* text, size_t skip, int* second = nullptr)
+{
+    int a = 0, b = 0;
+    const int n = second ? std::sscanf(text + skip, "%d_%d", &a, &b) : std::sscanf(text + skip, "%d", &a);
+    if (n != (second ? 2 : 1) || a < 1 || a > 16 || (second && (b < 1 || b > 16)))
+        return 0;
+    if (second)
+        *second = b;
+    return a;
+}
+
+// The fire directors below the loadout part ("firedirector<n>"), their guns (the first child of a
+// node tagged "ttraverseconverge<d>_<g>", its joint the connect joint of instance 0 below it) and
+// the directors whose traverse joint turns the other way.
+void findFireDirectors(mlVEHICLE* V, mlObjectData* D)
+{
+    if (!D->loadout)
+        return;
+    bool any = false;
+    walk(D->loadout, false, [&](OBJECT* n) {
+        lines(n->text, [&](const char* word, size_t len, const char*) {
+            if (len > 12 && !std::strncmp(word, "firedirector", 12)) {
+                if (const int d = numberAfter(word, 12)) {
+                    D->directors[d - 1] = n;
+                    any = true;
+                }
+            } else if (len > 17 && !std::strncmp(word, "ttraverseconverge", 17) && n->child) {
+                int g = 0;
+                if (const int d = numberAfter(word, 17, &g)) {
+                    D->guns[d - 1][g - 1] = n->child;
+                    obFindDofPair(&D->gunJoints[d - 1][g - 1], n, ML_CV_CONNECT, 0);
+                }
+            }
+        });
+    });
+    if (!any)
+        return;
+    V->fireDirectors = 1;
+    for (int i = 0; i < 16; ++i) {
+        OBJECT* traverse = nullptr;
+        if (obFindDofPair(&traverse, D->loadout, 55, i) == 0 && traverse && traverse->dof) {
+            const auto* dof = static_cast<const OBDOF*>(traverse->dof);
+            D->reversedTraverse[i] = dof->limitB > dof->limitA;
+        }
+    }
+}
+
 } // namespace
 
 int mlSetupVehicleModel(mlObjectData* D, const vehType* type, int own)
@@ -277,6 +325,7 @@ int mlSetupWeaponObjects(mlVEHICLE* V, mlObjectData* D)
     V->objectData = D && D->root ? D : nullptr;
     if (!V->objectData)
         return 0;
+    findFireDirectors(V, D);
     V->lineColliderCount = 0;
     if (D->hitbox)
         collectLineColliders(V, D->hitbox);

@@ -68,6 +68,11 @@ struct mlObjectData {
     OBJECT* engineSlow[8][ML_GROUP_SIZE];
     int engineSlowCounts[8];
     int rebuildContacts;             // the contact table is to be built again
+    // fire directors 1..16 (index 0-based), their guns and gun joints, the reversed-traverse flags
+    OBJECT* directors[16];
+    OBJECT* guns[16][16];
+    OBJECT* gunJoints[16][16];
+    int reversedTraverse[16];
 };
 
 enum {

@@ -46,5 +46,8 @@ void mlCheckLineColliders(mlVEHICLE* vehicle, double stepSeconds);
 void mlLineColliderBounce(mlVEHICLE* vehicle, const double hit[3], bool ship, double stepSeconds);
 void mlStepInfantryBody(mlVEHICLE* vehicle, int stepMs);
 void mlStepRider(mlVEHICLE* vehicle);
+// The fire directors turn their guns toward what their line of sight meets at the persona's sight
+// range (nothing below 10 m); the same at a given range.
 void mlAimFireDirectors(mlVEHICLE* vehicle);
+void mlAimFireDirectorsAt(mlVEHICLE* vehicle, double range);
 void mlCheckPropellerStrike(mlVEHICLE* vehicle);

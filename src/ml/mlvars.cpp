@@ -319,6 +319,14 @@ float mlGetTrackSpeed(int track)
     return track >= 0 && track < 4 ? trackSpeeds[track] : 0;
 }
 
+void mlSetConvergence(int turret, int gun, double traverse, double elevation)
+{
+    if (turret < 1 || turret > 16 || gun < 1 || gun > 16)
+        return;
+    mlSetControlValue(147 + turret, gun - 1, float(traverse));
+    mlSetControlValue(163 + turret, gun - 1, float(elevation));
+}
+
 void mlAdvanceTrackPositions(double seconds)
 {
     for (int t = 0; t < 4; ++t) {

@@ -5,7 +5,3 @@
 __attribute__((weak)) trnCDTerrainObject** mlCandidateList(mlVEHICLE* model) { return nullptr; }
 __attribute__((weak)) trnCDTerrainObject** mlNearestList(mlVEHICLE* model) { return nullptr; }
 __attribute__((weak)) void mlNoteTerrainObjectChange(trnCDTerrainObject* object) {}
-
-// The parts of the frame step not built yet: they do nothing.
-#include "ml/mlstep.h"
-__attribute__((weak)) void mlAimFireDirectors(mlVEHICLE* vehicle) {}

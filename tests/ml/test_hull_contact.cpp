@@ -167,3 +167,58 @@ TEST(LineColliders, SharedEdgesAreKeptOnce)
     EXPECT_FLOAT_EQ(v.lineEnd[1][1], 1);
     EXPECT_EQ(v.lineNode[4], &box);
 }
+
+#include "ml/mlvars.h"
+
+// A fire director looking north at 100 m: the gun on its line of sight keeps traverse and
+// elevation 0, a gun 10 m to the east turns west by atan(0.1) (the other way when the director's
+// traverse is reversed); below a sight range of 10 m nothing moves.
+TEST(FireDirectors, GunsTurnTowardTheDirectorsAimPoint)
+{
+    OBDOF directorJoint{}, centreJoint{}, eastJoint{};
+    for (OBDOF* d : {&directorJoint, &centreJoint, &eastJoint})
+        for (int k = 0; k < 4; ++k)
+            d->fromLocal.e[5 * k] = 1;
+    eastJoint.fromLocal.e[12] = 10;
+    OBJECT child{}, director{}, centre{}, east{};
+    for (OBJECT* n : {&child, &director, &centre, &east})
+        for (int k = 0; k < 4; ++k)
+            n->parentMatrix.e[5 * k] = 1;
+    director.dof = &directorJoint;
+    director.child = &child;
+    centre.dof = &centreJoint;
+    east.dof = &eastJoint;
+    mlObjectData data{};
+    data.directors[0] = &director;
+    data.gunJoints[0][0] = &centre;
+    data.gunJoints[0][1] = &east;
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    v.objectData = &data;
+    auto converge = [](int gun, float* traverse, float* elevation) {
+        mlGetControlValue(traverse, 148, gun);
+        mlGetControlValue(elevation, 164, gun);
+    };
+    mlSetConvergence(1, 2, 0.5, 0.5);
+    mlAimFireDirectorsAt(&v, 9);
+    float t = 0, e = 0;
+    converge(1, &t, &e);
+    EXPECT_FLOAT_EQ(t, 0.5f) << "below 10 m nothing moves";
+
+    const double pi = double(3.1415927f);
+    struct Case {
+        int reversed;
+        double traverse;
+    } cases[] = {{0, -std::atan(0.1) / pi}, {1, std::atan(0.1) / pi}};
+    for (const Case& c : cases) {
+        data.reversedTraverse[0] = c.reversed;
+        mlAimFireDirectorsAt(&v, 100);
+        converge(0, &t, &e);
+        EXPECT_NEAR(t, 0, 1e-6);
+        EXPECT_NEAR(e, 0, 1e-6);
+        converge(1, &t, &e);
+        EXPECT_NEAR(t, c.traverse, 1e-5) << c.reversed;
+        EXPECT_NEAR(e, 0, 1e-5);
+    }
+    v.objectData = nullptr;
+}
