@@ -1,5 +1,6 @@
 // What the persona, the effects and the shell read of the player's vehicle model, and the views
 // of its 3-D model: exterior, and the cockpit parts of one crew position.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "ml/ml.h"
 #include "ml/mlvars.h"
 #include "ml/mlrecords.h"
+#include "lua/gamehooks.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
@@ -207,4 +209,22 @@ void mlRefreshPositionWeapons()
     model->primaryTrigger = model->primaryLatched = 0;
     model->secondaryTrigger = model->secondaryLatched = 0;
     model->groupCycleRequest = 0;
+}
+
+bool mlGetAmmoLuaFields(const mlVEHICLE* model, mlAmmoLuaFields* out)
+{
+    if (!model || !out)
+        return false;
+    const auto& p = model->primaryReadout;
+    const auto& s = model->secondaryReadout;
+    out->primaryCount = uint32_t(std::max(0, p.count));
+    out->secondaryCount = s.count;
+    out->fallbackCount = 0;
+    out->primaryClips = uint32_t(std::max(0, p.spare));
+    out->secondaryClips = uint32_t(std::max(0, s.spare));
+    out->primaryName = p.name;
+    out->secondaryName = s.name;
+    out->primaryClipType = p.word;
+    out->secondaryClipType = s.word;
+    return true;
 }

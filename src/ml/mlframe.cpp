@@ -242,6 +242,8 @@ void step(mlVEHICLE* v, int now, int crew)
     std::memset(v->force, 0, sizeof v->force);
     std::memset(v->moment, 0, sizeof v->moment);
     v->exportedAttitude = {v->attitude.a0, -v->attitude.a1, -v->attitude.a2};
+    std::memset(&v->primaryReadout, 0, sizeof v->primaryReadout);
+    std::memset(&v->secondaryReadout, 0, sizeof v->secondaryReadout);
 
     const int category = vehicleCategory(v);
     if (category == VEH_TYPE_PERSON) {

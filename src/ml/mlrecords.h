@@ -600,6 +600,12 @@ struct mlVEHICLE {
     int lineColliderCount;
     float lineStart[ML_LINE_COLLIDERS][3], lineEnd[ML_LINE_COLLIDERS][3];  // the node's frame
     OBJECT* lineNode[ML_LINE_COLLIDERS];
+    // the HUD's weapon readouts of the local crew position (cleared by each step, filled by the
+    // weapon mounts' second pass): rounds, spare magazines, clip type, ammunition name
+    struct {
+        int32_t count, spare, word;
+        char name[32];
+    } primaryReadout, secondaryReadout;
     // cockpit instruments
     int instrumentTime;              // game ms of the last instrument update; 0 none yet
     double lastForward[2];           // the horizontal forward axis at that update

@@ -199,3 +199,37 @@ TEST_F(Tank, APropellerContactStrikingTheGroundDestroysThePropeller)
     vehicle->components = nullptr;
     vehicle->objectData = nullptr;
 }
+
+#include "lua/gamehooks.h"
+
+// The weapon readouts of the local crew position's mount (both triggers): 95 rounds in clips of 30
+// read as 5 loaded and 3 spare magazines, with the slot's belt name and the clip type; the game's
+// Lua reads them back.
+TEST(WeaponReadouts, RoundsCountInLoadedAndSpareMagazines)
+{
+    weaponType type{};
+    type.NumRoundsInClip = 30;
+    type.ClipType = 1;
+    mlWeaponMount mount{};
+    mount.trigger = 3;
+    mount.crewPosition = persGetCrewPosition();
+    mount.weapons[0].type = &type;
+    mount.weapons[0].roundsLoaded[0] = 95;
+    std::strcpy(mount.beltNames[0][0], "ap");
+    mlCOMPONENT c{};
+    c.type = ML_COMP_WEAPONMOUNT;
+    c.typeRecord = &mount;
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    double applied[3] = {0, 0, 0}, contact[3] = {0, 0, 0};
+    mlStepComponent(&c, &v, 20, 1, applied, contact);
+    mlAmmoLuaFields f;
+    ASSERT_TRUE(mlGetAmmoLuaFields(&v, &f));
+    EXPECT_EQ(f.primaryCount, 5u);
+    EXPECT_EQ(f.primaryClips, 3u);
+    EXPECT_EQ(f.secondaryCount, 5);
+    EXPECT_STREQ(f.primaryName, "ap");
+    EXPECT_EQ(f.primaryClipType, 1);
+    EXPECT_FALSE(mlGetAmmoLuaFields(nullptr, &f));
+    c.typeRecord = nullptr;
+}
