@@ -195,6 +195,7 @@ const VEH_CONTROL_ACTION kActions[] = {
     {"stukasiren", 3584, mlActionStukaSiren, 0, 1},
     {"cycleammo", 1026, actionCycleGroup, 0, 1},
     {"jettison", 1030, actionJettison, 2, 1},
+    {"autopilot", 22, mlActionAutopilot, 2, 1},
     {nullptr, 0, nullptr, 0, 0},
 };
 

@@ -1,5 +1,5 @@
 // The press-triggered toggles of the player's vehicle (gear, flaps, hatches, canopies, dive brakes,
-// siren, bomb bay and deployed weapon), the turret and winch inputs, and the actuator step that
+// siren, bomb bay and deployed weapon, autopilot), the turret and winch inputs, and the actuator step that
 // moves flaps, gear, canopies and turret stations toward what they were told at their own speeds.
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "fx/fx.h"
 #include "imap/src/imap.h"
 #include "ml/ml.h"
+#include "ml/mlbody.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
@@ -384,6 +385,25 @@ int mlActionDeploy(int, uint32_t, const imapHandlerInfo*)
             fxSoundStop(v->bombBaySoundHandle);
         v->bombBaySoundHandle = 0;
         playOnce("sounds/bombbaydoor.wav", 5, -102, nullptr, &v->bombBaySoundHandle);
+    }
+    return 0;
+}
+
+int mlActionAutopilot(int value, uint32_t, const imapHandlerInfo*)
+{
+    mlVEHICLE* v = target();
+    const vehType* type = v ? typeOf(v) : nullptr;
+    // On the release, for an aircraft only.
+    if (value != 0 || !type || type->Type != VEH_TYPE_AIR)
+        return 0;
+    if (v->autopilot) {
+        uiChatPrintLoc(LOC_CATEGORY_UI, 522);
+        v->autopilot = 0;
+    } else if (mlAutopilotCanHold(v)) {
+        uiChatPrintLoc(LOC_CATEGORY_UI, 521);
+        v->autopilot = 1;
+    } else {
+        uiChatPrintLoc(LOC_CATEGORY_UI, 523);
     }
     return 0;
 }

@@ -482,6 +482,13 @@ TEST_F(DemoWorld, TheFighterGearAndFlapsFollowTheirKeys)
     v.velocity[1] = 50;
     TankKeys::key(1, 1);
     EXPECT_DOUBLE_EQ(v.gearCommand, 1);
+
+    // The autopilot key acts on its release: an engaged autopilot lets go.
+    v.autopilot = 1;
+    mlActionAutopilot(1, 22, nullptr);
+    EXPECT_EQ(v.autopilot, 1);
+    mlActionAutopilot(0, 22, nullptr);
+    EXPECT_EQ(v.autopilot, 0);
     localModel = nullptr;
 }
 
