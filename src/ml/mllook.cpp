@@ -2,6 +2,7 @@
 // following the head beyond its limits, and the head's bob under the vehicle's accelerations.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/mathutil.h"
 #include "fp/fpsoldier.h"
@@ -90,6 +91,9 @@ int mlLookViewAction(int value, uint32_t code, const imapHandlerInfo*)
             break;
         }
     std::copy(d, d + 3, look.direction);
+    std::printf("[mlLookViewAction] %s %d: view of code %d\n", value ? "pressed" : "released", int(code),
+                kViews[look.view].code);
+    std::fflush(stdout);
     persSelectCrewView(1);
     return 1;
 }

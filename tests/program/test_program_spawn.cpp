@@ -67,7 +67,7 @@ std::vector<StepLine> stepLines(const std::string& text, size_t from) {
 
 // The tank's physics model runs in the program: 50 fixed steps in every game second, the tank
 // comes to rest on its running gear, and the gas key (W) held for 15 s with the engine started
-// (E) and first gear in (R) drives it on.
+// (E) and first gear in (R) drives it on; the crew member's look keys turn the view.
 void checkTankDrives(Child& child, const std::string& window) {
     const size_t from = child.text.size();
     for (int i = 0; i < 20 && stepLines(child.text, from).size() < 6; ++i) child.waitFor("\x01", 1);
@@ -89,6 +89,11 @@ void checkTankDrives(Child& child, const std::string& window) {
     std::printf("[ the tank drove %.1f m in 15 s, %.1f m/s at the end ]\n", d, end.speed);
     EXPECT_GE(d, 30) << child.text.substr(driving);
     for (const StepLine& l : moved) EXPECT_NEAR(l.steps, 50, 1) << "game second " << l.second;
+
+    // The look-back key (keypad 2) turns the crew member's view back, and its release forward.
+    EXPECT_TRUE(pressUntil(child, window, "KP_2", "[mlLookViewAction] released 1793: view of code 1792"))
+        << child.text.substr(driving);
+    EXPECT_NE(child.text.find("[mlLookViewAction] pressed 1793: view of code 1793", driving), std::string::npos);
 }
 
 TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
