@@ -124,17 +124,20 @@ void measureFrames(SysFramePacer& pacer, double seconds, const char* name)
 }
 
 // "Play" on the offline screen (200 x 40 at (412, 420) of the 1024 x 768 design screen), then
-// frames until the offline menu has gone.
-bool play(SysFramePacer& pacer)
+// frames until the offline menu has gone; the measure ends when the world does not come.
+void play(SysFramePacer& pacer)
 {
     kaui::Viewport* viewport = uiGetViewport();
-    if (!viewport)
-        return false;
-    viewport->PostMouseDown(512.0f, 440.0f, 0);
-    viewport->PostMouseUp(512.0f, 440.0f, 0);
-    for (int i = 0; i < 600 && uiFindView("offline"); ++i)
-        sysmainLoopStep(pacer);
-    return !uiFindView("offline");
+    if (viewport) {
+        viewport->PostMouseDown(512.0f, 440.0f, 0);
+        viewport->PostMouseUp(512.0f, 440.0f, 0);
+        for (int i = 0; i < 600 && uiFindView("offline"); ++i)
+            sysmainLoopStep(pacer);
+    }
+    if (!viewport || uiFindView("offline")) {
+        std::fprintf(stderr, "bench_program: \"Play\" did not bring the world into view\n");
+        _exit(1);
+    }
 }
 
 int emptyWindow()
@@ -183,10 +186,7 @@ int frames(double seconds)
     SysFramePacer pacer;
     runFirstFrame(pacer);
     measureFrames(pacer, seconds, "frames.offline");
-    if (!play(pacer)) {
-        std::fprintf(stderr, "bench_program: \"Play\" did not bring the world into view\n");
-        _exit(1);
-    }
+    play(pacer);
     measureFrames(pacer, seconds, "frames.world");
     _exit(0);
 }
@@ -196,10 +196,7 @@ int soak(int cells)
     startGame();
     SysFramePacer pacer;
     runFirstFrame(pacer);
-    if (!play(pacer)) {
-        std::fprintf(stderr, "bench_program: \"Play\" did not bring the world into view\n");
-        _exit(1);
-    }
+    play(pacer);
     FLOAT64VECTOR start{};
     trnGetWorldOrigin(&start);
     const double cell = double(trnGridStep()) * 32.0;
@@ -305,10 +302,7 @@ int remote(double seconds)
     startGame();
     SysFramePacer pacer;
     runFirstFrame(pacer);
-    if (!play(pacer)) {
-        std::fprintf(stderr, "bench_program: \"Play\" did not bring the world into view\n");
-        _exit(1);
-    }
+    play(pacer);
     const vehType* type = vehTypeGetById("Panzerwagen_1");
     if (!type) {
         std::fprintf(stderr, "bench_program: the demo has no type \"Panzerwagen_1\"\n");
