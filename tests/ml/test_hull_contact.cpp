@@ -222,3 +222,36 @@ TEST(FireDirectors, GunsTurnTowardTheDirectorsAimPoint)
     }
     v.objectData = nullptr;
 }
+
+#include <memory>
+
+#include "veh/vehicle.h"
+
+// A rider whose carrier has gone is let go where it is: the carrier handle, the rider position and
+// the cargo word clear, and the step's forces are dropped; a rider still placed keeps its carrier.
+TEST(CarrierRide, ARiderWithoutItsCarrierIsLetGo)
+{
+    auto vehicle = std::make_unique<vehVehicle>();
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    v.vehicle = vehicle.get();
+    v.typeIndex = -1;
+    v.force[2] = 500;
+    v.carrierHandle = 77;
+    v.riderPosition = 128;
+    v.loadedAsCargo = 1;
+    vehicle->riderPosition = VEH_RIDER_DECK;
+    vehicle->carrierId = 77;  // no such vehicle
+    mlStepRider(&v);
+    EXPECT_EQ(v.carrierHandle, 0);
+    EXPECT_EQ(v.riderPosition, 0);
+    EXPECT_EQ(v.loadedAsCargo, 0);
+    EXPECT_EQ(v.force[2], 0);
+
+    v.carrierHandle = 77;
+    v.riderPosition = 3;
+    vehicle->riderPosition = VEH_RIDER_NONE;  // placed: nothing to do
+    mlStepRider(&v);
+    EXPECT_EQ(v.carrierHandle, 77);
+    v.vehicle = nullptr;
+}
