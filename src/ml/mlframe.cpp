@@ -242,6 +242,8 @@ void step(mlVEHICLE* v, int now, int crew)
     std::memset(v->force, 0, sizeof v->force);
     std::memset(v->moment, 0, sizeof v->moment);
     v->exportedAttitude = {v->attitude.a0, -v->attitude.a1, -v->attitude.a2};
+    std::memset(&v->primaryReadout, 0, sizeof v->primaryReadout);
+    std::memset(&v->secondaryReadout, 0, sizeof v->secondaryReadout);
 
     const int category = vehicleCategory(v);
     if (category == VEH_TYPE_PERSON) {
@@ -413,6 +415,33 @@ int mlLocalVehicleCategory()
     return localCategory;
 }
 
+namespace {
+
+// The own vehicle's steps counted by the game second they end in; once a second is over, its
+// count and where the vehicle is: the log that shows the model keeps its fixed steps at any frame
+// rate.
+void logSteps(const mlVEHICLE* v, int from, int steps)
+{
+    static int second = -1, count = 0;
+    for (int i = 1; i <= steps; ++i) {
+        const int s = (from + i * kStepMs) / 1000;
+        if (s != second) {
+            if (second >= 0 && count > 0) {
+                const double* u = v->velocity;
+                std::printf("[mlUpdateVehicle] %d steps in game second %d; at %.2f %.2f %.2f m, %.2f m/s\n", count,
+                            second, v->position.x, v->position.y, v->position.z,
+                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]));
+                std::fflush(stdout);
+            }
+            second = s;
+            count = 0;
+        }
+        ++count;
+    }
+}
+
+} // namespace
+
 int mlUpdateVehicleAt(mlVEHICLE* v, int now)
 {
     if (!v)
@@ -455,6 +484,7 @@ int mlUpdateVehicleAt(mlVEHICLE* v, int now)
     // The crew position the vehicle manager gave the model when the player took the vehicle.
     const int crew = v->crewPosition;
     const int category = vehicleCategory(v);
+    const int stepFrom = v->simClock;
     if (v->components || category == VEH_TYPE_PERSON)
         for (int i = 0; i < n; ++i)
             step(v, now, crew);
@@ -489,5 +519,7 @@ int mlUpdateVehicleAt(mlVEHICLE* v, int now)
     }
     if (category == VEH_TYPE_AIR)
         mlCheckPropellerStrike(v);
+    if (v->vehicle)
+        logSteps(v, stepFrom, n);
     return 0;
 }

@@ -11,5 +11,3 @@ __attribute__((weak)) bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObje
   return false;
 }
 
-// The physics model and the trooper of the player object: nothing to read.
-__attribute__((weak)) bool mlGetAmmoLuaFields(const mlVEHICLE*, mlAmmoLuaFields*) { return false; }

@@ -148,11 +148,12 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   }
   data->root = root;
   data->hitmap = findIn(root, "hitmap");
+  mlSetupVehicleModel(data, v->type, own);
   v->model = data;
   obStoreObject(root);
   // The hulk stays hidden until the vehicle is wrecked.
   if (OBJECT* hulk = findIn(root, "lodhulk")) obHideTree(hulk);
-  if (v->ml) v->ml->objectData = data;
+  if (v->ml) mlSetupWeaponObjects(v->ml, data);
   vehCollectLods(v);
   vehanimInit(v);
   if (!own) vehSetupWeaponStations(v);

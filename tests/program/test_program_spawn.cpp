@@ -8,10 +8,12 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "program_support.h"
 
@@ -50,6 +52,55 @@ bool pressUntil(Child& child, const std::string& window, const std::string& key,
     return false;
 }
 
+// One "[mlUpdateVehicle]" line of the own vehicle's step log: the steps of a game second and the
+// vehicle's position and speed at its end.
+struct StepLine {
+    int steps = 0, second = 0;
+    double x = 0, y = 0, z = 0, speed = 0;
+};
+std::vector<StepLine> stepLines(const std::string& text, size_t from) {
+    std::vector<StepLine> lines;
+    const std::string tag = "[mlUpdateVehicle] ";
+    for (size_t at = text.find(tag, from); at != std::string::npos; at = text.find(tag, at + 1)) {
+        StepLine l;
+        if (std::sscanf(text.c_str() + at + tag.size(), "%d steps in game second %d; at %lf %lf %lf m, %lf m/s",
+                        &l.steps, &l.second, &l.x, &l.y, &l.z, &l.speed) == 6)
+            lines.push_back(l);
+    }
+    return lines;
+}
+
+// The tank's physics model runs in the program: 50 fixed steps in every game second, the tank
+// comes to rest on its running gear, and the gas key (W) held for 15 s with the engine started
+// (E) and first gear in (R) drives it on; the crew member's look keys turn the view.
+void checkTankDrives(Child& child, const std::string& window) {
+    const size_t from = child.text.size();
+    for (int i = 0; i < 20 && stepLines(child.text, from).size() < 6; ++i) child.waitFor("\x01", 1);
+    std::vector<StepLine> rest = stepLines(child.text, from);
+    ASSERT_GE(rest.size(), 6u) << child.text.substr(from);
+    for (size_t i = 1; i < rest.size(); ++i)
+        EXPECT_NEAR(rest[i].steps, 50, 1) << "game second " << rest[i].second;
+    EXPECT_LT(rest.back().speed, 0.3) << "at rest on its running gear";
+    const StepLine start = rest.back();
+
+    run("xdotool windowfocus --sync " + window + " key e sleep 0.3 key r 2>/dev/null");
+    const size_t driving = child.text.size();
+    run("xdotool windowfocus --sync " + window + " keydown w sleep 15 keyup w 2>/dev/null");
+    child.waitFor("\x01", 1);
+    const std::vector<StepLine> moved = stepLines(child.text, driving);
+    ASSERT_FALSE(moved.empty()) << child.text.substr(driving);
+    const StepLine& end = moved.back();
+    const double d = std::hypot(end.x - start.x, end.y - start.y);
+    std::printf("[ the tank drove %.1f m in 15 s, %.1f m/s at the end ]\n", d, end.speed);
+    EXPECT_GE(d, 30) << child.text.substr(driving);
+    for (const StepLine& l : moved) EXPECT_NEAR(l.steps, 50, 1) << "game second " << l.second;
+
+    // The look-back key (keypad 2) turns the crew member's view back, and its release forward.
+    EXPECT_TRUE(pressUntil(child, window, "KP_2", "[mlLookViewAction] released 1793: view of code 1792"))
+        << child.text.substr(driving);
+    EXPECT_NE(child.text.find("[mlLookViewAction] pressed 1793: view of code 1793", driving), std::string::npos);
+}
+
 TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     QX3_NEEDS_X();
     // Radial clutter on: it fills its ring once the tank is in the world.
@@ -72,6 +123,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         ASSERT_EQ(std::sscanf(child->text.c_str() + at, "[Clutter] radial clutter around the vehicle: %d", &items), 1);
         EXPECT_GT(items, 0) << child->text.substr(at, 80);
     }
+    checkTankDrives(*child, window);
 
     // Seated: the view toggle (F9) goes outside and back in, and the map keeps its zoom keys
     // (the brackets) while the vehicle's controls are bound.

@@ -7,8 +7,8 @@
 //   a "wstrut<n>" joint per gear number over its wheel ("wheel<n>");
 //   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain, and "gview2";
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint;
-//   the fighter also "gearup"/"geardn", "flapup"/"flapdn", "enginefast1"/"engineslow1" and
-//   "propa1"/"propa1_vd".
+//   the fighter also "gearup"/"geardn", "flapup"/"flapdn", "enginefast1" (in the group "engf1",
+//   tagged "enginefast1")/"engineslow1" and "propa1"/"propa1_vd".
 // Joints are named by their description line ("<control><instance>", then the travel "0,0,1"),
 // as the tree set-up reads them. Model z points down; the vehicle's origin is on the ground under its centre.
 #include "modelgen/vehiclemodels.h"
@@ -100,6 +100,7 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
   if (n.kind == Node::GROUP) {
     w.Group(n.name.substr(0, 7));
     if (n.name.size() > 7) w.LongId(n.name);
+    if (!n.comment.empty()) w.Comment(n.comment);
   } else if (n.kind == Node::OBJECT) {
     w.Object(n.name.substr(0, 7));
     if (n.name.size() > 7) w.LongId(n.name);
@@ -173,6 +174,16 @@ Node build(const Shape& s)
     collider.children.push_back(joint("wcontact" + std::to_string(g.number), at));
   }
   root.children.push_back(collider);
+  // The fast-turning engine part's group comes next, tagged "enginefast1": the reader keeps a
+  // group as a node of its own, with its description, only while no object has been read before
+  // it. The other state parts are plain objects named by their state.
+  if (s.fighter) {
+    root.children.push_back(group("engf1", {object("enginefast1", {box(0, 3.4, 1.2, 0.3, 0.1, 0.3)})}));
+    root.children.back().comment = "enginefast1";
+    for (const char* name : {"gearup", "geardn", "flapup", "flapdn"})
+      root.children.push_back(group(name, {object(std::string(name) + "_p", {box(0, 0, 1, 0.1, 0.1, 0.1)})}));
+    root.children.push_back(object("engineslow1", {box(0, 3.4, 1.2, 0.3, 0.1, 0.3)}));
+  }
   if (s.turret) {
     const double ring[3] = {0, 0.5, s.body.c[2] - s.body.h[2]};  // on top of the body
     const double muzzle[3] = {0, 3.5, ring[2]};
@@ -215,10 +226,6 @@ Node build(const Shape& s)
     root.children.push_back(joint(name, at));
   }
   if (s.fighter) {
-    for (const char* name : {"gearup", "geardn", "flapup", "flapdn"})
-      root.children.push_back(group(name, {object(std::string(name) + "_p", {box(0, 0, 1, 0.1, 0.1, 0.1)})}));
-    for (const char* name : {"enginefast1", "engineslow1"})
-      root.children.push_back(object(name, {box(0, 3.4, 1.2, 0.3, 0.1, 0.3)}));
     root.children.push_back(object("propa1", {box(0, 3.5, 1.2, 1.4, 0.05, 1.4)}));
     root.children.push_back(object("propa1_vd", {box(0, 3.5, 1.2, 1.4, 0.05, 1.4)}));
   }
