@@ -13,6 +13,7 @@
 #include "ml/mlcontrols.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
+#include "ml/ml.h"
 #include "ml/mlstep.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
@@ -212,12 +213,30 @@ void massProperties(mlVEHICLE* v)
             v->angularVelocity[i] = momentum[i] / v->inertia[i];
 }
 
+// The collision candidates, once for each tick of the game clock (the first step of a frame): a
+// vehicle whose horizontal move since the previous step's start is faster than 400 m/s over the
+// time since the last refresh (a respawn far away) has jumped, and its lists are made afresh.
+void refreshCandidates(mlVEHICLE* v, int now)
+{
+    static int lastRefresh = 0;
+    static bool refreshed = false;
+    if (refreshed && now == lastRefresh)
+        return;
+    const double seconds = refreshed ? double(now - lastRefresh) / 1000.0 : 0.0;
+    const double dx = v->position.x - v->previousPosition.x, dy = v->position.y - v->previousPosition.y;
+    const bool jumping = seconds > 0 && std::sqrt(dx * dx + dy * dy) / seconds > 400.0;
+    lastRefresh = now;
+    refreshed = true;
+    mlUpdateCollisionCandidates(v, jumping ? 1 : 0);
+}
+
 void step(mlVEHICLE* v, int now, int crew)
 {
     v->insideStep = 1;
     std::memset(v->componentArrays, 0, sizeof v->componentArrays);
     ++processSteps;
     ++v->stepCount;
+    refreshCandidates(v, now);
     mlUpdateCollisionObjects(v);
     mlRepairVehicleState(v);
 

@@ -15,7 +15,7 @@
 #include "fp/fpqueries.h"
 #include "fx/fx.h"
 #include "fp/fpsoldier.h"
-#include "ml/mlhead.h"
+#include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"

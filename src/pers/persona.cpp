@@ -8,7 +8,7 @@
 #include "fp/fpweapon.h"
 #include "imap/src/imap.h"
 #include "map/frontend.h"
-#include "ml/mlhead.h"
+#include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
@@ -269,8 +269,7 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
   bindViewControls(type);
 
   if (vehicle != previous) {
-    mlResetViewState();
-    mlResetHeadMotion();
+    mlResetViewState();  // the look views and the head's motion start afresh
     gState.eyeSmoke = gState.eyeDust = gState.eyeDustShown = 0.0f;
   }
   persSelectCrewView(1);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/cfg.h"
-#include "ml/mlhead.h"
+#include "ml/ml.h"
 #include "ml/mlstep.h"
 #include "pers_fixture.h"
 
@@ -20,11 +20,11 @@ class HeadMotion : public PersonaTest {
   void SetUp() override {
     PersonaTest::SetUp();
     mlSetClockSource(testClock);
-    mlResetHeadMotion();
-    for (uint32_t code = 1792; code <= 1817; code++) mlLookViewAction(0, code);
+    mlResetViewState();
+    for (uint32_t code = 1792; code <= 1817; code++) mlLookViewAction(0, code, nullptr);
   }
   void TearDown() override {
-    for (uint32_t code = 1792; code <= 1817; code++) mlLookViewAction(0, code);
+    for (uint32_t code = 1792; code <= 1817; code++) mlLookViewAction(0, code, nullptr);
     mlSetClockSource(nullptr);
     PersonaTest::TearDown();
   }
@@ -59,8 +59,8 @@ TEST_F(HeadMotion, HeldLookKeysPickTheViewOfTheirCombinedDirection) {
       {{1798, 1795}, -22.5, 90, -22.5, 0},  // right and down
   };
   for (const Case& c : cases) {
-    for (uint32_t code = 1792; code <= 1817; code++) mlLookViewAction(0, code);
-    for (uint32_t code : c.held) EXPECT_EQ(mlLookViewAction(1, code), 1);
+    for (uint32_t code = 1792; code <= 1817; code++) mlLookViewAction(0, code, nullptr);
+    for (uint32_t code : c.held) EXPECT_EQ(mlLookViewAction(1, code, nullptr), 1);
     double head[3], body[3];
     mlGetViewTurn(head, body);
     EXPECT_NEAR(head[1], c.headPitch * kDeg, 1e-9);
@@ -70,7 +70,7 @@ TEST_F(HeadMotion, HeldLookKeysPickTheViewOfTheirCombinedDirection) {
     EXPECT_EQ(head[0], 0.0);
     EXPECT_EQ(body[0], 0.0);
   }
-  EXPECT_EQ(mlLookViewAction(1, 1818), 1);  // not a look view: nothing changes
+  EXPECT_EQ(mlLookViewAction(1, 1818, nullptr), 1);  // not a look view: nothing changes
 }
 
 TEST_F(HeadMotion, ASteadyAccelerationHoldsTheHeadAtItsSpringLength) {
@@ -136,7 +136,7 @@ TEST_F(HeadMotion, ThePersonaTurnsTheEyeJointsWithTheLookView) {
   ASSERT_NE(s.eyeNode, nullptr);
   level(v.physics.get(), 0, 0, 0);
   engConfig.fieldOfView = 90.0f;
-  mlLookViewAction(1, 1798);  // look right: the head turns 90 degrees, the body not at all
+  mlLookViewAction(1, 1798, nullptr);  // look right: the head turns 90 degrees, the body not at all
   for (int i = 0; i < 50; i++) {
     gameloopTime += 20;
     persPersonaUpdate();
