@@ -2,14 +2,9 @@
 // subsystem's own definitions replace them.
 #include "lua/gamehooks.h"
 
-// ---- what the packages "vehicle", "player", "fp", "weapon" and "terrain" read of subsystems not
+// ---- what the packages "vehicle", "player", "fp" and "weapon" read of subsystems not
 // built yet (lua/gamehooks.h; the vehicle types and the live vehicles are answered by the vehicle
 // manager).
-
-__attribute__((weak)) bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObject*,
-                                                          trnCDTerrainObjectLuaFields*) {
-  return false;
-}
 
 // The physics model and the trooper of the player object: nothing to read.
 __attribute__((weak)) bool mlGetAmmoLuaFields(const mlVEHICLE*, mlAmmoLuaFields*) { return false; }
