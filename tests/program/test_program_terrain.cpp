@@ -1,6 +1,7 @@
 // The program started offline with the demo data: the loading screen shows while the world
 // loads, then the offline screen's "Play" leaves the window to the world seen from the spawn
-// point, a little above the ground and looking along it: ground below the horizon.
+// point, a little above the ground and looking along it: ground below the horizon, and the
+// shadow of the demo's shadowed post on it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -67,6 +68,14 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
     // The top of the window is not ground: the view looks along the terrain, not down at it.
     double topGreen = world.mean(1, x0, 40, x1, height / 5), topBlue = world.mean(2, x0, 40, x1, height / 5);
     EXPECT_FALSE(topGreen > topBlue + 15 && topGreen > 40) << topGreen << " " << topBlue;
+
+    // The demo's shadowed post stands on the ground 78 units ahead, where the view's centre line
+    // meets the ground; its shadow (a square of 24 units around it, the sun near the zenith)
+    // darkens the ground right of the post's foot against the ground farther out on either side
+    // at the same distance (nearer the post on its left stand a tree and a boulder).
+    const double under = world.mean(1, 335, 298, 372, 312);
+    const double beside = (world.mean(1, 150, 298, 210, 312) + world.mean(1, 400, 298, 470, 312)) / 2;
+    EXPECT_LT(under, beside * 0.9) << under << " " << beside;
 
     keepOnFailure(loading, home.path(), "terrain_loading.ppm");
     keepOnFailure(world, home.path(), "terrain_world.ppm");

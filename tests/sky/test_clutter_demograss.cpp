@@ -57,7 +57,7 @@ TEST(DemoGrass, TheStartCellHandsItsGrassHoldersToTheGrassModule)
 
   trnSetViewerPosition(0, 0);
   trnInitWindow("demo", 0, 0);
-  trnShutdown();
+  worldUnload();  // the terrain, and the objects the world list placed
   obProcessDeferred();
   grassFree();
   obMgrReset();

@@ -45,7 +45,7 @@ class DemoTown : public ::testing::Test {
   {
     trnSetViewerPosition(0, 0);
     trnInitWindow("demo", 0, 0);
-    trnShutdown();
+    worldUnload();  // the terrain, and the objects the world list placed
     obProcessDeferred();
     obMgrReset();
   }

@@ -8,6 +8,8 @@
 //   models/clutter2.flt     the near ground clutter's boulder (cluttermodels.cpp)
 //   models/grasspatch1.flt  a grass holder of grass field 1 (cluttermodels.cpp)
 //   terrain/tree_*.flt      tree placeholders of one tree each, of two or three kinds (worldmodels.cpp)
+//   vehicles/shadowpost.flt a post with a wide "shadow" sub-object (worldmodels.cpp); under
+//                           "vehicles" so that the shadow's faces keep their normals
 //   models/shell.flt        a spent cartridge case thrown from a soldier's weapon (shellmodel.cpp)
 //   models/tracker.flt, bullet1, shell1, grenade1, muzzleflash: rounds' models (roundmodels.cpp)
 //   flare1..6.bmp           the lens-flare bitmaps (32 x 32 radial glows)
@@ -302,6 +304,7 @@ int main(int argc, char** argv)
   ok &= writeModel(root, "models/grasspatch1.flt", grassPatch());
   ok &= writeModel(root, "terrain/tree_oak1.flt", treePlaceholders("tree_oa", "tree_oak1", {{0, 0}}, "treetype=1,2"));
   ok &= writeModel(root, "terrain/tree_grove.flt", treePlaceholders("tree_gr", "tree_grove", {{0, 0}}, "treetype=2,2,3"));
+  ok &= writeModel(root, "vehicles/shadowpost.flt", shadowPost());
   for (const auto& [path, model] : vehicleModels()) ok &= writeModel(root, path, model);
   ok &= writeModel(root, "models/shell.flt", shellCasing());
   for (const auto& model : roundModels()) ok &= writeModel(root, model.first, model.second);

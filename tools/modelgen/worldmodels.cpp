@@ -1,5 +1,5 @@
 // The demo models of the world objects: tree placeholders (the terrain plants a tree of the tree
-// module on each).
+// module on each) and a post with a shadow.
 #include "modelgen/worldmodels.h"
 
 #include <array>
@@ -36,6 +36,22 @@ std::vector<FltVertex> squares(const std::vector<std::array<double, 2>>& centres
   return vertices;
 }
 
+// The start of a one-material model: header, palettes and material, then its top group (opened
+// for its children); the vertices' palette offsets.
+std::vector<int32_t> beginModel(FltWriter& w, const std::vector<FltVertex>& vertices, uint32_t colour,
+                                const std::string& material, const float diffuse[3], const std::string& groupId,
+                                const std::string& longId)
+{
+  w.Header(1570);
+  w.ColourPalette({colour});
+  w.Material(0, material, diffuse);
+  std::vector<int32_t> at = w.VertexPalette(vertices);
+  w.Group(groupId);
+  w.LongId(longId);
+  w.Push();
+  return at;
+}
+
 }  // namespace
 
 FltWriter treePlaceholders(const std::string& groupId, const std::string& longId,
@@ -43,14 +59,8 @@ FltWriter treePlaceholders(const std::string& groupId, const std::string& longId
 {
   const std::vector<FltVertex> vertices = squares(spots, 0.25);
   FltWriter w;
-  w.Header(1570);
-  w.ColourPalette({0xFFFFFF});
   const float green[3] = {0.2f, 0.4f, 0.2f};
-  w.Material(0, "treeplace", green);
-  const std::vector<int32_t> at = w.VertexPalette(vertices);
-  w.Group(groupId);
-  w.LongId(longId);
-  w.Push();
+  const std::vector<int32_t> at = beginModel(w, vertices, 0xFFFFFF, "treeplace", green, groupId, longId);
   // The placeholder level: its tree-module name marks it and everything below as placeholders.
   w.Lod("trees", 100000, 0);
   w.LongId("speedtree");
@@ -64,6 +74,66 @@ FltWriter treePlaceholders(const std::string& groupId, const std::string& longId
     square(w, at, 4 * i, "tp" + std::to_string(i));
   w.Pop();
   w.Pop();
+  w.Pop();
+  w.Pop();
+  return w;
+}
+
+FltWriter shadowPost()
+{
+  // The file has z up: the post stands from z 0 up to z 10; the plate lies 4 units up, so that the
+  // shadow's ground test starts above the ground even where the ground rises a little.
+  const double s = 0.4, top = 10.0, half = 12.0, plateZ = 4.0;
+  using Corner = std::array<double, 3>;
+  std::vector<std::array<Corner, 3>> post, plate;
+  const Corner base[4] = {{-s, -s, 0}, {s, -s, 0}, {s, s, 0}, {-s, s, 0}};
+  for (int k = 0; k < 4; ++k) {
+    const Corner& a = base[k];
+    const Corner& b = base[(k + 1) % 4];
+    const Corner at{a[0], a[1], top}, bt{b[0], b[1], top};
+    post.push_back({a, b, bt});
+    post.push_back({a, bt, at});
+  }
+  post.push_back({Corner{-s, -s, top}, Corner{s, -s, top}, Corner{s, s, top}});
+  post.push_back({Corner{-s, -s, top}, Corner{s, s, top}, Corner{-s, s, top}});
+  // The plate in both windings: whichever way its faces turn, one side faces the sun.
+  const Corner p[4] = {{-half, -half, plateZ}, {half, -half, plateZ}, {half, half, plateZ}, {-half, half, plateZ}};
+  plate.push_back({p[0], p[1], p[2]});
+  plate.push_back({p[0], p[2], p[3]});
+  plate.push_back({p[0], p[2], p[1]});
+  plate.push_back({p[0], p[3], p[2]});
+
+  std::vector<FltVertex> vertices;
+  for (const auto* list : {&post, &plate})
+    for (const auto& t : *list)
+      for (const Corner& c : t) {
+        FltVertex v;
+        v.x = c[0];
+        v.y = c[1];
+        v.z = c[2];
+        v.nz = -1;
+        v.opcode = 69;
+        vertices.push_back(v);
+      }
+  FltWriter w;
+  const float red[3] = {0.75f, 0.25f, 0.12f};
+  const std::vector<int32_t> at = beginModel(w, vertices, 0xC04020, "shadowpost", red, "shadowp", "shadowpost");
+  FltFace face;
+  face.drawType = 1;
+  face.material = 0;
+  face.primaryColour = 127;
+  size_t next = 0;
+  auto triangles = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i, next += 3)
+      w.Polygon(face, {at[next], at[next + 1], at[next + 2]});
+  };
+  w.Object("post");
+  triangles(post.size());
+  // The shadow sub-object: hidden once the shadow is made; its children cast the shadow.
+  w.Group("shadow");
+  w.Push();
+  w.Object("plate");
+  triangles(plate.size());
   w.Pop();
   w.Pop();
   return w;

@@ -1,4 +1,4 @@
-// The demo models of the world objects: tree placeholders.
+// The demo models of the world objects: tree placeholders and a model with a shadow.
 #pragma once
 
 #include <array>
@@ -13,4 +13,7 @@ namespace modelgen {
 // types ("treetype=..."), over one small square per tree spot (x, y).
 FltWriter treePlaceholders(const std::string& groupId, const std::string& longId,
                            const std::vector<std::array<double, 2>>& spots, const std::string& types);
+// A post whose "shadow" sub-object is a wide square plate: the world list places it on the ground
+// near the start point and gives it its shadow, a dark square on the ground around the post.
+FltWriter shadowPost();
 }  // namespace modelgen
