@@ -1,7 +1,7 @@
 // The program started offline with the demo data: the loading screen shows while the world
 // loads, then the offline screen's "Play" leaves the window to the world seen from the spawn
-// point, a little above the ground and looking along it: ground below the horizon, and the
-// shadow of the demo's shadowed post on it.
+// point, a little above the ground and looking along it: ground below the horizon, the shadow of
+// the demo's shadowed post on it, and the demo's flag waving beside the post.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -76,6 +76,20 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
     const double under = world.mean(1, 335, 298, 372, 312);
     const double beside = (world.mean(1, 150, 298, 210, 312) + world.mean(1, 400, 298, 470, 312)) / 2;
     EXPECT_LT(under, beside * 0.9) << under << " " << beside;
+
+    // The red flag right of the post: its cloth drawn by the flag program, which waves it, so
+    // that its outline changes from one moment to the next.
+    EXPECT_EQ(child.text.find("shaders: flag_v.cg does not load"), std::string::npos);
+    auto cloth = [](const uint8_t* c) { return c[0] > 90 && c[0] > c[1] + 50 && c[0] > c[2] + 50; };
+    EXPECT_GT(world.count(420, 220, 520, 290, cloth), 150);
+    child.waitFor("QX3OL Quit", 2);
+    Picture later;
+    ASSERT_TRUE(grabWindow(window, later));
+    int moved = 0;
+    for (int y = 220; y < 290; ++y)
+        for (int x = 420; x < 520; ++x)
+            moved += cloth(world.at(x, y)) != cloth(later.at(x, y));
+    EXPECT_GT(moved, 10);
 
     keepOnFailure(loading, home.path(), "terrain_loading.ppm");
     keepOnFailure(world, home.path(), "terrain_world.ppm");

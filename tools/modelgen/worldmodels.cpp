@@ -3,6 +3,7 @@
 #include "modelgen/worldmodels.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,37 @@ FltWriter shadowPost()
   w.Pop();
   w.Pop();
   return w;
+}
+
+FltWriter clothFlag()
+{
+  // The file has z up: a pole 14 high; the cloth 10 long and 6 high at its top, in pieces of 2 x 3
+  // so that the wave bends it.
+  std::vector<FltQuad> quads;
+  const double s = 0.15;
+  const double sides[4][4][3] = {{{-s, -s, 0}, {s, -s, 0}, {s, -s, 14}, {-s, -s, 14}},
+                                 {{s, -s, 0}, {s, s, 0}, {s, s, 14}, {s, -s, 14}},
+                                 {{s, s, 0}, {-s, s, 0}, {-s, s, 14}, {s, s, 14}},
+                                 {{-s, s, 0}, {-s, -s, 0}, {-s, -s, 14}, {-s, s, 14}}};
+  for (const auto& side : sides) {
+    FltQuad q;
+    q.name = "pole";
+    memcpy(q.corners, side, sizeof q.corners);
+    q.colour = 1;
+    quads.push_back(q);
+  }
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 2; ++j) {
+      const double x0 = s + 2.0 * i, x1 = x0 + 2.0, z0 = 8.0 + 3.0 * j, z1 = z0 + 3.0;
+      FltQuad q;
+      q.name = "cloth";
+      const double corners[4][3] = {{x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}};
+      memcpy(q.corners, corners, sizeof corners);
+      q.texture = 0;
+      q.comment = "shader=flag";
+      quads.push_back(q);
+    }
+  return FltQuadModel("clothfl", "clothflag", {}, {"flag0.bmp"}, quads, {0xFFFFFF, 0x806040});
 }
 
 }  // namespace modelgen

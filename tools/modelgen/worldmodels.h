@@ -16,4 +16,7 @@ FltWriter treePlaceholders(const std::string& groupId, const std::string& longId
 // A post whose "shadow" sub-object is a wide square plate: the world list places it on the ground
 // near the start point and gives it its shadow, a dark square on the ground around the post.
 FltWriter shadowPost();
+// A red cloth flag on a pole: the cloth's pieces name the flag shader ("shader=flag"), which waves
+// them about the pole.
+FltWriter clothFlag();
 }  // namespace modelgen
