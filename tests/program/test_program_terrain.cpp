@@ -26,6 +26,8 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
     const std::string config = home.path() + "/config";
     ASSERT_TRUE(writeSettings(config, 27015));
     ASSERT_TRUE(addSetting(config, "app.loadtime", "long", "20000"));
+    // Normal-mapped geometry through its programs.
+    ASSERT_TRUE(addSetting(config, "app.normalmaps", "bool", "true"));
     Child child;
     std::string window = startOfflineWindow(child, env, width, height);
     ASSERT_FALSE(window.empty()) << child.text;
@@ -76,6 +78,10 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
     const double under = world.mean(1, 335, 298, 372, 312);
     const double beside = (world.mean(1, 150, 298, 210, 312) + world.mean(1, 400, 298, 470, 312)) / 2;
     EXPECT_LT(under, beside * 0.9) << under << " " << beside;
+
+    // The stone block left of the post is drawn by the normal-mapping programs.
+    EXPECT_NE(child.text.find("[shaders] block drawn normal-mapped"), std::string::npos) << child.text;
+    EXPECT_EQ(child.text.find("shaders: normalany"), std::string::npos);
 
     // The red flag right of the post: its cloth drawn by the flag program, which waves it, so
     // that its outline changes from one moment to the next.

@@ -2,7 +2,10 @@
 // module on each) and a post with a shadow.
 #include "modelgen/worldmodels.h"
 
+#include "support/texfixture.h"
+
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,15 +40,33 @@ std::vector<FltVertex> squares(const std::vector<std::array<double, 2>>& centres
   return vertices;
 }
 
-// The start of a one-material model: header, palettes and material, then its top group (opened
-// for its children); the vertices' palette offsets.
+// A palette vertex at p with normal n and texture coordinates (u, v).
+FltVertex vertexAt(const double p[3], const float n[3], float u, float v, int opcode)
+{
+  FltVertex out;
+  out.x = p[0];
+  out.y = p[1];
+  out.z = p[2];
+  out.nx = n[0];
+  out.ny = n[1];
+  out.nz = n[2];
+  out.u = u;
+  out.v = v;
+  out.opcode = opcode;
+  return out;
+}
+
+// The start of a one-material model (with one texture when named): header, palettes and material,
+// then its top group (opened for its children); the vertices' palette offsets.
 std::vector<int32_t> beginModel(FltWriter& w, const std::vector<FltVertex>& vertices, uint32_t colour,
                                 const std::string& material, const float diffuse[3], const std::string& groupId,
-                                const std::string& longId)
+                                const std::string& longId, const std::string& texture = "")
 {
   w.Header(1570);
   w.ColourPalette({colour});
   w.Material(0, material, diffuse);
+  if (!texture.empty())
+    w.TexturePalette(texture, 0);
   std::vector<int32_t> at = w.VertexPalette(vertices);
   w.Group(groupId);
   w.LongId(longId);
@@ -105,17 +126,11 @@ FltWriter shadowPost()
   plate.push_back({p[0], p[3], p[2]});
 
   std::vector<FltVertex> vertices;
+  const float up[3] = {0, 0, -1};
   for (const auto* list : {&post, &plate})
     for (const auto& t : *list)
-      for (const Corner& c : t) {
-        FltVertex v;
-        v.x = c[0];
-        v.y = c[1];
-        v.z = c[2];
-        v.nz = -1;
-        v.opcode = 69;
-        vertices.push_back(v);
-      }
+      for (const Corner& c : t)
+        vertices.push_back(vertexAt(c.data(), up, 0, 0, 69));
   FltWriter w;
   const float red[3] = {0.75f, 0.25f, 0.12f};
   const std::vector<int32_t> at = beginModel(w, vertices, 0xC04020, "shadowpost", red, "shadowp", "shadowpost");
@@ -169,6 +184,69 @@ FltWriter clothFlag()
       quads.push_back(q);
     }
   return FltQuadModel("clothfl", "clothflag", {}, {"flag0.bmp"}, quads, {0xFFFFFF, 0x806040});
+}
+
+FltWriter normalMappedBlock()
+{
+  // The file has z up: a block 3 wide and 3 high standing on z 0, each face with its own normal.
+  const double h = 1.5;
+  struct Face {
+    double corners[4][3];
+    float normal[3];
+  };
+  const Face faces[5] = {
+      {{{-h, -h, 0}, {h, -h, 0}, {h, -h, 3}, {-h, -h, 3}}, {0, -1, 0}},
+      {{{h, -h, 0}, {h, h, 0}, {h, h, 3}, {h, -h, 3}}, {1, 0, 0}},
+      {{{h, h, 0}, {-h, h, 0}, {-h, h, 3}, {h, h, 3}}, {0, 1, 0}},
+      {{{-h, h, 0}, {-h, -h, 0}, {-h, -h, 3}, {-h, h, 3}}, {-1, 0, 0}},
+      {{{-h, -h, 3}, {h, -h, 3}, {h, h, 3}, {-h, h, 3}}, {0, 0, 1}},
+  };
+  const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  std::vector<FltVertex> vertices;
+  for (const Face& f : faces)
+    for (int k = 0; k < 4; ++k)
+      vertices.push_back(vertexAt(f.corners[k], f.normal, uv[k][0], uv[k][1], 70));
+  FltWriter w;
+  const float grey[3] = {0.8f, 0.8f, 0.8f};
+  const std::vector<int32_t> at =
+      beginModel(w, vertices, 0xFFFFFF, "nmblock", grey, "nmblock", "nmblock", "nmblock.bmp");
+  w.Object("block");
+  FltFace face;
+  face.material = 0;
+  face.texturePattern = 0;
+  face.primaryColour = 127;
+  for (size_t f = 0; f < 5; ++f)
+    w.Polygon(face, {at[4 * f], at[4 * f + 1], at[4 * f + 2], at[4 * f + 3]});
+  w.Pop();
+  return w;
+}
+
+std::vector<std::pair<std::string, std::string>> normalMappedBlockTextures()
+{
+  // Stones of 8 x 8 texels with dark joints; the normal map bulges each stone out of its joints.
+  const int size = 32;
+  std::vector<uint8_t> bgr;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const bool joint = x % 8 == 0 || y % 8 == 0;
+      const uint8_t v = joint ? 40 : uint8_t(95 + 12 * ((x / 8 + y / 8) % 3));
+      bgr.insert(bgr.end(), {uint8_t(v - 20), uint8_t(v - 5), v});
+    }
+  qx3test::DDSSpec d;
+  d.width = d.height = size;
+  std::string normal = qx3test::ddsFile(d, [&](int, int, size_t) {
+    std::string s;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        // The slope of a dome over each stone.
+        const double dx = (x % 8 - 3.5) / 3.5, dy = (y % 8 - 3.5) / 3.5;
+        const double len = std::sqrt(dx * dx * 0.36 + dy * dy * 0.36 + 1.0);
+        auto pack = [](double c) { return char(uint8_t(std::lround((c * 0.5 + 0.5) * 255.0))); };
+        s += std::string{pack(1.0 / len), pack(dy * 0.6 / len), pack(dx * 0.6 / len), char(255)};
+      }
+    return s;
+  });
+  return {{"nmblock.bmp", qx3test::bmp24(size, size, bgr)}, {"nmblock_normal.dds", normal}};
 }
 
 }  // namespace modelgen

@@ -19,4 +19,9 @@ FltWriter shadowPost();
 // A red cloth flag on a pole: the cloth's pieces name the flag shader ("shader=flag"), which waves
 // them about the pole.
 FltWriter clothFlag();
+// A stone block whose texture ("nmblock.bmp") has a normal map ("nmblock_normal.dds") beside it:
+// normal-mapped geometry, drawn by the normal-mapping programs when the setting asks for them.
+FltWriter normalMappedBlock();
+// The block's texture and its normal map (file name in the models folder, bytes).
+std::vector<std::pair<std::string, std::string>> normalMappedBlockTextures();
 }  // namespace modelgen
