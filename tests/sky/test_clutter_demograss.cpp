@@ -58,7 +58,7 @@ TEST(DemoGrass, TheStartCellHandsItsGrassHoldersToTheGrassModule)
   trnSetViewerPosition(0, 0);
   trnInitWindow("demo", 0, 0);
   worldUnload();  // the terrain, and the objects the world list placed
-  obProcessDeferred();
+  obFlushDeferred();
   grassFree();
   obMgrReset();
 }
