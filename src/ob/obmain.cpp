@@ -487,12 +487,18 @@ void obReleaseContents(OBJECT* r)
     }
   } else {
     // Private copies made for this record are its own even when it shares the arrays they
-    // were copied from.
-    if (r->faceNormalsCopied && r->faceNormalsOwn && r->faceNormalsOwn != r->faceNormals) {
+    // were copied from; one made where there was no array at all is its only array, its own
+    // too when the record's other arrays are a pool's or borrowed.
+    const bool sharedNormals = pool || (b & OB_BORROW_FACENORMALS);
+    if (r->faceNormalsCopied && r->faceNormalsOwn &&
+        (r->faceNormalsOwn != r->faceNormals || sharedNormals)) {
+      if (r->faceNormalsOwn == r->faceNormals) r->faceNormals = nullptr;
       memFree(r->faceNormalsOwn);
       r->faceNormalsOwn = r->faceNormals;
     }
-    if (r->faceDataCopied && r->faceDataOwn && r->faceDataOwn != r->faceData) {
+    const bool sharedData = pool || (b & OB_BORROW_FACEDATA);
+    if (r->faceDataCopied && r->faceDataOwn && (r->faceDataOwn != r->faceData || sharedData)) {
+      if (r->faceDataOwn == r->faceData) r->faceData = nullptr;
       memFree(r->faceDataOwn);
       r->faceDataOwn = r->faceData;
     }

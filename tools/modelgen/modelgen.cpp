@@ -8,6 +8,10 @@
 //   models/clutter2.flt     the near ground clutter's boulder (cluttermodels.cpp)
 //   models/grasspatch1.flt  a grass holder of grass field 1 (cluttermodels.cpp)
 //   terrain/tree_*.flt      tree placeholders of one tree each, of two or three kinds (worldmodels.cpp)
+//   vehicles/shadowpost.flt a post with a wide "shadow" sub-object (worldmodels.cpp); under
+//                           "vehicles" so that the shadow's faces keep their normals
+//   models/clothflag.flt    a red cloth flag on a pole, drawn by the flag shader (worldmodels.cpp)
+//   models/nmblock.*        a stone block with a normal-mapped texture (worldmodels.cpp)
 //   models/shell.flt        a spent cartridge case thrown from a soldier's weapon (shellmodel.cpp)
 //   models/tracker.flt, bullet1, shell1, grenade1, muzzleflash: rounds' models (roundmodels.cpp)
 //   flare1..6.bmp           the lens-flare bitmaps (32 x 32 radial glows)
@@ -314,6 +318,10 @@ int main(int argc, char** argv)
   ok &= writeModel(root, "models/grasspatch1.flt", grassPatch());
   ok &= writeModel(root, "terrain/tree_oak1.flt", treePlaceholders("tree_oa", "tree_oak1", {{0, 0}}, "treetype=1,2", true));
   ok &= writeModel(root, "terrain/tree_grove.flt", treePlaceholders("tree_gr", "tree_grove", {{0, 0}}, "treetype=2,2,3"));
+  ok &= writeModel(root, "vehicles/shadowpost.flt", shadowPost());
+  ok &= writeModel(root, "models/clothflag.flt", clothFlag());
+  ok &= writeModel(root, "models/nmblock.flt", normalMappedBlock());
+  for (const auto& [name, bytes] : normalMappedBlockTextures()) ok &= write(root, "models/" + name, bytes);
   for (const auto& [path, model] : vehicleModels()) ok &= writeModel(root, path, model);
   ok &= writeModel(root, "models/shell.flt", shellCasing());
   for (const auto& model : roundModels()) ok &= writeModel(root, model.first, model.second);

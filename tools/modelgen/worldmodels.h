@@ -1,4 +1,4 @@
-// The demo models of the world objects: tree placeholders.
+// The demo models of the world objects: tree placeholders and a model with a shadow.
 #pragma once
 
 #include <array>
@@ -16,4 +16,15 @@ namespace modelgen {
 FltWriter treePlaceholders(const std::string& groupId, const std::string& longId,
                            const std::vector<std::array<double, 2>>& spots, const std::string& types,
                            bool oneTree = false);
+// A post whose "shadow" sub-object is a wide square plate: the world list places it on the ground
+// near the start point and gives it its shadow, a dark square on the ground around the post.
+FltWriter shadowPost();
+// A red cloth flag on a pole: the cloth's pieces name the flag shader ("shader=flag"), which waves
+// them about the pole.
+FltWriter clothFlag();
+// A stone block whose texture ("nmblock.bmp") has a normal map ("nmblock_normal.dds") beside it:
+// normal-mapped geometry, drawn by the normal-mapping programs when the setting asks for them.
+FltWriter normalMappedBlock();
+// The block's texture and its normal map (file name in the models folder, bytes).
+std::vector<std::pair<std::string, std::string>> normalMappedBlockTextures();
 }  // namespace modelgen
