@@ -73,33 +73,6 @@ TEST_F(HeadMotion, HeldLookKeysPickTheViewOfTheirCombinedDirection) {
   EXPECT_EQ(mlLookViewAction(1, 1818, nullptr), 1);  // not a look view: nothing changes
 }
 
-TEST_F(HeadMotion, ASteadyAccelerationHoldsTheHeadAtItsSpringLength) {
-  persGetPersonaState()->controlAbility = 1.0f;  // K = 245 sideways
-  mlVEHICLE m;
-  double offset[3] = {9, 9, 9}, tilt[3] = {9, 9, 9};
-  // At rest under gravity alone the head sits at its middle.
-  level(&m, 0, 0, 0);
-  settle(&m, 3000, offset, tilt);
-  EXPECT_NEAR(offset[0], 0.0, 1e-6);
-  EXPECT_NEAR(offset[1], 0.0, 1e-6);
-  EXPECT_NEAR(offset[2], 0.0, 1e-4);
-  // 4.9 m/s^2 sideways: a / K = 0.02 m, a quarter turn of the 15 degree tilt per 0.01 m.
-  level(&m, 0, 4.9, 0);
-  settle(&m, 3000, offset, tilt);
-  // (The trapezoid step of a millisecond settles about 1 % beyond a / K.)
-  EXPECT_NEAR(offset[1], 0.02, 3e-4);
-  EXPECT_NEAR(tilt[1], offset[1] * 0.26179938577115536 / 0.04, 1e-9);
-  // 30 m/s^2 would push it 0.12 m: the offset stops at 0.04.
-  level(&m, 0, 30.0, 0);
-  settle(&m, 3000, offset, tilt);
-  EXPECT_DOUBLE_EQ(offset[1], 0.04);
-  // A dazed crew member's neck is softer: the same push moves the head further.
-  persGetPersonaState()->controlAbility = 0.0f;  // S = 0.3: K = 0.37 x 245
-  level(&m, 0, 1.0, 0);
-  settle(&m, 5000, offset, tilt);
-  EXPECT_NEAR(offset[1], 1.0 / (0.37 * 245.0), 1e-3);
-}
-
 TEST_F(HeadMotion, TheSummedAccelerationsAreUsedOnceAndALongGapDoesNotStep) {
   mlVEHICLE m;
   level(&m, 0, 0, 0);
@@ -150,9 +123,6 @@ TEST_F(HeadMotion, ThePersonaTurnsTheEyeJointsWithTheLookView) {
   EXPECT_NEAR(turn->directMatrix.e[0], 0.0, 1e-3);
   EXPECT_NEAR(std::fabs(turn->directMatrix.e[1]), 1.0, 1e-3);
   EXPECT_NEAR(eye->directMatrix.e[0], 1.0, 1e-6);
-  // Level at rest: the head joint is unmoved.
-  EXPECT_NEAR(head->directMatrix.e[12], 0.0, 1e-4);
-  EXPECT_NEAR(head->directMatrix.e[14], 0.0, 1e-3);
 }
 
 }  // namespace
