@@ -1,7 +1,10 @@
 // The comm service (140): records, senders, registration and receive callbacks.
 #include "client/comm.h"
 
+#include <array>
+#include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "client/netmsg.h"
 #include "client/poscodec.h"
@@ -301,6 +304,38 @@ void commForgetHandles()
   *dorv_network_object<DeathByBuilding>::callback() = nullptr;
 }
 
+namespace {
+
+// The first positions of the other players' vehicles, so that the log names each one once when it
+// appears and once when it has moved 10 m; at most 64 are followed.
+std::map<uint32_t, std::array<double, 3>> gFirstSeen;
+std::map<uint32_t, bool> gSeenMoving;
+
+void noteRemoteVehicle(const VEHICLE_UPDATE_HEADER& e)
+{
+  if (!(e.flags & VUPD_MOTION))
+    return;
+  const std::array<double, 3> at{e.absolute[0] / 100.0, e.absolute[1] / 100.0, e.absolute[2] / 100.0 - 2000.0};
+  const auto first = gFirstSeen.find(e.handle);
+  if (first == gFirstSeen.end()) {
+    if (gFirstSeen.size() >= 64)
+      return;
+    gFirstSeen.emplace(e.handle, at);
+    std::printf("[comm] remote vehicle %u \"%.16s\" of type %d.%d.%d.%d appears at %.1f %.1f %.1f\n", e.handle, e.name,
+                int(e.spec.wCountry), int(e.spec.wCategory), int(e.spec.wClass), int(e.spec.wType), at[0], at[1], at[2]);
+    return;
+  }
+  bool& moving = gSeenMoving[e.handle];
+  const double moved = std::hypot(at[0] - first->second[0], at[1] - first->second[1]);
+  if (!moving && moved > 10.0) {
+    moving = true;
+    std::printf("[comm] remote vehicle %u moved %.0f m, now at %.1f %.1f %.1f\n", e.handle, moved, at[0], at[1],
+                at[2]);
+  }
+}
+
+}  // namespace
+
 int commProcessPositionUpdates(int connection, DorvBuffer buffer, int position)
 {
   VEHICLE_UPDATE_LIST& list = vupdUpdateList();
@@ -309,8 +344,10 @@ int commProcessPositionUpdates(int connection, DorvBuffer buffer, int position)
     svcDropLine(kService, "position update", connection, r);
     return r;
   }
-  for (int i = 0; i < list.decoded; ++i)
+  for (int i = 0; i < list.decoded; ++i) {
+    noteRemoteVehicle(list.entries[i]);
     vehProcessPositionUpdate(list.entries[i]);
+  }
   for (int i = 0; i < list.removalCount; ++i)
     vehRemoveVehicle(int(list.removals[i].handle), int(list.removals[i].reason));
   routeUpdateList(connection, list);
