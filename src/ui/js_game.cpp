@@ -23,7 +23,6 @@
 #include "kaui/src/TextView.h"
 #include "lua/lua.h"
 #include "map/mapscriptobject.h"
-#include "rn/rn.h"
 #include "ml/ml.h"
 #include "ogl/pi.h"
 #include "trn/trn.h"
@@ -493,14 +492,13 @@ GameArrays& arrays() {
     return a;
 }
 
-// spawn(vehicle type, [strategic object]): spawn at the object's spawn building; true only when a
-// spawn point was found. Online the vehicle request goes to the game host, and leaving the world
-// shows the mission results.
+// spawn(vehicle type, [strategic object]): offline spawn at the object's spawn building; true
+// only when a spawn point was found.
 bool nSpawn(Args& a) {
     int typeIndex = -1, vehicleClass = 0;
     if (a.Count() < 1 || !gVehtypeReader || !gVehtypeReader(a.Arg(0), &typeIndex, &vehicleClass))
         return false;
-    uiSetDespawnUI(rnOnline ? "missionresults" : "offline", 0);
+    uiSetDespawnUI("offline", 0);
     // Without a spawn point found the vehicle model places the vehicle at its offline default.
     mlSetSpawnObject(0, 0, -1, 1);
     uint8_t spawnData[16] = {};

@@ -2,9 +2,8 @@
 // server, the game host and the chat host on 127.0.0.1; the launcher, pointed at the
 // authentication server by its "launcher.authserver" setting, logs in with a typed name and
 // password on "Play online"; the game connects to the game host and its chat host behind the
-// loading screen and then shows the persona screen. From there the player plays one sortie: a
-// persona is chosen, the tank spawns from the spawn choice beside the list, the host's other
-// tank is seen moving, the player leaves and the host's mission results arrive.
+// loading screen and then shows the persona screen, where the player chooses a persona that the
+// game host confirms, and the host's other players are seen moving.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,23 +18,14 @@ namespace {
 
 using namespace qx3prog;
 
-// Waits until `line` is in the text after `from`; true then.
-bool waitAfter(Child& child, const std::string& line, size_t from, int seconds)
-{
-    for (int i = 0; i < seconds && child.text.find(line, from) == std::string::npos; ++i)
-        child.waitFor("\x01", 1);
-    return child.text.find(line, from) != std::string::npos;
-}
-
-TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
+TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndChoosesAPersona)
 {
     QX3_NEEDS_X();
     if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
 
     Child host;
-    // The host's own hit and forced exit stay off: the player leaves by the HUD's button.
-    const int authPort = startTestHost(host, {"-hitafter", "0", "-exitafter", "0"});
+    const int authPort = startTestHost(host);
     ASSERT_GT(authPort, 0) << host.text;
     ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
 
@@ -117,44 +107,14 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     ASSERT_NE(host.text.find("persona 1001 chosen"), std::string::npos) << host.text << child.text;
     EXPECT_TRUE(child.waitFor("[client] persona 1001 confirmed by the game host", 20)) << child.text;
 
-    // The spawn choice beside the list spawns the tank: the host grants the vehicle request, the
-    // client makes the vehicle and its state reaches the host.
-    size_t from = child.text.size();
-    ASSERT_TRUE(spawnOffline(child, window, 640, 480, kSpawnTank)) << child.text;
-    ASSERT_TRUE(host.waitFor("granted as vehicle", 60)) << host.text << child.text;
-    EXPECT_TRUE(waitAfter(child, "[vehcomm] own vehicle", from, 60)) << child.text.substr(from);
-    EXPECT_TRUE(waitAfter(child, "[hud] shown in play", from, 60)) << child.text.substr(from);
-    ASSERT_TRUE(host.waitFor("own state of vehicle", 60)) << host.text << child.text.substr(from);
-
-    // The host's other players come: its tank appears near the player and is seen moving.
-    EXPECT_TRUE(waitAfter(child, "\"Gegner\" of type", from, 60)) << child.text.substr(from);
-    EXPECT_TRUE(waitAfter(child, "[comm] remote vehicle", from, 1)) << child.text.substr(from);
-    EXPECT_TRUE(waitAfter(child, " moved ", from, 60)) << child.text.substr(from);
-    // A picture of the window with more than `colours` colours, kept under its name.
-    auto snapshot = [&](const char* name, int colours) {
-        Picture picture;
-        ASSERT_TRUE(grabWindow(window, picture));
-        EXPECT_GT(picture.colours(0, 0, picture.width, picture.height), colours) << name;
-        keepOnFailure(picture, home.path(), name);
-    };
-    snapshot("online-play.ppm", 8);
-
-    // The HUD's menu button (892, 724 of the design screen, 120 x 32), clicked while the cursor
-    // key (left Alt) shows the cursor, leaves the vehicle: the host takes the world exit and sends
-    // the mission results, and the results screen comes.
-    from = child.text.size();
-    const int mx = (892 + 60) * 640 / 1024, my = (768 - 740) * 480 / 768;
-    for (int i = 0; i < 10 && child.text.find("[hud] leaving the vehicle", from) == std::string::npos; ++i) {
-        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(mx) +
-            " " + std::to_string(my) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
-        child.waitFor("[hud] leaving the vehicle", 2);
-    }
-    ASSERT_NE(child.text.find("[hud] leaving the vehicle", from), std::string::npos) << child.text.substr(from);
-    EXPECT_TRUE(host.waitFor("world exit", 30)) << host.text;
-    EXPECT_TRUE(host.waitFor("mission results sent to 1 connections", 30)) << host.text;
-    EXPECT_TRUE(waitAfter(child, "[results] Mission 501: success", from, 30)) << child.text.substr(from);
-    EXPECT_TRUE(waitAfter(child, "[uiShowDespawnScreen] missionresults", from, 30)) << child.text.substr(from);
-    snapshot("online-results.ppm", 4);
+    // The host's other players reach the persona screen already: its two soldiers appear in the
+    // client's log with their names and are seen walking.
+    EXPECT_TRUE(child.waitFor("[comm] remote vehicle 9001 \"Baker\" of type", 60)) << child.text;
+    EXPECT_TRUE(child.waitFor("[comm] remote vehicle 9001 moved", 60)) << child.text;
+    Picture chosen;
+    ASSERT_TRUE(grabWindow(window, chosen));
+    EXPECT_GT(chosen.colours(0, 0, chosen.width, chosen.height), 4);
+    keepOnFailure(chosen, home.path(), "online-persona-chosen.ppm");
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
 
     ASSERT_TRUE(quitProgram(child, window)) << child.text;

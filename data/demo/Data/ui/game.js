@@ -218,8 +218,7 @@ function personaPageLoad(page) {
     if (note && personas.length) note.text = "";
 }
 
-// A persona row chosen: the game host is told which persona plays; the spawn choice beside the
-// list then spawns as that persona.
+// A persona row chosen: the game host is told which persona plays.
 function personaChoose(index) {
     var personas = game.player.client.personas;
     var p = personas[index];
