@@ -343,6 +343,7 @@ int gameloopUpdateWorld()
         piClear(clear);
 
     trnUpdate();
+    mlRefreshCollisionCandidates();
     mlUpdateControls();
     autogunUpdate();
     rnCameraFrame();
@@ -404,7 +405,9 @@ int gameloopRender()
         persDrawScreenEffects();
         if (engConfig.postRenderFilter)
             piApplyPostFilter();
+        fpFPSDrawOverlays();
         persDrawScreenOverlays();
+        fpFPSUpdateSightView();
         popupFrame();
     }
     if (result && !covered && !obLensFlareDraw())

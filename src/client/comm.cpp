@@ -306,31 +306,27 @@ void commForgetHandles()
 
 namespace {
 
-// The first positions of the other players' vehicles, so that the log names each one once when it
-// appears and once when it has moved 10 m; at most 64 are followed.
-std::map<uint32_t, std::array<double, 3>> gFirstSeen;
+// Where each of the other players' vehicles was first seen, so that the log says once when one has
+// moved 10 m (its arrival is the vehicle manager's line); at most 64 are followed.
+std::map<uint32_t, std::array<double, 2>> gFirstSeen;
 std::map<uint32_t, bool> gSeenMoving;
 
 void noteRemoteVehicle(const VEHICLE_UPDATE_HEADER& e)
 {
   if (!(e.flags & VUPD_MOTION))
     return;
-  const std::array<double, 3> at{e.absolute[0] / 100.0, e.absolute[1] / 100.0, e.absolute[2] / 100.0 - 2000.0};
+  const std::array<double, 2> at{e.absolute[0] / 100.0, e.absolute[1] / 100.0};
   const auto first = gFirstSeen.find(e.handle);
   if (first == gFirstSeen.end()) {
-    if (gFirstSeen.size() >= 64)
-      return;
-    gFirstSeen.emplace(e.handle, at);
-    std::printf("[comm] remote vehicle %u \"%.16s\" of type %d.%d.%d.%d appears at %.1f %.1f %.1f\n", e.handle, e.name,
-                int(e.spec.wCountry), int(e.spec.wCategory), int(e.spec.wClass), int(e.spec.wType), at[0], at[1], at[2]);
+    if (gFirstSeen.size() < 64)
+      gFirstSeen.emplace(e.handle, at);
     return;
   }
   bool& moving = gSeenMoving[e.handle];
   const double moved = std::hypot(at[0] - first->second[0], at[1] - first->second[1]);
   if (!moving && moved > 10.0) {
     moving = true;
-    std::printf("[comm] remote vehicle %u moved %.0f m, now at %.1f %.1f %.1f\n", e.handle, moved, at[0], at[1],
-                at[2]);
+    std::printf("[comm] remote vehicle %u moved %.0f m, now at %.1f %.1f\n", e.handle, moved, at[0], at[1]);
   }
 }
 

@@ -78,3 +78,6 @@ int gr2AnimSetStateBits(OBJECT* root, uint32_t word);
 int gr2AnimGetPlayerDeath();
 // The wound kind (PERS_WOUND_HEAD .. PERS_WOUND_LEGS) of a damage zone of the soldier model.
 int gr2GetZoneBodyPart(int zone);
+// The segment (drawing coordinates) against the hit model of the soldier on a model root: 1 with
+// the bone index hit and the hit point in the model's frame, else 0.
+int gr2AnimRayHit(OBJECT* object, const float start[3], const float end[3], int* bone, float point[3]);

@@ -1,10 +1,5 @@
 // What the infantry code needs of modules not built yet.
 
-// The physics model's mouse-look toggle is not built yet: mouse look is off. Kept here, beside what
-// links with the infantry controls, so every program that has them finds it.
-#include "ml/ml.h"
-__attribute__((weak)) int mlGetMouseLook() { return 0; }
-
 // ---- what the infantry weapon code needs of modules not built yet ------------------------------
 // Weak, so the real definitions replace these when they land. Kept in this file because it is
 // always linked (the shell calls into it), so the tools that link the shell without the whole

@@ -2,8 +2,9 @@
 // server, the game host and the chat host on 127.0.0.1; the launcher, pointed at the
 // authentication server by its "launcher.authserver" setting, logs in with a typed name and
 // password on "Play online"; the game connects to the game host and its chat host behind the
-// loading screen and then shows the persona screen, where the player chooses a persona that the
-// game host confirms, and the host's other players are seen moving.
+// loading screen and then shows the persona screen. There the player chooses a persona that the
+// game host confirms, spawns the tank, sees the host's tank drive near, leaves the vehicle and
+// gets the host's mission results.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,14 +19,15 @@ namespace {
 
 using namespace qx3prog;
 
-TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndChoosesAPersona)
+TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
 {
     QX3_NEEDS_X();
     if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
 
     Child host;
-    const int authPort = startTestHost(host);
+    // The host's own killing hit and forced exit stay off: the player leaves by the HUD's button.
+    const int authPort = startTestHost(host, {"-hitafter", "0", "-exitafter", "0"});
     ASSERT_GT(authPort, 0) << host.text;
     ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
 
@@ -92,6 +94,7 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndChoosesAPersona)
         ++preferences;
     EXPECT_EQ(preferences, 1u) << host.text;
 
+
     // Its refresh button (200 x 36 at (412, 110) of the design screen) asks the game host for the
     // persona list again, which the host answers.
     const int x = 320, y = 480 - (110 + 18) * 480 / 768;
@@ -99,7 +102,15 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndChoosesAPersona)
         run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
             " sleep 0.3 click 1 2>/dev/null");
     EXPECT_NE(host.text.find("map request 1"), std::string::npos) << host.text;
+    // The host then sends its feed again: the news of the town is shown as its game message,
+    // and the line with a listed word is masked by the language filter, loaded online.
+    EXPECT_TRUE(host.waitFor("[testhost] chat feed to the interface sent", 30)) << host.text;
+    EXPECT_TRUE(child.waitFor("[news] game message 129: Ashford", 30)) << child.text;
+    EXPECT_TRUE(child.waitFor("[chat] the language filter masked a received line", 30)) << child.text;
 
+    // Other players' vehicles arrive from the game host: its soldier ("Baker") comes with his
+    // identity.
+    EXPECT_TRUE(child.waitFor("arrives: UK_Rifleman of Baker", 60)) << child.text;
     // The first persona row (at the top of the list, 168 from the top of the design screen) is
     // chosen; the game host confirms it.
     for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
@@ -107,14 +118,40 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndChoosesAPersona)
     ASSERT_NE(host.text.find("persona 1001 chosen"), std::string::npos) << host.text << child.text;
     EXPECT_TRUE(child.waitFor("[client] persona 1001 confirmed by the game host", 20)) << child.text;
 
-    // The host's other players reach the persona screen already: its two soldiers appear in the
-    // client's log with their names and are seen walking.
-    EXPECT_TRUE(child.waitFor("[comm] remote vehicle 9001 \"Baker\" of type", 60)) << child.text;
+    // The spawn choice beside the persona list asks the game host for the tank, which grants it
+    // under the host's vehicle id: the player's vehicle is made with its physics model.
+    ASSERT_TRUE(spawnOffline(child, window, 640, 480, kSpawnTank)) << child.text;
+    ASSERT_TRUE(host.waitFor("vehicle request for type 1.2.2.1 granted as vehicle 5001", 60)) << host.text << child.text;
+    EXPECT_TRUE(child.waitFor("[vehcomm] own vehicle 5001: Warden_Mk1, crew position 0, with its physics model", 60))
+        << child.text;
+
+    // The player's state reaches the host, whose tank ("Gegner") then drives near the player: it
+    // arrives and is seen moving.
+    ASSERT_TRUE(host.waitFor("own state of vehicle 5001", 60)) << host.text << child.text;
+    EXPECT_TRUE(child.waitFor(" of Gegner, side", 60)) << child.text;
     EXPECT_TRUE(child.waitFor("[comm] remote vehicle 9001 moved", 60)) << child.text;
-    Picture chosen;
-    ASSERT_TRUE(grabWindow(window, chosen));
-    EXPECT_GT(chosen.colours(0, 0, chosen.width, chosen.height), 4);
-    keepOnFailure(chosen, home.path(), "online-persona-chosen.ppm");
+    // A picture of the window with more than `colours` colours, kept under its name.
+    auto snapshot = [&](const char* name, int colours) {
+        Picture picture;
+        ASSERT_TRUE(grabWindow(window, picture));
+        EXPECT_GT(picture.colours(0, 0, picture.width, picture.height), colours) << name;
+        keepOnFailure(picture, home.path(), name);
+    };
+    snapshot("online-play.ppm", 8);
+
+    // The HUD's menu button (892, 724 of the design screen, 120 x 32), clicked while the cursor
+    // key (left Alt) shows the cursor, leaves the vehicle: the host takes the world exit and sends
+    // the mission results, and the results screen comes.
+    const int mx = (892 + 60) * 640 / 1024, my = (768 - 740) * 480 / 768;
+    for (int i = 0; i < 10 && !child.waitFor("[hud] leaving the vehicle", 2); ++i)
+        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(mx) +
+            " " + std::to_string(my) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
+    ASSERT_NE(child.text.find("[hud] leaving the vehicle"), std::string::npos) << child.text;
+    EXPECT_TRUE(host.waitFor("world exit", 30)) << host.text;
+    EXPECT_TRUE(host.waitFor("mission results sent to 1 connections", 30)) << host.text;
+    EXPECT_TRUE(child.waitFor("[results] Mission 501: success", 30)) << child.text;
+    EXPECT_TRUE(child.waitFor("[uiShowDespawnScreen] missionresults", 30)) << child.text;
+    snapshot("online-results.ppm", 4);
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
 
     ASSERT_TRUE(quitProgram(child, window)) << child.text;

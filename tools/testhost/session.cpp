@@ -1,12 +1,10 @@
-// The test host's side of a sortie: persona choice, hits on the host's vehicles, world exit and
-// mission results.
+// The test host's side of a sortie: hits on the host's vehicles, world exit and mission results.
 #include "session.h"
 
 #include <cstdio>
 
 #include "client/comm.h"
 #include "client/gamerecords.h"
-#include "client/mapservice.h"
 #include "client/missionservice.h"
 #include "dorv/names.h"
 #include "support/gamehost.h"
@@ -15,36 +13,11 @@ namespace session {
 
 namespace {
 
-// The persona the player plays (0 until one is chosen) and the hits the player's rounds made.
+// The hits the player's rounds made in this sortie.
 struct Sortie {
-  int personaId = 0;
   int hits = 0;
 };
 Sortie gSortie;
-
-// Persona status (map 2): a choice (kind 2) is answered with the same persona at its rank; a
-// request without a persona (kind 1) with the host's acknowledgement (kind 3).
-void personaChosen(qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action) {
-  static PersonaStatus status;
-  status = PersonaStatus();
-  if (status.packer(0, action) < 0) {
-    std::printf("[testhost] a persona status that does not unpack, on connection %d\n", endpoint);
-    std::fflush(stdout);
-    return;
-  }
-  std::printf("[testhost] persona %d chosen (country %d, branch %d) on connection %d\n", status.personaId,
-              status.country, status.branch, endpoint);
-  std::fflush(stdout);
-  PersonaStatus reply = status;
-  if (status.kind == 2) {
-    gSortie.personaId = status.personaId;
-    reply.value8 = 12;   // rank
-    reply.value16 = 40;  // per cent of the way to the next rank
-  } else {
-    reply.kind = 3;
-  }
-  h.sendRecord(endpoint, MAP_SERVICE, 2, reply);
-}
 
 // A hit the player's rounds made (comm 42): logged with its target and parts.
 void hitReported(qx3test::GameHost&, int endpoint, ACTION_OBJECT* action) {
@@ -95,10 +68,9 @@ void worldExit(qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action) {
 
 bool install(qx3test::GameHost& host) {
   gSortie = Sortie();
-  const bool persona = host.onReceive(MAP_SERVICE, 2, personaChosen);
   const bool hits = host.onReceive(COMM_SERVICE, 42, hitReported);
   const bool exits = host.onReceive(COMM_SERVICE, 53, worldExit);
-  return persona && hits && exits;
+  return hits && exits;
 }
 
 }  // namespace session

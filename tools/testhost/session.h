@@ -1,6 +1,5 @@
-// What the test host does for one player's sortie: it takes the persona the player chose, logs
-// the hits the player's rounds make on the host's vehicles, and answers the player's leaving the
-// world with the mission results.
+// What the test host does for one player's sortie: it logs the hits the player's rounds make on
+// the host's vehicles and answers the player's leaving the world with the mission results.
 #pragma once
 
 namespace qx3test {

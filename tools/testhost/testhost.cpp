@@ -5,8 +5,7 @@
 // and greets it there with a chat line and the player's squad with its members. It answers the
 // persona, brigade and mission list requests the client's screens make, and answers a chat line
 // its sender typed with a line of its own that repeats it ("Heard: ..."), sent to that sender only,
-// and grants every vehicle request. It confirms the persona the player chooses, logs the hits the
-// player reports on its vehicles and answers the player's world exit with mission results
+// and grants every vehicle request. It logs the hits the player reports on its vehicles and answers the player's world exit with mission results
 // (session.cpp). It relays the server-tracked objects a client sends (fired
 // ordnance, chat 244) to its other chat connections, and with -inject sends ordnance of its own to
 // each client a while after its chat login, as another player's fire (ordnance.cpp).
@@ -45,12 +44,15 @@
 #include "vehgrant.h"
 #include "vehtraffic.h"
 #include "support/authserver.h"
+#include "stratfeed.h"
 #include "support/gamehost.h"
 
 namespace {
 
 // The game connections the second soldier is shown on.
 std::vector<int> gameEndpoints;
+// The chat connections, newest last.
+std::vector<int> chatEndpoints;
 
 int argValue(int argc, char** argv, const char* name, int fallback)
 {
@@ -149,6 +151,8 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   std::fflush(stdout);
   if (login.host == "game") {
     sendGameData(host, login.endpoint);
+    // The player plays the British persona until the client picks another.
+    stratfeed::sendPersona(host, login.endpoint);
     gameEndpoints.push_back(login.endpoint);
   }
   if (login.host != "chat")
@@ -163,6 +167,7 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   std::printf("[testhost] map feed %s\n", mapfeed::sendMapFeed(host, login.endpoint) ? "sent" : "failed");
   // News, a who entry with a mission and a line with a filtered word.
   std::printf("[testhost] chat feed %s\n", chatfeed::sendChatFeed(host, login.endpoint) ? "sent" : "failed");
+  chatEndpoints.push_back(login.endpoint);
 }
 
 // A chat line from a client (chat 202): noted, and answered to its sender with a host line that
@@ -226,8 +231,16 @@ int main(int argc, char** argv)
   for (uint8_t message : {uint8_t(1), uint8_t(3), uint8_t(5)})
     host.onReceive(MAP_SERVICE, message, [message](qx3test::GameHost& h, int endpoint, ACTION_OBJECT*) {
       std::printf("[testhost] map request %d on connection %d\n", message, endpoint);
-      std::fflush(stdout);
       sendGameData(h, endpoint);
+      // The first persona list asked for by a screen: the interface is up, and the feed is sent
+      // again, now to a client whose script and language filter are loaded.
+      static bool refed = false;
+      if (message == 1 && !refed && !chatEndpoints.empty()) {
+        refed = true;
+        std::printf("[testhost] chat feed to the interface %s\n",
+                    chatfeed::sendChatFeed(h, chatEndpoints.back()) ? "sent" : "failed");
+      }
+      std::fflush(stdout);
     });
   // The chat preferences the client sends after its chat login are taken and noted.
   host.onReceive(CHAT_SERVICE, 224, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT*) {
@@ -240,7 +253,7 @@ int main(int argc, char** argv)
   vehgrant::install(host);
   // The player's own-state records are logged.
   ownstatelog::install(host);
-  // The chosen persona is confirmed, the player's hits are logged, leaving brings mission results.
+  // The player's hits are logged; leaving the world brings the mission results.
   session::install(host);
   vehtraffic::Script traffic;
   traffic.hitAfterMs = argValue(argc, argv, "-hitafter", 30) * 1000;
@@ -249,6 +262,8 @@ int main(int argc, char** argv)
   vehtraffic::install(host, traffic);
   // A second soldier walks near the start; captures are answered; the client's word is logged.
   soldierfeed::install(host);
+  // A persona choice is answered with that persona.
+  stratfeed::install(host);
   ordnance::installRelay(host);
   // The launcher's authentication server: any name and password; the reply names the game host.
   qx3test::AuthServer auth;
@@ -270,6 +285,8 @@ int main(int argc, char** argv)
     vehtraffic::tick(host, std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now().time_since_epoch()).count());
     for (int endpoint : gameEndpoints) soldierfeed::tick(host, endpoint);
+    // The division, its brigades at the demo towns and the objective, every few seconds.
+    for (int endpoint : gameEndpoints) stratfeed::tick(host, endpoint);
     ordnance::sendDue(host, injections);
     if (hostileMode)
       hostile::tick(host, std::chrono::duration_cast<std::chrono::milliseconds>(
