@@ -103,7 +103,7 @@ int createTexture(const gr2::Texture* t) {
     std::fprintf(stderr, "createTexture: %s has a bad size %dx%d\n", name.c_str(), t->Width, t->Height);
     return -1;
   }
-  const int handle = piCreateRawTexture(piAllocTexture(), 0, t->Width, t->Height, 24, 0, 4);
+  const int handle = piCreateRawTexture(-1, 0, t->Width, t->Height, 24, 0, 4);
   if (handle < 0) {
     std::fprintf(stderr, "createTexture: failed to piCreateRawTexture\n");
     return -1;
@@ -118,7 +118,8 @@ int createTexture(const gr2::Texture* t) {
   const uint64_t bytes = uint64_t(t->Width) * uint64_t(t->Height) * 3;
   bool ok = sizeBuffer(size_t(bytes));
   if (!ok) std::fprintf(stderr, "createTexture: failed to allocate temporary memory for texture image\n");
-  const gr2::TextureLayout rgb = {3, {0, 8, 16, 0}, {8, 8, 8, 0}};
+  // Red in the third byte: the surface copy takes pixels in the byte order of bitmap files.
+  const gr2::TextureLayout rgb = {3, {16, 8, 0, 0}, {8, 8, 8, 0}};
   if (ok && !gr2::GrannyCopyTextureImage(t, 0, 0, rgb, t->Width, t->Height, t->Width * 3, readBuffer.data())) {
     std::fprintf(stderr, "createTexture: failed in GrannyCopyTextureImage\n");
     ok = false;
@@ -140,7 +141,7 @@ void releaseHandles(const int* handles, int count) {
     if (handles[i] >= 0) piReleaseTexture(handles[i]);
 }
 
-bool buildMesh(gr2Mesh& out, const gr2::Mesh* mesh, const gr2::Skeleton* target) {
+bool buildMesh(gr2Mesh& out, const gr2::Mesh* mesh, const gr2::Skeleton* own, const gr2::Skeleton* target) {
   out.mesh = mesh;
   out.bindingTarget = target;
   out.visible = 1;
@@ -149,14 +150,26 @@ bool buildMesh(gr2Mesh& out, const gr2::Mesh* mesh, const gr2::Skeleton* target)
     std::fprintf(stderr, "gr2LoadModel: mesh %s has %d vertices\n", mesh->Name ? mesh->Name : "", vertices);
     return false;
   }
-  for (int i = 0; i < mesh->BoneBindings.Count; ++i)
-    out.boneIndices.push_back(gr2::FindBoneByName(target, mesh->BoneBindings.Items[i].BoneName));
+  out.binding = gr2::NewMeshBinding(mesh, own, target);
+  out.boneIndices = out.binding->ToBoneIndices;
   out.indices.resize(gr2::GetMeshIndexCount(mesh));
   if (!out.indices.empty()) gr2::CopyMeshIndices16(mesh, out.indices.data());
   if (vertices > 0) out.vertices.resize(vertices);
   out.rigid = gr2::MeshIsRigid(mesh) ? 1 : 0;
-  if (vertices > 0) gr2::CopyMeshVertices(mesh, gr2::VertexPNTType(), out.vertices.data());
-  out.hasDeformer = out.rigid ? 0 : 1;
+  if (vertices > 0 && out.rigid) {
+    gr2::CopyMeshVertices(mesh, gr2::VertexPNTType(), out.vertices.data());
+  } else if (vertices > 0) {
+    const gr2::MemberDescription* type = mesh->PrimaryVertexData->Vertices.Type;
+    out.deformer = gr2::NewMeshDeformer(type, gr2::VertexPNGTType());
+    if (out.deformer) {
+      out.tangentVertices.resize(vertices);
+    } else {
+      out.deformer = gr2::NewMeshDeformer(type, gr2::VertexPNTType());
+    }
+    // The rest pose until the first deformation.
+    gr2::CopyMeshVertices(mesh, gr2::VertexPNTType(), out.vertices.data());
+  }
+  out.hasDeformer = out.deformer ? 1 : 0;
   out.materialCount = mesh->MaterialBindings.Count;
   for (int i = 0; i < mesh->MaterialBindings.Count; ++i) {
     const gr2::Material* m = mesh->MaterialBindings.Items[i].Material;
@@ -310,7 +323,7 @@ gr2Model* gr2LoadModel(const char* name, gr2Model* skeletonOwner, int* boneCount
   m->meshes = m->meshCount > 0 ? new gr2Mesh[m->meshCount] : nullptr;
   for (int i = 0; i < m->meshCount; ++i) {
     const gr2::Mesh* mesh = kitModel->MeshBindings.Items[i].Mesh;
-    if (!mesh || !buildMesh(m->meshes[i], mesh, target)) {
+    if (!mesh || !buildMesh(m->meshes[i], mesh, skeleton, target)) {
       gr2ReleaseModel(m);  // releases the texture references with the rest
       return nullptr;
     }

@@ -49,8 +49,9 @@ void gr2SetMeshVisible(gr2Model* model, const char* mesh, int visible);
 
 // Advances the model's animations to the current game time (with its events when asked).
 void gr2UpdateModel(gr2Model* model, int withEvents);
-// Collects the animation events of the model's controls (before an update without them).
-void gr2CollectAnimationEvents(gr2Model* model);
+// Gathers the events of the control's animation into its model's event list (before an update
+// of the model without events).
+void gr2CollectAnimationEvents(gr2Control* control);
 // Draws the model; 1, or 0 when the draw fails.
 int gr2DrawModel(gr2Model* model);
 // Places a model: its rotation (4x4, row-major) and position.

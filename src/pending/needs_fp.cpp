@@ -5,5 +5,3 @@
 // No animated-model layer: nothing loads.
 __attribute__((weak)) int gr2AnimSetStateBits(OBJECT*, uint32_t) { return 0; }
 __attribute__((weak)) int gr2AnimGetPlayerDeath() { return 0; }
-__attribute__((weak)) void gr2CollectAnimationEvents(gr2Model*) {}
-__attribute__((weak)) int gr2DrawModel(gr2Model*) { return 1; }

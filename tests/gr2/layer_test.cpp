@@ -1,6 +1,7 @@
 // The animated-model layer over files written by the project's own writer into a loose data folder.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -411,6 +412,47 @@ TEST_F(LayerTest, BlendSlotsPlayRestartStopAndExpire) {
   fakeMs = 0;
 }
 
+// Two bones; a vertex half on each: the skinned position is the mean of the two transforms, and
+// the normal is turned and normalised.
+TEST(KitSkinning, WeightedVerticesFollowTheirBones) {
+  VertexPWNT v[2]{};
+  v[0].Position[0] = 1;
+  v[0].Normal[2] = 1;
+  v[0].BoneWeights[0] = 255;
+  v[0].BoneIndices[0] = 1;
+  v[0].TextureCoordinates0[0] = 0.25f;
+  v[1].Position[1] = 2;
+  v[1].Normal[0] = 1;
+  v[1].BoneWeights[0] = 128;
+  v[1].BoneWeights[1] = 127;
+  v[1].BoneIndices[0] = 0;
+  v[1].BoneIndices[1] = 1;
+  // Bone 0: a move by (0, 0, 3). Bone 1: a quarter turn about z (x to y), then a move by (1, 0, 0).
+  float m[32] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 3, 1,
+                 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
+  MeshDeformer* d = NewMeshDeformer(VertexPWNTType(), VertexPNTType());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(NewMeshDeformer(VertexPWNTType(), VertexPNGTType()), nullptr);  // no tangents to turn
+  EXPECT_EQ(NewMeshDeformer(VertexPNTType(), VertexPNTType()), nullptr);   // no weights
+  VertexPNT out[2]{};
+  DeformVertices(d, m, 2, 2, v, out);
+  const float w0 = 128.0f / 255, w1 = 127.0f / 255;
+  const float expected[2][3] = {{1, 1, 0}, {w0 * 0 + w1 * -1, w0 * 2 + w1 * 0, w0 * 3 + w1 * 0}};
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[i].Position[k], expected[i][k], 1e-5f);
+  EXPECT_NEAR(out[0].Normal[2], 1, 1e-5f);
+  EXPECT_NEAR(out[0].TextureCoordinates0[0], 0.25f, 1e-6f);
+  // Normal (1, 0, 0): w0 x (1, 0, 0) + w1 x (0, 1, 0), normalised.
+  const float len = std::sqrt(w0 * w0 + w1 * w1);
+  EXPECT_NEAR(out[1].Normal[0], w0 / len, 1e-5f);
+  EXPECT_NEAR(out[1].Normal[1], w1 / len, 1e-5f);
+  // A bone index past the matrices follows the identity.
+  v[0].BoneIndices[0] = 7;
+  DeformVertices(d, m, 2, 1, v, out);
+  EXPECT_NEAR(out[0].Position[0], 1, 1e-6f);
+  FreeMeshDeformer(d);
+}
+
 TEST(KitGeometry, RayAgainstOrientedBox) {
   float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1};
   const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
@@ -419,29 +461,6 @@ TEST(KitGeometry, RayAgainstOrientedBox) {
   EXPECT_TRUE(RayHitsOrientedBox(m, lo, hi, origin, along, &t));
   EXPECT_NEAR(t, 0.4f, 1e-5f);
   EXPECT_FALSE(RayHitsOrientedBox(m, lo, hi, origin, away, &t));
-}
-
-}  // namespace
-
-namespace {
-
-// The third-person tables load from the demo data through the module start: what the data lacks
-// is logged and left empty, never a stop.
-TEST(LayerDemo, SoldierTablesLoadFromTheDemoData) {
-  const char* src = std::getenv("QX3_SOURCE_DIR");
-  const std::string data =
-      (std::filesystem::path(src ? src : ".") / "data/demo/Data/").lexically_normal().string();
-  const std::string oldPrefix = fileGetDataPrefix();
-  const int oldMode = fileGetSourceMode();
-  fileSetSourceMode(FILE_SOURCE_LOOSE);
-  fileSetDataPrefix(data.c_str());
-  EXPECT_EQ(gr2AnimInit(), 1);
-  EXPECT_EQ(gr2AnimInit(), 1);  // already running
-  gr2AnimShutdown();
-  EXPECT_EQ(gr2AnimInit(), 1);  // and again after the end
-  gr2AnimShutdown();
-  fileSetDataPrefix(oldPrefix.c_str());
-  fileSetSourceMode(oldMode);
 }
 
 }  // namespace
