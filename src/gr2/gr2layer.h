@@ -77,5 +77,3 @@ int gr2AnimGetTrooperPosition(const OBJECT* root);
 int gr2AnimSetStateBits(OBJECT* root, uint32_t word);
 // The death stance of the local soldier's third-person model (0 alive or none).
 int gr2AnimGetPlayerDeath();
-// The wound kind (PERS_WOUND_HEAD .. PERS_WOUND_LEGS) of a damage zone of the soldier model.
-int gr2GetZoneBodyPart(int zone);

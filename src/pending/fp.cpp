@@ -25,4 +25,3 @@ __attribute__((weak)) int mlTraceInfantryUse(mlVEHICLE*, int* result, int, int) 
   if (result) *result = 0;
   return 0;
 }
-__attribute__((weak)) int gr2AnimGetTrooperPosition(const OBJECT*) { return -1; }

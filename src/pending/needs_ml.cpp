@@ -8,6 +8,4 @@
 #include "veh/vehtype.h"
 
 
-// No soldier model tells its zones apart yet: every wound lands in the torso.
-__attribute__((weak)) int gr2GetZoneBodyPart(int zone) { return PERS_WOUND_TORSO; }
 __attribute__((weak)) void vehStopShipEffects(vehVehicle* vehicle) {}

@@ -11,7 +11,9 @@
 #include "app/display.h"
 #include "app/file.h"
 #include "fp/fpdata.h"
+#include "gr2/gr2anim.h"
 #include "gr2/gr2model.h"
+#include "ob/ob.h"
 #include "ogl/pi.h"
 
 namespace {
@@ -47,6 +49,44 @@ class SoldierDraw : public ::testing::Test {
     fileSetDataPrefix(oldPrefix.c_str());
     fileSetSourceMode(oldMode);
     if (ddpHasWindow()) ddpDestroyWnd();
+  }
+
+  // Draws the soldier's object as the object renderer does (its draw callback), seen as below.
+  static std::vector<uint8_t> drawnObject(OBJECT* object) {
+    setView();
+    piClear(PI_CLEAR_COLOR | PI_CLEAR_DEPTH);
+    EXPECT_EQ(object->drawFn(object), 1);
+    return readBack();
+  }
+  static void setView() {
+    piMATRIX view, world{};
+    const piVECTOR eye{4, 0, 1}, target{0, 0, 0.9f}, up{0, 0, -1};
+    piLookAt(&view, &eye, &target, &up, nullptr);
+    piSetViewMatrix(&view);
+    world.m[0][0] = world.m[1][1] = world.m[2][2] = world.m[3][3] = 1;
+    piSetWorldMatrix(&world);
+    piSetProjection(piFloatToDword(60.0f), 0.5f, 100.0f);
+    piSetRenderState(PI_RS_LIGHTING, 0);
+    piSetRenderState(PI_RS_ZENABLE, 1);
+    piSetRenderState(PI_RS_CULLMODE, 0);
+  }
+  static std::vector<uint8_t> readBack() {
+    std::vector<uint8_t> px(size_t(kDrawWidth) * kDrawHeight * 4);
+    glReadPixels(0, 0, kDrawWidth, kDrawHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  }
+  // The lowest and highest rows holding the colour (bottom up), or -1.
+  static std::pair<int, int> rows(const std::vector<uint8_t>& px, int r, int g, int b) {
+    int lo = -1, hi = -1;
+    for (int y = 0; y < kDrawHeight; ++y)
+      for (int x = 0; x < kDrawWidth; ++x) {
+        const uint8_t* p = &px[size_t(y * kDrawWidth + x) * 4];
+        if (std::abs(p[0] - r) <= 12 && std::abs(p[1] - g) <= 12 && std::abs(p[2] - b) <= 12) {
+          if (lo < 0) lo = y;
+          hi = y;
+        }
+      }
+    return {lo, hi};
   }
 
   // Draws the model seen from 4 m in front (+x) at chest height and reads the frame back. The
@@ -146,6 +186,114 @@ TEST_F(SoldierDraw, TheDemoTablesLoadAndTheWalkingBodyIsDrawnSkinned) {
   gr2ReleaseModel(skeleton);
   gr2AnimShutdown();
   EXPECT_EQ(gr2AnimInit(), 1);  // and again after the end
+}
+
+TEST_F(SoldierDraw, ATrooperObjectWalksDiesAndLiesAsACorpse) {
+  drawMs = 5000;
+  ASSERT_EQ(gr2AnimInit(), 1);
+  obStoreInit();
+  EXPECT_EQ(gr2AnimCorpseDelay(), 120000);  // no arena delay given
+  OBJECT* object = gr2AnimCreateTrooperObject(nullptr, nullptr);
+  ASSERT_NE(object, nullptr);
+  EXPECT_STREQ(object->name, "trooperObject");
+  ASSERT_NE(object->child, nullptr);
+  EXPECT_STREQ(object->child->name, "lod1");
+  gr2AnimModel* m = gr2AnimGetModel(object);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->currentSlot, -1);
+  EXPECT_EQ(m->point, TPS_POINTTYPE_RELAXED);
+  object->matrix = piMATRIX{};
+  object->matrix.m[0][0] = object->matrix.m[1][1] = object->matrix.m[2][2] = object->matrix.m[3][3] = 1;
+
+  // Standing and walking: the packed word round-trips and plays the walk.
+  gr2AnimState walk{};
+  walk.moveType = TPS_MOVETYPE_WALK;
+  walk.point = TPS_POINTTYPE_RELAXED;
+  const uint32_t word = gr2AnimPackState(walk);
+  gr2AnimState back{};
+  gr2AnimUnpackState(word, &back);
+  EXPECT_EQ(back.moveType, TPS_MOVETYPE_WALK);
+  EXPECT_EQ(back.point, TPS_POINTTYPE_RELAXED);
+  ASSERT_EQ(gr2AnimSetStateBits(object, word), 1);
+  EXPECT_EQ(m->moveType, TPS_MOVETYPE_WALK);
+  gr2BlendedAnimation* walking = fpTPSBlends[0][TPS_MOVETYPE_WALK][m->point >= 11 ? 0 : gr2AnimSlotClass(m, 0)][m->point];
+  // The same word again starts nothing: the walk keeps its progress and no idle time is drawn.
+  drawMs += 300;
+  gr2UpdateModel(m->skeleton, 1);
+  const float progress = gr2GetBlendProgress(m->skeleton, walking);
+  EXPECT_GT(progress, 0);
+  const int idleAt = m->nextIdleTime;
+  gr2AnimSetStateBits(object, word);
+  EXPECT_FLOAT_EQ(gr2GetBlendProgress(m->skeleton, walking), progress);
+  EXPECT_EQ(m->nextIdleTime, idleAt);
+  // A forced re-application (slot 9999) applies the state again.
+  gr2AnimSetState(object, 0, 0, TPS_MOVETYPE_WALK, TPS_POINTTYPE_RELAXED, 9999, 0, 0, 0, 0, 0, 0);
+  EXPECT_GE(m->nextIdleTime, int(drawMs) + 5000);
+
+  drawMs += 500;
+  const std::vector<uint8_t> a = drawnObject(object);
+  EXPECT_GT(count(a, 150, 120, 60), 500) << "the soldier is drawn in his side's colour";
+  drawMs += 300;
+  const std::vector<uint8_t> b = drawnObject(object);
+  EXPECT_GT(count(b, 150, 120, 60), 500);
+  EXPECT_NE(a, b) << "walking, two frames 0.3 s apart differ";
+  const auto standing = rows(b, 150, 120, 60);
+
+  // Dying: the death blend plays and holds; he ends up lying, lower than he stood.
+  walk.death = 1;
+  gr2AnimSetStateBits(object, gr2AnimPackState(walk));
+  EXPECT_EQ(m->death, 1);
+  int death = 0;
+  EXPECT_EQ(gr2AnimIsDying(object, &death), 1);
+  drawMs += 3000;
+  drawnObject(object);
+  drawMs += 100;
+  const auto lying = rows(drawnObject(object), 150, 120, 60);
+  EXPECT_GE(lying.first, 0);
+  EXPECT_LT(lying.second, standing.second - 20) << "his figure lies lower";
+
+  // The object goes: the body stays as a corpse, drawn by its own pass, for the delay.
+  gr2AnimMakeCorpse(object);
+  EXPECT_EQ(object->animBinding, nullptr);
+  EXPECT_EQ(gr2AnimCorpseCount(), 1);
+  setView();
+  piClear(PI_CLEAR_COLOR | PI_CLEAR_DEPTH);
+  gr2AnimDrawCorpses();
+  EXPECT_GT(count(readBack(), 150, 120, 60), 100) << "the corpse is drawn";
+  drawMs += 120000 + 1;
+  gr2AnimDrawCorpses();
+  EXPECT_EQ(gr2AnimCorpseCount(), 0);
+  obFreeObject(object);
+
+  // A soldier whose object goes while alive leaves no corpse.
+  OBJECT* alive = gr2AnimCreateTrooperObject(nullptr, nullptr);
+  gr2AnimMakeCorpse(alive);
+  EXPECT_EQ(gr2AnimCorpseCount(), 0);
+  obFreeObject(alive);
+}
+
+// The body-turn states: right angles to the heading turn half way, beyond 115 degrees he faces
+// the other way.
+TEST(SoldierTurn, StatesFollowTheTable) {
+  gr2AnimModel m{};
+  struct Case {
+    int pose, point, from;
+    double angle;
+    int to;
+  } cases[] = {{0, 1, 0, 90, 1},   {0, 1, 0, 120, 5},  {0, 1, 0, -70, 3},  {0, 1, 0, 30, 0},  {0, 1, 1, -70, 4},
+               {0, 1, 2, 70, 1},   {0, 3, 2, 70, 2},   {0, 1, 3, 70, 2},   {0, 1, 3, -70, 4}, {0, 3, 3, -70, 3},
+               {0, 1, 4, -70, 4},  {0, 1, 5, 120, 5},  {0, 1, 5, 70, 2},   {0, 1, 5, 0, 0},   {1, 1, 2, 70, 2}};
+  for (const Case& c : cases) {
+    m.pose = c.pose;
+    m.point = c.point;
+    m.turnState = c.from;
+    EXPECT_EQ(gr2AnimTurnState(&m, c.angle), c.to) << c.from << " at " << c.angle;
+  }
+  EXPECT_EQ(m.turnDirection, 1);
+  gr2AnimTurnState(&m, -100);
+  EXPECT_EQ(m.turnDirection, -1);
+  gr2AnimTurnState(&m, 30);
+  EXPECT_EQ(m.turnDirection, 0);
 }
 
 }  // namespace
