@@ -258,9 +258,11 @@ gr2Model* gr2LoadModel(const char* name, gr2Model* skeletonOwner, int* boneCount
   }
   if (modelIndex < 0) modelIndex = 0;
 
+  const size_t cachedBefore = fileCache.size();
   gr2::FileInfo* info = gr2ReadFile(file, 1);
   if (!info) {
-    std::fprintf(stderr, "gr2LoadModel: failed to load model %s\n", name);
+    // A failed read is kept in the cache and never retried: it is reported once.
+    if (fileCache.size() != cachedBefore) std::fprintf(stderr, "gr2LoadModel: failed to load model %s\n", name);
     return nullptr;
   }
   if (modelIndex >= info->Models.Count || !info->Models.Get(modelIndex)) {
