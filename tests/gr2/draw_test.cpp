@@ -10,10 +10,12 @@
 
 #include "app/display.h"
 #include "app/file.h"
+#include "client/mapservice.h"
 #include "fp/fpdata.h"
 #include "gr2/gr2anim.h"
 #include "gr2/gr2model.h"
 #include "ob/ob.h"
+#include "veh/vehicle.h"
 #include "ogl/pi.h"
 
 namespace {
@@ -270,6 +272,65 @@ TEST_F(SoldierDraw, ATrooperObjectWalksDiesAndLiesAsACorpse) {
   gr2AnimMakeCorpse(alive);
   EXPECT_EQ(gr2AnimCorpseCount(), 0);
   obFreeObject(alive);
+}
+
+// Detail levels by distance at a 90 degree view, and the body meshes that the skeleton's events
+// hide and show.
+TEST_F(SoldierDraw, DetailFollowsDistanceAndEventsSwitchMeshes) {
+  drawMs = 1000;
+  ASSERT_EQ(gr2AnimInit(), 1);
+  obStoreInit();
+  piSetProjection(piFloatToDword(90.0f), 0.5f, 1000.0f);
+  auto* owner = new vehVehicle();
+  OBJECT* object = gr2AnimCreateTrooperObject(owner, nullptr);
+  gr2AnimModel* m = gr2AnimGetModel(object);
+  ASSERT_NE(m, nullptr);
+  const float eye[3] = {0, 0, 0};
+  obSetEyePosition(eye);
+  for (const auto& [distance, level] : {std::pair{5.0f, 0}, {12.0f, 1}, {60.0f, 2}}) {
+    object->matrix.m[3][0] = distance;
+    drawMs += 16;
+    EXPECT_EQ(gr2AnimUpdateSoldier(object, 0), 1);
+    EXPECT_EQ(m->detailLevel, level) << distance << " m";
+  }
+  drawMs += 16;
+  EXPECT_EQ(gr2AnimUpdateSoldier(object, 1), 1);
+  EXPECT_EQ(m->detailLevel, 0) << "the own model keeps the first level";
+
+  gr2Model* body = m->body[0];
+  ASSERT_TRUE(gr2IsMeshVisible(body, "pouch"));
+  gr2Model* sk = m->skeleton;
+  sk->eventCount = 1;
+  sk->events[0].id = 2;
+  std::snprintf(sk->events[0].name, sizeof sk->events[0].name, "Pouch");
+  gr2AnimEventHandler(object, sk, 0);
+  EXPECT_FALSE(gr2IsMeshVisible(body, "pouch"));
+  sk->events[0].id = 3;
+  gr2AnimEventHandler(object, sk, 0);
+  EXPECT_TRUE(gr2IsMeshVisible(body, "pouch"));
+  sk->events[0].id = 4;
+  gr2AnimEventHandler(object, sk, 0);
+  EXPECT_EQ(gr2IsModelVisible(sk), 0);
+  gr2AnimReleaseModel(m);
+  object->animBinding = nullptr;
+  obFreeObject(object);
+  delete owner;
+}
+
+// The arena's "dead_body_delay" replaces the corpse delay unless it is 0.
+TEST_F(SoldierDraw, CorpseDelayComesFromTheArena) {
+  struct Case {
+    const char* value;
+    int delay;
+  } cases[] = {{nullptr, 120000}, {"0", 120000}, {"5000", 5000}, {"-1", -1}};
+  for (const Case& c : cases) {
+    ArenaDescription::Clear();
+    if (c.value) ArenaDescription::Add("dead_body_delay", c.value);
+    ASSERT_EQ(gr2AnimInit(), 1);
+    EXPECT_EQ(gr2AnimCorpseDelay(), c.delay) << (c.value ? c.value : "none");
+    gr2AnimShutdown();
+  }
+  ArenaDescription::Clear();
 }
 
 // The body-turn states: right angles to the heading turn half way, beyond 115 degrees he faces
