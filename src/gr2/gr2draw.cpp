@@ -52,7 +52,7 @@ int gr2DrawModel(gr2Model* model) {
     } else {
       if (!mesh.deformer) continue;
       const gr2::VariantArray& v = mesh.mesh->PrimaryVertexData->Vertices;
-      if (!mesh.tangentVertices.empty())
+      if (!mesh.tangentVertices.empty() && mesh.deformer->TargetType == gr2::VertexPNGTType())
         gr2::DeformVertices(mesh.deformer, matrixBuffer.data(), bones, vertexCount, v.Items, mesh.tangentVertices.data());
       else
         gr2::DeformVertices(mesh.deformer, matrixBuffer.data(), bones, vertexCount, v.Items, mesh.vertices.data());
@@ -74,7 +74,7 @@ int gr2DrawModel(gr2Model* model) {
       }
       const long first = long(group.TriFirst) * 3, count = long(group.TriCount) * 3;
       if (group.TriFirst < 0 || group.TriCount <= 0 || first + count > indexCount) continue;  // reaches past the indices
-      if (!mesh.tangentVertices.empty()) {
+      if (!mesh.tangentVertices.empty() && mesh.deformer->TargetType == gr2::VertexPNGTType()) {
         piDrawIndexedPrimitive(kTriangles, kFormatPNGT, mesh.tangentVertices.data(), vertexCount,
                                mesh.indices.data() + first, int(count));
       } else if (!piDrawIndexedPrimitive(kTriangles, kFormatPNT, mesh.vertices.data(), vertexCount,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cfg.h"
 #include "app/file.h"
 #include "base/base.h"
 #include "gr2/grannyfile.h"
@@ -136,6 +137,37 @@ int createTexture(const gr2::Texture* t) {
   return handle;
 }
 
+// Hangs a normal (or specular) map image on its colour texture, named after the text between the
+// last "\\" and the suffix. The map is made once and kept with its colour texture; an image whose
+// colour texture is not loaded, or whose name has no folder, is skipped.
+void attachMap(const gr2::Texture* t, const char* suffix, bool normal) {
+  const std::string from = t->FromFileName ? t->FromFileName : "";
+  const size_t slash = from.find_last_of('\\');
+  const size_t at = from.find(suffix);
+  if (slash == std::string::npos || at == std::string::npos || at <= slash) return;
+  std::string base = from.substr(slash + 1, std::min<size_t>(at - slash - 1, 63));
+  for (char& c : base) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const int colour = piFindTexture(base.c_str());
+  TEXTURE* record = colour >= 0 ? piGetTexture(colour) : nullptr;
+  if (!record) return;
+  int& map = normal ? record->normalMap : record->companion;
+  if (map >= 0 && piIsTextureValid(map, 0)) return;
+  if (t->Width <= 0 || t->Height <= 0 || t->Width > kTextureSideMax || t->Height > kTextureSideMax) return;
+  const int handle = piCreateRawTexture(-1, 0, t->Width, t->Height, 24, 0, 0);
+  if (handle < 0) return;
+  piSetTextureName(handle, (base + suffix).c_str());
+  piSURFACEDESC surface{};
+  const gr2::TextureLayout rgb = {3, {16, 8, 0, 0}, {8, 8, 8, 0}};
+  if (piLockTextureMemorySurface(handle, 0, &surface)) {
+    if (sizeBuffer(size_t(uint64_t(t->Width) * uint64_t(t->Height) * 3)) &&
+        gr2::GrannyCopyTextureImage(t, 0, 0, rgb, t->Width, t->Height, t->Width * 3, readBuffer.data()))
+      ldpixCopyBitsToSurface(readBuffer.data(), t->Width * 3, t->Width, t->Height, &surface, 0xFF00FFu);
+    piUnlockTextureMemorySurface(handle, 0);
+  }
+  piUploadTexture(handle, 0);
+  map = handle;
+}
+
 void releaseHandles(const int* handles, int count) {
   for (int i = 0; i < count; ++i)
     if (handles[i] >= 0) piReleaseTexture(handles[i]);
@@ -181,10 +213,18 @@ bool buildMesh(gr2Mesh& out, const gr2::Mesh* mesh, const gr2::Skeleton* own, co
       out.materialTextures.push_back(-1);
       continue;
     }
-    out.materialTextures.push_back(piFindTexture(baseName(tex->FromFileName).c_str()));
+    const int handle = piFindTexture(baseName(tex->FromFileName).c_str());
+    out.materialTextures.push_back(handle);
     std::string material = m->Name ? m->Name : "";
     material = material.substr(0, material.find('*'));
     out.materialHandles.push_back(piFindMaterial(material.c_str()));
+    // A normal-mapped texture on a rigid mesh: its vertices with tangents, for the mapped draw.
+    const TEXTURE* record = handle >= 0 ? piGetTexture(handle) : nullptr;
+    if (record && record->normalMap >= 0 && piIsTextureValid(record->normalMap, 0) && engConfig.normalMaps &&
+        out.rigid && out.tangentVertices.empty() && !out.vertices.empty()) {
+      out.tangentVertices.resize(out.vertices.size());
+      gr2::CopyMeshVertices(mesh, gr2::VertexPNGTType(), out.tangentVertices.data());
+    }
   }
   return true;
 }
@@ -300,6 +340,12 @@ gr2Model* gr2LoadModel(const char* name, gr2Model* skeletonOwner, int* boneCount
     if (std::strstr(from, "_normal") || std::strstr(from, "_spec")) continue;  // maps of a colour texture
     handles[i] = createTexture(t);
   }
+  // The normal maps, then the specular maps, go to their colour textures.
+  for (const char* suffix : {"_normal", "_spec"})
+    for (int i = 0; i < textures; ++i) {
+      const gr2::Texture* t = info->Textures.Get(i);
+      if (t && t->FromFileName && std::strstr(t->FromFileName, suffix)) attachMap(t, suffix, suffix[1] == 'n');
+    }
 
   gr2Model* m;
   if (!freeModels.empty()) {

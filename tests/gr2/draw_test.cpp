@@ -163,6 +163,14 @@ TEST_F(SoldierDraw, TheDemoTablesLoadAndTheWalkingBodyIsDrawnSkinned) {
       EXPECT_EQ(bodies[k][l]->meshes[0].hasDeformer, 1);
     }
 
+  // The colour texture is shared by the bodies of one side (one reference each) and carries the
+  // normal map of its "_normal" image.
+  const int uniform = piFindTexture("british_uniform");
+  ASSERT_GE(uniform, 0);
+  EXPECT_EQ(piGetTexture(uniform)->refCount, TPS_NUM_LODS);
+  EXPECT_TRUE(piIsTextureValid(piGetTexture(uniform)->normalMap, 0));
+  EXPECT_EQ(piFindTexture("british_uniform_normal"), piGetTexture(uniform)->normalMap);
+
   gr2BlendedAnimation* walk = fpTPSBlends[TPS_POSETYPE_STAND][TPS_MOVETYPE_WALK][TPS_WEAPONTYPE_RIFLE][3];
   ASSERT_NE(walk, nullptr);
   ASSERT_EQ(gr2StartBlendedAnimation(skeleton, walk, 1), 1);
