@@ -15,6 +15,7 @@
 
 #include "app/gameloop.h"
 #include "base/base.h"
+#include "client/GameClient.h"
 #include "client/mapservice.h"
 #include "fp/fp.h"
 #include "fp/fpdata.h"
@@ -315,6 +316,20 @@ int gr2AnimCreateModel(vehVehicle* vehicle, const vehType* type, OBJECT* object)
   gr2SetEventCallback(m->skeleton, object, gr2AnimEventHandler);
   std::printf("[gr2AnimCreateModel] soldier of kind %d with %s\n", kind, m->body[0] ? "his body" : "no body");
   return 1;
+}
+
+void gr2AnimApplyFaces(OBJECT* object, const char* name) {
+  gr2AnimModel* m = recordOf(object);
+  if (!m || !name || !*name) return;
+  GameClient* client = GameClient::Instance();
+  const bool online = client && client->GetWorldConnection() >= 0;
+  const int unit = online && m->owner ? m->owner->unitNumber : 0;
+  for (int l = 0; l < 3; ++l) {
+    gr2ApplyFace(m->body[l], online ? m->kind : 0, 1, name, unit);
+    int altKind = m->kind;
+    if (altKind >= BRITISH_PARA_PACK && altKind <= FRENCH_PARA_PACK) altKind = 9 + (altKind - BRITISH_PARA_PACK);
+    gr2ApplyFace(m->altBody[l], online ? altKind : 0, 1, name, unit);
+  }
 }
 
 void gr2AnimReleaseModel(gr2AnimModel* m) {
@@ -662,9 +677,12 @@ int gr2AnimUpdateSoldier(OBJECT* object, int own) {
   if (!m || (!own && !m->owner)) return 0;
   const int t = now();
   if (t == m->lastUpdate) return 1;
-  // 1. Names and faces (faces are not drawn yet: only the flag is kept).
+  // 1. Names and faces.
   if (m->owner && !m->owner->handle[0]) std::snprintf(m->owner->handle, sizeof m->owner->handle, "self");
-  if (m->owner && m->owner->handle[0]) m->facesApplied = 1;
+  if (m->owner && m->owner->handle[0] && !m->facesApplied) {
+    gr2AnimApplyFaces(object, m->owner->handle);
+    m->facesApplied = 1;
+  }
   // 2. The step.
   const float dt = float(t - m->lastUpdate) / 1000.0f;
   m->lastUpdate = t;

@@ -73,6 +73,8 @@ OBJECT* gr2AnimCreateTrooperObject(vehVehicle* vehicle, const vehType* type);
 int gr2AnimCreateModel(vehVehicle* vehicle, const vehType* type, OBJECT* object);
 void gr2AnimReleaseModel(gr2AnimModel* model);
 gr2AnimModel* gr2AnimGetModel(const OBJECT* object);
+// Faces (and patches) on the bodies of detail levels 0..2, picked from the player's name.
+void gr2AnimApplyFaces(OBJECT* object, const char* name);
 
 int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int moveType, int point, int slot, int death, int emote,
                     int altWeapon, int chuteOpen, int freeFall, int altBody);

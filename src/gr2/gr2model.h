@@ -157,6 +157,14 @@ void gr2SetClockSource(uint32_t (*milliseconds)());
 int gr2FreeModelCount();
 int gr2FreeControlCount();
 
+// ---- faces and patches -------------------------------------------------------------------------
+// Offline, or for an empty name, only hides the kind's patches; else picks the face from the name
+// and puts the unit's personal decal on the first patch placeholder.
+void gr2ApplyFace(gr2Model* model, int kind, int variant, const char* name, int unit);
+void gr2HidePatches(gr2Model* model, int kind);
+void gr2HidePatch(gr2Model* model, int placeholder);
+int gr2PickFace(const char* name, int kind, int variant);
+
 // ---- update, placing and bones ----------------------------------------------------------------
 void gr2GetModelTransform(gr2Model* model, float out[16]);
 void gr2GetModelPosition(gr2Model* model, float out[3]);

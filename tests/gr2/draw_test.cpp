@@ -341,6 +341,21 @@ TEST_F(SoldierDraw, CorpseDelayComesFromTheArena) {
   ArenaDescription::Clear();
 }
 
+// The face a name picks: its byte sum plus (kind x 3 + variant - 1) times its alternating sum,
+// modulo the face count.
+TEST(SoldierFaces, TheNamePicksTheFace) {
+  const int saved = fpTPSFaceCount;
+  fpTPSFaceCount = 5;
+  EXPECT_EQ(gr2PickFace("ab", 0, 1), 195 % 5);        // 97 + 98
+  EXPECT_EQ(gr2PickFace("ab", 1, 1), (195 - 3) % 5);  // alternating sum 97 - 98, times 3
+  EXPECT_EQ(gr2PickFace("ba", 1, 1), (195 + 3) % 5);
+  EXPECT_EQ(gr2PickFace("", 0, 1), 0);
+  fpTPSFaceCount = 0;
+  EXPECT_EQ(gr2PickFace("ab", 0, 1), -1);
+  fpTPSFaceCount = saved;
+  gr2ApplyFace(nullptr, 0, 1, "ab", 1);  // nothing for no model
+}
+
 // The body-turn states: right angles to the heading turn half way, beyond 115 degrees he faces
 // the other way.
 TEST(SoldierTurn, StatesFollowTheTable) {
