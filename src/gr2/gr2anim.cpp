@@ -498,6 +498,32 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
   // 4. Alternate weapon and body.
   m->alternateWeapon = altWeapon;
   m->bodyFlags = altBody ? (m->bodyFlags | GR2_BODY_ALTERNATE) : (m->bodyFlags & ~GR2_BODY_ALTERNATE);
+  // 5. The fire snap of a remote soldier: his weapon comes up before a shot shows and stays up
+  // while he keeps firing.
+  const fpTPSWeaponMount* held = mountOf(cls);
+  if (m->aiming && (m->pose == TPS_POSETYPE_CROUCH || (m->pose == TPS_POSETYPE_STAND && held && held->hold))) {
+    const int t = now();
+    const int holdMs = int(fpTPSParams.fireHoldTime * 1000), downMs = int(fpTPSParams.fireSnapDownTime * 1000);
+    if (m->raiseStart < 0) m->raiseStart = t;
+    if (m->pose == TPS_POSETYPE_CROUCH) {
+      if (m->lastShotHeld >= 0 && t - m->lastShotHeld >= holdMs) {
+        m->raised = 0;
+        if (t - m->lastShotHeld > holdMs + downMs) m->aiming = 0;
+      }
+    } else if (m->lastShotHeld < 0 || t - m->lastShotHeld < holdMs) {
+      point = TPS_POINTTYPE_DOWN;
+    } else {
+      point = TPS_POINTTYPE_RELAXED;
+      m->raised = 0;
+      if (t - m->lastShotHeld > holdMs + downMs) m->aiming = 0;
+    }
+    if (t - m->raiseStart > int(fpTPSParams.fireSnapUpTime * 1000) && !m->raiseDone) {
+      // The deferred shot shows now (its drawing belongs to the remote vehicle's fire display).
+      m->raised = 1;
+      m->raiseDone = 1;
+      m->lastShotHeld = t;
+    }
+  }
   // 6. Free fall and the open parachute.
   if (freeFall || chuteOpen) {
     if (death) death = 5 > 4 ? 4 : 5;
@@ -631,6 +657,36 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
     gr2BlendSetWeight(sk, fallbackBlend, 999);
   }
   return 1;
+}
+
+int gr2AnimBeginFireSnap(vehVehicle* vehicle) {
+  gr2AnimModel* m = vehicle && vehicle->model ? recordOf(vehicle->model->root) : nullptr;
+  if (!m) return 0;
+  if (m->raised) {
+    m->lastShotHeld = now();
+    return 0;
+  }
+  const fpTPSWeaponMount* mount = mountOf(gr2AnimSlotClass(m, m->currentSlot));
+  const int move = m->moveType;
+  const bool standingHold = m->pose == TPS_POSETYPE_STAND && mount && mount->hold && move != 1 && move != 3 &&
+                            move != 10 && move != 11;
+  if (!standingHold && m->pose != TPS_POSETYPE_CROUCH) return 0;
+  m->aiming = 1;
+  m->raiseStart = m->lastShotHeld = -1;
+  m->raised = m->raiseDone = 0;
+  return 1;
+}
+
+void gr2AnimEndFireSnap(vehVehicle* vehicle) {
+  gr2AnimModel* m = vehicle && vehicle->model ? recordOf(vehicle->model->root) : nullptr;
+  if (m) m->aiming = m->raised = m->raiseDone = m->raiseStart = m->lastShotHeld = 0;
+}
+
+int gr2AnimIsFireSnapReady(vehVehicle* vehicle) {
+  gr2AnimModel* m = vehicle && vehicle->model ? recordOf(vehicle->model->root) : nullptr;
+  if (!m) return 0;
+  // The vehicle record keeps no pending-shot flag: a raised soldier whose raise is done is not ready.
+  return m->aiming ? (m->raised && !m->raiseDone) : 0;
 }
 
 void gr2AnimPlayHitReaction(OBJECT* object) {

@@ -82,6 +82,10 @@ int gr2AnimUpdateSoldier(OBJECT* object, int ownModel);
 float gr2AnimGetNominalSpeed(const gr2AnimModel* model);
 int gr2AnimTurnState(gr2AnimModel* model, double angle);
 void gr2AnimPlayHitReaction(OBJECT* object);
+// A remote soldier's shot: 1 when it waits for his weapon to come up (the state then raises it).
+int gr2AnimBeginFireSnap(vehVehicle* vehicle);
+void gr2AnimEndFireSnap(vehVehicle* vehicle);
+int gr2AnimIsFireSnapReady(vehVehicle* vehicle);
 
 int gr2AnimDrawSoldier(OBJECT* object);
 void gr2AnimEventHandler(void* object, gr2Model* model, int eventIndex);

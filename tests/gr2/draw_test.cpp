@@ -14,6 +14,7 @@
 #include "fp/fpdata.h"
 #include "gr2/gr2anim.h"
 #include "gr2/gr2model.h"
+#include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "veh/vehicle.h"
 #include "ogl/pi.h"
@@ -322,6 +323,54 @@ TEST_F(SoldierDraw, DetailFollowsDistanceAndEventsSwitchMeshes) {
   gr2AnimReleaseModel(m);
   object->animBinding = nullptr;
   obFreeObject(object);
+  delete owner;
+}
+
+// A remote soldier standing with a rifle who fires: the shot waits for his weapon to come up
+// (fireSnapUpTime), he holds it up while firing (fireHoldTime) and lowers it after.
+TEST_F(SoldierDraw, FireSnapRaisesTheWeaponBeforeTheShot) {
+  drawMs = 1000;
+  ASSERT_EQ(gr2AnimInit(), 1);
+  obStoreInit();
+  const fpTPSParamsRecord saved = fpTPSParams;
+  fpTPSParams.fireSnapUpTime = 0.3f;
+  fpTPSParams.fireHoldTime = 2;
+  fpTPSParams.fireSnapDownTime = 0.5f;
+  auto* owner = new vehVehicle();
+  OBJECT* object = gr2AnimCreateTrooperObject(owner, nullptr);
+  mlObjectData data{};
+  data.root = object;
+  owner->model = &data;
+  gr2AnimModel* m = gr2AnimGetModel(object);
+  ASSERT_NE(m, nullptr);
+  m->slotWeapon[0] = ENFIELD;
+  auto apply = [&] { gr2AnimSetState(object, 0, 0, 0, TPS_POINTTYPE_RELAXED, 0, 0, 0, 0, 0, 0, 0); };
+  apply();
+  EXPECT_EQ(gr2AnimBeginFireSnap(owner), 1) << "the shot waits";
+  apply();
+  EXPECT_EQ(m->point, TPS_POINTTYPE_DOWN) << "the weapon comes up";
+  EXPECT_EQ(m->raised, 0);
+  drawMs += 400;
+  apply();
+  EXPECT_EQ(m->raised, 1);
+  EXPECT_EQ(m->raiseDone, 1);
+  EXPECT_EQ(gr2AnimBeginFireSnap(owner), 0) << "raised: further shots show at once";
+  drawMs += 1500;
+  apply();
+  EXPECT_EQ(m->point, TPS_POINTTYPE_DOWN) << "held up while firing";
+  drawMs += 2100;
+  apply();
+  EXPECT_EQ(m->point, TPS_POINTTYPE_RELAXED);
+  EXPECT_EQ(m->raised, 0);
+  drawMs += 600;
+  apply();
+  EXPECT_EQ(m->aiming, 0) << "the posture ends";
+  gr2AnimEndFireSnap(owner);
+  fpTPSParams = saved;
+  gr2AnimReleaseModel(m);
+  object->animBinding = nullptr;
+  obFreeObject(object);
+  owner->model = nullptr;
   delete owner;
 }
 
