@@ -550,7 +550,7 @@ void gr2CollectAnimationEvents(gr2Control* control) {
   gr2Model* m = control->model;
   m->eventCount = 0;
   std::memset(m->events, 0, sizeof m->events);
-  const float clock = control->control ? gr2::GetControlRawLocalClock(control->control) : 0.0f;
+  const float clock = control->control ? gr2::GetControlLocalClock(control->control) : 0.0f;
   for (int i = 0; i < GR2_MAX_EVENTS && control->animation->events[i]; ++i) {
     const gr2AnimEvent* e = control->animation->events[i];
     gr2EventEntry& entry = m->events[m->eventCount++];

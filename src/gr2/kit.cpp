@@ -320,6 +320,15 @@ float EaseControlOut(Control* control, float duration) {
 
 void CompleteControlAt(Control* control, float time) { control->CompleteAt = time; }
 
+float GetControlLocalClock(const Control* c) {
+  const float d = GetControlDuration(c);
+  const float local = GetControlRawLocalClock(c);
+  if (!(d > 0)) return local;
+  if (c->LoopCount != 0 && local >= d * float(c->LoopCount)) return d;
+  const float r = std::fmod(local, d);
+  return r < 0 ? r + d : r;
+}
+
 void SampleModelAnimations(ModelInstance* instance, int first, int count, LocalPose* pose) {
   if (!instance || !pose || !instance->SourceSkeleton) return;
   const Skeleton* sk = instance->SourceSkeleton;
@@ -349,10 +358,7 @@ void SampleModelAnimations(ModelInstance* instance, int first, int count, LocalP
       std::memcpy(p, rest.Position, sizeof p);
       std::memcpy(q, rest.Orientation, sizeof q);
       if (track) {
-        const float d = GetControlDuration(c);
-        float local = GetControlRawLocalClock(c);
-        const bool loops = c->LoopCount == 0 || local < d * float(c->LoopCount);
-        if (d > 0) local = loops ? std::fmod(std::max(local, 0.0f), d) : d;
+        const float local = GetControlLocalClock(c);
         if (!SampleCurve(track->PositionCurve, local, 3, kZero, p)) std::memcpy(p, rest.Position, sizeof p);
         if (!SampleCurve(track->OrientationCurve, local, 4, kIdentityQuat, q))
           std::memcpy(q, rest.Orientation, sizeof q);

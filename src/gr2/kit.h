@@ -97,6 +97,8 @@ void SetControlWeight(Control* control, float weight);
 float GetControlRawLocalClock(const Control* control);
 void SetControlRawLocalClock(Control* control, float clock);
 float GetControlDuration(const Control* control);
+// The local clock within the current loop (0 .. duration); the duration once the last loop ended.
+float GetControlLocalClock(const Control* control);
 float GetControlDurationLeft(const Control* control);  // huge for a control that loops for ever
 bool ControlIsActive(const Control* control);
 void EaseControlIn(Control* control, float duration, bool fromCurrent);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/file.h"
 #include "gr2/curve.h"
@@ -225,6 +226,39 @@ TEST_F(LayerTest, EventFileIsReadAndCollected) {
   gr2FreeAnimation(a);
   gr2FreeAnimation(many);
   EXPECT_EQ(gr2LoadAnimation("nosuchanimation", 1), nullptr);
+}
+
+// The walk's events (0.5 id 1, 0 id 0 from the empty line, 0.75 id 3) fire as the clock passes
+// them, across the loop's wrap, and in reverse order when the control plays backwards.
+std::vector<int> firedEvents;
+TEST_F(LayerTest, EventsFireAcrossTheLoopWrapAndBackwards) {
+  gr2Animation* a = gr2LoadAnimation("walk", 1);
+  gr2Model* m = gr2LoadModel("soldier", nullptr, nullptr, 1, 0);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(m, nullptr);
+  firedEvents.clear();
+  gr2SetEventCallback(m, nullptr, [](void*, gr2Model* model, int i) { firedEvents.push_back(gr2GetEventId(model, i)); });
+  fakeMs = 20000;
+  gr2Control* c = gr2PlayAnimation(m, a);
+  ASSERT_NE(c, nullptr);
+  auto step = [&](uint32_t ms) {
+    gr2UpdateModel(m, 1);
+    gr2CollectAnimationEvents(c);
+    fakeMs += ms;
+    gr2UpdateModel(m, 0);
+  };
+  step(600);
+  EXPECT_EQ(firedEvents, (std::vector<int>{1}));
+  step(500);  // 0.6 to 0.1 of the second loop
+  EXPECT_EQ(firedEvents, (std::vector<int>{1, 0, 3}));
+  gr2ControlSetSpeed(c, -1);
+  step(200);  // 0.1 back to 0.9 of the loop before
+  EXPECT_EQ(firedEvents, (std::vector<int>{1, 0, 3, 0}));
+  step(300);  // 0.9 back to 0.6
+  EXPECT_EQ(firedEvents, (std::vector<int>{1, 0, 3, 0, 3}));
+  gr2ReleaseControl(c);
+  gr2ReleaseModel(m);
+  gr2FreeAnimation(a);
 }
 
 TEST_F(LayerTest, ControlSamplesEasesAndReturnsToPool) {
