@@ -306,6 +306,24 @@ TEST_F(SoldierDraw, DetailFollowsDistanceAndEventsSwitchMeshes) {
   EXPECT_EQ(gr2AnimUpdateSoldier(object, 1), 1);
   EXPECT_EQ(m->detailLevel, 0) << "the own model keeps the first level";
 
+  // Bullets: a segment through the chest hits the torso's box; one above his head, or one that
+  // stops short of him, hits nothing.
+  object->matrix.m[3][0] = 0;
+  gr2UpdateModel(m->skeleton, 1);
+  struct Shot {
+    float from[3], to[3];
+    int hit;
+  } shots[] = {{{2, 0, 1.3f}, {-2, 0, 1.3f}, 1}, {{2, 0, 2.5f}, {-2, 0, 2.5f}, 0}, {{2, 0, 1.3f}, {1, 0, 1.3f}, 0}};
+  for (const Shot& s : shots) {
+    int bone = -1;
+    float at[3] = {};
+    EXPECT_EQ(gr2AnimRayHit(object, s.from, s.to, &bone, at), s.hit) << s.from[2];
+    if (s.hit) {
+      EXPECT_EQ(bone, 1) << "the torso";
+      EXPECT_NEAR(at[0], 0.13f, 0.01f);
+    }
+  }
+
   gr2Model* body = m->body[0];
   ASSERT_TRUE(gr2IsMeshVisible(body, "pouch"));
   gr2Model* sk = m->skeleton;
