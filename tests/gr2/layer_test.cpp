@@ -107,6 +107,21 @@ class LayerTest : public ::testing::Test {
     dir = std::filesystem::temp_directory_path() / ("gr2layer." + std::to_string(getpid()));
     std::filesystem::create_directories(dir + "/gr2Data");
     write("soldier", LayerTree(false));
+    // 30 and 31 images (maps of a colour texture, so no texture is made for them).
+    for (int n : {30, 31}) {
+      LayerTree t(false);
+      static std::vector<Texture> maps(31);
+      static std::vector<Texture*> list(31);
+      static TextureImage image{};
+      for (int i = 0; i < 31; ++i) {
+        maps[size_t(i)] = Texture{};
+        maps[size_t(i)].FromFileName = "maps\\uniform_normal.tga";
+        maps[size_t(i)].Images = {1, &image};
+        list[size_t(i)] = &maps[size_t(i)];
+      }
+      t.Info.Textures = {n, list.data()};
+      write(n == 30 ? "textures30" : "textures31", t);
+    }
     write("walk", LayerTree(true));
     std::ofstream evt(dir + "/gr2Data/walk.evt");
     evt << "1 0.5 leftfoot\n\n3 0.75 a_name_that_is_much_longer_than_thirty_one_chars\n";
@@ -160,6 +175,22 @@ TEST_F(LayerTest, ModelIndexComesFromSuffixOrArgument) {
     EXPECT_EQ(m->drawFlag, 1);
     gr2ReleaseModel(m);
   }
+}
+
+// More than 30 textures refuse the model (logged, no stop); 30 load. The bone count of a preload
+// comes first either way.
+TEST_F(LayerTest, TextureCountIsCapped) {
+  int bones = 0;
+  EXPECT_EQ(gr2LoadModel("textures31", nullptr, &bones, 1, -1), nullptr);
+  EXPECT_EQ(bones, 2);
+  gr2Model* m = gr2LoadModel("textures30", nullptr, nullptr, 1, -1);
+  ASSERT_NE(m, nullptr);
+  int count = 0;
+  const int* handles = gr2GetModelTextures(m, &count);
+  ASSERT_NE(handles, nullptr);
+  EXPECT_EQ(count, 30);
+  EXPECT_EQ(handles[29], -1);  // a map has no handle of its own
+  gr2ReleaseModel(m);
 }
 
 TEST_F(LayerTest, PreloadGivesBoneCountOnlyAndPoolIsReused) {
