@@ -10,6 +10,7 @@
 
 #include "app/cfg.h"
 #include "app/file.h"
+#include "app/gameloop.h"
 #include "base/base.h"
 #include "gr2/grannyfile.h"
 #include "gr2/gr2model.h"
@@ -39,7 +40,10 @@ std::deque<gr2Control*> freeControls;
 std::vector<CacheEntry> fileCache;
 std::vector<uint8_t> readBuffer;
 gr2::LocalPose* sharedLocalPose = nullptr;
-uint32_t (*clockSource)() = sysGetMilliseconds;
+// The game clock: advanced once at the start of every frame, so every model of a frame plays at
+// the same time.
+uint32_t gameClock() { return uint32_t(gameloopTime); }
+uint32_t (*clockSource)() = gameClock;
 
 [[noreturn]] void fatal(const char* message) { sysExitProgram(kSource, 0, message); }
 
@@ -233,7 +237,7 @@ bool buildMesh(gr2Mesh& out, const gr2::Mesh* mesh, const gr2::Skeleton* own, co
 
 int64_t gr2GameMilliseconds() { return int64_t(clockSource()); }
 float gr2GameSeconds() { return float(clockSource()) / 1000.0f; }
-void gr2SetClockSource(uint32_t (*milliseconds)()) { clockSource = milliseconds ? milliseconds : sysGetMilliseconds; }
+void gr2SetClockSource(uint32_t (*milliseconds)()) { clockSource = milliseconds ? milliseconds : gameClock; }
 int gr2FreeModelCount() { return int(freeModels.size()); }
 int gr2FreeControlCount() { return int(freeControls.size()); }
 
