@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "app/gameloop.h"
+#include "app/loc.h"
 #include "base/base.h"
 #include "client/GameClient.h"
 #include "client/mapservice.h"
@@ -29,6 +31,7 @@
 #include "ogl/pi.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
+#include "ui/chat.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 
@@ -157,6 +160,28 @@ void soundEnded(void* data) {
   auto* m = static_cast<gr2AnimModel*>(data);
   m->movementSound = -1;
   m->movementSoundName = nullptr;
+}
+
+// An emote of a named soldier of the own side near the local player shows in the chat: his name,
+// a space and the emote's text, in green. Upper-body (combat) emotes reach as far as
+// emoteCombatMaxDistance, full-body emotes as far as emoteFullBodyMaxDistance.
+void announceEmote(const gr2AnimModel* m, int emote) {
+  const vehVehicle* local = persGetVehicle();
+  const vehVehicle* v = m->owner;
+  if (!local || !v || v == local || !v->handle[0] || v->side != local->side) return;
+  const bool combat = emote <= 6;
+  const double limit = combat ? fpTPSParams.emoteCombatMaxDistance : fpTPSParams.emoteFullBodyMaxDistance;
+  double d2 = 0;
+  for (int k = 0; k < 3; ++k) d2 += (v->position[k] - local->position[k]) * (v->position[k] - local->position[k]);
+  if (d2 > limit * limit) return;
+  const wchar_t* text = locGetString(combat ? 11099 + emote : 10993 + emote);
+  if (!text) return;
+  std::wstring line;
+  for (const char* c = v->handle; *c && c < v->handle + sizeof v->handle; ++c) line += wchar_t(static_cast<unsigned char>(*c));
+  line += L' ';
+  line += text;
+  uiChatAddLine(-1, -1, -1, 0xFF00FF00u, line);
+  if (combat) fpFPSProcessTPSEmote(v->chatHandle, emote - 1);
 }
 
 // Draws the pieces of the soldier visible at his detail level.
@@ -590,6 +615,7 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
     }
     m->weaponHidden = 1;
     m->emote = emote;
+    announceEmote(m, emote);
     return 1;
   }
   if (emote >= 1 && emote <= 6 && emote != m->emote) {
@@ -601,6 +627,7 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
       gr2HoldBlendedAnimation(sk, e);
       gr2BlendEndAfterLoops(sk, e);
     }
+    announceEmote(m, emote);
   }
   // 12. Fades before the new stance.
   float in = 1, out = 1;

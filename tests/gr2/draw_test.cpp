@@ -16,6 +16,8 @@
 #include "gr2/gr2model.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
+#include "pers/pers.h"
+#include "ui/chat.h"
 #include "veh/vehicle.h"
 #include "ogl/pi.h"
 
@@ -390,6 +392,45 @@ TEST_F(SoldierDraw, FireSnapRaisesTheWeaponBeforeTheShot) {
   obFreeObject(object);
   owner->model = nullptr;
   delete owner;
+}
+
+// A comrade's emotes show in the chat within their reach: upper-body (combat) emotes as far as
+// emoteCombatMaxDistance, full-body emotes as far as emoteFullBodyMaxDistance.
+TEST_F(SoldierDraw, EmotesOfANearComradeShowInTheChat) {
+  drawMs = 1000;
+  ASSERT_EQ(gr2AnimInit(), 1);
+  obStoreInit();
+  const fpTPSParamsRecord saved = fpTPSParams;
+  fpTPSParams.emoteCombatMaxDistance = 20;
+  fpTPSParams.emoteFullBodyMaxDistance = 5;
+  auto* local = new vehVehicle();
+  auto* comrade = new vehVehicle();
+  local->side = comrade->side = 1;
+  comrade->position[0] = 10;
+  std::snprintf(comrade->handle, sizeof comrade->handle, "Tommy");
+  persEnterVehicle(local, 0);
+  OBJECT* object = gr2AnimCreateTrooperObject(comrade, nullptr);
+  uiChatReset();
+  auto emote = [&](int e) { gr2AnimSetState(object, 0, 0, 0, TPS_POINTTYPE_RELAXED, 0, 0, e, 0, 0, 0, 0); };
+  emote(0);
+  emote(2);  // a combat emote at 10 m: within 20
+  ASSERT_EQ(uiChatLines().size(), 1u);
+  EXPECT_EQ(uiChatLines().back().text.rfind(L"Tommy ", 0), 0u);
+  EXPECT_EQ(uiChatLines().back().colour, 0xFF00FF00u);
+  emote(0);
+  emote(9);  // a full-body emote at 10 m: beyond 5
+  EXPECT_EQ(uiChatLines().size(), 1u);
+  comrade->side = 2;
+  emote(0);
+  emote(2);  // the other side's emotes are not told
+  EXPECT_EQ(uiChatLines().size(), 1u);
+  persEnterVehicle(nullptr, 0);
+  fpTPSParams = saved;
+  gr2AnimReleaseModel(gr2AnimGetModel(object));
+  object->animBinding = nullptr;
+  obFreeObject(object);
+  delete comrade;
+  delete local;
 }
 
 // The arena's "dead_body_delay" replaces the corpse delay unless it is 0.
