@@ -56,6 +56,20 @@ class SoldierDraw : public ::testing::Test {
     if (ddpHasWindow()) ddpDestroyWnd();
   }
 
+  // Starts the soldier module at a game time, with the object store.
+  static bool startModule(uint32_t ms) {
+    drawMs = ms;
+    if (gr2AnimInit() != 1) return false;
+    obStoreInit();
+    return true;
+  }
+  // Releases a trooper object's soldier and the object.
+  static void dropTrooper(OBJECT* object) {
+    gr2AnimReleaseModel(gr2AnimGetModel(object));
+    object->animBinding = nullptr;
+    obFreeObject(object);
+  }
+
   // Draws the soldier's object as the object renderer does (its draw callback), seen as below.
   static std::vector<uint8_t> drawnObject(OBJECT* object) {
     setView();
@@ -288,9 +302,7 @@ TEST_F(SoldierDraw, ATrooperObjectWalksDiesAndLiesAsACorpse) {
 // Detail levels by distance at a 90 degree view, and the body meshes that the skeleton's events
 // hide and show.
 TEST_F(SoldierDraw, DetailFollowsDistanceAndEventsSwitchMeshes) {
-  drawMs = 1000;
-  ASSERT_EQ(gr2AnimInit(), 1);
-  obStoreInit();
+  ASSERT_TRUE(startModule(1000));
   piSetProjection(piFloatToDword(90.0f), 0.5f, 1000.0f);
   auto* owner = new vehVehicle();
   OBJECT* object = gr2AnimCreateTrooperObject(owner, nullptr);
@@ -340,18 +352,14 @@ TEST_F(SoldierDraw, DetailFollowsDistanceAndEventsSwitchMeshes) {
   sk->events[0].id = 4;
   gr2AnimEventHandler(object, sk, 0);
   EXPECT_EQ(gr2IsModelVisible(sk), 0);
-  gr2AnimReleaseModel(m);
-  object->animBinding = nullptr;
-  obFreeObject(object);
+  dropTrooper(object);
   delete owner;
 }
 
 // A remote soldier standing with a rifle who fires: the shot waits for his weapon to come up
 // (fireSnapUpTime), he holds it up while firing (fireHoldTime) and lowers it after.
 TEST_F(SoldierDraw, FireSnapRaisesTheWeaponBeforeTheShot) {
-  drawMs = 1000;
-  ASSERT_EQ(gr2AnimInit(), 1);
-  obStoreInit();
+  ASSERT_TRUE(startModule(1000));
   const fpTPSParamsRecord saved = fpTPSParams;
   fpTPSParams.fireSnapUpTime = 0.3f;
   fpTPSParams.fireHoldTime = 2;
@@ -387,9 +395,7 @@ TEST_F(SoldierDraw, FireSnapRaisesTheWeaponBeforeTheShot) {
   EXPECT_EQ(m->aiming, 0) << "the posture ends";
   gr2AnimEndFireSnap(owner);
   fpTPSParams = saved;
-  gr2AnimReleaseModel(m);
-  object->animBinding = nullptr;
-  obFreeObject(object);
+  dropTrooper(object);
   owner->model = nullptr;
   delete owner;
 }
@@ -397,9 +403,7 @@ TEST_F(SoldierDraw, FireSnapRaisesTheWeaponBeforeTheShot) {
 // A comrade's emotes show in the chat within their reach: upper-body (combat) emotes as far as
 // emoteCombatMaxDistance, full-body emotes as far as emoteFullBodyMaxDistance.
 TEST_F(SoldierDraw, EmotesOfANearComradeShowInTheChat) {
-  drawMs = 1000;
-  ASSERT_EQ(gr2AnimInit(), 1);
-  obStoreInit();
+  ASSERT_TRUE(startModule(1000));
   const fpTPSParamsRecord saved = fpTPSParams;
   fpTPSParams.emoteCombatMaxDistance = 20;
   fpTPSParams.emoteFullBodyMaxDistance = 5;
@@ -426,9 +430,7 @@ TEST_F(SoldierDraw, EmotesOfANearComradeShowInTheChat) {
   EXPECT_EQ(uiChatLines().size(), 1u);
   persEnterVehicle(nullptr, 0);
   fpTPSParams = saved;
-  gr2AnimReleaseModel(gr2AnimGetModel(object));
-  object->animBinding = nullptr;
-  obFreeObject(object);
+  dropTrooper(object);
   delete comrade;
   delete local;
 }
