@@ -45,6 +45,7 @@ constexpr int kDefaultCorpseDelay = 120000;
 constexpr size_t kMaxCorpses = 64;
 constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kFrontClockwise = 2304, kFrontCounterClockwise = 2305;
+constexpr int kSoundKind = 8;  // the soldier's sounds at his own model
 
 bool running = false;
 int corpseDelay = kDefaultCorpseDelay;
@@ -820,16 +821,29 @@ int gr2AnimUpdateSoldier(OBJECT* object, int own) {
   else
     m->weaponHidden = busy;
   // 7. The movement sound follows pose, move type and surface.
-  if ((m->pose != m->soundPose || m->moveType != m->soundMoveType || m->movementSound < 1) && !own) {
+  if (m->pose != m->soundPose || m->moveType != m->soundMoveType || m->movementSound < 1) {
     float half = 0, max = 0;
-    const int surface = m->surface < 0 || m->surface >= TPS_NUM_SURFACES ? 0 : m->surface;
-    const char* name = fpTPSMoveSound(m->pose, m->moveType, surface, &half, &max);
+    // Machine-gunners carrying their gun move with the sound of a slow walk.
+    int move = m->moveType;
+    const int slotClass = gr2AnimSlotClass(m, m->currentSlot);
+    if (m->currentSlot >= 0 && m->currentSlot <= 7 && (slotClass == 9 || slotClass == 10) && move != 0 && move != 9 &&
+        m->point != 3 && m->point != 5)
+      move = 3;
+    const int surface = m->surface < 0 ? 0 : m->surface;
+    const char* name = m->pose == TPS_POSETYPE_SWIM || surface < TPS_NUM_SURFACES
+                           ? fpTPSMoveSound(m->pose, move, surface, &half, &max)
+                           : nullptr;
     m->soundPose = m->pose;
     m->soundMoveType = m->moveType;
     if (name != m->movementSoundName) {
       stopMovementSound(m);
       if (name && *name) {
-        m->movementSound = fpPlayObjectSoundLoop(name, object, half, max, m, soundEnded);
+        if (own) {
+          const double p[3] = {object->matrix.m[3][0], object->matrix.m[3][1], object->matrix.m[3][2]};
+          m->movementSound = fpPlaySoundAt(name, 201, kSoundKind, p, object);
+        } else {
+          m->movementSound = fpPlayObjectSoundLoop(name, object, half, max, m, soundEnded);
+        }
         if (m->movementSound >= 1) m->movementSoundName = name;
       }
     }
@@ -987,7 +1001,7 @@ void gr2AnimFootstep(OBJECT* object, gr2Model* model, const char* bone, int foot
   if (!sound || !*sound) return;
   if (isOwn(m)) {
     const double p[3] = {object->matrix.m[3][0], object->matrix.m[3][1], object->matrix.m[3][2]};
-    fpPlaySoundAt(sound, 200, 0, p, object);
+    fpPlaySoundAt(sound, 200, kSoundKind, p, object);
   } else {
     fpPlayObjectSound(sound, object, half, max);
   }
