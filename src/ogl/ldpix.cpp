@@ -165,14 +165,17 @@ void writePixel(uint8_t* p, int bytes, uint32_t v)
 
 int surfaceBytes(const piSURFACEDESC* s) { return (s->bitsPerPixel + 7) / 8; }
 
-// Packs a source byte into a colour mask's bits.
-uint32_t pack(uint32_t v, uint32_t mask)
-{
-  int bits = piMaskBits(mask);
-  if (!bits)
-    return 0;
-  return (bits >= 8 ? v : v >> (8 - bits)) << piMaskShift(mask);
-}
+// Packs source bytes into one colour mask's bits (the mask's width and place found once).
+struct Packer {
+  int bits, shift;
+  explicit Packer(uint32_t mask) : bits(piMaskBits(mask)), shift(piMaskShift(mask)) {}
+  uint32_t operator()(uint32_t v) const
+  {
+    if (!bits)
+      return 0;
+    return (bits >= 8 ? v : v >> (8 - bits)) << shift;
+  }
+};
 
 // Creates a texture from 3-byte pixels; the handle or -1.
 int textureFromPixels(const uint8_t* pixels, int pitch, int width, int height, uint32_t colour,
@@ -217,8 +220,8 @@ int ldpixCopyBitsToSurface(const uint8_t* pixels, int pitch, int width, int heig
   if (pitch == 0)
     pitch = width * 3;
   int bytes = surfaceBytes(surface);
-  uint32_t r = surface->redMask, g = surface->greenMask, b = surface->blueMask;
-  uint32_t packedKey = pack(key & 0xFF, r) | pack((key >> 8) & 0xFF, g) | pack((key >> 16) & 0xFF, b);
+  const Packer r(surface->redMask), g(surface->greenMask), b(surface->blueMask);
+  uint32_t packedKey = r(key & 0xFF) | g((key >> 8) & 0xFF) | b((key >> 16) & 0xFF);
   int w = width < surface->width ? width : surface->width;
   int h = height < surface->height ? height : surface->height;
   auto* dst = static_cast<uint8_t*>(surface->pixels);
@@ -226,7 +229,7 @@ int ldpixCopyBitsToSurface(const uint8_t* pixels, int pitch, int width, int heig
     const uint8_t* s = pixels + size_t(y) * size_t(pitch);
     uint8_t* d = dst + size_t(y) * size_t(surface->pitch);
     for (int x = 0; x < w; x++, s += 3, d += bytes) {
-      uint32_t v = pack(s[0], r) | pack(s[1], g) | pack(s[2], b);
+      uint32_t v = r(s[0]) | g(s[1]) | b(s[2]);
       writePixel(d, bytes, v == packedKey ? 0 : v | surface->alphaMask);
     }
   }

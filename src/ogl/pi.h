@@ -413,9 +413,6 @@ int piFindTexture(const char* name);
 int piSetTextureName(int handle, const char* name);
 bool piIsTextureValid(int handle, int level);
 bool piTextureHasAlpha(int handle);
-// The alpha (0..255) of the texel at (u, v) of a texture level (fractional parts select the texel);
-// 1, or 0 when the level is not valid.
-int piGetTexelAlpha(int* alpha, int handle, int level, float u, float v);
 TEXTURE* piGetTexture(int handle);
 TEXTURE* piGetTextureRecord(int handle);
 int piGetTextureLevelCount(int handle);

@@ -680,25 +680,9 @@ int piGetTexturePixelChannel(int* out, int handle, int level, float u, float v)
   return 0;
 }
 
-int piMaskShift(uint32_t mask)
-{
-  if (!mask)
-    return 0;
-  int n = 0;
-  while (!(mask & 1)) {
-    mask >>= 1;
-    n++;
-  }
-  return n;
-}
+int piMaskShift(uint32_t mask) { return mask ? __builtin_ctz(mask) : 0; }
 
-int piMaskBits(uint32_t mask)
-{
-  int n = 0;
-  for (; mask; mask &= mask - 1)
-    n++;
-  return n;
-}
+int piMaskBits(uint32_t mask) { return __builtin_popcount(mask); }
 
 uint32_t piColorToSurfacePixel(const piSURFACEDESC* surface, piRGBA colour)
 {

@@ -31,6 +31,10 @@ namespace {
 constexpr char kVersion[] = "1.29.3.255";
 constexpr int kDefaultLoadTime = 600000;
 constexpr int kSplashMs = 5000;
+// The pump is called far more often than a screen refreshes (once a world-list line, once a row
+// of supercells): it redraws the loading screen at most once a refresh (60 Hz), so drawing does not
+// take longer than the loading it shows.
+constexpr int kPumpFrameMs = 16;
 
 kaui::View* gLoading = nullptr;
 kaui::View* gStatus = nullptr;
@@ -40,6 +44,7 @@ float gProgressValue = 0;
 int gLoadStart = 0;
 bool gStartupShown = false;  // from the intro to the first game frame
 int gExpectedLoadTime = kDefaultLoadTime;
+int gLastPumpFrame = 0;
 
 // Every input that counts as "any input": keys and buttons that went down.
 bool countsAsInput(const INPUT_EVENT& e)
@@ -162,8 +167,10 @@ int rnLogoShow()
     fprintf(stdout, "[loading] version %s\n", kVersion);
   }
   gExpectedLoadTime = expectedLoadTime(int(cfgGetLongDefault("app.loadtime", gExpectedLoadTime)));
-  if (gLoading)
+  if (gLoading) {
     showFrame();
+    gLastPumpFrame = int(gameloopGetTime());
+  }
   return gLoading ? 1 : 0;
 }
 
@@ -175,7 +182,11 @@ void rnLogoPump()
     gameloopTick();
     gProgressValue = float(int(gameloopGetTime()) - gLoadStart) / float(expectedLoadTime(gExpectedLoadTime));
     gProgress->SetValue(kaui::Scalar(gProgressValue));
-    showFrame();
+    const int now = int(gameloopGetTime());
+    if (now - gLastPumpFrame >= kPumpFrameMs || now < gLastPumpFrame) {
+      gLastPumpFrame = now;
+      showFrame();
+    }
   }
   rnAnyInput();
   // Quitting is noticed while the start-up runs (the start-up drives the screen), with or

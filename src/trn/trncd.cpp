@@ -802,7 +802,7 @@ float texelWeight(const OBJECT* n, const uint16_t* idx, const float* e1, const f
   float u = A.u + a * (B.u - A.u) + b * (C.u - fu);
   float w = A.v + a * (B.v - A.v) + b * (C.v - fv);
   int alpha = 255;
-  if (!std::isfinite(u) || !std::isfinite(w) || !piGetTexelAlpha(&alpha, n->texture, 0, u, w))
+  if (!std::isfinite(u) || !std::isfinite(w) || !piGetTextureAlpha(&alpha, n->texture, 0, u, w))
     return 1.0f;
   return float(alpha) / 255.0f;
 }

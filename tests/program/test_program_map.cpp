@@ -133,10 +133,11 @@ TEST_F(Program, TheOfflineTrainingGreetsAndCompletesWhenTheMapOpens)
     }
     ASSERT_NE(child.text.find(greeting), std::string::npos) << child.text;
 
-    // The lesson waits for the map, then completes.
+    // The lesson runs with the rifleman spawned; it waits for the map key (M), then completes.
+    EXPECT_NE(child.text.find("[training] basic.infantry"), std::string::npos) << child.text;
     const std::string done = "Good: that is the map. Lesson complete.";
     for (int i = 0; i < 10 && child.text.find(done) == std::string::npos; ++i) {
-        mapButton(window);
+        run("xdotool windowfocus --sync " + window + " keydown m sleep 0.4 keyup m 2>/dev/null");
         child.waitFor(done, 2);
     }
     EXPECT_NE(child.text.find(done), std::string::npos) << child.text;

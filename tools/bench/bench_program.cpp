@@ -5,7 +5,7 @@
 //   bench_program empty-window   opens a window with a GL context, swaps one frame and exits: the
 //                                floor that the program's start-up is compared with
 //   bench_program startup        starts the game and exits after the first drawn frame of the
-//                                offline screen
+//                                offline screen (the splash skipped by a key, as a person may)
 //   bench_program frames [s]     the offline screen, then the world after "Play", s seconds each
 //                                (10 by default): CPU seconds per second and frames per second
 //   bench_program soak [cells]   in the world, the viewer travels `cells` cells east (30 by
@@ -13,6 +13,10 @@
 //                                back at the start
 //   bench_program loads [n]      the program's loaders of the demo's XML tables against a bare
 //                                libxml2 parse of the same files, n rounds (20 by default)
+//   bench_program remote [s]     in the world, 10, 50 and 200 remote tanks driving circles in view
+//                                and around it, fed as the server's position records (one every
+//                                200 ms each): CPU seconds per second and frames per second, s
+//                                seconds each (10 by default), and 200 against 10 as a ratio
 //
 // Each mode prints "name value unit" lines that run-all gathers.
 #include <libxml/parser.h>
@@ -20,11 +24,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/cfg.h"
@@ -32,6 +39,7 @@
 #include "app/options.h"
 #include "app/sys.h"
 #include "app/sysmain.h"
+#include "client/poscodec.h"
 #include "kaui/src/Viewport.h"
 #include "ob/ob.h"
 #include "platform/display/window.h"
@@ -40,8 +48,11 @@
 #include "trn/trnint.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
+#include "veh/vehtype.h"
 
 namespace {
+
+constexpr int kSpaceKey = 0x2C;  // USB usage of the space bar
 
 double now()
 {
@@ -113,17 +124,20 @@ void measureFrames(SysFramePacer& pacer, double seconds, const char* name)
 }
 
 // "Play" on the offline screen (200 x 40 at (412, 420) of the 1024 x 768 design screen), then
-// frames until the offline menu has gone.
-bool play(SysFramePacer& pacer)
+// frames until the offline menu has gone; the measure ends when the world does not come.
+void play(SysFramePacer& pacer)
 {
     kaui::Viewport* viewport = uiGetViewport();
-    if (!viewport)
-        return false;
-    viewport->PostMouseDown(512.0f, 440.0f, 0);
-    viewport->PostMouseUp(512.0f, 440.0f, 0);
-    for (int i = 0; i < 600 && uiFindView("offline"); ++i)
-        sysmainLoopStep(pacer);
-    return !uiFindView("offline");
+    if (viewport) {
+        viewport->PostMouseDown(512.0f, 440.0f, 0);
+        viewport->PostMouseUp(512.0f, 440.0f, 0);
+        for (int i = 0; i < 600 && uiFindView("offline"); ++i)
+            sysmainLoopStep(pacer);
+    }
+    if (!viewport || uiFindView("offline")) {
+        std::fprintf(stderr, "bench_program: \"Play\" did not bring the world into view\n");
+        _exit(1);
+    }
 }
 
 int emptyWindow()
@@ -144,9 +158,23 @@ int emptyWindow()
 
 int startup()
 {
+    // The splash stays five seconds unless a key is pressed: the measure is of the program's own
+    // work, so a key goes down now and then (as a person skips the splash) until the first frame.
+    std::atomic<bool> started{false};
+    std::thread presser([&started] {
+        while (!started.load()) {
+            if (windowSystem().isOpen()) {
+                platInjectKey(kSpaceKey, true);
+                platInjectKey(kSpaceKey, false);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
     startGame();
     SysFramePacer pacer;
     runFirstFrame(pacer);
+    started = true;
+    presser.join();
     // The first frame of the offline screen is on the screen: the measured process ends here.
     std::fflush(stdout);
     _exit(0);
@@ -158,10 +186,7 @@ int frames(double seconds)
     SysFramePacer pacer;
     runFirstFrame(pacer);
     measureFrames(pacer, seconds, "frames.offline");
-    if (!play(pacer)) {
-        std::fprintf(stderr, "bench_program: \"Play\" did not bring the world into view\n");
-        _exit(1);
-    }
+    play(pacer);
     measureFrames(pacer, seconds, "frames.world");
     _exit(0);
 }
@@ -171,10 +196,7 @@ int soak(int cells)
     startGame();
     SysFramePacer pacer;
     runFirstFrame(pacer);
-    if (!play(pacer)) {
-        std::fprintf(stderr, "bench_program: \"Play\" did not bring the world into view\n");
-        _exit(1);
-    }
+    play(pacer);
     FLOAT64VECTOR start{};
     trnGetWorldOrigin(&start);
     const double cell = double(trnGridStep()) * 32.0;
@@ -247,6 +269,107 @@ int loads(int rounds)
     _exit(0);
 }
 
+// One remote tank of the other side driving a circle around the start point.
+struct RemoteTank {
+    uint32_t id;
+    double radius, phase, speed;  // m, rad, rad/s
+    double nextSend;              // s
+};
+
+// A position record of a remote tank at a world position (m): the identity goes with the first.
+VEHICLE_UPDATE_HEADER remoteRecord(WEAPON_SPEC spec, const RemoteTank& t, uint16_t stamp, bool identity,
+                                   double x, double y, double z)
+{
+    VEHICLE_UPDATE_HEADER u;
+    std::memset(&u, 0, sizeof u);
+    u.handle = t.id;
+    u.flags = uint32_t(VUPD_MOTION) | (identity ? uint32_t(VUPD_IDENTITY) : 0u);
+    u.timeStamp = u.timeStampCopy = stamp;
+    if (identity) {
+        u.spec = spec;
+        u.country = u.spec.wCountry;
+        std::snprintf(u.name, sizeof u.name, "driver%u", t.id);
+        u.rank = 7;
+    }
+    const int32_t p[3] = {int32_t(x * 100.0), int32_t(y * 100.0), int32_t((z + 2000.0) * 100.0)};
+    std::memcpy(u.absolute, p, sizeof p);
+    std::memcpy(u.relative, p, sizeof p);
+    return u;
+}
+
+int remote(double seconds)
+{
+    startGame();
+    SysFramePacer pacer;
+    runFirstFrame(pacer);
+    play(pacer);
+    const vehType* type = vehTypeGetById("Panzerwagen_1");
+    if (!type) {
+        std::fprintf(stderr, "bench_program: the demo has no type \"Panzerwagen_1\"\n");
+        _exit(1);
+    }
+    FLOAT64VECTOR origin{};
+    trnGetWorldOrigin(&origin);
+    const float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
+    // The ground under a world position (m), or the origin's height where it is not loaded.
+    auto ground = [&](double x, double y) {
+        float h = 0.0f;
+        if (!trnGetGroundHeight(float((x - origin.x) * scale), float((y - origin.y) * scale), &h))
+            return origin.z;
+        return double(h);
+    };
+    double ratioBase = 0;
+    uint16_t stamp = 1;
+    uint32_t nextId = 1000;
+    for (int count : {10, 50, 200}) {
+        std::vector<RemoteTank> tanks;
+        for (int i = 0; i < count; ++i)
+            tanks.push_back({nextId++, 30.0 + 270.0 * double(i % 10) / 9.0, 6.2831853 * double(i) / double(count),
+                             (i % 2 ? 1.0 : -1.0) * 8.0 / (30.0 + 270.0 * double(i % 10) / 9.0),
+                             0.2 * double(i) / double(count)});
+        const double t0 = now();
+        auto send = [&](RemoteTank& t, bool identity) {
+            const double a = t.phase + t.speed * (now() - t0);
+            const double x = origin.x + t.radius * std::cos(a), y = origin.y + t.radius * std::sin(a);
+            vehProcessPositionUpdate(remoteRecord(type->WeaponSpec, t, stamp++, identity, x, y, ground(x, y)));
+        };
+        for (RemoteTank& t : tanks)
+            send(t, true);
+        // Let the models load before measuring.
+        for (int f = 0; f < 60; ++f)
+            sysmainLoopStep(pacer);
+        const double cpu0 = cpuSeconds(), m0 = now();
+        int frames = 0;
+        while (now() - m0 < seconds) {
+            const double t = now() - t0;
+            for (RemoteTank& r : tanks)
+                if (t >= r.nextSend) {
+                    send(r, false);
+                    r.nextSend = t + 0.2;
+                }
+            sysmainLoopStep(pacer);
+            ++frames;
+        }
+        const double elapsed = now() - m0;
+        const double cpu = (cpuSeconds() - cpu0) / elapsed;
+        const std::string n = "remote." + std::to_string(count);
+        figure((n + ".cpu").c_str(), cpu, "cpu-s/s");
+        figure((n + ".fps").c_str(), double(frames) / elapsed, "fps");
+        // CPU time of one frame: the goal compares frames, not seconds.
+        const double frameMs = frames > 0 ? cpu * elapsed / double(frames) * 1000.0 : 0.0;
+        figure((n + ".frame").c_str(), frameMs, "cpu-ms/frame");
+        if (count == 10)
+            ratioBase = frameMs;
+        else if (count == 200)
+            figure("remote.ratio", ratioBase > 0 ? frameMs / ratioBase : 0.0, "x");
+        for (RemoteTank& t : tanks)
+            vehRemoveVehicle(int(t.id), 0);
+        for (int f = 0; f < 10; ++f)
+            sysmainLoopStep(pacer);
+    }
+    _exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -265,10 +388,12 @@ int main(int argc, char** argv)
             return soak(arg ? std::atoi(arg) : 30);
         if (mode == "loads")
             return loads(arg ? std::atoi(arg) : 20);
+        if (mode == "remote")
+            return remote(arg ? std::atof(arg) : 10.0);
     } catch (const char* text) {
         std::fprintf(stderr, "bench_program: %s\n", text);
         return 1;
     }
-    std::fprintf(stderr, "usage: bench_program empty-window|startup|frames [s]|soak [cells]|loads [n]\n");
+    std::fprintf(stderr, "usage: bench_program empty-window|startup|frames [s]|soak [cells]|loads [n]|remote [s]\n");
     return 2;
 }

@@ -74,6 +74,7 @@ function spawnChoiceLoad(screen) {
         if (button) button.label = types[i].description;
     }
     spawnShowTown(panel);
+    trainingShowLesson(panel);
 }
 function spawnTownMenu() {
     var menu = game.findview("spawntownmenu");
@@ -96,6 +97,51 @@ function spawnVehicle(index) {
     var town = spawnTownObject();
     game.playsound("ui/sounds/click.wav", true, 1);
     game.consoleprint("[spawn] " + type.id + (town ? " at " + town.name : "") + "\n");
+    if (town) game.spawn(type, town);
+    else game.spawn(type);
+}
+
+// The offline screen's training: "Training" runs the chosen lesson's tutorial and spawns the
+// lesson's vehicle type at the chosen town (where the demo lacks the type, the world opens without
+// one). The spawn choice's lesson button shows the lesson's vehicle and steps to the next lesson.
+var trainingLessons = [
+    { name: "basic.infantry", type: "UK_Rifleman" },
+    { name: "basic.tank", type: "Warden_Mk1" },
+    { name: "basic.fighter", type: "Kestrel_I" }
+];
+var trainingLesson = 0;
+function trainingType(lesson) {
+    var types = game.spawnablevehicles;
+    for (var i = 0; i < types.length; i++)
+        if (types[i].id == lesson.type) return types[i];
+    return null;
+}
+function trainingShowLesson(panel) {
+    var button = panel.findview("lesson");
+    var lesson = trainingLessons[trainingLesson];
+    var type = trainingType(lesson);
+    if (button) button.label = type ? type.description : lesson.name;
+}
+function trainingNextLesson() {
+    trainingLesson = (trainingLesson + 1) % trainingLessons.length;
+    var panel = game.findview("spawnchoice");
+    if (panel) trainingShowLesson(panel);
+}
+function startTraining() {
+    if (!game.starttutorial) {
+        game.consoleprint("[training] tutorials are not offered\n");
+        return;
+    }
+    var lesson = trainingLessons[trainingLesson];
+    var type = trainingType(lesson);
+    game.consoleprint("[training] " + lesson.name + "\n");
+    game.starttutorial(lesson.name);
+    if (!type || game.ingame) {
+        startOffline();
+        return;
+    }
+    var town = spawnTownObject();
+    game.playsound("ui/sounds/click.wav", true, 1);
     if (town) game.spawn(type, town);
     else game.spawn(type);
 }

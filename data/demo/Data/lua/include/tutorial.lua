@@ -13,3 +13,14 @@ function finish(tutorialName, lessonIndex)
   tm:SetComplete(tutorialName, lessonIndex, true)
   tm:Stop()
 end
+
+-- The display name of the key bound to a control function in a category's key map (-1: the
+-- category of the function), or the function's own name when nothing is bound.
+function keyName(category, code)
+  game.LoadLib("input")
+  local key = input.qx3imapGetFuncKeyname(category, -1, code, 0)
+  if key == nil or key == "" then
+    return input.qx3GetFuncName(code)
+  end
+  return key
+end

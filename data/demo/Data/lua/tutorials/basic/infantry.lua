@@ -1,24 +1,16 @@
 -- The first infantry lesson: greets the player, waits for the map key, then completes.
 -- The input package names the player's map key, the map package frees the map key, the ui
--- package sets the screen shown after the lesson.
+-- package sets the screen shown after the lesson, the fp package names the soldier's stance.
 game.LoadLib("input")
 game.LoadLib("ui")
 game.LoadLib("map")
+game.LoadLib("fp")
 
 lesson = {}
 
--- The display name of the key bound to the map (or the function's own name without one).
-local function mapKey()
-  local key = input.qx3imapGetFuncKeyname(-1, -1, CONTROL_MAP_TOGGLE, 0)
-  if key == nil or key == "" then
-    return input.qx3GetFuncName(CONTROL_MAP_TOGGLE)
-  end
-  return key
-end
-
 function lesson.start(h)
   map.uiMapLock(false)  -- the map key must work for this lesson
-  say("Welcome, soldier. Press " .. mapKey() .. " to see where you are.")
+  say("Welcome, soldier. Press " .. keyName(-1, CONTROL_MAP_TOGGLE) .. " to see where you are.")
   return 0
 end
 
@@ -32,5 +24,12 @@ function lesson.input(h, code, value)
   return 1  -- keep waiting
 end
 
+-- The soldier's stance changed (standing, crouching, lying).
+function lesson.pose(h, pose)
+  say("Stance " .. tostring(pose) .. (fp.fpFPSIsProne() ~= 0 and ", lying down." or "."))
+  return 1
+end
+
 on(tutorial.TUT_EVENT_START, "start")
+on(tutorial.TUT_EVENT_FPS_POSE, "pose")
 on(tutorial.TUT_EVENT_INPUT, "input")

@@ -1,0 +1,67 @@
+-- The first flying lesson: start the engine, open the throttle, climb away and fire. What the
+-- rounds hit is named from the terrain object, its world object and its strategic object.
+game.LoadLib("input")
+game.LoadLib("vehicle")
+game.LoadLib("player")
+game.LoadLib("terrain")
+game.LoadLib("ob")
+game.LoadLib("strat")
+game.LoadLib("ui")
+
+lesson = {}
+local AIR = input.QX3_FUNC_CATEGORY_AIR  -- the key map the lesson names keys from
+
+function lesson.start(h)
+  player.persHUDShowHUD()
+  local plane = vehicle.vehPlayerVehicle()
+  if plane and plane:IsMe() then
+    say("Flying lesson. Start the engine with " .. keyName(AIR, input.IMAP_MOM_STARTER_ON) .. ".")
+  else
+    say("Flying lesson. Start the engine.")
+  end
+  on(tutorial.TUT_EVENT_KEY, "engine")
+  on(tutorial.TUT_EVENT_HIT, "hit")
+  return 0
+end
+
+function lesson.engine(h, code, pressed, value)
+  if code == input.IAC_E and pressed == 1 then
+    say("Engine running. Open the throttle with " .. keyName(AIR, input.IMAP_ASX_THROTTLE) ..
+        " and climb away.")
+    on(tutorial.TUT_EVENT_KEY, "throttle")
+    return 0
+  end
+  return 1
+end
+
+function lesson.throttle(h, code, pressed, value)
+  if code == input.IAC_W and pressed == 1 then
+    say("Throttle open. Fire the guns with " .. keyName(AIR, input.IMAP_HOLD_MAINTRIGGER) .. ".")
+    on(tutorial.TUT_EVENT_KEY, "fire")
+    return 0
+  end
+  return 1
+end
+
+-- A round hit a terrain object: its name, and the strategic object it belongs to.
+function lesson.hit(h, target, object, x, y, z)
+  local text = "Hit " .. (target and target:ObjName() or "the ground")
+  local owner = target and target:StratObj()
+  if owner then
+    text = text .. " of " .. owner:Name()
+  end
+  say(text .. ".")
+  return 1
+end
+
+function lesson.fire(h, code, pressed, value)
+  if pressed == 1 and (code == input.IAC_SPACE or code == input.IAC_MOUSEBUTTON1) then
+    say("Guns fired. Flying lesson complete.")
+    ui.uiSetDespawnUI("offline")
+    finish("basic.fighter", 0)
+    return 0
+  end
+  return 1
+end
+
+on(tutorial.TUT_EVENT_START, "start")

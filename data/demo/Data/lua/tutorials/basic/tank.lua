@@ -1,0 +1,61 @@
+-- The first tank lesson: drive off, aim and fire the gun. The player's side comes from the
+-- player package and the country table, the keys from the input package, the nearest town from
+-- the strategic data; the settings are saved when the lesson is done.
+game.LoadLib("input")
+game.LoadLib("vehicle")
+game.LoadLib("player")
+game.LoadLib("vorn")
+game.LoadLib("weapon")
+game.LoadLib("strat")
+game.LoadLib("cfg")
+game.LoadLib("ui")
+
+lesson = {}
+local TANK = input.QX3_FUNC_CATEGORY_TANK  -- the key map the lesson names keys from
+
+function lesson.start(h)
+  local me = player.playerGetPlayer()
+  local side = me and me:GetSide() or 0
+  local tank = vehicle.vehPlayerVehicle()
+  local kind = tank and tank:GetType() and "tank" or "vehicle"
+  say("Tank lesson. Your " .. kind .. " fights for side " .. side .. "; the enemy is side " ..
+      vorn.vornOtherSide(side) .. ".")
+  local town = strat.StratDB.FindStratObject("Ashford", nil)
+  if town then
+    say("You stand near " .. town:Name() .. ".")
+  end
+  say("Press " .. keyName(TANK, input.IMAP_ASX_GAS) .. " to drive off.")
+  on(tutorial.TUT_EVENT_KEY, "drive")
+  return 0
+end
+
+function lesson.drive(h, code, pressed, value)
+  if code == input.IAC_W and pressed == 1 then
+    say("Moving. Fire the gun with " .. keyName(TANK, input.IMAP_HOLD_MAINTRIGGER) .. ".")
+    on(tutorial.TUT_EVENT_KEY, "fire")
+    on(tutorial.TUT_EVENT_WEAPON_FIRE, "shot")
+    return 0
+  end
+  return 1
+end
+
+-- The weapon that fired (a weapon type of the weapon package).
+function lesson.shot(h, weapon)
+  if weapon then
+    say("Shot away.")
+  end
+  return 0
+end
+
+function lesson.fire(h, code, pressed, value)
+  if pressed == 1 and (code == input.IAC_SPACE or code == input.IAC_MOUSEBUTTON1) then
+    say("Good shooting. Tank lesson complete.")
+    cfg.cfgPrefsSave()
+    ui.uiSetDespawnUI("offline")
+    finish("basic.tank", 0)
+    return 0
+  end
+  return 1
+end
+
+on(tutorial.TUT_EVENT_START, "start")

@@ -1,0 +1,81 @@
+// The offline screen's training: the lesson button steps to the tank lesson, "Training" runs it in
+// a spawned tank, and the lesson follows the player's keys to its end; back on the offline screen
+// the flying lesson runs the same way in a fighter.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "program_support.h"
+
+namespace {
+
+using namespace qx3prog;
+
+constexpr int kWidth = 640, kHeight = 480;
+
+// Presses a key in the window until the log shows `needle` (after `from`); true then.
+bool pressUntil(Child& child, const std::string& window, const char* key, const std::string& needle)
+{
+    for (int i = 0; i < 15; ++i) {
+        run("xdotool windowfocus --sync " + window + " keydown " + key + " sleep 0.4 keyup " + key +
+            " sleep 0.2 2>/dev/null");
+        if (child.waitFor(needle, 2))
+            return true;
+    }
+    return false;
+}
+
+// Steps the spawn choice's lesson button (200 x 28 at (10, 8) of the panel at (20, 200)) once,
+// then presses "Training" (200 x 40 at (412, 270)) until the lesson's greeting is logged.
+bool runNextLesson(Child& child, const std::string& window, const std::string& greeting)
+{
+    clickDesign(window, kWidth, kHeight, 130, 768 - (200 + 8 + 14));
+    for (int i = 0; i < 20 && child.text.find(greeting) == std::string::npos; ++i) {
+        clickDesign(window, kWidth, kHeight, 512, 768 - (140 + 130 + 20));
+        child.waitFor(greeting, 3);
+    }
+    return child.text.find(greeting) != std::string::npos;
+}
+
+TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
+{
+    QX3_NEEDS_X();
+    Child child;
+    const std::string window = startOfflineWindow(child, env, kWidth, kHeight);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+
+    // One step from the infantry lesson to the tank lesson.
+    ASSERT_TRUE(runNextLesson(child, window, "Tank lesson.")) << child.text;
+    ASSERT_NE(child.text.find("[training] basic.tank"), std::string::npos) << child.text;
+    // The tank of the lesson, at the first town.
+    EXPECT_NE(child.text.find("[spawn] vehicle type 0 at"), std::string::npos) << child.text;
+    EXPECT_NE(child.text.find("You stand near Ashford."), std::string::npos) << child.text;
+
+    EXPECT_TRUE(pressUntil(child, window, "w", "Moving. Fire the gun")) << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "space", "Tank lesson complete.")) << child.text;
+
+    // Out of the tank through the HUD's menu button (120 x 32 at (892, 724), clicked while left
+    // Alt shows the cursor); the lesson left the offline screen to come back.
+    const int x = (892 + 60) * kWidth / 1024, y = (768 - 740) * kHeight / 768;
+    for (int i = 0; i < 10 && child.text.find("[hud] leaving the vehicle") == std::string::npos; ++i) {
+        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
+            " " + std::to_string(y) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
+        child.waitFor("[hud] leaving the vehicle", 2);
+    }
+    ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 30)) << child.text;
+
+    // The next lesson is the flying one: engine, throttle, guns.
+    ASSERT_TRUE(runNextLesson(child, window, "Flying lesson.")) << child.text;
+    ASSERT_NE(child.text.find("[training] basic.fighter"), std::string::npos) << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "e", "Engine running.")) << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "w", "Throttle open.")) << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "space", "Flying lesson complete.")) << child.text;
+
+    EXPECT_EQ(child.text.find("LUA("), std::string::npos) << child.text;  // no script errors
+    EXPECT_EQ(child.text.find("Error calling tutorial handler"), std::string::npos) << child.text;
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+}  // namespace
