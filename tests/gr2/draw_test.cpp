@@ -27,6 +27,9 @@ uint32_t drawMs = 0;
 uint32_t drawClock() { return drawMs; }
 
 constexpr int kDrawWidth = 320, kDrawHeight = 240;
+// The camera 4 m in front of the soldier at chest height, in the drawing frame (z down): the view
+// call takes the frame's up as (0, 0, 1) and turns its picture over.
+const piVECTOR kEye{4, 0, -1}, kTarget{0, 0, -0.9f}, kUp{0, 0, 1};
 
 class SoldierDraw : public ::testing::Test {
  protected:
@@ -79,8 +82,7 @@ class SoldierDraw : public ::testing::Test {
   }
   static void setView() {
     piMATRIX view, world{};
-    const piVECTOR eye{4, 0, 1}, target{0, 0, 0.9f}, up{0, 0, -1};
-    piLookAt(&view, &eye, &target, &up, nullptr);
+    piLookAt(&view, &kEye, &kTarget, &kUp, nullptr);
     piSetViewMatrix(&view);
     world.m[0][0] = world.m[1][1] = world.m[2][2] = world.m[3][3] = 1;
     piSetWorldMatrix(&world);
@@ -109,12 +111,11 @@ class SoldierDraw : public ::testing::Test {
   }
 
   // Draws the model seen from 4 m in front (+x) at chest height and reads the frame back. The
-  // world is z up; the model is placed as the soldier draw places it, with z mirrored.
+  // drawing frame's vertical axis points down; the model is placed as the soldier draw places it,
+  // with z mirrored.
   static std::vector<uint8_t> drawn(gr2Model* model) {
     piMATRIX view, world{};
-    // The view call turns its picture upside down (the game's convention): the up vector is too.
-    const piVECTOR eye{4, 0, 1}, target{0, 0, 0.9f}, up{0, 0, -1};
-    piLookAt(&view, &eye, &target, &up, nullptr);
+    piLookAt(&view, &kEye, &kTarget, &kUp, nullptr);
     piSetViewMatrix(&view);
     world.m[0][0] = world.m[1][1] = world.m[3][3] = 1;
     world.m[2][2] = -1;
@@ -122,7 +123,7 @@ class SoldierDraw : public ::testing::Test {
     piSetProjection(piFloatToDword(60.0f), 0.5f, 100.0f);
     piSetRenderState(PI_RS_LIGHTING, 0);
     piSetRenderState(PI_RS_ZENABLE, 1);
-    piSetRenderState(PI_RS_CULLMODE, 1);
+    piSetRenderState(PI_RS_CULLMODE, 0);
     piClear(PI_CLEAR_COLOR | PI_CLEAR_DEPTH);
     EXPECT_EQ(gr2DrawModel(model), 1);
     std::vector<uint8_t> px(size_t(kDrawWidth) * kDrawHeight * 4);
@@ -327,7 +328,7 @@ TEST_F(SoldierDraw, DetailFollowsDistanceAndEventsSwitchMeshes) {
   struct Shot {
     float from[3], to[3];
     int hit;
-  } shots[] = {{{2, 0, 1.3f}, {-2, 0, 1.3f}, 1}, {{2, 0, 2.5f}, {-2, 0, 2.5f}, 0}, {{2, 0, 1.3f}, {1, 0, 1.3f}, 0}};
+  } shots[] = {{{2, 0, -1.3f}, {-2, 0, -1.3f}, 1}, {{2, 0, -2.5f}, {-2, 0, -2.5f}, 0}, {{2, 0, -1.3f}, {1, 0, -1.3f}, 0}};
   for (const Shot& s : shots) {
     int bone = -1;
     float at[3] = {};

@@ -1,7 +1,8 @@
 // Writes the demo data's third-person soldier files into a data folder (default "data/demo/Data"),
 // all of them invented here:
-//   gr2Data/TPS/troopskel.gr2                 the soldier skeleton (54 bones, facing +x; z grows
-//                                             downwards, as the soldier draw mirrors z into the world)
+//   gr2Data/TPS/troopskel.gr2                 the soldier skeleton (54 bones, facing +x, z up: the
+//                                             soldier draw mirrors z into the drawing frame, whose
+//                                             vertical axis points down)
 //   gr2Data/TPS/meshes/...                    the british and german bodies at four detail levels
 //                                             (skinned boxes, one colour per side, a "_normal" map),
 //                                             and the hit model (bone boxes)
@@ -35,8 +36,8 @@ namespace {
 
 std::filesystem::path root;
 int failures = 0;
-// The figures are described with z up and stored with z down.
-constexpr float kUp = -1;
+// The figures are described and stored with z up (-1 would store them with z down).
+constexpr float kUp = 1;
 
 // Holds every record of one file at a stable address until it is written.
 struct Arena {
@@ -250,8 +251,10 @@ Mesh* makeBoxMesh(Arena& a, const char* name, const std::vector<Box>& boxes, con
           vert.TextureCoordinates0[0] = (c == 1 || c == 2) ? 1.0f : 0.0f;
           vert.TextureCoordinates0[1] = c >= 2 ? 1.0f : 0.0f;
         }
-        const int order[6] = {0, 1, 2, 0, 2, 3};
-        for (int q : order) idx[k++].Int16 = int16_t(first + q);
+        // Clockwise seen from outside, the drawing layer's front faces. The corners run
+        // anticlockwise seen from the +axis side.
+        static const int kOutwardFromPlus[6] = {0, 2, 1, 0, 3, 2}, kOutwardFromMinus[6] = {0, 1, 2, 0, 2, 3};
+        for (int q : sign ? kOutwardFromPlus : kOutwardFromMinus) idx[k++].Int16 = int16_t(first + q);
       }
   }
   vdata->Vertices = {VertexPWNTType(), v, verts};
