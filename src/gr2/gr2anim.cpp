@@ -983,9 +983,19 @@ int gr2AnimDrawSoldier(OBJECT* object) {
 
 int gr2AnimGetSurface(vehVehicle* vehicle, const float position[3]) {
   (void)vehicle;
-  (void)position;
-  // The world's ray query is not offered to this module yet: nothing is hit.
-  return -1;
+  if (!position) return -1;
+  // The drawing frame's vertical axis points down: from 1 m above the point to 0.25 m below it.
+  float start[3] = {position[0], position[1], position[2] - 1.0f};
+  const float end[3] = {position[0], position[1], position[2] + 0.25f};
+  float local[3];
+  OBJECT* hit = nullptr;
+  int triangle = 0;
+  void* owner = nullptr;
+  trnCDTerrainObject* record = nullptr;
+  if (trncdRayCast(start, end, local, &hit, &triangle, &owner, &record, 0, 1, 0) <= 0 || !hit) return -1;
+  int surface = -1;
+  mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, nullptr, &surface, hit);
+  return surface < 0 ? 0 : surface;
 }
 
 void gr2AnimFootstep(OBJECT* object, gr2Model* model, const char* bone, int foot) {
@@ -993,7 +1003,12 @@ void gr2AnimFootstep(OBJECT* object, gr2Model* model, const char* bone, int foot
   if (!m || !model || !bone) return;
   float at[16];
   if (!gr2GetBonePosition(model, bone, at)) return;
-  int surface = gr2AnimGetSurface(m->owner, at + 12);
+  // The foot in the drawing frame: the soldier's placement with z mirrored.
+  const piMATRIX place = mirrored(object);
+  float under[3];
+  for (int j = 0; j < 3; ++j)
+    under[j] = at[12] * place.m[0][j] + at[13] * place.m[1][j] + at[14] * place.m[2][j] + place.m[3][j];
+  int surface = gr2AnimGetSurface(m->owner, under);
   if (surface < 0) surface = 0;
   m->surface = surface;
   float half = 0, max = 0;

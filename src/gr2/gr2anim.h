@@ -89,6 +89,10 @@ int gr2AnimIsFireSnapReady(vehVehicle* vehicle);
 
 int gr2AnimDrawSoldier(OBJECT* object);
 void gr2AnimEventHandler(void* object, gr2Model* model, int eventIndex);
+// A footstep sound of a foot bone on the surface under it (stored in the record).
+void gr2AnimFootstep(OBJECT* object, gr2Model* model, const char* bone, int foot);
+// The surface number under a point of the drawing frame; -1 when the ray down meets nothing.
+int gr2AnimGetSurface(vehVehicle* vehicle, const float position[3]);
 void gr2AnimMakeCorpse(OBJECT* object);
 void gr2AnimDrawCorpses();
 int gr2AnimCorpseCount();

@@ -353,6 +353,11 @@ TEST_F(SoldierDraw, DetailFollowsDistanceAndEventsSwitchMeshes) {
   sk->events[0].id = 4;
   gr2AnimEventHandler(object, sk, 0);
   EXPECT_EQ(gr2IsModelVisible(sk), 0);
+  // A footstep where no ground is loaded: the ray meets nothing and the surface counts as 0.
+  m->surface = 7;
+  gr2AnimFootstep(object, sk, "Bip01 L Foot", 0);
+  EXPECT_EQ(m->surface, 0);
+  EXPECT_EQ(gr2AnimGetSurface(owner, nullptr), -1);
   dropTrooper(object);
   delete owner;
 }
