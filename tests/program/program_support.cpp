@@ -176,9 +176,11 @@ bool playOnline(Child& child, Child& host)
 
 bool haveTestHost() { return !std::string(QX3_TESTHOST).empty() && access(QX3_TESTHOST, X_OK) == 0; }
 
-int startTestHost(Child& host)
+int startTestHost(Child& host, const std::vector<std::string>& extra)
 {
-    if (!host.start({QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "900"}, {}) ||
+    std::vector<std::string> args = {QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "900"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    if (!host.start(args, {}) ||
         !host.waitFor(" s\n", 30))
         return 0;
     return portAfter(host.text, "authentication server");

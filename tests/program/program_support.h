@@ -66,7 +66,7 @@ bool playOnline(Child& child, Child& host);
 bool haveTestHost();
 // Starts the test host for 900 seconds on ports of the system's choice; the authentication
 // server's port, or 0 when the host did not start.
-int startTestHost(Child& host);
+int startTestHost(Child& host, const std::vector<std::string>& extra = {});
 // A settings store that names the authentication server (and is authoritative, so no legacy
 // settings file is imported over it).
 bool writeSettings(const std::string& configHome, int authPort);

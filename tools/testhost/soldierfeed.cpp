@@ -18,6 +18,14 @@ namespace {
 constexpr double kCentre[2] = {168020.0, 3015030.0};  // metres: a little off the demo start
 constexpr int64_t kCycleMs = 40000;                    // the script repeats every 40 s
 constexpr int64_t kUpdateMs = 200;
+// The soldiers: handle, name, the offset of the circle's centre (metres) and of the script (ms).
+struct Soldier {
+  uint32_t handle;
+  const char* name;
+  double offset[2];
+  int64_t lagMs;
+};
+constexpr Soldier kSoldiers[2] = {{9001, "Baker", {0.0, 0.0}, 0}, {9002, "Charlie", {40.0, -30.0}, kCycleMs / 2}};
 
 // The word's fields, packed from the top as the client's soldier packs them: slot 4 bits, pose 3,
 // move type 4, point 5, the two lean bits, death 3, emote 4, then four single bits.
@@ -56,17 +64,18 @@ uint32_t wordAt(int64_t ms)
   return pack(0, 0, 0, 3, 2, 0);                  // dead (death animation 1)
 }
 
-void positionAt(int64_t ms, double out[3])
+void positionAt(int64_t ms, double out[3], int soldier)
 {
+  const Soldier& s = kSoldiers[soldier == 1 ? 1 : 0];
   const int64_t t = ms % kCycleMs;
   const double walked = double(std::min<int64_t>(t, 15000)) / 1000.0;  // he stops after 15 s
   const double angle = walked * 1.2 / 20.0;                           // 1.2 m/s round a 20 m circle
-  out[0] = kCentre[0] + 20.0 * std::cos(angle);
-  out[1] = kCentre[1] + 20.0 * std::sin(angle);
+  out[0] = kCentre[0] + s.offset[0] + 20.0 * std::cos(angle);
+  out[1] = kCentre[1] + s.offset[1] + 20.0 * std::sin(angle);
   out[2] = 0.0;
 }
 
-std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity)
+std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity, int soldier)
 {
   VEHICLE_UPDATE_HEADER u;
   std::memset(&u, 0, sizeof u);
@@ -83,10 +92,10 @@ std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity)
     u.country = 1;
     u.side = 1;
     u.rank = 7;
-    std::snprintf(u.name, sizeof u.name, "Baker");
+    std::snprintf(u.name, sizeof u.name, "%s", kSoldiers[soldier == 1 ? 1 : 0].name);
   }
   double p[3];
-  positionAt(ms, p);
+  positionAt(ms, p, soldier);
   const int32_t cm[3] = {int32_t(p[0] * 100), int32_t(p[1] * 100), int32_t((p[2] + 2000) * 100)};
   std::memcpy(u.absolute, cm, sizeof cm);
   std::memcpy(u.relative, cm, sizeof cm);
@@ -155,7 +164,11 @@ void tick(qx3test::GameHost& host, int endpoint)
   if (lastSent >= 0 && now - lastSent < kUpdateMs) return;
   lastSent = now;
   const int64_t ms = now - start;
-  host.sendBytes(endpoint, COMM_SERVICE, 35, updateAt(ms, 9001, !named || ms % 5000 < kUpdateMs));
+  const bool identity = !named || ms % 5000 < kUpdateMs;
+  for (int i = 0; i < 2; ++i) {
+    const int64_t own = ms + kSoldiers[i].lagMs;
+    host.sendBytes(endpoint, COMM_SERVICE, 35, updateAt(own, kSoldiers[i].handle, identity, i));
+  }
   named = true;
 }
 

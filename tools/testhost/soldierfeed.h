@@ -1,6 +1,7 @@
-// A second soldier for the client to see, played by the test host: a British rifleman who walks a
-// circle near the demo world's start, crouches and stands, fires now and then, dies and comes
-// back; his look travels as the packed animation word of his position updates. The host also
+// Soldiers for the client to see, played by the test host: two British riflemen who each walk a
+// circle near the demo world's start, crouch and stand, fire now and then, die and come back (the
+// second half a script behind the first, round a circle of his own); their look travels as the
+// packed animation word of their position updates. The host also
 // answers a capture start with a table-contact reply and logs the client's own soldier word
 // whenever it changes.
 #pragma once
@@ -17,15 +18,17 @@ namespace soldierfeed {
 // The soldier's word at a time of his script (ms since the feed began): slot, pose, move type,
 // point, death and emote packed as the client's soldier packs them.
 uint32_t wordAt(int64_t ms);
-// His position (metres) at a time: a circle of 20 m around a point near the demo start.
-void positionAt(int64_t ms, double out[3]);
-// The payload of one position update (comm 35) for the soldier at a time; with identity the
-// record also names him.
-std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity);
+// A soldier's position (metres) at a time: a circle of 20 m around a point near the demo start
+// (soldier 0), or around a point 40 m east and 30 m south of it (soldier 1).
+void positionAt(int64_t ms, double out[3], int soldier = 0);
+// The payload of one position update (comm 35) for a soldier at a time (of his own script); with
+// identity the record also names him.
+std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity, int soldier = 0);
 
 // Registers the capture-start answer and the own-state log; after the host has started.
 bool install(qx3test::GameHost& host);
-// Sends the next position update to a game connection when 200 ms have passed since the last.
+// Sends the soldiers' next position updates to a game connection when 200 ms have passed since
+// the last.
 void tick(qx3test::GameHost& host, int endpoint);
 
 }  // namespace soldierfeed

@@ -8,14 +8,18 @@
 // and grants every vehicle request. It relays the server-tracked objects a client sends (fired
 // ordnance, chat 244) to its other chat connections, and with -inject sends ordnance of its own to
 // each client a while after its chat login, as another player's fire (ordnance.cpp).
-// Once the client sends its own vehicle's state, another tank drives near it; -hitafter seconds
+// Once the client sends its own vehicle's state, other players' vehicles move near it (a tank and
+// a fighter; -players N moves N vehicles, the rest tanks on loops); -hitafter seconds
 // later the player's vehicle takes a killing hit, -exitafter seconds later it is forced out of the
-// world (0: never).
+// world (0: never). With -hostile it sends every client bad records between the good ones
+// (hostile.cpp).
 //
 //   testhost [-authport N] [-gameport N] [-chatport N] [-seconds N] [-hitafter S] [-exitafter S]
 //            [-inject ammo,x,y,z,vx,vy,vz[,delayMs]]...   (ammunition index, world metres, m/s)
+//            [-players N] [-hostile]
 //
 // Port 0 lets the system choose; the ports in use are printed on the first line.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +35,7 @@
 #include "dorv/records.h"
 #include "dorv/names.h"
 #include "chatfeed.h"
+#include "hostile.h"
 #include "mapfeed.h"
 #include "ownstatelog.h"
 #include "soldierfeed.h"
@@ -193,6 +198,9 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "[testhost] the network library did not start\n");
     return 1;
   }
+  bool hostileMode = false;
+  for (int i = 1; i < argc; ++i)
+    hostileMode = hostileMode || std::strcmp(argv[i], "-hostile") == 0;
   std::vector<ordnance::Injection> injections;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "-inject") != 0) continue;
@@ -232,6 +240,7 @@ int main(int argc, char** argv)
   vehtraffic::Script traffic;
   traffic.hitAfterMs = argValue(argc, argv, "-hitafter", 30) * 1000;
   traffic.exitAfterMs = argValue(argc, argv, "-exitafter", 45) * 1000;
+  traffic.players = std::max(1, std::min(argValue(argc, argv, "-players", 2), 500));
   vehtraffic::install(host, traffic);
   // A second soldier walks near the start; captures are answered; the client's word is logged.
   soldierfeed::install(host);
@@ -257,6 +266,9 @@ int main(int argc, char** argv)
                                std::chrono::steady_clock::now().time_since_epoch()).count());
     for (int endpoint : gameEndpoints) soldierfeed::tick(host, endpoint);
     ordnance::sendDue(host, injections);
+    if (hostileMode)
+      hostile::tick(host, std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch()).count());
     for (; logins < auth.logins.size(); ++logins)
       std::printf("[testhost] launcher login, arena %d\n", auth.logins[logins].w0);
     for (; credentials < auth.credentials.size(); ++credentials)

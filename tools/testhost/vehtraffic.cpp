@@ -1,8 +1,10 @@
-// The test host's vehicle traffic: a second tank of the other side that first comes with its
-// identity and then moves on a line 60 m north of the player's vehicle, a killing hit on the
+// The test host's vehicle traffic: vehicles of the other side that first come with their identity
+// and then move near the player's vehicle (a tank on a line 60 m north of it, a fighter on a
+// circuit of 600 m 250 m above it, further tanks on loops around it), a killing hit on the
 // player's vehicle and a forced exit, each at a scripted time after the client's first own state.
 #include "vehtraffic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,8 +20,10 @@ namespace vehtraffic {
 
 namespace {
 
-constexpr uint32_t kOtherId = 6001;
+constexpr uint32_t kOtherId = 6001;  // the first tank; the others count on from it
 constexpr int kSendGapMs = 116;
+constexpr size_t kEntriesPerList = 12;  // the three precision groups of a mode-0 list
+constexpr double kTwoPi = 6.283185307179586;
 
 struct State {
   Script script;
@@ -34,47 +38,74 @@ struct State {
   bool hit = false, exited = false;
 } gState;
 
-// One update of the other tank: its identity in the first and every 40th record.
-VEHICLE_UPDATE_HEADER otherTank(int64_t t) {
+// Where vehicle `index` is at time t (ms): position (m), velocity along x and y (m/s) and heading.
+struct Pose {
+  double x, y, z, vx, vy, heading;
+};
+
+Pose poseOf(int index, int64_t t) {
+  const double s = double(t) / 1000.0;
+  const double* own = gState.own;
+  if (index == 0) {
+    // To and fro along x at 5 m/s, 60 m north of where the player was first seen.
+    const double vx = 5.0 * std::cos(s / 8.0);
+    return {own[0] + 40.0 * std::sin(s / 8.0), own[1] + 60.0, own[2], vx, 0.0, vx >= 0 ? 1.5707963 : -1.5707963};
+  }
+  // The fighter: a circuit of 600 m at 60 m/s, 250 m up; the tanks: loops of 40 to 220 m at 5 m/s,
+  // each starting at its own place on its loop.
+  const bool fighter = index == 1;
+  const double radius = fighter ? 600.0 : 40.0 + 20.0 * double(index % 10);
+  const double speed = fighter ? 60.0 : 5.0;
+  const double a = double(index) * 0.7 + s * speed / radius;
+  const double vx = -speed * std::sin(a), vy = speed * std::cos(a);
+  return {own[0] + radius * std::cos(a), own[1] + radius * std::sin(a), own[2] + (fighter ? 250.0 : 0.0), vx, vy,
+          std::atan2(vx, vy)};
+}
+
+// One update of vehicle `index`: its identity in the first and every 40th record.
+VEHICLE_UPDATE_HEADER otherVehicle(int index, int64_t t) {
   VEHICLE_UPDATE_HEADER e;
   std::memset(&e, 0, sizeof e);
-  e.handle = kOtherId;
+  e.handle = kOtherId + uint32_t(index);
   e.flags = VUPD_MOTION | VUPD_WEAPONS_LOW | VUPD_EVENTS;
   if (gState.sent % 40 == 0) {
     e.flags |= VUPD_IDENTITY;
-    e.spec = WEAPON_SPEC{4, 2, 2, 1};  // the demo's German tank
+    // The demo's German fighter (air, class 1) or German tank (ground, class 2).
+    e.spec = index == 1 ? WEAPON_SPEC{4, 1, 1, 1} : WEAPON_SPEC{4, 2, 2, 1};
     e.country = 4;
-    std::snprintf(e.name, sizeof e.name, "%s", "Gegner");
+    std::snprintf(e.name, sizeof e.name, index == 0 ? "Gegner" : "Gegner%d", index);
     e.rank = 5;
   }
-  // To and fro along x at 5 m/s, 60 m north of where the player was first seen.
-  const double s = double(t) / 1000.0;
-  const double x = gState.own[0] + 40.0 * std::sin(s / 8.0);
-  const double vx = 5.0 * std::cos(s / 8.0);
-  const double y = gState.own[1] + 60.0;
-  e.absolute[0] = int32_t(x * 100.0);
-  e.absolute[1] = int32_t(y * 100.0);
-  e.absolute[2] = int32_t((2000.0 + gState.own[2]) * 100.0);
+  const Pose p = poseOf(index, t);
+  e.absolute[0] = int32_t(p.x * 100.0);
+  e.absolute[1] = int32_t(p.y * 100.0);
+  e.absolute[2] = int32_t((2000.0 + p.z) * 100.0);
   e.relative[0] = e.absolute[0];
   e.relative[1] = e.absolute[1];
   e.relative[2] = e.absolute[2];
-  e.fine[VUPD_VELOCITY][0] = vupdFineOf(VUPD_VELOCITY, vx);
-  e.coarse[VUPD_VELOCITY][0] = vupdCoarseOf(VUPD_VELOCITY, vx);
-  e.fine[VUPD_ATTITUDE][2] = vupdFineOf(VUPD_ATTITUDE, vx >= 0 ? 1.5707963 : -1.5707963);
-  e.coarse[VUPD_ATTITUDE][2] = vupdCoarseOf(VUPD_ATTITUDE, vx >= 0 ? 1.5707963 : -1.5707963);
-  e.timeStamp = e.timeStampCopy = ++gState.stamp;
+  e.fine[VUPD_VELOCITY][0] = vupdFineOf(VUPD_VELOCITY, p.vx);
+  e.coarse[VUPD_VELOCITY][0] = vupdCoarseOf(VUPD_VELOCITY, p.vx);
+  e.fine[VUPD_VELOCITY][1] = vupdFineOf(VUPD_VELOCITY, p.vy);
+  e.coarse[VUPD_VELOCITY][1] = vupdCoarseOf(VUPD_VELOCITY, p.vy);
+  e.fine[VUPD_ATTITUDE][2] = vupdFineOf(VUPD_ATTITUDE, p.heading);
+  e.coarse[VUPD_ATTITUDE][2] = vupdCoarseOf(VUPD_ATTITUDE, p.heading);
+  e.timeStamp = e.timeStampCopy = gState.stamp;
   return e;
 }
 
 void sendUpdate(qx3test::GameHost& host, int64_t t) {
-  qx3test::UpdateListWriter w;
-  w.mode = 0;
-  w.entries.push_back(otherTank(t));
-  std::vector<uint8_t> bytes(1586);
-  const int bits = w.write(bytes.data(), int(bytes.size()));
-  if (bits <= 0) return;
-  bytes.resize(size_t((bits + 7) / 8));
-  host.sendBytes(gState.endpoint, COMM_SERVICE, 35, bytes);
+  ++gState.stamp;
+  const int players = std::max(1, gState.script.players);
+  for (int first = 0; first < players; first += int(kEntriesPerList)) {
+    qx3test::UpdateListWriter w;
+    w.mode = 0;
+    for (int i = first; i < players && i < first + int(kEntriesPerList); ++i) w.entries.push_back(otherVehicle(i, t));
+    std::vector<uint8_t> bytes(1586);
+    const int bits = w.write(bytes.data(), int(bytes.size()));
+    if (bits <= 0) continue;
+    bytes.resize(size_t((bits + 7) / 8));
+    host.sendBytes(gState.endpoint, COMM_SERVICE, 35, bytes);
+  }
   ++gState.sent;
 }
 
