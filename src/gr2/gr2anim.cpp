@@ -232,6 +232,13 @@ int gr2AnimInit() {
   gr2Init();
   setWidths();
   fallbackBlend = stance(TPS_POSETYPE_STAND, TPS_MOVETYPE_IDLE, TPS_WEAPONTYPE_RIFLE, TPS_POINTTYPE_RELAXED);
+  // The shell casings the soldiers' weapons throw.
+  if (!fpLoadCasings()) {
+    std::printf("[gr2AnimInit] the shell casings cannot be made\n");
+    fpTPSFreeData();
+    gr2Shutdown();
+    return 0;
+  }
   running = true;
   corpseDelay = kDefaultCorpseDelay;
   const char* delay = ArenaDescription::Get("dead_body_delay");
@@ -248,6 +255,7 @@ void gr2AnimShutdown() {
   corpses.clear();
   fpTPSFreeData();
   gr2Shutdown();
+  fpFreeCasings();
   for (gr2AnimModel* m : freeRecords) delete m;
   freeRecords.clear();
   fallbackBlend = nullptr;
