@@ -837,8 +837,9 @@ int gr2AnimUpdateSoldier(OBJECT* object, int own) {
     if (m->currentSlot >= 0 && m->currentSlot <= 7 && (slotClass == 9 || slotClass == 10) && move != 0 && move != 9 &&
         m->point != 3 && m->point != 5)
       move = 3;
-    const int surface = m->surface < 0 ? 0 : m->surface;
-    const char* name = m->pose == TPS_POSETYPE_SWIM || surface < TPS_NUM_SURFACES
+    // A negative surface (nothing under the feet) has no sound.
+    const int surface = m->surface;
+    const char* name = m->pose == TPS_POSETYPE_SWIM || (surface >= 0 && surface < TPS_NUM_SURFACES)
                            ? fpTPSMoveSound(m->pose, move, surface, &half, &max)
                            : nullptr;
     m->soundPose = m->pose;
@@ -947,13 +948,14 @@ int gr2AnimDrawSoldier(OBJECT* object) {
       v[2] = -m->owner->velocity[2];
       h = -m->owner->attitude[2];
     }
+    const double l0 = h * 180 / kPi;
     if (v[0] == 0 && v[1] == 0 && v[2] == 0) {
       m->turnState = 0;
+    } else if (!std::isfinite(l0) || !std::isfinite(v[0]) || !std::isfinite(v[1])) {
+      // A heading or velocity that is not a number turns nothing.
     } else {
       const double a = v[0] != 0 ? -std::atan2(v[1], v[0]) * 180 / kPi - 90 : (v[1] > 0 ? 90 : -90);
-      double l = h * 180 / kPi + a;
-      if (std::isfinite(l)) l = std::remainder(l, 360.0);
-      else l = 0;
+      const double l = std::remainder(l0 + a, 360.0);
       const int s = gr2AnimTurnState(m, l);
       const bool relaxed = (m->pose == TPS_POSETYPE_STAND && (m->point == 3 || m->point == 5 || m->point == 6)) ||
                            (m->pose == TPS_POSETYPE_CROUCH && !m->aiming);
@@ -1016,9 +1018,9 @@ void gr2AnimFootstep(OBJECT* object, gr2Model* model, const char* bone, int foot
   float under[3];
   for (int j = 0; j < 3; ++j)
     under[j] = at[12] * place.m[0][j] + at[13] * place.m[1][j] + at[14] * place.m[2][j] + place.m[3][j];
-  int surface = gr2AnimGetSurface(m->owner, under);
-  if (surface < 0) surface = 0;
+  const int surface = gr2AnimGetSurface(m->owner, under);
   m->surface = surface;
+  if (surface < 0) return;  // nothing under the foot: no step sound
   float half = 0, max = 0;
   const char* sound = fpTPSStepSound(m->pose, m->moveType, surface >= TPS_NUM_SURFACES ? 0 : surface, foot, &half, &max);
   if (!sound || !*sound) return;

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -353,11 +354,21 @@ TEST_F(SoldierDraw, DetailFollowsDistanceAndEventsSwitchMeshes) {
   sk->events[0].id = 4;
   gr2AnimEventHandler(object, sk, 0);
   EXPECT_EQ(gr2IsModelVisible(sk), 0);
-  // A footstep where no ground is loaded: the ray meets nothing and the surface counts as 0.
+  // A footstep where no ground is loaded: the ray meets nothing, and there is no surface.
   m->surface = 7;
   gr2AnimFootstep(object, sk, "Bip01 L Foot", 0);
-  EXPECT_EQ(m->surface, 0);
+  EXPECT_EQ(m->surface, -1);
   EXPECT_EQ(gr2AnimGetSurface(owner, nullptr), -1);
+  // A heading that is not a number turns nothing (and never hangs the draw).
+  owner->velocity[0] = 1;
+  owner->attitude[2] = std::nan("");
+  m->turnState = 0;
+  EXPECT_EQ(gr2AnimDrawSoldier(object), 1);
+  EXPECT_EQ(m->turnState, 0);
+  owner->attitude[2] = 0;
+  owner->velocity[0] = -1;  // moving at right angles to his heading
+  EXPECT_EQ(gr2AnimDrawSoldier(object), 1);
+  EXPECT_EQ(m->turnState, 3);
   dropTrooper(object);
   delete owner;
 }
