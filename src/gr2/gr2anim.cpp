@@ -560,7 +560,7 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
   }
   // 6. Free fall and the open parachute.
   if (freeFall || chuteOpen) {
-    if (death) death = 5 > 4 ? 4 : 5;
+    if (death) death = 5;  // the parachutist's own death
     cls = TPS_WEAPONTYPE_EMPTY;
     pose = move = emote = 0;
     m->bodyFlags &= ~GR2_BODY_SPECIAL;
