@@ -557,20 +557,28 @@ const wchar_t* ToWString(jsval v) {
     return gWideOut;
 }
 
-std::string ToUTF8(jsval v) {
-    if (!gCx) return std::string();
+bool TryToUTF8(jsval v, std::string* out) {
+    if (out) out->clear();
+    if (!gCx) return false;
     JS::RootedValue rv(gCx, V(v));
     JS::RootedString s(gCx, JS::ToString(gCx, rv));
     if (!s) {
         JS_ClearPendingException(gCx);
-        return std::string();
+        return false;
     }
     JS::UniqueChars chars = JS_EncodeStringToUTF8(gCx, s);
     if (!chars) {
         JS_ClearPendingException(gCx);
-        return std::string();
+        return false;
     }
-    return std::string(chars.get());
+    if (out) out->assign(chars.get());
+    return true;
+}
+
+std::string ToUTF8(jsval v) {
+    std::string text;
+    TryToUTF8(v, &text);
+    return text;
 }
 
 jsval InternName(const char* name) {
@@ -643,9 +651,23 @@ Object::Object(const Class* c, Object* parent, const FunctionSpec* fs, const Pro
     }
 }
 
+namespace {
+// A collection before every new object (set by tests): an object its builder has not rooted yet
+// is found and freed here rather than by a rare collection in play.
+bool gCollectOnNewObject = false;
+bool gCollectingForNew = false;
+}  // namespace
+
+void SetCollectOnNewObject(bool on) { gCollectOnNewObject = on; }
+
 Object::Object(const Class* c, const FunctionSpec* fs, const PropertySpec* ps) {
     clasp = c;
     if (!gCx || !c) return;
+    if (gCollectOnNewObject && !gCollectingForNew) {
+        gCollectingForNew = true;
+        CollectGarbage();
+        gCollectingForNew = false;
+    }
     JSContext* cx = gCx;
     JS::RootedObject proto(cx, ClassProto(cx, c, fs, ps));
     if (!proto) {

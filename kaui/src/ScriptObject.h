@@ -94,6 +94,8 @@ void Shutdown();
 Object* GetGlobal();
 // A full collection; shrinking compacts the heap, moving objects.
 void CollectGarbage(bool shrinking = false);
+// Tests: a full collection before every new script object (off by default).
+void SetCollectOnNewObject(bool on);
 
 // ---- values -------------------------------------------------------------------------------
 
@@ -137,6 +139,8 @@ jsval NewUTF8String(const char* text);
 const wchar_t* ToWString(jsval v);
 // The value as UTF-8 text (same rules, no length cap beyond the engine's).
 std::string ToUTF8(jsval v);
+// The same, false (and empty text) when the conversion throws.
+bool TryToUTF8(jsval v, std::string* out);
 // The script string of a name, made once and kept; the same value on every call.
 jsval InternName(const char* name);
 

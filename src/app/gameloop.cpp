@@ -344,6 +344,7 @@ int gameloopUpdateWorld()
         piClear(clear);
 
     trnUpdate();
+    mlRefreshCollisionCandidates();
     mlUpdateControls();
     autogunUpdate();
     rnCameraFrame();
@@ -405,7 +406,9 @@ int gameloopRender()
         persDrawScreenEffects();
         if (engConfig.postRenderFilter)
             piApplyPostFilter();
+        fpFPSDrawOverlays();
         persDrawScreenOverlays();
+        fpFPSUpdateSightView();
         popupFrame();
     }
     if (result && !covered && !obLensFlareDraw())

@@ -807,6 +807,7 @@ int Client::GetArrivalTime(int index) const { return GetReplySlot(kArrivalMissio
 
 const SpawnRef& Client::GetWeaponSerial() const { return data_->weaponSerial; }
 const PersonaStatus& Client::GetPlayerInfo() const { return classdata_->playerStatus; }
+const BrigadeSelection& Client::GetBrigadeSelection() const { return classdata_->selectedBrigade; }
 const FacilityWeaponList& Client::GetWeaponList() const { return data_->weaponList; }
 const MissionResults& Client::GetMissionResults() const { return data_->missionResults; }
 const PersonaRef& Client::GetActiveMission() const { return classdata_->personas.current; }

@@ -233,6 +233,8 @@ class Client {
   const classdata* GetClassData() const { return classdata_; }
   // The player's record: persona, country, branch.
   const PersonaStatus& GetPlayerInfo() const;
+  // The player's brigade selection: its brigade detail names the selected brigade and its parent.
+  const BrigadeSelection& GetBrigadeSelection() const;
   // The stored brigade-control entry of a brigade, or null.
   const BrigadeControlList* FindBrigadeControlList(uint16_t brigadeId) const;
   data* GetData() { return data_; }

@@ -8,6 +8,12 @@ struct CLIENT_TABLE_CONTACT;  // the client's facility-contact reply record
 
 // Per-frame first-person infantry step; 0 stops the frame's stages, else non-zero.
 int fpFPSFrame();
+// The soldier's sight view, drawn every frame over the world: the binoculars in hand, or a scoped
+// weapon's sight while it aims (that sight then replaces the first-person models).
+void fpFPSUpdateSightView();
+// The infantry render hook: the scope overlay of a scoped weapon in its sight view, or the
+// binoculars' overlay while they are raised.
+void fpFPSDrawOverlays();
 // Fills the first-person weapon and animation data tables.
 int fpLoadWeaponData();
 // Refills the local trooper's weapons after a resupply by the named player (wide text);

@@ -306,6 +306,20 @@ double fallStep(fpInfantryBlock* block, double oldHeight, double ground, double*
   return ground;
 }
 
+// Logs how far the soldier went from where he set off each time he comes to rest.
+void noteWalk(const double* position, bool moving) {
+  static bool walking = false;
+  static double from[2] = {0.0, 0.0};
+  if (moving && !walking) {
+    from[0] = position[0];
+    from[1] = position[1];
+  } else if (!moving && walking) {
+    std::printf("[fpFPSUpdateBody] the soldier comes to rest %.1f m from where he set off\n",
+                std::hypot(position[0] - from[0], position[1] - from[1]));
+  }
+  walking = moving;
+}
+
 }  // namespace
 
 // ---- the body update ------------------------------------------------------------------------------
@@ -349,6 +363,7 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
     body->position[1] = oldY;
   }
   *body->heading = heading;
+  noteWalk(body->position, t.forwardSpeed != 0.0f || t.lateralSpeed != 0.0f);
 
   // 4-6. The ground under the probes; falling and landing.
   const double oldHeight = body->position[2];

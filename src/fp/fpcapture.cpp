@@ -64,6 +64,8 @@ double uniform() { return double(std::rand()) / (double(RAND_MAX) + 1.0); }
 void fpFPSSetTableContact(const CLIENT_TABLE_CONTACT& reply) {
   fpFPSTableContactWords(reply, capture.words);
   trooper().captureRequestSent = 0;
+  popupSetMode(int(capture.words[6]));
+  popupSetOption(int(capture.words[5]));
 }
 
 void fpFPSUpdateCaptureProgress(double progress) {
@@ -119,6 +121,11 @@ void fpFPSSetCaptureTarget(const FULL_OBJ_ID& object, const char* name) {
 
 void fpFPSBeginCapture() {
   if (!capture.held) return;
+  // The popup switches: mode 0, and the option the target's id word (id, class and type bytes)
+  // until the server's reply sets both.
+  popupSetMode(0);
+  popupSetOption(int(uint32_t(capture.target.id) | uint32_t(capture.target.cls) << 16 |
+                     uint32_t(capture.target.type) << 24));
   const fpFPSBody* body = fpFPSLocalBody();
   if (body && body->position)
     for (int i = 0; i < 3; ++i) capture.origin[i] = body->position[i];

@@ -80,6 +80,45 @@ bool moving() {
                                   FPS_ST_STRAFE_RIGHT)) != 0;
 }
 
+// The sight view's steps: the binoculars in hand, the thrown grenade leaving the hand, and a
+// scoped weapon's sight replacing the first-person models while it aims (and its end delay).
+void sightStep(fpFPSTrooperState& t) {
+  const fpFPSWeaponData& w = currentData();
+  const double now = gameloopTime / 1000.0;
+  if (validWeapon(t.weapon) == BINOCS) persSightDrawBinoculars();
+  if (w.weaponType == FPS_WEAPONTYPE_GRENADE && w.grenadeVisDelay != 0.0 && t.weaponState == THROW &&
+      now - t.grenadeThrowStart > w.grenadeVisDelay)
+    t.drawSwitches[1] = 0;
+  if (!(w.sightFlags & 0x1)) return;
+  const bool fireState = t.weaponState == STAND_FIRE || t.weaponState == CROUCH_FIRE || t.weaponState == AIM_FIRE ||
+                         t.weaponState == PRONE_FIRE;
+  auto showScope = [&]() {
+    persSightDrawScopeOverlay(t.infantryKind);
+    for (int& d : t.drawSwitches) d = 0;
+    t.scopeView = 1;
+  };
+  if (t.weaponState == AIM) {
+    if (aimStart == 0) aimStart = gameloopTime == 0 ? 1 : gameloopTime;
+    scopeEndStart = 0;
+    if ((gameloopTime - aimStart) / 1000.0 >= w.sniperScopeDelay) showScope();
+  } else if (!fireState) {
+    if (aimStart != 0 && w.sniperScopeEndDelay != 0.0) {
+      if (scopeEndStart == 0) scopeEndStart = gameloopTime == 0 ? 1 : gameloopTime;
+      if ((gameloopTime - scopeEndStart) / 1000.0 < w.sniperScopeEndDelay) {
+        if (t.scopeView) persSightDrawScopeOverlay(t.infantryKind);  // shown until the end delay
+        return;
+      }
+    }
+    if (t.scopeView || aimStart != 0) {
+      t.scopeView = 0;
+      for (int& d : t.drawSwitches) d = 1;
+    }
+    aimStart = scopeEndStart = 0;
+  } else if (t.scopeView) {
+    showScope();
+  }
+}
+
 }  // namespace
 
 void fpFPSSetRestProbe(fpFPSRestProbe probeFunction) { restProbe = probeFunction ? probeFunction : terrainProbe; }
@@ -197,38 +236,15 @@ void fpFPSGetDeployPivot(float out[3]) {
 }
 
 void fpFPSUpdateSightView() {
+  if (!fpFPSTrooper.active) return;
   fpFPSTrooperState& t = trooper();
   const uint32_t s = t.stateFlags;
   if ((s & (FPS_ST_RIDING | FPS_ST_SWITCHING)) || fpFPSIsOwnModelVisible() || persInDeathView()) return;
-  const fpFPSWeaponData& w = currentData();
-  const double now = gameloopTime / 1000.0;
-  if (w.weaponType == FPS_WEAPONTYPE_GRENADE && w.grenadeVisDelay != 0.0 && t.weaponState == THROW &&
-      now - t.grenadeThrowStart > w.grenadeVisDelay)
-    t.drawSwitches[1] = 0;
-  if (!(w.sightFlags & 0x1)) return;
-  const bool fireState = t.weaponState == STAND_FIRE || t.weaponState == CROUCH_FIRE || t.weaponState == AIM_FIRE ||
-                         t.weaponState == PRONE_FIRE;
-  auto showScope = [&]() {
-    for (int& d : t.drawSwitches) d = 0;
-    t.scopeView = 1;
-  };
-  if (t.weaponState == AIM) {
-    if (aimStart == 0) aimStart = gameloopTime == 0 ? 1 : gameloopTime;
-    scopeEndStart = 0;
-    if ((gameloopTime - aimStart) / 1000.0 >= w.sniperScopeDelay) showScope();
-  } else if (!fireState) {
-    if (aimStart != 0 && w.sniperScopeEndDelay != 0.0) {
-      if (scopeEndStart == 0) scopeEndStart = gameloopTime == 0 ? 1 : gameloopTime;
-      if ((gameloopTime - scopeEndStart) / 1000.0 < w.sniperScopeEndDelay) return;
-    }
-    if (t.scopeView || aimStart != 0) {
-      t.scopeView = 0;
-      for (int& d : t.drawSwitches) d = 1;
-    }
-    aimStart = scopeEndStart = 0;
-  } else if (t.scopeView) {
-    showScope();
-  }
+  // The sights draw unlit; the lighting comes back afterwards.
+  const uint32_t lighting = piGetRenderState(PI_RS_LIGHTING);
+  piSetRenderState(PI_RS_LIGHTING, 0);
+  sightStep(t);
+  piSetRenderState(PI_RS_LIGHTING, lighting);
 }
 
 void fpFPSStepSightRange(int up) {

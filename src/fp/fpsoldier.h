@@ -313,8 +313,6 @@ int fpFPSDeployTraverseTest(double turn);
 void fpFPSSettleDeploy();
 void fpFPSDeployRestStep();
 void fpFPSGetDeployPivot(float out[3]);
-// The scope's sight view, every frame.
-void fpFPSUpdateSightView();
 // One step of the sight range up (1) or down (0).
 void fpFPSStepSightRange(int up);
 // The physics model's elevation and traverse controls of a deployed weapon (-1..1).

@@ -26,6 +26,10 @@
 #include "weap/weap.h"
 
 namespace {
+const char* const kBinocularSight = "vehicles\\ground\\groundman\\8x30binoc.gs";
+}  // namespace
+
+namespace {
 
 constexpr int kRows = 16;
 constexpr int kSlots = 10;
@@ -242,12 +246,29 @@ int fpFPSDetachWeapon(int weapon) {
   return 1;
 }
 
+namespace {
+// The persona's sights afresh: both emptied, the binoculars' program loaded, the soldier's field of
+// view as the base of their magnification.
+void loadSights() {
+  persSightResetAll();
+  if (!persSightLoadGunsight(kBinocularSight))
+    std::printf("[fpFPSSetupSoldier] the binocular sight %s cannot be read\n", kBinocularSight);
+  persSightSetBaseFov(fpFPSTrooper.fieldOfView);
+}
+}  // namespace
+
 void fpFPSSetupWeaponSight(int weapon) {
   fpFPSWeaponData& d = dataOf(weapon);
-  if (named(d.sniperGunSight))
-    d.sightFlags |= 0x1;
-  else
+  if (!named(d.sniperGunSight)) {
     d.sightFlags &= ~0x1u;
+    return;
+  }
+  d.sightFlags |= 0x1;
+  // The scope's program goes into the persona's instrument context, whose magnification the scope
+  // overlay applies; the binoculars keep the gun-sight context.
+  loadSights();
+  if (!persSightLoadInstrument(d.sniperGunSight))
+    std::printf("[fpFPSSetupWeaponSight] weapon %d: scope sight %s cannot be read\n", weapon, d.sniperGunSight);
 }
 
 void fpFPSSwitchModels(int weapon) { makeCurrent(weapon); }
@@ -303,6 +324,7 @@ void setupSoldier(vehVehicle* vehicle) {
   t = fpFPSTrooperState();
   persSetFieldOfView(d.fieldOfView);
   d.currentFieldOfView = d.fieldOfView;
+  loadSights();
   d.headYaw = 0.0;
   d.muzzleRiseAccumulators[0] = d.muzzleRiseAccumulators[1] = 0.0f;
 

@@ -2,6 +2,7 @@
 // muzzle rise, the field of view, the pitch limits of the aim, the torso axes and the death view.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/gameloop.h"
@@ -91,6 +92,8 @@ void eyeHeightStep(double dt) {
     }
   }
   if (arrived) {
+    std::printf("[fpFPSUpdateView] stance %d reached: the eye at %.2f m over the body\n", t.position,
+                1.7 + t.eyeHeightOffset);
     t.previousPosition = t.position;
     t.auxFlags &= ~FPS_AUX_POSE_CHANGE;
     if (TutorialManager* tm = TutorialManager::GetInstance()) tm->PostEvent(TUT_EVENT_FPS_POSE, {t.position});

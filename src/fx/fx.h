@@ -19,8 +19,6 @@ int fxDraw();
 int fxShutdown();
 // The object store frees an object: drops everything that follows it (bit 0x80000 of flags2).
 int fxObjectFreed(OBJECT* object);
-// The same call under the object store's name.
-int fxDetachObject(OBJECT* object);
 // Ends the effects and sounds attached to an object; 1 when it acted, 0 for null or an object
 // without the effects-follow-it bit.
 int fxReleaseObjectEffects(OBJECT* object);
@@ -54,8 +52,9 @@ struct FXBULLETHIT {
 };
 // Presses a hole (or a water splash, or a knife's sound only); 1 handled, 0 no record or no decal.
 int fxBulletStart(const FXBULLETHIT* hit);
-// The busy holes (tests and diagnostics).
+// The busy holes and scorch marks (tests and diagnostics).
 int fxBulletCount();
+int fxScorchCount();
 // "genericbullethit" against the flight direction; 1.
 int fxBulletHitEffect(const FLOAT64VECTOR* position, double vx, double vy, double vz);
 // The ground surface's impact sound of a texture: 0 started, 1 no sound, 2 no free source.
@@ -102,7 +101,7 @@ int fxStreamTrailOnBody(int* id, weapAmmo* body, const FXSTREAMLOOK* look, float
 // inside a cone (degrees) around the joint's axis; 1 and the id, or 0.
 int fxStreamAttach(int* id, OBJECT* dofNode, OBJECT* carrier, float speed, const FXSTREAMLOOK* look, float rate,
                    float coneDegrees);
-// Ends a stream; ids outside 1..512 do nothing; 1.
+// Ends a stream; an id that no longer names a running stream (or below 1) does nothing; 1.
 int fxStreamKill(int id);
 
 // ---- helpers shared by the effect families ---------------------------------------------------
@@ -123,6 +122,8 @@ void fxCameraFrame(float position[3], float right[3], float up[3], float forward
 OBJECT* fxResolveObject(OBJECT* object);
 // Copies a matrix into a node tree along first children, siblings and LOD chains.
 void fxSetTreeMatrix(OBJECT* object, const piMATRIX* matrix);
+// The velocity of a vehicle's physics model, or the one its record holds; 0, or -1 for null.
+int fxGetVehicleVelocity(const vehVehicle* vehicle, double out[3]);
 // The ground (or first more-than-half-opaque object) below a render point, 1 m under it;
 // out is left unchanged when nothing is hit.
 void fxGroundPoint(const piVECTOR* p, FLOAT64VECTOR* out);
@@ -216,6 +217,9 @@ int fxExplosionBurst(const FLOAT64VECTOR* position, double energy);
 // 0 before the effects started.
 int fxMuzzleBlast(const FLOAT64VECTOR* P, const FLOAT64VECTOR* Q, const double V[3], float blast, int startTime,
                   OBJECT* object, int smoke);
+// "sounds\\explosion.wav" at a world point with a lasting flash and ten sparks; 0 before the
+// effects started or when no stream record is free.
+int fxExplosionWithSound(double x, double y, double z);
 // A shell's fireball with sparks and embers; 1.
 int fxShellBurst(const FLOAT64VECTOR* position, double energy, const float velocity[3], OBJECT* object);
 
@@ -279,6 +283,9 @@ int fxSpawnEffect(const char* name, const FLOAT64VECTOR* position, const piVECTO
 // Starts a named effect whose emitters follow an object; its instance id, or 0 when it cannot start.
 int fxSpawnEffectAttached(const char* name, const FLOAT64VECTOR* position, OBJECT* object,
                           const piVECTOR* direction, int durationMs);
+// Starts a named effect at a live round's position whose emitters follow the round (and end
+// when it finishes or is freed); its instance id, or 0 without the effect or the round.
+int fxSpawnEffectOnBody(const char* name, weapAmmo* body, const piVECTOR* direction, int durationMs);
 // Ends every running emitter of an effect instance.
 void fxKillEffect(int id);
 
@@ -347,6 +354,8 @@ void fxSoundPlayOnObject(const char* fileName, int priority, float refDistance, 
 int fxSoundInit();
 int fxSoundUpdate();
 void fxSoundStopAll();
+// The busy sources (diagnostics).
+int fxSoundBusyCount();
 // Releases every source attached to an object that is going away.
 void fxSoundKillByObject(OBJECT* object);
 // Releases the slot held in a round's soundSlot field (the field keeps its value).

@@ -5,6 +5,7 @@
 
 #include "app/mathutil.h"
 #include "fx/fxinternal.h"
+#include "fx/fxfamily.h"
 #include "ml/ml.h"
 
 namespace {
@@ -339,6 +340,49 @@ int fxShellBurst(const FLOAT64VECTOR* position, double energy, const float V[3],
       piece.flags = 0x850;
     }
     add(position, piece);
+  }
+  return 1;
+}
+
+int fxExplosionWithSound(double x, double y, double z)
+{
+  if (!fxBuilderReady())
+    return 0;
+  const FLOAT64VECTOR P{x, y, z};
+  const int s = fxSoundAlloc();
+  if (s > 0) {
+    fxSoundSetName(s, "sounds\\explosion.wav");
+    fxSoundSetPitch(s, 1.0f);
+    fxSoundSetVolume(s, 1.0f);
+    fxSoundSetPriority(s, 0);
+    fxSoundSetPlayMode(s, 202);
+    fxSoundSetPosition(s, x, y, z);
+    fxSoundSetPositionMode(s, -101);
+    fxSoundStart(s);
+  }
+  // A stream record without kind marks the blast for one frame; the next stream step frees it.
+  if (!fxStreamTakeMarker(P))
+    return 0;
+  const int now = fxNow();
+  Sprite flash;
+  setKeys(flash.alpha, 1.0f, 1.0f, 0.5f, 0.0f);
+  setKeys(flash.size, 0.0f, 10.0f, 15.0f, 20.0f);
+  setTimes(flash, now, now + 5000, now + 20000, now + 40000);
+  flash.cell = 16;
+  add(&P, flash);
+  for (int i = 0; i < 10; i++) {
+    Sprite spark;
+    spark.moving = true;
+    spark.velocity[0] = (2.0f * float(int16_t(mathRandShort())) / 32768.0f - 1.0f) * 3.0f;
+    spark.velocity[1] = (2.0f * float(int16_t(mathRandShort())) / 32768.0f - 1.0f) * 3.0f;
+    spark.velocity[2] = float(uint16_t(mathRandShort())) / 65536.0f * 30.0f;
+    spark.drag = 0.2f;
+    setKeys(spark.alpha, 0.0f, 0.0f, 0.5f, 0.0f);
+    setKeys(spark.size, 0.0f, 6.0f, 12.0f, 20.0f);
+    setTimes(spark, now, now, now + 500, now + 10000);
+    spark.cell = 12;
+    spark.flags = 0x10;
+    add(&P, spark);
   }
   return 1;
 }

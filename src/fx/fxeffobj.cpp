@@ -2,6 +2,7 @@
 // start, the per-frame update with reaping, the shared motion step, the draw dispatch and the kills.
 #include "fx/fxeffobj.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "fx/fx.h"
 #include "fx/fxquad.h"
 #include "trn/trn.h"
+#include "veh/veh.h"
 #include "weap/weap.h"
 
 namespace {
@@ -148,6 +150,21 @@ FLOAT64VECTOR fxObjectPointToWorld(const OBJECT* object, const float local[3]) {
   return FLOAT64VECTOR{r.x + o.x, r.y + o.y, o.z - r.z};
 }
 
+const FXATTACHPOINT* fxAttachPointOf(OBJECT* object) {
+  if (!object) return nullptr;
+  // Only the record's own storage counts: a record copied whole carries its source's pointer.
+  if (object->attachPoint == &object->attachPointData) return object->attachPoint;
+  if (!(object->flags & OBJECT_DOF) || !object->dof) return nullptr;
+  const piMATRIX& joint = static_cast<const OBDOF*>(object->dof)->fromLocal;
+  OBATTACHPOINT& p = object->attachPointData;
+  for (int k = 0; k < 3; ++k) {
+    p.origin[k] = joint.e[12 + k];
+    p.direction[k] = joint.e[4 + k];
+  }
+  object->attachPoint = &p;
+  return object->attachPoint;
+}
+
 void fxAttachDirection(const FXATTACHPOINT* point, const OBJECT* object, float out[3]) {
   const WorldPosition_m in{point->direction[0], point->direction[1], point->direction[2]};
   WorldPosition_m r{0, 0, 0};
@@ -179,6 +196,7 @@ int fxObjInit() {
   // Type 1 is driven by its frame callback alone.
   if (!types().start[1]) fxObjRegisterType(1, acceptOnly, nullptr, nullptr);
   fxObjRegisterEmittingTypes();
+  fxObjRegisterModelTypes();
   return 1;
 }
 
@@ -247,20 +265,26 @@ void fxObjMove(FXOBJECT* o) {
     return;
   }
   o->previousPosition = o->position;
-  if ((o->flags & kFollowsBody) && o->body) {
-    const weapAmmo* round = static_cast<const weapAmmo*>(o->body);
-    o->position = FLOAT64VECTOR{round->position[0], round->position[1], round->position[2]};
-    updateRender(o);
-  }
   if ((o->flags & kFollowsAttachPoint) && o->attachPoint && o->attached) {
     o->position = fxObjectPointToWorld(o->attached, o->attachPoint->origin);
     fxWorldToRender(&o->renderPosition, &o->position);
     float d[3];
     fxAttachDirection(o->attachPoint, o->attached, d);
-    // The owner's speed needs the vehicle manager's live-record test; without an owner the
-    // object's own velocity scales the direction.
-    if (!o->owner)
+    // Without an owner the object's own velocity scales the direction; a live owner's speed
+    // does; an owner that is gone leaves it as it was.
+    double v[3];
+    if (!o->owner) {
       for (int k = 0; k < 3; ++k) o->emitVelocity[k] = d[k] * o->velocity[k];
+    } else if (vehIsLiveVehicle(o->owner) && fxGetVehicleVelocity(o->owner, v) == 0) {
+      const float speed = float(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+      for (int k = 0; k < 3; ++k) o->emitVelocity[k] = d[k] * speed;
+    }
+  }
+  if ((o->flags & kFollowsBody) && o->body) {
+    const weapAmmo* round = static_cast<const weapAmmo*>(o->body);
+    o->position = FLOAT64VECTOR{round->position[0], round->position[1], round->position[2]};
+    for (int k = 0; k < 3; ++k) o->velocity[k] = float(round->velocity[k]);
+    updateRender(o);
   }
   if ((o->flags & kDrag) && !(o->flags & kStill)) fxDampVelocity(o->velocity, o->drag, o->lastUpdate);
   if (!(o->flags & kStill)) {
@@ -343,6 +367,12 @@ void fxObjKillByOwner(vehVehicle* vehicle) {
 }
 
 FXOBJECT* fxObjGet(int slot) { return record(slot); }
+int fxObjBusyCount() {
+  int n = 0;
+  if (gPool.records)
+    for (const FXOBJECT* o = gPool.busyHead.next; o != &gPool.busyTail; o = o->next) ++n;
+  return n;
+}
 void fxObjSetLightColor(const float colour[4]) {
   if (colour) std::memcpy(gPool.light, colour, sizeof gPool.light);
 }

@@ -77,7 +77,7 @@ struct FXOBJECT {
   vehVehicle* owner;
 };
 
-// Start and update functions of one type (Part of the type catalogue); start returns 0 to refuse.
+// Start, update and draw functions of one type; start returns 0 to refuse.
 typedef int (*FXOBJSTARTFN)(FXOBJECT* object);
 typedef void (*FXOBJUPDATEFN)(FXOBJECT* object);
 typedef void (*FXOBJDRAWFN)(FXOBJECT* object);
@@ -85,6 +85,10 @@ typedef void (*FXOBJDRAWFN)(FXOBJECT* object);
 void fxObjRegisterType(int type, FXOBJSTARTFN start, FXOBJUPDATEFN update, FXOBJDRAWFN draw);
 // Registers the smoke and fire trails (2, 4) and the stationary fire and smoke emitters (7, 8).
 void fxObjRegisterEmittingTypes();
+// Registers the debris model (3), the ejected case (5), the muzzle flash (6) and the flame sheet (9).
+void fxObjRegisterModelTypes();
+// Draws the object's own quad at its placed corners with its colour, alpha and atlas rectangle.
+void fxObjDrawQuad(FXOBJECT* object);
 
 int fxObjInit();
 void fxObjShutdown();
@@ -103,6 +107,8 @@ void fxObjKillByOwner(vehVehicle* vehicle);
 // The shared motion step of the emitting types, the flame sheet and the draw of the others.
 void fxObjMove(FXOBJECT* object);
 FXOBJECT* fxObjGet(int slot);
+// The busy effect objects (tests and diagnostics).
+int fxObjBusyCount();
 void fxObjSetLightColor(const float colour[4]);
 void fxObjSetBillboardMatrix(const piMATRIX* matrix);
 const float* fxObjLightColor();

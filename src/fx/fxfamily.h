@@ -35,5 +35,8 @@ int fxStreamKillAll();
 int fxStreamKillByObject(OBJECT* object);
 // Ends the trails behind a round that is being freed (its record will carry the next round).
 int fxStreamKillByBody(const weapAmmo* round);
+// Takes a stream record without kind that holds a point and the time for one frame; the next
+// step frees it. False when none is free.
+bool fxStreamTakeMarker(const FLOAT64VECTOR& position);
 // The busy streams (tests and diagnostics).
 int fxStreamCount();

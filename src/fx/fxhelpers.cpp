@@ -1,13 +1,18 @@
 // Small helpers the effect families share: coordinate conversion, the camera frame, node trees,
 // the ground below a point, whole-degree trigonometry, random atlas cells, key interpolation and
 // simple motion.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "app/mathutil.h"
 #include "fx/fxinternal.h"
+#include "ml/ml.h"
+#include "pers/pers.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
+#include "veh/veh.h"
+#include "veh/vehicle.h"
 
 namespace {
 
@@ -31,6 +36,36 @@ float interp(const float t[4], float k0, float k1, float k2, float k3)
   if (now < t[3])
     return k2 + (k3 - k2) * (now - t[2]) / (t[3] - t[2]);
   return k3;
+}
+
+// The nearest more-than-half-opaque surface of the collision objects around the local player's
+// vehicle that a render-space segment meets, in render coordinates; false without a vehicle model
+// or a hit.
+bool objectBelow(const float start[3], const float end[3], float out[3])
+{
+  mlVEHICLE* model = persGetLocalMLModel();
+  trnCDTerrainObject** candidates = model ? mlCandidateList(model) : nullptr;
+  if (!candidates)
+    return false;
+  int length = 0;
+  while (length < ML_CANDIDATES && candidates[length])
+    length++;
+  COLLISION_HIT hits[32] = {};
+  COLLISION_HIT* cursor = hits;
+  int freeCount = 32;
+  trncdTestSegmentObjects(&cursor, &freeCount, candidates, length, start, end, 0);
+  const int count = std::clamp(int(cursor - hits), 0, 32);
+  std::sort(hits, hits + count, [](const COLLISION_HIT& a, const COLLISION_HIT& b) { return a.distance < b.distance; });
+  for (int i = 0; i < count; i++) {
+    if (!(hits[i].weight > 0.5f) || !hits[i].hit)
+      continue;
+    const WorldPosition_m local{hits[i].hitPoint[0], hits[i].hitPoint[1], hits[i].hitPoint[2]};
+    WorldPosition_m r;
+    mathTransformWorldPos(&r, &local, hits[i].hit->matrix.e);
+    out[0] = float(r.x), out[1] = float(r.y), out[2] = float(r.z);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -139,6 +174,19 @@ void fxSetTreeMatrix(OBJECT* object, const piMATRIX* matrix)
   }
 }
 
+int fxGetVehicleVelocity(const vehVehicle* vehicle, double out[3])
+{
+  if (!vehicle || !out)
+    return -1;
+  double position[3], acceleration[3];
+  if (const mlVEHICLE* model = vehGetPhysicsModel(vehicle))
+    if (mlGetMotion(model, position, out, acceleration) == 0)
+      return 0;
+  for (int c = 0; c < 3; c++)
+    out[c] = vehicle->velocity[c];
+  return 0;
+}
+
 void fxGroundPoint(const piVECTOR* p, FLOAT64VECTOR* out)
 {
   if (!p || !out)
@@ -149,12 +197,17 @@ void fxGroundPoint(const piVECTOR* p, FLOAT64VECTOR* out)
   q.start[1] = q.end[1] = p->y;
   q.start[2] = p->z;
   q.end[2] = p->z + 10000.0f;
-  if (!trncdCheckTerrainDown(&q))
-    return;
+  float hit[3];
+  if (!objectBelow(q.start, q.end, hit)) {
+    if (!trncdCheckTerrainDown(&q))
+      return;
+    for (int c = 0; c < 3; c++)
+      hit[c] = q.hitPoint[c];
+  }
   const FLOAT64VECTOR o = origin();
-  out->x = double(q.hitPoint[0]) + o.x;
-  out->y = double(q.hitPoint[1]) + o.y;
-  out->z = o.z - double(q.hitPoint[2]) - 1.0;
+  out->x = double(hit[0]) + o.x;
+  out->y = double(hit[1]) + o.y;
+  out->z = o.z - double(hit[2]) - 1.0;
 }
 
 void fxInterpFloatKeys(const float times[4], const float keys[4], float* out)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/fastroot.h"
 #include "fx/fxinternal.h"
 #include "ml/ml.h"
 #include "pers/pers.h"
@@ -118,17 +119,6 @@ void grenade(const FXEXPLOSION* e)
   explosionLight(e);
 }
 
-// The square root by halving the float's exponent (up to about 6 % off).
-float roughRoot(float squared)
-{
-  int32_t bits;
-  std::memcpy(&bits, &squared, sizeof bits);
-  bits = ((bits - 0x3F800000) >> 1) + 0x3F800000;
-  float root;
-  std::memcpy(&root, &bits, sizeof root);
-  return root;
-}
-
 void cameraShake(FXEXPLOSION* e)
 {
   float damping = 1.0f;
@@ -143,7 +133,7 @@ void cameraShake(FXEXPLOSION* e)
         damping = 1.0f / c;
     }
   }
-  float d = roughRoot(fxDistanceSqToCamera(&e->render));
+  float d = mathFastSqrt(fxDistanceSqToCamera(&e->render));
   float delay;
   if (d < 0.001f) {
     d = 0.01f;
@@ -294,6 +284,8 @@ void fxHitStart(int slot)
     return;
   e->size = float(std::pow(e->energy, 0.333));
   fxWorldToRender(&e->render, &e->position);
+  fprintf(stderr, "fx: explosion slot %d: mode %d, kind %d, %.0f J%s\n", slot, e->mode, e->type, e->energy,
+          e->water ? ", in water" : "");
   switch (e->mode) {
   case 1:
     e->scale = 0.005f * e->size;

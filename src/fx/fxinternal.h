@@ -164,6 +164,11 @@ void fxUpdateSceneLight();
 void fxUpdateBillboardMatrix();
 // Fills the whole-degree cosine and sine tables.
 void fxFillTrigTables();
+// Reads the atlas rectangle list (the rectangles read; -1 when the file does not open).
+int fxReadAtlasRects(const char* path);
+// Reads the surface material table afresh (the materials read; 0 for a missing or broken file,
+// -1 for a document without a root element).
+int fxReadMaterialProps(const char* path);
 
 // ---- burning spots of the world's data ----------------------------------------------------------
 // Reads "fx\\spots.txt" (missing: no spots); the number of spots read.

@@ -4,6 +4,7 @@
 // drops them, and cull and draw every visible mark in one call.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -408,14 +409,17 @@ void fxBulletShutdown() { gBullets.shutdown(); }
 void fxBulletClear() { gBullets.clear(); }
 void fxBulletKillByObject(OBJECT* object) { gBullets.killByObject(object); }
 void fxBulletSetLightColor(const float colour[4]) { gBullets.light = colour; }
-int fxBulletCount() {
-  if (!gBullets.ready) return 0;
+namespace {
+int busyMarks(const Pool& pool) {
+  if (!pool.ready) return 0;
   int n = 0;
-  for (int i = gBullets.marks[size_t(gBullets.busyHead())].next; i != gBullets.busyTail();
-       i = gBullets.marks[size_t(i)].next)
-    ++n;
+  for (int i = pool.marks[size_t(pool.busyHead())].next; i != pool.busyTail(); i = pool.marks[size_t(i)].next) ++n;
   return n;
 }
+}  // namespace
+
+int fxBulletCount() { return busyMarks(gBullets); }
+int fxScorchCount() { return busyMarks(gScorch); }
 
 int fxBulletStart(const FXBULLETHIT* hit) {
   if (!hit) return 0;
@@ -583,6 +587,7 @@ void fxScorchStart(int mark) {
     for (int c = 0; c < 3; ++c) p[c] += 0.05f * m->direction[c];
   std::memcpy(m->render, m->local, sizeof m->render);
   m->active = 1;
+  fprintf(stderr, "fx: scorch mark %d on %.32s\n", mark, m->object->name);
 }
 
 int fxScorchIsActive(int mark) {

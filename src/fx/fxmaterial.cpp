@@ -103,6 +103,41 @@ const tagMATERIALPROP* findMaterial(const char* name)
 
 }  // namespace
 
+int fxReadAtlasRects(const char* path)
+{
+  const int uv = fileOpen(path);
+  if (uv < 0) {
+    fprintf(stderr, "fx: the atlas rectangles %s cannot be opened\n", path);
+    return -1;
+  }
+  readRectangles(uv);
+  fileClose(uv);
+  return gRectCount;
+}
+
+int fxReadMaterialProps(const char* path)
+{
+  gMaterials.clear();
+  xmlDocPtr doc = xmlloader_detail::parse(path, XMLLOADER_DEFAULT_OPTIONS);
+  if (!doc)
+    return 0;
+  xmlNodePtr root = xmlDocGetRootElement(doc);
+  if (!root) {
+    fprintf(stderr, "fx: %s has no root element\n", path);
+    xmlloader_detail::release(&doc);
+    return -1;
+  }
+  if (!std::strcmp(reinterpret_cast<const char*>(root->name), "MATERIALPROPS")) {
+    for (xmlNodePtr c = root->children; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE && !std::strcmp(reinterpret_cast<const char*>(c->name), "material"))
+        readMaterial(c);
+  } else {
+    fprintf(stderr, "fx: %s is not a material list\n", path);
+  }
+  xmlloader_detail::release(&doc);
+  return int(gMaterials.size());
+}
+
 int fxLoadMaterials()
 {
   fxFillTrigTables();
@@ -111,32 +146,11 @@ int fxLoadMaterials()
     fprintf(stderr, "fx: the fx atlas fx\\fx.bmp does not load\n");
     return 0;
   }
-  const int uv = fileOpen("fx\\fx.uv");
-  if (uv < 0) {
-    fprintf(stderr, "fx: the atlas rectangles fx\\fx.uv cannot be opened\n");
+  if (fxReadAtlasRects("fx\\fx.uv") < 0)
     return 0;
-  }
-  readRectangles(uv);
-  fileClose(uv);
-
   // A missing or broken material file leaves the table empty; the atlas still counts.
-  xmlDocPtr doc = xmlloader_detail::parse("fx/xml/materialprops.xml", XMLLOADER_DEFAULT_OPTIONS);
-  if (doc) {
-    xmlNodePtr root = xmlDocGetRootElement(doc);
-    if (!root) {
-      fprintf(stderr, "fx: fx/xml/materialprops.xml has no root element\n");
-      xmlloader_detail::release(&doc);
-      return 0;
-    }
-    if (!std::strcmp(reinterpret_cast<const char*>(root->name), "MATERIALPROPS")) {
-      for (xmlNodePtr c = root->children; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && !std::strcmp(reinterpret_cast<const char*>(c->name), "material"))
-          readMaterial(c);
-    } else {
-      fprintf(stderr, "fx: fx/xml/materialprops.xml is not a material list\n");
-    }
-    xmlloader_detail::release(&doc);
-  }
+  if (fxReadMaterialProps("fx/xml/materialprops.xml") < 0)
+    return 0;
   fprintf(stderr, "fx: %d atlas rectangles, %d surface materials\n", gRectCount, int(gMaterials.size()));
   return 1;
 }

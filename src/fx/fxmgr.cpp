@@ -8,8 +8,10 @@
 
 #include "app/cfg.h"
 #include "app/gameloop.h"
+#include "fx/fxeffobj.h"
 #include "fx/fxfamily.h"
 #include "fx/fxinternal.h"
+#include "fx/fxparticle.h"
 #include "lua/gamehooks.h"
 #include "pers/pers.h"
 #include "sky/radclutter.h"
@@ -240,6 +242,8 @@ void fxClearAll()
     clutter->RecycleAll();
     clutter->RequestRefill();
   }
+  fprintf(stderr, "fx: cleared: %d holes, %d marks, %d effects, %d busy sources\n", fxBulletCount(), fxScorchCount(),
+          fxObjBusyCount() + fxHitBusyCount() + fxStreamCount(), soundOn() ? fxSoundBusyCount() : 0);
 }
 
 int fxReleaseObjectEffects(OBJECT* object)
@@ -266,8 +270,6 @@ int fxObjectFreed(OBJECT* object)
   return 1;
 }
 
-int fxDetachObject(OBJECT* object) { return fxObjectFreed(object); }
-
 void fxReleaseRoundEffects(weapAmmo* round)
 {
   if (!round)
@@ -276,6 +278,7 @@ void fxReleaseRoundEffects(weapAmmo* round)
     fxSoundReleaseRoundSound(round);
   fxObjFreeBodySlot(round);
   fxStreamKillByBody(round);
+  fxKillEffectsOnBody(round);
 }
 
 int fxAddSprite(const FLOAT64VECTOR* position, const float* velocity, float drag, float a0, float a1,

@@ -14,6 +14,7 @@
 #include "fx/fx.h"
 #include "fx/fxattach.h"
 #include "fx/fxquad.h"
+#include "weap/weap.h"
 
 ParticleManager gParticles;
 
@@ -82,9 +83,7 @@ void worldToRender(const FLOAT64VECTOR& w, float out[3]) {
   out[0] = r.x, out[1] = r.y, out[2] = r.z;
 }
 
-// The object store keeps no attachment points, so no object offers one: spawns on an object's
-// attachment point give 0, and emitters that follow one end.
-const FXATTACHPOINT* attachPoint(const OBJECT*) { return nullptr; }
+const FXATTACHPOINT* attachPoint(OBJECT* object) { return fxAttachPointOf(object); }
 
 // The variance steps shared by emitters and particles: the next one of a burst is slower by the
 // part's velreduction, and this one's position is shifted within its posvariance box.
@@ -107,7 +106,7 @@ EMITTER* takeEmitter() {
 }
 
 void startEmitters(const FX* part, const FLOAT64VECTOR& position, const piVECTOR& direction, OBJECT* object,
-                   int duration, int32_t id, uint32_t extraFlags) {
+                   weapAmmo* body, int duration, int32_t id, uint32_t extraFlags) {
   if (object) object->flags2 |= kEffectsFollow;
   const int count = drawCount(part);
   float dir[3] = {direction.x, direction.y, direction.z};
@@ -122,6 +121,7 @@ void startEmitters(const FX* part, const FLOAT64VECTOR& position, const piVECTOR
     e->parts.clear();
     e->separation = 0.1f;
     e->object = object;
+    e->body = body;
     for (const std::string& name : part->attaches)
       if (const EFFECT* fx = fxFindEffect(name.c_str()))
         e->parts.insert(e->parts.end(), fx->parts.begin(), fx->parts.end());
@@ -155,8 +155,8 @@ void startEmitters(const FX* part, const FLOAT64VECTOR& position, const piVECTOR
 // Starts the parts of a named effect; "use" parts start the named effects in turn, at most
 // kMaxUseDepth deep and kMaxPartsPerSpawn parts in all for one top-level start (a file whose
 // effects name each other several times would otherwise multiply without end).
-int spawnParts(const char* name, const FLOAT64VECTOR* position, OBJECT* object, const piVECTOR* direction,
-               int duration, uint32_t extraFlags, int depth, int* budget) {
+int spawnParts(const char* name, const FLOAT64VECTOR* position, OBJECT* object, weapAmmo* body,
+               const piVECTOR* direction, int duration, uint32_t extraFlags, int depth, int* budget) {
   const EFFECT* effect = fxFindEffect(name);
   if (!effect || !position || !direction || depth > kMaxUseDepth) return 0;
   int32_t id = 0;
@@ -165,13 +165,13 @@ int spawnParts(const char* name, const FLOAT64VECTOR* position, OBJECT* object, 
     --*budget;
     if (part->isEmitter) {
       if (id == 0) id = ++gInstanceId;
-      startEmitters(part, *position, *direction, object, duration, id, extraFlags);
+      startEmitters(part, *position, *direction, object, body, duration, id, extraFlags);
     } else if (part->uses.empty()) {
       fxSpawnParticles(part, position, direction, 1.0f, now());
     } else {
       for (const std::string& use : part->uses) {
         if (*budget <= 0) break;
-        spawnParts(use.c_str(), position, nullptr, direction, duration, 0, depth + 1, budget);
+        spawnParts(use.c_str(), position, nullptr, nullptr, direction, duration, 0, depth + 1, budget);
       }
     }
   }
@@ -179,9 +179,13 @@ int spawnParts(const char* name, const FLOAT64VECTOR* position, OBJECT* object, 
 }
 
 int spawn(const char* name, const FLOAT64VECTOR* position, OBJECT* object, const piVECTOR* direction,
-          int duration, uint32_t extraFlags, int depth) {
+          int duration, uint32_t extraFlags, int depth, weapAmmo* body = nullptr) {
   int budget = kMaxPartsPerSpawn;
-  return spawnParts(name, position, object, direction, duration, extraFlags, depth, &budget);
+  return spawnParts(name, position, object, body, direction, duration, extraFlags, depth, &budget);
+}
+
+FLOAT64VECTOR bodyPosition(const weapAmmo* body) {
+  return FLOAT64VECTOR{body->position[0], body->position[1], body->position[2]};
 }
 
 }  // namespace
@@ -229,6 +233,18 @@ int fxSpawnEffectOnObject(const char* name, OBJECT* object, const piVECTOR* dire
   return spawn(name, &at, object, direction, durationMs, FXE_ONOBJECT, 0);
 }
 
+int fxSpawnEffectOnBody(const char* name, weapAmmo* body, const piVECTOR* direction, int durationMs) {
+  if (!fxFindEffect(name) || !body) return 0;
+  const FLOAT64VECTOR at = bodyPosition(body);
+  return spawn(name, &at, body->attachedObject, direction, durationMs, 0, 0, body);
+}
+
+void fxKillEffectsOnBody(const weapAmmo* body) {
+  if (!body) return;
+  for (auto& r : gRunning)
+    if (r.second->body == body) r.second->finished = true;
+}
+
 void fxKillEffect(int id) {
   auto it = gRunning.lower_bound(id);
   while (it != gRunning.end() && it->first == id) {
@@ -247,6 +263,11 @@ void fxEmitterUpdate(EMITTER* e) {
     e->finished = true;
     return;
   }
+  const weapAmmo* body = static_cast<const weapAmmo*>(e->body);
+  if (body && (body->state & WEAP_STATE_FINISHED)) {
+    e->finished = true;
+    return;
+  }
   if (e->object && (e->object->flags & OBJECT_SKIPDRAWING)) {
     e->lastEmission = t;
     return;
@@ -256,12 +277,14 @@ void fxEmitterUpdate(EMITTER* e) {
   dt = std::max(dt, 1.17549e-38f);
   if (e->emitterFlags & FXE_GRAVITY) e->velocity[2] -= dt * e->gravity;
   if (e->emitterFlags & FXE_DRAG) {
-    const float s = fxFastSqrt(dot3(e->velocity, e->velocity));
+    const float s = mathFastSqrt(dot3(e->velocity, e->velocity));
     const float k = s <= 0.00001f ? 0.0f : std::exp(-e->drag * dt);
     for (float& v : e->velocity) v *= k;
   }
   if (fountain) {
-    if (e->emitterFlags & FXE_ONOBJECT) {
+    if (body) {
+      e->position = bodyPosition(body);
+    } else if (e->emitterFlags & FXE_ONOBJECT) {
       const FXATTACHPOINT* point = attachPoint(e->object);
       if (!point) {
         e->finished = true;
@@ -269,6 +292,8 @@ void fxEmitterUpdate(EMITTER* e) {
       }
       e->position = fxObjectPointToWorld(e->object, point->origin);
     }
+  } else if (body) {
+    e->position = bodyPosition(body);
   } else if (e->object) {
     const float* local = e->object->centre;
     if (e->emitterFlags & FXE_ONOBJECT) {
@@ -308,7 +333,7 @@ void fxEmitterUpdate(EMITTER* e) {
     const float speedSq = dot3(e->velocity, e->velocity);
     if (fountain && speedSq >= 0.5f) {
       std::copy(e->velocity, e->velocity + 3, w);
-      const float s = fxFastSqrt(speedSq);
+      const float s = mathFastSqrt(speedSq);
       if (s >= 1.0f)
         for (float& x : w) x *= s;
     } else {
@@ -316,7 +341,7 @@ void fxEmitterUpdate(EMITTER* e) {
     }
     if ((e->emitterFlags & FXE_ONOBJECT) && (part->varianceFlags & FXV_OUTOFDIRECTION)) {
       if (const FXATTACHPOINT* point = attachPoint(e->object)) {
-        const float m = std::max(1.0f, fxFastSqrt(dot3(w, w)));
+        const float m = std::max(1.0f, mathFastSqrt(dot3(w, w)));
         fxAttachDirection(point, e->object, w);
         for (float& x : w) x *= m;
       }
@@ -359,14 +384,6 @@ uint32_t fxUnitToByte(float v) {
   return uint32_t(v * 255.0f);
 }
 
-float fxFastSqrt(float s) {
-  int32_t bits;
-  std::memcpy(&bits, &s, 4);
-  bits = ((bits - 0x3F800000) >> 1) + 0x3F800000;
-  float r;
-  std::memcpy(&r, &bits, 4);
-  return r;
-}
 
 namespace {
 const float kUnitCorners[4][3] = {{1, -1, 0}, {-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
@@ -481,7 +498,7 @@ void Particle::update() {
   const float dt = float(t - lastUpdate) / 1000.0f;
   if (flags & FXP_GRAVITY) velocity[2] -= dt * gravity;
   if (flags & FXP_DRAG) {
-    const float s = fxFastSqrt(dot3(velocity, velocity));
+    const float s = mathFastSqrt(dot3(velocity, velocity));
     if (s > 0.00001f) {
       const float k = std::exp(-drag * dt);
       for (float& v : velocity) v *= k;

@@ -133,6 +133,9 @@ struct EMITTER {
 
 // Starts a named effect whose emitters follow an object's attachment point; its id, or 0.
 int fxSpawnEffectOnObject(const char* name, OBJECT* object, const piVECTOR* direction, int durationMs);
+// Finishes every emitter that follows a round that is being freed (its record carries the next
+// round afterwards).
+void fxKillEffectsOnBody(const struct weapAmmo* body);
 // The per-frame step: emitters, finished instances, then the particles.
 void fxEffectsUpdate();
 // One emitter's step (run by fxEffectsUpdate).
@@ -204,7 +207,5 @@ void fxDrawParticlesRest(int* cursor);
 void fxSetParticleLight(const float colour[4]);
 // A colour channel 0..1 as a byte (truncated); below 0 and NaN give 0.
 uint32_t fxUnitToByte(float v);
-// The bit-pattern square-root approximation of positive floats.
-float fxFastSqrt(float s);
 // Key segment e (0 without key times) and the clamped fraction within it at time now.
 void fxParticleSegment(const Particle* p, int now, int* segment, float* fraction);

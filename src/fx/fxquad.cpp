@@ -13,6 +13,7 @@
 
 #include "app/gameloop.h"
 #include "app/mathutil.h"
+#include "base/fastroot.h"
 #include "fx/fxparticle.h"
 
 namespace {
@@ -91,7 +92,7 @@ void placeCorners(FXQUAD* q) {
       for (auto& c : q->placed) std::copy(p, p + 3, c);
       return;
     }
-    const float m = 1.0f / fxFastSqrt(s);
+    const float m = 1.0f / mathFastSqrt(s);
     const float h = q->size * q->extent * 0.5f;
     const float v[3] = {q->velocity[0], q->velocity[1], -q->velocity[2]};
     float a[3];

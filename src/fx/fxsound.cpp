@@ -3,6 +3,7 @@
 // all are taken), follows its object or round, and is released when it ends, leaves its range or
 // loses what it follows; a sound with a trail companion hands over to the trail when it stops.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/cfg.h"
 #include "app/gameloop.h"
 #include "app/mathutil.h"
+#include "base/fastroot.h"
 #include "fx/fx.h"
 #include "fx/snd.h"
 #include "lua/gamehooks.h"
@@ -196,15 +198,7 @@ bool computeDelay(FXSOUND* r) {
   }
   float d2;
   if (!distanceSq(r, &d2) || d2 > r->maxDistanceSq) return false;
-  // Square root from the float's bit pattern: halve the exponent about that of 1.0.
-  int32_t bits, one;
-  const float fone = 1.0f;
-  memcpy(&bits, &d2, 4);
-  memcpy(&one, &fone, 4);
-  bits = ((bits - one) >> 1) + one;
-  float d;
-  memcpy(&d, &bits, 4);
-  r->delay = int32_t(std::nearbyint(d / 344.0f)) * 1000;
+  r->delay = int32_t(std::nearbyint(mathFastSqrt(d2) / 344.0f)) * 1000;
   return true;
 }
 
@@ -554,6 +548,8 @@ int fxSoundStart(int slot) {
     fxSoundRelease(slot);
     return 0;
   }
+  // Loud sounds (blasts) are few: each start is logged with its distance delay.
+  if (r->flags & FLAG_LOUD) fprintf(stderr, "fx: loud sound %s in slot %d starts in %d ms\n", r->fileName, slot, r->delay);
   return 1;
 }
 
@@ -630,6 +626,8 @@ int fxSoundReleaseVehicleSounds(vehVehicle* vehicle) {
       }
   return 1;
 }
+
+int fxSoundBusyCount() { return int(busySnapshot().size()); }
 
 void fxSoundReleaseRoundSound(weapAmmo* round) {
   // Only a source that still follows this round: the slot may have ended and been taken since.

@@ -2,15 +2,18 @@
 // start point that burn for as long as the world is loaded: a steady fire glow under a smoke cloud
 // (long-lived sprites that stand still while the sprite list is not stepped, in the menus), and,
 // while the player is in the game, an explosion burst of the builder repeated at the spot's own
-// period. One spot a line: "x y energy period", x metres east and
+// period. One spot a line: "x y energy period [effect [sound]]", x metres east and
 // y metres north of the world origin at load time, the burst's energy in joules and the period in
-// ms; "//" lines and blank lines are skipped, a malformed line is logged and skipped.
+// ms, and optionally a named particle effect started and a sound played at each flare-up; "//"
+// lines and blank lines are skipped, a malformed line is logged and skipped.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/file.h"
 #include "fx/fxinternal.h"
+#include "fx/fxparticle.h"
 #include "trn/trn.h"
 #include "ui/ui.h"
 
@@ -22,6 +25,8 @@ struct Spot {
   int period;
   int next;
   int glowSlot, smokeSlot;  // the steady sprites, -1 before they are added
+  std::string effect, sound;
+  bool told;  // the first flare-up with an effect is logged
 };
 
 constexpr int kMaxSpots = 16;
@@ -48,8 +53,9 @@ int fxSpotsLoad()
       continue;
     double x, y, energy;
     int period;
-    char extra;
-    if (std::sscanf(p, "%lf %lf %lf %d %c", &x, &y, &energy, &period, &extra) != 4 || !(energy > 1.0) ||
+    char effect[64] = "", sound[64] = "", extra;
+    const int fields = std::sscanf(p, "%lf %lf %lf %d %63s %63s %c", &x, &y, &energy, &period, effect, sound, &extra);
+    if (fields < 4 || fields > 6 || !(energy > 1.0) ||
         energy > 1e12 || period < 100 || x < -1e5 || x > 1e5 || y < -1e5 || y > 1e5) {
       fprintf(stderr, "fx: fx\\spots.txt line %d is not \"x y energy period\" in range; skipped\n", number);
       continue;
@@ -58,7 +64,7 @@ int fxSpotsLoad()
       fprintf(stderr, "fx: fx\\spots.txt holds more than %d spots; the rest are skipped\n", kMaxSpots);
       break;
     }
-    gSpots.push_back(Spot{origin.x + x, origin.y + y, energy, period, 0, -1, -1});
+    gSpots.push_back(Spot{origin.x + x, origin.y + y, energy, period, 0, -1, -1, effect, sound, false});
   }
   fileClose(f);
   fprintf(stderr, "fx: %d burning spots\n", int(gSpots.size()));
@@ -115,6 +121,16 @@ void fxSpotsUpdate()
     s.next = now + s.period;
     const FLOAT64VECTOR burst{ground.x, ground.y, ground.z + 1.0};
     fxExplosionBurst(&burst, s.energy);
+    if (!s.effect.empty()) {
+      const piVECTOR up{0.0f, 0.0f, -1.0f};
+      const int id = fxSpawnEffect(s.effect.c_str(), &burst, &up, 0);
+      if (!s.told)
+        fprintf(stderr, "fx: a burning spot sets off \"%s\" (%s)\n", s.effect.c_str(),
+                fxFindEffect(s.effect.c_str()) ? (id ? "emitters running" : "particles") : "no such effect");
+      s.told = true;
+    }
+    if (!s.sound.empty())
+      fxSoundPlayAt(s.sound.c_str(), 50.0f, 3000.0f, 3, burst.x, burst.y, burst.z);
   }
 }
 

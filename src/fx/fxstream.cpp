@@ -1,6 +1,8 @@
 // Particle streams: trails that lay sprites at a fixed spacing along the path of an object's
 // attachment point or a live round, and jets that stream sprites at a fixed rate out of a DOF
-// node's joint inside a cone. 512 records in a free and a busy list; callers hold slot + 1.
+// node's joint inside a cone. 512 records in a free and a busy list; callers hold slot + 1 plus 512
+// times the record's generation, so an id kept after its stream ended never reaches the record's
+// next stream.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -36,11 +38,14 @@ struct Stream {
   float speed = 0.0f, rate = 0.0f, cone = 0.0f;
   int nextEmission = 0, lastStep = 0;
   int slot = 0;
+  int generation = 0;  // advances each time the record ends
 };
 
 // Records 0..511, then the free list's sentinels, then the busy list's.
 Stream gPool[kStreams + 4];
 constexpr int kFreeHead = kStreams, kFreeTail = kStreams + 1, kBusyHead = kStreams + 2, kBusyTail = kStreams + 3;
+// Generations wrap before an id would leave the positive ints.
+constexpr int kGenerations = (0x7FFFFFFF - kStreams) / kStreams;
 bool gReady = false;
 
 float r() { return mathRandUnit(); }
@@ -69,10 +74,14 @@ void insertAfter(int at, int i) {
 
 void end(int i) {
   unlink(i);
+  const int generation = (gPool[i].generation + 1) % kGenerations;
   gPool[i] = Stream{};
   gPool[i].slot = i;
+  gPool[i].generation = generation;
   insertAfter(gPool[kFreeTail].prev, i);
 }
+
+int idOf(int i) { return i + 1 + kStreams * gPool[i].generation; }
 
 int take(Kind kind) {
   if (!gReady || !fxBuilderReady()) return -1;
@@ -249,11 +258,19 @@ int startTrail(int* id, OBJECT* object, const float offset[3], weapAmmo* body, c
   s.idleInterval = int(trunc32(1000.0 * idleSeconds + 0.5));
   s.lastEmission = gameloopTime;
   trailSource(s, &s.lastPoint);
-  if (id) *id = i + 1;
+  if (id) *id = idOf(i);
   return 1;
 }
 
 }  // namespace
+
+bool fxStreamTakeMarker(const FLOAT64VECTOR& position) {
+  const int i = take(Kind::none);
+  if (i < 0) return false;
+  gPool[i].lastPoint = position;
+  gPool[i].lastEmission = gameloopTime;
+  return true;
+}
 
 int fxBuilderInit() {
   gPool[kFreeHead] = Stream{};
@@ -267,6 +284,7 @@ int fxBuilderInit() {
   for (int i = 0; i < kStreams; ++i) {
     gPool[i].prev = -1;
     end(i);
+    gPool[i].generation = 0;
   }
   gReady = true;
   return 1;
@@ -306,7 +324,7 @@ int fxStreamAttach(int* id, OBJECT* dofNode, OBJECT* carrier, float speed, const
   s.rate = rate;
   s.cone = coneDegrees;
   s.nextEmission = s.lastStep = gameloopTime;
-  if (id) *id = i + 1;
+  if (id) *id = idOf(i);
   return 1;
 }
 
@@ -323,8 +341,10 @@ int fxStreamUpdateAll() {
 }
 
 int fxStreamKill(int id) {
-  if (!gReady || id < 1 || id > kStreams) return 1;
-  end(id - 1);
+  if (!gReady || id < 1) return 1;
+  const int i = (id - 1) % kStreams;
+  // An id of an earlier generation names a stream that has already ended.
+  if (gPool[i].generation == (id - 1) / kStreams) end(i);
   return 1;
 }
 

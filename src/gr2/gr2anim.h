@@ -108,7 +108,6 @@ void gr2AnimSetLastShot(OBJECT* object, int time);
 int gr2AnimIsWeaponAlternate(vehVehicle* vehicle);
 int gr2AnimGetFirepoint(OBJECT* object, float out[16]);
 int gr2AnimGetEjectPoint(OBJECT* object, float out[16]);
-int gr2AnimRayHit(OBJECT* object, const float start[3], const float end[3], int* bone, float point[3]);
 int gr2AnimGetHitLocation(int bone);
 float gr2AnimGetHitFactor(int bone);
 // The ammunition index (0 or 1) of a remote soldier's current weapon for the classes that carry

@@ -77,3 +77,6 @@ int gr2AnimGetTrooperPosition(const OBJECT* root);
 int gr2AnimSetStateBits(OBJECT* root, uint32_t word);
 // The death stance of the local soldier's third-person model (0 alive or none).
 int gr2AnimGetPlayerDeath();
+// The segment (drawing coordinates) against the hit model of the soldier on a model root: 1 with
+// the bone index hit and the hit point in the model's frame, else 0.
+int gr2AnimRayHit(OBJECT* object, const float start[3], const float end[3], int* bone, float point[3]);

@@ -1,6 +1,5 @@
-// What the Lua packages "vehicle", "player", "fp", "weapon" and "terrain" read of subsystems whose
-// module headers do not offer it yet (vehicles, the persona, infantry, weapon types, terrain
-// collision records). Each is a small accessor over the owning subsystem's record; the
+// What the Lua packages "vehicle", "player", "fp" and "weapon" read of subsystems whose
+// module headers do not offer it yet (vehicles, the persona, infantry, weapon types). Each is a small accessor over the owning subsystem's record; the
 // subsystem defines it when it is built, and src/pending/lua.cpp holds the stand-ins (weak, so
 // the subsystem's own definitions win): no vehicle, no player, no soldier, nothing found.
 #pragma once
@@ -13,7 +12,6 @@
 struct vehVehicle;
 struct vehType;
 struct weaponType;
-struct trnCDTerrainObject;
 struct OBJECT;
 struct mlVEHICLE;
 class Player;
@@ -128,17 +126,6 @@ struct weaponTypeLuaFields {
   int32_t clipType = 0;
 };
 bool weaponTypeGetLuaFields(const weaponType* type, weaponTypeLuaFields* out);
-
-// ---- terrain collision records ----------------------------------------------------------------
-
-struct trnCDTerrainObjectLuaFields {
-  StratDB::StratObject* strat = nullptr;  // the record's strategic object, or null
-  const char* modelName = "";             // the placed model's name, "" without an instance
-  uint32_t objectFlags = 0;               // the flags word of the terrain object's OBJECT
-  int32_t cellX = 0, cellY = 0;           // the supercell of the object's cell
-};
-bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObject* record,
-                                    trnCDTerrainObjectLuaFields* out);
 
 // ---- what the player script object reads -----------------------------------------------------
 

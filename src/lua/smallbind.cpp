@@ -43,12 +43,6 @@ template <auto Member>
 constexpr lua_CFunction objectField =
     luaFieldGetter<const OBJECT, ObjectLuaFields, objectFields, Member>;
 
-trnCDTerrainObjectLuaFields terrainFields(const trnCDTerrainObject* self) {
-  trnCDTerrainObjectLuaFields fields;
-  trnCDTerrainObjectGetLuaFields(self, &fields);
-  return fields;
-}
-
 }  // namespace
 
 int luaOpenVornPackage(lua_State* L) { return tolua_vorn_open(L); }
@@ -81,14 +75,16 @@ int luaOpenObPackage(lua_State* L) {
   return 1;
 }
 
-StratDB::StratObject* terrainLuaStratObj(trnCDTerrainObject* self) { return terrainFields(self).strat; }
+StratDB::StratObject* terrainLuaStratObj(trnCDTerrainObject* self) { return trnCDTerrainObject::StratObj(self); }
 const char* terrainLuaObjName(trnCDTerrainObject* self) {
-  const char* name = terrainFields(self).modelName;
+  const char* name = trnCDTerrainObject::ObjName(self);
   return name ? name : "";
 }
-double terrainLuaObjFlags(trnCDTerrainObject* self) { return terrainFields(self).objectFlags & 0xFF; }
-double terrainLuaSupercellX(trnCDTerrainObject* self) { return terrainFields(self).cellX; }
-double terrainLuaSupercellY(trnCDTerrainObject* self) { return terrainFields(self).cellY; }
+double terrainLuaObjFlags(trnCDTerrainObject* self) {
+  return self && self->object ? double(self->object->flags & 0xFF) : 0.0;
+}
+double terrainLuaSupercellX(trnCDTerrainObject* self) { return self ? self->cellX : 0; }
+double terrainLuaSupercellY(trnCDTerrainObject* self) { return self ? self->cellY : 0; }
 
 double vornLuaSide(double country) {
   switch (luaToUnsigned(country)) {

@@ -20,8 +20,10 @@
 #include "client/GameClient.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/Viewport.h"
+#include "ob/ob.h"
 #include "ogl/atlas.h"
 #include "rn/rn.h"
+#include "trn/trn.h"
 #include "ui/ui.h"
 
 namespace {
@@ -137,8 +139,16 @@ SuperCellMapView* uiMapCreateMapView(xmlNode* node) {
   view->AddFilter(keys.get());
   if (kaui::MessageLoop* loop = uiGetMessageLoop())
     loop->AddFilter(keys.get());
-  // The view starts on the player's area offline (the demo world's supercell 18, 235).
-  view->SetPositionSuperCell(18, 235);
+  // Online the view starts over the eye (the world origin plus the eye's place in drawing space);
+  // offline on the player's area (the demo world's supercell 18, 235).
+  if (rnOnline) {
+    FLOAT64VECTOR origin{};
+    trnGetWorldOrigin(&origin);
+    const float* eye = obGetEyePosition();
+    view->SetPositionXY(float(origin.x + (eye ? eye[0] : 0.0f)), float(origin.y + (eye ? eye[1] : 0.0f)), true);
+  } else {
+    view->SetPositionSuperCell(18, 235);
+  }
   if (!node)
     return view;
   const double sx = number(node, "sx", -1000), sy = number(node, "sy", -1000);
@@ -292,8 +302,11 @@ int uiMapZoomKey(int value, int code) {
   return 1;
 }
 
-bool MapInputFilter::Filter(kaui::Message* message, kaui::MessageHandler**, kaui::MessageHandler**) {
-  if (message && view_ && view_->IsVisible() &&
+bool MapInputFilter::Filter(kaui::Message* message, kaui::MessageHandler** target, kaui::MessageHandler**) {
+  // A key for another view is handed to the map here; one addressed to the map itself (it has the
+  // focus) reaches it as its target, so neither of the two filters hands it over again.
+  const bool forMap = target && *target == static_cast<kaui::MessageHandler*>(view_);
+  if (message && view_ && view_->IsVisible() && !forMap &&
       (message->what == kaui::FourCC("KEYD") || message->what == kaui::FourCC("KEYU")))
     view_->MessageReceived(message, nullptr);
   return false;

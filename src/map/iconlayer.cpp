@@ -152,16 +152,16 @@ void IconMapRenderer::Cell::Load() {
       }
     // Whether a textured cell hides an object is known only once its texture is looked up on
     // the main thread: the objects wait for Resolve.
+    // Every object with a model waits, in record order: each gets its group even where it
+    // shows no icon (outside the grid or in a taken cell); 16 stands for outside.
     for (int k = 0; k < objects->objectCount; ++k) {
       const MapObjectEntry& o = objects->objects[k];
+      if (!o.model[0])
+        continue;
       double dx = o.x - kSuperCellSize * x_, dy = o.y - kSuperCellSize * y_;
-      if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) >= 12800 ||
-          std::fabs(dy) >= 12800)
-        continue;
-      int c = std::abs(int(dx / 800)), r = std::abs(int(dy / 800));
-      if (c >= 16 || r >= 16 || !o.model[0])
-        continue;
-      pendingObjects_.push_back({c, r, (o.bytes[1] & 7) >> 1, std::string(o.model)});
+      const bool inside = std::isfinite(dx) && std::isfinite(dy) && std::fabs(dx) < 12800 && std::fabs(dy) < 12800;
+      int c = inside ? std::abs(int(dx / 800)) : 16, r = inside ? std::abs(int(dy / 800)) : 16;
+      pendingObjects_.push_back({std::min(c, 16), std::min(r, 16), (o.bytes[1] & 7) >> 1, std::string(o.model)});
     }
   }
   MarkLoaded();
@@ -186,12 +186,12 @@ void IconMapRenderer::Cell::Resolve() {
     if (cellGroup_[i] >= 0 && groups_[size_t(cellGroup_[i])]->texture >= 0)
       occupied_[i] = true;
   for (const PendingObject& o : pendingObjects_) {
-    if (occupied_[o.row + 16 * o.column])
-      continue;
     int g = GetGroup(o.model.c_str());
     if (g < 0)
       continue;
     lookUpNew();
+    if (o.column >= 16 || o.row >= 16 || occupied_[o.row + 16 * o.column])
+      continue;
     if (groups_[size_t(g)]->texture < 0)
       continue;
     groups_[size_t(g)]->AddQuad(o.column, o.row, o.rotation);

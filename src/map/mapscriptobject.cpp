@@ -51,9 +51,9 @@ js::jsval countryValue(int country) {
   return made ? made->Val() : js::NullValue();
 }
 
-// The player's side: the side of the current persona's country.
+// The player's side: the strategic database's side of the current persona's country.
 int playerSide() {
-  return weapCreateSpec(GameClient::Instance()->GetPlayerInfo().country, 0, 0, 0).side();
+  return StratDB::StratObject::SideOfCountry(GameClient::Instance()->GetPlayerInfo().country);
 }
 
 // Whether the player's side may order an objective on a bridge: none of its own objective bits
@@ -108,6 +108,36 @@ bool attack(js::Args& args) { return sendOrder(args, 9); }
 bool defend(js::Args& args) { return sendOrder(args, 11); }
 bool clearOrder(js::Args& args) { return sendOrder(args, 10); }
 
+// validmissionorigin(): whether the player's brigade selection may start a mission at this
+// facility: 0 no record, 2 not a facility, 4 another side's, 3 not spawnable, 1 the selection is
+// there (a firebase needs the selected brigade itself), 5 it is not.
+bool validMissionOrigin(js::Args& args) {
+  jsStratObject* self = args.This<jsStratObject>();
+  // The look-ups below keep what they find in the record (the parent, the depot's link).
+  auto* record = const_cast<StratDB::StratObject*>(self ? self->object_ : nullptr);
+  int code = 0;
+  if (!record)
+    code = 0;
+  else if (record->stratClass != CLASS_FACILITY)
+    code = 2;
+  else if (record->side != playerSide())
+    code = 4;
+  else if (!record->IsSpawnable())
+    code = 3;
+  else {
+    // The selected brigade and the second unit of its record, its division.
+    const BrigadeDetail& selection = GameClient::Instance()->GetBrigadeSelection().detail;
+    const bool first = selection.id != 0 && record->IsUnitHere(selection.id);
+    const bool second = selection.parentId != 0 && record->IsUnitHere(selection.parentId);
+    StratDB::StratObject* linked = record->type == FACILITY_DEPOT ? record->GetLinkOrigin() : nullptr;
+    const bool viaDepot = linked && selection.id != 0 && linked->IsUnitHere(selection.id);
+    const bool holds = (first || second || viaDepot) && (record->type != FACILITY_FIREBASE || first);
+    code = holds ? 1 : 5;
+  }
+  args.SetResult(js::IntValue(code));
+  return true;
+}
+
 bool contains(js::Args& args) {
   jsBoundingBox* self = args.This<jsBoundingBox>();
   jsPosition* p = args.Count() >= 1 ? js::Cast<jsPosition>(args.Arg(0)) : nullptr;
@@ -136,6 +166,7 @@ const js::FunctionSpec kStratFunctions[] = {
     {"attack", attack, 0, 0},
     {"defend", defend, 0, 0},
     {"clear", clearOrder, 0, 0},
+    {"validmissionorigin", validMissionOrigin, 0, 0},
     {nullptr, nullptr, 0, 0},
 };
 
@@ -990,7 +1021,7 @@ bool jsStratObject::GetProperty(int tinyid, js::jsval* vp) {
       else if (cp && tinyid == kCanAttack)
         answer = (flags & (CP_STAT_CONTENTION | CP_STAT_ENEMY_LINKED)) != 0 &&
                  (flags & 0x3C0000u) == 0 &&
-                 side != weapCreateSpec(object_->country, 0, 0, 0).side();
+                 side != StratDB::StratObject::SideOfCountry(object_->country);
       *vp = js::BoolValue(answer);
       return true;
     }

@@ -42,7 +42,11 @@ bool parseBool(const char* value) {
                      std::strcmp(value, "0") == 0));
 }
 
-int sideOfCountry(int country) { return country == 4 ? 2 : 1; }
+// Every side in the map is the strategic database's side of a country.
+int sideOfCountry(int country) { return StratDB::StratObject::SideOfCountry(country); }
+
+// The attack objective bit of a side (the defend bit is the next one up); none but for sides 1, 2.
+uint32_t attackBit(int side) { return side == 1 ? 0x40000u : side == 2 ? 0x100000u : 0; }
 
 DorvObjectId keyId(int sx, int sy, int id) {
   DorvObjectId key;
@@ -63,33 +67,6 @@ StratDB::StratObject* mapFindStratRecord(int sx, int sy, int id) { return strat-
 
 uint64_t mapStratKey(int sx, int sy, uint16_t id) {
   return uint64_t(uint16_t(sx * 16)) << 32 | uint64_t(uint16_t(sy * 16)) << 16 | id;
-}
-
-// ---- units ------------------------------------------------------------------------------------------
-
-uint16_t mapPrimaryUnit(const std::vector<uint16_t>& units, int side, int country, int branch) {
-  const HCUnit* candidate = nullptr;
-  for (uint16_t id : units) {
-    const HCUnit* unit = HCUnit::FindById(id);
-    if (!unit)
-      continue;
-    if (unit->country == country && unit->branch == branch)
-      return unit->id;
-    if (!candidate ||
-        (sideOfCountry(unit->country) == side && sideOfCountry(candidate->country) != side) ||
-        (unit->country == country && candidate->country != country))
-      candidate = unit;
-  }
-  return candidate ? candidate->id : 0;
-}
-
-uint16_t mapPartnerUnit(const std::vector<uint16_t>& units, int side, int country) {
-  for (uint16_t id : units) {
-    const HCUnit* unit = HCUnit::FindById(id);
-    if (unit && sideOfCountry(unit->country) == side && unit->country != country)
-      return unit->id;
-  }
-  return 0;
 }
 
 // ---- symbols ------------------------------------------------------------------------------------------
@@ -126,9 +103,8 @@ void StratMapObject::Apply(const StratDB::StratObject& object) {
     // 0x80000, side 2 0x100000 / 0x200000; no country, no objective.
     const uint32_t f = object.stratFlags;
     const int playerCountry = renderer_ ? renderer_->PlayerCountry() : 0;
-    const int playerSide = playerCountry == 0 ? 0 : sideOfCountry(playerCountry);
-    const uint32_t attack = playerSide == 2 ? 0x100000 : 0x40000;
-    objectiveState_ = playerSide == 0 ? 0 : (f & attack) ? 1 : (f & (attack << 1)) ? 2 : 0;
+    const uint32_t attack = attackBit(sideOfCountry(playerCountry));
+    objectiveState_ = attack == 0 ? 0 : (f & attack) ? 1 : (f & (attack << 1)) ? 2 : 0;
   }
   if (object.stratClass == 2) {
     // Facilities of a large parent (a town rather than a village) stay on the map further out.
@@ -219,7 +195,7 @@ void CPMapObject::Apply(const StratDB::StratObject& object) {
   StratMapObject::Apply(object);
   const uint32_t f = object.stratFlags;
   const int playerCountry = renderer_ ? renderer_->PlayerCountry() : 0;
-  const int playerSide = playerCountry == 0 ? 0 : sideOfCountry(playerCountry);
+  const int playerSide = sideOfCountry(playerCountry);
   status_.clear();
   contested_ = false;
   if (object.type == 5)
@@ -229,10 +205,9 @@ void CPMapObject::Apply(const StratDB::StratObject& object) {
   unitCount_ = int(object.units.size());
   contested_ = (f & 0x2) != 0;
   // The garrison: the unit shown for the player, its brigade animation and its partner's.
-  displayedUnit_ = mapPrimaryUnit(object.units, playerSide, playerCountry, 0);
+  displayedUnit_ = object.PickUnit(playerSide, playerCountry, 0);
   if (const HCUnit* unit = displayedUnit_ ? HCUnit::FindById(displayedUnit_) : nullptr) {
-    const uint16_t partner =
-        mapPartnerUnit(object.units, sideOfCountry(unit->country), unit->country);
+    const uint16_t partner = object.FirstUnitOfSide(sideOfCountry(unit->country), unit->country);
     if (renderer_) {
       primaryTexture_ = renderer_->BrigadeTexture(unit->country);
       const int partnerCountry = unit->country == 1 ? 3 : unit->country == 3 ? 1 : 0;
@@ -503,9 +478,7 @@ std::wstring CPMapObject::TooltipText() const {
     case 4: out += line("widgets.map.tooltip.town.german"); break;
     default: out += line("widgets.map.tooltip.town.neutral"); break;
   }
-  const int country = renderer_->PlayerCountry();
-  if (country != 0) {
-    const uint32_t attack = country == 4 ? 0x100000 : 0x40000;
+  if (const uint32_t attack = attackBit(sideOfCountry(renderer_->PlayerCountry()))) {
     if (f & attack)
       out += line("widgets.map.tooltip.objective.attack");
     else if (f & (attack << 1))

@@ -41,13 +41,6 @@ StratDB::StratObject* mapFindStratRecord(int sx, int sy, int id);
 // The 64-bit map key of a strategic object: supercell x and y times 16 and the object id.
 uint64_t mapStratKey(int sx, int sy, uint16_t id);
 
-// The high-command unit a control point shows for a player of that side and country: the first
-// known unit of the list, replaced by a later one on the side (when it is not) or of the country
-// (when it is not); a unit of the country and branch is taken at once. 0 when none is known.
-uint16_t mapPrimaryUnit(const std::vector<uint16_t>& units, int side, int country, int branch);
-// The first known unit of the list on the side whose country differs from `country`; 0 when none.
-uint16_t mapPartnerUnit(const std::vector<uint16_t>& units, int side, int country);
-
 // What a symbol keeps of its strategic object: a copy of the fields it shows, so the symbol
 // never points into the database.
 struct MapStratView {

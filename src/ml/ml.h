@@ -1,6 +1,8 @@
 // The vehicle physics model of the player's own vehicle: spawn, controls, model groups.
 #pragma once
 
+#include <cstdint>
+
 struct mlVEHICLE;  // the physics model of the player's vehicle
 struct mlCOMPONENT;       // one component of a vehicle model
 struct mlCOMPONENT_LIST;  // the component list of a vehicle model
@@ -16,6 +18,12 @@ trnCDTerrainObject** mlCandidateList(mlVEHICLE* model);
 trnCDTerrainObject** mlNearestList(mlVEHICLE* model);
 // A terrain object changes or goes: the local model refreshes its candidate lists when it lists it.
 void mlNoteTerrainObjectChange(trnCDTerrainObject* object);
+// Refreshes the model's candidate lists (a full walk at most once a second of model time, the nearest
+// objects every 100 ms; force: now), keeps the near objects' physics geometry in step with their
+// damage and enters the loaded ground pieces into the physics world; 0.
+int mlUpdateCollisionCandidates(mlVEHICLE* model, int force);
+// In the world update: a refresh that a terrain object change asked for, for the local model.
+void mlRefreshCollisionCandidates();
 
 // Walks the live components of a component list.
 struct mlCOMPONENT_ITER {
@@ -122,8 +130,26 @@ int mlReadAmmoFile(weapWeapon* weapon, const char* name, int slot);
 // The key map's infantry flag, set by the key-map loader.
 int mlGetInfantryKeyFlag();
 void mlSetInfantryKeyFlag(int on);
-// The mouse-look toggle of the input mapping.
+// The mouse-look switch (the vehicle manager sets it every frame).
 int mlGetMouseLook();
+void mlSetMouseLook(int on);
+
+// ---- look views, mouse look and head motion (handlers take value, action code, input event) ----
+struct imapHandlerInfo;
+// A look-view action (codes 1792..1817; others return 1): the held directions pick the view; 1.
+int mlLookViewAction(int value, uint32_t code, const imapHandlerInfo* info);
+// Mouse-look axes (1820 x, 1821 y): turn the look within its limits (a soldier's go to the
+// infantry controls); 0.
+int mlMouseLookAction(int value, uint32_t code, const imapHandlerInfo* info);
+// Switches mouse look on a press; 0.
+int mlToggleMouseLook(int value, uint32_t code, const imapHandlerInfo* info);
+// The look angles return to 0 unless the last look input was absolute.
+void mlResetLook();
+// The head and body turn (roll, pitch, yaw, radians) of the current view or mouse look.
+void mlGetViewTurn(double head[3], double body[3]);
+// The head's bob: offset (metres) and tilt (radians) from the vehicle's accelerations at a head
+// position (body frame) seen through a view matrix (null: none); 0.
+int mlHeadMotion(double offset[3], double tilt[3], mlVEHICLE* vehicle, const double head[3], const float view[16]);
 
 // ---- what the weapons code asks of the vehicle model ----------------------------------------------
 struct OBJECT;
@@ -156,6 +182,14 @@ void mlResetViewState();
 // Per-tick update of the own vehicle's model from the physics state: its placement
 // (mlPlaceObject) and its joints (mlApplyControlDofs).
 void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root);
+// Reads the parts of a vehicle model instance whose root is in the record: levels of detail,
+// vertical extents, joint ids, hit parts and radius, state groups (own: the player's vehicle); 0.
+struct mlObjectData;
+struct vehType;
+int mlSetupVehicleModel(mlObjectData* data, const vehType* type, int own);
+// Binds the model's parts to the player's physics model (its model data; its fast engine parts
+// kept out of the normal draw); 0, and nothing without a physics model.
+int mlSetupWeaponObjects(mlVEHICLE* vehicle, mlObjectData* data);
 // Places an object's tree at a world position (metres, altitude up) with an attitude (roll,
 // pitch, yaw as the model exports them; null for none); 0.
 int mlPlaceObject(OBJECT* object, const double position[3], const double attitude[3]);

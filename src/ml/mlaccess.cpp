@@ -1,5 +1,6 @@
 // What the persona, the effects and the shell read of the player's vehicle model, and the views
 // of its 3-D model: exterior, and the cockpit parts of one crew position.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -8,7 +9,9 @@
 #include "ml/ml.h"
 #include "ml/mlvars.h"
 #include "ml/mlrecords.h"
+#include "lua/gamehooks.h"
 #include "ob/ob.h"
+#include "pers/pers.h"
 #include "trn/trn.h"
 
 namespace {
@@ -179,4 +182,49 @@ void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root)
     const double attitude[3] = {model->exportedAttitude.a0, model->exportedAttitude.a1, model->exportedAttitude.a2};
     mlPlaceObject(root, at, attitude);
     mlApplyControlDofs(root);
+}
+
+void mlSetCrewKilled(mlVEHICLE* model)
+{
+    if (model)
+        model->crewKilled = 1;
+}
+
+int mlGetBombBayDoor(const mlVEHICLE* model, int position, float* value)
+{
+    if (!model || position < 0 || position >= ML_CREW_POSITIONS || !model->positions[position].bombBayDoorControl)
+        return 0;
+    if (value)
+        *value = float(model->positions[position].bombBayDoorValue);
+    return 1;
+}
+
+void mlRefreshPositionWeapons()
+{
+    // The new position starts with its triggers up and no group change pending: nothing the
+    // previous position held fires from the new one.
+    mlVEHICLE* model = persGetLocalMLModel();
+    if (!model)
+        return;
+    model->primaryTrigger = model->primaryLatched = 0;
+    model->secondaryTrigger = model->secondaryLatched = 0;
+    model->groupCycleRequest = 0;
+}
+
+bool mlGetAmmoLuaFields(const mlVEHICLE* model, mlAmmoLuaFields* out)
+{
+    if (!model || !out)
+        return false;
+    const auto& p = model->primaryReadout;
+    const auto& s = model->secondaryReadout;
+    out->primaryCount = uint32_t(std::max(0, p.count));
+    out->secondaryCount = s.count;
+    out->fallbackCount = 0;
+    out->primaryClips = uint32_t(std::max(0, p.spare));
+    out->secondaryClips = uint32_t(std::max(0, s.spare));
+    out->primaryName = p.name;
+    out->secondaryName = s.name;
+    out->primaryClipType = p.word;
+    out->secondaryClipType = s.word;
+    return true;
 }

@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/loc.h"
 #include "app/mathutil.h"
 #include "ml/ml.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
+#include "ml/mlvars.h"
 #include "pers/pers.h"
+#include "ui/chat.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
+#include "veh/vehicle.h"
 #include "veh/vehtype.h"
 
 namespace {
@@ -147,14 +151,21 @@ int actionTailLock(int, uint32_t, const imapHandlerInfo*)
 // persona's sight buttons, the infantry keys, views) are bound by those subsystems and are not
 // listed, so that this table never takes their keys.
 const VEH_CONTROL_ACTION kActions[] = {
+    {"gearhandle", 1, mlActionGear, 0, 1},
+    {"hatchcontrol", 6, mlActionHatch, 0, 1},
+    {"canopycontrol", 7, mlActionCanopy, 0, 1},
+    {"divebrakes", 8, mlActionDiveBrakes, 0, 1},
     {"aileron", 3072, actionAileron, 1, 5},
     {"elevator", 3073, actionElevator, 1, 5},
     {"rudder", 3074, actionRudder, 1, 5},
     {"throttle", 3075, actionThrottle, 1, 1},
+    {"winch", 3092, mlActionWinch, 1, 1},
     {"gas", 3076, actionThrottle, 1, 4},
     {"clutch", 3077, actionClutch, 1, 4},
     {"lefttrackclutch", 3078, storeAxis<&mlVEHICLE::leftTrackClutch, false>, 1, 0},
     {"righttrackclutch", 3079, storeAxis<&mlVEHICLE::rightTrackClutch, false>, 1, 0},
+    {"flapcontrol", 3080, mlActionFlapLever, 1, 1},
+    {"flapexecute", 3852, mlActionFlapExecute, 1, 1},
     {"enginerpm", 3857, actionNone, 1, 1},
     {"primarytrigger", 1028, actionPrimaryTrigger, 2, 1},
     {"secondarytrigger", 1029, actionSecondaryTrigger, 2, 1},
@@ -171,12 +182,20 @@ const VEH_CONTROL_ACTION kActions[] = {
     {"elevtrim", 3087, storeAxis<&mlVEHICLE::elevatorTrim, true>, 1, 1},
     {"ailerontrim", 3088, storeAxis<&mlVEHICLE::aileronTrim, true>, 1, 1},
     {"ruddertrim", 3089, storeAxis<&mlVEHICLE::rudderTrim, true>, 1, 1},
+    {"turretraverse", 3085, mlActionTurret, 1, 2},
+    {"turretelevate", 3086, mlActionTurret, 1, 2},
+    {"turretraversesecondary", 3855, mlActionTurret, 1, 2},
+    {"turretelevatesecondary", 3856, mlActionTurret, 1, 2},
     {"adjustpropup", 3853, actionAdjustProp, 2, 1},
     {"adjustpropdown", 3854, actionAdjustProp, 2, 1},
     {"atgunleftright", 3090, storeAxis<&mlVEHICLE::gunLeftRight, true>, 1, 2},
     {"atgunforwardbackwards", 3091, storeAxis<&mlVEHICLE::gunForwardBack, true>, 1, 2},
+    {"bombbaydoor", 12, mlActionDeploy, 0, 1},
+    {"deployweapon", 13, mlActionDeploy, 0, 1},
+    {"stukasiren", 3584, mlActionStukaSiren, 0, 1},
     {"cycleammo", 1026, actionCycleGroup, 0, 1},
     {"jettison", 1030, actionJettison, 2, 1},
+    {"autopilot", 22, mlActionAutopilot, 2, 1},
     {nullptr, 0, nullptr, 0, 0},
 };
 
@@ -187,8 +206,9 @@ double surface(const mlSURFACE_LIMITS& L, double input, double trim, double* def
 {
     const double M = L.maxSpeed;
     double goal = input * std::fabs(input);
-    const double authority = M * M * r / (m * m);
-    if (m > r * M)
+    // A surface without a maximum speed (0 or less) is not weakened by the airflow.
+    const double authority = M > 0 ? M * M * r / (m * m) : 1.0;
+    if (M > 0 && m > r * M)
         goal = std::clamp(goal * authority, -1.0, 1.0);
     if (dt > 0) {
         const double w = *deflection;
@@ -306,6 +326,26 @@ int mlUpdateControls()
     int now = 0;
     if (mlGameClock(&now) != 0)
         return 0;
-    mlUpdateControlsAt(target(), now);
+    mlVEHICLE* v = target();
+    mlUpdateControlsAt(v, now);
+    const vehVehicle* vehicle = persGetVehicle();
+    mlUpdateInstruments(v, vehicle && vehicle->model ? vehicle->model->root : nullptr, now);
     return 0;
+}
+
+void mlStepRider(mlVEHICLE* v)
+{
+    if (!v)
+        return;
+    v->force[0] = v->force[1] = v->force[2] = 0;
+    v->moment[0] = v->moment[1] = v->moment[2] = 0;
+    const vehType* type = v->typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(v->typeIndex)) : nullptr;
+    if (!v->vehicle || vehPlaceRider(v->vehicle) >= 0 || (type && type->Type == VEH_TYPE_PERSON))
+        return;
+    // The carrier is gone or has no place for the rider: it is let go where it is.
+    if (v->riderPosition >= 128)
+        uiChatPrintLocalized(LOC_CATEGORY_UI, 500, false, L"vehicle");
+    v->carrierHandle = 0;
+    v->riderPosition = 0;
+    v->loadedAsCargo = 0;
 }

@@ -4,7 +4,9 @@
 // failure rules turn damage into failed components and a destroyed vehicle.
 //
 // Kept in a file of its own: the frame-step tests stand in a component step of their own.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "ml/mlaero.h"
@@ -198,6 +200,40 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
 
 } // namespace
 
+namespace {
+
+// The HUD's readouts of a weapon mount of the local crew position: its first weapon's rounds in
+// the current slot (added to the primary count, replacing the secondary one), counted in spare
+// magazines beyond the one loaded.
+void weaponReadouts(const mlCOMPONENT* c, mlVEHICLE* v)
+{
+    const auto* m = static_cast<const mlWeaponMount*>(c->typeRecord);
+    if (!m || m->crewPosition != persGetCrewPosition())
+        return;
+    const weapWeapon& w = m->weapons[0];
+    if (!w.type)
+        return;
+    const int slot = w.currentSlot < 4 ? w.currentSlot : 0;
+    const int rounds = std::max<int>(0, w.roundsLoaded[slot]);
+    for (int secondary = 0; secondary < 2; ++secondary) {
+        if (!(m->trigger == 3 || m->trigger == (secondary ? 2 : 1)))
+            continue;
+        auto& r = secondary ? v->secondaryReadout : v->primaryReadout;
+        r.count = secondary ? rounds : r.count + rounds;
+        r.spare = 0;
+        r.word = w.type->ClipType;
+        if (m->beltNames[0][slot][0])
+            std::snprintf(r.name, sizeof r.name, "%s", m->beltNames[0][slot]);
+        const int size = w.type->NumRoundsInClip;
+        if (size > 1 && r.count > 1) {
+            r.spare = (r.count - 1) / size;
+            r.count -= r.spare * size;
+        }
+    }
+}
+
+} // namespace
+
 void mlStepComponent(mlCOMPONENT* c, mlVEHICLE* v, double stepMs, int pass, double applied[3], double contact[3])
 {
     if (!c || !v)
@@ -258,6 +294,8 @@ void mlStepComponent(mlCOMPONENT* c, mlVEHICLE* v, double stepMs, int pass, doub
             mlAddBodyForce(v, &p, &force);
         failureRule(c, v, 3);
     }
+    if (c->type == ML_COMP_WEAPONMOUNT)
+        weaponReadouts(c, v);
     if (v->zoneDamageNew) {
         std::memset(c->damageThisFrame, 0, sizeof c->damageThisFrame);
         std::memset(c->hitsThisFrame, 0, sizeof c->hitsThisFrame);

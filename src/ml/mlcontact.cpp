@@ -35,20 +35,6 @@ bool water(double factor)
     return factor > 198.999 && factor < 199.001;
 }
 
-// Wrecks the vehicle once: the explosion state, the crew killed, the hulk, the motion held.
-void crash(mlVEHICLE* v)
-{
-    if (v->stopped)
-        return;
-    if (v->vehicle) {
-        vehSetState(v->vehicle, "crashexplosion", 1);
-        vehSwitchToHulk(v->vehicle, 1);
-    }
-    persKillCrew();
-    v->stopped = 1;
-    v->destroyed = 1;
-    ++v->crashes;
-}
 
 // Pass 0: the point's normal force, world axes.
 void normalForce(mlVEHICLE* v, mlCONTACT& c, double stepSeconds, double out[3])
@@ -95,7 +81,7 @@ void normalForce(mlVEHICLE* v, mlCONTACT& c, double stepSeconds, double out[3])
     const WorldPosition_m pv = mlPointWorldVelocity(v, offset);
     const double pointVelocity[3] = {pv.x, pv.y, pv.z};
     if (-dot(pointVelocity, n) > kCrashSpeed && !(water(c.factor) && !ship))
-        crash(v);
+        mlWreckVehicle(v);
 
     // The normal force: a stiff spring and damper integrated over 100 sub-steps against the
     // mass and the turning inertia the point sees.
@@ -174,6 +160,20 @@ void frictionForce(mlCONTACT& c, const double applied[3], const double contact[3
 }
 
 } // namespace
+
+void mlWreckVehicle(mlVEHICLE* v)
+{
+    if (!v || v->stopped)
+        return;
+    if (v->vehicle) {
+        vehSetState(v->vehicle, "crashexplosion", 1);
+        vehSwitchToHulk(v->vehicle, 1);
+    }
+    persKillCrew();
+    v->stopped = 1;
+    v->destroyed = 1;
+    ++v->crashes;
+}
 
 void mlStepContactPoints(mlVEHICLE* v, int pass, double stepSeconds, const double applied[3], double contact[3])
 {

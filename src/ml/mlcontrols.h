@@ -1,6 +1,8 @@
 // The parts of the vehicle's controls that its components read.
 #pragma once
 
+#include <cstdint>
+
 struct mlVEHICLE;
 
 // 1 while the engine-start logic asks the starter of an engine number (1-based) to turn.
@@ -14,6 +16,24 @@ int mlGameClock(int* now);
 // The vehicle control actions (a table ended by code 0) for the vehicle manager's key binding.
 struct VEH_CONTROL_ACTION;
 const VEH_CONTROL_ACTION* mlControlActions();
+// The toggle, turret and winch handlers of the control actions (value, action code, input event);
+// each acts on the player's vehicle and returns 0.
+struct imapHandlerInfo;
+int mlActionGear(int value, uint32_t code, const imapHandlerInfo* info);
+int mlActionHatch(int value, uint32_t code, const imapHandlerInfo* info);
+int mlActionCanopy(int value, uint32_t code, const imapHandlerInfo* info);
+int mlActionDiveBrakes(int value, uint32_t code, const imapHandlerInfo* info);
+int mlActionStukaSiren(int value, uint32_t code, const imapHandlerInfo* info);
+int mlActionFlapLever(int value, uint32_t code, const imapHandlerInfo* info);
+int mlActionFlapExecute(int value, uint32_t code, const imapHandlerInfo* info);
+int mlActionDeploy(int value, uint32_t code, const imapHandlerInfo* info);
+int mlActionWinch(int value, uint32_t code, const imapHandlerInfo* info);
+int mlActionAutopilot(int value, uint32_t code, const imapHandlerInfo* info);
+int mlActionTurret(int value, uint32_t code, const imapHandlerInfo* info);
+// Plays a jam or damage sound at the vehicle's model; the handle (kept in *handle until the sound
+// ends, when given), or 0.
+int mlDamageSound(mlVEHICLE* vehicle, const char* name, int* handle);
+
 // Sets the four stick and throttle inputs to 0 (the persona's vehicle changed).
 void mlResetControlInputs();
 // The control update of one vehicle at a game time in ms: the throttle and the control surfaces

@@ -13,6 +13,7 @@
 #include "ml/mlcontrols.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
+#include "ml/ml.h"
 #include "ml/mlstep.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
@@ -212,12 +213,30 @@ void massProperties(mlVEHICLE* v)
             v->angularVelocity[i] = momentum[i] / v->inertia[i];
 }
 
+// The collision candidates, once for each tick of the game clock (the first step of a frame): a
+// vehicle whose horizontal move since the previous step's start is faster than 400 m/s over the
+// time since the last refresh (a respawn far away) has jumped, and its lists are made afresh.
+void refreshCandidates(mlVEHICLE* v, int now)
+{
+    static int lastRefresh = 0;
+    static bool refreshed = false;
+    if (refreshed && now == lastRefresh)
+        return;
+    const double seconds = refreshed ? double(now - lastRefresh) / 1000.0 : 0.0;
+    const double dx = v->position.x - v->previousPosition.x, dy = v->position.y - v->previousPosition.y;
+    const bool jumping = seconds > 0 && std::sqrt(dx * dx + dy * dy) / seconds > 400.0;
+    lastRefresh = now;
+    refreshed = true;
+    mlUpdateCollisionCandidates(v, jumping ? 1 : 0);
+}
+
 void step(mlVEHICLE* v, int now, int crew)
 {
     v->insideStep = 1;
     std::memset(v->componentArrays, 0, sizeof v->componentArrays);
     ++processSteps;
     ++v->stepCount;
+    refreshCandidates(v, now);
     mlUpdateCollisionObjects(v);
     mlRepairVehicleState(v);
 
@@ -242,6 +261,8 @@ void step(mlVEHICLE* v, int now, int crew)
     std::memset(v->force, 0, sizeof v->force);
     std::memset(v->moment, 0, sizeof v->moment);
     v->exportedAttitude = {v->attitude.a0, -v->attitude.a1, -v->attitude.a2};
+    std::memset(&v->primaryReadout, 0, sizeof v->primaryReadout);
+    std::memset(&v->secondaryReadout, 0, sizeof v->secondaryReadout);
 
     const int category = vehicleCategory(v);
     if (category == VEH_TYPE_PERSON) {
@@ -413,6 +434,33 @@ int mlLocalVehicleCategory()
     return localCategory;
 }
 
+namespace {
+
+// The own vehicle's steps counted by the game second they end in; once a second is over, its
+// count and where the vehicle is: the log that shows the model keeps its fixed steps at any frame
+// rate.
+void logSteps(const mlVEHICLE* v, int from, int steps)
+{
+    static int second = -1, count = 0;
+    for (int i = 1; i <= steps; ++i) {
+        const int s = (from + i * kStepMs) / 1000;
+        if (s != second) {
+            if (second >= 0 && count > 0) {
+                const double* u = v->velocity;
+                std::printf("[mlUpdateVehicle] %d steps in game second %d; at %.2f %.2f %.2f m, %.2f m/s\n", count,
+                            second, v->position.x, v->position.y, v->position.z,
+                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]));
+                std::fflush(stdout);
+            }
+            second = s;
+            count = 0;
+        }
+        ++count;
+    }
+}
+
+} // namespace
+
 int mlUpdateVehicleAt(mlVEHICLE* v, int now)
 {
     if (!v)
@@ -455,6 +503,7 @@ int mlUpdateVehicleAt(mlVEHICLE* v, int now)
     // The crew position the vehicle manager gave the model when the player took the vehicle.
     const int crew = v->crewPosition;
     const int category = vehicleCategory(v);
+    const int stepFrom = v->simClock;
     if (v->components || category == VEH_TYPE_PERSON)
         for (int i = 0; i < n; ++i)
             step(v, now, crew);
@@ -489,5 +538,7 @@ int mlUpdateVehicleAt(mlVEHICLE* v, int now)
     }
     if (category == VEH_TYPE_AIR)
         mlCheckPropellerStrike(v);
+    if (v->vehicle)
+        logSteps(v, stepFrom, n);
     return 0;
 }

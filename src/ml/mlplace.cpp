@@ -144,9 +144,11 @@ int mlPlaceVehicle(mlVEHICLE* v)
     }
     mlExportPose(v);
 
-    // 14. The neighbourhood starts afresh: terrain window, ground clutter, the terrain reset.
+    // 14. The neighbourhood starts afresh: terrain window, collision candidates, ground clutter, the
+    // terrain reset.
     if (terrainUp()) {
         trnLoadWindowNow();
+        mlUpdateCollisionCandidates(v, 1);
         nearClutterReset();
         trnSetResetFlag(1);
     }

@@ -34,13 +34,45 @@ struct mlCONTACT {
     int spike;                       // the node's "spike" text: friction 1
 };
 
+// State groups of a vehicle model: the parts shown and hidden with the gear, the flaps and the
+// engines' speed.
+enum { ML_GROUP_GEARUP, ML_GROUP_GEARDN, ML_GROUP_FLAPUP, ML_GROUP_FLAPDN, ML_GROUP_KINDS, ML_GROUP_SIZE = 8 };
+
 // The vehicle's model instance as the physics model uses it: the root of the model and its
-// "hitmap" part, where the vehicle's sounds are attached, and the hull's contact points.
+// "hitmap" part, where the vehicle's sounds are attached, the hull's contact points, and the parts
+// the set-up indexes (mlSetupVehicleModel).
 struct mlObjectData {
     OBJECT* root;
     OBJECT* hitmap;
     mlCONTACT* contacts;
     int contactCount;
+    OBJECT* hitbox;
+    OBJECT* inside;
+    OBJECT* outside;
+    OBJECT* walk;
+    OBJECT* efx;
+    OBJECT* mass;
+    OBJECT* contactPart;             // "linecollider"
+    OBJECT* spawnObject;
+    OBJECT* shadow;
+    OBJECT* lods[8];
+    float lodMinSq[8], lodMaxSq[8];
+    OBJECT* loadout;
+    float loadoutMinSq, loadoutMaxSq;
+    float hitRadius;                 // metres
+    float lowerExtent, upperExtent;  // below and above the origin, body frame (up)
+    OBJECT* groups[ML_GROUP_KINDS][ML_GROUP_SIZE];
+    int groupCounts[ML_GROUP_KINDS];
+    OBJECT* engineFast[8][ML_GROUP_SIZE];
+    int engineFastCounts[8];
+    OBJECT* engineSlow[8][ML_GROUP_SIZE];
+    int engineSlowCounts[8];
+    int rebuildContacts;             // the contact table is to be built again
+    // fire directors 1..16 (index 0-based), their guns and gun joints, the reversed-traverse flags
+    OBJECT* directors[16];
+    OBJECT* guns[16][16];
+    OBJECT* gunJoints[16][16];
+    int reversedTraverse[16];
 };
 
 enum {
@@ -50,6 +82,8 @@ enum {
     ML_CREW_POSITIONS = 16,
     ML_CRITICAL_CLASSES = 6,
     ML_TABLE_ANGLES = 360,   // airfoil table entries, -180..179 degrees
+    ML_PAIRS = 2560,         // (terrain object, collision node) pairs of the neighbourhood
+    ML_LINE_COLLIDERS = 127, // hit-box edges tested as line colliders
 };
 
 // Component types (the "type" key).
@@ -438,6 +472,16 @@ enum {
     ML_SND_CANOPYJAM, ML_SND_COUNT,
 };
 
+// One turret station: rate inputs (-1..1), traverse (turns, -0.5..0.5), elevation and bounded
+// traverse (-1..1), their values before the last actuator step, the mouse-steering targets and flags.
+struct mlTURRET_STATION {
+    double traverseRate, elevationRate;
+    double traverse, elevation, bounded;
+    double previousTraverse, previousElevation, previousBounded;
+    double traverseTarget, elevationTarget;
+    int mouseTraverse, mouseElevation;
+};
+
 // Speed limits (m/s) above which gear, canopies and deployable surfaces cannot open or close.
 struct mlDEPLOY_LIMITS {
     double gearOpen, gearClose;
@@ -530,6 +574,42 @@ struct mlVEHICLE {
     int engineStartRequest, engineStopRequest;
     int groupCycleRequest;
     int controlsClock;               // game ms of the previous control update; 0 none yet
+    // press-triggered toggles and the actuators that follow them
+    double flapLever;                // the flap lever's selection, flap positions
+    double flapLeverRate;            // the flap lever's instrument rate (0: it takes the command)
+    int flapsJammed;
+    int gearJamHandle, flapJamHandle, canopyJamHandle, bombBaySoundHandle;
+    int diveBrakes, siren;
+    int canopyState[ML_CREW_POSITIONS], canopyDestroyed[ML_CREW_POSITIONS], hatchState[ML_CREW_POSITIONS];
+    int canopySoundHandle[ML_CREW_POSITIONS];
+    double canopyPosition[ML_CREW_POSITIONS];  // 0 closed .. 1 open
+    mlTURRET_STATION turrets[ML_CREW_POSITIONS];
+    int turretsInitialised;
+    int turretInputDevice;           // device kind of the last turret input
+    int winchNumber;
+    double winchValue;
+    int hoistStation;                // 1-based, 0 none
+    double hoistSpeed;
+    // collision neighbourhood (rebuilt every step) and the line colliders of the hit box
+    OBJECT* groundObjects[8];
+    int groundTriangles[8];
+    int groundCount;
+    trnCDTerrainObject* pairRecords[ML_PAIRS + 1];
+    OBJECT* pairNodes[ML_PAIRS + 1];
+    int pairCount;
+    int lineColliderCount;
+    float lineStart[ML_LINE_COLLIDERS][3], lineEnd[ML_LINE_COLLIDERS][3];  // the node's frame
+    OBJECT* lineNode[ML_LINE_COLLIDERS];
+    // the HUD's weapon readouts of the local crew position (cleared by each step, filled by the
+    // weapon mounts' second pass): rounds, spare magazines, clip type, ammunition name
+    struct {
+        int32_t count, spare, word;
+        char name[32];
+    } primaryReadout, secondaryReadout;
+    // cockpit instruments
+    int instrumentTime;              // game ms of the last instrument update; 0 none yet
+    double lastForward[2];           // the horizontal forward axis at that update
+    double gearHandle, flapLeverShown;
 
     // frame step
     int typeIndex;                   // the vehicle type number the vehicle file was read for

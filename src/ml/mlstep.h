@@ -33,9 +33,21 @@ void mlUpdateActuators(mlVEHICLE* vehicle, int elapsedMs);
 // The hull contact points of one pass (applied: the step's non-contact force; contact: the
 // contact forces, added to in pass 0). World axes.
 void mlStepContactPoints(mlVEHICLE* vehicle, int pass, double stepSeconds, const double applied[3], double contact[3]);
+// Wrecks the vehicle once (a crash into a surface faster than 30 m/s): the explosion state, the
+// crew killed, the hulk, the motion held.
+void mlWreckVehicle(mlVEHICLE* vehicle);
+// The collision neighbourhood of one step: the ground triangles under the vehicle and the
+// (terrain object, collision node) pairs whose boxes meet its box grown by 2 m.
 void mlUpdateCollisionObjects(mlVEHICLE* vehicle);
 void mlCheckLineColliders(mlVEHICLE* vehicle, double stepSeconds);
+// A line collider's hit at a world point (metres, altitude up): the vehicle moving toward it
+// bounces back along the line to it (a ship keeps half its approach), faster than 30 m/s it is
+// wrecked.
+void mlLineColliderBounce(mlVEHICLE* vehicle, const double hit[3], bool ship, double stepSeconds);
 void mlStepInfantryBody(mlVEHICLE* vehicle, int stepMs);
 void mlStepRider(mlVEHICLE* vehicle);
+// The fire directors turn their guns toward what their line of sight meets at the persona's sight
+// range (nothing below 10 m); the same at a given range.
 void mlAimFireDirectors(mlVEHICLE* vehicle);
+void mlAimFireDirectorsAt(mlVEHICLE* vehicle, double range);
 void mlCheckPropellerStrike(mlVEHICLE* vehicle);

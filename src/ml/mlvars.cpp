@@ -1,12 +1,14 @@
 // The control variables: the 182 named values that a vehicle model's moving parts follow (each
 // DOF node's joint name is one of them), their rows in one module-wide value block, and the read
 // and write access of the instruments and the heads-up readouts.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "ml/ml.h"
 #include "ml/mlvars.h"
 #include "ob/ob.h"
+#include "trn/trn.h"
 
 namespace {
 
@@ -241,6 +243,8 @@ int mlInitControlTables()
     }
     block.assign(used, 0.0f);
     built = true;
+    // The terrain numbers the joints of its spawn points against the same names.
+    trnSetDofNameTable(names, ML_CONTROL_COUNT, 32);
     return 0;
 }
 
@@ -313,6 +317,26 @@ void mlSetTrackSpeed(int track, float speed)
 float mlGetTrackSpeed(int track)
 {
     return track >= 0 && track < 4 ? trackSpeeds[track] : 0;
+}
+
+void mlSetConvergence(int turret, int gun, double traverse, double elevation)
+{
+    if (turret < 1 || turret > 16 || gun < 1 || gun > 16)
+        return;
+    mlSetControlValue(147 + turret, gun - 1, float(traverse));
+    mlSetControlValue(163 + turret, gun - 1, float(elevation));
+}
+
+void mlAdvanceTrackPositions(double seconds)
+{
+    for (int t = 0; t < 4; ++t) {
+        float p = trackPositions[t] + float(trackSpeeds[t] * seconds);
+        if (p > 1000)
+            p -= 2000;
+        else if (p < -1000)
+            p += 2000;
+        trackPositions[t] = std::isfinite(p) ? p : 0;
+    }
 }
 
 int mlGetTrackPosition(float* out, int track)

@@ -34,3 +34,12 @@ int mlApplyControlDofs(OBJECT* object);
 void mlSetTrackSpeed(int track, float speed);
 float mlGetTrackSpeed(int track);
 int mlGetTrackPosition(float* out, int track);
+// The convergence of gun 1..16 of fire director 1..16: its traverse and elevation (other numbers
+// are ignored).
+void mlSetConvergence(int turret, int gun, double traverse, double elevation);
+// Advances the four track positions by their speeds over the seconds, wrapped into -1000..1000.
+void mlAdvanceTrackPositions(double seconds);
+// The instrument update at a game time (ms): the control variables from the vehicle's state, then
+// the object's joints (when given) follow them; 0, or 1 without a vehicle.
+struct mlVEHICLE;
+int mlUpdateInstruments(mlVEHICLE* vehicle, OBJECT* object, int now);

@@ -65,6 +65,12 @@ struct FLOAT64VECTOR {
 typedef int (*OBJECTFN)(OBJECT* object);
 
 // One node of a model tree. Records never move; other modules keep raw pointers to them.
+// An object-local point and direction where effects start on an object.
+struct OBATTACHPOINT {
+  float origin[3];
+  float direction[3];
+};
+
 struct OBJECT {
   OBJECT* prev;       // world-list links
   OBJECT* next;
@@ -131,6 +137,10 @@ struct OBJECT {
   ModelInstance* instance;
   void* staticRange;       // an owned ogl::StaticRange
   uint32_t borrowed;       // OB_BORROW_ bits: pointers another record owns (a copy's shared arrays)
+  // Where effects start on the record (object-local origin and direction), or null; it points at
+  // attachPointData once the record has one (a DOF node's joint gives it on first use).
+  OBATTACHPOINT* attachPoint;
+  OBATTACHPOINT attachPointData;
 };
 
 // Bits of OBJECT::borrowed: what a copy shares with its source and so never frees.

@@ -15,6 +15,7 @@
 #include "ogl/vertexbuffer.h"
 #include "str/str.h"
 #include "trn/trn.h"
+#include "weap/physics.h"
 
 namespace {
 
@@ -469,6 +470,13 @@ void obFreeTreeNodes(OBJECT* record)
 void obReleaseContents(OBJECT* r)
 {
   if (!r) return;
+  // Its collider leaves the physics world with it (the geoms point back at the record).
+  if (r->geoms) physicsFreeObjectGeoms(r);
+  // Every way a record goes (a whole tree, an emptied node) ends the effects that follow it.
+  if (r->flags2 & 0x80000u) {
+    fxObjectFreed(r);
+    r->flags2 &= ~0x80000u;
+  }
   bool pool = r->flags2 & OBJECT_POOL;
   uint32_t b = r->borrowed;
   if (!isGeometry(r)) {
@@ -479,12 +487,18 @@ void obReleaseContents(OBJECT* r)
     }
   } else {
     // Private copies made for this record are its own even when it shares the arrays they
-    // were copied from.
-    if (r->faceNormalsCopied && r->faceNormalsOwn && r->faceNormalsOwn != r->faceNormals) {
+    // were copied from; one made where there was no array at all is its only array, its own
+    // too when the record's other arrays are a pool's or borrowed.
+    const bool sharedNormals = pool || (b & OB_BORROW_FACENORMALS);
+    if (r->faceNormalsCopied && r->faceNormalsOwn &&
+        (r->faceNormalsOwn != r->faceNormals || sharedNormals)) {
+      if (r->faceNormalsOwn == r->faceNormals) r->faceNormals = nullptr;
       memFree(r->faceNormalsOwn);
       r->faceNormalsOwn = r->faceNormals;
     }
-    if (r->faceDataCopied && r->faceDataOwn && r->faceDataOwn != r->faceData) {
+    const bool sharedData = pool || (b & OB_BORROW_FACEDATA);
+    if (r->faceDataCopied && r->faceDataOwn && (r->faceDataOwn != r->faceData || sharedData)) {
+      if (r->faceDataOwn == r->faceData) r->faceData = nullptr;
       memFree(r->faceDataOwn);
       r->faceDataOwn = r->faceData;
     }

@@ -294,6 +294,12 @@ int obDrawNormalMapped(OBJECT* r)
   if (plainOnly(r))
     return drawPlainly(r);
   OBSTREAM p = obGetPositions(r), n = obGetNormals(r), uv = obGetTexCoords(r);
+  // The first record drawn through the programs is noted once.
+  static bool noted = false;
+  if (!noted) {
+    noted = true;
+    printf("[shaders] %.32s drawn normal-mapped\n", r->name);
+  }
   obNormalMapDraw(static_cast<const float*>(p.ptr), static_cast<const float*>(n.ptr), static_cast<const float*>(uv.ptr),
                   static_cast<const float*>(r->userDrawData), r->indices, 1, &r->matrix, r->materialId, r->texture, 40,
                   r->vertexCount, 3 * r->faceCount, (r->flags2 & 0x1) ? r->staticRange : nullptr);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,7 +13,9 @@
 #include "app/gameloop.h"
 #include "app/mathutil.h"
 #include "fp/fpqueries.h"
+#include "fx/fx.h"
 #include "fp/fpsoldier.h"
+#include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
@@ -22,6 +25,7 @@
 #include "sky/sky.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
+#include "veh/vehicle.h"
 #include "ui/input.h"
 #include "veh/vehtype.h"
 
@@ -185,6 +189,7 @@ void persSelectCrewView(int pressed)
 {
   if (!pressed) return;
   persPersonaState& s = S();
+  if (persExternalFlag) std::printf("[persSelectCrewView] back to the crew view\n");
   persExternalFlag = 0;
   OBJECT* root = persGetVehicleModel();
   if (root && (root->flags2 & 0x400)) setFlags2OverTree(root, 0x20, true);
@@ -197,6 +202,7 @@ void persEnterExternalView(int pressed)
 {
   if (!pressed) return;
   persPersonaState& s = S();
+  if (!persExternalFlag) std::printf("[persEnterExternalView] external view, camera locked\n");
   persExternalFlag = 1;
   s.externalMode = 0;
   setProjection(s.externalFov, 1.0f);
@@ -420,8 +426,69 @@ void persGLoadMatrix(piMATRIX* out, float ax, float ay, float az)
     for (int j = 0; j < 3; j++) out->e[i * 4 + j] += (scale - 1.0f) * n[i] * n[j];
 }
 
-// Head motion needs the physics module's head model; without it the eye nodes keep their pose.
-void persUpdateHeadMotion() { S().lookTime = gameloopTime; }
+namespace {
+
+// A DOF node's joint set to a rotation (Euler order 0) and a translation.
+void setDofMatrix(OBJECT* node, const float angles[3], const float translation[3])
+{
+  OBDOF* d = static_cast<OBDOF*>(node->dof);
+  obMatrixIdentity(&d->directMatrix);
+  if (angles[0] != 0.0f || angles[1] != 0.0f || angles[2] != 0.0f) mathEulerToMatrix(d->directMatrix.e, 0, angles);
+  for (int j = 0; j < 3; j++) d->directMatrix.e[12 + j] = translation ? translation[j] : 0.0f;
+  d->flags |= OBDOF_DIRECT;
+}
+
+bool hasDof(const OBJECT* node) { return node && (node->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && node->dof; }
+
+}  // namespace
+
+void persUpdateHeadMotion()
+{
+  persPersonaState& s = S();
+  mlVEHICLE* model = s.vehicle ? persGetLocalMLModel() : nullptr;
+  const int now = gameloopTime;
+  const double dt = std::min(std::max(double(now - s.lookTime) / 1000.0, 0.0), 10.0);
+  s.lookTime = now;
+  if (!model || !hasDof(s.eyeNode) || !hasDof(s.headTurnNode) || !hasDof(s.headNode)) return;
+  const float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
+
+  // The head turns about the head-turn joint's pivot: where it sits off the model's reference
+  // point, and how it is turned, decide what the head feels.
+  OBDOF* turn = static_cast<OBDOF*>(s.headTurnNode->dof);
+  const double pivot[3] = {turn->fromLocal.e[12] / scale, turn->fromLocal.e[13] / scale, turn->fromLocal.e[14] / scale};
+  double offset[3] = {0, 0, 0}, r[3] = {0, 0, 0};
+  mlHeadMotion(offset, r, model, pivot, (turn->flags & OBDOF_DIRECT) ? turn->directMatrix.e : nullptr);
+  if (engConfig.fieldOfView >= 45.0f) r[0] = r[1] = r[2] = 0.0;
+
+  const float headAngles[3] = {float(-r[1] / 2), float(r[0] / 2), float(r[2] / 2)};
+  const float headMove[3] = {float(offset[0]) * scale, float(offset[1]) * scale, float(-offset[2]) * scale};
+  setDofMatrix(s.headNode, headAngles, headMove);
+
+  // The look turn, each triple smoothed: the head-turn joint over 0.05 s, the eye over 0.03 s.
+  double look[2][3] = {{0, 0, 0}, {0, 0, 0}};
+  if (s.viewMode == 0) mlGetViewTurn(look[0], look[1]);
+  const double lag[2] = {0.05, 0.03};
+  for (int k = 0; k < 2; k++)
+    for (int j = 0; j < 3; j++) {
+      double& f = s.lookFilter[k][j];
+      f = (f * lag[k] + dt * look[k][j]) / (dt + lag[k]);
+      if (!std::isfinite(f)) f = 0.0;
+    }
+  const double* p = s.lookFilter[0];
+  const double* q = s.lookFilter[1];
+  const float lookAngles[3] = {float(-p[1]), float(-p[0]), float(-p[2])};
+  const float tiltAngles[3] = {float(-r[1]), float(r[0]), float(r[2])};
+  piMATRIX first, second, product;
+  obMatrixIdentity(&first);
+  obMatrixIdentity(&second);
+  mathEulerToMatrix(first.e, 0, lookAngles);
+  mathEulerToMatrix(second.e, 0, tiltAngles);
+  obMatrixMultiply(&product, &first, &second);
+  turn->directMatrix = product;
+  turn->flags |= OBDOF_DIRECT;
+  const float eyeAngles[3] = {float(-q[1]), float(-q[0]), float(-q[2])};
+  setDofMatrix(s.eyeNode, eyeAngles, nullptr);
+}
 
 void persDeathViewTick()
 {
@@ -566,9 +633,40 @@ void persComputeExternalView(piVECTOR* position, piVECTOR* angles)
   if (angles) *angles = piVECTOR{ang[0], ang[1], ang[2]};
 }
 
+namespace {
+
+// A full-screen black rectangle at a depth with an opacity.
+void drawBlackScreen(float depth, float alpha)
+{
+  persPushScreenMatrices();
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0, 0, 0, alpha);
+  glBegin(GL_QUADS);
+  glVertex3f(-1, -1, depth);
+  glVertex3f(1, -1, depth);
+  glVertex3f(1, 1, depth);
+  glVertex3f(-1, 1, depth);
+  glEnd();
+  glPopAttrib();
+  persPopScreenMatrices();
+}
+
+float randomUnit() { return float(std::rand()) / (float(RAND_MAX) + 1.0f); }
+
+}  // namespace
+
 void persDrawScreenOverlays()
 {
-  // The vehicle record carries no eye-smoke amount yet: only the eye below the terrain shows.
+  persPersonaState& s = S();
+  // Smoke in the crew compartment darkens the view past 0.8.
+  if (persIsInternalView() && s.vehicle && s.eyeSmoke > 0.8f)
+    drawBlackScreen(0.008f, std::min((s.eyeSmoke - 0.8f) * 4.0f, 1.0f));
+  // An eye below the terrain sees black: nothing under it, but ground from above.
   if (!persGetLocalMLModel() || isFloater()) return;
   const float eye[3] = {-rnCamera.position[0], -rnCamera.position[1], -rnCamera.position[2]};
   float down[3] = {eye[0], eye[1], eye[2] - 30000.0f};
@@ -576,19 +674,57 @@ void persDrawScreenOverlays()
   const float above[3] = {eye[0], eye[1], eye[2] + 10000.0f};
   float end[3] = {eye[0], eye[1], eye[2] - 30000.0f};
   if (!trncdIntersectSegment(above, end)) return;
-  persPushScreenMatrices();
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_TEXTURE_2D);
-  glColor4f(0, 0, 0, 1);
-  glRectf(-1, -1, 1, 1);
-  glPopAttrib();
-  persPopScreenMatrices();
+  drawBlackScreen(0.0f, 1.0f);
 }
 
-// The vehicle record carries no burning or dust values yet, so no eye smoke rises.
-void persSpawnEyeSprites() {}
+float persEyeSmokeStep(float dt)
+{
+  persPersonaState& s = S();
+  vehVehicle* v = s.vehicle;
+  if (!v) return s.eyeSmoke = 0.0f;
+  dt = std::isfinite(dt) ? std::min(std::max(dt, 0.0f), 10.0f) : 0.0f;
+  // A burning vehicle fills with smoke over 8 s.
+  float amount = 0.0f;
+  if (v->anim.stateFlags & VEH_ANIM_TANKFIRE)
+    amount = std::min(std::max(float(gameloopTime - v->anim.tankFireStart), 0.0f) / 1000.0f * 0.125f, 1.0f);
+  // Dust thins by 0.01 a second; what the eye sees of it falls at once and rises slowly.
+  if (s.eyeDust > 0.0f) {
+    s.eyeDust = std::max(s.eyeDust - 0.01f * dt, 0.0f);
+    s.eyeDustShown = s.eyeDust < s.eyeDustShown ? s.eyeDust : std::min(s.eyeDustShown + 0.1f * dt, s.eyeDust);
+    if (s.viewMode != 2) amount = std::min(amount + std::min(s.eyeDustShown, 0.5f), 1.0f);
+  }
+  return s.eyeSmoke = amount;
+}
+
+void persSpawnEyeSprites()
+{
+  persPersonaState& s = S();
+  static int lastTime = 0;
+  const float dt = float(gameloopTime - lastTime) / 1000.0f;
+  lastTime = gameloopTime;
+  if (!persIsInternalView() || !s.vehicle) return;
+  const float amount = persEyeSmokeStep(dt);
+  if (amount <= 0.01f) return;
+  // Just in front of the eye, along the view.
+  const float* f = rnCamera.axes[2];
+  piVECTOR at{-rnCamera.position[0] + 0.06f * f[0], -rnCamera.position[1] + 0.06f * f[1],
+              -rnCamera.position[2] + 0.06f * f[2]};
+  const int now = gameloopTime;
+  auto sprite = [&](int cell, float intensity) {
+    FLOAT64VECTOR world;
+    fxRenderToWorld(&world, &at);
+    const float spin[3] = {2.0f * kPi * randomUnit(), 2.0f * randomUnit() - 1.0f, 0.0f};
+    fxAddSprite(&world, nullptr, 0.0f, intensity, intensity, intensity, intensity, 0.5f, 0.5f, 0.5f, 0.5f, now,
+                now + 50, now + 50, now + 50, cell, spin, 5378, nullptr);
+  };
+  if (amount > 0.5f) {
+    sprite(11, (amount - 0.5f) * 2.0f);
+    at.x += 0.001f * f[0];
+    at.y += 0.001f * f[1];
+    at.z += 0.001f * f[2];
+  }
+  sprite(12, amount);
+}
 
 void persShiftFixedCamera(float x, float y, float z)
 {

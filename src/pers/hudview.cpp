@@ -15,7 +15,11 @@
 #include "dorv/names.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Layout.h"
+#include "ml/ml.h"
 #include "ml/mlrecords.h"
+#include "ml/mlvars.h"
+#include "ob/ob.h"
+#include "ogl/draw2d.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "ui/ui.h"
@@ -233,10 +237,36 @@ ReadoutView::ReadoutView()
         "hud.readout.torp.depth", "hud.readout.torp.control", "hud.readout.torp.control.angle",
         "hud.readout.torp.control.time", "hud.readout.torp.control.invalid", "loc.mspawn.500"})
     AddLabel(key);
+  const vehVehicle* v = persGetVehicle();
+  showGear = persReadoutHasGearbox(persGetLocalMLModel(), v && v->type ? v->type->Type : 0);
+}
+
+void ReadoutView::GearLine(const mlVEHICLE* model)
+{
+  float handle = 0.0f;
+  mlGetControlValue(&handle, ML_CV_GEARSHIFT, 0);
+  const persReadoutGear g = persReadoutGearFigures(model, handle, uint32_t(gameloopTime));
+  if (!g.line) return;
+  if (kaui::GraphicsContext* gc = GetGraphicsContext()) gc->SetColor(g.colour[0], g.colour[1], g.colour[2], g.colour[3]);
+  if (g.kaput) {
+    PrintfW(L"%ls: %ls\n", Label(g.engines == 1 ? "hud.readout.gear.engine" : "hud.readout.gear.engines"),
+            Label("hud.readout.gear.kaput"));
+    return;
+  }
+  if (g.kind == persReadoutGear::NUMBER) {
+    wchar_t number[16];
+    std::swprintf(number, 16, L"%d", g.gear);
+    PrintfW(L"%ls: %ls\n", Label("hud.readout.gear"), number);
+  } else {
+    PrintfW(L"%ls: %ls\n", Label("hud.readout.gear"),
+            Label(g.kind == persReadoutGear::REVERSE ? "hud.readout.gear.reverse" : "hud.readout.gear.neutral"));
+  }
 }
 
 void ReadoutView::Draw()
 {
+  // The debug drawing shows the panel's frame clear.
+  if (drawDebugOn) SetBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
   persHUDTextView::Draw();
   mlVEHICLE* model = persGetLocalMLModel();
   if (!model) return;
@@ -247,7 +277,11 @@ void ReadoutView::Draw()
   };
   const persReadoutState& r = persGetReadout();
   if (persVehicleCategoryIs(VEH_TYPE_FLOATER)) {
-    // The observer: position only (the vehicle record carries no visible word yet).
+    // The observer: whether the world sees its model, and where it is.
+    const vehVehicle* own = persGetVehicle();
+    const OBJECT* root = own ? vehGetModelRoot(own) : nullptr;
+    const bool visible = root && (root->flags & OBJECT_VISIBLE);
+    PrintfW(L"%ls\n", Label(visible ? "hud.readout.visible" : "hud.readout.invisible"));
     double p[3], v[3], a[3];
     mlGetMotion(model, p, v, a);
     PrintfW(L"%ls: %.0lf, %.0lf, %.0lf\n", Label("hud.readout.position"), p[0], p[1], p[2]);
@@ -284,6 +318,8 @@ void ReadoutView::Draw()
       PrintfW(L"%ls: 0.0 deg ", Label("hud.readout.aoa"));
       PrintfW(L"%ls: 0.0 deg\n", Label("hud.readout.slip"));
     }
+  } else if (persVehicleCategoryIs(VEH_TYPE_GROUND) && showGear) {
+    GearLine(model);
   }
   // The deployed mobile spawn.
   const vehVehicle* v = persGetVehicle();
@@ -401,10 +437,80 @@ persReadoutFlight persReadoutFlightFigures(const mlVEHICLE* model)
   double b[3];
   for (int i = 0; i < 3; i++) b[i] = v[0] * m[i] + v[1] * m[4 + i] + v[2] * m[8 + i];
   f.aoa = normalise(std::atan2(b[1], b[2]) * 57.29578 - 90.0);
-  // The sideslip: the physics model's turn control value is not offered yet; the body-axis
-  // velocity's sideways angle stands for it.
-  f.slip = normalise(std::atan2(b[0], b[1]) * 57.29578);
+  // The sideslip: the model's "turndeg" control value.
+  float slip = 0.0f;
+  static const int turnDeg = mlControlIdOf("turndeg");
+  if (turnDeg >= 0) mlGetControlValue(&slip, turnDeg, 0);
+  f.slip = normalise(std::isfinite(slip) ? double(slip) : 0.0);
   return f;
+}
+
+namespace {
+
+const mlENGINEPART* enginePart(const mlCOMPONENT* c)
+{
+  return c && c->type == 3 ? static_cast<const mlENGINEPART*>(c->typeRecord) : nullptr;
+}
+
+}  // namespace
+
+bool persReadoutHasGearbox(const mlVEHICLE* model, int category)
+{
+  if (!model || category != VEH_TYPE_GROUND || !model->components) return false;
+  mlCOMPONENT_ITER it;
+  for (mlFirstComponent(model->components, &it); it.current; mlNextComponent(&it))
+    if (const mlENGINEPART* part = enginePart(it.current))
+      if (part->kind == ML_PART_GEARBOX) return part->forwardGears + part->reverseGears > 0;
+  return false;
+}
+
+persReadoutGear persReadoutGearFigures(const mlVEHICLE* model, float handle, uint32_t nowMs)
+{
+  persReadoutGear g;
+  if (!model || !model->components) return g;
+  if (!std::isfinite(handle)) handle = 0.0f;
+  bool anyRuns = false, nominal = true, alert = handle < 0.0f;
+  mlCOMPONENT_ITER it;
+  mlCOMPONENT_LIST* list = model->components;
+  for (mlFirstComponent(list, &it); it.current; mlNextComponent(&it)) {
+    const mlENGINEPART* part = enginePart(it.current);
+    if (!part) continue;
+    if (part->kind == ML_PART_ENGINE) {
+      g.engines++;
+      // An engine that runs is nominal while it stays within its safe speed; a burning, seized
+      // or leaking one that runs raises the alert.
+      if (part->running) {
+        anyRuns = true;
+        const double limit = part->engineDef ? part->engineDef->maxSafeRpm : 0.0;
+        if (limit > 0.0 && !(part->rpm < limit)) nominal = false;
+        if (part->onFire || part->seized || part->leaking) alert = true;
+      }
+    } else if (part->kind == ML_PART_GEARBOX && it.current->failed) {
+      alert = true;
+    }
+  }
+  if (g.engines == 0) return g;
+  g.line = true;
+  if (!anyRuns) {
+    g.kaput = true;
+    const float red[4] = {1, 0, 0, 1};
+    std::copy(red, red + 4, g.colour);
+    return g;
+  }
+  const bool neutral = handle >= 0.0f && handle < 0.05f;
+  g.kind = handle < 0.0f ? persReadoutGear::REVERSE : neutral ? persReadoutGear::NEUTRAL : persReadoutGear::NUMBER;
+  g.gear = int(handle + 0.5f);
+  const bool starting = model->engineStartActive != 0;
+  const bool phase = (nowMs & 512u) != 0;
+  const float steady[4] = {alert ? 1.0f : 0.3f, alert ? 0.8f : 1.0f, alert ? 0.0f : 0.3f, 1.0f};
+  const float blinkOff[4] = {alert ? 0.9f : 0.6f, 0.6f, alert ? 0.0f : 0.6f, 1.0f};
+  const float yellow[4] = {1, 1, 0, 1};
+  const float brown[4] = {0.7f, 0.5f, 0.3f, 1}, grey[4] = {0.6f, 0.6f, 0.6f, 1};
+  const float* c = steady;
+  if ((nominal && neutral) || (!nominal && starting)) c = !phase ? blinkOff : neutral ? yellow : steady;
+  else if (!nominal) c = alert ? brown : grey;
+  std::copy(c, c + 4, g.colour);
+  return g;
 }
 
 void persHUDRegisterElements()

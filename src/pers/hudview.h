@@ -58,8 +58,11 @@ class ReadoutView : public persHUDTextView {
  public:
   ReadoutView();
   void Draw() override;
+  // Whether the gear line shows: decided when the panel is made, from the vehicle of that moment.
+  bool showGear = false;
 
  private:
+  void GearLine(const mlVEHICLE* model);
   void CrewSection(const vehVehicle& own);
   void CarriedList(const vehVehicle& own, int32_t key, int category);
 };
@@ -72,3 +75,17 @@ struct persReadoutFlight {
   double g = 0, aoa = 0, slip = 0, speed = 0;
 };
 persReadoutFlight persReadoutFlightFigures(const mlVEHICLE* model);
+
+// The gear line of the readout: whether it shows, the engines counted, whether none runs, the
+// gear text (reverse, neutral or the gear number) and its colour at a time (ms).
+struct persReadoutGear {
+  bool line = false;
+  bool kaput = false;
+  int engines = 0;
+  enum Kind { NUMBER, REVERSE, NEUTRAL } kind = NUMBER;
+  int gear = 0;
+  float colour[4] = {1, 1, 1, 1};
+};
+persReadoutGear persReadoutGearFigures(const mlVEHICLE* model, float handle, uint32_t nowMs);
+// True for a ground vehicle whose first gearbox has forward or reverse gears.
+bool persReadoutHasGearbox(const mlVEHICLE* model, int category);

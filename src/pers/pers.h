@@ -70,6 +70,11 @@ struct persPersonaState {
   float orbit[2];  // yaw, pitch
   int deathClimb;
   float deathClimbStep;
+  // Smoke before the eye: the amount of this tick (0..1), the vehicle's dust and the part of it
+  // the eye sees.
+  float eyeSmoke;
+  float eyeDust;
+  float eyeDustShown;
 };
 
 // ---- start-up and the frame ----
@@ -266,6 +271,8 @@ void persOnSetFixedCamera(int pressed);
 // Render-stage overlays (smoke darkening, the eye below the terrain) and world-update eye smoke.
 void persDrawScreenOverlays();
 void persSpawnEyeSprites();
+// The eye-smoke amount of the current vehicle after `dt` seconds (also kept in the persona state).
+float persEyeSmokeStep(float dt);
 // The view adjustment for G-load (identity without head node, vehicle, physics or outside); 0.
 int persGetGLoadViewMatrix(piMATRIX* out);
 // The same from an acceleration (metres per second squared, physics axes): the view scaled by

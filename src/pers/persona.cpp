@@ -8,6 +8,7 @@
 #include "fp/fpweapon.h"
 #include "imap/src/imap.h"
 #include "map/frontend.h"
+#include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
@@ -83,7 +84,11 @@ void setUpSight(persSightNode& sight, OBJECT* root, const char* pattern, int pos
 
 bool hasText(const char* s) { return s && s[0] != 0; }
 
-int mapZoomKey(int value, uint32_t code, const imapHandlerInfo*) { return uiMapZoomKey(value, int(code)); }
+int mapZoomKey(int value, uint32_t code, const imapHandlerInfo*)
+{
+  if (value == 1) std::printf("[persona] map zoom %s key\n", code == IMAP_MOM_UI_MAP_ZOOMIN ? "in" : "out");
+  return uiMapZoomKey(value, int(code));
+}
 
 // A crew position as an index into the per-position tables: 0 for anything outside 0..15.
 int positionIndex(int position) { return position >= 0 && position < PERS_CREW_POSITIONS ? position : 0; }
@@ -263,7 +268,10 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
   vehanimBindControls();
   bindViewControls(type);
 
-  if (vehicle != previous) mlResetViewState();
+  if (vehicle != previous) {
+    mlResetViewState();  // the look views and the head's motion start afresh
+    gState.eyeSmoke = gState.eyeDust = gState.eyeDustShown = 0.0f;
+  }
   persSelectCrewView(1);
 }
 

@@ -6,7 +6,9 @@
 
 #include "app/gameloop.h"
 #include "fx/fx.h"
+#include "ml/ml.h"
 #include "ob/ob.h"
+#include "pers/pers.h"
 #include "rn/rn.h"
 #include "sky/sky.h"
 #include "trn/trn.h"
@@ -118,8 +120,11 @@ int cloudsUpdate() {
     world[1] += origin->y;
     world[2] += origin->z;
   }
-  // The vehicle velocity reaches the mist once the player's vehicle model is available here.
-  const float velocity[3] = {0, 0, 0};
+  // The mist drifts with the player's vehicle (world axes, altitude up); still without one.
+  float velocity[3] = {0, 0, 0};
+  double position[3], v[3], a[3];
+  if (mlGetMotion(persGetLocalMLModel(), position, v, a) == 0)
+    for (int c = 0; c < 3; ++c) velocity[c] = std::isfinite(v[c]) ? float(v[c]) : 0.0f;
   cloudsMistUpdateAt(uint32_t(gameloopTime), eye, world, velocity);
   return 1;
 }

@@ -15,6 +15,7 @@
 #include "ogl/frustum.h"
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
+#include "pers/pers.h"
 #include "rn/rn.h"
 #include "sky/sky.h"
 #include "sky/trees.h"
@@ -536,9 +537,29 @@ bool nearclutter::HasModel(int variant) { return variant >= 1 && variant <= 2 &&
 // ---- the terrain's hooks --------------------------------------------------------------------
 namespace {
 
-// The terrain under a world spot: its height (up), normal and the tile's texture.
+// The ground under a world spot: the player's vehicle's collision candidates first (one hit
+// facing up stands for the ground; several stop the placement), then the terrain: its height
+// (up), normal and the surface's texture.
 int probeTerrain(double x, double y, Ground* out)
 {
+  if (std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= 1e9 && std::fabs(y) <= 1e9) {
+    const FLOAT64VECTOR o = worldOrigin();
+    COLLISION_HIT hits[32];
+    const int n = nearclutter::CandidateHits(static_cast<float>(x - o.x), static_cast<float>(y - o.y), 2560,
+                                             hits, 32);
+    if (n > 1)
+      return -1;
+    if (n == 1) {
+      float point[3], normal[3];
+      nearclutter::HitInWorld(hits[0], point, normal);
+      if (normal[2] > 0.5f && hits[0].hit->texture >= 0 && hits[0].hit->textureName) {
+        out->height = -point[2];
+        std::memcpy(out->normal, normal, sizeof out->normal);
+        out->texture = hits[0].hit->textureName;
+        return 1;
+      }
+    }
+  }
   SEGMENT_QUERY q{};
   out->texture = nearclutter::GroundTexture(x, y, &q);
   if (!out->texture)
@@ -554,9 +575,16 @@ TreeCellIndex* terrainTreeCell(double x, double y)
   return trnFindCell(cx, cy) ? trees::CellIndex(cx, cy, true) : nullptr;
 }
 
-// Without a local vehicle model: the camera's eye plus the world origin.
+// The local player's vehicle model's world position; without one, the camera's eye plus the
+// world origin.
 bool cameraPlayer(double* x, double* y)
 {
+  double position[3], velocity[3], acceleration[3];
+  if (mlGetMotion(persGetLocalMLModel(), position, velocity, acceleration) == 0) {
+    *x = position[0];
+    *y = position[1];
+    return true;
+  }
   const float* a = frustum.xAxis;
   const float* b = frustum.yAxis;
   const float* c = frustum.zAxis;
@@ -589,6 +617,43 @@ const char* nearclutter::GroundTexture(double x, double y, SEGMENT_QUERY* q)
   if (name < 0 || name >= cell->nameCount || name >= TRN_MAX_NAMES || !cell->textureNames[name])
     return nullptr;
   return cell->textureNames[name];
+}
+
+int nearclutter::CandidateHits(float x, float y, int length, COLLISION_HIT* hits, int capacity)
+{
+  mlVEHICLE* model = persGetLocalMLModel();
+  trnCDTerrainObject** candidates = model ? mlCandidateList(model) : nullptr;
+  if (!candidates || !hits || capacity <= 0 || !std::isfinite(x) || !std::isfinite(y))
+    return 0;
+  const float start[3] = {x, y, -10000.0f}, end[3] = {x, y, 10000.0f};
+  COLLISION_HIT* cursor = hits;
+  int free = capacity;
+  trncdSetTreeCollisionMode(1);
+  trncdTestSegmentObjects(&cursor, &free, candidates, length, start, end, 0);
+  trncdSetTreeCollisionMode(0);
+  int n = static_cast<int>(cursor - hits);
+  // Only records that name the object they hit count.
+  int kept = 0;
+  for (int i = 0; i < n; ++i)
+    if (hits[i].hit)
+      hits[kept++] = hits[i];
+  trncdSortHits(hits, kept);
+  return kept;
+}
+
+void nearclutter::HitInWorld(const COLLISION_HIT& hit, float point[3], float normal[3])
+{
+  const piMATRIX& m = hit.hit->matrix;
+  const float* p = hit.hitPoint;
+  for (int j = 0; j < 3; j++) {
+    point[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
+    normal[j] = 0;
+  }
+  if (hit.hit->faceNormals && hit.face >= 0 && hit.face < hit.hit->faceCount) {
+    const float* f = hit.hit->faceNormals + 3 * hit.face;
+    for (int j = 0; j < 3; j++)
+      normal[j] = f[0] * m.m[0][j] + f[1] * m.m[1][j] + f[2] * m.m[2][j];
+  }
 }
 
 nearclutter::Hooks nearclutter::TerrainHooks()

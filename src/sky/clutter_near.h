@@ -6,6 +6,7 @@
 
 struct TreeCellIndex;
 struct SEGMENT_QUERY;
+struct COLLISION_HIT;
 
 struct tagNEARCLUTTER {
   tagNEARCLUTTER *next = nullptr, *prev = nullptr;
@@ -62,6 +63,15 @@ Spot SpotOf(int cornerX, int cornerY);
 // The ground texture under world (x, y) (the tile texture of the terrain the vertical probe hits),
 // with the probe's hit in q; null when no loaded terrain is there.
 const char* GroundTexture(double x, double y, SEGMENT_QUERY* q);
+
+// The hits of the local player's vehicle's collision candidates (the first `length` entries of
+// its list) on the vertical segment from z = -10000 to +10000 at drawing-space (x, y), tree
+// placeholders counting as plain geometry: nearest first, at most `capacity`. 0 without a vehicle
+// model or candidates.
+int CandidateHits(float x, float y, int length, COLLISION_HIT* hits, int capacity);
+// A candidate hit in drawing space: its point and its face normal through the hit object's
+// matrix (the normal is (0, 0, 0) when the object keeps no face normals).
+void HitInWorld(const COLLISION_HIT& hit, float point[3], float normal[3]);
 
 // Grid access for tests: the first item of slot 0 at row i, column j, or null.
 tagNEARCLUTTER* Slot(int row, int column, int slot = 0);

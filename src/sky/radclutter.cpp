@@ -21,14 +21,24 @@
 #include "ogl/dds.h"
 #include "ogl/frustum.h"
 #include "ogl/pi.h"
+#include "ob/ob.h"
+#include "pers/pers.h"
 #include "rn/rn.h"
 #include "sky/clutter_near.h"
 #include "trn/trn.h"
 
 namespace {
 
-// The terrain under a point of drawing space and the radial clutter pictures of its surface.
+// The ground under a point of drawing space and the radial clutter pictures of its surface: the
+// nearest hit of the player's vehicle's collision candidates, else the terrain.
 bool terrainProbe(float x, float y, float outPos[3], int outPictures[5]) {
+  COLLISION_HIT hits[32];
+  if (nearclutter::CandidateHits(x, y, 192, hits, 32) > 0) {
+    float normal[3];
+    nearclutter::HitInWorld(hits[0], outPos, normal);
+    const OBJECT* object = hits[0].hit;
+    return object->texture >= 0 && object->textureName && mlGetSurfaceDetail(outPictures, object->textureName) == 0;
+  }
   FLOAT64VECTOR o{};
   trnGetWorldOrigin(&o);
   SEGMENT_QUERY q{};
@@ -277,21 +287,62 @@ void CRadClutter::ApplySettings() {
 
 void CRadClutter::UpdateColour() {
   const piRGBA ambient = piGetAmbient();
-  float colour[3] = {(ambient & 0xFF) / 255.0f, ((ambient >> 8) & 0xFF) / 255.0f, ((ambient >> 16) & 0xFF) / 255.0f};
-  for (int c = 0; c < 3; ++c) m_ambColor[c] = std::min(1.0f, colour[c]);
-  m_ambColor[3] = 1.0f;
+  const float colour[3] = {(ambient & 0xFF) / 255.0f, ((ambient >> 8) & 0xFF) / 255.0f,
+                           ((ambient >> 16) & 0xFF) / 255.0f};
+  // The sky's two lights, looked up once they exist.
+  if (m_sun == nullptr) m_sun = obLightFind("sun");
+  if (m_moon == nullptr) m_moon = obLightFind("moon");
+  AmbientColour(colour, m_sun ? &m_sun->light : nullptr, m_moon ? &m_moon->light : nullptr, m_ambColor);
+}
+
+void CRadClutter::AmbientColour(const float ambient[3], const piLIGHTDESC* sun, const piLIGHTDESC* moon, float out[4]) {
+  // Each light counts as far as it shines from above (the z of its direction).
+  const float s = sun ? std::max(0.0f, sun->direction[2]) : 0.0f;
+  const float m = moon ? std::max(0.0f, moon->direction[2]) : 0.0f;
+  for (int c = 0; c < 3; ++c) {
+    const float lit = s * (sun ? sun->diffuse[c] : 0.0f) + m * (moon ? moon->diffuse[c] : 0.0f) + ambient[c];
+    out[c] = std::isfinite(lit) ? std::min(1.0f, lit) : ambient[c];
+  }
+  out[3] = 1.0f;
+}
+
+bool CRadClutter::ViewChanged(const float view[7]) {
+  if (!m_viewKnown) {
+    std::copy(view, view + 7, m_view);
+    m_viewKnown = true;
+    return false;
+  }
+  const float dx = view[0] - m_view[0], dy = view[1] - m_view[1], dz = view[2] - m_view[2];
+  const bool changed = dx * dx + dy * dy + dz * dz > 1.0f || std::fabs(view[3] - m_view[3]) > 0.015f ||
+                       std::fabs(view[4] - m_view[4]) > 0.015f || view[6] != m_view[6];
+  if (changed) std::copy(view, view + 7, m_view);
+  return changed;
+}
+
+bool CRadClutter::ForPlayersVehicle() {
+  return persVehicleCategoryIs(2) || persVehicleCategoryIs(4) || persVehicleCategoryIs(1);
 }
 
 void CRadClutter::UpdateAt(const float camera[3], uint32_t timeMs) {
   if (m_items == nullptr) return;
   ApplySettings();
   if (m_refill) {
-    if (g_probe == nullptr || camera[0] * camera[0] + camera[1] * camera[1] + camera[2] * camera[2] < 0.01f) return;
+    // The ring is filled around a vehicle in the world, never around the origin before one is there.
+    if (g_probe == nullptr || !HasVehicle() ||
+        camera[0] * camera[0] + camera[1] * camera[1] + camera[2] * camera[2] < 0.01f)
+      return;
     RecycleAll();
     m_lastSpawn[0] = camera[0];
     m_lastSpawn[1] = camera[1];
     Fill(camera);
     m_refill = false;
+    // The first ring is reported once: what a vehicle in the world found on the ground around it.
+    static bool reported = false;
+    if (!reported) {
+      reported = true;
+      std::printf("[Clutter] radial clutter around the vehicle: %d items\n", GetActiveCount());
+      std::fflush(stdout);
+    }
     return;
   }
   RecycleFar(camera);
@@ -309,8 +360,13 @@ void CRadClutter::UpdateAt(const float camera[3], uint32_t timeMs) {
   UpdateColour();
 }
 
+bool CRadClutter::HasVehicle() const {
+  if (m_vehicleTest) return m_vehicleTest();
+  return persGetVehicle() != nullptr && persGetLocalMLModel() != nullptr;
+}
+
 int CRadClutter::Update() {
-  if (!cfgGetBoolDefault("app.radialclutter", false)) return 0;
+  if (!cfgGetBoolDefault("app.radialclutter", false) || !ForPlayersVehicle()) return 0;
   const float camera[3] = {-rnCamera.position[0], -rnCamera.position[1], -rnCamera.position[2]};
   uint32_t now = 0;
   piGetMilliseconds(&now);
@@ -319,18 +375,15 @@ int CRadClutter::Update() {
 }
 
 int CRadClutter::Draw() {
-  if (!cfgGetBoolDefault("app.radialclutter", false) || m_items == nullptr || !m_program.IsLoaded()) return 0;
+  if (!cfgGetBoolDefault("app.radialclutter", false) || m_items == nullptr || !m_program.IsLoaded() ||
+      !ForPlayersVehicle())
+    return 0;
   const float camera[3] = {-rnCamera.position[0], -rnCamera.position[1], -rnCamera.position[2]};
-  const float view[6] = {camera[0], camera[1], camera[2], rnCamera.angles[0], rnCamera.angles[1], rnCamera.angles[2]};
-  bool changed = !m_viewKnown;
-  if (m_viewKnown) {
-    const float dx = view[0] - m_view[0], dy = view[1] - m_view[1], dz = view[2] - m_view[2];
-    changed = dx * dx + dy * dy + dz * dz > 1.0f || std::fabs(view[3] - m_view[3]) > 0.015f ||
-              std::fabs(view[4] - m_view[4]) > 0.015f;
-  }
-  if (changed || !m_viewKnown) {
-    std::copy(view, view + 6, m_view);
-    m_viewKnown = true;
+  const float view[7] = {camera[0], camera[1], camera[2], rnCamera.angles[0], rnCamera.angles[1], rnCamera.angles[2],
+                         piGetFieldOfView()};
+  // The lists are built on the first draw too, although the first view reports no change.
+  const bool first = !m_viewKnown;
+  if (ViewChanged(view) || first) {
     for (auto& list : m_lists) list.clear();
     for (ATTRIBUTES* a = m_active; a; a = a->next)
       if (frustumTestSphere(a->pos, 0.6f)) m_lists[a->picture].push_back(a);

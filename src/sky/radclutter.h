@@ -9,6 +9,9 @@
 
 #include "ogl/shader.h"
 
+struct piLIGHT;
+struct piLIGHTDESC;
+
 // One clutter item of the fixed pool.
 struct ATTRIBUTES {
   ATTRIBUTES* next;
@@ -66,6 +69,21 @@ class CRadClutter {
   const float* GetRectangle(int picture) const { return m_rects[picture]; }
   int GetMoveFlag(int picture) const { return m_move[picture]; }
   const ATTRIBUTES* GetActive() const { return m_active; }
+  const float* GetAmbColor() const { return m_ambColor; }
+
+  // The colour the program gets: the ambient colour plus the sun's and the moon's diffuse colours,
+  // each as far as the light shines from above, every component at most 1; alpha 1.
+  static void AmbientColour(const float ambient[3], const piLIGHTDESC* sun, const piLIGHTDESC* moon, float out[4]);
+  // The view test of the drawing (camera x, y, z, three angles, field of view): the first call
+  // only records the view; later calls report (and record) a move over 1 unit, a turn of either
+  // of the first two angles over 0.015, or another field of view.
+  bool ViewChanged(const float view[7]);
+  // The clutter shows for the player's ground vehicles, soldiers and ships only (categories 2, 4, 1).
+  static bool ForPlayersVehicle();
+  // Whether the player has a vehicle with its physics model in the world (a refill waits for
+  // one); tests answer through their own test.
+  bool HasVehicle() const;
+  void SetVehicleTest(bool (*test)()) { m_vehicleTest = test; }
 
  private:
   void Recycle(ATTRIBUTES* item);
@@ -97,7 +115,10 @@ class CRadClutter {
   float m_lod[2] = {0, 10};
   float m_recycleSq = 0;
   bool m_refill = true;
-  float m_view[6] = {};
+  float m_view[7] = {};
+  piLIGHT* m_sun = nullptr;
+  piLIGHT* m_moon = nullptr;
+  bool (*m_vehicleTest)() = nullptr;
   bool m_viewKnown = false;
   std::vector<float> m_vertices;
 };

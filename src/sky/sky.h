@@ -59,8 +59,9 @@ void treesRemoveObject(OBJECT* owner);
 bool treesKindHasCollision(int kind);
 void treesSetOption(int option, int value);
 // Plants a forest: one tree on every vertex of the object's base positions, its kind drawn from
-// the list (element 0 the count, then 1-based kinds); the object's box grows to hold them.
-void treesPlaceOnObject(OBJECT* forest, const int32_t* kinds);
+// the list (element 0 the count, then listLength 1-based kinds, of which the first `count` are
+// drawn from); the object's box grows to hold them.
+void treesPlaceOnObject(OBJECT* forest, const int32_t* kinds, int listLength);
 // Segment tests against the collision shapes of an owned tree (render coordinates, z down):
 // true at the first hit with the hit point and the segment parameter.
 bool treesTestInstanceSegment(uint32_t id, const float start[3], const float end[3], float hit[3],

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "app/file.h"
 #include "app/xmlloader.h"
@@ -32,12 +34,14 @@ bool skyLogWrite(const std::string& path, const std::string& text) {
 }
 
 _xmlDoc* skyLogParse(const char* path) {
-  if (path == nullptr) return nullptr;
-  const std::string prefix = fileGetDataPrefix();
-  fileSetDataPrefix("");
-  xmlDocPtr doc = xmlloader_detail::parse(path, XMLLOADER_DEFAULT_OPTIONS);
-  fileSetDataPrefix(prefix.c_str());
-  return doc;
+  if (path == nullptr || *path == '\0') return nullptr;
+  // A log is a plain file beside the program, never a data name: read under its full path, which
+  // the file layer opens as it is, so the data prefix (which the load thread reads meanwhile)
+  // stays untouched.
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  if (error) return nullptr;
+  return xmlloader_detail::parse(full.string(), XMLLOADER_DEFAULT_OPTIONS);
 }
 
 void skyLogFree(_xmlDoc* doc) { xmlloader_detail::release(&doc); }

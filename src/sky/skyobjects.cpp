@@ -20,6 +20,9 @@
 #include "sky/sky.h"
 #include "sky/skyobjects.h"
 #include "trn/trn.h"
+#include "veh/veh.h"
+#include "veh/vehtype.h"
+#include "weap/weap.h"
 
 namespace {
 
@@ -575,6 +578,14 @@ piRGBA trnSkyGetFogColour() { return g_skyFogColour; }
 
 // ---- frame update ---------------------------------------------------------------------------
 
+// Whether the player's vehicle is a ship of the sea class (category 5, the class byte of "sea").
+static bool playerAtSea() {
+  if (!persVehicleCategoryIs(5)) return false;
+  const vehType* type = vehGetType(persGetVehicle());
+  static const uint8_t seaClass = weapSpecFromClassName("sea").wClass;
+  return type != nullptr && type->WeaponSpec.wClass == seaClass;
+}
+
 // The fog update for the eye's present height above the ground.
 void trnSkyUpdateFog() {
   float eye[3];
@@ -582,8 +593,8 @@ void trnSkyUpdateFog() {
   float ground = 0.0f;
   trnGetGroundHeight(eye[0], eye[1], &ground);
   const float h = -eye[2] - ground;
-  // The player at sea lifts the fog as though 500 units up; no sea vehicle is driven yet.
-  const bool atSea = false;
+  // The player at sea lifts the fog as though 500 units up.
+  const bool atSea = playerAtSea();
   float nearDistance = 0.25f;
   if (!atSea) {
     if (h < 0.5f) nearDistance = 0.2f;

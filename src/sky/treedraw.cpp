@@ -681,6 +681,12 @@ void treesDraw()
       char line[160];
       trees::FormatStats(line, sizeof line);
       std::fprintf(stderr, "%s\n", line);
+      // Where the trees come from: the placement's placeholders and forests own theirs; the
+      // ground clutter's stand alone.
+      int placeholders = 0, forests = 0, alone = 0;
+      trees::CountOwners(&placeholders, &forests, &alone);
+      std::fprintf(stderr, "TREES: %d on placeholders, %d in forests, %d of the ground clutter without owner\n",
+                   placeholders, forests, alone);
     }
   }
   trees::DrawVisible();

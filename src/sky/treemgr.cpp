@@ -186,6 +186,21 @@ bool trees::AddKind(CTree* kind)
   return true;
 }
 
+void trees::CountOwners(int* placeholders, int* forests, int* alone)
+{
+  *placeholders = *forests = *alone = 0;
+  if (!g_pool)
+    return;
+  for (const tagTreeInstance* t = g_used.next; t != &g_used; t = t->next) {
+    if (!t->owner)
+      ++*alone;
+    else if (t->owner->flags3 & kForest)
+      ++*forests;
+    else
+      ++*placeholders;
+  }
+}
+
 void trees::ResetForTest()
 {
   freeKinds();
@@ -411,12 +426,17 @@ bool treesTestInstanceSegment(uint32_t id, const float start[3], const float end
       tree->kind >= static_cast<int>(g_kinds.size()))
     return false;
   const CTree* kind = g_kinds[tree->kind];
+  // The tree in render coordinates against the world origin of now: the position a cull left
+  // behind is stale once the origin has moved since, or for a tree no cull has visited.
+  const FLOAT64VECTOR* origin = trnGetWorldOriginPtr();
+  const float at[3] = {static_cast<float>(tree->position[0] - origin->x),
+                       static_cast<float>(tree->position[1] - origin->y),
+                       static_cast<float>(tree->position[2] - origin->z)};
   for (int i = 0; i < kind->CollisionCount(); i++) {
     int type;
     float position[3], dims[3];
     kind->CollisionObject(i, &type, position, dims);
-    float centre[3] = {position[0] + tree->relPosition[0], position[1] + tree->relPosition[1],
-                       position[2] + tree->relPosition[2]};
+    float centre[3] = {position[0] + at[0], position[1] + at[1], position[2] + at[2]};
     float point[3];
     if (mathSegmentHitsCylinder(start, end, centre, dims[0], dims[1], 1, t, point) == 0) {
       // The segment, the shapes and the hit are all in render coordinates already.
@@ -466,11 +486,12 @@ void transformPoint(const piMATRIX& m, const float in[3], float out[3])
 }
 }  // namespace
 
-void treesPlaceOnObject(OBJECT* forest, const int32_t* kinds)
+void treesPlaceOnObject(OBJECT* forest, const int32_t* kinds, int listLength)
 {
-  if (!forest || !kinds || kinds[0] <= 0)
+  if (!forest || !kinds || kinds[0] <= 0 || listLength <= 0)
     return;
-  const int n = std::min(kinds[0], 255);
+  // The count never reaches past the kinds the list holds.
+  const int n = std::min(kinds[0], listLength);
   TRN_CELL* cell = trnGetSlot(forest->cellSlot);
   TreeCellIndex* index = cell && cell->cellX != TRN_NO_CELL ? trees::CellIndex(cell->cellX, cell->cellY, true)
                                                             : nullptr;

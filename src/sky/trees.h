@@ -49,6 +49,8 @@ double HeightNudge(double x, double y, double z);
 bool AddKind(CTree* kind);
 // Builds the pool without reading any file (tests); frees kinds and instances first.
 void ResetForTest();
+// The trees in use by where they stand: on a placeholder object, in a forest object, without owner.
+void CountOwners(int* placeholders, int* forests, int* alone);
 // Called at release so that no visible list keeps the instance.
 extern void (*onRelease)(tagTreeInstance*);
 // The pass switches: branches, fronds, leaves, transition billboards, far billboards.

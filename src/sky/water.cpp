@@ -16,6 +16,7 @@
 #include "ogl/pi.h"
 #include "ogl/shader.h"
 #include "sky/sky.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -375,7 +376,20 @@ void drawFixedFunction(OBJECT* o) {
   const int layer = obGetTextureLayerType(o->texture, nullptr);
   if (layer == 2) obMultiTexBegin(o);
   drawGeometry(o);
-  if (layer == 2) obMultiTexEnd(o);
+  if (layer == 2) {
+    obMultiTexEnd(o);
+  } else if (layer == 3) {
+    // The layer's own matrices over the same geometry once more.
+    obMultiTexSetMatrices(o);
+    drawGeometry(o);
+    obMultiTexReset(o);
+  } else if (layer == 1) {
+    // The fade pass draws its layer unindexed.
+    const uint32_t indexed = o->flags & OBJECT_INDEXED;
+    o->flags &= ~OBJECT_INDEXED;
+    obMultiTexSetFade(o);
+    o->flags |= indexed;
+  }
   if (!trnIsWaterMaterial(o->texture)) return;
   if (isTerrain(o)) trnWaterSetupTerrainBumpPass(o);
   else trnWaterSetupBumpPass(o);
@@ -481,6 +495,6 @@ uint32_t trnWaterGetColorParam(int index) { return (index >= 9 && index <= 11) ?
 bool trnWaterToggleShaders() {
   WaterState& w = water();
   w.shadersEnabled = !w.shadersEnabled && w.shadersUsable;
-  printf("Water Shaders %s \n", w.shadersEnabled ? "ENABLED" : "DISABLED");
+  uiChatPrintf("Water Shaders %s ", w.shadersEnabled ? "ENABLED" : "DISABLED");
   return w.shadersEnabled;
 }

@@ -211,17 +211,21 @@ void StratObject::FromBuilding(const SDM_BUILDING& r, int sx, int sy, int index)
   parentId = keyOf(sx, sy, r.parentId, r.parentClass, r.parentType);
 }
 
+int StratObject::SideOfCountry(int c)
+{
+  if (c == 0)
+    return 0;
+  if (c == 1 || c == 2 || c == 3 || c == 7 || c == 9)
+    return 1;
+  if (c == 4 || c == 5 || c == 6)
+    return 2;
+  return 3;
+}
+
 void StratObject::SetCountry(int c)
 {
   country = c;
-  if (c == 0)
-    side = 0;
-  else if (c == 1 || c == 2 || c == 3 || c == 7 || c == 9)
-    side = 1;
-  else if (c == 4 || c == 5 || c == 6)
-    side = 2;
-  else
-    side = 3;
+  side = SideOfCountry(c);
 }
 
 bool StratObject::IsSpawnable() const

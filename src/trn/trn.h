@@ -632,6 +632,8 @@ class StratObject {
   const char* Filename() const { return filename.c_str(); }
 
   void SetCountry(int c);
+  // The side of a country: 0 for 0; 1 for 1, 2, 3, 7, 9; 2 for 4, 5, 6; 3 for any other.
+  static int SideOfCountry(int c);
   bool IsSpawnable() const;
   bool IsDeepWaterPort();
   StratObject* ParentStratObject();

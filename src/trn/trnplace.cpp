@@ -490,7 +490,7 @@ int placeTrees(OBJECT* group)
           int32_t kinds[1 + TRN_MAX_TREE_TYPES] = {groupList.count};
           for (int i = 0; i < groupList.count; ++i)
             kinds[i + 1] = groupList.values[i];
-          treesPlaceOnObject(t, kinds);
+          treesPlaceOnObject(t, kinds, TRN_MAX_TREE_TYPES);
           continue;
         }
         t->flags2 |= kKeptOutOfChain;

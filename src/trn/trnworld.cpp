@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "fx/snd.h"
 
@@ -22,6 +23,16 @@ namespace {
 char gWorldTerrain[64];
 float gWorldOrigin[2] = {0, 0};
 int gDynamicLights = 1;
+
+// Objects of "placeobjectonterrain" rows not placed yet: the rows are read before the terrain
+// starts, so the placement waits for the ground under the object (world position x, y).
+struct PendingPlacement {
+  OBJECT* root;
+  float x, y;
+};
+std::vector<PendingPlacement> gPendingPlacements;
+// Every object those rows made: they belong to the world and go when it unloads.
+std::vector<OBJECT*> gPlacedObjects;
 
 const char* text(PARSE_FIELD* f, int count, int i) { return i < count && f[i].text ? f[i].text : ""; }
 float number(PARSE_FIELD* f, int count, int i) { return i < count ? f[i].fval : 0.0f; }
@@ -285,12 +296,38 @@ int placeObjectOnTerrain(int count, PARSE_FIELD* f)
   root->angles[0] = root->angles[1] = 0;
   root->angles[2] = number(f, count, 3) * scale;
   root->flags2 |= 0x40000000u;
-  const float at[3] = {number(f, count, 1) * scale, number(f, count, 2) * scale, 0};
-  trnPlaceObject(root, at, 0);
+  gPendingPlacements.push_back({root, number(f, count, 1) * scale, number(f, count, 2) * scale});
+  gPlacedObjects.push_back(root);
   return 1;
 }
 
 int acceptRow(int, PARSE_FIELD*) { return 1; }
+
+// Places the waiting objects whose ground has loaded: on the ground under their position (the
+// world origin and the ground exist only once the terrain has started). Objects freed meanwhile
+// are dropped.
+void placePendingObjects()
+{
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  const float scale = trnWorldScale();
+  for (size_t i = 0; i < gPendingPlacements.size();) {
+    const PendingPlacement p = gPendingPlacements[i];
+    float ground = 0;
+    const bool live = obIsObject(p.root);
+    if (live && !trnGetGroundHeight(float(double(p.x) - origin.x), float(double(p.y) - origin.y), &ground)) {
+      ++i;
+      continue;
+    }
+    if (live) {
+      const float at[3] = {p.x, p.y, float(origin.z - double(ground) * scale)};
+      trnPlaceObject(p.root, at, 0);
+      printf("[world] %s placed on the ground at %.1f, %.1f, height %.1f\n", p.root->name, double(p.x), double(p.y),
+             double(ground));
+    }
+    gPendingPlacements.erase(gPendingPlacements.begin() + long(i));
+  }
+}
 
 }  // namespace
 
@@ -320,6 +357,7 @@ int worldLoad(const char* file)
     return 0;
   }
   gWorldTerrain[0] = 0;
+  gPendingPlacements.clear();
   if (!parseWorldFile(file, trnWorldScriptCommands)) {
     fprintf(stderr, "world: the world list %s did not load\n", file ? file : "");
     return 0;
@@ -327,12 +365,28 @@ int worldLoad(const char* file)
   rnlogoSetStatus("loading.infantry");
   if (!gr2AnimInit()) return 0;
   rnlogoSetStatus("loading.objects");
-  return trnInit(gWorldTerrain, gWorldOrigin[0], gWorldOrigin[1]);
+  if (!trnInit(gWorldTerrain, gWorldOrigin[0], gWorldOrigin[1]))
+    return 0;
+  placePendingObjects();
+  return 1;
 }
 
-void worldUnload() { trnShutdown(); }
+void worldUnload()
+{
+  gPendingPlacements.clear();
+  for (OBJECT* root : gPlacedObjects)
+    if (obIsObject(root))
+      obDeleteDeferred(root);
+  gPlacedObjects.clear();
+  trnShutdown();
+}
 
-int worldUpdate() { return obShadowUpdate(); }
+int worldUpdate()
+{
+  if (!gPendingPlacements.empty())
+    placePendingObjects();
+  return obShadowUpdate();
+}
 
 int worldHook() { return 1; }
 

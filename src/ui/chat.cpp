@@ -333,6 +333,7 @@ void uiChatReceiveMessage(const Chat::HostMessage& message)
     text[n] = 0;
     std::wstring wide = fromUtf8(text);
     std::wstring filtered = uiChatFilter(wide.c_str());
+    if (filtered != wide) std::printf("[chat] the language filter masked a received line\n");
 
     if (message.sender == 0) {
         uiChatAddLine(icons[0], icons[1], icons[2], 0xffffffffu, filtered);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,10 @@ void uiChatLoadBadWords()
     if (language < 0 || language > 6)
         language = 0;
     std::string path = std::string("languages/") + kLanguageFolders[language] + "/badwords.xml";
-    uiChatLoadBadWordFile(path.c_str());
+    if (uiChatLoadBadWordFile(path.c_str()))
+        std::printf("[chat] language filter: %zu words from %s\n", rules.size(), path.c_str());
+    else
+        std::printf("[chat] language filter: %s cannot be read\n", path.c_str());
 }
 
 const wchar_t* uiChatFilter(const wchar_t* text)

@@ -265,6 +265,8 @@ void uiChatStratNews(const Chat::GCIMessage& message, bool quiet)
         again.type = 1;
         uiChatStratNews(again, true);
     }
-    if (!quiet)
+    if (!quiet) {
+        std::printf("[news] game message %d: %s\n", news->number, text);
         uiChatShowGameMessage(0, 0, news->number, wide.c_str(), nullptr);
+    }
 }

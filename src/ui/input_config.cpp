@@ -313,10 +313,16 @@ int onGuiCursor(int value, uint32_t code, const imapHandlerInfo* info)
     return uiTemporaryCursor(value, int(code), const_cast<imapHandlerInfo*>(info));
 }
 
-// The game-info key cycles the HUD's game-info view.
+// The HUD keys: the game-info view, the HUD mode, its reset and the readout.
 int onShowInfo(int value, uint32_t code, const imapHandlerInfo*)
 {
     return persHUDToggleGameInfo(value, code, 0);
+}
+int onToggleHud(int value, uint32_t code, const imapHandlerInfo*) { return persHUDToggleHUD(value, code, 0); }
+int onResetHud(int value, uint32_t code, const imapHandlerInfo*) { return persHUDResetHUD(value, code, 0); }
+int onToggleReadout(int value, uint32_t code, const imapHandlerInfo*)
+{
+    return persHUDToggleReadout(value, code, 0);
 }
 
 int onContinueTutorial(int value, uint32_t code, const imapHandlerInfo*)
@@ -443,6 +449,9 @@ void qx3InputInit()
     imapSetFunctionHandler(IMAP_CENTER_AXIS, onCenterAxis);
     imapSetFunctionHandler(IMAP_MOM_TAKE_SCREEN_SHOT, onScreenshot);
     imapSetFunctionHandler(IMAP_SHOW_INFO, onShowInfo);
+    imapSetFunctionHandler(IMAP_MOM_TOGGLE_HUD, onToggleHud);
+    imapSetFunctionHandler(IMAP_MOM_RESET_HUD, onResetHud);
+    imapSetFunctionHandler(IMAP_SHOW_STATS, onToggleReadout);
     imapSetFunctionHandler(IMAP_MOM_SHOW_GUI_CURSOR, onGuiCursor);
     imapSetFunctionHandler(IMAP_CONTINUE_TUTORIAL, onContinueTutorial);
     // Control and function names: English for the control-set files, the current language for

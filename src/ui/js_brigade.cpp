@@ -199,15 +199,16 @@ public:
             break;
         case kOic: *vp = hasOfficer ? NameValue(control->officer) : kaui::js::NewString(""); break;
         case kOicRank:
-            // The control list carries no rank of the officer in charge.
-            *vp = NewRank(detail.country, detail.branch, 0)->Val();
+            // The control entry's 6-bit value is the officer's rank: the entry carries the
+            // officer's name exactly when it is non-zero.
+            *vp = NewRank(detail.country, detail.branch, hasOfficer ? control->value6 : 0)->Val();
             break;
         case kCanVote: *vp = kaui::js::BoolValue(control && control->flag1); break;
         case kCanTakeCharge: *vp = kaui::js::BoolValue(control && control->flag2); break;
         case kActiveOic: *vp = kaui::js::BoolValue(hasOfficer); break;
         case kCommander: *vp = NameValue(hasOfficer ? control->officer : detail.owner); break;
         case kCommanderRank:
-            *vp = NewRank(detail.country, detail.branch, hasOfficer ? 0 : detail.ownerRank)->Val();
+            *vp = NewRank(detail.country, detail.branch, hasOfficer ? control->value6 : detail.ownerRank)->Val();
             break;
         default: break;
         }

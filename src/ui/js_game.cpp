@@ -35,6 +35,7 @@
 #include "app/options.h"
 #include "app/sys.h"
 #include "client/GameClient.h"
+#include "client/comm.h"
 #include "base/base.h"
 #include "fx/fx.h"
 #include "kaui/src/ElementDOM.h"
@@ -501,7 +502,10 @@ bool nSpawn(Args& a) {
     uiSetDespawnUI("offline", 0);
     // Without a spawn point found the vehicle model places the vehicle at its offline default.
     mlSetSpawnObject(0, 0, -1, 1);
-    uint8_t spawnData[16] = {};
+    // The spawn record: the spawn point's key and the type's weapon identity, by which a game
+    // host's grant names the vehicle.
+    SpawnRef record;
+    record.spec = vehtypeGetWeaponSpec(typeIndex);
     bool found = false;
     if (a.Count() > 1) {
         jsStratObject* strat = kaui::js::Cast<jsStratObject>(a.Arg(1));
@@ -509,14 +513,14 @@ bool nSpawn(Args& a) {
             strat && strat->object_ ? uiFindSpawnPoint(strat->object_, vehicleClass) : nullptr;
         if (spawn) {
             mlSetSpawnObject(spawn->supercellX, spawn->supercellY, spawn->id, 1);
-            std::memcpy(spawnData, &spawn->fullId, std::min(sizeof spawn->fullId, sizeof spawnData));
+            std::memcpy(&record.key, &spawn->fullId, std::min(sizeof spawn->fullId, sizeof record.key));
             std::printf("[spawn] vehicle type %d at spawn object %d of cell %d, %d\n", typeIndex, spawn->id,
                         spawn->supercellX, spawn->supercellY);
             found = true;
         }
     }
     if (!found) std::printf("[spawn] vehicle type %d at the default spawn point\n", typeIndex);
-    vehcommRequestVehicle(typeIndex, spawnData);
+    vehcommRequestVehicle(typeIndex, &record);
     a.SetResult(kaui::js::BoolValue(found));
     return true;
 }

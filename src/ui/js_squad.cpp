@@ -70,9 +70,11 @@ const kaui::js::PropertySpec kSquadProps[] = {
 // "description", "homepage", "motd", "night", "slogan"); false.
 bool nUpdateField(kaui::js::Args& a) {
     qx3::Client* c = CurrentClient();
-    if (a.Count() < 2 || !kaui::js::IsString(a.Arg(0)) || !kaui::js::IsString(a.Arg(1))) return false;
+    // Any value that converts to text will do (a number for "night"); one that cannot fails.
+    std::string field, value;
+    if (a.Count() < 2 || !kaui::js::TryToUTF8(a.Arg(0), &field) || !kaui::js::TryToUTF8(a.Arg(1), &value))
+        return false;
     a.SetResult(kaui::js::BoolValue(false));
-    const std::string field = kaui::js::ToUTF8(a.Arg(0)), value = kaui::js::ToUTF8(a.Arg(1));
     static const struct {
         const char* name;
         uint8_t code;

@@ -116,6 +116,12 @@ bool uiFeedInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* ch
     const float x = float(mx), y = float(piGetScreenHeight() - my);
     bool consumed = false;
     if (gCursorVisible) {
+        // The pointer reaches its new place before this frame's buttons act there, so a view
+        // knows where a click is when its handlers run.
+        if (x != gLastMouseX || y != gLastMouseY) {
+            consumed |= vp->PostMouseMove(x, y);
+            if (gLeftHeld) consumed |= vp->PostMouseDrag(x, y, 0);
+        }
         for (int i = 0; events && i < count; i++) {
             const INPUT_EVENT& e = events[i];
             if (e.code >= INPUT_CODE_MOUSE_BUTTON && e.code <= INPUT_CODE_MOUSE_BUTTON + 2) {
@@ -127,10 +133,6 @@ bool uiFeedInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* ch
             } else if (e.code == INPUT_CODE_WHEEL_DOWN) {
                 consumed |= vp->PostMouseScroll(x, y, -1);
             }
-        }
-        if (x != gLastMouseX || y != gLastMouseY) {
-            consumed |= vp->PostMouseMove(x, y);
-            if (gLeftHeld) consumed |= vp->PostMouseDrag(x, y, 0);
         }
     }
     // Keys the toolkit knows by number come from the key events; text keys from the typed

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/file.h"
 #include "app/mathutil.h"
 #include "fx/fx.h"
 #include "memmac/mem.h"
+#include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
@@ -182,6 +184,18 @@ const AUTOGUN_TYPE* autogunGetType(int index) { return index >= 0 && index < AUT
 
 const WEAPON_SPEC* autogunGetGroup(int group) { return group >= 0 && group < AUTOGUN_GROUPS ? gGroups[group] : nullptr; }
 
+int autogunArmPlacedEmplacements() {
+  int made = 0;
+  trnCDTerrainObject* r = nullptr;
+  trnCDTerrainObject::GetList(&r);
+  for (; r; r = r->next) {
+    // An emplacement is a strategic building of the automatic-gun kind (4) that is standing.
+    const bool emplacement = ((r->objectId >> 16) & 0xff) == CLASS_BUILDING && (r->objectId >> 24) == 4;
+    if (emplacement && !r->autogun && r->damageState != 255) made += autogunCreate(r);
+  }
+  return made;
+}
+
 int autogunInit() {
   std::string text;
   const int handle = fileOpen("vehicles\\autogun.txt");
@@ -198,6 +212,9 @@ int autogunInit() {
   const int entries = autogunReadText(handle >= 0 ? text.c_str() : nullptr);
   if (handle >= 0) std::printf("[autogunInit] vehicles\\autogun.txt: %d gun entries\n", entries);
   gOnline = rnOnline != 0 ? 1 : 0;
+  // The start-up places the first cells' objects before the gun file is read: their emplacements
+  // get their guns now.
+  autogunArmPlacedEmplacements();
   return 1;
 }
 
@@ -493,6 +510,98 @@ void fireStep(AUTOGUN* g, int32_t now) {
 
 }  // namespace
 
+float autogunSpreadTerms(const AUTOGUN* g, const AUTOGUN_ENTRY& e, const double L[3], const double vel[3], float step) {
+  float add = 0;
+  const double length = std::sqrt(L[0] * L[0] + L[1] * L[1] + L[2] * L[2]);
+  if (length <= 0) return 0;
+  if (e.crossingFactor > 0.0001f) {
+    // The direction across the line of sight in the plane of the line and the motion.
+    const double c[3] = {L[1] * vel[2] - L[2] * vel[1], L[2] * vel[0] - L[0] * vel[2], L[0] * vel[1] - L[1] * vel[0]};
+    double w[3] = {L[1] * c[2] - L[2] * c[1], L[2] * c[0] - L[0] * c[2], L[0] * c[1] - L[1] * c[0]};
+    if (std::fabs(w[0]) <= 0.001 && std::fabs(w[1]) <= 0.001 && std::fabs(w[2]) <= 0.001) {
+      w[0] = w[1] = 0;
+      w[2] = 1;
+    }
+    const double wl = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    const double across = std::fabs((vel[0] * w[0] + vel[1] * w[1] + vel[2] * w[2]) / wl);
+    add += float(across / e.crossingFactor) * step;
+  }
+  if (e.aimErrorFactor > 0.0001f) {
+    // The gun's aim: north turned up by the elevation and round by the heading.
+    const double ce = std::cos(g->elevation);
+    const double aim[3] = {std::sin(g->heading) * ce, std::cos(g->heading) * ce, std::sin(g->elevation)};
+    double d = (aim[0] * L[0] + aim[1] * L[1] + aim[2] * L[2]) / length;
+    d = d > 1 ? 1 : d < -1 ? -1 : d;
+    add += float(std::acos(d) / (e.aimErrorFactor * 0.0174533)) * step;
+  }
+  return add;
+}
+
+void autogunDrawAimOffset(AUTOGUN* g, const AUTOGUN_ENTRY& e, const double L[3], int32_t now) {
+  double r[3] = {randomUnit() - 0.5, randomUnit() - 0.5, randomUnit() - 0.5};
+  double rl = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+  if (rl < 1e-9) {
+    r[0] = 1;
+    rl = 1;
+  }
+  for (double& c : r) c /= rl;
+  const double distance = std::sqrt(L[0] * L[0] + L[1] * L[1] + L[2] * L[2]);
+  double radius = 0;
+  if (g->freshTarget) {
+    // Across the line of sight and upward, at the widest spread.
+    double c[3] = {L[1] * r[2] - L[2] * r[1], L[2] * r[0] - L[0] * r[2], L[0] * r[1] - L[1] * r[0]};
+    const double cl = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    if (cl > 1e-9)
+      for (int i = 0; i < 3; ++i) r[i] = c[i] / cl;
+    if (r[2] < 0)
+      for (double& v : r) v = -v;
+    radius = distance * std::sin(e.maxSpread);
+  } else {
+    radius = distance * std::sin(g->spread) * randomUnit();
+  }
+  for (int i = 0; i < 3; ++i) g->aimOffset[i] = float(radius * r[i]);
+  g->nextOffsetTime = now + 500 + random16() % 1000;
+  if (e.continuous) g->freshTarget = 0;
+  // The target's own aim point: a soldier's body, or one of a vehicle's damage zones.
+  const vehVehicle* t = g->target;
+  if (!t || !t->model || !t->model->root) return;
+  const OBJECT* at = t->model->root;
+  if (t->type && t->type->Type != VEH_TYPE_PERSON) {
+    int zones = 0;
+    for (const OBJECT* z = t->model->hitmap ? t->model->hitmap->child : nullptr; z; z = z->sibling) ++zones;
+    if (zones == 0) return;
+    int pick = int(randomUnit() * zones);
+    for (at = t->model->hitmap->child; pick > 0 && at->sibling; --pick) at = at->sibling;
+  }
+  float c[3];
+  for (int j = 0; j < 3; ++j)
+    c[j] = at->centre[0] * at->matrix.m[0][j] + at->centre[1] * at->matrix.m[1][j] + at->centre[2] * at->matrix.m[2][j];
+  g->aimOffset[0] += c[0];
+  g->aimOffset[1] += c[1];
+  // The drawing frame's vertical axis runs downward.
+  g->aimOffset[2] -= c[2];
+}
+
+void autogunPoseModel(AUTOGUN* g) {
+  if (!g || !g->model) return;
+  const float traverse[3] = {0, 0, g->heading - g->centre}, elevate[3] = {-g->elevation, 0, 0};
+  std::vector<OBJECT*> stack{g->model};
+  while (!stack.empty()) {
+    OBJECT* n = stack.back();
+    stack.pop_back();
+    for (OBJECT* k = n->child; k; k = k->sibling) stack.push_back(k);
+    if ((n->flags & OBJECT_NOTOBJECT) != OBJECT_DOF || !n->dof) continue;
+    OBDOF* dof = static_cast<OBDOF*>(n->dof);
+    if (dof->id != AI_TRAVERSE && dof->id != AI_ELEVATE) continue;
+    mathEulerToPiMatrix(dof->directMatrix.e, 0, dof->id == AI_TRAVERSE ? traverse : elevate);
+    dof->flags |= OBDOF_DIRECT;
+  }
+  const float turn[3] = {0, 0, g->centre};
+  piMATRIX m{};
+  vehPlacementMatrix(&m, turn, g->position);
+  obUpdateTreeMatrices(g->model, &m, &m, 0);
+}
+
 void autogunStep(AUTOGUN* g, int32_t now) {
   const AUTOGUN_ENTRY& e = g->type->entries[g->country];
   if (now > g->nextScan) scanTargets(g, now);
@@ -518,16 +627,36 @@ void autogunStep(AUTOGUN* g, int32_t now) {
   }
   const float step = e.tightenTime > 0 ? (e.maxSpread - e.minSpread) / e.tightenTime * dt : 0.0f;
   g->spread += g->engaged ? -step : step;
-  g->spread = g->spread < e.minSpread ? e.minSpread : g->spread > e.maxSpread ? e.maxSpread : g->spread;
-  // Aim with the lead and turn toward it.
   double from[3];
   gunPoint(g, from);
+  // The target's motion: the physics model's for the player's own vehicle.
+  double vel[3] = {0, 0, 0};
+  const vehVehicle* own = vehOwnVehicle();
+  if (g->target) {
+    for (int i = 0; i < 3; ++i) vel[i] = g->target->velocity[i];
+    if (g->target == own && own->ml) {
+      VEH_PHYS_MOTION m{};
+      vehPhysics().getMotion(own->ml, &m);
+      for (int i = 0; i < 3; ++i) vel[i] = m.velocity[i];
+    }
+    const double line[3] = {tp[0] - from[0], tp[1] - from[1], tp[2] - from[2]};
+    g->spread += autogunSpreadTerms(g, e, line, vel, step);
+  }
+  g->spread = g->spread < e.minSpread ? e.minSpread : g->spread > e.maxSpread ? e.maxSpread : g->spread;
+  // The aim offset holds while a burst is fired; otherwise it is drawn anew from time to time.
+  if (g->target) {
+    const double line[3] = {tp[0] - from[0], tp[1] - from[1], tp[2] - from[2]};
+    if (!e.continuous && g->fire) g->freshTarget = 0;
+    else if (now >= g->nextOffsetTime) autogunDrawAimOffset(g, e, line, now);
+  }
+  // Aim with the lead and turn toward it.
   double wantHeading = g->centre, wantElevation = 0;
   if (g->target) {
     double a[3];
     for (int i = 0; i < 3; ++i) a[i] = tp[i] + g->aimOffset[i] + g->lead[i] - from[i];
-    if (now - g->lastLead > 250) {
-      const double vel[3] = {g->target->velocity[0], g->target->velocity[1], g->target->velocity[2]};
+    // The player's own ground vehicle is led every frame, others four times a second.
+    const bool ownGround = g->target == own && own->type && own->type->Type != VEH_TYPE_AIR;
+    if (ownGround || now - g->lastLead > 250) {
       autogunLead(g, a, tp, vel);
       for (int i = 0; i < 3; ++i) a[i] = tp[i] + g->aimOffset[i] + g->lead[i] - from[i];
     }
@@ -539,6 +668,7 @@ void autogunStep(AUTOGUN* g, int32_t now) {
   el = el < -kPi / 2 ? -kPi / 2 : el > kPi / 2 ? kPi / 2 : el;
   el = el < g->minElevation ? g->minElevation : el > g->maxElevation ? g->maxElevation : el;
   g->elevation = float(el);
+  autogunPoseModel(g);
   fireStep(g, now);
   g->lastUpdate = now;
 }

@@ -81,6 +81,9 @@ void autogunSetOnline(int on);
 // The list of guns (the ballistics test rounds against them); its length.
 int autogunGetFirst(AUTOGUN** out);
 int autogunCount();
+// Gives every emplacement already placed in the loaded cells that has no gun yet its gun (the
+// number made).
+int autogunArmPlacedEmplacements();
 // The gun type of an emplacement.
 int autogunTypeOfRecord(const trnCDTerrainObject* record);
 // The engagement test of a vehicle (distance out); a heading turned toward a wanted one at a rate
@@ -91,6 +94,15 @@ double autogunTurn(double current, double wanted, double rate, double dt, bool w
 double autogunClampHeading(const AUTOGUN* gun, double heading);
 void autogunLead(AUTOGUN* gun, const double aim[3], const double target[3], const double targetVelocity[3]);
 void autogunStep(AUTOGUN* gun, int32_t now);
+// What the target's motion and the gun's aim add to the spread for a step: the speed across the
+// line of sight over the crossing factor, and the aim's error angle over the aim-error factor.
+float autogunSpreadTerms(const AUTOGUN* gun, const AUTOGUN_ENTRY& entry, const double line[3],
+                         const double targetVelocity[3], float step);
+// A new random aim offset around the target at the line of sight's distance, with the target's own
+// aim point (a soldier's body centre, or one of a vehicle's damage zones) added.
+void autogunDrawAimOffset(AUTOGUN* gun, const AUTOGUN_ENTRY& entry, const double line[3], int32_t now);
+// Turns the gun model's traverse and elevation joints and places it on its mount.
+void autogunPoseModel(AUTOGUN* gun);
 void autogunShutdown();
 // The list and the control-variable names the terrain side uses: linking and unlinking a gun, its
 // weapon's ammunition list (the number of types read), the names table for the DOF texts.

@@ -11,6 +11,7 @@
 #include "app/file.h"
 #include "imap/src/imap.h"
 #include "lua/lua.h"
+#include "ml/ml.h"
 #include "pers/pers.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
@@ -140,4 +141,8 @@ void vehanimBindControls() {
   for (const VEH_CONTROL_ACTION* row = gActions; row && row->code != 0; ++row)
     if (row->kind != 3) imapBindFunction(row->code, vehanimControlHandler);
   imapBindFunction(kExitVehicle, exitHandler);
+  // The crew member's look views and mouse look.
+  for (uint32_t code = 1792; code <= 1815; ++code) imapBindFunction(code, mlLookViewAction);
+  imapBindFunction(1819, mlToggleMouseLook);
+  for (uint32_t code = 1820; code <= 1822; ++code) imapBindFunction(code, mlMouseLookAction);
 }

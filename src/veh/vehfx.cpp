@@ -1,15 +1,20 @@
 // Vehicle effects: exhaust, leaks, fires, wing-tip vortices, tread dust, tank fires, hulk smoke,
 // the dust of a firing ground vehicle and the sinking of hulks. Every vehicle of a drawn category
 // owns one slot of a fixed pool for the effect handles that do not live in its record.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 
+#include "base/fastroot.h"
+#include "app/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
 #include "fx/fxpart.h"
+#include "fx/fxquad.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "veh/vehanim.h"
@@ -107,15 +112,83 @@ void exhaustUpdate(vehVehicle* v, VEH_FX_SLOT* s, int e) {
   }
 }
 
+// The attachment point of a DOF node in its own frame: the joint's origin, and the direction of
+// its first axis.
+bool attachmentPoint(const OBJECT* o, FXATTACHPOINT* out) {
+  if (!hasAttachment(o)) return false;
+  const OBDOF* dof = static_cast<const OBDOF*>(o->dof);
+  if (!dof->definition) return false;
+  const float* d = dof->definition->v;
+  float axis[3] = {d[3] - d[0], d[4] - d[1], d[5] - d[2]};
+  const float length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  for (int k = 0; k < 3; ++k) {
+    out->origin[k] = d[k];
+    out->direction[k] = length > 1e-6f ? axis[k] / length : (k == 1 ? -1.0f : 0.0f);
+  }
+  return true;
+}
+
+// Ends the effect of a tread-dust point: a ship's wake object (and its screw trails), else the
+// dust effect.
+void endTread(VEH_FX_SLOT* s, int i) {
+  if (s->kind == VEH_TYPE_SEA) {
+    if (s->treadDustFx[i] > 0) fxObjFree(s->treadDustFx[i]);
+    s->treadDustFx[i] = 0;
+    for (int32_t& fx : s->trailFx) {
+      kill(fx);
+      fx = -1;
+    }
+    return;
+  }
+  kill(s->treadDustFx[i]);
+}
+
+// A ship's wake: a persistent effect object on the point that emits the wake's quads.
+int32_t startWake(vehVehicle* v, VEH_FX_SLOT* s, int i, OBJECT* o) {
+  const int w = fxObjAlloc();
+  if (w <= 0) return -1;
+  if (!attachmentPoint(o, &s->wakePoint[i])) {
+    fxObjFree(w);
+    return -1;
+  }
+  fxObjSetType(w, 1);
+  fxObjSetFlags(w, 2);
+  fxObjSetOwnerVehicle(w, v);
+  // The point's node is a bare joint, which the effect objects do not follow: the emitter finds it
+  // through its owner's slot by the point's number.
+  fxObjSetCompletionData(w, i);
+  fxObjSetAttachPoint(w, &s->wakePoint[i]);
+  fxObjSetAlphaKeys(w, 0.25f, 0.2f, 0.1f, 0.0f);
+  fxObjSetSizeKeys(w, 0.4f, 0.4f, 1.0f, 2.0f);
+  fxObjSetEmitSpacing(w, 0.5f);
+  fxObjSetColor(w, 0.73725f, 0.7333f, 0.74118f);
+  fxObjSetFrameCallback(w, vehfxWakeEmit);
+  if (!fxObjStart(w)) {
+    fxObjFree(w);
+    return -1;
+  }
+  // The last emission starts at the point itself.
+  if (FXOBJECT* wake = fxObjGet(w)) wake->groundPoint = fxObjectPointToWorld(o, s->wakePoint[i].origin);
+  return w;
+}
+
 void treadUpdate(vehVehicle* v, VEH_FX_SLOT* s, int i) {
   OBJECT* o = s->treadDustObject[i];
   if (!s->treadDustOn[i]) {
-    kill(s->treadDustFx[i]);
+    endTread(s, i);
     return;
   }
-  // Ships leave a wake rather than dust; their wake is not drawn by this client.
-  if (s->treadDustFx[i] <= 0 && hasAttachment(o) && s->kind != VEH_TYPE_SEA) s->treadDustFx[i] = start("treaddust", o);
-  (void)v;
+  if (s->treadDustFx[i] > 0 || !hasAttachment(o)) return;
+  if (s->kind != VEH_TYPE_SEA) {
+    s->treadDustFx[i] = start("treaddust", o);
+    return;
+  }
+  // Ships leave a wake, and the first two points the trails of the screws.
+  s->treadDustFx[i] = startWake(v, s, i, o);
+  if (i < 2) {
+    OBJECT* screw = findObject(v, i == 0 ? "lscrew" : "rscrew");
+    s->trailFx[i] = screw ? start("boattrail", screw) : -1;
+  }
 }
 
 // One smokestate entry of the state pass (engines and emitters 1..8; out of range is ignored).
@@ -281,6 +354,41 @@ void damageStep(vehVehicle* v, VEH_FX_SLOT* s) {
   }
 }
 
+// One white quad of a ship's wake: its flags, height above the point, size, alpha and size keys,
+// and the times of its last three keys after now.
+struct WakeQuad {
+  uint32_t flags;
+  double above;
+  float size;
+  float alpha[4];
+  float sizes[4];
+  float times[3];
+};
+
+void emitWakeQuad(const WakeQuad& k, const FLOAT64VECTOR& at, const float velocity[3]) {
+  const int q = fxQuadAlloc();
+  if (q <= 0) return;
+  const float now = float(vehNow());
+  fxQuadSetFlags(q, k.flags);
+  fxQuadSetPosition(q, at.x, at.y, at.z + k.above);
+  fxQuadSetVelocity(q, velocity[0], velocity[1], velocity[2]);
+  fxQuadSetDrag(q, 4.0f);
+  fxQuadSetAtlasIndex(q, 21);
+  fxQuadSetSize(q, k.size);
+  fxQuadSetExtent(q, 1.0f);
+  fxQuadSetAlphaKeys(q, k.alpha[0], k.alpha[1], k.alpha[2], k.alpha[3]);
+  fxQuadSetSizeKeys(q, k.sizes[0], k.sizes[1], k.sizes[2], k.sizes[3]);
+  fxQuadSetColor(q, 1, 1, 1);
+  fxQuadSetColorKey1(q, 1, 1, 1);
+  fxQuadSetColorKey2(q, 1, 1, 1);
+  fxQuadSetColorKey3(q, 1, 1, 1);
+  fxQuadSetKeyTime0(q, now);
+  fxQuadSetKeyTime1(q, now + k.times[0]);
+  fxQuadSetKeyTime2(q, now + k.times[1]);
+  fxQuadSetKeyTime3(q, now + k.times[2]);
+  fxQuadStart(q);
+}
+
 void killAll(VEH_FX_SLOT* s) {
   kill(s->hullFx);
   for (int32_t& fx : s->tankFireFx) kill(fx);
@@ -296,7 +404,7 @@ void killAll(VEH_FX_SLOT* s) {
     for (int32_t& fx : s->stackFx[e]) kill(fx);
   }
   for (int32_t& fx : s->vortexFx) kill(fx);
-  for (int32_t& fx : s->treadDustFx) kill(fx);
+  for (int i = 0; i < VEH_FX_TREAD_POINTS; ++i) endTread(s, i);
   for (int32_t& fx : s->trailFx) kill(fx);
 }
 
@@ -368,6 +476,32 @@ void vehfxFree(vehVehicle* v) {
   pushTail(s, gFreeHead, gFreeTail);
 }
 
+void vehfxModelGone(vehVehicle* v) {
+  VEH_FX_SLOT* s = vehfxSlot(v);
+  if (!s) return;
+  killAll(s);
+  fxObjKillByOwner(v);
+  // The cached nodes belonged to the old model: the next state pass finds them in the new one and
+  // starts what its states ask for.
+  std::memset(s->exhaustOn, 0, sizeof s->exhaustOn);
+  std::memset(s->exhaustObject, 0, sizeof s->exhaustObject);
+  std::memset(s->oilLeakOn, 0, sizeof s->oilLeakOn);
+  std::memset(s->fuelLeakOn, 0, sizeof s->fuelLeakOn);
+  std::memset(s->glycolOn, 0, sizeof s->glycolOn);
+  std::memset(s->engineFireOn, 0, sizeof s->engineFireOn);
+  std::memset(s->fuelFireOn, 0, sizeof s->fuelFireOn);
+  std::memset(s->vortexOn, 0, sizeof s->vortexOn);
+  std::memset(s->treadDustOn, 0, sizeof s->treadDustOn);
+  std::memset(s->oilLeakObject, 0, sizeof s->oilLeakObject);
+  std::memset(s->fuelLeakObject, 0, sizeof s->fuelLeakObject);
+  std::memset(s->glycolObject, 0, sizeof s->glycolObject);
+  std::memset(s->engineObject, 0, sizeof s->engineObject);
+  std::memset(s->fuelFireObject, 0, sizeof s->fuelFireObject);
+  std::memset(s->vortexObject, 0, sizeof s->vortexObject);
+  std::memset(s->treadDustObject, 0, sizeof s->treadDustObject);
+  std::memset(s->tankFireObject, 0, sizeof s->tankFireObject);
+}
+
 VEH_FX_SLOT* vehfxSlot(const vehVehicle* v) {
   if (!v || v->effectSet < 1 || v->effectSet > VEH_FX_SLOTS) return nullptr;
   VEH_FX_SLOT* s = &gSlots[v->effectSet - 1];
@@ -395,11 +529,49 @@ void vehfxUpdate(vehVehicle* v) {
   if (effectRoot(v)) damageStep(v, s);
 }
 
+void vehStopShipEffects(vehVehicle* v) {
+  VEH_FX_SLOT* s = vehfxSlot(v);
+  if (!s || s->kind != VEH_TYPE_SEA) return;
+  for (auto& pair : s->stackFx)
+    for (int32_t& fx : pair) kill(fx);
+}
+
 void vehfxShockDust(vehVehicle* v, float) {
   VEH_FX_SLOT* s = vehfxSlot(v);
   if (!s || s->kind != VEH_TYPE_GROUND) return;
   for (OBJECT* o : s->treadDustObject)
     if (o) start("shockdust", o);
+}
+
+void vehfxWakeEmit(FXOBJECT* w) {
+  const vehVehicle* v = w ? w->owner : nullptr;
+  const VEH_FX_SLOT* s = vehfxSlot(v);
+  const intptr_t i = w ? w->completionData : -1;
+  if (!s || i < 0 || i >= VEH_FX_TREAD_POINTS || !s->treadDustObject[i] || !w->attachPoint) return;
+  const OBJECT* object = s->treadDustObject[i];
+  // 1. Nothing below 1 m/s, or before the point has moved 0.5 m since the last emission.
+  const float speed = float(std::sqrt(v->velocity[0] * v->velocity[0] + v->velocity[1] * v->velocity[1] +
+                                      v->velocity[2] * v->velocity[2]));
+  if (speed < 1.0f) return;
+  const FLOAT64VECTOR at = fxObjectPointToWorld(object, w->attachPoint->origin);
+  const float dx = float(at.x - w->groundPoint.x), dy = float(at.y - w->groundPoint.y), dz = float(at.z - w->groundPoint.z);
+  if (mathFastSqrt(dx * dx + dy * dy + dz * dz) < 0.5f) return;
+  w->groundPoint = at;
+  // 2. The attachment axis in the world, at twice the speed.
+  float d[3];
+  fxAttachDirection(w->attachPoint, object, d);
+  for (float& c : d) c *= 2.0f * speed;
+  // 3. Spray.
+  uint32_t flags = 32 | 16 | 512 | 0x4000 | 128;
+  if (mathRandShort() % 3 != 0) flags |= 1024;
+  const WakeQuad spray{flags, 0.0, 0.5f * speed, {1.0f, 0.4f, 0.2f, 0.0f}, {0.1f, 0.5f, 0.8f, 1.0f}, {100, 500, 2000}};
+  emitWakeQuad(spray, at, d);
+  // 4. Foam, 0.1 m above the point, fainter while the ship makes less than 8 m/s.
+  const float fraction = speed / 8.0f;
+  const float m = fraction > 1 ? 0.3f : 0.3f * fraction, n = fraction > 1 ? 0.1f : 0.1f * fraction;
+  const WakeQuad foam{32 | 16 | 0x400000 | 128 | 0x4000, 0.1, std::max(10.0f, speed), {m, m, n, 0.0f},
+                      {0.3f, 0.4f, 0.7f, 1.5f}, {500, 1300, 4300}};
+  emitWakeQuad(foam, at, d);
 }
 
 void vehfxStartSinking(vehVehicle* v, int durationMs, float rate) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "fx/fxattach.h"
+
 struct OBJECT;
 struct vehVehicle;
 
@@ -48,15 +50,23 @@ struct VEH_FX_SLOT {
   int32_t fuelFireMark[VEH_FX_ENGINES];
   int32_t vortexFx[2], treadDustFx[VEH_FX_TREAD_POINTS], tankFireFx[8];
   int32_t tankFireValue;
+  // The attachment points the wake objects of a ship follow, by tread-dust point.
+  FXATTACHPOINT wakePoint[VEH_FX_TREAD_POINTS];
 };
 
 // The slot of a vehicle (its `effectSet`), or null when it has none or the slot serves another
 // vehicle now.
 VEH_FX_SLOT* vehfxSlot(const vehVehicle* vehicle);
+// The vehicle's model goes: its effects end and the slot forgets the model's nodes.
+void vehfxModelGone(vehVehicle* vehicle);
 // The cached model object of an engine (1..8) of a vehicle, or null.
 OBJECT* vehfxEngineObject(const vehVehicle* vehicle, int engine);
 // The slot numbers in use, for tests: the number of busy slots.
 int vehfxBusyCount();
 // Sinking of a server-tracked hulk: starts it, and the per-frame step (frees the vehicle when done).
+// The wake emitter of a ship's wake object, run every frame: spray and foam quads every 0.5 m
+// the attachment point travels while the ship makes 1 m/s or more.
+struct FXOBJECT;
+void vehfxWakeEmit(FXOBJECT* wake);
 void vehfxStartSinking(vehVehicle* vehicle, int durationMs, float rate);
 void vehfxUpdateSinking();

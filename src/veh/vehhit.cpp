@@ -2,6 +2,7 @@
 // reported a quarter second later (at most 15 zones a report); a report about the player's own
 // vehicle is applied to its physics model and kept, newest last.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -136,6 +137,9 @@ void vehProcessVehicleHit(const VEHICLE_HIT& hit) {
     ops.zoneDamage(v->ml, zone, vehHitEnergyOfCode(hit.amount[i]), hit.hits[i]);
   }
   ops.markHit(v->ml);
+  int zones = 0;
+  for (int i = 0; i < VEHICLE_HIT::kSlots; ++i) zones += hit.hits[i] != 0;
+  std::printf("[vehhit] vehicle %d hit on %d zones\n", int(v->id), zones);
   if (gStoredHits.size() >= kMaxStoredHits) gStoredHits.erase(gStoredHits.begin());
   gStoredHits.push_back(hit);
   // Hits on the player's current vehicle sound at its struck hit boxes.

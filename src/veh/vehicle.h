@@ -182,6 +182,11 @@ struct vehVehicle {
   uint32_t hitPending;
   int32_t despawnTime;
   int32_t detailLevel;
+  // The model's LOD chains: the first drawn node of each (up to 8) and its near and far range
+  // (squared, as the model file gave them).
+  OBJECT* lodNode[8];
+  float lodNearSq[8], lodFarSq[8];
+  int32_t lodCount;
   uint32_t crashed;
   uint32_t stale;
   uint32_t infantryState;

@@ -65,6 +65,11 @@ void returnToMenus(vehVehicle* v) {
 
 bool despawnDue(const vehVehicle* v) { return v->despawnTime != 0 && vehNow() - v->despawnTime > kDespawnDelayMs; }
 
+// The hit geometry of a vehicle whose model is drawn at this distance follows it.
+void updateTransformsInRange(vehVehicle* v) {
+  if (vehWithinDrawDistance(v, obGetEyePosition(), piGetFieldOfView())) vehUpdateModelTransforms(v);
+}
+
 int updateOwnVehicle(vehVehicle* v) {
   const int32_t now = vehNow();
   if (despawnDue(v)) {
@@ -128,6 +133,7 @@ int updateOwnVehicle(vehVehicle* v) {
   }
   vehFlushHits(v);
   vehtagUpdate(v);
+  updateTransformsInRange(v);
   if (now - v->interiorCheckTime > kInteriorCheckMs) {
     v->interiorCheckTime = now;
     interiorCheck(v);
@@ -142,6 +148,7 @@ void updateRemoteVehicle(vehVehicle* v) {
   vehanimUpdateMotion(v);
   vehanimUpdateStates(v);
   vehtagUpdate(v);
+  updateTransformsInRange(v);
   const int32_t now = vehNow();
   if (now - v->interiorCheckTime > kInteriorCheckMs) {
     v->interiorCheckTime = now;
@@ -249,18 +256,22 @@ void vehMarkComponentZones() {
   }
 }
 
+void vehPlacementMatrix(piMATRIX* m, const float angles[3], const double position[3]) {
+  *m = piMATRIX{};
+  mathEulerToPiMatrix(m->e, 0, angles);
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  m->e[12] = float(position[0] - (o ? o->x : 0));
+  m->e[13] = float(position[1] - (o ? o->y : 0));
+  m->e[14] = float((o ? o->z : 0) - position[2]);
+  m->e[15] = 1.0f;
+}
+
 void vehPlaceModel(vehVehicle* v) {
   if (!v || !v->model || !v->model->root) return;
-  // Attitude as (second, first, third) with Euler order 0; the drawing frame runs from the world
-  // origin with its vertical axis downward.
+  // Attitude as (second, first, third) with Euler order 0.
   const float angles[3] = {float(v->attitude[1]), float(v->attitude[0]), float(v->attitude[2])};
   piMATRIX m{};
-  mathEulerToPiMatrix(m.e, 0, angles);
-  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
-  m.e[12] = float(v->position[0] - (o ? o->x : 0));
-  m.e[13] = float(v->position[1] - (o ? o->y : 0));
-  m.e[14] = float((o ? o->z : 0) - v->position[2]);
-  m.e[15] = 1.0f;
+  vehPlacementMatrix(&m, angles, v->position);
   obUpdateTreeMatrices(v->model->root, &m, &m, 0);
 }
 
@@ -276,9 +287,13 @@ void vehRankForDetail(vehVehicle* own) {
   for (vehmainGetFirstVehicle(&v); v; v = v->next) {
     if (v == own || !v->model || !v->model->root) continue;
     if (v->model->root->flags2 & 0x80u) continue;
+    vehSetLodRanges(v, false);
     v->detailLevel = -1;
     if (v->crashed) continue;
     if (vehOnline() && v->stale) continue;
+    // Online a floater shows only to the crew of another floater.
+    if (vehOnline() && v->type && v->type->Type == VEH_TYPE_FLOATER && !(own->type && own->type->Type == VEH_TYPE_FLOATER))
+      continue;
     const double dx = v->position[0] - own->position[0], dy = v->position[1] - own->position[1],
                  dz = v->position[2] - own->position[2];
     const double d = dx * dx + dy * dy + dz * dz;
@@ -290,7 +305,19 @@ void vehRankForDetail(vehVehicle* own) {
     table[at] = {d, v};
     ++n;
   }
-  for (int i = 0; i < n; ++i) table[i].vehicle->detailLevel = i == 0 ? 0 : i < 4 ? 1 : 2;
+  for (int i = 0; i < n; ++i) {
+    table[i].vehicle->detailLevel = i == 0 ? 0 : i < 4 ? 1 : 2;
+    vehSetLodRanges(table[i].vehicle, true);
+  }
+  // The carrier the player rides stays drawn in full from its first chain.
+  vehVehicle* carrier = own->carrierId != 0 ? vehmainFindVehicle(own->carrierId) : nullptr;
+  if (carrier && carrier != own && carrier->model && !vehIsHulkShown(carrier)) {
+    carrier->detailLevel = 0;
+    for (int k = 0; k < carrier->lodCount && k < 8; ++k) {
+      carrier->lodNode[k]->drawMinSq = 0.0f;
+      carrier->lodNode[k]->drawMaxSq = k == 0 ? 10000.0f * 10000.0f : 0.0f;
+    }
+  }
 }
 
 int vehClockHour(double viewerX, double viewerY, double heading, double x, double y) {
@@ -396,6 +423,10 @@ int vehmainUpdate() {
   }
   // 7. Debris of visual damage.
   vehUpdateDebris();
+  // 8. The facility-contact report of the player's vehicle while he is in it.
+  // (Read again: the walks above may have freed the vehicle.)
+  vehVehicle* current = vehOwnVehicle();
+  if (current && current->despawnTime == 0) vehFacilityContactStep(current);
   // 9. The mobile spawn of the player's vehicle.
   vehMobileSpawnFrame();
   // 10. The effects' frame (sinking hulks).

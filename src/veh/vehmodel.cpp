@@ -4,13 +4,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <deque>
+#include <vector>
 
 #include "memmac/mem.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
+#include "trn/trn.h"
 #include "veh/vehanim.h"
+#include "veh/vehfx.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
@@ -59,6 +63,51 @@ OBJECT* hulkObject(const vehVehicle* v) { return v && v->model ? findIn(v->model
 
 }  // namespace
 
+void vehCollectLods(vehVehicle* v) {
+  if (!v) return;
+  v->lodCount = 0;
+  if (!v->model || !v->model->root) return;
+  // Preorder over the tree; a chain's own subtree is not searched for further chains.
+  std::vector<OBJECT*> stack{v->model->root};
+  while (!stack.empty() && v->lodCount < 8) {
+    OBJECT* n = stack.back();
+    stack.pop_back();
+    if ((n->flags & OBJECT_NOTOBJECT) == OBJECT_LOD) {
+      OBJECT* drawn = n;
+      while (drawn && (drawn->flags & OBJECT_NOTOBJECT) != 0) drawn = drawn->child;
+      if (drawn) {
+        const int k = v->lodCount++;
+        v->lodNode[k] = drawn;
+        v->lodNearSq[k] = drawn->drawMinSq;
+        v->lodFarSq[k] = drawn->drawMaxSq;
+      }
+    } else if (n->child) {
+      // Children in their order: pushed last first.
+      std::vector<OBJECT*> kids;
+      for (OBJECT* c = n->child; c; c = c->sibling) kids.push_back(c);
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+    }
+  }
+}
+
+void vehSetLodRanges(vehVehicle* v, bool shown) {
+  for (int k = 0; v && k < v->lodCount && k < 8; ++k) {
+    v->lodNode[k]->drawMinSq = shown ? v->lodNearSq[k] : 0.0f;
+    v->lodNode[k]->drawMaxSq = shown ? v->lodFarSq[k] : 0.0f;
+  }
+}
+
+bool vehWithinDrawDistance(const vehVehicle* v, const float eye[3], float fieldOfView) {
+  if (!v || v->lodCount <= 0) return false;
+  float farthest = 0;
+  for (int k = 0; k < v->lodCount && k < 8; ++k) farthest = std::max(farthest, v->lodFarSq[k]);
+  FLOAT64VECTOR o{0, 0, 0};
+  trnGetWorldOrigin(&o);
+  const double dx = v->position[0] - o.x - (eye ? eye[0] : 0), dy = v->position[1] - o.y - (eye ? eye[1] : 0),
+               dz = o.z - v->position[2] - (eye ? eye[2] : 0);
+  return double(farthest) > (dx * dx + dy * dy + dz * dz / 4.0) * double(fieldOfView) / 90.0;
+}
+
 mlObjectData* vehModelDataAlloc() {
   mlObjectData* d = nullptr;
   if (!gFreeData.empty()) {
@@ -99,11 +148,13 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   }
   data->root = root;
   data->hitmap = findIn(root, "hitmap");
+  mlSetupVehicleModel(data, v->type, own);
   v->model = data;
   obStoreObject(root);
   // The hulk stays hidden until the vehicle is wrecked.
   if (OBJECT* hulk = findIn(root, "lodhulk")) obHideTree(hulk);
-  if (v->ml) v->ml->objectData = data;
+  if (v->ml) mlSetupWeaponObjects(v->ml, data);
+  vehCollectLods(v);
   vehanimInit(v);
   if (!own) vehSetupWeaponStations(v);
   if (rebuild) vehdecalApply(v);
@@ -153,6 +204,8 @@ void vehHideWeaponModel(vehVehicle* v, int station, int slot) {
 
 void vehModelFree(vehVehicle* v) {
   if (!v || !v->model) return;
+  vehfxModelGone(v);
+  v->lodCount = 0;
   mlObjectData* data = v->model;
   v->model = nullptr;
   if (v->ml && v->ml->objectData == data) v->ml->objectData = nullptr;
@@ -177,9 +230,17 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
     if (c == hulk) continue;
     if (std::strncmp(c->name, "lod", 3) == 0 && (c->flags & OBJECT_NOTOBJECT) == OBJECT_LOD) obHideTree(c);
   }
+  vehSetLodRanges(v, false);
   if (OBJECT* loadout = findIn(root, "lodloadout")) obHideTree(loadout);
   obClearFlags2(hulk, 0x40001u);
   obShowTree(hulk);
+  // The hulk is drawn at any distance.
+  OBJECT* drawn = hulk;
+  while (drawn && (drawn->flags & OBJECT_NOTOBJECT) != 0) drawn = drawn->child;
+  if (drawn) {
+    drawn->drawMinSq = 0.0f;
+    drawn->drawMaxSq = 1e16f;
+  }
   (void)debris;
   vehSetState(v, "hulk", 1);
   if (!(v->relations & VEH_REL_HULK)) {

@@ -91,3 +91,14 @@ void vehMarkComponentZones();
 bool vehGroundHeight(const double position[3], double out[3]);
 typedef bool (*VehGroundProbe)(const double position[3], double out[3]);
 void vehSetGroundProbe(VehGroundProbe probe);
+
+// The LOD tables of a vehicle's model: gathers them from its tree (model creation), gives the
+// chains their ranges back or hides them (ranges 0), and the draw-distance test (the farthest
+// range against the squared distance from the eye, height counted at half, scaled by the zoom).
+void vehCollectLods(vehVehicle* vehicle);
+void vehSetLodRanges(vehVehicle* vehicle, bool shown);
+bool vehWithinDrawDistance(const vehVehicle* vehicle, const float eye[3], float fieldOfView);
+// The drawing matrix of a model at a world position turned by Euler angles (order 0): relative to
+// the world origin, vertical axis downward.
+struct piMATRIX;
+void vehPlacementMatrix(piMATRIX* matrix, const float angles[3], const double position[3]);

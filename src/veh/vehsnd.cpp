@@ -99,6 +99,8 @@ void engineSound(vehVehicle* v, const VEHICLE_STATE& e, uint32_t value, uint32_t
                                  air ? 3218.0f : 1609.0f, 1.0f, &handles[k], markEnded);
     }
   } else if (previous != 0) {
+    // A ship's smokestacks go out with its engine.
+    if (t->Type == VEH_TYPE_SEA) vehStopShipEffects(v);
     for (int k = 0; k < VEH_ANIM_SOUNDS; ++k) endLoop(handles[k]);
   }
   if (value == 0 || handles[0] <= 0) return;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,15 @@
 #include "client/classdata.h"
 #include "client/comm.h"
 #include "client/netmsg.h"
+#include "client/strtservice.h"
 #include "dorv/dorv.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
+#include "rn/rn.h"
 #include "trn/trn.h"
 #include "ui/ui.h"
+#include "weap/weap.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
@@ -39,12 +43,23 @@ void sendOnChat(const Waypoint& request) {
   message.send(client->GetChatConnection());
 }
 VehAmmoRequestSender gAmmoSender = sendOnChat;
+
+void sendToHost(STRT_VEHICLE_REPORT& report) {
+  if (GameClient* client = GameClient::Instance()) strtSendVehicleReport(client->GetWorldConnection(), report);
+}
+VehContactSender gContactSender = sendToHost;
+int32_t gLastContactScan = 0;
+sdm_lookup_id gNearestEnemyFacility{};
+std::map<uint64_t, int32_t> gReportedAt;  // seconds of game time, by facility key
 int64_t gNextAmmoRequest = 0;
 
 constexpr int kConfirmWaitMs = 5000;
 constexpr int kDeployedMinimumMs = 59999;
 constexpr int kRecheckMs = 5499;
 constexpr int kAmmoRequestGapMs = 30000;
+constexpr int kContactScanMs = 5431;
+constexpr int kContactRepeatSeconds = 60;
+constexpr double kContactRangeSq = 160000.0;
 
 // A localised line in the chat, remembered as the last one shown.
 void showKey(const char* key, bool alert, const wchar_t* text = nullptr) {
@@ -485,7 +500,105 @@ void vehSetAmmoRequestSender(VehAmmoRequestSender sender) { gAmmoSender = sender
 
 void vehClearCanDeploy() { gCanDeployHere = false; }
 
+int vehFacilityReportKind(int subKind, int category) {
+  const bool air = category == VEH_TYPE_AIR;
+  switch (subKind) {
+    case 1: return 4;
+    case 2: return air ? 2 : 0;
+    case 3: return air ? 8 : 0;
+    case 5: return 9;
+    default: return 0;
+  }
+}
+
+int vehPickContact(const VEH_CONTACT_CANDIDATE* list, int count, int side, int category, double rangeSq) {
+  int best = -1;
+  for (int i = 0; list && i < count; ++i) {
+    const VEH_CONTACT_CANDIDATE& c = list[i];
+    if (c.destroyed || vehFacilityReportKind(c.subKind, category) == 0) continue;
+    if (c.country < 1 || c.country > 9 || c.side == side) continue;
+    if (c.distanceSq > rangeSq) continue;
+    if (best < 0 || c.distanceSq < list[best].distanceSq) best = i;
+  }
+  return best;
+}
+
+void vehSetContactSender(VehContactSender sender) { gContactSender = sender ? sender : sendToHost; }
+
+sdm_lookup_id vehNearestEnemyFacility() { return gNearestEnemyFacility; }
+
+int vehFacilityContactStep(vehVehicle* v) {
+  if (!v || !v->ml || !v->type || !vehOnline()) return 0;
+  const int32_t now = vehNow();
+  if (gLastContactScan != 0 && now - gLastContactScan < kContactScanMs) return 0;
+  gLastContactScan = now;
+  VEH_PHYS_MOTION m{};
+  vehPhysics().getMotion(v->ml, &m);
+  // 1. The range: 400 m, or the weapon-table entry's range when that is larger. Without an entry,
+  // or for a floater, the scan still records the nearest enemy facility but nothing is reported.
+  const WEAPON* entry = weapFindWeapon(&v->spec);
+  double rangeSq = kContactRangeSq;
+  if (entry && double(entry->column8Squared) > rangeSq) rangeSq = double(entry->column8Squared);
+  const bool report = entry && v->type->Type != VEH_TYPE_FLOATER;
+  // 2. The strategic buildings of the loaded cells.
+  std::vector<VEH_CONTACT_CANDIDATE> candidates;
+  std::vector<trnCDTerrainObject*> records;
+  trnCDTerrainObject* record = nullptr;
+  trnCDTerrainObject::GetList(&record);
+  for (; record; record = record->next) {
+    const StratDB::StratObject* o = trnCDTerrainObject::StratObj(record);
+    if (!o || o->StratType() != 3) continue;
+    const double x = o->SupercellX() * 12800.0 + o->PosX(), y = o->SupercellY() * 12800.0 + o->PosY();
+    const double dx = x - m.position[0], dy = y - m.position[1];
+    candidates.push_back({o->SubType(), o->Side(), o->Country(), record->damageState == 255, dx * dx + dy * dy});
+    records.push_back(record);
+  }
+  const int pick = vehPickContact(candidates.data(), int(candidates.size()), int(v->side), v->type->Type, rangeSq);
+  // 3. The nearest enemy facility, for the deployability check.
+  gNearestEnemyFacility = sdm_lookup_id{};
+  if (pick < 0) return 0;
+  const trnCDTerrainObject* r = records[size_t(pick)];
+  const StratDB::StratObject* o = trnCDTerrainObject::StratObj(records[size_t(pick)]);
+  if (!o) return 0;
+  sdm_lookup_id key{};
+  key.x = int16_t((o->PosX() / 800) | (r->cellX << 4));
+  key.y = int16_t((o->PosY() / 800) | (r->cellY << 4));
+  key.id = uint16_t(r->objectId & 0xffff);
+  key.cls = uint8_t(r->objectId >> 16);
+  key.type = uint8_t(r->objectId >> 24);
+  gNearestEnemyFacility = key;
+  if (!report) return 0;
+  // 4. Each object at most once a minute.
+  const uint64_t id = uint64_t(uint16_t(r->cellX)) << 32 | uint64_t(uint16_t(r->cellY)) << 16 | key.id;
+  const int32_t seconds = now / 1000;
+  auto it = gReportedAt.find(id);
+  if (it != gReportedAt.end() && seconds - it->second < kContactRepeatSeconds) return 0;
+  gReportedAt[id] = seconds;
+  STRT_VEHICLE_REPORT out;
+  out.first = key;
+  out.second = v->spawnId;
+  out.value = v->spawnVehicleId;
+  out.spec = v->spec;
+  const double metres = std::sqrt(candidates[size_t(pick)].distanceSq);
+  const double speed = std::sqrt(m.velocity[0] * m.velocity[0] + m.velocity[1] * m.velocity[1] + m.velocity[2] * m.velocity[2]);
+  auto saturate = [](double value) { return value >= 4294967295.0 ? 0xffffffffu : value > 0 ? uint32_t(value) : 0u; };
+  out.distance = saturate(metres);
+  // The camera's heading in whole degrees.
+  int degrees = int(std::floor(double(rnCamera.angles[2]) * 180.0 / M_PI)) % 360;
+  if (degrees < 0) degrees += 360;
+  out.heading = uint32_t(degrees);
+  out.altitude = saturate(m.position[2]);
+  out.speed = saturate(speed);
+  std::printf("[vehFacilityContact] facility %d of cell %d, %d at %u m\n", int(key.id), r->cellX, r->cellY, out.distance);
+  gContactSender(out);
+  return 1;
+}
+
 void vehResetMobileSpawn() {
+  gLastContactScan = 0;
+  gNearestEnemyFacility = sdm_lookup_id{};
+  gReportedAt.clear();
+  gContactSender = sendToHost;
   gLastKey.clear();
   gLastText.clear();
   gCanDeployHere = false;

@@ -52,3 +52,28 @@ const char* vehLastSpawnMessage(std::wstring* text);
 void vehClearCanDeploy();
 // Forgets the module's flags and times (start-up, tests).
 void vehResetMobileSpawn();
+
+// ---- facility contact -----------------------------------------------------------------------------
+// A strategic building near the player's vehicle as the facility-contact scan weighs it.
+struct VEH_CONTACT_CANDIDATE {
+  int subKind;        // the building's strategic sub-kind
+  int side, country;
+  bool destroyed;
+  double distanceSq;  // squared distance in the plane, metres
+};
+// The report kind of a building's sub-kind for a vehicle category: 4 (sub-kind 1), 2 and 8 (sub-kinds
+// 2 and 3, aircraft only), 9 (sub-kind 5); 0 for a building the report leaves out.
+int vehFacilityReportKind(int subKind, int category);
+// The nearest candidate within the squared range that is standing, of a reported kind, of a country
+// 1..9 and of another side than the vehicle's; -1 when none.
+int vehPickContact(const VEH_CONTACT_CANDIDATE* list, int count, int side, int category, double rangeSq);
+// The manager's facility-contact step for the player's vehicle (online, with a physics model, at
+// most every 5431 ms): records the nearest enemy facility of the loaded cells and reports it to the
+// game host unless it was reported within the last minute; 1 when a report was sent.
+struct STRT_VEHICLE_REPORT;
+int vehFacilityContactStep(vehVehicle* vehicle);
+// Where a facility-contact report goes; null restores the game host's connection.
+typedef void (*VehContactSender)(STRT_VEHICLE_REPORT& report);
+void vehSetContactSender(VehContactSender sender);
+// The key of the nearest enemy facility the last scan recorded (the null key when none).
+sdm_lookup_id vehNearestEnemyFacility();

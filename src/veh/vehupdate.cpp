@@ -85,6 +85,8 @@ vehVehicle* createFromIdentity(const VEHICLE_UPDATE_HEADER& u) {
   const uint32_t decal = (u.relationFlags & 0x08) ? u.extraByte : 0;
   v->relations = (v->relations & ~VEH_REL_DECAL_MASK) | (decal << 16);
   v->unitNumber = u.hcUnit;
+  std::printf("[vehupdate] vehicle %d arrives: %s of %s, side %u\n", int(v->id), v->type ? v->type->Id : "?", v->handle,
+              v->side);
   return v;
 }
 

@@ -11,6 +11,7 @@
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
+#include "veh/autogun.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
@@ -286,7 +287,20 @@ int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
       double B = std::sqrt(centre2) - object->radius;
       B = B < 0.01 ? 0.95 : 95.0 * B;
       const double energy = std::min(E, E / (B * B));
-      weapApplyTerrainObjectHit(round, object, nullptr, energy);
+      // The id carries the object's class (third byte) and type (fourth). A class-3 object of
+      // type 5, or one with an automatic gun, takes no blast itself; a gun that is not of class 3
+      // and type 5 is hit again through a clear line from the burst to its sight.
+      const uint32_t cls = (object->objectId >> 16) & 0xFFu, kind = object->objectId >> 24;
+      const bool class3 = cls == 3;
+      if (!(class3 && (kind == 5 || object->autogun))) weapApplyTerrainObjectHit(round, object, nullptr, energy);
+      if (object->autogun && !(class3 && kind == 5) && !(f & WEAP_ROUND_ONLY_OWN_RECORDED)) {
+        const AUTOGUN* gun = static_cast<const AUTOGUN*>(object->autogun);
+        const double sight[3] = {gun->position[0] + gun->viewOffset[0], gun->position[1] + gun->viewOffset[1],
+                                 gun->position[2] + gun->viewOffset[2]};
+        float G[3];
+        weapWorldToRender(G, sight);
+        if (trncdIntersectSegment(P, G) == 0) weapApplyTerrainObjectHit(round, object, nullptr, energy);
+      }
     }
   }
   if (f & WEAP_ROUND_NO_VEHICLES) return 0;

@@ -11,6 +11,7 @@
 #include "app/mathutil.h"
 #include "lua/lua.h"
 #include "ml/ml.h"
+#include "gr2/gr2layer.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
@@ -271,6 +272,40 @@ void hitNodeTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, vehVehicl
   }
 }
 
+// A soldier's hit model against the segment: a hit nearer than the segment's end takes a slot,
+// with the bone in `face`, the point in the model's frame and the ends in the root's frame.
+void hitSoldier(COLLISION_HIT** cursor, int* freeCount, OBJECT* root, vehVehicle* vehicle, const float start[3],
+                const float end[3]) {
+  if (*freeCount <= 0) return;
+  int bone = 0;
+  float local[3] = {0, 0, 0};
+  if (!gr2AnimRayHit(root, start, end, &bone, local)) return;
+  const float model[3] = {local[0], local[1], -local[2]};  // back into the object's frame
+  const float* m = root->matrix.e;
+  float at[3];
+  for (int c = 0; c < 3; ++c) at[c] = model[0] * m[c] + model[1] * m[4 + c] + model[2] * m[8 + c] + m[12 + c];
+  const float seg[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+  const float to[3] = {at[0] - start[0], at[1] - start[1], at[2] - start[2]};
+  const float length = std::sqrt(seg[0] * seg[0] + seg[1] * seg[1] + seg[2] * seg[2]);
+  const float distance = std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]);
+  if (!(distance < length) || length <= 0) return;
+  COLLISION_HIT& h = **cursor;
+  h = COLLISION_HIT{};
+  h.hit = root;
+  h.owner = vehicle;
+  h.face = bone;
+  for (int c = 0; c < 3; ++c) h.hitPoint[c] = model[c];
+  float inverse[16];
+  weapRigidInverse(inverse, m);
+  toLocal(inverse, start, h.start);
+  toLocal(inverse, end, h.end);
+  h.distance = distance / length;
+  h.weight = 1.0f;
+  h.hitFlags = 0x20;  // a soldier
+  ++*cursor;
+  --*freeCount;
+}
+
 }  // namespace
 
 int weapSegmentHitObject(COLLISION_HIT** cursor, int* freeCount, OBJECT* node, vehVehicle* vehicle,
@@ -362,9 +397,12 @@ int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* 
     int met = 0;
     weapSegmentHitsSphere(&met, centre, s, weapBoundingRadius(g), e);
     if (!met) continue;
-    // Soldier models (the animated third-person figure) answer through their animation layer,
-    // which offers no segment test yet: they are not tested.
-    if (g.root->flags2 & 0x400u) continue;
+    // A soldier (the animated third-person figure) answers through his hit model, never in
+    // hitbox-only tests.
+    if (g.root->flags2 & 0x400u) {
+      if (!hitboxOnly) hitSoldier(cursor, freeCount, g.root, v, s, e);
+      continue;
+    }
     vehUpdateModelTransforms(v);
     if (hitboxOnly) {
       hitTree(cursor, freeCount, g.hitbox, v, s, e, 1, 0);

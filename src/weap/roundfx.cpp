@@ -22,6 +22,7 @@
 #include "trn/trn.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
+#include "base/fastroot.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 
@@ -39,16 +40,8 @@ constexpr uint32_t kHitSoldier = 0x20;
 constexpr uint32_t kHitAutogun = 0x40;
 constexpr uint32_t kWoodBit = 0x8000000u;  // second flags word: a wooden surface
 
-// Square root from the float's bit pattern: halve the exponent about that of 1.0.
-float fastSqrt(float x) {
-  if (!(x > 0)) return 0.0f;
-  int32_t bits;
-  memcpy(&bits, &x, sizeof bits);
-  bits = ((bits - 0x3F800000) >> 1) + 0x3F800000;
-  float out;
-  memcpy(&out, &bits, sizeof out);
-  return out;
-}
+// The bit-pattern square root; 0 for what is not positive.
+float fastSqrt(float x) { return x > 0 ? mathFastSqrt(x) : 0.0f; }
 
 double length3(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
@@ -260,8 +253,10 @@ void explosionSound(const weapAmmo* r, const double at[3]) {
   playAt(name, at, far ? 3 : 4, 1.0f, 1.0f, 100.0f, 3218.0f, 1);
 }
 
-// A shell striking a surface: a water spout on water, else (on anything but a soldier) a scorch.
-void shellImpact(const weapAmmo* r, const double at[3], OBJECT* object, const vehVehicle* vehicle) {
+// A shell striking a surface: a water spout on water, else (on anything but a soldier) a scorch
+// mark sized by the cube root of its explosive, along the struck face's normal.
+void shellImpact(const weapAmmo* r, const double at[3], const float direction[3], OBJECT* object,
+                 vehVehicle* hitVehicle, vehVehicle* vehicle) {
   const weapAmmoType* t = r->type;
   if (vehIsWaterObject(object)) {
     const char* name = nullptr;
@@ -269,9 +264,22 @@ void shellImpact(const weapAmmo* r, const double at[3], OBJECT* object, const ve
     else if (t->kind != WEAP_AMMO_GRENADE && t->kind != WEAP_AMMO_TORPEDO && t->kind != WEAP_AMMO_MORTAR)
       name = t->explosive > 3e7f ? "bigshellwaterhit" : "shellwaterhit";
     spawn(name, at, 0, 0, -1);
+    return;
   }
-  // Scorch marks belong to the effects' decal family, which offers no public start yet.
-  (void)vehicle;
+  if (vehicleKind(vehicle) == VEH_TYPE_PERSON) return;
+  const float size = t->explosive > 0 ? std::pow(t->explosive, 0.333f) : 0.0f;
+  if (!(size > 1e-4f)) return;
+  const int mark = fxScorchAlloc();
+  if (mark <= 0) return;
+  fxScorchSetEnergySize(mark, size);
+  fxScorchSetDirection(mark, direction[0], direction[1], direction[2]);
+  fxScorchAttachObject(mark, object);
+  fxScorchSetHitVehicle(mark, hitVehicle);
+  fxScorchSetPosition(mark, at[0], at[1], at[2]);
+  fxScorchSetVehicle(mark, vehicle);
+  fxScorchSetSize(mark, 0.004f * size);
+  fxScorchSetStartTime(mark, float(nowMs()));
+  fxScorchStart(mark);
 }
 
 // A bullet striking a surface: a splash on water, else the type's impact effect along the face.
@@ -464,7 +472,7 @@ void weapHitEffects(weapAmmo* r, const COLLISION_HIT* hit, const double point[3]
     }
     float n[3];
     if (!rotatedNormal(hit, n) || n[0] * d[0] + n[1] * d[1] + n[2] * d[2] >= 0) return;  // the back of a face
-    if (!light) shellImpact(r, point, hit->hit, vehicle);
+    if (!light) shellImpact(r, point, n, hit->hit, (hit->hitFlags & kHitVehicle) ? vehicle : nullptr, vehicle);
     else if ((hit->hitFlags & kHitAutogun) && t->kind != WEAP_AMMO_KNIFE) spawn(fxMaterialGetEffectName(hit->hit->textureName), point, n[0], n[1], n[2]);
     else bulletImpact(r, hit, point);
     if (vehicle && !(hit->hitFlags & kHitAutogun)) hitDebris(r, hit, vehicle, penetrated, point);
@@ -544,7 +552,7 @@ void weapDetonate(weapAmmo* r, const double point[3], const COLLISION_HIT* hit, 
     fxHitSetDirection(slot, dir[0], dir[1], dir[2]);
     fxHitSetStartTime(slot, float(nowMs()));
     fxHitStart(slot);
-    if (!water) shellImpact(r, at, on, r->attachedVehicle);
+    if (!water) shellImpact(r, at, dir, on, nullptr, r->attachedVehicle);
     explosionSound(r, at);
     return;
   }

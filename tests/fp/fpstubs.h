@@ -38,6 +38,8 @@ extern bool tutorialRunning;
 extern int roomAnswer;
 // The soldier's ATP level as the persona reports it (1 rested).
 extern float atp;
+// The popup module's two switches as the capture code last set them.
+extern int popupMode, popupOption;
 // The category of the vehicle of id 77 (the only vehicle the manager finds).
 extern int carrierCategory;
 

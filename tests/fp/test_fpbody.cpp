@@ -343,8 +343,17 @@ TEST_F(BodyOnGround, CaptureProgressAndReport) {
     return n;
   };
   fpFPSTrooper.active = 1;
-  fpFPSSetCaptureTarget(FULL_OBJ_ID{}, "Flag");
+  FULL_OBJ_ID flag{};
+  flag.id = 0x0102;
+  flag.cls = 3;
+  flag.type = 5;
+  fpFPSSetCaptureTarget(flag, "Flag");
+  // The popup switches: mode 0 and the target's id word until the reply sets its own.
+  EXPECT_EQ(fptest::popupMode, 0);
+  EXPECT_EQ(fptest::popupOption, 0x05030102);
   reply(1, 30);
+  EXPECT_EQ(fptest::popupMode, 3);
+  EXPECT_EQ(fptest::popupOption, 2);
   fptest::calls.steps.clear();
   gameloopTime += 15000;
   fpFPSCaptureFrame();

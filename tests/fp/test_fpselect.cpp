@@ -65,6 +65,33 @@ bool fpCaptureViewRun(void*, const char* script) {
   return true;
 }
 void fpCaptureViewClose(void*) { fptest::calls.steps.push_back("close capture"); }
+namespace fptest {
+int popupMode = -1, popupOption = -1;
+}
+void popupSetMode(int value) { fptest::popupMode = value; }
+void popupSetOption(int value) { fptest::popupOption = value; }
+// The persona's sights: the programs loaded and the overlays drawn are recorded; the lighting
+// switch is kept.
+void persSightResetAll() { fptest::calls.steps.push_back("sights reset"); }
+int persSightLoadGunsight(const char* fileName) {
+  fptest::calls.steps.push_back(std::string("gun sight ") + (fileName ? fileName : ""));
+  return 1;
+}
+int persSightLoadInstrument(const char* fileName) {
+  fptest::calls.steps.push_back(std::string("instrument ") + (fileName ? fileName : ""));
+  return 1;
+}
+void persSightSetBaseFov(float) {}
+void persSightDrawScopeOverlay(int kind) { fptest::calls.steps.push_back("scope overlay " + std::to_string(kind)); }
+void persSightDrawBinoculars() { fptest::calls.steps.push_back("binoculars"); }
+namespace {
+uint32_t gLighting = 1;
+}
+uint32_t piGetRenderState(uint32_t) { return gLighting; }
+int piSetRenderState(uint32_t, uint32_t value) {
+  gLighting = value;
+  return 1;
+}
 void fpCaptureSendStart(const FULL_OBJ_ID&) { fptest::calls.steps.push_back("capture start"); }
 void fpCaptureSendReport(const FULL_OBJ_ID&, uint32_t value) {
   fptest::calls.steps.push_back("capture report " + std::to_string(value));
@@ -407,6 +434,13 @@ TEST_F(Select, SwitchLowersTheWeapon) {
   EXPECT_EQ(on(0)->name, "LOWER");
   EXPECT_DOUBLE_EQ(fpFPSLowerStartTime, 100.0);
   EXPECT_EQ(data(KAR98K).sightFlags & 0x1, 1u);  // the lowered weapon's scope bit is set up
+  // and its scope's reticle replaces what the persona's gun sight held.
+  // (the binoculars' program is loaded again beside it).
+  const std::vector<std::string>& steps = fptest::calls.steps;
+  ASSERT_GE(steps.size(), 3u);
+  EXPECT_EQ(steps[steps.size() - 3], "sights reset");
+  EXPECT_EQ(steps[steps.size() - 2], "gun sight vehicles\\ground\\groundman\\8x30binoc.gs");
+  EXPECT_EQ(steps.back(), "instrument scope.gs");
 
   // A loaded slot refused while reloading becomes pending; a dry one is forgotten.
   SetUp();
@@ -546,6 +580,57 @@ TEST_F(Select, RecoilKicks) {
   fpFPSGetDeployedControls(&elevation, &traverse);
   EXPECT_EQ(elevation, elevationBefore);  // zero gains send no command
   EXPECT_EQ(traverse, traverseBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// The sight view over the world: the binoculars in hand; a scoped weapon's sight after its delay
+// in AIM, kept through its end delay, hiding the first-person models meanwhile; the lighting back
+// as it was.
+TEST_F(Select, TheSightViewDrawsBinocularsAndTheScopeInItsTime) {
+  fpFPSTrooper.active = 1;
+  fpFPSLocalTrooper.infantryKind = 4;
+  auto drawn = [] {
+    std::vector<std::string> out;
+    for (const std::string& s : fptest::calls.steps)
+      if (s == "binoculars" || s.rfind("scope overlay", 0) == 0) out.push_back(s);
+    fptest::calls.steps.clear();
+    return out;
+  };
+  const std::vector<std::string> none, scope = {"scope overlay 4"}, binoculars = {"binoculars"};
+  fptest::calls.steps.clear();
+  fpFPSLocalTrooper.weapon = BINOCS;
+  fpFPSUpdateSightView();
+  EXPECT_EQ(drawn(), binoculars);
+  EXPECT_EQ(gLighting, 1u);
+
+  fpFPSLocalTrooper.weapon = KAR98K;
+  data(KAR98K).sightFlags |= 0x1;
+  data(KAR98K).sniperScopeDelay = 0.5;
+  data(KAR98K).sniperScopeEndDelay = 0.25;
+  fpFPSLocalTrooper.weaponState = AIM;
+  fpFPSUpdateSightView();  // aiming begins
+  EXPECT_EQ(drawn(), none);
+  gameloopTime += 600;
+  fpFPSUpdateSightView();
+  EXPECT_EQ(drawn(), scope);
+  EXPECT_EQ(fpFPSLocalTrooper.scopeView, 1);
+  EXPECT_EQ(fpFPSLocalTrooper.drawSwitches[0] | fpFPSLocalTrooper.drawSwitches[1] | fpFPSLocalTrooper.drawSwitches[2], 0);
+  fpFPSLocalTrooper.weaponState = AIM_FIRE;  // a shot keeps the sight
+  fpFPSUpdateSightView();
+  EXPECT_EQ(drawn(), scope);
+  fpFPSLocalTrooper.weaponState = IDLE;  // the end delay keeps it a little longer
+  fpFPSUpdateSightView();
+  EXPECT_EQ(drawn(), scope);
+  gameloopTime += 300;
+  fpFPSUpdateSightView();
+  EXPECT_EQ(drawn(), none);
+  EXPECT_EQ(fpFPSLocalTrooper.scopeView, 0);
+  EXPECT_EQ(fpFPSLocalTrooper.drawSwitches[0] & fpFPSLocalTrooper.drawSwitches[1] & fpFPSLocalTrooper.drawSwitches[2], 1);
+  EXPECT_EQ(gLighting, 1u);
+  data(KAR98K).sightFlags &= ~0x1u;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Fuzzes the world list reader: the input is "trelkWor.csv" of a scratch data folder that borrows
-// the demo data's weapon tables; every world-script command is accepted.
+// Fuzzes the world list reader with the world-script commands: the input is "trelkWor.csv" of a
+// scratch data folder that borrows the demo data's weapon tables (models and textures are missing
+// there). The object store and the lights run without a drawing context.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,19 +10,12 @@
 
 #include "app/file.h"
 #include "app/worldlist.h"
+#include "ob/ob.h"
+#include "trn/trn.h"
 
 #ifndef QX3_DEMO_DATA_DIR
 #define QX3_DEMO_DATA_DIR "data/demo"
 #endif
-
-namespace {
-
-int accept(int, PARSE_FIELD*) { return 1; }
-
-const PARSE_HANDLER kCommands[] = {{"loadterrain", accept}, {"moveplayer", accept}, {"loadmodel", accept},
-                                   {"reduceobject", accept}, {"", nullptr}};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -39,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::filesystem::create_directory_symlink(tables, folder + "/th_trelk", ec);
     fileSetSourceMode(FILE_SOURCE_LOOSE);
     fileSetDataPrefix((folder + "/").c_str());
+    obStoreInit();
+    obLightInit();
     atexit([] {
       std::error_code e;
       std::filesystem::remove_all(folder, e);
@@ -48,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
   std::ofstream(folder + "/trelkWor.csv", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  parseWorLoad("trelkWor.csv", kCommands);
+  parseWorLoad("trelkWor.csv", trnWorldScriptCommands);
   for (int i = -1; i <= parseWorBuildingCount(); ++i)
     parseWorGetBuilding(i);
   parseWorFindCp("cp_ashford");

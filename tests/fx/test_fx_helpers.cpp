@@ -8,8 +8,64 @@
 #include "app/gameloop.h"
 #include "fx/fxinternal.h"
 #include "trn/trn.h"
+#include "../trn/model_fixture.h"
+
+struct mlVEHICLE;
+extern "C" mlVEHICLE* __real__Z19persGetLocalMLModelv();
+namespace {
+// The local player's vehicle model and its collision candidates, as a test sets them.
+mlVEHICLE* gFakeModel = nullptr;
+trnCDTerrainObject* gFakeCandidates[4] = {};
+}  // namespace
+extern "C" mlVEHICLE* __wrap__Z19persGetLocalMLModelv() { return gFakeModel ? gFakeModel : __real__Z19persGetLocalMLModelv(); }
+extern "C" trnCDTerrainObject** __wrap__Z15mlCandidateListP9mlVEHICLE(mlVEHICLE* model)
+{
+  return model && model == gFakeModel ? gFakeCandidates : nullptr;
+}
 
 namespace {
+
+TEST(FxGround, ObjectsAroundTheVehicleBeforeTheTerrain)
+{
+  // A box 10 m high around the render origin, listed as the vehicle's only candidate.
+  OBJECT* box = trntest::node(nullptr, "box", nullptr);
+  trntest::makeBox(box, 0, 0, 5);
+  box->flags |= OBJECT_VISIBLE;
+  box->matrix.e[0] = box->matrix.e[5] = box->matrix.e[10] = box->matrix.e[15] = 1.0f;
+  box->parentMatrix = box->matrix;
+  trnCDTerrainObject record{};
+  record.object = record.collideObject = box;
+  record.active = 1;
+  for (int k = 0; k < 3; k++)
+    record.boundsMin[k] = -5.0f, record.boundsMax[k] = 5.0f;
+  record.boundsMin[2] = -10.0f, record.boundsMax[2] = 0.0f;
+  gFakeCandidates[0] = &record;
+  alignas(16) static char model[64];
+  FLOAT64VECTOR origin{0, 0, 0};
+  trnGetWorldOrigin(&origin);
+  const struct {
+    bool vehicle;
+    float x;
+    bool found;
+  } cases[] = {{true, 0.0f, true}, {true, 20.0f, false}, {false, 0.0f, false}};
+  for (const auto& c : cases) {
+    gFakeModel = c.vehicle ? reinterpret_cast<mlVEHICLE*>(model) : nullptr;
+    const piVECTOR above{c.x, 0.0f, -20.0f};  // 20 m up
+    FLOAT64VECTOR out{7, 7, 7};
+    fxGroundPoint(&above, &out);
+    if (c.found) {
+      // One metre below the box's top, 10 m up.
+      EXPECT_NEAR(out.z, origin.z + 10.0 - 1.0, 1e-4) << c.x;
+      EXPECT_NEAR(out.x, origin.x, 1e-4);
+    } else {
+      // No terrain is loaded: the point is left as it was.
+      EXPECT_EQ(out.z, 7.0) << c.x << c.vehicle;
+    }
+  }
+  gFakeModel = nullptr;
+  gFakeCandidates[0] = nullptr;
+  obFreeObject(box);
+}
 
 TEST(FxTrig, IndicesOutsideTheTableReadItsEnds)
 {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/cfg.h"
+#include "fx/fxeffobj.h"
 #include "fx/fxfamily.h"
 #include "weap/weap.h"
 #include "../trn/model_fixture.h"
@@ -140,6 +141,14 @@ TEST_F(Manager, FreeingAnObjectEndsWhatFollowsItOnlyWhenItIsMarked)
   EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 0);
   EXPECT_FALSE(object.flags2 & FX_OBJECT_FOLLOWED);
   fxReleaseRoundEffects(nullptr);
+  // A node freed with its whole tree (not one by one) ends what follows it too.
+  OBJECT* root = obNewObject();
+  OBJECT* child = obNewObject();
+  root->child = child;
+  fxAddSprite(&at, nullptr, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1000, 1100, 1200, 9000, 5, nullptr, 0, child);
+  ASSERT_EQ(fxSpriteListCount(fxGetSpriteList()), 1);
+  obFreeTreeNodes(root);
+  EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 0);
 }
 
 TEST_F(Manager, BurstsScaleWithTheLogarithmOfTheEnergy)
@@ -168,6 +177,13 @@ TEST_F(Manager, BurstsScaleWithTheLogarithmOfTheEnergy)
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->times[1], 1000);
   EXPECT_EQ(s->times[3], 1016);  // the smoke puff: t + 16e with e = 1
+  // The blast with its sound: a flash and ten sparks, and a stream record without kind for one step.
+  fxSpriteListShutdown(fxGetSpriteList());
+  EXPECT_EQ(fxExplosionWithSound(0, 10, 0), 1);
+  EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 11);
+  EXPECT_EQ(fxStreamCount(), 1);
+  fxStreamUpdateAll();
+  EXPECT_EQ(fxStreamCount(), 0);
 }
 
 TEST_F(Manager, TrailsFillTheirPathAndEndWithTheirObject)
@@ -217,6 +233,17 @@ TEST_F(Manager, TrailsFillTheirPathAndEndWithTheirObject)
   EXPECT_EQ(fxStreamCount(), 1);
   fxStreamKill(id);
   EXPECT_EQ(fxStreamCount(), 0);
+  // The record comes back (last, from the tail of the free list) under a new id: the old one no
+  // longer reaches it.
+  const int old = id;
+  for (int taken = 0; taken < 512; ++taken) ASSERT_EQ(fxStreamTrailOnObject(&id, other, offset, &look, 1.0f, 0.0f, 0.0f), 1);
+  EXPECT_EQ((id - 1) % 512, (old - 1) % 512);
+  EXPECT_NE(id, old);
+  fxStreamKill(old);
+  EXPECT_EQ(fxStreamCount(), 512);
+  fxStreamKill(id);
+  EXPECT_EQ(fxStreamCount(), 511);
+  fxStreamKillAll();
   ASSERT_EQ(fxStreamTrailOnObject(&id, other, offset, &look, 1.0f, 0.0f, 0.0f), 1);
   // A trail behind a round ends when the round is freed, not with any object.
   weapAmmo round{};
@@ -257,8 +284,16 @@ TEST_F(Manager, ClearingEmptiesEveryFamily)
   int id = 0;
   ASSERT_EQ(fxStreamTrailOnObject(&id, box, offset, &look, 1.0f, 0.0f, 0.0f), 1);
   ASSERT_GE(fxHitAlloc(), 1);
+  const int object = fxObjAlloc();
+  fxObjSetType(object, 1);
+  fxObjSetEndTime(object, 1e9f);
+  ASSERT_EQ(fxObjStart(object), 1);
+  EXPECT_EQ(fxScorchCount(), 1);
+  EXPECT_EQ(fxObjBusyCount(), 1);
   fxClearAll();
   EXPECT_EQ(fxBulletCount(), 0);
+  EXPECT_EQ(fxScorchCount(), 0);
+  EXPECT_EQ(fxObjBusyCount(), 0);
   EXPECT_EQ(fxScorchIsActive(mark), 0);
   EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 0);
   EXPECT_EQ(fxStreamCount(), 0);

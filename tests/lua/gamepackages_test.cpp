@@ -1,8 +1,9 @@
 // The packages "input", "vehicle", "player", "fp", "strat", "weapon", "terrain" and "ob" through
 // the real Lua host: constants, conversions, argument errors, nil for what does not exist, and
-// the records behind the usertypes. The vehicle layer, the persona and the weapon and terrain
-// records are not built yet; the accessors they will define are faked here (strong definitions
-// over the pending stand-ins), each answering "nothing" until a test gives it a record.
+// the records behind the usertypes. The vehicle layer, the persona and the weapon records are not
+// built yet; the accessors they will define are faked here (strong definitions over the pending
+// stand-ins), each answering "nothing" until a test gives it a record. Terrain collision records
+// are the terrain's own, their strategic objects read from a cell file held in memory.
 #include <gtest/gtest.h>
 
 #include <tolua++.h>
@@ -19,6 +20,7 @@
 #include "lua/stratbind.h"
 #include "ob/ob.h"
 #include "lua_fixture.h"
+#include "support/stratfixture.h"
 #include "ui/input.h"
 
 // ---- fakes of the accessors of subsystems not built yet ------------------------------------------
@@ -53,8 +55,6 @@ bool playerExists = false;
 double movedTo[3] = {};
 int hudToggles = 0;
 weaponType fakeWeapon{};
-trnCDTerrainObject fakeRecord{};
-StratDB::StratObject* fakeRecordStrat = nullptr;
 }  // namespace
 
 bool vehTypeGetLuaFields(vehType* type, vehTypeLuaFields* out) {
@@ -123,17 +123,6 @@ bool weaponTypeGetLuaFields(const weaponType* type, weaponTypeLuaFields* out) {
   return true;
 }
 
-bool trnCDTerrainObjectGetLuaFields(const trnCDTerrainObject* record, trnCDTerrainObjectLuaFields* out) {
-  if (record != &fakeRecord)
-    return false;
-  out->strat = fakeRecordStrat;
-  out->modelName = nullptr;  // a placed object without a model instance
-  out->objectFlags = 0x8000010Bu;
-  out->cellX = 26;
-  out->cellY = 210;
-  return true;
-}
-
 namespace {
 
 class GamePackages : public luatest::LuaFixture {
@@ -142,7 +131,6 @@ class GamePackages : public luatest::LuaFixture {
     fakePlayerVehicle = nullptr;
     playerExists = false;
     hudToggles = 0;
-    fakeRecordStrat = nullptr;
     LuaFixture::SetUp();
     for (const char* package :
          {"input", "vehicle", "player", "fp", "strat", "weapon", "terrain", "ob"})
@@ -447,15 +435,32 @@ TEST_F(GamePackages, WeaponTypesShowTheirFields) {
 }
 
 TEST_F(GamePackages, TerrainRecordsAndObjects) {
-  setObject("r", &fakeRecord, "trnCDTerrainObject");
+  // A collision record of a placed object without a model instance, in supercell 26, 210.
+  OBJECT terrainObject{};
+  terrainObject.flags = 0x8000010Bu;
+  trnCDTerrainObject record{};
+  record.object = &terrainObject;
+  record.cellX = 26;
+  record.cellY = 210;
+  record.objectId = 2;
+  qx3test::stratFixtureInstall({});
+  setObject("r", &record, "trnCDTerrainObject");
   EXPECT_EQ(eval("result = r:ObjName()"), "");
   EXPECT_EQ(eval("result = r:ObjFlags()"), "11");
   EXPECT_EQ(eval("result = r:SupercellX() .. ',' .. r:SupercellY()"), "26,210");
   EXPECT_EQ(eval("result = r:StratObj()"), "nil");
-  StratDB::StratObject cp;
-  cp.name = "Brecken";
-  fakeRecordStrat = &cp;
+  // Its strategic object: the control point of the same id in that supercell's file.
+  qx3test::SdmCell cell;
+  qx3test::SdmCP cp;
+  cp.id = 2;
+  cp.name = cp.filename = "Brecken";
+  cell.cps.push_back(cp);
+  qx3test::stratFixtureInstall({{{26, 210}, qx3test::sdmCellBytes(cell)}});
   EXPECT_EQ(eval("result = r:StratObj():Name()"), "Brecken");
+  record.objectId = 3;
+  EXPECT_EQ(eval("result = r:StratObj()"), "nil");
+  StratDB::SetSupercellLoader(nullptr);
+  StratDB::Clear();
 
   OBJECT object{};
   std::memset(object.name, 'n', sizeof object.name);  // a full name has no terminator

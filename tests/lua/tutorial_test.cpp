@@ -13,6 +13,7 @@ extern "C" {
 #include "app/gameloop.h"
 #include "lua/lua.h"
 #include "ob/ob.h"
+#include "trn/trn.h"
 #include "lua_fixture.h"
 
 namespace {
@@ -130,7 +131,7 @@ end
   OBJECT object{};
   std::strcpy(object.name, "wall");
   object.materialName = "brick";
-  int record = 0;  // a terrain record the terrain layer does not know: no model name
+  trnCDTerrainObject record{};  // a terrain record of an object without a model: no model name
   tm->PostEvent(TUT_EVENT_HIT, {TutorialValue::Object("trnCDTerrainObject", &record),
                                 TutorialValue::Object("OBJECT", &object), 3, 4, 5});
   EXPECT_EQ(log(), "wall|brick||12");

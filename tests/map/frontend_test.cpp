@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "kaui/src/Message.h"
 #include "map/frontend.h"
 
 namespace {
@@ -62,6 +63,34 @@ TEST_F(FrontEnd, DefaultsAndTheScaleBarSwitch) {
   EXPECT_FLOAT_EQ(view->PosY(), 235 * 12800);
   EXPECT_FLOAT_EQ(view->Scale(), 1);
   EXPECT_TRUE(view->Objects()->empty());
+}
+
+// A key reaches the map once: through the key filter when another view has the focus, only as
+// its target when the map has it.
+TEST_F(FrontEnd, AKeyReachesTheMapOnce) {
+  view = uiMapCreateMapView(parse(R"(<mapview sx="3" sy="4" scale="1"/>)"));
+  view->ResizeTo(100, 100);
+  view->Show();
+  kaui::MessageFilter* keys = view->FilterAt(1);
+  ASSERT_NE(keys, nullptr);
+  auto press = [&](kaui::MessageHandler* target) {
+    kaui::Message m(kaui::FourCC("KEYD"));
+    m.AddLong("ui/keycode", 273);  // the up arrow moves the view north by a step
+    kaui::MessageHandler* to = target;
+    keys->Filter(&m, &to, nullptr);             // the loop's filter
+    if (target == view) {
+      view->FilterAt(0)->Filter(&m, &to, nullptr);
+      keys->Filter(&m, &to, nullptr);           // the view's own filters
+      view->MessageReceived(&m, nullptr);       // and the view as the target
+    }
+  };
+  const float y0 = view->PosY();
+  press(view);
+  const float step = view->PosY() - y0;
+  EXPECT_GT(step, 0);
+  kaui::View other;
+  press(&other);
+  EXPECT_FLOAT_EQ(view->PosY() - y0, 2 * step);
 }
 
 TEST(MapIcons, ObjectIconTable) {

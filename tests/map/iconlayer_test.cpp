@@ -36,7 +36,7 @@ int emptyReader(int, int, MapHeightRecord* h, MapObjectRecord* o) {
 }
 
 // Textures "null1.bmp" and "farms1.bmp": row 0 is farms, the rest holes; two objects stand in
-// cell (column 2, row 3), one in (column 5, row 0) under a texture.
+// cell (column 2, row 3), one in (column 5, row 0) under a texture, one beyond the supercell.
 int texturedReader(int, int, MapHeightRecord* h, MapObjectRecord* o) {
   emptyReader(0, 0, h, o);
   o->nameCount = 2;
@@ -50,10 +50,11 @@ int texturedReader(int, int, MapHeightRecord* h, MapObjectRecord* o) {
     o->objects[k].y = y;
     std::strcpy(o->objects[k].model, model);
   };
-  o->objectCount = 3;
+  o->objectCount = 4;
   place(0, 2 * 800 + 10, 3 * 800 + 10, "barn");
   place(1, 2 * 800 + 20, 3 * 800 + 20, "mill");
   place(2, 5 * 800 + 10, 10, "tower");
+  place(3, 13000, 10, "silo");
   return 0;
 }
 
@@ -103,11 +104,17 @@ TEST_F(IconLayer, HolesShowTheFirstObjectStandingInThem) {
   Cell* cell = loadCell(texturedReader);
   ASSERT_EQ(cell->Groups().size(), 1u);  // the objects wait for the main thread
   cell->Draw(nullptr);
-  ASSERT_EQ(cell->Groups().size(), 2u);
+  // Every object's model has its group, in record order, icon or not: "mill" lost its cell to
+  // the first object, "tower" to farms, "silo" stands outside the supercell.
+  ASSERT_EQ(cell->Groups().size(), 5u);
   EXPECT_EQ(cell->Groups()[0]->name, "farms1.bmp");
   EXPECT_EQ(cell->Groups()[0]->vertexCount, 16 * 4);
-  EXPECT_EQ(cell->Groups()[1]->name, "barn");  // "mill" lost to the first object; "tower" to farms
-  EXPECT_EQ(cell->Groups()[1]->vertexCount, 4);
+  const char* const names[4] = {"barn", "mill", "tower", "silo"};
+  const int quads[4] = {1, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(cell->Groups()[size_t(i) + 1]->name, names[i]);
+    EXPECT_EQ(cell->Groups()[size_t(i) + 1]->vertexCount, 4 * quads[i]) << names[i];
+  }
   EXPECT_TRUE(cell->occupied_[3 + 16 * 2]);
 }
 

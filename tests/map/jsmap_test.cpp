@@ -441,6 +441,57 @@ TEST_F(JsMapSymbols, AStratObjectsNameCountryAndBrigades) {
   EXPECT_EQ(evaluate("town.brigades.length"), "0");
 }
 
+// validmissionorigin over the player's side and brigade selection (brigade 1002 of division
+// 1001): facilities of the player's side whose control point holds the selection.
+TEST_F(JsMapSymbols, ValidMissionOrigin) {
+  auto* data = GameClient::Instance()->GetClassData();
+  const int wasCountry = data->playerStatus.country;
+  const BrigadeSelection wasSelection = data->selectedBrigade;
+  data->playerStatus.country = 1;
+  data->selectedBrigade.detail.id = 1002;
+  data->selectedBrigade.detail.parentId = 1001;
+  StratDB::StratObject& withDivision = record(3, 4, 1, "Ashford");
+  withDivision.units = {1001};
+  StratDB::StratObject& withBrigade = record(3, 4, 2, "Brecken");
+  withBrigade.units = {1002};
+  StratDB::StratObject& empty = record(3, 4, 3, "Cley");
+  struct Case {
+    const char* what;
+    int stratClass, type, side;
+    StratDB::StratObject* cp;
+    StratDB::StratObject* depotLink;
+    int code;
+  } cases[] = {
+      {"control point", CLASS_CP, 1, 1, nullptr, nullptr, 2},
+      {"enemy firebase", CLASS_FACILITY, FACILITY_FIREBASE, 2, &withBrigade, nullptr, 4},
+      {"own factory", CLASS_FACILITY, FACILITY_FACTORY, 1, &withBrigade, nullptr, 3},
+      {"firebase with the division only", CLASS_FACILITY, FACILITY_FIREBASE, 1, &withDivision, nullptr, 5},
+      {"firebase with the brigade", CLASS_FACILITY, FACILITY_FIREBASE, 1, &withBrigade, nullptr, 1},
+      {"army base with the division", CLASS_FACILITY, FACILITY_ARMYBASE, 1, &withDivision, nullptr, 1},
+      {"empty army base", CLASS_FACILITY, FACILITY_ARMYBASE, 1, &empty, nullptr, 5},
+      {"depot linked to the brigade", CLASS_FACILITY, FACILITY_DEPOT, 1, &empty, &withBrigade, 1},
+      {"depot linked to the division", CLASS_FACILITY, FACILITY_DEPOT, 1, &empty, &withDivision, 5},
+  };
+  int id = 10;
+  for (const Case& c : cases) {
+    StratDB::StratObject& f = record(3, 4, id++, c.what);
+    f.stratClass = c.stratClass;
+    f.type = c.type;
+    f.side = c.side;
+    f.parent = c.cp;
+    f.linkOrigin = c.depotLink;
+    f.linkOriginKnown = c.depotLink != nullptr;
+    auto* strat = new jsStratObject(&f, c.stratClass);
+    js::root_ptr<jsStratObject> hold(strat);
+    js::GetGlobal()->DefineProperty("origin", strat, 0);
+    EXPECT_EQ(evaluate("origin.validmissionorigin()"), std::to_string(c.code)) << c.what;
+  }
+  // Called on anything but a stratobject: 0, and the script goes on.
+  EXPECT_EQ(evaluate("({v: origin.validmissionorigin}).v() + 1"), "1");
+  data->playerStatus.country = wasCountry;
+  data->selectedBrigade = wasSelection;
+}
+
 // selectedobject and overobject: the same object while the same strategic symbol stays selected
 // (or hovered), null for another kind of symbol; assigning selects a cpmapobject's symbol only.
 TEST_F(JsMapSymbols, SelectedAndHoveredStrategicSymbols) {

@@ -206,7 +206,9 @@ TEST_F(StratLayer, ObjectiveStatusIconsAndTooltipFollowThePlayersSide) {
     int playerCountry;
     int objective;
     bool attackLine;
-  } cases[] = {{4, 1, true}, {1, 0, false}, {0, 0, false}};
+  } cases[] = {{4, 1, true}, {1, 0, false}, {0, 0, false},
+               // Countries 5 and 6 are axis too; 8 is on neither side and has no objective.
+               {5, 1, true}, {6, 1, true}, {8, 0, false}};
   for (const Case& c : cases) {
     setPlayerCountry(c.playerCountry);
     auto* symbol = new CPMapObject(layer.get(), world[0], 0);
@@ -272,11 +274,21 @@ TEST(StratUnits, PrimaryAndPartnerUnits) {
       {{1004, 1005}, 2, 4, 0, 1005},               // country and branch at once
       {{999, 1003, 1002}, 1, 3, 1, 1003},          // unknown ids skipped
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(mapPrimaryUnit(c.units, c.side, c.country, c.branch), c.primary) << c.units.size();
-  EXPECT_EQ(mapPartnerUnit({1002, 1003}, 1, 1), 1003);
-  EXPECT_EQ(mapPartnerUnit({1002, 1003}, 1, 3), 1002);
-  EXPECT_EQ(mapPartnerUnit({1004, 1005}, 2, 4), 0);
+  // The map's garrison is the database's pick over the control point's unit list.
+  StratDB::StratObject cp;
+  for (const Case& c : cases) {
+    cp.units = c.units;
+    EXPECT_EQ(cp.PickUnit(c.side, c.country, c.branch), c.primary) << c.units.size();
+  }
+  struct Partner {
+    std::vector<uint16_t> units;
+    int side, country;
+    uint16_t partner;
+  } partners[] = {{{1002, 1003}, 1, 1, 1003}, {{1002, 1003}, 1, 3, 1002}, {{1004, 1005}, 2, 4, 0}};
+  for (const Partner& p : partners) {
+    cp.units = p.units;
+    EXPECT_EQ(cp.FirstUnitOfSide(p.side, p.country), p.partner) << p.country;
+  }
 }
 
 TEST_F(StratLayer, GarrisonTexturesPipsAndTooltipUnits) {

@@ -93,6 +93,11 @@ TEST(IngameMap, TheMapviewElementBuildsAMapView) {
   EXPECT_EQ(kaui::js::ToUTF8(result), "4");
   ASSERT_TRUE(element->Evaluate("typeof findmapobjects(200, 150).length", &result));
   EXPECT_EQ(kaui::js::ToUTF8(result), "number");
+  // A handler of the element runs with the map view as `this`.
+  view->Attributes()->AddString("dom/onmousedown", "globalThis.downSeen = this.mx + ',' + typeof this.sethclinks;");
+  EXPECT_TRUE(kaui::DOM::RunViewHandler(view, "dom/onmousedown"));
+  ASSERT_TRUE(element->Evaluate("globalThis.downSeen", &result));
+  EXPECT_EQ(kaui::js::ToUTF8(result), "0,function");
   kaui::js::root_ptr<jsMapView> hold(element);
   delete view;
   // The object loses its view with the element.

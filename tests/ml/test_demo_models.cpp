@@ -297,6 +297,8 @@ TEST(DemoModels, JointsFollowTheControlVariables)
 
 #include "ml/mlcontrols.h"
 #include "veh/vehanim.h"
+#include "imap/src/imap.h"
+#include "pers/pers.h"
 
 // The key handlers act on the persona's vehicle: the linker sends the model's question for it here.
 namespace {
@@ -373,8 +375,8 @@ TEST_F(TankKeys, GasDrivesAndTheBrakeStops)
     EXPECT_LT(std::fabs(v.position.y - stopped.y), 0.2) << "held by the brake";
 }
 
-// A track clutch takes the drive off one track: the running tank turns, and the other clutch turns
-// it back the other way.
+// A track clutch takes the drive off one track: the running tank turns toward that side (heading
+// north, the right clutch takes it east), and the other clutch turns it back the other way.
 TEST_F(TankKeys, TrackClutchesSteer)
 {
     mlVEHICLE& v = *tank->model;
@@ -393,7 +395,7 @@ TEST_F(TankKeys, TrackClutchesSteer)
     const double left = v.attitude.a2 - straight - right;
     std::printf("[ yaw right %.3f (%.1f m east), then left %.3f ]\n", right, east, left);
     EXPECT_GT(std::fabs(right), 0.05);
-    EXPECT_GT(std::fabs(east), 1) << "it runs off its line";
+    EXPECT_GT(east, 1) << "the right clutch turns it to the right, off its line to the east";
     EXPECT_LT(right * left, 0) << "the other clutch turns it the other way";
 }
 
@@ -435,5 +437,254 @@ TEST_F(DemoWorld, TheFighterStickAndThrottleRespond)
     mlUpdateControlsAt(&v, now += 100);
     const double T = v.throttleResponseTime;
     EXPECT_NEAR(v.throttle, T > 0 ? std::max(0.0, 1 - 0.1 / T) : 0, 1e-9);
+    // Without a maximum speed the airflow does not weaken the surface: full deflection.
+    v.aileron.maxSpeed = 0;
+    for (int k = 0; k < 100; ++k)
+        mlUpdateControlsAt(&v, now += 20);
+    EXPECT_NEAR(v.aileronDeflection, 1, 1e-9);
     localModel = nullptr;
+}
+
+// The fighter's gear and flap keys command their positions; the actuator step moves the gear at
+// the vehicle file's 0.25 per second and the flaps at 0.5 positions per second, landing exactly on
+// the command. Above the lowering limit a raised gear stays up.
+TEST_F(DemoWorld, TheFighterGearAndFlapsFollowTheirKeys)
+{
+    DemoVehicle d("Kestrel_I");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    localModel = &v;
+    vehanimSetControlActions(mlControlActions());
+    ASSERT_EQ(vehanimLoadControlFile(d.type), 0);
+    v.gearCommand = v.gearExtension = 1;
+    v.velocity[0] = v.velocity[1] = v.velocity[2] = 0;
+
+    TankKeys::key(1, 1);  // gearhandle
+    EXPECT_DOUBLE_EQ(v.gearCommand, 0);
+    mlUpdateActuators(&v, 2000);
+    EXPECT_DOUBLE_EQ(v.gearExtension, 0.5);
+    mlUpdateActuators(&v, 4000);
+    EXPECT_DOUBLE_EQ(v.gearExtension, 0);
+
+    TankKeys::key(3080, 1000);  // flapcontrol, full down
+    EXPECT_DOUBLE_EQ(v.flapCommand, 3);
+    mlUpdateActuators(&v, 1000);
+    EXPECT_DOUBLE_EQ(v.flapSetting, 0.5);
+    mlUpdateActuators(&v, 10000);
+    EXPECT_DOUBLE_EQ(v.flapSetting, 3);
+    TankKeys::key(3080, 0);  // half way: the selection is 1.5 positions
+    EXPECT_DOUBLE_EQ(v.flapCommand, 1.5);
+
+    v.deployLimits.gearOpen = 80;
+    v.velocity[1] = 100;
+    TankKeys::key(1, 1);
+    EXPECT_DOUBLE_EQ(v.gearCommand, 0) << "too fast to lower the gear";
+    v.velocity[1] = 50;
+    TankKeys::key(1, 1);
+    EXPECT_DOUBLE_EQ(v.gearCommand, 1);
+
+    // The autopilot key acts on its release: an engaged autopilot lets go.
+    v.autopilot = 1;
+    mlActionAutopilot(1, 22, nullptr);
+    EXPECT_EQ(v.autopilot, 1);
+    mlActionAutopilot(0, 22, nullptr);
+    EXPECT_EQ(v.autopilot, 0);
+    localModel = nullptr;
+}
+
+// The tank's gunner station (a full-circle turret of 18 s a turn): rates within the dead band of
+// 0.1 leave it, a full rate turns it 1/18 turn a second, it wraps past half a turn, and a mouse
+// target stops it exactly on the target.
+TEST_F(DemoWorld, TurretStationsTurnWrapAndStopOnTheirTarget)
+{
+    DemoVehicle d("Warden_Mk1");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    ASSERT_EQ(d.type->TurretType[1], 1);
+    mlUpdateActuators(&v, 20);  // the stations take their neutral positions
+    mlTURRET_STATION& s = v.turrets[1];
+    EXPECT_DOUBLE_EQ(s.traverse, 0);
+
+    s.traverseRate = 0.1;
+    mlUpdateActuators(&v, 1000);
+    EXPECT_DOUBLE_EQ(s.traverse, 0);
+    s.traverseRate = 1;
+    mlUpdateActuators(&v, 1000);
+    EXPECT_NEAR(s.traverse, 1.0 / 18, 1e-12);
+    float shown = 0;
+    mlGetControlValue(&shown, 55, 1);  // ttraverse of the station
+    EXPECT_FLOAT_EQ(shown, float(1.0 / 18));
+
+    s.traverse = 0.49;
+    mlUpdateActuators(&v, 360);  // 0.02 of a turn
+    EXPECT_NEAR(s.traverse, -0.49, 1e-12);
+
+    s.traverse = 0;
+    s.mouseTraverse = 1;
+    s.traverseTarget = 0.01;
+    mlUpdateActuators(&v, 1000);
+    EXPECT_DOUBLE_EQ(s.traverse, 0.01);
+    EXPECT_DOUBLE_EQ(s.traverseRate, 0);
+
+    s.elevationRate = -1;
+    mlUpdateActuators(&v, 10000);  // 5 s for the full travel: clamped at -1
+    EXPECT_DOUBLE_EQ(s.elevation, -1);
+}
+
+// Look views: held directions combine, a released one falls back, an unknown combination gives
+// the forward view; mouse look turns the head to 90 degrees and the body beyond, the body's pitch
+// held within 45 degrees less its yaw.
+TEST(LookViews, HeldDirectionsAndMouseLookTurnHeadAndBody)
+{
+    constexpr double deg = 3.14159265358979323846 / 180;
+    mlResetViewState();
+    mlSetMouseLook(0);
+    double head[3], body[3];
+    struct Case {
+        uint32_t code;
+        int value;
+        double headPitch, headYaw, bodyPitch, bodyYaw;
+    } cases[] = {
+        {1792, 1, 0, 0, 0, 0},         // forward
+        {1794, 1, 45, 0, 0, 0},        // forward and up: forward up
+        {1794, 0, 0, 0, 0, 0},         // up released: forward
+        {1792, 0, 0, 0, 0, 0},         // nothing held: forward
+        {1793, 1, 0, -90, 0, -45},     // back
+        {1794, 1, 45, -90, 0, -45},    // back and up: code 1817
+        {1793, 0, 45, 0, 45, 0},       // up alone
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mlLookViewAction(c.value, c.code, nullptr), 1);
+        mlGetViewTurn(head, body);
+        EXPECT_NEAR(head[1], c.headPitch * deg, 1e-12) << c.code << " " << c.value;
+        EXPECT_NEAR(head[2], c.headYaw * deg, 1e-12) << c.code << " " << c.value;
+        EXPECT_NEAR(body[1], c.bodyPitch * deg, 1e-12) << c.code << " " << c.value;
+        EXPECT_NEAR(body[2], c.bodyYaw * deg, 1e-12) << c.code << " " << c.value;
+    }
+    EXPECT_EQ(mlLookViewAction(1, 1818, nullptr), 1);
+    mlLookViewAction(0, 1794, nullptr);
+
+    mlToggleMouseLook(1, 1819, nullptr);
+    ASSERT_EQ(mlGetMouseLook(), 1);
+    imapHandlerInfo absolute{};
+    mlMouseLookAction(600, 1820, &absolute);  // 108 degrees of yaw
+    mlMouseLookAction(900, 1821, &absolute);  // 81 degrees of pitch
+    mlGetViewTurn(head, body);
+    EXPECT_NEAR(head[2], 90 * deg, 1e-9);
+    EXPECT_NEAR(body[2], 18 * deg, 1e-9);
+    EXPECT_NEAR(head[1], 45 * deg, 1e-9);
+    EXPECT_NEAR(body[1], 27 * deg, 1e-9) << "cut to 45 less the body's yaw";
+    mlMouseLookAction(1000, 1821, &absolute);
+    mlGetViewTurn(head, body);
+    EXPECT_NEAR(head[1] + body[1], 72 * deg, 1e-6) << "pitch clamped at 90 degrees, the body at its allowance";
+    mlToggleMouseLook(1, 1819, nullptr);
+    EXPECT_EQ(mlGetMouseLook(), 0);
+    mlResetViewState();
+}
+
+// A steady acceleration settles the head's horizontal offset at about a / K (K = 245 for a crew
+// member in full control), within the 4 cm limit, and tilts it in proportion.
+TEST(LookViews, SteadyAccelerationGivesASteadyHeadOffset)
+{
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    mlResetViewState();
+    v.acceleration[0] = 2;
+    const double head[3] = {0, 0, 1};
+    double offset[3] = {}, tilt[3] = {};
+    for (int t = 0; t <= 5000; t += 100) {
+        v.modelClock = t;
+        mlHeadMotion(offset, tilt, &v, head, nullptr);
+    }
+    float ability = 1;
+    int unconscious = 0;
+    persGetControlAbility(&ability, &unconscious);
+    const double S = 0.7 * ability + 0.3;
+    // The millisecond steps' own damping term leaves it 1 % above a / K.
+    EXPECT_NEAR(offset[0], std::min(0.04, 2 / ((0.9 * S + 0.1) * 245)), 1e-4);
+    EXPECT_NEAR(offset[1], 0, 1e-9);
+    EXPECT_NEAR(tilt[0], offset[0] * 0.26179938577115536 / 0.04, 1e-12);
+    EXPECT_EQ(mlHeadMotion(offset, tilt, nullptr, head, nullptr), 0);
+}
+
+// The set-up of a demo model instance: the tank's extents come from its first level of detail
+// (the hull's underside 0.4 m and its top 2.0 m above the origin), the hit radius from the hit
+// map's farthest corner plus 1 m, the joints take their control ids; the fighter's fast engine
+// group is listed by its tag and, on the own vehicle, leaves the normal draw.
+TEST(DemoModels, TheSetUpIndexesTheModelsParts)
+{
+    qx3test::LooseDemoData demo;
+    obStoreInit();
+    ASSERT_EQ(vehLoadTypes(), 0);
+    OBJECT* tank = fltLoadModel("vehicles\\ground\\tank\\warden.flt", 1.0f, 1);
+    ASSERT_NE(tank, nullptr);
+    mlObjectData d{};
+    d.root = tank;
+    EXPECT_EQ(mlSetupVehicleModel(&d, vehTypeGetById("Warden_Mk1"), 0), 0);
+    EXPECT_NEAR(d.lowerExtent, 0.4, 1e-4);
+    EXPECT_NEAR(d.upperExtent, 2.0, 1e-4);
+    EXPECT_NEAR(d.hitRadius, std::sqrt(1.5 * 1.5 + 3.2 * 3.2 + 2.0 * 2.0) + 1, 1e-3);
+    ASSERT_NE(d.hitbox, nullptr);
+    ASSERT_NE(d.contactPart, nullptr);
+    EXPECT_NE(d.lods[0], nullptr);
+    OBJECT* strut = nullptr;
+    EXPECT_EQ(obFindDofPair(&strut, tank, ML_CV_WSTRUT, 2), 0);
+    EXPECT_NE(strut, nullptr) << "the third gear's strut joint";
+    for (int k = 0; k < ML_GROUP_KINDS; ++k)
+        EXPECT_EQ(d.groupCounts[k], 0);
+    obFreeTreeNodes(tank);
+
+    OBJECT* fighter = fltLoadModel("vehicles\\air\\fighter\\kestrel.flt", 1.0f, 1);
+    ASSERT_NE(fighter, nullptr);
+    mlObjectData f{};
+    f.root = fighter;
+    mlSetupVehicleModel(&f, vehTypeGetById("Kestrel_I"), 1);
+    ASSERT_EQ(f.engineFastCounts[0], 1);
+    EXPECT_STREQ(f.engineFast[0][0]->name, "engf1");
+    EXPECT_EQ(f.engineFastCounts[1], 0);
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    mlSetupWeaponObjects(&v, &f);
+    EXPECT_EQ(v.objectData, &f);
+    EXPECT_TRUE(f.engineFast[0][0]->child->flags2 & 0x4000) << "drawn after the sorted pass instead";
+    obFreeTreeNodes(fighter);
+    vehFreeTypes();
+}
+
+// The instruments from the vehicle's state: climb and height above the ground, the gear lights up,
+// moving and down, the gear handle's 2 a second, the brake gauges taking the larger of a side and
+// both.
+TEST_F(DemoWorld, InstrumentsFollowTheVehiclesState)
+{
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    v.position = {0, 0, 100};
+    v.velocity[2] = -5;  // the model counts the vertical down: a climb of 5 m/s
+    v.leftBrake = 0.3;
+    v.bothBrakes = 0.6;
+    v.gearCommand = 1;
+    auto value = [](const char* name) {
+        float out = 0;
+        mlGetControlValue(&out, mlControlIdOf(name), 0);
+        return double(out);
+    };
+    struct Case {
+        double extension;
+        int up, moving, down;
+    } cases[] = {{0, 1, 0, 0}, {0.5, 0, 1, 0}, {1, 0, 0, 1}};
+    int now = 1000;
+    for (const Case& c : cases) {
+        v.gearExtension = c.extension;
+        ASSERT_EQ(mlUpdateInstruments(&v, nullptr, now += 250), 0);
+        EXPECT_EQ(value("gearlup"), c.up) << c.extension;
+        EXPECT_EQ(value("gearcmov"), c.moving) << c.extension;
+        EXPECT_EQ(value("gearrdown"), c.down) << c.extension;
+    }
+    EXPECT_DOUBLE_EQ(value("gearhandle"), 1.0) << "2 a second over two updates of 0.25 s";
+    EXPECT_FLOAT_EQ(float(value("vsim")), 5);
+    EXPECT_FLOAT_EQ(float(value("vsift")), float(5 * 3.281 * 60));
+    EXPECT_FLOAT_EQ(float(value("aglmeters")), 100);
+    EXPECT_FLOAT_EQ(float(value("brakel")), 0.6f);
+    EXPECT_FLOAT_EQ(float(value("braker")), 0.6f);
+    EXPECT_EQ(mlUpdateInstruments(nullptr, nullptr, now), 1);
 }

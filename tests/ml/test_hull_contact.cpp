@@ -38,7 +38,9 @@ struct Hull : ::testing::Test {
             contacts[i].down[2] = -1;
             contacts[i].length = 1;
         }
-        data = mlObjectData{nullptr, nullptr, contacts, 4};
+        data = mlObjectData{};
+        data.contacts = contacts;
+        data.contactCount = 4;
         v.objectData = &data;
         mlComputeMassProperties(&v);
         mlExportPose(&v);
@@ -102,4 +104,154 @@ TEST_F(Hull, AStrikeFasterThan30MetresASecondWrecks)
         EXPECT_EQ(v.crashes, c.wrecked) << c.speed << " m/s";
         EXPECT_EQ(v.stopped, c.wrecked) << c.speed << " m/s";
     }
+}
+
+#include "ob/ob.h"
+#include "ogl/pi.h"
+
+// A line collider's hit ahead: a lorry backing into an obstacle at 2 m/s bounces off at 0.2 m/s,
+// a ship keeps 1 m/s of its approach; 29 m/s only bounces, 31 m/s wrecks; moving away nothing.
+TEST(LineColliders, AHitBouncesAndAFastOneWrecks)
+{
+    struct Case {
+        double speed;
+        bool ship;
+        double after;
+        int wrecked;
+    } cases[] = {{2, false, -0.2, 0}, {2, true, 1.0, 0}, {29, false, -2.9, 0}, {31, false, -3.1, 1}, {-2, false, -2, 0}};
+    for (const Case& c : cases) {
+        mlVEHICLE v{};
+        mlInitVehicle(&v);
+        v.position = {0, 0, 10};
+        v.velocity[1] = c.speed;  // north, toward the hit
+        const double hit[3] = {0, 5, 10};
+        mlLineColliderBounce(&v, hit, c.ship, 0.02);
+        EXPECT_NEAR(v.velocity[1], c.after, 1e-9) << c.speed << (c.ship ? " ship" : "");
+        EXPECT_EQ(v.stopped, c.wrecked) << c.speed;
+        if (c.speed > 0) {
+            EXPECT_NEAR(v.acceleration[1], (c.after - c.speed) / 0.02, 1e-6);
+        }
+    }
+}
+
+// The hit box's edges become the line colliders: two triangles that share an edge give five, the
+// shared edge kept in the direction of the first triangle.
+TEST(LineColliders, SharedEdgesAreKeptOnce)
+{
+    piUNIFIED_VERTEX vertices[4]{};
+    const float corners[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    for (int i = 0; i < 4; ++i) {
+        vertices[i].x = corners[i][0];
+        vertices[i].y = corners[i][1];
+        vertices[i].z = corners[i][2];
+    }
+    uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    OBJECT box{};
+    box.flags = OBJECT_VISIBLE;
+    box.vertices = vertices;
+    box.vertexCount = 4;
+    box.indices = indices;
+    box.faceCount = 2;
+    OBJECT root{};
+    root.flags = OBJECT_GROUP;
+    mlObjectData data{};
+    data.root = &root;
+    data.hitbox = &box;
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    v.components = nullptr;
+    mlSetupWeaponObjects(&v, &data);
+    ASSERT_EQ(v.lineColliderCount, 5);
+    // The shared edge (1 -> 2 in the first triangle, 2 -> 1 in the second) once, as 1 -> 2.
+    EXPECT_FLOAT_EQ(v.lineStart[1][0], 1);
+    EXPECT_FLOAT_EQ(v.lineEnd[1][1], 1);
+    EXPECT_EQ(v.lineNode[4], &box);
+}
+
+#include "ml/mlvars.h"
+
+// A fire director looking north at 100 m: the gun on its line of sight keeps traverse and
+// elevation 0, a gun 10 m to the east turns west by atan(0.1) (the other way when the director's
+// traverse is reversed); below a sight range of 10 m nothing moves.
+TEST(FireDirectors, GunsTurnTowardTheDirectorsAimPoint)
+{
+    OBDOF directorJoint{}, centreJoint{}, eastJoint{};
+    for (OBDOF* d : {&directorJoint, &centreJoint, &eastJoint})
+        for (int k = 0; k < 4; ++k)
+            d->fromLocal.e[5 * k] = 1;
+    eastJoint.fromLocal.e[12] = 10;
+    OBJECT child{}, director{}, centre{}, east{};
+    for (OBJECT* n : {&child, &director, &centre, &east})
+        for (int k = 0; k < 4; ++k)
+            n->parentMatrix.e[5 * k] = 1;
+    director.dof = &directorJoint;
+    director.child = &child;
+    centre.dof = &centreJoint;
+    east.dof = &eastJoint;
+    mlObjectData data{};
+    data.directors[0] = &director;
+    data.gunJoints[0][0] = &centre;
+    data.gunJoints[0][1] = &east;
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    v.objectData = &data;
+    auto converge = [](int gun, float* traverse, float* elevation) {
+        mlGetControlValue(traverse, 148, gun);
+        mlGetControlValue(elevation, 164, gun);
+    };
+    mlSetConvergence(1, 2, 0.5, 0.5);
+    mlAimFireDirectorsAt(&v, 9);
+    float t = 0, e = 0;
+    converge(1, &t, &e);
+    EXPECT_FLOAT_EQ(t, 0.5f) << "below 10 m nothing moves";
+
+    const double pi = double(3.1415927f);
+    struct Case {
+        int reversed;
+        double traverse;
+    } cases[] = {{0, -std::atan(0.1) / pi}, {1, std::atan(0.1) / pi}};
+    for (const Case& c : cases) {
+        data.reversedTraverse[0] = c.reversed;
+        mlAimFireDirectorsAt(&v, 100);
+        converge(0, &t, &e);
+        EXPECT_NEAR(t, 0, 1e-6);
+        EXPECT_NEAR(e, 0, 1e-6);
+        converge(1, &t, &e);
+        EXPECT_NEAR(t, c.traverse, 1e-5) << c.reversed;
+        EXPECT_NEAR(e, 0, 1e-5);
+    }
+    v.objectData = nullptr;
+}
+
+#include <memory>
+
+#include "veh/vehicle.h"
+
+// A rider whose carrier has gone is let go where it is: the carrier handle, the rider position and
+// the cargo word clear, and the step's forces are dropped; a rider still placed keeps its carrier.
+TEST(CarrierRide, ARiderWithoutItsCarrierIsLetGo)
+{
+    auto vehicle = std::make_unique<vehVehicle>();
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    v.vehicle = vehicle.get();
+    v.typeIndex = -1;
+    v.force[2] = 500;
+    v.carrierHandle = 77;
+    v.riderPosition = 128;
+    v.loadedAsCargo = 1;
+    vehicle->riderPosition = VEH_RIDER_DECK;
+    vehicle->carrierId = 77;  // no such vehicle
+    mlStepRider(&v);
+    EXPECT_EQ(v.carrierHandle, 0);
+    EXPECT_EQ(v.riderPosition, 0);
+    EXPECT_EQ(v.loadedAsCargo, 0);
+    EXPECT_EQ(v.force[2], 0);
+
+    v.carrierHandle = 77;
+    v.riderPosition = 3;
+    vehicle->riderPosition = VEH_RIDER_NONE;  // placed: nothing to do
+    mlStepRider(&v);
+    EXPECT_EQ(v.carrierHandle, 77);
+    v.vehicle = nullptr;
 }

@@ -1,11 +1,13 @@
 // Tanks: contents drive mass and gauges; leaks, self-sealing, fires and their damage.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ml/mlcontrols.h"
 #include "ml/mlpower.h"
+#include "ml/mlstep.h"
 #include "ml_fixture.h"
 
 namespace {
@@ -161,4 +163,73 @@ TEST_F(Tank, OilTankLeaksAndShowsIt)
     run(1, 1000);
     EXPECT_NEAR(tank.contents, 100 - 0.02 - 1, 1e-9);
     EXPECT_NE(std::find(gStatesOn.begin(), gStatesOn.end(), "oilleak1"), gStatesOn.end());
+}
+
+// An aircraft's propeller contact point pressed into the ground (force above 1) records a hit past
+// the propeller's fail level in its first zone; a light touch, or another contact point, does not.
+TEST_F(Tank, APropellerContactStrikingTheGroundDestroysThePropeller)
+{
+    tank.kind = ML_PART_PROPELLER;
+    std::strcpy(comp.visualDamage[0], "propdisc");
+    comp.hitZones[0] = 2;
+    comp.failDamage = 40;
+    mlCOMPONENT_LIST list{1, &comp};
+    mlCONTACT contacts[2]{};
+    std::strcpy(contacts[0].visualDamage, "propdisc");
+    std::strcpy(contacts[1].visualDamage, "tailwheel");
+    contacts[1].force[2] = 500;
+    mlObjectData data{};
+    data.contacts = contacts;
+    data.contactCount = 2;
+    vehicle->components = &list;
+    vehicle->objectData = &data;
+
+    struct Case {
+        float force;
+        size_t hits;
+    } cases[] = {{0.9f, 0}, {1.5f, 1}};
+    for (const Case& c : cases) {
+        gHits.clear();
+        contacts[0].force[2] = c.force;
+        mlCheckPropellerStrike(vehicle);
+        ASSERT_EQ(gHits.size(), c.hits) << c.force;
+    }
+    EXPECT_EQ(gHits[0].zone, 2);
+    EXPECT_DOUBLE_EQ(gHits[0].energy, 1040);
+    vehicle->components = nullptr;
+    vehicle->objectData = nullptr;
+}
+
+#include "lua/gamehooks.h"
+
+// The weapon readouts of the local crew position's mount (both triggers): 95 rounds in clips of 30
+// read as 5 loaded and 3 spare magazines, with the slot's belt name and the clip type; the game's
+// Lua reads them back.
+TEST(WeaponReadouts, RoundsCountInLoadedAndSpareMagazines)
+{
+    weaponType type{};
+    type.NumRoundsInClip = 30;
+    type.ClipType = 1;
+    mlWeaponMount mount{};
+    mount.trigger = 3;
+    mount.crewPosition = persGetCrewPosition();
+    mount.weapons[0].type = &type;
+    mount.weapons[0].roundsLoaded[0] = 95;
+    std::strcpy(mount.beltNames[0][0], "ap");
+    mlCOMPONENT c{};
+    c.type = ML_COMP_WEAPONMOUNT;
+    c.typeRecord = &mount;
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    double applied[3] = {0, 0, 0}, contact[3] = {0, 0, 0};
+    mlStepComponent(&c, &v, 20, 1, applied, contact);
+    mlAmmoLuaFields f;
+    ASSERT_TRUE(mlGetAmmoLuaFields(&v, &f));
+    EXPECT_EQ(f.primaryCount, 5u);
+    EXPECT_EQ(f.primaryClips, 3u);
+    EXPECT_EQ(f.secondaryCount, 5);
+    EXPECT_STREQ(f.primaryName, "ap");
+    EXPECT_EQ(f.primaryClipType, 1);
+    EXPECT_FALSE(mlGetAmmoLuaFields(nullptr, &f));
+    c.typeRecord = nullptr;
 }

@@ -1,10 +1,16 @@
 // Object shaders: the normal-mapping switch, the named-shader binding of user-drawn records, the
-// plain draw of records the programs cannot light, and the frame's light copies.
+// plain draw of records the programs cannot light, the frame's light copies, and the demo data's
+// programs.
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "memmac/mem.h"
 #include "ob/ob.h"
 #include "ogl/ogl_fixture.h"
+#include "platform/cg/cg.h"
+#include "support/data_dir.h"
 
 namespace {
 
@@ -94,4 +100,44 @@ TEST_F(ShadedDraws, TheFrameCopiesTheSunAndTheLitColour)
   EXPECT_EQ(obShadersLight(2), nullptr);  // no muzzle flash in this scene
   EXPECT_NEAR(obShadersLitColour()[0], 0.5f + 32.0f / 255.0f, 1e-4);
   EXPECT_FLOAT_EQ(obShadersLitColour()[3], 1.0f);
+}
+
+// The demo data's five programs compile for their stage and name every parameter the draws set.
+TEST_F(ShadedDraws, TheDemoProgramsCompileWithEveryParameter)
+{
+  const CGLcontext context = cglCreateContext();
+  if (!context)
+    GTEST_SKIP() << "no separable programs here";
+  const struct {
+    const char* file;
+    int kind;
+    std::vector<const char*> names;
+  } programs[] = {
+      {"flag_v.cg", CGL_VERTEX,
+       {"mViewProj", "clothStiff", "globalAmbient", "Kd", "lightCol", "lightPos", "origin1", "origin2",
+        "currentAngle", "rightDir"}},
+      {"normalany_v.cg", CGL_VERTEX,
+       {"usew", "modelviewproj", "texturematrix", "eyepos", "fogDensity", "fogNear", "fogFar", "kC", "kL", "kQ",
+        "lightpos"}},
+      {"normalany_f.cg", CGL_FRAGMENT,
+       {"base", "normalmap", "specmap", "Ka", "Kd", "Ke", "Ks", "shininess", "fogcolor", "lightcolor", "falloff",
+        "globalambient"}},
+      {"parallaxany_v.cg", CGL_VERTEX,
+       {"usew", "modelviewproj", "eyepos", "fogDensity", "fogNear", "fogFar", "kC", "kL", "kQ", "lightpos"}},
+      {"parallaxany_f.cg", CGL_FRAGMENT,
+       {"texmap", "reliefmap", "Ka", "Kd", "Ke", "Ks", "shininess", "fogcolor", "lightcolor", "globalambient"}},
+  };
+  for (const auto& p : programs) {
+    std::ifstream in(qx3test::demoDataRoot() + "fx/shaders/" + p.file);
+    ASSERT_TRUE(in) << p.file;
+    std::stringstream text;
+    text << in.rdbuf();
+    const CGLprogram program = cglCreateProgram(context, text.str().c_str(), cglGetLatestProfile(p.kind));
+    ASSERT_TRUE(cglIsProgram(program)) << p.file << ": " << cglGetLastListing();
+    for (const char* name : p.names)
+      EXPECT_NE(cglGetNamedParameter(program, name), 0) << p.file << " " << name;
+    cglDestroyProgram(program);
+  }
+  cglGetError();
+  cglDestroyContext(context);
 }

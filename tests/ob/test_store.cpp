@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "memmac/mem.h"
 #include "ob/ob.h"
 
 namespace {
@@ -178,6 +179,23 @@ TEST(ObjectStore, CopiesShareWhatTheyBorrowAndFreeOnce)
   EXPECT_EQ(own->borrowed & OB_BORROW_INDICES, 0u);
   obFreeObject(lit);
   obFreeObject(own);
+
+  // A copy sharing its source's face normals (one array, nothing private) that later makes its
+  // own copy of them to change them: the private copy goes with the copy, the shared array stays
+  // the source's (the leak check at exit and the source's free below see both).
+  OBJECT* plain = nullptr;
+  obNewMesh(&plain, "plain", 3, 1);
+  plain->flags = OBJECT_VISIBLE;
+  memFree(plain->faceNormalsOwn);
+  plain->faceNormalsOwn = plain->faceNormals;
+  OBJECT* edited = obCopyObject(plain);
+  ASSERT_TRUE(edited->borrowed & OB_BORROW_FACENORMALS);
+  obMakeFaceNormalsOwn(edited);
+  EXPECT_NE(edited->faceNormalsOwn, plain->faceNormals);
+  EXPECT_EQ(edited->faceNormals, plain->faceNormals);
+  obFreeObject(edited);
+  EXPECT_EQ(plain->faceNormalsOwn, plain->faceNormals);
+  obFreeObject(plain);
 }
 
 TEST(ObjectStore, ShadowIsFreedOnlyWhenDynamic)

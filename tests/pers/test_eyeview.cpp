@@ -267,3 +267,38 @@ TEST_F(EyeView, TheDeathViewWatchesFromAClimbingFixedPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EyeView, SmokeFillsABurningVehicleAndDustFollowsSlowly) {
+  TestVehicle& v = enter(VEH_TYPE_GROUND);
+  persPersonaState& s = *persGetPersonaState();
+  EXPECT_EQ(persEyeSmokeStep(0.1f), 0.0f);  // neither fire nor dust
+  // Burning for 4 s: half the smoke; after 8 s all of it.
+  v.record->anim.stateFlags |= VEH_ANIM_TANKFIRE;
+  v.record->anim.tankFireStart = gameloopTime - 4000;
+  EXPECT_FLOAT_EQ(persEyeSmokeStep(0.1f), 0.5f);
+  v.record->anim.tankFireStart = gameloopTime - 20000;
+  EXPECT_FLOAT_EQ(persEyeSmokeStep(0.1f), 1.0f);
+  EXPECT_FLOAT_EQ(s.eyeSmoke, 1.0f);
+  v.record->anim.stateFlags = 0;
+  // Dust: it thins by 0.01 a second, the eye sees it rise by 0.1 a second, at most 0.5 of it.
+  s.eyeDust = 0.71f;
+  s.eyeDustShown = 0.0f;
+  EXPECT_NEAR(persEyeSmokeStep(1.0f), 0.1f, 1e-6f);
+  EXPECT_NEAR(s.eyeDust, 0.7f, 1e-6f);
+  for (int i = 0; i < 10; i++) persEyeSmokeStep(1.0f);
+  EXPECT_NEAR(persEyeSmokeStep(1.0f), 0.5f, 1e-6f);
+  // Thinner dust shows at once; the gun sight's view sees none of it.
+  s.eyeDust = 0.2f;
+  EXPECT_NEAR(persEyeSmokeStep(0.0f), 0.2f, 1e-6f);
+  s.viewMode = 2;
+  EXPECT_EQ(persEyeSmokeStep(0.0f), 0.0f);
+  s.viewMode = 0;
+  // Bad time steps change nothing; no vehicle, no smoke.
+  EXPECT_NEAR(persEyeSmokeStep(NAN), 0.2f, 1e-6f);
+  persEnterVehicle(nullptr, 0);
+  EXPECT_EQ(persEyeSmokeStep(1.0f), 0.0f);
+}
+
+}  // namespace

@@ -154,7 +154,7 @@ TEST_F(Readout, LinesFollowTheCategoryAndTheSightMode) {
   perstest::TestVehicle& observer = vehicleWithEye(VEH_TYPE_FLOATER);
   persEnterVehicle(asVehicle(&observer), 0);
   persReadoutSetRange(400.0f);
-  EXPECT_EQ(draw().rfind(L"hud.readout.position: ", 0), 0u);
+  EXPECT_NE(draw().find(L"hud.readout.position: "), std::wstring::npos);
 }
 
 }  // namespace
@@ -233,6 +233,121 @@ TEST(HudTextView, OnlineGameInfoAddsTheNetworkLinesAndTheStrip) {
   EXPECT_EQ(info->printed.compare(0, offline.size(), offline), 0);  // the same lines first
   EXPECT_LT(info->lowestY, offlineLowest);                          // then the strip, 5 lower
   rnOnline = online;
+}
+
+}  // namespace
+
+#include "ml/ml.h"
+
+namespace {
+
+// A ground model with engines and a gearbox as the component file would give them.
+struct GearModel {
+  std::vector<mlENGINEPART> parts;
+  std::vector<mlCOMPONENT> components;
+  mlCOMPONENT_LIST list{};
+  mlENGINE_DEF def{};
+  mlVEHICLE model{};
+  // Engines (running flags) and one gearbox with gears.
+  GearModel(std::initializer_list<int> running, int forwardGears = 4) {
+    def.maxSafeRpm = 3000.0;
+    for (int r : running) {
+      mlENGINEPART p{};
+      p.kind = ML_PART_ENGINE;
+      p.running = r;
+      p.rpm = 1000.0;
+      p.engineDef = &def;
+      parts.push_back(p);
+    }
+    mlENGINEPART box{};
+    box.kind = ML_PART_GEARBOX;
+    box.forwardGears = forwardGears;
+    parts.push_back(box);
+    for (mlENGINEPART& p : parts) {
+      mlCOMPONENT c{};
+      c.type = 3;
+      c.state = ML_STATE_LIVE;
+      c.typeRecord = &p;
+      components.push_back(c);
+    }
+    list.count = uint32_t(components.size());
+    list.components = components.data();
+    model.components = &list;
+  }
+};
+
+TEST(ReadoutGear, TheGearTextAndColourFollowTheHandleAndTheEngines) {
+  const float green[4] = {0.3f, 1, 0.3f, 1}, yellow[4] = {1, 1, 0, 1}, red[4] = {1, 0, 0, 1};
+  const float amber[4] = {1, 0.8f, 0, 1}, grey[4] = {0.6f, 0.6f, 0.6f, 1}, brown[4] = {0.7f, 0.5f, 0.3f, 1};
+  const float blinkAlert[4] = {0.9f, 0.6f, 0, 1};
+  struct Case {
+    const char* what;
+    int engines;          // 1 or 2 running engines, or 0: two stopped
+    float handle;
+    uint32_t now;         // bit 9 is the blink phase
+    bool overspeed;       // the running engine is past its safe speed
+    bool starting;
+    persReadoutGear::Kind kind;
+    int gear;
+    const float* colour;
+  } cases[] = {
+      {"0.05 is gear 0, steady", 1, 0.05f, 0, false, false, persReadoutGear::NUMBER, 0, green},
+      {"0.5 is gear 1", 1, 0.5f, 512, false, false, persReadoutGear::NUMBER, 1, green},
+      {"0.04 is neutral, blinking off", 1, 0.04f, 0, false, false, persReadoutGear::NEUTRAL, 0, grey},
+      {"neutral, blinking on", 1, 0.0f, 512, false, false, persReadoutGear::NEUTRAL, 0, yellow},
+      {"reverse is an alert", 1, -0.2f, 512, false, false, persReadoutGear::REVERSE, 0, amber},
+      {"reverse, phase off", 2, -0.2f, 0, false, false, persReadoutGear::REVERSE, 0, amber},
+      {"past the safe speed: grey", 1, 2.0f, 0, true, false, persReadoutGear::NUMBER, 2, grey},
+      {"past it in reverse: brown", 1, -1.0f, 0, true, false, persReadoutGear::REVERSE, 0, brown},
+      {"starting blinks, off", 1, -1.0f, 0, true, true, persReadoutGear::REVERSE, 0, blinkAlert},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GearModel m(c.engines == 2 ? std::initializer_list<int>{1, 1} : std::initializer_list<int>{1});
+    if (c.overspeed) m.parts[0].rpm = 3500.0;
+    m.model.engineStartActive = c.starting;
+    const persReadoutGear g = persReadoutGearFigures(&m.model, c.handle, c.now);
+    ASSERT_TRUE(g.line);
+    EXPECT_FALSE(g.kaput);
+    EXPECT_EQ(g.kind, c.kind);
+    EXPECT_EQ(g.gear, c.kind == persReadoutGear::NUMBER ? c.gear : g.gear);
+    for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(g.colour[i], c.colour[i]);
+  }
+  // Two stopped engines: the plural label and kaput, in red; no engine at all: no line.
+  GearModel stopped({0, 0});
+  persReadoutGear g = persReadoutGearFigures(&stopped.model, 1.0f, 0);
+  EXPECT_TRUE(g.kaput);
+  EXPECT_EQ(g.engines, 2);
+  for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(g.colour[i], red[i]);
+  GearModel none({});
+  EXPECT_FALSE(persReadoutGearFigures(&none.model, 1.0f, 0).line);
+  EXPECT_FALSE(persReadoutGearFigures(nullptr, 1.0f, 0).line);
+  // The gearbox decides whether the line shows at all, for ground vehicles only.
+  EXPECT_TRUE(persReadoutHasGearbox(&stopped.model, VEH_TYPE_GROUND));
+  EXPECT_FALSE(persReadoutHasGearbox(&stopped.model, VEH_TYPE_AIR));
+  GearModel noGears({1}, 0);
+  EXPECT_FALSE(persReadoutHasGearbox(&noGears.model, VEH_TYPE_GROUND));
+}
+
+TEST_F(Readout, ATankWithAGearboxPrintsItsGearAndTheObserverItsVisibility) {
+  perstest::TestVehicle& tank = vehicleWithEye(VEH_TYPE_GROUND);
+  GearModel gears({0, 0});
+  tank.physics->components = &gears.list;
+  persEnterVehicle(asVehicle(&tank), 0);
+  ReadoutView seated;  // made while the tank is entered: it shows the gear
+  for (auto& entry : seated.labels) entry.second = std::wstring(entry.first.begin(), entry.first.end());
+  seated.languageStamp = engConfig.language;
+  seated.Show();
+  seated.Draw();
+  EXPECT_EQ(seated.printed, L"hud.readout.gear.engines: hud.readout.gear.kaput\n   \n");
+  EXPECT_EQ(draw(), L"   \n");  // the panel made before the tank shows no gear
+  tank.physics->components = nullptr;
+
+  perstest::TestVehicle& observer = vehicleWithEye(VEH_TYPE_FLOATER);
+  persEnterVehicle(asVehicle(&observer), 0);
+  EXPECT_EQ(draw().rfind(L"hud.readout.visible\nhud.readout.position: ", 0), 0u);
+  observer.root->flags &= ~uint32_t(OBJECT_VISIBLE);
+  EXPECT_EQ(draw().rfind(L"hud.readout.invisible\n", 0), 0u);
 }
 
 }  // namespace

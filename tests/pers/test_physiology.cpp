@@ -217,3 +217,57 @@ TEST_F(Physiology, TheQueriesReportLevels) {
 }
 
 }  // namespace
+
+#include "ml/ml.h"
+#include "ml/mlstep.h"
+
+namespace {
+
+double gLiftForce = 0;  // newtons the components give along z in pass 0 of each step
+
+void liftStep(mlCOMPONENT*, mlVEHICLE* vehicle, double, int pass, double*, double*) {
+  if (pass == 0) vehicle->force[2] += gLiftForce / vehicle->components->count;
+}
+
+// The G-load reaches the crew from the vehicle model's own frame step: a steady 6 g pull there
+// builds the pressure and then blacks the pilot out.
+TEST_F(Physiology, SixGInTheModelsFrameStepReachesTheCrew) {
+  mlVEHICLE& m = *vehicle_->physics;
+  mlCOMPONENT parts[2]{};
+  mlCOMPONENT_LIST list{};
+  mlInitVehicle(&m);
+  m.vehicle = asVehicle(vehicle_);
+  m.typeIndex = -1;
+  for (mlCOMPONENT& c : parts) {
+    c.mass = 100;
+    c.inertiaRoll = c.inertiaPitch = c.inertiaYaw = 10;
+  }
+  parts[0].x = 2;
+  parts[1].x = -2;
+  list.count = 2;
+  list.components = parts;
+  m.components = &list;
+  mlSetComponentStep(liftStep);
+  // A pull of 5 g on top of gravity's one: the crew feels 6 g.
+  gLiftForce = -200.0 * 5.0 * 9.8;
+  int now = 1000;
+  mlUpdateVehicleAt(&m, now);
+  auto frame = [&](int ms) {
+    now += ms;
+    mlUpdateVehicleAt(&m, now);
+    gameloopTime += ms;
+    persPhysiologyTick();
+  };
+  frame(20);
+  EXPECT_NEAR(m.gLoad, 6.0f, 0.05f);
+  EXPECT_NEAR(persGetGLoad(), m.gLoad, 1e-6f);
+  // As with the load set directly: the pressure reaches 4.5 in 2 s, blackout follows.
+  for (int i = 0; i < 100; i++) frame(20);
+  EXPECT_NEAR(crew().pressure, 4.5f, 0.05f);
+  for (int i = 0; i < 750; i++) frame(20);
+  EXPECT_GT(state().blackout, 0.9f);
+  mlSetComponentStep(nullptr);
+  m.components = nullptr;
+}
+
+}  // namespace

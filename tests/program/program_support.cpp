@@ -199,6 +199,19 @@ bool writeSettings(const std::string& configHome, int authPort)
     return bool(out);
 }
 
+bool writeSwitchesOn(const std::string& configHome, const std::vector<std::string>& names)
+{
+    mkdir(configHome.c_str(), 0700);
+    mkdir((configHome + "/qx3ol").c_str(), 0700);
+    std::ofstream out(configHome + "/qx3ol/rorere.xml");
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<message what=\"0\">\n"
+        << "  <value name=\"config.authoritative\" type=\"bool\" value=\"true\"/>\n";
+    for (const std::string& name : names)
+        out << "  <value name=\"" << name << "\" type=\"bool\" value=\"true\"/>\n";
+    out << "</message>\n";
+    return bool(out);
+}
+
 bool addSetting(const std::string& configHome, const char* name, const char* type, const char* value)
 {
     const std::string path = configHome + "/qx3ol/rorere.xml";

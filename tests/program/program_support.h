@@ -72,6 +72,8 @@ int startTestHost(Child& host, const std::vector<std::string>& extra = {});
 bool writeSettings(const std::string& configHome, int authPort);
 // Adds one value (its name, type and value text) to the settings store; false when it cannot.
 bool addSetting(const std::string& configHome, const char* name, const char* type, const char* value);
+// A settings store (authoritative) that turns the named switches on; false when it was not written.
+bool writeSwitchesOn(const std::string& configHome, const std::vector<std::string>& names);
 // playOnline, then true when the host has answered the credentials (logged the launcher's login
 // and its reply 1).
 bool loginOnline(Child& child, Child& host);

@@ -1,7 +1,7 @@
 // The program offline over the demo world: the effects start with the world (the fx atlas, its
-// rectangles and the surface materials load), and once "Play" leaves the window to the world the
-// burning spot ahead of the start point flares up in fire puffs, an orange the sky, the terrain
-// and the buildings never show.
+// rectangles, the surface materials and the particle effects load), and once "Play" leaves the
+// window to the world the burning spot ahead of the start point flares up in fire puffs, an orange
+// the sky, the terrain and the buildings never show.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,7 +29,8 @@ TEST_F(Program, OfflineStartShowsTheBurningSpotAhead)
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     EXPECT_NE(child.text.find("fx: 64 atlas rectangles, 4 surface materials"), std::string::npos) << child.text;
-    EXPECT_NE(child.text.find("fx: 1 burning spots"), std::string::npos) << child.text;
+    EXPECT_NE(child.text.find("fx: 40 particle effects, 4 particle rectangles"), std::string::npos) << child.text;
+    EXPECT_NE(child.text.find("fx: 2 burning spots"), std::string::npos) << child.text;
     EXPECT_EQ(child.text.find("sprites1.bmp does not load"), std::string::npos) << child.text;
 
     // The spot stands in the middle of the start view, a little below the horizon.

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -105,6 +106,31 @@ TEST_F(Program, TheMapShowsTheDemoWorldWithItsTowns)
     if (HasFailure())
         picture.save(home.path() + ".map.ppm");
     EXPECT_EQ(child.text.find("is not a usable cell file"), std::string::npos) << child.text;
+
+    // A click on the British town's flag: the layout's script names the town in the log.
+    int fx = -1, fy = -1;
+    for (int y = kMapY0; y < kMapY1 && fx < 0 && y < picture.height; ++y)
+        for (int x = kMapX0; x < kMapX1 && x < picture.width; ++x) {
+            const uint8_t* c = picture.at(x, y);
+            if (britishFlag(c[0], c[1], c[2])) {
+                fx = x;
+                fy = y;
+                break;
+            }
+        }
+    ASSERT_GE(fx, 0);
+    int sx = 0, sy = 0, n = 0;  // the middle of that flag
+    for (int y = fy; y < fy + 12 && y < picture.height; ++y)
+        for (int x = std::max(0, fx - 12); x < fx + 12 && x < picture.width; ++x) {
+            const uint8_t* c = picture.at(x, y);
+            if (britishFlag(c[0], c[1], c[2])) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    click(window, sx / n, sy / n);
+    EXPECT_TRUE(child.waitFor("[map] selected ", 20)) << child.text;
 
     // The button again hides it (the interface's tests check the hiding; the frame keeps its
     // last pixels where nothing else draws, so the picture is not asked).

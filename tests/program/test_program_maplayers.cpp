@@ -18,6 +18,7 @@
 #include <string>
 
 #include "../../tools/testhost/mapfeed.h"
+#include "../../tools/testhost/stratfeed.h"
 #include "program_support.h"
 
 using namespace qx3prog;
@@ -29,7 +30,8 @@ namespace {
 const char* const kMapScreen = R"(<?xml version="1.0" encoding="UTF-8"?>
 <window id="%s" x="0" y="0" width="1024" height="768" followall="true" style="background-color: #000000;">
   <mapview id="mapview" x="0" y="0" width="1024" height="768" followall="true"
-           sx="%g" sy="%g" scale="%g" scalebar="on">
+           sx="%g" sy="%g" scale="%g" scalebar="on"
+           onmousedown="var f = this.findmapobjects(this.mx, this.my); for (var i = 0; i &lt; f.length; i++) if (f[i].stratobject) { game.consoleprint('[map] links of ' + f[i].stratobject.name + '\n'); this.sethclinks(f[i].stratobject); break; }">
     <layer type="texture" id="big"/>
     <layer type="icon" id="rendered"/>
     <layer type="topo" altstart="0" spacing="10"/>
@@ -160,6 +162,10 @@ bool setMissionColour(const std::string& configHome) {
 }
 
 bool yellow(const uint8_t* c) { return c[0] > 200 && c[1] > 200 && c[2] < 80; }
+// The objective outline's red, (1, 0.3, 0.3) at any strength over the map.
+bool outline(const uint8_t* c) { return c[0] > 120 && c[0] > c[1] + 60 && c[0] > c[2] + 60 && c[1] > 30 && c[2] > 30; }
+// The British links' half-transparent blue over the ground.
+bool linkBlue(const uint8_t* c) { return c[2] > 110 && c[2] > c[0] + 50 && c[2] > c[1] + 20; }
 bool red(const uint8_t* c) { return c[0] > 160 && c[1] < 90 && c[2] < 90; }
 
 // Both players' symbols (the demo vehicle sheet's sign of an unknown type, in the mission colour)
@@ -217,6 +223,38 @@ TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
   if (const char* folder = getenv("QX3_PICTURES"))
     picture.save(std::string(folder) + "/maponline.ppm");
   EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
+
+  // The player is British: Brecken, a British attack objective, blinks in its outline colour
+  // (1, 0.3, 0.3) over its flag; the shots catch it at different strengths.
+  int column, row;
+  toPixel(stratfeed::kBreckenX, stratfeed::kBreckenY, &column, &row);
+  int fewest = 1 << 30, most = 0;
+  for (int shot = 0; shot < 16 && (most == 0 || most - fewest < 20); ++shot) {
+    child.waitFor("QX3OL Quit", 1);
+    ASSERT_TRUE(grabWindow(window, picture));
+    const int n = countNear(picture, column, row, 40, outline);
+    fewest = std::min(fewest, n);
+    most = std::max(most, n);
+  }
+  EXPECT_GT(most - fewest, 20) << "outline pixels from " << fewest << " to " << most << ", picture: "
+                               << (picture.save(saved) ? saved : "not saved");
+
+  // A click on Ashford shows its division's links: a line from Brecken's brigade to the division
+  // at Ashford, in the British blue.
+  int ashfordColumn, ashfordRow;
+  toPixel(stratfeed::kAshfordX, stratfeed::kAshfordY, &ashfordColumn, &ashfordRow);
+  const int midColumn = (column + ashfordColumn) / 2, midRow = (row + ashfordRow) / 2;
+  const int blueBefore = countNear(picture, midColumn, midRow, 12, linkBlue);
+  run("xdotool mousemove --window " + window + " " + std::to_string(ashfordColumn) + " " +
+      std::to_string(ashfordRow) + " sleep 0.3 click 1 2>/dev/null");
+  EXPECT_TRUE(child.waitFor("[map] links of Ashford", 20)) << child.text;
+  int blueAfter = 0;
+  for (int shot = 0; shot < 10 && blueAfter < blueBefore + 20; ++shot) {
+    child.waitFor("QX3OL Quit", 1);
+    ASSERT_TRUE(grabWindow(window, picture));
+    blueAfter = countNear(picture, midColumn, midRow, 12, linkBlue);
+  }
+  EXPECT_GT(blueAfter, blueBefore + 20) << "picture: " << (picture.save(saved) ? saved : "not saved");
 
   ASSERT_TRUE(quitProgram(child, window)) << child.text;
   EXPECT_EQ(child.waitExit(60), 0) << child.text;

@@ -91,6 +91,7 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
         ++preferences;
     EXPECT_EQ(preferences, 1u) << host.text;
 
+
     // Its refresh button (200 x 36 at (412, 110) of the design screen) asks the game host for the
     // persona list again, which the host answers.
     const int x = 320, y = 480 - (110 + 18) * 480 / 768;
@@ -98,6 +99,21 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
         run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
             " sleep 0.3 click 1 2>/dev/null");
     EXPECT_NE(host.text.find("map request 1"), std::string::npos) << host.text;
+    // The host then sends its feed again: the news of the town is shown as its game message,
+    // and the line with a listed word is masked by the language filter, loaded online.
+    EXPECT_TRUE(host.waitFor("[testhost] chat feed to the interface sent", 30)) << host.text;
+    EXPECT_TRUE(child.waitFor("[news] game message 129: Ashford", 30)) << child.text;
+    EXPECT_TRUE(child.waitFor("[chat] the language filter masked a received line", 30)) << child.text;
+
+    // Other players' vehicles arrive from the game host: its soldier ("Baker") comes with his
+    // identity.
+    EXPECT_TRUE(child.waitFor("arrives: UK_Rifleman of Baker", 60)) << child.text;
+    // The spawn choice beside the persona list asks the game host for the tank, which grants it
+    // under the host's vehicle id: the player's vehicle is made with its physics model.
+    ASSERT_TRUE(spawnOffline(child, window, 640, 480, kSpawnTank)) << child.text;
+    ASSERT_TRUE(host.waitFor("vehicle request for type 1.2.2.1 granted as vehicle 5001", 60)) << host.text << child.text;
+    EXPECT_TRUE(child.waitFor("[vehcomm] own vehicle 5001: Warden_Mk1, crew position 0, with its physics model", 60))
+        << child.text;
 
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

@@ -116,18 +116,7 @@ TEST_F(Program, OfflineWaterThroughItsPrograms)
 {
     QX3_NEEDS_X();
     const int width = 640, height = 480;
-    const std::string config = home.path() + "/config";
-    mkdir(config.c_str(), 0700);
-    mkdir((config + "/qx3ol").c_str(), 0700);
-    {
-        std::ofstream out(config + "/qx3ol/rorere.xml");
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<message what=\"0\">\n"
-            << "  <value name=\"config.authoritative\" type=\"bool\" value=\"true\"/>\n"
-            << "  <value name=\"app.enableh2oshaders\" type=\"bool\" value=\"true\"/>\n"
-            << "  <value name=\"app.grassshader\" type=\"bool\" value=\"true\"/>\n"
-            << "</message>\n";
-        ASSERT_TRUE(bool(out));
-    }
+    ASSERT_TRUE(writeSwitchesOn(home.path() + "/config", {"app.enableh2oshaders", "app.grassshader"}));
     Child child;
     ASSERT_TRUE(child.start({QX3_PROGRAM, "-data", "1", "-window", "1", "-width", std::to_string(width),
                              "-height", std::to_string(height)},

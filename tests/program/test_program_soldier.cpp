@@ -1,8 +1,10 @@
 // The offline rifleman: spawned from the offline screen, his soldier is set up from his loadout,
-// and the keys of the infantry control set reach him: the reload key reloads his rifle. The
-// third-person soldiers start from the demo data with every blend they name.
+// the ground around him enters the physics world, and the keys of the infantry control set reach
+// him: W walks him forward, C crouches him (his eye settles lower), the fire key shoots his rifle
+// and R reloads it. The third-person soldiers start from the demo data with every blend they name.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "program_support.h"
@@ -13,7 +15,20 @@ namespace {
 
 constexpr int kSoldierWidth = 640, kSoldierHeight = 480;
 
-TEST_F(Program, TheOfflineRiflemanIsSetUpAndReloadsFromHisKey) {
+// Presses a key in the window (held `hold` seconds) until `line` is logged, at most `tries` times.
+bool holdUntil(Child& child, const std::string& window, const std::string& key, const std::string& line,
+                double hold = 0.2, int tries = 20)
+{
+    for (int i = 0; i < tries; ++i) {
+        if (child.waitFor(line, 0))
+            return true;
+        run("xdotool windowfocus --sync " + window + " keydown " + key + " sleep " + std::to_string(hold) + " keyup " +
+            key + " sleep 0.5 2>/dev/null");
+    }
+    return child.waitFor(line, 2);
+}
+
+TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     QX3_NEEDS_X();
     Child child;
     const std::string window = startOfflineWindow(child, env, kSoldierWidth, kSoldierHeight);
@@ -24,10 +39,25 @@ TEST_F(Program, TheOfflineRiflemanIsSetUpAndReloadsFromHisKey) {
     // The third-person soldiers started from the demo data: the skeleton's bones, every blend.
     EXPECT_NE(child.text.find("[gr2AnimInit] soldier skeleton of 54 bones"), std::string::npos) << child.text;
     EXPECT_EQ(child.text.find("ERROR loading blend"), std::string::npos) << child.text;
-    // The reload key (r).
-    for (int i = 0; i < 20 && !child.waitFor("[fpFPSStartReload] weapon 6 reloads", 0); ++i)
-        run("xdotool windowfocus --sync " + window + " keydown r sleep 0.2 keyup r sleep 0.5 2>/dev/null");
-    EXPECT_NE(child.text.find("[fpFPSStartReload] weapon 6 reloads"), std::string::npos) << child.text;
+    // His placement enters the ground around him into the physics world, for rounds to bounce on.
+    EXPECT_TRUE(child.waitFor("ground pieces enter the physics world", 5)) << child.text;
+    // W held for a second walks him forward; he comes to rest some way off.
+    EXPECT_TRUE(holdUntil(child, window, "w", "[fpFPSUpdateBody] the soldier comes to rest ", 1.0, 5)) << child.text;
+    const size_t rest = child.text.find("[fpFPSUpdateBody] the soldier comes to rest ");
+    if (rest != std::string::npos) {
+        EXPECT_GT(std::atof(child.text.c_str() + rest + 44), 0.5) << child.text.substr(rest, 80);
+    }
+    // C crouches him: the eye settles lower than standing.
+    EXPECT_TRUE(holdUntil(child, window, "c", "[fpFPSUpdateView] stance 1 reached: the eye at ")) << child.text;
+    const size_t eye = child.text.find("[fpFPSUpdateView] stance 1 reached: the eye at ");
+    if (eye != std::string::npos) {
+        const double height = std::atof(child.text.c_str() + eye + 47);
+        EXPECT_GT(height, 0.3);
+        EXPECT_LT(height, 1.5);
+    }
+    // The fire key shoots the rifle; R reloads it.
+    EXPECT_TRUE(holdUntil(child, window, "space", "fpFPSFireStep: weapon 6 fired")) << child.text;
+    EXPECT_TRUE(holdUntil(child, window, "r", "[fpFPSStartReload] weapon 6 reloads")) << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

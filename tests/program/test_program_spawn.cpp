@@ -1,11 +1,19 @@
 // The offline screen's spawn choice: its buttons spawn the chosen vehicle type at the chosen
 // town's spawn building with the type's own controls, the game goes into play and the HUD comes
-// up; the HUD's keys work, and its menu button (clicked with the cursor key held) leaves the
-// vehicle and brings back the offline screen.
+// up; in play the demo's shell lands by the burning farm with its named effect and its explosion
+// sound (both from the demo tools); the view keys and the map's zoom keys work in the vehicle, the
+// HUD's keys work, and its menu button (clicked with the cursor key held) leaves the vehicle and
+// brings back the offline screen with every effect and sound cleared.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "program_support.h"
 
@@ -44,17 +52,104 @@ bool pressUntil(Child& child, const std::string& window, const std::string& key,
     return false;
 }
 
+// One "[mlUpdateVehicle]" line of the own vehicle's step log: the steps of a game second and the
+// vehicle's position and speed at its end.
+struct StepLine {
+    int steps = 0, second = 0;
+    double x = 0, y = 0, z = 0, speed = 0;
+};
+std::vector<StepLine> stepLines(const std::string& text, size_t from) {
+    std::vector<StepLine> lines;
+    const std::string tag = "[mlUpdateVehicle] ";
+    for (size_t at = text.find(tag, from); at != std::string::npos; at = text.find(tag, at + 1)) {
+        StepLine l;
+        if (std::sscanf(text.c_str() + at + tag.size(), "%d steps in game second %d; at %lf %lf %lf m, %lf m/s",
+                        &l.steps, &l.second, &l.x, &l.y, &l.z, &l.speed) == 6)
+            lines.push_back(l);
+    }
+    return lines;
+}
+
+// The tank's physics model runs in the program: 50 fixed steps in every game second, the tank
+// comes to rest on its running gear, and the gas key (W) held for 15 s with the engine started
+// (E) and first gear in (R) drives it on; the crew member's look keys turn the view.
+void checkTankDrives(Child& child, const std::string& window) {
+    const size_t from = child.text.size();
+    for (int i = 0; i < 20 && stepLines(child.text, from).size() < 6; ++i) child.waitFor("\x01", 1);
+    std::vector<StepLine> rest = stepLines(child.text, from);
+    ASSERT_GE(rest.size(), 6u) << child.text.substr(from);
+    for (size_t i = 1; i < rest.size(); ++i)
+        EXPECT_NEAR(rest[i].steps, 50, 1) << "game second " << rest[i].second;
+    EXPECT_LT(rest.back().speed, 0.3) << "at rest on its running gear";
+    const StepLine start = rest.back();
+
+    run("xdotool windowfocus --sync " + window + " key e sleep 0.3 key r 2>/dev/null");
+    const size_t driving = child.text.size();
+    run("xdotool windowfocus --sync " + window + " keydown w sleep 15 keyup w 2>/dev/null");
+    child.waitFor("\x01", 1);
+    const std::vector<StepLine> moved = stepLines(child.text, driving);
+    ASSERT_FALSE(moved.empty()) << child.text.substr(driving);
+    const StepLine& end = moved.back();
+    const double d = std::hypot(end.x - start.x, end.y - start.y);
+    std::printf("[ the tank drove %.1f m in 15 s, %.1f m/s at the end ]\n", d, end.speed);
+    EXPECT_GE(d, 30) << child.text.substr(driving);
+    for (const StepLine& l : moved) EXPECT_NEAR(l.steps, 50, 1) << "game second " << l.second;
+
+    // The look-back key (keypad 2) turns the crew member's view back, and its release forward.
+    EXPECT_TRUE(pressUntil(child, window, "KP_2", "[mlLookViewAction] released 1793: view of code 1792"))
+        << child.text.substr(driving);
+    EXPECT_NE(child.text.find("[mlLookViewAction] pressed 1793: view of code 1793", driving), std::string::npos);
+}
+
 TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     QX3_NEEDS_X();
+    // Radial clutter on: it fills its ring once the tank is in the world.
+    ASSERT_TRUE(writeSwitchesOn(home.path() + "/config", {"app.radialclutter"}));
     auto started = std::make_unique<Child>();
     Child* child = started.get();
     std::string window = startOfflineWindow(*child, env, kSpawnWidth, kSpawnHeight);
     ASSERT_FALSE(window.empty()) << child->text;
     ASSERT_TRUE(child->waitFor("[loading] finished", 600)) << child->text;
+    // The start town's bunker carries its automatic gun (it fires only online).
+    EXPECT_NE(child->text.find("[autogunCreate] aagun with gun_37mm"), std::string::npos) << child->text;
     spawnAndCheck(*child, window, kSpawnTank, "Warden_Mk1", "tank");
+    // In play the burning spots flare up: the shell's effect starts and its sound loads.
+    EXPECT_TRUE(child->waitFor("fx: a burning spot sets off \"he_small\" (particles)", 20)) << child->text;
+    EXPECT_TRUE(child->waitFor("snd: sounds/explosion.wav loaded", 20)) << child->text;
+    ASSERT_TRUE(child->waitFor("[Clutter] radial clutter around the vehicle:", 30)) << child->text;
+    {
+        const size_t at = child->text.find("[Clutter] radial clutter around the vehicle:");
+        int items = 0;
+        ASSERT_EQ(std::sscanf(child->text.c_str() + at, "[Clutter] radial clutter around the vehicle: %d", &items), 1);
+        EXPECT_GT(items, 0) << child->text.substr(at, 80);
+    }
+    checkTankDrives(*child, window);
 
-    // The game-info key ("showinfo", I) switches the HUD's game-info strip.
+    // Seated: the view toggle (F9) goes outside and back in, and the map keeps its zoom keys
+    // (the brackets) while the vehicle's controls are bound.
+    Picture inside, outside;
+    usleep(1000000);
+    const bool grabbedInside = grabWindow(window, inside);
+    EXPECT_TRUE(pressUntil(*child, window, "F9", "[persEnterExternalView] external view")) << child->text;
+    usleep(1000000);
+    if (grabbedInside && grabWindow(window, outside) && inside.rgb.size() == outside.rgb.size()) {
+        // The outside camera sees another picture than the crew's eye.
+        size_t differing = 0;
+        for (size_t i = 0; i < inside.rgb.size(); i += 3)
+            differing += std::abs(int(inside.rgb[i]) - int(outside.rgb[i])) + std::abs(int(inside.rgb[i + 1]) - int(outside.rgb[i + 1])) > 24;
+        EXPECT_GT(differing, inside.rgb.size() / 3 / 20) << "the external view looks like the crew view";
+        keepOnFailure(inside, home.path(), "tank-inside.ppm");
+        keepOnFailure(outside, home.path(), "tank-outside.ppm");
+    }
+    EXPECT_TRUE(pressUntil(*child, window, "F9", "[persSelectCrewView] back to the crew view")) << child->text;
+    EXPECT_TRUE(pressUntil(*child, window, "bracketright", "[persona] map zoom in key")) << child->text;
+    EXPECT_TRUE(pressUntil(*child, window, "bracketleft", "[persona] map zoom out key")) << child->text;
+
+    // The game-info key ("showinfo", I) switches the HUD's game-info strip; the HUD mode key
+    // ("changehudmode", H) hides the HUD and shows it again.
     EXPECT_TRUE(pressUntil(*child, window, "i", "[hud] game info on")) << child->text;
+    EXPECT_TRUE(pressUntil(*child, window, "h", "[hud] mode 0")) << child->text;
+    EXPECT_TRUE(pressUntil(*child, window, "h", "[hud] mode 2")) << child->text;
 
     // The HUD's menu button at (892, 724) of the design screen, 120 x 32, clicked while the
     // cursor key (left Alt, "guicursor") shows the cursor.
@@ -70,6 +165,10 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     // spawn. The vehicle manager only lets go of a vehicle that has a physics model: without
     // one the rifleman spawns in a new start.
     const bool back = child->waitFor("[uiShowDespawnScreen] offline", 30);
+    if (back) {
+        // Four seconds after the vehicle went the effects are cleared: nothing is left.
+        EXPECT_TRUE(child->waitFor("fx: cleared: 0 holes, 0 marks, 0 effects, 0 busy sources", 10)) << child->text;
+    }
     if (!back) {
         ASSERT_TRUE(quitProgram(*child, window)) << child->text;
         EXPECT_EQ(child->waitExit(60), 0) << child->text;

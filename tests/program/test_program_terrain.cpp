@@ -1,6 +1,7 @@
 // The program started offline with the demo data: the loading screen shows while the world
 // loads, then the offline screen's "Play" leaves the window to the world seen from the spawn
-// point, a little above the ground and looking along it: ground below the horizon.
+// point, a little above the ground and looking along it: ground below the horizon, the shadow of
+// the demo's shadowed post on it, and the demo's flag waving beside the post.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -25,6 +26,8 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
     const std::string config = home.path() + "/config";
     ASSERT_TRUE(writeSettings(config, 27015));
     ASSERT_TRUE(addSetting(config, "app.loadtime", "long", "20000"));
+    // Normal-mapped geometry through its programs.
+    ASSERT_TRUE(addSetting(config, "app.normalmaps", "bool", "true"));
     Child child;
     std::string window = startOfflineWindow(child, env, width, height);
     ASSERT_FALSE(window.empty()) << child.text;
@@ -67,6 +70,32 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
     // The top of the window is not ground: the view looks along the terrain, not down at it.
     double topGreen = world.mean(1, x0, 40, x1, height / 5), topBlue = world.mean(2, x0, 40, x1, height / 5);
     EXPECT_FALSE(topGreen > topBlue + 15 && topGreen > 40) << topGreen << " " << topBlue;
+
+    // The demo's shadowed post stands on the ground 78 units ahead, where the view's centre line
+    // meets the ground; its shadow (a square of 24 units around it, the sun near the zenith)
+    // darkens the ground right of the post's foot against the ground farther out on either side
+    // at the same distance (nearer the post on its left stand a tree and a boulder).
+    const double under = world.mean(1, 335, 298, 372, 312);
+    const double beside = (world.mean(1, 150, 298, 210, 312) + world.mean(1, 400, 298, 470, 312)) / 2;
+    EXPECT_LT(under, beside * 0.9) << under << " " << beside;
+
+    // The stone block left of the post is drawn by the normal-mapping programs.
+    EXPECT_NE(child.text.find("[shaders] block drawn normal-mapped"), std::string::npos) << child.text;
+    EXPECT_EQ(child.text.find("shaders: normalany"), std::string::npos);
+
+    // The red flag right of the post: its cloth drawn by the flag program, which waves it, so
+    // that its outline changes from one moment to the next.
+    EXPECT_EQ(child.text.find("shaders: flag_v.cg does not load"), std::string::npos);
+    auto cloth = [](const uint8_t* c) { return c[0] > 90 && c[0] > c[1] + 50 && c[0] > c[2] + 50; };
+    EXPECT_GT(world.count(420, 220, 520, 290, cloth), 150);
+    child.waitFor("QX3OL Quit", 2);
+    Picture later;
+    ASSERT_TRUE(grabWindow(window, later));
+    int moved = 0;
+    for (int y = 220; y < 290; ++y)
+        for (int x = 420; x < 520; ++x)
+            moved += cloth(world.at(x, y)) != cloth(later.at(x, y));
+    EXPECT_GT(moved, 10);
 
     keepOnFailure(loading, home.path(), "terrain_loading.ppm");
     keepOnFailure(world, home.path(), "terrain_world.ppm");

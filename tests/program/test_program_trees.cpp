@@ -42,6 +42,18 @@ TEST_F(Program, OfflineStartShowsTheDemoTrees)
     EXPECT_GT(live, 100u);
     EXPECT_GT(threeD, 0u);
     EXPECT_GT(twoD, 0u);
+    // The placement's trees: on the placeholders and in the forests of the demo cells.
+    at = child.text.find("TREES: ", at + 1);
+    ASSERT_NE(at, std::string::npos) << child.text;
+    int placeholders = 0, forests = 0, alone = 0;
+    ASSERT_EQ(std::sscanf(child.text.c_str() + at, "TREES: %d on placeholders, %d in forests, %d", &placeholders,
+                          &forests, &alone),
+              3)
+        << child.text.substr(at, 120);
+    EXPECT_GT(placeholders, 0) << child.text.substr(at, 120);
+    EXPECT_GT(forests, 0);
+    EXPECT_EQ(alone, 0);  // the demo's ground clutter grows no trees: every tree has its object
+    EXPECT_EQ(unsigned(placeholders + forests + alone), live);
 
     Picture world;
     ASSERT_TRUE(grabWindow(window, world));

@@ -57,8 +57,8 @@ TEST(DemoGrass, TheStartCellHandsItsGrassHoldersToTheGrassModule)
 
   trnSetViewerPosition(0, 0);
   trnInitWindow("demo", 0, 0);
-  trnShutdown();
-  obProcessDeferred();
+  worldUnload();  // the terrain, and the objects the world list placed
+  obFlushDeferred();
   grassFree();
   obMgrReset();
 }

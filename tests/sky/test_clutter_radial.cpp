@@ -8,6 +8,7 @@
 
 #include "app/cfg.h"
 #include "app/sys.h"
+#include "ogl/pi.h"
 #include "sky/radclutter.h"
 #include "support/data_dir.h"
 #include "test_sky_prefs.h"
@@ -44,6 +45,7 @@ class RadialClutter : public ::testing::Test {
     ASSERT_EQ(1, cfgSetFloat("app.radialdensity", density));
     ASSERT_EQ(1, cfgSetFloat("app.radialradius", radius));
     ASSERT_TRUE(clutter.AllocatePool());
+    clutter.SetVehicleTest([] { return true; });
     const float camera[3] = {1000, 1000, 0};
     clutter.UpdateAt(camera, 0);
   }
@@ -74,6 +76,76 @@ TEST_F(RadialClutter, LessThanFiveUnitsSpawnsNothing) {
   const float camera[3] = {1004.9f, 1000, 0};
   clutter.UpdateAt(camera, 50);
   EXPECT_EQ(before, g_probes);
+}
+
+// The ring is filled only once the player has a vehicle in the world: before, the refill waits.
+TEST_F(RadialClutter, TheRefillWaitsForAVehicle) {
+  ASSERT_EQ(1, cfgSetFloat("app.radialdensity", 0.5f));
+  ASSERT_TRUE(clutter.AllocatePool());
+  static bool vehicle = false;
+  vehicle = false;
+  clutter.SetVehicleTest([] { return vehicle; });
+  const float camera[3] = {1000, 1000, 0};
+  clutter.UpdateAt(camera, 0);
+  EXPECT_EQ(0, g_probes);
+  vehicle = true;
+  clutter.UpdateAt(camera, 0);
+  EXPECT_EQ(512, g_probes);  // the whole ring, once
+  clutter.UpdateAt(camera, 0);
+  EXPECT_EQ(512, g_probes);
+}
+
+// The program's colour: the ambient colour plus the sun and moon as far as they shine from above.
+TEST(RadialClutterColour, SunAndMoonLightTheClutter) {
+  piLIGHTDESC sun{}, moon{};
+  for (int c = 0; c < 3; ++c) {
+    sun.diffuse[c] = 0.8f;
+    moon.diffuse[c] = 0.2f;
+  }
+  sun.diffuse[2] = 0.4f;
+  const float ambient[3] = {0.1f, 0.2f, 0.3f};
+  struct Case {
+    float sunZ, moonZ;
+    float r, b;
+  } cases[] = {
+      {1.0f, -1.0f, 0.9f, 0.7f},    // noon: the sun from straight above, the moon below
+      {0.5f, 0.0f, 0.5f, 0.5f},     // afternoon: half the sun
+      {-1.0f, 1.0f, 0.3f, 0.5f},    // night: the moon alone
+      {-1.0f, -1.0f, 0.1f, 0.3f},   // neither above: the ambient colour
+      {2.0f, 2.0f, 1.0f, 1.0f},     // never above 1
+  };
+  for (const Case& c : cases) {
+    sun.direction[2] = c.sunZ;
+    moon.direction[2] = c.moonZ;
+    float out[4];
+    CRadClutter::AmbientColour(ambient, &sun, &moon, out);
+    EXPECT_NEAR(out[0], c.r, 1e-5) << c.sunZ << "," << c.moonZ;
+    EXPECT_NEAR(out[2], c.b, 1e-5) << c.sunZ << "," << c.moonZ;
+    EXPECT_EQ(out[3], 1.0f);
+  }
+  float out[4];
+  CRadClutter::AmbientColour(ambient, nullptr, nullptr, out);  // before the sky made its lights
+  EXPECT_FLOAT_EQ(out[1], 0.2f);
+}
+
+// The visible lists are rebuilt when the camera moves over a unit, turns, or zooms.
+TEST(RadialClutterView, MovesTurnsAndTheFieldOfViewChangeTheView) {
+  CRadClutter clutter;
+  const float first[7] = {10, 20, 30, 0.1f, 0.2f, 0.3f, 60};
+  EXPECT_FALSE(clutter.ViewChanged(first));  // only recorded
+  struct Case {
+    int index;
+    float by;
+    bool changed;
+  } cases[] = {{0, 0.9f, false}, {0, 1.1f, true}, {3, 0.01f, false}, {3, 0.02f, true},
+               {4, -0.02f, true}, {5, 1.0f, false}, {6, 0.5f, true}};
+  for (const Case& c : cases) {
+    float view[7];
+    std::copy(first, first + 7, view);
+    clutter.ViewChanged(first);  // back to the first view
+    view[c.index] += c.by;
+    EXPECT_EQ(clutter.ViewChanged(view), c.changed) << c.index << " by " << c.by;
+  }
 }
 
 TEST_F(RadialClutter, TheRingFollowsTheRadius) {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "app/file.h"
 #include "sky/sky.h"
 #include "support/data_dir.h"
 #include "support/tempdir.h"
@@ -50,6 +52,16 @@ TEST_F(LightTool, SaveNumbersTheLogAndReadsBack) {
   trnGetSkySet(0)->sky_color[1] = 99.0f;
   EXPECT_TRUE(lighttoolReadLog((dir + "/lightlog.xml").c_str()));
   EXPECT_FLOAT_EQ(20.0f, trnGetSkySet(0)->sky_color[1]);
+  // A name beside the program is read from the working folder, and the data prefix (which the
+  // load thread reads meanwhile) is never changed on the way.
+  const std::string prefix = fileGetDataPrefix();
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir);
+  trnGetSkySet(0)->sky_color[1] = 99.0f;
+  EXPECT_TRUE(lighttoolReadLog("lightlog.xml"));
+  std::filesystem::current_path(cwd);
+  EXPECT_FLOAT_EQ(20.0f, trnGetSkySet(0)->sky_color[1]);
+  EXPECT_EQ(prefix, fileGetDataPrefix());
   std::ofstream(dir + "/other.xml") << "<lightdata/>";
   EXPECT_FALSE(lighttoolReadLog((dir + "/other.xml").c_str()));
   EXPECT_FALSE(lighttoolReadLog((dir + "/missing.xml").c_str()));

@@ -219,7 +219,7 @@ struct Owned : ::testing::Test {
     uint32_t id = treesAddInstance(owner, 0, &cell, p);
     tagTreeInstance* t = trees::Instance(id);
     for (int i = 0; i < 3; i++)
-      t->relPosition[i] = static_cast<float>(t->position[i]);  // as a cull at origin 0 leaves it
+      t->relPosition[i] = 5000;  // stale: as a cull long ago left it; the tests ignore it
     return id;
   }
 };
@@ -289,18 +289,25 @@ TEST_F(Owned, OwnersTakeTheKindsBox)
   EXPECT_EQ(reinterpret_cast<uintptr_t>(owner.animBuffer), id);
   EXPECT_EQ(forest.box[0], -7);
   EXPECT_EQ(forest.animBuffer, nullptr);
+  at(nullptr, 30, 30);
+  int placeholders, forests, alone;
+  trees::CountOwners(&placeholders, &forests, &alone);
+  EXPECT_EQ(placeholders * 100 + forests * 10 + alone, 111);
   forest.flags2 = 0x08000000u;
   treesRemoveObject(&forest);
   EXPECT_EQ(forest.flags3, 0u);
   EXPECT_EQ(forest.flags2, 0u);
-  EXPECT_EQ(trees::LiveCount(), 1);
+  EXPECT_EQ(trees::LiveCount(), 2);
 }
 
 TEST_F(Owned, EmptyKindListPlacesNoForest)
 {
   OBJECT forest{};
   const int32_t none[1] = {0};
-  treesPlaceOnObject(&forest, none);
-  treesPlaceOnObject(nullptr, none);
+  treesPlaceOnObject(&forest, none, 0);
+  treesPlaceOnObject(nullptr, none, 0);
+  // A count beyond a list that holds no kinds.
+  const int32_t claimed[1] = {3};
+  treesPlaceOnObject(&forest, claimed, 0);
   EXPECT_EQ(trees::LiveCount(), 0);
 }

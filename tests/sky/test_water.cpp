@@ -8,6 +8,7 @@
 #include "app/sys.h"
 #include "ogl/ldpix.h"
 #include "sky/sky.h"
+#include "ui/chat.h"
 #include "test_sky_prefs.h"
 
 namespace {
@@ -44,6 +45,9 @@ TEST_F(Water, EightTexturesWithoutProgramsChooseFixedFunction) {
   EXPECT_FALSE(cfgGetBoolDefault("app.waterreflections", true));
   EXPECT_FALSE(trnWaterUsesShaders());
   EXPECT_FALSE(trnWaterToggleShaders());  // not usable: stays off
+  // The toggle says so in the chat.
+  ASSERT_FALSE(uiChatLines().empty());
+  EXPECT_EQ(uiChatLines().back().text, L"Water Shaders DISABLED ");
   int handle = ldpixLoadTexture("Terrain\\to\\rivers3.bmp", 0xFF00FF, 1);
   EXPECT_TRUE(trnIsWaterMaterial(handle));
   EXPECT_FALSE(trnIsWaterMaterial(handle + 100));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -45,8 +46,8 @@ class DemoTown : public ::testing::Test {
   {
     trnSetViewerPosition(0, 0);
     trnInitWindow("demo", 0, 0);
-    trnShutdown();
-    obProcessDeferred();
+    worldUnload();  // the terrain, and the objects the world list placed
+    obFlushDeferred();
     obMgrReset();
   }
 
@@ -88,6 +89,35 @@ TEST_F(DemoTown, LoadingTheStartCellPlacesAshfordsBuildings)
   }
   // Brecken, two cells away to the north-east, is beyond the view distance.
   EXPECT_EQ(obMgrInstanceCount("cp_brecken"), 0);
+}
+
+// The world list places its objects once the ground under them has loaded (its rows are read
+// before the terrain starts): on the ground at their position; they go when the world unloads.
+TEST_F(DemoTown, TheWorldListsObjectsWaitForTheGroundAndGoWithTheWorld)
+{
+  OBJECT* post = obGetCellObject("shadowpost");
+  ASSERT_NE(post, nullptr);
+  const piMATRIX before = post->matrix;
+  worldUpdate();  // no ground yet: the post waits
+  EXPECT_EQ(memcmp(&before, &post->matrix, sizeof before), 0);
+
+  trnSetViewerPosition(0, 0);
+  ASSERT_EQ(trnInitWindow("demo", 3.5f, 50.25f), 1);
+  for (int frame = 0; frame < 400 && !(trnGetSlot(0)->loaded && trnWindowComplete()); ++frame)
+    trnRunCellLoader();
+  worldUpdate();
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  const piMATRIX& m = post->matrix;
+  EXPECT_NEAR(m.m[3][0], float(168055.0 - origin.x), 0.5f);
+  EXPECT_NEAR(m.m[3][1], float(3015019.0 - origin.y), 0.5f);
+  float ground = 0;
+  ASSERT_EQ(trnGetGroundHeight(m.m[3][0], m.m[3][1], &ground), 1);
+  EXPECT_NEAR(m.m[3][2], -ground, 0.01f);  // render z points down
+
+  worldUnload();
+  obFlushDeferred();
+  EXPECT_FALSE(obIsObject(post));
 }
 
 // Terrain start-up installs the collision hooks before it builds the window: the window start keeps

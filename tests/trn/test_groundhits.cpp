@@ -1,9 +1,13 @@
 // Bullet paths and boxes against the ground of the window's sloped cells (ground rising 1 unit
-// per 10 east), and the grid walk under them.
+// per 10 east), the grid walk under them, and bullet paths through a placeholder's tree.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
+#include "ob/ob.h"
+#include "platform/treekit/treekit.h"
+#include "sky/trees.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
 #include "trn_fixture.h"
@@ -104,4 +108,64 @@ TEST_F(WindowTest, HolesInTheGroundLetBulletsThrough)
     float h = 0;
     EXPECT_EQ(trnGetGroundHeight(float(x - o->x), float(y - o->y), &h), 1);
   }
+}
+
+// A tree placeholder holds the number of the tree the tree module planted on it: a bullet path
+// through the tree's trunk stops there, and the hit carries a normal of its own that faces the
+// shooter (the placeholder's shared face normals stay as they are); a path beside it goes on.
+TEST(TreeHits, APlaceholderTreeStopsThePathWithANormalFacingTheShooter)
+{
+  trees::ResetForTest();
+  struct Shutdown {
+    ~Shutdown() { treesShutdown(); }
+  } shutdown;
+  CSpeedTreeRT kit;
+  kit.Records().size = 10;
+  kit.Records().collision.push_back({1, {0, 0, 0}, {0.5f, 4, 0}});  // a trunk: radius 0.5, 4 high
+  std::vector<uint8_t> bytes = kit.SaveTree();
+  auto* kind = new CTree(1, 1);
+  ASSERT_TRUE(kind->LoadBytes(bytes.data(), int(bytes.size()), 1, 0, 0));
+  ASSERT_TRUE(trees::AddKind(kind));
+  OBJECT placeholder{};
+  placeholder.flags2 = 0x08000000u;  // a tree placeholder, the tree's owner
+  TreeCellIndex cell;
+  double at[3] = {100, 0, 0};
+  const uint32_t id = treesAddInstance(&placeholder, 0, &cell, at);
+  ASSERT_NE(id, 0u);
+  tagTreeInstance* tree = trees::Instance(id);
+  for (int k = 0; k < 3; ++k)
+    tree->relPosition[k] = float(tree->position[k]);
+  obMatrixIdentity(&placeholder.matrix);
+  obMatrixIdentity(&placeholder.parentMatrix);
+  placeholder.animBuffer = reinterpret_cast<void*>(uintptr_t(id));
+  float shared[3] = {0, 0, -1};
+  placeholder.faceNormals = placeholder.faceNormalsOwn = shared;
+
+  const struct {
+    float start[3], end[3];
+    int hits;
+    float normalY;
+  } cases[] = {
+      {{100, -5, -2}, {100, 5, -2}, 1, -1},  // through the trunk from the south
+      {{100, 5, -2}, {100, -5, -2}, 1, 1},   // from the north
+      {{102, -5, -2}, {102, 5, -2}, 0, 0},   // beside it
+      {{100, -5, -6}, {100, 5, -6}, 0, 0},   // above the tree (z down)
+  };
+  for (const auto& c : cases) {
+    COLLISION_HIT hits[8] = {};
+    COLLISION_HIT* cursor = hits;
+    int free = 8;
+    trncdSegmentHitsTree(&cursor, &free, &placeholder, nullptr, nullptr, c.start, c.end);
+    ASSERT_EQ(int(cursor - hits), c.hits) << c.start[0] << " " << c.start[1] << " " << c.start[2];
+    if (!c.hits)
+      continue;
+    EXPECT_EQ(hits[0].hit, &placeholder);
+    EXPECT_GE(hits[0].distance, 0.0f);
+    EXPECT_LE(hits[0].distance, 1.0f);
+    EXPECT_NEAR(hits[0].normal[0], 0.0f, 1e-4);
+    EXPECT_NEAR(hits[0].normal[1], c.normalY, 1e-4);
+    EXPECT_NEAR(hits[0].hitPoint[1], 0.5f * c.normalY, 0.05f);  // the trunk side facing the shooter
+  }
+  EXPECT_EQ(shared[2], -1.0f);
+  EXPECT_EQ(shared[1], 0.0f);
 }

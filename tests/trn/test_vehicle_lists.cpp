@@ -27,9 +27,16 @@ Doubles gDoubles;
 }  // namespace
 
 mlVEHICLE* persGetLocalMLModel() { return gDoubles.model; }
-trnCDTerrainObject** mlCandidateList(mlVEHICLE* model) { return model ? gDoubles.candidates : nullptr; }
-trnCDTerrainObject** mlNearestList(mlVEHICLE* model) { return model ? gDoubles.nearest : nullptr; }
-void mlNoteTerrainObjectChange(trnCDTerrainObject*) { ++gDoubles.changes; }
+// The vehicle model's lists: the linker sends the terrain's calls to these (tests/trn/CMakeLists.txt).
+extern "C" trnCDTerrainObject** __wrap__Z15mlCandidateListP9mlVEHICLE(mlVEHICLE* model)
+{
+  return model ? gDoubles.candidates : nullptr;
+}
+extern "C" trnCDTerrainObject** __wrap__Z13mlNearestListP9mlVEHICLE(mlVEHICLE* model)
+{
+  return model ? gDoubles.nearest : nullptr;
+}
+extern "C" void __wrap__Z25mlNoteTerrainObjectChangeP18trnCDTerrainObject(trnCDTerrainObject*) { ++gDoubles.changes; }
 void fxSoundStop(int) { ++gDoubles.soundStops; }
 int autogunCreate(trnCDTerrainObject* record)
 {

@@ -4,12 +4,16 @@
 #include <string>
 
 #include "fx/fx.h"
+#include "fx/fxeffobj.h"
 #include "fx/fxpart.h"
+#include "fx/fxquad.h"
 #include "lua/gamehooks.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
 #include "pers/persvehicle.h"
 #include "veh/vehfx.h"
+#include "veh/vehpriv.h"
+#include "client/strtservice.h"
 #include "veh/vehspawn.h"
 #include "vehfixture.h"
 
@@ -183,6 +187,74 @@ TEST_F(Parts, OtherVehiclesAreRankedByDistanceForDetail) {
   EXPECT_EQ(unmodelled->detailLevel, -1);
 }
 
+// A drawn LOD chain for a test model: an LOD node over a body drawn from near to far metres.
+OBJECT* addLod(vehVehicle* v, float near, float far) {
+  OBJECT* lod = node(v->model->root, "lod2", OBJECT_LOD);
+  OBJECT* body = node(lod, "body");
+  body->drawMinSq = near * near;
+  body->drawMaxSq = far * far;
+  vehCollectLods(v);
+  return body;
+}
+
+TEST_F(Parts, RankingHidesUnrankedChainsAndKeepsTheCarrierWhole) {
+  vehVehicle* own = vehtest::own("Warden_Mk1");
+  ASSERT_NE(own, nullptr);
+  giveModel(own);
+  vehVehicle* near = remote(130, "Warden_Mk1");
+  vehVehicle* wreck = remote(131, "Warden_Mk1");
+  vehVehicle* ferry = remote(132, "Harbour_Launch");
+  OBJECT* bodies[3];
+  int i = 0;
+  for (vehVehicle* v : {near, wreck, ferry}) {
+    giveModel(v);
+    bodies[i++] = addLod(v, 5.0f, 800.0f);
+    v->position[0] = 100.0 * i;
+  }
+  // The fixture's own "lod1" has nothing drawn below it: one chain each.
+  EXPECT_EQ(near->lodCount, 1);
+  wreck->crashed = 1;
+  own->carrierId = ferry->id;
+  vehRankForDetail(own);
+  EXPECT_FLOAT_EQ(bodies[0]->drawMinSq, 25.0f);  // ranked: its own ranges
+  EXPECT_FLOAT_EQ(bodies[0]->drawMaxSq, 640000.0f);
+  EXPECT_FLOAT_EQ(bodies[1]->drawMaxSq, 0.0f);   // a wreck is not ranked: hidden
+  EXPECT_EQ(ferry->detailLevel, 0);              // the carrier in full
+  EXPECT_FLOAT_EQ(bodies[2]->drawMinSq, 0.0f);
+  EXPECT_FLOAT_EQ(bodies[2]->drawMaxSq, 1e8f);
+  own->carrierId = 0;
+  wreck->crashed = 0;
+  vehRankForDetail(own);
+  EXPECT_FLOAT_EQ(bodies[1]->drawMaxSq, 640000.0f);
+  EXPECT_FLOAT_EQ(bodies[2]->drawMaxSq, 640000.0f);
+}
+
+TEST_F(Parts, TransformsFollowOnlyWithinTheFarthestRange) {
+  vehVehicle* v = remote(133, "Warden_Mk1");
+  giveModel(v);
+  EXPECT_FALSE(vehWithinDrawDistance(v, nullptr, 90.0f));  // no chain: never
+  addLod(v, 0.0f, 1000.0f);
+  FLOAT64VECTOR o{0, 0, 0};
+  trnGetWorldOrigin(&o);
+  const float eye[3] = {0, 0, 0};
+  const struct {
+    double dx, dy, up;
+    float fov;
+    bool within;
+  } cases[] = {
+      {999, 0, 0, 90, true},      {1001, 0, 0, 90, false},  // the range itself
+      {0, 0, 1999, 90, true},     {0, 0, 2001, 90, false},  // height counts at half
+      {1200, 0, 0, 60, true},     {1300, 0, 0, 60, false},  // a narrow view (zoomed in) sees farther
+      {700, 700, 0, 90, true},    {710, 710, 0, 90, false},
+  };
+  for (const auto& c : cases) {
+    v->position[0] = o.x + c.dx;
+    v->position[1] = o.y + c.dy;
+    v->position[2] = o.z + c.up;
+    EXPECT_EQ(vehWithinDrawDistance(v, eye, c.fov), c.within) << c.dx << " " << c.dy << " " << c.up << " " << c.fov;
+  }
+}
+
 TEST_F(Parts, NamedStatesHonourTheCrewFilter) {
   vehVehicle* v = own("Warden_Mk1");
   ASSERT_NE(v, nullptr);
@@ -240,7 +312,7 @@ TEST_F(Parts, TheStatePassMovesPartsAndTurrets) {
 TEST_F(Parts, AnEngineStartMakesTheExhaustsSmokeForTwoSeconds) {
   vehVehicle* v = remote(73, "Warden_Mk1");
   giveModel(v);
-  node(v->model->root, "exhaust_l");
+  node(v->model->root, "exhaust");
   const int engine = vehtypeFindStateIndex(v->type, "engine1");
   ASSERT_GE(engine, 0);
   v->drawnTime = gameloopTime;
@@ -260,6 +332,69 @@ TEST_F(Parts, AnEngineStartMakesTheExhaustsSmokeForTwoSeconds) {
   EXPECT_NEAR(vehsndRollPitch(v), 0.8f, 1e-5f);
   v->velocity[0] = 300;
   EXPECT_NEAR(vehsndRollPitch(v), 0.9f, 1e-5f);
+}
+
+TEST_F(Parts, AShipsStoppedEngineEndsItsSmokestacks) {
+  vehVehicle* ship = remote(74, "Harbour_Launch");
+  vehVehicle* tank = remote(75, "Warden_Mk1");
+  VEH_FX_SLOT* shipSlot = vehfxSlot(ship);
+  VEH_FX_SLOT* tankSlot = vehfxSlot(tank);
+  ASSERT_NE(shipSlot, nullptr);
+  ASSERT_NE(tankSlot, nullptr);
+  shipSlot->stackFx[0][0] = shipSlot->stackFx[7][1] = 900001;
+  shipSlot->trailFx[0] = 900002;
+  tankSlot->stackFx[0][0] = 900003;
+  vehStopShipEffects(ship);
+  vehStopShipEffects(tank);     // not a ship: left alone
+  vehStopShipEffects(nullptr);  // nothing
+  EXPECT_EQ(shipSlot->stackFx[0][0], 0);
+  EXPECT_EQ(shipSlot->stackFx[7][1], 0);
+  EXPECT_EQ(shipSlot->trailFx[0], 900002);  // the screw trails follow the wake, not the engine
+  EXPECT_EQ(tankSlot->stackFx[0][0], 900003);
+  tankSlot->stackFx[0][0] = 0;
+  shipSlot->trailFx[0] = 0;
+}
+
+TEST_F(Parts, AShipUnderWayLeavesAWakeEveryHalfMetre) {
+  fxObjInit();
+  fxQuadInit();
+  vehVehicle* ship = remote(77, "Harbour_Launch");
+  ASSERT_EQ(vehCreateModelInstance(ship, 0), 0);  // the demo launch with its wake and screw points
+  const int wake = vehtypeFindStateIndex(ship->type, "wake1");
+  ASSERT_GE(wake, 0);
+  ship->drawnTime = gameloopTime;
+  ship->states[wake] = 1;
+  vehanimUpdateStates(ship);
+  VEH_FX_SLOT* slot = vehfxSlot(ship);
+  ASSERT_NE(slot, nullptr);
+  const int w = slot->treadDustFx[0];
+  ASSERT_GT(w, 0);
+  FXOBJECT* object = fxObjGet(w);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->owner, ship);
+  EXPECT_EQ(object->frame, vehfxWakeEmit);
+  // Below 1 m/s nothing is emitted however far the point has gone; at 6 m/s the next emission
+  // waits for half a metre of travel.
+  const FLOAT64VECTOR last = object->groundPoint;
+  object->groundPoint.x -= 2.0;
+  ship->velocity[1] = 0.9;
+  vehfxWakeEmit(object);
+  EXPECT_DOUBLE_EQ(object->groundPoint.x, last.x - 2.0);
+  ship->velocity[1] = 6.0;
+  vehfxWakeEmit(object);
+  EXPECT_DOUBLE_EQ(object->groundPoint.x, last.x);
+  object->groundPoint.x -= 0.3;
+  vehfxWakeEmit(object);
+  EXPECT_DOUBLE_EQ(object->groundPoint.x, last.x - 0.3);
+  // The state going off ends the wake and both screw trails.
+  ship->states[wake] = 0;
+  vehanimUpdateStates(ship);
+  EXPECT_EQ(slot->treadDustFx[0], 0);
+  EXPECT_EQ(object->active, 0);
+  EXPECT_EQ(slot->trailFx[0], -1);
+  EXPECT_EQ(slot->trailFx[1], -1);
+  fxQuadKillAll();
+  fxObjKillAll();
 }
 
 TEST_F(Parts, ControlSurfacesAreInferredFromTheMotionBySpeed) {
@@ -297,8 +432,16 @@ TEST_F(Parts, AHulkShowsItsHulkAndMeetsRoundsWithAMillion) {
   EXPECT_EQ(vehSetVisualDamage(v, "turret", 1, 0), 0);
   EXPECT_EQ(v->states[vehtypeFindStateIndex(v->type, "turret")], 1u);
   EXPECT_FALSE(vehIsHulkShown(v));
+  OBJECT* body = addLod(v, 5.0f, 800.0f);
+  OBJECT* wreck = nullptr;
+  obFindSubObject(&wreck, v->model->root, "lodhulk");
+  ASSERT_NE(wreck, nullptr);
   EXPECT_EQ(vehSetVisualDamage(v, "hulk", 1, 0), 0);
   EXPECT_TRUE(vehIsHulkShown(v));
+  // The chains are no longer drawn; the hulk is, at any distance.
+  EXPECT_FLOAT_EQ(body->drawMaxSq, 0.0f);
+  EXPECT_FLOAT_EQ(wreck->drawMinSq, 0.0f);
+  EXPECT_FLOAT_EQ(wreck->drawMaxSq, 1e16f);
   EXPECT_EQ(v->states[vehtypeFindStateIndex(v->type, "hulk")], 1u);
   EXPECT_EQ(v->states[vehtypeFindStateIndex(v->type, "crashexplosion")], 1u);
   EXPECT_NE(vehGetStateStamp(v, 133), 0);
@@ -377,6 +520,53 @@ TEST_F(Parts, DespawnStatusByTheNearbyFacilities) {
     EXPECT_EQ(vehDespawnStatusAt(c.v, &c.f, 1, c.landed, &match), c.status) << c.f.subKind << " " << c.f.distanceSq;
   }
   EXPECT_EQ(vehDespawnStatusAt(nullptr, nullptr, 0, true, nullptr), 2);
+}
+
+TEST_F(Parts, FacilityContactPicksTheNearestStandingEnemyBuilding) {
+  // Report kinds by the building's sub-kind: airfield buildings only for aircraft.
+  const struct {
+    int subKind, category, kind;
+  } kinds[] = {{1, VEH_TYPE_GROUND, 4}, {2, VEH_TYPE_GROUND, 0}, {2, VEH_TYPE_AIR, 2}, {3, VEH_TYPE_AIR, 8},
+               {3, VEH_TYPE_SEA, 0},    {5, VEH_TYPE_GROUND, 9}, {4, VEH_TYPE_AIR, 0}, {0, VEH_TYPE_GROUND, 0}};
+  for (const auto& k : kinds) EXPECT_EQ(vehFacilityReportKind(k.subKind, k.category), k.kind) << k.subKind;
+
+  const double range = 400.0 * 400.0;
+  const struct {
+    VEH_CONTACT_CANDIDATE c;
+    bool pickedAlone;  // picked when it is the only candidate (own side 1, a tank)
+  } cases[] = {
+      {{1, 2, 4, false, 300.0 * 300.0}, true},
+      {{1, 1, 1, false, 100.0 * 100.0}, false},   // own side
+      {{1, 2, 4, true, 100.0 * 100.0}, false},    // destroyed
+      {{2, 2, 4, false, 100.0 * 100.0}, false},   // an airfield building: not for a tank
+      {{1, 2, 0, false, 100.0 * 100.0}, false},   // no country
+      {{1, 2, 10, false, 100.0 * 100.0}, false},  // a country beyond 9
+      {{5, 2, 4, false, 400.0 * 400.0}, true},    // at the range itself
+      {{5, 2, 4, false, 401.0 * 401.0}, false},   // beyond it
+  };
+  std::vector<VEH_CONTACT_CANDIDATE> all;
+  for (const auto& c : cases) {
+    EXPECT_EQ(vehPickContact(&c.c, 1, 1, VEH_TYPE_GROUND, range), c.pickedAlone ? 0 : -1) << c.c.subKind << " " << c.c.distanceSq;
+    all.push_back(c.c);
+  }
+  // Among them the nearest that passes: the first (300 m), not the nearer ones that fail.
+  EXPECT_EQ(vehPickContact(all.data(), int(all.size()), 1, VEH_TYPE_GROUND, range), 0);
+  // A longer weapon range reaches farther.
+  EXPECT_EQ(vehPickContact(&cases[7].c, 1, 1, VEH_TYPE_GROUND, 500.0 * 500.0), 0);
+  EXPECT_EQ(vehPickContact(nullptr, 3, 1, VEH_TYPE_GROUND, range), -1);
+
+  // Offline, or without a physics model, the step scans nothing and sends nothing.
+  static int sent = 0;
+  sent = 0;
+  vehSetContactSender([](STRT_VEHICLE_REPORT&) { ++sent; });
+  vehVehicle* tank = own("Warden_Mk1");
+  ASSERT_NE(tank, nullptr);
+  rnOnline = 0;
+  EXPECT_EQ(vehFacilityContactStep(tank), 0);
+  EXPECT_EQ(vehFacilityContactStep(nullptr), 0);
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(vehNearestEnemyFacility().id, 0);
+  vehSetContactSender(nullptr);
 }
 
 // Faults of the description, mended: each case is the behaviour the text would have given wrong.

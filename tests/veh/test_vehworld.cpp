@@ -7,6 +7,7 @@
 #include "app/cfg.h"
 #include "app/file.h"
 #include "support/tempdir.h"
+#include "trn/trn.h"
 #include "veh/autogun.h"
 #include "imap/src/imap.h"
 #include "veh/vehdecal.h"
@@ -182,6 +183,124 @@ TEST_F(World, AGunTurnsWithinItsArcAndLeadsACrossingTarget) {
   gun.lead[0] = 7;
   autogunLead(&gun, aim, target, velocity);
   EXPECT_NEAR(gun.lead[0], 7.0f, 1e-3f);
+}
+
+TEST_F(World, AGunsSpreadFollowsTheTargetsCrossingAndItsOwnAimError) {
+  AUTOGUN gun{};
+  AUTOGUN_ENTRY e{};
+  e.crossingFactor = 50;
+  e.aimErrorFactor = 5;
+  const double north[3] = {0, 1000, 0}, up[3] = {0, 0, 1000};
+  const float step = 0.01f;
+  const struct {
+    const double* line;
+    double velocity[3];
+    double heading;  // of the gun's aim, degrees
+    float added;     // in steps
+  } cases[] = {
+      {north, {0, -10, 0}, 0, 0.0f},    // straight at the gun, aimed at it
+      {north, {20, 0, 0}, 0, 0.4f},     // crossing at 20 m/s over a factor of 50
+      {north, {20, -30, 0}, 0, 0.4f},   // only the part across the line counts
+      {north, {0, 0, -10}, 0, 0.2f},    // diving across the line
+      {up, {0, 0, 15}, 0, 0.3f},        // along a vertical line no plane is defined: the vertical counts
+      {north, {0, 0, 0}, 10, 2.0f},     // aimed 10 degrees off over a factor of 5 degrees
+      {north, {20, 0, 0}, -5, 1.4f},    // both
+  };
+  for (const auto& c : cases) {
+    gun.heading = float(c.heading * 0.0174533);
+    gun.elevation = 0;
+    const double* l = c.line;
+    if (l == up) gun.elevation = float(3.14159265 / 2);
+    EXPECT_NEAR(autogunSpreadTerms(&gun, e, l, c.velocity, step), c.added * step, 1e-5f)
+        << c.velocity[0] << " " << c.velocity[1] << " " << c.velocity[2] << " " << c.heading;
+  }
+  e.crossingFactor = e.aimErrorFactor = 0;  // both terms off
+  EXPECT_EQ(autogunSpreadTerms(&gun, e, north, cases[1].velocity, step), 0.0f);
+}
+
+TEST_F(World, AGunsAimOffsetCirclesTheTargetAndItsModelFollowsTheAim) {
+  AUTOGUN gun{};
+  AUTOGUN_ENTRY e{};
+  e.maxSpread = 0.05f;
+  const double line[3] = {0, 1000, 0};
+  // A fresh target: across the line of sight and upward, at the widest spread.
+  gun.freshTarget = 1;
+  for (int i = 0; i < 20; ++i) {
+    autogunDrawAimOffset(&gun, e, line, 5000);
+    const float* o = gun.aimOffset;
+    EXPECT_NEAR(std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]), 1000 * std::sin(0.05), 1e-2);
+    EXPECT_NEAR(o[1], 0.0f, 1e-3f);
+    EXPECT_GE(o[2], 0.0f);
+    EXPECT_GE(gun.nextOffsetTime, 5000 + 500 - 999);
+    EXPECT_LE(gun.nextOffsetTime, 5000 + 500 + 999);
+  }
+  // Later within the current spread; a continuous gun forgets the fresh target at once.
+  gun.spread = 0.01f;
+  gun.freshTarget = 0;
+  for (int i = 0; i < 20; ++i) {
+    autogunDrawAimOffset(&gun, e, line, 5000);
+    const float* o = gun.aimOffset;
+    EXPECT_LE(std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]), 1000 * std::sin(0.01) + 1e-3);
+  }
+  e.continuous = 1;
+  gun.freshTarget = 1;
+  autogunDrawAimOffset(&gun, e, line, 5000);
+  EXPECT_EQ(gun.freshTarget, 0);
+
+  // The model: its traverse joint turns by the heading off the mount's centre, its elevation
+  // joint by the elevation, downward positive.
+  OBJECT* root = node(nullptr, "aagun0");
+  OBJECT* traverse = node(root, "aitrave", OBJECT_DOF);
+  OBJECT* elevate = node(traverse, "aielev", OBJECT_DOF);
+  static OBDOF joints[2];
+  joints[0] = OBDOF{};
+  joints[1] = OBDOF{};
+  joints[0].id = 144;
+  joints[1].id = 143;
+  traverse->dof = &joints[0];
+  elevate->dof = &joints[1];
+  gun.model = root;
+  gun.centre = 0.5f;
+  gun.heading = 0.8f;
+  gun.elevation = 0.2f;
+  autogunPoseModel(&gun);
+  EXPECT_TRUE(joints[0].flags & OBDOF_DIRECT);
+  EXPECT_TRUE(joints[1].flags & OBDOF_DIRECT);
+  EXPECT_NEAR(joints[0].directMatrix.e[0], std::cos(0.3f), 1e-5f);
+  EXPECT_NEAR(joints[1].directMatrix.e[10], std::cos(0.2f), 1e-5f);
+  traverse->dof = elevate->dof = nullptr;
+}
+
+TEST_F(World, TheDemoBunkerCarriesItsGun) {
+  // The weapon types and the gun file, as start-up reads them.
+  weapLoadAmmoTypes();
+  ASSERT_EQ(weapLoadWeapons(), 0);
+  autogunInit();
+  obMgrLoadModel("models\\aagun.flt", 1);
+  OBJECT* bunker = fltLoadModel("terrain\\bld\\bunker_a.flt", 1.0f, 1);
+  ASSERT_NE(bunker, nullptr);
+  // The placed building's record holds its drawn level, and the mount within it.
+  OBJECT* drawn = nullptr;
+  obFindSubObject(&drawn, bunker, "lod1");
+  ASSERT_NE(drawn, nullptr);
+  static trnCDTerrainObject record;
+  record = trnCDTerrainObject{};
+  record.object = drawn;
+  record.country = 4;
+  ASSERT_EQ(autogunCreate(&record), 1);
+  const AUTOGUN* gun = static_cast<const AUTOGUN*>(record.autogun);
+  ASSERT_NE(gun, nullptr);
+  // The mount's description: all round, up to 80 and down to 5 degrees.
+  EXPECT_NEAR(gun->halfArc, 180 * 0.0174533, 1e-4);
+  EXPECT_NEAR(gun->maxElevation, 80 * 0.0174533, 1e-4);
+  EXPECT_NEAR(gun->minElevation, -5 * 0.0174533, 1e-4);
+  EXPECT_NE(gun->fireDof, nullptr);
+  EXPECT_NE(gun->viewDof, nullptr);
+  EXPECT_EQ(gun->country, 4);
+  autogunDestroy(&record.autogun);
+  EXPECT_EQ(record.autogun, nullptr);
+  obFreeTreeNodes(bunker);
+  weapShutdown();
 }
 
 TEST_F(World, BrigadeDecalsAndCells) {

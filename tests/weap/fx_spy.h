@@ -11,7 +11,10 @@ namespace weaptest {
 struct FxSpy {
   std::vector<std::string> effects;  // fxSpawnEffect names
   std::vector<std::string> sounds;   // one-shot and slot sounds by file name
+  std::vector<float> scorches;       // energy sizes of the scorch marks started
   bool fakeSlots = false;            // fxSoundAlloc hands out slots that always start
+  bool fakeEnds = false;             // the fake slot keeps its end callback; a stop runs it
+  int maxPlayTime = -1;              // the last play-time limit given to the fake slot
   bool placeCamera = false;
   float camera[3] = {0, 0, 0};       // drawing coordinates
   float forward[3] = {0, 1, 0};

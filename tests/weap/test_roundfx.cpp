@@ -7,6 +7,7 @@
 
 #include "app/gameloop.h"
 #include "trn/model_fixture.h"
+#include "fx/fxfamily.h"
 #include "weap/fx_spy.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
@@ -57,6 +58,20 @@ extern "C" void __wrap__Z14fxSoundSetNameiPKc(int slot, const char* name) {
 }
 extern "C" int __real__Z12fxSoundStarti(int);
 extern "C" int __wrap__Z12fxSoundStarti(int slot) { return slot == 1000 ? 1 : __real__Z12fxSoundStarti(slot); }
+// Scorch marks: the energy size of each one started.
+namespace {
+float gScorchSize = 0;
+}
+extern "C" void __real__Z21fxScorchSetEnergySizeif(int, float);
+extern "C" void __wrap__Z21fxScorchSetEnergySizeif(int mark, float size) {
+  gScorchSize = size;
+  __real__Z21fxScorchSetEnergySizeif(mark, size);
+}
+extern "C" void __real__Z13fxScorchStarti(int);
+extern "C" void __wrap__Z13fxScorchStarti(int mark) {
+  fxSpy().scorches.push_back(gScorchSize);
+  __real__Z13fxScorchStarti(mark);
+}
 extern "C" void __real__Z13fxCameraFramePfS_S_S_(float*, float*, float*, float*);
 extern "C" void __wrap__Z13fxCameraFramePfS_S_S_(float* p, float* r, float* u, float* f) {
   __real__Z13fxCameraFramePfS_S_S_(p, r, u, f);
@@ -138,6 +153,28 @@ TEST_F(RoundEffects, ShellsStrikingWaterRaiseSpoutsBySize) {
       EXPECT_TRUE(fxSpy().effects.empty()) << c.kind;
     }
   }
+}
+
+TEST_F(RoundEffects, ShellsScorchWhatTheyStrikeBesidesWaterAndSoldiers) {
+  int face = -1;
+  OBJECT* wall = object("wall", &face);
+  int pondFace = -1;
+  OBJECT* pond = object("pond", &pondFace);
+  ASSERT_EQ(fxScorchInit(), 1);
+  type_.kind = WEAP_AMMO_BALLISTIC;
+  type_.explosive = 1e6f;
+  round_.velocity[0] = 300;  // into the face
+  const double at[3] = {-1, 0, 1};
+  const COLLISION_HIT onWall = hitOn(wall, face);
+  weapHitEffects(&round_, &onWall, at, 1000.0, 0);
+  ASSERT_EQ(fxSpy().scorches.size(), 1u);
+  EXPECT_NEAR(fxSpy().scorches[0], std::pow(1e6, 0.333), 0.01);  // sized by the cube root
+  const COLLISION_HIT onPond = hitOn(pond, pondFace);
+  weapHitEffects(&round_, &onPond, at, 1000.0, 0);
+  type_.explosive = 1e-5f;  // a bullet: its impact effect, no scorch
+  weapHitEffects(&round_, &onWall, at, 1000.0, 0);
+  EXPECT_EQ(fxSpy().scorches.size(), 1u);
+  fxScorchShutdown();
 }
 
 TEST_F(RoundEffects, OnlyTheFrontOfAFaceShowsAnImpact) {

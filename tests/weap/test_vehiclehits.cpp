@@ -16,6 +16,21 @@
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 
+// The soldier hit model: a segment meets it at the model point the test chooses, on bone 7; none
+// while no point is set.
+namespace {
+bool gSoldierHitSet = false;
+float gSoldierHitPoint[3] = {0, 0, 0};
+}  // namespace
+// Through the linker (--wrap), beside the animated-model layer's own.
+extern "C" int __wrap__Z13gr2AnimRayHitP6OBJECTPKfS2_PiPf(OBJECT*, const float*, const float*, int* bone,
+                                                          float* point) {
+  if (!gSoldierHitSet) return 0;
+  *bone = 7;
+  for (int c = 0; c < 3; ++c) point[c] = gSoldierHitPoint[c];
+  return 1;
+}
+
 namespace {
 
 constexpr double kDegreeVH = M_PI / 180.0;
@@ -380,6 +395,47 @@ TEST_F(VehicleHits, AimedFragmentsFindTheVehiclesInReach) {
     weapAmmoFragments(&r, burst, dir, 1.0, 1);
     EXPECT_EQ(recordedTotal(), 0.0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VehicleHits, ASoldierAnswersThroughHisHitModel) {
+  root_->flags2 |= 0x400u;  // the third-person soldier object
+  gSoldierHitSet = true;
+  struct Case {
+    const char* what;
+    float point[3];  // model frame (z up): the matrix places the model at the origin
+    int hitboxOnly;
+    bool hit;
+    float key;
+  } cases[] = {
+      {"halfway along the segment", {100, 50.26f, 0.61f}, 0, true, 0.5f},
+      {"beyond the segment's end", {111, 50.26f, 0.61f}, 0, false, 0},
+      {"never in a hitbox-only test", {100, 50.26f, 0.61f}, 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    memcpy(gSoldierHitPoint, c.point, sizeof gSoldierHitPoint);
+    COLLISION_HIT list[4];
+    memset(static_cast<void*>(list), 0, sizeof list);
+    COLLISION_HIT* cursor = list;
+    int freeCount = 4;
+    const double origin[3] = {0, 0, 0};
+    weapSegmentHitVehicles(&cursor, &freeCount, kFrontStart, kFrontEnd, gameloopTime / 1000.0, 1.0, 1, 0, origin,
+                           c.hitboxOnly, 0);
+    ASSERT_EQ(4 - freeCount, c.hit ? 1 : 0) << c.what;
+    if (!c.hit) continue;
+    EXPECT_EQ(list[0].hitFlags, 0x20u) << c.what;
+    EXPECT_EQ(list[0].owner, vehicle_);
+    EXPECT_EQ(list[0].hit, root_);
+    EXPECT_EQ(list[0].face, 7);  // the bone: the body part the armour and wound read
+    EXPECT_NEAR(list[0].distance, c.key, 1e-4f);
+    EXPECT_FLOAT_EQ(list[0].weight, 1.0f);
+    EXPECT_FLOAT_EQ(list[0].hitPoint[2], -0.61f);  // the model point with z turned back
+  }
+  gSoldierHitSet = false;
+  root_->flags2 &= ~0x400u;
 }
 
 }  // namespace

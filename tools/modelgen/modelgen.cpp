@@ -8,6 +8,10 @@
 //   models/clutter2.flt     the near ground clutter's boulder (cluttermodels.cpp)
 //   models/grasspatch1.flt  a grass holder of grass field 1 (cluttermodels.cpp)
 //   terrain/tree_*.flt      tree placeholders of one tree each, of two or three kinds (worldmodels.cpp)
+//   vehicles/shadowpost.flt a post with a wide "shadow" sub-object (worldmodels.cpp); under
+//                           "vehicles" so that the shadow's faces keep their normals
+//   models/clothflag.flt    a red cloth flag on a pole, drawn by the flag shader (worldmodels.cpp)
+//   models/nmblock.*        a stone block with a normal-mapped texture (worldmodels.cpp)
 //   models/shell.flt        a spent cartridge case thrown from a soldier's weapon (shellmodel.cpp)
 //   models/tracker.flt, bullet1, shell1, grenade1, muzzleflash: rounds' models (roundmodels.cpp)
 //   flare1..6.bmp           the lens-flare bitmaps (32 x 32 radial glows)
@@ -104,7 +108,7 @@ void addGable(std::vector<Face>& faces, double cx, double cy, double hx, double 
 // of the other demo models), with the outward normal at every corner; the centre of the footprint
 // at half height decides which side is outside.
 FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std::string, std::array<float, 3>>>& mats,
-                        std::vector<Face> faces, double height)
+                        std::vector<Face> faces, double height, const char* mount = nullptr)
 {
   FltWriter w;
   w.Header(1570);
@@ -155,6 +159,17 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
     next += f.corners.size();
     w.Polygon(face, corners);
   }
+  // An automatic gun's mount on the roof, within the drawn level so that the placed object's
+  // record holds it: a joint whose description names the mount control and the gun's half arc,
+  // highest and lowest elevation (degrees).
+  if (mount) {
+    const double at[3] = {0, 0, -height}, x[3] = {1, 0, -height}, xy[3] = {0, 1, -height};
+    double axes[9][4] = {};
+    w.Dof("ailocat", at, x, xy, axes);
+    w.Comment(mount);
+    w.Push();
+    w.Pop();
+  }
   w.Pop();
   w.Pop();
   return w;
@@ -180,7 +195,8 @@ bool writeBuildings(const std::filesystem::path& root)
   // The bunker: a low concrete block with a flat top.
   std::vector<Face> bunker;
   addBox(bunker, 0, 0, 7, 7, 4, true, 0);
-  put("terrain/bld/bunker_a.flt", buildingModel("bunker_a", {{"bunkerw", {0.55f, 0.55f, 0.52f}}}, bunker, 4));
+  put("terrain/bld/bunker_a.flt",
+      buildingModel("bunker_a", {{"bunkerw", {0.55f, 0.55f, 0.52f}}}, bunker, 4, "ailocate\n180,80,-5"));
   // The control points: a tower in the town's colour under a dark pointed roof.
   const struct {
     const char* name;
@@ -300,8 +316,12 @@ int main(int argc, char** argv)
   ok &= writeBuildings(root);
   ok &= writeModel(root, "models/clutter2.flt", clutterBoulder());
   ok &= writeModel(root, "models/grasspatch1.flt", grassPatch());
-  ok &= writeModel(root, "terrain/tree_oak1.flt", treePlaceholders("tree_oa", "tree_oak1", {{0, 0}}, "treetype=1,2"));
+  ok &= writeModel(root, "terrain/tree_oak1.flt", treePlaceholders("tree_oa", "tree_oak1", {{0, 0}}, "treetype=1,2", true));
   ok &= writeModel(root, "terrain/tree_grove.flt", treePlaceholders("tree_gr", "tree_grove", {{0, 0}}, "treetype=2,2,3"));
+  ok &= writeModel(root, "vehicles/shadowpost.flt", shadowPost());
+  ok &= writeModel(root, "models/clothflag.flt", clothFlag());
+  ok &= writeModel(root, "models/nmblock.flt", normalMappedBlock());
+  for (const auto& [name, bytes] : normalMappedBlockTextures()) ok &= write(root, "models/" + name, bytes);
   for (const auto& [path, model] : vehicleModels()) ok &= writeModel(root, path, model);
   ok &= writeModel(root, "models/shell.flt", shellCasing());
   for (const auto& model : roundModels()) ok &= writeModel(root, model.first, model.second);

@@ -7,8 +7,8 @@
 //   a "wstrut<n>" joint per gear number over its wheel ("wheel<n>");
 //   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain, and "gview2";
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint;
-//   the fighter also "gearup"/"geardn", "flapup"/"flapdn", "enginefast1"/"engineslow1" and
-//   "propa1"/"propa1_vd".
+//   the fighter also "gearup"/"geardn", "flapup"/"flapdn", "enginefast1" (in the group "engf1",
+//   tagged "enginefast1")/"engineslow1" and "propa1"/"propa1_vd".
 // Joints are named by their description line ("<control><instance>", then the travel "0,0,1"),
 // as the tree set-up reads them. Model z points down; the vehicle's origin is on the ground under its centre.
 #include "modelgen/vehiclemodels.h"
@@ -100,6 +100,7 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
   if (n.kind == Node::GROUP) {
     w.Group(n.name.substr(0, 7));
     if (n.name.size() > 7) w.LongId(n.name);
+    if (!n.comment.empty()) w.Comment(n.comment);
   } else if (n.kind == Node::OBJECT) {
     w.Object(n.name.substr(0, 7));
     if (n.name.size() > 7) w.LongId(n.name);
@@ -156,6 +157,9 @@ struct Shape {
   bool turret;
   bool fighter;
   double eye;  // eye height of the crew positions
+  // Effect and service points the vehicle's states and parts look up by name: x across, y ahead,
+  // height above the ground (metres).
+  std::vector<std::pair<std::string, std::array<double, 3>>> points = {};
 };
 
 // The reader gives a group its long name only while no object has been read yet: the parts with
@@ -170,6 +174,16 @@ Node build(const Shape& s)
     collider.children.push_back(joint("wcontact" + std::to_string(g.number), at));
   }
   root.children.push_back(collider);
+  // The fast-turning engine part's group comes next, tagged "enginefast1": the reader keeps a
+  // group as a node of its own, with its description, only while no object has been read before
+  // it. The other state parts are plain objects named by their state.
+  if (s.fighter) {
+    root.children.push_back(group("engf1", {object("enginefast1", {box(0, 3.4, 1.2, 0.3, 0.1, 0.3)})}));
+    root.children.back().comment = "enginefast1";
+    for (const char* name : {"gearup", "geardn", "flapup", "flapdn"})
+      root.children.push_back(group(name, {object(std::string(name) + "_p", {box(0, 0, 1, 0.1, 0.1, 0.1)})}));
+    root.children.push_back(object("engineslow1", {box(0, 3.4, 1.2, 0.3, 0.1, 0.3)}));
+  }
   if (s.turret) {
     const double ring[3] = {0, 0.5, s.body.c[2] - s.body.h[2]};  // on top of the body
     const double muzzle[3] = {0, 3.5, ring[2]};
@@ -206,11 +220,12 @@ Node build(const Shape& s)
   }
   root.children.push_back(cockpit);
   root.children.push_back(group("gview2"));
+  // Effect points (smoke, fire, dust, wakes, screws) and the mobile-spawn deploy point: bare joints.
+  for (const auto& [name, p] : s.points) {
+    const double at[3] = {p[0], p[1], -p[2]};
+    root.children.push_back(joint(name, at));
+  }
   if (s.fighter) {
-    for (const char* name : {"gearup", "geardn", "flapup", "flapdn"})
-      root.children.push_back(group(name, {object(std::string(name) + "_p", {box(0, 0, 1, 0.1, 0.1, 0.1)})}));
-    for (const char* name : {"enginefast1", "engineslow1"})
-      root.children.push_back(object(name, {box(0, 3.4, 1.2, 0.3, 0.1, 0.3)}));
     root.children.push_back(object("propa1", {box(0, 3.5, 1.2, 1.4, 0.05, 1.4)}));
     root.children.push_back(object("propa1_vd", {box(0, 3.5, 1.2, 1.4, 0.05, 1.4)}));
   }
@@ -235,24 +250,40 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
     for (int k = 0; k < 5; k++) tank.push_back({3 + side * 5 + k, x, 1.6 - k, 0.35});
   }
   both("ground/tank", "warden", "panzerwagen",
-       {box(0, 0, 1.2, 1.5, 3.2, 0.8), {"hull", "turret", "engine", "lefttread", "righttread"}, tank, true, false, 2.0},
+       {box(0, 0, 1.2, 1.5, 3.2, 0.8), {"hull", "turret", "engine", "lefttread", "righttread"}, tank, true, false, 2.0,
+        {{"exhaust", {-0.6, -3.2, 1.6}}, {"track_l", {-1.3, -3.0, 0.1}},
+         {"track_r", {1.3, -3.0, 0.1}}, {"hfire1", {0, 0, 2.0}}, {"tfire1", {0, -2.0, 2.0}}, {"tfire2", {0, 0.5, 2.4}}}},
        {0.35f, 0.4f, 0.3f});
   both("ground/truck", "lorry", "lastwagen",
        {box(0, 0, 1.3, 1.1, 2.8, 0.9), {"chassis", "engine", "frontleftwheel"},
-        {{1, -0.9, 1.8, 0.45}, {2, 0.9, 1.8, 0.45}, {3, -0.9, -1.6, 0.45}, {4, 0.9, -1.6, 0.45}}, false, false, 1.8},
+        {{1, -0.9, 1.8, 0.45}, {2, 0.9, 1.8, 0.45}, {3, -0.9, -1.6, 0.45}, {4, 0.9, -1.6, 0.45}}, false, false, 1.8,
+        {{"exhaust", {0.8, -2.8, 0.4}}, {"hfire1", {0, 1.8, 2.2}}, {"deploy", {0, -4.0, 0}}}},
        {0.4f, 0.38f, 0.3f});
   both("ground/gun", "fieldgun", "feldkanone",
        {box(0, 0, 0.8, 0.9, 1.6, 0.5), {"shield", "barrel", "carriage"}, {{1, -0.8, 0, 0.5}, {2, 0.8, 0, 0.5}}, true,
-        false, 1.2},
+        false, 1.2, {{"hfire1", {0, 0, 1.4}}}},
        {0.3f, 0.33f, 0.28f});
   both("air/fighter", "kestrel", "falke",
        {box(0, -0.8, 1.8, 0.6, 4.2, 0.6), {"fuselage", "engine", "lwing", "rwing", "prop"},
-        {{1, -1.5, 1, 0.3}, {2, 1.5, 1, 0.3}, {3, 0, -5, 0.15}}, false, true, 2.4},
+        {{1, -1.5, 1, 0.3}, {2, 1.5, 1, 0.3}, {3, 0, -5, 0.15}}, false, true, 2.4,
+        {{"exhaust", {0.4, 2.8, 1.6}}, {"hfire1", {0, 2.4, 2.4}}, {"wtip_l", {-4.5, 0, 1.8}}, {"wtip_r", {4.5, 0, 1.8}}}},
        {0.5f, 0.52f, 0.48f});
   both("sea/boat", "launch", "hafenboot",
        {box(0, 0, 0.9, 1.3, 4.0, 0.7), {"hull", "engine", "bowfloat", "sternfloat"},
-        {{1, -1.1, 3, 0.5}, {2, 1.1, 3, 0.5}, {3, -1.1, -3, 0.5}, {4, 1.1, -3, 0.5}}, false, false, 1.9},
+        {{1, -1.1, 3, 0.5}, {2, 1.1, 3, 0.5}, {3, -1.1, -3, 0.5}, {4, 1.1, -3, 0.5}}, false, false, 1.9,
+        {{"exhaust", {0, -1.0, 2.2}}, {"hfire1", {0, 0, 1.6}}, {"wake_l", {-1.0, -4.0, 0.3}}, {"wake_r", {1.0, -4.0, 0.3}},
+         {"lscrew", {-0.5, -4.1, 0.1}}, {"rscrew", {0.5, -4.1, 0.1}}}},
        {0.55f, 0.5f, 0.42f});
+  // The automatic gun the emplacements carry: a turning mount over an elevating barrel, the
+  // muzzle ("aifire") and the gunner's eye ("aiview").
+  {
+    Node gun;
+    const double pivot[3] = {0, 0, -0.8}, muzzle[3] = {0, 2.4, -0.8}, eye[3] = {0, -0.5, -1.4};
+    Node elevate = joint("aielevate", pivot, {object("barrel", {box(0, 1.2, 0.8, 0.08, 1.2, 0.08)}), joint("aifire", muzzle)});
+    Node traverse = joint("aitraverse", pivot, {object("mount", {box(0, 0, 0.4, 0.5, 0.5, 0.4)}), elevate, joint("aiview", eye)});
+    gun.children.push_back(traverse);
+    out.emplace_back("models/aagun.flt", write("aagun", gun, {0.3f, 0.32f, 0.28f}));
+  }
   return out;
 }
 

@@ -70,5 +70,13 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> roundSounds() {
   add("explosion_large.wav", shaped(s, 2.0, 0.95, 1.0, 80, 25, 0.4, 2));
   add("explosion_far.wav", shaped(s, 1.2, 0.98, 1.0, 50, 30, 0.3, 3));
   add("grenade_explode.wav", shaped(s, 0.8, 0.88, 1.0, 150, 50, 0.3, 5));
+  // Rounds striking the ground by its material (the materials table and the ground table name
+  // them), the blast of the effects' own explosion and a spent case landing.
+  add("impact_dirt1.wav", shaped(s, 0.18, 0.75, 0.8, 250, 120, 0.2, 35));
+  add("impact_dirt2.wav", shaped(s, 0.2, 0.8, 0.8, 220, 100, 0.2, 30));
+  add("impact_stone1.wav", shaped(s, 0.15, 0.2, 0.7, 2200, 1400, 0.4, 45));
+  add("impact_water1.wav", shaped(s, 0.3, 0.85, 0.7, 500, 180, 0.1, 14));
+  add("explosion.wav", shaped(s, 1.5, 0.93, 1.0, 100, 30, 0.35, 3));
+  add("casing.wav", shaped(s, 0.12, 0.05, 0.2, 4200, 3900, 0.6, 40));
   return out;
 }

@@ -252,5 +252,8 @@ int main(int argc, char** argv) {
   ok &= writeSoldierSounds(root);
   // Rounds: flight, impacts, splashes, knives and explosions.
   for (const auto& sound : roundSounds()) ok &= write(sounds, sound.first.c_str(), sound.second);
+  // A flag flapping in the wind (the cloth flags' loop; last, so the sounds above keep their
+  // noise).
+  ok &= write(sounds, "igflag.wav", hiss(1.0, 0.5, 6));
   return ok ? 0 : 1;
 }

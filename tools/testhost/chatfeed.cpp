@@ -32,11 +32,12 @@ DorvObjectId ashford()
 bool sendChatFeed(qx3test::GameHost& host, int endpoint)
 {
   // News: the town was captured (type 5), with its name as the text.
-  static dorv_network_object<Chat::GCIMessage> news;
-  news = dorv_network_object<Chat::GCIMessage>();
-  news.payload.type = 5;
-  news.payload.object1 = ashford();
-  std::snprintf(news.payload.text, sizeof news.payload.text, "%s", "Ashford");
+  // (A plain record on the wire, as the client reads message 216.)
+  static Chat::GCIMessage news;
+  news = Chat::GCIMessage();
+  news.type = 5;
+  news.object1 = ashford();
+  std::snprintf(news.text, sizeof news.text, "%s", "Ashford");
   const bool newsSent = host.sendRecord(endpoint, CHAT_SERVICE, 216, news) >= 0;
 
   // A player on mission 42 whose nearest control point is the town.

@@ -42,12 +42,15 @@
 #include "vehgrant.h"
 #include "vehtraffic.h"
 #include "support/authserver.h"
+#include "stratfeed.h"
 #include "support/gamehost.h"
 
 namespace {
 
 // The game connections the second soldier is shown on.
 std::vector<int> gameEndpoints;
+// The chat connections, newest last.
+std::vector<int> chatEndpoints;
 
 int argValue(int argc, char** argv, const char* name, int fallback)
 {
@@ -146,6 +149,8 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   std::fflush(stdout);
   if (login.host == "game") {
     sendGameData(host, login.endpoint);
+    // The player plays the British persona until the client picks another.
+    stratfeed::sendPersona(host, login.endpoint);
     gameEndpoints.push_back(login.endpoint);
   }
   if (login.host != "chat")
@@ -160,6 +165,7 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   std::printf("[testhost] map feed %s\n", mapfeed::sendMapFeed(host, login.endpoint) ? "sent" : "failed");
   // News, a who entry with a mission and a line with a filtered word.
   std::printf("[testhost] chat feed %s\n", chatfeed::sendChatFeed(host, login.endpoint) ? "sent" : "failed");
+  chatEndpoints.push_back(login.endpoint);
 }
 
 // A chat line from a client (chat 202): noted, and answered to its sender with a host line that
@@ -223,8 +229,16 @@ int main(int argc, char** argv)
   for (uint8_t message : {uint8_t(1), uint8_t(3), uint8_t(5)})
     host.onReceive(MAP_SERVICE, message, [message](qx3test::GameHost& h, int endpoint, ACTION_OBJECT*) {
       std::printf("[testhost] map request %d on connection %d\n", message, endpoint);
-      std::fflush(stdout);
       sendGameData(h, endpoint);
+      // The first persona list asked for by a screen: the interface is up, and the feed is sent
+      // again, now to a client whose script and language filter are loaded.
+      static bool refed = false;
+      if (message == 1 && !refed && !chatEndpoints.empty()) {
+        refed = true;
+        std::printf("[testhost] chat feed to the interface %s\n",
+                    chatfeed::sendChatFeed(h, chatEndpoints.back()) ? "sent" : "failed");
+      }
+      std::fflush(stdout);
     });
   // The chat preferences the client sends after its chat login are taken and noted.
   host.onReceive(CHAT_SERVICE, 224, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT*) {
@@ -244,6 +258,8 @@ int main(int argc, char** argv)
   vehtraffic::install(host, traffic);
   // A second soldier walks near the start; captures are answered; the client's word is logged.
   soldierfeed::install(host);
+  // A persona choice is answered with that persona.
+  stratfeed::install(host);
   ordnance::installRelay(host);
   // The launcher's authentication server: any name and password; the reply names the game host.
   qx3test::AuthServer auth;
@@ -265,6 +281,8 @@ int main(int argc, char** argv)
     vehtraffic::tick(host, std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now().time_since_epoch()).count());
     for (int endpoint : gameEndpoints) soldierfeed::tick(host, endpoint);
+    // The division, its brigades at the demo towns and the objective, every few seconds.
+    for (int endpoint : gameEndpoints) stratfeed::tick(host, endpoint);
     ordnance::sendDue(host, injections);
     if (hostileMode)
       hostile::tick(host, std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -1,7 +1,10 @@
 // The particle effect definitions: the texture rectangle table and the effect file, good and hostile.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "fx/fxparticle.h"
 #include "support/data_dir.h"
@@ -235,17 +238,39 @@ TEST(ParticleDemoData, EffectsAndRectanglesAgree) {
     const char* name;
     size_t parts;
   } cases[] = {{"smokegrenade", 1}, {"smokepuff", 1}, {"genericbuildingexplosion", 3}, {"sparktrail", 1},
-               {"watersplash", 1}, {"genericbullethit", 1}, {"waterhit", 1}};
-  EXPECT_EQ(fxEffectCount(), 7);
+               {"watersplash", 1}, {"genericbullethit", 1}, {"waterhit", 1}, {"genericsmallexplosion", 3},
+               {"shell_hit", 2}, {"planecrashfire", 1}, {"muzzlesmoke", 1}};
   for (const Case& c : cases) {
     const EFFECT* e = fxFindEffect(c.name);
     ASSERT_NE(e, nullptr) << c.name;
     EXPECT_EQ(e->parts.size(), c.parts) << c.name;
+  }
+  // Every effect the code, the ammunition and the materials name, and everything they use or
+  // attach, is there, with textures of the sheet.
+  const char* named[] = {
+      "he_small", "he_large", "shell_hit", "bullet_dirt", "dirtimpact", "stoneimpact", "waterimpact",
+      "genericbullethit", "waterhit", "watersplash", "shellwaterhit", "bigshellwaterhit", "mortarflash",
+      "smalltankgunflash", "tankgunflash", "biggunflash", "torpedotrail", "shockdust", "muzzlesmoke", "flak",
+      "planecrashfire", "fuelfire", "genericsmallexplosion", "genericmediumexplosion", "genericlargeexplosion",
+      "smallcannon", "genericsmallesth2oexplosion", "genericsmallh2oexplosion", "genericmediumh2oexplosion",
+      "genericlargeh2oexplosion", "satchel", "watersatchel", "grenade", "watergrenade",
+      "genericbuildingexplosion", "smokegrenade"};
+  std::vector<const char*> pending(std::begin(named), std::end(named));
+  std::set<std::string> seen;
+  while (!pending.empty()) {
+    const std::string name = pending.back();
+    pending.pop_back();
+    if (!seen.insert(name).second) continue;
+    const EFFECT* e = fxFindEffect(name.c_str());
+    ASSERT_NE(e, nullptr) << name;
+    EXPECT_FALSE(e->parts.empty()) << name;
     for (const FX* fx : e->parts) {
-      for (int32_t t : fx->textures) EXPECT_LT(size_t(t), gFxData.uv.size()) << c.name;
-      for (const std::string& a : fx->attaches) EXPECT_NE(fxFindEffect(a.c_str()), nullptr) << a;
+      for (int32_t t : fx->textures) EXPECT_LT(size_t(t), gFxData.uv.size()) << name;
+      for (const std::string& a : fx->attaches) pending.push_back(a.c_str());
+      for (const std::string& u : fx->uses) pending.push_back(u.c_str());
     }
   }
+  EXPECT_EQ(size_t(fxEffectCount()), seen.size());  // and nothing else
   fxEffectsFree();
 }
 

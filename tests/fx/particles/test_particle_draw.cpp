@@ -3,9 +3,12 @@
 #include "../ogl/ogl_fixture.h"
 
 #include "app/gameloop.h"
+#include "app/mathutil.h"
 #include "fx/fxparticle.h"
 #include "fx/fxquad.h"
 #include "ob/ob.h"
+#include "ogl/frustum.h"
+#include "trn/trn.h"
 
 namespace {
 
@@ -63,6 +66,53 @@ TEST_F(ParticleDraw, CursorSplitsTheSortedPass) {
   EXPECT_GT(brightness(pixel(480, 240)), 600);
   fxDrawParticlesRest(&cursor);  // nothing left: stays put
   EXPECT_EQ(cursor, 2);
+}
+
+TEST_F(ParticleDraw, ObjectEyeDistanceAndParticleDepthAreOneMeasure) {
+  // A camera 5 m back along the render y axis, looking along +y (right x, up -z): what the object
+  // test stores as an object's eye distance and what the particle step stores as a particle's
+  // depth must order them the same way, or the sorted pass draws particles on the wrong side.
+  piMATRIX view = identity();
+  view.m[0][0] = 1, view.m[1][0] = 0, view.m[2][0] = 0;
+  view.m[0][1] = 0, view.m[1][1] = 0, view.m[2][1] = -1;
+  view.m[0][2] = 0, view.m[1][2] = 1, view.m[2][2] = 0;
+  view.m[3][2] = 5;
+  piSetViewMatrix(&view);
+  frustumSetView(&view);
+  OBJECT object{};
+  object.centre[1] = 10.0f;
+  object.cornerMaxSq = 0.25f;
+  ASSERT_EQ(frustumTestObjectPlanes(0, &object), 1);  // the depth only, no plane culls it
+  EXPECT_FLOAT_EQ(object.eyeDistSq, 15.0f);
+  // The particles' visibility test: the same view, no side planes, 1 km deep.
+  MathFrustum volume{};
+  for (int i = 0; i < 4; ++i)
+    volume.xAxis[i] = view.m[i][0], volume.yAxis[i] = view.m[i][1], volume.zAxis[i] = view.m[i][2];
+  volume.farDistance = 1000.0f;
+  mathSetFrustum(volume);
+  FLOAT64VECTOR origin{0, 0, 0};
+  trnGetWorldOrigin(&origin);
+  for (float y : {12.0f, 8.0f}) {  // one behind the object, one before it
+    Particle* p = gParticles.alloc();
+    ASSERT_NE(p, nullptr);
+    p->position = FLOAT64VECTOR{origin.x, origin.y + y, origin.z};
+    p->keyTimes[0] = gameloopTime - 100;
+    p->keyTimes[3] = gameloopTime + 900;
+    p->sizeKeys[0] = p->sizeKeys[1] = 0.1f;
+    p->size = 0.1f;
+    p->lastUpdate = gameloopTime;
+  }
+  gParticles.update();
+  ASSERT_EQ(gParticles.visible.size(), 2u);
+  EXPECT_FLOAT_EQ(gParticles.visible[0]->viewDepth, 17.0f);
+  int cursor = 0;
+  fxDrawParticlesFrom(object.eyeDistSq, &cursor);  // the sorted pass, just before the object
+  EXPECT_EQ(cursor, 1);
+  fxDrawParticlesRest(&cursor);
+  EXPECT_EQ(cursor, 2);
+  const piMATRIX none{};
+  frustumSetView(&none);
+  mathSetFrustum(MathFrustum{});
 }
 
 TEST_F(ParticleDraw, GlowEndsIntoLitHalfOpacity) {

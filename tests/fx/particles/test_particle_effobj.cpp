@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/gameloop.h"
@@ -52,7 +53,7 @@ TEST_F(EffectObjects, FullPoolTakesOverTheOldestSilently) {
 }
 
 TEST_F(EffectObjects, RefusedStartsAndOutOfRangeSlots) {
-  for (int type : {0, 10, -1, 9}) {  // 9 has no start function
+  for (int type : {0, 10, -1}) {
     const int s = made(type, type);
     EXPECT_EQ(fxObjStart(s), 0) << type;
     fxObjFree(s);  // the creator's clean-up runs the completion
@@ -290,6 +291,116 @@ TEST_F(EmittingTypes, SmokeEmitterEndsBelowItsGround) {
   step(10);
   EXPECT_EQ(gDone.size(), 1u);
   EXPECT_EQ(quads(), 0);
+}
+
+TEST_F(EmittingTypes, ModelTypesOrientByTheirAxisOrRefuse) {
+  struct Case {
+    int type;
+    float axis[3];
+    int started;
+  } cases[] = {
+      {3, {0, 0, 0}, 0},     {3, {NAN, 1, 0}, 0}, {3, {0, 1, 0}, 1}, {5, {0, 0, 0.001f}, 0},
+      {5, {0, 0, 1}, 1},     {6, {0, 0, 0}, 0},   {6, {1, 0, 0}, 1}, {3, {INFINITY, 0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    OBJECT model{};
+    model.matrix.m[0][0] = model.matrix.m[1][1] = model.matrix.m[2][2] = model.matrix.m[3][3] = 1;
+    const int s = emitter(c.type, 0);
+    fxObjSetFlags(s, 0x2000);
+    fxObjSetFlags2(s, 0x20000);  // no muzzle smoke
+    fxObjSetModelObject(s, &model);
+    fxObjSetCompletionCallback(s, done);  // the model is the test's: it is not handed back to the store
+    fxObjSetAxis(s, c.axis[0], c.axis[1], c.axis[2]);
+    fxObjSetSize(s, 2);
+    EXPECT_EQ(fxObjStart(s), c.started) << c.type << " " << c.axis[0] << c.axis[1] << c.axis[2];
+    if (c.started) {
+      // The model is turned and stretched by the size across its axis only: one unit row, two of
+      // the size.
+      std::vector<float> lengths;
+      for (int row = 0; row < 3; ++row) {
+        const float* r = model.matrix.m[row];
+        lengths.push_back(std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]));
+      }
+      std::sort(lengths.begin(), lengths.end());
+      EXPECT_NEAR(lengths[0], 1.0f, 1e-5f) << c.type;
+      EXPECT_NEAR(lengths[1], 2.0f, 1e-5f) << c.type;
+      EXPECT_NEAR(lengths[2], 2.0f, 1e-5f) << c.type;
+    }
+    fxObjFree(s);  // a refused one too: the creator frees it
+  }
+}
+
+TEST_F(EmittingTypes, CaseQuadSpinsAndEndsBelowItsGround) {
+  const int s = emitter(5, 0);
+  fxObjSetExtent(s, 0.2f);  // h = 0.1: corners (+-0.1, +-0.2)
+  fxObjSetFlags(s, 0x200);  // spin 0 becomes one radian per update
+  fxObjSetPosition(s, 0, 0, 5);
+  fxObjSetCompletionData(s, 55);
+  fxObjSetCompletionCallback(s, done);
+  gDone.clear();
+  ASSERT_EQ(fxObjStart(s), 1);  // the start runs one update: one radian
+  const FXOBJECT* o = fxObjGet(s);
+  EXPECT_FLOAT_EQ(o->spin[2], 1.0f);
+  for (int turns = 1; turns <= 2; ++turns) {
+    const float c = std::cos(float(turns)), sn = std::sin(float(turns));
+    // Corner 0 (-0.1, -0.2) turned about the view axis, placed around the render point (0, 0, -5).
+    EXPECT_NEAR(o->placed[0][0], -0.1f * c + 0.2f * sn, 1e-5f) << turns;
+    EXPECT_NEAR(o->placed[0][1], -0.1f * sn - 0.2f * c, 1e-5f) << turns;
+    EXPECT_NEAR(o->placed[0][2], -5.0f, 1e-5f) << turns;
+    if (turns == 1) step(10);
+  }
+  EXPECT_TRUE(gDone.empty());
+  fxObjSetPosition(s, 0, 0, -0.5);  // below the never-found ground point (0, 0, 0)
+  step(10);
+  ASSERT_EQ(gDone.size(), 1u);
+  EXPECT_EQ(gDone[0], 55);
+}
+
+TEST_F(EmittingTypes, FlameSheetsLayChildrenAlongTheirPathWhenPersistent) {
+  auto drawn = [] {
+    static FXDRAWENTRY list[FX_DRAWLIST_MAX];
+    int n = 0;
+    fxObjCollectForDraw(list, &n);
+    return n;
+  };
+  const int sheet = emitter(9, 0);
+  fxObjSetExtent(sheet, 2);
+  fxObjSetEmitSpacing(sheet, 1);
+  fxObjSetFlags(sheet, 0x2 | 0x40);
+  ASSERT_EQ(fxObjStart(sheet), 1);
+  EXPECT_FLOAT_EQ(fxObjGet(sheet)->corners[2][1], 2.0f);  // a standing rectangle as high as the extent
+  EXPECT_FLOAT_EQ(fxObjGet(sheet)->corners[2][0], 0.5f);
+  const int still = emitter(9, 0);  // not persistent: never a child
+  fxObjSetEmitSpacing(still, 1);
+  ASSERT_EQ(fxObjStart(still), 1);
+  struct Move {
+    double x;
+    int children;
+  } moves[] = {{0.005, 0}, {3.2, 3}, {3.6, 1}, {60.0, 0}};  // over 32 children: the pass is dropped
+  int total = 2;
+  for (const Move& m : moves) {
+    fxObjSetPosition(sheet, m.x, 0, 0);
+    fxObjSetPosition(still, m.x, 0, 0);
+    step(10);
+    total += m.children;
+    EXPECT_EQ(drawn(), total) << m.x;
+  }
+  // The children: flame cells, dragged, neither persistent nor still, additive like their parent.
+  static FXDRAWENTRY list[FX_DRAWLIST_MAX];
+  int n = 0;
+  fxObjCollectForDraw(list, &n);
+  int children = 0;
+  for (int i = 0; i < n; ++i) {
+    const FXOBJECT* c = fxObjGet(list[i].slot);
+    if (c->slot == sheet || c->slot == still) continue;
+    ++children;
+    EXPECT_EQ(c->type, 9);
+    EXPECT_EQ(c->atlasIndex, 7);
+    EXPECT_FLOAT_EQ(c->drag, 4.0f);
+    EXPECT_EQ(c->flags & 0x2, 0u);
+    EXPECT_EQ(c->flags & 0x40, 0x40u);
+  }
+  EXPECT_EQ(children, 4);
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <string>
 
 #include "app/gameloop.h"
+#include "base/fastroot.h"
 #include "fx/fx.h"
 #include "fx/fxparticle.h"
 #include "support/data_dir.h"
+#include "trn/trn.h"
+#include "weap/weap.h"
 
 namespace {
 
@@ -108,6 +111,61 @@ TEST_F(ParticleMotion, EmitterLifetimesAndKill) {
   EXPECT_TRUE(fxRunningEmitters().empty());
   // Emitters go back to the pool; a spawn with an empty pool makes new ones.
   EXPECT_EQ(fxIdleEmitterCount(), idle + 6);
+}
+
+TEST_F(ParticleMotion, EmittersOnARoundFollowItAndEndWithIt) {
+  weapAmmo round{};
+  round.position[0] = 10.0;
+  EXPECT_EQ(fxSpawnEffectOnBody("trail", nullptr, &east, -1), 0);
+  EXPECT_EQ(fxSpawnEffectOnBody("nothing", &round, &east, -1), 0);
+  const int id = fxSpawnEffectOnBody("trail", &round, &east, -1);
+  ASSERT_NE(id, 0);
+  const EMITTER* e = fxRunningEmitters().find(id)->second;
+  EXPECT_DOUBLE_EQ(e->emissionPoint.x, 10.0);
+  round.position[0] = 13.2;  // the round, not the emitter's own speed, moves it: three dots
+  step(10);
+  EXPECT_DOUBLE_EQ(e->position.x, 13.2);
+  EXPECT_EQ(live(), 3u);
+  // A finished round ends its emitters; so does freeing it (its record then carries another round).
+  round.state = WEAP_STATE_FINISHED;
+  step(10);
+  EXPECT_EQ(fxRunningEmitters().count(id), 0u);
+  round.state = 0;
+  const int again = fxSpawnEffectOnBody("trail", &round, &east, -1);
+  ASSERT_NE(again, 0);
+  fxReleaseRoundEffects(&round);
+  step(10);
+  EXPECT_EQ(fxRunningEmitters().count(again), 0u);
+}
+
+TEST_F(ParticleMotion, SpawnsOnAnObjectStartAtItsJoint) {
+  OBJECT* plain = obNewObject();
+  OBJECT* joint = obNewObject();
+  OBDOF dof{};
+  for (OBJECT* o : {plain, joint}) o->matrix.e[0] = o->matrix.e[5] = o->matrix.e[10] = o->matrix.e[15] = 1.0f;
+  dof.fromLocal = joint->matrix;
+  dof.fromLocal.e[12] = 1.0f, dof.fromLocal.e[13] = 2.0f, dof.fromLocal.e[14] = 3.0f;
+  joint->flags |= OBJECT_DOF;
+  joint->dof = &dof;
+  EXPECT_EQ(fxSpawnEffectOnObject("trail", plain, &east, -1), 0);  // no attachment point
+  const int id = fxSpawnEffectOnObject("trail", joint, &east, -1);
+  ASSERT_NE(id, 0);
+  ASSERT_EQ(joint->attachPoint, &joint->attachPointData);
+  EXPECT_FLOAT_EQ(joint->attachPoint->direction[1], 1.0f);  // the joint's second axis
+  FLOAT64VECTOR origin{0, 0, 0};
+  trnGetWorldOrigin(&origin);
+  const EMITTER* e = fxRunningEmitters().find(id)->second;
+  EXPECT_NEAR(e->position.x, origin.x + 1.0, 1e-6);
+  EXPECT_NEAR(e->position.z, origin.z - 3.0, 1e-6);
+  // The emitters follow the joint as its object moves, and end with the object.
+  joint->matrix.e[12] = 2.0f;
+  step(10);
+  EXPECT_NEAR(e->position.x, origin.x + 3.0, 1e-6);
+  joint->dof = nullptr;
+  obFreeObject(joint);
+  step(10);
+  EXPECT_EQ(fxRunningEmitters().count(id), 0u);
+  obFreeObject(plain);
 }
 
 TEST_F(ParticleMotion, DistanceEmitterAccumulatesShortMoves) {
@@ -250,10 +308,10 @@ TEST_F(ParticleMotion, KeySegmentsAndFastRoot) {
   EXPECT_EQ(e, 0);
   EXPECT_FLOAT_EQ(f, 0.5f);
 
-  EXPECT_FLOAT_EQ(fxFastSqrt(4.0f), 2.0f);
-  EXPECT_FLOAT_EQ(fxFastSqrt(2.0f), 1.5f);
-  EXPECT_FLOAT_EQ(fxFastSqrt(1.0f), 1.0f);
-  EXPECT_LT(fxFastSqrt(0.0f), 0.00001f);
+  EXPECT_FLOAT_EQ(mathFastSqrt(4.0f), 2.0f);
+  EXPECT_FLOAT_EQ(mathFastSqrt(2.0f), 1.5f);
+  EXPECT_FLOAT_EQ(mathFastSqrt(1.0f), 1.0f);
+  EXPECT_LT(mathFastSqrt(0.0f), 0.00001f);
 }
 
 }  // namespace

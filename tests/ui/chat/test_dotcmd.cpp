@@ -272,3 +272,38 @@ TEST_F(DotTest, Completion)
 }
 
 }  // namespace
+
+#include "lua/lua.h"
+#include "pers/pers.h"
+
+namespace {
+
+// The real services: the convergence reaches the persona's fire control, "graduate" the tutorial
+// record, and the emote asks the soldier (none here: nothing happens, nothing breaks).
+TEST(DotCommandServices, TheRealServicesReachTheirModules)
+{
+    uiChatReset();
+    installClient();
+    uiDotCmdInit();
+    uiDotCmdSetServices(nullptr);
+    FakeWindow window;
+    uiChatSetWindowView(&window);
+    window.Open();
+    const float before = persGetConvergence();
+    EXPECT_EQ(0, uiDotCmdDispatch(L"/conv 450"));
+    EXPECT_EQ(450.0f, persGetConvergence());
+    EXPECT_NE(std::wstring::npos, window.rows.back().text.find(L"450 m"));
+    EXPECT_EQ(0, uiDotCmdDispatch(L"/conv 5000"));
+    EXPECT_EQ(800.0f, persGetConvergence());  // at most 800 m
+    persSetConvergence(before);
+    const bool was = TutorialManager::GetInstance()->IsComplete("basic", 0);
+    uiDotCmdDispatch(L"/graduate true");
+    EXPECT_TRUE(TutorialManager::GetInstance()->IsComplete("basic", 0));
+    uiDotCmdDispatch(L"/graduate false");
+    EXPECT_FALSE(TutorialManager::GetInstance()->IsComplete("basic", 0));
+    TutorialManager::GetInstance()->SetComplete("basic", -1, was);
+    EXPECT_EQ(0, uiDotCmdDispatch(L"/em wave"));
+    uiChatSetWindowView(nullptr);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // hand to the game client's senders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "dorv/dorv.h"
 #include "dorv/names.h"
 #include "map/mapscriptobject.h"
+#include "pers/pers.h"
 #include "support/action_stream.h"
 #include "test_client_town.h"
 #include "ui/js_client.h"
@@ -166,6 +168,52 @@ TEST_F(ClientObjects, BrigadesShowTheirSummaries) {
     EXPECT_EQ(eval("var a = brigades; list = brigades; a === list"), "true");
 }
 
+namespace {
+
+// A rank list of seven levels held in memory.
+std::string gRankFile;
+size_t gRankOffset = 0;
+int rankOpen(const char*) { return gRankOffset = 0, 3; }
+int rankRead(int, void* buffer, int count) {
+    const size_t n = std::min(size_t(count < 0 ? 0 : count), gRankFile.size() - gRankOffset);
+    std::memcpy(buffer, gRankFile.data() + gRankOffset, n);
+    gRankOffset += n;
+    return int(n);
+}
+int rankClose(int) { return 0; }
+
+}  // namespace
+
+TEST_F(ClientObjects, TheOfficerInChargeShowsTheControlEntrysRank) {
+    gRankFile = "<ranklist>";
+    for (int level = 1; level <= 7; ++level)
+        gRankFile += "<rank level=\"" + std::to_string(level) + "\" type=\"officer\"/>";
+    gRankFile += "</ranklist>";
+    ASSERT_EQ(persRankLoad("ranklist.xml", rankOpen, rankRead, rankClose), 0);
+    BrigadeSummaries& list = fake.GetClassData()->brigadeSummaries;
+    list.count = 1;
+    list.summaries[0] = BrigadeSummary(930);
+    list.summaries[0].country = 4, list.summaries[0].branch = 1;
+    list.summaries[0].owner = nameEncode("Colonel");
+    list.summaries[0].ownerRank = 5;
+    qx3::Client::classdata& d = *fake.GetClassData();
+    // No one in charge: no rank of an officer; the commander is the owner with his rank.
+    EXPECT_EQ(eval("b = brigades[0]; b.activeoic + '|' + b.oicrank.level + '|' + b.commander + '|' + "
+                   "b.commanderrank.level"),
+              "false|1|Colonel|5");
+    // An officer in charge: the entry's 6-bit value is his rank, for both.
+    BrigadeControlList entry;
+    entry.unit = 930;
+    entry.value6 = 6;
+    entry.officer = nameEncode("Major");
+    d.brigadeControl[930] = entry;
+    EXPECT_EQ(eval("b = brigades[0]; b.activeoic + '|' + b.oic + '|' + b.oicrank.level + '|' + b.commander + "
+                   "'|' + b.commanderrank.level"),
+              "true|Major|6|Major|6");
+    d.brigadeControl.clear();
+    persRankClear();
+}
+
 TEST_F(ClientObjects, ABrigadesDivisionReadsLiveAndUndefinedOnceGone) {
     BrigadeSummaries& list = fake.GetClassData()->brigadeSummaries;
     list.count = 1;
@@ -231,6 +279,10 @@ TEST_F(ClientObjects, SquadMembersOnlineFirstByRank) {
         {"squad.members[0].mission", "null"},
         {"squad.updatefield('colour', 'red')", "false"},
         {"squad.updatefield('motd', '')", "false"},
+        // Any value that converts to text is taken; one whose conversion throws fails.
+        {"squad.updatefield('night', 5)", "false"},
+        {"squad.updatefield('motd', { toString: function () { throw 1; } })", "<error>"},
+        {"squad.updatefield({ toString: function () { return 'motd'; } }, 'x')", "false"},
         {"squad.requestmembers()", "null"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.value) << c.script;
@@ -686,4 +738,31 @@ TEST_F(ClientObjects, CrewsByTheRoomEntrysName) {
     d.commandedWeapons.clear();
     d.joinRequests.clear();
     fake.GetRoomList(false).clear();
+}
+
+// A collection before every new object finds any object its builder left unrooted: the built
+// objects still read whole (and the sanitizer sees no freed one used).
+TEST_F(ClientObjects, ObjectsSurviveACollectionAtEveryStepOfTheirBuilding) {
+    qx3::Client::classdata& d = *fake.GetClassData();
+    MissionDetail m;
+    m.id = 77, m.type = 2, m.poster = nameEncode("Boss");
+    d.missions.push_back(m);
+    BrigadeSummaries& list = d.brigadeSummaries;
+    list.count = 1;
+    list.summaries[0] = BrigadeSummary(930);
+    list.summaries[0].country = 4, list.summaries[0].branch = 1;
+    list.summaries[0].owner = nameEncode("Colonel");
+    const char* script =
+        "personas.map(function (p) { return p.id + ':' + p.country.code + ':' + p.rank.level + ':' + "
+        "typeof p.brigade; }).join() + '|' + missions.map(function (m) { return m.id + ':' + m.poster; }).join()"
+        " + '|' + brigades.map(function (b) { return b.id + ':' + b.owner + ':' + b.country.code + ':' + "
+        "b.ownerrank.level + ':' + b.officernames.length; }).join()";
+    const std::string expected = eval(script);
+    ASSERT_NE(expected, "<error>");
+    kaui::js::SetCollectOnNewObject(true);
+    const std::string collected = eval(script);
+    kaui::js::SetCollectOnNewObject(false);
+    EXPECT_EQ(collected, expected);
+    d.missions.clear();
+    list.count = 0;
 }

@@ -11,6 +11,8 @@
 	<control function="lookviewseven"><key>numpadsix</key></control>
 	<control function="zoomin"><key>equals</key></control>
 	<control function="zoomout"><key>minus</key></control>
+	<control function="mapin"><key>rightbracket</key></control>
+	<control function="mapout"><key>leftbracket</key></control>
 	<control function="changefovup"><mousebutton>wheelup</mousebutton></control>
 	<control function="changefovdown"><mousebutton>wheeldown</mousebutton></control>
 </controlset>

@@ -3,7 +3,10 @@
 
 // Game events raised by the program (code, then the event's own arguments).
 game.ongameevent = function (code) {
-    if (code == 2) {
+    if (code == 18 || code == 19) {
+        // Strategic news: what happened, then the town (and who, for a second name).
+        game.consoleprint("[news] " + Array.prototype.slice.call(arguments, 1).join(" ") + "\n");
+    } else if (code == 2) {
         // The player's context target: a name while one is active, nothing when it went.
         var hud = game.findview("hudtitle");
         if (hud) hud.text = arguments.length > 1 ? String(arguments[1]) : "";
@@ -24,16 +27,22 @@ function startOffline() {
 
 // The HUD keys: the HUD mode, the game-info panel and the readout follow their settings.
 game.oncyclehud = function () {
+    var mode = game.getpref("app.hudvisible", 1, 1);  // an integer, 1 when unset
     var hud = game.findview("hud");
-    if (hud) hud.visible = game.settings.hudvisible != 0;
+    if (hud) hud.visible = mode != 0;
+    game.consoleprint("[hud] mode " + mode + "\n");
 };
 game.oncyclegameinfo = function () {
+    var shown = game.getpref("app.bshowinfo", 0) ? true : false;
     var info = game.findview("gameinfo");
-    if (info) info.visible = game.settings.bshowinfo ? true : false;
+    if (info) info.visible = shown;
+    game.consoleprint("[hud] game info " + (shown ? "on" : "off") + "\n");
 };
 game.oncyclereadout = function () {
+    var shown = game.getpref("app.showreadout", 0, true) ? true : false;
     var readout = game.findview("readout");
-    if (readout) readout.visible = game.settings.showreadout ? true : false;
+    if (readout) readout.visible = shown;
+    game.consoleprint("[hud] readout " + (shown ? "on" : "off") + "\n");
 };
 
 // The offline screen's spawn choice: a town of the world's control points and one button per
@@ -238,12 +247,6 @@ function backToMenu() {
     if (!game.findview("offline")) game.loadscreen("offline");
 }
 
-// The HUD's keys: the game-info key ("showinfo") switches the game-info strip.
-game.oncyclegameinfo = function () {
-    game.consoleprint("[hud] game info " + (game.getpref("app.bshowinfo", 0) ? "on" : "off") + "\n");
-};
-game.oncyclehud = function () {};
-game.oncyclereadout = function () {};
 
 // The chat window. The say control puts the keys on the entry line; leaving chat (Escape, or
 // a line sent) takes them off again. Escape also invokes the say control just after leaving:

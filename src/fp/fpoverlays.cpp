@@ -1,0 +1,15 @@
+// The soldier's full-screen overlays: a scoped rifle's sight picture and the binoculars.
+#include "fp/fp.h"
+#include "fp/fpdata.h"
+#include "fp/fpsoldier.h"
+#include "pers/pers.h"
+#include "veh/vehtype.h"
+
+void fpFPSDrawOverlays()
+{
+  if (!fpFPSLocalBlock() || !persVehicleCategoryIs(VEH_TYPE_PERSON)) return;
+  const fpFPSTrooperState& t = fpFPSLocalTrooper;
+  // The scope's picture follows the soldier's country (the infantry kind's place in its triple).
+  if (t.scopeView) persSightDrawScopeOverlay(t.infantryKind);
+  else if (t.weapon == BINOCS && (t.stateFlags & FPS_ST_AIM)) persSightDrawBinoculars();
+}
