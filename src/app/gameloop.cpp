@@ -16,6 +16,7 @@
 #include "app/display.h"
 #include "dorv/dorv.h"
 #include "fp/fp.h"
+#include "gr2/gr2anim.h"
 #include "fx/fx.h"
 #include "imap/src/imap.h"
 #include "kaui/src/View.h"
@@ -474,6 +475,7 @@ int gameloopSortedPassHook(int before)
 {
     if (before) {
         treesDraw();
+        gr2AnimDrawCorpses();  // the soldiers' bodies lying in the world
         grassDraw();
         nearClutterDraw();
         vehtagDraw();

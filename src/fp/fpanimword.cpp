@@ -179,7 +179,7 @@ int fpFPSUpdateModels(OBJECT* model, int firstPerson) {
   gr2UpdateModel(m.arms, 1);
   gr2UpdateModel(fpFPSArmsMesh(), 1);
   if (m.weapon) {
-    if (fpFPSWeaponControls[1]) gr2CollectAnimationEvents(m.weapon);
+    if (fpFPSWeaponControls[1]) gr2CollectAnimationEvents(fpFPSWeaponControls[1]);
     gr2UpdateModel(m.weapon, 0);
   }
   gr2UpdateModel(m.clip, 1);

@@ -369,7 +369,7 @@ void gr2UpdateBlendSlots(gr2Model* model) {
         entry.time = a->events[e]->time;
         std::memcpy(entry.name, a->events[e]->name, GR2_EVENT_NAME);
         entry.control = slot.controls[k].control;
-        entry.clock = entry.control ? gr2::GetControlRawLocalClock(entry.control) : 0.0f;
+        entry.clock = entry.control ? gr2::GetControlLocalClock(entry.control) : 0.0f;
       }
     }
   }

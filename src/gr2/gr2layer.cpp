@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/cfg.h"
 #include "app/file.h"
+#include "app/gameloop.h"
 #include "base/base.h"
 #include "gr2/grannyfile.h"
 #include "gr2/gr2model.h"
@@ -38,7 +40,10 @@ std::deque<gr2Control*> freeControls;
 std::vector<CacheEntry> fileCache;
 std::vector<uint8_t> readBuffer;
 gr2::LocalPose* sharedLocalPose = nullptr;
-uint32_t (*clockSource)() = sysGetMilliseconds;
+// The game clock: advanced once at the start of every frame, so every model of a frame plays at
+// the same time.
+uint32_t gameClock() { return uint32_t(gameloopTime); }
+uint32_t (*clockSource)() = gameClock;
 
 [[noreturn]] void fatal(const char* message) { sysExitProgram(kSource, 0, message); }
 
@@ -103,7 +108,7 @@ int createTexture(const gr2::Texture* t) {
     std::fprintf(stderr, "createTexture: %s has a bad size %dx%d\n", name.c_str(), t->Width, t->Height);
     return -1;
   }
-  const int handle = piCreateRawTexture(piAllocTexture(), 0, t->Width, t->Height, 24, 0, 4);
+  const int handle = piCreateRawTexture(-1, 0, t->Width, t->Height, 24, 0, 4);
   if (handle < 0) {
     std::fprintf(stderr, "createTexture: failed to piCreateRawTexture\n");
     return -1;
@@ -118,7 +123,8 @@ int createTexture(const gr2::Texture* t) {
   const uint64_t bytes = uint64_t(t->Width) * uint64_t(t->Height) * 3;
   bool ok = sizeBuffer(size_t(bytes));
   if (!ok) std::fprintf(stderr, "createTexture: failed to allocate temporary memory for texture image\n");
-  const gr2::TextureLayout rgb = {3, {0, 8, 16, 0}, {8, 8, 8, 0}};
+  // Red in the third byte: the surface copy takes pixels in the byte order of bitmap files.
+  const gr2::TextureLayout rgb = {3, {16, 8, 0, 0}, {8, 8, 8, 0}};
   if (ok && !gr2::GrannyCopyTextureImage(t, 0, 0, rgb, t->Width, t->Height, t->Width * 3, readBuffer.data())) {
     std::fprintf(stderr, "createTexture: failed in GrannyCopyTextureImage\n");
     ok = false;
@@ -135,12 +141,43 @@ int createTexture(const gr2::Texture* t) {
   return handle;
 }
 
+// Hangs a normal (or specular) map image on its colour texture, named after the text between the
+// last "\\" and the suffix. The map is made once and kept with its colour texture; an image whose
+// colour texture is not loaded, or whose name has no folder, is skipped.
+void attachMap(const gr2::Texture* t, const char* suffix, bool normal) {
+  const std::string from = t->FromFileName ? t->FromFileName : "";
+  const size_t slash = from.find_last_of('\\');
+  const size_t at = from.find(suffix);
+  if (slash == std::string::npos || at == std::string::npos || at <= slash) return;
+  std::string base = from.substr(slash + 1, std::min<size_t>(at - slash - 1, 63));
+  for (char& c : base) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const int colour = piFindTexture(base.c_str());
+  TEXTURE* record = colour >= 0 ? piGetTexture(colour) : nullptr;
+  if (!record) return;
+  int& map = normal ? record->normalMap : record->companion;
+  if (map >= 0 && piIsTextureValid(map, 0)) return;
+  if (t->Width <= 0 || t->Height <= 0 || t->Width > kTextureSideMax || t->Height > kTextureSideMax) return;
+  const int handle = piCreateRawTexture(-1, 0, t->Width, t->Height, 24, 0, 0);
+  if (handle < 0) return;
+  piSetTextureName(handle, (base + suffix).c_str());
+  piSURFACEDESC surface{};
+  const gr2::TextureLayout rgb = {3, {16, 8, 0, 0}, {8, 8, 8, 0}};
+  if (piLockTextureMemorySurface(handle, 0, &surface)) {
+    if (sizeBuffer(size_t(uint64_t(t->Width) * uint64_t(t->Height) * 3)) &&
+        gr2::GrannyCopyTextureImage(t, 0, 0, rgb, t->Width, t->Height, t->Width * 3, readBuffer.data()))
+      ldpixCopyBitsToSurface(readBuffer.data(), t->Width * 3, t->Width, t->Height, &surface, 0xFF00FFu);
+    piUnlockTextureMemorySurface(handle, 0);
+  }
+  piUploadTexture(handle, 0);
+  map = handle;
+}
+
 void releaseHandles(const int* handles, int count) {
   for (int i = 0; i < count; ++i)
     if (handles[i] >= 0) piReleaseTexture(handles[i]);
 }
 
-bool buildMesh(gr2Mesh& out, const gr2::Mesh* mesh, const gr2::Skeleton* target) {
+bool buildMesh(gr2Mesh& out, const gr2::Mesh* mesh, const gr2::Skeleton* own, const gr2::Skeleton* target) {
   out.mesh = mesh;
   out.bindingTarget = target;
   out.visible = 1;
@@ -149,14 +186,26 @@ bool buildMesh(gr2Mesh& out, const gr2::Mesh* mesh, const gr2::Skeleton* target)
     std::fprintf(stderr, "gr2LoadModel: mesh %s has %d vertices\n", mesh->Name ? mesh->Name : "", vertices);
     return false;
   }
-  for (int i = 0; i < mesh->BoneBindings.Count; ++i)
-    out.boneIndices.push_back(gr2::FindBoneByName(target, mesh->BoneBindings.Items[i].BoneName));
+  out.binding = gr2::NewMeshBinding(mesh, own, target);
+  out.boneIndices = out.binding->ToBoneIndices;
   out.indices.resize(gr2::GetMeshIndexCount(mesh));
   if (!out.indices.empty()) gr2::CopyMeshIndices16(mesh, out.indices.data());
   if (vertices > 0) out.vertices.resize(vertices);
   out.rigid = gr2::MeshIsRigid(mesh) ? 1 : 0;
-  if (vertices > 0) gr2::CopyMeshVertices(mesh, gr2::VertexPNTType(), out.vertices.data());
-  out.hasDeformer = out.rigid ? 0 : 1;
+  if (vertices > 0 && out.rigid) {
+    gr2::CopyMeshVertices(mesh, gr2::VertexPNTType(), out.vertices.data());
+  } else if (vertices > 0) {
+    const gr2::MemberDescription* type = mesh->PrimaryVertexData->Vertices.Type;
+    out.deformer = gr2::NewMeshDeformer(type, gr2::VertexPNGTType());
+    if (out.deformer) {
+      out.tangentVertices.resize(vertices);
+    } else {
+      out.deformer = gr2::NewMeshDeformer(type, gr2::VertexPNTType());
+    }
+    // The rest pose until the first deformation.
+    gr2::CopyMeshVertices(mesh, gr2::VertexPNTType(), out.vertices.data());
+  }
+  out.hasDeformer = out.deformer ? 1 : 0;
   out.materialCount = mesh->MaterialBindings.Count;
   for (int i = 0; i < mesh->MaterialBindings.Count; ++i) {
     const gr2::Material* m = mesh->MaterialBindings.Items[i].Material;
@@ -168,10 +217,18 @@ bool buildMesh(gr2Mesh& out, const gr2::Mesh* mesh, const gr2::Skeleton* target)
       out.materialTextures.push_back(-1);
       continue;
     }
-    out.materialTextures.push_back(piFindTexture(baseName(tex->FromFileName).c_str()));
+    const int handle = piFindTexture(baseName(tex->FromFileName).c_str());
+    out.materialTextures.push_back(handle);
     std::string material = m->Name ? m->Name : "";
     material = material.substr(0, material.find('*'));
     out.materialHandles.push_back(piFindMaterial(material.c_str()));
+    // A normal-mapped texture on a rigid mesh: its vertices with tangents, for the mapped draw.
+    const TEXTURE* record = handle >= 0 ? piGetTexture(handle) : nullptr;
+    if (record && record->normalMap >= 0 && piIsTextureValid(record->normalMap, 0) && engConfig.normalMaps &&
+        out.rigid && out.tangentVertices.empty() && !out.vertices.empty()) {
+      out.tangentVertices.resize(out.vertices.size());
+      gr2::CopyMeshVertices(mesh, gr2::VertexPNGTType(), out.tangentVertices.data());
+    }
   }
   return true;
 }
@@ -180,7 +237,7 @@ bool buildMesh(gr2Mesh& out, const gr2::Mesh* mesh, const gr2::Skeleton* target)
 
 int64_t gr2GameMilliseconds() { return int64_t(clockSource()); }
 float gr2GameSeconds() { return float(clockSource()) / 1000.0f; }
-void gr2SetClockSource(uint32_t (*milliseconds)()) { clockSource = milliseconds ? milliseconds : sysGetMilliseconds; }
+void gr2SetClockSource(uint32_t (*milliseconds)()) { clockSource = milliseconds ? milliseconds : gameClock; }
 int gr2FreeModelCount() { return int(freeModels.size()); }
 int gr2FreeControlCount() { return int(freeControls.size()); }
 
@@ -245,9 +302,11 @@ gr2Model* gr2LoadModel(const char* name, gr2Model* skeletonOwner, int* boneCount
   }
   if (modelIndex < 0) modelIndex = 0;
 
+  const size_t cachedBefore = fileCache.size();
   gr2::FileInfo* info = gr2ReadFile(file, 1);
   if (!info) {
-    std::fprintf(stderr, "gr2LoadModel: failed to load model %s\n", name);
+    // A failed read is kept in the cache and never retried: it is reported once.
+    if (fileCache.size() != cachedBefore) std::fprintf(stderr, "gr2LoadModel: failed to load model %s\n", name);
     return nullptr;
   }
   if (modelIndex >= info->Models.Count || !info->Models.Get(modelIndex)) {
@@ -285,6 +344,12 @@ gr2Model* gr2LoadModel(const char* name, gr2Model* skeletonOwner, int* boneCount
     if (std::strstr(from, "_normal") || std::strstr(from, "_spec")) continue;  // maps of a colour texture
     handles[i] = createTexture(t);
   }
+  // The normal maps, then the specular maps, go to their colour textures.
+  for (const char* suffix : {"_normal", "_spec"})
+    for (int i = 0; i < textures; ++i) {
+      const gr2::Texture* t = info->Textures.Get(i);
+      if (t && t->FromFileName && std::strstr(t->FromFileName, suffix)) attachMap(t, suffix, suffix[1] == 'n');
+    }
 
   gr2Model* m;
   if (!freeModels.empty()) {
@@ -310,7 +375,7 @@ gr2Model* gr2LoadModel(const char* name, gr2Model* skeletonOwner, int* boneCount
   m->meshes = m->meshCount > 0 ? new gr2Mesh[m->meshCount] : nullptr;
   for (int i = 0; i < m->meshCount; ++i) {
     const gr2::Mesh* mesh = kitModel->MeshBindings.Items[i].Mesh;
-    if (!mesh || !buildMesh(m->meshes[i], mesh, target)) {
+    if (!mesh || !buildMesh(m->meshes[i], mesh, skeleton, target)) {
       gr2ReleaseModel(m);  // releases the texture references with the rest
       return nullptr;
     }
@@ -489,7 +554,7 @@ void gr2CollectAnimationEvents(gr2Control* control) {
   gr2Model* m = control->model;
   m->eventCount = 0;
   std::memset(m->events, 0, sizeof m->events);
-  const float clock = control->control ? gr2::GetControlRawLocalClock(control->control) : 0.0f;
+  const float clock = control->control ? gr2::GetControlLocalClock(control->control) : 0.0f;
   for (int i = 0; i < GR2_MAX_EVENTS && control->animation->events[i]; ++i) {
     const gr2AnimEvent* e = control->animation->events[i];
     gr2EventEntry& entry = m->events[m->eventCount++];

@@ -49,8 +49,9 @@ void gr2SetMeshVisible(gr2Model* model, const char* mesh, int visible);
 
 // Advances the model's animations to the current game time (with its events when asked).
 void gr2UpdateModel(gr2Model* model, int withEvents);
-// Collects the animation events of the model's controls (before an update without them).
-void gr2CollectAnimationEvents(gr2Model* model);
+// Gathers the events of the control's animation into its model's event list (before an update
+// of the model without events).
+void gr2CollectAnimationEvents(gr2Control* control);
 // Draws the model; 1, or 0 when the draw fails.
 int gr2DrawModel(gr2Model* model);
 // Places a model: its rotation (4x4, row-major) and position.
@@ -76,8 +77,6 @@ int gr2AnimGetTrooperPosition(const OBJECT* root);
 int gr2AnimSetStateBits(OBJECT* root, uint32_t word);
 // The death stance of the local soldier's third-person model (0 alive or none).
 int gr2AnimGetPlayerDeath();
-// The wound kind (PERS_WOUND_HEAD .. PERS_WOUND_LEGS) of a damage zone of the soldier model.
-int gr2GetZoneBodyPart(int zone);
 // The segment (drawing coordinates) against the hit model of the soldier on a model root: 1 with
 // the bone index hit and the hit point in the model's frame, else 0.
 int gr2AnimRayHit(OBJECT* object, const float start[3], const float end[3], int* bone, float point[3]);

@@ -28,6 +28,16 @@ struct gr2Mesh {
   std::vector<int> materialHandles;
   std::vector<gr2::VertexPNGT> tangentVertices;
   int visible = 1;
+  gr2::MeshBinding* binding = nullptr;    // own skeleton to the target skeleton
+  gr2::MeshDeformer* deformer = nullptr;  // null for rigid meshes or when none could be made
+
+  gr2Mesh() = default;
+  gr2Mesh(const gr2Mesh&) = delete;
+  gr2Mesh& operator=(const gr2Mesh&) = delete;
+  ~gr2Mesh() {
+    gr2::FreeMeshBinding(binding);
+    gr2::FreeMeshDeformer(deformer);
+  }
 };
 
 struct gr2AnimEvent {
@@ -128,8 +138,6 @@ void gr2ControlSetWeight(gr2Control* control, float weight);
 void gr2ControlSetLastFrame(gr2Control* control);
 int gr2IsControlActive(gr2Control* control);
 int gr2IsControlComplete(gr2Control* control);
-// Gathers the events of the control's animation into its model's event list.
-void gr2CollectAnimationEvents(gr2Control* control);
 void gr2SetEventCallback(gr2Model* model, void* user, gr2EventCallback callback);
 void gr2FireEvent(gr2Model* model, int eventIndex);
 int gr2GetEventId(gr2Model* model, int index);
@@ -148,6 +156,14 @@ void gr2SetClockSource(uint32_t (*milliseconds)());
 // Models waiting in the free pool and controls waiting in the control pool.
 int gr2FreeModelCount();
 int gr2FreeControlCount();
+
+// ---- faces and patches -------------------------------------------------------------------------
+// Offline, or for an empty name, only hides the kind's patches; else picks the face from the name
+// and puts the unit's personal decal on the first patch placeholder.
+void gr2ApplyFace(gr2Model* model, int kind, int variant, const char* name, int unit);
+void gr2HidePatches(gr2Model* model, int kind);
+void gr2HidePatch(gr2Model* model, int placeholder);
+int gr2PickFace(const char* name, int kind, int variant);
 
 // ---- update, placing and bones ----------------------------------------------------------------
 void gr2GetModelTransform(gr2Model* model, float out[16]);

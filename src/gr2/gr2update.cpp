@@ -149,7 +149,7 @@ void gr2UpdateModel(gr2Model* model, int clearEvents) {
   for (int i = 0; i < model->eventCount; ++i) {
     gr2EventEntry& e = model->events[i];
     if (!e.control || gr2::GetControlDurationLeft(e.control) <= 0) continue;
-    const float cur = gr2::GetControlRawLocalClock(e.control);
+    const float cur = gr2::GetControlLocalClock(e.control);
     if (eventCrossed(e.clock, cur, e.time, gr2::GetControlSpeed(e.control))) gr2FireEvent(model, i);
   }
 

@@ -21,6 +21,10 @@ const MemberDescription kVertexPNGT[] = {
     MEMBER(Real32Member, "Position", nullptr, 3), MEMBER(Real32Member, "Normal", nullptr, 3),
     MEMBER(Real32Member, "Tangent", nullptr, 3), MEMBER(Real32Member, "TextureCoordinates0", nullptr, 2),
     END_MEMBER};
+const MemberDescription kVertexPWNT[] = {
+    MEMBER(Real32Member, "Position", nullptr, 3),   MEMBER(NormalUInt8Member, "BoneWeights", nullptr, 4),
+    MEMBER(UInt8Member, "BoneIndices", nullptr, 4), MEMBER(Real32Member, "Normal", nullptr, 3),
+    MEMBER(Real32Member, "TextureCoordinates0", nullptr, 2), END_MEMBER};
 
 void Identity(float m[16]) {
   std::memset(m, 0, 16 * sizeof(float));
@@ -316,6 +320,15 @@ float EaseControlOut(Control* control, float duration) {
 
 void CompleteControlAt(Control* control, float time) { control->CompleteAt = time; }
 
+float GetControlLocalClock(const Control* c) {
+  const float d = GetControlDuration(c);
+  const float local = GetControlRawLocalClock(c);
+  if (!(d > 0)) return local;
+  if (c->LoopCount != 0 && local >= d * float(c->LoopCount)) return d;
+  const float r = std::fmod(local, d);
+  return r < 0 ? r + d : r;
+}
+
 void SampleModelAnimations(ModelInstance* instance, int first, int count, LocalPose* pose) {
   if (!instance || !pose || !instance->SourceSkeleton) return;
   const Skeleton* sk = instance->SourceSkeleton;
@@ -345,10 +358,7 @@ void SampleModelAnimations(ModelInstance* instance, int first, int count, LocalP
       std::memcpy(p, rest.Position, sizeof p);
       std::memcpy(q, rest.Orientation, sizeof q);
       if (track) {
-        const float d = GetControlDuration(c);
-        float local = GetControlRawLocalClock(c);
-        const bool loops = c->LoopCount == 0 || local < d * float(c->LoopCount);
-        if (d > 0) local = loops ? std::fmod(std::max(local, 0.0f), d) : d;
+        const float local = GetControlLocalClock(c);
         if (!SampleCurve(track->PositionCurve, local, 3, kZero, p)) std::memcpy(p, rest.Position, sizeof p);
         if (!SampleCurve(track->OrientationCurve, local, 4, kIdentityQuat, q))
           std::memcpy(q, rest.Orientation, sizeof q);
@@ -429,5 +439,146 @@ void CopyMeshVertices(const Mesh* mesh, const MemberDescription* layout, void* o
   ConvertVertices(n, v.Type, v.Items, layout, out);
 }
 bool MeshIsRigid(const Mesh* mesh) { return mesh && mesh->BoneBindings.Count == 1; }
+
+const MemberDescription* VertexPWNTType() { return kVertexPWNT; }
+
+MeshBinding* NewMeshBinding(const Mesh* mesh, const Skeleton* from, const Skeleton* to) {
+  if (!mesh) return nullptr;
+  auto* b = new MeshBinding;
+  b->Source = mesh;
+  b->From = from;
+  b->To = to;
+  for (int i = 0; i < mesh->BoneBindings.Count; ++i)
+    b->ToBoneIndices.push_back(to ? FindBoneByName(to, mesh->BoneBindings.Items[i].BoneName) : -1);
+  return b;
+}
+void FreeMeshBinding(MeshBinding* binding) { delete binding; }
+int GetMeshBindingBoneCount(const MeshBinding* binding) { return binding ? int(binding->ToBoneIndices.size()) : 0; }
+const int* GetMeshBindingToBoneIndices(const MeshBinding* binding) {
+  return binding && !binding->ToBoneIndices.empty() ? binding->ToBoneIndices.data() : nullptr;
+}
+void BuildMeshBinding4x4Array(const MeshBinding* binding, WorldPose* pose, int first, int count, float* out) {
+  if (!binding || !out) return;
+  const int bones = pose ? int(pose->Composite.size() / 16) : 0;
+  const int end = std::min(first + count, GetMeshBindingBoneCount(binding));
+  for (int i = std::max(first, 0); i < end; ++i) {
+    const int b = binding->ToBoneIndices[size_t(i)];
+    float* m = out + size_t(i - first) * 16;
+    if (b >= 0 && b < bones)
+      std::memcpy(m, &pose->Composite[size_t(b) * 16], 16 * sizeof(float));
+    else
+      Identity(m);
+  }
+}
+
+namespace {
+// Byte offset of a member of a vertex type with the given kind and at least the given width; -1.
+int memberOffset(const MemberDescription* type, const char* name, uint32_t kind, int width, int* actualWidth = nullptr) {
+  uint32_t at = 0;
+  for (const MemberDescription* m = type; m && m->Type != EndMember; ++m) {
+    if (m->Name && std::strcmp(m->Name, name) == 0) {
+      const int w = std::max(m->ArrayWidth, 1);
+      if (m->Type != kind || w < width) return -1;
+      if (actualWidth) *actualWidth = w;
+      return int(at);
+    }
+    at += GetMemberSize(*m);
+  }
+  return -1;
+}
+
+void transformPoint(const float* m, const float p[3], float w, float out[3]) {
+  for (int j = 0; j < 3; ++j) out[j] += w * (p[0] * m[j] + p[1] * m[4 + j] + p[2] * m[8 + j] + m[12 + j]);
+}
+void transformVector(const float* m, const float v[3], float w, float out[3]) {
+  for (int j = 0; j < 3; ++j) out[j] += w * (v[0] * m[j] + v[1] * m[4 + j] + v[2] * m[8 + j]);
+}
+void normalize(float v[3]) {
+  const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (len > 0)
+    for (int i = 0; i < 3; ++i) v[i] /= len;
+}
+}  // namespace
+
+MeshDeformer* NewMeshDeformer(const MemberDescription* source, const MemberDescription* target) {
+  if (!source || !target) return nullptr;
+  MeshDeformer d;
+  d.SourceType = source;
+  d.TargetType = target;
+  d.SourceSize = GetTypeSize(source);
+  d.TargetSize = GetTypeSize(target);
+  d.Position = memberOffset(source, "Position", Real32Member, 3);
+  int wWidth = 0, iWidth = 0;
+  d.Weights = memberOffset(source, "BoneWeights", NormalUInt8Member, 1, &wWidth);
+  if (d.Weights < 0) {
+    d.Weights = memberOffset(source, "BoneWeights", Real32Member, 1, &wWidth);
+    d.WeightsAreBytes = false;
+  }
+  d.Indices = memberOffset(source, "BoneIndices", UInt8Member, 1, &iWidth);
+  d.WeightCount = std::min({wWidth, iWidth, 4});
+  if (d.Position < 0 || d.Weights < 0 || d.Indices < 0 || d.WeightCount <= 0) return nullptr;
+  if (memberOffset(target, "Position", Real32Member, 3) != 0) return nullptr;
+  d.Normal = memberOffset(source, "Normal", Real32Member, 3);
+  d.Tangent = memberOffset(source, "Tangent", Real32Member, 3);
+  d.TexCoord = memberOffset(source, "TextureCoordinates0", Real32Member, 2);
+  d.OutNormal = memberOffset(target, "Normal", Real32Member, 3);
+  d.OutTangent = memberOffset(target, "Tangent", Real32Member, 3);
+  d.OutTexCoord = memberOffset(target, "TextureCoordinates0", Real32Member, 2);
+  if (d.OutTangent >= 0 && d.Tangent < 0) return nullptr;
+  return new MeshDeformer(d);
+}
+void FreeMeshDeformer(MeshDeformer* deformer) { delete deformer; }
+
+void DeformVertices(const MeshDeformer* d, const float* matrices, int matrixCount, int vertexCount, const void* source,
+                    void* target) {
+  if (!d || !source || !target) return;
+  float identity[16];
+  Identity(identity);
+  const auto* s = static_cast<const uint8_t*>(source);
+  auto* t = static_cast<uint8_t*>(target);
+  for (int v = 0; v < vertexCount; ++v, s += d->SourceSize, t += d->TargetSize) {
+    float pos[3], nrm[3] = {0, 0, 1}, tan[3] = {1, 0, 0};
+    std::memcpy(pos, s + d->Position, sizeof pos);
+    if (d->Normal >= 0) std::memcpy(nrm, s + d->Normal, sizeof nrm);
+    if (d->Tangent >= 0) std::memcpy(tan, s + d->Tangent, sizeof tan);
+    float p[3] = {}, n[3] = {}, g[3] = {}, total = 0;
+    for (int k = 0; k < d->WeightCount; ++k) {
+      float w;
+      if (d->WeightsAreBytes) {
+        w = float(s[d->Weights + k]) / 255.0f;
+      } else {
+        std::memcpy(&w, s + d->Weights + 4 * k, 4);
+      }
+      if (!(w > 0)) continue;
+      const int bone = s[d->Indices + k];
+      const float* m = matrices && bone < matrixCount ? matrices + size_t(bone) * 16 : identity;
+      transformPoint(m, pos, w, p);
+      transformVector(m, nrm, w, n);
+      transformVector(m, tan, w, g);
+      total += w;
+    }
+    if (total <= 0) {
+      std::memcpy(p, pos, sizeof p);
+      std::memcpy(n, nrm, sizeof n);
+      std::memcpy(g, tan, sizeof g);
+    } else {
+      for (int i = 0; i < 3; ++i) p[i] /= total;
+    }
+    std::memcpy(t, p, sizeof p);
+    if (d->OutNormal >= 0) {
+      normalize(n);
+      std::memcpy(t + d->OutNormal, n, sizeof n);
+    }
+    if (d->OutTangent >= 0) {
+      normalize(g);
+      std::memcpy(t + d->OutTangent, g, sizeof g);
+    }
+    if (d->OutTexCoord >= 0) {
+      float uv[2] = {0, 0};
+      if (d->TexCoord >= 0) std::memcpy(uv, s + d->TexCoord, sizeof uv);
+      std::memcpy(t + d->OutTexCoord, uv, sizeof uv);
+    }
+  }
+}
 
 }  // namespace gr2

@@ -97,6 +97,8 @@ void SetControlWeight(Control* control, float weight);
 float GetControlRawLocalClock(const Control* control);
 void SetControlRawLocalClock(Control* control, float clock);
 float GetControlDuration(const Control* control);
+// The local clock within the current loop (0 .. duration); the duration once the last loop ended.
+float GetControlLocalClock(const Control* control);
 float GetControlDurationLeft(const Control* control);  // huge for a control that loops for ever
 bool ControlIsActive(const Control* control);
 void EaseControlIn(Control* control, float duration, bool fromCurrent);
@@ -123,11 +125,59 @@ static_assert(sizeof(VertexPNGT) == 44);
 const MemberDescription* VertexPNTType();
 const MemberDescription* VertexPNGTType();
 
+// A skinned vertex as the project's writer stores it: up to four bones per vertex, their weights
+// as bytes summing to 255 and their indices into the mesh's bone bindings.
+#pragma pack(push, 1)
+struct VertexPWNT {
+  float Position[3];
+  uint8_t BoneWeights[4], BoneIndices[4];
+  float Normal[3], TextureCoordinates0[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(VertexPWNT) == 40);
+const MemberDescription* VertexPWNTType();
+
 int GetMeshVertexCount(const Mesh* mesh);
 int GetMeshIndexCount(const Mesh* mesh);
 void CopyMeshIndices16(const Mesh* mesh, uint16_t* out);
 void CopyMeshVertices(const Mesh* mesh, const MemberDescription* layout, void* out);
 // Bound to a single bone: every vertex follows one bone.
 bool MeshIsRigid(const Mesh* mesh);
+
+// A mesh bound from its own skeleton to a target skeleton: per bone binding of the mesh, the index
+// of the bone of that name in the target (-1 when the target has none).
+struct MeshBinding {
+  const Mesh* Source = nullptr;
+  const Skeleton* From = nullptr;
+  const Skeleton* To = nullptr;
+  std::vector<int> ToBoneIndices;
+};
+MeshBinding* NewMeshBinding(const Mesh* mesh, const Skeleton* from, const Skeleton* to);
+void FreeMeshBinding(MeshBinding* binding);
+int GetMeshBindingBoneCount(const MeshBinding* binding);
+const int* GetMeshBindingToBoneIndices(const MeshBinding* binding);
+// Per bone binding, the composite 4x4 of its target bone in the world pose (identity for a bone
+// the target lacks); out holds 16 floats per bone binding.
+void BuildMeshBinding4x4Array(const MeshBinding* binding, WorldPose* pose, int first, int count, float* out);
+
+// Skins vertices of a weighted vertex type into a plain layout: the position (and the normal and
+// tangent when the target has them) is the weighted sum of the vertex transformed by its bones'
+// matrices; the texture coordinates are copied.
+struct MeshDeformer {
+  const MemberDescription* SourceType = nullptr;
+  const MemberDescription* TargetType = nullptr;
+  uint32_t SourceSize = 0, TargetSize = 0;
+  int Position = -1, Weights = -1, Indices = -1, Normal = -1, Tangent = -1, TexCoord = -1;  // source offsets
+  int WeightCount = 0;
+  bool WeightsAreBytes = true;
+  int OutNormal = -1, OutTangent = -1, OutTexCoord = -1;  // target offsets
+};
+// Null when the source type has no position, bone weights or bone indices, or the target asks for
+// a tangent the source lacks.
+MeshDeformer* NewMeshDeformer(const MemberDescription* sourceVertexType, const MemberDescription* targetLayout);
+void FreeMeshDeformer(MeshDeformer* deformer);
+// matrices: 16 floats per bone binding (matrixCount of them); indices beyond it use the identity.
+void DeformVertices(const MeshDeformer* deformer, const float* matrices, int matrixCount, int vertexCount,
+                    const void* source, void* target);
 
 }  // namespace gr2

@@ -4,7 +4,7 @@
 
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
-#include "gr2/gr2layer.h"
+#include "gr2/gr2anim.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 #include "pers/pers.h"
@@ -17,7 +17,7 @@ void mlStepInfantryBody(mlVEHICLE* v, int stepMs)
     for (int zone = 1; zone < ML_ZONES; ++zone) {
         if (v->zoneHits[zone] == 0)
             continue;
-        persApplyWound(v->zoneDamage[zone], 0, gr2GetZoneBodyPart(zone), 0);
+        persApplyWound(v->zoneDamage[zone], 0, gr2AnimGetHitLocation(zone), 0);
         fpFPSClearMountFlags();
     }
     // 2. The body moves.

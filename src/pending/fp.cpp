@@ -11,13 +11,9 @@
 #include "pers/pers.h"
 #include "weap/weap.h"
 
-// No animated-model layer: no animation loads or plays.
-#include "gr2/gr2layer.h"
-
-// No physics model probes, no third-person soldiers yet.
+// No physics model probes yet.
 #include "ml/ml.h"
 __attribute__((weak)) int mlTraceInfantryUse(mlVEHICLE*, int* result, int, int) {
   if (result) *result = 0;
   return 0;
 }
-__attribute__((weak)) int gr2AnimGetTrooperPosition(const OBJECT*) { return -1; }

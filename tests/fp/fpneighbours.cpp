@@ -81,7 +81,7 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
 bool weapIsReloading(const weapWeapon*, double) { return false; }
 int trnGetGroundHeight(float, float, float*) { return 0; }
 void gr2UpdateModel(gr2Model*, int) {}
-void gr2CollectAnimationEvents(gr2Model*) {}
+void gr2CollectAnimationEvents(gr2Control*) {}
 int gr2DrawModel(gr2Model*) { return 1; }
 int obMgrInstanceCount(const char*) { return -1; }
 int obMgrLoadModel(const char*, int) { return 0; }

@@ -1,11 +1,13 @@
 // The animated-model layer over files written by the project's own writer into a loose data folder.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/file.h"
 #include "gr2/curve.h"
@@ -105,6 +107,21 @@ class LayerTest : public ::testing::Test {
     dir = std::filesystem::temp_directory_path() / ("gr2layer." + std::to_string(getpid()));
     std::filesystem::create_directories(dir + "/gr2Data");
     write("soldier", LayerTree(false));
+    // 30 and 31 images (maps of a colour texture, so no texture is made for them).
+    for (int n : {30, 31}) {
+      LayerTree t(false);
+      static std::vector<Texture> maps(31);
+      static std::vector<Texture*> list(31);
+      static TextureImage image{};
+      for (int i = 0; i < 31; ++i) {
+        maps[size_t(i)] = Texture{};
+        maps[size_t(i)].FromFileName = "maps\\uniform_normal.tga";
+        maps[size_t(i)].Images = {1, &image};
+        list[size_t(i)] = &maps[size_t(i)];
+      }
+      t.Info.Textures = {n, list.data()};
+      write(n == 30 ? "textures30" : "textures31", t);
+    }
     write("walk", LayerTree(true));
     std::ofstream evt(dir + "/gr2Data/walk.evt");
     evt << "1 0.5 leftfoot\n\n3 0.75 a_name_that_is_much_longer_than_thirty_one_chars\n";
@@ -158,6 +175,22 @@ TEST_F(LayerTest, ModelIndexComesFromSuffixOrArgument) {
     EXPECT_EQ(m->drawFlag, 1);
     gr2ReleaseModel(m);
   }
+}
+
+// More than 30 textures refuse the model (logged, no stop); 30 load. The bone count of a preload
+// comes first either way.
+TEST_F(LayerTest, TextureCountIsCapped) {
+  int bones = 0;
+  EXPECT_EQ(gr2LoadModel("textures31", nullptr, &bones, 1, -1), nullptr);
+  EXPECT_EQ(bones, 2);
+  gr2Model* m = gr2LoadModel("textures30", nullptr, nullptr, 1, -1);
+  ASSERT_NE(m, nullptr);
+  int count = 0;
+  const int* handles = gr2GetModelTextures(m, &count);
+  ASSERT_NE(handles, nullptr);
+  EXPECT_EQ(count, 30);
+  EXPECT_EQ(handles[29], -1);  // a map has no handle of its own
+  gr2ReleaseModel(m);
 }
 
 TEST_F(LayerTest, PreloadGivesBoneCountOnlyAndPoolIsReused) {
@@ -224,6 +257,39 @@ TEST_F(LayerTest, EventFileIsReadAndCollected) {
   gr2FreeAnimation(a);
   gr2FreeAnimation(many);
   EXPECT_EQ(gr2LoadAnimation("nosuchanimation", 1), nullptr);
+}
+
+// The walk's events (0.5 id 1, 0 id 0 from the empty line, 0.75 id 3) fire as the clock passes
+// them, across the loop's wrap, and in reverse order when the control plays backwards.
+std::vector<int> firedEvents;
+TEST_F(LayerTest, EventsFireAcrossTheLoopWrapAndBackwards) {
+  gr2Animation* a = gr2LoadAnimation("walk", 1);
+  gr2Model* m = gr2LoadModel("soldier", nullptr, nullptr, 1, 0);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(m, nullptr);
+  firedEvents.clear();
+  gr2SetEventCallback(m, nullptr, [](void*, gr2Model* model, int i) { firedEvents.push_back(gr2GetEventId(model, i)); });
+  fakeMs = 20000;
+  gr2Control* c = gr2PlayAnimation(m, a);
+  ASSERT_NE(c, nullptr);
+  auto step = [&](uint32_t ms) {
+    gr2UpdateModel(m, 1);
+    gr2CollectAnimationEvents(c);
+    fakeMs += ms;
+    gr2UpdateModel(m, 0);
+  };
+  step(600);
+  EXPECT_EQ(firedEvents, (std::vector<int>{1}));
+  step(500);  // 0.6 to 0.1 of the second loop
+  EXPECT_EQ(firedEvents, (std::vector<int>{1, 0, 3}));
+  gr2ControlSetSpeed(c, -1);
+  step(200);  // 0.1 back to 0.9 of the loop before
+  EXPECT_EQ(firedEvents, (std::vector<int>{1, 0, 3, 0}));
+  step(300);  // 0.9 back to 0.6
+  EXPECT_EQ(firedEvents, (std::vector<int>{1, 0, 3, 0, 3}));
+  gr2ReleaseControl(c);
+  gr2ReleaseModel(m);
+  gr2FreeAnimation(a);
 }
 
 TEST_F(LayerTest, ControlSamplesEasesAndReturnsToPool) {
@@ -411,6 +477,47 @@ TEST_F(LayerTest, BlendSlotsPlayRestartStopAndExpire) {
   fakeMs = 0;
 }
 
+// Two bones; a vertex half on each: the skinned position is the mean of the two transforms, and
+// the normal is turned and normalised.
+TEST(KitSkinning, WeightedVerticesFollowTheirBones) {
+  VertexPWNT v[2]{};
+  v[0].Position[0] = 1;
+  v[0].Normal[2] = 1;
+  v[0].BoneWeights[0] = 255;
+  v[0].BoneIndices[0] = 1;
+  v[0].TextureCoordinates0[0] = 0.25f;
+  v[1].Position[1] = 2;
+  v[1].Normal[0] = 1;
+  v[1].BoneWeights[0] = 128;
+  v[1].BoneWeights[1] = 127;
+  v[1].BoneIndices[0] = 0;
+  v[1].BoneIndices[1] = 1;
+  // Bone 0: a move by (0, 0, 3). Bone 1: a quarter turn about z (x to y), then a move by (1, 0, 0).
+  float m[32] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 3, 1,
+                 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
+  MeshDeformer* d = NewMeshDeformer(VertexPWNTType(), VertexPNTType());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(NewMeshDeformer(VertexPWNTType(), VertexPNGTType()), nullptr);  // no tangents to turn
+  EXPECT_EQ(NewMeshDeformer(VertexPNTType(), VertexPNTType()), nullptr);   // no weights
+  VertexPNT out[2]{};
+  DeformVertices(d, m, 2, 2, v, out);
+  const float w0 = 128.0f / 255, w1 = 127.0f / 255;
+  const float expected[2][3] = {{1, 1, 0}, {w0 * 0 + w1 * -1, w0 * 2 + w1 * 0, w0 * 3 + w1 * 0}};
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[i].Position[k], expected[i][k], 1e-5f);
+  EXPECT_NEAR(out[0].Normal[2], 1, 1e-5f);
+  EXPECT_NEAR(out[0].TextureCoordinates0[0], 0.25f, 1e-6f);
+  // Normal (1, 0, 0): w0 x (1, 0, 0) + w1 x (0, 1, 0), normalised.
+  const float len = std::sqrt(w0 * w0 + w1 * w1);
+  EXPECT_NEAR(out[1].Normal[0], w0 / len, 1e-5f);
+  EXPECT_NEAR(out[1].Normal[1], w1 / len, 1e-5f);
+  // A bone index past the matrices follows the identity.
+  v[0].BoneIndices[0] = 7;
+  DeformVertices(d, m, 2, 1, v, out);
+  EXPECT_NEAR(out[0].Position[0], 1, 1e-6f);
+  FreeMeshDeformer(d);
+}
+
 TEST(KitGeometry, RayAgainstOrientedBox) {
   float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1};
   const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
@@ -419,29 +526,6 @@ TEST(KitGeometry, RayAgainstOrientedBox) {
   EXPECT_TRUE(RayHitsOrientedBox(m, lo, hi, origin, along, &t));
   EXPECT_NEAR(t, 0.4f, 1e-5f);
   EXPECT_FALSE(RayHitsOrientedBox(m, lo, hi, origin, away, &t));
-}
-
-}  // namespace
-
-namespace {
-
-// The third-person tables load from the demo data through the module start: what the data lacks
-// is logged and left empty, never a stop.
-TEST(LayerDemo, SoldierTablesLoadFromTheDemoData) {
-  const char* src = std::getenv("QX3_SOURCE_DIR");
-  const std::string data =
-      (std::filesystem::path(src ? src : ".") / "data/demo/Data/").lexically_normal().string();
-  const std::string oldPrefix = fileGetDataPrefix();
-  const int oldMode = fileGetSourceMode();
-  fileSetSourceMode(FILE_SOURCE_LOOSE);
-  fileSetDataPrefix(data.c_str());
-  EXPECT_EQ(gr2AnimInit(), 1);
-  EXPECT_EQ(gr2AnimInit(), 1);  // already running
-  gr2AnimShutdown();
-  EXPECT_EQ(gr2AnimInit(), 1);  // and again after the end
-  gr2AnimShutdown();
-  fileSetDataPrefix(oldPrefix.c_str());
-  fileSetSourceMode(oldMode);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The offline rifleman: spawned from the offline screen, his soldier is set up from his loadout,
 // the ground around him enters the physics world, and the keys of the infantry control set reach
 // him: W walks him forward, C crouches him (his eye settles lower), the fire key shoots his rifle
-// and R reloads it.
+// and R reloads it. The third-person soldiers start from the demo data with every blend they name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,6 +36,9 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     ASSERT_TRUE(spawnOffline(child, window, kSoldierWidth, kSoldierHeight, kSpawnRifleman)) << child.text;
     ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up with weapon 6 in slot 0", 120)) << child.text;
+    // The third-person soldiers started from the demo data: the skeleton's bones, every blend.
+    EXPECT_NE(child.text.find("[gr2AnimInit] soldier skeleton of 54 bones"), std::string::npos) << child.text;
+    EXPECT_EQ(child.text.find("ERROR loading blend"), std::string::npos) << child.text;
     // His placement enters the ground around him into the physics world, for rounds to bounce on.
     EXPECT_TRUE(child.waitFor("ground pieces enter the physics world", 5)) << child.text;
     // W held for a second walks him forward; he comes to rest some way off.

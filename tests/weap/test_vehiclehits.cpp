@@ -22,7 +22,9 @@ namespace {
 bool gSoldierHitSet = false;
 float gSoldierHitPoint[3] = {0, 0, 0};
 }  // namespace
-int gr2AnimRayHit(OBJECT*, const float*, const float*, int* bone, float* point) {
+// Through the linker (--wrap), beside the animated-model layer's own.
+extern "C" int __wrap__Z13gr2AnimRayHitP6OBJECTPKfS2_PiPf(OBJECT*, const float*, const float*, int* bone,
+                                                          float* point) {
   if (!gSoldierHitSet) return 0;
   *bone = 7;
   for (int c = 0; c < 3; ++c) point[c] = gSoldierHitPoint[c];

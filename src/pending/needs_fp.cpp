@@ -1,9 +1,0 @@
-// Stand-ins for what the infantry module calls in layers not built yet; the real definitions
-// replace these when they land.
-#include "gr2/gr2layer.h"
-
-// No animated-model layer: nothing loads.
-__attribute__((weak)) int gr2AnimSetStateBits(OBJECT*, uint32_t) { return 0; }
-__attribute__((weak)) int gr2AnimGetPlayerDeath() { return 0; }
-__attribute__((weak)) void gr2CollectAnimationEvents(gr2Model*) {}
-__attribute__((weak)) int gr2DrawModel(gr2Model*) { return 1; }

@@ -1,0 +1,76 @@
+// Fuzzes what the animated-model layer reads of a data folder: the input is written as a model
+// file, an event file and a blend description; the model's file is read through the layer's cache,
+// every mesh of every model is bound and (when weighted) skinned with the kit's deformers, and the
+// animation with its events and the blend are loaded and freed. Textures are left out (they need
+// a graphics context).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/file.h"
+#include "gr2/gr2model.h"
+
+namespace {
+
+std::string folder() {
+  static std::string path;
+  if (path.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qx3-fuzz-gr2layer-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data())) path = made;
+    std::filesystem::create_directories(path + "/gr2Data");
+    fileSetSourceMode(FILE_SOURCE_LOOSE);
+    fileSetDataPrefix((path + "/").c_str());
+  }
+  return path;
+}
+
+void write(const std::string& name, const uint8_t* data, size_t size) {
+  std::ofstream out(folder() + "/gr2Data/" + name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+}
+
+void bindMeshes(const gr2::FileInfo* info) {
+  for (int i = 0; i < info->Models.Count && i < 8; ++i) {
+    const gr2::Model* model = info->Models.Get(i);
+    if (!model) continue;
+    for (int k = 0; k < model->MeshBindings.Count && k < 8; ++k) {
+      const gr2::Mesh* mesh = model->MeshBindings.Items[k].Mesh;
+      if (!mesh) continue;
+      gr2::MeshBinding* binding = gr2::NewMeshBinding(mesh, model->Skeleton, model->Skeleton);
+      const int count = gr2::GetMeshVertexCount(mesh);
+      if (count > 0 && count <= 65536) {
+        std::vector<gr2::VertexPNT> plain(static_cast<size_t>(count));
+        gr2::CopyMeshVertices(mesh, gr2::VertexPNTType(), plain.data());
+        std::vector<uint16_t> indices(size_t(gr2::GetMeshIndexCount(mesh)));
+        if (!indices.empty()) gr2::CopyMeshIndices16(mesh, indices.data());
+        const int bones = gr2::GetMeshBindingBoneCount(binding);
+        std::vector<float> matrices(size_t(bones) * 16 + 16, 0.0f);
+        for (size_t m = 0; m < matrices.size(); m += 16) matrices[m] = matrices[m + 5] = matrices[m + 10] = matrices[m + 15] = 1;
+        if (gr2::MeshDeformer* d = gr2::NewMeshDeformer(mesh->PrimaryVertexData->Vertices.Type, gr2::VertexPNTType())) {
+          gr2::DeformVertices(d, matrices.data(), bones, count, mesh->PrimaryVertexData->Vertices.Items, plain.data());
+          gr2::FreeMeshDeformer(d);
+        }
+      }
+      gr2::FreeMeshBinding(binding);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  for (const char* name : {"fuzz.gr2", "fuzz.evt", "fuzz.txt"}) write(name, data, size);
+  gr2Init();
+  int bones = 0;
+  gr2LoadModel("fuzz@1", nullptr, &bones, 0, -1);
+  if (const gr2::FileInfo* info = gr2ReadFile("fuzz", 1)) bindMeshes(info);
+  if (gr2Animation* a = gr2LoadAnimation("fuzz", 0)) gr2FreeAnimation(a);
+  gr2FreeBlendedAnimation(gr2LoadBlendedAnimation("fuzz", 64));
+  gr2Shutdown();
+  return 0;
+}
