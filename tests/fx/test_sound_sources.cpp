@@ -13,6 +13,7 @@
 #include "app/worldclock.h"
 #include "fx/fx.h"
 #include "fx/snd.h"
+#include "ml/ml.h"
 #include "rn/rn.h"
 #include "sndgen/wavwrite.h"
 #include "support/data_dir.h"
@@ -589,3 +590,41 @@ TEST_F(Sound, StoppedInterfaceSoundsAreReapedAtTheNextUpdate) {
 }
 
 }  // namespace
+
+// A hit on the ground plays one of its row's impact sounds. The table's name columns are words:
+// blanks after a name (as the file once had them) end it, so the sound found is the file itself.
+TEST_F(Sound, GroundImpactSoundsAreTheTableNamesWithoutTheirBlanks) {
+  data.write("vehicles/ground.csv",
+             "default,1,0.02,0.9,0.8,1,0,0,0,1,1,sounds\\explosion.wav ,sounds\\explosion.wav ,"
+             "sounds\\explosion.wav ,1.0,1.0,0,0,0,0,0,0,0,0,0,1\n");
+  ASSERT_EQ(mlLoadGroundSurfaces(), 0);
+  const FLOAT64VECTOR at{15, 20, 0};
+  EXPECT_EQ(fxSurfaceImpactSound(&at, 1000.0f, "terrain/clear1.bmp"), 1);
+  int exact = 0;
+  for (int slot = 1; slot <= 128; ++slot)
+    if (const char* name = fxSoundGetName(slot)) exact += strcmp(name, "sounds\\explosion.wav") == 0;
+  EXPECT_EQ(exact, 1);
+  EXPECT_EQ(busyNamed(" "), 0);
+  mlFreeGroundSurfaces();
+}
+
+// Every impact sound the demo's ground table names is a sound file of the demo.
+TEST(DemoGround, ImpactSoundsAreDemoFiles) {
+  qx3test::LooseDemoData demo;
+  ASSERT_EQ(mlLoadGroundSurfaces(), 0);
+  for (const char* key : {"default", "clear1", "farms1", "forest1", "road1", "dunes1", "rocky1", "icy1", "null1",
+                          "water1"}) {
+    // One of three names is picked per hit: enough picks see each of them.
+    for (int i = 0; i < 30; ++i) {
+      const char* name = nullptr;
+      float a = 0, b = 0;
+      ASSERT_EQ(mlGetSurfaceByTexture(&name, &a, &b, key), 0) << key;
+      ASSERT_NE(name, nullptr) << key;
+      std::string path = name;
+      for (char& c : path)
+        if (c == '\\') c = '/';
+      EXPECT_TRUE(std::filesystem::is_regular_file(qx3test::demoDataRoot() + path)) << key << ": \"" << name << "\"";
+    }
+  }
+  mlFreeGroundSurfaces();
+}

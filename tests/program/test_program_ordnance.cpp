@@ -1,7 +1,9 @@
 // Another player's ordnance reaches the game: the loopback test host injects a field-gun shell
 // and a hand grenade over the demo world's start point a while after the chat login (as chat 244
 // server-tracked objects); the game starts both as relayed rounds, the shell flies down and
-// bursts on the ground, the grenade moves as a body of the physics world and bursts on its fuze.
+// bursts on the ground with its explosion and scorch mark, the grenade moves as a body of the
+// physics world and bursts on its fuze. (No sound plays while the persona screen is up, outside
+// play: the round tests hear the relayed shell's burst.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +49,16 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
              "[weapAmmo] relayed grenade_no36 went off on its fuze at",
          })
         EXPECT_TRUE(child.waitFor(line, 60)) << line << "\n" << child.text;
+    // The shell's burst (logged on the other stream, so in any order with the lines above): a
+    // scorch mark where it struck and its explosion slot (the shell names no effect of its own; the
+    // grenade's burst is its named effect).
+    child.waitFor("fx: explosion slot", 10);
+    EXPECT_NE(child.text.find("fx: scorch mark "), std::string::npos) << child.text;
+    const size_t slot = child.text.find("fx: explosion slot ");
+    ASSERT_NE(slot, std::string::npos) << child.text;
+    const std::string line = child.text.substr(slot, child.text.find('\n', slot) - slot);
+    EXPECT_NE(line.find(": mode 2, kind 0, 2000000 J"), std::string::npos) << line;
+
     EXPECT_EQ(child.text.find("[sto] relayed round"), std::string::npos) << child.text;  // none refused
 }
 

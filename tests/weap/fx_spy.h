@@ -12,6 +12,7 @@ struct FxSpy {
   std::vector<std::string> effects;  // fxSpawnEffect names
   std::vector<std::string> sounds;   // one-shot and slot sounds by file name
   std::vector<float> scorches;       // energy sizes of the scorch marks started
+  int explosions = 0;                // explosion-and-fire slots started
   bool fakeSlots = false;            // fxSoundAlloc hands out slots that always start
   bool fakeEnds = false;             // the fake slot keeps its end callback; a stop runs it
   int maxPlayTime = -1;              // the last play-time limit given to the fake slot

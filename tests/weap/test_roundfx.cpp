@@ -72,6 +72,11 @@ extern "C" void __wrap__Z13fxScorchStarti(int mark) {
   fxSpy().scorches.push_back(gScorchSize);
   __real__Z13fxScorchStarti(mark);
 }
+extern "C" void __real__Z10fxHitStarti(int);
+extern "C" void __wrap__Z10fxHitStarti(int slot) {
+  ++fxSpy().explosions;
+  __real__Z10fxHitStarti(slot);
+}
 extern "C" void __real__Z13fxCameraFramePfS_S_S_(float*, float*, float*, float*);
 extern "C" void __wrap__Z13fxCameraFramePfS_S_S_(float* p, float* r, float* u, float* f) {
   __real__Z13fxCameraFramePfS_S_S_(p, r, u, f);
@@ -252,6 +257,46 @@ TEST_F(RoundEffects, DetonationsNeedAFinitePointAndAnExplosive) {
   weapDetonate(&round_, at, nullptr, 0);
   EXPECT_EQ(fxSpy().effects.size(), 1u);
   EXPECT_EQ(fxSpy().sounds.size(), 1u);
+}
+
+// Another player's shell (a relayed round) bursts on a wall as the own shells do: a shell that
+// names no hit effect takes an explosion slot, one that names an effect spawns it; both scorch the
+// wall and sound their near explosion. Only a round that asks for no effects stays silent.
+TEST_F(RoundEffects, RelayedShellsBurstWithTheirSlotOrEffectAndSound) {
+  int face = -1;
+  OBJECT* wall = object("wall", &face);
+  ASSERT_EQ(fxHitInit(), 1);
+  ASSERT_EQ(fxScorchInit(), 1);
+  type_.kind = WEAP_AMMO_BALLISTIC;
+  type_.explosive = 2e6f;
+  strcpy(type_.explosionsoundnear, "sounds\\explosion_large.wav");
+  struct Case {
+    const char* hitEffect;
+    uint32_t flags;
+    int slots, effects, scorches, sounds;
+  } cases[] = {
+      {"", WEAP_ROUND_GHOST | WEAP_ROUND_ONLY_OWN_RECORDED, 1, 0, 1, 1},
+      {"he_large", WEAP_ROUND_GHOST | WEAP_ROUND_ONLY_OWN_RECORDED, 0, 1, 1, 1},
+      {"", 0, 1, 0, 1, 1},
+      {"", WEAP_ROUND_GHOST | WEAP_ROUND_NO_EFFECTS, 0, 0, 0, 0},
+  };
+  const double at[3] = {-1, 0, 1};
+  for (const Case& c : cases) {
+    fxSpy() = weaptest::FxSpy{};
+    fxSpy().fakeSlots = true;
+    strcpy(type_.hitEffect, c.hitEffect);
+    round_.flags = c.flags;
+    round_.velocity[0] = round_.stepStartVelocity[0] = 300;  // into the face
+    const COLLISION_HIT h = hitOn(wall, face);
+    if (!(c.flags & WEAP_ROUND_NO_EFFECTS)) weapHitEffects(&round_, &h, at, 1000.0, 0);
+    weapDetonate(&round_, at, &h, 0);
+    EXPECT_EQ(fxSpy().explosions, c.slots) << c.hitEffect << " " << c.flags;
+    EXPECT_EQ(fxSpy().count("he_large", false), c.effects) << c.flags;
+    EXPECT_EQ(fxSpy().scorches.size(), size_t(c.scorches)) << c.hitEffect << " " << c.flags;
+    EXPECT_EQ(fxSpy().count("sounds\\explosion_large.wav", true), c.sounds) << c.hitEffect << " " << c.flags;
+  }
+  fxScorchShutdown();
+  fxHitShutdown();
 }
 
 }  // namespace

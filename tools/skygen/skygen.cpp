@@ -264,6 +264,7 @@ struct Surface {
   int id;
   int pictures[5];
   int variants;
+  const char* const* impacts;  // the three impact sounds (one picked at random per hit)
 };
 
 // A cloud: five overlapping horizontal two-sided puffs about 500 units above its placement height
@@ -307,26 +308,30 @@ std::string cloudBmp() {
 }
 
 std::string groundCsv() {
+  // The demo's impact sounds (tools/sndgen), by the feel of the ground.
+  static const char* const kDirt[3] = {"sounds\\impact_dirt1.wav", "sounds\\impact_dirt2.wav", "sounds\\impact_dirt1.wav"};
+  static const char* const kStone[3] = {"sounds\\impact_stone1.wav", "sounds\\impact_stone1.wav", "sounds\\impact_dirt2.wav"};
+  static const char* const kWater[3] = {"sounds\\impact_water1.wav", "sounds\\impact_water1.wav", "sounds\\impact_water1.wav"};
   static const Surface rows[] = {
-      {"default", 1.0, 0.02, 0.9, 0.8, 1, {1, 0, 0}, {4.0, 3.0}, 0, {1, 2, 0, 1, 2}, 1},
-      {"clear1", 1.0, 0.02, 0.9, 0.8, 1, {1, 2, 6}, {6.0, 4.5}, 1, {1, 2, 4, 1, 2}, 1},     // meadow: tufts and flowers
-      {"farms1", 0.8, 0.03, 0.8, 0.7, 1, {1, 2, 2}, {5.0, 4.0}, 2, {5, 6, 8, 5, 6}, 1},     // fields: crops and poppies
-      {"forest1", 1.5, 0.04, 0.8, 0.7, 1, {2, 1, 0}, {5.0, 4.0}, 3, {9, 10, 11, 9, 10}, 1}, // undergrowth
-      {"road1", 0.5, 0.005, 1.0, 0.9, 1, {0, 0, 0}, {1.0, 1.0}, 4, {0, 0, 0, 0, 0}, 1},     // bare
-      {"dunes1", 2.0, 0.05, 0.6, 0.5, 1, {1, 0, 0}, {2.0, 1.5}, 5, {13, 0, 0, 13, 0}, 1},   // sparse grass
-      {"rocky1", 1.0, 0.08, 0.9, 0.9, 1, {2, 0, 0}, {2.0, 1.5}, 6, {14, 15, 0, 14, 15}, 1},
-      {"icy1", 1.0, 0.01, 0.2, 0.1, 1, {0, 0, 0}, {1.0, 1.0}, 7, {0, 0, 0, 0, 0}, 1},
-      {"null1", 1.0, 0.02, 0.9, 0.8, 1, {0, 0, 0}, {1.0, 1.0}, 8, {0, 0, 0, 0, 0}, 1},
-      {"water1", 0.1, 0.0, 0.5, 0.5, 199, {0, 0, 0}, {1.0, 1.0}, 9, {0, 0, 0, 0, 0}, 1},
+      {"default", 1.0, 0.02, 0.9, 0.8, 1, {1, 0, 0}, {4.0, 3.0}, 0, {1, 2, 0, 1, 2}, 1, kDirt},
+      {"clear1", 1.0, 0.02, 0.9, 0.8, 1, {1, 2, 6}, {6.0, 4.5}, 1, {1, 2, 4, 1, 2}, 1, kDirt},     // meadow: tufts and flowers
+      {"farms1", 0.8, 0.03, 0.8, 0.7, 1, {1, 2, 2}, {5.0, 4.0}, 2, {5, 6, 8, 5, 6}, 1, kDirt},     // fields: crops and poppies
+      {"forest1", 1.5, 0.04, 0.8, 0.7, 1, {2, 1, 0}, {5.0, 4.0}, 3, {9, 10, 11, 9, 10}, 1, kDirt}, // undergrowth
+      {"road1", 0.5, 0.005, 1.0, 0.9, 1, {0, 0, 0}, {1.0, 1.0}, 4, {0, 0, 0, 0, 0}, 1, kStone},     // bare
+      {"dunes1", 2.0, 0.05, 0.6, 0.5, 1, {1, 0, 0}, {2.0, 1.5}, 5, {13, 0, 0, 13, 0}, 1, kDirt},   // sparse grass
+      {"rocky1", 1.0, 0.08, 0.9, 0.9, 1, {2, 0, 0}, {2.0, 1.5}, 6, {14, 15, 0, 14, 15}, 1, kStone},
+      {"icy1", 1.0, 0.01, 0.2, 0.1, 1, {0, 0, 0}, {1.0, 1.0}, 7, {0, 0, 0, 0, 0}, 1, kStone},
+      {"null1", 1.0, 0.02, 0.9, 0.8, 1, {0, 0, 0}, {1.0, 1.0}, 8, {0, 0, 0, 0, 0}, 1, kDirt},
+      {"water1", 0.1, 0.0, 0.5, 0.5, 199, {0, 0, 0}, {1.0, 1.0}, 9, {0, 0, 0, 0, 0}, 1, kWater},
   };
   std::string s = "# key, bump spacing, bump height, side grip, friction, surface factor (199 water),\n"
-                  "# clutter 1-3, clutter scales 1-2, impact effects 1-3, effect values 1-2, surface effects 1-3,\n"
+                  "# clutter 1-3, clutter scales 1-2, impact sounds 1-3, effect values 1-2, surface effects 1-3,\n"
                   "# surface id, radial clutter pictures 1-5, near clutter items per cell\n";
   char line[400];
   for (const Surface& r : rows) {
-    snprintf(line, sizeof line, "%s,%g,%g,%g,%g,%g,%d,%d,%d,%g,%g,dirt1 ,dirt2 ,dirt3 ,1.0,1.0,0,0,0,%d,%d,%d,%d,%d,%d,%d\n",
+    snprintf(line, sizeof line, "%s,%g,%g,%g,%g,%g,%d,%d,%d,%g,%g,%s,%s,%s,1.0,1.0,0,0,0,%d,%d,%d,%d,%d,%d,%d\n",
              r.key, r.bumpSpacing, r.bumpHeight, r.grip, r.friction, r.factor, r.clutter[0], r.clutter[1],
-             r.clutter[2], r.scale[0], r.scale[1], r.id, r.pictures[0], r.pictures[1], r.pictures[2],
+             r.clutter[2], r.scale[0], r.scale[1], r.impacts[0], r.impacts[1], r.impacts[2], r.id, r.pictures[0], r.pictures[1], r.pictures[2],
              r.pictures[3], r.pictures[4], r.variants);
     s += line;
   }
