@@ -75,6 +75,7 @@ TEST(DemoModels, EveryTypeLoadsItsPhysicsFiles)
 }
 
 #include "ml/mlphys.h"
+#include "ml/mlcontrols.h"
 #include "ml/mlstep.h"
 #include "ml_ground.h"
 
@@ -103,6 +104,14 @@ struct DemoVehicle {
     {
         for (int t = 0; t < ms; t += 20)
             mlUpdateVehicleAt(model, now += 20);
+    }
+    // The game's frame: the control update, then the model's steps.
+    void runWithControls(int ms)
+    {
+        for (int t = 0; t < ms; t += 20) {
+            mlUpdateControlsAt(model, now);
+            mlUpdateVehicleAt(model, now += 20);
+        }
     }
     // The lowest point of the running gear above the ground.
     double gearClearance() const
@@ -332,14 +341,7 @@ struct TankKeys : DemoWorld {
         DemoWorld::TearDown();
     }
     static void key(uint32_t code, int value) { vehanimControlHandler(value, code, nullptr); }
-    // The game's frame: the control update, then the model's steps.
-    void drive(int ms)
-    {
-        for (int t = 0; t < ms; t += 20) {
-            mlUpdateControlsAt(tank->model, tank->now);
-            mlUpdateVehicleAt(tank->model, tank->now += 20);
-        }
-    }
+    void drive(int ms) { tank->runWithControls(ms); }
     double speed() const
     {
         const double* u = tank->model->velocity;
@@ -348,7 +350,15 @@ struct TankKeys : DemoWorld {
     std::unique_ptr<DemoVehicle> tank;
 };
 
-enum : uint32_t { kGas = 3076, kBothBrakes = 3083, kShiftUp = 15, kLeftTrack = 3078, kRightTrack = 3079 };
+enum : uint32_t {
+    kGas = 3076,
+    kLeftBrake = 3081,
+    kRightBrake = 3082,
+    kBothBrakes = 3083,
+    kShiftUp = 15,
+    kLeftTrack = 3078,
+    kRightTrack = 3079
+};
 
 }  // namespace
 
@@ -397,6 +407,49 @@ TEST_F(TankKeys, TrackClutchesSteer)
     EXPECT_GT(std::fabs(right), 0.05);
     EXPECT_GT(east, 1) << "the right clutch turns it to the right, off its line to the east";
     EXPECT_LT(right * left, 0) << "the other clutch turns it the other way";
+}
+
+// A side's brake turns a running vehicle toward that side: heading north, the left brake takes
+// the lorry and the tank west and turns them anticlockwise, the right brake east and clockwise.
+// The parts' sides agree with the model's (x to the right) and with the brake keys.
+TEST_F(DemoWorld, EachSidesBrakeTurnsTowardItsSide)
+{
+    struct Case {
+        const char* id;
+        uint32_t brake;
+        int east;  // +1 the turn goes east, -1 west
+    } cases[] = {
+        {"Carrier_Lorry", kLeftBrake, -1},
+        {"Carrier_Lorry", kRightBrake, 1},
+        {"Warden_Mk1", kLeftBrake, -1},
+        {"Warden_Mk1", kRightBrake, 1},
+    };
+    vehanimSetControlActions(mlControlActions());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + (c.brake == kLeftBrake ? " left brake" : " right brake"));
+        DemoVehicle d(c.id);
+        ASSERT_TRUE(d.loaded);
+        mlVEHICLE& v = *d.model;
+        localModel = &v;
+        ASSERT_EQ(vehanimLoadControlFile(d.type), 0);
+        mlResetControlInputs();
+        v.position = {0, 0, v.centreOfMass[2] + 0.2};
+        v.automaticMode = 1;
+        d.runWithControls(3000);
+        TankKeys::key(kShiftUp, 1);
+        TankKeys::key(kGas, 1000);
+        d.runWithControls(5000);
+        const WorldPosition_m start = v.position;
+        const double heading = v.attitude.a2;
+        TankKeys::key(c.brake, 1000);
+        d.runWithControls(5000);
+        const double east = v.position.x - start.x, turn = v.attitude.a2 - heading;
+        std::printf("[ %s: %.2f m east, yaw %.3f ]\n", c.id, east, turn);
+        EXPECT_GT(c.east * east, 0.5);
+        EXPECT_LT(c.east * turn, -0.05) << "yaw counts anticlockwise";
+        EXPECT_GT(v.position.y - start.y, 10) << "still running ahead";
+        localModel = nullptr;
+    }
 }
 
 // Keys the crew position may not use move nothing; a key without the control file's permission
@@ -688,3 +741,4 @@ TEST_F(DemoWorld, InstrumentsFollowTheVehiclesState)
     EXPECT_FLOAT_EQ(float(value("braker")), 0.6f);
     EXPECT_EQ(mlUpdateInstruments(nullptr, nullptr, now), 1);
 }
+
