@@ -215,6 +215,57 @@ TEST_F(DemoWorld, TheLaunchFloats)
     EXPECT_EQ(v.stopped, 0);
 }
 
+// The launch under full throttle in first gear, through its engine, clutch and gearbox to the
+// stern floats: it stays in gear with its engine between idle and its safe limit, and runs
+// straight ahead, 30 m at least in 15 s.
+TEST_F(DemoWorld, TheLaunchRunsUnderThrottle)
+{
+    DemoVehicle d("Harbour_Launch");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    v.position = {0, 0, v.centreOfMass[2] + 0.3};
+    v.automaticMode = 1;
+    d.run(3000);
+    const mlENGINEPART *clutch = nullptr, *gearbox = nullptr;
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(v.components, &it); it.current; mlNextComponent(&it)) {
+        if (it.current->type != ML_COMP_ENGINE)
+            continue;
+        const auto* e = static_cast<const mlENGINEPART*>(it.current->typeRecord);
+        if (e->kind == ML_PART_CLUTCH)
+            clutch = e;
+        else if (e->kind == ML_PART_GEARBOX)
+            gearbox = e;
+    }
+    ASSERT_NE(clutch, nullptr);
+    ASSERT_NE(gearbox, nullptr);
+    ASSERT_NE(clutch->engineDef, nullptr);
+    const mlENGINE_DEF& engine = *clutch->engineDef;
+
+    const WorldPosition_m start = v.position;
+    v.throttle = 1;
+    v.gearRequest = 1;
+    d.run(20);
+    v.gearRequest = 0;
+    double lowest = 1e9, highest = -1e9;
+    for (int t = 20; t < 15000; t += 20) {
+        d.run(20);
+        lowest = std::min(lowest, clutch->rpm);
+        highest = std::max(highest, clutch->rpm);
+        if (t > 600) {
+            ASSERT_EQ(gearbox->effectiveGear, 1) << "in gear at " << t << " ms";
+        }
+    }
+    EXPECT_GE(lowest, 0.5 * engine.idleRpm) << "never below the gearbox's stall mark";
+    EXPECT_LE(highest, 1.2 * engine.maxSafeRpm) << "never past its overspeed mark";
+    const double run = v.position.y - start.y;
+    std::printf("[ Harbour_Launch ran %.1f m in 15 s, engine %.0f..%.0f rpm ]\n", run, lowest, highest);
+    EXPECT_GE(run, 30);
+    EXPECT_LT(std::fabs(v.position.x - start.x), 0.05 * run) << "straight ahead";
+    EXPECT_GE(d.gearClearance(), -0.5) << "still afloat";
+    EXPECT_LE(d.gearClearance(), 0.5);
+}
+
 #include "ob/ob.h"
 
 // Every demo vehicle model reads with the model reader and carries the parts that the model
@@ -741,4 +792,3 @@ TEST_F(DemoWorld, InstrumentsFollowTheVehiclesState)
     EXPECT_FLOAT_EQ(float(value("braker")), 0.6f);
     EXPECT_EQ(mlUpdateInstruments(nullptr, nullptr, now), 1);
 }
-
