@@ -176,7 +176,7 @@ TEST_F(DemoWorld, GroundVehiclesSettleAndDrive)
     EXPECT_GT(distances[1], distances[0]);
 }
 
-// The fighter at 80 m/s with its elevator held at half deflection settles into a steady climb:
+// The fighter at 80 m/s with its elevator held a fifth of the way up settles into a steady climb:
 // the pitch rate dies away and the wings stay near level.
 TEST_F(DemoWorld, TheFighterTrimsInPitch)
 {
@@ -186,7 +186,7 @@ TEST_F(DemoWorld, TheFighterTrimsInPitch)
     v.position = {0, 0, 1000};
     v.velocity[1] = 80;
     v.gearCommand = v.previousGearCommand = v.gearExtension = 0;
-    v.elevatorControl = 0.5;
+    v.elevatorControl = 0.2;
     mlExportPose(&v);
     d.run(3000);
     for (int k = 0; k < 4; ++k) {
@@ -195,6 +195,33 @@ TEST_F(DemoWorld, TheFighterTrimsInPitch)
     }
     EXPECT_LT(std::fabs(v.attitude.a0), 0.3) << "bank";
     EXPECT_GT(v.position.z, 1000) << "climbing";
+    EXPECT_EQ(v.stopped, 0);
+}
+
+// The fighter released at cruise, 110 m/s at 1000 m, with the stick free through the control update:
+// trimmed by its tailplane's setting it holds its pitch within 2 degrees and its height within 10 m
+// for 5 s, and, its fin and tailplane lifting nothing at no angle of attack, it keeps its wings level.
+TEST_F(DemoWorld, TheFighterHoldsItsPitchAtCruise)
+{
+    DemoVehicle d("Kestrel_I");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    constexpr double degree = 3.14159265358979323846 / 180;
+    mlResetControlInputs();
+    v.position = {0, 0, 1000};
+    v.velocity[1] = 110;
+    v.gearCommand = v.previousGearCommand = v.gearExtension = 0;
+    mlExportPose(&v);
+    d.runWithControls(500);
+    const double pitch = v.attitude.a1;
+    for (int k = 0; k < 10; ++k) {
+        d.runWithControls(500);
+        SCOPED_TRACE(std::to_string(1000 + 500 * k) + " ms");
+        EXPECT_NEAR(v.attitude.a1, pitch, 2 * degree);
+        EXPECT_NEAR(v.position.z, 1000, 10);
+        EXPECT_LT(std::fabs(v.attitude.a0), degree) << "bank";
+    }
+    EXPECT_NEAR(v.elevatorControl, 0, 1e-9) << "stick free";
     EXPECT_EQ(v.stopped, 0);
 }
 
