@@ -404,6 +404,7 @@ void Client::ProcessMissionDetail(const MissionDetail& detail)
 void Client::ProcessPersonaSelect(const PersonaStatus& status)
 {
   if (status.kind == 1 || status.kind == 2) {
+    std::printf("[client] persona %d confirmed by the game host\n", status.personaId);
     classdata_->playerStatus = status;
     data_->replies[kReplyPersonaSelect] = 0;
     PersonaSummaries& p = classdata_->personas;

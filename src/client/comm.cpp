@@ -1,7 +1,10 @@
 // The comm service (140): records, senders, registration and receive callbacks.
 #include "client/comm.h"
 
+#include <array>
+#include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "client/netmsg.h"
 #include "client/poscodec.h"
@@ -301,6 +304,34 @@ void commForgetHandles()
   *dorv_network_object<DeathByBuilding>::callback() = nullptr;
 }
 
+namespace {
+
+// Where each of the other players' vehicles was first seen, so that the log says once when one has
+// moved 10 m (its arrival is the vehicle manager's line); at most 64 are followed.
+std::map<uint32_t, std::array<double, 2>> gFirstSeen;
+std::map<uint32_t, bool> gSeenMoving;
+
+void noteRemoteVehicle(const VEHICLE_UPDATE_HEADER& e)
+{
+  if (!(e.flags & VUPD_MOTION))
+    return;
+  const std::array<double, 2> at{e.absolute[0] / 100.0, e.absolute[1] / 100.0};
+  const auto first = gFirstSeen.find(e.handle);
+  if (first == gFirstSeen.end()) {
+    if (gFirstSeen.size() < 64)
+      gFirstSeen.emplace(e.handle, at);
+    return;
+  }
+  bool& moving = gSeenMoving[e.handle];
+  const double moved = std::hypot(at[0] - first->second[0], at[1] - first->second[1]);
+  if (!moving && moved > 10.0) {
+    moving = true;
+    std::printf("[comm] remote vehicle %u moved %.0f m, now at %.1f %.1f\n", e.handle, moved, at[0], at[1]);
+  }
+}
+
+}  // namespace
+
 int commProcessPositionUpdates(int connection, DorvBuffer buffer, int position)
 {
   VEHICLE_UPDATE_LIST& list = vupdUpdateList();
@@ -309,8 +340,10 @@ int commProcessPositionUpdates(int connection, DorvBuffer buffer, int position)
     svcDropLine(kService, "position update", connection, r);
     return r;
   }
-  for (int i = 0; i < list.decoded; ++i)
+  for (int i = 0; i < list.decoded; ++i) {
+    noteRemoteVehicle(list.entries[i]);
     vehProcessPositionUpdate(list.entries[i]);
+  }
   for (int i = 0; i < list.removalCount; ++i)
     vehRemoveVehicle(int(list.removals[i].handle), int(list.removals[i].reason));
   routeUpdateList(connection, list);

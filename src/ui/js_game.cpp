@@ -23,6 +23,7 @@
 #include "kaui/src/TextView.h"
 #include "lua/lua.h"
 #include "map/mapscriptobject.h"
+#include "rn/rn.h"
 #include "ml/ml.h"
 #include "ogl/pi.h"
 #include "trn/trn.h"
@@ -499,7 +500,8 @@ bool nSpawn(Args& a) {
     int typeIndex = -1, vehicleClass = 0;
     if (a.Count() < 1 || !gVehtypeReader || !gVehtypeReader(a.Arg(0), &typeIndex, &vehicleClass))
         return false;
-    uiSetDespawnUI("offline", 0);
+    // Online (the spawn choice beside the persona list) leaving the world shows the mission results.
+    uiSetDespawnUI(rnOnline ? "missionresults" : "offline", 0);
     // Without a spawn point found the vehicle model places the vehicle at its offline default.
     mlSetSpawnObject(0, 0, -1, 1);
     // The spawn record: the spawn point's key and the type's weapon identity, by which a game

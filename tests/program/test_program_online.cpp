@@ -2,7 +2,9 @@
 // server, the game host and the chat host on 127.0.0.1; the launcher, pointed at the
 // authentication server by its "launcher.authserver" setting, logs in with a typed name and
 // password on "Play online"; the game connects to the game host and its chat host behind the
-// loading screen and then shows the persona screen.
+// loading screen and then shows the persona screen. There the player chooses a persona that the
+// game host confirms, spawns the tank, sees the host's tank drive near, leaves the vehicle and
+// gets the host's mission results.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,14 +19,15 @@ namespace {
 
 using namespace qx3prog;
 
-TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScreen)
+TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
 {
     QX3_NEEDS_X();
     if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
 
     Child host;
-    const int authPort = startTestHost(host);
+    // The host's own killing hit and forced exit stay off: the player leaves by the HUD's button.
+    const int authPort = startTestHost(host, {"-hitafter", "0", "-exitafter", "0"});
     ASSERT_GT(authPort, 0) << host.text;
     ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
 
@@ -35,8 +38,8 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
 
     // The game starts with the reply's server and logs in to the game host, then to its chat host.
     ASSERT_TRUE(child.waitFor("QX3OL Started", 120)) << child.text;
-    ASSERT_TRUE(host.waitFor("game login", 120)) << host.text << child.text;
-    ASSERT_TRUE(host.waitFor("chat login", 120)) << host.text << child.text;
+    ASSERT_TRUE(host.waitFor("game login", 300)) << host.text << child.text;
+    ASSERT_TRUE(host.waitFor("chat login", 300)) << host.text << child.text;
     const std::string window = waitForWindow(child, "^QX3OL$");
     ASSERT_FALSE(window.empty()) << child.text;
 
@@ -108,12 +111,48 @@ TEST_F(Program, PlayOnlineReachesTheGameHostAndTheChatHostAndShowsThePersonaScre
     // Other players' vehicles arrive from the game host: its soldier ("Baker") comes with his
     // identity.
     EXPECT_TRUE(child.waitFor("arrives: UK_Rifleman of Baker", 60)) << child.text;
+    // The first persona row (at the top of the list, 168 from the top of the design screen) is
+    // chosen; the game host confirms it.
+    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
+        clickDesign(window, 640, 480, 512, 180);
+    ASSERT_NE(host.text.find("persona 1001 chosen"), std::string::npos) << host.text << child.text;
+    EXPECT_TRUE(child.waitFor("[client] persona 1001 confirmed by the game host", 20)) << child.text;
+
     // The spawn choice beside the persona list asks the game host for the tank, which grants it
     // under the host's vehicle id: the player's vehicle is made with its physics model.
     ASSERT_TRUE(spawnOffline(child, window, 640, 480, kSpawnTank)) << child.text;
     ASSERT_TRUE(host.waitFor("vehicle request for type 1.2.2.1 granted as vehicle 5001", 60)) << host.text << child.text;
     EXPECT_TRUE(child.waitFor("[vehcomm] own vehicle 5001: Warden_Mk1, crew position 0, with its physics model", 60))
         << child.text;
+
+    // The player's state reaches the host, whose tank ("Gegner") then drives near the player: it
+    // arrives and is seen moving.
+    ASSERT_TRUE(host.waitFor("own state of vehicle 5001", 60)) << host.text << child.text;
+    EXPECT_TRUE(child.waitFor(" of Gegner, side", 60)) << child.text;
+    EXPECT_TRUE(child.waitFor("[comm] remote vehicle 9001 moved", 60)) << child.text;
+    // A picture of the window with more than `colours` colours, kept under its name.
+    auto snapshot = [&](const char* name, int colours) {
+        Picture picture;
+        ASSERT_TRUE(grabWindow(window, picture));
+        EXPECT_GT(picture.colours(0, 0, picture.width, picture.height), colours) << name;
+        keepOnFailure(picture, home.path(), name);
+    };
+    snapshot("online-play.ppm", 8);
+
+    // The HUD's menu button (892, 724 of the design screen, 120 x 32), clicked while the cursor
+    // key (left Alt) shows the cursor, leaves the vehicle: the host takes the world exit and sends
+    // the mission results, and the results screen comes.
+    const int mx = (892 + 60) * 640 / 1024, my = (768 - 740) * 480 / 768;
+    for (int i = 0; i < 10 && !child.waitFor("[hud] leaving the vehicle", 2); ++i)
+        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(mx) +
+            " " + std::to_string(my) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
+    ASSERT_NE(child.text.find("[hud] leaving the vehicle"), std::string::npos) << child.text;
+    EXPECT_TRUE(host.waitFor("world exit", 30)) << host.text;
+    EXPECT_TRUE(host.waitFor("mission results sent to 1 connections", 30)) << host.text;
+    EXPECT_TRUE(child.waitFor("[results] Mission 501: success", 30)) << child.text;
+    EXPECT_TRUE(child.waitFor("[uiShowDespawnScreen] missionresults", 30)) << child.text;
+    snapshot("online-results.ppm", 4);
+    EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
 
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

@@ -264,6 +264,20 @@ bool GameHost::onReceive(uint8_t service, uint8_t message, Handler handler)
   return true;
 }
 
+bool GameHost::alsoOnReceive(uint8_t service, uint8_t message, Handler handler)
+{
+  const auto it = gReceivers.find(service * 256 + message);
+  if (it == gReceivers.end() || !it->second)
+    return onReceive(service, message, std::move(handler));
+  Handler first = it->second;
+  return onReceive(service, message, [first, handler](GameHost& host, int endpoint, ACTION_OBJECT* action) {
+    const int position = action->position;
+    first(host, endpoint, action);
+    action->position = position;
+    handler(host, endpoint, action);
+  });
+}
+
 void GameHost::drop(const char* host)
 {
   for (int c : connections(host))

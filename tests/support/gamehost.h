@@ -75,6 +75,9 @@ class GameHost {
   // Receives a message the client only sends (registers the receiving direction once). Call it
   // after start: starting registers the host's directions afresh and forgets earlier receivers.
   bool onReceive(uint8_t service, uint8_t message, Handler handler);
+  // The same, after whatever receiver the message already has: each reads the message from its
+  // start.
+  bool alsoOnReceive(uint8_t service, uint8_t message, Handler handler);
   // Closes every connection of a listener (the client sees the connection drop).
   void drop(const char* host);
 

@@ -11,7 +11,7 @@ namespace ownstatelog {
 
 bool install(qx3test::GameHost& host)
 {
-  return host.onReceive(COMM_SERVICE, 34, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT* action) {
+  return host.alsoOnReceive(COMM_SERVICE, 34, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT* action) {
     VEHICLE_UPDATE_HEADER h{};
     if (vupdEncodeOwnState(0, action->buffer, action->position, &h) < 0 || h.encodedSize == 0) {
       std::printf("[testhost] an own-state record that does not decode, on connection %d\n", endpoint);

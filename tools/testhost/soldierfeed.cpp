@@ -144,7 +144,7 @@ bool install(qx3test::GameHost& host)
     h.sendRecord(endpoint, COMM_SERVICE, 62, reply);
   });
   // The client's own state (comm 34): its soldier's word, logged when it changes.
-  const bool own = host.onReceive(COMM_SERVICE, 34, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT* action) {
+  const bool own = host.alsoOnReceive(COMM_SERVICE, 34, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT* action) {
     VEHICLE_UPDATE_HEADER h;
     std::memset(&h, 0, sizeof h);
     if (vupdEncodeOwnState(0, action->buffer, action->position, &h) < 0) return;

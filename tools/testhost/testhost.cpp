@@ -5,7 +5,8 @@
 // and greets it there with a chat line and the player's squad with its members. It answers the
 // persona, brigade and mission list requests the client's screens make, and answers a chat line
 // its sender typed with a line of its own that repeats it ("Heard: ..."), sent to that sender only,
-// and grants every vehicle request. It relays the server-tracked objects a client sends (fired
+// and grants every vehicle request. It logs the hits the player reports on its vehicles and answers the player's world exit with mission results
+// (session.cpp). It relays the server-tracked objects a client sends (fired
 // ordnance, chat 244) to its other chat connections, and with -inject sends ordnance of its own to
 // each client a while after its chat login, as another player's fire (ordnance.cpp).
 // Once the client sends its own vehicle's state, other players' vehicles move near it (a tank and
@@ -38,6 +39,7 @@
 #include "hostile.h"
 #include "mapfeed.h"
 #include "ownstatelog.h"
+#include "session.h"
 #include "soldierfeed.h"
 #include "vehgrant.h"
 #include "vehtraffic.h"
@@ -251,6 +253,8 @@ int main(int argc, char** argv)
   vehgrant::install(host);
   // The player's own-state records are logged.
   ownstatelog::install(host);
+  // The player's hits are logged; leaving the world brings the mission results.
+  session::install(host);
   vehtraffic::Script traffic;
   traffic.hitAfterMs = argValue(argc, argv, "-hitafter", 30) * 1000;
   traffic.exitAfterMs = argValue(argc, argv, "-exitafter", 45) * 1000;

@@ -114,7 +114,7 @@ void sendUpdate(qx3test::GameHost& host, int64_t t) {
 bool install(qx3test::GameHost& host, const Script& script) {
   gState = State{};
   gState.script = script;
-  return host.onReceive(COMM_SERVICE, 34, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT* action) {
+  return host.alsoOnReceive(COMM_SERVICE, 34, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT* action) {
     VEHICLE_UPDATE_HEADER h;
     std::memset(&h, 0, sizeof h);
     if (vupdEncodeOwnState(0, action->buffer, action->position, &h) < 0) return;

@@ -227,12 +227,35 @@ function personaPageLoad(page) {
     if (note && personas.length) note.text = "";
 }
 
+// A persona row chosen: the game host is told which persona plays.
+function personaChoose(index) {
+    var personas = game.player.client.personas;
+    var p = personas[index];
+    if (!p) return;
+    game.consoleprint("[persona] " + index + " chosen: " + (p.country.adjective ? p.country.adjective : "?") +
+                      " " + (p.branch ? p.branch : "") + "\n");
+    game.player.client.selectpersona(p);
+}
+
 // The client's hooks: a persona list from the game host refreshes the persona page.
 function onpersonas() {
     var page = game.findview("persona");
     if (page) personaPageLoad(page);
 }
 function onmissionlistchange() {}
+
+// The game host's mission results after leaving the world online: logged, and shown on the
+// results screen when it stands.
+function onmissionresults() {
+    var r = game.player.client.missionresults;
+    if (!r) return;
+    var text = "Mission " + r.missionid + (r.missionsuccess ? ": success" : "") + ", kills " + r.numkills +
+               ", points " + r.pointsscored;
+    game.consoleprint("[results] " + text + "\n");
+    var page = game.findview("missionresults");
+    var body = page ? page.findview("resultstext") : null;
+    if (body) body.text = text;
+}
 
 // The HUD's menu button: in play the player leaves the vehicle (the despawn screen follows);
 // on the camera-only "Play" the overlay simply goes.
