@@ -113,7 +113,9 @@ void clutch(mlENGINEPART* p, const mlENGINE_INPUT& in)
         const double gap = e - N->rpm;
         const double s = (gap > 0 ? 1 : gap < 0 ? -1 : 0) * (std::fabs(gap) < 100 ? F * std::fabs(gap) / 100 : F);
         const double q = p->power / (e > 50 ? e / 60 : 0.8333333333333334) - s;
-        e = (4 * e + divide((previous + q) * 0.5, p->flywheelRotInertia) * dt * 60) / 4;
+        // The engine's own drag (the rev limit makes its power negative) can stop the crankshaft
+        // but never turn it backwards.
+        e = std::max(0.0, (4 * e + divide((previous + q) * 0.5, p->flywheelRotInertia) * dt * 60) / 4);
         p->clutchTorque = previous = q;
         slip += s;
     }

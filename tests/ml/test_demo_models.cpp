@@ -75,6 +75,7 @@ TEST(DemoModels, EveryTypeLoadsItsPhysicsFiles)
 }
 
 #include "ml/mlphys.h"
+#include "ml/mlcontrols.h"
 #include "ml/mlstep.h"
 #include "ml_ground.h"
 
@@ -103,6 +104,14 @@ struct DemoVehicle {
     {
         for (int t = 0; t < ms; t += 20)
             mlUpdateVehicleAt(model, now += 20);
+    }
+    // The game's frame: the control update, then the model's steps.
+    void runWithControls(int ms)
+    {
+        for (int t = 0; t < ms; t += 20) {
+            mlUpdateControlsAt(model, now);
+            mlUpdateVehicleAt(model, now += 20);
+        }
     }
     // The lowest point of the running gear above the ground.
     double gearClearance() const
@@ -167,7 +176,7 @@ TEST_F(DemoWorld, GroundVehiclesSettleAndDrive)
     EXPECT_GT(distances[1], distances[0]);
 }
 
-// The fighter at 80 m/s with its elevator held at half deflection settles into a steady climb:
+// The fighter at 80 m/s with its elevator held a fifth of the way up settles into a steady climb:
 // the pitch rate dies away and the wings stay near level.
 TEST_F(DemoWorld, TheFighterTrimsInPitch)
 {
@@ -177,7 +186,7 @@ TEST_F(DemoWorld, TheFighterTrimsInPitch)
     v.position = {0, 0, 1000};
     v.velocity[1] = 80;
     v.gearCommand = v.previousGearCommand = v.gearExtension = 0;
-    v.elevatorControl = 0.5;
+    v.elevatorControl = 0.2;
     mlExportPose(&v);
     d.run(3000);
     for (int k = 0; k < 4; ++k) {
@@ -186,6 +195,33 @@ TEST_F(DemoWorld, TheFighterTrimsInPitch)
     }
     EXPECT_LT(std::fabs(v.attitude.a0), 0.3) << "bank";
     EXPECT_GT(v.position.z, 1000) << "climbing";
+    EXPECT_EQ(v.stopped, 0);
+}
+
+// The fighter released at cruise, 110 m/s at 1000 m, with the stick free through the control update:
+// trimmed by its tailplane's setting it holds its pitch within 2 degrees and its height within 10 m
+// for 5 s, and, its fin and tailplane lifting nothing at no angle of attack, it keeps its wings level.
+TEST_F(DemoWorld, TheFighterHoldsItsPitchAtCruise)
+{
+    DemoVehicle d("Kestrel_I");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    constexpr double degree = 3.14159265358979323846 / 180;
+    mlResetControlInputs();
+    v.position = {0, 0, 1000};
+    v.velocity[1] = 110;
+    v.gearCommand = v.previousGearCommand = v.gearExtension = 0;
+    mlExportPose(&v);
+    d.runWithControls(500);
+    const double pitch = v.attitude.a1;
+    for (int k = 0; k < 10; ++k) {
+        d.runWithControls(500);
+        SCOPED_TRACE(std::to_string(1000 + 500 * k) + " ms");
+        EXPECT_NEAR(v.attitude.a1, pitch, 2 * degree);
+        EXPECT_NEAR(v.position.z, 1000, 10);
+        EXPECT_LT(std::fabs(v.attitude.a0), degree) << "bank";
+    }
+    EXPECT_NEAR(v.elevatorControl, 0, 1e-9) << "stick free";
     EXPECT_EQ(v.stopped, 0);
 }
 
@@ -204,6 +240,57 @@ TEST_F(DemoWorld, TheLaunchFloats)
     EXPECT_NEAR(v.attitude.a1, 0, 0.035);
     EXPECT_LT(std::fabs(v.velocity[2]), 0.05);
     EXPECT_EQ(v.stopped, 0);
+}
+
+// The launch under full throttle in first gear, through its engine, clutch and gearbox to the
+// stern floats: it stays in gear with its engine between idle and its safe limit, and runs
+// straight ahead, 30 m at least in 15 s.
+TEST_F(DemoWorld, TheLaunchRunsUnderThrottle)
+{
+    DemoVehicle d("Harbour_Launch");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    v.position = {0, 0, v.centreOfMass[2] + 0.3};
+    v.automaticMode = 1;
+    d.run(3000);
+    const mlENGINEPART *clutch = nullptr, *gearbox = nullptr;
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(v.components, &it); it.current; mlNextComponent(&it)) {
+        if (it.current->type != ML_COMP_ENGINE)
+            continue;
+        const auto* e = static_cast<const mlENGINEPART*>(it.current->typeRecord);
+        if (e->kind == ML_PART_CLUTCH)
+            clutch = e;
+        else if (e->kind == ML_PART_GEARBOX)
+            gearbox = e;
+    }
+    ASSERT_NE(clutch, nullptr);
+    ASSERT_NE(gearbox, nullptr);
+    ASSERT_NE(clutch->engineDef, nullptr);
+    const mlENGINE_DEF& engine = *clutch->engineDef;
+
+    const WorldPosition_m start = v.position;
+    v.throttle = 1;
+    v.gearRequest = 1;
+    d.run(20);
+    v.gearRequest = 0;
+    double lowest = 1e9, highest = -1e9;
+    for (int t = 20; t < 15000; t += 20) {
+        d.run(20);
+        lowest = std::min(lowest, clutch->rpm);
+        highest = std::max(highest, clutch->rpm);
+        if (t > 600) {
+            ASSERT_EQ(gearbox->effectiveGear, 1) << "in gear at " << t << " ms";
+        }
+    }
+    EXPECT_GE(lowest, 0.5 * engine.idleRpm) << "never below the gearbox's stall mark";
+    EXPECT_LE(highest, 1.2 * engine.maxSafeRpm) << "never past its overspeed mark";
+    const double run = v.position.y - start.y;
+    std::printf("[ Harbour_Launch ran %.1f m in 15 s, engine %.0f..%.0f rpm ]\n", run, lowest, highest);
+    EXPECT_GE(run, 30);
+    EXPECT_LT(std::fabs(v.position.x - start.x), 0.05 * run) << "straight ahead";
+    EXPECT_GE(d.gearClearance(), -0.5) << "still afloat";
+    EXPECT_LE(d.gearClearance(), 0.5);
 }
 
 #include "ob/ob.h"
@@ -332,14 +419,7 @@ struct TankKeys : DemoWorld {
         DemoWorld::TearDown();
     }
     static void key(uint32_t code, int value) { vehanimControlHandler(value, code, nullptr); }
-    // The game's frame: the control update, then the model's steps.
-    void drive(int ms)
-    {
-        for (int t = 0; t < ms; t += 20) {
-            mlUpdateControlsAt(tank->model, tank->now);
-            mlUpdateVehicleAt(tank->model, tank->now += 20);
-        }
-    }
+    void drive(int ms) { tank->runWithControls(ms); }
     double speed() const
     {
         const double* u = tank->model->velocity;
@@ -348,7 +428,15 @@ struct TankKeys : DemoWorld {
     std::unique_ptr<DemoVehicle> tank;
 };
 
-enum : uint32_t { kGas = 3076, kBothBrakes = 3083, kShiftUp = 15, kLeftTrack = 3078, kRightTrack = 3079 };
+enum : uint32_t {
+    kGas = 3076,
+    kLeftBrake = 3081,
+    kRightBrake = 3082,
+    kBothBrakes = 3083,
+    kShiftUp = 15,
+    kLeftTrack = 3078,
+    kRightTrack = 3079
+};
 
 }  // namespace
 
@@ -397,6 +485,52 @@ TEST_F(TankKeys, TrackClutchesSteer)
     EXPECT_GT(std::fabs(right), 0.05);
     EXPECT_GT(east, 1) << "the right clutch turns it to the right, off its line to the east";
     EXPECT_LT(right * left, 0) << "the other clutch turns it the other way";
+}
+
+// A side's brake turns a running vehicle toward that side: heading north, the left brake takes
+// the lorry, the tank and the launch west and turns them anticlockwise, the right brake east and
+// clockwise.
+// The parts' sides agree with the model's (x to the right) and with the brake keys.
+TEST_F(DemoWorld, EachSidesBrakeTurnsTowardItsSide)
+{
+    struct Case {
+        const char* id;
+        uint32_t brake;
+        int east;  // +1 the turn goes east, -1 west
+    } cases[] = {
+        {"Carrier_Lorry", kLeftBrake, -1},
+        {"Carrier_Lorry", kRightBrake, 1},
+        {"Warden_Mk1", kLeftBrake, -1},
+        {"Warden_Mk1", kRightBrake, 1},
+        {"Harbour_Launch", kLeftBrake, -1},
+        {"Harbour_Launch", kRightBrake, 1},
+    };
+    vehanimSetControlActions(mlControlActions());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + (c.brake == kLeftBrake ? " left brake" : " right brake"));
+        DemoVehicle d(c.id);
+        ASSERT_TRUE(d.loaded);
+        mlVEHICLE& v = *d.model;
+        localModel = &v;
+        ASSERT_EQ(vehanimLoadControlFile(d.type), 0);
+        mlResetControlInputs();
+        v.position = {0, 0, v.centreOfMass[2] + 0.2};
+        v.automaticMode = 1;
+        d.runWithControls(3000);
+        TankKeys::key(kShiftUp, 1);
+        TankKeys::key(kGas, 1000);
+        d.runWithControls(5000);
+        const WorldPosition_m start = v.position;
+        const double heading = v.attitude.a2;
+        TankKeys::key(c.brake, 1000);
+        d.runWithControls(5000);
+        const double east = v.position.x - start.x, turn = v.attitude.a2 - heading;
+        std::printf("[ %s: %.2f m east, yaw %.3f ]\n", c.id, east, turn);
+        EXPECT_GT(c.east * east, 0.2);
+        EXPECT_LT(c.east * turn, -0.01) << "yaw counts anticlockwise";
+        EXPECT_GT(v.position.y - start.y, 10) << "still running ahead";
+        localModel = nullptr;
+    }
 }
 
 // Keys the crew position may not use move nothing; a key without the control file's permission

@@ -85,6 +85,14 @@ TEST_F(Drive, ClutchAtStandstillUsesTheLowRpmRule)
     EXPECT_NEAR(clutch.rpm, 19.5 * 120 / 10 * 0.001 * 15, 1e-9);
     EXPECT_DOUBLE_EQ(box.power, 0);
     EXPECT_DOUBLE_EQ(mlGetDriveGauges().clutch, 0);
+
+    // Far past the rev limit the power turns strongly negative: the engine stops, it never runs
+    // backwards (the gearbox would read that as a stall and drop out of gear).
+    clutch.rpm = 200;
+    clutch.power = -745.7 * 300 * 4;
+    clutch.clutchTorque = 0;
+    run(1);
+    EXPECT_DOUBLE_EQ(clutch.rpm, 0);
 }
 
 TEST_F(Drive, GearLeverGate)
