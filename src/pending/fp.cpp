@@ -14,10 +14,5 @@
 // No animated-model layer: no animation loads or plays.
 #include "gr2/gr2layer.h"
 
-// No physics model probes, no third-person soldiers yet.
-#include "ml/ml.h"
-__attribute__((weak)) int mlTraceInfantryUse(mlVEHICLE*, int* result, int, int) {
-  if (result) *result = 0;
-  return 0;
-}
+// No third-person soldiers yet.
 __attribute__((weak)) int gr2AnimGetTrooperPosition(const OBJECT*) { return -1; }
