@@ -3,6 +3,7 @@
 // him over and finds the objects with a popup text he touches; and the probe under his feet that
 // tells the infantry code the surface he stands on and whether it is water.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "fp/fpsoldier.h"
@@ -218,7 +219,7 @@ int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int run
     const COLLISION_HIT& r = gResults[i];
     if (!r.hit || !(r.weight > 0.5f))
       continue;
-    if (vehicleHit(r) && static_cast<const vehVehicle*>(r.owner) == carrier)
+    if (vehicleHit(r) && (static_cast<const vehVehicle*>(r.owner) == carrier || r.owner == self))
       continue;
     float p[3];
     hitPoint(r, starts[i], ends[i], p);
@@ -259,7 +260,15 @@ int mlGetWaterBelow(mlVEHICLE* model, int* water)
   int surface = -1;
   mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, &factor, &surface, object);
   fpFPSSetGroundContact(surface, object);
+  const int wet = mlIsWaterFactor(factor) ? 1 : 0;
   if (water)
-    *water = mlIsWaterFactor(factor) ? 1 : 0;
+    *water = wet;
+  // Each change of footing is logged: the surface under the soldier and whether he swims.
+  static int loggedSurface = -2, loggedWet = -1;
+  if (surface != loggedSurface || wet != loggedWet) {
+    loggedSurface = surface;
+    loggedWet = wet;
+    std::printf("[mlGetWaterBelow] the soldier's footing: surface %d, %s\n", surface, wet ? "water" : "dry");
+  }
   return 1;
 }

@@ -1,7 +1,7 @@
 // The offline rifleman: spawned from the offline screen, his soldier is set up from his loadout,
-// the ground around him enters the physics world, and the keys of the infantry control set reach
-// him: W walks him forward, C crouches him (his eye settles lower), the fire key shoots his rifle
-// and R reloads it.
+// the ground around him enters the physics world, the probe under his feet finds his footing, and
+// the keys of the infantry control set reach him: W walks him forward, C crouches him (his eye
+// settles lower), the fire key shoots his rifle and R reloads it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,6 +38,8 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up with weapon 6 in slot 0", 120)) << child.text;
     // His placement enters the ground around him into the physics world, for rounds to bounce on.
     EXPECT_TRUE(child.waitFor("ground pieces enter the physics world", 5)) << child.text;
+    // The probe under his feet finds his footing in the physics step.
+    EXPECT_TRUE(child.waitFor("[mlGetWaterBelow] the soldier's footing: surface ", 5)) << child.text;
     // W held for a second walks him forward; he comes to rest some way off.
     EXPECT_TRUE(holdUntil(child, window, "w", "[fpFPSUpdateBody] the soldier comes to rest ", 1.0, 5)) << child.text;
     const size_t rest = child.text.find("[fpFPSUpdateBody] the soldier comes to rest ");
