@@ -26,6 +26,7 @@
 #include "fx/snd.h"
 #include "parse/parse.h"
 #include "rn/rn.h"
+#include "sky/clutter_near.h"
 #include "trn/trn.h"
 #include "ui/ui.h"
 #include "weap/physics.h"
@@ -282,7 +283,9 @@ void sysmainQuit()
     // The game's shutdown while the window still exists: the effects free their pools and
     // textures and stop their sound sources, then sound itself goes.
     fxShutdown();
-    // The frame loop has no shutdown of its own, so the weapons and the body world go here.
+    // The frame loop has no shutdown of its own: the near ground clutter (its atlas and models),
+    // the weapons and the body world go here.
+    nearClutterFree();
     weapShutdown();         // types and live rounds, their models freed while the GL context exists
     weapFreeWeaponLists();  // weapon records and spawn lists, after the types that point into them
     physicsShutdown();      // the body world last, once the rounds that own bodies are gone

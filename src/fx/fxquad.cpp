@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -24,8 +25,16 @@ constexpr uint32_t kRises = 0x1, kKeyedVelocity = 0x4, kKeyedColour = 0x8, kKeye
 constexpr uint32_t kGlOne = 1;
 constexpr int kBatchVertices = 2048, kBatchIndices = 3072;
 
+struct FreeRecords {
+  void operator()(FXQUAD* p) const { std::free(p); }
+};
+
+// The records are zeroed memory set up when first handed out, so the pool's size costs nothing
+// until effects run: records [fresh, FXQUAD_COUNT) have never been used and come before the free
+// list's (a freed record goes to the free list's end).
 struct Pool {
-  std::unique_ptr<FXQUAD[]> records;
+  std::unique_ptr<FXQUAD[], FreeRecords> records;
+  int fresh = 0;
   FXQUAD freeHead, freeTail, busyHead, busyTail;
   std::vector<FXQUAD*> draw;
   float light[4] = {1, 1, 1, 1};
@@ -53,7 +62,9 @@ void emptyList(FXQUAD* head, FXQUAD* tail) {
 
 FXQUAD* quad(int slot) {
   if (!gPool.records || slot < 1 || slot > FXQUAD_COUNT) return nullptr;
-  return &gPool.records[size_t(slot - 1)];
+  FXQUAD* q = &gPool.records[size_t(slot - 1)];
+  q->index = slot - 1;
+  return q;
 }
 
 // Runs the end callback of an inactive quad and returns it to the free list.
@@ -180,22 +191,18 @@ void drawBatch(const piLVERTEX* v, int vertices, const piINDICES* idx, int indic
 }  // namespace
 
 int fxQuadInit() {
-  gPool.records.reset(new (std::nothrow) FXQUAD[FXQUAD_COUNT]);
+  gPool.records.reset(static_cast<FXQUAD*>(std::calloc(FXQUAD_COUNT, sizeof(FXQUAD))));
   if (!gPool.records) return 0;
+  gPool.fresh = 0;
   emptyList(&gPool.freeHead, &gPool.freeTail);
   emptyList(&gPool.busyHead, &gPool.busyTail);
-  std::memset(gPool.records.get(), 0, sizeof(FXQUAD) * FXQUAD_COUNT);
-  for (int i = 0; i < FXQUAD_COUNT; ++i) {
-    FXQUAD* q = &gPool.records[size_t(i)];
-    q->index = i;
-    insertAfter(gPool.freeTail.previous, q);
-  }
   gPool.draw.clear();
   return 1;
 }
 
 void fxQuadShutdown() {
   gPool.records.reset();
+  gPool.fresh = 0;
   emptyList(&gPool.freeHead, &gPool.freeTail);
   emptyList(&gPool.busyHead, &gPool.busyTail);
   gPool.draw.clear();
@@ -203,6 +210,12 @@ void fxQuadShutdown() {
 
 int fxQuadAlloc() {
   if (!gPool.records) return -1;
+  if (gPool.fresh < FXQUAD_COUNT) {
+    FXQUAD* q = &gPool.records[size_t(gPool.fresh)];
+    q->index = gPool.fresh++;
+    insertAfter(&gPool.busyHead, q);
+    return q->index + 1;
+  }
   if (gPool.freeHead.next == &gPool.freeTail) {
     FXQUAD* oldest = gPool.busyTail.previous;
     if (oldest == &gPool.busyHead) return -1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <new>
 #include <set>
 #include <memory>
 #include <string>
@@ -40,7 +41,14 @@ struct treedata {
 std::vector<treedata> g_list;
 bool g_listRead = false;
 std::vector<CTree*> g_kinds;
-std::unique_ptr<tagTreeInstance[]> g_pool;
+// The instance pool: zeroed memory whose records are set up when first used, so the pool's size
+// costs nothing until trees are planted. Records [0, g_fresh) have never been handed out; they are
+// handed out from the highest id down, after the records on the free list.
+struct FreePool {
+  void operator()(tagTreeInstance* p) const { std::free(p); }
+};
+std::unique_ptr<tagTreeInstance[], FreePool> g_pool;
+uint32_t g_fresh = 0;
 tagTreeInstance g_free, g_used;  // sentinel heads
 int g_live = 0;
 std::multimap<OBJECT*, tagTreeInstance*> g_owners;
@@ -75,16 +83,23 @@ void pushFront(tagTreeInstance* head, tagTreeInstance* t)
 void buildPool()
 {
   trees::ClearVisible();  // the visible lists point into the old pool
-  g_pool.reset(new tagTreeInstance[trees::kPoolSize]);
+  g_pool.reset(static_cast<tagTreeInstance*>(std::calloc(trees::kPoolSize, sizeof(tagTreeInstance))));
+  g_fresh = g_pool ? trees::kPoolSize : 0;
   g_free.next = g_free.prev = &g_free;
   g_used.next = g_used.prev = &g_used;
   g_live = 0;
   g_owners.clear();
-  // Pushed in id order, so the highest id is at the head and handed out first.
-  for (uint32_t i = 0; i < trees::kPoolSize; i++) {
-    g_pool[i].id = i + 1;
-    pushFront(&g_free, &g_pool[i]);
+}
+
+// The record of an id, set up on its first use (a zeroed record has id 0).
+tagTreeInstance* record(uint32_t id)
+{
+  tagTreeInstance* t = &g_pool[id - 1];
+  if (t->id == 0) {
+    new (t) tagTreeInstance();
+    t->id = id;
   }
+  return t;
 }
 
 void freeKinds()
@@ -175,7 +190,7 @@ tagTreeInstance* trees::Instance(uint32_t id)
 {
   if (!g_pool || id == 0 || id > kPoolSize)
     return nullptr;
-  return &g_pool[id - 1];
+  return record(id);
 }
 
 bool trees::AddKind(CTree* kind)
@@ -348,10 +363,15 @@ void treesShutdown()
 
 uint32_t treesAddInstance(OBJECT* owner, int kind, TreeCellIndex* cell, double position[3])
 {
-  if (g_kinds.empty() || !g_pool || g_free.next == &g_free)
+  if (g_kinds.empty() || !g_pool || (g_free.next == &g_free && g_fresh == 0))
     return 0;
-  tagTreeInstance* t = g_free.next;
-  unlink(t);
+  tagTreeInstance* t;
+  if (g_free.next != &g_free) {
+    t = g_free.next;
+    unlink(t);
+  } else {
+    t = record(g_fresh--);
+  }
   pushFront(&g_used, t);
   t->inUse = 1;
   g_live++;
