@@ -128,14 +128,7 @@ void useObject(OBJECT* part, OBJECT* placed)
   if (object == gLastUsed)
     return;
   gLastUsed = object;
-  // The message is the rest of the popup's line.
-  char message[256];
-  size_t n = std::strcspn(popup, "\r\n");
-  if (n >= sizeof message)
-    n = sizeof message - 1;
-  std::memcpy(message, popup, n);
-  message[n] = '\0';
-  popupAddMessage(message, object);
+  popupAddMessage(popup, object);  // the rest of the popup's line
   fpFPSSetUseTarget(object);
 }
 

@@ -245,13 +245,14 @@ class RiflemanAmongObjects : public Rifleman {
     obFreeTreeNodes(data.root);
     Rifleman::TearDown();
   }
-  void box(float cx, float cy, float h, const char* texture) {
+  void box(float cx, float cy, float h, const char* texture, const char* text = nullptr) {
     OBJECT* placed = trntest::node(nullptr, "model", nullptr, OBJECT_GROUP);
     roots.push_back(placed);
     OBJECT* terrain = trntest::node(placed, "block", nullptr);
     OBJECT* lod = trntest::node(terrain, "lod", "lod1");
     OBJECT* collide = trntest::node(lod, "collision", "collideobject");
-    OBJECT* faces = trntest::node(collide, "faces", nullptr);
+    OBJECT* faces = trntest::node(collide, "faces", text);
+    if (text) faces->flags3 |= 0x8;  // a usable object
     trntest::makeBox(faces, cx, cy, h);
     faces->textureName = texture;
     trncdWriteInverseMatrices(placed);
@@ -345,6 +346,19 @@ TEST_F(RiflemanAmongObjects, SwimsInDeepWater) {
   ml->position = {500.0, 0.0, 10.0};
   EXPECT_EQ(mlGetWaterBelow(ml, &water), 0);
   EXPECT_EQ(water, 0);
+}
+
+
+// Touching an object that carries a popup text makes it his use target; walking away drops it.
+TEST_F(RiflemanAmongObjects, TouchingAnObjectWithAPopupTextMakesItTheUseTarget) {
+  box(10.5f, 0.0f, 10.0f, nullptr, "name=crate\r\npopup=Ammunition here\r\n");
+  mlVEHICLE* ml = place(0.05, 0.0, 0.0, 0.0);
+  double still[3] = {0.0, 0.0, 0.0};
+  EXPECT_EQ(mlTraceInfantryUse(ml, still, 0, 0), 1);
+  EXPECT_EQ(fpFPSIsAtUseSpot(), 1);
+  ml->position.x = -2.0;
+  fpFPSCheckUseTarget();
+  EXPECT_EQ(fpFPSIsAtUseSpot(), 0);
 }
 
 }  // namespace
