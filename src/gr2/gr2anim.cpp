@@ -289,6 +289,12 @@ OBJECT* gr2AnimCreateTrooperObject(vehVehicle* vehicle, const vehType* type) {
     obAddChild(root, lod);
   }
   gr2AnimCreateModel(vehicle, type, root);
+  static bool logged = false;
+  if (!logged) {
+    logged = true;
+    std::printf("[gr2AnimCreateTrooperObject] the first soldier's trooper object is made (vehicle %d)\n",
+                vehicle ? int(vehicle->id) : -1);
+  }
   return root;
 }
 
