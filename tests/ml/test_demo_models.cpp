@@ -256,6 +256,31 @@ TEST_F(DemoWorld, TheFighterHoldsItsPitchAtCruise)
     EXPECT_EQ(v.stopped, 0);
 }
 
+// The fighter at cruise rolls with its stick: the two ailerons move opposite ways, so a
+// sideways stick banks it toward the stick's side within half a second, either way.
+TEST_F(DemoWorld, TheFighterRollsWithItsAilerons)
+{
+    for (const int stick : {1000, -1000}) {
+        SCOPED_TRACE(stick);
+        DemoVehicle d("Kestrel_I");
+        ASSERT_TRUE(d.loaded);
+        mlVEHICLE& v = *d.model;
+        mlResetControlInputs();
+        v.position = {0, 0, 1000};
+        v.velocity[1] = 110;
+        v.gearCommand = v.previousGearCommand = v.gearExtension = 0;
+        v.automaticMode = 1;
+        d.runEngine(0.4);
+        for (const VEH_CONTROL_ACTION* a = mlControlActions(); a->code; ++a)
+            if (std::strcmp(a->name, "aileron") == 0)
+                a->handler(stick, a->code, nullptr);
+        mlExportPose(&v);
+        d.runWithControls(500);
+        // The bank angle counts the other way from the stick: a positive stick, a negative bank.
+        EXPECT_LT(v.attitude.a0 * stick, -0.1 * 1000) << "bank " << v.attitude.a0;
+    }
+}
+
 // The launch floats on its four floats on water (for a ship the water counts as firm ground of
 // factor 1) and rides level.
 TEST_F(DemoWorld, TheLaunchFloats)
