@@ -137,10 +137,25 @@ struct DemoVehicle {
         const double blade = propeller->propDiameter * 0.7937 / 2 * 2 * 3.14159265358979323846 / 60 *
                              propeller->rpm * engine->engineDef->propGearRatio;
         propeller->bladeAngle = std::atan2(model->velocity[1], blade) * 180 / 3.14159265358979323846 + 4;
-        for (const VEH_CONTROL_ACTION* a = mlControlActions(); a->code; ++a)
-            if (std::strcmp(a->name, "throttle") == 0)
-                a->handler(int(throttle * 2000 - 1000), a->code, nullptr);
+        input("throttle", int(throttle * 2000 - 1000));
         model->throttle = throttle;
+    }
+    // In level flight at 110 m/s and 1000 m, gear up, stick free, the engine at cruise throttle.
+    void atCruise()
+    {
+        mlResetControlInputs();
+        model->position = {0, 0, 1000};
+        model->velocity[1] = 110;
+        model->gearCommand = model->previousGearCommand = model->gearExtension = 0;
+        model->automaticMode = 1;
+        runEngine(0.4);
+    }
+    // A control's input as its key handler takes it (value -1000..1000).
+    static void input(const char* action, int value)
+    {
+        for (const VEH_CONTROL_ACTION* a = mlControlActions(); a->code; ++a)
+            if (std::strcmp(a->name, action) == 0)
+                a->handler(value, a->code, nullptr);
     }
     // The lowest point of the running gear above the ground.
     double gearClearance() const
@@ -236,12 +251,7 @@ TEST_F(DemoWorld, TheFighterHoldsItsPitchAtCruise)
     ASSERT_TRUE(d.loaded);
     mlVEHICLE& v = *d.model;
     constexpr double degree = 3.14159265358979323846 / 180;
-    mlResetControlInputs();
-    v.position = {0, 0, 1000};
-    v.velocity[1] = 110;
-    v.gearCommand = v.previousGearCommand = v.gearExtension = 0;
-    v.automaticMode = 1;
-    d.runEngine(0.4);
+    d.atCruise();
     mlExportPose(&v);
     d.runWithControls(500);
     const double pitch = v.attitude.a1;
@@ -265,15 +275,8 @@ TEST_F(DemoWorld, TheFighterRollsWithItsAilerons)
         DemoVehicle d("Kestrel_I");
         ASSERT_TRUE(d.loaded);
         mlVEHICLE& v = *d.model;
-        mlResetControlInputs();
-        v.position = {0, 0, 1000};
-        v.velocity[1] = 110;
-        v.gearCommand = v.previousGearCommand = v.gearExtension = 0;
-        v.automaticMode = 1;
-        d.runEngine(0.4);
-        for (const VEH_CONTROL_ACTION* a = mlControlActions(); a->code; ++a)
-            if (std::strcmp(a->name, "aileron") == 0)
-                a->handler(stick, a->code, nullptr);
+        d.atCruise();
+        d.input("aileron", stick);
         mlExportPose(&v);
         d.runWithControls(500);
         // The bank angle counts the other way from the stick: a positive stick, a negative bank.
