@@ -76,6 +76,7 @@ TEST(DemoModels, EveryTypeLoadsItsPhysicsFiles)
 
 #include "ml/mlphys.h"
 #include "ml/mlcontrols.h"
+#include "veh/vehanim.h"
 #include "ml/mlstep.h"
 #include "ml_ground.h"
 
@@ -112,6 +113,49 @@ struct DemoVehicle {
             mlUpdateControlsAt(model, now);
             mlUpdateVehicleAt(model, now += 20);
         }
+    }
+    // The engine-type part of that name.
+    mlENGINEPART* part(const char* name) const
+    {
+        mlCOMPONENT_ITER it;
+        for (mlFirstComponent(model->components, &it); it.current; mlNextComponent(&it))
+            if (it.current->type == ML_COMP_ENGINE && std::strcmp(it.current->name, name) == 0)
+                return static_cast<mlENGINEPART*>(it.current->typeRecord);
+        return nullptr;
+    }
+    // The engine already running, its propeller turning at the governor's cruise rpm, and the
+    // throttle lever (0..1) held where it is set.
+    void runEngine(double throttle)
+    {
+        mlENGINEPART* engine = part("engine");
+        mlENGINEPART* propeller = part("propeller");
+        if (!engine || !propeller || !engine->engineDef)
+            return;
+        engine->running = 1;
+        propeller->rpm = engine->engineDef->econRpm;
+        // The blades at the angle the governor holds at this speed: a little above the inflow.
+        const double blade = propeller->propDiameter * 0.7937 / 2 * 2 * 3.14159265358979323846 / 60 *
+                             propeller->rpm * engine->engineDef->propGearRatio;
+        propeller->bladeAngle = std::atan2(model->velocity[1], blade) * 180 / 3.14159265358979323846 + 4;
+        input("throttle", int(throttle * 2000 - 1000));
+        model->throttle = throttle;
+    }
+    // In level flight at 110 m/s and 1000 m, gear up, stick free, the engine at cruise throttle.
+    void atCruise()
+    {
+        mlResetControlInputs();
+        model->position = {0, 0, 1000};
+        model->velocity[1] = 110;
+        model->gearCommand = model->previousGearCommand = model->gearExtension = 0;
+        model->automaticMode = 1;
+        runEngine(0.4);
+    }
+    // A control's input as its key handler takes it (value -1000..1000).
+    static void input(const char* action, int value)
+    {
+        for (const VEH_CONTROL_ACTION* a = mlControlActions(); a->code; ++a)
+            if (std::strcmp(a->name, action) == 0)
+                a->handler(value, a->code, nullptr);
     }
     // The lowest point of the running gear above the ground.
     double gearClearance() const
@@ -207,10 +251,7 @@ TEST_F(DemoWorld, TheFighterHoldsItsPitchAtCruise)
     ASSERT_TRUE(d.loaded);
     mlVEHICLE& v = *d.model;
     constexpr double degree = 3.14159265358979323846 / 180;
-    mlResetControlInputs();
-    v.position = {0, 0, 1000};
-    v.velocity[1] = 110;
-    v.gearCommand = v.previousGearCommand = v.gearExtension = 0;
+    d.atCruise();
     mlExportPose(&v);
     d.runWithControls(500);
     const double pitch = v.attitude.a1;
@@ -223,6 +264,24 @@ TEST_F(DemoWorld, TheFighterHoldsItsPitchAtCruise)
     }
     EXPECT_NEAR(v.elevatorControl, 0, 1e-9) << "stick free";
     EXPECT_EQ(v.stopped, 0);
+}
+
+// The fighter at cruise rolls with its stick: the two ailerons move opposite ways, so a
+// sideways stick banks it toward the stick's side within half a second, either way.
+TEST_F(DemoWorld, TheFighterRollsWithItsAilerons)
+{
+    for (const int stick : {1000, -1000}) {
+        SCOPED_TRACE(stick);
+        DemoVehicle d("Kestrel_I");
+        ASSERT_TRUE(d.loaded);
+        mlVEHICLE& v = *d.model;
+        d.atCruise();
+        d.input("aileron", stick);
+        mlExportPose(&v);
+        d.runWithControls(500);
+        // The bank angle counts the other way from the stick: a positive stick, a negative bank.
+        EXPECT_LT(v.attitude.a0 * stick, -0.1 * 1000) << "bank " << v.attitude.a0;
+    }
 }
 
 // The launch floats on its four floats on water (for a ship the water counts as firm ground of
@@ -623,6 +682,65 @@ TEST_F(DemoWorld, TheFighterGearAndFlapsFollowTheirKeys)
     EXPECT_EQ(v.autopilot, 1);
     mlActionAutopilot(0, 22, nullptr);
     EXPECT_EQ(v.autopilot, 0);
+    localModel = nullptr;
+}
+
+// The fighter at rest on its wheels as the spawn placement leaves it, its engine started through
+// the start request, full throttle and the stick held back to keep the tail wheel down: the
+// propeller pulls it straight down the field, wings level, the governor winding the blades coarser
+// to hold the rpm setting, and within 30 s it is fast enough to leave the ground.
+TEST_F(DemoWorld, TheFighterRunsUpAndLeavesTheGround)
+{
+    DemoVehicle d("Kestrel_I");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    localModel = &v;
+    vehanimSetControlActions(mlControlActions());
+    ASSERT_EQ(vehanimLoadControlFile(d.type), 0);
+    mlResetControlInputs();
+    v.position = {0, 0, v.centreOfMass[2] + 2};
+    v.gearCommand = v.previousGearCommand = v.gearExtension = 1;
+    v.tailWheelLock = 1;
+    v.automaticMode = 1;
+    mlExportPose(&v);
+    d.runWithControls(3000);
+    EXPECT_GE(d.gearClearance(), -0.3) << "on its wheels";
+    EXPECT_LE(d.gearClearance(), 0.3) << "on its wheels";
+    mlENGINEPART* engine = d.part("engine");
+    mlENGINEPART* propeller = d.part("propeller");
+    ASSERT_NE(engine, nullptr);
+    ASSERT_NE(propeller, nullptr);
+    ASSERT_NE(propeller->engineDef, nullptr);
+
+    v.engineStartRequest = 1;
+    d.runWithControls(5000);
+    v.engineStartRequest = 0;
+    EXPECT_EQ(engine->running, 1) << "the starter turned it over";
+    TankKeys::key(3075, 1000);   // full throttle
+    TankKeys::key(3073, -1000);  // stick back
+    int airborne = -1;
+    double speed = 0, worstBank = 0;
+    for (int t = 0; t < 30000 && airborne < 0; t += 100) {
+        d.runWithControls(100);
+        const double* u = v.velocity;
+        speed = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        if (d.gearClearance() < 0.1)
+            worstBank = std::max(worstBank, std::fabs(v.attitude.a0));
+        if (d.gearClearance() > 0.5)
+            airborne = t + 100;
+        if (t == 10000) {
+            EXPECT_GT(propeller->rpm, 0.9 * propeller->rpmSetting) << "the engine holds its rpm";
+            EXPECT_GT(speed, 10) << "the propeller pulls";
+        }
+    }
+    std::printf("[ fighter: off the ground after %d ms at %.1f m/s, blades at %.1f degrees ]\n", airborne, speed,
+                propeller->bladeAngle);
+    EXPECT_GT(airborne, 0) << "leaves the ground";
+    EXPECT_GT(speed, 40);
+    EXPECT_LT(std::fabs(v.position.x), 0.1 * v.position.y) << "straight down the field";
+    EXPECT_LT(worstBank, 0.1) << "wings near level on the ground";
+    EXPECT_GT(propeller->bladeAngle, propeller->propMinAngle + 1) << "the governor coarsens the blades";
+    EXPECT_EQ(v.stopped, 0);
     localModel = nullptr;
 }
 
