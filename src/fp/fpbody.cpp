@@ -350,17 +350,17 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
     if (!carrier && fpFPSGetPlayerPose() == POSE_SIT) fpFPSRideUnride();
   }
 
-  // 3. Motion over the ground; a wall stops it.
+  // 3. Motion over the ground; at a wall the soldier slides along it by the movement the probe
+  // cage leaves him.
   double velocity[3] = {0.0, 0.0, 0.0};
   fpFPSGetVelocity(velocity);
   const double oldX = body->position[0], oldY = body->position[1];
   const double heading = *body->heading;
   fpFPSMoveBody(model, dt, velocity);
-  const int pose = (t.stateFlags & FPS_ST_PRONE) ? 2 : (t.stateFlags & FPS_ST_CROUCH) ? 1 : 0;
-  int contact = 0;
-  if (mlTraceInfantryUse(model, &contact, pose, 0) && contact) {
-    body->position[0] = oldX;
-    body->position[1] = oldY;
+  const int cage = (t.stateFlags & FPS_ST_PRONE) ? 2 : (t.stateFlags & FPS_ST_CROUCH) ? 1 : 0;
+  if (mlTraceInfantryUse(model, velocity, cage, 0)) {
+    body->position[0] = oldX + dt * velocity[0];
+    body->position[1] = oldY + dt * velocity[1];
   }
   *body->heading = heading;
   noteWalk(body->position, t.forwardSpeed != 0.0f || t.lateralSpeed != 0.0f);
@@ -378,15 +378,21 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
   model->velocity[1] = velocity[1];
   model->velocity[2] = -fallSpeed;
 
-  // 8. Standing on a vehicle, the soldier rides its deck; off it, he is his own again.
+  // 8. Standing on a vehicle, the soldier rides its deck; off it, he is his own again, and the
+  // footing under him says whether he swims.
   if (vehicle && deck && deck != vehicle) {
     t.stateFlags &= ~FPS_ST_SWIMMING;
     vehicle->riderPosition = VEH_RIDER_STANDING;
     vehicle->carrierId = deck->id;
     fpFPSCarrierOffset(deck, vehicle);
-  } else if (vehicle && vehicle->riderPosition == VEH_RIDER_STANDING) {
-    vehicle->carrierId = 0;
-    vehicle->riderPosition = 0;
+  } else {
+    if (vehicle && vehicle->riderPosition == VEH_RIDER_STANDING) {
+      vehicle->carrierId = 0;
+      vehicle->riderPosition = 0;
+    }
+    int water = 0;
+    mlGetWaterBelow(model, &water);
+    fpFPSSetSwimming(model, water);
   }
   // 9. The word that shows the soldier to others.
   fpFPSPackAnimationWord();

@@ -169,8 +169,8 @@ int fpFPSCanJump() {
 
 int fpFPSHasRoomFor(int probeSet) {
   const fpFPSBody* body = fpFPSLocalBody();
-  int result = 0;
-  return mlTraceInfantryUse(body ? body->ml : nullptr, &result, probeSet, 0);
+  double still[3] = {0.0, 0.0, 0.0};  // standing still, anything the cage touches pushes
+  return mlTraceInfantryUse(body ? body->ml : nullptr, still, probeSet, 0);
 }
 
 int32_t fpFPSGetLastDismountTime() { return fpFPSTrooper.lastDismountTime; }

@@ -289,6 +289,12 @@ OBJECT* gr2AnimCreateTrooperObject(vehVehicle* vehicle, const vehType* type) {
     obAddChild(root, lod);
   }
   gr2AnimCreateModel(vehicle, type, root);
+  static bool logged = false;
+  if (!logged) {
+    logged = true;
+    std::printf("[gr2AnimCreateTrooperObject] the first soldier's trooper object is made (vehicle %d)\n",
+                vehicle ? int(vehicle->id) : -1);
+  }
   return root;
 }
 
@@ -984,6 +990,11 @@ int gr2AnimDrawSoldier(OBJECT* object) {
   gr2UpdateModel(stowedModel(m), 1);
   if (m->parachute && !m->parachuteHidden) gr2UpdateModel(m->parachute, 1);
   if (draw) drawThirdPersonModel(m);
+  static bool drawnOnce = false;
+  if (draw && !drawnOnce && currentBody(m)) {
+    drawnOnce = true;
+    std::printf("[gr2AnimDrawSoldier] the first soldier is drawn (vehicle %d)\n", m->owner ? int(m->owner->id) : -1);
+  }
   piSetRenderState(PI_RS_CULLMODE, kFrontCounterClockwise);
   piSetWorldMatrix(&saved);
   return result;

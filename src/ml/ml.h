@@ -164,9 +164,16 @@ int mlGetSurfaceProperties(float* bumpSpacing, float* bumpHeight, float* sideGri
 double mlGetTotalMass(const mlVEHICLE* model);
 
 // ---- needed by the infantry code ----------------------------------------------------------------
-// Probes around the soldier body with probe set 0..3 (stand, crouch, prone, use) in a mode; non-zero
-// when a probe touches something (details in result when given).
-int mlTraceInfantryUse(mlVEHICLE* model, int* result, int probeSet, int mode);
+// Probes the cage of segments of a pose (0 standing, 1 crouching, 2 prone, 3 standing and prone)
+// around the soldier: the world movement (x, y, z) loses what points into each wall, object or
+// vehicle touched and steps 0.1 away from it; an enemy vehicle moving within 0.45 m kills him when
+// runOver is set; an object with a popup text touched becomes his use target. 1 when anything
+// turned the movement, else 0 (also for another cage, a soldier without a model, a seated rider).
+int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int runOver);
+// The footing under the soldier: a ray from 0.25 m above him down 10000 m; the surface id and
+// object it meets go to the infantry code (fpFPSSetGroundContact) and *water becomes 1 on water.
+// 0 (and *water 0) when nothing is below.
+int mlGetWaterBelow(mlVEHICLE* model, int* water);
 // Lowers (negative) or raises the physics model's height by metres.
 void mlShiftModelHeight(mlVEHICLE* model, double metres);
 

@@ -11,6 +11,7 @@
 #include "app/sys.h"
 #include "memmac/mem.h"
 #include "fx/fx.h"
+#include "gr2/gr2anim.h"
 #include "ob/obinternal.h"
 #include "ogl/vertexbuffer.h"
 #include "str/str.h"
@@ -433,6 +434,8 @@ int obFreeObject(OBJECT* record)
 {
   // A queued record is freed by the deferred release, in its turn.
   if (!record || record->deferred) return 0;
+  // A soldier's object leaves his body behind as a corpse (or releases his models).
+  if (record->flags2 & 0x400) gr2AnimMakeCorpse(record);
   // The trees planted on the record go with it, and so does its popup message.
   obRemoveAttachedTrees(record);
   popupObjectFreed(record);

@@ -15,6 +15,7 @@
 #include "gr2/gr2layer.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
+#include "gr2/gr2anim.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
 
@@ -379,6 +380,8 @@ void worldUnload()
       obDeleteDeferred(root);
   gPlacedObjects.clear();
   trnShutdown();
+  // The third-person soldiers' models, their tables and the corpses go with the world.
+  gr2AnimShutdown();
 }
 
 int worldUpdate()

@@ -131,8 +131,8 @@ int vehmainCreateOwnVehicle(int typeIndex, int32_t stoId, int32_t id, uint32_t s
     v->unitNumber = uint16_t(client->GetClassData()->selectedBrigade.detail.id);
   }
   v->unitName[0] = '\0';
-  // 5. The model instance (soldiers get theirs from the infantry code).
-  if (v->type && v->type->Type != VEH_TYPE_PERSON) vehCreateModelInstance(v, 1);
+  // 5. The model instance (a soldier's is his trooper object).
+  if (v->type) vehCreateModelInstance(v, 1);
   // 6. The physics model.
   vehmainCreatePhysics(v, crewPosition);
   // 7-8. The own model stays out of the detail ranking; a gunner's stations are bound.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "memmac/mem.h"
+#include "gr2/gr2anim.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
@@ -135,7 +136,9 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   if (!v || !v->type) return 1;
   const bool rebuild = v->rebuildModel != 0;
   vehModelFree(v);
-  OBJECT* root = newInstance(v->type);
+  // A soldier's world object is the animated layer's trooper object; other types instance their
+  // shape's model.
+  OBJECT* root = v->type->Type == VEH_TYPE_PERSON ? gr2AnimCreateTrooperObject(v, v->type) : newInstance(v->type);
   if (!root) {
     v->rebuildModel = 0;
     return 1;

@@ -23,7 +23,12 @@
 namespace fptest {
 std::vector<std::string> wounds;
 uint32_t appliedWord = 0;
+int waterBelow = 0;  // what the footing probe finds: 1 water, 0 dry ground
 }  // namespace fptest
+int mlGetWaterBelow(mlVEHICLE*, int* water) {
+  if (water) *water = fptest::waterBelow;
+  return 1;
+}
 
 int persApplyWound(float amount, unsigned, int kind, int extra) {
   fptest::wounds.push_back(std::to_string(int(std::lround(amount * 10))) + " " + std::to_string(kind) + " " +
@@ -45,6 +50,7 @@ class BodyOnGround : public fptest::Body {
     fptest::Body::SetUp();
     fptest::wounds.clear();
     fptest::atp = 1.0f;
+    fptest::waterBelow = 0;
     ground = 0.0;
     ml = new mlVEHICLE{};
     vehicle = new vehVehicle{};
@@ -557,6 +563,22 @@ TEST(InfantryTextStore, BoundedAndShared) {
   EXPECT_STREQ(first, "reload.wav");
   store.clear();
   EXPECT_EQ(store.size(), 0u);
+}
+
+
+// The footing probe decides the swimming state every step; a swimmer pays the swim cost.
+TEST_F(BodyOnGround, SwimsWhileTheFootingIsWater) {
+  fpFPSLocalTrooper.stateFlags = FPS_ST_FORWARD | FPS_ST_STAND;
+  fptest::waterBelow = 1;
+  frames(2);
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_SWIMMING);
+  fpFPSTrooper.movementCosts[2] = 2.0f;  // more than he has: half speed
+  frames(5);
+  EXPECT_NEAR(fpFPSLocalTrooper.forwardSpeed, 1.5, 1e-5);
+  fptest::waterBelow = 0;
+  frames(1);
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_SWIMMING);
+  fpFPSTrooper.movementCosts[2] = 0.0f;
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ void uiMapSetPlayerIconState(uint32_t idLow, uint32_t idHigh, int type, int valu
 }
 int persInDeathView() { return n.deathView; }
 int gr2AnimGetTrooperPosition(const OBJECT*) { return n.trooperPosition; }
-int mlTraceInfantryUse(mlVEHICLE*, int*, int probeSet, int) {
+int mlTraceInfantryUse(mlVEHICLE*, double*, int probeSet, int) {
   n.probeSets.push_back(probeSet);
   return fptest::roomAnswer >= 0 ? fptest::roomAnswer : n.probeAnswer;
 }

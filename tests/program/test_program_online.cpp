@@ -153,6 +153,9 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     ASSERT_TRUE(host.waitFor("own state of vehicle 5001", 60)) << host.text << child.text;
     EXPECT_TRUE(child.waitFor(" of Gegner, side", 60)) << child.text;
     EXPECT_TRUE(child.waitFor("[comm] remote vehicle 9001 moved", 60)) << child.text;
+    // The host's walking riflemen near the start get their animated trooper objects.
+    EXPECT_TRUE(child.waitFor("[gr2AnimCreateTrooperObject] the first soldier's trooper object is made", 60))
+        << child.text;
     // A picture of the window with more than `colours` colours, kept under its name.
     auto snapshot = [&](const char* name, int colours) {
         Picture picture;

@@ -1,7 +1,8 @@
 // The offline rifleman: spawned from the offline screen, his soldier is set up from his loadout,
-// the ground around him enters the physics world, and the keys of the infantry control set reach
-// him: W walks him forward, C crouches him (his eye settles lower), the fire key shoots his rifle
-// and R reloads it. The third-person soldiers start from the demo data with every blend they name.
+// the ground around him enters the physics world, the probe under his feet finds his footing, and
+// the keys of the infantry control set reach him: W walks him forward, C crouches him (his eye
+// settles lower), the fire key shoots his rifle and R reloads it. The third-person soldiers start
+// from the demo data with every blend they name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,6 +42,8 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     EXPECT_EQ(child.text.find("ERROR loading blend"), std::string::npos) << child.text;
     // His placement enters the ground around him into the physics world, for rounds to bounce on.
     EXPECT_TRUE(child.waitFor("ground pieces enter the physics world", 5)) << child.text;
+    // The probe under his feet finds his footing in the physics step.
+    EXPECT_TRUE(child.waitFor("[mlGetWaterBelow] the soldier's footing: surface ", 5)) << child.text;
     // W held for a second walks him forward; he comes to rest some way off.
     EXPECT_TRUE(holdUntil(child, window, "w", "[fpFPSUpdateBody] the soldier comes to rest ", 1.0, 5)) << child.text;
     const size_t rest = child.text.find("[fpFPSUpdateBody] the soldier comes to rest ");

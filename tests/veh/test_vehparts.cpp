@@ -640,6 +640,30 @@ TEST_F(Parts, RidersSitOnTheirCarriersMounts) {
   }
 }
 
+TEST_F(Parts, ASoldiersModelIsHisTrooperObjectAndADyingOneLeavesACorpse) {
+  // Two remote riflemen whose models the manager frame builds.
+  vehVehicle* well = remote(80, "UK_Rifleman");
+  vehVehicle* dying = remote(81, "UK_Rifleman");
+  well->rebuildModel = dying->rebuildModel = 1;
+  vehmainUpdate();
+  for (vehVehicle* v : {well, dying}) {
+    ASSERT_NE(v->model, nullptr);
+    EXPECT_STREQ(v->model->root->name, "trooperObject");
+    EXPECT_NE(v->model->root->flags2 & 0x400u, 0u);
+    ASSERT_NE(gr2AnimGetModel(v->model->root), nullptr);
+    EXPECT_EQ(gr2AnimGetModel(v->model->root)->owner, v);
+  }
+  gr2AnimModel* alive = gr2AnimGetModel(well->model->root);
+  gr2AnimGetModel(dying->model->root)->death = 1;
+  const int corpses = gr2AnimCorpseCount();
+  // A soldier who is not dying gives his models back; a dying one stays as a corpse.
+  vehmainFreeVehicle(well);
+  EXPECT_EQ(alive->inUse, 0);
+  EXPECT_EQ(gr2AnimCorpseCount(), corpses);
+  vehmainFreeVehicle(dying);
+  EXPECT_EQ(gr2AnimCorpseCount(), corpses + 1);
+}
+
 TEST_F(Parts, DebrisBurstsGiveTheirPiecesBack) {
   fxObjInit();
   vehVehicle* v = remote(70, "Warden_Mk1");

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/gameloop.h"
+#include "gr2/gr2anim.h"
 #include "rn/rn.h"
 #include "support/data_dir.h"
 #include "ml/mlrecords.h"
@@ -107,6 +108,7 @@ class ManagerEnv {
   }
   ~ManagerEnv() {
     vehmainShutdown();
+    gr2AnimShutdown();  // started by the first soldier's model
     vehSetPhysicsOps(nullptr);
     gameloopTime = savedTime_;
     rnOnline = savedOnline_;

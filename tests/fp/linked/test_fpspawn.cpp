@@ -4,8 +4,10 @@
 // mapping and move his body; the release ends him.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/file.h"
 #include "app/gameloop.h"
@@ -18,6 +20,8 @@
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "support/data_dir.h"
+#include "trn/trn.h"
+#include "../../trn/model_fixture.h"
 #include "ui/input.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
@@ -220,6 +224,141 @@ TEST_F(Rifleman, FiresTheRifleAndReloadsIt) {
   imapCallFunction(IMAP_HOLD_FP_CROUCH, 0);
   run(100);
   EXPECT_LT(fpFPSLocalTrooper.eyeHeightOffset, standing);
+}
+
+
+// Terrain objects registered straight with the collision records: a box of half-size h centred
+// on (cx, cy) from the ground (altitude 0) up to 2h, with a texture name.
+class RiflemanAmongObjects : public Rifleman {
+ protected:
+  void SetUp() override {
+    Rifleman::SetUp();
+    trncdInitRecords();
+    // The soldier's third-person model: the probes leave a soldier without one alone.
+    data.root = trntest::node(nullptr, "soldier", nullptr, OBJECT_GROUP);
+  }
+  void TearDown() override {
+    if (vehicle) vehicle->model = nullptr;
+    persEnterVehicle(nullptr, 0);
+    trncdInitRecords();
+    for (OBJECT* r : roots) obFreeTreeNodes(r);
+    obFreeTreeNodes(data.root);
+    Rifleman::TearDown();
+  }
+  void box(float cx, float cy, float h, const char* texture, const char* text = nullptr) {
+    OBJECT* placed = trntest::node(nullptr, "model", nullptr, OBJECT_GROUP);
+    roots.push_back(placed);
+    OBJECT* terrain = trntest::node(placed, "block", nullptr);
+    OBJECT* lod = trntest::node(terrain, "lod", "lod1");
+    OBJECT* collide = trntest::node(lod, "collision", "collideobject");
+    OBJECT* faces = trntest::node(collide, "faces", text);
+    if (text) faces->flags3 |= 0x8;  // a usable object
+    trntest::makeBox(faces, cx, cy, h);
+    faces->textureName = texture;
+    trncdWriteInverseMatrices(placed);
+    const int index = int(roots.size());
+    uint32_t id = (3u << 16 | 1u << 24) | uint32_t(index);
+    trncdAddCellObject(placed, 5, 5, index, &id);
+    ASSERT_NE(trncdFindRecordById(5, 5, index), nullptr);
+  }
+  // The soldier at a place and heading, hung on his model, with the objects near him listed.
+  mlVEHICLE* place(double x, double y, double z, double heading) {
+    EXPECT_EQ(fpFPSCreateInfantryBlock(vehicle), 1);
+    vehicle->model = &data;
+    mlVEHICLE* ml = vehicle->ml;
+    ml->vehicle = vehicle;  // as the physics operations create it
+    ml->position = {x, y, z};
+    ml->attitude.a2 = heading;
+    mlUpdateCollisionCandidates(ml, 1);
+    return ml;
+  }
+  void run(mlVEHICLE* ml, int frames) {
+    for (int frame = 0; frame < frames; ++frame) {
+      gameloopTime += 20;
+      ASSERT_EQ(fpFPSFrame(), 1);
+      ASSERT_EQ(fpFPSUpdateBody(ml, 0.02), 1);
+    }
+  }
+  mlObjectData data{};
+  std::vector<OBJECT*> roots;
+};
+
+// Walking at a slant into a long wall (its face at x = 0.5): he never passes through it, and the
+// part of his movement along the wall carries him on.
+TEST_F(RiflemanAmongObjects, SlidesAlongAWall) {
+  box(10.5f, 0.0f, 10.0f, nullptr);  // x 0.5 .. 20.5, y -10 .. 10, 20 m tall
+  // Facing 45 degrees between +x and +y: forward is (sin h, -cos h).
+  mlVEHICLE* ml = place(-1.0, -6.0, 0.0, 3.0 * 3.14159265358979 / 4.0);
+  // Standing clear of it the cage touches nothing; walking straight at it, the movement turns.
+  double along[3] = {0.0, 1.0, 0.0};
+  EXPECT_EQ(mlTraceInfantryUse(ml, along, 0, 0), 0);
+  EXPECT_EQ(along[1], 1.0);
+  imapCallFunction(IMAP_HOLD_FP_FORWARD, 1);
+  double maxX = ml->position.x;
+  for (int frame = 0; frame < 100; ++frame) {
+    run(ml, 1);
+    maxX = std::max(maxX, ml->position.x);
+  }
+  imapCallFunction(IMAP_HOLD_FP_FORWARD, 0);
+  run(ml, 5);
+  // The cage (radius 0.5) keeps his centre off the face; without the wall he would be at x 3.2.
+  EXPECT_LT(maxX, 0.1);
+  EXPECT_GT(maxX, -0.3);  // he reached it
+  // He went on along it: without sliding he would have stopped near y -5.5.
+  EXPECT_GT(ml->position.y, -3.0);
+  // A step closer, straight into the wall: the movement towards it is gone and turned away.
+  ml->position.x = 0.05;
+  double into[3] = {1.0, 0.0, 0.0};
+  EXPECT_EQ(mlTraceInfantryUse(ml, into, 0, 0), 1);
+  EXPECT_LT(into[0], 0.0);
+  // Another cage number probes nothing.
+  double other[3] = {1.0, 0.0, 0.0};
+  EXPECT_EQ(mlTraceInfantryUse(ml, other, 4, 0), 0);
+  EXPECT_EQ(other[0], 1.0);
+}
+
+// Standing on deep water (the demo ground table's "water1" row): the probe under his feet tells
+// the infantry code the surface, and he swims, his body sunk by the swim depth; on a dry block he
+// walks again.
+TEST_F(RiflemanAmongObjects, SwimsInDeepWater) {
+  box(0.0f, 0.0f, 5.0f, "water1");   // water surface at 10 m over x, y -5 .. 5
+  box(20.0f, 0.0f, 5.0f, "dirt1");   // dry ground at 10 m over x 15 .. 25
+  fpFPSSetGroundSource(nullptr);     // the ground probes of the running program
+  mlVEHICLE* ml = place(0.0, 0.0, 10.0, 0.0);
+  persEnterVehicle(vehicle, 0);  // the ray casts of the running program look near the player's model
+  ASSERT_EQ(persGetLocalMLModel(), ml);
+  int water = -1;
+  ASSERT_EQ(mlGetWaterBelow(ml, &water), 1);
+  EXPECT_EQ(water, 1);
+  EXPECT_EQ(fpFPSTrooper.groundSurface, 9);  // the row's surface id
+  run(ml, 10);
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_SWIMMING);
+  EXPECT_NEAR(ml->position.z, 10.0 - fpFPSTrooper.swimDepth, 1e-6);
+  // On the dry block he stands on its top again.
+  ml->position = {20.0, 0.0, 10.0};
+  mlUpdateCollisionCandidates(ml, 1);
+  run(ml, 60);  // lifted out of the water by his swim depth, he drops the 1.2 m back onto the block
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_SWIMMING);
+  EXPECT_NEAR(ml->position.z, 10.0, 1e-6);
+  ASSERT_EQ(mlGetWaterBelow(ml, &water), 1);
+  EXPECT_EQ(water, 0);
+  // Nothing below (past every object, no terrain): no footing, no water.
+  ml->position = {500.0, 0.0, 10.0};
+  EXPECT_EQ(mlGetWaterBelow(ml, &water), 0);
+  EXPECT_EQ(water, 0);
+}
+
+
+// Touching an object that carries a popup text makes it his use target; walking away drops it.
+TEST_F(RiflemanAmongObjects, TouchingAnObjectWithAPopupTextMakesItTheUseTarget) {
+  box(10.5f, 0.0f, 10.0f, nullptr, "name=crate\r\npopup=Ammunition here\r\n");
+  mlVEHICLE* ml = place(0.05, 0.0, 0.0, 0.0);
+  double still[3] = {0.0, 0.0, 0.0};
+  EXPECT_EQ(mlTraceInfantryUse(ml, still, 0, 0), 1);
+  EXPECT_EQ(fpFPSIsAtUseSpot(), 1);
+  ml->position.x = -2.0;
+  fpFPSCheckUseTarget();
+  EXPECT_EQ(fpFPSIsAtUseSpot(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,267 @@
+// The soldier's probes: a cage of segments around his body that keeps him out of walls, objects
+// and vehicles (his movement is turned along what he touches), notices an enemy vehicle running
+// him over and finds the objects with a popup text he touches; and the probe under his feet that
+// tells the infantry code the surface he stands on and whether it is water.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "fp/fpsoldier.h"
+#include "ml/ml.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
+#include "pers/pers.h"
+#include "trn/trn.h"
+#include "veh/veh.h"
+#include "veh/vehicle.h"
+#include "veh/vehtype.h"
+#include "weap/weap.h"
+
+namespace {
+
+// One segment of a cage: start and end in the body frame (x lateral, y forward, z up from the feet).
+struct Segment {
+  float from[3], to[3];
+};
+
+// The corners of the two hexagons, centred on the vertical axis.
+constexpr float kSmall[6][2] = {{0.125f, 0.0f},    {0.0625f, 0.075f},  {-0.0625f, 0.075f},
+                                {-0.125f, 0.0f},   {-0.0625f, -0.075f}, {0.0625f, -0.075f}};
+constexpr float kLarge[6][2] = {{0.5f, 0.0f},   {0.25f, 0.433f},  {-0.25f, 0.433f},
+                                {-0.5f, 0.0f},  {-0.25f, -0.433f}, {0.25f, -0.433f}};
+
+constexpr int kCages = 4;
+constexpr int kMaxSegments = 42;
+constexpr int kCageSize[kCages] = {24, 24, 18, 42};
+
+// The ring of a hexagon at a height, walked corner to corner.
+void ring(Segment*& out, const float (*corners)[2], float z)
+{
+  for (int i = 0; i < 6; ++i) {
+    const int j = (i + 1) % 6;
+    *out++ = {{corners[i][0], corners[i][1], z}, {corners[j][0], corners[j][1], z}};
+  }
+}
+
+// Vertical edges at the large hexagon's corners.
+void uprights(Segment*& out, float low, float high)
+{
+  for (const auto& c : kLarge) *out++ = {{c[0], c[1], low}, {c[0], c[1], high}};
+}
+
+// Standing (top 1.8) and crouching (top 1.3): the small ring at the hips, spokes out to the large
+// ring at 0.99, the large ring, and the uprights to the head.
+void upright(Segment* out, float top)
+{
+  ring(out, kSmall, 0.5f);
+  for (int i = 0; i < 6; ++i)
+    *out++ = {{kSmall[i][0], kSmall[i][1], 0.5f}, {kLarge[i][0], kLarge[i][1], 0.99f}};
+  ring(out, kLarge, 0.99f);
+  uprights(out, 0.99f, top);
+}
+
+// Prone: a low box of the large hexagon from 0.2 to 0.6.
+void low(Segment* out)
+{
+  ring(out, kLarge, 0.2f);
+  uprights(out, 0.2f, 0.6f);
+  ring(out, kLarge, 0.6f);
+}
+
+struct Cages {
+  Segment segments[kCages][kMaxSegments];
+  Cages()
+  {
+    upright(segments[0], 1.8f);
+    upright(segments[1], 1.3f);
+    low(segments[2]);
+    std::memcpy(segments[3], segments[0], 24 * sizeof(Segment));
+    std::memcpy(segments[3] + 24, segments[2], 18 * sizeof(Segment));
+  }
+};
+const Cages gCages;
+
+constexpr int kHits = 32;
+COLLISION_HIT gHits[kHits];         // the hits of the segment under test
+COLLISION_HIT gResults[kMaxSegments];  // per segment of the cage: its result, or cleared
+OBJECT* gLastUsed = nullptr;        // the object last touched with a popup text
+
+// A world point (metres, altitude up) plus a body-frame offset turned by the heading, in the
+// drawing frame (relative to the world origin, z down).
+void place(float out[3], const mlVEHICLE* v, const float offset[3], double c, double s, const FLOAT64VECTOR& origin)
+{
+  const double x = v->position.x + offset[0] * c - offset[1] * s;
+  const double y = v->position.y + offset[1] * c + offset[0] * s;
+  const double z = v->position.z + offset[2];
+  out[0] = float(x - origin.x);
+  out[1] = float(y - origin.y);
+  out[2] = float(-(z + origin.z));
+}
+
+bool vehicleHit(const COLLISION_HIT& h) { return (h.hitFlags & TRNCD_HIT_VEHICLE) != 0; }
+
+// The hit's point in the drawing frame: its place along the tested segment.
+void hitPoint(const COLLISION_HIT& h, const float start[3], const float end[3], float out[3])
+{
+  for (int k = 0; k < 3; ++k) out[k] = start[k] + (end[k] - start[k]) * h.distance;
+}
+
+// The popup text of an object: its "popup=" text when its flags mark it usable, else null.
+const char* popupText(const OBJECT* object)
+{
+  if (!object || !(object->flags3 & 0x8u) || !object->text)
+    return nullptr;
+  const char* popup = std::strstr(object->text, "popup=");
+  return popup ? popup + 6 : nullptr;
+}
+
+// An object the soldier touches (the part hit, or the placed object it belongs to) that carries a
+// popup text: shown once each time the object changes. Anything else forgets the last one.
+void useObject(OBJECT* part, OBJECT* placed)
+{
+  OBJECT* object = popupText(part) ? part : placed;
+  const char* popup = popupText(object);
+  if (!popup) {
+    gLastUsed = nullptr;
+    return;
+  }
+  if (object == gLastUsed)
+    return;
+  gLastUsed = object;
+  popupAddMessage(popup, object);  // the rest of the popup's line
+  fpFPSSetUseTarget(object);
+}
+
+}  // namespace
+
+int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int runOver)
+{
+  if (cage < 0 || cage >= kCages || !soldier || !movement)
+    return 0;
+  vehVehicle* self = soldier->vehicle;
+  if (!self || !self->model || !self->model->root)
+    return 0;
+  // 1. A soldier getting off his carrier is not pushed by it; a seated rider is not probed.
+  const vehVehicle* carrier = nullptr;
+  if (self->carrierId != 0) {
+    if (self->riderPosition != VEH_RIDER_STANDING)
+      return 0;
+    carrier = vehmainFindVehicle(self->carrierId);
+  }
+
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  const double heading = soldier->attitude.a2;
+  const double c = std::cos(heading), s = std::sin(heading);
+  const int count = kCageSize[cage];
+  trnCDTerrainObject** nearby = mlNearestList(soldier);
+  const double from = soldier->modelClock / 1000.0;
+  const double worldOrigin[3] = {origin.x, origin.y, -origin.z};
+  const int ownSide = int(self->side);
+
+  std::memset(static_cast<void*>(gResults), 0, sizeof gResults);
+  float starts[kMaxSegments][3], ends[kMaxSegments][3];
+  for (int i = 0; i < count; ++i) {
+    // 2. The segment at the soldier's place and heading.
+    const Segment& seg = gCages.segments[cage][i];
+    place(starts[i], soldier, seg.from, c, s, origin);
+    place(ends[i], soldier, seg.to, c, s, origin);
+    // 3. Against the objects near the body, then the vehicles while room remains.
+    std::memset(static_cast<void*>(gHits), 0, sizeof gHits);
+    COLLISION_HIT* cursor = gHits;
+    int freeCount = kHits;
+    if (nearby)
+      trncdTestSegmentObjects(&cursor, &freeCount, nearby, ML_NEAREST, starts[i], ends[i], 0);
+    const int objects = int(cursor - gHits);
+    if (freeCount > 0)
+      weapSegmentHitVehicles(&cursor, &freeCount, starts[i], ends[i], from, from + 0.02, 0, 0, worldOrigin, 0, 0);
+    const int used = int(cursor - gHits) < kHits ? int(cursor - gHits) : kHits;
+    for (int h = objects; h < used; ++h) gHits[h].hitFlags |= TRNCD_HIT_VEHICLE;
+    // 4. A moving enemy vehicle close by runs the soldier over; one that stands only blocks.
+    for (int h = objects; h < used; ++h) {
+      vehVehicle* other = static_cast<vehVehicle*>(gHits[h].owner);
+      if (!other || other == carrier || other == self || int(other->side) == ownSide)
+        continue;
+      if (other->type && other->type->Type == VEH_TYPE_PERSON)
+        continue;
+      if (!runOver)
+        continue;
+      float p[3];
+      hitPoint(gHits[h], starts[i], ends[i], p);
+      const double dx = double(p[0]) - (soldier->position.x - origin.x);
+      const double dy = double(p[1]) - (soldier->position.y - origin.y);
+      const bool moving = other->velocity[0] != 0.0 || other->velocity[1] != 0.0 || other->velocity[2] != 0.0;
+      if (dx * dx + dy * dy < 0.2025 && moving)
+        persKillCrew();
+    }
+    // 6. The nearest accepted hit is the segment's result; an object touched may be used.
+    trncdSortHits(gHits, used);
+    for (int h = 0; h < used; ++h) {
+      if (!(gHits[h].weight > 0.5f))
+        continue;
+      gResults[i] = gHits[h];
+      if (!vehicleHit(gHits[h]))
+        useObject(gHits[h].hit, static_cast<OBJECT*>(gHits[h].owner));
+      break;
+    }
+  }
+
+  // 8. The movement loses what points into each touched thing and steps 0.1 away from it.
+  int pushed = 0;
+  for (int i = 0; i < count; ++i) {
+    const COLLISION_HIT& r = gResults[i];
+    if (!r.hit || !(r.weight > 0.5f))
+      continue;
+    if (vehicleHit(r) && (static_cast<const vehVehicle*>(r.owner) == carrier || r.owner == self))
+      continue;
+    float p[3];
+    hitPoint(r, starts[i], ends[i], p);
+    double n[2] = {double(p[0]) - (soldier->position.x - origin.x), double(p[1]) - (soldier->position.y - origin.y)};
+    const double length = std::hypot(n[0], n[1]);
+    if (length > 0.0) {
+      n[0] /= length;
+      n[1] /= length;
+    } else {
+      n[0] = n[1] = 0.0;
+    }
+    const double along = movement[0] * n[0] + movement[1] * n[1];
+    if (along < 0.0)
+      continue;
+    movement[0] -= along * n[0] + 0.1 * n[0];
+    movement[1] -= along * n[1] + 0.1 * n[1];
+    pushed = 1;
+  }
+  return pushed;
+}
+
+int mlGetWaterBelow(mlVEHICLE* model, int* water)
+{
+  if (water)
+    *water = 0;
+  if (!model)
+    return 0;
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  const double top = model->position.z + 0.25;
+  float point[3] = {float(model->position.x - origin.x), float(model->position.y - origin.y),
+                    float(-(top + origin.z))};
+  const float end[3] = {point[0], point[1], float(-(top - 10000.0 + origin.z))};
+  OBJECT* object = nullptr;
+  if (!trncdRayCast(point, end, nullptr, &object, nullptr, nullptr, nullptr, 0, 1, 0))
+    return 0;
+  float factor = 0.0f;
+  int surface = -1;
+  mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, &factor, &surface, object);
+  fpFPSSetGroundContact(surface, object);
+  const int wet = mlIsWaterFactor(factor) ? 1 : 0;
+  if (water)
+    *water = wet;
+  // Each change of footing is logged: the surface under the soldier and whether he swims.
+  static int loggedSurface = -2, loggedWet = -1;
+  if (surface != loggedSurface || wet != loggedWet) {
+    loggedSurface = surface;
+    loggedWet = wet;
+    std::printf("[mlGetWaterBelow] the soldier's footing: surface %d, %s\n", surface, wet ? "water" : "dry");
+  }
+  return 1;
+}
