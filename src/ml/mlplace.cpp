@@ -164,5 +164,12 @@ int mlPlaceVehicle(mlVEHICLE* v)
         v->position.z = ground + 1;
         v->modelPosition.z = v->position.z;
     }
+    if (request.explicitPosition)
+        std::printf("[mlPlaceVehicle] placed at %.2f %.2f %.2f m, an explicit position\n", v->position.x,
+                    v->position.y, v->position.z);
+    else
+        std::printf("[mlPlaceVehicle] placed at %.2f %.2f %.2f m, spawn object %d of cell %d, %d\n", v->position.x,
+                    v->position.y, v->position.z, request.id, request.cellX, request.cellY);
+    std::fflush(stdout);
     return 0;
 }

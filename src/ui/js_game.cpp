@@ -494,8 +494,8 @@ GameArrays& arrays() {
     return a;
 }
 
-// spawn(vehicle type, [strategic object]): offline spawn at the object's spawn building; true
-// only when a spawn point was found.
+// spawn(vehicle type, [strategic object]): spawn at the object's spawn building (online the
+// request to the game host names it); true only when a spawn point was found.
 bool nSpawn(Args& a) {
     int typeIndex = -1, vehicleClass = 0;
     if (a.Count() < 1 || !gVehtypeReader || !gVehtypeReader(a.Arg(0), &typeIndex, &vehicleClass))

@@ -189,9 +189,9 @@ void uiShowDespawnScreen();
 void uiLeaveGame();
 // Sets the despawn screen's name and argument (negative arguments become 0).
 void uiSetDespawnUI(const char* name, int argument);
-// The spawn point of an offline spawn at a strategic object for a vehicle class: its linked spawn
-// building for the class, else, while offline, the first linked building whose model is one of
-// the terrain's spawn buildings; null when none.
+// The spawn point of the game object's spawn at a strategic object for a vehicle class: its linked
+// spawn building for the class, or a town's facility's one, else the first building of theirs
+// whose model is one of the terrain's spawn buildings; null when none.
 namespace StratDB {
 class StratObject;
 }

@@ -371,6 +371,19 @@ void clickDesign(const std::string& window, int width, int height, int x, int yF
         " sleep 0.3 click 1 2>/dev/null");
 }
 
+std::vector<StepLine> stepLines(const std::string& text, size_t from)
+{
+    std::vector<StepLine> lines;
+    const std::string tag = "[mlUpdateVehicle] ";
+    for (size_t at = text.find(tag, from); at != std::string::npos; at = text.find(tag, at + 1)) {
+        StepLine l;
+        if (std::sscanf(text.c_str() + at + tag.size(), "%d steps in game second %d; at %lf %lf %lf m, %lf m/s",
+                        &l.steps, &l.second, &l.x, &l.y, &l.z, &l.speed) == 6)
+            lines.push_back(l);
+    }
+    return lines;
+}
+
 bool spawnOffline(Child& child, const std::string& window, int width, int height, int vehicle)
 {
     // The spawn panel at (20, 200) of the design screen; its vehicle buttons (200 x 28) at

@@ -85,6 +85,15 @@ bool loginOnline(Child& child, Child& host);
 constexpr int kSpawnTank = 0, kSpawnRifleman = 8;
 bool spawnOffline(Child& child, const std::string& window, int width, int height, int vehicle);
 
+// One "[mlUpdateVehicle]" line of the own vehicle's step log: the steps of a game second and the
+// vehicle's position and speed at its end.
+struct StepLine {
+    int steps = 0, second = 0;
+    double x = 0, y = 0, z = 0, speed = 0;
+};
+// The step lines of the text from the offset `from` on.
+std::vector<StepLine> stepLines(const std::string& text, size_t from);
+
 // Sends the window the user's quit request (Super+Q) until "QX3OL Quit" is printed; true then.
 bool quitProgram(Child& child, const std::string& window);
 // Clicks a point of the 1024 x 768 design screen, scaled to the window's size.

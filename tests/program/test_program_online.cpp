@@ -9,9 +9,11 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "program_support.h"
 
@@ -120,10 +122,31 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
 
     // The spawn choice beside the persona list asks the game host for the tank, which grants it
     // under the host's vehicle id: the player's vehicle is made with its physics model.
+    const size_t spawned = child.text.size();
     ASSERT_TRUE(spawnOffline(child, window, 640, 480, kSpawnTank)) << child.text;
     ASSERT_TRUE(host.waitFor("vehicle request for type 1.2.2.1 granted as vehicle 5001", 60)) << host.text << child.text;
     EXPECT_TRUE(child.waitFor("[vehcomm] own vehicle 5001: Warden_Mk1, crew position 0, with its physics model", 60))
         << child.text;
+    // The request names the chosen town's spawn building, as offline; the granted tank is placed
+    // there and rests on the ground: its height in the step log stays by the placement's.
+    EXPECT_NE(child.text.find(" at spawn object 20 of cell ", spawned), std::string::npos) << child.text.substr(spawned);
+    const std::string placed = "[mlPlaceVehicle] placed at ";
+    ASSERT_TRUE(child.waitFor(placed, 60)) << child.text.substr(spawned);
+    const size_t placedAt = child.text.find(placed, spawned);
+    double px = 0, py = 0, pz = 0;
+    ASSERT_EQ(std::sscanf(child.text.c_str() + placedAt + placed.size(), "%lf %lf %lf", &px, &py, &pz), 3);
+    EXPECT_NE(child.text.find("spawn object 20 of cell", placedAt), std::string::npos) << child.text.substr(placedAt);
+    for (int i = 0; i < 20 && stepLines(child.text, placedAt).size() < 5; ++i)
+        child.waitFor("\x01", 1);
+    const std::vector<StepLine> steps = stepLines(child.text, placedAt);
+    ASSERT_GE(steps.size(), 5u) << child.text.substr(placedAt);
+    std::printf("[ the granted tank placed at %.2f %.2f %.2f m; %zu s later at %.2f %.2f %.2f m ]\n", px, py, pz,
+                steps.size(), steps.back().x, steps.back().y, steps.back().z);
+    for (const StepLine& l : steps) {
+        EXPECT_NEAR(l.z, pz, 3) << "game second " << l.second;
+        EXPECT_NEAR(std::hypot(l.x - px, l.y - py), 0, 5) << "game second " << l.second;
+    }
+    EXPECT_EQ(child.text.find("Cannot find strat spawn object"), std::string::npos) << child.text.substr(spawned);
 
     // The player's state reaches the host, whose tank ("Gegner") then drives near the player: it
     // arrives and is seen moving.

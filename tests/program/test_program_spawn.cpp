@@ -52,24 +52,6 @@ bool pressUntil(Child& child, const std::string& window, const std::string& key,
     return false;
 }
 
-// One "[mlUpdateVehicle]" line of the own vehicle's step log: the steps of a game second and the
-// vehicle's position and speed at its end.
-struct StepLine {
-    int steps = 0, second = 0;
-    double x = 0, y = 0, z = 0, speed = 0;
-};
-std::vector<StepLine> stepLines(const std::string& text, size_t from) {
-    std::vector<StepLine> lines;
-    const std::string tag = "[mlUpdateVehicle] ";
-    for (size_t at = text.find(tag, from); at != std::string::npos; at = text.find(tag, at + 1)) {
-        StepLine l;
-        if (std::sscanf(text.c_str() + at + tag.size(), "%d steps in game second %d; at %lf %lf %lf m, %lf m/s",
-                        &l.steps, &l.second, &l.x, &l.y, &l.z, &l.speed) == 6)
-            lines.push_back(l);
-    }
-    return lines;
-}
-
 // The tank's physics model runs in the program: 50 fixed steps in every game second, the tank
 // comes to rest on its running gear, and the gas key (W) held for 15 s with the engine started
 // (E) and first gear in (R) drives it on; the crew member's look keys turn the view.

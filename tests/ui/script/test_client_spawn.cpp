@@ -1,4 +1,4 @@
-// The offline spawn's fall-back: the terrain's spawn-building names read from
+// The spawn's fall-back: the terrain's spawn-building names read from
 // "terrain/xml/spawn.xml", and the spawn point the game object's spawn takes when a strategic
 // object has no spawn building of the vehicle's class.
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ TEST(SpawnBuildings, HostileFilesGiveNoNames) {
     EXPECT_EQ(trncdReadSpawnNames(nullptr), 0);
 }
 
-TEST(SpawnBuildings, OfflineSpawnFallsBackToATerrainSpawnBuilding) {
+TEST(SpawnBuildings, SpawnFallsBackToATerrainSpawnBuilding) {
     // A town with three buildings; none is a spawn building of a vehicle class.
     StratDB::StratObject* town =
         clienttest::loadTown(1, {{1, "warehouse_a"}, {3, "spawn_hangar"}, {1, "barracks_b"}});
@@ -85,7 +85,7 @@ TEST(SpawnBuildings, OfflineSpawnFallsBackToATerrainSpawnBuilding) {
         int online, vehicleClass;
         const char* building;  // null: none
     } cases[] = {{0, 4, "spawn_hangar"}, {0, 2, "spawn_hangar"}, {0, 3, "spawn_hangar"},
-                 {1, 4, nullptr},        {1, 1, "spawn_hangar"}};  // class 1 takes any spawn building
+                 {1, 4, "spawn_hangar"}, {1, 1, "spawn_hangar"}};  // class 1 takes any spawn building
     for (const auto& c : cases) {
         rnOnline = c.online;
         const StratDB::StratObject* spawn = uiFindSpawnPoint(town, c.vehicleClass);
@@ -106,7 +106,7 @@ TEST(SpawnBuildings, OfflineSpawnFallsBackToATerrainSpawnBuilding) {
     clienttest::unloadTown();
 }
 
-TEST(SpawnBuildings, OfflineSpawnAtATownTakesItsFacilitiesSpawnBuildings) {
+TEST(SpawnBuildings, SpawnAtATownTakesItsFacilitiesSpawnBuildings) {
     // The demo's towns: the spawn buildings hang under the town's army base, not the town.
     qx3test::SdmCell cell;
     qx3test::SdmCP cp;
@@ -137,7 +137,9 @@ TEST(SpawnBuildings, OfflineSpawnAtATownTakesItsFacilitiesSpawnBuildings) {
     const struct {
         int online, vehicleClass;
         const char* building;  // null: none
-    } cases[] = {{0, 4, "gvpark"}, {0, 2, "spawn_hangar"}, {1, 4, nullptr}, {1, 2, nullptr}};
+    } cases[] = {{0, 4, "gvpark"}, {0, 2, "spawn_hangar"},
+                 // Online the request to the game host names the same buildings.
+                 {1, 4, "gvpark"}, {1, 2, "spawn_hangar"}};
     for (const auto& c : cases) {
         rnOnline = c.online;
         const StratDB::StratObject* spawn = uiFindSpawnPoint(town, c.vehicleClass);
