@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "memmac/mem.h"
+#include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 
