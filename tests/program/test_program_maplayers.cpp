@@ -225,11 +225,12 @@ TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
   EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
 
   // The player is British: Brecken, a British attack objective, blinks in its outline colour
-  // (1, 0.3, 0.3) over its flag; the shots catch it at different strengths.
+  // (1, 0.3, 0.3) over its flag; the shots catch it at different strengths (the host sends the
+  // objective every 5 s, so on a busy machine it may come some shots late).
   int column, row;
   toPixel(stratfeed::kBreckenX, stratfeed::kBreckenY, &column, &row);
   int fewest = 1 << 30, most = 0;
-  for (int shot = 0; shot < 16 && (most == 0 || most - fewest < 20); ++shot) {
+  for (int shot = 0; shot < 40 && (most == 0 || most - fewest < 20); ++shot) {
     child.waitFor("QX3OL Quit", 1);
     ASSERT_TRUE(grabWindow(window, picture));
     const int n = countNear(picture, column, row, 40, outline);
