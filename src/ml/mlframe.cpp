@@ -263,6 +263,7 @@ void step(mlVEHICLE* v, int now, int crew)
     v->exportedAttitude = {v->attitude.a0, -v->attitude.a1, -v->attitude.a2};
     std::memset(&v->primaryReadout, 0, sizeof v->primaryReadout);
     std::memset(&v->secondaryReadout, 0, sizeof v->secondaryReadout);
+    v->primaryReady = v->secondaryReady = 0;
 
     const int category = vehicleCategory(v);
     if (category == VEH_TYPE_PERSON) {
@@ -272,6 +273,7 @@ void step(mlVEHICLE* v, int now, int crew)
         mlCOMPONENT_ITER it;
         for (mlFirstComponent(v->components, &it); it.current; mlNextComponent(&it))
             componentStep(it.current, v, kStepMs, 0, applied, contact);
+        v->groupCycleRequest = 0;  // the weapon mounts took it
         const bool controls = crew == 0 || crew == 1;
         if (v->objectData && controls)
             mlStepContactPoints(v, 0, 0.02, applied, contact);
