@@ -420,6 +420,7 @@ int mlWeaponMountUpdate(double force[3], double moment[3], mlCOMPONENT* c, mlVEH
     }
 
     const bool operating = local == m->crewPosition;
+    bool permitted = false;
     if (!v->jettison) {
         int primary = v->primaryTrigger, secondary = v->secondaryTrigger;
         // A pickle mount fires once for each press: a trigger counts while its latch holds.
@@ -436,7 +437,6 @@ int mlWeaponMountUpdate(double force[3], double moment[3], mlCOMPONENT* c, mlVEH
                 ready = ready || (loadedNow(m->weapons[i]) > 0 && m->weapons[i].type &&
                                   m->weapons[i].type->FireType != 1);
         }
-        bool permitted = false;
         if ((m->trigger == 1 || m->trigger == 3) && primary && operating) {
             permitted = true;
             *primaryReady = ready;
@@ -520,6 +520,13 @@ int mlWeaponMountUpdate(double force[3], double moment[3], mlCOMPONENT* c, mlVEH
         mass += weaponMass(m->weapons[i]);
         total += uint32_t(loadedNow(m->weapons[i]));
     }
+    // The player's vehicle logs the first round of each burst (of each press of the trigger).
+    if (*fired && !m->firing && v->vehicle) {
+        std::printf("[mlWeaponMountUpdate] %s fired at %.1f %.1f %.1f m: %u rounds left\n", c->name, here.x, here.y,
+                    here.z, total);
+        std::fflush(stdout);
+    }
+    m->firing = permitted && (m->firing || *fired);
     c->mass = mass;
     mlSetAmmoCounter(total, m->mountNumber);
     if (m->releaseType == 2)

@@ -448,6 +448,7 @@ struct mlWeaponMount {
     float convergenceMatrix[16];
     int convergenceSetUp;
     int previousReloading[8];        // per weapon, of the previous step
+    int firing;                      // a round left in the previous step
 };
 
 // ---- the vehicle ----------------------------------------------------------------------------
