@@ -620,6 +620,8 @@ struct mlVEHICLE {
     } primaryReadout, secondaryReadout;
     // cockpit instruments
     int instrumentTime;              // game ms of the last instrument update; 0 none yet
+    double propPhase[8];             // blade phase of engine 1..8's propeller, 0..1
+    int propTurning[8];              // its "propstate" last set (1 from 300 rpm)
     double lastForward[2];           // the horizontal forward axis at that update
     double gearHandle, flapLeverShown;
 

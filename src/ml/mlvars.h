@@ -48,3 +48,7 @@ void mlAdvanceTrackPositions(double seconds);
 // the object's joints (when given) follow them; 0, or 1 without a vehicle.
 struct mlVEHICLE;
 int mlUpdateInstruments(mlVEHICLE* vehicle, OBJECT* object, int now);
+// The object's geometry (with its LOD records and all below it, not joints, LOD or group nodes)
+// is drawn with its material's alpha at alpha (0..255) by the draw callback below.
+void mlSetObjectAlpha(OBJECT* object, int alpha);
+int mlAlphaDrawCallback(OBJECT* object);

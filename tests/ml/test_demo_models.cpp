@@ -940,3 +940,47 @@ TEST_F(DemoWorld, InstrumentsFollowTheVehiclesState)
     EXPECT_FLOAT_EQ(float(value("braker")), 0.6f);
     EXPECT_EQ(mlUpdateInstruments(nullptr, nullptr, now), 1);
 }
+
+// The fighter's propeller in the instruments: the blade phase turns with the rpm, and the blade
+// and disc parts are drawn solid at rest, part see-through while slow and nearly clear at speed
+// or solid again when the propeller is gone.
+TEST_F(DemoWorld, PropellerSpinAndBlur)
+{
+    obStoreInit();
+    DemoVehicle d("Kestrel_I");
+    ASSERT_TRUE(d.loaded);
+    OBJECT* root = fltLoadModel("vehicles\\air\\fighter\\kestrel.flt", 1.0f, 1);
+    ASSERT_NE(root, nullptr);
+    OBJECT* blades = nullptr;
+    ASSERT_EQ(obFindSubObject(&blades, root, "propa1"), 0);
+    ASSERT_NE(blades, nullptr);
+    mlENGINEPART* propeller = d.part("propeller");
+    ASSERT_NE(propeller, nullptr);
+    mlCOMPONENT* part = nullptr;
+    mlFindComponent(&part, d.model->components, "propeller");
+    ASSERT_NE(part, nullptr);
+    struct Case {
+        double rpm;
+        int failed;
+        intptr_t alpha;
+    } cases[] = {{0, 0, 255}, {150, 0, 133}, {-150, 0, 133}, {2000, 0, 10}, {2000, 1, 255}};
+    int now = 1000;
+    mlUpdateInstruments(d.model, root, now);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rpm);
+        propeller->rpm = c.rpm;
+        part->failed = c.failed;
+        ASSERT_EQ(mlUpdateInstruments(d.model, root, now += 100), 0);
+        EXPECT_EQ(blades->userWord, c.alpha);
+        EXPECT_TRUE(blades->flags & OBJECT_USERDRAW);
+    }
+    // 600 rpm for 50 ms: half a turn of the blades, the blur five times as fast.
+    propeller->rpm = 600;
+    part->failed = 0;
+    const double before = d.model->propPhase[0];
+    mlUpdateInstruments(d.model, root, now += 50);
+    float spin = 0;
+    mlGetControlValue(&spin, mlControlIdOf("propspin"), 0);
+    EXPECT_NEAR(spin, std::fmod(before + 0.5, 1.0), 1e-5);
+    obFreeTreeNodes(root);
+}
