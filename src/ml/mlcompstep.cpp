@@ -255,6 +255,17 @@ void weaponReadouts(const mlCOMPONENT* c, mlVEHICLE* v)
             r.count -= r.spare * size;
         }
     }
+    // The mount of the current view: its reload, and its rounds in the view's totals.
+    if (m->mountNumber == v->viewIndex) {
+        if (v->reloadWord == 0)
+            v->reloadWord = weapIsReloading(&w, v->simClock / 1000.0) ? 1 : 0;
+        if (m->addToGroupCount) {
+            if (v->viewAmmoTotal < 0)
+                v->viewAmmoTotal = 0;
+            v->viewAmmoTotal += v->primaryReadout.count;
+            v->viewAmmoSecond += v->secondaryReadout.count;
+        }
+    }
 }
 
 } // namespace

@@ -676,6 +676,15 @@ struct mlVEHICLE {
     // weapon mounts: readiness of the triggers' weapons, the mounts of other crew positions that
     // fired (bit: mount number - 1), the selected secondary group, the gun smoke and its time
     int primaryReady, secondaryReady;
+    // the HUD's ammunition totals of the current view (-1: no mount counts) and its reload word
+    int viewAmmoTotal, viewAmmoSecond, reloadWord;
+    // view selection: per crew position its views (at most 4 count) and their names, the view
+    // shown, the crew position it belongs to (taken once the persona's view was read), a cycle
+    // request and the shown view's name
+    int viewCounts[ML_CREW_POSITIONS];
+    char viewNames[ML_CREW_POSITIONS][4][32];
+    int viewIndex, viewPosition, viewTaken, cycleViewRequest;
+    char viewName[32];
     uint32_t otherStationMounts;
     int secondaryGroup;
     float gunSmoke;
