@@ -8,6 +8,7 @@
 //   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain, and "gview2",
 //   the gunner's sight joint with its zoom levels;
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint;
+//   the fighter's "wing_guns" and "cowl_guns" each a "connect1" joint over a "firepoint1";
 //   the fighter also "gearup"/"geardn", "flapup"/"flapdn", "enginefast1" (in the group "engf1",
 //   tagged "enginefast1")/"engineslow1" and "propa1"/"propa1_vd".
 // Joints are named by their description line ("<control><instance>", then the travel "0,0,1"),
@@ -177,6 +178,15 @@ Node build(const Shape& s)
     collider.children.push_back(joint("wcontact" + std::to_string(g.number), at));
   }
   root.children.push_back(collider);
+  // The fighter's guns, one mount for each country's loadout: in the left wing and over the
+  // engine cowling; a joint for the gun and its muzzle, no geometry of their own (joint origins
+  // are stored with the height down, as the boxes are).
+  if (s.fighter) {
+    const double wing[3] = {-2.0, 0.3, -1.8}, wingMuzzle[3] = {-2.0, 1.3, -1.8};
+    const double cowl[3] = {0.3, 2.0, -2.5}, cowlMuzzle[3] = {0.3, 3.3, -2.5};
+    root.children.push_back(group("wing_guns", {joint("connect1", wing, {joint("firepoint1", wingMuzzle)})}));
+    root.children.push_back(group("cowl_guns", {joint("connect1", cowl, {joint("firepoint1", cowlMuzzle)})}));
+  }
   // The fast-turning engine part's group comes next, tagged "enginefast1": the reader keeps a
   // group as a node of its own, with its description, only while no object has been read before
   // it. The other state parts are plain objects named by their state.
