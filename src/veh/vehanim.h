@@ -23,6 +23,12 @@ int vehanimUpdateStates(vehVehicle* vehicle);
 int vehanimUpdateMotion(vehVehicle* vehicle);
 void vehanimSmoothTurrets(vehVehicle* vehicle, int32_t now);
 void vehanimDecayRecoil(vehVehicle* vehicle);
+// The own vehicle's step: the track phases from the physics model's tracks, the meshes, the
+// recoil decay (0).
+int vehanimUpdateOwn(vehVehicle* vehicle);
+// The meshes that follow the motion: the track parts' texture runs with their track's phase; with
+// withConnected the joined parts of a ship take their partners' vertices.
+void vehanimUpdateMeshes(vehVehicle* vehicle, bool withConnected);
 void vehanimStopSounds(vehVehicle* vehicle);
 // Drives the DOF nodes of a tree (and its siblings) from the vehicle's animation block.
 struct OBJECT;

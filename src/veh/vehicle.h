@@ -52,7 +52,12 @@ enum { VEH_MSPAWN_NONE = 0, VEH_MSPAWN_UNDEPLOYED, VEH_MSPAWN_DEPLOYING, VEH_MSP
 enum { VEH_ANIM_ENGINES = 8, VEH_ANIM_WHEELS = 32, VEH_ANIM_SOUNDS = 4 };
 
 // Bits of VEH_ANIM::stateFlags.
-enum : uint32_t { VEH_ANIM_TANKFIRE = 0x1, VEH_ANIM_TURRET_DESTROYED = 0x2, VEH_ANIM_STATES_RUN = 0x4 };
+enum : uint32_t {
+  VEH_ANIM_TANKFIRE = 0x1,
+  VEH_ANIM_TURRET_DESTROYED = 0x2,
+  VEH_ANIM_STATES_RUN = 0x4,
+  VEH_ANIM_TRACKS_REPORTED = 0x8,  // the own tracks' first metre is logged
+};
 
 // The animation, sound and effect state of a vehicle: targets and smoothed positions of the
 // animated parts, engines, recoil, the inferred control surfaces, the sounds and the crash

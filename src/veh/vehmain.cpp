@@ -128,7 +128,7 @@ int updateOwnVehicle(vehVehicle* v) {
   }
   if (v->model) {
     vehPlaceModel(v);
-    vehanimDecayRecoil(v);
+    vehanimUpdateOwn(v);
     if (crew <= 1) vehanimUpdateStates(v);
   }
   vehFlushHits(v);

@@ -45,18 +45,18 @@ int showTagged(OBJECT* record, intptr_t) {
   return 0;
 }
 
-// The model of a type's shape: a registered model, else the shape's file in the type's folder or
-// in the models folder, loaded now.
-OBJECT* newInstance(const vehType* type) {
+// Registers the model of a type's shape when it is not yet: the shape's file in the type's folder,
+// else in the models folder. The name to instance it by, or null for a type without a shape.
+const char* loadShape(const vehType* type) {
   if (!type->Shape[0]) return nullptr;
-  if (OBJECT* root = obMgrNewInstance(type->Shape)) return root;
+  if (obMgrInstanceCount(type->Shape) >= 0) return type->Shape;
   char path[160];
   std::snprintf(path, sizeof path, "vehicles\\%s\\%s.flt", type->Directory, type->Shape);
   obMgrLoadModel(path, 1);
-  if (OBJECT* root = obMgrNewInstance(type->Shape)) return root;
+  if (obMgrInstanceCount(type->Shape) >= 0) return type->Shape;
   std::snprintf(path, sizeof path, "models\\%s.flt", type->Shape);
   obMgrLoadModel(path, 1);
-  return obMgrNewInstance(type->Shape);
+  return type->Shape;
 }
 
 // The hulk object of a model ("lodhulk").
@@ -138,27 +138,17 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   vehModelFree(v);
   // A soldier's world object is the animated layer's trooper object; other types instance their
   // shape's model.
-  OBJECT* root = v->type->Type == VEH_TYPE_PERSON ? gr2AnimCreateTrooperObject(v, v->type) : newInstance(v->type);
-  if (!root) {
+  const char* shape = v->type->Type == VEH_TYPE_PERSON ? v->type->Id : loadShape(v->type);
+  if (!shape || mlCreateVehicleModel(&v->model, shape, v->type->ZoneCount, v, 0, nullptr, own) != 0) {
     v->rebuildModel = 0;
     return 1;
   }
-  mlObjectData* data = vehModelDataAlloc();
-  if (!data) {
-    obMgrFreeInstance(root);
-    v->rebuildModel = 0;
-    return 1;
-  }
-  data->root = root;
-  data->hitmap = findIn(root, "hitmap");
-  mlSetupVehicleModel(data, v->type, own);
-  v->model = data;
+  OBJECT* root = v->model->root;
   obStoreObject(root);
   // The hulk stays hidden until the vehicle is wrecked.
   if (OBJECT* hulk = findIn(root, "lodhulk")) obHideTree(hulk);
-  if (v->ml) mlSetupWeaponObjects(v->ml, data);
+  if (v->ml) mlSetupWeaponObjects(v->ml, v->model);
   vehCollectLods(v);
-  vehanimInit(v);
   if (!own) vehSetupWeaponStations(v);
   if (rebuild) vehdecalApply(v);
   v->rebuildModel = 0;
@@ -209,14 +199,8 @@ void vehModelFree(vehVehicle* v) {
   if (!v || !v->model) return;
   vehfxModelGone(v);
   v->lodCount = 0;
-  mlObjectData* data = v->model;
-  v->model = nullptr;
-  if (v->ml && v->ml->objectData == data) v->ml->objectData = nullptr;
-  if (data->root) {
-    obUnlinkTree(data->root);
-    obMgrFreeInstance(data->root);
-  }
-  vehModelDataRelease(data);
+  if (v->ml && v->ml->objectData == v->model) v->ml->objectData = nullptr;
+  mlReleaseVehicleModel(&v->model);
 }
 
 bool vehIsHulkShown(const vehVehicle* v) {
