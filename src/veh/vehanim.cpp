@@ -416,10 +416,10 @@ int vehanimUpdateOwn(vehVehicle* v) {
   }
   vehanimUpdateMeshes(v, true);
   vehanimDecayRecoil(v);
-  // The first metre of the tracks is told once: the track parts run with them from then on.
+  // The tracks' first ten metres are told once: the track parts run with them from then on.
   float travel = 0;
   mlGetTrackPosition(&travel, 0);
-  if (!(v->anim.stateFlags & VEH_ANIM_TRACKS_REPORTED) && std::fabs(travel) >= 1.0f && v->model->trackMoverCount > 0) {
+  if (!(v->anim.stateFlags & VEH_ANIM_TRACKS_REPORTED) && std::fabs(travel) >= 10.0f && v->model->trackMoverCount > 0) {
     v->anim.stateFlags |= VEH_ANIM_TRACKS_REPORTED;
     std::printf("[vehanimUpdateOwn] %s: the tracks ran %.1f m, %d track parts run with them\n",
                 v->type ? v->type->Id : "?", double(travel), v->model->trackMoverCount);

@@ -94,6 +94,10 @@ int vehCreateModelInstance(vehVehicle* vehicle, int own);
 int vehRebuildSoldierModel(vehVehicle* vehicle, int keep);
 // Frees the flying debris of a vehicle; steps every vehicle's debris.
 void vehFreeDebris(vehVehicle* vehicle);
+// Throws the pieces of the model's debris tree tagged for a part ("visdamage=<part>", optionally
+// "_<n>") off as physics bodies that fall for 30 s (exploding: flung at 0.7 of the vehicle's
+// speed); the number thrown.
+int vehThrowDebris(vehVehicle* vehicle, const char* part, int explode);
 void vehUpdateDebris();
 
 // The pool of model-data records: taken records are zeroed; returned ones are reused last-in

@@ -56,7 +56,7 @@ enum : uint32_t {
   VEH_ANIM_TANKFIRE = 0x1,
   VEH_ANIM_TURRET_DESTROYED = 0x2,
   VEH_ANIM_STATES_RUN = 0x4,
-  VEH_ANIM_TRACKS_REPORTED = 0x8,  // the own tracks' first metre is logged
+  VEH_ANIM_TRACKS_REPORTED = 0x8,  // the own tracks' first ten metres are logged
 };
 
 // The animation, sound and effect state of a vehicle: targets and smoothed positions of the
@@ -121,6 +121,16 @@ struct VEH_DR_HISTORY {
 };
 // Sets the history's owner, four empty samples and zero counters.
 void vehDeadReckonInit(VEH_DR_HISTORY* history, vehVehicle* owner);
+
+// One flying piece of a vehicle's visual damage: its physics body (none without a physics world),
+// the model object it moves and when it broke off (game ms).
+class physicsBody;
+struct VEH_DEBRIS {
+  VEH_DEBRIS* next;
+  physicsBody* body;
+  OBJECT* object;
+  int32_t start;
+};
 
 struct vehVehicle {
   vehVehicle* next = nullptr;

@@ -1,7 +1,9 @@
 // Vehicle model instances and their damage: building a vehicle's model from its type's shape,
 // the pool of model-data records, the hulk switch, visual damage of named parts and the debris
 // pieces that fly off.
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -10,10 +12,12 @@
 
 #include "memmac/mem.h"
 #include "gr2/gr2anim.h"
+#include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
+#include "weap/physics.h"
 #include "veh/vehanim.h"
 #include "veh/vehfx.h"
 #include "veh/vehicle.h"
@@ -147,6 +151,8 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   obStoreObject(root);
   // The hulk stays hidden until the vehicle is wrecked.
   if (OBJECT* hulk = findIn(root, "lodhulk")) obHideTree(hulk);
+  // So do the pieces that fly off with visual damage.
+  if (v->model->crap) obHideTree(v->model->crap);
   if (v->ml) mlSetupWeaponObjects(v->ml, v->model);
   vehCollectLods(v);
   if (!own) vehSetupWeaponStations(v);
@@ -254,6 +260,7 @@ int vehSetVisualDamage(vehVehicle* v, const char* part, int showDamage, int debr
     OBJECT* damaged = nullptr;
     if (obFindTagged(&damaged, root, tag) && damaged) showTagged(damaged, 0);
   }
+  if (debris) vehThrowDebris(v, part, toHulk);
   vehSetState(v, part, 1);
   if (toHulk) return vehSwitchToHulk(v, debris);
   if (v->ml) {
@@ -263,8 +270,176 @@ int vehSetVisualDamage(vehVehicle* v, const char* part, int showDamage, int debr
   return 0;
 }
 
-void vehFreeDebris(vehVehicle* v) {
-  if (v) v->debris = nullptr;
+namespace {
+
+// True when a line of the node's text is the tag, or the tag followed by "_<n>" (n stored).
+bool debrisTag(const OBJECT* n, const char* tag, int* number) {
+  if (!n->text) return false;
+  const size_t len = std::strlen(tag);
+  for (const char* line = n->text; *line;) {
+    while (*line == '\r' || *line == '\n' || *line == ' ') ++line;
+    if (std::strncmp(line, tag, len) == 0) {
+      const char* rest = line + len;
+      if (*rest == '\0' || *rest == '\r' || *rest == '\n' || *rest == ' ') {
+        *number = 0;
+        return true;
+      }
+      if (*rest == '_' && std::isdigit(static_cast<unsigned char>(rest[1]))) {
+        *number = std::atoi(rest + 1);
+        return true;
+      }
+    }
+    while (*line && *line != '\r' && *line != '\n') ++line;
+  }
+  return false;
 }
 
-void vehUpdateDebris() {}
+double uniform() { return double(std::rand()) / (double(RAND_MAX) + 1.0); }
+
+void unitOr(double v[3], double fallbackZ) {
+  const double l2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  if (l2 < 0.001) {
+    v[0] = v[1] = 0;
+    v[2] = fallbackZ;
+    return;
+  }
+  const double l = std::sqrt(l2);
+  for (int i = 0; i < 3; ++i) v[i] /= l;
+}
+
+const VEHICLE_MASS& massOf(const vehType* type, const char* name) {
+  static VEHICLE_MASS fallback = [] {
+    VEHICLE_MASS m{};
+    m.Mass = 1;
+    m.Volume = 1;
+    for (int i = 0; i < 3; ++i) m.UnitInertia[i][i] = 1;
+    return m;
+  }();
+  for (int i = 0; i < VEH_MAX_MASSES && type->Masses[i].Name[0]; ++i)
+    if (std::strcmp(type->Masses[i].Name, name) == 0) return type->Masses[i];
+  return fallback;
+}
+
+// One piece of the debris tree thrown off as a physics body: placed with the vehicle, its mass
+// from the type's entry named by the part's state (at least 100 kg), flung away from the world
+// origin at the state's speed (an explosion at 0.7 of the vehicle's speed when faster), turning.
+void throwPiece(vehVehicle* v, OBJECT* piece, const char* part, int number, bool explode) {
+  obClearFlags2(piece, 0x44000u);
+  obShowTree(piece);
+  mlPlaceObject(piece, v->position, v->attitude);
+  const int state = vehtypeFindStateIndex(v->type, part);
+  if (state < 0) return;
+  const VEHICLE_STATE& entry = v->type->States[state];
+  char name[64];
+  if (number != 0)
+    std::snprintf(name, sizeof name, "%.50s_%d", entry.Name3, number);
+  else
+    std::snprintf(name, sizeof name, "%s", entry.Name3);
+  const VEHICLE_MASS& mass = massOf(v->type, name);
+  auto* d = new VEH_DEBRIS{};
+  d->object = piece;
+  d->start = vehNow();
+  d->next = v->debris;
+  v->debris = d;
+  if (!physicsGetWorld()) return;  // no physics world: the piece shows where it broke off
+  OBJECT* plain = piece;
+  while (plain && (plain->flags & OBJECT_NOTOBJECT) != 0) plain = plain->child;
+  d->body = new physicsBody();
+  const double centre[3] = {mass.ModelCm[0], mass.ModelCm[1], mass.ModelCm[2]};
+  const double m = std::max(100.0, mass.Mass);
+  d->body->SetMass(m, centre, mass.UnitInertia[0][0] * m, mass.UnitInertia[1][1] * m, mass.UnitInertia[2][2] * m,
+                   mass.UnitInertia[0][1] * m, mass.UnitInertia[0][2] * m, mass.UnitInertia[1][2] * m, plain);
+  d->body->SetWorldPosition(WorldPosition_m{v->position[0], v->position[1], v->position[2]});
+  d->body->SetAttitude(v->attitude);
+  if (plain) d->body->SetGeomsFromObject(plain);
+  double base[3] = {v->velocity[0], v->velocity[1], v->velocity[2]};
+  if (v->ml) {
+    VEH_PHYS_MOTION motion{};
+    vehPhysics().getMotion(v->ml, &motion);
+    std::memcpy(base, motion.velocity, sizeof base);
+  }
+  double s = 0;
+  if (explode) {
+    s = 0.7 * std::sqrt(base[0] * base[0] + base[1] * base[1] + base[2] * base[2]);
+    base[0] = base[1] = base[2] = 0;
+  }
+  const double S = std::max({entry.Number, s, 1.0});
+  double D[3] = {-v->position[0], -v->position[1], -v->position[2]};
+  unitOr(D, 1);
+  double R[3] = {uniform() * 2 - 1, uniform() * 2 - 1, uniform() * 2 - 1};
+  unitOr(R, 1);
+  const double RxD[3] = {R[1] * D[2] - R[2] * D[1], R[2] * D[0] - R[0] * D[2], R[0] * D[1] - R[1] * D[0]};
+  const double X = uniform() * S * 0.5;
+  double V[3], velocity[3];
+  for (int i = 0; i < 3; ++i) {
+    V[i] = S * D[i] + X * RxD[i];
+    velocity[i] = base[i] + V[i];
+  }
+  d->body->SetLinearVel(velocity);
+  double axis[3] = {D[1] * V[2] - D[2] * V[1], D[2] * V[0] - D[0] * V[2], D[0] * V[1] - D[1] * V[0]};
+  unitOr(axis, 1);
+  const double spin = uniform() * 2 * 3.14;
+  const double w[3] = {axis[0] * spin, axis[1] * spin, axis[2] * spin};
+  d->body->SetAngularVel(w);
+}
+
+void endPiece(VEH_DEBRIS* d) {
+  if (d->object) obHideTree(d->object);
+  delete d->body;
+  delete d;
+}
+
+}  // namespace
+
+int vehThrowDebris(vehVehicle* v, const char* part, int explode) {
+  if (!v || !v->model || !v->type || !part) return 0;
+  OBJECT* tree = v->model->crap ? v->model->crap : v->model->damagePart;
+  if (!tree) return 0;
+  char tag[64];
+  std::snprintf(tag, sizeof tag, "visdamage=%.40s", part);
+  int thrown = 0;
+  std::vector<OBJECT*> stack{tree};
+  while (!stack.empty()) {
+    OBJECT* n = stack.back();
+    stack.pop_back();
+    int number = 0;
+    if (debrisTag(n, tag, &number)) {
+      throwPiece(v, n, part, number, explode != 0);
+      ++thrown;
+      continue;
+    }
+    for (OBJECT* c = n->child; c; c = c->sibling) stack.push_back(c);
+  }
+  return thrown;
+}
+
+void vehFreeDebris(vehVehicle* v) {
+  if (!v) return;
+  while (VEH_DEBRIS* d = v->debris) {
+    v->debris = d->next;
+    endPiece(d);
+  }
+}
+
+void vehUpdateDebris() {
+  vehVehicle* first = nullptr;
+  vehmainGetFirstVehicle(&first);
+  const int32_t now = vehNow();
+  for (vehVehicle* v = first; v; v = v->next) {
+    for (VEH_DEBRIS** link = &v->debris; *link;) {
+      VEH_DEBRIS* d = *link;
+      if (now - d->start >= 30001) {
+        *link = d->next;
+        endPiece(d);
+        continue;
+      }
+      if (d->body && d->object) {
+        double at[3], attitude[3];
+        d->body->GetWorldPosition(at);
+        d->body->GetAttitude(attitude);
+        mlPlaceObject(d->object, at, attitude);
+      }
+      link = &d->next;
+    }
+  }
+}
