@@ -1,6 +1,7 @@
 // What other modules reach of the vehicle manager through its own functions (no stand-in between),
 // leaving the world, the mended faults of the manager, the states and turrets of the animation,
 // effect slots, the model-data pool and the hulk switch.
+#include <cmath>
 #include <string>
 
 #include "fx/fx.h"
@@ -11,7 +12,9 @@
 #include "pers/pers.h"
 #include "trn/trn.h"
 #include "pers/persvehicle.h"
+#include "veh/vehanim.h"
 #include "veh/vehfx.h"
+#include "weap/physics.h"
 #include "veh/vehpriv.h"
 #include "client/strtservice.h"
 #include "veh/vehspawn.h"
@@ -458,6 +461,58 @@ TEST_F(Parts, AHulkShowsItsHulkAndMeetsRoundsWithAMillion) {
   vehVehicle* g = remote(23, "UK_Field_Gun");
   giveModel(g);
   EXPECT_EQ(vehSwitchToHulk(g, 0), -1);
+}
+
+// Visual damage with debris throws the debris tree's pieces tagged for the part (also "_<n>"), as
+// bodies of at least 100 kg that fly off and move their objects; they end after 30 s. Without a
+// physics world the piece is only shown.
+TEST_F(Parts, DamagedPartsThrowDebrisThatFallsForThirtySeconds) {
+  ASSERT_EQ(physicsInit(), 1);
+  vehVehicle* v = remote(31, "Warden_Mk1");
+  mlObjectData* d = giveModel(v);
+  d->damagePart = node(d->root, "visdamage");
+  d->crap = node(d->damagePart, "crap");
+  char tagged[] = "visdamage=turret";
+  char numbered[] = "x\r\nvisdamage=turret_2";
+  char other[] = "visdamage=turretring";
+  OBJECT* pieces[3] = {node(d->crap, "piece1"), node(d->crap, "piece2"), node(d->crap, "piece3")};
+  pieces[0]->text = tagged;
+  pieces[1]->text = numbered;
+  pieces[2]->text = other;
+  obHideTree(d->crap);
+  v->position[0] = 100;
+  v->position[2] = 50;
+  gameloopTime = 10000;
+  EXPECT_EQ(vehSetVisualDamage(v, "turret", 0, 1), 0);
+  int count = 0;
+  for (VEH_DEBRIS* p = v->debris; p; p = p->next) {
+    ++count;
+    ASSERT_NE(p->body, nullptr);
+    EXPECT_GE(p->body->GetMass(), 100.0);
+    EXPECT_TRUE(p->object->flags & OBJECT_VISIBLE);
+    double vel[3];
+    p->body->GetLinearVel(vel);
+    EXPECT_LT(vel[0], 0) << "flung toward the world origin";
+  }
+  EXPECT_EQ(count, 2);
+  EXPECT_FALSE(pieces[2]->flags & OBJECT_VISIBLE);
+  const piMATRIX thrown = v->debris->object->matrix;
+  for (int32_t t = 10000; t <= 10500; t += 20) physicsStep(t);
+  gameloopTime = 10500;
+  vehUpdateDebris();
+  const piMATRIX& later = v->debris->object->matrix;
+  EXPECT_GT(std::fabs(later.e[12] - thrown.e[12]) + std::fabs(later.e[14] - thrown.e[14]), 0.1f)
+      << "the piece follows its body";
+  gameloopTime = 40001;
+  vehUpdateDebris();
+  EXPECT_EQ(v->debris, nullptr);
+  EXPECT_FALSE(pieces[0]->flags & OBJECT_VISIBLE);
+  physicsShutdown();
+  // No physics world: shown in place, no body.
+  EXPECT_EQ(vehThrowDebris(v, "turret", 0), 2);
+  EXPECT_EQ(v->debris->body, nullptr);
+  vehFreeDebris(v);
+  for (OBJECT* p : pieces) p->text = nullptr;
 }
 
 TEST_F(Parts, EffectSlotsAreTakenOverOldestFirst) {
