@@ -98,6 +98,12 @@ void vehFreeDebris(vehVehicle* vehicle);
 // "_<n>") off as physics bodies that fall for 30 s (exploding: flung at 0.7 of the vehicle's
 // speed); the number thrown.
 int vehThrowDebris(vehVehicle* vehicle, const char* part, int explode);
+// The vehicle's collision space in the physics world (made on first use) with the geoms of its
+// model's outer hit map and walk surfaces; placed with the model's hit geometry each frame; freed
+// with the model.
+void vehAddCollisionGeoms(vehVehicle* vehicle);
+void vehPlaceCollisionGeoms(vehVehicle* vehicle);
+void vehFreeCollisionGeoms(vehVehicle* vehicle);
 void vehUpdateDebris();
 
 // The pool of model-data records: taken records are zeroed; returned ones are reused last-in

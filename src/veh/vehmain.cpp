@@ -67,7 +67,10 @@ bool despawnDue(const vehVehicle* v) { return v->despawnTime != 0 && vehNow() - 
 
 // The hit geometry of a vehicle whose model is drawn at this distance follows it.
 void updateTransformsInRange(vehVehicle* v) {
-  if (vehWithinDrawDistance(v, obGetEyePosition(), piGetFieldOfView())) vehUpdateModelTransforms(v);
+  if (vehWithinDrawDistance(v, obGetEyePosition(), piGetFieldOfView())) {
+    vehUpdateModelTransforms(v);
+    vehPlaceCollisionGeoms(v);
+  }
 }
 
 int updateOwnVehicle(vehVehicle* v) {

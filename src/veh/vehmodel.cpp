@@ -156,6 +156,7 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   if (v->ml) mlSetupWeaponObjects(v->ml, v->model);
   vehCollectLods(v);
   if (!own) vehSetupWeaponStations(v);
+  vehAddCollisionGeoms(v);
   if (rebuild) vehdecalApply(v);
   v->rebuildModel = 0;
   return 0;
@@ -203,10 +204,52 @@ void vehHideWeaponModel(vehVehicle* v, int station, int slot) {
 
 void vehModelFree(vehVehicle* v) {
   if (!v || !v->model) return;
+  vehFreeCollisionGeoms(v);
   vehfxModelGone(v);
   v->lodCount = 0;
   if (v->ml && v->ml->objectData == v->model) v->ml->objectData = nullptr;
   mlReleaseVehicleModel(&v->model);
+}
+
+namespace {
+
+// Calls fn for every record of a tree (LOD chains and children) that carries collision geoms.
+template <class F> void withGeoms(OBJECT* n, bool siblings, F&& fn) {
+  for (; n; n = siblings ? n->sibling : nullptr) {
+    for (OBJECT* r = n; r; r = r->lodNext)
+      if (r->geoms) fn(r);
+    withGeoms(n->child, true, fn);
+  }
+}
+
+}  // namespace
+
+void vehAddCollisionGeoms(vehVehicle* v) {
+  if (!v || !v->model || !physicsGetSpace()) return;
+  auto space = static_cast<dSpaceID>(v->collisionGeom);
+  if (!space) {
+    space = dSimpleSpaceCreate(physicsGetSpace());
+    dSpaceSetCleanup(space, 0);  // the geoms go with their records
+    dGeomSetCategoryBits(reinterpret_cast<dGeomID>(space), 2);
+    v->collisionGeom = space;
+  }
+  for (OBJECT* tree : {v->model->outside, v->model->walk})
+    if (tree) physicsAddObjectGeoms(tree, space, 2, 0xFFFFFFFFu, 0, 1, 0);
+}
+
+void vehPlaceCollisionGeoms(vehVehicle* v) {
+  if (!v || !v->model || !v->collisionGeom) return;
+  for (OBJECT* tree : {v->model->outside, v->model->walk})
+    withGeoms(tree, false, [](OBJECT* r) { static_cast<physicsColliderGeom*>(r->geoms)->SetTransform(&r->matrix); });
+}
+
+void vehFreeCollisionGeoms(vehVehicle* v) {
+  if (!v || !v->collisionGeom) return;
+  if (v->model)
+    for (OBJECT* tree : {v->model->outside, v->model->walk})
+      if (tree) physicsRemoveObjectGeoms(tree);
+  dSpaceDestroy(static_cast<dSpaceID>(v->collisionGeom));
+  v->collisionGeom = nullptr;
 }
 
 bool vehIsHulkShown(const vehVehicle* v) {

@@ -515,6 +515,29 @@ TEST_F(Parts, DamagedPartsThrowDebrisThatFallsForThirtySeconds) {
   for (OBJECT* p : pieces) p->text = nullptr;
 }
 
+// A demo tank's model collides in the physics world: its outer hit-map boxes are geoms of its own
+// space, which follow the model and go with it.
+TEST_F(Parts, AVehicleModelCollidesInThePhysicsWorldUntilItGoes) {
+  ASSERT_EQ(physicsInit(), 1);
+  vehVehicle* v = remote(32, "Warden_Mk1");
+  ASSERT_EQ(vehCreateModelInstance(v, 0), 0);
+  ASSERT_NE(v->collisionGeom, nullptr);
+  const auto space = static_cast<dSpaceID>(v->collisionGeom);
+  EXPECT_EQ(dSpaceGetNumGeoms(space), v->type->ZoneCount) << "one mesh per zone box";
+  EXPECT_EQ(dGeomGetCategoryBits(reinterpret_cast<dGeomID>(space)), 2u);
+  // Moved 50 m east, the boxes follow once the hit geometry is placed.
+  OBJECT* box = v->model->outside->child;
+  ASSERT_NE(box->geoms, nullptr);
+  const dGeomID geom = static_cast<physicsColliderGeom*>(box->geoms)->geoms[0].geom;
+  const double before = dGeomGetPosition(geom)[0];
+  box->matrix.e[12] += 50;
+  vehPlaceCollisionGeoms(v);
+  EXPECT_NEAR(dGeomGetPosition(geom)[0] - before, 50, 1e-6);
+  vehModelFree(v);
+  EXPECT_EQ(v->collisionGeom, nullptr);
+  physicsShutdown();
+}
+
 TEST_F(Parts, EffectSlotsAreTakenOverOldestFirst) {
   std::vector<vehVehicle*> made;
   for (int id = 1; vehfxBusyCount() < VEH_FX_SLOTS; ++id) made.push_back(remote(1000 + id, "Warden_Mk1"));
