@@ -538,6 +538,32 @@ TEST_F(Parts, AVehicleModelCollidesInThePhysicsWorldUntilItGoes) {
   physicsShutdown();
 }
 
+// The gunner's own turret sounds while he turns it: after a key step any change counts, else
+// changes under 0.0001 are still; the driver's seat has no turret noise.
+TEST_F(Parts, TheGunnersOwnTurretSoundsWhileHeTurnsIt) {
+  vehVehicle* v = own("Warden_Mk1");
+  ASSERT_NE(v, nullptr);
+  VEH_FX_SLOT* slot = vehfxSlot(v);
+  ASSERT_NE(slot, nullptr);
+  FakeModel* m = fake(v->ml);
+  const struct {
+    int crew;
+    double change;
+    int keyStep;
+    bool sounds;
+  } cases[] = {{1, 0.01, 0, true}, {1, 0.00005, 0, false}, {1, 0.00005, 1, true}, {0, 0.01, 0, false}};
+  // (The test runs without a sound system: a sound asked for leaves the handle at -1, one not
+  // asked for leaves it at 0.)
+  for (const auto& c : cases) {
+    m->crew = c.crew;
+    m->turret[0] = c.change;
+    m->turretKeyStep = c.keyStep;
+    slot->turretSound[1][0] = 0;
+    vehanimUpdateStates(v);
+    EXPECT_EQ(slot->turretSound[1][0] == -1, c.sounds) << c.crew << " " << c.change << " " << c.keyStep;
+  }
+}
+
 TEST_F(Parts, EffectSlotsAreTakenOverOldestFirst) {
   std::vector<vehVehicle*> made;
   for (int id = 1; vehfxBusyCount() < VEH_FX_SLOTS; ++id) made.push_back(remote(1000 + id, "Warden_Mk1"));
