@@ -102,6 +102,7 @@ struct VEH_FIRE_LOOPS {
   int32_t count[9];
   uint8_t active[16];
   int32_t lastFire;
+  int32_t soldierSlot;  // a soldier's weapon slot at the last fire step
 };
 
 // Rider positions with a meaning of their own.

@@ -279,6 +279,7 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
   }
   (void)debris;
   vehSetState(v, "hulk", 1);
+  if (v->ml) v->model->rebuildContacts = 1;
   if (!(v->relations & VEH_REL_HULK)) {
     vehSetState(v, "crashexplosion", 1);
     if (v->ml) persKillCrew();
@@ -309,6 +310,8 @@ int vehSetVisualDamage(vehVehicle* v, const char* part, int showDamage, int debr
   if (v->ml) {
     std::snprintf(tag, sizeof tag, "visdamageon=%s", part);
     obForEachTaggedList(root, tag, 0, showTagged);
+    // The physics model builds its contact table again: damage shows and hides contact points.
+    v->model->rebuildContacts = 1;
   }
   return 0;
 }
