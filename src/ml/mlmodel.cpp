@@ -486,6 +486,23 @@ void setUpCockpit(OBJECT* R, const vehType* type)
     });
 }
 
+// The own vehicle's sight glasses ("reflectorsight" exactly: a reflector sight; followed by a gun
+// view number: a gun-view sight) draw themselves.
+void installSights(OBJECT* R)
+{
+    mlClearSights();
+    auto install = [](OBJECT* r) {
+        lines(r->text, [&](const char* word, size_t len, const char*) {
+            if (!startsWith(word, len, "reflectorsight") || r->drawFn)
+                return;
+            r->flags |= OBJECT_USERDRAW;
+            r->drawFn = wordIs(word, len, "reflectorsight") ? mlDrawReflectorSight : mlDrawGunViewSight;
+        });
+    };
+    chain(R, install);
+    walk(R->child, true, [&](OBJECT* n) { chain(n, install); });
+}
+
 // Damage zones 1..127 of the type: the node of the zone's name below "outside" (else "inside")
 // and its LOD chain carry the zone number.
 void markZones(mlObjectData* D, const vehType* type)
@@ -543,6 +560,8 @@ int mlSetupVehicleModel(mlObjectData* D, const vehType* type, int own)
     obFindTagged(&D->spawnObject, R, "spawnobject");
     collectConnections(D);
     collectTrackMovers(D);
+    if (own)
+        installSights(R);
 
     // The contact part: points shown only with visual damage stay out of the contact table.
     D->contactPart = below(R, "linecollider");
