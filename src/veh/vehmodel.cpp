@@ -277,7 +277,23 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
     drawn->drawMinSq = 0.0f;
     drawn->drawMaxSq = 1e16f;
   }
-  (void)debris;
+  // The own vehicle's damageable components are all destroyed: their intact parts go, their
+  // damage shows and (with debris) their pieces fly.
+  if (v->ml && v->ml->components) {
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(v->ml->components, &it); it.current; mlNextComponent(&it)) {
+      mlCOMPONENT* c = it.current;
+      if (!c->visualDamage[0][0] || c->state == ML_STATE_DESTROYED) continue;
+      c->state = ML_STATE_DESTROYED;
+      char tag[64];
+      std::snprintf(tag, sizeof tag, "visdamage=%.40s", c->visualDamage[0]);
+      obForEachTaggedList(root, tag, 0, hideTagged);
+      OBJECT* damaged = nullptr;
+      if (v->model->damagePart && obFindTagged(&damaged, v->model->damagePart, tag) && damaged) showTagged(damaged, 0);
+      if (debris) vehThrowDebris(v, c->visualDamage[0], 1);
+      vehSetState(v, c->visualDamage[0], 1);
+    }
+  }
   vehSetState(v, "hulk", 1);
   if (v->ml) v->model->rebuildContacts = 1;
   if (!(v->relations & VEH_REL_HULK)) {
