@@ -332,10 +332,23 @@ int vehanimUpdateMotion(vehVehicle* v) {
   a.trackPhase[1] = frac(a.trackPhase[1] + 1.001 * d);
   vehanimUpdateMeshes(v, v->type && v->type->Type == VEH_TYPE_SEA);
   // Each wheel turns by the distance over its circumference.
+  int wheels = 0;
   for (int i = 0; i < VEH_ANIM_WHEELS; ++i) {
     const float r = v->model->jointRadius[i];
-    if (r > 0) a.wheelPhase[i] = frac(a.wheelPhase[i] + d / (double(r) * 2 * M_PI));
+    if (r > 0) {
+      a.wheelPhase[i] = frac(a.wheelPhase[i] + d / (double(r) * 2 * M_PI));
+      ++wheels;
+    }
     a.wheelPhase[i] = frac(a.wheelPhase[i]);
+  }
+  // The first ten metres are told once: from then on its wheels and tracks run with it.
+  if (!(a.stateFlags & VEH_ANIM_MOTION_REPORTED)) {
+    a.travelled += float(std::fabs(d));
+    if (a.travelled >= 10.0f) {
+      a.stateFlags |= VEH_ANIM_MOTION_REPORTED;
+      std::printf("[vehanimUpdateMotion] vehicle %d (%s): %d wheels and %d track parts turn with its travel\n",
+                  int(v->id), v->type ? v->type->Id : "?", wheels, v->model->trackMoverCount);
+    }
   }
   // The control surfaces a remote pilot must be holding, from the motion.
   double h = forward >= 10 ? 1.0 : (forward / 20) * (forward / 20);

@@ -57,6 +57,7 @@ enum : uint32_t {
   VEH_ANIM_TURRET_DESTROYED = 0x2,
   VEH_ANIM_STATES_RUN = 0x4,
   VEH_ANIM_TRACKS_REPORTED = 0x8,  // the own tracks' first ten metres are logged
+  VEH_ANIM_MOTION_REPORTED = 0x10,  // a driven-by-others vehicle's first ten metres are logged
 };
 
 // The animation, sound and effect state of a vehicle: targets and smoothed positions of the
@@ -80,6 +81,7 @@ struct VEH_ANIM {
   float propRpm[VEH_ANIM_ENGINES], propPhase[VEH_ANIM_ENGINES];
   int32_t motionFrame;
   float trackPhase[2];
+  float travelled;  // metres the motion steps counted (until the first report)
   float wheelPhase[VEH_ANIM_WHEELS];
   float aileron, elevator, rudder;
   float prevAileron, prevElevator, prevRudder;
