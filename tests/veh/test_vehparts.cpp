@@ -564,6 +564,32 @@ TEST_F(Parts, TheGunnersOwnTurretSoundsWhileHeTurnsIt) {
   }
 }
 
+// A tank driven by others turns each wheel by the distance over its circumference and runs its
+// treads' texture back by the fraction of the track's travel.
+TEST_F(Parts, WheelsTurnAndTreadsRunWithTheDistanceDriven) {
+  vehVehicle* v = remote(33, "Warden_Mk1");
+  ASSERT_EQ(vehCreateModelInstance(v, 0), 0);
+  ASSERT_EQ(v->model->trackMoverCount, 2);
+  OBJECT* tread = v->model->trackMovers[0].node;
+  ASSERT_GT(tread->vertexCount, 0);
+  const float r = v->model->jointRadius[2];
+  ASSERT_GT(r, 0.0f);
+  v->velocity[1] = 2.3;  // heading north, level: all of it forward
+  v->drawnTime = gameloopTime - 1000;
+  vehanimUpdateMotion(v);
+  const double turns = 2.3 / (double(r) * 2 * M_PI);
+  EXPECT_NEAR(v->anim.wheelPhase[2], turns - std::floor(turns), 1e-5);
+  EXPECT_FLOAT_EQ(v->anim.wheelPhase[31], 0.0f) << "no wheel of that instance";
+  const OBSTREAM base = obGetBaseTexCoords(tread);
+  const OBSTREAM edit = obGetEditableTexCoords(tread);
+  for (int k = 0; k < tread->vertexCount; k += 7) {
+    const float b = reinterpret_cast<const float*>(static_cast<const char*>(base.ptr) + 40 * k)[1];
+    const float e = reinterpret_cast<const float*>(static_cast<const char*>(edit.ptr) + 40 * k)[1];
+    EXPECT_NEAR(e, b - 0.3f, 1e-5f) << "vertex " << k;
+  }
+  vehModelFree(v);
+}
+
 TEST_F(Parts, EffectSlotsAreTakenOverOldestFirst) {
   std::vector<vehVehicle*> made;
   for (int id = 1; vehfxBusyCount() < VEH_FX_SLOTS; ++id) made.push_back(remote(1000 + id, "Warden_Mk1"));
