@@ -104,6 +104,10 @@ int vehThrowDebris(vehVehicle* vehicle, const char* part, int explode);
 void vehAddCollisionGeoms(vehVehicle* vehicle);
 void vehPlaceCollisionGeoms(vehVehicle* vehicle);
 void vehFreeCollisionGeoms(vehVehicle* vehicle);
+// The model's bounds (drawing frame) over the visible, drawn geometry of a tree: every record's box
+// corners through its matrix; left alone when nothing is drawn.
+struct mlObjectData;
+void vehComputeModelBounds(mlObjectData* data, OBJECT* tree);
 void vehUpdateDebris();
 
 // The pool of model-data records: taken records are zeroed; returned ones are reused last-in

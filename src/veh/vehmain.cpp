@@ -276,6 +276,7 @@ void vehPlaceModel(vehVehicle* v) {
   piMATRIX m{};
   vehPlacementMatrix(&m, angles, v->position);
   obUpdateTreeMatrices(v->model->root, &m, &m, 0);
+  vehComputeModelBounds(v->model, v->model->root);
 }
 
 void vehRankForDetail(vehVehicle* own) {

@@ -252,6 +252,34 @@ void vehFreeCollisionGeoms(vehVehicle* v) {
   v->collisionGeom = nullptr;
 }
 
+void vehComputeModelBounds(mlObjectData* data, OBJECT* tree) {
+  if (!data) return;
+  bool first = true;
+  auto visit = [&](auto&& self, OBJECT* n) -> void {
+    for (; n; n = n->sibling) {
+      const bool drawn = (n->flags & OBJECT_VISIBLE) && !(n->flags & OBJECT_SKIPDRAWING) && !(n->flags2 & 0x4000u) &&
+                         (n->flags & OBJECT_NOTOBJECT) == 0;
+      if (drawn) {
+        // The eight corners of its box, through its matrix (row vectors).
+        for (int c = 0; c < 8; ++c) {
+          const float p[3] = {n->centre[0] + n->box[(c & 1) ? 3 : 0], n->centre[1] + n->box[(c & 2) ? 4 : 1],
+                              n->centre[2] + n->box[(c & 4) ? 5 : 2]};
+          const piMATRIX& m = n->matrix;
+          float w[3];
+          for (int j = 0; j < 3; ++j) w[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
+          for (int j = 0; j < 3; ++j) {
+            if (first || w[j] < data->box[j]) data->box[j] = w[j];
+            if (first || w[j] > data->box[3 + j]) data->box[3 + j] = w[j];
+          }
+          first = false;
+        }
+      }
+      self(self, n->child);
+    }
+  };
+  visit(visit, tree);
+}
+
 bool vehIsHulkShown(const vehVehicle* v) {
   OBJECT* hulk = hulkObject(v);
   return hulk && obIsObject(hulk) && (hulk->flags & OBJECT_VISIBLE);

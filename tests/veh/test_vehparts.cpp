@@ -565,7 +565,7 @@ TEST_F(Parts, TheGunnersOwnTurretSoundsWhileHeTurnsIt) {
 }
 
 // A tank driven by others turns each wheel by the distance over its circumference and runs its
-// treads' texture back by the fraction of the track's travel.
+// treads' texture back by the fraction of the track's travel; its bounds follow the drawn parts.
 TEST_F(Parts, WheelsTurnAndTreadsRunWithTheDistanceDriven) {
   vehVehicle* v = remote(33, "Warden_Mk1");
   ASSERT_EQ(vehCreateModelInstance(v, 0), 0);
@@ -587,6 +587,12 @@ TEST_F(Parts, WheelsTurnAndTreadsRunWithTheDistanceDriven) {
     const float e = reinterpret_cast<const float*>(static_cast<const char*>(edit.ptr) + 40 * k)[1];
     EXPECT_NEAR(e, b - 0.3f, 1e-5f) << "vertex " << k;
   }
+  // The bounds of the drawn geometry follow the placed model: from the hull's back (3.2 m behind
+  // the origin) to the gun's muzzle (3.5 m ahead), wider than the hull with its treads.
+  vehPlaceModel(v);
+  const float* box = v->model->box;
+  EXPECT_NEAR(box[4] - box[1], 6.7f, 1e-3f);
+  EXPECT_GT(box[3] - box[0], 3.0f);
   vehModelFree(v);
 }
 
