@@ -1,4 +1,5 @@
-// The model set-up on small hand-made trees: joined meshes pair their shared vertices, contact
+// The model set-up on small hand-made trees: joined meshes pair their shared vertices, the tow
+// hitch, seats and wheel radii are indexed, contact
 // points shown only with damage stay out of the contact table and rebuild with it, the own
 // vehicle's sight glasses draw themselves, and a reflector glass maps the eye's reflection.
 #include <gtest/gtest.h>
@@ -87,9 +88,28 @@ TEST(ModelSetup, JoinedMeshesPairTheirSharedVerticesAndDamageHidesContactPoints)
     joint(collider, "pointco", "pointcollide1\n0,0,1\nvisdamage=lwing\nspike");
     OBJECT* hidden = joint(collider, "pointco", "pointcollide2\n0,0,1\nvisdamageon=lwing");
     joint(collider, "wcontac", "wcontact1\n0,0,1");
+    // Tow hitches of two kinds (the heavier one counts), seats beyond the sixteenth left out, and
+    // wheel radii by instance (instance 40 is none of the table's).
+    OBJECT* light = joint(root, "hitchli", "hitchlight1");
+    OBJECT* medium = joint(root, "hitchme", "hitchmedium1");
+    for (int i = 0; i < 17; ++i)
+        joint(root, "fpsseat", "fpsseat1");
+    joint(root, "wrotate", "wrotate3\n0,0,1\nradius 0.45");
+    joint(root, "wrotate", "wrotate41\n0,0,1\nradius 0.9");
     mlObjectData d{};
     d.root = root;
     ASSERT_EQ(mlSetupVehicleModel(&d, nullptr, 0), 0);
+
+    EXPECT_EQ(d.hitch, medium);
+    EXPECT_EQ(d.hitchClass, 2);
+    EXPECT_NE(d.hitch, light);
+    EXPECT_EQ(d.seatCount, 16u);
+    EXPECT_FLOAT_EQ(d.jointRadius[2], 0.45f);
+    for (int i = 0; i < 32; ++i) {
+        if (i != 2) {
+            EXPECT_FLOAT_EQ(d.jointRadius[i], 0.0f) << i;
+        }
+    }
 
     ASSERT_EQ(d.connectionCount, 2);
     EXPECT_EQ(d.connections[0].node, nullptr);
