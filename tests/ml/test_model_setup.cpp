@@ -1,7 +1,7 @@
 // The model set-up on small hand-made trees: joined meshes pair their shared vertices, the tow
-// hitch, seats and wheel radii are indexed, contact
-// points shown only with damage stay out of the contact table and rebuild with it, the own
-// vehicle's sight glasses draw themselves, and a reflector glass maps the eye's reflection.
+// hitch, seats and wheel radii are indexed, contact points shown only with damage stay out of the
+// contact table and rebuild with it, the own vehicle's sight glasses draw themselves, and a
+// reflector glass maps the eye's reflection.
 #include <gtest/gtest.h>
 
 #include <cmath>
