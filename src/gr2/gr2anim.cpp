@@ -195,6 +195,25 @@ void drawThirdPersonModel(const gr2AnimModel* m) {
 
 bool isOwn(const gr2AnimModel* m) { return m->owner && m->owner == persGetVehicle(); }
 
+// The soldier's three aim values, each -1..1: the pitch of the first aim pair, its sideways value,
+// and the pitch of the second pair. The own soldier's come from his physics model's aim controls,
+// which the own-state record sends; another soldier's are the pairs received for him.
+bool soldierAim(const gr2AnimModel* m, bool own, double out[3]) {
+  if (own) {
+    const mlVEHICLE* ml = persGetLocalMLModel();
+    if (!ml) return false;
+    out[0] = ml->aim[0][0][1];
+    out[1] = ml->aim[0][0][0];
+    out[2] = ml->aim[0][1][1];
+    return true;
+  }
+  if (!m->owner) return false;
+  out[0] = m->owner->elevationTarget[0];
+  out[1] = m->owner->traverseTarget[0];
+  out[2] = m->owner->elevationTarget[1];
+  return true;
+}
+
 // Stowing on a slot change: slot 0's weapon goes to its mount on the body, or back to the hand.
 void stow(gr2AnimModel* m, int newSlot) {
   const int cls = gr2AnimSlotClass(m, 0);
@@ -811,9 +830,15 @@ int gr2AnimUpdateSoldier(OBJECT* object, int own) {
     if (speed > 0) m->playbackRate = float(speed) / nominal;
   }
   if (m->bodyFlags & GR2_BODY_BACKWARDS) m->playbackRate = -m->playbackRate;
+  double f[3];
+  if (soldierAim(m, own != 0, f)) {
+    for (int i = 0; i < 3; ++i) m->aim[3 + i] = std::isfinite(f[i]) ? float((f[i] + 1) / 2) : 0.5f;
+    if (own) m->aim[5] *= 2.0f / 3.0f;
+  }
   for (int i = 0; i < 3; ++i) {
+    // The own soldier's aim follows at once; another's turns at most half its range a second.
     const float target = m->aim[3 + i];
-    const float step = 0.5f * std::max(dt, 0.0f);
+    const float step = own ? 1.0f : 0.5f * std::max(dt, 0.0f);
     m->aim[i] += std::clamp(target - m->aim[i], -step, step);
     m->aim[i] = std::clamp(m->aim[i], 0.0f, 1.0f);
   }
@@ -1201,7 +1226,11 @@ int gr2AnimGetFirepoint(OBJECT* object, float out[16]) {
   const int weapon = m->slotWeapon[m->currentSlot];
   if (m->currentSlot < 8 && weapon != 17 && weapon != 18 && weapon != 19 && weapon != 27 &&
       gr2AnimSlotClass(m, m->currentSlot) == TPS_WEAPONTYPE_GRENADE) {
-    const double a = 180 * kPi / 180;  // the throw value is not kept on the vehicle record
+    // The throw value is the soldier's aim pitch: level throws turn the point half round, and
+    // the pitch tips it by up to 80 degrees either way.
+    double f[3] = {0, 0, 0};
+    if (!soldierAim(m, isOwn(m), f) || !std::isfinite(f[0])) f[0] = 0;
+    const double a = (std::clamp(f[0], -1.0, 1.0) * 80 + 180) * kPi / 180;
     const float c = float(std::cos(a)), s = float(std::sin(a));
     const float r[12] = {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0};
     std::memcpy(out, r, sizeof r);
