@@ -365,6 +365,22 @@ void writeBodies(const std::vector<BoneSpec>& bones) {
   writeModel(s, "TPS\\troopskel", makeSkeleton(s, bones, "troopskel"), {}, {});
 }
 
+// One rigid weapon over its bones (the first holds it): a box along +x from -rear x length to
+// (1 - rear) x length, in one colour.
+void writeWeaponModel(const std::string& file, const std::vector<BoneSpec>& bones, float length, float rear,
+                      Colour colour) {
+  Arena a;
+  Skeleton* sk = makeSkeleton(a, bones, bones[0].name.c_str());
+  const std::string base = file.substr(file.rfind('\\') + 1);
+  Texture* t = makeTexture(a, "textures\\" + base + ".tga", colour);
+  auto* material = a.make<Material>();
+  material->Name = a.text(base);
+  material->Texture = t;
+  const float h = std::min(0.03f, length / 4);
+  Mesh* mesh = makeBoxMesh(a, "Weapon", {{0, {-length * rear, -h, -h}, {length * (1 - rear), h, h}}}, bones, material);
+  writeModel(a, file, sk, {mesh}, {t});
+}
+
 void writeWeapons() {
   struct Weapon {
     const char* name;
@@ -383,20 +399,11 @@ void writeWeapons() {
       {"binoculars\\binocs", "binocattach", 0.15f, {30, 30, 30}},
   };
   for (const Weapon& w : weapons) {
-    Arena a;
     const std::vector<BoneSpec> bones = {{w.mount, -1, 0, 0, 0},
                                          {"firepoint", 0, w.length, 0, 0.02f},
                                          {"ejectpoint", 0, w.length * 0.3f, 0, 0.04f},
                                          {"StowedAttach", 0, w.length * 0.4f, 0, 0}};
-    Skeleton* sk = makeSkeleton(a, bones, w.mount);
-    const std::string base = std::string(w.name).substr(std::string(w.name).find('\\') + 1);
-    Texture* t = makeTexture(a, "textures\\" + base + ".tga", w.colour);
-    auto* material = a.make<Material>();
-    material->Name = a.text(base);
-    material->Texture = t;
-    const float h = std::min(0.03f, w.length / 4);
-    Mesh* mesh = makeBoxMesh(a, "Weapon", {{0, {-w.length * 0.3f, -h, -h}, {w.length * 0.7f, h, h}}}, bones, material);
-    writeModel(a, std::string("TPS\\meshes\\") + w.name, sk, {mesh}, {t});
+    writeWeaponModel(std::string("TPS\\meshes\\") + w.name, bones, w.length, 0.3f, w.colour);
   }
 }
 
@@ -628,23 +635,13 @@ void writeFirstPersonModels() {
                  {"bren\\bren", 1.15f, {50, 55, 45}},          {"mg34\\mg34", 1.2f, {40, 40, 40}},
                  {"thompson\\thompson-clip", 0.12f, {30, 30, 30}}};
   for (const Weapon& w : weapons) {
-    Arena a;
     const bool clip = std::string(w.name).find("-clip") != std::string::npos;
     const std::vector<BoneSpec> bones = {{clip ? "clip" : "handle", -1, 0, 0, 0},
                                          {"firepoint", 0, w.length * 0.8f, 0, 0.03f},
                                          {"ejectpoint", 0, w.length * 0.3f, 0, 0.04f},
                                          {"clipbone", 0, w.length * 0.25f, 0, -0.03f},
                                          {"bipod", 0, w.length * 0.7f, 0, -0.04f}};
-    Skeleton* sk = makeSkeleton(a, bones, clip ? "clip" : "handle");
-    const std::string file = w.name;
-    const std::string base = file.substr(file.find('\\') + 1);
-    Texture* t = makeTexture(a, "textures\\" + base + ".tga", w.colour);
-    auto* material = a.make<Material>();
-    material->Name = a.text(base);
-    material->Texture = t;
-    const float h = std::min(0.03f, w.length / 4);
-    Mesh* mesh = makeBoxMesh(a, "Weapon", {{0, {-w.length * 0.2f, -h, -h}, {w.length * 0.8f, h, h}}}, bones, material);
-    writeModel(a, file, sk, {mesh}, {t});
+    writeWeaponModel(w.name, bones, w.length, 0.2f, w.colour);
   }
 }
 
