@@ -32,6 +32,7 @@
 #include "pers/pers.h"
 #include "trn/trn.h"
 #include "ui/chat.h"
+#include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 
@@ -577,8 +578,9 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
       if (t - m->lastShotHeld > holdMs + downMs) m->aiming = 0;
     }
     if (t - m->raiseStart > int(fpTPSParams.fireSnapUpTime * 1000) && !m->raiseDone) {
-      // The deferred shot shows now (its drawing belongs to the remote vehicle's fire display).
+      // The weapon is up: the deferred shot shows now, through the owner's fire display.
       m->raised = 1;
+      if (m->owner) vehUpdateWeaponFire(m->owner);
       m->raiseDone = 1;
       m->lastShotHeld = t;
     }
@@ -746,8 +748,8 @@ void gr2AnimEndFireSnap(vehVehicle* vehicle) {
 int gr2AnimIsFireSnapReady(vehVehicle* vehicle) {
   gr2AnimModel* m = vehicle && vehicle->model ? recordOf(vehicle->model->root) : nullptr;
   if (!m) return 0;
-  // The vehicle record keeps no pending-shot flag: a raised soldier whose raise is done is not ready.
-  return m->aiming ? (m->raised && !m->raiseDone) : 0;
+  const int pending = vehicle->fireLoops.shotPending != 0;
+  return m->aiming ? (m->raised && (!m->raiseDone || pending)) : pending;
 }
 
 void gr2AnimPlayHitReaction(OBJECT* object) {

@@ -97,6 +97,7 @@ struct VEH_FIRE_LOOPS {
   int32_t count[9];
   uint8_t active[16];
   int32_t lastFire;
+  int32_t shotPending;  // 1 while a soldier's shot waits for his weapon to come up
 };
 
 // Rider positions with a meaning of their own.

@@ -399,6 +399,10 @@ TEST_F(SoldierDraw, FireSnapRaisesTheWeaponBeforeTheShot) {
   apply();
   EXPECT_EQ(m->raised, 1);
   EXPECT_EQ(m->raiseDone, 1);
+  EXPECT_EQ(gr2AnimIsFireSnapReady(owner), 0) << "the deferred shot has shown";
+  owner->fireLoops.shotPending = 1;
+  EXPECT_EQ(gr2AnimIsFireSnapReady(owner), 1) << "a shot waits on the vehicle";
+  owner->fireLoops.shotPending = 0;
   EXPECT_EQ(gr2AnimBeginFireSnap(owner), 0) << "raised: further shots show at once";
   drawMs += 1500;
   apply();
@@ -411,6 +415,9 @@ TEST_F(SoldierDraw, FireSnapRaisesTheWeaponBeforeTheShot) {
   apply();
   EXPECT_EQ(m->aiming, 0) << "the posture ends";
   gr2AnimEndFireSnap(owner);
+  EXPECT_EQ(gr2AnimIsFireSnapReady(owner), 0);
+  owner->fireLoops.shotPending = 1;
+  EXPECT_EQ(gr2AnimIsFireSnapReady(owner), 1) << "not aiming: the vehicle's flag alone";
   fpTPSParams = saved;
   dropTrooper(object);
   owner->model = nullptr;
