@@ -298,11 +298,14 @@ OBJECT* gr2AnimCreateTrooperObject(vehVehicle* vehicle, const vehType* type) {
   OBJECT* root = obNewObject();
   if (!root) return nullptr;
   std::snprintf(root->name, sizeof root->name, "trooperObject");
-  root->flags = OBJECT_VISIBLE | OBJECT_USERDRAW;
+  // The object's sphere follows its matrix: 2 m round a point a metre above his feet (the drawing
+  // frame's vertical axis points down), for the view's culling.
+  root->flags = OBJECT_VISIBLE | OBJECT_USERDRAW | OBJECT_USEMATRIX;
   root->flags2 |= kTrooperObject;
   root->drawFn = gr2AnimDrawSoldier;
   const float box[6] = {-0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 2.0f};
   std::memcpy(root->box, box, sizeof box);
+  root->centre[2] = -1.0f;
   root->cornerMaxSq = 4.0f;
   if (OBJECT* lod = obNewObject()) {
     std::snprintf(lod->name, sizeof lod->name, "lod1");

@@ -153,7 +153,12 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   data->hitmap = findIn(root, "hitmap");
   mlSetupVehicleModel(data, v->type, own);
   v->model = data;
-  obStoreObject(root);
+  // A trooper object is itself the drawn record (its draw callback draws the soldier), so it joins
+  // the drawn objects; another model's root only holds its drawn parts.
+  if (v->type->Type == VEH_TYPE_PERSON)
+    obActivateObject(root);
+  else
+    obStoreObject(root);
   // The hulk stays hidden until the vehicle is wrecked.
   if (OBJECT* hulk = findIn(root, "lodhulk")) obHideTree(hulk);
   if (v->ml) mlSetupWeaponObjects(v->ml, data);
