@@ -13,11 +13,13 @@
 //   gr2Data/FPS/fullskeleton.gr2, FPS/arms/..., FPS/legs/...
 //                                             the first-person arms skeleton (in the eye's frame),
 //                                             each kind's sleeves and hands, and the legs
-//   gr2Data/<weapon>/<weapon>.gr2              the first-person weapons the weapon files name, held
+//   gr2Data/FPS/<weapon>/<weapon>.gr2          the first-person weapons the weapon files name, held
 //                                             by "handle", with "firepoint" and "ejectpoint"
 //   gr2Data/FPS/<weapon>/animations/...       every first-person animation of the demo loadouts'
 //                                             weapons, by the infantry code's own name table
-// Usage: gr2gen [data folder]
+// The first-person files are written only with --first-person (the infantry code takes them up
+// once its animation player keeps the records it loads).
+// Usage: gr2gen [--first-person] [data folder]
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -641,7 +643,7 @@ void writeFirstPersonModels() {
                                          {"ejectpoint", 0, w.length * 0.3f, 0, 0.04f},
                                          {"clipbone", 0, w.length * 0.25f, 0, -0.03f},
                                          {"bipod", 0, w.length * 0.7f, 0, -0.04f}};
-    writeWeaponModel(w.name, bones, w.length, 0.2f, w.colour);
+    writeWeaponModel(std::string("FPS\\") + w.name, bones, w.length, 0.2f, w.colour);
   }
 }
 
@@ -759,14 +761,23 @@ void writeBlends() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  root = argc > 1 ? argv[1] : "data/demo/Data";
+  bool firstPerson = false;
+  root = "data/demo/Data";
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--first-person")
+      firstPerson = true;
+    else
+      root = argv[i];
+  }
   const std::vector<BoneSpec> bones = soldierBones();
   writeBodies(bones);
   writeWeapons();
   writeAnimations();
   writeBlends();
-  writeFirstPersonModels();
-  writeFirstPersonAnimations();
+  if (firstPerson) {
+    writeFirstPersonModels();
+    writeFirstPersonAnimations();
+  }
   if (failures) std::fprintf(stderr, "gr2gen: %d files failed\n", failures);
   return failures ? 1 : 0;
 }
