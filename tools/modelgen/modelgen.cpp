@@ -108,7 +108,8 @@ void addGable(std::vector<Face>& faces, double cx, double cy, double hx, double 
 // of the other demo models), with the outward normal at every corner; the centre of the footprint
 // at half height decides which side is outside.
 FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std::string, std::array<float, 3>>>& mats,
-                        std::vector<Face> faces, double height, const char* mount = nullptr)
+                        std::vector<Face> faces, double height, const char* mount = nullptr,
+                        const char* bodyText = nullptr)
 {
   FltWriter w;
   w.Header(1570);
@@ -150,6 +151,7 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
   w.Comment("collideobject");
   w.Push();
   w.Object("body");
+  if (bodyText) w.Comment(bodyText);
   size_t next = 0;
   for (const Face& f : faces) {
     FltFace face;
@@ -204,6 +206,12 @@ bool writeBuildings(const std::filesystem::path& root)
   } towers[] = {{"cp_ashford", {0.35f, 0.4f, 0.7f}}, {"cp_brecken", {0.7f, 0.3f, 0.25f}}};
   for (const auto& t : towers)
     put(std::string("terrain/cp/") + t.name + ".flt", gabledBuilding(t.name, 3, 3, 22, 4, t.colour, {0.2f, 0.2f, 0.22f}));
+  // A notice board in the spawn hangar, a long thin board along the soldier's way out: touching
+  // it shows its popup text.
+  std::vector<Face> board;
+  addBox(board, 0, 0, 0.05, 3, 2, true, 0);
+  put("terrain/bld/noticeboard.flt", buildingModel("noticeboard", {{"noticew", {0.45f, 0.32f, 0.2f}}}, board, 2,
+                                                   nullptr, "popup=Ashford spawn hangar: report to the quartermaster"));
   return ok;
 }
 
