@@ -31,24 +31,33 @@ void loadDemoWorld(const qx3test::DataDir& dir)
                         ec);
   ASSERT_FALSE(ec) << ec.message();
   obStoreInit();
+  obLightInit();  // the world list adds a light
   ASSERT_EQ(parseWorLoad("trelkWor.csv", trnWorldScriptCommands), 1);
 }
 
+// The world list's lamp is made on the graphics layer: the list loads on a window's GL context.
 class DemoTown : public ::testing::Test {
  protected:
   void SetUp() override
   {
+    if (std::string why = trntest::openDrawingWindow(); !why.empty())
+      GTEST_SKIP() << why;
     loadDemoWorld(dir_);
   }
   // The placed objects and the collision records go and the world origin is back at zero, so
   // later tests start from an empty world.
   void TearDown() override
   {
+    if (IsSkipped())
+      return;
     trnSetViewerPosition(0, 0);
     trnInitWindow("demo", 0, 0);
     worldUnload();  // the terrain, and the objects the world list placed
     obFlushDeferred();
     obMgrReset();
+    obLightFree();
+    if (ddpHasWindow())
+      ddpDestroyWnd();
   }
 
   qx3test::DataDir dir_;
