@@ -95,6 +95,12 @@ TEST_F(DemoTown, LoadingTheStartCellPlacesAshfordsBuildings)
     OBJECT* object = obGetCellObject(name);
     ASSERT_NE(object, nullptr) << name;
     EXPECT_NE(object->child, nullptr) << name;
+    // The model stands on the ground: its body's drawing matrix at the ground's render height.
+    OBJECT* body = obFindInTree(object, "body");
+    ASSERT_NE(body, nullptr) << name;
+    float ground = 0;
+    ASSERT_EQ(trnGetGroundHeight(body->matrix.m[3][0], body->matrix.m[3][1], &ground), 1) << name;
+    EXPECT_NEAR(body->matrix.m[3][2], -ground, 0.5f) << name;
   }
   // Brecken, two cells away to the north-east, is beyond the view distance.
   EXPECT_EQ(obMgrInstanceCount("cp_brecken"), 0);
