@@ -104,6 +104,22 @@ TEST_F(DemoTown, LoadingTheStartCellPlacesAshfordsBuildings)
   }
   // Brecken, two cells away to the north-east, is beyond the view distance.
   EXPECT_EQ(obMgrInstanceCount("cp_brecken"), 0);
+
+  // The notice board beside the hangar's spawn point stands on the ground, all its faces read, its
+  // body carrying the popup text.
+  char name[64];
+  snprintf(name, sizeof name, "noticeboard_%x_%x", unsigned(uint16_t(int32_t(13 * 12800 + 6400 + 700 - 2.6))),
+           unsigned(uint16_t(int32_t(235 * 12800 + 6400 + 500 - 3.5))));
+  OBJECT* board = obGetCellObject(name);
+  ASSERT_NE(board, nullptr) << name;
+  OBJECT* body = obFindInTree(board, "body");
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->faceCount, 10);  // five sides of two triangles
+  float ground = 0;
+  ASSERT_EQ(trnGetGroundHeight(body->matrix.m[3][0], body->matrix.m[3][1], &ground), 1);
+  EXPECT_NEAR(body->matrix.m[3][2], -ground, 0.5f);
+  EXPECT_NE(body->flags3 & 0x8u, 0u);
+  EXPECT_NE(strstr(body->text, "popup=Ashford spawn hangar"), nullptr);
 }
 
 // The world list places its objects once the ground under them has loaded (its rows are read
