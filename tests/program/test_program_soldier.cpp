@@ -1,8 +1,9 @@
 // The offline rifleman: spawned from the offline screen, his soldier is set up from his loadout,
 // the ground around him enters the physics world, the probe under his feet finds his footing, and
-// the keys of the infantry control set reach him: W walks him forward, C crouches him (his eye
-// settles lower), the fire key shoots his rifle and R reloads it; his eye sees the ground below
-// the horizon; Z lays him prone, and his rounds strike the ground with their impact effect. The
+// the keys of the infantry control set reach him: W walks him forward, D steps him right up to a
+// notice board whose popup message shows until A steps him away, C crouches him (his eye settles
+// lower), the fire key shoots his rifle and R reloads it; his eye sees the ground below the
+// horizon; Z lays him prone, and his rounds strike the ground with their impact effect. The
 // third-person soldiers start from the demo data with every blend they name.
 #include <gtest/gtest.h>
 
@@ -51,6 +52,11 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     if (rest != std::string::npos) {
         EXPECT_GT(std::atof(child.text.c_str() + rest + 44), 0.5) << child.text.substr(rest, 80);
     }
+    // The notice board a few metres to his right: stepping right (D) until he touches it shows its
+    // popup message through the game UI's script; stepping back left (A) withdraws it.
+    EXPECT_TRUE(holdUntil(child, window, "d", "[popup] Ashford spawn hangar: report to the quartermaster", 0.5, 12))
+        << child.text;
+    EXPECT_TRUE(holdUntil(child, window, "a", "[popup] withdrawn", 0.5, 12)) << child.text;
     // C crouches him: the eye settles lower than standing.
     EXPECT_TRUE(holdUntil(child, window, "c", "[fpFPSUpdateView] stance 1 reached: the eye at ")) << child.text;
     const size_t eye = child.text.find("[fpFPSUpdateView] stance 1 reached: the eye at ");
