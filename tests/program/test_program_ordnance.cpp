@@ -4,10 +4,11 @@
 // bursts on the ground with its explosion and scorch mark, the grenade moves as a body of the
 // physics world, lands on the ground of the start view and bursts on its fuze. No sound plays
 // while the persona screen is up, outside play; once the player has spawned the tank, a shell the
-// host sends beside it bursts with its explosion sound.
+// host sends beside it bursts with its explosion sound, and one sent onto it strikes its hit map.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "program_support.h"
@@ -23,11 +24,13 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
         GTEST_SKIP() << "tools/testhost is not built";
     // The demo world's start point is about (168000, 3015000); the ground there lies some 40 m up.
     // Ammunition 7 is the field gun's shell, 8 the hand grenade (the demo's "vehicles\ammo.txt").
-    // The third shell comes down 40 m east of the player's tank 4 s after its first own state.
+    // The third shell comes down 40 m east of the player's tank 4 s after its first own state, the
+    // fourth onto the tank 12 s after it.
     Child host;
     ASSERT_TRUE(host.start({QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "300",
                             "-inject", "7,168000,3015000,150,0,100,-60,20000", "-inject",
-                            "8,168000,3015030,60,0,5,0,21000", "-injectnear", "7,40,0,30,0,0,-150,4000"},
+                            "8,168000,3015030,60,0,5,0,21000", "-injectnear", "7,40,0,30,0,0,-150,4000",
+                            "-injectnear", "7,0,0,25,0,0,-150,12000"},
                            {}) &&
                 host.waitFor(" s\n", 30))
         << host.text;
@@ -100,6 +103,20 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
         child.waitFor("\x01", 1);
     EXPECT_TRUE(logged(blast, " starts in ")) << child.text.substr(spawned);
     EXPECT_TRUE(logged(blast, " plays at gain ")) << child.text.substr(spawned);
+
+    // The last shell comes straight down onto the tank: it strikes the tank's hit map (a damage
+    // zone of its outer skin) and bursts there instead of flying through to the ground.
+    size_t second = host.text.find("near the player");
+    ASSERT_NE(second, std::string::npos);
+    for (int i = 0; i < 60 && host.text.find("near the player", second + 1) == std::string::npos; ++i)
+        host.waitFor("\x01", 1);
+    ASSERT_NE(host.text.find("near the player", second + 1), std::string::npos) << host.text;
+    const std::string struck = "[weapAmmo] relayed he_field struck vehicle 5001 in zone ";
+    for (int i = 0; i < 30 && child.text.find(struck, spawned) == std::string::npos; ++i)
+        child.waitFor("\x01", 1);
+    const size_t strike = child.text.find(struck, spawned);
+    ASSERT_NE(strike, std::string::npos) << child.text.substr(spawned);
+    EXPECT_GE(std::atoi(child.text.c_str() + strike + struck.size()), 1) << child.text.substr(strike, 80);
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
