@@ -5,7 +5,8 @@
 //   "hitmap" holding "outside" with one box per damage zone, named as the zone, and "hitbox";
 //   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
 //   a "wstrut<n>" joint per gear number over its wheel ("wheel<n>");
-//   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain, and "gview2";
+//   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain, and "gview2",
+//   the gunner's sight joint with its zoom levels;
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint;
 //   the fighter also "gearup"/"geardn", "flapup"/"flapdn", "enginefast1" (in the group "engf1",
 //   tagged "enginefast1")/"engineslow1" and "propa1"/"propa1_vd".
@@ -53,12 +54,14 @@ Node object(const std::string& name, std::vector<Box> boxes)
   return n;
 }
 
-Node joint(const std::string& control, const double at[3], std::vector<Node> children = {})
+// `more` follows the travel on its line (a sight's zoom levels).
+Node joint(const std::string& control, const double at[3], std::vector<Node> children = {},
+           const std::string& more = "")
 {
   Node n;
   n.kind = Node::DOF;
   n.name = control.substr(0, 7);
-  n.comment = control + "\n0,0,1";  // the joint's control, then its travel: 0 (neutral 0) to 1
+  n.comment = control + "\n0,0,1" + more;  // the joint's control, then its travel: 0 (neutral 0) to 1
   for (int k = 0; k < 3; k++) n.origin[k] = at[k];
   n.children = std::move(children);
   return n;
@@ -219,7 +222,10 @@ Node build(const Shape& s)
                                      {joint("body1", seat, {joint("head1", seat, {joint("eye1", seat)})})}));
   }
   root.children.push_back(cockpit);
-  root.children.push_back(group("gview2"));
+  // The gunner's sight: a joint at the second position's eye whose line carries the sight's two
+  // zoom levels (field of view in degrees).
+  const double sight[3] = {0.4, 0.5, -s.eye};
+  root.children.push_back(joint("gview2", sight, {}, " 30 10"));
   // Effect points (smoke, fire, dust, wakes, screws) and the mobile-spawn deploy point: bare joints.
   for (const auto& [name, p] : s.points) {
     const double at[3] = {p[0], p[1], -p[2]};
