@@ -27,6 +27,9 @@ void fxReleaseRoundEffects(weapAmmo* round);
 // Empties the effect pools: marks, holes, explosions, effect objects, quads, streams, particle
 // effects and sprites (the brief effect lights run out by themselves).
 void fxClearAll();
+// Stores the spawn state; 0 (a vehicle is being placed) flushes every effect family as
+// fxClearAll does, once the manager has started.
+void fxSetSpawnState(int state);
 // The shared effect material (-1 before it was created).
 int fxGetMaterial();
 // Adds a sprite to the manager's sprite list (see fxSpriteListAdd).

@@ -9,6 +9,7 @@
 #include "app/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
+#include "gr2/gr2anim.h"
 #include "ml/ml.h"
 #include "ogl/pi.h"
 #include "veh/veh.h"
@@ -201,13 +202,19 @@ void updateMuzzle(FXOBJECT* o) {
     return;
   }
   if (owner->type->Type == VEH_TYPE_PERSON) {
-    // The soldier's models offer no fire point yet (neither the third-person model, flags2
-    // 0x1000, nor the first-person one): the flash stays at the soldier's position.
-    (void)kThirdPersonGun;
     double p[3] = {owner->position[0], owner->position[1], owner->position[2]};
     double v[3], a[3];
     if (const mlVEHICLE* model = vehGetPhysicsModel(owner)) mlGetMotion(model, p, v, a);
     o->position = FLOAT64VECTOR{p[0], p[1], p[2]};
+    // A third-person soldier's flash sits at his weapon's fire point, placed by his body (the
+    // animated layer's point has its height axis mirrored against the body's matrix). The
+    // first-person weapon offers no fire point: its flash stays at the soldier's position.
+    OBJECT* body = vehGetModelRoot(owner);
+    float fire[16];
+    if ((o->flags2 & kThirdPersonGun) && body && gr2AnimGetFirepoint(body, fire)) {
+      const float local[3] = {fire[12], fire[13], -fire[14]};
+      o->position = fxObjectPointToWorld(body, local);
+    }
   } else {
     if (now() < o->keyTimes[0]) return;
     if (o->keyTimes[3] < now() && !(o->flags & kPersistent)) {

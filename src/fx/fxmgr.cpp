@@ -223,7 +223,12 @@ int fxShutdown()
   return fxSpriteListShutdown(&gManager.sprites);
 }
 
-void fxClearAll()
+namespace {
+
+int gSpawnState = 0;
+
+// Empties every effect family and stops every sound.
+void flushAll()
 {
   if (soundOn()) {
     fxSoundStopAll();
@@ -242,8 +247,29 @@ void fxClearAll()
     clutter->RecycleAll();
     clutter->RequestRefill();
   }
-  fprintf(stderr, "fx: cleared: %d holes, %d marks, %d effects, %d busy sources\n", fxBulletCount(), fxScorchCount(),
+}
+
+void logCounts(const char* what)
+{
+  fprintf(stderr, "fx: %s: %d holes, %d marks, %d effects, %d busy sources\n", what, fxBulletCount(), fxScorchCount(),
           fxObjBusyCount() + fxHitBusyCount() + fxStreamCount(), soundOn() ? fxSoundBusyCount() : 0);
+}
+
+}  // namespace
+
+void fxClearAll()
+{
+  flushAll();
+  logCounts("cleared");
+}
+
+void fxSetSpawnState(int state)
+{
+  gSpawnState = state;
+  if (state != 0 || !gManager.builderReady)
+    return;
+  flushAll();
+  logCounts("flushed for the spawn");
 }
 
 int fxReleaseObjectEffects(OBJECT* object)

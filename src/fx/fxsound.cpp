@@ -302,6 +302,8 @@ bool startVoice(FXSOUND* r) {
   if (!snSoundPlay(r->voice)) return false;
   r->started = 1;
   r->playStart = gameloopTime;
+  if (r->flags & FLAG_LOUD)
+    fprintf(stderr, "fx: loud sound %s in slot %d plays at gain %.2f\n", r->fileName, r->slot, double(r->gain));
   return true;
 }
 

@@ -2,10 +2,11 @@
 // start point that burn for as long as the world is loaded: a steady fire glow under a smoke cloud
 // (long-lived sprites that stand still while the sprite list is not stepped, in the menus), and,
 // while the player is in the game, an explosion burst of the builder repeated at the spot's own
-// period. One spot a line: "x y energy period [effect [sound]]", x metres east and
-// y metres north of the world origin at load time, the burst's energy in joules and the period in
-// ms, and optionally a named particle effect started and a sound played at each flare-up; "//"
-// lines and blank lines are skipped, a malformed line is logged and skipped.
+// period (before a spawn only the spot's named effect flares up). One spot a line: "x y energy
+// period [effect [sound]]", x metres east and y metres north of the world origin at load time, the
+// burst's energy in joules and the period in ms, and optionally a named particle effect started
+// and a sound played at each flare-up; "//" lines and blank lines are skipped, a malformed line is
+// logged and skipped.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,7 +27,7 @@ struct Spot {
   int next;
   int glowSlot, smokeSlot;  // the steady sprites, -1 before they are added
   std::string effect, sound;
-  bool told;  // the first flare-up with an effect is logged
+  bool toldOutside, toldInPlay;  // the first flare-up with an effect outside and in play is logged
 };
 
 constexpr int kMaxSpots = 16;
@@ -64,7 +65,7 @@ int fxSpotsLoad()
       fprintf(stderr, "fx: fx\\spots.txt holds more than %d spots; the rest are skipped\n", kMaxSpots);
       break;
     }
-    gSpots.push_back(Spot{origin.x + x, origin.y + y, energy, period, 0, -1, -1, effect, sound, false});
+    gSpots.push_back(Spot{origin.x + x, origin.y + y, energy, period, 0, -1, -1, effect, sound, false, false});
   }
   fileClose(f);
   fprintf(stderr, "fx: %d burning spots\n", int(gSpots.size()));
@@ -116,20 +117,25 @@ void fxSpotsUpdate()
       s.glowSlot = addSteady(glow, 0.9f, 15.0f, 29);
     if (!steadyAlive(s.smokeSlot, smoke))
       s.smokeSlot = addSteady(smoke, 0.6f, 26.0f, 27);
-    if (!inGame || now - s.next < 0)
+    // Outside play (the start view before a spawn) only the named particle effect flares up: the
+    // builder's burst would stand still there and no sound source is given.
+    if (now - s.next < 0 || (!inGame && s.effect.empty()))
       continue;
     s.next = now + s.period;
     const FLOAT64VECTOR burst{ground.x, ground.y, ground.z + 1.0};
-    fxExplosionBurst(&burst, s.energy);
+    if (inGame)
+      fxExplosionBurst(&burst, s.energy);
     if (!s.effect.empty()) {
       const piVECTOR up{0.0f, 0.0f, -1.0f};
       const int id = fxSpawnEffect(s.effect.c_str(), &burst, &up, 0);
-      if (!s.told)
-        fprintf(stderr, "fx: a burning spot sets off \"%s\" (%s)\n", s.effect.c_str(),
-                fxFindEffect(s.effect.c_str()) ? (id ? "emitters running" : "particles") : "no such effect");
-      s.told = true;
+      bool& told = inGame ? s.toldInPlay : s.toldOutside;
+      if (!told)
+        fprintf(stderr, "fx: a burning spot sets off \"%s\" (%s) %s\n", s.effect.c_str(),
+                fxFindEffect(s.effect.c_str()) ? (id ? "emitters running" : "particles") : "no such effect",
+                inGame ? "in play" : "outside play");
+      told = true;
     }
-    if (!s.sound.empty())
+    if (inGame && !s.sound.empty())
       fxSoundPlayAt(s.sound.c_str(), 50.0f, 3000.0f, 3, burst.x, burst.y, burst.z);
   }
 }

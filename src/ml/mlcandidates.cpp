@@ -304,9 +304,14 @@ int mlUpdateCollisionCandidates(mlVEHICLE* v, int force)
 
 void mlRefreshCollisionCandidates()
 {
+  mlVEHICLE* local = persGetLocalMLModel();
+  // Before the player has a vehicle nothing else enters the ground into the physics world:
+  // rounds that bounce at the start view (another player's grenade) land on the loaded cells.
+  if (!local)
+    enterGroundPieces();
   if (!gLists.refreshRequested)
     return;
   gLists.refreshRequested = false;
-  if (mlVEHICLE* local = persGetLocalMLModel())
+  if (local)
     mlUpdateCollisionCandidates(local, 1);
 }

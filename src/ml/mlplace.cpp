@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fx/fx.h"
 #include "ml/ml.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
@@ -145,11 +146,12 @@ int mlPlaceVehicle(mlVEHICLE* v)
     mlExportPose(v);
 
     // 14. The neighbourhood starts afresh: terrain window, collision candidates, ground clutter, the
-    // terrain reset.
+    // effects of the previous life, the terrain reset.
     if (terrainUp()) {
         trnLoadWindowNow();
         mlUpdateCollisionCandidates(v, 1);
         nearClutterReset();
+        fxSetSpawnState(0);
         trnSetResetFlag(1);
     }
 

@@ -567,11 +567,13 @@ void autogunDrawAimOffset(AUTOGUN* g, const AUTOGUN_ENTRY& e, const double L[3],
   if (!t || !t->model || !t->model->root) return;
   const OBJECT* at = t->model->root;
   if (t->type && t->type->Type != VEH_TYPE_PERSON) {
+    // The zones are the parts of the hit map's outer skin (of the hit map itself without one).
+    const OBJECT* map = t->model->outside ? t->model->outside : t->model->hitmap;
     int zones = 0;
-    for (const OBJECT* z = t->model->hitmap ? t->model->hitmap->child : nullptr; z; z = z->sibling) ++zones;
+    for (const OBJECT* z = map ? map->child : nullptr; z; z = z->sibling) ++zones;
     if (zones == 0) return;
     int pick = int(randomUnit() * zones);
-    for (at = t->model->hitmap->child; pick > 0 && at->sibling; --pick) at = at->sibling;
+    for (at = map->child; pick > 0 && at->sibling; --pick) at = at->sibling;
   }
   float c[3];
   for (int j = 0; j < 3; ++j)

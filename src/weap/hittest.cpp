@@ -178,6 +178,9 @@ int weapAmmoStep(weapAmmo* r, const double start[3], double dt, double now) {
       vehVehicle* vehicle = static_cast<vehVehicle*>(hits[i].owner);
       if (!vehIsLiveVehicle(vehicle)) return 0;  // removed while the step was resolved
       result = weapAmmoHitVehicle(r, &hits[i], S, dt, now, E);
+      if ((r->flags & WEAP_ROUND_GHOST) && result)
+        printf("[weapAmmo] relayed %s struck vehicle %d in zone %d\n", r->type->name, int(vehicle->id),
+               weapGetNodeZone(hits[i].hit));
       if (r->flags & WEAP_ROUND_ZONE_REPORT) {
         // A jet reports the zone it stops in, or the next one when it went through.
         if (vehIsHulkShown(vehicle)) return weapReportZoneHit(r, &hits[i]);
@@ -351,9 +354,13 @@ int vehUpdateModelTransforms(vehVehicle* v) {
   auto stamp = g_posedAt.find(v);
   if (stamp != g_posedAt.end() && stamp->second.time == now && stamp->second.root == g.root) return 0;
   g_posedAt[v] = PoseStamp{now, g.root};
-  // The vehicle's frame: its orientation, placed at its position in drawing coordinates.
+  // The vehicle's frame: its orientation, placed at its position in drawing coordinates. The
+  // player's own vehicle keeps no orientation of its own (its physics model turns it): the turn of
+  // its drawn model serves.
+  bool oriented = false;
+  for (int i = 0; i < 11 && !oriented; ++i) oriented = v->orientation[i] != 0.0f;
   piMATRIX m;
-  memcpy(m.e, v->orientation, sizeof m.e);
+  memcpy(m.e, oriented ? v->orientation : g.root->matrix.e, sizeof m.e);
   float at[3];
   weapWorldToRender(at, v->position);
   m.e[12] = at[0];
@@ -395,7 +402,7 @@ int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* 
     const float centre[3] = {float(v->position[0] - origin[0]), float(v->position[1] - origin[1]),
                              float(-(v->position[2] + origin[2]))};
     int met = 0;
-    weapSegmentHitsSphere(&met, centre, s, weapBoundingRadius(g), e);
+    weapSegmentHitsSphere(&met, centre, s, std::max(weapBoundingRadius(g), v->model->hitRadius), e);
     if (!met) continue;
     // A soldier (the animated third-person figure) answers through his hit model, never in
     // hitbox-only tests.

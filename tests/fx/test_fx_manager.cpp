@@ -257,47 +257,64 @@ TEST_F(Manager, TrailsFillTheirPathAndEndWithTheirObject)
   obFreeObject(other);
 }
 
+// The return to the menus (fxClearAll) and a vehicle's placement (spawn state 0) empty every
+// family; another spawn state keeps them.
 TEST_F(Manager, ClearingEmptiesEveryFamily)
 {
   ASSERT_EQ(fxInit(), 1);
   OBJECT* box = trntest::node(nullptr, "box", nullptr);
   trntest::makeBox(box, 0, 0, 5);
   box->matrix.e[0] = box->matrix.e[5] = box->matrix.e[10] = box->matrix.e[15] = 1.0f;
-  FXBULLETHIT hit{};
-  hit.size = 0.01f;
-  hit.object = box;
-  hit.face = -1;
-  hit.direction[1] = 1.0f;
-  hit.position = FLOAT64VECTOR{0.3, -5.0, 5.2};
-  ASSERT_EQ(fxBulletStart(&hit), 1);
-  const int mark = fxScorchAlloc();
-  fxScorchSetSize(mark, 0.5f);
-  fxScorchSetDirection(mark, 0, 1, 0);
-  fxScorchSetPosition(mark, 0.3, -5.0, 5.2);
-  fxScorchAttachObject(mark, box);
-  fxScorchStart(mark);
-  ASSERT_EQ(fxScorchIsActive(mark), 1);
-  const FLOAT64VECTOR at{0, 10, 0};
-  fxAddSprite(&at, nullptr, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1000, 1100, 1200, 9000, 5, nullptr, 0, nullptr);
-  const FXSTREAMLOOK look{0.0f, {1, 1, 1, 0}, {1, 1, 1, 1}, 100, 200, 300, 5, 0.0f, 0.0f, 0x800u};
-  const float offset[3] = {0, 0, 0};
-  int id = 0;
-  ASSERT_EQ(fxStreamTrailOnObject(&id, box, offset, &look, 1.0f, 0.0f, 0.0f), 1);
-  ASSERT_GE(fxHitAlloc(), 1);
-  const int object = fxObjAlloc();
-  fxObjSetType(object, 1);
-  fxObjSetEndTime(object, 1e9f);
-  ASSERT_EQ(fxObjStart(object), 1);
-  EXPECT_EQ(fxScorchCount(), 1);
-  EXPECT_EQ(fxObjBusyCount(), 1);
+  const struct {
+    const char* name;
+    void (*act)();
+    bool empties;
+  } cases[] = {
+      {"spawn state 1", [] { fxSetSpawnState(1); }, false},
+      {"spawn state 0", [] { fxSetSpawnState(0); }, true},
+      {"clear all", [] { fxClearAll(); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fxClearAll();
+    FXBULLETHIT hit{};
+    hit.size = 0.01f;
+    hit.object = box;
+    hit.face = -1;
+    hit.direction[1] = 1.0f;
+    hit.position = FLOAT64VECTOR{0.3, -5.0, 5.2};
+    ASSERT_EQ(fxBulletStart(&hit), 1);
+    const int mark = fxScorchAlloc();
+    fxScorchSetSize(mark, 0.5f);
+    fxScorchSetDirection(mark, 0, 1, 0);
+    fxScorchSetPosition(mark, 0.3, -5.0, 5.2);
+    fxScorchAttachObject(mark, box);
+    fxScorchStart(mark);
+    ASSERT_EQ(fxScorchIsActive(mark), 1);
+    const FLOAT64VECTOR at{0, 10, 0};
+    fxAddSprite(&at, nullptr, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1000, 1100, 1200, 9000, 5, nullptr, 0, nullptr);
+    const FXSTREAMLOOK look{0.0f, {1, 1, 1, 0}, {1, 1, 1, 1}, 100, 200, 300, 5, 0.0f, 0.0f, 0x800u};
+    const float offset[3] = {0, 0, 0};
+    int id = 0;
+    ASSERT_EQ(fxStreamTrailOnObject(&id, box, offset, &look, 1.0f, 0.0f, 0.0f), 1);
+    ASSERT_GE(fxHitAlloc(), 1);
+    const int object = fxObjAlloc();
+    fxObjSetType(object, 1);
+    fxObjSetEndTime(object, 1e9f);
+    ASSERT_EQ(fxObjStart(object), 1);
+    EXPECT_EQ(fxScorchCount(), 1);
+    EXPECT_EQ(fxObjBusyCount(), 1);
+    c.act();
+    const int left = c.empties ? 0 : 1;
+    EXPECT_EQ(fxBulletCount(), left);
+    EXPECT_EQ(fxScorchCount(), left);
+    EXPECT_EQ(fxObjBusyCount(), left);
+    EXPECT_EQ(fxScorchIsActive(mark), left);
+    EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), left);
+    EXPECT_EQ(fxStreamCount(), left);
+    EXPECT_EQ(fxHitBusyCount(), left);
+  }
   fxClearAll();
-  EXPECT_EQ(fxBulletCount(), 0);
-  EXPECT_EQ(fxScorchCount(), 0);
-  EXPECT_EQ(fxObjBusyCount(), 0);
-  EXPECT_EQ(fxScorchIsActive(mark), 0);
-  EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 0);
-  EXPECT_EQ(fxStreamCount(), 0);
-  EXPECT_EQ(fxHitBusyCount(), 0);
   obFreeObject(box);
 }
 

@@ -381,9 +381,30 @@ TEST(DemoModels, VehicleModelsCarryTheirNamedParts)
             obFindSubObject(&found, root, name);
             return found != nullptr;
         };
-        for (const char* part : {"extern", "lod1", "lodhulk", "hitmap", "hitbox", "linecollider", "vcpit", "posit1",
-                                 "posit2", "gview2"})
+        for (const char* part : {"extern", "lod1", "lodhulk", "hitmap", "outside", "hitbox", "linecollider", "vcpit",
+                                 "posit1", "posit2", "gview2"})
             EXPECT_TRUE(has(part)) << part;
+        // The set-up numbers the damage zones the type names on the hit map's outer skin; a name
+        // the model lacks is skipped.
+        OBJECT* outside = nullptr;
+        obFindSubObject(&outside, root, "outside");
+        ASSERT_NE(outside, nullptr);
+        vehType zones{};
+        std::vector<OBJECT*> boxes;
+        std::strcpy(zones.ZoneNames[0], "nosuchzone");
+        for (OBJECT* z = outside->child; z && boxes.size() < 8; z = z->sibling) {
+            boxes.push_back(z);
+            std::strncpy(zones.ZoneNames[boxes.size()], z->name, 31);
+        }
+        ASSERT_FALSE(boxes.empty());
+        zones.ZoneCount = int32_t(boxes.size()) + 1;
+        mlObjectData data{};
+        data.root = root;
+        mlSetupVehicleModel(&data, &zones, 0);
+        EXPECT_EQ(data.outside, outside);
+        EXPECT_GT(data.hitRadius, 1.0f);
+        for (size_t i = 0; i < boxes.size(); ++i)
+            EXPECT_EQ(boxes[i]->cellSlot, i + 2) << boxes[i]->name;
         EXPECT_EQ(has("turret_gun"), c.turret);
         for (const char* part : {"gearup", "geardn", "flapup", "flapdn", "enginefast1", "engineslow1", "propa1"})
             EXPECT_EQ(has(part), c.fighter) << part;

@@ -1,7 +1,7 @@
 // The program offline over the demo world: the effects start with the world (the fx atlas, its
 // rectangles, the surface materials and the particle effects load), and once "Play" leaves the
 // window to the world the burning spot ahead of the start point flares up in fire puffs, an orange
-// the sky, the terrain and the buildings never show.
+// the sky, the terrain and the buildings never show, and the shell beside it bursts.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -51,6 +51,10 @@ TEST_F(Program, OfflineStartShowsTheBurningSpotAhead)
     EXPECT_LT(menu.count(x0, y0, x1, y1, fire), 20);
     // And the fire is the only thing of that colour in the view.
     EXPECT_LT(world.count(0, 0, width, height, fire), orange + 40);
+    // Before any spawn the shell beside the farm already bursts with its named effect (its sound
+    // and the builder's burst wait for play).
+    EXPECT_TRUE(child.waitFor("fx: a burning spot sets off \"he_small\" (particles) outside play", 10)) << child.text;
+    EXPECT_EQ(child.text.find("sets off \"he_small\" (particles) in play"), std::string::npos) << child.text;
     keepOnFailure(world, home.path(), "fx_world.ppm");
     if (std::getenv("QX3_KEEP_PICTURES"))
         world.save(home.path() + "/../fx_world.ppm");

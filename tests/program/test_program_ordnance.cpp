@@ -2,10 +2,13 @@
 // and a hand grenade over the demo world's start point a while after the chat login (as chat 244
 // server-tracked objects); the game starts both as relayed rounds, the shell flies down and
 // bursts on the ground with its explosion and scorch mark, the grenade moves as a body of the
-// physics world and bursts on its fuze. (No sound plays while the persona screen is up, outside
-// play: the round tests hear the relayed shell's burst.)
+// physics world, lands on the ground of the start view and bursts on its fuze. No sound plays
+// while the persona screen is up, outside play; once the player has spawned the tank, a shell the
+// host sends beside it bursts with its explosion sound, and one sent onto it strikes its hit map.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "program_support.h"
@@ -21,10 +24,13 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
         GTEST_SKIP() << "tools/testhost is not built";
     // The demo world's start point is about (168000, 3015000); the ground there lies some 40 m up.
     // Ammunition 7 is the field gun's shell, 8 the hand grenade (the demo's "vehicles\ammo.txt").
+    // The third shell comes down 40 m east of the player's tank 4 s after its first own state, the
+    // fourth onto the tank 12 s after it.
     Child host;
     ASSERT_TRUE(host.start({QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "300",
                             "-inject", "7,168000,3015000,150,0,100,-60,20000", "-inject",
-                            "8,168000,3015030,60,0,5,0,21000"},
+                            "8,168000,3015030,60,0,5,0,21000", "-injectnear", "7,40,0,30,0,0,-150,4000",
+                            "-injectnear", "7,0,0,25,0,0,-150,12000"},
                            {}) &&
                 host.waitFor(" s\n", 30))
         << host.text;
@@ -46,6 +52,7 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
              "[weapAmmo] relayed he_field started at (168000.0, 3015000.0, 150.0)",
              "[weapAmmo] relayed grenade_no36 started at (168000.0, 3015030.0, 60.0) as a body",
              "[weapAmmo] relayed he_field detonated on impact at",
+             "[weapAmmo] relayed grenade_no36 touched ",
              "[weapAmmo] relayed grenade_no36 went off on its fuze at",
          })
         EXPECT_TRUE(child.waitFor(line, 60)) << line << "\n" << child.text;
@@ -58,8 +65,60 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
     ASSERT_NE(slot, std::string::npos) << child.text;
     const std::string line = child.text.substr(slot, child.text.find('\n', slot) - slot);
     EXPECT_NE(line.find(": mode 2, kind 0, 2000000 J"), std::string::npos) << line;
-
     EXPECT_EQ(child.text.find("[sto] relayed round"), std::string::npos) << child.text;  // none refused
+
+    // Before any vehicle exists the ground of the loaded cells is in the physics world: the
+    // grenade came to rest on it and went off there, some 40 m up, not below it.
+    EXPECT_NE(child.text.find("ground pieces enter the physics world"), std::string::npos) << child.text;
+    const std::string fuze = "[weapAmmo] relayed grenade_no36 went off on its fuze at (";
+    const size_t fuzeAt = child.text.find(fuze);
+    ASSERT_NE(fuzeAt, std::string::npos) << child.text;
+    double gx = 0, gy = 0, gz = 0;
+    ASSERT_EQ(std::sscanf(child.text.c_str() + fuzeAt + fuze.size(), "%lf, %lf, %lf", &gx, &gy, &gz), 3);
+    EXPECT_GT(gz, 20.0) << child.text.substr(fuzeAt, 120);
+    EXPECT_LT(gz, 58.0) << child.text.substr(fuzeAt, 120);
+    EXPECT_EQ(child.text.find("fx: loud sound "), std::string::npos) << "a sound outside play";
+
+    // In play: the first persona is chosen and the tank spawned (the placement flushes the effects
+    // of the start view); the shell the host then sends beside it bursts with its explosion sound,
+    // which starts after its distance delay and plays.
+    const std::string window = waitForWindow(child, "^QX3OL$");
+    ASSERT_FALSE(window.empty()) << child.text;
+    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
+        clickDesign(window, 640, 480, 512, 180);
+    ASSERT_TRUE(spawnOffline(child, window, 640, 480, kSpawnTank)) << child.text;
+    ASSERT_TRUE(child.waitFor("[mlPlaceVehicle] placed at ", 60)) << child.text;
+    EXPECT_TRUE(child.waitFor("fx: flushed for the spawn: 0 holes, 0 marks", 10)) << child.text;
+    ASSERT_TRUE(host.waitFor("sent, near the player", 60)) << host.text;
+    const size_t spawned = child.text.rfind("[mlPlaceVehicle] placed at ");
+    // A line of the sound layer after the spawn that holds both texts.
+    auto logged = [&](const std::string& a, const std::string& b) {
+        for (size_t at = child.text.find(a, spawned); at != std::string::npos; at = child.text.find(a, at + 1))
+            if (child.text.substr(at, child.text.find('\n', at) - at).find(b) != std::string::npos)
+                return true;
+        return false;
+    };
+    const std::string blast = "fx: loud sound sounds\\explosion_large.wav in slot ";
+    for (int i = 0; i < 30 && !logged(blast, " plays at gain "); ++i)
+        child.waitFor("\x01", 1);
+    EXPECT_TRUE(logged(blast, " starts in ")) << child.text.substr(spawned);
+    EXPECT_TRUE(logged(blast, " plays at gain ")) << child.text.substr(spawned);
+
+    // The last shell comes straight down onto the tank: it strikes the tank's hit map (a damage
+    // zone of its outer skin) and bursts there instead of flying through to the ground.
+    size_t second = host.text.find("near the player");
+    ASSERT_NE(second, std::string::npos);
+    for (int i = 0; i < 60 && host.text.find("near the player", second + 1) == std::string::npos; ++i)
+        host.waitFor("\x01", 1);
+    ASSERT_NE(host.text.find("near the player", second + 1), std::string::npos) << host.text;
+    const std::string struck = "[weapAmmo] relayed he_field struck vehicle 5001 in zone ";
+    for (int i = 0; i < 30 && child.text.find(struck, spawned) == std::string::npos; ++i)
+        child.waitFor("\x01", 1);
+    const size_t strike = child.text.find(struck, spawned);
+    ASSERT_NE(strike, std::string::npos) << child.text.substr(spawned);
+    EXPECT_GE(std::atoi(child.text.c_str() + strike + struck.size()), 1) << child.text.substr(strike, 80);
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     checkTownMenu(child, window, home.path());
     spawnAndCheck(child, window, kSpawnTank, "Warden_Mk1", "tank");
     // In play the burning spots flare up: the shell's effect starts and its sound loads.
-    EXPECT_TRUE(child.waitFor("fx: a burning spot sets off \"he_small\" (particles)", 20)) << child.text;
+    EXPECT_TRUE(child.waitFor("fx: a burning spot sets off \"he_small\" (particles) in play", 20)) << child.text;
     EXPECT_TRUE(child.waitFor("snd: sounds/explosion.wav loaded", 20)) << child.text;
     ASSERT_TRUE(child.waitFor("[Clutter] radial clutter around the vehicle:", 30)) << child.text;
     {

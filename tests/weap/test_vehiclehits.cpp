@@ -162,6 +162,19 @@ TEST_F(VehicleHits, TheHitMapsOfALiveVehicle) {
   EXPECT_EQ(hits(kFrontStart, kFrontEnd, 1, 0, 1).size(), 3u);
   const float farStart[3] = {90, 80, -1}, farEnd[3] = {110, 80, -1};
   EXPECT_TRUE(hits(farStart, farEnd).empty());
+  // A record without an orientation of its own (the player's vehicle, turned by its physics model)
+  // is posed by its drawn model, and reached through its model's hit radius.
+  memset(vehicle_->orientation, 0, sizeof vehicle_->orientation);
+  root_->cornerMaxSq = 0.0f;
+  data_.hitRadius = 5.0f;
+  for (int i = 0; i < 4; ++i) root_->matrix.m[i][i] = 1.0f;
+  root_->matrix.m[3][0] = 100.0f;
+  root_->matrix.m[3][1] = 50.0f;
+  gameloopTime += 1;  // posed afresh
+  const std::vector<COLLISION_HIT> posed = hits(kFrontStart, kFrontEnd);
+  ASSERT_EQ(posed.size(), 3u);
+  EXPECT_EQ(posed[0].hit, front_);
+  EXPECT_NEAR(posed[0].distance, 0.45f, 1e-4);
   // A vehicle without model data has nothing to hit.
   vehicle_->model = nullptr;
   EXPECT_TRUE(hits(kFrontStart, kFrontEnd).empty());

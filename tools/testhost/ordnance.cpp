@@ -24,6 +24,9 @@ constexpr uint8_t kObjects = 244;
 using Clock = std::chrono::steady_clock;
 std::map<int, Clock::time_point> gLogins;
 std::set<std::pair<int, size_t>> gSent;  // (connection, injection) pairs already sent
+bool gOwnSeen = false;
+Clock::time_point gFirstOwn;
+double gOwnPosition[3] = {0, 0, 0};
 
 }  // namespace
 
@@ -68,6 +71,12 @@ bool installRelay(qx3test::GameHost& host) {
 
 void noteChatLogin(int endpoint) { gLogins[endpoint] = Clock::now(); }
 
+void noteOwnState(const double position[3]) {
+  if (!gOwnSeen) gFirstOwn = Clock::now();
+  gOwnSeen = true;
+  for (int c = 0; c < 3; ++c) gOwnPosition[c] = position[c];
+}
+
 void sendDue(qx3test::GameHost& host, const std::vector<Injection>& injections) {
   const auto now = Clock::now();
   for (int endpoint : host.connections("chat")) {
@@ -75,9 +84,13 @@ void sendDue(qx3test::GameHost& host, const std::vector<Injection>& injections) 
     if (login == gLogins.end()) continue;
     for (size_t i = 0; i < injections.size(); ++i) {
       const Injection& in = injections[i];
-      if (gSent.count({endpoint, i}) || now - login->second < std::chrono::milliseconds(in.delayMs)) continue;
+      if (in.nearPlayer && !gOwnSeen) continue;
+      const Clock::time_point from = in.nearPlayer ? gFirstOwn : login->second;
+      if (gSent.count({endpoint, i}) || now - from < std::chrono::milliseconds(in.delayMs)) continue;
       gSent.insert({endpoint, i});
-      const WorldPosition_m at{in.position[0], in.position[1], in.position[2]};
+      double p[3];
+      for (int c = 0; c < 3; ++c) p[c] = in.position[c] + (in.nearPlayer ? gOwnPosition[c] : 0.0);
+      const WorldPosition_m at{p[0], p[1], p[2]};
       const STOFloat3 velocity{in.velocity[0], in.velocity[1], in.velocity[2]};
       // Fired now by "another player": the fire time (the grenade's seed) is the host's clock.
       const int32_t fired = int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -90,9 +103,10 @@ void sendDue(qx3test::GameHost& host, const std::vector<Injection>& injections) 
         return a->position < 0 ? a->position : object.Serialize(1, a);
       });
       std::printf("[testhost] injected ordnance %u at (%.1f, %.1f, %.1f) moving (%.1f, %.1f, %.1f) on connection %d: "
-                  "%s\n",
-                  unsigned(in.ammo), in.position[0], in.position[1], in.position[2], double(in.velocity[0]),
-                  double(in.velocity[1]), double(in.velocity[2]), endpoint, r >= 0 ? "sent" : "failed");
+                  "%s%s\n",
+                  unsigned(in.ammo), p[0], p[1], p[2], double(in.velocity[0]),
+                  double(in.velocity[1]), double(in.velocity[2]), endpoint, r >= 0 ? "sent" : "failed",
+                  in.nearPlayer ? ", near the player" : "");
       std::fflush(stdout);
     }
   }

@@ -5,6 +5,7 @@
 
 #include "client/comm.h"
 #include "client/poscodec.h"
+#include "ordnance.h"
 #include "support/gamehost.h"
 
 namespace ownstatelog {
@@ -19,6 +20,8 @@ bool install(qx3test::GameHost& host)
       return;
     }
     // Centimetres; the altitude travels with a 2000 m offset.
+    const double at[3] = {h.absolute[0] / 100.0, h.absolute[1] / 100.0, h.absolute[2] / 100.0 - 2000.0};
+    ordnance::noteOwnState(at);
     std::printf("[testhost] own state: vehicle %u at %.2f %.2f %.2f m flags %x\n", h.handle, h.absolute[0] / 100.0,
                 h.absolute[1] / 100.0, h.absolute[2] / 100.0 - 2000.0, unsigned(h.flags));
     std::fflush(stdout);

@@ -8,7 +8,8 @@
 // answers air-warning requests, and grants every vehicle request. It logs the hits the player reports on its vehicles and answers the player's world exit with mission results
 // (session.cpp). It relays the server-tracked objects a client sends (fired
 // ordnance, chat 244) to its other chat connections, and with -inject sends ordnance of its own to
-// each client a while after its chat login, as another player's fire (ordnance.cpp).
+// each client a while after its chat login (-injectnear: near the player's vehicle a while after
+// its first own state), as another player's fire (ordnance.cpp).
 // Once the client sends its own vehicle's state, other players' vehicles move near it (a tank and
 // a fighter; -players N moves N vehicles, the rest tanks on loops); -hitafter seconds
 // later the player's vehicle takes a killing hit, -exitafter seconds later it is forced out of the
@@ -17,6 +18,8 @@
 //
 //   testhost [-authport N] [-gameport N] [-chatport N] [-seconds N] [-hitafter S] [-exitafter S]
 //            [-inject ammo,x,y,z,vx,vy,vz[,delayMs]]...   (ammunition index, world metres, m/s)
+//            [-injectnear ammo,dx,dy,dz,vx,vy,vz[,delayMs]]...   (offset from the player's vehicle;
+//            the delay counts from its first own state)
 //            [-players N] [-hostile]
 //
 // Port 0 lets the system choose; the ports in use are printed on the first line.
@@ -211,9 +214,11 @@ int main(int argc, char** argv)
     hostileMode = hostileMode || std::strcmp(argv[i], "-hostile") == 0;
   std::vector<ordnance::Injection> injections;
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "-inject") != 0) continue;
+    const bool near = std::strcmp(argv[i], "-injectnear") == 0;
+    if (!near && std::strcmp(argv[i], "-inject") != 0) continue;
     ordnance::Injection in;
     if (!ordnance::parse(argv[i + 1], &in)) return 2;
+    in.nearPlayer = near;
     injections.push_back(in);
   }
   qx3test::GameHost host;

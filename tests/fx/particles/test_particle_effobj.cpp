@@ -9,6 +9,8 @@
 #include "app/gameloop.h"
 #include "fx/fxeffobj.h"
 #include "fx/fxpart.h"
+#include "veh/vehicle.h"
+#include "veh/vehtype.h"
 #include "weap/weap.h"
 
 namespace {
@@ -328,6 +330,76 @@ TEST_F(EmittingTypes, ModelTypesOrientByTheirAxisOrRefuse) {
     }
     fxObjFree(s);  // a refused one too: the creator frees it
   }
+}
+
+// A soldier's muzzle flash: his live record, his body and its weapon's fire point, as the vehicle
+// manager and the animated layer would give them.
+vehVehicle* gSoldier = nullptr;
+OBJECT* gSoldierBody = nullptr;
+bool gHasFirePoint = false;
+float gFirePoint[3] = {0, 0, 0};
+
+}  // namespace
+
+extern "C" int __wrap__Z16vehIsLiveVehiclePK10vehVehicle(const vehVehicle* v) { return v && v == gSoldier; }
+extern "C" mlVEHICLE* __wrap__Z18vehGetPhysicsModelPK10vehVehicle(const vehVehicle*) { return nullptr; }
+extern "C" OBJECT* __wrap__Z15vehGetModelRootPK10vehVehicle(const vehVehicle* v) {
+  return v == gSoldier ? gSoldierBody : nullptr;
+}
+extern "C" int __wrap__Z19gr2AnimGetFirepointP6OBJECTPf(OBJECT* object, float out[16]) {
+  if (!gHasFirePoint || object != gSoldierBody) return 0;
+  for (int i = 0; i < 16; ++i) out[i] = i % 5 == 0 ? 1.0f : 0.0f;
+  for (int c = 0; c < 3; ++c) out[12 + c] = gFirePoint[c];
+  return 1;
+}
+
+namespace {
+
+// A third-person soldier's flash (second flags 0x1000) stands at his weapon's fire point placed by
+// his body; without the point, or for the first-person weapon, at the soldier's position.
+TEST_F(EmittingTypes, SoldiersMuzzleFlashStandsAtHisFirePoint) {
+  vehType person{};
+  person.Type = VEH_TYPE_PERSON;
+  vehVehicle soldier{};
+  soldier.type = &person;
+  soldier.position[0] = 100;
+  soldier.position[1] = 200;
+  soldier.position[2] = 30;
+  OBJECT body{};
+  for (int i = 0; i < 4; ++i) body.matrix.m[i][i] = 1;
+  body.matrix.m[3][0] = 10;  // drawn at (10, 20, -5): world (10, 20, 5) with the origin at 0
+  body.matrix.m[3][1] = 20;
+  body.matrix.m[3][2] = -5;
+  gSoldier = &soldier;
+  gSoldierBody = &body;
+  gFirePoint[0] = 1;
+  gFirePoint[1] = 2;
+  gFirePoint[2] = 3;  // up in the animated layer's frame: 3 m above the body's origin
+  const struct {
+    uint32_t flags2;
+    bool firePoint;
+    double at[3];
+  } cases[] = {
+      {0x1000u, true, {11, 22, 8}},
+      {0x1000u, false, {100, 200, 30}},
+      {0u, true, {100, 200, 30}},
+  };
+  for (const auto& c : cases) {
+    gHasFirePoint = c.firePoint;
+    const int s = emitter(6, 0);
+    fxObjSetFlags2(s, c.flags2 | 0x20000u);  // no muzzle smoke
+    fxObjSetOwnerVehicle(s, &soldier);
+    fxObjSetAxis(s, 1, 0, 0);
+    ASSERT_EQ(fxObjStart(s), 1);
+    step(10);
+    const FXOBJECT* o = fxObjGet(s);
+    EXPECT_NEAR(o->position.x, c.at[0], 1e-4) << c.flags2 << " " << c.firePoint;
+    EXPECT_NEAR(o->position.y, c.at[1], 1e-4) << c.flags2 << " " << c.firePoint;
+    EXPECT_NEAR(o->position.z, c.at[2], 1e-4) << c.flags2 << " " << c.firePoint;
+    fxObjFree(s);
+  }
+  gSoldier = nullptr;
+  gSoldierBody = nullptr;
 }
 
 TEST_F(EmittingTypes, CaseQuadSpinsAndEndsBelowItsGround) {
