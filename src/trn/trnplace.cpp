@@ -454,9 +454,10 @@ void tiltWholeModel(OBJECT* n)
   obMatrixMultiply(&m, &first->matrix, &tilt);
   m.m[3][0] = first->matrix.m[3][0];
   m.m[3][1] = first->matrix.m[3][1];
-  float local[3] = {withVerts->centre[0], withVerts->centre[1], withVerts->centre[2]}, r[3];
+  // The reference point at the model's base (local z 0) through the tilted matrix: the tilt also
+  // moves the translation's height, and the ground step takes it back.
+  float local[3] = {withVerts->centre[0], withVerts->centre[1], 0.0f}, r[3];
   transformPoint(m, local, r);
-  r[2] = 0;
   float z = firstGround;
   groundZ(r[0], r[1], &z);
   m.m[3][2] += z - r[2] - 0.01f * scale();

@@ -1,7 +1,8 @@
 // The offline rifleman: spawned from the offline screen, his soldier is set up from his loadout,
 // the ground around him enters the physics world, the probe under his feet finds his footing, and
-// the keys of the infantry control set reach him: W walks him forward, C crouches him (his eye
-// settles lower), the fire key shoots his rifle and R reloads it. The third-person soldiers start
+// the keys of the infantry control set reach him: W walks him forward up to the capture table in
+// front of him (touching it begins its capture), C crouches him (his eye settles lower), the fire
+// key shoots his rifle and R reloads it. The third-person soldiers start
 // from the demo data with every blend they name.
 #include <gtest/gtest.h>
 
@@ -50,6 +51,9 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     if (rest != std::string::npos) {
         EXPECT_GT(std::atof(child.text.c_str() + rest + 44), 0.5) << child.text.substr(rest, 80);
     }
+    // The town's capture table stands 4 m ahead of the spawn point: walking into it begins its capture.
+    EXPECT_NE(child.text.find("[fpFPSSetCaptureTarget] the soldier begins to capture Ashford cap_table"),
+              std::string::npos) << child.text;
     // C crouches him: the eye settles lower than standing.
     EXPECT_TRUE(holdUntil(child, window, "c", "[fpFPSUpdateView] stance 1 reached: the eye at ")) << child.text;
     const size_t eye = child.text.find("[fpFPSUpdateView] stance 1 reached: the eye at ");

@@ -245,7 +245,8 @@ class RiflemanAmongObjects : public Rifleman {
     obFreeTreeNodes(data.root);
     Rifleman::TearDown();
   }
-  void box(float cx, float cy, float h, const char* texture, const char* text = nullptr) {
+  // type: the strategic building type of the box's id word (5 a capture building).
+  void box(float cx, float cy, float h, const char* texture, const char* text = nullptr, uint32_t type = 1) {
     OBJECT* placed = trntest::node(nullptr, "model", nullptr, OBJECT_GROUP);
     roots.push_back(placed);
     OBJECT* terrain = trntest::node(placed, "block", nullptr);
@@ -257,7 +258,7 @@ class RiflemanAmongObjects : public Rifleman {
     faces->textureName = texture;
     trncdWriteInverseMatrices(placed);
     const int index = int(roots.size());
-    uint32_t id = (3u << 16 | 1u << 24) | uint32_t(index);
+    uint32_t id = (3u << 16 | type << 24) | uint32_t(index);
     trncdAddCellObject(placed, 5, 5, index, &id);
     ASSERT_NE(trncdFindRecordById(5, 5, index), nullptr);
   }
@@ -359,6 +360,68 @@ TEST_F(RiflemanAmongObjects, TouchingAnObjectWithAPopupTextMakesItTheUseTarget) 
   ml->position.x = -2.0;
   fpFPSCheckUseTarget();
   EXPECT_EQ(fpFPSIsAtUseSpot(), 0);
+}
+
+// The strategic data of cell (5, 5): a capture table (building 1, type 5) and a depot door
+// (building 2, type 1), the objects of the first two boxes.
+int tableAndDepot(int x, int y, SDM_STRAT_DATA* out) {
+  if (x != 5 || y != 5) return -1;
+  *out = SDM_STRAT_DATA{};
+  out->numBuildings = 2;
+  const char* names[2] = {"Flag table", "Depot door"};
+  for (int i = 0; i < 2; ++i) {
+    SDM_BUILDING& b = out->buildings[i];
+    b.c.id = uint16_t(i + 1);
+    b.c.stratClass = CLASS_BUILDING;
+    b.c.stratType = uint8_t(i == 0 ? 5 : 1);
+    std::snprintf(b.name, sizeof b.name, "%s", names[i]);
+  }
+  return 0;
+}
+
+// Touching a capture building begins its capture; a facility's object touched some while after
+// that becomes the facility he uses, and he leaves it by walking away; his look segment meets the
+// wall he faces.
+TEST_F(RiflemanAmongObjects, TouchingACaptureTableOrAFacilityTakesIt) {
+  StratDB::Clear();
+  StratDB::SetSupercellLoader(tableAndDepot);
+  box(10.5f, 0.0f, 10.0f, nullptr, nullptr, 5);  // the capture table's face at x = 0.5
+  box(-10.5f, 30.0f, 10.0f, nullptr);             // the depot's face at x = -0.5 about y = 30
+  mlVEHICLE* ml = place(0.05, 0.0, 0.0, 0.0);
+  double still[3] = {0.0, 0.0, 0.0};
+  EXPECT_EQ(mlTraceInfantryUse(ml, still, 0, 0), 1);
+  EXPECT_EQ(fpFPSHasCaptureTarget(), 1);
+  still[0] = still[1] = still[2] = 0.0;
+  EXPECT_EQ(fpFPSGetLastUseTime(), gameloopTime);
+  // At the depot within 2.5 s of that use nothing is taken; after it the depot is.
+  ml->position = {-0.05, 30.0, 0.0};
+  mlUpdateCollisionCandidates(ml, 1);
+  gameloopTime += 2500;
+  double toward[3] = {-1.0, 0.0, 0.0};
+  EXPECT_EQ(mlTraceInfantryUse(ml, toward, 0, 0), 1);
+  EXPECT_EQ(fpFPSGetFacilityTarget(), nullptr);
+  gameloopTime += 1;
+  EXPECT_EQ(mlTraceInfantryUse(ml, still, 0, 0), 1);
+  ASSERT_NE(fpFPSGetFacilityTarget(), nullptr);
+  EXPECT_STREQ(fpFPSGetFacilityTarget()->Name(), "Depot door");
+  // His look segment: from the eye 2 m ahead along his aim; facing the wall (west) it meets it,
+  // facing away it does not.
+  double from[3], to[3];
+  ASSERT_EQ(fpFPSGetUseSegment(from, to), 1);
+  EXPECT_NEAR(to[1] - from[1], 2.0, 1e-9);
+  EXPECT_NEAR(to[2], from[2], 1e-9);
+  persEnterVehicle(vehicle, 0);  // the ray casts look near the player's model
+  ml->attitude.a2 = -3.14159265358979 / 2.0;  // his forward (sin h, -cos h) is -x
+  EXPECT_EQ(mlCheckInfantrySegment(ml), 0);
+  ml->attitude.a2 = 3.14159265358979 / 2.0;
+  EXPECT_EQ(mlCheckInfantrySegment(ml), -1);
+  // Walking more than 1 m away leaves the facility.
+  ml->position.x = 1.5;
+  fpFPSCheckUseTarget();
+  EXPECT_EQ(fpFPSGetFacilityTarget(), nullptr);
+  fpFPSCloseCapture();
+  StratDB::SetSupercellLoader(nullptr);
+  StratDB::Clear();
 }
 
 }  // namespace
