@@ -192,6 +192,11 @@ void fpFPSApplyDeployedSway(float m[16]);
 int fpFPSGetLeanEyeOffset(double start[3], double end[3]);
 // The muzzle frame of the current weapon (4x4, translation the muzzle point in the body frame); 1.
 int fpFPSGetMuzzleFrame(OBJECT* model, float out[16]);
+// The fire point of a soldier's first-person weapon: its frame in world axes (rows, the forward
+// axis in the second) and, in the translation (elements 12-14), its offset in metres from the
+// soldier's position. 1 for the local soldier's vehicle, else 0 (only he has first-person models).
+struct vehVehicle;
+int fpFPSGetFirePoint(const vehVehicle* owner, float out[16]);
 // The world matrix of the current weapon model's eject point; 0 without one.
 int fpFPSGetEjectPoint(OBJECT* model, float out[16], int firstPerson);
 

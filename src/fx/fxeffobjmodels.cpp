@@ -7,6 +7,7 @@
 #include "app/cfg.h"
 #include "app/gameloop.h"
 #include "app/mathutil.h"
+#include "fp/fpsoldier.h"
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
 #include "ml/ml.h"
@@ -201,12 +202,14 @@ void updateMuzzle(FXOBJECT* o) {
     return;
   }
   if (owner->type->Type == VEH_TYPE_PERSON) {
-    // The soldier's models offer no fire point yet (neither the third-person model, flags2
-    // 0x1000, nor the first-person one): the flash stays at the soldier's position.
-    (void)kThirdPersonGun;
+    // The local soldier's flash sits at his first-person weapon's fire point; another soldier's
+    // (flags2 0x1000, his third-person gun) stays at his position.
     double p[3] = {owner->position[0], owner->position[1], owner->position[2]};
     double v[3], a[3];
     if (const mlVEHICLE* model = vehGetPhysicsModel(owner)) mlGetMotion(model, p, v, a);
+    float fire[16];
+    if (!(o->flags2 & kThirdPersonGun) && fpFPSGetFirePoint(owner, fire))
+      for (int k = 0; k < 3; ++k) p[k] += fire[12 + k];
     o->position = FLOAT64VECTOR{p[0], p[1], p[2]};
   } else {
     if (now() < o->keyTimes[0]) return;

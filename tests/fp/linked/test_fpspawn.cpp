@@ -191,6 +191,20 @@ TEST_F(Rifleman, MachineGunnerAndParachutistLoadouts) {
 TEST_F(Rifleman, FiresTheRifleAndReloadsIt) {
   ASSERT_EQ(fpFPSCreateInfantryBlock(vehicle), 1);
   mlVEHICLE* ml = vehicle->ml;
+  // His rifle's fire point (where its muzzle flash shows): 0.9 m ahead of him at his eye, turned
+  // with him; another soldier has no first-person weapon.
+  ml->attitude.a2 = 0.0;
+  float fire[16];
+  ASSERT_EQ(fpFPSGetFirePoint(vehicle, fire), 1);
+  EXPECT_NEAR(std::hypot(fire[12], fire[13]), 0.9, 0.05);
+  EXPECT_NEAR(fire[14], 1.7 + fpFPSLocalTrooper.eyeHeightOffset, 0.05);
+  ml->attitude.a2 = 3.14159265358979 / 2.0;
+  float turned[16];
+  ASSERT_EQ(fpFPSGetFirePoint(vehicle, turned), 1);
+  EXPECT_NEAR(turned[12] * fire[12] + turned[13] * fire[13], 0.0, 0.05);  // a quarter turn
+  ml->attitude.a2 = 0.0;
+  vehVehicle other{};
+  EXPECT_EQ(fpFPSGetFirePoint(&other, fire), 0);
   weapWeapon& rifle = vehicle->weapons[0][0];
   const int before = rifle.roundsLoaded[0];
   ASSERT_GT(fpFPSWeaponDataTable[ENFIELD].clipBullets, 0);
