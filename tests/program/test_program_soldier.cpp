@@ -2,7 +2,7 @@
 // the ground around him enters the physics world, the probe under his feet finds his footing, and
 // the keys of the infantry control set reach him: W walks him forward up to the capture table in
 // front of him (touching it begins its capture), C crouches him (his eye settles lower), the fire
-// key shoots his rifle and R reloads it. The third-person soldiers start
+// key shoots his rifle, R reloads it, and F9 shows his own soldier from outside and back. The third-person soldiers start
 // from the demo data with every blend they name.
 #include <gtest/gtest.h>
 
@@ -65,6 +65,9 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     // The fire key shoots the rifle; R reloads it.
     EXPECT_TRUE(holdUntil(child, window, "space", "fpFPSFireStep: weapon 6 fired")) << child.text;
     EXPECT_TRUE(holdUntil(child, window, "r", "[fpFPSStartReload] weapon 6 reloads")) << child.text;
+    // F9 takes the view outside him, where his own soldier shows; F9 again brings the arms back.
+    EXPECT_TRUE(holdUntil(child, window, "F9", "[fpFPSSetThirdPerson] the soldier's own model shows")) << child.text;
+    EXPECT_TRUE(holdUntil(child, window, "F9", "[fpFPSClearThirdPerson] back to the first-person arms")) << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
