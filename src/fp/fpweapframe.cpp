@@ -168,6 +168,7 @@ bool completeSwitch() {
   }
   fpFPSPlayWeaponAnimation(validWeapon(t.weapon), t.weaponState, -1.0f, -1.0f);
   t.stateFlags &= ~FPS_ST_SWITCHING;
+  std::printf("[fpFPSWeaponFrame] weapon %d in hand from slot %d\n", validWeapon(t.weapon), d.currentSlot);
   return true;
 }
 
@@ -199,7 +200,9 @@ bool finishAnimation(int* state) {
     return false;
   }
   if (type == FPS_WEAPONTYPE_GRENADE) {
-    if (animationComplete()) fpFPSRequestReload();
+    // The next grenade comes to hand once this one has left it, however short the throw's
+    // animation is (none at all without first-person models).
+    if (animationComplete() && !(t.stateFlags & FPS_ST_RELEASE_WAIT)) fpFPSRequestReload();
     return true;
   }
   if (type == FPS_WEAPONTYPE_LTMORTAR) return true;

@@ -2,7 +2,8 @@
 // the ground around him enters the physics world, the probe under his feet finds his footing, and
 // the keys of the infantry control set reach him: W walks him forward up to the capture table in
 // front of him (touching it begins its capture), C crouches him (his eye settles lower), the fire
-// key shoots his rifle, R reloads it, and F9 shows his own soldier from outside and back. The third-person soldiers start
+// key shoots his rifle, R reloads it, F9 shows his own soldier from outside and back, and the
+// wheel takes his grenade in hand, which the fire key throws. The third-person soldiers start
 // from the demo data with every blend they name.
 #include <gtest/gtest.h>
 
@@ -68,6 +69,12 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     // F9 takes the view outside him, where his own soldier shows; F9 again brings the arms back.
     EXPECT_TRUE(holdUntil(child, window, "F9", "[fpFPSSetThirdPerson] the soldier's own model shows")) << child.text;
     EXPECT_TRUE(holdUntil(child, window, "F9", "[fpFPSClearThirdPerson] back to the first-person arms")) << child.text;
+    // Two turns of the wheel take the grenade in hand and the fire key throws it (first-person
+    // arms or not).
+    for (int turn = 0; turn < 2; ++turn)
+        run("xdotool windowfocus --sync " + window + " click 4 sleep 0.3 2>/dev/null");
+    EXPECT_TRUE(child.waitFor("[fpFPSWeaponFrame] weapon 10 in hand from slot 2", 10)) << child.text;
+    EXPECT_TRUE(holdUntil(child, window, "space", "fpFPSFireStep: weapon 10 fired")) << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

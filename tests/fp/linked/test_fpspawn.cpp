@@ -13,6 +13,7 @@
 #include "app/gameloop.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
+#include "fp/fpweapon.h"
 #include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
@@ -56,7 +57,8 @@ class Rifleman : public ::testing::Test {
     gameloopTime = 50000;
     imapInit();
     // The input module registers the soldier's functions at start-up.
-    for (uint32_t code : {IMAP_HOLD_FP_FORWARD, IMAP_HOLD_FP_FIRE, IMAP_HOLD_FP_RELOAD, IMAP_HOLD_FP_CROUCH})
+    for (uint32_t code : {IMAP_HOLD_FP_FORWARD, IMAP_HOLD_FP_FIRE, IMAP_HOLD_FP_RELOAD, IMAP_HOLD_FP_CROUCH,
+                          IMAP_HOLD_FP_WEAPON_2, IMAP_HOLD_FP_WEAPON_3})
       imapRegisterFunction(code, 0);
     fpFPSSetGroundSource(flatGround);
   }
@@ -240,6 +242,43 @@ TEST_F(Rifleman, FiresTheRifleAndReloadsIt) {
   EXPECT_LT(fpFPSLocalTrooper.eyeHeightOffset, standing);
 }
 
+
+// The third weapon key takes the grenade in hand (the first-person arms have no models here); the
+// fire key held winds the throw up and its release throws one grenade.
+TEST_F(Rifleman, SwitchesToTheGrenadeAndThrowsIt) {
+  ASSERT_EQ(fpFPSCreateInfantryBlock(vehicle), 1);
+  mlVEHICLE* ml = vehicle->ml;
+  auto run = [&](int n) {
+    for (int frame = 0; frame < n; ++frame) {
+      gameloopTime += 20;
+      ASSERT_EQ(fpFPSFrame(), 1);
+      ASSERT_EQ(fpFPSUpdateBody(ml, 0.02), 1);
+    }
+  };
+  run(5);
+  ASSERT_EQ(fpFPSTrooper.slotWeapons[2], MILLS36MK1);
+  // The pistol first, then the grenade, each key pressed once.
+  for (uint32_t key : {IMAP_HOLD_FP_WEAPON_2, IMAP_HOLD_FP_WEAPON_3}) {
+    imapCallFunction(key, 1);
+    imapCallFunction(key, 0);
+    run(100);
+  }
+  EXPECT_EQ(fpFPSLocalTrooper.weapon, MILLS36MK1);
+  EXPECT_EQ(fpFPSTrooper.currentSlot, 2);
+  weapWeapon* grenades = fpFPSSlotInstance(2);
+  ASSERT_NE(grenades, nullptr);
+  const int before = grenades->roundsLoaded[fpFPSGetSelectedAmmoSlot()];
+  ASSERT_GT(before, 0);
+  // A press of the fire key winds up and lets go at once (the grenade has no hold-fire); it
+  // leaves the hand after the throw's delay, and the next one comes to hand.
+  imapCallFunction(IMAP_HOLD_FP_FIRE, 1);
+  run(2);
+  imapCallFunction(IMAP_HOLD_FP_FIRE, 0);
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELEASE_WAIT);
+  run(fpFPSWeaponDataTable[MILLS36MK1].grenadeDelayTime / 20 + 50);
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELEASE_WAIT);
+  EXPECT_EQ(grenades->roundsLoaded[fpFPSGetSelectedAmmoSlot()], before - 1);
+}
 
 // Terrain objects registered straight with the collision records: a box of half-size h centred
 // on (cx, cy) from the ground (altitude 0) up to 2h, with a texture name.
