@@ -73,6 +73,14 @@ class Rifleman : public ::testing::Test {
     imapShutdown();
     qxtestData.reset();
   }
+  // Game frames of 20 ms: the infantry frame, then the body step.
+  void frames(mlVEHICLE* ml, int n) {
+    for (int frame = 0; frame < n; ++frame) {
+      gameloopTime += 20;
+      ASSERT_EQ(fpFPSFrame(), 1);
+      ASSERT_EQ(fpFPSUpdateBody(ml, 0.02), 1);
+    }
+  }
   std::unique_ptr<qx3test::LooseDemoData> qxtestData;
   vehVehicle* vehicle = nullptr;
 };
@@ -210,13 +218,7 @@ TEST_F(Rifleman, FiresTheRifleAndReloadsIt) {
   weapWeapon& rifle = vehicle->weapons[0][0];
   const int before = rifle.roundsLoaded[0];
   ASSERT_GT(fpFPSWeaponDataTable[ENFIELD].clipBullets, 0);
-  auto run = [&](int n) {
-    for (int frame = 0; frame < n; ++frame) {
-      gameloopTime += 20;
-      ASSERT_EQ(fpFPSFrame(), 1);
-      ASSERT_EQ(fpFPSUpdateBody(ml, 0.02), 1);
-    }
-  };
+  auto run = [&](int n) { frames(ml, n); };
   run(5);
   // The fire key: one round of the rifle's selected ammunition leaves the body.
   imapCallFunction(IMAP_HOLD_FP_FIRE, 1);
@@ -248,13 +250,7 @@ TEST_F(Rifleman, FiresTheRifleAndReloadsIt) {
 TEST_F(Rifleman, SwitchesToTheGrenadeAndThrowsIt) {
   ASSERT_EQ(fpFPSCreateInfantryBlock(vehicle), 1);
   mlVEHICLE* ml = vehicle->ml;
-  auto run = [&](int n) {
-    for (int frame = 0; frame < n; ++frame) {
-      gameloopTime += 20;
-      ASSERT_EQ(fpFPSFrame(), 1);
-      ASSERT_EQ(fpFPSUpdateBody(ml, 0.02), 1);
-    }
-  };
+  auto run = [&](int n) { frames(ml, n); };
   run(5);
   ASSERT_EQ(fpFPSTrooper.slotWeapons[2], MILLS36MK1);
   // The pistol first, then the grenade, each key pressed once.
@@ -326,13 +322,7 @@ class RiflemanAmongObjects : public Rifleman {
     mlUpdateCollisionCandidates(ml, 1);
     return ml;
   }
-  void run(mlVEHICLE* ml, int frames) {
-    for (int frame = 0; frame < frames; ++frame) {
-      gameloopTime += 20;
-      ASSERT_EQ(fpFPSFrame(), 1);
-      ASSERT_EQ(fpFPSUpdateBody(ml, 0.02), 1);
-    }
-  }
+  void run(mlVEHICLE* ml, int n) { frames(ml, n); }
   mlObjectData data{};
   std::vector<OBJECT*> roots;
 };
