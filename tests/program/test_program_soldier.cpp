@@ -2,9 +2,10 @@
 // the ground around him enters the physics world, the probe under his feet finds his footing, and
 // the keys of the infantry control set reach him: W walks him forward up to the capture table in
 // front of him (touching it begins its capture), C crouches him (his eye settles lower), the fire
-// key shoots his rifle, R reloads it, F9 shows his own soldier from outside and back, and the
-// wheel takes his grenade in hand, which the fire key throws. The third-person soldiers start
-// from the demo data with every blend they name.
+// key shoots his rifle and R reloads it; F9 shows his own soldier from outside and back; his eye
+// sees the ground below the horizon; Z lays him prone, and his rounds strike the ground with their
+// impact effect; the wheel takes his grenade in hand, which the fire key throws. The third-person
+// soldiers start from the demo data with every blend they name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -69,6 +70,24 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     // F9 takes the view outside him, where his own soldier shows; F9 again brings the arms back.
     EXPECT_TRUE(holdUntil(child, window, "F9", "[fpFPSSetThirdPerson] the soldier's own model shows")) << child.text;
     EXPECT_TRUE(holdUntil(child, window, "F9", "[fpFPSClearThirdPerson] back to the first-person arms")) << child.text;
+    // His eye stands over his body: below the horizon he sees the ground, not the sky's colours
+    // (the middle of the lower half, right of the chat box).
+    Picture view;
+    ASSERT_TRUE(grabWindow(window, view));
+    keepOnFailure(view, home.path(), "soldier_view.ppm");
+    const int x0 = kSoldierWidth / 2, x1 = kSoldierWidth * 9 / 10;
+    const int y0 = kSoldierHeight * 6 / 10, y1 = kSoldierHeight * 8 / 10;
+    EXPECT_LT(view.mean(2, x0, y0, x1, y1), view.mean(0, x0, y0, x1, y1) + 10.0)
+        << "blue " << view.mean(2, x0, y0, x1, y1) << ", red " << view.mean(0, x0, y0, x1, y1);
+    // Z lays him prone: the eye comes down to the ground.
+    EXPECT_TRUE(holdUntil(child, window, "z", "[fpFPSUpdateView] stance 2 reached: the eye at ")) << child.text;
+    const size_t prone = child.text.find("[fpFPSUpdateView] stance 2 reached: the eye at ");
+    if (prone != std::string::npos) {
+        EXPECT_LT(std::atof(child.text.c_str() + prone + 47), 0.8);
+    }
+    // His rounds reach the world: the first strikes the ground with the round's impact effect.
+    EXPECT_TRUE(holdUntil(child, window, "space", "[weapAmmo] the first bullet strikes ")) << child.text;
+    EXPECT_NE(child.text.find("effect \"bullet_dirt\""), std::string::npos) << child.text;
     // Two turns of the wheel take the grenade in hand and the fire key throws it (first-person
     // arms or not).
     for (int turn = 0; turn < 2; ++turn)

@@ -3,7 +3,8 @@
 // up; in play the demo's shell lands by the burning farm with its named effect and its explosion
 // sound (both from the demo tools); the view keys and the map's zoom keys work in the vehicle, the
 // HUD's keys work, and its menu button (clicked with the cursor key held) leaves the vehicle and
-// brings back the offline screen with every effect and sound cleared.
+// brings back the offline screen with every effect and sound cleared, from which the rifleman
+// spawns in turn.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,32 +87,31 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     QX3_NEEDS_X();
     // Radial clutter on: it fills its ring once the tank is in the world.
     ASSERT_TRUE(writeSwitchesOn(home.path() + "/config", {"app.radialclutter"}));
-    auto started = std::make_unique<Child>();
-    Child* child = started.get();
-    std::string window = startOfflineWindow(*child, env, kSpawnWidth, kSpawnHeight);
-    ASSERT_FALSE(window.empty()) << child->text;
-    ASSERT_TRUE(child->waitFor("[loading] finished", 600)) << child->text;
+    Child child;
+    const std::string window = startOfflineWindow(child, env, kSpawnWidth, kSpawnHeight);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     // The start town's bunker carries its automatic gun (it fires only online).
-    EXPECT_NE(child->text.find("[autogunCreate] aagun with gun_37mm"), std::string::npos) << child->text;
-    spawnAndCheck(*child, window, kSpawnTank, "Warden_Mk1", "tank");
+    EXPECT_NE(child.text.find("[autogunCreate] aagun with gun_37mm"), std::string::npos) << child.text;
+    spawnAndCheck(child, window, kSpawnTank, "Warden_Mk1", "tank");
     // In play the burning spots flare up: the shell's effect starts and its sound loads.
-    EXPECT_TRUE(child->waitFor("fx: a burning spot sets off \"he_small\" (particles)", 20)) << child->text;
-    EXPECT_TRUE(child->waitFor("snd: sounds/explosion.wav loaded", 20)) << child->text;
-    ASSERT_TRUE(child->waitFor("[Clutter] radial clutter around the vehicle:", 30)) << child->text;
+    EXPECT_TRUE(child.waitFor("fx: a burning spot sets off \"he_small\" (particles)", 20)) << child.text;
+    EXPECT_TRUE(child.waitFor("snd: sounds/explosion.wav loaded", 20)) << child.text;
+    ASSERT_TRUE(child.waitFor("[Clutter] radial clutter around the vehicle:", 30)) << child.text;
     {
-        const size_t at = child->text.find("[Clutter] radial clutter around the vehicle:");
+        const size_t at = child.text.find("[Clutter] radial clutter around the vehicle:");
         int items = 0;
-        ASSERT_EQ(std::sscanf(child->text.c_str() + at, "[Clutter] radial clutter around the vehicle: %d", &items), 1);
-        EXPECT_GT(items, 0) << child->text.substr(at, 80);
+        ASSERT_EQ(std::sscanf(child.text.c_str() + at, "[Clutter] radial clutter around the vehicle: %d", &items), 1);
+        EXPECT_GT(items, 0) << child.text.substr(at, 80);
     }
-    checkTankDrives(*child, window);
+    checkTankDrives(child, window);
 
     // Seated: the view toggle (F9) goes outside and back in, and the map keeps its zoom keys
     // (the brackets) while the vehicle's controls are bound.
     Picture inside, outside;
     usleep(1000000);
     const bool grabbedInside = grabWindow(window, inside);
-    EXPECT_TRUE(pressUntil(*child, window, "F9", "[persEnterExternalView] external view")) << child->text;
+    EXPECT_TRUE(pressUntil(child, window, "F9", "[persEnterExternalView] external view")) << child.text;
     usleep(1000000);
     if (grabbedInside && grabWindow(window, outside) && inside.rgb.size() == outside.rgb.size()) {
         // The outside camera sees another picture than the crew's eye.
@@ -123,47 +122,33 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         keepOnFailure(inside, home.path(), "tank-inside.ppm");
         keepOnFailure(outside, home.path(), "tank-outside.ppm");
     }
-    EXPECT_TRUE(pressUntil(*child, window, "F9", "[persSelectCrewView] back to the crew view")) << child->text;
-    EXPECT_TRUE(pressUntil(*child, window, "bracketright", "[persona] map zoom in key")) << child->text;
-    EXPECT_TRUE(pressUntil(*child, window, "bracketleft", "[persona] map zoom out key")) << child->text;
+    EXPECT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view")) << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "bracketright", "[persona] map zoom in key")) << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "bracketleft", "[persona] map zoom out key")) << child.text;
 
     // The game-info key ("showinfo", I) switches the HUD's game-info strip; the HUD mode key
     // ("changehudmode", H) hides the HUD and shows it again.
-    EXPECT_TRUE(pressUntil(*child, window, "i", "[hud] game info on")) << child->text;
-    EXPECT_TRUE(pressUntil(*child, window, "h", "[hud] mode 0")) << child->text;
-    EXPECT_TRUE(pressUntil(*child, window, "h", "[hud] mode 2")) << child->text;
+    EXPECT_TRUE(pressUntil(child, window, "i", "[hud] game info on")) << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "h", "[hud] mode 0")) << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "h", "[hud] mode 2")) << child.text;
 
     // The HUD's menu button at (892, 724) of the design screen, 120 x 32, clicked while the
     // cursor key (left Alt, "guicursor") shows the cursor.
     const int x = (892 + 60) * kSpawnWidth / 1024, y = (768 - 740) * kSpawnHeight / 768;
-    for (int i = 0; i < 10 && child->text.find("[hud] leaving the vehicle") == std::string::npos; ++i) {
+    for (int i = 0; i < 10 && child.text.find("[hud] leaving the vehicle") == std::string::npos; ++i) {
         run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
             " " + std::to_string(y) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
-        child->waitFor("[hud] leaving the vehicle", 2);
+        child.waitFor("[hud] leaving the vehicle", 2);
     }
-    ASSERT_NE(child->text.find("[hud] leaving the vehicle"), std::string::npos) << child->text;
+    ASSERT_NE(child.text.find("[hud] leaving the vehicle"), std::string::npos) << child.text;
 
     // The vehicle goes a few seconds later and the offline screen is back, ready for the next
-    // spawn. The vehicle manager only lets go of a vehicle that has a physics model: without
-    // one the rifleman spawns in a new start.
-    const bool back = child->waitFor("[uiShowDespawnScreen] offline", 30);
-    if (back) {
-        // Four seconds after the vehicle went the effects are cleared: nothing is left.
-        EXPECT_TRUE(child->waitFor("fx: cleared: 0 holes, 0 marks, 0 effects, 0 busy sources", 10)) << child->text;
-    }
-    if (!back) {
-        ASSERT_TRUE(quitProgram(*child, window)) << child->text;
-        EXPECT_EQ(child->waitExit(60), 0) << child->text;
-        started = std::make_unique<Child>();
-        child = started.get();
-        window = startOfflineWindow(*child, env, kSpawnWidth, kSpawnHeight);
-        ASSERT_FALSE(window.empty()) << child->text;
-        ASSERT_TRUE(child->waitFor("[loading] finished", 600)) << child->text;
-    }
-    spawnAndCheck(*child, window, kSpawnRifleman, "UK_Rifleman", "infantry");
-    ASSERT_TRUE(quitProgram(*child, window)) << child->text;
-    EXPECT_EQ(child->waitExit(60), 0) << child->text;
-    if (!back) GTEST_SKIP() << "the vehicle has no physics model: the return to the offline screen is not checked";
+    // spawn; four seconds after the vehicle went the effects are cleared: nothing is left.
+    ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 30)) << child.text;
+    EXPECT_TRUE(child.waitFor("fx: cleared: 0 holes, 0 marks, 0 effects, 0 busy sources", 10)) << child.text;
+    spawnAndCheck(child, window, kSpawnRifleman, "UK_Rifleman", "infantry");
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
 
 }  // namespace

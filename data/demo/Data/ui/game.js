@@ -135,6 +135,7 @@ function trainingNextLesson() {
     trainingLesson = (trainingLesson + 1) % trainingLessons.length;
     var panel = game.findview("spawnchoice");
     if (panel) trainingShowLesson(panel);
+    game.consoleprint("[training] next lesson: " + trainingLessons[trainingLesson].name + "\n");
 }
 function startTraining() {
     if (!game.starttutorial) {
