@@ -3,8 +3,8 @@
 // authentication server by its "launcher.authserver" setting, logs in with a typed name and
 // password on "Play online"; the game connects to the game host and its chat host behind the
 // loading screen and then shows the persona screen. There the player chooses a persona that the
-// game host confirms, spawns the tank, sees the host's tank drive near, leaves the vehicle and
-// gets the host's mission results.
+// game host confirms, spawns the tank, sees the host's tank drive near (its wheels and tracks
+// turning), leaves the vehicle and gets the host's mission results.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -153,6 +153,8 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     ASSERT_TRUE(host.waitFor("own state of vehicle 5001", 60)) << host.text << child.text;
     EXPECT_TRUE(child.waitFor(" of Gegner, side", 60)) << child.text;
     EXPECT_TRUE(child.waitFor("[comm] remote vehicle 9001 moved", 60)) << child.text;
+    // Its model's wheels turn and its tracks run as it drives.
+    EXPECT_TRUE(child.waitFor("12 wheels and 2 track parts turn with its travel", 60)) << child.text;
     // The host's walking riflemen near the start get their animated trooper objects.
     EXPECT_TRUE(child.waitFor("[gr2AnimCreateTrooperObject] the first soldier's trooper object is made", 60))
         << child.text;
