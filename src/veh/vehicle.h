@@ -105,6 +105,7 @@ struct VEH_FIRE_LOOPS {
   uint8_t active[16];
   int32_t lastFire;
   int32_t soldierSlot;  // a soldier's weapon slot at the last fire step
+  int32_t shotPending;  // 1 while a soldier's shot waits for his weapon to come up
 };
 
 // Rider positions with a meaning of their own.

@@ -148,7 +148,12 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
     return 1;
   }
   OBJECT* root = v->model->root;
-  obStoreObject(root);
+  // A trooper object is itself the drawn record (its draw callback draws the soldier), so it joins
+  // the drawn objects; another model's root only holds its drawn parts.
+  if (v->type->Type == VEH_TYPE_PERSON)
+    obActivateObject(root);
+  else
+    obStoreObject(root);
   // The hulk stays hidden until the vehicle is wrecked.
   if (OBJECT* hulk = findIn(root, "lodhulk")) obHideTree(hulk);
   // So do the pieces that fly off with visual damage.

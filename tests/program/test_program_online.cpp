@@ -158,6 +158,9 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     // The host's walking riflemen near the start get their animated trooper objects.
     EXPECT_TRUE(child.waitFor("[gr2AnimCreateTrooperObject] the first soldier's trooper object is made", 60))
         << child.text;
+    // The host walks the first of them into the start view: his animated figure is drawn.
+    EXPECT_TRUE(host.waitFor("[testhost] the first soldier walks from ", 30)) << host.text;
+    EXPECT_TRUE(child.waitFor("[gr2AnimDrawSoldier] the first soldier is drawn", 30)) << child.text;
     // A picture of the window with more than `colours` colours, kept under its name.
     auto snapshot = [&](const char* name, int colours) {
         Picture picture;
