@@ -506,7 +506,10 @@ int fpFPSFireReady() {
   switch (w.weaponType) {
     case FPS_WEAPONTYPE_GRENADE:
       if (!(s & FPS_ST_RELEASE_WAIT)) return 0;
-      if (t.weaponState != RELOAD && t.weaponState != THROW && releaseTime == 0.0) releaseTime = gameloopTime;
+      // The throw's delay runs from the first frame that sees the release, in the throw's own
+      // state too: a release that the state selection turned into the throw at once would
+      // otherwise never leave the hand.
+      if (t.weaponState != RELOAD && releaseTime == 0.0) releaseTime = gameloopTime;
       if (releaseTime != 0.0 && gameloopTime > releaseTime + w.grenadeDelayTime) {
         releaseTime = 0.0;
         t.stateFlags &= ~FPS_ST_RELEASE_WAIT;
