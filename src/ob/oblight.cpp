@@ -11,6 +11,7 @@
 namespace {
 
 const int kCapacity = 16;
+const int kReserved = 2;  // slots 0 and 1: the sun and the moon
 
 struct LightSlot {
   piLIGHT light;
@@ -88,14 +89,24 @@ piLIGHT* obLightFind(const char* name)
 
 int obLightAdd(piLIGHT* light, OBLIGHTFN callback)
 {
-  if (!light || !slots || count >= kCapacity) return 0;
-  int slot = count;
-  for (int i = 0; i < count; i++)
-    if (slots[i].light.light.type == 0) {
-      slot = i;
-      break;
-    }
-  if (slot == count) count++;
+  if (!light || !slots) return 0;
+  // The sky's "sun" and "moon" own slots 0 and 1, which their readers take them from; a light
+  // added before them (a world-list light: the list is read before the sky starts) takes a later
+  // slot and leaves those two free.
+  const char* name = reinterpret_cast<const char*>(light->header);
+  const int own = strncmp(name, "sun", sizeof light->header) == 0    ? 0
+                  : strncmp(name, "moon", sizeof light->header) == 0 ? 1
+                                                                       : -1;
+  int slot = -1;
+  if (own >= 0 && (own >= count || slots[own].light.light.type == 0)) {
+    slot = own;
+  } else {
+    for (int i = kReserved; i < count && slot < 0; i++)
+      if (slots[i].light.light.type == 0) slot = i;
+    if (slot < 0) slot = count < kReserved && own < 0 ? kReserved : count;
+  }
+  if (slot >= kCapacity) return 0;
+  if (slot >= count) count = slot + 1;
   LightSlot& s = slots[slot];
   memset(&s, 0, sizeof s);
   setSlot(light, slot);

@@ -454,9 +454,9 @@ void tiltWholeModel(OBJECT* n)
   obMatrixMultiply(&m, &first->matrix, &tilt);
   m.m[3][0] = first->matrix.m[3][0];
   m.m[3][1] = first->matrix.m[3][1];
-  // The reference point at the model's base (local z 0) through the tilted matrix: the tilt also
-  // moves the translation's height, and the ground step takes it back.
-  float local[3] = {withVerts->centre[0], withVerts->centre[1], 0.0f}, r[3];
+  // The reference point through the tilted matrix at z 0: the tilt also carries the translation's
+  // x and y into z (by the slope), which taking the point's height off again cancels.
+  float local[3] = {withVerts->centre[0], withVerts->centre[1], 0}, r[3];
   transformPoint(m, local, r);
   float z = firstGround;
   groundZ(r[0], r[1], &z);

@@ -241,7 +241,10 @@ int addDynamicLight(int count, PARSE_FIELD* f)
   light.light.attenuation2 = 1.0f;
   light.light.theta = 3.14159265f / 8;
   light.light.phi = 3.14159265f / 16;
-  return obLightAdd(&light, nullptr) ? 1 : 0;
+  if (!obLightAdd(&light, nullptr))
+    return 0;
+  printf("[world] light %s added in slot %d\n", text(f, count, 0), obLightSlot(&light));
+  return 1;
 }
 
 int addShadow(int count, PARSE_FIELD* f)

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "app/worldlist.h"
+#include "ob/ob.h"
 #include "support/data_dir.h"
 #include "trn/trn.h"
+#include "trn/trn_fixture.h"
 #include "weap/weap.h"
 
 namespace {
@@ -151,6 +153,10 @@ TEST_F(WorldListTest, MissingWeaponTablesStopTheProgram) {
 }
 
 TEST(WorldListDemo, DemoWorldListLoads) {
+  // The world list's lamp is made on the graphics layer: the list loads on a window's GL context.
+  if (std::string why = trntest::openDrawingWindow(); !why.empty())
+    GTEST_SKIP() << why;
+  obLightInit();
   const std::string prefix = qx3test::demoDataRoot();
   const std::string oldPrefix = fileGetDataPrefix();
   const int oldMode = fileGetSourceMode();
@@ -170,6 +176,8 @@ TEST(WorldListDemo, DemoWorldListLoads) {
   EXPECT_EQ(b->weapon.wCategory, 5);  // MN_
   EXPECT_STREQ(weapClasses[b->weapon.wClass].name, "GUN");
   EXPECT_EQ(parseFindBuilding("barn_a"), parseWorFindBuilding("barn_a"));
+  obLightFree();
+  ddpDestroyWnd();
 }
 
 }  // namespace

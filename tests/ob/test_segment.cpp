@@ -269,4 +269,31 @@ TEST_F(LensFlareTest, ALightBehindABoxIsSkipped)
   EXPECT_EQ(7, obLensFlareElementsDrawn() - before);
 }
 
+// A light added before the sky's (a world-list light) leaves slots 0 and 1 to the sun and the
+// moon, whose readers take them from there; later lights fill the free slots after them.
+TEST_F(LensFlareTest, TheSunAndTheMoonKeepSlotsZeroAndOneWhenAnotherLightComesFirst)
+{
+  const char* order[] = {"lamp", "sun", "moon", "flash"};
+  for (const char* name : order) {
+    piLIGHT light;
+    memset(&light, 0, sizeof light);
+    obLightSetName(&light, name);
+    light.flags = int(LITE_ON);
+    light.light.type = PI_LIGHT_POINT;
+    ASSERT_EQ(1, obLightAdd(&light, nullptr)) << name;
+  }
+  const struct {
+    const char* name;
+    int slot;
+  } expected[] = {{"sun", 0}, {"moon", 1}, {"lamp", 2}, {"flash", 3}};
+  for (const auto& e : expected) {
+    const piLIGHT* light = obLightFind(e.name);
+    ASSERT_NE(light, nullptr) << e.name;
+    EXPECT_EQ(e.slot, obLightSlot(light)) << e.name;
+    EXPECT_EQ(light, obLightAt(e.slot)) << e.name;
+  }
+  piLIGHT* table = nullptr;
+  EXPECT_EQ(4, obLightGetAll(&table));
+}
+
 }  // namespace

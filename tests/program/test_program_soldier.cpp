@@ -1,9 +1,10 @@
 // The offline rifleman: spawned from the offline screen, his soldier is set up from his loadout,
 // the ground around him enters the physics world, the probe under his feet finds his footing, and
 // the keys of the infantry control set reach him: W walks him forward up to the capture table in
-// front of him (touching it begins its capture), C crouches him (his eye settles lower), the fire
-// key shoots his rifle and R reloads it; F9 shows his own soldier from outside and back; his eye
-// sees the ground below the horizon; Z lays him prone, and his rounds strike the ground with their
+// front of him (touching it begins its capture), D steps him right up to a notice board whose
+// popup message shows until A steps him away, C crouches him (his eye settles lower), the fire key
+// shoots his rifle and R reloads it; F9 shows his own soldier from outside and back; his eye sees
+// the ground below the horizon; Z lays him prone, and his rounds strike the ground with their
 // impact effect; the wheel takes his grenade in hand, which the fire key throws. The third-person
 // soldiers start from the demo data with every blend they name.
 #include <gtest/gtest.h>
@@ -56,6 +57,11 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     // The town's capture table stands 4 m ahead of the spawn point: walking into it begins its capture.
     EXPECT_NE(child.text.find("[fpFPSSetCaptureTarget] the soldier begins to capture Ashford cap_table"),
               std::string::npos) << child.text;
+    // The notice board a few metres to his right: stepping right (D) until he touches it shows its
+    // popup message through the game UI's script; stepping back left (A) withdraws it.
+    EXPECT_TRUE(holdUntil(child, window, "d", "[popup] Ashford spawn hangar: report to the quartermaster", 0.5, 12))
+        << child.text;
+    EXPECT_TRUE(holdUntil(child, window, "a", "[popup] withdrawn", 0.5, 12)) << child.text;
     // C crouches him: the eye settles lower than standing.
     EXPECT_TRUE(holdUntil(child, window, "c", "[fpFPSUpdateView] stance 1 reached: the eye at ")) << child.text;
     const size_t eye = child.text.find("[fpFPSUpdateView] stance 1 reached: the eye at ");

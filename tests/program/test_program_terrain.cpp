@@ -50,6 +50,8 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
 
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     EXPECT_EQ(child.text.find("does not read"), std::string::npos) << child.text;
+    // The world list's lamp, read before the sky starts, leaves slots 0 and 1 to the sun and moon.
+    EXPECT_NE(child.text.find("[world] light startlamp added in slot 2"), std::string::npos) << child.text;
 
     // The offline screen's "Play" button (200 x 40 at (412, 420) from the bottom of the design
     // screen) closes the menu; the overlay that replaces it leaves the world in view.

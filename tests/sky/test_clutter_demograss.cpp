@@ -13,9 +13,13 @@
 #include "support/data_dir.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
+#include "trn/trn_fixture.h"
 
 TEST(DemoGrass, TheStartCellHandsItsGrassHoldersToTheGrassModule)
 {
+  // The world list's lamp is made on the graphics layer: the list loads on a window's GL context.
+  if (std::string why = trntest::openDrawingWindow(); !why.empty())
+    GTEST_SKIP() << why;
   qx3test::DataDir dir;
   std::error_code ec;
   std::filesystem::copy(qx3test::demoDataRoot(), dir.path(),
@@ -23,6 +27,7 @@ TEST(DemoGrass, TheStartCellHandsItsGrassHoldersToTheGrassModule)
                         ec);
   ASSERT_FALSE(ec) << ec.message();
   obStoreInit();
+  obLightInit();
   ASSERT_EQ(parseWorLoad("trelkWor.csv", trnWorldScriptCommands), 1);
   EXPECT_EQ(obMgrInstanceCount("grasspatch1"), 0);
   grassBuildField(70, 10, 10);  // field 1: the holders' field
@@ -61,4 +66,6 @@ TEST(DemoGrass, TheStartCellHandsItsGrassHoldersToTheGrassModule)
   obFlushDeferred();
   grassFree();
   obMgrReset();
+  obLightFree();
+  ddpDestroyWnd();
 }

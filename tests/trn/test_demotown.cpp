@@ -31,24 +31,33 @@ void loadDemoWorld(const qx3test::DataDir& dir)
                         ec);
   ASSERT_FALSE(ec) << ec.message();
   obStoreInit();
+  obLightInit();  // the world list adds a light
   ASSERT_EQ(parseWorLoad("trelkWor.csv", trnWorldScriptCommands), 1);
 }
 
+// The world list's lamp is made on the graphics layer: the list loads on a window's GL context.
 class DemoTown : public ::testing::Test {
  protected:
   void SetUp() override
   {
+    if (std::string why = trntest::openDrawingWindow(); !why.empty())
+      GTEST_SKIP() << why;
     loadDemoWorld(dir_);
   }
   // The placed objects and the collision records go and the world origin is back at zero, so
   // later tests start from an empty world.
   void TearDown() override
   {
+    if (IsSkipped())
+      return;
     trnSetViewerPosition(0, 0);
     trnInitWindow("demo", 0, 0);
     worldUnload();  // the terrain, and the objects the world list placed
     obFlushDeferred();
     obMgrReset();
+    obLightFree();
+    if (ddpHasWindow())
+      ddpDestroyWnd();
   }
 
   qx3test::DataDir dir_;
@@ -86,9 +95,31 @@ TEST_F(DemoTown, LoadingTheStartCellPlacesAshfordsBuildings)
     OBJECT* object = obGetCellObject(name);
     ASSERT_NE(object, nullptr) << name;
     EXPECT_NE(object->child, nullptr) << name;
+    // The model stands on the ground: its body's drawing matrix at the ground's render height.
+    OBJECT* body = obFindInTree(object, "body");
+    ASSERT_NE(body, nullptr) << name;
+    float ground = 0;
+    ASSERT_EQ(trnGetGroundHeight(body->matrix.m[3][0], body->matrix.m[3][1], &ground), 1) << name;
+    EXPECT_NEAR(body->matrix.m[3][2], -ground, 0.5f) << name;
   }
   // Brecken, two cells away to the north-east, is beyond the view distance.
   EXPECT_EQ(obMgrInstanceCount("cp_brecken"), 0);
+
+  // The notice board beside the hangar's spawn point stands on the ground, all its faces read, its
+  // body carrying the popup text.
+  char name[64];
+  snprintf(name, sizeof name, "noticeboard_%x_%x", unsigned(uint16_t(int32_t(13 * 12800 + 6400 + 700 - 2.6))),
+           unsigned(uint16_t(int32_t(235 * 12800 + 6400 + 500 - 3.5))));
+  OBJECT* board = obGetCellObject(name);
+  ASSERT_NE(board, nullptr) << name;
+  OBJECT* body = obFindInTree(board, "body");
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->faceCount, 10);  // five sides of two triangles
+  float ground = 0;
+  ASSERT_EQ(trnGetGroundHeight(body->matrix.m[3][0], body->matrix.m[3][1], &ground), 1);
+  EXPECT_NEAR(body->matrix.m[3][2], -ground, 0.5f);
+  EXPECT_NE(body->flags3 & 0x8u, 0u);
+  EXPECT_NE(strstr(body->text, "popup=Ashford spawn hangar"), nullptr);
 }
 
 // The world list places its objects once the ground under them has loaded (its rows are read

@@ -73,7 +73,8 @@ std::string flare(int n)
 }
 
 // ---- buildings --------------------------------------------------------------------------------
-// Model z points down: a building stands on z = 0 and rises to negative z.
+// The file's z points up (the model reader turns it down): a building stands on z = 0 and rises
+// to positive z.
 
 struct Face {
   std::vector<std::array<double, 3>> corners;
@@ -84,7 +85,7 @@ struct Face {
 void addBox(std::vector<Face>& faces, double cx, double cy, double hx, double hy, double h, bool top,
             int16_t material)
 {
-  const double x0 = cx - hx, x1 = cx + hx, y0 = cy - hy, y1 = cy + hy, z = -h;
+  const double x0 = cx - hx, x1 = cx + hx, y0 = cy - hy, y1 = cy + hy, z = h;
   faces.push_back({{{x0, y0, 0}, {x1, y0, 0}, {x1, y0, z}, {x0, y0, z}}, material});
   faces.push_back({{{x1, y1, 0}, {x0, y1, 0}, {x0, y1, z}, {x1, y1, z}}, material});
   faces.push_back({{{x0, y1, 0}, {x0, y0, 0}, {x0, y0, z}, {x0, y1, z}}, material});
@@ -96,7 +97,7 @@ void addBox(std::vector<Face>& faces, double cx, double cy, double hx, double hy
 void addGable(std::vector<Face>& faces, double cx, double cy, double hx, double hy, double h, double rise,
               int16_t wall, int16_t roof)
 {
-  const double x0 = cx - hx, x1 = cx + hx, y0 = cy - hy, y1 = cy + hy, z = -h, r = -h - rise;
+  const double x0 = cx - hx, x1 = cx + hx, y0 = cy - hy, y1 = cy + hy, z = h, r = h + rise;
   faces.push_back({{{x0, y0, z}, {x1, y0, z}, {x1, cy, r}, {x0, cy, r}}, roof});
   faces.push_back({{{x1, y1, z}, {x0, y1, z}, {x0, cy, r}, {x1, cy, r}}, roof});
   faces.push_back({{{x0, y0, z}, {x0, cy, r}, {x0, y1, z}}, wall});
@@ -108,7 +109,8 @@ void addGable(std::vector<Face>& faces, double cx, double cy, double hx, double 
 // of the other demo models), with the outward normal at every corner; the centre of the footprint
 // at half height decides which side is outside.
 FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std::string, std::array<float, 3>>>& mats,
-                        std::vector<Face> faces, double height, const char* mount = nullptr)
+                        std::vector<Face> faces, double height, const char* mount = nullptr,
+                        const char* bodyText = nullptr)
 {
   FltWriter w;
   w.Header(1570);
@@ -123,7 +125,7 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
     const double e1[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
     const double e2[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
     double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-    const double out[3] = {centre[0], centre[1], centre[2] + height / 2};
+    const double out[3] = {centre[0], centre[1], centre[2] - height / 2};
     // Clockwise from outside: the corner-order normal points inward.
     if (n[0] * out[0] + n[1] * out[1] + n[2] * out[2] > 0) {
       std::reverse(c.begin(), c.end());
@@ -150,6 +152,9 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
   w.Comment("collideobject");
   w.Push();
   w.Object("body");
+  if (bodyText) w.Comment(bodyText);
+  // The faces below the object.
+  w.Push();
   size_t next = 0;
   for (const Face& f : faces) {
     FltFace face;
@@ -159,11 +164,12 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
     next += f.corners.size();
     w.Polygon(face, corners);
   }
+  w.Pop();
   // An automatic gun's mount on the roof, within the drawn level so that the placed object's
   // record holds it: a joint whose description names the mount control and the gun's half arc,
   // highest and lowest elevation (degrees).
   if (mount) {
-    const double at[3] = {0, 0, -height}, x[3] = {1, 0, -height}, xy[3] = {0, 1, -height};
+    const double at[3] = {0, 0, height}, x[3] = {1, 0, height}, xy[3] = {0, 1, height};
     double axes[9][4] = {};
     w.Dof("ailocat", at, x, xy, axes);
     w.Comment(mount);
@@ -175,12 +181,14 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
   return w;
 }
 
-// Walls and a gable roof; the model's height for the inside test is the ridge's.
+// Walls and a gable roof; the model's height for the inside test is the ridge's. An open front
+// leaves out the south wall (the first of the box's).
 FltWriter gabledBuilding(const std::string& name, double hx, double hy, double h, double rise,
-                         std::array<float, 3> wall, std::array<float, 3> roof)
+                         std::array<float, 3> wall, std::array<float, 3> roof, bool openFront = false)
 {
   std::vector<Face> faces;
   addBox(faces, 0, 0, hx, hy, h, false, 0);
+  if (openFront) faces.erase(faces.begin());
   addGable(faces, 0, 0, hx, hy, h, rise, 0, 1);
   return buildingModel(name, {{name.substr(0, 7) + "w", wall}, {name.substr(0, 7) + "r", roof}}, faces, h);
 }
@@ -189,7 +197,9 @@ bool writeBuildings(const std::filesystem::path& root)
 {
   bool ok = true;
   auto put = [&](const std::string& path, const FltWriter& w) { ok &= writeModel(root, path, w); };
-  put("terrain/bld/spawn_hangar.flt", gabledBuilding("spawn_hangar", 30, 20, 14, 9, {0.5f, 0.52f, 0.45f}, {0.32f, 0.33f, 0.3f}));
+  // The hangar is open to the south, the way a vehicle that enters the world in it faces.
+  put("terrain/bld/spawn_hangar.flt",
+      gabledBuilding("spawn_hangar", 30, 20, 14, 9, {0.5f, 0.52f, 0.45f}, {0.32f, 0.33f, 0.3f}, true));
   put("terrain/bld/barracks_a.flt", gabledBuilding("barracks_a", 25, 8, 7, 5, {0.72f, 0.66f, 0.55f}, {0.55f, 0.25f, 0.18f}));
   put("terrain/bld/warehouse_a.flt", gabledBuilding("warehouse_a", 20, 15, 11, 6, {0.6f, 0.4f, 0.3f}, {0.4f, 0.4f, 0.42f}));
   // The bunker: a low concrete block with a flat top.
@@ -197,11 +207,10 @@ bool writeBuildings(const std::filesystem::path& root)
   addBox(bunker, 0, 0, 7, 7, 4, true, 0);
   put("terrain/bld/bunker_a.flt",
       buildingModel("bunker_a", {{"bunkerw", {0.55f, 0.55f, 0.52f}}}, bunker, 4, "ailocate\n180,80,-5"));
-  // The capture table: a waist-high block that a soldier stands at to capture it. The file has z
-  // up, so its height is given as a negative depth: it stands from z 0 up to z 1.
+  // The capture table: a waist-high block that a soldier stands at to capture it.
   std::vector<Face> table;
-  addBox(table, 0, 0, 0.6, 0.4, -1.0, true, 0);
-  put("terrain/bld/cap_table.flt", buildingModel("cap_table", {{"cap_tabw", {0.45f, 0.35f, 0.2f}}}, table, -1.0));
+  addBox(table, 0, 0, 0.6, 0.4, 1.0, true, 0);
+  put("terrain/bld/cap_table.flt", buildingModel("cap_table", {{"cap_tabw", {0.45f, 0.35f, 0.2f}}}, table, 1.0));
   // The control points: a tower in the town's colour under a dark pointed roof.
   const struct {
     const char* name;
@@ -209,6 +218,12 @@ bool writeBuildings(const std::filesystem::path& root)
   } towers[] = {{"cp_ashford", {0.35f, 0.4f, 0.7f}}, {"cp_brecken", {0.7f, 0.3f, 0.25f}}};
   for (const auto& t : towers)
     put(std::string("terrain/cp/") + t.name + ".flt", gabledBuilding(t.name, 3, 3, 22, 4, t.colour, {0.2f, 0.2f, 0.22f}));
+  // A notice board in the spawn hangar, a long thin board along the soldier's way out: touching
+  // it shows its popup text.
+  std::vector<Face> board;
+  addBox(board, 0, 0, 0.05, 3, 2, true, 0);
+  put("terrain/bld/noticeboard.flt", buildingModel("noticeboard", {{"noticew", {0.45f, 0.32f, 0.2f}}}, board, 2,
+                                                   nullptr, "popup=Ashford spawn hangar: report to the quartermaster"));
   return ok;
 }
 

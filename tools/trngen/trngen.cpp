@@ -163,6 +163,9 @@ SdmCell demoCell(int cx, int cy)
       o.model = b.model;
       c.objects.push_back(o);
     }
+    // A notice board beside the spawn point in the hangar: right of a soldier entering the world
+    // there (he faces south), along his way ahead, clear of a tank's width.
+    c.objects.push_back(SdmObject{float(tx + 700 - 2.6), float(ty + 500 - 3.5), 0, "noticeboard"});
     SdmObject cp;
     cp.x = float(tx);
     cp.y = float(ty);

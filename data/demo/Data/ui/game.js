@@ -10,6 +10,13 @@ game.ongameevent = function (code) {
         // The player's context target: a name while one is active, nothing when it went.
         var hud = game.findview("hudtitle");
         if (hud) hud.text = arguments.length > 1 ? String(arguments[1]) : "";
+    } else if (code == 3) {
+        // The popup message of an object the soldier touches: its text while shown, nothing once
+        // he has walked away.
+        var text = arguments.length > 1 ? String(arguments[1]) : "";
+        var popup = game.findview("hudpopup");
+        if (popup) popup.text = text;
+        game.consoleprint(text ? "[popup] " + text + "\n" : "[popup] withdrawn\n");
     }
 };
 
