@@ -362,6 +362,11 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
     body->position[0] = oldX + dt * velocity[0];
     body->position[1] = oldY + dt * velocity[1];
   }
+  // An enemy vehicle touched: the cage looks again whether it runs him over.
+  if (fpFPSGetEnemyInView()) {
+    mlTraceInfantryUse(model, velocity, cage, 1);
+    fpFPSSetEnemyInView(0);
+  }
   *body->heading = heading;
   noteWalk(body->position, t.forwardSpeed != 0.0f || t.lateralSpeed != 0.0f);
 

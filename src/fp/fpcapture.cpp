@@ -14,6 +14,7 @@
 #include "fp/fpsoldier.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
+#include "trn/trn.h"
 #include "ui/ui.h"
 #include "veh/vehicle.h"
 
@@ -41,6 +42,17 @@ struct RideShake {
   float amplitude = 0.0f;
 };
 RideShake shake;
+
+// The facility the soldier uses and where he stood when he took the first.
+struct FacilityTarget {
+  StratDB::StratObject* object = nullptr;
+  double origin[3] = {0, 0, 0};
+};
+FacilityTarget facility;
+
+// The game time of the last capture or facility target taken; long ago at first.
+constexpr int32_t kNeverUsed = -1000000;
+int32_t lastUseTime = kNeverUsed;
 
 bool regroundPending = false;
 
@@ -109,6 +121,9 @@ int fpFPSHasCaptureTarget() { return capture.held ? 1 : 0; }
 
 void fpFPSSetCaptureTarget(const FULL_OBJ_ID& object, const char* name) {
   if (capture.held && std::memcmp(&capture.target, &object, sizeof object) == 0) return;
+  lastUseTime = gameloopTime;
+  std::printf("[fpFPSSetCaptureTarget] the soldier begins to capture %s (object %u)\n", name ? name : "",
+              unsigned(object.id));
   const fpFPSBody* body = fpFPSLocalBody();
   if (body && body->position)
     for (int i = 0; i < 3; ++i) capture.origin[i] = body->position[i];
@@ -149,10 +164,30 @@ void fpFPSSetUseTarget(OBJECT* object) {
 int fpFPSIsAtUseSpot() { return useTarget.object && distanceSquaredFrom(useTarget.origin) <= 1.0 ? 1 : 0; }
 
 void fpFPSCheckUseTarget() {
+  if (facility.object && distanceSquaredFrom(facility.origin) > 1.0) facility.object = nullptr;
   if (!useTarget.object || fpFPSIsAtUseSpot()) return;
   useTarget.object = nullptr;
   uiSetContextTarget(nullptr, false);
 }
+
+void fpFPSSetCaptureTarget(StratDB::StratObject* object) {
+  if (object) fpFPSSetCaptureTarget(object->FullObjID(), object->Name());
+}
+
+void fpFPSSetFacilityTarget(StratDB::StratObject* object) {
+  if (!object) return;
+  const fpFPSBody* body = fpFPSLocalBody();
+  if (!facility.object && body && body->position)
+    for (int i = 0; i < 3; ++i) facility.origin[i] = body->position[i];
+  if (object != facility.object)
+    std::printf("[fpFPSSetFacilityTarget] the soldier uses %s\n", object->Name() ? object->Name() : "");
+  facility.object = object;
+  lastUseTime = gameloopTime;
+}
+
+StratDB::StratObject* fpFPSGetFacilityTarget() { return facility.object; }
+
+int32_t fpFPSGetLastUseTime() { return lastUseTime; }
 
 // ---- the ground under the soldier ------------------------------------------------------------------------
 

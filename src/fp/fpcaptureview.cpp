@@ -12,15 +12,24 @@ void* fpCaptureViewOpen() {
   return uiLoadScreen("capture", true, true);
 }
 
+namespace {
+// The open capture layout when it is the one the handle names; null once the interface has
+// closed or replaced it (the handle is never followed on its own).
+kaui::View* openView(void* handle) {
+  kaui::View* open = handle ? uiFindView("capture") : nullptr;
+  return open == handle ? open : nullptr;
+}
+}  // namespace
+
 bool fpCaptureViewRun(void* handle, const char* script) {
-  kaui::View* view = static_cast<kaui::View*>(handle);
+  kaui::View* view = openView(handle);
   if (!view || !script) return false;
   auto* element = dynamic_cast<kaui::DOM::ElementDOM*>(view->GetUserData("dom"));
   return element && element->Run(script);
 }
 
 void fpCaptureViewClose(void* handle) {
-  kaui::View* view = static_cast<kaui::View*>(handle);
+  kaui::View* view = openView(handle);
   if (!view) return;
   view->Hide();
   view->Close();

@@ -2,6 +2,7 @@
 // on the four first-person controls, the adjustment of the weapon frame's state to the weapon and
 // the soldier, slot selection with its refusal rules, and the step after every shot.
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 #include "app/gameloop.h"
@@ -344,6 +345,7 @@ void fpFPSSelectSlot(int k, int forced) {
   }
   if (!forced && k != 9 && !hasRoundsLeft(fpFPSSlotInstance(k))) return;
 
+  std::printf("[fpFPSSelectSlot] weapon %d goes down for slot %d (weapon %d)\n", validWeapon(t.weapon), k, slotWeapon(k));
   t.stateFlags = (t.stateFlags | FPS_ST_SWITCHING) & ~FPS_ST_RELAXED;
   fpFPSStopWeaponAnimations();
   fpFPSSetupWeaponSight(validWeapon(t.weapon));

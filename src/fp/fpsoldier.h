@@ -192,6 +192,11 @@ void fpFPSApplyDeployedSway(float m[16]);
 int fpFPSGetLeanEyeOffset(double start[3], double end[3]);
 // The muzzle frame of the current weapon (4x4, translation the muzzle point in the body frame); 1.
 int fpFPSGetMuzzleFrame(OBJECT* model, float out[16]);
+// The fire point of a soldier's first-person weapon: its frame in world axes (rows, the forward
+// axis in the second) and, in the translation (elements 12-14), its offset in metres from the
+// soldier's position. 1 for the local soldier's vehicle, else 0 (only he has first-person models).
+struct vehVehicle;
+int fpFPSGetFirePoint(const vehVehicle* owner, float out[16]);
 // The world matrix of the current weapon model's eject point; 0 without one.
 int fpFPSGetEjectPoint(OBJECT* model, float out[16], int firstPerson);
 
@@ -284,7 +289,28 @@ void fpFPSBeginCapture();
 // The use trace's object with a popup text; the frame drops it 1 m away.
 void fpFPSSetUseTarget(OBJECT* object);
 int fpFPSIsAtUseSpot();
+// The frame's 1 m rule for the use target and the facility target.
 void fpFPSCheckUseTarget();
+namespace StratDB {
+class StratObject;
+}
+// The capture point the use trace finds the soldier touching: its capture begins when it differs
+// from the held one; null is ignored.
+void fpFPSSetCaptureTarget(StratDB::StratObject* object);
+// The facility the use trace finds the soldier using (his position kept when he had none); null
+// is ignored. The frame drops it once he is more than 1 m from where he took the first.
+void fpFPSSetFacilityTarget(StratDB::StratObject* object);
+StratDB::StratObject* fpFPSGetFacilityTarget();
+// The game time (ms) the soldier last took a capture or facility target; far in the past before.
+int32_t fpFPSGetLastUseTime();
+// The soldier's look segment in his body frame (x right, y forward, z up from the feet): from the
+// eye (1.7 m plus the eye offset) 2 m along his aim; 1, or 0 while he may not use anything (no
+// body, dead, riding).
+int fpFPSGetUseSegment(double start[3], double end[3]);
+struct COLLISION_HIT;
+// Tests a segment (drawing frame) against the walkable and outside parts of the other vehicles'
+// models, bounding spheres first, appending vehicle hits at the cursor while records are free.
+int fpFPSSegmentHitsVehicles(COLLISION_HIT** cursor, int* freeCount, const float start[3], const float end[3]);
 // The ground under the body: its surface code and object (null none), every physics step.
 void fpFPSSetGroundContact(int surface, OBJECT* object);
 // 1 once after the ground under the soldier changed (the body then drops onto the new ground).

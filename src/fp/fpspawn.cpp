@@ -469,6 +469,7 @@ int fpFPSReleaseBody(mlVEHICLE* model) {
 int fpFPSSetThirdPerson(mlVEHICLE* model) {
   fpInfantryBlock* block = model ? static_cast<fpInfantryBlock*>(model->trooper) : nullptr;
   if (!block) return 0;
+  if (!(block->flags & FPS_BLOCK_THIRD_PERSON)) std::printf("[fpFPSSetThirdPerson] the soldier's own model shows\n");
   block->flags |= FPS_BLOCK_THIRD_PERSON;
   return 1;
 }
@@ -476,6 +477,7 @@ int fpFPSSetThirdPerson(mlVEHICLE* model) {
 int fpFPSClearThirdPerson(mlVEHICLE* model) {
   fpInfantryBlock* block = model ? static_cast<fpInfantryBlock*>(model->trooper) : nullptr;
   if (!block) return 0;
+  if (block->flags & FPS_BLOCK_THIRD_PERSON) std::printf("[fpFPSClearThirdPerson] back to the first-person arms\n");
   block->flags &= ~FPS_BLOCK_THIRD_PERSON;
   return 1;
 }

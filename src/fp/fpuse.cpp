@@ -1,9 +1,16 @@
 // The two weapons that are used rather than fired: the ammunition box hands rounds to a soldier
-// of the own country in front of the muzzle, the repair kit mends a bridge or an own structure.
+// of the own country in front of the muzzle, the repair kit mends a bridge or an own structure;
+// and what the physics model's use trace asks of the soldier: his look segment, and the vehicles
+// a probe segment touches.
+#include <algorithm>
+#include <cmath>
+
 #include "app/gameloop.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "ml/mlrecords.h"
+#include "ob/ob.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
@@ -89,4 +96,57 @@ int fpFPSBridgeRepair(mlVEHICLE* model, const double muzzle[3], const float fram
   spendOne(frame);
   vehApplyHit(-fpFPSTrooper.repairAmount, record, nullptr, nullptr);
   return int(cls >> 16);
+}
+
+// ---- the use trace's questions -------------------------------------------------------------------
+
+int fpFPSGetUseSegment(double start[3], double end[3]) {
+  const fpFPSTrooperState& t = trooper();
+  if (!start || !end || !fpFPSLocalBody() || !fpFPSLocalBlock()) return 0;
+  if (t.stateFlags & (FPS_ST_DEAD | FPS_ST_RIDING)) return 0;
+  // The aim's pitch (degrees, up positive) tilts the look out of the level forward axis.
+  const double pitch = (t.aimPitch + t.positiveHeadPitch) * 3.14159265358979323846 / 180.0;
+  start[0] = 0.0;
+  start[1] = 0.0;
+  start[2] = 1.7 + t.eyeHeightOffset;
+  end[0] = 0.0;
+  end[1] = 2.0 * std::cos(pitch);
+  end[2] = start[2] + 2.0 * std::sin(pitch);
+  return 1;
+}
+
+int fpFPSSegmentHitsVehicles(COLLISION_HIT** cursor, int* freeCount, const float start[3], const float end[3]) {
+  if (!cursor || !*cursor || !freeCount || !start || !end) return 0;
+  const fpFPSBody* body = fpFPSLocalBody();
+  const vehVehicle* own = body ? body->vehicle : nullptr;
+  int added = 0;
+  vehVehicle* v = nullptr;
+  vehmainGetFirstVehicle(&v);
+  for (; v && *freeCount > 0; v = v->next) {
+    if (v == own || !v->model || !v->model->root || !vehIsLiveVehicle(v)) continue;
+    if (v->type && v->type->Type == VEH_TYPE_PERSON) continue;  // soldiers have no deck or hull
+    OBJECT* root = v->model->root;
+    OBJECT* map = v->model->hitmap;
+    if (!map) obFindSubObject(&map, root, "hitmap");
+    if (!map) continue;
+    OBJECT* parts[2] = {nullptr, nullptr};
+    obFindSubObject(&parts[0], map, "walk");
+    obFindSubObject(&parts[1], map, "outside");
+    float reach = root->cornerMaxSq;
+    for (const OBJECT* part : parts)
+      if (part) reach = std::max(reach, part->cornerMaxSq);
+    float centre[3];
+    fpWorldToRender(centre, v->position);
+    int met = 0;
+    weapSegmentHitsSphere(&met, centre, start, std::sqrt(reach), end);
+    if (!met) continue;
+    vehUpdateModelTransforms(v);
+    for (OBJECT* part : parts) {
+      if (!part || *freeCount <= 0) continue;
+      COLLISION_HIT* first = *cursor;
+      weapSegmentHitObject(cursor, freeCount, part, v, start, end, 1, 1);
+      for (COLLISION_HIT* h = first; h < *cursor; ++h, ++added) h->hitFlags |= TRNCD_HIT_VEHICLE;
+    }
+  }
+  return added;
 }

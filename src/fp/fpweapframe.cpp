@@ -168,6 +168,7 @@ bool completeSwitch() {
   }
   fpFPSPlayWeaponAnimation(validWeapon(t.weapon), t.weaponState, -1.0f, -1.0f);
   t.stateFlags &= ~FPS_ST_SWITCHING;
+  std::printf("[fpFPSWeaponFrame] weapon %d in hand from slot %d\n", validWeapon(t.weapon), d.currentSlot);
   return true;
 }
 
@@ -199,7 +200,9 @@ bool finishAnimation(int* state) {
     return false;
   }
   if (type == FPS_WEAPONTYPE_GRENADE) {
-    if (animationComplete()) fpFPSRequestReload();
+    // The next grenade comes to hand once this one has left it, however short the throw's
+    // animation is (none at all without first-person models).
+    if (animationComplete() && !(t.stateFlags & FPS_ST_RELEASE_WAIT)) fpFPSRequestReload();
     return true;
   }
   if (type == FPS_WEAPONTYPE_LTMORTAR) return true;
@@ -503,7 +506,10 @@ int fpFPSFireReady() {
   switch (w.weaponType) {
     case FPS_WEAPONTYPE_GRENADE:
       if (!(s & FPS_ST_RELEASE_WAIT)) return 0;
-      if (t.weaponState != RELOAD && t.weaponState != THROW && releaseTime == 0.0) releaseTime = gameloopTime;
+      // The throw's delay runs from the first frame that sees the release, in the throw's own
+      // state too: a release that the state selection turned into the throw at once would
+      // otherwise never leave the hand.
+      if (t.weaponState != RELOAD && releaseTime == 0.0) releaseTime = gameloopTime;
       if (releaseTime != 0.0 && gameloopTime > releaseTime + w.grenadeDelayTime) {
         releaseTime = 0.0;
         t.stateFlags &= ~FPS_ST_RELEASE_WAIT;
@@ -537,7 +543,40 @@ const char* rowSound(const vehVehicle* vehicle, int row) {
   return type->LoadoutSounds[sound - 1][0] ? type->LoadoutSounds[sound - 1] : nullptr;
 }
 
+// The muzzle of the body's weapon: its frame turned by the body's heading into world axes (rows:
+// the forward axis in the second, no translation) and its point's offset from the body (world
+// axes, metres).
+void muzzleInWorld(const fpFPSBody* body, float frame[16], double offset[3]) {
+  float muzzle[16];
+  fpFPSGetMuzzleFrame(body->model, muzzle);
+  const double h = body->heading ? *body->heading : 0.0;
+  float turn[16];
+  fpMakeRotationMatrix(2, h * 180.0 / 3.1415927410125732, turn);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      double v = 0.0;
+      for (int k = 0; k < 3; ++k) v += double(turn[c * 4 + k]) * muzzle[k * 4 + r];
+      frame[r * 4 + c] = float(v);
+    }
+  frame[3] = frame[7] = frame[11] = 0.0f;
+  frame[12] = frame[13] = frame[14] = 0.0f;
+  frame[15] = 1.0f;
+  const double mx = muzzle[3], my = muzzle[7], mz = muzzle[11];
+  offset[0] = mx * std::cos(h) - my * std::sin(h);
+  offset[1] = my * std::cos(h) + mx * std::sin(h);
+  offset[2] = mz;
+}
+
 }  // namespace
+
+int fpFPSGetFirePoint(const vehVehicle* owner, float out[16]) {
+  const fpFPSBody* body = fpFPSLocalBody();
+  if (!out || !owner || !body || !body->position || owner != body->vehicle) return 0;
+  double offset[3];
+  muzzleInWorld(body, out, offset);
+  for (int k = 0; k < 3; ++k) out[12 + k] = float(offset[k]);
+  return 1;
+}
 
 int fpFPSFireStep(mlVEHICLE* model) {
   fpFPSTrooperState& t = trooper();
@@ -552,25 +591,10 @@ int fpFPSFireStep(mlVEHICLE* model) {
     return 1;
   }
   // 1. The muzzle in the world: its frame turned by the body's heading, its point added.
-  float muzzle[16];
-  fpFPSGetMuzzleFrame(body->model, muzzle);
-  const double h = body->heading ? *body->heading : 0.0;
-  float turn[16];
-  fpMakeRotationMatrix(2, h * 180.0 / 3.1415927410125732, turn);
   float frame[16];
-  // The ballistics take rows: the forward axis in the second row, the point in the fourth.
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) {
-      double v = 0.0;
-      for (int k = 0; k < 3; ++k) v += double(turn[c * 4 + k]) * muzzle[k * 4 + r];
-      frame[r * 4 + c] = float(v);
-    }
-  frame[3] = frame[7] = frame[11] = 0.0f;
-  frame[15] = 1.0f;
-  const double mx = muzzle[3], my = muzzle[7], mz = muzzle[11];
-  const WorldPosition_m at{body->position[0] + mx * std::cos(h) - my * std::sin(h),
-                           body->position[1] + my * std::cos(h) + mx * std::sin(h), body->position[2] + mz};
-  frame[12] = frame[13] = frame[14] = 0.0f;
+  double offset[3];
+  muzzleInWorld(body, frame, offset);
+  const WorldPosition_m at{body->position[0] + offset[0], body->position[1] + offset[1], body->position[2] + offset[2]};
   // 2. The ammunition box and the repair kit are used, not fired.
   const int weapon = validWeapon(t.weapon);
   const double muzzlePoint[3] = {at.x, at.y, at.z};

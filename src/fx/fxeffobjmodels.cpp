@@ -7,6 +7,7 @@
 #include "app/cfg.h"
 #include "app/gameloop.h"
 #include "app/mathutil.h"
+#include "fp/fpsoldier.h"
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
 #include "gr2/gr2anim.h"
@@ -202,15 +203,18 @@ void updateMuzzle(FXOBJECT* o) {
     return;
   }
   if (owner->type->Type == VEH_TYPE_PERSON) {
+    // The local soldier's flash sits at his first-person weapon's fire point (an offset from his
+    // position); another soldier's (flags2 0x1000, his third-person gun) at his weapon's fire
+    // point placed by his body (the animated layer's point has its height axis mirrored against
+    // the body's matrix).
     double p[3] = {owner->position[0], owner->position[1], owner->position[2]};
     double v[3], a[3];
     if (const mlVEHICLE* model = vehGetPhysicsModel(owner)) mlGetMotion(model, p, v, a);
-    o->position = FLOAT64VECTOR{p[0], p[1], p[2]};
-    // A third-person soldier's flash sits at his weapon's fire point, placed by his body (the
-    // animated layer's point has its height axis mirrored against the body's matrix). The
-    // first-person weapon offers no fire point: its flash stays at the soldier's position.
-    OBJECT* body = vehGetModelRoot(owner);
     float fire[16];
+    if (!(o->flags2 & kThirdPersonGun) && fpFPSGetFirePoint(owner, fire))
+      for (int k = 0; k < 3; ++k) p[k] += fire[12 + k];
+    o->position = FLOAT64VECTOR{p[0], p[1], p[2]};
+    OBJECT* body = vehGetModelRoot(owner);
     if ((o->flags2 & kThirdPersonGun) && body && gr2AnimGetFirepoint(body, fire)) {
       const float local[3] = {fire[12], fire[13], -fire[14]};
       o->position = fxObjectPointToWorld(body, local);

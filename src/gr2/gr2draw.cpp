@@ -74,7 +74,8 @@ int gr2DrawModel(gr2Model* model) {
       }
       const long first = long(group.TriFirst) * 3, count = long(group.TriCount) * 3;
       if (group.TriFirst < 0 || group.TriCount <= 0 || first + count > indexCount) continue;  // reaches past the indices
-      if (!mesh.tangentVertices.empty() && mesh.deformer->TargetType == gr2::VertexPNGTType()) {
+      // A rigid mesh (no deformer) keeps its tangent vertices as they were made.
+      if (!mesh.tangentVertices.empty() && (!mesh.deformer || mesh.deformer->TargetType == gr2::VertexPNGTType())) {
         piDrawIndexedPrimitive(kTriangles, kFormatPNGT, mesh.tangentVertices.data(), vertexCount,
                                mesh.indices.data() + first, int(count));
       } else if (!piDrawIndexedPrimitive(kTriangles, kFormatPNT, mesh.vertices.data(), vertexCount,

@@ -167,9 +167,14 @@ double mlGetTotalMass(const mlVEHICLE* model);
 // Probes the cage of segments of a pose (0 standing, 1 crouching, 2 prone, 3 standing and prone)
 // around the soldier: the world movement (x, y, z) loses what points into each wall, object or
 // vehicle touched and steps 0.1 away from it; an enemy vehicle moving within 0.45 m kills him when
-// runOver is set; an object with a popup text touched becomes his use target. 1 when anything
-// turned the movement, else 0 (also for another cage, a soldier without a model, a seated rider).
+// runOver is set (without it, only notes it for the infantry code); some while after his last
+// use, a capture building touched starts his capture, a facility's object makes it the facility he
+// uses, an object with a popup text becomes his use target. 1 when anything turned the movement,
+// else 0 (also for another cage, a soldier without a model, a seated rider).
 int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int runOver);
+// The soldier's look segment cast from where he stands: 0 when it meets something (his lean
+// ends), -1 when not or while he has no segment; 0 for a soldier without a model.
+int mlCheckInfantrySegment(mlVEHICLE* soldier);
 // The footing under the soldier: a ray from 0.25 m above him down 10000 m; the surface id and
 // object it meets go to the infantry code (fpFPSSetGroundContact) and *water becomes 1 on water.
 // 0 (and *water 0) when nothing is below.

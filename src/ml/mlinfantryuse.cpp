@@ -1,12 +1,16 @@
 // The soldier's probes: a cage of segments around his body that keeps him out of walls, objects
 // and vehicles (his movement is turned along what he touches), notices an enemy vehicle running
-// him over and finds the objects with a popup text he touches; and the probe under his feet that
-// tells the infantry code the surface he stands on and whether it is water.
+// him over and finds what he can use among the things he touches (capture points, facilities,
+// objects with a popup text); his look segment; and the probe under his feet that tells the
+// infantry code the surface he stands on and whether it is water.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "app/gameloop.h"
+#include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
+#include "lua/lua.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
@@ -115,21 +119,48 @@ const char* popupText(const OBJECT* object)
   return popup ? popup + 6 : nullptr;
 }
 
-// An object the soldier touches (the part hit, or the placed object it belongs to) that carries a
-// popup text: shown once each time the object changes. Anything else forgets the last one.
-void useObject(OBJECT* part, OBJECT* placed)
+// The strategic id words of capture buildings: class 3 (building), type 5 (capture).
+constexpr uint32_t kCaptureBuilding = 0x05030000u;
+
+// An object hit the soldier may use (the hit's part, its placed object and its terrain object):
+// a capture building starts his capture, a flagged terrain object of a strategic facility becomes
+// the facility he uses, an object with a popup text shows it and becomes his use target. The
+// tutorial hears of each change of the object used; anything else forgets the last one.
+void useObject(OBJECT* part, OBJECT* placed, trnCDTerrainObject* record)
 {
-  OBJECT* object = popupText(part) ? part : placed;
-  const char* popup = popupText(object);
-  if (!popup) {
+  OBJECT* used = nullptr;
+  StratDB::StratObject* strategic = trnCDTerrainObject::StratObj(record);
+  if (strategic && record->objectId - kCaptureBuilding < 0x10000u) {
+    used = record->object;
+    fpFPSSetCaptureTarget(strategic);
+  } else if (strategic && record->object && (record->object->flags & 0x1u)) {
+    used = record->object;
+    fpFPSSetFacilityTarget(strategic);
+  } else if (OBJECT* object = popupText(part) ? part : popupText(placed) ? placed : nullptr) {
+    used = object;
+    if (object != gLastUsed) {
+      popupAddMessage(popupText(object), object);  // the rest of the popup's line
+      fpFPSSetUseTarget(object);
+    }
+  }
+  if (!used) {
     gLastUsed = nullptr;
     return;
   }
-  if (object == gLastUsed)
+  if (used == gLastUsed)
     return;
-  gLastUsed = object;
-  popupAddMessage(popup, object);  // the rest of the popup's line
-  fpFPSSetUseTarget(object);
+  gLastUsed = used;
+  if (TutorialManager* tm = TutorialManager::GetInstance())
+    tm->PostEvent(TUT_EVENT_COLLISION, {TutorialValue(used->name)});
+}
+
+// Turns a point of the infantry's body frame (x right, y forward, z up) by the heading and places
+// it at the soldier, in the drawing frame.
+void placeBody(float out[3], const mlVEHICLE* v, const double offset[3], const FLOAT64VECTOR& origin)
+{
+  // The infantry's forward is the model root's -y.
+  const float f[3] = {float(-offset[0]), float(-offset[1]), float(offset[2])};
+  place(out, v, f, std::cos(v->attitude.a2), std::sin(v->attitude.a2), origin);
 }
 
 }  // namespace
@@ -160,6 +191,7 @@ int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int run
   const int ownSide = int(self->side);
 
   std::memset(static_cast<void*>(gResults), 0, sizeof gResults);
+  bool anyAccepted = false;
   float starts[kMaxSegments][3], ends[kMaxSegments][3];
   for (int i = 0; i < count; ++i) {
     // 2. The segment at the soldier's place and heading.
@@ -175,17 +207,20 @@ int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int run
     const int objects = int(cursor - gHits);
     if (freeCount > 0)
       weapSegmentHitVehicles(&cursor, &freeCount, starts[i], ends[i], from, from + 0.02, 0, 0, worldOrigin, 0, 0);
-    const int used = int(cursor - gHits) < kHits ? int(cursor - gHits) : kHits;
+    int used = int(cursor - gHits) < kHits ? int(cursor - gHits) : kHits;
     for (int h = objects; h < used; ++h) gHits[h].hitFlags |= TRNCD_HIT_VEHICLE;
-    // 4. A moving enemy vehicle close by runs the soldier over; one that stands only blocks.
+    // 4. A moving enemy vehicle close by runs the soldier over; one that stands only blocks, and
+    // tells the infantry code an enemy vehicle is at hand (its body step then tests for running over).
     for (int h = objects; h < used; ++h) {
       vehVehicle* other = static_cast<vehVehicle*>(gHits[h].owner);
       if (!other || other == carrier || other == self || int(other->side) == ownSide)
         continue;
       if (other->type && other->type->Type == VEH_TYPE_PERSON)
         continue;
-      if (!runOver)
+      if (!runOver) {
+        fpFPSSetEnemyInView(1);
         continue;
+      }
       float p[3];
       hitPoint(gHits[h], starts[i], ends[i], p);
       const double dx = double(p[0]) - (soldier->position.x - origin.x);
@@ -194,16 +229,31 @@ int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int run
       if (dx * dx + dy * dy < 0.2025 && moving)
         persKillCrew();
     }
-    // 6. The nearest accepted hit is the segment's result; an object touched may be used.
+    // 5. The walkable and outer parts of the vehicles' models, while room remains.
+    if (used > 0 && freeCount > 0) {
+      fpFPSSegmentHitsVehicles(&cursor, &freeCount, starts[i], ends[i]);
+      used = int(cursor - gHits) < kHits ? int(cursor - gHits) : kHits;
+    }
+    // 6. The nearest accepted hit is the segment's result. Some while after his last use, an
+    // object of the terrain that he touches may be used.
     trncdSortHits(gHits, used);
+    const bool mayUse = int64_t(gameloopTime) - fpFPSGetLastUseTime() > 2500;
+    bool accepted = false;
     for (int h = 0; h < used; ++h) {
       if (!(gHits[h].weight > 0.5f))
         continue;
-      gResults[i] = gHits[h];
-      if (!vehicleHit(gHits[h]))
-        useObject(gHits[h].hit, static_cast<OBJECT*>(gHits[h].owner));
-      break;
+      if (!accepted)
+        gResults[i] = gHits[h];
+      accepted = true;
+      if (mayUse && !vehicleHit(gHits[h]) && gHits[h].record)
+        useObject(gHits[h].hit, static_cast<OBJECT*>(gHits[h].owner), gHits[h].record);
+      else
+        gLastUsed = nullptr;
     }
+    // 7. Until a hit of the call is accepted, a segment with hits keeps the first record.
+    if (!accepted && !anyAccepted && used > 0)
+      gResults[i] = gHits[0];
+    anyAccepted = anyAccepted || accepted;
   }
 
   // 8. The movement loses what points into each touched thing and steps 0.1 away from it.
@@ -232,6 +282,24 @@ int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int run
     pushed = 1;
   }
   return pushed;
+}
+
+int mlCheckInfantrySegment(mlVEHICLE* soldier)
+{
+  if (!soldier || !soldier->vehicle || !soldier->vehicle->model || !soldier->vehicle->model->root)
+    return 0;
+  double from[3], to[3];
+  if (!fpFPSGetUseSegment(from, to))
+    return -1;
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  float start[3], end[3];
+  placeBody(start, soldier, from, origin);
+  placeBody(end, soldier, to, origin);
+  if (!trncdRayCast(start, end, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0))
+    return -1;
+  fpFPSClearMountFlags();
+  return 0;
 }
 
 int mlGetWaterBelow(mlVEHICLE* model, int* water)

@@ -12,9 +12,10 @@
 #include "app/cfg.h"
 #include "app/gameloop.h"
 #include "app/mathutil.h"
+#include "fp/fp.h"
 #include "fp/fpqueries.h"
-#include "fx/fx.h"
 #include "fp/fpsoldier.h"
+#include "fx/fx.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
@@ -216,7 +217,13 @@ void persEnterExternalView(int pressed)
 void persOnToggleView(int pressed)
 {
   if (!pressed || (rnOnline && !isFloater())) return;
-  if (persIsInternalView()) persEnterExternalView(1);
+  // A soldier's own third-person model shows while the view is outside him.
+  const bool internal = persIsInternalView();
+  if (isPerson()) {
+    if (internal) fpFPSSetThirdPerson(persGetLocalMLModel());
+    else fpFPSClearThirdPerson(persGetLocalMLModel());
+  }
+  if (internal) persEnterExternalView(1);
   else persSelectCrewView(1);
 }
 

@@ -92,3 +92,15 @@ int snCacheLoad(const char*) { return 0; }
 int trncdRayCast(float*, const float*, float*, OBJECT**, int*, void**, trnCDTerrainObject**, int, int, int) { return 0; }
 int vehIsLiveVehicle(const vehVehicle*) { return 0; }
 int vehApplyHit(float, trnCDTerrainObject*, vehVehicle*, weapAmmo*) { return 0; }
+// The vehicle parts a probe segment touches, and the strategic objects a touched object names.
+int obFindSubObject(OBJECT** out, OBJECT*, const char*) {
+  if (out) *out = nullptr;
+  return 0;
+}
+void weapSegmentHitsSphere(int* out, const float*, const float*, float, const float*) {
+  if (out) *out = 0;
+}
+int vehUpdateModelTransforms(vehVehicle*) { return 0; }
+int weapSegmentHitObject(COLLISION_HIT**, int*, OBJECT*, vehVehicle*, const float*, const float*, int, int) { return 0; }
+StratDB::StratObject::StratObject() : name("") {}
+StratDB::StratObject::~StratObject() = default;

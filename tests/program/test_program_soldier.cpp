@@ -1,10 +1,12 @@
 // The offline rifleman: spawned from the offline screen, his soldier is set up from his loadout,
 // the ground around him enters the physics world, the probe under his feet finds his footing, and
-// the keys of the infantry control set reach him: W walks him forward, D steps him right up to a
-// notice board whose popup message shows until A steps him away, C crouches him (his eye settles
-// lower), the fire key shoots his rifle and R reloads it; his eye sees the ground below the
-// horizon; Z lays him prone, and his rounds strike the ground with their impact effect. The
-// third-person soldiers start from the demo data with every blend they name.
+// the keys of the infantry control set reach him: W walks him forward up to the capture table in
+// front of him (touching it begins its capture), D steps him right up to a notice board whose
+// popup message shows until A steps him away, C crouches him (his eye settles lower), the fire key
+// shoots his rifle and R reloads it; F9 shows his own soldier from outside and back; his eye sees
+// the ground below the horizon; Z lays him prone, and his rounds strike the ground with their
+// impact effect; the wheel takes his grenade in hand, which the fire key throws. The third-person
+// soldiers start from the demo data with every blend they name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -52,6 +54,9 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     if (rest != std::string::npos) {
         EXPECT_GT(std::atof(child.text.c_str() + rest + 44), 0.5) << child.text.substr(rest, 80);
     }
+    // The town's capture table stands 4 m ahead of the spawn point: walking into it begins its capture.
+    EXPECT_NE(child.text.find("[fpFPSSetCaptureTarget] the soldier begins to capture Ashford cap_table"),
+              std::string::npos) << child.text;
     // The notice board a few metres to his right: stepping right (D) until he touches it shows its
     // popup message through the game UI's script; stepping back left (A) withdraws it.
     EXPECT_TRUE(holdUntil(child, window, "d", "[popup] Ashford spawn hangar: report to the quartermaster", 0.5, 12))
@@ -68,6 +73,9 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     // The fire key shoots the rifle; R reloads it.
     EXPECT_TRUE(holdUntil(child, window, "space", "fpFPSFireStep: weapon 6 fired")) << child.text;
     EXPECT_TRUE(holdUntil(child, window, "r", "[fpFPSStartReload] weapon 6 reloads")) << child.text;
+    // F9 takes the view outside him, where his own soldier shows; F9 again brings the arms back.
+    EXPECT_TRUE(holdUntil(child, window, "F9", "[fpFPSSetThirdPerson] the soldier's own model shows")) << child.text;
+    EXPECT_TRUE(holdUntil(child, window, "F9", "[fpFPSClearThirdPerson] back to the first-person arms")) << child.text;
     // His eye stands over his body: below the horizon he sees the ground, not the sky's colours
     // (the middle of the lower half, right of the chat box).
     Picture view;
@@ -86,6 +94,12 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     // His rounds reach the world: the first strikes the ground with the round's impact effect.
     EXPECT_TRUE(holdUntil(child, window, "space", "[weapAmmo] the first bullet strikes ")) << child.text;
     EXPECT_NE(child.text.find("effect \"bullet_dirt\""), std::string::npos) << child.text;
+    // Two turns of the wheel take the grenade in hand and the fire key throws it (first-person
+    // arms or not).
+    for (int turn = 0; turn < 2; ++turn)
+        run("xdotool windowfocus --sync " + window + " click 4 sleep 0.3 2>/dev/null");
+    EXPECT_TRUE(child.waitFor("[fpFPSWeaponFrame] weapon 10 in hand from slot 2", 10)) << child.text;
+    EXPECT_TRUE(holdUntil(child, window, "space", "fpFPSFireStep: weapon 10 fired")) << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

@@ -207,6 +207,10 @@ bool writeBuildings(const std::filesystem::path& root)
   addBox(bunker, 0, 0, 7, 7, 4, true, 0);
   put("terrain/bld/bunker_a.flt",
       buildingModel("bunker_a", {{"bunkerw", {0.55f, 0.55f, 0.52f}}}, bunker, 4, "ailocate\n180,80,-5"));
+  // The capture table: a waist-high block that a soldier stands at to capture it.
+  std::vector<Face> table;
+  addBox(table, 0, 0, 0.6, 0.4, 1.0, true, 0);
+  put("terrain/bld/cap_table.flt", buildingModel("cap_table", {{"cap_tabw", {0.45f, 0.35f, 0.2f}}}, table, 1.0));
   // The control points: a tower in the town's colour under a dark pointed roof.
   const struct {
     const char* name;

@@ -151,7 +151,9 @@ SdmCell demoCell(int cx, int cy)
       int dx, dy;
       const char* model;
     } buildings[] = {{20, 10, 3, 700, 500, "spawn_hangar"}, {21, 10, 1, 900, 300, "barracks_a"},
-                     {22, 11, 1, -800, -200, "warehouse_a"}, {23, 11, 4, -1100, -500, "bunker_a"}};
+                     {22, 11, 1, -800, -200, "warehouse_a"}, {23, 11, 4, -1100, -500, "bunker_a"},
+                     // A capture table (type 5) in the spawn hangar, 4 m in front of its spawn point.
+                     {24, 10, 5, 700, 496, "cap_table"}};
     for (const auto& b : buildings) {
       c.buildings.push_back({b.id, b.type, b.parent, 2, uint8_t(b.parent == 10 ? 9 : 4), tx + b.dx, ty + b.dy, 0,
                              std::string(town.name) + " " + b.model, b.model});

@@ -13,6 +13,7 @@
 #include "app/gameloop.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
+#include "fp/fpweapon.h"
 #include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
@@ -56,7 +57,8 @@ class Rifleman : public ::testing::Test {
     gameloopTime = 50000;
     imapInit();
     // The input module registers the soldier's functions at start-up.
-    for (uint32_t code : {IMAP_HOLD_FP_FORWARD, IMAP_HOLD_FP_FIRE, IMAP_HOLD_FP_RELOAD, IMAP_HOLD_FP_CROUCH})
+    for (uint32_t code : {IMAP_HOLD_FP_FORWARD, IMAP_HOLD_FP_FIRE, IMAP_HOLD_FP_RELOAD, IMAP_HOLD_FP_CROUCH,
+                          IMAP_HOLD_FP_WEAPON_2, IMAP_HOLD_FP_WEAPON_3})
       imapRegisterFunction(code, 0);
     fpFPSSetGroundSource(flatGround);
   }
@@ -70,6 +72,14 @@ class Rifleman : public ::testing::Test {
     fpFPSSetGroundSource(nullptr);
     imapShutdown();
     qxtestData.reset();
+  }
+  // Game frames of 20 ms: the infantry frame, then the body step.
+  void frames(mlVEHICLE* ml, int n) {
+    for (int frame = 0; frame < n; ++frame) {
+      gameloopTime += 20;
+      ASSERT_EQ(fpFPSFrame(), 1);
+      ASSERT_EQ(fpFPSUpdateBody(ml, 0.02), 1);
+    }
   }
   std::unique_ptr<qx3test::LooseDemoData> qxtestData;
   vehVehicle* vehicle = nullptr;
@@ -191,16 +201,24 @@ TEST_F(Rifleman, MachineGunnerAndParachutistLoadouts) {
 TEST_F(Rifleman, FiresTheRifleAndReloadsIt) {
   ASSERT_EQ(fpFPSCreateInfantryBlock(vehicle), 1);
   mlVEHICLE* ml = vehicle->ml;
+  // His rifle's fire point (where its muzzle flash shows): 0.9 m ahead of him at his eye, turned
+  // with him; another soldier has no first-person weapon.
+  ml->attitude.a2 = 0.0;
+  float fire[16];
+  ASSERT_EQ(fpFPSGetFirePoint(vehicle, fire), 1);
+  EXPECT_NEAR(std::hypot(fire[12], fire[13]), 0.9, 0.05);
+  EXPECT_NEAR(fire[14], 1.7 + fpFPSLocalTrooper.eyeHeightOffset, 0.05);
+  ml->attitude.a2 = 3.14159265358979 / 2.0;
+  float turned[16];
+  ASSERT_EQ(fpFPSGetFirePoint(vehicle, turned), 1);
+  EXPECT_NEAR(turned[12] * fire[12] + turned[13] * fire[13], 0.0, 0.05);  // a quarter turn
+  ml->attitude.a2 = 0.0;
+  vehVehicle other{};
+  EXPECT_EQ(fpFPSGetFirePoint(&other, fire), 0);
   weapWeapon& rifle = vehicle->weapons[0][0];
   const int before = rifle.roundsLoaded[0];
   ASSERT_GT(fpFPSWeaponDataTable[ENFIELD].clipBullets, 0);
-  auto run = [&](int n) {
-    for (int frame = 0; frame < n; ++frame) {
-      gameloopTime += 20;
-      ASSERT_EQ(fpFPSFrame(), 1);
-      ASSERT_EQ(fpFPSUpdateBody(ml, 0.02), 1);
-    }
-  };
+  auto run = [&](int n) { frames(ml, n); };
   run(5);
   // The fire key: one round of the rifle's selected ammunition leaves the body.
   imapCallFunction(IMAP_HOLD_FP_FIRE, 1);
@@ -227,6 +245,37 @@ TEST_F(Rifleman, FiresTheRifleAndReloadsIt) {
 }
 
 
+// The third weapon key takes the grenade in hand (the first-person arms have no models here); the
+// fire key held winds the throw up and its release throws one grenade.
+TEST_F(Rifleman, SwitchesToTheGrenadeAndThrowsIt) {
+  ASSERT_EQ(fpFPSCreateInfantryBlock(vehicle), 1);
+  mlVEHICLE* ml = vehicle->ml;
+  auto run = [&](int n) { frames(ml, n); };
+  run(5);
+  ASSERT_EQ(fpFPSTrooper.slotWeapons[2], MILLS36MK1);
+  // The pistol first, then the grenade, each key pressed once.
+  for (uint32_t key : {IMAP_HOLD_FP_WEAPON_2, IMAP_HOLD_FP_WEAPON_3}) {
+    imapCallFunction(key, 1);
+    imapCallFunction(key, 0);
+    run(100);
+  }
+  EXPECT_EQ(fpFPSLocalTrooper.weapon, MILLS36MK1);
+  EXPECT_EQ(fpFPSTrooper.currentSlot, 2);
+  weapWeapon* grenades = fpFPSSlotInstance(2);
+  ASSERT_NE(grenades, nullptr);
+  const int before = grenades->roundsLoaded[fpFPSGetSelectedAmmoSlot()];
+  ASSERT_GT(before, 0);
+  // A press of the fire key winds up and lets go at once (the grenade has no hold-fire); it
+  // leaves the hand after the throw's delay, and the next one comes to hand.
+  imapCallFunction(IMAP_HOLD_FP_FIRE, 1);
+  run(2);
+  imapCallFunction(IMAP_HOLD_FP_FIRE, 0);
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELEASE_WAIT);
+  run(fpFPSWeaponDataTable[MILLS36MK1].grenadeDelayTime / 20 + 50);
+  EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELEASE_WAIT);
+  EXPECT_EQ(grenades->roundsLoaded[fpFPSGetSelectedAmmoSlot()], before - 1);
+}
+
 // Terrain objects registered straight with the collision records: a box of half-size h centred
 // on (cx, cy) from the ground (altitude 0) up to 2h, with a texture name.
 class RiflemanAmongObjects : public Rifleman {
@@ -245,7 +294,8 @@ class RiflemanAmongObjects : public Rifleman {
     obFreeTreeNodes(data.root);
     Rifleman::TearDown();
   }
-  void box(float cx, float cy, float h, const char* texture, const char* text = nullptr) {
+  // type: the strategic building type of the box's id word (5 a capture building).
+  void box(float cx, float cy, float h, const char* texture, const char* text = nullptr, uint32_t type = 1) {
     OBJECT* placed = trntest::node(nullptr, "model", nullptr, OBJECT_GROUP);
     roots.push_back(placed);
     OBJECT* terrain = trntest::node(placed, "block", nullptr);
@@ -257,7 +307,7 @@ class RiflemanAmongObjects : public Rifleman {
     faces->textureName = texture;
     trncdWriteInverseMatrices(placed);
     const int index = int(roots.size());
-    uint32_t id = (3u << 16 | 1u << 24) | uint32_t(index);
+    uint32_t id = (3u << 16 | type << 24) | uint32_t(index);
     trncdAddCellObject(placed, 5, 5, index, &id);
     ASSERT_NE(trncdFindRecordById(5, 5, index), nullptr);
   }
@@ -272,13 +322,7 @@ class RiflemanAmongObjects : public Rifleman {
     mlUpdateCollisionCandidates(ml, 1);
     return ml;
   }
-  void run(mlVEHICLE* ml, int frames) {
-    for (int frame = 0; frame < frames; ++frame) {
-      gameloopTime += 20;
-      ASSERT_EQ(fpFPSFrame(), 1);
-      ASSERT_EQ(fpFPSUpdateBody(ml, 0.02), 1);
-    }
-  }
+  void run(mlVEHICLE* ml, int n) { frames(ml, n); }
   mlObjectData data{};
   std::vector<OBJECT*> roots;
 };
@@ -359,6 +403,68 @@ TEST_F(RiflemanAmongObjects, TouchingAnObjectWithAPopupTextMakesItTheUseTarget) 
   ml->position.x = -2.0;
   fpFPSCheckUseTarget();
   EXPECT_EQ(fpFPSIsAtUseSpot(), 0);
+}
+
+// The strategic data of cell (5, 5): a capture table (building 1, type 5) and a depot door
+// (building 2, type 1), the objects of the first two boxes.
+int tableAndDepot(int x, int y, SDM_STRAT_DATA* out) {
+  if (x != 5 || y != 5) return -1;
+  *out = SDM_STRAT_DATA{};
+  out->numBuildings = 2;
+  const char* names[2] = {"Flag table", "Depot door"};
+  for (int i = 0; i < 2; ++i) {
+    SDM_BUILDING& b = out->buildings[i];
+    b.c.id = uint16_t(i + 1);
+    b.c.stratClass = CLASS_BUILDING;
+    b.c.stratType = uint8_t(i == 0 ? 5 : 1);
+    std::snprintf(b.name, sizeof b.name, "%s", names[i]);
+  }
+  return 0;
+}
+
+// Touching a capture building begins its capture; a facility's object touched some while after
+// that becomes the facility he uses, and he leaves it by walking away; his look segment meets the
+// wall he faces.
+TEST_F(RiflemanAmongObjects, TouchingACaptureTableOrAFacilityTakesIt) {
+  StratDB::Clear();
+  StratDB::SetSupercellLoader(tableAndDepot);
+  box(10.5f, 0.0f, 10.0f, nullptr, nullptr, 5);  // the capture table's face at x = 0.5
+  box(-10.5f, 30.0f, 10.0f, nullptr);             // the depot's face at x = -0.5 about y = 30
+  mlVEHICLE* ml = place(0.05, 0.0, 0.0, 0.0);
+  double still[3] = {0.0, 0.0, 0.0};
+  EXPECT_EQ(mlTraceInfantryUse(ml, still, 0, 0), 1);
+  EXPECT_EQ(fpFPSHasCaptureTarget(), 1);
+  still[0] = still[1] = still[2] = 0.0;
+  EXPECT_EQ(fpFPSGetLastUseTime(), gameloopTime);
+  // At the depot within 2.5 s of that use nothing is taken; after it the depot is.
+  ml->position = {-0.05, 30.0, 0.0};
+  mlUpdateCollisionCandidates(ml, 1);
+  gameloopTime += 2500;
+  double toward[3] = {-1.0, 0.0, 0.0};
+  EXPECT_EQ(mlTraceInfantryUse(ml, toward, 0, 0), 1);
+  EXPECT_EQ(fpFPSGetFacilityTarget(), nullptr);
+  gameloopTime += 1;
+  EXPECT_EQ(mlTraceInfantryUse(ml, still, 0, 0), 1);
+  ASSERT_NE(fpFPSGetFacilityTarget(), nullptr);
+  EXPECT_STREQ(fpFPSGetFacilityTarget()->Name(), "Depot door");
+  // His look segment: from the eye 2 m ahead along his aim; facing the wall (west) it meets it,
+  // facing away it does not.
+  double from[3], to[3];
+  ASSERT_EQ(fpFPSGetUseSegment(from, to), 1);
+  EXPECT_NEAR(to[1] - from[1], 2.0, 1e-9);
+  EXPECT_NEAR(to[2], from[2], 1e-9);
+  persEnterVehicle(vehicle, 0);  // the ray casts look near the player's model
+  ml->attitude.a2 = -3.14159265358979 / 2.0;  // his forward (sin h, -cos h) is -x
+  EXPECT_EQ(mlCheckInfantrySegment(ml), 0);
+  ml->attitude.a2 = 3.14159265358979 / 2.0;
+  EXPECT_EQ(mlCheckInfantrySegment(ml), -1);
+  // Walking more than 1 m away leaves the facility.
+  ml->position.x = 1.5;
+  fpFPSCheckUseTarget();
+  EXPECT_EQ(fpFPSGetFacilityTarget(), nullptr);
+  fpFPSCloseCapture();
+  StratDB::SetSupercellLoader(nullptr);
+  StratDB::Clear();
 }
 
 }  // namespace

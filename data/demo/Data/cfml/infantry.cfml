@@ -19,4 +19,5 @@
 	<control function="fpweapon1"><key>two</key></control>
 	<control function="fpweapon2"><key>three</key></control>
 	<control function="fprideunridevehicle"><key>e</key></control>
+	<control function="toggleinternalexternalviews"><key>f9</key></control>
 </controlset>
