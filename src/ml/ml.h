@@ -209,6 +209,9 @@ int mlCreateVehicleModel(mlObjectData** slot, const char* path, int zoneCount, v
 // Releases the instance and its records and gives the record back to the pool; the slot becomes
 // empty; 0.
 int mlReleaseVehicleModel(mlObjectData** slot);
+// Frees the tables the set-up made (connections, track parts, contacts, hoist probes), leaving the
+// model tree to its owner.
+void mlFreeModelTables(mlObjectData* data);
 // Builds the contact records again from the contact part ("linecollider"), leaving out the points
 // disabled by visual damage; clears the rebuild request. 0, or 1 without model data.
 int mlRebuildContactTable(mlObjectData* data);

@@ -771,12 +771,23 @@ int mlReleaseVehicleModel(mlObjectData** slot)
         obUnlinkTree(D->root);
         obMgrFreeInstance(D->root);
     }
+    mlFreeModelTables(D);
+    vehModelDataRelease(D);
+    return 0;
+}
+
+void mlFreeModelTables(mlObjectData* D)
+{
+    if (!D)
+        return;
     std::free(D->connections);
     std::free(D->trackMovers);
     std::free(D->contacts);
     std::free(D->hoistProbes);
-    vehModelDataRelease(D);
-    return 0;
+    D->connections = nullptr;
+    D->trackMovers = nullptr;
+    D->contacts = nullptr;
+    D->hoistProbes = nullptr;
 }
 
 int mlSetupWeaponObjects(mlVEHICLE* V, mlObjectData* D)

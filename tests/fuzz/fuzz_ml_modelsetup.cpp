@@ -4,7 +4,6 @@
 // vehicle; the tree is freed again.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
@@ -32,10 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   mlSetupWeaponObjects(&vehicle, &model);
   vehicle.objectData = nullptr;
   mlRebuildContactTable(&model);
-  std::free(model.connections);
-  std::free(model.trackMovers);
-  std::free(model.contacts);
-  std::free(model.hoistProbes);
+  mlFreeModelTables(&model);
   obFreeTreeNodes(root);
   return 0;
 }

@@ -401,6 +401,7 @@ TEST(DemoModels, VehicleModelsCarryTheirNamedParts)
         mlObjectData data{};
         data.root = root;
         mlSetupVehicleModel(&data, &zones, 0);
+        mlFreeModelTables(&data);
         EXPECT_EQ(data.outside, outside);
         EXPECT_GT(data.hitRadius, 1.0f);
         for (size_t i = 0; i < boxes.size(); ++i)
@@ -933,8 +934,7 @@ TEST(DemoModels, TheSetUpIndexesTheModelsParts)
         EXPECT_EQ(box->cellSlot, z) << warden->ZoneNames[z - 1];
     }
     EXPECT_TRUE(d.outside->flags2 & 0x40000u) << "the matrix update stops at the hit-map parts";
-    std::free(d.contacts);
-    std::free(d.trackMovers);
+    mlFreeModelTables(&d);
     obFreeTreeNodes(tank);
 
     OBJECT* fighter = fltLoadModel("vehicles\\air\\fighter\\kestrel.flt", 1.0f, 1);
@@ -950,7 +950,7 @@ TEST(DemoModels, TheSetUpIndexesTheModelsParts)
     mlSetupWeaponObjects(&v, &f);
     EXPECT_EQ(v.objectData, &f);
     EXPECT_TRUE(f.engineFast[0][0]->child->flags2 & 0x4000) << "drawn after the sorted pass instead";
-    std::free(f.contacts);
+    mlFreeModelTables(&f);
     obFreeTreeNodes(fighter);
     vehFreeTypes();
 }

@@ -68,9 +68,7 @@ OBJECT* joint(OBJECT* parent, const char* name, const char* description)
 
 void release(mlObjectData& d)
 {
-    std::free(d.connections);
-    std::free(d.trackMovers);
-    std::free(d.contacts);
+    mlFreeModelTables(&d);
     obFreeTreeNodes(d.root);
 }
 
@@ -173,7 +171,7 @@ TEST(ModelSetup, TheOwnVehiclesSightGlassesDrawThemselvesFromTheEye)
             // Without its gun view the other glass has no mapping.
             EXPECT_EQ(mlSightTexCoords(gunView), 0);
         }
-        std::free(d.contacts);
+        mlFreeModelTables(&d);
         obFreeTreeNodes(root);
     }
 }

@@ -53,11 +53,7 @@ struct Armed {
             mlReleaseVehicle(v);
             memFree(v);
         }
-        // The set-up's own tables (the model tree is the test's).
-        std::free(data.connections);
-        std::free(data.trackMovers);
-        std::free(data.contacts);
-        std::free(data.hoistProbes);
+        mlFreeModelTables(&data);
         if (data.root)
             obFreeTreeNodes(data.root);
     }
