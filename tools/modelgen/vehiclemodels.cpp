@@ -2,7 +2,7 @@
 // one file per country's shape. Each is a box model carrying the named parts that the vehicle
 // model set-up, the hit code, the animation and the views look up:
 //   "extern" holding "lod1" (the drawn body) and "lodhulk" (the wreck);
-//   "hitmap" holding one box per damage zone, named as the zone, and "hitbox";
+//   "hitmap" holding "outside" with one box per damage zone, named as the zone, and "hitbox";
 //   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
 //   a "wstrut<n>" joint per gear number over its wheel ("wheel<n>");
 //   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain, and "gview2";
@@ -194,15 +194,16 @@ Node build(const Shape& s)
   // The drawn body and the wreck.
   root.children.push_back(group("extern", {group("lod1", {object("body", {s.body})}),
                                            group("lodhulk", {object("hulk", {s.body})})}));
-  // The hit map: a box per damage zone, stacked through the body.
-  Node hitmap = group("hitmap");
+  // The hit map: a box per damage zone, stacked through the body, on its outside (where rounds
+  // striking the vehicle meet them).
+  Node outside = group("outside");
   const double n = double(s.zones.size());
   for (size_t i = 0; i < s.zones.size(); i++) {
     const double len = 2 * s.body.h[1] / n;
     const double y = -s.body.h[1] + len * (double(i) + 0.5) + s.body.c[1];
-    hitmap.children.push_back(object(s.zones[i], {box(s.body.c[0], y, -s.body.c[2], s.body.h[0], len / 2, s.body.h[2])}));
+    outside.children.push_back(object(s.zones[i], {box(s.body.c[0], y, -s.body.c[2], s.body.h[0], len / 2, s.body.h[2])}));
   }
-  root.children.push_back(hitmap);
+  root.children.push_back(group("hitmap", {outside}));
   root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
   // The strut over each wheel.
   for (const Gear& g : s.gear) {
