@@ -110,6 +110,7 @@ std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity, int so
   }
   qx3test::UpdateListWriter writer;
   writer.entries.push_back(u);
+  writer.centreOn(cm[0], cm[1]);
   std::vector<uint8_t> bytes(512);
   const int bits = writer.write(bytes.data(), int(bytes.size()));
   bytes.resize(bits > 0 ? size_t((bits + 7) / 8) : 0);
