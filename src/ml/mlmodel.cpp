@@ -300,6 +300,16 @@ int mlSetupVehicleModel(mlObjectData* D, const vehType* type, int own)
         D->hitRadius = (R->flags2 & 0x400) ? 3.0f : 0.0f;
     }
     D->efx = below(R, "efx");
+    // Damage zones: the node named as a zone, on the outside or else the inside, carries the
+    // zone's number (with its LOD chain), which a round striking it reads.
+    for (int z = 1; type && z <= type->ZoneCount && z <= 127; ++z) {
+        const char* zoneName = type->ZoneNames[z - 1];
+        OBJECT* node = D->outside && zoneName[0] ? below(D->outside, zoneName) : nullptr;
+        if (!node && D->inside && zoneName[0])
+            node = below(D->inside, zoneName);
+        for (OBJECT* l = node; l; l = l->lodNext)
+            l->cellSlot = int8_t(z);
+    }
     if (OBJECT* lodc = below(R, "lodc")) {
         obHideTree(lodc);
         D->mass = below(lodc, "mass");

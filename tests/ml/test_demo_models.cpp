@@ -861,8 +861,9 @@ TEST(LookViews, SteadyAccelerationGivesASteadyHeadOffset)
 
 // The set-up of a demo model instance: the tank's extents come from its first level of detail
 // (the hull's underside 0.4 m and its top 2.0 m above the origin), the hit radius from the hit
-// map's farthest corner plus 1 m, the joints take their control ids; the fighter's fast engine
-// group is listed by its tag and, on the own vehicle, leaves the normal draw.
+// map's farthest corner plus 1 m, the damage zones' boxes their numbers, the joints take their
+// control ids; the fighter's fast engine group is listed by its tag and, on the own vehicle, leaves
+// the normal draw.
 TEST(DemoModels, TheSetUpIndexesTheModelsParts)
 {
     qx3test::LooseDemoData demo;
@@ -884,6 +885,16 @@ TEST(DemoModels, TheSetUpIndexesTheModelsParts)
     EXPECT_NE(strut, nullptr) << "the third gear's strut joint";
     for (int k = 0; k < ML_GROUP_KINDS; ++k)
         EXPECT_EQ(d.groupCounts[k], 0);
+    // Each damage zone's box on the hit map's outside carries the zone's number.
+    const vehType* warden = vehTypeGetById("Warden_Mk1");
+    ASSERT_NE(d.outside, nullptr);
+    ASSERT_GT(warden->ZoneCount, 1);
+    for (int z = 1; z <= warden->ZoneCount; ++z) {
+        OBJECT* zone = nullptr;
+        obFindSubObject(&zone, d.outside, warden->ZoneNames[z - 1]);
+        ASSERT_NE(zone, nullptr) << warden->ZoneNames[z - 1];
+        EXPECT_EQ(zone->cellSlot, z) << warden->ZoneNames[z - 1];
+    }
     obFreeTreeNodes(tank);
 
     OBJECT* fighter = fltLoadModel("vehicles\\air\\fighter\\kestrel.flt", 1.0f, 1);
