@@ -357,6 +357,20 @@ bool nIsSelectable(js::Args& a) {
     return true;
 }
 
+// A menu's items wait in its list until the menu has joined a tree, so the element set-up of the
+// menu's markup never reached them: once adopted they get their element objects and scripts,
+// which lets scripts find them and their handlers run.
+void initMenuItems(const CtxMenu* menu, ElementDOM* document) {
+    if (!menu->Items()) return;
+    for (CtxMenu* item : *menu->Items()) {
+        if (!ElementOf(item)) {
+            InitElement(item, document);
+            RunScripts(item);
+        }
+        initMenuItems(item, document);
+    }
+}
+
 bool nAddMenu(js::Args& a) {
     ElementDOM* e = self(a);
     if (!e || !e->GetView() || a.Count() < 1) return false;
@@ -367,6 +381,7 @@ bool nAddMenu(js::Args& a) {
     }
     if (CtxMenu* menu = dynamic_cast<CtxMenu*>(root)) {
         menu->AdoptItems();
+        initMenuItems(menu, e);
         if (a.Count() == 2) root->SetUserData("menudom", new js::jsvalRef(a.Arg(1)));
     }
     a.SetResult(elementValue(root));

@@ -179,13 +179,21 @@ float fpFPSFieldOfViewTarget() { return view.fovTarget; }
 
 void fpFPSAddMuzzleRise(float degrees) { view.muzzleRiseTarget += degrees; }
 
+// The eye matrix is built with column vectors (translation in elements 3, 7 and 11); the view
+// code reads it in the drawing layer's row-vector order (translation in elements 12 to 14), so
+// it is handed out transposed: the same transform in that order.
+static void copyOut(float* out) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) out[c * 4 + r] = view.eye[r * 4 + c];
+}
+
 void fpFPSUpdateView(float* outMatrix) {
   fpFPSTrooperState& t = trooper();
   fpFPSTrooperData& d = fpFPSTrooper;
   const fpFPSWeaponData& w = currentData();
   const int now = gameloopTime;
   if (now == view.time) {
-    if (outMatrix) std::copy(view.eye, view.eye + 16, outMatrix);
+    if (outMatrix) copyOut(outMatrix);
     return;
   }
   const double dt = view.time < 0 ? 0.0 : (now - view.time) / 1000.0;
@@ -195,7 +203,7 @@ void fpFPSUpdateView(float* outMatrix) {
     if (outMatrix && gr2AnimGetPlayerDeath() != 0) {
       deathView(dt);
       view.time = now;
-      std::copy(view.eye, view.eye + 16, outMatrix);
+      copyOut(outMatrix);
     }
     return;
   }
@@ -300,7 +308,7 @@ void fpFPSUpdateView(float* outMatrix) {
   }
   // 12.
   view.time = now;
-  if (outMatrix) std::copy(m, m + 16, outMatrix);
+  if (outMatrix) copyOut(outMatrix);
 }
 
 int fpFPSGetEyeMatrix(mlVEHICLE* model, float* outMatrix) {

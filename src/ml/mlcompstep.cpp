@@ -185,6 +185,31 @@ void brakes(const mlVEHICLE* v, double* left, double* right, double* both)
     *both = v->bothBrakes;
 }
 
+// A weapon mount's step: its rounds, recoil and readiness; a mount that fired marks its station
+// for the own-state message.
+void weaponMount(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
+{
+    double force[3], moment[3];
+    int primary = 0, secondary = 0, fired = 0;
+    OBJECT* object = v->objectData ? v->objectData->root : nullptr;
+    if (mlWeaponMountUpdate(force, moment, c, v, stepMs, v->simClock, &primary, &secondary, object, v->components,
+                            persGetConvergence(), &fired) != 0)
+        return;
+    const auto* m = static_cast<const mlWeaponMount*>(c->typeRecord);
+    if (fired && m->mountKey >= 1 && m->mountKey <= 32) {
+        v->stationsFired |= 1u << (m->mountKey - 1);
+        const int local = persGetCrewPosition();
+        if (local != 0 && local != m->crewPosition)
+            v->otherStationMounts |= 1u << (m->mountKey - 1);
+    }
+    v->primaryReady |= primary;
+    v->secondaryReady |= secondary;
+    const WorldPosition_m p = offsetOf(c);
+    const WorldPosition_m f{force[0], force[1], force[2]};
+    if (f.x != 0 || f.y != 0 || f.z != 0)
+        mlAddBodyForce(v, &p, &f);
+}
+
 void crew(mlCOMPONENT* c, mlVEHICLE* v)
 {
     const int p = c->crewPosition;
@@ -228,6 +253,17 @@ void weaponReadouts(const mlCOMPONENT* c, mlVEHICLE* v)
         if (size > 1 && r.count > 1) {
             r.spare = (r.count - 1) / size;
             r.count -= r.spare * size;
+        }
+    }
+    // The mount of the current view: its reload, and its rounds in the view's totals.
+    if (m->mountNumber == v->viewIndex) {
+        if (v->reloadWord == 0)
+            v->reloadWord = weapIsReloading(&w, v->simClock / 1000.0) ? 1 : 0;
+        if (m->addToGroupCount) {
+            if (v->viewAmmoTotal < 0)
+                v->viewAmmoTotal = 0;
+            v->viewAmmoTotal += v->primaryReadout.count;
+            v->viewAmmoSecond += v->secondaryReadout.count;
         }
     }
 }
@@ -274,6 +310,7 @@ void mlStepComponent(mlCOMPONENT* c, mlVEHICLE* v, double stepMs, int pass, doub
                     failureRule(c, v, 3);
             }
             break;
+        case ML_COMP_WEAPONMOUNT: weaponMount(c, v, stepMs); break;
         case ML_COMP_CREW: crew(c, v); break;
         default: break;
         }

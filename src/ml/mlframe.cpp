@@ -230,6 +230,28 @@ void refreshCandidates(mlVEHICLE* v, int now)
     mlUpdateCollisionCandidates(v, jumping ? 1 : 0);
 }
 
+// The view of the player's crew position: the persona's stored view when the position changed,
+// the next of the position's views (wrapping) on a cycle request; the persona keeps it.
+void selectView(mlVEHICLE* v)
+{
+    const int p = persGetCrewPosition();
+    if (p >= 0 && p < ML_CREW_POSITIONS) {
+        if (!v->viewTaken || p != v->viewPosition) {
+            v->viewIndex = persGetCrewView(p);
+        } else if (v->cycleViewRequest) {
+            ++v->viewIndex;
+            if (v->viewIndex >= std::min(v->viewCounts[p], 4))
+                v->viewIndex = 0;
+        }
+        persSetCrewView(p, v->viewIndex);
+        v->viewPosition = p;
+        v->viewTaken = 1;
+        if (v->viewIndex >= 0 && v->viewIndex < 4 && v->viewNames[p][v->viewIndex][0])
+            std::snprintf(v->viewName, sizeof v->viewName, "%s", v->viewNames[p][v->viewIndex]);
+    }
+    v->cycleViewRequest = 0;
+}
+
 void step(mlVEHICLE* v, int now, int crew)
 {
     v->insideStep = 1;
@@ -252,6 +274,9 @@ void step(mlVEHICLE* v, int now, int crew)
     std::memcpy(v->previousInertia, v->inertia, sizeof v->inertia);
     v->rattleRequest = v->flapWindRequest = 0;
     v->latchDone = v->loadedAsCargo ? 1 : 0;
+    v->viewAmmoTotal = -1;
+    v->viewAmmoSecond = 0;
+    v->reloadWord = 0;
     mlUpdateEngineStart(v);
 
     massProperties(v);
@@ -263,6 +288,7 @@ void step(mlVEHICLE* v, int now, int crew)
     v->exportedAttitude = {v->attitude.a0, -v->attitude.a1, -v->attitude.a2};
     std::memset(&v->primaryReadout, 0, sizeof v->primaryReadout);
     std::memset(&v->secondaryReadout, 0, sizeof v->secondaryReadout);
+    v->primaryReady = v->secondaryReady = 0;
 
     const int category = vehicleCategory(v);
     if (category == VEH_TYPE_PERSON) {
@@ -272,6 +298,7 @@ void step(mlVEHICLE* v, int now, int crew)
         mlCOMPONENT_ITER it;
         for (mlFirstComponent(v->components, &it); it.current; mlNextComponent(&it))
             componentStep(it.current, v, kStepMs, 0, applied, contact);
+        v->groupCycleRequest = 0;  // the weapon mounts took it
         const bool controls = crew == 0 || crew == 1;
         if (v->objectData && controls)
             mlStepContactPoints(v, 0, 0.02, applied, contact);
@@ -340,6 +367,7 @@ void step(mlVEHICLE* v, int now, int crew)
     v->lastStepTime = v->simClock;
     if (v->vehicle)
         vehAccumulateOwnState(v->vehicle);
+    selectView(v);
     v->previousCrewPosition = crew;
     v->previousCrewKilled = v->crewKilled;
     v->crewKilled = 0;

@@ -1,9 +1,10 @@
 // The cockpit instruments: once a frame the control variables take the vehicle's state (control
 // surfaces and levers, climb, altitude, turn and slip, horizon and compass, gear lights, crew
-// openings, brakes, the clock, the height above ground, the tracks' travel) and the model's joints
-// follow them.
+// openings, brakes, the clock, the height above ground, the propellers' spin and blur, the tracks'
+// travel) and the model's joints follow them.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/mathutil.h"
 #include "app/worldclock.h"
@@ -12,6 +13,9 @@
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
+#include "ob/ob.h"
+#include "ogl/pi.h"
+#include "veh/veh.h"
 
 namespace {
 
@@ -47,7 +51,92 @@ bool groundBelow(const mlVEHICLE* v, double* height)
     return true;
 }
 
+// The propeller of engine n (1..8): the propeller part its engine drives; null without one.
+const mlCOMPONENT* propellerOf(const mlVEHICLE* v, int n)
+{
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(v->components, &it); it.current; mlNextComponent(&it)) {
+        const auto* e = static_cast<const mlENGINEPART*>(it.current->typeRecord);
+        if (it.current->type == ML_COMP_ENGINE && e && e->kind == ML_PART_ENGINE && e->engineNumber == n)
+            return e->propeller;
+    }
+    return nullptr;
+}
+
+// The spinning blades: their phase and blur, the turning state, and the see-through of the
+// blade and disc parts (solid when the propeller is gone, nearly clear at speed).
+void propellers(mlVEHICLE* v, OBJECT* object, double dt)
+{
+    for (int n = 1; n <= 8; ++n) {
+        const mlCOMPONENT* c = propellerOf(v, n);
+        const auto* p = c ? static_cast<const mlENGINEPART*>(c->typeRecord) : nullptr;
+        if (!p)
+            continue;
+        const double r = p->rpm;
+        double& phase = v->propPhase[n - 1];
+        phase += r / 60 * dt;
+        phase -= std::floor(phase);
+        set("propspin", n - 1, phase);
+        set("propeffect", n - 1, 5 * phase - std::floor(5 * phase));
+        const bool failed = c->failed || c->state == ML_STATE_DESTROYED;
+        int& turning = v->propTurning[n - 1];
+        const int now = failed ? 0 : std::fabs(r) >= 300 ? 1 : 0;
+        char name[24];
+        if (now != turning && v->vehicle) {
+            std::snprintf(name, sizeof name, "propstate%d", n);
+            vehSetState(v->vehicle, name, now);
+        }
+        turning = now;
+        const int alpha = failed ? 255 : std::fabs(r) > 300 ? 10 : int((1 - std::fabs(r) / 300) * 245 + 10.5);
+        for (const char* format : {"propa%d", "propa%d_vd"}) {
+            std::snprintf(name, sizeof name, format, n);
+            OBJECT* part = nullptr;
+            if (object && obFindSubObject(&part, object, name) == 0 && part)
+                mlSetObjectAlpha(part, alpha);
+        }
+    }
+}
+
+void setAlpha(OBJECT* node, int alpha, bool siblings)
+{
+    for (OBJECT* n = node; n; n = siblings ? n->sibling : nullptr) {
+        if (!(n->flags & (OBJECT_DOF | OBJECT_LOD | OBJECT_GROUP)))
+            for (OBJECT* r = n; r; r = r->lodNext) {
+                r->flags |= OBJECT_USERDRAW;
+                r->flags2 |= 0x200;
+                r->userWord = alpha;
+                r->drawFn = mlAlphaDrawCallback;
+            }
+        if (n->child)
+            setAlpha(n->child, alpha, true);
+    }
+}
+
 } // namespace
+
+void mlSetObjectAlpha(OBJECT* object, int alpha)
+{
+    if (object)
+        setAlpha(object, std::clamp(alpha, 0, 255), false);
+}
+
+int mlAlphaDrawCallback(OBJECT* object)
+{
+    if (!object)
+        return 1;
+    MATERIAL* materials = nullptr;
+    const int count = piGetMaterials(&materials);
+    const int m = object->materialId;
+    if (materials && m >= 0 && m < count && piIsMaterialValid(m)) {
+        const float kept = materials[m].diffuse[3];
+        materials[m].diffuse[3] = float(object->userWord) / 255.0f;
+        obRenderObject(object);
+        materials[m].diffuse[3] = kept;
+    } else {
+        obRenderObject(object);
+    }
+    return 1;
+}
 
 int mlUpdateInstruments(mlVEHICLE* v, OBJECT* object, int now)
 {
@@ -157,6 +246,9 @@ int mlUpdateInstruments(mlVEHICLE* v, OBJECT* object, int now)
     const double agl = groundBelow(v, &ground) ? z - ground : 1000;
     set("aglmeters", 0, agl);
     set("aglfeet", 0, agl * 3.281);
+
+    // 12. The propellers.
+    propellers(v, object, dt);
 
     // 13. The tracks' travel.
     mlAdvanceTrackPositions(dt);

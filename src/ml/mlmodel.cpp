@@ -336,6 +336,10 @@ int mlSetupWeaponObjects(mlVEHICLE* V, mlObjectData* D)
     if (!V->objectData)
         return 0;
     findFireDirectors(V, D);
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(V->components, &it); it.current; mlNextComponent(&it))
+        if (it.current->type == ML_COMP_WEAPONMOUNT)
+            mlBindWeaponMountObjects(static_cast<mlWeaponMount*>(it.current->typeRecord), D->root);
     V->lineColliderCount = 0;
     if (D->hitbox)
         collectLineColliders(V, D->hitbox);

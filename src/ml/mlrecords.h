@@ -437,6 +437,18 @@ struct mlWeaponMount {
     int releaseType;                 // "bombmounttype": 0 none, 1 internal, 2 external
     float diveAngle;                 // degrees
     int jettison[ML_CREW_POSITIONS]; // 1 for each listed crew position
+    // the model's parts the set-up binds: the mount, and per weapon its joint, muzzle and second barrel
+    OBJECT* mountObject;
+    OBJECT* weaponObjects[8];
+    OBJECT* barrelObjects[8];
+    OBJECT* secondBarrelObjects[8];
+    // run time
+    double ammunitionDamage;         // damage taken by the ammunition zones
+    int cookingOff;                  // the ammunition burns: the mount never fires again
+    float convergenceMatrix[16];
+    int convergenceSetUp;
+    int previousReloading[8];        // per weapon, of the previous step
+    int firing;                      // a round left in the previous step
 };
 
 // ---- the vehicle ----------------------------------------------------------------------------
@@ -608,6 +620,8 @@ struct mlVEHICLE {
     } primaryReadout, secondaryReadout;
     // cockpit instruments
     int instrumentTime;              // game ms of the last instrument update; 0 none yet
+    double propPhase[8];             // blade phase of engine 1..8's propeller, 0..1
+    int propTurning[8];              // its "propstate" last set (1 from 300 rpm)
     double lastForward[2];           // the horizontal forward axis at that update
     double gearHandle, flapLeverShown;
 
@@ -659,6 +673,22 @@ struct mlVEHICLE {
     double lowestExtent;             // the model's lowest point below its origin (negative)
     int sendCount;                   // own-state sends since the placement
     uint32_t stationsFired;          // bit j: station j fired since the manager last asked
+    // weapon mounts: readiness of the triggers' weapons, the mounts of other crew positions that
+    // fired (bit: mount number - 1), the selected secondary group, the gun smoke and its time
+    int primaryReady, secondaryReady;
+    // the HUD's ammunition totals of the current view (-1: no mount counts) and its reload word
+    int viewAmmoTotal, viewAmmoSecond, reloadWord;
+    // view selection: per crew position its views (at most 4 count) and their names, the view
+    // shown, the crew position it belongs to (taken once the persona's view was read), a cycle
+    // request and the shown view's name
+    int viewCounts[ML_CREW_POSITIONS];
+    char viewNames[ML_CREW_POSITIONS][4][32];
+    int viewIndex, viewPosition, viewTaken, cycleViewRequest;
+    char viewName[32];
+    uint32_t otherStationMounts;
+    int secondaryGroup;
+    float gunSmoke;
+    int gunSmokeTime;
     double aim[4][ML_CREW_POSITIONS][2];  // aim control pairs per control set and crew position
 
     // model set-up: three arrays and their count
@@ -712,6 +742,27 @@ int mlParseWeaponMountKey(mlWeaponMount* mount, const char* key, const char* val
 // (internal stores) or 90 (external), upright, and pitched within the mount's dive angle (90 when
 // 0). The body matrix turns body axes into the world (mlVEHICLE's body matrix).
 int mlReleaseAngleOk(const mlWeaponMount* mount, const float bodyMatrix[16]);
+// One step of a weapon mount (pass 0 of the component step): cook-off of its ammunition, reload
+// sounds, slot changes, the triggers' permission and firing, the mount's mass, its ammunition
+// counter and the drag of external stores. The recoil and drag (true world axes) go to force; the
+// readiness of the primary and secondary weapons and whether a round left go to the outputs. 0, or
+// -1 for a component without a mount record or a mount without its model part.
+int mlWeaponMountUpdate(double force[3], double moment[3], mlCOMPONENT* component, mlVEHICLE* vehicle,
+                        double stepMs, int clockMs, int* primaryReady, int* secondaryReady, OBJECT* object,
+                        mlCOMPONENT_LIST* list, float convergence, int* fired);
+// The muzzle of weapon i: its fire frame in world axes (the bore along the second axis, no
+// translation), its world position and the velocity of that point with the vehicle; the model's
+// matrices must hold the vehicle's current pose. 0, or 1 without a part to take it from.
+int mlWeaponMuzzle(const mlWeaponMount* mount, int i, const mlVEHICLE* vehicle, float frame[16],
+                   WorldPosition_m* world, double velocity[3]);
+// Fires weapon i of the mount over a step (seconds) ending at the clock (seconds): its rounds
+// leave from the muzzle; the recoil (world axes, per second of the step) is added to recoil and
+// the time of the last round written. A weapon whose slot runs empty hides its model part.
+int mlFireMountWeapon(mlWeaponMount* mount, mlVEHICLE* vehicle, OBJECT* object, double step, double clock,
+                      double recoil[3], double* fireTime, int i);
+// Binds a mount's model parts below the root: the mount by its name, per weapon its "connect"
+// joint, the first "firepoint" below that and the first "crap" below that (both hidden).
+void mlBindWeaponMountObjects(mlWeaponMount* mount, OBJECT* root);
 // The same against a given vehicle type.
 int mlParseWeaponMountKeyOfType(mlWeaponMount* mount, const char* key, const char* value, const vehType* type);
 // The gear type of a "subtype" value (0 when unknown); 1 for a null argument.

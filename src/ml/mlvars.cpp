@@ -327,6 +327,12 @@ void mlSetConvergence(int turret, int gun, double traverse, double elevation)
     mlSetControlValue(163 + turret, gun - 1, float(elevation));
 }
 
+void mlSetAmmoCounter(uint32_t count, int index)
+{
+    if (index >= 0 && index < 16)
+        mlSetControlValue(ML_CV_AMMOCOUNTER, index, float(count));
+}
+
 void mlAdvanceTrackPositions(double seconds)
 {
     for (int t = 0; t < 4; ++t) {

@@ -1,12 +1,15 @@
 // The control variables of the vehicle model (the joint names of a model's moving parts).
 #pragma once
 
+#include <cstdint>
+
 enum {
     ML_CONTROL_COUNT = 182,
     // Control ids the model set-up and the gear use.
     ML_CV_BODY = 50, ML_CV_EYE = 51, ML_CV_HEAD = 52, ML_CV_GEARSHIFT = 62, ML_CV_TURNDEG = 83,
     ML_CV_WCONTACT = 124, ML_CV_WROTATE = 125, ML_CV_WSTRUT = 126, ML_CV_WCASTOR = 128,
-    ML_CV_CONNECT = 132, ML_CV_FIREPOINT = 133, ML_CV_POINTCOLLIDE = 139,
+    ML_CV_AMMOCOUNTER = 112, ML_CV_CONNECT = 132, ML_CV_FIREPOINT = 133, ML_CV_POINTCOLLIDE = 139,
+    ML_CV_CRAP = 134,
 };
 
 // The name of a control id ("" for an id out of range).
@@ -34,6 +37,8 @@ int mlApplyControlDofs(OBJECT* object);
 void mlSetTrackSpeed(int track, float speed);
 float mlGetTrackSpeed(int track);
 int mlGetTrackPosition(float* out, int track);
+// The ammunition counter of weapon mount index 0..15 (other indices are ignored).
+void mlSetAmmoCounter(uint32_t count, int index);
 // The convergence of gun 1..16 of fire director 1..16: its traverse and elevation (other numbers
 // are ignored).
 void mlSetConvergence(int turret, int gun, double traverse, double elevation);
@@ -43,3 +48,7 @@ void mlAdvanceTrackPositions(double seconds);
 // the object's joints (when given) follow them; 0, or 1 without a vehicle.
 struct mlVEHICLE;
 int mlUpdateInstruments(mlVEHICLE* vehicle, OBJECT* object, int now);
+// The object's geometry (with its LOD records and all below it, not joints, LOD or group nodes)
+// is drawn with its material's alpha at alpha (0..255) by the draw callback below.
+void mlSetObjectAlpha(OBJECT* object, int alpha);
+int mlAlphaDrawCallback(OBJECT* object);

@@ -159,6 +159,8 @@ void stepSight(persSightNode& sight, persSightNode& other, int mode)
       setProjection(fov > 0.001f ? fov : s.internalFov, 0.1f);
       showSight(sight.node, true);
       showSight(other.node, false);
+      std::printf("[persona] %s sight, zoom step %d of %d\n", mode == 2 ? "gun" : "instrument", sight.zoom + 1,
+                  sight.zoomCount);
     }
     sight.zoom++;
   } else {

@@ -138,7 +138,8 @@ int vehmainCreateOwnVehicle(int typeIndex, int32_t stoId, int32_t id, uint32_t s
   // 7-8. The own model stays out of the detail ranking; a gunner's stations are bound.
   if (v->model && v->model->root) {
     obSetFlags2(v->model->root, 0x80u);
-    if (v->ml) v->ml->objectData = v->model;
+    // The physics model takes its model's parts (weapon mounts, line colliders, directors).
+    if (v->ml) mlSetupWeaponObjects(v->ml, v->model);
   }
   if (crewPosition != 0) vehSetupWeaponStations(v);
   vehSetOwnVehicle(v);

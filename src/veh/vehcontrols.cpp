@@ -145,4 +145,6 @@ void vehanimBindControls() {
   for (uint32_t code = 1792; code <= 1815; ++code) imapBindFunction(code, mlLookViewAction);
   imapBindFunction(1819, mlToggleMouseLook);
   for (uint32_t code = 1820; code <= 1822; ++code) imapBindFunction(code, mlMouseLookAction);
+  // The crew-position keys ("positionone" .. "positionten") change the player's seat.
+  for (uint32_t code = 1536; code <= 1545; ++code) imapBindFunction(code, persOnPositionKey);
 }

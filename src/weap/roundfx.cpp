@@ -291,6 +291,13 @@ void bulletImpact(const weapAmmo* r, const COLLISION_HIT* hit, const double at[3
   float n[3] = {0, 0, -1};
   rotatedNormal(hit, n);
   spawn(r->type->hitEffect, at, n[0], n[1], n[2]);
+  // The first strike of a session is logged, so a person can tell rounds reach the world.
+  static bool logged = false;
+  if (!logged) {
+    logged = true;
+    std::printf("[weapAmmo] the first bullet strikes %.32s at (%.1f, %.1f, %.1f): effect \"%s\"\n",
+                hit->hit ? hit->hit->name : "?", at[0], at[1], at[2], r->type->hitEffect);
+  }
 }
 
 }  // namespace

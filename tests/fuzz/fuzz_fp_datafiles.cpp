@@ -3,33 +3,16 @@
 // loadouts of a temporary data folder, and the full loads read them all.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "app/file.h"
+#include "fuzz/fuzz_files.h"
 #include "fp/fpdata.h"
 #include "str/str.h"
 
 namespace {
 
-std::string folder() {
-  static std::string path;
-  if (path.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qx3-fuzz-fp-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) path = made;
-    std::filesystem::create_directories(path + "/vehicles/ground/groundman/weapons");
-    std::filesystem::create_directories(path + "/vehicles/ground/groundman/surfaces");
-    fileSetSourceMode(FILE_SOURCE_LOOSE);
-    fileSetDataPrefix((path + "/").c_str());
-  }
-  return path;
-}
-
 void write(const std::string& name, const uint8_t* data, size_t size) {
-  std::ofstream out(folder() + "/vehicles/ground/groundman/" + name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  fuzzfiles::writeInput("fp", ("vehicles/ground/groundman/" + name).c_str(), data, size);
 }
 
 }  // namespace

@@ -2,20 +2,7 @@
 // stored bytes.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "gr2/grannyfile.h"
+#include "fuzz/gr2_decompress_input.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 6 || size > (1u << 20)) return 0;
-  uint32_t expanded = (data[0] | data[1] << 8) & 0x7FFF;
-  uint32_t halfEnd = (data[2] | data[3] << 8) % (expanded + 1);
-  uint32_t wordEnd = (data[4] | data[5] << 8) % (halfEnd + 1);
-  std::vector<uint8_t> stored(data + 6, data + size);
-  uint32_t dataSize = static_cast<uint32_t>(stored.size());
-  stored.resize(stored.size() + gr2::CompressionPadding(1), 0);
-  std::vector<uint8_t> out((expanded + 3) & ~3u);
-  gr2::DecompressData(1, data[0] & 0x80 ? false : (data[1] & 1), dataSize, stored.data(), wordEnd, halfEnd, expanded,
-                      out.data());
-  return 0;
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzzDecompress(1, data, size); }

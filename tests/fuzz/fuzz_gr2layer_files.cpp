@@ -5,32 +5,16 @@
 // a graphics context).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "app/file.h"
+#include "fuzz/fuzz_files.h"
 #include "gr2/gr2model.h"
 
 namespace {
 
-std::string folder() {
-  static std::string path;
-  if (path.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qx3-fuzz-gr2layer-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) path = made;
-    std::filesystem::create_directories(path + "/gr2Data");
-    fileSetSourceMode(FILE_SOURCE_LOOSE);
-    fileSetDataPrefix((path + "/").c_str());
-  }
-  return path;
-}
-
 void write(const std::string& name, const uint8_t* data, size_t size) {
-  std::ofstream out(folder() + "/gr2Data/" + name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  fuzzfiles::writeInput("gr2layer", ("gr2Data/" + name).c_str(), data, size);
 }
 
 void bindMeshes(const gr2::FileInfo* info) {

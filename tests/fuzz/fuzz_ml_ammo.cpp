@@ -5,11 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "app/file.h"
+#include "fuzz/fuzz_files.h"
 #include "ml/ml.h"
 #include "weap/weap.h"
 
@@ -17,18 +15,15 @@ namespace {
 
 std::string folder()
 {
-  static std::string path;
-  if (path.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qx3-fuzz-ammo-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) path = made;
-    std::filesystem::create_directories(path + "/vehicles/ammo");
-    std::ofstream(path + "/vehicles/ammo.txt") << "ap_2pdr\nhe_2pdr\n";
-    std::ofstream(path + "/vehicles/ammo/ap_2pdr") << "type = ballistic\nweight = 1\nvelocity = 790\n";
-    std::ofstream(path + "/vehicles/ammo/he_2pdr") << "type = ballistic\nweight = 1\nvelocity = 700\n";
-    fileSetSourceMode(FILE_SOURCE_LOOSE);
-    fileSetDataPrefix((path + "/").c_str());
+  const std::string& path = fuzzfiles::dataFolder("ammo");
+  static const bool ready = [&] {
+    fuzzfiles::writeFile(path + "/vehicles/ammo.txt", "ap_2pdr\nhe_2pdr\n");
+    fuzzfiles::writeFile(path + "/vehicles/ammo/ap_2pdr", "type = ballistic\nweight = 1\nvelocity = 790\n");
+    fuzzfiles::writeFile(path + "/vehicles/ammo/he_2pdr", "type = ballistic\nweight = 1\nvelocity = 700\n");
     weapLoadAmmoTypes();
-  }
+    return true;
+  }();
+  (void)ready;
   return path;
 }
 
@@ -38,10 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size > (1u << 20)) return 0;
   const std::string dir = folder();
-  {
-    std::ofstream out(dir + "/vehicles/ammo/fuzz.lst", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  }
+  fuzzfiles::writeFile(dir + "/vehicles/ammo/fuzz.lst", data, size);
   weapWeapon weapon;
   for (int slot = -1; slot <= 4; ++slot) {
     mlReadAmmoFile(&weapon, "fuzz.lst", slot);

@@ -6,48 +6,34 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "app/file.h"
+#include "fuzz/fuzz_files.h"
 #include "memmac/mem.h"
 #include "ml/mlbody.h"
 #include "ml/mlrecords.h"
 
 namespace {
 
-char madeFolder[512];  // removed at exit (a plain buffer: it outlives every static string)
-
+// The folder with the vehicle file that names the input's files.
 const std::string& folder()
 {
-    static std::string path = [] {
-        const char* tmp = getenv("TMPDIR");
-        std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_ml_definitions.XXXXXX";
-        if (!mkdtemp(p.data()))
-            return std::string();
-        std::filesystem::create_directories(p + "/vehicles/f");
-        std::ofstream(p + "/vehicles/f/v.veh") << "componentfile c.cmp\nenginefile c.eng\nairfoilfile c.air\n"
-                                                   "positionfile c.pos\nphysicsversion 1\n";
-        fileSetSourceMode(FILE_SOURCE_LOOSE);
-        fileSetDataPrefix((p + "/").c_str());
-        std::snprintf(madeFolder, sizeof madeFolder, "%s", p.c_str());
-        atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(madeFolder, ec);
-        });
-        return p;
+    const std::string& path = fuzzfiles::dataFolder("mldefs");
+    static const bool ready = [&] {
+        fuzzfiles::writeFile(path + "/vehicles/f/v.veh", "componentfile c.cmp\nenginefile c.eng\nairfoilfile c.air\n"
+                                                          "positionfile c.pos\nphysicsversion 1\n");
+        return true;
     }();
+    (void)ready;
     return path;
 }
 
 void write(const char* name, const uint8_t* data, size_t size)
 {
-    std::ofstream(folder() + "/vehicles/f/" + name, std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                                             std::streamsize(size));
+    fuzzfiles::writeFile(folder() + "/vehicles/f/" + name, data, size);
 }
 
 } // namespace

@@ -4,45 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "app/file.h"
+#include "fuzz/fuzz_files.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
-
-namespace {
-
-std::string scratchFolder()
-{
-  static std::string folder;
-  if (folder.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-trn-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data()))
-      folder = made;
-    std::filesystem::create_directories(folder + "/Terrain");
-    fileSetSourceMode(FILE_SOURCE_LOOSE);
-    fileSetDataPrefix((folder + "/").c_str());
-    atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(folder, ec);
-    });
-  }
-  return folder;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size > (1u << 20))
     return 0;
-  std::string folder = scratchFolder();
-  std::ofstream(folder + "/Terrain/0000_0000.sdm", std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  fuzzfiles::writeInput("trn", "Terrain/0000_0000.sdm", data, size);
   static const bool store = obStoreInit() != 0;
   (void)store;
   TRN_CELL* cell = trnAllocCell();

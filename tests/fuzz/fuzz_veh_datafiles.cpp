@@ -2,32 +2,12 @@
 // control file and as the brigade decal file (in a temporary data folder).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "app/file.h"
+#include "fuzz/fuzz_files.h"
 #include "veh/autogun.h"
 #include "veh/vehanim.h"
 #include "veh/vehdecal.h"
-
-namespace {
-
-std::string folder()
-{
-  static std::string path;
-  if (path.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qx3-fuzz-vehdata-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) path = made;
-    std::filesystem::create_directories(path + "/vehicles/decals");
-    fileSetSourceMode(FILE_SOURCE_LOOSE);
-    fileSetDataPrefix((path + "/").c_str());
-  }
-  return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -37,10 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   for (int t = 0; t < AUTOGUN_TYPES; ++t) autogunGetType(t);
   vehanimReadControlText(text.c_str());
   vehanimIsControlAllowed("gearhandle", 0);
-  {
-    std::ofstream out(folder() + "/vehicles/brigadedecals.xml", std::ios::binary | std::ios::trunc);
-    out.write(text.data(), std::streamsize(text.size()));
-  }
+  fuzzfiles::writeInput("vehdata", "vehicles/brigadedecals.xml", data, size);
   vehdecalReadBrigades("vehicles/brigadedecals.xml");
   for (uint32_t id = 0; id < 8; ++id) vehdecalFindBrigade(id);
   return 0;

@@ -7,11 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "app/file.h"
+#include "fuzz/fuzz_files.h"
 #include "app/gameloop.h"
 #include "client/comm.h"
 #include "client/poscodec.h"
@@ -21,27 +19,17 @@
 
 namespace {
 
-void put(const std::string& root, const std::string& name, const char* text)
-{
-  std::ofstream out(root + "/vehicles/" + name, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
 bool setUp()
 {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qx3-fuzz-vehrec-XXXXXX").string();
-  const char* made = mkdtemp(pattern.data());
-  if (!made) std::abort();
-  const std::string root = made;
-  std::filesystem::create_directories(root + "/vehicles/t");
-  put(root, "vehicles.xml", "<vehicles><vehicle id='tank' file='t/t.xml'/><vehicle id='man' file='t/m.xml'/></vehicles>");
-  put(root, "t/t.xml", "<vehicle type='ground'><include file='t.state'/><variant id='tank' shape='tank'/></vehicle>");
-  put(root, "t/m.xml", "<vehicle type='person'><variant id='man' shape='man'/></vehicle>");
-  put(root, "t/t.state",
+  const std::string& root = fuzzfiles::dataFolder("vehrec");
+  if (root.empty()) std::abort();
+  auto put = [&](const char* name, const char* text) { fuzzfiles::writeFile(root + "/vehicles/" + name, text); };
+  put("vehicles.xml", "<vehicles><vehicle id='tank' file='t/t.xml'/><vehicle id='man' file='t/m.xml'/></vehicles>");
+  put("t/t.xml", "<vehicle type='ground'><include file='t.state'/><variant id='tank' shape='tank'/></vehicle>");
+  put("t/m.xml", "<vehicle type='person'><variant id='man' shape='man'/></vehicle>");
+  put("t/t.state",
       "dofstate 1 hatch1 hatch 1 600\nsmokestate 1 exhaust1 exhaust_l exhaust 1\nsound 1 engine1 enginesound 1\n"
       "effect 0 crashexplosion crashexplosion\ndofstate 0 hulk hulk\n");
-  fileSetSourceMode(FILE_SOURCE_LOOSE);
-  fileSetDataPrefix((root + "/").c_str());
   if (vehmainInit() != 0) std::abort();
   return true;
 }

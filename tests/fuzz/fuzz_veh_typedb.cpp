@@ -3,33 +3,16 @@
 // all in a temporary data folder.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "app/file.h"
+#include "fuzz/fuzz_files.h"
 #include "veh/veh.h"
 
 namespace {
 
-std::string folder()
-{
-  static std::string path;
-  if (path.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qx3-fuzz-veh-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) path = made;
-    std::filesystem::create_directories(path + "/vehicles/t");
-    fileSetSourceMode(FILE_SOURCE_LOOSE);
-    fileSetDataPrefix((path + "/").c_str());
-  }
-  return path;
-}
-
 void put(const std::string& name, const uint8_t* data, size_t size)
 {
-  std::ofstream out(folder() + "/vehicles/" + name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  fuzzfiles::writeInput("veh", ("vehicles/" + name).c_str(), data, size);
 }
 
 const char kIndex[] =

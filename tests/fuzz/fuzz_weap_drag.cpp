@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/weap_fuzz_folder.h"
+#include "fuzz/fuzz_files.h"
 #include "weap/weap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  const std::string dir = weapfuzz::folder("weapdrag", {"vehicles"});
-  weapfuzz::put(dir + "/vehicles/mcg1.txt", data, size);
+  const std::string dir = fuzzfiles::dataFolder("weapdrag");
+  fuzzfiles::writeFile(dir + "/vehicles/mcg1.txt", data, size);
   weapLoadDragTable();
   for (float v : weapDragTable)
     if (!std::isfinite(v)) __builtin_trap();

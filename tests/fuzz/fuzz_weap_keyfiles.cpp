@@ -5,17 +5,17 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/weap_fuzz_folder.h"
+#include "fuzz/fuzz_files.h"
 #include "weap/weap.h"
 
 namespace {
 
 // The list files name the one file the input is written as.
 std::string keyFolder() {
-  const std::string dir = weapfuzz::folder("weapkeys", {"vehicles/ammo", "vehicles/weapons"});
+  const std::string dir = fuzzfiles::dataFolder("weapkeys");
   {
-    weapfuzz::put(dir + "/vehicles/ammo.txt", "fz\n", 3);
-    weapfuzz::put(dir + "/vehicles/weapons.txt", "fz\n", 3);
+    fuzzfiles::writeFile(dir + "/vehicles/ammo.txt", "fz\n", 3);
+    fuzzfiles::writeFile(dir + "/vehicles/weapons.txt", "fz\n", 3);
   }
   return dir;
 }
@@ -25,8 +25,8 @@ std::string keyFolder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   const std::string dir = keyFolder();
-  weapfuzz::put(dir + "/vehicles/ammo/fz", data, size);
-  weapfuzz::put(dir + "/vehicles/weapons/fz", data, size);
+  fuzzfiles::writeFile(dir + "/vehicles/ammo/fz", data, size);
+  fuzzfiles::writeFile(dir + "/vehicles/weapons/fz", data, size);
   weapLoadAmmoTypes();
   weapLoadWeapons();
   if (weapGetAmmoTypeCount() > 1 || weapGetWeaponTypeCount() > 1) __builtin_trap();

@@ -5,19 +5,19 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/weap_fuzz_folder.h"
+#include "fuzz/fuzz_files.h"
 #include "weap/weap.h"
 
 namespace {
 
 // The fixed country and class tables beside the input.
 std::string tablesFolder() {
-  const std::string dir = weapfuzz::folder("weap", {"w"});
+  const std::string dir = fuzzfiles::dataFolder("weap");
   {
     const std::string countries = "section,c\n1,UK_,VORN_ENGLAND,ALLIED,1\n";
     const std::string classes = "section,GV_\n2,TANK\nsection,IN_\n5,RIFLEMAN\n";
-    weapfuzz::put(dir + "/w/weapCountry.csv", countries.data(), countries.size());
-    weapfuzz::put(dir + "/w/weapClasses.csv", classes.data(), classes.size());
+    fuzzfiles::writeFile(dir + "/w/weapCountry.csv", countries.data(), countries.size());
+    fuzzfiles::writeFile(dir + "/w/weapClasses.csv", classes.data(), classes.size());
   }
   return dir;
 }
@@ -27,8 +27,8 @@ std::string tablesFolder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   const std::string dir = tablesFolder();
-  weapfuzz::put(dir + "/w/UK_GV_weap.csv", data, size);
-  weapfuzz::put(dir + "/w/UK_GV_spawn.csv", data, size);
+  fuzzfiles::writeFile(dir + "/w/UK_GV_weap.csv", data, size);
+  fuzzfiles::writeFile(dir + "/w/UK_GV_spawn.csv", data, size);
   weapLoadWeaponLists("w/");
   const int count = weapGetWeaponCount();
   if (count < 0) __builtin_trap();

@@ -207,6 +207,10 @@ TEST(Elements, AddMenuPlacesItsItemsInTheTree) {
         ASSERT_NE(item, nullptr) << id;
         EXPECT_EQ(item->Parent(), s.root) << id;
     }
+    // The items are elements: a script finds one (a subitem too) and sets its text.
+    ASSERT_TRUE(s.element("w")->Run("var d = findview('defend'); d.text = 'Hold'; did = d.id;"));
+    EXPECT_EQ(text("did"), "defend");
+    EXPECT_EQ(std::string(s.root->FindView("defend")->GetValue().ToString()), "Hold");
     // An item closed from outside leaves its menu's list; the menu still closes cleanly.
     View* attack = s.root->FindView("attack");
     attack->Close();

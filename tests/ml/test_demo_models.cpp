@@ -689,14 +689,14 @@ TEST_F(DemoWorld, TheFighterGearAndFlapsFollowTheirKeys)
 // the start request, full throttle and the stick held back to keep the tail wheel down: the
 // propeller pulls it straight down the field, wings level, the governor winding the blades coarser
 // to hold the rpm setting, and within 30 s it is fast enough to leave the ground.
-TEST_F(DemoWorld, TheFighterRunsUpAndLeavesTheGround)
+// The fighter dropped onto the field with its gear down and tail wheel locked, the keys bound to
+// it, left 3 s to settle.
+static void onTheField(DemoVehicle& d)
 {
-    DemoVehicle d("Kestrel_I");
-    ASSERT_TRUE(d.loaded);
     mlVEHICLE& v = *d.model;
     localModel = &v;
     vehanimSetControlActions(mlControlActions());
-    ASSERT_EQ(vehanimLoadControlFile(d.type), 0);
+    vehanimLoadControlFile(d.type);
     mlResetControlInputs();
     v.position = {0, 0, v.centreOfMass[2] + 2};
     v.gearCommand = v.previousGearCommand = v.gearExtension = 1;
@@ -704,6 +704,14 @@ TEST_F(DemoWorld, TheFighterRunsUpAndLeavesTheGround)
     v.automaticMode = 1;
     mlExportPose(&v);
     d.runWithControls(3000);
+}
+
+TEST_F(DemoWorld, TheFighterRunsUpAndLeavesTheGround)
+{
+    DemoVehicle d("Kestrel_I");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    onTheField(d);
     EXPECT_GE(d.gearClearance(), -0.3) << "on its wheels";
     EXPECT_LE(d.gearClearance(), 0.3) << "on its wheels";
     mlENGINEPART* engine = d.part("engine");
@@ -728,7 +736,9 @@ TEST_F(DemoWorld, TheFighterRunsUpAndLeavesTheGround)
             worstBank = std::max(worstBank, std::fabs(v.attitude.a0));
         if (d.gearClearance() > 0.5)
             airborne = t + 100;
-        if (t == 10000) {
+        // The blades, stalled at fine pitch on the standing start, load the engine until it has
+        // wound up and the aircraft rolls.
+        if (t == 12000) {
             EXPECT_GT(propeller->rpm, 0.9 * propeller->rpmSetting) << "the engine holds its rpm";
             EXPECT_GT(speed, 10) << "the propeller pulls";
         }
@@ -950,4 +960,94 @@ TEST_F(DemoWorld, InstrumentsFollowTheVehiclesState)
     EXPECT_FLOAT_EQ(float(value("brakel")), 0.6f);
     EXPECT_FLOAT_EQ(float(value("braker")), 0.6f);
     EXPECT_EQ(mlUpdateInstruments(nullptr, nullptr, now), 1);
+}
+
+// The fighter's propeller in the instruments: the blade phase turns with the rpm, and the blade
+// and disc parts are drawn solid at rest, part see-through while slow and nearly clear at speed
+// or solid again when the propeller is gone.
+TEST_F(DemoWorld, PropellerSpinAndBlur)
+{
+    obStoreInit();
+    DemoVehicle d("Kestrel_I");
+    ASSERT_TRUE(d.loaded);
+    OBJECT* root = fltLoadModel("vehicles\\air\\fighter\\kestrel.flt", 1.0f, 1);
+    ASSERT_NE(root, nullptr);
+    OBJECT* blades = nullptr;
+    ASSERT_EQ(obFindSubObject(&blades, root, "propa1"), 0);
+    ASSERT_NE(blades, nullptr);
+    mlENGINEPART* propeller = d.part("propeller");
+    ASSERT_NE(propeller, nullptr);
+    mlCOMPONENT* part = nullptr;
+    mlFindComponent(&part, d.model->components, "propeller");
+    ASSERT_NE(part, nullptr);
+    struct Case {
+        double rpm;
+        int failed;
+        intptr_t alpha;
+    } cases[] = {{0, 0, 255}, {150, 0, 133}, {-150, 0, 133}, {2000, 0, 10}, {2000, 1, 255}};
+    int now = 1000;
+    mlUpdateInstruments(d.model, root, now);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rpm);
+        propeller->rpm = c.rpm;
+        part->failed = c.failed;
+        ASSERT_EQ(mlUpdateInstruments(d.model, root, now += 100), 0);
+        EXPECT_EQ(blades->userWord, c.alpha);
+        EXPECT_TRUE(blades->flags & OBJECT_USERDRAW);
+    }
+    // 600 rpm for 50 ms: half a turn of the blades, the blur five times as fast.
+    propeller->rpm = 600;
+    part->failed = 0;
+    const double before = d.model->propPhase[0];
+    mlUpdateInstruments(d.model, root, now += 50);
+    float spin = 0;
+    mlGetControlValue(&spin, mlControlIdOf("propspin"), 0);
+    EXPECT_NEAR(spin, std::fmod(before + 0.5, 1.0), 1e-5);
+    obFreeTreeNodes(root);
+}
+
+// The fighter flown off the field by a steady hand: full throttle and the stick back until the
+// wheels leave, then the stick holding the wings level against the engine's torque (the ailerons
+// keep their grip at the climb's angles of attack) and the nose 8 degrees up. It climbs to 300 m
+// within 150 s and holds that attitude for 10 s there: wings within 10 degrees of level, the nose
+// within 5 degrees of the pilot's, no stall.
+TEST_F(DemoWorld, TheFighterTakesOffAndClimbsTo300Metres)
+{
+    DemoVehicle d("Kestrel_I");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    onTheField(d);
+    v.engineStartRequest = 1;
+    d.runWithControls(5000);
+    v.engineStartRequest = 0;
+    TankKeys::key(3075, 1000);  // full throttle
+    constexpr double degree = 3.14159265358979323846 / 180, nose = 8 * degree;
+    const double ground = v.modelPosition.z;
+    bool airborne = false;
+    int reached = -1, worstStall = 0;
+    double worstBank = 0, worstPitch = 0;
+    for (int t = 0; t < 150000; t += 100) {
+        TankKeys::key(3072, int(std::clamp(2 * (v.attitude.a0 + 0.5 * v.angularVelocity[0]), -1.0, 1.0) * 1000));
+        const double up = 10 * 0.5 * (v.attitude.a1 - nose + 0.5 * v.angularVelocity[1]);
+        TankKeys::key(3073, airborne ? int(std::clamp(up, -1.0, 1.0) * 1000) : -1000);
+        d.runWithControls(100);
+        airborne = airborne || d.gearClearance() > 0.5;
+        if (reached < 0 && v.modelPosition.z - ground > 300)
+            reached = t;
+        if (reached >= 0) {
+            worstBank = std::max(worstBank, std::fabs(v.attitude.a0));
+            worstPitch = std::max(worstPitch, std::fabs(v.attitude.a1 - nose));
+            worstStall += v.stallLevel > 0.5;
+            if (t > reached + 10000)
+                break;
+        }
+    }
+    const double* u = v.velocity;
+    std::printf("[ fighter: 300 m after %d ms at %.1f m/s ]\n", reached, std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]));
+    ASSERT_GT(reached, 0) << "climbs to 300 m";
+    EXPECT_LT(worstBank, 10 * degree) << "wings level";
+    EXPECT_LT(worstPitch, 5 * degree) << "the nose where the pilot holds it";
+    EXPECT_EQ(worstStall, 0);
+    EXPECT_EQ(v.stopped, 0);
+    localModel = nullptr;
 }

@@ -1,6 +1,7 @@
 // The frame step: how many 20 ms steps a frame runs, the wind loop's levels, angular momentum
 // kept across a change of mass, the stabiliser, rider ejection, G-load and repairs.
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -248,5 +249,36 @@ TEST(ControlVariables, InstrumentSettersFillTheDials)
         float out = 0;
         EXPECT_EQ(mlGetControlValue(&out, mlControlIdOf(c.name), c.element), 0);
         EXPECT_NEAR(out, c.value, 0.01) << c.name;
+    }
+}
+
+#include "pers/pers.h"
+
+// The crew position's view: the persona's stored one at first, then each cycle request the next
+// of the position's views, wrapping after the last; the persona keeps the choice and the view's
+// name is shown.
+TEST_F(Frame, CycleRequestsStepThroughThePositionsViews)
+{
+    const int p = persGetCrewPosition();
+    ASSERT_GE(p, 0);
+    persSetCrewView(p, 1);
+    v.viewCounts[p] = 3;
+    std::snprintf(v.viewNames[p][0], 32, "%s", "driver");
+    std::snprintf(v.viewNames[p][2], 32, "%s", "periscope");
+    int now = 1000;
+    mlUpdateVehicleAt(&v, now);
+    mlUpdateVehicleAt(&v, now += 20);
+    EXPECT_EQ(v.viewIndex, 1) << "the persona's view";
+    const struct {
+        int index;
+        const char* name;
+    } expected[] = {{2, "periscope"}, {0, "driver"}, {1, "driver"}};
+    for (const auto& e : expected) {
+        v.cycleViewRequest = 1;
+        mlUpdateVehicleAt(&v, now += 20);
+        EXPECT_EQ(v.viewIndex, e.index);
+        EXPECT_EQ(persGetCrewView(p), e.index);
+        EXPECT_STREQ(v.viewName, e.name) << "a view without a name keeps the last";
+        EXPECT_EQ(v.cycleViewRequest, 0);
     }
 }

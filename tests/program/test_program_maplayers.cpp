@@ -4,7 +4,8 @@
 // crossed by the contour layer's lines) and the player marker's ring from the demo symbol sheets,
 // and the program must have configured every layer and quit cleanly. Online against the loopback
 // test host, the same map is the first screen and shows the host's two other players of the
-// mission and its waypoint, drawn with the demo sheets.
+// mission and its waypoint, drawn with the demo sheets, and a minute later the air warnings the
+// host answers the layer's request with.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -38,7 +39,7 @@ const char* const kMapScreen = R"(<?xml version="1.0" encoding="UTF-8"?>
     <layer type="terrainobj"/>
     <layer type="strat" id="cps"/>
     <layer type="hclinks"/>
-    <layer type="aws"/>
+    <layer type="aws" enabled="true"/>
     <layer type="waypoints"/>
     <layer type="players"/>
     <object type="player" size="0.25"/>
@@ -219,6 +220,10 @@ TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
   }
   const std::string saved = home.path() + "/../maponline.ppm";
   const bool shown = mapDrawn(picture) && feedShown(picture);
+  // The map before any air warning: the layer asks for its block a minute after it was made.
+  const Picture unwarned = picture;
+  host.waitFor("\x01", 0);
+  EXPECT_EQ(host.text.find("[testhost] air-warning request"), std::string::npos) << host.text;
   EXPECT_TRUE(shown) << "picture: " << (picture.save(saved) ? saved : "not saved") << child.text;
   if (const char* folder = getenv("QX3_PICTURES"))
     picture.save(std::string(folder) + "/maponline.ppm");
@@ -256,6 +261,40 @@ TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
     blueAfter = countNear(picture, midColumn, midRow, 12, linkBlue);
   }
   EXPECT_GT(blueAfter, blueBefore + 20) << "picture: " << (picture.save(saved) ? saved : "not saved");
+
+  // The air-warning layer's request goes out a minute after the layer was made; the host answers
+  // with a high warning in the grid cell of the starting point and a low one in the cell west of
+  // it. The cells are tinted in the warning colours: red for high, yellow for low (each spot
+  // chosen clear of the symbols and the labels).
+  // (The program's output is read meanwhile: a full pipe would stop it.)
+  for (int i = 0; i < 120 && host.text.find("warned cells sent") == std::string::npos; ++i) {
+    child.waitFor("QX3OL Quit", 1);
+    host.waitFor("warned cells sent", 0);
+  }
+  const size_t request = host.text.find("[testhost] air-warning request");
+  ASSERT_NE(request, std::string::npos) << host.text << child.text;
+  EXPECT_NE(host.text.find(": 2 warned cells sent", request), std::string::npos) << host.text.substr(request);
+  int highColumn, highRow, lowColumn, lowRow;
+  toPixel(162970, 3021450, &highColumn, &highRow);  // in column 31, row 20 of the grid
+  toPixel(157350, 3019520, &lowColumn, &lowRow);    // in column 30, row 20
+  auto mean = [](const Picture& p, int channel, int column, int row) {
+    return p.mean(channel, column - 10, row - 10, column + 11, row + 11);
+  };
+  // Red over green at the high cell, red and green over blue at the low cell.
+  auto redness = [&](const Picture& p) { return mean(p, 0, highColumn, highRow) - mean(p, 1, highColumn, highRow); };
+  auto yellowness = [&](const Picture& p) {
+    return (mean(p, 0, lowColumn, lowRow) + mean(p, 1, lowColumn, lowRow)) / 2 - mean(p, 2, lowColumn, lowRow);
+  };
+  for (int shot = 0; shot < 20; ++shot) {
+    child.waitFor("QX3OL Quit", 1);
+    ASSERT_TRUE(grabWindow(window, picture));
+    if (redness(picture) > redness(unwarned) + 40 && yellowness(picture) > yellowness(unwarned) + 30)
+      break;
+  }
+  EXPECT_GT(redness(picture), redness(unwarned) + 40) << "picture: " << (picture.save(saved) ? saved : "not saved");
+  EXPECT_GT(yellowness(picture), yellowness(unwarned) + 30) << "picture: " << (picture.save(saved) ? saved : "not saved");
+  if (const char* folder = getenv("QX3_PICTURES"))
+    picture.save(std::string(folder) + "/maponline-warned.ppm");
 
   ASSERT_TRUE(quitProgram(child, window)) << child.text;
   EXPECT_EQ(child.waitExit(60), 0) << child.text;

@@ -1,8 +1,9 @@
 // The offline rifleman: spawned from the offline screen, his soldier is set up from his loadout,
 // the ground around him enters the physics world, the probe under his feet finds his footing, and
 // the keys of the infantry control set reach him: W walks him forward, C crouches him (his eye
-// settles lower), the fire key shoots his rifle and R reloads it. The third-person soldiers start
-// from the demo data with every blend they name.
+// settles lower), the fire key shoots his rifle and R reloads it; his eye sees the ground below
+// the horizon; Z lays him prone, and his rounds strike the ground with their impact effect. The
+// third-person soldiers start from the demo data with every blend they name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,6 +49,24 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     // The fire key shoots the rifle; R reloads it.
     EXPECT_TRUE(holdUntil(child, window, "space", "fpFPSFireStep: weapon 6 fired")) << child.text;
     EXPECT_TRUE(holdUntil(child, window, "r", "[fpFPSStartReload] weapon 6 reloads")) << child.text;
+    // His eye stands over his body: below the horizon he sees the ground, not the sky's colours
+    // (the middle of the lower half, right of the chat box).
+    Picture view;
+    ASSERT_TRUE(grabWindow(window, view));
+    keepOnFailure(view, home.path(), "soldier_view.ppm");
+    const int x0 = kSoldierWidth / 2, x1 = kSoldierWidth * 9 / 10;
+    const int y0 = kSoldierHeight * 6 / 10, y1 = kSoldierHeight * 8 / 10;
+    EXPECT_LT(view.mean(2, x0, y0, x1, y1), view.mean(0, x0, y0, x1, y1) + 10.0)
+        << "blue " << view.mean(2, x0, y0, x1, y1) << ", red " << view.mean(0, x0, y0, x1, y1);
+    // Z lays him prone: the eye comes down to the ground.
+    EXPECT_TRUE(holdUntil(child, window, "z", "[fpFPSUpdateView] stance 2 reached: the eye at ")) << child.text;
+    const size_t prone = child.text.find("[fpFPSUpdateView] stance 2 reached: the eye at ");
+    if (prone != std::string::npos) {
+        EXPECT_LT(std::atof(child.text.c_str() + prone + 47), 0.8);
+    }
+    // His rounds reach the world: the first strikes the ground with the round's impact effect.
+    EXPECT_TRUE(holdUntil(child, window, "space", "[weapAmmo] the first bullet strikes ")) << child.text;
+    EXPECT_NE(child.text.find("effect \"bullet_dirt\""), std::string::npos) << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

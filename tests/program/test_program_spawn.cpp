@@ -1,9 +1,10 @@
-// The offline screen's spawn choice: its buttons spawn the chosen vehicle type at the chosen
-// town's spawn building with the type's own controls, the game goes into play and the HUD comes
-// up; in play the demo's shell lands by the burning farm with its named effect and its explosion
-// sound (both from the demo tools); the view keys and the map's zoom keys work in the vehicle, the
-// HUD's keys work, and its menu button (clicked with the cursor key held) leaves the vehicle and
-// brings back the offline screen with every effect and sound cleared.
+// The offline screen's spawn choice: its town menu lists the towns; its buttons spawn the chosen
+// vehicle type at the chosen town's spawn building with the type's own controls, the game goes
+// into play and the HUD comes up; in play the demo's shell lands by the burning farm with its
+// named effect and its explosion sound (both from the demo tools); the view keys, the seat keys
+// with the gunner's sight and the map's zoom keys work in the vehicle, the HUD's keys work, and
+// its menu button (clicked with the cursor key held) leaves the vehicle and brings back the
+// offline screen with every effect and sound cleared, from which the rifleman spawns in turn.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,36 +83,73 @@ void checkTankDrives(Child& child, const std::string& window) {
     EXPECT_NE(child.text.find("[mlLookViewAction] pressed 1793: view of code 1793", driving), std::string::npos);
 }
 
+// The button beside the town button ("...", 28 x 28 at (182, 370) of the spawn panel) opens the
+// town menu the script built with `addmenu`: one item per town, 20 high, drawn downwards from
+// (5, 325) of the panel over the vehicle buttons. Each item's row shows its town's name: the
+// picture differs in every row from the one after the menu closed by itself (5.5 s after it
+// opened, the pointer away from it).
+void checkTownMenu(Child& child, const std::string& window, const std::string& folder) {
+    Picture menu, closed;
+    const std::string opened = "[spawn] town menu of ";
+    for (int i = 0; i < 5 && child.text.find(opened) == std::string::npos; ++i) {
+        clickDesign(window, kSpawnWidth, kSpawnHeight, 20 + 182 + 14, 768 - (200 + 370 + 14));
+        child.waitFor(opened, 3);
+    }
+    const size_t at = child.text.find(opened);
+    ASSERT_NE(at, std::string::npos) << child.text;
+    int towns = 0;
+    ASSERT_EQ(std::sscanf(child.text.c_str() + at + opened.size(), "%d", &towns), 1);
+    EXPECT_GE(towns, 2);
+    usleep(500000);
+    ASSERT_TRUE(grabWindow(window, menu));
+    usleep(7000000);
+    ASSERT_TRUE(grabWindow(window, closed));
+    keepOnFailure(menu, folder, "town-menu.ppm");
+    keepOnFailure(closed, folder, "town-menu-closed.ppm");
+    ASSERT_EQ(menu.rgb.size(), closed.rgb.size());
+    for (int n = 0; n < towns; ++n) {
+        // The item's row in window pixels, a little inside its edges.
+        const int x0 = 20 + 5, x1 = 20 + 5 + 60, top = 768 - (200 + 325 + 20) + 20 * n;
+        int changed = 0;
+        for (int y = (top + 3) * kSpawnHeight / 768; y < (top + 17) * kSpawnHeight / 768; ++y)
+            for (int x = x0 * kSpawnWidth / 1024; x < x1 * kSpawnWidth / 1024; ++x) {
+                const uint8_t *a = closed.at(x, y), *b = menu.at(x, y);
+                changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 48;
+            }
+        EXPECT_GT(changed, 10) << "menu item " << n << " of " << towns << " is not drawn";
+    }
+}
+
 TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     QX3_NEEDS_X();
     // Radial clutter on: it fills its ring once the tank is in the world.
     ASSERT_TRUE(writeSwitchesOn(home.path() + "/config", {"app.radialclutter"}));
-    auto started = std::make_unique<Child>();
-    Child* child = started.get();
-    std::string window = startOfflineWindow(*child, env, kSpawnWidth, kSpawnHeight);
-    ASSERT_FALSE(window.empty()) << child->text;
-    ASSERT_TRUE(child->waitFor("[loading] finished", 600)) << child->text;
+    Child child;
+    const std::string window = startOfflineWindow(child, env, kSpawnWidth, kSpawnHeight);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     // The start town's bunker carries its automatic gun (it fires only online).
-    EXPECT_NE(child->text.find("[autogunCreate] aagun with gun_37mm"), std::string::npos) << child->text;
-    spawnAndCheck(*child, window, kSpawnTank, "Warden_Mk1", "tank");
+    EXPECT_NE(child.text.find("[autogunCreate] aagun with gun_37mm"), std::string::npos) << child.text;
+    checkTownMenu(child, window, home.path());
+    spawnAndCheck(child, window, kSpawnTank, "Warden_Mk1", "tank");
     // In play the burning spots flare up: the shell's effect starts and its sound loads.
-    EXPECT_TRUE(child->waitFor("fx: a burning spot sets off \"he_small\" (particles)", 20)) << child->text;
-    EXPECT_TRUE(child->waitFor("snd: sounds/explosion.wav loaded", 20)) << child->text;
-    ASSERT_TRUE(child->waitFor("[Clutter] radial clutter around the vehicle:", 30)) << child->text;
+    EXPECT_TRUE(child.waitFor("fx: a burning spot sets off \"he_small\" (particles)", 20)) << child.text;
+    EXPECT_TRUE(child.waitFor("snd: sounds/explosion.wav loaded", 20)) << child.text;
+    ASSERT_TRUE(child.waitFor("[Clutter] radial clutter around the vehicle:", 30)) << child.text;
     {
-        const size_t at = child->text.find("[Clutter] radial clutter around the vehicle:");
+        const size_t at = child.text.find("[Clutter] radial clutter around the vehicle:");
         int items = 0;
-        ASSERT_EQ(std::sscanf(child->text.c_str() + at, "[Clutter] radial clutter around the vehicle: %d", &items), 1);
-        EXPECT_GT(items, 0) << child->text.substr(at, 80);
+        ASSERT_EQ(std::sscanf(child.text.c_str() + at, "[Clutter] radial clutter around the vehicle: %d", &items), 1);
+        EXPECT_GT(items, 0) << child.text.substr(at, 80);
     }
-    checkTankDrives(*child, window);
+    checkTankDrives(child, window);
 
     // Seated: the view toggle (F9) goes outside and back in, and the map keeps its zoom keys
     // (the brackets) while the vehicle's controls are bound.
     Picture inside, outside;
     usleep(1000000);
     const bool grabbedInside = grabWindow(window, inside);
-    EXPECT_TRUE(pressUntil(*child, window, "F9", "[persEnterExternalView] external view")) << child->text;
+    EXPECT_TRUE(pressUntil(child, window, "F9", "[persEnterExternalView] external view")) << child.text;
     usleep(1000000);
     if (grabbedInside && grabWindow(window, outside) && inside.rgb.size() == outside.rgb.size()) {
         // The outside camera sees another picture than the crew's eye.
@@ -123,47 +160,67 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         keepOnFailure(inside, home.path(), "tank-inside.ppm");
         keepOnFailure(outside, home.path(), "tank-outside.ppm");
     }
-    EXPECT_TRUE(pressUntil(*child, window, "F9", "[persSelectCrewView] back to the crew view")) << child->text;
-    EXPECT_TRUE(pressUntil(*child, window, "bracketright", "[persona] map zoom in key")) << child->text;
-    EXPECT_TRUE(pressUntil(*child, window, "bracketleft", "[persona] map zoom out key")) << child->text;
+    EXPECT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view")) << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "bracketright", "[persona] map zoom in key")) << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "bracketleft", "[persona] map zoom out key")) << child.text;
+
+    // Seat 2 (key 2) is the gunner's: his eye node and the model's gun sight "gview2" with its two
+    // zoom levels, and the type's sight file found. The sight key (G) shows the sight: its mask
+    // and the readout's range line. Key 1 goes back to the driver's seat.
+    const size_t seat = child.text.size();
+    EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text.substr(seat);
+    for (const char* line : {"[persEnterVehicle] gun sight node \"gview2\", 2 zoom levels",
+                             "gunsight.txt\"\n"})
+        EXPECT_NE(child.text.find(line, seat), std::string::npos) << line << "\n" << child.text.substr(seat);
+    Picture gunner, sight;
+    usleep(500000);
+    const bool grabbedGunner = grabWindow(window, gunner);
+    EXPECT_TRUE(pressUntil(child, window, "g", "[persona] gun sight, zoom step 1 of 2")) << child.text.substr(seat);
+    usleep(1000000);
+    if (grabbedGunner && grabWindow(window, sight)) {
+        // The sight's black mask closes round its window: the sky at both edges goes black.
+        auto black = [](const uint8_t* c) { return c[0] < 24 && c[1] < 24 && c[2] < 24; };
+        const int w = sight.width, h = sight.height;
+        const int edges = 2 * (w / 20) * (h / 2 - 20 - h / 5);
+        const auto edgeBlack = [&](const Picture& p) {
+            return p.count(0, h / 5, w / 20, h / 2 - 20, black) + p.count(w - w / 20, h / 5, w, h / 2 - 20, black);
+        };
+        EXPECT_LT(edgeBlack(gunner), edges / 5) << "of " << edges << " edge pixels";
+        EXPECT_GT(edgeBlack(sight), edges * 4 / 5) << "of " << edges << " edge pixels";
+        // The readout prints the range knob's setting on a line of its own under the HUD's
+        // distance line: yellow text at the bottom left.
+        auto yellow = [](const uint8_t* c) { return c[0] > 150 && c[1] > 150 && c[2] < 100; };
+        const int y0 = h * 453 / 480, y1 = h * 465 / 480;
+        EXPECT_LT(gunner.count(0, y0, w / 10, y1, yellow), 5);
+        EXPECT_GT(sight.count(0, y0, w / 10, y1, yellow), 10) << "no range line in the readout";
+        keepOnFailure(gunner, home.path(), "tank-gunner.ppm");
+        keepOnFailure(sight, home.path(), "tank-sight.ppm");
+    }
+    EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found")) << child.text.substr(seat);
 
     // The game-info key ("showinfo", I) switches the HUD's game-info strip; the HUD mode key
     // ("changehudmode", H) hides the HUD and shows it again.
-    EXPECT_TRUE(pressUntil(*child, window, "i", "[hud] game info on")) << child->text;
-    EXPECT_TRUE(pressUntil(*child, window, "h", "[hud] mode 0")) << child->text;
-    EXPECT_TRUE(pressUntil(*child, window, "h", "[hud] mode 2")) << child->text;
+    EXPECT_TRUE(pressUntil(child, window, "i", "[hud] game info on")) << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "h", "[hud] mode 0")) << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "h", "[hud] mode 2")) << child.text;
 
     // The HUD's menu button at (892, 724) of the design screen, 120 x 32, clicked while the
     // cursor key (left Alt, "guicursor") shows the cursor.
     const int x = (892 + 60) * kSpawnWidth / 1024, y = (768 - 740) * kSpawnHeight / 768;
-    for (int i = 0; i < 10 && child->text.find("[hud] leaving the vehicle") == std::string::npos; ++i) {
+    for (int i = 0; i < 10 && child.text.find("[hud] leaving the vehicle") == std::string::npos; ++i) {
         run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
             " " + std::to_string(y) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
-        child->waitFor("[hud] leaving the vehicle", 2);
+        child.waitFor("[hud] leaving the vehicle", 2);
     }
-    ASSERT_NE(child->text.find("[hud] leaving the vehicle"), std::string::npos) << child->text;
+    ASSERT_NE(child.text.find("[hud] leaving the vehicle"), std::string::npos) << child.text;
 
     // The vehicle goes a few seconds later and the offline screen is back, ready for the next
-    // spawn. The vehicle manager only lets go of a vehicle that has a physics model: without
-    // one the rifleman spawns in a new start.
-    const bool back = child->waitFor("[uiShowDespawnScreen] offline", 30);
-    if (back) {
-        // Four seconds after the vehicle went the effects are cleared: nothing is left.
-        EXPECT_TRUE(child->waitFor("fx: cleared: 0 holes, 0 marks, 0 effects, 0 busy sources", 10)) << child->text;
-    }
-    if (!back) {
-        ASSERT_TRUE(quitProgram(*child, window)) << child->text;
-        EXPECT_EQ(child->waitExit(60), 0) << child->text;
-        started = std::make_unique<Child>();
-        child = started.get();
-        window = startOfflineWindow(*child, env, kSpawnWidth, kSpawnHeight);
-        ASSERT_FALSE(window.empty()) << child->text;
-        ASSERT_TRUE(child->waitFor("[loading] finished", 600)) << child->text;
-    }
-    spawnAndCheck(*child, window, kSpawnRifleman, "UK_Rifleman", "infantry");
-    ASSERT_TRUE(quitProgram(*child, window)) << child->text;
-    EXPECT_EQ(child->waitExit(60), 0) << child->text;
-    if (!back) GTEST_SKIP() << "the vehicle has no physics model: the return to the offline screen is not checked";
+    // spawn; four seconds after the vehicle went the effects are cleared: nothing is left.
+    ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 30)) << child.text;
+    EXPECT_TRUE(child.waitFor("fx: cleared: 0 holes, 0 marks, 0 effects, 0 busy sources", 10)) << child.text;
+    spawnAndCheck(child, window, kSpawnRifleman, "UK_Rifleman", "infantry");
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The offline screen's training: the lesson button steps to the tank lesson, "Training" runs it in
-// a spawned tank, and the lesson follows the player's keys to its end; back on the offline screen
-// the flying lesson runs the same way in a fighter.
+// a spawned tank, and the lesson follows the player's keys to its end, the round its gun fires;
+// back on the offline screen the flying lesson runs the same way in a fighter.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,11 +25,17 @@ bool pressUntil(Child& child, const std::string& window, const char* key, const 
     return false;
 }
 
-// Steps the spawn choice's lesson button (200 x 28 at (10, 8) of the panel at (20, 200)) once,
-// then presses "Training" (200 x 40 at (412, 270)) until the lesson's greeting is logged.
-bool runNextLesson(Child& child, const std::string& window, const std::string& greeting)
+// Steps the spawn choice's lesson button (200 x 28 at (10, 8) of the panel at (20, 200)) once (a
+// click a busy machine loses is given again: the script logs every step), then presses "Training"
+// (200 x 40 at (412, 270)) until the lesson's greeting is logged.
+bool runNextLesson(Child& child, const std::string& window, const std::string& lesson, const std::string& greeting)
 {
-    clickDesign(window, kWidth, kHeight, 130, 768 - (200 + 8 + 14));
+    bool stepped = false;
+    for (int i = 0; i < 3 && !stepped; ++i) {
+        clickDesign(window, kWidth, kHeight, 130, 768 - (200 + 8 + 14));
+        stepped = child.waitFor("[training] next lesson: " + lesson, 10);
+    }
+    if (!stepped) return false;
     for (int i = 0; i < 20 && child.text.find(greeting) == std::string::npos; ++i) {
         clickDesign(window, kWidth, kHeight, 512, 768 - (140 + 130 + 20));
         child.waitFor(greeting, 3);
@@ -46,14 +52,17 @@ TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
 
     // One step from the infantry lesson to the tank lesson.
-    ASSERT_TRUE(runNextLesson(child, window, "Tank lesson.")) << child.text;
+    ASSERT_TRUE(runNextLesson(child, window, "basic.tank", "Tank lesson.")) << child.text;
     ASSERT_NE(child.text.find("[training] basic.tank"), std::string::npos) << child.text;
     // The tank of the lesson, at the first town.
     EXPECT_NE(child.text.find("[spawn] vehicle type 0 at"), std::string::npos) << child.text;
     EXPECT_NE(child.text.find("You stand near Ashford."), std::string::npos) << child.text;
 
     EXPECT_TRUE(pressUntil(child, window, "w", "Moving. Fire the gun")) << child.text;
+    // The lesson ends when a round leaves the tank's gun: the gun's mount fired it, one of its 40.
     EXPECT_TRUE(pressUntil(child, window, "space", "Tank lesson complete.")) << child.text;
+    EXPECT_NE(child.text.find("[mlWeaponMountUpdate] maingun fired at"), std::string::npos) << child.text;
+    EXPECT_NE(child.text.find(": 39 rounds left"), std::string::npos) << child.text;
 
     // Out of the tank through the HUD's menu button (120 x 32 at (892, 724), clicked while left
     // Alt shows the cursor); the lesson left the offline screen to come back.
@@ -66,11 +75,12 @@ TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
     ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 30)) << child.text;
 
     // The next lesson is the flying one: engine, throttle, guns.
-    ASSERT_TRUE(runNextLesson(child, window, "Flying lesson.")) << child.text;
+    ASSERT_TRUE(runNextLesson(child, window, "basic.fighter", "Flying lesson.")) << child.text;
     ASSERT_NE(child.text.find("[training] basic.fighter"), std::string::npos) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "e", "Engine running.")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "w", "Throttle open.")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "space", "Flying lesson complete.")) << child.text;
+    EXPECT_NE(child.text.find("[mlWeaponMountUpdate] guns fired at"), std::string::npos) << child.text;
 
     EXPECT_EQ(child.text.find("LUA("), std::string::npos) << child.text;  // no script errors
     EXPECT_EQ(child.text.find("Error calling tutorial handler"), std::string::npos) << child.text;

@@ -10,31 +10,17 @@
 #include "platform/treekit/treekit.h"
 #include "sky/sky.h"
 #include "sky/trees.h"
+#include "tree_fixture.h"
 
 namespace {
 // The bytes of a tree of two branch levels with leaves in two levels (48 and 16 leaves).
 std::vector<uint8_t> treeFile(float sizeVariance = 0)
 {
-  CSpeedTreeRT t;
+  CSpeedTreeRT t = treeRecords(2, true, false);
   CTreeRecords& r = t.Records();
-  r.size = 10;
   r.sizeVariance = sizeVariance;
-  r.branches.resize(2);
-  SIdvLeafTexture lt;
-  lt.file = "leaf.tga";
-  r.leaf.textures.push_back(lt);
-  r.leafLods.resize(2);
-  for (int lod = 0; lod < 2; lod++)
-    for (int i = 0; i < (lod ? 16 : 48); i++) {
-      CBillboardLeaf b;
-      b.position = {std::cos(i * 1.0f) * 2, std::sin(i * 1.0f) * 2, 6 + i * 0.05f};
-      r.leafLods[static_cast<size_t>(lod)].push_back(b);
-    }
-  r.numLeafLods = 2;
-  r.hasLeafLods = true;
   r.lighting.branchMaterial[0] = 0.25f;
   r.lighting.leafAdjustment = 0.3f;
-  r.collision.push_back({1, {0, 0, 0}, {1, 10, 0}});
   return t.SaveTree();
 }
 

@@ -11,39 +11,12 @@
 #include "platform/treekit/treekit.h"
 #include "sky/sky.h"
 #include "sky/trees.h"
+#include "tree_fixture.h"
 
 namespace {
-// A tree of `levels` branch levels (6-sided tubes), leaves in two levels (48 and 16) and,
-// when asked, fronds.
-CSpeedTreeRT records(int levels, bool leaves, bool fronds, float size = 10)
-{
-  CSpeedTreeRT t;
-  CTreeRecords& r = t.Records();
-  r.size = size;
-  r.branches.resize(static_cast<size_t>(levels));
-  if (leaves) {
-    SIdvLeafTexture lt;
-    lt.file = "leaf.tga";
-    r.leaf.textures.push_back(lt);
-    r.leafLods.resize(2);
-    for (int lod = 0; lod < 2; lod++)
-      for (int i = 0; i < (lod ? 16 : 48); i++) {
-        CBillboardLeaf b;
-        b.position = {std::cos(i * 1.0f) * 2, std::sin(i * 1.0f) * 2, 6 + i * 0.05f};
-        r.leafLods[static_cast<size_t>(lod)].push_back(b);
-      }
-    r.numLeafLods = 2;
-    r.hasLeafLods = true;
-  }
-  if (fronds)
-    r.fronds.textures.push_back(SFrondTexture{"frond.tga", {}});
-  r.collision.push_back({1, {0, 0, 0}, {1, 10, 0}});  // a cylinder: radius and height
-  return t;
-}
-
 CSpeedTreeRT grown(int levels, bool leaves, bool fronds, float size = 10)
 {
-  std::vector<uint8_t> bytes = records(levels, leaves, fronds, size).SaveTree();
+  std::vector<uint8_t> bytes = treeRecords(levels, leaves, fronds, size).SaveTree();
   CSpeedTreeRT t;
   EXPECT_TRUE(t.LoadTree(bytes.data(), static_cast<int>(bytes.size())));
   EXPECT_TRUE(t.Compute(1));
@@ -52,7 +25,7 @@ CSpeedTreeRT grown(int levels, bool leaves, bool fronds, float size = 10)
 
 CTree* kindOf(int levels, bool leaves, bool fronds, int nearDist = 250, int farDist = 500)
 {
-  std::vector<uint8_t> bytes = records(levels, leaves, fronds).SaveTree();
+  std::vector<uint8_t> bytes = treeRecords(levels, leaves, fronds).SaveTree();
   CTree* k = new CTree(1, 1);
   EXPECT_TRUE(k->LoadBytes(bytes.data(), static_cast<int>(bytes.size()), 1, nearDist, farDist));
   return k;

@@ -244,14 +244,24 @@ int loads(int rounds)
     for (const char* s : screens)
         files.push_back(std::string("ui/xml/") + s + ".uixml");
 
-    const double t0 = now();
+    // Each loader timed on its own, so a person sees where the time goes.
+    double vehicles = 0, materials = 0, layouts = 0;
     for (int r = 0; r < rounds; ++r) {
+        const double a = now();
         vehLoadTypes();
+        const double b = now();
         obLoadMaterials();
+        const double c = now();
         for (const char* s : screens)
             delete uiLoadScreen(s, false, false);
+        vehicles += b - a;
+        materials += c - b;
+        layouts += now() - c;
     }
-    const double program = (now() - t0) / rounds;
+    const double program = (vehicles + materials + layouts) / rounds;
+    figure("loads.program.vehicles", vehicles / rounds * 1000.0, "ms");
+    figure("loads.program.materials", materials / rounds * 1000.0, "ms");
+    figure("loads.program.layouts", layouts / rounds * 1000.0, "ms");
 
     const double t1 = now();
     for (int r = 0; r < rounds; ++r) {

@@ -5,8 +5,10 @@
 //   "hitmap" holding "outside" with one box per damage zone, named as the zone, and "hitbox";
 //   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
 //   a "wstrut<n>" joint per gear number over its wheel ("wheel<n>");
-//   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain, and "gview2";
+//   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain, and "gview2",
+//   the gunner's sight joint with its zoom levels;
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint;
+//   the fighter's "wing_guns" and "cowl_guns" each a "connect1" joint over a "firepoint1";
 //   the fighter also "gearup"/"geardn", "flapup"/"flapdn", "enginefast1" (in the group "engf1",
 //   tagged "enginefast1")/"engineslow1" and "propa1"/"propa1_vd".
 // Joints are named by their description line ("<control><instance>", then the travel "0,0,1"),
@@ -53,12 +55,14 @@ Node object(const std::string& name, std::vector<Box> boxes)
   return n;
 }
 
-Node joint(const std::string& control, const double at[3], std::vector<Node> children = {})
+// `more` follows the travel on its line (a sight's zoom levels).
+Node joint(const std::string& control, const double at[3], std::vector<Node> children = {},
+           const std::string& more = "")
 {
   Node n;
   n.kind = Node::DOF;
   n.name = control.substr(0, 7);
-  n.comment = control + "\n0,0,1";  // the joint's control, then its travel: 0 (neutral 0) to 1
+  n.comment = control + "\n0,0,1" + more;  // the joint's control, then its travel: 0 (neutral 0) to 1
   for (int k = 0; k < 3; k++) n.origin[k] = at[k];
   n.children = std::move(children);
   return n;
@@ -174,6 +178,15 @@ Node build(const Shape& s)
     collider.children.push_back(joint("wcontact" + std::to_string(g.number), at));
   }
   root.children.push_back(collider);
+  // The fighter's guns, one mount for each country's loadout: in the left wing and over the
+  // engine cowling; a joint for the gun and its muzzle, no geometry of their own (joint origins
+  // are stored with the height down, as the boxes are).
+  if (s.fighter) {
+    const double wing[3] = {-2.0, 0.3, -1.8}, wingMuzzle[3] = {-2.0, 1.3, -1.8};
+    const double cowl[3] = {0.3, 2.0, -2.5}, cowlMuzzle[3] = {0.3, 3.3, -2.5};
+    root.children.push_back(group("wing_guns", {joint("connect1", wing, {joint("firepoint1", wingMuzzle)})}));
+    root.children.push_back(group("cowl_guns", {joint("connect1", cowl, {joint("firepoint1", cowlMuzzle)})}));
+  }
   // The fast-turning engine part's group comes next, tagged "enginefast1": the reader keeps a
   // group as a node of its own, with its description, only while no object has been read before
   // it. The other state parts are plain objects named by their state.
@@ -220,7 +233,10 @@ Node build(const Shape& s)
                                      {joint("body1", seat, {joint("head1", seat, {joint("eye1", seat)})})}));
   }
   root.children.push_back(cockpit);
-  root.children.push_back(group("gview2"));
+  // The gunner's sight: a joint at the second position's eye whose line carries the sight's two
+  // zoom levels (field of view in degrees).
+  const double sight[3] = {0.4, 0.5, -s.eye};
+  root.children.push_back(joint("gview2", sight, {}, " 30 10"));
   // Effect points (smoke, fire, dust, wakes, screws) and the mobile-spawn deploy point: bare joints.
   for (const auto& [name, p] : s.points) {
     const double at[3] = {p[0], p[1], -p[2]};

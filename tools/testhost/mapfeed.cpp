@@ -1,10 +1,13 @@
-// The test host's map feed: mission members with positions and one waypoint.
+// The test host's map feed: mission members with positions, one waypoint and the air warnings.
 #include "mapfeed.h"
+
+#include <cstdio>
 
 #include "client/missionrecords.h"
 #include "client/netmsg.h"
 #include "client/chat.h"
 #include "dorv/names.h"
+#include "map/map.h"
 #include "support/gamehost.h"
 
 namespace mapfeed {
@@ -32,6 +35,43 @@ bool sendMapFeed(qx3test::GameHost& host, int endpoint)
                                         2, 0, ACTION_RECORD);
   const bool waypointSent = host.sendRecord(endpoint, CHAT_SERVICE, 238, waypoint) >= 0;
   return membersSent && waypointSent;
+}
+
+void installAirWarnings(qx3test::GameHost& host)
+{
+  host.onReceive(CHAT_SERVICE, 14, [](qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action) {
+    AWSRequest request{};
+    if (AWSRequest::packPayload(&request, 0, action) < 0) {
+      std::printf("[testhost] an air-warning request on connection %d does not unpack\n", endpoint);
+      std::fflush(stdout);
+      return;
+    }
+    // The block starts at the request's row (x) and column (y); rows and columns count up.
+    struct Block {
+      AWSBlock block{};
+      int packer(int direction, ACTION_OBJECT* a) { return AWSBlock::packPayload(&block, direction, a); }
+    };
+    static Block reply;
+    reply = Block();
+    reply.block.firstRow = request.x;
+    reply.block.column = uint16_t(request.y & 0x7FF);
+    reply.block.hasData = 1;
+    const int i = kAwsRow - int(reply.block.firstRow);
+    int cells = 0;
+    if (i >= 0 && i < 16) {
+      for (const auto& [column, level] : {std::pair{kAwsHighColumn, 2}, std::pair{kAwsLowColumn, 1}}) {
+        const int j = column - int(reply.block.column);
+        if (j < 0 || j >= 16) continue;
+        reply.block.rowPresent[i] = 1;
+        reply.block.levels[i][j] = uint8_t(level);
+        ++cells;
+      }
+    }
+    const bool sent = h.sendRecord(endpoint, CHAT_SERVICE, 14, reply) >= 0;
+    std::printf("[testhost] air-warning request row %d column %d: %d warned cells %s\n", request.x, request.y,
+                cells, sent ? "sent" : "not sent");
+    std::fflush(stdout);
+  });
 }
 
 }  // namespace mapfeed

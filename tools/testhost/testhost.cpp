@@ -5,7 +5,7 @@
 // and greets it there with a chat line and the player's squad with its members. It answers the
 // persona, brigade and mission list requests the client's screens make, and answers a chat line
 // its sender typed with a line of its own that repeats it ("Heard: ..."), sent to that sender only,
-// and grants every vehicle request. It logs the hits the player reports on its vehicles and answers the player's world exit with mission results
+// answers air-warning requests, and grants every vehicle request. It logs the hits the player reports on its vehicles and answers the player's world exit with mission results
 // (session.cpp). It relays the server-tracked objects a client sends (fired
 // ordnance, chat 244) to its other chat connections, and with -inject sends ordnance of its own to
 // each client a while after its chat login, as another player's fire (ordnance.cpp).
@@ -249,6 +249,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
   });
   host.onReceive(CHAT_SERVICE, 202, echoChatLine);
+  // Air-warning requests are answered with the warnings around the starting point.
+  mapfeed::installAirWarnings(host);
   // Vehicle requests are granted; fired ordnance is relayed; another player's tank appears near
   // the player's vehicle, which is later hit hard and then forced out of the world.
   vehgrant::install(host);

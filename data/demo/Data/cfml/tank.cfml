@@ -11,4 +11,7 @@
 	<control function="shiftup"><key>r</key></control>
 	<control function="shiftdown"><key>f</key></control>
 	<control function="reverse"><key>q</key></control>
+	<control function="positionone"><key>one</key></control>
+	<control function="positiontwo"><key>two</key></control>
+	<control function="gunsightview"><key>g</key></control>
 </controlset>

@@ -63,16 +63,17 @@ function spawnShowTown(panel) {
 function spawnChoiceLoad(screen) {
     var panel = screen.findview("spawnchoice");
     if (!panel) return;
-    // The town button's context menu (right click) lists every town; an item picks its town.
+    // The town menu (the "..." button beside the town button, or a right click on it) lists every
+    // town; an item picks its town. Its items lie over the vehicle buttons: a layer above theirs.
     var towns = game.cps;
     var items = "";
     for (var t = 0; t < towns.length; t++)
-        items += '<ctxmenu id="spawntown' + t + '" width="160" height="20" onclick="spawnPickTown(' + t + ')"/>';
-    var menu = panel.addmenu('<ctxmenu id="spawntownmenu" x="10" y="340" width="160" height="20">' + items +
+        items += '<ctxmenu id="spawntown' + t + '" width="160" height="20" layer="1" style="background-color: #d8d8d8;" onclick="spawnPickTown(' + t + ')"/>';
+    var menu = panel.addmenu('<ctxmenu id="spawntownmenu" x="10" y="340" width="160" height="20" layer="1">' + items +
                              '</ctxmenu>');
     for (var n = 0; menu && n < towns.length; n++) {
         var item = panel.findview("spawntown" + n);
-        if (item) item.value = towns[n].name;
+        if (item) item.text = towns[n].name;
     }
     var townButton = panel.findview("spawntown");
     if (townButton && menu) townButton.addevent("onrightclick", "spawnTownMenu()");
@@ -135,6 +136,7 @@ function trainingNextLesson() {
     trainingLesson = (trainingLesson + 1) % trainingLessons.length;
     var panel = game.findview("spawnchoice");
     if (panel) trainingShowLesson(panel);
+    game.consoleprint("[training] next lesson: " + trainingLessons[trainingLesson].name + "\n");
 }
 function startTraining() {
     if (!game.starttutorial) {

@@ -37,7 +37,7 @@ end
 function lesson.throttle(h, code, pressed, value)
   if code == input.IAC_W and pressed == 1 then
     say("Throttle open. Fire the guns with " .. keyName(AIR, input.IMAP_HOLD_MAINTRIGGER) .. ".")
-    on(tutorial.TUT_EVENT_KEY, "fire")
+    on(tutorial.TUT_EVENT_WEAPON_FIRE, "fire")
     return 0
   end
   return 1
@@ -54,14 +54,12 @@ function lesson.hit(h, target, object, x, y, z)
   return 1
 end
 
-function lesson.fire(h, code, pressed, value)
-  if pressed == 1 and (code == input.IAC_SPACE or code == input.IAC_MOUSEBUTTON1) then
-    say("Guns fired. Flying lesson complete.")
-    ui.uiSetDespawnUI("offline")
-    finish("basic.fighter", 0)
-    return 0
-  end
-  return 1
+-- The guns fired (the weapon type of the weapon package): the lesson is done.
+function lesson.fire(h, weapon)
+  say("Guns fired. Flying lesson complete.")
+  ui.uiSetDespawnUI("offline")
+  finish("basic.fighter", 0)
+  return 0
 end
 
 on(tutorial.TUT_EVENT_START, "start")

@@ -32,30 +32,19 @@ end
 function lesson.drive(h, code, pressed, value)
   if code == input.IAC_W and pressed == 1 then
     say("Moving. Fire the gun with " .. keyName(TANK, input.IMAP_HOLD_MAINTRIGGER) .. ".")
-    on(tutorial.TUT_EVENT_KEY, "fire")
     on(tutorial.TUT_EVENT_WEAPON_FIRE, "shot")
     return 0
   end
   return 1
 end
 
--- The weapon that fired (a weapon type of the weapon package).
+-- The gun fired (the weapon type of the weapon package): the round is away and the lesson done.
 function lesson.shot(h, weapon)
-  if weapon then
-    say("Shot away.")
-  end
+  say("Shot away. Good shooting. Tank lesson complete.")
+  cfg.cfgPrefsSave()
+  ui.uiSetDespawnUI("offline")
+  finish("basic.tank", 0)
   return 0
-end
-
-function lesson.fire(h, code, pressed, value)
-  if pressed == 1 and (code == input.IAC_SPACE or code == input.IAC_MOUSEBUTTON1) then
-    say("Good shooting. Tank lesson complete.")
-    cfg.cfgPrefsSave()
-    ui.uiSetDespawnUI("offline")
-    finish("basic.tank", 0)
-    return 0
-  end
-  return 1
 end
 
 on(tutorial.TUT_EVENT_START, "start")
