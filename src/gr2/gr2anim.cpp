@@ -32,6 +32,7 @@
 #include "pers/pers.h"
 #include "trn/trn.h"
 #include "ui/chat.h"
+#include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 
@@ -195,6 +196,25 @@ void drawThirdPersonModel(const gr2AnimModel* m) {
 
 bool isOwn(const gr2AnimModel* m) { return m->owner && m->owner == persGetVehicle(); }
 
+// The soldier's three aim values, each -1..1: the pitch of the first aim pair, its sideways value,
+// and the pitch of the second pair. The own soldier's come from his physics model's aim controls,
+// which the own-state record sends; another soldier's are the pairs received for him.
+bool soldierAim(const gr2AnimModel* m, bool own, double out[3]) {
+  if (own) {
+    const mlVEHICLE* ml = persGetLocalMLModel();
+    if (!ml) return false;
+    out[0] = ml->aim[0][0][1];
+    out[1] = ml->aim[0][0][0];
+    out[2] = ml->aim[0][1][1];
+    return true;
+  }
+  if (!m->owner) return false;
+  out[0] = m->owner->elevationTarget[0];
+  out[1] = m->owner->traverseTarget[0];
+  out[2] = m->owner->elevationTarget[1];
+  return true;
+}
+
 // Stowing on a slot change: slot 0's weapon goes to its mount on the body, or back to the hand.
 void stow(gr2AnimModel* m, int newSlot) {
   const int cls = gr2AnimSlotClass(m, 0);
@@ -278,11 +298,14 @@ OBJECT* gr2AnimCreateTrooperObject(vehVehicle* vehicle, const vehType* type) {
   OBJECT* root = obNewObject();
   if (!root) return nullptr;
   std::snprintf(root->name, sizeof root->name, "trooperObject");
-  root->flags = OBJECT_VISIBLE | OBJECT_USERDRAW;
+  // The object's sphere follows its matrix: 2 m round a point a metre above his feet (the drawing
+  // frame's vertical axis points down), for the view's culling.
+  root->flags = OBJECT_VISIBLE | OBJECT_USERDRAW | OBJECT_USEMATRIX;
   root->flags2 |= kTrooperObject;
   root->drawFn = gr2AnimDrawSoldier;
   const float box[6] = {-0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 2.0f};
   std::memcpy(root->box, box, sizeof box);
+  root->centre[2] = -1.0f;
   root->cornerMaxSq = 4.0f;
   if (OBJECT* lod = obNewObject()) {
     std::snprintf(lod->name, sizeof lod->name, "lod1");
@@ -558,8 +581,9 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
       if (t - m->lastShotHeld > holdMs + downMs) m->aiming = 0;
     }
     if (t - m->raiseStart > int(fpTPSParams.fireSnapUpTime * 1000) && !m->raiseDone) {
-      // The deferred shot shows now (its drawing belongs to the remote vehicle's fire display).
+      // The weapon is up: the deferred shot shows now, through the owner's fire display.
       m->raised = 1;
+      if (m->owner) vehUpdateWeaponFire(m->owner);
       m->raiseDone = 1;
       m->lastShotHeld = t;
     }
@@ -727,8 +751,8 @@ void gr2AnimEndFireSnap(vehVehicle* vehicle) {
 int gr2AnimIsFireSnapReady(vehVehicle* vehicle) {
   gr2AnimModel* m = vehicle && vehicle->model ? recordOf(vehicle->model->root) : nullptr;
   if (!m) return 0;
-  // The vehicle record keeps no pending-shot flag: a raised soldier whose raise is done is not ready.
-  return m->aiming ? (m->raised && !m->raiseDone) : 0;
+  const int pending = vehicle->fireLoops.shotPending != 0;
+  return m->aiming ? (m->raised && (!m->raiseDone || pending)) : pending;
 }
 
 void gr2AnimPlayHitReaction(OBJECT* object) {
@@ -811,9 +835,15 @@ int gr2AnimUpdateSoldier(OBJECT* object, int own) {
     if (speed > 0) m->playbackRate = float(speed) / nominal;
   }
   if (m->bodyFlags & GR2_BODY_BACKWARDS) m->playbackRate = -m->playbackRate;
+  double f[3];
+  if (soldierAim(m, own != 0, f)) {
+    for (int i = 0; i < 3; ++i) m->aim[3 + i] = std::isfinite(f[i]) ? float((f[i] + 1) / 2) : 0.5f;
+    if (own) m->aim[5] *= 2.0f / 3.0f;
+  }
   for (int i = 0; i < 3; ++i) {
+    // The own soldier's aim follows at once; another's turns at most half its range a second.
     const float target = m->aim[3 + i];
-    const float step = 0.5f * std::max(dt, 0.0f);
+    const float step = own ? 1.0f : 0.5f * std::max(dt, 0.0f);
     m->aim[i] += std::clamp(target - m->aim[i], -step, step);
     m->aim[i] = std::clamp(m->aim[i], 0.0f, 1.0f);
   }
@@ -1201,7 +1231,11 @@ int gr2AnimGetFirepoint(OBJECT* object, float out[16]) {
   const int weapon = m->slotWeapon[m->currentSlot];
   if (m->currentSlot < 8 && weapon != 17 && weapon != 18 && weapon != 19 && weapon != 27 &&
       gr2AnimSlotClass(m, m->currentSlot) == TPS_WEAPONTYPE_GRENADE) {
-    const double a = 180 * kPi / 180;  // the throw value is not kept on the vehicle record
+    // The throw value is the soldier's aim pitch: level throws turn the point half round, and
+    // the pitch tips it by up to 80 degrees either way.
+    double f[3] = {0, 0, 0};
+    if (!soldierAim(m, isOwn(m), f) || !std::isfinite(f[0])) f[0] = 0;
+    const double a = (std::clamp(f[0], -1.0, 1.0) * 80 + 180) * kPi / 180;
     const float c = float(std::cos(a)), s = float(std::sin(a));
     const float r[12] = {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0};
     std::memcpy(out, r, sizeof r);

@@ -30,6 +30,8 @@ struct gr2Control;    // one animation playing on one model
 
 // Loads "gr2Data\" + name + ".gr2" (cached: kept by name for later loads); null when it cannot.
 gr2Animation* gr2LoadAnimation(const char* name, int cached);
+// Frees an animation record and its events (a null one is a fatal stop); the cached file stays.
+void gr2FreeAnimation(gr2Animation* animation);
 // Begins the animation on the model at the current game time; null for a null model or animation.
 gr2Control* gr2PlayAnimation(gr2Model* model, gr2Animation* animation);
 // Frees the control (eased out when it has an ease-out time) and returns its record to the pool.

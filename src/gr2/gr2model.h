@@ -132,7 +132,6 @@ void gr2Init();
 void gr2Shutdown();
 // The file's info through the cache (cached flag) or read anew; null when it cannot be read.
 gr2::FileInfo* gr2ReadFile(const char* name, int cached);
-void gr2FreeAnimation(gr2Animation* animation);
 void gr2FreeControl(gr2Control* control, int immediately);
 void gr2ControlSetWeight(gr2Control* control, float weight);
 void gr2ControlSetLastFrame(gr2Control* control);

@@ -194,6 +194,29 @@ void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root);
 struct mlObjectData;
 struct vehType;
 int mlSetupVehicleModel(mlObjectData* data, const vehType* type, int own);
+// Makes the model instance of a vehicle into the slot (a soldier's animated model for a person)
+// and reads its parts (mlSetupVehicleModel, own: the player's vehicle); the zone count, the
+// reserved word and the zone names are taken from the vehicle's type. 0, or 1 with the slot left
+// as it was.
+struct vehVehicle;
+int mlCreateVehicleModel(mlObjectData** slot, const char* path, int zoneCount, vehVehicle* vehicle, int reserved,
+                         const char* const* zoneNames, int own);
+// Releases the instance and its records and gives the record back to the pool; the slot becomes
+// empty; 0.
+int mlReleaseVehicleModel(mlObjectData** slot);
+// Builds the contact records again from the contact part ("linecollider"), leaving out the points
+// disabled by visual damage; clears the rebuild request. 0, or 1 without model data.
+int mlRebuildContactTable(mlObjectData* data);
+// The sight glasses of the player's vehicle, drawn with texture coordinates from the eye: a
+// reflector sight's by the eye's reflection about the glass, a gun-view sight's ("reflectorsight<k>")
+// projected onto its gun view's ("gview<k>") plane. Draw functions of the glass records; 1.
+int mlDrawReflectorSight(OBJECT* glass);
+int mlDrawGunViewSight(OBJECT* glass);
+// Forgets the gun views' projections (a new own vehicle).
+void mlClearSights();
+// Works out a sight glass's texture coordinates for the current eye without drawing; 1 when it
+// has them.
+int mlSightTexCoords(OBJECT* glass);
 // Binds the model's parts to the player's physics model (its model data; its fast engine parts
 // kept out of the normal draw); 0, and nothing without a physics model.
 int mlSetupWeaponObjects(mlVEHICLE* vehicle, mlObjectData* data);

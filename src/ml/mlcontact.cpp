@@ -10,6 +10,8 @@
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
+#include "ml/mlvars.h"
+#include "ob/ob.h"
 #include "pers/pers.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
@@ -184,6 +186,9 @@ void mlStepContactPoints(mlVEHICLE* v, int pass, double stepSeconds, const doubl
                           v->velocity[2] * v->velocity[2];
     for (int i = 0; i < v->objectData->contactCount; ++i) {
         mlCONTACT& c = v->objectData->contacts[i];
+        // A wheel's ground-contact joint is its gear's: the gear's own probe carries that wheel.
+        if (c.node && c.node->dof && static_cast<const OBDOF*>(c.node->dof)->id == ML_CV_WCONTACT)
+            continue;
         double f[3];
         if (pass == 0) {
             normalForce(v, c, stepSeconds, f);

@@ -4,15 +4,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "app/cfg.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
+#include "fx/fx.h"
+#include "gr2/gr2anim.h"
 #include "ob/ob.h"
+#include "ogl/ldpix.h"
 #include "ogl/pi.h"
 #include "pers/pers.h"
 #include "veh/veh.h"
+#include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 
@@ -254,6 +260,274 @@ void findFireDirectors(mlVEHICLE* V, mlObjectData* D)
     }
 }
 
+// Joint ids of the control-variable table that only the set-up reads.
+enum {
+    kTraverse = 55,
+    kCrap = 134,
+    kHitchLight = 135,
+    kHitchMedium = 136,
+    kHitchHeavy = 137,
+    kFpsSeat = 138,
+    kHoist = 180,
+    kVehSeat = 181,
+};
+
+// A joint's control id, or -1 for any other node.
+int jointId(const OBJECT* n)
+{
+    if ((n->flags & OBJECT_NOTOBJECT) != OBJECT_DOF || !n->dof)
+        return -1;
+    return static_cast<const OBDOF*>(n->dof)->id;
+}
+
+int jointInstance(const OBJECT* n) { return static_cast<const OBDOF*>(n->dof)->instance; }
+
+bool wordIs(const char* word, size_t len, const char* tag)
+{
+    return len == std::strlen(tag) && !std::strncmp(word, tag, len);
+}
+
+bool startsWith(const char* word, size_t len, const char* tag)
+{
+    const size_t n = std::strlen(tag);
+    return len >= n && !std::strncmp(word, tag, n);
+}
+
+// Copies a name into a node's 31-character name field.
+void nameNode(OBJECT* n, const char* name)
+{
+    const size_t len = std::min(std::strlen(name), sizeof n->name - 1);
+    std::memcpy(n->name, name, len);
+    n->name[len] = '\0';
+}
+
+void setFlags2Tree(OBJECT* n, uint32_t bits)
+{
+    walk(n, false, [&](OBJECT* m) { chain(m, [&](OBJECT* r) { r->flags2 |= bits; }); });
+}
+
+// The first joint of an id (and instance, when not negative) in a tree: a node before its
+// children, children before the node's next sibling; null when none.
+OBJECT* firstJoint(OBJECT* from, int id, int instance, bool siblings = false)
+{
+    OBJECT* found = nullptr;
+    walk(from, siblings, [&](OBJECT* n) {
+        if (!found && jointId(n) == id && (instance < 0 || jointInstance(n) == instance))
+            found = n;
+    });
+    return found;
+}
+
+// The lines of a tag over a tree (the root, its siblings and all descendants), in tree order:
+// fn(node, the rest of the line after the tag).
+template <class F> void taggedLines(OBJECT* root, const char* tag, F&& fn)
+{
+    walk(root, true, [&](OBJECT* n) {
+        lines(n->text, [&](const char* word, size_t len, const char* rest) {
+            if (wordIs(word, len, tag))
+                fn(n, rest);
+        });
+    });
+}
+
+// The rest of a description line, up to its end, as a string of at most 255 characters.
+void restOfLine(const char* rest, char* out, size_t size)
+{
+    size_t n = 0;
+    while (rest[n] && rest[n] != '\r' && rest[n] != '\n' && n + 1 < size)
+        ++n;
+    std::memcpy(out, rest, n);
+    out[n] = '\0';
+}
+
+// The joined meshes: each "connected <partner>" line gives a record; its vertex pairs are the
+// node's vertices with the first partner vertex at the same place (within 1 cm).
+void collectConnections(mlObjectData* D)
+{
+    int count = 0;
+    taggedLines(D->root, "connected", [&](OBJECT*, const char* rest) {
+        char line[256], name[64] = "";
+        restOfLine(rest, line, sizeof line);
+        if (std::sscanf(line, " %63s", name) == 1 && name[0])
+            ++count;
+    });
+    if (count == 0)
+        return;
+    D->connections = static_cast<mlCONNECTION*>(std::calloc(size_t(count), sizeof(mlCONNECTION)));
+    if (!D->connections)
+        return;
+    D->connectionCount = count;
+    const float d = 0.01f * (engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f);
+    int slot = 0;
+    taggedLines(D->root, "connected", [&](OBJECT* node, const char* rest) {
+        char line[256], name[64] = "";
+        restOfLine(rest, line, sizeof line);
+        if (std::sscanf(line, " %63s", name) != 1 || !name[0] || slot >= count)
+            return;
+        mlCONNECTION& c = D->connections[slot++];
+        OBJECT* partner = below(D->root, name);
+        if (!partner)
+            return;
+        c.node = node;
+        c.partner = partner;
+        const Positions mine = positionsOf(node), theirs = positionsOf(partner);
+        for (int i = 0; mine.base && theirs.base && i < node->vertexCount && c.pairCount < 32; ++i)
+            for (int j = 0; j < partner->vertexCount; ++j) {
+                const float* a = mine[i];
+                const float* b = theirs[j];
+                if (a[0] - b[0] > -d && a[0] - b[0] < d && a[1] - b[1] > -d && a[1] - b[1] < d && a[2] - b[2] > -d &&
+                    a[2] - b[2] < d) {
+                    c.pairs[c.pairCount][0] = i;
+                    c.pairs[c.pairCount][1] = j;
+                    ++c.pairCount;
+                    break;
+                }
+            }
+    });
+}
+
+// The track movers: "trackmove <track> <value>" gives the track number and the scroll factor
+// 1 / value (0 for 0); tracks outside 1..4 are kept as 0 (no track).
+void collectTrackMovers(mlObjectData* D)
+{
+    int count = 0;
+    taggedLines(D->root, "trackmove", [&](OBJECT*, const char*) { ++count; });
+    if (count == 0)
+        return;
+    D->trackMovers = static_cast<mlTRACK_MOVER*>(std::calloc(size_t(count), sizeof(mlTRACK_MOVER)));
+    if (!D->trackMovers)
+        return;
+    D->trackMoverCount = count;
+    int slot = 0;
+    taggedLines(D->root, "trackmove", [&](OBJECT* node, const char* rest) {
+        char line[256];
+        restOfLine(rest, line, sizeof line);
+        int track = 0;
+        float value = 0;
+        std::sscanf(line, " %d %f", &track, &value);
+        mlTRACK_MOVER& t = D->trackMovers[slot++];
+        t.node = node;
+        t.track = track >= 1 && track <= 4 ? track : 0;
+        t.scroll = value != 0 && std::isfinite(value) ? 1.0f / value : 0.0f;
+    });
+}
+
+// The contact records of the joints below a part (its first child, that child's siblings and all
+// their descendants) whose id is pointcollide or wcontact and that are not disabled: counted, then
+// filled in the same walk order. Null and 0 without any.
+mlCONTACT* buildContacts(OBJECT* part, int* count)
+{
+    *count = 0;
+    auto isContact = [](OBJECT* n) {
+        const int id = jointId(n);
+        return (id == ML_CV_POINTCOLLIDE || id == ML_CV_WCONTACT) && !(n->flags2 & 0x04000000u);
+    };
+    int n = 0;
+    walk(part ? part->child : nullptr, true, [&](OBJECT* j) { n += isContact(j); });
+    if (n == 0)
+        return nullptr;
+    auto* records = static_cast<mlCONTACT*>(std::calloc(size_t(n), sizeof(mlCONTACT)));
+    if (!records)
+        return nullptr;
+    int k = 0;
+    walk(part->child, true, [&](OBJECT* j) {
+        if (!isContact(j) || k >= n)
+            return;
+        mlCONTACT& c = records[k++];
+        c.node = j;
+        lines(j->text, [&](const char* word, size_t len, const char*) {
+            if (startsWith(word, len, "visdamage=") && !c.visualDamage[0]) {
+                const size_t take = std::min<size_t>(len - 10, sizeof c.visualDamage - 1);
+                std::memcpy(c.visualDamage, word + 10, take);
+                c.visualDamage[take] = '\0';
+            }
+            if (wordIs(word, len, "spike"))
+                c.spike = 1;
+        });
+        // The probe starts at the joint's origin (the model frame, height up) and looks 1 m down.
+        const auto* dof = static_cast<const OBDOF*>(j->dof);
+        for (int a = 0; a < 3; ++a)
+            c.origin[a] = dof->fromLocal.e[12 + a];
+        c.down[2] = -1;
+        c.length = 1;
+    });
+    *count = k;
+    return records;
+}
+
+// The cockpit of the own vehicle: its "_vcpit" model appended to the "vcpit" part, which is marked
+// as cockpit and hidden with its view markers until a crew view shows it.
+void setUpCockpit(OBJECT* R, const vehType* type)
+{
+    OBJECT* V = below(R, "vcpit");
+    if (!V)
+        return;
+    if (type && type->Shape[0]) {
+        char path[48];
+        std::snprintf(path, sizeof path, "%.31s_vcpit", type->Shape);
+        const int reduction = ldpixGetTextureReduction();
+        ldpixSetTextureReduction(0);
+        if (obMgrInstanceCount(path) >= 0) {
+            if (OBJECT* cockpit = obMgrNewInstance(path)) {
+                static int counter = 0;
+                char name[64];
+                std::snprintf(name, sizeof name, "%s%d", path, counter++);
+                nameNode(cockpit, name);
+                obAppendChild(V, cockpit);
+            }
+        }
+        ldpixSetTextureReduction(reduction);
+    }
+    obMarkCockpitTree(V);
+    obHideTree(V);
+    walk(V->child, true, [](OBJECT* n) {
+        if (!std::strncmp(n->name, "gview", 5) || !std::strncmp(n->name, "iview", 5))
+            obHideTree(n);
+    });
+}
+
+// The own vehicle's sight glasses ("reflectorsight" exactly: a reflector sight; followed by a gun
+// view number: a gun-view sight) draw themselves.
+void installSights(OBJECT* R)
+{
+    mlClearSights();
+    auto install = [](OBJECT* r) {
+        lines(r->text, [&](const char* word, size_t len, const char*) {
+            if (!startsWith(word, len, "reflectorsight") || r->drawFn)
+                return;
+            r->flags |= OBJECT_USERDRAW;
+            r->drawFn = wordIs(word, len, "reflectorsight") ? mlDrawReflectorSight : mlDrawGunViewSight;
+        });
+    };
+    chain(R, install);
+    walk(R->child, true, [&](OBJECT* n) { chain(n, install); });
+}
+
+// Damage zones 1..127 of the type: the node of the zone's name below "outside" (else "inside")
+// and its LOD chain carry the zone number.
+void markZones(mlObjectData* D, const vehType* type)
+{
+    if (!type)
+        return;
+    const int count = std::min<int>(type->ZoneCount, VEH_MAX_ZONES);
+    for (int z = 1; z <= count; ++z) {
+        const char* name = type->ZoneNames[z - 1];
+        if (!name[0])
+            continue;
+        OBJECT* node = below(D->outside, name);
+        if (!node)
+            node = below(D->inside, name);
+        if (!node)
+            continue;
+        if (z > 127) {
+            std::printf("[mlSetupVehicleModel] %s: damage zone %d (%s) is beyond 127 and is not bound\n", type->Id,
+                        z, name);
+            continue;
+        }
+        chain(node, [&](OBJECT* r) { r->cellSlot = uint8_t(z); });
+    }
+}
+
 } // namespace
 
 int mlSetupVehicleModel(mlObjectData* D, const vehType* type, int own)
@@ -261,7 +535,14 @@ int mlSetupVehicleModel(mlObjectData* D, const vehType* type, int own)
     if (!D || !D->root)
         return 0;
     OBJECT* R = D->root;
-    (void)own;
+
+    // Vehicle geometry draws one layer above the world's.
+    walk(R, false, [](OBJECT* n) {
+        chain(n, [](OBJECT* r) {
+            if (isGeometry(r) && r->layer <= 14)
+                ++r->layer;
+        });
+    });
 
     // Levels of detail and the vertical extents (a person stands 2 m tall on its origin).
     OBJECT* lod1 = below(R, "lod1");
@@ -271,13 +552,36 @@ int mlSetupVehicleModel(mlObjectData* D, const vehType* type, int own)
     } else {
         verticalExtents(D, lod1 ? lod1 : R);
     }
+    if (own)
+        setUpCockpit(R, type);
 
     // The joints take their control ids from their names.
     obApplyDofText(R, mlControlNames(), ML_CONTROL_COUNT, 32);
     obFindTagged(&D->spawnObject, R, "spawnobject");
+    collectConnections(D);
+    collectTrackMovers(D);
+    if (own)
+        installSights(R);
+
+    // The contact part: points shown only with visual damage stay out of the contact table.
+    D->contactPart = below(R, "linecollider");
+    if (D->contactPart)
+        for (OBJECT* n = D->contactPart; n; n = n->sibling)
+            walk(n, false, [](OBJECT* m) {
+                if (m->text && std::strstr(m->text, "visdamageon")) {
+                    bool tagged = false;
+                    lines(m->text, [&](const char* word, size_t len, const char*) {
+                        tagged = tagged || startsWith(word, len, "visdamageon");
+                    });
+                    if (tagged) {
+                        obHideTree(m);
+                        setFlags2Tree(m, 0x04000000u);
+                    }
+                }
+            });
+    mlRebuildContactTable(D);
 
     // Hit parts and the hit radius: the farthest hit-map vertex from its node's origin, plus 1.
-    D->contactPart = below(R, "linecollider");
     D->hitbox = below(R, "hitbox");
     D->hitmap = below(R, "hitmap");
     if (D->hitmap) {
@@ -300,20 +604,16 @@ int mlSetupVehicleModel(mlObjectData* D, const vehType* type, int own)
         D->hitRadius = (R->flags2 & 0x400) ? 3.0f : 0.0f;
     }
     D->efx = below(R, "efx");
-    // Damage zones: the node named as a zone, on the outside or else the inside, carries the
-    // zone's number (with its LOD chain), which a round striking it reads.
-    for (int z = 1; type && z <= type->ZoneCount && z <= 127; ++z) {
-        const char* zoneName = type->ZoneNames[z - 1];
-        OBJECT* node = D->outside && zoneName[0] ? below(D->outside, zoneName) : nullptr;
-        if (!node && D->inside && zoneName[0])
-            node = below(D->inside, zoneName);
-        for (OBJECT* l = node; l; l = l->lodNext)
-            l->cellSlot = int8_t(z);
-    }
+    markZones(D, type);
     if (OBJECT* lodc = below(R, "lodc")) {
         obHideTree(lodc);
-        D->mass = below(lodc, "mass");
+        if ((D->mass = below(lodc, "mass")))
+            D->mass->flags2 |= 0x40000u;
     }
+    // The matrix update stops at the hit-map parts and the contact part.
+    for (OBJECT* n : {D->inside, D->outside, D->walk, D->contactPart})
+        if (n)
+            n->flags2 |= 0x40000u;
 
     char name[16];
     for (int n = 0; n < 8; ++n) {
@@ -321,10 +621,152 @@ int mlSetupVehicleModel(mlObjectData* D, const vehType* type, int own)
         if ((D->lods[n] = below(R, name)))
             drawRange(D->lods[n], &D->lodMinSq[n], &D->lodMaxSq[n]);
     }
+
+    // Damage parts: the loose pieces stay out of the matrix update, the stub stays hidden, and the
+    // hulk's parts are hit as zone 1.
+    if ((D->damagePart = below(R, "visdamage"))) {
+        if ((D->crap = below(D->damagePart, "crap")))
+            D->crap->flags2 |= 0x40000u;
+        if ((D->stub = below(D->damagePart, "stub")))
+            setFlags2Tree(D->stub, 0x4000u);
+        if ((D->hulk = below(D->damagePart, "lodhulk"))) {
+            D->hulk->flags2 |= 0x40000u;
+            for (OBJECT* c = D->hulk->child; c; c = c->sibling)
+                chain(c, [](OBJECT* r) { r->cellSlot = 1; });
+        }
+    }
     if ((D->loadout = below(R, "lodloadout")))
         drawRange(D->loadout, &D->loadoutMinSq, &D->loadoutMaxSq);
+
+    // Wheel radii by joint instance ("radius <metres>" on the joint).
+    std::memset(D->jointRadius, 0, sizeof D->jointRadius);
+    walk(R, false, [&](OBJECT* n) {
+        if (jointId(n) < 0)
+            return;
+        lines(n->text, [&](const char* word, size_t len, const char* rest) {
+            float r = 0;
+            const int k = jointInstance(n);
+            if (wordIs(word, len, "radius") && std::sscanf(rest, " %f", &r) == 1 && std::isfinite(r) && k < 32)
+                D->jointRadius[k] = r;
+        });
+    });
+    if (D->loadout) {
+        obShowTree(D->loadout);
+        D->loadout->flags2 |= 0x10000u;
+    }
+
+    // The tow hitch (the heaviest kind present), the seats and the stowage points.
+    const int hitchIds[3] = {kHitchHeavy, kHitchMedium, kHitchLight};
+    for (int k = 0; k < 3 && !D->hitch; ++k)
+        if ((D->hitch = firstJoint(R, hitchIds[k], -1)))
+            D->hitchClass = 3 - k;
+    walk(R, false, [&](OBJECT* n) {
+        const int id = jointId(n);
+        if (id == kFpsSeat && D->seatCount < 16)
+            D->seats[D->seatCount++] = n;
+        else if (id == kVehSeat && D->stowageCount < 16)
+            D->stowage[D->stowageCount++] = n;
+    });
     collectStateGroups(D);
+    setFlags2Tree(R, 0x100000u);
     D->shadow = obFindInTree(R, "shadow");
+
+    // The hoist: its hook below the loadout, its box below the hit map and its probes below the
+    // first child of the hoist collider.
+    if (D->loadout && (D->hoistHook = firstJoint(D->loadout->child, kHoist, -1, true))) {
+        D->hoistCollider = below(R, "hoistcollider");
+        D->hoistBox = below(D->hitmap, "hoistbox");
+        if (D->hoistCollider && D->hoistBox && D->hoistCollider->child)
+            D->hoistProbes = buildContacts(D->hoistCollider->child, &D->hoistProbeCount);
+    }
+
+    // The crew stations' weapons: each used slot's attachment joint below the station's mount
+    // object and the barrel joint below it.
+    if (type) {
+        const VEHICLE_LOADOUT& loadout = type->Loadouts[0];
+        for (int st = 0; st < 16; ++st) {
+            OBJECT* mount = loadout.MountObject[st][0] ? below(R, loadout.MountObject[st]) : nullptr;
+            for (int j = 0; mount && j < 4; ++j) {
+                if (!loadout.Weapons[st][j])
+                    continue;
+                OBJECT* J = firstJoint(mount->child, ML_CV_CONNECT, j, true);
+                if (!J)
+                    continue;
+                D->stationWeapons[st][j] = J;
+                D->stationBarrels[st][j] = firstJoint(J->child, ML_CV_FIREPOINT, -1, true);
+            }
+        }
+    }
+    return 0;
+}
+
+int mlRebuildContactTable(mlObjectData* D)
+{
+    if (!D)
+        return 1;
+    if (!D->contactPart)
+        return 0;
+    std::free(D->contacts);
+    D->contacts = buildContacts(D->contactPart, &D->contactCount);
+    D->rebuildContacts = 0;
+    return 0;
+}
+
+int mlCreateVehicleModel(mlObjectData** slot, const char* path, int zoneCount, vehVehicle* vehicle, int reserved,
+                         const char* const* zoneNames, int own)
+{
+    (void)zoneCount;
+    (void)reserved;
+    (void)zoneNames;
+    if (!slot || !path || !path[0] || !vehicle || !vehicle->type)
+        return 1;
+    const char* slash = std::strrchr(path, '\\');
+    const char* base = slash ? slash + 1 : path;
+    const vehType* type = vehicle->type;
+    OBJECT* root = type->Type == VEH_TYPE_PERSON ? gr2AnimCreateTrooperObject(vehicle, type) : obMgrNewInstance(path);
+    if (!root)
+        return 1;
+    if (!(root->flags2 & 0x400)) {
+        OBJECT* shadow = obFindInTree(root, "shadow");
+        if (shadow && obMakeShadowObject(root, shadow) == 0) {
+            obDeleteDeferred(root);
+            return 1;
+        }
+        static int counter = 0;
+        char name[64];
+        std::snprintf(name, sizeof name, "%.40s%dml", base, counter++);
+        nameNode(root, name);
+    }
+    mlObjectData* D = vehModelDataAlloc();
+    if (!D) {
+        obMgrFreeInstance(root);
+        return 1;
+    }
+    *slot = D;
+    D->root = root;
+    mlSetupVehicleModel(D, type, own);
+    vehanimInit(vehicle);
+    return 0;
+}
+
+int mlReleaseVehicleModel(mlObjectData** slot)
+{
+    if (!slot || !*slot)
+        return 0;
+    mlObjectData* D = *slot;
+    *slot = nullptr;
+    if (D->root) {
+        fxReleaseObjectEffects(D->root);
+        if (D->hitmap)
+            fxReleaseObjectEffects(D->hitmap);
+        obUnlinkTree(D->root);
+        obMgrFreeInstance(D->root);
+    }
+    std::free(D->connections);
+    std::free(D->trackMovers);
+    std::free(D->contacts);
+    std::free(D->hoistProbes);
+    vehModelDataRelease(D);
     return 0;
 }
 
@@ -335,6 +777,23 @@ int mlSetupWeaponObjects(mlVEHICLE* V, mlObjectData* D)
     V->objectData = D && D->root ? D : nullptr;
     if (!V->objectData)
         return 0;
+    // Each gear's wheel (its ground-contact joint anywhere in the model), strut and castor (below
+    // the first level of detail).
+    if (V->components) {
+        OBJECT* lod1 = below(D->root, "lod1");
+        mlCOMPONENT_ITER it;
+        for (mlFirstComponent(V->components, &it); it.current; mlNextComponent(&it)) {
+            if (it.current->type != ML_COMP_GEAR || !it.current->typeRecord)
+                continue;
+            auto* g = static_cast<mlGEAR*>(it.current->typeRecord);
+            const int k = g->gearNumber - 1;
+            OBJECT* wheel = k >= 0 ? firstJoint(D->root, ML_CV_WCONTACT, k) : nullptr;
+            g->wheelObject = wheel;
+            g->wheelFound = wheel != nullptr;
+            g->strutObject = k >= 0 ? firstJoint(lod1 ? lod1 : D->root, ML_CV_WSTRUT, k) : nullptr;
+            g->castorObject = k >= 0 ? firstJoint(lod1 ? lod1 : D->root, ML_CV_WCASTOR, k) : nullptr;
+        }
+    }
     findFireDirectors(V, D);
     mlCOMPONENT_ITER it;
     for (mlFirstComponent(V->components, &it); it.current; mlNextComponent(&it))

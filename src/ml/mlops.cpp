@@ -148,9 +148,18 @@ void markHit(mlVEHICLE* model)
     model->zoneDamageNew = 1;
 }
 
+void turretMotion(const mlVEHICLE* model, int position, double* traverse, double* elevation, int* keyStep)
+{
+    const bool known = model && position >= 0 && position < ML_CREW_POSITIONS;
+    const mlTURRET_STATION* t = known ? &model->turrets[position] : nullptr;
+    *traverse = t ? t->traverse - t->previousTraverse : 0;
+    *elevation = t ? t->elevation - t->previousElevation : 0;
+    *keyStep = known && model->turretInputDevice == 3;
+}
+
 const VEH_PHYSICS_OPS kOps = {create,    release,      crewPosition, setCrewPosition,   frame,
                               placeAtSpawn, getMotion, setMotion,    takeCrash,         countSend,
-                              takeStationsFired, aim,  zoneDamage,   markHit};
+                              takeStationsFired, aim,  zoneDamage,   markHit,           turretMotion};
 
 } // namespace
 

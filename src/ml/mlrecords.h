@@ -34,6 +34,22 @@ struct mlCONTACT {
     int spike;                       // the node's "spike" text: friction 1
 };
 
+// Two parts of a ship's model joined at shared vertices: each frame the partner's vertices, taken
+// into the node's frame, are copied onto the paired vertices of the node.
+struct mlCONNECTION {
+    OBJECT* node;
+    OBJECT* partner;
+    int pairs[32][2];                // (vertex of the node, vertex of the partner)
+    int pairCount;
+};
+
+// A part whose texture runs with a track: its second texture coordinate follows the track's travel.
+struct mlTRACK_MOVER {
+    OBJECT* node;
+    int track;                       // 1 or 2
+    float scroll;                    // 1 / the text's value (0 for 0)
+};
+
 // State groups of a vehicle model: the parts shown and hidden with the gear, the flaps and the
 // engines' speed.
 enum { ML_GROUP_GEARUP, ML_GROUP_GEARDN, ML_GROUP_FLAPUP, ML_GROUP_FLAPDN, ML_GROUP_KINDS, ML_GROUP_SIZE = 8 };
@@ -73,6 +89,32 @@ struct mlObjectData {
     OBJECT* guns[16][16];
     OBJECT* gunJoints[16][16];
     int reversedTraverse[16];
+    // the ships' joined meshes ("connected") and the tracks' scrolling texture parts ("trackmove")
+    mlCONNECTION* connections;
+    int connectionCount;
+    mlTRACK_MOVER* trackMovers;
+    int trackMoverCount;
+    // damage parts: "visdamage" and its "crap", "stub" and "lodhulk"
+    OBJECT* damagePart;
+    OBJECT* crap;
+    OBJECT* stub;
+    OBJECT* hulk;
+    float box[6];                    // visible bounds, model frame: min x, y, z, max x, y, z
+    float jointRadius[32];           // wheel radius by joint instance (0: none)
+    OBJECT* hitch;
+    int hitchClass;                  // 1 light, 2 medium, 3 heavy; 0 none
+    OBJECT* hoistHook;
+    unsigned seatCount;
+    OBJECT* seats[16];
+    unsigned stowageCount;
+    OBJECT* stowage[16];
+    OBJECT* hoistBox;
+    OBJECT* hoistCollider;
+    int hoistProbeCount;
+    mlCONTACT* hoistProbes;
+    // per crew station and weapon slot: the weapon's attachment joint and its barrel joint
+    OBJECT* stationWeapons[16][4];
+    OBJECT* stationBarrels[16][4];
 };
 
 enum {
@@ -378,6 +420,7 @@ struct mlGEAR {
     void* wheelObject;
     void* strutObject;
     void* castorObject;
+    int wheelFound;                  // the model has the gear's wheel object
     double hubPosition[3];
     double contactPoint[3];
     double previousContactPoint[3];

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "app/mathutil.h"
+#include "ml/ml.h"
+#include "ml/mlvars.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "veh/vehanim.h"
@@ -35,32 +37,45 @@ float approach(float position, float target, float dt, uint32_t timeMs) {
   return position;
 }
 
-// Shows or hides every object of the model called by a group name.
-void showGroup(OBJECT* root, const char* name, bool show) {
-  OBJECT* object = nullptr;
-  if (!root || obFindSubObject(&object, root, name) != 0 || !object) return;
-  if (show)
-    obShowTree(object);
-  else
-    obHideTree(object);
+// A point through a matrix (row vectors: p x M).
+void transformPoint(float out[3], const float p[3], const piMATRIX& m) {
+  for (int j = 0; j < 3; ++j) out[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
 }
 
-void switchGear(OBJECT* root, bool down) {
-  showGroup(root, "geardn", down);
-  showGroup(root, "gearup", !down);
+// The inverse of a rotation and translation: the transposed rotation and the translation -t x R^T.
+piMATRIX rigidInverse(const piMATRIX& m) {
+  piMATRIX r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r.m[i][j] = m.m[j][i];
+  for (int j = 0; j < 3; ++j) r.m[3][j] = -(m.m[3][0] * m.m[j][0] + m.m[3][1] * m.m[j][1] + m.m[3][2] * m.m[j][2]);
+  r.m[3][3] = 1;
+  return r;
 }
 
-void switchFlaps(OBJECT* root, bool down) {
-  showGroup(root, "flapdn", down);
-  showGroup(root, "flapup", !down);
+// Shows or hides the listed state groups of the model.
+void showGroups(OBJECT* const* list, int count, bool show) {
+  for (int i = 0; i < count && i < ML_GROUP_SIZE; ++i) {
+    if (!list[i]) continue;
+    if (show)
+      obShowTree(list[i]);
+    else
+      obHideTree(list[i]);
+  }
 }
 
-void switchEngine(OBJECT* root, int engine, bool fast) {
-  char name[32];
-  std::snprintf(name, sizeof name, "enginefast%d", engine);
-  showGroup(root, name, fast);
-  std::snprintf(name, sizeof name, "engineslow%d", engine);
-  showGroup(root, name, !fast);
+void switchGear(const mlObjectData* d, bool down) {
+  showGroups(d->groups[ML_GROUP_GEARDN], d->groupCounts[ML_GROUP_GEARDN], down);
+  showGroups(d->groups[ML_GROUP_GEARUP], d->groupCounts[ML_GROUP_GEARUP], !down);
+}
+
+void switchFlaps(const mlObjectData* d, bool down) {
+  showGroups(d->groups[ML_GROUP_FLAPDN], d->groupCounts[ML_GROUP_FLAPDN], down);
+  showGroups(d->groups[ML_GROUP_FLAPUP], d->groupCounts[ML_GROUP_FLAPUP], !down);
+}
+
+void switchEngine(const mlObjectData* d, int engine, bool fast) {
+  showGroups(d->engineFast[engine - 1], d->engineFastCounts[engine - 1], fast);
+  showGroups(d->engineSlow[engine - 1], d->engineSlowCounts[engine - 1], !fast);
 }
 
 // The dofstate and effect entries: the targets and transit times of the animated parts.
@@ -157,10 +172,10 @@ int vehanimUpdateStates(vehVehicle* v) {
   a.gear = approach(a.gear, float(a.gearTarget), dt, a.gearTime);
   a.bombBay = approach(a.bombBay, float(a.bombBayTarget), dt, a.bombBayTime);
   a.diveBrake = approach(a.diveBrake, float(a.diveBrakeTarget), dt, a.diveBrakeTime);
-  if ((gearBefore >= 0.1f) != (a.gear >= 0.1f)) switchGear(root, a.gear >= 0.1f);
+  if ((gearBefore >= 0.1f) != (a.gear >= 0.1f)) switchGear(v->model, a.gear >= 0.1f);
   a.gearDof = a.gear;
   a.flap = approach(a.flap, float(a.flapTarget), dt, a.flapTime);
-  if ((flapBefore >= 0.2f) != (a.flap >= 0.2f)) switchFlaps(root, a.flap >= 0.2f);
+  if ((flapBefore >= 0.2f) != (a.flap >= 0.2f)) switchFlaps(v->model, a.flap >= 0.2f);
   a.flapDof = a.flap;
   for (int i = 0; i < VEH_MAX_GUNS; ++i) {
     a.canopy[i] = approach(a.canopy[i], float(a.canopyTarget[i]), dt, a.canopyTime[i]);
@@ -172,7 +187,7 @@ int vehanimUpdateStates(vehVehicle* v) {
   a.diveBrakeDof = a.diveBrake;
   // 3. Engines: the fast and slow groups, and the propellers' turn.
   for (int e = 0; e < VEH_ANIM_ENGINES; ++e) {
-    if ((a.engineRunning[e] != 0) != (a.enginePrevRunning[e] != 0)) switchEngine(root, e + 1, a.engineRunning[e] != 0);
+    if ((a.engineRunning[e] != 0) != (a.enginePrevRunning[e] != 0)) switchEngine(v->model, e + 1, a.engineRunning[e] != 0);
     a.enginePrevRunning[e] = a.engineRunning[e];
     if (a.engineRunning[e] == 1) {
       // The phase keeps its fraction however far the propeller turned in the frame.
@@ -315,7 +330,26 @@ int vehanimUpdateMotion(vehVehicle* v) {
   auto frac = [](double x) { return float(x - std::floor(x)); };
   a.trackPhase[0] = frac(a.trackPhase[0] + d);
   a.trackPhase[1] = frac(a.trackPhase[1] + 1.001 * d);
-  for (float& w : a.wheelPhase) w = frac(w);
+  vehanimUpdateMeshes(v, v->type && v->type->Type == VEH_TYPE_SEA);
+  // Each wheel turns by the distance over its circumference.
+  int wheels = 0;
+  for (int i = 0; i < VEH_ANIM_WHEELS; ++i) {
+    const float r = v->model->jointRadius[i];
+    if (r > 0) {
+      a.wheelPhase[i] = frac(a.wheelPhase[i] + d / (double(r) * 2 * M_PI));
+      ++wheels;
+    }
+    a.wheelPhase[i] = frac(a.wheelPhase[i]);
+  }
+  // The first ten metres are told once: from then on its wheels and tracks run with it.
+  if (!(a.stateFlags & VEH_ANIM_MOTION_REPORTED)) {
+    a.travelled += float(std::fabs(d));
+    if (a.travelled >= 10.0f) {
+      a.stateFlags |= VEH_ANIM_MOTION_REPORTED;
+      std::printf("[vehanimUpdateMotion] vehicle %d (%s): %d wheels and %d track parts turn with its travel\n",
+                  int(v->id), v->type ? v->type->Id : "?", wheels, v->model->trackMoverCount);
+    }
+  }
   // The control surfaces a remote pilot must be holding, from the motion.
   double h = forward >= 10 ? 1.0 : (forward / 20) * (forward / 20);
   if (h < 0.001) h = 0.001;
@@ -344,13 +378,74 @@ int vehanimUpdateMotion(vehVehicle* v) {
   return 0;
 }
 
+void vehanimUpdateMeshes(vehVehicle* v, bool withConnected) {
+  if (!v || !v->model) return;
+  const mlObjectData* d = v->model;
+  if (withConnected) {
+    for (int i = 0; i < d->connectionCount; ++i) {
+      const mlCONNECTION& c = d->connections[i];
+      if (!c.node || !c.partner || c.pairCount <= 0) continue;
+      // The partner's vertices through its matrix, then back through the inverse of the node's.
+      const piMATRIX inverse = rigidInverse(c.node->matrix);
+      const OBSTREAM from = obGetBasePositions(c.partner);
+      const OBSTREAM to = obGetEditablePositions(c.node);
+      if (!from.ptr || !to.ptr) continue;
+      for (int k = 0; k < c.pairCount && k < 32; ++k) {
+        const int mine = c.pairs[k][0], theirs = c.pairs[k][1];
+        if (mine < 0 || mine >= c.node->vertexCount || theirs < 0 || theirs >= c.partner->vertexCount) continue;
+        const float* p = reinterpret_cast<const float*>(static_cast<const char*>(from.ptr) + size_t(theirs) * size_t(from.stride));
+        float world[3], local[3];
+        transformPoint(world, p, c.partner->matrix);
+        transformPoint(local, world, inverse);
+        std::memcpy(static_cast<char*>(to.ptr) + size_t(mine) * size_t(to.stride), local, sizeof local);
+      }
+      obVerticesChanged(c.node);
+    }
+  }
+  for (int i = 0; i < d->trackMoverCount; ++i) {
+    const mlTRACK_MOVER& t = d->trackMovers[i];
+    OBJECT* n = t.node;
+    if (!n || !(n->flags & OBJECT_VISIBLE) || (n->flags & OBJECT_SKIPDRAWING) || t.track < 1 || t.track > 2) continue;
+    const double x = double(v->anim.trackPhase[t.track - 1]) * double(t.scroll);
+    const float shift = float(x - std::floor(x));
+    const OBSTREAM base = obGetBaseTexCoords(n);
+    const OBSTREAM edit = obGetEditableTexCoords(n);
+    if (!base.ptr || !edit.ptr) continue;
+    for (int k = 0; k < n->vertexCount; ++k) {
+      const float* b = reinterpret_cast<const float*>(static_cast<const char*>(base.ptr) + size_t(k) * size_t(base.stride));
+      float* e = reinterpret_cast<float*>(static_cast<char*>(edit.ptr) + size_t(k) * size_t(edit.stride));
+      e[1] = b[1] - shift;
+    }
+    obVerticesChanged(n);
+  }
+}
+
+int vehanimUpdateOwn(vehVehicle* v) {
+  if (!v || !v->model) return 0;
+  for (int t = 0; t < 2; ++t) {
+    float travel = 0;
+    mlGetTrackPosition(&travel, t);
+    v->anim.trackPhase[t] = float(travel - std::floor(travel));
+  }
+  vehanimUpdateMeshes(v, true);
+  vehanimDecayRecoil(v);
+  // The tracks' first ten metres are told once: the track parts run with them from then on.
+  float travel = 0;
+  mlGetTrackPosition(&travel, 0);
+  if (!(v->anim.stateFlags & VEH_ANIM_TRACKS_REPORTED) && std::fabs(travel) >= 10.0f && v->model->trackMoverCount > 0) {
+    v->anim.stateFlags |= VEH_ANIM_TRACKS_REPORTED;
+    std::printf("[vehanimUpdateOwn] %s: the tracks ran %.1f m, %d track parts run with them\n",
+                v->type ? v->type->Id : "?", double(travel), v->model->trackMoverCount);
+  }
+  return 0;
+}
+
 int vehanimInit(vehVehicle* v) {
   if (!v || !v->model || !v->model->root) return 0;
   vehanimUpdateStates(v);
-  OBJECT* root = v->model->root;
-  switchGear(root, v->anim.gear >= 0.1f);
-  switchFlaps(root, v->anim.flap >= 0.2f);
-  for (int e = 0; e < VEH_ANIM_ENGINES; ++e) switchEngine(root, e + 1, v->anim.engineRunning[e] == 1);
+  switchGear(v->model, v->anim.gear >= 0.1f);
+  switchFlaps(v->model, v->anim.flap >= 0.2f);
+  for (int e = 0; e < VEH_ANIM_ENGINES; ++e) switchEngine(v->model, e + 1, v->anim.engineRunning[e] == 1);
   return 0;
 }
 

@@ -23,6 +23,12 @@ int vehanimUpdateStates(vehVehicle* vehicle);
 int vehanimUpdateMotion(vehVehicle* vehicle);
 void vehanimSmoothTurrets(vehVehicle* vehicle, int32_t now);
 void vehanimDecayRecoil(vehVehicle* vehicle);
+// The own vehicle's step: the track phases from the physics model's tracks, the meshes, the
+// recoil decay (0).
+int vehanimUpdateOwn(vehVehicle* vehicle);
+// The meshes that follow the motion: the track parts' texture runs with their track's phase; with
+// withConnected the joined parts of a ship take their partners' vertices.
+void vehanimUpdateMeshes(vehVehicle* vehicle, bool withConnected);
 void vehanimStopSounds(vehVehicle* vehicle);
 // Drives the DOF nodes of a tree (and its siblings) from the vehicle's animation block.
 struct OBJECT;
@@ -88,6 +94,20 @@ int vehCreateModelInstance(vehVehicle* vehicle, int own);
 int vehRebuildSoldierModel(vehVehicle* vehicle, int keep);
 // Frees the flying debris of a vehicle; steps every vehicle's debris.
 void vehFreeDebris(vehVehicle* vehicle);
+// Throws the pieces of the model's debris tree tagged for a part ("visdamage=<part>", optionally
+// "_<n>") off as physics bodies that fall for 30 s (exploding: flung at 0.7 of the vehicle's
+// speed); the number thrown.
+int vehThrowDebris(vehVehicle* vehicle, const char* part, int explode);
+// The vehicle's collision space in the physics world (made on first use) with the geoms of its
+// model's outer hit map and walk surfaces; placed with the model's hit geometry each frame; freed
+// with the model.
+void vehAddCollisionGeoms(vehVehicle* vehicle);
+void vehPlaceCollisionGeoms(vehVehicle* vehicle);
+void vehFreeCollisionGeoms(vehVehicle* vehicle);
+// The model's bounds (drawing frame) over the visible, drawn geometry of a tree: every record's box
+// corners through its matrix; left alone when nothing is drawn.
+struct mlObjectData;
+void vehComputeModelBounds(mlObjectData* data, OBJECT* tree);
 void vehUpdateDebris();
 
 // The pool of model-data records: taken records are zeroed; returned ones are reused last-in

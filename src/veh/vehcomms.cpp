@@ -108,6 +108,11 @@ int vehmainCreatePhysics(vehVehicle* v, int crewPosition) {
     }
   }
   ops.setCrewPosition(v->ml, crewPosition);
+  // 4. The hulk takes part in the matrix update; the model collides in the physics world.
+  if (v->model) {
+    if (v->model->hulk) obClearFlags2(v->model->hulk, 0x40000u);
+    vehAddCollisionGeoms(v);
+  }
   return 0;
 }
 
@@ -138,7 +143,7 @@ int vehmainCreateOwnVehicle(int typeIndex, int32_t stoId, int32_t id, uint32_t s
   // 7-8. The own model stays out of the detail ranking; a gunner's stations are bound.
   if (v->model && v->model->root) {
     obSetFlags2(v->model->root, 0x80u);
-    // The physics model takes its model's parts (weapon mounts, line colliders, directors).
+    // The model's gear, mounts, directors and line colliders bound to the physics model.
     if (v->ml) mlSetupWeaponObjects(v->ml, v->model);
   }
   if (crewPosition != 0) vehSetupWeaponStations(v);

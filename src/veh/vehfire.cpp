@@ -7,7 +7,9 @@
 #include <string>
 
 #include "app/file.h"
+#include "fp/fpsoldier.h"
 #include "fx/fx.h"
+#include "gr2/gr2anim.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
@@ -93,8 +95,69 @@ int vehPlayDistantFireSound(const char* name, OBJECT* object, const double posit
   return startSound(name, object, position, 202, category);
 }
 
+namespace {
+
+// A soldier's fire: his current weapon slot's weapon runs at his model's fire point while he
+// fires, throws its shell, and plays its single shot or keeps its loop going.
+void soldierFire(vehVehicle* v) {
+  VEH_FIRE_LOOPS& loops = v->fireLoops;
+  const int32_t now = vehNow();
+  const double dt = loops.lastFire ? (now - loops.lastFire) / 1000.0 : 0.0;
+  loops.lastFire = now;
+  OBJECT* model = v->model->root;
+  int slot = -1;
+  if (!gr2AnimGetSlot(model, &slot) || slot < 0 || slot >= VEH_MAX_GUNS) return;
+  const VEHICLE_LOADOUT& loadout = v->type->Loadouts[v->loadout >= 0 && v->loadout < VEH_MAX_LOADOUTS ? v->loadout : 0];
+  auto stopLoop = [&](int s) {
+    const int sound = loadout.MountSound[s];
+    if (!loops.active[s] || sound < 1 || sound > VEH_MAX_LOADOUT_SOUNDS) return;
+    loops.active[s] = 0;
+    if (--loops.count[sound] <= 0) {
+      loops.count[sound] = 0;
+      if (loops.handle[sound] > 0) fxSoundSetMaxPlayTime(loops.handle[sound], 1);
+      loops.handle[sound] = 0;
+    }
+  };
+  if (slot != loops.soldierSlot) {
+    stopLoop(loops.soldierSlot);
+    loops.soldierSlot = slot;
+  }
+  weapWeapon& w = v->weapons[slot][0];
+  const bool single = w.type && w.type->FireType == 1;
+  float muzzle[16];
+  if (v->stationFired[slot] != 1 || !w.type || !gr2AnimGetFirepoint(model, muzzle)) {
+    if (!single) stopLoop(slot);
+    return;
+  }
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  const WorldPosition_m pos{muzzle[12] + (o ? o->x : 0), muzzle[13] + (o ? o->y : 0), (o ? o->z : 0) - muzzle[14]};
+  double velocity[3] = {v->velocity[0], v->velocity[1], v->velocity[2]};
+  double force[3] = {0, 0, 0}, next = 0;
+  weapWeaponUpdate(force, &w, &pos, velocity, muzzle, dt, now / 1000.0, 0, 1, 0, model, &pos, &next, v);
+  if (!(force[0] * force[0] > 1e-5 || force[1] * force[1] > 1e-5 || force[2] * force[2] > 1e-5)) return;
+  fpFPSEjectShell(model, muzzle, 0);
+  const int sound = loadout.MountSound[slot];
+  if (sound < 1 || sound > VEH_MAX_LOADOUT_SOUNDS) return;
+  const char* name = v->type->LoadoutSounds[sound - 1];
+  const double at[3] = {pos.x, pos.y, pos.z};
+  if (single) {
+    startSound(name, model, at, 202, VEH_TYPE_PERSON);
+  } else if (!loops.active[slot]) {
+    if (loops.count[sound] == 0 || loops.handle[sound] <= 0)
+      loops.handle[sound] = startSound(name, model, at, 203, VEH_TYPE_PERSON);
+    ++loops.count[sound];
+    loops.active[slot] = 1;
+  }
+}
+
+}  // namespace
+
 int vehUpdateWeaponFire(vehVehicle* v) {
-  if (!v || !v->type || v->type->Type == VEH_TYPE_PERSON) return 0;
+  if (!v || !v->type) return 0;
+  if (v->type->Type == VEH_TYPE_PERSON) {
+    if (v->model && v->model->root && vehOwnVehicle()) soldierFire(v);
+    return 0;
+  }
   VEH_FIRE_LOOPS& loops = v->fireLoops;
   const int32_t now = vehNow();
   const double dt = loops.lastFire ? (now - loops.lastFire) / 1000.0 : 0.0;

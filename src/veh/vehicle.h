@@ -52,7 +52,13 @@ enum { VEH_MSPAWN_NONE = 0, VEH_MSPAWN_UNDEPLOYED, VEH_MSPAWN_DEPLOYING, VEH_MSP
 enum { VEH_ANIM_ENGINES = 8, VEH_ANIM_WHEELS = 32, VEH_ANIM_SOUNDS = 4 };
 
 // Bits of VEH_ANIM::stateFlags.
-enum : uint32_t { VEH_ANIM_TANKFIRE = 0x1, VEH_ANIM_TURRET_DESTROYED = 0x2, VEH_ANIM_STATES_RUN = 0x4 };
+enum : uint32_t {
+  VEH_ANIM_TANKFIRE = 0x1,
+  VEH_ANIM_TURRET_DESTROYED = 0x2,
+  VEH_ANIM_STATES_RUN = 0x4,
+  VEH_ANIM_TRACKS_REPORTED = 0x8,  // the own tracks' first ten metres are logged
+  VEH_ANIM_MOTION_REPORTED = 0x10,  // a driven-by-others vehicle's first ten metres are logged
+};
 
 // The animation, sound and effect state of a vehicle: targets and smoothed positions of the
 // animated parts, engines, recoil, the inferred control surfaces, the sounds and the crash
@@ -75,6 +81,7 @@ struct VEH_ANIM {
   float propRpm[VEH_ANIM_ENGINES], propPhase[VEH_ANIM_ENGINES];
   int32_t motionFrame;
   float trackPhase[2];
+  float travelled;  // metres the motion steps counted (until the first report)
   float wheelPhase[VEH_ANIM_WHEELS];
   float aileron, elevator, rudder;
   float prevAileron, prevElevator, prevRudder;
@@ -97,6 +104,8 @@ struct VEH_FIRE_LOOPS {
   int32_t count[9];
   uint8_t active[16];
   int32_t lastFire;
+  int32_t soldierSlot;  // a soldier's weapon slot at the last fire step
+  int32_t shotPending;  // 1 while a soldier's shot waits for his weapon to come up
 };
 
 // Rider positions with a meaning of their own.
@@ -116,6 +125,16 @@ struct VEH_DR_HISTORY {
 };
 // Sets the history's owner, four empty samples and zero counters.
 void vehDeadReckonInit(VEH_DR_HISTORY* history, vehVehicle* owner);
+
+// One flying piece of a vehicle's visual damage: its physics body (none without a physics world),
+// the model object it moves and when it broke off (game ms).
+class physicsBody;
+struct VEH_DEBRIS {
+  VEH_DEBRIS* next;
+  physicsBody* body;
+  OBJECT* object;
+  int32_t start;
+};
 
 struct vehVehicle {
   vehVehicle* next = nullptr;

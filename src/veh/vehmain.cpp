@@ -67,7 +67,10 @@ bool despawnDue(const vehVehicle* v) { return v->despawnTime != 0 && vehNow() - 
 
 // The hit geometry of a vehicle whose model is drawn at this distance follows it.
 void updateTransformsInRange(vehVehicle* v) {
-  if (vehWithinDrawDistance(v, obGetEyePosition(), piGetFieldOfView())) vehUpdateModelTransforms(v);
+  if (vehWithinDrawDistance(v, obGetEyePosition(), piGetFieldOfView())) {
+    vehUpdateModelTransforms(v);
+    vehPlaceCollisionGeoms(v);
+  }
 }
 
 int updateOwnVehicle(vehVehicle* v) {
@@ -128,7 +131,7 @@ int updateOwnVehicle(vehVehicle* v) {
   }
   if (v->model) {
     vehPlaceModel(v);
-    vehanimDecayRecoil(v);
+    vehanimUpdateOwn(v);
     if (crew <= 1) vehanimUpdateStates(v);
   }
   vehFlushHits(v);
@@ -273,6 +276,7 @@ void vehPlaceModel(vehVehicle* v) {
   piMATRIX m{};
   vehPlacementMatrix(&m, angles, v->position);
   obUpdateTreeMatrices(v->model->root, &m, &m, 0);
+  vehComputeModelBounds(v->model, v->model->root);
 }
 
 void vehRankForDetail(vehVehicle* own) {

@@ -1,7 +1,9 @@
 // Vehicle model instances and their damage: building a vehicle's model from its type's shape,
 // the pool of model-data records, the hulk switch, visual damage of named parts and the debris
 // pieces that fly off.
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -10,10 +12,12 @@
 
 #include "memmac/mem.h"
 #include "gr2/gr2anim.h"
+#include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
+#include "weap/physics.h"
 #include "veh/vehanim.h"
 #include "veh/vehfx.h"
 #include "veh/vehicle.h"
@@ -45,18 +49,18 @@ int showTagged(OBJECT* record, intptr_t) {
   return 0;
 }
 
-// The model of a type's shape: a registered model, else the shape's file in the type's folder or
-// in the models folder, loaded now.
-OBJECT* newInstance(const vehType* type) {
+// Registers the model of a type's shape when it is not yet: the shape's file in the type's folder,
+// else in the models folder. The name to instance it by, or null for a type without a shape.
+const char* loadShape(const vehType* type) {
   if (!type->Shape[0]) return nullptr;
-  if (OBJECT* root = obMgrNewInstance(type->Shape)) return root;
+  if (obMgrInstanceCount(type->Shape) >= 0) return type->Shape;
   char path[160];
   std::snprintf(path, sizeof path, "vehicles\\%s\\%s.flt", type->Directory, type->Shape);
   obMgrLoadModel(path, 1);
-  if (OBJECT* root = obMgrNewInstance(type->Shape)) return root;
+  if (obMgrInstanceCount(type->Shape) >= 0) return type->Shape;
   std::snprintf(path, sizeof path, "models\\%s.flt", type->Shape);
   obMgrLoadModel(path, 1);
-  return obMgrNewInstance(type->Shape);
+  return type->Shape;
 }
 
 // The hulk object of a model ("lodhulk").
@@ -138,28 +142,26 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   vehModelFree(v);
   // A soldier's world object is the animated layer's trooper object; other types instance their
   // shape's model.
-  OBJECT* root = v->type->Type == VEH_TYPE_PERSON ? gr2AnimCreateTrooperObject(v, v->type) : newInstance(v->type);
-  if (!root) {
+  const char* shape = v->type->Type == VEH_TYPE_PERSON ? v->type->Id : loadShape(v->type);
+  if (!shape || mlCreateVehicleModel(&v->model, shape, v->type->ZoneCount, v, 0, nullptr, own) != 0) {
     v->rebuildModel = 0;
     return 1;
   }
-  mlObjectData* data = vehModelDataAlloc();
-  if (!data) {
-    obMgrFreeInstance(root);
-    v->rebuildModel = 0;
-    return 1;
-  }
-  data->root = root;
-  data->hitmap = findIn(root, "hitmap");
-  mlSetupVehicleModel(data, v->type, own);
-  v->model = data;
-  obStoreObject(root);
+  OBJECT* root = v->model->root;
+  // A trooper object is itself the drawn record (its draw callback draws the soldier), so it joins
+  // the drawn objects; another model's root only holds its drawn parts.
+  if (v->type->Type == VEH_TYPE_PERSON)
+    obActivateObject(root);
+  else
+    obStoreObject(root);
   // The hulk stays hidden until the vehicle is wrecked.
   if (OBJECT* hulk = findIn(root, "lodhulk")) obHideTree(hulk);
-  if (v->ml) mlSetupWeaponObjects(v->ml, data);
+  // So do the pieces that fly off with visual damage.
+  if (v->model->crap) obHideTree(v->model->crap);
+  if (v->ml) mlSetupWeaponObjects(v->ml, v->model);
   vehCollectLods(v);
-  vehanimInit(v);
   if (!own) vehSetupWeaponStations(v);
+  vehAddCollisionGeoms(v);
   if (rebuild) vehdecalApply(v);
   v->rebuildModel = 0;
   return 0;
@@ -207,16 +209,80 @@ void vehHideWeaponModel(vehVehicle* v, int station, int slot) {
 
 void vehModelFree(vehVehicle* v) {
   if (!v || !v->model) return;
+  vehFreeCollisionGeoms(v);
   vehfxModelGone(v);
   v->lodCount = 0;
-  mlObjectData* data = v->model;
-  v->model = nullptr;
-  if (v->ml && v->ml->objectData == data) v->ml->objectData = nullptr;
-  if (data->root) {
-    obUnlinkTree(data->root);
-    obMgrFreeInstance(data->root);
+  if (v->ml && v->ml->objectData == v->model) v->ml->objectData = nullptr;
+  mlReleaseVehicleModel(&v->model);
+}
+
+namespace {
+
+// Calls fn for every record of a tree (LOD chains and children) that carries collision geoms.
+template <class F> void withGeoms(OBJECT* n, bool siblings, F&& fn) {
+  for (; n; n = siblings ? n->sibling : nullptr) {
+    for (OBJECT* r = n; r; r = r->lodNext)
+      if (r->geoms) fn(r);
+    withGeoms(n->child, true, fn);
   }
-  vehModelDataRelease(data);
+}
+
+}  // namespace
+
+void vehAddCollisionGeoms(vehVehicle* v) {
+  if (!v || !v->model || !physicsGetSpace()) return;
+  auto space = static_cast<dSpaceID>(v->collisionGeom);
+  if (!space) {
+    space = dSimpleSpaceCreate(physicsGetSpace());
+    dSpaceSetCleanup(space, 0);  // the geoms go with their records
+    dGeomSetCategoryBits(reinterpret_cast<dGeomID>(space), 2);
+    v->collisionGeom = space;
+  }
+  for (OBJECT* tree : {v->model->outside, v->model->walk})
+    if (tree) physicsAddObjectGeoms(tree, space, 2, 0xFFFFFFFFu, 0, 1, 0);
+}
+
+void vehPlaceCollisionGeoms(vehVehicle* v) {
+  if (!v || !v->model || !v->collisionGeom) return;
+  for (OBJECT* tree : {v->model->outside, v->model->walk})
+    withGeoms(tree, false, [](OBJECT* r) { static_cast<physicsColliderGeom*>(r->geoms)->SetTransform(&r->matrix); });
+}
+
+void vehFreeCollisionGeoms(vehVehicle* v) {
+  if (!v || !v->collisionGeom) return;
+  if (v->model)
+    for (OBJECT* tree : {v->model->outside, v->model->walk})
+      if (tree) physicsRemoveObjectGeoms(tree);
+  dSpaceDestroy(static_cast<dSpaceID>(v->collisionGeom));
+  v->collisionGeom = nullptr;
+}
+
+void vehComputeModelBounds(mlObjectData* data, OBJECT* tree) {
+  if (!data) return;
+  bool first = true;
+  auto visit = [&](auto&& self, OBJECT* n) -> void {
+    for (; n; n = n->sibling) {
+      const bool drawn = (n->flags & OBJECT_VISIBLE) && !(n->flags & OBJECT_SKIPDRAWING) && !(n->flags2 & 0x4000u) &&
+                         (n->flags & OBJECT_NOTOBJECT) == 0;
+      if (drawn) {
+        // The eight corners of its box, through its matrix (row vectors).
+        for (int c = 0; c < 8; ++c) {
+          const float p[3] = {n->centre[0] + n->box[(c & 1) ? 3 : 0], n->centre[1] + n->box[(c & 2) ? 4 : 1],
+                              n->centre[2] + n->box[(c & 4) ? 5 : 2]};
+          const piMATRIX& m = n->matrix;
+          float w[3];
+          for (int j = 0; j < 3; ++j) w[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
+          for (int j = 0; j < 3; ++j) {
+            if (first || w[j] < data->box[j]) data->box[j] = w[j];
+            if (first || w[j] > data->box[3 + j]) data->box[3 + j] = w[j];
+          }
+          first = false;
+        }
+      }
+      self(self, n->child);
+    }
+  };
+  visit(visit, tree);
 }
 
 bool vehIsHulkShown(const vehVehicle* v) {
@@ -244,8 +310,25 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
     drawn->drawMinSq = 0.0f;
     drawn->drawMaxSq = 1e16f;
   }
-  (void)debris;
+  // The own vehicle's damageable components are all destroyed: their intact parts go, their
+  // damage shows and (with debris) their pieces fly.
+  if (v->ml && v->ml->components) {
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(v->ml->components, &it); it.current; mlNextComponent(&it)) {
+      mlCOMPONENT* c = it.current;
+      if (!c->visualDamage[0][0] || c->state == ML_STATE_DESTROYED) continue;
+      c->state = ML_STATE_DESTROYED;
+      char tag[64];
+      std::snprintf(tag, sizeof tag, "visdamage=%.40s", c->visualDamage[0]);
+      obForEachTaggedList(root, tag, 0, hideTagged);
+      OBJECT* damaged = nullptr;
+      if (v->model->damagePart && obFindTagged(&damaged, v->model->damagePart, tag) && damaged) showTagged(damaged, 0);
+      if (debris) vehThrowDebris(v, c->visualDamage[0], 1);
+      vehSetState(v, c->visualDamage[0], 1);
+    }
+  }
   vehSetState(v, "hulk", 1);
+  if (v->ml) v->model->rebuildContacts = 1;
   if (!(v->relations & VEH_REL_HULK)) {
     vehSetState(v, "crashexplosion", 1);
     if (v->ml) persKillCrew();
@@ -270,17 +353,188 @@ int vehSetVisualDamage(vehVehicle* v, const char* part, int showDamage, int debr
     OBJECT* damaged = nullptr;
     if (obFindTagged(&damaged, root, tag) && damaged) showTagged(damaged, 0);
   }
+  if (debris) vehThrowDebris(v, part, toHulk);
   vehSetState(v, part, 1);
   if (toHulk) return vehSwitchToHulk(v, debris);
   if (v->ml) {
     std::snprintf(tag, sizeof tag, "visdamageon=%s", part);
     obForEachTaggedList(root, tag, 0, showTagged);
+    // The physics model builds its contact table again: damage shows and hides contact points.
+    v->model->rebuildContacts = 1;
   }
   return 0;
 }
 
-void vehFreeDebris(vehVehicle* v) {
-  if (v) v->debris = nullptr;
+namespace {
+
+// True when a line of the node's text is the tag, or the tag followed by "_<n>" (n stored).
+bool debrisTag(const OBJECT* n, const char* tag, int* number) {
+  if (!n->text) return false;
+  const size_t len = std::strlen(tag);
+  for (const char* line = n->text; *line;) {
+    while (*line == '\r' || *line == '\n' || *line == ' ') ++line;
+    if (std::strncmp(line, tag, len) == 0) {
+      const char* rest = line + len;
+      if (*rest == '\0' || *rest == '\r' || *rest == '\n' || *rest == ' ') {
+        *number = 0;
+        return true;
+      }
+      if (*rest == '_' && std::isdigit(static_cast<unsigned char>(rest[1]))) {
+        *number = std::atoi(rest + 1);
+        return true;
+      }
+    }
+    while (*line && *line != '\r' && *line != '\n') ++line;
+  }
+  return false;
 }
 
-void vehUpdateDebris() {}
+double uniform() { return double(std::rand()) / (double(RAND_MAX) + 1.0); }
+
+void unitOr(double v[3], double fallbackZ) {
+  const double l2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  if (l2 < 0.001) {
+    v[0] = v[1] = 0;
+    v[2] = fallbackZ;
+    return;
+  }
+  const double l = std::sqrt(l2);
+  for (int i = 0; i < 3; ++i) v[i] /= l;
+}
+
+const VEHICLE_MASS& massOf(const vehType* type, const char* name) {
+  static VEHICLE_MASS fallback = [] {
+    VEHICLE_MASS m{};
+    m.Mass = 1;
+    m.Volume = 1;
+    for (int i = 0; i < 3; ++i) m.UnitInertia[i][i] = 1;
+    return m;
+  }();
+  for (int i = 0; i < VEH_MAX_MASSES && type->Masses[i].Name[0]; ++i)
+    if (std::strcmp(type->Masses[i].Name, name) == 0) return type->Masses[i];
+  return fallback;
+}
+
+// One piece of the debris tree thrown off as a physics body: placed with the vehicle, its mass
+// from the type's entry named by the part's state (at least 100 kg), flung away from the world
+// origin at the state's speed (an explosion at 0.7 of the vehicle's speed when faster), turning.
+void throwPiece(vehVehicle* v, OBJECT* piece, const char* part, int number, bool explode) {
+  obClearFlags2(piece, 0x44000u);
+  obShowTree(piece);
+  mlPlaceObject(piece, v->position, v->attitude);
+  const int state = vehtypeFindStateIndex(v->type, part);
+  if (state < 0) return;
+  const VEHICLE_STATE& entry = v->type->States[state];
+  char name[64];
+  if (number != 0)
+    std::snprintf(name, sizeof name, "%.50s_%d", entry.Name3, number);
+  else
+    std::snprintf(name, sizeof name, "%s", entry.Name3);
+  const VEHICLE_MASS& mass = massOf(v->type, name);
+  auto* d = new VEH_DEBRIS{};
+  d->object = piece;
+  d->start = vehNow();
+  d->next = v->debris;
+  v->debris = d;
+  if (!physicsGetWorld()) return;  // no physics world: the piece shows where it broke off
+  OBJECT* plain = piece;
+  while (plain && (plain->flags & OBJECT_NOTOBJECT) != 0) plain = plain->child;
+  d->body = new physicsBody();
+  const double centre[3] = {mass.ModelCm[0], mass.ModelCm[1], mass.ModelCm[2]};
+  const double m = std::max(100.0, mass.Mass);
+  d->body->SetMass(m, centre, mass.UnitInertia[0][0] * m, mass.UnitInertia[1][1] * m, mass.UnitInertia[2][2] * m,
+                   mass.UnitInertia[0][1] * m, mass.UnitInertia[0][2] * m, mass.UnitInertia[1][2] * m, plain);
+  d->body->SetWorldPosition(WorldPosition_m{v->position[0], v->position[1], v->position[2]});
+  d->body->SetAttitude(v->attitude);
+  if (plain) d->body->SetGeomsFromObject(plain);
+  double base[3] = {v->velocity[0], v->velocity[1], v->velocity[2]};
+  if (v->ml) {
+    VEH_PHYS_MOTION motion{};
+    vehPhysics().getMotion(v->ml, &motion);
+    std::memcpy(base, motion.velocity, sizeof base);
+  }
+  double s = 0;
+  if (explode) {
+    s = 0.7 * std::sqrt(base[0] * base[0] + base[1] * base[1] + base[2] * base[2]);
+    base[0] = base[1] = base[2] = 0;
+  }
+  const double S = std::max({entry.Number, s, 1.0});
+  double D[3] = {-v->position[0], -v->position[1], -v->position[2]};
+  unitOr(D, 1);
+  double R[3] = {uniform() * 2 - 1, uniform() * 2 - 1, uniform() * 2 - 1};
+  unitOr(R, 1);
+  const double RxD[3] = {R[1] * D[2] - R[2] * D[1], R[2] * D[0] - R[0] * D[2], R[0] * D[1] - R[1] * D[0]};
+  const double X = uniform() * S * 0.5;
+  double V[3], velocity[3];
+  for (int i = 0; i < 3; ++i) {
+    V[i] = S * D[i] + X * RxD[i];
+    velocity[i] = base[i] + V[i];
+  }
+  d->body->SetLinearVel(velocity);
+  double axis[3] = {D[1] * V[2] - D[2] * V[1], D[2] * V[0] - D[0] * V[2], D[0] * V[1] - D[1] * V[0]};
+  unitOr(axis, 1);
+  const double spin = uniform() * 2 * 3.14;
+  const double w[3] = {axis[0] * spin, axis[1] * spin, axis[2] * spin};
+  d->body->SetAngularVel(w);
+}
+
+void endPiece(VEH_DEBRIS* d) {
+  if (d->object) obHideTree(d->object);
+  delete d->body;
+  delete d;
+}
+
+}  // namespace
+
+int vehThrowDebris(vehVehicle* v, const char* part, int explode) {
+  if (!v || !v->model || !v->type || !part) return 0;
+  OBJECT* tree = v->model->crap ? v->model->crap : v->model->damagePart;
+  if (!tree) return 0;
+  char tag[64];
+  std::snprintf(tag, sizeof tag, "visdamage=%.40s", part);
+  int thrown = 0;
+  std::vector<OBJECT*> stack{tree};
+  while (!stack.empty()) {
+    OBJECT* n = stack.back();
+    stack.pop_back();
+    int number = 0;
+    if (debrisTag(n, tag, &number)) {
+      throwPiece(v, n, part, number, explode != 0);
+      ++thrown;
+      continue;
+    }
+    for (OBJECT* c = n->child; c; c = c->sibling) stack.push_back(c);
+  }
+  return thrown;
+}
+
+void vehFreeDebris(vehVehicle* v) {
+  if (!v) return;
+  while (VEH_DEBRIS* d = v->debris) {
+    v->debris = d->next;
+    endPiece(d);
+  }
+}
+
+void vehUpdateDebris() {
+  vehVehicle* first = nullptr;
+  vehmainGetFirstVehicle(&first);
+  const int32_t now = vehNow();
+  for (vehVehicle* v = first; v; v = v->next) {
+    for (VEH_DEBRIS** link = &v->debris; *link;) {
+      VEH_DEBRIS* d = *link;
+      if (now - d->start >= 30001) {
+        *link = d->next;
+        endPiece(d);
+        continue;
+      }
+      if (d->body && d->object) {
+        double at[3], attitude[3];
+        d->body->GetWorldPosition(at);
+        d->body->GetAttitude(attitude);
+        mlPlaceObject(d->object, at, attitude);
+      }
+      link = &d->next;
+    }
+  }
+}

@@ -24,9 +24,13 @@ void noAim(const mlVEHICLE*, int, int, double* first, double* second) {
 
 void noZoneDamage(mlVEHICLE*, int, double, int) {}
 void noMarkHit(mlVEHICLE*) {}
+void noTurret(const mlVEHICLE*, int, double* traverse, double* elevation, int* keyStep) {
+  *traverse = *elevation = 0;
+  *keyStep = 0;
+}
 
 const VEH_PHYSICS_OPS kNone = {noCreate, noRelease, noCrew,  noSetCrew,    noFrame,     noPlace,  noMotion,
-                               noSetMotion, noCrash, noCount, noFired, noAim, noZoneDamage, noMarkHit};
+                               noSetMotion, noCrash, noCount, noFired, noAim, noZoneDamage, noMarkHit, noTurret};
 const VEH_PHYSICS_OPS* gOps = &kNone;
 
 }  // namespace

@@ -52,6 +52,9 @@ struct VEH_PHYSICS_OPS {
   void (*zoneDamage)(mlVEHICLE* model, int zone, double energy, int hits);
   // Marks a hit pending for the model's next step.
   void (*markHit)(mlVEHICLE* model);
+  // The turret of a crew position this step: the change of its commanded traverse and elevation
+  // and whether its last input was a key step.
+  void (*turretMotion)(const mlVEHICLE* model, int position, double* traverse, double* elevation, int* keyStep);
 };
 
 // The operations in use (never null).

@@ -160,7 +160,8 @@ int treadSounds(vehVehicle* v, int on, bool brake) {
   return 1;
 }
 
-// Turret noise of the network-driven turrets of a ground vehicle or ship.
+// Turret noise of a ground vehicle or ship: the network-driven turrets, and the local crew
+// position's own turret.
 void turretSounds(vehVehicle* v) {
   const vehType* t = v->type;
   VEH_FX_SLOT* slot = vehfxSlot(v);
@@ -170,14 +171,30 @@ void turretSounds(vehVehicle* v) {
     const auto& names = t->TurretSounds[i];
     if (names.empty()) continue;
     int32_t* s = slot->turretSound[i];
-    // The local gunner's own turret is the physics model's to sound.
-    if (v->ml && i == crew) continue;
-    const bool turning = std::fabs(std::fabs(v->traverseTarget[i]) - std::fabs(v->traverse[i])) > 0.0001f;
-    const bool elevating = std::fabs(std::fabs(v->elevationTarget[i]) - std::fabs(v->elevation[i])) > 0.001f;
+    bool turning, elevating;
+    int positionMode = -103;
+    if (v->ml) {
+      // The own vehicle: only the local crew position's turret sounds, from its commanded
+      // movement this step (any change at all after a key step), listener-relative.
+      if (i != crew) {
+        for (int k = 0; k < 3; ++k) endLoop(s[k]);
+        continue;
+      }
+      double traverse = 0, elevation = 0;
+      int keyStep = 0;
+      vehPhysics().turretMotion(v->ml, i, &traverse, &elevation, &keyStep);
+      turning = std::fabs(traverse) > (keyStep ? 1e-10 : 0.0001);
+      elevating = std::fabs(elevation) > (keyStep ? 1e-10 : 0.001);
+      positionMode = -102;
+    } else {
+      turning = std::fabs(std::fabs(v->traverseTarget[i]) - std::fabs(v->traverse[i])) > 0.0001f;
+      elevating = std::fabs(std::fabs(v->elevationTarget[i]) - std::fabs(v->elevation[i])) > 0.001f;
+    }
+    const bool own = v->ml != nullptr;
     auto name = [&](const char* key) -> std::string {
       auto it = names.find(key);
       if (it == names.end() || it->second.empty()) return std::string();
-      if (it->second.find("hand_turret_move") != std::string::npos) return std::string();
+      if (!own && it->second.find("hand_turret_move") != std::string::npos) return std::string();
       return "sounds\\" + it->second;
     };
     const double at[3] = {0, 0, 0};
@@ -194,7 +211,8 @@ void turretSounds(vehVehicle* v) {
         if (s[k] <= 0) {
           const std::string n = name(keys[k]);
           if (!n.empty())
-            s[k] = startAttached(n.c_str(), root, at, 201, 6, 10.0f, 100.0f, k == 0 ? 0.9f : 1.0f, &s[k], markCleared);
+            s[k] = startAttached(n.c_str(), root, at, 201, 6, 10.0f, 100.0f, k == 0 ? 0.9f : 1.0f, &s[k], markCleared,
+                                 positionMode);
         }
     }
     if (!elevating) {
@@ -204,7 +222,8 @@ void turretSounds(vehVehicle* v) {
       }
     } else if (s[2] <= 0) {
       const std::string n = name("turretelevate");
-      if (!n.empty()) s[2] = startAttached(n.c_str(), root, at, 201, 6, 10.0f, 100.0f, 1.0f, &s[2], markCleared);
+      if (!n.empty())
+        s[2] = startAttached(n.c_str(), root, at, 201, 6, 10.0f, 100.0f, 1.0f, &s[2], markCleared, positionMode);
     }
   }
 }

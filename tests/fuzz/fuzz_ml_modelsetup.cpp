@@ -1,8 +1,10 @@
 // Fuzzes the vehicle model set-up over whatever model tree the OpenFlight reader makes of the
-// input: the parts index, the extents and hit radius, the state groups, the line colliders and the
-// fire directors of the own vehicle; the tree is freed again.
+// input: the parts index, the extents and hit radius, the joined meshes, track parts, contact
+// points and sight glasses, the state groups, the line colliders and the fire directors of the own
+// vehicle; the tree is freed again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
@@ -29,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   mlInitVehicle(&vehicle);
   mlSetupWeaponObjects(&vehicle, &model);
   vehicle.objectData = nullptr;
+  mlRebuildContactTable(&model);
+  std::free(model.connections);
+  std::free(model.trackMovers);
+  std::free(model.contacts);
+  std::free(model.hoistProbes);
   obFreeTreeNodes(root);
   return 0;
 }

@@ -399,6 +399,10 @@ TEST_F(SoldierDraw, FireSnapRaisesTheWeaponBeforeTheShot) {
   apply();
   EXPECT_EQ(m->raised, 1);
   EXPECT_EQ(m->raiseDone, 1);
+  EXPECT_EQ(gr2AnimIsFireSnapReady(owner), 0) << "the deferred shot has shown";
+  owner->fireLoops.shotPending = 1;
+  EXPECT_EQ(gr2AnimIsFireSnapReady(owner), 1) << "a shot waits on the vehicle";
+  owner->fireLoops.shotPending = 0;
   EXPECT_EQ(gr2AnimBeginFireSnap(owner), 0) << "raised: further shots show at once";
   drawMs += 1500;
   apply();
@@ -411,9 +415,60 @@ TEST_F(SoldierDraw, FireSnapRaisesTheWeaponBeforeTheShot) {
   apply();
   EXPECT_EQ(m->aiming, 0) << "the posture ends";
   gr2AnimEndFireSnap(owner);
+  EXPECT_EQ(gr2AnimIsFireSnapReady(owner), 0);
+  owner->fireLoops.shotPending = 1;
+  EXPECT_EQ(gr2AnimIsFireSnapReady(owner), 1) << "not aiming: the vehicle's flag alone";
   fpTPSParams = saved;
   dropTrooper(object);
   owner->model = nullptr;
+  delete owner;
+}
+
+// Another soldier's aim follows the pairs received for him, at most half its range a second, and
+// his grenade leaves the fire point tipped by his pitch: 180 degrees about x when level, up to 80
+// either way.
+TEST_F(SoldierDraw, AimFollowsTheReceivedPairsAndTipsTheThrow) {
+  ASSERT_TRUE(startModule(1000));
+  auto* owner = new vehVehicle();
+  OBJECT* object = gr2AnimCreateTrooperObject(owner, nullptr);
+  gr2AnimModel* m = gr2AnimGetModel(object);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(gr2AnimUpdateSoldier(object, 0), 1);
+  owner->elevationTarget[0] = 1;
+  owner->traverseTarget[0] = -1;
+  owner->elevationTarget[1] = 1;
+  drawMs += 500;
+  EXPECT_EQ(gr2AnimUpdateSoldier(object, 0), 1);
+  EXPECT_NEAR(m->aim[0], 0.75f, 1e-4f);
+  EXPECT_NEAR(m->aim[1], 0.25f, 1e-4f);
+  EXPECT_NEAR(m->aim[2], 0.75f, 1e-4f);
+  drawMs += 1000;
+  EXPECT_EQ(gr2AnimUpdateSoldier(object, 0), 1);
+  EXPECT_NEAR(m->aim[0], 1.0f, 1e-4f);
+  EXPECT_NEAR(m->aim[1], 0.0f, 1e-4f);
+  EXPECT_NEAR(m->aim[2], 1.0f, 1e-4f);
+
+  // A grenade in hand; the weapon model has no "firepoint" bone, so the point sits at its origin.
+  const int savedType = fpFPSWeaponDataTable[MILLS36MK1].weaponType;
+  fpFPSWeaponDataTable[MILLS36MK1].weaponType = FPS_WEAPONTYPE_GRENADE;
+  m->slotWeapon[0] = MILLS36MK1;
+  m->currentSlot = 0;
+  m->detailLevel = 0;
+  m->weapon[0][0] = m->skeleton;
+  for (const auto& [pitch, degrees] : {std::pair{0.0f, 180.0}, {0.5f, 220.0}, {-1.0f, 100.0}, {3.0f, 260.0}}) {
+    owner->elevationTarget[0] = pitch;
+    float point[16] = {};
+    ASSERT_EQ(gr2AnimGetFirepoint(object, point), 1);
+    const double a = degrees * M_PI / 180;
+    EXPECT_NEAR(point[5], std::cos(a), 1e-5) << pitch;
+    EXPECT_NEAR(point[6], std::sin(a), 1e-5) << pitch;
+    EXPECT_NEAR(point[9], -std::sin(a), 1e-5) << pitch;
+    EXPECT_FLOAT_EQ(point[0], 1) << pitch;
+    EXPECT_FLOAT_EQ(point[12], 0) << pitch;
+  }
+  m->weapon[0][0] = nullptr;
+  fpFPSWeaponDataTable[MILLS36MK1].weaponType = savedType;
+  dropTrooper(object);
   delete owner;
 }
 

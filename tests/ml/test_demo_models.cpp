@@ -1,6 +1,7 @@
 // Every demo vehicle type's physics files load, and the loaded models are sound: components
 // with mass, resolved engines and wing sections, and the summary's total mass matching the parts.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -871,9 +872,8 @@ TEST(LookViews, SteadyAccelerationGivesASteadyHeadOffset)
 
 // The set-up of a demo model instance: the tank's extents come from its first level of detail
 // (the hull's underside 0.4 m and its top 2.0 m above the origin), the hit radius from the hit
-// map's farthest corner plus 1 m, the damage zones' boxes their numbers, the joints take their
-// control ids; the fighter's fast engine group is listed by its tag and, on the own vehicle, leaves
-// the normal draw.
+// map's farthest corner plus 1 m, the joints take their control ids; the fighter's fast engine
+// group is listed by its tag and, on the own vehicle, leaves the normal draw.
 TEST(DemoModels, TheSetUpIndexesTheModelsParts)
 {
     qx3test::LooseDemoData demo;
@@ -895,16 +895,25 @@ TEST(DemoModels, TheSetUpIndexesTheModelsParts)
     EXPECT_NE(strut, nullptr) << "the third gear's strut joint";
     for (int k = 0; k < ML_GROUP_KINDS; ++k)
         EXPECT_EQ(d.groupCounts[k], 0);
-    // Each damage zone's box on the hit map's outside carries the zone's number.
-    const vehType* warden = vehTypeGetById("Warden_Mk1");
+    // The wheels' radii by joint instance, the two treads' texture movers, a contact record per
+    // gear, and the damage zones numbered from 1 on the hit map's outer boxes.
+    EXPECT_FLOAT_EQ(d.jointRadius[2], 0.35f);
+    EXPECT_FLOAT_EQ(d.jointRadius[12], 0.0f);
+    ASSERT_EQ(d.trackMoverCount, 2);
+    EXPECT_EQ(d.trackMovers[1].track, 2);
+    EXPECT_FLOAT_EQ(d.trackMovers[1].scroll, 1.0f);
+    EXPECT_STREQ(d.trackMovers[0].node->name, "tread_l");
+    EXPECT_EQ(d.contactCount, 12);
     ASSERT_NE(d.outside, nullptr);
-    ASSERT_GT(warden->ZoneCount, 1);
+    const vehType* warden = vehTypeGetById("Warden_Mk1");
     for (int z = 1; z <= warden->ZoneCount; ++z) {
-        OBJECT* zone = nullptr;
-        obFindSubObject(&zone, d.outside, warden->ZoneNames[z - 1]);
-        ASSERT_NE(zone, nullptr) << warden->ZoneNames[z - 1];
-        EXPECT_EQ(zone->cellSlot, z) << warden->ZoneNames[z - 1];
+        OBJECT* box = nullptr;
+        ASSERT_EQ(obFindSubObject(&box, d.outside, warden->ZoneNames[z - 1]), 0) << warden->ZoneNames[z - 1];
+        EXPECT_EQ(box->cellSlot, z) << warden->ZoneNames[z - 1];
     }
+    EXPECT_TRUE(d.outside->flags2 & 0x40000u) << "the matrix update stops at the hit-map parts";
+    std::free(d.contacts);
+    std::free(d.trackMovers);
     obFreeTreeNodes(tank);
 
     OBJECT* fighter = fltLoadModel("vehicles\\air\\fighter\\kestrel.flt", 1.0f, 1);
@@ -920,6 +929,7 @@ TEST(DemoModels, TheSetUpIndexesTheModelsParts)
     mlSetupWeaponObjects(&v, &f);
     EXPECT_EQ(v.objectData, &f);
     EXPECT_TRUE(f.engineFast[0][0]->child->flags2 & 0x4000) << "drawn after the sorted pass instead";
+    std::free(f.contacts);
     obFreeTreeNodes(fighter);
     vehFreeTypes();
 }

@@ -1,6 +1,7 @@
 // The weapon mounts of the demo tank and fighter in the physics step: the trigger fires the
 // mount's gun from the muzzle of its model's barrel, and what keeps a mount from firing.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -52,6 +53,11 @@ struct Armed {
             mlReleaseVehicle(v);
             memFree(v);
         }
+        // The set-up's own tables (the model tree is the test's).
+        std::free(data.connections);
+        std::free(data.trackMovers);
+        std::free(data.contacts);
+        std::free(data.hoistProbes);
         if (data.root)
             obFreeTreeNodes(data.root);
     }

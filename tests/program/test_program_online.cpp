@@ -3,9 +3,9 @@
 // authentication server by its "launcher.authserver" setting, logs in with a typed name and
 // password on "Play online"; the game connects to the game host and its chat host behind the
 // loading screen and then shows the persona screen. There the player chooses a persona that the
-// game host confirms, spawns the tank, sees the host's vehicles, chats, is hit by the host's tank,
-// leaves the vehicle and gets the host's mission results; then spawns again as the rifleman, fires,
-// and leaves again.
+// game host confirms, spawns the tank, sees the host's tank drive near (its wheels and tracks
+// turning), chats, is hit by the host's tank, leaves the vehicle and gets the host's mission
+// results; then spawns again as the rifleman, fires, and leaves again.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -155,9 +155,14 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     ASSERT_TRUE(host.waitFor("own state of vehicle 5001", 60)) << host.text << child.text;
     EXPECT_TRUE(child.waitFor(" of Gegner, side", 60)) << child.text;
     EXPECT_TRUE(child.waitFor("[comm] remote vehicle 9001 moved", 60)) << child.text;
+    // Its model's wheels turn and its tracks run as it drives.
+    EXPECT_TRUE(child.waitFor("12 wheels and 2 track parts turn with its travel", 60)) << child.text;
     // The host's walking riflemen near the start get their animated trooper objects.
     EXPECT_TRUE(child.waitFor("[gr2AnimCreateTrooperObject] the first soldier's trooper object is made", 60))
         << child.text;
+    // The host walks the first of them into the start view: his animated figure is drawn.
+    EXPECT_TRUE(host.waitFor("[testhost] the first soldier walks from ", 30)) << host.text;
+    EXPECT_TRUE(child.waitFor("[gr2AnimDrawSoldier] the first soldier is drawn", 30)) << child.text;
     // A picture of the window with more than `colours` colours, kept under its name.
     auto snapshot = [&](const char* name, int colours) {
         Picture picture;

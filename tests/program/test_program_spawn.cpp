@@ -54,7 +54,8 @@ bool pressUntil(Child& child, const std::string& window, const std::string& key,
 
 // The tank's physics model runs in the program: 50 fixed steps in every game second, the tank
 // comes to rest on its running gear, and the gas key (W) held for 15 s with the engine started
-// (E) and first gear in (R) drives it on; the crew member's look keys turn the view.
+// (E) and first gear in (R) drives it on, its tracks running; the crew member's look keys turn the
+// view.
 void checkTankDrives(Child& child, const std::string& window) {
     const size_t from = child.text.size();
     for (int i = 0; i < 20 && stepLines(child.text, from).size() < 6; ++i) child.waitFor("\x01", 1);
@@ -75,6 +76,10 @@ void checkTankDrives(Child& child, const std::string& window) {
     const double d = std::hypot(end.x - start.x, end.y - start.y);
     std::printf("[ the tank drove %.1f m in 15 s, %.1f m/s at the end ]\n", d, end.speed);
     EXPECT_GE(d, 30) << child.text.substr(driving);
+    // The tracks ran with it: the model's two tread parts follow their travel.
+    EXPECT_NE(child.text.find("[vehanimUpdateOwn] Warden_Mk1: the tracks ran ", driving), std::string::npos)
+        << child.text.substr(driving);
+    EXPECT_NE(child.text.find("m, 2 track parts run with them", driving), std::string::npos);
     for (const StepLine& l : moved) EXPECT_NEAR(l.steps, 50, 1) << "game second " << l.second;
 
     // The look-back key (keypad 2) turns the crew member's view back, and its release forward.

@@ -1,6 +1,7 @@
 // What other modules reach of the vehicle manager through its own functions (no stand-in between),
 // leaving the world, the mended faults of the manager, the states and turrets of the animation,
 // effect slots, the model-data pool and the hulk switch.
+#include <cmath>
 #include <string>
 
 #include "fx/fx.h"
@@ -11,7 +12,9 @@
 #include "pers/pers.h"
 #include "trn/trn.h"
 #include "pers/persvehicle.h"
+#include "veh/vehanim.h"
 #include "veh/vehfx.h"
+#include "weap/physics.h"
 #include "veh/vehpriv.h"
 #include "client/strtservice.h"
 #include "veh/vehspawn.h"
@@ -458,6 +461,139 @@ TEST_F(Parts, AHulkShowsItsHulkAndMeetsRoundsWithAMillion) {
   vehVehicle* g = remote(23, "UK_Field_Gun");
   giveModel(g);
   EXPECT_EQ(vehSwitchToHulk(g, 0), -1);
+}
+
+// Visual damage with debris throws the debris tree's pieces tagged for the part (also "_<n>"), as
+// bodies of at least 100 kg that fly off and move their objects; they end after 30 s. Without a
+// physics world the piece is only shown.
+TEST_F(Parts, DamagedPartsThrowDebrisThatFallsForThirtySeconds) {
+  ASSERT_EQ(physicsInit(), 1);
+  vehVehicle* v = remote(31, "Warden_Mk1");
+  mlObjectData* d = giveModel(v);
+  d->damagePart = node(d->root, "visdamage");
+  d->crap = node(d->damagePart, "crap");
+  char tagged[] = "visdamage=turret";
+  char numbered[] = "x\r\nvisdamage=turret_2";
+  char other[] = "visdamage=turretring";
+  OBJECT* pieces[3] = {node(d->crap, "piece1"), node(d->crap, "piece2"), node(d->crap, "piece3")};
+  pieces[0]->text = tagged;
+  pieces[1]->text = numbered;
+  pieces[2]->text = other;
+  obHideTree(d->crap);
+  v->position[0] = 100;
+  v->position[2] = 50;
+  gameloopTime = 10000;
+  EXPECT_EQ(vehSetVisualDamage(v, "turret", 0, 1), 0);
+  int count = 0;
+  for (VEH_DEBRIS* p = v->debris; p; p = p->next) {
+    ++count;
+    ASSERT_NE(p->body, nullptr);
+    EXPECT_GE(p->body->GetMass(), 100.0);
+    EXPECT_TRUE(p->object->flags & OBJECT_VISIBLE);
+    double vel[3];
+    p->body->GetLinearVel(vel);
+    EXPECT_LT(vel[0], 0) << "flung toward the world origin";
+  }
+  EXPECT_EQ(count, 2);
+  EXPECT_FALSE(pieces[2]->flags & OBJECT_VISIBLE);
+  const piMATRIX thrown = v->debris->object->matrix;
+  for (int32_t t = 10000; t <= 10500; t += 20) physicsStep(t);
+  gameloopTime = 10500;
+  vehUpdateDebris();
+  const piMATRIX& later = v->debris->object->matrix;
+  EXPECT_GT(std::fabs(later.e[12] - thrown.e[12]) + std::fabs(later.e[14] - thrown.e[14]), 0.1f)
+      << "the piece follows its body";
+  gameloopTime = 40001;
+  vehUpdateDebris();
+  EXPECT_EQ(v->debris, nullptr);
+  EXPECT_FALSE(pieces[0]->flags & OBJECT_VISIBLE);
+  physicsShutdown();
+  // No physics world: shown in place, no body.
+  EXPECT_EQ(vehThrowDebris(v, "turret", 0), 2);
+  EXPECT_EQ(v->debris->body, nullptr);
+  vehFreeDebris(v);
+  for (OBJECT* p : pieces) p->text = nullptr;
+}
+
+// A demo tank's model collides in the physics world: its outer hit-map boxes are geoms of its own
+// space, which follow the model and go with it.
+TEST_F(Parts, AVehicleModelCollidesInThePhysicsWorldUntilItGoes) {
+  ASSERT_EQ(physicsInit(), 1);
+  vehVehicle* v = remote(32, "Warden_Mk1");
+  ASSERT_EQ(vehCreateModelInstance(v, 0), 0);
+  ASSERT_NE(v->collisionGeom, nullptr);
+  const auto space = static_cast<dSpaceID>(v->collisionGeom);
+  EXPECT_EQ(dSpaceGetNumGeoms(space), v->type->ZoneCount) << "one mesh per zone box";
+  EXPECT_EQ(dGeomGetCategoryBits(reinterpret_cast<dGeomID>(space)), 2u);
+  // Moved 50 m east, the boxes follow once the hit geometry is placed.
+  OBJECT* box = v->model->outside->child;
+  ASSERT_NE(box->geoms, nullptr);
+  const dGeomID geom = static_cast<physicsColliderGeom*>(box->geoms)->geoms[0].geom;
+  const double before = dGeomGetPosition(geom)[0];
+  box->matrix.e[12] += 50;
+  vehPlaceCollisionGeoms(v);
+  EXPECT_NEAR(dGeomGetPosition(geom)[0] - before, 50, 1e-6);
+  vehModelFree(v);
+  EXPECT_EQ(v->collisionGeom, nullptr);
+  physicsShutdown();
+}
+
+// The gunner's own turret sounds while he turns it: after a key step any change counts, else
+// changes under 0.0001 are still; the driver's seat has no turret noise.
+TEST_F(Parts, TheGunnersOwnTurretSoundsWhileHeTurnsIt) {
+  vehVehicle* v = own("Warden_Mk1");
+  ASSERT_NE(v, nullptr);
+  VEH_FX_SLOT* slot = vehfxSlot(v);
+  ASSERT_NE(slot, nullptr);
+  FakeModel* m = fake(v->ml);
+  const struct {
+    int crew;
+    double change;
+    int keyStep;
+    bool sounds;
+  } cases[] = {{1, 0.01, 0, true}, {1, 0.00005, 0, false}, {1, 0.00005, 1, true}, {0, 0.01, 0, false}};
+  // (The test runs without a sound system: a sound asked for leaves the handle at -1, one not
+  // asked for leaves it at 0.)
+  for (const auto& c : cases) {
+    m->crew = c.crew;
+    m->turret[0] = c.change;
+    m->turretKeyStep = c.keyStep;
+    slot->turretSound[1][0] = 0;
+    vehanimUpdateStates(v);
+    EXPECT_EQ(slot->turretSound[1][0] == -1, c.sounds) << c.crew << " " << c.change << " " << c.keyStep;
+  }
+}
+
+// A tank driven by others turns each wheel by the distance over its circumference and runs its
+// treads' texture back by the fraction of the track's travel; its bounds follow the drawn parts.
+TEST_F(Parts, WheelsTurnAndTreadsRunWithTheDistanceDriven) {
+  vehVehicle* v = remote(33, "Warden_Mk1");
+  ASSERT_EQ(vehCreateModelInstance(v, 0), 0);
+  ASSERT_EQ(v->model->trackMoverCount, 2);
+  OBJECT* tread = v->model->trackMovers[0].node;
+  ASSERT_GT(tread->vertexCount, 0);
+  const float r = v->model->jointRadius[2];
+  ASSERT_GT(r, 0.0f);
+  v->velocity[1] = 2.3;  // heading north, level: all of it forward
+  v->drawnTime = gameloopTime - 1000;
+  vehanimUpdateMotion(v);
+  const double turns = 2.3 / (double(r) * 2 * M_PI);
+  EXPECT_NEAR(v->anim.wheelPhase[2], turns - std::floor(turns), 1e-5);
+  EXPECT_FLOAT_EQ(v->anim.wheelPhase[31], 0.0f) << "no wheel of that instance";
+  const OBSTREAM base = obGetBaseTexCoords(tread);
+  const OBSTREAM edit = obGetEditableTexCoords(tread);
+  for (int k = 0; k < tread->vertexCount; k += 7) {
+    const float b = reinterpret_cast<const float*>(static_cast<const char*>(base.ptr) + 40 * k)[1];
+    const float e = reinterpret_cast<const float*>(static_cast<const char*>(edit.ptr) + 40 * k)[1];
+    EXPECT_NEAR(e, b - 0.3f, 1e-5f) << "vertex " << k;
+  }
+  // The bounds of the drawn geometry follow the placed model: from the hull's back (3.2 m behind
+  // the origin) to the gun's muzzle (3.5 m ahead), wider than the hull with its treads.
+  vehPlaceModel(v);
+  const float* box = v->model->box;
+  EXPECT_NEAR(box[4] - box[1], 6.7f, 1e-3f);
+  EXPECT_GT(box[3] - box[0], 3.0f);
+  vehModelFree(v);
 }
 
 TEST_F(Parts, EffectSlotsAreTakenOverOldestFirst) {

@@ -38,6 +38,8 @@ struct FakeModel {
   double zoneEnergy[128] = {};
   int zoneHits[128] = {};
   bool hitPending = false;
+  double turret[2] = {};  // the local crew position's traverse and elevation change this step
+  int turretKeyStep = 0;
 };
 
 inline FakeModel* fake(mlVEHICLE* m) { return reinterpret_cast<FakeModel*>(m); }
@@ -91,6 +93,11 @@ inline const VEH_PHYSICS_OPS kFakeOps = {
       }
     },
     [](mlVEHICLE* m) { fake(m)->hitPending = true; },
+    [](const mlVEHICLE* m, int position, double* traverse, double* elevation, int* keyStep) {
+      *traverse = position == fake(m)->crew ? fake(m)->turret[0] : 0;
+      *elevation = position == fake(m)->crew ? fake(m)->turret[1] : 0;
+      *keyStep = fake(m)->turretKeyStep;
+    },
 };
 
 // The manager started over the demo types, offline, at game time 1000 with the fake physics,

@@ -10,7 +10,16 @@
 //                                             "firepoint", "ejectpoint" and "StowedAttach" bones
 //   gr2Data/TPS/animations/*.gr2 and *.evt    idle, walk, run, crouch, prone, aim, death and twitch
 //   gr2Data/TPS/blends/..., TPS/mixins/...    every blend description the soldier tables name
-// Usage: gr2gen [data folder]
+//   gr2Data/FPS/fullskeleton.gr2, FPS/arms/..., FPS/legs/...
+//                                             the first-person arms skeleton (in the eye's frame),
+//                                             each kind's sleeves and hands, and the legs
+//   gr2Data/FPS/<weapon>/<weapon>.gr2          the first-person weapons the weapon files name, held
+//                                             by "handle", with "firepoint" and "ejectpoint"
+//   gr2Data/FPS/<weapon>/animations/...       every first-person animation of the demo loadouts'
+//                                             weapons, by the infantry code's own name table
+// The first-person files are written only with --first-person (the infantry code takes them up
+// once its animation player keeps the records it loads).
+// Usage: gr2gen [--first-person] [data folder]
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -358,6 +367,22 @@ void writeBodies(const std::vector<BoneSpec>& bones) {
   writeModel(s, "TPS\\troopskel", makeSkeleton(s, bones, "troopskel"), {}, {});
 }
 
+// One rigid weapon over its bones (the first holds it): a box along +x from -rear x length to
+// (1 - rear) x length, in one colour.
+void writeWeaponModel(const std::string& file, const std::vector<BoneSpec>& bones, float length, float rear,
+                      Colour colour) {
+  Arena a;
+  Skeleton* sk = makeSkeleton(a, bones, bones[0].name.c_str());
+  const std::string base = file.substr(file.rfind('\\') + 1);
+  Texture* t = makeTexture(a, "textures\\" + base + ".tga", colour);
+  auto* material = a.make<Material>();
+  material->Name = a.text(base);
+  material->Texture = t;
+  const float h = std::min(0.03f, length / 4);
+  Mesh* mesh = makeBoxMesh(a, "Weapon", {{0, {-length * rear, -h, -h}, {length * (1 - rear), h, h}}}, bones, material);
+  writeModel(a, file, sk, {mesh}, {t});
+}
+
 void writeWeapons() {
   struct Weapon {
     const char* name;
@@ -376,20 +401,11 @@ void writeWeapons() {
       {"binoculars\\binocs", "binocattach", 0.15f, {30, 30, 30}},
   };
   for (const Weapon& w : weapons) {
-    Arena a;
     const std::vector<BoneSpec> bones = {{w.mount, -1, 0, 0, 0},
                                          {"firepoint", 0, w.length, 0, 0.02f},
                                          {"ejectpoint", 0, w.length * 0.3f, 0, 0.04f},
                                          {"StowedAttach", 0, w.length * 0.4f, 0, 0}};
-    Skeleton* sk = makeSkeleton(a, bones, w.mount);
-    const std::string base = std::string(w.name).substr(std::string(w.name).find('\\') + 1);
-    Texture* t = makeTexture(a, "textures\\" + base + ".tga", w.colour);
-    auto* material = a.make<Material>();
-    material->Name = a.text(base);
-    material->Texture = t;
-    const float h = std::min(0.03f, w.length / 4);
-    Mesh* mesh = makeBoxMesh(a, "Weapon", {{0, {-w.length * 0.3f, -h, -h}, {w.length * 0.7f, h, h}}}, bones, material);
-    writeModel(a, std::string("TPS\\meshes\\") + w.name, sk, {mesh}, {t});
+    writeWeaponModel(std::string("TPS\\meshes\\") + w.name, bones, w.length, 0.3f, w.colour);
   }
 }
 
@@ -408,8 +424,11 @@ struct TrackSpec {
   std::vector<Key> keys;
 };
 
-void writeAnimation(const std::string& name, float duration, const std::vector<TrackSpec>& tracks,
-                    const std::string& events) {
+// Writes one animation file (`file` under the gr2 data folder, without its ending) for the
+// skeleton named `skeleton`, with its event file when there are events.
+void writeAnimationFile(const std::string& file, const char* skeleton, float duration,
+                        const std::vector<TrackSpec>& tracks, const std::string& events) {
+  const std::string name = file.substr(file.rfind('\\') + 1);
   Arena a;
   auto* list = a.make<TransformTrack>(tracks.size());
   for (size_t i = 0; i < tracks.size(); ++i) {
@@ -437,7 +456,7 @@ void writeAnimation(const std::string& name, float duration, const std::vector<T
     }
   }
   auto* group = a.make<TrackGroup>();
-  group->Name = a.text("troopskel");
+  group->Name = a.text(skeleton);
   group->TransformTracks = {int32_t(tracks.size()), list};
   group->InitialPlacement.Orientation[3] = 1;
   auto** groups = a.make<TrackGroup*>();
@@ -453,8 +472,13 @@ void writeAnimation(const std::string& name, float duration, const std::vector<T
   auto* info = a.make<FileInfo>();
   info->FromFileName = a.text(name);
   info->Animations = {1, anims};
-  writeInfo("TPS\\animations\\" + name, *info);
-  if (!events.empty()) writeText("TPS\\animations\\" + name + ".evt", events);
+  writeInfo(file, *info);
+  if (!events.empty()) writeText(file + ".evt", events);
+}
+
+void writeAnimation(const std::string& name, float duration, const std::vector<TrackSpec>& tracks,
+                    const std::string& events) {
+  writeAnimationFile("TPS\\animations\\" + name, "troopskel", duration, tracks, events);
 }
 
 // A swing of a bone about y between -amp and +amp over the duration (phase 0 or 0.5).
@@ -514,6 +538,174 @@ void writeAnimations() {
   writeAnimation("twitch", 0.5f, {{"Bip01 Spine1", 1, false, {{0, 0, {}}, {0.25f, 8, {}}, {0.5f, 0, {}}}}}, "");
 }
 
+// ---- first person ------------------------------------------------------------------------------
+
+// The arms skeleton in the eye's frame (x forward, y left, z up, the eye at the origin): the right
+// hand holds the weapon by "gunbone", the left supports it.
+std::vector<BoneSpec> armsBones() {
+  return {{"Bip01", -1, 0, 0, 0},
+          {"Bip01 Spine1", 0, -0.1f, 0, -0.3f},
+          {"Bip01 R UpperArm", 1, 0.05f, -0.2f, 0.05f},
+          {"Bip01 R Forearm", 2, 0.25f, 0, -0.05f},
+          {"Bip01 R Hand", 3, 0.22f, 0.06f, 0.02f},
+          {"gunbone", 4, 0.04f, 0, 0},
+          {"rifle-control", 4, 0.04f, 0, 0},
+          {"clipbone", 4, 0.1f, 0, -0.04f},
+          {"Bip01 L UpperArm", 1, 0.05f, 0.2f, 0.05f},
+          {"Bip01 L Forearm", 8, 0.28f, 0, -0.03f},
+          {"Bip01 L Hand", 9, 0.28f, -0.12f, 0.02f}};
+}
+
+// The legs seen when looking down: the first-person legs hang from the arms skeleton's root.
+std::vector<BoneSpec> legsBones() {
+  return {{"Bip01", -1, 0, 0, 0},
+          {"Bip01 Pelvis", 0, -0.1f, 0, -0.75f},
+          {"Bip01 L Thigh", 1, 0, 0.1f, -0.05f},
+          {"Bip01 L Calf", 2, 0, 0, -0.43f},
+          {"Bip01 R Thigh", 1, 0, -0.1f, -0.05f},
+          {"Bip01 R Calf", 4, 0, 0, -0.43f}};
+}
+
+// Boxes along the named bones, each reaching `length` forward (+x) from its bone.
+std::vector<Box> limbBoxes(const std::vector<BoneSpec>& bones, const std::vector<std::pair<const char*, float>>& limbs,
+                           float half, bool down) {
+  std::vector<Box> boxes;
+  for (const auto& [name, length] : limbs)
+    for (size_t i = 0; i < bones.size(); ++i)
+      if (bones[i].name == name) {
+        if (down)
+          boxes.push_back({int(i), {-half, -half, -length}, {half, half, 0}});
+        else
+          boxes.push_back({int(i), {0, -half, -half}, {length, half, half}});
+      }
+  return boxes;
+}
+
+void writeFirstPersonModels() {
+  const std::vector<BoneSpec> arms = armsBones();
+  {
+    Arena a;
+    writeModel(a, "FPS\\fullskeleton", makeSkeleton(a, arms, "fullskeleton"), {}, {});
+  }
+  struct Kind {
+    const char* arms;
+    const char* legs;  // null: the kind shares another's legs
+    Colour colour;
+  } kinds[] = {{"armsmesh-britinf", "brit-legs", {150, 120, 60}},    {"armsmesh-germinf", "german-legs", {95, 105, 90}},
+               {"armsmesh-frenchinf", "french-legs", {80, 90, 140}}, {"brit_para_armmesh", nullptr, {130, 110, 70}},
+               {"germ_para_armmesh", nullptr, {90, 95, 85}},         {"french_para_armmesh", nullptr, {75, 85, 130}}};
+  const std::vector<std::pair<const char*, float>> sleeves = {{"Bip01 R UpperArm", 0.25f}, {"Bip01 R Forearm", 0.22f},
+                                                              {"Bip01 L UpperArm", 0.28f}, {"Bip01 L Forearm", 0.28f}};
+  const std::vector<std::pair<const char*, float>> hands = {{"Bip01 R Hand", 0.08f}, {"Bip01 L Hand", 0.08f}};
+  for (const Kind& k : kinds) {
+    Arena a;
+    Skeleton* sk = makeSkeleton(a, arms, "fullskeleton");
+    Texture* cloth = makeTexture(a, std::string("textures\\") + k.arms + ".tga", k.colour);
+    Texture* skin = makeTexture(a, "textures\\hands.tga", {200, 160, 130});
+    auto* sleeve = a.make<Material>();
+    sleeve->Name = a.text(k.arms);
+    sleeve->Texture = cloth;
+    auto* hand = a.make<Material>();
+    hand->Name = a.text("hands");
+    hand->Texture = skin;
+    writeModel(a, std::string("FPS\\arms\\") + k.arms, sk,
+               {makeBoxMesh(a, "Sleeves", limbBoxes(arms, sleeves, 0.045f, false), arms, sleeve),
+                makeBoxMesh(a, "Hands", limbBoxes(arms, hands, 0.035f, false), arms, hand)},
+               {cloth, skin});
+    if (!k.legs) continue;
+    Arena l;
+    const std::vector<BoneSpec> legs = legsBones();
+    Texture* trousers = makeTexture(l, std::string("textures\\") + k.legs + ".tga", k.colour);
+    auto* material = l.make<Material>();
+    material->Name = l.text(k.legs);
+    material->Texture = trousers;
+    const std::vector<std::pair<const char*, float>> limbs = {
+        {"Bip01 L Thigh", 0.43f}, {"Bip01 R Thigh", 0.43f}, {"Bip01 L Calf", 0.4f}, {"Bip01 R Calf", 0.4f}};
+    writeModel(l, std::string("FPS\\legs\\") + k.legs, makeSkeleton(l, legs, "legs"),
+               {makeBoxMesh(l, "Legs", limbBoxes(legs, limbs, 0.07f, true), legs, material)}, {trousers});
+  }
+  // The weapons as the weapon files name them: held by "handle", with their fire and eject points,
+  // the light machine gun's bipod and the sub-machine gun's magazine.
+  struct Weapon {
+    const char* name;
+    float length;
+    Colour colour;
+  } weapons[] = {{"enfield\\enfield", 1.1f, {70, 45, 25}},    {"kar98k\\kar98k", 1.1f, {75, 50, 30}},
+                 {"enfmk2\\enfmk2", 0.25f, {40, 40, 40}},     {"luger\\luger", 0.22f, {40, 40, 40}},
+                 {"mills36mk1\\mills36mk1", 0.09f, {60, 70, 50}}, {"stigr\\stigr", 0.35f, {60, 60, 55}},
+                 {"thompson\\thompson", 0.8f, {45, 40, 35}},   {"mp40\\mp40", 0.8f, {35, 35, 35}},
+                 {"bren\\bren", 1.15f, {50, 55, 45}},          {"mg34\\mg34", 1.2f, {40, 40, 40}},
+                 {"thompson\\thompson-clip", 0.12f, {30, 30, 30}}};
+  for (const Weapon& w : weapons) {
+    const bool clip = std::string(w.name).find("-clip") != std::string::npos;
+    const std::vector<BoneSpec> bones = {{clip ? "clip" : "handle", -1, 0, 0, 0},
+                                         {"firepoint", 0, w.length * 0.8f, 0, 0.03f},
+                                         {"ejectpoint", 0, w.length * 0.3f, 0, 0.04f},
+                                         {"clipbone", 0, w.length * 0.25f, 0, -0.03f},
+                                         {"bipod", 0, w.length * 0.7f, 0, -0.04f}};
+    writeWeaponModel(std::string("FPS\\") + w.name, bones, w.length, 0.2f, w.colour);
+  }
+}
+
+// The length of a first-person animation from the frame count its name ends with, "(65)" at 30
+// frames a second; a name without one is a one-second loop.
+float firstPersonDuration(const std::string& name) {
+  const size_t open = name.rfind('(');
+  const int frames = open == std::string::npos ? 30 : std::atoi(name.c_str() + open + 1);
+  return std::max(frames, 3) / 30.0f;
+}
+
+// The arms' motion in one weapon state: a kick, a throw, a reload dip, a bolt, a lowered or
+// hurried carriage, or a slow breath.
+std::vector<TrackSpec> armsMotion(int state, float d) {
+  auto there = [&](const char* bone, int axis, float peak) {
+    return TrackSpec{bone, axis, false, {{0, 0, {}}, {d / 2, peak, {}}, {d, 0, {}}}};
+  };
+  switch (state) {
+    case STAND_FIRE: case CROUCH_FIRE: case AIM_FIRE: case PRONE_FIRE: case DEPLOYED_FIRE:
+      return {there("Bip01 R UpperArm", 1, -6), there("Bip01 L UpperArm", 1, -6)};
+    case THROW:
+      return {{"Bip01 R UpperArm", 1, false, {{0, 0, {}}, {d * 0.4f, -120, {}}, {d, 40, {}}}}};
+    case RELOAD: case RELOAD2: case RELOAD3: case DEPLOYED_RELOAD:
+      return {there("Bip01 L UpperArm", 1, 35), there("Bip01 L Forearm", 2, 30)};
+    case RECYCLE:
+      return {there("Bip01 R Forearm", 2, 30)};
+    case LOWER: case SIT:
+      return {hold("Bip01 Spine1", 1, 30, d)};
+    case SPRINT: case CRAWL: case TROT: case CREEP:
+      return {swing("Bip01 R UpperArm", d, 8, 0), swing("Bip01 L UpperArm", d, 8, 0.5f)};
+    case DEPLOYING: case UNDEPLOYING:
+      return {there("Bip01 Spine1", 1, 15)};
+    default:
+      return {{"Bip01 Spine1", 1, false, {{0, 0, {}}, {d / 2, 1.5f, {}}, {d, 0, {}}}}};
+  }
+}
+
+// Every first-person animation the demo loadouts' weapons name: the arms' (over the arms skeleton),
+// the weapon's and the magazine's (over their own), and the weapons' poses.
+void writeFirstPersonAnimations() {
+  fpFPSSetupAnimNames();
+  const int demo[] = {ENFIELD, KAR98K, WEBLEY, LUGER, MILLS36MK1, STIGR, BINOCS, THOMPSON, MP40, BREN, MG34};
+  std::set<std::string> written;
+  auto write = [&](const char* name, const char* skeleton, const std::vector<TrackSpec>& tracks) {
+    if (!name || !name[0] || !written.insert(name).second) return;
+    writeAnimationFile(name, skeleton, firstPersonDuration(name), tracks, "");
+  };
+  for (int w : demo) {
+    for (int s = 0; s < NUM_WEAP_STATES; ++s) {
+      const char* arms = fpFPSArmsAnimNames[w][s];
+      if (arms && arms[0]) write(arms, "fullskeleton", armsMotion(s, firstPersonDuration(arms)));
+      const char* weapon = fpFPSWeaponAnimNames[w][s];
+      if (weapon && weapon[0]) write(weapon, "handle", {hold("handle", 1, 0, firstPersonDuration(weapon))});
+      const char* clip = fpFPSClipAnimNames[w][s];
+      if (clip && clip[0]) write(clip, "clip", {hold("clip", 1, 0, firstPersonDuration(clip))});
+    }
+    for (const char* pose : {fpFPSClipPoseNames[w], fpFPSWeaponPoseNames[w], fpFPSEmptyPoseNames[w]})
+      write(pose, "handle", {hold("handle", 1, 0, firstPersonDuration(pose))});
+  }
+  std::printf("gr2gen: %zu first-person animations\n", written.size());
+}
+
 // ---- blend descriptions ------------------------------------------------------------------------
 
 bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
@@ -569,12 +761,23 @@ void writeBlends() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  root = argc > 1 ? argv[1] : "data/demo/Data";
+  bool firstPerson = false;
+  root = "data/demo/Data";
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--first-person")
+      firstPerson = true;
+    else
+      root = argv[i];
+  }
   const std::vector<BoneSpec> bones = soldierBones();
   writeBodies(bones);
   writeWeapons();
   writeAnimations();
   writeBlends();
+  if (firstPerson) {
+    writeFirstPersonModels();
+    writeFirstPersonAnimations();
+  }
   if (failures) std::fprintf(stderr, "gr2gen: %d files failed\n", failures);
   return failures ? 1 : 0;
 }

@@ -2,9 +2,10 @@
 // one file per country's shape. Each is a box model carrying the named parts that the vehicle
 // model set-up, the hit code, the animation and the views look up:
 //   "extern" holding "lod1" (the drawn body) and "lodhulk" (the wreck);
-//   "hitmap" holding "outside" with one box per damage zone, named as the zone, and "hitbox";
+//   "hitmap" holding "outside" with one box per damage zone, named as the zone; "hitbox";
 //   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
-//   a "wstrut<n>" joint per gear number over its wheel ("wheel<n>");
+//   a "wstrut<n>" joint per gear number over a "wrotate<n>" joint (tagged "radius <r>") that turns
+//   its wheel ("wheel<n>"); the tank's two treads in "lod1", tagged "trackmove <track> 1.0";
 //   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain, and "gview2",
 //   the gunner's sight joint with its zoom levels;
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint;
@@ -108,6 +109,7 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
   } else if (n.kind == Node::OBJECT) {
     w.Object(n.name.substr(0, 7));
     if (n.name.size() > 7) w.LongId(n.name);
+    if (!n.comment.empty()) w.Comment(n.comment);
   } else {
     const double x[3] = {n.origin[0] + 1, n.origin[1], n.origin[2]};
     const double xy[3] = {n.origin[0], n.origin[1] + 1, n.origin[2]};
@@ -164,6 +166,7 @@ struct Shape {
   // Effect and service points the vehicle's states and parts look up by name: x across, y ahead,
   // height above the ground (metres).
   std::vector<std::pair<std::string, std::array<double, 3>>> points = {};
+  bool tracks = false;  // a tracked vehicle's two treads
 };
 
 // The reader gives a group its long name only while no object has been read yet: the parts with
@@ -204,11 +207,17 @@ Node build(const Shape& s)
                                                        {object("gun", {box(0, 2, -ring[2], 0.08, 1.5, 0.08)}),
                                                         joint("firepoint1", muzzle)})}));
   }
-  // The drawn body and the wreck.
-  root.children.push_back(group("extern", {group("lod1", {object("body", {s.body})}),
-                                           group("lodhulk", {object("hulk", {s.body})})}));
-  // The hit map: a box per damage zone, stacked through the body, on its outside (where rounds
-  // striking the vehicle meet them).
+  // The drawn body (with its tracks, whose texture runs with their travel) and the wreck.
+  Node lod1 = group("lod1", {object("body", {s.body})});
+  if (s.tracks)
+    for (int t = 1; t <= 2; t++) {
+      const double x = (t == 1 ? -1 : 1) * (s.body.h[0] + 0.1);
+      lod1.children.push_back(object(t == 1 ? "tread_l" : "tread_r",
+                                     {box(x, s.body.c[1], -s.body.c[2] - s.body.h[2] + 0.3, 0.1, s.body.h[1], 0.3)}));
+      lod1.children.back().comment = "trackmove " + std::to_string(t) + " 1.0";
+    }
+  root.children.push_back(group("extern", {lod1, group("lodhulk", {object("hulk", {s.body})})}));
+  // The hit map: its outer skin, a box per damage zone stacked through the body, named as the zone.
   Node outside = group("outside");
   const double n = double(s.zones.size());
   for (size_t i = 0; i < s.zones.size(); i++) {
@@ -218,12 +227,13 @@ Node build(const Shape& s)
   }
   root.children.push_back(group("hitmap", {outside}));
   root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
-  // The strut over each wheel.
+  // The strut over each wheel, and the wheel turning on its axle by its radius.
   for (const Gear& g : s.gear) {
     const double hub[3] = {g.x, g.y, -g.radius};
-    root.children.push_back(joint("wstrut" + std::to_string(g.number), hub,
-                                  {object("wheel" + std::to_string(g.number),
-                                          {box(g.x, g.y, g.radius, 0.15, g.radius, g.radius)})}));
+    Node axle = joint("wrotate" + std::to_string(g.number), hub,
+                      {object("wheel" + std::to_string(g.number), {box(g.x, g.y, g.radius, 0.15, g.radius, g.radius)})});
+    axle.comment += "\nradius " + std::to_string(g.radius);
+    root.children.push_back(joint("wstrut" + std::to_string(g.number), hub, {axle}));
   }
   // The cockpit: two crew positions, each a body, head and eye joint chain.
   Node cockpit = group("vcpit");
@@ -269,7 +279,8 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
   both("ground/tank", "warden", "panzerwagen",
        {box(0, 0, 1.2, 1.5, 3.2, 0.8), {"hull", "turret", "engine", "lefttread", "righttread"}, tank, true, false, 2.0,
         {{"exhaust", {-0.6, -3.2, 1.6}}, {"track_l", {-1.3, -3.0, 0.1}},
-         {"track_r", {1.3, -3.0, 0.1}}, {"hfire1", {0, 0, 2.0}}, {"tfire1", {0, -2.0, 2.0}}, {"tfire2", {0, 0.5, 2.4}}}},
+         {"track_r", {1.3, -3.0, 0.1}}, {"hfire1", {0, 0, 2.0}}, {"tfire1", {0, -2.0, 2.0}}, {"tfire2", {0, 0.5, 2.4}}},
+        true},
        {0.35f, 0.4f, 0.3f});
   both("ground/truck", "lorry", "lastwagen",
        {box(0, 0, 1.3, 1.1, 2.8, 0.9), {"chassis", "engine", "frontleftwheel"},

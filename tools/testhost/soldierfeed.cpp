@@ -51,6 +51,10 @@ int64_t start = -1;
 int64_t lastSent = -1;
 bool named = false;
 uint32_t lastOwnWord = 0xffffffffu;
+// Once the client's first own state is known, the first soldier walks his circle from a point 40 m
+// into the player's start view, which surely shows him; before that, near the demo start.
+bool anchored = false;
+double anchor[3] = {kCentre[0] + 20.0, kCentre[1], 0.0};
 
 }  // namespace
 
@@ -70,9 +74,22 @@ void positionAt(int64_t ms, double out[3], int soldier)
   const int64_t t = ms % kCycleMs;
   const double walked = double(std::min<int64_t>(t, 15000)) / 1000.0;  // he stops after 15 s
   const double angle = walked * 1.2 / 20.0;                           // 1.2 m/s round a 20 m circle
-  out[0] = kCentre[0] + s.offset[0] + 20.0 * std::cos(angle);
-  out[1] = kCentre[1] + s.offset[1] + 20.0 * std::sin(angle);
-  out[2] = 0.0;
+  // The circle's start (angle 0) is the anchor for the first soldier.
+  const double* base = soldier == 1 ? nullptr : anchor;
+  const double cx = base ? base[0] - 20.0 : kCentre[0] + s.offset[0];
+  const double cy = base ? base[1] : kCentre[1] + s.offset[1];
+  out[0] = cx + 20.0 * std::cos(angle);
+  out[1] = cy + 20.0 * std::sin(angle);
+  out[2] = base ? base[2] : 0.0;
+}
+
+void anchorInView(const double own[3], double heading)
+{
+  // The client's view of a vehicle with heading 0 looks toward -y.
+  anchor[0] = own[0] - 40.0 * std::sin(heading);
+  anchor[1] = own[1] - 40.0 * std::cos(heading);
+  anchor[2] = own[2];
+  anchored = true;
 }
 
 std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity, int soldier)
@@ -98,7 +115,11 @@ std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity, int so
   positionAt(ms, p, soldier);
   const int32_t cm[3] = {int32_t(p[0] * 100), int32_t(p[1] * 100), int32_t((p[2] + 2000) * 100)};
   std::memcpy(u.absolute, cm, sizeof cm);
-  std::memcpy(u.relative, cm, sizeof cm);
+  // The position travels inside the message's reference cell.
+  const int32_t cell[2] = {cm[0] / VUPD_CELL_CM, cm[1] / VUPD_CELL_CM};
+  u.relative[0] = cm[0] - cell[0] * VUPD_CELL_CM;
+  u.relative[1] = cm[1] - cell[1] * VUPD_CELL_CM;
+  u.relative[2] = cm[2];
   const uint32_t word = wordAt(ms);
   u.weaponBitsLow = uint16_t(word & 0xffff);
   u.weaponBitsHigh = uint16_t(word >> 16);
@@ -109,8 +130,9 @@ std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity, int so
     u.eventBits = 1;
   }
   qx3test::UpdateListWriter writer;
+  writer.refCell[0] = cell[0];
+  writer.refCell[1] = cell[1];
   writer.entries.push_back(u);
-  writer.centreOn(cm[0], cm[1]);
   std::vector<uint8_t> bytes(512);
   const int bits = writer.write(bytes.data(), int(bytes.size()));
   bytes.resize(bits > 0 ? size_t((bits + 7) / 8) : 0);
@@ -149,6 +171,17 @@ bool install(qx3test::GameHost& host)
     VEHICLE_UPDATE_HEADER h;
     std::memset(&h, 0, sizeof h);
     if (vupdEncodeOwnState(0, action->buffer, action->position, &h) < 0) return;
+    if (!anchored) {
+      // Centimetres; the altitude travels with a 2000 m offset.
+      const double own[3] = {h.absolute[0] / 100.0, h.absolute[1] / 100.0, h.absolute[2] / 100.0 - 2000.0};
+      // The heading travels in the fine or the coarse form, by the record's precision group.
+      const int16_t fine = h.fine[VUPD_ATTITUDE][2];
+      const int8_t coarse = h.coarse[VUPD_ATTITUDE][2];
+      anchorInView(own, fine != 0 ? vupdFineValue(VUPD_ATTITUDE, fine) : vupdCoarseValue(VUPD_ATTITUDE, coarse));
+      std::printf("[testhost] the first soldier walks from %.1f %.1f %.1f, 40 m into the view of vehicle %u\n",
+                  anchor[0], anchor[1], anchor[2], h.handle);
+      std::fflush(stdout);
+    }
     const uint32_t word = uint32_t(h.weaponBitsLow) | (uint32_t(h.weaponBitsHigh) << 16);
     if (word == lastOwnWord) return;
     lastOwnWord = word;

@@ -19,8 +19,12 @@ namespace soldierfeed {
 // point, death and emote packed as the client's soldier packs them.
 uint32_t wordAt(int64_t ms);
 // A soldier's position (metres) at a time: a circle of 20 m around a point near the demo start
-// (soldier 0), or around a point 40 m east and 30 m south of it (soldier 1).
+// (soldier 0), or around a point 40 m east and 30 m south of it (soldier 1). Soldier 0's circle
+// moves to start at the anchor once one is set.
 void positionAt(int64_t ms, double out[3], int soldier = 0);
+// Sets soldier 0's anchor 40 m into the client's start view of a vehicle at `own` (metres) with
+// heading `heading` (radians): at heading 0 the view looks toward -y.
+void anchorInView(const double own[3], double heading);
 // The payload of one position update (comm 35) for a soldier at a time (of his own script); with
 // identity the record also names him.
 std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity, int soldier = 0);
