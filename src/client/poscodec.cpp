@@ -290,7 +290,7 @@ int vupdPackPosition(int direction, DorvBuffer buf, int pos, VEHICLE_UPDATE_HEAD
   // The altitude field holds 0 to 2^21 - 1 cm (altitude + 2000 m); out-of-range ones go as its ends.
   int32_t z = h->relative[2];
   if (c.f.packing())
-    z = std::clamp<int32_t>(z, 0, (1 << 21) - 1);
+    z = std::clamp<int32_t>(z, 0, VUPD_ALTITUDE_TOP_CM);
   c.f.i32(h->relative[0], 21);
   c.f.i32(h->relative[1], 21);
   c.f.i32(z, 22);

@@ -39,6 +39,9 @@ enum : uint32_t {
 };
 
 constexpr int VUPD_CELL_CM = 10000;
+// The altitude field's highest value (cm above 2000 m below sea level); a sender puts any higher
+// altitude as this end of the field.
+constexpr int32_t VUPD_ALTITUDE_TOP_CM = (1 << 21) - 1;
 constexpr int VUPD_MAX_ENTRIES = 32;
 constexpr int VUPD_MAX_REMOVALS = 200;
 constexpr int VUPD_MAX_EVENTS_PER_LIST = 16;

@@ -38,6 +38,9 @@ const struct {
 // The update interval in ms of each precision class.
 constexpr int kClassInterval[3] = {115, 230, 460};
 
+// The altitude (m) of a record's position word: centimetres above 2000 m below sea level.
+double recordAltitude(int32_t word) { return uint32_t(word) / 100.0 - 2000.0; }
+
 // Relation flags of a record and the relation bits they set.
 const struct {
   uint32_t flag, bit;
@@ -65,9 +68,16 @@ int rankOfHandle(const char* handle, int rank) {
 
 // A new vehicle from an identity record; null when the record is refused.
 vehVehicle* createFromIdentity(const VEHICLE_UPDATE_HEADER& u) {
-  if (u.country > 10) return nullptr;
+  if (u.country > 10) {
+    std::printf("[vehupdate] vehicle %u of country %u refused\n", u.handle, unsigned(u.country));
+    return nullptr;
+  }
   const WEAPON* weapon = weapFindWeapon(&u.spec);
-  if (!weapon) return nullptr;
+  if (!weapon) {
+    std::printf("[vehupdate] vehicle %u of unknown type %d.%d.%d.%d refused\n", u.handle, int(u.spec.wCountry),
+                int(u.spec.wCategory), int(u.spec.wClass), int(u.spec.wType));
+    return nullptr;
+  }
   vehVehicle* v = nullptr;
   if (vehmainAllocVehicle(&v, int32_t(u.handle), weapon->vehicleTypeIndex) != 0) return nullptr;
   const int32_t now = vehNow();
@@ -119,6 +129,16 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
   const bool identity = flags & VUPD_IDENTITY;
   // Negative ids belong to the local mirrors of server-tracked objects; no record may reach them.
   if (int32_t(u.handle) < 0) return;
+  // An altitude at either end of its field or beyond is where the sender put one it could not
+  // carry: no vehicle is there, and the record is refused.
+  if (flags & VUPD_MOTION) {
+    const int32_t* p = vehOnline() ? u.absolute : u.relative;
+    if (p[2] <= 0 || p[2] >= VUPD_ALTITUDE_TOP_CM) {
+      std::printf("[vehupdate] vehicle %u at %.0f m altitude, the end of the range, refused\n", u.handle,
+                  recordAltitude(p[2]));
+      return;
+    }
+  }
   // 1-3. The vehicle, created from an identity record when needed.
   vehVehicle* v = vehmainFindVehicle(int32_t(u.handle));
   if (identity) {
@@ -194,7 +214,7 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
       const int32_t* p = vehOnline() ? u.absolute : u.relative;
       v->target[0] = p[0] / 100.0;
       v->target[1] = p[1] / 100.0;
-      v->target[2] = uint32_t(p[2]) / 100.0 - 2000.0;
+      v->target[2] = recordAltitude(p[2]);
       const int cls = u.group;
       const bool coarseAttitude = vupdSlotForm(cls, VUPD_ATTITUDE) == VUPD_COARSE;
       const bool logVelocity = vupdSlotForm(cls, VUPD_VELOCITY) == VUPD_COARSE;

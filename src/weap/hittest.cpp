@@ -436,10 +436,28 @@ WeapHitGeometry weapHitGeometry(const vehVehicle* v) {
   return g;
 }
 
+namespace {
+
+// The largest corner distance (squared) of a node and everything below it: a group read from a
+// model file carries none of its own, only its geometry does.
+float subtreeCornerMaxSq(const OBJECT* o, int depth = 0) {
+  float r2 = 0.0f;
+  for (; o && depth < 64; o = o->sibling) {
+    r2 = std::max(r2, o->cornerMaxSq);
+    r2 = std::max(r2, subtreeCornerMaxSq(o->child, depth + 1));
+  }
+  return r2;
+}
+
+}  // namespace
+
 float weapBoundingRadius(const WeapHitGeometry& g) {
   float r2 = g.root ? g.root->cornerMaxSq : 0.0f;
   for (const OBJECT* o : {g.hitbox, g.outside, g.inside}) {
     if (o && o->cornerMaxSq > r2) r2 = o->cornerMaxSq;
   }
+  if (r2 <= 0.0f)
+    for (const OBJECT* o : {g.hitbox, g.outside, g.inside})
+      if (o) r2 = std::max(r2, subtreeCornerMaxSq(o->child));
   return r2 > 0 ? std::sqrt(r2) : 0.0f;
 }

@@ -174,6 +174,18 @@ bool playOnline(Child& child, Child& host)
     return host.text.find("launcher credentials") != std::string::npos;
 }
 
+bool holdUntil(Child& watched, const std::string& window, const std::string& key, const std::string& line,
+               double hold, int tries)
+{
+    for (int i = 0; i < tries; ++i) {
+        if (watched.waitFor(line, 0))
+            return true;
+        run("xdotool windowfocus --sync " + window + " keydown " + key + " sleep " + std::to_string(hold) + " keyup " +
+            key + " sleep 0.5 2>/dev/null");
+    }
+    return watched.waitFor(line, 2);
+}
+
 bool haveTestHost() { return !std::string(QX3_TESTHOST).empty() && access(QX3_TESTHOST, X_OK) == 0; }
 
 int startTestHost(Child& host, const std::vector<std::string>& extra)

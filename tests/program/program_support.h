@@ -94,6 +94,11 @@ struct StepLine {
 // The step lines of the text from the offset `from` on.
 std::vector<StepLine> stepLines(const std::string& text, size_t from);
 
+// Presses a key in the window (held `hold` seconds) until `watched` (the program, or the test host)
+// has logged `line`, at most `tries` times; true then.
+bool holdUntil(Child& watched, const std::string& window, const std::string& key, const std::string& line,
+               double hold = 0.2, int tries = 20);
+
 // Sends the window the user's quit request (Super+Q) until "QX3OL Quit" is printed; true then.
 bool quitProgram(Child& child, const std::string& window);
 // Clicks a point of the 1024 x 768 design screen, scaled to the window's size.

@@ -1,7 +1,8 @@
 // The running program against a hostile test host: for two minutes the host sends bad records
 // between its good ones (random bytes, cut and bit-flipped position lists, vehicles of no country
 // or type, positions at the edge of the range, impossible hits, overlong chat lines, fired objects
-// of no ammunition); the client logs what it drops, keeps running and quits cleanly.
+// of no ammunition); the client logs what it drops, each kind with its own line, keeps running and
+// quits cleanly.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -57,6 +58,15 @@ TEST_F(Program, AHostileHostsBadRecordsAreDroppedForTwoMinutes)
     }
     for (const auto& kind : kinds)
         std::printf("dropped: %s\n", kind.second.c_str());
+    // Each bad record the host builds the same way every time has its own line where it is dropped.
+    for (const char* line : {
+             " of country 11 refused",                       // a vehicle of no country
+             " of unknown type 4.2.15.31 refused",           // a vehicle of no type
+             " altitude, the end of the range, refused",     // a vehicle at the edge of the range
+             "[comm] vehicle hit with 200 hits refused",     // more hits than a report holds
+             "[sto] relayed round 9999 (ammunition 65535) is not a round's flight; not started",
+         })
+        EXPECT_NE(child.text.find(line), std::string::npos) << line;
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // password on "Play online"; the game connects to the game host and its chat host behind the
 // loading screen and then shows the persona screen. There the player chooses a persona that the
 // game host confirms, spawns the tank, sees the host's tank drive near (its wheels and tracks
-// turning), leaves the vehicle and gets the host's mission results.
+// turning), chats, is hit by the host's tank, leaves the vehicle and gets the host's mission
+// results; then spawns again as the rifleman, fires, and leaves again.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -28,8 +29,9 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         GTEST_SKIP() << "tools/testhost is not built";
 
     Child host;
-    // The host's own killing hit and forced exit stay off: the player leaves by the HUD's button.
-    const int authPort = startTestHost(host, {"-hitafter", "0", "-exitafter", "0"});
+    // The host's killing hit on the player's first vehicle comes 25 s after the player's first
+    // state; the forced exit stays off: the player leaves by the HUD's button.
+    const int authPort = startTestHost(host, {"-hitafter", "25", "-exitafter", "0"});
     ASSERT_GT(authPort, 0) << host.text;
     ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
 
@@ -149,7 +151,7 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     EXPECT_EQ(child.text.find("Cannot find strat spawn object"), std::string::npos) << child.text.substr(spawned);
 
     // The player's state reaches the host, whose tank ("Gegner") then drives near the player: it
-    // arrives and is seen moving.
+    // arrives; the host's soldier is seen moving.
     ASSERT_TRUE(host.waitFor("own state of vehicle 5001", 60)) << host.text << child.text;
     EXPECT_TRUE(child.waitFor(" of Gegner, side", 60)) << child.text;
     EXPECT_TRUE(child.waitFor("[comm] remote vehicle 9001 moved", 60)) << child.text;
@@ -170,19 +172,83 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     };
     snapshot("online-play.ppm", 8);
 
+    // How often a line is in the program's output from an offset on.
+    auto countFrom = [&](const std::string& line, size_t from) {
+        int n = 0;
+        for (size_t at = child.text.find(line, from); at != std::string::npos; at = child.text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+
+    // Chat in play: Return gives the chat window's entry line the keys, the typed line goes to the
+    // chat host on the second Return, and the host's answer, which repeats it, is shown through the
+    // language filter (the line carries a listed word: the client logs that it masked it).
+    const std::string masked = "[chat] the language filter masked a received line";
+    const size_t chatFrom = child.text.size();
+    const std::string said = "darn, a tank";
+    for (int i = 0; i < 5 && !host.waitFor("chat line \"" + said + "\"", 3); ++i)
+        run("xdotool windowfocus --sync " + window + " key --clearmodifiers Return sleep 0.5 type --delay 40 '" +
+            said + "' 2>/dev/null; xdotool windowfocus --sync " + window +
+            " sleep 0.3 key --clearmodifiers Return 2>/dev/null");
+    EXPECT_NE(host.text.find("chat line \"" + said + "\""), std::string::npos) << host.text << child.text;
+    for (int i = 0; i < 20 && countFrom(masked, chatFrom) == 0; ++i)
+        child.waitFor("\x01", 1);
+    EXPECT_EQ(countFrom(masked, chatFrom), 1) << child.text.substr(chatFrom);
+
+    // The host's tank hits the player's: the hit is applied to the tank's damage zones and shown.
+    ASSERT_TRUE(host.waitFor("killing hit on vehicle 5001", 90)) << host.text;
+    EXPECT_TRUE(child.waitFor("[vehhit] vehicle 5001 hit on 3 zones", 30)) << child.text;
+    snapshot("online-hit.ppm", 8);
+
     // The HUD's menu button (892, 724 of the design screen, 120 x 32), clicked while the cursor
     // key (left Alt) shows the cursor, leaves the vehicle: the host takes the world exit and sends
-    // the mission results, and the results screen comes.
-    const int mx = (892 + 60) * 640 / 1024, my = (768 - 740) * 480 / 768;
-    for (int i = 0; i < 10 && !child.waitFor("[hud] leaving the vehicle", 2); ++i)
-        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(mx) +
-            " " + std::to_string(my) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
-    ASSERT_NE(child.text.find("[hud] leaving the vehicle"), std::string::npos) << child.text;
-    EXPECT_TRUE(host.waitFor("world exit", 30)) << host.text;
-    EXPECT_TRUE(host.waitFor("mission results sent to 1 connections", 30)) << host.text;
-    EXPECT_TRUE(child.waitFor("[results] Mission 501: success", 30)) << child.text;
-    EXPECT_TRUE(child.waitFor("[uiShowDespawnScreen] missionresults", 30)) << child.text;
+    // the mission results, and the results screen comes; its button (120 x 36 at 240, 20 of the
+    // 600 x 400 screen at 212, 184, from the bottom) goes back to the persona screen.
+    int sorties = 0;
+    auto leave = [&]() {
+        ++sorties;
+        const size_t from = child.text.size();
+        const int mx = (892 + 60) * 640 / 1024, my = (768 - 740) * 480 / 768;
+        for (int i = 0; i < 10 && !(child.waitFor("\x01", 2), countFrom("[hud] leaving the vehicle", from) > 0); ++i)
+            run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(mx) +
+                " " + std::to_string(my) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
+        ASSERT_NE(child.text.find("[hud] leaving the vehicle", from), std::string::npos) << child.text.substr(from);
+        // The host answers each world exit with the results.
+        const std::string sent = "mission results sent to 1 connections";
+        auto sentCount = [&]() {
+            int n = 0;
+            for (size_t at = host.text.find(sent); at != std::string::npos; at = host.text.find(sent, at + 1))
+                ++n;
+            return n;
+        };
+        for (int i = 0; i < 30 && sentCount() < sorties; ++i)
+            host.waitFor("\x01", 1);
+        EXPECT_EQ(sentCount(), sorties) << host.text;
+        for (const char* line : {"[results] Mission 501: success", "[uiShowDespawnScreen] missionresults"}) {
+            for (int i = 0; i < 30 && countFrom(line, from) == 0; ++i)
+                child.waitFor("\x01", 1);
+            EXPECT_EQ(countFrom(line, from), 1) << line << "\n" << child.text.substr(from);
+        }
+    };
+    leave();
+    child.waitFor("\x01", 2);  // the results screen drawn
     snapshot("online-results.ppm", 4);
+    for (int i = 0; i < 10 && !(child.waitFor("\x01", 2), countFrom("[results] back to the persona screen", 0) > 0);
+         ++i)
+        clickDesign(window, 640, 480, 212 + 240 + 60, 768 - (184 + 20 + 18));
+    ASSERT_NE(child.text.find("[results] back to the persona screen"), std::string::npos) << child.text;
+
+    // Spawning again, as the rifleman: the host grants the second vehicle and its traffic comes to
+    // him; his rifle fires.
+    ASSERT_TRUE(spawnOffline(child, window, 640, 480, kSpawnRifleman)) << child.text;
+    ASSERT_TRUE(host.waitFor("granted as vehicle 5002", 60)) << host.text << child.text;
+    ASSERT_TRUE(host.waitFor("own state of vehicle 5002", 60)) << host.text << child.text;
+    ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up", 120)) << child.text;
+    // (The cursor key was last let go outside play: a tap sets it back.)
+    run("xdotool windowfocus --sync " + window + " key --clearmodifiers alt 2>/dev/null");
+    EXPECT_TRUE(holdUntil(child, window, "space", "fpFPSFireStep: weapon 6 fired")) << child.text;
+    snapshot("online-fire.ppm", 8);
+    leave();
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
 
     ASSERT_TRUE(quitProgram(child, window)) << child.text;

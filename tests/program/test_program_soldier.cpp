@@ -20,19 +20,6 @@ namespace {
 
 constexpr int kSoldierWidth = 640, kSoldierHeight = 480;
 
-// Presses a key in the window (held `hold` seconds) until `line` is logged, at most `tries` times.
-bool holdUntil(Child& child, const std::string& window, const std::string& key, const std::string& line,
-                double hold = 0.2, int tries = 20)
-{
-    for (int i = 0; i < tries; ++i) {
-        if (child.waitFor(line, 0))
-            return true;
-        run("xdotool windowfocus --sync " + window + " keydown " + key + " sleep " + std::to_string(hold) + " keyup " +
-            key + " sleep 0.5 2>/dev/null");
-    }
-    return child.waitFor(line, 2);
-}
-
 TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     QX3_NEEDS_X();
     Child child;

@@ -34,6 +34,17 @@ struct UpdateListWriter {
     return 3;
   }
 
+  // Takes the cell holding the world point (x, y) (cm) as the reference cell and puts every entry's
+  // horizontal position (its absolute one) relative to it, as a server near that point sends them.
+  void centreOn(int32_t xCm, int32_t yCm)
+  {
+    refCell[0] = xCm / VUPD_CELL_CM;
+    refCell[1] = yCm / VUPD_CELL_CM;
+    for (VEHICLE_UPDATE_HEADER& e : entries)
+      for (int i = 0; i < 2; ++i)
+        e.relative[i] = e.absolute[i] - refCell[i] * VUPD_CELL_CM;
+  }
+
   // Writes the message payload; the bit length, or negative.
   int write(uint8_t* bytes, int size)
   {

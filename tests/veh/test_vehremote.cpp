@@ -70,7 +70,11 @@ TEST_F(RemoteVehicles, IdentityRecordsCreateVehiclesAndOthersAreDropped) {
   badSpec.spec = WEAPON_SPEC{9, 5, 31, 250};
   const VEHICLE_UPDATE_HEADER noIdentity = motion(33, 1, 1, 2, 3);
   const VEHICLE_UPDATE_HEADER mirrorId = identity(uint32_t(-1000), "Falke_A", "x");
-  for (const auto& r : {badCountry, badSpec, noIdentity, mirrorId}) vehProcessPositionUpdate(r);
+  // Altitudes at the ends of their field: where a sender puts those it cannot carry.
+  VEHICLE_UPDATE_HEADER atTop = identity(34, "Falke_A", "x"), atBottom = identity(35, "Falke_A", "x");
+  atTop.flags = atBottom.flags = VUPD_IDENTITY | VUPD_MOTION;
+  atTop.absolute[2] = atTop.relative[2] = VUPD_ALTITUDE_TOP_CM;
+  for (const auto& r : {badCountry, badSpec, noIdentity, mirrorId, atTop, atBottom}) vehProcessPositionUpdate(r);
   EXPECT_EQ(vehmainVehicleCount(), 1);
   // An identity record about the player's own vehicle changes nothing.
   vehVehicle* mine = own("Warden_Mk1");

@@ -162,6 +162,9 @@ TEST_F(VehicleHits, TheHitMapsOfALiveVehicle) {
   EXPECT_EQ(hits(kFrontStart, kFrontEnd, 1, 0, 1).size(), 3u);
   const float farStart[3] = {90, 80, -1}, farEnd[3] = {110, 80, -1};
   EXPECT_TRUE(hits(farStart, farEnd).empty());
+  // Groups read from a model file carry no bounds of their own: the geometry's reach serves.
+  root_->cornerMaxSq = 0.0f;
+  EXPECT_EQ(hits(kFrontStart, kFrontEnd).size(), 3u);
   // A record without an orientation of its own (the player's vehicle, turned by its physics model)
   // is posed by its drawn model, and reached through its model's hit radius.
   memset(vehicle_->orientation, 0, sizeof vehicle_->orientation);

@@ -97,12 +97,14 @@ void sendGame(qx3test::GameHost& host, int endpoint, int kind)
       break;
     }
     case 3:
-      host.sendBytes(endpoint, COMM_SERVICE, kPositions, positionList(entry(7003, tank, 11, 16800000, 301500000, 215000)));
+      // The identity's country travels in its type.
+      host.sendBytes(endpoint, COMM_SERVICE, kPositions,
+                     positionList(entry(7003, WEAPON_SPEC{11, 2, 2, 1}, 11, 16800000, 301500000, 215000)));
       note("vehicle of country 11", endpoint);
       break;
     case 4:
       host.sendBytes(endpoint, COMM_SERVICE, kPositions,
-                     positionList(entry(7004, WEAPON_SPEC{9, 5, 31, 250}, 4, 16800000, 301500000, 215000)));
+                     positionList(entry(7004, WEAPON_SPEC{4, 2, 15, 31}, 4, 16800000, 301500000, 215000)));
       note("vehicle of an unknown type", endpoint);
       break;
     case 5:

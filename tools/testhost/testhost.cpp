@@ -11,7 +11,8 @@
 // each client a while after its chat login (-injectnear: near the player's vehicle a while after
 // its first own state), as another player's fire (ordnance.cpp).
 // Once the client sends its own vehicle's state, other players' vehicles move near it (a tank and
-// a fighter; -players N moves N vehicles, the rest tanks on loops); -hitafter seconds
+// a fighter; -players N moves N vehicles, the rest tanks on loops; with -target the tanks stand in
+// a ring of 15 m around each new vehicle of the player, to be shot at); -hitafter seconds
 // later the player's vehicle takes a killing hit, -exitafter seconds later it is forced out of the
 // world (0: never). With -hostile it sends every client bad records between the good ones
 // (hostile.cpp).
@@ -20,7 +21,7 @@
 //            [-inject ammo,x,y,z,vx,vy,vz[,delayMs]]...   (ammunition index, world metres, m/s)
 //            [-injectnear ammo,dx,dy,dz,vx,vy,vz[,delayMs]]...   (offset from the player's vehicle;
 //            the delay counts from its first own state)
-//            [-players N] [-hostile]
+//            [-players N] [-target] [-hostile]
 //
 // Port 0 lets the system choose; the ports in use are printed on the first line.
 #include <algorithm>
@@ -266,6 +267,7 @@ int main(int argc, char** argv)
   traffic.hitAfterMs = argValue(argc, argv, "-hitafter", 30) * 1000;
   traffic.exitAfterMs = argValue(argc, argv, "-exitafter", 45) * 1000;
   traffic.players = std::max(1, std::min(argValue(argc, argv, "-players", 2), 500));
+  for (int i = 1; i < argc; ++i) traffic.target = traffic.target || std::strcmp(argv[i], "-target") == 0;
   vehtraffic::install(host, traffic);
   // A second soldier walks near the start; captures are answered; the client's word is logged.
   soldierfeed::install(host);

@@ -30,7 +30,8 @@ struct State {
   bool seen = false;            // an own state arrived
   int endpoint = -1;            // the connection it came on
   uint32_t ownId = 0;
-  double own[3] = {0, 0, 0};    // the player's position when first seen, metres
+  double own[3] = {0, 0, 0};    // the player's vehicle's position when first seen, metres
+  double ownHeading = 0;        // and its heading (radians from north towards east)
   int64_t firstMs = -1;         // host time of the first own state
   int64_t lastSend = 0;
   uint16_t stamp = 0;
@@ -46,6 +47,13 @@ struct Pose {
 Pose poseOf(int index, int64_t t) {
   const double s = double(t) / 1000.0;
   const double* own = gState.own;
+  if (index != 1 && gState.script.target) {
+    // The tanks stand still in a ring of 15 m around the player's vehicle, broadside on to it, the
+    // first one ahead of it: with 16 of them a round fired level any way strikes one.
+    const int slot = index == 0 ? 0 : index - 1;
+    const double a = gState.ownHeading + kTwoPi * slot / 16.0;
+    return {own[0] + 15.0 * std::sin(a), own[1] + 15.0 * std::cos(a), own[2], 0.0, 0.0, a + kTwoPi / 4.0};
+  }
   if (index == 0) {
     // To and fro along x at 5 m/s, 60 m north of where the player was first seen.
     const double vx = 5.0 * std::cos(s / 8.0);
@@ -80,8 +88,6 @@ VEHICLE_UPDATE_HEADER otherVehicle(int index, int64_t t) {
   e.absolute[0] = int32_t(p.x * 100.0);
   e.absolute[1] = int32_t(p.y * 100.0);
   e.absolute[2] = int32_t((2000.0 + p.z) * 100.0);
-  e.relative[0] = e.absolute[0];
-  e.relative[1] = e.absolute[1];
   e.relative[2] = e.absolute[2];
   e.fine[VUPD_VELOCITY][0] = vupdFineOf(VUPD_VELOCITY, p.vx);
   e.coarse[VUPD_VELOCITY][0] = vupdCoarseOf(VUPD_VELOCITY, p.vx);
@@ -100,6 +106,7 @@ void sendUpdate(qx3test::GameHost& host, int64_t t) {
     qx3test::UpdateListWriter w;
     w.mode = 0;
     for (int i = first; i < players && i < first + int(kEntriesPerList); ++i) w.entries.push_back(otherVehicle(i, t));
+    w.centreOn(int32_t(gState.own[0] * 100.0), int32_t(gState.own[1] * 100.0));
     std::vector<uint8_t> bytes(1586);
     const int bits = w.write(bytes.data(), int(bytes.size()));
     if (bits <= 0) continue;
@@ -118,15 +125,20 @@ bool install(qx3test::GameHost& host, const Script& script) {
     VEHICLE_UPDATE_HEADER h;
     std::memset(&h, 0, sizeof h);
     if (vupdEncodeOwnState(0, action->buffer, action->position, &h) < 0) return;
-    if (!gState.seen) {
+    if (!gState.seen || h.handle != gState.ownId) {
       gState.seen = true;
       gState.endpoint = endpoint;
       gState.ownId = h.handle;
-      gState.own[0] = h.relative[0] / 100.0;
-      gState.own[1] = h.relative[1] / 100.0;
-      gState.own[2] = uint32_t(h.relative[2]) / 100.0 - 2000.0;
-      std::printf("[testhost] own state of vehicle %u at %.1f %.1f %.1f\n", h.handle, gState.own[0], gState.own[1],
-                  gState.own[2]);
+      gState.own[0] = h.absolute[0] / 100.0;
+      gState.own[1] = h.absolute[1] / 100.0;
+      gState.own[2] = uint32_t(h.absolute[2]) / 100.0 - 2000.0;
+      gState.ownHeading = h.fine[VUPD_ATTITUDE][2] / 10000.0;
+      std::printf("[testhost] own state of vehicle %u at %.1f %.1f %.1f heading %.2f\n", h.handle, gState.own[0],
+                  gState.own[1], gState.own[2], gState.ownHeading);
+      if (gState.script.target) {
+        const Pose p = poseOf(0, 0);
+        std::printf("[testhost] target tanks stand around it, the first at %.1f %.1f\n", p.x, p.y);
+      }
       std::fflush(stdout);
     }
   });

@@ -1,7 +1,9 @@
 // What the test host does with vehicles besides granting them: other players' vehicles that appear
 // near the player's own vehicle (a tank driving to and fro, a fighter flying a circuit overhead,
-// and with -players more tanks driving loops), a killing hit on the player's vehicle, and a forced
-// exit from the world.
+// and with -players more tanks driving loops; or with `target` the tanks standing in a ring around
+// it, to be shot at), a killing hit on
+// the player's vehicle, and a forced exit from the world. Each new vehicle of the player (a spawn
+// after a despawn) brings the traffic to it.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@ struct Script {
   int hitAfterMs = 30000;   // the killing hit (message 43), after the first own state; 0 never
   int exitAfterMs = 45000;  // the forced exit (message 53), after the first own state; 0 never
   int players = 2;          // the other players' vehicles it moves: the tank, the fighter, more tanks
+  bool target = false;      // the tanks stand still in a ring around the player's vehicle instead
 };
 
 // Listens for the client's own state (message 34); register after the host has started.

@@ -266,6 +266,14 @@ function onmissionresults() {
     if (body) body.text = text;
 }
 
+// The results screen's button: back to the persona screen, to spawn again.
+function resultsContinue() {
+    var page = game.findview("missionresults");
+    if (page) page.close();
+    if (!game.findview("persona")) game.loadscreen("persona");
+    game.consoleprint("[results] back to the persona screen\n");
+}
+
 // The HUD's menu button: in play the player leaves the vehicle (the despawn screen follows);
 // on the camera-only "Play" the overlay simply goes.
 function backToMenu() {
