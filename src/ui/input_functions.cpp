@@ -732,6 +732,21 @@ int qx3FunctionCallback(int direction, const char* language, uint32_t* code, cha
         return 0;
     }
     *code = 0;
+    if (!name)
+        return 0;
+    // Exact names first: the English names number some functions from 1 where their script names
+    // number from 0 ("FP Weapon 2" is "fpweapon1"), so a name folded the English way would take
+    // "fpweapon2" for its neighbour.
+    if (int32_t exact = qx3FunctionByName(name)) {
+        *code = uint32_t(exact);
+        return 0;
+    }
+    for (int i = 0; i < kFunctionRows; ++i) {
+        if (functionEnglishName(kFunctionTable[i]) == name) {
+            *code = uint32_t(kFunctionTable[i].code);
+            return 0;
+        }
+    }
     const std::string n = folded(name);
     if (n.empty())
         return 0;

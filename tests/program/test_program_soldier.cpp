@@ -5,7 +5,7 @@
 // popup message shows until A steps him away, C crouches him (his eye settles lower), the fire key
 // shoots his rifle and R reloads it; F9 shows his own soldier from outside and back; his eye sees
 // the ground below the horizon; Z lays him prone, and his rounds strike the ground with their
-// impact effect; the wheel takes his grenade in hand, which the fire key throws. The third-person
+// impact effect; the key 3 takes his grenade in hand, which the fire key throws. The third-person
 // soldiers start from the demo data with every blend they name.
 #include <gtest/gtest.h>
 
@@ -81,11 +81,10 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     // His rounds reach the world: the first strikes the ground with the round's impact effect.
     EXPECT_TRUE(holdUntil(child, window, "space", "[weapAmmo] the first bullet strikes ")) << child.text;
     EXPECT_NE(child.text.find("effect \"bullet_dirt\""), std::string::npos) << child.text;
-    // Two turns of the wheel take the grenade in hand and the fire key throws it (first-person
+    // The third slot's key takes the grenade in hand and the fire key throws it (first-person
     // arms or not).
-    for (int turn = 0; turn < 2; ++turn)
-        run("xdotool windowfocus --sync " + window + " click 4 sleep 0.3 2>/dev/null");
-    EXPECT_TRUE(child.waitFor("[fpFPSWeaponFrame] weapon 10 in hand from slot 2", 10)) << child.text;
+    EXPECT_TRUE(holdUntil(child, window, "3", "[fpFPSWeaponFrame] weapon 10 in hand from slot 2", 0.2, 5))
+        << child.text;
     EXPECT_TRUE(holdUntil(child, window, "space", "fpFPSFireStep: weapon 10 fired")) << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

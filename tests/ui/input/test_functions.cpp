@@ -1,6 +1,7 @@
 // The vocabulary: the function table and the names of every control.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "ui/input.h"
@@ -117,6 +118,37 @@ TEST(ControlNames, FunctionCallback)
     char script[] = "  Throt tle ";
     qx3FunctionCallback(0, "english", &back, script, sizeof script, nullptr);
     EXPECT_EQ(uint32_t(IMAP_ASX_THROTTLE), back);
+}
+
+// The English names of the slot keys number from 1 where the script names number from 0: a script
+// name is its own row's, and a written English name reads back as its own row's too.
+TEST(ControlNames, SlotNamesNumberedFromOneStillFindTheirOwnRows)
+{
+    qx3InputSetLocalizers(
+        [](const char* key) -> const char* {
+            static std::string text;
+            int id = 0;
+            if (std::sscanf(key, "loc.function.%d", &id) != 1 || id < 277 || id > 286)
+                return "?missing?";
+            text = "FP Weapon " + std::to_string(id - 276);
+            return text.c_str();
+        },
+        nullptr);
+    for (uint32_t slot = 0; slot < 10; ++slot) {
+        const uint32_t want = IMAP_HOLD_FP_WEAPON_1 + slot;
+        std::string script = "fpweapon" + std::to_string(slot);
+        uint32_t back = 0;
+        qx3FunctionCallback(0, "english", &back, script.data(), int(script.size() + 1), nullptr);
+        EXPECT_EQ(want, back) << script;
+        char written[128] = "";
+        uint32_t code = want;
+        qx3FunctionCallback(1, "english", &code, written, sizeof written, nullptr);
+        EXPECT_EQ("FP Weapon " + std::to_string(slot + 1), std::string(written));
+        back = 0;
+        qx3FunctionCallback(0, "english", &back, written, sizeof written, nullptr);
+        EXPECT_EQ(want, back) << written;
+    }
+    qx3InputSetLocalizers(nullptr, nullptr);
 }
 
 }  // namespace
