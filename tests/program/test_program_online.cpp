@@ -211,7 +211,7 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         const int mx = (892 + 60) * 640 / 1024, my = (768 - 740) * 480 / 768;
         for (int i = 0; i < 10 && !(child.waitFor("\x01", 2), countFrom("[hud] leaving the vehicle", from) > 0); ++i)
             run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(mx) +
-                " " + std::to_string(my) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
+                " " + std::to_string(my) + " keydown alt sleep 0.5 click 1 2>/dev/null");
         ASSERT_NE(child.text.find("[hud] leaving the vehicle", from), std::string::npos) << child.text.substr(from);
         // The host answers each world exit with the results.
         const std::string sent = "mission results sent to 1 connections";
@@ -229,6 +229,8 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
                 child.waitFor("\x01", 1);
             EXPECT_EQ(countFrom(line, from), 1) << line << "\n" << child.text.substr(from);
         }
+        // The cursor key is let go on the results screen, outside play.
+        run("xdotool windowfocus --sync " + window + " keyup alt 2>/dev/null");
     };
     leave();
     child.waitFor("\x01", 2);  // the results screen drawn
@@ -244,8 +246,6 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     ASSERT_TRUE(host.waitFor("granted as vehicle 5002", 60)) << host.text << child.text;
     ASSERT_TRUE(host.waitFor("own state of vehicle 5002", 60)) << host.text << child.text;
     ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up", 120)) << child.text;
-    // (The cursor key was last let go outside play: a tap sets it back.)
-    run("xdotool windowfocus --sync " + window + " key --clearmodifiers alt 2>/dev/null");
     EXPECT_TRUE(holdUntil(child, window, "space", "fpFPSFireStep: weapon 6 fired")) << child.text;
     snapshot("online-fire.ppm", 8);
     leave();
