@@ -343,7 +343,10 @@ void persPersonaUpdate()
   if (vehicle && root != gEnteredRoot) persSwitchCrewPosition(gState.crewPosition);
   // 1. The own model follows the physics; the sight in use takes its tilt.
   if (model && root) {
-    mlUpdateViewModel(model, root);
+    // A soldier's animated object stands where the vehicle manager placed it, at his feet (his
+    // body position); the body-frame origin of his physics model lies a centre-of-mass offset
+    // below that and would sink him into the ground.
+    if (!(root->flags2 & 0x400)) mlUpdateViewModel(model, root);
     if (persIsInternalView()) {
       if (gState.viewMode == 2) persSightNodeTick(&gState.gunsight);
       else if (gState.viewMode == 1) persSightNodeTick(&gState.instrument);

@@ -4,8 +4,8 @@
 // front of him (touching it begins its capture), D steps him right up to a notice board whose
 // popup message shows until A steps him away, C crouches him (his eye settles lower), the fire key
 // shoots his rifle and R reloads it; F9 shows his own soldier from outside and back; his eye sees
-// the ground below the horizon; Z lays him prone, and his rounds strike the ground with their
-// impact effect; the wheel takes his grenade in hand, which the fire key throws. The third-person
+// the ground below the horizon; Z lays him prone (his eye stays over the ground), and his rounds
+// strike the ground with their impact effect; the wheel takes his grenade in hand, which the fire key throws. The third-person
 // soldiers start from the demo data with every blend they name.
 #include <gtest/gtest.h>
 
@@ -70,14 +70,22 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     keepOnFailure(view, home.path(), "soldier_view.ppm");
     const int x0 = kSoldierWidth / 2, x1 = kSoldierWidth * 9 / 10;
     const int y0 = kSoldierHeight * 6 / 10, y1 = kSoldierHeight * 8 / 10;
-    EXPECT_LT(view.mean(2, x0, y0, x1, y1), view.mean(0, x0, y0, x1, y1) + 10.0)
-        << "blue " << view.mean(2, x0, y0, x1, y1) << ", red " << view.mean(0, x0, y0, x1, y1);
+    const auto expectGround = [&](const Picture& picture) {
+        EXPECT_LT(picture.mean(2, x0, y0, x1, y1), picture.mean(0, x0, y0, x1, y1) + 10.0)
+            << "blue " << picture.mean(2, x0, y0, x1, y1) << ", red " << picture.mean(0, x0, y0, x1, y1);
+    };
+    expectGround(view);
     // Z lays him prone: the eye comes down to the ground.
     EXPECT_TRUE(holdUntil(child, window, "z", "[fpFPSUpdateView] stance 2 reached: the eye at ")) << child.text;
     const size_t prone = child.text.find("[fpFPSUpdateView] stance 2 reached: the eye at ");
     if (prone != std::string::npos) {
         EXPECT_LT(std::atof(child.text.c_str() + prone + 47), 0.8);
     }
+    // Lying down his eye stays over the ground: the lower half still shows ground, not sky.
+    Picture proneView;
+    ASSERT_TRUE(grabWindow(window, proneView));
+    keepOnFailure(proneView, home.path(), "soldier_prone_view.ppm");
+    expectGround(proneView);
     // His rounds reach the world: the first strikes the ground with the round's impact effect.
     EXPECT_TRUE(holdUntil(child, window, "space", "[weapAmmo] the first bullet strikes ")) << child.text;
     EXPECT_NE(child.text.find("effect \"bullet_dirt\""), std::string::npos) << child.text;
