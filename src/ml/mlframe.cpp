@@ -519,6 +519,9 @@ int mlUpdateVehicleAt(mlVEHICLE* v, int now)
     }
     if (n > 0)
         mlUpdateActuators(v, n * kStepMs);
+    // Damage hid or showed contact points since the last frame: the steps use the new table.
+    if (v->objectData && v->objectData->rebuildContacts)
+        mlRebuildContactTable(v->objectData);
 
     // Collision grace after a spawn and after leaving a carrier.
     v->graceSide = now - v->spawnTime <= 120000 || v->spawnTime == 0 ? v->side : 0;

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/cfg.h"
+#include "app/mathutil.h"
 #include "fx/fx.h"
 #include "ml/ml.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlspawn.h"
 #include "ml/mlstep.h"
+#include "ob/ob.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "sky/clutter_near.h"
@@ -65,6 +68,22 @@ bool groundBelow(double x, double y, double* altitude)
 
 } // namespace
 
+void mlSpawnPointPose(const OBJECT* spawn, double position[3], AttitudeVector* attitude)
+{
+    // What hangs below the spawn joint is drawn with the joint's articulation composed with the
+    // building's placement: the drawing frame, the world origin taken off, the vertical axis down.
+    const piMATRIX& m = spawn->child ? spawn->child->matrix : spawn->matrix;
+    FLOAT64VECTOR origin{0, 0, 0};
+    trnGetWorldOrigin(&origin);
+    const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
+    position[0] = m.e[12] / s + origin.x;
+    position[1] = m.e[13] / s + origin.y;
+    position[2] = -m.e[14] / s - origin.z;
+    float e[3];
+    mathMatrixToEuler(e, m.e, MATH_EULER_ZYX_ROTATING);
+    *attitude = {-double(e[1]), -double(e[0]), -double(e[2])};
+}
+
 int mlPlaceVehicle(mlVEHICLE* v)
 {
     if (!v)
@@ -111,10 +130,30 @@ int mlPlaceVehicle(mlVEHICLE* v)
     if (terrainUp())
         trnApplyOriginShift(1);
 
+    // 7. A spawn building gives the vehicle one of its spawn points for the vehicle's kind: its
+    // place, height and heading. A building the spawn file does not list as one has none: the
+    // vehicle stands on the ground at the strategic object, facing north.
+    OBJECT* spawn = nullptr;
+    AttitudeVector attitude{0, 0, 0};
+    if (!request.explicitPosition && terrainUp() && trncdFindSpawnRecord(request.cellX, request.cellY, request.id)) {
+        const vehType* type = v->typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(v->typeIndex)) : nullptr;
+        const WEAPON_SPEC none{};
+        trnGetSpawnObject(&spawn, request.cellX, request.cellY, request.id, request.value > 1 ? request.value - 1 : 0,
+                          type ? &type->WeaponSpec : &none);
+        if (!spawn) {
+            // Logged and abandoned like a missing strategic object.
+            std::fprintf(stderr, "[mlPlaceVehicle] Cannot find spawn object for scx = %d, scy = %d, id = %d\n",
+                         request.cellX, request.cellY, request.id);
+            v->placementFailed = 1;
+            return 1;
+        }
+        mlSpawnPointPose(spawn, p, &attitude);
+    }
+
     // 8. The height: at a strategic object the vehicle stands on the ground there; the model's
     // underside (or 1 m without a model) rests at the spawn height.
     double ground = 0;
-    if (!request.explicitPosition && groundBelow(p[0], p[1], &ground))
+    if (!request.explicitPosition && !spawn && groundBelow(p[0], p[1], &ground))
         p[2] = ground;
     double lift = v->lowestExtent < 0 ? -v->lowestExtent : 1.0;
     if (category == VEH_TYPE_PERSON)
@@ -128,6 +167,7 @@ int mlPlaceVehicle(mlVEHICLE* v)
     std::memset(v->acceleration, 0, sizeof v->acceleration);
     std::memset(v->force, 0, sizeof v->force);
     std::memset(v->moment, 0, sizeof v->moment);
+    v->attitude = attitude;
     v->position = {p[0], p[1], p[2]};
     v->modelPosition = v->position;
     v->automaticMode = 1;
@@ -170,8 +210,9 @@ int mlPlaceVehicle(mlVEHICLE* v)
         std::printf("[mlPlaceVehicle] placed at %.2f %.2f %.2f m, an explicit position\n", v->position.x,
                     v->position.y, v->position.z);
     else
-        std::printf("[mlPlaceVehicle] placed at %.2f %.2f %.2f m, spawn object %d of cell %d, %d\n", v->position.x,
-                    v->position.y, v->position.z, request.id, request.cellX, request.cellY);
+        std::printf("[mlPlaceVehicle] placed at %.2f %.2f %.2f m, spawn object %d of cell %d, %d%s\n", v->position.x,
+                    v->position.y, v->position.z, request.id, request.cellX, request.cellY,
+                    spawn ? ", on its spawn point" : "");
     std::fflush(stdout);
     return 0;
 }

@@ -1,6 +1,9 @@
 // The spawn request that the next placement of the player's vehicle uses.
 #pragma once
 
+struct AttitudeVector;
+struct OBJECT;
+
 struct mlSPAWN_REQUEST {
     int cellX, cellY;                // strategic cell
     int id;                          // spawn object id
@@ -12,3 +15,7 @@ struct mlSPAWN_REQUEST {
 
 // The request as recorded by mlSetSpawnObject and mlSetSpawnPosition (ml/ml.h).
 mlSPAWN_REQUEST mlGetSpawnRequest();
+
+// The place (metres, height up) and attitude (roll, pitch, yaw) a building's spawn point gives the
+// vehicle that enters the world there.
+void mlSpawnPointPose(const OBJECT* spawn, double position[3], AttitudeVector* attitude);

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/mathutil.h"
 #include "memmac/mem.h"
 #include "ml/mlbody.h"
 #include "ml/mlgearforce.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
+#include "ml/mlspawn.h"
 #include "ml/mlstep.h"
 #include "ml_ground.h"
+#include "ob/ob.h"
+#include "trn/trn.h"
 
 namespace {
 
@@ -190,4 +194,33 @@ TEST_F(Car, SpawnPlacementAtAnExplicitPosition)
     }
     mlSetSpawnObject(0, 0, -1, 1);
     mltest::groundHeight = 0;
+}
+
+// A building's spawn point gives the vehicle its place and heading: what hangs below the spawn
+// joint is drawn 2 m below the origin's level (the drawing frame's vertical axis points down),
+// turned 30 degrees about the vertical; a joint without anything below it gives its own.
+TEST(SpawnPoint, PlaceAndHeadingComeFromWhatTheJointCarries)
+{
+    FLOAT64VECTOR origin{0, 0, 0};
+    trnGetWorldOrigin(&origin);
+    const float turn[3] = {0, 0, 0.5235988f};
+    OBJECT joint{}, below{};
+    mathEulerToMatrix(below.matrix.e, MATH_EULER_ZYX_ROTATING, turn);
+    below.matrix.e[12] = 120, below.matrix.e[13] = -40, below.matrix.e[14] = 2;
+    obMatrixIdentity(&joint.matrix);
+    joint.matrix.e[12] = 7;
+    joint.child = &below;
+    double at[3];
+    AttitudeVector attitude{1, 1, 1};
+    mlSpawnPointPose(&joint, at, &attitude);
+    EXPECT_NEAR(at[0], origin.x + 120, 1e-4);
+    EXPECT_NEAR(at[1], origin.y - 40, 1e-4);
+    EXPECT_NEAR(at[2], -origin.z - 2, 1e-4);
+    EXPECT_NEAR(attitude.a0, 0, 1e-6);
+    EXPECT_NEAR(attitude.a1, 0, 1e-6);
+    EXPECT_NEAR(attitude.a2, -0.5235988, 1e-5);
+    joint.child = nullptr;
+    mlSpawnPointPose(&joint, at, &attitude);
+    EXPECT_NEAR(at[0], origin.x + 7, 1e-4);
+    EXPECT_NEAR(attitude.a2, 0, 1e-6);
 }

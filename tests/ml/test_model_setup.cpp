@@ -11,6 +11,7 @@
 #include "memmac/mem.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
+#include "ml/mlstep.h"
 #include "ml/mlvars.h"
 #include "ob/ob.h"
 
@@ -137,6 +138,35 @@ TEST(ModelSetup, JoinedMeshesPairTheirSharedVerticesAndDamageHidesContactPoints)
     EXPECT_EQ(d.contactCount, 3);
     EXPECT_EQ(d.rebuildContacts, 0);
     EXPECT_EQ(mlRebuildContactTable(nullptr), 1);
+    release(d);
+}
+
+// Damage that hides a contact point flags the table; the next frame of the vehicle builds it again
+// without the point.
+TEST(ModelSetup, ADamagedContactPointLeavesTheTableAtTheNextFrame)
+{
+    obStoreInit();
+    OBJECT* root = node(nullptr, "car", OBJECT_GROUP);
+    OBJECT* collider = node(root, "linecollider", OBJECT_GROUP);
+    OBJECT* front = joint(collider, "pointco", "pointcollide1\n0,0,1\nvisdamage=bumper");
+    OBJECT* rear = joint(collider, "pointco", "pointcollide2\n0,0,1");
+    mlObjectData d{};
+    d.root = root;
+    ASSERT_EQ(mlSetupVehicleModel(&d, nullptr, 0), 0);
+    ASSERT_EQ(d.contactCount, 2);
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    v.typeIndex = -1;
+    v.objectData = &d;
+    mlUpdateVehicleAt(&v, 1000);
+    front->flags2 |= 0x04000000u;  // what hiding the damaged part does to its contact point
+    EXPECT_EQ(d.contactCount, 2) << "nothing changes before the table is flagged";
+    d.rebuildContacts = 1;
+    mlUpdateVehicleAt(&v, 1020);
+    ASSERT_EQ(d.contactCount, 1);
+    EXPECT_EQ(d.contacts[0].node, rear);
+    EXPECT_EQ(d.rebuildContacts, 0);
+    v.objectData = nullptr;
     release(d);
 }
 
