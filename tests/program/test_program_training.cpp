@@ -61,8 +61,9 @@ TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
     EXPECT_TRUE(pressUntil(child, window, "w", "Moving. Fire the gun")) << child.text;
     // The lesson ends when a round leaves the tank's gun: the gun's mount fired it, one of its 40.
     EXPECT_TRUE(pressUntil(child, window, "space", "Tank lesson complete.")) << child.text;
-    EXPECT_NE(child.text.find("[mlWeaponMountUpdate] maingun fired at"), std::string::npos) << child.text;
-    EXPECT_NE(child.text.find(": 39 rounds left"), std::string::npos) << child.text;
+    // The mount's own line may reach the pipe after the lesson's.
+    EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] maingun fired at", 5)) << child.text;
+    EXPECT_TRUE(child.waitFor(": 39 rounds left", 5)) << child.text;
 
     // Out of the tank through the HUD's menu button (120 x 32 at (892, 724), clicked while left
     // Alt shows the cursor); the lesson left the offline screen to come back.
@@ -80,7 +81,7 @@ TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
     EXPECT_TRUE(pressUntil(child, window, "e", "Engine running.")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "w", "Throttle open.")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "space", "Flying lesson complete.")) << child.text;
-    EXPECT_NE(child.text.find("[mlWeaponMountUpdate] guns fired at"), std::string::npos) << child.text;
+    EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] guns fired at", 5)) << child.text;
 
     EXPECT_EQ(child.text.find("LUA("), std::string::npos) << child.text;  // no script errors
     EXPECT_EQ(child.text.find("Error calling tutorial handler"), std::string::npos) << child.text;
