@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "memmac/mem.h"
 #include "ob/ob.h"
+#include "trn/trn.h"
 
 namespace trntest {
 
@@ -63,6 +65,24 @@ inline void makeBox(OBJECT* o, float cx, float cy, float h)
   o->faceDataOwn = o->faceData;
   ASSERT_EQ(obRebuildFacePlanes(o), 1);
   obComputeBounds(o);
+}
+
+// A box building of half-size 10 and 20 tall centred on (cx, 0), entered into cell (5, 5) as
+// object `index` with the strategic word `id` (the index is added); its placed root joins `roots`
+// for the caller to free. The building's terrain record, or null.
+inline trnCDTerrainObject* boxBuilding(std::vector<OBJECT*>& roots, float cx, int index, uint32_t id)
+{
+  OBJECT* placed = node(nullptr, "model", nullptr, OBJECT_GROUP);
+  roots.push_back(placed);
+  OBJECT* terrain = node(placed, "bunker", nullptr);
+  OBJECT* lod = node(terrain, "lod", "lod1");
+  OBJECT* collide = node(lod, "collision", "collideobject");
+  OBJECT* box = node(collide, "walls", nullptr);
+  makeBox(box, cx, 0, 10);
+  trncdWriteInverseMatrices(placed);
+  uint32_t word = id | uint32_t(index);
+  trncdAddCellObject(placed, 5, 5, index, &word);
+  return trncdFindRecordById(5, 5, index);
 }
 
 }  // namespace trntest

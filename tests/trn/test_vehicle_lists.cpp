@@ -84,17 +84,7 @@ class VehicleListTest : public ::testing::Test {
   // A box building of half-size 10 and 20 tall centred on (cx, 0), object index, strategic word.
   trnCDTerrainObject* building(float cx, int index, uint32_t word)
   {
-    OBJECT* placed = node(nullptr, "model", nullptr, OBJECT_GROUP);
-    roots_.push_back(placed);
-    OBJECT* terrain = node(placed, "bunker", nullptr);
-    OBJECT* lod = node(terrain, "lod", "lod1");
-    OBJECT* collide = node(lod, "collision", "collideobject");
-    OBJECT* box = node(collide, "walls", nullptr);
-    makeBox(box, cx, 0, 10);
-    trncdWriteInverseMatrices(placed);
-    uint32_t id = word | uint32_t(index);
-    trncdAddCellObject(placed, 5, 5, index, &id);
-    return trncdFindRecordById(5, 5, index);
+    return trntest::boxBuilding(roots_, cx, index, word);
   }
   std::vector<OBJECT*> roots_;
   int modelBlock_ = 0;

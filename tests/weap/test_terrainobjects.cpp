@@ -46,17 +46,7 @@ class TerrainObjects : public ::testing::Test {
   }
   // class: the strategic class byte; kind: the type byte.
   trnCDTerrainObject* building(float cx, int index, uint32_t cls, uint32_t kind) {
-    OBJECT* placed = node(nullptr, "model", nullptr, OBJECT_GROUP);
-    roots_.push_back(placed);
-    OBJECT* terrain = node(placed, "bunker", nullptr);
-    OBJECT* lod = node(terrain, "lod", "lod1");
-    OBJECT* collide = node(lod, "collision", "collideobject");
-    OBJECT* box = node(collide, "walls", nullptr);
-    makeBox(box, cx, 0, 10);
-    trncdWriteInverseMatrices(placed);
-    uint32_t id = cls << 16 | kind << 24 | uint32_t(index);
-    trncdAddCellObject(placed, 5, 5, index, &id);
-    trnCDTerrainObject* r = trncdFindRecordById(5, 5, index);
+    trnCDTerrainObject* r = trntest::boxBuilding(roots_, cx, index, cls << 16 | kind << 24);
     made_.push_back(r);
     return r;
   }
