@@ -278,6 +278,7 @@ void vehPlaceModel(vehVehicle* v) {
   // The joints' turns are taken from the root: nothing stands above it.
   obMatrixIdentity(&v->model->root->parentMatrix);
   obUpdateTreeMatrices(v->model->root, &m, &m, 0);
+  mlSetObjectVelocity(v->model->hitmap ? v->model->hitmap : v->model->root, v->velocity);
   vehComputeModelBounds(v->model, v->model->root);
 }
 
