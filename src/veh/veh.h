@@ -169,6 +169,10 @@ int vehSwitchToHulk(vehVehicle* vehicle, int debris);
 int vehSetVisualDamage(vehVehicle* vehicle, const char* part, int showDamage, int debris);
 // Stops the engine effects of a ship's effect slot (its engine stopped).
 void vehStopShipEffects(vehVehicle* vehicle);
+// Registers a model a vehicle type names (its shape, a station's weapon) when it is not yet: the
+// file of that name in the type's folder, else in the models folder. The name to instance it by
+// (registered or not), or null for an empty name.
+const char* vehRegisterTypeModel(const vehType* type, const char* name);
 // The fire record of a weapon mount (loadout configuration and mount number, both 1-based): the
 // recoil slot the loadout gives the mount starts at the fire time (game ms) with the mount's
 // recoil time, and remembers the weapon that fired. 0, or 1 when the loadout gives the mount no

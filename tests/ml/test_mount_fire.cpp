@@ -244,3 +244,43 @@ TEST_F(MountFire, TheGunFiresFromWhereTheTurretTurnedIt)
     EXPECT_NEAR(std::atan2(raised.u[2], flat2) - std::atan2(turned.u[2], flat1), 15 * M_PI / 180, 0.01);
     tank.v->vehicle = nullptr;
 }
+
+// The gunner's station weapon: the loadout's weapon model "tankgun" hangs last on the turret gun's
+// "connect1" joint, named after it with the weapon counter, its barrel carried from the joint's
+// frame to where the model's gun lies (0.5 m to 3.5 m ahead, on the joint's axis); it goes back to
+// the model manager with the model's tables.
+TEST_F(MountFire, TheTanksGunModelHangsOnItsJoint)
+{
+    Armed tank("Warden_Mk1", "vehicles\\ground\\tank\\warden.flt");
+    OBJECT* J = tank.data.stationWeapons[0][0];
+    ASSERT_NE(J, nullptr);
+    EXPECT_EQ(static_cast<const OBDOF*>(J->dof)->id, ML_CV_CONNECT);
+    ASSERT_NE(tank.data.stationBarrels[0][0], nullptr);
+    EXPECT_EQ(static_cast<const OBDOF*>(tank.data.stationBarrels[0][0]->dof)->id, ML_CV_FIREPOINT);
+    OBJECT* weapon = J->child;
+    while (weapon && weapon->sibling)
+        weapon = weapon->sibling;
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_EQ(std::strncmp(weapon->name, "tankgunn", 8), 0) << weapon->name;
+    OBJECT* barrel = nullptr;
+    ASSERT_EQ(obFindSubObject(&barrel, weapon, "gun"), 0);
+    ASSERT_NE(barrel, nullptr);
+    const float* from = static_cast<const OBDOF*>(J->dof)->fromLocal.e;
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    const OBSTREAM at = obGetPositions(barrel);
+    for (int i = 0; i < barrel->vertexCount; ++i) {
+        const float* p = reinterpret_cast<const float*>(static_cast<const char*>(at.ptr) + i * at.stride);
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    }
+    EXPECT_NEAR(lo[1], 0.5f, 1e-4f);
+    EXPECT_NEAR(hi[1], 3.5f, 1e-4f);
+    EXPECT_NEAR((lo[0] + hi[0]) / 2, from[12], 1e-4f);
+    EXPECT_NEAR((lo[2] + hi[2]) / 2, from[14], 1e-4f);
+    const int models = obMgrInstanceCount("tankgun");
+    mlFreeModelTables(&tank.data);
+    EXPECT_EQ(tank.data.stationWeapons[0][0], nullptr);
+    EXPECT_EQ(obMgrInstanceCount("tankgun"), models - 1) << "the weapon's instance went back";
+}

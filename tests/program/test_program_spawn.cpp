@@ -184,6 +184,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     EXPECT_TRUE(pressUntil(child, window, "bracketright", "[persona] map zoom in key")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "bracketleft", "[persona] map zoom out key")) << child.text;
 
+    // The tank's gun is the weapon model its loadout names, hung on the turret's gun joint.
+    EXPECT_NE(child.text.find("[mlSetupVehicleModel] Warden_Mk1 station 1 weapon 1: tankgunn"), std::string::npos)
+        << child.text;
     // The driver fires the gun (space): the round leaves the muzzle ahead of the turret ring
     // (0, 0.5 m on the vehicle).
     double ahead[2] = {0, 0}, turned[2] = {0, 0};

@@ -188,7 +188,11 @@ struct Shape {
   bool tracks = false;  // a tracked vehicle's two treads
   int layer = 2;        // the crew position that lays the turret's gun
   bool allRound = true; // the turret turns all round, else through 30 degrees either way
+  bool gunModel = false;  // the gun is a weapon model of its own that the set-up hangs on its joint
 };
+
+// The turret gun's barrel: 3 m long from its attachment joint along the bore.
+Box gunBarrel(double along) { return box(0, along, 0, 0.08, 1.5, 0.08); }
 
 // The reader gives a group its long name only while no object has been read yet: the parts with
 // long names come first ("linecollider", "turret_gun"), or are objects ("enginefast1").
@@ -229,9 +233,14 @@ Node build(const Shape& s)
     const double ring[3] = {0, 0.5, s.body.c[2] - s.body.h[2]};  // on top of the body
     const double trunnion[3] = {0, 0.9, ring[2]};
     const double muzzle[3] = {0, 3.5, ring[2]};
-    Node gun = group("turret_gun", {joint("connect1", ring,
-                                          {object("gun", {box(0, 2, -ring[2], 0.08, 1.5, 0.08)}),
-                                           joint("firepoint1", muzzle)})});
+    // The barrel drawn with the model, or by the weapon model of its own (in the joint's frame).
+    std::vector<Node> carried = {joint("firepoint1", muzzle)};
+    if (!s.gunModel) {
+      Box barrel = gunBarrel(2);
+      barrel.c[2] = ring[2];
+      carried.insert(carried.begin(), object("gun", {barrel}));
+    }
+    Node gun = group("turret_gun", {joint("connect1", ring, carried)});
     Node elevate = turning("televate" + layer, trunnion, 'x', 15, -1, 1, {gun});
     root.children.push_back(s.allRound ? turning("ttraverse" + layer, ring, 'y', 180, -0.5, 0.5, {elevate})
                                        : turning("ttraversestops" + layer, ring, 'y', 30, -1, 1, {elevate}));
@@ -309,8 +318,15 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
        {box(0, 0, 1.2, 1.5, 3.2, 0.8), {"hull", "turret", "engine", "lefttread", "righttread"}, tank, true, false, 2.0,
         {{"exhaust", {-0.6, -3.2, 1.6}}, {"track_l", {-1.3, -3.0, 0.1}},
          {"track_r", {1.3, -3.0, 0.1}}, {"hfire1", {0, 0, 2.0}}, {"tfire1", {0, -2.0, 2.0}}, {"tfire2", {0, 0.5, 2.4}}},
-        true},
+        true, 2, true, true},
        {0.35f, 0.4f, 0.3f});
+  // The tanks' gun, the weapon model their loadouts name ("weaponobject tankgun"): the barrel from
+  // its attachment joint forward, in the joint's frame.
+  {
+    Node gun;
+    gun.children.push_back(object("gun", {gunBarrel(1.5)}));
+    out.emplace_back("vehicles/ground/tank/tankgun.flt", write("tankgun", gun, {0.3f, 0.33f, 0.27f}));
+  }
   both("ground/truck", "lorry", "lastwagen",
        {box(0, 0, 1.3, 1.1, 2.8, 0.9), {"chassis", "engine", "frontleftwheel"},
         {{1, -0.9, 1.8, 0.45}, {2, 0.9, 1.8, 0.45}, {3, -0.9, -1.6, 0.45}, {4, 0.9, -1.6, 0.45}}, false, false, 1.8,
