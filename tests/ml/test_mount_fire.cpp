@@ -242,6 +242,14 @@ TEST_F(MountFire, TheGunFiresFromWhereTheTurretTurnedIt)
     ASSERT_TRUE(shoot(&raised));
     const double flat2 = std::hypot(raised.u[0], raised.u[1]);
     EXPECT_NEAR(std::atan2(raised.u[2], flat2) - std::atan2(turned.u[2], flat1), 15 * M_PI / 180, 0.01);
+
+    // A component the file pins ("overridepos") keeps its place.
+    gun->overridePosition = 1;
+    gun->x = 0;
+    gun->y = 1;
+    tank.run(100);
+    EXPECT_DOUBLE_EQ(gun->x, 0);
+    EXPECT_DOUBLE_EQ(gun->y, 1);
     tank.v->vehicle = nullptr;
 }
 
