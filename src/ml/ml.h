@@ -231,6 +231,9 @@ int mlSetupWeaponObjects(mlVEHICLE* vehicle, mlObjectData* data);
 // Places an object's tree at a world position (metres, altitude up) with an attitude (roll,
 // pitch, yaw as the model exports them; null for none); 0.
 int mlPlaceObject(OBJECT* object, const double position[3], const double attitude[3]);
+// Stores a velocity (world metres a second) in the deepest node down the object's first-child
+// links, the node the effects that follow the object read it from; 0.
+int mlSetObjectVelocity(OBJECT* object, const double velocity[3]);
 // Refreshes the weapon selection after a crew-position switch.
 void mlRefreshPositionWeapons();
 // The model's crew-position value (0 any, 1 the driver or pilot, 2 the second crewman).

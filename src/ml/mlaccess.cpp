@@ -172,6 +172,18 @@ int mlPlaceObject(OBJECT* object, const double position[3], const double attitud
     return 0;
 }
 
+int mlSetObjectVelocity(OBJECT* object, const double velocity[3])
+{
+    if (!object || !velocity)
+        return 0;
+    OBJECT* deepest = object;
+    while (deepest->child)
+        deepest = deepest->child;
+    for (int k = 0; k < 3; ++k)
+        deepest->velocity[k] = float(velocity[k]);
+    return 0;
+}
+
 void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root)
 {
     if (!model || !root)

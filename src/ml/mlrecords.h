@@ -492,6 +492,10 @@ struct mlWeaponMount {
     int convergenceSetUp;
     int previousReloading[8];        // per weapon, of the previous step
     int firing;                      // a round left in the previous step
+    // The place the component file gave the mount (body frame), taken when its part is bound: the
+    // component's position turns with the part from there.
+    double restPosition[3];
+    int restTaken;
 };
 
 // ---- the vehicle ----------------------------------------------------------------------------
@@ -806,6 +810,10 @@ int mlFireMountWeapon(mlWeaponMount* mount, mlVEHICLE* vehicle, OBJECT* object, 
 // Binds a mount's model parts below the root: the mount by its name, per weapon its "connect"
 // joint, the first "firepoint" below that and the first "crap" below that (both hidden).
 void mlBindWeaponMountObjects(mlWeaponMount* mount, OBJECT* root);
+// Where the mount's part stands now in the body frame, as the model's joints turn it: a joint's
+// own origin, else the mount's place in the component file carried with the part. 0, or 1 when
+// the part or the model's placement is missing.
+int mlMountBodyPosition(const mlWeaponMount* mount, const mlVEHICLE* vehicle, double out[3]);
 // The same against a given vehicle type.
 int mlParseWeaponMountKeyOfType(mlWeaponMount* mount, const char* key, const char* value, const vehType* type);
 // The gear type of a "subtype" value (0 when unknown); 1 for a null argument.

@@ -95,6 +95,7 @@ struct OBJECT {
   float centre[3];        // centre of the own vertex box, model coordinates
   float angles[3];
   float placePos[3];
+  float velocity[3];       // metres a second, world axes: the motion of what the record stands for
   float cornerMinSq;
   float cornerMaxSq;      // squared bounding radius
   float drawMinSq;

@@ -214,11 +214,7 @@ int vehUpdateWeaponFire(vehVehicle* v) {
         ++loops.count[sound];
         loops.active[s] = 1;
       }
-      const int r = loadout.RecoilNum[s];
-      if (r >= 1 && r <= VEH_MAX_GUNS) {
-        v->anim.recoilStart[r - 1] = now ? now : 1;
-        v->anim.recoilTau[r - 1] = loadout.RecoilTime[s];
-      }
+      vehRecordMountFire(v, l + 1, s + 1, now, 0);
     } else if (loops.active[s] && !single && sound >= 1 && sound <= VEH_MAX_LOADOUT_SOUNDS) {
       loops.active[s] = 0;
       if (--loops.count[sound] <= 0) {
@@ -229,6 +225,18 @@ int vehUpdateWeaponFire(vehVehicle* v) {
     }
   }
   loops.lastFire = now;
+  return 0;
+}
+
+int vehRecordMountFire(vehVehicle* v, int configuration, int mount, int32_t timeMs, int weapon) {
+  if (!v || !v->type || configuration < 1 || configuration > VEH_MAX_LOADOUTS || mount < 1 || mount > VEH_MAX_MOUNTS)
+    return 1;
+  const VEHICLE_LOADOUT& loadout = v->type->Loadouts[configuration - 1];
+  const int r = loadout.RecoilNum[mount - 1];
+  if (r < 1 || r > VEH_MAX_GUNS) return 1;
+  v->anim.recoilStart[r - 1] = timeMs ? timeMs : 1;  // 0 is a slot at rest
+  v->anim.recoilTau[r - 1] = loadout.RecoilTime[mount - 1];
+  v->anim.recoilWeapon[r - 1] = weapon;
   return 0;
 }
 

@@ -275,7 +275,10 @@ void vehPlaceModel(vehVehicle* v) {
   const float angles[3] = {float(v->attitude[1]), float(v->attitude[0]), float(v->attitude[2])};
   piMATRIX m{};
   vehPlacementMatrix(&m, angles, v->position);
+  // The joints' turns are taken from the root: nothing stands above it.
+  obMatrixIdentity(&v->model->root->parentMatrix);
   obUpdateTreeMatrices(v->model->root, &m, &m, 0);
+  mlSetObjectVelocity(v->model->hitmap ? v->model->hitmap : v->model->root, v->velocity);
   vehComputeModelBounds(v->model, v->model->root);
 }
 

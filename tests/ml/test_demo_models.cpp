@@ -461,6 +461,17 @@ TEST(DemoModels, JointsFollowTheControlVariables)
     EXPECT_FLOAT_EQ(root->matrix.e[12], 10);
     EXPECT_FLOAT_EQ(root->matrix.e[13], 20);
     EXPECT_FLOAT_EQ(root->matrix.e[14], -5);
+    // Its velocity goes to the deepest node down the first children, where the effects read it.
+    const double velocity[3] = {1.5, -2, 0.25};
+    EXPECT_EQ(mlSetObjectVelocity(root, velocity), 0);
+    OBJECT* deepest = root;
+    while (deepest->child)
+        deepest = deepest->child;
+    ASSERT_NE(deepest, root);
+    EXPECT_FLOAT_EQ(deepest->velocity[0], 1.5f);
+    EXPECT_FLOAT_EQ(deepest->velocity[1], -2.0f);
+    EXPECT_FLOAT_EQ(deepest->velocity[2], 0.25f);
+    EXPECT_FLOAT_EQ(root->velocity[0], 0.0f) << "only there";
     obFreeTreeNodes(root);
 }
 

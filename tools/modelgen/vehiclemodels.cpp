@@ -8,7 +8,8 @@
 //   its wheel ("wheel<n>"); the tank's two treads in "lod1", tagged "trackmove <track> 1.0";
 //   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain, and "gview2",
 //   the gunner's sight joint with its zoom levels;
-//   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint;
+//   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint,
+//   turned by its layer's traverse and elevation joints ("ttraverse2" and "televate2" on the tank);
 //   the fighter's "wing_guns" and "cowl_guns" each a "connect1" joint over a "firepoint1";
 //   the fighter also "gearup"/"geardn", "flapup"/"flapdn", "enginefast1" (in the group "engf1",
 //   tagged "enginefast1")/"engineslow1" and "propa1"/"propa1_vd".
@@ -35,6 +36,7 @@ struct Node {
   std::string name;
   std::string comment;   // a joint's control and instance
   double origin[3] = {0, 0, 0};
+  double turn[3][2] = {};  // a joint's rotation range in degrees: pitch, roll, yaw (min, max)
   std::vector<Box> boxes;  // an object's geometry
   std::vector<Node> children;
 };
@@ -66,6 +68,19 @@ Node joint(const std::string& control, const double at[3], std::vector<Node> chi
   n.comment = control + "\n0,0,1" + more;  // the joint's control, then its travel: 0 (neutral 0) to 1
   for (int k = 0; k < 3; k++) n.origin[k] = at[k];
   n.children = std::move(children);
+  return n;
+}
+
+// A joint that turns: yaw (the vertical axis, a traverse) or pitch (the cross axis, an elevation)
+// through +-`degrees` over its control's travel from `low` to `high` (neutral 0 in the middle).
+Node turning(const std::string& control, const double at[3], char axis, double degrees, double low, double high,
+             std::vector<Node> children)
+{
+  Node n = joint(control, at, std::move(children));
+  n.comment = control + "\n" + std::to_string(low) + ",0," + std::to_string(high);
+  const int k = axis == 'y' ? 2 : 0;
+  n.turn[k][0] = -degrees;
+  n.turn[k][1] = degrees;
   return n;
 }
 
@@ -115,6 +130,10 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
     const double xy[3] = {n.origin[0], n.origin[1] + 1, n.origin[2]};
     double axes[9][4] = {};
     for (auto& a : axes) a[0] = a[1] = a[2] = a[3] = 0;
+    for (int k = 0; k < 3; k++) {
+      axes[3 + k][0] = n.turn[k][0];
+      axes[3 + k][1] = n.turn[k][1];
+    }
     w.Dof(n.name, n.origin, x, xy, axes);
     w.Comment(n.comment);
   }
@@ -167,7 +186,13 @@ struct Shape {
   // height above the ground (metres).
   std::vector<std::pair<std::string, std::array<double, 3>>> points = {};
   bool tracks = false;  // a tracked vehicle's two treads
+  int layer = 2;        // the crew position that lays the turret's gun
+  bool allRound = true; // the turret turns all round, else through 30 degrees either way
+  bool gunModel = false;  // the gun is a weapon model of its own that the set-up hangs on its joint
 };
+
+// The turret gun's barrel: 3 m long from its attachment joint along the bore.
+Box gunBarrel(double along) { return box(0, along, 0, 0.08, 1.5, 0.08); }
 
 // The reader gives a group its long name only while no object has been read yet: the parts with
 // long names come first ("linecollider", "turret_gun"), or are objects ("enginefast1").
@@ -200,12 +225,25 @@ Node build(const Shape& s)
       root.children.push_back(group(name, {object(std::string(name) + "_p", {box(0, 0, 1, 0.1, 0.1, 0.1)})}));
     root.children.push_back(object("engineslow1", {box(0, 3.4, 1.2, 0.3, 0.1, 0.3)}));
   }
+  // The turret turns on its ring with its layer's traverse ("ttraverse<position>" all round, or
+  // "ttraversestops<position>" within its stops) and the gun on its trunnions with his elevation
+  // ("televate<position>", 15 degrees either way).
   if (s.turret) {
+    const std::string layer = std::to_string(s.layer);
     const double ring[3] = {0, 0.5, s.body.c[2] - s.body.h[2]};  // on top of the body
+    const double trunnion[3] = {0, 0.9, ring[2]};
     const double muzzle[3] = {0, 3.5, ring[2]};
-    root.children.push_back(group("turret_gun", {joint("connect1", ring,
-                                                       {object("gun", {box(0, 2, -ring[2], 0.08, 1.5, 0.08)}),
-                                                        joint("firepoint1", muzzle)})}));
+    // The barrel drawn with the model, or by the weapon model of its own (in the joint's frame).
+    std::vector<Node> carried = {joint("firepoint1", muzzle)};
+    if (!s.gunModel) {
+      Box barrel = gunBarrel(2);
+      barrel.c[2] = ring[2];
+      carried.insert(carried.begin(), object("gun", {barrel}));
+    }
+    Node gun = group("turret_gun", {joint("connect1", ring, carried)});
+    Node elevate = turning("televate" + layer, trunnion, 'x', 15, -1, 1, {gun});
+    root.children.push_back(s.allRound ? turning("ttraverse" + layer, ring, 'y', 180, -0.5, 0.5, {elevate})
+                                       : turning("ttraversestops" + layer, ring, 'y', 30, -1, 1, {elevate}));
   }
   // The drawn body (with its tracks, whose texture runs with their travel) and the wreck.
   Node lod1 = group("lod1", {object("body", {s.body})});
@@ -280,8 +318,15 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
        {box(0, 0, 1.2, 1.5, 3.2, 0.8), {"hull", "turret", "engine", "lefttread", "righttread"}, tank, true, false, 2.0,
         {{"exhaust", {-0.6, -3.2, 1.6}}, {"track_l", {-1.3, -3.0, 0.1}},
          {"track_r", {1.3, -3.0, 0.1}}, {"hfire1", {0, 0, 2.0}}, {"tfire1", {0, -2.0, 2.0}}, {"tfire2", {0, 0.5, 2.4}}},
-        true},
+        true, 2, true, true},
        {0.35f, 0.4f, 0.3f});
+  // The tanks' gun, the weapon model their loadouts name ("weaponobject tankgun"): the barrel from
+  // its attachment joint forward, in the joint's frame.
+  {
+    Node gun;
+    gun.children.push_back(object("gun", {gunBarrel(1.5)}));
+    out.emplace_back("vehicles/ground/tank/tankgun.flt", write("tankgun", gun, {0.3f, 0.33f, 0.27f}));
+  }
   both("ground/truck", "lorry", "lastwagen",
        {box(0, 0, 1.3, 1.1, 2.8, 0.9), {"chassis", "engine", "frontleftwheel"},
         {{1, -0.9, 1.8, 0.45}, {2, 0.9, 1.8, 0.45}, {3, -0.9, -1.6, 0.45}, {4, 0.9, -1.6, 0.45}}, false, false, 1.8,
@@ -289,7 +334,7 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
        {0.4f, 0.38f, 0.3f});
   both("ground/gun", "fieldgun", "feldkanone",
        {box(0, 0, 0.8, 0.9, 1.6, 0.5), {"shield", "barrel", "carriage"}, {{1, -0.8, 0, 0.5}, {2, 0.8, 0, 0.5}}, true,
-        false, 1.2, {{"hfire1", {0, 0, 1.4}}}},
+        false, 1.2, {{"hfire1", {0, 0, 1.4}}}, false, 1, false},
        {0.3f, 0.33f, 0.28f});
   both("air/fighter", "kestrel", "falke",
        {box(0, -0.8, 1.8, 0.6, 4.2, 0.6), {"fuselage", "engine", "lwing", "rwing", "prop"},
