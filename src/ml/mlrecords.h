@@ -713,7 +713,6 @@ struct mlVEHICLE {
     // what the vehicle manager takes of the model (its operations table)
     int crashes, crashesTaken;       // crashes the contact points found, and those reported
     int placementFailed;             // the spawn could not be found: the model is not placed
-    double lowestExtent;             // the model's lowest point below its origin (negative)
     int sendCount;                   // own-state sends since the placement
     uint32_t stationsFired;          // bit j: station j fired since the manager last asked
     // weapon mounts: readiness of the triggers' weapons, the mounts of other crew positions that
