@@ -645,6 +645,7 @@ struct mlVEHICLE {
     double winchValue;
     int hoistStation;                // 1-based, 0 none
     double hoistSpeed;
+    int hoistHeld, hoistSettled;     // the vehicle on the hoist (its id, 0 none), lifted clear once
     // collision neighbourhood (rebuilt every step) and the line colliders of the hit box
     OBJECT* groundObjects[8];
     int groundTriangles[8];
