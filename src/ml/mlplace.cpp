@@ -22,6 +22,7 @@
 #include "sky/clutter_near.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
+#include "veh/vehanim.h"
 #include "veh/vehtype.h"
 
 namespace {
@@ -217,6 +218,7 @@ int mlPlaceVehicle(mlVEHICLE* v)
         v->gearCommand = v->previousGearCommand = v->gearExtension = 0;
     } else if (v->vehicle) {
         vehSetState(v->vehicle, "gearstate", 1);
+        vehanimInit(v->vehicle);
     }
     mlExportPose(v);
 

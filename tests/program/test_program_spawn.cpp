@@ -168,6 +168,8 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     EXPECT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "bracketright", "[persona] map zoom in key")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "bracketleft", "[persona] map zoom out key")) << child.text;
+    // The ride-transport key (T) looks for a friendly hoist's hook above the tank: there is none.
+    EXPECT_TRUE(pressUntil(child, window, "t", "[mlToggleCargo] no hoist above the vehicle")) << child.text;
 
     // Seat 2 (key 2) is the gunner's: his eye node and the model's gun sight "gview2" with its two
     // zoom levels, and the type's sight file found. The sight key (G) shows the sight: its mask
