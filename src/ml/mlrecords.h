@@ -649,6 +649,7 @@ struct mlVEHICLE {
     double winchValue;
     int hoistStation;                // 1-based, 0 none
     double hoistSpeed;
+    int hoistHeld, hoistSettled;     // the vehicle on the hoist (its id, 0 none), lifted clear once
     // collision neighbourhood (rebuilt every step) and the line colliders of the hit box
     OBJECT* groundObjects[8];
     int groundTriangles[8];
@@ -717,7 +718,6 @@ struct mlVEHICLE {
     // what the vehicle manager takes of the model (its operations table)
     int crashes, crashesTaken;       // crashes the contact points found, and those reported
     int placementFailed;             // the spawn could not be found: the model is not placed
-    double lowestExtent;             // the model's lowest point below its origin (negative)
     int sendCount;                   // own-state sends since the placement
     uint32_t stationsFired;          // bit j: station j fired since the manager last asked
     // weapon mounts: readiness of the triggers' weapons, the mounts of other crew positions that

@@ -185,6 +185,8 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     EXPECT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "bracketright", "[persona] map zoom in key")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "bracketleft", "[persona] map zoom out key")) << child.text;
+    // The ride-transport key (T) looks for a friendly hoist's hook above the tank: there is none.
+    EXPECT_TRUE(pressUntil(child, window, "t", "[mlToggleCargo] no hoist above the vehicle")) << child.text;
 
     // The tank's gun is the weapon model its loadout names, hung on the turret's gun joint.
     EXPECT_NE(child.text.find("[mlSetupVehicleModel] Warden_Mk1 station 1 weapon 1: tankgunn"), std::string::npos)
