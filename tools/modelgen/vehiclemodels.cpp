@@ -13,7 +13,8 @@
 //   the fighter also "gearup"/"geardn", "flapup"/"flapdn", "enginefast1" (in the group "engf1",
 //   tagged "enginefast1")/"engineslow1" and "propa1"/"propa1_vd".
 // Joints are named by their description line ("<control><instance>", then the travel "0,0,1"),
-// as the tree set-up reads them. Model z points down; the vehicle's origin is on the ground under its centre.
+// as the tree set-up reads them. The file's z points up (the model reader turns it down, as for every
+// model); the vehicle's origin is on the ground under its centre.
 #include "modelgen/vehiclemodels.h"
 
 #include <array>
@@ -26,7 +27,7 @@ namespace modelgen {
 namespace {
 
 struct Box {
-  double c[3];  // centre, model frame (z down)
+  double c[3];  // centre, file frame (z up)
   double h[3];  // half sizes
 };
 
@@ -71,7 +72,7 @@ Node joint(const std::string& control, const double at[3], std::vector<Node> chi
 
 Box box(double x, double y, double z, double hx, double hy, double hz)
 {
-  return Box{{x, y, -z}, {hx, hy, hz}};  // z given up, stored down
+  return Box{{x, y, z}, {hx, hy, hz}};
 }
 
 // The six faces of a box, clockwise from outside, as vertices with outward normals.
@@ -182,11 +183,10 @@ Node build(const Shape& s)
   }
   root.children.push_back(collider);
   // The fighter's guns, one mount for each country's loadout: in the left wing and over the
-  // engine cowling; a joint for the gun and its muzzle, no geometry of their own (joint origins
-  // are stored with the height down, as the boxes are).
+  // engine cowling; a joint for the gun and its muzzle, no geometry of their own.
   if (s.fighter) {
-    const double wing[3] = {-2.0, 0.3, -1.8}, wingMuzzle[3] = {-2.0, 1.3, -1.8};
-    const double cowl[3] = {0.3, 2.0, -2.5}, cowlMuzzle[3] = {0.3, 3.3, -2.5};
+    const double wing[3] = {-2.0, 0.3, 1.8}, wingMuzzle[3] = {-2.0, 1.3, 1.8};
+    const double cowl[3] = {0.3, 2.0, 2.5}, cowlMuzzle[3] = {0.3, 3.3, 2.5};
     root.children.push_back(group("wing_guns", {joint("connect1", wing, {joint("firepoint1", wingMuzzle)})}));
     root.children.push_back(group("cowl_guns", {joint("connect1", cowl, {joint("firepoint1", cowlMuzzle)})}));
   }
@@ -201,10 +201,10 @@ Node build(const Shape& s)
     root.children.push_back(object("engineslow1", {box(0, 3.4, 1.2, 0.3, 0.1, 0.3)}));
   }
   if (s.turret) {
-    const double ring[3] = {0, 0.5, s.body.c[2] - s.body.h[2]};  // on top of the body
+    const double ring[3] = {0, 0.5, s.body.c[2] + s.body.h[2]};  // on top of the body
     const double muzzle[3] = {0, 3.5, ring[2]};
     root.children.push_back(group("turret_gun", {joint("connect1", ring,
-                                                       {object("gun", {box(0, 2, -ring[2], 0.08, 1.5, 0.08)}),
+                                                       {object("gun", {box(0, 2, ring[2], 0.08, 1.5, 0.08)}),
                                                         joint("firepoint1", muzzle)})}));
   }
   // The drawn body (with its tracks, whose texture runs with their travel) and the wreck.
@@ -213,7 +213,7 @@ Node build(const Shape& s)
     for (int t = 1; t <= 2; t++) {
       const double x = (t == 1 ? -1 : 1) * (s.body.h[0] + 0.1);
       lod1.children.push_back(object(t == 1 ? "tread_l" : "tread_r",
-                                     {box(x, s.body.c[1], -s.body.c[2] - s.body.h[2] + 0.3, 0.1, s.body.h[1], 0.3)}));
+                                     {box(x, s.body.c[1], s.body.c[2] - s.body.h[2] + 0.3, 0.1, s.body.h[1], 0.3)}));
       lod1.children.back().comment = "trackmove " + std::to_string(t) + " 1.0";
     }
   root.children.push_back(group("extern", {lod1, group("lodhulk", {object("hulk", {s.body})})}));
@@ -223,13 +223,13 @@ Node build(const Shape& s)
   for (size_t i = 0; i < s.zones.size(); i++) {
     const double len = 2 * s.body.h[1] / n;
     const double y = -s.body.h[1] + len * (double(i) + 0.5) + s.body.c[1];
-    outside.children.push_back(object(s.zones[i], {box(s.body.c[0], y, -s.body.c[2], s.body.h[0], len / 2, s.body.h[2])}));
+    outside.children.push_back(object(s.zones[i], {box(s.body.c[0], y, s.body.c[2], s.body.h[0], len / 2, s.body.h[2])}));
   }
   root.children.push_back(group("hitmap", {outside}));
   root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
   // The strut over each wheel, and the wheel turning on its axle by its radius.
   for (const Gear& g : s.gear) {
-    const double hub[3] = {g.x, g.y, -g.radius};
+    const double hub[3] = {g.x, g.y, g.radius};
     Node axle = joint("wrotate" + std::to_string(g.number), hub,
                       {object("wheel" + std::to_string(g.number), {box(g.x, g.y, g.radius, 0.15, g.radius, g.radius)})});
     axle.comment += "\nradius " + std::to_string(g.radius);
@@ -238,18 +238,18 @@ Node build(const Shape& s)
   // The cockpit: two crew positions, each a body, head and eye joint chain.
   Node cockpit = group("vcpit");
   for (int p = 1; p <= 2; p++) {
-    const double seat[3] = {p == 1 ? -0.4 : 0.4, 0.5, -s.eye};
+    const double seat[3] = {p == 1 ? -0.4 : 0.4, 0.5, s.eye};
     cockpit.children.push_back(group("posit" + std::to_string(p),
                                      {joint("body1", seat, {joint("head1", seat, {joint("eye1", seat)})})}));
   }
   root.children.push_back(cockpit);
   // The gunner's sight: a joint at the second position's eye whose line carries the sight's two
   // zoom levels (field of view in degrees).
-  const double sight[3] = {0.4, 0.5, -s.eye};
+  const double sight[3] = {0.4, 0.5, s.eye};
   root.children.push_back(joint("gview2", sight, {}, " 30 10"));
   // Effect points (smoke, fire, dust, wakes, screws) and the mobile-spawn deploy point: bare joints.
   for (const auto& [name, p] : s.points) {
-    const double at[3] = {p[0], p[1], -p[2]};
+    const double at[3] = {p[0], p[1], p[2]};
     root.children.push_back(joint(name, at));
   }
   if (s.fighter) {
@@ -306,7 +306,7 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
   // muzzle ("aifire") and the gunner's eye ("aiview").
   {
     Node gun;
-    const double pivot[3] = {0, 0, -0.8}, muzzle[3] = {0, 2.4, -0.8}, eye[3] = {0, -0.5, -1.4};
+    const double pivot[3] = {0, 0, 0.8}, muzzle[3] = {0, 2.4, 0.8}, eye[3] = {0, -0.5, 1.4};
     Node elevate = joint("aielevate", pivot, {object("barrel", {box(0, 1.2, 0.8, 0.08, 1.2, 0.08)}), joint("aifire", muzzle)});
     Node traverse = joint("aitraverse", pivot, {object("mount", {box(0, 0, 0.4, 0.5, 0.5, 0.4)}), elevate, joint("aiview", eye)});
     gun.children.push_back(traverse);
