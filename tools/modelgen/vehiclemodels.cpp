@@ -1,7 +1,8 @@
 // The demo vehicles' 3-D models: the tank, the lorry, the towed gun, the fighter and the launch,
 // one file per country's shape. Each is a box model carrying the named parts that the vehicle
 // model set-up, the hit code, the animation and the views look up:
-//   "extern" holding "lod1" (the drawn body) and "lodhulk" (the wreck);
+//   "extern" holding "lod1" (the drawn body, a tank's with its turret) and "lodhulk" (the wreck);
+//   a tank's hidden "visdamage" piece (tagged "visdamage=turret"), thrown off when its turret goes;
 //   "hitmap" holding "outside" with one box per damage zone, named as the zone; "hitbox";
 //   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
 //   a "wstrut<n>" joint per gear number over a "wrotate<n>" joint (tagged "radius <r>") that turns
@@ -17,6 +18,7 @@
 // model); the vehicle's origin is on the ground under its centre.
 #include "modelgen/vehiclemodels.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -36,6 +38,7 @@ struct Node {
   std::string name;
   std::string comment;   // a joint's control and instance
   double origin[3] = {0, 0, 0};
+  bool hidden = false;     // an object drawn only once something shows it
   std::vector<Box> boxes;  // an object's geometry
   std::vector<Node> children;
 };
@@ -108,7 +111,7 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
     if (n.name.size() > 7) w.LongId(n.name);
     if (!n.comment.empty()) w.Comment(n.comment);
   } else if (n.kind == Node::OBJECT) {
-    w.Object(n.name.substr(0, 7));
+    w.Object(n.name.substr(0, 7), n.hidden ? 0x80000000u : 0);
     if (n.name.size() > 7) w.LongId(n.name);
     if (!n.comment.empty()) w.Comment(n.comment);
   } else {
@@ -200,15 +203,22 @@ Node build(const Shape& s)
       root.children.push_back(group(name, {object(std::string(name) + "_p", {box(0, 0, 1, 0.1, 0.1, 0.1)})}));
     root.children.push_back(object("engineslow1", {box(0, 3.4, 1.2, 0.3, 0.1, 0.3)}));
   }
+  // A tank's turret stands on the body, its gun halfway up the turret's side; a towed gun's barrel
+  // lies on its carriage.
+  const double top = s.body.c[2] + s.body.h[2];
+  const bool turretZone = std::find(s.zones.begin(), s.zones.end(), "turret") != s.zones.end();
+  const Box turretBox = box(0, 0.5, top + 0.4, 0.9, 1.2, 0.4);
   if (s.turret) {
-    const double ring[3] = {0, 0.5, s.body.c[2] + s.body.h[2]};  // on top of the body
-    const double muzzle[3] = {0, 3.5, ring[2]};
+    const double ring[3] = {0, 0.5, top};
+    const double bore = turretZone ? turretBox.c[2] : top;
+    const double muzzle[3] = {0, 3.5, bore};
     root.children.push_back(group("turret_gun", {joint("connect1", ring,
-                                                       {object("gun", {box(0, 2, ring[2], 0.08, 1.5, 0.08)}),
+                                                       {object("gun", {box(0, 2, bore, 0.08, 1.5, 0.08)}),
                                                         joint("firepoint1", muzzle)})}));
   }
   // The drawn body (with its tracks, whose texture runs with their travel) and the wreck.
   Node lod1 = group("lod1", {object("body", {s.body})});
+  if (turretZone) lod1.children.push_back(object("turret", {turretBox}));
   if (s.tracks)
     for (int t = 1; t <= 2; t++) {
       const double x = (t == 1 ? -1 : 1) * (s.body.h[0] + 0.1);
@@ -217,13 +227,19 @@ Node build(const Shape& s)
       lod1.children.back().comment = "trackmove " + std::to_string(t) + " 1.0";
     }
   root.children.push_back(group("extern", {lod1, group("lodhulk", {object("hulk", {s.body})})}));
-  // The hit map: its outer skin, a box per damage zone stacked through the body, named as the zone.
+  // The hit map: its outer skin, a box per damage zone stacked through the body, named as the zone;
+  // the turret's zone is the turret on top.
   Node outside = group("outside");
-  const double n = double(s.zones.size());
-  for (size_t i = 0; i < s.zones.size(); i++) {
+  const double n = double(s.zones.size() - (turretZone ? 1 : 0));
+  size_t i = 0;
+  for (const std::string& zone : s.zones) {
+    if (zone == "turret") {
+      outside.children.push_back(object(zone, {turretBox}));
+      continue;
+    }
     const double len = 2 * s.body.h[1] / n;
-    const double y = -s.body.h[1] + len * (double(i) + 0.5) + s.body.c[1];
-    outside.children.push_back(object(s.zones[i], {box(s.body.c[0], y, s.body.c[2], s.body.h[0], len / 2, s.body.h[2])}));
+    const double y = -s.body.h[1] + len * (double(i++) + 0.5) + s.body.c[1];
+    outside.children.push_back(object(zone, {box(s.body.c[0], y, s.body.c[2], s.body.h[0], len / 2, s.body.h[2])}));
   }
   root.children.push_back(group("hitmap", {outside}));
   root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
@@ -251,6 +267,15 @@ Node build(const Shape& s)
   for (const auto& [name, p] : s.points) {
     const double at[3] = {p[0], p[1], p[2]};
     root.children.push_back(joint(name, at));
+  }
+  // The piece a destroyed turret throws off, tagged with the part it belongs to and hidden until
+  // then: an object, whose long name its geometry takes (a group after the first object keeps its
+  // short one).
+  if (turretZone) {
+    Node piece = object("visdamage", {turretBox});
+    piece.comment = "visdamage=turret";
+    piece.hidden = true;
+    root.children.push_back(piece);
   }
   if (s.fighter) {
     root.children.push_back(object("propa1", {box(0, 3.5, 1.2, 1.4, 0.05, 1.4)}));
