@@ -214,8 +214,8 @@ int mlSelectCrewPositionView(OBJECT* root, int position);
 int mlShowExterior(OBJECT* root);
 // Clears the per-vehicle view state (a new vehicle).
 void mlResetViewState();
-// Per-tick update of the own vehicle's model from the physics state: its placement
-// (mlPlaceObject) and its joints (mlApplyControlDofs).
+// Per-tick update of the own vehicle's model from the physics state: its joints
+// (mlApplyControlDofs). The vehicle manager places the model (mlPlaceObject) once a frame.
 void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root);
 // Reads the parts of a vehicle model instance whose root is in the record: levels of detail,
 // vertical extents, joint ids, hit parts and radius, state groups (own: the player's vehicle); 0.

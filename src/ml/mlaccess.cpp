@@ -188,11 +188,8 @@ void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root)
 {
     if (!model || !root)
         return;
-    // Each tick: the model's placement at the body-frame origin and its joints from the control
-    // variables.
-    const double at[3] = {model->modelPosition.x, model->modelPosition.y, model->modelPosition.z};
-    const double attitude[3] = {model->exportedAttitude.a0, model->exportedAttitude.a1, model->exportedAttitude.a2};
-    mlPlaceObject(root, at, attitude);
+    // Each tick: the model's joints from the control variables (the vehicle manager has placed the
+    // model at the body-frame origin this frame).
     mlApplyControlDofs(root);
 }
 

@@ -141,8 +141,8 @@ void collectStateGroups(mlObjectData* D)
 }
 
 // The model's reach below and above its origin: the geometry of its first level of detail, parts
-// hidden from drawing left out; 0 without any. (The model reader turns the files' downward
-// vertical axis up, so the loaded vertices' third coordinate is the height.)
+// hidden from drawing left out; 0 without any. The model frame's vertical axis points down, so
+// the negated largest third coordinate is the lowest point.
 void verticalExtents(mlObjectData* D, OBJECT* lod1)
 {
     float lower = 10000, upper = -10000;
@@ -152,8 +152,8 @@ void verticalExtents(mlObjectData* D, OBJECT* lod1)
             if (r->flags2 & 0x4000)
                 return;
             vertices(r, [&](const float* p) {
-                lower = std::min(lower, p[2]);
-                upper = std::max(upper, p[2]);
+                lower = std::min(lower, -p[2]);
+                upper = std::max(upper, -p[2]);
                 any = true;
             });
         });

@@ -377,31 +377,12 @@ int mlWeaponMuzzle(const mlWeaponMount* m, int i, const mlVEHICLE* v, float fram
         barrel = m->mountObject;
     if (!barrel)
         return 1;
-    // The joint's origin (its definition, in model units, the vertical axis down as in the
-    // drawing frame) carried by the node's matrix into the drawing frame.
     const float s = worldScale();
-    float o[3] = {0, 0, 0};
-    if (barrel->dof)
-        if (const OBDOFDEF* d = static_cast<const OBDOF*>(barrel->dof)->definition)
-            for (int k = 0; k < 3; ++k)
-                o[k] = d->v[k] * s;
-    const float* M = barrel->matrix.e;
     float p[3];
-    for (int k = 0; k < 3; ++k)
-        p[k] = o[0] * M[k] + o[1] * M[4 + k] + o[2] * M[8 + k] + M[12 + k];
+    obJointFrame(barrel, s, p, frame);
     FLOAT64VECTOR origin{0, 0, 0};
     trnGetWorldOrigin(&origin);
     *world = {p[0] / s + origin.x, p[1] / s + origin.y, -p[2] / s - origin.z};
-    // The node's axes with their vertical components turned up: the fire frame in world axes.
-    mathFlipMatrixZ(frame, M);
-    frame[12] = frame[13] = frame[14] = 0;
-    for (int k = 0; k < 3; ++k) {
-        const double len = std::sqrt(double(frame[4 * k]) * frame[4 * k] + double(frame[4 * k + 1]) * frame[4 * k + 1] +
-                                     double(frame[4 * k + 2]) * frame[4 * k + 2]);
-        if (len > 0)
-            for (int c = 0; c < 3; ++c)
-                frame[4 * k + c] = float(frame[4 * k + c] / len);
-    }
     const WorldPosition_m offset =
         mlWorldToBody(v, {world->x - v->position.x, world->y - v->position.y, world->z - v->position.z});
     const WorldPosition_m u = mlPointWorldVelocity(v, offset);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/cfg.h"
 #include "app/file.h"
 #include "fp/fpsoldier.h"
 #include "fx/fx.h"
@@ -152,6 +153,14 @@ void soldierFire(vehVehicle* v) {
 
 }  // namespace
 
+void vehShotFrame(const OBJECT* shot, WorldPosition_m* position, float frame[16]) {
+  const float scale = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f;
+  float p[3];
+  obJointFrame(shot, scale, p, frame);
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  *position = {p[0] / scale + (o ? o->x : 0), p[1] / scale + (o ? o->y : 0), (o ? o->z : 0) - p[2] / scale};
+}
+
 int vehUpdateWeaponFire(vehVehicle* v) {
   if (!v || !v->type) return 0;
   if (v->type->Type == VEH_TYPE_PERSON) {
@@ -177,9 +186,9 @@ int vehUpdateWeaponFire(vehVehicle* v) {
         weapWeapon& w = v->weapons[s][k];
         OBJECT* shot = w.type ? shotObject(v, s, k) : nullptr;
         if (!shot) continue;
-        const float* m = shot->matrix.e;
-        const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
-        const WorldPosition_m pos{m[12] + (o ? o->x : 0), m[13] + (o ? o->y : 0), (o ? o->z : 0) - m[14]};
+        float m[16];
+        WorldPosition_m pos{};
+        vehShotFrame(shot, &pos, m);
         double velocity[3] = {v->velocity[0], v->velocity[1], v->velocity[2]};
         if (own) {
           VEH_PHYS_MOTION mo{};

@@ -506,6 +506,10 @@ int vehThrowDebris(vehVehicle* v, const char* part, int explode) {
     }
     for (OBJECT* c = n->child; c; c = c->sibling) stack.push_back(c);
   }
+  if (thrown > 0) {
+    std::printf("[vehThrowDebris] vehicle %d: %d pieces of its %s fly off\n", int(v->id), thrown, part);
+    std::fflush(stdout);
+  }
   return thrown;
 }
 

@@ -102,8 +102,8 @@ struct MountFire : ::testing::Test {
 
 } // namespace
 
-// The tank's single-shot gun: one round for a press held a second, leaving from the muzzle on top
-// of the hull, ahead of the bow, along the tank's heading at the round's muzzle speed; a round
+// The tank's single-shot gun: one round for a press held a second, leaving from the muzzle in the
+// turret, ahead of the bow, along the tank's heading at the round's muzzle speed; a round
 // fewer in the mount, its station marked for the own-state message, the mount weighing its gun.
 TEST_F(MountFire, TheTanksGunFiresOneRoundFromItsMuzzle)
 {
@@ -120,9 +120,9 @@ TEST_F(MountFire, TheTanksGunFiresOneRoundFromItsMuzzle)
     weapAmmo* r = weapAmmoFirstLive();
     ASSERT_NE(r, nullptr);
     const double ground = mltest::groundHeight;
-    // Fired from ahead of the body's front (3.2 m) at about the hull's top (2 m), along +y.
+    // Fired from ahead of the body's front (3.2 m) halfway up the turret (2.4 m), along +y.
     EXPECT_GT(r->stepStart[1] - tank.v->modelPosition.y, 3.0);
-    EXPECT_NEAR(r->stepStart[2] - ground, 2.0, 0.3);
+    EXPECT_NEAR(r->stepStart[2] - ground, 2.4, 0.3);
     EXPECT_NEAR(r->stepStart[0] - tank.v->modelPosition.x, 0, 0.2);
     EXPECT_GT(r->velocity[1], 700);
     EXPECT_LT(std::fabs(r->velocity[2]), 40);

@@ -1,7 +1,8 @@
 // The demo vehicles' 3-D models: the tank, the lorry, the towed gun, the fighter and the launch,
 // one file per country's shape. Each is a box model carrying the named parts that the vehicle
 // model set-up, the hit code, the animation and the views look up:
-//   "extern" holding "lod1" (the drawn body) and "lodhulk" (the wreck);
+//   "extern" holding "lod1" (the drawn body, a tank's with its turret) and "lodhulk" (the wreck);
+//   a tank's hidden "visdamage" piece (tagged "visdamage=turret"), thrown off when its turret goes;
 //   "hitmap" holding "outside" with one box per damage zone, named as the zone; "hitbox";
 //   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
 //   a "wstrut<n>" joint per gear number over a "wrotate<n>" joint (tagged "radius <r>") that turns
@@ -14,9 +15,11 @@
 //   the fighter also "gearup"/"geardn", "flapup"/"flapdn", "enginefast1" (in the group "engf1",
 //   tagged "enginefast1")/"engineslow1" and "propa1"/"propa1_vd".
 // Joints are named by their description line ("<control><instance>", then the travel "0,0,1"),
-// as the tree set-up reads them. Model z points down; the vehicle's origin is on the ground under its centre.
+// as the tree set-up reads them. The file's z points up (the model reader turns it down, as for every
+// model); the vehicle's origin is on the ground under its centre.
 #include "modelgen/vehiclemodels.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -27,7 +30,7 @@ namespace modelgen {
 namespace {
 
 struct Box {
-  double c[3];  // centre, model frame (z down)
+  double c[3];  // centre, file frame (z up)
   double h[3];  // half sizes
 };
 
@@ -37,6 +40,7 @@ struct Node {
   std::string comment;   // a joint's control and instance
   double origin[3] = {0, 0, 0};
   double turn[3][2] = {};  // a joint's rotation range in degrees: pitch, roll, yaw (min, max)
+  bool hidden = false;     // an object drawn only once something shows it
   std::vector<Box> boxes;  // an object's geometry
   std::vector<Node> children;
 };
@@ -86,7 +90,7 @@ Node turning(const std::string& control, const double at[3], char axis, double d
 
 Box box(double x, double y, double z, double hx, double hy, double hz)
 {
-  return Box{{x, y, -z}, {hx, hy, hz}};  // z given up, stored down
+  return Box{{x, y, z}, {hx, hy, hz}};
 }
 
 // The six faces of a box, clockwise from outside, as vertices with outward normals.
@@ -122,7 +126,7 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
     if (n.name.size() > 7) w.LongId(n.name);
     if (!n.comment.empty()) w.Comment(n.comment);
   } else if (n.kind == Node::OBJECT) {
-    w.Object(n.name.substr(0, 7));
+    w.Object(n.name.substr(0, 7), n.hidden ? 0x80000000u : 0);
     if (n.name.size() > 7) w.LongId(n.name);
     if (!n.comment.empty()) w.Comment(n.comment);
   } else {
@@ -207,11 +211,10 @@ Node build(const Shape& s)
   }
   root.children.push_back(collider);
   // The fighter's guns, one mount for each country's loadout: in the left wing and over the
-  // engine cowling; a joint for the gun and its muzzle, no geometry of their own (joint origins
-  // are stored with the height down, as the boxes are).
+  // engine cowling; a joint for the gun and its muzzle, no geometry of their own.
   if (s.fighter) {
-    const double wing[3] = {-2.0, 0.3, -1.8}, wingMuzzle[3] = {-2.0, 1.3, -1.8};
-    const double cowl[3] = {0.3, 2.0, -2.5}, cowlMuzzle[3] = {0.3, 3.3, -2.5};
+    const double wing[3] = {-2.0, 0.3, 1.8}, wingMuzzle[3] = {-2.0, 1.3, 1.8};
+    const double cowl[3] = {0.3, 2.0, 2.5}, cowlMuzzle[3] = {0.3, 3.3, 2.5};
     root.children.push_back(group("wing_guns", {joint("connect1", wing, {joint("firepoint1", wingMuzzle)})}));
     root.children.push_back(group("cowl_guns", {joint("connect1", cowl, {joint("firepoint1", cowlMuzzle)})}));
   }
@@ -225,49 +228,62 @@ Node build(const Shape& s)
       root.children.push_back(group(name, {object(std::string(name) + "_p", {box(0, 0, 1, 0.1, 0.1, 0.1)})}));
     root.children.push_back(object("engineslow1", {box(0, 3.4, 1.2, 0.3, 0.1, 0.3)}));
   }
-  // The turret turns on its ring with its layer's traverse ("ttraverse<position>" all round, or
-  // "ttraversestops<position>" within its stops) and the gun on its trunnions with his elevation
-  // ("televate<position>", 15 degrees either way).
+  // A tank's turret stands on the body and turns on its ring with its layer's traverse
+  // ("ttraverse<position>" all round, or "ttraversestops<position>" within its stops); its gun lies
+  // halfway up the turret's side and rises on its trunnions with his elevation ("televate<position>",
+  // 15 degrees either way). A towed gun's barrel lies on its carriage.
+  const double top = s.body.c[2] + s.body.h[2];
+  const bool turretZone = std::find(s.zones.begin(), s.zones.end(), "turret") != s.zones.end();
+  const Box turretBox = box(0, 0.5, top + 0.4, 0.9, 1.2, 0.4);
   if (s.turret) {
     const std::string layer = std::to_string(s.layer);
-    const double ring[3] = {0, 0.5, s.body.c[2] - s.body.h[2]};  // on top of the body
-    const double trunnion[3] = {0, 0.9, ring[2]};
-    const double muzzle[3] = {0, 3.5, ring[2]};
+    const double ring[3] = {0, 0.5, top};
+    const double bore = turretZone ? turretBox.c[2] : top;
+    const double mount[3] = {0, 0.5, bore};
+    const double trunnion[3] = {0, 0.9, bore};
+    const double muzzle[3] = {0, 3.5, bore};
     // The barrel drawn with the model, or by the weapon model of its own (in the joint's frame).
     std::vector<Node> carried = {joint("firepoint1", muzzle)};
     if (!s.gunModel) {
       Box barrel = gunBarrel(2);
-      barrel.c[2] = ring[2];
+      barrel.c[2] = bore;
       carried.insert(carried.begin(), object("gun", {barrel}));
     }
-    Node gun = group("turret_gun", {joint("connect1", ring, carried)});
+    Node gun = group("turret_gun", {joint("connect1", mount, carried)});
     Node elevate = turning("televate" + layer, trunnion, 'x', 15, -1, 1, {gun});
     root.children.push_back(s.allRound ? turning("ttraverse" + layer, ring, 'y', 180, -0.5, 0.5, {elevate})
                                        : turning("ttraversestops" + layer, ring, 'y', 30, -1, 1, {elevate}));
   }
   // The drawn body (with its tracks, whose texture runs with their travel) and the wreck.
   Node lod1 = group("lod1", {object("body", {s.body})});
+  if (turretZone) lod1.children.push_back(object("turret", {turretBox}));
   if (s.tracks)
     for (int t = 1; t <= 2; t++) {
       const double x = (t == 1 ? -1 : 1) * (s.body.h[0] + 0.1);
       lod1.children.push_back(object(t == 1 ? "tread_l" : "tread_r",
-                                     {box(x, s.body.c[1], -s.body.c[2] - s.body.h[2] + 0.3, 0.1, s.body.h[1], 0.3)}));
+                                     {box(x, s.body.c[1], s.body.c[2] - s.body.h[2] + 0.3, 0.1, s.body.h[1], 0.3)}));
       lod1.children.back().comment = "trackmove " + std::to_string(t) + " 1.0";
     }
   root.children.push_back(group("extern", {lod1, group("lodhulk", {object("hulk", {s.body})})}));
-  // The hit map: its outer skin, a box per damage zone stacked through the body, named as the zone.
+  // The hit map: its outer skin, a box per damage zone stacked through the body, named as the zone;
+  // the turret's zone is the turret on top.
   Node outside = group("outside");
-  const double n = double(s.zones.size());
-  for (size_t i = 0; i < s.zones.size(); i++) {
+  const double n = double(s.zones.size() - (turretZone ? 1 : 0));
+  size_t i = 0;
+  for (const std::string& zone : s.zones) {
+    if (zone == "turret") {
+      outside.children.push_back(object(zone, {turretBox}));
+      continue;
+    }
     const double len = 2 * s.body.h[1] / n;
-    const double y = -s.body.h[1] + len * (double(i) + 0.5) + s.body.c[1];
-    outside.children.push_back(object(s.zones[i], {box(s.body.c[0], y, -s.body.c[2], s.body.h[0], len / 2, s.body.h[2])}));
+    const double y = -s.body.h[1] + len * (double(i++) + 0.5) + s.body.c[1];
+    outside.children.push_back(object(zone, {box(s.body.c[0], y, s.body.c[2], s.body.h[0], len / 2, s.body.h[2])}));
   }
   root.children.push_back(group("hitmap", {outside}));
   root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
   // The strut over each wheel, and the wheel turning on its axle by its radius.
   for (const Gear& g : s.gear) {
-    const double hub[3] = {g.x, g.y, -g.radius};
+    const double hub[3] = {g.x, g.y, g.radius};
     Node axle = joint("wrotate" + std::to_string(g.number), hub,
                       {object("wheel" + std::to_string(g.number), {box(g.x, g.y, g.radius, 0.15, g.radius, g.radius)})});
     axle.comment += "\nradius " + std::to_string(g.radius);
@@ -276,19 +292,28 @@ Node build(const Shape& s)
   // The cockpit: two crew positions, each a body, head and eye joint chain.
   Node cockpit = group("vcpit");
   for (int p = 1; p <= 2; p++) {
-    const double seat[3] = {p == 1 ? -0.4 : 0.4, 0.5, -s.eye};
+    const double seat[3] = {p == 1 ? -0.4 : 0.4, 0.5, s.eye};
     cockpit.children.push_back(group("posit" + std::to_string(p),
                                      {joint("body1", seat, {joint("head1", seat, {joint("eye1", seat)})})}));
   }
   root.children.push_back(cockpit);
   // The gunner's sight: a joint at the second position's eye whose line carries the sight's two
   // zoom levels (field of view in degrees).
-  const double sight[3] = {0.4, 0.5, -s.eye};
+  const double sight[3] = {0.4, 0.5, s.eye};
   root.children.push_back(joint("gview2", sight, {}, " 30 10"));
   // Effect points (smoke, fire, dust, wakes, screws) and the mobile-spawn deploy point: bare joints.
   for (const auto& [name, p] : s.points) {
-    const double at[3] = {p[0], p[1], -p[2]};
+    const double at[3] = {p[0], p[1], p[2]};
     root.children.push_back(joint(name, at));
+  }
+  // The piece a destroyed turret throws off, tagged with the part it belongs to and hidden until
+  // then: an object, whose long name its geometry takes (a group after the first object keeps its
+  // short one).
+  if (turretZone) {
+    Node piece = object("visdamage", {turretBox});
+    piece.comment = "visdamage=turret";
+    piece.hidden = true;
+    root.children.push_back(piece);
   }
   if (s.fighter) {
     root.children.push_back(object("propa1", {box(0, 3.5, 1.2, 1.4, 0.05, 1.4)}));
@@ -351,7 +376,7 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
   // muzzle ("aifire") and the gunner's eye ("aiview").
   {
     Node gun;
-    const double pivot[3] = {0, 0, -0.8}, muzzle[3] = {0, 2.4, -0.8}, eye[3] = {0, -0.5, -1.4};
+    const double pivot[3] = {0, 0, 0.8}, muzzle[3] = {0, 2.4, 0.8}, eye[3] = {0, -0.5, 1.4};
     Node elevate = joint("aielevate", pivot, {object("barrel", {box(0, 1.2, 0.8, 0.08, 1.2, 0.08)}), joint("aifire", muzzle)});
     Node traverse = joint("aitraverse", pivot, {object("mount", {box(0, 0, 0.4, 0.5, 0.5, 0.4)}), elevate, joint("aiview", eye)});
     gun.children.push_back(traverse);
