@@ -4,7 +4,7 @@
 // password on "Play online"; the game connects to the game host and its chat host behind the
 // loading screen and then shows the persona screen. There the player chooses a persona that the
 // game host confirms, spawns the tank, shoots at a host tank standing ahead (the host logs the
-// hit), sees the host's tank drive near (its wheels and tracks turning), chats, is hit by the
+// hit; a second hit destroys it and its hulk shows), sees the host's tank drive near (its wheels and tracks turning), chats, is hit by the
 // host's tank, leaves the vehicle and gets the host's mission results; then spawns again as the
 // rifleman, fires, and leaves again.
 #include <gtest/gtest.h>
@@ -184,6 +184,11 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     EXPECT_TRUE(host.waitFor("[testhost] vehicle 6003 loses its turret", 10)) << host.text;
     EXPECT_TRUE(child.waitFor("[vehThrowDebris] vehicle 6003: ", 20)) << child.text;
     snapshot("online-debris.ppm", 8);
+    // A second hit destroys it: the host sends its hulk state and the player sees its hulk.
+    EXPECT_TRUE(holdUntil(host, window, "space", "[testhost] vehicle 6003 is destroyed", 0.5, 20))
+        << host.text << child.text;
+    EXPECT_TRUE(child.waitFor("[vehSwitchToHulk] vehicle 6003 shows its hulk", 20)) << child.text;
+    snapshot("online-hulk.ppm", 8);
 
     // How often a line is in the program's output from an offset on.
     auto countFrom = [&](const std::string& line, size_t from) {
