@@ -223,17 +223,19 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
             run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(mx) +
                 " " + std::to_string(my) + " keydown alt sleep 0.5 click 1 2>/dev/null");
         ASSERT_NE(child.text.find("[hud] leaving the vehicle", from), std::string::npos) << child.text.substr(from);
-        // The host answers each world exit with the results.
-        const std::string sent = "mission results sent to 1 connections";
-        auto sentCount = [&]() {
+        // The host answers each world exit with the results, takes the player out of the world and
+        // moves him back to the game host; once moved, the client tells it he is back in the menus.
+        auto hostCount = [&](const std::string& line) {
             int n = 0;
-            for (size_t at = host.text.find(sent); at != std::string::npos; at = host.text.find(sent, at + 1))
+            for (size_t at = host.text.find(line); at != std::string::npos; at = host.text.find(line, at + 1))
                 ++n;
             return n;
         };
-        for (int i = 0; i < 30 && sentCount() < sorties; ++i)
-            host.waitFor("\x01", 1);
-        EXPECT_EQ(sentCount(), sorties) << host.text;
+        for (const char* line : {"mission results sent to 1 connections", "the player is back in the menus"}) {
+            for (int i = 0; i < 30 && hostCount(line) < sorties; ++i)
+                host.waitFor("\x01", 1);
+            EXPECT_EQ(hostCount(line), sorties) << line << "\n" << host.text;
+        }
         for (const char* line : {"[results] Mission 501: success", "[uiShowDespawnScreen] missionresults"}) {
             for (int i = 0; i < 30 && countFrom(line, from) == 0; ++i)
                 child.waitFor("\x01", 1);
@@ -261,12 +263,12 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     snapshot("online-fire.ppm", 8);
     leave();
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
-    // Each spawn moved the player's game connection to the world host once.
+    // Each spawn and each exit moved the player's game connection once.
     int moves = 0;
     for (size_t at = host.text.find("moved to the world host"); at != std::string::npos;
          at = host.text.find("moved to the world host", at + 1))
         ++moves;
-    EXPECT_EQ(moves, 2) << host.text;
+    EXPECT_EQ(moves, 4) << host.text;
 
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "client/comm.h"
 #include "client/missionservice.h"
 #include "client/netmsg.h"
 #include "client/playerservice.h"
@@ -81,6 +82,21 @@ void weaponReserve(qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action)
   std::fflush(stdout);
 }
 
+// The activation (client control 3) naming the host's own address and game port: type 1 puts the
+// player in the world, type 2 takes him out.
+void sendActivation(qx3test::GameHost& h, int endpoint, uint32_t type)
+{
+  static VORN_ACTIVATE activation;
+  activation = VORN_ACTIVATE();
+  activation.type = type;
+  activation.port = uint16_t(h.gamePort());
+  activation.addressCount = 1;
+  activation.addresses[0] = 0x7F000001;
+  activation.serverTime = uint32_t(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  h.send(endpoint, VORN_SERVICE, 3, [](ACTION_OBJECT* a) { return activation.packer(1, a); });
+}
+
 // The spawn (player 214): the spawn position at the reserved weapon's spawn point, the
 // activation naming the world host, and the move of the connection to it.
 void spawnRequested(qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action)
@@ -91,19 +107,29 @@ void spawnRequested(qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action)
   position = PlayerWire<CrewPosition>();
   position.spawn = request.spawn;
   h.sendRecord(endpoint, PLAYER_SERVICE, 215, position);
-  static VORN_ACTIVATE activation;
-  activation = VORN_ACTIVATE();
-  activation.type = 1;
-  activation.port = uint16_t(h.gamePort());
-  activation.addressCount = 1;
-  activation.addresses[0] = 0x7F000001;
-  activation.serverTime = uint32_t(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-  h.send(endpoint, VORN_SERVICE, 3, [](ACTION_OBJECT* a) { return activation.packer(1, a); });
+  sendActivation(h, endpoint, 1);
   const int moved = h.moveToWorld(endpoint);
   std::printf("[testhost] spawn of weapon %u on connection %d: position, activation and the move to the world "
               "host %s\n",
               request.spawn.serial, endpoint, moved >= 0 ? "sent" : "failed");
+  std::fflush(stdout);
+}
+
+// The player leaves the world (comm 53; the mission results are another handler's): he is taken
+// out of the world and moved back to the game host (here the same listener again).
+void worldLeft(qx3test::GameHost& h, int endpoint, ACTION_OBJECT*)
+{
+  sendActivation(h, endpoint, 2);
+  const int moved = h.moveToWorld(endpoint);
+  std::printf("[testhost] the player is out of the world on connection %d; the move back to the game host %s\n",
+              endpoint, moved >= 0 ? "sent" : "failed");
+  std::fflush(stdout);
+}
+
+// Back in the menus (mission 207, no payload): the client's word that it has left the world.
+void backInTheMenus(qx3test::GameHost&, int endpoint, ACTION_OBJECT*)
+{
+  std::printf("[testhost] the player is back in the menus, on connection %d\n", endpoint);
   std::fflush(stdout);
 }
 
@@ -127,7 +153,9 @@ bool install(qx3test::GameHost& host)
   const bool missions = host.onReceive(MISSION_SERVICE, 201, missionRequested);
   const bool reserves = host.onReceive(PLAYER_SERVICE, 200, weaponReserve);
   const bool spawns = host.onReceive(PLAYER_SERVICE, 214, spawnRequested);
-  return missions && reserves && spawns;
+  const bool exits = host.alsoOnReceive(COMM_SERVICE, 53, worldLeft);
+  const bool menus = host.onReceive(MISSION_SERVICE, 207, backInTheMenus);
+  return missions && reserves && spawns && exits && menus;
 }
 
 }  // namespace spawnflow

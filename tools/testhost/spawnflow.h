@@ -17,8 +17,10 @@ namespace spawnflow {
 MissionDetail mission(int index);
 
 // Answers the mission requests (mission 201), the weapon reservations (player 200 -> 201) and
-// the spawns (player 214 -> player 215, client control 3, the move); after the host has started.
-// False when a registration failed.
+// the spawns (player 214 -> player 215, client control 3, the move); takes the player out of the
+// world when he leaves it (comm 53, after the handler already registered for it: client control
+// 3 and the move back) and logs his word that he is back in the menus (mission 207). After the
+// host has started and the world exit's first handler. False when a registration failed.
 bool install(qx3test::GameHost& host);
 
 }  // namespace spawnflow
