@@ -133,6 +133,11 @@ void soldierFire(vehVehicle* v) {
   if (loops.shotPending) {
     if (!gr2AnimIsFireSnapReady(v)) return;
     loops.shotPending = 0;
+    static bool heldLogged = false;
+    if (!heldLogged) {
+      heldLogged = true;
+      std::printf("[vehfire] soldier %d raised his weapon: his held shot shows now\n", int(v->id));
+    }
   }
   // The fire point is in his model's frame: his body places it, with the height axis mirrored
   // as his figure is drawn.

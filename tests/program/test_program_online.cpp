@@ -279,6 +279,9 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     EXPECT_GT(height, 0.8);
     EXPECT_LT(height, 2.4);
     EXPECT_LT(out, 1.8);
+    // His first shot of a round comes while he moves crouched, his rifle down: it waits until the
+    // rifle is up.
+    EXPECT_TRUE(child.waitFor("raised his weapon: his held shot shows now", 60)) << child.text;
     leave();
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
 
