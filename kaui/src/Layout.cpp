@@ -8,13 +8,17 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
+#include <libxml/entities.h>
+#include <libxml/uri.h>
 #include <libxml/xmlIO.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "kaui/src/CSSViewDrawer.h"
 #include "kaui/src/ChatInput.h"
@@ -83,8 +87,10 @@ TableInput* tableOpen(const FileOps* ops, const char* path) {
 }
 
 // External definitions (a layout's document type) come through the same table.
+// A layout's own parse reads no file but itself (its type comes from the kept definitions, so an
+// external entity is never expanded into it); the definitions' parse reads the type.
 xmlParserInputPtr tableEntityLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
-    if (!url || !gTable) return nullptr;
+    if (!url || !gTable || (ctxt && ctxt->_private)) return nullptr;
     TableInput* in = tableOpen(gTable, url);
     if (!in) return nullptr;
     xmlParserInputBufferPtr buffer =
@@ -102,8 +108,99 @@ xmlParserInputPtr tableEntityLoader(const char* url, const char* id, xmlParserCt
     return input;
 }
 
-// Parses the file with the loader's options (recover, load the external definition); null when
-// it cannot be opened or parsed.
+// ---- external definitions, read once --------------------------------------------------------
+//
+// Every layout names the same document type (the string tables), and reading it is most of the
+// cost of a layout. Each document type is parsed once into a document of its own (a placeholder
+// root under the type, so libxml2 owns the declarations and their names as in any document) and
+// kept; a layout's parse takes its entities from there through the entity look-up instead of
+// reading the type again. Entities are substituted while parsing: a layout keeps no references
+// into the kept declarations, and the node lists libxml2 hangs on an entity it expanded are freed
+// after each parse, while the layout that made them is still alive.
+
+struct Definitions {
+    FileHandle (*openRead)(const char* path);  // the table it was read through
+    std::string uri;
+    xmlDocPtr holder;
+};
+// Never destroyed: kept types live until the process ends (or the host forgets them).
+std::vector<Definitions>& DefinitionsCache() {
+    static auto* cache = new std::vector<Definitions>;
+    return *cache;
+}
+
+// One parse's state, reached from libxml2's callbacks through the parser context.
+struct ParseState {
+    xmlDocPtr definitions = nullptr;
+    std::vector<xmlEntityPtr> expanded;  // kept entities handed to this parse
+};
+
+// The document holding the parsed type of that (resolved) address, read through the current
+// table on first use; null when it cannot be read (not kept, so a file that appears later is read
+// then).
+xmlDocPtr definitionsFor(const char* uri) {
+    for (const Definitions& d : DefinitionsCache())
+        if (d.openRead == gTable->openRead && d.uri == uri) return d.holder;
+    // A placeholder document of that type; without a base address of its own the address is
+    // used as it is.
+    const std::string address(uri);
+    if (address.find('"') != std::string::npos) return nullptr;
+    const std::string text = "<!DOCTYPE d SYSTEM \"" + address + "\"><d/>";
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) return nullptr;
+    xmlDocPtr holder = xmlCtxtReadMemory(ctxt, text.data(), int(text.size()), nullptr, nullptr,
+                                         XML_PARSE_RECOVER | XML_PARSE_DTDLOAD | XML_PARSE_NONET);
+    xmlFreeParserCtxt(ctxt);
+    if (holder && !holder->extSubset) {
+        xmlFreeDoc(holder);
+        holder = nullptr;
+    }
+    if (holder) DefinitionsCache().push_back(Definitions{gTable->openRead, uri, holder});
+    return holder;
+}
+
+// The document type of a layout: the kept one, read on first use; the layout's own parse reads
+// nothing.
+void keptExternalSubset(void* context, const xmlChar*, const xmlChar*, const xmlChar* systemId) {
+    xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(context);
+    ParseState* state = static_cast<ParseState*>(ctxt->_private);
+    if (!systemId || !state) return;
+    // The address as libxml2 resolves it: relative to the document read.
+    const char* base = ctxt->input && ctxt->input->filename ? ctxt->input->filename : ctxt->directory;
+    xmlChar* uri = xmlBuildURI(systemId, BAD_CAST base);
+    if (!uri) return;
+    state->definitions = definitionsFor(reinterpret_cast<const char*>(uri));
+    xmlFree(uri);
+}
+
+// Entities: libxml2's own look-up (predefined, the layout's own declarations), then the kept
+// type's.
+xmlEntityPtr keptGetEntity(void* context, const xmlChar* name) {
+    xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(context);
+    xmlEntityPtr e = xmlSAX2GetEntity(context, name);
+    ParseState* state = static_cast<ParseState*>(ctxt->_private);
+    if (!e && state && state->definitions) {
+        e = xmlGetDocEntity(state->definitions, name);
+        if (e) state->expanded.push_back(e);
+    }
+    return e;
+}
+
+// Frees what libxml2 left on the kept entities while expanding them in one document (their
+// nodes belong to that document, which is still alive).
+void releaseExpansions(ParseState& state) {
+    for (xmlEntityPtr e : state.expanded) {
+        if (!e->children) continue;
+        if (e->owner && e->children->parent == reinterpret_cast<xmlNodePtr>(e)) xmlFreeNodeList(e->children);
+        e->children = nullptr;
+        e->last = nullptr;
+        e->owner = 0;
+    }
+    state.expanded.clear();
+}
+
+// Parses the file with the loader's options (recover, the document type's entities substituted);
+// null when it cannot be opened or parsed.
 xmlDocPtr readDocument(const char* path) {
     TableInput* in = tableOpen(gTable, path);
     if (!in) {
@@ -115,11 +212,16 @@ xmlDocPtr readDocument(const char* path) {
         tableClose(in);
         return nullptr;
     }
+    ParseState state;
+    ctxt->_private = &state;
+    ctxt->sax->externalSubset = keptExternalSubset;
+    ctxt->sax->getEntity = keptGetEntity;
     xmlExternalEntityLoader previous = xmlGetExternalEntityLoader();
     xmlSetExternalEntityLoader(tableEntityLoader);
     xmlDocPtr doc = xmlCtxtReadIO(ctxt, tableRead, tableClose, in, path, nullptr,
-                                  XML_PARSE_RECOVER | XML_PARSE_DTDLOAD | XML_PARSE_NONET);
+                                  XML_PARSE_RECOVER | XML_PARSE_NOENT | XML_PARSE_NONET);
     xmlSetExternalEntityLoader(previous);
+    releaseExpansions(state);
     xmlFreeParserCtxt(ctxt);
     if (doc && !xmlDocGetRootElement(doc)) {
         xmlFreeDoc(doc);
@@ -683,6 +785,18 @@ void ApplyCommonAttributes(const _xmlNode* n, View* v, View* parent) {
     if (attrBool(n, "acceptmouseclick", &b)) v->SetAcceptsMouseClicks(b);
     if (attr(n, "tip", &s)) v->SetTip(UTF8ToWide(s.c_str()));
     if (attrBool(n, "modal", &b)) v->SetModal(b);
+}
+
+void ForgetLayoutDefinitions(const char* uri) {
+    auto& cache = DefinitionsCache();
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (!uri || it->uri == uri) {
+            xmlFreeDoc(it->holder);
+            it = cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 View* LoadLayout(const char* path, const FileOps* table) {

@@ -15,6 +15,7 @@
 #include "app/file.h"
 #include "kaui/src/FileAccess.h"
 #include "kaui/src/GraphicsContext.h"
+#include "kaui/src/Layout.h"
 #include "ogl/atlas.h"
 #include "ogl/dds.h"
 #include "ogl/ldpix.h"
@@ -162,6 +163,8 @@ void uiLoadLocalizationTables(bool force) {
     if (!force && gTablesLanguage == language) return;
     gTablesLanguage = language;
     uiClearStringTables();
+    // The layouts' kept document type holds the texts of the language before.
+    kaui::ForgetLayoutDefinitions();
     // The English file first: the current language's texts replace its entries.
     loadDefinitions("languages/english/ui.dtd");
     if (language != 0) loadDefinitions(std::string("languages/") + uiLanguageFolder(language) + "/ui.dtd");
@@ -220,7 +223,10 @@ int uiBuildLocalDTD(const char* name) {
     return fileOpenPrefs(rest.c_str());
 }
 
-void uiResetLocalDTD() { gDtdLanguage = -1; }
+void uiResetLocalDTD() {
+    gDtdLanguage = -1;
+    kaui::ForgetLayoutDefinitions();
+}
 
 // ---- textures ---------------------------------------------------------------------------------------
 
