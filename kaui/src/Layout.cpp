@@ -233,13 +233,24 @@ xmlDocPtr readDocument(const char* path) {
 
 // ---- attributes ---------------------------------------------------------------------------------
 
+// The element's own attribute of that name (a layout's document type declares no attribute
+// defaults): its one text node read in place, else its nodes joined.
 bool attr(const xmlNode* node, const char* name, std::string* out) {
     out->clear();
-    xmlChar* v = xmlGetProp(const_cast<xmlNode*>(node), BAD_CAST name);
-    if (!v) return false;
-    out->assign(reinterpret_cast<const char*>(v));
-    xmlFree(v);
-    return true;
+    for (const xmlAttr* a = node->properties; a; a = a->next) {
+        if (!a->name || a->name[0] != static_cast<xmlChar>(name[0]) ||
+            std::strcmp(reinterpret_cast<const char*>(a->name), name) != 0)
+            continue;
+        const xmlNode* text = a->children;
+        if (text && !text->next && text->type == XML_TEXT_NODE) {
+            if (text->content) out->assign(reinterpret_cast<const char*>(text->content));
+        } else if (xmlChar* v = xmlNodeListGetString(node->doc, text, 1)) {
+            out->assign(reinterpret_cast<const char*>(v));
+            xmlFree(v);
+        }
+        return true;
+    }
+    return false;
 }
 
 bool attrFloat(const xmlNode* node, const char* name, float* out) {
@@ -280,6 +291,13 @@ const char* const kEvents[] = {"onclick",    "onload",      "onunload",     "ond
 
 View* buildViews(const xmlNode* node, View* parent);
 
+// Whether any attribute of the element may be a handler (its name begins with "on").
+bool hasHandlers(const xmlNode* node) {
+    for (const xmlAttr* a = node->properties; a; a = a->next)
+        if (a->name && a->name[0] == 'o' && a->name[1] == 'n') return true;
+    return false;
+}
+
 View* buildElement(const xmlNode* node, View* parent) {
     if (node->type != XML_ELEMENT_NODE || !node->name) return nullptr;
     auto& reg = Registry();
@@ -288,8 +306,9 @@ View* buildElement(const xmlNode* node, View* parent) {
     if (view) {
         Message* attrs = view->Attributes();
         std::string text;
-        for (const char* ev : kEvents)
-            if (attr(node, ev, &text)) attrs->AddString((std::string("dom/") + ev).c_str(), text.c_str());
+        if (hasHandlers(node))
+            for (const char* ev : kEvents)
+                if (attr(node, ev, &text)) attrs->AddString((std::string("dom/") + ev).c_str(), text.c_str());
         if (dynamic_cast<TabView*>(view) && attr(node, "ontab", &text)) attrs->AddString("dom/ontab", text.c_str());
         // An include's views, and views their builder placed (list rows), are in the tree
         // already. A view its parent refuses (a loop of menus) is not kept.
