@@ -215,8 +215,11 @@ int uiBuildLocalDTD(const char* name) {
         const int out = fileCreatePrefs(rest.c_str());
         if (out >= 0) {
             appendFromFirstMarkup(out, std::string("languages/") + uiLanguageFolder(language) + "/" + rest);
-            fileWrite(out, "\n", 1);
-            appendFromFirstMarkup(out, "languages/english/" + rest);
+            // The English texts fill what the language lacks (English itself only once).
+            if (language != 0) {
+                fileWrite(out, "\n", 1);
+                appendFromFirstMarkup(out, "languages/english/" + rest);
+            }
             fileClose(out);
         }
     }
