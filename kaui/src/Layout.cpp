@@ -186,12 +186,16 @@ xmlEntityPtr keptGetEntity(void* context, const xmlChar* name) {
     return e;
 }
 
-// Frees what libxml2 left on the kept entities while expanding them in one document (their
-// nodes belong to that document, which is still alive).
-void releaseExpansions(ParseState& state) {
+// Frees what libxml2 left on the kept entities while expanding them in one document. Their nodes
+// were made in that document (still alive) and with its names; libxml2 hands an entity's copies
+// to the entity's own document, so they are given back to the layout's before they are freed.
+void releaseExpansions(ParseState& state, xmlDocPtr doc) {
     for (xmlEntityPtr e : state.expanded) {
         if (!e->children) continue;
-        if (e->owner && e->children->parent == reinterpret_cast<xmlNodePtr>(e)) xmlFreeNodeList(e->children);
+        if (e->owner && e->children->parent == reinterpret_cast<xmlNodePtr>(e)) {
+            for (xmlNodePtr c = e->children; c; c = c->next) xmlSetTreeDoc(c, doc);
+            xmlFreeNodeList(e->children);
+        }
         e->children = nullptr;
         e->last = nullptr;
         e->owner = 0;
@@ -221,7 +225,7 @@ xmlDocPtr readDocument(const char* path) {
     xmlDocPtr doc = xmlCtxtReadIO(ctxt, tableRead, tableClose, in, path, nullptr,
                                   XML_PARSE_RECOVER | XML_PARSE_NOENT | XML_PARSE_NONET);
     xmlSetExternalEntityLoader(previous);
-    releaseExpansions(state);
+    releaseExpansions(state, doc);
     xmlFreeParserCtxt(ctxt);
     if (doc && !xmlDocGetRootElement(doc)) {
         xmlFreeDoc(doc);

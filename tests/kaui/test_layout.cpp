@@ -286,11 +286,11 @@ Shown show(const std::string& file) {
 TEST_F(Loader, TheDocumentTypeIsReadOnceAndItsEntitiesExpandInEveryLayout) {
     gOpened.clear();
     files.add("strings.dtd", "<!ENTITY hello \"Hello\"><!ENTITY greet \"&hello; and welcome\">"
-                             "<!ENTITY secret SYSTEM \"secret.txt\">");
+                             "<!ENTITY mark \"<b>&greet;</b>\"><!ENTITY secret SYSTEM \"secret.txt\">");
     files.add("secret.txt", "not for layouts");
     files.add("sub/part.uixml", R"L(<!DOCTYPE text SYSTEM "../strings.dtd"><text id="i">&greet;</text>)L");
     files.add("screen.uixml", R"L(<!DOCTYPE view SYSTEM "strings.dtd"><view id="v" width="9" height="9">
-        <caption id="c" value="&greet;!"/><text id="t">&hello;, &greet;&secret;</text>
+        <caption id="c" value="&greet;!"/><text id="t">&hello;, &mark;&secret;</text>
         <include file="sub/part.uixml"/></view>)L");
     for (int round = 0; round < 3; round++) {
         const Shown s = show("screen.uixml");
