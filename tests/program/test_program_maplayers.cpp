@@ -231,12 +231,14 @@ TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
 
   // The player is British: Brecken, a British attack objective, blinks in its outline colour
   // (1, 0.3, 0.3) over its flag; the shots catch it at different strengths (the host sends the
-  // objective every 5 s, so on a busy machine it may come some shots late).
+  // objective every 5 s, so on a busy machine it may come some shots late). The blink's cycle is
+  // about a second, so the shots are taken 0.37 s apart: a whole-second step may catch one phase.
   int column, row;
   toPixel(stratfeed::kBreckenX, stratfeed::kBreckenY, &column, &row);
   int fewest = 1 << 30, most = 0;
-  for (int shot = 0; shot < 40 && (most == 0 || most - fewest < 20); ++shot) {
-    child.waitFor("QX3OL Quit", 1);
+  for (int shot = 0; shot < 110 && (most == 0 || most - fewest < 20); ++shot) {
+    usleep(370000);
+    child.waitFor("QX3OL Quit", 0);
     ASSERT_TRUE(grabWindow(window, picture));
     const int n = countNear(picture, column, row, 40, outline);
     fewest = std::min(fewest, n);
