@@ -295,6 +295,13 @@ const char* const kEvents[] = {"onclick",    "onload",      "onunload",     "ond
 
 View* buildViews(const xmlNode* node, View* parent);
 
+// Whether the view is still a child of the parent (compared by address only).
+bool hasChild(View* parent, const View* view) {
+    for (int32_t i = 0, n = parent->CountChildren(); i < n; i++)
+        if (parent->ChildAt(i) == view) return true;
+    return false;
+}
+
 // Whether any attribute of the element may be a handler (its name begins with "on").
 bool hasHandlers(const xmlNode* node) {
     for (const xmlAttr* a = node->properties; a; a = a->next)
@@ -317,9 +324,14 @@ View* buildElement(const xmlNode* node, View* parent) {
         // An include's views, and views their builder placed (list rows), are in the tree
         // already. A view its parent refuses (a loop of menus) is not kept.
         const bool included = std::strcmp(reinterpret_cast<const char*>(node->name), "include") == 0;
-        if (parent && !included && !view->Parent() && parent->AddChild(view) != 0) {
-            delete view;
-            return nullptr;
+        if (parent && !included && !view->Parent()) {
+            if (parent->AddChild(view) != 0) {
+                delete view;
+                return nullptr;
+            }
+            // A view that closed itself while it was placed is gone (a context menu hidden as
+            // a stack or tab page: no loop defers the close while a layout is built).
+            if (!hasChild(parent, view)) return nullptr;
         }
     }
     buildViews(node->children, view ? view : parent);

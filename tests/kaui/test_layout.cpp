@@ -247,6 +247,9 @@ TEST_F(Loader, HostileFilesBuildNothing) {
         "", "<", "not xml at all", "<view", "<?xml version=\"1.0\"?>",
         "<!DOCTYPE v [<!ENTITY a \"&a;\">]><view id=\"&a;\"/>",
         "<!DOCTYPE v SYSTEM \"nowhere.dtd\"><unknown/>",
+        // A context menu closes itself when a paged view hides it as a page.
+        "<tabview width=\"9\" height=\"9\"><view/><ctxmenu><view/></ctxmenu></tabview>",
+        "<stackview width=\"9\" height=\"9\"><view/><ctxmenu><view/></ctxmenu></stackview>",
     };
     for (const char* text : cases) {
         View* v = one(text);
