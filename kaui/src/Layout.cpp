@@ -334,7 +334,9 @@ View* buildElement(const xmlNode* node, View* parent) {
             if (!hasChild(parent, view)) return nullptr;
         }
     }
-    buildViews(node->children, view ? view : parent);
+    // Children go under the view, else under the parent; with neither (an element at the top
+    // that builds nothing) they would belong to nothing, and are not built.
+    if (view || parent) buildViews(node->children, view ? view : parent);
     return view;
 }
 

@@ -250,6 +250,8 @@ TEST_F(Loader, HostileFilesBuildNothing) {
         // A context menu closes itself when a paged view hides it as a page.
         "<tabview width=\"9\" height=\"9\"><view/><ctxmenu><view/></ctxmenu></tabview>",
         "<stackview width=\"9\" height=\"9\"><view/><ctxmenu><view/></ctxmenu></stackview>",
+        // Views under a top element that builds nothing belong to nothing.
+        "<unknown><ctxmenu value=\"a\"/><view/></unknown>",
     };
     for (const char* text : cases) {
         View* v = one(text);
