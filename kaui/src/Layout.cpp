@@ -295,13 +295,6 @@ const char* const kEvents[] = {"onclick",    "onload",      "onunload",     "ond
 
 View* buildViews(const xmlNode* node, View* parent);
 
-// Whether the view is still a child of the parent (compared by address only).
-bool hasChild(View* parent, const View* view) {
-    for (int32_t i = 0, n = parent->CountChildren(); i < n; i++)
-        if (parent->ChildAt(i) == view) return true;
-    return false;
-}
-
 // Whether any attribute of the element may be a handler (its name begins with "on").
 bool hasHandlers(const xmlNode* node) {
     for (const xmlAttr* a = node->properties; a; a = a->next)
@@ -324,14 +317,13 @@ View* buildElement(const xmlNode* node, View* parent) {
         // An include's views, and views their builder placed (list rows), are in the tree
         // already. A view its parent refuses (a loop of menus) is not kept.
         const bool included = std::strcmp(reinterpret_cast<const char*>(node->name), "include") == 0;
-        if (parent && !included && !view->Parent()) {
-            if (parent->AddChild(view) != 0) {
-                delete view;
-                return nullptr;
-            }
-            // A view that closed itself while it was placed is gone (a context menu hidden as
-            // a stack or tab page: no loop defers the close while a layout is built).
-            if (!hasChild(parent, view)) return nullptr;
+        // A context menu is no page: a stack or tab view hides the pages it is given, and a
+        // hidden menu closes itself (at once, as no loop defers the close while a layout is built).
+        const bool menuAsPage = dynamic_cast<CtxMenu*>(view) &&
+                                (dynamic_cast<TabView*>(parent) || dynamic_cast<StackView*>(parent));
+        if (parent && !included && !view->Parent() && (menuAsPage || parent->AddChild(view) != 0)) {
+            delete view;
+            return nullptr;
         }
     }
     // Children go under the view, else under the parent; with neither (an element at the top
