@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "app/cfg.h"
@@ -633,6 +634,8 @@ int obMultiTexBegin(OBJECT* r)
     oglActiveTexture(i);
     piSetRenderState(RS_BLEND, 0);
     piSetTexture(e.layerTexture, i);
+    // The end of the previous layered draw switched the unit off, leaving its texture bound.
+    piSetTextureStageState(uint32_t(i), TS_TEXTURING, 1);
     piSetTextureMatrix(&e.matrix);
     if (!fromStaticRange(r)) pointTexCoords(i, r);
     combineColour(i, f, GL_PREVIOUS);
@@ -646,6 +649,12 @@ int obMultiTexBegin(OBJECT* r)
   if (i < units()) piSetTextureStageState(uint32_t(i), TS_TEXTURING, 0);
   oglActiveTexture(0);
   piEnableTexturing();
+  // The first record drawn with its layers is noted once.
+  static bool noted = false;
+  if (!noted && i > 1) {
+    noted = true;
+    printf("[layers] %.32s drawn with %d texture layer%s\n", r->name, i - 1, i > 2 ? "s" : "");
+  }
   piMATRIX identity;
   obMatrixIdentity(&identity);
   piSetTextureMatrix(&identity);

@@ -267,8 +267,9 @@ OBJECT* copyOne(ModelNode* n, ModelInstance* instance)
       o->vertexCount = uint16_t(n->vertices.size());
       o->vertices = n->vertices.data();
       o->userDrawData = n->tangents.empty() ? nullptr : n->tangents.data();
-      // Normal-mapped geometry is drawn by the object shaders when the setting asks for it.
-      if ((o->flags2 & 0x8) && cfgGetBoolDefault("app.normalmaps", false)) {
+      // Normal-mapped geometry is drawn by the object shaders when the setting asks for it; a
+      // record that names its own shader (the relief map's) keeps that one.
+      if ((o->flags2 & 0x8) && !(o->flags2 & 0x10000000) && cfgGetBoolDefault("app.normalmaps", false)) {
         o->flags |= OBJECT_USERDRAW;
         o->drawFn = obDrawNormalMapped;
       }

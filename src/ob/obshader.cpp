@@ -145,8 +145,10 @@ void toModel(const piMATRIX& m, const float p[3], float out[3])
 }
 
 // The per-light passes of the normal-mapped and parallax programs.
+// The relief program has no light fall-off: falloff is false for it (setting a parameter that a
+// program lacks raises an error, which would fail the next program's load).
 template <typename Draw>
-void lightPasses(CQX3Shader* vp, CQX3Shader* fp, const piMATRIX& matrix, bool ambientForSun, Draw draw)
+void lightPasses(CQX3Shader* vp, CQX3Shader* fp, const piMATRIX& matrix, bool ambientForSun, bool falloff, Draw draw)
 {
   piLIGHT* table = nullptr;
   gLightSlots = obLightGetAll(&table);
@@ -166,7 +168,8 @@ void lightPasses(CQX3Shader* vp, CQX3Shader* fp, const piMATRIX& matrix, bool am
       glBlendFunc(GL_ONE, GL_ONE);
       glDepthFunc(GL_EQUAL);
     }
-    fp->SetParameter1f("falloff", l.light.falloff);
+    if (falloff)
+      fp->SetParameter1f("falloff", l.light.falloff);
     float position[3];
     if (i < 2) {
       for (int k = 0; k < 3; ++k)
@@ -268,7 +271,7 @@ int obNormalMapDraw(const float* positions, const float* normals, const float* t
   for (const char* s : {"base", "normalmap", "specmap"})
     fp->EnableTextureParameter(s);
   setMaterial(fp, materialOf(material));
-  lightPasses(vp, fp, *matrix, true, [&] {
+  lightPasses(vp, fp, *matrix, true, true, [&] {
     const auto* staticRange = static_cast<const ogl::StaticRange*>(range);
     if (staticRange && staticRange->buffer) {
       staticRange->Draw();
@@ -328,7 +331,7 @@ int obParallaxDraw(const float* positions, const float* normals, const float* te
   int count = piGetMaterials(&table);
   if (table && material >= 0 && material < count)
     setMaterial(fp, &table[material]);
-  lightPasses(vp, fp, *matrix, true, [&] {
+  lightPasses(vp, fp, *matrix, true, false, [&] {
     piDrawArrays(GL_TRIANGLES, positions, normals, texCoords, nullptr, indices, stride, vertexCount, indexCount);
   });
   fp->DisableTextureParameter("texmap");
@@ -347,6 +350,12 @@ int obDrawParallax(OBJECT* r)
     return drawPlainly(r);
   ogl::TexCoordPointer(GL_TEXTURE1, 4, GL_FLOAT, 0, r->userDrawData);
   OBSTREAM p = obGetPositions(r), n = obGetNormals(r), uv = obGetTexCoords(r);
+  // The first record drawn through the programs is noted once.
+  static bool noted = false;
+  if (!noted) {
+    noted = true;
+    printf("[shaders] %.32s drawn relief-mapped\n", r->name);
+  }
   return obParallaxDraw(static_cast<const float*>(p.ptr), static_cast<const float*>(n.ptr),
                         static_cast<const float*>(uv.ptr), r->indices, 1, &r->matrix, r->materialId, r->texture, 40,
                         r->vertexCount, 3 * r->faceCount);

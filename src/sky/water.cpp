@@ -338,34 +338,37 @@ void drawGeometry(OBJECT* o) {
     piDrawPrimitive(4 /* triangles */, 3, o->vertices, o->vertexCount);
 }
 
-// The active unit combines its texture with a second source by the function, colours as they are.
-void combine(GLint function, GLint second) {
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, function);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, second);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+// The unit combines its texture with a second source by the function, colours as they are. The
+// stage states and the active unit go through the graphics layer, whose cache the other layered
+// draws trust (a combiner left there behind its back turned the next layered ground black).
+void combine(int unit, GLint function, GLint second) {
+  const uint32_t stage = uint32_t(unit);
+  piSetTextureStageState(stage, 0 /* mode */, GL_COMBINE);
+  piSetTextureStageState(stage, 1 /* combine rgb */, uint32_t(function));
+  piSetTextureStageState(stage, 3 /* source 0 */, GL_TEXTURE);
+  piSetTextureStageState(stage, 4 /* source 1 */, uint32_t(second));
+  piSetTextureStageState(stage, 6 /* operand 0 */, GL_SRC_COLOR);
+  piSetTextureStageState(stage, 7 /* operand 1 */, GL_SRC_COLOR);
 }
 
 void setBumpCombiners(OBJECT* o, const float* matrix, int texture, int bump, const void* coords) {
   WaterState& w = water();
   piSetRenderState(27, 1);
   obEncodeLightVector(o);  // the direction towards the sun as every vertex's colour
-  glActiveTexture(GL_TEXTURE0);
+  oglActiveTexture(0);
   piSetTexture(bump, 0);
   glMatrixMode(GL_TEXTURE);
   glLoadMatrixf(w.stage0);
   piSetRenderState(19, GL_SRC_COLOR);
   piSetRenderState(20, GL_ONE_MINUS_SRC_COLOR);
-  combine(GL_DOT3_RGB, GL_PRIMARY_COLOR);
+  combine(0, GL_DOT3_RGB, GL_PRIMARY_COLOR);
   if (coords) ogl::TexCoordPointer(GL_TEXTURE1, 2, GL_FLOAT, 40, coords);
-  glActiveTexture(GL_TEXTURE1);
+  oglActiveTexture(1);
   piSetTexture(texture, 1);
   glLoadMatrixf(matrix);
-  combine(GL_MODULATE, GL_PREVIOUS);
+  combine(1, GL_MODULATE, GL_PREVIOUS);
   glMatrixMode(GL_MODELVIEW);
-  glActiveTexture(GL_TEXTURE0);
+  oglActiveTexture(0);
 }
 
 bool isTerrain(const OBJECT* o) { return (o->flags & OBJECT_TERRAIN) != 0; }
@@ -449,13 +452,13 @@ int trnWaterSetupTerrainBumpPass(OBJECT* o) {
 int trnWaterEndBumpPass() {
   piSetRenderState(19, uint32_t(cfgGetIntDefault("app.srcblend", 770)));
   piSetRenderState(20, uint32_t(cfgGetIntDefault("app.destblend", 771)));
-  glActiveTexture(GL_TEXTURE1);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  piSetTextureStageState(1, 0 /* mode */, GL_MODULATE);
   piSetTexture(-1, 1);
+  oglActiveTexture(1);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
-  glActiveTexture(GL_TEXTURE0);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  piSetTextureStageState(0, 0 /* mode */, GL_MODULATE);
+  oglActiveTexture(0);
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
   return 1;

@@ -467,8 +467,11 @@ struct SpawnData {
 // data's choice, else one of the building's spawn points by game time; null for index 0, an
 // unknown building or one without spawn points (logged). 0.
 int trnGetSpawnObject(OBJECT** out, int cellX, int cellY, int objectIndex, int spawnIndex, const WEAPON_SPEC* spec);
-// The DOF name table that numbers spawn-point joints (the vehicle model's, installed by it).
+// The DOF name table that numbers spawn-point joints (the vehicle model's, installed by it). The
+// spawn buildings registered before it came are set up again with it.
 void trnSetDofNameTable(const void* names, int count, int stride);
+// Sets up every registered spawn building again (its joints, spawn points and spawn data).
+void trncdRenewSpawnBuildings();
 // Registration of a spawn building's record: spawn data, joints, spawn points; and its release.
 void trncdSetUpSpawnBuilding(trnCDTerrainObject* record, OBJECT* building);
 void trncdFreeSpawnData(trnCDTerrainObject* record);

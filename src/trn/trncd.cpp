@@ -101,6 +101,16 @@ void forPlainNodes(OBJECT* first, Fn fn)
   }
 }
 
+// Moves a joint and every node below it that is not plain (plain nodes move with their record).
+void shiftJoints(OBJECT* node, const float* d)
+{
+  if (!plain(node))
+    for (int k = 0; k < 3; ++k)
+      node->matrix.m[3][k] += d[k];
+  for (OBJECT* c = node->child; c; c = c->sibling)
+    shiftJoints(c, d);
+}
+
 void computeBounds(trnCDTerrainObject* r)
 {
   bool any = false;
@@ -623,6 +633,12 @@ trnCDTerrainObject* trncdFindSpawnRecord(int cellX, int cellY, int index)
   return it == gSpawnById.end() ? nullptr : it->second;
 }
 
+void trncdRenewSpawnBuildings()
+{
+  for (auto& entry : gSpawnById)
+    trncdSetUpSpawnBuilding(entry.second, entry.second->object);
+}
+
 trnCDTerrainObject* trncdFindRecordById(int cellX, int cellY, int index)
 {
   tagTERRAINID key{cellX, cellY, index};
@@ -712,6 +728,11 @@ void trncdShiftOrigin(const float* d)
       if (trncdInvertMatrix(n->matrix, &inv))
         n->parentMatrix = inv;
     });
+    // A spawn building's points are joints, and a vehicle takes its place from the joint or what
+    // hangs below it: their matrices follow the origin as well.
+    for (OBJECT* point : r->spawnPoints)
+      if (point)
+        shiftJoints(point, d);
   }
 }
 

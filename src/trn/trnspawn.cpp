@@ -83,6 +83,13 @@ std::string firstLine(const char* text) {
 // A non-negative remainder of the game time: the same choice at t and t + n.
 size_t byTime(size_t n) { return n ? size_t(uint32_t(gameloopGetTime()) % uint32_t(n)) : 0; }
 
+// A spawn is rare: each choice of a point is logged with the point's name.
+void noteChoice(int cellX, int cellY, int objectIndex, const OBJECT* point, const char* how) {
+  std::printf("[trnGetSpawnObject] x=%d y=%d id=%d: spawn point \"%s\" chosen %s\n", cellX, cellY, objectIndex,
+              firstLine(point->text).c_str(), how);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int trncdReadSpawnNames(const char* path) {
@@ -150,7 +157,11 @@ OBJECT* SpawnData::findSpawnObject(const WEAPON_SPEC& spec) const {
   return nullptr;
 }
 
-void trnSetDofNameTable(const void* names, int count, int stride) { gDofNames = {names, count, stride}; }
+void trnSetDofNameTable(const void* names, int count, int stride) {
+  gDofNames = {names, count, stride};
+  // The terrain may load before the vehicle model builds its names.
+  if (names) trncdRenewSpawnBuildings();
+}
 
 void trncdSetUpSpawnBuilding(trnCDTerrainObject* r, OBJECT* building) {
   if (!r || !building) return;
@@ -208,6 +219,7 @@ int trnGetSpawnObject(OBJECT** out, int cellX, int cellY, int objectIndex, int, 
   if (r->spawnData && spec) {
     if (OBJECT* point = r->spawnData->findSpawnObject(*spec)) {
       *out = point;
+      noteChoice(cellX, cellY, objectIndex, point, "for its identity");
       return 0;
     }
   }
@@ -222,5 +234,6 @@ int trnGetSpawnObject(OBJECT** out, int cellX, int cellY, int objectIndex, int, 
     return 0;
   }
   *out = points[byTime(found)];
+  noteChoice(cellX, cellY, objectIndex, *out, "by time");
   return 0;
 }

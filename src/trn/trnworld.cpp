@@ -100,10 +100,13 @@ int multiTexture(int count, PARSE_FIELD* f)
   rnlogoSetStatus("loading.multitextures");
   if (count <= 4)
     return 0;
-  return obAddMultiTexture(text(f, count, 0), text(f, count, 1), count > 2 ? f[2].ival : 0, number(f, count, 3),
-                           number(f, count, 4), number(f, count, 5))
-             ? 1
-             : 0;
+  if (!obAddMultiTexture(text(f, count, 0), text(f, count, 1), count > 2 ? f[2].ival : 0, number(f, count, 3),
+                         number(f, count, 4), number(f, count, 5))) {
+    std::fprintf(stderr, "[world] the layer %s over %s does not load\n", text(f, count, 1), text(f, count, 0));
+    return 0;
+  }
+  std::printf("[world] layer %s over %s, type %d\n", text(f, count, 1), text(f, count, 0), count > 2 ? f[2].ival : 0);
+  return 1;
 }
 
 int backdrop(int count, PARSE_FIELD* f) { return obCreateBackdrop(text(f, count, 0), number(f, count, 1)) ? 1 : 0; }

@@ -157,6 +157,8 @@ TEST(WorldListDemo, DemoWorldListLoads) {
   if (std::string why = trntest::openDrawingWindow(); !why.empty())
     GTEST_SKIP() << why;
   obLightInit();
+  obDrawFree();
+  ASSERT_EQ(obDrawInit(), 1);  // the ground's texture layers
   const std::string prefix = qx3test::demoDataRoot();
   const std::string oldPrefix = fileGetDataPrefix();
   const int oldMode = fileGetSourceMode();
@@ -176,6 +178,7 @@ TEST(WorldListDemo, DemoWorldListLoads) {
   EXPECT_EQ(b->weapon.wCategory, 5);  // MN_
   EXPECT_STREQ(weapClasses[b->weapon.wClass].name, "GUN");
   EXPECT_EQ(parseFindBuilding("barn_a"), parseWorFindBuilding("barn_a"));
+  obDrawFree();
   obLightFree();
   ddpDestroyWnd();
 }

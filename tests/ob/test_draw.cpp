@@ -11,6 +11,7 @@
 #include "ogl/ogl_fixture.h"
 #include "rn/rn.h"
 #include "support/data_dir.h"
+#include "support/texfixture.h"
 
 using namespace modelgen;
 
@@ -266,3 +267,51 @@ TEST_F(DrawPasses, TheWaterPassHandsWaterRecordsToTheWaterModule)
 }
 
 }  // namespace
+
+// A type-2 layer modulates its base in the same pass, every time the record is drawn: the end of a
+// layered draw switches the layer's unit off, and the next layered draw switches it on again.
+TEST_F(DrawPasses, ALayerModulatesItsBaseAtEveryDraw)
+{
+  // A fresh layer table: the earlier tests' entries may name texture slots reused here.
+  obDrawFree();
+  ASSERT_EQ(obDrawInit(), 1);
+  qx3test::DataDir data;
+  data.write("base.bmp", qx3test::bmp24Solid(4, 4, 200, 200, 200));
+  data.write("layer.bmp", qx3test::bmp24Solid(4, 4, 128, 128, 128));
+  ASSERT_EQ(obAddMultiTexture("base.bmp", "layer.bmp", 2, 1, 4, 4), 1);
+  MULTITEX_LAYER* table = nullptr;
+  int count = 0;
+  ASSERT_EQ(obGetMultiTextureTable(&table, &count), 1);
+  // A ground-like record whose flat triangles fill the view 5 units ahead.
+  OBJECT* r = obNewObject();
+  made.push_back(r);
+  r->flags = OBJECT_VISIBLE | OBJECT_TERRAIN;
+  r->texture = table[0].baseTexture;
+  piUNIFIED_VERTEX v[6] = {};
+  const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+  for (int i = 0; i < 6; ++i) {
+    v[i].x = corners[i][0];
+    v[i].y = corners[i][1];
+    v[i].z = 5;
+    v[i].nz = -1;
+    v[i].color = 0xFFFFFFFF;
+    v[i].u = (corners[i][0] + 1) / 2;
+    v[i].v = (corners[i][1] + 1) / 2;
+  }
+  r->flatVertices = v;
+  r->flatCount = 6;
+  piSetRenderState(PI_RS_LIGHTING, 0);
+  piSetRenderState(PI_RS_CULLMODE, 0);
+  for (int draw = 0; draw < 3; ++draw) {
+    piClear(PI_CLEAR_COLOR | PI_CLEAR_DEPTH);
+    piSetTexture(r->texture, 0);
+    obMultiTexBegin(r);
+    piDrawPrimitive(4, 3, v, 6);
+    obMultiTexEnd(r);
+    glFinish();
+    // 200 x 128 / 255.
+    EXPECT_NEAR(int(pixel(320, 240) & 0xFF), 100, 3) << "draw " << draw;
+  }
+  r->flatVertices = nullptr;
+  r->flatCount = 0;
+}

@@ -25,16 +25,18 @@ constexpr int kSpawnWidth = 640, kSpawnHeight = 480;
 
 // Spawns the vehicle from the offline screen and checks the logs of the spawn: the script names
 // the type and the town, the game object finds the town's spawn building, the vehicle's key maps
-// load and the HUD comes up in play.
+// load and the HUD comes up in play. The building is a spawn building: the vehicle is placed on the
+// spawn point that the spawn file gives its class.
 void spawnAndCheck(Child& child, const std::string& window, int vehicle, const std::string& typeId,
-                   const std::string& category) {
+                   const std::string& category, const std::string& point) {
     const size_t from = child.text.size();
     ASSERT_TRUE(spawnOffline(child, window, kSpawnWidth, kSpawnHeight, vehicle)) << child.text;
     const std::string at = "[spawn] vehicle type " + std::to_string(vehicle) + " at spawn object 20 of cell ";
+    const std::string placed = "id=20: spawn point \"" + point + "\" chosen for its identity";
     const std::string keymaps = "[qx3LoadVehicleKeymaps] " + typeId + ": key maps of " + category;
     // The vehicle manager makes the player's vehicle with its physics model.
     const std::string made = ": " + typeId + ", crew position 0, with its physics model";
-    for (const std::string& line : {"[spawn] " + typeId + " at Ashford", at, keymaps, made,
+    for (const std::string& line : {"[spawn] " + typeId + " at Ashford", at, placed, keymaps, made,
                                     std::string("[hud] shown in play")}) {
         // Waits for the line after the click (an earlier spawn logged the same lines).
         for (int i = 0; i < 60 && child.text.find(line, from) == std::string::npos; ++i)
@@ -136,7 +138,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     // The start town's bunker carries its automatic gun (it fires only online).
     EXPECT_NE(child.text.find("[autogunCreate] aagun with gun_37mm"), std::string::npos) << child.text;
     checkTownMenu(child, window, home.path());
-    spawnAndCheck(child, window, kSpawnTank, "Warden_Mk1", "tank");
+    spawnAndCheck(child, window, kSpawnTank, "Warden_Mk1", "tank", "spawn1");
     // In play the burning spots flare up: the shell's effect starts and its sound loads.
     EXPECT_TRUE(child.waitFor("fx: a burning spot sets off \"he_small\" (particles) in play", 20)) << child.text;
     EXPECT_TRUE(child.waitFor("snd: sounds/explosion.wav loaded", 20)) << child.text;
@@ -175,8 +177,10 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     const size_t seat = child.text.size();
     EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text.substr(seat);
     for (const char* line : {"[persEnterVehicle] gun sight node \"gview2\", 2 zoom levels",
-                             "gunsight.txt\"\n"})
+                             "gunsight.txt\"\n"}) {
+        child.waitFor(line, 5);  // the sight file's line may reach the pipe after the seat's
         EXPECT_NE(child.text.find(line, seat), std::string::npos) << line << "\n" << child.text.substr(seat);
+    }
     Picture gunner, sight;
     usleep(500000);
     const bool grabbedGunner = grabWindow(window, gunner);
@@ -223,7 +227,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     // spawn; four seconds after the vehicle went the effects are cleared: nothing is left.
     ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 30)) << child.text;
     EXPECT_TRUE(child.waitFor("fx: cleared: 0 holes, 0 marks, 0 effects, 0 busy sources", 10)) << child.text;
-    spawnAndCheck(child, window, kSpawnRifleman, "UK_Rifleman", "infantry");
+    spawnAndCheck(child, window, kSpawnRifleman, "UK_Rifleman", "infantry", "spawn2");
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

@@ -1,12 +1,15 @@
 // The program started offline with the demo data: the loading screen shows while the world
 // loads, then the offline screen's "Play" leaves the window to the world seen from the spawn
-// point, a little above the ground and looking along it: ground below the horizon, the shadow of
-// the demo's shadowed post on it, and the demo's flag waving beside the post.
+// point, a little above the ground and looking along it: ground below the horizon with its detail
+// layer, the shadow of the demo's shadowed post on it, the demo's flag waving beside the post, and
+// its normal-mapped and relief-mapped blocks drawn by their programs.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "program_support.h"
 
@@ -84,6 +87,34 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
     // The stone block left of the post is drawn by the normal-mapping programs.
     EXPECT_NE(child.text.find("[shaders] block drawn normal-mapped"), std::string::npos) << child.text;
     EXPECT_EQ(child.text.find("shaders: normalany"), std::string::npos);
+
+    // The sandstone block at the right is drawn by the relief-mapping programs: its texture is one
+    // even colour, and its relief map's boards, sloping up and down under the high sun, show as
+    // lit and shaded bands across it.
+    EXPECT_NE(child.text.find("[shaders] relief drawn relief-mapped"), std::string::npos) << child.text;
+    EXPECT_EQ(child.text.find("shaders: parallaxany"), std::string::npos);
+    auto litStone = [](const uint8_t* c) { return c[0] > 110 && c[0] > c[1] + 15 && c[1] > c[2] + 20; };
+    auto shadedStone = [](const uint8_t* c) { return c[0] < 70 && c[0] > c[1] + 4 && c[1] > c[2] + 4; };
+    EXPECT_GT(world.count(530, 290, 590, 335, litStone), 80);
+    EXPECT_GT(world.count(530, 290, 590, 335, shadedStone), 80);
+
+    // The world list's detail layer over the green ground textures, drawn in one pass with them:
+    // the near ground shows its chequer, its grey squares well darker than its light ones (the
+    // ground texture's own grain stays within 15 %).
+    for (const char* ground : {"clear1", "farms1", "forest1"})
+        EXPECT_NE(child.text.find(std::string("[world] layer Terrain\\detail1.bmp over Terrain\\") + ground +
+                                  ".bmp, type 2"),
+                  std::string::npos)
+            << ground;
+    EXPECT_NE(child.text.find("texture layer"), std::string::npos) << child.text;
+    std::vector<int> near;
+    for (int y = 390; y < 475; ++y)
+        for (int x = 530; x < 635; ++x)
+            near.push_back(world.at(x, y)[1]);
+    std::sort(near.begin(), near.end());
+    const double light = near[near.size() * 9 / 10];
+    const auto grey = std::count_if(near.begin(), near.end(), [&](int g) { return g < 0.75 * light; });
+    EXPECT_GT(grey, long(near.size() / 4)) << "of " << near.size() << " near ground pixels, light " << light;
 
     // The red flag right of the post: its cloth drawn by the flag program, which waves it, so
     // that its outline changes from one moment to the next.

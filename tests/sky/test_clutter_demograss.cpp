@@ -28,6 +28,8 @@ TEST(DemoGrass, TheStartCellHandsItsGrassHoldersToTheGrassModule)
   ASSERT_FALSE(ec) << ec.message();
   obStoreInit();
   obLightInit();
+  obDrawFree();
+  ASSERT_EQ(obDrawInit(), 1);  // the ground's texture layers
   ASSERT_EQ(parseWorLoad("trelkWor.csv", trnWorldScriptCommands), 1);
   EXPECT_EQ(obMgrInstanceCount("grasspatch1"), 0);
   grassBuildField(70, 10, 10);  // field 1: the holders' field
@@ -66,6 +68,7 @@ TEST(DemoGrass, TheStartCellHandsItsGrassHoldersToTheGrassModule)
   obFlushDeferred();
   grassFree();
   obMgrReset();
+  obDrawFree();
   obLightFree();
   ddpDestroyWnd();
 }

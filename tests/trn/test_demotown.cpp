@@ -32,6 +32,8 @@ void loadDemoWorld(const qx3test::DataDir& dir)
   ASSERT_FALSE(ec) << ec.message();
   obStoreInit();
   obLightInit();  // the world list adds a light
+  obDrawFree();
+  ASSERT_EQ(obDrawInit(), 1);  // and layers to the ground's textures
   ASSERT_EQ(parseWorLoad("trelkWor.csv", trnWorldScriptCommands), 1);
 }
 
@@ -55,6 +57,7 @@ class DemoTown : public ::testing::Test {
     worldUnload();  // the terrain, and the objects the world list placed
     obFlushDeferred();
     obMgrReset();
+    obDrawFree();
     obLightFree();
     if (ddpHasWindow())
       ddpDestroyWnd();
@@ -122,6 +125,57 @@ TEST_F(DemoTown, LoadingTheStartCellPlacesAshfordsBuildings)
   EXPECT_NE(strstr(body->text, "popup=Ashford spawn hangar"), nullptr);
 }
 
+// Ashford's hangar is a spawn building: its spawn group (not drawn) carries the two spawn points
+// that the spawn file names, numbered by the vehicle model's control names (which may come after
+// the terrain has loaded); the hangar itself is still drawn, and a request for the building's
+// strategic id gets one of the points.
+TEST_F(DemoTown, TheHangarRegistersAsASpawnBuildingWithItsTwoPoints)
+{
+  trnSetDofNameTable(nullptr, 0, 0);
+  trncdInit();
+  trnSetViewerPosition(0, 0);
+  ASSERT_EQ(trnInitWindow("demo", 3.5f, 50.25f), 1);
+  for (int frame = 0; frame < 400 && !(trnGetSlot(0)->loaded && trnWindowComplete()); ++frame)
+    trnRunCellLoader();
+  char name[64];
+  snprintf(name, sizeof name, "spawn_hangar_%x_%x", unsigned(uint16_t(13 * 12800 + 6400 + 700)),
+           unsigned(uint16_t(235 * 12800 + 6400 + 500)));
+  OBJECT* hangar = obGetCellObject(name);
+  ASSERT_NE(hangar, nullptr) << name;
+  OBJECT* group = obFindInTree(hangar, "spawnpt");
+  ASSERT_NE(group, nullptr);
+  const trnCDTerrainObject* r = trncdFindRecord(group);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(trncdFindSpawnRecord(r->cellX, r->cellY, 20), r);  // the hangar's strategic id
+  EXPECT_EQ(r->spawnCount, 0);  // no names to number its joints yet
+  static char names[182][32] = {};
+  strcpy(names[141], "spawn");
+  trnSetDofNameTable(names, 182, 32);
+  EXPECT_EQ(r->spawnCount, 2);
+  ASSERT_NE(r->spawnData, nullptr);
+  EXPECT_EQ(r->spawnData->building, "spawn_hangar");
+  for (int n = 0; n < 2; ++n) {
+    ASSERT_NE(r->spawnPoints[n], nullptr) << n;
+    EXPECT_STREQ(r->spawnPoints[n]->text, n == 0 ? "spawn1" : "spawn2");
+  }
+  EXPECT_EQ(group->flags & OBJECT_VISIBLE, 0u);
+  OBJECT* body = obFindInTree(hangar, "body");
+  ASSERT_NE(body, nullptr);
+  EXPECT_NE(body->flags & OBJECT_VISIBLE, 0u);
+  // The points stand at the hangar's origin, on its floor.
+  OBJECT* point = nullptr;
+  ASSERT_EQ(trnGetSpawnObject(&point, r->cellX, r->cellY, 20, 0, nullptr), 0);
+  ASSERT_TRUE(point == r->spawnPoints[0] || point == r->spawnPoints[1]);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(point->matrix.m[3][k], body->matrix.m[3][k], 0.01f) << k;
+  // They follow a shift of the world's origin with the hangar.
+  const float shift[3] = {-4800, 0, 1.5f};
+  trncdShiftOrigin(shift);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(point->matrix.m[3][k], body->matrix.m[3][k], 0.01f) << "after the shift " << k;
+  trnSetDofNameTable(nullptr, 0, 0);
+}
+
 // The world list places its objects once the ground under them has loaded (its rows are read
 // before the terrain starts): on the ground at their position; they go when the world unloads.
 TEST_F(DemoTown, TheWorldListsObjectsWaitForTheGroundAndGoWithTheWorld)
@@ -173,6 +227,7 @@ class DemoFlagTable : public ::testing::Test {
   }
   void TearDown() override
   {
+    obDrawFree();
     if (ddpHasWindow())
       ddpDestroyWnd();
   }

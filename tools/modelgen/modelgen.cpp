@@ -12,6 +12,7 @@
 //                           "vehicles" so that the shadow's faces keep their normals
 //   models/clothflag.flt    a red cloth flag on a pole, drawn by the flag shader (worldmodels.cpp)
 //   models/nmblock.*        a stone block with a normal-mapped texture (worldmodels.cpp)
+//   models/reliefblock.*    a sandstone block drawn by the relief-mapping programs (worldmodels.cpp)
 //   models/shell.flt        a spent cartridge case thrown from a soldier's weapon (shellmodel.cpp)
 //   models/tracker.flt, bullet1, shell1, grenade1, muzzleflash: rounds' models (roundmodels.cpp)
 //   flare1..6.bmp           the lens-flare bitmaps (32 x 32 radial glows)
@@ -110,7 +111,7 @@ void addGable(std::vector<Face>& faces, double cx, double cy, double hx, double 
 // at half height decides which side is outside.
 FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std::string, std::array<float, 3>>>& mats,
                         std::vector<Face> faces, double height, const char* mount = nullptr,
-                        const char* bodyText = nullptr)
+                        const char* bodyText = nullptr, int spawnPoints = 0)
 {
   FltWriter w;
   w.Header(1570);
@@ -177,6 +178,26 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
     w.Pop();
   }
   w.Pop();
+  // A spawn building's points: a joint beside the drawn level (the reader keeps the description
+  // of a joint wherever it stands, that of a group only before the first object), marked as the
+  // spawn object (the terrain hides it
+  // and numbers the joints below it), holding one joint per point at the building's origin. The
+  // first line of a point's description ("spawn1", "spawn2", ...) gives it its spawn control and
+  // point number and names it in the spawn file.
+  if (spawnPoints > 0) {
+    const double origin[3] = {0, 0, 0}, x[3] = {1, 0, 0}, xy[3] = {0, 1, 0};
+    const double axes[9][4] = {};
+    w.Dof("spawnpt", origin, x, xy, axes);
+    w.Comment("spawnobject");
+    w.Push();
+    for (int i = 1; i <= spawnPoints; i++) {
+      w.Dof("spawn" + std::to_string(i), origin, x, xy, axes);
+      w.Comment("spawn" + std::to_string(i));
+      w.Push();
+      w.Pop();
+    }
+    w.Pop();
+  }
   w.Pop();
   return w;
 }
@@ -184,22 +205,25 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
 // Walls and a gable roof; the model's height for the inside test is the ridge's. An open front
 // leaves out the south wall (the first of the box's).
 FltWriter gabledBuilding(const std::string& name, double hx, double hy, double h, double rise,
-                         std::array<float, 3> wall, std::array<float, 3> roof, bool openFront = false)
+                         std::array<float, 3> wall, std::array<float, 3> roof, bool openFront = false,
+                         int spawnPoints = 0)
 {
   std::vector<Face> faces;
   addBox(faces, 0, 0, hx, hy, h, false, 0);
   if (openFront) faces.erase(faces.begin());
   addGable(faces, 0, 0, hx, hy, h, rise, 0, 1);
-  return buildingModel(name, {{name.substr(0, 7) + "w", wall}, {name.substr(0, 7) + "r", roof}}, faces, h);
+  return buildingModel(name, {{name.substr(0, 7) + "w", wall}, {name.substr(0, 7) + "r", roof}}, faces, h, nullptr,
+                       nullptr, spawnPoints);
 }
 
 bool writeBuildings(const std::filesystem::path& root)
 {
   bool ok = true;
   auto put = [&](const std::string& path, const FltWriter& w) { ok &= writeModel(root, path, w); };
-  // The hangar is open to the south, the way a vehicle that enters the world in it faces.
+  // The hangar is open to the south, the way a vehicle that enters the world in it faces. It is a
+  // spawn building with two spawn points: vehicles at the first, soldiers at the second.
   put("terrain/bld/spawn_hangar.flt",
-      gabledBuilding("spawn_hangar", 30, 20, 14, 9, {0.5f, 0.52f, 0.45f}, {0.32f, 0.33f, 0.3f}, true));
+      gabledBuilding("spawn_hangar", 30, 20, 14, 9, {0.5f, 0.52f, 0.45f}, {0.32f, 0.33f, 0.3f}, true, 2));
   put("terrain/bld/barracks_a.flt", gabledBuilding("barracks_a", 25, 8, 7, 5, {0.72f, 0.66f, 0.55f}, {0.55f, 0.25f, 0.18f}));
   put("terrain/bld/warehouse_a.flt", gabledBuilding("warehouse_a", 20, 15, 11, 6, {0.6f, 0.4f, 0.3f}, {0.4f, 0.4f, 0.42f}));
   // The bunker: a low concrete block with a flat top.
@@ -342,6 +366,8 @@ int main(int argc, char** argv)
   ok &= writeModel(root, "models/clothflag.flt", clothFlag());
   ok &= writeModel(root, "models/nmblock.flt", normalMappedBlock());
   for (const auto& [name, bytes] : normalMappedBlockTextures()) ok &= write(root, "models/" + name, bytes);
+  ok &= writeModel(root, "models/reliefblock.flt", reliefBlock());
+  for (const auto& [name, bytes] : reliefBlockTextures()) ok &= write(root, "models/" + name, bytes);
   for (const auto& [path, model] : vehicleModels()) ok &= writeModel(root, path, model);
   ok &= writeModel(root, "models/shell.flt", shellCasing());
   for (const auto& model : roundModels()) ok &= writeModel(root, model.first, model.second);

@@ -200,20 +200,23 @@ FltWriter clothFlag()
   return FltQuadModel("clothfl", "clothflag", {}, {"flag0.bmp"}, quads, {0xFFFFFF, 0x806040});
 }
 
-FltWriter normalMappedBlock()
+namespace {
+
+// A block of half width h and height z standing on z 0, each face with its own normal and the
+// whole texture, as one object; the object's description (when given) becomes its faces' text.
+FltWriter texturedBlock(const std::string& name, const std::string& texture, double h, double z,
+                        const std::string& object, const std::string& comment)
 {
-  // The file has z up: a block 3 wide and 3 high standing on z 0, each face with its own normal.
-  const double h = 1.5;
   struct Face {
     double corners[4][3];
     float normal[3];
   };
   const Face faces[5] = {
-      {{{-h, -h, 0}, {h, -h, 0}, {h, -h, 3}, {-h, -h, 3}}, {0, -1, 0}},
-      {{{h, -h, 0}, {h, h, 0}, {h, h, 3}, {h, -h, 3}}, {1, 0, 0}},
-      {{{h, h, 0}, {-h, h, 0}, {-h, h, 3}, {h, h, 3}}, {0, 1, 0}},
-      {{{-h, h, 0}, {-h, -h, 0}, {-h, -h, 3}, {-h, h, 3}}, {-1, 0, 0}},
-      {{{-h, -h, 3}, {h, -h, 3}, {h, h, 3}, {-h, h, 3}}, {0, 0, 1}},
+      {{{-h, -h, 0}, {h, -h, 0}, {h, -h, z}, {-h, -h, z}}, {0, -1, 0}},
+      {{{h, -h, 0}, {h, h, 0}, {h, h, z}, {h, -h, z}}, {1, 0, 0}},
+      {{{h, h, 0}, {-h, h, 0}, {-h, h, z}, {h, h, z}}, {0, 1, 0}},
+      {{{-h, h, 0}, {-h, -h, 0}, {-h, -h, z}, {-h, h, z}}, {-1, 0, 0}},
+      {{{-h, -h, z}, {h, -h, z}, {h, h, z}, {-h, h, z}}, {0, 0, 1}},
   };
   const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   std::vector<FltVertex> vertices;
@@ -222,9 +225,10 @@ FltWriter normalMappedBlock()
       vertices.push_back(vertexAt(f.corners[k], f.normal, uv[k][0], uv[k][1], 70));
   FltWriter w;
   const float grey[3] = {0.8f, 0.8f, 0.8f};
-  const std::vector<int32_t> at =
-      beginModel(w, vertices, 0xFFFFFF, "nmblock", grey, "nmblock", "nmblock", "nmblock.bmp");
-  w.Object("block");
+  const std::vector<int32_t> at = beginModel(w, vertices, 0xFFFFFF, name, grey, name.substr(0, 7), name, texture);
+  w.Object(object);
+  if (!comment.empty())
+    w.Comment(comment);
   FltFace face;
   face.material = 0;
   face.texturePattern = 0;
@@ -233,6 +237,58 @@ FltWriter normalMappedBlock()
     w.Polygon(face, {at[4 * f], at[4 * f + 1], at[4 * f + 2], at[4 * f + 3]});
   w.Pop();
   return w;
+}
+
+char packUnit(double c) { return char(uint8_t(std::lround((c * 0.5 + 0.5) * 255.0))); }
+
+}  // namespace
+
+FltWriter normalMappedBlock()
+{
+  // The file has z up: a block 3 wide and 3 high standing on z 0.
+  return texturedBlock("nmblock", "nmblock.bmp", 1.5, 3, "block", "");
+}
+
+FltWriter reliefBlock()
+{
+  // The file has z up: a block 6 wide and 5 high standing on z 0, its faces naming the relief
+  // shader.
+  return texturedBlock("reliefblock", "reliefblock.bmp", 3, 5, "relief", "shader=parallax");
+}
+
+std::vector<std::pair<std::string, std::string>> reliefBlockTextures()
+{
+  // A plain sandstone colour; the relief map lays four boards across each face, each board's
+  // upper half sloping up and its lower half down (the normal tilted 40 degrees about the face's
+  // horizontal axis), raised in the middle: under a high sun the upper halves light up and the
+  // lower halves stay dark, where a plain draw shows one even colour.
+  const int size = 64;
+  std::vector<uint8_t> bgr;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const int grain = (x * 7 + y * 13) % 5 - 2;
+      bgr.insert(bgr.end(), {uint8_t(120 + grain), uint8_t(165 + grain), uint8_t(200 + grain)});
+    }
+  qx3test::DDSSpec d;
+  d.width = d.height = size;
+  const double tilt = 0.6981317;  // 40 degrees
+  std::string relief = qx3test::ddsFile(d, [&](int, int, size_t) {
+    std::string s;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        // Rows run with the texture's v, which climbs the face: within a board of 16 rows the
+        // upper half (larger v) faces up.
+        const int row = y % 16;
+        const double slope = row >= 8 ? tilt : -tilt;
+        const double ny = std::sin(slope), nz = std::cos(slope);
+        const uint8_t height = uint8_t(255 - std::abs(2 * row - 15) * 16);
+        (void)x;
+        // Stored b, g, r, a: the normal's x in red, y in green, z in blue; the height in alpha.
+        s += std::string{packUnit(nz), packUnit(ny), packUnit(0.0), char(height)};
+      }
+    return s;
+  });
+  return {{"reliefblock.bmp", qx3test::bmp24(size, size, bgr)}, {"reliefblock_normal.dds", relief}};
 }
 
 std::vector<std::pair<std::string, std::string>> normalMappedBlockTextures()

@@ -27,4 +27,10 @@ FltWriter clothFlag();
 FltWriter normalMappedBlock();
 // The block's texture and its normal map (file name in the models folder, bytes).
 std::vector<std::pair<std::string, std::string>> normalMappedBlockTextures();
+// A sandstone block whose faces name the relief shader ("shader=parallax"); its texture
+// ("reliefblock.bmp") has a relief map beside it ("reliefblock_normal.dds": the normal in its
+// colour, the height in its alpha), so it is drawn by the relief-mapping programs.
+FltWriter reliefBlock();
+// The block's texture and its relief map (file name in the models folder, bytes).
+std::vector<std::pair<std::string, std::string>> reliefBlockTextures();
 }  // namespace modelgen

@@ -209,6 +209,19 @@ std::string groundBmp(uint8_t r, uint8_t g, uint8_t b, int stripe)
   return bmp24(32, 32, bgr);
 }
 
+// The ground's detail layer (the world list lays it over the green ground textures): light and
+// grey squares of 8 x 8 texels, which darken the ground they are modulated with in a chequer.
+std::string detailBmp()
+{
+  std::vector<uint8_t> bgr;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint8_t v = (x / 8 + y / 8) % 2 ? 255 : 150;
+      bgr.insert(bgr.end(), {v, v, v});
+    }
+  return bmp24(32, 32, bgr);
+}
+
 std::string backgroundPcx()
 {
   std::vector<uint8_t> rgb;
@@ -245,7 +258,7 @@ bool writeWorld(const std::filesystem::path& root)
                   {"icy1.bmp", 230, 235, 240, 0},   {"road1.bmp", 110, 100, 90, 1},  {"null1.bmp", 255, 0, 255, 0}};
   for (const auto& t : textures)
     ok = ok && write(root, std::string("terrain/") + t.name, groundBmp(t.r, t.g, t.b, t.stripe));
-  return ok && write(root, "BACK.PCX", backgroundPcx());
+  return ok && write(root, "terrain/detail1.bmp", detailBmp()) && write(root, "BACK.PCX", backgroundPcx());
 }
 
 // A cell whose buildings carry the ids of its two facilities, each under the other: a facility's
