@@ -41,6 +41,9 @@ namespace {
 constexpr float kUnset = -10000;
 // Deepest chain of includes followed (a file that includes itself stops here).
 constexpr int kMaxIncludeDepth = 8;
+// Most includes read for one layout: a file including itself several times would otherwise be
+// read a power of the depth times.
+constexpr int kMaxIncludes = 64;
 
 std::map<std::string, ElementBuilder>& Registry() {
     static std::map<std::string, ElementBuilder> registry;
@@ -54,6 +57,7 @@ ViewDrawerFactory* gFactory = nullptr;
 // The state of the load in progress (loads do not nest, but includes do).
 const FileOps* gTable = nullptr;
 int gIncludeDepth = 0;
+int gIncludes = 0;  // includes read for the layout in progress
 std::string gDocumentPath;
 // The node whose class builder is running: its standard builder does not look the class up again.
 const xmlNode* gClassNode = nullptr;
@@ -627,6 +631,13 @@ View* buildCtxMenu(const xmlNode* n, View* p) {
 View* buildInclude(const xmlNode* n, View* p) {
     std::string file;
     if (!attr(n, "file", &file) || file.empty()) return nullptr;
+    if (gIncludes >= kMaxIncludes) {
+        if (gIncludes++ == kMaxIncludes)
+            std::fprintf(stderr, "layout: more than %d includes in %s; the rest are left out\n", kMaxIncludes,
+                         gDocumentPath.c_str());
+        return nullptr;
+    }
+    gIncludes++;
     if (gIncludeDepth >= kMaxIncludeDepth) {
         std::fprintf(stderr, "layout: includes nested too deeply at %s\n", file.c_str());
         return nullptr;
@@ -835,8 +846,10 @@ View* LoadLayout(const char* path, const FileOps* table) {
     gDesignH = 768;
     const FileOps* savedTable = gTable;
     const std::string savedPath = gDocumentPath;
+    const int savedIncludes = gIncludes;
     gTable = table ? table : &CurrentFileOps();
     gDocumentPath = path;
+    gIncludes = 0;
     View* root = nullptr;
     if (xmlDocPtr doc = readDocument(path)) {
         root = buildViews(xmlDocGetRootElement(doc), nullptr);
@@ -844,6 +857,7 @@ View* LoadLayout(const char* path, const FileOps* table) {
     }
     gTable = savedTable;
     gDocumentPath = savedPath;
+    gIncludes = savedIncludes;
     return root;
 }
 

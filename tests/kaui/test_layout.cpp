@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "kaui/src/CSSViewDrawer.h"
 #include "kaui/src/ChoiceControls.h"
@@ -127,6 +128,21 @@ TEST_F(Loader, IncludesBuildUnderTheCurrentParent) {
     for (View* v = loop; v->CountChildren() > 0; v = v->ChildAt(0)) depth++;
     EXPECT_LE(depth, 10);
     delete loop;
+    // One including itself four times is not read four to the power of the depth times.
+    files.add("fan.uixml", R"L(<view id="fan"><include file="fan.uixml"/><include file="fan.uixml"/>
+                                <include file="fan.uixml"/><include file="fan.uixml"/></view>)L");
+    View* fan = files.load("fan.uixml");
+    ASSERT_NE(fan, nullptr);
+    int views = 0;
+    std::vector<View*> open{fan};
+    while (!open.empty()) {
+        View* v = open.back();
+        open.pop_back();
+        views++;
+        for (int32_t i = 0; i < v->CountChildren(); i++) open.push_back(v->ChildAt(i));
+    }
+    EXPECT_LE(views, 65);
+    delete fan;
 }
 
 TEST_F(Loader, ScriptsAndHandlersAreRecorded) {
