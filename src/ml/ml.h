@@ -25,6 +25,29 @@ int mlUpdateCollisionCandidates(mlVEHICLE* model, int force);
 // In the world update: a refresh that a terrain object change asked for, for the local model.
 void mlRefreshCollisionCandidates();
 
+// ---- vehicles carried by vehicles (segments in the render frame) ----
+struct vehVehicle;
+struct OBJECT;
+struct mlCONTACT;
+// 1 when the segment meets the vehicle's model: inside its hit radius, on its "hitbox" part
+// (choice 1) or its hit map's "outside" part (choice 0); else 0.
+int mlSegmentHitsVehicle(vehVehicle* vehicle, const float start[3], const float end[3], int choice);
+// The first vehicle whose hit box the segment meets, passing over the player's vehicle, `self`,
+// soldiers, vehicles without a model and the load on the player's hoist; null when none.
+vehVehicle* mlFindVehicleHitBySegment(const vehVehicle* self, const float start[3], const float end[3]);
+// 1 when the segment hits the object's polygons, another vehicle than `vehicle`, or the player's
+// vehicle's collision neighbourhood (nearby objects, ground); else 0.
+int mlSegmentHitsObject(vehVehicle* vehicle, OBJECT* object, const float start[3], const float end[3]);
+// 1 at the first contact probe of the vehicle (taken into the world by its physics model or its
+// replicated placement; each record keeps its world start) whose segment hits as above; else 0.
+int mlProbeHitsObject(vehVehicle* vehicle, int count, mlCONTACT* probes, OBJECT* object);
+// The player's vehicle as cargo: set down from a hoist onto firm ground, or taken onto the hook of
+// a friendly hoist above it; one chat line for every outcome; 0.
+int mlToggleCargo(mlVEHICLE* model);
+// While hanging from a hoist: stowed on a free stowage point of a friendly ship below; otherwise
+// (or without a ship below) mlToggleCargo; 0.
+int mlRideTransport(mlVEHICLE* model);
+
 // Walks the live components of a component list.
 struct mlCOMPONENT_ITER {
     mlCOMPONENT_LIST* list = nullptr;
@@ -191,8 +214,8 @@ int mlSelectCrewPositionView(OBJECT* root, int position);
 int mlShowExterior(OBJECT* root);
 // Clears the per-vehicle view state (a new vehicle).
 void mlResetViewState();
-// Per-tick update of the own vehicle's model from the physics state: its placement
-// (mlPlaceObject) and its joints (mlApplyControlDofs).
+// Per-tick update of the own vehicle's model from the physics state: its joints
+// (mlApplyControlDofs). The vehicle manager places the model (mlPlaceObject) once a frame.
 void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root);
 // Reads the parts of a vehicle model instance whose root is in the record: levels of detail,
 // vertical extents, joint ids, hit parts and radius, state groups (own: the player's vehicle); 0.
@@ -231,6 +254,9 @@ int mlSetupWeaponObjects(mlVEHICLE* vehicle, mlObjectData* data);
 // Places an object's tree at a world position (metres, altitude up) with an attitude (roll,
 // pitch, yaw as the model exports them; null for none); 0.
 int mlPlaceObject(OBJECT* object, const double position[3], const double attitude[3]);
+// Stores a velocity (world metres a second) in the deepest node down the object's first-child
+// links, the node the effects that follow the object read it from; 0.
+int mlSetObjectVelocity(OBJECT* object, const double velocity[3]);
 // Refreshes the weapon selection after a crew-position switch.
 void mlRefreshPositionWeapons();
 // The model's crew-position value (0 any, 1 the driver or pilot, 2 the second crewman).

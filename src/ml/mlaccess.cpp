@@ -172,15 +172,24 @@ int mlPlaceObject(OBJECT* object, const double position[3], const double attitud
     return 0;
 }
 
+int mlSetObjectVelocity(OBJECT* object, const double velocity[3])
+{
+    if (!object || !velocity)
+        return 0;
+    OBJECT* deepest = object;
+    while (deepest->child)
+        deepest = deepest->child;
+    for (int k = 0; k < 3; ++k)
+        deepest->velocity[k] = float(velocity[k]);
+    return 0;
+}
+
 void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root)
 {
     if (!model || !root)
         return;
-    // Each tick: the model's placement at the body-frame origin and its joints from the control
-    // variables.
-    const double at[3] = {model->modelPosition.x, model->modelPosition.y, model->modelPosition.z};
-    const double attitude[3] = {model->exportedAttitude.a0, model->exportedAttitude.a1, model->exportedAttitude.a2};
-    mlPlaceObject(root, at, attitude);
+    // Each tick: the model's joints from the control variables (the vehicle manager has placed the
+    // model at the body-frame origin this frame).
     mlApplyControlDofs(root);
 }
 

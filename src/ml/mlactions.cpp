@@ -196,6 +196,7 @@ const VEH_CONTROL_ACTION kActions[] = {
     {"cycleammo", 1026, actionCycleGroup, 0, 1},
     {"jettison", 1030, actionJettison, 2, 1},
     {"autopilot", 22, mlActionAutopilot, 2, 1},
+    {"ridetransport", 21, mlActionRideTransport, 0, 1},
     {nullptr, 0, nullptr, 0, 0},
 };
 

@@ -484,6 +484,7 @@ void mlUpdateActuators(mlVEHICLE* v, int t)
     v->flapSetting = approach(v->flapSetting, v->flapCommand, v->flapRate * t / 1000);
     v->gearExtension = approach(v->gearExtension, v->gearCommand, v->gearRate * t / 1000);
     const vehType* type = typeOf(v);
+    mlUpdateHoist(v, type);
     if (!type || type->Type != VEH_TYPE_PERSON) {
         const int local = localPosition();
         for (int i = 0; i < ML_CREW_POSITIONS; ++i)

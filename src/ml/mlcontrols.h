@@ -28,6 +28,7 @@ int mlActionFlapLever(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionFlapExecute(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionDeploy(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionWinch(int value, uint32_t code, const imapHandlerInfo* info);
+int mlActionRideTransport(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionAutopilot(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionTurret(int value, uint32_t code, const imapHandlerInfo* info);
 // Plays a jam or damage sound at the vehicle's model; the handle (kept in *handle until the sound

@@ -141,8 +141,8 @@ void collectStateGroups(mlObjectData* D)
 }
 
 // The model's reach below and above its origin: the geometry of its first level of detail, parts
-// hidden from drawing left out; 0 without any. (The model reader turns the files' downward
-// vertical axis up, so the loaded vertices' third coordinate is the height.)
+// hidden from drawing left out; 0 without any. The model frame's vertical axis points down, so
+// the negated largest third coordinate is the lowest point.
 void verticalExtents(mlObjectData* D, OBJECT* lod1)
 {
     float lower = 10000, upper = -10000;
@@ -152,8 +152,8 @@ void verticalExtents(mlObjectData* D, OBJECT* lod1)
             if (r->flags2 & 0x4000)
                 return;
             vertices(r, [&](const float* p) {
-                lower = std::min(lower, p[2]);
-                upper = std::max(upper, p[2]);
+                lower = std::min(lower, -p[2]);
+                upper = std::max(upper, -p[2]);
                 any = true;
             });
         });
@@ -455,6 +455,67 @@ mlCONTACT* buildContacts(OBJECT* part, int* count)
     return records;
 }
 
+// Carries a tree through M (row vectors: a point p becomes p x M, M rigid or mirrored): the node,
+// its siblings and all their descendants. A joint takes M into its frames; a geometry node, every
+// record of its LOD chain, gets its own copy of the vertex positions moved; groups and LOD nodes
+// are only walked.
+void mlTransformModelGeometry(OBJECT* node, const piMATRIX& M)
+{
+    // The inverse: the rotation transposed, the translation -t x R^T.
+    piMATRIX inverse{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            inverse.m[r][c] = M.m[c][r];
+    for (int c = 0; c < 3; ++c)
+        inverse.m[3][c] = -(M.m[3][0] * M.m[c][0] + M.m[3][1] * M.m[c][1] + M.m[3][2] * M.m[c][2]);
+    inverse.m[3][3] = 1;
+    walk(node, true, [&](OBJECT* n) {
+        if ((n->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && n->dof) {
+            auto* dof = static_cast<OBDOF*>(n->dof);
+            obMatrixMultiply(&dof->toLocal, &inverse, &dof->toLocal);
+            obMatrixMultiply(&dof->fromLocal, &dof->fromLocal, &M);
+            return;
+        }
+        chain(n, [&](OBJECT* r) {
+            if (!isGeometry(r) || r->vertexCount == 0)
+                return;
+            const OBSTREAM at = obGetEditablePositions(r);
+            for (int i = 0; at.ptr && i < r->vertexCount; ++i) {
+                float* p = reinterpret_cast<float*>(static_cast<char*>(at.ptr) + size_t(i) * size_t(at.stride));
+                const float x = p[0], y = p[1], z = p[2];
+                for (int k = 0; k < 3; ++k)
+                    p[k] = x * M.m[0][k] + y * M.m[1][k] + z * M.m[2][k] + M.m[3][k];
+            }
+            obComputeBounds(r);  // culling and the model's bounds see where the geometry went
+        });
+    });
+}
+
+// A station's weapon model: an instance of the model the vehicle type names for the slot, named
+// after it with the weapon counter, hung last below its attachment joint J with its joints
+// prepared, and carried from J's frame into the model's (its first axis mirrored). Null when the
+// model cannot be made.
+OBJECT* attachStationWeapon(OBJECT* J, const vehType* type, const char* path)
+{
+    const char* name = path[0] ? vehRegisterTypeModel(type, path) : nullptr;
+    OBJECT* weapon = name ? obMgrNewInstance(name) : nullptr;
+    if (!weapon)
+        return nullptr;
+    static int counter = 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.40sn%d", path, counter++);
+    nameNode(weapon, text);
+    obAppendChild(J, weapon);
+    obApplyDofText(weapon, mlControlNames(), ML_CONTROL_COUNT, 32);
+    piMATRIX mirror{};
+    obMatrixIdentity(&mirror);
+    mirror.m[0][0] = -1;
+    piMATRIX M{};
+    obMatrixMultiply(&M, &mirror, &static_cast<const OBDOF*>(J->dof)->fromLocal);
+    mlTransformModelGeometry(weapon, M);
+    return weapon;
+}
+
 // The cockpit of the own vehicle: its "_vcpit" model appended to the "vcpit" part, which is marked
 // as cockpit and hidden with its view markers until a crew view shows it.
 void setUpCockpit(OBJECT* R, const vehType* type)
@@ -699,8 +760,14 @@ int mlSetupVehicleModel(mlObjectData* D, const vehType* type, int own)
                 if (!loadout.Weapons[st][j])
                     continue;
                 OBJECT* J = firstJoint(mount->child, ML_CV_CONNECT, j, true);
-                if (!J)
+                if (!J || !J->dof)
                     continue;
+                // A model that carries the weapon itself names none the manager can make.
+                if (const OBJECT* weapon = attachStationWeapon(J, type, loadout.WeaponObject[st][j])) {
+                    std::printf("[mlSetupVehicleModel] %.31s station %d weapon %d: %s\n", type->Id, st + 1, j + 1,
+                                weapon->name);
+                    std::fflush(stdout);
+                }
                 D->stationWeapons[st][j] = J;
                 D->stationBarrels[st][j] = firstJoint(J->child, ML_CV_FIREPOINT, -1, true);
             }
@@ -758,12 +825,41 @@ int mlCreateVehicleModel(mlObjectData** slot, const char* path, int zoneCount, v
     return 0;
 }
 
+namespace {
+
+// The station weapon models hung below their joints go back to the model manager, each with its
+// own instance; the joints are forgotten.
+void releaseStationWeapons(mlObjectData* D)
+{
+    for (auto& station : D->stationWeapons)
+        for (OBJECT*& J : station) {
+            if (!J)
+                continue;
+            OBJECT** link = &J->child;
+            while (*link) {
+                OBJECT* c = *link;
+                if (c->instance && c->instance != J->instance) {
+                    *link = c->sibling;
+                    c->sibling = nullptr;
+                    obMgrFreeInstance(c);
+                } else {
+                    link = &c->sibling;
+                }
+            }
+            J = nullptr;
+        }
+    std::memset(D->stationBarrels, 0, sizeof D->stationBarrels);
+}
+
+} // namespace
+
 int mlReleaseVehicleModel(mlObjectData** slot)
 {
     if (!slot || !*slot)
         return 0;
     mlObjectData* D = *slot;
     *slot = nullptr;
+    releaseStationWeapons(D);
     if (D->root) {
         fxReleaseObjectEffects(D->root);
         if (D->hitmap)
@@ -780,6 +876,7 @@ void mlFreeModelTables(mlObjectData* D)
 {
     if (!D)
         return;
+    releaseStationWeapons(D);
     std::free(D->connections);
     std::free(D->trackMovers);
     std::free(D->contacts);

@@ -327,6 +327,46 @@ void mlBindWeaponMountObjects(mlWeaponMount* m, OBJECT* root)
     }
 }
 
+int mlMountBodyPosition(const mlWeaponMount* m, const mlVEHICLE* v, double out[3])
+{
+    const OBJECT* part = m ? m->mountObject : nullptr;
+    const OBJECT* root = v && v->objectData ? v->objectData->root : nullptr;
+    if (!part || !root || !out)
+        return 1;
+    // The root's matrix is the model's placement alone (a rotation and a translation); one never
+    // set holds no rotation.
+    const float* R = root->matrix.e;
+    const double row = double(R[0]) * R[0] + double(R[1]) * R[1] + double(R[2]) * R[2];
+    if (std::fabs(row - 1) > 1e-3)
+        return 1;
+    const float s = worldScale();
+    // The anchor in the model's frame (drawing axes, the vertical down, scaled): a joint's origin,
+    // else the place the component file gave.
+    double a[3];
+    if ((part->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && part->dof) {
+        const float* from = static_cast<const OBDOF*>(part->dof)->fromLocal.e;
+        for (int k = 0; k < 3; ++k)
+            a[k] = from[12 + k];
+    } else {
+        a[0] = m->restPosition[0] * s;
+        a[1] = m->restPosition[1] * s;
+        a[2] = -m->restPosition[2] * s;
+    }
+    // Carried by the part's matrix into the drawing frame, then back through the placement: what
+    // is left is the turn of the joints between the root and the part.
+    const float* M = part->matrix.e;
+    double d[3];
+    for (int k = 0; k < 3; ++k)
+        d[k] = a[0] * M[k] + a[1] * M[4 + k] + a[2] * M[8 + k] + M[12 + k] - R[12 + k];
+    double q[3];
+    for (int k = 0; k < 3; ++k)
+        q[k] = d[0] * R[4 * k] + d[1] * R[4 * k + 1] + d[2] * R[4 * k + 2];
+    out[0] = q[0] / s;
+    out[1] = q[1] / s;
+    out[2] = -q[2] / s;
+    return 0;
+}
+
 int mlWeaponMuzzle(const mlWeaponMount* m, int i, const mlVEHICLE* v, float frame[16], WorldPosition_m* world,
                    double velocity[3])
 {
@@ -337,31 +377,12 @@ int mlWeaponMuzzle(const mlWeaponMount* m, int i, const mlVEHICLE* v, float fram
         barrel = m->mountObject;
     if (!barrel)
         return 1;
-    // The joint's origin (its definition, in model units, the vertical axis down as in the
-    // drawing frame) carried by the node's matrix into the drawing frame.
     const float s = worldScale();
-    float o[3] = {0, 0, 0};
-    if (barrel->dof)
-        if (const OBDOFDEF* d = static_cast<const OBDOF*>(barrel->dof)->definition)
-            for (int k = 0; k < 3; ++k)
-                o[k] = d->v[k] * s;
-    const float* M = barrel->matrix.e;
     float p[3];
-    for (int k = 0; k < 3; ++k)
-        p[k] = o[0] * M[k] + o[1] * M[4 + k] + o[2] * M[8 + k] + M[12 + k];
+    obJointFrame(barrel, s, p, frame);
     FLOAT64VECTOR origin{0, 0, 0};
     trnGetWorldOrigin(&origin);
     *world = {p[0] / s + origin.x, p[1] / s + origin.y, -p[2] / s - origin.z};
-    // The node's axes with their vertical components turned up: the fire frame in world axes.
-    mathFlipMatrixZ(frame, M);
-    frame[12] = frame[13] = frame[14] = 0;
-    for (int k = 0; k < 3; ++k) {
-        const double len = std::sqrt(double(frame[4 * k]) * frame[4 * k] + double(frame[4 * k + 1]) * frame[4 * k + 1] +
-                                     double(frame[4 * k + 2]) * frame[4 * k + 2]);
-        if (len > 0)
-            for (int c = 0; c < 3; ++c)
-                frame[4 * k + c] = float(frame[4 * k + c] / len);
-    }
     const WorldPosition_m offset =
         mlWorldToBody(v, {world->x - v->position.x, world->y - v->position.y, world->z - v->position.z});
     const WorldPosition_m u = mlPointWorldVelocity(v, offset);
@@ -493,6 +514,9 @@ int mlWeaponMountUpdate(double force[3], double moment[3], mlCOMPONENT* c, mlVEH
                 for (int k = 0; k < 3; ++k)
                     force[k] += recoil[k];
                 *fired = 1;
+                // The vehicle's fire record of this mount: when and which weapon.
+                if (v->vehicle)
+                    vehRecordMountFire(v->vehicle, m->configuration, m->mountKey, int32_t(fireTime * 1000.0), i);
             } else if (r0 < 1) {
                 weapMountStopSound(m, i);
             }
@@ -520,14 +544,37 @@ int mlWeaponMountUpdate(double force[3], double moment[3], mlCOMPONENT* c, mlVEH
         mass += weaponMass(m->weapons[i]);
         total += uint32_t(loadedNow(m->weapons[i]));
     }
-    // The player's vehicle logs the first round of each burst (of each press of the trigger).
+    // The player's vehicle logs the first round of each burst (of each press of the trigger):
+    // where its first weapon's muzzle stood in the world and on the vehicle.
     if (*fired && !m->firing && v->vehicle) {
-        std::printf("[mlWeaponMountUpdate] %s fired at %.1f %.1f %.1f m: %u rounds left\n", c->name, here.x, here.y,
-                    here.z, total);
+        float frame[16];
+        WorldPosition_m at = here;
+        double velocity[3];
+        WorldPosition_m onVehicle{0, 0, 0};
+        if (mlWeaponMuzzle(m, 0, v, frame, &at, velocity) == 0)
+            onVehicle =
+                mlWorldToBody(v, {at.x - v->modelPosition.x, at.y - v->modelPosition.y, at.z - v->modelPosition.z});
+        std::printf("[mlWeaponMountUpdate] %s fired at %.1f %.1f %.1f m, the muzzle at %.2f %.2f %.2f m on the "
+                    "vehicle: %u rounds left\n",
+                    c->name, at.x, at.y, at.z, onVehicle.x, onVehicle.y, onVehicle.z, total);
         std::fflush(stdout);
     }
     m->firing = permitted && (m->firing || *fired);
     c->mass = mass;
+    // The component stands where its part now stands (the turret's traverse, the barrel's
+    // elevation), unless the file pins it.
+    if (!m->restTaken) {
+        m->restPosition[0] = c->x;
+        m->restPosition[1] = c->y;
+        m->restPosition[2] = c->z;
+        m->restTaken = 1;
+    }
+    double now[3];
+    if (!c->overridePosition && mlMountBodyPosition(m, v, now) == 0) {
+        c->x = now[0];
+        c->y = now[1];
+        c->z = now[2];
+    }
     mlSetAmmoCounter(total, m->mountNumber);
     if (m->releaseType == 2)
         storeDrag(m, v, force);

@@ -9,6 +9,7 @@
 #include "app/cfg.h"
 #include "app/mathutil.h"
 #include "ml/ml.h"
+#include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 #include "ob/ob.h"
@@ -23,27 +24,6 @@ namespace {
 constexpr double kCrashSpeed = 30.0;
 
 float worldScale() { return engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f; }
-
-// A world point (metres, altitude up) in the render frame (relative to the world origin, the
-// vertical axis down, scaled), and back.
-void toRender(const double p[3], float out[3])
-{
-    FLOAT64VECTOR o{0, 0, 0};
-    trnGetWorldOrigin(&o);
-    const float s = worldScale();
-    out[0] = float(p[0] - o.x) * s;
-    out[1] = float(p[1] - o.y) * s;
-    out[2] = float(-(p[2] + o.z)) * s;
-}
-void toWorld(const float r[3], double out[3])
-{
-    FLOAT64VECTOR o{0, 0, 0};
-    trnGetWorldOrigin(&o);
-    const double s = worldScale();
-    out[0] = r[0] / s + o.x;
-    out[1] = r[1] / s + o.y;
-    out[2] = -r[2] / s - o.z;
-}
 
 bool overlap(const float* aMin, const float* aMax, const float* bMin, const float* bMax)
 {
@@ -103,6 +83,55 @@ const vehType* typeOf(const mlVEHICLE* v)
 
 } // namespace
 
+void mlWorldToRender(const double p[3], float out[3])
+{
+    FLOAT64VECTOR o{0, 0, 0};
+    trnGetWorldOrigin(&o);
+    const float s = worldScale();
+    out[0] = float(p[0] - o.x) * s;
+    out[1] = float(p[1] - o.y) * s;
+    out[2] = float(-(p[2] + o.z)) * s;
+}
+
+void mlRenderToWorld(const float r[3], double out[3])
+{
+    FLOAT64VECTOR o{0, 0, 0};
+    trnGetWorldOrigin(&o);
+    const double s = worldScale();
+    out[0] = r[0] / s + o.x;
+    out[1] = r[1] / s + o.y;
+    out[2] = -r[2] / s - o.z;
+}
+
+int mlNeighbourhoodHits(mlVEHICLE* v, const float start[3], const float end[3], COLLISION_HIT** cursor, int* free)
+{
+    if (!v || !cursor || !*cursor || !free)
+        return 0;
+    const COLLISION_HIT* first = *cursor;
+    if (v->pairCount > 0 && *free > 0)
+        trncdTestSegmentRecords(cursor, free, v->pairNodes, v->pairRecords, v->pairCount, start, end, 1);
+    if (*free > 0 && v->groundCount > 0) {
+        float point[3];
+        OBJECT* object = nullptr;
+        int triangle = 0;
+        if (trncdIntersectObjectList(start, end, point, &object, &triangle, v->groundObjects, v->groundTriangles,
+                                     v->groundCount)) {
+            COLLISION_HIT& h = *(*cursor)++;
+            --*free;
+            h.hit = object;
+            h.face = triangle;
+            std::memcpy(h.hitPoint, point, sizeof point);
+            std::memcpy(h.start, start, 3 * sizeof(float));
+            std::memcpy(h.end, end, 3 * sizeof(float));
+            h.weight = 1;
+            const float dz = end[2] - start[2];
+            h.distance = dz != 0 ? (point[2] - start[2]) / dz : 0;
+            h.hitFlags = TRNCD_HIT_OBJECT;
+        }
+    }
+    return int(*cursor - first);
+}
+
 void mlUpdateCollisionObjects(mlVEHICLE* v)
 {
     if (!v || !v->objectData)
@@ -119,7 +148,7 @@ void mlUpdateCollisionObjects(mlVEHICLE* v)
         WorldPosition_m w;
         mathRotateWorldPos(&w, &body, v->bodyMatrix);
         const double p[3] = {v->position.x + w.x, v->position.y + w.y, v->position.z + w.z};
-        toRender(p, corners[c]);
+        mlWorldToRender(p, corners[c]);
         for (int k = 0; k < 3; ++k) {
             boxMin[k] = std::min(boxMin[k], corners[c][k]);
             boxMax[k] = std::max(boxMax[k], corners[c][k]);
@@ -203,27 +232,7 @@ void mlCheckLineColliders(mlVEHICLE* v, double stepSeconds)
         std::memset(static_cast<void*>(hits), 0, sizeof hits);
         COLLISION_HIT* cursor = hits;
         int free = 32;
-        if (v->pairCount > 0)
-            trncdTestSegmentRecords(&cursor, &free, v->pairNodes, v->pairRecords, v->pairCount, start, end, 1);
-        if (free > 0 && v->groundCount > 0) {
-            float point[3];
-            OBJECT* object = nullptr;
-            int triangle = 0;
-            if (trncdIntersectObjectList(start, end, point, &object, &triangle, v->groundObjects, v->groundTriangles,
-                                         v->groundCount)) {
-                COLLISION_HIT& h = *cursor++;
-                --free;
-                h.hit = object;
-                h.face = triangle;
-                std::memcpy(h.hitPoint, point, sizeof point);
-                std::memcpy(h.start, start, sizeof start);
-                std::memcpy(h.end, end, sizeof end);
-                h.weight = 1;
-                const float dz = end[2] - start[2];
-                h.distance = dz != 0 ? (point[2] - start[2]) / dz : 0;
-                h.hitFlags = TRNCD_HIT_OBJECT;
-            }
-        }
+        mlNeighbourhoodHits(v, start, end, &cursor, &free);
         const double t = v->simClock / 1000.0;
         if (free > 0)
             weapSegmentHitVehicles(&cursor, &free, start, end, t, t + stepSeconds, 0, 0, origin, 1, v->graceSide);
@@ -256,7 +265,7 @@ void mlCheckLineColliders(mlVEHICLE* v, double stepSeconds)
             continue;
 
         double hit[3];
-        toWorld(taken->hitPoint, hit);
+        mlRenderToWorld(taken->hitPoint, hit);
         mlLineColliderBounce(v, hit, ship, stepSeconds);
     }
 }

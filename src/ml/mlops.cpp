@@ -83,6 +83,9 @@ void getMotion(const mlVEHICLE* model, VEH_PHYS_MOTION* out)
         out->attitude[i] = attitude[i];
     }
     out->stepStamp = model->lastStepTime;
+    out->modelOffset[0] = model->modelPosition.x - model->position.x;
+    out->modelOffset[1] = model->modelPosition.y - model->position.y;
+    out->modelOffset[2] = model->modelPosition.z - model->position.z;
 }
 
 void setMotion(mlVEHICLE* model, const VEH_PHYS_MOTION& m)

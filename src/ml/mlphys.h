@@ -8,6 +8,18 @@
 struct mlVEHICLE;
 struct OBJECT;
 
+// A world point (metres, altitude up) in the render frame (relative to the world origin, the
+// vertical axis down, scaled by the world scale), and back.
+void mlWorldToRender(const double world[3], float render[3]);
+void mlRenderToWorld(const float render[3], double world[3]);
+
+// The hits of a render-frame segment on the vehicle's collision neighbourhood of its last step:
+// the nearby terrain objects' collision nodes and the ground triangles under it; how many were
+// added at the cursor.
+struct COLLISION_HIT;
+int mlNeighbourhoodHits(mlVEHICLE* vehicle, const float start[3], const float end[3], COLLISION_HIT** cursor,
+                        int* freeCount);
+
 // The body-to-world rotation of an attitude (as the frame step builds it).
 void mlBodyMatrixOf(const AttitudeVector& attitude, float out[16]);
 // A body-frame vector turned into the world, and back.

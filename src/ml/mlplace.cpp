@@ -2,6 +2,7 @@
 // (a strategic object of a terrain cell, or an explicit world position), the terrain window is
 // brought there, the motion is reset, the gear lowered and the neighbouring systems that must not
 // carry state from the previous life are reset.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "app/mathutil.h"
 #include "fx/fx.h"
 #include "ml/ml.h"
+#include "ml/mlbody.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlspawn.h"
@@ -20,6 +22,7 @@
 #include "sky/clutter_near.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
+#include "veh/vehanim.h"
 #include "veh/vehtype.h"
 
 namespace {
@@ -66,7 +69,41 @@ bool groundBelow(double x, double y, double* altitude)
     return true;
 }
 
+// Puts the model's origin (its reference point) at a world point: the physics model's position,
+// its centre of mass, stands above it as the parts and the attitude say.
+void setOrigin(mlVEHICLE* v, const double p[3])
+{
+    if (v->mass <= 0)
+        mlComputeMassProperties(v);
+    mlExportPose(v);
+    const WorldPosition_m centre{v->centreOfMass[0], v->centreOfMass[1], v->centreOfMass[2]};
+    WorldPosition_m c{0, 0, 0};
+    mathRotateWorldPos(&c, &centre, v->bodyMatrix);
+    v->modelPosition = {p[0], p[1], p[2]};
+    v->position = {p[0] + c.x, p[1] + c.y, p[2] + c.z};
+}
+
 } // namespace
+
+double mlSpawnLift(const mlObjectData* model, int category)
+{
+    // A model whose lowest point lies below its origin is raised by that much; one whose geometry
+    // starts above its origin is not lowered into the ground: its gear settles it.
+    double lift = model ? std::max(0.0, -double(model->lowerExtent)) : 1.0;
+    if (category == VEH_TYPE_PERSON)
+        lift += 1;
+    return lift;
+}
+
+double mlSpawnConformance(const OBJECT* spawn)
+{
+    // The placement drapes a spawn object's vertices over the ground: its first vertex's edited
+    // copy against the one it was modelled with (drawing frame, vertical axis down).
+    if (!spawn || !spawn->vertexCount || !spawn->vertices || !spawn->verticesOwn)
+        return 0;
+    const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
+    return (double(spawn->verticesOwn[0].z) - double(spawn->vertices[0].z)) / s;
+}
 
 void mlSpawnPointPose(const OBJECT* spawn, double position[3], AttitudeVector* attitude)
 {
@@ -151,14 +188,14 @@ int mlPlaceVehicle(mlVEHICLE* v)
     }
 
     // 8. The height: at a strategic object the vehicle stands on the ground there; the model's
-    // underside (or 1 m without a model) rests at the spawn height.
+    // underside (or 1 m without a model) rests at the spawn height, and a spawn point draped over
+    // the ground takes the vehicle with it.
     double ground = 0;
     if (!request.explicitPosition && !spawn && groundBelow(p[0], p[1], &ground))
         p[2] = ground;
-    double lift = v->lowestExtent < 0 ? -v->lowestExtent : 1.0;
-    if (category == VEH_TYPE_PERSON)
-        lift += 1;
-    p[2] += lift;
+    p[2] += mlSpawnLift(v->objectData, category);
+    if (spawn)
+        p[2] -= mlSpawnConformance(spawn);
 
     // 9-11. Motion reset, attitude level, gear down, the clocks restarted.
     std::memset(&v->attitude, 0, sizeof v->attitude);
@@ -168,8 +205,7 @@ int mlPlaceVehicle(mlVEHICLE* v)
     std::memset(v->force, 0, sizeof v->force);
     std::memset(v->moment, 0, sizeof v->moment);
     v->attitude = attitude;
-    v->position = {p[0], p[1], p[2]};
-    v->modelPosition = v->position;
+    setOrigin(v, p);
     v->automaticMode = 1;
     v->gearCommand = v->previousGearCommand = v->gearExtension = 1;
     v->tailWheelLock = category == VEH_TYPE_AIR ? 1 : 0;
@@ -182,8 +218,16 @@ int mlPlaceVehicle(mlVEHICLE* v)
         v->gearCommand = v->previousGearCommand = v->gearExtension = 0;
     } else if (v->vehicle) {
         vehSetState(v->vehicle, "gearstate", 1);
+        vehanimInit(v->vehicle);
     }
     mlExportPose(v);
+
+    // 13. The model stands where the physics model does.
+    if (v->objectData && v->objectData->root) {
+        const double at[3] = {v->modelPosition.x, v->modelPosition.y, v->modelPosition.z};
+        const double turn[3] = {v->exportedAttitude.a0, v->exportedAttitude.a1, v->exportedAttitude.a2};
+        mlPlaceObject(v->objectData->root, at, turn);
+    }
 
     // 14. The neighbourhood starts afresh: terrain window, collision candidates, ground clutter, the
     // effects of the previous life, the terrain reset.
@@ -193,6 +237,7 @@ int mlPlaceVehicle(mlVEHICLE* v)
         nearClutterReset();
         fxSetSpawnState(0);
         trnSetResetFlag(1);
+        obUpdateCollisionList(1);
     }
 
     // 15. The frame step restarts its clock and the spawn time; the own-state sender counts
@@ -203,15 +248,15 @@ int mlPlaceVehicle(mlVEHICLE* v)
 
     // 16. An explicit position at height 1 is dropped onto the ground: 1 m above it.
     if (request.explicitPosition && int(request.position[2]) == 1 && groundBelow(p[0], p[1], &ground)) {
-        v->position.z = ground + 1;
-        v->modelPosition.z = v->position.z;
+        p[2] = ground + 1;
+        setOrigin(v, p);
     }
     if (request.explicitPosition)
         std::printf("[mlPlaceVehicle] placed at %.2f %.2f %.2f m, an explicit position\n", v->position.x,
                     v->position.y, v->position.z);
     else
-        std::printf("[mlPlaceVehicle] placed at %.2f %.2f %.2f m, spawn object %d of cell %d, %d%s\n", v->position.x,
-                    v->position.y, v->position.z, request.id, request.cellX, request.cellY,
+        std::printf("[mlPlaceVehicle] placed at %.2f %.2f %.2f m, spawn object %d of cell %d, %d%s\n",
+                    v->position.x, v->position.y, v->position.z, request.id, request.cellX, request.cellY,
                     spawn ? ", on its spawn point" : "");
     std::fflush(stdout);
     return 0;

@@ -492,6 +492,10 @@ struct mlWeaponMount {
     int convergenceSetUp;
     int previousReloading[8];        // per weapon, of the previous step
     int firing;                      // a round left in the previous step
+    // The place the component file gave the mount (body frame), taken when its part is bound: the
+    // component's position turns with the part from there.
+    double restPosition[3];
+    int restTaken;
 };
 
 // ---- the vehicle ----------------------------------------------------------------------------
@@ -645,6 +649,7 @@ struct mlVEHICLE {
     double winchValue;
     int hoistStation;                // 1-based, 0 none
     double hoistSpeed;
+    int hoistHeld, hoistSettled;     // the vehicle on the hoist (its id, 0 none), lifted clear once
     // collision neighbourhood (rebuilt every step) and the line colliders of the hit box
     OBJECT* groundObjects[8];
     int groundTriangles[8];
@@ -713,7 +718,6 @@ struct mlVEHICLE {
     // what the vehicle manager takes of the model (its operations table)
     int crashes, crashesTaken;       // crashes the contact points found, and those reported
     int placementFailed;             // the spawn could not be found: the model is not placed
-    double lowestExtent;             // the model's lowest point below its origin (negative)
     int sendCount;                   // own-state sends since the placement
     uint32_t stationsFired;          // bit j: station j fired since the manager last asked
     // weapon mounts: readiness of the triggers' weapons, the mounts of other crew positions that
@@ -806,6 +810,10 @@ int mlFireMountWeapon(mlWeaponMount* mount, mlVEHICLE* vehicle, OBJECT* object, 
 // Binds a mount's model parts below the root: the mount by its name, per weapon its "connect"
 // joint, the first "firepoint" below that and the first "crap" below that (both hidden).
 void mlBindWeaponMountObjects(mlWeaponMount* mount, OBJECT* root);
+// Where the mount's part stands now in the body frame, as the model's joints turn it: a joint's
+// own origin, else the mount's place in the component file carried with the part. 0, or 1 when
+// the part or the model's placement is missing.
+int mlMountBodyPosition(const mlWeaponMount* mount, const mlVEHICLE* vehicle, double out[3]);
 // The same against a given vehicle type.
 int mlParseWeaponMountKeyOfType(mlWeaponMount* mount, const char* key, const char* value, const vehType* type);
 // The gear type of a "subtype" value (0 when unknown); 1 for a null argument.

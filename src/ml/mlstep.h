@@ -46,6 +46,10 @@ void mlCheckLineColliders(mlVEHICLE* vehicle, double stepSeconds);
 void mlLineColliderBounce(mlVEHICLE* vehicle, const double hit[3], bool ship, double stepSeconds);
 void mlStepInfantryBody(mlVEHICLE* vehicle, int stepMs);
 void mlStepRider(mlVEHICLE* vehicle);
+// The hoist of a vehicle that has one, before its turret stations move: the hook stops on what it
+// touches, and a load that struck something undoes the stations' last motion.
+struct vehType;
+void mlUpdateHoist(mlVEHICLE* vehicle, const vehType* type);
 // The fire directors turn their guns toward what their line of sight meets at the persona's sight
 // range (nothing below 10 m); the same at a given range.
 void mlAimFireDirectors(mlVEHICLE* vehicle);

@@ -95,6 +95,7 @@ struct OBJECT {
   float centre[3];        // centre of the own vertex box, model coordinates
   float angles[3];
   float placePos[3];
+  float velocity[3];       // metres a second, world axes: the motion of what the record stands for
   float cornerMinSq;
   float cornerMaxSq;      // squared bounding radius
   float drawMinSq;
@@ -338,6 +339,11 @@ int obShowTree(OBJECT* tree);
 int obFindSubObject(OBJECT** out, OBJECT* node, const char* name);
 int obFindDof(OBJECT** out, OBJECT* node, int id);
 int obFindDofPair(OBJECT** out, OBJECT* node, int id, int instance);
+// A joint's point and axes as a fire frame: its origin carried by the node's matrix into the
+// drawing frame (vertical axis down, `scale` the world scale), and the matrix's axes with their
+// vertical components turned up, normalised, without translation. A node that is no joint gives
+// its matrix's origin. 1 when an argument is missing.
+int obJointFrame(const OBJECT* node, float scale, float point[3], float frame[16]);
 int obMgrFreeInstance(OBJECT* root);
 int obAppendChild(OBJECT* parent, OBJECT* record);
 int obMarkCockpitTree(OBJECT* node);

@@ -414,6 +414,28 @@ int obFindDofPair(OBJECT** out, OBJECT* node, int id, int instance)
   return 0;
 }
 
+int obJointFrame(const OBJECT* node, float scale, float point[3], float frame[16])
+{
+  if (!node || !point || !frame) return 1;
+  // The joint's origin is stored in the file's units with the vertical axis up; the drawing frame
+  // has it down.
+  float o[3] = {0, 0, 0};
+  if ((node->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && node->dof)
+    if (const OBDOFDEF* d = static_cast<const OBDOF*>(node->dof)->definition)
+      for (int k = 0; k < 3; ++k) o[k] = (k == 2 ? -d->v[k] : d->v[k]) * scale;
+  const float* M = node->matrix.e;
+  for (int k = 0; k < 3; ++k) point[k] = o[0] * M[k] + o[1] * M[4 + k] + o[2] * M[8 + k] + M[12 + k];
+  mathFlipMatrixZ(frame, M);
+  frame[12] = frame[13] = frame[14] = 0;
+  for (int k = 0; k < 3; ++k) {
+    const double len = std::sqrt(double(frame[4 * k]) * frame[4 * k] + double(frame[4 * k + 1]) * frame[4 * k + 1] +
+                                 double(frame[4 * k + 2]) * frame[4 * k + 2]);
+    if (len > 0)
+      for (int c = 0; c < 3; ++c) frame[4 * k + c] = float(frame[4 * k + c] / len);
+  }
+  return 0;
+}
+
 static void freeDepthFirst(OBJECT* r)
 {
   while (r) {

@@ -169,6 +169,15 @@ int vehSwitchToHulk(vehVehicle* vehicle, int debris);
 int vehSetVisualDamage(vehVehicle* vehicle, const char* part, int showDamage, int debris);
 // Stops the engine effects of a ship's effect slot (its engine stopped).
 void vehStopShipEffects(vehVehicle* vehicle);
+// Registers a model a vehicle type names (its shape, a station's weapon) when it is not yet: the
+// file of that name in the type's folder, else in the models folder. The name to instance it by
+// (registered or not), or null for an empty name.
+const char* vehRegisterTypeModel(const vehType* type, const char* name);
+// The fire record of a weapon mount (loadout configuration and mount number, both 1-based): the
+// recoil slot the loadout gives the mount starts at the fire time (game ms) with the mount's
+// recoil time, and remembers the weapon that fired. 0, or 1 when the loadout gives the mount no
+// recoil slot.
+int vehRecordMountFire(vehVehicle* vehicle, int configuration, int mount, int32_t timeMs, int weapon);
 // 1 while the player's vehicle is a deployed mobile spawn point (state 3); the tests of states 1,
 // 2 and 4 beside it.
 int vehIsMobileSpawnDeployed(vehVehicle* vehicle);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/cfg.h"
 #include "app/file.h"
 #include "fp/fpsoldier.h"
 #include "fx/fx.h"
@@ -152,6 +153,14 @@ void soldierFire(vehVehicle* v) {
 
 }  // namespace
 
+void vehShotFrame(const OBJECT* shot, WorldPosition_m* position, float frame[16]) {
+  const float scale = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f;
+  float p[3];
+  obJointFrame(shot, scale, p, frame);
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  *position = {p[0] / scale + (o ? o->x : 0), p[1] / scale + (o ? o->y : 0), (o ? o->z : 0) - p[2] / scale};
+}
+
 int vehUpdateWeaponFire(vehVehicle* v) {
   if (!v || !v->type) return 0;
   if (v->type->Type == VEH_TYPE_PERSON) {
@@ -177,9 +186,9 @@ int vehUpdateWeaponFire(vehVehicle* v) {
         weapWeapon& w = v->weapons[s][k];
         OBJECT* shot = w.type ? shotObject(v, s, k) : nullptr;
         if (!shot) continue;
-        const float* m = shot->matrix.e;
-        const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
-        const WorldPosition_m pos{m[12] + (o ? o->x : 0), m[13] + (o ? o->y : 0), (o ? o->z : 0) - m[14]};
+        float m[16];
+        WorldPosition_m pos{};
+        vehShotFrame(shot, &pos, m);
         double velocity[3] = {v->velocity[0], v->velocity[1], v->velocity[2]};
         if (own) {
           VEH_PHYS_MOTION mo{};
@@ -214,11 +223,7 @@ int vehUpdateWeaponFire(vehVehicle* v) {
         ++loops.count[sound];
         loops.active[s] = 1;
       }
-      const int r = loadout.RecoilNum[s];
-      if (r >= 1 && r <= VEH_MAX_GUNS) {
-        v->anim.recoilStart[r - 1] = now ? now : 1;
-        v->anim.recoilTau[r - 1] = loadout.RecoilTime[s];
-      }
+      vehRecordMountFire(v, l + 1, s + 1, now, 0);
     } else if (loops.active[s] && !single && sound >= 1 && sound <= VEH_MAX_LOADOUT_SOUNDS) {
       loops.active[s] = 0;
       if (--loops.count[sound] <= 0) {
@@ -229,6 +234,18 @@ int vehUpdateWeaponFire(vehVehicle* v) {
     }
   }
   loops.lastFire = now;
+  return 0;
+}
+
+int vehRecordMountFire(vehVehicle* v, int configuration, int mount, int32_t timeMs, int weapon) {
+  if (!v || !v->type || configuration < 1 || configuration > VEH_MAX_LOADOUTS || mount < 1 || mount > VEH_MAX_MOUNTS)
+    return 1;
+  const VEHICLE_LOADOUT& loadout = v->type->Loadouts[configuration - 1];
+  const int r = loadout.RecoilNum[mount - 1];
+  if (r < 1 || r > VEH_MAX_GUNS) return 1;
+  v->anim.recoilStart[r - 1] = timeMs ? timeMs : 1;  // 0 is a slot at rest
+  v->anim.recoilTau[r - 1] = loadout.RecoilTime[mount - 1];
+  v->anim.recoilWeapon[r - 1] = weapon;
   return 0;
 }
 

@@ -73,6 +73,7 @@ struct VEH_ANIM {
   int32_t engineRunning[VEH_ANIM_ENGINES], enginePrevRunning[VEH_ANIM_ENGINES];
   int32_t recoilStart[16];
   float recoil[16], recoilTau[16];
+  int32_t recoilWeapon[16];  // the mount's weapon that started the slot's latest recoil
   float gear, flap;
   float canopy[16], hatch[16];
   float bombBay, diveBrake;

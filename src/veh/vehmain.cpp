@@ -73,6 +73,21 @@ void updateTransformsInRange(vehVehicle* v) {
   }
 }
 
+// The own vehicle's model, once a frame, where the physics model draws it: its body-frame origin
+// (the position moved by the model's offset) with the attitude turned into the drawing's signs. A
+// soldier's animated object stands at his position, his feet.
+void placeOwnModel(vehVehicle* v, const VEH_PHYS_MOTION& m) {
+  if (!v->model->root || (v->type && v->type->Type == VEH_TYPE_PERSON)) {
+    vehPlaceModel(v);
+    return;
+  }
+  const double at[3] = {m.position[0] + m.modelOffset[0], m.position[1] + m.modelOffset[1],
+                        m.position[2] + m.modelOffset[2]};
+  const double attitude[3] = {m.attitude[0], -m.attitude[1], -m.attitude[2]};
+  mlPlaceObject(v->model->root, at, attitude);
+  vehComputeModelBounds(v->model, v->model->root);
+}
+
 int updateOwnVehicle(vehVehicle* v) {
   const int32_t now = vehNow();
   if (despawnDue(v)) {
@@ -130,7 +145,7 @@ int updateOwnVehicle(vehVehicle* v) {
     m.attitude[2] = v->attitude[2] = outAtt.a2;
   }
   if (v->model) {
-    vehPlaceModel(v);
+    placeOwnModel(v, m);
     vehanimUpdateOwn(v);
     if (crew <= 1) vehanimUpdateStates(v);
   }
@@ -275,7 +290,10 @@ void vehPlaceModel(vehVehicle* v) {
   const float angles[3] = {float(v->attitude[1]), float(v->attitude[0]), float(v->attitude[2])};
   piMATRIX m{};
   vehPlacementMatrix(&m, angles, v->position);
+  // The joints' turns are taken from the root: nothing stands above it.
+  obMatrixIdentity(&v->model->root->parentMatrix);
   obUpdateTreeMatrices(v->model->root, &m, &m, 0);
+  mlSetObjectVelocity(v->model->hitmap ? v->model->hitmap : v->model->root, v->velocity);
   vehComputeModelBounds(v->model, v->model->root);
 }
 

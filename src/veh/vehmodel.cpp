@@ -49,24 +49,25 @@ int showTagged(OBJECT* record, intptr_t) {
   return 0;
 }
 
-// Registers the model of a type's shape when it is not yet: the shape's file in the type's folder,
-// else in the models folder. The name to instance it by, or null for a type without a shape.
-const char* loadShape(const vehType* type) {
-  if (!type->Shape[0]) return nullptr;
-  if (obMgrInstanceCount(type->Shape) >= 0) return type->Shape;
-  char path[160];
-  std::snprintf(path, sizeof path, "vehicles\\%s\\%s.flt", type->Directory, type->Shape);
-  obMgrLoadModel(path, 1);
-  if (obMgrInstanceCount(type->Shape) >= 0) return type->Shape;
-  std::snprintf(path, sizeof path, "models\\%s.flt", type->Shape);
-  obMgrLoadModel(path, 1);
-  return type->Shape;
-}
+// The model of a type's shape, registered when it is not yet; null for a type without a shape.
+const char* loadShape(const vehType* type) { return type->Shape[0] ? vehRegisterTypeModel(type, type->Shape) : nullptr; }
 
 // The hulk object of a model ("lodhulk").
 OBJECT* hulkObject(const vehVehicle* v) { return v && v->model ? findIn(v->model->root, "lodhulk") : nullptr; }
 
 }  // namespace
+
+const char* vehRegisterTypeModel(const vehType* type, const char* name) {
+  if (!type || !name || !name[0]) return nullptr;
+  if (obMgrInstanceCount(name) >= 0) return name;
+  char path[160];
+  std::snprintf(path, sizeof path, "vehicles\\%s\\%s.flt", type->Directory, name);
+  obMgrLoadModel(path, 1);
+  if (obMgrInstanceCount(name) >= 0) return name;
+  std::snprintf(path, sizeof path, "models\\%s.flt", name);
+  obMgrLoadModel(path, 1);
+  return name;
+}
 
 void vehCollectLods(vehVehicle* v) {
   if (!v) return;
@@ -504,6 +505,10 @@ int vehThrowDebris(vehVehicle* v, const char* part, int explode) {
       continue;
     }
     for (OBJECT* c = n->child; c; c = c->sibling) stack.push_back(c);
+  }
+  if (thrown > 0) {
+    std::printf("[vehThrowDebris] vehicle %d: %d pieces of its %s fly off\n", int(v->id), thrown, part);
+    std::fflush(stdout);
   }
   return thrown;
 }

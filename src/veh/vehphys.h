@@ -17,6 +17,7 @@ struct VEH_PHYS_MOTION {
   double rates[3];         // angular rates, radians per second
   double attitude[3];      // radians
   int32_t stepStamp;       // game ms of the model's last step; 0 none
+  double modelOffset[3];   // the drawn model's origin from the position (world axes), metres
 };
 
 struct VEH_PHYSICS_OPS {

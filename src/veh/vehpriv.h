@@ -82,6 +82,9 @@ int vehSendObjectDamage(vehVehicle* vehicle);
 // Ranks every other vehicle by distance from the player's for detail (0 nearest, 1 the next three,
 // 2 the rest, -1 unranked).
 void vehRankForDetail(vehVehicle* own);
+// A station's shot object as the weapon update takes it: the joint's point in world coordinates and
+// the fire frame in world axes (the second row the barrel's direction, vertical axis up).
+void vehShotFrame(const OBJECT* shot, WorldPosition_m* position, float frame[16]);
 // Places a vehicle's model at its drawn position and attitude.
 void vehPlaceModel(vehVehicle* vehicle);
 // Marks, for every type, the damage zones that some component of its component file names.

@@ -461,6 +461,17 @@ TEST(DemoModels, JointsFollowTheControlVariables)
     EXPECT_FLOAT_EQ(root->matrix.e[12], 10);
     EXPECT_FLOAT_EQ(root->matrix.e[13], 20);
     EXPECT_FLOAT_EQ(root->matrix.e[14], -5);
+    // Its velocity goes to the deepest node down the first children, where the effects read it.
+    const double velocity[3] = {1.5, -2, 0.25};
+    EXPECT_EQ(mlSetObjectVelocity(root, velocity), 0);
+    OBJECT* deepest = root;
+    while (deepest->child)
+        deepest = deepest->child;
+    ASSERT_NE(deepest, root);
+    EXPECT_FLOAT_EQ(deepest->velocity[0], 1.5f);
+    EXPECT_FLOAT_EQ(deepest->velocity[1], -2.0f);
+    EXPECT_FLOAT_EQ(deepest->velocity[2], 0.25f);
+    EXPECT_FLOAT_EQ(root->velocity[0], 0.0f) << "only there";
     obFreeTreeNodes(root);
 }
 
@@ -893,9 +904,10 @@ TEST(LookViews, SteadyAccelerationGivesASteadyHeadOffset)
 }
 
 // The set-up of a demo model instance: the tank's extents come from its first level of detail
-// (the hull's underside 0.4 m and its top 2.0 m above the origin), the hit radius from the hit
-// map's farthest corner plus 1 m, the joints take their control ids; the fighter's fast engine
-// group is listed by its tag and, on the own vehicle, leaves the normal draw.
+// (the hull's underside 0.4 m and the turret's top 2.8 m above the origin), the hit radius from
+// the hit map's farthest corner plus 1 m, the joints take their control ids, the piece a destroyed
+// turret throws is its damage part; the fighter's fast engine group is listed by its tag and, on
+// the own vehicle, leaves the normal draw.
 TEST(DemoModels, TheSetUpIndexesTheModelsParts)
 {
     qx3test::LooseDemoData demo;
@@ -907,11 +919,13 @@ TEST(DemoModels, TheSetUpIndexesTheModelsParts)
     d.root = tank;
     EXPECT_EQ(mlSetupVehicleModel(&d, vehTypeGetById("Warden_Mk1"), 0), 0);
     EXPECT_NEAR(d.lowerExtent, 0.4, 1e-4);
-    EXPECT_NEAR(d.upperExtent, 2.0, 1e-4);
+    EXPECT_NEAR(d.upperExtent, 2.8, 1e-4);
     EXPECT_NEAR(d.hitRadius, std::sqrt(1.5 * 1.5 + 3.2 * 3.2 + 2.0 * 2.0) + 1, 1e-3);
     ASSERT_NE(d.hitbox, nullptr);
     ASSERT_NE(d.contactPart, nullptr);
     EXPECT_NE(d.lods[0], nullptr);
+    ASSERT_NE(d.damagePart, nullptr) << "the piece a destroyed turret throws";
+    EXPECT_EQ(d.crap, nullptr);
     OBJECT* strut = nullptr;
     EXPECT_EQ(obFindDofPair(&strut, tank, ML_CV_WSTRUT, 2), 0);
     EXPECT_NE(strut, nullptr) << "the third gear's strut joint";

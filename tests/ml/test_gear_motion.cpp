@@ -16,6 +16,7 @@
 #include "ml_ground.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
+#include "veh/vehtype.h"
 
 namespace {
 
@@ -169,7 +170,8 @@ TEST_F(Car, BrakePedalBelowThirtyPercentDoesNothing)
 #include "ml/ml.h"
 
 // An explicit spawn position at height 1 is dropped to 1 m above the ground; any other height
-// stands (raised by 1 m, the model's clearance without a 3-D model). The motion starts afresh.
+// stands (raised by 1 m, the model's clearance without a 3-D model). That is the model's origin:
+// the centre of mass stands above it. The motion starts afresh.
 TEST_F(Car, SpawnPlacementAtAnExplicitPosition)
 {
     struct {
@@ -183,17 +185,63 @@ TEST_F(Car, SpawnPlacementAtAnExplicitPosition)
         v.attitude = {0.1, 0.2, 0.3};
         mlSetSpawnPosition(1, 25600.5, -100, c.height);
         EXPECT_EQ(mlPlaceVehicle(&v), 0);
-        EXPECT_DOUBLE_EQ(v.position.x, 25600.5);
-        EXPECT_DOUBLE_EQ(v.position.y, -100);
-        EXPECT_DOUBLE_EQ(v.position.z, c.expected) << c.height;
+        EXPECT_DOUBLE_EQ(v.modelPosition.x, 25600.5);
+        EXPECT_DOUBLE_EQ(v.modelPosition.y, -100);
+        EXPECT_DOUBLE_EQ(v.modelPosition.z, c.expected) << c.height;
+        EXPECT_NEAR(v.position.z - v.modelPosition.z, v.centreOfMass[2], 1e-6);
+        EXPECT_GT(v.centreOfMass[2], 0.1);
         EXPECT_EQ(v.velocity[1], 0);
         EXPECT_EQ(v.attitude.a0, 0);
         EXPECT_EQ(v.attitude.a2, 0);
         EXPECT_EQ(v.clockReset, 1);
         EXPECT_EQ(v.gearCommand, 1);
     }
+    // With a 3-D model reaching 0.75 m below its origin the underside rests at the given height,
+    // and the model's root stands where the physics model does (drawing frame: height down).
+    OBJECT root{};
+    obMatrixIdentity(&root.matrix);
+    mlObjectData model{};
+    model.root = &root;
+    model.lowerExtent = -0.75f;
+    v.objectData = &model;
+    mlSetSpawnPosition(1, 25600.5, -100, 5);
+    EXPECT_EQ(mlPlaceVehicle(&v), 0);
+    EXPECT_DOUBLE_EQ(v.modelPosition.z, 5.75);
+    FLOAT64VECTOR origin{0, 0, 0};
+    trnGetWorldOrigin(&origin);
+    EXPECT_NEAR(root.matrix.e[12], 25600.5 - origin.x, 1e-2);
+    EXPECT_NEAR(root.matrix.e[14], -5.75 - origin.z, 1e-4);
+    v.objectData = nullptr;
     mlSetSpawnObject(0, 0, -1, 1);
     mltest::groundHeight = 0;
+}
+
+// The spawn height's lift by the model's reach below its origin (never into the ground; 1 m
+// without a model; a soldier 1 m more), and a draped spawn point taking the vehicle up with it.
+TEST(SpawnPoint, LiftAndConformance)
+{
+    mlObjectData below{}, above{};
+    below.lowerExtent = -1.5f;
+    above.lowerExtent = 0.4f;
+    struct {
+        const mlObjectData* model;
+        int category;
+        double lift;
+    } cases[] = {{nullptr, VEH_TYPE_GROUND, 1}, {nullptr, VEH_TYPE_PERSON, 2}, {&below, VEH_TYPE_AIR, 1.5},
+                 {&above, VEH_TYPE_GROUND, 0}, {&above, VEH_TYPE_PERSON, 1}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(mlSpawnLift(c.model, c.category), c.lift) << c.category;
+
+    piUNIFIED_VERTEX modelled[1]{}, draped[1]{};
+    modelled[0].z = 0.25f;
+    draped[0].z = -0.25f;  // half a metre up
+    OBJECT spawn{};
+    spawn.vertexCount = 1;
+    spawn.vertices = modelled;
+    EXPECT_EQ(mlSpawnConformance(&spawn), 0) << "not draped";
+    spawn.verticesOwn = draped;
+    EXPECT_NEAR(mlSpawnConformance(&spawn), -0.5, 1e-6);
+    EXPECT_EQ(mlSpawnConformance(nullptr), 0);
 }
 
 // A building's spawn point gives the vehicle its place and heading: what hangs below the spawn

@@ -12,10 +12,12 @@
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
+#include "ml/mlvars.h"
 #include "ml_ground.h"
 #include "ob/ob.h"
 #include "support/data_dir.h"
 #include "veh/veh.h"
+#include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 
@@ -100,8 +102,8 @@ struct MountFire : ::testing::Test {
 
 } // namespace
 
-// The tank's single-shot gun: one round for a press held a second, leaving from the muzzle on top
-// of the hull, ahead of the bow, along the tank's heading at the round's muzzle speed; a round
+// The tank's single-shot gun: one round for a press held a second, leaving from the muzzle in the
+// turret, ahead of the bow, along the tank's heading at the round's muzzle speed; a round
 // fewer in the mount, its station marked for the own-state message, the mount weighing its gun.
 TEST_F(MountFire, TheTanksGunFiresOneRoundFromItsMuzzle)
 {
@@ -118,9 +120,9 @@ TEST_F(MountFire, TheTanksGunFiresOneRoundFromItsMuzzle)
     weapAmmo* r = weapAmmoFirstLive();
     ASSERT_NE(r, nullptr);
     const double ground = mltest::groundHeight;
-    // Fired from ahead of the body's front (3.2 m) at about the hull's top (2 m), along +y.
+    // Fired from ahead of the body's front (3.2 m) halfway up the turret (2.4 m), along +y.
     EXPECT_GT(r->stepStart[1] - tank.v->modelPosition.y, 3.0);
-    EXPECT_NEAR(r->stepStart[2] - ground, 2.0, 0.3);
+    EXPECT_NEAR(r->stepStart[2] - ground, 2.4, 0.3);
     EXPECT_NEAR(r->stepStart[0] - tank.v->modelPosition.x, 0, 0.2);
     EXPECT_GT(r->velocity[1], 700);
     EXPECT_LT(std::fabs(r->velocity[2]), 40);
@@ -176,4 +178,117 @@ TEST_F(MountFire, AnEmptySlotSwitchesToTheNextLoadedOne)
     EXPECT_EQ(w.currentSlot, 2);
     EXPECT_TRUE(weapIsReloading(&w, fighter.now / 1000.0)) << "the new belt goes in";
     EXPECT_EQ(fighter.fireFor(1000), 0) << "still reloading";
+}
+
+// The gunner turns the turret a quarter turn: the next round leaves from the muzzle where the turn
+// carried it, along the turned bore; the mount's component turned with its part about the turret
+// ring; the shot starts the recoil slot the loadout gives the mount in the vehicle's fire record,
+// with the time of the shot and the weapon. Then he lifts the gun: the bore rises 15 degrees.
+TEST_F(MountFire, TheGunFiresFromWhereTheTurretTurnedIt)
+{
+    Armed tank("Warden_Mk1", "vehicles\\ground\\tank\\warden.flt");
+    ASSERT_NE(tank.mount, nullptr);
+    vehVehicle record;
+    record.type = tank.type;
+    tank.v->vehicle = &record;
+    mlCOMPONENT* gun = nullptr;
+    mlFindComponent(&gun, tank.v->components, "maingun");
+    ASSERT_NE(gun, nullptr);
+    EXPECT_NEAR(gun->x, 0, 1e-6);
+    EXPECT_NEAR(gun->y, 1, 1e-6) << "the file's place while the turret stands ahead";
+
+    // A round's start on the vehicle (horizontal, from the model's origin) and its velocity.
+    struct Shot {
+        double x, y, u[3];
+    };
+    auto shoot = [&](Shot* out) {
+        weapAmmoFreeAll();
+        if (tank.fireFor(200) != 1)
+            return false;
+        const weapAmmo* r = weapAmmoFirstLive();
+        *out = {r->stepStart[0] - tank.v->modelPosition.x, r->stepStart[1] - tank.v->modelPosition.y,
+                {r->velocity[0], r->velocity[1], r->velocity[2]}};
+        return true;
+    };
+    Shot ahead{}, turned{}, raised{};
+    ASSERT_TRUE(shoot(&ahead));
+    EXPECT_NEAR(record.anim.recoilStart[0], tank.now - 220, 30) << "the tick of the shot, in game ms";
+    EXPECT_FLOAT_EQ(record.anim.recoilTau[0], 0.3f);
+    EXPECT_EQ(record.anim.recoilWeapon[0], 0);
+
+    // A quarter turn of the gunner's station; its joint takes it.
+    mlTURRET_STATION& s = tank.v->turrets[1];
+    s.traverse = s.bounded = 0.25;
+    tank.run(20);
+    mlApplyControlDofs(tank.data.root);
+    tank.run(3000);  // the gun reloads
+    ASSERT_TRUE(shoot(&turned));
+    // The muzzle swung about the ring (0, 0.5 m): as far from it, a quarter of a circle on.
+    const double r0 = std::hypot(ahead.x, ahead.y - 0.5), r1 = std::hypot(turned.x, turned.y - 0.5);
+    EXPECT_NEAR(r1, r0, 0.05);
+    EXPECT_NEAR(std::fabs(turned.x), r0, 0.05);
+    const double flat0 = std::hypot(ahead.u[0], ahead.u[1]), flat1 = std::hypot(turned.u[0], turned.u[1]);
+    EXPECT_NEAR((ahead.u[0] * turned.u[0] + ahead.u[1] * turned.u[1]) / (flat0 * flat1), 0, 0.02) << "across the hull";
+    EXPECT_GT(turned.x * turned.u[0], 0) << "the bore points away from the ring";
+    // The component went round with its part: its place in the file (0, 1 m) a quarter turn on.
+    EXPECT_NEAR(gun->x, turned.x > 0 ? 0.5 : -0.5, 0.02);
+    EXPECT_NEAR(gun->y, 0.5, 0.02);
+
+    // The full elevation of the station.
+    s.elevation = 1;
+    tank.run(20);
+    mlApplyControlDofs(tank.data.root);
+    tank.run(3000);
+    ASSERT_TRUE(shoot(&raised));
+    const double flat2 = std::hypot(raised.u[0], raised.u[1]);
+    EXPECT_NEAR(std::atan2(raised.u[2], flat2) - std::atan2(turned.u[2], flat1), 15 * M_PI / 180, 0.01);
+
+    // A component the file pins ("overridepos") keeps its place.
+    gun->overridePosition = 1;
+    gun->x = 0;
+    gun->y = 1;
+    tank.run(100);
+    EXPECT_DOUBLE_EQ(gun->x, 0);
+    EXPECT_DOUBLE_EQ(gun->y, 1);
+    tank.v->vehicle = nullptr;
+}
+
+// The gunner's station weapon: the loadout's weapon model "tankgun" hangs last on the turret gun's
+// "connect1" joint, named after it with the weapon counter, its barrel carried from the joint's
+// frame to where the model's gun lies (0.5 m to 3.5 m ahead, on the joint's axis); it goes back to
+// the model manager with the model's tables.
+TEST_F(MountFire, TheTanksGunModelHangsOnItsJoint)
+{
+    Armed tank("Warden_Mk1", "vehicles\\ground\\tank\\warden.flt");
+    OBJECT* J = tank.data.stationWeapons[0][0];
+    ASSERT_NE(J, nullptr);
+    EXPECT_EQ(static_cast<const OBDOF*>(J->dof)->id, ML_CV_CONNECT);
+    ASSERT_NE(tank.data.stationBarrels[0][0], nullptr);
+    EXPECT_EQ(static_cast<const OBDOF*>(tank.data.stationBarrels[0][0]->dof)->id, ML_CV_FIREPOINT);
+    OBJECT* weapon = J->child;
+    while (weapon && weapon->sibling)
+        weapon = weapon->sibling;
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_EQ(std::strncmp(weapon->name, "tankgunn", 8), 0) << weapon->name;
+    OBJECT* barrel = nullptr;
+    ASSERT_EQ(obFindSubObject(&barrel, weapon, "gun"), 0);
+    ASSERT_NE(barrel, nullptr);
+    const float* from = static_cast<const OBDOF*>(J->dof)->fromLocal.e;
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    const OBSTREAM at = obGetPositions(barrel);
+    for (int i = 0; i < barrel->vertexCount; ++i) {
+        const float* p = reinterpret_cast<const float*>(static_cast<const char*>(at.ptr) + i * at.stride);
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    }
+    EXPECT_NEAR(lo[1], 0.5f, 1e-4f);
+    EXPECT_NEAR(hi[1], 3.5f, 1e-4f);
+    EXPECT_NEAR((lo[0] + hi[0]) / 2, from[12], 1e-4f);
+    EXPECT_NEAR((lo[2] + hi[2]) / 2, from[14], 1e-4f);
+    const int models = obMgrInstanceCount("tankgun");
+    mlFreeModelTables(&tank.data);
+    EXPECT_EQ(tank.data.stationWeapons[0][0], nullptr);
+    EXPECT_EQ(obMgrInstanceCount("tankgun"), models - 1) << "the weapon's instance went back";
 }

@@ -3,9 +3,10 @@
 // authentication server by its "launcher.authserver" setting, logs in with a typed name and
 // password on "Play online"; the game connects to the game host and its chat host behind the
 // loading screen and then shows the persona screen. There the player chooses a persona that the
-// game host confirms, spawns the tank, sees the host's tank drive near (its wheels and tracks
-// turning), chats, is hit by the host's tank, leaves the vehicle and gets the host's mission
-// results; then spawns again as the rifleman, fires, and leaves again.
+// game host confirms, spawns the tank, shoots at a host tank standing ahead (the host logs the
+// hit), sees the host's tank drive near (its wheels and tracks turning), chats, is hit by the
+// host's tank, leaves the vehicle and gets the host's mission results; then spawns again as the
+// rifleman, fires, and leaves again.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -29,9 +30,10 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         GTEST_SKIP() << "tools/testhost is not built";
 
     Child host;
-    // The host's killing hit on the player's first vehicle comes 25 s after the player's first
-    // state; the forced exit stays off: the player leaves by the HUD's button.
-    const int authPort = startTestHost(host, {"-hitafter", "25", "-exitafter", "0"});
+    // The host's killing hit on the player's first vehicle comes 40 s after the player's first
+    // state; the forced exit stays off: the player leaves by the HUD's button. Besides its moving
+    // tank and fighter, a third vehicle, a tank, stands 15 m ahead of the player's, to be shot at.
+    const int authPort = startTestHost(host, {"-hitafter", "40", "-exitafter", "0", "-players", "3", "-target"});
     ASSERT_GT(authPort, 0) << host.text;
     ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
 
@@ -171,6 +173,17 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         keepOnFailure(picture, home.path(), name);
     };
     snapshot("online-play.ppm", 8);
+
+    // A third tank of the host stands 15 m ahead of the player's; the player's gun fires at it,
+    // the round strikes it and the hit is reported to the host, which logs it. The host then
+    // sends the tank's turret destroyed: its piece flies off as debris.
+    EXPECT_NE(child.text.find(" of Gegner2, side"), std::string::npos) << child.text;
+    EXPECT_TRUE(holdUntil(host, window, "space", "[testhost] hit on vehicle 6003 by vehicle 5001", 0.5, 10))
+        << host.text << child.text;
+    EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] maingun fired at", 10)) << child.text;
+    EXPECT_TRUE(host.waitFor("[testhost] vehicle 6003 loses its turret", 10)) << host.text;
+    EXPECT_TRUE(child.waitFor("[vehThrowDebris] vehicle 6003: ", 20)) << child.text;
+    snapshot("online-debris.ppm", 8);
 
     // How often a line is in the program's output from an offset on.
     auto countFrom = [&](const std::string& line, size_t from) {

@@ -54,6 +54,21 @@ bool pressUntil(Child& child, const std::string& window, const std::string& key,
     return false;
 }
 
+// Holds the fire key (space) a moment until the gun's mount logs a round after `from`; the round's
+// muzzle on the vehicle (x across, y ahead, metres) then, true.
+bool fireGun(Child& child, const std::string& window, size_t from, double muzzle[2]) {
+    const std::string fired = "[mlWeaponMountUpdate] maingun fired at ";
+    for (int i = 0; i < 10 && child.text.find(fired, from) == std::string::npos; ++i) {
+        run("xdotool windowfocus --sync " + window + " keydown space sleep 0.4 keyup space 2>/dev/null");
+        for (int k = 0; k < 20 && child.text.find(fired, from) == std::string::npos; ++k) child.waitFor("\x01", 1);
+    }
+    const size_t at = child.text.find(fired, from);
+    if (at == std::string::npos) return false;
+    const size_t line = child.text.find(", the muzzle at ", at);
+    return line != std::string::npos &&
+           std::sscanf(child.text.c_str() + line, ", the muzzle at %lf %lf", &muzzle[0], &muzzle[1]) == 2;
+}
+
 // The tank's physics model runs in the program: 50 fixed steps in every game second, the tank
 // comes to rest on its running gear, and the gas key (W) held for 15 s with the engine started
 // (E) and first gear in (R) drives it on, its tracks running; the crew member's look keys turn the
@@ -170,10 +185,23 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     EXPECT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "bracketright", "[persona] map zoom in key")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "bracketleft", "[persona] map zoom out key")) << child.text;
+    // The ride-transport key (T) looks for a friendly hoist's hook above the tank: there is none.
+    EXPECT_TRUE(pressUntil(child, window, "t", "[mlToggleCargo] no hoist above the vehicle")) << child.text;
+
+    // The tank's gun is the weapon model its loadout names, hung on the turret's gun joint.
+    EXPECT_NE(child.text.find("[mlSetupVehicleModel] Warden_Mk1 station 1 weapon 1: tankgunn"), std::string::npos)
+        << child.text;
+    // The driver fires the gun (space): the round leaves the muzzle ahead of the turret ring
+    // (0, 0.5 m on the vehicle).
+    double ahead[2] = {0, 0}, turned[2] = {0, 0};
+    EXPECT_TRUE(fireGun(child, window, child.text.size(), ahead)) << child.text;
+    const double bearingAhead = std::atan2(ahead[1] - 0.5, ahead[0]) * 180 / M_PI;
+    EXPECT_NEAR(bearingAhead, 90, 5) << "muzzle at " << ahead[0] << " " << ahead[1];
 
     // Seat 2 (key 2) is the gunner's: his eye node and the model's gun sight "gview2" with its two
     // zoom levels, and the type's sight file found. The sight key (G) shows the sight: its mask
-    // and the readout's range line. Key 1 goes back to the driver's seat.
+    // and the readout's range line. He turns the turret (the right arrow held 3 s of its 18 s a
+    // turn). Key 1 goes back to the driver's seat, whose next round leaves from the turned muzzle.
     const size_t seat = child.text.size();
     EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text.substr(seat);
     for (const char* line : {"[persEnterVehicle] gun sight node \"gview2\", 2 zoom levels",
@@ -205,7 +233,14 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         keepOnFailure(gunner, home.path(), "tank-gunner.ppm");
         keepOnFailure(sight, home.path(), "tank-sight.ppm");
     }
+    run("xdotool windowfocus --sync " + window + " keydown Right sleep 3 keyup Right 2>/dev/null");
     EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found")) << child.text.substr(seat);
+    EXPECT_TRUE(fireGun(child, window, seat, turned)) << child.text.substr(seat);
+    const double bearingTurned = std::atan2(turned[1] - 0.5, turned[0]) * 180 / M_PI;
+    std::printf("[ the muzzle stood at %.2f %.2f m on the tank, bearing %.0f deg, then at %.2f %.2f m, %.0f deg ]\n",
+                ahead[0], ahead[1], bearingAhead, turned[0], turned[1], bearingTurned);
+    EXPECT_NEAR(std::hypot(turned[0], turned[1] - 0.5), std::hypot(ahead[0], ahead[1] - 0.5), 0.1) << "about the ring";
+    EXPECT_GT(std::fabs(bearingTurned - bearingAhead), 30) << "the turret turned";
 
     // The game-info key ("showinfo", I) switches the HUD's game-info strip; the HUD mode key
     // ("changehudmode", H) hides the HUD and shows it again.

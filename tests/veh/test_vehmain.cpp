@@ -1,5 +1,7 @@
-// The manager frame: leaving the world four seconds after leaving the vehicle, the frame stamp,
-// rider placement failures and the clock hours of the aircraft warning.
+// The manager frame: leaving the world four seconds after leaving the vehicle, the own model's
+// placement, the frame stamp, rider placement failures and the clock hours of the aircraft
+// warning.
+#include "trn/trn.h"
 #include "vehfixture.h"
 
 namespace {
@@ -32,6 +34,30 @@ TEST_F(ManagerFrame, LeavingTheVehicleEndsTheWorldFourSecondsLater) {
   }
   EXPECT_EQ(vehOwnVehicle(), nullptr);
   EXPECT_EQ(gReleased, 1);
+}
+
+// The own vehicle's model is placed once a frame, where the physics model draws it: at its
+// body-frame origin (the physics position moved by the model's offset, 1.1 m below the centre of
+// mass here), not at the physics position itself; the drawing frame's height points down.
+TEST_F(ManagerFrame, TheOwnModelStandsAtThePhysicsModelsOrigin) {
+  vehVehicle* v = own("Warden_Mk1");
+  ASSERT_NE(v, nullptr);
+  giveModel(v);
+  VEH_PHYS_MOTION& m = fake(v->ml)->motion;
+  m = VEH_PHYS_MOTION{};
+  m.position[0] = 120.0;
+  m.position[1] = 340.0;
+  m.position[2] = 41.0;
+  m.modelOffset[2] = -1.1;
+  gameloopTime = 1000;
+  vehmainUpdate();
+  FLOAT64VECTOR origin{0, 0, 0};
+  trnGetWorldOrigin(&origin);
+  const float* e = v->model->root->matrix.e;
+  EXPECT_NEAR(e[12], 120.0 - origin.x, 1e-3);
+  EXPECT_NEAR(e[13], 340.0 - origin.y, 1e-3);
+  EXPECT_NEAR(e[14], -(39.9 + origin.z), 1e-3);
+  EXPECT_DOUBLE_EQ(v->position[2], 41.0) << "the record keeps the physics position";
 }
 
 TEST_F(ManagerFrame, EveryVehicleIsStampedAfterADrawnFrame) {

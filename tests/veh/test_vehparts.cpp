@@ -565,8 +565,12 @@ TEST_F(Parts, TheGunnersOwnTurretSoundsWhileHeTurnsIt) {
 }
 
 // A tank driven by others turns each wheel by the distance over its circumference and runs its
-// treads' texture back by the fraction of the track's travel; its bounds follow the drawn parts.
+// treads' texture back by the fraction of the track's travel; its bounds follow the drawn parts,
+// its gun (the weapon model its loadout names, so with the weapon types loaded) among them.
 TEST_F(Parts, WheelsTurnAndTreadsRunWithTheDistanceDriven) {
+  weapLoadAmmoTypes();
+  ASSERT_EQ(weapLoadWeapons(), 0);
+  ASSERT_EQ(vehLoadTypes(), 0);
   vehVehicle* v = remote(33, "Warden_Mk1");
   ASSERT_EQ(vehCreateModelInstance(v, 0), 0);
   ASSERT_EQ(v->model->trackMoverCount, 2);
@@ -593,7 +597,11 @@ TEST_F(Parts, WheelsTurnAndTreadsRunWithTheDistanceDriven) {
   const float* box = v->model->box;
   EXPECT_NEAR(box[4] - box[1], 6.7f, 1e-3f);
   EXPECT_GT(box[3] - box[0], 3.0f);
-  vehModelFree(v);
+  // The record goes back to the pool with fresh weapons: their types go now.
+  vehmainFreeVehicle(v);
+  for (auto& station : v->weapons)
+    for (weapWeapon& w : station) w = weapWeapon();
+  weapShutdown();
 }
 
 TEST_F(Parts, EffectSlotsAreTakenOverOldestFirst) {

@@ -5,6 +5,7 @@
 
 #include "client/poscodec.h"
 #include "dorv/names.h"
+#include "trn/trn.h"
 #include "vehfixture.h"
 
 namespace {
@@ -221,6 +222,36 @@ TEST_F(RemoteVehicles, AimsGoToTurretsBySlotAndFiringSnapsThem) {
   EXPECT_EQ(v->stationFired[0], 0u);
   EXPECT_FLOAT_EQ(v->traverse[3], 1.0f);
   EXPECT_FLOAT_EQ(v->elevation[5], 1.0f);
+}
+
+// Another player's gun fires from its shot joint along its barrel: the joint's point (stored with
+// the height up) and the barrel's axis come out of the drawing matrix (height down) into world
+// coordinates; a barrel raised 10 degrees points up, and its muzzle stands above the turret.
+TEST_F(RemoteVehicles, AGunFiresFromItsJointAlongItsRaisedBarrel) {
+  OBJECT* shot = node(nullptr, "firepoi", OBJECT_DOF);
+  OBDOFDEF definition{};
+  definition.v[1] = 2.0f;  // 2 m ahead of the pivot and 1.5 m above it
+  definition.v[2] = 1.5f;
+  OBDOF joint{};
+  joint.definition = &definition;
+  shot->dof = &joint;
+  const float c = std::cos(10 * 0.017453292f), s = std::sin(10 * 0.017453292f);
+  const float drawing[16] = {1, 0, 0, 0, 0, c, -s, 0, 0, s, c, 0, 10, 20, -3, 1};  // turret 3 m up
+  std::memcpy(shot->matrix.e, drawing, sizeof drawing);
+  FLOAT64VECTOR origin{0, 0, 0};
+  trnGetWorldOrigin(&origin);
+  WorldPosition_m at{};
+  float frame[16];
+  vehShotFrame(shot, &at, frame);
+  EXPECT_NEAR(at.x - origin.x, 10.0, 1e-4);
+  EXPECT_NEAR(at.y - origin.y, 20 + 2 * c - 1.5 * s, 1e-4);
+  EXPECT_NEAR(at.z - origin.z, 3 + 2 * s + 1.5 * c, 1e-4);
+  EXPECT_NEAR(frame[4], 0.0f, 1e-6f);
+  EXPECT_NEAR(frame[5], c, 1e-6f);
+  EXPECT_NEAR(frame[6], s, 1e-6f) << "the barrel points up";
+  EXPECT_EQ(frame[12] + frame[13] + frame[14], 0.0f);
+  shot->dof = nullptr;
+  obFreeObject(shot);
 }
 
 TEST_F(RemoteVehicles, RiderSamplesAndCarrierChanges) {

@@ -1,21 +1,25 @@
 // The demo vehicles' 3-D models: the tank, the lorry, the towed gun, the fighter and the launch,
 // one file per country's shape. Each is a box model carrying the named parts that the vehicle
 // model set-up, the hit code, the animation and the views look up:
-//   "extern" holding "lod1" (the drawn body) and "lodhulk" (the wreck);
+//   "extern" holding "lod1" (the drawn body, a tank's with its turret) and "lodhulk" (the wreck);
+//   a tank's hidden "visdamage" piece (tagged "visdamage=turret"), thrown off when its turret goes;
 //   "hitmap" holding "outside" with one box per damage zone, named as the zone; "hitbox";
 //   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
 //   a "wstrut<n>" joint per gear number over a "wrotate<n>" joint (tagged "radius <r>") that turns
 //   its wheel ("wheel<n>"); the tank's two treads in "lod1", tagged "trackmove <track> 1.0";
 //   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain, and "gview2",
 //   the gunner's sight joint with its zoom levels;
-//   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint;
+//   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint,
+//   turned by its layer's traverse and elevation joints ("ttraverse2" and "televate2" on the tank);
 //   the fighter's "wing_guns" and "cowl_guns" each a "connect1" joint over a "firepoint1";
 //   the fighter also "gearup"/"geardn", "flapup"/"flapdn", "enginefast1" (in the group "engf1",
 //   tagged "enginefast1")/"engineslow1" and "propa1"/"propa1_vd".
 // Joints are named by their description line ("<control><instance>", then the travel "0,0,1"),
-// as the tree set-up reads them. Model z points down; the vehicle's origin is on the ground under its centre.
+// as the tree set-up reads them. The file's z points up (the model reader turns it down, as for every
+// model); the vehicle's origin is on the ground under its centre.
 #include "modelgen/vehiclemodels.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -26,7 +30,7 @@ namespace modelgen {
 namespace {
 
 struct Box {
-  double c[3];  // centre, model frame (z down)
+  double c[3];  // centre, file frame (z up)
   double h[3];  // half sizes
 };
 
@@ -35,6 +39,8 @@ struct Node {
   std::string name;
   std::string comment;   // a joint's control and instance
   double origin[3] = {0, 0, 0};
+  double turn[3][2] = {};  // a joint's rotation range in degrees: pitch, roll, yaw (min, max)
+  bool hidden = false;     // an object drawn only once something shows it
   std::vector<Box> boxes;  // an object's geometry
   std::vector<Node> children;
 };
@@ -69,9 +75,22 @@ Node joint(const std::string& control, const double at[3], std::vector<Node> chi
   return n;
 }
 
+// A joint that turns: yaw (the vertical axis, a traverse) or pitch (the cross axis, an elevation)
+// through +-`degrees` over its control's travel from `low` to `high` (neutral 0 in the middle).
+Node turning(const std::string& control, const double at[3], char axis, double degrees, double low, double high,
+             std::vector<Node> children)
+{
+  Node n = joint(control, at, std::move(children));
+  n.comment = control + "\n" + std::to_string(low) + ",0," + std::to_string(high);
+  const int k = axis == 'y' ? 2 : 0;
+  n.turn[k][0] = -degrees;
+  n.turn[k][1] = degrees;
+  return n;
+}
+
 Box box(double x, double y, double z, double hx, double hy, double hz)
 {
-  return Box{{x, y, -z}, {hx, hy, hz}};  // z given up, stored down
+  return Box{{x, y, z}, {hx, hy, hz}};
 }
 
 // The six faces of a box, clockwise from outside, as vertices with outward normals.
@@ -107,7 +126,7 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
     if (n.name.size() > 7) w.LongId(n.name);
     if (!n.comment.empty()) w.Comment(n.comment);
   } else if (n.kind == Node::OBJECT) {
-    w.Object(n.name.substr(0, 7));
+    w.Object(n.name.substr(0, 7), n.hidden ? 0x80000000u : 0);
     if (n.name.size() > 7) w.LongId(n.name);
     if (!n.comment.empty()) w.Comment(n.comment);
   } else {
@@ -115,6 +134,10 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
     const double xy[3] = {n.origin[0], n.origin[1] + 1, n.origin[2]};
     double axes[9][4] = {};
     for (auto& a : axes) a[0] = a[1] = a[2] = a[3] = 0;
+    for (int k = 0; k < 3; k++) {
+      axes[3 + k][0] = n.turn[k][0];
+      axes[3 + k][1] = n.turn[k][1];
+    }
     w.Dof(n.name, n.origin, x, xy, axes);
     w.Comment(n.comment);
   }
@@ -167,7 +190,13 @@ struct Shape {
   // height above the ground (metres).
   std::vector<std::pair<std::string, std::array<double, 3>>> points = {};
   bool tracks = false;  // a tracked vehicle's two treads
+  int layer = 2;        // the crew position that lays the turret's gun
+  bool allRound = true; // the turret turns all round, else through 30 degrees either way
+  bool gunModel = false;  // the gun is a weapon model of its own that the set-up hangs on its joint
 };
+
+// The turret gun's barrel: 3 m long from its attachment joint along the bore.
+Box gunBarrel(double along) { return box(0, along, 0, 0.08, 1.5, 0.08); }
 
 // The reader gives a group its long name only while no object has been read yet: the parts with
 // long names come first ("linecollider", "turret_gun"), or are objects ("enginefast1").
@@ -182,11 +211,10 @@ Node build(const Shape& s)
   }
   root.children.push_back(collider);
   // The fighter's guns, one mount for each country's loadout: in the left wing and over the
-  // engine cowling; a joint for the gun and its muzzle, no geometry of their own (joint origins
-  // are stored with the height down, as the boxes are).
+  // engine cowling; a joint for the gun and its muzzle, no geometry of their own.
   if (s.fighter) {
-    const double wing[3] = {-2.0, 0.3, -1.8}, wingMuzzle[3] = {-2.0, 1.3, -1.8};
-    const double cowl[3] = {0.3, 2.0, -2.5}, cowlMuzzle[3] = {0.3, 3.3, -2.5};
+    const double wing[3] = {-2.0, 0.3, 1.8}, wingMuzzle[3] = {-2.0, 1.3, 1.8};
+    const double cowl[3] = {0.3, 2.0, 2.5}, cowlMuzzle[3] = {0.3, 3.3, 2.5};
     root.children.push_back(group("wing_guns", {joint("connect1", wing, {joint("firepoint1", wingMuzzle)})}));
     root.children.push_back(group("cowl_guns", {joint("connect1", cowl, {joint("firepoint1", cowlMuzzle)})}));
   }
@@ -200,36 +228,62 @@ Node build(const Shape& s)
       root.children.push_back(group(name, {object(std::string(name) + "_p", {box(0, 0, 1, 0.1, 0.1, 0.1)})}));
     root.children.push_back(object("engineslow1", {box(0, 3.4, 1.2, 0.3, 0.1, 0.3)}));
   }
+  // A tank's turret stands on the body and turns on its ring with its layer's traverse
+  // ("ttraverse<position>" all round, or "ttraversestops<position>" within its stops); its gun lies
+  // halfway up the turret's side and rises on its trunnions with his elevation ("televate<position>",
+  // 15 degrees either way). A towed gun's barrel lies on its carriage.
+  const double top = s.body.c[2] + s.body.h[2];
+  const bool turretZone = std::find(s.zones.begin(), s.zones.end(), "turret") != s.zones.end();
+  const Box turretBox = box(0, 0.5, top + 0.4, 0.9, 1.2, 0.4);
   if (s.turret) {
-    const double ring[3] = {0, 0.5, s.body.c[2] - s.body.h[2]};  // on top of the body
-    const double muzzle[3] = {0, 3.5, ring[2]};
-    root.children.push_back(group("turret_gun", {joint("connect1", ring,
-                                                       {object("gun", {box(0, 2, -ring[2], 0.08, 1.5, 0.08)}),
-                                                        joint("firepoint1", muzzle)})}));
+    const std::string layer = std::to_string(s.layer);
+    const double ring[3] = {0, 0.5, top};
+    const double bore = turretZone ? turretBox.c[2] : top;
+    const double mount[3] = {0, 0.5, bore};
+    const double trunnion[3] = {0, 0.9, bore};
+    const double muzzle[3] = {0, 3.5, bore};
+    // The barrel drawn with the model, or by the weapon model of its own (in the joint's frame).
+    std::vector<Node> carried = {joint("firepoint1", muzzle)};
+    if (!s.gunModel) {
+      Box barrel = gunBarrel(2);
+      barrel.c[2] = bore;
+      carried.insert(carried.begin(), object("gun", {barrel}));
+    }
+    Node gun = group("turret_gun", {joint("connect1", mount, carried)});
+    Node elevate = turning("televate" + layer, trunnion, 'x', 15, -1, 1, {gun});
+    root.children.push_back(s.allRound ? turning("ttraverse" + layer, ring, 'y', 180, -0.5, 0.5, {elevate})
+                                       : turning("ttraversestops" + layer, ring, 'y', 30, -1, 1, {elevate}));
   }
   // The drawn body (with its tracks, whose texture runs with their travel) and the wreck.
   Node lod1 = group("lod1", {object("body", {s.body})});
+  if (turretZone) lod1.children.push_back(object("turret", {turretBox}));
   if (s.tracks)
     for (int t = 1; t <= 2; t++) {
       const double x = (t == 1 ? -1 : 1) * (s.body.h[0] + 0.1);
       lod1.children.push_back(object(t == 1 ? "tread_l" : "tread_r",
-                                     {box(x, s.body.c[1], -s.body.c[2] - s.body.h[2] + 0.3, 0.1, s.body.h[1], 0.3)}));
+                                     {box(x, s.body.c[1], s.body.c[2] - s.body.h[2] + 0.3, 0.1, s.body.h[1], 0.3)}));
       lod1.children.back().comment = "trackmove " + std::to_string(t) + " 1.0";
     }
   root.children.push_back(group("extern", {lod1, group("lodhulk", {object("hulk", {s.body})})}));
-  // The hit map: its outer skin, a box per damage zone stacked through the body, named as the zone.
+  // The hit map: its outer skin, a box per damage zone stacked through the body, named as the zone;
+  // the turret's zone is the turret on top.
   Node outside = group("outside");
-  const double n = double(s.zones.size());
-  for (size_t i = 0; i < s.zones.size(); i++) {
+  const double n = double(s.zones.size() - (turretZone ? 1 : 0));
+  size_t i = 0;
+  for (const std::string& zone : s.zones) {
+    if (zone == "turret") {
+      outside.children.push_back(object(zone, {turretBox}));
+      continue;
+    }
     const double len = 2 * s.body.h[1] / n;
-    const double y = -s.body.h[1] + len * (double(i) + 0.5) + s.body.c[1];
-    outside.children.push_back(object(s.zones[i], {box(s.body.c[0], y, -s.body.c[2], s.body.h[0], len / 2, s.body.h[2])}));
+    const double y = -s.body.h[1] + len * (double(i++) + 0.5) + s.body.c[1];
+    outside.children.push_back(object(zone, {box(s.body.c[0], y, s.body.c[2], s.body.h[0], len / 2, s.body.h[2])}));
   }
   root.children.push_back(group("hitmap", {outside}));
   root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
   // The strut over each wheel, and the wheel turning on its axle by its radius.
   for (const Gear& g : s.gear) {
-    const double hub[3] = {g.x, g.y, -g.radius};
+    const double hub[3] = {g.x, g.y, g.radius};
     Node axle = joint("wrotate" + std::to_string(g.number), hub,
                       {object("wheel" + std::to_string(g.number), {box(g.x, g.y, g.radius, 0.15, g.radius, g.radius)})});
     axle.comment += "\nradius " + std::to_string(g.radius);
@@ -238,19 +292,28 @@ Node build(const Shape& s)
   // The cockpit: two crew positions, each a body, head and eye joint chain.
   Node cockpit = group("vcpit");
   for (int p = 1; p <= 2; p++) {
-    const double seat[3] = {p == 1 ? -0.4 : 0.4, 0.5, -s.eye};
+    const double seat[3] = {p == 1 ? -0.4 : 0.4, 0.5, s.eye};
     cockpit.children.push_back(group("posit" + std::to_string(p),
                                      {joint("body1", seat, {joint("head1", seat, {joint("eye1", seat)})})}));
   }
   root.children.push_back(cockpit);
   // The gunner's sight: a joint at the second position's eye whose line carries the sight's two
   // zoom levels (field of view in degrees).
-  const double sight[3] = {0.4, 0.5, -s.eye};
+  const double sight[3] = {0.4, 0.5, s.eye};
   root.children.push_back(joint("gview2", sight, {}, " 30 10"));
   // Effect points (smoke, fire, dust, wakes, screws) and the mobile-spawn deploy point: bare joints.
   for (const auto& [name, p] : s.points) {
-    const double at[3] = {p[0], p[1], -p[2]};
+    const double at[3] = {p[0], p[1], p[2]};
     root.children.push_back(joint(name, at));
+  }
+  // The piece a destroyed turret throws off, tagged with the part it belongs to and hidden until
+  // then: an object, whose long name its geometry takes (a group after the first object keeps its
+  // short one).
+  if (turretZone) {
+    Node piece = object("visdamage", {turretBox});
+    piece.comment = "visdamage=turret";
+    piece.hidden = true;
+    root.children.push_back(piece);
   }
   if (s.fighter) {
     root.children.push_back(object("propa1", {box(0, 3.5, 1.2, 1.4, 0.05, 1.4)}));
@@ -280,8 +343,15 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
        {box(0, 0, 1.2, 1.5, 3.2, 0.8), {"hull", "turret", "engine", "lefttread", "righttread"}, tank, true, false, 2.0,
         {{"exhaust", {-0.6, -3.2, 1.6}}, {"track_l", {-1.3, -3.0, 0.1}},
          {"track_r", {1.3, -3.0, 0.1}}, {"hfire1", {0, 0, 2.0}}, {"tfire1", {0, -2.0, 2.0}}, {"tfire2", {0, 0.5, 2.4}}},
-        true},
+        true, 2, true, true},
        {0.35f, 0.4f, 0.3f});
+  // The tanks' gun, the weapon model their loadouts name ("weaponobject tankgun"): the barrel from
+  // its attachment joint forward, in the joint's frame.
+  {
+    Node gun;
+    gun.children.push_back(object("gun", {gunBarrel(1.5)}));
+    out.emplace_back("vehicles/ground/tank/tankgun.flt", write("tankgun", gun, {0.3f, 0.33f, 0.27f}));
+  }
   both("ground/truck", "lorry", "lastwagen",
        {box(0, 0, 1.3, 1.1, 2.8, 0.9), {"chassis", "engine", "frontleftwheel"},
         {{1, -0.9, 1.8, 0.45}, {2, 0.9, 1.8, 0.45}, {3, -0.9, -1.6, 0.45}, {4, 0.9, -1.6, 0.45}}, false, false, 1.8,
@@ -289,7 +359,7 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
        {0.4f, 0.38f, 0.3f});
   both("ground/gun", "fieldgun", "feldkanone",
        {box(0, 0, 0.8, 0.9, 1.6, 0.5), {"shield", "barrel", "carriage"}, {{1, -0.8, 0, 0.5}, {2, 0.8, 0, 0.5}}, true,
-        false, 1.2, {{"hfire1", {0, 0, 1.4}}}},
+        false, 1.2, {{"hfire1", {0, 0, 1.4}}}, false, 1, false},
        {0.3f, 0.33f, 0.28f});
   both("air/fighter", "kestrel", "falke",
        {box(0, -0.8, 1.8, 0.6, 4.2, 0.6), {"fuselage", "engine", "lwing", "rwing", "prop"},
@@ -306,7 +376,7 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
   // muzzle ("aifire") and the gunner's eye ("aiview").
   {
     Node gun;
-    const double pivot[3] = {0, 0, -0.8}, muzzle[3] = {0, 2.4, -0.8}, eye[3] = {0, -0.5, -1.4};
+    const double pivot[3] = {0, 0, 0.8}, muzzle[3] = {0, 2.4, 0.8}, eye[3] = {0, -0.5, 1.4};
     Node elevate = joint("aielevate", pivot, {object("barrel", {box(0, 1.2, 0.8, 0.08, 1.2, 0.08)}), joint("aifire", muzzle)});
     Node traverse = joint("aitraverse", pivot, {object("mount", {box(0, 0, 0.4, 0.5, 0.5, 0.4)}), elevate, joint("aiview", eye)});
     gun.children.push_back(traverse);

@@ -11,8 +11,8 @@
 // each client a while after its chat login (-injectnear: near the player's vehicle a while after
 // its first own state), as another player's fire (ordnance.cpp).
 // Once the client sends its own vehicle's state, other players' vehicles move near it (a tank and
-// a fighter; -players N moves N vehicles, the rest tanks on loops; with -target the tanks stand in
-// a ring of 15 m around each new vehicle of the player, to be shot at); -hitafter seconds
+// a fighter; -players N moves N vehicles, the rest tanks on loops; with -target the tanks after the
+// first stand in a ring of 15 m around each new vehicle of the player, to be shot at); -hitafter seconds
 // later the player's vehicle takes a killing hit, -exitafter seconds later it is forced out of the
 // world (0: never). With -hostile it sends every client bad records between the good ones
 // (hostile.cpp).

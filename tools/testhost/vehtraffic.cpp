@@ -1,7 +1,8 @@
 // The test host's vehicle traffic: vehicles of the other side that first come with their identity
 // and then move near the player's vehicle (a tank on a line 60 m north of it, a fighter on a
 // circuit of 600 m 250 m above it, further tanks on loops around it), a killing hit on the
-// player's vehicle and a forced exit, each at a scripted time after the client's first own state.
+// player's vehicle and a forced exit, each at a scripted time after the client's first own state;
+// a vehicle the player hits loses its turret.
 #include "vehtraffic.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "client/comm.h"
+#include "client/gamerecords.h"
 #include "client/poscodec.h"
 #include "dorv/names.h"
 #include "support/gamehost.h"
@@ -37,7 +39,10 @@ struct State {
   uint16_t stamp = 0;
   int sent = 0;
   bool hit = false, exited = false;
+  std::vector<bool> turretLost;  // per vehicle: the player's hit took its turret
 } gState;
+
+constexpr int kTurretState = 8;  // the tank family's "turret" damage state (vehicles/ground/tank)
 
 // Where vehicle `index` is at time t (ms): position (m), velocity along x and y (m/s) and heading.
 struct Pose {
@@ -47,10 +52,11 @@ struct Pose {
 Pose poseOf(int index, int64_t t) {
   const double s = double(t) / 1000.0;
   const double* own = gState.own;
-  if (index != 1 && gState.script.target) {
-    // The tanks stand still in a ring of 15 m around the player's vehicle, broadside on to it, the
-    // first one ahead of it: with 16 of them a round fired level any way strikes one.
-    const int slot = index == 0 ? 0 : index - 1;
+  if (index >= 2 && gState.script.target) {
+    // The tanks after the first and the fighter stand still in a ring of 15 m around the player's
+    // vehicle, broadside on to it, the first of them ahead of it: with 16 of them a round fired
+    // level any way strikes one.
+    const int slot = index - 2;
     const double a = gState.ownHeading + kTwoPi * slot / 16.0;
     return {own[0] + 15.0 * std::sin(a), own[1] + 15.0 * std::cos(a), own[2], 0.0, 0.0, a + kTwoPi / 4.0};
   }
@@ -84,6 +90,8 @@ VEHICLE_UPDATE_HEADER otherVehicle(int index, int64_t t) {
     std::snprintf(e.name, sizeof e.name, index == 0 ? "Gegner" : "Gegner%d", index);
     e.rank = 5;
   }
+  if (size_t(index) < gState.turretLost.size() && gState.turretLost[size_t(index)])
+    e.weaponBitsLow |= 1u << kTurretState;
   const Pose p = poseOf(index, t);
   e.absolute[0] = int32_t(p.x * 100.0);
   e.absolute[1] = int32_t(p.y * 100.0);
@@ -121,7 +129,21 @@ void sendUpdate(qx3test::GameHost& host, int64_t t) {
 bool install(qx3test::GameHost& host, const Script& script) {
   gState = State{};
   gState.script = script;
-  return host.alsoOnReceive(COMM_SERVICE, 34, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT* action) {
+  // A hit the player reports on one of these vehicles takes its turret off: its damage state
+  // goes out with its next updates.
+  const bool hits = host.alsoOnReceive(COMM_SERVICE, 42, [](qx3test::GameHost&, int, ACTION_OBJECT* action) {
+    static VEHICLE_HIT hit;
+    hit = VEHICLE_HIT();
+    if (hit.packer(0, action) < 0 || hit.value3 < kOtherId) return;
+    const size_t index = hit.value3 - kOtherId;
+    if (index >= size_t(std::max(1, gState.script.players))) return;
+    if (gState.turretLost.size() <= index) gState.turretLost.resize(index + 1, false);
+    if (gState.turretLost[index]) return;
+    gState.turretLost[index] = true;
+    std::printf("[testhost] vehicle %u loses its turret\n", hit.value3);
+    std::fflush(stdout);
+  });
+  return hits && host.alsoOnReceive(COMM_SERVICE, 34, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT* action) {
     VEHICLE_UPDATE_HEADER h;
     std::memset(&h, 0, sizeof h);
     if (vupdEncodeOwnState(0, action->buffer, action->position, &h) < 0) return;
@@ -136,7 +158,7 @@ bool install(qx3test::GameHost& host, const Script& script) {
       std::printf("[testhost] own state of vehicle %u at %.1f %.1f %.1f heading %.2f\n", h.handle, gState.own[0],
                   gState.own[1], gState.own[2], gState.ownHeading);
       if (gState.script.target) {
-        const Pose p = poseOf(0, 0);
+        const Pose p = poseOf(2, 0);
         std::printf("[testhost] target tanks stand around it, the first at %.1f %.1f\n", p.x, p.y);
       }
       std::fflush(stdout);

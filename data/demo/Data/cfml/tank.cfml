@@ -14,4 +14,5 @@
 	<control function="positionone"><key>one</key></control>
 	<control function="positiontwo"><key>two</key></control>
 	<control function="gunsightview"><key>g</key></control>
+	<control function="ridetransport"><key>t</key></control>
 </controlset>

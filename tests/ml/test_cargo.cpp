@@ -1,0 +1,305 @@
+// Vehicles carried by vehicles: segments against other vehicles' hit boxes, the player's vehicle
+// taken onto a friendly hoist's hook and set down again, and the hoist that stops on what its
+// hook or its load strikes.
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/gameloop.h"
+#include "memmac/mem.h"
+#include "ml/ml.h"
+#include "ml/mlbody.h"
+#include "ml/mlphys.h"
+#include "ml/mlrecords.h"
+#include "ml/mlstep.h"
+#include "ml_ground.h"
+#include "ob/ob.h"
+#include "support/data_dir.h"
+#include "trn/model_fixture.h"
+#include "veh/veh.h"
+#include "veh/vehicle.h"
+#include "veh/vehtype.h"
+
+namespace {
+
+// A vehicle of the manager's list with a test model: a root, a "hitbox" group holding a box of
+// half-size 1 (2 m tall from the origin up) and, for a crane, a hook node 4 m above its origin.
+struct TestVehicle {
+    vehVehicle* v = nullptr;
+    mlObjectData model{};
+    OBJECT* hook = nullptr;
+};
+
+struct Cargo : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_EQ(vehLoadTypes(), 0);
+        obStoreInit();
+        mltest::groundHeight = 0;
+        mltest::groundFactor = 1;
+        mlSetGroundProbe(mltest::flatGround);
+        ground.Type = VEH_TYPE_GROUND;
+        crane.Type = VEH_TYPE_SEA;
+    }
+    void TearDown() override
+    {
+        for (TestVehicle* t : made) {
+            t->v->model = nullptr;
+            t->v->ml = nullptr;
+            vehmainFreeVehicle(t->v);
+            obFreeTreeNodes(t->model.root);
+            delete t;
+        }
+        if (own) {
+            mlReleaseVehicle(own);
+            memFree(own);
+        }
+        mlSetGroundProbe(nullptr);
+    }
+    TestVehicle* add(int id, vehType* type, double x, double y, double z, bool withHook = false)
+    {
+        auto* t = new TestVehicle;
+        made.push_back(t);
+        EXPECT_EQ(vehmainAllocVehicle(&t->v, id, 0), 0);
+        t->v->type = type;
+        t->v->side = 1;
+        t->v->position[0] = x, t->v->position[1] = y, t->v->position[2] = z;
+        OBJECT* root = trntest::node(nullptr, "root", nullptr, OBJECT_GROUP);
+        OBJECT* hitbox = trntest::node(root, "hitbox", nullptr, OBJECT_GROUP);
+        trntest::makeBox(trntest::node(hitbox, "box", nullptr), 0, 0, 1);
+        t->model.root = root;
+        t->model.hitbox = hitbox;
+        t->model.hitRadius = 3;
+        t->model.lowerExtent = 0;
+        t->model.upperExtent = 2;
+        if (withHook) {
+            t->hook = trntest::node(root, "hook", nullptr, OBJECT_DOF);
+            const double at[3] = {x, y, z + 4};
+            float r[3];
+            mlWorldToRender(at, r);
+            obMatrixIdentity(&t->hook->matrix);
+            t->hook->matrix.e[12] = r[0], t->hook->matrix.e[13] = r[1], t->hook->matrix.e[14] = r[2];
+            t->model.hoistHook = t->hook;
+        }
+        t->v->model = &t->model;
+        ++gameloopTime;  // the hit geometry is posed afresh
+        return t;
+    }
+    // The player's vehicle: a physics model of one 1000 kg part whose origin stands at the point.
+    TestVehicle* addOwn(int id, double x, double y, double z)
+    {
+        TestVehicle* t = add(id, &ground, x, y, z);
+        own = static_cast<mlVEHICLE*>(memAlloc(int(sizeof(mlVEHICLE))));
+        mlInitVehicle(own);
+        own->vehicle = t->v;
+        own->objectData = &t->model;
+        own->modelPosition = own->position = {x, y, z};
+        mlExportPose(own);
+        t->v->ml = own;
+        return t;
+    }
+    std::string toggle()
+    {
+        testing::internal::CaptureStdout();
+        mlToggleCargo(own);
+        return testing::internal::GetCapturedStdout();
+    }
+    qx3test::LooseDemoData demo;
+    vehType ground, crane;
+    std::vector<TestVehicle*> made;
+    mlVEHICLE* own = nullptr;
+};
+
+void segment(double x, double y, double fromZ, double toZ, float a[3], float b[3])
+{
+    const double s[3] = {x, y, fromZ}, e[3] = {x, y, toZ};
+    mlWorldToRender(s, a);
+    mlWorldToRender(e, b);
+}
+
+// A vertical segment meets a vehicle's hit box only where the box stands (a short one inside the
+// hit radius too); the hit-map choice without an "outside" part meets nothing; the search passes over the vehicle it is told to skip.
+TEST_F(Cargo, SegmentsFindTheVehiclesTheyCross)
+{
+    TestVehicle* a = add(7001, &ground, 100, 50, 0);
+    TestVehicle* b = add(7002, &ground, 120, 50, 0);
+    struct {
+        double x;
+        int choice;
+        vehVehicle* expected;
+        double from, to;
+    } cases[] = {{100.5, 1, a->v, 10, -1},
+                 {120.2, 1, b->v, 10, -1},
+                 {110, 1, nullptr, 10, -1},
+                 {100.5, 0, nullptr, 10, -1},
+                 {100.5, 1, a->v, 2.5, 1.5}};  // a short segment wholly inside the hit radius
+    for (const auto& c : cases) {
+        float s[3], e[3];
+        segment(c.x, 50, c.from, c.to, s, e);
+        EXPECT_EQ(mlSegmentHitsVehicle(a->v, s, e, c.choice) || mlSegmentHitsVehicle(b->v, s, e, c.choice),
+                  c.expected != nullptr)
+            << c.x << " choice " << c.choice;
+        if (c.choice == 1) {
+            EXPECT_EQ(mlFindVehicleHitBySegment(nullptr, s, e), c.expected) << c.x;
+        }
+    }
+    float s[3], e[3];
+    segment(100.5, 50, 10, -1, s, e);
+    EXPECT_EQ(mlFindVehicleHitBySegment(a->v, s, e), nullptr) << "the vehicle itself is passed over";
+}
+
+// Taken onto the hook of a friendly crane whose hook hangs within reach of the vehicle's top:
+// refused while the crane moves faster than 5 m/s or its hook holds another load; a hook out of
+// reach finds nothing. Once loaded the vehicle rides the crane at rider position 128.
+TEST_F(Cargo, LoadingOntoAFriendlyHook)
+{
+    addOwn(5001, 0, 0, 2.5);  // its top 4.5 m up: the hook hangs 0.5 m above
+    TestVehicle* c = add(7001, &crane, 0, 0, 0, true);
+    own->primaryTrigger = own->primaryLatched = 1;
+
+    c->v->velocity[1] = 6;
+    EXPECT_NE(toggle().find("moves too fast"), std::string::npos);
+    c->v->velocity[1] = 0;
+    TestVehicle* load = add(7002, &ground, 30, 0, 0);
+    load->v->carrierId = 7001;
+    load->v->riderPosition = 128;
+    EXPECT_NE(toggle().find("holds a load"), std::string::npos);
+    EXPECT_EQ(own->carrierHandle, 0);
+    load->v->carrierId = 0;
+
+    own->modelPosition.z = 1.0;  // the top 1 m below the hook
+    mlExportPose(own);
+    EXPECT_NE(toggle().find("no hoist above"), std::string::npos);
+    own->modelPosition.z = 2.5;
+    mlExportPose(own);
+    EXPECT_NE(toggle().find("loaded on the hoist of vehicle 7001"), std::string::npos);
+    EXPECT_EQ(own->carrierHandle, 7001);
+    EXPECT_EQ(own->riderPosition, 128);
+    EXPECT_EQ(own->loadedAsCargo, 1);
+    EXPECT_EQ(own->vehicle->carrierId, 7001);
+    EXPECT_EQ(own->vehicle->riderPosition, 128u);
+    EXPECT_EQ(own->primaryTrigger, 0);
+    EXPECT_EQ(own->primaryLatched, 0);
+}
+
+// A hanging vehicle is set down when its underside is less than 1 m above firm ground; at 1 m, or
+// above water, it stays on the hook.
+TEST_F(Cargo, SettingDownNeedsFirmGroundClose)
+{
+    addOwn(5001, 0, 0, 0);
+    struct {
+        double underside;
+        float factor;
+        bool setDown;
+    } cases[] = {{0.9, 1, true}, {1.0, 1, false}, {0.5, 199, false}};
+    for (const auto& c : cases) {
+        own->carrierHandle = own->vehicle->carrierId = 7001;
+        own->riderPosition = 128;
+        own->vehicle->riderPosition = 128;
+        own->loadedAsCargo = 1;
+        own->modelPosition.z = c.underside;
+        mltest::groundFactor = c.factor;
+        const std::string log = toggle();
+        EXPECT_EQ(own->carrierHandle == 0, c.setDown) << c.underside << " " << c.factor << log;
+        EXPECT_EQ(own->vehicle->carrierId == 0, c.setDown);
+        EXPECT_EQ(own->loadedAsCargo == 0, c.setDown);
+    }
+}
+
+// Without a load, a hook lowered onto another vehicle's roof stops and is wound up at full rate;
+// with a load that strikes something, the hoist backs off and the linked station's last motion
+// is undone.
+TEST_F(Cargo, TheHoistStopsOnWhatItStrikes)
+{
+    addOwn(5001, 0, 0, 10);
+    TestVehicle& self = *made.back();
+    self.hook = trntest::node(self.model.root, "hook", nullptr, OBJECT_DOF);
+    const double hookAt[3] = {0, 0, 1.5};  // below the roof of the vehicle under it
+    float r[3];
+    mlWorldToRender(hookAt, r);
+    obMatrixIdentity(&self.hook->matrix);
+    self.hook->matrix.e[12] = r[0], self.hook->matrix.e[13] = r[1], self.hook->matrix.e[14] = r[2];
+    self.model.hoistHook = self.hook;
+    mlCONTACT probe{};
+    probe.down[2] = -1;
+    self.model.hoistProbes = &probe;
+    self.model.hoistProbeCount = 1;
+    vehType hoisting;
+    hoisting.Type = VEH_TYPE_SEA;
+    hoisting.HoistTurret[0] = 2;
+    self.v->type = &hoisting;
+    TestVehicle* other = add(7002, &ground, 0.3, 0, -3);  // its roof at -1 m, within the hook's 10 m
+
+    own->hoistStation = 1;
+    own->hoistSpeed = 0.5;
+    mlUpdateHoist(own, &hoisting);
+    EXPECT_DOUBLE_EQ(own->turrets[0].traverseRate, 0.5) << "the roof lies below the hook";
+    EXPECT_DOUBLE_EQ(own->hoistSpeed, 0.5);
+
+    other->v->position[2] = 0;  // its roof now 0.5 m above the hook
+    ++gameloopTime;
+    mlUpdateHoist(own, &hoisting);
+    EXPECT_DOUBLE_EQ(own->turrets[0].traverseRate, -1.0);
+    EXPECT_DOUBLE_EQ(own->hoistSpeed, 0);
+
+    // A load 2 m tall on the hook (riding at 128): lifted clear of everything it settles.
+    other->v->position[2] = -3;
+    ++gameloopTime;
+    TestVehicle* load = add(7003, &ground, 50, 0, 0);
+    load->v->carrierId = 5001;
+    load->v->riderPosition = 128;
+    own->hoistSpeed = 0.5;
+    mlUpdateHoist(own, &hoisting);
+    EXPECT_EQ(own->hoistHeld, 7003);
+    EXPECT_EQ(own->hoistSettled, 1);
+    // Lowered onto the other vehicle's roof: the hoist backs off and stops, and the station
+    // linked to the hoist takes back its last step (the hook touches: not the winch's own).
+    other->v->position[2] = -1;
+    ++gameloopTime;
+    for (int k : {0, 1}) {
+        own->turrets[k].previousTraverse = 0.1;
+        own->turrets[k].traverse = 0.2;
+    }
+    mlUpdateHoist(own, &hoisting);
+    EXPECT_DOUBLE_EQ(own->turrets[0].traverseRate, -0.1);
+    EXPECT_DOUBLE_EQ(own->hoistSpeed, 0);
+    EXPECT_DOUBLE_EQ(own->turrets[0].traverse, 0.1);
+    EXPECT_DOUBLE_EQ(own->turrets[1].traverse, 0.2);
+}
+
+// A vehicle hanging from a hoist over a friendly ship is stowed on the first free stowage point
+// under its foot: an occupied one is passed over for the next.
+TEST_F(Cargo, StowedOnTheFirstFreePointOfAShipBelow)
+{
+    addOwn(5001, 0, 0, -2.5);
+    TestVehicle* ship = add(7001, &crane, 0, 0, -6);  // its deck (box top) at -4 m
+    ship->model.outside = ship->model.hitbox;
+    for (int i = 0; i < 2; ++i) {
+        OBJECT* point = trntest::node(ship->model.root, "seat", nullptr, OBJECT_DOF);
+        const double at[3] = {0.5 + i, 0, -2.3};
+        float r[3];
+        mlWorldToRender(at, r);
+        obMatrixIdentity(&point->matrix);
+        point->matrix.e[12] = r[0], point->matrix.e[13] = r[1], point->matrix.e[14] = r[2];
+        ship->model.stowage[ship->model.stowageCount++] = point;
+    }
+    TestVehicle* taken = add(7002, &ground, 40, 0, 0);
+    taken->v->carrierId = 7001;
+    taken->v->riderPosition = 0;
+    own->carrierHandle = own->vehicle->carrierId = 7003;
+    own->riderPosition = 128;
+    own->vehicle->riderPosition = 128;
+    own->loadedAsCargo = 1;
+    testing::internal::CaptureStdout();
+    mlRideTransport(own);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("stowed at point 1 of vehicle 7001"), std::string::npos) << log;
+    EXPECT_EQ(own->riderPosition, 1);
+    EXPECT_EQ(own->vehicle->riderPosition, 1u);
+    EXPECT_EQ(own->carrierHandle, 7003) << "the carrier is not changed here";
+}
+
+}  // namespace
