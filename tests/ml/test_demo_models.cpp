@@ -969,6 +969,40 @@ TEST(DemoModels, TheSetUpIndexesTheModelsParts)
     vehFreeTypes();
 }
 
+// The lorry's hoist and the launch's deck as the set-up finds them: the hook below the loadout
+// part, the two probes of the hoist collider and the hoist box in the hit map; the launch's two
+// stowage points and its deck, and no hoist.
+TEST(DemoModels, TheLorryHasAHoistAndTheLaunchStowage)
+{
+    qx3test::LooseDemoData demo;
+    obStoreInit();
+    ASSERT_EQ(vehLoadTypes(), 0);
+    const struct {
+        const char *file, *type;
+        bool hoist;
+        unsigned stowage;
+    } cases[] = {{"vehicles\\ground\\truck\\lorry.flt", "Carrier_Lorry", true, 0},
+                 {"vehicles\\sea\\boat\\launch.flt", "Harbour_Launch", false, 2}};
+    for (const auto& c : cases) {
+        OBJECT* root = fltLoadModel(c.file, 1.0f, 1);
+        ASSERT_NE(root, nullptr) << c.file;
+        mlObjectData d{};
+        d.root = root;
+        EXPECT_EQ(mlSetupVehicleModel(&d, vehTypeGetById(c.type), 0), 0);
+        EXPECT_EQ(d.hoistHook != nullptr, c.hoist) << c.type;
+        EXPECT_EQ(d.hoistBox != nullptr, c.hoist) << c.type;
+        EXPECT_EQ(d.hoistProbeCount, c.hoist ? 2 : 0) << c.type;
+        EXPECT_EQ(d.stowageCount, c.stowage) << c.type;
+        OBJECT* deck = nullptr;
+        EXPECT_EQ(obFindSubObject(&deck, root, "deck") == 0 && deck, c.stowage > 0) << c.type;
+        mlFreeModelTables(&d);
+        obFreeTreeNodes(root);
+    }
+    // The lorry's driver winches on station 3.
+    EXPECT_EQ(vehTypeGetById("Carrier_Lorry")->HoistTurret[0], 3);
+    vehFreeTypes();
+}
+
 // The instruments from the vehicle's state: climb and height above the ground, the gear lights up,
 // moving and down, the gear handle's 2 a second, the brake gauges taking the larger of a side and
 // both.
