@@ -969,10 +969,10 @@ TEST(DemoModels, TheSetUpIndexesTheModelsParts)
     vehFreeTypes();
 }
 
-// The lorry's hoist and the launch's deck as the set-up finds them: the hook below the loadout
-// part, the two probes of the hoist collider and the hoist box in the hit map; the launch's two
-// stowage points and its deck, and no hoist.
-TEST(DemoModels, TheLorryHasAHoistAndTheLaunchStowage)
+// The launch's hoist and deck as the set-up finds them: the hook below the loadout part, the two
+// probes of the hoist collider, the hoist box in the hit map, the two stowage points and the deck;
+// the lorry has none of them.
+TEST(DemoModels, TheLaunchHasAHoistAndStowage)
 {
     qx3test::LooseDemoData demo;
     obStoreInit();
@@ -981,8 +981,8 @@ TEST(DemoModels, TheLorryHasAHoistAndTheLaunchStowage)
         const char *file, *type;
         bool hoist;
         unsigned stowage;
-    } cases[] = {{"vehicles\\ground\\truck\\lorry.flt", "Carrier_Lorry", true, 0},
-                 {"vehicles\\sea\\boat\\launch.flt", "Harbour_Launch", false, 2}};
+    } cases[] = {{"vehicles\\ground\\truck\\lorry.flt", "Carrier_Lorry", false, 0},
+                 {"vehicles\\sea\\boat\\launch.flt", "Harbour_Launch", true, 2}};
     for (const auto& c : cases) {
         OBJECT* root = fltLoadModel(c.file, 1.0f, 1);
         ASSERT_NE(root, nullptr) << c.file;
@@ -998,8 +998,8 @@ TEST(DemoModels, TheLorryHasAHoistAndTheLaunchStowage)
         mlFreeModelTables(&d);
         obFreeTreeNodes(root);
     }
-    // The lorry's driver winches on station 3.
-    EXPECT_EQ(vehTypeGetById("Carrier_Lorry")->HoistTurret[0], 3);
+    // The coxswain winches on station 3.
+    EXPECT_EQ(vehTypeGetById("Harbour_Launch")->HoistTurret[0], 3);
     vehFreeTypes();
 }
 

@@ -193,7 +193,7 @@ struct Shape {
   int layer = 2;        // the crew position that lays the turret's gun
   bool allRound = true; // the turret turns all round, else through 30 degrees either way
   bool gunModel = false;  // the gun is a weapon model of its own that the set-up hangs on its joint
-  bool hoist = false;     // a jib over the load bed whose hook the winch (turret station 3) raises and lowers
+  bool hoist = false;     // a jib over the stern whose hook the winch (turret station 3) raises and lowers
   bool stowage = false;   // a deck with stowage points for carried vehicles
 };
 
@@ -296,7 +296,7 @@ Node build(const Shape& s)
     outside.children.push_back(object(zone, {box(s.body.c[0], y, s.body.c[2], s.body.h[0], len / 2, s.body.h[2])}));
   }
   Node hitmap = group("hitmap", {outside});
-  // The hoist's box: what its hook and probes must not run into (the cab, clear of the hook's line).
+  // The hoist's box: what its hook and probes must not run into (the wheelhouse, clear of the hook's line).
   if (s.hoist) hitmap.children.push_back(object("hoistbox", {box(0, 2.0, s.body.c[2] + s.body.h[2] + 0.3, 1.0, 0.6, 0.3)}));
   root.children.push_back(hitmap);
   root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
@@ -383,8 +383,7 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
   both("ground/truck", "lorry", "lastwagen",
        {box(0, 0, 1.3, 1.1, 2.8, 0.9), {"chassis", "engine", "frontleftwheel"},
         {{1, -0.9, 1.8, 0.45}, {2, 0.9, 1.8, 0.45}, {3, -0.9, -1.6, 0.45}, {4, 0.9, -1.6, 0.45}}, false, false, 1.8,
-        {{"exhaust", {0.8, -2.8, 0.4}}, {"hfire1", {0, 1.8, 2.2}}, {"deploy", {0, -4.0, 0}}}, false, 2, true, false,
-        true},
+        {{"exhaust", {0.8, -2.8, 0.4}}, {"hfire1", {0, 1.8, 2.2}}, {"deploy", {0, -4.0, 0}}}},
        {0.4f, 0.38f, 0.3f});
   both("ground/gun", "fieldgun", "feldkanone",
        {box(0, 0, 0.8, 0.9, 1.6, 0.5), {"shield", "barrel", "carriage"}, {{1, -0.8, 0, 0.5}, {2, 0.8, 0, 0.5}}, true,
@@ -399,7 +398,7 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
        {box(0, 0, 0.9, 1.3, 4.0, 0.7), {"hull", "engine", "bowfloat", "sternfloat"},
         {{1, -1.1, 3, 0.5}, {2, 1.1, 3, 0.5}, {3, -1.1, -3, 0.5}, {4, 1.1, -3, 0.5}}, false, false, 1.9,
         {{"exhaust", {0, -1.0, 2.2}}, {"hfire1", {0, 0, 1.6}}, {"wake_l", {-1.0, -4.0, 0.3}}, {"wake_r", {1.0, -4.0, 0.3}},
-         {"lscrew", {-0.5, -4.1, 0.1}}, {"rscrew", {0.5, -4.1, 0.1}}}, false, 2, true, false, false, true},
+         {"lscrew", {-0.5, -4.1, 0.1}}, {"rscrew", {0.5, -4.1, 0.1}}}, false, 2, true, false, true, true},
        {0.55f, 0.5f, 0.42f});
   // The automatic gun the emplacements carry: a turning mount over an elevating barrel, the
   // muzzle ("aifire") and the gunner's eye ("aiview").

@@ -8,6 +8,5 @@
 	<control function="shiftup"><key>r</key></control>
 	<control function="shiftdown"><key>f</key></control>
 	<control function="reverse"><key>q</key></control>
-	<control function="winch"><keyabsolute value="100.00" onrelease="50.00"><key>u</key></keyabsolute><keyabsolute value="0.00" onrelease="50.00" index="1"><key>j</key></keyabsolute></control>
 	<control function="ridetransport"><key>t</key></control>
 </controlset>
