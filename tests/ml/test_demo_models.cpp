@@ -991,6 +991,40 @@ TEST(DemoModels, TheSetUpIndexesTheModelsParts)
     vehFreeTypes();
 }
 
+// The launch's hoist and deck as the set-up finds them: the hook below the loadout part, the two
+// probes of the hoist collider, the hoist box in the hit map, the two stowage points and the deck;
+// the lorry has none of them.
+TEST(DemoModels, TheLaunchHasAHoistAndStowage)
+{
+    qx3test::LooseDemoData demo;
+    obStoreInit();
+    ASSERT_EQ(vehLoadTypes(), 0);
+    const struct {
+        const char *file, *type;
+        bool hoist;
+        unsigned stowage;
+    } cases[] = {{"vehicles\\ground\\truck\\lorry.flt", "Carrier_Lorry", false, 0},
+                 {"vehicles\\sea\\boat\\launch.flt", "Harbour_Launch", true, 2}};
+    for (const auto& c : cases) {
+        OBJECT* root = fltLoadModel(c.file, 1.0f, 1);
+        ASSERT_NE(root, nullptr) << c.file;
+        mlObjectData d{};
+        d.root = root;
+        EXPECT_EQ(mlSetupVehicleModel(&d, vehTypeGetById(c.type), 0), 0);
+        EXPECT_EQ(d.hoistHook != nullptr, c.hoist) << c.type;
+        EXPECT_EQ(d.hoistBox != nullptr, c.hoist) << c.type;
+        EXPECT_EQ(d.hoistProbeCount, c.hoist ? 2 : 0) << c.type;
+        EXPECT_EQ(d.stowageCount, c.stowage) << c.type;
+        OBJECT* deck = nullptr;
+        EXPECT_EQ(obFindSubObject(&deck, root, "deck") == 0 && deck, c.stowage > 0) << c.type;
+        mlFreeModelTables(&d);
+        obFreeTreeNodes(root);
+    }
+    // The coxswain winches on station 3.
+    EXPECT_EQ(vehTypeGetById("Harbour_Launch")->HoistTurret[0], 3);
+    vehFreeTypes();
+}
+
 // The instruments from the vehicle's state: climb and height above the ground, the gear lights up,
 // moving and down, the gear handle's 2 a second, the brake gauges taking the larger of a side and
 // both.

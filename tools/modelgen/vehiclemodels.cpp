@@ -193,6 +193,8 @@ struct Shape {
   int layer = 2;        // the crew position that lays the turret's gun
   bool allRound = true; // the turret turns all round, else through 30 degrees either way
   bool gunModel = false;  // the gun is a weapon model of its own that the set-up hangs on its joint
+  bool hoist = false;     // a jib over the stern whose hook the winch (turret station 3) raises and lowers
+  bool stowage = false;   // a deck with stowage points for carried vehicles
 };
 
 // The turret gun's barrel: 3 m long from its attachment joint along the bore.
@@ -210,6 +212,20 @@ Node build(const Shape& s)
     collider.children.push_back(joint("wcontact" + std::to_string(g.number), at));
   }
   root.children.push_back(collider);
+  // A hoist: the probes that stop it ("pointcollide" joints in the first child of "hoistcollider"),
+  // then the jib in the loadout part, luffed through 20 degrees either way by turret station 3's
+  // traverse, its hook ("hoist") hanging from its tip. Both groups have long names: they come
+  // before any object.
+  if (s.hoist) {
+    const double pivot[3] = {0, -1.0, s.body.c[2] + s.body.h[2]}, tip[3] = {0, -3.5, pivot[2] + 1.2};
+    const double below[3] = {tip[0], tip[1], tip[2] - 0.5};
+    root.children.push_back(group("hoistcollider", {group("hprobes", {joint("pointcollide1", tip),
+                                                                      joint("pointcollide2", below)})}));
+    Node hook = joint("hoist", below, {object("hook", {box(below[0], below[1], below[2], 0.1, 0.1, 0.1)})});
+    Node jib = turning("ttraversestops3", pivot, 'x', 20, -1, 1,
+                       {object("jib", {box(0, -2.25, pivot[2] + 0.6, 0.1, 1.4, 0.1)}), hook});
+    root.children.push_back(group("lodloadout", {jib}));
+  }
   // The fighter's guns, one mount for each country's loadout: in the left wing and over the
   // engine cowling; a joint for the gun and its muzzle, no geometry of their own.
   if (s.fighter) {
@@ -279,7 +295,10 @@ Node build(const Shape& s)
     const double y = -s.body.h[1] + len * (double(i++) + 0.5) + s.body.c[1];
     outside.children.push_back(object(zone, {box(s.body.c[0], y, s.body.c[2], s.body.h[0], len / 2, s.body.h[2])}));
   }
-  root.children.push_back(group("hitmap", {outside}));
+  Node hitmap = group("hitmap", {outside});
+  // The hoist's box: what its hook and probes must not run into (the wheelhouse, clear of the hook's line).
+  if (s.hoist) hitmap.children.push_back(object("hoistbox", {box(0, 2.0, s.body.c[2] + s.body.h[2] + 0.3, 1.0, 0.6, 0.3)}));
+  root.children.push_back(hitmap);
   root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
   // The strut over each wheel, and the wheel turning on its axle by its radius.
   for (const Gear& g : s.gear) {
@@ -314,6 +333,15 @@ Node build(const Shape& s)
     piece.comment = "visdamage=turret";
     piece.hidden = true;
     root.children.push_back(piece);
+  }
+  // The deck, on which carried vehicles stand, and its two stowage points ("vehseat" joints).
+  if (s.stowage) {
+    const double top2 = s.body.c[2] + s.body.h[2];
+    root.children.push_back(object("deck", {box(0, 0, top2 + 0.02, s.body.h[0] - 0.1, s.body.h[1] - 0.2, 0.02)}));
+    for (int k = 1; k <= 2; k++) {
+      const double at[3] = {0, k == 1 ? 1.5 : -1.5, top2 + 0.04};
+      root.children.push_back(joint("vehseat" + std::to_string(k), at));
+    }
   }
   if (s.fighter) {
     root.children.push_back(object("propa1", {box(0, 3.5, 1.2, 1.4, 0.05, 1.4)}));
@@ -370,7 +398,7 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
        {box(0, 0, 0.9, 1.3, 4.0, 0.7), {"hull", "engine", "bowfloat", "sternfloat"},
         {{1, -1.1, 3, 0.5}, {2, 1.1, 3, 0.5}, {3, -1.1, -3, 0.5}, {4, 1.1, -3, 0.5}}, false, false, 1.9,
         {{"exhaust", {0, -1.0, 2.2}}, {"hfire1", {0, 0, 1.6}}, {"wake_l", {-1.0, -4.0, 0.3}}, {"wake_r", {1.0, -4.0, 0.3}},
-         {"lscrew", {-0.5, -4.1, 0.1}}, {"rscrew", {0.5, -4.1, 0.1}}}},
+         {"lscrew", {-0.5, -4.1, 0.1}}, {"rscrew", {0.5, -4.1, 0.1}}}, false, 2, true, false, true, true},
        {0.55f, 0.5f, 0.42f});
   // The automatic gun the emplacements carry: a turning mount over an elevating barrel, the
   // muzzle ("aifire") and the gunner's eye ("aiview").
