@@ -41,6 +41,7 @@ struct Node {
   double origin[3] = {0, 0, 0};
   double turn[3][2] = {};  // a joint's rotation range in degrees: pitch, roll, yaw (min, max)
   bool hidden = false;     // an object drawn only once something shows it
+  bool eye = false;        // a crew position's eye joint: its frame is across, back and down
   std::vector<Box> boxes;  // an object's geometry
   std::vector<Node> children;
 };
@@ -131,7 +132,9 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
     if (!n.comment.empty()) w.Comment(n.comment);
   } else {
     const double x[3] = {n.origin[0] + 1, n.origin[1], n.origin[2]};
-    const double xy[3] = {n.origin[0], n.origin[1] + 1, n.origin[2]};
+    // The crew view reads an eye joint's frame turned over (third axis down, so the second points
+    // back) as a level look ahead; every other joint keeps across, ahead and up.
+    const double xy[3] = {n.origin[0], n.origin[1] + (n.eye ? -1 : 1), n.origin[2]};
     double axes[9][4] = {};
     for (auto& a : axes) a[0] = a[1] = a[2] = a[3] = 0;
     for (int k = 0; k < 3; k++) {
@@ -293,8 +296,9 @@ Node build(const Shape& s)
   Node cockpit = group("vcpit");
   for (int p = 1; p <= 2; p++) {
     const double seat[3] = {p == 1 ? -0.4 : 0.4, 0.5, s.eye};
-    cockpit.children.push_back(group("posit" + std::to_string(p),
-                                     {joint("body1", seat, {joint("head1", seat, {joint("eye1", seat)})})}));
+    Node eye = joint("eye1", seat);
+    eye.eye = true;
+    cockpit.children.push_back(group("posit" + std::to_string(p), {joint("body1", seat, {joint("head1", seat, {eye})})}));
   }
   root.children.push_back(cockpit);
   // The gunner's sight: a joint at the second position's eye whose line carries the sight's two
