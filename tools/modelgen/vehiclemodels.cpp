@@ -298,7 +298,8 @@ Node build(const Shape& s)
     const double seat[3] = {p == 1 ? -0.4 : 0.4, 0.5, s.eye};
     Node eye = joint("eye1", seat);
     eye.eye = true;
-    cockpit.children.push_back(group("posit" + std::to_string(p), {joint("body1", seat, {joint("head1", seat, {eye})})}));
+    cockpit.children.push_back(
+        group("posit" + std::to_string(p), {joint("body1", seat, {joint("head1", seat, {eye})})}));
   }
   root.children.push_back(cockpit);
   // The gunner's sight: a joint at the second position's eye whose line carries the sight's two
