@@ -1,7 +1,8 @@
 // The demo vehicles' 3-D models: the tank, the lorry, the towed gun, the fighter and the launch,
 // one file per country's shape. Each is a box model carrying the named parts that the vehicle
 // model set-up, the hit code, the animation and the views look up:
-//   "extern" holding "lod1" (the drawn body, a tank's with its turret) and "lodhulk" (the wreck);
+//   "extern" holding "lod1" (the drawn body, a tank's with its turret), and beside it "lodhulk" (the
+//   wreck, hidden until the vehicle is destroyed: the outside view shows all of "extern");
 //   a tank's hidden "visdamage" piece (tagged "visdamage=turret"), thrown off when its turret goes;
 //   "hitmap" holding "outside" with one box per damage zone, named as the zone; "hitbox";
 //   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
@@ -267,7 +268,8 @@ Node build(const Shape& s)
                                      {box(x, s.body.c[1], s.body.c[2] - s.body.h[2] + 0.3, 0.1, s.body.h[1], 0.3)}));
       lod1.children.back().comment = "trackmove " + std::to_string(t) + " 1.0";
     }
-  root.children.push_back(group("extern", {lod1, group("lodhulk", {object("hulk", {s.body})})}));
+  root.children.push_back(group("extern", {lod1}));
+  root.children.push_back(group("lodhulk", {object("hulk", {s.body})}));
   // The hit map: its outer skin, a box per damage zone stacked through the body, named as the zone;
   // the turret's zone is the turret on top.
   Node outside = group("outside");
