@@ -408,6 +408,25 @@ void clearFrameFlags()
     }
 }
 
+// The release pass: held keys go up and every entry of the evaluation list sees it once, while
+// key input is still on. The frame flags of the previous frame are cleared first, so an
+// auto-repeat flag cannot swallow the release and an axis movement is not applied a second time.
+void releaseHeldKeys()
+{
+    refreshHandlers();
+    clearFrameFlags();
+    for (auto& [code, ks] : g.keyStates) {
+        if (ks.info.analogue)
+            continue;
+        if (ks.down != 0)
+            ks.changed = true;
+        ks.value = 0;
+        ks.down = 0;
+    }
+    evaluate();
+    clearFrameFlags();
+}
+
 // Applies one event to its control's state; false when no binding uses the control.
 void applyEvent(const INPUT_EVENT& e)
 {
@@ -569,21 +588,7 @@ void imapSetKeyInput(int on)
 {
     if (!on && (g.flags & kFlagKeyInput)) {
         compileIfNeeded();
-        refreshHandlers();
-        // The release pass: held keys go up and every entry sees it once, while key input is
-        // still on. The frame flags of the previous frame are cleared first, so an auto-repeat
-        // flag cannot swallow the release and an axis movement is not applied a second time.
-        clearFrameFlags();
-        for (auto& [code, ks] : g.keyStates) {
-            if (ks.info.analogue)
-                continue;
-            if (ks.down != 0)
-                ks.changed = true;
-            ks.value = 0;
-            ks.down = 0;
-        }
-        evaluate();
-        clearFrameFlags();
+        releaseHeldKeys();
     } else if (!on) {
         for (auto& [code, ks] : g.keyStates) {
             if (!ks.info.analogue) {
@@ -667,6 +672,11 @@ int imapCallFunction(uint32_t functionCode, int value)
 
 void imapCompile()
 {
+    // The states of the controls start afresh with the new list: what the old list's bindings
+    // hold is let go first, so no function stays pressed by a key whose release the new list
+    // would not see as one.
+    if (g.flags & kFlagKeyInput)
+        releaseHeldKeys();
     freeCompiled();
     g.flags &= uint8_t(~(kFlagRecompile | kFlagHandlersChanged));
     for (auto& keymap : g.keymaps) {

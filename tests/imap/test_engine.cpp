@@ -78,6 +78,28 @@ TEST_F(Engine, SwitchingKeyInputOffReleasesHeldKeys)
     EXPECT_TRUE(takeCalls().empty());
 }
 
+TEST_F(Engine, LoadingAnotherKeymapReleasesWhatTheOldOneHeld)
+{
+    // Space fires and Ctrl+X copies in the first map; the second map binds Space to the gas.
+    bindKeys(kFire, {kSpace});
+    bindKeys(kCopy, {kCtrl, kX});
+    load();
+    frame({down(kSpace), down(kCtrl), down(kX)});
+    takeCalls();
+    imapKeymap* next = imapKeymapCreate();
+    ASSERT_EQ(0, imapKeymapAdd(next, kGas, 0, imapBindingKeys(IMAP_TYPE_KEYS, &kSpace, 1)));
+    ASSERT_EQ(0, imapSetKeymap(next, 0));
+    imapKeymapFree(next);
+    // The reload lets go of what the old map's bindings held, once, before the new list is used.
+    frame({});
+    EXPECT_EQ((Calls{{kCopy, 0}, {kFire, 0}}), takeCalls());
+    // The keys' own releases then change nothing; a new press reaches the new binding.
+    frame({up(kSpace), up(kCtrl), up(kX)});
+    EXPECT_TRUE(takeCalls().empty());
+    frame({down(kSpace)});
+    EXPECT_EQ((Calls{{kGas, 1}}), takeCalls());
+}
+
 TEST_F(Engine, ReleasePassAfterARefireFrameStillReleasesAndMovesNoAxisTwice)
 {
     bindKeys(kCopy, {kCtrl, kX});

@@ -396,18 +396,38 @@ std::vector<StepLine> stepLines(const std::string& text, size_t from)
     return lines;
 }
 
-bool spawnOffline(Child& child, const std::string& window, int width, int height, int vehicle)
+namespace {
+
+// Clicks the spawn choice's button of a vehicle until the program logs `logged`.
+bool clickSpawnUntil(Child& child, const std::string& window, int width, int height, int vehicle,
+                     const std::string& logged)
 {
     // The spawn panel at (20, 200) of the design screen; its vehicle buttons (200 x 28) at
     // (10, 330 - 32 * n) of the panel; centres counted from the top of the screen.
-    const std::string logged = "[spawn] vehicle type " + std::to_string(vehicle) + " at";
+    // The line counts only when it comes after the first click (an earlier spawn logged it too).
     const size_t from = child.text.size();
+    auto logs = [&] { return child.text.find(logged, from) != std::string::npos; };
     for (int i = 0; i < 20; ++i) {
         clickDesign(window, width, height, 20 + 10 + 100, 768 - (200 + 330 + 14) + 32 * vehicle);
-        if (child.waitFor(logged, 3) && child.text.find(logged, from) != std::string::npos)
+        for (int second = 0; second < 3 && !logs(); ++second)
+            child.waitFor("\x01", 1);  // reads what the program printed meanwhile
+        if (logs())
             return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool spawnOffline(Child& child, const std::string& window, int width, int height, int vehicle)
+{
+    return clickSpawnUntil(child, window, width, height, vehicle,
+                           "[spawn] vehicle type " + std::to_string(vehicle) + " at");
+}
+
+bool spawnThroughHost(Child& child, const std::string& window, int width, int height, int vehicle)
+{
+    return clickSpawnUntil(child, window, width, height, vehicle, "[spawn] reserved ");
 }
 
 }  // namespace qx3prog

@@ -84,6 +84,9 @@ bool loginOnline(Child& child, Child& host);
 // request ("[spawn] vehicle type N at ..."); true then.
 constexpr int kSpawnTank = 0, kSpawnRifleman = 8;
 bool spawnOffline(Child& child, const std::string& window, int width, int height, int vehicle);
+// The same on the persona screen online, where the game host grants the sortie: until the program
+// logs that the host reserved the weapon ("[spawn] reserved ...").
+bool spawnThroughHost(Child& child, const std::string& window, int width, int height, int vehicle);
 
 // One "[mlUpdateVehicle]" line of the own vehicle's step log: the steps of a game second and the
 // vehicle's position and speed at its end.

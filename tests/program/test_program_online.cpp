@@ -3,10 +3,11 @@
 // authentication server by its "launcher.authserver" setting, logs in with a typed name and
 // password on "Play online"; the game connects to the game host and its chat host behind the
 // loading screen and then shows the persona screen. There the player chooses a persona that the
-// game host confirms, spawns the tank, shoots at a host tank standing ahead (the host logs the
-// hit), sees the host's tank drive near (its wheels and tracks turning), chats, is hit by the
-// host's tank, leaves the vehicle and gets the host's mission results; then spawns again as the
-// rifleman, fires, and leaves again.
+// game host confirms, spawns the tank through the game host (a mission joined, the weapon
+// reserved, the spawn answered and the connection moved to the world host), shoots at a host tank
+// standing ahead (the host logs the hit), sees the host's tank drive near (its wheels and tracks
+// turning), chats, is hit by the host's tank, leaves the vehicle and gets the host's mission
+// results; then spawns again as the rifleman, fires, and leaves again.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -124,16 +125,25 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     ASSERT_NE(host.text.find("persona 1001 chosen"), std::string::npos) << host.text << child.text;
     EXPECT_TRUE(child.waitFor("[client] persona 1001 confirmed by the game host", 20)) << child.text;
 
-    // The spawn choice beside the persona list asks the game host for the tank, which grants it
-    // under the host's vehicle id: the player's vehicle is made with its physics model.
+    // The spawn choice beside the persona list spawns through the game host: the player joins the
+    // mission from the chosen town (Ashford), reserves the tank at the mission's origin and spawns
+    // into it; the host answers with the spawn position at the town's spawn hangar and the
+    // activation, and moves the game connection to its world host, where the client, once moved,
+    // places the tank and asks for it: the host grants it under its vehicle id and the player's
+    // vehicle is made with its physics model.
     const size_t spawned = child.text.size();
-    ASSERT_TRUE(spawnOffline(child, window, 640, 480, kSpawnTank)) << child.text;
+    ASSERT_TRUE(spawnThroughHost(child, window, 640, 480, kSpawnTank)) << child.text;
+    EXPECT_TRUE(host.waitFor("mission 501 joined", 60)) << host.text << child.text;
+    EXPECT_TRUE(host.waitFor("weapon 1.2.2.1 reserved as 7001 at spawn building 20 of cell 13, 235", 60)) << host.text;
+    EXPECT_NE(child.text.find("[spawn] reserved Warden_Mk1 for mission 501, spawning", spawned), std::string::npos)
+        << child.text.substr(spawned);
+    EXPECT_TRUE(host.waitFor("spawn of weapon 7001 on connection", 60)) << host.text;
+    EXPECT_TRUE(host.waitFor("moved to the world host as connection", 60)) << host.text << child.text;
     ASSERT_TRUE(host.waitFor("vehicle request for type 1.2.2.1 granted as vehicle 5001", 60)) << host.text << child.text;
     EXPECT_TRUE(child.waitFor("[vehcomm] own vehicle 5001: Warden_Mk1, crew position 0, with its physics model", 60))
         << child.text;
-    // The request names the chosen town's spawn building, as offline; the granted tank is placed
-    // there and rests on the ground: its height in the step log stays by the placement's.
-    EXPECT_NE(child.text.find(" at spawn object 20 of cell ", spawned), std::string::npos) << child.text.substr(spawned);
+    // The granted tank is placed at the spawn point the host named and rests on the ground: its
+    // height in the step log stays by the placement's.
     const std::string placed = "[mlPlaceVehicle] placed at ";
     ASSERT_TRUE(child.waitFor(placed, 60)) << child.text.substr(spawned);
     const size_t placedAt = child.text.find(placed, spawned);
@@ -226,17 +236,19 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
             run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(mx) +
                 " " + std::to_string(my) + " keydown alt sleep 0.5 click 1 2>/dev/null");
         ASSERT_NE(child.text.find("[hud] leaving the vehicle", from), std::string::npos) << child.text.substr(from);
-        // The host answers each world exit with the results.
-        const std::string sent = "mission results sent to 1 connections";
-        auto sentCount = [&]() {
+        // The host answers each world exit with the results, takes the player out of the world and
+        // moves him back to the game host; once moved, the client tells it he is back in the menus.
+        auto hostCount = [&](const std::string& line) {
             int n = 0;
-            for (size_t at = host.text.find(sent); at != std::string::npos; at = host.text.find(sent, at + 1))
+            for (size_t at = host.text.find(line); at != std::string::npos; at = host.text.find(line, at + 1))
                 ++n;
             return n;
         };
-        for (int i = 0; i < 30 && sentCount() < sorties; ++i)
-            host.waitFor("\x01", 1);
-        EXPECT_EQ(sentCount(), sorties) << host.text;
+        for (const char* line : {"mission results sent to 1 connections", "the player is back in the menus"}) {
+            for (int i = 0; i < 30 && hostCount(line) < sorties; ++i)
+                host.waitFor("\x01", 1);
+            EXPECT_EQ(hostCount(line), sorties) << line << "\n" << host.text;
+        }
         for (const char* line : {"[results] Mission 501: success", "[uiShowDespawnScreen] missionresults"}) {
             for (int i = 0; i < 30 && countFrom(line, from) == 0; ++i)
                 child.waitFor("\x01", 1);
@@ -255,7 +267,8 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
 
     // Spawning again, as the rifleman: the host grants the second vehicle and its traffic comes to
     // him; his rifle fires.
-    ASSERT_TRUE(spawnOffline(child, window, 640, 480, kSpawnRifleman)) << child.text;
+    ASSERT_TRUE(spawnThroughHost(child, window, 640, 480, kSpawnRifleman)) << host.text << child.text;
+    EXPECT_TRUE(host.waitFor("reserved as 7002 at spawn building 20", 60)) << host.text << child.text;
     ASSERT_TRUE(host.waitFor("granted as vehicle 5002", 60)) << host.text << child.text;
     ASSERT_TRUE(host.waitFor("own state of vehicle 5002", 60)) << host.text << child.text;
     ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up", 120)) << child.text;
@@ -263,6 +276,12 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     snapshot("online-fire.ppm", 8);
     leave();
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
+    // Each spawn and each exit moved the player's game connection once.
+    int moves = 0;
+    for (size_t at = host.text.find("moved to the world host"); at != std::string::npos;
+         at = host.text.find("moved to the world host", at + 1))
+        ++moves;
+    EXPECT_EQ(moves, 4) << host.text;
 
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

@@ -79,14 +79,14 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
     EXPECT_LT(gz, 58.0) << child.text.substr(fuzeAt, 120);
     EXPECT_EQ(child.text.find("fx: loud sound "), std::string::npos) << "a sound outside play";
 
-    // In play: the first persona is chosen and the tank spawned (the placement flushes the effects
-    // of the start view); the shell the host then sends beside it bursts with its explosion sound,
-    // which starts after its distance delay and plays.
+    // In play: the first persona is chosen and the tank spawned through the game host (the
+    // placement flushes the effects of the start view); the shell the host then sends beside it
+    // bursts with its explosion sound, which starts after its distance delay and plays.
     const std::string window = waitForWindow(child, "^QX3OL$");
     ASSERT_FALSE(window.empty()) << child.text;
     for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
         clickDesign(window, 640, 480, 512, 180);
-    ASSERT_TRUE(spawnOffline(child, window, 640, 480, kSpawnTank)) << child.text;
+    ASSERT_TRUE(spawnThroughHost(child, window, 640, 480, kSpawnTank)) << child.text;
     ASSERT_TRUE(child.waitFor("[mlPlaceVehicle] placed at ", 60)) << child.text;
     EXPECT_TRUE(child.waitFor("fx: flushed for the spawn: 0 holes, 0 marks", 10)) << child.text;
     ASSERT_TRUE(host.waitFor("sent, near the player", 60)) << host.text;

@@ -10,6 +10,8 @@
 #include "client/chat.h"
 #include "dorv/auth.h"
 #include "dorv/endpoint.h"
+#include "dorv/proto.h"
+#include "support/authhost.h"
 
 namespace qx3test {
 
@@ -22,21 +24,13 @@ bool gRegistered = false;
 std::map<int, GameHost::Handler> gReceivers;
 std::set<int> gReceiverIds;
 
-int packSigned(ACTION_OBJECT* a)
-{
-  return a->position = dorvPackInt32(1, a->buffer, a->position, static_cast<int32_t*>(a->record), 32);
-}
-
 // 250/212: the client's authentication record (the second word travels first).
 int receiveAuthentication(ACTION_OBJECT* a)
 {
   DorvAuthRecord r;
-  int p = dorvPackU32(0, a->buffer, a->position, &r.second, 32);
-  p = dorvPackU32(0, a->buffer, p, &r.first, 32);
-  p = dorvPackBytes(0, a->buffer, p, r.text, sizeof r.text);
+  const int p = authhost_detail::unpackAuthRecord(a, &r);
   if (p < 0)
     return -DORV_EINVAL;
-  a->position = p;
   if (gCurrent == nullptr)
     return p;
   GameHost::Login login;
@@ -45,6 +39,38 @@ int receiveAuthentication(ACTION_OBJECT* a)
   login.text.assign(r.text, strnlen(r.text, sizeof r.text));
   login.endpoint = a->endpoint;
   gCurrent->authenticated(a->endpoint, login);
+  return p;
+}
+
+// The redirect's server side (service 15): a moved client's identification on its new connection
+// (4), its leave on the old one (2) and a failure it reports there (3).
+int receiveIdentification(ACTION_OBJECT* a)
+{
+  DorvAuthRecord r;
+  if (authhost_detail::unpackAuthRecord(a, &r) < 0)
+    return -DORV_EINVAL;
+  if (gCurrent)
+    gCurrent->identified(a->endpoint, r.first, r.second,
+                         std::memcmp(r.text, dorvproto::kBanner, sizeof r.text) == 0);
+  return a->position;
+}
+
+int receiveLeave(ACTION_OBJECT* a)
+{
+  if (gCurrent)
+    gCurrent->left(a->endpoint);
+  return a->position;
+}
+
+int receiveMoveStatus(ACTION_OBJECT* a)
+{
+  int32_t status = 0;
+  const int p = dorvPackInt32(0, a->buffer, a->position, &status, 32);
+  if (p < 0)
+    return -DORV_EINVAL;
+  a->position = p;
+  if (gCurrent)
+    gCurrent->moveFailed(a->endpoint, status);
   return p;
 }
 
@@ -63,7 +89,7 @@ bool registerDirections()
   gReceivers.clear();
   gReceiverIds.clear();
   DorvDescriptor reply;
-  reply.send = packSigned;
+  reply.send = authhost_detail::packSigned;
   reply.service = 250;
   reply.message = 213;
   reply.reliableTimeout = 30000;
@@ -74,6 +100,16 @@ bool registerDirections()
   auth.message = 212;
   auth.reliableTimeout = 30000;
   gRegistered = gAuthReply != nullptr && dorvRegisterObject(&auth) != nullptr;
+  // The library sends these three and only the server receives them.
+  for (const auto& [message, receive] : {std::pair<uint8_t, DorvActionFn>{4, receiveIdentification},
+                                         {2, receiveLeave}, {3, receiveMoveStatus}}) {
+    DorvDescriptor d;
+    d.receive = receive;
+    d.service = dorvproto::kServiceRedirect;
+    d.message = message;
+    d.reliableTimeout = 30000;
+    gRegistered = gRegistered && dorvRegisterSystemObject(&d) != nullptr;
+  }
   return gRegistered;
 }
 
@@ -138,6 +174,8 @@ void GameHost::stop()
   gamePort_ = chatPort_ = 0;
   game_.clear();
   chat_.clear();
+  moving_.clear();
+  moveFailures_.clear();
   if (gCurrent == this)
     gCurrent = nullptr;
 }
@@ -202,6 +240,52 @@ void GameHost::authenticated(int endpoint, const Login& arrived)
   if (onLogin)
     onLogin(*this, logins_.back());
 }
+
+int GameHost::moveToWorld(int endpoint)
+{
+  authhost_detail::Order order;
+  order.first = nextMove_++;
+  order.second = uint32_t(endpoint);
+  order.kind = DORV_KIND_TCP;
+  order.address = 0x7F000001;
+  order.port = uint16_t(gamePort_);
+  const int r = send(endpoint, dorvproto::kServiceRedirect, 0, [&order](ACTION_OBJECT* a) {
+    a->record = &order;
+    return authhost_detail::packOrder(a);
+  });
+  if (r >= 0)
+    moving_.push_back({order.first, endpoint});
+  return r;
+}
+
+void GameHost::identified(int endpoint, uint32_t first, uint32_t second, bool banner)
+{
+  auto it = std::find_if(moving_.begin(), moving_.end(), [&](const std::pair<uint32_t, int>& m) {
+    return m.first == first && uint32_t(m.second) == second;
+  });
+  // Only a client this host moved, with the library's banner, is taken.
+  int32_t answer = it != moving_.end() && banner ? moveAnswer : -DORV_EINVAL;
+  send(endpoint, dorvproto::kServiceRedirect, 1, [&answer](ACTION_OBJECT* a) {
+    a->record = &answer;
+    return authhost_detail::packSigned(a);
+  });
+  if (it == moving_.end())
+    return;
+  const int from = it->second;
+  moving_.erase(it);
+  if (answer >= 0 && onMoved)
+    onMoved(*this, from, endpoint);
+}
+
+void GameHost::left(int endpoint)
+{
+  // The client has moved on: its old connection is closed from this side.
+  for (int c : game_)
+    if (c == endpoint)
+      dorvDisconnect(endpoint);
+}
+
+void GameHost::moveFailed(int, int32_t status) { moveFailures_.push_back(status); }
 
 int GameHost::loginsOn(const char* host) const
 {

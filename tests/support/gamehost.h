@@ -54,6 +54,10 @@ class GameHost {
   uint32_t redirectValue = 4242;     // the one-time password given with the redirect
   // Called after every answered login (after the redirect on the game host).
   std::function<void(GameHost& host, const Login& login)> onLogin;
+  int32_t moveAnswer = 0;            // the answer to a moved client's identification; negative refuses
+  // Called when a client moved by `moveToWorld` took its new connection: the old connection's
+  // endpoint and the new one's.
+  std::function<void(GameHost& host, int from, int to)> onMoved;
 
   // What arrived.
   const std::vector<Login>& logins() const { return logins_; }
@@ -80,6 +84,13 @@ class GameHost {
   bool alsoOnReceive(uint8_t service, uint8_t message, Handler handler);
   // Closes every connection of a listener (the client sees the connection drop).
   void drop(const char* host);
+  // Moves the client at the other end of a game connection to a new connection on the game
+  // listener, which stands for the world host here (the library's redirect order, service 15): the
+  // client opens it, identifies itself with the order's two words, the host answers `moveAnswer`,
+  // and the old connection is closed once the client leaves it. The send's result.
+  int moveToWorld(int endpoint);
+  // The redirect statuses (failures) clients reported, in order.
+  const std::vector<int32_t>& moveFailures() const { return moveFailures_; }
 
   // Pumps until `done` holds or `rounds` pumps have run; true when it held.
   static bool pumpUntil(const std::function<bool()>& done, int rounds = 2000, int waitMs = 1);
@@ -91,6 +102,9 @@ class GameHost {
   static void acceptedGame(const DorvAcceptInfo* info);
   static void acceptedChat(const DorvAcceptInfo* info);
   void authenticated(int endpoint, const Login& login);
+  void identified(int endpoint, uint32_t first, uint32_t second, bool banner);
+  void left(int endpoint);
+  void moveFailed(int endpoint, int32_t status);
 
  private:
   // An endpoint in this process other than the host's own is still open towards its ports.
@@ -103,6 +117,10 @@ class GameHost {
   std::vector<int> game_;
   std::vector<int> chat_;
   std::vector<Login> logins_;
+  // Moves ordered and not yet identified: the order's first word (a serial) and the old endpoint.
+  std::vector<std::pair<uint32_t, int>> moving_;
+  uint32_t nextMove_ = 1;
+  std::vector<int32_t> moveFailures_;
 };
 
 }  // namespace qx3test

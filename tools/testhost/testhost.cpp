@@ -3,7 +3,9 @@
 // name and password and names the game host; the game host accepts every login, sends the game
 // client a persona list, a brigade list and a mission list, redirects the client to its chat host
 // and greets it there with a chat line and the player's squad with its members. It answers the
-// persona, brigade and mission list requests the client's screens make, and answers a chat line
+// persona, brigade and mission list requests the client's screens make, joins the player to a
+// mission, reserves his weapon and answers his spawn, moving his game connection to the world host
+// (spawnflow.cpp), and answers a chat line
 // its sender typed with a line of its own that repeats it ("Heard: ..."), sent to that sender only,
 // answers air-warning requests, and grants every vehicle request. It logs the hits the player reports on its vehicles and answers the player's world exit with mission results
 // (session.cpp). It relays the server-tracked objects a client sends (fired
@@ -45,6 +47,7 @@
 #include "ownstatelog.h"
 #include "session.h"
 #include "soldierfeed.h"
+#include "spawnflow.h"
 #include "vehgrant.h"
 #include "vehtraffic.h"
 #include "support/authserver.h"
@@ -102,13 +105,7 @@ void sendGameData(qx3test::GameHost& host, int endpoint)
   static MissionList missions;
   missions.listFlag = 0;
   missions.count = 2;
-  for (int i = 0; i < 2; ++i) {
-    MissionDetail& m = missions.missions[i];
-    m.id = uint32_t(501 + i);
-    m.type = uint32_t(i);
-    m.population = uint8_t(4 + i);
-    m.poster = nameEncode(i ? "Leader" : "Tester");
-  }
+  for (int i = 0; i < 2; ++i) missions.missions[i] = spawnflow::mission(i);
   host.sendRecord(endpoint, MAP_SERVICE, 5, missions);
 }
 
@@ -273,6 +270,14 @@ int main(int argc, char** argv)
   soldierfeed::install(host);
   // A persona choice is answered with that persona.
   stratfeed::install(host);
+  // Spawning through the game host: the missions, the reservation, the spawn and the move of the
+  // player's game connection to the world host, which then serves him in its place.
+  spawnflow::install(host);
+  host.onMoved = [](qx3test::GameHost&, int from, int to) {
+    std::replace(gameEndpoints.begin(), gameEndpoints.end(), from, to);
+    std::printf("[testhost] connection %d moved to the world host as connection %d\n", from, to);
+    std::fflush(stdout);
+  };
   ordnance::installRelay(host);
   // The launcher's authentication server: any name and password; the reply names the game host.
   qx3test::AuthServer auth;

@@ -58,6 +58,8 @@ game.oncyclereadout = function () {
 // 28 high, 32 apart downwards from y = 330 of the panel (at 20, 200 of the screen), in the order
 // of game.spawnablevehicles.
 var spawnTown = 0;
+// Online (the persona screen's choice) the game host grants the sortie.
+var spawnThroughHost = false;
 function spawnTownObject() {
     var towns = game.cps;
     return towns.length ? towns[spawnTown % towns.length] : null;
@@ -67,7 +69,8 @@ function spawnShowTown(panel) {
     var town = spawnTownObject();
     if (button) button.label = town ? town.name : "-";
 }
-function spawnChoiceLoad(screen) {
+function spawnChoiceLoad(screen, throughHost) {
+    spawnThroughHost = throughHost ? true : false;
     var panel = screen.findview("spawnchoice");
     if (!panel) return;
     // The town menu (the "..." button beside the town button, or a right click on it) lists every
@@ -114,8 +117,40 @@ function spawnVehicle(index) {
     var town = spawnTownObject();
     game.playsound("ui/sounds/click.wav", true, 1);
     game.consoleprint("[spawn] " + type.id + (town ? " at " + town.name : "") + "\n");
-    if (town) game.spawn(type, town);
+    if (spawnThroughHost) spawnFromMission(type, town);
+    else if (town) game.spawn(type, town);
     else game.spawn(type);
+}
+
+// Online the player joins the game host's mission that starts from the chosen town (the first
+// mission when no town is chosen), reserves a weapon of the type at its origin and spawns into it;
+// the host names the spawn point and places the player in its world.
+function spawnMissionFrom(town) {
+    var missions = game.player.client.missions;
+    for (var i = 0; i < missions.length; i++) {
+        var origin = missions[i].origin;
+        if (!town || (origin && origin.parent && origin.parent.name == town.name)) return missions[i];
+    }
+    return null;
+}
+function spawnFromMission(type, town) {
+    var client = game.player.client;
+    var mission = spawnMissionFrom(town);
+    if (!mission) {
+        game.consoleprint("[spawn] no mission starts from " + (town ? town.name : "anywhere") + "\n");
+        return;
+    }
+    var current = client.currentmission;
+    if (!(current && current.id == mission.id) && !client.acceptmission(mission.id)) {
+        game.consoleprint("[spawn] mission " + mission.id + " was not joined\n");
+        return;
+    }
+    if (!client.reserveweapon(type)) {
+        game.consoleprint("[spawn] no " + type.id + " was reserved for mission " + mission.id + "\n");
+        return;
+    }
+    game.consoleprint("[spawn] reserved " + type.id + " for mission " + mission.id + ", spawning\n");
+    client.spawn();
 }
 
 // The offline screen's training: "Training" runs the chosen lesson's tutorial and spawns the

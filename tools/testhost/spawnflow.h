@@ -1,0 +1,26 @@
+// What the test host's game host does when the player spawns through it: it gives the details of
+// its missions, reserves a weapon at a mission's origin and answers the spawn with the spawn
+// position at the origin town's spawn hangar and the activation, then moves the player's game
+// connection to its world host (the game listener stands for it).
+#pragma once
+
+#include "client/gamerecords.h"
+
+namespace qx3test {
+class GameHost;
+}
+
+namespace spawnflow {
+
+// The host's two missions: 501 from Ashford's army base against Brecken, 502 from Brecken's army
+// base against Ashford; `index` 0 or 1.
+MissionDetail mission(int index);
+
+// Answers the mission requests (mission 201), the weapon reservations (player 200 -> 201) and
+// the spawns (player 214 -> player 215, client control 3, the move); takes the player out of the
+// world when he leaves it (comm 53, after the handler already registered for it: client control
+// 3 and the move back) and logs his word that he is back in the menus (mission 207). After the
+// host has started and the world exit's first handler. False when a registration failed.
+bool install(qx3test::GameHost& host);
+
+}  // namespace spawnflow
