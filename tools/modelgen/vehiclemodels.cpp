@@ -8,8 +8,8 @@
 //   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
 //   a "wstrut<n>" joint per gear number over a "wrotate<n>" joint (tagged "radius <r>") that turns
 //   its wheel ("wheel<n>"); the tank's two treads in "lod1", tagged "trackmove <track> 1.0";
-//   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain, and "gview2",
-//   the gunner's sight joint with its zoom levels;
+//   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain (the eye's frame
+//   turned over), and "gview2", the gunner's sight joint with its zoom levels;
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint,
 //   turned by its layer's traverse and elevation joints ("ttraverse2" and "televate2" on the tank);
 //   the fighter's "wing_guns" and "cowl_guns" each a "connect1" joint over a "firepoint1";
