@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/utf8.h"
+#include "kaui/src/Layout.h"
 
 namespace kaui {
 
@@ -122,16 +123,22 @@ const FileOps StdioFileOps = {stdioOpenRead, stdioOpenWrite, stdioRead, stdioWri
 const FileOps MemoryFileOps = {memOpenRead, memOpenWrite, memRead, memWrite,
                                memClose,    memSize,      memSeek};
 
-void SetFileOps(const FileOps* table) { gCurrent = table ? *table : FileOps{}; }
+void SetFileOps(const FileOps* table) {
+    gCurrent = table ? *table : FileOps{};
+    ForgetLayoutDefinitions();
+}
 const FileOps& CurrentFileOps() { return gCurrent; }
 
 void RegisterMemoryFile(const char* name, const void* data, int32_t length) {
     if (!name || length < 0 || (!data && length > 0)) return;
     memoryFiles()[name] = memio{static_cast<const unsigned char*>(data), length, 0};
+    ForgetLayoutDefinitions(name);
 }
 
 void UnregisterMemoryFile(const char* name) {
-    if (name) memoryFiles().erase(name);
+    if (!name) return;
+    memoryFiles().erase(name);
+    ForgetLayoutDefinitions(name);
 }
 
 // ---- text utilities ----

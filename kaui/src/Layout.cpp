@@ -8,13 +8,17 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
+#include <libxml/entities.h>
+#include <libxml/uri.h>
 #include <libxml/xmlIO.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "kaui/src/CSSViewDrawer.h"
 #include "kaui/src/ChatInput.h"
@@ -37,6 +41,9 @@ namespace {
 constexpr float kUnset = -10000;
 // Deepest chain of includes followed (a file that includes itself stops here).
 constexpr int kMaxIncludeDepth = 8;
+// Most includes read for one layout: a file including itself several times would otherwise be
+// read a power of the depth times.
+constexpr int kMaxIncludes = 64;
 
 std::map<std::string, ElementBuilder>& Registry() {
     static std::map<std::string, ElementBuilder> registry;
@@ -50,6 +57,7 @@ ViewDrawerFactory* gFactory = nullptr;
 // The state of the load in progress (loads do not nest, but includes do).
 const FileOps* gTable = nullptr;
 int gIncludeDepth = 0;
+int gIncludes = 0;  // includes read for the layout in progress
 std::string gDocumentPath;
 // The node whose class builder is running: its standard builder does not look the class up again.
 const xmlNode* gClassNode = nullptr;
@@ -83,8 +91,10 @@ TableInput* tableOpen(const FileOps* ops, const char* path) {
 }
 
 // External definitions (a layout's document type) come through the same table.
+// A layout's own parse reads no file but itself (its type comes from the kept definitions, so an
+// external entity is never expanded into it); the definitions' parse reads the type.
 xmlParserInputPtr tableEntityLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
-    if (!url || !gTable) return nullptr;
+    if (!url || !gTable || (ctxt && ctxt->_private)) return nullptr;
     TableInput* in = tableOpen(gTable, url);
     if (!in) return nullptr;
     xmlParserInputBufferPtr buffer =
@@ -102,8 +112,103 @@ xmlParserInputPtr tableEntityLoader(const char* url, const char* id, xmlParserCt
     return input;
 }
 
-// Parses the file with the loader's options (recover, load the external definition); null when
-// it cannot be opened or parsed.
+// ---- external definitions, read once --------------------------------------------------------
+//
+// Every layout names the same document type (the string tables), and reading it is most of the
+// cost of a layout. Each document type is parsed once into a document of its own (a placeholder
+// root under the type, so libxml2 owns the declarations and their names as in any document) and
+// kept; a layout's parse takes its entities from there through the entity look-up instead of
+// reading the type again. Entities are substituted while parsing: a layout keeps no references
+// into the kept declarations, and the node lists libxml2 hangs on an entity it expanded are freed
+// after each parse, while the layout that made them is still alive.
+
+struct Definitions {
+    FileHandle (*openRead)(const char* path);  // the table it was read through
+    std::string uri;
+    xmlDocPtr holder;
+};
+// Never destroyed: kept types live until the process ends (or the host forgets them).
+std::vector<Definitions>& DefinitionsCache() {
+    static auto* cache = new std::vector<Definitions>;
+    return *cache;
+}
+
+// One parse's state, reached from libxml2's callbacks through the parser context.
+struct ParseState {
+    xmlDocPtr definitions = nullptr;
+    std::vector<xmlEntityPtr> expanded;  // kept entities handed to this parse
+};
+
+// The document holding the parsed type of that (resolved) address, read through the current
+// table on first use; null when it cannot be read (not kept, so a file that appears later is read
+// then).
+xmlDocPtr definitionsFor(const char* uri) {
+    for (const Definitions& d : DefinitionsCache())
+        if (d.openRead == gTable->openRead && d.uri == uri) return d.holder;
+    // A placeholder document of that type; without a base address of its own the address is
+    // used as it is.
+    const std::string address(uri);
+    if (address.find('"') != std::string::npos) return nullptr;
+    const std::string text = "<!DOCTYPE d SYSTEM \"" + address + "\"><d/>";
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) return nullptr;
+    xmlDocPtr holder = xmlCtxtReadMemory(ctxt, text.data(), int(text.size()), nullptr, nullptr,
+                                         XML_PARSE_RECOVER | XML_PARSE_DTDLOAD | XML_PARSE_NONET);
+    xmlFreeParserCtxt(ctxt);
+    if (holder && !holder->extSubset) {
+        xmlFreeDoc(holder);
+        holder = nullptr;
+    }
+    if (holder) DefinitionsCache().push_back(Definitions{gTable->openRead, uri, holder});
+    return holder;
+}
+
+// The document type of a layout: the kept one, read on first use; the layout's own parse reads
+// nothing.
+void keptExternalSubset(void* context, const xmlChar*, const xmlChar*, const xmlChar* systemId) {
+    xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(context);
+    ParseState* state = static_cast<ParseState*>(ctxt->_private);
+    if (!systemId || !state) return;
+    // The address as libxml2 resolves it: relative to the document read.
+    const char* base = ctxt->input && ctxt->input->filename ? ctxt->input->filename : ctxt->directory;
+    xmlChar* uri = xmlBuildURI(systemId, BAD_CAST base);
+    if (!uri) return;
+    state->definitions = definitionsFor(reinterpret_cast<const char*>(uri));
+    xmlFree(uri);
+}
+
+// Entities: libxml2's own look-up (predefined, the layout's own declarations), then the kept
+// type's.
+xmlEntityPtr keptGetEntity(void* context, const xmlChar* name) {
+    xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(context);
+    xmlEntityPtr e = xmlSAX2GetEntity(context, name);
+    ParseState* state = static_cast<ParseState*>(ctxt->_private);
+    if (!e && state && state->definitions) {
+        e = xmlGetDocEntity(state->definitions, name);
+        if (e) state->expanded.push_back(e);
+    }
+    return e;
+}
+
+// Frees what libxml2 left on the kept entities while expanding them in one document. Their nodes
+// were made in that document (still alive) and with its names; libxml2 hands an entity's copies
+// to the entity's own document, so they are given back to the layout's before they are freed.
+void releaseExpansions(ParseState& state, xmlDocPtr doc) {
+    for (xmlEntityPtr e : state.expanded) {
+        if (!e->children) continue;
+        if (e->owner && e->children->parent == reinterpret_cast<xmlNodePtr>(e)) {
+            for (xmlNodePtr c = e->children; c; c = c->next) xmlSetTreeDoc(c, doc);
+            xmlFreeNodeList(e->children);
+        }
+        e->children = nullptr;
+        e->last = nullptr;
+        e->owner = 0;
+    }
+    state.expanded.clear();
+}
+
+// Parses the file with the loader's options (recover, the document type's entities substituted);
+// null when it cannot be opened or parsed.
 xmlDocPtr readDocument(const char* path) {
     TableInput* in = tableOpen(gTable, path);
     if (!in) {
@@ -115,11 +220,16 @@ xmlDocPtr readDocument(const char* path) {
         tableClose(in);
         return nullptr;
     }
+    ParseState state;
+    ctxt->_private = &state;
+    ctxt->sax->externalSubset = keptExternalSubset;
+    ctxt->sax->getEntity = keptGetEntity;
     xmlExternalEntityLoader previous = xmlGetExternalEntityLoader();
     xmlSetExternalEntityLoader(tableEntityLoader);
     xmlDocPtr doc = xmlCtxtReadIO(ctxt, tableRead, tableClose, in, path, nullptr,
-                                  XML_PARSE_RECOVER | XML_PARSE_DTDLOAD | XML_PARSE_NONET);
+                                  XML_PARSE_RECOVER | XML_PARSE_NOENT | XML_PARSE_NONET);
     xmlSetExternalEntityLoader(previous);
+    releaseExpansions(state, doc);
     xmlFreeParserCtxt(ctxt);
     if (doc && !xmlDocGetRootElement(doc)) {
         xmlFreeDoc(doc);
@@ -131,13 +241,24 @@ xmlDocPtr readDocument(const char* path) {
 
 // ---- attributes ---------------------------------------------------------------------------------
 
+// The element's own attribute of that name (a layout's document type declares no attribute
+// defaults): its one text node read in place, else its nodes joined.
 bool attr(const xmlNode* node, const char* name, std::string* out) {
     out->clear();
-    xmlChar* v = xmlGetProp(const_cast<xmlNode*>(node), BAD_CAST name);
-    if (!v) return false;
-    out->assign(reinterpret_cast<const char*>(v));
-    xmlFree(v);
-    return true;
+    for (const xmlAttr* a = node->properties; a; a = a->next) {
+        if (!a->name || a->name[0] != static_cast<xmlChar>(name[0]) ||
+            std::strcmp(reinterpret_cast<const char*>(a->name), name) != 0)
+            continue;
+        const xmlNode* text = a->children;
+        if (text && !text->next && text->type == XML_TEXT_NODE) {
+            if (text->content) out->assign(reinterpret_cast<const char*>(text->content));
+        } else if (xmlChar* v = xmlNodeListGetString(node->doc, text, 1)) {
+            out->assign(reinterpret_cast<const char*>(v));
+            xmlFree(v);
+        }
+        return true;
+    }
+    return false;
 }
 
 bool attrFloat(const xmlNode* node, const char* name, float* out) {
@@ -178,6 +299,13 @@ const char* const kEvents[] = {"onclick",    "onload",      "onunload",     "ond
 
 View* buildViews(const xmlNode* node, View* parent);
 
+// Whether any attribute of the element may be a handler (its name begins with "on").
+bool hasHandlers(const xmlNode* node) {
+    for (const xmlAttr* a = node->properties; a; a = a->next)
+        if (a->name && a->name[0] == 'o' && a->name[1] == 'n') return true;
+    return false;
+}
+
 View* buildElement(const xmlNode* node, View* parent) {
     if (node->type != XML_ELEMENT_NODE || !node->name) return nullptr;
     auto& reg = Registry();
@@ -186,18 +314,25 @@ View* buildElement(const xmlNode* node, View* parent) {
     if (view) {
         Message* attrs = view->Attributes();
         std::string text;
-        for (const char* ev : kEvents)
-            if (attr(node, ev, &text)) attrs->AddString((std::string("dom/") + ev).c_str(), text.c_str());
+        if (hasHandlers(node))
+            for (const char* ev : kEvents)
+                if (attr(node, ev, &text)) attrs->AddString((std::string("dom/") + ev).c_str(), text.c_str());
         if (dynamic_cast<TabView*>(view) && attr(node, "ontab", &text)) attrs->AddString("dom/ontab", text.c_str());
         // An include's views, and views their builder placed (list rows), are in the tree
         // already. A view its parent refuses (a loop of menus) is not kept.
         const bool included = std::strcmp(reinterpret_cast<const char*>(node->name), "include") == 0;
-        if (parent && !included && !view->Parent() && parent->AddChild(view) != 0) {
+        // A context menu is no page: a stack or tab view hides the pages it is given, and a
+        // hidden menu closes itself (at once, as no loop defers the close while a layout is built).
+        const bool menuAsPage = dynamic_cast<CtxMenu*>(view) &&
+                                (dynamic_cast<TabView*>(parent) || dynamic_cast<StackView*>(parent));
+        if (parent && !included && !view->Parent() && (menuAsPage || parent->AddChild(view) != 0)) {
             delete view;
             return nullptr;
         }
     }
-    buildViews(node->children, view ? view : parent);
+    // Children go under the view, else under the parent; with neither (an element at the top
+    // that builds nothing) they would belong to nothing, and are not built.
+    if (view || parent) buildViews(node->children, view ? view : parent);
     return view;
 }
 
@@ -496,6 +631,13 @@ View* buildCtxMenu(const xmlNode* n, View* p) {
 View* buildInclude(const xmlNode* n, View* p) {
     std::string file;
     if (!attr(n, "file", &file) || file.empty()) return nullptr;
+    if (gIncludes >= kMaxIncludes) {
+        if (gIncludes++ == kMaxIncludes)
+            std::fprintf(stderr, "layout: more than %d includes in %s; the rest are left out\n", kMaxIncludes,
+                         gDocumentPath.c_str());
+        return nullptr;
+    }
+    gIncludes++;
     if (gIncludeDepth >= kMaxIncludeDepth) {
         std::fprintf(stderr, "layout: includes nested too deeply at %s\n", file.c_str());
         return nullptr;
@@ -685,6 +827,18 @@ void ApplyCommonAttributes(const _xmlNode* n, View* v, View* parent) {
     if (attrBool(n, "modal", &b)) v->SetModal(b);
 }
 
+void ForgetLayoutDefinitions(const char* uri) {
+    auto& cache = DefinitionsCache();
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (!uri || it->uri == uri) {
+            xmlFreeDoc(it->holder);
+            it = cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 View* LoadLayout(const char* path, const FileOps* table) {
     if (!path) return nullptr;
     registerStandard();
@@ -692,8 +846,10 @@ View* LoadLayout(const char* path, const FileOps* table) {
     gDesignH = 768;
     const FileOps* savedTable = gTable;
     const std::string savedPath = gDocumentPath;
+    const int savedIncludes = gIncludes;
     gTable = table ? table : &CurrentFileOps();
     gDocumentPath = path;
+    gIncludes = 0;
     View* root = nullptr;
     if (xmlDocPtr doc = readDocument(path)) {
         root = buildViews(xmlDocGetRootElement(doc), nullptr);
@@ -701,6 +857,7 @@ View* LoadLayout(const char* path, const FileOps* table) {
     }
     gTable = savedTable;
     gDocumentPath = savedPath;
+    gIncludes = savedIncludes;
     return root;
 }
 

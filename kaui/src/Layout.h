@@ -43,4 +43,9 @@ void ApplyCommonAttributes(const _xmlNode* node, View* view, View* parent);
 // unattached. Nested includes deeper than a few levels are refused (a file including itself).
 View* LoadLayout(const char* path, const FileOps* table = nullptr);
 
+// A layout's external document type (its entities) is read once per address and table and kept
+// for later layouts. The host forgets a kept type when the file behind it changes (a language
+// switch); null forgets them all. Memory files and table changes forget theirs by themselves.
+void ForgetLayoutDefinitions(const char* uri = nullptr);
+
 }  // namespace kaui

@@ -290,6 +290,44 @@ int fileRead(int handle, void* buf, int count)
     return n;
 }
 
+namespace {
+
+// A handle's bytes read a block at a time (one system call for a line rather than one a byte);
+// what was read beyond the caller's need is given back at the end, so the handle's position ends
+// where reading byte by byte would have left it.
+class BlockReader {
+public:
+    explicit BlockReader(int handle) : handle_(handle) {}
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+    ~BlockReader()
+    {
+        if (end_ > next_)
+            fileSeek(handle_, next_ - end_, SEEK_CUR);
+    }
+    bool get(char* c)
+    {
+        if (next_ == end_) {
+            const int n = fileRead(handle_, block_, (int)sizeof block_);
+            if (n <= 0)
+                return false;
+            next_ = 0;
+            end_ = n;
+        }
+        *c = block_[next_++];
+        return true;
+    }
+    // Gives back the byte the last get returned.
+    void unget() { --next_; }
+
+private:
+    int handle_;
+    char block_[256];
+    int next_ = 0, end_ = 0;
+};
+
+} // namespace
+
 // One line per call. A terminator is still recognised when the buffer is full, so a line of
 // exactly size-1 characters comes back whole with its +1; any other byte that does not fit is
 // left for the next call.
@@ -297,10 +335,11 @@ int fileGets(int handle, char* buf, int size)
 {
     if (handle < 0 || !buf || size <= 0)
         return -1;
+    BlockReader in(handle);
     int stored = 0;
     for (;;) {
         char c;
-        if (fileRead(handle, &c, 1) != 1)
+        if (!in.get(&c))
             break;
         if (c == '\n') {
             buf[stored] = '\0';
@@ -308,16 +347,16 @@ int fileGets(int handle, char* buf, int size)
         }
         if (c == '\r') {
             char next;
-            if (fileRead(handle, &next, 1) == 1) {
+            if (in.get(&next)) {
                 if (next != '\n')  // a lone CR ends the line; the byte after it is kept
-                    fileSeek(handle, -1, SEEK_CUR);
+                    in.unget();
                 buf[stored] = '\0';
                 return stored + 1;
             }
             // A CR at the very end of the file is an ordinary character.
         }
         if (stored >= size - 1) {
-            fileSeek(handle, -1, SEEK_CUR);
+            in.unget();
             break;
         }
         buf[stored++] = c;

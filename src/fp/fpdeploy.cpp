@@ -214,7 +214,7 @@ void fpFPSSettleDeploy() {
   }
   if (t.weaponState != DEPLOYED) return;
   float bone[16];
-  if (!fpFPSCurrentModels.weapon || !gr2GetBoneWorldMatrix(fpFPSCurrentModels.weapon, w.deployPivotBone, bone)) return;
+  if (!fpBoneFrame(fpFPSCurrentModels.weapon, w.deployPivotBone, bone)) return;
   pivot[0] = bone[3], pivot[1] = bone[7], pivot[2] = bone[11];
   t.stateFlags |= FPS_ST_REST_FOUND;
   t.mortarElevation = t.mortarTraverse = 0.0;

@@ -17,6 +17,10 @@
 
 fpFPSModelSet fpFPSCurrentModels{};
 gr2Control* fpFPSWeaponControls[4] = {};
+namespace {
+// The animation record each weapon control plays, freed with the control.
+gr2Animation* weaponAnimations[4] = {};
+}  // namespace
 double fpFPSLowerStartTime = 0.0;
 float fpFPSCupStateStart = 0.0f;
 
@@ -60,13 +64,20 @@ void toggleWindUp() {
 
 void start(int index, gr2Model* model, const char* name, int loops, float easeIn, float easeOut, float speed) {
   if (!model || !named(name)) return;
-  gr2Control* control = gr2PlayAnimation(model, gr2LoadAnimation(name, 1));
-  if (!control) return;
+  gr2Animation* animation = gr2LoadAnimation(name, 1);
+  gr2Control* control = gr2PlayAnimation(model, animation);
+  if (!control) {
+    if (animation) gr2FreeAnimation(animation);
+    return;
+  }
   gr2ControlSetLoopCount(control, loops);
   if (easeIn > 0.0f) gr2ControlSetEaseInDuration(control, easeIn);
   gr2ControlSetEaseOutDuration(control, easeOut);
   gr2ControlSetSpeed(control, speed);
+  if (fpFPSWeaponControls[index]) gr2ReleaseControl(fpFPSWeaponControls[index]);
+  if (weaponAnimations[index]) gr2FreeAnimation(weaponAnimations[index]);
   fpFPSWeaponControls[index] = control;
+  weaponAnimations[index] = animation;
 }
 
 struct Timing {
@@ -174,9 +185,11 @@ double uniform() { return double(recoilRandom() - recoilRandom.min()) / (double(
 float fpFPSAnimationSpeed() { return speedFactor; }
 
 int fpFPSStopWeaponAnimations() {
-  for (gr2Control*& control : fpFPSWeaponControls) {
-    if (control) gr2ReleaseControl(control);
-    control = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    if (fpFPSWeaponControls[i]) gr2ReleaseControl(fpFPSWeaponControls[i]);
+    fpFPSWeaponControls[i] = nullptr;
+    if (weaponAnimations[i]) gr2FreeAnimation(weaponAnimations[i]);
+    weaponAnimations[i] = nullptr;
   }
   return 1;
 }
@@ -200,6 +213,11 @@ int fpFPSPlayWeaponAnimation(int w, int s, float easeIn, float easeOut) {
   if ((s == DEPLOYING || s == UNDEPLOYING) && named(own))
     start(kAuxControl, m.aux[0], own, timing.loops, timing.easeIn, timing.easeOut, speedFactor);
   start(kArmsControl, m.arms, fpFPSArmsAnimNames[w][s], timing.loops, timing.easeIn, timing.easeOut, bodySpeed);
+  static bool firedOnce = false;
+  if (!firedOnce && isFireState(s) && fpFPSWeaponControls[kArmsControl]) {
+    firedOnce = true;
+    std::printf("[fpFPSPlayWeaponAnimation] weapon %d fires: the arms play %s\n", w, fpFPSArmsAnimNames[w][s]);
+  }
   return 1;
 }
 

@@ -93,13 +93,17 @@ void hideMeshes(gr2Model* model, const char* list) {
   for (char* name = std::strtok(text, " ,\t"); name; name = std::strtok(nullptr, " ,\t")) gr2SetMeshVisible(model, name, 0);
 }
 
-// Loads every first-person animation of a weapon into the layer's cache.
+// Reads every first-person animation of a weapon into the layer's cache (the records made on
+// the way are not kept: each play makes its own).
+void preload(const char* name) {
+  if (!named(name)) return;
+  if (gr2Animation* animation = gr2LoadAnimation(name, 1)) gr2FreeAnimation(animation);
+}
 void loadWeaponAnimations(int w) {
-  for (const char* name : {fpFPSClipPoseNames[w], fpFPSWeaponPoseNames[w], fpFPSEmptyPoseNames[w]})
-    if (named(name)) gr2LoadAnimation(name, 1);
+  for (const char* name : {fpFPSClipPoseNames[w], fpFPSWeaponPoseNames[w], fpFPSEmptyPoseNames[w]}) preload(name);
   for (int s = 0; s < NUM_WEAP_STATES; ++s)
     for (const char* name : {fpFPSClipAnimNames[w][s], fpFPSWeaponAnimNames[w][s], fpFPSArmsAnimNames[w][s]})
-      if (named(name)) gr2LoadAnimation(name, 1);
+      preload(name);
 }
 
 void loadWeaponModels(int w) {

@@ -414,12 +414,22 @@ void fpFPSGetArmsPlacement(float matrix[16], float position[3]) {
   if (position) std::copy(armsPosition, armsPosition + 3, position);
 }
 
+int fpBoneFrame(gr2Model* model, const char* bone, float out[16]) {
+  float m[16];
+  if (!model || !gr2GetBoneWorldMatrix(model, bone, m)) return 0;
+  // The layer's matrices carry their axes in rows and the point in the fourth row; the infantry
+  // code's carry them in columns.
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) out[r * 4 + c] = m[c * 4 + r];
+  return 1;
+}
+
 int fpFPSGetMuzzleFrame(OBJECT* model, float out[16]) {
   fpFPSTrooperState& t = trooper();
   const fpFPSWeaponData& w = currentData();
   double p[3] = {0.0, 0.0, 0.0};
   float bone[16];
-  if (fpFPSCurrentModels.weapon && gr2GetBoneWorldMatrix(fpFPSCurrentModels.weapon, "firepoint", bone)) {
+  if (fpBoneFrame(fpFPSCurrentModels.weapon, "firepoint", bone)) {
     p[0] = bone[3], p[1] = bone[7], p[2] = bone[11];
   } else if (w.firepointZDistance > 0.0f) {
     p[0] = w.firepointHorizOffset;
@@ -474,7 +484,7 @@ void fpFPSEjectDelayedShell() {
 
 int fpFPSGetEjectPoint(OBJECT* model, float out[16], int firstPerson) {
   if (!firstPerson) return 0;
-  return fpFPSCurrentModels.weapon && gr2GetBoneWorldMatrix(fpFPSCurrentModels.weapon, "ejectpoint", out) ? 1 : 0;
+  return fpBoneFrame(fpFPSCurrentModels.weapon, "ejectpoint", out);
 }
 
 void fpFPSApplyDeployedSway(float m[16]) {

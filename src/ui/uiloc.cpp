@@ -15,6 +15,7 @@
 #include "app/file.h"
 #include "kaui/src/FileAccess.h"
 #include "kaui/src/GraphicsContext.h"
+#include "kaui/src/Layout.h"
 #include "ogl/atlas.h"
 #include "ogl/dds.h"
 #include "ogl/ldpix.h"
@@ -162,6 +163,8 @@ void uiLoadLocalizationTables(bool force) {
     if (!force && gTablesLanguage == language) return;
     gTablesLanguage = language;
     uiClearStringTables();
+    // The layouts' kept document type holds the texts of the language before.
+    kaui::ForgetLayoutDefinitions();
     // The English file first: the current language's texts replace its entries.
     loadDefinitions("languages/english/ui.dtd");
     if (language != 0) loadDefinitions(std::string("languages/") + uiLanguageFolder(language) + "/ui.dtd");
@@ -212,15 +215,21 @@ int uiBuildLocalDTD(const char* name) {
         const int out = fileCreatePrefs(rest.c_str());
         if (out >= 0) {
             appendFromFirstMarkup(out, std::string("languages/") + uiLanguageFolder(language) + "/" + rest);
-            fileWrite(out, "\n", 1);
-            appendFromFirstMarkup(out, "languages/english/" + rest);
+            // The English texts fill what the language lacks (English itself only once).
+            if (language != 0) {
+                fileWrite(out, "\n", 1);
+                appendFromFirstMarkup(out, "languages/english/" + rest);
+            }
             fileClose(out);
         }
     }
     return fileOpenPrefs(rest.c_str());
 }
 
-void uiResetLocalDTD() { gDtdLanguage = -1; }
+void uiResetLocalDTD() {
+    gDtdLanguage = -1;
+    kaui::ForgetLayoutDefinitions();
+}
 
 // ---- textures ---------------------------------------------------------------------------------------
 

@@ -6,9 +6,11 @@
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
 
+#include <algorithm>
 #include <cstring>
-#include <map>
+#include <cwchar>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kaui/src/FileAccess.h"
@@ -17,16 +19,17 @@
 
 namespace {
 
-std::map<std::string, std::wstring> gStrings;
-std::map<std::string, std::string> gEnglishNames;
+std::unordered_map<std::string, std::wstring> gStrings;
+std::unordered_map<std::string, std::string> gEnglishNames;
 std::wstring gMissingWide;
 std::string gMissingEnglish;
 std::string gLocalizedUtf8;
 
 std::wstring toWide(const char* utf8) {
-    std::vector<wchar_t> buffer(std::strlen(utf8) + 2);  // the converter wants room for two
-    vornUTF8toUTF32(utf8, buffer.data(), buffer.size() * sizeof(wchar_t));
-    return std::wstring(buffer.data());
+    std::wstring out(std::strlen(utf8) + 2, L'\0');  // the converter wants room for two
+    vornUTF8toUTF32(utf8, out.data(), out.size() * sizeof(wchar_t));
+    out.resize(std::wcslen(out.c_str()));
+    return out;
 }
 
 std::string toUtf8(const wchar_t* wide) {
@@ -42,11 +45,10 @@ void visitEntity(void* payload, void*, const xmlChar* name) {
     if (!entity || !name || entity->etype != XML_INTERNAL_GENERAL_ENTITY) return;
     const char* key = reinterpret_cast<const char*>(name);
     const char* text = entity->content ? reinterpret_cast<const char*>(entity->content) : "";
-    gStrings[key] = toWide(text);
-    const std::string k(key);
-    if (!gEnglishNames.count(k) &&
-        (k.find("loc.function.") != std::string::npos || k.find("loc.iac.") != std::string::npos))
-        gEnglishNames[k] = text;
+    std::string k(key);
+    if ((std::strstr(key, "loc.function.") || std::strstr(key, "loc.iac.")) && !gEnglishNames.count(k))
+        gEnglishNames.emplace(k, text);
+    gStrings.insert_or_assign(std::move(k), toWide(text));
 }
 
 }  // namespace
@@ -63,7 +65,11 @@ bool uiReadStringTable(const char* bytes, int length) {
     if (!input) return false;
     xmlDtdPtr dtd = xmlIOParseDTD(nullptr, input, XML_CHAR_ENCODING_NONE);  // frees the input
     if (!dtd) return false;
-    if (dtd->entities) xmlHashScan(static_cast<xmlHashTablePtr>(dtd->entities), visitEntity, nullptr);
+    if (dtd->entities) {
+        xmlHashTablePtr entities = static_cast<xmlHashTablePtr>(dtd->entities);
+        gStrings.reserve(gStrings.size() + size_t(std::max(0, xmlHashSize(entities))));
+        xmlHashScan(entities, visitEntity, nullptr);
+    }
     xmlFreeDtd(dtd);
     return true;
 }

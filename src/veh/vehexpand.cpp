@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "app/file.h"
@@ -46,6 +47,30 @@ static xmlDoc* readVehicleXml(const std::string& name) {
 
 namespace {
 
+// The files of one expansion, each read and parsed once however many vehicles name it (the
+// variants of a family share its file and its mass file). Only read from: copies go into the index.
+class ParsedFiles {
+ public:
+  ParsedFiles() = default;
+  ParsedFiles(const ParsedFiles&) = delete;
+  ParsedFiles& operator=(const ParsedFiles&) = delete;
+  ~ParsedFiles() {
+    for (auto& [name, doc] : docs_)
+      if (doc) xmlFreeDoc(doc);
+  }
+  // Null (remembered) when the file is missing, too big or unparsable.
+  xmlDoc* get(const std::string& name) {
+    auto it = docs_.find(name);
+    if (it != docs_.end()) return it->second;
+    xmlDoc* doc = readVehicleXml(name);
+    docs_.emplace(name, doc);
+    return doc;
+  }
+
+ private:
+  std::map<std::string, xmlDoc*> docs_;
+};
+
 // Copies every attribute of from except "id" onto to, replacing those of the same name.
 void copyAttributes(xmlNode* from, xmlNode* to) {
   for (xmlAttr* a = from->properties; a; a = a->next) {
@@ -63,6 +88,7 @@ void appendCopy(xmlNode* node, xmlNode* under) {
 
 struct Expansion {
   xmlNode* target;   // the index element being filled
+  ParsedFiles* files;
   int depth = 0;     // nesting of groups and mass files, bounded against include loops
   int massFiles = 0;  // mass files read for this element, bounded against include fans
   bool refused = false;
@@ -111,7 +137,7 @@ struct Expansion {
     }
     if (path.find(".mass.xml") != std::string::npos && enter(path)) {
       ++massFiles;
-      xmlDoc* mass = readVehicleXml(path);
+      xmlDoc* mass = files->get(path);
       xmlNode* root = mass ? xmlDocGetRootElement(mass) : nullptr;
       if (root) {
         if (vehIsElement(root, "include") && !vehAttr(root, "file"))
@@ -119,7 +145,6 @@ struct Expansion {
         else
           appendCopy(root, target);
       }
-      if (mass) xmlFreeDoc(mass);
       --depth;
       if (root) return;
     }
@@ -134,11 +159,12 @@ xmlDoc* vehExpandTypes(const char* indexName) {
   if (!doc) return nullptr;
   xmlNode* root = xmlDocGetRootElement(doc);
   if (!vehIsElement(root, "vehicles")) return doc;
+  ParsedFiles files;
   for (xmlNode* entry = root->children; entry; entry = entry->next) {
     const char* file = vehIsElement(entry, "vehicle") ? vehAttr(entry, "file") : nullptr;
     if (!file) continue;
     const std::string path = slashes(file);
-    xmlDoc* vehicleDoc = readVehicleXml(path);
+    xmlDoc* vehicleDoc = files.get(path);
     if (!vehicleDoc) {
       printf("[vehExpandTypes] vehicle file %s is missing or unreadable\n", path.c_str());
       continue;
@@ -147,7 +173,7 @@ xmlDoc* vehExpandTypes(const char* indexName) {
     xmlNode* vroot = xmlDocGetRootElement(vehicleDoc);
     if (id && vehIsElement(vroot, "vehicle")) {
       copyAttributes(vroot, entry);
-      Expansion expansion{entry};
+      Expansion expansion{entry, &files};
       const std::string folder = folderOf(path);
       for (xmlNode* c = vroot->children; c; c = c->next)
         if (vehIsElement(c, "include")) expansion.include(c, folder);
@@ -158,7 +184,6 @@ xmlDoc* vehExpandTypes(const char* indexName) {
         expansion.children(c, folder);
       }
     }
-    xmlFreeDoc(vehicleDoc);
   }
   return doc;
 }

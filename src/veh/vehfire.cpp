@@ -125,17 +125,46 @@ void soldierFire(vehVehicle* v) {
   }
   weapWeapon& w = v->weapons[slot][0];
   const bool single = w.type && w.type->FireType == 1;
-  float muzzle[16];
-  if (v->stationFired[slot] != 1 || !w.type || !gr2AnimGetFirepoint(model, muzzle)) {
+  float point[16];
+  if (v->stationFired[slot] != 1 || !w.type || !gr2AnimGetFirepoint(model, point)) {
     if (!single) stopLoop(slot);
     return;
   }
+  // A shot held back while his weapon comes up waits until it is up.
+  if (loops.shotPending) {
+    if (!gr2AnimIsFireSnapReady(v)) return;
+    loops.shotPending = 0;
+    static bool heldLogged = false;
+    if (!heldLogged) {
+      heldLogged = true;
+      std::printf("[vehfire] soldier %d raised his weapon: his held shot shows now\n", int(v->id));
+    }
+  }
+  // The fire point is in his model's frame: his body places it, with the height axis mirrored
+  // as his figure is drawn.
+  float body[16], muzzle[16];
+  std::memcpy(body, model->matrix.e, sizeof body);
+  for (int j = 8; j < 12; ++j) body[j] = -body[j];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      float sum = 0;
+      for (int k = 0; k < 4; ++k) sum += point[i * 4 + k] * body[k * 4 + j];
+      muzzle[i * 4 + j] = sum;
+    }
   const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
   const WorldPosition_m pos{muzzle[12] + (o ? o->x : 0), muzzle[13] + (o ? o->y : 0), (o ? o->z : 0) - muzzle[14]};
   double velocity[3] = {v->velocity[0], v->velocity[1], v->velocity[2]};
   double force[3] = {0, 0, 0}, next = 0;
   weapWeaponUpdate(force, &w, &pos, velocity, muzzle, dt, now / 1000.0, 0, 1, 0, model, &pos, &next, v);
   if (!(force[0] * force[0] > 1e-5 || force[1] * force[1] > 1e-5 || force[2] * force[2] > 1e-5)) return;
+  static bool logged = false;
+  if (!logged) {
+    logged = true;
+    const float* at = model->matrix.e;
+    // Render heights point down: the point's height over his feet is his z less the point's.
+    std::printf("[vehfire] soldier %d fired from his weapon's fire point, %.2f m above his feet and %.2f m out\n",
+                int(v->id), at[14] - muzzle[14], std::hypot(muzzle[12] - at[12], muzzle[13] - at[13]));
+  }
   fpFPSEjectShell(model, muzzle, 0);
   const int sound = loadout.MountSound[slot];
   if (sound < 1 || sound > VEH_MAX_LOADOUT_SOUNDS) return;

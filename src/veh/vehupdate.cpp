@@ -14,6 +14,7 @@
 #include "client/poscodec.h"
 #include "dorv/names.h"
 #include "fp/fp.h"
+#include "gr2/gr2anim.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "veh/vehanim.h"
@@ -277,7 +278,9 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
     }
   }
   // 19. Fired stations; an identity record's fired stations release their weapons that are hidden
-  // after the last drop.
+  // after the last drop. A soldier who fires with his weapon down raises it first: the shot waits.
+  if ((flags & VUPD_EVENTS) && soldier && (u.eventBits & ((1u << VEH_MAX_GUNS) - 1)) && gr2AnimBeginFireSnap(v))
+    v->fireLoops.shotPending = 1;
   if (flags & VUPD_EVENTS)
     for (int j = 0; j < VEH_MAX_GUNS; ++j) {
       v->stationFired[j] = (u.eventBits >> j) & 1u;

@@ -185,11 +185,20 @@ TEST_F(Archives, GetsLineEndingsInEncipheredMembers)
     const auto& cases = qx3test::getsCases();
     for (size_t i = 0; i < cases.size(); i++)
         members.push_back({"lines/" + std::to_string(i) + ".txt", cases[i].bytes});
+    const auto& rests = qx3test::restCases();
+    for (size_t i = 0; i < rests.size(); i++)
+        members.push_back({"rest/" + std::to_string(i) + ".txt", rests[i].bytes});
     mount("dunarc.k5lines", members);
     for (size_t i = 0; i < cases.size(); i++) {
         int h = fileOpen(members[i].name.c_str());
         ASSERT_GE(h, 0);
         qx3test::expectLines(h, cases[i]);
+        fileClose(h);
+    }
+    for (size_t i = 0; i < rests.size(); i++) {
+        int h = fileOpen(members[cases.size() + i].name.c_str());
+        ASSERT_GE(h, 0);
+        qx3test::expectRest(h, rests[i]);
         fileClose(h);
     }
 }

@@ -224,6 +224,13 @@ TEST_F(LooseFiles, GetsLineEndings)
         qx3test::expectLines(h, c);
         fileClose(h);
     }
+    for (const qx3test::RestCase& c : qx3test::restCases()) {
+        ASSERT_TRUE(write("lines.txt", c.bytes));
+        int h = fileOpen("lines.txt");
+        ASSERT_GE(h, 0);
+        qx3test::expectRest(h, c);
+        fileClose(h);
+    }
     char buf[4];
     int h = fileOpen("lines.txt");
     EXPECT_EQ(fileGets(h, buf, 0), -1) << "no room at all";

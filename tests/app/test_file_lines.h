@@ -53,4 +53,37 @@ inline void expectLines(int h, const GetsCase& c)
     }
 }
 
+// One line read, then the rest of the file read as it is: the line reader leaves the handle
+// exactly after what it returned.
+struct RestCase {
+    const char* what;
+    std::string bytes;
+    int size;
+    std::string rest;
+};
+
+inline const std::vector<RestCase>& restCases()
+{
+    static const std::vector<RestCase> cases = {
+        {"after LF", "one\ntwo\n", 64, "two\n"},
+        {"after CR LF", "one\r\ntwo", 64, "two"},
+        {"the byte after a lone CR", "one\rtwo", 64, "two"},
+        {"the part a full buffer cut off", "abcdef\n", 3, "cdef\n"},
+        {"a line longer than a read block", std::string(300, 'x') + "\nend", 400, "end"},
+        {"nothing after the last line", "one", 64, ""},
+    };
+    return cases;
+}
+
+inline void expectRest(int h, const RestCase& c)
+{
+    char line[512];
+    EXPECT_GT(fileGets(h, line, c.size), 0) << c.what;
+    std::string rest;
+    char buf[64];
+    for (int n; (n = fileRead(h, buf, int(sizeof buf))) > 0;)
+        rest.append(buf, size_t(n));
+    EXPECT_EQ(rest, c.rest) << c.what;
+}
+
 } // namespace qx3test

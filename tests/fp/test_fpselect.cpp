@@ -44,6 +44,7 @@ gr2Control* gr2PlayAnimation(gr2Model* model, gr2Animation* animation) {
   controls.push_back(ControlRecord{model, reinterpret_cast<const char*>(animation)});
   return reinterpret_cast<gr2Control*>(&controls.back());
 }
+void gr2FreeAnimation(gr2Animation*) {}  // the names stay in the map
 void gr2ReleaseControl(gr2Control* c) { record(c).released = true; }
 void gr2ControlSetLoopCount(gr2Control* c, int count) { record(c).loops = count; }
 void gr2ControlSetEaseInDuration(gr2Control* c, float s) { record(c).easeIn = s; }

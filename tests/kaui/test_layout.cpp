@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "kaui/src/CSSViewDrawer.h"
 #include "kaui/src/ChoiceControls.h"
@@ -127,6 +128,21 @@ TEST_F(Loader, IncludesBuildUnderTheCurrentParent) {
     for (View* v = loop; v->CountChildren() > 0; v = v->ChildAt(0)) depth++;
     EXPECT_LE(depth, 10);
     delete loop;
+    // One including itself four times is not read four to the power of the depth times.
+    files.add("fan.uixml", R"L(<view id="fan"><include file="fan.uixml"/><include file="fan.uixml"/>
+                                <include file="fan.uixml"/><include file="fan.uixml"/></view>)L");
+    View* fan = files.load("fan.uixml");
+    ASSERT_NE(fan, nullptr);
+    int views = 0;
+    std::vector<View*> open{fan};
+    while (!open.empty()) {
+        View* v = open.back();
+        open.pop_back();
+        views++;
+        for (int32_t i = 0; i < v->CountChildren(); i++) open.push_back(v->ChildAt(i));
+    }
+    EXPECT_LE(views, 65);
+    delete fan;
 }
 
 TEST_F(Loader, ScriptsAndHandlersAreRecorded) {
@@ -247,6 +263,11 @@ TEST_F(Loader, HostileFilesBuildNothing) {
         "", "<", "not xml at all", "<view", "<?xml version=\"1.0\"?>",
         "<!DOCTYPE v [<!ENTITY a \"&a;\">]><view id=\"&a;\"/>",
         "<!DOCTYPE v SYSTEM \"nowhere.dtd\"><unknown/>",
+        // A context menu closes itself when a paged view hides it as a page.
+        "<tabview width=\"9\" height=\"9\"><view/><ctxmenu><view/></ctxmenu></tabview>",
+        "<stackview width=\"9\" height=\"9\"><view/><ctxmenu><view/></ctxmenu></stackview>",
+        // Views under a top element that builds nothing belong to nothing.
+        "<unknown><ctxmenu value=\"a\"/><view/></unknown>",
     };
     for (const char* text : cases) {
         View* v = one(text);
@@ -256,12 +277,58 @@ TEST_F(Loader, HostileFilesBuildNothing) {
     SUCCEED();
 }
 
-TEST_F(Loader, EntitiesComeFromTheDocumentTypeThroughTheTable) {
-    files.add("strings.dtd", "<!ENTITY hello \"Hello and welcome\">");
-    View* v = one(R"L(<!DOCTYPE view SYSTEM "strings.dtd"><caption id="c" value="&hello;"/>)L");
-    ASSERT_NE(v, nullptr);
-    EXPECT_STREQ(v->GetValue().ToString(), "Hello and welcome");
-    delete v;
+// The memory table, counting the files it opens by name.
+std::map<std::string, int> gOpened;
+FileHandle countingOpen(const char* path) {
+    gOpened[path ? path : ""]++;
+    return MemoryFileOps.openRead(path);
+}
+const FileOps kCountingOps = {countingOpen,       MemoryFileOps.openWrite, MemoryFileOps.read,
+                              MemoryFileOps.write, MemoryFileOps.close,    MemoryFileOps.size,
+                              MemoryFileOps.seek};
+
+// The texts of a layout whose document type gives entities in attributes and in element text,
+// nested in each other, and in an included layout: what a load shows, read through the
+// counting table.
+struct Shown {
+    std::string caption, text, included;
+};
+Shown show(const std::string& file) {
+    Shown s;
+    View* root = LoadLayout(file.c_str(), &kCountingOps);
+    if (!root) return s;
+    if (View* c = root->FindView("c")) s.caption = c->GetValue().ToString();
+    if (auto* t = dynamic_cast<TextView*>(root->FindView("t"))) s.text = t->GetTextUTF8();
+    if (auto* t = dynamic_cast<TextView*>(root->FindView("i"))) s.included = t->GetTextUTF8();
+    delete root;
+    return s;
+}
+
+TEST_F(Loader, TheDocumentTypeIsReadOnceAndItsEntitiesExpandInEveryLayout) {
+    gOpened.clear();
+    files.add("strings.dtd", "<!ENTITY hello \"Hello\"><!ENTITY greet \"&hello; and welcome\">"
+                             "<!ENTITY mark \"<b>&greet;</b>\"><!ENTITY secret SYSTEM \"secret.txt\">");
+    files.add("secret.txt", "not for layouts");
+    files.add("sub/part.uixml", R"L(<!DOCTYPE text SYSTEM "../strings.dtd"><text id="i">&greet;</text>)L");
+    files.add("screen.uixml", R"L(<!DOCTYPE view SYSTEM "strings.dtd"><view id="v" width="9" height="9">
+        <caption id="c" value="&greet;!"/><text id="t">&hello;, &mark;&secret;</text>
+        <include file="sub/part.uixml"/></view>)L");
+    for (int round = 0; round < 3; round++) {
+        const Shown s = show("screen.uixml");
+        EXPECT_EQ(s.caption, "Hello and welcome!") << round;
+        EXPECT_EQ(s.text, "Hello, Hello and welcome") << round;
+        EXPECT_EQ(s.included, "Hello and welcome") << round;
+    }
+    EXPECT_EQ(gOpened["strings.dtd"], 1);
+    // An external entity never reaches a layout.
+    EXPECT_EQ(gOpened["secret.txt"], 0);
+
+    // A changed file is read again; so is every kept type the host forgets.
+    files.add("strings.dtd", "<!ENTITY hello \"Hi\"><!ENTITY greet \"&hello; again\">");
+    EXPECT_EQ(show("screen.uixml").caption, "Hi again!");
+    ForgetLayoutDefinitions();
+    EXPECT_EQ(show("screen.uixml").included, "Hi again");
+    EXPECT_EQ(gOpened["strings.dtd"], 3);
 }
 
 TEST(LayoutValues, BoolsAndColours) {

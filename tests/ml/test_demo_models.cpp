@@ -267,6 +267,28 @@ TEST_F(DemoWorld, TheFighterHoldsItsPitchAtCruise)
     EXPECT_EQ(v.stopped, 0);
 }
 
+// The fighter let go at cruise in a 17-degree bank, stick free: its wings, rising towards their
+// tips, lift the leading wing in the sideslip that follows, so the bank shrinks, steadily, instead
+// of growing into a spiral.
+TEST_F(DemoWorld, TheFighterLevelsItsWingsFromABank)
+{
+    DemoVehicle d("Kestrel_I");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    d.atCruise();
+    v.attitude.a0 = 0.3;
+    mlExportPose(&v);
+    double bank = v.attitude.a0;
+    for (int k = 0; k < 4; ++k) {
+        d.runWithControls(2000);
+        SCOPED_TRACE(2000 * (k + 1));
+        EXPECT_LT(v.attitude.a0, bank) << "the bank shrinks";
+        EXPECT_GT(v.attitude.a0, 0) << "without rolling through level";
+        bank = v.attitude.a0;
+    }
+    EXPECT_EQ(v.stopped, 0);
+}
+
 // The fighter at cruise rolls with its stick: the two ailerons move opposite ways, so a
 // sideways stick banks it toward the stick's side within half a second, either way.
 TEST_F(DemoWorld, TheFighterRollsWithItsAilerons)
@@ -1103,3 +1125,4 @@ TEST_F(DemoWorld, TheFighterTakesOffAndClimbsTo300Metres)
     EXPECT_EQ(v.stopped, 0);
     localModel = nullptr;
 }
+

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -274,6 +275,39 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up", 120)) << child.text;
     EXPECT_TRUE(holdUntil(child, window, "space", "fpFPSFireStep: weapon 6 fired")) << child.text;
     snapshot("online-fire.ppm", 8);
+    // The host's soldier walks his circle in the rifleman's view: his body's colour (the British
+    // side's, drawn unlit) fills the place where he stands. (From the tank's sight nothing of
+    // the ground ahead shows.)
+    auto british = [](const uint8_t* p) {
+        return std::abs(p[0] - 150) <= 12 && std::abs(p[1] - 120) <= 12 && std::abs(p[2] - 60) <= 12;
+    };
+    int figure = 0;
+    for (int i = 0; i < 30 && figure < 40; ++i) {
+        Picture picture;
+        ASSERT_TRUE(grabWindow(window, picture));
+        figure = std::max(figure, picture.count(0, 0, picture.width, picture.height, british));
+        keepOnFailure(picture, home.path(), "online-soldier.ppm");
+        if (figure < 40)
+            child.waitFor("\x01", 1);
+    }
+    EXPECT_GE(figure, 40) << "pixels of the host's soldier";
+    // He fires while he aims (10 s of his 40 s round): the shot is shown at his weapon's fire
+    // point, which his body places at his shoulders' height a little in front of him, with its
+    // flash and sound.
+    const std::string soldierShot = "fired from his weapon's fire point, ";
+    ASSERT_TRUE(child.waitFor(soldierShot, 60)) << child.text;
+    double height = 0, out = 0;
+    EXPECT_EQ(std::sscanf(child.text.c_str() + child.text.find(soldierShot) + soldierShot.size(),
+                          "%lf m above his feet and %lf m out", &height, &out),
+              2);
+    std::printf("[ the host's soldier fills %d pixels; his shot leaves %.2f m above his feet, %.2f m out ]\n", figure,
+                height, out);
+    EXPECT_GT(height, 0.8);
+    EXPECT_LT(height, 2.4);
+    EXPECT_LT(out, 1.8);
+    // His first shot of a round comes while he moves crouched, his rifle down: it waits until the
+    // rifle is up.
+    EXPECT_TRUE(child.waitFor("raised his weapon: his held shot shows now", 60)) << child.text;
     leave();
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
     // Each spawn and each exit moved the player's game connection once.

@@ -3,13 +3,15 @@
 // the keys of the infantry control set reach him: W walks him forward up to the capture table in
 // front of him (touching it begins its capture), D steps him right up to a notice board whose
 // popup message shows until A steps him away, C crouches him (his eye settles lower), the fire key
-// shoots his rifle and R reloads it; F9 shows his own soldier from outside and back; his eye sees
-// the ground below the horizon; Z lays him prone (his eye stays over the ground), and his rounds
+// shoots his rifle (his first-person arms play its firing) and R reloads it; F9 shows his own
+// soldier from outside and back; his eye sees the ground below the horizon, and his hands and
+// rifle before it; Z lays him prone (his eye stays over the ground), and his rounds
 // strike the ground with their impact effect; the key 3 takes his grenade in hand, which the fire
 // key throws. The third-person soldiers start from the demo data with every blend they name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <string>
 
 #include "program_support.h"
@@ -57,8 +59,10 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
         EXPECT_GT(height, 0.3);
         EXPECT_LT(height, 1.5);
     }
-    // The fire key shoots the rifle; R reloads it.
+    // The fire key shoots the rifle, and his first-person arms play the rifle's firing; R reloads it.
     EXPECT_TRUE(holdUntil(child, window, "space", "fpFPSFireStep: weapon 6 fired")) << child.text;
+    EXPECT_TRUE(child.waitFor("[fpFPSPlayWeaponAnimation] weapon 6 fires: the arms play FPS\\enfield\\animations\\", 5))
+        << child.text;
     EXPECT_TRUE(holdUntil(child, window, "r", "[fpFPSStartReload] weapon 6 reloads")) << child.text;
     // F9 takes the view outside him, where his own soldier shows; F9 again brings the arms back.
     EXPECT_TRUE(holdUntil(child, window, "F9", "[fpFPSSetThirdPerson] the soldier's own model shows")) << child.text;
@@ -75,6 +79,21 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
             << "blue " << picture.mean(2, x0, y0, x1, y1) << ", red " << picture.mean(0, x0, y0, x1, y1);
     };
     expectGround(view);
+    // His first-person hands and rifle are drawn before his eye, in their colours (unlit).
+    auto near = [](int r, int g, int b) {
+        return [r, g, b](const uint8_t* p) {
+            return std::abs(p[0] - r) <= 12 && std::abs(p[1] - g) <= 12 && std::abs(p[2] - b) <= 12;
+        };
+    };
+    const auto hands = near(200, 160, 130), rifle = near(70, 45, 25);
+    int handPixels = 0, riflePixels = 0;
+    for (int y = 0; y < view.height; ++y)
+        for (int x = 0; x < view.width; ++x) {
+            handPixels += hands(view.at(x, y));
+            riflePixels += rifle(view.at(x, y));
+        }
+    EXPECT_GT(handPixels, 300) << "pixels of his hands";
+    EXPECT_GT(riflePixels, 1000) << "pixels of his rifle";
     // Z lays him prone: the eye comes down to the ground.
     EXPECT_TRUE(holdUntil(child, window, "z", "[fpFPSUpdateView] stance 2 reached: the eye at ")) << child.text;
     const size_t prone = child.text.find("[fpFPSUpdateView] stance 2 reached: the eye at ");

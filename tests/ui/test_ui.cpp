@@ -124,15 +124,22 @@ TEST_F(LanguageFiles, AssembledDefinitionsStayInThePreferencesFolder) {
     std::filesystem::create_directories(sysPrefsFolder());
     data.write("languages/english/ui.dtd", "junk<!ENTITY a \"A\">");
     data.write("languages/german/ui.dtd", "<!ENTITY a \"B\">");
-    engConfig.language = 3;
-    uiResetLocalDTD();
-    // A name from a layout keeps only its file name.
-    const int h = uiBuildLocalDTD("loc://../../somewhere/ui.dtd");
-    ASSERT_GE(h, 0);
-    char buffer[64] = {};
-    const int n = fileRead(h, buffer, sizeof buffer - 1);
-    fileClose(h);
-    EXPECT_EQ(std::string(buffer, size_t(n)), "<!ENTITY a \"B\">\n<!ENTITY a \"A\">");
+    // German over English; English alone once.
+    const struct {
+        int language;
+        const char* assembled;
+    } cases[] = {{3, "<!ENTITY a \"B\">\n<!ENTITY a \"A\">"}, {0, "<!ENTITY a \"A\">"}};
+    for (const auto& c : cases) {
+        engConfig.language = c.language;
+        uiResetLocalDTD();
+        // A name from a layout keeps only its file name.
+        const int h = uiBuildLocalDTD("loc://../../somewhere/ui.dtd");
+        ASSERT_GE(h, 0);
+        char buffer[64] = {};
+        const int n = fileRead(h, buffer, sizeof buffer - 1);
+        fileClose(h);
+        EXPECT_EQ(std::string(buffer, size_t(n)), c.assembled) << c.language;
+    }
     EXPECT_TRUE(std::filesystem::exists(std::string(sysPrefsFolder()) + "ui.dtd"));
     EXPECT_EQ(uiBuildLocalDTD("loc://.."), -1);
     std::filesystem::remove(std::string(sysPrefsFolder()) + "ui.dtd");

@@ -12,7 +12,8 @@
 //                                default) and back; resident memory at the start, the far end and
 //                                back at the start
 //   bench_program loads [n]      the program's loaders of the demo's XML tables against a bare
-//                                libxml2 parse of the same files, n rounds (20 by default)
+//                                libxml2 parse of the same files, n rounds (20 by default); the
+//                                screens' start on top of their layouts apart
 //   bench_program remote [s]     in the world, 10, 50 and 200 remote tanks driving circles in view
 //                                and around it, fed as the server's position records (one every
 //                                200 ms each): CPU seconds per second and frames per second, s
@@ -40,12 +41,14 @@
 #include "app/sys.h"
 #include "app/sysmain.h"
 #include "client/poscodec.h"
+#include "kaui/src/Layout.h"
 #include "kaui/src/Viewport.h"
 #include "ob/ob.h"
 #include "platform/display/window.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
+#include "ui/input.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
@@ -228,7 +231,11 @@ int soak(int cells)
 }
 
 // The demo's XML tables: the program's loaders against a bare libxml2 tree parse of the files
-// they read.
+// they read. Each loader runs n times in a row, as the program repeats it: a screen change loads
+// a layout (whose document type, the string tables' definitions, is read once and kept); the
+// string tables load at the start and on a language switch. A screen's start on top of its layout
+// (element objects, onload scripts, and the script collection that follows every screen load) is
+// not a table load: it is timed apart, and a second ratio counts it in.
 int loads(int rounds)
 {
     startGame();
@@ -236,46 +243,69 @@ int loads(int rounds)
     const char* const vehicleFiles[] = {"vehicles/vehicles.xml", "vehicles/person/soldier/soldier.xml",
                                         "vehicles/ground/gun/gun.xml", "vehicles/ground/tank/tank.xml",
                                         "vehicles/ground/tank/tank.mass.xml", "vehicles/ground/truck/truck.xml",
-                                        "vehicles/air/fighter/fighter.xml"};
+                                        "vehicles/air/fighter/fighter.xml", "vehicles/sea/boat/boat.xml"};
     const char* const screens[] = {"missionresults", "loading", "splash", "offline", "chat",
                                    "persona", "spawn", "hud", "ingamemap", "settings"};
-    std::vector<std::string> files(std::begin(vehicleFiles), std::end(vehicleFiles));
-    files.push_back("materials.xml");
-    for (const char* s : screens)
-        files.push_back(std::string("ui/xml/") + s + ".uixml");
 
-    // Each loader timed on its own, so a person sees where the time goes.
-    double vehicles = 0, materials = 0, layouts = 0;
-    for (int r = 0; r < rounds; ++r) {
-        const double a = now();
-        vehLoadTypes();
-        const double b = now();
-        obLoadMaterials();
-        const double c = now();
+    // Milliseconds per round of one load.
+    auto timed = [rounds](auto&& load) {
+        const double t0 = now();
+        for (int r = 0; r < rounds; ++r)
+            load();
+        return (now() - t0) / rounds * 1000.0;
+    };
+    // The bare parse of files of the data folder (a DTD parsed as one).
+    auto bare = [&](const std::vector<std::string>& files) {
+        return timed([&] {
+            for (const std::string& f : files) {
+                const std::string path = data + f;
+                if (f.size() > 4 && f.compare(f.size() - 4, 4, ".dtd") == 0) {
+                    if (xmlDtdPtr dtd = xmlParseDTD(nullptr, BAD_CAST path.c_str()))
+                        xmlFreeDtd(dtd);
+                } else if (xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr,
+                                                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)) {
+                    xmlFreeDoc(doc);
+                }
+            }
+        });
+    };
+    std::vector<std::string> layoutFiles;
+    for (const char* s : screens)
+        layoutFiles.push_back(std::string("ui/xml/") + s + ".uixml");
+
+    struct Table {
+        const char* name;
+        double program, libxml2;
+    };
+    const Table tables[] = {
+        {"vehicles", timed([] { vehLoadTypes(); }),
+         bare(std::vector<std::string>(std::begin(vehicleFiles), std::end(vehicleFiles)))},
+        {"materials", timed([] { obLoadMaterials(); }), bare({"materials.xml"})},
+        {"presets", timed([] { qx3LoadPresets(); }), bare({"cfml/presets.xml"})},
+        {"strings", timed([] { uiLoadLocalization("english"); }), bare({"languages/english/ui.dtd"})},
+        {"layouts", timed([&] {
+             for (const char* s : screens)
+                 delete kaui::LoadLayout((std::string(s) + ".uixml").c_str(), &uiDataFileOps);
+         }),
+         bare(layoutFiles)},
+    };
+    const double screensLoaded = timed([&] {
         for (const char* s : screens)
             delete uiLoadScreen(s, false, false);
-        vehicles += b - a;
-        materials += c - b;
-        layouts += now() - c;
+    });
+    double program = 0, libxml2 = 0;
+    for (const Table& t : tables) {
+        figure((std::string("loads.program.") + t.name).c_str(), t.program, "ms");
+        figure((std::string("loads.libxml2.") + t.name).c_str(), t.libxml2, "ms");
+        program += t.program;
+        libxml2 += t.libxml2;
     }
-    const double program = (vehicles + materials + layouts) / rounds;
-    figure("loads.program.vehicles", vehicles / rounds * 1000.0, "ms");
-    figure("loads.program.materials", materials / rounds * 1000.0, "ms");
-    figure("loads.program.layouts", layouts / rounds * 1000.0, "ms");
-
-    const double t1 = now();
-    for (int r = 0; r < rounds; ++r) {
-        for (const std::string& f : files) {
-            xmlDocPtr doc = xmlReadFile((data + f).c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                                         XML_PARSE_NOWARNING);
-            if (doc)
-                xmlFreeDoc(doc);
-        }
-    }
-    const double bare = (now() - t1) / rounds;
-    figure("loads.program", program * 1000.0, "ms");
-    figure("loads.libxml2", bare * 1000.0, "ms");
-    figure("loads.ratio", bare > 0 ? program / bare : 0.0, "x");
+    const double layouts = tables[sizeof tables / sizeof tables[0] - 1].program;
+    figure("loads.program", program, "ms");
+    figure("loads.libxml2", libxml2, "ms");
+    figure("loads.ratio", libxml2 > 0 ? program / libxml2 : 0.0, "x");
+    figure("loads.screens.start", screensLoaded - layouts, "ms");
+    figure("loads.ratio.with-screen-start", libxml2 > 0 ? (program - layouts + screensLoaded) / libxml2 : 0.0, "x");
     _exit(0);
 }
 

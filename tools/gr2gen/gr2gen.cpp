@@ -11,15 +11,13 @@
 //   gr2Data/TPS/animations/*.gr2 and *.evt    idle, walk, run, crouch, prone, aim, death and twitch
 //   gr2Data/TPS/blends/..., TPS/mixins/...    every blend description the soldier tables name
 //   gr2Data/FPS/fullskeleton.gr2, FPS/arms/..., FPS/legs/...
-//                                             the first-person arms skeleton (in the eye's frame),
+//                                             the first-person arms skeleton (in the body's frame),
 //                                             each kind's sleeves and hands, and the legs
 //   gr2Data/FPS/<weapon>/<weapon>.gr2          the first-person weapons the weapon files name, held
 //                                             by "handle", with "firepoint" and "ejectpoint"
 //   gr2Data/FPS/<weapon>/animations/...       every first-person animation of the demo loadouts'
 //                                             weapons, by the infantry code's own name table
-// The first-person files are written only with --first-person (the infantry code takes them up
-// once its animation player keeps the records it loads).
-// Usage: gr2gen [--first-person] [data folder]
+// Usage: gr2gen [data folder]
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -367,10 +365,35 @@ void writeBodies(const std::vector<BoneSpec>& bones) {
   writeModel(s, "TPS\\troopskel", makeSkeleton(s, bones, "troopskel"), {}, {});
 }
 
+// The first-person models are described in the eye's frame (x forward, y left, z up) and stored in
+// the frame the soldier's own object draws them in: forward along -y, x to his left, z up from his
+// feet, the eye at `kEyeHeight`. The two differ by a quarter turn about z and the root's height.
+constexpr float kEyeHeight = 1.7f;
+void toBodyFrame(float& x, float& y) {
+  const float forward = x;
+  x = y;
+  y = -forward;
+}
+std::vector<BoneSpec> toBodyFrame(std::vector<BoneSpec> bones, float rootHeight) {
+  for (BoneSpec& b : bones) toBodyFrame(b.x, b.y);
+  if (!bones.empty()) bones[0].z += rootHeight;
+  return bones;
+}
+std::vector<Box> toBodyFrame(std::vector<Box> boxes) {
+  for (Box& b : boxes) {
+    toBodyFrame(b.lo[0], b.lo[1]);
+    toBodyFrame(b.hi[0], b.hi[1]);
+    for (int k = 0; k < 2; ++k)
+      if (b.lo[k] > b.hi[k]) std::swap(b.lo[k], b.hi[k]);
+  }
+  return boxes;
+}
+
 // One rigid weapon over its bones (the first holds it): a box along +x from -rear x length to
 // (1 - rear) x length, in one colour.
-void writeWeaponModel(const std::string& file, const std::vector<BoneSpec>& bones, float length, float rear,
-                      Colour colour) {
+void writeWeaponModel(const std::string& file, std::vector<BoneSpec> bones, float length, float rear, Colour colour,
+                      bool firstPerson = false) {
+  if (firstPerson) bones = toBodyFrame(bones, 0);
   Arena a;
   Skeleton* sk = makeSkeleton(a, bones, bones[0].name.c_str());
   const std::string base = file.substr(file.rfind('\\') + 1);
@@ -379,7 +402,9 @@ void writeWeaponModel(const std::string& file, const std::vector<BoneSpec>& bone
   material->Name = a.text(base);
   material->Texture = t;
   const float h = std::min(0.03f, length / 4);
-  Mesh* mesh = makeBoxMesh(a, "Weapon", {{0, {-length * rear, -h, -h}, {length * (1 - rear), h, h}}}, bones, material);
+  std::vector<Box> box = {{0, {-length * rear, -h, -h}, {length * (1 - rear), h, h}}};
+  if (firstPerson) box = toBodyFrame(box);
+  Mesh* mesh = makeBoxMesh(a, "Weapon", box, bones, material);
   writeModel(a, file, sk, {mesh}, {t});
 }
 
@@ -540,8 +565,9 @@ void writeAnimations() {
 
 // ---- first person ------------------------------------------------------------------------------
 
-// The arms skeleton in the eye's frame (x forward, y left, z up, the eye at the origin): the right
-// hand holds the weapon by "gunbone", the left supports it.
+// The arms skeleton described in the eye's frame (x forward, y left, z up, the eye at the origin;
+// stored in the body's frame, see toBodyFrame): the right hand holds the weapon by "gunbone", the
+// left supports it.
 std::vector<BoneSpec> armsBones() {
   return {{"Bip01", -1, 0, 0, 0},
           {"Bip01 Spine1", 0, -0.1f, 0, -0.3f},
@@ -582,7 +608,7 @@ std::vector<Box> limbBoxes(const std::vector<BoneSpec>& bones, const std::vector
 }
 
 void writeFirstPersonModels() {
-  const std::vector<BoneSpec> arms = armsBones();
+  const std::vector<BoneSpec> arms = toBodyFrame(armsBones(), kEyeHeight);
   {
     Arena a;
     writeModel(a, "FPS\\fullskeleton", makeSkeleton(a, arms, "fullskeleton"), {}, {});
@@ -609,12 +635,12 @@ void writeFirstPersonModels() {
     hand->Name = a.text("hands");
     hand->Texture = skin;
     writeModel(a, std::string("FPS\\arms\\") + k.arms, sk,
-               {makeBoxMesh(a, "Sleeves", limbBoxes(arms, sleeves, 0.045f, false), arms, sleeve),
-                makeBoxMesh(a, "Hands", limbBoxes(arms, hands, 0.035f, false), arms, hand)},
+               {makeBoxMesh(a, "Sleeves", toBodyFrame(limbBoxes(arms, sleeves, 0.045f, false)), arms, sleeve),
+                makeBoxMesh(a, "Hands", toBodyFrame(limbBoxes(arms, hands, 0.035f, false)), arms, hand)},
                {cloth, skin});
     if (!k.legs) continue;
     Arena l;
-    const std::vector<BoneSpec> legs = legsBones();
+    const std::vector<BoneSpec> legs = toBodyFrame(legsBones(), kEyeHeight);
     Texture* trousers = makeTexture(l, std::string("textures\\") + k.legs + ".tga", k.colour);
     auto* material = l.make<Material>();
     material->Name = l.text(k.legs);
@@ -643,7 +669,7 @@ void writeFirstPersonModels() {
                                          {"ejectpoint", 0, w.length * 0.3f, 0, 0.04f},
                                          {"clipbone", 0, w.length * 0.25f, 0, -0.03f},
                                          {"bipod", 0, w.length * 0.7f, 0, -0.04f}};
-    writeWeaponModel(std::string("FPS\\") + w.name, bones, w.length, 0.2f, w.colour);
+    writeWeaponModel(std::string("FPS\\") + w.name, bones, w.length, 0.2f, w.colour, true);
   }
 }
 
@@ -681,6 +707,20 @@ std::vector<TrackSpec> armsMotion(int state, float d) {
   }
 }
 
+// The arms' motion in the body frame: a turn about the forward axis (x) becomes one about -y, a
+// turn about the left axis (y) one about x.
+std::vector<TrackSpec> toBodyFrame(std::vector<TrackSpec> tracks) {
+  for (TrackSpec& t : tracks) {
+    const int axis = t.axis;
+    if (axis < 2) t.axis = 1 - axis;
+    for (Key& k : t.keys) {
+      if (axis == 0) k.angle = -k.angle;
+      toBodyFrame(k.pos[0], k.pos[1]);
+    }
+  }
+  return tracks;
+}
+
 // Every first-person animation the demo loadouts' weapons name: the arms' (over the arms skeleton),
 // the weapon's and the magazine's (over their own), and the weapons' poses.
 void writeFirstPersonAnimations() {
@@ -694,7 +734,7 @@ void writeFirstPersonAnimations() {
   for (int w : demo) {
     for (int s = 0; s < NUM_WEAP_STATES; ++s) {
       const char* arms = fpFPSArmsAnimNames[w][s];
-      if (arms && arms[0]) write(arms, "fullskeleton", armsMotion(s, firstPersonDuration(arms)));
+      if (arms && arms[0]) write(arms, "fullskeleton", toBodyFrame(armsMotion(s, firstPersonDuration(arms))));
       const char* weapon = fpFPSWeaponAnimNames[w][s];
       if (weapon && weapon[0]) write(weapon, "handle", {hold("handle", 1, 0, firstPersonDuration(weapon))});
       const char* clip = fpFPSClipAnimNames[w][s];
@@ -761,23 +801,14 @@ void writeBlends() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool firstPerson = false;
-  root = "data/demo/Data";
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--first-person")
-      firstPerson = true;
-    else
-      root = argv[i];
-  }
+  root = argc > 1 ? argv[1] : "data/demo/Data";
   const std::vector<BoneSpec> bones = soldierBones();
   writeBodies(bones);
   writeWeapons();
   writeAnimations();
   writeBlends();
-  if (firstPerson) {
-    writeFirstPersonModels();
-    writeFirstPersonAnimations();
-  }
+  writeFirstPersonModels();
+  writeFirstPersonAnimations();
   if (failures) std::fprintf(stderr, "gr2gen: %d files failed\n", failures);
   return failures ? 1 : 0;
 }

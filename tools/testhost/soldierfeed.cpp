@@ -123,9 +123,10 @@ std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity, int so
   const uint32_t word = wordAt(ms);
   u.weaponBitsLow = uint16_t(word & 0xffff);
   u.weaponBitsHigh = uint16_t(word >> 16);
-  // While aiming he fires a round a second.
+  // While aiming he fires a round a second, and once before, crouched with his rifle down (it
+  // comes up before that shot shows).
   const int64_t t = ms % kCycleMs;
-  if (t >= 15000 && t < 25000 && t % 1000 < kUpdateMs) {
+  if (t >= 14000 && t < 25000 && t % 1000 < kUpdateMs) {
     u.flags |= VUPD_EVENTS;
     u.eventBits = 1;
   }

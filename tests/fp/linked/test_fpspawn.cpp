@@ -14,6 +14,7 @@
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "gr2/gr2anim.h"
 #include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
@@ -61,6 +62,9 @@ class Rifleman : public ::testing::Test {
                           IMAP_HOLD_FP_WEAPON_2, IMAP_HOLD_FP_WEAPON_3})
       imapRegisterFunction(code, 0);
     fpFPSSetGroundSource(flatGround);
+    // The animated-model layer, as the world's loading starts it: the soldier's first-person
+    // models and animations come through it.
+    ASSERT_EQ(gr2AnimInit(), 1);
   }
   void TearDown() override {
     if (vehicle && vehicle->ml) {
@@ -69,16 +73,19 @@ class Rifleman : public ::testing::Test {
       vehicle->ml = nullptr;
     }
     if (vehicle) vehmainFreeVehicle(vehicle);
+    gr2AnimShutdown();
     fpFPSSetGroundSource(nullptr);
     imapShutdown();
     qxtestData.reset();
   }
-  // Game frames of 20 ms: the infantry frame, then the body step.
+  // Game frames of 20 ms: the infantry frame, the body step, and the first-person models' step of
+  // the soldier's draw (his animations move on; nothing is drawn).
   void frames(mlVEHICLE* ml, int n) {
     for (int frame = 0; frame < n; ++frame) {
       gameloopTime += 20;
       ASSERT_EQ(fpFPSFrame(), 1);
       ASSERT_EQ(fpFPSUpdateBody(ml, 0.02), 1);
+      ASSERT_EQ(fpFPSUpdateModels(nullptr, 0), 1);
     }
   }
   std::unique_ptr<qx3test::LooseDemoData> qxtestData;
@@ -163,9 +170,8 @@ TEST_F(Rifleman, ThePhysicsStepMovesTheBody) {
   persResetAllPhysiology();
 }
 
-// The pool of spent cases: 32 instances of the demo's "shell" model.
+// The pool of spent cases, made by the layer's start: 32 instances of the demo's "shell" model.
 TEST_F(Rifleman, CasingPoolFromTheDemoModel) {
-  EXPECT_EQ(fpLoadCasings(), 1);
   EXPECT_EQ(obMgrInstanceCount("shell"), 32);
   fpFreeCasings();
   EXPECT_EQ(obMgrInstanceCount("shell"), 0);
@@ -201,13 +207,21 @@ TEST_F(Rifleman, MachineGunnerAndParachutistLoadouts) {
 TEST_F(Rifleman, FiresTheRifleAndReloadsIt) {
   ASSERT_EQ(fpFPSCreateInfantryBlock(vehicle), 1);
   mlVEHICLE* ml = vehicle->ml;
-  // His rifle's fire point (where its muzzle flash shows): 0.9 m ahead of him at his eye, turned
-  // with him; another soldier has no first-person weapon.
+  // His rifle's fire point (where its muzzle flash shows): the first-person rifle's "firepoint",
+  // posed as the draw poses his models, ahead of him a little below his eye, turned with him;
+  // another soldier has no first-person weapon.
   ml->attitude.a2 = 0.0;
+  ASSERT_EQ(fpFPSUpdateModels(nullptr, 0), 1);
+  float bone[16];
+  ASSERT_EQ(fpBoneFrame(fpFPSCurrentModels.weapon, "firepoint", bone), 1);
   float fire[16];
   ASSERT_EQ(fpFPSGetFirePoint(vehicle, fire), 1);
-  EXPECT_NEAR(std::hypot(fire[12], fire[13]), 0.9, 0.05);
-  EXPECT_NEAR(fire[14], 1.7 + fpFPSLocalTrooper.eyeHeightOffset, 0.05);
+  EXPECT_NEAR(fire[12], bone[3], 1e-4);
+  EXPECT_NEAR(fire[13], bone[7], 1e-4);
+  EXPECT_NEAR(fire[14], bone[11], 1e-4);
+  EXPECT_GT(std::hypot(fire[12], fire[13]), 0.5);
+  EXPECT_GT(fire[14], 1.2);
+  EXPECT_LT(fire[14], 1.7);
   ml->attitude.a2 = 3.14159265358979 / 2.0;
   float turned[16];
   ASSERT_EQ(fpFPSGetFirePoint(vehicle, turned), 1);
@@ -227,13 +241,23 @@ TEST_F(Rifleman, FiresTheRifleAndReloadsIt) {
   run(3);
   EXPECT_EQ(rifle.roundsLoaded[0], before - 1);
   EXPECT_EQ(fpFPSWeaponDataTable[ENFIELD].clipBullets, 9);
-  // The bolt is worked after the trigger is let go (no animation layer: at once).
+  // The bolt is worked after the trigger is let go, while its animation plays.
+  int recycling = 0;
+  for (; recycling < 200 && (fpFPSLocalTrooper.stateFlags & FPS_ST_RECYCLE); ++recycling) run(1);
+  EXPECT_GT(recycling, 0);
   EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_RECYCLE);
   run(10);
-  // The reload key reloads the rifle.
-  imapCallFunction(IMAP_HOLD_FP_RELOAD, 1);
-  imapCallFunction(IMAP_HOLD_FP_RELOAD, 0);
-  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELOADING || fpFPSLocalTrooper.weaponState == RELOAD);
+  // The reload key reloads the rifle once the shot's animations let it (the key is pressed again
+  // until then, as a player would).
+  auto reloading = [] {
+    return (fpFPSLocalTrooper.stateFlags & FPS_ST_RELOADING) || fpFPSLocalTrooper.weaponState == RELOAD;
+  };
+  for (int i = 0; i < 100 && !reloading(); ++i) {
+    imapCallFunction(IMAP_HOLD_FP_RELOAD, 1);
+    imapCallFunction(IMAP_HOLD_FP_RELOAD, 0);
+    if (!reloading()) run(1);
+  }
+  EXPECT_TRUE(reloading());
   run(2);
   EXPECT_EQ(fpFPSWeaponDataTable[ENFIELD].clipBullets, 10);
   // The crouch key lowers the eye.
@@ -245,8 +269,8 @@ TEST_F(Rifleman, FiresTheRifleAndReloadsIt) {
 }
 
 
-// The third weapon key takes the grenade in hand (the first-person arms have no models here); the
-// fire key held winds the throw up and its release throws one grenade.
+// The third weapon key takes the grenade in hand (the arms lower the pistol and raise the grenade);
+// the fire key winds the throw up and its release throws one grenade.
 TEST_F(Rifleman, SwitchesToTheGrenadeAndThrowsIt) {
   ASSERT_EQ(fpFPSCreateInfantryBlock(vehicle), 1);
   mlVEHICLE* ml = vehicle->ml;
@@ -257,7 +281,7 @@ TEST_F(Rifleman, SwitchesToTheGrenadeAndThrowsIt) {
   for (uint32_t key : {IMAP_HOLD_FP_WEAPON_2, IMAP_HOLD_FP_WEAPON_3}) {
     imapCallFunction(key, 1);
     imapCallFunction(key, 0);
-    run(100);
+    run(200);
   }
   EXPECT_EQ(fpFPSLocalTrooper.weapon, MILLS36MK1);
   EXPECT_EQ(fpFPSTrooper.currentSlot, 2);
@@ -265,13 +289,17 @@ TEST_F(Rifleman, SwitchesToTheGrenadeAndThrowsIt) {
   ASSERT_NE(grenades, nullptr);
   const int before = grenades->roundsLoaded[fpFPSGetSelectedAmmoSlot()];
   ASSERT_GT(before, 0);
-  // A press of the fire key winds up and lets go at once (the grenade has no hold-fire); it
-  // leaves the hand after the throw's delay, and the next one comes to hand.
+  // A press of the fire key winds up and lets go (the grenade has no hold-fire); it leaves the
+  // hand after the throw's delay, and the next one comes to hand.
   imapCallFunction(IMAP_HOLD_FP_FIRE, 1);
   run(2);
   imapCallFunction(IMAP_HOLD_FP_FIRE, 0);
-  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELEASE_WAIT);
-  run(fpFPSWeaponDataTable[MILLS36MK1].grenadeDelayTime / 20 + 50);
+  bool waited = false;
+  for (int i = 0; i < fpFPSWeaponDataTable[MILLS36MK1].grenadeDelayTime / 20 + 150; ++i) {
+    waited = waited || (fpFPSLocalTrooper.stateFlags & FPS_ST_RELEASE_WAIT);
+    run(1);
+  }
+  EXPECT_TRUE(waited);
   EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_RELEASE_WAIT);
   EXPECT_EQ(grenades->roundsLoaded[fpFPSGetSelectedAmmoSlot()], before - 1);
 }
