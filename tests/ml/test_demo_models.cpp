@@ -429,6 +429,13 @@ TEST(DemoModels, VehicleModelsCarryTheirNamedParts)
         for (size_t i = 0; i < boxes.size(); ++i)
             EXPECT_EQ(boxes[i]->cellSlot, i + 2) << boxes[i]->name;
         EXPECT_EQ(has("turret_gun"), c.turret);
+        // The outside view shows the exterior part whole: a hidden wreck stays hidden.
+        OBJECT* wreck = nullptr;
+        obFindSubObject(&wreck, root, "lodhulk");
+        ASSERT_NE(wreck, nullptr);
+        obHideTree(wreck);
+        mlShowExterior(root);
+        EXPECT_FALSE(wreck->flags & OBJECT_VISIBLE);
         for (const char* part : {"gearup", "geardn", "flapup", "flapdn", "enginefast1", "engineslow1", "propa1"})
             EXPECT_EQ(has(part), c.fighter) << part;
         // The joints carry their control and instance in their description line.

@@ -47,6 +47,16 @@ void spawnAndCheck(Child& child, const std::string& window, int vehicle, const s
     }
 }
 
+// A level view from the crew's seat: the sky's blue over the middle of the picture's upper part,
+// none in its lower right part (the chat box covers the lower left).
+::testing::AssertionResult skyAboveGroundBelow(const Picture& p) {
+    const int w = p.width, h = p.height;
+    const double skyBlue = p.mean(2, w / 4, h / 6, 3 * w / 4, h / 3) - p.mean(0, w / 4, h / 6, 3 * w / 4, h / 3);
+    const double lowBlue = p.mean(2, w / 2, 2 * h / 3, w, 4 * h / 5) - p.mean(0, w / 2, 2 * h / 3, w, 4 * h / 5);
+    if (skyBlue > 20 && lowBlue < 10) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "blue over red above " << skyBlue << ", below " << lowBlue;
+}
+
 // Presses a key in the window until the line is logged after the first press (an earlier vehicle
 // may have logged the same line); true then.
 bool pressUntil(Child& child, const std::string& window, const std::string& key, const std::string& line) {
@@ -210,6 +220,14 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         for (size_t i = 0; i < inside.rgb.size(); i += 3)
             differing += std::abs(int(inside.rgb[i]) - int(outside.rgb[i])) + std::abs(int(inside.rgb[i + 1]) - int(outside.rgb[i + 1])) > 24;
         EXPECT_GT(differing, inside.rgb.size() / 3 / 20) << "the external view looks like the crew view";
+        // The crew's eye sees the sky above and the ground (or the hull) below; the outside camera
+        // stands by the tank, whose olive paint (green over red and blue, sunlit or shaded) fills
+        // the picture's centre where the road's brown or the sky would be.
+        EXPECT_TRUE(skyAboveGroundBelow(inside));
+        const int w = outside.width, h = outside.height;
+        auto paint = [](const uint8_t* c) { return c[1] >= c[0] && c[1] >= c[2] && c[1] < 110; };
+        EXPECT_GT(outside.count(w / 2 - 40, h / 2 - 20, w / 2 + 40, h / 2 + 20, paint), 80 * 40 * 3 / 4)
+            << "the own tank is not in the outside view's centre";
         keepOnFailure(inside, home.path(), "tank-inside.ppm");
         keepOnFailure(outside, home.path(), "tank-outside.ppm");
     }
@@ -254,6 +272,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
             return p.count(0, h / 5, w / 20, h / 2 - 20, black) + p.count(w - w / 20, h / 5, w, h / 2 - 20, black);
         };
         EXPECT_LT(edgeBlack(gunner), edges / 5) << "of " << edges << " edge pixels";
+        EXPECT_TRUE(skyAboveGroundBelow(gunner));
         EXPECT_GT(edgeBlack(sight), edges * 4 / 5) << "of " << edges << " edge pixels";
         // The readout prints the range knob's setting on a line of its own under the HUD's
         // distance line: yellow text at the bottom left.

@@ -1,14 +1,15 @@
 // The demo vehicles' 3-D models: the tank, the lorry, the towed gun, the fighter and the launch,
 // one file per country's shape. Each is a box model carrying the named parts that the vehicle
 // model set-up, the hit code, the animation and the views look up:
-//   "extern" holding "lod1" (the drawn body, a tank's with its turret) and "lodhulk" (the wreck);
+//   "extern" holding "lod1" (the drawn body, a tank's with its turret), and beside it "lodhulk" (the
+//   wreck, hidden until the vehicle is destroyed: the outside view shows all of "extern");
 //   a tank's hidden "visdamage" piece (tagged "visdamage=turret"), thrown off when its turret goes;
 //   "hitmap" holding "outside" with one box per damage zone, named as the zone; "hitbox";
 //   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
 //   a "wstrut<n>" joint per gear number over a "wrotate<n>" joint (tagged "radius <r>") that turns
 //   its wheel ("wheel<n>"); the tank's two treads in "lod1", tagged "trackmove <track> 1.0";
-//   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain, and "gview2",
-//   the gunner's sight joint with its zoom levels;
+//   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain (the eye's frame
+//   turned over), and "gview2", the gunner's sight joint with its zoom levels;
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint,
 //   turned by its layer's traverse and elevation joints ("ttraverse2" and "televate2" on the tank);
 //   the fighter's "wing_guns" and "cowl_guns" each a "connect1" joint over a "firepoint1";
@@ -41,6 +42,7 @@ struct Node {
   double origin[3] = {0, 0, 0};
   double turn[3][2] = {};  // a joint's rotation range in degrees: pitch, roll, yaw (min, max)
   bool hidden = false;     // an object drawn only once something shows it
+  bool eye = false;        // a crew position's eye joint: its frame is across, back and down
   std::vector<Box> boxes;  // an object's geometry
   std::vector<Node> children;
 };
@@ -131,7 +133,9 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
     if (!n.comment.empty()) w.Comment(n.comment);
   } else {
     const double x[3] = {n.origin[0] + 1, n.origin[1], n.origin[2]};
-    const double xy[3] = {n.origin[0], n.origin[1] + 1, n.origin[2]};
+    // The crew view reads an eye joint's frame turned over (third axis down, so the second points
+    // back) as a level look ahead; every other joint keeps across, ahead and up.
+    const double xy[3] = {n.origin[0], n.origin[1] + (n.eye ? -1 : 1), n.origin[2]};
     double axes[9][4] = {};
     for (auto& a : axes) a[0] = a[1] = a[2] = a[3] = 0;
     for (int k = 0; k < 3; k++) {
@@ -280,7 +284,8 @@ Node build(const Shape& s)
                                      {box(x, s.body.c[1], s.body.c[2] - s.body.h[2] + 0.3, 0.1, s.body.h[1], 0.3)}));
       lod1.children.back().comment = "trackmove " + std::to_string(t) + " 1.0";
     }
-  root.children.push_back(group("extern", {lod1, group("lodhulk", {object("hulk", {s.body})})}));
+  root.children.push_back(group("extern", {lod1}));
+  root.children.push_back(group("lodhulk", {object("hulk", {s.body})}));
   // The hit map: its outer skin, a box per damage zone stacked through the body, named as the zone;
   // the turret's zone is the turret on top.
   Node outside = group("outside");
@@ -312,8 +317,10 @@ Node build(const Shape& s)
   Node cockpit = group("vcpit");
   for (int p = 1; p <= 2; p++) {
     const double seat[3] = {p == 1 ? -0.4 : 0.4, 0.5, s.eye};
-    cockpit.children.push_back(group("posit" + std::to_string(p),
-                                     {joint("body1", seat, {joint("head1", seat, {joint("eye1", seat)})})}));
+    Node eye = joint("eye1", seat);
+    eye.eye = true;
+    cockpit.children.push_back(
+        group("posit" + std::to_string(p), {joint("body1", seat, {joint("head1", seat, {eye})})}));
   }
   root.children.push_back(cockpit);
   // The gunner's sight: a joint at the second position's eye whose line carries the sight's two
