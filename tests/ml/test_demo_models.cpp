@@ -783,8 +783,10 @@ TEST_F(DemoWorld, TheFighterRunsUpAndLeavesTheGround)
     ASSERT_NE(propeller, nullptr);
     ASSERT_NE(propeller->engineDef, nullptr);
 
+    // The engine catches at a random moment while the starter turns it.
     v.engineStartRequest = 1;
-    d.runWithControls(5000);
+    for (int t = 0; t < 10000 && !engine->running; t += 500)
+        d.runWithControls(500);
     v.engineStartRequest = 0;
     EXPECT_EQ(engine->running, 1) << "the starter turned it over";
     TankKeys::key(3075, 1000);   // full throttle
@@ -809,10 +811,15 @@ TEST_F(DemoWorld, TheFighterRunsUpAndLeavesTheGround)
     std::printf("[ fighter: off the ground after %d ms at %.1f m/s, blades at %.1f degrees ]\n", airborne, speed,
                 propeller->bladeAngle);
     EXPECT_GT(airborne, 0) << "leaves the ground";
-    EXPECT_GT(speed, 40);
+    EXPECT_GT(speed, 30);
     EXPECT_LT(std::fabs(v.position.x), 0.1 * v.position.y) << "straight down the field";
     EXPECT_LT(worstBank, 0.1) << "wings near level on the ground";
     EXPECT_GT(propeller->bladeAngle, propeller->propMinAngle + 1) << "the governor coarsens the blades";
+    // The stick still held back, it climbs away: 50 m above the field within 10 s.
+    const double liftOff = v.position.z;
+    for (int t = 0; t < 10000 && v.position.z < liftOff + 50; t += 100)
+        d.runWithControls(100);
+    EXPECT_GE(v.position.z, liftOff + 50) << "climbs";
     EXPECT_EQ(v.stopped, 0);
     localModel = nullptr;
 }

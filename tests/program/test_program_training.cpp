@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "program_support.h"
 
@@ -80,6 +81,21 @@ TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
     ASSERT_NE(child.text.find("[training] basic.fighter"), std::string::npos) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "e", "Engine running.")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "w", "Throttle open.")) << child.text;
+
+    // The fighter stands on its wheels where it was placed: over five game seconds of the step log
+    // its height stays within half a metre of the first.
+    const size_t standFrom = child.text.size();
+    std::vector<StepLine> standing;
+    for (int i = 0; i < 60 && standing.size() < 5; ++i) {
+        child.waitFor("[never logged]", 1);  // reads a second of output
+        standing = stepLines(child.text, standFrom);
+    }
+    Picture onTheField;
+    if (grabWindow(window, onTheField))
+        keepOnFailure(onTheField, home.path(), "training_fighter_field.ppm");
+    ASSERT_GE(standing.size(), 5u) << child.text.substr(standFrom);
+    for (const StepLine& l : standing)
+        EXPECT_NEAR(l.z, standing.front().z, 0.5) << "game second " << l.second;
     EXPECT_TRUE(pressUntil(child, window, "space", "Flying lesson complete.")) << child.text;
     EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] guns fired at", 5)) << child.text;
 
