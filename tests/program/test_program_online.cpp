@@ -363,12 +363,6 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     EXPECT_TRUE(child.waitFor("[gr2AnimMakeCorpse] a body stays for", 10)) << child.text;
     child.waitFor("\x01", 2);
     const Figure corpse = shot("online-corpse.ppm", picture);
-    const size_t made = child.text.find("[gr2AnimMakeCorpse]");
-    std::printf("[ the soldier's box: standing %d..%d, dead %d..%d, %d..%d 1 s later; after his removal %d pixels (%s); "
-                "walking %d pixels changed ]\n",
-                standing.y0, standing.y1, dead.y0, dead.y1, still.y0, still.y1, corpse.count,
-                made == std::string::npos ? "" : child.text.substr(made, child.text.find('\n', made) - made).c_str(),
-                changed);
     const int tall = standing.y1 - standing.y0 + 1;
     EXPECT_GE(tall, 10) << "rows of the standing soldier";
     EXPECT_GE(dead.count, 10) << "pixels of the dead soldier";
@@ -377,6 +371,19 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     EXPECT_GE(still.count, dead.count / 2) << "pixels of the dead soldier 1 s later";
     EXPECT_NEAR(still.y0, dead.y0, 2) << "the dead soldier's top 1 s later";
     EXPECT_NEAR(still.x0, dead.x0, 2) << "the dead soldier's left 1 s later";
+    // After the removal his body lies on where he fell (drawn by the bodies' pass, darker than
+    // the ground).
+    int body = 0;
+    for (int y = std::max(0, dead.y0 - 2); y <= std::min(picture.height - 1, dead.y1 + 2); ++y)
+        for (int x = std::max(0, dead.x0 - 2); x <= std::min(picture.width - 1, dead.x1 + 2); ++x)
+            body += picture.at(x, y)[0] < 70;
+    const size_t made = child.text.find("[gr2AnimMakeCorpse]");
+    std::printf("[ the soldier's box: standing %d..%d, dead %d..%d, %d..%d 1 s later; after his removal %d pixels "
+                "of his colour, %d of his body (%s); walking %d pixels changed ]\n",
+                standing.y0, standing.y1, dead.y0, dead.y1, still.y0, still.y1, corpse.count, body,
+                made == std::string::npos ? "" : child.text.substr(made, child.text.find('\n', made) - made).c_str(),
+                changed);
+    EXPECT_GE(body, dead.count / 2) << "pixels of his body after the removal";
     leave();
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
     // Each spawn and each exit moved the player's game connection once.
