@@ -119,6 +119,20 @@ void probeSegment(const vehVehicle* vehicle, const mlCONTACT& c, double start[3]
     }
 }
 
+// The winch's travel: the hook's height when the winch starts, and once it stops how far the hook
+// went (up positive).
+void tellWinch(mlVEHICLE* v, double height)
+{
+    const bool running = v->hoistSpeed != 0;
+    if (running && !v->winchRunning)
+        v->winchFrom = height;
+    else if (!running && v->winchRunning) {
+        std::printf("[mlUpdateHoist] the winch moved the hook %+.2f m, to %.2f m\n", height - v->winchFrom, height);
+        std::fflush(stdout);
+    }
+    v->winchRunning = running ? 1 : 0;
+}
+
 // The hoist of a vehicle with hoist probes, before its stations move: stops the hook on what it
 // touches and says whether anything was hit and whether the hook is in contact.
 void hoistStep(mlVEHICLE* v, const vehType* type)
@@ -145,6 +159,7 @@ void hoistStep(mlVEHICLE* v, const vehType* type)
     float top[3] = {0, 0, 0};
     if (D->hoistHook) {
         nodePoint(D->hoistHook, hook);
+        tellWinch(v, hook[2]);
         const double reach = held && held->model ? held->model->upperExtent - held->model->lowerExtent : 10.0;
         float bottom[3];
         renderBelow(hook, 0, top);

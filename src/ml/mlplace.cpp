@@ -12,6 +12,7 @@
 #include "fx/fx.h"
 #include "ml/ml.h"
 #include "ml/mlbody.h"
+#include "ml/mlcontrols.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlspawn.h"
@@ -21,6 +22,7 @@
 #include "rn/rn.h"
 #include "sky/clutter_near.h"
 #include "trn/trn.h"
+#include "ui/input.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehtype.h"
@@ -212,6 +214,13 @@ int mlPlaceVehicle(mlVEHICLE* v)
     v->stopped = 0;
     v->stepCount = 0;  // the brakes hold for the first steps of the new life
     v->placementFailed = 0;
+    // The placement time and the simulation clock: now (a placed vehicle is not placed again by
+    // its first step, which would cost the steps of the frames between).
+    int now = 0;
+    if (mlGameClock(&now) == 0) {
+        v->placementTime = now != 0 ? now : 1;
+        v->simClock = now;
+    }
 
     // 12. Floaters sit with their gear up; other vehicles show their gear down.
     if (category == VEH_TYPE_FLOATER) {
@@ -241,10 +250,15 @@ int mlPlaceVehicle(mlVEHICLE* v)
     }
 
     // 15. The frame step restarts its clock and the spawn time; the own-state sender counts
-    // afresh; the bomb sight is cleared.
+    // afresh; the bomb sight is cleared; the crew takes the first position (the position key's
+    // own handler, which leaves soldiers alone), and a type with a bomb sight sets it up again.
     v->clockReset = 1;
     v->sendCount = 0;
     persBombsightClear();
+    persOnPositionKey(1, IMAP_MOM_POSITION_1, nullptr);
+    const vehType* type = v->typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(v->typeIndex)) : nullptr;
+    if (type && type->BombSight != 0 && type->BombSightPosition != 0)
+        persBombsightSetup(unsigned(type->BombSight), type->BombMount, v);
 
     // 16. An explicit position at height 1 is dropped onto the ground: 1 m above it.
     if (request.explicitPosition && int(request.position[2]) == 1 && groundBelow(p[0], p[1], &ground)) {

@@ -649,6 +649,8 @@ struct mlVEHICLE {
     double winchValue;
     int hoistStation;                // 1-based, 0 none
     double hoistSpeed;
+    double winchFrom;                // the hook's height when the winch last started (metres)
+    int winchRunning;                // the winch is turning: its travel is told when it stops
     int hoistHeld, hoistSettled;     // the vehicle on the hoist (its id, 0 none), lifted clear once
     // collision neighbourhood (rebuilt every step) and the line colliders of the hit box
     OBJECT* groundObjects[8];

@@ -78,13 +78,15 @@ void setFlags2OverTree(OBJECT* node, uint32_t bits, bool set)
 
 bool isPerson() { return persVehicleCategoryIs(VEH_TYPE_PERSON) != 0; }
 
-// The external camera's distance: the model's bounding radius, 50 world units without a model.
+// The external camera's distance: the radius of the model's hit map (its object data), 50 m
+// without one. (The model root is a group and carries no bounds of its own.)
 float cameraDistance()
 {
-  const OBJECT* root = persGetVehicleModel();
+  const vehVehicle* v = persGetVehicle();
+  const mlObjectData* data = v ? v->model : nullptr;
   const float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
-  if (!root || !(root->cornerMaxSq > 0.0f)) return 50.0f * scale;
-  return std::sqrt(root->cornerMaxSq);
+  if (!data || !(data->hitRadius > 0.0f) || !std::isfinite(data->hitRadius)) return 50.0f * scale;
+  return data->hitRadius * scale;
 }
 
 // The rubber band's spring: the camera's offset from its ideal point follows the reference.

@@ -193,6 +193,8 @@ int vehApplyHit(float damage, trnCDTerrainObject* object, vehVehicle* v, weapAmm
     v->damagedObject[i] = object->objectIndex;
     v->objectDamage[i] = 0;
     ++v->damagedCount;
+    std::printf("[vehApplyHit] vehicle %d damages object %d of cell %d %d\n", int(v->id), int(object->objectIndex),
+                int(object->cellX), int(object->cellY));
   }
   v->objectDamage[i] += damage;
   return 0;

@@ -334,7 +334,11 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
     vehSetState(v, "crashexplosion", 1);
     if (v->ml) persKillCrew();
   }
-  if (!v->destroyedTime) v->destroyedTime = vehNow() ? vehNow() : 1;
+  if (!v->destroyedTime) {
+    v->destroyedTime = vehNow() ? vehNow() : 1;
+    std::printf("[vehSwitchToHulk] vehicle %d shows its hulk\n", int(v->id));
+    std::fflush(stdout);
+  }
   v->relations &= ~VEH_REL_FADING;
   return 0;
 }

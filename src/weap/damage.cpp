@@ -161,7 +161,11 @@ int weapApplyVehicleHit(weapAmmo* round, vehVehicle* vehicle, int zone, double e
   if (round == nullptr || vehicle == nullptr) return 0;
   if (vehIsHulkShown(vehicle) && !(round->flags & WEAP_ROUND_ZONE_REPORT)) return 0;  // a wreck
   if ((round->flags & WEAP_ROUND_ONLY_TARGET) && round->target != vehicle) return 0;
-  if (!(round->flags & WEAP_ROUND_DAMAGING)) return 0;
+  // Another player's server-tracked ordnance has no damaging copy anywhere (its firer gave up his
+  // own round when he announced it): the copy that strikes the player's own vehicle reports it.
+  const uint32_t relayed = WEAP_ROUND_GHOST | WEAP_ROUND_ONLY_OWN_RECORDED;
+  const bool ordnance = (round->flags & relayed) == relayed && round->type && round->type->ghostroundsto;
+  if (!(round->flags & WEAP_ROUND_DAMAGING) && !ordnance) return 0;
   if ((round->flags & WEAP_ROUND_ONLY_OWN_RECORDED) && vehicle != persGetVehicle()) return 0;
   return vehRecordHit(vehicle, zone, energy, serial);
 }

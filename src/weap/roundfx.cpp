@@ -343,6 +343,12 @@ void weapMuzzleEffect(weapAmmo* r, const WorldPosition_m* muzzlePoint, OBJECT* m
     return;
   }
   const float dir[3] = {u[0], u[1], -u[2]};
+  static bool shown = false;
+  if (!shown && t->muzzleflash != 0 && muzzleObject) {
+    shown = true;
+    std::printf("[weapMuzzleEffect] the first gun flash: %s, flash kind %d\n", t->name, t->muzzleflash);
+    std::fflush(stdout);
+  }
   switch (t->muzzleflash) {
     case 1: smallMuzzleFlash(r, muzzle, muzzleObject, dir); break;
     case 2:

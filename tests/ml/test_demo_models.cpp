@@ -429,6 +429,13 @@ TEST(DemoModels, VehicleModelsCarryTheirNamedParts)
         for (size_t i = 0; i < boxes.size(); ++i)
             EXPECT_EQ(boxes[i]->cellSlot, i + 2) << boxes[i]->name;
         EXPECT_EQ(has("turret_gun"), c.turret);
+        // The outside view shows the exterior part whole: a hidden wreck stays hidden.
+        OBJECT* wreck = nullptr;
+        obFindSubObject(&wreck, root, "lodhulk");
+        ASSERT_NE(wreck, nullptr);
+        obHideTree(wreck);
+        mlShowExterior(root);
+        EXPECT_FALSE(wreck->flags & OBJECT_VISIBLE);
         for (const char* part : {"gearup", "geardn", "flapup", "flapdn", "enginefast1", "engineslow1", "propa1"})
             EXPECT_EQ(has(part), c.fighter) << part;
         // The joints carry their control and instance in their description line.
@@ -988,6 +995,40 @@ TEST(DemoModels, TheSetUpIndexesTheModelsParts)
     EXPECT_TRUE(f.engineFast[0][0]->child->flags2 & 0x4000) << "drawn after the sorted pass instead";
     mlFreeModelTables(&f);
     obFreeTreeNodes(fighter);
+    vehFreeTypes();
+}
+
+// The launch's hoist and deck as the set-up finds them: the hook below the loadout part, the two
+// probes of the hoist collider, the hoist box in the hit map, the two stowage points and the deck;
+// the lorry has none of them.
+TEST(DemoModels, TheLaunchHasAHoistAndStowage)
+{
+    qx3test::LooseDemoData demo;
+    obStoreInit();
+    ASSERT_EQ(vehLoadTypes(), 0);
+    const struct {
+        const char *file, *type;
+        bool hoist;
+        unsigned stowage;
+    } cases[] = {{"vehicles\\ground\\truck\\lorry.flt", "Carrier_Lorry", false, 0},
+                 {"vehicles\\sea\\boat\\launch.flt", "Harbour_Launch", true, 2}};
+    for (const auto& c : cases) {
+        OBJECT* root = fltLoadModel(c.file, 1.0f, 1);
+        ASSERT_NE(root, nullptr) << c.file;
+        mlObjectData d{};
+        d.root = root;
+        EXPECT_EQ(mlSetupVehicleModel(&d, vehTypeGetById(c.type), 0), 0);
+        EXPECT_EQ(d.hoistHook != nullptr, c.hoist) << c.type;
+        EXPECT_EQ(d.hoistBox != nullptr, c.hoist) << c.type;
+        EXPECT_EQ(d.hoistProbeCount, c.hoist ? 2 : 0) << c.type;
+        EXPECT_EQ(d.stowageCount, c.stowage) << c.type;
+        OBJECT* deck = nullptr;
+        EXPECT_EQ(obFindSubObject(&deck, root, "deck") == 0 && deck, c.stowage > 0) << c.type;
+        mlFreeModelTables(&d);
+        obFreeTreeNodes(root);
+    }
+    // The coxswain winches on station 3.
+    EXPECT_EQ(vehTypeGetById("Harbour_Launch")->HoistTurret[0], 3);
     vehFreeTypes();
 }
 

@@ -212,6 +212,21 @@ TEST_F(Car, SpawnPlacementAtAnExplicitPosition)
     EXPECT_NEAR(root.matrix.e[12], 25600.5 - origin.x, 1e-2);
     EXPECT_NEAR(root.matrix.e[14], -5.75 - origin.z, 1e-4);
     v.objectData = nullptr;
+
+    // With the game clock running the placement takes its time and restarts the simulation clock:
+    // the first step does not place the vehicle again (which would restart the clock once more).
+    static uint32_t clock = 0;
+    clock = 7000;
+    mlSetClockSource([] { return clock; });
+    mlSetSpawnPosition(1, 25600.5, -100, 5);
+    EXPECT_EQ(mlPlaceVehicle(&v), 0);
+    EXPECT_EQ(v.placementTime, 7000);
+    EXPECT_EQ(v.simClock, 7000);
+    v.position.x += 3;  // a re-placement would put it back
+    clock += 100;
+    mlUpdateVehicle(&v);
+    EXPECT_NEAR(v.position.x, 25603.5, 0.1) << "placed again by its first step";
+    mlSetClockSource(nullptr);
     mlSetSpawnObject(0, 0, -1, 1);
     mltest::groundHeight = 0;
 }

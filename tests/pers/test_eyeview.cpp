@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "app/cfg.h"
+#include "pers/persprivate.h"
 #include "pers_fixture.h"
 #include "ui/input.h"
 
@@ -215,6 +216,28 @@ TEST_F(EyeView, GLoadScalesTheViewAlongTheApparentGravity) {
 
 namespace {
 
+// The locked outside camera stands off the vehicle by its model's hit radius on each axis, 1.5
+// higher than its reference (the model root is a group without bounds of its own); a model
+// without a hit radius keeps it 50 away.
+TEST_F(EyeView, TheLockedCameraStandsOffByTheModelsHitRadius) {
+  TestVehicle& v = enter(VEH_TYPE_GROUND);
+  v.physics->position = {10.0, 20.0, 5.0};
+  persOnToggleView(1);
+  ASSERT_EQ(persIsInternalView(), 0);
+  for (float radius : {4.0f, 0.0f}) {
+    v.objectData->hitRadius = radius;
+    const float d = radius > 0.0f ? radius : 50.0f;
+    float ref[3], att[3];
+    persGetCameraReference(ref, att);
+    piVECTOR eye, angles;
+    persComputeEyeView(&eye, &angles);
+    EXPECT_NEAR(eye.x, ref[0] - d, 1e-3f) << radius;
+    EXPECT_NEAR(eye.y, ref[1] - d, 1e-3f) << radius;
+    EXPECT_NEAR(eye.z, ref[2] + 1.5f, 1e-3f) << radius;
+  }
+  persOnToggleView(1);
+}
+
 TEST_F(EyeView, TheFixedCameraIsTakenOnceAndRetakenOnRequest) {
   TestVehicle& v = enter(VEH_TYPE_GROUND);
   v.physics->position = {10.0, 20.0, 5.0};
@@ -242,11 +265,6 @@ TEST_F(EyeView, TheFixedCameraIsTakenOnceAndRetakenOnRequest) {
   EXPECT_EQ(persIsInternalView(), 1);
 }
 
-}  // namespace
-
-#include "pers/persprivate.h"
-
-namespace {
 
 TEST_F(EyeView, TheDeathViewWatchesFromAClimbingFixedPoint) {
   TestVehicle& v = enter(VEH_TYPE_GROUND);

@@ -46,11 +46,11 @@ bool Child::start(const std::vector<std::string>& args, const std::vector<std::s
     return true;
 }
 
-bool Child::waitFor(const std::string& needle, int seconds)
+bool Child::waitFor(const std::string& needle, int seconds, size_t from)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
-        if (text.find(needle) != std::string::npos)
+        if (text.find(needle, from) != std::string::npos)
             return true;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         pollfd p = {out, POLLIN, 0};
@@ -62,7 +62,7 @@ bool Child::waitFor(const std::string& needle, int seconds)
                 continue;
             }
             if (n == 0)  // the program ended
-                return text.find(needle) != std::string::npos;
+                return text.find(needle, from) != std::string::npos;
         }
         if (left.count() <= 0)
             return false;

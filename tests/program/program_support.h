@@ -32,8 +32,9 @@ public:
     std::string text;
 
     bool start(const std::vector<std::string>& args, const std::vector<std::string>& env);
-    // Reads output until `needle` has appeared or the time is up (0: only what is there now).
-    bool waitFor(const std::string& needle, int seconds);
+    // Reads output until `needle` has appeared (at or after the offset `from` of the text) or the
+    // time is up (0: only what is there now).
+    bool waitFor(const std::string& needle, int seconds, size_t from = 0);
     // Waits for the exit; the exit status, or -1 on a signal or time-out (then it is killed).
     int waitExit(int seconds);
     ~Child();

@@ -5,9 +5,11 @@
 // loading screen and then shows the persona screen. There the player chooses a persona that the
 // game host confirms, spawns the tank through the game host (a mission joined, the weapon
 // reserved, the spawn answered and the connection moved to the world host), shoots at a host tank
-// standing ahead (the host logs the hit), sees the host's tank drive near (its wheels and tracks
-// turning), chats, is hit by the host's tank, leaves the vehicle and gets the host's mission
-// results; then spawns again as the rifleman, fires, and leaves again.
+// standing ahead (the host logs the hit; a second hit destroys it and its hulk shows), fires into
+// the hangar's side (the host logs the building's damage and drops a shell onto the tank), sees
+// the host's tank drive near (its wheels and tracks turning), chats, is hit by the host's tank,
+// leaves the vehicle and gets the host's mission results; then spawns again as the rifleman,
+// fires, and leaves again.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -33,10 +35,10 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         GTEST_SKIP() << "tools/testhost is not built";
 
     Child host;
-    // The host's killing hit on the player's first vehicle comes 40 s after the player's first
+    // The host's killing hit on the player's first vehicle comes 70 s after the player's first
     // state; the forced exit stays off: the player leaves by the HUD's button. Besides its moving
     // tank and fighter, a third vehicle, a tank, stands 15 m ahead of the player's, to be shot at.
-    const int authPort = startTestHost(host, {"-hitafter", "40", "-exitafter", "0", "-players", "3", "-target"});
+    const int authPort = startTestHost(host, {"-hitafter", "70", "-exitafter", "0", "-players", "3", "-target"});
     ASSERT_GT(authPort, 0) << host.text;
     ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
 
@@ -196,6 +198,41 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     EXPECT_TRUE(host.waitFor("[testhost] vehicle 6003 loses its turret", 10)) << host.text;
     EXPECT_TRUE(child.waitFor("[vehThrowDebris] vehicle 6003: ", 20)) << child.text;
     snapshot("online-debris.ppm", 8);
+    // A second hit destroys it: the host sends its hulk state and the player sees its hulk.
+    EXPECT_TRUE(holdUntil(host, window, "space", "[testhost] vehicle 6003 is destroyed", 0.5, 20))
+        << host.text << child.text;
+    EXPECT_TRUE(child.waitFor("[vehSwitchToHulk] vehicle 6003 shows its hulk", 20)) << child.text;
+    snapshot("online-hulk.ppm", 8);
+    // The gunner (seat 2) turns the turret a quarter turn to the right (the arrow held 4.5 s of its
+    // 18 s a turn), away from the tanks; back in seat 1 the gun fires into the hangar's side: the
+    // building's damage is summed and goes to the host with the next own state, and the host logs
+    // it. The gun showed its flash when it first fired.
+    auto pressFor = [&](const char* key, const std::string& line) {
+        const size_t from = child.text.size();
+        for (int i = 0; i < 10 && child.text.find(line, from) == std::string::npos; ++i) {
+            run("xdotool windowfocus --sync " + window + " key " + key + " 2>/dev/null");
+            for (int k = 0; k < 3 && child.text.find(line, from) == std::string::npos; ++k)
+                child.waitFor("\x01", 1);
+        }
+        return child.text.find(line, from) != std::string::npos;
+    };
+    EXPECT_TRUE(pressFor("2", "[persEnterVehicle] crew position 2: eye node found")) << child.text;
+    run("xdotool windowfocus --sync " + window + " keydown Right sleep 4.5 keyup Right 2>/dev/null");
+    EXPECT_TRUE(pressFor("1", "[persEnterVehicle] crew position 1: eye node found")) << child.text;
+    const size_t dropped = child.text.size();  // the shell the host answers with comes after this
+    EXPECT_TRUE(holdUntil(child, window, "space", "[vehApplyHit] vehicle 5001 damages object ", 0.5, 20))
+        << child.text;
+    EXPECT_TRUE(host.waitFor("[testhost] building ", 10)) << host.text;
+    EXPECT_NE(child.text.find("[weapMuzzleEffect] the first gun flash: ap_2pdr"), std::string::npos) << child.text;
+    // The host answers with a field-gun shell dropped onto the tank. Its copy here strikes the
+    // tank and is reported as a hit on its damage zones; the tank's owner (crew position 0) applies
+    // the report to its own physics model (another crew member's client would send it on).
+    EXPECT_TRUE(host.waitFor("[testhost] ordnance 7 fired down at the player's vehicle", 10)) << host.text;
+    EXPECT_TRUE(child.waitFor("[weapAmmo] relayed he_field struck vehicle 5001 in zone ", 20)) << child.text;
+    for (int i = 0; i < 10 && child.text.find("[vehhit] vehicle 5001 hit on ", dropped) == std::string::npos; ++i)
+        child.waitFor("\x01", 1);
+    EXPECT_NE(child.text.find("[vehhit] vehicle 5001 hit on ", dropped), std::string::npos)
+        << child.text.substr(dropped);
 
     // How often a line is in the program's output from an offset on.
     auto countFrom = [&](const std::string& line, size_t from) {

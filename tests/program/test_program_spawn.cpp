@@ -4,7 +4,8 @@
 // named effect and its explosion sound (both from the demo tools); the view keys, the seat keys
 // with the gunner's sight and the map's zoom keys work in the vehicle, the HUD's keys work, and
 // its menu button (clicked with the cursor key held) leaves the vehicle and brings back the
-// offline screen with every effect and sound cleared, from which the rifleman spawns in turn.
+// offline screen with every effect and sound cleared; the lorry spawned next drives on, its HUD
+// keys answer and it leaves the same way, and the rifleman spawns in turn.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,6 +23,7 @@ using namespace qx3prog;
 namespace {
 
 constexpr int kSpawnWidth = 640, kSpawnHeight = 480;
+constexpr int kSpawnLorry = 2;  // the British lorry's button
 
 // Spawns the vehicle from the offline screen and checks the logs of the spawn: the script names
 // the type and the town, the game object finds the town's spawn building, the vehicle's key maps
@@ -45,11 +47,23 @@ void spawnAndCheck(Child& child, const std::string& window, int vehicle, const s
     }
 }
 
-// Presses a key in the window until the line is logged; true then.
+// A level view from the crew's seat: the sky's blue over the middle of the picture's upper part,
+// none in its lower right part (the chat box covers the lower left).
+::testing::AssertionResult skyAboveGroundBelow(const Picture& p) {
+    const int w = p.width, h = p.height;
+    const double skyBlue = p.mean(2, w / 4, h / 6, 3 * w / 4, h / 3) - p.mean(0, w / 4, h / 6, 3 * w / 4, h / 3);
+    const double lowBlue = p.mean(2, w / 2, 2 * h / 3, w, 4 * h / 5) - p.mean(0, w / 2, 2 * h / 3, w, 4 * h / 5);
+    if (skyBlue > 20 && lowBlue < 10) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "blue over red above " << skyBlue << ", below " << lowBlue;
+}
+
+// Presses a key in the window until the line is logged after the first press (an earlier vehicle
+// may have logged the same line); true then.
 bool pressUntil(Child& child, const std::string& window, const std::string& key, const std::string& line) {
+    const size_t from = child.text.size();
     for (int i = 0; i < 10; ++i) {
         run("xdotool windowfocus --sync " + window + " key " + key + " 2>/dev/null");
-        if (child.waitFor(line, 2)) return true;
+        if (child.waitFor(line, 2, from)) return true;
     }
     return false;
 }
@@ -69,18 +83,20 @@ bool fireGun(Child& child, const std::string& window, size_t from, double muzzle
            std::sscanf(child.text.c_str() + line, ", the muzzle at %lf %lf", &muzzle[0], &muzzle[1]) == 2;
 }
 
-// The tank's physics model runs in the program: 50 fixed steps in every game second, the tank
-// comes to rest on its running gear, and the gas key (W) held for 15 s with the engine started
-// (E) and first gear in (R) drives it on, its tracks running; the crew member's look keys turn the
-// view.
-void checkTankDrives(Child& child, const std::string& window) {
+// The vehicle's physics model runs in the program: 50 fixed steps in every game second, the
+// vehicle comes to rest on its running gear, and the gas key (W) held for 15 s with the engine
+// started (E) and first gear in (R) drives it at least `metres` on; the start of its drive then.
+// At rest it moves slower than `creep` (the lorry, without a parking brake, rolls slowly down the
+// spawn point's slope).
+size_t checkDrives(Child& child, const std::string& window, const char* what, double metres, double creep = 0.3) {
     const size_t from = child.text.size();
     for (int i = 0; i < 20 && stepLines(child.text, from).size() < 6; ++i) child.waitFor("\x01", 1);
     std::vector<StepLine> rest = stepLines(child.text, from);
-    ASSERT_GE(rest.size(), 6u) << child.text.substr(from);
+    EXPECT_GE(rest.size(), 6u) << what << "\n" << child.text.substr(from);
+    if (rest.size() < 6) return std::string::npos;
     for (size_t i = 1; i < rest.size(); ++i)
         EXPECT_NEAR(rest[i].steps, 50, 1) << "game second " << rest[i].second;
-    EXPECT_LT(rest.back().speed, 0.3) << "at rest on its running gear";
+    EXPECT_LT(rest.back().speed, creep) << what << " at rest on its running gear";
     const StepLine start = rest.back();
 
     run("xdotool windowfocus --sync " + window + " key e sleep 0.3 key r 2>/dev/null");
@@ -88,21 +104,46 @@ void checkTankDrives(Child& child, const std::string& window) {
     run("xdotool windowfocus --sync " + window + " keydown w sleep 15 keyup w 2>/dev/null");
     child.waitFor("\x01", 1);
     const std::vector<StepLine> moved = stepLines(child.text, driving);
-    ASSERT_FALSE(moved.empty()) << child.text.substr(driving);
+    EXPECT_FALSE(moved.empty()) << what << "\n" << child.text.substr(driving);
+    if (moved.empty()) return std::string::npos;
     const StepLine& end = moved.back();
     const double d = std::hypot(end.x - start.x, end.y - start.y);
-    std::printf("[ the tank drove %.1f m in 15 s, %.1f m/s at the end ]\n", d, end.speed);
-    EXPECT_GE(d, 30) << child.text.substr(driving);
+    std::printf("[ the %s drove %.1f m in 15 s, %.1f m/s at the end ]\n", what, d, end.speed);
+    EXPECT_GE(d, metres) << what << "\n" << child.text.substr(driving);
+    for (const StepLine& l : moved) EXPECT_NEAR(l.steps, 50, 1) << what << ", game second " << l.second;
+    return driving;
+}
+
+// The tank drives on, its tracks running; the crew member's look keys turn the view.
+void checkTankDrives(Child& child, const std::string& window) {
+    const size_t driving = checkDrives(child, window, "tank", 30);
+    ASSERT_NE(driving, std::string::npos);
     // The tracks ran with it: the model's two tread parts follow their travel.
     EXPECT_NE(child.text.find("[vehanimUpdateOwn] Warden_Mk1: the tracks ran ", driving), std::string::npos)
         << child.text.substr(driving);
     EXPECT_NE(child.text.find("m, 2 track parts run with them", driving), std::string::npos);
-    for (const StepLine& l : moved) EXPECT_NEAR(l.steps, 50, 1) << "game second " << l.second;
 
     // The look-back key (keypad 2) turns the crew member's view back, and its release forward.
     EXPECT_TRUE(pressUntil(child, window, "KP_2", "[mlLookViewAction] released 1793: view of code 1792"))
         << child.text.substr(driving);
     EXPECT_NE(child.text.find("[mlLookViewAction] pressed 1793: view of code 1793", driving), std::string::npos);
+}
+
+// The HUD's menu button at (892, 724) of the design screen, 120 x 32, clicked while the cursor
+// key (left Alt, "guicursor") shows the cursor, leaves the vehicle: it goes a few seconds later and
+// the offline screen is back, ready for the next spawn.
+void leaveVehicle(Child& child, const std::string& window) {
+    const size_t from = child.text.size();
+    const std::string leaving = "[hud] leaving the vehicle";
+    const int x = (892 + 60) * kSpawnWidth / 1024, y = (768 - 740) * kSpawnHeight / 768;
+    for (int i = 0; i < 10 && child.text.find(leaving, from) == std::string::npos; ++i) {
+        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
+            " " + std::to_string(y) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
+        child.waitFor(leaving, 2, from);
+    }
+    ASSERT_NE(child.text.find(leaving, from), std::string::npos) << child.text.substr(from);
+    const std::string offline = "[uiShowDespawnScreen] offline";
+    ASSERT_TRUE(child.waitFor(offline, 30, from)) << child.text.substr(from);
 }
 
 // The button beside the town button ("...", 28 x 28 at (182, 370) of the spawn panel) opens the
@@ -179,6 +220,14 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         for (size_t i = 0; i < inside.rgb.size(); i += 3)
             differing += std::abs(int(inside.rgb[i]) - int(outside.rgb[i])) + std::abs(int(inside.rgb[i + 1]) - int(outside.rgb[i + 1])) > 24;
         EXPECT_GT(differing, inside.rgb.size() / 3 / 20) << "the external view looks like the crew view";
+        // The crew's eye sees the sky above and the ground (or the hull) below; the outside camera
+        // stands by the tank, whose olive paint (green over red and blue, sunlit or shaded) fills
+        // the picture's centre where the road's brown or the sky would be.
+        EXPECT_TRUE(skyAboveGroundBelow(inside));
+        const int w = outside.width, h = outside.height;
+        auto paint = [](const uint8_t* c) { return c[1] >= c[0] && c[1] >= c[2] && c[1] < 110; };
+        EXPECT_GT(outside.count(w / 2 - 40, h / 2 - 20, w / 2 + 40, h / 2 + 20, paint), 80 * 40 * 3 / 4)
+            << "the own tank is not in the outside view's centre";
         keepOnFailure(inside, home.path(), "tank-inside.ppm");
         keepOnFailure(outside, home.path(), "tank-outside.ppm");
     }
@@ -206,7 +255,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text.substr(seat);
     for (const char* line : {"[persEnterVehicle] gun sight node \"gview2\", 2 zoom levels",
                              "gunsight.txt\"\n"}) {
-        child.waitFor(line, 5);  // the sight file's line may reach the pipe after the seat's
+        child.waitFor(line, 5, seat);  // the sight file's line may reach the pipe after the seat's
         EXPECT_NE(child.text.find(line, seat), std::string::npos) << line << "\n" << child.text.substr(seat);
     }
     Picture gunner, sight;
@@ -223,6 +272,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
             return p.count(0, h / 5, w / 20, h / 2 - 20, black) + p.count(w - w / 20, h / 5, w, h / 2 - 20, black);
         };
         EXPECT_LT(edgeBlack(gunner), edges / 5) << "of " << edges << " edge pixels";
+        EXPECT_TRUE(skyAboveGroundBelow(gunner));
         EXPECT_GT(edgeBlack(sight), edges * 4 / 5) << "of " << edges << " edge pixels";
         // The readout prints the range knob's setting on a line of its own under the HUD's
         // distance line: yellow text at the bottom left.
@@ -248,20 +298,23 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     EXPECT_TRUE(pressUntil(child, window, "h", "[hud] mode 0")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "h", "[hud] mode 2")) << child.text;
 
-    // The HUD's menu button at (892, 724) of the design screen, 120 x 32, clicked while the
-    // cursor key (left Alt, "guicursor") shows the cursor.
-    const int x = (892 + 60) * kSpawnWidth / 1024, y = (768 - 740) * kSpawnHeight / 768;
-    for (int i = 0; i < 10 && child.text.find("[hud] leaving the vehicle") == std::string::npos; ++i) {
-        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
-            " " + std::to_string(y) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
-        child.waitFor("[hud] leaving the vehicle", 2);
-    }
-    ASSERT_NE(child.text.find("[hud] leaving the vehicle"), std::string::npos) << child.text;
-
-    // The vehicle goes a few seconds later and the offline screen is back, ready for the next
-    // spawn; four seconds after the vehicle went the effects are cleared: nothing is left.
-    ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 30)) << child.text;
+    // Leaving: four seconds after the vehicle went the effects are cleared: nothing is left.
+    leaveVehicle(child, window);
     EXPECT_TRUE(child.waitFor("fx: cleared: 0 holes, 0 marks, 0 effects, 0 busy sources", 10)) << child.text;
+
+    // The lorry after the tank drives on as the tank did, and its HUD keys still answer after the
+    // drive; it leaves the same way.
+    spawnAndCheck(child, window, kSpawnLorry, "Carrier_Lorry", "truck", "spawn1");
+    checkDrives(child, window, "lorry", 30, 0.6);
+    EXPECT_TRUE(pressUntil(child, window, "h", "[hud] mode 0")) << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "h", "[hud] mode 2")) << child.text;
+    {
+        const size_t after = child.text.size();
+        for (int i = 0; i < 4 && stepLines(child.text, after).size() < 2; ++i) child.waitFor("\x01", 1);
+        EXPECT_GE(stepLines(child.text, after).size(), 2u) << "the lorry steps on after the HUD keys";
+    }
+    leaveVehicle(child, window);
+
     spawnAndCheck(child, window, kSpawnRifleman, "UK_Rifleman", "infantry", "spawn2");
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

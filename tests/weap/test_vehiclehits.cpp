@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ml/mlrecords.h"
+#include "pers/pers.h"
 #include "trn/model_fixture.h"
 #include "trn/trn.h"
 #include "veh/vehfixture.h"
@@ -212,6 +213,7 @@ TEST_F(VehicleHits, ArmourOutcomesAndReports) {
   const WeapArmourResult slanted = weapArmourHit(0.01, 800, 60 * kDegreeVH, 0.05, 1e-7, 50 * kDegreeVH);
   vehVehicle* other = vehtest::remote(8, "Warden_Mk1");
   ASSERT_NE(other, nullptr);
+  constexpr uint32_t kRelayed = WEAP_ROUND_GHOST | WEAP_ROUND_ONLY_OWN_RECORDED;
   struct Case {
     const char* what;
     bool slant;
@@ -220,6 +222,7 @@ TEST_F(VehicleHits, ArmourOutcomesAndReports) {
     bool wreck, ownShooter, otherTarget;
     int result;
     double energy, speed;
+    bool own = false, ordnance = false;  // the player's vehicle; a server-tracked ordnance type
   } cases[] = {
       {"stops in the plate", false, 1e-7f, 0, WEAP_ROUND_DAMAGING, false, false, false, 1, 3200.0, 0},
       {"goes through slower", false, 1e-5f, 0, WEAP_ROUND_DAMAGING, false, false, false, 0, 210.2, 773.0},
@@ -234,6 +237,14 @@ TEST_F(VehicleHits, ArmourOutcomesAndReports) {
        false, false, 1, 0.0, 0},
       {"only its target records", false, 1e-7f, 0, WEAP_ROUND_DAMAGING | WEAP_ROUND_ONLY_TARGET, false, false, true, 1,
        0.0, 0},
+      // Another player's server-tracked ordnance reports only from the copy that strikes the
+      // player's own vehicle; other relayed fire is reported by its firer.
+      {"relayed ordnance on the own vehicle records", false, 1e-7f, 0, kRelayed, false, false, false, 1, 3200.0, 0,
+       true, true},
+      {"relayed ordnance on another vehicle: not reported", false, 1e-7f, 0, kRelayed, false, false, false, 1, 0.0, 0,
+       false, true},
+      {"relayed fire of another type: not reported", false, 1e-7f, 0, kRelayed, false, false, false, 1, 0.0, 0, true,
+       false},
   };
   for (const Case& c : cases) {
     memset(vehicle_->zoneEnergy, 0, sizeof vehicle_->zoneEnergy);
@@ -250,10 +261,14 @@ TEST_F(VehicleHits, ArmourOutcomesAndReports) {
     weapAmmo r = round(s, e, c.flags);
     if (c.ownShooter) r.shooter = vehicle_;
     if (c.otherTarget) r.target = other;
+    ammo_.ghostroundsto = c.ordnance ? 1 : 0;
+    if (c.own) persEnterVehicle(vehicle_, 0);
     const std::vector<COLLISION_HIT> found = hits(s, e);
     ASSERT_FALSE(found.empty()) << c.what;
     ASSERT_EQ(found[0].hit, front_) << c.what;
     EXPECT_EQ(weapAmmoHitVehicle(&r, &found[0], s, 0.1, 1.0, e), c.result) << c.what;
+    if (c.own) persLeaveVehicle(vehicle_);
+    ammo_.ghostroundsto = 0;
     EXPECT_NEAR(zoneEnergy(3), c.energy, 0.5) << c.what;
     EXPECT_NEAR(recordedTotal(), c.energy, 0.5) << c.what;
     EXPECT_EQ(vehicle_->zoneHitCount[3], c.energy > 0 ? 1 : 0) << c.what;

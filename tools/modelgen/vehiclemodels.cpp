@@ -1,14 +1,15 @@
 // The demo vehicles' 3-D models: the tank, the lorry, the towed gun, the fighter and the launch,
 // one file per country's shape. Each is a box model carrying the named parts that the vehicle
 // model set-up, the hit code, the animation and the views look up:
-//   "extern" holding "lod1" (the drawn body, a tank's with its turret) and "lodhulk" (the wreck);
+//   "extern" holding "lod1" (the drawn body, a tank's with its turret), and beside it "lodhulk" (the
+//   wreck, hidden until the vehicle is destroyed: the outside view shows all of "extern");
 //   a tank's hidden "visdamage" piece (tagged "visdamage=turret"), thrown off when its turret goes;
 //   "hitmap" holding "outside" with one box per damage zone, named as the zone; "hitbox";
 //   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
 //   a "wstrut<n>" joint per gear number over a "wrotate<n>" joint (tagged "radius <r>") that turns
 //   its wheel ("wheel<n>"); the tank's two treads in "lod1", tagged "trackmove <track> 1.0";
-//   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain, and "gview2",
-//   the gunner's sight joint with its zoom levels;
+//   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain (the eye's frame
+//   turned over), and "gview2", the gunner's sight joint with its zoom levels;
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint,
 //   turned by its layer's traverse and elevation joints ("ttraverse2" and "televate2" on the tank);
 //   the fighter's "wing_guns" and "cowl_guns" each a "connect1" joint over a "firepoint1";
@@ -41,6 +42,7 @@ struct Node {
   double origin[3] = {0, 0, 0};
   double turn[3][2] = {};  // a joint's rotation range in degrees: pitch, roll, yaw (min, max)
   bool hidden = false;     // an object drawn only once something shows it
+  bool eye = false;        // a crew position's eye joint: its frame is across, back and down
   std::vector<Box> boxes;  // an object's geometry
   std::vector<Node> children;
 };
@@ -131,7 +133,9 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
     if (!n.comment.empty()) w.Comment(n.comment);
   } else {
     const double x[3] = {n.origin[0] + 1, n.origin[1], n.origin[2]};
-    const double xy[3] = {n.origin[0], n.origin[1] + 1, n.origin[2]};
+    // The crew view reads an eye joint's frame turned over (third axis down, so the second points
+    // back) as a level look ahead; every other joint keeps across, ahead and up.
+    const double xy[3] = {n.origin[0], n.origin[1] + (n.eye ? -1 : 1), n.origin[2]};
     double axes[9][4] = {};
     for (auto& a : axes) a[0] = a[1] = a[2] = a[3] = 0;
     for (int k = 0; k < 3; k++) {
@@ -193,6 +197,8 @@ struct Shape {
   int layer = 2;        // the crew position that lays the turret's gun
   bool allRound = true; // the turret turns all round, else through 30 degrees either way
   bool gunModel = false;  // the gun is a weapon model of its own that the set-up hangs on its joint
+  bool hoist = false;     // a jib over the stern whose hook the winch (turret station 3) raises and lowers
+  bool stowage = false;   // a deck with stowage points for carried vehicles
 };
 
 // The turret gun's barrel: 3 m long from its attachment joint along the bore.
@@ -210,6 +216,20 @@ Node build(const Shape& s)
     collider.children.push_back(joint("wcontact" + std::to_string(g.number), at));
   }
   root.children.push_back(collider);
+  // A hoist: the probes that stop it ("pointcollide" joints in the first child of "hoistcollider"),
+  // then the jib in the loadout part, luffed through 20 degrees either way by turret station 3's
+  // traverse, its hook ("hoist") hanging from its tip. Both groups have long names: they come
+  // before any object.
+  if (s.hoist) {
+    const double pivot[3] = {0, -1.0, s.body.c[2] + s.body.h[2]}, tip[3] = {0, -3.5, pivot[2] + 1.2};
+    const double below[3] = {tip[0], tip[1], tip[2] - 0.5};
+    root.children.push_back(group("hoistcollider", {group("hprobes", {joint("pointcollide1", tip),
+                                                                      joint("pointcollide2", below)})}));
+    Node hook = joint("hoist", below, {object("hook", {box(below[0], below[1], below[2], 0.1, 0.1, 0.1)})});
+    Node jib = turning("ttraversestops3", pivot, 'x', 20, -1, 1,
+                       {object("jib", {box(0, -2.25, pivot[2] + 0.6, 0.1, 1.4, 0.1)}), hook});
+    root.children.push_back(group("lodloadout", {jib}));
+  }
   // The fighter's guns, one mount for each country's loadout: in the left wing and over the
   // engine cowling; a joint for the gun and its muzzle, no geometry of their own.
   if (s.fighter) {
@@ -264,7 +284,8 @@ Node build(const Shape& s)
                                      {box(x, s.body.c[1], s.body.c[2] - s.body.h[2] + 0.3, 0.1, s.body.h[1], 0.3)}));
       lod1.children.back().comment = "trackmove " + std::to_string(t) + " 1.0";
     }
-  root.children.push_back(group("extern", {lod1, group("lodhulk", {object("hulk", {s.body})})}));
+  root.children.push_back(group("extern", {lod1}));
+  root.children.push_back(group("lodhulk", {object("hulk", {s.body})}));
   // The hit map: its outer skin, a box per damage zone stacked through the body, named as the zone;
   // the turret's zone is the turret on top.
   Node outside = group("outside");
@@ -279,7 +300,10 @@ Node build(const Shape& s)
     const double y = -s.body.h[1] + len * (double(i++) + 0.5) + s.body.c[1];
     outside.children.push_back(object(zone, {box(s.body.c[0], y, s.body.c[2], s.body.h[0], len / 2, s.body.h[2])}));
   }
-  root.children.push_back(group("hitmap", {outside}));
+  Node hitmap = group("hitmap", {outside});
+  // The hoist's box: what its hook and probes must not run into (the wheelhouse, clear of the hook's line).
+  if (s.hoist) hitmap.children.push_back(object("hoistbox", {box(0, 2.0, s.body.c[2] + s.body.h[2] + 0.3, 1.0, 0.6, 0.3)}));
+  root.children.push_back(hitmap);
   root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
   // The strut over each wheel, and the wheel turning on its axle by its radius.
   for (const Gear& g : s.gear) {
@@ -293,8 +317,10 @@ Node build(const Shape& s)
   Node cockpit = group("vcpit");
   for (int p = 1; p <= 2; p++) {
     const double seat[3] = {p == 1 ? -0.4 : 0.4, 0.5, s.eye};
-    cockpit.children.push_back(group("posit" + std::to_string(p),
-                                     {joint("body1", seat, {joint("head1", seat, {joint("eye1", seat)})})}));
+    Node eye = joint("eye1", seat);
+    eye.eye = true;
+    cockpit.children.push_back(
+        group("posit" + std::to_string(p), {joint("body1", seat, {joint("head1", seat, {eye})})}));
   }
   root.children.push_back(cockpit);
   // The gunner's sight: a joint at the second position's eye whose line carries the sight's two
@@ -314,6 +340,15 @@ Node build(const Shape& s)
     piece.comment = "visdamage=turret";
     piece.hidden = true;
     root.children.push_back(piece);
+  }
+  // The deck, on which carried vehicles stand, and its two stowage points ("vehseat" joints).
+  if (s.stowage) {
+    const double top2 = s.body.c[2] + s.body.h[2];
+    root.children.push_back(object("deck", {box(0, 0, top2 + 0.02, s.body.h[0] - 0.1, s.body.h[1] - 0.2, 0.02)}));
+    for (int k = 1; k <= 2; k++) {
+      const double at[3] = {0, k == 1 ? 1.5 : -1.5, top2 + 0.04};
+      root.children.push_back(joint("vehseat" + std::to_string(k), at));
+    }
   }
   if (s.fighter) {
     root.children.push_back(object("propa1", {box(0, 3.5, 1.2, 1.4, 0.05, 1.4)}));
@@ -370,7 +405,7 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
        {box(0, 0, 0.9, 1.3, 4.0, 0.7), {"hull", "engine", "bowfloat", "sternfloat"},
         {{1, -1.1, 3, 0.5}, {2, 1.1, 3, 0.5}, {3, -1.1, -3, 0.5}, {4, 1.1, -3, 0.5}}, false, false, 1.9,
         {{"exhaust", {0, -1.0, 2.2}}, {"hfire1", {0, 0, 1.6}}, {"wake_l", {-1.0, -4.0, 0.3}}, {"wake_r", {1.0, -4.0, 0.3}},
-         {"lscrew", {-0.5, -4.1, 0.1}}, {"rscrew", {0.5, -4.1, 0.1}}}},
+         {"lscrew", {-0.5, -4.1, 0.1}}, {"rscrew", {0.5, -4.1, 0.1}}}, false, 2, true, false, true, true},
        {0.55f, 0.5f, 0.42f});
   // The automatic gun the emplacements carry: a turning mount over an elevating barrel, the
   // muzzle ("aifire") and the gunner's eye ("aiview").

@@ -77,6 +77,27 @@ void noteOwnState(const double position[3]) {
   for (int c = 0; c < 3; ++c) gOwnPosition[c] = position[c];
 }
 
+void fireAtPlayer(qx3test::GameHost& host, uint16_t ammo) {
+  if (!gOwnSeen) return;
+  const auto now = Clock::now();
+  const WorldPosition_m at{gOwnPosition[0], gOwnPosition[1], gOwnPosition[2] + 25.0};
+  const STOFloat3 velocity{0.0f, 0.0f, -150.0f};
+  const int32_t fired =
+      int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() & 0x7FFFFFFF);
+  OrdnanceSTO object(ammo, fired, at, velocity, 30000);
+  object.id = 8999;
+  for (int endpoint : host.connections("chat")) {
+    const int r = host.send(endpoint, CHAT_SERVICE, kObjects, [&object](ACTION_OBJECT* a) {
+      uint8_t count = 1;
+      a->position = dorvPackU8(1, a->buffer, a->position, &count, 8);
+      return a->position < 0 ? a->position : object.Serialize(1, a);
+    });
+    std::printf("[testhost] ordnance %u fired down at the player's vehicle on connection %d: %s\n", unsigned(ammo),
+                endpoint, r >= 0 ? "sent" : "failed");
+  }
+  std::fflush(stdout);
+}
+
 void sendDue(qx3test::GameHost& host, const std::vector<Injection>& injections) {
   const auto now = Clock::now();
   for (int endpoint : host.connections("chat")) {

@@ -6,7 +6,9 @@
 #include "client/comm.h"
 #include "client/gamerecords.h"
 #include "client/missionservice.h"
+#include "client/poscodec.h"
 #include "dorv/names.h"
+#include "ordnance.h"
 #include "support/gamehost.h"
 
 namespace session {
@@ -34,6 +36,28 @@ void hitReported(qx3test::GameHost&, int endpoint, ACTION_OBJECT* action) {
   std::printf("[testhost] hit on vehicle %u by vehicle %u: %u parts, amount %u, on connection %d\n", hit.value3,
               hit.value2, unsigned(hit.count), amount, endpoint);
   std::fflush(stdout);
+}
+
+// Damage the player's rounds did to buildings (comm 63): each object logged with its cell and sum.
+// The first report is answered with a field-gun shell (ammunition 7 of the demo's list) dropped
+// onto the player's vehicle, as if another player had fired it.
+void buildingDamage(qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action) {
+  static VUPD_STRAT_HITS hits;
+  hits = VUPD_STRAT_HITS();
+  if (vupdPackStratHits(0, action->buffer, action->position, &hits) < 0) {
+    std::printf("[testhost] a building-damage report that does not unpack, on connection %d\n", endpoint);
+    std::fflush(stdout);
+    return;
+  }
+  for (int i = 0; i < hits.count && i < VUPD_STRAT_HITS::kMax; ++i)
+    std::printf("[testhost] building %u of cell %d %d damaged by %d, on connection %d\n", unsigned(hits.hits[i].id),
+                hits.hits[i].scx16 / 16, hits.hits[i].scy16 / 16, int(hits.hits[i].amount), endpoint);
+  std::fflush(stdout);
+  static bool answered = false;
+  if (!answered && hits.count > 0) {
+    answered = true;
+    ordnance::fireAtPlayer(h, 7);
+  }
 }
 
 // The player leaves the world (comm 53): the mission results follow on the game connections.
@@ -70,7 +94,8 @@ bool install(qx3test::GameHost& host) {
   gSortie = Sortie();
   const bool hits = host.onReceive(COMM_SERVICE, 42, hitReported);
   const bool exits = host.onReceive(COMM_SERVICE, 53, worldExit);
-  return hits && exits;
+  const bool buildings = host.onReceive(COMM_SERVICE, 63, buildingDamage);
+  return hits && exits && buildings;
 }
 
 }  // namespace session

@@ -93,9 +93,9 @@ void positionAt(int64_t ms, double out[3], int soldier)
 
 void anchorInView(const double own[3], double heading)
 {
-  // The client's view of a vehicle with heading 0 looks toward -y.
-  anchor[0] = own[0] - 40.0 * std::sin(heading);
-  anchor[1] = own[1] - 40.0 * std::cos(heading);
+  // The client's crew view looks ahead: toward +y from a vehicle with heading 0.
+  anchor[0] = own[0] + 40.0 * std::sin(heading);
+  anchor[1] = own[1] + 40.0 * std::cos(heading);
   anchor[2] = own[2];
   anchored = true;
 }

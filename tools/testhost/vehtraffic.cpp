@@ -2,7 +2,7 @@
 // and then move near the player's vehicle (a tank on a line 60 m north of it, a fighter on a
 // circuit of 600 m 250 m above it, further tanks on loops around it), a killing hit on the
 // player's vehicle and a forced exit, each at a scripted time after the client's first own state;
-// a vehicle the player hits loses its turret.
+// a vehicle the player hits loses its turret, and a second hit destroys it.
 #include "vehtraffic.h"
 
 #include <algorithm>
@@ -40,9 +40,11 @@ struct State {
   int sent = 0;
   bool hit = false, exited = false;
   std::vector<bool> turretLost;  // per vehicle: the player's hit took its turret
+  std::vector<bool> destroyed;   // per vehicle: a further hit destroyed it
 } gState;
 
 constexpr int kTurretState = 8;  // the tank family's "turret" damage state (vehicles/ground/tank)
+constexpr int kHulkState = 7;    // and its "hulk" damage state: the tank is destroyed
 
 // Where vehicle `index` is at time t (ms): position (m), velocity along x and y (m/s) and heading.
 struct Pose {
@@ -92,6 +94,7 @@ VEHICLE_UPDATE_HEADER otherVehicle(int index, int64_t t) {
   }
   if (size_t(index) < gState.turretLost.size() && gState.turretLost[size_t(index)])
     e.weaponBitsLow |= 1u << kTurretState;
+  if (size_t(index) < gState.destroyed.size() && gState.destroyed[size_t(index)]) e.weaponBitsLow |= 1u << kHulkState;
   const Pose p = poseOf(index, t);
   e.absolute[0] = int32_t(p.x * 100.0);
   e.absolute[1] = int32_t(p.y * 100.0);
@@ -124,13 +127,23 @@ void sendUpdate(qx3test::GameHost& host, int64_t t) {
   ++gState.sent;
 }
 
+// A hit on a vehicle that already lost its turret destroys it: its hulk state goes out with its
+// next updates.
+void destroyVehicle(size_t index, uint32_t id) {
+  if (gState.destroyed.size() <= index) gState.destroyed.resize(index + 1, false);
+  if (gState.destroyed[index]) return;
+  gState.destroyed[index] = true;
+  std::printf("[testhost] vehicle %u is destroyed\n", id);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 bool install(qx3test::GameHost& host, const Script& script) {
   gState = State{};
   gState.script = script;
   // A hit the player reports on one of these vehicles takes its turret off: its damage state
-  // goes out with its next updates.
+  // goes out with its next updates. The next hit destroys it.
   const bool hits = host.alsoOnReceive(COMM_SERVICE, 42, [](qx3test::GameHost&, int, ACTION_OBJECT* action) {
     static VEHICLE_HIT hit;
     hit = VEHICLE_HIT();
@@ -138,7 +151,7 @@ bool install(qx3test::GameHost& host, const Script& script) {
     const size_t index = hit.value3 - kOtherId;
     if (index >= size_t(std::max(1, gState.script.players))) return;
     if (gState.turretLost.size() <= index) gState.turretLost.resize(index + 1, false);
-    if (gState.turretLost[index]) return;
+    if (gState.turretLost[index]) return destroyVehicle(index, hit.value3);
     gState.turretLost[index] = true;
     std::printf("[testhost] vehicle %u loses its turret\n", hit.value3);
     std::fflush(stdout);
