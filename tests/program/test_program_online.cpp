@@ -319,11 +319,29 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     auto british = [](const uint8_t* p) {
         return std::abs(p[0] - 150) <= 12 && std::abs(p[1] - 120) <= 12 && std::abs(p[2] - 60) <= 12;
     };
+    // His figure is looked for above the rifleman's own weapon (whose stock has the same colour).
+    struct Figure {
+        int count = 0, x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // British pixels and their box
+    };
+    const int skyline = 290;
+    auto figureIn = [&](const Picture& p) {
+        Figure f;
+        f.x0 = p.width;
+        f.y0 = skyline;
+        for (int y = 0; y < skyline; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (british(p.at(x, y))) {
+                    ++f.count;
+                    f.x0 = std::min(f.x0, x), f.x1 = std::max(f.x1, x);
+                    f.y0 = std::min(f.y0, y), f.y1 = std::max(f.y1, y);
+                }
+        return f;
+    };
     int figure = 0;
     for (int i = 0; i < 30 && figure < 40; ++i) {
         Picture picture;
         ASSERT_TRUE(grabWindow(window, picture));
-        figure = std::max(figure, picture.count(0, 0, picture.width, picture.height, british));
+        figure = std::max(figure, figureIn(picture).count);
         keepOnFailure(picture, home.path(), "online-soldier.ppm");
         if (figure < 40)
             child.waitFor("\x01", 1);
@@ -346,25 +364,7 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     // His first shot of a round comes while he moves crouched, his rifle down: it waits until the
     // rifle is up.
     EXPECT_TRUE(child.waitFor("raised his weapon: his held shot shows now", 60)) << child.text;
-    // In his last round the host's soldier walks, stands, falls dead and is removed. His figure is
-    // looked for above the rifleman's own weapon (whose stock has the same colour).
-    struct Figure {
-        int count = 0, x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // British pixels and their box
-    };
-    const int skyline = 290;
-    auto figureIn = [&](const Picture& p) {
-        Figure f;
-        f.x0 = p.width;
-        f.y0 = skyline;
-        for (int y = 0; y < skyline; ++y)
-            for (int x = 0; x < p.width; ++x)
-                if (british(p.at(x, y))) {
-                    ++f.count;
-                    f.x0 = std::min(f.x0, x), f.x1 = std::max(f.x1, x);
-                    f.y0 = std::min(f.y0, y), f.y1 = std::max(f.y1, y);
-                }
-        return f;
-    };
+    // In his last round the host's soldier walks, stands, falls dead and is removed.
     auto shot = [&](const char* name, Picture& p) {
         EXPECT_TRUE(grabWindow(window, p));
         keepOnFailure(p, home.path(), name);

@@ -91,11 +91,13 @@ void positionAt(int64_t ms, double out[3], int soldier)
   out[2] = base ? base[2] : 0.0;
 }
 
-void anchorInView(const double own[3], double heading)
+void anchorInView(const double own[3], double heading, bool soldier)
 {
-  // The client's crew view looks ahead: toward +y from a vehicle with heading 0.
-  anchor[0] = own[0] + 40.0 * std::sin(heading);
-  anchor[1] = own[1] + 40.0 * std::cos(heading);
+  // The client's crew view looks ahead: toward +y from a vehicle with heading 0; a soldier's view
+  // looks along his body's forward axis, toward -y at heading 0.
+  const double ahead = soldier ? -40.0 : 40.0;
+  anchor[0] = own[0] + ahead * std::sin(heading);
+  anchor[1] = own[1] + ahead * std::cos(heading);
   anchor[2] = own[2];
   anchored = true;
 }
@@ -182,15 +184,19 @@ bool install(qx3test::GameHost& host)
     if (vupdEncodeOwnState(0, action->buffer, action->position, &h) < 0) return;
     if (firstOwnHandle == 0)
       firstOwnHandle = h.handle;
-    else if (h.handle != firstOwnHandle)
+    else if (h.handle != firstOwnHandle && !secondVehicle) {
+      // The second sortie is the rifleman's: his first state moves the soldier's walk into his view.
       secondVehicle = true;
+      anchored = false;
+    }
     if (!anchored) {
       // Centimetres; the altitude travels with a 2000 m offset.
       const double own[3] = {h.absolute[0] / 100.0, h.absolute[1] / 100.0, h.absolute[2] / 100.0 - 2000.0};
       // The heading travels in the fine or the coarse form, by the record's precision group.
       const int16_t fine = h.fine[VUPD_ATTITUDE][2];
       const int8_t coarse = h.coarse[VUPD_ATTITUDE][2];
-      anchorInView(own, fine != 0 ? vupdFineValue(VUPD_ATTITUDE, fine) : vupdCoarseValue(VUPD_ATTITUDE, coarse));
+      anchorInView(own, fine != 0 ? vupdFineValue(VUPD_ATTITUDE, fine) : vupdCoarseValue(VUPD_ATTITUDE, coarse),
+                   secondVehicle);
       std::printf("[testhost] the first soldier walks from %.1f %.1f %.1f, 40 m into the view of vehicle %u\n",
                   anchor[0], anchor[1], anchor[2], h.handle);
       std::fflush(stdout);
