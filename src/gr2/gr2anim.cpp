@@ -1122,7 +1122,8 @@ void gr2AnimMakeCorpse(OBJECT* object) {
   gr2UpdateModel(m->skeleton, 1);
   gr2UpdateModel(currentBody(m), 1);
   corpses.push_back(c);
-  std::printf("[gr2AnimMakeCorpse] a body stays for %d ms\n", corpseDelay);
+  std::printf("[gr2AnimMakeCorpse] a body stays for %d ms at %.1f %.1f %.1f\n", corpseDelay, c.position[0],
+              c.position[1], c.position[2]);
 }
 
 void gr2AnimDrawCorpses() {

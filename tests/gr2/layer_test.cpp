@@ -104,7 +104,11 @@ class LayerTest : public ::testing::Test {
  protected:
   static std::string dir;
   static void SetUpTestSuite() {
-    dir = std::filesystem::temp_directory_path() / ("gr2layer." + std::to_string(getpid()));
+    // A fresh folder of its own: a name made of the process id can meet a folder left by an
+    // earlier process of the same id (or one of another process namespace sharing the folder).
+    std::string pattern = (std::filesystem::temp_directory_path() / "gr2layer-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
+    dir = pattern;
     std::filesystem::create_directories(dir + "/gr2Data");
     write("soldier", LayerTree(false));
     // 30 and 31 images (maps of a colour texture, so no texture is made for them).
@@ -143,7 +147,8 @@ class LayerTest : public ::testing::Test {
   static void TearDownTestSuite() {
     gr2Shutdown();
     gr2SetClockSource(nullptr);
-    std::filesystem::remove_all(dir);
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
   }
   static void text(const char* name, const char* body) { std::ofstream(dir + "/gr2Data/" + name) << body; }
   static void write(const char* name, const LayerTree& t) {

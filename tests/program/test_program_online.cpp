@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -318,11 +319,29 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     auto british = [](const uint8_t* p) {
         return std::abs(p[0] - 150) <= 12 && std::abs(p[1] - 120) <= 12 && std::abs(p[2] - 60) <= 12;
     };
+    // His figure is looked for above the rifleman's own weapon (whose stock has the same colour).
+    struct Figure {
+        int count = 0, x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // British pixels and their box
+    };
+    const int skyline = 290;
+    auto figureIn = [&](const Picture& p) {
+        Figure f;
+        f.x0 = p.width;
+        f.y0 = skyline;
+        for (int y = 0; y < skyline; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (british(p.at(x, y))) {
+                    ++f.count;
+                    f.x0 = std::min(f.x0, x), f.x1 = std::max(f.x1, x);
+                    f.y0 = std::min(f.y0, y), f.y1 = std::max(f.y1, y);
+                }
+        return f;
+    };
     int figure = 0;
     for (int i = 0; i < 30 && figure < 40; ++i) {
         Picture picture;
         ASSERT_TRUE(grabWindow(window, picture));
-        figure = std::max(figure, picture.count(0, 0, picture.width, picture.height, british));
+        figure = std::max(figure, figureIn(picture).count);
         keepOnFailure(picture, home.path(), "online-soldier.ppm");
         if (figure < 40)
             child.waitFor("\x01", 1);
@@ -345,6 +364,63 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     // His first shot of a round comes while he moves crouched, his rifle down: it waits until the
     // rifle is up.
     EXPECT_TRUE(child.waitFor("raised his weapon: his held shot shows now", 60)) << child.text;
+    // In his last round the host's soldier walks, stands, falls dead and is removed.
+    auto shot = [&](const char* name, Picture& p) {
+        EXPECT_TRUE(grabWindow(window, p));
+        keepOnFailure(p, home.path(), name);
+        return figureIn(p);
+    };
+    // Walking, two shots 0.3 s apart differ where he stands (his box, a few pixels wider).
+    ASSERT_TRUE(host.waitFor("[testhost] the first soldier's last round: he walks", 100)) << host.text;
+    child.waitFor("\x01", 1);
+    Picture walk1, walk2;
+    const Figure walking = shot("online-walk1.ppm", walk1);
+    usleep(300000);
+    shot("online-walk2.ppm", walk2);
+    int changed = 0;
+    if (walking.count > 0 && walk1.width == walk2.width && walk1.height == walk2.height)
+        for (int y = std::max(0, walking.y0 - 4); y <= std::min(walk1.height - 1, walking.y1 + 4); ++y)
+            for (int x = std::max(0, walking.x0 - 4); x <= std::min(walk1.width - 1, walking.x1 + 4); ++x)
+                changed += std::memcmp(walk1.at(x, y), walk2.at(x, y), 3) != 0;
+    EXPECT_GE(walking.count, 20) << "pixels of the walking soldier";
+    EXPECT_GE(changed, 10) << "pixels that changed where he walks";
+    // Standing and then dead at the same place: his dead figure lies lower, and stays. When the
+    // host removes him, his body is kept.
+    ASSERT_TRUE(host.waitFor("[testhost] the first soldier's last round: he stands and aims", 30)) << host.text;
+    child.waitFor("\x01", 3);
+    Picture picture;
+    const Figure standing = shot("online-stand.ppm", picture);
+    ASSERT_TRUE(host.waitFor("[testhost] the first soldier's last round: he falls dead", 30)) << host.text;
+    EXPECT_TRUE(child.waitFor("[gr2AnimSetState] soldier dies", 10)) << child.text;
+    child.waitFor("\x01", 4);
+    const Figure dead = shot("online-dead.ppm", picture);
+    child.waitFor("\x01", 1);
+    const Figure still = shot("online-still.ppm", picture);
+    ASSERT_TRUE(host.waitFor("[testhost] the first soldier's last round: he is removed", 30)) << host.text;
+    EXPECT_TRUE(child.waitFor("[gr2AnimMakeCorpse] a body stays for", 10)) << child.text;
+    child.waitFor("\x01", 2);
+    const Figure corpse = shot("online-corpse.ppm", picture);
+    const int tall = standing.y1 - standing.y0 + 1;
+    EXPECT_GE(tall, 10) << "rows of the standing soldier";
+    EXPECT_GE(dead.count, 10) << "pixels of the dead soldier";
+    EXPECT_GT(dead.y0, standing.y0 + tall / 3) << "the dead soldier's top";
+    EXPECT_LT(dead.y1 - dead.y0 + 1, tall * 2 / 3) << "the dead soldier's rows";
+    EXPECT_GE(still.count, dead.count / 2) << "pixels of the dead soldier 1 s later";
+    EXPECT_NEAR(still.y0, dead.y0, 2) << "the dead soldier's top 1 s later";
+    EXPECT_NEAR(still.x0, dead.x0, 2) << "the dead soldier's left 1 s later";
+    // After the removal his body lies on where he fell (drawn by the bodies' pass, darker than
+    // the ground).
+    int body = 0;
+    for (int y = std::max(0, dead.y0 - 2); y <= std::min(picture.height - 1, dead.y1 + 2); ++y)
+        for (int x = std::max(0, dead.x0 - 2); x <= std::min(picture.width - 1, dead.x1 + 2); ++x)
+            body += picture.at(x, y)[0] < 70;
+    const size_t made = child.text.find("[gr2AnimMakeCorpse]");
+    std::printf("[ the soldier's box: standing %d..%d, dead %d..%d, %d..%d 1 s later; after his removal %d pixels "
+                "of his colour, %d of his body (%s); walking %d pixels changed ]\n",
+                standing.y0, standing.y1, dead.y0, dead.y1, still.y0, still.y1, corpse.count, body,
+                made == std::string::npos ? "" : child.text.substr(made, child.text.find('\n', made) - made).c_str(),
+                changed);
+    EXPECT_GE(body, dead.count / 2) << "pixels of his body after the removal";
     leave();
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
     // Each spawn and each exit moved the player's game connection once.

@@ -55,6 +55,14 @@ uint32_t lastOwnWord = 0xffffffffu;
 // into the player's start view, which surely shows him; before that, near the demo start.
 bool anchored = false;
 double anchor[3] = {kCentre[0] + 20.0, kCentre[1], 0.0};
+// Once a second vehicle of the client reports its state, the first soldier lives one more full
+// round after the current one; in that round he dies for good: 8 s after he falls his removal is
+// sent (the client keeps his body) and he is sent no more.
+uint32_t firstOwnHandle = 0;
+bool secondVehicle = false;
+int64_t lastRound = -1;
+int lastPhase = -1;
+bool removed = false;
 
 }  // namespace
 
@@ -83,11 +91,13 @@ void positionAt(int64_t ms, double out[3], int soldier)
   out[2] = base ? base[2] : 0.0;
 }
 
-void anchorInView(const double own[3], double heading)
+void anchorInView(const double own[3], double heading, bool soldier)
 {
-  // The client's crew view looks ahead: toward +y from a vehicle with heading 0.
-  anchor[0] = own[0] + 40.0 * std::sin(heading);
-  anchor[1] = own[1] + 40.0 * std::cos(heading);
+  // The client's crew view looks ahead: toward +y from a vehicle with heading 0; a soldier's view
+  // looks along his body's forward axis, toward -y at heading 0.
+  const double ahead = soldier ? -40.0 : 40.0;
+  anchor[0] = own[0] + ahead * std::sin(heading);
+  anchor[1] = own[1] + ahead * std::cos(heading);
   anchor[2] = own[2];
   anchored = true;
 }
@@ -172,13 +182,21 @@ bool install(qx3test::GameHost& host)
     VEHICLE_UPDATE_HEADER h;
     std::memset(&h, 0, sizeof h);
     if (vupdEncodeOwnState(0, action->buffer, action->position, &h) < 0) return;
+    if (firstOwnHandle == 0)
+      firstOwnHandle = h.handle;
+    else if (h.handle != firstOwnHandle && !secondVehicle) {
+      // The second sortie is the rifleman's: his first state moves the soldier's walk into his view.
+      secondVehicle = true;
+      anchored = false;
+    }
     if (!anchored) {
       // Centimetres; the altitude travels with a 2000 m offset.
       const double own[3] = {h.absolute[0] / 100.0, h.absolute[1] / 100.0, h.absolute[2] / 100.0 - 2000.0};
       // The heading travels in the fine or the coarse form, by the record's precision group.
       const int16_t fine = h.fine[VUPD_ATTITUDE][2];
       const int8_t coarse = h.coarse[VUPD_ATTITUDE][2];
-      anchorInView(own, fine != 0 ? vupdFineValue(VUPD_ATTITUDE, fine) : vupdCoarseValue(VUPD_ATTITUDE, coarse));
+      anchorInView(own, fine != 0 ? vupdFineValue(VUPD_ATTITUDE, fine) : vupdCoarseValue(VUPD_ATTITUDE, coarse),
+                   secondVehicle);
       std::printf("[testhost] the first soldier walks from %.1f %.1f %.1f, 40 m into the view of vehicle %u\n",
                   anchor[0], anchor[1], anchor[2], h.handle);
       std::fflush(stdout);
@@ -200,8 +218,34 @@ void tick(qx3test::GameHost& host, int endpoint)
   lastSent = now;
   const int64_t ms = now - start;
   const bool identity = !named || ms % 5000 < kUpdateMs;
+  if (secondVehicle && lastRound < 0) lastRound = ms / kCycleMs + 2;
   for (int i = 0; i < 2; ++i) {
     const int64_t own = ms + kSoldiers[i].lagMs;
+    if (i == 0 && lastRound >= 0 && own / kCycleMs >= lastRound) {
+      if (removed) continue;
+      // His last round's phases are logged, for the test to look at him in each.
+      static const int64_t kPhaseStart[4] = {0, 15000, 30000, 38000};
+      static const char* const kPhase[4] = {"walks", "stands and aims", "falls dead", "is removed; his body stays"};
+      const int64_t t = own / kCycleMs > lastRound ? kCycleMs : own % kCycleMs;
+      int phase = 0;
+      while (phase < 3 && t >= kPhaseStart[phase + 1]) ++phase;
+      if (phase != lastPhase) {
+        lastPhase = phase;
+        std::printf("[testhost] the first soldier's last round: he %s\n", kPhase[phase]);
+        std::fflush(stdout);
+      }
+      if (phase == 3) {
+        qx3test::UpdateListWriter writer;
+        writer.flags = 0;
+        writer.removals.push_back({kSoldiers[0].handle, 0});
+        std::vector<uint8_t> bytes(64);
+        const int bits = writer.write(bytes.data(), int(bytes.size()));
+        bytes.resize(bits > 0 ? size_t((bits + 7) / 8) : 0);
+        host.sendBytes(endpoint, COMM_SERVICE, 35, bytes);
+        removed = true;
+        continue;
+      }
+    }
     host.sendBytes(endpoint, COMM_SERVICE, 35, updateAt(own, kSoldiers[i].handle, identity, i));
   }
   named = true;
