@@ -4,13 +4,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cstdio>
+#include <string>
+
+#include "app/cfg.h"
 #include "app/loc.h"
 #include "app/mathutil.h"
 #include "ml/ml.h"
 #include "ml/mlcontrols.h"
+#include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
 #include "pers/pers.h"
+#include "rn/rn.h"
+#include "trn/trn.h"
 #include "ui/chat.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
@@ -194,6 +201,7 @@ const VEH_CONTROL_ACTION kActions[] = {
     {"deployweapon", 13, mlActionDeploy, 0, 1},
     {"stukasiren", 3584, mlActionStukaSiren, 0, 1},
     {"cycleammo", 1026, actionCycleGroup, 0, 1},
+    {"rangefind", 1027, mlActionRangeFind, 0, 1},
     {"jettison", 1030, actionJettison, 2, 1},
     {"autopilot", 22, mlActionAutopilot, 2, 1},
     {"ridetransport", 21, mlActionRideTransport, 0, 1},
@@ -331,6 +339,65 @@ int mlUpdateControls()
     mlUpdateControlsAt(v, now);
     const vehVehicle* vehicle = persGetVehicle();
     mlUpdateInstruments(v, vehicle && vehicle->model ? vehicle->model->root : nullptr, now);
+    mlShowDueRange(v, now);
+    return 0;
+}
+
+int mlRangeFind(mlVEHICLE* v, const double eye[3], const double direction[3], int now)
+{
+    if (!v)
+        return 1;
+    constexpr double kReach = 10000.0;  // metres
+    const double n = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                               direction[2] * direction[2]);
+    mlGROUND_HIT hit{};
+    const double end[3] = {eye[0] + direction[0] / n * kReach, eye[1] + direction[1] / n * kReach,
+                           eye[2] + direction[2] / n * kReach};
+    if (!(n > 0) || !mlProbeSegment(eye, end, &hit)) {
+        uiChatPrintLoc(LOC_CATEGORY_UI, 281);
+        std::printf("[mlActionRangeFind] nothing within %.0f m\n", kReach);
+        std::fflush(stdout);
+        return 1;
+    }
+    v->rangeFound = int(std::floor(hit.fraction * kReach / 50 + 0.5) * 50);
+    v->rangeDue = now + 8000 != 0 ? now + 8000 : 1;
+    uiChatPrintLoc(LOC_CATEGORY_UI, 280);
+    std::printf("[mlActionRangeFind] range %d m, told in 8 s\n", v->rangeFound);
+    std::fflush(stdout);
+    return 0;
+}
+
+int mlShowDueRange(mlVEHICLE* v, int now)
+{
+    if (!v || v->rangeDue == 0 || now - v->rangeDue < 0)
+        return 0;
+    v->rangeDue = 0;
+    // The localised text takes the range in place of its number; it is never used as a format.
+    const std::wstring metres = std::to_wstring(v->rangeFound);
+    const wchar_t* args[6] = {metres.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr};
+    const wchar_t* text = locGetString(838);
+    uiChatPrintfWide(L"%ls", uiChatFillTemplate(text ? text : L"", args).c_str());
+    std::printf("[mlUpdateControls] the range finder tells %d m\n", v->rangeFound);
+    std::fflush(stdout);
+    return 1;
+}
+
+int mlActionRangeFind(int, uint32_t, const imapHandlerInfo*)
+{
+    mlVEHICLE* v = target();
+    int now = 0;
+    if (!v || mlGameClock(&now) != 0)
+        return 0;
+    // The camera's eye and view in world metres (the drawing frame is scaled, its vertical axis
+    // points down and it is taken from the world origin).
+    FLOAT64VECTOR origin{0, 0, 0};
+    trnGetWorldOrigin(&origin);
+    const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
+    const double eye[3] = {-rnCamera.position[0] / s + origin.x, -rnCamera.position[1] / s + origin.y,
+                           rnCamera.position[2] / s};
+    const float* f = rnCamera.axes[2];
+    const double view[3] = {f[0], f[1], -f[2]};
+    mlRangeFind(v, eye, view, now);
     return 0;
 }
 

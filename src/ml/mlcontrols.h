@@ -31,6 +31,14 @@ int mlActionWinch(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionRideTransport(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionAutopilot(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionTurret(int value, uint32_t code, const imapHandlerInfo* info);
+// The range finder: a ray from the camera along its view, 10 km long; a hit's distance, rounded
+// to 50 m, is shown 8 s later by the control update (a chat line on either outcome).
+int mlActionRangeFind(int value, uint32_t code, const imapHandlerInfo* info);
+// The range finder from an eye along a direction (world metres, altitude up) at a game time: 0
+// and the range kept on a hit, 1 without one.
+int mlRangeFind(mlVEHICLE* vehicle, const double eye[3], const double direction[3], int now);
+// Shows a range whose time has come (the control update's last step); 1 when it showed one.
+int mlShowDueRange(mlVEHICLE* vehicle, int now);
 // Plays a jam or damage sound at the vehicle's model; the handle (kept in *handle until the sound
 // ends, when given), or 0.
 int mlDamageSound(mlVEHICLE* vehicle, const char* name, int* handle);

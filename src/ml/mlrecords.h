@@ -633,6 +633,8 @@ struct mlVEHICLE {
     int engineStartRequest, engineStopRequest;
     int groupCycleRequest;
     int controlsClock;               // game ms of the previous control update; 0 none yet
+    int rangeFound;                  // the range finder's last range, metres (a multiple of 50)
+    int rangeDue;                    // game ms at which it is shown; 0 none pending
     // press-triggered toggles and the actuators that follow them
     double flapLever;                // the flap lever's selection, flap positions
     double flapLeverRate;            // the flap lever's instrument rate (0: it takes the command)

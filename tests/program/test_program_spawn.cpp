@@ -127,6 +127,8 @@ void checkTankDrives(Child& child, const std::string& window) {
     EXPECT_TRUE(pressUntil(child, window, "KP_2", "[mlLookViewAction] released 1793: view of code 1792"))
         << child.text.substr(driving);
     EXPECT_NE(child.text.find("[mlLookViewAction] pressed 1793: view of code 1793", driving), std::string::npos);
+    // The range-finder key (N) casts the crew's view ray: a range to tell later, or none.
+    EXPECT_TRUE(pressUntil(child, window, "n", "[mlActionRangeFind] ")) << child.text.substr(driving);
 }
 
 // The HUD's menu button at (892, 724) of the design screen, 120 x 32, clicked while the cursor
