@@ -112,6 +112,19 @@ void stopIfPlaying(int& playing, int& handle)
 
 } // namespace
 
+void mlStopEngineSounds(mlENGINEPART* e)
+{
+    if (!e)
+        return;
+    stopIfPlaying(e->engineSoundPlaying, e->engineSoundHandle);
+    stopIfPlaying(e->idleSoundPlaying, e->idleSoundHandle);
+    stopIfPlaying(e->starterSoundPlaying, e->starterSoundHandle);
+    e->engineSoundPlaying = e->idleSoundPlaying = e->starterSoundPlaying = 0;
+    for (int& h : e->damageSoundHandles)
+        stopIfPositive(h);
+    stopIfPositive(e->damageSound4Handle);
+}
+
 // Stops every sound the record still plays: the engines', the haul points' and the frame step's
 // loops and one-shots. Each loop's end callback writes into the record, so none may outlive it.
 void mlStopVehicleSounds(mlVEHICLE* vehicle)
@@ -123,14 +136,7 @@ void mlStopVehicleSounds(mlVEHICLE* vehicle)
         for (mlFirstComponent(vehicle->components, &it); it.current; mlNextComponent(&it)) {
             mlCOMPONENT& c = *it.current;
             if (c.type == ML_COMP_ENGINE && c.typeRecord) {
-                mlENGINEPART& e = *static_cast<mlENGINEPART*>(c.typeRecord);
-                stopIfPlaying(e.engineSoundPlaying, e.engineSoundHandle);
-                stopIfPlaying(e.idleSoundPlaying, e.idleSoundHandle);
-                stopIfPlaying(e.starterSoundPlaying, e.starterSoundHandle);
-                e.engineSoundPlaying = e.idleSoundPlaying = e.starterSoundPlaying = 0;
-                for (int& h : e.damageSoundHandles)
-                    stopIfPositive(h);
-                stopIfPositive(e.damageSound4Handle);
+                mlStopEngineSounds(static_cast<mlENGINEPART*>(c.typeRecord));
             } else if (c.type == ML_COMP_HAULPOINT) {
                 stopIfPositive(c.haulSoundHandle);
             }

@@ -195,6 +195,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     // The start town's bunker carries its automatic gun (it fires only online).
     EXPECT_NE(child.text.find("[autogunCreate] aagun with gun_37mm"), std::string::npos) << child.text;
+    // Its ammunition list (two types) is read as the vehicles' weapon mounts read theirs.
+    EXPECT_NE(child.text.find("; 2 ammunition types\n", child.text.find("[autogunCreate] aagun with gun_37mm")),
+              std::string::npos);
     checkTownMenu(child, window, home.path());
     spawnAndCheck(child, window, kSpawnTank, "Warden_Mk1", "tank", "spawn1");
     // In play the burning spots flare up: the shell's effect starts and its sound loads.
