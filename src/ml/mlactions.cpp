@@ -343,6 +343,23 @@ int mlUpdateControls()
     return 0;
 }
 
+int mlCycleSecondaryGroup(mlVEHICLE* v)
+{
+    if (!v || !v->groupCycleRequest)
+        return 0;
+    const int p = v->crewPosition >= 0 && v->crewPosition < ML_CREW_POSITIONS ? v->crewPosition : 0;
+    const mlCREW_POSITION& position = v->positions[p];
+    const int highest = std::clamp(position.highestSecondaryGroup, 0, 3);
+    v->secondaryGroup = v->secondaryGroup + 1 > highest || v->secondaryGroup < 0 ? 0 : v->secondaryGroup + 1;
+    const char* message = position.groupMessages[v->secondaryGroup];
+    if (message[0])
+        uiChatPrintfShort("%s", message);
+    std::printf("[mlUpdateVehicle] crew position %d: secondary group %d of %d%s%s\n", p + 1, v->secondaryGroup + 1,
+                highest + 1, message[0] ? ", " : "", message);
+    std::fflush(stdout);
+    return 1;
+}
+
 int mlRangeFind(mlVEHICLE* v, const double eye[3], const double direction[3], int now)
 {
     if (!v)

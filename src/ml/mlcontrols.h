@@ -37,6 +37,9 @@ int mlActionRangeFind(int value, uint32_t code, const imapHandlerInfo* info);
 // The range finder from an eye along a direction (world metres, altitude up) at a game time: 0
 // and the range kept on a hit, 1 without one.
 int mlRangeFind(mlVEHICLE* vehicle, const double eye[3], const double direction[3], int now);
+// The group-cycle request of a step: the local crew position's secondary group advances (after
+// its highest back to the first) and its message is shown. 1 when there was a request.
+int mlCycleSecondaryGroup(mlVEHICLE* vehicle);
 // Shows a range whose time has come (the control update's last step); 1 when it showed one.
 int mlShowDueRange(mlVEHICLE* vehicle, int now);
 // Plays a jam or damage sound at the vehicle's model; the handle (kept in *handle until the sound

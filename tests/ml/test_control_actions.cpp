@@ -1,6 +1,9 @@
-// The range finder: a ray from the eye finds the ground, the range is rounded to 50 m and told
-// eight seconds later; without a hit it says so at once.
+// Control actions of the player's vehicle: the range finder (a ray from the eye finds the ground,
+// the range is rounded to 50 m and told eight seconds later; without a hit it says so at once) and
+// the secondary-group key.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "ml_ground.h"
 #include "ml/mlcontrols.h"
@@ -58,4 +61,29 @@ TEST_F(RangeFinder, NothingInReachIsToldAtOnce)
         EXPECT_EQ(v.rangeDue, 0);
         EXPECT_EQ(mlShowDueRange(&v, 20000), 0);
     }
+}
+
+// The group key steps the crew position's secondary groups round, showing each group's message;
+// a position without groups stays in its first.
+TEST(SecondaryGroups, CycleRoundTheCrewPositionsGroups)
+{
+    mlVEHICLE v{};
+    v.crewPosition = 1;
+    v.positions[1].highestSecondaryGroup = 2;  // three groups
+    std::strcpy(v.positions[1].groupMessages[0], "Bombs");
+    std::strcpy(v.positions[1].groupMessages[2], "Rockets");
+    EXPECT_EQ(mlCycleSecondaryGroup(&v), 0) << "no request";
+    const int expected[] = {1, 2, 0, 1};
+    for (int group : expected) {
+        v.groupCycleRequest = 1;
+        const size_t lines = uiChatLines().size();
+        EXPECT_EQ(mlCycleSecondaryGroup(&v), 1);
+        EXPECT_EQ(v.secondaryGroup, group);
+        EXPECT_EQ(uiChatLines().size(), lines + (group == 1 ? 0 : 1)) << "group " << group << "'s message";
+    }
+    EXPECT_EQ(uiChatLines().back().text, L"Bombs");
+    v.crewPosition = 0;
+    v.groupCycleRequest = 1;
+    mlCycleSecondaryGroup(&v);
+    EXPECT_EQ(v.secondaryGroup, 0);
 }
