@@ -131,12 +131,18 @@ void mlStopVehicleSounds(mlVEHICLE* vehicle)
 {
     if (!vehicle)
         return;
-    if (vehicle->components) {
-        mlCOMPONENT_ITER it;
-        for (mlFirstComponent(vehicle->components, &it); it.current; mlNextComponent(&it)) {
-            mlCOMPONENT& c = *it.current;
+    // Every component, live or not: a destroyed one may still hold a sound.
+    if (mlCOMPONENT_LIST* list = vehicle->components) {
+        for (uint32_t i = 0; i < list->count && list->components; ++i) {
+            mlCOMPONENT& c = list->components[i];
             if (c.type == ML_COMP_ENGINE && c.typeRecord) {
                 mlStopEngineSounds(static_cast<mlENGINEPART*>(c.typeRecord));
+            } else if (c.type == ML_COMP_WEAPONMOUNT && c.typeRecord) {
+                // A firing loop is keyed by its mount, which goes with the record.
+                auto* mount = static_cast<mlWeaponMount*>(c.typeRecord);
+                for (int w = 0; w < 8; ++w)
+                    if (const int slot = weapMountSoundSlot(mount, w))
+                        fxSoundStop(slot);
             } else if (c.type == ML_COMP_HAULPOINT) {
                 stopIfPositive(c.haulSoundHandle);
             }

@@ -78,3 +78,10 @@ TEST_F(Playing, ReinitialisingAUsedRecordStopsItsSoundsFirst)
     EXPECT_EQ(v->components, nullptr);
     EXPECT_EQ(v->windHandle, 0);
 }
+
+TEST_F(Playing, ComponentsThatAreNoLongerLiveStopTheirSoundsToo)
+{
+    v->components->components[0].state = ML_STATE_DESTROYED;
+    mlReleaseVehicle(v);
+    EXPECT_TRUE(stopped(21));
+}
