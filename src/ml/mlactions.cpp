@@ -205,6 +205,7 @@ const VEH_CONTROL_ACTION kActions[] = {
     {"jettison", 1030, actionJettison, 2, 1},
     {"autopilot", 22, mlActionAutopilot, 2, 1},
     {"ridetransport", 21, mlActionRideTransport, 0, 1},
+    {"mobilespawn", 23, mlActionMobileSpawn, 0, 1},
     {nullptr, 0, nullptr, 0, 0},
 };
 

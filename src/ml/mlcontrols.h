@@ -27,6 +27,8 @@ int mlActionStukaSiren(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionFlapLever(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionFlapExecute(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionDeploy(int value, uint32_t code, const imapHandlerInfo* info);
+// The mobile-spawn key: when the vehicle manager sends the deploy request, the deploy action.
+int mlActionMobileSpawn(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionWinch(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionRideTransport(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionAutopilot(int value, uint32_t code, const imapHandlerInfo* info);

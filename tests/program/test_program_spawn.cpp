@@ -129,6 +129,10 @@ void checkTankDrives(Child& child, const std::string& window) {
     EXPECT_NE(child.text.find("[mlLookViewAction] pressed 1793: view of code 1793", driving), std::string::npos);
     // The range-finder key (N) casts the crew's view ray: a range to tell later, or none.
     EXPECT_TRUE(pressUntil(child, window, "n", "[mlActionRangeFind] ")) << child.text.substr(driving);
+    // The mobile-spawn key (B) asks the vehicle manager to deploy the tank as a spawn point: offline
+    // there is no mission to serve, and the tank stays as it is.
+    EXPECT_TRUE(pressUntil(child, window, "b", "[mlActionMobileSpawn] no deploy request"))
+        << child.text.substr(driving);
 }
 
 // The HUD's menu button at (892, 724) of the design screen, 120 x 32, clicked while the cursor

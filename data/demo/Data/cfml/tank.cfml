@@ -16,4 +16,5 @@
 	<control function="gunsightview"><key>g</key></control>
 	<control function="ridetransport"><key>t</key></control>
 	<control function="rangefind"><key>n</key></control>
+	<control function="mobilespawn"><key>b</key></control>
 </controlset>
