@@ -12,7 +12,6 @@
 #include "app/mathutil.h"
 #include "ml/ml.h"
 #include "ml/mlcontrols.h"
-#include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
 #include "pers/pers.h"
@@ -361,23 +360,17 @@ int mlCycleSecondaryGroup(mlVEHICLE* v)
     return 1;
 }
 
-int mlRangeFind(mlVEHICLE* v, const double eye[3], const double direction[3], int now)
+int mlRangeFound(mlVEHICLE* v, double metres, int now)
 {
     if (!v)
         return 1;
-    constexpr double kReach = 10000.0;  // metres
-    const double n = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
-                               direction[2] * direction[2]);
-    mlGROUND_HIT hit{};
-    const double end[3] = {eye[0] + direction[0] / n * kReach, eye[1] + direction[1] / n * kReach,
-                           eye[2] + direction[2] / n * kReach};
-    if (!(n > 0) || !mlProbeSegment(eye, end, &hit)) {
+    if (!(metres >= 0)) {
         uiChatPrintLoc(LOC_CATEGORY_UI, 281);
-        std::printf("[mlActionRangeFind] nothing within %.0f m\n", kReach);
+        std::printf("[mlActionRangeFind] nothing within 10000 m\n");
         std::fflush(stdout);
         return 1;
     }
-    v->rangeFound = int(std::floor(hit.fraction * kReach / 50 + 0.5) * 50);
+    v->rangeFound = int(std::floor(metres / 50 + 0.5) * 50);
     v->rangeDue = now + 8000 != 0 ? now + 8000 : 1;
     uiChatPrintLoc(LOC_CATEGORY_UI, 280);
     std::printf("[mlActionRangeFind] range %d m, told in 8 s\n", v->rangeFound);
@@ -406,16 +399,36 @@ int mlActionRangeFind(int, uint32_t, const imapHandlerInfo*)
     int now = 0;
     if (!v || mlGameClock(&now) != 0)
         return 0;
-    // The camera's eye and view in world metres (the drawing frame is scaled, its vertical axis
-    // points down and it is taken from the world origin).
-    FLOAT64VECTOR origin{0, 0, 0};
-    trnGetWorldOrigin(&origin);
+    // The camera's view ray, 10 km long, in the drawing frame (scaled, from the world origin):
+    // vehicles, nearby objects and the ground. The crew's own vehicle, which the eye sits in, is
+    // passed through.
+    constexpr double kReach = 10000.0;  // metres
     const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
-    const double eye[3] = {-rnCamera.position[0] / s + origin.x, -rnCamera.position[1] / s + origin.y,
-                           rnCamera.position[2] / s};
     const float* f = rnCamera.axes[2];
-    const double view[3] = {f[0], f[1], -f[2]};
-    mlRangeFind(v, eye, view, now);
+    const double n = std::sqrt(double(f[0]) * f[0] + double(f[1]) * f[1] + double(f[2]) * f[2]);
+    double metres = -1;
+    if (n > 0) {
+        const float eye[3] = {-rnCamera.position[0], -rnCamera.position[1], -rnCamera.position[2]};
+        const float reach = float(kReach * s / n);
+        const float end[3] = {eye[0] + f[0] * reach, eye[1] + f[1] * reach, eye[2] + f[2] * reach};
+        float from[3] = {eye[0], eye[1], eye[2]};
+        const vehVehicle* own = persGetVehicle();
+        for (int tries = 0; tries < 4; ++tries) {
+            float point[3] = {from[0], from[1], from[2]};
+            void* hitVehicle = nullptr;
+            if (!trncdRayCast(point, end, nullptr, nullptr, nullptr, &hitVehicle, nullptr, 0, 0, 0))
+                break;
+            if (!own || hitVehicle != own) {
+                const double d[3] = {double(point[0]) - eye[0], double(point[1]) - eye[1], double(point[2]) - eye[2]};
+                metres = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / s;
+                break;
+            }
+            // Through the own hull: on from a little beyond where the ray met it.
+            for (int k = 0; k < 3; ++k)
+                from[k] = point[k] + float(f[k] / n * 0.05 * s);
+        }
+    }
+    mlRangeFound(v, metres, now);
     return 0;
 }
 

@@ -36,9 +36,9 @@ int mlActionTurret(int value, uint32_t code, const imapHandlerInfo* info);
 // The range finder: a ray from the camera along its view, 10 km long; a hit's distance, rounded
 // to 50 m, is shown 8 s later by the control update (a chat line on either outcome).
 int mlActionRangeFind(int value, uint32_t code, const imapHandlerInfo* info);
-// The range finder from an eye along a direction (world metres, altitude up) at a game time: 0
-// and the range kept on a hit, 1 without one.
-int mlRangeFind(mlVEHICLE* vehicle, const double eye[3], const double direction[3], int now);
+// What the range finder's ray found at a game time: a distance in metres (negative: nothing within
+// reach). A range, rounded to 50 m, is kept to be told 8 s later (0); nothing is said at once (1).
+int mlRangeFound(mlVEHICLE* vehicle, double metres, int now);
 // The group-cycle request of a step: the local crew position's secondary group advances (after
 // its highest back to the first) and its message is shown. 1 when there was a request.
 int mlCycleSecondaryGroup(mlVEHICLE* vehicle);

@@ -1,40 +1,25 @@
-// Control actions of the player's vehicle: the range finder (a ray from the eye finds the ground,
-// the range is rounded to 50 m and told eight seconds later; without a hit it says so at once) and
-// the secondary-group key.
+// Control actions of the player's vehicle: what the range finder found (its distance rounded to
+// 50 m and told eight seconds later; nothing found said at once) and the secondary-group key.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "ml_ground.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
 #include "ui/chat.h"
 
-namespace {
-
-struct RangeFinder : ::testing::Test {
-    void SetUp() override
-    {
-        mltest::groundHeight = 0;
-        mltest::groundFactor = 1;
-        mlSetGroundProbe(mltest::flatGround);
-    }
-    void TearDown() override { mlSetGroundProbe(nullptr); }
-    mlVEHICLE v{};
-};
-
-}  // namespace
-
-TEST_F(RangeFinder, RoundsToFiftyMetresAndTellsEightSecondsLater)
+TEST(RangeFinder, RoundsToFiftyMetresAndTellsEightSecondsLater)
 {
+    mlVEHICLE v{};
     struct {
-        double height;   // of the eye, looking straight down
+        double metres;
         int told;
-    } cases[] = {{1230, 1250}, {1220, 1200}, {24, 0}, {26, 50}};
+    } cases[] = {{1230, 1250}, {1220, 1200}, {24, 0}, {26, 50}, {9999, 10000}};
     for (const auto& c : cases) {
-        const double eye[3] = {100, -40, c.height}, down[3] = {0, 0, -2};
-        ASSERT_EQ(mlRangeFind(&v, eye, down, 5000), 0) << c.height;
-        EXPECT_EQ(v.rangeFound, c.told) << c.height;
+        const size_t before = uiChatLines().size();
+        ASSERT_EQ(mlRangeFound(&v, c.metres, 5000), 0) << c.metres;
+        EXPECT_EQ(uiChatLines().size(), before + 1) << "the range-found message";
+        EXPECT_EQ(v.rangeFound, c.told) << c.metres;
         EXPECT_EQ(mlShowDueRange(&v, 12999), 0) << "not yet";
         const size_t lines = uiChatLines().size();
         EXPECT_EQ(mlShowDueRange(&v, 13000), 1);
@@ -43,24 +28,15 @@ TEST_F(RangeFinder, RoundsToFiftyMetresAndTellsEightSecondsLater)
     }
 }
 
-TEST_F(RangeFinder, NothingInReachIsToldAtOnce)
+TEST(RangeFinder, NothingFoundIsSaidAtOnce)
 {
-    struct {
-        double eye[3], direction[3];
-    } cases[] = {
-        {{0, 0, 10}, {0, 1, 0}},        // level over flat ground
-        {{0, 0, 10}, {0, 0, 1}},        // up into the sky
-        {{0, 0, 10001}, {0, 0, -1}},    // the ground beyond 10 km
-        {{0, 0, 10}, {0, 0, 0}},        // no direction
-    };
-    for (const auto& c : cases) {
-        v.rangeDue = 0;
-        const size_t lines = uiChatLines().size();
-        EXPECT_EQ(mlRangeFind(&v, c.eye, c.direction, 5000), 1);
-        EXPECT_EQ(uiChatLines().size(), lines + 1) << "the no-range message";
-        EXPECT_EQ(v.rangeDue, 0);
-        EXPECT_EQ(mlShowDueRange(&v, 20000), 0);
-    }
+    mlVEHICLE v{};
+    const size_t lines = uiChatLines().size();
+    EXPECT_EQ(mlRangeFound(&v, -1, 5000), 1);
+    EXPECT_EQ(uiChatLines().size(), lines + 1) << "the no-range message";
+    EXPECT_EQ(v.rangeDue, 0);
+    EXPECT_EQ(mlShowDueRange(&v, 20000), 0);
+    EXPECT_EQ(mlRangeFound(nullptr, 100, 5000), 1);
 }
 
 // The group key steps the crew position's secondary groups round, showing each group's message;
