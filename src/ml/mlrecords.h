@@ -758,8 +758,8 @@ void mlStopEngineSounds(mlENGINEPART* part);
 // A component is destroyed (the vehicle manager's visual damage, mode 0 for its own part, 1 for its
 // parent part as keep-engine flag): state destroyed and failed, counted in its critical class. A
 // canopy stays live and marks its canopy open and destroyed; a wing tip stops its vortex; an
-// engine part stops its sounds, and a propeller stays live without the keep-engine flag. 0, or 1
-// for a null argument.
+// engine part stops its sounds, and a propeller stays live without the keep-engine flag; a weapon
+// mount's firing sounds end. 0, or 1 for a null argument.
 int mlComponentDestroyed(mlVEHICLE* vehicle, mlCOMPONENT* component, int keepEngine);
 // A visual-damage part of the player's vehicle is shown: every component not destroyed that
 // names it among its parts, or as its parent part, is activated when inactive and else destroyed;

@@ -33,6 +33,12 @@ int mlComponentDestroyed(mlVEHICLE* v, mlCOMPONENT* c, int keepEngine)
             return 0;
         }
     }
+    if (c->type == ML_COMP_WEAPONMOUNT && c->typeRecord) {
+        // A destroyed mount is stepped no more: its firing loops end with it.
+        auto* mount = static_cast<mlWeaponMount*>(c->typeRecord);
+        for (int w = 0; w < 8; ++w)
+            weapMountStopSound(mount, w);
+    }
     mlFailCritical(c, v);
     c->state = ML_STATE_DESTROYED;
     return 0;
