@@ -151,6 +151,12 @@ void mlStopVehicleSounds(mlVEHICLE* vehicle)
     for (int* h : {&vehicle->windHandle, &vehicle->stallHandle, &vehicle->rattleHandle, &vehicle->flapWindHandle,
                    &vehicle->gearSoundHandle, &vehicle->flapSoundHandle})
         stopIfPositive(*h);
+    // The controls' jam, bomb-bay and canopy sounds clear their handles in the record when they end.
+    for (int* h : {&vehicle->gearJamHandle, &vehicle->flapJamHandle, &vehicle->canopyJamHandle,
+                   &vehicle->bombBaySoundHandle})
+        stopIfPositive(*h);
+    for (int& h : vehicle->canopySoundHandle)
+        stopIfPositive(h);
     vehicle->windStarted = vehicle->stallStarted = 0;
 }
 
