@@ -91,6 +91,13 @@ int vehSendHitReport(vehVehicle* v) {
     vehProcessVehicleHit(hit);
   } else if (GameClient* client = GameClient::Instance()) {
     commSendVehicleHit(client->GetWorldConnection(), hit);
+    // Each report names its zones, as sent: number (component zones with a c), hits, energy code.
+    char zones[16 * 24] = "";
+    size_t at = 0;
+    for (int i = 0; i < n && at < sizeof zones; ++i)
+      at += size_t(std::snprintf(zones + at, sizeof zones - at, " %d%sx%d/%u", hit.part[i] & 0x7f,
+                                 (hit.part[i] & 0x80) ? "c" : "", int(hit.hits[i]), unsigned(hit.amount[i])));
+    std::printf("[vehhit] hit report on vehicle %d sent, zones%s\n", int(v->id), zones);
   }
   return 0;
 }

@@ -447,8 +447,12 @@ void weapBombSound(weapAmmo* r) {
 
 void weapTorpedoEffects(weapAmmo* r) {
   if (r == nullptr) return;
-  // The torpedo's trail would follow the round as a moving body, which the effects do not offer
-  // yet; its engine is heard.
+  // Its wake follows the round as a moving body; its engine is heard.
+  if (r->effectId == 0) {
+    const piVECTOR none{0.0f, 0.0f, 0.0f};
+    const int id = fxSpawnEffectOnBody("torpedotrail", r, &none, 0);
+    if (id > 0) r->effectId = id;
+  }
   if (r->soundSlot == 0) roundLoop(r, "sounds\\torp_loop.wav", 1.0f, 20.0f, 1000.0f, 0);
 }
 
