@@ -248,13 +248,13 @@ TEST_F(RoundEffects, DetonationsNeedAFinitePointAndAnExplosive) {
   strcpy(type_.hitEffect, "bigboom");
   strcpy(type_.explosionsoundnear, "sounds/boom.wav");
   const double at[3] = {10, 10, 1};
-  weapDetonate(&round_, at, nullptr, 0);
+  weapDetonate(&round_, at, nullptr);
   EXPECT_EQ(fxSpy().count("bigboom", false), 1);
   EXPECT_EQ(fxSpy().count("sounds/boom.wav", true), 1);
   const double lost[3] = {NAN, 10, 1};
-  weapDetonate(&round_, lost, nullptr, 0);
+  weapDetonate(&round_, lost, nullptr);
   type_.explosive = 0;
-  weapDetonate(&round_, at, nullptr, 0);
+  weapDetonate(&round_, at, nullptr);
   EXPECT_EQ(fxSpy().effects.size(), 1u);
   EXPECT_EQ(fxSpy().sounds.size(), 1u);
 }
@@ -289,7 +289,7 @@ TEST_F(RoundEffects, RelayedShellsBurstWithTheirSlotOrEffectAndSound) {
     round_.velocity[0] = round_.stepStartVelocity[0] = 300;  // into the face
     const COLLISION_HIT h = hitOn(wall, face);
     if (!(c.flags & WEAP_ROUND_NO_EFFECTS)) weapHitEffects(&round_, &h, at, 1000.0, 0);
-    weapDetonate(&round_, at, &h, 0);
+    weapDetonate(&round_, at, &h);
     EXPECT_EQ(fxSpy().explosions, c.slots) << c.hitEffect << " " << c.flags;
     EXPECT_EQ(fxSpy().count("he_large", false), c.effects) << c.flags;
     EXPECT_EQ(fxSpy().scorches.size(), size_t(c.scorches)) << c.hitEffect << " " << c.flags;
