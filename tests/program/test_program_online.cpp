@@ -9,7 +9,7 @@
 // shows), fires into the hangar's side (the host logs the building's damage and drops a shell onto the tank), sees
 // the host's tank drive near (its wheels and tracks turning), chats, is hit by the host's tank,
 // leaves the vehicle and gets the host's mission results; then spawns again as the rifleman,
-// fires, and leaves again.
+// fires, throws a grenade (which the host is told of), and leaves again.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -447,6 +447,14 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
                 made == std::string::npos ? "" : child.text.substr(made, child.text.find('\n', made) - made).c_str(),
                 changed);
     EXPECT_GE(body, dead.count / 2) << "pixels of his body after the removal";
+    // Fired rounds are announced to the host (as server-tracked ordnance, chat 244) only for types
+    // that ask for it: none of the tank's shells nor of the rifle's bullets was; the grenade that
+    // the third slot's key takes in hand and the fire key throws is.
+    const std::string announced = "[testhost] server-tracked object of kind 2 from connection";
+    EXPECT_EQ(host.text.find(announced), std::string::npos) << host.text;
+    EXPECT_TRUE(holdUntil(child, window, "3", "[fpFPSWeaponFrame] weapon 10 in hand from slot 2", 0.2, 5))
+        << child.text;
+    EXPECT_TRUE(holdUntil(host, window, "space", announced, 0.5, 10)) << host.text << child.text;
     leave();
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
     // Each spawn and each exit moved the player's game connection once.

@@ -1,9 +1,10 @@
-// What rounds show and voice, seen through the linker: water spouts by explosive, impacts on the
-// front and back of a face, the crack of a passing round, detonations.
+// What rounds show and voice, seen through the linker: water spouts by explosive and splashes by
+// kind, impacts on the front and back of a face, the crack of a passing round, detonations.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "app/gameloop.h"
 #include "trn/model_fixture.h"
@@ -158,6 +159,39 @@ TEST_F(RoundEffects, ShellsStrikingWaterRaiseSpoutsBySize) {
       EXPECT_TRUE(fxSpy().effects.empty()) << c.kind;
     }
   }
+}
+
+TEST_F(RoundEffects, WaterStruckSplashesAndSoundsByKind) {
+  int face = -1;
+  OBJECT* pond = object("pond", &face);
+  ASSERT_GE(face, 0);
+  struct Case {
+    int kind;
+    uint32_t state;
+    const char* effect;  // spawned, or none
+    const char* sound;   // played once, or none
+  } cases[] = {
+      {WEAP_AMMO_BALLISTIC, 0, "watersplash", "sounds/hitwater1.wav"},
+      {WEAP_AMMO_GRENADE, 0, "watersplash", "sounds/grenadesplash.wav"},
+      {WEAP_AMMO_MORTAR, 0, "watersplash", "sounds/grenadesplash.wav"},
+      {WEAP_AMMO_AIRBURST, 0, "watersplash", nullptr},
+      {WEAP_AMMO_BOMB, 0, nullptr, nullptr},
+      {WEAP_AMMO_PLACED, 0, nullptr, nullptr},
+      {WEAP_AMMO_TORPEDO, WEAP_STATE_RUNNING, nullptr, nullptr},
+  };
+  const double at[3] = {-1, 0, 1};
+  for (const Case& c : cases) {
+    fxSpy().effects.clear();
+    fxSpy().sounds.clear();
+    type_.kind = c.kind;
+    round_.state = c.state;
+    EXPECT_EQ(weapWaterImpact(&round_, at, pond, face, 1000.0), 0);
+    EXPECT_EQ(fxSpy().effects, c.effect ? std::vector<std::string>{c.effect} : std::vector<std::string>{}) << c.kind;
+    // (A one-shot sound shows twice to the spy: played at a point, and named on its slot.)
+    const std::set<std::string> sounds(fxSpy().sounds.begin(), fxSpy().sounds.end());
+    EXPECT_EQ(sounds, c.sound ? std::set<std::string>{c.sound} : std::set<std::string>{}) << c.kind;
+  }
+  round_.state = 0;
 }
 
 TEST_F(RoundEffects, ShellsScorchWhatTheyStrikeBesidesWaterAndSoldiers) {
