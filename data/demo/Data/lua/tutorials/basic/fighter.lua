@@ -1,5 +1,5 @@
--- The first flying lesson: start the engine, open the throttle, climb away and fire. What the
--- rounds hit is named from the terrain object, its world object and its strategic object.
+-- The first flying lesson: start the engine, open the throttle, take off, climb away and fire.
+-- What the rounds hit is named from the terrain object, its world object and its strategic object.
 game.LoadLib("input")
 game.LoadLib("vehicle")
 game.LoadLib("player")
@@ -17,7 +17,7 @@ function lesson.start(h)
   if plane and plane:IsMe() then
     say("Flying lesson. Start the engine with " .. keyName(AIR, input.IMAP_MOM_STARTER_ON) .. ".")
   else
-    say("Flying lesson. Start the engine.")
+    say("Flying lesson. Hold the starter until the engine runs.")
   end
   on(tutorial.TUT_EVENT_STATE_VEHICLE, "engine")
   on(tutorial.TUT_EVENT_HIT, "hit")
