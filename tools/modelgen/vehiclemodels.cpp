@@ -8,8 +8,8 @@
 //   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
 //   a "wstrut<n>" joint per gear number over a "wrotate<n>" joint (tagged "radius <r>") that turns
 //   its wheel ("wheel<n>"); the tank's two treads in "lod1", tagged "trackmove <track> 1.0";
-//   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain (the eye's frame
-//   turned over), and "gview2", the gunner's sight joint with its zoom levels;
+//   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain (each frame turned
+//   over), and "gview2", the gunner's sight joint with its zoom levels;
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint,
 //   turned by its layer's traverse and elevation joints ("ttraverse2" and "televate2" on the tank);
 //   the fighter's "wing_guns" and "cowl_guns" each a "connect1" joint over a "firepoint1";
@@ -42,7 +42,7 @@ struct Node {
   double origin[3] = {0, 0, 0};
   double turn[3][2] = {};  // a joint's rotation range in degrees: pitch, roll, yaw (min, max)
   bool hidden = false;     // an object drawn only once something shows it
-  bool eye = false;        // a crew position's eye joint: its frame is across, back and down
+  bool crew = false;       // a crew position's body, head or eye joint: its frame is across, back and down
   std::vector<Box> boxes;  // an object's geometry
   std::vector<Node> children;
 };
@@ -134,8 +134,11 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
   } else {
     const double x[3] = {n.origin[0] + 1, n.origin[1], n.origin[2]};
     // The crew view reads an eye joint's frame turned over (third axis down, so the second points
-    // back) as a level look ahead; every other joint keeps across, ahead and up.
-    const double xy[3] = {n.origin[0], n.origin[1] + (n.eye ? -1 : 1), n.origin[2]};
+    // back) as a level look ahead. The body and head joints above it turn the view too, so their
+    // frames are turned over the same way: a turn of each then goes the same way round, and a look
+    // back past the head's quarter turn carries on round instead of swinging back. Every other
+    // joint keeps across, ahead and up.
+    const double xy[3] = {n.origin[0], n.origin[1] + (n.crew ? -1 : 1), n.origin[2]};
     double axes[9][4] = {};
     for (auto& a : axes) a[0] = a[1] = a[2] = a[3] = 0;
     for (int k = 0; k < 3; k++) {
@@ -317,10 +320,9 @@ Node build(const Shape& s)
   Node cockpit = group("vcpit");
   for (int p = 1; p <= 2; p++) {
     const double seat[3] = {p == 1 ? -0.4 : 0.4, 0.5, s.eye};
-    Node eye = joint("eye1", seat);
-    eye.eye = true;
-    cockpit.children.push_back(
-        group("posit" + std::to_string(p), {joint("body1", seat, {joint("head1", seat, {eye})})}));
+    Node body = joint("body1", seat, {joint("head1", seat, {joint("eye1", seat)})});
+    for (Node* n = &body; n; n = n->children.empty() ? nullptr : &n->children[0]) n->crew = true;
+    cockpit.children.push_back(group("posit" + std::to_string(p), {body}));
   }
   root.children.push_back(cockpit);
   // The gunner's sight: a joint at the second position's eye whose line carries the sight's two
