@@ -52,8 +52,8 @@ int showTagged(OBJECT* record, intptr_t) {
 // The model of a type's shape, registered when it is not yet; null for a type without a shape.
 const char* loadShape(const vehType* type) { return type->Shape[0] ? vehRegisterTypeModel(type, type->Shape) : nullptr; }
 
-// The hulk object of a model ("lodhulk").
-OBJECT* hulkObject(const vehVehicle* v) { return v && v->model ? findIn(v->model->root, "lodhulk") : nullptr; }
+// The hulk object of a model: the "lodhulk" that the model's set-up found in its damage part.
+OBJECT* hulkObject(const vehVehicle* v) { return v && v->model ? v->model->hulk : nullptr; }
 
 }  // namespace
 
@@ -156,7 +156,7 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   else
     obStoreObject(root);
   // The hulk stays hidden until the vehicle is wrecked.
-  if (OBJECT* hulk = findIn(root, "lodhulk")) obHideTree(hulk);
+  if (OBJECT* hulk = hulkObject(v)) obHideTree(hulk);
   // So do the pieces that fly off with visual damage.
   if (v->model->crap) obHideTree(v->model->crap);
   if (v->ml) mlSetupWeaponObjects(v->ml, v->model);

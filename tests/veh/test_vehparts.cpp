@@ -461,6 +461,14 @@ TEST_F(Parts, AHulkShowsItsHulkAndMeetsRoundsWithAMillion) {
   vehVehicle* g = remote(23, "UK_Field_Gun");
   giveModel(g);
   EXPECT_EQ(vehSwitchToHulk(g, 0), -1);
+  // The hulk is the one the model's set-up found in its damage part: a "lodhulk" elsewhere in the
+  // tree is no wreck.
+  vehVehicle* s = remote(24, "Warden_Mk1");
+  mlObjectData* d = giveModel(s);
+  d->hulk = nullptr;
+  node(d->root, "lodhulk");
+  EXPECT_EQ(vehSwitchToHulk(s, 0), -1);
+  EXPECT_FALSE(vehIsHulkShown(s));
 }
 
 // Visual damage with debris throws the debris tree's pieces tagged for the part (also "_<n>"), as

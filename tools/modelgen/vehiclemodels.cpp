@@ -1,9 +1,10 @@
 // The demo vehicles' 3-D models: the tank, the lorry, the towed gun, the fighter and the launch,
 // one file per country's shape. Each is a box model carrying the named parts that the vehicle
 // model set-up, the hit code, the animation and the views look up:
-//   "extern" holding "lod1" (the drawn body, a tank's with its turret), and beside it "lodhulk" (the
-//   wreck, hidden until the vehicle is destroyed: the outside view shows all of "extern");
-//   a tank's hidden "visdamage" piece (tagged "visdamage=turret"), thrown off when its turret goes;
+//   "extern" holding "lod1" (the drawn body, a tank's with its turret), and beside it the damage
+//   part, a still joint "visdamage" (the outside view shows all of "extern", so it stays out):
+//   its "lodhulk" (the wreck, hidden until the vehicle is destroyed) and, on a tank, its "crap"
+//   holding the hidden turret piece (tagged "visdamage=turret"), thrown off when the turret goes;
 //   "hitmap" holding "outside" with one box per damage zone, named as the zone; "hitbox";
 //   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
 //   a "wstrut<n>" joint per gear number over a "wrotate<n>" joint (tagged "radius <r>") that turns
@@ -77,6 +78,15 @@ Node joint(const std::string& control, const double at[3], std::vector<Node> chi
   return n;
 }
 
+// A joint that never moves (no control), holding parts under a name of any length: the reader
+// names a joint by its long name wherever it stands, a group only before the file's first object.
+Node still(const std::string& name, std::vector<Node> children)
+{
+  Node n = group(name, std::move(children));
+  n.kind = Node::DOF;
+  return n;
+}
+
 // A joint that turns: yaw (the vertical axis, a traverse) or pitch (the cross axis, an elevation)
 // through +-`degrees` over its control's travel from `low` to `high` (neutral 0 in the middle).
 Node turning(const std::string& control, const double at[3], char axis, double degrees, double low, double high,
@@ -145,8 +155,9 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
       axes[3 + k][0] = n.turn[k][0];
       axes[3 + k][1] = n.turn[k][1];
     }
-    w.Dof(n.name, n.origin, x, xy, axes);
-    w.Comment(n.comment);
+    w.Dof(n.name.substr(0, 7), n.origin, x, xy, axes);
+    if (n.name.size() > 7) w.LongId(n.name);
+    if (!n.comment.empty()) w.Comment(n.comment);
   }
   // Every node closes its own level, so that a joint never takes the nodes after it as children.
   w.Push();
@@ -288,7 +299,9 @@ Node build(const Shape& s)
       lod1.children.back().comment = "trackmove " + std::to_string(t) + " 1.0";
     }
   root.children.push_back(group("extern", {lod1}));
-  root.children.push_back(group("lodhulk", {object("hulk", {s.body})}));
+  // The damage part: the wreck and the loose pieces, found there by the model's set-up. It comes
+  // after objects, so it is a still joint, which keeps its long name.
+  Node damage = still("visdamage", {group("lodhulk", {object("hulk", {s.body})})});
   // The hit map: its outer skin, a box per damage zone stacked through the body, named as the zone;
   // the turret's zone is the turret on top.
   Node outside = group("outside");
@@ -334,15 +347,15 @@ Node build(const Shape& s)
     const double at[3] = {p[0], p[1], p[2]};
     root.children.push_back(joint(name, at));
   }
-  // The piece a destroyed turret throws off, tagged with the part it belongs to and hidden until
-  // then: an object, whose long name its geometry takes (a group after the first object keeps its
-  // short one).
+  // The piece a destroyed turret throws off, among the loose pieces, tagged with the part it
+  // belongs to and hidden until then.
   if (turretZone) {
-    Node piece = object("visdamage", {turretBox});
+    Node piece = object("turretpiece", {turretBox});
     piece.comment = "visdamage=turret";
     piece.hidden = true;
-    root.children.push_back(piece);
+    damage.children.insert(damage.children.begin(), group("crap", {piece}));
   }
+  root.children.push_back(damage);
   // The deck, on which carried vehicles stand, and its two stowage points ("vehseat" joints).
   if (s.stowage) {
     const double top2 = s.body.c[2] + s.body.h[2];
