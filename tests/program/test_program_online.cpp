@@ -434,12 +434,12 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     EXPECT_GE(still.count, dead.count / 2) << "pixels of the dead soldier 1 s later";
     EXPECT_NEAR(still.y0, dead.y0, 2) << "the dead soldier's top 1 s later";
     EXPECT_NEAR(still.x0, dead.x0, 2) << "the dead soldier's left 1 s later";
-    // After the removal his body lies on where he fell (drawn by the bodies' pass, darker than
-    // the ground).
+    // After the removal his body lies on where he fell, drawn by the bodies' pass in the colours
+    // he had (unlit, as his living figure).
     int body = 0;
     for (int y = std::max(0, dead.y0 - 2); y <= std::min(picture.height - 1, dead.y1 + 2); ++y)
         for (int x = std::max(0, dead.x0 - 2); x <= std::min(picture.width - 1, dead.x1 + 2); ++x)
-            body += picture.at(x, y)[0] < 70;
+            body += british(picture.at(x, y));
     const size_t made = child.text.find("[gr2AnimMakeCorpse]");
     std::printf("[ the soldier's box: standing %d..%d, dead %d..%d, %d..%d 1 s later; after his removal %d pixels "
                 "of his colour, %d of his body (%s); walking %d pixels changed ]\n",
