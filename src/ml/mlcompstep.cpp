@@ -17,7 +17,9 @@
 #include "ml/mlpower.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
+#include "app/loc.h"
 #include "pers/pers.h"
+#include "ui/chat.h"
 #include "veh/veh.h"
 
 namespace {
@@ -30,27 +32,32 @@ bool controlling(const mlVEHICLE* v)
     return v->crewPosition == 0 || v->crewPosition == 1;
 }
 
+// The first component that destroyed the vehicle is remembered once and reported to the vehicle
+// manager, which credits the hit that did it.
+void latchKiller(mlVEHICLE* v, mlCOMPONENT* c)
+{
+    if (v->killLatched)
+        return;
+    v->killLatched = 1;
+    v->killingComponent = c;
+    std::printf("[mlStepComponent] %s destroyed the vehicle\n", c->name);
+    std::fflush(stdout);
+    vehReportComponentHit(c);
+}
+
 // The vehicle is destroyed by a critical component's failure: a primary one at once, a
 // secondary one when it is the last live component of its class. Each component counts once.
 void failCritical(mlCOMPONENT* c, mlVEHICLE* v)
 {
     if (c->criticalPrimary) {
         v->destroyed = 1;
-        if (!v->killLatched) {
-            v->killLatched = 1;
-            v->killingComponent = c;
-        }
+        latchKiller(v, c);
     }
     const int k = c->criticalSecondary;
-    if (k >= 1 && k <= ML_CRITICAL_CLASSES && !c->failed) {
+    if (k >= 1 && k <= ML_CRITICAL_CLASSES && !c->failed)
         ++v->failedCriticalCount[k - 1];
-        if (v->criticalCount[k - 1] != 0 && v->failedCriticalCount[k - 1] >= v->criticalCount[k - 1] &&
-            !v->killLatched) {
-            v->killLatched = 1;
-            v->killingComponent = c;
-        }
-    }
     c->failed = 1;
+    mlCheckDamageGroup(v, c);
 }
 
 // The failure rule of ballast, airfoils, engines and gear: a critical component fails at the
@@ -66,9 +73,14 @@ void failureRule(mlCOMPONENT* c, mlVEHICLE* v, int level)
 
 void takeHits(mlCOMPONENT* c)
 {
-    if (c->hitsThisFrame[0] + c->hitsThisFrame[1] + c->hitsThisFrame[2] + c->hitsThisFrame[3] > 0)
+    if (c->hitsThisFrame[0] + c->hitsThisFrame[1] + c->hitsThisFrame[2] + c->hitsThisFrame[3] > 0) {
+        double taken = 0;
         for (double d : c->damageThisFrame)
-            c->damage += d;
+            taken += d;
+        c->damage = std::min(1e9, c->damage + taken);
+        std::printf("[mlStepComponent] %s takes %.0f damage, %.0f in all\n", c->name, taken, c->damage);
+        std::fflush(stdout);
+    }
     if (c->damage > 1e9)
         c->damage = 1e9;
 }
@@ -93,8 +105,11 @@ void airfoil(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     auto* a = static_cast<mlAIRFOIL_COMPONENT*>(c->typeRecord);
     if (!a)
         return;
+    // A closed canopy, retracted gear and a stowed surface meet no air.
+    const bool canopyClosed = a->airfoilType == ML_AF_CANOPY && a->number >= 0 && a->number < ML_CREW_POSITIONS &&
+                              v->canopyState[a->number] == 0;
     if ((a->airfoilType == ML_AF_GEAR && v->gearExtension <= 0 && v->gearCommand == 0) ||
-        (a->airfoilType == ML_AF_DEPLOY && !v->deployed))
+        (a->airfoilType == ML_AF_DEPLOY && !v->deployed) || canopyClosed)
         return;
     mlAIRFOIL_INPUT in{};
     mlGetPointVelocity(&in.airflow, c, v);
@@ -123,6 +138,12 @@ void airfoil(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     const double scale = speed < 25 ? 0 : speed < 50 ? ((speed - 25) / 25) * ((speed - 25) / 25) : 1;
     if (stall * scale > v->stallLevel && a->stallSound)
         v->stallLevel = stall * scale;
+    // The wingtip vortices of the vortex points show once a frame (never on a failed tip).
+    const bool vortexPoint = a->airfoilType == ML_AF_VORTEXPOINT || a->airfoilType == ML_AF_VORTEXPOINTAILERON ||
+                             a->airfoilType == ML_AF_VORTEXPOINTELEVATOR || a->airfoilType == ML_AF_VORTEXPOINTRUDDER;
+    if (vortexPoint && v->firstSubStep && v->vehicle && (a->vortexSide == 1 || a->vortexSide == 2))
+        vehSetState(v->vehicle, a->vortexSide == 1 ? "wingtipvortexleft" : "wingtipvortexright",
+                    c->activateIfFail ? 0 : a->vortexShown);
     failureRule(c, v, 3);
 }
 
@@ -154,6 +175,13 @@ void engine(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     mlEngineComponentUpdate(&force, moment, c, in);
     const WorldPosition_m p{-c->offset[0], c->offset[1], c->offset[2]};
     addComponentForce(v, c, p, force, moment);
+    // An engine near its rated speed smokes from its exhausts (the state is set once a frame).
+    const auto* e = static_cast<const mlENGINEPART*>(c->typeRecord);
+    if (e->kind == ML_PART_ENGINE && e->engineDef && v->vehicle && v->firstSubStep) {
+        char name[32];
+        std::snprintf(name, sizeof name, "exhaustsmoke%d", e->engineNumber);
+        vehSetState(v->vehicle, name, e->running && e->rpm >= 0.8 * e->engineDef->baseRpm);
+    }
     failureRule(c, v, 2);
 }
 
@@ -215,10 +243,30 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
     const int p = c->crewPosition;
     if (p < 0 || p > 15)
         return;
+    // Wounds by body part (the four zones: head, torso, arms, legs); the chat tells of each one
+    // that strikes a living crew member.
+    static const wchar_t* const kBodyParts[4] = {L"head", L"torso", L"arms", L"legs"};
     if (c->hitsThisFrame[0] + c->hitsThisFrame[1] + c->hitsThisFrame[2] + c->hitsThisFrame[3] > 0)
         for (int i = 0; i < 4; ++i)
-            if (c->damageThisFrame[i] > 0.0001)
+            if (c->damageThisFrame[i] > 0.0001) {
+                const bool dead = persIsCrewDead(unsigned(p)) != 0;
                 persApplyWound(float(c->damageThisFrame[i]), unsigned(p), i, 0);
+                if (!dead) {
+                    wchar_t position[8];
+                    std::swprintf(position, 8, L"%d", p + 1);
+                    uiChatPrintLocalized(LOC_CATEGORY_UI, 809, false, position, kBodyParts[i]);
+                }
+            }
+    // A dead crew member shows on the model once.
+    if (!c->crewShownDead && persIsCrewDead(unsigned(p))) {
+        char part[16];
+        std::snprintf(part, sizeof part, "crew%d", p + 1);
+        if (v->vehicle)
+            vehSetVisualDamage(v->vehicle, part, 1, 1);
+        c->crewShownDead = 1;
+    }
+    if ((v->crewKilled == 1 || v->previousCrewKilled == 1) && c->hitZones[0] != 0 && v->vehicle)
+        vehRecordHit(v->vehicle, c->hitZones[0], 10000, 0);
     if ((c->criticalPrimary || c->criticalSecondary) && persIsCrewDisabled(unsigned(p)) == 1)
         failCritical(c, v);
 }
@@ -331,10 +379,39 @@ void mlStepComponent(mlCOMPONENT* c, mlVEHICLE* v, double stepMs, int pass, doub
             mlAddBodyForce(v, &p, &force);
         failureRule(c, v, 3);
     }
-    if (c->type == ML_COMP_WEAPONMOUNT)
+    if (c->type == ML_COMP_WEAPONMOUNT) {
         weaponReadouts(c, v);
+        // A mount fails when its ammunition burned or its damage passed the fourth level.
+        const auto* m = static_cast<const mlWeaponMount*>(c->typeRecord);
+        if (m && m->cookingOff && (c->criticalPrimary || c->criticalSecondary))
+            failCritical(c, v);
+        else if (m)
+            failureRule(c, v, 3);
+    }
     if (v->zoneDamageNew) {
         std::memset(c->damageThisFrame, 0, sizeof c->damageThisFrame);
         std::memset(c->hitsThisFrame, 0, sizeof c->hitsThisFrame);
     }
+    // Visual damage: a component damaged beyond its failure level shows its damaged parts.
+    if (!c->failed && !c->visualDamageShown && c->failDamage > 0 && c->visualDamage[0][0] &&
+        c->damage > c->failDamage) {
+        c->visualDamageShown = 1;
+        std::printf("[mlStepComponent] %s shows its damage (%.0f beyond %.0f)\n", c->name, c->damage, c->failDamage);
+        std::fflush(stdout);
+        if (v->vehicle)
+            for (const char* part : c->visualDamage)
+                if (part[0])
+                    vehSetVisualDamage(v->vehicle, part, 1, 1);
+    }
+}
+
+void mlCheckDamageGroup(mlVEHICLE* v, mlCOMPONENT* c)
+{
+    if (!v || !c)
+        return;
+    const int k = c->criticalSecondary;
+    if (k < 1 || k > ML_CRITICAL_CLASSES || v->killLatched)
+        return;
+    if (v->criticalCount[k - 1] != 0 && v->failedCriticalCount[k - 1] >= v->criticalCount[k - 1])
+        latchKiller(v, c);
 }

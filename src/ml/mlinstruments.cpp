@@ -232,6 +232,9 @@ int mlUpdateInstruments(mlVEHICLE* v, OBJECT* object, int now)
     for (int i = 0; i < 16; ++i)
         ammo += get("ammocounter", i);
     set("totalammo", 0, ammo);
+    double fuel = 0;
+    if (mlTakeFuelReports(&fuel) > 0)
+        set("totalfuel", 0, fuel);
 
     // 10. The clock.
     uint32_t s = 0;
@@ -250,7 +253,8 @@ int mlUpdateInstruments(mlVEHICLE* v, OBJECT* object, int now)
     // 12. The propellers.
     propellers(v, object, dt);
 
-    // 13. The tracks' travel.
+    // 13. The wheels' turn and the tracks' travel.
+    mlAdvanceWheelPhases(v->wheelPhase, dt);
     mlAdvanceTrackPositions(dt);
 
     // 14. The model follows.
