@@ -233,6 +233,10 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         child.waitFor("\x01", 1);
     EXPECT_NE(child.text.find("[vehhit] vehicle 5001 hit on ", dropped), std::string::npos)
         << child.text.substr(dropped);
+    // The physics model's component step takes the hit on the components of the struck zones.
+    for (int i = 0; i < 5 && child.text.find("[mlStepComponent] ", dropped) == std::string::npos; ++i)
+        child.waitFor("\x01", 1);
+    EXPECT_NE(child.text.find("[mlStepComponent] ", dropped), std::string::npos) << child.text.substr(dropped);
 
     // How often a line is in the program's output from an offset on.
     auto countFrom = [&](const std::string& line, size_t from) {
