@@ -100,6 +100,80 @@ void addComponentForce(mlVEHICLE* v, const mlCOMPONENT* c, const WorldPosition_m
         mlAddMoment(v, &p, moment, &c->attitude, v->physicsVersion > 1);
 }
 
+// The gear component of a gear number (1-based), or null.
+mlCOMPONENT* gearNumbered(mlVEHICLE* v, int number)
+{
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(v->components, &it); it.current; mlNextComponent(&it))
+        if (it.current->type == ML_COMP_GEAR && it.current->typeRecord &&
+            static_cast<const mlGEAR*>(it.current->typeRecord)->gearNumber == number)
+            return it.current;
+    return nullptr;
+}
+
+// A wear volume: full for a jammed part, else rising from a quarter with the damage toward the
+// fourth level.
+float wearVolume(const mlCOMPONENT* c, bool jammed)
+{
+    const double level = c->damageLevels[3];
+    return jammed || !(level > 0 && level > c->damage) ? 1.0f : float(0.25 + 0.75 * c->damage / level);
+}
+
+// Gear, canopies and flaps out in an airflow faster than they are built for wear at 5 a
+// millisecond; beyond the third damage level they jam.
+void overspeedWear(mlCOMPONENT* c, mlAIRFOIL_COMPONENT* a, mlVEHICLE* v, double stepMs, double airspeed)
+{
+    if (!(a->maxDamageSpeed > 0) || airspeed <= a->maxDamageSpeed)
+        return;
+    const bool jammed = c->damageLevels[2] > 0 && c->damageLevels[2] < c->damage;
+    const double wear = 5 * stepMs;
+    auto grow = [&](mlCOMPONENT* k) {
+        if (k->damage < 1e9)
+            k->damage = std::min(1e9, k->damage + wear);
+    };
+    switch (a->airfoilType) {
+    case ML_AF_GEAR:
+        if (jammed) {
+            v->gearDamaged = 1;
+        } else if (v->gearExtension > 0.1) {
+            grow(c);
+            if (!a->linkedGearFound) {
+                a->linkedGear = gearNumbered(v, a->number + 1);
+                a->linkedGearFound = 1;
+            }
+            if (mlCOMPONENT* g = a->linkedGear) {
+                const double fail = g->failDamage > 0 ? g->failDamage : 1e9;
+                if (g->damage < fail - 2 * wear)
+                    g->damage += wear;
+            }
+        }
+        v->rattleRequest = 1;
+        v->rattleVolume = v->gearDamaged ? 1.0f : wearVolume(c, false);
+        persAddCameraShake(0.005f);
+        break;
+    case ML_AF_CANOPY:
+        if (jammed && a->number >= 0 && a->number < ML_CREW_POSITIONS)
+            v->canopyDestroyed[a->number] = 1;
+        if (!c->failed) {
+            grow(c);
+            persAddCameraShake(0.005f);
+        }
+        break;
+    case ML_AF_FLAP:
+        if (jammed)
+            v->flapsJammed = 1;
+        if (!jammed && v->flapSetting < 0.5)
+            break;
+        if (!jammed)
+            grow(c);
+        persAddCameraShake(0.005f);
+        v->flapWindRequest = 1;
+        v->flapWindVolume = wearVolume(c, jammed);
+        break;
+    default: break;
+    }
+}
+
 void airfoil(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
 {
     auto* a = static_cast<mlAIRFOIL_COMPONENT*>(c->typeRecord);
@@ -138,6 +212,7 @@ void airfoil(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     const double scale = speed < 25 ? 0 : speed < 50 ? ((speed - 25) / 25) * ((speed - 25) / 25) : 1;
     if (stall * scale > v->stallLevel && a->stallSound)
         v->stallLevel = stall * scale;
+    overspeedWear(c, a, v, stepMs, speed);
     // The wingtip vortices of the vortex points show once a frame (never on a failed tip).
     const bool vortexPoint = a->airfoilType == ML_AF_VORTEXPOINT || a->airfoilType == ML_AF_VORTEXPOINTAILERON ||
                              a->airfoilType == ML_AF_VORTEXPOINTELEVATOR || a->airfoilType == ML_AF_VORTEXPOINTRUDDER;
@@ -342,6 +417,9 @@ void mlStepComponent(mlCOMPONENT* c, mlVEHICLE* v, double stepMs, int pass, doub
             takeHits(c);
             if (control)
                 airfoil(c, v, stepMs);
+            // The crew feel the stall shake the airframe.
+            if (v->stallLevel > 0.001)
+                persAddCameraShake(float(v->stallLevel * 0.01));
             break;
         case ML_COMP_ENGINE:
             if (control)

@@ -401,6 +401,8 @@ struct mlAIRFOIL_COMPONENT {
     double downwashFactor;
     int number;                      // canopy or gear number, 0..15
     double maxDamageSpeed;           // m/s
+    mlCOMPONENT* linkedGear;         // a gear surface's gear component (of gear number + 1)
+    int linkedGearFound;             // looked for once
 };
 
 // ---- gear -----------------------------------------------------------------------------------

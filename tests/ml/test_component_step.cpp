@@ -133,6 +133,31 @@ TEST_F(ComponentStep, DamageBeyondTheFailureLevelShowsTheDamageParts)
     }
 }
 
+// Flaps out in an airflow above their damage speed wear 5 a millisecond (100 a 20 ms step) and
+// whistle; flaps set below 0.5, or a slower airflow, do nothing.
+TEST_F(ComponentStep, FlapsWearAboveTheirDamageSpeedOnlyWhenOut)
+{
+    struct Case {
+        double flaps, speed, damage;
+        int request;
+    } cases[] = {{0.5, 80, 100, 1}, {0.4, 80, 0, 0}, {2.0, 40, 0, 0}};
+    for (const Case& k : cases) {
+        mlInitVehicle(&v);
+        v.velocity[1] = k.speed;
+        v.flapSetting = k.flaps;
+        mlAIRFOIL_COMPONENT flap{};
+        flap.airfoilType = ML_AF_FLAP;
+        flap.maxDamageSpeed = 50;
+        mlCOMPONENT c{};
+        c.type = ML_COMP_AIRFOIL;
+        c.typeRecord = &flap;
+        step(c, 0);
+        EXPECT_DOUBLE_EQ(c.damage, k.damage) << k.flaps << " at " << k.speed;
+        EXPECT_EQ(v.flapWindRequest, k.request) << k.flaps << " at " << k.speed;
+        c.typeRecord = nullptr;
+    }
+}
+
 // A wheel's speed (revolutions a second) turns its phase; the joint shows 1 - phase. A speed that
 // is no number stops the wheel.
 TEST(WheelInstruments, TheWheelTurnsByItsSpeed)
