@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fx/fx.h"
 #include "ml/mlaero.h"
 #include "ml/mlbody.h"
 #include "ml/mlcontrols.h"
@@ -21,6 +22,8 @@
 #include "pers/pers.h"
 #include "ui/chat.h"
 #include "veh/veh.h"
+#include "veh/vehicle.h"
+#include "veh/vehtype.h"
 
 namespace {
 
@@ -346,6 +349,103 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
         failCritical(c, v);
 }
 
+void haulSoundEnded(void* data)
+{
+    if (data)
+        *static_cast<int*>(data) = -1;
+}
+
+void stopHaulSound(mlCOMPONENT* c)
+{
+    if (c->haulSoundHandle > 0)
+        fxSoundStop(c->haulSoundHandle);
+    c->haulSoundHandle = -1;
+}
+
+// A haul point: the crew push the gun by hand with the two movement inputs against a drag that
+// holds it to the haul speed; the haul sound plays while they push.
+void haulPoint(mlCOMPONENT* c, mlVEHICLE* v)
+{
+    const bool ground = v->vehicle && v->vehicle->type && v->vehicle->type->Type == VEH_TYPE_GROUND;
+    if (v->deployed || v->towed || !v->objectData) {
+        if (v->deployed && ground)
+            stopHaulSound(c);
+        return;
+    }
+    const WorldPosition_m p = offsetOf(c);
+    // In the body frame: a drag on the point's motion that balances the push at the haul speed,
+    // and the push across and along (right and forward positive).
+    const WorldPosition_m u = mlWorldToBody(v, mlPointWorldVelocity(v, p));
+    const double speed = c->speed > 0 ? c->speed : 1;
+    const double across = v->gunLeftRight, along = v->gunForwardBack;
+    const WorldPosition_m f{-c->force * u.x / speed + c->force * across, -c->force * u.y / speed + c->force * along, 0};
+    const bool active = std::fabs(across) > 0.1 || std::fabs(along) > 0.1;
+    if (active && !c->haulActive && c->haulSoundHandle <= 0 && c->haulSound[0]) {
+        const int slot = fxSoundAlloc();
+        if (slot > 0) {
+            fxSoundSetName(slot, c->haulSound);
+            fxSoundSetPriority(slot, 3);
+            fxSoundSetPlayMode(slot, 201);
+            fxSoundSetPitch(slot, 1.0f);
+            fxSoundSetVolume(slot, 1.0f);
+            fxSoundSetPosition(slot, c->x, c->y, c->z);
+            fxSoundAttachObject(slot, v->objectData->hitmap ? v->objectData->hitmap : v->objectData->root);
+            fxSoundSetPositionMode(slot, -103);
+            fxSoundSetCallbackData(slot, &c->haulSoundHandle);
+            fxSoundSetEndCallback(slot, haulSoundEnded);
+            c->haulSoundHandle = fxSoundStart(slot) ? slot : -1;
+        }
+    } else if (!active && c->haulActive) {
+        stopHaulSound(c);
+    }
+    c->haulActive = active;
+    const WorldPosition_m world = mlBodyToWorld(v, f);
+    mlAddBodyForce(v, &p, &world);
+}
+
+// A tow point: a spring and damper pull it toward the towing vehicle's hitch (its position
+// without one). A towing vehicle that is gone leaves the gun standing where it is.
+void towPoint(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
+{
+    if (!v->towed) {
+        c->towState[0] = c->towState[1] = c->towState[2] = 0;
+        return;
+    }
+    const WorldPosition_m p = offsetOf(c);
+    const WorldPosition_m P = mlBodyPointWorld(v, {c->x, c->y, c->z});
+    double d[3] = {0, 0, 0};
+    const vehVehicle* tower = v->carrierHandle ? vehmainFindVehicle(v->carrierHandle) : nullptr;
+    if (!tower) {
+        uiChatPrintLoc(LOC_CATEGORY_UI, 532);
+        for (int i = 0; i < 3; ++i)
+            v->velocity[i] = v->exportedVelocity[i] = 0;
+        v->towed = 0;
+        v->carrierHandle = 0;
+        v->riderPosition = 0;
+        if (v->vehicle)
+            v->vehicle->carrierId = 0;
+    } else {
+        double hitch[3] = {tower->position[0], tower->position[1], tower->position[2]};
+        if (tower->model && tower->model->hitch) {
+            const float r[3] = {tower->model->hitch->matrix.e[12], tower->model->hitch->matrix.e[13],
+                                tower->model->hitch->matrix.e[14]};
+            mlRenderToWorld(r, hitch);
+        }
+        d[0] = hitch[0] - P.x;
+        d[1] = hitch[1] - P.y;
+        d[2] = hitch[2] - P.z;
+    }
+    const double seconds = stepMs / 1000;
+    WorldPosition_m f{};
+    double* axes[3] = {&f.x, &f.y, &f.z};
+    for (int i = 0; i < 3; ++i) {
+        const float rate = seconds > 0 ? float((d[i] - c->towState[i]) / seconds) : 0.0f;
+        *axes[i] = d[i] * 2 * v->mass + double(rate) * 10000;
+        c->towState[i] = d[i];
+    }
+    mlAddBodyForce(v, &p, &f);
+}
+
 } // namespace
 
 namespace {
@@ -438,6 +538,14 @@ void mlStepComponent(mlCOMPONENT* c, mlVEHICLE* v, double stepMs, int pass, doub
             break;
         case ML_COMP_WEAPONMOUNT: weaponMount(c, v, stepMs); break;
         case ML_COMP_CREW: crew(c, v); break;
+        case ML_COMP_TOWPOINT:
+            if (control)
+                towPoint(c, v, stepMs);
+            break;
+        case ML_COMP_HAULPOINT:
+            if (control)
+                haulPoint(c, v);
+            break;
         default: break;
         }
         // Gravity on every component, at its place about the centre of mass.

@@ -194,3 +194,40 @@ TEST(FuelInstruments, TotalFuelIsTheMeanOfTheReportingTanks)
 }
 
 }  // namespace
+
+namespace {
+
+// The crew push a gun by its haul point: forward and right inputs push it forward and right; at
+// the haul speed the drag takes the push; a push of 0.1 or less is no push (no sound either).
+TEST_F(ComponentStep, TheCrewPushTheGunByItsHaulPoint)
+{
+    struct Case {
+        double across, along, speed;  // inputs, and the gun's forward speed (m/s)
+        double fx, fy;                // true world force (x right, y forward)
+        int active;
+    } cases[] = {
+        {0, 1, 0, 0, 500, 1}, {1, 0, 0, 500, 0, 1}, {0, 1, 2, 0, 0, 1}, {0, 0.1, 0, 0, 50, 0},
+    };
+    for (const Case& k : cases) {
+        mlInitVehicle(&v);
+        mlObjectData data{};
+        v.objectData = &data;
+        v.gunLeftRight = k.across;
+        v.gunForwardBack = k.along;
+        v.velocity[1] = k.speed;
+        mlExportPose(&v);
+        mlCOMPONENT c{};
+        c.type = ML_COMP_HAULPOINT;
+        c.force = 500;
+        c.speed = 2;
+        c.haulSoundHandle = -1;
+        step(c, 0);
+        // The accumulator counts x the other way.
+        EXPECT_NEAR(-v.force[0], k.fx, 1e-6) << k.across << " " << k.along << " at " << k.speed;
+        EXPECT_NEAR(v.force[1], k.fy, 1e-6) << k.across << " " << k.along << " at " << k.speed;
+        EXPECT_EQ(c.haulActive, k.active);
+        v.objectData = nullptr;
+    }
+}
+
+}  // namespace
