@@ -360,6 +360,12 @@ void mlAdvanceWheelPhases(double phases[32], double seconds)
     }
 }
 
+void mlSetBombSight(double speed, double altitude)
+{
+    mlSetControlValue(mlControlIdOf("bspeed"), 0, float(speed));
+    mlSetControlValue(mlControlIdOf("balt"), 0, float(altitude));
+}
+
 void mlNoteFuelReported(int tank)
 {
     if (tank >= 0 && tank < 8)

@@ -50,6 +50,8 @@ void mlSetCastor(int wheel, float value);
 // Advances the 32 wheel phases (0..1, kept by the vehicle) by the wheels' speeds over the seconds
 // and shows them on the wheels' "wrotate" joints (1 - phase).
 void mlAdvanceWheelPhases(double phases[32], double seconds);
+// The bomb sight's speed and altitude dials.
+void mlSetBombSight(double speed, double altitude);
 // The fuel gauges: a tank's gauge marks it reported; the mean of the reported tanks' gauges (the
 // marks cleared) and their number, 0 when none reported (mean untouched).
 void mlNoteFuelReported(int tank);
