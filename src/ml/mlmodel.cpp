@@ -541,10 +541,7 @@ void setUpCockpit(OBJECT* R, const vehType* type)
     }
     obMarkCockpitTree(V);
     obHideTree(V);
-    walk(V->child, true, [](OBJECT* n) {
-        if (!std::strncmp(n->name, "gview", 5) || !std::strncmp(n->name, "iview", 5))
-            obHideTree(n);
-    });
+    mlHideViewMarkers(V->child);
 }
 
 // The own vehicle's sight glasses ("reflectorsight" exactly: a reflector sight; followed by a gun

@@ -231,3 +231,49 @@ TEST_F(ComponentStep, TheCrewPushTheGunByItsHaulPoint)
 }
 
 }  // namespace
+
+#include "ob/ob.h"
+
+namespace {
+
+// Taking a crew position's view hides the exterior and the other positions' parts and keeps the
+// cockpit's view markers hidden; a position without its own part shows the whole cockpit.
+TEST(CrewViews, APositionShowsItsOwnCockpitPartWithoutViewMarkers)
+{
+    OBJECT root{}, outside{}, cockpit{}, first{}, second{}, marker{}, seat{}, innerMarker{};
+    std::strcpy(root.name, "root");
+    std::strcpy(outside.name, "extern");
+    std::strcpy(cockpit.name, "vcpit");
+    std::strcpy(first.name, "posit1");
+    std::strcpy(second.name, "posit2");
+    std::strcpy(marker.name, "gview2");
+    std::strcpy(seat.name, "seat");
+    std::strcpy(innerMarker.name, "iview1");
+    root.child = &outside;
+    outside.sibling = &cockpit;
+    cockpit.child = &first;
+    first.sibling = &second;
+    second.sibling = &marker;
+    first.child = &seat;
+    seat.child = &innerMarker;
+    auto shown = [](const OBJECT& n) { return (n.flags & OBJECT_VISIBLE) != 0; };
+    struct Case {
+        int position;
+        bool first, second;
+    } cases[] = {{1, true, false}, {2, false, true}, {3, true, true}};
+    for (const Case& k : cases) {
+        obShowTree(&root);
+        mlSelectCrewPositionView(&root, k.position);
+        EXPECT_FALSE(shown(outside)) << k.position;
+        EXPECT_TRUE(shown(cockpit)) << k.position;
+        EXPECT_EQ(shown(first), k.first) << k.position;
+        EXPECT_EQ(shown(second), k.second) << k.position;
+        EXPECT_FALSE(shown(marker)) << k.position;
+        EXPECT_FALSE(shown(innerMarker)) << k.position;
+    }
+    mlShowExterior(&root);
+    EXPECT_TRUE(shown(outside));
+    EXPECT_FALSE(shown(cockpit));
+}
+
+}  // namespace
