@@ -186,8 +186,10 @@ void airfoil(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     const bool canopyClosed = a->airfoilType == ML_AF_CANOPY && a->number >= 0 && a->number < ML_CREW_POSITIONS &&
                               v->canopyState[a->number] == 0;
     if ((a->airfoilType == ML_AF_GEAR && v->gearExtension <= 0 && v->gearCommand == 0) ||
-        (a->airfoilType == ML_AF_DEPLOY && !v->deployed) || canopyClosed)
+        (a->airfoilType == ML_AF_DEPLOY && !v->deployed) || canopyClosed) {
+        takeHits(c);  // the surface's model, which takes them otherwise, does not run
         return;
+    }
     mlAIRFOIL_INPUT in{};
     mlGetPointVelocity(&in.airflow, c, v);
     in.altitude = v->position.z;
@@ -514,9 +516,11 @@ void mlStepComponent(mlCOMPONENT* c, mlVEHICLE* v, double stepMs, int pass, doub
             failureRule(c, v, 3);
             break;
         case ML_COMP_AIRFOIL:
-            takeHits(c);
-            if (control)
+            // The surface's model takes its hits (once) when it runs.
+            if (control && c->typeRecord)
                 airfoil(c, v, stepMs);
+            else
+                takeHits(c);
             // The crew feel the stall shake the airframe.
             if (v->stallLevel > 0.001)
                 persAddCameraShake(float(v->stallLevel * 0.01));

@@ -158,6 +158,29 @@ TEST_F(ComponentStep, FlapsWearAboveTheirDamageSpeedOnlyWhenOut)
     }
 }
 
+// A hit on a surface counts once, whether its model runs (flying, controlling crew) or not
+// (another crew member, retracted gear).
+TEST_F(ComponentStep, ASurfaceTakesEachHitOnce)
+{
+    struct Case {
+        int type, crew;
+    } cases[] = {{ML_AF_NORMAL, 0}, {ML_AF_NORMAL, 2}, {ML_AF_GEAR, 0}};
+    for (const Case& k : cases) {
+        mlInitVehicle(&v);
+        v.crewPosition = k.crew;
+        mlAIRFOIL_COMPONENT surface{};
+        surface.airfoilType = k.type;
+        mlCOMPONENT c{};
+        c.type = ML_COMP_AIRFOIL;
+        c.typeRecord = &surface;
+        c.hitsThisFrame[0] = 1;
+        c.damageThisFrame[0] = 50;
+        step(c, 0);
+        EXPECT_DOUBLE_EQ(c.damage, 50) << k.type << " crew " << k.crew;
+        c.typeRecord = nullptr;
+    }
+}
+
 // A wheel's speed (revolutions a second) turns its phase; the joint shows 1 - phase. A speed that
 // is no number stops the wheel.
 TEST(WheelInstruments, TheWheelTurnsByItsSpeed)
