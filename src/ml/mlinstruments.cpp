@@ -165,8 +165,10 @@ int mlUpdateInstruments(mlVEHICLE* v, OBJECT* object, int now)
     // 3. Turn rate from the heading's change, smoothed.
     const WorldPosition_m f = mlBodyToWorld(v, {0, 1, 0});
     const double flat = std::hypot(f.x, f.y);
-    const double fx = flat > 1e-9 ? f.x / flat : 0, fy = flat > 1e-9 ? f.y / flat : 1;
-    if (advanced && dt > 0) {
+    // (Pointing straight up or down the heading has no horizontal part: the rate keeps its value.)
+    const bool horizontal = flat > 1e-9;
+    const double fx = horizontal ? f.x / flat : v->lastForward[0], fy = horizontal ? f.y / flat : v->lastForward[1];
+    if (advanced && dt > 0 && horizontal) {
         const double cross = std::clamp(v->lastForward[0] * fy - v->lastForward[1] * fx, -1.0, 1.0);
         set("turndeg", 0, (std::asin(cross) / dt * -kDegrees + 4 * get("turndeg", 0)) / 5);
     }

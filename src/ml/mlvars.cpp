@@ -392,11 +392,8 @@ int mlTakeFuelReports(double* mean)
 void mlAdvanceTrackPositions(double seconds)
 {
     for (int t = 0; t < 4; ++t) {
-        float p = trackPositions[t] + float(trackSpeeds[t] * seconds);
-        if (p > 1000)
-            p -= 2000;
-        else if (p < -1000)
-            p += 2000;
+        // Wrapped into -1000..1000 however far the track ran.
+        float p = float(std::remainder(double(trackPositions[t]) + trackSpeeds[t] * seconds, 2000.0));
         trackPositions[t] = std::isfinite(p) ? p : 0;
     }
 }

@@ -199,6 +199,16 @@ TEST(WheelInstruments, TheWheelTurnsByItsSpeed)
     mlAdvanceWheelPhases(phases, 1.0);
     EXPECT_NEAR(phases[3], 0.75, 1e-9);
     mlSetWheelSpeed(3, 0);
+
+    // A track that ran far in one frame still reads within -1000..1000.
+    float before = 0, after = 0;
+    mlGetTrackPosition(&before, 3);
+    mlSetTrackSpeed(3, 1000);
+    mlAdvanceTrackPositions(7.5);
+    mlGetTrackPosition(&after, 3);
+    EXPECT_NEAR(after, std::remainder(before + 7500.0, 2000.0), 1e-3);
+    EXPECT_LE(std::fabs(after), 1000);
+    mlSetTrackSpeed(3, 0);
 }
 
 // The total fuel is the mean of the gauges that reported since the last look; it keeps its value
