@@ -378,9 +378,10 @@ void haulPoint(mlCOMPONENT* c, mlVEHICLE* v)
     // In the body frame: a drag on the point's motion that balances the push at the haul speed,
     // and the push across and along (right and forward positive).
     const WorldPosition_m u = mlWorldToBody(v, mlPointWorldVelocity(v, p));
-    const double speed = c->speed > 0 ? c->speed : 1;
+    // Without a haul speed there is no drag.
+    const double drag = c->speed > 0 ? c->force / c->speed : 0;
     const double across = v->gunLeftRight, along = v->gunForwardBack;
-    const WorldPosition_m f{-c->force * u.x / speed + c->force * across, -c->force * u.y / speed + c->force * along, 0};
+    const WorldPosition_m f{-drag * u.x + c->force * across, -drag * u.y + c->force * along, 0};
     const bool active = std::fabs(across) > 0.1 || std::fabs(along) > 0.1;
     if (active && !c->haulActive && c->haulSoundHandle <= 0 && c->haulSound[0]) {
         const int slot = fxSoundAlloc();
