@@ -234,9 +234,12 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     EXPECT_NE(child.text.find("[vehhit] vehicle 5001 hit on ", dropped), std::string::npos)
         << child.text.substr(dropped);
     // The physics model's component step takes the hit on the components of the struck zones.
-    for (int i = 0; i < 5 && child.text.find("[mlStepComponent] ", dropped) == std::string::npos; ++i)
+    for (int i = 0; i < 5 && child.text.find("[mlStepComponent] turret takes ", dropped) == std::string::npos; ++i)
         child.waitFor("\x01", 1);
-    EXPECT_NE(child.text.find("[mlStepComponent] ", dropped), std::string::npos) << child.text.substr(dropped);
+    EXPECT_NE(child.text.find("[mlStepComponent] turret takes ", dropped), std::string::npos)
+        << child.text.substr(dropped);
+    // The shell's damage is beyond the turret's failure level: its damage piece shows.
+    EXPECT_TRUE(child.waitFor("[mlStepComponent] turret shows its damage", 5, dropped)) << child.text.substr(dropped);
 
     // How often a line is in the program's output from an offset on.
     auto countFrom = [&](const std::string& line, size_t from) {
