@@ -293,6 +293,16 @@ void brakes(const mlVEHICLE* v, double* left, double* right, double* both)
     *both = v->bothBrakes;
 }
 
+// A mount fails when its ammunition burned or its damage passed the fourth level.
+void mountFailure(mlCOMPONENT* c, mlVEHICLE* v)
+{
+    const auto* m = static_cast<const mlWeaponMount*>(c->typeRecord);
+    if (m && m->cookingOff && (c->criticalPrimary || c->criticalSecondary))
+        failCritical(c, v);
+    else if (m)
+        failureRule(c, v, 3);
+}
+
 // A weapon mount's step: its rounds, recoil and readiness; a mount that fired marks its station
 // for the own-state message.
 void weaponMount(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
@@ -541,7 +551,11 @@ void mlStepComponent(mlCOMPONENT* c, mlVEHICLE* v, double stepMs, int pass, doub
                     failureRule(c, v, 3);
             }
             break;
-        case ML_COMP_WEAPONMOUNT: weaponMount(c, v, stepMs); break;
+        case ML_COMP_WEAPONMOUNT:
+            weaponMount(c, v, stepMs);
+            if (c->criticalSecondary)
+                mountFailure(c, v);
+            break;
         case ML_COMP_CREW: crew(c, v); break;
         case ML_COMP_TOWPOINT:
             if (control)
@@ -572,12 +586,7 @@ void mlStepComponent(mlCOMPONENT* c, mlVEHICLE* v, double stepMs, int pass, doub
     }
     if (c->type == ML_COMP_WEAPONMOUNT) {
         weaponReadouts(c, v);
-        // A mount fails when its ammunition burned or its damage passed the fourth level.
-        const auto* m = static_cast<const mlWeaponMount*>(c->typeRecord);
-        if (m && m->cookingOff && (c->criticalPrimary || c->criticalSecondary))
-            failCritical(c, v);
-        else if (m)
-            failureRule(c, v, 3);
+        mountFailure(c, v);
     }
     if (v->zoneDamageNew) {
         std::memset(c->damageThisFrame, 0, sizeof c->damageThisFrame);
