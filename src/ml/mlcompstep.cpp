@@ -344,7 +344,7 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
                 if (!dead) {
                     wchar_t position[8];
                     std::swprintf(position, 8, L"%d", p + 1);
-                    uiChatPrintLocalized(LOC_CATEGORY_UI, 809, false, position, kBodyParts[i]);
+                    uiChatPrintLocalized(LOC_CATEGORY_ENGLISH, 809, false, position, kBodyParts[i]);
                 }
             }
     // A dead crew member shows on the model once.
@@ -429,7 +429,7 @@ void towPoint(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     double d[3] = {0, 0, 0};
     const vehVehicle* tower = v->carrierHandle ? vehmainFindVehicle(v->carrierHandle) : nullptr;
     if (!tower) {
-        uiChatPrintLoc(LOC_CATEGORY_UI, 532);
+        uiChatPrintLoc(LOC_CATEGORY_ENGLISH, 532);
         for (int i = 0; i < 3; ++i)
             v->velocity[i] = v->exportedVelocity[i] = 0;
         v->towed = 0;
