@@ -259,6 +259,13 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         << child.text.substr(dropped);
     EXPECT_EQ(child.text.find("[vehhit] hit report on vehicle 5001 sent"), std::string::npos) << child.text;
     EXPECT_EQ(host.text.find("[testhost] hit on vehicle 5001"), std::string::npos) << host.text;
+    // The physics model's component step takes the hit on the components of the struck zones.
+    for (int i = 0; i < 5 && child.text.find("[mlStepComponent] turret takes ", dropped) == std::string::npos; ++i)
+        child.waitFor("\x01", 1);
+    EXPECT_NE(child.text.find("[mlStepComponent] turret takes ", dropped), std::string::npos)
+        << child.text.substr(dropped);
+    // The shell's damage is beyond the turret's failure level: its damage piece shows.
+    EXPECT_TRUE(child.waitFor("[mlStepComponent] turret shows its damage", 5, dropped)) << child.text.substr(dropped);
 
     // How often a line is in the program's output from an offset on.
     auto countFrom = [&](const std::string& line, size_t from) {
