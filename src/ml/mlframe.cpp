@@ -361,6 +361,9 @@ void step(mlVEHICLE* v, int now, int crew)
     }
     v->previousStepTime = v->simClock;
     v->simClock += kStepMs;
+    // The model clock counts the simulated time since the vehicle file was read: the collision
+    // lists' refreshes, the head motion and the tanks' fires run by it.
+    v->modelClock += kStepMs;
     mlExportPose(v);
     const WorldPosition_m c = rotatedCentre(v, v->centreOfMass);
     v->modelPosition = {v->position.x - c.x, v->position.y - c.y, v->position.z - c.z};
