@@ -26,6 +26,7 @@ std::vector<VEHICLE_HIT> gStoredHits;
 constexpr size_t kMaxStoredHits = 256;
 constexpr uint32_t kReportGapMs = 249;
 constexpr int kMaxReportZones = 15;
+constexpr int kLoggedReports = 32;
 
 bool hasPendingZones(const vehVehicle* v) {
   for (int z = 1; z <= 127; ++z)
@@ -91,6 +92,18 @@ int vehSendHitReport(vehVehicle* v) {
     vehProcessVehicleHit(hit);
   } else if (GameClient* client = GameClient::Instance()) {
     commSendVehicleHit(client->GetWorldConnection(), hit);
+    // The first reports of a run name their zones, as sent: number (component zones with a c),
+    // hits, energy code.
+    static int logged = 0;
+    if (logged < kLoggedReports) {
+      char zones[16 * 24] = "";
+      size_t at = 0;
+      for (int i = 0; i < n && at < sizeof zones; ++i)
+        at += size_t(std::snprintf(zones + at, sizeof zones - at, " %d%sx%d/%u", hit.part[i] & 0x7f,
+                                   (hit.part[i] & 0x80) ? "c" : "", int(hit.hits[i]), unsigned(hit.amount[i])));
+      std::printf("[vehhit] hit report on vehicle %d sent, zones%s%s\n", int(v->id), zones,
+                  ++logged == kLoggedReports ? " (further reports are not logged)" : "");
+    }
   }
   return 0;
 }

@@ -255,7 +255,7 @@ int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float st
     if (vehicle != round->vehicleHit) {
       for (int c = 0; c < 3; ++c) world[c] -= 0.01 * u[c];
     }
-    weapDetonate(round, world, hit, penetrated);
+    weapDetonate(round, world, hit);
     const int category = vehicle && vehicle->type ? vehicle->type->Type : 0;
     const bool enabled =
         inside || category == VEH_TYPE_AIR || category == VEH_TYPE_SEA || type->kind == WEAP_AMMO_GRENADE;

@@ -1,6 +1,7 @@
 // Drawing of rounds: the models of grenades, shells, rockets, bombs, falling torpedoes and placed
 // charges, posed along their flight and drawn from the draw callback of one auxiliary object.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "app/gameloop.h"
@@ -13,6 +14,8 @@
 namespace {
 
 OBJECT* g_drawer = nullptr;
+bool g_toldModelDrawn = false;  // the first round drawn as a model is logged once a run
+bool g_toldRibbonPass = false;
 const uint32_t kStageState = 20;        // the texture stage state the round models are drawn without
 const uint32_t kStageStateDefault = 9729;
 
@@ -132,6 +135,11 @@ int weapDrawRounds(OBJECT*) {
       r = next;
       continue;
     }
+    if (!g_toldModelDrawn) {
+      g_toldModelDrawn = true;
+      printf("[weapDrawRounds] first round drawn as a model: %s with model %s\n", t->name,
+             obMgrGetModelName(t->model->instance));
+    }
     setMatrices(t->model, m);
     const uint32_t old = piGetTextureStageState(0, kStageState);
     piSetTextureStageState(0, kStageState, 0);
@@ -177,4 +185,8 @@ void weapFreeRoundDrawer() {
 
 // The frame's tracer-ribbon pass: rounds show as their models drawn by the round drawer, so the
 // pass has no ribbon segments to draw.
-void weapTracerDraw() {}
+void weapTracerDraw() {
+  if (g_toldRibbonPass) return;
+  g_toldRibbonPass = true;
+  printf("[weapTracerDraw] tracer-ribbon pass runs: no ribbon segments\n");
+}

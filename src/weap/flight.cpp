@@ -96,7 +96,7 @@ int weapAmmoFly(weapAmmo* round) {
 
   if (type->isTracer == 1 && !((round->flags & WEAP_ROUND_FIRST_STEP) && type->dontdisplayfirstframe != 0) &&
       type->tracertime > 0 && round->fireTime + type->tracertime > round->lastUpdate)
-    weapTracerSprites(round, from, round->position);
+    weapTracerSprites(round, from);
   if (round->previousUpdate != 0.0) round->flags &= ~WEAP_ROUND_FIRST_STEP;
   const int r = weapAmmoStep(round, round->stepStart, dt, now);
   if (type->model) weapBulletFlightSounds(round);

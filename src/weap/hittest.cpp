@@ -100,7 +100,7 @@ int resolveSurfaceHit(weapAmmo* r, const COLLISION_HIT& hit, double dt, double n
   weapRenderToWorld(P, p);
   const bool torpedo = r->type->kind == WEAP_AMMO_TORPEDO;
   if (!(r->flags & WEAP_ROUND_NO_EFFECTS)) {
-    if (vehIsWaterObject(hit.hit)) weapWaterImpact(r, &hit, P, energy);
+    if (vehIsWaterObject(hit.hit)) weapWaterImpact(r, P, hit.hit, hit.face, energy);
     if (!torpedo || (r->state & WEAP_STATE_RUNNING)) weapHitEffects(r, &hit, P, energy, 0);
   }
   const double hitTime = now - (1.0 - hit.distance) * dt;
@@ -117,7 +117,7 @@ int resolveSurfaceHit(weapAmmo* r, const COLLISION_HIT& hit, double dt, double n
     if (vehIsWaterObject(hit.hit)) return 1;
     weapEndRoundEffects(r);
     if (r->flags & WEAP_ROUND_GHOST) return 1;
-    weapSmokeGrenadeBurst(r, P);
+    weapSmokeGrenadeBurst(P, r);
     r->flags |= WEAP_ROUND_SMOKING;
     return 0;
   }
@@ -128,7 +128,7 @@ int resolveSurfaceHit(weapAmmo* r, const COLLISION_HIT& hit, double dt, double n
   }
   if ((r->flags & WEAP_ROUND_GHOST) && r->type->explosive > 0)
     printf("[weapAmmo] relayed %s detonated on impact at (%.1f, %.1f, %.1f)\n", r->type->name, P[0], P[1], P[2]);
-  weapDetonate(r, P, &hit, 0);
+  weapDetonate(r, P, &hit);
   weapAmmoFragments(r, P, r->velocity, hitTime, 1);
   weapAmmoBlast(r, P, 0);
   return 1;
@@ -153,7 +153,7 @@ int weapAmmoCheckFuze(weapAmmo* r, const float start[3], const float end[3], dou
   if (isSmokeGrenade(r)) return 1;
   double point[3];
   weapRenderToWorld(point, p);
-  weapDetonate(r, point, nullptr, 0);
+  weapDetonate(r, point, nullptr);
   weapAmmoFragments(r, point, r->velocity, g, 1);
   weapAmmoBlast(r, point, r->vehicleHit != nullptr);
   return 1;

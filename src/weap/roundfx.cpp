@@ -118,13 +118,15 @@ void cameraWorld(double out[3]) {
 }
 
 // The hit polygon's normal turned by its object's matrix (drawing axes); false without normals.
-bool rotatedNormal(const COLLISION_HIT* hit, float out[3]) {
-  const float* n = hit ? weapFaceNormal(hit->hit, hit->face) : nullptr;
+bool rotatedFaceNormal(const OBJECT* object, int face, float out[3]) {
+  const float* n = object ? weapFaceNormal(object, face) : nullptr;
   if (n == nullptr) return false;
-  const float* m = hit->hit->matrix.e;
+  const float* m = object->matrix.e;
   for (int c = 0; c < 3; ++c) out[c] = n[0] * m[c] + n[1] * m[4 + c] + n[2] * m[8 + c];
   return true;
 }
+
+bool rotatedNormal(const COLLISION_HIT* hit, float out[3]) { return hit && rotatedFaceNormal(hit->hit, hit->face, out); }
 
 int vehicleKind(const vehVehicle* v) {
   const vehType* t = v ? v->type : nullptr;
@@ -313,9 +315,9 @@ int vehIsWaterObject(OBJECT* object) {
   return kind > 198.99f && kind < 199.001f;
 }
 
-void weapMuzzleEffect(weapAmmo* r, const WorldPosition_m* muzzlePoint, OBJECT* muzzleObject,
-                      const double platformVelocity[3], double time) {
-  if (r == nullptr || r->type == nullptr || (r->flags & WEAP_ROUND_NO_MUZZLE)) return;
+int weapMuzzleEffect(weapAmmo* r, const WorldPosition_m* muzzlePoint, OBJECT* muzzleObject,
+                     const double platformVelocity[3], double time) {
+  if (r == nullptr || r->type == nullptr || (r->flags & WEAP_ROUND_NO_MUZZLE)) return 0;
   const weapAmmoType* t = r->type;
   const double ev = double(t->weight) * t->velocity * t->velocity;
   float u[3];
@@ -340,7 +342,7 @@ void weapMuzzleEffect(weapAmmo* r, const WorldPosition_m* muzzlePoint, OBJECT* m
   if (muzzleObject == nullptr && kind != VEH_TYPE_PERSON && kind != VEH_TYPE_AIR) {
     const FLOAT64VECTOR roundAt = vec(r->position);
     fxMuzzleBlast(&roundAt, &moving, r->velocity, float(1.3 * ev), int(time * 1000.0), nullptr, 0);
-    return;
+    return 0;
   }
   const float dir[3] = {u[0], u[1], -u[2]};
   static bool shown = false;
@@ -373,10 +375,12 @@ void weapMuzzleEffect(weapAmmo* r, const WorldPosition_m* muzzlePoint, OBJECT* m
       if (!muzzleObject) smallMuzzleFlash(r, r->position, nullptr, dir);
       break;
   }
+  return 0;
 }
 
-void weapTracerSprites(weapAmmo* r, const double from[3], const double to[3]) {
-  if (r == nullptr || r->type == nullptr || from == nullptr || to == nullptr) return;
+int weapTracerSprites(weapAmmo* r, const double from[3]) {
+  if (r == nullptr || r->type == nullptr || from == nullptr) return 0;
+  const double* to = r->position;
   const float dia = r->type->diameter;
   const float D[3] = {float(to[0] - from[0]), float(to[1] - from[1]), float(to[2] - from[2])};
   const int t0 = nowMs();
@@ -389,6 +393,7 @@ void weapTracerSprites(weapAmmo* r, const double from[3], const double to[3]) {
     fxAddSprite(&at, streak, 0.0f, 0.3f + 0.35f * i, 1, 1, 1, 2 * dia, 1, 1, 1, t0, t0 + 100, t0 + 200, t0 + 300, 17,
                 nullptr, 0x18C0, nullptr);
   }
+  return 0;
 }
 
 void weapBulletFlightSounds(weapAmmo* r) {
@@ -439,16 +444,20 @@ void weapBulletFlightSounds(weapAmmo* r) {
   playAt(name, X, 1, volume, 1.0f, 10.0f, 50.0f, 0);
 }
 
-void weapBombSound(weapAmmo* r) {
-  if (r == nullptr || r->type == nullptr || r->type->kind != WEAP_AMMO_BOMB || r->type->model == nullptr) return;
+int weapBombSound(weapAmmo* r) {
+  if (r == nullptr || r->type == nullptr || r->type->kind != WEAP_AMMO_BOMB || r->type->model == nullptr) return 1;
   const float volume = persVehicleCategoryIs(VEH_TYPE_AIR) ? 0.1f : 1.0f;
-  roundLoop(r, "sounds\\3dbomb.wav", volume, 20.0f, 8000.0f, 1);
+  return roundLoop(r, "sounds\\3dbomb.wav", volume, 20.0f, 8000.0f, 1) != 0 ? 0 : 2;
 }
 
 void weapTorpedoEffects(weapAmmo* r) {
   if (r == nullptr) return;
-  // The torpedo's trail would follow the round as a moving body, which the effects do not offer
-  // yet; its engine is heard.
+  // Its wake follows the round as a moving body; its engine is heard.
+  if (r->effectId == 0) {
+    const piVECTOR none{0.0f, 0.0f, 0.0f};
+    const int id = fxSpawnEffectOnBody("torpedotrail", r, &none, 0);
+    if (id > 0) r->effectId = id;
+  }
   if (r->soundSlot == 0) roundLoop(r, "sounds\\torp_loop.wav", 1.0f, 20.0f, 1000.0f, 0);
 }
 
@@ -529,15 +538,15 @@ void explosionEffect(weapAmmo* r, const double at[3], const float* normal, int w
 
 }  // namespace
 
-void weapDetonate(weapAmmo* r, const double point[3], const COLLISION_HIT* hit, int) {
-  if (r == nullptr || r->type == nullptr || r->type->explosive == 0 || (r->flags & WEAP_ROUND_NO_EFFECTS)) return;
+int weapDetonate(weapAmmo* r, const double point[3], const COLLISION_HIT* hit) {
+  if (r == nullptr || r->type == nullptr || r->type->explosive == 0 || (r->flags & WEAP_ROUND_NO_EFFECTS)) return 0;
   const weapAmmoType* t = r->type;
   if (hit) {
-    if (hit->hit == nullptr) return;
+    if (hit->hit == nullptr) return 0;
     float n[3];
     if (rotatedNormal(hit, n)) explosionEffect(r, point, n, vehIsWaterObject(hit->hit));
     else explosionEffect(r, point, nullptr, 0);
-    return;
+    return 0;
   }
   if (t->kind == WEAP_AMMO_PLACED) {
     // A charge bursts where it sits on its object, along its surface's normal.
@@ -555,7 +564,7 @@ void weapDetonate(weapAmmo* r, const double point[3], const COLLISION_HIT* hit, 
       weapRenderToWorld(at, p);
     }
     const int slot = fxHitAlloc();
-    if (slot < 0) return;
+    if (slot < 0) return 0;
     fxHitSetPosition(slot, at[0], at[1], at[2]);
     fxHitSetEnergy(slot, t->explosive);
     fxHitSetType(slot, t->kind);
@@ -567,32 +576,33 @@ void weapDetonate(weapAmmo* r, const double point[3], const COLLISION_HIT* hit, 
     fxHitStart(slot);
     if (!water) shellImpact(r, at, dir, on, nullptr, r->attachedVehicle);
     explosionSound(r, at);
-    return;
+    return 0;
   }
   explosionEffect(r, point, nullptr, 0);
+  return 0;
 }
 
-void weapWaterImpact(weapAmmo* r, const COLLISION_HIT* hit, const double point[3], double energy) {
-  if (r == nullptr || r->type == nullptr) return;
+int weapWaterImpact(weapAmmo* r, const double point[3], OBJECT* water, int face, double energy) {
+  if (r == nullptr || r->type == nullptr) return 0;
   const int kind = r->type->kind;
   if (kind == WEAP_AMMO_TORPEDO) {
-    if (r->state & WEAP_STATE_RUNNING) return;
+    if (r->state & WEAP_STATE_RUNNING) return 0;
     float n[3];
-    const bool has = rotatedNormal(hit, n);
+    const bool has = rotatedFaceNormal(water, face, n);
     const FLOAT64VECTOR at = vec(point);
-    OBJECT* water = hit ? hit->hit : nullptr;
-    fxExplosionEffect(&at, energy, has ? n : nullptr, water, hit ? hit->face : 0,
+    fxExplosionEffect(&at, energy, has ? n : nullptr, water, face,
                       water && water->textureName ? water->textureName : "default");
-    return;
+    return 0;
   }
-  if (kind == WEAP_AMMO_BOMB || kind == WEAP_AMMO_PLACED) return;
+  if (kind == WEAP_AMMO_BOMB || kind == WEAP_AMMO_PLACED) return 0;
   spawn("watersplash", point, 0, 0, -1);
   if (kind == WEAP_AMMO_BALLISTIC) splashSound("sounds/hitwater1.wav", point);
   else if (kind == WEAP_AMMO_GRENADE || kind == WEAP_AMMO_MORTAR) splashSound("sounds/grenadesplash.wav", point);
+  return 0;
 }
 
-void weapSmokeGrenadeBurst(weapAmmo* r, const double point[3]) {
-  if (r == nullptr || r->type == nullptr || point == nullptr) return;
+int weapSmokeGrenadeBurst(const double point[3], weapAmmo* r) {
+  if (r == nullptr || r->type == nullptr || point == nullptr) return 0;
   float a[3];
   if (r->type->kind == WEAP_AMMO_MORTAR) {
     const double* v = r->velocity;
@@ -622,6 +632,7 @@ void weapSmokeGrenadeBurst(weapAmmo* r, const double point[3]) {
     auto* object = new SmokeGrenadeSTO(at, attitude, lifetime, 0);
     if (stoRegister(object) != 0) delete object;  // refused: the caller keeps it
   }
+  return 0;
 }
 
 int weapEffectPoolsInit() {

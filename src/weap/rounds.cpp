@@ -12,6 +12,7 @@
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
+#include "veh/veh.h"
 #include "weap/ammobody.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
@@ -60,7 +61,7 @@ void burst(weapAmmo* r, const double point[3], const double direction[3], double
   if (r->flags & WEAP_ROUND_GHOST)
     printf("[weapAmmo] relayed %s went off on its fuze at (%.1f, %.1f, %.1f)\n", r->type->name, point[0], point[1],
            point[2]);
-  weapDetonate(r, point, nullptr, 0);
+  weapDetonate(r, point, nullptr);
   weapAmmoFragments(r, point, direction, time, 1);
   weapAmmoBlast(r, point, 0);
 }
@@ -68,6 +69,8 @@ void burst(weapAmmo* r, const double point[3], const double direction[3], double
 // A placed charge follows the object it sits on; it goes off when its fuze time is one frame away.
 // Returns true when the charge is finished.
 bool updatePlaced(weapAmmo* r, double now) {
+  // The object it sits on moves with its vehicle (one that is gone is not read).
+  if (r->attachedVehicle && vehIsLiveVehicle(r->attachedVehicle)) vehUpdateModelTransforms(r->attachedVehicle);
   if (r->attachedObject == nullptr || !obIsObject(r->attachedObject)) return true;
   const float* m = r->attachedObject->matrix.e;
   float p[3], n[3];
@@ -111,7 +114,7 @@ bool updateRunningTorpedo(weapAmmo* r, double now) {
     weapRenderToWorld(hit, top);
     r->position[2] = hit[2] + 0.1;
     if (!vehIsWaterObject(object)) {
-      weapDetonate(r, r->position, nullptr, 0);
+      weapDetonate(r, r->position, nullptr);
       if (r->effectId >= 1) weapEndRoundEffects(r);
       return true;
     }
@@ -160,7 +163,7 @@ bool updatePhysical(weapAmmo* r, double now) {
   }
   if (r->type->issmokegrenade) {
     if (r->flags & WEAP_ROUND_GHOST) return true;  // its server object makes the smoke
-    weapSmokeGrenadeBurst(r, at);
+    weapSmokeGrenadeBurst(at, r);
     r->flags |= WEAP_ROUND_SMOKING;
     return false;
   }

@@ -37,19 +37,22 @@ struct weapAmmoType;
 struct COLLISION_HIT;
 struct OBJECT;
 struct WorldPosition_m;
-void weapMuzzleEffect(weapAmmo* round, const WorldPosition_m* muzzlePoint, OBJECT* muzzleObject,
-                      const double platformVelocity[3], double time);
-void weapBombSound(weapAmmo* round);
+int weapMuzzleEffect(weapAmmo* round, const WorldPosition_m* muzzlePoint, OBJECT* muzzleObject,
+                     const double platformVelocity[3], double time);
+// 0 started, 1 not a bomb with a model, 2 the sound did not start.
+int weapBombSound(weapAmmo* round);
 void weapEndRoundEffects(weapAmmo* round);
-void weapTracerSprites(weapAmmo* round, const double from[3], const double to[3]);
+// The sprites of the step from `stepStart` (world metres) to the round's position.
+int weapTracerSprites(weapAmmo* round, const double stepStart[3]);
 void weapBulletFlightSounds(weapAmmo* round);
 void weapTorpedoEffects(weapAmmo* round);
 // Detonation effects at a world point; hit may be null.
-void weapDetonate(weapAmmo* round, const double point[3], const COLLISION_HIT* hit, int penetrated);
+int weapDetonate(weapAmmo* round, const double point[3], const COLLISION_HIT* hit);
 // Impact effects of a hit of energy e at a world point.
 void weapHitEffects(weapAmmo* round, const COLLISION_HIT* hit, const double point[3], double energy, int penetrated);
-void weapWaterImpact(weapAmmo* round, const COLLISION_HIT* hit, const double point[3], double energy);
-void weapSmokeGrenadeBurst(weapAmmo* round, const double point[3]);
+// A round striking water at a world point: the water object and its struck face.
+int weapWaterImpact(weapAmmo* round, const double point[3], OBJECT* water, int face, double energy);
+int weapSmokeGrenadeBurst(const double point[3], weapAmmo* round);
 // The 128 debris and 128 muzzle-flash models lent to effect objects: 1, or 0 (logged) when a model
 // cannot be made; and their release.
 int weapEffectPoolsInit();

@@ -175,6 +175,57 @@ TEST(Models, AnOpenFlightModelIsCompiledAndInstantiated)
   obMgrReset();
 }
 
+// Callers name a new instance's root by searching for the model's name right after asking for
+// it: whatever else of that name is already in the lists, the search finds the new root.
+TEST(Models, ANameSearchRightAfterANewInstanceFindsItsRoot)
+{
+  const struct {
+    const char* what;
+    int loadNow;
+    std::function<std::vector<OBJECT*>()> before;  // the records of that name made first
+  } cases[] = {
+      {"no other", 1, [] { return std::vector<OBJECT*>{}; }},
+      {"an earlier instance", 1, [] { return std::vector<OBJECT*>{obMgrNewInstance("box")}; }},
+      {"the source tree read directly", 1,
+       [] { return std::vector<OBJECT*>{fltLoadModel("models\\box.flt", 1.0f, 1)}; }},
+      {"an earlier instance hidden and stored", 1,
+       [] {
+         OBJECT* earlier = obMgrNewInstance("box");
+         obHideTree(earlier);
+         obStoreObject(earlier);
+         return std::vector<OBJECT*>{earlier};
+       }},
+      {"instances of the model before it was registered again", 1,
+       [] {
+         std::vector<OBJECT*> earlier{obMgrNewInstance("box"), obMgrNewInstance("box")};
+         obMgrLoadModel("models\\box.flt", 1);
+         return earlier;
+       }},
+      {"an earlier instance of a model loaded on first use", 0,
+       [] { return std::vector<OBJECT*>{obMgrNewInstance("box")}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    obStoreInit();
+    qx3test::DataDir data;
+    data.write("models/box.flt", bytesOf(boxModel()));
+    obMgrLoadModel("models\\box.flt", c.loadNow);
+    std::vector<OBJECT*> earlier = c.before();
+    for (OBJECT* e : earlier) ASSERT_NE(e, nullptr);
+    OBJECT* root = obMgrNewInstance("box");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(obFindObject("box"), root);
+    EXPECT_EQ(obFirstTopmost(), root);
+    obMgrFreeInstance(root);
+    for (OBJECT* e : earlier) {
+      if (e->instance) obMgrFreeInstance(e);
+      else obFreeTreeNodes(e);
+    }
+    EXPECT_EQ(obFindObject("box"), nullptr);
+    obMgrReset();
+  }
+}
+
 // A model instance released through the deferred queue ends at once: its model no longer counts
 // it, and the records freed over the following frames leave nothing behind.
 TEST(Models, ADeferredReleaseEndsTheInstance)

@@ -5,11 +5,11 @@
 // loading screen and then shows the persona screen. There the player chooses a persona that the
 // game host confirms, spawns the tank through the game host (a mission joined, the weapon
 // reserved, the spawn answered and the connection moved to the world host), shoots at a host tank
-// standing ahead (the host logs the hit; a second hit destroys it and its hulk shows), fires into
-// the hangar's side (the host logs the building's damage and drops a shell onto the tank), sees
+// standing ahead (the host logs the hit zone by zone; a second hit destroys it and its hulk
+// shows), fires into the hangar's side (the host logs the building's damage and drops a shell onto the tank), sees
 // the host's tank drive near (its wheels and tracks turning), chats, is hit by the host's tank,
 // leaves the vehicle and gets the host's mission results; then spawns again as the rifleman,
-// fires, and leaves again.
+// fires, throws a grenade (which the host is told of), and leaves again.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -194,6 +194,29 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     EXPECT_NE(child.text.find(" of Gegner2, side"), std::string::npos) << child.text;
     EXPECT_TRUE(holdUntil(host, window, "space", "[testhost] hit on vehicle 6003 by vehicle 5001", 0.5, 10))
         << host.text << child.text;
+    // The report reaches the host zone by zone as the client sent it: each struck damage zone with
+    // its hits and energy code.
+    {
+        const std::string sentLine = "[vehhit] hit report on vehicle 6003 sent, zones";
+        const std::string hostLine = "[testhost] zones of the hit on vehicle 6003:";
+        EXPECT_TRUE(child.waitFor(sentLine, 10)) << child.text;
+        EXPECT_TRUE(host.waitFor(hostLine, 10)) << host.text;
+        auto restOf = [](const std::string& text, const std::string& line) {
+            const size_t at = text.find(line);
+            if (at == std::string::npos)
+                return std::string();
+            return text.substr(at + line.size(), text.find('\n', at) - at - line.size());
+        };
+        const std::string zones = restOf(child.text, sentLine);
+        EXPECT_EQ(restOf(host.text, hostLine), zones) << host.text;
+        // The first zone: its number, then "c" when it is a component's, "x" hits "/" energy code.
+        unsigned zone = 0, hits = 0, code = 0;
+        const size_t x = zones.find('x');
+        EXPECT_TRUE(std::sscanf(zones.c_str(), " %u", &zone) == 1 && x != std::string::npos &&
+                    std::sscanf(zones.c_str() + x, "x%u/%u", &hits, &code) == 2)
+            << zones;
+        EXPECT_TRUE(zone >= 1 && zone <= 127 && hits >= 1 && code > 0) << zones;
+    }
     EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] maingun fired at", 10)) << child.text;
     EXPECT_TRUE(host.waitFor("[testhost] vehicle 6003 loses its turret", 10)) << host.text;
     EXPECT_TRUE(child.waitFor("[vehThrowDebris] vehicle 6003: ", 20)) << child.text;
@@ -226,13 +249,16 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     EXPECT_NE(child.text.find("[weapMuzzleEffect] the first gun flash: ap_2pdr"), std::string::npos) << child.text;
     // The host answers with a field-gun shell dropped onto the tank. Its copy here strikes the
     // tank and is reported as a hit on its damage zones; the tank's owner (crew position 0) applies
-    // the report to its own physics model (another crew member's client would send it on).
+    // the report to its own physics model and sends none (another crew member's client would send
+    // it to the host for the owner).
     EXPECT_TRUE(host.waitFor("[testhost] ordnance 7 fired down at the player's vehicle", 10)) << host.text;
     EXPECT_TRUE(child.waitFor("[weapAmmo] relayed he_field struck vehicle 5001 in zone ", 20)) << child.text;
     for (int i = 0; i < 10 && child.text.find("[vehhit] vehicle 5001 hit on ", dropped) == std::string::npos; ++i)
         child.waitFor("\x01", 1);
     EXPECT_NE(child.text.find("[vehhit] vehicle 5001 hit on ", dropped), std::string::npos)
         << child.text.substr(dropped);
+    EXPECT_EQ(child.text.find("[vehhit] hit report on vehicle 5001 sent"), std::string::npos) << child.text;
+    EXPECT_EQ(host.text.find("[testhost] hit on vehicle 5001"), std::string::npos) << host.text;
 
     // How often a line is in the program's output from an offset on.
     auto countFrom = [&](const std::string& line, size_t from) {
@@ -421,6 +447,14 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
                 made == std::string::npos ? "" : child.text.substr(made, child.text.find('\n', made) - made).c_str(),
                 changed);
     EXPECT_GE(body, dead.count / 2) << "pixels of his body after the removal";
+    // Fired rounds are announced to the host (as server-tracked ordnance, chat 244) only for types
+    // that ask for it: none of the tank's shells nor of the rifle's bullets was; the grenade that
+    // the third slot's key takes in hand and the fire key throws is.
+    const std::string announced = "[testhost] server-tracked object of kind 2 from connection";
+    EXPECT_EQ(host.text.find(announced), std::string::npos) << host.text;
+    EXPECT_TRUE(holdUntil(child, window, "3", "[fpFPSWeaponFrame] weapon 10 in hand from slot 2", 0.2, 5))
+        << child.text;
+    EXPECT_TRUE(holdUntil(host, window, "space", announced, 0.5, 10)) << host.text << child.text;
     leave();
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
     // Each spawn and each exit moved the player's game connection once.

@@ -285,6 +285,12 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     EXPECT_TRUE(fireGun(child, window, child.text.size(), ahead)) << child.text;
     const double bearingAhead = std::atan2(ahead[1] - 0.5, ahead[0]) * 180 / M_PI;
     EXPECT_NEAR(bearingAhead, 90, 5) << "muzzle at " << ahead[0] << " " << ahead[1];
+    // The shot flies as its ammunition's model, posed and drawn by the round drawer; the frame's
+    // tracer-ribbon pass runs beside it with nothing to draw.
+    EXPECT_TRUE(child.waitFor("[weapDrawRounds] first round drawn as a model: ap_2pdr with model shell1\n", 10))
+        << child.text;
+    EXPECT_NE(child.text.find("[weapTracerDraw] tracer-ribbon pass runs: no ribbon segments"), std::string::npos)
+        << child.text;
 
     // Seat 2 (key 2) is the gunner's: his eye node and the model's gun sight "gview2" with its two
     // zoom levels, and the type's sight file found. The sight key (G) shows the sight: its mask

@@ -1,5 +1,7 @@
 // Online, the vehicle request goes to the game host on the world connection and the host's grant
 // becomes the player's vehicle at the next manager frame.
+#include <vector>
+
 #include "client/GameClient.h"
 #include "client/comm.h"
 #include "client/test_client_fixture.h"
@@ -60,6 +62,35 @@ TEST_F(OnlineRequest, TheTestHostsGrantBecomesThePlayersVehicle) {
   EXPECT_STREQ(v->handle, text);
   ASSERT_NE(v->ml, nullptr);
   EXPECT_EQ(fake(v->ml)->crew, 0);
+
+  // Hits on the player's own vehicle: the driver's client applies them itself; from any other
+  // crew position the report goes to the host (message 42), which passes it to the owner.
+  static std::vector<VEHICLE_HIT> received;
+  received.clear();
+  ASSERT_TRUE(host.onReceive(COMM_SERVICE, 42, [](qx3test::GameHost&, int, ACTION_OBJECT* action) {
+    VEHICLE_HIT hit;
+    if (hit.packer(0, action) >= 0) received.push_back(hit);
+  }));
+  for (float& minimum : v->type->ZoneMinEnergy) minimum = 0;
+  const struct {
+    int crew, zone;
+    size_t stored;  // reports applied here
+  } seats[] = {{0, 3, 1}, {2, 7, 1}};
+  for (const auto& seat : seats) {
+    fake(v->ml)->crew = seat.crew;
+    vehRecordHit(v, seat.zone, 5000.0, seat.zone);
+    gameloopTime += 300;
+    vehFlushHits(v);
+    EXPECT_EQ(vehStoredHitCount(), seat.stored) << seat.crew;
+  }
+  ASSERT_TRUE(host.pumpUntil([] { return !received.empty(); }, 400));
+  const VEHICLE_HIT& sent = received.front();  // the driver's report never left
+  EXPECT_EQ(sent.value3, 5001u);
+  EXPECT_EQ(sent.value2, 5001u);
+  EXPECT_EQ(sent.count, 1u);
+  EXPECT_EQ(sent.part[0], 0x80 | 7);  // the own vehicle's zones all count
+  EXPECT_EQ(sent.hits[0], 1);
+  EXPECT_EQ(sent.amount[0], vehHitCodeOfEnergy(5000.0f));
 }
 
 }  // namespace

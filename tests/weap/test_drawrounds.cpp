@@ -1,11 +1,12 @@
-// Drawing of rounds: the pose of a round's model, the stretch of its vertices and the rounds the
-// draw pass ends.
+// Drawing of rounds: the drawer made from the "tracker" model, the pose of a round's model, the
+// stretch of its vertices and the rounds the draw pass ends.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "app/gameloop.h"
+#include "modelgen/fltwriter.h"
 #include "support/data_dir.h"
 #include "trn/model_fixture.h"
 #include "weap/weap.h"
@@ -116,6 +117,56 @@ TEST(RoundModels, DrawPassEndsRounds) {
   EXPECT_EQ(weapDrawRounds(nullptr), 1);  // an empty live list
   weapAmmoShutdown();
   obFreeTreeNodes(model);
+}
+
+// The drawer is the instance of "tracker" made at start-up, renamed, with the draw pass as the
+// callback of its first child; an instance of the model made earlier stays as it was.
+TEST(RoundModels, TheDrawerIsTheNewInstanceOfTracker) {
+  const struct {
+    const char* what;
+    bool registered;
+    int earlier;  // instances of "tracker" made before
+  } cases[] = {{"no model", false, 0}, {"the model alone", true, 0}, {"beside earlier instances", true, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    qx3test::DataDir d;
+    obStoreInit();
+    if (c.registered) {
+      modelgen::FltQuad q;
+      q.name = "trkbox";
+      const double corners[4][3] = {{0, 0, 0}, {0.1, 0, 0}, {0.1, 0.1, 0}, {0, 0.1, 0}};
+      memcpy(q.corners, corners, sizeof corners);
+      const modelgen::FltWriter w = modelgen::FltQuadModel("tracker", "", {{"trackermat", 1.0f}}, {}, {q});
+      d.write("models/tracker.flt", std::string(w.bytes.begin(), w.bytes.end()));
+      obMgrLoadModel("models\\tracker.flt", 1);
+    }
+    std::vector<OBJECT*> earlier;
+    for (int i = 0; i < c.earlier; ++i) earlier.push_back(obMgrNewInstance("tracker"));
+    weapAmmoInit();
+    OBJECT* drawer = weapGetRoundDrawer();
+    if (!c.registered) {
+      EXPECT_EQ(drawer, nullptr);
+    } else {
+      ASSERT_NE(drawer, nullptr);
+      EXPECT_STREQ(drawer->name, "weapammo_tracker");
+      for (OBJECT* e : earlier) {
+        EXPECT_NE(e, drawer);
+        EXPECT_STREQ(e->name, "tracker");
+        EXPECT_EQ(e->child->drawFn, nullptr);
+      }
+      OBJECT* node = drawer->child;
+      ASSERT_NE(node, nullptr);
+      EXPECT_STREQ(node->name, "trkbox");
+      EXPECT_EQ(node->flags & (OBJECT_USERDRAW | OBJECT_USEMATRIX), OBJECT_USERDRAW | OBJECT_USEMATRIX);
+      EXPECT_EQ(node->drawFn, &weapDrawRounds);
+      EXPECT_EQ(obMgrInstanceCount("tracker"), c.earlier + 1);
+    }
+    weapAmmoShutdown();
+    EXPECT_EQ(weapGetRoundDrawer(), nullptr);
+    EXPECT_EQ(obMgrInstanceCount("tracker"), c.registered ? c.earlier : -1);
+    for (OBJECT* e : earlier) obMgrFreeInstance(e);
+    obMgrReset();
+  }
 }
 
 }  // namespace

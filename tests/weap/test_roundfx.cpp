@@ -1,9 +1,10 @@
-// What rounds show and voice, seen through the linker: water spouts by explosive, impacts on the
-// front and back of a face, the crack of a passing round, detonations.
+// What rounds show and voice, seen through the linker: water spouts by explosive and splashes by
+// kind, impacts on the front and back of a face, the crack of a passing round, detonations.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "app/gameloop.h"
 #include "trn/model_fixture.h"
@@ -160,6 +161,39 @@ TEST_F(RoundEffects, ShellsStrikingWaterRaiseSpoutsBySize) {
   }
 }
 
+TEST_F(RoundEffects, WaterStruckSplashesAndSoundsByKind) {
+  int face = -1;
+  OBJECT* pond = object("pond", &face);
+  ASSERT_GE(face, 0);
+  struct Case {
+    int kind;
+    uint32_t state;
+    const char* effect;  // spawned, or none
+    const char* sound;   // played once, or none
+  } cases[] = {
+      {WEAP_AMMO_BALLISTIC, 0, "watersplash", "sounds/hitwater1.wav"},
+      {WEAP_AMMO_GRENADE, 0, "watersplash", "sounds/grenadesplash.wav"},
+      {WEAP_AMMO_MORTAR, 0, "watersplash", "sounds/grenadesplash.wav"},
+      {WEAP_AMMO_AIRBURST, 0, "watersplash", nullptr},
+      {WEAP_AMMO_BOMB, 0, nullptr, nullptr},
+      {WEAP_AMMO_PLACED, 0, nullptr, nullptr},
+      {WEAP_AMMO_TORPEDO, WEAP_STATE_RUNNING, nullptr, nullptr},
+  };
+  const double at[3] = {-1, 0, 1};
+  for (const Case& c : cases) {
+    fxSpy().effects.clear();
+    fxSpy().sounds.clear();
+    type_.kind = c.kind;
+    round_.state = c.state;
+    EXPECT_EQ(weapWaterImpact(&round_, at, pond, face, 1000.0), 0);
+    EXPECT_EQ(fxSpy().effects, c.effect ? std::vector<std::string>{c.effect} : std::vector<std::string>{}) << c.kind;
+    // (A one-shot sound shows twice to the spy: played at a point, and named on its slot.)
+    const std::set<std::string> sounds(fxSpy().sounds.begin(), fxSpy().sounds.end());
+    EXPECT_EQ(sounds, c.sound ? std::set<std::string>{c.sound} : std::set<std::string>{}) << c.kind;
+  }
+  round_.state = 0;
+}
+
 TEST_F(RoundEffects, ShellsScorchWhatTheyStrikeBesidesWaterAndSoldiers) {
   int face = -1;
   OBJECT* wall = object("wall", &face);
@@ -248,13 +282,13 @@ TEST_F(RoundEffects, DetonationsNeedAFinitePointAndAnExplosive) {
   strcpy(type_.hitEffect, "bigboom");
   strcpy(type_.explosionsoundnear, "sounds/boom.wav");
   const double at[3] = {10, 10, 1};
-  weapDetonate(&round_, at, nullptr, 0);
+  weapDetonate(&round_, at, nullptr);
   EXPECT_EQ(fxSpy().count("bigboom", false), 1);
   EXPECT_EQ(fxSpy().count("sounds/boom.wav", true), 1);
   const double lost[3] = {NAN, 10, 1};
-  weapDetonate(&round_, lost, nullptr, 0);
+  weapDetonate(&round_, lost, nullptr);
   type_.explosive = 0;
-  weapDetonate(&round_, at, nullptr, 0);
+  weapDetonate(&round_, at, nullptr);
   EXPECT_EQ(fxSpy().effects.size(), 1u);
   EXPECT_EQ(fxSpy().sounds.size(), 1u);
 }
@@ -289,7 +323,7 @@ TEST_F(RoundEffects, RelayedShellsBurstWithTheirSlotOrEffectAndSound) {
     round_.velocity[0] = round_.stepStartVelocity[0] = 300;  // into the face
     const COLLISION_HIT h = hitOn(wall, face);
     if (!(c.flags & WEAP_ROUND_NO_EFFECTS)) weapHitEffects(&round_, &h, at, 1000.0, 0);
-    weapDetonate(&round_, at, &h, 0);
+    weapDetonate(&round_, at, &h);
     EXPECT_EQ(fxSpy().explosions, c.slots) << c.hitEffect << " " << c.flags;
     EXPECT_EQ(fxSpy().count("he_large", false), c.effects) << c.flags;
     EXPECT_EQ(fxSpy().scorches.size(), size_t(c.scorches)) << c.hitEffect << " " << c.flags;

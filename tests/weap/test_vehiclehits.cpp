@@ -184,6 +184,29 @@ TEST_F(VehicleHits, TheHitMapsOfALiveVehicle) {
   EXPECT_TRUE(hits(kFrontStart, kFrontEnd).empty());
 }
 
+TEST_F(VehicleHits, APlacedChargeRidesOnItsVehicle) {
+  weapAmmoInit();
+  ammo_.kind = WEAP_AMMO_PLACED;
+  ammo_.fuzetime = 30.0f;
+  // On the middle of the front box's face toward -x, pointing out of it.
+  const float point[3] = {-1, 0, -1}, normal[3] = {-1, 0, 0}, axis[3] = {1, 0, 0};
+  ASSERT_EQ(weapAmmoPlace(point, front_, normal, axis, 0, 1.0, &ammo_, vehicle_, 0), 0);
+  weapAmmo* charge = weapAmmoFirstLive();
+  ASSERT_NE(charge, nullptr);
+  // Each frame the charge sits 2 cm off the face where the vehicle now stands, pointing into it.
+  for (double x : {100.0, 110.0, 95.5}) {
+    vehicle_->position[0] = x;
+    gameloopTime += 100;
+    weapAmmoUpdate();
+    ASSERT_EQ(weapAmmoFirstLive(), charge);
+    EXPECT_NEAR(charge->position[0], x - 1.02, 1e-4) << x;
+    EXPECT_NEAR(charge->position[1], 50.0, 1e-4) << x;
+    EXPECT_NEAR(charge->position[2], 1.0, 1e-4) << x;
+    EXPECT_NEAR(charge->velocity[0], 1.0, 1e-6) << x;
+  }
+  weapAmmoShutdown();
+}
+
 TEST_F(VehicleHits, ZoneBytesReadUnsigned) {
   struct Case {
     uint8_t byte;

@@ -35,6 +35,13 @@ void hitReported(qx3test::GameHost&, int endpoint, ACTION_OBJECT* action) {
   for (uint32_t i = 0; i < hit.count && i < uint32_t(VEHICLE_HIT::kSlots); ++i) amount += hit.amount[i];
   std::printf("[testhost] hit on vehicle %u by vehicle %u: %u parts, amount %u, on connection %d\n", hit.value3,
               hit.value2, unsigned(hit.count), amount, endpoint);
+  // Each damage zone of the report in the client's form: number (component zones with a c),
+  // hits, energy code.
+  std::printf("[testhost] zones of the hit on vehicle %u:", hit.value3);
+  for (uint32_t i = 0; i < hit.count && i < uint32_t(VEHICLE_HIT::kSlots); ++i)
+    std::printf(" %d%sx%d/%u", hit.part[i] & 0x7f, (hit.part[i] & 0x80) ? "c" : "", int(hit.hits[i]),
+                unsigned(hit.amount[i]));
+  std::printf("\n");
   std::fflush(stdout);
 }
 
