@@ -362,6 +362,9 @@ void step(mlVEHICLE* v, int now, int crew)
     }
     v->previousStepTime = v->simClock;
     v->simClock += kStepMs;
+    // The model clock counts the simulated time since the vehicle file was read: the collision
+    // lists' refreshes, the head motion and the tanks' fires run by it.
+    v->modelClock += kStepMs;
     mlExportPose(v);
     const WorldPosition_m c = rotatedCentre(v, v->centreOfMass);
     v->modelPosition = {v->position.x - c.x, v->position.y - c.y, v->position.z - c.z};
@@ -465,9 +468,27 @@ int mlLocalVehicleCategory()
 
 namespace {
 
+// Whether a gear that carries a load stands on water (for a ship the surface table gives water a
+// factor of 1): the vehicle floats.
+bool afloat(const mlVEHICLE* v)
+{
+    if (!v->components)
+        return false;
+    const bool ship = vehicleCategory(v) == VEH_TYPE_SEA;
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(v->components, &it); it.current; mlNextComponent(&it)) {
+        const auto* g = it.current->type == ML_COMP_GEAR ? static_cast<const mlGEAR*>(it.current->typeRecord) : nullptr;
+        const double factor = g ? g->surface[4] : 0;
+        if (g && (ship ? factor > 0.999 && factor < 1.001 : mlIsWaterFactor(factor)) &&
+            (g->normalForce[0] != 0 || g->normalForce[1] != 0 || g->normalForce[2] != 0))
+            return true;
+    }
+    return false;
+}
+
 // The own vehicle's steps counted by the game second they end in; once a second is over, its
-// count and where the vehicle is: the log that shows the model keeps its fixed steps at any frame
-// rate.
+// count and where the vehicle is (and "afloat" on water): the log that shows the model keeps its
+// fixed steps at any frame rate.
 void logSteps(const mlVEHICLE* v, int from, int steps)
 {
     static int second = -1, count = 0;
@@ -476,9 +497,9 @@ void logSteps(const mlVEHICLE* v, int from, int steps)
         if (s != second) {
             if (second >= 0 && count > 0) {
                 const double* u = v->velocity;
-                std::printf("[mlUpdateVehicle] %d steps in game second %d; at %.2f %.2f %.2f m, %.2f m/s\n", count,
+                std::printf("[mlUpdateVehicle] %d steps in game second %d; at %.2f %.2f %.2f m, %.2f m/s%s\n", count,
                             second, v->position.x, v->position.y, v->position.z,
-                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]));
+                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]), afloat(v) ? ", afloat" : "");
                 std::fflush(stdout);
             }
             second = s;

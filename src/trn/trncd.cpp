@@ -1094,7 +1094,12 @@ uint64_t trncdIntersectSegment(const float* start, float* end)
 {
   if (!start || !end)
     return 0;
-  // Nearby terrain objects first, from the player's vehicle model's candidates.
+  constexpr uint64_t kHit = (uint64_t(1) << 32) | 1u;
+  // The ground, and the nearby terrain objects of the player's vehicle model's candidates: the
+  // nearer surface ends the segment. (An object hit beyond the ground, such as a foundation under
+  // it, must not pull the vehicle's ground probes through the ground.)
+  float ground[3] = {end[0], end[1], end[2]};
+  const bool onGround = trncdSegmentTerrain(start, ground) != 0;
   if (trnCDTerrainObject** candidates = localCandidates(false)) {
     COLLISION_HIT hits[32];
     memset(static_cast<void*>(hits), 0, sizeof hits);
@@ -1107,14 +1112,21 @@ uint64_t trncdIntersectSegment(const float* start, float* end)
       for (int i = 0; i < n; ++i) {
         if (!(hits[i].weight > 0.5f))
           continue;
-        transformPoint(hits[i].hit->matrix, hits[i].hitPoint, end);
-        return (uint64_t(1) << 32) | 1u;
+        float p[3];
+        transformPoint(hits[i].hit->matrix, hits[i].hitPoint, p);
+        const float dp[3] = {p[0] - start[0], p[1] - start[1], p[2] - start[2]};
+        const float dg[3] = {ground[0] - start[0], ground[1] - start[1], ground[2] - start[2]};
+        if (onGround && dot(dg, dg) < dot(dp, dp))
+          break;
+        memcpy(end, p, sizeof p);
+        return kHit;
       }
     }
   }
-  if (trncdSegmentTerrain(start, end))
-    return (uint64_t(1) << 32) | 1u;
-  return 0;
+  if (!onGround)
+    return 0;
+  memcpy(end, ground, sizeof ground);
+  return kHit;
 }
 
 int trncdRayCast(float* point, const float* end, float* localPoint, OBJECT** object, int* triangle, void** vehicle,

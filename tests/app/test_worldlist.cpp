@@ -168,7 +168,7 @@ TEST(WorldListDemo, DemoWorldListLoads) {
   EXPECT_EQ(parseWorLoad("trelkWor.csv", trnWorldScriptCommands), 1);
   fileSetDataPrefix(oldPrefix.c_str());
   fileSetSourceMode(oldMode);
-  EXPECT_EQ(parseWorBuildingCount(), buildings + 6);
+  EXPECT_EQ(parseWorBuildingCount(), buildings + 7);
   ASSERT_NE(parseWorFindCp("cp_ashford"), nullptr);
   ASSERT_NE(parseWorFindFacility("fac_brecken_depot"), nullptr);
   ASSERT_NE(parseWorFindDepotLink("link_ashford_brecken"), nullptr);

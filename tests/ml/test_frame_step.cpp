@@ -76,18 +76,20 @@ TEST_F(Frame, StepsFollowTheClock)
 }
 
 // Ten frames of a fixed length of game time run floor(elapsed / 20) steps in all, whatever the
-// frame length, and at most 200 in one frame.
+// frame length, and at most 200 in one frame; the model clock counts the simulated time (it stood
+// at 0, so the collision lists were never refreshed as the vehicle moved on).
 TEST_F(Frame, FixedStepsAtAnyFrameLength)
 {
     for (int frame : {7, 33, 250, 5000}) {
         TearDown();
         SetUp();
         mlUpdateVehicleAt(&v, 1000);
-        const int before = v.stepCount;
+        const int before = v.stepCount, clock = v.modelClock;
         for (int k = 1; k <= 10; ++k)
             mlUpdateVehicleAt(&v, 1000 + k * frame);
         const int expected = frame > 4000 ? 10 * 200 : 10 * frame / 20;
         EXPECT_EQ(v.stepCount - before, expected) << frame << " ms frames";
+        EXPECT_EQ(v.modelClock - clock, expected * 20) << frame << " ms frames";
     }
 }
 

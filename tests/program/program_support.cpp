@@ -390,8 +390,11 @@ std::vector<StepLine> stepLines(const std::string& text, size_t from)
     for (size_t at = text.find(tag, from); at != std::string::npos; at = text.find(tag, at + 1)) {
         StepLine l;
         if (std::sscanf(text.c_str() + at + tag.size(), "%d steps in game second %d; at %lf %lf %lf m, %lf m/s",
-                        &l.steps, &l.second, &l.x, &l.y, &l.z, &l.speed) == 6)
+                        &l.steps, &l.second, &l.x, &l.y, &l.z, &l.speed) == 6) {
+            const size_t unit = text.find(" m/s", at);
+            l.afloat = unit != std::string::npos && text.compare(unit + 4, 8, ", afloat") == 0;
             lines.push_back(l);
+        }
     }
     return lines;
 }
@@ -402,13 +405,13 @@ namespace {
 bool clickSpawnUntil(Child& child, const std::string& window, int width, int height, int vehicle,
                      const std::string& logged)
 {
-    // The spawn panel at (20, 200) of the design screen; its vehicle buttons (200 x 28) at
-    // (10, 330 - 32 * n) of the panel; centres counted from the top of the screen.
+    // The spawn panel at (20, 200) of the design screen; its vehicle buttons (200 x 24) at
+    // (10, 330 - 26 * n) of the panel; centres counted from the top of the screen.
     // The line counts only when it comes after the first click (an earlier spawn logged it too).
     const size_t from = child.text.size();
     auto logs = [&] { return child.text.find(logged, from) != std::string::npos; };
     for (int i = 0; i < 20; ++i) {
-        clickDesign(window, width, height, 20 + 10 + 100, 768 - (200 + 330 + 14) + 32 * vehicle);
+        clickDesign(window, width, height, 20 + 10 + 100, 768 - (200 + 330 + 12) + 26 * vehicle);
         for (int second = 0; second < 3 && !logs(); ++second)
             child.waitFor("\x01", 1);  // reads what the program printed meanwhile
         if (logs())

@@ -80,20 +80,22 @@ bool writeSwitchesOn(const std::string& configHome, const std::vector<std::strin
 bool loginOnline(Child& child, Child& host);
 
 // The offline screen's spawn choice: the buttons of the spawnable vehicle types in the order of
-// "vehicles/vehicles.xml" (kSpawnTank the British tank, kSpawnRifleman the British rifleman).
+// "vehicles/vehicles.xml" (kSpawnTank the British tank, kSpawnRifleman the British rifleman,
+// kSpawnLaunch the British launch).
 // Clicks the type's button (the town is the first one, Ashford) until the program logs the spawn
 // request ("[spawn] vehicle type N at ..."); true then.
-constexpr int kSpawnTank = 0, kSpawnRifleman = 8;
+constexpr int kSpawnTank = 0, kSpawnRifleman = 8, kSpawnLaunch = 10;
 bool spawnOffline(Child& child, const std::string& window, int width, int height, int vehicle);
 // The same on the persona screen online, where the game host grants the sortie: until the program
 // logs that the host reserved the weapon ("[spawn] reserved ...").
 bool spawnThroughHost(Child& child, const std::string& window, int width, int height, int vehicle);
 
 // One "[mlUpdateVehicle]" line of the own vehicle's step log: the steps of a game second and the
-// vehicle's position and speed at its end.
+// vehicle's position and speed at its end, and whether it floats on water.
 struct StepLine {
     int steps = 0, second = 0;
     double x = 0, y = 0, z = 0, speed = 0;
+    bool afloat = false;
 };
 // The step lines of the text from the offset `from` on.
 std::vector<StepLine> stepLines(const std::string& text, size_t from);

@@ -5,8 +5,9 @@
 // with the gunner's sight and the map's zoom keys work in the vehicle, the HUD's keys work, and
 // its menu button (clicked with the cursor key held) leaves the vehicle and brings back the
 // offline screen with every effect and sound cleared; the lorry spawned next drives on, its HUD
-// keys answer and it leaves the same way; the fighter spawns on the field behind the hangar, and
-// the rifleman spawns in turn.
+// keys answer and it leaves the same way; the fighter spawns on the field behind the hangar; the
+// launch enters the world at the pond's dock, floats and works its hoist's winch; and the
+// rifleman spawns in turn.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -32,11 +33,12 @@ constexpr int kSpawnFighter = 6;  // the British fighter's button
 // load and the HUD comes up in play. The building is a spawn building: the vehicle is placed on the
 // spawn point that the spawn file gives its class.
 void spawnAndCheck(Child& child, const std::string& window, int vehicle, const std::string& typeId,
-                   const std::string& category, const std::string& point) {
+                   const std::string& category, const std::string& point, int building = 20) {
     const size_t from = child.text.size();
     ASSERT_TRUE(spawnOffline(child, window, kSpawnWidth, kSpawnHeight, vehicle)) << child.text;
-    const std::string at = "[spawn] vehicle type " + std::to_string(vehicle) + " at spawn object 20 of cell ";
-    const std::string placed = "id=20: spawn point \"" + point + "\" chosen for its identity";
+    const std::string id = std::to_string(building);
+    const std::string at = "[spawn] vehicle type " + std::to_string(vehicle) + " at spawn object " + id + " of cell ";
+    const std::string placed = "id=" + id + ": spawn point \"" + point + "\" chosen for its identity";
     const std::string keymaps = "[qx3LoadVehicleKeymaps] " + typeId + ": key maps of " + category;
     // The vehicle manager makes the player's vehicle with its physics model.
     const std::string made = ": " + typeId + ", crew position 0, with its physics model";
@@ -135,6 +137,43 @@ void checkTankDrives(Child& child, const std::string& window) {
     // there is no mission to serve, and the tank stays as it is.
     EXPECT_TRUE(pressUntil(child, window, "b", "[mlActionMobileSpawn] no deploy request"))
         << child.text.substr(driving);
+}
+
+// The launch enters the world at the dock on the pond (the town's spawn building of boats) and
+// floats there at rest; its coxswain's winch keys run the hoist's hook up (U) and down again (J),
+// and the ride-transport key (T) finds no friendly hoist above the launch to take it.
+void checkLaunch(Child& child, const std::string& window) {
+    spawnAndCheck(child, window, kSpawnLaunch, "Harbour_Launch", "sea", "spawn1", 25);
+    const size_t from = child.text.size();
+    for (int i = 0; i < 20 && stepLines(child.text, from).size() < 4; ++i) child.waitFor("\x01", 1);
+    const std::vector<StepLine> rest = stepLines(child.text, from);
+    ASSERT_GE(rest.size(), 4u) << child.text.substr(from);
+    for (size_t i = 1; i < rest.size(); ++i) {
+        EXPECT_TRUE(rest[i].afloat) << "game second " << rest[i].second << "\n" << child.text.substr(from);
+        EXPECT_NEAR(rest[i].z, rest.back().z, 0.3) << "the launch neither sinks nor rises, second " << rest[i].second;
+    }
+    EXPECT_LT(rest.back().speed, 0.5) << "the launch lies still on the pond";
+
+    // The winch, held a second and a half each way (the jib luffs slowly): the hook
+    // goes up, then down.
+    double moved[2] = {0, 0};
+    const char* keys[2] = {"u", "j"};
+    const std::string winch = "[mlUpdateHoist] the winch moved the hook ";
+    for (int k = 0; k < 2; ++k) {
+        const size_t at = child.text.size();
+        for (int i = 0; i < 5 && child.text.find(winch, at) == std::string::npos; ++i) {
+            run(std::string("xdotool windowfocus --sync ") + window + " keydown " + keys[k] + " sleep 1.5 keyup " +
+                keys[k] + " 2>/dev/null");
+            child.waitFor(winch, 2, at);
+        }
+        const size_t line = child.text.find(winch, at);
+        EXPECT_NE(line, std::string::npos) << keys[k] << "\n" << child.text.substr(at);
+        if (line != std::string::npos) std::sscanf(child.text.c_str() + line + winch.size(), "%lf", &moved[k]);
+    }
+    std::printf("[ the launch's winch moved the hook %+.2f m and %+.2f m ]\n", moved[0], moved[1]);
+    EXPECT_GT(moved[0], 0.02) << "U raises the hook";
+    EXPECT_LT(moved[1], -0.02) << "J lowers it";
+    EXPECT_TRUE(pressUntil(child, window, "t", "[mlToggleCargo] no hoist above the vehicle")) << child.text;
 }
 
 // The HUD's menu button at (892, 724) of the design screen, 120 x 32, clicked while the cursor
@@ -335,6 +374,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     // The fighter stands on the hangar's point for aircraft, out on the field (its take-off is the
     // flying lesson's).
     spawnAndCheck(child, window, kSpawnFighter, "Kestrel_I", "air", "spawn3");
+    leaveVehicle(child, window);
+
+    checkLaunch(child, window);
     leaveVehicle(child, window);
 
     spawnAndCheck(child, window, kSpawnRifleman, "UK_Rifleman", "infantry", "spawn2");

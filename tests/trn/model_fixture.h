@@ -67,10 +67,11 @@ inline void makeBox(OBJECT* o, float cx, float cy, float h)
   obComputeBounds(o);
 }
 
-// A box building of half-size 10 and 20 tall centred on (cx, 0), entered into cell (5, 5) as
-// object `index` with the strategic word `id` (the index is added); its placed root joins `roots`
-// for the caller to free. The building's terrain record, or null.
-inline trnCDTerrainObject* boxBuilding(std::vector<OBJECT*>& roots, float cx, int index, uint32_t id)
+// A box building of half-size `half` (10) and twice as tall centred on (cx, 0), entered into cell
+// (5, 5) as object `index` with the strategic word `id` (the index is added); its placed root
+// joins `roots` for the caller to free. The building's terrain record, or null.
+inline trnCDTerrainObject* boxBuilding(std::vector<OBJECT*>& roots, float cx, int index, uint32_t id,
+                                       float half = 10)
 {
   OBJECT* placed = node(nullptr, "model", nullptr, OBJECT_GROUP);
   roots.push_back(placed);
@@ -78,7 +79,7 @@ inline trnCDTerrainObject* boxBuilding(std::vector<OBJECT*>& roots, float cx, in
   OBJECT* lod = node(terrain, "lod", "lod1");
   OBJECT* collide = node(lod, "collision", "collideobject");
   OBJECT* box = node(collide, "walls", nullptr);
-  makeBox(box, cx, 0, 10);
+  makeBox(box, cx, 0, half);
   trncdWriteInverseMatrices(placed);
   uint32_t word = id | uint32_t(index);
   trncdAddCellObject(placed, 5, 5, index, &word);

@@ -8,6 +8,9 @@
 
 #include "ml/ml.h"
 #include "model_fixture.h"
+#include "support/data_dir.h"
+#include "support/sdmfixture.h"
+#include "trn_fixture.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
@@ -81,10 +84,11 @@ class VehicleListTest : public ::testing::Test {
       obFreeTreeNodes(r);
     gDoubles = Doubles{};
   }
-  // A box building of half-size 10 and 20 tall centred on (cx, 0), object index, strategic word.
-  trnCDTerrainObject* building(float cx, int index, uint32_t word)
+  // A box building of half-size `half` and twice as tall centred on (cx, 0), object index,
+  // strategic word.
+  trnCDTerrainObject* building(float cx, int index, uint32_t word, float half = 10)
   {
-    return trntest::boxBuilding(roots_, cx, index, word);
+    return trntest::boxBuilding(roots_, cx, index, word, half);
   }
   std::vector<OBJECT*> roots_;
   int modelBlock_ = 0;
@@ -141,6 +145,55 @@ TEST_F(VehicleListTest, NearbyTestAndRayCastFindTheListedBuildingsByDistance)
   float again[3] = {s[0], s[1], s[2]};
   ASSERT_EQ(trncdRayCast(again, e, nullptr, nullptr, nullptr, nullptr, &record, 0, 0, 0), 1);
   EXPECT_EQ(record, far);
+}
+
+// A listed building and the ground both under a probe: the nearer surface ends it. A building
+// buried under the ground (its roof 80 m below a ground 100 m up) is found only from below the
+// ground: the vehicle model's gear and hull probes once stopped on whatever listed object they
+// crossed, past the ground above it, and the vehicle sank through the ground onto it.
+TEST_F(VehicleListTest, TheNearerOfTheGroundAndAListedBuildingEndsTheSegment)
+{
+  qx3test::DataDir dir;
+  dir.write("Terrain/demo.hdr", trntest::hdr());
+  dir.write("Terrain/default.sdm", qx3test::sdmCellBytes(trntest::flatCell(100)));
+  trnSetViewerPosition(0, 0);
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  trnSetViewerPosition(float(o->x - 5.5 * trntest::kCell), float(o->y - 5.5 * trntest::kCell));
+  ASSERT_EQ(trnInitWindow("demo", 0, 0), 1);
+  // The world origin moves to the window's middle, where the buildings stand.
+  const float toMiddle[2] = {float(o->x - 5.5 * trntest::kCell), float(o->y - 5.5 * trntest::kCell)};
+  ASSERT_EQ(trnRequestOriginShift(toMiddle), 1);
+  trnApplyOriginShift(1);
+  trnCDTerrainObject* buried = building(0, 20, kGeneric);        // x from -10 to 10, its roof 20 m up
+  trnCDTerrainObject* tall = building(100, 21, kGeneric, 60);     // x from 40 to 160, its roof 120 m up
+  ASSERT_TRUE(buried && tall);
+  gDoubles.model = reinterpret_cast<mlVEHICLE*>(&modelBlock_);
+  gDoubles.candidates[0] = buried;
+  gDoubles.candidates[1] = tall;
+  constexpr uint64_t kHit = (uint64_t(1) << 32) | 1u;
+  const struct {
+    float x, from, to;  // heights up
+    uint64_t hit;
+    float at;
+  } cases[] = {
+      {0, 101, 10, kHit, 100},   // the ground, not the roof below it
+      {0, 101, 99, kHit, 100},   // a probe through the ground alone
+      {0, 50, 10, kHit, 20},     // under the ground only the roof is met
+      {0, 50, 30, 0, 30},        // between them nothing
+      {100, 130, 10, kHit, 120}, // a roof above the ground comes first
+  };
+  for (const auto& c : cases) {
+    const float start[3] = {c.x, 0, -c.from};
+    float end[3] = {c.x, 0, -c.to};
+    EXPECT_EQ(trncdIntersectSegment(start, end), c.hit) << c.from << " to " << c.to;
+    EXPECT_NEAR(-end[2], c.at, 0.01) << c.from << " to " << c.to;
+  }
+  // The origin and the viewer go back where the other tests expect them.
+  const float back[2] = {-toMiddle[0], -toMiddle[1]};
+  trnRequestOriginShift(back);
+  trnApplyOriginShift(1);
+  trnSetViewerPosition(0, 0);
+  trnCellsShutdown();
 }
 
 TEST_F(VehicleListTest, GunnerBuildingsMakeTheirGunAgainOnEveryReport)

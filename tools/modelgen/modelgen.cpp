@@ -4,6 +4,7 @@
 //   models/debris2.flt      a small grey box
 //   terrain/bld/*.flt       the demo towns' buildings: a hangar, barracks, the depot's warehouse and
 //                           a bunker, each walls with a roof in one collidable level of detail
+//   terrain/bld/sv_dock.flt a jetty on the pond with the boats' spawn point beside it
 //   terrain/cp/cp_*.flt     the two towns' control-point towers
 //   models/clutter2.flt     the near ground clutter's boulder (cluttermodels.cpp)
 //   models/grasspatch1.flt  a grass holder of grass field 1 (cluttermodels.cpp)
@@ -230,6 +231,12 @@ bool writeBuildings(const std::filesystem::path& root)
                                                      {0.32f, 0.33f, 0.3f}, true, {0, 0, 40}));
   put("terrain/bld/barracks_a.flt", gabledBuilding("barracks_a", 25, 8, 7, 5, {0.72f, 0.66f, 0.55f}, {0.55f, 0.25f, 0.18f}));
   put("terrain/bld/warehouse_a.flt", gabledBuilding("warehouse_a", 20, 15, 11, 6, {0.6f, 0.4f, 0.3f}, {0.4f, 0.4f, 0.42f}));
+  // The dock on the pond: a low jetty 6 m east of its one spawn point, where a boat enters the
+  // world on the water (clear of the jetty's planks).
+  std::vector<Face> jetty;
+  addBox(jetty, 6, 0, 1.5, 8, 1.2, true, 0);
+  put("terrain/bld/sv_dock.flt", buildingModel("sv_dock", {{"sv_dockw", {0.42f, 0.3f, 0.2f}}}, jetty, 1.2, nullptr,
+                                               nullptr, 1));
   // The bunker: a low concrete block with a flat top.
   std::vector<Face> bunker;
   addBox(bunker, 0, 0, 7, 7, 4, true, 0);

@@ -2,8 +2,8 @@
 //   terrain/demo.hdr                 raster header of the "demo" terrain
 //   terrain/000c_00ea.sdm ...        3 x 3 cells around the offline start cell (13, 235): gentle
 //                                    hills, two towns with control points, facilities and
-//                                    buildings, one road running north, a pond, grass
-//                                    holders ahead of the start point
+//                                    buildings, one road running north, a pond with a
+//                                    dock, grass holders ahead of the start point
 //   terrain/default.sdm              a flat cell for every other cell of the window
 //   terrain/*.bmp                    the height-class textures, the road and the hole texture
 //   BACK.PCX                         the start-up background
@@ -68,6 +68,9 @@ bool isPond(int cx, int cy, int tx, int ty)
 {
   return cx == kStartX && cy == kStartY && ty == 9 && (tx == 2 || tx == 3);
 }
+
+// The dock's place in the start cell: on the pond, in its middle.
+constexpr int kDockX = 2400, kDockY = 7600;
 
 // One cell of the demo world.
 SdmCell demoCell(int cx, int cy)
@@ -153,8 +156,12 @@ SdmCell demoCell(int cx, int cy)
     } buildings[] = {{20, 10, 3, 700, 500, "spawn_hangar"}, {21, 10, 1, 900, 300, "barracks_a"},
                      {22, 11, 1, -800, -200, "warehouse_a"}, {23, 11, 4, -1100, -500, "bunker_a"},
                      // A capture table (type 5) in the spawn hangar, 4 m in front of its spawn point.
-                     {24, 10, 5, 700, 496, "cap_table"}};
+                     {24, 10, 5, 700, 496, "cap_table"},
+                     // The boats' spawn building: a dock on the pond (the depot's).
+                     {25, 11, 3, kDockX - 6400, kDockY - 6400, "sv_dock"}};
     for (const auto& b : buildings) {
+      if (std::string(b.model) == "sv_dock" && !isPond(cx, cy, kDockX / 800, kDockY / 800))
+        continue;  // only the town by the pond has a dock
       c.buildings.push_back({b.id, b.type, b.parent, 2, uint8_t(b.parent == 10 ? 9 : 4), tx + b.dx, ty + b.dy, 0,
                              std::string(town.name) + " " + b.model, b.model});
       SdmObject o;

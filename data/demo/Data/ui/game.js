@@ -55,8 +55,8 @@ game.oncyclereadout = function () {
 // The offline screen's spawn choice: a town of the world's control points and one button per
 // spawnable vehicle type; a vehicle button spawns that type at the town's spawn building (or,
 // where the town has none, where the game places an offline spawn by default). The buttons are
-// 28 high, 32 apart downwards from y = 330 of the panel (at 20, 200 of the screen), in the order
-// of game.spawnablevehicles.
+// 24 high, 26 apart downwards from y = 330 of the panel (at 20, 200 of the screen), in the order
+// of game.spawnablevehicles: twelve fit above the lesson button.
 var spawnTown = 0;
 // Online (the persona screen's choice) the game host grants the sortie.
 var spawnThroughHost = false;
@@ -88,9 +88,9 @@ function spawnChoiceLoad(screen, throughHost) {
     var townButton = panel.findview("spawntown");
     if (townButton && menu) townButton.addevent("onrightclick", "spawnTownMenu()");
     var types = game.spawnablevehicles;
-    for (var i = 0; i < types.length && i < 10; i++) {
-        var button = panel.addview('<button id="spawnvehicle' + i + '" x="10" y="' + (330 - 32 * i) +
-                                   '" width="200" height="28" onclick="spawnVehicle(' + i + ')"/>');
+    for (var i = 0; i < types.length && i < 12; i++) {
+        var button = panel.addview('<button id="spawnvehicle' + i + '" x="10" y="' + (330 - 26 * i) +
+                                   '" width="200" height="24" onclick="spawnVehicle(' + i + ')"/>');
         if (button) button.label = types[i].description;
     }
     spawnShowTown(panel);
