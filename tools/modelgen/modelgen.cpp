@@ -236,7 +236,7 @@ bool writeBuildings(const std::filesystem::path& root)
   std::vector<Face> jetty;
   addBox(jetty, 6, 0, 1.5, 8, 1.2, true, 0);
   put("terrain/bld/sv_dock.flt", buildingModel("sv_dock", {{"sv_dockw", {0.42f, 0.3f, 0.2f}}}, jetty, 1.2, nullptr,
-                                               nullptr, 1));
+                                               nullptr, {0}));
   // The bunker: a low concrete block with a flat top.
   std::vector<Face> bunker;
   addBox(bunker, 0, 0, 7, 7, 4, true, 0);
