@@ -21,6 +21,10 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 
+namespace mltest {
+extern mlVEHICLE* localModel;  // the persona's vehicle, as the linker answers for it
+}
+
 namespace {
 
 // A demo type's model with its 3-D model bound, resting on flat ground.
@@ -149,8 +153,21 @@ TEST_F(MountFire, TheFightersGunFiresWhileAllowed)
         {"a secondary trigger's mount", [](mlVEHICLE*, mlWeaponMount* m) { m->trigger = 2; }, 0, 0},
         {"bomb bay closed", [](mlVEHICLE*, mlWeaponMount* m) { m->useBombBay = 1; }, 0, 0},
         {"once a press", [](mlVEHICLE*, mlWeaponMount* m) { m->pickleMount = 1; }, 1, 1},
+        {"once a press on both triggers",
+         [](mlVEHICLE*, mlWeaponMount* m) {
+             m->pickleMount = 1;
+             m->trigger = 3;
+         },
+         1, 1},
         {"weapons jettisoned", [](mlVEHICLE* v, mlWeaponMount*) { v->jettison = 1; }, 0, 0},
         {"out of rounds", [](mlVEHICLE*, mlWeaponMount* m) { m->weapons[0].roundsLoaded[0] = 0; }, 0, 0},
+        {"a second crewman's station", [](mlVEHICLE* v, mlWeaponMount*) { v->crewPosition = 2; }, 0, 0},
+        {"the station the type gives the mount",  // last: it changes the type
+         [](mlVEHICLE* v, mlWeaponMount*) {
+             v->crewPosition = 1;
+             vehtypeGetByIndex(uint32_t(v->typeIndex))->MultiCrew[0] = 1;
+         },
+         8, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,7 +175,9 @@ TEST_F(MountFire, TheFightersGunFiresWhileAllowed)
         ASSERT_NE(fighter.mount, nullptr);
         ASSERT_NE(fighter.mount->barrelObjects[0], nullptr) << "the wing guns' firepoint joint";
         c.set(fighter.v, fighter.mount);
+        mltest::localModel = fighter.v;
         const int n = fighter.fireFor(1000);
+        mltest::localModel = nullptr;
         EXPECT_GE(n, c.least);
         EXPECT_LE(n, c.most);
         weapAmmoFreeAll();
