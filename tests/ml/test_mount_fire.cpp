@@ -311,3 +311,26 @@ TEST_F(MountFire, TheTanksGunModelHangsOnItsJoint)
     EXPECT_EQ(tank.data.stationWeapons[0][0], nullptr);
     EXPECT_EQ(obMgrInstanceCount("tankgun"), models - 1) << "the weapon's instance went back";
 }
+
+// The tank's fire director at the gunner's sight lays the gun beside the turret onto the point
+// its line of sight meets at the sight range: turned in toward that line and lowered to it, the
+// more the nearer the point.
+TEST_F(MountFire, TheTanksFireDirectorLaysItsGunOnTheSightLine)
+{
+    Armed tank("Warden_Mk1", "vehicles\\ground\\tank\\warden.flt");
+    ASSERT_NE(tank.v, nullptr);
+    EXPECT_EQ(tank.v->fireDirectors, 1);
+    ASSERT_NE(tank.data.directors[0], nullptr);
+    ASSERT_NE(tank.data.guns[0][0], nullptr);
+    const double pi = double(3.1415927f);
+    for (double range : {20.0, 200.0}) {
+        SCOPED_TRACE(range);
+        mlAimFireDirectorsAt(tank.v, range);
+        float traverse = 0, elevation = 0;
+        mlGetControlValue(&traverse, mlControlIdOf("ttraverseconverge1_"), 0);
+        mlGetControlValue(&elevation, mlControlIdOf("televateconverge1_"), 0);
+        // The gun stands 0.6 m right of the sight and 0.4 m above it: it turns left, points down.
+        EXPECT_NEAR(traverse, -std::atan(0.6 / range) / pi, 2e-4);
+        EXPECT_NEAR(elevation, -std::atan(0.4 / range) / pi, 2e-4);
+    }
+}
