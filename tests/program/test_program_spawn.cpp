@@ -1,11 +1,12 @@
-// The offline screen's spawn choice: its town menu lists the towns; its buttons spawn the chosen
-// vehicle type at the chosen town's spawn building with the type's own controls, the game goes
-// into play and the HUD comes up; in play the demo's shell lands by the burning farm with its
-// named effect and its explosion sound (both from the demo tools); the view keys, the seat keys
-// with the gunner's sight and the map's zoom keys work in the vehicle, the HUD's keys work, and
-// its menu button (clicked with the cursor key held) leaves the vehicle and brings back the
-// offline screen with every effect and sound cleared; the lorry spawned next drives on, its HUD
-// keys answer and it leaves the same way, and the rifleman spawns in turn.
+// The offline screen's spawn choice: it offers the demo's spawnable types; its town menu lists
+// the towns; its buttons spawn the chosen vehicle type at the chosen town's spawn building with
+// the type's own controls, the game goes into play and the HUD comes up; in play the demo's shell
+// lands by the burning farm with its named effect and its explosion sound (both from the demo
+// tools); the view keys, the seat keys with the gunner's sight and the map's zoom keys work in
+// the vehicle, the HUD's keys work, and its menu button (clicked with the cursor key held) leaves
+// the vehicle and brings back the offline screen with every effect and sound cleared; the lorry
+// spawned next drives on, its HUD keys answer and it leaves the same way, and the rifleman spawns
+// in turn and leaves by the exit key's question.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -131,11 +132,16 @@ void checkTankDrives(Child& child, const std::string& window) {
 
 // The HUD's menu button at (892, 724) of the design screen, 120 x 32, clicked while the cursor
 // key (left Alt, "guicursor") shows the cursor, leaves the vehicle: it goes a few seconds later and
-// the offline screen is back, ready for the next spawn.
-void leaveVehicle(Child& child, const std::string& window) {
+// the offline screen is back, ready for the next spawn. With `byKey` the exit key (left Ctrl+E)
+// asks first, and the question's "Leave" button (120 x 32 at (382, 350)) is clicked the same way.
+void leaveVehicle(Child& child, const std::string& window, bool byKey = false) {
     const size_t from = child.text.size();
     const std::string leaving = "[hud] leaving the vehicle";
-    const int x = (892 + 60) * kSpawnWidth / 1024, y = (768 - 740) * kSpawnHeight / 768;
+    if (byKey) {
+        ASSERT_TRUE(pressUntil(child, window, "ctrl+e", "[exitvehicle] asked")) << child.text.substr(from);
+    }
+    const int x = (byKey ? 382 + 60 : 892 + 60) * kSpawnWidth / 1024,
+              y = (768 - (byKey ? 366 : 740)) * kSpawnHeight / 768;
     for (int i = 0; i < 10 && child.text.find(leaving, from) == std::string::npos; ++i) {
         run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
             " " + std::to_string(y) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
@@ -191,6 +197,16 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     const std::string window = startOfflineWindow(child, env, kSpawnWidth, kSpawnHeight);
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    // The spawn choice offers the demo's spawnable types: both sides' tanks, lorries, towed guns,
+    // fighters and riflemen.
+    ASSERT_TRUE(child.waitFor(" vehicle types: ", 30)) << child.text;
+    {
+        const size_t at = child.text.find(" vehicle types: ");
+        const std::string types = child.text.substr(at, child.text.find('\n', at) - at);
+        for (const char* id : {"Warden_Mk1", "Panzerwagen_1", "Carrier_Lorry", "Lastwagen_1", "UK_Field_Gun",
+                               "DE_Feldkanone", "Kestrel_I", "Falke_A", "UK_Rifleman", "DE_Schuetze"})
+            EXPECT_NE(types.find(id), std::string::npos) << id << " is not offered: " << types;
+    }
     // The start town's bunker carries its automatic gun (it fires only online).
     EXPECT_NE(child.text.find("[autogunCreate] aagun with gun_37mm"), std::string::npos) << child.text;
     checkTownMenu(child, window, home.path());
@@ -322,6 +338,10 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     leaveVehicle(child, window);
 
     spawnAndCheck(child, window, kSpawnRifleman, "UK_Rifleman", "infantry", "spawn2");
+    // The rifleman leaves by the exit key, and the offline screen is back.
+    leaveVehicle(child, window, true);
+    EXPECT_EQ(child.text.find("[exitvehicle]", child.text.find("[exitvehicle] asked") + 1), std::string::npos)
+        << "asked once";
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
