@@ -3,9 +3,9 @@
 // the keys of the infantry control set reach him: W walks him forward up to the capture table in
 // front of him (touching it begins its capture), Left Shift runs him, D steps him right up to a
 // notice board whose popup message shows until A steps him away, C crouches him (his eye settles
-// lower), the fire key shoots his rifle (his first-person arms play its firing) and R reloads it; F9 shows his own
-// soldier from outside and back; his eye sees the ground below the horizon, and his hands and
-// rifle before it; Z lays him prone (his eye stays over the ground), and his rounds
+// lower), the fire key shoots his rifle (his first-person arms play its firing) and R reloads it;
+// F9 shows his own soldier from outside and back; his eye sees the ground below the horizon, and
+// his hands and rifle before it; Z lays him prone (his eye stays over the ground), and his rounds
 // strike the ground with their impact effect; the key 3 takes his grenade in hand, which the fire
 // key throws. The third-person soldiers start from the demo data with every blend they name.
 #include <gtest/gtest.h>

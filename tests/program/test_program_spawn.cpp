@@ -115,10 +115,32 @@ size_t checkDrives(Child& child, const std::string& window, const char* what, do
     return driving;
 }
 
-// The tank drives on, its tracks running; the crew member's look keys turn the view.
+// The tank drives on, its tracks running, and backs; the crew member's look keys turn the view.
 void checkTankDrives(Child& child, const std::string& window) {
     const size_t driving = checkDrives(child, window, "tank", 30);
     ASSERT_NE(driving, std::string::npos);
+    // Braked to a stop (S), the reverse key (Q) and first gear (R) with the gas drive it back the
+    // way it came.
+    {
+        const std::vector<StepLine> ahead = stepLines(child.text, driving);
+        ASSERT_GE(ahead.size(), 2u);
+        run("xdotool windowfocus --sync " + window +
+            " keydown s sleep 4 keyup s sleep 0.3 key q sleep 0.3 key r 2>/dev/null");
+        const size_t backing = child.text.size();
+        run("xdotool windowfocus --sync " + window + " keydown w sleep 6 keyup w 2>/dev/null");
+        child.waitFor("\x01", 1);
+        const std::vector<StepLine> back = stepLines(child.text, backing);
+        ASSERT_GE(back.size(), 2u) << child.text.substr(backing);
+        auto course = [](const StepLine& a, const StepLine& b) {
+            return std::atan2(b.y - a.y, b.x - a.x) * 180 / M_PI;
+        };
+        const double moved = std::hypot(back.back().x - back.front().x, back.back().y - back.front().y);
+        const double forward = course(ahead[ahead.size() - 2], ahead.back());
+        const double against = std::fabs(std::remainder(course(back.front(), back.back()) - forward, 360.0));
+        std::printf("[ in reverse the tank went %.1f m, %.0f deg from its forward course ]\n", moved, against);
+        EXPECT_GT(moved, 3) << child.text.substr(backing);
+        EXPECT_GT(against, 150) << child.text.substr(backing);
+    }
     // The tracks ran with it: the model's two tread parts follow their travel.
     EXPECT_NE(child.text.find("[vehanimUpdateOwn] Warden_Mk1: the tracks ran ", driving), std::string::npos)
         << child.text.substr(driving);
