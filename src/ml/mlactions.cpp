@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cstdio>
+#include <string>
+
+#include "app/cfg.h"
 #include "app/loc.h"
 #include "app/mathutil.h"
 #include "ml/ml.h"
@@ -11,6 +15,8 @@
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
 #include "pers/pers.h"
+#include "rn/rn.h"
+#include "trn/trn.h"
 #include "ui/chat.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
@@ -194,9 +200,11 @@ const VEH_CONTROL_ACTION kActions[] = {
     {"deployweapon", 13, mlActionDeploy, 0, 1},
     {"stukasiren", 3584, mlActionStukaSiren, 0, 1},
     {"cycleammo", 1026, actionCycleGroup, 0, 1},
+    {"rangefind", 1027, mlActionRangeFind, 0, 1},
     {"jettison", 1030, actionJettison, 2, 1},
     {"autopilot", 22, mlActionAutopilot, 2, 1},
     {"ridetransport", 21, mlActionRideTransport, 0, 1},
+    {"mobilespawn", 23, mlActionMobileSpawn, 0, 1},
     {nullptr, 0, nullptr, 0, 0},
 };
 
@@ -331,6 +339,96 @@ int mlUpdateControls()
     mlUpdateControlsAt(v, now);
     const vehVehicle* vehicle = persGetVehicle();
     mlUpdateInstruments(v, vehicle && vehicle->model ? vehicle->model->root : nullptr, now);
+    mlShowDueRange(v, now);
+    return 0;
+}
+
+int mlCycleSecondaryGroup(mlVEHICLE* v)
+{
+    if (!v || !v->groupCycleRequest)
+        return 0;
+    const int p = v->crewPosition >= 0 && v->crewPosition < ML_CREW_POSITIONS ? v->crewPosition : 0;
+    const mlCREW_POSITION& position = v->positions[p];
+    const int highest = std::clamp(position.highestSecondaryGroup, 0, 3);
+    v->secondaryGroup = v->secondaryGroup + 1 > highest || v->secondaryGroup < 0 ? 0 : v->secondaryGroup + 1;
+    const char* message = position.groupMessages[v->secondaryGroup];
+    if (message[0])
+        uiChatPrintfShort("%s", message);
+    std::printf("[mlUpdateVehicle] crew position %d: secondary group %d of %d%s%s\n", p + 1, v->secondaryGroup + 1,
+                highest + 1, message[0] ? ", " : "", message);
+    std::fflush(stdout);
+    return 1;
+}
+
+int mlRangeFound(mlVEHICLE* v, double metres, int now)
+{
+    if (!v)
+        return 1;
+    if (!(metres >= 0)) {
+        uiChatPrintLoc(LOC_CATEGORY_UI, 281);
+        std::printf("[mlActionRangeFind] nothing within 10000 m\n");
+        std::fflush(stdout);
+        return 1;
+    }
+    v->rangeFound = int(std::floor(metres / 50 + 0.5) * 50);
+    v->rangeDue = now + 8000 != 0 ? now + 8000 : 1;
+    uiChatPrintLoc(LOC_CATEGORY_UI, 280);
+    std::printf("[mlActionRangeFind] range %d m, told in 8 s\n", v->rangeFound);
+    std::fflush(stdout);
+    return 0;
+}
+
+int mlShowDueRange(mlVEHICLE* v, int now)
+{
+    if (!v || v->rangeDue == 0 || now - v->rangeDue < 0)
+        return 0;
+    v->rangeDue = 0;
+    // The localised text takes the range in place of its number; it is never used as a format.
+    const std::wstring metres = std::to_wstring(v->rangeFound);
+    const wchar_t* args[6] = {metres.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr};
+    const wchar_t* text = locGetString(838);
+    uiChatPrintfWide(L"%ls", uiChatFillTemplate(text ? text : L"", args).c_str());
+    std::printf("[mlUpdateControls] the range finder tells %d m\n", v->rangeFound);
+    std::fflush(stdout);
+    return 1;
+}
+
+int mlActionRangeFind(int, uint32_t, const imapHandlerInfo*)
+{
+    mlVEHICLE* v = target();
+    int now = 0;
+    if (!v || mlGameClock(&now) != 0)
+        return 0;
+    // The camera's view ray, 10 km long, in the drawing frame (scaled, from the world origin):
+    // vehicles, nearby objects and the ground. The crew's own vehicle, which the eye sits in, is
+    // passed through.
+    constexpr double kReach = 10000.0;  // metres
+    const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
+    const float* f = rnCamera.axes[2];
+    const double n = std::sqrt(double(f[0]) * f[0] + double(f[1]) * f[1] + double(f[2]) * f[2]);
+    double metres = -1;
+    if (n > 0) {
+        const float eye[3] = {-rnCamera.position[0], -rnCamera.position[1], -rnCamera.position[2]};
+        const float reach = float(kReach * s / n);
+        const float end[3] = {eye[0] + f[0] * reach, eye[1] + f[1] * reach, eye[2] + f[2] * reach};
+        float from[3] = {eye[0], eye[1], eye[2]};
+        const vehVehicle* own = persGetVehicle();
+        for (int tries = 0; tries < 4; ++tries) {
+            float point[3] = {from[0], from[1], from[2]};
+            void* hitVehicle = nullptr;
+            if (!trncdRayCast(point, end, nullptr, nullptr, nullptr, &hitVehicle, nullptr, 0, 0, 0))
+                break;
+            if (!own || hitVehicle != own) {
+                const double d[3] = {double(point[0]) - eye[0], double(point[1]) - eye[1], double(point[2]) - eye[2]};
+                metres = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / s;
+                break;
+            }
+            // Through the own hull: on from a little beyond where the ray met it.
+            for (int k = 0; k < 3; ++k)
+                from[k] = point[k] + float(f[k] / n * 0.05 * s);
+        }
+    }
+    mlRangeFound(v, metres, now);
     return 0;
 }
 

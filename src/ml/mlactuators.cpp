@@ -18,6 +18,7 @@
 #include "ui/chat.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
+#include "veh/vehspawn.h"
 #include "veh/vehtype.h"
 
 namespace {
@@ -386,6 +387,21 @@ int mlActionDeploy(int, uint32_t, const imapHandlerInfo*)
         v->bombBaySoundHandle = 0;
         playOnce("sounds/bombbaydoor.wav", 5, -102, nullptr, &v->bombBaySoundHandle);
     }
+    return 0;
+}
+
+int mlActionMobileSpawn(int value, uint32_t code, const imapHandlerInfo* info)
+{
+    if (!target())
+        return 0;
+    // The vehicle manager asks the world server to make the vehicle a mobile spawn point; once
+    // asked, the vehicle deploys (its door opens) as for the deploy key.
+    const bool asked = vehToggleMobileSpawn() == 0;
+    std::printf("[mlActionMobileSpawn] %s\n", asked ? "the deploy request is sent: the vehicle deploys"
+                                                     : "no deploy request (the chat says why)");
+    std::fflush(stdout);
+    if (asked)
+        mlActionDeploy(value, code, info);
     return 0;
 }
 

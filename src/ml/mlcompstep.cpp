@@ -338,3 +338,9 @@ void mlStepComponent(mlCOMPONENT* c, mlVEHICLE* v, double stepMs, int pass, doub
         std::memset(c->hitsThisFrame, 0, sizeof c->hitsThisFrame);
     }
 }
+
+void mlFailCritical(mlCOMPONENT* c, mlVEHICLE* v)
+{
+    if (c && v)
+        failCritical(c, v);
+}

@@ -27,10 +27,23 @@ int mlActionStukaSiren(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionFlapLever(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionFlapExecute(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionDeploy(int value, uint32_t code, const imapHandlerInfo* info);
+// The mobile-spawn key: when the vehicle manager sends the deploy request, the deploy action.
+int mlActionMobileSpawn(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionWinch(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionRideTransport(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionAutopilot(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionTurret(int value, uint32_t code, const imapHandlerInfo* info);
+// The range finder: a ray from the camera along its view, 10 km long; a hit's distance, rounded
+// to 50 m, is shown 8 s later by the control update (a chat line on either outcome).
+int mlActionRangeFind(int value, uint32_t code, const imapHandlerInfo* info);
+// What the range finder's ray found at a game time: a distance in metres (negative: nothing within
+// reach). A range, rounded to 50 m, is kept to be told 8 s later (0); nothing is said at once (1).
+int mlRangeFound(mlVEHICLE* vehicle, double metres, int now);
+// The group-cycle request of a step: the local crew position's secondary group advances (after
+// its highest back to the first) and its message is shown. 1 when there was a request.
+int mlCycleSecondaryGroup(mlVEHICLE* vehicle);
+// Shows a range whose time has come (the control update's last step); 1 when it showed one.
+int mlShowDueRange(mlVEHICLE* vehicle, int now);
 // Plays a jam or damage sound at the vehicle's model; the handle (kept in *handle until the sound
 // ends, when given), or 0.
 int mlDamageSound(mlVEHICLE* vehicle, const char* name, int* handle);

@@ -298,6 +298,7 @@ void step(mlVEHICLE* v, int now, int crew)
         mlCOMPONENT_ITER it;
         for (mlFirstComponent(v->components, &it); it.current; mlNextComponent(&it))
             componentStep(it.current, v, kStepMs, 0, applied, contact);
+        mlCycleSecondaryGroup(v);
         v->groupCycleRequest = 0;  // the weapon mounts took it
         const bool controls = crew == 0 || crew == 1;
         if (v->objectData && controls)

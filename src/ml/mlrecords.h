@@ -633,6 +633,8 @@ struct mlVEHICLE {
     int engineStartRequest, engineStopRequest;
     int groupCycleRequest;
     int controlsClock;               // game ms of the previous control update; 0 none yet
+    int rangeFound;                  // the range finder's last range, metres (a multiple of 50)
+    int rangeDue;                    // game ms at which it is shown; 0 none pending
     // press-triggered toggles and the actuators that follow them
     double flapLever;                // the flap lever's selection, flap positions
     double flapLeverRate;            // the flap lever's instrument rate (0: it takes the command)
@@ -751,6 +753,22 @@ struct mlVEHICLE {
 int mlClearVehicle(mlVEHICLE* vehicle);
 // Stops every sound the record plays (engines, haul points, the frame step's loops and one-shots).
 void mlStopVehicleSounds(mlVEHICLE* vehicle);
+// Stops an engine part's three loops (while playing) and its four damage sounds.
+void mlStopEngineSounds(mlENGINEPART* part);
+// A component is destroyed (the vehicle manager's visual damage, mode 0 for its own part, 1 for its
+// parent part as keep-engine flag): state destroyed and failed, counted in its critical class. A
+// canopy stays live and marks its canopy open and destroyed; a wing tip stops its vortex; an
+// engine part stops its sounds, and a propeller stays live without the keep-engine flag; a weapon
+// mount's firing sounds end. 0, or 1 for a null argument.
+int mlComponentDestroyed(mlVEHICLE* vehicle, mlCOMPONENT* component, int keepEngine);
+// A visual-damage part of the player's vehicle is shown: every component not destroyed that
+// names it among its parts, or as its parent part, is activated when inactive and else destroyed;
+// a destroyed one's parent part also shows its first part. 1 when one of them turns the vehicle
+// into its hulk ("hulkiffail"), else 0.
+int mlShowVisualDamage(mlVEHICLE* vehicle, const char* part);
+// The critical failure of a component (once): a primary one destroys the vehicle, a secondary one
+// counts in its class; the first to destroy the vehicle is kept as its killer.
+void mlFailCritical(mlCOMPONENT* component, mlVEHICLE* vehicle);
 // Reads the crew-position file "directory\name"; 1 for a null argument or a file that cannot be
 // opened, else 0.
 int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directory);

@@ -112,25 +112,37 @@ void stopIfPlaying(int& playing, int& handle)
 
 } // namespace
 
+void mlStopEngineSounds(mlENGINEPART* e)
+{
+    if (!e)
+        return;
+    stopIfPlaying(e->engineSoundPlaying, e->engineSoundHandle);
+    stopIfPlaying(e->idleSoundPlaying, e->idleSoundHandle);
+    stopIfPlaying(e->starterSoundPlaying, e->starterSoundHandle);
+    e->engineSoundPlaying = e->idleSoundPlaying = e->starterSoundPlaying = 0;
+    for (int& h : e->damageSoundHandles)
+        stopIfPositive(h);
+    stopIfPositive(e->damageSound4Handle);
+}
+
 // Stops every sound the record still plays: the engines', the haul points' and the frame step's
 // loops and one-shots. Each loop's end callback writes into the record, so none may outlive it.
 void mlStopVehicleSounds(mlVEHICLE* vehicle)
 {
     if (!vehicle)
         return;
-    if (vehicle->components) {
-        mlCOMPONENT_ITER it;
-        for (mlFirstComponent(vehicle->components, &it); it.current; mlNextComponent(&it)) {
-            mlCOMPONENT& c = *it.current;
+    // Every component, live or not: a destroyed one may still hold a sound.
+    if (mlCOMPONENT_LIST* list = vehicle->components) {
+        for (uint32_t i = 0; i < list->count && list->components; ++i) {
+            mlCOMPONENT& c = list->components[i];
             if (c.type == ML_COMP_ENGINE && c.typeRecord) {
-                mlENGINEPART& e = *static_cast<mlENGINEPART*>(c.typeRecord);
-                stopIfPlaying(e.engineSoundPlaying, e.engineSoundHandle);
-                stopIfPlaying(e.idleSoundPlaying, e.idleSoundHandle);
-                stopIfPlaying(e.starterSoundPlaying, e.starterSoundHandle);
-                e.engineSoundPlaying = e.idleSoundPlaying = e.starterSoundPlaying = 0;
-                for (int& h : e.damageSoundHandles)
-                    stopIfPositive(h);
-                stopIfPositive(e.damageSound4Handle);
+                mlStopEngineSounds(static_cast<mlENGINEPART*>(c.typeRecord));
+            } else if (c.type == ML_COMP_WEAPONMOUNT && c.typeRecord) {
+                // A firing loop is keyed by its mount, which goes with the record.
+                auto* mount = static_cast<mlWeaponMount*>(c.typeRecord);
+                for (int w = 0; w < 8; ++w)
+                    if (const int slot = weapMountSoundSlot(mount, w))
+                        fxSoundStop(slot);
             } else if (c.type == ML_COMP_HAULPOINT) {
                 stopIfPositive(c.haulSoundHandle);
             }
@@ -139,6 +151,12 @@ void mlStopVehicleSounds(mlVEHICLE* vehicle)
     for (int* h : {&vehicle->windHandle, &vehicle->stallHandle, &vehicle->rattleHandle, &vehicle->flapWindHandle,
                    &vehicle->gearSoundHandle, &vehicle->flapSoundHandle})
         stopIfPositive(*h);
+    // The controls' jam, bomb-bay and canopy sounds clear their handles in the record when they end.
+    for (int* h : {&vehicle->gearJamHandle, &vehicle->flapJamHandle, &vehicle->canopyJamHandle,
+                   &vehicle->bombBaySoundHandle})
+        stopIfPositive(*h);
+    for (int& h : vehicle->canopySoundHandle)
+        stopIfPositive(h);
     vehicle->windStarted = vehicle->stallStarted = 0;
 }
 

@@ -14,6 +14,7 @@
 #include "app/mathutil.h"
 #include "fx/fx.h"
 #include "memmac/mem.h"
+#include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
@@ -241,28 +242,6 @@ void unlinkGun(AUTOGUN* g) {
   g->prev = g->next = nullptr;
 }
 
-// The ammunition list of a gun's weapon: one ammunition type a line into its first slot.
-void loadAmmoList(weapWeapon* w, const char* list) {
-  if (!list[0]) return;
-  char path[FILE_PATH_MAX];
-  std::snprintf(path, sizeof path, "vehicles\\ammo\\%s", list);
-  if (std::strstr(list, "..")) return;
-  const int handle = fileOpen(path);
-  if (handle < 0) return;
-  char line[256];
-  int k = 0;
-  while (k < 8 && fileGets(handle, line, int(sizeof line)) > 0) {
-    char name[64];
-    copyWord(name, sizeof name, line);
-    if (!name[0] || name[0] == '#') continue;
-    weapAmmoType* ammo = nullptr;
-    vehFindAmmo(&ammo, name);
-    if (ammo) w->beltAmmo[0][k++] = ammo;
-  }
-  if (k > 0) w->beltLength[0] = uint16_t(k);
-  fileClose(handle);
-}
-
 }  // namespace
 
 const void* autogunControlNames() { return &kControls; }
@@ -277,7 +256,8 @@ void autogunLink(AUTOGUN* g) {
 void autogunUnlink(AUTOGUN* g) { unlinkGun(g); }
 
 int autogunLoadAmmoList(weapWeapon* w, const char* list) {
-  loadAmmoList(w, list);
+  // The ammunition list file of the gun's first slot, read as the vehicles' mounts read theirs.
+  if (list && list[0]) mlReadAmmoFile(w, list, 0);
   return w->beltLength[0];
 }
 

@@ -85,8 +85,8 @@ int autogunCreate(trnCDTerrainObject* record) {
   obHideTree(g->model);
   autogunLink(g);
   record->autogun = g;
-  std::printf("[autogunCreate] %s with %s on object %d of cell %d, %d\n", e.model, e.weapon, record->objectIndex,
-              record->cellX, record->cellY);
+  std::printf("[autogunCreate] %s with %s on object %d of cell %d, %d; %d ammunition types\n", e.model, e.weapon,
+              record->objectIndex, record->cellX, record->cellY, int(g->weapon->beltLength[0]));
   return 1;
 }
 

@@ -352,7 +352,9 @@ int vehSetVisualDamage(vehVehicle* v, const char* part, int showDamage, int debr
   std::snprintf(tag, sizeof tag, "visdamage=%s", part);
   // Remote vehicles switch to the hulk only when the hulk part itself is damaged; the own vehicle's
   // components are the physics model's to judge.
-  const bool toHulk = !v->ml && std::strcmp(part, "hulk") == 0;
+  bool toHulk = !v->ml && std::strcmp(part, "hulk") == 0;
+  // The own vehicle's components that name the part are destroyed (or brought into service).
+  if (v->ml && mlShowVisualDamage(v->ml, part)) toHulk = true;
   obForEachTaggedList(root, tag, 0, hideTagged);
   if (showDamage) {
     OBJECT* damaged = nullptr;

@@ -91,6 +91,32 @@ TEST_F(Frame, FixedStepsAtAnyFrameLength)
     }
 }
 
+// Where no ground lies under the vehicle, 100 m below sea level is too deep: the vehicle is
+// wrecked once and held where it was.
+TEST_F(Frame, FarBelowSeaLevelWithoutGroundTheVehicleIsWreckedAndHeld)
+{
+    struct {
+        double altitude;
+        bool wrecked;
+    } cases[] = {{10, false}, {-99, false}, {-101, true}, {-2000, true}};
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        v.position = {0, 0, c.altitude};
+        gPushY = 2000;
+        mlUpdateVehicleAt(&v, 1000);
+        mlUpdateVehicleAt(&v, 1100);
+        EXPECT_EQ(v.destroyed, c.wrecked ? 1 : 0) << c.altitude;
+        EXPECT_EQ(v.stopped, c.wrecked ? 1 : 0) << c.altitude;
+        const double y = v.position.y;
+        mlUpdateVehicleAt(&v, 1200);
+        if (c.wrecked)
+            EXPECT_EQ(v.position.y, y) << "held";
+        else
+            EXPECT_GT(v.position.y, y) << "pushed on";
+    }
+}
+
 // The model steps by the installed game clock alone.
 uint32_t gGameClock = 0;
 TEST_F(Frame, StepsByTheInstalledGameClock)

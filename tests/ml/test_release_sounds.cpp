@@ -28,7 +28,7 @@ bool stopped(int slot)
     return std::find(gStopped.begin(), gStopped.end(), slot) != gStopped.end();
 }
 
-// A record with the frame step's loops and one-shots playing, and an engine with its sounds.
+// A record with the frame step's loops and one-shots, the controls' sounds and an engine's playing.
 struct Playing : ::testing::Test {
     void SetUp() override
     {
@@ -41,6 +41,9 @@ struct Playing : ::testing::Test {
         v->flapWindHandle = 14;
         v->gearSoundHandle = 15;
         v->flapSoundHandle = 16;
+        v->gearJamHandle = 17;
+        v->bombBaySoundHandle = 18;
+        v->canopySoundHandle[3] = 19;
         v->components = static_cast<mlCOMPONENT_LIST*>(memAlloc(int(sizeof(mlCOMPONENT_LIST))));
         v->components->count = 1;
         v->components->components = static_cast<mlCOMPONENT*>(memAlloc(int(sizeof(mlCOMPONENT))));
@@ -65,7 +68,7 @@ struct Playing : ::testing::Test {
 TEST_F(Playing, ReleaseStopsEverySoundTheRecordPlays)
 {
     mlReleaseVehicle(v);
-    for (int slot : {11, 12, 13, 14, 15, 16, 21})
+    for (int slot : {11, 12, 13, 14, 15, 16, 17, 18, 19, 21})
         EXPECT_TRUE(stopped(slot)) << slot;
     EXPECT_EQ(v->components, nullptr);
 }
@@ -73,8 +76,15 @@ TEST_F(Playing, ReleaseStopsEverySoundTheRecordPlays)
 TEST_F(Playing, ReinitialisingAUsedRecordStopsItsSoundsFirst)
 {
     mlInitVehicle(v);
-    for (int slot : {11, 12, 13, 14, 15, 16, 21})
+    for (int slot : {11, 12, 13, 14, 15, 16, 17, 18, 19, 21})
         EXPECT_TRUE(stopped(slot)) << slot;
     EXPECT_EQ(v->components, nullptr);
     EXPECT_EQ(v->windHandle, 0);
+}
+
+TEST_F(Playing, ComponentsThatAreNoLongerLiveStopTheirSoundsToo)
+{
+    v->components->components[0].state = ML_STATE_DESTROYED;
+    mlReleaseVehicle(v);
+    EXPECT_TRUE(stopped(21));
 }

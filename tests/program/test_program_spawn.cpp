@@ -150,6 +150,12 @@ void checkTankDrives(Child& child, const std::string& window) {
     EXPECT_TRUE(pressUntil(child, window, "KP_2", "[mlLookViewAction] released 1793: view of code 1792"))
         << child.text.substr(driving);
     EXPECT_NE(child.text.find("[mlLookViewAction] pressed 1793: view of code 1793", driving), std::string::npos);
+    // The range-finder key (N) casts the crew's view ray: a range to tell later, or none.
+    EXPECT_TRUE(pressUntil(child, window, "n", "[mlActionRangeFind] ")) << child.text.substr(driving);
+    // The mobile-spawn key (B) asks the vehicle manager to deploy the tank as a spawn point: offline
+    // there is no mission to serve, and the tank stays as it is.
+    EXPECT_TRUE(pressUntil(child, window, "b", "[mlActionMobileSpawn] no deploy request"))
+        << child.text.substr(driving);
 }
 
 // The HUD's menu button at (892, 724) of the design screen, 120 x 32, clicked while the cursor
@@ -231,6 +237,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     }
     // The start town's bunker carries its automatic gun (it fires only online).
     EXPECT_NE(child.text.find("[autogunCreate] aagun with gun_37mm"), std::string::npos) << child.text;
+    // Its ammunition list (two types) is read as the vehicles' weapon mounts read theirs.
+    EXPECT_NE(child.text.find("; 2 ammunition types\n", child.text.find("[autogunCreate] aagun with gun_37mm")),
+              std::string::npos);
     checkTownMenu(child, window, home.path());
     spawnAndCheck(child, window, kSpawnTank, "Warden_Mk1", "tank", "spawn1");
     // In play the burning spots flare up: the shell's effect starts and its sound loads.

@@ -15,4 +15,6 @@
 	<control function="positiontwo"><key>two</key></control>
 	<control function="gunsightview"><key>g</key></control>
 	<control function="ridetransport"><key>t</key></control>
+	<control function="rangefind"><key>n</key></control>
+	<control function="mobilespawn"><key>b</key></control>
 </controlset>
