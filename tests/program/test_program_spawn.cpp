@@ -2,9 +2,10 @@
 // the towns; its buttons spawn the chosen vehicle type at the chosen town's spawn building with
 // the type's own controls, the game goes into play and the HUD comes up; in play the demo's shell
 // lands by the burning farm with its named effect and its explosion sound (both from the demo
-// tools); the view keys, the seat keys with the gunner's sight and the map's zoom keys work in
-// the vehicle, the HUD's keys work, and its menu button (clicked with the cursor key held) leaves
-// the vehicle and brings back the offline screen with every effect and sound cleared; the lorry
+// tools); the tank backs in reverse, its gunner turns the turret with the keys and the mouse;
+// the view keys, the seat keys with the gunner's sight and the map's zoom keys work in the
+// vehicle, the HUD's keys work, and its menu button (clicked with the cursor key held) leaves the
+// vehicle and brings back the offline screen with every effect and sound cleared; the lorry
 // spawned next drives on, its HUD keys answer and it leaves the same way, and the rifleman spawns
 // in turn and leaves by the exit key's question.
 #include <gtest/gtest.h>
@@ -344,6 +345,20 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
                 ahead[0], ahead[1], bearingAhead, turned[0], turned[1], bearingTurned);
     EXPECT_NEAR(std::hypot(turned[0], turned[1] - 0.5), std::hypot(ahead[0], ahead[1] - 0.5), 0.1) << "about the ring";
     EXPECT_GT(std::fabs(bearingTurned - bearingAhead), 30) << "the turret turned";
+    // The mouse lays the gun as well: moved sideways in the gunner's seat it turns the turret.
+    {
+        double laid[2] = {0, 0};
+        const size_t from = child.text.size();
+        EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found"));
+        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 320 240 2>/dev/null");
+        for (int i = 0; i < 15; ++i)
+            run("xdotool mousemove_relative -- -30 0 sleep 0.1 2>/dev/null");
+        EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found"));
+        EXPECT_TRUE(fireGun(child, window, from, laid)) << child.text.substr(from);
+        const double bearingLaid = std::atan2(laid[1] - 0.5, laid[0]) * 180 / M_PI;
+        std::printf("[ laid with the mouse the muzzle stood at %.0f deg ]\n", bearingLaid);
+        EXPECT_GT(std::fabs(bearingLaid - bearingTurned), 10) << "the mouse turned the turret";
+    }
 
     // The game-info key ("showinfo", I) switches the HUD's game-info strip; the HUD mode key
     // ("changehudmode", H) hides the HUD and shows it again.
