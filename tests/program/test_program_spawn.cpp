@@ -7,7 +7,7 @@
 // vehicle, the HUD's keys work, and its menu button (clicked with the cursor key held) leaves the
 // vehicle and brings back the offline screen with every effect and sound cleared; the lorry
 // spawned next drives on, its HUD keys answer and it leaves the same way, and the rifleman spawns
-// in turn and leaves by the exit key's question.
+// in turn at the second town chosen from the menu and leaves by the exit key's question.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -32,7 +32,7 @@ constexpr int kSpawnLorry = 2;  // the British lorry's button
 // load and the HUD comes up in play. The building is a spawn building: the vehicle is placed on the
 // spawn point that the spawn file gives its class.
 void spawnAndCheck(Child& child, const std::string& window, int vehicle, const std::string& typeId,
-                   const std::string& category, const std::string& point) {
+                   const std::string& category, const std::string& point, const std::string& town = "Ashford") {
     const size_t from = child.text.size();
     ASSERT_TRUE(spawnOffline(child, window, kSpawnWidth, kSpawnHeight, vehicle)) << child.text;
     const std::string at = "[spawn] vehicle type " + std::to_string(vehicle) + " at spawn object 20 of cell ";
@@ -40,7 +40,7 @@ void spawnAndCheck(Child& child, const std::string& window, int vehicle, const s
     const std::string keymaps = "[qx3LoadVehicleKeymaps] " + typeId + ": key maps of " + category;
     // The vehicle manager makes the player's vehicle with its physics model.
     const std::string made = ": " + typeId + ", crew position 0, with its physics model";
-    for (const std::string& line : {"[spawn] " + typeId + " at Ashford", at, placed, keymaps, made,
+    for (const std::string& line : {"[spawn] " + typeId + " at " + town, at, placed, keymaps, made,
                                     std::string("[hud] shown in play")}) {
         // Waits for the line after the click (an earlier spawn logged the same lines).
         for (int i = 0; i < 60 && child.text.find(line, from) == std::string::npos; ++i)
@@ -383,7 +383,25 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     }
     leaveVehicle(child, window);
 
-    spawnAndCheck(child, window, kSpawnRifleman, "UK_Rifleman", "infantry", "spawn2");
+    // The town menu's second item chooses the second town, where the rifleman spawns next.
+    {
+        const std::string chosen = "[spawn] town Brecken chosen";
+        for (int i = 0; i < 5 && child.text.find(chosen) == std::string::npos; ++i) {
+            clickDesign(window, kSpawnWidth, kSpawnHeight, 20 + 182 + 14, 768 - (200 + 370 + 14));
+            usleep(500000);
+            clickDesign(window, kSpawnWidth, kSpawnHeight, 20 + 5 + 30, 768 - (200 + 325 + 20) + 20 + 10);
+            child.waitFor(chosen, 3);
+        }
+        ASSERT_NE(child.text.find(chosen), std::string::npos) << child.text;
+        const size_t from = child.text.size();
+        spawnAndCheck(child, window, kSpawnRifleman, "UK_Rifleman", "infantry", "spawn2", "Brecken");
+        // Its spawn building lies in another cell than the first town's.
+        const std::string at = " at spawn object ";
+        const size_t first = child.text.find(at), here = child.text.find(at, from);
+        ASSERT_NE(here, std::string::npos);
+        EXPECT_NE(child.text.substr(first, child.text.find('\n', first) - first),
+                  child.text.substr(here, child.text.find('\n', here) - here));
+    }
     // The rifleman leaves by the exit key, and the offline screen is back.
     leaveVehicle(child, window, true);
     EXPECT_EQ(child.text.find("[exitvehicle]", child.text.find("[exitvehicle] asked") + 1), std::string::npos)

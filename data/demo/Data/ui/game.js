@@ -108,6 +108,8 @@ function spawnPickTown(index) {
     spawnTown = index;
     var panel = game.findview("spawnchoice");
     if (panel) spawnShowTown(panel);
+    var town = spawnTownObject();
+    game.consoleprint("[spawn] town " + (town ? town.name : "-") + " chosen\n");
 }
 function spawnNextTown() {
     spawnTown++;
