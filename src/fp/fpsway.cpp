@@ -400,7 +400,9 @@ void fpFPSPlaceArms() {
   preTranslate(m, 0.0, 0.0, -1.7);
   if (staticDeployed()) fpFPSApplyDeployedSway(m);
   armsPosition[0] = float(m[3] + x + d.leanOffset);
-  armsPosition[1] = float(m[7] + (riding ? d.riderEyeOffset : 0.0f));
+  // Riding, the eye sits the rider's offset ahead (the body's -y, as the eye matrix places it); the
+  // arms go with it.
+  armsPosition[1] = float(m[7] - (riding ? d.riderEyeOffset : 0.0f));
   armsPosition[2] = float(m[11] + t.eyeHeightOffset + y + d.leanHeight);
   std::copy(m, m + 16, t.armsTransform);
   if (fpFPSCurrentModels.arms) {
@@ -432,8 +434,10 @@ int fpFPSGetMuzzleFrame(OBJECT* model, float out[16]) {
   if (fpBoneFrame(fpFPSCurrentModels.weapon, "firepoint", bone)) {
     p[0] = bone[3], p[1] = bone[7], p[2] = bone[11];
   } else if (w.firepointZDistance > 0.0f) {
-    p[0] = w.firepointHorizOffset;
-    p[1] = w.firepointZDistance;
+    // The weapon file's offsets are across and ahead of the weapon; the soldier's object draws him
+    // looking along its -y, so they turn half round as the frame below does.
+    p[0] = -w.firepointHorizOffset;
+    p[1] = -w.firepointZDistance;
     p[2] = 1.7 + t.eyeHeightOffset + w.firepointVertOffset;
   }
   float yaw = 0, pitch = 0;

@@ -1130,6 +1130,10 @@ void gr2AnimDrawCorpses() {
   if (corpses.empty()) return;
   const piMATRIX saved = *piGetWorldMatrix();
   piSetRenderState(PI_RS_CULLMODE, kFrontClockwise);
+  // A body is drawn as the object renderer draws the living soldier's object, which is not a lit
+  // record: without lighting, whatever the pass it runs in left on.
+  const uint32_t lighting = piGetRenderState(PI_RS_LIGHTING);
+  piSetRenderState(PI_RS_LIGHTING, 0);
   FLOAT64VECTOR origin{};
   trnGetWorldOrigin(&origin);
   const float* eye = obGetEyePosition();
@@ -1154,6 +1158,7 @@ void gr2AnimDrawCorpses() {
     ++i;
   }
   piSetRenderState(PI_RS_CULLMODE, kFrontCounterClockwise);
+  piSetRenderState(PI_RS_LIGHTING, lighting == 0xFFFFFFFFu ? 0 : lighting);
   piSetWorldMatrix(&saved);
 }
 

@@ -212,6 +212,9 @@ struct OBJECT;
 int mlSelectCrewPositionView(OBJECT* root, int position);
 // Shows the exterior parts ("extern") and hides the cockpit ("vcpit"); 0.
 int mlShowExterior(OBJECT* root);
+// Hides every node of the sibling chain whose name begins "gview" or "iview", and looks for them
+// below the other nodes.
+void mlHideViewMarkers(OBJECT* first);
 // Clears the per-vehicle view state (a new vehicle).
 void mlResetViewState();
 // Per-tick update of the own vehicle's model from the physics state: its joints

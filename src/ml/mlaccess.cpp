@@ -26,6 +26,16 @@ OBJECT* part(OBJECT* root, const char* name)
 
 } // namespace
 
+void mlHideViewMarkers(OBJECT* first)
+{
+    for (OBJECT* n = first; n; n = n->sibling) {
+        if (!std::strncmp(n->name, "gview", 5) || !std::strncmp(n->name, "iview", 5))
+            obHideTree(n);
+        else if (n->child)
+            mlHideViewMarkers(n->child);
+    }
+}
+
 int mlShowExterior(OBJECT* root)
 {
     if (OBJECT* outside = part(root, "extern"))
@@ -47,11 +57,12 @@ int mlSelectCrewPositionView(OBJECT* root, int position)
     // cockpit.
     char name[32];
     std::snprintf(name, sizeof name, "posit%d", position);
-    if (!part(cockpit, name))
-        return 0;
-    for (OBJECT* c = cockpit->child; c; c = c->sibling)
-        if (!std::strncmp(c->name, "posit", 5) && std::strcmp(c->name, name) != 0)
-            obHideTree(c);
+    if (part(cockpit, name))
+        for (OBJECT* c = cockpit->child; c; c = c->sibling)
+            if (!std::strncmp(c->name, "posit", 5) && std::strcmp(c->name, name) != 0)
+                obHideTree(c);
+    // Showing the cockpit showed its view markers again.
+    mlHideViewMarkers(cockpit->child);
     return 0;
 }
 

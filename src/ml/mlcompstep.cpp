@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fx/fx.h"
 #include "ml/mlaero.h"
 #include "ml/mlbody.h"
 #include "ml/mlcontrols.h"
@@ -17,8 +18,12 @@
 #include "ml/mlpower.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
+#include "app/loc.h"
 #include "pers/pers.h"
+#include "ui/chat.h"
 #include "veh/veh.h"
+#include "veh/vehicle.h"
+#include "veh/vehtype.h"
 
 namespace {
 
@@ -30,27 +35,32 @@ bool controlling(const mlVEHICLE* v)
     return v->crewPosition == 0 || v->crewPosition == 1;
 }
 
+// The first component that destroyed the vehicle is remembered once and reported to the vehicle
+// manager, which credits the hit that did it.
+void latchKiller(mlVEHICLE* v, mlCOMPONENT* c)
+{
+    if (v->killLatched)
+        return;
+    v->killLatched = 1;
+    v->killingComponent = c;
+    std::printf("[mlStepComponent] %s destroyed the vehicle\n", c->name);
+    std::fflush(stdout);
+    vehReportComponentHit(c);
+}
+
 // The vehicle is destroyed by a critical component's failure: a primary one at once, a
 // secondary one when it is the last live component of its class. Each component counts once.
 void failCritical(mlCOMPONENT* c, mlVEHICLE* v)
 {
     if (c->criticalPrimary) {
         v->destroyed = 1;
-        if (!v->killLatched) {
-            v->killLatched = 1;
-            v->killingComponent = c;
-        }
+        latchKiller(v, c);
     }
     const int k = c->criticalSecondary;
-    if (k >= 1 && k <= ML_CRITICAL_CLASSES && !c->failed) {
+    if (k >= 1 && k <= ML_CRITICAL_CLASSES && !c->failed)
         ++v->failedCriticalCount[k - 1];
-        if (v->criticalCount[k - 1] != 0 && v->failedCriticalCount[k - 1] >= v->criticalCount[k - 1] &&
-            !v->killLatched) {
-            v->killLatched = 1;
-            v->killingComponent = c;
-        }
-    }
     c->failed = 1;
+    mlCheckDamageGroup(v, c);
 }
 
 // The failure rule of ballast, airfoils, engines and gear: a critical component fails at the
@@ -66,9 +76,14 @@ void failureRule(mlCOMPONENT* c, mlVEHICLE* v, int level)
 
 void takeHits(mlCOMPONENT* c)
 {
-    if (c->hitsThisFrame[0] + c->hitsThisFrame[1] + c->hitsThisFrame[2] + c->hitsThisFrame[3] > 0)
+    if (c->hitsThisFrame[0] + c->hitsThisFrame[1] + c->hitsThisFrame[2] + c->hitsThisFrame[3] > 0) {
+        double taken = 0;
         for (double d : c->damageThisFrame)
-            c->damage += d;
+            taken += d;
+        c->damage = std::min(1e9, c->damage + taken);
+        std::printf("[mlStepComponent] %s takes %.0f damage, %.0f in all\n", c->name, taken, c->damage);
+        std::fflush(stdout);
+    }
     if (c->damage > 1e9)
         c->damage = 1e9;
 }
@@ -88,14 +103,93 @@ void addComponentForce(mlVEHICLE* v, const mlCOMPONENT* c, const WorldPosition_m
         mlAddMoment(v, &p, moment, &c->attitude, v->physicsVersion > 1);
 }
 
+// The gear component of a gear number (1-based), or null.
+mlCOMPONENT* gearNumbered(mlVEHICLE* v, int number)
+{
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(v->components, &it); it.current; mlNextComponent(&it))
+        if (it.current->type == ML_COMP_GEAR && it.current->typeRecord &&
+            static_cast<const mlGEAR*>(it.current->typeRecord)->gearNumber == number)
+            return it.current;
+    return nullptr;
+}
+
+// A wear volume: full for a jammed part, else rising from a quarter with the damage toward the
+// fourth level.
+float wearVolume(const mlCOMPONENT* c, bool jammed)
+{
+    const double level = c->damageLevels[3];
+    return jammed || !(level > 0 && level > c->damage) ? 1.0f : float(0.25 + 0.75 * c->damage / level);
+}
+
+// Gear, canopies and flaps out in an airflow faster than they are built for wear at 5 a
+// millisecond; beyond the third damage level they jam.
+void overspeedWear(mlCOMPONENT* c, mlAIRFOIL_COMPONENT* a, mlVEHICLE* v, double stepMs, double airspeed)
+{
+    if (!(a->maxDamageSpeed > 0) || airspeed <= a->maxDamageSpeed)
+        return;
+    const bool jammed = c->damageLevels[2] > 0 && c->damageLevels[2] < c->damage;
+    const double wear = 5 * stepMs;
+    auto grow = [&](mlCOMPONENT* k) {
+        if (k->damage < 1e9)
+            k->damage = std::min(1e9, k->damage + wear);
+    };
+    switch (a->airfoilType) {
+    case ML_AF_GEAR:
+        if (jammed) {
+            v->gearDamaged = 1;
+        } else if (v->gearExtension > 0.1) {
+            grow(c);
+            if (!a->linkedGearFound) {
+                a->linkedGear = gearNumbered(v, a->number + 1);
+                a->linkedGearFound = 1;
+            }
+            if (mlCOMPONENT* g = a->linkedGear) {
+                const double fail = g->failDamage > 0 ? g->failDamage : 1e9;
+                if (g->damage < fail - 2 * wear)
+                    g->damage += wear;
+            }
+        }
+        v->rattleRequest = 1;
+        v->rattleVolume = v->gearDamaged ? 1.0f : wearVolume(c, false);
+        persAddCameraShake(0.005f);
+        break;
+    case ML_AF_CANOPY:
+        if (jammed && a->number >= 0 && a->number < ML_CREW_POSITIONS)
+            v->canopyDestroyed[a->number] = 1;
+        if (!c->failed) {
+            grow(c);
+            persAddCameraShake(0.005f);
+        }
+        break;
+    case ML_AF_FLAP:
+        if (jammed)
+            v->flapsJammed = 1;
+        if (!jammed && v->flapSetting < 0.5)
+            break;
+        if (!jammed)
+            grow(c);
+        persAddCameraShake(0.005f);
+        v->flapWindRequest = 1;
+        v->flapWindVolume = wearVolume(c, jammed);
+        break;
+    default: break;
+    }
+}
+
 void airfoil(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
 {
     auto* a = static_cast<mlAIRFOIL_COMPONENT*>(c->typeRecord);
     if (!a)
         return;
+    // A closed canopy, retracted gear and a stowed surface meet no air.
+    const bool canopyClosed = a->airfoilType == ML_AF_CANOPY && a->number >= 0 && a->number < ML_CREW_POSITIONS &&
+                              v->canopyState[a->number] == 0;
     if ((a->airfoilType == ML_AF_GEAR && v->gearExtension <= 0 && v->gearCommand == 0) ||
-        (a->airfoilType == ML_AF_DEPLOY && !v->deployed))
+        (a->airfoilType == ML_AF_DEPLOY && !v->deployed) || canopyClosed) {
+        takeHits(c);  // the surface's model, which takes them otherwise, does not run
         return;
+    }
     mlAIRFOIL_INPUT in{};
     mlGetPointVelocity(&in.airflow, c, v);
     in.altitude = v->position.z;
@@ -123,6 +217,13 @@ void airfoil(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     const double scale = speed < 25 ? 0 : speed < 50 ? ((speed - 25) / 25) * ((speed - 25) / 25) : 1;
     if (stall * scale > v->stallLevel && a->stallSound)
         v->stallLevel = stall * scale;
+    overspeedWear(c, a, v, stepMs, speed);
+    // The wingtip vortices of the vortex points show once a frame (never on a failed tip).
+    const bool vortexPoint = a->airfoilType == ML_AF_VORTEXPOINT || a->airfoilType == ML_AF_VORTEXPOINTAILERON ||
+                             a->airfoilType == ML_AF_VORTEXPOINTELEVATOR || a->airfoilType == ML_AF_VORTEXPOINTRUDDER;
+    if (vortexPoint && v->firstSubStep && v->vehicle && (a->vortexSide == 1 || a->vortexSide == 2))
+        vehSetState(v->vehicle, a->vortexSide == 1 ? "wingtipvortexleft" : "wingtipvortexright",
+                    c->activateIfFail ? 0 : a->vortexShown);
     failureRule(c, v, 3);
 }
 
@@ -154,6 +255,13 @@ void engine(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     mlEngineComponentUpdate(&force, moment, c, in);
     const WorldPosition_m p{-c->offset[0], c->offset[1], c->offset[2]};
     addComponentForce(v, c, p, force, moment);
+    // An engine near its rated speed smokes from its exhausts (the state is set once a frame).
+    const auto* e = static_cast<const mlENGINEPART*>(c->typeRecord);
+    if (e->kind == ML_PART_ENGINE && e->engineDef && v->vehicle && v->firstSubStep) {
+        char name[32];
+        std::snprintf(name, sizeof name, "exhaustsmoke%d", e->engineNumber);
+        vehSetState(v->vehicle, name, e->running && e->rpm >= 0.8 * e->engineDef->baseRpm);
+    }
     failureRule(c, v, 2);
 }
 
@@ -183,6 +291,16 @@ void brakes(const mlVEHICLE* v, double* left, double* right, double* both)
     *left = v->leftBrake;
     *right = v->rightBrake;
     *both = v->bothBrakes;
+}
+
+// A mount fails when its ammunition burned or its damage passed the fourth level.
+void mountFailure(mlCOMPONENT* c, mlVEHICLE* v)
+{
+    const auto* m = static_cast<const mlWeaponMount*>(c->typeRecord);
+    if (m && m->cookingOff && (c->criticalPrimary || c->criticalSecondary))
+        failCritical(c, v);
+    else if (m)
+        failureRule(c, v, 3);
 }
 
 // A weapon mount's step: its rounds, recoil and readiness; a mount that fired marks its station
@@ -215,12 +333,130 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
     const int p = c->crewPosition;
     if (p < 0 || p > 15)
         return;
+    // Wounds by body part (the four zones: head, torso, arms, legs); the chat tells of each one
+    // that strikes a living crew member.
+    static const wchar_t* const kBodyParts[4] = {L"head", L"torso", L"arms", L"legs"};
     if (c->hitsThisFrame[0] + c->hitsThisFrame[1] + c->hitsThisFrame[2] + c->hitsThisFrame[3] > 0)
         for (int i = 0; i < 4; ++i)
-            if (c->damageThisFrame[i] > 0.0001)
+            if (c->damageThisFrame[i] > 0.0001) {
+                const bool dead = persIsCrewDead(unsigned(p)) != 0;
                 persApplyWound(float(c->damageThisFrame[i]), unsigned(p), i, 0);
+                if (!dead) {
+                    wchar_t position[8];
+                    std::swprintf(position, 8, L"%d", p + 1);
+                    uiChatPrintLocalized(LOC_CATEGORY_ENGLISH, 809, false, position, kBodyParts[i]);
+                }
+            }
+    // A dead crew member shows on the model once.
+    if (!c->crewShownDead && persIsCrewDead(unsigned(p))) {
+        char part[16];
+        std::snprintf(part, sizeof part, "crew%d", p + 1);
+        if (v->vehicle)
+            vehSetVisualDamage(v->vehicle, part, 1, 1);
+        c->crewShownDead = 1;
+    }
+    if ((v->crewKilled == 1 || v->previousCrewKilled == 1) && c->hitZones[0] != 0 && v->vehicle)
+        vehRecordHit(v->vehicle, c->hitZones[0], 10000, 0);
     if ((c->criticalPrimary || c->criticalSecondary) && persIsCrewDisabled(unsigned(p)) == 1)
         failCritical(c, v);
+}
+
+void haulSoundEnded(void* data)
+{
+    if (data)
+        *static_cast<int*>(data) = -1;
+}
+
+void stopHaulSound(mlCOMPONENT* c)
+{
+    if (c->haulSoundHandle > 0)
+        fxSoundStop(c->haulSoundHandle);
+    c->haulSoundHandle = -1;
+}
+
+// A haul point: the crew push the gun by hand with the two movement inputs against a drag that
+// holds it to the haul speed; the haul sound plays while they push.
+void haulPoint(mlCOMPONENT* c, mlVEHICLE* v)
+{
+    const bool ground = v->vehicle && v->vehicle->type && v->vehicle->type->Type == VEH_TYPE_GROUND;
+    if (v->deployed || v->towed || !v->objectData) {
+        if (v->deployed && ground)
+            stopHaulSound(c);
+        return;
+    }
+    const WorldPosition_m p = offsetOf(c);
+    // In the body frame: a drag on the point's motion that balances the push at the haul speed,
+    // and the push across and along (right and forward positive).
+    const WorldPosition_m u = mlWorldToBody(v, mlPointWorldVelocity(v, p));
+    // Without a haul speed there is no drag.
+    const double drag = c->speed > 0 ? c->force / c->speed : 0;
+    const double across = v->gunLeftRight, along = v->gunForwardBack;
+    const WorldPosition_m f{-drag * u.x + c->force * across, -drag * u.y + c->force * along, 0};
+    const bool active = std::fabs(across) > 0.1 || std::fabs(along) > 0.1;
+    if (active && !c->haulActive && c->haulSoundHandle <= 0 && c->haulSound[0]) {
+        const int slot = fxSoundAlloc();
+        if (slot > 0) {
+            fxSoundSetName(slot, c->haulSound);
+            fxSoundSetPriority(slot, 3);
+            fxSoundSetPlayMode(slot, 201);
+            fxSoundSetPitch(slot, 1.0f);
+            fxSoundSetVolume(slot, 1.0f);
+            fxSoundSetPosition(slot, c->x, c->y, c->z);
+            fxSoundAttachObject(slot, v->objectData->hitmap ? v->objectData->hitmap : v->objectData->root);
+            fxSoundSetPositionMode(slot, -103);
+            fxSoundSetCallbackData(slot, &c->haulSoundHandle);
+            fxSoundSetEndCallback(slot, haulSoundEnded);
+            c->haulSoundHandle = fxSoundStart(slot) ? slot : -1;
+        }
+    } else if (!active && c->haulActive) {
+        stopHaulSound(c);
+    }
+    c->haulActive = active;
+    const WorldPosition_m world = mlBodyToWorld(v, f);
+    mlAddBodyForce(v, &p, &world);
+}
+
+// A tow point: a spring and damper pull it toward the towing vehicle's hitch (its position
+// without one). A towing vehicle that is gone leaves the gun standing where it is.
+void towPoint(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
+{
+    if (!v->towed) {
+        c->towState[0] = c->towState[1] = c->towState[2] = 0;
+        return;
+    }
+    const WorldPosition_m p = offsetOf(c);
+    const WorldPosition_m P = mlBodyPointWorld(v, {c->x, c->y, c->z});
+    double d[3] = {0, 0, 0};
+    const vehVehicle* tower = v->carrierHandle ? vehmainFindVehicle(v->carrierHandle) : nullptr;
+    if (!tower) {
+        uiChatPrintLoc(LOC_CATEGORY_ENGLISH, 532);
+        for (int i = 0; i < 3; ++i)
+            v->velocity[i] = v->exportedVelocity[i] = 0;
+        v->towed = 0;
+        v->carrierHandle = 0;
+        v->riderPosition = 0;
+        if (v->vehicle)
+            v->vehicle->carrierId = 0;
+    } else {
+        double hitch[3] = {tower->position[0], tower->position[1], tower->position[2]};
+        if (tower->model && tower->model->hitch) {
+            const float r[3] = {tower->model->hitch->matrix.e[12], tower->model->hitch->matrix.e[13],
+                                tower->model->hitch->matrix.e[14]};
+            mlRenderToWorld(r, hitch);
+        }
+        d[0] = hitch[0] - P.x;
+        d[1] = hitch[1] - P.y;
+        d[2] = hitch[2] - P.z;
+    }
+    const double seconds = stepMs / 1000;
+    WorldPosition_m f{};
+    double* axes[3] = {&f.x, &f.y, &f.z};
+    for (int i = 0; i < 3; ++i) {
+        const float rate = seconds > 0 ? float((d[i] - c->towState[i]) / seconds) : 0.0f;
+        *axes[i] = d[i] * 2 * v->mass + double(rate) * 10000;
+        c->towState[i] = d[i];
+    }
+    mlAddBodyForce(v, &p, &f);
 }
 
 } // namespace
@@ -291,9 +527,14 @@ void mlStepComponent(mlCOMPONENT* c, mlVEHICLE* v, double stepMs, int pass, doub
             failureRule(c, v, 3);
             break;
         case ML_COMP_AIRFOIL:
-            takeHits(c);
-            if (control)
+            // The surface's model takes its hits (once) when it runs.
+            if (control && c->typeRecord)
                 airfoil(c, v, stepMs);
+            else
+                takeHits(c);
+            // The crew feel the stall shake the airframe.
+            if (v->stallLevel > 0.001)
+                persAddCameraShake(float(v->stallLevel * 0.01));
             break;
         case ML_COMP_ENGINE:
             if (control)
@@ -310,8 +551,20 @@ void mlStepComponent(mlCOMPONENT* c, mlVEHICLE* v, double stepMs, int pass, doub
                     failureRule(c, v, 3);
             }
             break;
-        case ML_COMP_WEAPONMOUNT: weaponMount(c, v, stepMs); break;
+        case ML_COMP_WEAPONMOUNT:
+            weaponMount(c, v, stepMs);
+            if (c->criticalSecondary)
+                mountFailure(c, v);
+            break;
         case ML_COMP_CREW: crew(c, v); break;
+        case ML_COMP_TOWPOINT:
+            if (control)
+                towPoint(c, v, stepMs);
+            break;
+        case ML_COMP_HAULPOINT:
+            if (control)
+                haulPoint(c, v);
+            break;
         default: break;
         }
         // Gravity on every component, at its place about the centre of mass.
@@ -331,12 +584,36 @@ void mlStepComponent(mlCOMPONENT* c, mlVEHICLE* v, double stepMs, int pass, doub
             mlAddBodyForce(v, &p, &force);
         failureRule(c, v, 3);
     }
-    if (c->type == ML_COMP_WEAPONMOUNT)
+    if (c->type == ML_COMP_WEAPONMOUNT) {
         weaponReadouts(c, v);
+        mountFailure(c, v);
+    }
     if (v->zoneDamageNew) {
         std::memset(c->damageThisFrame, 0, sizeof c->damageThisFrame);
         std::memset(c->hitsThisFrame, 0, sizeof c->hitsThisFrame);
     }
+    // Visual damage: a component damaged beyond its failure level shows its damaged parts.
+    if (!c->failed && !c->visualDamageShown && c->failDamage > 0 && c->visualDamage[0][0] &&
+        c->damage > c->failDamage) {
+        c->visualDamageShown = 1;
+        std::printf("[mlStepComponent] %s shows its damage (%.0f beyond %.0f)\n", c->name, c->damage, c->failDamage);
+        std::fflush(stdout);
+        if (v->vehicle)
+            for (const char* part : c->visualDamage)
+                if (part[0])
+                    vehSetVisualDamage(v->vehicle, part, 1, 1);
+    }
+}
+
+void mlCheckDamageGroup(mlVEHICLE* v, mlCOMPONENT* c)
+{
+    if (!v || !c)
+        return;
+    const int k = c->criticalSecondary;
+    if (k < 1 || k > ML_CRITICAL_CLASSES || v->killLatched)
+        return;
+    if (v->criticalCount[k - 1] != 0 && v->failedCriticalCount[k - 1] >= v->criticalCount[k - 1])
+        latchKiller(v, c);
 }
 
 void mlFailCritical(mlCOMPONENT* c, mlVEHICLE* v)

@@ -68,7 +68,11 @@ mlENGINE_GAUGES mlGetEngineGauges(int engine)
     return engine >= 0 && engine < 8 ? gauges[engine] : mlENGINE_GAUGES{};
 }
 
-void mlSetFuelGauge(int tank, double fraction) { setTank(ML_GAUGE_FUEL, tank, fraction); }
+void mlSetFuelGauge(int tank, double fraction)
+{
+    setTank(ML_GAUGE_FUEL, tank, fraction);
+    mlNoteFuelReported(tank);
+}
 void mlSetOilLevel(int tank, double fraction) { setTank(ML_GAUGE_OIL, tank, fraction); }
 void mlSetCoolantPressure(int tank, double fraction) { setTank(ML_GAUGE_COOLANT, tank, fraction); }
 void mlGaugeStub(int tank, double fraction) {}

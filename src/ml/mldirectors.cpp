@@ -71,7 +71,7 @@ void mlAimFireDirectorsAt(mlVEHICLE* v, double range)
         const Vec X = row(M, 0), F = row(M, 1), Z = row(M, 2);
         const Vec T{W.x + range * F.x, W.y + range * F.y, W.z + range * F.z};
         for (int j = 0; j < 16; ++j) {
-            OBJECT* gun = D.gunJoints[i][j];
+            OBJECT* gun = D.guns[i][j];
             if (!gun || !gun->dof)
                 break;
             const Vec N = unit(sub(T, articulation(gun)));

@@ -350,7 +350,7 @@ int mlGearForce(WorldPosition_m* force, mlCOMPONENT* c, mlVEHICLE* v, double ste
 
     // Instruments: the wheel's turn and the track's speed.
     if (wheelIndex >= 0 && wheelIndex < 32)
-        mlSetControlValue(ML_CV_WROTATE, wheelIndex, float(g->wheelSpeed / -kPi * 0.5));
+        mlSetWheelSpeed(wheelIndex, float(g->wheelSpeed / -kPi * 0.5));
     if (g->trackNumber >= 1 && g->trackNumber <= 4)
         mlSetTrackSpeed(g->trackNumber - 1, float(g->wheelSpeed * g->wheelRadius));
 
@@ -382,6 +382,6 @@ int mlGearForce(WorldPosition_m* force, mlCOMPONENT* c, mlVEHICLE* v, double ste
         }
     }
     if (wheelIndex >= 0 && wheelIndex < 32)
-        mlSetControlValue(ML_CV_WSTRUT, wheelIndex, float(g->strutPosition));
+        mlSetStrut(wheelIndex, float(g->strutPosition));
     return 0;
 }

@@ -165,8 +165,10 @@ int mlUpdateInstruments(mlVEHICLE* v, OBJECT* object, int now)
     // 3. Turn rate from the heading's change, smoothed.
     const WorldPosition_m f = mlBodyToWorld(v, {0, 1, 0});
     const double flat = std::hypot(f.x, f.y);
-    const double fx = flat > 1e-9 ? f.x / flat : 0, fy = flat > 1e-9 ? f.y / flat : 1;
-    if (advanced && dt > 0) {
+    // (Pointing straight up or down the heading has no horizontal part: the rate keeps its value.)
+    const bool horizontal = flat > 1e-9;
+    const double fx = horizontal ? f.x / flat : v->lastForward[0], fy = horizontal ? f.y / flat : v->lastForward[1];
+    if (advanced && dt > 0 && horizontal) {
         const double cross = std::clamp(v->lastForward[0] * fy - v->lastForward[1] * fx, -1.0, 1.0);
         set("turndeg", 0, (std::asin(cross) / dt * -kDegrees + 4 * get("turndeg", 0)) / 5);
     }
@@ -232,6 +234,9 @@ int mlUpdateInstruments(mlVEHICLE* v, OBJECT* object, int now)
     for (int i = 0; i < 16; ++i)
         ammo += get("ammocounter", i);
     set("totalammo", 0, ammo);
+    double fuel = 0;
+    if (mlTakeFuelReports(&fuel) > 0)
+        set("totalfuel", 0, fuel);
 
     // 10. The clock.
     uint32_t s = 0;
@@ -250,7 +255,8 @@ int mlUpdateInstruments(mlVEHICLE* v, OBJECT* object, int now)
     // 12. The propellers.
     propellers(v, object, dt);
 
-    // 13. The tracks' travel.
+    // 13. The wheels' turn and the tracks' travel.
+    mlAdvanceWheelPhases(v->wheelPhase, dt);
     mlAdvanceTrackPositions(dt);
 
     // 14. The model follows.

@@ -541,10 +541,7 @@ void setUpCockpit(OBJECT* R, const vehType* type)
     }
     obMarkCockpitTree(V);
     obHideTree(V);
-    walk(V->child, true, [](OBJECT* n) {
-        if (!std::strncmp(n->name, "gview", 5) || !std::strncmp(n->name, "iview", 5))
-            obHideTree(n);
-    });
+    mlHideViewMarkers(V->child);
 }
 
 // The own vehicle's sight glasses ("reflectorsight" exactly: a reflector sight; followed by a gun
@@ -661,15 +658,6 @@ int mlSetupVehicleModel(mlObjectData* D, const vehType* type, int own)
             });
         });
         D->hitRadius = float(std::sqrt(far) + 1);
-        // The damage zones: the node of each zone's name on the outer skin (else the inner one)
-        // and its LOD chain carry the zone's number.
-        for (int z = 1; type && z <= type->ZoneCount && z < 128; ++z) {
-            const char* zone = type->ZoneNames[z - 1];
-            OBJECT* node = zone[0] ? below(D->outside, zone) : nullptr;
-            if (!node && zone[0])
-                node = below(D->inside, zone);
-            chain(node, [&](OBJECT* r) { r->cellSlot = uint8_t(z); });
-        }
     } else {
         D->hitRadius = (R->flags2 & 0x400) ? 3.0f : 0.0f;
     }

@@ -111,13 +111,18 @@ void mlSpawnPointPose(const OBJECT* spawn, double position[3], AttitudeVector* a
 {
     // What hangs below the spawn joint is drawn with the joint's articulation composed with the
     // building's placement: the drawing frame, the world origin taken off, the vertical axis down.
+    // A joint with nothing below it marks the point with its own origin, carried by the building's
+    // placement.
     const piMATRIX& m = spawn->child ? spawn->child->matrix : spawn->matrix;
     FLOAT64VECTOR origin{0, 0, 0};
     trnGetWorldOrigin(&origin);
     const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
-    position[0] = m.e[12] / s + origin.x;
-    position[1] = m.e[13] / s + origin.y;
-    position[2] = -m.e[14] / s - origin.z;
+    float at[3] = {m.e[12], m.e[13], m.e[14]}, frame[16];
+    if (!spawn->child)
+        obJointFrame(spawn, float(s), at, frame);
+    position[0] = at[0] / s + origin.x;
+    position[1] = at[1] / s + origin.y;
+    position[2] = -at[2] / s - origin.z;
     float e[3];
     mathMatrixToEuler(e, m.e, MATH_EULER_ZYX_ROTATING);
     *attitude = {-double(e[1]), -double(e[0]), -double(e[2])};

@@ -12,6 +12,7 @@
 
 #include "app/loc.h"
 #include "fx/fx.h"
+#include "lua/lua.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
@@ -52,6 +53,20 @@ void localMessage(int number)
 {
     if (const wchar_t* text = locGetString(number))
         uiChatPrintfWide(L"%ls", text);
+}
+
+// An engine of the player's own vehicle caught or stopped: logged, and a catch is told to a running
+// tutorial as a change of the vehicle's state (a lesson waits for the engine itself, not for the
+// starter key: the engine may need several turns of the starter).
+void engineRunningChanged(const mlVEHICLE* vehicle, const mlENGINEPART* E)
+{
+    if (!vehicle || vehicle != persGetLocalMLModel())
+        return;
+    std::printf("[mlEngineUpdate] engine %d %s at %.0f rpm\n", E->engineNumber, E->running ? "runs" : "stopped",
+                E->rpm);
+    std::fflush(stdout);
+    if (TutorialManager* tm = TutorialManager::GetInstance(); tm && E->running)
+        tm->PostEvent(TUT_EVENT_STATE_VEHICLE);
 }
 
 // A tank or radiator hit through the engine: raised to its first damage level and leaking.
@@ -162,9 +177,13 @@ int mlEngineComponentUpdate(WorldPosition_m* force, double moment[3], mlCOMPONEN
     case ML_PART_PROPELLER:
         mlPropellerUpdate(force, moment, p, c, in);
         break;
-    case ML_PART_ENGINE:
+    case ML_PART_ENGINE: {
+        const int ran = p->running;
         mlEngineUpdate(force, moment, c, in);
+        if (p->running != ran)
+            engineRunningChanged(in.vehicle, p);
         break;
+    }
     case ML_PART_FUELTANK:
     case ML_PART_OILTANK:
     case ML_PART_RADIATOR:

@@ -182,6 +182,8 @@ struct mlCOMPONENT {
     double towState[3];
     void* typeRecord;                // owned; see the type records below
     int activateIfFail;
+    int visualDamageShown;           // its "visdamage" parts were shown (once)
+    int crewShownDead;               // a crew component's dead crew member was shown (once)
 };
 
 struct mlCOMPONENT_LIST {
@@ -399,6 +401,8 @@ struct mlAIRFOIL_COMPONENT {
     double downwashFactor;
     int number;                      // canopy or gear number, 0..15
     double maxDamageSpeed;           // m/s
+    mlCOMPONENT* linkedGear;         // a gear surface's gear component (of gear number + 1)
+    int linkedGearFound;             // looked for once
 };
 
 // ---- gear -----------------------------------------------------------------------------------
@@ -673,6 +677,7 @@ struct mlVEHICLE {
     // cockpit instruments
     int instrumentTime;              // game ms of the last instrument update; 0 none yet
     double propPhase[8];             // blade phase of engine 1..8's propeller, 0..1
+    double wheelPhase[32];           // turn of each wheel (by gear number - 1), 0..1
     int propTurning[8];              // its "propstate" last set (1 from 300 rpm)
     double lastForward[2];           // the horizontal forward axis at that update
     double gearHandle, flapLeverShown;

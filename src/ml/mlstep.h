@@ -28,6 +28,9 @@ void mlSetComponentStep(mlCOMPONENT_STEP step);
 // Parts run by the frame step (each defined by its own part of the model).
 void mlStepComponent(mlCOMPONENT* component, mlVEHICLE* vehicle, double stepMs, int pass, double applied[3],
                      double contact[3]);
+// A secondary-critical component's damage group has all failed: the component is remembered as
+// the one that destroyed the vehicle and reported (once).
+void mlCheckDamageGroup(mlVEHICLE* vehicle, mlCOMPONENT* component);
 int mlPlaceVehicle(mlVEHICLE* vehicle);
 void mlUpdateActuators(mlVEHICLE* vehicle, int elapsedMs);
 // The hull contact points of one pass (applied: the step's non-contact force; contact: the

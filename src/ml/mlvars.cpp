@@ -212,6 +212,8 @@ int firstValue[ML_CONTROL_COUNT];     // row -> first float of the block, -1 non
 char names[ML_CONTROL_COUNT][32];     // by control id
 std::vector<float> block;
 float trackSpeeds[4], trackPositions[4];
+float wheelSpeeds[32];                // revolutions per second, by gear number - 1
+bool fuelReported[8];                 // the tank's gauge was set since the last instrument update
 bool built = false;
 
 int rowOfName(const char* name)
@@ -333,14 +335,65 @@ void mlSetAmmoCounter(uint32_t count, int index)
         mlSetControlValue(ML_CV_AMMOCOUNTER, index, float(count));
 }
 
+void mlSetWheelSpeed(int wheel, float revolutions)
+{
+    if (wheel >= 0 && wheel < 32)
+        wheelSpeeds[wheel] = std::isfinite(revolutions) ? revolutions : 0;
+}
+
+void mlSetStrut(int wheel, float value)
+{
+    mlSetControlValue(ML_CV_WSTRUT, wheel, value);
+}
+
+void mlSetCastor(int wheel, float value)
+{
+    mlSetControlValue(ML_CV_WCASTOR, wheel, value);
+}
+
+void mlAdvanceWheelPhases(double phases[32], double seconds)
+{
+    for (int w = 0; w < 32; ++w) {
+        const double p = phases[w] + wheelSpeeds[w] * seconds;
+        phases[w] = std::isfinite(p) ? p - std::floor(p) : 0;
+        mlSetControlValue(ML_CV_WROTATE, w, float(1 - phases[w]));
+    }
+}
+
+void mlSetBombSight(double speed, double altitude)
+{
+    mlSetControlValue(mlControlIdOf("bspeed"), 0, float(speed));
+    mlSetControlValue(mlControlIdOf("balt"), 0, float(altitude));
+}
+
+void mlNoteFuelReported(int tank)
+{
+    if (tank >= 0 && tank < 8)
+        fuelReported[tank] = true;
+}
+
+int mlTakeFuelReports(double* mean)
+{
+    double sum = 0;
+    int n = 0;
+    for (int t = 0; t < 8; ++t)
+        if (fuelReported[t]) {
+            float f = 0;
+            mlGetControlValue(&f, mlControlIdOf("fuelgauge"), t);
+            sum += f;
+            ++n;
+            fuelReported[t] = false;
+        }
+    if (n > 0 && mean)
+        *mean = sum / n;
+    return n;
+}
+
 void mlAdvanceTrackPositions(double seconds)
 {
     for (int t = 0; t < 4; ++t) {
-        float p = trackPositions[t] + float(trackSpeeds[t] * seconds);
-        if (p > 1000)
-            p -= 2000;
-        else if (p < -1000)
-            p += 2000;
+        // Wrapped into -1000..1000 however far the track ran.
+        float p = float(std::remainder(double(trackPositions[t]) + trackSpeeds[t] * seconds, 2000.0));
         trackPositions[t] = std::isfinite(p) ? p : 0;
     }
 }

@@ -42,6 +42,20 @@ void mlSetAmmoCounter(uint32_t count, int index);
 // The convergence of gun 1..16 of fire director 1..16: its traverse and elevation (other numbers
 // are ignored).
 void mlSetConvergence(int turret, int gun, double traverse, double elevation);
+// The wheels' rotation speeds (revolutions per second; a non-number is kept as 0), struts and
+// castors by gear number - 1 (0..31, others ignored).
+void mlSetWheelSpeed(int wheel, float revolutions);
+void mlSetStrut(int wheel, float value);
+void mlSetCastor(int wheel, float value);
+// Advances the 32 wheel phases (0..1, kept by the vehicle) by the wheels' speeds over the seconds
+// and shows them on the wheels' "wrotate" joints (1 - phase).
+void mlAdvanceWheelPhases(double phases[32], double seconds);
+// The bomb sight's speed and altitude dials.
+void mlSetBombSight(double speed, double altitude);
+// The fuel gauges: a tank's gauge marks it reported; the mean of the reported tanks' gauges (the
+// marks cleared) and their number, 0 when none reported (mean untouched).
+void mlNoteFuelReported(int tank);
+int mlTakeFuelReports(double* mean);
 // Advances the four track positions by their speeds over the seconds, wrapped into -1000..1000.
 void mlAdvanceTrackPositions(double seconds);
 // The instrument update at a game time (ms): the control variables from the vehicle's state, then

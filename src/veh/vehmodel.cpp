@@ -52,8 +52,8 @@ int showTagged(OBJECT* record, intptr_t) {
 // The model of a type's shape, registered when it is not yet; null for a type without a shape.
 const char* loadShape(const vehType* type) { return type->Shape[0] ? vehRegisterTypeModel(type, type->Shape) : nullptr; }
 
-// The hulk object of a model ("lodhulk").
-OBJECT* hulkObject(const vehVehicle* v) { return v && v->model ? findIn(v->model->root, "lodhulk") : nullptr; }
+// The hulk object of a model: the "lodhulk" that the model's set-up found in its damage part.
+OBJECT* hulkObject(const vehVehicle* v) { return v && v->model ? v->model->hulk : nullptr; }
 
 }  // namespace
 
@@ -156,7 +156,7 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   else
     obStoreObject(root);
   // The hulk stays hidden until the vehicle is wrecked.
-  if (OBJECT* hulk = findIn(root, "lodhulk")) obHideTree(hulk);
+  if (OBJECT* hulk = hulkObject(v)) obHideTree(hulk);
   // So do the pieces that fly off with visual damage.
   if (v->model->crap) obHideTree(v->model->crap);
   if (v->ml) mlSetupWeaponObjects(v->ml, v->model);
@@ -199,13 +199,41 @@ void vehSetupWeaponStations(vehVehicle* v) {
   }
 }
 
+namespace {
+
+// True when a node is an instance of the weapon model `path` that the model's set-up hung below a
+// station joint: named "<path>n<counter>" (cut to the length of a name).
+bool isWeaponInstance(const OBJECT* n, const char* path) {
+  char prefix[64];
+  std::snprintf(prefix, sizeof prefix, "%.40sn", path);
+  const size_t len = std::min(std::strlen(prefix), sizeof n->name - 1);
+  if (std::strncmp(n->name, prefix, len) != 0) return false;
+  const char* rest = n->name + len;
+  if (len == std::strlen(prefix) && !*rest) return false;  // no counter
+  for (; *rest; ++rest)
+    if (!std::isdigit(static_cast<unsigned char>(*rest))) return false;
+  return true;
+}
+
+}  // namespace
+
 void vehHideWeaponModel(vehVehicle* v, int station, int slot) {
   if (!v || !v->model || !v->model->root || !v->type || station < 0 || station >= VEH_MAX_MOUNTS || slot < 0 ||
       slot >= VEH_MAX_MOUNT_WEAPONS)
     return;
   const int l = v->loadout >= 0 && v->loadout < VEH_MAX_LOADOUTS ? v->loadout : 0;
   const char* name = v->type->Loadouts[l].WeaponObject[station][slot];
-  if (OBJECT* o = name[0] ? findIn(v->model->root, name) : nullptr) obHideTree(o);
+  if (!name[0]) return;
+  // The weapon model's instance below the station's joint; a model that carries the weapon itself
+  // has it as a part of that name.
+  bool hidden = false;
+  if (OBJECT* joint = v->model->stationWeapons[station][slot])
+    for (OBJECT* c = joint->child; c; c = c->sibling)
+      if (isWeaponInstance(c, name)) {
+        obHideTree(c);
+        hidden = true;
+      }
+  if (OBJECT* o = hidden ? nullptr : findIn(v->model->root, name)) obHideTree(o);
 }
 
 void vehModelFree(vehVehicle* v) {

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -241,7 +243,12 @@ TEST_F(LooseFiles, GetsLineEndings)
 
 TEST(FilePrefs, CreateReadAndMeasure)
 {
-    std::string folder = "test_file_prefs_" + std::to_string(getpid());
+    // The folder is made inside one of this run's own, named by the system (a process id can come
+    // again in a later run and meet a folder left behind).
+    std::filesystem::create_directories(sysPrefsFolder());
+    std::string own = std::string(sysPrefsFolder()) + "test_file_prefs_XXXXXX";
+    ASSERT_NE(mkdtemp(own.data()), nullptr) << own;
+    std::string folder = std::filesystem::path(own).filename().string() + "\\made";
     ASSERT_EQ(filePrefsMakeFolder(folder.c_str()), 0);
     EXPECT_NE(filePrefsMakeFolder(folder.c_str()), 0) << "already there";
     std::string name = folder + "\\keys.cfml";
@@ -264,9 +271,7 @@ TEST(FilePrefs, CreateReadAndMeasure)
     fileClose(h);
     EXPECT_EQ(fileOpenPrefs(folder.c_str()), -1) << "a folder is not opened";
 
-    std::string path = std::string(sysPrefsFolder()) + folder;
-    unlink((path + "/keys.cfml").c_str());
-    rmdir(path.c_str());
+    std::filesystem::remove_all(own);
 }
 
 TEST(FilePrefs, OverlongNamesAreRefused)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,8 +22,10 @@ std::string slurp(const std::filesystem::path& p) {
 class DbgLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("dorvdbg-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
+    // A folder of its own, named by the system (a process id can come again in a later run).
+    std::string pattern = (std::filesystem::temp_directory_path() / "dorvdbg-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
+    dir_ = pattern;
     name_ = (dir_ / "netlog").string();
   }
   void TearDown() override {

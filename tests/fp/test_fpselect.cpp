@@ -537,6 +537,29 @@ TEST_F(Select, AfterShot) {
   EXPECT_EQ(fptest::calls.steps, (std::vector<std::string>{"close capture", "eject 1"}));
 }
 
+// The soldier's object draws him looking along its -y: a weapon without a "firepoint" bone has its
+// muzzle that far ahead and across (the file's offsets turned half round, as the muzzle frame is),
+// so the muzzle lies ahead along the frame's own second axis; riding, the arms sit the rider's
+// offset ahead with the eye.
+TEST_F(Select, TheMuzzleAndTheArmsStandAheadOfTheSoldier) {
+  data(KAR98K).firepointZDistance = 0.85f;
+  data(KAR98K).firepointHorizOffset = 0.1f;
+  data(KAR98K).firepointVertOffset = -0.2f;
+  float m[16];
+  ASSERT_EQ(fpFPSGetMuzzleFrame(nullptr, m), 1);
+  EXPECT_FLOAT_EQ(m[3], -0.1f);
+  EXPECT_FLOAT_EQ(m[7], -0.85f);
+  EXPECT_FLOAT_EQ(m[11], 1.5f);
+  EXPECT_GT(m[3] * m[1] + m[7] * m[5], 0.8f) << "ahead along the muzzle's line";
+
+  fpFPSLocalTrooper.stateFlags |= FPS_ST_RIDING;
+  fpFPSTrooper.riderEyeOffset = 0.3f;
+  fpFPSPlaceArms();
+  float arms[16], at[3];
+  fpFPSGetArmsPlacement(arms, at);
+  EXPECT_FLOAT_EQ(at[1], -0.3f);
+}
+
 TEST_F(Select, RecoilKicks) {
   data(KAR98K).weaponType = FPS_WEAPONTYPE_SMG;
   data(KAR98K).muzzleRise = 2.0f;

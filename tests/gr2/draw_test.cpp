@@ -281,13 +281,16 @@ TEST_F(SoldierDraw, ATrooperObjectWalksDiesAndLiesAsACorpse) {
   EXPECT_GE(lying.first, 0);
   EXPECT_LT(lying.second, standing.second - 20) << "his figure lies lower";
 
-  // The object goes: the body stays as a corpse, drawn by its own pass, for the delay.
+  // The object goes: the body stays as a corpse, drawn by its own pass, for the delay, in the
+  // colours the living soldier had though the pass runs with lighting on.
   gr2AnimMakeCorpse(object);
   EXPECT_EQ(object->animBinding, nullptr);
   EXPECT_EQ(gr2AnimCorpseCount(), 1);
   setView();
+  piSetRenderState(PI_RS_LIGHTING, 1);
   piClear(PI_CLEAR_COLOR | PI_CLEAR_DEPTH);
   gr2AnimDrawCorpses();
+  EXPECT_EQ(piGetRenderState(PI_RS_LIGHTING), 1u) << "the pass's lighting is given back";
   EXPECT_GT(count(readBack(), 150, 120, 60), 100) << "the corpse is drawn";
   drawMs += 120000 + 1;
   gr2AnimDrawCorpses();

@@ -429,10 +429,17 @@ TEST(DemoModels, VehicleModelsCarryTheirNamedParts)
         for (size_t i = 0; i < boxes.size(); ++i)
             EXPECT_EQ(boxes[i]->cellSlot, i + 2) << boxes[i]->name;
         EXPECT_EQ(has("turret_gun"), c.turret);
-        // The outside view shows the exterior part whole: a hidden wreck stays hidden.
+        // The set-up finds the wreck in the damage part, and a tank's turret piece among its loose
+        // pieces.
         OBJECT* wreck = nullptr;
         obFindSubObject(&wreck, root, "lodhulk");
         ASSERT_NE(wreck, nullptr);
+        EXPECT_EQ(data.hulk, wreck);
+        ASSERT_NE(data.damagePart, nullptr);
+        OBJECT* piece = nullptr;
+        const bool tank = std::strstr(c.path, "tank") != nullptr;
+        EXPECT_EQ(data.crap && obFindTagged(&piece, data.crap, "visdamage=turret") && piece, tank);
+        // The outside view shows the exterior part whole: a hidden wreck stays hidden.
         obHideTree(wreck);
         mlShowExterior(root);
         EXPECT_FALSE(wreck->flags & OBJECT_VISIBLE);
@@ -941,9 +948,9 @@ TEST(LookViews, SteadyAccelerationGivesASteadyHeadOffset)
 
 // The set-up of a demo model instance: the tank's extents come from its first level of detail
 // (the hull's underside 0.4 m and the turret's top 2.8 m above the origin), the hit radius from
-// the hit map's farthest corner plus 1 m, the joints take their control ids, the piece a destroyed
-// turret throws is its damage part; the fighter's fast engine group is listed by its tag and, on
-// the own vehicle, leaves the normal draw.
+// the hit map's farthest corner plus 1 m, the joints take their control ids, the damage part holds
+// the wreck and, among the loose pieces, the piece a destroyed turret throws; the fighter's fast
+// engine group is listed by its tag and, on the own vehicle, leaves the normal draw.
 TEST(DemoModels, TheSetUpIndexesTheModelsParts)
 {
     qx3test::LooseDemoData demo;
@@ -960,8 +967,11 @@ TEST(DemoModels, TheSetUpIndexesTheModelsParts)
     ASSERT_NE(d.hitbox, nullptr);
     ASSERT_NE(d.contactPart, nullptr);
     EXPECT_NE(d.lods[0], nullptr);
-    ASSERT_NE(d.damagePart, nullptr) << "the piece a destroyed turret throws";
-    EXPECT_EQ(d.crap, nullptr);
+    ASSERT_NE(d.damagePart, nullptr);
+    ASSERT_NE(d.crap, nullptr) << "the piece a destroyed turret throws";
+    EXPECT_TRUE(d.crap->flags2 & 0x40000u) << "the loose pieces stay out of the matrix update";
+    ASSERT_NE(d.hulk, nullptr);
+    EXPECT_TRUE(d.hulk->flags2 & 0x40000u);
     OBJECT* strut = nullptr;
     EXPECT_EQ(obFindDofPair(&strut, tank, ML_CV_WSTRUT, 2), 0);
     EXPECT_NE(strut, nullptr) << "the third gear's strut joint";

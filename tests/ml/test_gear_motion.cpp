@@ -261,7 +261,8 @@ TEST(SpawnPoint, LiftAndConformance)
 
 // A building's spawn point gives the vehicle its place and heading: what hangs below the spawn
 // joint is drawn 2 m below the origin's level (the drawing frame's vertical axis points down),
-// turned 30 degrees about the vertical; a joint without anything below it gives its own.
+// turned 30 degrees about the vertical; a joint without anything below it gives its own, at its
+// origin.
 TEST(SpawnPoint, PlaceAndHeadingComeFromWhatTheJointCarries)
 {
     FLOAT64VECTOR origin{0, 0, 0};
@@ -286,4 +287,18 @@ TEST(SpawnPoint, PlaceAndHeadingComeFromWhatTheJointCarries)
     mlSpawnPointPose(&joint, at, &attitude);
     EXPECT_NEAR(at[0], origin.x + 7, 1e-4);
     EXPECT_NEAR(attitude.a2, 0, 1e-6);
+    // A bare joint whose origin stands 40 m along y and 1 m up in its model (the file's vertical
+    // axis up): the point is there, carried by the joint's matrix.
+    OBDOFDEF definition{};
+    definition.v[1] = -40, definition.v[2] = 1;
+    definition.v[3] = 1, definition.v[4] = -40, definition.v[2 + 3] = 1;
+    definition.v[6] = 0, definition.v[7] = -39, definition.v[8] = 1;
+    OBDOF dof{};
+    dof.definition = &definition;
+    joint.flags = OBJECT_DOF;
+    joint.dof = &dof;
+    mlSpawnPointPose(&joint, at, &attitude);
+    EXPECT_NEAR(at[0], origin.x + 7, 1e-4);
+    EXPECT_NEAR(at[1], origin.y - 40, 1e-4);
+    EXPECT_NEAR(at[2], -origin.z + 1, 1e-4);
 }

@@ -190,8 +190,8 @@ TEST(FireDirectors, GunsTurnTowardTheDirectorsAimPoint)
     east.dof = &eastJoint;
     mlObjectData data{};
     data.directors[0] = &director;
-    data.gunJoints[0][0] = &centre;
-    data.gunJoints[0][1] = &east;
+    data.guns[0][0] = &centre;
+    data.guns[0][1] = &east;
     mlVEHICLE v{};
     mlInitVehicle(&v);
     v.objectData = &data;

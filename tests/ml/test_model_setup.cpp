@@ -207,3 +207,37 @@ TEST(ModelSetup, TheOwnVehiclesSightGlassesDrawThemselvesFromTheEye)
 }
 
 } // namespace
+
+namespace {
+
+// The wreck is the "lodhulk" of the damage part: one standing elsewhere in the tree is not taken,
+// and without a damage part the model has none. The damage part's wreck stays out of the matrix
+// update until it shows, and its parts are hit as zone 1.
+TEST(ModelSetup, TheWreckIsTheDamagePartsHulk)
+{
+    const float xy[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    for (bool damagePart : {true, false}) {
+        SCOPED_TRACE(damagePart ? "with a damage part" : "without one");
+        mlObjectData d{};
+        d.root = node(nullptr, "model", OBJECT_GROUP);
+        OBJECT* stray = node(d.root, "lodhulk", OBJECT_GROUP);
+        triangle(stray, "stray", xy);
+        OBJECT* wreck = nullptr;
+        OBJECT* piece = nullptr;
+        if (damagePart) {
+            OBJECT* part = joint(d.root, "visdamage", nullptr);
+            wreck = node(part, "lodhulk", OBJECT_GROUP);
+            piece = triangle(wreck, "hulk", xy);
+        }
+        ASSERT_EQ(mlSetupVehicleModel(&d, nullptr, 0), 0);
+        EXPECT_EQ(d.hulk, wreck);
+        EXPECT_FALSE(stray->flags2 & 0x40000u);
+        if (damagePart) {
+            EXPECT_TRUE(wreck->flags2 & 0x40000u);
+            EXPECT_EQ(piece->cellSlot, 1);
+        }
+        release(d);
+    }
+}
+
+}  // namespace

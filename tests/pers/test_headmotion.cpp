@@ -5,7 +5,10 @@
 #include "app/cfg.h"
 #include "ml/ml.h"
 #include "ml/mlstep.h"
+#include "ml/mlvars.h"
 #include "pers_fixture.h"
+#include "rn/rn.h"
+#include "support/data_dir.h"
 
 using namespace perstest;
 
@@ -25,9 +28,13 @@ class HeadMotion : public PersonaTest {
   }
   void TearDown() override {
     for (uint32_t code = 1792; code <= 1817; code++) mlLookViewAction(0, code, nullptr);
+    persEnterVehicle(nullptr, 0);
+    for (OBJECT* root : loaded_) obFreeTreeNodes(root);
     mlSetClockSource(nullptr);
     PersonaTest::TearDown();
   }
+  qx3test::LooseDemoData demo_;
+  std::vector<OBJECT*> loaded_;
   // A level vehicle model at rest with an acceleration (m/s^2, the model's axes).
   static void level(mlVEHICLE* m, double ax, double ay, double az) {
     *m = mlVEHICLE{};
@@ -35,6 +42,33 @@ class HeadMotion : public PersonaTest {
     m->acceleration[0] = ax;
     m->acceleration[1] = ay;
     m->acceleration[2] = az;
+  }
+  // A demo vehicle's model with its joints numbered, entered at position 1, still and level.
+  TestVehicle& enterDemo(const char* path) {
+    OBJECT* root = fltLoadModel(path, 1.0f, 1);
+    if (!root) return vehicleWithEye(VEH_TYPE_GROUND);
+    obApplyDofText(root, mlControlNames(), ML_CONTROL_COUNT, 32);
+    TestVehicle& v = *vehicles_.emplace_back(std::make_unique<TestVehicle>());
+    v.type->Type = VEH_TYPE_GROUND;
+    v.root = root;
+    loaded_.push_back(root);
+    level(v.physics.get(), 0, 0, 0);
+    persEnterVehicle(asVehicle(&v), 0);
+    engConfig.fieldOfView = 90.0f;
+    persPersonaState& s = *persGetPersonaState();
+    s.headShakeStart = gameloopTime - 100000;  // no shake from an earlier test rolls the view
+    s.cameraShake = 0.0f;
+    return v;
+  }
+  // Steps the persona for a second, then places the model still at the origin.
+  static void settleView(TestVehicle& v) {
+    for (int i = 0; i < 50; i++) {
+      gameloopTime += 20;
+      v.physics->modelClock = gameloopTime;
+      persPersonaUpdate();
+    }
+    const float still[3] = {0, 0, 0};
+    obSetTreePosition(v.root, still, still);
   }
   // Runs the head bob for the given milliseconds in 20 ms calls.
   static void settle(mlVEHICLE* m, int ms, double offset[3], double tilt[3]) {
@@ -123,6 +157,83 @@ TEST_F(HeadMotion, ThePersonaTurnsTheEyeJointsWithTheLookView) {
   EXPECT_NEAR(turn->directMatrix.e[0], 0.0, 1e-3);
   EXPECT_NEAR(std::fabs(turn->directMatrix.e[1]), 1.0, 1e-3);
   EXPECT_NEAR(eye->directMatrix.e[0], 1.0, 1e-6);
+}
+
+// The demo vehicles' crew joints turn the view the way the look views name: the camera's view
+// axis, built from the eye view as the camera builds it, points along the view's yaw and pitch in
+// the vehicle's frame (x right, y ahead, z up), also where the eye's body turn adds to the head's
+// quarter turn.
+TEST_F(HeadMotion, TheDemoCrewJointsTurnTheViewTheWayItIsNamed) {
+  for (const char* path : {"vehicles\\ground\\tank\\warden.flt", "vehicles\\air\\fighter\\falke.flt"}) {
+    SCOPED_TRACE(path);
+    TestVehicle& v = enterDemo(path);
+    ASSERT_NE(persGetPersonaState()->eyeNode, nullptr);
+    struct Case {
+      uint32_t code;
+      double yaw, pitch;  // degrees: right and up positive
+    } cases[] = {
+        {1792, 0, 0}, {1798, 90, 0}, {1799, -90, 0}, {1796, 45, 0},
+        {1800, 135, 0},   // back right: the head's 90 and the body's 45
+        {1793, -135, 0},  // back: the other way round
+        {1794, 0, 90},    // up: the head's 45 and the body's 45
+        {1795, 0, -45},   // down
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.code);
+      for (uint32_t code = 1792; code <= 1817; code++) mlLookViewAction(0, code, nullptr);
+      mlLookViewAction(1, c.code, nullptr);
+      settleView(v);
+      piVECTOR eye, angles;
+      persComputeEyeView(&eye, &angles);
+      const float a[3] = {angles.x, angles.y, angles.z};
+      piMATRIX camera;
+      obMatrixIdentity(&camera);
+      rnBuildRotation(&camera, a);
+      // The drawing frame's vertical axis points down.
+      const double y = c.yaw * kDeg, p = c.pitch * kDeg;
+      const double want[3] = {std::sin(y) * std::cos(p), std::cos(y) * std::cos(p), -std::sin(p)};
+      for (int k = 0; k < 3; k++) EXPECT_NEAR(camera.m[k][2], want[k], 0.02) << "axis " << k;
+    }
+  }
+}
+
+// The head lags behind the vehicle: the eye moves against a steady acceleration (the model's
+// axes: x left, y ahead, z down).
+TEST_F(HeadMotion, TheDemoCrewHeadMovesAgainstTheAcceleration) {
+  TestVehicle& v = enterDemo("vehicles\\ground\\tank\\warden.flt");
+  ASSERT_NE(persGetPersonaState()->eyeNode, nullptr);
+  // Where the eye is in the vehicle's frame (x right, y ahead, z up).
+  auto eyeAt = [&](const double acceleration[3], double out[3]) {
+    for (int i = 0; i < 4; i++) {
+      for (int k = 0; k < 3; k++) v.physics->acceleration[k] = acceleration[k];
+      settleView(v);
+    }
+    piVECTOR eye;
+    persComputeEyeView(&eye, nullptr);
+    out[0] = -eye.x;
+    out[1] = -eye.y;
+    out[2] = eye.z;
+  };
+  const double still[3] = {0, 0, 0};
+  double rest[3];
+  eyeAt(still, rest);
+  struct Case {
+    double acceleration[3];
+    double move[3];  // the direction the eye moves
+  } cases[] = {
+      {{0, 3, 0}, {0, -1, 0}},  // speeding up: back
+      {{3, 0, 0}, {1, 0, 0}},   // to the left: right
+      {{0, 0, 3}, {0, 0, 1}},   // falling away: up
+  };
+  for (const Case& c : cases) {
+    double at[3];
+    eyeAt(c.acceleration, at);
+    for (int k = 0; k < 3; k++) {
+      const double moved = at[k] - rest[k];
+      if (c.move[k] != 0) EXPECT_GT(moved * c.move[k], 0.001) << "axis " << k;
+      else EXPECT_NEAR(moved, 0.0, 1e-4) << "axis " << k;
+    }
+  }
 }
 
 }  // namespace

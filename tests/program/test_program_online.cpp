@@ -261,6 +261,13 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         << child.text.substr(dropped);
     EXPECT_EQ(child.text.find("[vehhit] hit report on vehicle 5001 sent"), std::string::npos) << child.text;
     EXPECT_EQ(host.text.find("[testhost] hit on vehicle 5001"), std::string::npos) << host.text;
+    // The physics model's component step takes the hit on the components of the struck zones.
+    for (int i = 0; i < 5 && child.text.find("[mlStepComponent] turret takes ", dropped) == std::string::npos; ++i)
+        child.waitFor("\x01", 1);
+    EXPECT_NE(child.text.find("[mlStepComponent] turret takes ", dropped), std::string::npos)
+        << child.text.substr(dropped);
+    // The shell's damage is beyond the turret's failure level: its damage piece shows.
+    EXPECT_TRUE(child.waitFor("[mlStepComponent] turret shows its damage", 5, dropped)) << child.text.substr(dropped);
 
     // How often a line is in the program's output from an offset on.
     auto countFrom = [&](const std::string& line, size_t from) {
@@ -436,12 +443,12 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     EXPECT_GE(still.count, dead.count / 2) << "pixels of the dead soldier 1 s later";
     EXPECT_NEAR(still.y0, dead.y0, 2) << "the dead soldier's top 1 s later";
     EXPECT_NEAR(still.x0, dead.x0, 2) << "the dead soldier's left 1 s later";
-    // After the removal his body lies on where he fell (drawn by the bodies' pass, darker than
-    // the ground).
+    // After the removal his body lies on where he fell, drawn by the bodies' pass in the colours
+    // he had (unlit, as his living figure).
     int body = 0;
     for (int y = std::max(0, dead.y0 - 2); y <= std::min(picture.height - 1, dead.y1 + 2); ++y)
         for (int x = std::max(0, dead.x0 - 2); x <= std::min(picture.width - 1, dead.x1 + 2); ++x)
-            body += picture.at(x, y)[0] < 70;
+            body += british(picture.at(x, y));
     const size_t made = child.text.find("[gr2AnimMakeCorpse]");
     std::printf("[ the soldier's box: standing %d..%d, dead %d..%d, %d..%d 1 s later; after his removal %d pixels "
                 "of his colour, %d of his body (%s); walking %d pixels changed ]\n",

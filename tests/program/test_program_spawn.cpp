@@ -6,8 +6,9 @@
 // the view keys, the seat keys with the gunner's sight and the map's zoom keys work in the
 // vehicle, the HUD's keys work, and its menu button (clicked with the cursor key held) leaves the
 // vehicle and brings back the offline screen with every effect and sound cleared; the lorry
-// spawned next drives on, its HUD keys answer and it leaves the same way, and the rifleman spawns
-// in turn at the second town chosen from the menu and leaves by the exit key's question.
+// spawned next drives on, its HUD keys answer and it leaves the same way; the fighter spawns on
+// the field behind the hangar, and the rifleman spawns in turn at the second town chosen from the
+// menu and leaves by the exit key's question.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -25,7 +26,8 @@ using namespace qx3prog;
 namespace {
 
 constexpr int kSpawnWidth = 640, kSpawnHeight = 480;
-constexpr int kSpawnLorry = 2;  // the British lorry's button
+constexpr int kSpawnLorry = 2;    // the British lorry's button
+constexpr int kSpawnFighter = 6;  // the British fighter's button
 
 // Spawns the vehicle from the offline screen and checks the logs of the spawn: the script names
 // the type and the town, the game object finds the town's spawn building, the vehicle's key maps
@@ -381,6 +383,11 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         for (int i = 0; i < 4 && stepLines(child.text, after).size() < 2; ++i) child.waitFor("\x01", 1);
         EXPECT_GE(stepLines(child.text, after).size(), 2u) << "the lorry steps on after the HUD keys";
     }
+    leaveVehicle(child, window);
+
+    // The fighter stands on the hangar's point for aircraft, out on the field (its take-off is the
+    // flying lesson's).
+    spawnAndCheck(child, window, kSpawnFighter, "Kestrel_I", "air", "spawn3");
     leaveVehicle(child, window);
 
     // The town menu's second item chooses the second town, where the rifleman spawns next.

@@ -1,8 +1,11 @@
 // The offline screen's training: the lesson button steps to the tank lesson, "Training" runs it in
 // a spawned tank, and the lesson follows the player's keys to its end, the round its gun fires;
-// back on the offline screen the flying lesson runs the same way in a fighter.
+// back on the offline screen the flying lesson runs in a fighter that takes off and climbs away.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,90 @@ bool runNextLesson(Child& child, const std::string& window, const std::string& l
     return child.text.find(greeting) != std::string::npos;
 }
 
+// Reads the step log from `from` on until `done` holds for its lines or `seconds` have passed;
+// the lines then.
+template <class Done>
+std::vector<StepLine> watchSteps(Child& child, size_t from, int seconds, Done done)
+{
+    std::vector<StepLine> lines = stepLines(child.text, from);
+    for (int i = 0; i < seconds && !done(lines); ++i) {
+        child.waitFor("\x01", 1);  // reads a second of output
+        lines = stepLines(child.text, from);
+    }
+    return lines;
+}
+
+// The flying lesson in the spawned fighter: it stands still on its wheels; the starter key held
+// turns the engine over until it catches, and only then does the lesson say so; full throttle and
+// the stick held back (the keyboard's stick is all or nothing) take it down the field, off the
+// ground and 50 m up; its guns end the lesson.
+void flyTheLesson(Child& child, const std::string& window, const std::string& folder)
+{
+    // At rest: over five game seconds of the step log its height stays within half a metre of the
+    // first.
+    const size_t standFrom = child.text.size();
+    const std::vector<StepLine> standing =
+        watchSteps(child, standFrom, 60, [](const std::vector<StepLine>& l) { return l.size() >= 5; });
+    Picture onTheField;
+    if (grabWindow(window, onTheField))
+        keepOnFailure(onTheField, folder, "training_fighter_field.ppm");
+    ASSERT_GE(standing.size(), 5u) << child.text.substr(standFrom);
+    for (const StepLine& l : standing)
+        EXPECT_NEAR(l.z, standing.front().z, 0.5) << "game second " << l.second;
+    const StepLine rest = standing.back();
+
+    // The starter: E held until the engine runs (the starter may need a while), then let go (a
+    // new press would stop it).
+    const std::string runs = "[mlEngineUpdate] engine 1 runs";
+    const size_t starting = child.text.size();
+    run("xdotool windowfocus --sync " + window + " keydown e 2>/dev/null");
+    const bool caught = child.waitFor(runs, 30, starting);
+    run("xdotool windowfocus --sync " + window + " keyup e 2>/dev/null");
+    ASSERT_TRUE(caught) << child.text.substr(starting);
+    const size_t ran = child.text.find(runs, starting);
+    EXPECT_TRUE(child.waitFor("Engine running.", 5, ran)) << child.text.substr(starting);
+    EXPECT_EQ(child.text.find("Engine running.", starting), child.text.find("Engine running.", ran))
+        << "the lesson spoke before the engine ran\n" << child.text.substr(starting);
+
+    // The stick back (keeping the tail down on the run, then through the lift-off and the climb),
+    // then full throttle (W raises it by half a second).
+    const size_t rolling = child.text.size();
+    run("xdotool windowfocus --sync " + window + " keydown Down sleep 0.2 keydown w sleep 3 keyup w 2>/dev/null");
+    EXPECT_TRUE(child.waitFor("Throttle open.", 5, rolling)) << child.text.substr(rolling);
+    // Off the ground: the first game second that rises 1.5 m over the one before (on the wheels
+    // the field rises by a few centimetres a second); the height before it is the take-off height.
+    auto liftOff = [](const std::vector<StepLine>& l) {
+        for (size_t i = 1; i < l.size(); ++i)
+            if (l[i].z > l[i - 1].z + 1.5) return i;
+        return size_t(0);
+    };
+    const std::vector<StepLine> flight = watchSteps(child, rolling, 90, [&](const std::vector<StepLine>& l) {
+        const size_t off = liftOff(l);
+        return off > 0 && l.back().z >= l[off - 1].z + 50;
+    });
+    Picture climbing;
+    const bool grabbed = grabWindow(window, climbing);
+    run("xdotool windowfocus --sync " + window + " keyup Down 2>/dev/null");
+    if (grabbed) keepOnFailure(climbing, folder, "training_fighter_climb.ppm");
+    const size_t off = liftOff(flight);
+    ASSERT_GT(off, 0u) << "never left the ground\n" << child.text.substr(rolling);
+    const StepLine& takeOff = flight[off - 1];
+    const double roll = std::hypot(takeOff.x - rest.x, takeOff.y - rest.y);
+    std::printf("[ the fighter left the ground %.0f m down the field at %.1f m/s, %d game seconds after full "
+                "throttle; %.0f m above it %d s later ]\n",
+                roll, takeOff.speed, takeOff.second - flight.front().second, flight.back().z - takeOff.z,
+                flight.back().second - takeOff.second);
+    EXPECT_GE(flight.back().z, takeOff.z + 50) << child.text.substr(rolling);
+    EXPECT_GT(roll, 50) << "a take-off run along the field";
+    // The engine may stall once or twice below its idle speed while the starter still turns it,
+    // but it runs through the flight.
+    EXPECT_EQ(child.text.compare(child.text.rfind("[mlEngineUpdate] engine 1 "), runs.size(), runs), 0)
+        << "the engine stopped";
+
+    EXPECT_TRUE(pressUntil(child, window, "space", "Flying lesson complete.")) << child.text;
+    EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] guns fired at", 5)) << child.text;
+}
+
 TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
 {
     QX3_NEEDS_X();
@@ -82,28 +169,12 @@ TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
     }
     ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 30)) << child.text;
 
-    // The next lesson is the flying one: engine, throttle, guns.
+    // The next lesson is the flying one: engine, throttle, take-off, guns. The fighter stands on
+    // the hangar's spawn point for aircraft, on the open field before it.
     ASSERT_TRUE(runNextLesson(child, window, "basic.fighter", "Flying lesson.")) << child.text;
     ASSERT_NE(child.text.find("[training] basic.fighter"), std::string::npos) << child.text;
-    EXPECT_TRUE(pressUntil(child, window, "e", "Engine running.")) << child.text;
-    EXPECT_TRUE(pressUntil(child, window, "w", "Throttle open.")) << child.text;
-
-    // The fighter stands on its wheels where it was placed: over five game seconds of the step log
-    // its height stays within half a metre of the first.
-    const size_t standFrom = child.text.size();
-    std::vector<StepLine> standing;
-    for (int i = 0; i < 60 && standing.size() < 5; ++i) {
-        child.waitFor("[never logged]", 1);  // reads a second of output
-        standing = stepLines(child.text, standFrom);
-    }
-    Picture onTheField;
-    if (grabWindow(window, onTheField))
-        keepOnFailure(onTheField, home.path(), "training_fighter_field.ppm");
-    ASSERT_GE(standing.size(), 5u) << child.text.substr(standFrom);
-    for (const StepLine& l : standing)
-        EXPECT_NEAR(l.z, standing.front().z, 0.5) << "game second " << l.second;
-    EXPECT_TRUE(pressUntil(child, window, "space", "Flying lesson complete.")) << child.text;
-    EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] guns fired at", 5)) << child.text;
+    EXPECT_TRUE(child.waitFor("id=20: spawn point \"spawn3\" chosen for its identity", 10)) << child.text;
+    flyTheLesson(child, window, home.path());
 
     for (const char* package : {"terrain", "ob"})
         EXPECT_NE(child.text.find("[luaOpenPackages] package \"" + std::string(package) + "\" opened"),

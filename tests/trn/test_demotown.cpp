@@ -4,11 +4,13 @@
 // textures).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "app/cfg.h"
 #include "app/display.h"
 #include "app/file.h"
 #include "app/worldlist.h"
@@ -125,11 +127,11 @@ TEST_F(DemoTown, LoadingTheStartCellPlacesAshfordsBuildings)
   EXPECT_NE(strstr(body->text, "popup=Ashford spawn hangar"), nullptr);
 }
 
-// Ashford's hangar is a spawn building: its spawn group (not drawn) carries the two spawn points
+// Ashford's hangar is a spawn building: its spawn group (not drawn) carries the three spawn points
 // that the spawn file names, numbered by the vehicle model's control names (which may come after
 // the terrain has loaded); the hangar itself is still drawn, and a request for the building's
 // strategic id gets one of the points.
-TEST_F(DemoTown, TheHangarRegistersAsASpawnBuildingWithItsTwoPoints)
+TEST_F(DemoTown, TheHangarRegistersAsASpawnBuildingWithItsThreePoints)
 {
   trnSetDofNameTable(nullptr, 0, 0);
   trncdInit();
@@ -151,23 +153,31 @@ TEST_F(DemoTown, TheHangarRegistersAsASpawnBuildingWithItsTwoPoints)
   static char names[182][32] = {};
   strcpy(names[141], "spawn");
   trnSetDofNameTable(names, 182, 32);
-  EXPECT_EQ(r->spawnCount, 2);
+  EXPECT_EQ(r->spawnCount, 3);
   ASSERT_NE(r->spawnData, nullptr);
   EXPECT_EQ(r->spawnData->building, "spawn_hangar");
-  for (int n = 0; n < 2; ++n) {
+  const char* pointNames[3] = {"spawn1", "spawn2", "spawn3"};
+  for (int n = 0; n < 3; ++n) {
     ASSERT_NE(r->spawnPoints[n], nullptr) << n;
-    EXPECT_STREQ(r->spawnPoints[n]->text, n == 0 ? "spawn1" : "spawn2");
+    EXPECT_STREQ(r->spawnPoints[n]->text, pointNames[n]);
   }
   EXPECT_EQ(group->flags & OBJECT_VISIBLE, 0u);
   OBJECT* body = obFindInTree(hangar, "body");
   ASSERT_NE(body, nullptr);
   EXPECT_NE(body->flags & OBJECT_VISIBLE, 0u);
-  // The points stand at the hangar's origin, on its floor.
+  // The first two points stand at the hangar's origin, on its floor; the third (the aircraft's)
+  // has its origin 40 m from it, out on the field behind the hangar.
   OBJECT* point = nullptr;
   ASSERT_EQ(trnGetSpawnObject(&point, r->cellX, r->cellY, 20, 0, nullptr), 0);
-  ASSERT_TRUE(point == r->spawnPoints[0] || point == r->spawnPoints[1]);
+  ASSERT_TRUE(point == r->spawnPoints[0] || point == r->spawnPoints[1] || point == r->spawnPoints[2]);
+  point = r->spawnPoints[0];
   for (int k = 0; k < 3; ++k)
     EXPECT_NEAR(point->matrix.m[3][k], body->matrix.m[3][k], 0.01f) << k;
+  const float s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f;
+  float at[3], frame[16];
+  ASSERT_EQ(obJointFrame(r->spawnPoints[2], s, at, frame), 0);
+  EXPECT_NEAR(std::hypot(at[0] - body->matrix.m[3][0], at[1] - body->matrix.m[3][1]), 40 * s, 0.01f * s);
+  EXPECT_NEAR(at[2], body->matrix.m[3][2], 0.5f * s);  // the hangar leans with the gentle slope
   // They follow a shift of the world's origin with the hangar.
   const float shift[3] = {-4800, 0, 1.5f};
   trncdShiftOrigin(shift);

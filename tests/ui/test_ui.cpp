@@ -2,6 +2,7 @@
 // events, and the screen changes around spawning, on a real window under the test X server with
 // the demo data's interface.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cwchar>
@@ -163,7 +164,13 @@ TEST(Localisation, WideConversionsRoundTrip) {
 // The settings store reads and writes its file through this table.
 TEST(PreferencesTable, WritesAndReadsBack) {
     std::filesystem::create_directories(sysPrefsFolder());
-    const std::string name = "ui_test_" + std::to_string(getpid()) + ".txt";
+    // A file of its own in the preferences folder, named by the system (a process id can come
+    // again in a later run and meet a file left behind).
+    std::string made = std::string(sysPrefsFolder()) + "ui_test_XXXXXX.txt";
+    const int fd = mkstemps(made.data(), 4);
+    ASSERT_GE(fd, 0) << made;
+    close(fd);
+    const std::string name = std::filesystem::path(made).filename().string();
     const kaui::FileOps& ops = uiPrefsFileOps;
     kaui::FileHandle w = ops.openWrite(name.c_str());
     ASSERT_FALSE(kaui::FileHandleFailed(w));

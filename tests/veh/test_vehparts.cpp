@@ -73,6 +73,40 @@ TEST_F(Parts, LoadoutWeaponsResolveAgainstTheWeaponTypes) {
   weapShutdown();
 }
 
+// A weapon dropped on its last shot hides its model: the instance of the weapon model that the
+// set-up hung below the station's joint ("<model>n<counter>"), not the joint's other parts; a model
+// that carries the weapon itself hides its part of that name.
+TEST_F(Parts, ADroppedWeaponHidesItsModelBelowTheStationJoint) {
+  weapLoadAmmoTypes();
+  ASSERT_EQ(weapLoadWeapons(), 0);
+  ASSERT_EQ(vehLoadTypes(), 0);  // the loadouts name the weapon models of the weapons they hold
+  vehVehicle* v = remote(96, "Warden_Mk1");
+  int station = -1;
+  for (int s = 0; s < VEH_MAX_MOUNTS && station < 0; ++s)
+    if (std::string(v->type->Loadouts[0].WeaponObject[s][0]) == "tankgun") station = s;
+  ASSERT_GE(station, 0);
+  mlObjectData* d = giveModel(v);
+  OBJECT* joint = node(d->root, "connect1", OBJECT_DOF);
+  OBJECT* muzzle = node(joint, "firepoi", OBJECT_DOF);
+  OBJECT* other = node(joint, "tankgunner");
+  OBJECT* weapon = node(joint, "tankgunn12");
+  OBJECT* barrel = node(weapon, "gun");
+  d->stationWeapons[station][0] = joint;
+  vehHideWeaponModel(v, station, 0);
+  EXPECT_FALSE(weapon->flags & OBJECT_VISIBLE);
+  EXPECT_FALSE(barrel->flags & OBJECT_VISIBLE);
+  EXPECT_TRUE(muzzle->flags & OBJECT_VISIBLE);
+  EXPECT_TRUE(other->flags & OBJECT_VISIBLE);
+  EXPECT_TRUE(joint->flags & OBJECT_VISIBLE);
+
+  vehVehicle* w = remote(97, "Warden_Mk1");
+  mlObjectData* e = giveModel(w);
+  OBJECT* part = node(e->root, "tankgun");
+  vehHideWeaponModel(w, station, 0);
+  EXPECT_FALSE(part->flags & OBJECT_VISIBLE);
+  weapShutdown();
+}
+
 TEST_F(Parts, LeavingReturnsToTheMenusFourSecondsAfterTheFirstExit) {
   vehVehicle* v = own("Warden_Mk1");
   ASSERT_NE(v, nullptr);
@@ -461,6 +495,14 @@ TEST_F(Parts, AHulkShowsItsHulkAndMeetsRoundsWithAMillion) {
   vehVehicle* g = remote(23, "UK_Field_Gun");
   giveModel(g);
   EXPECT_EQ(vehSwitchToHulk(g, 0), -1);
+  // The hulk is the one the model's set-up found in its damage part: a "lodhulk" elsewhere in the
+  // tree is no wreck.
+  vehVehicle* s = remote(24, "Warden_Mk1");
+  mlObjectData* d = giveModel(s);
+  d->hulk = nullptr;
+  node(d->root, "lodhulk");
+  EXPECT_EQ(vehSwitchToHulk(s, 0), -1);
+  EXPECT_FALSE(vehIsHulkShown(s));
 }
 
 // Visual damage with debris throws the debris tree's pieces tagged for the part (also "_<n>"), as

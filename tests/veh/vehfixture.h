@@ -148,8 +148,9 @@ inline vehVehicle* own(const char* typeId) {
   return vehOwnVehicle();
 }
 
-// A small object tree in place of a vehicle's model: the root with a level of detail, the hulk
-// (hidden), the loadout, a deploy object 2 m ahead and a hit map with one box per damage zone.
+// A small object tree in place of a vehicle's model: the root with a level of detail, the damage
+// part with the hulk (hidden), the loadout, a deploy object 2 m ahead and a hit map with one box
+// per damage zone.
 inline OBJECT* node(OBJECT* parent, const char* name, uint32_t kind = 0) {
   OBJECT* o = obNewObject();
   std::snprintf(o->name, sizeof o->name, "%s", name);
@@ -161,7 +162,9 @@ inline mlObjectData* giveModel(vehVehicle* v) {
   vehModelFree(v);  // the model the demo data gave the vehicle, if any
   OBJECT* root = node(nullptr, v->type->Shape[0] ? v->type->Shape : "model");
   node(root, "lod1", OBJECT_LOD);
-  obHideTree(node(root, "lodhulk"));
+  OBJECT* damage = node(root, "visdamage");
+  OBJECT* hulk = node(damage, "lodhulk");
+  obHideTree(hulk);
   node(root, "lodloadout");
   node(root, "deploy")->centre[1] = 2.0f;
   OBJECT* hitmap = node(root, "hitmap");
@@ -169,6 +172,8 @@ inline mlObjectData* giveModel(vehVehicle* v) {
   mlObjectData* data = vehModelDataAlloc();
   data->root = root;
   data->hitmap = hitmap;
+  data->damagePart = damage;
+  data->hulk = hulk;
   v->model = data;
   if (v->ml) reinterpret_cast<FakeModel*>(v->ml)->owner = v;
   return data;

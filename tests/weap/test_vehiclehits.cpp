@@ -72,6 +72,7 @@ class VehicleHits : public vehtest::Manager {
     hulk_->flags &= ~OBJECT_VISIBLE;
     data_.root = root_;
     data_.hitmap = map;
+    data_.hulk = hulk_;
     vehicle_->model = &data_;
 
     ammo_ = weapAmmoType{};

@@ -111,7 +111,7 @@ void addGable(std::vector<Face>& faces, double cx, double cy, double hx, double 
 // at half height decides which side is outside.
 FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std::string, std::array<float, 3>>>& mats,
                         std::vector<Face> faces, double height, const char* mount = nullptr,
-                        const char* bodyText = nullptr, int spawnPoints = 0)
+                        const char* bodyText = nullptr, const std::vector<double>& spawnPoints = {})
 {
   FltWriter w;
   w.Header(1570);
@@ -180,19 +180,21 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
   w.Pop();
   // A spawn building's points: a joint beside the drawn level (the reader keeps the description
   // of a joint wherever it stands, that of a group only before the first object), marked as the
-  // spawn object (the terrain hides it
-  // and numbers the joints below it), holding one joint per point at the building's origin. The
-  // first line of a point's description ("spawn1", "spawn2", ...) gives it its spawn control and
-  // point number and names it in the spawn file.
-  if (spawnPoints > 0) {
+  // spawn object (the terrain hides it and numbers the joints below it), holding one joint per
+  // point, its origin on the ground that far along y from the building's origin. The first line of
+  // a point's description ("spawn1", "spawn2", ...) gives it its spawn control and point number
+  // and names it in the spawn file.
+  if (!spawnPoints.empty()) {
     const double origin[3] = {0, 0, 0}, x[3] = {1, 0, 0}, xy[3] = {0, 1, 0};
     const double axes[9][4] = {};
     w.Dof("spawnpt", origin, x, xy, axes);
     w.Comment("spawnobject");
     w.Push();
-    for (int i = 1; i <= spawnPoints; i++) {
-      w.Dof("spawn" + std::to_string(i), origin, x, xy, axes);
-      w.Comment("spawn" + std::to_string(i));
+    for (size_t i = 0; i < spawnPoints.size(); i++) {
+      const double y = spawnPoints[i];
+      const double at[3] = {0, y, 0}, atX[3] = {1, y, 0}, atXY[3] = {0, y + 1, 0};
+      w.Dof("spawn" + std::to_string(i + 1), at, atX, atXY, axes);
+      w.Comment("spawn" + std::to_string(i + 1));
       w.Push();
       w.Pop();
     }
@@ -206,7 +208,7 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
 // leaves out the south wall (the first of the box's).
 FltWriter gabledBuilding(const std::string& name, double hx, double hy, double h, double rise,
                          std::array<float, 3> wall, std::array<float, 3> roof, bool openFront = false,
-                         int spawnPoints = 0)
+                         const std::vector<double>& spawnPoints = {})
 {
   std::vector<Face> faces;
   addBox(faces, 0, 0, hx, hy, h, false, 0);
@@ -220,10 +222,12 @@ bool writeBuildings(const std::filesystem::path& root)
 {
   bool ok = true;
   auto put = [&](const std::string& path, const FltWriter& w) { ok &= writeModel(root, path, w); };
-  // The hangar is open to the south, the way a vehicle that enters the world in it faces. It is a
-  // spawn building with two spawn points: vehicles at the first, soldiers at the second.
-  put("terrain/bld/spawn_hangar.flt",
-      gabledBuilding("spawn_hangar", 30, 20, 14, 9, {0.5f, 0.52f, 0.45f}, {0.32f, 0.33f, 0.3f}, true, 2));
+  // The hangar is open to the south (-y). It is a spawn building with three spawn points: ground
+  // vehicles at the first, soldiers at the second, both inside, and aircraft at the third, on the
+  // open field 20 m behind the hangar's back wall, facing north (+y, the way every point faces)
+  // with the field ahead of them for their take-off run.
+  put("terrain/bld/spawn_hangar.flt", gabledBuilding("spawn_hangar", 30, 20, 14, 9, {0.5f, 0.52f, 0.45f},
+                                                     {0.32f, 0.33f, 0.3f}, true, {0, 0, 40}));
   put("terrain/bld/barracks_a.flt", gabledBuilding("barracks_a", 25, 8, 7, 5, {0.72f, 0.66f, 0.55f}, {0.55f, 0.25f, 0.18f}));
   put("terrain/bld/warehouse_a.flt", gabledBuilding("warehouse_a", 20, 15, 11, 6, {0.6f, 0.4f, 0.3f}, {0.4f, 0.4f, 0.42f}));
   // The bunker: a low concrete block with a flat top.

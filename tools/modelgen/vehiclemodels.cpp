@@ -1,15 +1,16 @@
 // The demo vehicles' 3-D models: the tank, the lorry, the towed gun, the fighter and the launch,
 // one file per country's shape. Each is a box model carrying the named parts that the vehicle
 // model set-up, the hit code, the animation and the views look up:
-//   "extern" holding "lod1" (the drawn body, a tank's with its turret), and beside it "lodhulk" (the
-//   wreck, hidden until the vehicle is destroyed: the outside view shows all of "extern");
-//   a tank's hidden "visdamage" piece (tagged "visdamage=turret"), thrown off when its turret goes;
+//   "extern" holding "lod1" (the drawn body, a tank's with its turret), and beside it the damage
+//   part, a still joint "visdamage" (the outside view shows all of "extern", so it stays out):
+//   its "lodhulk" (the wreck, hidden until the vehicle is destroyed) and, on a tank, its "crap"
+//   holding the hidden turret piece (tagged "visdamage=turret"), thrown off when the turret goes;
 //   "hitmap" holding "outside" with one box per damage zone, named as the zone; "hitbox";
 //   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
 //   a "wstrut<n>" joint per gear number over a "wrotate<n>" joint (tagged "radius <r>") that turns
 //   its wheel ("wheel<n>"); the tank's two treads in "lod1", tagged "trackmove <track> 1.0";
-//   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain (the eye's frame
-//   turned over), and "gview2", the gunner's sight joint with its zoom levels;
+//   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain (each frame turned
+//   over), and "gview2", the gunner's sight joint with its zoom levels;
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint,
 //   turned by its layer's traverse and elevation joints ("ttraverse2" and "televate2" on the tank);
 //   the fighter's "wing_guns" and "cowl_guns" each a "connect1" joint over a "firepoint1";
@@ -42,7 +43,7 @@ struct Node {
   double origin[3] = {0, 0, 0};
   double turn[3][2] = {};  // a joint's rotation range in degrees: pitch, roll, yaw (min, max)
   bool hidden = false;     // an object drawn only once something shows it
-  bool eye = false;        // a crew position's eye joint: its frame is across, back and down
+  bool crew = false;       // a crew position's body, head or eye joint: its frame is across, back and down
   std::vector<Box> boxes;  // an object's geometry
   std::vector<Node> children;
 };
@@ -74,6 +75,15 @@ Node joint(const std::string& control, const double at[3], std::vector<Node> chi
   n.comment = control + "\n0,0,1" + more;  // the joint's control, then its travel: 0 (neutral 0) to 1
   for (int k = 0; k < 3; k++) n.origin[k] = at[k];
   n.children = std::move(children);
+  return n;
+}
+
+// A joint that never moves (no control), holding parts under a name of any length: the reader
+// names a joint by its long name wherever it stands, a group only before the file's first object.
+Node still(const std::string& name, std::vector<Node> children)
+{
+  Node n = group(name, std::move(children));
+  n.kind = Node::DOF;
   return n;
 }
 
@@ -134,16 +144,20 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
   } else {
     const double x[3] = {n.origin[0] + 1, n.origin[1], n.origin[2]};
     // The crew view reads an eye joint's frame turned over (third axis down, so the second points
-    // back) as a level look ahead; every other joint keeps across, ahead and up.
-    const double xy[3] = {n.origin[0], n.origin[1] + (n.eye ? -1 : 1), n.origin[2]};
+    // back) as a level look ahead. The body and head joints above it turn the view too, so their
+    // frames are turned over the same way: a turn of each then goes the same way round, and a look
+    // back past the head's quarter turn carries on round instead of swinging back. Every other
+    // joint keeps across, ahead and up.
+    const double xy[3] = {n.origin[0], n.origin[1] + (n.crew ? -1 : 1), n.origin[2]};
     double axes[9][4] = {};
     for (auto& a : axes) a[0] = a[1] = a[2] = a[3] = 0;
     for (int k = 0; k < 3; k++) {
       axes[3 + k][0] = n.turn[k][0];
       axes[3 + k][1] = n.turn[k][1];
     }
-    w.Dof(n.name, n.origin, x, xy, axes);
-    w.Comment(n.comment);
+    w.Dof(n.name.substr(0, 7), n.origin, x, xy, axes);
+    if (n.name.size() > 7) w.LongId(n.name);
+    if (!n.comment.empty()) w.Comment(n.comment);
   }
   // Every node closes its own level, so that a joint never takes the nodes after it as children.
   w.Push();
@@ -285,7 +299,9 @@ Node build(const Shape& s)
       lod1.children.back().comment = "trackmove " + std::to_string(t) + " 1.0";
     }
   root.children.push_back(group("extern", {lod1}));
-  root.children.push_back(group("lodhulk", {object("hulk", {s.body})}));
+  // The damage part: the wreck and the loose pieces, found there by the model's set-up. It comes
+  // after objects, so it is a still joint, which keeps its long name.
+  Node damage = still("visdamage", {group("lodhulk", {object("hulk", {s.body})})});
   // The hit map: its outer skin, a box per damage zone stacked through the body, named as the zone;
   // the turret's zone is the turret on top.
   Node outside = group("outside");
@@ -317,10 +333,9 @@ Node build(const Shape& s)
   Node cockpit = group("vcpit");
   for (int p = 1; p <= 2; p++) {
     const double seat[3] = {p == 1 ? -0.4 : 0.4, 0.5, s.eye};
-    Node eye = joint("eye1", seat);
-    eye.eye = true;
-    cockpit.children.push_back(
-        group("posit" + std::to_string(p), {joint("body1", seat, {joint("head1", seat, {eye})})}));
+    Node body = joint("body1", seat, {joint("head1", seat, {joint("eye1", seat)})});
+    for (Node* n = &body; n; n = n->children.empty() ? nullptr : &n->children[0]) n->crew = true;
+    cockpit.children.push_back(group("posit" + std::to_string(p), {body}));
   }
   root.children.push_back(cockpit);
   // The gunner's sight: a joint at the second position's eye whose line carries the sight's two
@@ -332,15 +347,15 @@ Node build(const Shape& s)
     const double at[3] = {p[0], p[1], p[2]};
     root.children.push_back(joint(name, at));
   }
-  // The piece a destroyed turret throws off, tagged with the part it belongs to and hidden until
-  // then: an object, whose long name its geometry takes (a group after the first object keeps its
-  // short one).
+  // The piece a destroyed turret throws off, among the loose pieces, tagged with the part it
+  // belongs to and hidden until then.
   if (turretZone) {
-    Node piece = object("visdamage", {turretBox});
+    Node piece = object("turretpiece", {turretBox});
     piece.comment = "visdamage=turret";
     piece.hidden = true;
-    root.children.push_back(piece);
+    damage.children.insert(damage.children.begin(), group("crap", {piece}));
   }
+  root.children.push_back(damage);
   // The deck, on which carried vehicles stand, and its two stowage points ("vehseat" joints).
   if (s.stowage) {
     const double top2 = s.body.c[2] + s.body.h[2];

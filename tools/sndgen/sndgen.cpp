@@ -255,5 +255,16 @@ int main(int argc, char** argv) {
   // A flag flapping in the wind (the cloth flags' loop; last, so the sounds above keep their
   // noise).
   ok &= write(sounds, "igflag.wav", hiss(1.0, 0.5, 6));
+  // The fighter's own engine (running and idling), its starter, and the sounds of its airframe:
+  // the stall horn, the gear and flap motors, the wind and the wind over lowered flaps (after the
+  // flag, for the same reason).
+  ok &= write(sounds, "engine.wav", engine(1.0, 95));
+  ok &= write(sounds, "engineidle.wav", engine(1.0, 40));
+  ok &= write(sounds, "starter.wav", chirp(0.8, 200, 600));
+  ok &= write(sounds, "stallhorn.wav", tone(0.5, 700));
+  ok &= write(sounds, "gearmotor.wav", tone(0.8, 220, 15));
+  ok &= write(sounds, "flapmotor.wav", tone(0.6, 300, 15));
+  ok &= write(sounds, "wind.wav", hiss(1.0, 0.5, 0.7));
+  ok &= write(sounds, "flapwind.wav", hiss(1.0, 0.4, 1.2));
   return ok ? 0 : 1;
 }

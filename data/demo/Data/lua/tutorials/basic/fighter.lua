@@ -1,5 +1,5 @@
--- The first flying lesson: start the engine, open the throttle, climb away and fire. What the
--- rounds hit is named from the terrain object, its world object and its strategic object.
+-- The first flying lesson: start the engine, open the throttle, take off, climb away and fire.
+-- What the rounds hit is named from the terrain object, its world object and its strategic object.
 game.LoadLib("input")
 game.LoadLib("vehicle")
 game.LoadLib("player")
@@ -17,21 +17,20 @@ function lesson.start(h)
   if plane and plane:IsMe() then
     say("Flying lesson. Start the engine with " .. keyName(AIR, input.IMAP_MOM_STARTER_ON) .. ".")
   else
-    say("Flying lesson. Start the engine.")
+    say("Flying lesson. Hold the starter until the engine runs.")
   end
-  on(tutorial.TUT_EVENT_KEY, "engine")
+  on(tutorial.TUT_EVENT_STATE_VEHICLE, "engine")
   on(tutorial.TUT_EVENT_HIT, "hit")
   return 0
 end
 
-function lesson.engine(h, code, pressed, value)
-  if code == input.IAC_E and pressed == 1 then
-    say("Engine running. Open the throttle with " .. keyName(AIR, input.IMAP_ASX_THROTTLE) ..
-        " and climb away.")
-    on(tutorial.TUT_EVENT_KEY, "throttle")
-    return 0
-  end
-  return 1
+-- The vehicle's state changed: its engine caught (the vehicle model tells it when the engine
+-- runs; the starter key alone is not enough, the engine may need several turns of the starter).
+function lesson.engine(h)
+  say("Engine running. Open the throttle with " .. keyName(AIR, input.IMAP_ASX_THROTTLE) ..
+      ", hold the stick back and take off.")
+  on(tutorial.TUT_EVENT_KEY, "throttle")
+  return 0
 end
 
 function lesson.throttle(h, code, pressed, value)
