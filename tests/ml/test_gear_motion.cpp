@@ -13,6 +13,7 @@
 #include "ml/mlrecords.h"
 #include "ml/mlspawn.h"
 #include "ml/mlstep.h"
+#include "ml/mlvars.h"
 #include "ml_ground.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
@@ -54,6 +55,9 @@ struct Car : ::testing::Test {
             gear[i].brakeStrength = 20000;
             gear[i].surface[2] = gear[i].surface[3] = 0.9f;  // grip and friction of firm ground
             gear[i].surface[4] = 1;
+            // Its wheel object stands at the gear's point, unturned (drawing frame: height down).
+            placeWheel(i, c.x, c.y, c.z);
+            gear[i].wheelObject = &wheels[i];
             c.typeRecord = &gear[i];
         }
         list.count = 5;
@@ -67,6 +71,18 @@ struct Car : ::testing::Test {
     {
         v.components = nullptr;
         mlSetGroundProbe(nullptr);
+    }
+    // The wheel object of gear i at a body point, its axes turned about the lateral axis.
+    void placeWheel(int i, double x, double y, double z, double turn = 0)
+    {
+        float* m = wheels[i].matrix.e;
+        std::memset(m, 0, 16 * sizeof(float));
+        const float c = float(std::cos(turn)), s = float(std::sin(turn));
+        m[0] = 1;
+        m[5] = c, m[6] = s;
+        m[9] = -s, m[10] = c;
+        m[12] = float(x), m[13] = float(y), m[14] = float(-z);
+        m[15] = 1;
     }
     // Runs the model for ms of game time in frames of 20 ms.
     void run(int ms)
@@ -84,6 +100,7 @@ struct Car : ::testing::Test {
     mlVEHICLE v{};
     mlCOMPONENT parts[5]{};
     mlGEAR gear[4]{};
+    OBJECT wheels[4]{};
     mlCOMPONENT_LIST list{};
     int now = 1000;
 };
@@ -144,6 +161,63 @@ TEST_F(Car, FindsNoFootingOnWater)
     gear[0].surface[4] = 199;
     EXPECT_EQ(mlProbeGround(&depth, normal, &gear[0], point, axis, 0), 0);
     EXPECT_EQ(depth, 1.0);
+}
+
+// The gear stands at its wheel object and probes along its axis; the component follows the
+// wheel unless its file fixes its place; a gear without a wheel object gives no force.
+TEST_F(Car, GearStandsAtItsWheelObject)
+{
+    mltest::groundHeight = v.modelPosition.z + 0.02;  // 2 cm above the gear's points
+    struct {
+        const char* what;
+        bool wheel;
+        int overridePosition;
+        double turn;
+        double expectX;  // the component's x after the pass
+        bool pressed;
+    } cases[] = {
+        {"at the wheel", true, 0, 0, -1.2, true},
+        {"fixed by its file", true, 1, 0, -1.0, true},
+        {"axis lying flat", true, 0, 1.5707963, -1.2, false},
+        {"no wheel object", false, 0, 0, -1.0, false},
+    };
+    for (const auto& k : cases) {
+        mlCOMPONENT& c = parts[1];
+        c.x = -1.0;
+        c.overridePosition = k.overridePosition;
+        std::memset(gear[0].normalForce, 0, sizeof gear[0].normalForce);
+        gear[0].previousProbeDepth = 0;
+        placeWheel(0, -1.2, 1.5, 0, k.turn);
+        gear[0].wheelObject = k.wheel ? &wheels[0] : nullptr;
+        double contact[3] = {0, 0, 0};
+        WorldPosition_m force{};
+        ASSERT_EQ(mlGearForce(&force, &c, &v, 20, 0, 0, 0, 0, nullptr, contact), 0);
+        EXPECT_NEAR(c.x, k.expectX, 1e-6) << k.what;
+        EXPECT_EQ(gear[0].normalForce[2] > 1000, k.pressed) << k.what;
+        const double applied[3] = {0, 0, -30000};
+        ASSERT_EQ(mlGearForce(&force, &c, &v, 20, 0, 0, 0, 1, applied, contact), 0);
+        EXPECT_EQ(force.z > 1000, k.pressed) << k.what;
+        if (k.pressed && !k.overridePosition) {
+            EXPECT_NEAR(gear[0].contactPoint[0], v.modelPosition.x - 1.2, 1e-6) << k.what;
+        }
+    }
+}
+
+// Each pass 1 swings a castor back to straight ahead, its instrument value too.
+TEST_F(Car, CastorIsResetEachStep)
+{
+    OBJECT castor{};
+    gear[2].castorObject = &castor;
+    gear[2].castorAngle = 0.4;
+    mlSetControlValue(ML_CV_WCASTOR, 2, 0.7f);
+    double contact[3] = {0, 0, 0};
+    const double applied[3] = {0, 0, 0};
+    WorldPosition_m force{};
+    ASSERT_EQ(mlGearForce(&force, &parts[3], &v, 20, 0, 0, 0, 1, applied, contact), 0);
+    float value = 1;
+    mlGetControlValue(&value, ML_CV_WCASTOR, 2);
+    EXPECT_EQ(gear[2].castorAngle, 0);
+    EXPECT_EQ(value, 0);
 }
 
 TEST_F(Car, BrakePedalBelowThirtyPercentDoesNothing)
