@@ -157,7 +157,7 @@ void wheelFrame(const OBJECT* wheel, const mlVEHICLE* v, double hub[3], double u
 } // namespace
 
 int mlProbeGround(double* depth, double normal[3], mlGEAR* gear, const double point[3], const double axis[3],
-                  int category)
+                  int category, mlVEHICLE* vehicle)
 {
     *depth = 1.0;
     normal[0] = normal[1] = 0;
@@ -178,7 +178,7 @@ int mlProbeGround(double* depth, double normal[3], mlGEAR* gear, const double po
     const double top[3] = {point[0] + axis[0] * reach, point[1] + axis[1] * reach, point[2] + axis[2] * reach};
     const double bottom[3] = {point[0] - axis[0] * below, point[1] - axis[1] * below, point[2] - axis[2] * below};
     mlGROUND_HIT hit;
-    if (!mlProbeSegment(top, bottom, &hit))
+    if (!mlNeighbourhoodProbe(vehicle, top, bottom, 0, &hit))
         return 0;
     mlHitSurface(hit, gear->surface);
     if (mlIsWaterFactor(gear->surface[4]) && category != VEH_TYPE_SEA)
@@ -234,7 +234,7 @@ int mlGearForce(WorldPosition_m* force, mlCOMPONENT* c, mlVEHICLE* v, double ste
         const double axis[3] = {up.x, up.y, up.z};
 
         double depth, normal[3];
-        mlProbeGround(&depth, normal, g, g->contactPoint, axis, category);
+        mlProbeGround(&depth, normal, g, g->contactPoint, axis, category, v);
         if (!ship && mlIsWaterFactor(g->surface[4])) {
             std::memset(g->normalForce, 0, sizeof g->normalForce);
             return 0;

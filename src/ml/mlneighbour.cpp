@@ -132,6 +132,85 @@ int mlNeighbourhoodHits(mlVEHICLE* v, const float start[3], const float end[3], 
     return int(*cursor - first);
 }
 
+namespace {
+
+// The world normal of a hit: its triangle's, turned by its node's matrix out of the drawing frame
+// (the vertical down); a tree's own direction; else straight up.
+void hitNormal(const COLLISION_HIT& h, double out[3])
+{
+    float n[3] = {0, 0, 0};
+    const OBJECT* o = h.hit;
+    const float* normals = o ? (o->faceNormalsOwn ? o->faceNormalsOwn : o->faceNormals) : nullptr;
+    if (normals && h.face >= 0 && h.face < o->faceCount) {
+        const float* f = &normals[h.face * 3];
+        for (int k = 0; k < 3; ++k)
+            n[k] = f[0] * o->matrix.e[k] + f[1] * o->matrix.e[4 + k] + f[2] * o->matrix.e[8 + k];
+    } else {
+        std::memcpy(n, h.normal, sizeof n);
+    }
+    const double len = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
+    if (len < 1e-9) {
+        out[0] = out[1] = 0, out[2] = 1;
+        return;
+    }
+    out[0] = n[0] / len, out[1] = n[1] / len, out[2] = -n[2] / len;
+}
+
+} // namespace
+
+int mlNeighbourhoodProbe(mlVEHICLE* v, const double start[3], const double end[3], int flags, mlGROUND_HIT* hit)
+{
+    mlGROUND_HIT local{};
+    mlGROUND_HIT* out = hit ? hit : &local;
+    if (!v || (v->pairCount <= 0 && v->groundCount <= 0))
+        return mlProbeSegment(start, end, out);
+    *out = mlGROUND_HIT{};
+    float a[3], b[3];
+    mlWorldToRender(start, a);
+    mlWorldToRender(end, b);
+    COLLISION_HIT hits[32];
+    std::memset(static_cast<void*>(hits), 0, sizeof hits);
+    COLLISION_HIT* cursor = hits;
+    int free = 32;
+    mlNeighbourhoodHits(v, a, b, &cursor, &free);
+    if ((flags & ML_PROBE_VEHICLES) && free > 0) {
+        FLOAT64VECTOR o{0, 0, 0};
+        trnGetWorldOrigin(&o);
+        const double origin[3] = {o.x, o.y, o.z};
+        const double t = v->simClock / 1000.0;
+        weapSegmentHitVehicles(&cursor, &free, a, b, t, t, 0, 0, origin, 1, v->graceSide);
+    }
+    const int n = int(cursor - hits);
+    if (n <= 0)
+        return 0;
+    trncdSortHits(hits, n);
+    for (int k = 0; k < n; ++k) {
+        const COLLISION_HIT& h = hits[k];
+        if (h.weight < 0.5f)
+            continue;
+        if (flags & ML_PROBE_SHIP_PASSES_WATER) {
+            float factor = 0;
+            if (h.hit && !(h.hitFlags & TRNCD_HIT_VEHICLE) &&
+                mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, &factor, nullptr, h.hit) == 0 &&
+                factor > 0.999f && factor < 1.001f)
+                continue;
+        }
+        const double f = std::clamp(double(h.distance), 0.0, 1.0);
+        out->fraction = f;
+        for (int i = 0; i < 3; ++i)
+            out->point[i] = start[i] + (end[i] - start[i]) * f;
+        hitNormal(h, out->normal);
+        // A two-sided test may meet a face from behind: the normal faces the probe's start.
+        const double back[3] = {start[0] - end[0], start[1] - end[1], start[2] - end[2]};
+        if (out->normal[0] * back[0] + out->normal[1] * back[1] + out->normal[2] * back[2] < 0)
+            for (double& c : out->normal)
+                c = -c;
+        out->object = (h.hitFlags & TRNCD_HIT_VEHICLE) ? nullptr : h.hit;
+        return 1;
+    }
+    return 0;
+}
+
 void mlUpdateCollisionObjects(mlVEHICLE* v)
 {
     if (!v || !v->objectData)

@@ -376,3 +376,104 @@ TEST(SpawnPoint, PlaceAndHeadingComeFromWhatTheJointCarries)
     EXPECT_NEAR(at[1], origin.y - 40, 1e-4);
     EXPECT_NEAR(at[2], -origin.z + 1, 1e-4);
 }
+
+namespace {
+
+// One ground triangle of the vehicle's collision neighbourhood: a slope rising toward +y by an
+// angle, through the world origin, wide enough to hold the car (drawing frame: height down).
+struct Slope {
+    explicit Slope(double angle)
+    {
+        const double t = std::tan(angle);
+        const double world[3][3] = {{-50, -50, -50 * t}, {50, -50, -50 * t}, {0, 50, 50 * t}};
+        for (int k = 0; k < 3; ++k) {
+            vertices[k] = piUNIFIED_VERTEX{};
+            vertices[k].x = float(world[k][0]);
+            vertices[k].y = float(world[k][1]);
+            vertices[k].z = float(-world[k][2]);
+            indices[k] = uint16_t(k);
+        }
+        const float n[3] = {0, float(-std::sin(angle)), float(-std::cos(angle))};
+        std::memcpy(normal, n, sizeof n);
+        // Each edge's outward normal in the triangle's plane, through its first corner.
+        for (int k = 0; k < 3; ++k) {
+            const piUNIFIED_VERTEX &a = vertices[k], &b = vertices[(k + 1) % 3], &c = vertices[(k + 2) % 3];
+            const float e[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+            float o[3] = {e[1] * n[2] - e[2] * n[1], e[2] * n[0] - e[0] * n[2], e[0] * n[1] - e[1] * n[0]};
+            if (o[0] * (c.x - a.x) + o[1] * (c.y - a.y) + o[2] * (c.z - a.z) > 0)
+                o[0] = -o[0], o[1] = -o[1], o[2] = -o[2];
+            std::memcpy(&edges[k * 3], o, sizeof o);
+        }
+        float* m[2] = {object.matrix.e, object.parentMatrix.e};
+        for (float* e : m) {
+            std::memset(e, 0, 16 * sizeof(float));
+            e[0] = e[5] = e[10] = e[15] = 1;
+        }
+        object.vertices = vertices;
+        object.vertexCount = 3;
+        object.indices = indices;
+        object.faceCount = 1;
+        object.faceNormals = normal;
+        object.faceData = edges;
+    }
+    // Makes it the vehicle's whole neighbourhood.
+    void under(mlVEHICLE& v)
+    {
+        v.pairCount = 0;
+        v.groundCount = 1;
+        v.groundObjects[0] = &object;
+        v.groundTriangles[0] = 0;
+    }
+    OBJECT object{};
+    piUNIFIED_VERTEX vertices[3];
+    uint16_t indices[3];
+    float normal[3];
+    float edges[9];
+};
+
+}  // namespace
+
+// The gear's probe and the hull's contact points find the ground in the vehicle's neighbourhood
+// and take their normal from the triangle they hit; the world's ground (here a flat plane 5 m
+// below) is not asked while the neighbourhood holds something.
+TEST_F(Car, ProbesTakeTheNeighbourhoodsTriangleAndItsNormal)
+{
+    mltest::groundHeight = -5;
+    for (double angle : {0.0, 0.3}) {
+        SCOPED_TRACE(angle);
+        Slope slope(angle);
+        slope.under(v);
+        // The gear: 2 cm above the slope at y = 0, its probe reaching 5 cm below its point.
+        double depth = 0, normal[3];
+        const double point[3] = {0, 0, 0.02}, axis[3] = {0, 0, 1};
+        gear[0].surface[4] = 1;
+        EXPECT_EQ(mlProbeGround(&depth, normal, &gear[0], point, axis, 0, &v), 1);
+        EXPECT_NEAR(depth, -0.03, 1e-4);
+        EXPECT_NEAR(normal[1], -std::sin(angle), 1e-5);
+        EXPECT_NEAR(normal[2], std::cos(angle), 1e-5);
+
+        // A hull point 0.5 m above the slope's top, its 1 m probe pressed in: pushed out along the
+        // slope's normal.
+        OBJECT node{};
+        mlCONTACT contact{};
+        contact.node = &node;
+        contact.origin[2] = 0.5 - v.modelPosition.z;
+        contact.down[2] = -1;
+        contact.length = 1;
+        contact.world[2] = v.modelPosition.z + contact.origin[2];
+        mlObjectData data{};
+        data.contacts = &contact;
+        data.contactCount = 1;
+        v.objectData = &data;
+        double applied[3] = {0, 0, 0}, sum[3] = {0, 0, 0};
+        mlStepContactPoints(&v, 0, 0.02, applied, sum);
+        v.objectData = nullptr;
+        const double f = std::sqrt(double(contact.force[0]) * contact.force[0] +
+                                   double(contact.force[1]) * contact.force[1] +
+                                   double(contact.force[2]) * contact.force[2]);
+        ASSERT_GT(f, 1000);
+        EXPECT_NEAR(contact.force[1] / f, -std::sin(angle), 1e-4);
+        EXPECT_NEAR(contact.force[2] / f, std::cos(angle), 1e-4);
+    }
+    v.groundCount = 0;
+}
