@@ -124,8 +124,16 @@ int mlNeighbourhoodHits(mlVEHICLE* v, const float start[3], const float end[3], 
             std::memcpy(h.start, start, 3 * sizeof(float));
             std::memcpy(h.end, end, 3 * sizeof(float));
             h.weight = 1;
-            const float dz = end[2] - start[2];
-            h.distance = dz != 0 ? (point[2] - start[2]) / dz : 0;
+            // The point lies in the frame the test took the segment into: its fraction there.
+            float s[3], e[3];
+            const piMATRIX& m = object->parentMatrix;
+            for (int j = 0; j < 3; ++j) {
+                s[j] = start[0] * m.m[0][j] + start[1] * m.m[1][j] + start[2] * m.m[2][j] + m.m[3][j];
+                e[j] = end[0] * m.m[0][j] + end[1] * m.m[1][j] + end[2] * m.m[2][j] + m.m[3][j];
+            }
+            const float d[3] = {e[0] - s[0], e[1] - s[1], e[2] - s[2]};
+            const float dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            h.distance = dd > 0 ? ((point[0] - s[0]) * d[0] + (point[1] - s[1]) * d[1] + (point[2] - s[2]) * d[2]) / dd : 0;
             h.hitFlags = TRNCD_HIT_OBJECT;
         }
     }
@@ -178,7 +186,7 @@ int mlNeighbourhoodProbe(mlVEHICLE* v, const double start[3], const double end[3
         trnGetWorldOrigin(&o);
         const double origin[3] = {o.x, o.y, o.z};
         const double t = v->simClock / 1000.0;
-        weapSegmentHitVehicles(&cursor, &free, a, b, t, t, 0, 0, origin, 1, v->graceSide);
+        weapSegmentHitVehicles(&cursor, &free, a, b, t, t, 0, 0, origin, 1, v->side);
     }
     const int n = int(cursor - hits);
     if (n <= 0)
