@@ -105,21 +105,13 @@ void toWorld(const mlVEHICLE* v, const double body[3], double world[3])
     world[0] = w.x, world[1] = w.y, world[2] = w.z;
 }
 
-// The wheel object's origin in the body frame and the body-frame direction of its upward axis.
-// A wheel object among the hull's contact nodes has both from the contact table (the matrix
-// update stops at the contact part, so its matrix is not kept current); another, its matrix
-// (drawing frame: the vertical down, scaled) taken back through the model's placement, a root
-// never placed counting as placed at the origin without turn.
+// The wheel object's origin in the body frame and the body-frame direction of its upward axis:
+// its matrix (drawing frame: the vertical down, scaled) taken back through the model's placement,
+// a root never placed counting as placed at the origin without turn. A wheel object among the
+// hull's contact nodes stands where its joint's pivot puts it in the model: the matrix update
+// stops at the contact part, so its matrix is not kept current.
 void wheelFrame(const OBJECT* wheel, const mlVEHICLE* v, double hub[3], double up[3])
 {
-    if (const mlObjectData* D = v->objectData)
-        for (int i = 0; i < D->contactCount && D->contacts; ++i)
-            if (D->contacts[i].node == wheel) {
-                const mlCONTACT& c = D->contacts[i];
-                for (int k = 0; k < 3; ++k)
-                    hub[k] = c.origin[k], up[k] = -c.down[k];
-                return;
-            }
     static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const OBJECT* root = v->objectData ? v->objectData->root : nullptr;
     const float* R = root ? root->matrix.e : kIdentity;
@@ -129,12 +121,19 @@ void wheelFrame(const OBJECT* wheel, const mlVEHICLE* v, double hub[3], double u
     const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
     // A joint's origin is its pivot, carried by its matrix; another node's is its matrix's own.
     double a[3] = {0, 0, 0};
-    if ((wheel->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && wheel->dof) {
+    const bool joint = (wheel->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && wheel->dof;
+    if (joint) {
         const float* from = static_cast<const OBDOF*>(wheel->dof)->fromLocal.e;
         for (int k = 0; k < 3; ++k)
             a[k] = from[12 + k];
     }
     const float* M = wheel->matrix.e;
+    if (const mlObjectData* D = v->objectData)
+        for (int i = 0; i < D->contactCount && D->contacts; ++i)
+            if (D->contacts[i].node == wheel) {
+                M = R = kIdentity;
+                break;
+            }
     double d[3], z[3];
     for (int k = 0; k < 3; ++k) {
         d[k] = a[0] * M[k] + a[1] * M[4 + k] + a[2] * M[8 + k] + M[12 + k] - R[12 + k];

@@ -95,15 +95,12 @@ struct DemoVehicle {
         model = static_cast<mlVEHICLE*>(memAlloc(int(sizeof(mlVEHICLE))));
         mlInitVehicle(model);
         loaded = mlReadVehicleFile(model, type->VehFile, directory.c_str(), type->VehicleTypeNum) == 0;
-        // Its 3-D model gives the gear their wheel objects; the hull's contact points and line
-        // colliders stay out (the model is left unplaced).
+        // Its 3-D model gives the gear their wheel objects, as the program's set-up does.
         char path[160];
         std::snprintf(path, sizeof path, "vehicles\\%s\\%s.flt", type->Directory, type->Shape);
         if ((shape.root = fltLoadModel(path, 1.0f, 1)) != nullptr) {
             mlSetupVehicleModel(&shape, type, 1);
             mlSetupWeaponObjects(model, &shape);
-            model->objectData = nullptr;
-            model->lineColliderCount = 0;
         }
         mlUpdateVehicleAt(model, now);
         mlComputeMassProperties(model);
