@@ -142,29 +142,37 @@ int mlNeighbourhoodHits(mlVEHICLE* v, const float start[3], const float end[3], 
 
 namespace {
 
-// The world normal of a hit: its triangle's, turned by its node's matrix out of the drawing frame
-// (the vertical down); a tree's own direction; else straight up.
+// The world normal of a hit: its triangle's; a tree's own direction; else straight up.
 void hitNormal(const COLLISION_HIT& h, double out[3])
 {
-    float n[3] = {0, 0, 0};
-    const OBJECT* o = h.hit;
-    const float* normals = o ? (o->faceNormalsOwn ? o->faceNormalsOwn : o->faceNormals) : nullptr;
-    if (normals && h.face >= 0 && h.face < o->faceCount) {
-        const float* f = &normals[h.face * 3];
-        for (int k = 0; k < 3; ++k)
-            n[k] = f[0] * o->matrix.e[k] + f[1] * o->matrix.e[4 + k] + f[2] * o->matrix.e[8 + k];
-    } else {
-        std::memcpy(n, h.normal, sizeof n);
-    }
-    const double len = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
+    if (mlTriangleNormal(h.hit, h.face, out))
+        return;
+    const double len = std::sqrt(double(h.normal[0]) * h.normal[0] + double(h.normal[1]) * h.normal[1] +
+                                 double(h.normal[2]) * h.normal[2]);
     if (len < 1e-9) {
         out[0] = out[1] = 0, out[2] = 1;
         return;
     }
-    out[0] = n[0] / len, out[1] = n[1] / len, out[2] = -n[2] / len;
+    out[0] = h.normal[0] / len, out[1] = h.normal[1] / len, out[2] = -h.normal[2] / len;
 }
 
 } // namespace
+
+int mlTriangleNormal(const OBJECT* o, int face, double out[3])
+{
+    const float* normals = o ? (o->faceNormalsOwn ? o->faceNormalsOwn : o->faceNormals) : nullptr;
+    if (!normals || face < 0 || face >= o->faceCount)
+        return 0;
+    const float* f = &normals[face * 3];
+    double n[3];
+    for (int k = 0; k < 3; ++k)
+        n[k] = double(f[0]) * o->matrix.e[k] + double(f[1]) * o->matrix.e[4 + k] + double(f[2]) * o->matrix.e[8 + k];
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (len < 1e-9)
+        return 0;
+    out[0] = n[0] / len, out[1] = n[1] / len, out[2] = -n[2] / len;
+    return 1;
+}
 
 int mlNeighbourhoodProbe(mlVEHICLE* v, const double start[3], const double end[3], int flags, mlGROUND_HIT* hit)
 {
@@ -189,8 +197,9 @@ int mlNeighbourhoodProbe(mlVEHICLE* v, const double start[3], const double end[3
         weapSegmentHitVehicles(&cursor, &free, a, b, t, t, 0, 0, origin, 1, v->side);
     }
     const int n = int(cursor - hits);
+    // Nothing near at all (the ground under it not among the pieces collected): the world's probe.
     if (n <= 0)
-        return 0;
+        return mlProbeSegment(start, end, out);
     trncdSortHits(hits, n);
     for (int k = 0; k < n; ++k) {
         const COLLISION_HIT& h = hits[k];
