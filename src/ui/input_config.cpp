@@ -588,8 +588,10 @@ int qx3LoadVehicleKeymaps(int vehicleTypeIndex)
         imapSetKeymap(work.get(), 6);
     }
     if (type)
-        std::printf("[qx3LoadVehicleKeymaps] %s: key maps of %s, calibration %s\n", type->id.c_str(),
-                    category >= 0 ? kCategoryNames[category] : "no category", calib.c_str());
+        std::printf("[qx3LoadVehicleKeymaps] %s: key maps of %s, calibration %s%s\n", type->id.c_str(),
+                    category >= 0 ? kCategoryNames[category] : "no category", calib.c_str(),
+                    vclass != 2 ? "" : mlGetInfantryKeyFlag() ? ", the torso follows the mouse look"
+                                                              : ", the torso keeps its own axes");
     return 0;
 }
 

@@ -380,6 +380,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     leaveVehicle(child, window);
 
     spawnAndCheck(child, window, kSpawnRifleman, "UK_Rifleman", "infantry", "spawn2");
+    // The soldier's key maps tell the infantry controls whether his torso follows the mouse look:
+    // the demo's infantry set turns the torso by the mouse axes, with no mouse look bound.
+    EXPECT_NE(child.text.find(", the torso keeps its own axes"), std::string::npos) << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
