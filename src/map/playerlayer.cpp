@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -325,6 +326,13 @@ void PlayerMapObject::Draw(SuperCellMapView* view) {
   viewer(&vx, &vy);
   const float sx = float(vx / kSuperCellSize), sy = float(vy / kSuperCellSize);
   const double heading = std::atan2(rnCamera.axes[2][0], rnCamera.axes[2][1]) * 180.0 / M_PI;
+  // The marker's first drawing of a session is logged with where it stands.
+  static bool logged = false;
+  if (!logged) {
+    logged = true;
+    std::printf("[map] the player marker drawn at (%.1f, %.1f)\n", vx, vy);
+    std::fflush(stdout);
+  }
   gc->EnableTexture();
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();

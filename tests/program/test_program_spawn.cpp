@@ -4,7 +4,7 @@
 // lands by the burning farm with its named effect and its explosion sound (both from the demo
 // tools); the tank backs in reverse, its gunner turns the turret with the keys and the mouse;
 // the view keys, the seat keys with the gunner's sight and the map's zoom keys work in the
-// vehicle, the HUD's keys work, and its menu button (clicked with the cursor key held) leaves the
+// vehicle, the map key shows the in-game map with the player's marker at the tank, the HUD's keys work, and its menu button (clicked with the cursor key held) leaves the
 // vehicle and brings back the offline screen with every effect and sound cleared; the lorry
 // spawned next drives on, its HUD keys answer and it leaves the same way; the fighter spawns on
 // the field behind the hangar; the launch enters the world at the pond's dock, floats and works
@@ -162,6 +162,25 @@ void checkTankDrives(Child& child, const std::string& window) {
     // there is no mission to serve, and the tank stays as it is.
     EXPECT_TRUE(pressUntil(child, window, "b", "[mlActionMobileSpawn] no deploy request"))
         << child.text.substr(driving);
+}
+
+// The map key (M) in the vehicle brings up the in-game map, whose player marker stands where the
+// vehicle is; the key again takes the map down.
+void checkMapShowsVehicle(Child& child, const std::string& window) {
+    const size_t from = child.text.size();
+    ASSERT_TRUE(pressUntil(child, window, "m", "[uiMapToggleIngameMap] the in-game map up")) << child.text.substr(from);
+    const std::string marker = "[map] the player marker drawn at (";
+    EXPECT_TRUE(child.waitFor(marker, 10, from)) << child.text.substr(from);
+    const size_t at = child.text.find(marker, from);
+    const std::vector<StepLine> steps = stepLines(child.text, 0);
+    double x = 0, y = 0;
+    if (at != std::string::npos && !steps.empty() &&
+        std::sscanf(child.text.c_str() + at + marker.size(), "%lf, %lf", &x, &y) == 2) {
+        const StepLine& last = steps.back();
+        EXPECT_LT(std::hypot(x - last.x, y - last.y), 10.0)
+            << "marker at " << x << " " << y << ", vehicle at " << last.x << " " << last.y;
+    }
+    EXPECT_TRUE(pressUntil(child, window, "m", "[uiMapToggleIngameMap] the in-game map down")) << child.text.substr(from);
 }
 
 // The launch enters the world at the dock on the pond (the town's spawn building of boats) and
@@ -324,6 +343,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     EXPECT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "bracketright", "[persona] map zoom in key")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "bracketleft", "[persona] map zoom out key")) << child.text;
+    checkMapShowsVehicle(child, window);
     // The ride-transport key (T) looks for a friendly hoist's hook above the tank: there is none.
     EXPECT_TRUE(pressUntil(child, window, "t", "[mlToggleCargo] no hoist above the vehicle")) << child.text;
 
