@@ -38,12 +38,14 @@ uint64_t makeId(uint32_t low, uint32_t high) { return uint64_t(high) << 32 | low
 
 qx3::Client::classdata* clientData() { return GameClient::Instance()->GetClassData(); }
 
-// The viewer: the world origin minus the camera's translation (world units).
+// The viewer: the world origin minus the camera's position (world units). The camera's
+// translation is its eye in the view's own axes, which is the position only while the view looks
+// along the world axes.
 void viewer(double* x, double* y) {
   FLOAT64VECTOR origin{0, 0, 0};
   trnGetWorldOrigin(&origin);
-  *x = origin.x - rnCamera.translation[0];
-  *y = origin.y - rnCamera.translation[1];
+  *x = origin.x - rnCamera.position[0];
+  *y = origin.y - rnCamera.position[1];
 }
 
 // A 0xBBGGRR setting as a colour.
