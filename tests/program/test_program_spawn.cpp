@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -172,14 +173,19 @@ void checkMapShowsVehicle(Child& child, const std::string& window) {
     const std::string marker = "[map] the player marker drawn at (";
     EXPECT_TRUE(child.waitFor(marker, 10, from)) << child.text.substr(from);
     const size_t at = child.text.find(marker, from);
-    const std::vector<StepLine> steps = stepLines(child.text, 0);
     double x = 0, y = 0;
-    if (at != std::string::npos && !steps.empty() &&
-        std::sscanf(child.text.c_str() + at + marker.size(), "%lf, %lf", &x, &y) == 2) {
-        const StepLine& last = steps.back();
-        EXPECT_LT(std::hypot(x - last.x, y - last.y), 10.0)
-            << "marker at " << x << " " << y << ", vehicle at " << last.x << " " << last.y;
-    }
+    if (at == std::string::npos || std::sscanf(child.text.c_str() + at + marker.size(), "%lf, %lf", &x, &y) != 2)
+        return;
+    // The vehicle may still roll: the marker lies on its way between the game seconds before and
+    // after its drawing.
+    for (int i = 0; i < 5 && stepLines(child.text, at).empty(); ++i) child.waitFor("\x01", 1);
+    const std::vector<StepLine> before = stepLines(child.text.substr(0, at), 0), after = stepLines(child.text, at);
+    ASSERT_FALSE(before.empty() || after.empty()) << child.text.substr(from);
+    const StepLine &a = before.back(), &b = after.front();
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::max(0.0, std::min(1.0, ((x - a.x) * dx + (y - a.y) * dy) / len2)) : 0.0;
+    EXPECT_LT(std::hypot(x - a.x - t * dx, y - a.y - t * dy), 10.0)
+        << "marker at " << x << " " << y << ", vehicle from " << a.x << " " << a.y << " to " << b.x << " " << b.y;
     EXPECT_TRUE(pressUntil(child, window, "m", "[uiMapToggleIngameMap] the in-game map down")) << child.text.substr(from);
 }
 
