@@ -399,6 +399,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         keepOnFailure(gunner, home.path(), "tank-gunner.ppm");
         keepOnFailure(sight, home.path(), "tank-sight.ppm");
     }
+    // With the sight's range set, the tank's fire director lays the gun beside the turret on the
+    // sight's line at that range.
+    EXPECT_TRUE(child.waitFor("[mlAimFireDirectors] director 1 lays gun 1 for ", 10, seat)) << child.text.substr(seat);
     run("xdotool windowfocus --sync " + window + " keydown Right sleep 3 keyup Right 2>/dev/null");
     EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found")) << child.text.substr(seat);
     EXPECT_TRUE(fireGun(child, window, seat, turned)) << child.text.substr(seat);
