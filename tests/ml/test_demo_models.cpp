@@ -77,6 +77,7 @@ TEST(DemoModels, EveryTypeLoadsItsPhysicsFiles)
 
 #include "ml/mlphys.h"
 #include "ml/mlcontrols.h"
+#include "ob/ob.h"
 #include "veh/vehanim.h"
 #include "ml/mlstep.h"
 #include "ml_ground.h"
@@ -94,11 +95,19 @@ struct DemoVehicle {
         model = static_cast<mlVEHICLE*>(memAlloc(int(sizeof(mlVEHICLE))));
         mlInitVehicle(model);
         loaded = mlReadVehicleFile(model, type->VehFile, directory.c_str(), type->VehicleTypeNum) == 0;
+        // Its 3-D model gives the gear their wheel objects, as the program's set-up does.
+        char path[160];
+        std::snprintf(path, sizeof path, "vehicles\\%s\\%s.flt", type->Directory, type->Shape);
+        if ((shape.root = fltLoadModel(path, 1.0f, 1)) != nullptr) {
+            mlSetupVehicleModel(&shape, type, 1);
+            mlSetupWeaponObjects(model, &shape);
+        }
         mlUpdateVehicleAt(model, now);
         mlComputeMassProperties(model);
     }
     ~DemoVehicle()
     {
+        mlFreeModelTables(&shape);
         mlReleaseVehicle(model);
         memFree(model);
     }
@@ -170,6 +179,7 @@ struct DemoVehicle {
     }
     vehType* type = nullptr;
     mlVEHICLE* model = nullptr;
+    mlObjectData shape{};
     bool loaded = false;
     int now = 1000;
 };
@@ -178,6 +188,7 @@ struct DemoVehicle {
 struct DemoWorld : ::testing::Test {
     void SetUp() override
     {
+        obStoreInit();
         ASSERT_EQ(vehLoadTypes(), 0);
         mlSetGroundProbe(mltest::flatGround);
     }
@@ -390,7 +401,7 @@ TEST(DemoModels, VehicleModelsCarryTheirNamedParts)
     } cases[] = {
         {"vehicles\\ground\\tank\\warden.flt", 12, true, false},
         {"vehicles\\ground\\truck\\lastwagen.flt", 4, false, false},
-        {"vehicles\\ground\\gun\\fieldgun.flt", 2, true, false},
+        {"vehicles\\ground\\gun\\fieldgun.flt", 3, true, false},
         {"vehicles\\air\\fighter\\falke.flt", 3, false, true},
         {"vehicles\\sea\\boat\\launch.flt", 4, false, false},
     };

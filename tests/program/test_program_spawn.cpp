@@ -454,6 +454,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         ASSERT_NE(here, std::string::npos);
         EXPECT_NE(child.text.substr(first, child.text.find('\n', first) - first),
                   child.text.substr(here, child.text.find('\n', here) - here));
+        // The soldier's key maps tell the infantry controls whether his torso follows the mouse
+        // look: the demo's infantry set turns the torso by the mouse axes, with no mouse look bound.
+        EXPECT_NE(child.text.find(", the torso keeps its own axes", from), std::string::npos) << child.text.substr(from);
     }
     // The rifleman leaves by the exit key, and the offline screen is back.
     leaveVehicle(child, window, true);
