@@ -329,6 +329,9 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
     if (std::strncmp(c->name, "lod", 3) == 0 && (c->flags & OBJECT_NOTOBJECT) == OBJECT_LOD) obHideTree(c);
   }
   vehSetLodRanges(v, false);
+  // The levels of detail the model's set-up found wherever they stand ("lod1" ... "lod8").
+  for (OBJECT* lod : v->model->lods)
+    if (lod && lod != root && lod != hulk) obHideTree(lod);
   if (OBJECT* loadout = findIn(root, "lodloadout")) obHideTree(loadout);
   obClearFlags2(hulk, 0x40001u);
   obShowTree(hulk);
