@@ -487,23 +487,25 @@ bool afloat(const mlVEHICLE* v)
 }
 
 // The own vehicle's steps counted by the game second they end in; once a second is over, its
-// count and where the vehicle is (and "afloat" on water): the log that shows the model keeps its
-// fixed steps at any frame rate.
+// count, where the vehicle is (and "afloat" on water) and the frames drawn in it: the log that
+// shows the model keeps its fixed steps at any frame rate.
 void logSteps(const mlVEHICLE* v, int from, int steps)
 {
-    static int second = -1, count = 0;
+    static int second = -1, count = 0, frames = 0;
+    ++frames;
     for (int i = 1; i <= steps; ++i) {
         const int s = (from + i * kStepMs) / 1000;
         if (s != second) {
             if (second >= 0 && count > 0) {
                 const double* u = v->velocity;
-                std::printf("[mlUpdateVehicle] %d steps in game second %d; at %.2f %.2f %.2f m, %.2f m/s%s\n", count,
-                            second, v->position.x, v->position.y, v->position.z,
-                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]), afloat(v) ? ", afloat" : "");
+                std::printf("[mlUpdateVehicle] %d steps in game second %d; at %.2f %.2f %.2f m, %.2f m/s%s; %d frames\n",
+                            count, second, v->position.x, v->position.y, v->position.z,
+                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]), afloat(v) ? ", afloat" : "", frames);
                 std::fflush(stdout);
             }
             second = s;
             count = 0;
+            frames = 0;
         }
         ++count;
     }

@@ -393,6 +393,9 @@ std::vector<StepLine> stepLines(const std::string& text, size_t from)
                         &l.steps, &l.second, &l.x, &l.y, &l.z, &l.speed) == 6) {
             const size_t unit = text.find(" m/s", at);
             l.afloat = unit != std::string::npos && text.compare(unit + 4, 8, ", afloat") == 0;
+            const size_t frames = text.find("; ", unit), end = text.find('\n', unit);
+            if (frames != std::string::npos && frames < end)
+                std::sscanf(text.c_str() + frames, "; %d frames", &l.frames);
             lines.push_back(l);
         }
     }
