@@ -387,9 +387,11 @@ int vehSetVisualDamage(vehVehicle* v, const char* part, int showDamage, int debr
   // The own vehicle's components that name the part are destroyed (or brought into service).
   if (v->ml && mlShowVisualDamage(v->ml, part)) toHulk = true;
   obForEachTaggedList(root, tag, 0, hideTagged);
+  // The damage model is looked for in the damage part: the intact geometry carries the same tag.
   if (showDamage) {
     OBJECT* damaged = nullptr;
-    if (obFindTagged(&damaged, root, tag) && damaged) showTagged(damaged, 0);
+    OBJECT* models = v->model->damagePart ? v->model->damagePart : root;
+    if (obFindTagged(&damaged, models, tag) && damaged) showTagged(damaged, 0);
   }
   if (debris) vehThrowDebris(v, part, toHulk);
   vehSetState(v, part, 1);

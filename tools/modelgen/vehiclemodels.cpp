@@ -305,7 +305,11 @@ Node build(const Shape& s)
   }
   // The drawn body (with its tracks, whose texture runs with their travel) and the wreck.
   Node lod1 = group("lod1", {object("body", {s.body})});
-  if (turretZone) lod1.children.push_back(object("turret", {turretBox}));
+  if (turretZone) {
+    // Tagged with its damage part: a destroyed turret goes from the body.
+    lod1.children.push_back(object("turret", {turretBox}));
+    lod1.children.back().comment = "visdamage=turret";
+  }
   if (s.tracks)
     for (int t = 1; t <= 2; t++) {
       const double x = (t == 1 ? -1 : 1) * (s.body.h[0] + 0.1);
