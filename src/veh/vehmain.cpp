@@ -524,6 +524,10 @@ int vehPlaceRider(vehVehicle* vehicle) {
   // vehicle mount ("vmount1".."vmount16").
   const bool soldier = vehicle->type && vehicle->type->Type == VEH_TYPE_PERSON;
   const uint32_t p = vehicle->riderPosition;
+  // A load on a carrier with a hoist hangs from its hook: the top of the load (its upper extent
+  // over its origin) at the hook's point, turned as the carrier is.
+  double hook[3] = {0, 0, 0};
+  const bool hanging = !soldier && p >= VEH_RIDER_DECK && mlHoistHookPoint(carrier->model, hook);
   char name[16] = {};
   if (soldier) {
     if (p == VEH_RIDER_STANDING) return 0;  // the soldier code keeps him at his offset
@@ -541,12 +545,18 @@ int vehPlaceRider(vehVehicle* vehicle) {
   } else {
     return -4;
   }
-  OBJECT* mount = nullptr;
-  if (!carrier->model->root || obFindSubObject(&mount, carrier->model->root, name) != 0 || !mount) return -4;
+  OBJECT* mount = hanging ? carrier->model->root : nullptr;
+  if (!carrier->model->root || (!hanging && (obFindSubObject(&mount, carrier->model->root, name) != 0 || !mount)))
+    return -4;
   // 5-6. The mount's world point (the drawing frame runs from the world origin, vertical down).
   const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
   const float* m = mount->matrix.e;
-  const double at[3] = {m[12] + (o ? o->x : 0), m[13] + (o ? o->y : 0), -(m[14] - (o ? o->z : 0))};
+  double at[3] = {m[12] + (o ? o->x : 0), m[13] + (o ? o->y : 0), -(m[14] - (o ? o->z : 0))};
+  if (hanging) {
+    at[0] = hook[0];
+    at[1] = hook[1];
+    at[2] = hook[2] - vehicle->model->upperExtent;
+  }
   float angles[3] = {0, 0, 0};
   mathMatrixToEuler(angles, m, 0);
   const double pitch = angles[0], roll = angles[1], heading = angles[2];
@@ -564,7 +574,8 @@ int vehPlaceRider(vehVehicle* vehicle) {
       mo.attitude[1] = kPi - roll;
       mo.attitude[2] = -heading;
     }
-    for (int i = 0; i < 3; ++i) mo.position[i] = at[i];
+    // A hanging load is placed by its model's origin, the physics by its centre of mass.
+    for (int i = 0; i < 3; ++i) mo.position[i] = at[i] - (hanging ? mo.modelOffset[i] : 0);
     vehPhysics().setMotion(vehicle->ml, mo);
     return 0;
   }
