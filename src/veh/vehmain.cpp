@@ -565,7 +565,12 @@ int vehPlaceRider(vehVehicle* vehicle) {
     // 7. The own rider moves with the mount.
     VEH_PHYS_MOTION mo{};
     vehPhysics().getMotion(vehicle->ml, &mo);
-    if (soldier && !air) {
+    if (hanging) {
+      // It hangs level, turned as the carrier is drawn.
+      mo.attitude[0] = 0;
+      mo.attitude[1] = 0;
+      mo.attitude[2] = -carrier->attitude[2];
+    } else if (soldier && !air) {
       mo.attitude[0] = 0;
       mo.attitude[1] = 0;
       mo.attitude[2] = kPi - heading;
@@ -581,7 +586,11 @@ int vehPlaceRider(vehVehicle* vehicle) {
   }
   // 8. A remote rider is drawn at the mount; too far from its carrier it is hidden.
   for (int i = 0; i < 3; ++i) vehicle->position[i] = at[i];
-  if (!soldier) {
+  if (hanging) {
+    vehicle->attitude[0] = 0;
+    vehicle->attitude[1] = 0;
+    vehicle->attitude[2] = carrier->attitude[2];
+  } else if (!soldier) {
     vehicle->attitude[0] = kPi - roll;
     vehicle->attitude[1] = pitch;
     vehicle->attitude[2] = heading;
