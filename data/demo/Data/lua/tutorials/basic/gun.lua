@@ -8,7 +8,7 @@ lesson = {}
 -- The launch is placed relative to the gun: its hook hangs 6.5 m behind its origin (past its
 -- stern), 2.3 m above it, so the launch lies 6.5 m ahead of the gun and low enough that the hook is
 -- just over the top of the gun.
-local launchAt = {0, 6.5, -1.1}
+local launchAt = {0, 6.5, -1.5}
 local launch = nil
 
 function lesson.start(h)
