@@ -527,16 +527,18 @@ void mlStepHangingLoad(mlVEHICLE* v)
         carrier->traverseTarget[station] = carrier->traverse[station];
         v->winchValue = 0;
         std::printf("[mlStepHangingLoad] the load stands on the ground: the winch stops\n");
+        std::fflush(stdout);
     }
     const double height = v->modelPosition.z;
     const bool running = v->winchValue != 0;
-    if (running && !v->winchRunning)
+    if (running && !v->winchRunning) {
         v->winchFrom = height;
-    else if (!running && v->winchRunning)
+    } else if (!running && v->winchRunning) {
         std::printf("[mlStepHangingLoad] the winch moved the load %+.2f m, its underside %.2f m over the ground\n",
                     height - v->winchFrom, ground ? clearance : -1.0);
+        std::fflush(stdout);
+    }
     v->winchRunning = running ? 1 : 0;
-    std::fflush(stdout);
 }
 
 int mlActionRideTransport(int, uint32_t, const imapHandlerInfo*)

@@ -326,6 +326,26 @@ TEST_F(Cargo, StowedOnTheFirstFreePointOfAShipBelow)
     EXPECT_EQ(own->carrierHandle, 7003) << "the carrier is not changed here";
 }
 
+// A vehicle hanging over a friendly ship none of whose stowage points lies under its foot is set
+// down instead, when firm ground is close below it.
+TEST_F(Cargo, WithoutAStowagePointBelowTheVehicleIsSetDown)
+{
+    addOwn(5001, 0, 0, 0.5);  // its underside 0.5 m over the ground
+    TestVehicle* ship = add(7001, &crane, 0, 0, -6);
+    ship->model.outside = ship->model.hitbox;
+    own->carrierHandle = own->vehicle->carrierId = 7001;
+    own->riderPosition = 128;
+    own->vehicle->riderPosition = 128;
+    own->loadedAsCargo = 1;
+    testing::internal::CaptureStdout();
+    mlRideTransport(own);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("no free stowage point below"), std::string::npos) << log;
+    EXPECT_NE(log.find("[mlToggleCargo] set down"), std::string::npos) << log;
+    EXPECT_EQ(own->carrierHandle, 0);
+    EXPECT_EQ(own->loadedAsCargo, 0);
+}
+
 }  // namespace
 
 #include "veh/vehanim.h"
