@@ -48,6 +48,9 @@ int mlToggleCargo(mlVEHICLE* model);
 // While hanging from a hoist: stowed on a free stowage point of a friendly ship below; otherwise
 // (without a ship below, or when none of its points takes the vehicle) mlToggleCargo; 0.
 int mlRideTransport(mlVEHICLE* model);
+// A node's articulation point in the world (metres, altitude up): a joint's pivot through its
+// drawing transform, another node's own origin.
+void mlNodeWorldPoint(const OBJECT* node, double out[3]);
 // The hoist hook's point of a vehicle model in the world (metres, altitude up); 0 without a hook.
 int mlHoistHookPoint(const mlObjectData* model, double out[3]);
 // The winch of the hoist the player's vehicle hangs from, worked by its own crew when the carrier

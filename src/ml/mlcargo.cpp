@@ -492,6 +492,12 @@ int mlRideTransport(mlVEHICLE* v)
     return 0;
 }
 
+void mlNodeWorldPoint(const OBJECT* node, double out[3])
+{
+    if (node && out)
+        nodePoint(node, out);
+}
+
 int mlHoistHookPoint(const mlObjectData* model, double out[3])
 {
     if (!model || !model->hoistHook || !out)

@@ -20,7 +20,9 @@
 #include "support/data_dir.h"
 #include "trn/model_fixture.h"
 #include "veh/veh.h"
+#include "veh/vehanim.h"
 #include "veh/vehicle.h"
+#include "veh/vehphys.h"
 #include "veh/vehtype.h"
 
 namespace {
@@ -294,8 +296,9 @@ TEST_F(Cargo, TheHoistStopsOnWhatItStrikes)
     EXPECT_DOUBLE_EQ(own->turrets[1].traverse, 0.2);
 }
 
-// A vehicle hanging from a hoist over a friendly ship is stowed on the first free stowage point
-// under its foot: an occupied one is passed over for the next.
+// A vehicle hanging from the hoist of a friendly ship over its deck is stowed on the first free
+// stowage point under its foot (an occupied one is passed over for the next), and from then on
+// stands on that point.
 TEST_F(Cargo, StowedOnTheFirstFreePointOfAShipBelow)
 {
     addOwn(5001, 0, 0, -2.5);
@@ -313,7 +316,7 @@ TEST_F(Cargo, StowedOnTheFirstFreePointOfAShipBelow)
     TestVehicle* taken = add(7002, &ground, 40, 0, 0);
     taken->v->carrierId = 7001;
     taken->v->riderPosition = 0;
-    own->carrierHandle = own->vehicle->carrierId = 7003;
+    own->carrierHandle = own->vehicle->carrierId = 7001;
     own->riderPosition = 128;
     own->vehicle->riderPosition = 128;
     own->loadedAsCargo = 1;
@@ -323,7 +326,14 @@ TEST_F(Cargo, StowedOnTheFirstFreePointOfAShipBelow)
     EXPECT_NE(log.find("stowed at point 1 of vehicle 7001"), std::string::npos) << log;
     EXPECT_EQ(own->riderPosition, 1);
     EXPECT_EQ(own->vehicle->riderPosition, 1u);
-    EXPECT_EQ(own->carrierHandle, 7003) << "the carrier is not changed here";
+    EXPECT_EQ(own->carrierHandle, 7001) << "the carrier is not changed here";
+
+    vehSetPhysicsOps(mlPhysicsOps());
+    EXPECT_EQ(vehPlaceRider(own->vehicle), 0);
+    vehSetPhysicsOps(nullptr);
+    EXPECT_NEAR(own->modelPosition.x, 1.5, 1e-3);
+    EXPECT_NEAR(own->modelPosition.y, 0, 1e-3);
+    EXPECT_NEAR(own->modelPosition.z, -2.3, 1e-3);
 }
 
 // A vehicle hanging over a friendly ship none of whose stowage points lies under its foot is set
@@ -348,8 +358,6 @@ TEST_F(Cargo, WithoutAStowagePointBelowTheVehicleIsSetDown)
 
 }  // namespace
 
-#include "veh/vehanim.h"
-#include "veh/vehphys.h"
 
 namespace {
 
