@@ -29,6 +29,7 @@ void mlRefreshCollisionCandidates();
 struct vehVehicle;
 struct OBJECT;
 struct mlCONTACT;
+struct mlObjectData;
 // 1 when the segment meets the vehicle's model: inside its hit radius, on its "hitbox" part
 // (choice 1) or its hit map's "outside" part (choice 0); else 0.
 int mlSegmentHitsVehicle(vehVehicle* vehicle, const float start[3], const float end[3], int choice);
@@ -45,8 +46,21 @@ int mlProbeHitsObject(vehVehicle* vehicle, int count, mlCONTACT* probes, OBJECT*
 // a friendly hoist above it; one chat line for every outcome; 0.
 int mlToggleCargo(mlVEHICLE* model);
 // While hanging from a hoist: stowed on a free stowage point of a friendly ship below; otherwise
-// (or without a ship below) mlToggleCargo; 0.
+// (without a ship below, or when none of its points takes the vehicle) mlToggleCargo; 0.
 int mlRideTransport(mlVEHICLE* model);
+// A node's articulation point in the world (metres, altitude up): a joint's pivot through its
+// drawing transform, another node's own origin.
+void mlNodeWorldPoint(const OBJECT* node, double out[3]);
+// The hoist hook's point of a vehicle model in the world (metres, altitude up); 0 without a hook.
+int mlHoistHookPoint(const mlObjectData* model, double out[3]);
+// The winch of the hoist the player's vehicle hangs from, worked by its own crew when the carrier
+// has none (a placed vehicle, no player's): value -1000..1000 as the winch key gives it, below 0
+// winding the hook up, above 0 paying it out, 0 stopping it. 1 when the vehicle hangs from such a
+// hoist, else 0.
+int mlWorkCarrierWinch(mlVEHICLE* model, int value);
+// Each step of a vehicle hanging from a hoist after it was placed at the hook: a winch paying out
+// stops once the vehicle stands on the ground, and the winch's travel is told when it stops.
+void mlStepHangingLoad(mlVEHICLE* model);
 
 // Walks the live components of a component list.
 struct mlCOMPONENT_ITER {

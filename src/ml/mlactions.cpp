@@ -463,8 +463,13 @@ void mlStepRider(mlVEHICLE* v)
     v->force[0] = v->force[1] = v->force[2] = 0;
     v->moment[0] = v->moment[1] = v->moment[2] = 0;
     const vehType* type = v->typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(v->typeIndex)) : nullptr;
-    if (!v->vehicle || vehPlaceRider(v->vehicle) >= 0 || (type && type->Type == VEH_TYPE_PERSON))
+    if (!v->vehicle || (type && type->Type == VEH_TYPE_PERSON))
         return;
+    if (vehPlaceRider(v->vehicle) >= 0) {
+        if (v->riderPosition >= 128)
+            mlStepHangingLoad(v);
+        return;
+    }
     // The carrier is gone or has no place for the rider: it is let go where it is.
     if (v->riderPosition >= 128)
         uiChatPrintLocalized(LOC_CATEGORY_UI, 500, false, L"vehicle");

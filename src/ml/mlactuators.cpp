@@ -436,6 +436,8 @@ int mlActionWinch(int value, uint32_t, const imapHandlerInfo*)
         v->winchValue = value / 1000.0;
         v->hoistStation = number;
         v->hoistSpeed = v->winchValue;
+    } else {
+        mlWorkCarrierWinch(v, value);  // a vehicle without a hoist of its own, hanging from one
     }
     return 0;
 }

@@ -123,6 +123,48 @@ void probeSegment(const vehVehicle* vehicle, const mlCONTACT& c, double start[3]
     }
 }
 
+// How high the vehicle's underside stands over what lies below its origin (metres), and that
+// surface's factor; false when nothing lies within 10 km above or below.
+bool undersideClearance(const mlVEHICLE* v, double* clearance, float* factor)
+{
+    const double* o = &v->modelPosition.x;
+    const double lower = v->objectData ? v->objectData->lowerExtent : 0;
+    const double from[3] = {o[0], o[1], o[2] + 10000}, to[3] = {o[0], o[1], o[2] - 10000};
+    mlGROUND_HIT hit;
+    if (!mlProbeSegment(from, to, &hit))
+        return false;
+    float surface[5];
+    mlHitSurface(hit, surface);
+    *clearance = o[2] + lower - hit.point[2];
+    *factor = surface[4];
+    return true;
+}
+
+// The hoist station of a vehicle type (0-based: the first crew position's winch that names one),
+// or -1.
+int hoistStationOf(const vehType* type)
+{
+    if (!type)
+        return -1;
+    for (int i = 0; i < ML_CREW_POSITIONS; ++i)
+        if (type->HoistTurret[i] >= 1 && type->HoistTurret[i] <= ML_CREW_POSITIONS)
+            return type->HoistTurret[i] - 1;
+    return -1;
+}
+
+// The carrier whose hoist the vehicle hangs from, when no player works it (a placed vehicle),
+// with the station of its winch; null otherwise.
+vehVehicle* crewlessCarrier(const mlVEHICLE* v, int* station)
+{
+    if (!v || v->carrierHandle == 0 || v->riderPosition < kHoisted)
+        return nullptr;
+    vehVehicle* carrier = vehmainFindVehicle(v->carrierHandle);
+    if (!carrier || carrier->ml || carrier->stoId >= 0 || !carrier->model || !carrier->model->hoistHook)
+        return nullptr;
+    *station = hoistStationOf(carrier->type);
+    return *station >= 0 ? carrier : nullptr;
+}
+
 // The winch's travel: the hook's height when the winch starts, and once it stops how far the hook
 // went (up positive).
 void tellWinch(mlVEHICLE* v, double height)
@@ -320,17 +362,10 @@ int mlToggleCargo(mlVEHICLE* v)
     const mlObjectData* D = v->objectData;
     // 1. Hanging from a hoist: set down on firm ground within 1 m below the underside.
     if (v->carrierHandle != 0 && v->riderPosition >= kHoisted) {
-        const double* o = &v->modelPosition.x;
-        const double lower = D ? D->lowerExtent : 0;
-        const double from[3] = {o[0], o[1], o[2] + 10000}, to[3] = {o[0], o[1], o[2] - 10000};
-        mlGROUND_HIT hit;
-        bool refused = !mlProbeSegment(from, to, &hit);  // nothing below to stand on
-        if (!refused) {
-            float surface[5];
-            mlHitSurface(hit, surface);
-            const double clearance = o[2] + lower - hit.point[2];
-            refused = clearance >= 1.0 || (surface[4] > 198.999f && surface[4] < 199.001f);
-        }
+        double clearance = 0;
+        float factor = 0;
+        const bool refused = !undersideClearance(v, &clearance, &factor)  // nothing below to stand on
+                             || clearance >= 1.0 || (factor > 198.999f && factor < 199.001f);
         if (refused) {
             chat(517);
             std::printf("[mlToggleCargo] the load cannot be set down here\n");
@@ -341,7 +376,9 @@ int mlToggleCargo(mlVEHICLE* v)
         nameOf(vehmainFindVehicle(v->carrierHandle), L"vehicle", name, 32);
         chat(500, name);
         setCarrier(v, 0, 0, 0);
-        std::printf("[mlToggleCargo] set down\n");
+        v->winchValue = 0;
+        v->winchRunning = 0;
+        std::printf("[mlToggleCargo] set down, the underside %.2f m over the ground\n", clearance);
         std::fflush(stdout);
         return 0;
     }
@@ -440,17 +477,74 @@ int mlRideTransport(mlVEHICLE* v)
         }
         chat(516);
     }
+    if (v->riderPosition >= kHoisted) {
+        // No point of the ship takes the vehicle: it is set down where it hangs when it can be
+        // (that answers with its own chat line), so a ship below never keeps it on the hook.
+        std::printf("[mlRideTransport] no free stowage point below\n");
+        std::fflush(stdout);
+        return mlToggleCargo(v);
+    }
     wchar_t name[32];
     nameOf(ship, L"????", name, 32);
-    if (v->riderPosition < kHoisted) {
-        chat(506, name);
-        std::printf("[mlRideTransport] stowed at point %d of vehicle %d\n", v->riderPosition, int(ship->id));
-    } else {
-        chat(505);
-        std::printf("[mlRideTransport] no free stowage point below\n");
-    }
+    chat(506, name);
+    std::printf("[mlRideTransport] stowed at point %d of vehicle %d\n", v->riderPosition, int(ship->id));
     std::fflush(stdout);
     return 0;
+}
+
+void mlNodeWorldPoint(const OBJECT* node, double out[3])
+{
+    if (node && out)
+        nodePoint(node, out);
+}
+
+int mlHoistHookPoint(const mlObjectData* model, double out[3])
+{
+    if (!model || !model->hoistHook || !out)
+        return 0;
+    nodePoint(model->hoistHook, out);
+    return 1;
+}
+
+int mlWorkCarrierWinch(mlVEHICLE* v, int value)
+{
+    int station = -1;
+    vehVehicle* carrier = crewlessCarrier(v, &station);
+    if (!carrier)
+        return 0;
+    // The hoist's station runs to its stop the winch turns toward (up: -1, down: 1) at its own
+    // rate, and holds where it is when the winch stops.
+    carrier->traverseTarget[station] = value < 0 ? -1.0f : value > 0 ? 1.0f : carrier->traverse[station];
+    v->winchValue = value / 1000.0;
+    return 1;
+}
+
+void mlStepHangingLoad(mlVEHICLE* v)
+{
+    int station = -1;
+    vehVehicle* carrier = crewlessCarrier(v, &station);
+    if (!carrier)
+        return;
+    double clearance = 0;
+    float factor = 0;
+    const bool ground = undersideClearance(v, &clearance, &factor);
+    // Paid out onto the ground: the winch stops with the load standing there.
+    if (v->winchValue > 0 && ground && clearance <= 0.02) {
+        carrier->traverseTarget[station] = carrier->traverse[station];
+        v->winchValue = 0;
+        std::printf("[mlStepHangingLoad] the load stands on the ground: the winch stops\n");
+        std::fflush(stdout);
+    }
+    const double height = v->modelPosition.z;
+    const bool running = v->winchValue != 0;
+    if (running && !v->winchRunning) {
+        v->winchFrom = height;
+    } else if (!running && v->winchRunning) {
+        std::printf("[mlStepHangingLoad] the winch moved the load %+.2f m, its underside %.2f m over the ground\n",
+                    height - v->winchFrom, ground ? clearance : -1.0);
+        std::fflush(stdout);
+    }
+    v->winchRunning = running ? 1 : 0;
 }
 
 int mlActionRideTransport(int, uint32_t, const imapHandlerInfo*)

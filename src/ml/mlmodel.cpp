@@ -444,10 +444,13 @@ mlCONTACT* buildContacts(OBJECT* part, int* count)
             if (wordIs(word, len, "spike"))
                 c.spike = 1;
         });
-        // The probe starts at the joint's origin (the model frame, height up) and looks 1 m down.
+        // The probe starts at the joint's pivot and looks 1 m down. The pivot is kept in the
+        // drawing frame (scaled, vertical axis down); the record is in metres with the height up.
         const auto* dof = static_cast<const OBDOF*>(j->dof);
-        for (int a = 0; a < 3; ++a)
-            c.origin[a] = dof->fromLocal.e[12 + a];
+        const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
+        c.origin[0] = dof->fromLocal.e[12] / s;
+        c.origin[1] = dof->fromLocal.e[13] / s;
+        c.origin[2] = -dof->fromLocal.e[14] / s;
         c.down[2] = -1;
         c.length = 1;
     });

@@ -9,6 +9,7 @@
 
 #include "memmac/mem.h"
 #include "ml/ml.h"
+#include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 #include "veh/vehicle.h"
@@ -100,6 +101,10 @@ void setMotion(mlVEHICLE* model, const VEH_PHYS_MOTION& m)
         model->angularVelocity[i] = m.rates[i];
     }
     mlExportPose(model);
+    // The body-frame origin follows at once (a rider placed between steps is drawn and measured there).
+    const double* c = model->centreOfMass;
+    const WorldPosition_m centre = mlBodyToWorld(model, {c[0], c[1], c[2]});
+    model->modelPosition = {model->position.x - centre.x, model->position.y - centre.y, model->position.z - centre.z};
 }
 
 int takeCrash(mlVEHICLE* model)

@@ -524,6 +524,14 @@ int vehPlaceRider(vehVehicle* vehicle) {
   // vehicle mount ("vmount1".."vmount16").
   const bool soldier = vehicle->type && vehicle->type->Type == VEH_TYPE_PERSON;
   const uint32_t p = vehicle->riderPosition;
+  // A load on a carrier with a hoist hangs from its hook: the top of the load (its upper extent
+  // over its origin) at the hook's point, level and turned as the carrier is. A vehicle at a
+  // position for which the carrier's model lists a stowage point stands on that point, turned as
+  // the carrier is drawn.
+  double hook[3] = {0, 0, 0};
+  const bool hanging = !soldier && p >= VEH_RIDER_DECK && mlHoistHookPoint(carrier->model, hook);
+  OBJECT* const stowage =
+      !soldier && p <= 15 && p < carrier->model->stowageCount ? carrier->model->stowage[p] : nullptr;
   char name[16] = {};
   if (soldier) {
     if (p == VEH_RIDER_STANDING) return 0;  // the soldier code keeps him at his offset
@@ -541,12 +549,20 @@ int vehPlaceRider(vehVehicle* vehicle) {
   } else {
     return -4;
   }
-  OBJECT* mount = nullptr;
-  if (!carrier->model->root || obFindSubObject(&mount, carrier->model->root, name) != 0 || !mount) return -4;
+  OBJECT* mount = hanging ? carrier->model->root : stowage;
+  if (!carrier->model->root || (!mount && (obFindSubObject(&mount, carrier->model->root, name) != 0 || !mount)))
+    return -4;
   // 5-6. The mount's world point (the drawing frame runs from the world origin, vertical down).
   const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
   const float* m = mount->matrix.e;
-  const double at[3] = {m[12] + (o ? o->x : 0), m[13] + (o ? o->y : 0), -(m[14] - (o ? o->z : 0))};
+  double at[3] = {m[12] + (o ? o->x : 0), m[13] + (o ? o->y : 0), -(m[14] - (o ? o->z : 0))};
+  if (hanging) {
+    at[0] = hook[0];
+    at[1] = hook[1];
+    at[2] = hook[2] - vehicle->model->upperExtent;
+  } else if (stowage) {
+    mlNodeWorldPoint(stowage, at);
+  }
   float angles[3] = {0, 0, 0};
   mathMatrixToEuler(angles, m, 0);
   const double pitch = angles[0], roll = angles[1], heading = angles[2];
@@ -555,7 +571,12 @@ int vehPlaceRider(vehVehicle* vehicle) {
     // 7. The own rider moves with the mount.
     VEH_PHYS_MOTION mo{};
     vehPhysics().getMotion(vehicle->ml, &mo);
-    if (soldier && !air) {
+    if (hanging || stowage) {
+      // The physics model's angles for the carrier's drawn turn (level when hanging).
+      mo.attitude[0] = hanging ? 0 : carrier->attitude[0];
+      mo.attitude[1] = hanging ? 0 : -carrier->attitude[1];
+      mo.attitude[2] = -carrier->attitude[2];
+    } else if (soldier && !air) {
       mo.attitude[0] = 0;
       mo.attitude[1] = 0;
       mo.attitude[2] = kPi - heading;
@@ -564,13 +585,18 @@ int vehPlaceRider(vehVehicle* vehicle) {
       mo.attitude[1] = kPi - roll;
       mo.attitude[2] = -heading;
     }
-    for (int i = 0; i < 3; ++i) mo.position[i] = at[i];
+    // A hanging or stowed load is placed by its model's origin, the physics by its centre of mass.
+    for (int i = 0; i < 3; ++i) mo.position[i] = at[i] - (hanging || stowage ? mo.modelOffset[i] : 0);
     vehPhysics().setMotion(vehicle->ml, mo);
     return 0;
   }
   // 8. A remote rider is drawn at the mount; too far from its carrier it is hidden.
   for (int i = 0; i < 3; ++i) vehicle->position[i] = at[i];
-  if (!soldier) {
+  if (hanging || stowage) {
+    vehicle->attitude[0] = hanging ? 0 : carrier->attitude[0];
+    vehicle->attitude[1] = hanging ? 0 : carrier->attitude[1];
+    vehicle->attitude[2] = carrier->attitude[2];
+  } else if (!soldier) {
     vehicle->attitude[0] = kPi - roll;
     vehicle->attitude[1] = pitch;
     vehicle->attitude[2] = heading;

@@ -20,7 +20,9 @@
 #include "support/data_dir.h"
 #include "trn/model_fixture.h"
 #include "veh/veh.h"
+#include "veh/vehanim.h"
 #include "veh/vehicle.h"
+#include "veh/vehphys.h"
 #include "veh/vehtype.h"
 
 namespace {
@@ -58,6 +60,7 @@ struct Cargo : ::testing::Test {
             memFree(own);
         }
         mlSetGroundProbe(nullptr);
+        mltest::groundHeight = 0;
     }
     TestVehicle* add(int id, vehType* type, double x, double y, double z, bool withHook = false)
     {
@@ -293,8 +296,9 @@ TEST_F(Cargo, TheHoistStopsOnWhatItStrikes)
     EXPECT_DOUBLE_EQ(own->turrets[1].traverse, 0.2);
 }
 
-// A vehicle hanging from a hoist over a friendly ship is stowed on the first free stowage point
-// under its foot: an occupied one is passed over for the next.
+// A vehicle hanging from the hoist of a friendly ship over its deck is stowed on the first free
+// stowage point under its foot (an occupied one is passed over for the next), and from then on
+// stands on that point.
 TEST_F(Cargo, StowedOnTheFirstFreePointOfAShipBelow)
 {
     addOwn(5001, 0, 0, -2.5);
@@ -312,7 +316,7 @@ TEST_F(Cargo, StowedOnTheFirstFreePointOfAShipBelow)
     TestVehicle* taken = add(7002, &ground, 40, 0, 0);
     taken->v->carrierId = 7001;
     taken->v->riderPosition = 0;
-    own->carrierHandle = own->vehicle->carrierId = 7003;
+    own->carrierHandle = own->vehicle->carrierId = 7001;
     own->riderPosition = 128;
     own->vehicle->riderPosition = 128;
     own->loadedAsCargo = 1;
@@ -322,7 +326,189 @@ TEST_F(Cargo, StowedOnTheFirstFreePointOfAShipBelow)
     EXPECT_NE(log.find("stowed at point 1 of vehicle 7001"), std::string::npos) << log;
     EXPECT_EQ(own->riderPosition, 1);
     EXPECT_EQ(own->vehicle->riderPosition, 1u);
-    EXPECT_EQ(own->carrierHandle, 7003) << "the carrier is not changed here";
+    EXPECT_EQ(own->carrierHandle, 7001) << "the carrier is not changed here";
+
+    vehSetPhysicsOps(mlPhysicsOps());
+    EXPECT_EQ(vehPlaceRider(own->vehicle), 0);
+    vehSetPhysicsOps(nullptr);
+    EXPECT_NEAR(own->modelPosition.x, 1.5, 1e-3);
+    EXPECT_NEAR(own->modelPosition.y, 0, 1e-3);
+    EXPECT_NEAR(own->modelPosition.z, -2.3, 1e-3);
+}
+
+// A vehicle hanging over a friendly ship none of whose stowage points lies under its foot is set
+// down instead, when firm ground is close below it.
+TEST_F(Cargo, WithoutAStowagePointBelowTheVehicleIsSetDown)
+{
+    addOwn(5001, 0, 0, 0.5);  // its underside 0.5 m over the ground
+    TestVehicle* ship = add(7001, &crane, 0, 0, -6);
+    ship->model.outside = ship->model.hitbox;
+    own->carrierHandle = own->vehicle->carrierId = 7001;
+    own->riderPosition = 128;
+    own->vehicle->riderPosition = 128;
+    own->loadedAsCargo = 1;
+    testing::internal::CaptureStdout();
+    mlRideTransport(own);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("no free stowage point below"), std::string::npos) << log;
+    EXPECT_NE(log.find("[mlToggleCargo] set down"), std::string::npos) << log;
+    EXPECT_EQ(own->carrierHandle, 0);
+    EXPECT_EQ(own->loadedAsCargo, 0);
+}
+
+}  // namespace
+
+
+namespace {
+
+// A demo vehicle type's model instance, set up as the program sets it up.
+struct DemoShape {
+    DemoShape(const char* file, const vehType* type, int own)
+    {
+        data.root = fltLoadModel(file, 1.0f, 1);
+        if (!data.root)
+            return;
+        mlSetupVehicleModel(&data, type, own);
+        // The model manager gives the hit parts' geometry its face planes.
+        collidable(data.hitbox);
+        collidable(data.hitmap);
+    }
+    static void collidable(OBJECT* node)
+    {
+        for (OBJECT* n = node ? node->child : nullptr; n; n = n->sibling) {
+            if (!(n->flags & OBJECT_NOTOBJECT))
+                obBuildFacePlanes(n);
+            collidable(n);
+        }
+    }
+    ~DemoShape()
+    {
+        mlFreeModelTables(&data);
+        obFreeTreeNodes(data.root);
+    }
+    mlObjectData data{};
+};
+
+// The demo field gun on the hoist of the demo launch, a placed vehicle without a crew, over flat
+// ground: taken on the hook it hangs with its top at the hook's point; the gun's winch keys wind
+// the hook up (the gun rises with it) and pay it out until the gun stands on the ground, where
+// the winch stops by itself; the ride-transport key then sets it down, no ship being below.
+TEST_F(Cargo, TheDemoGunHangsFromTheLaunchsHookFollowsTheWinchAndIsSetDown)
+{
+    vehSetPhysicsOps(mlPhysicsOps());
+    vehType* launchType = vehTypeGetById("Harbour_Launch");
+    vehType* gunType = vehTypeGetById("UK_Field_Gun");
+    ASSERT_TRUE(launchType && gunType);
+    DemoShape launchShape("vehicles\\sea\\boat\\launch.flt", launchType, 0);
+    DemoShape gunShape("vehicles\\ground\\gun\\fieldgun.flt", gunType, 1);
+    ASSERT_TRUE(launchShape.data.root && gunShape.data.root);
+
+    vehVehicle* launch = nullptr;
+    ASSERT_EQ(vehmainAllocVehicle(&launch, 7001, 0), 0);
+    launch->type = launchType;
+    launch->side = 1;
+    launch->stoId = -3;  // placed by the lesson: nobody crews it
+    launch->model = &launchShape.data;
+    const double launchAt[3] = {0, 6.5, -0.8};
+    const double level[3] = {0, 0, 0};
+    std::memcpy(launch->position, launchAt, sizeof launchAt);
+    // The hoist's station as the animation turns its jib, then the model placed.
+    auto luff = [&](float traverse) {
+        launch->traverse[2] = traverse;
+        vehanimDriveDofs(launch, launch->model->root);
+        mlPlaceObject(launch->model->root, launchAt, level);
+    };
+    luff(0);
+    double hook[3];
+    ASSERT_EQ(mlHoistHookPoint(launch->model, hook), 1);
+
+    // The gun stands under the hook, its top 0.1 m below it.
+    const float top = gunShape.data.upperExtent;
+    vehVehicle* gun = nullptr;
+    ASSERT_EQ(vehmainAllocVehicle(&gun, 5001, 0), 0);
+    gun->type = gunType;
+    gun->side = 1;
+    gun->model = &gunShape.data;
+    own = static_cast<mlVEHICLE*>(memAlloc(int(sizeof(mlVEHICLE))));
+    mlInitVehicle(own);
+    ASSERT_EQ(mlReadVehicleFile(own, gunType->VehFile, (std::string("vehicles\\") + gunType->Directory).c_str(),
+                                gunType->VehicleTypeNum),
+              0);
+    mlSetupWeaponObjects(own, &gunShape.data);
+    mlComputeMassProperties(own);
+    own->vehicle = gun;
+    gun->ml = own;
+    mltest::groundHeight = hook[2] - 0.1 - top - gunShape.data.lowerExtent;
+    own->modelPosition = {hook[0], hook[1], hook[2] - 0.1 - top};
+    own->position = {own->modelPosition.x + own->centreOfMass[0], own->modelPosition.y + own->centreOfMass[1],
+                     own->modelPosition.z + own->centreOfMass[2]};
+    mlExportPose(own);
+    const double gunAt[3] = {own->modelPosition.x, own->modelPosition.y, own->modelPosition.z};
+    std::memcpy(gun->position, gunAt, sizeof gunAt);
+    mlPlaceObject(gun->model->root, gunAt, level);
+    ++gameloopTime;
+
+    const std::string taken = toggle();
+    EXPECT_NE(taken.find("loaded on the hoist of vehicle 7001"), std::string::npos) << taken;
+    ASSERT_EQ(own->riderPosition, 128);
+    // Hung from the hook: the gun's top at the hook's point, kept level.
+    auto hang = [&]() {
+        EXPECT_EQ(vehPlaceRider(gun), 0);
+        testing::internal::CaptureStdout();
+        mlStepHangingLoad(own);
+        return testing::internal::GetCapturedStdout();
+    };
+    hang();
+    EXPECT_NEAR(own->modelPosition.x, hook[0], 1e-3);
+    EXPECT_NEAR(own->modelPosition.y, hook[1], 1e-3);
+    EXPECT_NEAR(own->modelPosition.z + top, hook[2], 1e-3);
+    EXPECT_NEAR(own->attitude.a0, 0, 1e-3);
+    EXPECT_NEAR(own->attitude.a1, 0, 1e-3);
+    EXPECT_NEAR(own->attitude.a2, 0, 1e-3);
+    const double hungAt = own->modelPosition.z;
+
+    // U winds the hook up: the jib runs toward its upper stop and the gun rises with the hook.
+    EXPECT_EQ(mlWorkCarrierWinch(own, -1000), 1);
+    EXPECT_FLOAT_EQ(launch->traverseTarget[2], -1.0f);
+    hang();
+    luff(-0.5f);
+    hang();
+    EXPECT_GT(own->modelPosition.z, hungAt + 0.5) << "the gun rises with the hook";
+    EXPECT_EQ(mlWorkCarrierWinch(own, 0), 1);
+    EXPECT_FLOAT_EQ(launch->traverseTarget[2], -0.5f) << "released, the winch holds the hook";
+    EXPECT_NE(hang().find("the winch moved the load +"), std::string::npos);
+    EXPECT_NE(toggle().find("cannot be set down"), std::string::npos) << "too high over the ground";
+
+    // J pays the hook out until the gun stands on the ground; there the winch stops.
+    EXPECT_EQ(mlWorkCarrierWinch(own, 1000), 1);
+    EXPECT_FLOAT_EQ(launch->traverseTarget[2], 1.0f);
+    std::string log;
+    float at = -0.5f;
+    for (; at <= 1.0f && launch->traverseTarget[2] != launch->traverse[2]; at += 0.02f) {
+        luff(at);
+        log = hang();
+    }
+    EXPECT_NE(log.find("the load stands on the ground: the winch stops"), std::string::npos) << log;
+    EXPECT_LT(at, 1.0f);
+    EXPECT_NEAR(own->modelPosition.z + gunShape.data.lowerExtent, mltest::groundHeight, 0.1);
+    EXPECT_FLOAT_EQ(own->winchValue, 0);
+
+    // Y sets it down: no ship lies below the hook, which reaches out past the launch's stern.
+    testing::internal::CaptureStdout();
+    mlRideTransport(own);
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("[mlToggleCargo] set down"), std::string::npos) << log;
+    EXPECT_EQ(own->carrierHandle, 0);
+    EXPECT_EQ(own->loadedAsCargo, 0);
+    EXPECT_EQ(gun->carrierId, 0);
+    EXPECT_EQ(mlWorkCarrierWinch(own, -1000), 0) << "no longer hanging";
+
+    gun->ml = nullptr;
+    gun->model = nullptr;
+    launch->model = nullptr;
+    vehmainFreeVehicle(gun);
+    vehmainFreeVehicle(launch);
+    vehSetPhysicsOps(nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/cfg.h"
 #include "memmac/mem.h"
 #include "ml/mlbody.h"
 #include "ml/mlrecords.h"
@@ -1071,6 +1072,26 @@ TEST(DemoModels, TheLaunchHasAHoistAndStowage)
     }
     // The coxswain winches on station 3.
     EXPECT_EQ(vehTypeGetById("Harbour_Launch")->HoistTurret[0], 3);
+
+    // The hoist's probes start at their joints' pivots, the jib's tip and 0.5 m below it, 6.5 m
+    // behind the origin: in metres with the height up at any world scale (the model keeps its
+    // joints scaled, with the vertical axis down).
+    for (float scale : {1.0f, 2.0f}) {
+        engConfig.worldScale = scale;
+        OBJECT* root = fltLoadModel("vehicles\\sea\\boat\\launch.flt", 1.0f, 1);
+        ASSERT_NE(root, nullptr);
+        mlObjectData d{};
+        d.root = root;
+        mlSetupVehicleModel(&d, vehTypeGetById("Harbour_Launch"), 0);
+        ASSERT_EQ(d.hoistProbeCount, 2);
+        const double expected[2][3] = {{0, -6.5, 2.8}, {0, -6.5, 2.3}};
+        for (int p = 0; p < 2; ++p)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(d.hoistProbes[p].origin[k], expected[p][k], 1e-4) << "scale " << scale << " probe " << p;
+        mlFreeModelTables(&d);
+        obFreeTreeNodes(root);
+    }
+    engConfig.worldScale = 1.0f;
     vehFreeTypes();
 }
 

@@ -1,7 +1,8 @@
 // The offline screen's training: the lesson button steps to the tank lesson, "Training" runs it in
 // a spawned tank, and the lesson follows the player's keys to its end, the round its gun fires;
-// back on the offline screen the hoist lesson hangs the towed gun from a friendly launch's hook, and
-// the flying lesson runs in a fighter that takes off and climbs away.
+// back on the offline screen the hoist lesson hangs the towed gun from a friendly launch's hook,
+// winches it up and down and sets it down, and the flying lesson runs in a fighter that takes off
+// and climbs away.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +74,43 @@ std::vector<StepLine> watchSteps(Child& child, size_t from, int seconds, Done do
         lines = stepLines(child.text, from);
     }
     return lines;
+}
+
+// The hoist lesson's gun on the launch's hook: Y hangs it from the hook; U held winds the winch in
+// and the gun rises with the hook; J held pays the hook out until the gun stands on the ground,
+// where the winch stops by itself; Y then sets the gun down.
+void hoistTheGun(Child& child, const std::string& window, const std::string& folder)
+{
+    // The outside view shows the gun on the hook in the pictures.
+    run("xdotool windowfocus --sync " + window + " key F9 2>/dev/null");
+    ASSERT_TRUE(pressUntil(child, window, "y", "[mlToggleCargo] loaded on the hoist of vehicle -1000")) << child.text;
+    const std::string moved = "[mlStepHangingLoad] the winch moved the load ";
+    auto travel = [&](size_t from) {  // metres (up positive), from the winch's line after `from`
+        const size_t at = child.text.find(moved, from);
+        return at == std::string::npos ? 0.0 : std::atof(child.text.c_str() + at + moved.size());
+    };
+    const size_t up = child.text.size();
+    run("xdotool windowfocus --sync " + window + " keydown u sleep 3 keyup u 2>/dev/null");
+    ASSERT_TRUE(child.waitFor(moved, 10, up)) << child.text.substr(up);
+    EXPECT_GT(travel(up), 0.3) << "the gun rises with the hook\n" << child.text.substr(up);
+    Picture lifted;
+    if (grabWindow(window, lifted)) keepOnFailure(lifted, folder, "training_gun_hoisted.ppm");
+
+    const size_t down = child.text.size();
+    run("xdotool windowfocus --sync " + window + " keydown j 2>/dev/null");
+    const bool landed = child.waitFor("[mlStepHangingLoad] the load stands on the ground: the winch stops", 30, down);
+    run("xdotool windowfocus --sync " + window + " keyup j 2>/dev/null");
+    ASSERT_TRUE(landed) << child.text.substr(down);
+    EXPECT_TRUE(child.waitFor(moved, 5, down)) << child.text.substr(down);
+    EXPECT_LT(travel(down), -0.3) << "the gun came down with the hook\n" << child.text.substr(down);
+    std::printf("[ the gun rose %.2f m on the launch's hook and came down %.2f m onto the ground ]\n", travel(up),
+                -travel(down));
+
+    const size_t setting = child.text.size();
+    EXPECT_TRUE(pressUntil(child, window, "y", "[mlToggleCargo] set down")) << child.text.substr(setting);
+    Picture standing;
+    if (grabWindow(window, standing)) keepOnFailure(standing, folder, "training_gun_set_down.ppm");
+    run("xdotool windowfocus --sync " + window + " key F9 2>/dev/null");
 }
 
 // The flying lesson in the spawned fighter: it stands still on its wheels; the starter key held
@@ -177,13 +215,11 @@ TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
     leaveLessonVehicle(child, window);
 
     // The hoist lesson: a friendly launch comes with its hook over the towed gun's top; the
-    // ride-transport key (Y; the gun's T is its tow bar) hangs the gun from the hook, the gun then
-    // rides on the launch, and the key pressed again looks on the launch below for a free stowage
-    // point under the gun's foot (the gun rides at the launch's deck mount, below both points).
+    // ride-transport key (Y; the gun's T is its tow bar) hangs the gun from the hook, the winch
+    // keys raise and lower it, and Y sets it down.
     ASSERT_TRUE(runNextLesson(child, window, "basic.gun", "Hoist lesson.")) << child.text;
     EXPECT_TRUE(child.waitFor("The launch's hook is over your gun.", 20)) << child.text;
-    EXPECT_TRUE(pressUntil(child, window, "y", "[mlToggleCargo] loaded on the hoist of vehicle -1000")) << child.text;
-    EXPECT_TRUE(pressUntil(child, window, "y", "[mlRideTransport] no free stowage point below")) << child.text;
+    hoistTheGun(child, window, home.path());
     leaveLessonVehicle(child, window);
 
     // The next lesson is the flying one: engine, throttle, take-off, guns. The fighter stands on

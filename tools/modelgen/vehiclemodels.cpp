@@ -237,16 +237,16 @@ Node build(const Shape& s)
   root.children.push_back(collider);
   // A hoist: the probes that stop it ("pointcollide" joints in the first child of "hoistcollider"),
   // then the jib in the loadout part, luffed through 20 degrees either way by turret station 3's
-  // traverse, its hook ("hoist") hanging from its tip. Both groups have long names: they come
-  // before any object.
+  // traverse (a falling traverse, the winch winding in, raises the hook), its hook ("hoist") hanging from its tip, 2.5 m out past the stern so that a load hangs
+  // clear of the hull. Both groups have long names: they come before any object.
   if (s.hoist) {
-    const double pivot[3] = {0, -1.0, s.body.c[2] + s.body.h[2]}, tip[3] = {0, -3.5, pivot[2] + 1.2};
+    const double pivot[3] = {0, -1.0, s.body.c[2] + s.body.h[2]}, tip[3] = {0, -6.5, pivot[2] + 1.2};
     const double below[3] = {tip[0], tip[1], tip[2] - 0.5};
     root.children.push_back(group("hoistcollider", {group("hprobes", {joint("pointcollide1", tip),
                                                                       joint("pointcollide2", below)})}));
     Node hook = joint("hoist", below, {object("hook", {box(below[0], below[1], below[2], 0.1, 0.1, 0.1)})});
     Node jib = turning("ttraversestops3", pivot, 'x', 20, -1, 1,
-                       {object("jib", {box(0, -2.25, pivot[2] + 0.6, 0.1, 1.4, 0.1)}), hook});
+                       {object("jib", {box(0, -3.75, pivot[2] + 0.6, 0.1, 2.75, 0.1)}), hook});
     root.children.push_back(group("lodloadout", {jib}));
   }
   // A fire director in the loadout part (hidden, so no geometry): a joint at the gunner's sight

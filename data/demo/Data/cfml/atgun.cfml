@@ -8,4 +8,5 @@
 	<control function="primarytrigger"><mousebutton>1</mousebutton><key>space</key></control>
 	<control function="toggletowbar"><key>t</key></control>
 	<control function="ridetransport"><key>y</key></control>
+	<control function="winch"><keyabsolute value="0.00" onrelease="50.00"><key>u</key></keyabsolute><keyabsolute value="100.00" onrelease="50.00" index="1"><key>j</key></keyabsolute></control>
 </controlset>

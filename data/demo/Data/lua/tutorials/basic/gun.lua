@@ -1,13 +1,14 @@
 -- The hoist lesson: a friendly launch comes alongside the towed gun with its hook over the gun's
--- top; the ride-transport key (Y) hangs the gun from the hook.
+-- top; the ride-transport key (Y) hangs the gun from the hook, the winch keys (U up, J down) work
+-- the launch's winch, and Y again sets the gun down once it stands on the ground.
 game.LoadLib("vehicle")
 
 lesson = {}
 
--- The launch is placed relative to the gun: its hook hangs 3.5 m behind its origin, 2.3 m above
--- it, so the launch lies 3.5 m ahead of the gun and low enough that the hook is just over the top
--- of the gun.
-local launchAt = {0, 3.5, -1.1}
+-- The launch is placed relative to the gun: its hook hangs 6.5 m behind its origin (past its
+-- stern), 2.3 m above it, so the launch lies 6.5 m ahead of the gun and low enough that the hook is
+-- just over the top of the gun.
+local launchAt = {0, 6.5, -1.5}
 local launch = nil
 
 function lesson.start(h)
@@ -23,7 +24,7 @@ function lesson.arrive(h)
     return 1
   end
   launch = vehicle.vehmainAddSTO("Harbour_Launch", launchAt[1], launchAt[2], launchAt[3], 0, true)
-  say("The launch's hook is over your gun. Press Y to be lifted.")
+  say("The launch's hook is over your gun. Press Y to be lifted, U and J to wind the winch up and down, and Y again on the ground to be set down.")
   tm:RemoveHandler("arrive")
   return 0
 end
