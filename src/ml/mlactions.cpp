@@ -198,6 +198,7 @@ const VEH_CONTROL_ACTION kActions[] = {
     {"atgunforwardbackwards", 3091, storeAxis<&mlVEHICLE::gunForwardBack, true>, 1, 2},
     {"bombbaydoor", 12, mlActionDeploy, 0, 1},
     {"deployweapon", 13, mlActionDeploy, 0, 1},
+    {"towbar", 14, mlActionTowbar, 0, 1},
     {"stukasiren", 3584, mlActionStukaSiren, 0, 1},
     {"cycleammo", 1026, actionCycleGroup, 0, 1},
     {"rangefind", 1027, mlActionRangeFind, 0, 1},
