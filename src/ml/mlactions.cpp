@@ -33,7 +33,8 @@ double oneSided(int value) { return (value + 1000) / 2000.0; }
 
 mlVEHICLE* target() { return persGetLocalMLModel(); }
 
-bool ridesCarrier(const mlVEHICLE* v) { return v->carrierHandle != 0; }
+// A towed vehicle (rider position 254) rides nothing: its own crew still works it.
+bool ridesCarrier(const mlVEHICLE* v) { return v->carrierHandle != 0 && v->riderPosition != 254; }
 
 int actionNone(int, uint32_t, const imapHandlerInfo*) { return 0; }
 int actionAileron(int value, uint32_t, const imapHandlerInfo*)

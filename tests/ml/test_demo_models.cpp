@@ -1420,6 +1420,13 @@ TEST_F(TowedGun, TheHitchedGunFollowsTheLorryAndLetsGo)
     EXPECT_EQ(v.carrierHandle, 7100);
     EXPECT_EQ(v.riderPosition, 254);
     EXPECT_EQ(own->carrierId, 7100);
+    // In tow the gun's layer still works its trigger; the gun is not deployed.
+    vehanimControlHandler(1, 1028, nullptr);
+    EXPECT_EQ(v.primaryTrigger, 1);
+    vehanimControlHandler(0, 1028, nullptr);
+    mlActionDeploy(0, 13, nullptr);
+    EXPECT_EQ(v.deployed, 0);
+    EXPECT_EQ(v.towed, 1);
 
     const WorldPosition_m start = v.position;
     double worst = 0;
