@@ -1274,7 +1274,8 @@ TEST_F(DemoWorld, TheLorrysSteeringKeyTurnsItsFrontWheels)
         TankKeys::key(kSteering, c.steering);
         keyFrames(d, 4000, c.joints);
         const double east = v.position.x - start.x, turn = v.attitude.a2 - heading;
-        std::printf("[ lorry steered %d%s: %.2f m east, yaw %.3f ]\n", c.steering, c.joints ? "" : " (held)", east, turn);
+        std::printf("[ lorry steered %d%s: %.2f m east, yaw %.3f ]\n", c.steering, c.joints ? "" : " (held)", east,
+                    turn);
         EXPECT_DOUBLE_EQ(v.steering, c.steering / 1000.0) << "the control file lets the driver steer";
         EXPECT_EQ(v.leftBrake + v.rightBrake + v.bothBrakes, 0) << "no brake";
         if (c.east == 0) {
@@ -1388,7 +1389,8 @@ TEST_F(TowedGun, TheTowBarRefusesWhatItMayNotTake)
         const char* line;
     } cases[] = {
         {"enemy", [](TowedGun& f, mlCOMPONENT*) { f.lorry->side = 2; }, "no hitch within reach"},
-        {"out of reach", [](TowedGun& f, mlCOMPONENT*) { f.placeLorry(f.lorry->position[0], f.lorry->position[1] - 2.5); },
+        {"out of reach",
+         [](TowedGun& f, mlCOMPONENT*) { f.placeLorry(f.lorry->position[0], f.lorry->position[1] - 2.5); },
          "no hitch within reach"},
         {"too heavy", [](TowedGun&, mlCOMPONENT* c) { c->towType = 3; }, "no hitch within reach"},
         {"deployed", [](TowedGun& f, mlCOMPONENT*) { f.gun->model->deployed = 1; }, "deployed: no hitching"},

@@ -169,7 +169,8 @@ void towTheLesson(Child& child, const std::string& window)
                 towed.back().second - towed.front().second);
     EXPECT_GT(south, 20) << child.text.substr(towing);
     EXPECT_LT(std::fabs(across), 5) << "on the lorry's line";
-    EXPECT_TRUE(pressUntil(child, window, "t", "[mlActionTowbar] unhitched from vehicle -")) << child.text.substr(towing);
+    EXPECT_TRUE(pressUntil(child, window, "t", "[mlActionTowbar] unhitched from vehicle -"))
+        << child.text.substr(towing);
     EXPECT_TRUE(child.waitFor("Tow lesson complete.", 5, towing)) << child.text.substr(towing);
     leaveLessonVehicle(child, window);
 }
