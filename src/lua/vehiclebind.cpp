@@ -94,6 +94,11 @@ bool vehLuaRemoveSTO(double id) {
   return n <= uint32_t(INT32_MAX) && vehmainRemoveSTO(int(n)) != 0;
 }
 
+bool vehLuaDriveSTO(double id, double vx, double vy, double vz) {
+  const uint32_t n = luaToUnsigned(id);
+  return n <= uint32_t(INT32_MAX) && vehmainDriveSTO(int(n), vx, vy, vz) != 0;
+}
+
 WEAPON_SPEC vehLuaCreateSpec(double country, double category, double wclass, double type) {
   return weapCreateSpec(luaToInt(country), luaToInt(category), luaToInt(wclass), luaToInt(type));
 }

@@ -60,6 +60,8 @@ vehVehicle* vehLuaPlayerVehicle();
 double vehLuaAddSTO(vehType* type, double x, double y, double z, double yaw, bool relative);
 double vehLuaAddSTOById(const char* id, double x, double y, double z, double yaw, bool relative);
 bool vehLuaRemoveSTO(double id);
+// Sets a server-tracked vehicle going at a world velocity (m/s, x east, y north, z up).
+bool vehLuaDriveSTO(double id, double vx, double vy, double vz);
 WEAPON_SPEC vehLuaCreateSpec(double country, double category, double wclass, double type);
 WEAPON_SPEC vehLuaSpecFromString(const char* text);
 

@@ -33,7 +33,8 @@ double oneSided(int value) { return (value + 1000) / 2000.0; }
 
 mlVEHICLE* target() { return persGetLocalMLModel(); }
 
-bool ridesCarrier(const mlVEHICLE* v) { return v->carrierHandle != 0; }
+// A towed vehicle (rider position 254) rides nothing: its own crew still works it.
+bool ridesCarrier(const mlVEHICLE* v) { return v->carrierHandle != 0 && v->riderPosition != 254; }
 
 int actionNone(int, uint32_t, const imapHandlerInfo*) { return 0; }
 int actionAileron(int value, uint32_t, const imapHandlerInfo*)
@@ -198,6 +199,7 @@ const VEH_CONTROL_ACTION kActions[] = {
     {"atgunforwardbackwards", 3091, storeAxis<&mlVEHICLE::gunForwardBack, true>, 1, 2},
     {"bombbaydoor", 12, mlActionDeploy, 0, 1},
     {"deployweapon", 13, mlActionDeploy, 0, 1},
+    {"towbar", 14, mlActionTowbar, 0, 1},
     {"stukasiren", 3584, mlActionStukaSiren, 0, 1},
     {"cycleammo", 1026, actionCycleGroup, 0, 1},
     {"rangefind", 1027, mlActionRangeFind, 0, 1},

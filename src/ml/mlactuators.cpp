@@ -363,7 +363,8 @@ int mlActionFlapLever(int value, uint32_t code, const imapHandlerInfo* info)
 int mlActionDeploy(int, uint32_t, const imapHandlerInfo*)
 {
     mlVEHICLE* v = target();
-    if (!v || v->carrierHandle != 0)
+    // Nothing while it rides a carrier; a towed vehicle is refused below.
+    if (!v || (v->carrierHandle != 0 && v->riderPosition != 254))
         return 0;
     const double speed = speedOf(v);
     const mlDEPLOY_LIMITS& L = v->deployLimits;

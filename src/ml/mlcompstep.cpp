@@ -439,20 +439,12 @@ void towPoint(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     const vehVehicle* tower = v->carrierHandle ? vehmainFindVehicle(v->carrierHandle) : nullptr;
     if (!tower) {
         uiChatPrintLoc(LOC_CATEGORY_ENGLISH, 532);
-        for (int i = 0; i < 3; ++i)
-            v->velocity[i] = v->exportedVelocity[i] = 0;
-        v->towed = 0;
-        v->carrierHandle = 0;
-        v->riderPosition = 0;
-        if (v->vehicle)
-            v->vehicle->carrierId = 0;
+        mlLetGoOfTower(v);
     } else {
+        // The hitch joint's pivot where the tower's model stands this frame.
         double hitch[3] = {tower->position[0], tower->position[1], tower->position[2]};
-        if (tower->model && tower->model->hitch) {
-            const float r[3] = {tower->model->hitch->matrix.e[12], tower->model->hitch->matrix.e[13],
-                                tower->model->hitch->matrix.e[14]};
-            mlRenderToWorld(r, hitch);
-        }
+        if (tower->model && tower->model->hitch)
+            mlJointWorldPoint(tower->model->hitch, hitch);
         d[0] = hitch[0] - P.x;
         d[1] = hitch[1] - P.y;
         d[2] = hitch[2] - P.z;

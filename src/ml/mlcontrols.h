@@ -31,6 +31,9 @@ int mlActionDeploy(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionMobileSpawn(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionWinch(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionRideTransport(int value, uint32_t code, const imapHandlerInfo* info);
+// The tow bar: a towed vehicle lets go of its tower; otherwise its tow point hitches to the hitch
+// of a friendly vehicle within reach that takes its weight (chat lines on every outcome).
+int mlActionTowbar(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionAutopilot(int value, uint32_t code, const imapHandlerInfo* info);
 int mlActionTurret(int value, uint32_t code, const imapHandlerInfo* info);
 // The range finder: a ray from the camera along its view, 10 km long; a hit's distance, rounded

@@ -105,12 +105,32 @@ void toWorld(const mlVEHICLE* v, const double body[3], double world[3])
     world[0] = w.x, world[1] = w.y, world[2] = w.z;
 }
 
-// The wheel object's origin in the body frame and the body-frame direction of its upward axis:
-// its matrix (drawing frame: the vertical down, scaled) taken back through the model's placement,
-// a root never placed counting as placed at the origin without turn. A wheel object among the
-// hull's contact nodes stands where its joint's pivot puts it in the model: the matrix update
-// stops at the contact part, so its matrix is not kept current.
-void wheelFrame(const OBJECT* wheel, const mlVEHICLE* v, double hub[3], double up[3])
+// The wheel's frame in the body frame: across, ahead and up, unit vectors. A steered wheel's
+// frame turns with its steering joint; an unturned wheel's is the body's own axes.
+struct WheelAxes {
+    double across[3] = {1, 0, 0}, ahead[3] = {0, 1, 0}, up[3] = {0, 0, 1};
+};
+
+// A drawing-frame direction (the vertical down) taken back through the placement's rotation R
+// into the body frame, as a unit vector; `fallback` when it has no length.
+void bodyDirection(const float* axis, const float* R, double sign, const double fallback[3], double out[3])
+{
+    double w[3];
+    for (int k = 0; k < 3; ++k)
+        w[k] = axis[0] * R[4 * k] + axis[1] * R[4 * k + 1] + axis[2] * R[4 * k + 2];
+    const double n = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    if (n > 1e-9)
+        out[0] = sign * w[0] / n, out[1] = sign * w[1] / n, out[2] = -sign * w[2] / n;
+    else
+        std::memcpy(out, fallback, 3 * sizeof(double));
+}
+
+// The wheel object's origin in the body frame and its axes there: its matrix (drawing frame: the
+// vertical down, scaled) taken back through the model's placement, a root never placed counting
+// as placed at the origin without turn. A wheel object among the hull's contact nodes stands where
+// its joint's pivot puts it in the model: the matrix update stops at the contact part, so its
+// matrix is not kept current.
+void wheelFrame(const OBJECT* wheel, const mlVEHICLE* v, double hub[3], WheelAxes& axes)
 {
     static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const OBJECT* root = v->objectData ? v->objectData->root : nullptr;
@@ -134,23 +154,32 @@ void wheelFrame(const OBJECT* wheel, const mlVEHICLE* v, double hub[3], double u
                 M = R = kIdentity;
                 break;
             }
-    double d[3], z[3];
-    for (int k = 0; k < 3; ++k) {
+    double d[3];
+    for (int k = 0; k < 3; ++k)
         d[k] = a[0] * M[k] + a[1] * M[4 + k] + a[2] * M[8 + k] + M[12 + k] - R[12 + k];
-        z[k] = M[8 + k];
-    }
-    double q[3], w[3];
-    for (int k = 0; k < 3; ++k) {
+    double q[3];
+    for (int k = 0; k < 3; ++k)
         q[k] = d[0] * R[4 * k] + d[1] * R[4 * k + 1] + d[2] * R[4 * k + 2];
-        w[k] = z[0] * R[4 * k] + z[1] * R[4 * k + 1] + z[2] * R[4 * k + 2];
-    }
     hub[0] = q[0] / s, hub[1] = q[1] / s, hub[2] = -q[2] / s;
     // The node's z axis points down the drawing frame: up is against it.
-    const double n = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-    if (n > 1e-9)
-        up[0] = -w[0] / n, up[1] = -w[1] / n, up[2] = w[2] / n;
-    else
-        up[0] = up[1] = 0, up[2] = 1;
+    const WheelAxes plain;
+    bodyDirection(M, R, 1, plain.across, axes.across);
+    bodyDirection(M + 4, R, 1, plain.ahead, axes.ahead);
+    bodyDirection(M + 8, R, -1, plain.up, axes.up);
+}
+
+// A body-frame vector in the wheel's frame and back.
+void intoWheel(const WheelAxes& w, double v[3])
+{
+    const double r[3] = {dot(v, w.across), dot(v, w.ahead), dot(v, w.up)};
+    std::memcpy(v, r, sizeof r);
+}
+void outOfWheel(const WheelAxes& w, double v[3])
+{
+    double r[3];
+    for (int k = 0; k < 3; ++k)
+        r[k] = v[0] * w.across[k] + v[1] * w.ahead[k] + v[2] * w.up[k];
+    std::memcpy(v, r, sizeof r);
 }
 
 } // namespace
@@ -219,8 +248,9 @@ int mlGearForce(WorldPosition_m* force, mlCOMPONENT* c, mlVEHICLE* v, double ste
             return 0;
         }
         // The hub stands at the wheel object; the component follows it unless its file fixes it.
-        double upBody[3];
-        wheelFrame(static_cast<const OBJECT*>(g->wheelObject), v, g->hubPosition, upBody);
+        WheelAxes frame;
+        wheelFrame(static_cast<const OBJECT*>(g->wheelObject), v, g->hubPosition, frame);
+        const double* upBody = frame.up;
         if (!c->overridePosition)
             c->x = g->hubPosition[0], c->y = g->hubPosition[1], c->z = g->hubPosition[2];
         const double* h = g->hubPosition;
@@ -320,11 +350,17 @@ int mlGearForce(WorldPosition_m* force, mlCOMPONENT* c, mlVEHICLE* v, double ste
         brake = 0.25 * v->mass + g->brakeStrength;
         k = 2;
     }
-    // Into the wheel's frame, the normal force on +z.
+    // Into the wheel's frame (a steered wheel's turns with its steering), the normal force on +z.
+    WheelAxes frame;
+    double hubNow[3];
+    wheelFrame(static_cast<const OBJECT*>(g->wheelObject), v, hubNow, frame);
     double n[3], vel[3], sf[3];
     toBody(v, N, n);
     toBody(v, g->contactVelocity, vel);
     toBody(v, staticFriction, sf);
+    intoWheel(frame, n);
+    intoWheel(frame, vel);
+    intoWheel(frame, sf);
     const double ax = std::atan2(n[1], n[2]);
     const double ay = std::atan2(n[0], n[1] * std::sin(ax) + n[2] * std::cos(ax));
     turnXY(n, ax, ay);
@@ -399,6 +435,7 @@ int mlGearForce(WorldPosition_m* force, mlCOMPONENT* c, mlVEHICLE* v, double ste
         g->extraTorque = g->extraInertia = 0;
     }
     unturnXY(f, ax, ay);
+    outOfWheel(frame, f);
     double world[3];
     toWorld(v, f, world);
     if (v->loadedAsCargo) {

@@ -5,6 +5,7 @@
 
 struct mlVEHICLE;
 struct mlCOMPONENT;
+struct OBJECT;
 
 // Advances the model by the game-clock time since its last call in 20 ms steps; 0.
 int mlUpdateVehicle(mlVEHICLE* vehicle);
@@ -48,6 +49,13 @@ void mlCheckLineColliders(mlVEHICLE* vehicle, double stepSeconds);
 // wrecked.
 void mlLineColliderBounce(mlVEHICLE* vehicle, const double hit[3], bool ship, double stepSeconds);
 void mlStepInfantryBody(mlVEHICLE* vehicle, int stepMs);
+// The tow bar of a vehicle (the tow-bar action's work on the player's vehicle); 0.
+int mlTowbar(mlVEHICLE* vehicle);
+// A towed vehicle whose tower is gone stands where it is: its motion is stopped and it rides nothing.
+void mlLetGoOfTower(mlVEHICLE* vehicle);
+// A node's point in the world (metres, altitude up): a joint's pivot through its drawing
+// transform, another node's own origin.
+void mlJointWorldPoint(const OBJECT* node, double out[3]);
 // How high a component's point stands above the ground straight below it (metres, the ground
 // effect's height): the first hit within 10000 m, else 20000.
 double mlHeightAboveGround(const mlVEHICLE* vehicle, const mlCOMPONENT* component);

@@ -129,6 +129,9 @@ void vehProcessMobileSpawnUpdate(uint8_t action);
 vehVehicle* vehmainFindVehicleByChatHandle(uint64_t packedName);
 // Deactivates and removes a locally created server-tracked object; 1 when it existed.
 int vehmainRemoveSTO(int id);
+// Sets a server-tracked vehicle's mirror going at a world velocity (m/s, x east, y north, z up):
+// it drives on by itself from there; 1 when the vehicle is mirrored.
+int vehmainDriveSTO(int id, double vx, double vy, double vz);
 // Gives a server-tracked vehicle or hulk its negative mirror handle and mirrors it (hulks are
 // queued and mirrored one at a time); false when the manager refuses it (a hulk while the
 // player is leaving a vehicle).

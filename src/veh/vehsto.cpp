@@ -110,6 +110,16 @@ __attribute__((weak)) int vehmainAddSTO(vehType* type, double x, double y, doubl
   return int(object->id);
 }
 
+int vehmainDriveSTO(int id, double vx, double vy, double vz) {
+  auto* object = id > 0 ? dynamic_cast<VehicleSTO*>(stoFind(uint32_t(id))) : nullptr;
+  vehVehicle* mirror = object ? vehmainFindVehicle(object->mirrorId) : nullptr;
+  if (!mirror) return 0;
+  mirror->velocity[0] = vx;
+  mirror->velocity[1] = vy;
+  mirror->velocity[2] = vz;
+  return 1;
+}
+
 int vehmainRemoveSTO(int id) {
   if (id <= 0 || !stoFind(uint32_t(id))) return 0;
   stoRemove(uint32_t(id));

@@ -245,6 +245,8 @@ TEST_F(GamePackages, VehicleLookupsFindNothingThatDoesNotExist) {
   EXPECT_EQ(eval("result = vehicle.vehmainAddSTO('nosuch', 1, 2, 3, 0, false)"), "0");
   EXPECT_EQ(eval("result = vehicle.vehmainAddSTO(nil, 1, 2, 3, 0, false)"), "0");
   EXPECT_EQ(eval("result = vehicle.vehmainRemoveSTO(-4)"), "false");
+  EXPECT_EQ(eval("result = vehicle.vehmainDriveSTO(-4, 0, -3, 0)"), "false");
+  EXPECT_EQ(eval("result = vehicle.vehmainDriveSTO(77, 0, -3, 0)"), "false");
   EXPECT_EQ(eval("result = vehicle.VEH_TYPE_SEA"), "5");
 }
 

@@ -502,16 +502,24 @@ TEST(DemoModels, JointsFollowTheControlVariables)
     for (int wheel = 0; wheel < 4; ++wheel)
         mlSetControlValue(ML_CV_WSTRUT, wheel, 0.25f * float(wheel));
     EXPECT_EQ(mlApplyControlDofs(root), 0);
+    // The struts stand at the top of the tree, a steered wheel's under its steer joint.
     int struts = 0;
-    for (OBJECT* n = root->child; n; n = n->sibling) {
-        if (!n->dof || !n->text || std::strncmp(n->text, "wstrut", 6) != 0)
-            continue;
-        const auto* dof = static_cast<const OBDOF*>(n->dof);
-        EXPECT_EQ(dof->id, ML_CV_WSTRUT) << n->text;
-        const int wheel = std::atoi(n->text + 6) - 1;
-        EXPECT_EQ(dof->instance, wheel) << n->text;
-        EXPECT_FLOAT_EQ(dof->value, 0.25f * float(wheel)) << n->text;
-        ++struts;
+    std::vector<OBJECT*> nodes = {root->child};
+    while (!nodes.empty()) {
+        OBJECT* first = nodes.back();
+        nodes.pop_back();
+        for (OBJECT* n = first; n; n = n->sibling) {
+            if (n->child)
+                nodes.push_back(n->child);
+            if (!n->dof || !n->text || std::strncmp(n->text, "wstrut", 6) != 0)
+                continue;
+            const auto* dof = static_cast<const OBDOF*>(n->dof);
+            EXPECT_EQ(dof->id, ML_CV_WSTRUT) << n->text;
+            const int wheel = std::atoi(n->text + 6) - 1;
+            EXPECT_EQ(dof->instance, wheel) << n->text;
+            EXPECT_FLOAT_EQ(dof->value, 0.25f * float(wheel)) << n->text;
+            ++struts;
+        }
     }
     EXPECT_EQ(struts, 4);
 
@@ -1243,4 +1251,250 @@ TEST_F(TankKeys, SteeringLeverTurnsTheTank)
     std::printf("[ steered right: yaw %.1f deg, %.1f m east ]\n", turn, v.position.x - start.x);
     EXPECT_LT(turn, -20) << "yaw counts anticlockwise";
     EXPECT_GT(v.position.x - start.x, 0);
+}
+
+// ---- The lorry's steered front wheels and the towed gun's tow bar ----
+
+#include "ml/mlstep.h"
+
+namespace {
+
+// One frame of the program for a vehicle driven through its keys: the control update, the model's
+// joints following the control variables (unless held), the model placed at the origin, one
+// 20 ms step.
+void keyFrames(DemoVehicle& d, int ms, bool joints = true)
+{
+    for (int t = 0; t < ms; t += 20) {
+        mlUpdateControlsAt(d.model, d.now);
+        if (joints)
+            mlUpdateInstruments(d.model, d.shape.root, d.now);
+        const double origin[3] = {0, 0, 0};
+        mlPlaceObject(d.shape.root, origin, nullptr);
+        mlUpdateVehicleAt(d.model, d.now += 20);
+    }
+}
+
+}  // namespace
+
+// The lorry's steering key turns its front wheels on their steer joints, and the wheels turn the
+// running lorry toward the side held (heading north, right takes it east and clockwise) with no
+// brake on; with the wheels held straight the same key leaves it on its line.
+TEST_F(DemoWorld, TheLorrysSteeringKeyTurnsItsFrontWheels)
+{
+    struct Case {
+        int steering;  // the key's axis value
+        bool joints;   // the model's joints follow the controls
+        int east;      // +1 the lorry turns east, -1 west, 0 it keeps its line
+    } cases[] = {{1000, true, 1}, {-1000, true, -1}, {1000, false, 0}};
+    vehanimSetControlActions(mlControlActions());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.steering) + (c.joints ? "" : ", wheels held straight"));
+        DemoVehicle d("Carrier_Lorry");
+        ASSERT_TRUE(d.loaded);
+        ASSERT_NE(d.shape.root, nullptr);
+        mlVEHICLE& v = *d.model;
+        localModel = &v;
+        ASSERT_EQ(vehanimLoadControlFile(d.type), 0);
+        mlResetControlInputs();
+        v.position = {0, 0, v.centreOfMass[2] + 0.2};
+        v.automaticMode = 1;
+        keyFrames(d, 3000, c.joints);
+        TankKeys::key(kShiftUp, 1);
+        TankKeys::key(kGas, 1000);
+        keyFrames(d, 5000, c.joints);
+        const WorldPosition_m start = v.position;
+        const double heading = v.attitude.a2;
+        TankKeys::key(kSteering, c.steering);
+        keyFrames(d, 4000, c.joints);
+        const double east = v.position.x - start.x, turn = v.attitude.a2 - heading;
+        std::printf("[ lorry steered %d%s: %.2f m east, yaw %.3f ]\n", c.steering, c.joints ? "" : " (held)", east,
+                    turn);
+        EXPECT_DOUBLE_EQ(v.steering, c.steering / 1000.0) << "the control file lets the driver steer";
+        EXPECT_EQ(v.leftBrake + v.rightBrake + v.bothBrakes, 0) << "no brake";
+        if (c.east == 0) {
+            EXPECT_LT(std::fabs(turn), 0.02);
+            EXPECT_LT(std::fabs(east), 0.5);
+        } else {
+            EXPECT_GT(c.east * east, 3);
+            EXPECT_LT(c.east * turn, -0.3) << "yaw counts anticlockwise";
+        }
+        const double* u = v.velocity;
+        EXPECT_GT(std::sqrt(u[0] * u[0] + u[1] * u[1]), 3) << "still running";
+        localModel = nullptr;
+    }
+}
+
+namespace {
+
+// The towed gun on flat ground, heading north, and a friendly lorry of the vehicle manager's list
+// facing south with its model's tow hitch at the gun's tow point (the lorry's origin on the ground).
+struct TowedGun : DemoWorld {
+    void SetUp() override
+    {
+        DemoWorld::SetUp();
+        gun = std::make_unique<DemoVehicle>("UK_Field_Gun");
+        ASSERT_TRUE(gun->loaded);
+        mlVEHICLE& v = *gun->model;
+        ASSERT_EQ(vehmainAllocVehicle(&own, 7200, gun->type->VehicleTypeNum), 0);
+        own->side = 1;
+        own->ml = &v;
+        v.vehicle = own;
+        localModel = &v;
+        vehanimSetControlActions(mlControlActions());
+        ASSERT_EQ(vehanimLoadControlFile(gun->type), 0);
+        v.position = {0, 0, v.centreOfMass[2] + 0.2};
+        gun->run(3000);
+        mlCOMPONENT_ITER it;
+        for (mlFirstComponent(v.components, &it); it.current && !towPoint; mlNextComponent(&it))
+            if (it.current->type == ML_COMP_TOWPOINT)
+                towPoint = it.current;
+        ASSERT_NE(towPoint, nullptr);
+        EXPECT_EQ(towPoint->towType, 1) << "light";
+
+        vehType* type = vehTypeGetById("Carrier_Lorry");
+        ASSERT_NE(type, nullptr);
+        lorryShape.root = fltLoadModel("vehicles\\ground\\truck\\lorry.flt", 1.0f, 1);
+        ASSERT_NE(lorryShape.root, nullptr);
+        mlSetupVehicleModel(&lorryShape, type, 0);
+        ASSERT_NE(lorryShape.hitch, nullptr);
+        EXPECT_EQ(lorryShape.hitchClass, 2) << "medium";
+        ASSERT_EQ(vehmainAllocVehicle(&lorry, 7100, type->VehicleTypeNum), 0);
+        lorry->side = 1;
+        lorry->model = &lorryShape;
+        const WorldPosition_m P = point();
+        placeLorry(P.x, P.y - 3.1);
+    }
+    void TearDown() override
+    {
+        localModel = nullptr;
+        if (lorry) {
+            lorry->model = nullptr;
+            vehmainFreeVehicle(lorry);
+        }
+        mlFreeModelTables(&lorryShape);
+        if (own) {
+            own->ml = nullptr;
+            vehmainFreeVehicle(own);
+        }
+        gun.reset();
+        DemoWorld::TearDown();
+    }
+    WorldPosition_m point() const { return mlBodyPointWorld(gun->model, {towPoint->x, towPoint->y, towPoint->z}); }
+    void placeLorry(double x, double y)
+    {
+        lorry->position[0] = x, lorry->position[1] = y, lorry->position[2] = mltest::groundHeight;
+        const double attitude[3] = {0, 0, 3.14159265358979323846};
+        mlPlaceObject(lorryShape.root, lorry->position, attitude);
+    }
+    // The tow-bar key through the gun's control file; what the action logged.
+    static std::string towbar()
+    {
+        testing::internal::CaptureStdout();
+        vehanimControlHandler(1, 14, nullptr);
+        return testing::internal::GetCapturedStdout();
+    }
+    double hitchGap() const
+    {
+        double H[3];
+        mlJointWorldPoint(lorryShape.hitch, H);
+        const WorldPosition_m P = point();
+        return std::sqrt((H[0] - P.x) * (H[0] - P.x) + (H[1] - P.y) * (H[1] - P.y) + (H[2] - P.z) * (H[2] - P.z));
+    }
+    std::unique_ptr<DemoVehicle> gun;
+    vehVehicle* own = nullptr;
+    vehVehicle* lorry = nullptr;
+    mlObjectData lorryShape{};
+    const mlCOMPONENT* towPoint = nullptr;
+};
+
+}  // namespace
+
+// The tow bar finds no hitch it may take: an enemy lorry, a lorry out of reach, a hitch too light
+// for the tow point; a deployed gun is not hitched at all.
+TEST_F(TowedGun, TheTowBarRefusesWhatItMayNotTake)
+{
+    mlVEHICLE& v = *gun->model;
+    EXPECT_LT(hitchGap(), 0.5) << "the lorry's hitch stands at the gun's tow point";
+    auto* tow = const_cast<mlCOMPONENT*>(towPoint);
+    struct Case {
+        const char* what;
+        void (*set)(TowedGun&, mlCOMPONENT*);
+        const char* line;
+    } cases[] = {
+        {"enemy", [](TowedGun& f, mlCOMPONENT*) { f.lorry->side = 2; }, "no hitch within reach"},
+        {"out of reach",
+         [](TowedGun& f, mlCOMPONENT*) { f.placeLorry(f.lorry->position[0], f.lorry->position[1] - 2.5); },
+         "no hitch within reach"},
+        {"too heavy", [](TowedGun&, mlCOMPONENT* c) { c->towType = 3; }, "no hitch within reach"},
+        {"deployed", [](TowedGun& f, mlCOMPONENT*) { f.gun->model->deployed = 1; }, "deployed: no hitching"},
+    };
+    const double x = lorry->position[0], y = lorry->position[1];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set(*this, tow);
+        EXPECT_NE(towbar().find(c.line), std::string::npos);
+        EXPECT_EQ(v.towed, 0);
+        EXPECT_EQ(v.carrierHandle, 0);
+        lorry->side = 1;
+        tow->towType = 1;
+        v.deployed = 0;
+        placeLorry(x, y);
+    }
+    // A heavy tow point takes a medium hitch no more, a medium one does.
+    tow->towType = 2;
+    EXPECT_NE(towbar().find("hitched to vehicle 7100"), std::string::npos);
+}
+
+// Hitched, the gun follows the lorry that drives away south, its tow point kept at the hitch; the
+// key again lets it go, and a lorry that leaves the world leaves the gun standing.
+TEST_F(TowedGun, TheHitchedGunFollowsTheLorryAndLetsGo)
+{
+    mlVEHICLE& v = *gun->model;
+    EXPECT_NE(towbar().find("[mlActionTowbar] hitched to vehicle 7100"), std::string::npos);
+    EXPECT_EQ(v.towed, 1);
+    EXPECT_EQ(v.carrierHandle, 7100);
+    EXPECT_EQ(v.riderPosition, 254);
+    EXPECT_EQ(own->carrierId, 7100);
+    // In tow the gun's layer still works its trigger; the gun is not deployed.
+    vehanimControlHandler(1, 1028, nullptr);
+    EXPECT_EQ(v.primaryTrigger, 1);
+    vehanimControlHandler(0, 1028, nullptr);
+    mlActionDeploy(0, 13, nullptr);
+    EXPECT_EQ(v.deployed, 0);
+    EXPECT_EQ(v.towed, 1);
+
+    const WorldPosition_m start = v.position;
+    double worst = 0;
+    for (int t = 0; t < 12000; t += 20) {
+        // 3 m/s after a second's start.
+        const double speed = t < 1000 ? 3.0 * t / 1000 : 3.0;
+        placeLorry(lorry->position[0], lorry->position[1] - speed * 0.02);
+        gun->run(20);
+        if (t > 3000)
+            worst = std::max(worst, hitchGap());
+    }
+    const double south = start.y - v.position.y;
+    std::printf("[ towed %.1f m south, the tow point at most %.2f m from the hitch, yaw %.3f ]\n", south, worst,
+                v.attitude.a2);
+    EXPECT_GT(south, 25);
+    EXPECT_LT(std::fabs(v.position.x - start.x), 1) << "on the lorry's line";
+    EXPECT_LT(worst, 1.0);
+    EXPECT_LT(std::fabs(std::remainder(v.attitude.a2, 2 * 3.14159265358979323846)), 0.2) << "trail first";
+
+    EXPECT_NE(towbar().find("[mlActionTowbar] unhitched from vehicle 7100"), std::string::npos);
+    EXPECT_EQ(v.towed, 0);
+    EXPECT_EQ(v.carrierHandle, 0);
+    EXPECT_EQ(own->carrierId, 0);
+    EXPECT_EQ(v.velocity[1], 0);
+
+    // Hitched again, the lorry leaves the world: the gun is let go where it stands.
+    placeLorry(v.position.x + point().x - v.position.x, point().y - 3.1);
+    EXPECT_NE(towbar().find("hitched to vehicle 7100"), std::string::npos);
+    lorry->model = nullptr;
+    vehmainFreeVehicle(lorry);
+    lorry = nullptr;
+    gun->run(40);
+    EXPECT_EQ(v.towed, 0);
+    EXPECT_EQ(v.carrierHandle, 0);
+    EXPECT_EQ(own->carrierId, 0);
 }

@@ -6,8 +6,8 @@
 // the view keys, the seat keys with the gunner's sight and the map's zoom keys work in the
 // vehicle, the map key shows the in-game map with the player's marker at the tank, the HUD's keys work, and its menu button (clicked with the cursor key held) leaves the
 // vehicle and brings back the offline screen with every effect and sound cleared; the lorry
-// spawned next drives on, its HUD keys answer and it leaves the same way; the fighter spawns on
-// the field behind the hangar; the launch enters the world at the pond's dock, floats and works
+// spawned next drives on, turns with its steering key, its HUD keys answer and it leaves the
+// same way; the fighter spawns on the field behind the hangar; the launch enters the world at the pond's dock, floats and works
 // its hoist's winch; and the rifleman spawns in turn at the second town chosen from the menu and
 // leaves by the exit key's question.
 #include <gtest/gtest.h>
@@ -127,6 +127,35 @@ size_t checkDrives(Child& child, const std::string& window, const char* what, do
     EXPECT_GE(d, metres) << what << "\n" << child.text.substr(driving);
     for (const StepLine& l : moved) EXPECT_NEAR(l.steps, 50, 1) << what << ", game second " << l.second;
     return driving;
+}
+
+// The lorry's steering key (D) turns its front wheels and the lorry with them: held with the gas
+// right after the drive, it swings the running lorry's course round clockwise and off its
+// northward line to the east within three seconds (counted until the lorry, running on, leaves
+// the ground the road ends at).
+void checkLorrySteers(Child& child, const std::string& window) {
+    child.waitFor("\x01", 1);  // reads what the drive logged
+    const size_t from = child.text.size();
+    run("xdotool windowfocus --sync " + window + " keydown d keydown w sleep 3 keyup w keyup d 2>/dev/null");
+    child.waitFor("\x01", 2);
+    std::vector<StepLine> l = stepLines(child.text, from);
+    ASSERT_GE(l.size(), 3u) << child.text.substr(from);
+    for (size_t i = 1; i < l.size(); ++i)
+        if (l[i].z < l[0].z - 2) {
+            l.resize(i);
+            break;
+        }
+    // The course of each second's travel, turned from the one before.
+    double turn = 0;
+    for (size_t i = 2; i < l.size(); ++i) {
+        const double before = std::atan2(l[i - 1].y - l[i - 2].y, l[i - 1].x - l[i - 2].x);
+        const double after = std::atan2(l[i].y - l[i - 1].y, l[i].x - l[i - 1].x);
+        turn += std::remainder(after - before, 2 * M_PI) * 180 / M_PI;
+    }
+    const double east = l.back().x - l.front().x;
+    std::printf("[ the lorry's course turned %.0f deg on right steering, %.1f m east ]\n", turn, east);
+    EXPECT_LT(turn, -45) << "clockwise (course angles count anticlockwise)\n" << child.text.substr(from);
+    EXPECT_GT(east, 5) << child.text.substr(from);
 }
 
 // The tank drives on, its tracks running, and backs; the crew member's look keys turn the view.
@@ -533,6 +562,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     checkDrives(child, window, "lorry", 30, 0.6);
     EXPECT_GT(gDriven["lorry"], gDriven["tank"]) << "the lorry drives further than the tank";
     checkStepsAtTenFrames(child, "lorry");
+    checkLorrySteers(child, window);
     EXPECT_TRUE(pressUntil(child, window, "h", "[hud] mode 0")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "h", "[hud] mode 2")) << child.text;
     {

@@ -1,8 +1,8 @@
 // The offline screen's training: the lesson button steps to the tank lesson, "Training" runs it in
 // a spawned tank, and the lesson follows the player's keys to its end, the round its gun fires;
 // back on the offline screen the hoist lesson hangs the towed gun from a friendly launch's hook,
-// winches it up and down and sets it down, and the flying lesson runs in a fighter that takes off
-// and climbs away.
+// winches it up and down and sets it down, the tow lesson hitches it to a friendly lorry that tows
+// it away, and the flying lesson runs in a fighter that takes off and climbs away.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -184,6 +184,34 @@ void flyTheLesson(Child& child, const std::string& window, const std::string& fo
     EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] guns fired at", 5)) << child.text;
 }
 
+// The tow lesson in the towed gun: a friendly lorry backs its tow hitch up to the gun's trail; the
+// tow-bar key (T) hitches the gun to it, the lorry drives off south and the gun follows in tow (its
+// step log runs south with the lorry); the key again lets it go.
+void towTheLesson(Child& child, const std::string& window)
+{
+    ASSERT_TRUE(runNextLesson(child, window, "basic.tow", "Tow lesson.")) << child.text;
+    ASSERT_TRUE(child.waitFor("The lorry's hitch is at your trail.", 20)) << child.text;
+    const size_t hitching = child.text.size();
+    ASSERT_TRUE(pressUntil(child, window, "t", "[mlActionTowbar] hitched to vehicle -")) << child.text.substr(hitching);
+    const size_t towing = child.text.find("[mlActionTowbar] hitched to vehicle -", hitching);
+    // The lesson hears the key before the tow bar acts.
+    EXPECT_NE(child.text.find("The lorry drives off with your gun in tow.", hitching), std::string::npos)
+        << child.text.substr(hitching);
+    const std::vector<StepLine> towed = watchSteps(child, towing, 40, [](const std::vector<StepLine>& l) {
+        return l.size() >= 2 && l.front().y - l.back().y > 20;
+    });
+    ASSERT_GE(towed.size(), 2u) << child.text.substr(towing);
+    const double south = towed.front().y - towed.back().y, across = towed.back().x - towed.front().x;
+    std::printf("[ the gun went %.1f m south in tow (%.1f m east) over %d game seconds ]\n", south, across,
+                towed.back().second - towed.front().second);
+    EXPECT_GT(south, 20) << child.text.substr(towing);
+    EXPECT_LT(std::fabs(across), 5) << "on the lorry's line";
+    EXPECT_TRUE(pressUntil(child, window, "t", "[mlActionTowbar] unhitched from vehicle -"))
+        << child.text.substr(towing);
+    EXPECT_TRUE(child.waitFor("Tow lesson complete.", 5, towing)) << child.text.substr(towing);
+    leaveLessonVehicle(child, window);
+}
+
 TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
 {
     QX3_NEEDS_X();
@@ -221,6 +249,7 @@ TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
     EXPECT_TRUE(child.waitFor("The launch's hook is over your gun.", 20)) << child.text;
     hoistTheGun(child, window, home.path());
     leaveLessonVehicle(child, window);
+    towTheLesson(child, window);
 
     // The next lesson is the flying one: engine, throttle, take-off, guns. The fighter stands on
     // the hangar's spawn point for aircraft, on the open field before it.

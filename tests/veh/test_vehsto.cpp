@@ -128,4 +128,19 @@ TEST_F(TrackedVehicles, ScriptTargetsStandRelativeToThePlayerWithoutAName) {
   EXPECT_DOUBLE_EQ(vehmainFindVehicle(static_cast<VehicleSTO*>(stoFind(uint32_t(absolute)))->mirrorId)->target[0], 10);
 }
 
+// A script sets a target going: its mirror drives on at that velocity by itself; an unknown id or a
+// hulk not yet mirrored is refused.
+TEST_F(TrackedVehicles, ScriptTargetsDriveOffAtTheirVelocity) {
+  own("Warden_Mk1");
+  const int id = vehmainAddSTO(type("Carrier_Lorry"), 0, 0, 0, 0, false);
+  ASSERT_GT(id, 0);
+  vehVehicle* v = vehmainFindVehicle(static_cast<VehicleSTO*>(stoFind(uint32_t(id)))->mirrorId);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(vehmainDriveSTO(id, 0, -3, 0), 1);
+  EXPECT_DOUBLE_EQ(v->velocity[1], -3);
+  EXPECT_EQ(vehmainDriveSTO(12345, 1, 0, 0), 0);
+  const uint32_t waiting = add(new HulkSTO(0, number("Warden_Mk1"), WorldPosition_m{}, STOFloat3{}));
+  EXPECT_EQ(vehmainDriveSTO(int(waiting), 1, 0, 0), 0);
+}
+
 }  // namespace

@@ -6,9 +6,10 @@
 //   its "lodhulk" (the wreck, rust, hidden until the vehicle is destroyed) and, on a tank, its "crap"
 //   holding the hidden turret piece (tagged "visdamage=turret"), thrown off when the turret goes;
 //   "hitmap" holding "outside" with one box per damage zone, named as the zone; "hitbox";
-//   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
+//   "linecollider" holding a "wcontact<n>" joint per unsteered gear at the gear's ground point;
 //   a "wstrut<n>" joint per gear number over a "wrotate<n>" joint (tagged "radius <r>") that turns
-//   its wheel ("wheel<n>"); the tank's two treads in "lod1", tagged "trackmove <track> 1.0";
+//   its wheel ("wheel<n>"), a steered wheel's contact and strut under a "wsteer1" joint; the lorry's
+//   tow hitch ("hitchmedium") behind its tail; the tank's two treads in "lod1", tagged "trackmove <track> 1.0";
 //   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain (each frame turned
 //   over), and "gview2", the gunner's sight joint with its zoom levels;
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint,
@@ -199,6 +200,7 @@ struct Gear {
   double x, y;  // ground point
   double radius;
   double z = 0;  // height of the ground point (a tail wheel's stands above the main wheels')
+  bool steered = false;  // turned by the steering: its ground contact and strut hang from a steer joint
 };
 
 struct Shape {
@@ -231,6 +233,7 @@ Node build(const Shape& s)
   // Ground contact of each gear.
   Node collider = group("linecollider");
   for (const Gear& g : s.gear) {
+    if (g.steered) continue;  // its ground contact turns with its steer joint below
     const double at[3] = {g.x, g.y, g.z};
     collider.children.push_back(joint("wcontact" + std::to_string(g.number), at));
   }
@@ -343,13 +346,22 @@ Node build(const Shape& s)
   if (s.hoist) hitmap.children.push_back(object("hoistbox", {box(0, 2.0, s.body.c[2] + s.body.h[2] + 0.3, 1.0, 0.6, 0.3)}));
   root.children.push_back(hitmap);
   root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
-  // The strut over each wheel, and the wheel turning on its axle by its radius.
+  // The strut over each wheel, and the wheel turning on its axle by its radius. A steered wheel's
+  // steer joint ("wsteer", one steering value for all) turns its ground contact, strut and wheel
+  // 30 degrees either way about the upright through its hub.
   for (const Gear& g : s.gear) {
     const double hub[3] = {g.x, g.y, g.z + g.radius};
     Node axle = joint("wrotate" + std::to_string(g.number), hub,
                       {object("wheel" + std::to_string(g.number), {box(g.x, g.y, hub[2], 0.15, g.radius, g.radius)})});
     axle.comment += "\nradius " + std::to_string(g.radius);
-    root.children.push_back(joint("wstrut" + std::to_string(g.number), hub, {axle}));
+    Node strut = joint("wstrut" + std::to_string(g.number), hub, {axle});
+    if (!g.steered) {
+      root.children.push_back(strut);
+      continue;
+    }
+    const double ground[3] = {g.x, g.y, g.z};
+    root.children.push_back(
+        turning("wsteer1", hub, 'y', 30, 1, -1, {joint("wcontact" + std::to_string(g.number), ground), strut}));
   }
   // The cockpit: two crew positions, each a body, head and eye joint chain.
   Node cockpit = group("vcpit");
@@ -426,8 +438,10 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
   }
   both("ground/truck", "lorry", "lastwagen",
        {box(0, 0, 1.3, 1.1, 2.8, 0.9), {"chassis", "engine", "frontleftwheel"},
-        {{1, -0.9, 1.8, 0.45}, {2, 0.9, 1.8, 0.45}, {3, -0.9, -1.6, 0.45}, {4, 0.9, -1.6, 0.45}}, false, false, 1.8,
-        {{"exhaust", {0.8, -2.8, 0.4}}, {"hfire1", {0, 1.8, 2.2}}, {"deploy", {0, -4.0, 0}}}},
+        {{1, -0.9, 1.8, 0.45, 0, true}, {2, 0.9, 1.8, 0.45, 0, true}, {3, -0.9, -1.6, 0.45}, {4, 0.9, -1.6, 0.45}},
+        false, false, 1.8,
+        {{"exhaust", {0.8, -2.8, 0.4}}, {"hfire1", {0, 1.8, 2.2}}, {"deploy", {0, -4.0, 0}},
+         {"hitchmedium", {0, -3.1, 0.6}}}},
        {0.4f, 0.38f, 0.3f});
   both("ground/gun", "fieldgun", "feldkanone",
        {box(0, 0, 0.8, 0.9, 1.6, 0.5), {"shield", "barrel", "carriage"}, {{1, -0.8, 0, 0.5}, {2, 0.8, 0, 0.5}, {3, 0, -2.5, 0.1}}, true,

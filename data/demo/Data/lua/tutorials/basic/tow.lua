@@ -1,0 +1,52 @@
+-- The tow lesson: a friendly lorry backs up to the towed gun with its tow hitch at the gun's
+-- trail; the tow-bar key (T) hitches the gun and the lorry drives off with it in tow; the key
+-- again lets the gun go.
+game.LoadLib("vehicle")
+
+lesson = {}
+
+-- The gun is turned to face north, the eye at the end of its trail 2.7 m behind its origin; the
+-- lorry faces south with its hitch 3.1 m behind its own origin, so it stands 5.8 m south of the gun.
+local lorryAt = {0, -5.8, 0}
+local lorry = nil
+local hitched = false
+
+function lesson.start(h)
+  say("Tow lesson. A lorry will back up to your gun's trail.")
+  on(tutorial.TUT_EVENT_UPDATE, "arrive")
+  return 0
+end
+
+-- On the first update with the gun in the world the lorry arrives.
+function lesson.arrive(h)
+  local gun = vehicle.vehPlayerVehicle()
+  if lorry or not gun then
+    return 1
+  end
+  gun:SetYaw(0)
+  lorry = vehicle.vehmainAddSTO("Carrier_Lorry", lorryAt[1], lorryAt[2], lorryAt[3], 3.14159265, true)
+  say("The lorry's hitch is at your trail. Press T to hitch the gun.")
+  tm:RemoveHandler("arrive")
+  on(tutorial.TUT_EVENT_INPUT, "towbar")
+  return 0
+end
+
+-- The tow-bar key (action 14; its event comes before the action itself): the first press sets the
+-- lorry off south at 3 m/s with the gun, the second stops it and ends the lesson.
+function lesson.towbar(h, code, value)
+  if code ~= 14 or not lorry then
+    return 1
+  end
+  if not hitched then
+    hitched = true
+    vehicle.vehmainDriveSTO(lorry, 0, -3, 0)
+    say("The lorry drives off with your gun in tow. Press T to let go.")
+    return 1
+  end
+  vehicle.vehmainDriveSTO(lorry, 0, 0, 0)
+  say("Let go. Tow lesson complete.")
+  finish("basic.tow", 0)
+  return 0
+end
+
+on(tutorial.TUT_EVENT_START, "start")
