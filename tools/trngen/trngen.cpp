@@ -4,11 +4,14 @@
 //                                    hills, two towns with control points, facilities and
 //                                    buildings, one road running north, a pond with a
 //                                    dock, grass holders ahead of the start point
+//   terrain/ffe7_0119.sdm            the offline default spawn cell (-25, 281): a spawn hangar
+//                                    per kind of vehicle and a hedge of trees
 //   terrain/default.sdm              a flat cell for every other cell of the window
 //   terrain/*.bmp                    the height-class textures, the road and the hole texture
 //   BACK.PCX                         the start-up background
 // and, with --seeds FOLDER, the seeds of the terrain fuzz targets under FOLDER.
 // Usage: trngen [data folder] | trngen --seeds [corpus folder]
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -190,6 +193,37 @@ SdmCell demoCell(int cx, int cy)
   return c;
 }
 
+// The cell where an offline player enters the world when no town is chosen: hills as elsewhere,
+// and under the spawn ids the game looks for there a spawn hangar for each kind of vehicle
+// (aircraft 286, soldiers 288, ground vehicles 289), 200 m apart in a line from west to east. A
+// hedge of trees stands 12 m out of the soldiers' hangar's open front (he walks out south), close
+// enough together that a round fired straight out strikes one.
+constexpr int kDefaultX = -25, kDefaultY = 281;
+
+SdmCell defaultSpawnCell()
+{
+  SdmCell c = demoCell(kDefaultX, kDefaultY);
+  const int32_t tx = int32_t(kDefaultX * kCell + 6400), ty = int32_t(kDefaultY * kCell + 6400);
+  // Nothing of the ordinary scenery in the hangars' way.
+  c.objects.erase(std::remove_if(c.objects.begin(), c.objects.end(),
+                                 [&](const SdmObject& o) {
+                                   return std::fabs(o.x - tx) < 300 && std::fabs(o.y - ty) < 100;
+                                 }),
+                  c.objects.end());
+  const struct {
+    uint16_t id;
+    int dx;
+  } hangars[] = {{286, -200}, {288, 0}, {289, 200}};
+  for (const auto& h : hangars) {
+    c.buildings.push_back({h.id, 3, 0, 0, 0, tx + h.dx, ty, 0, "Training ground hangar " + std::to_string(h.id),
+                           "spawn_hangar"});
+    c.objects.push_back(SdmObject{float(tx + h.dx), float(ty), 0, "spawn_hangar"});
+  }
+  for (int k = -8; k <= 8; ++k)
+    c.objects.push_back(SdmObject{float(tx + 0.8 * k), float(ty - 32), 0, "tree_oak1"});
+  return c;
+}
+
 SdmCell defaultCell()
 {
   SdmCell c;
@@ -256,6 +290,7 @@ bool writeWorld(const std::filesystem::path& root)
   for (int x = kStartX - 1; x <= kStartX + 1; ++x)
     for (int y = kStartY - 1; y <= kStartY + 1; ++y)
       ok = ok && write(root, cellName(x, y), sdmCellBytes(demoCell(x, y)));
+  ok = ok && write(root, cellName(kDefaultX, kDefaultY), sdmCellBytes(defaultSpawnCell()));
   const struct {
     const char* name;
     uint8_t r, g, b;
