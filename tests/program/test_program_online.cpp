@@ -28,6 +28,27 @@ namespace {
 
 using namespace qx3prog;
 
+// The host's first tank ("Gegner", vehicle 6001) fires its gun at the player's vehicle now and
+// then: its updates lay its turret on the player and carry its gun station's fire bit, and the
+// client fires the round from the tank's gun here, towards the player's vehicle.
+void checkHostTankFires(Child& child, Child& host)
+{
+    EXPECT_TRUE(host.waitFor("[testhost] tank 6001 fires its gun at the player's vehicle", 30)) << host.text;
+    const std::string shot = "[vehUpdateWeaponFire] vehicle 6001 (Panzerwagen_1) fires station 1: a ";
+    ASSERT_TRUE(child.waitFor(shot, 30)) << child.text;
+    const size_t at = child.text.find(shot);
+    const std::string line = child.text.substr(at, child.text.find('\n', at) - at);
+    std::printf("[ %s ]\n", line.c_str());
+    double bearing = 0, distance = 0, towards = 0;
+    const size_t from = line.find(" on bearing "), off = line.find("; the player's vehicle ");
+    ASSERT_TRUE(from != std::string::npos && off != std::string::npos) << line;
+    ASSERT_EQ(std::sscanf(line.c_str() + from, " on bearing %lf", &bearing), 1) << line;
+    ASSERT_EQ(std::sscanf(line.c_str() + off, "; the player's vehicle %lf m off on bearing %lf", &distance, &towards), 2)
+        << line;
+    EXPECT_LT(distance, 120) << line;
+    EXPECT_LT(std::fabs(std::remainder(bearing - towards, 360.0)), 15) << line;
+}
+
 TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
 {
     QX3_NEEDS_X();
@@ -292,6 +313,7 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         child.waitFor("\x01", 1);
     EXPECT_EQ(countFrom(masked, chatFrom), 1) << child.text.substr(chatFrom);
 
+    checkHostTankFires(child, host);
     // The host's tank hits the player's: the hit is applied to the tank's damage zones and shown.
     ASSERT_TRUE(host.waitFor("killing hit on vehicle 5001", 90)) << host.text;
     EXPECT_TRUE(child.waitFor("[vehhit] vehicle 5001 hit on 3 zones", 30)) << child.text;
