@@ -5,7 +5,8 @@
 //                                    buildings, one road running north, a pond with a
 //                                    dock, grass holders ahead of the start point
 //   terrain/ffe7_0119.sdm            the offline default spawn cell (-25, 281): a spawn hangar
-//                                    per kind of vehicle and a hedge of trees
+//                                    per kind of land vehicle, a dock on a pond and a hedge of
+//                                    trees
 //   terrain/default.sdm              a flat cell for every other cell of the window
 //   terrain/*.bmp                    the height-class textures, the road and the hole texture
 //   BACK.PCX                         the start-up background
@@ -66,10 +67,15 @@ struct Town {
 };
 const Town kTowns[2] = {{"Ashford", kStartX, kStartY, 1}, {"Brecken", kStartX + 1, kStartY + 1, 4}};
 
-// A pond of two water tiles in view of the offline start point, a few hundred units ahead of it.
+// The cell where an offline player enters the world when no town is chosen (below).
+constexpr int kDefaultX = -25, kDefaultY = 281;
+
+// A pond of two water tiles in view of the offline start point, a few hundred units ahead of it;
+// the default spawn cell has one in the same place.
 bool isPond(int cx, int cy, int tx, int ty)
 {
-  return cx == kStartX && cy == kStartY && ty == 9 && (tx == 2 || tx == 3);
+  return ((cx == kStartX && cy == kStartY) || (cx == kDefaultX && cy == kDefaultY)) && ty == 9 &&
+         (tx == 2 || tx == 3);
 }
 
 // The dock's place in the start cell: on the pond, in its middle.
@@ -194,11 +200,11 @@ SdmCell demoCell(int cx, int cy)
 }
 
 // The cell where an offline player enters the world when no town is chosen: hills as elsewhere,
-// and under the spawn ids the game looks for there a spawn hangar for each kind of vehicle
-// (aircraft 286, soldiers 288, ground vehicles 289), 200 m apart in a line from west to east. A
-// hedge of trees stands 12 m out of the soldiers' hangar's open front (he walks out south), close
-// enough together that a round fired straight out strikes one.
-constexpr int kDefaultX = -25, kDefaultY = 281;
+// and under the spawn ids the game looks for there a spawn hangar for each kind of land vehicle
+// (aircraft 286, soldiers 288, ground vehicles 289), 200 m apart in a line from west to east, and
+// the boats' dock (300) on its pond. A hedge of trees stands 12 m out of the soldiers' hangar's
+// open front (he walks out south), close enough together that a round fired straight out strikes
+// one.
 
 SdmCell defaultSpawnCell()
 {
@@ -219,6 +225,9 @@ SdmCell defaultSpawnCell()
                            "spawn_hangar"});
     c.objects.push_back(SdmObject{float(tx + h.dx), float(ty), 0, "spawn_hangar"});
   }
+  c.buildings.push_back({300, 3, 0, 0, 0, int32_t(kDefaultX * kCell + kDockX), int32_t(kDefaultY * kCell + kDockY), 0,
+                         "Training ground dock", "sv_dock"});
+  c.objects.push_back(SdmObject{float(kDefaultX * kCell + kDockX), float(kDefaultY * kCell + kDockY), 0, "sv_dock"});
   for (int k = -8; k <= 8; ++k)
     c.objects.push_back(SdmObject{float(tx + 0.8 * k), float(ty - 32), 0, "tree_oak1"});
   return c;
