@@ -8,7 +8,7 @@
 // standing ahead (the host logs the hit zone by zone; a second hit destroys it and its hulk
 // shows), fires into the hangar's side (the host logs the building's damage and drops a shell onto the tank), sees
 // the host's tank drive near (its wheels and tracks turning) and its fighter's tracers, chats, is
-// hit by the host's tank, leaves the vehicle and gets the host's mission results; then spawns again as the rifleman,
+// fired at and hit by the host's tank, leaves the vehicle and gets the host's mission results; then spawns again as the rifleman,
 // fires, throws a grenade (which the host is told of), and leaves again.
 #include <gtest/gtest.h>
 
@@ -30,7 +30,8 @@ using namespace qx3prog;
 
 // The host's first tank ("Gegner", vehicle 6001) fires its gun at the player's vehicle now and
 // then: its updates lay its turret on the player and carry its gun station's fire bit, and the
-// client fires the round from the tank's gun here, towards the player's vehicle.
+// client fires the round from the tank's gun here, towards the player's vehicle. Its killing hit
+// on the player's vehicle comes right after one of its shots.
 void checkHostTankFires(Child& child, Child& host)
 {
     EXPECT_TRUE(host.waitFor("[testhost] tank 6001 fires its gun at the player's vehicle", 30)) << host.text;
@@ -47,6 +48,12 @@ void checkHostTankFires(Child& child, Child& host)
         << line;
     EXPECT_LT(distance, 120) << line;
     EXPECT_LT(std::fabs(std::remainder(bearing - towards, 360.0)), 15) << line;
+    // The host's killing hit on the player's vehicle follows a shot of the tank.
+    const size_t hit = host.text.find("[testhost] killing hit on vehicle 5001");
+    ASSERT_NE(hit, std::string::npos) << host.text;
+    const std::string before = host.text.substr(0, hit);
+    const size_t fired = before.rfind("[testhost] tank 6001 fires its gun at the player's vehicle\n");
+    EXPECT_TRUE(fired != std::string::npos && before.find('\n', fired) + 1 == before.size()) << host.text;
 }
 
 TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
@@ -313,10 +320,10 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         child.waitFor("\x01", 1);
     EXPECT_EQ(countFrom(masked, chatFrom), 1) << child.text.substr(chatFrom);
 
-    checkHostTankFires(child, host);
     // The host's tank hits the player's: the hit is applied to the tank's damage zones and shown.
     ASSERT_TRUE(host.waitFor("killing hit on vehicle 5001", 90)) << host.text;
     EXPECT_TRUE(child.waitFor("[vehhit] vehicle 5001 hit on 3 zones", 30)) << child.text;
+    checkHostTankFires(child, host);
     snapshot("online-hit.ppm", 8);
 
     // The HUD's menu button (892, 724 of the design screen, 120 x 32), clicked while the cursor
