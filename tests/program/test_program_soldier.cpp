@@ -41,7 +41,7 @@ void leaveByMenu(Child& child, const std::string& window) {
 // Without a town (the town button stepped past the last one) the rifleman enters the world at the
 // game's offline default: the soldiers' spawn object of its default cell, a hangar there. The
 // hedge of trees before its open front takes his round fired straight out: the round strikes
-// wood, with the bullet's impact effect and the wood's sound. The launch, spawned next without a
+// wood, with the generic bullet hit's effect and the wood's sound. The launch, spawned next without a
 // town, enters the world at the default cell's dock and floats.
 void checkDefaultSpawnAndTreeHit(Child& child, const std::string& window, const std::string& folder) {
     size_t from = child.text.size();
@@ -64,7 +64,7 @@ void checkDefaultSpawnAndTreeHit(Child& child, const std::string& window, const 
     if (wood != std::string::npos) {
         const std::string line = child.text.substr(wood, child.text.find('\n', wood) - wood);
         std::printf("[ %s ]\n", line.c_str());
-        EXPECT_NE(line.find(": effect \"bullet_"), std::string::npos) << line;
+        EXPECT_NE(line.find(": effect \"genericbullethit\""), std::string::npos) << line;
         EXPECT_NE(line.find(", sound sounds\\hitwood"), std::string::npos) << line;
     }
     Picture hedge;
