@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "app/cfg.h"
@@ -180,6 +181,28 @@ void soldierFire(vehVehicle* v) {
   }
 }
 
+// The first shot of each remote vehicle is logged, so a person can tell other players' rounds
+// fly here: from where, which way, and where the player's own vehicle stands from there.
+void logRemoteShot(const vehVehicle* v, int station, const OBJECT* shot, const double point[3]) {
+  static std::set<int32_t> logged;
+  if (!logged.insert(v->id).second) return;
+  float frame[16];
+  WorldPosition_m at{};
+  vehShotFrame(shot, &at, frame);
+  // The bore runs along the shot object's y axis; drawing z is world height negated.
+  const double bearing = std::atan2(double(frame[4]), double(frame[5])) * 180.0 / M_PI;
+  std::printf("[vehUpdateWeaponFire] vehicle %d (%s) fires station %d: a %s round flies from %.1f %.1f %.1f on "
+              "bearing %.0f deg", int(v->id), v->type->Id, station + 1, v->weapons[station][0].type->Name,
+              point[0], point[1], point[2], bearing);
+  if (const vehVehicle* own = vehOwnVehicle()) {
+    const double dx = own->position[0] - point[0], dy = own->position[1] - point[1];
+    std::printf("; the player's vehicle %.0f m off on bearing %.0f deg", std::hypot(dx, dy),
+                std::atan2(dx, dy) * 180.0 / M_PI);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 void vehShotFrame(const OBJECT* shot, WorldPosition_m* position, float frame[16]) {
@@ -240,6 +263,7 @@ int vehUpdateWeaponFire(vehVehicle* v) {
         }
       }
       if (!fired) continue;
+      if (!own) logRemoteShot(v, s, at, point);
       const char* name = sound >= 1 && sound <= VEH_MAX_LOADOUT_SOUNDS ? v->type->LoadoutSounds[sound - 1] : "";
       if (single) {
         if (own)

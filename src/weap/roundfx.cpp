@@ -506,20 +506,27 @@ void weapHitEffects(weapAmmo* r, const COLLISION_HIT* hit, const double point[3]
   if (!soldier) {
     const bool light = t->explosive <= 1e-4f;
     const bool wood = hit->hit && (hit->hit->flags2 & kWoodBit);
-    // The first round into wood of a session is logged, so a person can tell trees are struck.
+    // A bullet into wood: the generic bullet hit against its flight and a wood sound. The first
+    // round into wood of a session is logged, so a person can tell trees are struck.
     static bool woodLogged = false;
+    const bool bullet = light && t->kind == WEAP_AMMO_BALLISTIC;
+    const char* sound = nullptr;
+    if (wood && bullet) {
+      static const char* const kWood[3] = {"sounds\\hitwood1.wav", "sounds\\hitwood2.wav", "sounds\\hitwood3.wav"};
+      sound = kWood[rand() % 3];
+      const FLOAT64VECTOR at = vec(point);
+      fxBulletHitEffect(&at, r->velocity[0], r->velocity[1], r->velocity[2]);
+      playAt(sound, point, 1, 1.0f, 1.0f, 10.0f, 1069.0f, 0);
+    }
     if (wood && !woodLogged) {
       woodLogged = true;
-      std::printf("[weapHitEffects] the first round strikes wood: %s on %.32s at (%.1f, %.1f, %.1f)\n", t->name,
+      std::printf("[weapHitEffects] the first round strikes wood: %s on %.32s at (%.1f, %.1f, %.1f)", t->name,
                   hit->hit->name, point[0], point[1], point[2]);
+      if (sound) std::printf(": effect \"genericbullethit\", sound %s", sound);
+      std::printf("\n");
       std::fflush(stdout);
     }
-    if (wood && light && t->kind == WEAP_AMMO_BALLISTIC) {
-      static const char* const kWood[3] = {"sounds\\hitwood1.wav", "sounds\\hitwood2.wav", "sounds\\hitwood3.wav"};
-      bulletImpact(r, hit, point);
-      playAt(kWood[rand() % 3], point, 1, 1.0f, 1.0f, 10.0f, 1069.0f, 0);
-      return;
-    }
+    if (wood && bullet) return;
     float n[3];
     if (!rotatedNormal(hit, n) || n[0] * d[0] + n[1] * d[1] + n[2] * d[2] >= 0) return;  // the back of a face
     if (!light)

@@ -8,7 +8,7 @@
 // standing ahead (the host logs the hit zone by zone; a second hit destroys it and its hulk
 // shows), fires into the hangar's side (the host logs the building's damage and drops a shell onto the tank), sees
 // the host's tank drive near (its wheels and tracks turning) and its fighter's tracers, chats, is
-// hit by the host's tank, leaves the vehicle and gets the host's mission results; then spawns again as the rifleman,
+// fired at and hit by the host's tank, leaves the vehicle and gets the host's mission results; then spawns again as the rifleman,
 // fires, throws a grenade (which the host is told of), and leaves again.
 #include <gtest/gtest.h>
 
@@ -103,6 +103,34 @@ void checkRestsOnTheGround(Child& child, Child& host, size_t placedAt)
     std::printf("[ the host's first %d records put the tank's origin %.2f to %.2f m above the ground at %.2f m ]\n",
                 records, lowest, highest, ground);
     EXPECT_GE(records, 20);
+}
+
+// The host's first tank ("Gegner", vehicle 6001) fires its gun at the player's vehicle now and
+// then: its updates lay its turret on the player and carry its gun station's fire bit, and the
+// client fires the round from the tank's gun here, towards the player's vehicle. Its killing hit
+// on the player's vehicle comes right after one of its shots.
+void checkHostTankFires(Child& child, Child& host)
+{
+    EXPECT_TRUE(host.waitFor("[testhost] tank 6001 fires its gun at the player's vehicle", 30)) << host.text;
+    const std::string shot = "[vehUpdateWeaponFire] vehicle 6001 (Panzerwagen_1) fires station 1: a ";
+    ASSERT_TRUE(child.waitFor(shot, 30)) << child.text;
+    const size_t at = child.text.find(shot);
+    const std::string line = child.text.substr(at, child.text.find('\n', at) - at);
+    std::printf("[ %s ]\n", line.c_str());
+    double bearing = 0, distance = 0, towards = 0;
+    const size_t from = line.find(" on bearing "), off = line.find("; the player's vehicle ");
+    ASSERT_TRUE(from != std::string::npos && off != std::string::npos) << line;
+    ASSERT_EQ(std::sscanf(line.c_str() + from, " on bearing %lf", &bearing), 1) << line;
+    ASSERT_EQ(std::sscanf(line.c_str() + off, "; the player's vehicle %lf m off on bearing %lf", &distance, &towards), 2)
+        << line;
+    EXPECT_LT(distance, 120) << line;
+    EXPECT_LT(std::fabs(std::remainder(bearing - towards, 360.0)), 15) << line;
+    // The host's killing hit on the player's vehicle follows a shot of the tank.
+    const size_t hit = host.text.find("[testhost] killing hit on vehicle 5001");
+    ASSERT_NE(hit, std::string::npos) << host.text;
+    const std::string before = host.text.substr(0, hit);
+    const size_t fired = before.rfind("[testhost] tank 6001 fires its gun at the player's vehicle\n");
+    EXPECT_TRUE(fired != std::string::npos && before.find('\n', fired) + 1 == before.size()) << host.text;
 }
 
 TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
@@ -376,6 +404,7 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     ASSERT_TRUE(host.waitFor("killing hit on vehicle 5001", 90)) << host.text;
     EXPECT_TRUE(child.waitFor("[vehhit] vehicle 5001 hit on 3 zones", 30)) << child.text;
     checkOwnTankBurnsOut(child, window, home.path(), killing);
+    checkHostTankFires(child, host);
     snapshot("online-hit.ppm", 8);
 
     // The HUD's menu button (892, 724 of the design screen, 120 x 32), clicked while the cursor

@@ -7,12 +7,16 @@
 // F9 shows his own soldier from outside and back; his eye sees the ground below the horizon, and
 // his hands and rifle before it; Z lays him prone (his eye stays over the ground), and his rounds
 // strike the ground with their impact effect; the key 3 takes his grenade in hand, which the fire
-// key throws. The third-person soldiers start from the demo data with every blend they name.
+// key throws. The third-person soldiers start from the demo data with every blend they name. Out
+// of the world again and with no town chosen, he enters it at the game's default spawn point and
+// his round strikes a tree; the launch after him enters it at the default dock and floats.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "program_support.h"
 
@@ -21,6 +25,62 @@ using namespace qx3prog;
 namespace {
 
 constexpr int kSoldierWidth = 640, kSoldierHeight = 480;
+
+// Out of the world by the HUD's menu button (892, 724 of the design screen, 120 x 32), clicked
+// with the cursor key (left Alt) held: the offline screen is back.
+void leaveByMenu(Child& child, const std::string& window) {
+    const size_t from = child.text.size();
+    const std::string mx = std::to_string((892 + 60) * kSoldierWidth / 1024),
+                      my = std::to_string((768 - 740) * kSoldierHeight / 768);
+    for (int i = 0; i < 10 && !child.waitFor("[hud] leaving the vehicle", 2, from); ++i)
+        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + mx + " " + my +
+            " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
+    ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 30, from)) << child.text.substr(from);
+}
+
+// Without a town (the town button stepped past the last one) the rifleman enters the world at the
+// game's offline default: the soldiers' spawn object of its default cell, a hangar there. The
+// hedge of trees before its open front takes his round fired straight out: the round strikes
+// wood, with the generic bullet hit's effect and the wood's sound. The launch, spawned next without a
+// town, enters the world at the default cell's dock and floats.
+void checkDefaultSpawnAndTreeHit(Child& child, const std::string& window, const std::string& folder) {
+    size_t from = child.text.size();
+    leaveByMenu(child, window);
+    // The town button (168 x 28 at (10, 370) of the spawn panel) steps Ashford, Brecken, none.
+    const std::string none = "[spawn] no town chosen: the default spawn point";
+    for (int i = 0; i < 10 && !child.waitFor(none, 2, from); ++i)
+        clickDesign(window, kSoldierWidth, kSoldierHeight, 20 + 10 + 84, 768 - (200 + 370 + 14));
+    ASSERT_NE(child.text.find(none, from), std::string::npos) << child.text.substr(from);
+    from = child.text.size();
+    ASSERT_TRUE(spawnOffline(child, window, kSoldierWidth, kSoldierHeight, kSpawnRifleman)) << child.text.substr(from);
+    EXPECT_TRUE(child.waitFor("[spawn] vehicle type 8 at the default spawn point", 10, from)) << child.text.substr(from);
+    EXPECT_TRUE(child.waitFor("spawn object 288 of cell -25, 281, on its spawn point", 60, from))
+        << child.text.substr(from);
+    ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up with weapon 6 in slot 0", 120, from))
+        << child.text.substr(from);
+    EXPECT_TRUE(holdUntil(child, window, "space", "[weapHitEffects] the first round strikes wood: ", 0.3, 20))
+        << child.text.substr(from);
+    const size_t wood = child.text.find("[weapHitEffects] the first round strikes wood: ", from);
+    if (wood != std::string::npos) {
+        const std::string line = child.text.substr(wood, child.text.find('\n', wood) - wood);
+        std::printf("[ %s ]\n", line.c_str());
+        EXPECT_NE(line.find(": effect \"genericbullethit\""), std::string::npos) << line;
+        EXPECT_NE(line.find(", sound sounds\\hitwood"), std::string::npos) << line;
+    }
+    Picture hedge;
+    if (grabWindow(window, hedge)) keepOnFailure(hedge, folder, "soldier_hedge.ppm");
+
+    // The boats' default is the dock on the default cell's pond: the launch floats there.
+    from = child.text.size();
+    leaveByMenu(child, window);
+    ASSERT_TRUE(spawnOffline(child, window, kSoldierWidth, kSoldierHeight, kSpawnLaunch)) << child.text.substr(from);
+    EXPECT_TRUE(child.waitFor("spawn object 300 of cell -25, 281, on its spawn point", 60, from))
+        << child.text.substr(from);
+    for (int i = 0; i < 20 && stepLines(child.text, from).size() < 3; ++i) child.waitFor("\x01", 1);
+    const std::vector<StepLine> steps = stepLines(child.text, from);
+    ASSERT_GE(steps.size(), 3u) << child.text.substr(from);
+    EXPECT_TRUE(steps.back().afloat) << child.text.substr(from);
+}
 
 TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     QX3_NEEDS_X();
@@ -116,6 +176,7 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     EXPECT_TRUE(holdUntil(child, window, "3", "[fpFPSWeaponFrame] weapon 10 in hand from slot 2", 0.2, 5))
         << child.text;
     EXPECT_TRUE(holdUntil(child, window, "space", "fpFPSFireStep: weapon 10 fired")) << child.text;
+    checkDefaultSpawnAndTreeHit(child, window, home.path());
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

@@ -253,6 +253,38 @@ TEST_F(RoundEffects, OnlyTheFrontOfAFaceShowsAnImpact) {
   EXPECT_EQ(fxSpy().count("waterhit", false), 1);
 }
 
+// Wood (a tree's placeholder carries the wood bit): a bullet sets off the generic bullet hit and
+// a wood sound, from either side of the face; a shell scorches it as any other surface.
+TEST_F(RoundEffects, BulletsIntoWoodShowTheGenericHitAndSoundOfWood) {
+  int face = -1;
+  OBJECT* tree = object("tree", &face);
+  tree->flags2 |= 0x08000000u;
+  strcpy(type_.hitEffect, "dirtpuff");
+  ASSERT_EQ(fxScorchInit(), 1);
+  const double at[3] = {-1, 0, 1};
+  const COLLISION_HIT h = hitOn(tree, face);
+  struct Case {
+    float explosive, velocity;
+    int hits, scorches;
+  } cases[] = {{0, 800, 1, 0}, {0, -800, 1, 0}, {1e6f, 800, 0, 1}};
+  for (const Case& c : cases) {
+    fxSpy().effects.clear();
+    fxSpy().sounds.clear();
+    fxSpy().scorches.clear();
+    type_.kind = WEAP_AMMO_BALLISTIC;
+    type_.explosive = c.explosive;
+    round_.velocity[0] = c.velocity;
+    weapHitEffects(&round_, &h, at, 3200.0, 0);
+    EXPECT_EQ(fxSpy().count("genericbullethit", false), c.hits) << c.explosive << " " << c.velocity;
+    EXPECT_EQ(fxSpy().count("dirtpuff", false), 0) << c.explosive << " " << c.velocity;
+    int wood = 0;
+    for (const std::string& sound : fxSpy().sounds) wood += sound.find("hitwood") != std::string::npos;
+    EXPECT_EQ(wood > 0, c.hits > 0) << c.explosive << " " << c.velocity;
+    EXPECT_EQ(int(fxSpy().scorches.size()), c.scorches) << c.explosive << " " << c.velocity;
+  }
+  fxScorchShutdown();
+}
+
 // A ground hit carries the whole cell's collision copy: its tile's texture tells water, and a
 // bullet striking a water tile splashes.
 TEST_F(RoundEffects, AGroundHitOnAWaterTileIsWater) {

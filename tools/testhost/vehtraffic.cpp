@@ -1,7 +1,8 @@
 // The test host's vehicle traffic: vehicles of the other side that first come with their identity
 // and then move near the player's vehicle (a tank on a line 60 m north of it, a fighter on a
-// circuit of 600 m 250 m above it, further tanks on loops around it), a killing hit on the
-// player's vehicle and a forced exit, each at a scripted time after the client's first own state;
+// circuit of 600 m 250 m above it, further tanks on loops around it), the first tank's gun fired
+// at the player's vehicle now and then, a killing hit on the player's vehicle after one of its
+// shots and a forced exit, each at a scripted time after the client's first own state;
 // a vehicle the player hits loses its turret, and a second hit destroys it.
 #include "vehtraffic.h"
 
@@ -39,6 +40,8 @@ struct State {
   uint16_t stamp = 0;
   int sent = 0;
   bool hit = false, exited = false;
+  int64_t lastShotMs = -1;      // when the first tank last fired at the player's vehicle
+  bool shooting = false;        // the update being built carries its shot
   std::vector<bool> turretLost;  // per vehicle: the player's hit took its turret
   std::vector<bool> destroyed;   // per vehicle: a further hit destroyed it
 } gState;
@@ -78,6 +81,23 @@ Pose poseOf(int index, int64_t t) {
           std::atan2(vx, vy)};
 }
 
+// The first tank's turret follows the player's vehicle: its gunner's aim pair (the gun level) as
+// the client lays a remote all-round turret with it: a first byte of p/255 turns the turret
+// 180 - 360 p degrees clockwise from the tank's nose. When its shot is due its gun's station fires
+// with the aim.
+constexpr int kGunnerAim = 1;  // the aim pair of the tank family's turret position (its second)
+void aimAtPlayer(VEHICLE_UPDATE_HEADER& e, const Pose& p) {
+  const double bearing = std::atan2(gState.own[0] - p.x, gState.own[1] - p.y);
+  double turn = 0.5 - (bearing - p.heading) / kTwoPi;
+  turn -= std::floor(turn);
+  e.flags |= VUPD_TURRETS;
+  e.turrets[kGunnerAim][0] = uint8_t(std::lround(turn * 255.0) % 256);
+  e.turrets[kGunnerAim][1] = 128;
+  e.turretMask |= 1u << kGunnerAim;
+  e.turretCount = 1;
+  if (gState.shooting) e.eventBits |= 1;  // station 1: the main gun
+}
+
 // One update of vehicle `index`: its identity in the first and every 40th record.
 VEHICLE_UPDATE_HEADER otherVehicle(int index, int64_t t) {
   VEHICLE_UPDATE_HEADER e;
@@ -109,12 +129,22 @@ VEHICLE_UPDATE_HEADER otherVehicle(int index, int64_t t) {
   // The circling fighter fires a burst of its guns for a second in every ten (its rounds, with
   // their tracers, fly on along its circuit).
   if (index == 1 && t % 10000 < 1000) e.eventBits = 1;
+  if (index == 0) aimAtPlayer(e, p);
   e.timeStamp = e.timeStampCopy = gState.stamp;
   return e;
 }
 
+// The first tank fires at the player's vehicle 5 s after its first own state and every 10 s after.
+constexpr int64_t kFirstShotMs = 5000, kShotGapMs = 10000;
+
 void sendUpdate(qx3test::GameHost& host, int64_t t) {
   ++gState.stamp;
+  gState.shooting = gState.lastShotMs < 0 ? t >= kFirstShotMs : t - gState.lastShotMs >= kShotGapMs;
+  if (gState.shooting) {
+    gState.lastShotMs = t;
+    std::printf("[testhost] tank %u fires its gun at the player's vehicle\n", kOtherId);
+    std::fflush(stdout);
+  }
   const int players = std::max(1, gState.script.players);
   for (int first = 0; first < players; first += int(kEntriesPerList)) {
     qx3test::UpdateListWriter w;
@@ -192,6 +222,10 @@ void tick(qx3test::GameHost& host, int64_t nowMs) {
   }
   if (!gState.hit && gState.script.hitAfterMs > 0 && t >= gState.script.hitAfterMs) {
     gState.hit = true;
+    // The hit follows a shot of the first tank.
+    gState.lastShotMs = t - kShotGapMs;
+    gState.lastSend = nowMs;
+    sendUpdate(host, t);
     VEHICLE_HIT hit;
     hit.value = int32_t(t);
     hit.value2 = kOtherId;

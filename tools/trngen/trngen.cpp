@@ -4,11 +4,15 @@
 //                                    hills, two towns with control points, facilities and
 //                                    buildings, one road running north, a pond with a
 //                                    dock, grass holders ahead of the start point
+//   terrain/ffe7_0119.sdm            the offline default spawn cell (-25, 281): a spawn hangar
+//                                    per kind of land vehicle, a dock on a pond and a hedge of
+//                                    trees
 //   terrain/default.sdm              a flat cell for every other cell of the window
 //   terrain/*.bmp                    the height-class textures, the road and the hole texture
 //   BACK.PCX                         the start-up background
 // and, with --seeds FOLDER, the seeds of the terrain fuzz targets under FOLDER.
 // Usage: trngen [data folder] | trngen --seeds [corpus folder]
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -63,10 +67,15 @@ struct Town {
 };
 const Town kTowns[2] = {{"Ashford", kStartX, kStartY, 1}, {"Brecken", kStartX + 1, kStartY + 1, 4}};
 
-// A pond of two water tiles in view of the offline start point, a few hundred units ahead of it.
+// The cell where an offline player enters the world when no town is chosen (below).
+constexpr int kDefaultX = -25, kDefaultY = 281;
+
+// A pond of two water tiles in view of the offline start point, a few hundred units ahead of it;
+// the default spawn cell has one in the same place.
 bool isPond(int cx, int cy, int tx, int ty)
 {
-  return cx == kStartX && cy == kStartY && ty == 9 && (tx == 2 || tx == 3);
+  return ((cx == kStartX && cy == kStartY) || (cx == kDefaultX && cy == kDefaultY)) && ty == 9 &&
+         (tx == 2 || tx == 3);
 }
 
 // The dock's place in the start cell: on the pond, in its middle.
@@ -190,6 +199,40 @@ SdmCell demoCell(int cx, int cy)
   return c;
 }
 
+// The cell where an offline player enters the world when no town is chosen: hills as elsewhere,
+// and under the spawn ids the game looks for there a spawn hangar for each kind of land vehicle
+// (aircraft 286, soldiers 288, ground vehicles 289), 200 m apart in a line from west to east, and
+// the boats' dock (300) on its pond. A hedge of trees stands 12 m out of the soldiers' hangar's
+// open front (he walks out south), close enough together that a round fired straight out strikes
+// one.
+
+SdmCell defaultSpawnCell()
+{
+  SdmCell c = demoCell(kDefaultX, kDefaultY);
+  const int32_t tx = int32_t(kDefaultX * kCell + 6400), ty = int32_t(kDefaultY * kCell + 6400);
+  // Nothing of the ordinary scenery in the hangars' way.
+  c.objects.erase(std::remove_if(c.objects.begin(), c.objects.end(),
+                                 [&](const SdmObject& o) {
+                                   return std::fabs(o.x - tx) < 300 && std::fabs(o.y - ty) < 100;
+                                 }),
+                  c.objects.end());
+  const struct {
+    uint16_t id;
+    int dx;
+  } hangars[] = {{286, -200}, {288, 0}, {289, 200}};
+  for (const auto& h : hangars) {
+    c.buildings.push_back({h.id, 3, 0, 0, 0, tx + h.dx, ty, 0, "Training ground hangar " + std::to_string(h.id),
+                           "spawn_hangar"});
+    c.objects.push_back(SdmObject{float(tx + h.dx), float(ty), 0, "spawn_hangar"});
+  }
+  c.buildings.push_back({300, 3, 0, 0, 0, int32_t(kDefaultX * kCell + kDockX), int32_t(kDefaultY * kCell + kDockY), 0,
+                         "Training ground dock", "sv_dock"});
+  c.objects.push_back(SdmObject{float(kDefaultX * kCell + kDockX), float(kDefaultY * kCell + kDockY), 0, "sv_dock"});
+  for (int k = -8; k <= 8; ++k)
+    c.objects.push_back(SdmObject{float(tx + 0.8 * k), float(ty - 32), 0, "tree_oak1"});
+  return c;
+}
+
 SdmCell defaultCell()
 {
   SdmCell c;
@@ -256,6 +299,7 @@ bool writeWorld(const std::filesystem::path& root)
   for (int x = kStartX - 1; x <= kStartX + 1; ++x)
     for (int y = kStartY - 1; y <= kStartY + 1; ++y)
       ok = ok && write(root, cellName(x, y), sdmCellBytes(demoCell(x, y)));
+  ok = ok && write(root, cellName(kDefaultX, kDefaultY), sdmCellBytes(defaultSpawnCell()));
   const struct {
     const char* name;
     uint8_t r, g, b;

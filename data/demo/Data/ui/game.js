@@ -60,9 +60,12 @@ game.oncyclereadout = function () {
 var spawnTown = 0;
 // Online (the persona screen's choice) the game host grants the sortie.
 var spawnThroughHost = false;
+// The town button steps through the towns and, after the last, to none: a spawn without a town
+// enters the world where the game places it by default.
 function spawnTownObject() {
     var towns = game.cps;
-    return towns.length ? towns[spawnTown % towns.length] : null;
+    var n = spawnTown % (towns.length + 1);
+    return n < towns.length ? towns[n] : null;
 }
 function spawnShowTown(panel) {
     var button = panel.findview("spawntown");
@@ -112,9 +115,11 @@ function spawnPickTown(index) {
     game.consoleprint("[spawn] town " + (town ? town.name : "-") + " chosen\n");
 }
 function spawnNextTown() {
-    spawnTown++;
+    spawnTown = (spawnTown + 1) % (game.cps.length + 1);
     var panel = game.findview("spawnchoice");
     if (panel) spawnShowTown(panel);
+    var town = spawnTownObject();
+    game.consoleprint(town ? "[spawn] town " + town.name + " chosen\n" : "[spawn] no town chosen: the default spawn point\n");
 }
 function spawnVehicle(index) {
     var type = game.spawnablevehicles[index];
