@@ -169,7 +169,16 @@ void mlUpdateCollisionObjects(mlVEHICLE* v)
     trnCDTerrainObject** nearest = mlNearestList(v);
     for (int i = 0; nearest && i < ML_NEAREST && nearest[i] && v->pairCount < ML_PAIRS; ++i) {
         trnCDTerrainObject* t = nearest[i];
-        if (!t->object || t->damageState == 255 || !overlap(t->boundsMin, t->boundsMax, boxMin, boxMax))
+        if (!t->object || t->damageState == 255)
+            continue;
+        // The record keeps its box as loaded; its midpoint follows the world origin's shifts.
+        float recordMin[3], recordMax[3];
+        for (int k = 0; k < 3; ++k) {
+            const float moved = t->midpoint[k] - t->loadMidpoint[k];
+            recordMin[k] = t->boundsMin[k] + moved;
+            recordMax[k] = t->boundsMax[k] + moved;
+        }
+        if (!overlap(recordMin, recordMax, boxMin, boxMax))
             continue;
         OBJECT* collide = t->damageState != 0 && t->damageCollideObject ? t->damageCollideObject : t->collideObject;
         if (collide && collide->child)
@@ -264,8 +273,13 @@ void mlCheckLineColliders(mlVEHICLE* v, double stepSeconds)
         if (!taken)
             continue;
 
+        // A hit keeps its point in the frame of what it hit (a building's node, a vehicle's
+        // model); its fraction along the segment places it in the render frame.
+        const float f = taken->distance;
+        const float at[3] = {start[0] + (end[0] - start[0]) * f, start[1] + (end[1] - start[1]) * f,
+                             start[2] + (end[2] - start[2]) * f};
         double hit[3];
-        mlRenderToWorld(taken->hitPoint, hit);
+        mlRenderToWorld(at, hit);
         mlLineColliderBounce(v, hit, ship, stepSeconds);
     }
 }

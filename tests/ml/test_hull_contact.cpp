@@ -134,6 +134,62 @@ TEST(LineColliders, AHitBouncesAndAFastOneWrecks)
     }
 }
 
+#include <vector>
+
+#include "../trn/model_fixture.h"
+#include "ml/ml.h"
+
+// A building's wall ahead of the hull after the world origin moved (the building's nodes moved
+// with it, its record keeps the box it was loaded with): the neighbourhood finds the wall and the
+// line collider reaching through it bounces the vehicle back.
+TEST(LineColliders, AWallAheadBouncesTheVehicleAfterTheOriginMoved)
+{
+    trncdInitRecords();
+    std::vector<OBJECT*> roots;
+    // A box of 20 m loaded round the render origin, then moved 100 m east and 50 m north: its
+    // south wall stands at y = 40.
+    ASSERT_NE(trntest::boxBuilding(roots, 0, 1, 3u << 16 | 1u << 24), nullptr);
+    const float shift[3] = {100, 50, 0};
+    trncdShiftOrigin(shift);
+
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    mlObjectData data{};
+    data.hitRadius = 3;
+    data.upperExtent = 2;
+    v.objectData = &data;
+    const float centre[3] = {100, 37, -1};  // render frame: 1 m above the ground
+    double world[3];
+    mlRenderToWorld(centre, world);
+    v.position = {world[0], world[1], world[2]};
+    mlExportPose(&v);
+    // One collider from the hull's middle 4 m ahead, through the wall.
+    OBJECT hull{};
+    for (int k = 0; k < 4; ++k)
+        hull.matrix.e[5 * k] = 1;
+    v.lineColliderCount = 1;
+    v.lineNode[0] = &hull;
+    std::memcpy(v.lineStart[0], centre, sizeof centre);
+    v.lineEnd[0][0] = 100;
+    v.lineEnd[0][1] = 41;
+    v.lineEnd[0][2] = -1;
+    v.velocity[1] = 2;  // north, toward the wall
+
+    mlUpdateCollisionCandidates(&v, 1);
+    mlUpdateCollisionObjects(&v);
+    EXPECT_GT(v.pairCount, 0) << "the wall is in the neighbourhood";
+    mlCheckLineColliders(&v, 0.02);
+    EXPECT_NEAR(v.velocity[1], -0.2, 1e-6) << "bounced back off the wall";
+    EXPECT_EQ(v.stopped, 0);
+
+    // The lists let go of the records before they are freed.
+    trncdInitRecords();
+    mlUpdateCollisionCandidates(&v, 1);
+    for (OBJECT* r : roots)
+        obFreeTreeNodes(r);
+    v.objectData = nullptr;
+}
+
 // The hit box's edges become the line colliders: two triangles that share an edge give five, the
 // shared edge kept in the direction of the first triangle.
 TEST(LineColliders, SharedEdgesAreKeptOnce)
