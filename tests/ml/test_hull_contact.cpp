@@ -106,6 +106,20 @@ TEST_F(Hull, AStrikeFasterThan30MetresASecondWrecks)
     }
 }
 
+// A hull found far under the ground (it fell through it) is wrecked and put back on the ground,
+// where it stays.
+TEST_F(Hull, AWreckUnderTheGroundRestsOnIt)
+{
+    drop(-150, 0);
+    run(100);
+    EXPECT_EQ(v.stopped, 1);
+    EXPECT_EQ(v.destroyed, 1);
+    EXPECT_NEAR(v.modelPosition.z, 0, 0.05) << "the underside on the ground";
+    run(2000);
+    EXPECT_NEAR(v.modelPosition.z, 0, 0.05) << "at rest there";
+    EXPECT_EQ(v.velocity[2], 0);
+}
+
 #include "ob/ob.h"
 #include "ogl/pi.h"
 
