@@ -2,6 +2,7 @@
 // bits from the control requests, death, and the infantry frame.
 #include "fp/fpsoldier.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/gameloop.h"
@@ -77,6 +78,12 @@ void fpFPSDeriveStateFlags() {
   if ((cw & FPS_CW_FAST) && ahead) {
     move = FPS_ST_SPRINT;
     aim = fire = 0;
+    // The first sprint of a session is logged, so a person can tell the run key reached him.
+    static bool told = false;
+    if (!told) {
+      told = true;
+      std::printf("[fpFPSDeriveStateFlags] the soldier runs\n");
+    }
     if (pose == FPS_ST_PRONE) {
       pose = FPS_ST_STAND;
       cw &= ~FPS_CW_PRONE;

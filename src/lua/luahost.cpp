@@ -462,6 +462,12 @@ int luaOpenPackages(int index, lua_State* state) {
     return 1;
   }
   kPackages[index].open(state);
+  // The first opening of each package is logged, so a person can tell which a script reached.
+  static bool told[kPackageCount] = {};
+  if (!told[index]) {
+    told[index] = true;
+    std::printf("[luaOpenPackages] package \"%s\" opened\n", kPackages[index].name);
+  }
   return 0;
 }
 

@@ -259,6 +259,30 @@ bool hasFuel(const mlENGINEPART* E)
 
 const VEH_CONTROL_ACTION* mlControlActions() { return kActions; }
 
+// The latched trigger word of the persona's vehicle, or null.
+static int* triggerLatch(int which)
+{
+    mlVEHICLE* v = persGetLocalMLModel();
+    if (!v)
+        return nullptr;
+    return which == ML_TRIGGER_PRIMARY ? &v->primaryLatched : which == ML_TRIGGER_SECONDARY ? &v->secondaryLatched : nullptr;
+}
+
+int mlGetTrigger(int* out, int which)
+{
+    if (!out)
+        return 1;
+    const int* latch = triggerLatch(which);
+    *out = latch ? *latch : 0;
+    return 0;
+}
+
+void mlClearTrigger(int which)
+{
+    if (int* latch = triggerLatch(which))
+        *latch = 0;
+}
+
 void mlResetControlInputs()
 {
     elevatorInput = aileronInput = rudderInput = throttleInput = 0;

@@ -316,8 +316,7 @@ void weaponMount(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     const auto* m = static_cast<const mlWeaponMount*>(c->typeRecord);
     if (fired && m->mountKey >= 1 && m->mountKey <= 32) {
         v->stationsFired |= 1u << (m->mountKey - 1);
-        const int local = persGetCrewPosition();
-        if (local != 0 && local != m->crewPosition)
+        if (!mlMountStationAllowed(v, m))
             v->otherStationMounts |= 1u << (m->mountKey - 1);
     }
     v->primaryReady |= primary;
@@ -345,6 +344,9 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
                     wchar_t position[8];
                     std::swprintf(position, 8, L"%d", p + 1);
                     uiChatPrintLocalized(LOC_CATEGORY_ENGLISH, 809, false, position, kBodyParts[i]);
+                } else {
+                    for (int& word : v->crewWarnings)
+                        word = 0;
                 }
             }
     // A dead crew member shows on the model once.
@@ -357,6 +359,8 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
     }
     if ((v->crewKilled == 1 || v->previousCrewKilled == 1) && c->hitZones[0] != 0 && v->vehicle)
         vehRecordHit(v->vehicle, c->hitZones[0], 10000, 0);
+    // The position took part in the fight: its state counts when the crew is judged incapacitated.
+    persMarkCrewOccupied(unsigned(p));
     if ((c->criticalPrimary || c->criticalSecondary) && persIsCrewDisabled(unsigned(p)) == 1)
         failCritical(c, v);
 }

@@ -57,6 +57,14 @@ int mlUpdateControlsAt(mlVEHICLE* vehicle, int now);
 // Disengages the autopilot with its chat message (nothing when it is off).
 void mlAutopilotOff(mlVEHICLE* vehicle);
 
+// The latched copies of the persona's vehicle's triggers (which: 1 primary, 2 secondary), set by
+// a press and cleared by a mount that fires once a press. mlGetTrigger stores the latch in *out
+// (0 without a vehicle or for another which) and returns 0, or 1 for a null out; mlClearTrigger
+// clears it.
+enum { ML_TRIGGER_PRIMARY = 1, ML_TRIGGER_SECONDARY = 2 };
+int mlGetTrigger(int* out, int which);
+void mlClearTrigger(int which);
+
 // The cockpit instruments the engines and wings drive (index 0-based per engine).
 void mlSetEngineGauges(int engine, double rpm, double manifold, int starter, double temperature);
 void mlSetOilPressure(int engine, double pressure);

@@ -2,6 +2,7 @@
 // the sight range, through the guns' convergence control variables.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
@@ -87,6 +88,15 @@ void mlAimFireDirectorsAt(mlVEHICLE* v, double range)
             if (dot(sub(N, H), Z) < 0)
                 b = -b;
             mlSetConvergence(i + 1, j + 1, a / pi, b / pi);
+            // The first gun laid is told once for each vehicle and range.
+            static const mlVEHICLE* toldVehicle = nullptr;
+            static double toldRange = -1;
+            if (toldVehicle != v || toldRange != range) {
+                toldVehicle = v;
+                toldRange = range;
+                std::printf("[mlAimFireDirectors] director %d lays gun %d for %.0f m: traverse %.3f, elevation %.3f\n",
+                            i + 1, j + 1, range, a / pi, b / pi);
+            }
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "fx/fx.h"
 #include "ml/ml.h"
 #include "ml/mlbody.h"
+#include "ml/mlcontrols.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
@@ -83,14 +84,14 @@ void playReloadSound(const mlWeaponMount* m, int i, const WorldPosition_m& at, O
 // The ammunition's damage zones: a hit on the mount's first zone wrecks the mount; hits on its
 // second and third (the ammunition) may set rounds off, one or all of them, which burns the
 // vehicle.
-void cookOff(mlWeaponMount* m, mlCOMPONENT* c, mlVEHICLE* v, int local)
+void cookOff(mlWeaponMount* m, mlCOMPONENT* c, mlVEHICLE* v)
 {
     if (c->hitsThisFrame[0] > 0) {
         c->damage += c->damageThisFrame[0];
         if (c->damageLevels[0] > 0 && c->damage > c->damageLevels[0])
             m->cookingOff = 1;
     }
-    if (!(local == 0 || local == m->crewPosition))
+    if (!mlMountStationAllowed(v, m))
         return;
     int counted = 0;
     for (int z = 1; z <= 2; ++z)
@@ -303,6 +304,15 @@ void storeDrag(const mlWeaponMount* m, const mlVEHICLE* v, double force[3])
 
 } // namespace
 
+bool mlMountStationAllowed(const mlVEHICLE* v, const mlWeaponMount* m)
+{
+    if (!v || !m || v->crewPosition == 0)
+        return true;
+    const vehType* type = v->typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(v->typeIndex)) : nullptr;
+    const int station = type && m->mountNumber >= 0 && m->mountNumber < VEH_MAX_POSITIONS ? type->MultiCrew[m->mountNumber] : 0;
+    return v->crewPosition == station;
+}
+
 void mlBindWeaponMountObjects(mlWeaponMount* m, OBJECT* root)
 {
     if (!m)
@@ -432,7 +442,7 @@ int mlWeaponMountUpdate(double force[3], double moment[3], mlCOMPONENT* c, mlVEH
     const int local = persGetCrewPosition();
     const WorldPosition_m here = componentWorld(v, c);
 
-    cookOff(m, c, v, local);
+    cookOff(m, c, v);
     for (int i = 0; i < m->weaponCount; ++i) {
         const int reloading = weapIsReloading(&m->weapons[i], clock) ? 1 : 0;
         if (reloading && !m->previousReloading[i])
@@ -440,14 +450,22 @@ int mlWeaponMountUpdate(double force[3], double moment[3], mlCOMPONENT* c, mlVEH
         m->previousReloading[i] = reloading;
     }
 
-    const bool operating = local == m->crewPosition;
+    const bool operating = local == m->crewPosition && mlMountStationAllowed(v, m);
     bool permitted = false;
     if (!v->jettison) {
         int primary = v->primaryTrigger, secondary = v->secondaryTrigger;
-        // A pickle mount fires once for each press: a trigger counts while its latch holds.
+        // A pickle mount fires once for each press: a trigger counts while its latch holds; a
+        // mount on both triggers lets go of both only when neither is latched.
         if (m->pickleMount && m->trigger >= 1 && m->trigger <= 3) {
-            primary = primary && v->primaryLatched;
-            secondary = secondary && v->secondaryLatched;
+            int primaryLatch = 0, secondaryLatch = 0;
+            mlGetTrigger(&primaryLatch, ML_TRIGGER_PRIMARY);
+            mlGetTrigger(&secondaryLatch, ML_TRIGGER_SECONDARY);
+            if (m->trigger == 1)
+                primary = primary && primaryLatch;
+            else if (m->trigger == 2)
+                secondary = secondary && secondaryLatch;
+            else if (!primaryLatch && !secondaryLatch)
+                primary = secondary = 0;
         }
         if (v->groupCycleRequest && operating)
             cycleSlots(m, c);
@@ -502,9 +520,9 @@ int mlWeaponMountUpdate(double force[3], double moment[3], mlCOMPONENT* c, mlVEH
             if (std::fabs(recoil[0]) > 0.01 || std::fabs(recoil[1]) > 0.01 || std::fabs(recoil[2]) > 0.01) {
                 if (m->pickleMount) {
                     if (m->trigger == 1 || m->trigger == 3)
-                        v->primaryLatched = 0;
+                        mlClearTrigger(ML_TRIGGER_PRIMARY);
                     if (m->trigger == 2 || m->trigger == 3)
-                        v->secondaryLatched = 0;
+                        mlClearTrigger(ML_TRIGGER_SECONDARY);
                 }
                 if (m->smokeLevel > 0) {
                     v->gunSmoke += m->smokeLevel;

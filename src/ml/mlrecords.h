@@ -708,6 +708,7 @@ struct mlVEHICLE {
     double accelerationSum[3];
     int accelerationCount;
     int crewKilled, previousCrewKilled;
+    int crewWarnings[4];             // the crew's warning words, cleared when a dead crewman is hit again
     int previousCrewPosition;
     float componentArrays[2][8];
     int latchRequest, latchDone;
@@ -814,6 +815,9 @@ int mlParseWeaponMountKey(mlWeaponMount* mount, const char* key, const char* val
 // (internal stores) or 90 (external), upright, and pitched within the mount's dive angle (90 when
 // 0). The body matrix turns body axes into the world (mlVEHICLE's body matrix).
 int mlReleaseAngleOk(const mlWeaponMount* mount, const float bodyMatrix[16]);
+// Whether the model's crew station may work the mount: a model crewed by one (station 0), or the
+// station that the vehicle type gives the mount by its mount index.
+bool mlMountStationAllowed(const mlVEHICLE* vehicle, const mlWeaponMount* mount);
 // One step of a weapon mount (pass 0 of the component step): cook-off of its ammunition, reload
 // sounds, slot changes, the triggers' permission and firing, the mount's mass, its ammunition
 // counter and the drag of external stores. The recoil and drag (true world axes) go to force; the

@@ -380,6 +380,12 @@ int weapMuzzleEffect(weapAmmo* r, const WorldPosition_m* muzzlePoint, OBJECT* mu
 
 int weapTracerSprites(weapAmmo* r, const double from[3]) {
   if (r == nullptr || r->type == nullptr || from == nullptr) return 0;
+  // The first tracer of a session is logged, so a person can tell tracers are drawn.
+  static bool logged = false;
+  if (!logged) {
+    logged = true;
+    std::printf("[weapTracerSprites] the first tracer: %s\n", r->type->name);
+  }
   const double* to = r->position;
   const float dia = r->type->diameter;
   const float D[3] = {float(to[0] - from[0]), float(to[1] - from[1]), float(to[2] - from[2])};

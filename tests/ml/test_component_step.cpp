@@ -13,6 +13,7 @@
 #include "ml/mlstep.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlvars.h"
+#include "pers/pers.h"
 
 namespace {
 
@@ -179,6 +180,32 @@ TEST_F(ComponentStep, ASurfaceTakesEachHitOnce)
         EXPECT_DOUBLE_EQ(c.damage, 50) << k.type << " crew " << k.crew;
         c.typeRecord = nullptr;
     }
+}
+
+// A crew component's step marks its position as taking part (so that its state counts when the
+// crew is judged incapacitated); a hit on a crewman already dead clears the crew's warning words.
+TEST_F(ComponentStep, TheCrewStepMarksThePositionAndADeadMansHitClearsTheWarnings)
+{
+    persResetAllPhysiology();
+    mlCOMPONENT c{};
+    c.type = ML_COMP_CREW;
+    c.crewPosition = 3;
+    c.crewShownDead = 1;  // nothing to show
+    step(c, 0);
+    EXPECT_EQ(persGetHealth(3)->occupied, 1u);
+    EXPECT_EQ(persGetHealth(2)->occupied, 0u);
+
+    c.hitsThisFrame[1] = 1;
+    c.damageThisFrame[1] = 5;
+    for (int& word : v.crewWarnings)
+        word = 1;
+    step(c, 0);  // alive: told in the chat, the warnings stay
+    EXPECT_EQ(v.crewWarnings[0], 1);
+    persGetHealth(3)->deficit = 1;
+    step(c, 0);
+    for (int word : v.crewWarnings)
+        EXPECT_EQ(word, 0);
+    persResetAllPhysiology();
 }
 
 // A wheel's speed (revolutions a second) turns its phase; the joint shows 1 - phase. A speed that

@@ -517,9 +517,10 @@ TEST(DemoModels, JointsFollowTheControlVariables)
 #include "pers/pers.h"
 
 // The key handlers act on the persona's vehicle: the linker sends the model's question for it here.
-namespace {
+namespace mltest {
 mlVEHICLE* localModel = nullptr;
-}  // namespace
+}  // namespace mltest
+using mltest::localModel;
 extern "C" mlVEHICLE* __wrap__Z19persGetLocalMLModelv() { return localModel; }
 
 namespace {

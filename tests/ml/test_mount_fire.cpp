@@ -21,6 +21,10 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 
+namespace mltest {
+extern mlVEHICLE* localModel;  // the persona's vehicle, as the linker answers for it
+}
+
 namespace {
 
 // A demo type's model with its 3-D model bound, resting on flat ground.
@@ -149,8 +153,21 @@ TEST_F(MountFire, TheFightersGunFiresWhileAllowed)
         {"a secondary trigger's mount", [](mlVEHICLE*, mlWeaponMount* m) { m->trigger = 2; }, 0, 0},
         {"bomb bay closed", [](mlVEHICLE*, mlWeaponMount* m) { m->useBombBay = 1; }, 0, 0},
         {"once a press", [](mlVEHICLE*, mlWeaponMount* m) { m->pickleMount = 1; }, 1, 1},
+        {"once a press on both triggers",
+         [](mlVEHICLE*, mlWeaponMount* m) {
+             m->pickleMount = 1;
+             m->trigger = 3;
+         },
+         1, 1},
         {"weapons jettisoned", [](mlVEHICLE* v, mlWeaponMount*) { v->jettison = 1; }, 0, 0},
         {"out of rounds", [](mlVEHICLE*, mlWeaponMount* m) { m->weapons[0].roundsLoaded[0] = 0; }, 0, 0},
+        {"a second crewman's station", [](mlVEHICLE* v, mlWeaponMount*) { v->crewPosition = 2; }, 0, 0},
+        {"the station the type gives the mount",  // last: it changes the type
+         [](mlVEHICLE* v, mlWeaponMount*) {
+             v->crewPosition = 1;
+             vehtypeGetByIndex(uint32_t(v->typeIndex))->MultiCrew[0] = 1;
+         },
+         8, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,7 +175,9 @@ TEST_F(MountFire, TheFightersGunFiresWhileAllowed)
         ASSERT_NE(fighter.mount, nullptr);
         ASSERT_NE(fighter.mount->barrelObjects[0], nullptr) << "the wing guns' firepoint joint";
         c.set(fighter.v, fighter.mount);
+        mltest::localModel = fighter.v;
         const int n = fighter.fireFor(1000);
+        mltest::localModel = nullptr;
         EXPECT_GE(n, c.least);
         EXPECT_LE(n, c.most);
         weapAmmoFreeAll();
@@ -291,4 +310,27 @@ TEST_F(MountFire, TheTanksGunModelHangsOnItsJoint)
     mlFreeModelTables(&tank.data);
     EXPECT_EQ(tank.data.stationWeapons[0][0], nullptr);
     EXPECT_EQ(obMgrInstanceCount("tankgun"), models - 1) << "the weapon's instance went back";
+}
+
+// The tank's fire director at the gunner's sight lays the gun beside the turret onto the point
+// its line of sight meets at the sight range: turned in toward that line and lowered to it, the
+// more the nearer the point.
+TEST_F(MountFire, TheTanksFireDirectorLaysItsGunOnTheSightLine)
+{
+    Armed tank("Warden_Mk1", "vehicles\\ground\\tank\\warden.flt");
+    ASSERT_NE(tank.v, nullptr);
+    EXPECT_EQ(tank.v->fireDirectors, 1);
+    ASSERT_NE(tank.data.directors[0], nullptr);
+    ASSERT_NE(tank.data.guns[0][0], nullptr);
+    const double pi = double(3.1415927f);
+    for (double range : {20.0, 200.0}) {
+        SCOPED_TRACE(range);
+        mlAimFireDirectorsAt(tank.v, range);
+        float traverse = 0, elevation = 0;
+        mlGetControlValue(&traverse, mlControlIdOf("ttraverseconverge1_"), 0);
+        mlGetControlValue(&elevation, mlControlIdOf("televateconverge1_"), 0);
+        // The gun stands 0.6 m right of the sight and 0.4 m above it: it turns left, points down.
+        EXPECT_NEAR(traverse, -std::atan(0.6 / range) / pi, 2e-4);
+        EXPECT_NEAR(elevation, -std::atan(0.4 / range) / pi, 2e-4);
+    }
 }

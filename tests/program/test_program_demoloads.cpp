@@ -26,7 +26,7 @@ TEST_F(Program, OfflineStartLoadsTheDemoData) {
     for (const char* line : {
              "[vehmainInit] 12 vehicle types",
              "[weapon tables] 14 weapons, 7 spawn lists",
-             "[weapLoadAmmoTypes] 11 ammunition types",
+             "[weapLoadAmmoTypes] 12 ammunition types",
              "[weapLoadWeapons] 10 weapon types",
              "[fpFPSLoadData] vehicles\\ground\\groundman\\fpsData.txt: ",
              "11 weapon files named",

@@ -2,7 +2,7 @@
 // map button (the map key's action; game keys reach the input mapping only once a vehicle is
 // entered) opens the in-game map over the demo world: its ground icons, towns and control-point
 // flags, checked in a picture of the window. The offline training's first lesson greets the
-// player and completes when the map is opened.
+// player, spawned as the rifleman, and completes when the map is opened.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -167,6 +167,13 @@ TEST_F(Program, TheOfflineTrainingGreetsAndCompletesWhenTheMapOpens)
         child.waitFor(done, 2);
     }
     EXPECT_NE(child.text.find(done), std::string::npos) << child.text;
+    // The lesson ran with the real soldier, set up from his loadout, and its script opened the
+    // packages it names.
+    EXPECT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up", 60)) << child.text;
+    for (const char* package : {"input", "ui", "map", "fp"})
+        EXPECT_NE(child.text.find("[luaOpenPackages] package \"" + std::string(package) + "\" opened"),
+                  std::string::npos)
+            << package;
     EXPECT_EQ(child.text.find("LUA("), std::string::npos) << child.text;  // no script errors
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

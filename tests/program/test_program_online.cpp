@@ -7,8 +7,8 @@
 // reserved, the spawn answered and the connection moved to the world host), shoots at a host tank
 // standing ahead (the host logs the hit zone by zone; a second hit destroys it and its hulk
 // shows), fires into the hangar's side (the host logs the building's damage and drops a shell onto the tank), sees
-// the host's tank drive near (its wheels and tracks turning), chats, is hit by the host's tank,
-// leaves the vehicle and gets the host's mission results; then spawns again as the rifleman,
+// the host's tank drive near (its wheels and tracks turning) and its fighter's tracers, chats, is
+// hit by the host's tank, leaves the vehicle and gets the host's mission results; then spawns again as the rifleman,
 // fires, throws a grenade (which the host is told of), and leaves again.
 #include <gtest/gtest.h>
 
@@ -179,6 +179,8 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     // The host walks the first of them into the start view: his animated figure is drawn.
     EXPECT_TRUE(host.waitFor("[testhost] the first soldier walks from ", 30)) << host.text;
     EXPECT_TRUE(child.waitFor("[gr2AnimDrawSoldier] the first soldier is drawn", 30)) << child.text;
+    // The host's fighter fires a burst now and then: its rounds fly with their tracers.
+    EXPECT_TRUE(child.waitFor("[weapTracerSprites] the first tracer: tracer_792", 30)) << child.text;
     // A picture of the window with more than `colours` colours, kept under its name.
     auto snapshot = [&](const char* name, int colours) {
         Picture picture;

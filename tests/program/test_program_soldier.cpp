@@ -1,11 +1,11 @@
 // The offline rifleman: spawned from the offline screen, his soldier is set up from his loadout,
 // the ground around him enters the physics world, the probe under his feet finds his footing, and
 // the keys of the infantry control set reach him: W walks him forward up to the capture table in
-// front of him (touching it begins its capture), D steps him right up to a notice board whose
-// popup message shows until A steps him away, C crouches him (his eye settles lower), the fire key
-// shoots his rifle (his first-person arms play its firing) and R reloads it; F9 shows his own
-// soldier from outside and back; his eye sees the ground below the horizon, and his hands and
-// rifle before it; Z lays him prone (his eye stays over the ground), and his rounds
+// front of him (touching it begins its capture), Left Shift runs him, D steps him right up to a
+// notice board whose popup message shows until A steps him away, C crouches him (his eye settles
+// lower), the fire key shoots his rifle (his first-person arms play its firing) and R reloads it;
+// F9 shows his own soldier from outside and back; his eye sees the ground below the horizon, and
+// his hands and rifle before it; Z lays him prone (his eye stays over the ground), and his rounds
 // strike the ground with their impact effect; the key 3 takes his grenade in hand, which the fire
 // key throws. The third-person soldiers start from the demo data with every blend they name.
 #include <gtest/gtest.h>
@@ -43,6 +43,9 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     if (rest != std::string::npos) {
         EXPECT_GT(std::atof(child.text.c_str() + rest + 44), 0.5) << child.text.substr(rest, 80);
     }
+    // Left Shift with W runs him (against the table ahead, which stops him).
+    EXPECT_TRUE(holdUntil(child, window, "shift+w", "[fpFPSDeriveStateFlags] the soldier runs", 0.5, 5))
+        << child.text;
     // The town's capture table stands 4 m ahead of the spawn point: walking into it begins its capture.
     EXPECT_NE(child.text.find("[fpFPSSetCaptureTarget] the soldier begins to capture Ashford cap_table"),
               std::string::npos) << child.text;

@@ -1,13 +1,15 @@
-// The offline screen's spawn choice: its town menu lists the towns; its buttons spawn the chosen
-// vehicle type at the chosen town's spawn building with the type's own controls, the game goes
-// into play and the HUD comes up; in play the demo's shell lands by the burning farm with its
-// named effect and its explosion sound (both from the demo tools); the view keys, the seat keys
-// with the gunner's sight and the map's zoom keys work in the vehicle, the HUD's keys work, and
-// its menu button (clicked with the cursor key held) leaves the vehicle and brings back the
-// offline screen with every effect and sound cleared; the lorry spawned next drives on, its HUD
-// keys answer and it leaves the same way; the fighter spawns on the field behind the hangar; the
-// launch enters the world at the pond's dock, floats and works its hoist's winch; and the
-// rifleman spawns in turn.
+// The offline screen's spawn choice: it offers the demo's spawnable types; its town menu lists
+// the towns; its buttons spawn the chosen vehicle type at the chosen town's spawn building with
+// the type's own controls, the game goes into play and the HUD comes up; in play the demo's shell
+// lands by the burning farm with its named effect and its explosion sound (both from the demo
+// tools); the tank backs in reverse, its gunner turns the turret with the keys and the mouse;
+// the view keys, the seat keys with the gunner's sight and the map's zoom keys work in the
+// vehicle, the HUD's keys work, and its menu button (clicked with the cursor key held) leaves the
+// vehicle and brings back the offline screen with every effect and sound cleared; the lorry
+// spawned next drives on, its HUD keys answer and it leaves the same way; the fighter spawns on
+// the field behind the hangar; the launch enters the world at the pond's dock, floats and works
+// its hoist's winch; and the rifleman spawns in turn at the second town chosen from the menu and
+// leaves by the exit key's question.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -33,7 +35,8 @@ constexpr int kSpawnFighter = 6;  // the British fighter's button
 // load and the HUD comes up in play. The building is a spawn building: the vehicle is placed on the
 // spawn point that the spawn file gives its class.
 void spawnAndCheck(Child& child, const std::string& window, int vehicle, const std::string& typeId,
-                   const std::string& category, const std::string& point, int building = 20) {
+                   const std::string& category, const std::string& point, int building = 20,
+                   const std::string& town = "Ashford") {
     const size_t from = child.text.size();
     ASSERT_TRUE(spawnOffline(child, window, kSpawnWidth, kSpawnHeight, vehicle)) << child.text;
     const std::string id = std::to_string(building);
@@ -42,7 +45,7 @@ void spawnAndCheck(Child& child, const std::string& window, int vehicle, const s
     const std::string keymaps = "[qx3LoadVehicleKeymaps] " + typeId + ": key maps of " + category;
     // The vehicle manager makes the player's vehicle with its physics model.
     const std::string made = ": " + typeId + ", crew position 0, with its physics model";
-    for (const std::string& line : {"[spawn] " + typeId + " at Ashford", at, placed, keymaps, made,
+    for (const std::string& line : {"[spawn] " + typeId + " at " + town, at, placed, keymaps, made,
                                     std::string("[hud] shown in play")}) {
         // Waits for the line after the click (an earlier spawn logged the same lines).
         for (int i = 0; i < 60 && child.text.find(line, from) == std::string::npos; ++i)
@@ -118,10 +121,32 @@ size_t checkDrives(Child& child, const std::string& window, const char* what, do
     return driving;
 }
 
-// The tank drives on, its tracks running; the crew member's look keys turn the view.
+// The tank drives on, its tracks running, and backs; the crew member's look keys turn the view.
 void checkTankDrives(Child& child, const std::string& window) {
     const size_t driving = checkDrives(child, window, "tank", 30);
     ASSERT_NE(driving, std::string::npos);
+    // Braked to a stop (S), the reverse key (Q) and first gear (R) with the gas drive it back the
+    // way it came.
+    {
+        const std::vector<StepLine> ahead = stepLines(child.text, driving);
+        ASSERT_GE(ahead.size(), 2u);
+        run("xdotool windowfocus --sync " + window +
+            " keydown s sleep 4 keyup s sleep 0.3 key q sleep 0.3 key r 2>/dev/null");
+        const size_t backing = child.text.size();
+        run("xdotool windowfocus --sync " + window + " keydown w sleep 6 keyup w 2>/dev/null");
+        child.waitFor("\x01", 1);
+        const std::vector<StepLine> back = stepLines(child.text, backing);
+        ASSERT_GE(back.size(), 2u) << child.text.substr(backing);
+        auto course = [](const StepLine& a, const StepLine& b) {
+            return std::atan2(b.y - a.y, b.x - a.x) * 180 / M_PI;
+        };
+        const double moved = std::hypot(back.back().x - back.front().x, back.back().y - back.front().y);
+        const double forward = course(ahead[ahead.size() - 2], ahead.back());
+        const double against = std::fabs(std::remainder(course(back.front(), back.back()) - forward, 360.0));
+        std::printf("[ in reverse the tank went %.1f m, %.0f deg from its forward course ]\n", moved, against);
+        EXPECT_GT(moved, 3) << child.text.substr(backing);
+        EXPECT_GT(against, 150) << child.text.substr(backing);
+    }
     // The tracks ran with it: the model's two tread parts follow their travel.
     EXPECT_NE(child.text.find("[vehanimUpdateOwn] Warden_Mk1: the tracks ran ", driving), std::string::npos)
         << child.text.substr(driving);
@@ -178,11 +203,16 @@ void checkLaunch(Child& child, const std::string& window) {
 
 // The HUD's menu button at (892, 724) of the design screen, 120 x 32, clicked while the cursor
 // key (left Alt, "guicursor") shows the cursor, leaves the vehicle: it goes a few seconds later and
-// the offline screen is back, ready for the next spawn.
-void leaveVehicle(Child& child, const std::string& window) {
+// the offline screen is back, ready for the next spawn. With `byKey` the exit key (left Ctrl+E)
+// asks first, and the question's "Leave" button (120 x 32 at (382, 350)) is clicked the same way.
+void leaveVehicle(Child& child, const std::string& window, bool byKey = false) {
     const size_t from = child.text.size();
     const std::string leaving = "[hud] leaving the vehicle";
-    const int x = (892 + 60) * kSpawnWidth / 1024, y = (768 - 740) * kSpawnHeight / 768;
+    if (byKey) {
+        ASSERT_TRUE(pressUntil(child, window, "ctrl+e", "[exitvehicle] asked")) << child.text.substr(from);
+    }
+    const int x = (byKey ? 382 + 60 : 892 + 60) * kSpawnWidth / 1024,
+              y = (768 - (byKey ? 366 : 740)) * kSpawnHeight / 768;
     for (int i = 0; i < 10 && child.text.find(leaving, from) == std::string::npos; ++i) {
         run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
             " " + std::to_string(y) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
@@ -238,6 +268,16 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     const std::string window = startOfflineWindow(child, env, kSpawnWidth, kSpawnHeight);
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    // The spawn choice offers the demo's spawnable types: both sides' tanks, lorries, towed guns,
+    // fighters and riflemen.
+    ASSERT_TRUE(child.waitFor(" vehicle types: ", 30)) << child.text;
+    {
+        const size_t at = child.text.find(" vehicle types: ");
+        const std::string types = child.text.substr(at, child.text.find('\n', at) - at);
+        for (const char* id : {"Warden_Mk1", "Panzerwagen_1", "Carrier_Lorry", "Lastwagen_1", "UK_Field_Gun",
+                               "DE_Feldkanone", "Kestrel_I", "Falke_A", "UK_Rifleman", "DE_Schuetze"})
+            EXPECT_NE(types.find(id), std::string::npos) << id << " is not offered: " << types;
+    }
     // The start town's bunker carries its automatic gun (it fires only online).
     EXPECT_NE(child.text.find("[autogunCreate] aagun with gun_37mm"), std::string::npos) << child.text;
     // Its ammunition list (two types) is read as the vehicles' weapon mounts read theirs.
@@ -339,6 +379,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         keepOnFailure(gunner, home.path(), "tank-gunner.ppm");
         keepOnFailure(sight, home.path(), "tank-sight.ppm");
     }
+    // With the sight's range set, the tank's fire director lays the gun beside the turret on the
+    // sight's line at that range.
+    EXPECT_TRUE(child.waitFor("[mlAimFireDirectors] director 1 lays gun 1 for ", 10, seat)) << child.text.substr(seat);
     run("xdotool windowfocus --sync " + window + " keydown Right sleep 3 keyup Right 2>/dev/null");
     EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found")) << child.text.substr(seat);
     EXPECT_TRUE(fireGun(child, window, seat, turned)) << child.text.substr(seat);
@@ -347,6 +390,20 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
                 ahead[0], ahead[1], bearingAhead, turned[0], turned[1], bearingTurned);
     EXPECT_NEAR(std::hypot(turned[0], turned[1] - 0.5), std::hypot(ahead[0], ahead[1] - 0.5), 0.1) << "about the ring";
     EXPECT_GT(std::fabs(bearingTurned - bearingAhead), 30) << "the turret turned";
+    // The mouse lays the gun as well: moved sideways in the gunner's seat it turns the turret.
+    {
+        double laid[2] = {0, 0};
+        const size_t from = child.text.size();
+        EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found"));
+        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 320 240 2>/dev/null");
+        for (int i = 0; i < 15; ++i)
+            run("xdotool mousemove_relative -- -30 0 sleep 0.1 2>/dev/null");
+        EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found"));
+        EXPECT_TRUE(fireGun(child, window, from, laid)) << child.text.substr(from);
+        const double bearingLaid = std::atan2(laid[1] - 0.5, laid[0]) * 180 / M_PI;
+        std::printf("[ laid with the mouse the muzzle stood at %.0f deg ]\n", bearingLaid);
+        EXPECT_GT(std::fabs(bearingLaid - bearingTurned), 10) << "the mouse turned the turret";
+    }
 
     // The game-info key ("showinfo", I) switches the HUD's game-info strip; the HUD mode key
     // ("changehudmode", H) hides the HUD and shows it again.
@@ -379,7 +436,29 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     checkLaunch(child, window);
     leaveVehicle(child, window);
 
-    spawnAndCheck(child, window, kSpawnRifleman, "UK_Rifleman", "infantry", "spawn2");
+    // The town menu's second item chooses the second town, where the rifleman spawns next.
+    {
+        const std::string chosen = "[spawn] town Brecken chosen";
+        for (int i = 0; i < 5 && child.text.find(chosen) == std::string::npos; ++i) {
+            clickDesign(window, kSpawnWidth, kSpawnHeight, 20 + 182 + 14, 768 - (200 + 370 + 14));
+            usleep(500000);
+            clickDesign(window, kSpawnWidth, kSpawnHeight, 20 + 5 + 30, 768 - (200 + 325 + 20) + 20 + 10);
+            child.waitFor(chosen, 3);
+        }
+        ASSERT_NE(child.text.find(chosen), std::string::npos) << child.text;
+        const size_t from = child.text.size();
+        spawnAndCheck(child, window, kSpawnRifleman, "UK_Rifleman", "infantry", "spawn2", 20, "Brecken");
+        // Its spawn building lies in another cell than the first town's.
+        const std::string at = " at spawn object ";
+        const size_t first = child.text.find(at), here = child.text.find(at, from);
+        ASSERT_NE(here, std::string::npos);
+        EXPECT_NE(child.text.substr(first, child.text.find('\n', first) - first),
+                  child.text.substr(here, child.text.find('\n', here) - here));
+    }
+    // The rifleman leaves by the exit key, and the offline screen is back.
+    leaveVehicle(child, window, true);
+    EXPECT_EQ(child.text.find("[exitvehicle]", child.text.find("[exitvehicle] asked") + 1), std::string::npos)
+        << "asked once";
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

@@ -152,6 +152,12 @@ TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
     // The mount's own line may reach the pipe after the lesson's.
     EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] maingun fired at", 5)) << child.text;
     EXPECT_TRUE(child.waitFor(": 39 rounds left", 5)) << child.text;
+    // The lessons' scripts reach the game's Lua packages; the infantry lesson's are checked where
+    // it runs (the map's test), the fighter's last two at the end.
+    for (const char* package : {"input", "vehicle", "player", "vorn", "weapon", "strat", "cfg", "ui"})
+        EXPECT_NE(child.text.find("[luaOpenPackages] package \"" + std::string(package) + "\" opened"),
+                  std::string::npos)
+            << package;
 
     // Out of the tank through the HUD's menu button (120 x 32 at (892, 724), clicked while left
     // Alt shows the cursor); the lesson left the offline screen to come back.
@@ -170,6 +176,10 @@ TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
     EXPECT_TRUE(child.waitFor("id=20: spawn point \"spawn3\" chosen for its identity", 10)) << child.text;
     flyTheLesson(child, window, home.path());
 
+    for (const char* package : {"terrain", "ob"})
+        EXPECT_NE(child.text.find("[luaOpenPackages] package \"" + std::string(package) + "\" opened"),
+                  std::string::npos)
+            << package;
     EXPECT_EQ(child.text.find("LUA("), std::string::npos) << child.text;  // no script errors
     EXPECT_EQ(child.text.find("Error calling tutorial handler"), std::string::npos) << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;

@@ -213,6 +213,7 @@ struct Shape {
   bool gunModel = false;  // the gun is a weapon model of its own that the set-up hangs on its joint
   bool hoist = false;     // a jib over the stern whose hook the winch (turret station 3) raises and lowers
   bool stowage = false;   // a deck with stowage points for carried vehicles
+  bool director = false;  // a fire director at the gunner's sight laying a gun on the turret's side
 };
 
 // The turret gun's barrel: 3 m long from its attachment joint along the bore.
@@ -243,6 +244,16 @@ Node build(const Shape& s)
     Node jib = turning("ttraversestops3", pivot, 'x', 20, -1, 1,
                        {object("jib", {box(0, -2.25, pivot[2] + 0.6, 0.1, 1.4, 0.1)}), hook});
     root.children.push_back(group("lodloadout", {jib}));
+  }
+  // A fire director in the loadout part (hidden, so no geometry): a joint at the gunner's sight
+  // whose child's frame gives its line of sight, and the gun it lays, on the turret's right side,
+  // turned by its director's traverse convergence and raised by its elevation convergence.
+  if (s.director) {
+    const double sight[3] = {0.4, 0.5, s.eye}, gun[3] = {1.0, 0.5, s.body.c[2] + s.body.h[2] + 0.4};
+    Node director = joint("firedirector1", sight, {joint("dsight1", sight)});
+    Node lay = turning("ttraverseconverge1_1", gun, 'y', 180, -1, 1,
+                       {turning("televateconverge1_1", gun, 'x', 180, -1, 1, {joint("connect1", gun)})});
+    root.children.push_back(group("lodloadout", {director, lay}));
   }
   // The fighter's guns, one mount for each country's loadout: in the left wing and over the
   // engine cowling; a joint for the gun and its muzzle, no geometry of their own.
@@ -389,12 +400,12 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
     tank.push_back({1 + side, x, 2.6, 0.35});
     for (int k = 0; k < 5; k++) tank.push_back({3 + side * 5 + k, x, 1.6 - k, 0.35});
   }
-  both("ground/tank", "warden", "panzerwagen",
-       {box(0, 0, 1.2, 1.5, 3.2, 0.8), {"hull", "turret", "engine", "lefttread", "righttread"}, tank, true, false, 2.0,
+  Shape tankShape{box(0, 0, 1.2, 1.5, 3.2, 0.8), {"hull", "turret", "engine", "lefttread", "righttread"}, tank, true, false, 2.0,
         {{"exhaust", {-0.6, -3.2, 1.6}}, {"track_l", {-1.3, -3.0, 0.1}},
          {"track_r", {1.3, -3.0, 0.1}}, {"hfire1", {0, 0, 2.0}}, {"tfire1", {0, -2.0, 2.0}}, {"tfire2", {0, 0.5, 2.4}}},
-        true, 2, true, true},
-       {0.35f, 0.4f, 0.3f});
+        true, 2, true, true};
+  tankShape.director = true;
+  both("ground/tank", "warden", "panzerwagen", tankShape, {0.35f, 0.4f, 0.3f});
   // The tanks' gun, the weapon model their loadouts name ("weaponobject tankgun"): the barrel from
   // its attachment joint forward, in the joint's frame.
   {

@@ -106,6 +106,9 @@ VEHICLE_UPDATE_HEADER otherVehicle(int index, int64_t t) {
   e.coarse[VUPD_VELOCITY][1] = vupdCoarseOf(VUPD_VELOCITY, p.vy);
   e.fine[VUPD_ATTITUDE][2] = vupdFineOf(VUPD_ATTITUDE, p.heading);
   e.coarse[VUPD_ATTITUDE][2] = vupdCoarseOf(VUPD_ATTITUDE, p.heading);
+  // The circling fighter fires a burst of its guns for a second in every ten (its rounds, with
+  // their tracers, fly on along its circuit).
+  if (index == 1 && t % 10000 < 1000) e.eventBits = 1;
   e.timeStamp = e.timeStampCopy = gState.stamp;
   return e;
 }

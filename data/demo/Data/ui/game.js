@@ -88,6 +88,9 @@ function spawnChoiceLoad(screen, throughHost) {
     var townButton = panel.findview("spawntown");
     if (townButton && menu) townButton.addevent("onrightclick", "spawnTownMenu()");
     var types = game.spawnablevehicles;
+    var ids = [];
+    for (var k = 0; k < types.length; k++) ids.push(types[k].id);
+    game.consoleprint("[spawn] " + types.length + " vehicle types: " + ids.join(", ") + "\n");
     for (var i = 0; i < types.length && i < 12; i++) {
         var button = panel.addview('<button id="spawnvehicle' + i + '" x="10" y="' + (330 - 26 * i) +
                                    '" width="200" height="24" onclick="spawnVehicle(' + i + ')"/>');
@@ -105,6 +108,8 @@ function spawnPickTown(index) {
     spawnTown = index;
     var panel = game.findview("spawnchoice");
     if (panel) spawnShowTown(panel);
+    var town = spawnTownObject();
+    game.consoleprint("[spawn] town " + (town ? town.name : "-") + " chosen\n");
 }
 function spawnNextTown() {
     spawnTown++;
@@ -320,6 +325,16 @@ function backToMenu() {
     var hud = game.findview("hud");
     if (hud) hud.close();
     if (!game.findview("offline")) game.loadscreen("offline");
+}
+
+// The exit key's question: "Leave" goes as the HUD's menu button goes, "Stay" closes it.
+function exitVehicleStay() {
+    var dialog = game.findview("exitvehicle");
+    if (dialog) dialog.close();
+}
+function exitVehicleLeave() {
+    exitVehicleStay();
+    backToMenu();
 }
 
 
