@@ -126,15 +126,14 @@ void checkTankDrives(Child& child, const std::string& window) {
     const size_t driving = checkDrives(child, window, "tank", 30);
     ASSERT_NE(driving, std::string::npos);
     // Braked to a stop (S), the reverse key (Q) and first gear (R) with the gas drive it back the
-    // way it came, for a few seconds: not as far back as the hangar, whose capture table it would
-    // strike.
+    // way it came.
     {
         const std::vector<StepLine> ahead = stepLines(child.text, driving);
         ASSERT_GE(ahead.size(), 2u);
         run("xdotool windowfocus --sync " + window +
             " keydown s sleep 4 keyup s sleep 0.3 key q sleep 0.3 key r 2>/dev/null");
         const size_t backing = child.text.size();
-        run("xdotool windowfocus --sync " + window + " keydown w sleep 3 keyup w 2>/dev/null");
+        run("xdotool windowfocus --sync " + window + " keydown w sleep 6 keyup w 2>/dev/null");
         child.waitFor("\x01", 1);
         const std::vector<StepLine> back = stepLines(child.text, backing);
         ASSERT_GE(back.size(), 2u) << child.text.substr(backing);
