@@ -344,6 +344,7 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
       vehPlaceRider(vehicle);
       fpFPSSetCarriedVelocity(carrier->velocity);
       fpFPSRideShake();
+      mlCheckInfantrySegment(model);
       fpFPSPackAnimationWord();
       return 1;
     }
@@ -399,7 +400,9 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
     mlGetWaterBelow(model, &water);
     fpFPSSetSwimming(model, water);
   }
-  // 9. The word that shows the soldier to others.
+  // 9. The physics model's look test (a wall in the soldier's look stops his lean), then the
+  // word that shows the soldier to others.
+  mlCheckInfantrySegment(model);
   fpFPSPackAnimationWord();
   return 1;
 }

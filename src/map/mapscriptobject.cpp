@@ -1124,8 +1124,8 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
     case kPlayerPosition: {
       FLOAT64VECTOR origin{0, 0, 0};
       trnGetWorldOrigin(&origin);
-      position_->x_ = float(origin.x - double(rnCamera.translation[0]));
-      position_->y_ = float(origin.y - double(rnCamera.translation[1]));
+      position_->x_ = float(origin.x - double(rnCamera.position[0]));
+      position_->y_ = float(origin.y - double(rnCamera.position[1]));
       *vp = position_->Val();
       return true;
     }

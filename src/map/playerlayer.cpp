@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,12 +38,14 @@ uint64_t makeId(uint32_t low, uint32_t high) { return uint64_t(high) << 32 | low
 
 qx3::Client::classdata* clientData() { return GameClient::Instance()->GetClassData(); }
 
-// The viewer: the world origin minus the camera's translation (world units).
+// The viewer: the world origin minus the camera's position (world units). The camera's
+// translation is its eye in the view's own axes, which is the position only while the view looks
+// along the world axes.
 void viewer(double* x, double* y) {
   FLOAT64VECTOR origin{0, 0, 0};
   trnGetWorldOrigin(&origin);
-  *x = origin.x - rnCamera.translation[0];
-  *y = origin.y - rnCamera.translation[1];
+  *x = origin.x - rnCamera.position[0];
+  *y = origin.y - rnCamera.position[1];
 }
 
 // A 0xBBGGRR setting as a colour.
@@ -325,6 +328,13 @@ void PlayerMapObject::Draw(SuperCellMapView* view) {
   viewer(&vx, &vy);
   const float sx = float(vx / kSuperCellSize), sy = float(vy / kSuperCellSize);
   const double heading = std::atan2(rnCamera.axes[2][0], rnCamera.axes[2][1]) * 180.0 / M_PI;
+  // The marker's first drawing of a session is logged with where it stands.
+  static bool logged = false;
+  if (!logged) {
+    logged = true;
+    std::printf("[map] the player marker drawn at (%.1f, %.1f)\n", vx, vy);
+    std::fflush(stdout);
+  }
   gc->EnableTexture();
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();

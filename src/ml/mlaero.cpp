@@ -21,8 +21,6 @@ const double kLiftRise[21] = {1.0,  1.01, 1.02, 1.03,  1.04, 1.05,  1.07, 1.095,
 const double kDragRise[21] = {1.0,  1.01, 1.02, 1.04, 1.07, 1.12, 1.28, 1.5,  1.72,  2.04, 2.45,
                               2.97, 3.6,  4.4,  5.36, 6.52, 7.91, 9.49, 10.22, 12.02, 13.79};
 
-double leftSlat = 0, rightSlat = 0;
-
 // A draw in [0, 1] from the C library's generator.
 double draw()
 {
@@ -186,16 +184,24 @@ double blanking(const mlAIRFOIL_COMPONENT* a, const WorldPosition_m& v)
 
 void mlSetLeftSlat(double position)
 {
-    leftSlat = position;
     mlSetControlValue(mlControlIdOf("lslot"), 0, float(position));
 }
 void mlSetRightSlat(double position)
 {
-    rightSlat = position;
     mlSetControlValue(mlControlIdOf("rslot"), 0, float(position));
 }
-double mlGetLeftSlat() { return leftSlat; }
-double mlGetRightSlat() { return rightSlat; }
+double mlGetLeftSlat()
+{
+    float v = 0;
+    mlGetControlValue(&v, mlControlIdOf("lslot"), 0);
+    return v;
+}
+double mlGetRightSlat()
+{
+    float v = 0;
+    mlGetControlValue(&v, mlControlIdOf("rslot"), 0);
+    return v;
+}
 
 double mlAirfoilSpanFactor(const mlAIRFOIL_COMPONENT* a, double x)
 {

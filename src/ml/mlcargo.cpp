@@ -32,10 +32,14 @@ float worldScale() { return engConfig.worldScale > 0 ? engConfig.worldScale : 1.
 
 int categoryOf(const vehVehicle* v) { return v && v->type ? v->type->Type : VEH_TYPE_NONE; }
 
-// A node's articulation point in the world (metres, altitude up).
+// A node's articulation point in the world (metres, altitude up): a joint's origin taken through
+// its drawing transform; the node's own origin without joint data.
 void nodePoint(const OBJECT* node, double out[3])
 {
-    const float r[3] = {node->matrix.e[12], node->matrix.e[13], node->matrix.e[14]};
+    piMATRIX m = node->matrix;
+    if (const OBDOF* dof = static_cast<const OBDOF*>(node->dof))
+        obMatrixMultiply(&m, &dof->fromLocal, &node->matrix);
+    const float r[3] = {m.e[12], m.e[13], m.e[14]};
     mlRenderToWorld(r, out);
 }
 
@@ -87,7 +91,7 @@ void setCarrier(mlVEHICLE* v, int carrier, int position, int cargo)
     }
 }
 
-double speedSquared(const double u[3]) { return u[0] * u[0] + u[1] * u[1] + u[2] * u[2]; }
+double lengthSquared(const double u[3]) { return u[0] * u[0] + u[1] * u[1] + u[2] * u[2]; }
 
 // Within 3 m across and 1 m in height.
 bool near(const double a[3], const double b[3])
@@ -347,12 +351,18 @@ int mlToggleCargo(mlVEHICLE* v)
     const WorldPosition_m L = mlBodyPointWorld(v, {0, 0, D ? double(D->upperExtent) : 0.0});
     const double lift[3] = {L.x, L.y, L.z};
     vehVehicle* V = nullptr;
+    double nearest[3] = {0, 0, 0};  // the nearest friendly hook from the top of the vehicle
+    bool hooks = false;
     vehmainGetFirstVehicle(&V);
     for (; V; V = V->next) {
         if (V == self || !V->model || V->side != self->side || !V->model->hoistHook)
             continue;
         double H[3];
         nodePoint(V->model->hoistHook, H);
+        const double d[3] = {H[0] - lift[0], H[1] - lift[1], H[2] - lift[2]};
+        if (!hooks || lengthSquared(d) < lengthSquared(nearest))
+            std::memcpy(nearest, d, sizeof d);
+        hooks = true;
         if (!near(H, lift))
             continue;
         float a[3], b[3];
@@ -362,7 +372,7 @@ int mlToggleCargo(mlVEHICLE* v)
             continue;
         wchar_t name[32];
         nameOf(V, L"????", name, 32);
-        if (speedSquared(V->velocity) > 25) {
+        if (lengthSquared(V->velocity) > 25) {
             chat(507, name);
             std::printf("[mlToggleCargo] the hoist of vehicle %d moves too fast\n", int(V->id));
         } else if (vehmainFindVehicleAtPosition(V->id, kHoisted, VEH_TYPE_GROUND)) {
@@ -381,7 +391,11 @@ int mlToggleCargo(mlVEHICLE* v)
         return 0;
     }
     chat(502);
-    std::printf("[mlToggleCargo] no hoist above the vehicle\n");
+    if (hooks)
+        std::printf("[mlToggleCargo] no hoist above the vehicle: the nearest hook %+.2f %+.2f %+.2f m off its top\n",
+                    nearest[0], nearest[1], nearest[2]);
+    else
+        std::printf("[mlToggleCargo] no hoist above the vehicle\n");
     std::fflush(stdout);
     return 0;
 }

@@ -193,7 +193,7 @@ void airfoil(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     mlAIRFOIL_INPUT in{};
     mlGetPointVelocity(&in.airflow, c, v);
     in.altitude = v->position.z;
-    in.height = 20000;
+    in.height = mlHeightAboveGround(v, c);
     in.flap = v->flapSetting;
     in.stepMs = int(stepMs);
     in.elevator = v->elevatorControl;
@@ -624,4 +624,14 @@ void mlFailCritical(mlCOMPONENT* c, mlVEHICLE* v)
 {
     if (c && v)
         failCritical(c, v);
+}
+
+double mlHeightAboveGround(const mlVEHICLE* v, const mlCOMPONENT* c)
+{
+    if (!v || !c)
+        return 20000;
+    const WorldPosition_m p = mlBodyPointWorld(v, {c->x, c->y, c->z});
+    const double top[3] = {p.x, p.y, p.z}, bottom[3] = {p.x, p.y, p.z - 10000};
+    mlGROUND_HIT hit;
+    return mlProbeSegment(top, bottom, &hit) ? hit.fraction * 10000 : 20000;
 }

@@ -56,8 +56,10 @@ void normalForce(mlVEHICLE* v, mlCONTACT& c, double stepSeconds, double out[3])
     mlGroundBump(&b, &at, c.bumpSpacing, c.bumpHeight);
     const double start[3] = {P.x - down.x * b, P.y - down.y * b, P.z - down.z * b};
     const double end[3] = {P.x + down.x * L, P.y + down.y * L, P.z + down.z * L};
+    // Aircraft meet other sides' vehicles too; a ship's points pass the water it floats on.
+    const int flags = (category == VEH_TYPE_AIR ? ML_PROBE_VEHICLES : 0) | (ship ? ML_PROBE_SHIP_PASSES_WATER : 0);
     mlGROUND_HIT hit;
-    if (!mlProbeSegment(start, end, &hit))
+    if (!mlNeighbourhoodProbe(v, start, end, flags, &hit))
         return;
     float surface[5];
     mlHitSurface(hit, surface);

@@ -7,18 +7,22 @@
 #include "ml/mlvars.h"
 #include "ui/chat.h"
 
+// The instruments keep no copies of their own: every value lives in the control-value block, and
+// the readers below take it from there (at the block's float precision).
 namespace {
 
-mlENGINE_GAUGES gauges[8];
-double tankGauges[ML_GAUGE_KINDS][16];
-mlDRIVE_GAUGES drive;
+const char* const kTankRows[ML_GAUGE_KINDS] = {"fuelgauge", "oillevel", "coolpress"};
 
 void setTank(int kind, int tank, double fraction)
 {
-    if (tank >= 0 && tank < 16)
-        tankGauges[kind][tank] = fraction;
-    static const char* const rows[ML_GAUGE_KINDS] = {"fuelgauge", "oillevel", "coolpress"};
-    mlSetControlValue(mlControlIdOf(rows[kind]), tank, float(fraction));
+    mlSetControlValue(mlControlIdOf(kTankRows[kind]), tank, float(fraction));
+}
+
+double blockValue(const char* row, int element)
+{
+    float v = 0;
+    mlGetControlValue(&v, mlControlIdOf(row), element);
+    return v;
 }
 
 } // namespace
@@ -42,10 +46,6 @@ void mlSetEngineGauges(int engine, double rpm, double manifold, int starter, dou
 {
     if (engine < 0 || engine >= 8)
         return;
-    gauges[engine].rpm = rpm;
-    gauges[engine].manifold = manifold;
-    gauges[engine].starter = starter;
-    gauges[engine].temperature = temperature;
     // The cockpit's dials: manifold pressure in atmospheres and its other units.
     mlSetControlValue(mlControlIdOf("rpm"), engine, float(rpm));
     mlSetControlValue(mlControlIdOf("manpressatm"), engine, float(manifold));
@@ -58,14 +58,20 @@ void mlSetEngineGauges(int engine, double rpm, double manifold, int starter, dou
 
 void mlSetOilPressure(int engine, double pressure)
 {
-    if (engine >= 0 && engine < 8)
-        gauges[engine].oilPressure = pressure;
     mlSetControlValue(mlControlIdOf("oilpress"), engine, float(pressure));
 }
 
 mlENGINE_GAUGES mlGetEngineGauges(int engine)
 {
-    return engine >= 0 && engine < 8 ? gauges[engine] : mlENGINE_GAUGES{};
+    if (engine < 0 || engine >= 8)
+        return mlENGINE_GAUGES{};
+    mlENGINE_GAUGES g;
+    g.rpm = blockValue("rpm", engine);
+    g.manifold = blockValue("manpressatm", engine);
+    g.temperature = blockValue("engtemp", engine);
+    g.oilPressure = blockValue("oilpress", engine);
+    g.starter = int(blockValue("starter", engine));
+    return g;
 }
 
 void mlSetFuelGauge(int tank, double fraction)
@@ -79,33 +85,37 @@ void mlGaugeStub(int tank, double fraction) {}
 
 double mlGetTankGauge(int kind, int tank)
 {
-    return kind >= 0 && kind < ML_GAUGE_KINDS && tank >= 0 && tank < 16 ? tankGauges[kind][tank] : 0.0;
+    return kind >= 0 && kind < ML_GAUGE_KINDS ? blockValue(kTankRows[kind], tank) : 0.0;
 }
 
 void mlSetClutchGauge(double engagement)
 {
-    drive.clutch = engagement;
     mlSetControlValue(mlControlIdOf("clutch"), 0, float(engagement));
 }
 void mlSetGearShift(int gear)
 {
-    drive.gear = gear;
     mlSetControlValue(ML_CV_GEARSHIFT, 0, float(gear));
 }
 void mlSetGearShiftLever(float x, float y, float linear)
 {
-    drive.leverX = x;
-    drive.leverY = y;
-    drive.linearLever = linear;
     mlSetControlValue(mlControlIdOf("gearshiftx"), 0, x);
     mlSetControlValue(mlControlIdOf("gearshifty"), 0, y);
     mlSetControlValue(mlControlIdOf("lineargearshift"), 0, linear);
 }
 void mlSetAirspeed(double speed)
 {
-    drive.airspeed = speed;
     mlSetControlValue(mlControlIdOf("asikph"), 0, float(speed * 3.6));
     mlSetControlValue(mlControlIdOf("asikts"), 0, float(speed * 1.969));
     mlSetControlValue(mlControlIdOf("asimph"), 0, float(speed * 2.237));
 }
-mlDRIVE_GAUGES mlGetDriveGauges() { return drive; }
+mlDRIVE_GAUGES mlGetDriveGauges()
+{
+    mlDRIVE_GAUGES d;
+    d.clutch = blockValue("clutch", 0);
+    d.gear = int(blockValue("gearshift", 0));
+    d.leverX = float(blockValue("gearshiftx", 0));
+    d.leverY = float(blockValue("gearshifty", 0));
+    d.linearLever = float(blockValue("lineargearshift", 0));
+    d.airspeed = blockValue("asikph", 0) / 3.6;
+    return d;
+}

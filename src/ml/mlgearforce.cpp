@@ -2,18 +2,19 @@
 // ground (pass 0), then static and sliding friction, rolling resistance, brakes, drive torque,
 // the wheel's spin and the strut (pass 1).
 //
-// The wheel's frame is the wheel object's when the vehicle's 3-D model gives the gear one; until
-// then the gear stands at its component position with the body's axes, so a vehicle rolls on its
-// component file alone.
+// The gear stands at its wheel object, the ground-contact joint of the vehicle's 3-D model: a gear
+// without one gives no force.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "app/cfg.h"
 #include "ml/ml.h"
 #include "ml/mlgearforce.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
+#include "ob/ob.h"
 #include "veh/vehtype.h"
 
 namespace {
@@ -104,10 +105,58 @@ void toWorld(const mlVEHICLE* v, const double body[3], double world[3])
     world[0] = w.x, world[1] = w.y, world[2] = w.z;
 }
 
+// The wheel object's origin in the body frame and the body-frame direction of its upward axis:
+// its matrix (drawing frame: the vertical down, scaled) taken back through the model's placement,
+// a root never placed counting as placed at the origin without turn. A wheel object among the
+// hull's contact nodes stands where its joint's pivot puts it in the model: the matrix update
+// stops at the contact part, so its matrix is not kept current.
+void wheelFrame(const OBJECT* wheel, const mlVEHICLE* v, double hub[3], double up[3])
+{
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const OBJECT* root = v->objectData ? v->objectData->root : nullptr;
+    const float* R = root ? root->matrix.e : kIdentity;
+    const double row = double(R[0]) * R[0] + double(R[1]) * R[1] + double(R[2]) * R[2];
+    if (std::fabs(row - 1) > 1e-3)
+        R = kIdentity;
+    const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
+    // A joint's origin is its pivot, carried by its matrix; another node's is its matrix's own.
+    double a[3] = {0, 0, 0};
+    const bool joint = (wheel->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && wheel->dof;
+    if (joint) {
+        const float* from = static_cast<const OBDOF*>(wheel->dof)->fromLocal.e;
+        for (int k = 0; k < 3; ++k)
+            a[k] = from[12 + k];
+    }
+    const float* M = wheel->matrix.e;
+    if (const mlObjectData* D = v->objectData)
+        for (int i = 0; i < D->contactCount && D->contacts; ++i)
+            if (D->contacts[i].node == wheel) {
+                M = R = kIdentity;
+                break;
+            }
+    double d[3], z[3];
+    for (int k = 0; k < 3; ++k) {
+        d[k] = a[0] * M[k] + a[1] * M[4 + k] + a[2] * M[8 + k] + M[12 + k] - R[12 + k];
+        z[k] = M[8 + k];
+    }
+    double q[3], w[3];
+    for (int k = 0; k < 3; ++k) {
+        q[k] = d[0] * R[4 * k] + d[1] * R[4 * k + 1] + d[2] * R[4 * k + 2];
+        w[k] = z[0] * R[4 * k] + z[1] * R[4 * k + 1] + z[2] * R[4 * k + 2];
+    }
+    hub[0] = q[0] / s, hub[1] = q[1] / s, hub[2] = -q[2] / s;
+    // The node's z axis points down the drawing frame: up is against it.
+    const double n = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    if (n > 1e-9)
+        up[0] = -w[0] / n, up[1] = -w[1] / n, up[2] = w[2] / n;
+    else
+        up[0] = up[1] = 0, up[2] = 1;
+}
+
 } // namespace
 
 int mlProbeGround(double* depth, double normal[3], mlGEAR* gear, const double point[3], const double axis[3],
-                  int category)
+                  int category, mlVEHICLE* vehicle)
 {
     *depth = 1.0;
     normal[0] = normal[1] = 0;
@@ -128,7 +177,7 @@ int mlProbeGround(double* depth, double normal[3], mlGEAR* gear, const double po
     const double top[3] = {point[0] + axis[0] * reach, point[1] + axis[1] * reach, point[2] + axis[2] * reach};
     const double bottom[3] = {point[0] - axis[0] * below, point[1] - axis[1] * below, point[2] - axis[2] * below};
     mlGROUND_HIT hit;
-    if (!mlProbeSegment(top, bottom, &hit))
+    if (!mlNeighbourhoodProbe(vehicle, top, bottom, 0, &hit))
         return 0;
     mlHitSurface(hit, gear->surface);
     if (mlIsWaterFactor(gear->surface[4]) && category != VEH_TYPE_SEA)
@@ -162,19 +211,29 @@ int mlGearForce(WorldPosition_m* force, mlCOMPONENT* c, mlVEHICLE* v, double ste
         if (ship && c->damageLevels[3] > 0 && c->damage > c->damageLevels[3] && v->sinkStart == 0)
             v->sinkStart = v->simClock ? v->simClock : 1;
 
-        // The hub stands at the component; its world position and velocity.
-        g->hubPosition[0] = c->x, g->hubPosition[1] = c->y, g->hubPosition[2] = c->z;
-        const WorldPosition_m hub = mlBodyPointWorld(v, {c->x, c->y, c->z});
-        const WorldPosition_m offset{c->x - v->centreOfMass[0], c->y - v->centreOfMass[1],
-                                     c->z - v->centreOfMass[2]};
+        // Without a wheel object a road wheel on a track only shows its drive wheel's turn.
+        if (!g->wheelObject) {
+            if (follower && g->wheelRadius != 0)
+                mlSetWheelSpeed(wheelIndex,
+                                float(-(drive->wheelSpeed * drive->wheelRadius / g->wheelRadius) / kPi * 0.5));
+            return 0;
+        }
+        // The hub stands at the wheel object; the component follows it unless its file fixes it.
+        double upBody[3];
+        wheelFrame(static_cast<const OBJECT*>(g->wheelObject), v, g->hubPosition, upBody);
+        if (!c->overridePosition)
+            c->x = g->hubPosition[0], c->y = g->hubPosition[1], c->z = g->hubPosition[2];
+        const double* h = g->hubPosition;
+        const WorldPosition_m hub = mlBodyPointWorld(v, {h[0], h[1], h[2]});
+        const WorldPosition_m offset{h[0] - v->centreOfMass[0], h[1] - v->centreOfMass[1], h[2] - v->centreOfMass[2]};
         const WorldPosition_m velocity = mlPointWorldVelocity(v, offset);
         g->contactPoint[0] = hub.x, g->contactPoint[1] = hub.y, g->contactPoint[2] = hub.z;
         g->contactVelocity[0] = velocity.x, g->contactVelocity[1] = velocity.y, g->contactVelocity[2] = velocity.z;
-        const WorldPosition_m up = mlBodyToWorld(v, {0, 0, 1});
+        const WorldPosition_m up = mlBodyToWorld(v, {upBody[0], upBody[1], upBody[2]});
         const double axis[3] = {up.x, up.y, up.z};
 
         double depth, normal[3];
-        mlProbeGround(&depth, normal, g, g->contactPoint, axis, category);
+        mlProbeGround(&depth, normal, g, g->contactPoint, axis, category, v);
         if (!ship && mlIsWaterFactor(g->surface[4])) {
             std::memset(g->normalForce, 0, sizeof g->normalForce);
             return 0;
@@ -214,6 +273,8 @@ int mlGearForce(WorldPosition_m* force, mlCOMPONENT* c, mlVEHICLE* v, double ste
     }
 
     // ---- pass 1: friction, spin, strut ----
+    if (!g->wheelObject)
+        return 0;
     const double* N = g->normalForce;
     const double load = length(N);
     // This gear's share of the other forces, and the static friction that holds against it.
@@ -383,5 +444,11 @@ int mlGearForce(WorldPosition_m* force, mlCOMPONENT* c, mlVEHICLE* v, double ste
     }
     if (wheelIndex >= 0 && wheelIndex < 32)
         mlSetStrut(wheelIndex, float(g->strutPosition));
+    // A castor swings back to straight ahead.
+    if (g->castorObject) {
+        g->castorAngle = 0;
+        if (wheelIndex >= 0 && wheelIndex < 32)
+            mlSetCastor(wheelIndex, 0);
+    }
     return 0;
 }

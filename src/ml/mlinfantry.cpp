@@ -28,8 +28,9 @@ void mlStepInfantryBody(mlVEHICLE* v, int stepMs)
         std::memset(v->zoneHits, 0, sizeof v->zoneHits);
         v->zoneDamageNew = 0;
     }
-    // 4. A killed soldier reports a fatal hit on his own record, so the others see him fall.
-    if (v->crewKilled == 1 && v->vehicle)
+    // 4. A killed soldier reports a fatal hit on his own record, so the others see him fall; a
+    // kill of the previous step counts too (the frame step moves the word there at its end).
+    if ((v->crewKilled == 1 || v->previousCrewKilled == 1) && v->vehicle)
         vehRecordHit(v->vehicle, 1, 10000.0, 0);
     // 5. A disabled soldier's body is destroyed.
     if (persIsCrewDisabled(0) == 1)

@@ -124,12 +124,108 @@ int mlNeighbourhoodHits(mlVEHICLE* v, const float start[3], const float end[3], 
             std::memcpy(h.start, start, 3 * sizeof(float));
             std::memcpy(h.end, end, 3 * sizeof(float));
             h.weight = 1;
-            const float dz = end[2] - start[2];
-            h.distance = dz != 0 ? (point[2] - start[2]) / dz : 0;
+            // The point lies in the frame the test took the segment into: its fraction there.
+            float s[3], e[3];
+            const piMATRIX& m = object->parentMatrix;
+            for (int j = 0; j < 3; ++j) {
+                s[j] = start[0] * m.m[0][j] + start[1] * m.m[1][j] + start[2] * m.m[2][j] + m.m[3][j];
+                e[j] = end[0] * m.m[0][j] + end[1] * m.m[1][j] + end[2] * m.m[2][j] + m.m[3][j];
+            }
+            const float d[3] = {e[0] - s[0], e[1] - s[1], e[2] - s[2]};
+            const float dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            h.distance = dd > 0 ? ((point[0] - s[0]) * d[0] + (point[1] - s[1]) * d[1] + (point[2] - s[2]) * d[2]) / dd : 0;
             h.hitFlags = TRNCD_HIT_OBJECT;
         }
     }
     return int(*cursor - first);
+}
+
+namespace {
+
+// The world normal of a hit: its triangle's; a tree's own direction; else straight up.
+void hitNormal(const COLLISION_HIT& h, double out[3])
+{
+    if (mlTriangleNormal(h.hit, h.face, out))
+        return;
+    const double len = std::sqrt(double(h.normal[0]) * h.normal[0] + double(h.normal[1]) * h.normal[1] +
+                                 double(h.normal[2]) * h.normal[2]);
+    if (len < 1e-9) {
+        out[0] = out[1] = 0, out[2] = 1;
+        return;
+    }
+    out[0] = h.normal[0] / len, out[1] = h.normal[1] / len, out[2] = -h.normal[2] / len;
+}
+
+} // namespace
+
+int mlTriangleNormal(const OBJECT* o, int face, double out[3])
+{
+    const float* normals = o ? (o->faceNormalsOwn ? o->faceNormalsOwn : o->faceNormals) : nullptr;
+    if (!normals || face < 0 || face >= o->faceCount)
+        return 0;
+    const float* f = &normals[face * 3];
+    double n[3];
+    for (int k = 0; k < 3; ++k)
+        n[k] = double(f[0]) * o->matrix.e[k] + double(f[1]) * o->matrix.e[4 + k] + double(f[2]) * o->matrix.e[8 + k];
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (len < 1e-9)
+        return 0;
+    out[0] = n[0] / len, out[1] = n[1] / len, out[2] = -n[2] / len;
+    return 1;
+}
+
+int mlNeighbourhoodProbe(mlVEHICLE* v, const double start[3], const double end[3], int flags, mlGROUND_HIT* hit)
+{
+    mlGROUND_HIT local{};
+    mlGROUND_HIT* out = hit ? hit : &local;
+    if (!v || (v->pairCount <= 0 && v->groundCount <= 0))
+        return mlProbeSegment(start, end, out);
+    *out = mlGROUND_HIT{};
+    float a[3], b[3];
+    mlWorldToRender(start, a);
+    mlWorldToRender(end, b);
+    COLLISION_HIT hits[32];
+    std::memset(static_cast<void*>(hits), 0, sizeof hits);
+    COLLISION_HIT* cursor = hits;
+    int free = 32;
+    mlNeighbourhoodHits(v, a, b, &cursor, &free);
+    if ((flags & ML_PROBE_VEHICLES) && free > 0) {
+        FLOAT64VECTOR o{0, 0, 0};
+        trnGetWorldOrigin(&o);
+        const double origin[3] = {o.x, o.y, o.z};
+        const double t = v->simClock / 1000.0;
+        weapSegmentHitVehicles(&cursor, &free, a, b, t, t, 0, 0, origin, 1, v->side);
+    }
+    const int n = int(cursor - hits);
+    // Nothing near at all (the ground under it not among the pieces collected): the world's probe.
+    if (n <= 0)
+        return mlProbeSegment(start, end, out);
+    trncdSortHits(hits, n);
+    for (int k = 0; k < n; ++k) {
+        const COLLISION_HIT& h = hits[k];
+        if (h.weight < 0.5f)
+            continue;
+        if (flags & ML_PROBE_SHIP_PASSES_WATER) {
+            float factor = 0;
+            if (h.hit && !(h.hitFlags & TRNCD_HIT_VEHICLE) &&
+                mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, &factor, nullptr, h.hit) == 0 &&
+                factor > 0.999f && factor < 1.001f)
+                continue;
+        }
+        const double f = std::clamp(double(h.distance), 0.0, 1.0);
+        out->fraction = f;
+        for (int i = 0; i < 3; ++i)
+            out->point[i] = start[i] + (end[i] - start[i]) * f;
+        hitNormal(h, out->normal);
+        // A two-sided test may meet a face from behind: the normal faces the probe's start.
+        const double back[3] = {start[0] - end[0], start[1] - end[1], start[2] - end[2]};
+        if (out->normal[0] * back[0] + out->normal[1] * back[1] + out->normal[2] * back[2] < 0)
+            for (double& c : out->normal)
+                c = -c;
+        out->object = (h.hitFlags & TRNCD_HIT_VEHICLE) ? nullptr : h.hit;
+        return 1;
+    }
+    return 0;
 }
 
 void mlUpdateCollisionObjects(mlVEHICLE* v)

@@ -47,8 +47,17 @@ int terrainProbe(const double start[3], const double end[3], mlGROUND_HIT* hit)
     float point[3];
     OBJECT* object = nullptr;
     int triangle = 0;
-    if (trncdSegmentTerrainHit(a, requested, point, &object, &triangle))
+    if (trncdSegmentTerrainHit(a, requested, point, &object, &triangle)) {
         hit->object = object;
+        // The hit triangle's own normal, facing the probe's start.
+        double n[3];
+        if (mlTriangleNormal(object, triangle, n)) {
+            const double back[3] = {start[0] - end[0], start[1] - end[1], start[2] - end[2]};
+            const double sign = n[0] * back[0] + n[1] * back[1] + n[2] * back[2] < 0 ? -1 : 1;
+            for (int k = 0; k < 3; ++k)
+                hit->normal[k] = sign * n[k];
+        }
+    }
     return 1;
 }
 

@@ -20,6 +20,22 @@ struct COLLISION_HIT;
 int mlNeighbourhoodHits(mlVEHICLE* vehicle, const float start[3], const float end[3], COLLISION_HIT** cursor,
                         int* freeCount);
 
+// The probe of a world segment (metres, altitude up) on the vehicle's collision neighbourhood:
+// the hits on its nearby collision records and the ground triangles under it (and, with
+// ML_PROBE_VEHICLES, on other sides' vehicles), the nearest whose acceptance is at least 0.5 taken
+// (with ML_PROBE_SHIP_PASSES_WATER, a ship's hits on water passed over); its normal is the hit
+// triangle's, turned into the world and facing the probe's start. When the neighbourhood holds
+// nothing (not built yet), or the segment meets nothing in it, the world's probe answers. 1 with
+// the hit filled, else 0.
+struct mlGROUND_HIT;
+enum : int { ML_PROBE_VEHICLES = 1, ML_PROBE_SHIP_PASSES_WATER = 2 };
+int mlNeighbourhoodProbe(mlVEHICLE* vehicle, const double start[3], const double end[3], int flags,
+                         mlGROUND_HIT* hit);
+
+// The world normal (unit, altitude up) of a triangle of a node, turned by the node's matrix out of
+// the drawing frame: 1, or 0 when the node has no such triangle.
+int mlTriangleNormal(const OBJECT* node, int face, double out[3]);
+
 // The body-to-world rotation of an attitude (as the frame step builds it).
 void mlBodyMatrixOf(const AttitudeVector& attitude, float out[16]);
 // A body-frame vector turned into the world, and back.

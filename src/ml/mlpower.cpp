@@ -26,8 +26,6 @@ namespace {
 constexpr double kWattsPerHp = 745.7;
 constexpr double kPi = 3.14159265358979323846;
 
-mlPROP_GAUGES propGauges[8];
-
 double randDraw()
 {
     return double(std::rand()) / 2147483647.0;
@@ -143,8 +141,7 @@ void setLevel(int slot, double volume, double pitch)
 
 void mlSetPropGauges(int engine, double bladeAngle, double rpmSetting, double rpm, int pitchInput)
 {
-    if (engine >= 0 && engine < 8)
-        propGauges[engine] = {bladeAngle, rpmSetting, rpm, pitchInput};
+    mlSetPropRpm(engine, float(rpm));
     mlSetControlValue(mlControlIdOf("proppitch"), engine, float(bladeAngle));
     mlSetControlValue(mlControlIdOf("proprpmsetting"), engine, float(rpmSetting));
     mlSetControlValue(mlControlIdOf("propadjust"), engine, float(pitchInput));
@@ -152,7 +149,13 @@ void mlSetPropGauges(int engine, double bladeAngle, double rpmSetting, double rp
 
 mlPROP_GAUGES mlGetPropGauges(int engine)
 {
-    return engine >= 0 && engine < 8 ? propGauges[engine] : mlPROP_GAUGES{};
+    if (engine < 0 || engine >= 8)
+        return mlPROP_GAUGES{};
+    float pitch = 0, setting = 0, adjust = 0;
+    mlGetControlValue(&pitch, mlControlIdOf("proppitch"), engine);
+    mlGetControlValue(&setting, mlControlIdOf("proprpmsetting"), engine);
+    mlGetControlValue(&adjust, mlControlIdOf("propadjust"), engine);
+    return {pitch, setting, mlGetPropRpm(engine), int(adjust)};
 }
 
 int mlEngineComponentUpdate(WorldPosition_m* force, double moment[3], mlCOMPONENT* c, const mlENGINE_INPUT& in)

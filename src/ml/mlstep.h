@@ -48,6 +48,9 @@ void mlCheckLineColliders(mlVEHICLE* vehicle, double stepSeconds);
 // wrecked.
 void mlLineColliderBounce(mlVEHICLE* vehicle, const double hit[3], bool ship, double stepSeconds);
 void mlStepInfantryBody(mlVEHICLE* vehicle, int stepMs);
+// How high a component's point stands above the ground straight below it (metres, the ground
+// effect's height): the first hit within 10000 m, else 20000.
+double mlHeightAboveGround(const mlVEHICLE* vehicle, const mlCOMPONENT* component);
 void mlStepRider(mlVEHICLE* vehicle);
 // The hoist of a vehicle that has one, before its turret stations move: the hook stops on what it
 // touches, and a load that struck something undoes the stations' last motion.

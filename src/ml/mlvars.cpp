@@ -213,6 +213,7 @@ char names[ML_CONTROL_COUNT][32];     // by control id
 std::vector<float> block;
 float trackSpeeds[4], trackPositions[4];
 float wheelSpeeds[32];                // revolutions per second, by gear number - 1
+float propRpms[8];                    // by engine number - 1
 bool fuelReported[8];                 // the tank's gauge was set since the last instrument update
 bool built = false;
 
@@ -339,6 +340,17 @@ void mlSetWheelSpeed(int wheel, float revolutions)
 {
     if (wheel >= 0 && wheel < 32)
         wheelSpeeds[wheel] = std::isfinite(revolutions) ? revolutions : 0;
+}
+
+void mlSetPropRpm(int engine, float rpm)
+{
+    if (engine >= 0 && engine < 8)
+        propRpms[engine] = rpm;
+}
+
+float mlGetPropRpm(int engine)
+{
+    return engine >= 0 && engine < 8 ? propRpms[engine] : 0;
 }
 
 void mlSetStrut(int wheel, float value)

@@ -46,6 +46,9 @@ void mlSetConvergence(int turret, int gun, double traverse, double elevation);
 // castors by gear number - 1 (0..31, others ignored).
 void mlSetWheelSpeed(int wheel, float revolutions);
 void mlSetStrut(int wheel, float value);
+// The propellers' rpms by engine number - 1 (0..7, others ignored; 0 read).
+void mlSetPropRpm(int engine, float rpm);
+float mlGetPropRpm(int engine);
 void mlSetCastor(int wheel, float value);
 // Advances the 32 wheel phases (0..1, kept by the vehicle) by the wheels' speeds over the seconds
 // and shows them on the wheels' "wrotate" joints (1 - phase).

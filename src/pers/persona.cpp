@@ -271,6 +271,8 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
   if (vehicle != previous) {
     mlResetViewState();  // the look views and the head's motion start afresh
     gState.eyeSmoke = gState.eyeDust = gState.eyeDustShown = 0.0f;
+  } else {
+    mlResetLook();  // another seat of the same vehicle looks ahead (unless the look is absolute)
   }
   persSelectCrewView(1);
 }

@@ -23,6 +23,7 @@
 #include "app/worldclock.h"
 #include "app/xmlloader.h"
 #include "lua/lua.h"
+#include "ml/ml.h"
 #include "rn/rn.h"
 #include "ui/chat.h"
 #include "ui/dot.h"
@@ -352,7 +353,6 @@ uint32_t axisOf(const imapKeymap* keymap, uint32_t function)
 }
 
 bool turretOnMouseLook = false;
-bool torsoFollowsMouseLook = false;
 
 StoredKeymap* stored(int category, int position)
 {
@@ -569,7 +569,8 @@ int qx3LoadVehicleKeymaps(int vehicleTypeIndex)
         }
     }
     if (vclass == 2)
-        torsoFollowsMouseLook = mouseLook == torsoH || mouseLook == torsoV || torsoH == 0 || torsoV == 0;
+        // The soldier's torso follows the mouse look: the infantry controls' free look.
+        mlSetInfantryKeyFlag(mouseLook == torsoH || mouseLook == torsoV || torsoH == 0 || torsoV == 0);
     else
         turretOnMouseLook = mouseLook == turretT || mouseLook == turretE || turretT == 0 || turretE == 0;
 
@@ -587,8 +588,10 @@ int qx3LoadVehicleKeymaps(int vehicleTypeIndex)
         imapSetKeymap(work.get(), 6);
     }
     if (type)
-        std::printf("[qx3LoadVehicleKeymaps] %s: key maps of %s, calibration %s\n", type->id.c_str(),
-                    category >= 0 ? kCategoryNames[category] : "no category", calib.c_str());
+        std::printf("[qx3LoadVehicleKeymaps] %s: key maps of %s, calibration %s%s\n", type->id.c_str(),
+                    category >= 0 ? kCategoryNames[category] : "no category", calib.c_str(),
+                    vclass != 2 ? "" : mlGetInfantryKeyFlag() ? ", the torso follows the mouse look"
+                                                              : ", the torso keeps its own axes");
     return 0;
 }
 

@@ -92,6 +92,8 @@ int uiMapToggleIngameMap(int value, int code) {
     return 0;
   TutorialManager::GetInstance()->PostEvent(TUT_EVENT_INPUT, {code, value});
   gUp = !gUp;
+  std::printf("[uiMapToggleIngameMap] the in-game map %s\n", gUp ? "up" : "down");
+  std::fflush(stdout);
   kaui::Viewport* viewport = uiGetViewport();
   kaui::View* map = viewport ? viewport->FindView("ingamemap") : nullptr;
   if (!map && viewport)

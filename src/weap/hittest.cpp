@@ -100,7 +100,7 @@ int resolveSurfaceHit(weapAmmo* r, const COLLISION_HIT& hit, double dt, double n
   weapRenderToWorld(P, p);
   const bool torpedo = r->type->kind == WEAP_AMMO_TORPEDO;
   if (!(r->flags & WEAP_ROUND_NO_EFFECTS)) {
-    if (vehIsWaterObject(hit.hit)) weapWaterImpact(r, P, hit.hit, hit.face, energy);
+    if (weapHitIsWater(&hit)) weapWaterImpact(r, P, hit.hit, hit.face, energy);
     if (!torpedo || (r->state & WEAP_STATE_RUNNING)) weapHitEffects(r, &hit, P, energy, 0);
   }
   const double hitTime = now - (1.0 - hit.distance) * dt;
@@ -114,7 +114,7 @@ int resolveSurfaceHit(weapAmmo* r, const COLLISION_HIT& hit, double dt, double n
   }
   if (torpedo && !(r->state & WEAP_STATE_RUNNING)) return 1;
   if (isSmokeGrenade(r)) {
-    if (vehIsWaterObject(hit.hit)) return 1;
+    if (weapHitIsWater(&hit)) return 1;
     weapEndRoundEffects(r);
     if (r->flags & WEAP_ROUND_GHOST) return 1;
     weapSmokeGrenadeBurst(P, r);

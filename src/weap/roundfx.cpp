@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 #include <cstdlib>
@@ -258,9 +259,9 @@ void explosionSound(const weapAmmo* r, const double at[3]) {
 // A shell striking a surface: a water spout on water, else (on anything but a soldier) a scorch
 // mark sized by the cube root of its explosive, along the struck face's normal.
 void shellImpact(const weapAmmo* r, const double at[3], const float direction[3], OBJECT* object,
-                 vehVehicle* hitVehicle, vehVehicle* vehicle) {
+                 vehVehicle* hitVehicle, vehVehicle* vehicle, bool water) {
   const weapAmmoType* t = r->type;
-  if (vehIsWaterObject(object)) {
+  if (water) {
     const char* name = nullptr;
     if (t->kind == WEAP_AMMO_BOMB) name = "bigshellwaterhit";
     else if (t->kind != WEAP_AMMO_GRENADE && t->kind != WEAP_AMMO_TORPEDO && t->kind != WEAP_AMMO_MORTAR)
@@ -286,7 +287,7 @@ void shellImpact(const weapAmmo* r, const double at[3], const float direction[3]
 
 // A bullet striking a surface: a splash on water, else the type's impact effect along the face.
 void bulletImpact(const weapAmmo* r, const COLLISION_HIT* hit, const double at[3]) {
-  if (vehIsWaterObject(hit->hit)) {
+  if (weapHitIsWater(hit)) {
     spawn("waterhit", at, 0, 0, -1);
     return;
   }
@@ -313,6 +314,18 @@ int vehIsWaterObject(OBJECT* object) {
   const vehVehicle* own = persGetVehicle();
   if (vehicleKind(own) == VEH_TYPE_SEA) return kind > 0.999f && kind < 1.001f;
   return kind > 198.99f && kind < 199.001f;
+}
+
+bool weapHitIsWater(const COLLISION_HIT* hit) {
+  if (hit == nullptr) return false;
+  if (vehIsWaterObject(hit->hit)) return true;
+  if (!(hit->hitFlags & 0x4u) || hit->surface == nullptr || hit->surface[0] == 0) return false;
+  // The tile's surface row, keyed as an object's texture is: the name up to its first '.'.
+  const std::string name(hit->surface, strnlen(hit->surface, 63));
+  float values[5];
+  if (mlGetSurfaceValues(values, nullptr, name.substr(0, name.find('.')).c_str()) != 0) return false;
+  if (vehicleKind(persGetVehicle()) == VEH_TYPE_SEA) return values[4] > 0.999f && values[4] < 1.001f;
+  return values[4] > 198.99f && values[4] < 199.001f;
 }
 
 int weapMuzzleEffect(weapAmmo* r, const WorldPosition_m* muzzlePoint, OBJECT* muzzleObject,
@@ -492,7 +505,16 @@ void weapHitEffects(weapAmmo* r, const COLLISION_HIT* hit, const double point[3]
   }
   if (!soldier) {
     const bool light = t->explosive <= 1e-4f;
-    if (hit->hit && (hit->hit->flags2 & kWoodBit) && light && t->kind == WEAP_AMMO_BALLISTIC) {
+    const bool wood = hit->hit && (hit->hit->flags2 & kWoodBit);
+    // The first round into wood of a session is logged, so a person can tell trees are struck.
+    static bool woodLogged = false;
+    if (wood && !woodLogged) {
+      woodLogged = true;
+      std::printf("[weapHitEffects] the first round strikes wood: %s on %.32s at (%.1f, %.1f, %.1f)\n", t->name,
+                  hit->hit->name, point[0], point[1], point[2]);
+      std::fflush(stdout);
+    }
+    if (wood && light && t->kind == WEAP_AMMO_BALLISTIC) {
       static const char* const kWood[3] = {"sounds\\hitwood1.wav", "sounds\\hitwood2.wav", "sounds\\hitwood3.wav"};
       bulletImpact(r, hit, point);
       playAt(kWood[rand() % 3], point, 1, 1.0f, 1.0f, 10.0f, 1069.0f, 0);
@@ -500,7 +522,9 @@ void weapHitEffects(weapAmmo* r, const COLLISION_HIT* hit, const double point[3]
     }
     float n[3];
     if (!rotatedNormal(hit, n) || n[0] * d[0] + n[1] * d[1] + n[2] * d[2] >= 0) return;  // the back of a face
-    if (!light) shellImpact(r, point, n, hit->hit, (hit->hitFlags & kHitVehicle) ? vehicle : nullptr, vehicle);
+    if (!light)
+      shellImpact(r, point, n, hit->hit, (hit->hitFlags & kHitVehicle) ? vehicle : nullptr, vehicle,
+                  weapHitIsWater(hit));
     else if ((hit->hitFlags & kHitAutogun) && t->kind != WEAP_AMMO_KNIFE) spawn(fxMaterialGetEffectName(hit->hit->textureName), point, n[0], n[1], n[2]);
     else bulletImpact(r, hit, point);
     if (vehicle && !(hit->hitFlags & kHitAutogun)) hitDebris(r, hit, vehicle, penetrated, point);
@@ -550,7 +574,7 @@ int weapDetonate(weapAmmo* r, const double point[3], const COLLISION_HIT* hit) {
   if (hit) {
     if (hit->hit == nullptr) return 0;
     float n[3];
-    if (rotatedNormal(hit, n)) explosionEffect(r, point, n, vehIsWaterObject(hit->hit));
+    if (rotatedNormal(hit, n)) explosionEffect(r, point, n, weapHitIsWater(hit));
     else explosionEffect(r, point, nullptr, 0);
     return 0;
   }
@@ -580,7 +604,7 @@ int weapDetonate(weapAmmo* r, const double point[3], const COLLISION_HIT* hit) {
     fxHitSetDirection(slot, dir[0], dir[1], dir[2]);
     fxHitSetStartTime(slot, float(nowMs()));
     fxHitStart(slot);
-    if (!water) shellImpact(r, at, dir, on, nullptr, r->attachedVehicle);
+    if (!water) shellImpact(r, at, dir, on, nullptr, r->attachedVehicle, false);
     explosionSound(r, at);
     return 0;
   }
@@ -602,6 +626,14 @@ int weapWaterImpact(weapAmmo* r, const double point[3], OBJECT* water, int face,
   }
   if (kind == WEAP_AMMO_BOMB || kind == WEAP_AMMO_PLACED) return 0;
   spawn("watersplash", point, 0, 0, -1);
+  // The first round into water of a session is logged, so a person can tell water is struck.
+  static bool logged = false;
+  if (!logged) {
+    logged = true;
+    std::printf("[weapWaterImpact] the first round into water: %s at (%.1f, %.1f, %.1f), effect \"watersplash\"\n",
+                r->type->name, point[0], point[1], point[2]);
+    std::fflush(stdout);
+  }
   if (kind == WEAP_AMMO_BALLISTIC) splashSound("sounds/hitwater1.wav", point);
   else if (kind == WEAP_AMMO_GRENADE || kind == WEAP_AMMO_MORTAR) splashSound("sounds/grenadesplash.wav", point);
   return 0;

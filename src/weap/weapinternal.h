@@ -50,6 +50,9 @@ void weapTorpedoEffects(weapAmmo* round);
 int weapDetonate(weapAmmo* round, const double point[3], const COLLISION_HIT* hit);
 // Impact effects of a hit of energy e at a world point.
 void weapHitEffects(weapAmmo* round, const COLLISION_HIT* hit, const double point[3], double energy, int penetrated);
+// Whether a hit is on water: a water object, or a ground tile whose texture is a water surface
+// (a ground hit carries the whole cell's collision copy, whose own texture tells nothing).
+bool weapHitIsWater(const COLLISION_HIT* hit);
 // A round striking water at a world point: the water object and its struck face.
 int weapWaterImpact(weapAmmo* round, const double point[3], OBJECT* water, int face, double energy);
 int weapSmokeGrenadeBurst(const double point[3], weapAmmo* round);

@@ -29,6 +29,7 @@ int mlGetWaterBelow(mlVEHICLE*, int* water) {
   if (water) *water = fptest::waterBelow;
   return 1;
 }
+int mlCheckInfantrySegment(mlVEHICLE*) { return -1; }  // nothing in the soldier's look
 
 int persApplyWound(float amount, unsigned, int kind, int extra) {
   fptest::wounds.push_back(std::to_string(int(std::lround(amount * 10))) + " " + std::to_string(kind) + " " +

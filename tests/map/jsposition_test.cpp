@@ -168,16 +168,21 @@ TEST_F(JsPosition, PlayerInTheMenus) {
   EXPECT_EQ(run("typeof player.primaryammocount + typeof player.state + typeof player.vehicletype"),
             "undefinedundefinedundefined");
   EXPECT_EQ(run("player.isoversupplied"), "false");
-  // The eye position: the world origin minus the camera's translation.
+  // The eye position: the world origin minus the camera's position (the negated eye in render
+  // coordinates), whatever way the view turns its translation.
   FLOAT64VECTOR origin{0, 0, 0};
   trnGetWorldOrigin(&origin);
-  const float saved[3] = {rnCamera.translation[0], rnCamera.translation[1], rnCamera.translation[2]};
-  rnCamera.translation[0] = 100;
-  rnCamera.translation[1] = -250;
+  const float saved[3] = {rnCamera.position[0], rnCamera.position[1], rnCamera.position[2]};
+  const float savedTranslation[3] = {rnCamera.translation[0], rnCamera.translation[1], rnCamera.translation[2]};
+  rnCamera.position[0] = 100;
+  rnCamera.position[1] = -250;
+  rnCamera.translation[0] = 250;  // a view turned a quarter round
+  rnCamera.translation[1] = 100;
   EXPECT_DOUBLE_EQ(number("player.position.x"), float(origin.x - 100));
   EXPECT_DOUBLE_EQ(number("player.position.y"), float(origin.y + 250));
   EXPECT_EQ(run("player.position === player.position"), "true");
-  std::copy(saved, saved + 3, rnCamera.translation);
+  std::copy(saved, saved + 3, rnCamera.position);
+  std::copy(savedTranslation, savedTranslation + 3, rnCamera.translation);
 }
 
 TEST(PlayerObject, WeaponIconNames) {

@@ -185,6 +185,29 @@ TEST_F(Cargo, LoadingOntoAFriendlyHook)
     EXPECT_EQ(own->primaryLatched, 0);
 }
 
+// A hook that is a joint hangs at its joint's origin, not at its node's: a node drawn at the
+// crane's origin whose joint lies 4 m up takes the load; without the joint the pick-up names how
+// far off the nearest hook is.
+TEST_F(Cargo, TheHookHangsAtItsJointsOrigin)
+{
+    addOwn(5001, 0, 0, 2.5);  // its top 4.5 m up
+    TestVehicle* c = add(7001, &crane, 0, 0, 0, true);
+    const double base[3] = {0, 0, 0}, joint[3] = {0, 0, 4};
+    float r0[3], r1[3];
+    mlWorldToRender(base, r0);
+    mlWorldToRender(joint, r1);
+    c->hook->matrix.e[12] = r0[0], c->hook->matrix.e[13] = r0[1], c->hook->matrix.e[14] = r0[2];
+    EXPECT_NE(toggle().find("no hoist above the vehicle: the nearest hook +0.00 +0.00 -4.50 m off its top"),
+              std::string::npos);
+
+    OBDOF dof{};
+    obMatrixIdentity(&dof.fromLocal);
+    for (int k = 0; k < 3; ++k) dof.fromLocal.e[12 + k] = r1[k] - r0[k];
+    c->hook->dof = &dof;
+    EXPECT_NE(toggle().find("loaded on the hoist of vehicle 7001"), std::string::npos);
+    c->hook->dof = nullptr;
+}
+
 // A hanging vehicle is set down when its underside is less than 1 m above firm ground; at 1 m, or
 // above water, it stays on the hook.
 TEST_F(Cargo, SettingDownNeedsFirmGroundClose)

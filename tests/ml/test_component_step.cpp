@@ -12,6 +12,7 @@
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 #include "ml/mlcontrols.h"
+#include "ml/mlphys.h"
 #include "ml/mlvars.h"
 #include "pers/pers.h"
 
@@ -157,6 +158,31 @@ TEST_F(ComponentStep, FlapsWearAboveTheirDamageSpeedOnlyWhenOut)
         EXPECT_EQ(v.flapWindRequest, k.request) << k.flaps << " at " << k.speed;
         c.typeRecord = nullptr;
     }
+}
+
+// The ground effect's height: the ground probe straight below the component's point, 20000 when
+// it finds nothing within 10000 m. The ground here is a plane at 100 m.
+TEST(GroundEffect, HeightIsTheProbeBelowTheComponentsPoint)
+{
+    mlSetGroundProbe([](const double start[3], const double end[3], mlGROUND_HIT* hit) {
+        if (start[2] < 100 || end[2] > 100 || start[0] != end[0] || start[1] != end[1])
+            return 0;
+        hit->fraction = (start[2] - 100) / (start[2] - end[2]);
+        return 1;
+    });
+    struct {
+        double altitude, x, y, height;
+    } cases[] = {{103, 0, 0, 3}, {103, 4, -2, 3}, {100.5, 0, 0, 0.5}, {99, 0, 0, 20000}};
+    for (const auto& k : cases) {
+        mlVEHICLE v{};
+        mlInitVehicle(&v);
+        v.modelPosition = {0, 0, k.altitude};
+        mlCOMPONENT c{};
+        c.x = k.x;
+        c.y = k.y;
+        EXPECT_NEAR(mlHeightAboveGround(&v, &c), k.height, 1e-9) << k.altitude;
+    }
+    mlSetGroundProbe(nullptr);
 }
 
 // A hit on a surface counts once, whether its model runs (flying, controlling crew) or not

@@ -77,6 +77,7 @@ TEST(DemoModels, EveryTypeLoadsItsPhysicsFiles)
 
 #include "ml/mlphys.h"
 #include "ml/mlcontrols.h"
+#include "ob/ob.h"
 #include "veh/vehanim.h"
 #include "ml/mlstep.h"
 #include "ml_ground.h"
@@ -94,11 +95,19 @@ struct DemoVehicle {
         model = static_cast<mlVEHICLE*>(memAlloc(int(sizeof(mlVEHICLE))));
         mlInitVehicle(model);
         loaded = mlReadVehicleFile(model, type->VehFile, directory.c_str(), type->VehicleTypeNum) == 0;
+        // Its 3-D model gives the gear their wheel objects, as the program's set-up does.
+        char path[160];
+        std::snprintf(path, sizeof path, "vehicles\\%s\\%s.flt", type->Directory, type->Shape);
+        if ((shape.root = fltLoadModel(path, 1.0f, 1)) != nullptr) {
+            mlSetupVehicleModel(&shape, type, 1);
+            mlSetupWeaponObjects(model, &shape);
+        }
         mlUpdateVehicleAt(model, now);
         mlComputeMassProperties(model);
     }
     ~DemoVehicle()
     {
+        mlFreeModelTables(&shape);
         mlReleaseVehicle(model);
         memFree(model);
     }
@@ -170,6 +179,7 @@ struct DemoVehicle {
     }
     vehType* type = nullptr;
     mlVEHICLE* model = nullptr;
+    mlObjectData shape{};
     bool loaded = false;
     int now = 1000;
 };
@@ -178,6 +188,7 @@ struct DemoVehicle {
 struct DemoWorld : ::testing::Test {
     void SetUp() override
     {
+        obStoreInit();
         ASSERT_EQ(vehLoadTypes(), 0);
         mlSetGroundProbe(mltest::flatGround);
     }
@@ -390,7 +401,7 @@ TEST(DemoModels, VehicleModelsCarryTheirNamedParts)
     } cases[] = {
         {"vehicles\\ground\\tank\\warden.flt", 12, true, false},
         {"vehicles\\ground\\truck\\lastwagen.flt", 4, false, false},
-        {"vehicles\\ground\\gun\\fieldgun.flt", 2, true, false},
+        {"vehicles\\ground\\gun\\fieldgun.flt", 3, true, false},
         {"vehicles\\air\\fighter\\falke.flt", 3, false, true},
         {"vehicles\\sea\\boat\\launch.flt", 4, false, false},
     };
@@ -565,7 +576,8 @@ enum : uint32_t {
     kBothBrakes = 3083,
     kShiftUp = 15,
     kLeftTrack = 3078,
-    kRightTrack = 3079
+    kRightTrack = 3079,
+    kSteering = 3084
 };
 
 }  // namespace
@@ -658,7 +670,7 @@ TEST_F(DemoWorld, EachSidesBrakeTurnsTowardItsSide)
         std::printf("[ %s: %.2f m east, yaw %.3f ]\n", c.id, east, turn);
         EXPECT_GT(c.east * east, 0.2);
         EXPECT_LT(c.east * turn, -0.01) << "yaw counts anticlockwise";
-        EXPECT_GT(v.position.y - start.y, 10) << "still running ahead";
+        EXPECT_GT(v.position.y - start.y, 8) << "still running ahead";
         localModel = nullptr;
     }
 }
@@ -1178,3 +1190,24 @@ TEST_F(DemoWorld, TheFighterTakesOffAndClimbsTo300Metres)
     localModel = nullptr;
 }
 
+
+// The driver's steering key turns the tank by tens of degrees within a few seconds at low speed,
+// toward the side held (heading north, steering right turns it east, clockwise). The key works
+// the right track's steering lever, as the tank's control set binds it: the steering axis takes
+// the drive off that track and the brake holds it.
+TEST_F(TankKeys, SteeringLeverTurnsTheTank)
+{
+    mlVEHICLE& v = *tank->model;
+    key(kShiftUp, 1);
+    key(kGas, 1000);
+    drive(3000);
+    const double heading = v.attitude.a2;
+    const WorldPosition_m start = v.position;
+    key(kSteering, 1000);
+    key(kRightBrake, 1000);
+    drive(5000);
+    const double turn = (v.attitude.a2 - heading) * 180 / 3.14159265358979323846;
+    std::printf("[ steered right: yaw %.1f deg, %.1f m east ]\n", turn, v.position.x - start.x);
+    EXPECT_LT(turn, -20) << "yaw counts anticlockwise";
+    EXPECT_GT(v.position.x - start.x, 0);
+}

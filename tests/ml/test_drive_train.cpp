@@ -167,7 +167,8 @@ TEST_F(Drive, TransmissionSplits)
     run(3);
     EXPECT_DOUBLE_EQ(wheels[0].driveTorque, 250);
     EXPECT_DOUBLE_EQ(wheels[1].driveTorque, 1000);
-    EXPECT_NEAR(mlGetDriveGauges().airspeed, (4 * 0.5 + 0.5 * 0.5) / 2, 1e-12);
+    // The gauge keeps the speed in the value block's float.
+    EXPECT_FLOAT_EQ(float(mlGetDriveGauges().airspeed), float((4 * 0.5 + 0.5 * 0.5) / 2));
 
     trans.transmissionType = 2;  // clutch and brake, right track clutch pulled
     in.rightSteering = 1;

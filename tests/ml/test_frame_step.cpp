@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "memmac/mem.h"
+#include "ml/mlaero.h"
 #include "ml/mlcontrols.h"
+#include "ml/mlpower.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 
@@ -277,6 +279,35 @@ TEST(ControlVariables, InstrumentSettersFillTheDials)
         float out = 0;
         EXPECT_EQ(mlGetControlValue(&out, mlControlIdOf(c.name), c.element), 0);
         EXPECT_NEAR(out, c.value, 0.01) << c.name;
+    }
+}
+
+// The instrument readers have no copies of their own: a value written into the control-value
+// block (as the instrument update or a model's joint sees it) is what every reader returns.
+TEST(ControlVariables, ReadersTakeTheValueBlock)
+{
+    mlSetEngineGauges(2, 1000, 1, 0, 50);
+    mlSetClutchGauge(0.25);
+    mlSetLeftSlat(0.5);
+    struct {
+        const char* name;
+        int element;
+        float value;
+        double (*read)();
+    } cases[] = {
+        {"rpm", 2, 2222, [] { return mlGetEngineGauges(2).rpm; }},
+        {"manpressatm", 2, 1.25f, [] { return mlGetEngineGauges(2).manifold; }},
+        {"oilpress", 2, 3, [] { return mlGetEngineGauges(2).oilPressure; }},
+        {"fuelgauge", 3, 0.75f, [] { return mlGetTankGauge(ML_GAUGE_FUEL, 3); }},
+        {"clutch", 0, 0.5f, [] { return mlGetDriveGauges().clutch; }},
+        {"gearshiftx", 0, 1, [] { return double(mlGetDriveGauges().leverX); }},
+        {"asikph", 0, 36, [] { return mlGetDriveGauges().airspeed * 3.6; }},
+        {"lslot", 0, 0.125f, [] { return mlGetLeftSlat(); }},
+        {"proppitch", 4, 30, [] { return mlGetPropGauges(4).bladeAngle; }},
+    };
+    for (const auto& c : cases) {
+        mlSetControlValue(mlControlIdOf(c.name), c.element, c.value);
+        EXPECT_FLOAT_EQ(float(c.read()), c.value) << c.name;
     }
 }
 

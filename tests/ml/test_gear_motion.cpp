@@ -13,6 +13,7 @@
 #include "ml/mlrecords.h"
 #include "ml/mlspawn.h"
 #include "ml/mlstep.h"
+#include "ml/mlvars.h"
 #include "ml_ground.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
@@ -54,6 +55,9 @@ struct Car : ::testing::Test {
             gear[i].brakeStrength = 20000;
             gear[i].surface[2] = gear[i].surface[3] = 0.9f;  // grip and friction of firm ground
             gear[i].surface[4] = 1;
+            // Its wheel object stands at the gear's point, unturned (drawing frame: height down).
+            placeWheel(i, c.x, c.y, c.z);
+            gear[i].wheelObject = &wheels[i];
             c.typeRecord = &gear[i];
         }
         list.count = 5;
@@ -67,6 +71,18 @@ struct Car : ::testing::Test {
     {
         v.components = nullptr;
         mlSetGroundProbe(nullptr);
+    }
+    // The wheel object of gear i at a body point, its axes turned about the lateral axis.
+    void placeWheel(int i, double x, double y, double z, double turn = 0)
+    {
+        float* m = wheels[i].matrix.e;
+        std::memset(m, 0, 16 * sizeof(float));
+        const float c = float(std::cos(turn)), s = float(std::sin(turn));
+        m[0] = 1;
+        m[5] = c, m[6] = s;
+        m[9] = -s, m[10] = c;
+        m[12] = float(x), m[13] = float(y), m[14] = float(-z);
+        m[15] = 1;
     }
     // Runs the model for ms of game time in frames of 20 ms.
     void run(int ms)
@@ -84,6 +100,7 @@ struct Car : ::testing::Test {
     mlVEHICLE v{};
     mlCOMPONENT parts[5]{};
     mlGEAR gear[4]{};
+    OBJECT wheels[4]{};
     mlCOMPONENT_LIST list{};
     int now = 1000;
 };
@@ -144,6 +161,63 @@ TEST_F(Car, FindsNoFootingOnWater)
     gear[0].surface[4] = 199;
     EXPECT_EQ(mlProbeGround(&depth, normal, &gear[0], point, axis, 0), 0);
     EXPECT_EQ(depth, 1.0);
+}
+
+// The gear stands at its wheel object and probes along its axis; the component follows the
+// wheel unless its file fixes its place; a gear without a wheel object gives no force.
+TEST_F(Car, GearStandsAtItsWheelObject)
+{
+    mltest::groundHeight = v.modelPosition.z + 0.02;  // 2 cm above the gear's points
+    struct {
+        const char* what;
+        bool wheel;
+        int overridePosition;
+        double turn;
+        double expectX;  // the component's x after the pass
+        bool pressed;
+    } cases[] = {
+        {"at the wheel", true, 0, 0, -1.2, true},
+        {"fixed by its file", true, 1, 0, -1.0, true},
+        {"axis lying flat", true, 0, 1.5707963, -1.2, false},
+        {"no wheel object", false, 0, 0, -1.0, false},
+    };
+    for (const auto& k : cases) {
+        mlCOMPONENT& c = parts[1];
+        c.x = -1.0;
+        c.overridePosition = k.overridePosition;
+        std::memset(gear[0].normalForce, 0, sizeof gear[0].normalForce);
+        gear[0].previousProbeDepth = 0;
+        placeWheel(0, -1.2, 1.5, 0, k.turn);
+        gear[0].wheelObject = k.wheel ? &wheels[0] : nullptr;
+        double contact[3] = {0, 0, 0};
+        WorldPosition_m force{};
+        ASSERT_EQ(mlGearForce(&force, &c, &v, 20, 0, 0, 0, 0, nullptr, contact), 0);
+        EXPECT_NEAR(c.x, k.expectX, 1e-6) << k.what;
+        EXPECT_EQ(gear[0].normalForce[2] > 1000, k.pressed) << k.what;
+        const double applied[3] = {0, 0, -30000};
+        ASSERT_EQ(mlGearForce(&force, &c, &v, 20, 0, 0, 0, 1, applied, contact), 0);
+        EXPECT_EQ(force.z > 1000, k.pressed) << k.what;
+        if (k.pressed && !k.overridePosition) {
+            EXPECT_NEAR(gear[0].contactPoint[0], v.modelPosition.x - 1.2, 1e-6) << k.what;
+        }
+    }
+}
+
+// Each pass 1 swings a castor back to straight ahead, its instrument value too.
+TEST_F(Car, CastorIsResetEachStep)
+{
+    OBJECT castor{};
+    gear[2].castorObject = &castor;
+    gear[2].castorAngle = 0.4;
+    mlSetControlValue(ML_CV_WCASTOR, 2, 0.7f);
+    double contact[3] = {0, 0, 0};
+    const double applied[3] = {0, 0, 0};
+    WorldPosition_m force{};
+    ASSERT_EQ(mlGearForce(&force, &parts[3], &v, 20, 0, 0, 0, 1, applied, contact), 0);
+    float value = 1;
+    mlGetControlValue(&value, ML_CV_WCASTOR, 2);
+    EXPECT_EQ(gear[2].castorAngle, 0);
+    EXPECT_EQ(value, 0);
 }
 
 TEST_F(Car, BrakePedalBelowThirtyPercentDoesNothing)
@@ -315,4 +389,105 @@ TEST(SpawnPoint, PlaceAndHeadingComeFromWhatTheJointCarries)
         EXPECT_NEAR(attitude.a0, 0, 1e-6) << building;
         EXPECT_NEAR(attitude.a1, 0, 1e-6) << building;
     }
+}
+
+namespace {
+
+// One ground triangle of the vehicle's collision neighbourhood: a slope rising toward +y by an
+// angle, through the world origin, wide enough to hold the car (drawing frame: height down).
+struct Slope {
+    explicit Slope(double angle)
+    {
+        const double t = std::tan(angle);
+        const double world[3][3] = {{-50, -50, -50 * t}, {50, -50, -50 * t}, {0, 50, 50 * t}};
+        for (int k = 0; k < 3; ++k) {
+            vertices[k] = piUNIFIED_VERTEX{};
+            vertices[k].x = float(world[k][0]);
+            vertices[k].y = float(world[k][1]);
+            vertices[k].z = float(-world[k][2]);
+            indices[k] = uint16_t(k);
+        }
+        const float n[3] = {0, float(-std::sin(angle)), float(-std::cos(angle))};
+        std::memcpy(normal, n, sizeof n);
+        // Each edge's outward normal in the triangle's plane, through its first corner.
+        for (int k = 0; k < 3; ++k) {
+            const piUNIFIED_VERTEX &a = vertices[k], &b = vertices[(k + 1) % 3], &c = vertices[(k + 2) % 3];
+            const float e[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+            float o[3] = {e[1] * n[2] - e[2] * n[1], e[2] * n[0] - e[0] * n[2], e[0] * n[1] - e[1] * n[0]};
+            if (o[0] * (c.x - a.x) + o[1] * (c.y - a.y) + o[2] * (c.z - a.z) > 0)
+                o[0] = -o[0], o[1] = -o[1], o[2] = -o[2];
+            std::memcpy(&edges[k * 3], o, sizeof o);
+        }
+        float* m[2] = {object.matrix.e, object.parentMatrix.e};
+        for (float* e : m) {
+            std::memset(e, 0, 16 * sizeof(float));
+            e[0] = e[5] = e[10] = e[15] = 1;
+        }
+        object.vertices = vertices;
+        object.vertexCount = 3;
+        object.indices = indices;
+        object.faceCount = 1;
+        object.faceNormals = normal;
+        object.faceData = edges;
+    }
+    // Makes it the vehicle's whole neighbourhood.
+    void under(mlVEHICLE& v)
+    {
+        v.pairCount = 0;
+        v.groundCount = 1;
+        v.groundObjects[0] = &object;
+        v.groundTriangles[0] = 0;
+    }
+    OBJECT object{};
+    piUNIFIED_VERTEX vertices[3];
+    uint16_t indices[3];
+    float normal[3];
+    float edges[9];
+};
+
+}  // namespace
+
+// The gear's probe and the hull's contact points find the ground in the vehicle's neighbourhood
+// and take their normal from the triangle they hit; the world's ground (here a flat plane 5 m
+// below) is not asked while the neighbourhood holds something.
+TEST_F(Car, ProbesTakeTheNeighbourhoodsTriangleAndItsNormal)
+{
+    mltest::groundHeight = -5;
+    for (double angle : {0.0, 0.3}) {
+        SCOPED_TRACE(angle);
+        Slope slope(angle);
+        slope.under(v);
+        // The gear: 2 cm above the slope at y = 0, its probe reaching 5 cm below its point.
+        double depth = 0, normal[3];
+        const double point[3] = {0, 0, 0.02}, axis[3] = {0, 0, 1};
+        gear[0].surface[4] = 1;
+        EXPECT_EQ(mlProbeGround(&depth, normal, &gear[0], point, axis, 0, &v), 1);
+        EXPECT_NEAR(depth, -0.03, 1e-4);
+        EXPECT_NEAR(normal[1], -std::sin(angle), 1e-5);
+        EXPECT_NEAR(normal[2], std::cos(angle), 1e-5);
+
+        // A hull point 0.5 m above the slope's top, its 1 m probe pressed in: pushed out along the
+        // slope's normal.
+        OBJECT node{};
+        mlCONTACT contact{};
+        contact.node = &node;
+        contact.origin[2] = 0.5 - v.modelPosition.z;
+        contact.down[2] = -1;
+        contact.length = 1;
+        contact.world[2] = v.modelPosition.z + contact.origin[2];
+        mlObjectData data{};
+        data.contacts = &contact;
+        data.contactCount = 1;
+        v.objectData = &data;
+        double applied[3] = {0, 0, 0}, sum[3] = {0, 0, 0};
+        mlStepContactPoints(&v, 0, 0.02, applied, sum);
+        v.objectData = nullptr;
+        const double f = std::sqrt(double(contact.force[0]) * contact.force[0] +
+                                   double(contact.force[1]) * contact.force[1] +
+                                   double(contact.force[2]) * contact.force[2]);
+        ASSERT_GT(f, 1000);
+        EXPECT_NEAR(contact.force[1] / f, -std::sin(angle), 1e-4);
+        EXPECT_NEAR(contact.force[2] / f, std::cos(angle), 1e-4);
+    }
+    v.groundCount = 0;
 }

@@ -233,3 +233,27 @@ TEST(WeaponReadouts, RoundsCountInLoadedAndSpareMagazines)
     EXPECT_FALSE(mlGetAmmoLuaFields(nullptr, &f));
     c.typeRecord = nullptr;
 }
+
+// The soldier's body step reports his fatal hit (zone 1, 10000) while either death word is set:
+// the one of this step or the one the previous step left.
+TEST(InfantryBody, EitherDeathWordReportsTheFatalHit)
+{
+    struct {
+        int killed, previous;
+        size_t hits;
+    } cases[] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 1}};
+    for (const auto& c : cases) {
+        mlVEHICLE v{};
+        mlInitVehicle(&v);
+        v.vehicle = reinterpret_cast<vehVehicle*>(&v);  // only handed to the recorder
+        v.crewKilled = c.killed;
+        v.previousCrewKilled = c.previous;
+        gHits.clear();
+        mlStepInfantryBody(&v, 20);
+        ASSERT_EQ(gHits.size(), c.hits) << c.killed << c.previous;
+        if (c.hits) {
+            EXPECT_EQ(gHits[0].zone, 1);
+            EXPECT_EQ(gHits[0].energy, 10000);
+        }
+    }
+}

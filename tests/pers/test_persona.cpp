@@ -1,5 +1,6 @@
 // Occupancy: which nodes the persona finds on entering, crew-position switches and the queries.
 #include "pers_fixture.h"
+#include "ml/ml.h"
 #include "rn/rn.h"
 
 using namespace perstest;
@@ -115,6 +116,21 @@ TEST_F(Occupancy, ReenteringKeepsThePhysiologyAndANewVehicleResetsIt) {
   EXPECT_GT(persGetHealth(5)->bleeding, 0.0f);
   persEnterVehicle(asVehicle(&b), 0);
   EXPECT_EQ(persGetHealth(5)->bleeding, 0.0f);
+}
+
+// A mouse look turned away from ahead returns ahead when the seat changes in the same vehicle.
+TEST_F(Occupancy, ASeatChangeResetsTheMouseLook) {
+  TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  persEnterVehicle(asVehicle(&v), 0);
+  mlSetMouseLook(1);
+  mlMouseLookAction(60, 1820, nullptr);
+  double head[3], body[3];
+  mlGetViewTurn(head, body);
+  EXPECT_NE(head[2], 0);
+  persEnterVehicle(asVehicle(&v), 0);
+  mlGetViewTurn(head, body);
+  EXPECT_EQ(head[2], 0);
+  mlSetMouseLook(0);
 }
 
 TEST_F(Occupancy, SwitchingKeepsToThePositionThePhysicsModelHolds) {

@@ -2,7 +2,8 @@
 // and a hand grenade over the demo world's start point a while after the chat login (as chat 244
 // server-tracked objects); the game starts both as relayed rounds, the shell flies down and
 // bursts on the ground with its explosion and scorch mark, the grenade moves as a body of the
-// physics world, lands on the ground of the start view and bursts on its fuze. No sound plays
+// physics world, lands on the ground of the start view and bursts on its fuze; another shell comes
+// straight down into the pond ahead, on whose water it raises its splash. No sound plays
 // while the persona screen is up, outside play; once the player has spawned the tank, a shell the
 // host sends beside it bursts with its explosion sound, and one sent onto it strikes its hit map.
 #include <gtest/gtest.h>
@@ -24,12 +25,14 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
         GTEST_SKIP() << "tools/testhost is not built";
     // The demo world's start point is about (168000, 3015000); the ground there lies some 40 m up.
     // Ammunition 7 is the field gun's shell, 8 the hand grenade (the demo's "vehicles\ammo.txt").
-    // The third shell comes down 40 m east of the player's tank 4 s after its first own state, the
+    // The second shell falls into the pond (world 168000-169600 east, 3015200-3016000 north), 100 m
+    // west of its dock. The third shell comes down 40 m east of the player's tank 4 s after its first own state, the
     // fourth onto the tank 12 s after it.
     Child host;
     ASSERT_TRUE(host.start({QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "300",
                             "-inject", "7,168000,3015000,150,0,100,-60,20000", "-inject",
-                            "8,168000,3015030,60,0,5,0,21000", "-injectnear", "7,40,0,30,0,0,-150,4000",
+                            "8,168000,3015030,60,0,5,0,21000", "-inject",
+                            "7,168700,3015600,80,0,0,-300,22000", "-injectnear", "7,40,0,30,0,0,-150,4000",
                             "-injectnear", "7,0,0,25,0,0,-150,12000"},
                            {}) &&
                 host.waitFor(" s\n", 30))
@@ -66,6 +69,9 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
     const std::string line = child.text.substr(slot, child.text.find('\n', slot) - slot);
     EXPECT_NE(line.find(": mode 2, kind 0, 2000000 J"), std::string::npos) << line;
     EXPECT_EQ(child.text.find("[sto] relayed round"), std::string::npos) << child.text;  // none refused
+    // The shell into the pond strikes its water (a ground tile of the water surface): the splash.
+    EXPECT_TRUE(child.waitFor("[weapWaterImpact] the first round into water: he_field at (168700.0, 3015600.0, ", 30))
+        << child.text;
 
     // Before any vehicle exists the ground of the loaded cells is in the physics world: the
     // grenade came to rest on it and went off there, some 40 m up, not below it.

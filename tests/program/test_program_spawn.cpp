@@ -4,7 +4,7 @@
 // lands by the burning farm with its named effect and its explosion sound (both from the demo
 // tools); the tank backs in reverse, its gunner turns the turret with the keys and the mouse;
 // the view keys, the seat keys with the gunner's sight and the map's zoom keys work in the
-// vehicle, the HUD's keys work, and its menu button (clicked with the cursor key held) leaves the
+// vehicle, the map key shows the in-game map with the player's marker at the tank, the HUD's keys work, and its menu button (clicked with the cursor key held) leaves the
 // vehicle and brings back the offline screen with every effect and sound cleared; the lorry
 // spawned next drives on, its HUD keys answer and it leaves the same way; the fighter spawns on
 // the field behind the hangar; the launch enters the world at the pond's dock, floats and works
@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -162,6 +163,30 @@ void checkTankDrives(Child& child, const std::string& window) {
     // there is no mission to serve, and the tank stays as it is.
     EXPECT_TRUE(pressUntil(child, window, "b", "[mlActionMobileSpawn] no deploy request"))
         << child.text.substr(driving);
+}
+
+// The map key (M) in the vehicle brings up the in-game map, whose player marker stands where the
+// vehicle is; the key again takes the map down.
+void checkMapShowsVehicle(Child& child, const std::string& window) {
+    const size_t from = child.text.size();
+    ASSERT_TRUE(pressUntil(child, window, "m", "[uiMapToggleIngameMap] the in-game map up")) << child.text.substr(from);
+    const std::string marker = "[map] the player marker drawn at (";
+    EXPECT_TRUE(child.waitFor(marker, 10, from)) << child.text.substr(from);
+    const size_t at = child.text.find(marker, from);
+    double x = 0, y = 0;
+    if (at == std::string::npos || std::sscanf(child.text.c_str() + at + marker.size(), "%lf, %lf", &x, &y) != 2)
+        return;
+    // The vehicle may still roll: the marker lies on its way between the game seconds before and
+    // after its drawing.
+    for (int i = 0; i < 5 && stepLines(child.text, at).empty(); ++i) child.waitFor("\x01", 1);
+    const std::vector<StepLine> before = stepLines(child.text.substr(0, at), 0), after = stepLines(child.text, at);
+    ASSERT_FALSE(before.empty() || after.empty()) << child.text.substr(from);
+    const StepLine &a = before.back(), &b = after.front();
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::max(0.0, std::min(1.0, ((x - a.x) * dx + (y - a.y) * dy) / len2)) : 0.0;
+    EXPECT_LT(std::hypot(x - a.x - t * dx, y - a.y - t * dy), 10.0)
+        << "marker at " << x << " " << y << ", vehicle from " << a.x << " " << a.y << " to " << b.x << " " << b.y;
+    EXPECT_TRUE(pressUntil(child, window, "m", "[uiMapToggleIngameMap] the in-game map down")) << child.text.substr(from);
 }
 
 // The launch enters the world at the dock on the pond (the town's spawn building of boats) and
@@ -324,6 +349,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     EXPECT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "bracketright", "[persona] map zoom in key")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "bracketleft", "[persona] map zoom out key")) << child.text;
+    checkMapShowsVehicle(child, window);
     // The ride-transport key (T) looks for a friendly hoist's hook above the tank: there is none.
     EXPECT_TRUE(pressUntil(child, window, "t", "[mlToggleCargo] no hoist above the vehicle")) << child.text;
 
@@ -454,6 +480,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         ASSERT_NE(here, std::string::npos);
         EXPECT_NE(child.text.substr(first, child.text.find('\n', first) - first),
                   child.text.substr(here, child.text.find('\n', here) - here));
+        // The soldier's key maps tell the infantry controls whether his torso follows the mouse
+        // look: the demo's infantry set turns the torso by the mouse axes, with no mouse look bound.
+        EXPECT_NE(child.text.find(", the torso keeps its own axes", from), std::string::npos) << child.text.substr(from);
     }
     // The rifleman leaves by the exit key, and the offline screen is back.
     leaveVehicle(child, window, true);

@@ -1,6 +1,7 @@
 // The offline screen's training: the lesson button steps to the tank lesson, "Training" runs it in
 // a spawned tank, and the lesson follows the player's keys to its end, the round its gun fires;
-// back on the offline screen the flying lesson runs in a fighter that takes off and climbs away.
+// back on the offline screen the hoist lesson hangs the towed gun from a friendly launch's hook, and
+// the flying lesson runs in a fighter that takes off and climbs away.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,6 +46,20 @@ bool runNextLesson(Child& child, const std::string& window, const std::string& l
         child.waitFor(greeting, 3);
     }
     return child.text.find(greeting) != std::string::npos;
+}
+
+// Out of the vehicle through the HUD's menu button (120 x 32 at (892, 724), clicked while left
+// Alt shows the cursor); the lesson left the offline screen to come back.
+void leaveLessonVehicle(Child& child, const std::string& window)
+{
+    const size_t from = child.text.size();
+    const int x = (892 + 60) * kWidth / 1024, y = (768 - 740) * kHeight / 768;
+    for (int i = 0; i < 10 && child.text.find("[hud] leaving the vehicle", from) == std::string::npos; ++i) {
+        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
+            " " + std::to_string(y) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
+        child.waitFor("[hud] leaving the vehicle", 2, from);
+    }
+    ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 30, from)) << child.text.substr(from);
 }
 
 // Reads the step log from `from` on until `done` holds for its lines or `seconds` have passed;
@@ -159,15 +174,17 @@ TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
                   std::string::npos)
             << package;
 
-    // Out of the tank through the HUD's menu button (120 x 32 at (892, 724), clicked while left
-    // Alt shows the cursor); the lesson left the offline screen to come back.
-    const int x = (892 + 60) * kWidth / 1024, y = (768 - 740) * kHeight / 768;
-    for (int i = 0; i < 10 && child.text.find("[hud] leaving the vehicle") == std::string::npos; ++i) {
-        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
-            " " + std::to_string(y) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
-        child.waitFor("[hud] leaving the vehicle", 2);
-    }
-    ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 30)) << child.text;
+    leaveLessonVehicle(child, window);
+
+    // The hoist lesson: a friendly launch comes with its hook over the towed gun's top; the
+    // ride-transport key (Y; the gun's T is its tow bar) hangs the gun from the hook, the gun then
+    // rides on the launch, and the key pressed again looks on the launch below for a free stowage
+    // point under the gun's foot (the gun rides at the launch's deck mount, below both points).
+    ASSERT_TRUE(runNextLesson(child, window, "basic.gun", "Hoist lesson.")) << child.text;
+    EXPECT_TRUE(child.waitFor("The launch's hook is over your gun.", 20)) << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "y", "[mlToggleCargo] loaded on the hoist of vehicle -1000")) << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "y", "[mlRideTransport] no free stowage point below")) << child.text;
+    leaveLessonVehicle(child, window);
 
     // The next lesson is the flying one: engine, throttle, take-off, guns. The fighter stands on
     // the hangar's spawn point for aircraft, on the open field before it.

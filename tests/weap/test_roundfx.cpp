@@ -34,6 +34,14 @@ extern "C" int __wrap__Z22mlGetSurfacePropertiesPfS_S_S_S_PiP6OBJECT(float* a, f
   return __real__Z22mlGetSurfacePropertiesPfS_S_S_S_PiP6OBJECT(a, b, c, d, kind, f, object);
 }
 
+// The surface row "water1" (a ground tile's texture) is water; every other row is plain ground.
+extern "C" int __wrap__Z18mlGetSurfaceValuesPfPiPKc(float* out, int* id, const char* key) {
+  const float values[5] = {0, 0, 1, 1, key && strcmp(key, "water1") == 0 ? 199.0f : 1.0f};
+  if (out) memcpy(out, values, sizeof values);
+  if (id) *id = -1;
+  return 0;
+}
+
 extern "C" void __real__Z13fxSoundPlayAtPKcffiddd(const char*, float, float, int, double, double, double);
 extern "C" void __wrap__Z13fxSoundPlayAtPKcffiddd(const char* name, float r, float m, int p, double x, double y,
                                                    double z) {
@@ -242,6 +250,37 @@ TEST_F(RoundEffects, OnlyTheFrontOfAFaceShowsAnImpact) {
   type_.issmokegrenade = 0;
   const COLLISION_HIT w = hitOn(pond, f2);
   weapHitEffects(&round_, &w, at, 3200.0, 0);
+  EXPECT_EQ(fxSpy().count("waterhit", false), 1);
+}
+
+// A ground hit carries the whole cell's collision copy: its tile's texture tells water, and a
+// bullet striking a water tile splashes.
+TEST_F(RoundEffects, AGroundHitOnAWaterTileIsWater) {
+  int face = -1;
+  OBJECT* ground = object("ground", &face);
+  struct Case {
+    uint32_t flags;
+    const char* surface;
+    bool water;
+  } cases[] = {
+      {0x4u, "water1.bmp", true},
+      {0x4u, "farms1.bmp", false},
+      {0x4u, nullptr, false},
+      {TRNCD_HIT_OBJECT, "water1.bmp", false},  // only ground hits carry a tile's surface
+  };
+  for (const Case& c : cases) {
+    COLLISION_HIT h = hitOn(ground, face);
+    h.hitFlags = c.flags;
+    h.surface = c.surface;
+    EXPECT_EQ(weapHitIsWater(&h), c.water) << (c.surface ? c.surface : "none") << " flags " << c.flags;
+  }
+  COLLISION_HIT h = hitOn(ground, face);
+  h.hitFlags = 0x4u;
+  h.surface = "water1.bmp";
+  fxSpy().effects.clear();
+  round_.velocity[0] = 800;
+  const double at[3] = {-1, 0, 1};
+  weapHitEffects(&round_, &h, at, 3200.0, 0);
   EXPECT_EQ(fxSpy().count("waterhit", false), 1);
 }
 

@@ -195,6 +195,7 @@ struct Gear {
   int number;
   double x, y;  // ground point
   double radius;
+  double z = 0;  // height of the ground point (a tail wheel's stands above the main wheels')
 };
 
 struct Shape {
@@ -227,7 +228,7 @@ Node build(const Shape& s)
   // Ground contact of each gear.
   Node collider = group("linecollider");
   for (const Gear& g : s.gear) {
-    const double at[3] = {g.x, g.y, 0};
+    const double at[3] = {g.x, g.y, g.z};
     collider.children.push_back(joint("wcontact" + std::to_string(g.number), at));
   }
   root.children.push_back(collider);
@@ -334,9 +335,9 @@ Node build(const Shape& s)
   root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
   // The strut over each wheel, and the wheel turning on its axle by its radius.
   for (const Gear& g : s.gear) {
-    const double hub[3] = {g.x, g.y, g.radius};
+    const double hub[3] = {g.x, g.y, g.z + g.radius};
     Node axle = joint("wrotate" + std::to_string(g.number), hub,
-                      {object("wheel" + std::to_string(g.number), {box(g.x, g.y, g.radius, 0.15, g.radius, g.radius)})});
+                      {object("wheel" + std::to_string(g.number), {box(g.x, g.y, hub[2], 0.15, g.radius, g.radius)})});
     axle.comment += "\nradius " + std::to_string(g.radius);
     root.children.push_back(joint("wstrut" + std::to_string(g.number), hub, {axle}));
   }
@@ -419,12 +420,12 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
         {{"exhaust", {0.8, -2.8, 0.4}}, {"hfire1", {0, 1.8, 2.2}}, {"deploy", {0, -4.0, 0}}}},
        {0.4f, 0.38f, 0.3f});
   both("ground/gun", "fieldgun", "feldkanone",
-       {box(0, 0, 0.8, 0.9, 1.6, 0.5), {"shield", "barrel", "carriage"}, {{1, -0.8, 0, 0.5}, {2, 0.8, 0, 0.5}}, true,
+       {box(0, 0, 0.8, 0.9, 1.6, 0.5), {"shield", "barrel", "carriage"}, {{1, -0.8, 0, 0.5}, {2, 0.8, 0, 0.5}, {3, 0, -2.5, 0.1}}, true,
         false, 1.2, {{"hfire1", {0, 0, 1.4}}}, false, 1, false},
        {0.3f, 0.33f, 0.28f});
   both("air/fighter", "kestrel", "falke",
        {box(0, -0.8, 1.8, 0.6, 4.2, 0.6), {"fuselage", "engine", "lwing", "rwing", "prop"},
-        {{1, -1.5, 1, 0.3}, {2, 1.5, 1, 0.3}, {3, 0, -5, 0.15}}, false, true, 2.4,
+        {{1, -1.8, 1, 0.35}, {2, 1.8, 1, 0.35}, {3, 0, -5, 0.15, 1.0}}, false, true, 2.4,
         {{"exhaust", {0.4, 2.8, 1.6}}, {"hfire1", {0, 2.4, 2.4}}, {"wtip_l", {-4.5, 0, 1.8}}, {"wtip_r", {4.5, 0, 1.8}}}},
        {0.5f, 0.52f, 0.48f});
   both("sea/boat", "launch", "hafenboot",

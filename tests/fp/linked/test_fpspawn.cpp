@@ -486,6 +486,15 @@ TEST_F(RiflemanAmongObjects, TouchingACaptureTableOrAFacilityTakesIt) {
   EXPECT_EQ(mlCheckInfantrySegment(ml), 0);
   ml->attitude.a2 = 3.14159265358979 / 2.0;
   EXPECT_EQ(mlCheckInfantrySegment(ml), -1);
+  // The body update runs that test: leaning toward the wall he faces stops the lean; facing away
+  // he keeps it.
+  for (double heading : {3.14159265358979 / 2.0, -3.14159265358979 / 2.0}) {
+    ml->attitude.a2 = heading;
+    fpFPSLocalTrooper.controlWord |= FPS_CW_LEAN_LEFT;
+    fpFPSLocalTrooper.auxFlags |= FPS_AUX_LEAN_LEFT;
+    ASSERT_EQ(fpFPSUpdateBody(ml, 0.02), 1);
+    EXPECT_EQ((fpFPSLocalTrooper.auxFlags & FPS_AUX_LEAN_LEFT) != 0, heading > 0) << heading;
+  }
   // Walking more than 1 m away leaves the facility.
   ml->position.x = 1.5;
   fpFPSCheckUseTarget();

@@ -15,6 +15,7 @@
 #include "app/input.h"
 #include "app/sys.h"
 #include "app/worldclock.h"
+#include "ml/ml.h"
 #include "support/data_dir.h"
 #include "support/tempdir.h"
 #include "ui/chat.h"
@@ -139,6 +140,21 @@ TEST_F(Config, VehicleKeymapsComposeTheSlots)
     EXPECT_EQ(-1, qx3LoadVehicleKeymaps(99));
     EXPECT_EQ(0, qx3LoadVehicleKeymapsById("../evil"));  // loads, without touching files by that name
     EXPECT_EQ(-1, qx3LoadVehicleKeymapsById("nope"));
+}
+
+// A soldier's key maps tell the infantry controls whether the torso follows the mouse look: yes
+// when the look's axis is a torso axis or a torso axis is unbound, no when both have axes of their own.
+TEST_F(Config, ASoldiersKeymapsSetTheInfantryKeyFlag)
+{
+    mlSetInfantryKeyFlag(0);
+    ASSERT_EQ(0, qx3LoadVehicleKeymapsById("rifleman"));
+    EXPECT_EQ(1, mlGetInfantryKeyFlag());
+    data.write("cfml/rifleman.cfml", R"(<controlset>
+<control function="mouselookx"><mouseaxis>x</mouseaxis></control>
+<control function="fptorsohorizontalaxis"><mouseaxis>y</mouseaxis></control>
+<control function="fptorsoverticalaxis"><mouseaxis>y</mouseaxis></control></controlset>)");
+    ASSERT_EQ(0, qx3LoadVehicleKeymapsById("rifleman"));
+    EXPECT_EQ(0, mlGetInfantryKeyFlag());
 }
 
 // Every entry of the two keymaps is the same, in the same order.

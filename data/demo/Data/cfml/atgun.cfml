@@ -7,4 +7,5 @@
 	<control function="turretelevate"><mouseaxis invert="1">y</mouseaxis></control>
 	<control function="primarytrigger"><mousebutton>1</mousebutton><key>space</key></control>
 	<control function="toggletowbar"><key>t</key></control>
+	<control function="ridetransport"><key>y</key></control>
 </controlset>

@@ -4,7 +4,7 @@
 	<control function="gas"><keydelta value="25.00" per="keypress"><key>w</key></keydelta><keydelta value="-25.00" per="keypress" index="1"><key>s</key></keydelta></control>
 	<control function="steering"><keyabsolute value="0.00" onrelease="50.00"><key>a</key></keyabsolute><keyabsolute value="100.00" onrelease="50.00" index="1"><key>d</key></keyabsolute></control>
 	<control function="primarytrigger"><mousebutton>1</mousebutton><key>space</key></control>
-	<control function="winch"><keyabsolute value="100.00" onrelease="50.00"><key>u</key></keyabsolute><keyabsolute value="0.00" onrelease="50.00" index="1"><key>j</key></keyabsolute></control>
+	<control function="winch"><keyabsolute value="0.00" onrelease="50.00"><key>u</key></keyabsolute><keyabsolute value="100.00" onrelease="50.00" index="1"><key>j</key></keyabsolute></control>
 	<control function="ridetransport"><key>t</key></control>
 	<control function="torpedodepthinc"><key>pageup</key></control>
 	<control function="torpedodepthdec"><key>pagedown</key></control>

@@ -4,6 +4,8 @@
 	<control function="gas"><keyabsolute value="100.00" onrelease="0.00"><key>w</key></keyabsolute></control>
 	<control function="bothbrake"><keyabsolute value="100.00" onrelease="0.00"><key>s</key></keyabsolute></control>
 	<control function="steering"><keyabsolute value="0.00" onrelease="50.00"><key>a</key></keyabsolute><keyabsolute value="100.00" onrelease="50.00" index="1"><key>d</key></keyabsolute></control>
+	<control function="leftbrake"><keyabsolute value="100.00" onrelease="0.00"><key>a</key></keyabsolute></control>
+	<control function="rightbrake"><keyabsolute value="100.00" onrelease="0.00"><key>d</key></keyabsolute></control>
 	<control function="turretraverse"><mouseaxis>x</mouseaxis></control>
 	<control function="turretelevate"><mouseaxis invert="1">y</mouseaxis></control>
 	<control function="primarytrigger"><mousebutton>1</mousebutton><key>space</key></control>

@@ -164,6 +164,7 @@ function spawnFromMission(type, town) {
 var trainingLessons = [
     { name: "basic.infantry", type: "UK_Rifleman" },
     { name: "basic.tank", type: "Warden_Mk1" },
+    { name: "basic.gun", type: "UK_Field_Gun" },
     { name: "basic.fighter", type: "Kestrel_I" }
 ];
 var trainingLesson = 0;
