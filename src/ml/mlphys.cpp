@@ -73,6 +73,15 @@ void mlBodyMatrixOf(const AttitudeVector& attitude, float out[16])
     mathTransposeMatrix(out);
 }
 
+AttitudeVector mlTurnedAttitude(const AttitudeVector& attitude, const AttitudeVector& turn)
+{
+    // The combination turns its second attitude by its first about the world's axes: the turn
+    // goes first so that it is taken about the body's own.
+    AttitudeVector out;
+    mathCombineAttitudes(&out, &turn, &attitude);
+    return out;
+}
+
 WorldPosition_m mlModelToWorld(const AttitudeVector& attitude, const WorldPosition_m& model)
 {
     float R[16];
@@ -117,10 +126,8 @@ WorldPosition_m mlBodyPointWorld(const mlVEHICLE* v, const WorldPosition_m& body
 WorldPosition_m mlPointWorldVelocity(const mlVEHICLE* v, const WorldPosition_m& offset)
 {
     // Where the point is now and where the rates carry it in one millisecond.
-    AttitudeVector later;
-    const AttitudeVector turn{v->angularVelocity[0] * 0.001, v->angularVelocity[1] * 0.001,
-                              v->angularVelocity[2] * 0.001};
-    mathCombineAttitudes(&later, &v->attitude, &turn);
+    const AttitudeVector later = mlTurnedAttitude(
+        v->attitude, {v->angularVelocity[0] * 0.001, v->angularVelocity[1] * 0.001, v->angularVelocity[2] * 0.001});
     float next[16];
     mlBodyMatrixOf(later, next);
     WorldPosition_m now, then;

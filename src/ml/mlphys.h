@@ -38,6 +38,9 @@ int mlTriangleNormal(const OBJECT* node, int face, double out[3]);
 
 // The body-to-world rotation of an attitude (as the frame step builds it).
 void mlBodyMatrixOf(const AttitudeVector& attitude, float out[16]);
+// The attitude after a small turn (roll, pitch, yaw) about the body's own axes: the rates' turn
+// over a step, whichever way the body faces.
+AttitudeVector mlTurnedAttitude(const AttitudeVector& attitude, const AttitudeVector& turn);
 // A body-frame vector turned into the world, and back.
 WorldPosition_m mlBodyToWorld(const mlVEHICLE* vehicle, const WorldPosition_m& body);
 WorldPosition_m mlWorldToBody(const mlVEHICLE* vehicle, const WorldPosition_m& world);
