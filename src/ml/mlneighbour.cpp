@@ -142,18 +142,15 @@ int mlNeighbourhoodHits(mlVEHICLE* v, const float start[3], const float end[3], 
 
 namespace {
 
-// The world normal of a hit: its triangle's; a tree's own direction; else straight up.
-void hitNormal(const COLLISION_HIT& h, double out[3])
+// A drawing-frame direction (the vertical axis down) as a unit world normal: 1, or 0 when it has
+// no length.
+int worldNormalOf(const double n[3], double out[3])
 {
-    if (mlTriangleNormal(h.hit, h.face, out))
-        return;
-    const double len = std::sqrt(double(h.normal[0]) * h.normal[0] + double(h.normal[1]) * h.normal[1] +
-                                 double(h.normal[2]) * h.normal[2]);
-    if (len < 1e-9) {
-        out[0] = out[1] = 0, out[2] = 1;
-        return;
-    }
-    out[0] = h.normal[0] / len, out[1] = h.normal[1] / len, out[2] = -h.normal[2] / len;
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (len < 1e-9)
+        return 0;
+    out[0] = n[0] / len, out[1] = n[1] / len, out[2] = -n[2] / len;
+    return 1;
 }
 
 } // namespace
@@ -167,11 +164,7 @@ int mlTriangleNormal(const OBJECT* o, int face, double out[3])
     double n[3];
     for (int k = 0; k < 3; ++k)
         n[k] = double(f[0]) * o->matrix.e[k] + double(f[1]) * o->matrix.e[4 + k] + double(f[2]) * o->matrix.e[8 + k];
-    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (len < 1e-9)
-        return 0;
-    out[0] = n[0] / len, out[1] = n[1] / len, out[2] = -n[2] / len;
-    return 1;
+    return worldNormalOf(n, out);
 }
 
 int mlNeighbourhoodProbe(mlVEHICLE* v, const double start[3], const double end[3], int flags, mlGROUND_HIT* hit)
@@ -216,7 +209,10 @@ int mlNeighbourhoodProbe(mlVEHICLE* v, const double start[3], const double end[3
         out->fraction = f;
         for (int i = 0; i < 3; ++i)
             out->point[i] = start[i] + (end[i] - start[i]) * f;
-        hitNormal(h, out->normal);
+        // The hit triangle's normal; a tree's own direction; else straight up.
+        const double own[3] = {h.normal[0], h.normal[1], h.normal[2]};
+        if (!mlTriangleNormal(h.hit, h.face, out->normal) && !worldNormalOf(own, out->normal))
+            out->normal[0] = out->normal[1] = 0, out->normal[2] = 1;
         // A two-sided test may meet a face from behind: the normal faces the probe's start.
         const double back[3] = {start[0] - end[0], start[1] - end[1], start[2] - end[2]};
         if (out->normal[0] * back[0] + out->normal[1] * back[1] + out->normal[2] * back[2] < 0)
