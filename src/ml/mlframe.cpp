@@ -170,7 +170,7 @@ void sounds(mlVEHICLE* v)
 // The body-to-world rotation of the attitude, and the exported pose.
 void mlExportPose(mlVEHICLE* v)
 {
-    v->exportedAttitude = {v->attitude.a0, -v->attitude.a1, -v->attitude.a2};
+    v->exportedAttitude = mlExportedAttitude(v->attitude);
     mlBodyMatrixOf(v->attitude, v->bodyMatrix);
     std::memcpy(v->inverseBodyMatrix, v->bodyMatrix, sizeof v->bodyMatrix);
     mathTransposeMatrix(v->inverseBodyMatrix);
@@ -286,7 +286,7 @@ void step(mlVEHICLE* v, int now, int crew)
     v->modelPosition = {v->position.x - centre.x, v->position.y - centre.y, v->position.z - centre.z};
     std::memset(v->force, 0, sizeof v->force);
     std::memset(v->moment, 0, sizeof v->moment);
-    v->exportedAttitude = {v->attitude.a0, -v->attitude.a1, -v->attitude.a2};
+    v->exportedAttitude = mlExportedAttitude(v->attitude);
     std::memset(&v->primaryReadout, 0, sizeof v->primaryReadout);
     std::memset(&v->secondaryReadout, 0, sizeof v->secondaryReadout);
     v->primaryReady = v->secondaryReady = 0;

@@ -82,6 +82,42 @@ AttitudeVector mlTurnedAttitude(const AttitudeVector& attitude, const AttitudeVe
     return out;
 }
 
+namespace {
+
+// A rotation taken between the world and the drawing frame (the vertical axis down), either way.
+void flipVertical(const float in[16], float out[16])
+{
+    static const float f[3] = {1, 1, -1};
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            out[4 * c + r] = f[r] * in[4 * c + r] * f[c];
+}
+
+} // namespace
+
+AttitudeVector mlExportedAttitude(const AttitudeVector& attitude)
+{
+    // The placement turns the model by the order-0 matrix of (-A[1], -A[0], A[2]) in the drawing
+    // frame: those angles of the body matrix taken into that frame.
+    float body[16], drawing[16] = {}, e[3];
+    mlBodyMatrixOf(attitude, body);
+    flipVertical(body, drawing);
+    drawing[15] = 1;
+    mathMatrixToEuler(e, drawing, MATH_EULER_XYZ_STATIC);
+    return {-double(e[1]), -double(e[0]), double(e[2])};
+}
+
+AttitudeVector mlAttitudeOfDrawing(const float drawing[16])
+{
+    // The body matrix is the transpose of the order-0 matrix of (-a1, a0, -a2).
+    float world[16] = {}, e[3];
+    flipVertical(drawing, world);
+    world[15] = 1;
+    mathTransposeMatrix(world);
+    mathMatrixToEuler(e, world, MATH_EULER_XYZ_STATIC);
+    return {double(e[1]), -double(e[0]), -double(e[2])};
+}
+
 WorldPosition_m mlModelToWorld(const AttitudeVector& attitude, const WorldPosition_m& model)
 {
     float R[16];

@@ -164,14 +164,12 @@ void mlSpawnPointPose(const OBJECT* spawn, double position[3], AttitudeVector* a
     position[0] = at[0] / s + origin.x;
     position[1] = at[1] / s + origin.y;
     position[2] = -at[2] / s - origin.z;
-    float e[3];
-    mathMatrixToEuler(e, turned, MATH_EULER_ZYX_ROTATING);
-    // Half a turn as a float angle rounds beyond the attitude's range, and the first steps flip
-    // its sign: a heading is kept just inside.
-    const float inside = std::nextafter(float(M_PI), 0.0f);
-    for (float& angle : e)
-        angle = std::clamp(angle, -inside, inside);
-    *attitude = {-double(e[1]), -double(e[0]), -double(e[2])};
+    // The body turned as the point is drawn. Half a turn as a float angle rounds beyond the
+    // attitude's range, and the first steps flip its sign: a heading is kept just inside.
+    *attitude = mlAttitudeOfDrawing(turned);
+    const double inside = double(std::nextafter(float(M_PI), 0.0f));
+    for (double* angle : {&attitude->a0, &attitude->a1, &attitude->a2})
+        *angle = std::clamp(*angle, -inside, inside);
 }
 
 int mlPlaceVehicle(mlVEHICLE* v)

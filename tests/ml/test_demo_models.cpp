@@ -277,6 +277,33 @@ TEST_F(DemoWorld, TheTankSettlesAndDrivesWhicheverWayItFaces)
     }
 }
 
+// The model drawn at the exported attitude turns as the body does (the drawing frame's vertical
+// axis down), whichever way it rolls, pitches and faces; a drawn turn gives that attitude back.
+TEST_F(DemoWorld, TheDrawnModelTurnsAsTheBody)
+{
+    DemoVehicle d("Warden_Mk1");
+    ASSERT_NE(d.shape.root, nullptr);
+    const double at[3] = {0, 0, 0};
+    for (const AttitudeVector a : {AttitudeVector{0.3, 0, 0}, AttitudeVector{0, 0.3, 0}, AttitudeVector{0, 0, 0.8},
+                                   AttitudeVector{0.2, -0.1, 2.5}, AttitudeVector{-0.1, 0.25, -1.6}}) {
+        SCOPED_TRACE(testing::Message() << a.a0 << " " << a.a1 << " " << a.a2);
+        float body[16];
+        mlBodyMatrixOf(a, body);
+        const AttitudeVector exported = mlExportedAttitude(a);
+        const double turn[3] = {exported.a0, exported.a1, exported.a2};
+        mlPlaceObject(d.shape.root, at, turn);
+        const float* drawn = d.shape.root->matrix.e;
+        const float flip[3] = {1, 1, -1};
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                EXPECT_NEAR(drawn[4 * c + r], flip[r] * body[4 * c + r] * flip[c], 1e-5) << "column " << c << " row " << r;
+        const AttitudeVector back = mlAttitudeOfDrawing(drawn);
+        EXPECT_NEAR(back.a0, a.a0, 1e-5);
+        EXPECT_NEAR(back.a1, a.a1, 1e-5);
+        EXPECT_NEAR(back.a2, a.a2, 1e-5);
+    }
+}
+
 // The fighter at 80 m/s with its elevator held a fifth of the way up settles into a steady climb:
 // the pitch rate dies away and the wings stay near level.
 TEST_F(DemoWorld, TheFighterTrimsInPitch)
