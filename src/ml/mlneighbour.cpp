@@ -4,6 +4,7 @@
 // hit bounces the vehicle off the obstacle, faster than 30 m/s it wrecks it.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "app/cfg.h"
@@ -278,22 +279,22 @@ void mlUpdateCollisionObjects(mlVEHICLE* v)
     }
 }
 
-void mlLineColliderBounce(mlVEHICLE* v, const double hit[3], bool ship, double stepSeconds)
+double mlLineColliderBounce(mlVEHICLE* v, const double hit[3], bool ship, double stepSeconds)
 {
     if (!v || stepSeconds <= 0)
-        return;
+        return 0;
     // Along the line from the vehicle to the hit.
     double nrm[3] = {hit[0] - v->position.x, hit[1] - v->position.y, hit[2] - v->position.z};
     const double len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
     if (len <= 1e-9)
-        return;
+        return 0;
     for (double& c : nrm)
         c /= len;
     // The model's velocity counts x and z the other way: into the world and back.
     double u[3] = {-v->velocity[0], v->velocity[1], -v->velocity[2]};
     const double S = nrm[0] * u[0] + nrm[1] * u[1] + nrm[2] * u[2];
     if (S < 0)
-        return;
+        return 0;
     const double k = ship ? 0.5 : 1.1;
     for (int c = 0; c < 3; ++c)
         u[c] -= k * S * nrm[c];
@@ -305,6 +306,7 @@ void mlLineColliderBounce(mlVEHICLE* v, const double hit[3], bool ship, double s
         v->acceleration[c] += (v->velocity[c] - before[c]) / stepSeconds;
     if (S > kCrashSpeed)
         mlWreckVehicle(v);
+    return S;
 }
 
 void mlCheckLineColliders(mlVEHICLE* v, double stepSeconds)
@@ -372,6 +374,13 @@ void mlCheckLineColliders(mlVEHICLE* v, double stepSeconds)
                              start[2] + (end[2] - start[2]) * f};
         double hit[3];
         mlRenderToWorld(at, hit);
-        mlLineColliderBounce(v, hit, ship, stepSeconds);
+        const double closing = mlLineColliderBounce(v, hit, ship, stepSeconds);
+        // A vehicle running into a terrain object (not one leaning on it) is told in the log.
+        const trnCDTerrainObject* record = (taken->hitFlags & TRNCD_HIT_VEHICLE) ? nullptr : taken->record;
+        if (closing > 1 && record && record->object) {
+            std::printf("[mlCheckLineColliders] ran into %s at %.1f m/s, at %.2f %.2f m: the hit at %.2f %.2f m\n",
+                        record->object->name, closing, v->position.x, v->position.y, hit[0], hit[1]);
+            std::fflush(stdout);
+        }
     }
 }

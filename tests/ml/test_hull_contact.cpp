@@ -1,5 +1,6 @@
 // The hull's contact points over flat ground: a dropped hull comes to rest on them, and a strike
 // into the ground faster than 30 m/s wrecks the vehicle.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -139,7 +140,7 @@ TEST(LineColliders, AHitBouncesAndAFastOneWrecks)
         v.position = {0, 0, 10};
         v.velocity[1] = c.speed;  // north, toward the hit
         const double hit[3] = {0, 5, 10};
-        mlLineColliderBounce(&v, hit, c.ship, 0.02);
+        EXPECT_NEAR(mlLineColliderBounce(&v, hit, c.ship, 0.02), std::max(c.speed, 0.0), 1e-9) << "came on at";
         EXPECT_NEAR(v.velocity[1], c.after, 1e-9) << c.speed << (c.ship ? " ship" : "");
         EXPECT_EQ(v.stopped, c.wrecked) << c.speed;
         if (c.speed > 0) {

@@ -153,6 +153,7 @@ void checkTankDrives(Child& child, const std::string& window) {
     {
         run("xdotool windowfocus --sync " + window +
             " keydown s sleep 2.5 keyup s sleep 0.3 key q sleep 0.3 key r keydown w sleep 3 2>/dev/null");
+        child.waitFor("\x01", 1);  // the lines of the straight run read before the steering
         const size_t straight = child.text.size();
         run("xdotool windowfocus --sync " + window + " keydown d sleep 4 keyup d keyup w 2>/dev/null");
         child.waitFor("\x01", 1);
