@@ -377,9 +377,11 @@ void mlCheckLineColliders(mlVEHICLE* v, double stepSeconds)
         const double closing = mlLineColliderBounce(v, hit, ship, stepSeconds);
         // A vehicle running into a terrain object (not one leaning on it) is told in the log.
         const trnCDTerrainObject* record = (taken->hitFlags & TRNCD_HIT_VEHICLE) ? nullptr : taken->record;
-        if (closing > 1 && record && record->object) {
-            std::printf("[mlCheckLineColliders] ran into %s at %.1f m/s, at %.2f %.2f m: the hit at %.2f %.2f m\n",
-                        record->object->name, closing, v->position.x, v->position.y, hit[0], hit[1]);
+        if (closing > 1 && record) {
+            std::printf("[mlCheckLineColliders] ran into terrain object %u (type %u) at %.1f m/s, at %.2f %.2f m: the "
+                        "hit at %.2f %.2f m\n",
+                        record->objectId & 0xffffu, record->objectId >> 24, closing, v->position.x, v->position.y,
+                        hit[0], hit[1]);
             std::fflush(stdout);
         }
     }
