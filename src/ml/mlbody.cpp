@@ -174,10 +174,8 @@ int mlGetPointVelocity(WorldPosition_m* result, const mlCOMPONENT* c, const mlVE
         return 1;
     // The point's motion under the rates over one millisecond, in the model's frame.
     const WorldPosition_m r{c->offset[0], c->offset[1], c->offset[2]};
-    AttitudeVector later;
-    const AttitudeVector turn{v->angularVelocity[0] * 0.001, v->angularVelocity[1] * 0.001,
-                              v->angularVelocity[2] * 0.001};
-    mathCombineAttitudes(&later, &v->attitude, &turn);
+    const AttitudeVector later = mlTurnedAttitude(
+        v->attitude, {v->angularVelocity[0] * 0.001, v->angularVelocity[1] * 0.001, v->angularVelocity[2] * 0.001});
     float now[16], next[16];
     mlBodyMatrixOf(v->attitude, now);
     mlBodyMatrixOf(later, next);
@@ -281,8 +279,7 @@ int mlIntegratePosition(WorldPosition_m* position, AttitudeVector* attitude, con
     const AttitudeVector change{t * rates[0] / 1000 + 0.25 * (angular[0] + previousAngular[0]) * t2,
                                 t * rates[1] / 1000 + 0.25 * (angular[1] + previousAngular[1]) * t2,
                                 t * rates[2] / 1000 + 0.25 * (angular[2] + previousAngular[2]) * t2};
-    const AttitudeVector before = *attitude;
-    mathCombineAttitudes(attitude, &before, &change);
+    *attitude = mlTurnedAttitude(*attitude, change);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "ml/mlcontrols.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
+#include "ml/mlspawn.h"
 #include "ml/ml.h"
 #include "ml/mlstep.h"
 #include "ob/ob.h"
@@ -169,7 +170,7 @@ void sounds(mlVEHICLE* v)
 // The body-to-world rotation of the attitude, and the exported pose.
 void mlExportPose(mlVEHICLE* v)
 {
-    v->exportedAttitude = {v->attitude.a0, -v->attitude.a1, -v->attitude.a2};
+    v->exportedAttitude = mlExportedAttitude(v->attitude);
     mlBodyMatrixOf(v->attitude, v->bodyMatrix);
     std::memcpy(v->inverseBodyMatrix, v->bodyMatrix, sizeof v->bodyMatrix);
     mathTransposeMatrix(v->inverseBodyMatrix);
@@ -285,7 +286,7 @@ void step(mlVEHICLE* v, int now, int crew)
     v->modelPosition = {v->position.x - centre.x, v->position.y - centre.y, v->position.z - centre.z};
     std::memset(v->force, 0, sizeof v->force);
     std::memset(v->moment, 0, sizeof v->moment);
-    v->exportedAttitude = {v->attitude.a0, -v->attitude.a1, -v->attitude.a2};
+    v->exportedAttitude = mlExportedAttitude(v->attitude);
     std::memset(&v->primaryReadout, 0, sizeof v->primaryReadout);
     std::memset(&v->secondaryReadout, 0, sizeof v->secondaryReadout);
     v->primaryReady = v->secondaryReady = 0;
@@ -379,6 +380,23 @@ void step(mlVEHICLE* v, int now, int crew)
     v->insideStep = 0;
 }
 
+// A wreck found under the ground is put back on it: the model's underside on the first surface
+// above or below it (the spawn placement's lift), at rest there.
+void restOnGround(mlVEHICLE* v)
+{
+    const double top[3] = {v->position.x, v->position.y, 20000}, bottom[3] = {v->position.x, v->position.y, -20000};
+    mlGROUND_HIT hit;
+    if (!mlProbeSegment(top, bottom, &hit))
+        return;
+    const double rise = hit.point[2] + mlSpawnLift(v->objectData, vehicleCategory(v)) - v->modelPosition.z;
+    v->position.z += rise;
+    v->modelPosition.z += rise;
+    v->previousPosition = v->position;
+    std::memset(v->velocity, 0, sizeof v->velocity);
+    std::memset(v->acceleration, 0, sizeof v->acceleration);
+    std::memset(v->angularVelocity, 0, sizeof v->angularVelocity);
+}
+
 // Stops (and wrecks) a vehicle found below the terrain, or far below sea level.
 void belowTerrain(mlVEHICLE* v)
 {
@@ -395,8 +413,10 @@ void belowTerrain(mlVEHICLE* v)
     const double altitude = v->position.z;
     if (!trncdIntersectSegment(deep, deepEnd) && altitude >= -100)
         return;
-    if (!ship || altitude < -1000)
+    if (!ship || altitude < -1000) {
         v->stopped = 1;
+        restOnGround(v);
+    }
     persKillCrew();
     if (!v->destroyed) {
         if (v->vehicle) {
@@ -570,7 +590,8 @@ int mlUpdateVehicleAt(mlVEHICLE* v, int now)
             v->destroyed = 1;
     if ((crew == 0 || crew == 1) && !v->stopped)
         belowTerrain(v);
-    if (category == VEH_TYPE_GROUND)
+    // A deployed mobile spawn stands still; a wreck stays where it came to rest.
+    if (category == VEH_TYPE_GROUND && !v->destroyed)
         v->stopped = v->vehicle && vehIsMobileSpawnDeployed(v->vehicle) && v->deployed ? 1 : 0;
 
     // The load the crew feels along the body's vertical axis.

@@ -4,6 +4,7 @@
 // hit bounces the vehicle off the obstacle, faster than 30 m/s it wrecks it.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "app/cfg.h"
@@ -142,18 +143,15 @@ int mlNeighbourhoodHits(mlVEHICLE* v, const float start[3], const float end[3], 
 
 namespace {
 
-// The world normal of a hit: its triangle's; a tree's own direction; else straight up.
-void hitNormal(const COLLISION_HIT& h, double out[3])
+// A drawing-frame direction (the vertical axis down) as a unit world normal: 1, or 0 when it has
+// no length.
+int worldNormalOf(const double n[3], double out[3])
 {
-    if (mlTriangleNormal(h.hit, h.face, out))
-        return;
-    const double len = std::sqrt(double(h.normal[0]) * h.normal[0] + double(h.normal[1]) * h.normal[1] +
-                                 double(h.normal[2]) * h.normal[2]);
-    if (len < 1e-9) {
-        out[0] = out[1] = 0, out[2] = 1;
-        return;
-    }
-    out[0] = h.normal[0] / len, out[1] = h.normal[1] / len, out[2] = -h.normal[2] / len;
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (len < 1e-9)
+        return 0;
+    out[0] = n[0] / len, out[1] = n[1] / len, out[2] = -n[2] / len;
+    return 1;
 }
 
 } // namespace
@@ -167,11 +165,7 @@ int mlTriangleNormal(const OBJECT* o, int face, double out[3])
     double n[3];
     for (int k = 0; k < 3; ++k)
         n[k] = double(f[0]) * o->matrix.e[k] + double(f[1]) * o->matrix.e[4 + k] + double(f[2]) * o->matrix.e[8 + k];
-    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (len < 1e-9)
-        return 0;
-    out[0] = n[0] / len, out[1] = n[1] / len, out[2] = -n[2] / len;
-    return 1;
+    return worldNormalOf(n, out);
 }
 
 int mlNeighbourhoodProbe(mlVEHICLE* v, const double start[3], const double end[3], int flags, mlGROUND_HIT* hit)
@@ -216,7 +210,10 @@ int mlNeighbourhoodProbe(mlVEHICLE* v, const double start[3], const double end[3
         out->fraction = f;
         for (int i = 0; i < 3; ++i)
             out->point[i] = start[i] + (end[i] - start[i]) * f;
-        hitNormal(h, out->normal);
+        // The hit triangle's normal; a tree's own direction; else straight up.
+        const double own[3] = {h.normal[0], h.normal[1], h.normal[2]};
+        if (!mlTriangleNormal(h.hit, h.face, out->normal) && !worldNormalOf(own, out->normal))
+            out->normal[0] = out->normal[1] = 0, out->normal[2] = 1;
         // A two-sided test may meet a face from behind: the normal faces the probe's start.
         const double back[3] = {start[0] - end[0], start[1] - end[1], start[2] - end[2]};
         if (out->normal[0] * back[0] + out->normal[1] * back[1] + out->normal[2] * back[2] < 0)
@@ -265,7 +262,16 @@ void mlUpdateCollisionObjects(mlVEHICLE* v)
     trnCDTerrainObject** nearest = mlNearestList(v);
     for (int i = 0; nearest && i < ML_NEAREST && nearest[i] && v->pairCount < ML_PAIRS; ++i) {
         trnCDTerrainObject* t = nearest[i];
-        if (!t->object || t->damageState == 255 || !overlap(t->boundsMin, t->boundsMax, boxMin, boxMax))
+        if (!t->object || t->damageState == 255)
+            continue;
+        // The record keeps its box as loaded; its midpoint follows the world origin's shifts.
+        float recordMin[3], recordMax[3];
+        for (int k = 0; k < 3; ++k) {
+            const float moved = t->midpoint[k] - t->loadMidpoint[k];
+            recordMin[k] = t->boundsMin[k] + moved;
+            recordMax[k] = t->boundsMax[k] + moved;
+        }
+        if (!overlap(recordMin, recordMax, boxMin, boxMax))
             continue;
         OBJECT* collide = t->damageState != 0 && t->damageCollideObject ? t->damageCollideObject : t->collideObject;
         if (collide && collide->child)
@@ -273,22 +279,22 @@ void mlUpdateCollisionObjects(mlVEHICLE* v)
     }
 }
 
-void mlLineColliderBounce(mlVEHICLE* v, const double hit[3], bool ship, double stepSeconds)
+double mlLineColliderBounce(mlVEHICLE* v, const double hit[3], bool ship, double stepSeconds)
 {
     if (!v || stepSeconds <= 0)
-        return;
+        return 0;
     // Along the line from the vehicle to the hit.
     double nrm[3] = {hit[0] - v->position.x, hit[1] - v->position.y, hit[2] - v->position.z};
     const double len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
     if (len <= 1e-9)
-        return;
+        return 0;
     for (double& c : nrm)
         c /= len;
     // The model's velocity counts x and z the other way: into the world and back.
     double u[3] = {-v->velocity[0], v->velocity[1], -v->velocity[2]};
     const double S = nrm[0] * u[0] + nrm[1] * u[1] + nrm[2] * u[2];
     if (S < 0)
-        return;
+        return 0;
     const double k = ship ? 0.5 : 1.1;
     for (int c = 0; c < 3; ++c)
         u[c] -= k * S * nrm[c];
@@ -300,6 +306,7 @@ void mlLineColliderBounce(mlVEHICLE* v, const double hit[3], bool ship, double s
         v->acceleration[c] += (v->velocity[c] - before[c]) / stepSeconds;
     if (S > kCrashSpeed)
         mlWreckVehicle(v);
+    return S;
 }
 
 void mlCheckLineColliders(mlVEHICLE* v, double stepSeconds)
@@ -360,8 +367,22 @@ void mlCheckLineColliders(mlVEHICLE* v, double stepSeconds)
         if (!taken)
             continue;
 
+        // A hit keeps its point in the frame of what it hit (a building's node, a vehicle's
+        // model); its fraction along the segment places it in the render frame.
+        const float f = taken->distance;
+        const float at[3] = {start[0] + (end[0] - start[0]) * f, start[1] + (end[1] - start[1]) * f,
+                             start[2] + (end[2] - start[2]) * f};
         double hit[3];
-        mlRenderToWorld(taken->hitPoint, hit);
-        mlLineColliderBounce(v, hit, ship, stepSeconds);
+        mlRenderToWorld(at, hit);
+        const double closing = mlLineColliderBounce(v, hit, ship, stepSeconds);
+        // A vehicle running into a terrain object (not one leaning on it) is told in the log.
+        const trnCDTerrainObject* record = (taken->hitFlags & TRNCD_HIT_VEHICLE) ? nullptr : taken->record;
+        if (closing > 1 && record) {
+            std::printf("[mlCheckLineColliders] ran into terrain object %u (type %u) at %.1f m/s, at %.2f %.2f m: the "
+                        "hit at %.2f %.2f m\n",
+                        record->objectId & 0xffffu, record->objectId >> 24, closing, v->position.x, v->position.y,
+                        hit[0], hit[1]);
+            std::fflush(stdout);
+        }
     }
 }

@@ -73,6 +73,51 @@ void mlBodyMatrixOf(const AttitudeVector& attitude, float out[16])
     mathTransposeMatrix(out);
 }
 
+AttitudeVector mlTurnedAttitude(const AttitudeVector& attitude, const AttitudeVector& turn)
+{
+    // The combination turns its second attitude by its first about the world's axes: the turn
+    // goes first so that it is taken about the body's own.
+    AttitudeVector out;
+    mathCombineAttitudes(&out, &turn, &attitude);
+    return out;
+}
+
+namespace {
+
+// A rotation taken between the world and the drawing frame (the vertical axis down), either way.
+void flipVertical(const float in[16], float out[16])
+{
+    static const float f[3] = {1, 1, -1};
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            out[4 * c + r] = f[r] * in[4 * c + r] * f[c];
+}
+
+} // namespace
+
+AttitudeVector mlExportedAttitude(const AttitudeVector& attitude)
+{
+    // The placement turns the model by the order-0 matrix of (-A[1], -A[0], A[2]) in the drawing
+    // frame: those angles of the body matrix taken into that frame.
+    float body[16], drawing[16] = {}, e[3];
+    mlBodyMatrixOf(attitude, body);
+    flipVertical(body, drawing);
+    drawing[15] = 1;
+    mathMatrixToEuler(e, drawing, MATH_EULER_XYZ_STATIC);
+    return {-double(e[1]), -double(e[0]), double(e[2])};
+}
+
+AttitudeVector mlAttitudeOfDrawing(const float drawing[16])
+{
+    // The body matrix is the transpose of the order-0 matrix of (-a1, a0, -a2).
+    float world[16] = {}, e[3];
+    flipVertical(drawing, world);
+    world[15] = 1;
+    mathTransposeMatrix(world);
+    mathMatrixToEuler(e, world, MATH_EULER_XYZ_STATIC);
+    return {double(e[1]), -double(e[0]), -double(e[2])};
+}
+
 WorldPosition_m mlModelToWorld(const AttitudeVector& attitude, const WorldPosition_m& model)
 {
     float R[16];
@@ -117,10 +162,8 @@ WorldPosition_m mlBodyPointWorld(const mlVEHICLE* v, const WorldPosition_m& body
 WorldPosition_m mlPointWorldVelocity(const mlVEHICLE* v, const WorldPosition_m& offset)
 {
     // Where the point is now and where the rates carry it in one millisecond.
-    AttitudeVector later;
-    const AttitudeVector turn{v->angularVelocity[0] * 0.001, v->angularVelocity[1] * 0.001,
-                              v->angularVelocity[2] * 0.001};
-    mathCombineAttitudes(&later, &v->attitude, &turn);
+    const AttitudeVector later = mlTurnedAttitude(
+        v->attitude, {v->angularVelocity[0] * 0.001, v->angularVelocity[1] * 0.001, v->angularVelocity[2] * 0.001});
     float next[16];
     mlBodyMatrixOf(later, next);
     WorldPosition_m now, then;

@@ -38,6 +38,14 @@ int mlTriangleNormal(const OBJECT* node, int face, double out[3]);
 
 // The body-to-world rotation of an attitude (as the frame step builds it).
 void mlBodyMatrixOf(const AttitudeVector& attitude, float out[16]);
+// The attitude after a small turn (roll, pitch, yaw) about the body's own axes: the rates' turn
+// over a step, whichever way the body faces.
+AttitudeVector mlTurnedAttitude(const AttitudeVector& attitude, const AttitudeVector& turn);
+// The exported attitude of a body attitude (the angles the renderer places models by and the
+// own-state message carries): placed by them, the model turns as the body matrix turns the body.
+AttitudeVector mlExportedAttitude(const AttitudeVector& attitude);
+// The body attitude that turns the body as a drawing-frame rotation (a node's matrix) turns a model.
+AttitudeVector mlAttitudeOfDrawing(const float drawing[16]);
 // A body-frame vector turned into the world, and back.
 WorldPosition_m mlBodyToWorld(const mlVEHICLE* vehicle, const WorldPosition_m& body);
 WorldPosition_m mlWorldToBody(const mlVEHICLE* vehicle, const WorldPosition_m& world);

@@ -107,6 +107,43 @@ double mlSpawnConformance(const OBJECT* spawn)
     return (double(spawn->verticesOwn[0].z) - double(spawn->vertices[0].z)) / s;
 }
 
+namespace {
+
+// The frame a bare spawn joint gives its point: the joint's own axes (its x point and xy point
+// about its origin, in its model with the vertical axis up) turned by the building's placement.
+// A joint without usable axes keeps the placement's.
+void jointAxesFrame(const OBJECT* joint, const piMATRIX& placement, float out[16])
+{
+    std::memcpy(out, placement.e, sizeof placement.e);
+    if ((joint->flags & OBJECT_NOTOBJECT) != OBJECT_DOF || !joint->dof)
+        return;
+    const OBDOFDEF* d = static_cast<const OBDOF*>(joint->dof)->definition;
+    if (!d)
+        return;
+    double u[3], y[3];
+    for (int k = 0; k < 3; ++k) {
+        u[k] = double(d->v[3 + k]) - d->v[k];
+        y[k] = double(d->v[6 + k]) - d->v[k];
+    }
+    double w[3] = {u[1] * y[2] - u[2] * y[1], u[2] * y[0] - u[0] * y[2], u[0] * y[1] - u[1] * y[0]};
+    double v[3] = {w[1] * u[2] - w[2] * u[1], w[2] * u[0] - w[0] * u[2], w[0] * u[1] - w[1] * u[0]};
+    for (double* a : {u, v, w}) {
+        const double len = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        if (!(len > 1e-6))
+            return;
+        for (int k = 0; k < 3; ++k)
+            a[k] /= len;
+    }
+    // Into the drawing frame (vertical axis down), then through the placement.
+    const double rows[3][3] = {{u[0], u[1], -u[2]}, {v[0], v[1], -v[2]}, {-w[0], -w[1], w[2]}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            out[4 * r + c] = float(rows[r][0] * placement.e[c] + rows[r][1] * placement.e[4 + c] +
+                                   rows[r][2] * placement.e[8 + c]);
+}
+
+} // namespace
+
 void mlSpawnPointPose(const OBJECT* spawn, double position[3], AttitudeVector* attitude)
 {
     // What hangs below the spawn joint is drawn with the joint's articulation composed with the
@@ -117,15 +154,22 @@ void mlSpawnPointPose(const OBJECT* spawn, double position[3], AttitudeVector* a
     FLOAT64VECTOR origin{0, 0, 0};
     trnGetWorldOrigin(&origin);
     const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
-    float at[3] = {m.e[12], m.e[13], m.e[14]}, frame[16];
-    if (!spawn->child)
+    float at[3] = {m.e[12], m.e[13], m.e[14]}, frame[16], turned[16];
+    std::memcpy(turned, m.e, sizeof turned);
+    if (!spawn->child) {
+        // A bare joint's own axes give the point's heading.
         obJointFrame(spawn, float(s), at, frame);
+        jointAxesFrame(spawn, m, turned);
+    }
     position[0] = at[0] / s + origin.x;
     position[1] = at[1] / s + origin.y;
     position[2] = -at[2] / s - origin.z;
-    float e[3];
-    mathMatrixToEuler(e, m.e, MATH_EULER_ZYX_ROTATING);
-    *attitude = {-double(e[1]), -double(e[0]), -double(e[2])};
+    // The body turned as the point is drawn. Half a turn as a float angle rounds beyond the
+    // attitude's range, and the first steps flip its sign: a heading is kept just inside.
+    *attitude = mlAttitudeOfDrawing(turned);
+    const double inside = double(std::nextafter(float(M_PI), 0.0f));
+    for (double* angle : {&attitude->a0, &attitude->a1, &attitude->a2})
+        *angle = std::clamp(*angle, -inside, inside);
 }
 
 int mlPlaceVehicle(mlVEHICLE* v)

@@ -46,8 +46,8 @@ void mlUpdateCollisionObjects(mlVEHICLE* vehicle);
 void mlCheckLineColliders(mlVEHICLE* vehicle, double stepSeconds);
 // A line collider's hit at a world point (metres, altitude up): the vehicle moving toward it
 // bounces back along the line to it (a ship keeps half its approach), faster than 30 m/s it is
-// wrecked.
-void mlLineColliderBounce(mlVEHICLE* vehicle, const double hit[3], bool ship, double stepSeconds);
+// wrecked. The speed it came on at (m/s along the line), 0 when it was moving away.
+double mlLineColliderBounce(mlVEHICLE* vehicle, const double hit[3], bool ship, double stepSeconds);
 void mlStepInfantryBody(mlVEHICLE* vehicle, int stepMs);
 // The tow bar of a vehicle (the tow-bar action's work on the player's vehicle); 0.
 int mlTowbar(mlVEHICLE* vehicle);

@@ -1,5 +1,6 @@
 // Every demo vehicle type's physics files load, and the loaded models are sound: components
 // with mass, resolved engines and wing sections, and the summary's total mass matching the parts.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -231,6 +232,77 @@ TEST_F(DemoWorld, GroundVehiclesSettleAndDrive)
         std::printf("[ %s drove %.1f m in 15 s ]\n", ids[k], distances[k]);
     }
     EXPECT_GT(distances[1], distances[0]);
+}
+
+// The tank set down facing each way settles upright on its tracks, near the ground, and then
+// stands still; facing east it drives off along its heading. (Compass headings: clockwise from
+// north, where the yaw counts anticlockwise.)
+TEST_F(DemoWorld, TheTankSettlesAndDrivesWhicheverWayItFaces)
+{
+    constexpr double kDegree = 3.14159265358979323846 / 180;
+    for (const double heading : {0.0, 45.0, 90.0, 180.0, 270.0}) {
+        SCOPED_TRACE(heading);
+        DemoVehicle d("Warden_Mk1");
+        ASSERT_TRUE(d.loaded);
+        mlVEHICLE& v = *d.model;
+        const double yaw = std::remainder(-heading, 360.0) * kDegree;
+        v.position = {0, 0, v.centreOfMass[2] + 0.2};
+        v.attitude.a2 = std::clamp(yaw, -3.1415926, 3.1415926);
+        v.automaticMode = 1;
+        d.run(3000);
+        EXPECT_NEAR(v.attitude.a0, 0, 0.035) << "upright";
+        EXPECT_NEAR(v.attitude.a1, 0, 0.035) << "upright";
+        EXPECT_NEAR(d.gearClearance(), 0, 0.5);
+        const WorldPosition_m settled = v.position;
+        const double settledYaw = v.attitude.a2;
+        d.run(10000);
+        const double moved = std::hypot(v.position.x - settled.x, v.position.y - settled.y, v.position.z - settled.z);
+        std::printf("[ heading %3.0f: roll %.3f pitch %.3f, clearance %.2f m, moved %.3f m in 10 s ]\n", heading,
+                    v.attitude.a0, v.attitude.a1, d.gearClearance(), moved);
+        EXPECT_LT(moved, 0.1) << "stands still";
+        EXPECT_NEAR(std::remainder(v.attitude.a2 - settledYaw, 2 * 3.14159265358979323846), 0, 0.01);
+        EXPECT_NEAR(v.attitude.a0, 0, 0.035);
+        EXPECT_NEAR(v.attitude.a1, 0, 0.035);
+        if (heading != 90)
+            continue;
+        v.throttle = 1;
+        v.gearRequest = 1;  // first gear
+        d.run(20);
+        v.gearRequest = 0;
+        d.run(15000);
+        const double east = v.position.x - settled.x, north = v.position.y - settled.y;
+        std::printf("[ heading 90: drove %.1f m east, %.1f m north in 15 s ]\n", east, north);
+        EXPECT_GE(east, 30) << "along its heading";
+        EXPECT_LT(std::fabs(north), 0.05 * east) << "straight ahead";
+        EXPECT_NEAR(d.gearClearance(), 0, 0.5);
+    }
+}
+
+// The model drawn at the exported attitude turns as the body does (the drawing frame's vertical
+// axis down), whichever way it rolls, pitches and faces; a drawn turn gives that attitude back.
+TEST_F(DemoWorld, TheDrawnModelTurnsAsTheBody)
+{
+    DemoVehicle d("Warden_Mk1");
+    ASSERT_NE(d.shape.root, nullptr);
+    const double at[3] = {0, 0, 0};
+    for (const AttitudeVector a : {AttitudeVector{0.3, 0, 0}, AttitudeVector{0, 0.3, 0}, AttitudeVector{0, 0, 0.8},
+                                   AttitudeVector{0.2, -0.1, 2.5}, AttitudeVector{-0.1, 0.25, -1.6}}) {
+        SCOPED_TRACE(testing::Message() << a.a0 << " " << a.a1 << " " << a.a2);
+        float body[16];
+        mlBodyMatrixOf(a, body);
+        const AttitudeVector exported = mlExportedAttitude(a);
+        const double turn[3] = {exported.a0, exported.a1, exported.a2};
+        mlPlaceObject(d.shape.root, at, turn);
+        const float* drawn = d.shape.root->matrix.e;
+        const float flip[3] = {1, 1, -1};
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                EXPECT_NEAR(drawn[4 * c + r], flip[r] * body[4 * c + r] * flip[c], 1e-5) << "column " << c << " row " << r;
+        const AttitudeVector back = mlAttitudeOfDrawing(drawn);
+        EXPECT_NEAR(back.a0, a.a0, 1e-5);
+        EXPECT_NEAR(back.a1, a.a1, 1e-5);
+        EXPECT_NEAR(back.a2, a.a2, 1e-5);
+    }
 }
 
 // The fighter at 80 m/s with its elevator held a fifth of the way up settles into a steady climb:
@@ -1497,4 +1569,20 @@ TEST_F(TowedGun, TheHitchedGunFollowsTheLorryAndLetsGo)
     EXPECT_EQ(v.towed, 0);
     EXPECT_EQ(v.carrierHandle, 0);
     EXPECT_EQ(own->carrierId, 0);
+}
+
+// Stopped, the reverse key and first gear back the tank at a few metres a second: the tracks
+// turning backward take the engine's power at their rate, as forward, and do not run away.
+TEST_F(TankKeys, ReverseBacksAtAFewMetresASecond)
+{
+    mlVEHICLE& v = *tank->model;
+    v.gearToggle = 1;
+    drive(300);
+    key(kShiftUp, 1);
+    key(kGas, 1000);
+    const WorldPosition_m start = v.position;
+    drive(6000);
+    std::printf("[ backed %.1f m, %.2f m/s ]\n", start.y - v.position.y, speed());
+    EXPECT_GT(start.y - v.position.y, 5);
+    EXPECT_LT(speed(), 10);
 }

@@ -356,7 +356,7 @@ TEST(SpawnPoint, PlaceAndHeadingComeFromWhatTheJointCarries)
     EXPECT_NEAR(at[2], -origin.z - 2, 1e-4);
     EXPECT_NEAR(attitude.a0, 0, 1e-6);
     EXPECT_NEAR(attitude.a1, 0, 1e-6);
-    EXPECT_NEAR(attitude.a2, -0.5235988, 1e-5);
+    EXPECT_NEAR(attitude.a2, 0.5235988, 1e-5) << "the body faces as the point is drawn";
     joint.child = nullptr;
     mlSpawnPointPose(&joint, at, &attitude);
     EXPECT_NEAR(at[0], origin.x + 7, 1e-4);
@@ -375,6 +375,20 @@ TEST(SpawnPoint, PlaceAndHeadingComeFromWhatTheJointCarries)
     EXPECT_NEAR(at[0], origin.x + 7, 1e-4);
     EXPECT_NEAR(at[1], origin.y - 40, 1e-4);
     EXPECT_NEAR(at[2], -origin.z + 1, 1e-4);
+    EXPECT_NEAR(attitude.a2, 0, 1e-6) << "its axes face +y: the building's heading";
+    // Its axes turned about the vertical: x toward -x, the xy point toward -y. In a building
+    // turned 0 or 30 degrees the point faces the other way: 180 degrees more, level.
+    definition.v[3] = -1, definition.v[7] = -41;
+    for (const float building : {0.0f, 0.5235988f}) {
+        const float placement[3] = {0, 0, building};
+        mathEulerToMatrix(joint.matrix.e, MATH_EULER_ZYX_ROTATING, placement);
+        mlSpawnPointPose(&joint, at, &attitude);
+        EXPECT_NEAR(std::remainder(attitude.a2 - building - 3.14159265, 2 * 3.14159265), 0, 1e-5) << attitude.a2;
+        // Inside the attitude's range as a float angle too.
+        EXPECT_LT(std::fabs(float(attitude.a2)), float(M_PI)) << building;
+        EXPECT_NEAR(attitude.a0, 0, 1e-6) << building;
+        EXPECT_NEAR(attitude.a1, 0, 1e-6) << building;
+    }
 }
 
 namespace {

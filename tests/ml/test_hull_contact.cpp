@@ -1,5 +1,6 @@
 // The hull's contact points over flat ground: a dropped hull comes to rest on them, and a strike
 // into the ground faster than 30 m/s wrecks the vehicle.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -106,6 +107,20 @@ TEST_F(Hull, AStrikeFasterThan30MetresASecondWrecks)
     }
 }
 
+// A hull found far under the ground (it fell through it) is wrecked and put back on the ground,
+// where it stays.
+TEST_F(Hull, AWreckUnderTheGroundRestsOnIt)
+{
+    drop(-150, 0);
+    run(100);
+    EXPECT_EQ(v.stopped, 1);
+    EXPECT_EQ(v.destroyed, 1);
+    EXPECT_NEAR(v.modelPosition.z, 0, 0.05) << "the underside on the ground";
+    run(2000);
+    EXPECT_NEAR(v.modelPosition.z, 0, 0.05) << "at rest there";
+    EXPECT_EQ(v.velocity[2], 0);
+}
+
 #include "ob/ob.h"
 #include "ogl/pi.h"
 
@@ -125,13 +140,69 @@ TEST(LineColliders, AHitBouncesAndAFastOneWrecks)
         v.position = {0, 0, 10};
         v.velocity[1] = c.speed;  // north, toward the hit
         const double hit[3] = {0, 5, 10};
-        mlLineColliderBounce(&v, hit, c.ship, 0.02);
+        EXPECT_NEAR(mlLineColliderBounce(&v, hit, c.ship, 0.02), std::max(c.speed, 0.0), 1e-9) << "came on at";
         EXPECT_NEAR(v.velocity[1], c.after, 1e-9) << c.speed << (c.ship ? " ship" : "");
         EXPECT_EQ(v.stopped, c.wrecked) << c.speed;
         if (c.speed > 0) {
             EXPECT_NEAR(v.acceleration[1], (c.after - c.speed) / 0.02, 1e-6);
         }
     }
+}
+
+#include <vector>
+
+#include "../trn/model_fixture.h"
+#include "ml/ml.h"
+
+// A building's wall ahead of the hull after the world origin moved (the building's nodes moved
+// with it, its record keeps the box it was loaded with): the neighbourhood finds the wall and the
+// line collider reaching through it bounces the vehicle back.
+TEST(LineColliders, AWallAheadBouncesTheVehicleAfterTheOriginMoved)
+{
+    trncdInitRecords();
+    std::vector<OBJECT*> roots;
+    // A box of 20 m loaded round the render origin, then moved 100 m east and 50 m north: its
+    // south wall stands at y = 40.
+    ASSERT_NE(trntest::boxBuilding(roots, 0, 1, 3u << 16 | 1u << 24), nullptr);
+    const float shift[3] = {100, 50, 0};
+    trncdShiftOrigin(shift);
+
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    mlObjectData data{};
+    data.hitRadius = 3;
+    data.upperExtent = 2;
+    v.objectData = &data;
+    const float centre[3] = {100, 37, -1};  // render frame: 1 m above the ground
+    double world[3];
+    mlRenderToWorld(centre, world);
+    v.position = {world[0], world[1], world[2]};
+    mlExportPose(&v);
+    // One collider from the hull's middle 4 m ahead, through the wall.
+    OBJECT hull{};
+    for (int k = 0; k < 4; ++k)
+        hull.matrix.e[5 * k] = 1;
+    v.lineColliderCount = 1;
+    v.lineNode[0] = &hull;
+    std::memcpy(v.lineStart[0], centre, sizeof centre);
+    v.lineEnd[0][0] = 100;
+    v.lineEnd[0][1] = 41;
+    v.lineEnd[0][2] = -1;
+    v.velocity[1] = 2;  // north, toward the wall
+
+    mlUpdateCollisionCandidates(&v, 1);
+    mlUpdateCollisionObjects(&v);
+    EXPECT_GT(v.pairCount, 0) << "the wall is in the neighbourhood";
+    mlCheckLineColliders(&v, 0.02);
+    EXPECT_NEAR(v.velocity[1], -0.2, 1e-6) << "bounced back off the wall";
+    EXPECT_EQ(v.stopped, 0);
+
+    // The lists let go of the records before they are freed.
+    trncdInitRecords();
+    mlUpdateCollisionCandidates(&v, 1);
+    for (OBJECT* r : roots)
+        obFreeTreeNodes(r);
+    v.objectData = nullptr;
 }
 
 // The hit box's edges become the line colliders: two triangles that share an edge give five, the

@@ -158,8 +158,61 @@ void checkLorrySteers(Child& child, const std::string& window) {
     EXPECT_GT(east, 5) << child.text.substr(from);
 }
 
+// Backing on with the gas held (the reverse gear still in), the tank runs back into the spawn
+// hangar and into its capture table (the town's object 24, a building of type 5) and stops there:
+// the log tells the run-in, and while the gas stays on the tank stands short of the hit, never
+// through it. The outside view shows it there. Then it drives out forward and stops, the reverse
+// gear selected again (as the steering check after it expects).
+void checkTankStopsAtTheTable(Child& child, const std::string& window, const std::string& folder) {
+    child.waitFor("\x01", 1);
+    const size_t from = child.text.size();
+    const std::string ran = "[mlCheckLineColliders] ran into ";
+    run("xdotool windowfocus --sync " + window + " keydown w 2>/dev/null");
+    for (int i = 0; i < 45 && child.text.find(ran, from) == std::string::npos; ++i) child.waitFor("\x01", 1);
+    child.waitFor("\x01", 4);  // pushing on against it
+    Picture outside;
+    const bool seen = pressUntil(child, window, "F9", "[persEnterExternalView] external view");
+    usleep(1000000);
+    const bool grabbed = seen && grabWindow(window, outside);
+    EXPECT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view")) << child.text;
+    run("xdotool windowfocus --sync " + window + " keyup w 2>/dev/null");
+    const size_t at = child.text.find(ran, from);
+    ASSERT_NE(at, std::string::npos) << child.text.substr(from);
+    unsigned id = 0, type = 0;
+    double speed = 0, x = 0, y = 0, hx = 0, hy = 0;
+    ASSERT_EQ(std::sscanf(child.text.c_str() + at + ran.size(),
+                          "terrain object %u (type %u) at %lf m/s, at %lf %lf m: the hit at %lf %lf m", &id, &type,
+                          &speed, &x, &y, &hx, &hy),
+              7)
+        << child.text.substr(at, 200);
+    const std::vector<StepLine> after = stepLines(child.text, at);
+    ASSERT_GE(after.size(), 4u) << child.text.substr(at);
+    // Its side of the hit: from the hit toward where the tank stood then.
+    const double side[2] = {(x - hx) / std::hypot(x - hx, y - hy), (y - hy) / std::hypot(x - hx, y - hy)};
+    for (const StepLine& l : after)
+        EXPECT_GT((l.x - hx) * side[0] + (l.y - hy) * side[1], 0.5) << "through the table, game second " << l.second;
+    const StepLine &last = after.back(), &before = after[after.size() - 2];
+    std::printf("[ the tank ran into object %u at %.1f m/s, its centre %.1f m from the hit; %.2f m/s with the gas on ]\n",
+                id, speed, std::hypot(x - hx, y - hy), last.speed);
+    EXPECT_EQ(id, 24u) << "the capture table";
+    EXPECT_EQ(type, 5u);
+    EXPECT_LT(std::hypot(last.x - before.x, last.y - before.y), 0.3) << "stands at the table";
+    EXPECT_LT(last.speed, 0.5);
+    if (grabbed) {
+        // The outside camera stands by the tank: its olive paint fills the picture's centre.
+        const int w = outside.width, h = outside.height;
+        auto paint = [](const uint8_t* c) { return c[1] >= c[0] && c[1] >= c[2] && c[1] < 110; };
+        EXPECT_GT(outside.count(w / 2 - 40, h / 2 - 20, w / 2 + 40, h / 2 + 20, paint), 80 * 40 / 2);
+        keepOnFailure(outside, folder, "tank-at-the-table.ppm");
+    }
+    run("xdotool windowfocus --sync " + window +
+        " keydown s sleep 3 keyup s sleep 0.3 key q sleep 0.3 key r keydown w sleep 10 keyup w"
+        " keydown s sleep 4 keyup s sleep 0.3 key q 2>/dev/null");
+    child.waitFor("\x01", 1);
+}
+
 // The tank drives on, its tracks running, and backs; the crew member's look keys turn the view.
-void checkTankDrives(Child& child, const std::string& window) {
+void checkTankDrives(Child& child, const std::string& window, const std::string& folder) {
     const size_t driving = checkDrives(child, window, "tank", 30);
     ASSERT_NE(driving, std::string::npos);
     // Braked to a stop (S), the reverse key (Q) and first gear (R) with the gas drive it back the
@@ -183,6 +236,28 @@ void checkTankDrives(Child& child, const std::string& window) {
         std::printf("[ in reverse the tank went %.1f m, %.0f deg from its forward course ]\n", moved, against);
         EXPECT_GT(moved, 3) << child.text.substr(backing);
         EXPECT_GT(against, 150) << child.text.substr(backing);
+    }
+    checkTankStopsAtTheTable(child, window, folder);
+    // Stopped again and back in first gear, the gas and then the steering key (D, the right
+    // track's lever) held: the tank turns clockwise by tens of degrees.
+    {
+        run("xdotool windowfocus --sync " + window +
+            " keydown s sleep 2.5 keyup s sleep 0.3 key q sleep 0.3 key r keydown w sleep 3 2>/dev/null");
+        child.waitFor("\x01", 1);  // the lines of the straight run read before the steering
+        const size_t straight = child.text.size();
+        run("xdotool windowfocus --sync " + window + " keydown d sleep 4 keyup d keyup w 2>/dev/null");
+        child.waitFor("\x01", 1);
+        const std::vector<StepLine> before = stepLines(child.text, driving), turning = stepLines(child.text, straight);
+        ASSERT_GE(turning.size(), 3u) << child.text.substr(straight);
+        size_t last = before.size() - turning.size();  // the lines before the steering
+        ASSERT_GE(last, 2u);
+        auto course = [](const StepLine& a, const StepLine& b) {
+            return std::atan2(b.y - a.y, b.x - a.x) * 180 / M_PI;
+        };
+        const double turned = std::remainder(
+            course(turning[turning.size() - 2], turning.back()) - course(before[last - 2], before[last - 1]), 360.0);
+        std::printf("[ steered right, the tank's course turned %.0f deg ]\n", turned);
+        EXPECT_LT(turned, -20) << "clockwise\n" << child.text.substr(straight);
     }
     // The tracks ran with it: the model's two tread parts follow their travel.
     EXPECT_NE(child.text.find("[vehanimUpdateOwn] Warden_Mk1: the tracks ran ", driving), std::string::npos)
@@ -435,7 +510,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         ASSERT_EQ(std::sscanf(child.text.c_str() + at, "[Clutter] radial clutter around the vehicle: %d", &items), 1);
         EXPECT_GT(items, 0) << child.text.substr(at, 80);
     }
-    checkTankDrives(child, window);
+    checkTankDrives(child, window, home.path());
 
     // Seated: the view toggle (F9) goes outside and back in, and the map keeps its zoom keys
     // (the brackets) while the vehicle's controls are bound.

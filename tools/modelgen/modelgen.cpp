@@ -106,13 +106,20 @@ void addGable(std::vector<Face>& faces, double cx, double cy, double hx, double 
   faces.push_back({{{x1, y1, z}, {x1, cy, r}, {x1, y0, z}}, wall});
 }
 
+// A spawn point of a building: its offset from the building's origin (metres) and the way a unit
+// placed there faces (degrees clockwise from the building's +y).
+struct SpawnPoint {
+  double x, y;
+  double heading;
+};
+
 // One building: group and long id of its name, one level of detail marked as the collide object
 // holding a single object of all faces. Faces are written clockwise seen from outside (the order
 // of the other demo models), with the outward normal at every corner; the centre of the footprint
 // at half height decides which side is outside.
 FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std::string, std::array<float, 3>>>& mats,
                         std::vector<Face> faces, double height, const char* mount = nullptr,
-                        const char* bodyText = nullptr, const std::vector<double>& spawnPoints = {})
+                        const char* bodyText = nullptr, const std::vector<SpawnPoint>& spawnPoints = {})
 {
   FltWriter w;
   w.Header(1570);
@@ -182,7 +189,8 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
   // A spawn building's points: a joint beside the drawn level (the reader keeps the description
   // of a joint wherever it stands, that of a group only before the first object), marked as the
   // spawn object (the terrain hides it and numbers the joints below it), holding one joint per
-  // point, its origin on the ground that far along y from the building's origin. The first line of
+  // point, its origin on the ground at its offset from the building's origin, its axes turned
+  // to the point's heading (its x axis to the right of the way a unit faces). The first line of
   // a point's description ("spawn1", "spawn2", ...) gives it its spawn control and point number
   // and names it in the spawn file.
   if (!spawnPoints.empty()) {
@@ -192,8 +200,10 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
     w.Comment("spawnobject");
     w.Push();
     for (size_t i = 0; i < spawnPoints.size(); i++) {
-      const double y = spawnPoints[i];
-      const double at[3] = {0, y, 0}, atX[3] = {1, y, 0}, atXY[3] = {0, y + 1, 0};
+      const double x = spawnPoints[i].x, y = spawnPoints[i].y, h = spawnPoints[i].heading * M_PI / 180;
+      const double right[2] = {std::cos(h), -std::sin(h)}, ahead[2] = {std::sin(h), std::cos(h)};
+      const double at[3] = {x, y, 0}, atX[3] = {x + right[0], y + right[1], 0},
+                   atXY[3] = {x + ahead[0], y + ahead[1], 0};
       w.Dof("spawn" + std::to_string(i + 1), at, atX, atXY, axes);
       w.Comment("spawn" + std::to_string(i + 1));
       w.Push();
@@ -205,15 +215,15 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
   return w;
 }
 
-// Walls and a gable roof; the model's height for the inside test is the ridge's. An open front
-// leaves out the south wall (the first of the box's).
+// Walls and a gable roof; the model's height for the inside test is the ridge's. Open ends leave
+// out the south and north walls (the first two of the box's).
 FltWriter gabledBuilding(const std::string& name, double hx, double hy, double h, double rise,
-                         std::array<float, 3> wall, std::array<float, 3> roof, bool openFront = false,
-                         const std::vector<double>& spawnPoints = {})
+                         std::array<float, 3> wall, std::array<float, 3> roof, bool openEnds = false,
+                         const std::vector<SpawnPoint>& spawnPoints = {})
 {
   std::vector<Face> faces;
   addBox(faces, 0, 0, hx, hy, h, false, 0);
-  if (openFront) faces.erase(faces.begin());
+  if (openEnds) faces.erase(faces.begin(), faces.begin() + 2);
   addGable(faces, 0, 0, hx, hy, h, rise, 0, 1);
   return buildingModel(name, {{name.substr(0, 7) + "w", wall}, {name.substr(0, 7) + "r", roof}}, faces, h, nullptr,
                        nullptr, spawnPoints);
@@ -223,12 +233,14 @@ bool writeBuildings(const std::filesystem::path& root)
 {
   bool ok = true;
   auto put = [&](const std::string& path, const FltWriter& w) { ok &= writeModel(root, path, w); };
-  // The hangar is open to the south (-y). It is a spawn building with three spawn points: ground
-  // vehicles at the first, soldiers at the second, both inside, and aircraft at the third, on the
-  // open field 20 m behind the hangar's back wall, facing north (+y, the way every point faces)
-  // with the field ahead of them for their take-off run.
-  put("terrain/bld/spawn_hangar.flt", gabledBuilding("spawn_hangar", 30, 20, 14, 9, {0.5f, 0.52f, 0.45f},
-                                                     {0.32f, 0.33f, 0.3f}, true, {0, 0, 40}));
+  // The hangar is open at both ends. It is a spawn building with three spawn points: ground
+  // vehicles at the first and soldiers at the second, both in the middle, the vehicles facing the
+  // north end (+y), the soldiers the south one (their bodies face -y at heading 0), and aircraft at
+  // the third, on the open field 20 m beyond the north end, facing north with the field ahead of
+  // them for their take-off run.
+  put("terrain/bld/spawn_hangar.flt",
+      gabledBuilding("spawn_hangar", 30, 20, 14, 9, {0.5f, 0.52f, 0.45f}, {0.32f, 0.33f, 0.3f}, true,
+                     {{0, 0, 0}, {0, 0, 0}, {0, 40, 0}}));
   put("terrain/bld/barracks_a.flt", gabledBuilding("barracks_a", 25, 8, 7, 5, {0.72f, 0.66f, 0.55f}, {0.55f, 0.25f, 0.18f}));
   put("terrain/bld/warehouse_a.flt", gabledBuilding("warehouse_a", 20, 15, 11, 6, {0.6f, 0.4f, 0.3f}, {0.4f, 0.4f, 0.42f}));
   // The dock on the pond: a low jetty 6 m east of its one spawn point, where a boat enters the
@@ -236,7 +248,7 @@ bool writeBuildings(const std::filesystem::path& root)
   std::vector<Face> jetty;
   addBox(jetty, 6, 0, 1.5, 8, 1.2, true, 0);
   put("terrain/bld/sv_dock.flt", buildingModel("sv_dock", {{"sv_dockw", {0.42f, 0.3f, 0.2f}}}, jetty, 1.2, nullptr,
-                                               nullptr, {0}));
+                                               nullptr, {{0, 0, 0}}));
   // The bunker: a low concrete block with a flat top.
   std::vector<Face> bunker;
   addBox(bunker, 0, 0, 7, 7, 4, true, 0);
