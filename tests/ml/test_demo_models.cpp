@@ -1377,8 +1377,14 @@ TEST_F(DemoWorld, TheLorrysSteeringKeyTurnsItsFrontWheels)
         const WorldPosition_m start = v.position;
         const double heading = v.attitude.a2;
         TankKeys::key(kSteering, c.steering);
-        keyFrames(d, 4000, c.joints);
-        const double east = v.position.x - start.x, turn = v.attitude.a2 - heading;
+        // The yaw is summed a frame at a time: a full-lock turn passes half a turn within the 4 s.
+        double turn = 0, yaw = heading;
+        for (int t = 0; t < 4000; t += 20) {
+            keyFrames(d, 20, c.joints);
+            turn += std::remainder(v.attitude.a2 - yaw, 2 * 3.14159265358979323846);
+            yaw = v.attitude.a2;
+        }
+        const double east = v.position.x - start.x;
         std::printf("[ lorry steered %d%s: %.2f m east, yaw %.3f ]\n", c.steering, c.joints ? "" : " (held)", east,
                     turn);
         EXPECT_DOUBLE_EQ(v.steering, c.steering / 1000.0) << "the control file lets the driver steer";
