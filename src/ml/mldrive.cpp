@@ -42,6 +42,13 @@ double wheelRpm(const mlGEAR* g)
     return g->wheelSpeed / kPi * 0.5 * 60;
 }
 
+// Power becomes torque at the wheel's rate, in either direction: a wheel turning backward (in
+// reverse) gets the same torque as one turning forward at that speed, not the whole power.
+double perRate(const mlGEAR* g)
+{
+    return std::fabs(g->wheelSpeed) > 1 ? std::fabs(g->wheelSpeed) : 1;
+}
+
 void message(int number)
 {
     if (const wchar_t* text = locGetString(number))
@@ -242,9 +249,9 @@ void transmission(mlENGINEPART* t, const mlENGINE_INPUT& in)
         const double W = std::max(0.0, 1 - 10 * left / 3), X = std::max(0.0, 1 - 10 * right / 3);
         const double H = W < 0.001 && X < 0.001 ? 0.5 : W > X ? 0.5 * X / W : 1 - 0.5 * W / X;
         if (A)
-            A->driveTorque = H * P / (A->wheelSpeed > 1 ? std::fabs(A->wheelSpeed) : 1);
+            A->driveTorque = H * P / perRate(A);
         if (B)
-            B->driveTorque = (1 - H) * P / (B->wheelSpeed > 1 ? std::fabs(B->wheelSpeed) : 1);
+            B->driveTorque = (1 - H) * P / perRate(B);
         t->rpm = A && B ? H * wheelRpm(A) + (1 - H) * wheelRpm(B) : A ? wheelRpm(A) : B ? wheelRpm(B) : 0;
         break;
     }
@@ -264,8 +271,8 @@ void transmission(mlENGINEPART* t, const mlENGINE_INPUT& in)
             }
         } else {
             const double a = e < 0.001 && f < 0.001 ? 0.5 : e > f ? 0.5 * f / e : 1 - 0.5 * e / f;
-            A->driveTorque = a * P / (A->wheelSpeed > 1 ? std::fabs(A->wheelSpeed) : 1);
-            B->driveTorque = (1 - a) * P / (B->wheelSpeed > 1 ? std::fabs(B->wheelSpeed) : 1);
+            A->driveTorque = a * P / perRate(A);
+            B->driveTorque = (1 - a) * P / perRate(B);
         }
         t->rpm = (wheelRpm(A) + wheelRpm(B)) * 0.5;
         break;

@@ -1211,3 +1211,19 @@ TEST_F(TankKeys, SteeringLeverTurnsTheTank)
     EXPECT_LT(turn, -20) << "yaw counts anticlockwise";
     EXPECT_GT(v.position.x - start.x, 0);
 }
+
+// Stopped, the reverse key and first gear back the tank at a few metres a second: the tracks
+// turning backward take the engine's power at their rate, as forward, and do not run away.
+TEST_F(TankKeys, ReverseBacksAtAFewMetresASecond)
+{
+    mlVEHICLE& v = *tank->model;
+    v.gearToggle = 1;
+    drive(300);
+    key(kShiftUp, 1);
+    key(kGas, 1000);
+    const WorldPosition_m start = v.position;
+    drive(6000);
+    std::printf("[ backed %.1f m, %.2f m/s ]\n", start.y - v.position.y, speed());
+    EXPECT_GT(start.y - v.position.y, 5);
+    EXPECT_LT(speed(), 10);
+}

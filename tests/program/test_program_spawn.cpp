@@ -148,6 +148,26 @@ void checkTankDrives(Child& child, const std::string& window) {
         EXPECT_GT(moved, 3) << child.text.substr(backing);
         EXPECT_GT(against, 150) << child.text.substr(backing);
     }
+    // Stopped again and back in first gear, the gas and then the steering key (D, the right
+    // track's lever) held: the tank turns clockwise by tens of degrees.
+    {
+        run("xdotool windowfocus --sync " + window +
+            " keydown s sleep 2.5 keyup s sleep 0.3 key q sleep 0.3 key r keydown w sleep 3 2>/dev/null");
+        const size_t straight = child.text.size();
+        run("xdotool windowfocus --sync " + window + " keydown d sleep 4 keyup d keyup w 2>/dev/null");
+        child.waitFor("\x01", 1);
+        const std::vector<StepLine> before = stepLines(child.text, driving), turning = stepLines(child.text, straight);
+        ASSERT_GE(turning.size(), 3u) << child.text.substr(straight);
+        size_t last = before.size() - turning.size();  // the lines before the steering
+        ASSERT_GE(last, 2u);
+        auto course = [](const StepLine& a, const StepLine& b) {
+            return std::atan2(b.y - a.y, b.x - a.x) * 180 / M_PI;
+        };
+        const double turned = std::remainder(
+            course(turning[turning.size() - 2], turning.back()) - course(before[last - 2], before[last - 1]), 360.0);
+        std::printf("[ steered right, the tank's course turned %.0f deg ]\n", turned);
+        EXPECT_LT(turned, -20) << "clockwise\n" << child.text.substr(straight);
+    }
     // The tracks ran with it: the model's two tread parts follow their travel.
     EXPECT_NE(child.text.find("[vehanimUpdateOwn] Warden_Mk1: the tracks ran ", driving), std::string::npos)
         << child.text.substr(driving);
