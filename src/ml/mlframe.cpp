@@ -487,8 +487,8 @@ bool afloat(const mlVEHICLE* v)
 }
 
 // The own vehicle's steps counted by the game second they end in; once a second is over, its
-// count and where the vehicle is (and "afloat" on water): the log that shows the model keeps its
-// fixed steps at any frame rate.
+// count, where the vehicle is (and "afloat" on water) and its heading (degrees clockwise from
+// north): the log that shows the model keeps its fixed steps at any frame rate.
 void logSteps(const mlVEHICLE* v, int from, int steps)
 {
     static int second = -1, count = 0;
@@ -497,9 +497,11 @@ void logSteps(const mlVEHICLE* v, int from, int steps)
         if (s != second) {
             if (second >= 0 && count > 0) {
                 const double* u = v->velocity;
-                std::printf("[mlUpdateVehicle] %d steps in game second %d; at %.2f %.2f %.2f m, %.2f m/s%s\n", count,
-                            second, v->position.x, v->position.y, v->position.z,
-                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]), afloat(v) ? ", afloat" : "");
+                const double heading = std::fmod(std::fmod(-v->attitude.a2 * 180 / M_PI, 360) + 360, 360);
+                std::printf("[mlUpdateVehicle] %d steps in game second %d; at %.2f %.2f %.2f m, %.2f m/s%s, heading "
+                            "%.1f deg\n",
+                            count, second, v->position.x, v->position.y, v->position.z,
+                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]), afloat(v) ? ", afloat" : "", heading);
                 std::fflush(stdout);
             }
             second = s;

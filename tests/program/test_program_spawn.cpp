@@ -122,6 +122,25 @@ size_t checkDrives(Child& child, const std::string& window, const char* what, do
     return driving;
 }
 
+// Turned clockwise by the right steering key and rolling on, the gas and the left steering key (A,
+// the left track's lever and brake) held 4 s turn the tank's heading (its step log's) back
+// anticlockwise by tens of degrees; the brake (S) stops it then.
+void checkTankSteersBack(Child& child, const std::string& window) {
+    child.waitFor("\x01", 0);  // what the program printed meanwhile
+    const std::vector<StepLine> before = stepLines(child.text, 0);
+    ASSERT_FALSE(before.empty());
+    const size_t steering = child.text.size();
+    run("xdotool windowfocus --sync " + window + " keydown w keydown a sleep 4 keyup a keyup w 2>/dev/null");
+    child.waitFor("\x01", 1);
+    const std::vector<StepLine> turning = stepLines(child.text, steering);
+    ASSERT_GE(turning.size(), 3u) << child.text.substr(steering);
+    const double turned = std::remainder(turning.back().heading - before.back().heading, 360.0);
+    std::printf("[ steered left, the tank's heading turned %.0f deg, from %.0f to %.0f deg ]\n", turned,
+                before.back().heading, turning.back().heading);
+    EXPECT_LT(turned, -20) << "anticlockwise\n" << child.text.substr(steering);
+    run("xdotool windowfocus --sync " + window + " keydown s sleep 3 keyup s 2>/dev/null");
+}
+
 // The tank drives on, its tracks running, and backs; the crew member's look keys turn the view.
 void checkTankDrives(Child& child, const std::string& window) {
     const size_t driving = checkDrives(child, window, "tank", 30);
@@ -145,6 +164,11 @@ void checkTankDrives(Child& child, const std::string& window) {
         const double forward = course(ahead[ahead.size() - 2], ahead.back());
         const double against = std::fabs(std::remainder(course(back.front(), back.back()) - forward, 360.0));
         std::printf("[ in reverse the tank went %.1f m, %.0f deg from its forward course ]\n", moved, against);
+        // At a few metres a second, as forward in first gear.
+        double fastest = 0;
+        for (const StepLine& l : back) fastest = std::max(fastest, l.speed);
+        std::printf("[ backing at %.1f m/s at most ]\n", fastest);
+        EXPECT_LT(fastest, 10) << child.text.substr(backing);
         EXPECT_GT(moved, 3) << child.text.substr(backing);
         EXPECT_GT(against, 150) << child.text.substr(backing);
     }
@@ -153,6 +177,7 @@ void checkTankDrives(Child& child, const std::string& window) {
     {
         run("xdotool windowfocus --sync " + window +
             " keydown s sleep 2.5 keyup s sleep 0.3 key q sleep 0.3 key r keydown w sleep 3 2>/dev/null");
+        child.waitFor("\x01", 1);  // the lines of the straight run read before the steering
         const size_t straight = child.text.size();
         run("xdotool windowfocus --sync " + window + " keydown d sleep 4 keyup d keyup w 2>/dev/null");
         child.waitFor("\x01", 1);
@@ -168,6 +193,7 @@ void checkTankDrives(Child& child, const std::string& window) {
         std::printf("[ steered right, the tank's course turned %.0f deg ]\n", turned);
         EXPECT_LT(turned, -20) << "clockwise\n" << child.text.substr(straight);
     }
+    checkTankSteersBack(child, window);
     // The tracks ran with it: the model's two tread parts follow their travel.
     EXPECT_NE(child.text.find("[vehanimUpdateOwn] Warden_Mk1: the tracks ran ", driving), std::string::npos)
         << child.text.substr(driving);
