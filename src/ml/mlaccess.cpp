@@ -40,6 +40,15 @@ int mlShowExterior(OBJECT* root)
 {
     if (OBJECT* outside = part(root, "extern"))
         obShowTree(outside);
+    // A wreck shows its hulk alone: its intact levels of detail stay hidden.
+    OBJECT* hulk = part(root, "lodhulk");
+    if (hulk && (hulk->flags & OBJECT_VISIBLE))
+        for (int n = 1; n <= 8; ++n) {
+            char name[16];
+            std::snprintf(name, sizeof name, "lod%d", n);
+            if (OBJECT* lod = part(root, name))
+                obHideTree(lod);
+        }
     if (OBJECT* cockpit = part(root, "vcpit"))
         obHideTree(cockpit);
     return 0;

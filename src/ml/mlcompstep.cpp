@@ -397,6 +397,11 @@ void haulPoint(mlCOMPONENT* c, mlVEHICLE* v)
     const double across = v->gunLeftRight, along = v->gunForwardBack;
     const WorldPosition_m f{-drag * u.x + c->force * across, -drag * u.y + c->force * along, 0};
     const bool active = std::fabs(across) > 0.1 || std::fabs(along) > 0.1;
+    if (active && !c->haulActive) {
+        std::printf("[mlStepComponent] the crew haul at %s: %.0f N along, %.0f N across\n", c->name,
+                    c->force * along, c->force * across);
+        std::fflush(stdout);
+    }
     if (active && !c->haulActive && c->haulSoundHandle <= 0 && c->haulSound[0]) {
         const int slot = fxSoundAlloc();
         if (slot > 0) {

@@ -487,11 +487,12 @@ bool afloat(const mlVEHICLE* v)
 }
 
 // The own vehicle's steps counted by the game second they end in; once a second is over, its
-// count, where the vehicle is (and "afloat" on water) and its heading (degrees clockwise from
-// north): the log that shows the model keeps its fixed steps at any frame rate.
+// count, where the vehicle is (and "afloat" on water), its heading (degrees clockwise from north)
+// and the frames drawn in it: the log that shows the model keeps its fixed steps at any frame rate.
 void logSteps(const mlVEHICLE* v, int from, int steps)
 {
-    static int second = -1, count = 0;
+    static int second = -1, count = 0, frames = 0;
+    ++frames;
     for (int i = 1; i <= steps; ++i) {
         const int s = (from + i * kStepMs) / 1000;
         if (s != second) {
@@ -499,13 +500,15 @@ void logSteps(const mlVEHICLE* v, int from, int steps)
                 const double* u = v->velocity;
                 const double heading = std::fmod(std::fmod(-v->attitude.a2 * 180 / M_PI, 360) + 360, 360);
                 std::printf("[mlUpdateVehicle] %d steps in game second %d; at %.2f %.2f %.2f m, %.2f m/s%s, heading "
-                            "%.1f deg\n",
+                            "%.1f deg; %d frames\n",
                             count, second, v->position.x, v->position.y, v->position.z,
-                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]), afloat(v) ? ", afloat" : "", heading);
+                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]), afloat(v) ? ", afloat" : "", heading,
+                            frames);
                 std::fflush(stdout);
             }
             second = s;
             count = 0;
+            frames = 0;
         }
         ++count;
     }

@@ -277,6 +277,11 @@ int mlPlaceVehicle(mlVEHICLE* v)
         std::printf("[mlPlaceVehicle] placed at %.2f %.2f %.2f m, spawn object %d of cell %d, %d%s\n",
                     v->position.x, v->position.y, v->position.z, request.id, request.cellX, request.cellY,
                     spawn ? ", on its spawn point" : "");
+    // The ground under the vehicle's origin, to judge where it comes to rest.
+    if (groundBelow(v->modelPosition.x, v->modelPosition.y, &ground))
+        std::printf("[mlPlaceVehicle] the origin %.2f m above the ground at %.2f m, the centre of mass %.2f m above "
+                    "it\n",
+                    v->modelPosition.z - ground, ground, v->position.z - v->modelPosition.z);
     std::fflush(stdout);
     return 0;
 }

@@ -78,8 +78,10 @@ int mlShowVisualDamage(mlVEHICLE* v, const char* part)
         mlComponentDestroyed(v, &c, parent ? 1 : 0);
         std::printf("[mlShowVisualDamage] \"%s\" %s %s\n", part, c.state == ML_STATE_DESTROYED ? "destroys" : "fails",
                     c.name);
-        if (c.hulkIfFail)
+        if (c.hulkIfFail) {
+            std::printf("[mlShowVisualDamage] %s turns the vehicle into its hulk\n", c.name);
             hulk = 1;
+        }
         // The parent's damage shows the component's own damage too (without its damage models).
         if (parent && c.visualDamage[0][0] && v->vehicle)
             vehSetVisualDamage(v->vehicle, c.visualDamage[0], 0, 0);

@@ -329,6 +329,9 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
     if (std::strncmp(c->name, "lod", 3) == 0 && (c->flags & OBJECT_NOTOBJECT) == OBJECT_LOD) obHideTree(c);
   }
   vehSetLodRanges(v, false);
+  // The levels of detail the model's set-up found wherever they stand ("lod1" ... "lod8").
+  for (OBJECT* lod : v->model->lods)
+    if (lod && lod != root && lod != hulk) obHideTree(lod);
   if (OBJECT* loadout = findIn(root, "lodloadout")) obHideTree(loadout);
   obClearFlags2(hulk, 0x40001u);
   obShowTree(hulk);
@@ -384,9 +387,11 @@ int vehSetVisualDamage(vehVehicle* v, const char* part, int showDamage, int debr
   // The own vehicle's components that name the part are destroyed (or brought into service).
   if (v->ml && mlShowVisualDamage(v->ml, part)) toHulk = true;
   obForEachTaggedList(root, tag, 0, hideTagged);
+  // The damage model is looked for in the damage part: the intact geometry carries the same tag.
   if (showDamage) {
     OBJECT* damaged = nullptr;
-    if (obFindTagged(&damaged, root, tag) && damaged) showTagged(damaged, 0);
+    OBJECT* models = v->model->damagePart ? v->model->damagePart : root;
+    if (obFindTagged(&damaged, models, tag) && damaged) showTagged(damaged, 0);
   }
   if (debris) vehThrowDebris(v, part, toHulk);
   vehSetState(v, part, 1);

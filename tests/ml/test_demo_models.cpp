@@ -454,6 +454,18 @@ TEST(DemoModels, VehicleModelsCarryTheirNamedParts)
         obHideTree(wreck);
         mlShowExterior(root);
         EXPECT_FALSE(wreck->flags & OBJECT_VISIBLE);
+        // A wreck that shows keeps the intact body hidden when the outside view comes.
+        OBJECT* body = nullptr;
+        obFindSubObject(&body, root, "lod1");
+        ASSERT_NE(body, nullptr);
+        obShowTree(wreck);
+        obHideTree(body);
+        mlShowExterior(root);
+        EXPECT_FALSE(body->flags & OBJECT_VISIBLE);
+        EXPECT_TRUE(wreck->flags & OBJECT_VISIBLE);
+        obHideTree(wreck);
+        mlShowExterior(root);
+        EXPECT_TRUE(body->flags & OBJECT_VISIBLE);
         for (const char* part : {"gearup", "geardn", "flapup", "flapdn", "enginefast1", "engineslow1", "propa1"})
             EXPECT_EQ(has(part), c.fighter) << part;
         // The first crew position's view draws nothing of the vehicle within 10 cm of his eye (the

@@ -403,6 +403,9 @@ std::vector<StepLine> stepLines(const std::string& text, size_t from)
             const size_t heading = text.find(", heading ", unit);
             if (heading != std::string::npos && heading < text.find('\n', at))
                 std::sscanf(text.c_str() + heading, ", heading %lf", &l.heading);
+            const size_t frames = text.find("; ", unit), end = text.find('\n', unit);
+            if (frames != std::string::npos && frames < end)
+                std::sscanf(text.c_str() + frames, "; %d frames", &l.frames);
             lines.push_back(l);
         }
     }

@@ -91,9 +91,9 @@ bool spawnOffline(Child& child, const std::string& window, int width, int height
 bool spawnThroughHost(Child& child, const std::string& window, int width, int height, int vehicle);
 
 // One "[mlUpdateVehicle]" line of the own vehicle's step log: the steps of a game second and the
-// vehicle's position and speed at its end, and whether it floats on water.
+// vehicle's position and speed at its end, whether it floats on water and the frames drawn in it.
 struct StepLine {
-    int steps = 0, second = 0;
+    int steps = 0, second = 0, frames = 0;
     double x = 0, y = 0, z = 0, speed = 0;
     double heading = 0;  // degrees clockwise from north
     bool afloat = false;

@@ -28,6 +28,83 @@ namespace {
 
 using namespace qx3prog;
 
+// The shell the host dropped onto the player's tank damaged its turret beyond its failure level:
+// the physics model's visual damage destroys the turret component, and the vehicle manager shows
+// its damage and throws the turret's piece off.
+void checkOwnTurretDamaged(Child& child, size_t from)
+{
+    for (const char* line : {"[mlShowVisualDamage] \"turret\" destroys turret",
+                             "[vehThrowDebris] vehicle 5001: 1 pieces of its turret fly off"})
+        EXPECT_TRUE(child.waitFor(line, 10, from)) << line << "\n" << child.text.substr(from);
+}
+
+// The host's killing hit strikes the tank's hull, where its rounds are stowed: their damage shows
+// and burns the tank out. It turns into its hulk (the crew are killed), and the death view's
+// outside camera, which looks down at it, shows the hulk burnt to rust (red well over green and
+// blue, sunlit or shaded) in the middle of the picture.
+void checkOwnTankBurnsOut(Child& child, const std::string& window, const std::string& folder, size_t from)
+{
+    for (const char* line : {"[mlStepComponent] ammunition shows its damage",
+                             "[mlShowVisualDamage] \"ammunition\" destroys ammunition",
+                             "[mlShowVisualDamage] ammunition turns the vehicle into its hulk",
+                             "[vehSwitchToHulk] vehicle 5001 shows its hulk"})
+        EXPECT_TRUE(child.waitFor(line, 10, from)) << line << "\n" << child.text.substr(from);
+    auto rust = [](const uint8_t* c) { return c[0] > c[1] + 30 && c[0] > c[2] + 40; };
+    int best = 0;
+    for (int i = 0; i < 6 && best < 1000; ++i) {
+        usleep(500000);
+        Picture picture;
+        if (!grabWindow(window, picture))
+            continue;
+        const int w = picture.width, h = picture.height;
+        const int centre = picture.count(3 * w / 8, 3 * h / 8, 5 * w / 8, 5 * h / 8, rust);
+        std::printf("[ the death view: %d rust pixels in the middle of the picture ]\n", centre);
+        best = std::max(best, centre);
+        keepOnFailure(picture, folder, "online-own-hulk.ppm");
+    }
+    EXPECT_GE(best, 1000) << "the tank's hulk is not drawn in the middle of the death view";
+}
+
+// The host's records of the player's tank at rest: each own state carries the tank's centre of
+// mass, which the placement put a known height above the tank's origin (on the ground under its
+// middle); taken back by that height, the records keep the origin within 0.5 m of the ground the
+// placement found under it: the tank rests on its running gear.
+void checkRestsOnTheGround(Child& child, Child& host, size_t placedAt)
+{
+    const std::string groundLine = "[mlPlaceVehicle] the origin ";
+    const size_t at = child.text.find(groundLine, placedAt);
+    double above = 0, ground = 0, centre = 0;
+    ASSERT_NE(at, std::string::npos) << child.text.substr(placedAt);
+    ASSERT_EQ(std::sscanf(child.text.c_str() + at + groundLine.size(),
+                          "%lf m above the ground at %lf m, the centre of mass %lf m above it", &above, &ground,
+                          &centre),
+              3)
+        << child.text.substr(at, 120);
+    const std::string record = "[testhost] own state: vehicle 5001 at ";
+    for (int i = 0; i < 10; ++i) {
+        size_t n = 0;
+        for (size_t r = host.text.find(record); r != std::string::npos; r = host.text.find(record, r + 1))
+            ++n;
+        if (n >= 20)
+            break;
+        host.waitFor("\x01", 1);
+    }
+    int records = 0;
+    double lowest = 1e9, highest = -1e9;
+    for (size_t r = host.text.find(record); r != std::string::npos && records < 20; r = host.text.find(record, r + 1)) {
+        double x = 0, y = 0, z = 0;
+        if (std::sscanf(host.text.c_str() + r + record.size(), "%lf %lf %lf", &x, &y, &z) != 3)
+            continue;
+        ++records;
+        lowest = std::min(lowest, z - centre - ground);
+        highest = std::max(highest, z - centre - ground);
+        EXPECT_NEAR(z - centre, ground, 0.5) << "own state " << records << " at " << z << " m";
+    }
+    std::printf("[ the host's first %d records put the tank's origin %.2f to %.2f m above the ground at %.2f m ]\n",
+                records, lowest, highest, ground);
+    EXPECT_GE(records, 20);
+}
+
 TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
 {
     QX3_NEEDS_X();
@@ -169,6 +246,7 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     // The player's state reaches the host, whose tank ("Gegner") then drives near the player: it
     // arrives; the host's soldier is seen moving.
     ASSERT_TRUE(host.waitFor("own state of vehicle 5001", 60)) << host.text << child.text;
+    checkRestsOnTheGround(child, host, placedAt);
     EXPECT_TRUE(child.waitFor(" of Gegner, side", 60)) << child.text;
     EXPECT_TRUE(child.waitFor("[comm] remote vehicle 9001 moved", 60)) << child.text;
     // Its model's wheels turn and its tracks run as it drives.
@@ -268,6 +346,7 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         << child.text.substr(dropped);
     // The shell's damage is beyond the turret's failure level: its damage piece shows.
     EXPECT_TRUE(child.waitFor("[mlStepComponent] turret shows its damage", 5, dropped)) << child.text.substr(dropped);
+    checkOwnTurretDamaged(child, dropped);
 
     // How often a line is in the program's output from an offset on.
     auto countFrom = [&](const std::string& line, size_t from) {
@@ -293,8 +372,10 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     EXPECT_EQ(countFrom(masked, chatFrom), 1) << child.text.substr(chatFrom);
 
     // The host's tank hits the player's: the hit is applied to the tank's damage zones and shown.
+    const size_t killing = child.text.size();
     ASSERT_TRUE(host.waitFor("killing hit on vehicle 5001", 90)) << host.text;
     EXPECT_TRUE(child.waitFor("[vehhit] vehicle 5001 hit on 3 zones", 30)) << child.text;
+    checkOwnTankBurnsOut(child, window, home.path(), killing);
     snapshot("online-hit.ppm", 8);
 
     // The HUD's menu button (892, 724 of the design screen, 120 x 32), clicked while the cursor

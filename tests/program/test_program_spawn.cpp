@@ -12,12 +12,14 @@
 // leaves by the exit key's question.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ namespace {
 constexpr int kSpawnWidth = 640, kSpawnHeight = 480;
 constexpr int kSpawnLorry = 2;    // the British lorry's button
 constexpr int kSpawnFighter = 6;  // the British fighter's button
+constexpr int kSpawnGun = 4;      // the British towed gun's button
 
 // Spawns the vehicle from the offline screen and checks the logs of the spawn: the script names
 // the type and the town, the game object finds the town's spawn building, the vehicle's key maps
@@ -91,6 +94,9 @@ bool fireGun(Child& child, const std::string& window, size_t from, double muzzle
            std::sscanf(child.text.c_str() + line, ", the muzzle at %lf %lf", &muzzle[0], &muzzle[1]) == 2;
 }
 
+// How far each vehicle drove in its 15 s with the gas held (checkDrives).
+std::map<std::string, double> gDriven;
+
 // The vehicle's physics model runs in the program: 50 fixed steps in every game second, the
 // vehicle comes to rest on its running gear, and the gas key (W) held for 15 s with the engine
 // started (E) and first gear in (R) drives it at least `metres` on; the start of its drive then.
@@ -117,6 +123,7 @@ size_t checkDrives(Child& child, const std::string& window, const char* what, do
     const StepLine& end = moved.back();
     const double d = std::hypot(end.x - start.x, end.y - start.y);
     std::printf("[ the %s drove %.1f m in 15 s, %.1f m/s at the end ]\n", what, d, end.speed);
+    gDriven[what] = d;
     EXPECT_GE(d, metres) << what << "\n" << child.text.substr(driving);
     for (const StepLine& l : moved) EXPECT_NEAR(l.steps, 50, 1) << what << ", game second " << l.second;
     return driving;
@@ -292,6 +299,85 @@ void leaveVehicle(Child& child, const std::string& window, bool byKey = false) {
     ASSERT_NE(child.text.find(leaving, from), std::string::npos) << child.text.substr(from);
     const std::string offline = "[uiShowDespawnScreen] offline";
     ASSERT_TRUE(child.waitFor(offline, 30, from)) << child.text.substr(from);
+}
+
+// The physics model keeps its 50 steps in a game second when the program draws about 10 frames a
+// second: for 12 s the program is held (stopped and let go in 20 ms slices) to a share of its time
+// that is set anew every 2 s from the frames of the last game second, so that it draws about 10
+// frames a second; every game second of the step log in that time has 50 steps, whatever its
+// frames, and some of them had at most 12 frames.
+void checkStepsAtTenFrames(Child& child, const char* what) {
+    const size_t from = child.text.size();
+    for (int i = 0; i < 10 && stepLines(child.text, from).size() < 3; ++i) child.waitFor("\x01", 1);
+    const std::vector<StepLine> free = stepLines(child.text, from);
+    ASSERT_GE(free.size(), 3u) << what << "\n" << child.text.substr(from);
+    const double rate = free.back().frames;
+    double share = rate > 10 ? 10.0 / rate : 1.0;
+    const size_t held = child.text.size();
+    for (int phase = 0; phase < 6; ++phase) {
+        for (int i = 0; i < 100; ++i) {
+            usleep(useconds_t(20000 * share));
+            if (share < 1) kill(child.pid, SIGSTOP);
+            usleep(useconds_t(20000 * (1 - share)));
+            kill(child.pid, SIGCONT);
+        }
+        child.waitFor("\x01", 0);
+        const std::vector<StepLine> now = stepLines(child.text, held);
+        if (!now.empty() && now.back().frames > 0)
+            share = std::max(0.01, std::min(1.0, share * 10.0 / now.back().frames));
+    }
+    child.waitFor("\x01", 1);
+    std::vector<StepLine> lines = stepLines(child.text, held);
+    // The game second the hold began in and the one it ended in are partly free.
+    ASSERT_GE(lines.size(), 5u) << what << "\n" << child.text.substr(held);
+    lines = std::vector<StepLine>(lines.begin() + 1, lines.end() - 1);
+    int slow = 0;
+    std::string frames;
+    for (const StepLine& l : lines) {
+        EXPECT_NEAR(l.steps, 50, 1) << what << ", game second " << l.second << " in " << l.frames << " frames";
+        slow += l.frames <= 12;
+        frames += " " + std::to_string(l.frames);
+    }
+    std::printf("[ the %s at %.0f frames a second; held to a share of its time (%.3f at the end), the frames of "
+                "its game seconds:%s ]\n",
+                what, rate, share, frames.c_str());
+    EXPECT_GE(slow, 2) << "game seconds of at most 12 frames:" << frames;
+}
+
+// The towed gun's crew push it by its haul point: the forward key (W) held 5 s hauls it on at
+// walking pace, and the haul point logs the push; the vehicle stands still before and after.
+void checkGunHauled(Child& child, const std::string& window) {
+    const size_t from = child.text.size();
+    ASSERT_TRUE(spawnOffline(child, window, kSpawnWidth, kSpawnHeight, kSpawnGun)) << child.text;
+    for (const char* line : {": UK_Field_Gun, crew position 0, with its physics model", "[hud] shown in play"})
+        EXPECT_TRUE(child.waitFor(line, 60, from)) << line << "\n" << child.text.substr(from);
+    for (int i = 0; i < 20 && stepLines(child.text, from).size() < 4; ++i) child.waitFor("\x01", 1);
+    const std::vector<StepLine> rest = stepLines(child.text, from);
+    ASSERT_GE(rest.size(), 4u) << child.text.substr(from);
+    EXPECT_LT(rest.back().speed, 0.3) << "the gun stands on its wheels and trail";
+    const size_t pushing = child.text.size();
+    run("xdotool windowfocus --sync " + window + " keydown w sleep 5 keyup w 2>/dev/null");
+    child.waitFor("\x01", 2);
+    EXPECT_NE(child.text.find("[mlStepComponent] the crew haul at haul: 3000 N along", pushing), std::string::npos)
+        << child.text.substr(pushing);
+    const std::vector<StepLine> pushed = stepLines(child.text, pushing);
+    ASSERT_FALSE(pushed.empty()) << child.text.substr(pushing);
+    double fastest = 0;
+    for (const StepLine& l : pushed) fastest = std::max(fastest, l.speed);
+    const double d = std::hypot(pushed.back().x - rest.back().x, pushed.back().y - rest.back().y);
+    std::printf("[ the crew hauled the gun %.1f m in 5 s, at most %.2f m/s ]\n", d, fastest);
+    EXPECT_GT(d, 3) << child.text.substr(pushing);
+    EXPECT_LT(fastest, 2.0) << "the haul point's drag holds the gun near its haul speed of 1.5 m/s";
+    leaveVehicle(child, window);
+}
+
+// The fighter's pilot steps through the secondary trigger's two weapon groups with the cycle key
+// (C): each press shows the next group's message, and after the last the first comes again.
+void checkSecondaryGroups(Child& child, const std::string& window) {
+    EXPECT_TRUE(pressUntil(child, window, "c", "[mlUpdateVehicle] crew position 1: secondary group 2 of 2, Rockets"))
+        << child.text;
+    EXPECT_TRUE(pressUntil(child, window, "c", "[mlUpdateVehicle] crew position 1: secondary group 1 of 2, Bombs"))
+        << child.text;
 }
 
 // The button beside the town button ("...", 28 x 28 at (182, 370) of the spawn panel) opens the
@@ -491,6 +577,8 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     // drive; it leaves the same way.
     spawnAndCheck(child, window, kSpawnLorry, "Carrier_Lorry", "truck", "spawn1");
     checkDrives(child, window, "lorry", 30, 0.6);
+    EXPECT_GT(gDriven["lorry"], gDriven["tank"]) << "the lorry drives further than the tank";
+    checkStepsAtTenFrames(child, "lorry");
     EXPECT_TRUE(pressUntil(child, window, "h", "[hud] mode 0")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "h", "[hud] mode 2")) << child.text;
     {
@@ -503,7 +591,10 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     // The fighter stands on the hangar's point for aircraft, out on the field (its take-off is the
     // flying lesson's).
     spawnAndCheck(child, window, kSpawnFighter, "Kestrel_I", "air", "spawn3");
+    checkSecondaryGroups(child, window);
     leaveVehicle(child, window);
+
+    checkGunHauled(child, window);
 
     checkLaunch(child, window);
     leaveVehicle(child, window);

@@ -470,11 +470,15 @@ TEST_F(Parts, AHulkShowsItsHulkAndMeetsRoundsWithAMillion) {
   EXPECT_EQ(v->states[vehtypeFindStateIndex(v->type, "turret")], 1u);
   EXPECT_FALSE(vehIsHulkShown(v));
   OBJECT* body = addLod(v, 5.0f, 800.0f);
+  // A level of detail the model's set-up found below a plain group (not an LOD record of the root).
+  OBJECT* outside = node(node(v->model->root, "extern"), "lod1");
+  v->model->lods[0] = outside;
   OBJECT* wreck = nullptr;
   obFindSubObject(&wreck, v->model->root, "lodhulk");
   ASSERT_NE(wreck, nullptr);
   EXPECT_EQ(vehSetVisualDamage(v, "hulk", 1, 0), 0);
   EXPECT_TRUE(vehIsHulkShown(v));
+  EXPECT_FALSE(outside->flags & OBJECT_VISIBLE) << "the intact body stays drawn beside its hulk";
   // The chains are no longer drawn; the hulk is, at any distance.
   EXPECT_FLOAT_EQ(body->drawMaxSq, 0.0f);
   EXPECT_FLOAT_EQ(wreck->drawMinSq, 0.0f);
@@ -503,6 +507,27 @@ TEST_F(Parts, AHulkShowsItsHulkAndMeetsRoundsWithAMillion) {
   node(d->root, "lodhulk");
   EXPECT_EQ(vehSwitchToHulk(s, 0), -1);
   EXPECT_FALSE(vehIsHulkShown(s));
+}
+
+// The intact geometry of a damaged part goes and its damage model, found in the damage part
+// although the intact geometry (drawn first) carries the same tag, shows.
+TEST_F(Parts, DamageHidesThePartAndShowsItsDamageModel) {
+  vehVehicle* v = remote(32, "Warden_Mk1");
+  mlObjectData* d = giveModel(v);
+  char tag[] = "visdamage=turret";
+  // The intact part comes first in the tree.
+  OBJECT* outside = node(nullptr, "extern");
+  outside->sibling = d->root->child;
+  d->root->child = outside;
+  OBJECT* intact = node(outside, "turret");
+  intact->text = tag;
+  OBJECT* damaged = node(d->damagePart, "turretwreck");
+  damaged->text = tag;
+  obHideTree(damaged);
+  EXPECT_EQ(vehSetVisualDamage(v, "turret", 1, 0), 0);
+  EXPECT_FALSE(intact->flags & OBJECT_VISIBLE);
+  EXPECT_TRUE(damaged->flags & OBJECT_VISIBLE);
+  intact->text = damaged->text = nullptr;  // not the model's to free
 }
 
 // Visual damage with debris throws the debris tree's pieces tagged for the part (also "_<n>"), as

@@ -3,7 +3,7 @@
 // model set-up, the hit code, the animation and the views look up:
 //   "extern" holding "lod1" (the drawn body, a tank's with its turret), and beside it the damage
 //   part, a still joint "visdamage" (the outside view shows all of "extern", so it stays out):
-//   its "lodhulk" (the wreck, hidden until the vehicle is destroyed) and, on a tank, its "crap"
+//   its "lodhulk" (the wreck, rust, hidden until the vehicle is destroyed) and, on a tank, its "crap"
 //   holding the hidden turret piece (tagged "visdamage=turret"), thrown off when the turret goes;
 //   "hitmap" holding "outside" with one box per damage zone, named as the zone; "hitbox";
 //   "linecollider" holding a "wcontact<n>" joint per gear number at the gear's ground point;
@@ -45,6 +45,7 @@ struct Node {
   bool hidden = false;     // an object drawn only once something shows it
   bool unseen = false;     // hit geometry: its faces (and those below it) are never drawn, still hit
   bool crew = false;       // a crew position's body, head or eye joint: its frame is across, back and down
+  int16_t material = 0;    // 0 the vehicle's paint, 1 the burnt-out wreck's rust
   std::vector<Box> boxes;  // an object's geometry
   std::vector<Node> children;
 };
@@ -164,7 +165,7 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
   // Every node closes its own level, so that a joint never takes the nodes after it as children.
   w.Push();
   FltFace face;
-  face.material = 0;
+  face.material = n.material;
   face.primaryColour = 127;
   if (unseen) face.flags = 0x04000000u;  // the face record's "hidden" flag
   for (size_t b = 0; b < n.boxes.size(); b++)
@@ -182,6 +183,8 @@ FltWriter write(const std::string& shape, const Node& root, std::array<float, 3>
   w.Header(1570);
   w.ColourPalette({0xFFFFFF});
   w.Material(0, shape.substr(0, 7), colour.data());
+  const float rust[3] = {0.45f, 0.18f, 0.08f};
+  w.Material(1, "burnt", rust);
   std::vector<FltVertex> vertices;
   collect(root, vertices);
   std::vector<int32_t> at = w.VertexPalette(vertices);
@@ -305,7 +308,11 @@ Node build(const Shape& s)
   }
   // The drawn body (with its tracks, whose texture runs with their travel) and the wreck.
   Node lod1 = group("lod1", {object("body", {s.body})});
-  if (turretZone) lod1.children.push_back(object("turret", {turretBox}));
+  if (turretZone) {
+    // Tagged with its damage part: a destroyed turret goes from the body.
+    lod1.children.push_back(object("turret", {turretBox}));
+    lod1.children.back().comment = "visdamage=turret";
+  }
   if (s.tracks)
     for (int t = 1; t <= 2; t++) {
       const double x = (t == 1 ? -1 : 1) * (s.body.h[0] + 0.1);
@@ -316,7 +323,10 @@ Node build(const Shape& s)
   root.children.push_back(group("extern", {lod1}));
   // The damage part: the wreck and the loose pieces, found there by the model's set-up. It comes
   // after objects, so it is a still joint, which keeps its long name.
-  Node damage = still("visdamage", {group("lodhulk", {object("hulk", {s.body})})});
+  // The wreck is the body burnt out to rust.
+  Node hulk = object("hulk", {s.body});
+  hulk.material = 1;
+  Node damage = still("visdamage", {group("lodhulk", {hulk})});
   // The hit map: its outer skin, a box per damage zone stacked through the body, named as the zone;
   // the turret's zone is the turret on top.
   Node outside = group("outside");

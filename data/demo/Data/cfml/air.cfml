@@ -10,4 +10,5 @@
 	<control function="engstart"><key>e</key></control>
 	<control function="primarytrigger"><mousebutton>1</mousebutton><key>space</key></control>
 	<control function="secondarytrigger"><mousebutton>2</mousebutton></control>
+	<control function="cycleammo"><key>c</key></control>
 </controlset>
