@@ -507,8 +507,8 @@ bool afloat(const mlVEHICLE* v)
 }
 
 // The own vehicle's steps counted by the game second they end in; once a second is over, its
-// count, where the vehicle is (and "afloat" on water) and the frames drawn in it: the log that
-// shows the model keeps its fixed steps at any frame rate.
+// count, where the vehicle is (and "afloat" on water), its heading (degrees clockwise from north)
+// and the frames drawn in it: the log that shows the model keeps its fixed steps at any frame rate.
 void logSteps(const mlVEHICLE* v, int from, int steps)
 {
     static int second = -1, count = 0, frames = 0;
@@ -518,9 +518,12 @@ void logSteps(const mlVEHICLE* v, int from, int steps)
         if (s != second) {
             if (second >= 0 && count > 0) {
                 const double* u = v->velocity;
-                std::printf("[mlUpdateVehicle] %d steps in game second %d; at %.2f %.2f %.2f m, %.2f m/s%s; %d frames\n",
+                const double heading = std::fmod(std::fmod(-v->attitude.a2 * 180 / M_PI, 360) + 360, 360);
+                std::printf("[mlUpdateVehicle] %d steps in game second %d; at %.2f %.2f %.2f m, %.2f m/s%s, heading "
+                            "%.1f deg; %d frames\n",
                             count, second, v->position.x, v->position.y, v->position.z,
-                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]), afloat(v) ? ", afloat" : "", frames);
+                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]), afloat(v) ? ", afloat" : "", heading,
+                            frames);
                 std::fflush(stdout);
             }
             second = s;

@@ -541,6 +541,39 @@ TEST(DemoModels, VehicleModelsCarryTheirNamedParts)
         EXPECT_TRUE(body->flags & OBJECT_VISIBLE);
         for (const char* part : {"gearup", "geardn", "flapup", "flapdn", "enginefast1", "engineslow1", "propa1"})
             EXPECT_EQ(has(part), c.fighter) << part;
+        // The first crew position's view draws nothing of the vehicle within 10 cm of his eye (the
+        // head moves a few centimetres with the ride): the exterior goes, and the hit parts, which
+        // stand for the hull and the turret, are never drawn (flags2 0x4000), though they stay
+        // visible to the hit tests and the physics world.
+        mlSelectCrewPositionView(root, 1);
+        OBJECT *seat = nullptr, *eye = nullptr;
+        obFindSubObject(&seat, root, "posit1");
+        ASSERT_NE(seat, nullptr);
+        obFindSubObject(&eye, seat, "eye1");
+        ASSERT_TRUE(eye && eye->dof);
+        const float* at = static_cast<OBDOF*>(eye->dof)->fromLocal.m[3];
+        std::vector<std::pair<OBJECT*, bool>> nodes{{root, false}};  // a node, and whether it is a hit part
+        int hitParts = 0;
+        while (!nodes.empty()) {
+            auto [n, hit] = nodes.back();
+            nodes.pop_back();
+            hit = hit || !std::strcmp(n->name, "hitmap") || !std::strcmp(n->name, "hitbox");
+            for (OBJECT* k = n->child; k; k = k->sibling)
+                nodes.push_back({k, hit});
+            if (n->flags & OBJECT_NOTOBJECT)
+                continue;
+            if (hit) {
+                ++hitParts;
+                EXPECT_TRUE((n->flags & OBJECT_VISIBLE) && (n->flags2 & 0x4000)) << n->name;
+            }
+            if (!(n->flags & OBJECT_VISIBLE) || (n->flags & OBJECT_SKIPDRAWING) || (n->flags2 & 0x4000))
+                continue;
+            bool around = true;
+            for (int k = 0; k < 3; ++k)
+                around = around && at[k] > n->centre[k] + n->box[k] - 0.1f && at[k] < n->centre[k] + n->box[k + 3] + 0.1f;
+            EXPECT_FALSE(around) << n->name << " is drawn around the eye at " << at[0] << " " << at[1] << " " << at[2];
+        }
+        EXPECT_GT(hitParts, 1);
         // The joints carry their control and instance in their description line.
         int contacts = 0, struts = 0;
         std::vector<OBJECT*> stack{root};

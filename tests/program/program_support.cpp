@@ -88,6 +88,13 @@ int Child::waitExit(int seconds)
 
 Child::~Child()
 {
+    // Beside the kept pictures, the program's whole output (the checks show only parts of it).
+    if (const char* pictures = std::getenv("QX3_PICTURES")) {
+        waitFor("\x01", 0);
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::ofstream(std::string(pictures) + "/" + (test ? test->name() : "program") + "-" + std::to_string(pid) + ".log")
+            << text;
+    }
     if (pid > 0) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
@@ -393,6 +400,9 @@ std::vector<StepLine> stepLines(const std::string& text, size_t from)
                         &l.steps, &l.second, &l.x, &l.y, &l.z, &l.speed) == 6) {
             const size_t unit = text.find(" m/s", at);
             l.afloat = unit != std::string::npos && text.compare(unit + 4, 8, ", afloat") == 0;
+            const size_t heading = text.find(", heading ", unit);
+            if (heading != std::string::npos && heading < text.find('\n', at))
+                std::sscanf(text.c_str() + heading, ", heading %lf", &l.heading);
             const size_t frames = text.find("; ", unit), end = text.find('\n', unit);
             if (frames != std::string::npos && frames < end)
                 std::sscanf(text.c_str() + frames, "; %d frames", &l.frames);

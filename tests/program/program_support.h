@@ -95,6 +95,7 @@ bool spawnThroughHost(Child& child, const std::string& window, int width, int he
 struct StepLine {
     int steps = 0, second = 0, frames = 0;
     double x = 0, y = 0, z = 0, speed = 0;
+    double heading = 0;  // degrees clockwise from north
     bool afloat = false;
 };
 // The step lines of the text from the offset `from` on.

@@ -129,33 +129,23 @@ size_t checkDrives(Child& child, const std::string& window, const char* what, do
     return driving;
 }
 
-// The lorry's steering key (D) turns its front wheels and the lorry with them: held with the gas
-// right after the drive, it swings the running lorry's course round clockwise and off its
-// northward line to the east within three seconds (counted until the lorry, running on, leaves
-// the ground the road ends at).
-void checkLorrySteers(Child& child, const std::string& window) {
-    child.waitFor("\x01", 1);  // reads what the drive logged
-    const size_t from = child.text.size();
-    run("xdotool windowfocus --sync " + window + " keydown d keydown w sleep 3 keyup w keyup d 2>/dev/null");
-    child.waitFor("\x01", 2);
-    std::vector<StepLine> l = stepLines(child.text, from);
-    ASSERT_GE(l.size(), 3u) << child.text.substr(from);
-    for (size_t i = 1; i < l.size(); ++i)
-        if (l[i].z < l[0].z - 2) {
-            l.resize(i);
-            break;
-        }
-    // The course of each second's travel, turned from the one before.
-    double turn = 0;
-    for (size_t i = 2; i < l.size(); ++i) {
-        const double before = std::atan2(l[i - 1].y - l[i - 2].y, l[i - 1].x - l[i - 2].x);
-        const double after = std::atan2(l[i].y - l[i - 1].y, l[i].x - l[i - 1].x);
-        turn += std::remainder(after - before, 2 * M_PI) * 180 / M_PI;
-    }
-    const double east = l.back().x - l.front().x;
-    std::printf("[ the lorry's course turned %.0f deg on right steering, %.1f m east ]\n", turn, east);
-    EXPECT_LT(turn, -45) << "clockwise (course angles count anticlockwise)\n" << child.text.substr(from);
-    EXPECT_GT(east, 5) << child.text.substr(from);
+// Turned clockwise by the right steering key and rolling on, the gas and the left steering key (A,
+// the left track's lever and brake) held 4 s turn the tank's heading (its step log's) back
+// anticlockwise by tens of degrees; the brake (S) stops it then.
+void checkTankSteersBack(Child& child, const std::string& window) {
+    child.waitFor("\x01", 0);  // what the program printed meanwhile
+    const std::vector<StepLine> before = stepLines(child.text, 0);
+    ASSERT_FALSE(before.empty());
+    const size_t steering = child.text.size();
+    run("xdotool windowfocus --sync " + window + " keydown w keydown a sleep 4 keyup a keyup w 2>/dev/null");
+    child.waitFor("\x01", 1);
+    const std::vector<StepLine> turning = stepLines(child.text, steering);
+    ASSERT_GE(turning.size(), 3u) << child.text.substr(steering);
+    const double turned = std::remainder(turning.back().heading - before.back().heading, 360.0);
+    std::printf("[ steered left, the tank's heading turned %.0f deg, from %.0f to %.0f deg ]\n", turned,
+                before.back().heading, turning.back().heading);
+    EXPECT_LT(turned, -20) << "anticlockwise\n" << child.text.substr(steering);
+    run("xdotool windowfocus --sync " + window + " keydown s sleep 3 keyup s 2>/dev/null");
 }
 
 // Backing on with the gas held (the reverse gear still in), the tank runs back into the spawn
@@ -211,6 +201,35 @@ void checkTankStopsAtTheTable(Child& child, const std::string& window, const std
     child.waitFor("\x01", 1);
 }
 
+// The lorry's steering key (D) turns its front wheels and the lorry with them: held with the gas
+// right after the drive, it swings the running lorry's course round clockwise and off its
+// northward line to the east within three seconds (counted until the lorry, running on, leaves
+// the ground the road ends at).
+void checkLorrySteers(Child& child, const std::string& window) {
+    child.waitFor("\x01", 1);  // reads what the drive logged
+    const size_t from = child.text.size();
+    run("xdotool windowfocus --sync " + window + " keydown d keydown w sleep 3 keyup w keyup d 2>/dev/null");
+    child.waitFor("\x01", 2);
+    std::vector<StepLine> l = stepLines(child.text, from);
+    ASSERT_GE(l.size(), 3u) << child.text.substr(from);
+    for (size_t i = 1; i < l.size(); ++i)
+        if (l[i].z < l[0].z - 2) {
+            l.resize(i);
+            break;
+        }
+    // The course of each second's travel, turned from the one before.
+    double turn = 0;
+    for (size_t i = 2; i < l.size(); ++i) {
+        const double before = std::atan2(l[i - 1].y - l[i - 2].y, l[i - 1].x - l[i - 2].x);
+        const double after = std::atan2(l[i].y - l[i - 1].y, l[i].x - l[i - 1].x);
+        turn += std::remainder(after - before, 2 * M_PI) * 180 / M_PI;
+    }
+    const double east = l.back().x - l.front().x;
+    std::printf("[ the lorry's course turned %.0f deg on right steering, %.1f m east ]\n", turn, east);
+    EXPECT_LT(turn, -45) << "clockwise (course angles count anticlockwise)\n" << child.text.substr(from);
+    EXPECT_GT(east, 5) << child.text.substr(from);
+}
+
 // The tank drives on, its tracks running, and backs; the crew member's look keys turn the view.
 void checkTankDrives(Child& child, const std::string& window, const std::string& folder) {
     const size_t driving = checkDrives(child, window, "tank", 30);
@@ -234,6 +253,11 @@ void checkTankDrives(Child& child, const std::string& window, const std::string&
         const double forward = course(ahead[ahead.size() - 2], ahead.back());
         const double against = std::fabs(std::remainder(course(back.front(), back.back()) - forward, 360.0));
         std::printf("[ in reverse the tank went %.1f m, %.0f deg from its forward course ]\n", moved, against);
+        // At a few metres a second, as forward in first gear.
+        double fastest = 0;
+        for (const StepLine& l : back) fastest = std::max(fastest, l.speed);
+        std::printf("[ backing at %.1f m/s at most ]\n", fastest);
+        EXPECT_LT(fastest, 10) << child.text.substr(backing);
         EXPECT_GT(moved, 3) << child.text.substr(backing);
         EXPECT_GT(against, 150) << child.text.substr(backing);
     }
@@ -259,6 +283,7 @@ void checkTankDrives(Child& child, const std::string& window, const std::string&
         std::printf("[ steered right, the tank's course turned %.0f deg ]\n", turned);
         EXPECT_LT(turned, -20) << "clockwise\n" << child.text.substr(straight);
     }
+    checkTankSteersBack(child, window);
     // The tracks ran with it: the model's two tread parts follow their travel.
     EXPECT_NE(child.text.find("[vehanimUpdateOwn] Warden_Mk1: the tracks ran ", driving), std::string::npos)
         << child.text.substr(driving);

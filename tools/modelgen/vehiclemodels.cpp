@@ -44,6 +44,7 @@ struct Node {
   double origin[3] = {0, 0, 0};
   double turn[3][2] = {};  // a joint's rotation range in degrees: pitch, roll, yaw (min, max)
   bool hidden = false;     // an object drawn only once something shows it
+  bool unseen = false;     // hit geometry: its faces (and those below it) are never drawn, still hit
   bool crew = false;       // a crew position's body, head or eye joint: its frame is across, back and down
   int16_t material = 0;    // 0 the vehicle's paint, 1 the burnt-out wreck's rust
   std::vector<Box> boxes;  // an object's geometry
@@ -133,8 +134,9 @@ void collect(const Node& n, std::vector<FltVertex>& vertices)
   for (const Node& c : n.children) collect(c, vertices);
 }
 
-void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& next)
+void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& next, bool unseen = false)
 {
+  unseen = unseen || n.unseen;
   if (n.kind == Node::GROUP) {
     w.Group(n.name.substr(0, 7));
     if (n.name.size() > 7) w.LongId(n.name);
@@ -166,12 +168,13 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
   FltFace face;
   face.material = n.material;
   face.primaryColour = 127;
+  if (unseen) face.flags = 0x04000000u;  // the face record's "hidden" flag
   for (size_t b = 0; b < n.boxes.size(); b++)
     for (int f = 0; f < 6; f++) {
       w.Polygon(face, {at[next], at[next + 1], at[next + 2], at[next + 3]});
       next += 4;
     }
-  for (const Node& c : n.children) emit(w, c, at, next);
+  for (const Node& c : n.children) emit(w, c, at, next, unseen);
   w.Pop();
 }
 
@@ -341,11 +344,15 @@ Node build(const Shape& s)
     const double y = -s.body.h[1] + len * (double(i++) + 0.5) + s.body.c[1];
     outside.children.push_back(object(zone, {box(s.body.c[0], y, s.body.c[2], s.body.h[0], len / 2, s.body.h[2])}));
   }
+  // The hit parts are hit and collided with, never drawn: they would show around a crew member's
+  // eye, where the exterior they stand for is hidden.
   Node hitmap = group("hitmap", {outside});
+  hitmap.unseen = true;
   // The hoist's box: what its hook and probes must not run into (the wheelhouse, clear of the hook's line).
   if (s.hoist) hitmap.children.push_back(object("hoistbox", {box(0, 2.0, s.body.c[2] + s.body.h[2] + 0.3, 1.0, 0.6, 0.3)}));
   root.children.push_back(hitmap);
   root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
+  root.children.back().unseen = true;
   // The strut over each wheel, and the wheel turning on its axle by its radius. A steered wheel's
   // steer joint ("wsteer", one steering value for all) turns its ground contact, strut and wheel
   // 30 degrees either way about the upright through its hub.
