@@ -25,8 +25,21 @@ function lesson.arrive(h)
   end
   gun:SetYaw(0)
   lorry = vehicle.vehmainAddSTO("Carrier_Lorry", lorryAt[1], lorryAt[2], lorryAt[3], 3.14159265, true)
-  say("The lorry's hitch is at your trail. Press T to hitch the gun.")
   tm:RemoveHandler("arrive")
+  on(tutorial.TUT_EVENT_UPDATE, "settle")
+  return 0
+end
+
+-- The lorry's model (and its hitch) stands in the world from the frame after it was added: the
+-- lesson waits a few frames before it asks for the tow-bar key.
+local settling = 0
+function lesson.settle(h)
+  settling = settling + 1
+  if settling < 10 then
+    return 1
+  end
+  say("The lorry's hitch is at your trail. Press T to hitch the gun.")
+  tm:RemoveHandler("settle")
   on(tutorial.TUT_EVENT_INPUT, "towbar")
   return 0
 end
