@@ -32,17 +32,6 @@ float worldScale() { return engConfig.worldScale > 0 ? engConfig.worldScale : 1.
 
 int categoryOf(const vehVehicle* v) { return v && v->type ? v->type->Type : VEH_TYPE_NONE; }
 
-// A node's articulation point in the world (metres, altitude up): a joint's origin taken through
-// its drawing transform; the node's own origin without joint data.
-void nodePoint(const OBJECT* node, double out[3])
-{
-    piMATRIX m = node->matrix;
-    if (const OBDOF* dof = static_cast<const OBDOF*>(node->dof))
-        obMatrixMultiply(&m, &dof->fromLocal, &node->matrix);
-    const float r[3] = {m.e[12], m.e[13], m.e[14]};
-    mlRenderToWorld(r, out);
-}
-
 // A render-frame point `metres` below (negative: above) a world point.
 void renderBelow(const double world[3], double metres, float out[3])
 {
@@ -204,7 +193,7 @@ void hoistStep(mlVEHICLE* v, const vehType* type)
     double hook[3] = {0, 0, 0};
     float top[3] = {0, 0, 0};
     if (D->hoistHook) {
-        nodePoint(D->hoistHook, hook);
+        mlNodeWorldPoint(D->hoistHook, hook);
         tellWinch(v, hook[2]);
         const double reach = held && held->model ? held->model->upperExtent - held->model->lowerExtent : 10.0;
         float bottom[3];
@@ -395,7 +384,7 @@ int mlToggleCargo(mlVEHICLE* v)
         if (V == self || !V->model || V->side != self->side || !V->model->hoistHook)
             continue;
         double H[3];
-        nodePoint(V->model->hoistHook, H);
+        mlNodeWorldPoint(V->model->hoistHook, H);
         const double d[3] = {H[0] - lift[0], H[1] - lift[1], H[2] - lift[2]};
         if (!hooks || lengthSquared(d) < lengthSquared(nearest))
             std::memcpy(nearest, d, sizeof d);
@@ -466,7 +455,7 @@ int mlRideTransport(mlVEHICLE* v)
         if (!S->stowage[i])
             continue;
         double P[3];
-        nodePoint(S->stowage[i], P);
+        mlNodeWorldPoint(S->stowage[i], P);
         if (!near(P, foot))
             continue;
         if (!vehmainFindVehicleAtPosition(ship->id, i, VEH_TYPE_GROUND)) {
@@ -492,17 +481,24 @@ int mlRideTransport(mlVEHICLE* v)
     return 0;
 }
 
+// A node's articulation point in the world (metres, altitude up): a joint's origin taken through
+// its drawing transform; the node's own origin without joint data.
 void mlNodeWorldPoint(const OBJECT* node, double out[3])
 {
-    if (node && out)
-        nodePoint(node, out);
+    if (!node || !out)
+        return;
+    piMATRIX m = node->matrix;
+    if (const OBDOF* dof = static_cast<const OBDOF*>(node->dof))
+        obMatrixMultiply(&m, &dof->fromLocal, &node->matrix);
+    const float r[3] = {m.e[12], m.e[13], m.e[14]};
+    mlRenderToWorld(r, out);
 }
 
 int mlHoistHookPoint(const mlObjectData* model, double out[3])
 {
     if (!model || !model->hoistHook || !out)
         return 0;
-    nodePoint(model->hoistHook, out);
+    mlNodeWorldPoint(model->hoistHook, out);
     return 1;
 }
 

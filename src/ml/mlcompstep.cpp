@@ -14,6 +14,7 @@
 #include "ml/mlbody.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlgearforce.h"
+#include "ml/ml.h"
 #include "ml/mlphys.h"
 #include "ml/mlpower.h"
 #include "ml/mlrecords.h"
@@ -444,7 +445,7 @@ void towPoint(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
         // The hitch joint's pivot where the tower's model stands this frame.
         double hitch[3] = {tower->position[0], tower->position[1], tower->position[2]};
         if (tower->model && tower->model->hitch)
-            mlJointWorldPoint(tower->model->hitch, hitch);
+            mlNodeWorldPoint(tower->model->hitch, hitch);
         d[0] = hitch[0] - P.x;
         d[1] = hitch[1] - P.y;
         d[2] = hitch[2] - P.z;

@@ -53,9 +53,6 @@ void mlStepInfantryBody(mlVEHICLE* vehicle, int stepMs);
 int mlTowbar(mlVEHICLE* vehicle);
 // A towed vehicle whose tower is gone stands where it is: its motion is stopped and it rides nothing.
 void mlLetGoOfTower(mlVEHICLE* vehicle);
-// A node's point in the world (metres, altitude up): a joint's pivot through its drawing
-// transform, another node's own origin.
-void mlJointWorldPoint(const OBJECT* node, double out[3]);
 // How high a component's point stands above the ground straight below it (metres, the ground
 // effect's height): the first hit within 10000 m, else 20000.
 double mlHeightAboveGround(const mlVEHICLE* vehicle, const mlCOMPONENT* component);

@@ -59,15 +59,6 @@ void report(const char* text, int handle = 0)
 
 } // namespace
 
-void mlJointWorldPoint(const OBJECT* node, double out[3])
-{
-    piMATRIX m = node->matrix;
-    if (const auto* dof = static_cast<const OBDOF*>(node->dof))
-        obMatrixMultiply(&m, &dof->fromLocal, &node->matrix);
-    const float r[3] = {m.e[12], m.e[13], m.e[14]};
-    mlRenderToWorld(r, out);
-}
-
 void mlLetGoOfTower(mlVEHICLE* v)
 {
     for (int i = 0; i < 3; ++i)
@@ -119,7 +110,7 @@ int mlTowbar(mlVEHICLE* v)
             if (point->towType < 1 || point->towType > D->hitchClass)
                 continue;
             double H[3];
-            mlJointWorldPoint(hitch, H);
+            mlNodeWorldPoint(hitch, H);
             if (distance(H, at) > kHitchReach)
                 continue;
             v->towed = 1;

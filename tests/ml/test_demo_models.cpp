@@ -12,6 +12,7 @@
 
 #include "app/cfg.h"
 #include "memmac/mem.h"
+#include "ml/ml.h"
 #include "ml/mlbody.h"
 #include "ml/mlrecords.h"
 #include "support/data_dir.h"
@@ -1507,7 +1508,7 @@ struct TowedGun : DemoWorld {
     double hitchGap() const
     {
         double H[3];
-        mlJointWorldPoint(lorryShape.hitch, H);
+        mlNodeWorldPoint(lorryShape.hitch, H);
         const WorldPosition_m P = point();
         return std::sqrt((H[0] - P.x) * (H[0] - P.x) + (H[1] - P.y) * (H[1] - P.y) + (H[2] - P.z) * (H[2] - P.z));
     }
