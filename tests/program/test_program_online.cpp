@@ -33,7 +33,7 @@ using namespace qx3prog;
 // of the gun to hide.
 void checkTurretTakesItsGun(Child& child, size_t from)
 {
-    const std::string line = "[vehmodel] vehicle 5001: turret hides gun, turret\n";
+    const std::string line = "[vehmodel] vehicle 5001: turret hides gun, turret";
     EXPECT_TRUE(child.waitFor(line, 10, from)) << child.text.substr(from);
 }
 
