@@ -444,14 +444,24 @@ mlCONTACT* buildContacts(OBJECT* part, int* count)
             if (wordIs(word, len, "spike"))
                 c.spike = 1;
         });
-        // The probe starts at the joint's pivot and looks 1 m down. The pivot is kept in the
-        // drawing frame (scaled, vertical axis down); the record is in metres with the height up.
+        // The probe starts at the joint's pivot and looks 1 m down the joint's own frame: against
+        // its third axis, which stands up as the model's file gives it. The joint's frame is kept
+        // in the drawing frame (scaled, vertical axis down); the record is in metres with the
+        // height up. A frame without a third axis probes straight down.
         const auto* dof = static_cast<const OBDOF*>(j->dof);
+        const piMATRIX& f = dof->fromLocal;
         const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
-        c.origin[0] = dof->fromLocal.e[12] / s;
-        c.origin[1] = dof->fromLocal.e[13] / s;
-        c.origin[2] = -dof->fromLocal.e[14] / s;
-        c.down[2] = -1;
+        c.origin[0] = f.e[12] / s;
+        c.origin[1] = f.e[13] / s;
+        c.origin[2] = -f.e[14] / s;
+        const double axis[3] = {-f.e[8], -f.e[9], f.e[10]};
+        const double size = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+        if (std::isfinite(size) && size > 1e-6) {
+            for (int k = 0; k < 3; ++k)
+                c.down[k] = axis[k] / size;
+        } else {
+            c.down[2] = -1;
+        }
         c.length = 1;
     });
     *count = k;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <algorithm>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "memmac/mem.h"
@@ -35,12 +36,30 @@ OBJECT* findIn(OBJECT* root, const char* name) {
   return found;
 }
 
+// Appends the names of the drawn objects of a tree (the node and everything below it) to a list,
+// so that the own vehicle's log says what a damage hides; parts an earlier damage hid are left out.
+void listDrawn(const OBJECT* node, std::string& list, bool siblings = false) {
+  for (; node; node = siblings ? node->sibling : nullptr) {
+    if (!(node->flags2 & 0x04000000u)) {
+      if ((node->flags & OBJECT_NOTOBJECT) == 0) list += std::string(list.empty() ? "" : ", ") + node->name;
+      listDrawn(node->child, list, true);
+    }
+    if (!siblings) break;
+  }
+}
+
 // The objects of a model tagged for a part ("visdamage=<part>"): hidden, marked and kept out of
-// drawing.
-int hideTagged(OBJECT* record, intptr_t) {
+// drawing. A list (the value, when given) gets the names of the drawn objects hidden.
+int hideTagged(OBJECT* record, intptr_t list) {
+  if (list) listDrawn(record, *reinterpret_cast<std::string*>(list));
   obHideTree(record);
   obSetFlags2(record, 0x4044000u);
   return 0;
+}
+
+void logHidden(const vehVehicle* v, const char* what, const std::string& list) {
+  std::printf("[vehmodel] vehicle %d: %s hides %s\n", int(v->id), what, list.empty() ? "nothing" : list.c_str());
+  std::fflush(stdout);
 }
 
 int showTagged(OBJECT* record, intptr_t) {
@@ -323,16 +342,23 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
   OBJECT* hulk = hulkObject(v);
   if (!hulk || vehtypeFindStateIndex(v->type, "hulk") < 0) return -1;
   OBJECT* root = v->model->root;
-  // Every level of detail goes; the loadout's objects with it.
+  // Every level of detail goes; the loadout's objects with it. The own vehicle logs what goes.
+  std::string hidden;
+  const bool own = v->ml != nullptr && (v->relations & VEH_REL_HULK) == 0;
+  auto hide = [&](OBJECT* tree) {
+    if (own) listDrawn(tree, hidden);
+    obHideTree(tree);
+  };
   for (OBJECT* c = root->child; c; c = c->sibling) {
     if (c == hulk) continue;
-    if (std::strncmp(c->name, "lod", 3) == 0 && (c->flags & OBJECT_NOTOBJECT) == OBJECT_LOD) obHideTree(c);
+    if (std::strncmp(c->name, "lod", 3) == 0 && (c->flags & OBJECT_NOTOBJECT) == OBJECT_LOD) hide(c);
   }
   vehSetLodRanges(v, false);
   // The levels of detail the model's set-up found wherever they stand ("lod1" ... "lod8").
   for (OBJECT* lod : v->model->lods)
-    if (lod && lod != root && lod != hulk) obHideTree(lod);
-  if (OBJECT* loadout = findIn(root, "lodloadout")) obHideTree(loadout);
+    if (lod && lod != root && lod != hulk) hide(lod);
+  if (OBJECT* loadout = findIn(root, "lodloadout")) hide(loadout);
+  if (own) logHidden(v, "the hulk", hidden);
   obClearFlags2(hulk, 0x40001u);
   obShowTree(hulk);
   // The hulk is drawn at any distance.
@@ -386,7 +412,9 @@ int vehSetVisualDamage(vehVehicle* v, const char* part, int showDamage, int debr
   bool toHulk = !v->ml && std::strcmp(part, "hulk") == 0;
   // The own vehicle's components that name the part are destroyed (or brought into service).
   if (v->ml && mlShowVisualDamage(v->ml, part)) toHulk = true;
-  obForEachTaggedList(root, tag, 0, hideTagged);
+  std::string hidden;
+  obForEachTaggedList(root, tag, v->ml ? reinterpret_cast<intptr_t>(&hidden) : 0, hideTagged);
+  if (v->ml) logHidden(v, part, hidden);
   // The damage model is looked for in the damage part: the intact geometry carries the same tag.
   if (showDamage) {
     OBJECT* damaged = nullptr;

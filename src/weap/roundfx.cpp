@@ -532,7 +532,13 @@ void weapHitEffects(weapAmmo* r, const COLLISION_HIT* hit, const double point[3]
     if (!light)
       shellImpact(r, point, n, hit->hit, (hit->hitFlags & kHitVehicle) ? vehicle : nullptr, vehicle,
                   weapHitIsWater(hit));
-    else if ((hit->hitFlags & kHitAutogun) && t->kind != WEAP_AMMO_KNIFE) spawn(fxMaterialGetEffectName(hit->hit->textureName), point, n[0], n[1], n[2]);
+    else if ((hit->hitFlags & kHitAutogun) && t->kind != WEAP_AMMO_KNIFE) {
+      // A gun's mount rings by its surface: the generic bullet hit against the flight, and the
+      // bullet sound of the struck texture.
+      const FLOAT64VECTOR at = vec(point);
+      fxBulletHitEffect(&at, r->velocity[0], r->velocity[1], r->velocity[2]);
+      fxBulletSurfaceSound(&at, hit->hit->textureName);
+    }
     else bulletImpact(r, hit, point);
     if (vehicle && !(hit->hitFlags & kHitAutogun)) hitDebris(r, hit, vehicle, penetrated, point);
     return;

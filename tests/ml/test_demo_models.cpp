@@ -1125,7 +1125,39 @@ TEST(DemoModels, TheSetUpIndexesTheModelsParts)
     EXPECT_EQ(d.trackMovers[1].track, 2);
     EXPECT_FLOAT_EQ(d.trackMovers[1].scroll, 1.0f);
     EXPECT_STREQ(d.trackMovers[0].node->name, "tread_l");
-    EXPECT_EQ(d.contactCount, 12);
+    ASSERT_EQ(d.contactCount, 12);
+    // Each contact probes from its joint along the joint's own down axis: straight down from the
+    // first gear's ground point on the tank as built; along a tilted joint's axis, straight down
+    // again for a frame without that axis.
+    EXPECT_NEAR(d.contacts[0].origin[0], -1.3, 1e-4);
+    EXPECT_NEAR(d.contacts[0].origin[1], 2.6, 1e-4);
+    EXPECT_NEAR(d.contacts[0].origin[2], 0.0, 1e-4);
+    for (int i = 0; i < d.contactCount; ++i) {
+        EXPECT_NEAR(d.contacts[i].down[2], -1.0, 1e-5) << i;
+        EXPECT_DOUBLE_EQ(d.contacts[i].length, 1.0) << i;
+    }
+    struct Tilt {
+        float axis[3];   // the joint's third axis (its up), drawing frame (vertical axis down)
+        double down[3];  // the probe, body frame (height up)
+    } tilts[] = {{{0, -0.6f, -0.8f}, {0, 0.6, -0.8}}, {{0, 0, 0}, {0, 0, -1}}};
+    for (const Tilt& t : tilts) {
+        auto* dof = static_cast<OBDOF*>(d.contacts[0].node->dof);
+        for (int k = 0; k < 3; ++k)
+            dof->fromLocal.e[8 + k] = t.axis[k];
+        ASSERT_EQ(mlRebuildContactTable(&d), 0);
+        ASSERT_EQ(d.contactCount, 12);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(d.contacts[0].down[k], t.down[k], 1e-6) << k;
+    }
+    // The turret and its gun stand in the drawn level of detail, under the turret's joint, which
+    // carries the turret's damage tag: the gun goes with the turret and with the hulk switch.
+    OBJECT* turret = nullptr;
+    ASSERT_TRUE(obFindTagged(&turret, d.lods[0]->child, "visdamage=turret"));
+    ASSERT_NE(turret, nullptr);
+    EXPECT_EQ(turret->flags & OBJECT_NOTOBJECT, uint32_t(OBJECT_DOF));
+    OBJECT* gun = nullptr;
+    EXPECT_EQ(obFindSubObject(&gun, turret->child, "turret_gun"), 0);
+    EXPECT_NE(gun, nullptr);
     ASSERT_NE(d.outside, nullptr);
     const vehType* warden = vehTypeGetById("Warden_Mk1");
     for (int z = 1; z <= warden->ZoneCount; ++z) {

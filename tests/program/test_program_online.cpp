@@ -28,6 +28,25 @@ namespace {
 
 using namespace qx3prog;
 
+// The turret's damage hides the turret and its gun with it (the barrel does not hang in the
+// air), and the hulk switch that follows hides the rest of the tank's body and leaves nothing
+// of the gun to hide.
+void checkTurretTakesItsGun(Child& child, size_t from)
+{
+    const std::string line = "[vehmodel] vehicle 5001: turret hides gun, turret";
+    EXPECT_TRUE(child.waitFor(line, 10, from)) << child.text.substr(from);
+}
+
+void checkHulkHidesTheBody(Child& child, size_t from)
+{
+    const std::string line = "[vehmodel] vehicle 5001: the hulk hides ";
+    ASSERT_TRUE(child.waitFor(line, 10, from)) << child.text.substr(from);
+    const size_t at = child.text.find(line, from);
+    const std::string hidden = child.text.substr(at, child.text.find('\n', at) - at);
+    EXPECT_NE(hidden.find("body"), std::string::npos) << hidden;
+    EXPECT_EQ(hidden.find("gun"), std::string::npos) << hidden;
+}
+
 // The shell the host dropped onto the player's tank damaged its turret beyond its failure level:
 // the physics model's visual damage destroys the turret component, and the vehicle manager shows
 // its damage and throws the turret's piece off.
@@ -36,6 +55,7 @@ void checkOwnTurretDamaged(Child& child, size_t from)
     for (const char* line : {"[mlShowVisualDamage] \"turret\" destroys turret",
                              "[vehThrowDebris] vehicle 5001: 1 pieces of its turret fly off"})
         EXPECT_TRUE(child.waitFor(line, 10, from)) << line << "\n" << child.text.substr(from);
+    checkTurretTakesItsGun(child, from);
 }
 
 // The host's killing hit strikes the tank's hull, where its rounds are stowed: their damage shows
@@ -49,6 +69,7 @@ void checkOwnTankBurnsOut(Child& child, const std::string& window, const std::st
                              "[mlShowVisualDamage] ammunition turns the vehicle into its hulk",
                              "[vehSwitchToHulk] vehicle 5001 shows its hulk"})
         EXPECT_TRUE(child.waitFor(line, 10, from)) << line << "\n" << child.text.substr(from);
+    checkHulkHidesTheBody(child, from);
     auto rust = [](const uint8_t* c) { return c[0] > c[1] + 30 && c[0] > c[2] + 40; };
     int best = 0;
     for (int i = 0; i < 6 && best < 1000; ++i) {

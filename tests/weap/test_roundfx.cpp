@@ -42,6 +42,18 @@ extern "C" int __wrap__Z18mlGetSurfaceValuesPfPiPKc(float* out, int* id, const c
   return 0;
 }
 
+// The texture "gunmetal" rings with its own bullet sound.
+extern "C" int __real__Z21mlGetSurfaceByTexturePPKcPfS2_S0_(const char**, float*, float*, const char*);
+extern "C" int __wrap__Z21mlGetSurfaceByTexturePPKcPfS2_S0_(const char** effect, float* a, float* b,
+                                                           const char* texture) {
+  if (!texture || strcmp(texture, "gunmetal") != 0)
+    return __real__Z21mlGetSurfaceByTexturePPKcPfS2_S0_(effect, a, b, texture);
+  if (effect) *effect = "sounds\\gunmetal.wav";
+  if (a) *a = 0;
+  if (b) *b = 0;
+  return 0;
+}
+
 extern "C" void __real__Z13fxSoundPlayAtPKcffiddd(const char*, float, float, int, double, double, double);
 extern "C" void __wrap__Z13fxSoundPlayAtPKcffiddd(const char* name, float r, float m, int p, double x, double y,
                                                    double z) {
@@ -258,29 +270,45 @@ TEST_F(RoundEffects, OnlyTheFrontOfAFaceShowsAnImpact) {
 TEST_F(RoundEffects, BulletsIntoWoodShowTheGenericHitAndSoundOfWood) {
   int face = -1;
   OBJECT* tree = object("tree", &face);
-  tree->flags2 |= 0x08000000u;
+  tree->textureName = "gunmetal";
   strcpy(type_.hitEffect, "dirtpuff");
   ASSERT_EQ(fxScorchInit(), 1);
   const double at[3] = {-1, 0, 1};
-  const COLLISION_HIT h = hitOn(tree, face);
+  // An automatic gun's mount takes a bullet like wood does, but sounds by its texture.
   struct Case {
+    bool autogun;
     float explosive, velocity;
     int hits, scorches;
-  } cases[] = {{0, 800, 1, 0}, {0, -800, 1, 0}, {1e6f, 800, 0, 1}};
+    const char* sound;
+  } cases[] = {{false, 0, 800, 1, 0, "hitwood"},
+               {false, 0, -800, 1, 0, "hitwood"},
+               {false, 1e6f, 800, 0, 1, nullptr},
+               {true, 0, 800, 1, 0, "gunmetal"},
+               {true, 0, -800, 0, 0, nullptr},  // the back of the gun's face
+               {true, 1e6f, 800, 0, 1, nullptr}};
   for (const Case& c : cases) {
     fxSpy().effects.clear();
     fxSpy().sounds.clear();
     fxSpy().scorches.clear();
+    COLLISION_HIT h = hitOn(tree, face);
+    if (c.autogun) {
+      tree->flags2 &= ~0x08000000u;
+      h.hitFlags = 0x40u;
+    } else {
+      tree->flags2 |= 0x08000000u;
+    }
     type_.kind = WEAP_AMMO_BALLISTIC;
     type_.explosive = c.explosive;
     round_.velocity[0] = c.velocity;
     weapHitEffects(&round_, &h, at, 3200.0, 0);
-    EXPECT_EQ(fxSpy().count("genericbullethit", false), c.hits) << c.explosive << " " << c.velocity;
-    EXPECT_EQ(fxSpy().count("dirtpuff", false), 0) << c.explosive << " " << c.velocity;
-    int wood = 0;
-    for (const std::string& sound : fxSpy().sounds) wood += sound.find("hitwood") != std::string::npos;
-    EXPECT_EQ(wood > 0, c.hits > 0) << c.explosive << " " << c.velocity;
-    EXPECT_EQ(int(fxSpy().scorches.size()), c.scorches) << c.explosive << " " << c.velocity;
+    const std::string what = std::string(c.autogun ? "gun " : "wood ") + std::to_string(c.explosive) + " " +
+                              std::to_string(c.velocity);
+    EXPECT_EQ(fxSpy().count("genericbullethit", false), c.hits) << what;
+    EXPECT_EQ(fxSpy().count("dirtpuff", false), 0) << what;
+    int heard = 0;
+    for (const std::string& sound : fxSpy().sounds) heard += c.sound && sound.find(c.sound) != std::string::npos;
+    EXPECT_EQ(heard, c.sound ? 1 : 0) << what;
+    EXPECT_EQ(int(fxSpy().scorches.size()), c.scorches) << what;
   }
   fxScorchShutdown();
 }

@@ -13,7 +13,9 @@
 //   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain (each frame turned
 //   over), and "gview2", the gunner's sight joint with its zoom levels;
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint,
-//   turned by its layer's traverse and elevation joints ("ttraverse2" and "televate2" on the tank);
+//   turned by its layer's traverse and elevation joints ("ttraverse2" and "televate2" on the tank),
+//   in "lod1", so that the gun goes with its turret (the traverse joint is tagged
+//   "visdamage=turret") and with the level of detail the hulk switch hides;
 //   the fighter's "wing_guns" and "cowl_guns" each a "connect1" joint over a "firepoint1";
 //   the fighter also "gearup"/"geardn", "flapup"/"flapdn", "enginefast1" (in the group "engf1",
 //   tagged "enginefast1")/"engineslow1" and "propa1"/"propa1_vd".
@@ -290,6 +292,7 @@ Node build(const Shape& s)
   const double top = s.body.c[2] + s.body.h[2];
   const bool turretZone = std::find(s.zones.begin(), s.zones.end(), "turret") != s.zones.end();
   const Box turretBox = box(0, 0.5, top + 0.4, 0.9, 1.2, 0.4);
+  Node turret;
   if (s.turret) {
     const std::string layer = std::to_string(s.layer);
     const double ring[3] = {0, 0.5, top};
@@ -306,16 +309,22 @@ Node build(const Shape& s)
     }
     Node gun = group("turret_gun", {joint("connect1", mount, carried)});
     Node elevate = turning("televate" + layer, trunnion, 'x', 15, -1, 1, {gun});
-    root.children.push_back(s.allRound ? turning("ttraverse" + layer, ring, 'y', 180, -0.5, 0.5, {elevate})
-                                       : turning("ttraversestops" + layer, ring, 'y', 30, -1, 1, {elevate}));
+    turret = s.allRound ? turning("ttraverse" + layer, ring, 'y', 180, -0.5, 0.5, {elevate})
+                        : turning("ttraversestops" + layer, ring, 'y', 30, -1, 1, {elevate});
+    if (turretZone) {
+      // The turret turns with its ring, after its gun's group (which keeps its long name only
+      // before the first object). Its joint carries the damage part's tag: a destroyed turret goes
+      // from the body with its gun.
+      turret.children.push_back(object("turret", {turretBox}));
+      turret.comment += "\nvisdamage=turret";
+    }
   }
-  // The drawn body (with its tracks, whose texture runs with their travel) and the wreck.
-  Node lod1 = group("lod1", {object("body", {s.body})});
-  if (turretZone) {
-    // Tagged with its damage part: a destroyed turret goes from the body.
-    lod1.children.push_back(object("turret", {turretBox}));
-    lod1.children.back().comment = "visdamage=turret";
-  }
+  // The drawn body (with its turret and gun, and its tracks, whose texture runs with their travel)
+  // and the wreck: the hulk switch hides the whole level of detail. The turret comes first, for
+  // its gun's group's long name.
+  Node lod1 = group("lod1");
+  if (s.turret) lod1.children.push_back(turret);
+  lod1.children.push_back(object("body", {s.body}));
   if (s.tracks)
     for (int t = 1; t <= 2; t++) {
       const double x = (t == 1 ? -1 : 1) * (s.body.h[0] + 0.1);
