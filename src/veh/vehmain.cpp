@@ -74,8 +74,8 @@ void updateTransformsInRange(vehVehicle* v) {
 }
 
 // The own vehicle's model, once a frame, where the physics model draws it: its body-frame origin
-// (the position moved by the model's offset) with the attitude turned into the drawing's signs. A
-// soldier's animated object stands at his position, his feet.
+// (the position moved by the model's offset) turned by the drawn attitude the physics model hands
+// over. A soldier's animated object stands at his position, his feet.
 void placeOwnModel(vehVehicle* v, const VEH_PHYS_MOTION& m) {
   if (!v->model->root || (v->type && v->type->Type == VEH_TYPE_PERSON)) {
     vehPlaceModel(v);
@@ -83,8 +83,7 @@ void placeOwnModel(vehVehicle* v, const VEH_PHYS_MOTION& m) {
   }
   const double at[3] = {m.position[0] + m.modelOffset[0], m.position[1] + m.modelOffset[1],
                         m.position[2] + m.modelOffset[2]};
-  const double attitude[3] = {m.attitude[0], -m.attitude[1], -m.attitude[2]};
-  mlPlaceObject(v->model->root, at, attitude);
+  mlPlaceObject(v->model->root, at, m.attitude);
   vehComputeModelBounds(v->model, v->model->root);
 }
 
@@ -117,7 +116,7 @@ int updateOwnVehicle(vehVehicle* v) {
     }
     m.velocity[0] = -m.velocity[0];
     m.acceleration[0] = -m.acceleration[0];
-    m.attitude[1] = -m.attitude[1];
+    vehDrawnAttitude(v->attitude, m.attitude);
     m.rates[1] = -m.rates[1];
     ops.setMotion(v->ml, m);
   } else if (v->carrierId != 0) {
