@@ -194,6 +194,23 @@ void stepSight(persSightNode& sight, persSightNode& other, int mode)
   other.zoom = 0;
 }
 
+// A horizontal direction's compass bearing in degrees (0..360, clockwise from north).
+float compassOf(float east, float north)
+{
+  const float d = std::atan2(east, north) * 180.0f / kPi;
+  return d < 0.0f ? d + 360.0f : d;
+}
+
+// The vehicle body's compass heading (its forward axis, the body matrix's second row); false for a
+// soldier or without a physics model.
+bool bodyHeading(float* heading)
+{
+  const mlVEHICLE* model = persGetLocalMLModel();
+  if (!model || isPerson()) return false;
+  *heading = compassOf(model->bodyMatrix[4], model->bodyMatrix[5]);
+  return true;
+}
+
 }  // namespace
 
 void persRestoreInternalFov()
@@ -216,26 +233,46 @@ void persSelectCrewView(int pressed)
 {
   if (!pressed) return;
   persPersonaState& s = S();
-  if (persExternalFlag) std::printf("[persSelectCrewView] back to the crew view\n");
+  const bool wasOutside = persExternalFlag != 0;
+  if (wasOutside) std::printf("[persSelectCrewView] back to the crew view\n");
   persExternalFlag = 0;
   OBJECT* root = persGetVehicleModel();
   if (root && (root->flags2 & 0x400)) setFlags2OverTree(root, 0x20, true);
   if (root && persGetLocalMLModel()) mlSelectCrewPositionView(root, s.crewPosition + 1);
   s.viewMode = 0;
   persRestoreInternalFov();
+  // Where the crew eye now looks: the camera's view axis (its rotation's third column).
+  float body = 0.0f;
+  if (wasOutside && bodyHeading(&body)) {
+    piVECTOR angles{0, 0, 0};
+    persComputeEyeView(nullptr, &angles);
+    const float a[3] = {angles.x, angles.y, angles.z};
+    piMATRIX camera;
+    obMatrixIdentity(&camera);
+    rnBuildRotation(&camera, a);
+    std::printf("[persSelectCrewView] the crew eye looks toward %.0f deg, %.0f deg up; the body faces %.0f deg\n",
+                compassOf(camera.m[0][2], camera.m[1][2]), -std::asin(std::min(std::max(camera.m[2][2], -1.0f), 1.0f)) * 180.0f / kPi,
+                body);
+  }
 }
 
 void persEnterExternalView(int pressed)
 {
   if (!pressed) return;
   persPersonaState& s = S();
-  if (!persExternalFlag) std::printf("[persEnterExternalView] external view, camera locked\n");
+  const bool wasInside = !persExternalFlag;
+  if (wasInside) std::printf("[persEnterExternalView] external view, camera locked\n");
   persExternalFlag = 1;
   s.externalMode = 0;
   setProjection(s.externalFov, 1.0f);
   OBJECT* root = persGetVehicleModel();
   if (root && (root->flags2 & 0x400)) setFlags2OverTree(root, 0x20, false);
   if (root) mlShowExterior(root);
+  // Where the drawn model faces (its forward axis, the drawing matrix's second row).
+  float body = 0.0f;
+  if (wasInside && root && bodyHeading(&body))
+    std::printf("[persEnterExternalView] the model faces %.0f deg; the body faces %.0f deg\n",
+                compassOf(root->matrix.e[4], root->matrix.e[5]), body);
 }
 
 void persOnToggleView(int pressed)

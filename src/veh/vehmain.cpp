@@ -570,19 +570,24 @@ int vehPlaceRider(vehVehicle* vehicle) {
     // 7. The own rider moves with the mount.
     VEH_PHYS_MOTION mo{};
     vehPhysics().getMotion(vehicle->ml, &mo);
+    // The physics operations take the turn the model is drawn with.
     if (hanging || stowage) {
-      // The physics model's angles for the carrier's drawn turn (level when hanging).
+      // The carrier's drawn turn (level when hanging).
       mo.attitude[0] = hanging ? 0 : carrier->attitude[0];
-      mo.attitude[1] = hanging ? 0 : -carrier->attitude[1];
-      mo.attitude[2] = -carrier->attitude[2];
+      mo.attitude[1] = hanging ? 0 : carrier->attitude[1];
+      mo.attitude[2] = carrier->attitude[2];
     } else if (soldier && !air) {
       mo.attitude[0] = 0;
       mo.attitude[1] = 0;
       mo.attitude[2] = kPi - heading;
-    } else {
+    } else if (soldier) {
       mo.attitude[0] = pitch;
       mo.attitude[1] = kPi - roll;
       mo.attitude[2] = -heading;
+    } else {
+      mo.attitude[0] = pitch;
+      mo.attitude[1] = roll - kPi;
+      mo.attitude[2] = heading;
     }
     // A hanging or stowed load is placed by its model's origin, the physics by its centre of mass.
     for (int i = 0; i < 3; ++i) mo.position[i] = at[i] - (hanging || stowage ? mo.modelOffset[i] : 0);
