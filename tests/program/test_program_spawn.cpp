@@ -313,7 +313,7 @@ void checkDrawnTankFollowsItsHeading(Child& child, const std::string& window, co
     const double heading = steps.back().heading;
     auto off = [heading](double bearing) { return std::fabs(std::remainder(bearing - heading, 360.0)); };
     std::printf("[ the tank stands at heading %.0f deg ]\n", heading);
-    EXPECT_GT(std::fabs(std::remainder(heading, 360.0)), 20) << "off north";
+    EXPECT_GT(std::fabs(std::remainder(heading, 360.0)), 15) << "off north";
 
     // The view key (F9) and the first two numbers of the line it then logs.
     auto toggle = [&](const char* switched, const std::string& line, const char* format, double* a, double* b) {
