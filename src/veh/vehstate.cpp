@@ -82,8 +82,9 @@ void vehAccumulateOwnState(vehVehicle* v) {
   if (crew != 0 && crew != 1) return;
   VEH_PHYS_MOTION m{};
   ops.getMotion(v->ml, &m);
-  double sent[3];
-  vehSentAttitude(m.attitude, sent);
+  // A soldier's body keeps its heading as the infantry code counts it.
+  double sent[3] = {m.attitude[0], m.attitude[1], m.attitude[2]};
+  if (!v->type || v->type->Type != VEH_TYPE_PERSON) vehSentAttitude(m.attitude, sent);
   for (int i = 0; i < 3; ++i) {
     v->velocity[i] = m.velocity[i];
     v->acceleration[i] = m.acceleration[i];
