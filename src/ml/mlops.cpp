@@ -1,8 +1,8 @@
 // The physics operations the vehicle manager runs on the player's vehicle model: creation from
 // the type's vehicle file, the frame step, spawn placement, release, and the motion and state the
 // manager reads and writes. The motion is handed over as the model keeps it (position of the
-// centre of mass with altitude up; velocity, acceleration, rates and attitude in the model's own
-// axes).
+// centre of mass with altitude up; velocity, acceleration and rates in the model's own axes), but
+// for the attitude: that is the exported one, the turn the model is drawn with (mlPlaceObject).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -76,7 +76,8 @@ void getMotion(const mlVEHICLE* model, VEH_PHYS_MOTION* out)
     out->position[0] = model->position.x;
     out->position[1] = model->position.y;
     out->position[2] = model->position.z;
-    const double attitude[3] = {model->attitude.a0, model->attitude.a1, model->attitude.a2};
+    const AttitudeVector drawn = mlExportedAttitude(model->attitude);
+    const double attitude[3] = {drawn.a0, drawn.a1, drawn.a2};
     for (int i = 0; i < 3; ++i) {
         out->velocity[i] = model->velocity[i];
         out->acceleration[i] = model->acceleration[i];
@@ -94,7 +95,12 @@ void setMotion(mlVEHICLE* model, const VEH_PHYS_MOTION& m)
     if (!model)
         return;
     model->position = {m.position[0], m.position[1], m.position[2]};
-    model->attitude = {m.attitude[0], m.attitude[1], m.attitude[2]};
+    // The body attitude that draws the model at the attitude given (as mlPlaceObject turns it).
+    float drawing[16] = {};
+    const float turn[3] = {float(-m.attitude[1]), float(-m.attitude[0]), float(m.attitude[2])};
+    mathEulerToMatrix(drawing, 0, turn);
+    drawing[15] = 1;
+    model->attitude = mlAttitudeOfDrawing(drawing);
     for (int i = 0; i < 3; ++i) {
         model->velocity[i] = m.velocity[i];
         model->acceleration[i] = m.acceleration[i];

@@ -78,6 +78,28 @@ void setFlags2OverTree(OBJECT* node, uint32_t bits, bool set)
 
 bool isPerson() { return persVehicleCategoryIs(VEH_TYPE_PERSON) != 0; }
 
+// The camera angles (as the camera builds its rotation: about z, then y, then x) that look along
+// a drawn eye frame: its rows are where its own axes point in the world, the view axis along its
+// y axis turned by `tilt` about its x axis (-pi/2 looks ahead along +y with -z up, +pi/2 along -y).
+void cameraAnglesOfFrame(const piMATRIX& frame, float tilt, float ang[3])
+{
+  piMATRIX rows = frame;
+  for (int i = 0; i < 3; i++) {
+    const float n = std::sqrt(rows.m[i][0] * rows.m[i][0] + rows.m[i][1] * rows.m[i][1] + rows.m[i][2] * rows.m[i][2]);
+    for (int j = 0; j < 3; j++) rows.m[i][j] = n > 0.0f ? rows.m[i][j] / n : float(i == j);
+    rows.m[i][3] = rows.m[3][i] = 0.0f;
+  }
+  rows.m[3][3] = 1.0f;
+  // The camera's rotation is the transpose of this product.
+  const piMATRIX base = obMatrixRotation(0, -tilt);
+  piMATRIX t;
+  obMatrixMultiply(&t, &base, &rows);
+  const float s = std::min(std::max(-t.m[0][2], -1.0f), 1.0f);
+  ang[1] = std::asin(s);
+  ang[0] = std::atan2(t.m[1][2], t.m[2][2]);
+  ang[2] = std::atan2(t.m[0][1], t.m[0][0]);
+}
+
 // The external camera's distance: the radius of the model's hit map (its object data), 50 m
 // without one. (The model root is a group and carries no bounds of its own.)
 float cameraDistance()
@@ -172,6 +194,23 @@ void stepSight(persSightNode& sight, persSightNode& other, int mode)
   other.zoom = 0;
 }
 
+// A horizontal direction's compass bearing in degrees (0..360, clockwise from north).
+float compassOf(float east, float north)
+{
+  const float d = std::atan2(east, north) * 180.0f / kPi;
+  return d < 0.0f ? d + 360.0f : d;
+}
+
+// The vehicle body's compass heading (its forward axis, the body matrix's second row); false for a
+// soldier or without a physics model.
+bool bodyHeading(float* heading)
+{
+  const mlVEHICLE* model = persGetLocalMLModel();
+  if (!model || isPerson()) return false;
+  *heading = compassOf(model->bodyMatrix[4], model->bodyMatrix[5]);
+  return true;
+}
+
 }  // namespace
 
 void persRestoreInternalFov()
@@ -194,26 +233,46 @@ void persSelectCrewView(int pressed)
 {
   if (!pressed) return;
   persPersonaState& s = S();
-  if (persExternalFlag) std::printf("[persSelectCrewView] back to the crew view\n");
+  const bool wasOutside = persExternalFlag != 0;
+  if (wasOutside) std::printf("[persSelectCrewView] back to the crew view\n");
   persExternalFlag = 0;
   OBJECT* root = persGetVehicleModel();
   if (root && (root->flags2 & 0x400)) setFlags2OverTree(root, 0x20, true);
   if (root && persGetLocalMLModel()) mlSelectCrewPositionView(root, s.crewPosition + 1);
   s.viewMode = 0;
   persRestoreInternalFov();
+  // Where the crew eye now looks: the camera's view axis (its rotation's third column).
+  float body = 0.0f;
+  if (wasOutside && bodyHeading(&body)) {
+    piVECTOR angles{0, 0, 0};
+    persComputeEyeView(nullptr, &angles);
+    const float a[3] = {angles.x, angles.y, angles.z};
+    piMATRIX camera;
+    obMatrixIdentity(&camera);
+    rnBuildRotation(&camera, a);
+    std::printf("[persSelectCrewView] the crew eye looks toward %.0f deg, %.0f deg up; the body faces %.0f deg\n",
+                compassOf(camera.m[0][2], camera.m[1][2]), -std::asin(std::min(std::max(camera.m[2][2], -1.0f), 1.0f)) * 180.0f / kPi,
+                body);
+  }
 }
 
 void persEnterExternalView(int pressed)
 {
   if (!pressed) return;
   persPersonaState& s = S();
-  if (!persExternalFlag) std::printf("[persEnterExternalView] external view, camera locked\n");
+  const bool wasInside = !persExternalFlag;
+  if (wasInside) std::printf("[persEnterExternalView] external view, camera locked\n");
   persExternalFlag = 1;
   s.externalMode = 0;
   setProjection(s.externalFov, 1.0f);
   OBJECT* root = persGetVehicleModel();
   if (root && (root->flags2 & 0x400)) setFlags2OverTree(root, 0x20, false);
   if (root) mlShowExterior(root);
+  // Where the drawn model faces (its forward axis, the drawing matrix's second row).
+  float body = 0.0f;
+  if (wasInside && root && bodyHeading(&body))
+    std::printf("[persEnterExternalView] the model faces %.0f deg; the body faces %.0f deg\n",
+                compassOf(root->matrix.e[4], root->matrix.e[5]), body);
 }
 
 void persOnToggleView(int pressed)
@@ -362,14 +421,9 @@ void persComputeEyeView(piVECTOR* position, piVECTOR* angles)
     eye[0] = -m.e[12];
     eye[1] = -m.e[13];
     eye[2] = -m.e[14];
-    if (persGetLocalMLModel()) {
-      mathMatrixToEuler(ang, m.e, 0);
-      ang[1] = -ang[1];
-      ang[2] = -ang[2];
-    }
-    ang[0] += s.viewMode == 0 ? -kPi / 2 : kPi / 2;
-    while (ang[0] > kPi) ang[0] -= 2 * kPi;
-    while (ang[0] < -kPi) ang[0] += 2 * kPi;
+    // Without a physics model the frame is not placed: the view stays level.
+    if (!persGetLocalMLModel()) obMatrixIdentity(&m);
+    cameraAnglesOfFrame(m, s.viewMode == 0 ? -kPi / 2 : kPi / 2, ang);
   } else if (s.vehicle && isPerson()) {
     // A soldier's eye: the infantry view's eye matrix (relative to the body) placed by his model.
     piMATRIX m{};
@@ -390,10 +444,13 @@ void persComputeEyeView(piVECTOR* position, piVECTOR* angles)
       ang[0] -= kPi / 2;
     }
   } else if (const mlVEHICLE* model = s.vehicle ? persGetLocalMLModel() : nullptr) {
-    // No eye node: the physics model's attitude and position.
-    ang[0] = float(model->attitude.a1) - kPi / 2;
-    ang[1] = float(model->attitude.a0);
-    ang[2] = float(-model->attitude.a2);
+    // No eye node: the model's frame as it is drawn (mlPlaceObject), at the physics position.
+    const AttitudeVector& drawn = model->exportedAttitude;
+    const float turn[3] = {float(-drawn.a1), float(-drawn.a0), float(drawn.a2)};
+    piMATRIX frame;
+    obMatrixIdentity(&frame);
+    mathEulerToMatrix(frame.e, 0, turn);
+    cameraAnglesOfFrame(frame, -kPi / 2, ang);
     FLOAT64VECTOR origin{0, 0, 0};
     trnGetWorldOrigin(&origin);
     const float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
@@ -487,7 +544,9 @@ void persUpdateHeadMotion()
     }
   const double* p = s.lookFilter[0];
   const double* q = s.lookFilter[1];
-  const float lookAngles[3] = {float(-p[1]), float(-p[0]), float(-p[2])};
+  // A joint's positive turn about the drawing's vertical (downward) axis turns it to the left; the
+  // look turn counts to the right.
+  const float lookAngles[3] = {float(-p[1]), float(-p[0]), float(p[2])};
   const float tiltAngles[3] = {float(-r[1]), float(r[0]), float(r[2])};
   piMATRIX first, second, product;
   obMatrixIdentity(&first);
@@ -497,7 +556,7 @@ void persUpdateHeadMotion()
   obMatrixMultiply(&product, &first, &second);
   turn->directMatrix = product;
   turn->flags |= OBDOF_DIRECT;
-  const float eyeAngles[3] = {float(-q[1]), float(-q[0]), float(-q[2])};
+  const float eyeAngles[3] = {float(-q[1]), float(-q[0]), float(q[2])};
   setDofMatrix(s.eyeNode, eyeAngles, nullptr);
 }
 

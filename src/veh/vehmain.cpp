@@ -74,8 +74,8 @@ void updateTransformsInRange(vehVehicle* v) {
 }
 
 // The own vehicle's model, once a frame, where the physics model draws it: its body-frame origin
-// (the position moved by the model's offset) with the attitude turned into the drawing's signs. A
-// soldier's animated object stands at his position, his feet.
+// (the position moved by the model's offset) turned by the drawn attitude the physics model hands
+// over. A soldier's animated object stands at his position, his feet.
 void placeOwnModel(vehVehicle* v, const VEH_PHYS_MOTION& m) {
   if (!v->model->root || (v->type && v->type->Type == VEH_TYPE_PERSON)) {
     vehPlaceModel(v);
@@ -83,8 +83,7 @@ void placeOwnModel(vehVehicle* v, const VEH_PHYS_MOTION& m) {
   }
   const double at[3] = {m.position[0] + m.modelOffset[0], m.position[1] + m.modelOffset[1],
                         m.position[2] + m.modelOffset[2]};
-  const double attitude[3] = {m.attitude[0], -m.attitude[1], -m.attitude[2]};
-  mlPlaceObject(v->model->root, at, attitude);
+  mlPlaceObject(v->model->root, at, m.attitude);
   vehComputeModelBounds(v->model, v->model->root);
 }
 
@@ -117,7 +116,7 @@ int updateOwnVehicle(vehVehicle* v) {
     }
     m.velocity[0] = -m.velocity[0];
     m.acceleration[0] = -m.acceleration[0];
-    m.attitude[1] = -m.attitude[1];
+    vehDrawnAttitude(v->attitude, m.attitude);
     m.rates[1] = -m.rates[1];
     ops.setMotion(v->ml, m);
   } else if (v->carrierId != 0) {
@@ -571,19 +570,24 @@ int vehPlaceRider(vehVehicle* vehicle) {
     // 7. The own rider moves with the mount.
     VEH_PHYS_MOTION mo{};
     vehPhysics().getMotion(vehicle->ml, &mo);
+    // The physics operations take the turn the model is drawn with.
     if (hanging || stowage) {
-      // The physics model's angles for the carrier's drawn turn (level when hanging).
+      // The carrier's drawn turn (level when hanging).
       mo.attitude[0] = hanging ? 0 : carrier->attitude[0];
-      mo.attitude[1] = hanging ? 0 : -carrier->attitude[1];
-      mo.attitude[2] = -carrier->attitude[2];
+      mo.attitude[1] = hanging ? 0 : carrier->attitude[1];
+      mo.attitude[2] = carrier->attitude[2];
     } else if (soldier && !air) {
       mo.attitude[0] = 0;
       mo.attitude[1] = 0;
       mo.attitude[2] = kPi - heading;
-    } else {
+    } else if (soldier) {
       mo.attitude[0] = pitch;
       mo.attitude[1] = kPi - roll;
       mo.attitude[2] = -heading;
+    } else {
+      mo.attitude[0] = pitch;
+      mo.attitude[1] = roll - kPi;
+      mo.attitude[2] = heading;
     }
     // A hanging or stowed load is placed by its model's origin, the physics by its centre of mass.
     for (int i = 0; i < 3; ++i) mo.position[i] = at[i] - (hanging || stowage ? mo.modelOffset[i] : 0);

@@ -15,10 +15,15 @@ struct VEH_PHYS_MOTION {
   double velocity[3];      // metres per second
   double acceleration[3];  // metres per second squared
   double rates[3];         // angular rates, radians per second
-  double attitude[3];      // radians
+  double attitude[3];      // radians: the turn the model is drawn with (mlPlaceObject)
   int32_t stepStamp;       // game ms of the model's last step; 0 none
   double modelOffset[3];   // the drawn model's origin from the position (world axes), metres
 };
+
+// The drawn attitude as the own-state record sends it, and back: the heading (third angle) counted
+// clockwise from north, where the drawn turn counts it anticlockwise; the other two as drawn.
+void vehSentAttitude(const double drawn[3], double sent[3]);
+void vehDrawnAttitude(const double sent[3], double drawn[3]);
 
 struct VEH_PHYSICS_OPS {
   // Allocates and initialises the physics model of a vehicle and loads the type's vehicle file;

@@ -106,13 +106,16 @@ OBJECT* deployObject(const vehVehicle* v) {
 }
 
 // The world position of the model's deploy object: its offset in the model turned by the
-// vehicle's heading and added to the physics position; false without the object.
+// vehicle's heading (clockwise from north) and added to the physics position; false without the
+// object.
 bool deployPoint(const vehVehicle* v, double out[3]) {
   const OBJECT* object = deployObject(v);
   if (!object || !v->ml) return false;
   VEH_PHYS_MOTION m{};
   vehPhysics().getMotion(v->ml, &m);
-  const double h = m.attitude[2], c = std::cos(h), s = std::sin(h);
+  double sent[3];
+  vehSentAttitude(m.attitude, sent);
+  const double h = sent[2], c = std::cos(h), s = std::sin(h);
   const double x = object->centre[0], y = object->centre[1];
   out[0] = m.position[0] + x * c + y * s;
   out[1] = m.position[1] - x * s + y * c;

@@ -67,6 +67,14 @@ void vehResetOwnStateClock() { gLastSend = 0; }
 
 void vehSetOwnStateSender(VehOwnStateSender sender) { gSender = sender ? sender : sendOnWorld; }
 
+void vehSentAttitude(const double drawn[3], double sent[3]) {
+  sent[0] = drawn[0];
+  sent[1] = drawn[1];
+  sent[2] = -drawn[2];
+}
+
+void vehDrawnAttitude(const double sent[3], double drawn[3]) { vehSentAttitude(sent, drawn); }
+
 void vehAccumulateOwnState(vehVehicle* v) {
   if (!v || !v->ml) return;
   const VEH_PHYSICS_OPS& ops = vehPhysics();
@@ -74,11 +82,14 @@ void vehAccumulateOwnState(vehVehicle* v) {
   if (crew != 0 && crew != 1) return;
   VEH_PHYS_MOTION m{};
   ops.getMotion(v->ml, &m);
+  // A soldier's body keeps its heading as the infantry code counts it.
+  double sent[3] = {m.attitude[0], m.attitude[1], m.attitude[2]};
+  if (!v->type || v->type->Type != VEH_TYPE_PERSON) vehSentAttitude(m.attitude, sent);
   for (int i = 0; i < 3; ++i) {
     v->velocity[i] = m.velocity[i];
     v->acceleration[i] = m.acceleration[i];
     v->angularRate[i] = m.rates[i];
-    v->targetAttitude[i] = double(float(m.attitude[i]));
+    v->targetAttitude[i] = double(float(sent[i]));
   }
   if (v->sampleCount == 0) std::memset(v->motionSums, 0, sizeof v->motionSums);
   for (int i = 0; i < 3; ++i) {

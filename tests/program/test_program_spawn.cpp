@@ -301,6 +301,59 @@ void checkTankDrives(Child& child, const std::string& window, const std::string&
         << child.text.substr(driving);
 }
 
+// Steered off north and stopped, the tank is drawn as its body faces: the outside view's model
+// faces the body's heading (its step log's), the crew eye looks along it and still sees the sky
+// above and the ground below, and the gun's muzzle stands ahead of the tank along that heading.
+void checkDrawnTankFollowsItsHeading(Child& child, const std::string& window, const std::string& folder) {
+    run("xdotool windowfocus --sync " + window +
+        " keydown w keydown d sleep 3 keyup d keyup w keydown s sleep 3 keyup s 2>/dev/null");
+    child.waitFor("\x01", 1);
+    const std::vector<StepLine> steps = stepLines(child.text, 0);
+    ASSERT_FALSE(steps.empty());
+    const double heading = steps.back().heading;
+    auto off = [heading](double bearing) { return std::fabs(std::remainder(bearing - heading, 360.0)); };
+    std::printf("[ the tank stands at heading %.0f deg ]\n", heading);
+    EXPECT_GT(std::fabs(std::remainder(heading, 360.0)), 15) << "off north";
+
+    // The view key (F9) and the first two numbers of the line it then logs.
+    auto toggle = [&](const char* switched, const std::string& line, const char* format, double* a, double* b) {
+        const size_t from = child.text.size();
+        EXPECT_TRUE(pressUntil(child, window, "F9", switched)) << child.text.substr(from);
+        child.waitFor(line, 2, from);
+        const size_t at = child.text.find(line, from);
+        return at != std::string::npos && std::sscanf(child.text.c_str() + at + line.size(), format, a, b) == 2;
+    };
+    double model = 0, body = 0;
+    ASSERT_TRUE(toggle("[persEnterExternalView] external view", "[persEnterExternalView] the model faces ",
+                       "%lf deg; the body faces %lf", &model, &body));
+    EXPECT_LT(off(body), 3) << "the body's heading is the step log's";
+    EXPECT_LT(off(model), 3) << "the drawn model faces " << model << " deg";
+    double look = 0, up = 0;
+    ASSERT_TRUE(toggle("[persSelectCrewView] back to the crew view", "[persSelectCrewView] the crew eye looks toward ",
+                       "%lf deg, %lf deg up", &look, &up));
+    EXPECT_LT(off(look), 10) << "the crew eye looks toward " << look << " deg";
+    EXPECT_LT(std::fabs(up), 15);
+    Picture inside;
+    usleep(1000000);
+    if (grabWindow(window, inside)) {
+        EXPECT_TRUE(skyAboveGroundBelow(inside));
+        keepOnFailure(inside, folder, "tank-turned-inside.ppm");
+    }
+
+    // The gun's muzzle in the world: ahead of the tank's centre along its heading.
+    const size_t firing = child.text.size();
+    double muzzle[2] = {0, 0};
+    ASSERT_TRUE(fireGun(child, window, firing, muzzle)) << child.text.substr(firing);
+    const std::string fired = "[mlWeaponMountUpdate] maingun fired at ";
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(child.text.c_str() + child.text.find(fired, firing) + fired.size(), "%lf %lf", &x, &y), 2);
+    const StepLine now = stepLines(child.text, 0).back();
+    const double bearing = std::atan2(x - now.x, y - now.y) * 180 / M_PI;
+    std::printf("[ turned to %.0f deg: the model faces %.0f deg, the crew eye looks toward %.0f deg, the muzzle "
+                "stands at %.0f deg ]\n", heading, model, look, bearing);
+    EXPECT_LT(off(bearing), 10) << "the muzzle at " << x << " " << y << ", the tank at " << now.x << " " << now.y;
+}
+
 // The map key (M) in the vehicle brings up the in-game map, whose player marker stands where the
 // vehicle is; the key again takes the map down.
 void checkMapShowsVehicle(Child& child, const std::string& window) {
@@ -536,6 +589,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         EXPECT_GT(items, 0) << child.text.substr(at, 80);
     }
     checkTankDrives(child, window, home.path());
+    checkDrawnTankFollowsItsHeading(child, window, home.path());
 
     // Seated: the view toggle (F9) goes outside and back in, and the map keeps its zoom keys
     // (the brackets) while the vehicle's controls are bound.

@@ -1,9 +1,13 @@
 // The vehicle manager over the program's own physics model (no test model in between): a spawned
 // tank steps, its state leaves only after the first three counts, and a forced exit returns to the
 // menus 4000 ms later.
+#include <cmath>
 #include <vector>
 
 #include "ml/ml.h"
+#include "ob/ob.h"
+#include "pers/pers.h"
+#include "rn/rn.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 #include "vehfixture.h"
@@ -64,6 +68,46 @@ TEST_F(RealPhysics, ASpawnedTankStepsSendsAfterThreeCountsAndLeavesAfterAForcedE
   gameloopTime = exit + 4001;
   vehmainUpdate();
   EXPECT_EQ(vehmainVehicleCount(), 0);
+}
+
+// A tank facing east (compass 90 degrees, the body's yaw counted anticlockwise): the model the
+// manager draws, the driver's eye and the own-state heading all point along the body's forward
+// axis, and the state sends the heading clockwise from north.
+TEST_F(RealPhysics, AtHeadingNinetyTheDrawnModelTheCrewEyeAndTheSentHeadingFaceEast) {
+  mlSetSpawnPosition(1, 1000.0, 2000.0, 150.0);
+  vehVehicle* v = own("Warden_Mk1");
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(v->ml, nullptr);
+  ASSERT_TRUE(v->model && v->model->root);
+  const double kHalfPi = 1.5707963267948966;
+  v->ml->attitude = {0, 0, -kHalfPi};
+  mlExportPose(v->ml);
+  gameloopTime += 20;
+  vehmainUpdate();
+  // The body's forward axis (its y) in the world: east.
+  const float* b = v->ml->bodyMatrix;
+  EXPECT_NEAR(b[4], 1, 0.02);
+  EXPECT_NEAR(b[5], 0, 0.02);
+  // The drawn model's forward axis (the image of its y axis, the matrix's second row).
+  const float* drawn = v->model->root->matrix.e;
+  EXPECT_NEAR(drawn[4], 1, 0.02) << "the model faces east";
+  EXPECT_NEAR(drawn[5], 0, 0.02);
+  // The own state's heading, clockwise from north.
+  EXPECT_NEAR(v->targetAttitude[2], kHalfPi, 0.02);
+  // The driver's eye looks east, level (the camera's view axis is its rotation's third column).
+  persEnterVehicle(v, 1);
+  piVECTOR eye, angles;
+  persComputeEyeView(&eye, &angles);
+  const float a[3] = {angles.x, angles.y, angles.z};
+  piMATRIX camera;
+  obMatrixIdentity(&camera);
+  rnBuildRotation(&camera, a);
+  EXPECT_NEAR(camera.m[0][2], 1, 0.02) << "the crew eye looks east";
+  EXPECT_NEAR(camera.m[1][2], 0, 0.02);
+  EXPECT_NEAR(camera.m[2][2], 0, 0.05) << "level";
+  // Its up: the drawing frame's vertical axis points down.
+  EXPECT_LT(camera.m[2][1], -0.9);
+  persEnterVehicle(nullptr, 0);
 }
 
 }  // namespace
