@@ -201,6 +201,37 @@ void checkTankStopsAtTheTable(Child& child, const std::string& window, const std
     child.waitFor("\x01", 1);
 }
 
+// The demo world's ground height at a world point (metres): the long, low hills the terrain
+// tool writes, whose 400 m grid the ground's triangles follow within a metre or so here.
+double demoGroundHeight(double x, double y)
+{
+    return 80.0 + 45.0 * std::sin(x / 4100.0) + 35.0 * std::cos(y / 5300.0) + 15.0 * std::sin((x + y) / 1700.0);
+}
+
+// From its spawn point through its drive north along the road, the steering check and what it
+// ran on after, the lorry stands on the ground every second of its step log (its height follows
+// the ground's) well past 200 m north of the hangar, where it once fell through; it is never
+// wrecked on the way.
+void checkLorryStayedOnGround(Child& child, size_t spawned)
+{
+    child.waitFor("\x01", 1);
+    const std::vector<StepLine> l = stepLines(child.text, spawned);
+    ASSERT_GE(l.size(), 10u) << child.text.substr(spawned);
+    double lowest = 1e9, highest = -1e9, north = -1e9;
+    for (const StepLine& s : l) {
+        const double above = s.z - demoGroundHeight(s.x, s.y);
+        lowest = std::min(lowest, above);
+        highest = std::max(highest, above);
+        north = std::max(north, s.y - l.front().y);
+    }
+    std::printf("[ the lorry ran %.0f m north of its spawn point, %.2f to %.2f m above the ground ]\n", north, lowest,
+                highest);
+    EXPECT_GT(north, 300) << child.text.substr(spawned);
+    EXPECT_GT(lowest, -1.0) << "under the ground\n" << child.text.substr(spawned);
+    EXPECT_LT(highest, 4.0) << "off the ground\n" << child.text.substr(spawned);
+    EXPECT_EQ(child.text.find("[vehSwitchToHulk]", spawned), std::string::npos) << child.text.substr(spawned);
+}
+
 // The lorry's steering key (D) turns its front wheels and the lorry with them: held with the gas
 // right after the drive, it swings the running lorry's course round clockwise and off its
 // northward line to the east within three seconds (counted until the lorry, running on, leaves
@@ -658,6 +689,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
 
     // The lorry after the tank drives on as the tank did, and its HUD keys still answer after the
     // drive; it leaves the same way.
+    const size_t lorrySpawned = child.text.size();
     spawnAndCheck(child, window, kSpawnLorry, "Carrier_Lorry", "truck", "spawn1");
     checkDrives(child, window, "lorry", 30, 0.6);
     EXPECT_GT(gDriven["lorry"], gDriven["tank"]) << "the lorry drives further than the tank";
@@ -670,6 +702,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         for (int i = 0; i < 4 && stepLines(child.text, after).size() < 2; ++i) child.waitFor("\x01", 1);
         EXPECT_GE(stepLines(child.text, after).size(), 2u) << "the lorry steps on after the HUD keys";
     }
+    checkLorryStayedOnGround(child, lorrySpawned);
     leaveVehicle(child, window);
 
     // The fighter stands on the hangar's point for aircraft, out on the field (its take-off is the
