@@ -185,8 +185,8 @@ void flyTheLesson(Child& child, const std::string& window, const std::string& fo
 }
 
 // The tow lesson in the towed gun: a friendly lorry backs its tow hitch up to the gun's trail; the
-// tow-bar key (T) hitches the gun to it, the lorry drives off south and the gun follows in tow (its
-// step log runs south with the lorry); the key again lets it go.
+// tow-bar key (T) hitches the gun to it, the lorry drives off north and the gun follows in tow (its
+// step log runs north with the lorry); the key again lets it go.
 void towTheLesson(Child& child, const std::string& window)
 {
     ASSERT_TRUE(runNextLesson(child, window, "basic.tow", "Tow lesson.")) << child.text;
@@ -198,13 +198,13 @@ void towTheLesson(Child& child, const std::string& window)
     EXPECT_NE(child.text.find("The lorry drives off with your gun in tow.", hitching), std::string::npos)
         << child.text.substr(hitching);
     const std::vector<StepLine> towed = watchSteps(child, towing, 40, [](const std::vector<StepLine>& l) {
-        return l.size() >= 2 && l.front().y - l.back().y > 20;
+        return l.size() >= 2 && l.back().y - l.front().y > 20;
     });
     ASSERT_GE(towed.size(), 2u) << child.text.substr(towing);
-    const double south = towed.front().y - towed.back().y, across = towed.back().x - towed.front().x;
-    std::printf("[ the gun went %.1f m south in tow (%.1f m east) over %d game seconds ]\n", south, across,
+    const double north = towed.back().y - towed.front().y, across = towed.back().x - towed.front().x;
+    std::printf("[ the gun went %.1f m north in tow (%.1f m east) over %d game seconds ]\n", north, across,
                 towed.back().second - towed.front().second);
-    EXPECT_GT(south, 20) << child.text.substr(towing);
+    EXPECT_GT(north, 20) << child.text.substr(towing);
     EXPECT_LT(std::fabs(across), 5) << "on the lorry's line";
     EXPECT_TRUE(pressUntil(child, window, "t", "[mlActionTowbar] unhitched from vehicle -"))
         << child.text.substr(towing);

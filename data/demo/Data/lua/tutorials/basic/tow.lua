@@ -5,9 +5,11 @@ game.LoadLib("vehicle")
 
 lesson = {}
 
--- The gun is turned to face north, the eye at the end of its trail 2.7 m behind its origin; the
--- lorry faces south with its hitch 3.1 m behind its own origin, so it stands 5.8 m south of the gun.
-local lorryAt = {0, -5.8, 0}
+-- The gun is turned to face south, the eye at the end of its trail 2.7 m behind its origin; the
+-- lorry faces north with its hitch 3.1 m behind its own origin, so it stands 5.8 m north of the gun,
+-- on the open side of the spawn hangar (its middle, where the gun may stand, has the capture table
+-- to the south).
+local lorryAt = {0, 5.8, 0}
 local lorry = nil
 local hitched = false
 
@@ -23,8 +25,8 @@ function lesson.arrive(h)
   if lorry or not gun then
     return 1
   end
-  gun:SetYaw(0)
-  lorry = vehicle.vehmainAddSTO("Carrier_Lorry", lorryAt[1], lorryAt[2], lorryAt[3], 3.14159265, true)
+  gun:SetYaw(3.14159265)
+  lorry = vehicle.vehmainAddSTO("Carrier_Lorry", lorryAt[1], lorryAt[2], lorryAt[3], 0, true)
   tm:RemoveHandler("arrive")
   on(tutorial.TUT_EVENT_UPDATE, "settle")
   return 0
@@ -45,14 +47,14 @@ function lesson.settle(h)
 end
 
 -- The tow-bar key (action 14; its event comes before the action itself): the first press sets the
--- lorry off south at 3 m/s with the gun, the second stops it and ends the lesson.
+-- lorry off north at 3 m/s with the gun, the second stops it and ends the lesson.
 function lesson.towbar(h, code, value)
   if code ~= 14 or not lorry then
     return 1
   end
   if not hitched then
     hitched = true
-    vehicle.vehmainDriveSTO(lorry, 0, -3, 0)
+    vehicle.vehmainDriveSTO(lorry, 0, 3, 0)
     say("The lorry drives off with your gun in tow. Press T to let go.")
     return 1
   end
