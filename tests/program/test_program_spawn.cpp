@@ -6,7 +6,8 @@
 // the view keys, the seat keys with the gunner's sight and the map's zoom keys work in the
 // vehicle, the map key shows the in-game map with the player's marker at the tank, the HUD's keys work, and its menu button (clicked with the cursor key held) leaves the
 // vehicle and brings back the offline screen with every effect and sound cleared; the lorry
-// spawned next drives on, turns with its steering key, its HUD keys answer and it leaves the
+// spawned next drives on, turns with its steering key, stands on the ground all the way north of
+// the hangar, its HUD keys answer and it leaves the
 // same way; the fighter spawns on the field behind the hangar; the launch enters the world at the pond's dock, floats and works
 // its hoist's winch; and the rifleman spawns in turn at the second town chosen from the menu and
 // leaves by the exit key's question.
