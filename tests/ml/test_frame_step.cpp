@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ namespace {
 
 double gPushY = 0;  // force the components give in pass 0 of each step
 int gPasses = 0;
+std::vector<int> gCandidateFlags;  // the jumping flag of each candidate search, in order
 
 // The components' step, as the frame step sees it: a force along the body's y axis.
 void pushStep(mlCOMPONENT* component, mlVEHICLE* vehicle, double stepMs, int pass, double applied[3],
@@ -63,6 +65,13 @@ struct Frame : ::testing::Test {
 };
 
 }  // namespace
+
+extern "C" int __real__Z27mlUpdateCollisionCandidatesP9mlVEHICLEi(mlVEHICLE* model, int force);
+extern "C" int __wrap__Z27mlUpdateCollisionCandidatesP9mlVEHICLEi(mlVEHICLE* model, int force)
+{
+    gCandidateFlags.push_back(force);
+    return __real__Z27mlUpdateCollisionCandidatesP9mlVEHICLEi(model, force);
+}
 
 TEST_F(Frame, StepsFollowTheClock)
 {
@@ -118,6 +127,37 @@ TEST_F(Frame, FarBelowSeaLevelWithoutGroundTheVehicleIsWreckedAndHeld)
             EXPECT_EQ(v.position.y, y) << "held";
         else
             EXPECT_GT(v.position.y, y) << "pushed on";
+    }
+}
+
+// The candidate search runs once a game-clock tick, in the frame's first step: a vehicle moved
+// faster than 400 m/s horizontally since the previous step's start, over the time since the last
+// search (set down far away), counts as jumping and has its lists made afresh; a fast but real
+// motion, or a climb, does not.
+TEST_F(Frame, AVehicleSetDownFarAwayCountsAsJumping)
+{
+    struct {
+        double dx, dy, dz;  // moved between two frames 20 ms apart
+        int jumping;
+    } cases[] = {{0, 0, 0, 0}, {7.9, 0, 0, 0}, {0, -7.9, 0, 0}, {6, 6, 0, 1},
+                 {0, 8.1, 0, 1}, {0, 0, 500, 0}, {-3000, 2000, 0, 1}};
+    int now = 1000;
+    for (const auto& c : cases) {
+        mlUpdateVehicleAt(&v, now);
+        mlUpdateVehicleAt(&v, now += 20);
+        v.position.x += c.dx;
+        v.position.y += c.dy;
+        v.position.z += c.dz;
+        gCandidateFlags.clear();
+        mlUpdateVehicleAt(&v, now += 20);
+        ASSERT_EQ(gCandidateFlags.size(), 1u) << c.dx << " " << c.dy;
+        EXPECT_EQ(gCandidateFlags[0], c.jumping) << c.dx << " " << c.dy << " " << c.dz;
+        // A frame of three steps searches once; the speed counts over the time since that search.
+        v.position.y += 20;
+        gCandidateFlags.clear();
+        mlUpdateVehicleAt(&v, now += 60);
+        EXPECT_EQ(gCandidateFlags, std::vector<int>{0});
+        now += 1000;
     }
 }
 

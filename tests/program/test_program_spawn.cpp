@@ -6,7 +6,8 @@
 // the view keys, the seat keys with the gunner's sight and the map's zoom keys work in the
 // vehicle, the map key shows the in-game map with the player's marker at the tank, the HUD's keys work, and its menu button (clicked with the cursor key held) leaves the
 // vehicle and brings back the offline screen with every effect and sound cleared; the lorry
-// spawned next drives on, turns with its steering key, its HUD keys answer and it leaves the
+// spawned next drives on, turns with its steering key, stands on the ground all the way north of
+// the hangar, its HUD keys answer and it leaves the
 // same way; the fighter spawns on the field behind the hangar; the launch enters the world at the pond's dock, floats and works
 // its hoist's winch; and the rifleman spawns in turn at the second town chosen from the menu and
 // leaves by the exit key's question.
@@ -199,6 +200,37 @@ void checkTankStopsAtTheTable(Child& child, const std::string& window, const std
         " keydown s sleep 3 keyup s sleep 0.3 key q sleep 0.3 key r keydown w sleep 10 keyup w"
         " keydown s sleep 4 keyup s sleep 0.3 key q 2>/dev/null");
     child.waitFor("\x01", 1);
+}
+
+// The demo world's ground height at a world point (metres): the long, low hills the terrain
+// tool writes, whose 400 m grid the ground's triangles follow within a metre or so here.
+double demoGroundHeight(double x, double y)
+{
+    return 80.0 + 45.0 * std::sin(x / 4100.0) + 35.0 * std::cos(y / 5300.0) + 15.0 * std::sin((x + y) / 1700.0);
+}
+
+// From its spawn point through its drive north along the road, the steering check and what it
+// ran on after, the lorry stands on the ground every second of its step log (its height follows
+// the ground's) well past 200 m north of the hangar, where it once fell through; it is never
+// wrecked on the way.
+void checkLorryStayedOnGround(Child& child, size_t spawned)
+{
+    child.waitFor("\x01", 1);
+    const std::vector<StepLine> l = stepLines(child.text, spawned);
+    ASSERT_GE(l.size(), 10u) << child.text.substr(spawned);
+    double lowest = 1e9, highest = -1e9, north = -1e9;
+    for (const StepLine& s : l) {
+        const double above = s.z - demoGroundHeight(s.x, s.y);
+        lowest = std::min(lowest, above);
+        highest = std::max(highest, above);
+        north = std::max(north, s.y - l.front().y);
+    }
+    std::printf("[ the lorry ran %.0f m north of its spawn point, %.2f to %.2f m above the ground ]\n", north, lowest,
+                highest);
+    EXPECT_GT(north, 300) << child.text.substr(spawned);
+    EXPECT_GT(lowest, -1.0) << "under the ground\n" << child.text.substr(spawned);
+    EXPECT_LT(highest, 4.0) << "off the ground\n" << child.text.substr(spawned);
+    EXPECT_EQ(child.text.find("[vehSwitchToHulk]", spawned), std::string::npos) << child.text.substr(spawned);
 }
 
 // The lorry's steering key (D) turns its front wheels and the lorry with them: held with the gas
@@ -712,6 +744,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
 
     // The lorry after the tank drives on as the tank did, and its HUD keys still answer after the
     // drive; it leaves the same way.
+    const size_t lorrySpawned = child.text.size();
     spawnAndCheck(child, window, kSpawnLorry, "Carrier_Lorry", "truck", "spawn1");
     checkDrives(child, window, "lorry", 30, 0.6);
     EXPECT_GT(gDriven["lorry"], gDriven["tank"]) << "the lorry drives further than the tank";
@@ -724,6 +757,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         for (int i = 0; i < 4 && stepLines(child.text, after).size() < 2; ++i) child.waitFor("\x01", 1);
         EXPECT_GE(stepLines(child.text, after).size(), 2u) << "the lorry steps on after the HUD keys";
     }
+    checkLorryStayedOnGround(child, lorrySpawned);
     leaveVehicle(child, window);
 
     // The fighter stands on the hangar's point for aircraft, out on the field (its take-off is the

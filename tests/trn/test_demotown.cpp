@@ -262,3 +262,50 @@ TEST_F(DemoFlagTable, TheWorldListRegistersTheFlagTable)
 }
 
 }  // namespace
+
+// A vehicle driving 8 km north from Ashford's hangar at 20 m/s, the viewer with it: the window
+// recentres on the next cell and the world's origin shifts after it, and the ground answers under
+// every point of a strip 1.8 km wide around its way (the height query and the segment test both),
+// so nothing there can fall through.
+TEST_F(DemoTown, TheGroundAnswersAroundAVehicleDrivingNorthFromTheHangar)
+{
+  trnSetViewerPosition(0, 0);
+  ASSERT_EQ(trnInitWindow("demo", 3.5f, 50.25f), 1);
+  for (int frame = 0; frame < 400 && !(trnGetSlot(0)->loaded && trnWindowComplete()); ++frame)
+    trnRunCellLoader();
+  const double hx = 13 * 12800 + 7100, hy = 235 * 12800 + 6900;
+  int shifts = 0, misses = 0;
+  for (double dy = -100; dy <= 8000; dy += 20) {
+    FLOAT64VECTOR o{};
+    trnGetWorldOrigin(&o);
+    float view[3] = {float(o.x - hx), float(o.y - (hy + dy)), 0};
+    trnSetViewerPosition(view[0], view[1]);
+    for (int frame = 0; frame < 30; ++frame)  // a second of frames
+      trnRunCellLoader();
+    trnRecentreWindow(0);
+    // After the frame's drawing the origin follows the eye, as the frame loop has it.
+    trnRequestOriginShift(view);
+    trnApplyOriginShift(0);
+    if (trnOriginShiftedThisFrame()) {
+      trnGetWorldOrigin(&o);
+      ++shifts;
+    }
+    for (double dx = -900; dx <= 900; dx += 19.3) {
+      const float x = float(hx + dx - o.x), y = float(hy + dy - o.y);
+      float top[3] = {x, y, -2000}, bottom[3] = {x, y, 2000};
+      float height = 0;
+      const bool hit = trncdSegmentTerrain(top, bottom) && trnGetGroundHeight(x, y, &height);
+      if (hit) {
+        EXPECT_NEAR(-bottom[2], height * trnWorldScale(), 0.05f) << hx + dx << " " << hy + dy;
+      } else if (++misses <= 5) {
+        ADD_FAILURE() << "no ground at " << hx + dx << " " << hy + dy;
+      }
+    }
+  }
+  EXPECT_EQ(misses, 0);
+  EXPECT_GE(shifts, 4);  // at the hangar, and on the way north
+  int16_t cx = 0, cy = 0;
+  trnGetWindowCentre(&cx, &cy);
+  EXPECT_EQ(cx, 13);
+  EXPECT_EQ(cy, 236);  // the window followed into the next cell
+}
