@@ -490,12 +490,15 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         int count = 0, x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // British pixels and their box
     };
     const int skyline = 290;
-    auto figureIn = [&](const Picture& p) {
+    // Only columns left..right count (the whole width by default): once he stands, other things of
+    // his colour elsewhere in the view (the other soldier walking, the burning hulk's light) are
+    // kept out by looking near where he was.
+    auto figureIn = [&](const Picture& p, int left = 0, int right = 1 << 20) {
         Figure f;
         f.x0 = p.width;
         f.y0 = skyline;
         for (int y = 0; y < skyline; ++y)
-            for (int x = 0; x < p.width; ++x)
+            for (int x = std::max(0, left); x < std::min(p.width, right + 1); ++x)
                 if (british(p.at(x, y))) {
                     ++f.count;
                     f.x0 = std::min(f.x0, x), f.x1 = std::max(f.x1, x);
@@ -531,10 +534,10 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     // rifle is up.
     EXPECT_TRUE(child.waitFor("raised his weapon: his held shot shows now", 60)) << child.text;
     // In his last round the host's soldier walks, stands, falls dead and is removed.
-    auto shot = [&](const char* name, Picture& p) {
+    auto shot = [&](const char* name, Picture& p, int left = 0, int right = 1 << 20) {
         EXPECT_TRUE(grabWindow(window, p));
         keepOnFailure(p, home.path(), name);
-        return figureIn(p);
+        return figureIn(p, left, right);
     };
     // Walking, two shots 0.3 s apart differ where he stands (his box, a few pixels wider).
     ASSERT_TRUE(host.waitFor("[testhost] the first soldier's last round: he walks", 100)) << host.text;
@@ -559,9 +562,11 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     ASSERT_TRUE(host.waitFor("[testhost] the first soldier's last round: he falls dead", 30)) << host.text;
     EXPECT_TRUE(child.waitFor("[gr2AnimSetState] soldier dies", 10)) << child.text;
     child.waitFor("\x01", 4);
-    const Figure dead = shot("online-dead.ppm", picture);
+    // He falls within his height of where he stood.
+    const int reach = standing.y1 - standing.y0 + 1;
+    const Figure dead = shot("online-dead.ppm", picture, standing.x0 - reach, standing.x1 + reach);
     child.waitFor("\x01", 1);
-    const Figure still = shot("online-still.ppm", picture);
+    const Figure still = shot("online-still.ppm", picture, standing.x0 - reach, standing.x1 + reach);
     ASSERT_TRUE(host.waitFor("[testhost] the first soldier's last round: he is removed", 30)) << host.text;
     EXPECT_TRUE(child.waitFor("[gr2AnimMakeCorpse] a body stays for", 10)) << child.text;
     child.waitFor("\x01", 2);
