@@ -159,7 +159,13 @@ void checkTankStopsAtTheTable(Child& child, const std::string& window, const std
     const size_t from = child.text.size();
     const std::string ran = "[mlCheckLineColliders] ran into ";
     run("xdotool windowfocus --sync " + window + " keydown w 2>/dev/null");
-    for (int i = 0; i < 45 && child.text.find(ran, from) == std::string::npos; ++i) child.waitFor("\x01", 1);
+    for (int i = 0; i < 45 && child.text.find(ran, from) == std::string::npos; ++i) {
+        child.waitFor("\x01", 1);
+        // A gas key lost on its way (the tank only coasts to a stop) is pressed again.
+        const std::vector<StepLine> l = stepLines(child.text, from);
+        if (i % 4 == 3 && !l.empty() && l.back().speed < 0.5)
+            run("xdotool windowfocus --sync " + window + " keyup w keydown w 2>/dev/null");
+    }
     child.waitFor("\x01", 4);  // pushing on against it
     Picture outside;
     const bool seen = pressUntil(child, window, "F9", "[persEnterExternalView] external view");
