@@ -283,10 +283,18 @@ void vehPlacementMatrix(piMATRIX* m, const float angles[3], const double positio
   m->e[15] = 1.0f;
 }
 
+void vehDrawnAngles(const vehVehicle* v, float angles[3]) {
+  double drawn[3] = {v->attitude[0], v->attitude[1], v->attitude[2]};
+  if (!v->type || v->type->Type != VEH_TYPE_PERSON) vehDrawnAttitude(v->attitude, drawn);
+  angles[0] = float(drawn[1]);
+  angles[1] = float(drawn[0]);
+  angles[2] = float(drawn[2]);
+}
+
 void vehPlaceModel(vehVehicle* v) {
   if (!v || !v->model || !v->model->root) return;
-  // Attitude as (second, first, third) with Euler order 0.
-  const float angles[3] = {float(v->attitude[1]), float(v->attitude[0]), float(v->attitude[2])};
+  float angles[3];
+  vehDrawnAngles(v, angles);
   piMATRIX m{};
   vehPlacementMatrix(&m, angles, v->position);
   // The joints' turns are taken from the root: nothing stands above it.
