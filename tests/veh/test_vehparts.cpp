@@ -874,6 +874,15 @@ TEST_F(Parts, RidersSitOnTheirCarriersMounts) {
       EXPECT_NEAR(c.rider->position[0], c.x, 1e-6) << c.position;
     }
   }
+  // A vehicle on the deck is drawn facing as the deck does, here east.
+  const float east[3] = {0.0f, 0.0f, float(-M_PI / 2)};
+  mathEulerToPiMatrix(deck->matrix.e, 0, east);
+  deck->matrix.e[12] = 10.0f;
+  car->riderPosition = VEH_RIDER_DECK;
+  ferry->velocity[0] = 0;
+  ASSERT_EQ(vehPlaceRider(car), 0);
+  vehPlaceModel(car);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(car->model->root->matrix.e[4 + i], deck->matrix.e[4 + i], 1e-5) << i;
 }
 
 TEST_F(Parts, ASoldiersModelIsHisTrooperObjectAndADyingOneLeavesACorpse) {
