@@ -671,8 +671,8 @@ TEST_F(Parts, WheelsTurnAndTreadsRunWithTheDistanceDriven) {
   weapShutdown();
 }
 
-// Another player's tank comes with its heading clockwise from north: its model faces that way, and
-// its treads run forward when it drives the way it faces.
+// Another player's tank comes with its heading clockwise from north: its model and its hit geometry
+// face that way, and its treads run forward when it drives the way it faces.
 TEST_F(Parts, OthersVehiclesFaceTheirSentHeading) {
   ASSERT_EQ(vehLoadTypes(), 0);
   vehVehicle* v = remote(34, "Warden_Mk1");
@@ -681,11 +681,14 @@ TEST_F(Parts, OthersVehiclesFaceTheirSentHeading) {
     double heading, east, north;
   } cases[] = {{0.0, 0.0, 1.0}, {M_PI / 2, 1.0, 0.0}, {M_PI, 0.0, -1.0}, {-M_PI / 2, -1.0, 0.0}};
   for (const Case& c : cases) {
-    v->attitude[2] = c.heading;
+    v->targetAttitude[2] = c.heading;
+    vehDeadReckon(v);
     vehPlaceModel(v);
-    const float* forward = &v->model->root->matrix.e[4];
-    EXPECT_NEAR(forward[0], c.east, 1e-5) << c.heading;
-    EXPECT_NEAR(forward[1], c.north, 1e-5) << c.heading;
+    // The drawn model and the frame its hit geometry is posed in.
+    for (const float* forward : {&v->model->root->matrix.e[4], &v->orientation[4]}) {
+      EXPECT_NEAR(forward[0], c.east, 1e-5) << c.heading;
+      EXPECT_NEAR(forward[1], c.north, 1e-5) << c.heading;
+    }
     v->velocity[0] = 2.0 * c.east;
     v->velocity[1] = 2.0 * c.north;
     v->anim.trackPhase[0] = 0.5f;
