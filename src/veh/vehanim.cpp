@@ -320,9 +320,11 @@ int vehanimUpdateMotion(vehVehicle* v) {
   VEH_ANIM& a = v->anim;
   a.motionFrame = 1;
   const float dt = float(vehNow() - v->drawnTime) / 1000.0f;
-  // The attitude matrix from (second, first, third); forward is the body's y axis.
+  // The drawn attitude matrix; forward is the body's y axis.
   float m[16];
-  const float angles[3] = {float(v->attitude[1]), float(v->attitude[0]), float(v->attitude[2])};
+  double drawn[3];
+  vehDrawnAttitudeOf(v, drawn);
+  const float angles[3] = {float(drawn[1]), float(drawn[0]), float(drawn[2])};
   mathEulerToPiMatrix(m, 0, angles);
   const double vel[3] = {v->velocity[0], v->velocity[1], v->velocity[2]};
   const double forward = vel[0] * m[4] + vel[1] * m[5] + vel[2] * m[6];

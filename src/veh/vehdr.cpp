@@ -191,7 +191,10 @@ int vehDeadReckon(vehVehicle* v) {
   }
   // 9-10.
   if (!finite3(v->position)) std::memcpy(v->position, v->target, sizeof v->position);
-  attitudeMatrix(v->orientation, v->attitude);
+  // The frame the hit geometry and the contact probes are posed in turns as the model is drawn.
+  double drawn[3];
+  vehDrawnAttitudeOf(v, drawn);
+  attitudeMatrix(v->orientation, drawn);
   // 11. The weapons of a vehicle someone else fires.
   if (!v->ml || vehPhysics().crewPosition(v->ml) != 0) vehUpdateWeaponFire(v);
   // 12.

@@ -283,10 +283,18 @@ void vehPlacementMatrix(piMATRIX* m, const float angles[3], const double positio
   m->e[15] = 1.0f;
 }
 
+void vehDrawnAttitudeOf(const vehVehicle* v, double drawn[3]) {
+  std::memcpy(drawn, v->attitude, sizeof v->attitude);
+  if (v->type && v->type->Type == VEH_TYPE_PERSON) return;
+  if (!v->ml || (vehPhysics().crewPosition(v->ml) > 1 && v->lastUpdateTime != 0)) vehDrawnAttitude(v->attitude, drawn);
+}
+
 void vehPlaceModel(vehVehicle* v) {
   if (!v || !v->model || !v->model->root) return;
+  double drawn[3];
+  vehDrawnAttitudeOf(v, drawn);
   // Attitude as (second, first, third) with Euler order 0.
-  const float angles[3] = {float(v->attitude[1]), float(v->attitude[0]), float(v->attitude[2])};
+  const float angles[3] = {float(drawn[1]), float(drawn[0]), float(drawn[2])};
   piMATRIX m{};
   vehPlacementMatrix(&m, angles, v->position);
   // The joints' turns are taken from the root: nothing stands above it.
@@ -566,6 +574,8 @@ int vehPlaceRider(vehVehicle* vehicle) {
   mathMatrixToEuler(angles, m, 0);
   const double pitch = angles[0], roll = angles[1], heading = angles[2];
   const bool air = carrier->type && carrier->type->Type == VEH_TYPE_AIR;
+  double carrierDrawn[3];
+  vehDrawnAttitudeOf(carrier, carrierDrawn);
   if (vehicle->ml) {
     // 7. The own rider moves with the mount.
     VEH_PHYS_MOTION mo{};
@@ -573,9 +583,9 @@ int vehPlaceRider(vehVehicle* vehicle) {
     // The physics operations take the turn the model is drawn with.
     if (hanging || stowage) {
       // The carrier's drawn turn (level when hanging).
-      mo.attitude[0] = hanging ? 0 : carrier->attitude[0];
-      mo.attitude[1] = hanging ? 0 : carrier->attitude[1];
-      mo.attitude[2] = carrier->attitude[2];
+      mo.attitude[0] = hanging ? 0 : carrierDrawn[0];
+      mo.attitude[1] = hanging ? 0 : carrierDrawn[1];
+      mo.attitude[2] = carrierDrawn[2];
     } else if (soldier && !air) {
       mo.attitude[0] = 0;
       mo.attitude[1] = 0;
@@ -597,13 +607,17 @@ int vehPlaceRider(vehVehicle* vehicle) {
   // 8. A remote rider is drawn at the mount; too far from its carrier it is hidden.
   for (int i = 0; i < 3; ++i) vehicle->position[i] = at[i];
   if (hanging || stowage) {
-    vehicle->attitude[0] = hanging ? 0 : carrier->attitude[0];
-    vehicle->attitude[1] = hanging ? 0 : carrier->attitude[1];
-    vehicle->attitude[2] = carrier->attitude[2];
+    vehicle->attitude[0] = hanging ? 0 : carrierDrawn[0];
+    vehicle->attitude[1] = hanging ? 0 : carrierDrawn[1];
+    vehicle->attitude[2] = carrierDrawn[2];
   } else if (!soldier) {
     vehicle->attitude[0] = kPi - roll;
     vehicle->attitude[1] = pitch;
     vehicle->attitude[2] = heading;
+  }
+  // A vehicle's record keeps the sent attitude, which its drawing turns back.
+  if (!soldier) {
+    vehSentAttitude(vehicle->attitude, vehicle->attitude);
   } else if (air) {
     vehicle->attitude[0] = kPi - roll;
     vehicle->attitude[1] = -pitch;

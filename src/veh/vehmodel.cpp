@@ -489,7 +489,9 @@ const VEHICLE_MASS& massOf(const vehType* type, const char* name) {
 void throwPiece(vehVehicle* v, OBJECT* piece, const char* part, int number, bool explode) {
   obClearFlags2(piece, 0x44000u);
   obShowTree(piece);
-  mlPlaceObject(piece, v->position, v->attitude);
+  double drawn[3];
+  vehDrawnAttitudeOf(v, drawn);
+  mlPlaceObject(piece, v->position, drawn);
   const int state = vehtypeFindStateIndex(v->type, part);
   if (state < 0) return;
   const VEHICLE_STATE& entry = v->type->States[state];
@@ -513,7 +515,7 @@ void throwPiece(vehVehicle* v, OBJECT* piece, const char* part, int number, bool
   d->body->SetMass(m, centre, mass.UnitInertia[0][0] * m, mass.UnitInertia[1][1] * m, mass.UnitInertia[2][2] * m,
                    mass.UnitInertia[0][1] * m, mass.UnitInertia[0][2] * m, mass.UnitInertia[1][2] * m, plain);
   d->body->SetWorldPosition(WorldPosition_m{v->position[0], v->position[1], v->position[2]});
-  d->body->SetAttitude(v->attitude);
+  d->body->SetAttitude(drawn);
   if (plain) d->body->SetGeomsFromObject(plain);
   double base[3] = {v->velocity[0], v->velocity[1], v->velocity[2]};
   if (v->ml) {

@@ -671,6 +671,34 @@ TEST_F(Parts, WheelsTurnAndTreadsRunWithTheDistanceDriven) {
   weapShutdown();
 }
 
+// Another player's tank comes with its heading clockwise from north: its model and its hit geometry
+// face that way, and its treads run forward when it drives the way it faces.
+TEST_F(Parts, OthersVehiclesFaceTheirSentHeading) {
+  ASSERT_EQ(vehLoadTypes(), 0);
+  vehVehicle* v = remote(34, "Warden_Mk1");
+  ASSERT_EQ(vehCreateModelInstance(v, 0), 0);
+  struct Case {
+    double heading, east, north;
+  } cases[] = {{0.0, 0.0, 1.0}, {M_PI / 2, 1.0, 0.0}, {M_PI, 0.0, -1.0}, {-M_PI / 2, -1.0, 0.0}};
+  for (const Case& c : cases) {
+    v->targetAttitude[2] = c.heading;
+    vehDeadReckon(v);
+    vehPlaceModel(v);
+    // The drawn model and the frame its hit geometry is posed in.
+    for (const float* forward : {&v->model->root->matrix.e[4], &v->orientation[4]}) {
+      EXPECT_NEAR(forward[0], c.east, 1e-5) << c.heading;
+      EXPECT_NEAR(forward[1], c.north, 1e-5) << c.heading;
+    }
+    v->velocity[0] = 2.0 * c.east;
+    v->velocity[1] = 2.0 * c.north;
+    v->anim.trackPhase[0] = 0.5f;
+    v->drawnTime = gameloopTime - 100;
+    vehanimUpdateMotion(v);
+    EXPECT_NEAR(v->anim.trackPhase[0], 0.7f, 1e-4f) << c.heading;
+  }
+  vehmainFreeVehicle(v);
+}
+
 TEST_F(Parts, EffectSlotsAreTakenOverOldestFirst) {
   std::vector<vehVehicle*> made;
   for (int id = 1; vehfxBusyCount() < VEH_FX_SLOTS; ++id) made.push_back(remote(1000 + id, "Warden_Mk1"));
@@ -849,6 +877,15 @@ TEST_F(Parts, RidersSitOnTheirCarriersMounts) {
       EXPECT_NEAR(c.rider->position[0], c.x, 1e-6) << c.position;
     }
   }
+  // A vehicle on the deck is drawn facing as the deck does, here east.
+  const float east[3] = {0.0f, 0.0f, float(-M_PI / 2)};
+  mathEulerToPiMatrix(deck->matrix.e, 0, east);
+  deck->matrix.e[12] = 10.0f;
+  car->riderPosition = VEH_RIDER_DECK;
+  ferry->velocity[0] = 0;
+  ASSERT_EQ(vehPlaceRider(car), 0);
+  vehPlaceModel(car);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(car->model->root->matrix.e[4 + i], deck->matrix.e[4 + i], 1e-5) << i;
 }
 
 TEST_F(Parts, ASoldiersModelIsHisTrooperObjectAndADyingOneLeavesACorpse) {
