@@ -37,15 +37,12 @@ TEST_F(Program, OfflineStartShowsTheBurningSpotAhead)
     const int x0 = width / 3, x1 = 2 * width / 3, y0 = height / 4, y1 = 3 * height / 4;
     Picture menu;
     ASSERT_TRUE(grabWindow(window, menu));
-    clickDesign(window, width, height, 512, 768 - (420 + 20));
-    // The puffs need the game clock to run a few flare-ups before they have grown.
     Picture world;
-    int orange = 0;
-    for (int i = 0; i < 20 && orange <= 100; i++) {
-        child.waitFor("QX3OL Quit", 1);
-        ASSERT_TRUE(grabWindow(window, world));
-        orange = world.count(x0, y0, x1, y1, fire);
-    }
+    ASSERT_TRUE(playOffline(child, window, width, height, world)) << "the offline screen's menu did not go\n"
+                                                                  << child.text;
+    // The puffs need the game clock to run a few flare-ups before they have grown.
+    grabUntil(child, window, world, [&](const Picture& p) { return p.count(x0, y0, x1, y1, fire) > 100; });
+    const int orange = world.count(x0, y0, x1, y1, fire);
     EXPECT_GT(orange, 100) << child.text.substr(child.text.size() > 4000 ? child.text.size() - 4000 : 0);
     // Nothing of that colour there before the world came into view.
     EXPECT_LT(menu.count(x0, y0, x1, y1, fire), 20);

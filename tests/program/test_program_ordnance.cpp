@@ -105,8 +105,7 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
         return false;
     };
     const std::string blast = "fx: loud sound sounds\\explosion_large.wav in slot ";
-    for (int i = 0; i < 30 && !logged(blast, " plays at gain "); ++i)
-        child.waitFor("\x01", 1);
+    child.waitUntil([&] { return logged(blast, " plays at gain "); }, 120);
     EXPECT_TRUE(logged(blast, " starts in ")) << child.text.substr(spawned);
     EXPECT_TRUE(logged(blast, " plays at gain ")) << child.text.substr(spawned);
 
@@ -114,12 +113,10 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
     // zone of its outer skin) and bursts there instead of flying through to the ground.
     size_t second = host.text.find("near the player");
     ASSERT_NE(second, std::string::npos);
-    for (int i = 0; i < 60 && host.text.find("near the player", second + 1) == std::string::npos; ++i)
-        host.waitFor("\x01", 1);
+    child.waitUntil([&] { return host.waitFor("near the player", 0, second + 1); }, 180);
     ASSERT_NE(host.text.find("near the player", second + 1), std::string::npos) << host.text;
     const std::string struck = "[weapAmmo] relayed he_field struck vehicle 5001 in zone ";
-    for (int i = 0; i < 30 && child.text.find(struck, spawned) == std::string::npos; ++i)
-        child.waitFor("\x01", 1);
+    child.waitUntil([&] { return child.text.find(struck, spawned) != std::string::npos; }, 120);
     const size_t strike = child.text.find(struck, spawned);
     ASSERT_NE(strike, std::string::npos) << child.text.substr(spawned);
     EXPECT_GE(std::atoi(child.text.c_str() + strike + struck.size()), 1) << child.text.substr(strike, 80);

@@ -76,7 +76,7 @@ void checkDefaultSpawnAndTreeHit(Child& child, const std::string& window, const 
     ASSERT_TRUE(spawnOffline(child, window, kSoldierWidth, kSoldierHeight, kSpawnLaunch)) << child.text.substr(from);
     EXPECT_TRUE(child.waitFor("spawn object 300 of cell -25, 281, on its spawn point", 60, from))
         << child.text.substr(from);
-    for (int i = 0; i < 20 && stepLines(child.text, from).size() < 3; ++i) child.waitFor("\x01", 1);
+    child.waitUntil([&] { return stepLines(child.text, from).size() >= 3; }, 120);
     const std::vector<StepLine> steps = stepLines(child.text, from);
     ASSERT_GE(steps.size(), 3u) << child.text.substr(from);
     EXPECT_TRUE(steps.back().afloat) << child.text.substr(from);
@@ -132,16 +132,15 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     EXPECT_TRUE(holdUntil(child, window, "F9", "[fpFPSClearThirdPerson] back to the first-person arms")) << child.text;
     // His eye stands over his body: below the horizon he sees the ground, not the sky's colours
     // (the middle of the lower half, right of the chat box).
-    Picture view;
-    ASSERT_TRUE(grabWindow(window, view));
-    keepOnFailure(view, home.path(), "soldier_view.ppm");
     const int x0 = kSoldierWidth / 2, x1 = kSoldierWidth * 9 / 10;
     const int y0 = kSoldierHeight * 6 / 10, y1 = kSoldierHeight * 8 / 10;
-    const auto expectGround = [&](const Picture& picture) {
-        EXPECT_LT(picture.mean(2, x0, y0, x1, y1), picture.mean(0, x0, y0, x1, y1) + 10.0)
-            << "blue " << picture.mean(2, x0, y0, x1, y1) << ", red " << picture.mean(0, x0, y0, x1, y1);
+    const auto ground = [&](const Picture& picture) {
+        return picture.mean(2, x0, y0, x1, y1) < picture.mean(0, x0, y0, x1, y1) + 10.0;
     };
-    expectGround(view);
+    const auto expectGround = [&](const Picture& picture) {
+        EXPECT_TRUE(ground(picture)) << "blue " << picture.mean(2, x0, y0, x1, y1) << ", red "
+                                     << picture.mean(0, x0, y0, x1, y1);
+    };
     // His first-person hands and rifle are drawn before his eye, in their colours (unlit).
     auto near = [](int r, int g, int b) {
         return [r, g, b](const uint8_t* p) {
@@ -150,11 +149,23 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     };
     const auto hands = near(200, 160, 130), rifle = near(70, 45, 25);
     int handPixels = 0, riflePixels = 0;
-    for (int y = 0; y < view.height; ++y)
-        for (int x = 0; x < view.width; ++x) {
-            handPixels += hands(view.at(x, y));
-            riflePixels += rifle(view.at(x, y));
-        }
+    auto count = [&](const Picture& p) {
+        handPixels = riflePixels = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                handPixels += hands(p.at(x, y));
+                riflePixels += rifle(p.at(x, y));
+            }
+    };
+    // The arms come back with the frames after the key's line.
+    Picture view;
+    grabUntil(child, window, view, [&](const Picture& p) {
+        count(p);
+        return ground(p) && handPixels > 300 && riflePixels > 1000;
+    }, 60);
+    keepOnFailure(view, home.path(), "soldier_view.ppm");
+    expectGround(view);
+    count(view);
     EXPECT_GT(handPixels, 300) << "pixels of his hands";
     EXPECT_GT(riflePixels, 1000) << "pixels of his rifle";
     // Z lays him prone: the eye comes down to the ground.
@@ -165,7 +176,7 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     }
     // Lying down his eye stays over the ground: the lower half still shows ground, not sky.
     Picture proneView;
-    ASSERT_TRUE(grabWindow(window, proneView));
+    grabUntil(child, window, proneView, ground, 30);
     keepOnFailure(proneView, home.path(), "soldier_prone_view.ppm");
     expectGround(proneView);
     // His rounds reach the world: the first strikes the ground with the round's impact effect.

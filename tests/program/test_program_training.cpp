@@ -223,9 +223,10 @@ TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
     // One step from the infantry lesson to the tank lesson.
     ASSERT_TRUE(runNextLesson(child, window, "basic.tank", "Tank lesson.")) << child.text;
     ASSERT_NE(child.text.find("[training] basic.tank"), std::string::npos) << child.text;
-    // The tank of the lesson, at the first town.
-    EXPECT_NE(child.text.find("[spawn] vehicle type 0 at"), std::string::npos) << child.text;
-    EXPECT_NE(child.text.find("You stand near Ashford."), std::string::npos) << child.text;
+    // The tank of the lesson, at the first town (the spawn is logged when the lesson's vehicle
+    // comes, which may be after its greeting).
+    EXPECT_TRUE(child.waitFor("[spawn] vehicle type 0 at", 120)) << child.text;
+    EXPECT_TRUE(child.waitFor("You stand near Ashford.", 60)) << child.text;
 
     EXPECT_TRUE(pressUntil(child, window, "w", "Moving. Fire the gun")) << child.text;
     // The lesson ends when a round leaves the tank's gun: the gun's mount fired it, one of its 40.
