@@ -521,6 +521,11 @@ std::vector<StepLine> stepLines(const std::string& text, size_t from)
     return lines;
 }
 
+bool waitForSteps(Child& child, size_t from, size_t count, int seconds)
+{
+    return child.waitUntil([&] { return stepLines(child.text, from).size() >= count; }, seconds);
+}
+
 namespace {
 
 // Clicks the spawn choice's button of a vehicle until the program logs `logged`.

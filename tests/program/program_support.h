@@ -107,6 +107,10 @@ struct StepLine {
 };
 // The step lines of the text from the offset `from` on.
 std::vector<StepLine> stepLines(const std::string& text, size_t from);
+// Reads output until the step log has `count` lines from the offset `from` on, at most `seconds`;
+// true then. The first line after a key's release tells that the game seconds of the hold are
+// logged.
+bool waitForSteps(Child& child, size_t from, size_t count, int seconds = 120);
 
 // Presses a key in the window (held `hold` seconds) until `watched` (the program, or the test host)
 // has logged `line`, at most `tries` times; true then.

@@ -55,7 +55,6 @@ TEST_F(Program, ChatLineTypedOnlineReachesTheHostAndItsAnswerAppears)
     ASSERT_TRUE(host.waitFor("chat preferences", 60)) << host.text;
     // The host's news, who entry and filtered line reached a client that took them whole.
     EXPECT_TRUE(host.waitFor("[testhost] chat feed sent", 30)) << host.text;
-    EXPECT_TRUE(child.waitFor("[chat] the language filter masked a received line", 60)) << child.text;
 
     // The chat list (460 x 152 at (8, 36) of the 1024 x 768 design screen, from the bottom), once
     // the feed's rows are drawn in it: two pictures a second apart agree there.

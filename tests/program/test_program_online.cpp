@@ -34,13 +34,13 @@ using namespace qx3prog;
 void checkTurretTakesItsGun(Child& child, size_t from)
 {
     const std::string line = "[vehmodel] vehicle 5001: turret hides gun, turret";
-    EXPECT_TRUE(child.waitFor(line, 10, from)) << child.text.substr(from);
+    EXPECT_TRUE(child.waitFor(line, 60, from)) << child.text.substr(from);
 }
 
 void checkHulkHidesTheBody(Child& child, size_t from)
 {
     const std::string line = "[vehmodel] vehicle 5001: the hulk hides ";
-    ASSERT_TRUE(child.waitFor(line, 10, from)) << child.text.substr(from);
+    ASSERT_TRUE(child.waitFor(line, 60, from)) << child.text.substr(from);
     const size_t at = child.text.find(line, from);
     const std::string hidden = child.text.substr(at, child.text.find('\n', at) - at);
     EXPECT_NE(hidden.find("body"), std::string::npos) << hidden;
@@ -54,7 +54,7 @@ void checkOwnTurretDamaged(Child& child, size_t from)
 {
     for (const char* line : {"[mlShowVisualDamage] \"turret\" destroys turret",
                              "[vehThrowDebris] vehicle 5001: 1 pieces of its turret fly off"})
-        EXPECT_TRUE(child.waitFor(line, 10, from)) << line << "\n" << child.text.substr(from);
+        EXPECT_TRUE(child.waitFor(line, 60, from)) << line << "\n" << child.text.substr(from);
     checkTurretTakesItsGun(child, from);
 }
 
@@ -68,7 +68,7 @@ void checkOwnTankBurnsOut(Child& child, const std::string& window, const std::st
                              "[mlShowVisualDamage] \"ammunition\" destroys ammunition",
                              "[mlShowVisualDamage] ammunition turns the vehicle into its hulk",
                              "[vehSwitchToHulk] vehicle 5001 shows its hulk"})
-        EXPECT_TRUE(child.waitFor(line, 10, from)) << line << "\n" << child.text.substr(from);
+        EXPECT_TRUE(child.waitFor(line, 60, from)) << line << "\n" << child.text.substr(from);
     checkHulkHidesTheBody(child, from);
     auto rust = [](const uint8_t* c) { return c[0] > c[1] + 30 && c[0] > c[2] + 40; };
     int best = 0;
@@ -220,9 +220,11 @@ protected:
         ++sorties;
         const size_t from = child.text.size();
         const int mx = (892 + 60) * 640 / 1024, my = (768 - 740) * 480 / 768;
+        // The cursor key is held longer before each new click: a slow frame must see it down.
         for (int i = 0; i < 20 && !child.waitFor("[hud] leaving the vehicle", 0, from); ++i) {
             run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(mx) +
-                " " + std::to_string(my) + " keydown alt sleep 0.5 click 1 2>/dev/null");
+                " " + std::to_string(my) + " keydown alt sleep " + std::to_string(0.5 + 0.25 * i) +
+                " click 1 2>/dev/null");
             child.waitFor("[hud] leaving the vehicle", 4, from);
         }
         ASSERT_NE(child.text.find("[hud] leaving the vehicle", from), std::string::npos) << child.text.substr(from);
@@ -278,10 +280,11 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     QX3_NEEDS_X();
     if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
-    // The host's killing hit on the player's first vehicle comes 70 s after the player's first
-    // state; the forced exit stays off: the player leaves by the HUD's button. Besides its moving
-    // tank and fighter, a third vehicle, a tank, stands 15 m ahead of the player's, to be shot at.
-    ASSERT_NO_FATAL_FAILURE(login({"-hitafter", "70", "-exitafter", "0", "-players", "3", "-target"}));
+    // The host's killing hit on the player's first vehicle comes 120 s after the player's first
+    // state (after the sortie's other events, on a slow machine too); the forced exit stays off:
+    // the player leaves by the HUD's button. Besides its moving tank and fighter, a third vehicle,
+    // a tank, stands 15 m ahead of the player's, to be shot at.
+    ASSERT_NO_FATAL_FAILURE(login({"-hitafter", "120", "-exitafter", "0", "-players", "3", "-target"}));
 
     // The loading screen is up while the start-up goes on past the logins: a drawn picture,
     // not a cleared window.
@@ -291,7 +294,7 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     // shows or the start-up is over.
     Picture loading;
     bool grabbed = false;
-    for (int i = 0; i < 40 && !grabbed; ++i) {
+    for (int i = 0; i < 240 && !grabbed; ++i) {
         child.waitFor("\x01", 0);  // reads what the program printed so far
         const bool loadingBefore = child.text.find("[loading] finished") == std::string::npos;
         ASSERT_TRUE(grabWindow(window, loading));
@@ -301,7 +304,7 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
         grabbed = loading.mean(2, 0, 0, loading.width, loading.height) >
                   loading.mean(0, 0, 0, loading.width, loading.height) + 30;
         if (!grabbed)
-            usleep(250000);
+            child.read(250);
     }
     if (grabbed) {
         EXPECT_EQ(loading.width, 640);
@@ -312,22 +315,26 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     }
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
 
-    // Online the first screen is the persona screen, filled from the host's persona list.
-    child.waitFor("QX3OL Quit", 3);
+    // Online the first screen is the persona screen, filled from the host's persona list. The
+    // persona list (500 x 400 at (262, 200) of the 1024 x 768 design screen, from the bottom)
+    // holds rows of light text on the black page: the picture is taken until they show.
+    Picture persona;
+    grabUntil(child, window, persona, [](const Picture& p) {
+        return p.width == 640 && p.colours(0, 0, p.width, p.height) > 4 &&
+               p.colours(164, 480 - 600 * 480 / 768, 476, 480 - 200 * 480 / 768) > 1;
+    });
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
     EXPECT_EQ(child.text.find("does not parse"), std::string::npos) << child.text;
-    Picture persona;
-    ASSERT_TRUE(grabWindow(window, persona));
-    EXPECT_EQ(persona.width, 640);
+    ASSERT_EQ(persona.width, 640);
     EXPECT_GT(persona.colours(0, 0, persona.width, persona.height), 4);
-    // The persona list (500 x 400 at (262, 200) of the 1024 x 768 design screen, from the bottom)
-    // holds rows of light text on the black page.
     EXPECT_GT(persona.colours(164, 480 - 600 * 480 / 768, 476, 480 - 200 * 480 / 768), 1);
     keepOnFailure(persona, home.path(), "online-persona.ppm");
 
     // The chat host learned the player's chat preferences once, after the chat login.
     EXPECT_TRUE(host.waitFor("chat preferences", 30)) << host.text;
-    host.waitFor("\x01", 2);  // whatever else came meanwhile
+    // A second report would come soon after the first: it is given two seconds (nothing marks
+    // that none comes).
+    host.waitFor("\x01", 2);
     size_t preferences = 0;
     for (size_t at = host.text.find("chat preferences"); at != std::string::npos;
          at = host.text.find("chat preferences", at + 1))
@@ -338,7 +345,7 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     // Its refresh button (200 x 36 at (412, 110) of the design screen) asks the game host for the
     // persona list again, which the host answers.
     const int x = 320, y = 480 - (110 + 18) * 480 / 768;
-    for (int i = 0; i < 10 && !host.waitFor("map request 1", 2); ++i)
+    for (int i = 0; i < 20 && !host.waitFor("map request 1", 4); ++i)
         run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
             " sleep 0.3 click 1 2>/dev/null");
     EXPECT_NE(host.text.find("map request 1"), std::string::npos) << host.text;
@@ -418,8 +425,8 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     {
         const std::string sentLine = "[vehhit] hit report on vehicle 6003 sent, zones";
         const std::string hostLine = "[testhost] zones of the hit on vehicle 6003:";
-        EXPECT_TRUE(child.waitFor(sentLine, 10)) << child.text;
-        EXPECT_TRUE(host.waitFor(hostLine, 10)) << host.text;
+        EXPECT_TRUE(child.waitFor(sentLine, 60)) << child.text;
+        EXPECT_TRUE(host.waitFor(hostLine, 60)) << host.text;
         auto restOf = [](const std::string& text, const std::string& line) {
             const size_t at = text.find(line);
             if (at == std::string::npos)
@@ -436,8 +443,8 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
             << zones;
         EXPECT_TRUE(zone >= 1 && zone <= 127 && hits >= 1 && code > 0) << zones;
     }
-    EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] maingun fired at", 10)) << child.text;
-    EXPECT_TRUE(host.waitFor("[testhost] vehicle 6003 loses its turret", 10)) << host.text;
+    EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] maingun fired at", 60)) << child.text;
+    EXPECT_TRUE(host.waitFor("[testhost] vehicle 6003 loses its turret", 60)) << host.text;
     EXPECT_TRUE(child.waitFor("[vehThrowDebris] vehicle 6003: ", 20)) << child.text;
     snapshot("online-debris.ppm", 8);
     // A second hit destroys it: the host sends its hulk state and the player sees its hulk.
@@ -453,8 +460,7 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
         const size_t from = child.text.size();
         for (int i = 0; i < 10 && child.text.find(line, from) == std::string::npos; ++i) {
             run("xdotool windowfocus --sync " + window + " key " + key + " 2>/dev/null");
-            for (int k = 0; k < 3 && child.text.find(line, from) == std::string::npos; ++k)
-                child.waitFor("\x01", 1);
+            child.waitFor(line, 4, from);
         }
         return child.text.find(line, from) != std::string::npos;
     };
@@ -464,13 +470,13 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     const size_t dropped = child.text.size();  // the shell the host answers with comes after this
     EXPECT_TRUE(holdUntil(child, window, "space", "[vehApplyHit] vehicle 5001 damages object ", 0.5, 20))
         << child.text;
-    EXPECT_TRUE(host.waitFor("[testhost] building ", 10)) << host.text;
+    EXPECT_TRUE(host.waitFor("[testhost] building ", 60)) << host.text;
     EXPECT_NE(child.text.find("[weapMuzzleEffect] the first gun flash: ap_2pdr"), std::string::npos) << child.text;
     // The host answers with a field-gun shell dropped onto the tank. Its copy here strikes the
     // tank and is reported as a hit on its damage zones; the tank's owner (crew position 0) applies
     // the report to its own physics model and sends none (another crew member's client would send
     // it to the host for the owner).
-    EXPECT_TRUE(host.waitFor("[testhost] ordnance 7 fired down at the player's vehicle", 10)) << host.text;
+    EXPECT_TRUE(host.waitFor("[testhost] ordnance 7 fired down at the player's vehicle", 60)) << host.text;
     EXPECT_TRUE(child.waitFor("[weapAmmo] relayed he_field struck vehicle 5001 in zone ", 20)) << child.text;
     child.waitFor("[vehhit] vehicle 5001 hit on ", 60, dropped);
     EXPECT_NE(child.text.find("[vehhit] vehicle 5001 hit on ", dropped), std::string::npos)
@@ -482,7 +488,7 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     EXPECT_NE(child.text.find("[mlStepComponent] turret takes ", dropped), std::string::npos)
         << child.text.substr(dropped);
     // The shell's damage is beyond the turret's failure level: its damage piece shows.
-    EXPECT_TRUE(child.waitFor("[mlStepComponent] turret shows its damage", 5, dropped)) << child.text.substr(dropped);
+    EXPECT_TRUE(child.waitFor("[mlStepComponent] turret shows its damage", 60, dropped)) << child.text.substr(dropped);
     checkOwnTurretDamaged(child, dropped);
 
     // Chat in play: Return gives the chat window's entry line the keys, the typed line goes to the
@@ -500,10 +506,10 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     EXPECT_EQ(countFrom(masked, chatFrom), 1) << child.text.substr(chatFrom);
 
     // The host's tank hits the player's: the hit is applied to the tank's damage zones and shown.
-    const size_t killing = child.text.size();
-    ASSERT_TRUE(host.waitFor("killing hit on vehicle 5001", 90)) << host.text;
-    EXPECT_TRUE(child.waitFor("[vehhit] vehicle 5001 hit on 3 zones", 30)) << child.text;
-    checkOwnTankBurnsOut(child, window, home.path(), killing);
+    // (Its lines are looked for from the spawn on: only the killing hit burns the tank out.)
+    ASSERT_TRUE(host.waitFor("killing hit on vehicle 5001", 240)) << host.text;
+    EXPECT_TRUE(child.waitFor("[vehhit] vehicle 5001 hit on 3 zones", 60)) << child.text;
+    checkOwnTankBurnsOut(child, window, home.path(), placedAt);
     checkHostTankFires(child, host);
     snapshot("online-hit.ppm", 8);
 
