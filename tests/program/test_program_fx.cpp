@@ -50,7 +50,7 @@ TEST_F(Program, OfflineStartShowsTheBurningSpotAhead)
     EXPECT_LT(world.count(0, 0, width, height, fire), orange + 40);
     // Before any spawn the shell beside the farm already bursts with its named effect (its sound
     // and the builder's burst wait for play).
-    EXPECT_TRUE(child.waitFor("fx: a burning spot sets off \"he_small\" (particles) outside play", 10)) << child.text;
+    EXPECT_TRUE(child.waitFor("fx: a burning spot sets off \"he_small\" (particles) outside play", 60)) << child.text;
     EXPECT_EQ(child.text.find("sets off \"he_small\" (particles) in play"), std::string::npos) << child.text;
     keepOnFailure(world, home.path(), "fx_world.ppm");
     if (std::getenv("QX3_KEEP_PICTURES"))

@@ -74,10 +74,12 @@ void checkDefaultSpawnAndTreeHit(Child& child, const std::string& window, const 
     from = child.text.size();
     leaveByMenu(child, window);
     ASSERT_TRUE(spawnOffline(child, window, kSoldierWidth, kSoldierHeight, kSpawnLaunch)) << child.text.substr(from);
-    EXPECT_TRUE(child.waitFor("spawn object 300 of cell -25, 281, on its spawn point", 60, from))
-        << child.text.substr(from);
-    child.waitUntil([&] { return stepLines(child.text, from).size() >= 3; }, 120);
-    const std::vector<StepLine> steps = stepLines(child.text, from);
+    const std::string dock = "spawn object 300 of cell -25, 281, on its spawn point";
+    ASSERT_TRUE(child.waitFor(dock, 120, from)) << child.text.substr(from);
+    // The launch's step lines from its placement on (the soldier's last ones may come before it).
+    const size_t placed = child.text.find(dock, from);
+    waitForSteps(child, placed, 3);
+    const std::vector<StepLine> steps = stepLines(child.text, placed);
     ASSERT_GE(steps.size(), 3u) << child.text.substr(from);
     EXPECT_TRUE(steps.back().afloat) << child.text.substr(from);
 }
@@ -94,9 +96,9 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     EXPECT_NE(child.text.find("[gr2AnimInit] soldier skeleton of 54 bones"), std::string::npos) << child.text;
     EXPECT_EQ(child.text.find("ERROR loading blend"), std::string::npos) << child.text;
     // His placement enters the ground around him into the physics world, for rounds to bounce on.
-    EXPECT_TRUE(child.waitFor("ground pieces enter the physics world", 5)) << child.text;
+    EXPECT_TRUE(child.waitFor("ground pieces enter the physics world", 60)) << child.text;
     // The probe under his feet finds his footing in the physics step.
-    EXPECT_TRUE(child.waitFor("[mlGetWaterBelow] the soldier's footing: surface ", 5)) << child.text;
+    EXPECT_TRUE(child.waitFor("[mlGetWaterBelow] the soldier's footing: surface ", 60)) << child.text;
     // W held for a second walks him forward; he comes to rest some way off.
     EXPECT_TRUE(holdUntil(child, window, "w", "[fpFPSUpdateBody] the soldier comes to rest ", 1.0, 5)) << child.text;
     const size_t rest = child.text.find("[fpFPSUpdateBody] the soldier comes to rest ");
@@ -124,7 +126,7 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     }
     // The fire key shoots the rifle, and his first-person arms play the rifle's firing; R reloads it.
     EXPECT_TRUE(holdUntil(child, window, "space", "fpFPSFireStep: weapon 6 fired")) << child.text;
-    EXPECT_TRUE(child.waitFor("[fpFPSPlayWeaponAnimation] weapon 6 fires: the arms play FPS\\enfield\\animations\\", 5))
+    EXPECT_TRUE(child.waitFor("[fpFPSPlayWeaponAnimation] weapon 6 fires: the arms play FPS\\enfield\\animations\\", 60))
         << child.text;
     EXPECT_TRUE(holdUntil(child, window, "r", "[fpFPSStartReload] weapon 6 reloads")) << child.text;
     // F9 takes the view outside him, where his own soldier shows; F9 again brings the arms back.

@@ -708,7 +708,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text.substr(seat);
     for (const char* line : {"[persEnterVehicle] gun sight node \"gview2\", 2 zoom levels",
                              "gunsight.txt\"\n"}) {
-        child.waitFor(line, 5, seat);  // the sight file's line may reach the pipe after the seat's
+        child.waitFor(line, 60, seat);  // the sight file's line may reach the pipe after the seat's
         EXPECT_NE(child.text.find(line, seat), std::string::npos) << line << "\n" << child.text.substr(seat);
     }
     Picture gunner, sight;

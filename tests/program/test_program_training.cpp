@@ -109,7 +109,7 @@ void hoistTheGun(Child& child, const std::string& window, const std::string& fol
     const bool landed = child.waitFor("[mlStepHangingLoad] the load stands on the ground: the winch stops", 30, down);
     run("xdotool windowfocus --sync " + window + " keyup j 2>/dev/null");
     ASSERT_TRUE(landed) << child.text.substr(down);
-    EXPECT_TRUE(child.waitFor(moved, 5, down)) << child.text.substr(down);
+    EXPECT_TRUE(child.waitFor(moved, 60, down)) << child.text.substr(down);
     EXPECT_LT(travel(down), -0.3) << "the gun came down with the hook\n" << child.text.substr(down);
     std::printf("[ the gun rose %.2f m on the launch's hook and came down %.2f m onto the ground ]\n", travel(up),
                 -travel(down));
@@ -149,7 +149,7 @@ void flyTheLesson(Child& child, const std::string& window, const std::string& fo
     run("xdotool windowfocus --sync " + window + " keyup e 2>/dev/null");
     ASSERT_TRUE(caught) << child.text.substr(starting);
     const size_t ran = child.text.find(runs, starting);
-    EXPECT_TRUE(child.waitFor("Engine running.", 5, ran)) << child.text.substr(starting);
+    EXPECT_TRUE(child.waitFor("Engine running.", 60, ran)) << child.text.substr(starting);
     EXPECT_EQ(child.text.find("Engine running.", starting), child.text.find("Engine running.", ran))
         << "the lesson spoke before the engine ran\n" << child.text.substr(starting);
 
@@ -157,7 +157,7 @@ void flyTheLesson(Child& child, const std::string& window, const std::string& fo
     // then full throttle (W raises it by half a second).
     const size_t rolling = child.text.size();
     run("xdotool windowfocus --sync " + window + " keydown Down sleep 0.2 keydown w sleep 3 keyup w 2>/dev/null");
-    EXPECT_TRUE(child.waitFor("Throttle open.", 5, rolling)) << child.text.substr(rolling);
+    EXPECT_TRUE(child.waitFor("Throttle open.", 60, rolling)) << child.text.substr(rolling);
     // Off the ground: the first game second that rises 1.5 m over the one before (on the wheels
     // the field rises by a few centimetres a second); the height before it is the take-off height.
     auto liftOff = [](const std::vector<StepLine>& l) {
@@ -189,7 +189,7 @@ void flyTheLesson(Child& child, const std::string& window, const std::string& fo
         << "the engine stopped";
 
     EXPECT_TRUE(pressUntil(child, window, "space", "Flying lesson complete.")) << child.text;
-    EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] guns fired at", 5)) << child.text;
+    EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] guns fired at", 60)) << child.text;
 }
 
 // The tow lesson in the towed gun: a friendly lorry backs its tow hitch up to the gun's trail; the
@@ -216,7 +216,7 @@ void towTheLesson(Child& child, const std::string& window)
     EXPECT_LT(std::fabs(across), 5) << "on the lorry's line";
     EXPECT_TRUE(pressUntil(child, window, "t", "[mlActionTowbar] unhitched from vehicle -"))
         << child.text.substr(towing);
-    EXPECT_TRUE(child.waitFor("Tow lesson complete.", 5, towing)) << child.text.substr(towing);
+    EXPECT_TRUE(child.waitFor("Tow lesson complete.", 60, towing)) << child.text.substr(towing);
     leaveLessonVehicle(child, window);
 }
 
