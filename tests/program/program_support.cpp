@@ -226,9 +226,11 @@ bool holdUntil(Child& watched, const std::string& window, const std::string& key
         if (watched.waitFor(line, 0))
             return true;
         run("xdotool windowfocus --sync " + window + " keydown " + key + " sleep " + std::to_string(hold) + " keyup " +
-            key + " sleep 0.5 2>/dev/null");
+            key + " 2>/dev/null");
+        // A press that took may be logged a while later on a busy machine: a few seconds before the
+        // next press (which would add its own effect, such as more steps).
+        watched.waitFor(line, 3);
     }
-    // The last press may have taken: a busy program logs it a while later.
     return watched.waitFor(line, 15);
 }
 
