@@ -688,11 +688,18 @@ int trnRunCellLoader()
   uint32_t budget = 20;
   uint32_t start = sysGetMilliseconds();
   bool work = false;
+  // Whether every phase looked at every slot: a frame whose time ran out before found nothing,
+  // which does not make the window complete.
+  bool looked = true;
   auto spent = [&] { return sysGetMilliseconds() - start >= budget; };
   // Phase 1: terrain first; phase 2: the inner cells' other work; phase 3: everything.
   for (int phase = 1; phase <= 3; ++phase) {
-    if (phase > 1 && (work || spent()))
+    if (phase > 1 && work)
       break;
+    if (phase > 1 && spent()) {
+      looked = false;
+      break;
+    }
     int visited = 0;
     while (visited < TRN_SLOTS && !spent()) {
       TRN_CELL* c = gSlots[gCursor];
@@ -708,12 +715,16 @@ int trnRunCellLoader()
       gCursor = (gCursor + 1) % TRN_SLOTS;
       ++visited;
     }
+    if (visited < TRN_SLOTS && !work)
+      looked = false;
   }
   int wasComplete = gWindowComplete;
   if (work) {
     gWindowComplete = 0;
     return 1;
   }
+  if (!looked)
+    return 1;
   finishLoadingRun(wasComplete);
   if (gameloopPeriodTicks[GAMELOOP_PERIOD_100] != 0) {
     int s = gRefreshCursor;

@@ -1010,6 +1010,7 @@ void qx3DeveloperKeys(const unsigned char* keys, bool inPlay, bool online)
         char hour[8];
         std::snprintf(hour, sizeof hour, nextHour > 9 ? "%d00" : "0%d00", nextHour);
         uiChatPrintf("Time set to %s", hour);
+        std::printf("[clock] time set to %s\n", hour);
     }
     if (pressed(kMacF12) && !online) {
         fastClock = !fastClock;

@@ -159,12 +159,15 @@ void soldierFire(vehVehicle* v) {
   weapWeaponUpdate(force, &w, &pos, velocity, muzzle, dt, now / 1000.0, 0, 1, 0, model, &pos, &next, v);
   if (!(force[0] * force[0] > 1e-5 || force[1] * force[1] > 1e-5 || force[2] * force[2] > 1e-5)) return;
   static bool logged = false;
-  if (!logged) {
+  const float* feet = model->matrix.e;
+  // Render heights point down: the point's height over his feet is his z less the point's.
+  const float height = feet[14] - muzzle[14], out = std::hypot(muzzle[12] - feet[12], muzzle[13] - feet[13]);
+  // A soldier not yet drawn has no posed weapon, whose fire point is then his own origin: the line
+  // tells the first shot from a posed weapon.
+  if (!logged && (std::fabs(height) > 0.01f || out > 0.01f)) {
     logged = true;
-    const float* at = model->matrix.e;
-    // Render heights point down: the point's height over his feet is his z less the point's.
     std::printf("[vehfire] soldier %d fired from his weapon's fire point, %.2f m above his feet and %.2f m out\n",
-                int(v->id), at[14] - muzzle[14], std::hypot(muzzle[12] - at[12], muzzle[13] - at[13]));
+                int(v->id), height, out);
   }
   fpFPSEjectShell(model, muzzle, 0);
   const int sound = loadout.MountSound[slot];

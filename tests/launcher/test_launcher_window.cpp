@@ -58,17 +58,31 @@ protected:
         launcherViewFactory = platLauncherCreateGtkView;
         makeLauncher();
     }
-    // A launcher with its GTK windows, mapped and drawn.
+    // A launcher with its GTK windows, mapped and drawn: events are pumped until its button has
+    // its place on screen (at most 30 s), and for half a second at least, in which the window
+    // manager's focus comes.
     void makeLauncher()
     {
         delegate_ = std::make_unique<QX3AppDelegate>();
         delegate_->statusPauseSeconds = 0.0;
         delegate_->setUpLauncher();
         ASSERT_NE(delegate_->view, nullptr);
-        for (int i = 0; i < 50; ++i) {
+        int x = 0, y = 0;
+        for (int i = 0; i < 3000 && (i < 50 || !platLauncherWidgetCenter("playOffline", x, y)); ++i) {
             platLauncherPumpEvents();
             usleep(10000);
         }
+        ASSERT_TRUE(platLauncherWidgetCenter("playOffline", x, y)) << "the launcher's window was not laid out";
+    }
+    // Pumps events until `done` holds, at most 30 s; true when it held.
+    template <class Done>
+    static bool pumpUntil(Done done)
+    {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            platLauncherPumpEvents();
+            usleep(10000);
+        }
+        return done();
     }
     void TearDown() override
     {
@@ -96,6 +110,9 @@ TEST_F(LauncherWindow, ShowsItsFieldsAndButtons)
     // The start buttons wait for both fields; typing through the view enables them.
     delegate_->view->setUserNameField("pilot");
     delegate_->view->setPasswordField("password");
+    // The fields' change and the buttons' redraw come with the next events; nothing tells when
+    // the drawing is done, so a fixed few are pumped (the picture is only checked to hold more
+    // than an empty window).
     for (int i = 0; i < 30; ++i) {
         platLauncherPumpEvents();
         usleep(10000);
@@ -119,17 +136,18 @@ TEST_F(LauncherWindow, PlayOfflineWithThePointerLaunchesTheGame)
     // press only once it has seen the pointer there.
     for (const auto& [px, py] : {std::pair<int, int>{1, 1}, {x, y}}) {
         ASSERT_EQ(run({"xdotool", "mousemove", std::to_string(px), std::to_string(py)}), 0);
+        // The pointer's crossing events are pumped (the toolkit reports no "pointer seen" to
+        // wait on); a click it missed is given again below.
         for (int i = 0; i < 30; ++i) {
             platLauncherPumpEvents();
             usleep(10000);
         }
     }
-    ASSERT_EQ(run({"xdotool", "click", "1"}), 0);
-    for (int i = 0; i < 300 && delegate_->state != 6; ++i) {
-        platLauncherPumpEvents();
-        usleep(10000);
+    for (int i = 0; i < 5 && delegate_->state != 6; ++i) {
+        ASSERT_EQ(run({"xdotool", "click", "1"}), 0);
+        pumpUntil([&] { return delegate_->state == 6; });
     }
-    EXPECT_EQ(delegate_->state, 6);
+    EXPECT_EQ(delegate_->state, 6) << "the click on \"Play offline\" did not start the launch";
     EXPECT_NE(delegate_->launchTimer, 0);
     EXPECT_EQ(platLauncherShownWindowCount(), 1);
     // The launch closes the windows before the game's window opens: none is left.

@@ -166,6 +166,8 @@ TEST_F(LoadThreadTest, DestroyingALayerWaitsForItsLoadInProgress) {
     layer = nullptr;
     destroyed = true;
   });
+  // That the destroyer keeps waiting is a thing that must not happen, which no condition marks:
+  // it is given a moment to go wrong (a slow machine only makes the check weaker, never false).
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(destroyed.load());  // still waiting for the Load
   journal.open(true);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,13 +51,16 @@ bool Child::waitFor(const std::string& needle, int seconds, size_t from)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
-        if (text.find(needle, from) != std::string::npos)
+        // The needle's line must be whole: a test reads what follows the needle on its line, and
+        // a busy program's line may reach the pipe in pieces.
+        const size_t at = text.find(needle, from);
+        if (at != std::string::npos && text.find('\n', at + (needle.empty() ? 0 : needle.size() - 1)) != std::string::npos)
             return true;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         pollfd p = {out, POLLIN, 0};
         if (poll(&p, 1, left.count() > 0 ? int(left.count()) : 0) > 0) {
             char buffer[4096];
-            ssize_t n = read(out, buffer, sizeof buffer);
+            ssize_t n = ::read(out, buffer, sizeof buffer);
             if (n > 0) {
                 text.append(buffer, size_t(n));
                 continue;
@@ -66,6 +70,40 @@ bool Child::waitFor(const std::string& needle, int seconds, size_t from)
         }
         if (left.count() <= 0)
             return false;
+    }
+}
+
+void Child::read(int milliseconds)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return;
+        pollfd p = {out, POLLIN, 0};
+        if (poll(&p, 1, int(left.count())) <= 0)
+            continue;
+        char buffer[4096];
+        ssize_t n = ::read(out, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, size_t(n));
+            continue;
+        }
+        // The program ended (or the pipe broke): nothing more comes, only the time passes.
+        usleep(useconds_t(std::min<long>(left.count(), 100)) * 1000);
+    }
+}
+
+bool Child::waitUntil(const std::function<bool()>& done, int seconds)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        waitFor("\x01", 0);
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        read(200);
     }
 }
 
@@ -188,9 +226,12 @@ bool holdUntil(Child& watched, const std::string& window, const std::string& key
         if (watched.waitFor(line, 0))
             return true;
         run("xdotool windowfocus --sync " + window + " keydown " + key + " sleep " + std::to_string(hold) + " keyup " +
-            key + " sleep 0.5 2>/dev/null");
+            key + " 2>/dev/null");
+        // A press that took may be logged a while later on a busy machine: a few seconds before the
+        // next press (which would add its own effect, such as more steps).
+        watched.waitFor(line, 3);
     }
-    return watched.waitFor(line, 2);
+    return watched.waitFor(line, 15);
 }
 
 bool haveTestHost() { return !std::string(QX3_TESTHOST).empty() && access(QX3_TESTHOST, X_OK) == 0; }
@@ -302,6 +343,49 @@ bool Picture::save(const std::string& path) const
     return fclose(f) == 0 && ok;
 }
 
+bool grabUntil(Child& child, const std::string& window, Picture& picture,
+               const std::function<bool(const Picture&)>& done, int seconds)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        child.waitFor("\x01", 0);
+        if (grabWindow(window, picture) && done(picture))
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        child.read(300);
+    }
+}
+
+bool grabSettled(Child& child, const std::string& window, Picture& picture, int x0, int y0, int x1, int y1,
+                 int seconds, int tolerance)
+{
+    Picture before;
+    bool have = false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        child.waitFor("\x01", 0);
+        if (grabWindow(window, picture)) {
+            if (have && before.width == picture.width && before.height == picture.height) {
+                long differing = 0, all = 0;
+                for (int y = std::max(0, y0); y < std::min(picture.height, y1); ++y)
+                    for (int x = std::max(0, x0); x < std::min(picture.width, x1); ++x, ++all) {
+                        const uint8_t *a = before.at(x, y), *b = picture.at(x, y);
+                        differing += std::abs(a[0] - b[0]) > tolerance || std::abs(a[1] - b[1]) > tolerance ||
+                                     std::abs(a[2] - b[2]) > tolerance;
+                    }
+                if (differing * 100 < all)
+                    return true;
+            }
+            before = picture;
+            have = true;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        child.read(1000);
+    }
+}
+
 void keepOnFailure(const Picture& picture, const std::string& folder, const char* name)
 {
     if (::testing::Test::HasFailure())
@@ -390,6 +474,33 @@ void clickDesign(const std::string& window, int width, int height, int x, int yF
         " sleep 0.3 click 1 2>/dev/null");
 }
 
+namespace {
+// The offline screen's menu panel: its blue (the spawn choice on its left is left out).
+bool panelBlue(const uint8_t* p) { return p[2] > 180 && p[0] < 90 && p[1] < 90; }
+int menuPanel(const Picture& p) { return p.count(p.width * 3 / 8, 0, p.width * 5 / 8, p.height, panelBlue); }
+}  // namespace
+
+bool playOffline(Child& child, const std::string& window, int width, int height, Picture& picture, int seconds)
+{
+    // The panel fills a good part of the middle columns while the menu is up (about a tenth of them at 640 x 480).
+    const int shown = width * height / 4 / 30;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    if (!grabUntil(child, window, picture, [&](const Picture& p) { return menuPanel(p) > shown; }, seconds)) {
+        std::printf("[ the offline screen's menu did not show: %d pixels of its panel ]\n", menuPanel(picture));
+        return false;
+    }
+    const int up = menuPanel(picture);
+    for (int clicks = 1; std::chrono::steady_clock::now() < end; ++clicks) {
+        clickDesign(window, width, height, 512, 768 - (420 + 20));
+        if (grabUntil(child, window, picture, [&](const Picture& p) { return menuPanel(p) < shown / 10; }, 15)) {
+            std::printf("[ \"Play\": the menu's %d panel pixels gone after %d click(s) ]\n", up, clicks);
+            return true;
+        }
+    }
+    std::printf("[ \"Play\": the menu stayed: %d panel pixels ]\n", menuPanel(picture));
+    return false;
+}
+
 std::vector<StepLine> stepLines(const std::string& text, size_t from)
 {
     std::vector<StepLine> lines;
@@ -410,6 +521,11 @@ std::vector<StepLine> stepLines(const std::string& text, size_t from)
         }
     }
     return lines;
+}
+
+bool waitForSteps(Child& child, size_t from, size_t count, int seconds)
+{
+    return child.waitUntil([&] { return stepLines(child.text, from).size() >= count; }, seconds);
 }
 
 namespace {

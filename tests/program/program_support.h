@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,15 @@ public:
     std::string text;
 
     bool start(const std::vector<std::string>& args, const std::vector<std::string>& env);
-    // Reads output until `needle` has appeared (at or after the offset `from` of the text) or the
-    // time is up (0: only what is there now).
+    // Reads output until `needle` has appeared (at or after the offset `from` of the text) with
+    // the rest of its line, or the time is up (0: only what is there now).
     bool waitFor(const std::string& needle, int seconds, size_t from = 0);
+    // Reads output until `done()` holds or the time is up; true when it held. For conditions on
+    // more than one line (a count of lines, the step log's lines after a point).
+    bool waitUntil(const std::function<bool()>& done, int seconds);
+    // Reads what the program prints for `milliseconds`: keeps the pipe drained (a full pipe
+    // would stop the program) while the test waits on something other than its output.
+    void read(int milliseconds);
     // Waits for the exit; the exit status, or -1 on a signal or time-out (then it is killed).
     int waitExit(int seconds);
     ~Child();
@@ -100,6 +107,10 @@ struct StepLine {
 };
 // The step lines of the text from the offset `from` on.
 std::vector<StepLine> stepLines(const std::string& text, size_t from);
+// Reads output until the step log has `count` lines from the offset `from` on, at most `seconds`;
+// true then. The first line after a key's release tells that the game seconds of the hold are
+// logged.
+bool waitForSteps(Child& child, size_t from, size_t count, int seconds = 120);
 
 // Presses a key in the window (held `hold` seconds) until `watched` (the program, or the test host)
 // has logged `line`, at most `tries` times; true then.
@@ -130,6 +141,24 @@ struct Picture {
 // Reads the window `windowId` (as xdotool prints it) from the display in DISPLAY; false when the
 // window is gone or cannot be read (an X error is reported, never fatal to the test).
 bool grabWindow(const std::string& windowId, Picture& picture);
+
+// Grabs the window again and again (reading the program's output meanwhile) until `done` holds
+// for the picture or `seconds` have passed; true when it held. `picture` is the last one grabbed,
+// for the checks and the failure message. For what the program draws a while after an event (a
+// screen change, a world that streams in, a moved clock) on a machine of any speed.
+bool grabUntil(Child& child, const std::string& window, Picture& picture,
+               const std::function<bool(const Picture&)>& done, int seconds = 120);
+// Grabs the window until two pictures a second apart agree within the rectangle (fewer than one
+// pixel in a hundred differs by more than `tolerance` in a channel) or `seconds` have passed;
+// true when they agreed. The drawing there has settled: what streams in has come.
+bool grabSettled(Child& child, const std::string& window, Picture& picture, int x0, int y0, int x1, int y1,
+                 int seconds = 120, int tolerance = 24);
+
+// The offline screen's "Play": waits until the screen's menu panel is drawn, then clicks the
+// button until the panel is gone (a busy program may miss a click), leaving the world in view;
+// true then. `picture` is the last one grabbed (the menu when it never went).
+bool playOffline(Child& child, const std::string& window, int width, int height, Picture& picture,
+                 int seconds = 180);
 
 // Saves the picture as `name` beside the test's temporary folder `folder` when the test has failed,
 // and into the folder QX3_PICTURES names whenever that is set (to look at the screens).

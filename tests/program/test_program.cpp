@@ -44,8 +44,9 @@ TEST_F(Program, DefaultStartDrawsForTheRealWindowAndQuitsWhenTheWindowIsClosed)
     // The offline screen: the panel wholly inside the window, not cut at any edge.
     Picture menu;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    for (int i = 0; i < 20; ++i) {
-        usleep(500000);
+    // Taken until the panel is drawn (at most two minutes).
+    for (int i = 0; i < 240; ++i) {
+        child.read(500);
         if (!grabWindow(window, menu))
             continue;
         // The menu panel is the widest run of columns holding panel blue (the spawn choice
@@ -112,13 +113,14 @@ TEST_F(Program, DefaultStartDrawsForTheRealWindowAndQuitsWhenTheWindowIsClosed)
     Picture world;
     bool ground = false;
     const int gx0 = 40, gx1 = menu.width - 40, gy0 = menu.height * 5 / 8, gy1 = menu.height - 60;
+    // Clicked again when the picture has not changed within 15 s (a busy program may miss it).
     for (int i = 0; i < 10 && !ground; ++i) {
         run("xdotool mousemove --window " + window + " " + std::to_string(playX) + " " + std::to_string(playY) +
             " sleep 0.3 click 1 2>/dev/null");
-        child.waitFor("QX3OL Quit", 3);
-        ground = grabWindow(window, world) && world.width == menu.width &&
-                 world.mean(1, gx0, gy0, gx1, gy1) > world.mean(2, gx0, gy0, gx1, gy1) + 15 &&
-                 world.count(x0, y0, x1, y1, isPanelBlue) < (x1 - x0) * (y1 - y0) / 4;
+        ground = grabUntil(child, window, world, [&](const Picture& p) {
+            return p.width == menu.width && p.mean(1, gx0, gy0, gx1, gy1) > p.mean(2, gx0, gy0, gx1, gy1) + 15 &&
+                   p.count(x0, y0, x1, y1, isPanelBlue) < (x1 - x0) * (y1 - y0) / 4;
+        }, 15);
     }
     keepOnFailure(world, home.path(), "default_start_world.ppm");
     EXPECT_TRUE(ground) << child.text;
@@ -142,19 +144,15 @@ TEST_F(Program, TheOfflineScreensQuitButtonEndsTheProgram)
     ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env));
     std::string window = startOffline(child);
     ASSERT_FALSE(window.empty()) << child.text;
-    // The interface came up: no script or layout trouble on the way.
-    child.waitFor("QX3OL Quit", 2);
+    // Once the start-up is over, the interface has come up with no script or layout trouble on
+    // the way, and the screen is drawn: more than a cleared window's one or two colours (a busy
+    // machine may take a few frames).
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     EXPECT_EQ(child.text.find("default font not found"), std::string::npos) << child.text;
     EXPECT_EQ(child.text.find("does not parse"), std::string::npos) << child.text;
-    // Once the start-up is over, the screen is drawn: more than a cleared window's one or two
-    // colours (a busy machine may take a few frames).
-    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     Picture picture;
-    for (int i = 0; i < 20; ++i) {
-        if (grabWindow(window, picture) && picture.colours(0, 0, picture.width, picture.height) > 4)
-            break;
-        usleep(500000);
-    }
+    grabUntil(child, window, picture,
+              [](const Picture& p) { return p.colours(0, 0, p.width, p.height) > 4; });
     EXPECT_EQ(picture.width, 640);
     EXPECT_GT(picture.colours(0, 0, picture.width, picture.height), 4);
     keepOnFailure(picture, home.path(), "offline_screen.ppm");

@@ -55,19 +55,20 @@ TEST_F(Program, ChatLineTypedOnlineReachesTheHostAndItsAnswerAppears)
     ASSERT_TRUE(host.waitFor("chat preferences", 60)) << host.text;
     // The host's news, who entry and filtered line reached a client that took them whole.
     EXPECT_TRUE(host.waitFor("[testhost] chat feed sent", 30)) << host.text;
-    usleep(1500000);
 
-    // The chat list (460 x 152 at (8, 36) of the 1024 x 768 design screen, from the bottom).
+    // The chat list (460 x 152 at (8, 36) of the 1024 x 768 design screen, from the bottom), once
+    // the feed's rows are drawn in it: two pictures a second apart agree there.
     const int x0 = 8 * width / 1024, x1 = 468 * width / 1024;
     const int y0 = height - 188 * height / 768, y1 = height - 36 * height / 768;
     Picture before;
-    ASSERT_TRUE(grabWindow(window, before));
+    EXPECT_TRUE(grabSettled(child, window, before, x0, y0, x1, y1, 60)) << "the chat list kept changing";
+    ASSERT_EQ(before.width, width);
     keepOnFailure(before, home.path(), "chat-before.ppm");
     const int brightBefore = brightPixels(before, x0, y0, x1, y1);
 
     // Return gives the entry line the keys; the typed line goes out on the second Return.
     const std::string said = "hello from the front";
-    for (int i = 0; i < 5 && !host.waitFor("chat line \"" + said + "\"", 3); ++i)
+    for (int i = 0; i < 8 && !host.waitFor("chat line \"" + said + "\"", 8); ++i)
         run("xdotool windowfocus --sync " + window + " key --clearmodifiers Return sleep 0.5 type --delay 40 '" +
             said + "' 2>/dev/null; xdotool windowfocus --sync " + window + " sleep 0.3 key --clearmodifiers Return 2>/dev/null");
     ASSERT_NE(host.text.find("chat line \"" + said + "\""), std::string::npos) << host.text << child.text;
@@ -77,12 +78,10 @@ TEST_F(Program, ChatLineTypedOnlineReachesTheHostAndItsAnswerAppears)
 
     // The host's answer ("Heard: ...", from Leader) is drawn as a new row: more light text in the list.
     Picture after;
-    int brightAfter = brightBefore;
-    for (int i = 0; i < 20 && brightAfter <= brightBefore + 40; ++i) {
-        usleep(500000);
-        ASSERT_TRUE(grabWindow(window, after));
-        brightAfter = brightPixels(after, x0, y0, x1, y1);
-    }
+    grabUntil(child, window, after,
+              [&](const Picture& p) { return brightPixels(p, x0, y0, x1, y1) > brightBefore + 40; }, 60);
+    ASSERT_EQ(after.width, width);
+    const int brightAfter = brightPixels(after, x0, y0, x1, y1);
     EXPECT_GT(brightAfter, brightBefore + 40) << "the host's answer adds a row of text to the chat list";
     EXPECT_GT(after.colours(0, 0, width, height), 4);
     keepOnFailure(after, home.path(), "chat-after.ppm");

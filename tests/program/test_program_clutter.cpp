@@ -28,11 +28,11 @@ TEST_F(Program, OfflineStartShowsNearClutterBelowTheHorizon)
     EXPECT_EQ(child.text.find("\"clutter1.bmp\" is missing"), std::string::npos) << child.text;
     EXPECT_EQ(child.text.find("[ml] "), std::string::npos) << child.text;  // the surface table read
 
-    child.waitFor("QX3OL Quit", 2);
-    clickDesign(window, width, height, 512, 768 - (420 + 20));
+    Picture world;
+    ASSERT_TRUE(playOffline(child, window, width, height, world)) << "the offline screen's menu did not go\n"
+                                                                  << child.text;
     // The first re-cull that finds clutter in view reports what it draws.
     ASSERT_TRUE(child.waitFor("[Clutter] near clutter in view:", 60)) << child.text;
-    child.waitFor("QX3OL Quit", 3);
     size_t at = child.text.find("[Clutter] near clutter in view:");
     int sprites = 0, models = 0;
     ASSERT_EQ(std::sscanf(child.text.c_str() + at, "[Clutter] near clutter in view: %d sprites, %d models", &sprites,
@@ -41,8 +41,10 @@ TEST_F(Program, OfflineStartShowsNearClutterBelowTheHorizon)
         << child.text.substr(at, 120);
     EXPECT_GT(sprites + models, 20);
 
-    Picture world;
-    ASSERT_TRUE(grabWindow(window, world));
+    // The clutter comes into the picture with the frames after the re-cull.
+    grabUntil(child, window, world, [&](const Picture& p) {
+        return p.width == width && p.count(0, height / 2, width, height, purple) > 60;
+    });
     ASSERT_EQ(world.width, width);
     const int below = world.count(0, height / 2, width, height, purple);
     const int above = world.count(0, 0, width, height / 3, purple);

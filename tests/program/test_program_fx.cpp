@@ -37,15 +37,12 @@ TEST_F(Program, OfflineStartShowsTheBurningSpotAhead)
     const int x0 = width / 3, x1 = 2 * width / 3, y0 = height / 4, y1 = 3 * height / 4;
     Picture menu;
     ASSERT_TRUE(grabWindow(window, menu));
-    clickDesign(window, width, height, 512, 768 - (420 + 20));
-    // The puffs need the game clock to run a few flare-ups before they have grown.
     Picture world;
-    int orange = 0;
-    for (int i = 0; i < 20 && orange <= 100; i++) {
-        child.waitFor("QX3OL Quit", 1);
-        ASSERT_TRUE(grabWindow(window, world));
-        orange = world.count(x0, y0, x1, y1, fire);
-    }
+    ASSERT_TRUE(playOffline(child, window, width, height, world)) << "the offline screen's menu did not go\n"
+                                                                  << child.text;
+    // The puffs need the game clock to run a few flare-ups before they have grown.
+    grabUntil(child, window, world, [&](const Picture& p) { return p.count(x0, y0, x1, y1, fire) > 100; });
+    const int orange = world.count(x0, y0, x1, y1, fire);
     EXPECT_GT(orange, 100) << child.text.substr(child.text.size() > 4000 ? child.text.size() - 4000 : 0);
     // Nothing of that colour there before the world came into view.
     EXPECT_LT(menu.count(x0, y0, x1, y1, fire), 20);
@@ -53,7 +50,7 @@ TEST_F(Program, OfflineStartShowsTheBurningSpotAhead)
     EXPECT_LT(world.count(0, 0, width, height, fire), orange + 40);
     // Before any spawn the shell beside the farm already bursts with its named effect (its sound
     // and the builder's burst wait for play).
-    EXPECT_TRUE(child.waitFor("fx: a burning spot sets off \"he_small\" (particles) outside play", 10)) << child.text;
+    EXPECT_TRUE(child.waitFor("fx: a burning spot sets off \"he_small\" (particles) outside play", 60)) << child.text;
     EXPECT_EQ(child.text.find("sets off \"he_small\" (particles) in play"), std::string::npos) << child.text;
     keepOnFailure(world, home.path(), "fx_world.ppm");
     if (std::getenv("QX3_KEEP_PICTURES"))

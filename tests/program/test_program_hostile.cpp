@@ -41,8 +41,25 @@ TEST_F(Program, AHostileHostsBadRecordsAreDroppedForTwoMinutes)
     const std::string window = waitForWindow(child, "^QX3OL$", 180);
     ASSERT_FALSE(window.empty()) << child.text;
 
-    // Two minutes of bad records; the client must still be there to take the quit request.
-    child.waitFor("QX3OL Quit", 120);
+    // Each bad record the host builds the same way every time has its own line where it is dropped.
+    const char* const dropped[] = {
+        " of country 11 refused",                       // a vehicle of no country
+        " of unknown type 4.2.15.31 refused",           // a vehicle of no type
+        " altitude, the end of the range, refused",     // a vehicle at the edge of the range
+        "[comm] vehicle hit with 200 hits refused",     // more hits than a report holds
+        "[sto] relayed round 9999 (ammunition 65535) is not a round's flight; not started",
+    };
+    // Bad records until more than 200 have come (about two minutes of them) and each kind was
+    // dropped; the client must still be there to take the quit request.
+    child.waitUntil([&] {
+        host.waitFor("\x01", 0);
+        if (countOf(host.text, "[testhost] hostile:") <= 200)
+            return false;
+        for (const char* line : dropped)
+            if (child.text.find(line) == std::string::npos)
+                return false;
+        return true;
+    }, 400);
     host.waitFor("\x01", 0);
     EXPECT_GT(countOf(host.text, "[testhost] hostile:"), 200) << host.text;
     EXPECT_EQ(child.text.find("QX3OL Quit"), std::string::npos) << child.text;
@@ -58,14 +75,7 @@ TEST_F(Program, AHostileHostsBadRecordsAreDroppedForTwoMinutes)
     }
     for (const auto& kind : kinds)
         std::printf("dropped: %s\n", kind.second.c_str());
-    // Each bad record the host builds the same way every time has its own line where it is dropped.
-    for (const char* line : {
-             " of country 11 refused",                       // a vehicle of no country
-             " of unknown type 4.2.15.31 refused",           // a vehicle of no type
-             " altitude, the end of the range, refused",     // a vehicle at the edge of the range
-             "[comm] vehicle hit with 200 hits refused",     // more hits than a report holds
-             "[sto] relayed round 9999 (ammunition 65535) is not a round's flight; not started",
-         })
+    for (const char* line : dropped)
         EXPECT_NE(child.text.find(line), std::string::npos) << line;
 }
 

@@ -12,18 +12,21 @@ namespace {
 
 constexpr int kEditorWidth = 640, kEditorHeight = 480;
 
+// The settings dialog's "Controls" tab (its change logs nothing: a click on it again is harmless).
+void clickControlsTab(const std::string& window) { clickDesign(window, kEditorWidth, kEditorHeight, 432, 235); }
+
 // Starts the program offline and opens the settings dialog's controls tab (its opening logs
 // what the first general functions are bound to); the window, or "" after a failure.
 std::string openControls(Child& child, const std::vector<std::string>& env) {
     const std::string window = startOfflineWindow(child, env, kEditorWidth, kEditorHeight);
     if (window.empty() || !child.waitFor("[loading] finished", 600)) return "";
     // The offline screen's settings button, then the dialog's "Controls" tab.
-    for (int i = 0; i < 10 && child.text.find("[controls] changehudmode = ") == std::string::npos; ++i) {
+    for (int i = 0; i < 20 && child.text.find("[controls] changehudmode = ") == std::string::npos; ++i) {
         clickDesign(window, kEditorWidth, kEditorHeight, 512, 408);
-        child.waitFor("[controls] changehudmode = ", 2);
+        child.waitFor("[controls] changehudmode = ", 5);
     }
     if (child.text.find("[controls] changehudmode = ") == std::string::npos) return "";
-    clickDesign(window, kEditorWidth, kEditorHeight, 432, 235);
+    clickControlsTab(window);
     return window;
 }
 
@@ -37,16 +40,24 @@ TEST_F(Program, ARebindingInTheKeyMapEditorSurvivesARestart) {
         EXPECT_NE(child.text.find("[controls] changehudmode = H"), std::string::npos) << child.text;
         EXPECT_NE(child.text.find("[controls] guicursor = Left Alt"), std::string::npos) << child.text;
         // The "Toggle HUD" cell: the first click takes the focus, the second starts the capture;
-        // the key pressed then is the new binding, saved at once.
-        for (int i = 0; i < 5 && child.text.find("[keymap] capturing changehudmode") == std::string::npos; ++i) {
+        // the key pressed then is the new binding, saved at once. A busy program may miss the
+        // tab's click or a cell's: the tab is clicked again and the cell's clicks are given one at
+        // a time until the capture is logged (a click while it captures would end it).
+        const std::string capturing = "[keymap] capturing changehudmode";
+        for (int i = 0; i < 20 && !child.waitFor(capturing, 0); ++i) {
+            if (i > 0 && i % 4 == 0)
+                clickControlsTab(window);
             clickDesign(window, kEditorWidth, kEditorHeight, 552, 424);
-            run("sleep 0.5");
-            clickDesign(window, kEditorWidth, kEditorHeight, 552, 424);
-            child.waitFor("[keymap] capturing changehudmode", 2);
+            child.waitFor(capturing, 3);
         }
-        ASSERT_NE(child.text.find("[keymap] capturing changehudmode"), std::string::npos) << child.text;
-        run("sleep 0.8; xdotool windowfocus --sync " + window + " key k 2>/dev/null");
-        ASSERT_TRUE(child.waitFor("[keymap] saved", 10)) << child.text;
+        ASSERT_TRUE(child.waitFor(capturing, 0)) << "the key-map cell never started its capture\n" << child.text;
+        // The key, until the binding is saved.
+        for (int i = 0; i < 10 && !child.waitFor("[keymap] saved", 0); ++i) {
+            run("xdotool windowfocus --sync " + window + " key k 2>/dev/null");
+            child.waitFor("[keymap] saved", 5);
+        }
+        ASSERT_TRUE(child.waitFor("[keymap] saved", 0)) << "the key pressed while capturing was not saved\n"
+                                                        << child.text;
         ASSERT_TRUE(quitProgram(child, window)) << child.text;
         EXPECT_EQ(child.waitExit(60), 0) << child.text;
     }

@@ -41,8 +41,6 @@ void click(const std::string& window, int x, int y)
         " sleep 0.3 click 1 2>/dev/null");
 }
 
-// The offline screen's "Play offline" button: 200 x 40 at (412, 420) of the design screen.
-void playOffline(const std::string& window) { click(window, 320, (768 - 420 - 20) * 480 / 768); }
 // The offline overlay's map button: 120 x 32 with its right edge at 880 and its top at 756.
 void mapButton(const std::string& window) { click(window, 820 * 640 / 1024, (768 - 756 + 16) * 480 / 768); }
 
@@ -77,20 +75,17 @@ TEST_F(Program, TheMapShowsTheDemoWorldWithItsTowns)
     EXPECT_LT(countPixels(before, ground), 1000);  // no map yet
 
     // Into the offline game, then the map; it draws from the next frames on, its supercells
-    // loading in the background.
-    // On a busy machine a click can come before the screen takes input: when no map shows after
-    // a while, both clicks are given again.
+    // loading in the background. On a busy machine a click can be missed: when no map shows
+    // after a while, the map button is given again.
     Picture picture;
+    ASSERT_TRUE(playOffline(child, window, 640, 480, picture)) << "the offline screen's menu did not go\n"
+                                                               << child.text;
     bool shown = false;
-    for (int round = 0; round < 3 && !shown; ++round) {
-        playOffline(window);
-        usleep(1000000);
+    for (int round = 0; round < 5 && !shown; ++round) {
         mapButton(window);
-        for (int i = 0; i < 30 && !shown; ++i) {
-            usleep(500000);
-            ASSERT_TRUE(grabWindow(window, picture));
-            shown = countPixels(picture, ground) > 20000 && countPixels(picture, britishFlag) > 0;
-        }
+        shown = grabUntil(child, window, picture, [](const Picture& p) {
+            return countPixels(p, ground) > 20000 && countPixels(p, britishFlag) > 0;
+        }, 30);
     }
     const int groundPixels = countPixels(picture, ground), waterPixels = countPixels(picture, water);
     const int flagPixels = countPixels(picture, britishFlag);
@@ -162,9 +157,9 @@ TEST_F(Program, TheOfflineTrainingGreetsAndCompletesWhenTheMapOpens)
     // The lesson runs with the rifleman spawned; it waits for the map key (M), then completes.
     EXPECT_NE(child.text.find("[training] basic.infantry"), std::string::npos) << child.text;
     const std::string done = "Good: that is the map. Lesson complete.";
-    for (int i = 0; i < 10 && child.text.find(done) == std::string::npos; ++i) {
+    for (int i = 0; i < 30 && child.text.find(done) == std::string::npos; ++i) {
         run("xdotool windowfocus --sync " + window + " keydown m sleep 0.4 keyup m 2>/dev/null");
-        child.waitFor(done, 2);
+        child.waitFor(done, 3);
     }
     EXPECT_NE(child.text.find(done), std::string::npos) << child.text;
     // The lesson ran with the real soldier, set up from his loadout, and its script opened the

@@ -137,12 +137,7 @@ TEST_F(Program, MapWithEveryLayerOverTheDemoWorld) {
 
   // The supercells load in the background: the picture fills in over a few frames.
   Picture picture;
-  for (int i = 0; i < 60; ++i) {
-    ASSERT_TRUE(grabWindow(window, picture));
-    if (mapDrawn(picture) && ringShown(picture))
-      break;
-    child.waitFor("QX3OL Quit", 1);
-  }
+  grabUntil(child, window, picture, [](const Picture& p) { return mapDrawn(p) && ringShown(p); }, 180);
   const std::string saved = home.path() + "/../maplayers.ppm";
   EXPECT_TRUE(mapDrawn(picture) && ringShown(picture))
       << "dark share " << darkShare(picture) << ", ring " << ringShown(picture)
@@ -212,12 +207,7 @@ TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
   ASSERT_FALSE(window.empty()) << child.text;
 
   Picture picture;
-  for (int i = 0; i < 60; ++i) {
-    ASSERT_TRUE(grabWindow(window, picture));
-    if (mapDrawn(picture) && feedShown(picture))
-      break;
-    child.waitFor("QX3OL Quit", 1);
-  }
+  grabUntil(child, window, picture, [](const Picture& p) { return mapDrawn(p) && feedShown(p); }, 180);
   const std::string saved = home.path() + "/../maponline.ppm";
   const bool shown = mapDrawn(picture) && feedShown(picture);
   // The map before any air warning: the layer asks for its block a minute after it was made.
@@ -236,9 +226,9 @@ TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
   int column, row;
   toPixel(stratfeed::kBreckenX, stratfeed::kBreckenY, &column, &row);
   int fewest = 1 << 30, most = 0;
-  for (int shot = 0; shot < 110 && (most == 0 || most - fewest < 20); ++shot) {
-    usleep(370000);
-    child.waitFor("QX3OL Quit", 0);
+  for (int shot = 0; shot < 300 && (most == 0 || most - fewest < 20); ++shot) {
+    // The shots' spacing against the blink's cycle, not a wait for something to happen.
+    child.read(370);
     ASSERT_TRUE(grabWindow(window, picture));
     const int n = countNear(picture, column, row, 40, outline);
     fewest = std::min(fewest, n);
@@ -256,12 +246,10 @@ TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
   run("xdotool mousemove --window " + window + " " + std::to_string(ashfordColumn) + " " +
       std::to_string(ashfordRow) + " sleep 0.3 click 1 2>/dev/null");
   EXPECT_TRUE(child.waitFor("[map] links of Ashford", 20)) << child.text;
-  int blueAfter = 0;
-  for (int shot = 0; shot < 10 && blueAfter < blueBefore + 20; ++shot) {
-    child.waitFor("QX3OL Quit", 1);
-    ASSERT_TRUE(grabWindow(window, picture));
-    blueAfter = countNear(picture, midColumn, midRow, 12, linkBlue);
-  }
+  grabUntil(child, window, picture, [&](const Picture& p) {
+    return countNear(p, midColumn, midRow, 12, linkBlue) >= blueBefore + 20;
+  }, 60);
+  const int blueAfter = countNear(picture, midColumn, midRow, 12, linkBlue);
   EXPECT_GT(blueAfter, blueBefore + 20) << "picture: " << (picture.save(saved) ? saved : "not saved");
 
   // The air-warning layer's request goes out a minute after the layer was made; the host answers
@@ -269,10 +257,7 @@ TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
   // it. The cells are tinted in the warning colours: red for high, yellow for low (each spot
   // chosen clear of the symbols and the labels).
   // (The program's output is read meanwhile: a full pipe would stop it.)
-  for (int i = 0; i < 120 && host.text.find("warned cells sent") == std::string::npos; ++i) {
-    child.waitFor("QX3OL Quit", 1);
-    host.waitFor("warned cells sent", 0);
-  }
+  child.waitUntil([&] { return host.waitFor("warned cells sent", 0); }, 240);
   const size_t request = host.text.find("[testhost] air-warning request");
   ASSERT_NE(request, std::string::npos) << host.text << child.text;
   EXPECT_NE(host.text.find(": 2 warned cells sent", request), std::string::npos) << host.text.substr(request);
@@ -287,12 +272,9 @@ TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
   auto yellowness = [&](const Picture& p) {
     return (mean(p, 0, lowColumn, lowRow) + mean(p, 1, lowColumn, lowRow)) / 2 - mean(p, 2, lowColumn, lowRow);
   };
-  for (int shot = 0; shot < 20; ++shot) {
-    child.waitFor("QX3OL Quit", 1);
-    ASSERT_TRUE(grabWindow(window, picture));
-    if (redness(picture) > redness(unwarned) + 40 && yellowness(picture) > yellowness(unwarned) + 30)
-      break;
-  }
+  grabUntil(child, window, picture, [&](const Picture& p) {
+    return redness(p) > redness(unwarned) + 40 && yellowness(p) > yellowness(unwarned) + 30;
+  }, 60);
   EXPECT_GT(redness(picture), redness(unwarned) + 40) << "picture: " << (picture.save(saved) ? saved : "not saved");
   EXPECT_GT(yellowness(picture), yellowness(unwarned) + 30) << "picture: " << (picture.save(saved) ? saved : "not saved");
   if (const char* folder = getenv("QX3_PICTURES"))

@@ -34,13 +34,13 @@ using namespace qx3prog;
 void checkTurretTakesItsGun(Child& child, size_t from)
 {
     const std::string line = "[vehmodel] vehicle 5001: turret hides gun, turret";
-    EXPECT_TRUE(child.waitFor(line, 10, from)) << child.text.substr(from);
+    EXPECT_TRUE(child.waitFor(line, 60, from)) << child.text.substr(from);
 }
 
 void checkHulkHidesTheBody(Child& child, size_t from)
 {
     const std::string line = "[vehmodel] vehicle 5001: the hulk hides ";
-    ASSERT_TRUE(child.waitFor(line, 10, from)) << child.text.substr(from);
+    ASSERT_TRUE(child.waitFor(line, 60, from)) << child.text.substr(from);
     const size_t at = child.text.find(line, from);
     const std::string hidden = child.text.substr(at, child.text.find('\n', at) - at);
     EXPECT_NE(hidden.find("body"), std::string::npos) << hidden;
@@ -54,7 +54,7 @@ void checkOwnTurretDamaged(Child& child, size_t from)
 {
     for (const char* line : {"[mlShowVisualDamage] \"turret\" destroys turret",
                              "[vehThrowDebris] vehicle 5001: 1 pieces of its turret fly off"})
-        EXPECT_TRUE(child.waitFor(line, 10, from)) << line << "\n" << child.text.substr(from);
+        EXPECT_TRUE(child.waitFor(line, 60, from)) << line << "\n" << child.text.substr(from);
     checkTurretTakesItsGun(child, from);
 }
 
@@ -68,21 +68,18 @@ void checkOwnTankBurnsOut(Child& child, const std::string& window, const std::st
                              "[mlShowVisualDamage] \"ammunition\" destroys ammunition",
                              "[mlShowVisualDamage] ammunition turns the vehicle into its hulk",
                              "[vehSwitchToHulk] vehicle 5001 shows its hulk"})
-        EXPECT_TRUE(child.waitFor(line, 10, from)) << line << "\n" << child.text.substr(from);
+        EXPECT_TRUE(child.waitFor(line, 60, from)) << line << "\n" << child.text.substr(from);
     checkHulkHidesTheBody(child, from);
     auto rust = [](const uint8_t* c) { return c[0] > c[1] + 30 && c[0] > c[2] + 40; };
     int best = 0;
-    for (int i = 0; i < 6 && best < 1000; ++i) {
-        usleep(500000);
-        Picture picture;
-        if (!grabWindow(window, picture))
-            continue;
-        const int w = picture.width, h = picture.height;
-        const int centre = picture.count(3 * w / 8, 3 * h / 8, 5 * w / 8, 5 * h / 8, rust);
-        std::printf("[ the death view: %d rust pixels in the middle of the picture ]\n", centre);
-        best = std::max(best, centre);
-        keepOnFailure(picture, folder, "online-own-hulk.ppm");
-    }
+    Picture picture;
+    grabUntil(child, window, picture, [&](const Picture& p) {
+        const int w = p.width, h = p.height;
+        best = std::max(best, p.count(3 * w / 8, 3 * h / 8, 5 * w / 8, 5 * h / 8, rust));
+        return best >= 1000;
+    }, 60);
+    std::printf("[ the death view: at most %d rust pixels in the middle of the picture ]\n", best);
+    keepOnFailure(picture, folder, "online-own-hulk.ppm");
     EXPECT_GE(best, 1000) << "the tank's hulk is not drawn in the middle of the death view";
 }
 
@@ -102,14 +99,13 @@ void checkRestsOnTheGround(Child& child, Child& host, size_t placedAt)
               3)
         << child.text.substr(at, 120);
     const std::string record = "[testhost] own state: vehicle 5001 at ";
-    for (int i = 0; i < 10; ++i) {
+    child.waitUntil([&] {
+        host.waitFor("\x01", 0);
         size_t n = 0;
         for (size_t r = host.text.find(record); r != std::string::npos; r = host.text.find(record, r + 1))
             ++n;
-        if (n >= 20)
-            break;
-        host.waitFor("\x01", 1);
-    }
+        return n >= 20;
+    }, 120);
     int records = 0;
     double lowest = 1e9, highest = -1e9;
     for (size_t r = host.text.find(record); r != std::string::npos && records < 20; r = host.text.find(record, r + 1)) {
@@ -154,31 +150,141 @@ void checkHostTankFires(Child& child, Child& host)
     EXPECT_TRUE(fired != std::string::npos && before.find('\n', fired) + 1 == before.size()) << host.text;
 }
 
-TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
+// The journey's steps, shared by the tests of its two sorties: the test host and the program,
+// logged in online through the launcher; the persona chosen; the player's vehicle left through
+// the HUD, with the host's mission results; the results screen left for the persona screen.
+class OnlineJourney : public Program {
+protected:
+    Child host;
+    Child child;
+    std::string window;
+    int sorties = 0;
+
+    // The test host with `hostArgs`; the program started with its settings naming the host and
+    // logged in on "Play online", up to its window (the loading screen may still be up).
+    void login(const std::vector<std::string>& hostArgs)
+    {
+        const int authPort = startTestHost(host, hostArgs);
+        ASSERT_GT(authPort, 0) << host.text;
+        ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
+        ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env));
+        ASSERT_TRUE(loginOnline(child, host)) << host.text << child.text;
+        // The game starts with the reply's server and logs in to the game host, then to its chat host.
+        ASSERT_TRUE(child.waitFor("QX3OL Started", 120)) << child.text;
+        ASSERT_TRUE(host.waitFor("game login", 300)) << host.text << child.text;
+        ASSERT_TRUE(host.waitFor("chat login", 300)) << host.text << child.text;
+        window = waitForWindow(child, "^QX3OL$");
+        ASSERT_FALSE(window.empty()) << child.text;
+    }
+
+    // The first persona row (at the top of the list, 168 from the top of the design screen) is
+    // chosen; the game host confirms it.
+    void choosePersona()
+    {
+        for (int i = 0; i < 20 && !host.waitFor("persona 1001 chosen", 5); ++i)
+            clickDesign(window, 640, 480, 512, 180);
+        ASSERT_NE(host.text.find("persona 1001 chosen"), std::string::npos) << host.text << child.text;
+        EXPECT_TRUE(child.waitFor("[client] persona 1001 confirmed by the game host", 60)) << child.text;
+    }
+
+    // How often a line is in the program's output from an offset on, and in the host's.
+    int countFrom(const std::string& line, size_t from) const
+    {
+        int n = 0;
+        for (size_t at = child.text.find(line, from); at != std::string::npos; at = child.text.find(line, at + 1))
+            ++n;
+        return n;
+    }
+    int hostCount(const std::string& line) const
+    {
+        int n = 0;
+        for (size_t at = host.text.find(line); at != std::string::npos; at = host.text.find(line, at + 1))
+            ++n;
+        return n;
+    }
+
+    // A picture of the window with more than `colours` colours, kept under its name.
+    void snapshot(const char* name, int colours)
+    {
+        Picture picture;
+        ASSERT_TRUE(grabWindow(window, picture));
+        EXPECT_GT(picture.colours(0, 0, picture.width, picture.height), colours) << name;
+        keepOnFailure(picture, home.path(), name);
+    }
+
+    // The HUD's menu button (892, 724 of the design screen, 120 x 32), clicked while the cursor
+    // key (left Alt) shows the cursor, leaves the vehicle: the host takes the world exit and sends
+    // the mission results, and the results screen comes.
+    void leave()
+    {
+        ++sorties;
+        const size_t from = child.text.size();
+        const int mx = (892 + 60) * 640 / 1024, my = (768 - 740) * 480 / 768;
+        // The cursor key is held longer before each new click: a slow frame must see it down.
+        for (int i = 0; i < 20 && !child.waitFor("[hud] leaving the vehicle", 0, from); ++i) {
+            run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(mx) +
+                " " + std::to_string(my) + " keydown alt sleep " + std::to_string(0.5 + 0.25 * i) +
+                " click 1 2>/dev/null");
+            child.waitFor("[hud] leaving the vehicle", 4, from);
+        }
+        ASSERT_NE(child.text.find("[hud] leaving the vehicle", from), std::string::npos) << child.text.substr(from);
+        // The host answers each world exit with the results, takes the player out of the world and
+        // moves him back to the game host; once moved, the client tells it he is back in the menus.
+        for (const char* line : {"mission results sent to 1 connections", "the player is back in the menus"}) {
+            child.waitUntil([&] { return host.waitFor("\x01", 0), hostCount(line) >= sorties; }, 120);
+            EXPECT_EQ(hostCount(line), sorties) << line << "\n" << host.text;
+        }
+        for (const char* line : {"[results] Mission 501: success", "[uiShowDespawnScreen] missionresults"}) {
+            child.waitFor(line, 120, from);
+            EXPECT_EQ(countFrom(line, from), 1) << line << "\n" << child.text.substr(from);
+        }
+        // The cursor key is let go on the results screen, outside play.
+        run("xdotool windowfocus --sync " + window + " keyup alt 2>/dev/null");
+    }
+
+    // The results screen's button (120 x 36 at 240, 20 of the 600 x 400 screen at 212, 184, from
+    // the bottom) goes back to the persona screen.
+    void backToPersonas()
+    {
+        const size_t from = child.text.size();
+        for (int i = 0; i < 20 && !child.waitFor("[results] back to the persona screen", 0, from); ++i) {
+            clickDesign(window, 640, 480, 212 + 240 + 60, 768 - (184 + 20 + 18));
+            child.waitFor("[results] back to the persona screen", 4, from);
+        }
+        ASSERT_TRUE(child.waitFor("[results] back to the persona screen", 0, from)) << child.text.substr(from);
+    }
+
+    // Each spawn and each exit moved the player's game connection once.
+    void checkMoves()
+    {
+        host.waitFor("\x01", 0);
+        EXPECT_EQ(hostCount("moved to the world host"), 2 * sorties) << host.text;
+    }
+
+    // The program is asked to quit and ends well (after any failure too, so that it leaves no
+    // window behind).
+    void TearDown() override
+    {
+        if (!window.empty() && child.pid > 0 && child.text.find("QX3OL Quit") == std::string::npos) {
+            EXPECT_TRUE(quitProgram(child, window)) << child.text;
+            EXPECT_EQ(child.waitExit(60), 0) << child.text;
+        }
+        Program::TearDown();
+    }
+};
+
+// The first sortie: the loading screen and the persona screen online, the persona chosen, the
+// tank spawned through the game host, its fights and its end, and the mission results.
+TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
 {
     QX3_NEEDS_X();
     if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
-
-    Child host;
-    // The host's killing hit on the player's first vehicle comes 70 s after the player's first
-    // state; the forced exit stays off: the player leaves by the HUD's button. Besides its moving
-    // tank and fighter, a third vehicle, a tank, stands 15 m ahead of the player's, to be shot at.
-    const int authPort = startTestHost(host, {"-hitafter", "70", "-exitafter", "0", "-players", "3", "-target"});
-    ASSERT_GT(authPort, 0) << host.text;
-    ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
-
-    Child child;
-    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env));
-
-    ASSERT_TRUE(loginOnline(child, host)) << host.text << child.text;
-
-    // The game starts with the reply's server and logs in to the game host, then to its chat host.
-    ASSERT_TRUE(child.waitFor("QX3OL Started", 120)) << child.text;
-    ASSERT_TRUE(host.waitFor("game login", 300)) << host.text << child.text;
-    ASSERT_TRUE(host.waitFor("chat login", 300)) << host.text << child.text;
-    const std::string window = waitForWindow(child, "^QX3OL$");
-    ASSERT_FALSE(window.empty()) << child.text;
+    // The host's killing hit on the player's first vehicle comes 120 s after the player's first
+    // state (after the sortie's other events, on a slow machine too); the forced exit stays off:
+    // the player leaves by the HUD's button. Besides its moving tank and fighter, a third vehicle,
+    // a tank, stands 15 m ahead of the player's, to be shot at.
+    ASSERT_NO_FATAL_FAILURE(login({"-hitafter", "120", "-exitafter", "0", "-players", "3", "-target"}));
 
     // The loading screen is up while the start-up goes on past the logins: a drawn picture,
     // not a cleared window.
@@ -188,7 +294,7 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     // shows or the start-up is over.
     Picture loading;
     bool grabbed = false;
-    for (int i = 0; i < 40 && !grabbed; ++i) {
+    for (int i = 0; i < 240 && !grabbed; ++i) {
         child.waitFor("\x01", 0);  // reads what the program printed so far
         const bool loadingBefore = child.text.find("[loading] finished") == std::string::npos;
         ASSERT_TRUE(grabWindow(window, loading));
@@ -198,7 +304,7 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         grabbed = loading.mean(2, 0, 0, loading.width, loading.height) >
                   loading.mean(0, 0, 0, loading.width, loading.height) + 30;
         if (!grabbed)
-            usleep(250000);
+            child.read(250);
     }
     if (grabbed) {
         EXPECT_EQ(loading.width, 640);
@@ -209,22 +315,26 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     }
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
 
-    // Online the first screen is the persona screen, filled from the host's persona list.
-    child.waitFor("QX3OL Quit", 3);
+    // Online the first screen is the persona screen, filled from the host's persona list. The
+    // persona list (500 x 400 at (262, 200) of the 1024 x 768 design screen, from the bottom)
+    // holds rows of light text on the black page: the picture is taken until they show.
+    Picture persona;
+    grabUntil(child, window, persona, [](const Picture& p) {
+        return p.width == 640 && p.colours(0, 0, p.width, p.height) > 4 &&
+               p.colours(164, 480 - 600 * 480 / 768, 476, 480 - 200 * 480 / 768) > 1;
+    });
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
     EXPECT_EQ(child.text.find("does not parse"), std::string::npos) << child.text;
-    Picture persona;
-    ASSERT_TRUE(grabWindow(window, persona));
-    EXPECT_EQ(persona.width, 640);
+    ASSERT_EQ(persona.width, 640);
     EXPECT_GT(persona.colours(0, 0, persona.width, persona.height), 4);
-    // The persona list (500 x 400 at (262, 200) of the 1024 x 768 design screen, from the bottom)
-    // holds rows of light text on the black page.
     EXPECT_GT(persona.colours(164, 480 - 600 * 480 / 768, 476, 480 - 200 * 480 / 768), 1);
     keepOnFailure(persona, home.path(), "online-persona.ppm");
 
     // The chat host learned the player's chat preferences once, after the chat login.
     EXPECT_TRUE(host.waitFor("chat preferences", 30)) << host.text;
-    host.waitFor("\x01", 2);  // whatever else came meanwhile
+    // A second report would come soon after the first: it is given two seconds (nothing marks
+    // that none comes).
+    host.waitFor("\x01", 2);
     size_t preferences = 0;
     for (size_t at = host.text.find("chat preferences"); at != std::string::npos;
          at = host.text.find("chat preferences", at + 1))
@@ -235,7 +345,7 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     // Its refresh button (200 x 36 at (412, 110) of the design screen) asks the game host for the
     // persona list again, which the host answers.
     const int x = 320, y = 480 - (110 + 18) * 480 / 768;
-    for (int i = 0; i < 10 && !host.waitFor("map request 1", 2); ++i)
+    for (int i = 0; i < 20 && !host.waitFor("map request 1", 4); ++i)
         run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
             " sleep 0.3 click 1 2>/dev/null");
     EXPECT_NE(host.text.find("map request 1"), std::string::npos) << host.text;
@@ -248,12 +358,7 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     // Other players' vehicles arrive from the game host: its soldier ("Baker") comes with his
     // identity.
     EXPECT_TRUE(child.waitFor("arrives: UK_Rifleman of Baker", 60)) << child.text;
-    // The first persona row (at the top of the list, 168 from the top of the design screen) is
-    // chosen; the game host confirms it.
-    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
-        clickDesign(window, 640, 480, 512, 180);
-    ASSERT_NE(host.text.find("persona 1001 chosen"), std::string::npos) << host.text << child.text;
-    EXPECT_TRUE(child.waitFor("[client] persona 1001 confirmed by the game host", 20)) << child.text;
+    ASSERT_NO_FATAL_FAILURE(choosePersona());
 
     // The spawn choice beside the persona list spawns through the game host: the player joins the
     // mission from the chosen town (Ashford), reserves the tank at the mission's origin and spawns
@@ -280,8 +385,7 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     double px = 0, py = 0, pz = 0;
     ASSERT_EQ(std::sscanf(child.text.c_str() + placedAt + placed.size(), "%lf %lf %lf", &px, &py, &pz), 3);
     EXPECT_NE(child.text.find("spawn object 20 of cell", placedAt), std::string::npos) << child.text.substr(placedAt);
-    for (int i = 0; i < 20 && stepLines(child.text, placedAt).size() < 5; ++i)
-        child.waitFor("\x01", 1);
+    child.waitUntil([&] { return stepLines(child.text, placedAt).size() >= 5; }, 120);
     const std::vector<StepLine> steps = stepLines(child.text, placedAt);
     ASSERT_GE(steps.size(), 5u) << child.text.substr(placedAt);
     std::printf("[ the granted tank placed at %.2f %.2f %.2f m; %zu s later at %.2f %.2f %.2f m ]\n", px, py, pz,
@@ -308,13 +412,6 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     EXPECT_TRUE(child.waitFor("[gr2AnimDrawSoldier] the first soldier is drawn", 30)) << child.text;
     // The host's fighter fires a burst now and then: its rounds fly with their tracers.
     EXPECT_TRUE(child.waitFor("[weapTracerSprites] the first tracer: tracer_792", 30)) << child.text;
-    // A picture of the window with more than `colours` colours, kept under its name.
-    auto snapshot = [&](const char* name, int colours) {
-        Picture picture;
-        ASSERT_TRUE(grabWindow(window, picture));
-        EXPECT_GT(picture.colours(0, 0, picture.width, picture.height), colours) << name;
-        keepOnFailure(picture, home.path(), name);
-    };
     snapshot("online-play.ppm", 8);
 
     // A third tank of the host stands 15 m ahead of the player's; the player's gun fires at it,
@@ -328,8 +425,8 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     {
         const std::string sentLine = "[vehhit] hit report on vehicle 6003 sent, zones";
         const std::string hostLine = "[testhost] zones of the hit on vehicle 6003:";
-        EXPECT_TRUE(child.waitFor(sentLine, 10)) << child.text;
-        EXPECT_TRUE(host.waitFor(hostLine, 10)) << host.text;
+        EXPECT_TRUE(child.waitFor(sentLine, 60)) << child.text;
+        EXPECT_TRUE(host.waitFor(hostLine, 60)) << host.text;
         auto restOf = [](const std::string& text, const std::string& line) {
             const size_t at = text.find(line);
             if (at == std::string::npos)
@@ -346,8 +443,8 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
             << zones;
         EXPECT_TRUE(zone >= 1 && zone <= 127 && hits >= 1 && code > 0) << zones;
     }
-    EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] maingun fired at", 10)) << child.text;
-    EXPECT_TRUE(host.waitFor("[testhost] vehicle 6003 loses its turret", 10)) << host.text;
+    EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] maingun fired at", 60)) << child.text;
+    EXPECT_TRUE(host.waitFor("[testhost] vehicle 6003 loses its turret", 60)) << host.text;
     EXPECT_TRUE(child.waitFor("[vehThrowDebris] vehicle 6003: ", 20)) << child.text;
     snapshot("online-debris.ppm", 8);
     // A second hit destroys it: the host sends its hulk state and the player sees its hulk.
@@ -363,8 +460,7 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         const size_t from = child.text.size();
         for (int i = 0; i < 10 && child.text.find(line, from) == std::string::npos; ++i) {
             run("xdotool windowfocus --sync " + window + " key " + key + " 2>/dev/null");
-            for (int k = 0; k < 3 && child.text.find(line, from) == std::string::npos; ++k)
-                child.waitFor("\x01", 1);
+            child.waitFor(line, 4, from);
         }
         return child.text.find(line, from) != std::string::npos;
     };
@@ -374,36 +470,26 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     const size_t dropped = child.text.size();  // the shell the host answers with comes after this
     EXPECT_TRUE(holdUntil(child, window, "space", "[vehApplyHit] vehicle 5001 damages object ", 0.5, 20))
         << child.text;
-    EXPECT_TRUE(host.waitFor("[testhost] building ", 10)) << host.text;
+    EXPECT_TRUE(host.waitFor("[testhost] building ", 60)) << host.text;
     EXPECT_NE(child.text.find("[weapMuzzleEffect] the first gun flash: ap_2pdr"), std::string::npos) << child.text;
     // The host answers with a field-gun shell dropped onto the tank. Its copy here strikes the
     // tank and is reported as a hit on its damage zones; the tank's owner (crew position 0) applies
     // the report to its own physics model and sends none (another crew member's client would send
     // it to the host for the owner).
-    EXPECT_TRUE(host.waitFor("[testhost] ordnance 7 fired down at the player's vehicle", 10)) << host.text;
+    EXPECT_TRUE(host.waitFor("[testhost] ordnance 7 fired down at the player's vehicle", 60)) << host.text;
     EXPECT_TRUE(child.waitFor("[weapAmmo] relayed he_field struck vehicle 5001 in zone ", 20)) << child.text;
-    for (int i = 0; i < 10 && child.text.find("[vehhit] vehicle 5001 hit on ", dropped) == std::string::npos; ++i)
-        child.waitFor("\x01", 1);
+    child.waitFor("[vehhit] vehicle 5001 hit on ", 60, dropped);
     EXPECT_NE(child.text.find("[vehhit] vehicle 5001 hit on ", dropped), std::string::npos)
         << child.text.substr(dropped);
     EXPECT_EQ(child.text.find("[vehhit] hit report on vehicle 5001 sent"), std::string::npos) << child.text;
     EXPECT_EQ(host.text.find("[testhost] hit on vehicle 5001"), std::string::npos) << host.text;
     // The physics model's component step takes the hit on the components of the struck zones.
-    for (int i = 0; i < 5 && child.text.find("[mlStepComponent] turret takes ", dropped) == std::string::npos; ++i)
-        child.waitFor("\x01", 1);
+    child.waitFor("[mlStepComponent] turret takes ", 60, dropped);
     EXPECT_NE(child.text.find("[mlStepComponent] turret takes ", dropped), std::string::npos)
         << child.text.substr(dropped);
     // The shell's damage is beyond the turret's failure level: its damage piece shows.
-    EXPECT_TRUE(child.waitFor("[mlStepComponent] turret shows its damage", 5, dropped)) << child.text.substr(dropped);
+    EXPECT_TRUE(child.waitFor("[mlStepComponent] turret shows its damage", 60, dropped)) << child.text.substr(dropped);
     checkOwnTurretDamaged(child, dropped);
-
-    // How often a line is in the program's output from an offset on.
-    auto countFrom = [&](const std::string& line, size_t from) {
-        int n = 0;
-        for (size_t at = child.text.find(line, from); at != std::string::npos; at = child.text.find(line, at + 1))
-            ++n;
-        return n;
-    };
 
     // Chat in play: Return gives the chat window's entry line the keys, the typed line goes to the
     // chat host on the second Return, and the host's answer, which repeats it, is shown through the
@@ -411,64 +497,50 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     const std::string masked = "[chat] the language filter masked a received line";
     const size_t chatFrom = child.text.size();
     const std::string said = "darn, a tank";
-    for (int i = 0; i < 5 && !host.waitFor("chat line \"" + said + "\"", 3); ++i)
+    for (int i = 0; i < 8 && !host.waitFor("chat line \"" + said + "\"", 8); ++i)
         run("xdotool windowfocus --sync " + window + " key --clearmodifiers Return sleep 0.5 type --delay 40 '" +
             said + "' 2>/dev/null; xdotool windowfocus --sync " + window +
             " sleep 0.3 key --clearmodifiers Return 2>/dev/null");
     EXPECT_NE(host.text.find("chat line \"" + said + "\""), std::string::npos) << host.text << child.text;
-    for (int i = 0; i < 20 && countFrom(masked, chatFrom) == 0; ++i)
-        child.waitFor("\x01", 1);
+    child.waitFor(masked, 60, chatFrom);
     EXPECT_EQ(countFrom(masked, chatFrom), 1) << child.text.substr(chatFrom);
 
     // The host's tank hits the player's: the hit is applied to the tank's damage zones and shown.
-    const size_t killing = child.text.size();
-    ASSERT_TRUE(host.waitFor("killing hit on vehicle 5001", 90)) << host.text;
-    EXPECT_TRUE(child.waitFor("[vehhit] vehicle 5001 hit on 3 zones", 30)) << child.text;
-    checkOwnTankBurnsOut(child, window, home.path(), killing);
+    // (Its lines are looked for from the spawn on: only the killing hit burns the tank out.)
+    ASSERT_TRUE(host.waitFor("killing hit on vehicle 5001", 240)) << host.text;
+    EXPECT_TRUE(child.waitFor("[vehhit] vehicle 5001 hit on 3 zones", 60)) << child.text;
+    checkOwnTankBurnsOut(child, window, home.path(), placedAt);
     checkHostTankFires(child, host);
     snapshot("online-hit.ppm", 8);
 
-    // The HUD's menu button (892, 724 of the design screen, 120 x 32), clicked while the cursor
-    // key (left Alt) shows the cursor, leaves the vehicle: the host takes the world exit and sends
-    // the mission results, and the results screen comes; its button (120 x 36 at 240, 20 of the
-    // 600 x 400 screen at 212, 184, from the bottom) goes back to the persona screen.
-    int sorties = 0;
-    auto leave = [&]() {
-        ++sorties;
-        const size_t from = child.text.size();
-        const int mx = (892 + 60) * 640 / 1024, my = (768 - 740) * 480 / 768;
-        for (int i = 0; i < 10 && !(child.waitFor("\x01", 2), countFrom("[hud] leaving the vehicle", from) > 0); ++i)
-            run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(mx) +
-                " " + std::to_string(my) + " keydown alt sleep 0.5 click 1 2>/dev/null");
-        ASSERT_NE(child.text.find("[hud] leaving the vehicle", from), std::string::npos) << child.text.substr(from);
-        // The host answers each world exit with the results, takes the player out of the world and
-        // moves him back to the game host; once moved, the client tells it he is back in the menus.
-        auto hostCount = [&](const std::string& line) {
-            int n = 0;
-            for (size_t at = host.text.find(line); at != std::string::npos; at = host.text.find(line, at + 1))
-                ++n;
-            return n;
-        };
-        for (const char* line : {"mission results sent to 1 connections", "the player is back in the menus"}) {
-            for (int i = 0; i < 30 && hostCount(line) < sorties; ++i)
-                host.waitFor("\x01", 1);
-            EXPECT_EQ(hostCount(line), sorties) << line << "\n" << host.text;
-        }
-        for (const char* line : {"[results] Mission 501: success", "[uiShowDespawnScreen] missionresults"}) {
-            for (int i = 0; i < 30 && countFrom(line, from) == 0; ++i)
-                child.waitFor("\x01", 1);
-            EXPECT_EQ(countFrom(line, from), 1) << line << "\n" << child.text.substr(from);
-        }
-        // The cursor key is let go on the results screen, outside play.
-        run("xdotool windowfocus --sync " + window + " keyup alt 2>/dev/null");
-    };
-    leave();
-    child.waitFor("\x01", 2);  // the results screen drawn
+    ASSERT_NO_FATAL_FAILURE(leave());
+    // The results screen, drawn once its line is logged: a picture of more than a cleared window.
+    Picture results;
+    grabUntil(child, window, results, [](const Picture& p) { return p.colours(0, 0, p.width, p.height) > 4; }, 60);
     snapshot("online-results.ppm", 4);
-    for (int i = 0; i < 10 && !(child.waitFor("\x01", 2), countFrom("[results] back to the persona screen", 0) > 0);
-         ++i)
-        clickDesign(window, 640, 480, 212 + 240 + 60, 768 - (184 + 20 + 18));
-    ASSERT_NE(child.text.find("[results] back to the persona screen"), std::string::npos) << child.text;
+    ASSERT_NO_FATAL_FAILURE(backToPersonas());
+    checkMoves();
+    EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
+}
+
+// The second sortie, after a short first one in the tank: as the rifleman, who fires, watches the
+// host's soldier walk, aim, die and leave his body, throws a grenade (which the host is told of),
+// and leaves again.
+TEST_F(OnlineJourney, TheSecondSortieAsTheRiflemanSeesTheHostsSoldierAndThrowsAGrenade)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    // As in the first sortie's test, without the killing hit (the tank only comes and goes): the
+    // host moves its soldier's last round into the view of the player's second vehicle.
+    ASSERT_NO_FATAL_FAILURE(login({"-hitafter", "0", "-exitafter", "0", "-players", "3", "-target"}));
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    ASSERT_NO_FATAL_FAILURE(choosePersona());
+    ASSERT_TRUE(spawnThroughHost(child, window, 640, 480, kSpawnTank)) << child.text;
+    ASSERT_TRUE(host.waitFor("granted as vehicle 5001", 120)) << host.text << child.text;
+    ASSERT_TRUE(host.waitFor("own state of vehicle 5001", 120)) << host.text << child.text;
+    ASSERT_NO_FATAL_FAILURE(leave());
+    ASSERT_NO_FATAL_FAILURE(backToPersonas());
 
     // Spawning again, as the rifleman: the host grants the second vehicle and its traffic comes to
     // him; his rifle fires.
@@ -507,13 +579,13 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         return f;
     };
     int figure = 0;
-    for (int i = 0; i < 30 && figure < 40; ++i) {
+    {
         Picture picture;
-        ASSERT_TRUE(grabWindow(window, picture));
-        figure = std::max(figure, figureIn(picture).count);
+        grabUntil(child, window, picture, [&](const Picture& p) {
+            figure = std::max(figure, figureIn(p).count);
+            return figure >= 40;
+        });
         keepOnFailure(picture, home.path(), "online-soldier.ppm");
-        if (figure < 40)
-            child.waitFor("\x01", 1);
     }
     EXPECT_GE(figure, 40) << "pixels of the host's soldier";
     // He fires while he aims (10 s of his 40 s round): the shot is shown at his weapon's fire
@@ -539,37 +611,67 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
         keepOnFailure(p, home.path(), name);
         return figureIn(p, left, right);
     };
-    // Walking, two shots 0.3 s apart differ where he stands (his box, a few pixels wider).
-    ASSERT_TRUE(host.waitFor("[testhost] the first soldier's last round: he walks", 100)) << host.text;
-    child.waitFor("\x01", 1);
+    // Walking, two shots 0.3 s apart differ where he stands (his box, a few pixels wider). The
+    // client shows the walk a moment after the host logs it: pairs of shots are taken through his
+    // 15 s walk until one shows him and his move.
+    ASSERT_TRUE(host.waitFor("[testhost] the first soldier's last round: he walks", 200)) << host.text;
     Picture walk1, walk2;
-    const Figure walking = shot("online-walk1.ppm", walk1);
-    usleep(300000);
-    shot("online-walk2.ppm", walk2);
+    Figure walking;
     int changed = 0;
-    if (walking.count > 0 && walk1.width == walk2.width && walk1.height == walk2.height)
-        for (int y = std::max(0, walking.y0 - 4); y <= std::min(walk1.height - 1, walking.y1 + 4); ++y)
-            for (int x = std::max(0, walking.x0 - 4); x <= std::min(walk1.width - 1, walking.x1 + 4); ++x)
-                changed += std::memcmp(walk1.at(x, y), walk2.at(x, y), 3) != 0;
+    for (int pair = 0; pair < 30 && (walking.count < 20 || changed < 10); ++pair) {
+        if (pair > 0 && host.waitFor("[testhost] the first soldier's last round: he stands", 0))
+            break;
+        walking = shot("online-walk1.ppm", walk1);
+        // The pair's spacing: his walk moves him within it.
+        child.read(300);
+        shot("online-walk2.ppm", walk2);
+        changed = 0;
+        if (walking.count > 0 && walk1.width == walk2.width && walk1.height == walk2.height)
+            for (int y = std::max(0, walking.y0 - 4); y <= std::min(walk1.height - 1, walking.y1 + 4); ++y)
+                for (int x = std::max(0, walking.x0 - 4); x <= std::min(walk1.width - 1, walking.x1 + 4); ++x)
+                    changed += std::memcmp(walk1.at(x, y), walk2.at(x, y), 3) != 0;
+    }
     EXPECT_GE(walking.count, 20) << "pixels of the walking soldier";
     EXPECT_GE(changed, 10) << "pixels that changed where he walks";
     // Standing and then dead at the same place: his dead figure lies lower, and stays. When the
     // host removes him, his body is kept.
+    // His figure in two shots `apart` milliseconds apart, from `left` to `right`, until both show
+    // him with the same box (he has come to rest), at most `seconds`; the later one.
+    auto atRest = [&](const char* name, Picture& p, int seconds, int apart, int left = 0, int right = 1 << 20) {
+        Figure before = shot(name, p, left, right), now = before;
+        for (int i = 0; i * apart < seconds * 1000; ++i) {
+            child.read(apart);
+            now = shot(name, p, left, right);
+            if (now.count >= 10 && std::abs(now.y0 - before.y0) <= 1 && std::abs(now.y1 - before.y1) <= 1 &&
+                std::abs(now.x0 - before.x0) <= 1 && std::abs(now.x1 - before.x1) <= 1)
+                break;
+            before = now;
+        }
+        return now;
+    };
     ASSERT_TRUE(host.waitFor("[testhost] the first soldier's last round: he stands and aims", 30)) << host.text;
-    child.waitFor("\x01", 3);
     Picture picture;
-    const Figure standing = shot("online-stand.ppm", picture);
+    const Figure standing = atRest("online-stand.ppm", picture, 12, 500);
     ASSERT_TRUE(host.waitFor("[testhost] the first soldier's last round: he falls dead", 30)) << host.text;
-    EXPECT_TRUE(child.waitFor("[gr2AnimSetState] soldier dies", 10)) << child.text;
-    child.waitFor("\x01", 4);
-    // He falls within his height of where he stood.
+    EXPECT_TRUE(child.waitFor("[gr2AnimSetState] soldier dies", 30)) << child.text;
+    // He falls within his height of where he stood; once his fall has ended (two shots a second
+    // apart agree), the later shot is the dead figure, and one more a second on shows him still.
     const int reach = standing.y1 - standing.y0 + 1;
-    const Figure dead = shot("online-dead.ppm", picture, standing.x0 - reach, standing.x1 + reach);
-    child.waitFor("\x01", 1);
+    const Figure dead = atRest("online-dead.ppm", picture, 7, 1000, standing.x0 - reach, standing.x1 + reach);
+    // The second's spacing the check is about: he stays where he lies.
+    child.read(1000);
     const Figure still = shot("online-still.ppm", picture, standing.x0 - reach, standing.x1 + reach);
     ASSERT_TRUE(host.waitFor("[testhost] the first soldier's last round: he is removed", 30)) << host.text;
-    EXPECT_TRUE(child.waitFor("[gr2AnimMakeCorpse] a body stays for", 10)) << child.text;
-    child.waitFor("\x01", 2);
+    EXPECT_TRUE(child.waitFor("[gr2AnimMakeCorpse] a body stays for", 30)) << child.text;
+    // The body is drawn by the bodies' pass from the next frames on.
+    auto bodyIn = [&](const Picture& p) {
+        int n = 0;
+        for (int y = std::max(0, dead.y0 - 2); y <= std::min(p.height - 1, dead.y1 + 2); ++y)
+            for (int x = std::max(0, dead.x0 - 2); x <= std::min(p.width - 1, dead.x1 + 2); ++x)
+                n += british(p.at(x, y));
+        return n;
+    };
+    grabUntil(child, window, picture, [&](const Picture& p) { return bodyIn(p) >= dead.count / 2; }, 30);
     const Figure corpse = shot("online-corpse.ppm", picture);
     const int tall = standing.y1 - standing.y0 + 1;
     EXPECT_GE(tall, 10) << "rows of the standing soldier";
@@ -581,10 +683,7 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     EXPECT_NEAR(still.x0, dead.x0, 2) << "the dead soldier's left 1 s later";
     // After the removal his body lies on where he fell, drawn by the bodies' pass in the colours
     // he had (unlit, as his living figure).
-    int body = 0;
-    for (int y = std::max(0, dead.y0 - 2); y <= std::min(picture.height - 1, dead.y1 + 2); ++y)
-        for (int x = std::max(0, dead.x0 - 2); x <= std::min(picture.width - 1, dead.x1 + 2); ++x)
-            body += british(picture.at(x, y));
+    const int body = bodyIn(picture);
     const size_t made = child.text.find("[gr2AnimMakeCorpse]");
     std::printf("[ the soldier's box: standing %d..%d, dead %d..%d, %d..%d 1 s later; after his removal %d pixels "
                 "of his colour, %d of his body (%s); walking %d pixels changed ]\n",
@@ -600,17 +699,10 @@ TEST_F(Program, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionResults)
     EXPECT_TRUE(holdUntil(child, window, "3", "[fpFPSWeaponFrame] weapon 10 in hand from slot 2", 0.2, 5))
         << child.text;
     EXPECT_TRUE(holdUntil(host, window, "space", announced, 0.5, 10)) << host.text << child.text;
-    leave();
+    ASSERT_NO_FATAL_FAILURE(leave());
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
-    // Each spawn and each exit moved the player's game connection once.
-    int moves = 0;
-    for (size_t at = host.text.find("moved to the world host"); at != std::string::npos;
-         at = host.text.find("moved to the world host", at + 1))
-        ++moves;
-    EXPECT_EQ(moves, 4) << host.text;
 
-    ASSERT_TRUE(quitProgram(child, window)) << child.text;
-    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+    checkMoves();
 }
 
 }  // namespace

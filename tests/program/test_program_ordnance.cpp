@@ -62,7 +62,7 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
     // The shell's burst (logged on the other stream, so in any order with the lines above): a
     // scorch mark where it struck and its explosion slot (the shell names no effect of its own; the
     // grenade's burst is its named effect).
-    child.waitFor("fx: explosion slot", 10);
+    child.waitFor("fx: explosion slot", 60);
     EXPECT_NE(child.text.find("fx: scorch mark "), std::string::npos) << child.text;
     const size_t slot = child.text.find("fx: explosion slot ");
     ASSERT_NE(slot, std::string::npos) << child.text;
@@ -70,7 +70,7 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
     EXPECT_NE(line.find(": mode 2, kind 0, 2000000 J"), std::string::npos) << line;
     EXPECT_EQ(child.text.find("[sto] relayed round"), std::string::npos) << child.text;  // none refused
     // The shell into the pond strikes its water (a ground tile of the water surface): the splash.
-    EXPECT_TRUE(child.waitFor("[weapWaterImpact] the first round into water: he_field at (168700.0, 3015600.0, ", 30))
+    EXPECT_TRUE(child.waitFor("[weapWaterImpact] the first round into water: he_field at (168700.0, 3015600.0, ", 60))
         << child.text;
 
     // Before any vehicle exists the ground of the loaded cells is in the physics world: the
@@ -90,11 +90,11 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
     // bursts with its explosion sound, which starts after its distance delay and plays.
     const std::string window = waitForWindow(child, "^QX3OL$");
     ASSERT_FALSE(window.empty()) << child.text;
-    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
+    for (int i = 0; i < 20 && !host.waitFor("persona 1001 chosen", 5); ++i)
         clickDesign(window, 640, 480, 512, 180);
     ASSERT_TRUE(spawnThroughHost(child, window, 640, 480, kSpawnTank)) << child.text;
     ASSERT_TRUE(child.waitFor("[mlPlaceVehicle] placed at ", 60)) << child.text;
-    EXPECT_TRUE(child.waitFor("fx: flushed for the spawn: 0 holes, 0 marks", 10)) << child.text;
+    EXPECT_TRUE(child.waitFor("fx: flushed for the spawn: 0 holes, 0 marks", 60)) << child.text;
     ASSERT_TRUE(host.waitFor("sent, near the player", 60)) << host.text;
     const size_t spawned = child.text.rfind("[mlPlaceVehicle] placed at ");
     // A line of the sound layer after the spawn that holds both texts.
@@ -105,8 +105,7 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
         return false;
     };
     const std::string blast = "fx: loud sound sounds\\explosion_large.wav in slot ";
-    for (int i = 0; i < 30 && !logged(blast, " plays at gain "); ++i)
-        child.waitFor("\x01", 1);
+    child.waitUntil([&] { return logged(blast, " plays at gain "); }, 120);
     EXPECT_TRUE(logged(blast, " starts in ")) << child.text.substr(spawned);
     EXPECT_TRUE(logged(blast, " plays at gain ")) << child.text.substr(spawned);
 
@@ -114,12 +113,10 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
     // zone of its outer skin) and bursts there instead of flying through to the ground.
     size_t second = host.text.find("near the player");
     ASSERT_NE(second, std::string::npos);
-    for (int i = 0; i < 60 && host.text.find("near the player", second + 1) == std::string::npos; ++i)
-        host.waitFor("\x01", 1);
+    child.waitUntil([&] { return host.waitFor("near the player", 0, second + 1); }, 180);
     ASSERT_NE(host.text.find("near the player", second + 1), std::string::npos) << host.text;
     const std::string struck = "[weapAmmo] relayed he_field struck vehicle 5001 in zone ";
-    for (int i = 0; i < 30 && child.text.find(struck, spawned) == std::string::npos; ++i)
-        child.waitFor("\x01", 1);
+    child.waitUntil([&] { return child.text.find(struck, spawned) != std::string::npos; }, 120);
     const size_t strike = child.text.find(struck, spawned);
     ASSERT_NE(strike, std::string::npos) << child.text.substr(spawned);
     EXPECT_GE(std::atoi(child.text.c_str() + strike + struck.size()), 1) << child.text.substr(strike, 80);

@@ -48,19 +48,18 @@ bool openSettings(Child& child, const std::vector<std::string>& env, std::string
     if (window->empty() || !child.waitFor("[loading] finished", 600)) return false;
     // The offline screen is drawn: more than a cleared window's colours.
     Picture before;
-    for (int i = 0; i < 60; ++i) {
-        if (!grabWindow(*window, before)) return false;
-        if (before.colours(0, 0, before.width, before.height) > 4) break;
-        usleep(500000);
-    }
+    if (!grabUntil(child, *window, before, [](const Picture& p) { return p.colours(0, 0, p.width, p.height) > 4; }))
+        return false;
     // Clicks until the dialog shows over the menu (the first click may come before the screen
-    // takes input).
+    // takes input, or a busy program may miss one): each click is given 10 s to show it.
+    const Box b;
+    auto open = [&](const Picture& p) {
+        return std::abs(boxLight(p) - boxLight(before)) > 30 ||
+               p.colours(b.x0, b.y0, b.x1, b.y1) != before.colours(b.x0, b.y0, b.x1, b.y1);
+    };
     for (int i = 0; i < 10; ++i) {
         click(*window, kSettingsX, kSettingsY);
-        if (!grabWindow(*window, *page)) return false;
-        const Box b;
-        if (std::abs(boxLight(*page) - boxLight(before)) > 30 ||
-            page->colours(b.x0, b.y0, b.x1, b.y1) != before.colours(b.x0, b.y0, b.x1, b.y1))
+        if (grabUntil(child, *window, *page, open, 10))
             return true;
     }
     page->save(keep + "-nodialog.ppm");
@@ -79,11 +78,8 @@ TEST_F(Program, ASettingChangedOnTheSettingsPageStaysChangedAfterARestart) {
         ASSERT_TRUE(openSettings(child, env, &window, &shown, keep)) << child.text;
         // The tooltips box is on by default; one click turns it off.
         click(window, kBoxLeft + 12, kBoxBottom + 12);
-        for (int i = 0; i < 20; ++i) {
-            usleep(250000);
-            ASSERT_TRUE(grabWindow(window, changed));
-            if (std::abs(boxLight(changed) - boxLight(shown)) > 20) break;
-        }
+        grabUntil(child, window, changed,
+                  [&](const Picture& p) { return std::abs(boxLight(p) - boxLight(shown)) > 20; }, 60);
         EXPECT_GT(std::abs(boxLight(changed) - boxLight(shown)), 20)
             << "the box did not change: " << (shown.save(keep + "-shown.ppm"), changed.save(keep + "-changed.ppm"));
         ASSERT_TRUE(quitProgram(child, window)) << child.text;

@@ -43,59 +43,77 @@ TEST_F(Program, OfflineSkyAtNoonAndDuskAndTheTuningPanels)
         << child.text;
 
     // "Play" leaves the world in view; the panels, rebuilt when the screen change took their views,
-    // stay over it.
-    child.waitFor("QX3OL Quit", 2);
-    clickDesign(window, width, height, 512, 768 - (420 + 20));
-    child.waitFor("QX3OL Quit", 3);
-    // The program is still there (a crash would end the test's X connection at the grab).
-    ASSERT_FALSE(findWindow(child.pid, ".").empty()) << child.text;
+    // stay over it. The sky, the panels and the pond come with the frames after the screen
+    // change: the picture is taken until all three show.
     Picture noon;
-    ASSERT_TRUE(grabWindow(window, noon));
-    ASSERT_EQ(noon.width, width);
+    ASSERT_TRUE(playOffline(child, window, width, height, noon)) << "the offline screen's menu did not go\n"
+                                                                 << child.text;
     // The light panel's yellow labels over the top left of the world.
-    int yellow = 0;
-    for (int y = 0; y < height / 2; ++y)
-        for (int x = 0; x < width / 2; ++x) {
-            const uint8_t* p = noon.at(x, y);
-            yellow += p[0] > 180 && p[1] > 180 && p[2] < 90;
-        }
-    EXPECT_GT(yellow, 50) << child.text.substr(child.text.size() > 3000 ? child.text.size() - 3000 : 0);
+    auto yellowIn = [&](const Picture& p) {
+        int n = 0;
+        for (int y = 0; y < height / 2; ++y)
+            for (int x = 0; x < width / 2; ++x) {
+                const uint8_t* c = p.at(x, y);
+                n += c[0] > 180 && c[1] > 180 && c[2] < 90;
+            }
+        return n;
+    };
+    // The demo pond a few hundred units ahead: a blue band of water just below the horizon,
+    // where the ground is otherwise green (about 3000 such pixels in this band).
+    auto waterIn = [&](const Picture& p) {
+        int n = 0;
+        for (int y = height * 11 / 24; y < height / 2; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* c = p.at(x, y);
+                n += c[2] > c[1] + 10 && c[2] > c[0] + 30;
+            }
+        return n;
+    };
     // Above the horizon, right of the panels' columns: a daylight sky, blue over red, not black.
     const int x0 = width - 150, x1 = width - 10, y0 = 10, y1 = height / 4;
+    const bool drawn = grabUntil(child, window, noon, [&](const Picture& p) {
+        const Means sky = means(p, x0, y0, x1, y1);
+        return p.width == width && yellowIn(p) > 50 && sky.sum() > 300 && sky.b > sky.r && waterIn(p) > 800;
+    });
+    // The program is still there (a crash would end the test's X connection at the grab).
+    ASSERT_FALSE(findWindow(child.pid, ".").empty()) << child.text;
+    ASSERT_EQ(noon.width, width);
+    EXPECT_TRUE(drawn) << "the panels, the daylight sky and the pond did not all come into view";
+    EXPECT_GT(yellowIn(noon), 50) << child.text.substr(child.text.size() > 3000 ? child.text.size() - 3000 : 0);
     const Means day = means(noon, x0, y0, x1, y1);
     EXPECT_GT(day.sum(), 300) << day.r << " " << day.g << " " << day.b;
     EXPECT_GT(day.b, day.r) << day.r << " " << day.g << " " << day.b;
-    // The demo pond a few hundred units ahead: a blue band of water just below the horizon,
-    // where the ground is otherwise green (about 3000 such pixels in this band).
-    int water = 0;
-    for (int y = height * 11 / 24; y < height / 2; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* p = noon.at(x, y);
-            water += p[2] > p[1] + 10 && p[2] > p[0] + 30;
-        }
-    EXPECT_GT(water, 800);
+    EXPECT_GT(waterIn(noon), 800);
 
     // Six presses of the time key: 18:00, the sun on the horizon. The developer keys read the key
-    // state, which the program keeps only while its window is the active one: when no press took
-    // (the picture is unchanged), a click in the sky makes the window active again and the presses
-    // are repeated.
-    Picture dusk;
-    Means evening{};
-    for (int round = 0; round < 3; ++round) {
-        if (round > 0)
-            run("xdotool mousemove --window " + window + " " + std::to_string(width - 60) + " 30 sleep 0.3 click 1 "
-                "sleep 0.5 2>/dev/null");
-        for (int i = 0; i < 6; ++i) {
+    // state, which the program keeps only while its window is the active one: each press is given
+    // until the program logs the hour it set (after a few lost ones a click in the sky makes the
+    // window active again). The sky darkens with the next frames.
+    const std::string set = "[clock] time set to ";
+    auto presses = [&] {
+        int n = 0;
+        for (size_t at = child.text.find(set); at != std::string::npos; at = child.text.find(set, at + 1))
+            ++n;
+        return n;
+    };
+    for (int press = 1; press <= 6; ++press) {
+        for (int i = 0; i < 20 && presses() < press; ++i) {
+            if (i > 0 && i % 4 == 0)
+                run("xdotool mousemove --window " + window + " " + std::to_string(width - 60) +
+                    " 30 sleep 0.3 click 1 sleep 0.5 2>/dev/null");
             // Held long enough for a slow frame (software drawing on a busy machine) to see it down.
             run("xdotool windowfocus --sync " + window + " keydown F11 sleep 1.5 keyup F11 sleep 0.3 2>/dev/null");
-            child.waitFor("QX3OL Quit", 1);
+            child.waitUntil([&] { return presses() >= press; }, 5);
         }
-        child.waitFor("QX3OL Quit", 3);
-        ASSERT_TRUE(grabWindow(window, dusk));
-        evening = means(dusk, x0, y0, x1, y1);
-        if (std::abs(evening.sum() - day.sum()) > 1.0)
-            break;
+        ASSERT_GE(presses(), press) << "press " << press << " of the time key set no hour\n"
+                                    << child.text.substr(child.text.size() > 3000 ? child.text.size() - 3000 : 0);
     }
+    Picture dusk;
+    const bool darker = grabUntil(child, window, dusk, [&](const Picture& p) {
+        return p.width == width && means(p, x0, y0, x1, y1).sum() < day.sum() - 1.0;
+    });
+    EXPECT_TRUE(darker) << "the sky did not change after the clock was set to 18:00";
+    const Means evening = means(dusk, x0, y0, x1, y1);
     EXPECT_GT(evening.sum(), 30) << evening.r << " " << evening.g << " " << evening.b;
     EXPECT_LT(evening.sum(), day.sum()) << evening.r << " " << evening.g << " " << evening.b;
     // The ground takes the sun's light: clearly brighter at noon than at 18:00.
@@ -125,32 +143,43 @@ TEST_F(Program, OfflineWaterThroughItsPrograms)
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     EXPECT_NE(child.text.find("[Water] drawing with the water programs"), std::string::npos) << child.text;
-    child.waitFor("QX3OL Quit", 2);
-    clickDesign(window, width, height, 512, 768 - (420 + 20));
-    child.waitFor("QX3OL Quit", 4);
-    ASSERT_FALSE(findWindow(child.pid, ".").empty()) << child.text;
     Picture picture;
-    ASSERT_TRUE(grabWindow(window, picture));
-    keepOnFailure(picture, home.path(), "water_programs.ppm");
-    const Means sky = means(picture, width - 150, 10, width - 10, height / 4);
-    EXPECT_GT(sky.sum(), 300) << sky.r << " " << sky.g << " " << sky.b;
+    ASSERT_TRUE(playOffline(child, window, width, height, picture)) << "the offline screen's menu did not go\n"
+                                                                    << child.text;
     // The pond in the band just below the horizon: water-coloured pixels where the ground is green.
-    int water = 0;
-    for (int y = height * 11 / 24; y < height / 2; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* p = picture.at(x, y);
-            water += p[2] > p[1] && p[2] > p[0] + 15;
-        }
-    EXPECT_GT(water, 400);
+    auto waterIn = [&](const Picture& p) {
+        int n = 0;
+        for (int y = height * 11 / 24; y < height / 2; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* c = p.at(x, y);
+                n += c[2] > c[1] && c[2] > c[0] + 15;
+            }
+        return n;
+    };
     // The cloud: white, grey-balanced pixels above the horizon and below the buttons (the haze
     // there is bluer; about 4700 such pixels).
-    int cloud = 0;
-    for (int y = 40; y < height * 2 / 5; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* p = picture.at(x, y);
-            cloud += p[0] > 200 && p[1] > 200 && p[2] > 200 && std::abs(int(p[2]) - int(p[0])) < 20;
-        }
-    EXPECT_GT(cloud, 1000);
+    auto cloudIn = [&](const Picture& p) {
+        int n = 0;
+        for (int y = 40; y < height * 2 / 5; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* c = p.at(x, y);
+                n += c[0] > 200 && c[1] > 200 && c[2] > 200 && std::abs(int(c[2]) - int(c[0])) < 20;
+            }
+        return n;
+    };
+    // The sky, the pond and the cloud come with the frames after the screen change.
+    const bool drawn = grabUntil(child, window, picture, [&](const Picture& p) {
+        return p.width == width && means(p, width - 150, 10, width - 10, height / 4).sum() > 300 && waterIn(p) > 400 &&
+               cloudIn(p) > 1000;
+    });
+    ASSERT_FALSE(findWindow(child.pid, ".").empty()) << child.text;
+    keepOnFailure(picture, home.path(), "water_programs.ppm");
+    ASSERT_EQ(picture.width, width);
+    EXPECT_TRUE(drawn) << "the daylight sky, the pond and the cloud did not all come into view";
+    const Means sky = means(picture, width - 150, 10, width - 10, height / 4);
+    EXPECT_GT(sky.sum(), 300) << sky.r << " " << sky.g << " " << sky.b;
+    EXPECT_GT(waterIn(picture), 400);
+    EXPECT_GT(cloudIn(picture), 1000);
     EXPECT_EQ(child.text.find("Shader program failed to compile"), std::string::npos) << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

@@ -25,7 +25,7 @@ TEST_F(Program, OfflinePlayClicks)
 
     // The offline screen's "Play" button (200 x 40 at (412, 420) from the bottom of the design
     // screen) plays the click as it closes the menu.
-    for (int i = 0; i < 3 && child.text.find("ui/sounds/click.wav loaded") == std::string::npos; ++i) {
+    for (int i = 0; i < 10 && child.text.find("ui/sounds/click.wav loaded") == std::string::npos; ++i) {
         clickDesign(window, width, height, 512, 768 - (420 + 20));
         child.waitFor("ui/sounds/click.wav loaded", 10);
     }

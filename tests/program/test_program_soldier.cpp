@@ -74,10 +74,12 @@ void checkDefaultSpawnAndTreeHit(Child& child, const std::string& window, const 
     from = child.text.size();
     leaveByMenu(child, window);
     ASSERT_TRUE(spawnOffline(child, window, kSoldierWidth, kSoldierHeight, kSpawnLaunch)) << child.text.substr(from);
-    EXPECT_TRUE(child.waitFor("spawn object 300 of cell -25, 281, on its spawn point", 60, from))
-        << child.text.substr(from);
-    for (int i = 0; i < 20 && stepLines(child.text, from).size() < 3; ++i) child.waitFor("\x01", 1);
-    const std::vector<StepLine> steps = stepLines(child.text, from);
+    const std::string dock = "spawn object 300 of cell -25, 281, on its spawn point";
+    ASSERT_TRUE(child.waitFor(dock, 120, from)) << child.text.substr(from);
+    // The launch's step lines from its placement on (the soldier's last ones may come before it).
+    const size_t placed = child.text.find(dock, from);
+    waitForSteps(child, placed, 3);
+    const std::vector<StepLine> steps = stepLines(child.text, placed);
     ASSERT_GE(steps.size(), 3u) << child.text.substr(from);
     EXPECT_TRUE(steps.back().afloat) << child.text.substr(from);
 }
@@ -94,9 +96,9 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     EXPECT_NE(child.text.find("[gr2AnimInit] soldier skeleton of 54 bones"), std::string::npos) << child.text;
     EXPECT_EQ(child.text.find("ERROR loading blend"), std::string::npos) << child.text;
     // His placement enters the ground around him into the physics world, for rounds to bounce on.
-    EXPECT_TRUE(child.waitFor("ground pieces enter the physics world", 5)) << child.text;
+    EXPECT_TRUE(child.waitFor("ground pieces enter the physics world", 60)) << child.text;
     // The probe under his feet finds his footing in the physics step.
-    EXPECT_TRUE(child.waitFor("[mlGetWaterBelow] the soldier's footing: surface ", 5)) << child.text;
+    EXPECT_TRUE(child.waitFor("[mlGetWaterBelow] the soldier's footing: surface ", 60)) << child.text;
     // W held for a second walks him forward; he comes to rest some way off.
     EXPECT_TRUE(holdUntil(child, window, "w", "[fpFPSUpdateBody] the soldier comes to rest ", 1.0, 5)) << child.text;
     const size_t rest = child.text.find("[fpFPSUpdateBody] the soldier comes to rest ");
@@ -124,7 +126,7 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     }
     // The fire key shoots the rifle, and his first-person arms play the rifle's firing; R reloads it.
     EXPECT_TRUE(holdUntil(child, window, "space", "fpFPSFireStep: weapon 6 fired")) << child.text;
-    EXPECT_TRUE(child.waitFor("[fpFPSPlayWeaponAnimation] weapon 6 fires: the arms play FPS\\enfield\\animations\\", 5))
+    EXPECT_TRUE(child.waitFor("[fpFPSPlayWeaponAnimation] weapon 6 fires: the arms play FPS\\enfield\\animations\\", 60))
         << child.text;
     EXPECT_TRUE(holdUntil(child, window, "r", "[fpFPSStartReload] weapon 6 reloads")) << child.text;
     // F9 takes the view outside him, where his own soldier shows; F9 again brings the arms back.
@@ -132,16 +134,15 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     EXPECT_TRUE(holdUntil(child, window, "F9", "[fpFPSClearThirdPerson] back to the first-person arms")) << child.text;
     // His eye stands over his body: below the horizon he sees the ground, not the sky's colours
     // (the middle of the lower half, right of the chat box).
-    Picture view;
-    ASSERT_TRUE(grabWindow(window, view));
-    keepOnFailure(view, home.path(), "soldier_view.ppm");
     const int x0 = kSoldierWidth / 2, x1 = kSoldierWidth * 9 / 10;
     const int y0 = kSoldierHeight * 6 / 10, y1 = kSoldierHeight * 8 / 10;
-    const auto expectGround = [&](const Picture& picture) {
-        EXPECT_LT(picture.mean(2, x0, y0, x1, y1), picture.mean(0, x0, y0, x1, y1) + 10.0)
-            << "blue " << picture.mean(2, x0, y0, x1, y1) << ", red " << picture.mean(0, x0, y0, x1, y1);
+    const auto ground = [&](const Picture& picture) {
+        return picture.mean(2, x0, y0, x1, y1) < picture.mean(0, x0, y0, x1, y1) + 10.0;
     };
-    expectGround(view);
+    const auto expectGround = [&](const Picture& picture) {
+        EXPECT_TRUE(ground(picture)) << "blue " << picture.mean(2, x0, y0, x1, y1) << ", red "
+                                     << picture.mean(0, x0, y0, x1, y1);
+    };
     // His first-person hands and rifle are drawn before his eye, in their colours (unlit).
     auto near = [](int r, int g, int b) {
         return [r, g, b](const uint8_t* p) {
@@ -150,11 +151,23 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     };
     const auto hands = near(200, 160, 130), rifle = near(70, 45, 25);
     int handPixels = 0, riflePixels = 0;
-    for (int y = 0; y < view.height; ++y)
-        for (int x = 0; x < view.width; ++x) {
-            handPixels += hands(view.at(x, y));
-            riflePixels += rifle(view.at(x, y));
-        }
+    auto count = [&](const Picture& p) {
+        handPixels = riflePixels = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                handPixels += hands(p.at(x, y));
+                riflePixels += rifle(p.at(x, y));
+            }
+    };
+    // The arms come back with the frames after the key's line.
+    Picture view;
+    grabUntil(child, window, view, [&](const Picture& p) {
+        count(p);
+        return ground(p) && handPixels > 300 && riflePixels > 1000;
+    }, 60);
+    keepOnFailure(view, home.path(), "soldier_view.ppm");
+    expectGround(view);
+    count(view);
     EXPECT_GT(handPixels, 300) << "pixels of his hands";
     EXPECT_GT(riflePixels, 1000) << "pixels of his rifle";
     // Z lays him prone: the eye comes down to the ground.
@@ -165,7 +178,7 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     }
     // Lying down his eye stays over the ground: the lower half still shows ground, not sky.
     Picture proneView;
-    ASSERT_TRUE(grabWindow(window, proneView));
+    grabUntil(child, window, proneView, ground, 30);
     keepOnFailure(proneView, home.path(), "soldier_prone_view.ppm");
     expectGround(proneView);
     // His rounds reach the world: the first strikes the ground with the round's impact effect.

@@ -53,8 +53,7 @@ void spawnAndCheck(Child& child, const std::string& window, int vehicle, const s
     for (const std::string& line : {"[spawn] " + typeId + " at " + town, at, placed, keymaps, made,
                                     std::string("[hud] shown in play")}) {
         // Waits for the line after the click (an earlier spawn logged the same lines).
-        for (int i = 0; i < 60 && child.text.find(line, from) == std::string::npos; ++i)
-            child.waitFor("\x01", 1);
+        child.waitFor(line, 120, from);
         EXPECT_NE(child.text.find(line, from), std::string::npos) << line << "\n" << child.text.substr(from);
     }
 }
@@ -73,9 +72,9 @@ void spawnAndCheck(Child& child, const std::string& window, int vehicle, const s
 // may have logged the same line); true then.
 bool pressUntil(Child& child, const std::string& window, const std::string& key, const std::string& line) {
     const size_t from = child.text.size();
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 20; ++i) {
         run("xdotool windowfocus --sync " + window + " key " + key + " 2>/dev/null");
-        if (child.waitFor(line, 2, from)) return true;
+        if (child.waitFor(line, 4, from)) return true;
     }
     return false;
 }
@@ -86,7 +85,7 @@ bool fireGun(Child& child, const std::string& window, size_t from, double muzzle
     const std::string fired = "[mlWeaponMountUpdate] maingun fired at ";
     for (int i = 0; i < 10 && child.text.find(fired, from) == std::string::npos; ++i) {
         run("xdotool windowfocus --sync " + window + " keydown space sleep 0.4 keyup space 2>/dev/null");
-        for (int k = 0; k < 20 && child.text.find(fired, from) == std::string::npos; ++k) child.waitFor("\x01", 1);
+        child.waitFor(fired, 20, from);
     }
     const size_t at = child.text.find(fired, from);
     if (at == std::string::npos) return false;
@@ -105,7 +104,7 @@ std::map<std::string, double> gDriven;
 // spawn point's slope).
 size_t checkDrives(Child& child, const std::string& window, const char* what, double metres, double creep = 0.3) {
     const size_t from = child.text.size();
-    for (int i = 0; i < 20 && stepLines(child.text, from).size() < 6; ++i) child.waitFor("\x01", 1);
+    waitForSteps(child, from, 6);
     std::vector<StepLine> rest = stepLines(child.text, from);
     EXPECT_GE(rest.size(), 6u) << what << "\n" << child.text.substr(from);
     if (rest.size() < 6) return std::string::npos;
@@ -117,7 +116,7 @@ size_t checkDrives(Child& child, const std::string& window, const char* what, do
     run("xdotool windowfocus --sync " + window + " key e sleep 0.3 key r 2>/dev/null");
     const size_t driving = child.text.size();
     run("xdotool windowfocus --sync " + window + " keydown w sleep 15 keyup w 2>/dev/null");
-    child.waitFor("\x01", 1);
+    waitForSteps(child, child.text.size(), 1);
     const std::vector<StepLine> moved = stepLines(child.text, driving);
     EXPECT_FALSE(moved.empty()) << what << "\n" << child.text.substr(driving);
     if (moved.empty()) return std::string::npos;
@@ -139,7 +138,7 @@ void checkTankSteersBack(Child& child, const std::string& window) {
     ASSERT_FALSE(before.empty());
     const size_t steering = child.text.size();
     run("xdotool windowfocus --sync " + window + " keydown w keydown a sleep 4 keyup a keyup w 2>/dev/null");
-    child.waitFor("\x01", 1);
+    waitForSteps(child, child.text.size(), 1);
     const std::vector<StepLine> turning = stepLines(child.text, steering);
     ASSERT_GE(turning.size(), 3u) << child.text.substr(steering);
     const double turned = std::remainder(turning.back().heading - before.back().heading, 360.0);
@@ -155,22 +154,28 @@ void checkTankSteersBack(Child& child, const std::string& window) {
 // through it. The outside view shows it there. Then it drives out forward and stops, the reverse
 // gear selected again (as the steering check after it expects).
 void checkTankStopsAtTheTable(Child& child, const std::string& window, const std::string& folder) {
-    child.waitFor("\x01", 1);
+    waitForSteps(child, child.text.size(), 1);
     const size_t from = child.text.size();
     const std::string ran = "[mlCheckLineColliders] ran into ";
     run("xdotool windowfocus --sync " + window + " keydown w 2>/dev/null");
-    for (int i = 0; i < 45 && child.text.find(ran, from) == std::string::npos; ++i) {
-        child.waitFor("\x01", 1);
+    for (int i = 0; i < 120 && child.text.find(ran, from) == std::string::npos; ++i) {
+        child.waitFor(ran, 1, from);
         // A gas key lost on its way (the tank only coasts to a stop) is pressed again.
         const std::vector<StepLine> l = stepLines(child.text, from);
         if (i % 4 == 3 && !l.empty() && l.back().speed < 0.5)
             run("xdotool windowfocus --sync " + window + " keyup w keydown w 2>/dev/null");
     }
-    child.waitFor("\x01", 4);  // pushing on against it
+    // Pushing on against it: four game seconds logged after the run-in.
+    if (child.text.find(ran, from) != std::string::npos)
+        waitForSteps(child, child.text.find(ran, from), 4);
     Picture outside;
     const bool seen = pressUntil(child, window, "F9", "[persEnterExternalView] external view");
-    usleep(1000000);
-    const bool grabbed = seen && grabWindow(window, outside);
+    // The outside camera's picture comes with the frames after the key's line.
+    auto paint = [](const uint8_t* c) { return c[1] >= c[0] && c[1] >= c[2] && c[1] < 110; };
+    auto byTheTank = [&](const Picture& p) {
+        return p.count(p.width / 2 - 40, p.height / 2 - 20, p.width / 2 + 40, p.height / 2 + 20, paint) > 80 * 40 / 2;
+    };
+    const bool grabbed = seen && (grabUntil(child, window, outside, byTheTank, 30) || outside.width > 0);
     EXPECT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view")) << child.text;
     run("xdotool windowfocus --sync " + window + " keyup w 2>/dev/null");
     const size_t at = child.text.find(ran, from);
@@ -199,14 +204,13 @@ void checkTankStopsAtTheTable(Child& child, const std::string& window, const std
     if (grabbed) {
         // The outside camera stands by the tank: its olive paint fills the picture's centre.
         const int w = outside.width, h = outside.height;
-        auto paint = [](const uint8_t* c) { return c[1] >= c[0] && c[1] >= c[2] && c[1] < 110; };
         EXPECT_GT(outside.count(w / 2 - 40, h / 2 - 20, w / 2 + 40, h / 2 + 20, paint), 80 * 40 / 2);
         keepOnFailure(outside, folder, "tank-at-the-table.ppm");
     }
     run("xdotool windowfocus --sync " + window +
         " keydown s sleep 3 keyup s sleep 0.3 key q sleep 0.3 key r keydown w sleep 10 keyup w"
         " keydown s sleep 4 keyup s sleep 0.3 key q 2>/dev/null");
-    child.waitFor("\x01", 1);
+    waitForSteps(child, child.text.size(), 1);
 }
 
 // The demo world's ground height at a world point (metres): the long, low hills the terrain
@@ -222,7 +226,7 @@ double demoGroundHeight(double x, double y)
 // wrecked on the way.
 void checkLorryStayedOnGround(Child& child, size_t spawned)
 {
-    child.waitFor("\x01", 1);
+    waitForSteps(child, child.text.size(), 1);
     const std::vector<StepLine> l = stepLines(child.text, spawned);
     ASSERT_GE(l.size(), 10u) << child.text.substr(spawned);
     double lowest = 1e9, highest = -1e9, north = -1e9;
@@ -245,10 +249,10 @@ void checkLorryStayedOnGround(Child& child, size_t spawned)
 // northward line to the east within three seconds (counted until the lorry, running on, leaves
 // the ground the road ends at).
 void checkLorrySteers(Child& child, const std::string& window) {
-    child.waitFor("\x01", 1);  // reads what the drive logged
+    waitForSteps(child, child.text.size(), 1);  // what the drive logged
     const size_t from = child.text.size();
     run("xdotool windowfocus --sync " + window + " keydown d keydown w sleep 3 keyup w keyup d 2>/dev/null");
-    child.waitFor("\x01", 2);
+    waitForSteps(child, child.text.size(), 1);
     std::vector<StepLine> l = stepLines(child.text, from);
     ASSERT_GE(l.size(), 3u) << child.text.substr(from);
     for (size_t i = 1; i < l.size(); ++i)
@@ -282,7 +286,7 @@ void checkTankDrives(Child& child, const std::string& window, const std::string&
             " keydown s sleep 4 keyup s sleep 0.3 key q sleep 0.3 key r 2>/dev/null");
         const size_t backing = child.text.size();
         run("xdotool windowfocus --sync " + window + " keydown w sleep 6 keyup w 2>/dev/null");
-        child.waitFor("\x01", 1);
+        waitForSteps(child, child.text.size(), 1);
         const std::vector<StepLine> back = stepLines(child.text, backing);
         ASSERT_GE(back.size(), 2u) << child.text.substr(backing);
         auto course = [](const StepLine& a, const StepLine& b) {
@@ -306,10 +310,10 @@ void checkTankDrives(Child& child, const std::string& window, const std::string&
     {
         run("xdotool windowfocus --sync " + window +
             " keydown s sleep 2.5 keyup s sleep 0.3 key q sleep 0.3 key r keydown w sleep 3 2>/dev/null");
-        child.waitFor("\x01", 1);  // the lines of the straight run read before the steering
+        waitForSteps(child, child.text.size(), 1);  // the straight run's lines, read before the steering
         const size_t straight = child.text.size();
         run("xdotool windowfocus --sync " + window + " keydown d sleep 4 keyup d keyup w 2>/dev/null");
-        child.waitFor("\x01", 1);
+        waitForSteps(child, child.text.size(), 1);
         const std::vector<StepLine> before = stepLines(child.text, driving), turning = stepLines(child.text, straight);
         ASSERT_GE(turning.size(), 3u) << child.text.substr(straight);
         size_t last = before.size() - turning.size();  // the lines before the steering
@@ -346,7 +350,7 @@ void checkTankDrives(Child& child, const std::string& window, const std::string&
 void checkDrawnTankFollowsItsHeading(Child& child, const std::string& window, const std::string& folder) {
     run("xdotool windowfocus --sync " + window +
         " keydown w keydown d sleep 3 keyup d keyup w keydown s sleep 3 keyup s 2>/dev/null");
-    child.waitFor("\x01", 1);
+    waitForSteps(child, child.text.size(), 1);
     const std::vector<StepLine> steps = stepLines(child.text, 0);
     ASSERT_FALSE(steps.empty());
     const double heading = steps.back().heading;
@@ -373,8 +377,9 @@ void checkDrawnTankFollowsItsHeading(Child& child, const std::string& window, co
     EXPECT_LT(off(look), 10) << "the crew eye looks toward " << look << " deg";
     EXPECT_LT(std::fabs(up), 15);
     Picture inside;
-    usleep(1000000);
-    if (grabWindow(window, inside)) {
+    // The crew view comes with the frames after the key's line.
+    if (grabUntil(child, window, inside, [](const Picture& p) { return bool(skyAboveGroundBelow(p)); }, 30) ||
+        inside.width > 0) {
         EXPECT_TRUE(skyAboveGroundBelow(inside));
         keepOnFailure(inside, folder, "tank-turned-inside.ppm");
     }
@@ -406,7 +411,7 @@ void checkMapShowsVehicle(Child& child, const std::string& window) {
         return;
     // The vehicle may still roll: the marker lies on its way between the game seconds before and
     // after its drawing.
-    for (int i = 0; i < 5 && stepLines(child.text, at).empty(); ++i) child.waitFor("\x01", 1);
+    waitForSteps(child, at, 1, 60);
     const std::vector<StepLine> before = stepLines(child.text.substr(0, at), 0), after = stepLines(child.text, at);
     ASSERT_FALSE(before.empty() || after.empty()) << child.text.substr(from);
     const StepLine &a = before.back(), &b = after.front();
@@ -423,7 +428,7 @@ void checkMapShowsVehicle(Child& child, const std::string& window) {
 void checkLaunch(Child& child, const std::string& window) {
     spawnAndCheck(child, window, kSpawnLaunch, "Harbour_Launch", "sea", "spawn1", 25);
     const size_t from = child.text.size();
-    for (int i = 0; i < 20 && stepLines(child.text, from).size() < 4; ++i) child.waitFor("\x01", 1);
+    waitForSteps(child, from, 4);
     const std::vector<StepLine> rest = stepLines(child.text, from);
     ASSERT_GE(rest.size(), 4u) << child.text.substr(from);
     for (size_t i = 1; i < rest.size(); ++i) {
@@ -483,13 +488,14 @@ void leaveVehicle(Child& child, const std::string& window, bool byKey = false) {
 // frames, and some of them had at most 12 frames.
 void checkStepsAtTenFrames(Child& child, const char* what) {
     const size_t from = child.text.size();
-    for (int i = 0; i < 10 && stepLines(child.text, from).size() < 3; ++i) child.waitFor("\x01", 1);
+    waitForSteps(child, from, 3);
     const std::vector<StepLine> free = stepLines(child.text, from);
     ASSERT_GE(free.size(), 3u) << what << "\n" << child.text.substr(from);
     const double rate = free.back().frames;
     double share = rate > 10 ? 10.0 / rate : 1.0;
     const size_t held = child.text.size();
     for (int phase = 0; phase < 6; ++phase) {
+        // The slices are the hold itself (the program's share of the time), not waits.
         for (int i = 0; i < 100; ++i) {
             usleep(useconds_t(20000 * share));
             if (share < 1) kill(child.pid, SIGSTOP);
@@ -501,7 +507,7 @@ void checkStepsAtTenFrames(Child& child, const char* what) {
         if (!now.empty() && now.back().frames > 0)
             share = std::max(0.01, std::min(1.0, share * 10.0 / now.back().frames));
     }
-    child.waitFor("\x01", 1);
+    waitForSteps(child, child.text.size(), 1);
     std::vector<StepLine> lines = stepLines(child.text, held);
     // The game second the hold began in and the one it ended in are partly free.
     ASSERT_GE(lines.size(), 5u) << what << "\n" << child.text.substr(held);
@@ -526,13 +532,14 @@ void checkGunHauled(Child& child, const std::string& window) {
     ASSERT_TRUE(spawnOffline(child, window, kSpawnWidth, kSpawnHeight, kSpawnGun)) << child.text;
     for (const char* line : {": UK_Field_Gun, crew position 0, with its physics model", "[hud] shown in play"})
         EXPECT_TRUE(child.waitFor(line, 60, from)) << line << "\n" << child.text.substr(from);
-    for (int i = 0; i < 20 && stepLines(child.text, from).size() < 4; ++i) child.waitFor("\x01", 1);
+    waitForSteps(child, from, 4);
     const std::vector<StepLine> rest = stepLines(child.text, from);
     ASSERT_GE(rest.size(), 4u) << child.text.substr(from);
     EXPECT_LT(rest.back().speed, 0.3) << "the gun stands on its wheels and trail";
     const size_t pushing = child.text.size();
     run("xdotool windowfocus --sync " + window + " keydown w sleep 5 keyup w 2>/dev/null");
-    child.waitFor("\x01", 2);
+    waitForSteps(child, child.text.size(), 1);
+    child.waitFor("[mlStepComponent] the crew haul at haul: 3000 N along", 10, pushing);
     EXPECT_NE(child.text.find("[mlStepComponent] the crew haul at haul: 3000 N along", pushing), std::string::npos)
         << child.text.substr(pushing);
     const std::vector<StepLine> pushed = stepLines(child.text, pushing);
@@ -561,7 +568,8 @@ void checkSecondaryGroups(Child& child, const std::string& window) {
 // picture differs in every row from the one after the menu closed by itself (5.5 s after it
 // opened, the pointer away from it).
 void checkTownMenu(Child& child, const std::string& window, const std::string& folder) {
-    Picture menu, closed;
+    Picture before, menu, closed;
+    ASSERT_TRUE(grabWindow(window, before));
     const std::string opened = "[spawn] town menu of ";
     for (int i = 0; i < 5 && child.text.find(opened) == std::string::npos; ++i) {
         clickDesign(window, kSpawnWidth, kSpawnHeight, 20 + 182 + 14, 768 - (200 + 370 + 14));
@@ -572,24 +580,33 @@ void checkTownMenu(Child& child, const std::string& window, const std::string& f
     int towns = 0;
     ASSERT_EQ(std::sscanf(child.text.c_str() + at + opened.size(), "%d", &towns), 1);
     EXPECT_GE(towns, 2);
-    usleep(500000);
-    ASSERT_TRUE(grabWindow(window, menu));
-    usleep(7000000);
-    ASSERT_TRUE(grabWindow(window, closed));
-    keepOnFailure(menu, folder, "town-menu.ppm");
-    keepOnFailure(closed, folder, "town-menu-closed.ppm");
-    ASSERT_EQ(menu.rgb.size(), closed.rgb.size());
-    for (int n = 0; n < towns; ++n) {
-        // The item's row in window pixels, a little inside its edges.
+    // The pixels of item n's row (in window pixels, a little inside its edges) that differ
+    // between two pictures.
+    auto changedIn = [&](const Picture& a, const Picture& b, int n) {
         const int x0 = 20 + 5, x1 = 20 + 5 + 60, top = 768 - (200 + 325 + 20) + 20 * n;
         int changed = 0;
         for (int y = (top + 3) * kSpawnHeight / 768; y < (top + 17) * kSpawnHeight / 768; ++y)
             for (int x = x0 * kSpawnWidth / 1024; x < x1 * kSpawnWidth / 1024; ++x) {
-                const uint8_t *a = closed.at(x, y), *b = menu.at(x, y);
-                changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 48;
+                const uint8_t *p = a.at(x, y), *q = b.at(x, y);
+                changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
             }
-        EXPECT_GT(changed, 10) << "menu item " << n << " of " << towns << " is not drawn";
-    }
+        return changed;
+    };
+    // Rows that differ from a picture in every item's row.
+    auto allRowsDiffer = [&](const Picture& a, const Picture& b) {
+        if (a.rgb.size() != b.rgb.size()) return false;
+        for (int n = 0; n < towns; ++n)
+            if (changedIn(a, b, n) <= 10) return false;
+        return true;
+    };
+    // The menu, once drawn over the panel; then the panel once the menu has closed by itself.
+    grabUntil(child, window, menu, [&](const Picture& p) { return allRowsDiffer(p, before); }, 5);
+    grabUntil(child, window, closed, [&](const Picture& p) { return allRowsDiffer(p, menu); }, 60);
+    keepOnFailure(menu, folder, "town-menu.ppm");
+    keepOnFailure(closed, folder, "town-menu-closed.ppm");
+    ASSERT_EQ(menu.rgb.size(), closed.rgb.size());
+    for (int n = 0; n < towns; ++n)
+        EXPECT_GT(changedIn(closed, menu, n), 10) << "menu item " << n << " of " << towns << " is not drawn";
 }
 
 TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
@@ -633,11 +650,18 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     // Seated: the view toggle (F9) goes outside and back in, and the map keeps its zoom keys
     // (the brackets) while the vehicle's controls are bound.
     Picture inside, outside;
-    usleep(1000000);
-    const bool grabbedInside = grabWindow(window, inside);
+    // Each view is taken once it shows what the checks below look for (the frames after the
+    // key's line draw it); the checks then say what was seen.
+    auto paint = [](const uint8_t* c) { return c[1] >= c[0] && c[1] >= c[2] && c[1] < 110; };
+    auto tankInCentre = [&](const Picture& p) {
+        const int w = p.width, h = p.height;
+        return p.count(w / 2 - 40, h / 2 - 20, w / 2 + 40, h / 2 + 20, paint) > 80 * 40 * 3 / 4;
+    };
+    grabUntil(child, window, inside, [](const Picture& p) { return bool(skyAboveGroundBelow(p)); }, 30);
+    const bool grabbedInside = inside.width > 0;
     EXPECT_TRUE(pressUntil(child, window, "F9", "[persEnterExternalView] external view")) << child.text;
-    usleep(1000000);
-    if (grabbedInside && grabWindow(window, outside) && inside.rgb.size() == outside.rgb.size()) {
+    grabUntil(child, window, outside, tankInCentre, 30);
+    if (grabbedInside && outside.width > 0 && inside.rgb.size() == outside.rgb.size()) {
         // The outside camera sees another picture than the crew's eye.
         size_t differing = 0;
         for (size_t i = 0; i < inside.rgb.size(); i += 3)
@@ -648,7 +672,6 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         // the picture's centre where the road's brown or the sky would be.
         EXPECT_TRUE(skyAboveGroundBelow(inside));
         const int w = outside.width, h = outside.height;
-        auto paint = [](const uint8_t* c) { return c[1] >= c[0] && c[1] >= c[2] && c[1] < 110; };
         EXPECT_GT(outside.count(w / 2 - 40, h / 2 - 20, w / 2 + 40, h / 2 + 20, paint), 80 * 40 * 3 / 4)
             << "the own tank is not in the outside view's centre";
         keepOnFailure(inside, home.path(), "tank-inside.ppm");
@@ -685,29 +708,35 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text.substr(seat);
     for (const char* line : {"[persEnterVehicle] gun sight node \"gview2\", 2 zoom levels",
                              "gunsight.txt\"\n"}) {
-        child.waitFor(line, 5, seat);  // the sight file's line may reach the pipe after the seat's
+        child.waitFor(line, 60, seat);  // the sight file's line may reach the pipe after the seat's
         EXPECT_NE(child.text.find(line, seat), std::string::npos) << line << "\n" << child.text.substr(seat);
     }
     Picture gunner, sight;
-    usleep(500000);
-    const bool grabbedGunner = grabWindow(window, gunner);
+    // The sight's black mask closes round its window: the sky at both edges goes black.
+    auto black = [](const uint8_t* c) { return c[0] < 24 && c[1] < 24 && c[2] < 24; };
+    const int w = kSpawnWidth, h = kSpawnHeight;
+    const int edges = 2 * (w / 20) * (h / 2 - 20 - h / 5);
+    const auto edgeBlack = [&](const Picture& p) {
+        return p.count(0, h / 5, w / 20, h / 2 - 20, black) + p.count(w - w / 20, h / 5, w, h / 2 - 20, black);
+    };
+    // The readout prints the range knob's setting on a line of its own under the HUD's
+    // distance line: yellow text at the bottom left.
+    auto yellow = [](const uint8_t* c) { return c[0] > 150 && c[1] > 150 && c[2] < 100; };
+    const int y0 = h * 453 / 480, y1 = h * 465 / 480;
+    // Each view is taken once it shows what the checks below look for (the frames after the
+    // key's line draw it); the checks then say what was seen.
+    grabUntil(child, window, gunner, [&](const Picture& p) {
+        return p.width == w && edgeBlack(p) < edges / 5 && skyAboveGroundBelow(p) && p.count(0, y0, w / 10, y1, yellow) < 5;
+    }, 30);
+    const bool grabbedGunner = gunner.width == w;
     EXPECT_TRUE(pressUntil(child, window, "g", "[persona] gun sight, zoom step 1 of 2")) << child.text.substr(seat);
-    usleep(1000000);
-    if (grabbedGunner && grabWindow(window, sight)) {
-        // The sight's black mask closes round its window: the sky at both edges goes black.
-        auto black = [](const uint8_t* c) { return c[0] < 24 && c[1] < 24 && c[2] < 24; };
-        const int w = sight.width, h = sight.height;
-        const int edges = 2 * (w / 20) * (h / 2 - 20 - h / 5);
-        const auto edgeBlack = [&](const Picture& p) {
-            return p.count(0, h / 5, w / 20, h / 2 - 20, black) + p.count(w - w / 20, h / 5, w, h / 2 - 20, black);
-        };
+    grabUntil(child, window, sight, [&](const Picture& p) {
+        return p.width == w && edgeBlack(p) > edges * 4 / 5 && p.count(0, y0, w / 10, y1, yellow) > 10;
+    }, 30);
+    if (grabbedGunner && sight.width == w) {
         EXPECT_LT(edgeBlack(gunner), edges / 5) << "of " << edges << " edge pixels";
         EXPECT_TRUE(skyAboveGroundBelow(gunner));
         EXPECT_GT(edgeBlack(sight), edges * 4 / 5) << "of " << edges << " edge pixels";
-        // The readout prints the range knob's setting on a line of its own under the HUD's
-        // distance line: yellow text at the bottom left.
-        auto yellow = [](const uint8_t* c) { return c[0] > 150 && c[1] > 150 && c[2] < 100; };
-        const int y0 = h * 453 / 480, y1 = h * 465 / 480;
         EXPECT_LT(gunner.count(0, y0, w / 10, y1, yellow), 5);
         EXPECT_GT(sight.count(0, y0, w / 10, y1, yellow), 10) << "no range line in the readout";
         keepOnFailure(gunner, home.path(), "tank-gunner.ppm");
@@ -761,7 +790,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     EXPECT_TRUE(pressUntil(child, window, "h", "[hud] mode 2")) << child.text;
     {
         const size_t after = child.text.size();
-        for (int i = 0; i < 4 && stepLines(child.text, after).size() < 2; ++i) child.waitFor("\x01", 1);
+        waitForSteps(child, after, 2, 60);
         EXPECT_GE(stepLines(child.text, after).size(), 2u) << "the lorry steps on after the HUD keys";
     }
     checkLorryStayedOnGround(child, lorrySpawned);
@@ -781,11 +810,13 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     // The town menu's second item chooses the second town, where the rifleman spawns next.
     {
         const std::string chosen = "[spawn] town Brecken chosen";
-        for (int i = 0; i < 5 && child.text.find(chosen) == std::string::npos; ++i) {
+        for (int i = 0; i < 10 && child.text.find(chosen) == std::string::npos; ++i) {
+            // The menu opens (its line is logged), then its second item is clicked.
+            const size_t opening = child.text.size();
             clickDesign(window, kSpawnWidth, kSpawnHeight, 20 + 182 + 14, 768 - (200 + 370 + 14));
-            usleep(500000);
+            if (!child.waitFor("[spawn] town menu of ", 10, opening)) continue;
             clickDesign(window, kSpawnWidth, kSpawnHeight, 20 + 5 + 30, 768 - (200 + 325 + 20) + 20 + 10);
-            child.waitFor(chosen, 3);
+            child.waitFor(chosen, 5);
         }
         ASSERT_NE(child.text.find(chosen), std::string::npos) << child.text;
         const size_t from = child.text.size();

@@ -40,33 +40,51 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
     EXPECT_NE(child.text.find("[loading] version 1.29.3.255"), std::string::npos) << child.text;
     Picture early;
     ASSERT_TRUE(grabWindow(window, early));
+    const int earlyBar = early.count(0, 0, width, height, barGreen);
     // The loading screen, while the strategic data of the map loads: its background and status
-    // text, more than a cleared window.
+    // text, more than a cleared window, and the bar grown since (drawn with a frame after the
+    // step's line, so the picture is taken until it shows or the loading is over).
     ASSERT_TRUE(child.waitFor("[loading] loading.sdms", 300)) << child.text;
     Picture loading;
-    ASSERT_TRUE(grabWindow(window, loading));
+    const bool grew = grabUntil(child, window, loading, [&](const Picture& p) {
+        return p.count(0, 0, width, height, barGreen) > earlyBar + 20 ||
+               child.text.find("[loading] finished") != std::string::npos;
+    });
     EXPECT_EQ(loading.width, width);
     EXPECT_GT(loading.colours(0, 0, loading.width, loading.height), 4) << child.text;
-    const int earlyBar = early.count(0, 0, width, height, barGreen);
     const int laterBar = loading.count(0, 0, width, height, barGreen);
-    EXPECT_GT(laterBar, earlyBar + 20) << earlyBar << " " << laterBar;
+    EXPECT_TRUE(grew && laterBar > earlyBar + 20)
+        << "the loading bar did not grow: " << earlyBar << " green pixels at loading.objects, " << laterBar
+        << " by the end of the loading";
 
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     EXPECT_EQ(child.text.find("does not read"), std::string::npos) << child.text;
     // The world list's lamp, read before the sky starts, leaves slots 0 and 1 to the sun and moon.
     EXPECT_NE(child.text.find("[world] light startlamp added in slot 2"), std::string::npos) << child.text;
 
-    // The offline screen's "Play" button (200 x 40 at (412, 420) from the bottom of the design
-    // screen) closes the menu; the overlay that replaces it leaves the world in view.
-    child.waitFor("QX3OL Quit", 2);
-    clickDesign(window, width, height, 512, 768 - (420 + 20));
-    child.waitFor("QX3OL Quit", 3);
+    // The offline screen's "Play" button closes the menu; the overlay that replaces it leaves the
+    // world in view. The relief-mapped block's first draw is logged; the blocks, the ground and the
+    // flag come into the picture as the cells around the spawn point stream in: the picture is
+    // taken until the ground, both blocks, the shadow and the flag show (the checks below say
+    // what was seen if not).
     Picture world;
-    ASSERT_TRUE(grabWindow(window, world));
+    ASSERT_TRUE(playOffline(child, window, width, height, world)) << "the offline screen's menu did not go\n"
+                                                                  << child.text;
+    EXPECT_TRUE(child.waitFor("[shaders] relief drawn relief-mapped", 120)) << child.text;
+    auto litStone = [](const uint8_t* c) { return c[0] > 110 && c[0] > c[1] + 15 && c[1] > c[2] + 20; };
+    auto shadedStone = [](const uint8_t* c) { return c[0] < 70 && c[0] > c[1] + 4 && c[1] > c[2] + 4; };
+    auto cloth = [](const uint8_t* c) { return c[0] > 90 && c[0] > c[1] + 50 && c[0] > c[2] + 50; };
+    int x0 = 40, x1 = width - 40, y0 = height * 5 / 8, y1 = height - 60;
+    const bool drawn = grabUntil(child, window, world, [&](const Picture& p) {
+        return p.mean(1, x0, y0, x1, y1) > std::max(40.0, p.mean(2, x0, y0, x1, y1) + 15) &&
+               p.count(530, 290, 590, 335, litStone) > 80 && p.count(530, 290, 590, 335, shadedStone) > 80 &&
+               p.count(420, 220, 520, 290, cloth) > 150 &&
+               p.mean(1, 335, 298, 372, 312) < 0.45 * (p.mean(1, 150, 298, 210, 312) + p.mean(1, 400, 298, 470, 312));
+    });
+    EXPECT_TRUE(drawn) << "the ground, the blocks, the post's shadow and the flag did not all come into view";
     ASSERT_EQ(world.width, width);
 
     // Below the horizon: the textured ground, green over blue, with its grain and its shading.
-    int x0 = 40, x1 = width - 40, y0 = height * 5 / 8, y1 = height - 60;
     double red = world.mean(0, x0, y0, x1, y1), green = world.mean(1, x0, y0, x1, y1),
            blue = world.mean(2, x0, y0, x1, y1);
     EXPECT_GT(green, blue + 15) << red << " " << green << " " << blue;
@@ -85,7 +103,7 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
     EXPECT_LT(under, beside * 0.9) << under << " " << beside;
 
     // The stone block left of the post is drawn by the normal-mapping programs.
-    EXPECT_NE(child.text.find("[shaders] block drawn normal-mapped"), std::string::npos) << child.text;
+    EXPECT_TRUE(child.waitFor("[shaders] block drawn normal-mapped", 60)) << child.text;
     EXPECT_EQ(child.text.find("shaders: normalany"), std::string::npos);
 
     // The sandstone block at the right is drawn by the relief-mapping programs: its texture is one
@@ -93,8 +111,6 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
     // lit and shaded bands across it.
     EXPECT_NE(child.text.find("[shaders] relief drawn relief-mapped"), std::string::npos) << child.text;
     EXPECT_EQ(child.text.find("shaders: parallaxany"), std::string::npos);
-    auto litStone = [](const uint8_t* c) { return c[0] > 110 && c[0] > c[1] + 15 && c[1] > c[2] + 20; };
-    auto shadedStone = [](const uint8_t* c) { return c[0] < 70 && c[0] > c[1] + 4 && c[1] > c[2] + 4; };
     EXPECT_GT(world.count(530, 290, 590, 335, litStone), 80);
     EXPECT_GT(world.count(530, 290, 590, 335, shadedStone), 80);
 
@@ -119,16 +135,19 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
     // The red flag right of the post: its cloth drawn by the flag program, which waves it, so
     // that its outline changes from one moment to the next.
     EXPECT_EQ(child.text.find("shaders: flag_v.cg does not load"), std::string::npos);
-    auto cloth = [](const uint8_t* c) { return c[0] > 90 && c[0] > c[1] + 50 && c[0] > c[2] + 50; };
     EXPECT_GT(world.count(420, 220, 520, 290, cloth), 150);
-    child.waitFor("QX3OL Quit", 2);
+    // Taken until the outline has moved (a slow machine may draw the same moment twice).
+    auto moved = [&](const Picture& later) {
+        int n = 0;
+        for (int y = 220; y < 290; ++y)
+            for (int x = 420; x < 520; ++x)
+                n += cloth(world.at(x, y)) != cloth(later.at(x, y));
+        return n;
+    };
     Picture later;
-    ASSERT_TRUE(grabWindow(window, later));
-    int moved = 0;
-    for (int y = 220; y < 290; ++y)
-        for (int x = 420; x < 520; ++x)
-            moved += cloth(world.at(x, y)) != cloth(later.at(x, y));
-    EXPECT_GT(moved, 10);
+    grabUntil(child, window, later, [&](const Picture& p) { return p.width == width && moved(p) > 10; }, 60);
+    ASSERT_EQ(later.width, width);
+    EXPECT_GT(moved(later), 10) << "pixels of the flag's outline that changed within a minute";
 
     keepOnFailure(loading, home.path(), "terrain_loading.ppm");
     keepOnFailure(world, home.path(), "terrain_world.ppm");

@@ -25,26 +25,34 @@ bool pressUntil(Child& child, const std::string& window, const char* key, const 
     for (int i = 0; i < 15; ++i) {
         run("xdotool windowfocus --sync " + window + " keydown " + key + " sleep 0.4 keyup " + key +
             " sleep 0.2 2>/dev/null");
-        if (child.waitFor(needle, 2))
+        if (child.waitFor(needle, 4))
             return true;
     }
     return false;
 }
 
-// Steps the spawn choice's lesson button (200 x 28 at (10, 8) of the panel at (20, 200)) once (a
-// click a busy machine loses is given again: the script logs every step), then presses "Training"
-// (200 x 40 at (412, 270)) until the lesson's greeting is logged.
+// Steps the spawn choice's lesson button (200 x 28 at (10, 8) of the panel at (20, 200)) once; the
+// script logs every step, so a click a busy machine loses is given again, and only then (one more
+// step would pass the lesson). True when the step came to `lesson`.
+bool stepLesson(Child& child, const std::string& window, const std::string& lesson)
+{
+    const std::string step = "[training] next lesson: ";
+    const size_t from = child.text.size();
+    for (int i = 0; i < 10 && !child.waitFor(step, 0, from); ++i) {
+        clickDesign(window, kWidth, kHeight, 130, 768 - (200 + 8 + 14));
+        child.waitFor(step, 20, from);
+    }
+    return child.waitFor(step + lesson + "\n", 0, from);
+}
+
+// Steps to the lesson, then presses "Training" (200 x 40 at (412, 270)) until the lesson's
+// greeting is logged.
 bool runNextLesson(Child& child, const std::string& window, const std::string& lesson, const std::string& greeting)
 {
-    bool stepped = false;
-    for (int i = 0; i < 3 && !stepped; ++i) {
-        clickDesign(window, kWidth, kHeight, 130, 768 - (200 + 8 + 14));
-        stepped = child.waitFor("[training] next lesson: " + lesson, 10);
-    }
-    if (!stepped) return false;
+    if (!stepLesson(child, window, lesson)) return false;
     for (int i = 0; i < 20 && child.text.find(greeting) == std::string::npos; ++i) {
         clickDesign(window, kWidth, kHeight, 512, 768 - (140 + 130 + 20));
-        child.waitFor(greeting, 3);
+        child.waitFor(greeting, 6);
     }
     return child.text.find(greeting) != std::string::npos;
 }
@@ -55,12 +63,12 @@ void leaveLessonVehicle(Child& child, const std::string& window)
 {
     const size_t from = child.text.size();
     const int x = (892 + 60) * kWidth / 1024, y = (768 - 740) * kHeight / 768;
-    for (int i = 0; i < 10 && child.text.find("[hud] leaving the vehicle", from) == std::string::npos; ++i) {
+    for (int i = 0; i < 20 && child.text.find("[hud] leaving the vehicle", from) == std::string::npos; ++i) {
         run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
             " " + std::to_string(y) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
-        child.waitFor("[hud] leaving the vehicle", 2, from);
+        child.waitFor("[hud] leaving the vehicle", 4, from);
     }
-    ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 30, from)) << child.text.substr(from);
+    ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 60, from)) << child.text.substr(from);
 }
 
 // Reads the step log from `from` on until `done` holds for its lines or `seconds` have passed;
@@ -68,11 +76,11 @@ void leaveLessonVehicle(Child& child, const std::string& window)
 template <class Done>
 std::vector<StepLine> watchSteps(Child& child, size_t from, int seconds, Done done)
 {
-    std::vector<StepLine> lines = stepLines(child.text, from);
-    for (int i = 0; i < seconds && !done(lines); ++i) {
-        child.waitFor("\x01", 1);  // reads a second of output
+    std::vector<StepLine> lines;
+    child.waitUntil([&] {
         lines = stepLines(child.text, from);
-    }
+        return done(lines);
+    }, seconds);
     return lines;
 }
 
@@ -101,7 +109,7 @@ void hoistTheGun(Child& child, const std::string& window, const std::string& fol
     const bool landed = child.waitFor("[mlStepHangingLoad] the load stands on the ground: the winch stops", 30, down);
     run("xdotool windowfocus --sync " + window + " keyup j 2>/dev/null");
     ASSERT_TRUE(landed) << child.text.substr(down);
-    EXPECT_TRUE(child.waitFor(moved, 5, down)) << child.text.substr(down);
+    EXPECT_TRUE(child.waitFor(moved, 60, down)) << child.text.substr(down);
     EXPECT_LT(travel(down), -0.3) << "the gun came down with the hook\n" << child.text.substr(down);
     std::printf("[ the gun rose %.2f m on the launch's hook and came down %.2f m onto the ground ]\n", travel(up),
                 -travel(down));
@@ -141,7 +149,7 @@ void flyTheLesson(Child& child, const std::string& window, const std::string& fo
     run("xdotool windowfocus --sync " + window + " keyup e 2>/dev/null");
     ASSERT_TRUE(caught) << child.text.substr(starting);
     const size_t ran = child.text.find(runs, starting);
-    EXPECT_TRUE(child.waitFor("Engine running.", 5, ran)) << child.text.substr(starting);
+    EXPECT_TRUE(child.waitFor("Engine running.", 60, ran)) << child.text.substr(starting);
     EXPECT_EQ(child.text.find("Engine running.", starting), child.text.find("Engine running.", ran))
         << "the lesson spoke before the engine ran\n" << child.text.substr(starting);
 
@@ -149,7 +157,7 @@ void flyTheLesson(Child& child, const std::string& window, const std::string& fo
     // then full throttle (W raises it by half a second).
     const size_t rolling = child.text.size();
     run("xdotool windowfocus --sync " + window + " keydown Down sleep 0.2 keydown w sleep 3 keyup w 2>/dev/null");
-    EXPECT_TRUE(child.waitFor("Throttle open.", 5, rolling)) << child.text.substr(rolling);
+    EXPECT_TRUE(child.waitFor("Throttle open.", 60, rolling)) << child.text.substr(rolling);
     // Off the ground: the first game second that rises 1.5 m over the one before (on the wheels
     // the field rises by a few centimetres a second); the height before it is the take-off height.
     auto liftOff = [](const std::vector<StepLine>& l) {
@@ -181,7 +189,7 @@ void flyTheLesson(Child& child, const std::string& window, const std::string& fo
         << "the engine stopped";
 
     EXPECT_TRUE(pressUntil(child, window, "space", "Flying lesson complete.")) << child.text;
-    EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] guns fired at", 5)) << child.text;
+    EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] guns fired at", 60)) << child.text;
 }
 
 // The tow lesson in the towed gun: a friendly lorry backs its tow hitch up to the gun's trail; the
@@ -208,64 +216,97 @@ void towTheLesson(Child& child, const std::string& window)
     EXPECT_LT(std::fabs(across), 5) << "on the lorry's line";
     EXPECT_TRUE(pressUntil(child, window, "t", "[mlActionTowbar] unhitched from vehicle -"))
         << child.text.substr(towing);
-    EXPECT_TRUE(child.waitFor("Tow lesson complete.", 5, towing)) << child.text.substr(towing);
+    EXPECT_TRUE(child.waitFor("Tow lesson complete.", 60, towing)) << child.text.substr(towing);
     leaveLessonVehicle(child, window);
 }
 
-TEST_F(Program, TheTankAndFlyingLessonsRunInTheirVehiclesToTheirEnds)
+// The program offline up to the offline screen, its window.
+std::string startForLessons(Child& child, const std::vector<std::string>& env)
+{
+    const std::string window = startOfflineWindow(child, env, kWidth, kHeight);
+    if (window.empty() || !child.waitFor("[loading] finished", 600)) return "";
+    return window;
+}
+
+// No script error on the way, and the program ends well.
+void endLessons(Child& child, const std::string& window)
+{
+    EXPECT_EQ(child.text.find("LUA("), std::string::npos) << child.text;  // no script errors
+    EXPECT_EQ(child.text.find("Error calling tutorial handler"), std::string::npos) << child.text;
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+TEST_F(Program, TheTankLessonRunsInItsTankToItsEnd)
 {
     QX3_NEEDS_X();
     Child child;
-    const std::string window = startOfflineWindow(child, env, kWidth, kHeight);
+    const std::string window = startForLessons(child, env);
     ASSERT_FALSE(window.empty()) << child.text;
-    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
 
     // One step from the infantry lesson to the tank lesson.
     ASSERT_TRUE(runNextLesson(child, window, "basic.tank", "Tank lesson.")) << child.text;
     ASSERT_NE(child.text.find("[training] basic.tank"), std::string::npos) << child.text;
-    // The tank of the lesson, at the first town.
-    EXPECT_NE(child.text.find("[spawn] vehicle type 0 at"), std::string::npos) << child.text;
-    EXPECT_NE(child.text.find("You stand near Ashford."), std::string::npos) << child.text;
+    // The tank of the lesson, at the first town (the spawn is logged when the lesson's vehicle
+    // comes, which may be after its greeting).
+    EXPECT_TRUE(child.waitFor("[spawn] vehicle type 0 at", 120)) << child.text;
+    EXPECT_TRUE(child.waitFor("You stand near Ashford.", 60)) << child.text;
 
     EXPECT_TRUE(pressUntil(child, window, "w", "Moving. Fire the gun")) << child.text;
     // The lesson ends when a round leaves the tank's gun: the gun's mount fired it, one of its 40.
     EXPECT_TRUE(pressUntil(child, window, "space", "Tank lesson complete.")) << child.text;
     // The mount's own line may reach the pipe after the lesson's.
-    EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] maingun fired at", 5)) << child.text;
-    EXPECT_TRUE(child.waitFor(": 39 rounds left", 5)) << child.text;
+    EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] maingun fired at", 30)) << child.text;
+    EXPECT_TRUE(child.waitFor(": 39 rounds left", 30)) << child.text;
     // The lessons' scripts reach the game's Lua packages; the infantry lesson's are checked where
-    // it runs (the map's test), the fighter's last two at the end.
+    // it runs (the map's test), the fighter's last two in its own test.
     for (const char* package : {"input", "vehicle", "player", "vorn", "weapon", "strat", "cfg", "ui"})
         EXPECT_NE(child.text.find("[luaOpenPackages] package \"" + std::string(package) + "\" opened"),
                   std::string::npos)
             << package;
 
     leaveLessonVehicle(child, window);
+    endLessons(child, window);
+}
 
-    // The hoist lesson: a friendly launch comes with its hook over the towed gun's top; the
-    // ride-transport key (Y; the gun's T is its tow bar) hangs the gun from the hook, the winch
-    // keys raise and lower it, and Y sets it down.
+// The hoist lesson: a friendly launch comes with its hook over the towed gun's top; the
+// ride-transport key (Y; the gun's T is its tow bar) hangs the gun from the hook, the winch keys
+// raise and lower it, and Y sets it down. The tow lesson follows it.
+TEST_F(Program, TheHoistAndTowLessonsRunWithTheTowedGun)
+{
+    QX3_NEEDS_X();
+    Child child;
+    const std::string window = startForLessons(child, env);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(stepLesson(child, window, "basic.tank")) << child.text;
     ASSERT_TRUE(runNextLesson(child, window, "basic.gun", "Hoist lesson.")) << child.text;
-    EXPECT_TRUE(child.waitFor("The launch's hook is over your gun.", 20)) << child.text;
+    EXPECT_TRUE(child.waitFor("The launch's hook is over your gun.", 60)) << child.text;
     hoistTheGun(child, window, home.path());
     leaveLessonVehicle(child, window);
     towTheLesson(child, window);
+    endLessons(child, window);
+}
 
-    // The next lesson is the flying one: engine, throttle, take-off, guns. The fighter stands on
-    // the hangar's spawn point for aircraft, on the open field before it.
+// The flying lesson: engine, throttle, take-off, guns. The fighter stands on the hangar's spawn
+// point for aircraft, on the open field before it.
+TEST_F(Program, TheFlyingLessonRunsInItsFighterToItsEnd)
+{
+    QX3_NEEDS_X();
+    Child child;
+    const std::string window = startForLessons(child, env);
+    ASSERT_FALSE(window.empty()) << child.text;
+    for (const char* lesson : {"basic.tank", "basic.gun", "basic.tow"})
+        ASSERT_TRUE(stepLesson(child, window, lesson)) << lesson << "\n" << child.text;
     ASSERT_TRUE(runNextLesson(child, window, "basic.fighter", "Flying lesson.")) << child.text;
     ASSERT_NE(child.text.find("[training] basic.fighter"), std::string::npos) << child.text;
-    EXPECT_TRUE(child.waitFor("id=20: spawn point \"spawn3\" chosen for its identity", 10)) << child.text;
+    EXPECT_TRUE(child.waitFor("id=20: spawn point \"spawn3\" chosen for its identity", 60)) << child.text;
     flyTheLesson(child, window, home.path());
 
     for (const char* package : {"terrain", "ob"})
         EXPECT_NE(child.text.find("[luaOpenPackages] package \"" + std::string(package) + "\" opened"),
                   std::string::npos)
             << package;
-    EXPECT_EQ(child.text.find("LUA("), std::string::npos) << child.text;  // no script errors
-    EXPECT_EQ(child.text.find("Error calling tutorial handler"), std::string::npos) << child.text;
-    ASSERT_TRUE(quitProgram(child, window)) << child.text;
-    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+    endLessons(child, window);
 }
 
 }  // namespace

@@ -28,12 +28,14 @@ TEST_F(Program, OfflineStartShowsTheDemoTrees)
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     EXPECT_EQ(child.text.find("tree: "), std::string::npos) << child.text;  // every kind loaded
 
-    child.waitFor("QX3OL Quit", 2);
-    clickDesign(window, width, height, 512, 768 - (420 + 20));
-    // The first re-cull that found trees reports what it keeps: both 3-D trees and billboards.
+    Picture world;
+    ASSERT_TRUE(playOffline(child, window, width, height, world)) << "the offline screen's menu did not go\n"
+                                                                  << child.text;
+    // The first re-cull that found trees reports what it keeps: both 3-D trees and billboards;
+    // the placement's line follows it.
     ASSERT_TRUE(child.waitFor("TREES: Displayable", 60)) << child.text;
-    child.waitFor("QX3OL Quit", 3);
     size_t at = child.text.find("TREES: Displayable");
+    EXPECT_TRUE(child.waitFor("TREES: ", 30, at + 1)) << child.text.substr(at);
     unsigned live = 0, drawn = 0, threeD = 0, twoD = 0;
     ASSERT_EQ(std::sscanf(child.text.c_str() + at, "TREES: Displayable %u Drawn %u 3D = %u 2D = %u", &live,
                           &drawn, &threeD, &twoD),
@@ -55,10 +57,12 @@ TEST_F(Program, OfflineStartShowsTheDemoTrees)
     EXPECT_EQ(alone, 0);  // the demo's ground clutter grows no trees: every tree has its object
     EXPECT_EQ(unsigned(placeholders + forests + alone), live);
 
-    Picture world;
-    ASSERT_TRUE(grabWindow(window, world));
+    // The trees come into the picture as they are drawn.
+    grabUntil(child, window, world, [&](const Picture& p) {
+        return p.width == width && p.count(0, 0, width, height, crown) > 400;
+    });
     ASSERT_EQ(world.width, width);
-    EXPECT_GT(world.count(0, 0, width, height, crown), 400);
+    EXPECT_GT(world.count(0, 0, width, height, crown), 400) << "dark green pixels of tree crowns";
     if (::testing::Test::HasFailure() || std::getenv("QX3_KEEP_PICTURES"))
         world.save(home.path() + "/../trees_world.ppm");
     ASSERT_TRUE(quitProgram(child, window)) << child.text;

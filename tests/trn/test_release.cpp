@@ -65,12 +65,26 @@ class ReleaseTest : public WindowTest {
     gameloopPeriodTicks[GAMELOOP_PERIOD_200] = 1;
     gameloopUpdateWorld();
   }
-  // Frames until the window is loaded, every slot had both refresh passes and the release queue
-  // is empty (at most 2000).
+  // Every slot idle: no command running and none queued.
+  static bool slotsIdle()
+  {
+    for (int s = 0; s < TRN_SLOTS; ++s) {
+      const TRN_CELL* c = trnGetSlot(s);
+      if (c && c->state != 1 && (c->state != 2 || c->commands[0] != 0))
+        return false;
+    }
+    return true;
+  }
+  // Frames until the window is loaded, every slot had both refresh passes, no slot has work left
+  // and the release queue is empty. The loader's work a frame is bounded by time, so a busy machine
+  // needs more frames: the limit (20000) is far beyond what any needs, and running into it fails.
   static void settle()
   {
-    for (int i = 0; i < 2000 && (i < 2 * TRN_SLOTS || !trnWindowComplete() || obDeferredCount() > 0); ++i)
+    int i = 0;
+    for (; i < 20000 && (i < 2 * TRN_SLOTS || !trnWindowComplete() || !slotsIdle() || obDeferredCount() > 0); ++i)
       frame();
+    ASSERT_LT(i, 20000) << "the window did not settle: complete " << trnWindowComplete() << ", slots idle "
+                        << slotsIdle() << ", " << obDeferredCount() << " objects waiting for release";
   }
   static int objectCount()
   {

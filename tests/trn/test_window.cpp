@@ -217,10 +217,49 @@ TEST_F(WindowTest, LoaderStepsTheRingWithinTheFrame)
 {
   start(5.5 * kCell, 5.5 * kCell);
   EXPECT_EQ(trnGetSlot(0)->loaded, 0);
-  for (int frame = 0; frame < 200 && !trnWindowComplete(); ++frame)
+  // The loader's work a frame is bounded by time: a busy machine needs more frames, so the limit
+  // is far beyond what any needs.
+  int frame = 0;
+  for (; frame < 20000 && !trnWindowComplete(); ++frame)
     trnRunCellLoader();
-  for (int frame = 0; frame < 200 && !(trnGetSlot(0)->loaded && trnWindowComplete()); ++frame)
+  for (; frame < 20000 && !(trnGetSlot(0)->loaded && trnWindowComplete()); ++frame)
     trnRunCellLoader();
+  EXPECT_LT(frame, 20000) << "the window did not complete";
   for (int s = 0; s < TRN_SLOTS; ++s)
     EXPECT_EQ(trnGetSlot(s)->loaded, 1) << s;
+}
+
+namespace {
+// The millisecond clock the loader reads: the real one, or with a step set, one that moves on by
+// the step at every reading.
+uint32_t gClockStep = 0, gClock = 0;
+}  // namespace
+extern "C" uint32_t __real__Z18sysGetMillisecondsv();
+extern "C" uint32_t __wrap__Z18sysGetMillisecondsv()
+{
+  if (gClockStep == 0)
+    return __real__Z18sysGetMillisecondsv();
+  return gClock += gClockStep;
+}
+
+// A frame whose time runs out before the loader has looked at every slot found no work, but the
+// window is not complete for that: it stays incomplete until a frame looks at every slot and finds
+// nothing left to do.
+TEST_F(WindowTest, AFrameWithoutTimeLeavesAnIncompleteWindowIncomplete)
+{
+  start(5.5 * kCell, 5.5 * kCell);
+  viewAt(5.5 * kCell, 6.5 * kCell);
+  ASSERT_EQ(trnRecentreWindow(0), 1);
+  ASSERT_EQ(trnWindowComplete(), 0);
+  // Every reading of the clock is 25 ms after the one before: the 20 ms budget is spent at once.
+  gClockStep = 25;
+  for (int frame = 0; frame < 10; ++frame)
+    trnRunCellLoader();
+  gClockStep = 0;
+  EXPECT_EQ(trnWindowComplete(), 0);
+  // With time, the work is done and the window completes.
+  int frame = 0;
+  for (; frame < 20000 && !trnWindowComplete(); ++frame)
+    trnRunCellLoader();
+  EXPECT_LT(frame, 20000) << "the window did not complete";
 }
