@@ -391,12 +391,14 @@ void haulPoint(mlCOMPONENT* c, mlVEHICLE* v)
     }
     const WorldPosition_m p = offsetOf(c);
     // In the body frame: a drag on the point's motion that balances the push at the haul speed,
-    // and the push across and along (right and forward positive).
+    // and the push across and along. The haul point is the trail, behind the wheels: the crew push
+    // it against the input across, so the right key swings the trail left and the muzzle right,
+    // the way the right key turns every other vehicle.
     const WorldPosition_m u = mlWorldToBody(v, mlPointWorldVelocity(v, p));
     // Without a haul speed there is no drag.
     const double drag = c->speed > 0 ? c->force / c->speed : 0;
     const double across = v->gunLeftRight, along = v->gunForwardBack;
-    const WorldPosition_m f{-drag * u.x + c->force * across, -drag * u.y + c->force * along, 0};
+    const WorldPosition_m f{-drag * u.x - c->force * across, -drag * u.y + c->force * along, 0};
     const bool active = std::fabs(across) > 0.1 || std::fabs(along) > 0.1;
     if (active && !c->haulActive) {
         std::printf("[mlStepComponent] the crew haul at %s: %.0f N along, %.0f N across\n", c->name,

@@ -22,7 +22,9 @@
 #include "rn/rn.h"
 #include "sky/clutter_near.h"
 #include "trn/trn.h"
+#include "ui/chat.h"
 #include "ui/input.h"
+#include "ui/ui.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehtype.h"
@@ -69,6 +71,41 @@ bool groundBelow(double x, double y, double* altitude)
         return false;
     *altitude = hit.point[2];
     return true;
+}
+
+// The water surface under a point: true with its height when the ground there is water.
+bool waterBelow(double x, double y, double* altitude)
+{
+    const double top[3] = {x, y, 10000}, bottom[3] = {x, y, -10000};
+    mlGROUND_HIT hit;
+    if (!mlProbeSegment(top, bottom, &hit))
+        return false;
+    float surface[5];
+    mlHitSurface(hit, surface);
+    *altitude = hit.point[2];
+    return mlIsWaterFactor(surface[4]);
+}
+
+// The nearest water to a point within `reach` metres (rings 10 m apart, 32 bearings each): true
+// with its place and height.
+bool nearestWater(const double p[3], double reach, double out[3])
+{
+    for (double r = 10; r <= reach; r += 10)
+        for (int k = 0; k < 32; ++k) {
+            const double a = k * 2 * M_PI / 32, x = p[0] + r * std::sin(a), y = p[1] + r * std::cos(a);
+            if (waterBelow(x, y, &out[2])) {
+                out[0] = x;
+                out[1] = y;
+                return true;
+            }
+        }
+    return false;
+}
+
+// Tells the player a notice of the string table.
+void notice(const char* key)
+{
+    uiChatPrintfWide(L"%ls", uiLocalize(key));
 }
 
 // Puts the model's origin (its reference point) at a world point: the physics model's position,
@@ -247,6 +284,25 @@ int mlPlaceVehicle(mlVEHICLE* v)
     p[2] += mlSpawnLift(v->objectData, category);
     if (spawn)
         p[2] -= mlSpawnConformance(spawn);
+    // 8a. A boat floats only on water: one that a spawn building (or a host) puts on dry land is
+    // moved to the nearest water within 400 m, and refused when there is none.
+    double water = 0;
+    if (category == VEH_TYPE_SEA && terrainUp() && !waterBelow(p[0], p[1], &water)) {
+        double w[3];
+        if (!nearestWater(p, 400, w)) {
+            std::fprintf(stderr, "[mlPlaceVehicle] a boat on dry land at %.1f %.1f m and no water within 400 m: refused\n",
+                         p[0], p[1]);
+            notice("hud.notice.boat.refused");
+            v->placementFailed = 1;
+            return 1;
+        }
+        std::printf("[mlPlaceVehicle] a boat on dry land at %.1f %.1f m: moved %.0f m to the water at %.1f %.1f m\n",
+                    p[0], p[1], std::hypot(w[0] - p[0], w[1] - p[1]), w[0], w[1]);
+        notice("hud.notice.boat.moved");
+        p[0] = w[0];
+        p[1] = w[1];
+        p[2] = w[2] + mlSpawnLift(v->objectData, category);
+    }
 
     // 9-11. Motion reset, attitude level, gear down, the clocks restarted.
     std::memset(&v->attitude, 0, sizeof v->attitude);

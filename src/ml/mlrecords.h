@@ -685,7 +685,6 @@ struct mlVEHICLE {
     // frame step
     int typeIndex;                   // the vehicle type number the vehicle file was read for
     int firstSubStep;                // 1 in the first physics sub-step of a frame
-    double loadFactor;               // normal acceleration in g
     double engineRpmFraction;        // engine values for the vehicle's effects, 0..1
     double enginePowerFraction;
 

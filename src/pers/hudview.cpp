@@ -16,12 +16,15 @@
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Layout.h"
 #include "ml/ml.h"
+#include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
 #include "ob/ob.h"
 #include "ogl/draw2d.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
+#include "ui/chat.h"
+#include "ui/input.h"
 #include "ui/ui.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
@@ -431,12 +434,13 @@ persReadoutFlight persReadoutFlightFigures(const mlVEHICLE* model)
   auto normalise = [](double a) { return a < -180.0 ? a + 360.0 : a > 180.0 ? a - 360.0 : a; };
   const double* v = model->velocity;
   f.speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  f.g = model->loadFactor;
-  // The flight velocity in body axes.
-  const float* m = model->bodyMatrix;
-  double b[3];
-  for (int i = 0; i < 3; i++) b[i] = v[0] * m[i] + v[1] * m[4 + i] + v[2] * m[8 + i];
-  f.aoa = normalise(std::atan2(b[1], b[2]) * 57.29578 - 90.0);
+  // The G-load the frame step keeps.
+  f.g = model->gLoad;
+  // The flight velocity in body axes (y ahead, z up): the model's velocity (x counted west, z
+  // down) in true world axes, turned by the world-to-body matrix, the body matrix's transpose (the
+  // body matrix itself would add the heading and the pitch instead of taking them off).
+  const WorldPosition_m b = mlWorldToBody(model, {-v[0], v[1], -v[2]});
+  f.aoa = normalise(std::atan2(b.y, b.z) * 57.29578 - 90.0);
   // The sideslip: the model's "turndeg" control value.
   float slip = 0.0f;
   static const int turnDeg = mlControlIdOf("turndeg");
@@ -462,6 +466,51 @@ bool persReadoutHasGearbox(const mlVEHICLE* model, int category)
     if (const mlENGINEPART* part = enginePart(it.current))
       if (part->kind == ML_PART_GEARBOX) return part->forwardGears + part->reverseGears > 0;
   return false;
+}
+
+bool persGasInNeutral(const mlVEHICLE* model, int category)
+{
+  if (!model || (category != VEH_TYPE_GROUND && category != VEH_TYPE_SEA) || !model->components) return false;
+  const mlENGINEPART* gearbox = nullptr;
+  mlCOMPONENT_ITER it;
+  for (mlFirstComponent(model->components, &it); it.current && !gearbox; mlNextComponent(&it))
+    if (const mlENGINEPART* part = enginePart(it.current))
+      if (part->kind == ML_PART_GEARBOX && part->forwardGears + part->reverseGears > 0) gearbox = part;
+  if (!gearbox || gearbox->selectedGear != 0 || model->throttle < 0.2) return false;
+  const double* v = model->velocity;
+  return v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < 1.0;
+}
+
+std::wstring persNeutralNotice(const wchar_t* text, const char* key)
+{
+  std::wstring out = text ? text : L"";
+  // The key's name goes where the text says "%ls"; the text is data, never a format.
+  const size_t at = out.find(L"%ls");
+  if (at != std::wstring::npos) {
+    std::wstring name;
+    for (const char* c = key ? key : ""; *c; ++c) name += wchar_t(static_cast<unsigned char>(*c));
+    out.replace(at, 3, name.empty() ? L"?" : name);
+  }
+  return out;
+}
+
+void persNeutralNoticeTick(const vehVehicle* vehicle, const mlVEHICLE* model, int crewPosition)
+{
+  static const vehVehicle* told = nullptr;
+  const int category = vehicle && vehicle->type ? vehicle->type->Type : 0;
+  if (!vehicle || crewPosition != 0 || !persGasInNeutral(model, category)) {
+    // Told once for each time the driver gives gas in neutral: a gear engaged (or another
+    // vehicle) lets the next one tell again.
+    if (!vehicle || vehicle != told || (model && model->throttle < 0.2)) told = nullptr;
+    return;
+  }
+  if (told == vehicle) return;
+  told = vehicle;
+  constexpr uint32_t kShiftUp = 15;
+  const std::wstring line = persNeutralNotice(uiLocalize("hud.notice.neutral"),
+                                              qx3imapGetFuncKeyname(-1, int(vehicle->type->VehicleTypeNum), kShiftUp));
+  uiChatPrintfWide(L"%ls", line.c_str());
+  std::printf("[persona] gas in neutral: the driver is told to shift up\n");
 }
 
 persReadoutGear persReadoutGearFigures(const mlVEHICLE* model, float handle, uint32_t nowMs)

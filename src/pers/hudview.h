@@ -87,5 +87,12 @@ struct persReadoutGear {
   float colour[4] = {1, 1, 1, 1};
 };
 persReadoutGear persReadoutGearFigures(const mlVEHICLE* model, float handle, uint32_t nowMs);
+// True while the driver of a ground vehicle or boat gives gas (a fifth of the throttle or more)
+// with its gearbox in neutral and it stands: the gas alone does not move it.
+bool persGasInNeutral(const mlVEHICLE* model, int category);
+// The notice that tells him so, with the gear-up key's name in place of the text's "%ls".
+std::wstring persNeutralNotice(const wchar_t* text, const char* key);
+// Prints that notice in the chat once each time the driver (crew position 0) gives gas in neutral.
+void persNeutralNoticeTick(const vehVehicle* vehicle, const mlVEHICLE* model, int crewPosition);
 // True for a ground vehicle whose first gearbox has forward or reverse gears.
 bool persReadoutHasGearbox(const mlVEHICLE* model, int category);

@@ -11,6 +11,7 @@
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
+#include "pers/hudview.h"
 #include "pers/pers.h"
 #include "pers/persprivate.h"
 #include "pers/persvehicle.h"
@@ -387,6 +388,8 @@ void persPersonaUpdate()
     persBombsightTick();
   // 8. Resupply.
   persResupplyCheck();
+  // 9. Gas given in neutral moves nothing: the driver is told which key puts the gearbox in gear.
+  persNeutralNoticeTick(vehicle, model, gState.crewPosition);
 }
 
 void persGetVehicleVelocity(float velocity[3])

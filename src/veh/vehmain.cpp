@@ -509,7 +509,9 @@ int vehIsExitDialogOpen() {
 }
 
 int vehmainExitKey(int value) {
-  if (value != 1 || persInDeathView()) return 0;
+  // During the death view the host takes a player out of the world; offline nothing would, so
+  // there the key still asks to leave the wreck.
+  if (value != 1 || (persInDeathView() && vehOnline())) return 0;
   fpFPSCloseCapture();
   if (!vehIsExitDialogOpen()) uiLoadScreen("exitvehicle", true, true);
   return 0;

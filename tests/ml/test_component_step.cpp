@@ -283,8 +283,9 @@ TEST(FuelInstruments, TotalFuelIsTheMeanOfTheReportingTanks)
 
 namespace {
 
-// The crew push a gun by its haul point: forward and right inputs push it forward and right; at
-// the haul speed the drag takes the push; a push of 0.1 or less is no push (no sound either).
+// The crew push a gun by its haul point, its trail: the forward input pushes it forward, the
+// right input pushes the trail left (so the muzzle swings right); at the haul speed the drag takes
+// the push; a push of 0.1 or less is no push (no sound either).
 TEST_F(ComponentStep, TheCrewPushTheGunByItsHaulPoint)
 {
     struct Case {
@@ -292,7 +293,7 @@ TEST_F(ComponentStep, TheCrewPushTheGunByItsHaulPoint)
         double fx, fy;                // true world force (x right, y forward)
         int active;
     } cases[] = {
-        {0, 1, 0, 0, 500, 1}, {1, 0, 0, 500, 0, 1}, {0, 1, 2, 0, 0, 1}, {0, 0.1, 0, 0, 50, 0},
+        {0, 1, 0, 0, 500, 1}, {1, 0, 0, -500, 0, 1}, {0, 1, 2, 0, 0, 1}, {0, 0.1, 0, 0, 50, 0},
     };
     for (const Case& k : cases) {
         mlInitVehicle(&v);

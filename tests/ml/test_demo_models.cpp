@@ -1658,3 +1658,61 @@ TEST_F(TankKeys, ReverseBacksAtAFewMetresASecond)
     EXPECT_GT(start.y - v.position.y, 5);
     EXPECT_LT(speed(), 10);
 }
+
+// The towed gun's crew push it by the trail on the movement keys: the right key (D) swings its
+// muzzle to the right (clockwise, as the right key turns every other vehicle), the left key (A) to
+// the left; W pushes it ahead.
+TEST_F(DemoWorld, TheTowedGunsSideKeysSwingItsMuzzleThatWay)
+{
+    constexpr uint32_t kAcross = 3090, kAlong = 3091;
+    struct Case {
+        const char* what;
+        uint32_t control;
+        int value;
+        int clockwise;  // +1 the heading turns clockwise, -1 anticlockwise, 0 it keeps it
+    } cases[] = {
+        {"D", kAcross, 1000, 1},
+        {"A", kAcross, -1000, -1},
+        {"W", kAlong, 1000, 0},
+    };
+    vehanimSetControlActions(mlControlActions());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DemoVehicle d("UK_Field_Gun");
+        ASSERT_TRUE(d.loaded);
+        mlVEHICLE& v = *d.model;
+        localModel = &v;
+        ASSERT_EQ(vehanimLoadControlFile(d.type), 0);
+        mlResetControlInputs();
+        v.position = {0, 0, v.centreOfMass[2] + 0.2};
+        d.runWithControls(2000);
+        const double heading = v.attitude.a2;
+        const WorldPosition_m start = v.position;
+        TankKeys::key(c.control, c.value);
+        d.runWithControls(3000);
+        TankKeys::key(c.control, 0);
+        const double turned = std::remainder(heading - v.attitude.a2, 2 * 3.14159265358979323846);
+        std::printf("[ field gun, %s held 3 s: turned %.1f deg clockwise, moved %.2f m ]\n", c.what,
+                    turned * 180 / 3.14159265358979323846, std::hypot(v.position.x - start.x, v.position.y - start.y));
+        if (c.clockwise != 0)
+            EXPECT_GT(c.clockwise * turned, 0.05) << "yaw counts anticlockwise";
+        else
+            EXPECT_GT(v.position.y - start.y, 0.5) << "pushed ahead";
+        localModel = nullptr;
+    }
+}
+
+// Left in first gear without gas on flat ground the tank does not creep backwards: the engine's
+// idle holds it or moves it forward at a walking pace at most.
+TEST_F(TankKeys, LeftInGearWithoutGasItDoesNotCreepBackwards)
+{
+    mlVEHICLE& v = *tank->model;
+    key(kShiftUp, 1);
+    drive(5000);
+    const WorldPosition_m start = v.position;
+    drive(20000);
+    const double ahead = v.position.y - start.y;
+    std::printf("[ in gear without gas: %.2f m ahead in 20 s, %.2f m/s ]\n", ahead, v.velocity[1]);
+    EXPECT_GT(v.velocity[1], -0.02) << "never backwards";
+    EXPECT_GT(ahead, -0.2);
+}

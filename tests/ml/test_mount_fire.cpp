@@ -25,6 +25,14 @@ namespace mltest {
 extern mlVEHICLE* localModel;  // the persona's vehicle, as the linker answers for it
 }
 
+// The persona's crew position is the seat the test puts its vehicle's crew in (the program keeps
+// the two the same); without a vehicle the persona's own.
+extern "C" int __real__Z19persGetCrewPositionv();
+extern "C" int __wrap__Z19persGetCrewPositionv()
+{
+    return mltest::localModel ? mltest::localModel->crewPosition : __real__Z19persGetCrewPositionv();
+}
+
 namespace {
 
 // A demo type's model with its 3-D model bound, resting on flat ground.
@@ -55,6 +63,8 @@ struct Armed {
     }
     ~Armed()
     {
+        if (mltest::localModel == v)
+            mltest::localModel = nullptr;
         if (v) {
             mlReleaseVehicle(v);
             memFree(v);
@@ -67,6 +77,12 @@ struct Armed {
     {
         for (int t = 0; t < ms; t += 20)
             mlUpdateVehicleAt(v, now += 20);
+    }
+    // The player takes the seat of that crew position (the tank's gunner is 1).
+    void seat(int position)
+    {
+        v->crewPosition = position;
+        mltest::localModel = v;
     }
     // Rounds that left while the trigger was held for the time.
     int fireFor(int ms)
@@ -115,6 +131,7 @@ TEST_F(MountFire, TheTanksGunFiresOneRoundFromItsMuzzle)
     ASSERT_NE(tank.mount, nullptr);
     ASSERT_EQ(tank.mount->weaponCount, 1);
     ASSERT_NE(tank.mount->barrelObjects[0], nullptr) << "the turret gun's firepoint joint";
+    tank.seat(1);  // the gunner's
     const int rounds = tank.mount->weapons[0].roundsLoaded[0];
     tank.v->stationsFired = 0;
 
@@ -163,8 +180,8 @@ TEST_F(MountFire, TheFightersGunFiresWhileAllowed)
         {"out of rounds", [](mlVEHICLE*, mlWeaponMount* m) { m->weapons[0].roundsLoaded[0] = 0; }, 0, 0},
         {"a second crewman's station", [](mlVEHICLE* v, mlWeaponMount*) { v->crewPosition = 2; }, 0, 0},
         {"the station the type gives the mount",  // last: it changes the type
-         [](mlVEHICLE* v, mlWeaponMount*) {
-             v->crewPosition = 1;
+         [](mlVEHICLE* v, mlWeaponMount* m) {
+             v->crewPosition = m->crewPosition = 1;
              vehtypeGetByIndex(uint32_t(v->typeIndex))->MultiCrew[0] = 1;
          },
          8, 12},
@@ -207,6 +224,7 @@ TEST_F(MountFire, TheGunFiresFromWhereTheTurretTurnedIt)
 {
     Armed tank("Warden_Mk1", "vehicles\\ground\\tank\\warden.flt");
     ASSERT_NE(tank.mount, nullptr);
+    tank.seat(1);  // the gunner's
     vehVehicle record;
     record.type = tank.type;
     tank.v->vehicle = &record;
@@ -332,5 +350,34 @@ TEST_F(MountFire, TheTanksFireDirectorLaysItsGunOnTheSightLine)
         // The gun stands 0.6 m right of the sight and 0.4 m above it: it turns left, points down.
         EXPECT_NEAR(traverse, -std::atan(0.6 / range) / pi, 2e-4);
         EXPECT_NEAR(elevation, -std::atan(0.4 / range) / pi, 2e-4);
+    }
+}
+
+// The gun is its crew position's: the tank's from the gunner's seat (crew position 1, the seat
+// with the sight), never the driver's; the towed gun's from its layer's (crew position 0).
+TEST_F(MountFire, EachGunFiresFromTheSeatThatHasItsTrigger)
+{
+    struct Case {
+        const char* what;
+        const char* id;
+        const char* model;
+        int seat;
+        int rounds;
+    } cases[] = {
+        {"the tank's gunner", "Warden_Mk1", "vehicles\\ground\\tank\\warden.flt", 1, 1},
+        {"the tank's driver", "Warden_Mk1", "vehicles\\ground\\tank\\warden.flt", 0, 0},
+        {"the German tank's gunner", "Panzerwagen_1", "vehicles\\ground\\tank\\panzerwagen.flt", 1, 1},
+        {"the field gun's layer", "UK_Field_Gun", "vehicles\\ground\\gun\\fieldgun.flt", 0, 1},
+        {"the German field gun's layer", "DE_Feldkanone", "vehicles\\ground\\gun\\feldkanone.flt", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Armed armed(c.id, c.model);
+        ASSERT_NE(armed.mount, nullptr) << "a weapon mount";
+        ASSERT_EQ(armed.mount->weaponCount, 1);
+        ASSERT_NE(armed.mount->barrelObjects[0], nullptr) << "the gun's firepoint joint";
+        armed.seat(c.seat);
+        EXPECT_EQ(armed.fireFor(1000), c.rounds);
+        weapAmmoFreeAll();
     }
 }

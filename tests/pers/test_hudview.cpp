@@ -1,6 +1,7 @@
 // The HUD text panels: lines from the top down, fitting to the text, keeping the outer edges.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "pers/hudview.h"
@@ -146,7 +147,7 @@ TEST_F(Readout, LinesFollowTheCategoryAndTheSightMode) {
 
   // Below 20 m/s the flight line shows the g load and zero angles.
   perstest::TestVehicle& plane = vehicleWithEye(VEH_TYPE_AIR);
-  plane.physics->loadFactor = 2.5;
+  plane.physics->gLoad = 2.5f;  // the frame step's
   persEnterVehicle(asVehicle(&plane), 0);
   EXPECT_EQ(draw(), L"hud.readout.gforce:   2.50 hud.readout.aoa: 0.0 deg hud.readout.slip: 0.0 deg\n   \n");
 
@@ -276,6 +277,40 @@ struct GearModel {
   }
 };
 
+// Gas with the gearbox in neutral moves nothing: the driver of a standing ground vehicle or boat
+// is told which key puts it in gear; in gear, moving, without gas or in the air he is not.
+TEST(ReadoutGear, GasInNeutralIsToldWithTheGearUpKey) {
+  struct Case {
+    const char* what;
+    int category;
+    double throttle;
+    int gear;
+    double speed;
+    bool told;
+  } cases[] = {
+      {"tank, full gas in neutral", VEH_TYPE_GROUND, 1.0, 0, 0.0, true},
+      {"launch, a quarter of the throttle", VEH_TYPE_SEA, 0.25, 0, 0.3, true},
+      {"in first gear", VEH_TYPE_GROUND, 1.0, 1, 0.0, false},
+      {"no gas", VEH_TYPE_GROUND, 0.0, 0, 0.0, false},
+      {"rolling in neutral", VEH_TYPE_GROUND, 1.0, 0, 3.0, false},
+      {"an aircraft", VEH_TYPE_AIR, 1.0, 0, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GearModel m({1});
+    m.parts.back().selectedGear = c.gear;
+    m.model.throttle = c.throttle;
+    m.model.velocity[1] = c.speed;
+    EXPECT_EQ(persGasInNeutral(&m.model, c.category), c.told);
+  }
+  GearModel none({1}, 0);
+  none.model.throttle = 1;
+  EXPECT_FALSE(persGasInNeutral(&none.model, VEH_TYPE_GROUND)) << "no gears: nothing to shift";
+  EXPECT_EQ(persNeutralNotice(L"In neutral: press %ls.", "R"), L"In neutral: press R.");
+  EXPECT_EQ(persNeutralNotice(L"In neutral: press %ls.", ""), L"In neutral: press ?.");
+  EXPECT_EQ(persNeutralNotice(L"In neutral %d %s.", "R"), L"In neutral %d %s.") << "the text is no format";
+}
+
 TEST(ReadoutGear, TheGearTextAndColourFollowTheHandleAndTheEngines) {
   const float green[4] = {0.3f, 1, 0.3f, 1}, yellow[4] = {1, 1, 0, 1}, red[4] = {1, 0, 0, 1};
   const float amber[4] = {1, 0.8f, 0, 1}, grey[4] = {0.6f, 0.6f, 0.6f, 1}, brown[4] = {0.7f, 0.5f, 0.3f, 1};
@@ -348,6 +383,51 @@ TEST_F(Readout, ATankWithAGearboxPrintsItsGearAndTheObserverItsVisibility) {
   EXPECT_EQ(draw().rfind(L"hud.readout.visible\nhud.readout.position: ", 0), 0u);
   observer.root->flags &= ~uint32_t(OBJECT_VISIBLE);
   EXPECT_EQ(draw().rfind(L"hud.readout.invisible\n", 0), 0u);
+}
+
+}  // namespace
+
+#include "ml/mlphys.h"
+#include "ml/mlstep.h"
+
+namespace {
+
+// The flight line's angle of attack is the nose's angle over the flight path, whichever way the
+// aircraft faces: flying at 100 m/s with the path 5 degrees below the nose it reads +5, above it
+// -5; and the G-load is the one the frame step keeps.
+TEST(ReadoutFlight, TheAngleOfAttackIsTheNosesAngleOverTheFlightPath) {
+  constexpr double degree = 3.14159265358979323846 / 180;
+  struct Case {
+    const char* what;
+    double roll, pitch, yaw;  // the attitude, degrees
+    double aoa;
+  } cases[] = {
+      {"level, north", 0, 0, 0, 5},
+      {"level, east", 0, 0, -90, 5},
+      {"climbing, west", 0, 20, 90, -5},
+      {"banked, south-east", 30, 10, -135, 8},
+      {"diving, north-west", -10, -30, 45, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mlVEHICLE model{};
+    model.attitude = {c.roll * degree, c.pitch * degree, c.yaw * degree};
+    mlExportPose(&model);
+    // The path in true world axes: ahead of the body, turned down from its nose by the angle.
+    const WorldPosition_m ahead = mlBodyToWorld(&model, {0, 1, 0}), up = mlBodyToWorld(&model, {0, 0, 1});
+    const double a = c.aoa * degree;
+    const double path[3] = {std::cos(a) * ahead.x - std::sin(a) * up.x, std::cos(a) * ahead.y - std::sin(a) * up.y,
+                            std::cos(a) * ahead.z - std::sin(a) * up.z};
+    // The model's velocity counts x west and z down.
+    model.velocity[0] = -100 * path[0];
+    model.velocity[1] = 100 * path[1];
+    model.velocity[2] = -100 * path[2];
+    model.gLoad = 1.5f;
+    const persReadoutFlight f = persReadoutFlightFigures(&model);
+    EXPECT_NEAR(f.aoa, c.aoa, 0.2);
+    EXPECT_NEAR(f.speed, 100, 0.1);
+    EXPECT_DOUBLE_EQ(f.g, 1.5);
+  }
 }
 
 }  // namespace

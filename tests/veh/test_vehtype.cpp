@@ -487,6 +487,10 @@ TEST(VehicleTypes, DemoDatabase) {
     ++categories[t->Type];
     EXPECT_FALSE(t->InfoText.empty()) << t->Id;
     EXPECT_GT(t->ZoneCount, 0) << t->Id;
+    // Offline a type enters the world only through its weapon-table entry.
+    WEAPON_SPEC spec = t->WeaponSpec;
+    EXPECT_FALSE(spec.isNull()) << t->Id << " has no identity in the weapon tables";
+    EXPECT_NE(weapFindWeapon(&spec), nullptr) << t->Id << " has no weapon-table entry";
   }
   EXPECT_GT(categories[VEH_TYPE_GROUND], 0);
   EXPECT_GT(categories[VEH_TYPE_AIR], 0);

@@ -350,11 +350,11 @@ TEST_F(World, ControlPermissionsByPosition) {
     vehanimReadControlText(c.text);
     EXPECT_EQ(vehanimIsControlAllowed(c.control, c.position), c.allowed) << c.text;
   }
-  // The demo tank's file: the driver drives and fires the main gun; the gunner fires it too.
+  // The demo tank's file: the driver drives; the gunner, who has the sight, fires the main gun.
   ASSERT_EQ(vehanimLoadControlFile(type("Warden_Mk1")), 0);
   EXPECT_EQ(vehanimIsControlAllowed("gas", 0), 1);
   EXPECT_EQ(vehanimIsControlAllowed("gas", 1), 0);
-  EXPECT_EQ(vehanimIsControlAllowed("primarytrigger", 0), 1);
+  EXPECT_EQ(vehanimIsControlAllowed("primarytrigger", 0), 0);
   EXPECT_EQ(vehanimIsControlAllowed("primarytrigger", 1), 1);
   EXPECT_EQ(vehanimLoadControlFile(nullptr), 1);
 }

@@ -17,10 +17,13 @@ namespace spawnflow {
 
 namespace {
 
-// Strategic classes and types of the demo's objects: a town's army base (facility 10) and its
-// spawn hangar (building 20), in the town's cell.
+// Strategic classes and types of the demo's objects: a town's army base (facility 10), its
+// spawn hangar (building 20) and the boats' spawn building, the dock on its pond (building 25), in
+// the town's cell.
 constexpr uint8_t kFacilityClass = 2, kArmyBaseType = 9, kBuildingClass = 3, kSpawnBuildingType = 3;
-constexpr uint16_t kArmyBaseId = 10, kSpawnHangarId = 20;
+constexpr uint16_t kArmyBaseId = 10, kSpawnHangarId = 20, kDockId = 25;
+// The weapon category of sea vehicles ("SV_").
+constexpr int kSeaCategory = 3;
 
 sdm_lookup_id armyBase(const DorvObjectId& town)
 {
@@ -61,8 +64,18 @@ void missionRequested(qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action)
   std::fflush(stdout);
 }
 
-// A weapon reservation at a spawn point (player 200): reserved at the spawn hangar of the
-// point's cell, under a fresh serial.
+}  // namespace
+
+uint16_t spawnBuildingFor(const WEAPON_SPEC& spec)
+{
+  return spec.wCategory == kSeaCategory ? kDockId : kSpawnHangarId;
+}
+
+namespace {
+
+// A weapon reservation at a spawn point (player 200): reserved at the spawn building of the
+// point's cell for the weapon's kind (the dock for a boat, else the spawn hangar), under a fresh
+// serial.
 void weaponReserve(qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action)
 {
   static uint32_t nextSerial = 7001;
@@ -71,14 +84,15 @@ void weaponReserve(qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action)
   static PlayerWire<WeaponReserved> reserved;
   reserved = PlayerWire<WeaponReserved>();
   reserved.value = 1;
-  reserved.spawn.key = sdm_lookup_id{request.spawnPoint.x, request.spawnPoint.y, kSpawnHangarId, kBuildingClass,
+  const uint16_t building = spawnBuildingFor(request.spec);
+  reserved.spawn.key = sdm_lookup_id{request.spawnPoint.x, request.spawnPoint.y, building, kBuildingClass,
                                      kSpawnBuildingType};
   reserved.spawn.serial = nextSerial++;
   reserved.spawn.spec = request.spec;
   h.sendRecord(endpoint, PLAYER_SERVICE, 201, reserved);
   std::printf("[testhost] weapon %d.%d.%d.%d reserved as %u at spawn building %u of cell %d, %d\n",
               request.spec.wCountry, request.spec.wCategory, request.spec.wClass, request.spec.wType,
-              reserved.spawn.serial, unsigned(kSpawnHangarId), request.spawnPoint.x / 16, request.spawnPoint.y / 16);
+              reserved.spawn.serial, unsigned(building), request.spawnPoint.x / 16, request.spawnPoint.y / 16);
   std::fflush(stdout);
 }
 

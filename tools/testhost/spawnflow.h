@@ -1,6 +1,7 @@
 // What the test host's game host does when the player spawns through it: it gives the details of
 // its missions, reserves a weapon at a mission's origin and answers the spawn with the spawn
-// position at the origin town's spawn hangar and the activation, then moves the player's game
+// position at the origin town's spawn building (its dock for a boat, its spawn hangar for the rest)
+// and the activation, then moves the player's game
 // connection to its world host (the game listener stands for it).
 #pragma once
 
@@ -15,6 +16,10 @@ namespace spawnflow {
 // The host's two missions: 501 from Ashford's army base against Brecken, 502 from Brecken's army
 // base against Ashford; `index` 0 or 1.
 MissionDetail mission(int index);
+
+// The id of the spawn building in a town's cell at which a weapon of that identity enters the
+// world: the dock on the pond (25) for a boat, the spawn hangar (20) for every other kind.
+uint16_t spawnBuildingFor(const WEAPON_SPEC& spec);
 
 // Answers the mission requests (mission 201), the weapon reservations (player 200 -> 201) and
 // the spawns (player 214 -> player 215, client control 3, the move); takes the player out of the

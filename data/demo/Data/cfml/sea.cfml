@@ -2,7 +2,11 @@
 <!DOCTYPE controlset SYSTEM "cfml.dtd">
 <controlset version="1.1.0" language="english" keyboard="us">
 	<control function="gas"><keydelta value="25.00" per="keypress"><key>w</key></keydelta><keydelta value="-25.00" per="keypress" index="1"><key>s</key></keydelta></control>
-	<control function="steering"><keyabsolute value="0.00" onrelease="50.00"><key>a</key></keyabsolute><keyabsolute value="100.00" onrelease="50.00" index="1"><key>d</key></keyabsolute></control>
+	<control function="leftbrake"><keyabsolute value="100.00" onrelease="0.00"><key>a</key></keyabsolute></control>
+	<control function="rightbrake"><keyabsolute value="100.00" onrelease="0.00"><key>d</key></keyabsolute></control>
+	<control function="shiftup"><key>r</key></control>
+	<control function="shiftdown"><key>f</key></control>
+	<control function="reverse"><key>q</key></control>
 	<control function="primarytrigger"><mousebutton>1</mousebutton><key>space</key></control>
 	<control function="winch"><keyabsolute value="0.00" onrelease="50.00"><key>u</key></keyabsolute><keyabsolute value="100.00" onrelease="50.00" index="1"><key>j</key></keyabsolute></control>
 	<control function="ridetransport"><key>t</key></control>
