@@ -222,7 +222,10 @@ int mlNeighbourhoodProbe(mlVEHICLE* v, const double start[3], const double end[3
         out->object = (h.hitFlags & TRNCD_HIT_VEHICLE) ? nullptr : h.hit;
         return 1;
     }
-    return 0;
+    // Only see-through texels, parts met edge-on or water a ship passes: the ground under them
+    // is the world's to find, as when nothing was near.
+    *out = mlGROUND_HIT{};
+    return mlProbeSegment(start, end, out);
 }
 
 void mlUpdateCollisionObjects(mlVEHICLE* v)
