@@ -48,3 +48,50 @@ TEST_F(Program, TheExitKeyAsksAndTheProgramsEndFreesTheVehiclesFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// Online, a host that names a spawn building the client cannot find: the granted tank is never
+// placed nor stepped; the player is told, leaves the world (the host hears of it) and is back in
+// the menus a few seconds later, instead of falling from the world's origin and dying.
+TEST_F(Program, AVehicleWhoseSpawnPointCannotBeFoundIsDropped)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    Child host;
+    ASSERT_TRUE(host.start({QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "300",
+                            "-exitafter", "0", "-hitafter", "0", "-spawnbuilding", "999"},
+                           {}) &&
+                host.waitFor(" s\n", 30))
+        << host.text;
+    const int gamePort = portAfter(host.text, "game host");
+    ASSERT_GT(gamePort, 0) << host.text;
+    Child child;
+    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480", "-serverip",
+                             "127.0.0.1", "-serverport", std::to_string(gamePort), "-serverotp", "1"},
+                            env));
+    ASSERT_TRUE(host.waitFor("chat login", 120)) << host.text << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    const std::string window = waitForWindow(child, "^QX3OL$");
+    ASSERT_FALSE(window.empty()) << child.text;
+    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
+        clickDesign(window, kPartsWidth, kPartsHeight, 512, 180);
+    ASSERT_TRUE(spawnThroughHost(child, window, kPartsWidth, kPartsHeight, kSpawnTank)) << child.text;
+    ASSERT_TRUE(host.waitFor("at spawn building 999", 60)) << host.text;
+
+    const std::string dropped = "its spawn point cannot be found; the vehicle is dropped";
+    ASSERT_TRUE(child.waitFor(dropped, 120)) << child.text;
+    const size_t at = child.text.find(dropped);
+    EXPECT_NE(child.text.rfind("Cannot find strat spawn object", at), std::string::npos) << child.text;
+    // Back in the menus four seconds later; the host heard that the player left the world.
+    EXPECT_TRUE(child.waitFor("[uiShowDespawnScreen]", 60, at)) << child.text.substr(at);
+    EXPECT_TRUE(host.waitFor("the player is out of the world", 60)) << host.text;
+    // Never stepped: no step of the dropped tank was logged, nor a crash or a death.
+    EXPECT_EQ(child.text.find("[mlUpdateVehicle]", at), std::string::npos) << child.text.substr(at);
+    EXPECT_EQ(child.text.find("[vehSwitchToHulk]", at), std::string::npos) << child.text.substr(at);
+    quitProgram(child, window);
+    EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(at);
+}
+
+}  // namespace

@@ -21,6 +21,7 @@ namespace {
 // spawn hangar (building 20), in the town's cell.
 constexpr uint8_t kFacilityClass = 2, kArmyBaseType = 9, kBuildingClass = 3, kSpawnBuildingType = 3;
 constexpr uint16_t kArmyBaseId = 10, kSpawnHangarId = 20;
+uint16_t spawnBuilding = kSpawnHangarId;  // the building the reservations name
 
 sdm_lookup_id armyBase(const DorvObjectId& town)
 {
@@ -71,14 +72,14 @@ void weaponReserve(qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action)
   static PlayerWire<WeaponReserved> reserved;
   reserved = PlayerWire<WeaponReserved>();
   reserved.value = 1;
-  reserved.spawn.key = sdm_lookup_id{request.spawnPoint.x, request.spawnPoint.y, kSpawnHangarId, kBuildingClass,
+  reserved.spawn.key = sdm_lookup_id{request.spawnPoint.x, request.spawnPoint.y, spawnBuilding, kBuildingClass,
                                      kSpawnBuildingType};
   reserved.spawn.serial = nextSerial++;
   reserved.spawn.spec = request.spec;
   h.sendRecord(endpoint, PLAYER_SERVICE, 201, reserved);
   std::printf("[testhost] weapon %d.%d.%d.%d reserved as %u at spawn building %u of cell %d, %d\n",
               request.spec.wCountry, request.spec.wCategory, request.spec.wClass, request.spec.wType,
-              reserved.spawn.serial, unsigned(kSpawnHangarId), request.spawnPoint.x / 16, request.spawnPoint.y / 16);
+              reserved.spawn.serial, unsigned(spawnBuilding), request.spawnPoint.x / 16, request.spawnPoint.y / 16);
   std::fflush(stdout);
 }
 
@@ -147,6 +148,8 @@ MissionDetail mission(int index)
   m.target = fromAshford ? stratfeed::kBrecken : stratfeed::kAshford;
   return m;
 }
+
+void setSpawnBuilding(uint16_t id) { spawnBuilding = id; }
 
 bool install(qx3test::GameHost& host)
 {

@@ -22,5 +22,8 @@ MissionDetail mission(int index);
 // 3 and the move back) and logs his word that he is back in the menus (mission 207). After the
 // host has started and the world exit's first handler. False when a registration failed.
 bool install(qx3test::GameHost& host);
+// The building of the origin town that the reservations name as the spawn point (20, the spawn
+// hangar, unless the host was told another: a building the client cannot find).
+void setSpawnBuilding(uint16_t id);
 
 }  // namespace spawnflow
