@@ -511,8 +511,12 @@ int vehmainDespawn(int report) {
     if (client) left.Send(client->GetChatConnection());
     own->mobileSpawnState = VEH_MSPAWN_UNDEPLOYED;
     vehClearCanDeploy();
-  } else if (own && own->type && own->type->Type == VEH_TYPE_GROUND && vehIsHulkShown(own) && hulkMayStay(own)) {
+  } else if (own && own->type && own->type->Type == VEH_TYPE_GROUND && vehIsHulkShown(own) && !hulkMayStay(own)) {
+    std::printf("[vehmainDespawn] vehicle %d leaves no hulk: it stands on a ship, a bridge or a strategic building\n",
+                int(own->id));
+  } else if (own && own->type && own->type->Type == VEH_TYPE_GROUND && vehIsHulkShown(own)) {
     // A destroyed ground vehicle leaves its hulk in the world.
+    std::printf("[vehmainDespawn] vehicle %d leaves its hulk\n", int(own->id));
     VehicleSTO hulk(0, uint16_t(own->type->VehicleTypeNum), WorldPosition_m{own->target[0], own->target[1], own->target[2]},
                     STOFloat3{float(own->attitude[0]), float(own->attitude[1]), float(own->attitude[2])},
                     STO_TYPE_HULK);

@@ -1,5 +1,9 @@
-// The player's vehicle as a person meets it: the exit key's question, and the end of the program
-// with a vehicle still in the world.
+// The player's vehicle as a person meets it: the exit key's question and the end of the program with
+// a vehicle still in the world; a vehicle whose spawn point cannot be found; the burnt-out tank's
+// wreck and where it may stay.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -90,6 +94,76 @@ TEST_F(Program, AVehicleWhoseSpawnPointCannotBeFoundIsDropped)
     // Never stepped: no step of the dropped tank was logged, nor a crash or a death.
     EXPECT_EQ(child.text.find("[mlUpdateVehicle]", at), std::string::npos) << child.text.substr(at);
     EXPECT_EQ(child.text.find("[vehSwitchToHulk]", at), std::string::npos) << child.text.substr(at);
+    quitProgram(child, window);
+    EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(at);
+}
+
+}  // namespace
+
+namespace {
+
+// Online, the host's killing hit burns the player's tank out: the wreck alone is drawn (the body,
+// its turret and the wheels on their struts go; the death view shows the rust hull), and when the
+// host forces the player out of the world the manager decides by the terrain object under the
+// wreck whether it stays there.
+TEST_F(Program, TheBurntOutTankShowsItsWreckAlone)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    Child host;
+    ASSERT_TRUE(host.start({QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "300",
+                            "-hitafter", "15", "-exitafter", "30"},
+                           {}) &&
+                host.waitFor(" s\n", 30))
+        << host.text;
+    const int gamePort = portAfter(host.text, "game host");
+    ASSERT_GT(gamePort, 0) << host.text;
+    Child child;
+    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480", "-serverip",
+                             "127.0.0.1", "-serverport", std::to_string(gamePort), "-serverotp", "1"},
+                            env));
+    ASSERT_TRUE(host.waitFor("chat login", 120)) << host.text << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    const std::string window = waitForWindow(child, "^QX3OL$");
+    ASSERT_FALSE(window.empty()) << child.text;
+    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
+        clickDesign(window, kPartsWidth, kPartsHeight, 512, 180);
+    ASSERT_TRUE(spawnThroughHost(child, window, kPartsWidth, kPartsHeight, kSpawnTank)) << child.text;
+    ASSERT_TRUE(child.waitFor("[mlPlaceVehicle] placed at ", 60)) << child.text;
+    const size_t placed = child.text.rfind("[mlPlaceVehicle] placed at ");
+
+    ASSERT_TRUE(host.waitFor("killing hit on vehicle", 120)) << host.text;
+    ASSERT_TRUE(child.waitFor("shows its hulk", 60, placed)) << child.text.substr(placed);
+    const std::string line = "the hulk hides ";
+    ASSERT_TRUE(child.waitFor(line, 10, placed)) << child.text.substr(placed);
+    const size_t at = child.text.find(line, placed);
+    const std::string hidden = child.text.substr(at, child.text.find('\n', at) - at);
+    for (const char* part : {"body", "turret", "wheel1", "wheel12"})
+        EXPECT_NE(hidden.find(part), std::string::npos) << part << " stays drawn beside the wreck: " << hidden;
+
+    // The death view looks down at the wreck: rust (red well over green and blue) in the middle.
+    auto rust = [](const uint8_t* c) { return c[0] > c[1] + 30 && c[0] > c[2] + 40; };
+    int best = 0;
+    for (int i = 0; i < 8 && best < 1000; ++i) {
+        usleep(500000);
+        Picture picture;
+        if (!grabWindow(window, picture))
+            continue;
+        const int w = picture.width, h = picture.height;
+        best = std::max(best, picture.count(3 * w / 8, 3 * h / 8, 5 * w / 8, 5 * h / 8, rust));
+        keepOnFailure(picture, home.path(), "parts-wreck.ppm");
+    }
+    std::printf("[ the death view: %d rust pixels in the middle of the picture ]\n", best);
+    EXPECT_GE(best, 1000) << "the wreck is not drawn in the middle of the death view";
+
+    // Forced out of the world, the manager tells whether the wreck stays where it stands.
+    ASSERT_TRUE(host.waitFor("forced exit of vehicle", 120)) << host.text;
+    const std::string verdict = "[vehmainDespawn] vehicle ";
+    ASSERT_TRUE(child.waitFor(verdict, 30, at)) << child.text.substr(at);
+    const size_t v = child.text.find(verdict, at);
+    std::printf("[ %s ]\n", child.text.substr(v, child.text.find('\n', v) - v).c_str());
+    EXPECT_TRUE(child.waitFor("[uiShowDespawnScreen]", 60, at)) << child.text.substr(at);
     quitProgram(child, window);
     EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(at);
 }
