@@ -7,6 +7,7 @@
 #include "app/cfg.h"
 #include "app/mathutil.h"
 #include "ml/ml.h"
+#include "ml/mlphys.h"
 #include "ml/mlvars.h"
 #include "ml/mlrecords.h"
 #include "lua/gamehooks.h"
@@ -203,7 +204,7 @@ int mlPlaceObject(OBJECT* object, const double position[3], const double attitud
         return 0;
     FLOAT64VECTOR origin{0, 0, 0};
     trnGetWorldOrigin(&origin);
-    const float s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f;
+    const float s = mlWorldScale();
     // The drawing frame: the origin taken off, the vertical axis down, scaled.
     const float at[3] = {float(position[0] - origin.x) * s, float(position[1] - origin.y) * s,
                          float(-(position[2] + origin.z)) * s};

@@ -28,7 +28,6 @@ namespace {
 
 constexpr double kBlockReach = 4.4765625;  // metres in front of the muzzle a blocked shot looks
 
-float worldScale() { return engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f; }
 
 int slotOf(const weapWeapon& w) { return w.currentSlot < 4 ? w.currentSlot : 0; }
 
@@ -234,7 +233,7 @@ bool blocked(const mlWeaponMount* m, int i, const mlVEHICLE* v)
         return false;
     FLOAT64VECTOR o{0, 0, 0};
     trnGetWorldOrigin(&o);
-    const float s = worldScale();
+    const float s = mlWorldScale();
     // The segment in the drawing frame (the vertical axis down).
     const float start[3] = {float(at.x - o.x) * s, float(at.y - o.y) * s, float(-(at.z + o.z)) * s};
     const float end[3] = {start[0] + float(kBlockReach) * frame[4] * s, start[1] + float(kBlockReach) * frame[5] * s,
@@ -343,7 +342,7 @@ int mlMountBodyPosition(const mlWeaponMount* m, const mlVEHICLE* v, double out[3
     const float* R = mlModelPlacement(v);
     if (!part || !R || !out)
         return 1;
-    const float s = worldScale();
+    const float s = mlWorldScale();
     // The anchor in the part's frame (drawing axes, the vertical down, scaled): the place the
     // component file gave (a joint's own origin stands in for it).
     const double anchor[3] = {m->restPosition[0] * s, m->restPosition[1] * s, -m->restPosition[2] * s};
@@ -410,7 +409,7 @@ int mlWeaponMuzzle(const mlWeaponMount* m, int i, const mlVEHICLE* v, float fram
         barrel = m->mountObject;
     if (!barrel)
         return 1;
-    const float s = worldScale();
+    const float s = mlWorldScale();
     float p[3];
     obJointFrame(barrel, s, p, frame);
     FLOAT64VECTOR origin{0, 0, 0};

@@ -161,6 +161,11 @@ WorldPosition_m mlBodyPointWorld(const mlVEHICLE* v, const WorldPosition_m& body
     return {v->modelPosition.x + r.x, v->modelPosition.y + r.y, v->modelPosition.z + r.z};
 }
 
+float mlWorldScale()
+{
+    return engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f;
+}
+
 const float* mlModelPlacement(const mlVEHICLE* v)
 {
     const OBJECT* root = v && v->objectData ? v->objectData->root : nullptr;
@@ -187,7 +192,7 @@ void mlPartBodyPoint(const OBJECT* part, const float M[16], const float R[16], c
     double q[3];
     for (int k = 0; k < 3; ++k)
         q[k] = d[0] * R[4 * k] + d[1] * R[4 * k + 1] + d[2] * R[4 * k + 2];
-    const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
+    const double s = mlWorldScale();
     out[0] = q[0] / s;
     out[1] = q[1] / s;
     out[2] = -q[2] / s;

@@ -8,6 +8,9 @@
 struct mlVEHICLE;
 struct OBJECT;
 
+// The world scale of the render frame (render units per metre; 1 when the settings give none).
+float mlWorldScale();
+
 // A world point (metres, altitude up) in the render frame (relative to the world origin, the
 // vertical axis down, scaled by the world scale), and back.
 void mlWorldToRender(const double world[3], float render[3]);
