@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "program_support.h"
 
@@ -55,6 +56,32 @@ TEST_F(Program, TheExitKeyAsksAndTheProgramsEndFreesTheVehiclesFirst)
 
 namespace {
 
+// The test host started with `extra` options and the program logged in to it, the first persona
+// chosen and the tank spawned through the game host; the game window's id ("" on a failure, which
+// the caller's test reports from the children's output).
+std::string spawnTankOnline(Child& host, Child& child, const std::vector<std::string>& env,
+                            const std::vector<std::string>& extra)
+{
+    std::vector<std::string> args = {QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds",
+                                     "300"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    if (!host.start(args, {}) || !host.waitFor(" s\n", 30))
+        return "";
+    const int gamePort = portAfter(host.text, "game host");
+    if (gamePort <= 0 ||
+        !child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480", "-serverip", "127.0.0.1",
+                      "-serverport", std::to_string(gamePort), "-serverotp", "1"},
+                     env) ||
+        !host.waitFor("chat login", 120) || !child.waitFor("[loading] finished", 600))
+        return "";
+    const std::string window = waitForWindow(child, "^QX3OL$");
+    if (window.empty())
+        return "";
+    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
+        clickDesign(window, kPartsWidth, kPartsHeight, 512, 180);
+    return spawnThroughHost(child, window, kPartsWidth, kPartsHeight, kSpawnTank) ? window : "";
+}
+
 // Online, a host that names a spawn building the client cannot find: the granted tank is never
 // placed nor stepped; the player is told, leaves the world (the host hears of it) and is back in
 // the menus a few seconds later, instead of falling from the world's origin and dying.
@@ -63,25 +90,10 @@ TEST_F(Program, AVehicleWhoseSpawnPointCannotBeFoundIsDropped)
     QX3_NEEDS_X();
     if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
-    Child host;
-    ASSERT_TRUE(host.start({QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "300",
-                            "-exitafter", "0", "-hitafter", "0", "-spawnbuilding", "999"},
-                           {}) &&
-                host.waitFor(" s\n", 30))
-        << host.text;
-    const int gamePort = portAfter(host.text, "game host");
-    ASSERT_GT(gamePort, 0) << host.text;
-    Child child;
-    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480", "-serverip",
-                             "127.0.0.1", "-serverport", std::to_string(gamePort), "-serverotp", "1"},
-                            env));
-    ASSERT_TRUE(host.waitFor("chat login", 120)) << host.text << child.text;
-    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
-    const std::string window = waitForWindow(child, "^QX3OL$");
-    ASSERT_FALSE(window.empty()) << child.text;
-    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
-        clickDesign(window, kPartsWidth, kPartsHeight, 512, 180);
-    ASSERT_TRUE(spawnThroughHost(child, window, kPartsWidth, kPartsHeight, kSpawnTank)) << child.text;
+    Child host, child;
+    const std::string window =
+        spawnTankOnline(host, child, env, {"-exitafter", "0", "-hitafter", "0", "-spawnbuilding", "999"});
+    ASSERT_FALSE(window.empty()) << host.text << child.text;
     ASSERT_TRUE(host.waitFor("at spawn building 999", 60)) << host.text;
 
     const std::string dropped = "its spawn point cannot be found; the vehicle is dropped";
@@ -111,25 +123,9 @@ TEST_F(Program, TheBurntOutTankShowsItsWreckAlone)
     QX3_NEEDS_X();
     if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
-    Child host;
-    ASSERT_TRUE(host.start({QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "300",
-                            "-hitafter", "15", "-exitafter", "30"},
-                           {}) &&
-                host.waitFor(" s\n", 30))
-        << host.text;
-    const int gamePort = portAfter(host.text, "game host");
-    ASSERT_GT(gamePort, 0) << host.text;
-    Child child;
-    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480", "-serverip",
-                             "127.0.0.1", "-serverport", std::to_string(gamePort), "-serverotp", "1"},
-                            env));
-    ASSERT_TRUE(host.waitFor("chat login", 120)) << host.text << child.text;
-    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
-    const std::string window = waitForWindow(child, "^QX3OL$");
-    ASSERT_FALSE(window.empty()) << child.text;
-    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
-        clickDesign(window, kPartsWidth, kPartsHeight, 512, 180);
-    ASSERT_TRUE(spawnThroughHost(child, window, kPartsWidth, kPartsHeight, kSpawnTank)) << child.text;
+    Child host, child;
+    const std::string window = spawnTankOnline(host, child, env, {"-hitafter", "15", "-exitafter", "30"});
+    ASSERT_FALSE(window.empty()) << host.text << child.text;
     ASSERT_TRUE(child.waitFor("[mlPlaceVehicle] placed at ", 60)) << child.text;
     const size_t placed = child.text.rfind("[mlPlaceVehicle] placed at ");
 
