@@ -29,6 +29,8 @@
 #include "sky/clutter_near.h"
 #include "trn/trn.h"
 #include "ui/ui.h"
+#include "veh/autogun.h"
+#include "veh/veh.h"
 #include "weap/physics.h"
 #include "weap/weap.h"
 
@@ -280,6 +282,10 @@ void sysmainQuit()
 {
     std::printf("QX3OL Quit\n");
     std::fflush(stdout);
+    // The automatic guns and the vehicles first: their sounds and effects are in the effect
+    // pools, their collision spaces in the physics space, their models in the GL context.
+    autogunShutdown();
+    vehmainShutdown();
     // The game's shutdown while the window still exists: the effects free their pools and
     // textures and stop their sound sources, then sound itself goes.
     fxShutdown();

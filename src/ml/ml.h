@@ -167,6 +167,11 @@ int mlReadAmmoFile(weapWeapon* weapon, const char* name, int slot);
 // The key map's infantry flag, set by the key-map loader.
 int mlGetInfantryKeyFlag();
 void mlSetInfantryKeyFlag(int on);
+// Whether the turret's traverse (elevation: its elevation) axis is bound to the control of the
+// mouse look's first (second) axis, set by the key-map loader: while the mouse look is on, that
+// control turns the view and not the turret.
+int mlGetTurretOnMouseLook(int elevation);
+void mlSetTurretOnMouseLook(int traverse, int elevation);
 // The mouse-look switch (the vehicle manager sets it every frame).
 int mlGetMouseLook();
 void mlSetMouseLook(int on);
@@ -222,13 +227,17 @@ void mlShiftModelHeight(mlVEHICLE* model, double metres);
 // ---- what the persona reads of and asks of the player's physics model ------------------------
 // (declared for the persona; the physics model defines them)
 struct OBJECT;
-// Shows the cockpit parts of a crew position (position + 1) and hides the exterior; 0.
+// Shows the cockpit parts of crew position n ("posit<n>", at any depth below "vcpit") and hides the
+// exterior; 0.
 int mlSelectCrewPositionView(OBJECT* root, int position);
 // Shows the exterior parts ("extern") and hides the cockpit ("vcpit"); 0.
 int mlShowExterior(OBJECT* root);
 // Hides every node of the sibling chain whose name begins "gview" or "iview", and looks for them
 // below the other nodes.
 void mlHideViewMarkers(OBJECT* first);
+// 1 when the target is the first node, one of its following siblings, or lies anywhere below one
+// of them; else 0.
+int mlSubtreeContains(const OBJECT* first, const OBJECT* target);
 // Clears the per-vehicle view state (a new vehicle).
 void mlResetViewState();
 // Per-tick update of the own vehicle's model from the physics state: its joints

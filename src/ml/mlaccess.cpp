@@ -7,6 +7,7 @@
 #include "app/cfg.h"
 #include "app/mathutil.h"
 #include "ml/ml.h"
+#include "ml/mlphys.h"
 #include "ml/mlvars.h"
 #include "ml/mlrecords.h"
 #include "lua/gamehooks.h"
@@ -54,6 +55,33 @@ int mlShowExterior(OBJECT* root)
     return 0;
 }
 
+int mlSubtreeContains(const OBJECT* first, const OBJECT* target)
+{
+    for (const OBJECT* n = first; n && target; n = n->sibling)
+        if (n == target || mlSubtreeContains(n->child, target))
+            return 1;
+    return 0;
+}
+
+namespace {
+
+// Hides, below a shown part of the cockpit, the parts of every crew position but the chosen one:
+// a "posit" part that does not hold the chosen position goes with its tree; the others are
+// searched further down, at any depth.
+void hideOtherPositions(OBJECT* first, const OBJECT* chosen)
+{
+    for (OBJECT* n = first; n; n = n->sibling) {
+        if (n == chosen)
+            continue;
+        if (!std::strncmp(n->name, "posit", 5) && !mlSubtreeContains(n->child, chosen))
+            obHideTree(n);
+        else if (n->child)
+            hideOtherPositions(n->child, chosen);
+    }
+}
+
+} // namespace
+
 int mlSelectCrewPositionView(OBJECT* root, int position)
 {
     if (OBJECT* outside = part(root, "extern"))
@@ -61,15 +89,13 @@ int mlSelectCrewPositionView(OBJECT* root, int position)
     OBJECT* cockpit = part(root, "vcpit");
     if (!cockpit)
         return 0;
+    // The cockpit with the chain down to the position's part, wherever it stands, and the parts
+    // no position owns; a position without its own part shows the whole cockpit.
     obShowTree(cockpit);
-    // The parts of the other positions go; a position without its own part shows the whole
-    // cockpit.
     char name[32];
     std::snprintf(name, sizeof name, "posit%d", position);
-    if (part(cockpit, name))
-        for (OBJECT* c = cockpit->child; c; c = c->sibling)
-            if (!std::strncmp(c->name, "posit", 5) && std::strcmp(c->name, name) != 0)
-                obHideTree(c);
+    if (const OBJECT* chosen = part(cockpit, name))
+        hideOtherPositions(cockpit->child, chosen);
     // Showing the cockpit showed its view markers again.
     mlHideViewMarkers(cockpit->child);
     return 0;
@@ -178,7 +204,7 @@ int mlPlaceObject(OBJECT* object, const double position[3], const double attitud
         return 0;
     FLOAT64VECTOR origin{0, 0, 0};
     trnGetWorldOrigin(&origin);
-    const float s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f;
+    const float s = mlWorldScale();
     // The drawing frame: the origin taken off, the vertical axis down, scaled.
     const float at[3] = {float(position[0] - origin.x) * s, float(position[1] - origin.y) * s,
                          float(-(position[2] + origin.z)) * s};
@@ -255,5 +281,7 @@ bool mlGetAmmoLuaFields(const mlVEHICLE* model, mlAmmoLuaFields* out)
     out->secondaryName = s.name;
     out->primaryClipType = p.word;
     out->secondaryClipType = s.word;
+    static_assert(sizeof out->nearestCP == sizeof model->nearestSpawnKey, "the key is an object id");
+    std::memcpy(&out->nearestCP, model->nearestSpawnKey, sizeof out->nearestCP);
     return true;
 }

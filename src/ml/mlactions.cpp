@@ -11,6 +11,7 @@
 #include "app/loc.h"
 #include "app/mathutil.h"
 #include "ml/ml.h"
+#include "ml/mlphys.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
@@ -429,7 +430,7 @@ int mlActionRangeFind(int, uint32_t, const imapHandlerInfo*)
     // vehicles, nearby objects and the ground. The crew's own vehicle, which the eye sits in, is
     // passed through.
     constexpr double kReach = 10000.0;  // metres
-    const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
+    const double s = mlWorldScale();
     const float* f = rnCamera.axes[2];
     const double n = std::sqrt(double(f[0]) * f[0] + double(f[1]) * f[1] + double(f[2]) * f[2]);
     double metres = -1;

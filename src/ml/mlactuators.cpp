@@ -455,9 +455,18 @@ int mlActionTurret(int value, uint32_t code, const imapHandlerInfo* info)
     const bool relative = info && info->relativeDelta != 0;
     v->turretInputDevice = info ? info->sourceKind : 0;
     int& mouse = elevate ? s.mouseElevation : s.mouseTraverse;
+    double& rate = elevate ? s.elevationRate : s.traverseRate;
     if (!relative) {
         mouse = 0;
-        (elevate ? s.elevationRate : s.traverseRate) = value / 1000.0;
+        rate = value / 1000.0;
+        return 0;
+    }
+    // The mouse turns the view while the mouse look is on and this axis shares its control: the
+    // turret lets go of the mouse and stops where it is (a turret caught mid-turn would otherwise
+    // keep turning at full rate, nothing steering it to its target).
+    if (mlGetMouseLook() && mlGetTurretOnMouseLook(elevate ? 1 : 0)) {
+        mouse = 0;
+        rate = 0;
         return 0;
     }
     mouse = 1;

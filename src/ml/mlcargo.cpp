@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kHoisted = 128;  // rider position: hanging from the carrier's hoist
 
-float worldScale() { return engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f; }
 
 int categoryOf(const vehVehicle* v) { return v && v->type ? v->type->Type : VEH_TYPE_NONE; }
 
@@ -36,7 +35,7 @@ int categoryOf(const vehVehicle* v) { return v && v->type ? v->type->Type : VEH_
 void renderBelow(const double world[3], double metres, float out[3])
 {
     mlWorldToRender(world, out);
-    out[2] += float(metres) * worldScale();
+    out[2] += float(metres) * mlWorldScale();
 }
 
 // The polygon hits of a part's tree on a segment (render frame).
@@ -275,7 +274,7 @@ int mlSegmentHitsVehicle(vehVehicle* vehicle, const float start[3], const float 
         e{end[0], end[1], end[2]};
     // The sphere test counts the segment's crossings of the sphere's surface; a short segment
     // wholly inside it (a probe, a hook's reach) meets the model too.
-    const double r = double(D->hitRadius) * worldScale();
+    const double r = double(D->hitRadius) * mlWorldScale();
     const double dx = s.x - c.x, dy = s.y - c.y, dz = s.z - c.z;
     int met = dx * dx + dy * dy + dz * dz <= r * r;
     if (!met)

@@ -32,11 +32,6 @@ mlENGINEPART* nextStage(const mlENGINEPART* p)
     return n && n->type == ML_COMP_ENGINE ? static_cast<mlENGINEPART*>(n->typeRecord) : nullptr;
 }
 
-mlGEAR* wheelOf(mlCOMPONENT* c)
-{
-    return c && c->type == ML_COMP_GEAR ? static_cast<mlGEAR*>(c->typeRecord) : nullptr;
-}
-
 double wheelRpm(const mlGEAR* g)
 {
     return g->wheelSpeed / kPi * 0.5 * 60;
@@ -227,8 +222,8 @@ void gearbox(mlENGINEPART* g, const mlENGINE_INPUT& in)
 
 void transmission(mlENGINEPART* t, const mlENGINE_INPUT& in)
 {
-    mlGEAR* A = wheelOf(t->driveWheels[0]);
-    mlGEAR* B = wheelOf(t->driveWheels[1]);
+    mlGEAR* A = mlGearOf(t->driveWheels[0]);
+    mlGEAR* B = mlGearOf(t->driveWheels[1]);
     const double P = t->power;
     const double left = in.leftSteering, right = in.rightSteering;
     t->steering = 0;

@@ -133,20 +133,9 @@ void bodyDirection(const float* axis, const float* R, double sign, const double 
 void wheelFrame(const OBJECT* wheel, const mlVEHICLE* v, double hub[3], WheelAxes& axes)
 {
     static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    const OBJECT* root = v->objectData ? v->objectData->root : nullptr;
-    const float* R = root ? root->matrix.e : kIdentity;
-    const double row = double(R[0]) * R[0] + double(R[1]) * R[1] + double(R[2]) * R[2];
-    if (std::fabs(row - 1) > 1e-3)
+    const float* R = mlModelPlacement(v);
+    if (!R)
         R = kIdentity;
-    const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
-    // A joint's origin is its pivot, carried by its matrix; another node's is its matrix's own.
-    double a[3] = {0, 0, 0};
-    const bool joint = (wheel->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && wheel->dof;
-    if (joint) {
-        const float* from = static_cast<const OBDOF*>(wheel->dof)->fromLocal.e;
-        for (int k = 0; k < 3; ++k)
-            a[k] = from[12 + k];
-    }
     const float* M = wheel->matrix.e;
     if (const mlObjectData* D = v->objectData)
         for (int i = 0; i < D->contactCount && D->contacts; ++i)
@@ -154,13 +143,9 @@ void wheelFrame(const OBJECT* wheel, const mlVEHICLE* v, double hub[3], WheelAxe
                 M = R = kIdentity;
                 break;
             }
-    double d[3];
-    for (int k = 0; k < 3; ++k)
-        d[k] = a[0] * M[k] + a[1] * M[4 + k] + a[2] * M[8 + k] + M[12 + k] - R[12 + k];
-    double q[3];
-    for (int k = 0; k < 3; ++k)
-        q[k] = d[0] * R[4 * k] + d[1] * R[4 * k + 1] + d[2] * R[4 * k + 2];
-    hub[0] = q[0] / s, hub[1] = q[1] / s, hub[2] = -q[2] / s;
+    // A joint's origin is its pivot; another node's is its matrix's own.
+    const double origin[3] = {0, 0, 0};
+    mlPartBodyPoint(wheel, M, R, origin, hub);
     // The node's z axis points down the drawing frame: up is against it.
     const WheelAxes plain;
     bodyDirection(M, R, 1, plain.across, axes.across);
@@ -228,7 +213,8 @@ int mlGearForce(WorldPosition_m* force, mlCOMPONENT* c, mlVEHICLE* v, double ste
         return 0;
     const int category = categoryOf(v);
     const bool ship = category == VEH_TYPE_SEA;
-    auto* drive = g->driveWheel ? static_cast<mlGEAR*>(g->driveWheel->typeRecord) : nullptr;
+    // Only a gear component drives a road wheel: the data file's name may match any other kind.
+    mlGEAR* drive = mlGearOf(g->driveWheel);
     const bool follower = g->gearType == ML_GEAR_TRACKROAD && drive;
     const int wheelIndex = g->gearNumber - 1;  // instrument element, 0..31
 
@@ -328,8 +314,7 @@ int mlGearForce(WorldPosition_m* force, mlCOMPONENT* c, mlVEHICLE* v, double ste
         }
     }
     // Rolling resistance.
-    double k = follower && g->driveWheel ? static_cast<mlGEAR*>(g->driveWheel->typeRecord)->rollCoefficient
-                                         : g->rollCoefficient;
+    double k = follower ? drive->rollCoefficient : g->rollCoefficient;
     if (k == 0)
         k = 0.02;
     if (g->rollReferenceSpeed > 0.001)

@@ -9,6 +9,7 @@
 
 #include "app/cfg.h"
 #include "ml/ml.h"
+#include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
 #include "fx/fx.h"
@@ -357,7 +358,7 @@ void collectConnections(mlObjectData* D)
     if (!D->connections)
         return;
     D->connectionCount = count;
-    const float d = 0.01f * (engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f);
+    const float d = 0.01f * mlWorldScale();
     int slot = 0;
     taggedLines(D->root, "connected", [&](OBJECT* node, const char* rest) {
         char line[256], name[64] = "";
@@ -450,7 +451,7 @@ mlCONTACT* buildContacts(OBJECT* part, int* count)
         // height up. A frame without a third axis probes straight down.
         const auto* dof = static_cast<const OBDOF*>(j->dof);
         const piMATRIX& f = dof->fromLocal;
-        const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
+        const double s = mlWorldScale();
         c.origin[0] = f.e[12] / s;
         c.origin[1] = f.e[13] / s;
         c.origin[2] = -f.e[14] / s;

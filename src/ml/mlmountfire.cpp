@@ -28,7 +28,6 @@ namespace {
 
 constexpr double kBlockReach = 4.4765625;  // metres in front of the muzzle a blocked shot looks
 
-float worldScale() { return engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f; }
 
 int slotOf(const weapWeapon& w) { return w.currentSlot < 4 ? w.currentSlot : 0; }
 
@@ -234,7 +233,7 @@ bool blocked(const mlWeaponMount* m, int i, const mlVEHICLE* v)
         return false;
     FLOAT64VECTOR o{0, 0, 0};
     trnGetWorldOrigin(&o);
-    const float s = worldScale();
+    const float s = mlWorldScale();
     // The segment in the drawing frame (the vertical axis down).
     const float start[3] = {float(at.x - o.x) * s, float(at.y - o.y) * s, float(-(at.z + o.z)) * s};
     const float end[3] = {start[0] + float(kBlockReach) * frame[4] * s, start[1] + float(kBlockReach) * frame[5] * s,
@@ -340,40 +339,63 @@ void mlBindWeaponMountObjects(mlWeaponMount* m, OBJECT* root)
 int mlMountBodyPosition(const mlWeaponMount* m, const mlVEHICLE* v, double out[3])
 {
     const OBJECT* part = m ? m->mountObject : nullptr;
-    const OBJECT* root = v && v->objectData ? v->objectData->root : nullptr;
-    if (!part || !root || !out)
+    const float* R = mlModelPlacement(v);
+    if (!part || !R || !out)
         return 1;
-    // The root's matrix is the model's placement alone (a rotation and a translation); one never
-    // set holds no rotation.
-    const float* R = root->matrix.e;
-    const double row = double(R[0]) * R[0] + double(R[1]) * R[1] + double(R[2]) * R[2];
-    if (std::fabs(row - 1) > 1e-3)
-        return 1;
-    const float s = worldScale();
-    // The anchor in the model's frame (drawing axes, the vertical down, scaled): a joint's origin,
-    // else the place the component file gave.
-    double a[3];
-    if ((part->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && part->dof) {
-        const float* from = static_cast<const OBDOF*>(part->dof)->fromLocal.e;
-        for (int k = 0; k < 3; ++k)
-            a[k] = from[12 + k];
-    } else {
-        a[0] = m->restPosition[0] * s;
-        a[1] = m->restPosition[1] * s;
-        a[2] = -m->restPosition[2] * s;
+    const float s = mlWorldScale();
+    // The anchor in the part's frame (drawing axes, the vertical down, scaled): the place the
+    // component file gave (a joint's own origin stands in for it).
+    const double anchor[3] = {m->restPosition[0] * s, m->restPosition[1] * s, -m->restPosition[2] * s};
+    mlPartBodyPoint(part, part->matrix.e, R, anchor, out);
+    return 0;
+}
+
+int mlResupplyMountWeapons(mlVEHICLE* v, float fraction)
+{
+    if (!v || !v->components)
+        return 0;
+    int took = 0;
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(v->components, &it); it.current; mlNextComponent(&it)) {
+        if (it.current->type != ML_COMP_WEAPONMOUNT || !it.current->typeRecord)
+            continue;
+        auto* m = static_cast<mlWeaponMount*>(it.current->typeRecord);
+        for (int l = 0; l < 8; ++l) {
+            weapWeapon& w = m->weapons[l];
+            if (!w.type || weapResupplyWeapon(&w, fraction, 0) <= 0)
+                continue;
+            ++took;
+            // A store dropped with its last round hangs on its mount again; the barrels stay as
+            // the set-up left them.
+            if (m->weaponObjects[l]) {
+                obShowTree(m->weaponObjects[l]);
+                if (m->barrelObjects[l])
+                    obHideTree(m->barrelObjects[l]);
+                if (m->secondBarrelObjects[l])
+                    obHideTree(m->secondBarrelObjects[l]);
+            }
+        }
     }
-    // Carried by the part's matrix into the drawing frame, then back through the placement: what
-    // is left is the turn of the joints between the root and the part.
-    const float* M = part->matrix.e;
-    double d[3];
-    for (int k = 0; k < 3; ++k)
-        d[k] = a[0] * M[k] + a[1] * M[4 + k] + a[2] * M[8 + k] + M[12 + k] - R[12 + k];
-    double q[3];
-    for (int k = 0; k < 3; ++k)
-        q[k] = d[0] * R[4 * k] + d[1] * R[4 * k + 1] + d[2] * R[4 * k + 2];
-    out[0] = q[0] / s;
-    out[1] = q[1] / s;
-    out[2] = -q[2] / s;
+    return took;
+}
+
+int mlMountsHaveAmmunition(const mlVEHICLE* v)
+{
+    if (!v || !v->components)
+        return 0;
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(v->components, &it); it.current; mlNextComponent(&it)) {
+        if (it.current->type != ML_COMP_WEAPONMOUNT || !it.current->typeRecord)
+            continue;
+        const auto* m = static_cast<const mlWeaponMount*>(it.current->typeRecord);
+        for (const weapWeapon& w : m->weapons) {
+            if (!w.type)
+                continue;
+            for (int s = 0; s < 4; ++s)
+                if (w.roundsLoaded[s] != 0 || w.roundsReserve[s] != 0)
+                    return 1;
+        }
+    }
     return 0;
 }
 
@@ -387,7 +409,7 @@ int mlWeaponMuzzle(const mlWeaponMount* m, int i, const mlVEHICLE* v, float fram
         barrel = m->mountObject;
     if (!barrel)
         return 1;
-    const float s = worldScale();
+    const float s = mlWorldScale();
     float p[3];
     obJointFrame(barrel, s, p, frame);
     FLOAT64VECTOR origin{0, 0, 0};

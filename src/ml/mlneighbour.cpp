@@ -24,7 +24,6 @@ namespace {
 
 constexpr double kCrashSpeed = 30.0;
 
-float worldScale() { return engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f; }
 
 bool overlap(const float* aMin, const float* aMax, const float* bMin, const float* bMax)
 {
@@ -88,7 +87,7 @@ void mlWorldToRender(const double p[3], float out[3])
 {
     FLOAT64VECTOR o{0, 0, 0};
     trnGetWorldOrigin(&o);
-    const float s = worldScale();
+    const float s = mlWorldScale();
     out[0] = float(p[0] - o.x) * s;
     out[1] = float(p[1] - o.y) * s;
     out[2] = float(-(p[2] + o.z)) * s;
@@ -98,7 +97,7 @@ void mlRenderToWorld(const float r[3], double out[3])
 {
     FLOAT64VECTOR o{0, 0, 0};
     trnGetWorldOrigin(&o);
-    const double s = worldScale();
+    const double s = mlWorldScale();
     out[0] = r[0] / s + o.x;
     out[1] = r[1] / s + o.y;
     out[2] = -r[2] / s - o.z;
@@ -222,7 +221,10 @@ int mlNeighbourhoodProbe(mlVEHICLE* v, const double start[3], const double end[3
         out->object = (h.hitFlags & TRNCD_HIT_VEHICLE) ? nullptr : h.hit;
         return 1;
     }
-    return 0;
+    // Only see-through texels, parts met edge-on or water a ship passes: the ground under them
+    // is the world's to find, as when nothing was near.
+    *out = mlGROUND_HIT{};
+    return mlProbeSegment(start, end, out);
 }
 
 void mlUpdateCollisionObjects(mlVEHICLE* v)

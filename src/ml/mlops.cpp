@@ -61,9 +61,9 @@ void frame(mlVEHICLE* model)
     mlUpdateVehicle(model);
 }
 
-void placeAtSpawn(mlVEHICLE* model)
+int placeAtSpawn(mlVEHICLE* model)
 {
-    mlPlaceVehicle(model);
+    return mlPlaceVehicle(model) != 0 ? 1 : 0;
 }
 
 void getMotion(const mlVEHICLE* model, VEH_PHYS_MOTION* out)
@@ -171,9 +171,22 @@ void turretMotion(const mlVEHICLE* model, int position, double* traverse, double
     *keyStep = known && model->turretInputDevice == 3;
 }
 
+void markDestroyed(mlVEHICLE* model)
+{
+    if (model)
+        model->destroyed = 1;
+}
+
+void setNearestSpawn(mlVEHICLE* model, const uint32_t key[2])
+{
+    if (model)
+        std::memcpy(model->nearestSpawnKey, key, sizeof model->nearestSpawnKey);
+}
+
 const VEH_PHYSICS_OPS kOps = {create,    release,      crewPosition, setCrewPosition,   frame,
                               placeAtSpawn, getMotion, setMotion,    takeCrash,         countSend,
-                              takeStationsFired, aim,  zoneDamage,   markHit,           turretMotion};
+                              takeStationsFired, aim,  zoneDamage,   markHit,           turretMotion,
+                              markDestroyed, mlResupplyMountWeapons, mlMountsHaveAmmunition, setNearestSpawn};
 
 } // namespace
 

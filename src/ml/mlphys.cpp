@@ -5,6 +5,8 @@
 
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
+#include "ob/ob.h"
+#include "app/cfg.h"
 #include "trn/trn.h"
 
 namespace {
@@ -157,6 +159,43 @@ WorldPosition_m mlBodyPointWorld(const mlVEHICLE* v, const WorldPosition_m& body
 {
     const WorldPosition_m r = mlBodyToWorld(v, body);
     return {v->modelPosition.x + r.x, v->modelPosition.y + r.y, v->modelPosition.z + r.z};
+}
+
+float mlWorldScale()
+{
+    return engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f;
+}
+
+const float* mlModelPlacement(const mlVEHICLE* v)
+{
+    const OBJECT* root = v && v->objectData ? v->objectData->root : nullptr;
+    if (!root)
+        return nullptr;
+    const float* R = root->matrix.e;
+    const double row = double(R[0]) * R[0] + double(R[1]) * R[1] + double(R[2]) * R[2];
+    return std::fabs(row - 1) > 1e-3 ? nullptr : R;
+}
+
+void mlPartBodyPoint(const OBJECT* part, const float M[16], const float R[16], const double anchor[3], double out[3])
+{
+    double a[3] = {anchor[0], anchor[1], anchor[2]};
+    if (part && (part->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && part->dof) {
+        const float* from = static_cast<const OBDOF*>(part->dof)->fromLocal.e;
+        for (int k = 0; k < 3; ++k)
+            a[k] = from[12 + k];
+    }
+    // Into the drawing frame, then the placement's translation and rotation taken off: what is
+    // left is the turn of the joints between the root and the part.
+    double d[3];
+    for (int k = 0; k < 3; ++k)
+        d[k] = a[0] * M[k] + a[1] * M[4 + k] + a[2] * M[8 + k] + M[12 + k] - R[12 + k];
+    double q[3];
+    for (int k = 0; k < 3; ++k)
+        q[k] = d[0] * R[4 * k] + d[1] * R[4 * k + 1] + d[2] * R[4 * k + 2];
+    const double s = mlWorldScale();
+    out[0] = q[0] / s;
+    out[1] = q[1] / s;
+    out[2] = -q[2] / s;
 }
 
 WorldPosition_m mlPointWorldVelocity(const mlVEHICLE* v, const WorldPosition_m& offset)

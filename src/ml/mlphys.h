@@ -8,6 +8,9 @@
 struct mlVEHICLE;
 struct OBJECT;
 
+// The world scale of the render frame (render units per metre; 1 when the settings give none).
+float mlWorldScale();
+
 // A world point (metres, altitude up) in the render frame (relative to the world origin, the
 // vertical axis down, scaled by the world scale), and back.
 void mlWorldToRender(const double world[3], float render[3]);
@@ -25,8 +28,8 @@ int mlNeighbourhoodHits(mlVEHICLE* vehicle, const float start[3], const float en
 // ML_PROBE_VEHICLES, on other sides' vehicles), the nearest whose acceptance is at least 0.5 taken
 // (with ML_PROBE_SHIP_PASSES_WATER, a ship's hits on water passed over); its normal is the hit
 // triangle's, turned into the world and facing the probe's start. When the neighbourhood holds
-// nothing (not built yet), or the segment meets nothing in it, the world's probe answers. 1 with
-// the hit filled, else 0.
+// nothing (not built yet), or the segment meets nothing in it that it may take, the world's probe
+// answers. 1 with the hit filled, else 0.
 struct mlGROUND_HIT;
 enum : int { ML_PROBE_VEHICLES = 1, ML_PROBE_SHIP_PASSES_WATER = 2 };
 int mlNeighbourhoodProbe(mlVEHICLE* vehicle, const double start[3], const double end[3], int flags,
@@ -56,6 +59,15 @@ WorldPosition_m mlModelToWorld(const AttitudeVector& attitude, const WorldPositi
 WorldPosition_m mlWorldToModel(const AttitudeVector& attitude, const WorldPosition_m& world);
 // The world position of a body-frame point (measured from the body-frame origin).
 WorldPosition_m mlBodyPointWorld(const mlVEHICLE* vehicle, const WorldPosition_m& body);
+// The model's placement: its root's matrix (a rotation and a translation), or null without a
+// root or while the root was never placed (no rotation in it).
+const float* mlModelPlacement(const mlVEHICLE* vehicle);
+// A point of a model part in the body frame (metres, altitude up, from the body-frame origin):
+// the anchor, given in the part's own drawing frame (scaled, the vertical down), carried by the
+// part's matrix M into the model's drawing frame, then back through the model's placement R (a
+// rotation and a translation). A joint's anchor is its pivot, whatever is given.
+void mlPartBodyPoint(const OBJECT* part, const float M[16], const float R[16], const double anchor[3],
+                     double out[3]);
 // The world velocity of a point given relative to the centre of mass: the body's velocity and
 // the motion the rates give the point over one millisecond.
 WorldPosition_m mlPointWorldVelocity(const mlVEHICLE* vehicle, const WorldPosition_m& offset);

@@ -140,7 +140,7 @@ double mlSpawnConformance(const OBJECT* spawn)
     // copy against the one it was modelled with (drawing frame, vertical axis down).
     if (!spawn || !spawn->vertexCount || !spawn->vertices || !spawn->verticesOwn)
         return 0;
-    const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
+    const double s = mlWorldScale();
     return (double(spawn->verticesOwn[0].z) - double(spawn->vertices[0].z)) / s;
 }
 
@@ -190,7 +190,7 @@ void mlSpawnPointPose(const OBJECT* spawn, double position[3], AttitudeVector* a
     const piMATRIX& m = spawn->child ? spawn->child->matrix : spawn->matrix;
     FLOAT64VECTOR origin{0, 0, 0};
     trnGetWorldOrigin(&origin);
-    const double s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0;
+    const double s = mlWorldScale();
     float at[3] = {m.e[12], m.e[13], m.e[14]}, frame[16], turned[16];
     std::memcpy(turned, m.e, sizeof turned);
     if (!spawn->child) {

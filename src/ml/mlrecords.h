@@ -457,6 +457,13 @@ struct mlGEAR {
     double normalVelocity[3];
 };
 
+// A component's gear record, or null when it is no gear: names in the data files (a drive wheel)
+// may match a component of any kind.
+inline mlGEAR* mlGearOf(mlCOMPONENT* c)
+{
+    return c && c->type == ML_COMP_GEAR ? static_cast<mlGEAR*>(c->typeRecord) : nullptr;
+}
+
 // ---- weapon mounts --------------------------------------------------------------------------
 
 // The type record of a weapon-mount component: its weapons and the mount keys of the component
@@ -727,6 +734,7 @@ struct mlVEHICLE {
     // what the vehicle manager takes of the model (its operations table)
     int crashes, crashesTaken;       // crashes the contact points found, and those reported
     int placementFailed;             // the spawn could not be found: the model is not placed
+    uint32_t nearestSpawnKey[2];     // the nearest spawn building's strategic key (the manager's scan)
     int sendCount;                   // own-state sends since the placement
     uint32_t stationsFired;          // bit j: station j fired since the manager last asked
     // weapon mounts: readiness of the triggers' weapons, the mounts of other crew positions that
@@ -842,6 +850,11 @@ void mlBindWeaponMountObjects(mlWeaponMount* mount, OBJECT* root);
 // own origin, else the mount's place in the component file carried with the part. 0, or 1 when
 // the part or the model's placement is missing.
 int mlMountBodyPosition(const mlWeaponMount* mount, const mlVEHICLE* vehicle, double out[3]);
+// Resupplies every weapon of every weapon-mount component with a fraction of its load (0: the
+// weapon type's own rule); a weapon that took ammunition is shown again. The number that took some.
+int mlResupplyMountWeapons(mlVEHICLE* vehicle, float fraction);
+// 1 when a weapon of a weapon-mount component still holds a loaded or reserve round.
+int mlMountsHaveAmmunition(const mlVEHICLE* vehicle);
 // The same against a given vehicle type.
 int mlParseWeaponMountKeyOfType(mlWeaponMount* mount, const char* key, const char* value, const vehType* type);
 // The gear type of a "subtype" value (0 when unknown); 1 for a null argument.

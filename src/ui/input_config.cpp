@@ -352,8 +352,6 @@ uint32_t axisOf(const imapKeymap* keymap, uint32_t function)
     return 0;
 }
 
-bool turretOnMouseLook = false;
-
 StoredKeymap* stored(int category, int position)
 {
     if (category < 0 || category >= QX3_FUNC_NUM_CATEGORIES)
@@ -538,7 +536,7 @@ int qx3LoadVehicleKeymaps(int vehicleTypeIndex)
         imapSetKeymap(work.get(), 3);
     }
     const int category = type ? categoryOfType(*type) : -1;
-    uint32_t mouseLook = 0, torsoH = 0, torsoV = 0, turretT = 0, turretE = 0;
+    uint32_t mouseLook = 0, lookX = 0, lookY = 0, torsoH = 0, torsoV = 0, turretT = 0, turretE = 0;
     if (category >= 0) {
         const bool safe = safeFileBase(type->id);
         for (int slot = 4; slot <= 7; ++slot) {
@@ -558,6 +556,10 @@ int qx3LoadVehicleKeymaps(int vehicleTypeIndex)
             for (uint32_t f : {uint32_t(IMAP_MOUSE_LOOK_X), uint32_t(IMAP_MOUSE_LOOK_Y)})
                 if (uint32_t a = axisOf(work.get(), f))
                     mouseLook = a;
+            if (uint32_t a = axisOf(work.get(), IMAP_MOUSE_LOOK_X))
+                lookX = a;
+            if (uint32_t a = axisOf(work.get(), IMAP_MOUSE_LOOK_Y))
+                lookY = a;
             if (uint32_t a = axisOf(work.get(), IMAP_ASX_FP_TORSO_HORIZONTAL_AXIS))
                 torsoH = a;
             if (uint32_t a = axisOf(work.get(), IMAP_ASX_FP_TORSO_VERTICAL_AXIS))
@@ -572,7 +574,9 @@ int qx3LoadVehicleKeymaps(int vehicleTypeIndex)
         // The soldier's torso follows the mouse look: the infantry controls' free look.
         mlSetInfantryKeyFlag(mouseLook == torsoH || mouseLook == torsoV || torsoH == 0 || torsoV == 0);
     else
-        turretOnMouseLook = mouseLook == turretT || mouseLook == turretE || turretT == 0 || turretE == 0;
+        // A turret axis on the mouse look's control of its own direction is the look's while the
+        // mouse look is on (an unbound axis follows nothing).
+        mlSetTurretOnMouseLook(turretT != 0 && turretT == lookX, turretE != 0 && turretE == lookY);
 
     // Calibration: the category's file, else the vehicle type's, else the global one.
     std::string calib = user + "\\global.calib";

@@ -200,8 +200,16 @@ bool vehcommApplyLatchedReply() {
   }
   // 11. Markings for everything but soldiers.
   if (v->type && v->type->Type != VEH_TYPE_PERSON) vehdecalApply(v);
-  // 12-13. The spawn point, and a fresh deployability.
-  if (v->ml) vehPhysics().placeAtSpawn(v->ml);
+  // 12-13. The spawn point, and a fresh deployability. A spawn point that cannot be found leaves
+  // the vehicle nowhere: it is not simulated, the player is told and leaves the world.
+  if (v->ml && vehPhysics().placeAtSpawn(v->ml) != 0) {
+    v->placementFailed = 1;
+    std::printf("[vehcomm] own vehicle %d: its spawn point cannot be found; the vehicle is dropped\n", int(v->id));
+    std::fflush(stdout);
+    uiChatPrintColored(int(0xff0000ffu), L"Your vehicle could not be placed at its spawn point.");
+    vehmainDespawn(1);
+    return true;
+  }
   vehClearCanDeploy();
   std::printf("[vehcomm] own vehicle %d: %s, crew position %d, %s\n", int(v->id), v->type ? v->type->Id : "?",
               int(crewPosition), v->ml ? "with its physics model" : "without a physics model");

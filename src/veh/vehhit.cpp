@@ -10,6 +10,7 @@
 #include "client/comm.h"
 #include "client/poscodec.h"
 #include "client/sto.h"
+#include "fp/fpsoldier.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
@@ -18,6 +19,7 @@
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
+#include "weap/weap.h"
 
 namespace {
 
@@ -175,14 +177,22 @@ int vehReportComponentHit(const mlCOMPONENT* component) {
   return 1;
 }
 
-int vehApplyHit(float damage, trnCDTerrainObject* object, vehVehicle* v, weapAmmo*) {
+int vehApplyHit(float damage, trnCDTerrainObject* object, vehVehicle* v, weapAmmo* round) {
   if (!object || object->objectIndex == 0) return 0;
   if (!v) v = vehOwnVehicle();
   if (!v || !v->type) return 0;
+  // Less than the object's threshold (its model's building value) does it no harm; the infantry's
+  // repairs (negative amounts) always count.
+  if (damage >= 0 && damage < float(object->buildingValue)) return 0;
   const bool infantry = v->type->Type == VEH_TYPE_PERSON;
   const uint32_t cls = object->objectId;
-  // Objects of class 0x501xxxx belong to no side; the others to their country's.
+  // Objects of class 0x501xxxx (bridges) belong to no side; the others to their country's.
   const bool sideless = cls >= 0x5010000u && cls <= 0x501ffffu;
+  // An infantryman's placed charge on a bridge does what the infantry's data says it does there.
+  if (sideless && infantry && damage >= 0 && round && round->type && round->type->kind == 6) {
+    float amount = damage;
+    if (fpFPSGetBridgeRepairAmount(&amount)) damage = amount;
+  }
   const uint32_t side = sideless ? 0 : vehSideOfCountry(uint32_t(object->country));
   // Some objects only infantry can damage: those of a strategic entry of kind 7, and (of another
   // side) those of class 0x702xxxx.

@@ -258,6 +258,14 @@ struct vehVehicle {
   struct VEH_DEBRIS* debris;
   // Game ms at which the vehicle turned into its hulk; 0 while intact.
   int32_t destroyedTime;
+  // The own vehicle's spawn point could not be found: its physics model is never stepped and the
+  // player leaves the world.
+  uint32_t placementFailed;
+  // An own rider's mount point (world) at its last placement, and the carrier and rider position it
+  // was taken on (carrier 0: none yet).
+  double riderMountPoint[3];
+  int32_t riderMountCarrier;
+  uint32_t riderMountPosition;
   char handle[14];
   char unitName[14];
 

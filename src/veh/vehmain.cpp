@@ -93,6 +93,10 @@ int updateOwnVehicle(vehVehicle* v) {
     returnToMenus(v);
     return -1;
   }
+  // A vehicle that found no spawn point stands nowhere: it is not stepped until the world is left.
+  if (v->placementFailed) return 0;
+  // Off its carrier, the next mount is a first placement again.
+  if (v->carrierId == 0) v->riderMountCarrier = 0;
   const VEH_PHYSICS_OPS& ops = vehPhysics();
   ops.frame(v->ml);
   const int crew = ops.crewPosition(v->ml);
@@ -216,11 +220,29 @@ void interiorCheck(vehVehicle* v) {
   }
 }
 
-// Whether a hulk may stay where the player left it: not on a ship. (The terrain objects under it
-// that forbid a hulk are not told apart by the terrain records yet.)
+// Whether a hulk may stay where the player left it: the first terrain object a vertical line
+// through it (10000 units either way) meets decides, and a ship's deck never keeps one.
 bool hulkMayStay(const vehVehicle* v) {
-  if (v->carrierId == 0) return true;
-  return vehGetVehicleCategory(v->carrierId) != VEH_TYPE_SEA;
+  const bool onShip = v->carrierId != 0 && vehGetVehicleCategory(v->carrierId) == VEH_TYPE_SEA;
+  double at[3] = {v->position[0], v->position[1], v->position[2]};
+  if (v->ml) {
+    VEH_PHYS_MOTION m{};
+    vehPhysics().getMotion(v->ml, &m);
+    std::memcpy(at, m.position, sizeof at);
+  }
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  SEGMENT_QUERY query{};
+  query.start[0] = query.end[0] = float(at[0] - (o ? o->x : 0));
+  query.start[1] = query.end[1] = float(at[1] - (o ? o->y : 0));
+  const float h = float((o ? o->z : 0) - at[2]);  // the render frame's vertical runs down
+  query.start[2] = h + 10000.0f;
+  query.end[2] = h - 10000.0f;
+  COLLISION_HIT hits[32];
+  int count = 0;
+  const trnCDTerrainObject* under = nullptr;
+  if (trncdTestSegmentNearby(&query, hits, &count))
+    for (int i = 0; i < count && !under; ++i) under = hits[i].record;
+  return vehHulkMayStayOn(under, onShip);
 }
 
 // The warning line for an enemy aircraft that comes into view while the player sails a ship.
@@ -386,6 +408,7 @@ int vehmainInit() {
 }
 
 int vehmainShutdown() {
+  const int live = vehmainVehicleCount();
   vehmainFreeAllVehicles();
   vehtagFree();
   vehfxShutdown();
@@ -395,6 +418,8 @@ int vehmainShutdown() {
   vehcommClearLatch();
   vehClearStoredHits();
   gOwn = nullptr;
+  std::printf("[vehmainShutdown] %d vehicles freed\n", live);
+  std::fflush(stdout);
   return 0;
 }
 
@@ -452,10 +477,14 @@ int vehmainUpdate() {
   }
   // 7. Debris of visual damage.
   vehUpdateDebris();
-  // 8. The facility-contact report of the player's vehicle while he is in it.
+  // 8. The nearest spawn building and the facility-contact report of the player's vehicle while he
+  // is in it.
   // (Read again: the walks above may have freed the vehicle.)
   vehVehicle* current = vehOwnVehicle();
-  if (current && current->despawnTime == 0) vehFacilityContactStep(current);
+  if (current && current->despawnTime == 0) {
+    vehNearestSpawnStep(current);
+    vehFacilityContactStep(current);
+  }
   // 9. The mobile spawn of the player's vehicle.
   vehMobileSpawnFrame();
   // 10. The effects' frame (sinking hulks).
@@ -481,8 +510,13 @@ int vehmainDespawn(int report) {
                     STO_TYPE_VEHICLE);
     if (client) left.Send(client->GetChatConnection());
     own->mobileSpawnState = VEH_MSPAWN_UNDEPLOYED;
-  } else if (own && own->type && own->type->Type == VEH_TYPE_GROUND && vehIsHulkShown(own) && hulkMayStay(own)) {
+    vehClearCanDeploy();
+  } else if (own && own->type && own->type->Type == VEH_TYPE_GROUND && vehIsHulkShown(own) && !hulkMayStay(own)) {
+    std::printf("[vehmainDespawn] vehicle %d leaves no hulk: it stands on a ship, a bridge or a strategic building\n",
+                int(own->id));
+  } else if (own && own->type && own->type->Type == VEH_TYPE_GROUND && vehIsHulkShown(own)) {
     // A destroyed ground vehicle leaves its hulk in the world.
+    std::printf("[vehmainDespawn] vehicle %d leaves its hulk\n", int(own->id));
     VehicleSTO hulk(0, uint16_t(own->type->VehicleTypeNum), WorldPosition_m{own->target[0], own->target[1], own->target[2]},
                     STOFloat3{float(own->attitude[0]), float(own->attitude[1]), float(own->attitude[2])},
                     STO_TYPE_HULK);
@@ -503,6 +537,15 @@ int vehmainDespawn(int report) {
   return 0;
 }
 
+bool vehHulkMayStayOn(const trnCDTerrainObject* under, bool onShip) {
+  if (onShip) return false;
+  if (!under) return true;
+  // Not on a bridge section (class 0x501xxxx) nor on a strategic building.
+  const uint32_t cls = under->objectId;
+  if (cls >= 0x5010000u && cls <= 0x501ffffu) return false;
+  return ((cls >> 16) & 0xffu) != 3u;
+}
+
 int vehIsExitDialogOpen() {
   kaui::Viewport* viewport = uiGetViewport();
   return viewport && viewport->FindView("exitvehicle") ? 1 : 0;
@@ -513,6 +556,8 @@ int vehmainExitKey(int value) {
   // there the key still asks to leave the wreck.
   if (value != 1 || (persInDeathView() && vehOnline())) return 0;
   fpFPSCloseCapture();
+  // The cursor the game view showed for a held key goes again; the dialog brings its own.
+  uiTemporaryCursor(0, 0, nullptr);
   if (!vehIsExitDialogOpen()) uiLoadScreen("exitvehicle", true, true);
   return 0;
 }
@@ -602,7 +647,20 @@ int vehPlaceRider(vehVehicle* vehicle) {
       mo.attitude[2] = heading;
     }
     // A hanging or stowed load is placed by its model's origin, the physics by its centre of mass.
-    for (int i = 0; i < 3; ++i) mo.position[i] = at[i] - (hanging || stowage ? mo.modelOffset[i] : 0);
+    // A rider on a seat or a deck moves as the mount moved since the last placement (a vehicle
+    // driving about a deck keeps its own way); the first placement on a mount puts it there.
+    const bool fresh = vehicle->riderMountCarrier != vehicle->carrierId || vehicle->riderMountPosition != p;
+    for (int i = 0; i < 3; ++i) {
+      if (hanging || stowage)
+        mo.position[i] = at[i] - mo.modelOffset[i];
+      else if (fresh)
+        mo.position[i] = at[i];
+      else
+        mo.position[i] += at[i] - vehicle->riderMountPoint[i];
+      vehicle->riderMountPoint[i] = at[i];
+    }
+    vehicle->riderMountCarrier = vehicle->carrierId;
+    vehicle->riderMountPosition = p;
     vehPhysics().setMotion(vehicle->ml, mo);
     return 0;
   }
@@ -629,6 +687,11 @@ int vehPlaceRider(vehVehicle* vehicle) {
     vehicle->attitude[1] = 0;
     vehicle->attitude[2] = kPi + heading;
   }
+  // Farther from the carrier than its model reaches (a mount that moved away): hidden below.
+  const float reach = carrier->model->hitRadius;
+  const double dx = vehicle->position[0] - carrier->position[0], dy = vehicle->position[1] - carrier->position[1],
+               dz = vehicle->position[2] - carrier->position[2];
+  if (reach > 0 && dx * dx + dy * dy + dz * dz > double(reach) * reach) vehicle->position[2] = -3000;
   return 0;
 }
 

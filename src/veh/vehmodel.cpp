@@ -74,6 +74,36 @@ const char* loadShape(const vehType* type) { return type->Shape[0] ? vehRegister
 // The hulk object of a model: the "lodhulk" that the model's set-up found in its damage part.
 OBJECT* hulkObject(const vehVehicle* v) { return v && v->model ? v->model->hulk : nullptr; }
 
+// True when a node or anything below it carries geometry.
+bool holdsGeometry(const OBJECT* n) {
+  if (n->vertexCount > 0) return true;
+  for (const OBJECT* c = n->child; c; c = c->sibling)
+    if (holdsGeometry(c)) return true;
+  return false;
+}
+
+// Hides the damage part's damage models, kept out of drawing, but for the parts that hold the wreck
+// or the loose pieces (which may be flying), which are searched further down.
+void hideDamageModels(const mlObjectData* d, const OBJECT* hulk) {
+  auto holds = [](const OBJECT* part, const OBJECT* target) { return target && mlSubtreeContains(part, target); };
+  auto walk = [&](auto&& self, OBJECT* first) -> void {
+    for (OBJECT* c = first; c; c = c->sibling) {
+      if (c == hulk || c == d->crap) continue;
+      if (holds(c->child, hulk) || holds(c->child, d->crap)) {
+        self(self, c->child);
+        continue;
+      }
+      hideTagged(c, 0);
+    }
+  };
+  if (d && d->damagePart) walk(walk, d->damagePart->child);
+}
+
+// Nesting of visual damage: a part's damage shows the parts of the components it takes with it,
+// which may in turn name others. A component file can make two parts name each other.
+int gDamageDepth = 0;
+constexpr int kMaxDamageDepth = 8;
+
 }  // namespace
 
 const char* vehRegisterTypeModel(const vehType* type, const char* name) {
@@ -358,6 +388,14 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
   for (OBJECT* lod : v->model->lods)
     if (lod && lod != root && lod != hulk) hide(lod);
   if (OBJECT* loadout = findIn(root, "lodloadout")) hide(loadout);
+  // Drawn parts of the intact vehicle that stand outside its levels of detail (wheels on their
+  // struts) go too; the damage part with the wreck, the hit parts and the cockpit stay as they are.
+  for (OBJECT* c = root->child; c; c = c->sibling) {
+    if (c == v->model->damagePart || c == v->model->hitmap || c == v->model->hitbox || c == hulk ||
+        mlSubtreeContains(c->child, hulk) || std::strcmp(c->name, "vcpit") == 0)
+      continue;
+    if (holdsGeometry(c)) hide(c);
+  }
   if (own) logHidden(v, "the hulk", hidden);
   obClearFlags2(hulk, 0x40001u);
   obShowTree(hulk);
@@ -367,6 +405,14 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
   if (drawn) {
     drawn->drawMinSq = 0.0f;
     drawn->drawMaxSq = 1e16f;
+    // The wreck is what collides now: the intact trees' geoms leave the vehicle's space first.
+    if (auto space = static_cast<dSpaceID>(v->collisionGeom)) {
+      for (OBJECT* tree : {v->model->outside, v->model->walk})
+        if (tree) physicsRemoveObjectGeoms(tree);
+      physicsAddObjectGeoms(drawn, space, 2, 0xFFFFFFFFu, 0, 1, 0);
+    }
+    v->model->outside = drawn;
+    v->model->walk = nullptr;
   }
   // The own vehicle's damageable components are all destroyed: their intact parts go, their
   // damage shows and (with debris) their pieces fly.
@@ -387,9 +433,14 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
   }
   vehSetState(v, "hulk", 1);
   if (v->ml) v->model->rebuildContacts = 1;
+  // The damage models go with the intact vehicle; the wreck and the flying pieces stay.
+  hideDamageModels(v->model, hulk);
   if (!(v->relations & VEH_REL_HULK)) {
     vehSetState(v, "crashexplosion", 1);
-    if (v->ml) persKillCrew();
+    if (v->ml) {
+      vehPhysics().markDestroyed(v->ml);
+      persKillCrew();
+    }
   }
   if (!v->destroyedTime) {
     v->destroyedTime = vehNow() ? vehNow() : 1;
@@ -402,6 +453,16 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
 
 int vehSetVisualDamage(vehVehicle* v, const char* part, int showDamage, int debris) {
   if (!v) return -1;
+  if (gDamageDepth >= kMaxDamageDepth) {
+    std::printf("[vehSetVisualDamage] vehicle %d: \"%s\" is nested %d deep; not shown\n", int(v->id),
+                part ? part : "", gDamageDepth);
+    std::fflush(stdout);
+    return 0;
+  }
+  struct Nesting {
+    Nesting() { ++gDamageDepth; }
+    ~Nesting() { --gDamageDepth; }
+  } nesting;
   v->relations |= VEH_REL_FADING;
   if (!v->model || !v->model->root || !part) return -1;
   OBJECT* root = v->model->root;
@@ -415,13 +476,25 @@ int vehSetVisualDamage(vehVehicle* v, const char* part, int showDamage, int debr
   std::string hidden;
   obForEachTaggedList(root, tag, v->ml ? reinterpret_cast<intptr_t>(&hidden) : 0, hideTagged);
   if (v->ml) logHidden(v, part, hidden);
+  // What is hidden no longer collides: the collision trees are given to the space again, which
+  // takes the hidden parts' geoms out.
+  if (v->collisionGeom) vehAddCollisionGeoms(v);
   // The damage model is looked for in the damage part: the intact geometry carries the same tag.
+  OBJECT* models = v->model->damagePart ? v->model->damagePart : root;
   if (showDamage) {
     OBJECT* damaged = nullptr;
-    OBJECT* models = v->model->damagePart ? v->model->damagePart : root;
     if (obFindTagged(&damaged, models, tag) && damaged) showTagged(damaged, 0);
   }
   if (debris) vehThrowDebris(v, part, toHulk);
+  // States that name the part as their fourth name hide the damage models of their own name.
+  if (v->type && v->model->damagePart)
+    for (const VEHICLE_STATE& state : v->type->States) {
+      if (!state.Name[0]) break;
+      if (std::strncmp(state.Name4, part, sizeof state.Name4) != 0) continue;
+      char stateTag[64];
+      std::snprintf(stateTag, sizeof stateTag, "visdamage=%.31s", state.Name);
+      obForEachTaggedList(v->model->damagePart->child, stateTag, 0, hideTagged);
+    }
   vehSetState(v, part, 1);
   if (toHulk) return vehSwitchToHulk(v, debris);
   if (v->ml) {

@@ -9,7 +9,7 @@ void noRelease(mlVEHICLE*) {}
 int noCrew(const mlVEHICLE*) { return 0; }
 void noSetCrew(mlVEHICLE*, int) {}
 void noFrame(mlVEHICLE*) {}
-void noPlace(mlVEHICLE*) {}
+int noPlace(mlVEHICLE*) { return 0; }
 void noMotion(const mlVEHICLE*, VEH_PHYS_MOTION* out) {
   if (out) *out = VEH_PHYS_MOTION{};
 }
@@ -29,8 +29,15 @@ void noTurret(const mlVEHICLE*, int, double* traverse, double* elevation, int* k
   *keyStep = 0;
 }
 
-const VEH_PHYSICS_OPS kNone = {noCreate, noRelease, noCrew,  noSetCrew,    noFrame,     noPlace,  noMotion,
-                               noSetMotion, noCrash, noCount, noFired, noAim, noZoneDamage, noMarkHit, noTurret};
+void noMarkDestroyed(mlVEHICLE*) {}
+int noResupply(mlVEHICLE*, float) { return 0; }
+int noAmmunition(const mlVEHICLE*) { return 0; }
+void noNearestSpawn(mlVEHICLE*, const uint32_t*) {}
+
+const VEH_PHYSICS_OPS kNone = {noCreate,    noRelease, noCrew,  noSetCrew,       noFrame,    noPlace,
+                               noMotion,    noSetMotion, noCrash, noCount,       noFired,    noAim,
+                               noZoneDamage, noMarkHit, noTurret, noMarkDestroyed, noResupply, noAmmunition,
+                               noNearestSpawn};
 const VEH_PHYSICS_OPS* gOps = &kNone;
 
 }  // namespace

@@ -37,8 +37,9 @@ struct VEH_PHYSICS_OPS {
   void (*setCrewPosition)(mlVEHICLE* model, int position);
   // The physics model's frame.
   void (*frame)(mlVEHICLE* model);
-  // Places a new vehicle at the recorded spawn point.
-  void (*placeAtSpawn)(mlVEHICLE* model);
+  // Places a new vehicle at the recorded spawn point: 0, or 1 when the spawn point cannot be found
+  // (the model is not placed and must not be stepped).
+  int (*placeAtSpawn)(mlVEHICLE* model);
   void (*getMotion)(const mlVEHICLE* model, VEH_PHYS_MOTION* out);
   // Writes position, velocity, acceleration, attitude and rates (a gunner's vehicle driven by
   // someone else, or the extrapolated drawing state).
@@ -61,6 +62,17 @@ struct VEH_PHYSICS_OPS {
   // The turret of a crew position this step: the change of its commanded traverse and elevation
   // and whether its last input was a key step.
   void (*turretMotion)(const mlVEHICLE* model, int position, double* traverse, double* elevation, int* keyStep);
+  // The vehicle is a wreck: the model's destroyed (crash) flag, which ends its crash checks.
+  void (*markDestroyed)(mlVEHICLE* model);
+  // Resupplies every weapon of the model's weapon mounts (the guns that fire) with a fraction of
+  // their load (0 the type's own rule); a weapon that took ammunition is shown again. The number
+  // that took some.
+  int (*resupplyMounts)(mlVEHICLE* model, float fraction);
+  // 1 when a weapon of the model's mounts still holds a loaded or reserve round.
+  int (*mountsHaveAmmunition)(const mlVEHICLE* model);
+  // The strategic key of the nearest spawn building (two words as the wire's object id lays them
+  // out), which the player object and the map read from the model.
+  void (*setNearestSpawn)(mlVEHICLE* model, const uint32_t key[2]);
 };
 
 // The operations in use (never null).

@@ -74,6 +74,10 @@ void vehClearStoredHits();
 
 // The hour (1-12) at which a position shows from a viewer at a heading (radians).
 int vehClockHour(double viewerX, double viewerY, double heading, double x, double y);
+// Whether a destroyed vehicle may leave its hulk where it stands: not on a ship's deck, and not when
+// the first terrain object below or above it is a bridge section or a strategic building.
+struct trnCDTerrainObject;
+bool vehHulkMayStayOn(const trnCDTerrainObject* under, bool onShip);
 
 // The exit-vehicle key (0); the terrain-damage report of a vehicle, sent with the own state (1 when
 // one was sent).

@@ -49,6 +49,7 @@ void sendToHost(STRT_VEHICLE_REPORT& report) {
 }
 VehContactSender gContactSender = sendToHost;
 int32_t gLastContactScan = 0;
+int32_t gLastSpawnScan = 0;
 sdm_lookup_id gNearestEnemyFacility{};
 std::map<uint64_t, int32_t> gReportedAt;  // seconds of game time, by facility key
 int64_t gNextAmmoRequest = 0;
@@ -58,6 +59,10 @@ constexpr int kDeployedMinimumMs = 59999;
 constexpr int kRecheckMs = 5499;
 constexpr int kAmmoRequestGapMs = 30000;
 constexpr int kContactScanMs = 5431;
+constexpr int kSpawnScanMinMs = 1233;
+constexpr int kSpawnScanMs = 3000;
+constexpr int kSpawnScanFastMs = 1000;
+constexpr double kCellMetres = 12800.0;
 constexpr int kContactRepeatSeconds = 60;
 constexpr double kContactRangeSq = 160000.0;
 
@@ -472,19 +477,23 @@ int vehIsMobileSpawnUndeploying(vehVehicle* v) { return v && v->mobileSpawnState
 
 int vehResupplyWeapons(vehVehicle* v) {
   if (!v || !v->type) return 0;
+  // A soldier's weapons are his loadout's; a vehicle's guns are its physics model's mounts.
+  if (v->type->Type != VEH_TYPE_PERSON) {
+    const float fraction = v->type->Type == VEH_TYPE_AIR ? 1.0f : 0.0f;
+    return v->ml ? vehPhysics().resupplyMounts(v->ml, fraction) : 0;
+  }
   int took = 0;
-  const bool soldier = v->type->Type == VEH_TYPE_PERSON;
-  const float fraction = v->type->Type == VEH_TYPE_AIR ? 1.0f : 0.0f;
   for (auto& station : v->weapons)
     for (weapWeapon& w : station) {
       if (!w.type) continue;
-      if (weapResupplyWeapon(&w, soldier ? 0.0f : fraction, 0) > 0) ++took;
+      if (weapResupplyWeapon(&w, 0.0f, 0) > 0) ++took;
     }
   return took;
 }
 
 int vehHasAmmunition(vehVehicle* v) {
-  if (!v) return 0;
+  if (!v || !v->type) return 0;
+  if (v->type->Type != VEH_TYPE_PERSON) return v->ml ? vehPhysics().mountsHaveAmmunition(v->ml) : 0;
   for (auto& station : v->weapons)
     for (const weapWeapon& w : station) {
       if (!w.type) continue;
@@ -597,7 +606,58 @@ int vehFacilityContactStep(vehVehicle* v) {
   return 1;
 }
 
+sdm_lookup_id vehPickNearestSpawn(const VEH_SPAWN_CANDIDATE* list, int count, double x, double y) {
+  const int cx = int(std::floor(x / kCellMetres)), cy = int(std::floor(y / kCellMetres));
+  const VEH_SPAWN_CANDIDATE* best = nullptr;
+  double bestSq = 0;
+  for (int i = 0; list && i < count; ++i) {
+    const VEH_SPAWN_CANDIDATE& c = list[i];
+    if (std::abs(c.cellX - cx) > 1 || std::abs(c.cellY - cy) > 1 || (c.objectId >> 24) == 5u) continue;
+    const double dx = c.x - x, dy = c.y - y, d = dx * dx + dy * dy;
+    if (!best || d < bestSq) best = &c, bestSq = d;
+  }
+  sdm_lookup_id key{};
+  if (!best) return key;
+  const double inX = best->x - best->cellX * kCellMetres, inY = best->y - best->cellY * kCellMetres;
+  key.x = int16_t(int(inX / 800) | (best->cellX << 4));
+  key.y = int16_t(int(inY / 800) | (best->cellY << 4));
+  key.id = uint16_t(best->objectId & 0xffff);
+  key.cls = uint8_t(best->objectId >> 16);
+  key.type = uint8_t(best->objectId >> 24);
+  return key;
+}
+
+int vehNearestSpawnStep(vehVehicle* v) {
+  if (!v || !v->ml || !vehOnline()) return 0;
+  const int32_t now = vehNow();
+  VEH_PHYS_MOTION m{};
+  vehPhysics().getMotion(v->ml, &m);
+  // The carrier's speed stands for a rider's.
+  const double* w = m.velocity;
+  if (const vehVehicle* carrier = v->carrierId != 0 ? vehmainFindVehicle(v->carrierId) : nullptr) w = carrier->velocity;
+  const bool fast = w[0] * w[0] + w[1] * w[1] + w[2] * w[2] > 100.0;
+  const int32_t since = now - gLastSpawnScan;
+  if (gLastSpawnScan != 0 && (since <= kSpawnScanMinMs || since < (fast ? kSpawnScanFastMs : kSpawnScanMs))) return 0;
+  gLastSpawnScan = now != 0 ? now : 1;
+  // The spawn buildings of the loaded cells (the placed records that carry spawn points).
+  std::vector<VEH_SPAWN_CANDIDATE> candidates;
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  trnCDTerrainObject* record = nullptr;
+  trnCDTerrainObject::GetList(&record);
+  for (; record; record = record->next)
+    if (record->spawnCount > 0)
+      candidates.push_back({record->midpoint[0] + (o ? o->x : 0), record->midpoint[1] + (o ? o->y : 0), record->cellX,
+                            record->cellY, record->objectId});
+  const sdm_lookup_id key =
+      vehPickNearestSpawn(candidates.data(), int(candidates.size()), m.position[0], m.position[1]);
+  uint32_t words[2];
+  std::memcpy(words, &key, sizeof words);
+  vehPhysics().setNearestSpawn(v->ml, words);
+  return 1;
+}
+
 void vehResetMobileSpawn() {
+  gLastSpawnScan = 0;
   gLastContactScan = 0;
   gNearestEnemyFacility = sdm_lookup_id{};
   gReportedAt.clear();

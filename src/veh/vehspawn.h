@@ -77,3 +77,19 @@ typedef void (*VehContactSender)(STRT_VEHICLE_REPORT& report);
 void vehSetContactSender(VehContactSender sender);
 // The key of the nearest enemy facility the last scan recorded (the null key when none).
 sdm_lookup_id vehNearestEnemyFacility();
+// A terrain record that a nearest-spawn scan takes: its place in the plane (world metres), cell,
+// strategic id word and whether it is a spawn building.
+struct VEH_SPAWN_CANDIDATE {
+  double x, y;
+  int cellX, cellY;
+  uint32_t objectId;
+};
+// The key of the spawn building nearest to (x, y) in the plane among the candidates of the 3 x 3
+// cells around it, kind 5 left out: (x in its cell / 800 | cell x << 4, the same for y, id, class
+// and kind of the id word); the null key when there is none.
+sdm_lookup_id vehPickNearestSpawn(const VEH_SPAWN_CANDIDATE* list, int count, double x, double y);
+// The manager's nearest-spawn step for the player's vehicle (online, with a physics model): every
+// 3000 ms (1000 ms while it or its carrier moves faster than 10 m/s, never within 1233 ms) the key
+// of the nearest spawn building of the loaded cells around it goes to its physics model, where
+// the player object and the map read it; 1 when it scanned.
+int vehNearestSpawnStep(vehVehicle* vehicle);

@@ -209,7 +209,8 @@ bool vehFillOwnState(vehVehicle* v, VEHICLE_UPDATE_HEADER* h) {
   // 13. Aims, exit dialog, building, identity and stamps.
   if (h->turretMask) h->flags |= VUPD_TURRETS;
   h->exitRequest = uint32_t(vehIsExitDialogOpen());
-  h->flags |= VUPD_EXIT;
+  // The server hears of the exit control only while the player holds the exit dialog open.
+  if (h->exitRequest) h->flags |= VUPD_EXIT;
   h->structureId = uint16_t(v->standingOn);
   if (type) h->spec = type->WeaponSpec;
   h->timeStamp = h->timeStampCopy = uint16_t(vehNow() & 0xffff);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -361,6 +363,57 @@ TEST(CrewViews, APositionShowsItsOwnCockpitPartWithoutViewMarkers)
     mlShowExterior(&root);
     EXPECT_TRUE(shown(outside));
     EXPECT_FALSE(shown(cockpit));
+}
+
+}  // namespace
+
+namespace {
+
+// A cockpit whose positions' parts stand at any depth (a direct child of "vcpit", two and three
+// levels down): the chosen position's chain and the parts no position owns show, every other
+// position's part goes with its tree.
+TEST(CrewViews, APositionsPartIsFoundAtAnyDepth)
+{
+    std::vector<std::unique_ptr<OBJECT>> nodes;
+    auto node = [&](const char* name, OBJECT* parent) {
+        nodes.push_back(std::make_unique<OBJECT>());
+        OBJECT* n = nodes.back().get();
+        std::snprintf(n->name, sizeof n->name, "%s", name);
+        if (parent)
+            obAppendChild(parent, n);
+        return n;
+    };
+    OBJECT* root = node("root", nullptr);
+    OBJECT* cockpit = node("vcpit", root);
+    OBJECT* dash = node("dash", cockpit);
+    OBJECT* first = node("posit1", cockpit);
+    OBJECT* frame = node("frame", cockpit);
+    OBJECT* second = node("posit2", frame);
+    OBJECT* secondSeat = node("seat", second);
+    OBJECT* shell = node("shell", node("turretcage", cockpit));
+    OBJECT* third = node("posit3", shell);
+    OBJECT* ring = node("ring", shell);
+    auto shown = [](const OBJECT* n) { return (n->flags & OBJECT_VISIBLE) != 0; };
+    struct Case {
+        int position;
+        bool first, second, third;
+    } cases[] = {{1, true, false, false}, {2, false, true, false}, {3, false, false, true}, {4, true, true, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.position);
+        obHideTree(root);
+        mlSelectCrewPositionView(root, k.position);
+        EXPECT_EQ(shown(first), k.first);
+        EXPECT_EQ(shown(second), k.second);
+        EXPECT_EQ(shown(secondSeat), k.second);
+        EXPECT_EQ(shown(third), k.third);
+        // The way down and the parts no position owns.
+        for (const OBJECT* n : {cockpit, dash, frame, shell, ring})
+            EXPECT_TRUE(shown(n)) << n->name;
+    }
+    EXPECT_EQ(mlSubtreeContains(cockpit->child, secondSeat), 1);
+    EXPECT_EQ(mlSubtreeContains(frame->child, third), 0) << "another part's tree";
+    EXPECT_EQ(mlSubtreeContains(frame, third), 1) << "the first node's following siblings count";
+    EXPECT_EQ(mlSubtreeContains(nullptr, third), 0);
 }
 
 }  // namespace

@@ -1010,6 +1010,46 @@ TEST_F(DemoWorld, TurretStationsTurnWrapAndStopOnTheirTarget)
     EXPECT_DOUBLE_EQ(s.elevation, -1);
 }
 
+// The gunner lays the turret with the mouse toward a target; while the mouse look is on and the
+// turret's axis shares the look's control, the mouse turns the view: the turret lets go of the mouse
+// and stops where it is (it does not run on at the full rate the mouse last gave it). An axis on
+// another control keeps steering the turret.
+TEST_F(DemoWorld, TheTurretLetsGoOfTheMouseWhileItLooksAround)
+{
+    DemoVehicle d("Warden_Mk1");
+    ASSERT_TRUE(d.loaded);
+    localModel = d.model;
+    mlVEHICLE& v = *d.model;
+    mlUpdateActuators(&v, 20);
+    const int p = std::clamp(persGetCrewPosition(), 0, ML_CREW_POSITIONS - 1);
+    mlTURRET_STATION& s = v.turrets[p];
+    auto mouse = [](const char* action, int delta) {
+        const imapHandlerInfo info{2, delta, 0};
+        for (const VEH_CONTROL_ACTION* a = mlControlActions(); a->code; ++a)
+            if (std::strcmp(a->name, action) == 0)
+                a->handler(delta, a->code, &info);
+    };
+    mlSetTurretOnMouseLook(1, 0);
+    mlSetMouseLook(0);
+    mouse("turretraverse", 800);
+    EXPECT_EQ(s.mouseTraverse, 1);
+    EXPECT_NE(s.traverseRate, 0);
+    mlSetMouseLook(1);
+    mouse("turretraverse", 800);
+    EXPECT_EQ(s.mouseTraverse, 0);
+    EXPECT_EQ(s.traverseRate, 0);
+    const double traverse = s.traverse;
+    mlUpdateActuators(&v, 2000);
+    EXPECT_DOUBLE_EQ(s.traverse, traverse) << "the turret stands while the player looks around";
+    // The elevation is on a control of its own: the mouse still lays it.
+    mouse("turretelevate", -800);
+    EXPECT_EQ(s.mouseElevation, 1);
+    EXPECT_NE(s.elevationRate, 0);
+    mlSetMouseLook(0);
+    mlSetTurretOnMouseLook(0, 0);
+    localModel = nullptr;
+}
+
 // Look views: held directions combine, a released one falls back, an unknown combination gives
 // the forward view; mouse look turns the head to 90 degrees and the body beyond, the body's pitch
 // held within 45 degrees less its yaw.

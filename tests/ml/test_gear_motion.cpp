@@ -2,6 +2,7 @@
 // vehicle finds no footing on water; the gear's probe and spring.
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "ml/mlstep.h"
 #include "ml/mlvars.h"
 #include "ml_ground.h"
+#include "support/data_dir.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "veh/vehtype.h"
@@ -490,4 +492,73 @@ TEST_F(Car, ProbesTakeTheNeighbourhoodsTriangleAndItsNormal)
         EXPECT_NEAR(contact.force[2] / f, std::cos(angle), 1e-4);
     }
     v.groundCount = 0;
+}
+
+// When the neighbourhood's only hits are ones the probe may not take (here a ship's probe passing
+// over water), the ground below is the world's to find, as when nothing is near: a vehicle over
+// such a part does not fall through the ground.
+TEST_F(Car, AProbeThatMayTakeNoNeighbourhoodHitAsksTheWorld)
+{
+    qx3test::DataDir data;
+    data.write("vehicles/ground.csv", "default,1,0,0.9,0.9,1,1,2,0,1,1,d1,d2,d3,1,1,0,0,0,0,3,3,3,3,3,1\n");
+    ASSERT_EQ(mlLoadGroundSurfaces(), 0);
+    mltest::groundHeight = -5;
+    // The slope's triangle as a registered object of the world (the surface table answers only for
+    // those).
+    Slope slope(0);
+    OBJECT* water = obNewObject();
+    water->matrix = slope.object.matrix;
+    water->parentMatrix = slope.object.parentMatrix;
+    water->vertices = slope.object.vertices;
+    water->vertexCount = slope.object.vertexCount;
+    water->indices = slope.object.indices;
+    water->faceCount = slope.object.faceCount;
+    water->faceNormals = slope.object.faceNormals;
+    water->faceData = slope.object.faceData;
+    char texture[] = "sea.bmp";  // the default row: factor 1, water to a ship
+    water->textureName = texture;
+    slope.under(v);
+    v.groundObjects[0] = water;
+    const double top[3] = {0, 0, 1}, bottom[3] = {0, 0, -10};
+    mlGROUND_HIT hit{};
+    ASSERT_EQ(mlNeighbourhoodProbe(&v, top, bottom, 0, &hit), 1);
+    EXPECT_NEAR(hit.point[2], 0, 1e-4) << "the neighbourhood's own triangle";
+    hit = mlGROUND_HIT{};
+    ASSERT_EQ(mlNeighbourhoodProbe(&v, top, bottom, ML_PROBE_SHIP_PASSES_WATER, &hit), 1)
+        << "nothing taken in the neighbourhood: the world's ground";
+    EXPECT_NEAR(hit.point[2], -5, 1e-4);
+    EXPECT_EQ(hit.object, nullptr);
+    water->textureName = nullptr;
+    water->vertices = nullptr;
+    water->indices = nullptr;
+    water->faceNormals = nullptr;
+    water->faceData = nullptr;
+    water->vertexCount = water->faceCount = 0;
+    obFreeObject(water);
+    v.groundCount = 0;
+    mlFreeGroundSurfaces();
+}
+
+// A road wheel names its drive wheel by the start of a component's name. A component of another
+// kind under that name (a crew position, whose record is one word) is no drive wheel: the road
+// wheel runs by itself and the other record is left as it was (its torque and inertia were written
+// past the word's end).
+TEST_F(Car, OnlyAGearComponentDrivesARoadWheel)
+{
+    auto crewRecord = std::make_unique<int32_t>(7);
+    parts[0].type = ML_COMP_CREW;
+    parts[0].typeRecord = crewRecord.get();
+    gear[3].gearType = ML_GEAR_TRACKROAD;
+    ASSERT_EQ(mlParseGearKey(&gear[3], "drivewheel", "b", &list, &parts[4]), 0);
+    ASSERT_EQ(gear[3].driveWheel, &parts[0]);
+    EXPECT_EQ(mlGearOf(gear[3].driveWheel), nullptr);
+    mlUpdateVehicleAt(&v, now);
+    v.position = {0, 0, 0.5};
+    run(2000);
+    EXPECT_EQ(*crewRecord, 7);
+    EXPECT_LT(speed(), 0.01) << "the car settles on its four wheels";
+    // A gear under the name drives it.
+    ASSERT_EQ(mlParseGearKey(&gear[3], "drivewheel", "wheel1", &list, &parts[4]), 0);
+    EXPECT_EQ(mlGearOf(gear[3].driveWheel), &gear[0]);
+    parts[0].typeRecord = nullptr;
 }

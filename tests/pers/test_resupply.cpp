@@ -1,13 +1,17 @@
 // Resupply online: a supply lorry standing beside the player's tank brings it into range (state 8)
 // and then refills it (state 9, with the refill's game event 10); activity of the tank pauses it.
+// The refill reaches the guns that fire: the weapon mounts of the vehicle's physics model.
+#include <memory>
 #include <vector>
 
 #include "pers_fixture.h"
+#include "ml/ml.h"
 #include "rn/rn.h"
 #include "support/data_dir.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
+#include "veh/vehphys.h"
 #include "weap/weap.h"
 
 namespace {
@@ -26,6 +30,31 @@ extern "C" int __wrap__Z11uiGameEventiPKcz(int code, const char* format, ...) {
 namespace {
 
 using namespace perstest;
+
+// A weapon-mount component of a test vehicle's physics model, whose first gun the test loads; the
+// physics model's operations are in use while it lives.
+class MountedGun {
+ public:
+  explicit MountedGun(TestVehicle& vehicle) : vehicle_(vehicle) {
+    part_.type = ML_COMP_WEAPONMOUNT;
+    part_.typeRecord = mount_.get();
+    list_.count = 1;
+    list_.components = &part_;
+    vehicle_.physics->components = &list_;
+    vehSetPhysicsOps(mlPhysicsOps());
+  }
+  ~MountedGun() {
+    vehicle_.physics->components = nullptr;
+    vehSetPhysicsOps(nullptr);
+  }
+  weapWeapon& gun() { return mount_->weapons[0]; }
+
+ private:
+  TestVehicle& vehicle_;
+  std::unique_ptr<mlWeaponMount> mount_ = std::make_unique<mlWeaponMount>();
+  mlCOMPONENT part_{};
+  mlCOMPONENT_LIST list_{};
+};
 
 class Resupplying : public PersonaTest {
  protected:
@@ -53,16 +82,19 @@ class Resupplying : public PersonaTest {
 };
 
 TEST_F(Resupplying, ALorryBesideTheTankBringsItIntoRangeThenRefillsIt) {
-  // The player's tank: country 1, one gun with 2 of its 10 rounds loaded, standing at the origin.
+  // The player's tank: country 1, standing at the origin, its physics model's weapon mount with one
+  // gun of which 2 of its 10 rounds are loaded (the gun that fires, which the refill must reach).
   TestVehicle& tank = vehicleWithEye(VEH_TYPE_GROUND);
   tank.type->WeaponSpec = WEAPON_SPEC{1, 1, 1, 1};
   weaponType gun{};
   gun.NumRoundsInClip = 5;
-  weapWeapon& w = tank.record->weapons[0][0];
+  MountedGun mounted(tank);
+  weapWeapon& w = mounted.gun();
   w.type = &gun;
   w.roundsCapacity[0] = 10;
   w.roundsLoaded[0] = 2;
   persEnterVehicle(asVehicle(&tank), 0);
+  EXPECT_EQ(persHasAmmo(), 1);
 
   // A supply lorry of the same country (category 2, class 6), 5 m away and standing still.
   vehType lorryType{};
@@ -102,6 +134,7 @@ TEST_F(Resupplying, ALorryBesideTheTankBringsItIntoRangeThenRefillsIt) {
   EXPECT_EQ(w.roundsLoaded[0], 5);
   lorry->type = demoType;
   w.type = nullptr;
+  EXPECT_EQ(persHasAmmo(), 0) << "no gun of the mounts holds a round";
 }
 
 }  // namespace
@@ -151,7 +184,8 @@ TEST_F(Resupplying, AnAircraftAtItsAirfieldWaitsOutTheAirTickBeforeTheRefill) {
   plane.record->side = 1;
   plane.record->spawnId = spawn;
   weaponType gun{};
-  weapWeapon& w = plane.record->weapons[0][0];
+  MountedGun mounted(plane);
+  weapWeapon& w = mounted.gun();
   w.type = &gun;
   w.roundsCapacity[0] = 10;
   w.roundsLoaded[0] = 5;

@@ -8,6 +8,16 @@
 #include "vehfixture.h"
 
 namespace {
+int gExitDialog = -1;  // 0 or 1 answers for the interface; -1 asks it
+}  // namespace
+
+// Whether the exit dialog is open, as the tests set it.
+extern "C" int __real__Z19vehIsExitDialogOpenv();
+extern "C" int __wrap__Z19vehIsExitDialogOpenv() {
+  return gExitDialog >= 0 ? gExitDialog : __real__Z19vehIsExitDialogOpenv();
+}
+
+namespace {
 
 using namespace vehtest;
 
@@ -172,6 +182,18 @@ TEST_F(OwnState, NamedStatesOfThisCrewPositionAndChangedAimsTravel) {
   EXPECT_EQ(h.turretMask, 0u);
   EXPECT_EQ(h.flags & (VUPD_TURRETS | VUPD_SIGNAL), 0u);
   EXPECT_EQ(h.eventBits, 0u);
+}
+
+// The exit-control flag tells the server that the player holds the exit dialog open: it is sent
+// only then, and the record carries its byte only then.
+TEST_F(OwnState, TheExitControlFlagTravelsOnlyWhileTheExitDialogIsOpen) {
+  for (const int open : {0, 1, 0}) {
+    gExitDialog = open;
+    const VEHICLE_UPDATE_HEADER h = fill();
+    EXPECT_EQ(h.flags & VUPD_EXIT, open ? uint32_t(VUPD_EXIT) : 0u) << open;
+    EXPECT_EQ(h.exitRequest, uint32_t(open));
+  }
+  gExitDialog = -1;
 }
 
 TEST_F(OwnState, RidingOnACarrierCarriesTheRiderBlock) {

@@ -40,6 +40,10 @@ struct FakeModel {
   bool hitPending = false;
   double turret[2] = {};  // the local crew position's traverse and elevation change this step
   int turretKeyStep = 0;
+  int destroyed = 0;      // the crash flag the hulk switch sets
+  float resupplied = -1;  // the fraction of the last resupply of the mounts
+  int mountRounds = 0;    // rounds in the mounts' weapons: what a resupply gives and the query finds
+  uint32_t nearestSpawn[2] = {};
 };
 
 inline FakeModel* fake(mlVEHICLE* m) { return reinterpret_cast<FakeModel*>(m); }
@@ -48,6 +52,7 @@ inline const FakeModel* fake(const mlVEHICLE* m) { return reinterpret_cast<const
 inline int gCreated = 0;
 inline int gReleased = 0;
 inline bool gRefuseModels = false;
+inline bool gRefusePlacement = false;  // the spawn point cannot be found
 
 inline const VEH_PHYSICS_OPS kFakeOps = {
     [](vehVehicle* v) -> mlVEHICLE* {
@@ -64,7 +69,10 @@ inline const VEH_PHYSICS_OPS kFakeOps = {
     [](const mlVEHICLE* m) { return fake(m)->crew; },
     [](mlVEHICLE* m, int crew) { fake(m)->crew = crew; },
     [](mlVEHICLE* m) { ++fake(m)->frames; },
-    [](mlVEHICLE* m) { ++fake(m)->placed; },
+    [](mlVEHICLE* m) {
+      ++fake(m)->placed;
+      return gRefusePlacement ? 1 : 0;
+    },
     [](const mlVEHICLE* m, VEH_PHYS_MOTION* out) { *out = fake(m)->motion; },
     [](mlVEHICLE* m, const VEH_PHYS_MOTION& motion) { fake(m)->motion = motion; },
     [](mlVEHICLE* m) {
@@ -98,6 +106,18 @@ inline const VEH_PHYSICS_OPS kFakeOps = {
       *elevation = position == fake(m)->crew ? fake(m)->turret[1] : 0;
       *keyStep = fake(m)->turretKeyStep;
     },
+    [](mlVEHICLE* m) { fake(m)->destroyed = 1; },
+    [](mlVEHICLE* m, float fraction) {
+      fake(m)->resupplied = fraction;
+      const int took = fake(m)->mountRounds < 10 ? 1 : 0;
+      fake(m)->mountRounds = 10;
+      return took;
+    },
+    [](const mlVEHICLE* m) { return fake(m)->mountRounds > 0 ? 1 : 0; },
+    [](mlVEHICLE* m, const uint32_t key[2]) {
+      fake(m)->nearestSpawn[0] = key[0];
+      fake(m)->nearestSpawn[1] = key[1];
+    },
 };
 
 // The manager started over the demo types, offline, at game time 1000 with the fake physics,
@@ -107,6 +127,7 @@ class ManagerEnv {
   ManagerEnv() {
     gCreated = gReleased = 0;
     gRefuseModels = false;
+    gRefusePlacement = false;
     gameloopTime = 1000;
     rnOnline = 0;
     EXPECT_EQ(weapLoadWeaponLists("/th_trelk/weapon/"), 1);

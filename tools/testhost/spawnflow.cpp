@@ -24,6 +24,7 @@ constexpr uint8_t kFacilityClass = 2, kArmyBaseType = 9, kBuildingClass = 3, kSp
 constexpr uint16_t kArmyBaseId = 10, kSpawnHangarId = 20, kDockId = 25;
 // The weapon category of sea vehicles ("SV_").
 constexpr int kSeaCategory = 3;
+uint16_t spawnBuildingOverride = 0;  // a building every reservation names (0: by the weapon's kind)
 
 sdm_lookup_id armyBase(const DorvObjectId& town)
 {
@@ -84,7 +85,7 @@ void weaponReserve(qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action)
   static PlayerWire<WeaponReserved> reserved;
   reserved = PlayerWire<WeaponReserved>();
   reserved.value = 1;
-  const uint16_t building = spawnBuildingFor(request.spec);
+  const uint16_t building = spawnBuildingOverride ? spawnBuildingOverride : spawnBuildingFor(request.spec);
   reserved.spawn.key = sdm_lookup_id{request.spawnPoint.x, request.spawnPoint.y, building, kBuildingClass,
                                      kSpawnBuildingType};
   reserved.spawn.serial = nextSerial++;
@@ -161,6 +162,8 @@ MissionDetail mission(int index)
   m.target = fromAshford ? stratfeed::kBrecken : stratfeed::kAshford;
   return m;
 }
+
+void setSpawnBuilding(uint16_t id) { spawnBuildingOverride = id; }
 
 bool install(qx3test::GameHost& host)
 {

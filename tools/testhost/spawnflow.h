@@ -27,5 +27,8 @@ uint16_t spawnBuildingFor(const WEAPON_SPEC& spec);
 // 3 and the move back) and logs his word that he is back in the menus (mission 207). After the
 // host has started and the world exit's first handler. False when a registration failed.
 bool install(qx3test::GameHost& host);
+// A building of the origin town that every reservation names as the spawn point (0: the spawn
+// building for the weapon's kind; another number tests a building the client cannot find).
+void setSpawnBuilding(uint16_t id);
 
 }  // namespace spawnflow

@@ -17,13 +17,14 @@
 // first stand in a ring of 15 m around each new vehicle of the player, to be shot at); -hitafter seconds
 // later the player's vehicle takes a killing hit, -exitafter seconds later it is forced out of the
 // world (0: never). With -hostile it sends every client bad records between the good ones
-// (hostile.cpp).
+// (hostile.cpp). With -spawnbuilding the reservations name that building of the origin town as the
+// spawn point in place of its spawn hangar (20).
 //
 //   testhost [-authport N] [-gameport N] [-chatport N] [-seconds N] [-hitafter S] [-exitafter S]
 //            [-inject ammo,x,y,z,vx,vy,vz[,delayMs]]...   (ammunition index, world metres, m/s)
 //            [-injectnear ammo,dx,dy,dz,vx,vy,vz[,delayMs]]...   (offset from the player's vehicle;
 //            the delay counts from its first own state)
-//            [-players N] [-target] [-hostile]
+//            [-players N] [-target] [-hostile] [-spawnbuilding N]
 //
 // Port 0 lets the system choose; the ports in use are printed on the first line.
 #include <algorithm>
@@ -273,6 +274,7 @@ int main(int argc, char** argv)
   // Spawning through the game host: the missions, the reservation, the spawn and the move of the
   // player's game connection to the world host, which then serves him in its place.
   spawnflow::install(host);
+  spawnflow::setSpawnBuilding(uint16_t(argValue(argc, argv, "-spawnbuilding", 0)));
   host.onMoved = [](qx3test::GameHost&, int from, int to) {
     std::replace(gameEndpoints.begin(), gameEndpoints.end(), from, to);
     std::printf("[testhost] connection %d moved to the world host as connection %d\n", from, to);

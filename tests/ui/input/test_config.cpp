@@ -157,6 +157,38 @@ TEST_F(Config, ASoldiersKeymapsSetTheInfantryKeyFlag)
     EXPECT_EQ(0, mlGetInfantryKeyFlag());
 }
 
+// A tank's key maps tell the turret actions which turret axis shares its control with the mouse
+// look: the traverse on the look's first axis, the elevation on its second; an unbound turret axis
+// or one on a control of its own follows nothing.
+TEST_F(Config, ATanksKeymapsTellWhichTurretAxisTheMouseLookTakes)
+{
+    const struct {
+        const char* traverse;
+        const char* elevation;
+        int followsTraverse, followsElevation;
+    } cases[] = {
+        {"x", "y", 1, 1},
+        {"x", nullptr, 1, 0},
+        {"y", "x", 0, 0},  // each on the other axis of the look
+        {nullptr, nullptr, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::string set = R"(<controlset>
+<control function="mouselookx"><mouseaxis>x</mouseaxis></control>
+<control function="mouselooky"><mouseaxis>y</mouseaxis></control>)";
+        if (c.traverse)
+            set += std::string(R"(<control function="turretraverse"><mouseaxis>)") + c.traverse + "</mouseaxis></control>";
+        if (c.elevation)
+            set += std::string(R"(<control function="turretelevate"><mouseaxis>)") + c.elevation + "</mouseaxis></control>";
+        data.write("cfml/pz3.cfml", set + "</controlset>");
+        mlSetTurretOnMouseLook(1, 1);
+        ASSERT_EQ(0, qx3LoadVehicleKeymapsById("pz3"));
+        EXPECT_EQ(c.followsTraverse, mlGetTurretOnMouseLook(0)) << (c.traverse ? c.traverse : "-");
+        EXPECT_EQ(c.followsElevation, mlGetTurretOnMouseLook(1)) << (c.elevation ? c.elevation : "-");
+    }
+    mlSetTurretOnMouseLook(0, 0);
+}
+
 // Every entry of the two keymaps is the same, in the same order.
 void expectSameKeymap(const imapKeymap* before, const imapKeymap* after)
 {
