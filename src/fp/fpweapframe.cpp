@@ -45,7 +45,7 @@ float atpLevel() {
 }
 
 // The arms animation of the current state has finished (no control counts as finished).
-bool animationComplete() { return !fpFPSWeaponControls[2] || gr2ControlIsFinished(fpFPSWeaponControls[2]); }
+bool animationComplete() { return !fpFPSWeaponControls[2] || gr2IsControlComplete(fpFPSWeaponControls[2]); }
 
 // A random jump of up to 3 degrees either way (what raising binoculars or a scope does to the aim).
 double jump() { return (double(std::rand()) / (double(RAND_MAX) + 1.0) - 0.5) * 6.0; }
