@@ -3,6 +3,7 @@
 // view, the sight ranges and the elevation and traverse commands of a machine gun or mortar.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/gameloop.h"
 #include "fp/fp.h"
@@ -257,6 +258,9 @@ void fpFPSStepSightRange(int up) {
   if (w.convergenceIndex >= w.numConvDists) w.convergenceIndex = 0;
   if (w.convergenceIndex < 0) w.convergenceIndex = w.numConvDists - 1;
   fpFPSUpdateSightElevation(-1);
+  std::printf("[fpFPSStepSightRange] weapon %d sighted for %d m: %.3f degrees up\n", trooper().weapon,
+              w.startConvDists + w.convergenceIndex * w.incConvDists, double(w.sightElevation));
+  std::fflush(stdout);
   if (named(w.sightAdjustSound)) fpFPSPlayBodySound(w.sightAdjustSound);
 }
 

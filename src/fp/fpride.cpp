@@ -79,6 +79,8 @@ int freeSeat(const vehVehicle* self, const vehVehicle* carrier, int seat) {
 }
 
 void getOff(vehVehicle* body) {
+  std::printf("[fpFPSRideUnride] the soldier gets off vehicle %d\n", int(body->carrierId));
+  std::fflush(stdout);
   body->carrierId = 0;
   fpFPSSetRiding(0);
 }
@@ -143,6 +145,8 @@ int fpFPSRideUnride() {
   body->riderPosition = uint32_t(seat);
   d.freeFall = 0;
   fpFPSSetRiding(1);
+  std::printf("[fpFPSRideUnride] the soldier takes seat %d of vehicle %d\n", seat, int(carrier->id));
+  std::fflush(stdout);
   return 1;
 }
 

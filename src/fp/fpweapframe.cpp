@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "app/gameloop.h"
+#include "app/mathutil.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
@@ -616,7 +617,13 @@ int fpFPSFireStep(mlVEHICLE* model) {
   const bool fired = recoil[0] * recoil[0] + recoil[1] * recoil[1] + recoil[2] * recoil[2] > 0.00001 || after != before;
   const bool burst = instance->type && instance->type->FireType == 3;
   if (fired) {
-    std::printf("fpFPSFireStep: weapon %d fired, %d left in slot %d\n", weapon, int(after), fpFPSGetSelectedAmmoSlot());
+    // The bore's rise over the horizontal (before the round's own dispersion): the sight's range
+    // shows in it.
+    const WorldPosition_m axis{0.0, 1.0, 0.0};
+    WorldPosition_m bore{};
+    mathRotateWorldPos(&bore, &axis, frame);
+    std::printf("fpFPSFireStep: weapon %d fired, %d left in slot %d, the bore %.3f degrees up\n", weapon, int(after),
+                fpFPSGetSelectedAmmoSlot(), std::asin(std::clamp(bore.z, -1.0, 1.0)) * 57.29578);
     const char* sound = rowSound(body->vehicle, fpFPSTrooper.currentSlot);
     if (sound && !(burst && burstSound > 0)) {
       const double p[3] = {at.x, at.y, at.z};
