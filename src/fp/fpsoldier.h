@@ -142,12 +142,10 @@ fpFPSLanding fpFPSLandingOutcome(double drop, bool swimming, bool parachute, dou
 // ---- the packed animation word and the models ----------------------------------------------------
 // Packs the local soldier's third-person word into his block; 1.
 int fpFPSPackAnimationWord();
-// The soldier's word for a set of fields, and the fields of a word (what a remote model plays).
-struct fpFPSWordFields {
-  int slot, pose, moveType, point, lookLeft, lookRight, death, emote, deployed, freeFall, canopy, landedPara;
-};
-uint32_t fpFPSPackWord(const fpFPSWordFields& fields);
-fpFPSWordFields fpFPSUnpackWord(uint32_t word);
+// The fields of the local soldier's word, packed and read by gr2AnimPackState and
+// gr2AnimUnpackState (gr2/gr2anim.h).
+struct gr2AnimState;
+gr2AnimState fpFPSLocalWordFields();
 
 // ---- casings, sounds, parachute landing ------------------------------------------------------------
 // The casing-ejection timer of the speed step.
