@@ -38,6 +38,8 @@ int persApplyWound(float amount, unsigned, int kind, int extra) {
   return 0;
 }
 int vehPlaceRider(vehVehicle*) { return 0; }
+// The carrier of test_fpsoldier.cpp's manager (id 77).
+extern vehVehicle carrierVehicle;
 int gr2AnimSetStateBits(OBJECT*, uint32_t word) {
   fptest::appliedWord = word;
   return 1;
@@ -217,6 +219,33 @@ TEST_F(BodyOnGround, StandingOnAVehicleRidesItsDeck) {
   frames(1);
   EXPECT_EQ(vehicle->carrierId, 0);
   EXPECT_EQ(vehicle->riderPosition, 0u);
+}
+
+TEST_F(BodyOnGround, ACrashingCarrierLetsItsRiderOffAndOneThatBlewUpKillsHimOnce) {
+  const struct {
+    int explosion, eject;
+    std::vector<std::string> wounds;
+  } cases[] = {
+      {1, 0, {"4500 0 0"}},  // killed once, then off: the latch stays set
+      {0, 1, {}},            // thrown off unhurt (the carrier stands still)
+      {0, 0, {}},            // riding on
+  };
+  for (const auto& c : cases) {
+    fptest::wounds.clear();
+    carrierVehicle.anim = VEH_ANIM{};
+    carrierVehicle.anim.crashExplosion = c.explosion;
+    carrierVehicle.anim.crashEjectRiders = c.eject;
+    for (double& v : carrierVehicle.velocity) v = 0.0;
+    vehicle->carrierId = 77;
+    vehicle->riderPosition = 0;
+    fpFPSSetRiding(1);
+    frames(3);
+    EXPECT_EQ(fptest::wounds, c.wounds) << c.explosion << " " << c.eject;
+    EXPECT_EQ(vehicle->carrierId, c.explosion || c.eject ? 0 : 77) << c.explosion << " " << c.eject;
+  }
+  carrierVehicle.anim = VEH_ANIM{};
+  vehicle->carrierId = 0;
+  fpFPSSetRiding(0);
 }
 
 // ---- the packed word ---------------------------------------------------------------------------------
