@@ -6,6 +6,7 @@
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "gr2/gr2anim.h"
 #include "gr2/gr2layer.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
@@ -16,18 +17,6 @@ namespace {
 
 constexpr uint32_t kTrooperObject = 0x400;     // second flag word: a soldier's trooper object
 constexpr uint32_t kOwnSoldierMark = 0x200000;  // second flag word: the local soldier's body
-
-// The word's fields from bit 0 up, with their widths.
-struct Field {
-  int fpFPSWordFields::*member;
-  int width;
-};
-const Field kFields[] = {
-    {&fpFPSWordFields::landedPara, 1}, {&fpFPSWordFields::canopy, 1},   {&fpFPSWordFields::freeFall, 1},
-    {&fpFPSWordFields::deployed, 1},   {&fpFPSWordFields::emote, 4},    {&fpFPSWordFields::death, 3},
-    {&fpFPSWordFields::lookRight, 1},  {&fpFPSWordFields::lookLeft, 1}, {&fpFPSWordFields::point, 5},
-    {&fpFPSWordFields::moveType, 4},   {&fpFPSWordFields::pose, 3},     {&fpFPSWordFields::slot, 4},
-};
 
 fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
 
@@ -99,35 +88,13 @@ int carriageOf(uint32_t s, const fpFPSWeaponData& w, int moveType) {
 
 }  // namespace
 
-uint32_t fpFPSPackWord(const fpFPSWordFields& fields) {
-  uint32_t word = 0;
-  int shift = 0;
-  for (const Field& f : kFields) {
-    const uint32_t mask = (1u << f.width) - 1u;
-    word |= (uint32_t(fields.*f.member) & mask) << shift;
-    shift += f.width;
-  }
-  return word;
-}
-
-fpFPSWordFields fpFPSUnpackWord(uint32_t word) {
-  fpFPSWordFields fields{};
-  int shift = 0;
-  for (const Field& f : kFields) {
-    fields.*f.member = int((word >> shift) & ((1u << f.width) - 1u));
-    shift += f.width;
-  }
-  return fields;
-}
-
-// The fields of the local soldier's word.
-fpFPSWordFields fpFPSLocalWordFields() {
+gr2AnimState fpFPSLocalWordFields() {
   const fpFPSTrooperState& t = trooper();
   const fpFPSTrooperData& d = fpFPSTrooper;
   const uint32_t s = t.stateFlags;
   const fpFPSWeaponData& w = dataOf(t.weapon);
   const fpInfantryBlock* block = fpFPSLocalBlock();
-  fpFPSWordFields f{};
+  gr2AnimState f{};
   if (d.controlsSuspended)
     f.slot = (s & FPS_ST_SWIMMING) ? d.currentSlot : 8;
   else if ((s & FPS_ST_SWITCHING) && d.currentSlot == 9)
@@ -137,21 +104,21 @@ fpFPSWordFields fpFPSLocalWordFields() {
   f.pose = (s & FPS_ST_RIDING) ? 3 : (s & FPS_ST_SWIMMING) ? 4 : (s & FPS_ST_CROUCH) ? 1 : (s & FPS_ST_PRONE) ? 2 : 0;
   f.moveType = moveTypeOf(s, w);
   f.point = carriageOf(s, w, f.moveType);
-  f.lookLeft = (s & FPS_ST_LOOK_LEFT) ? 1 : 0;
-  f.lookRight = (s & FPS_ST_LOOK_RIGHT) ? 1 : 0;
+  // Looking left wins over looking right: the word holds one lean.
+  f.lean = (s & FPS_ST_LOOK_LEFT) ? 1 : (s & FPS_ST_LOOK_RIGHT) ? 2 : 0;
   f.death = (s & FPS_ST_DEAD) ? t.deathAnimation + 1 : 0;
   f.emote = t.emoteId;
-  f.deployed = (s & FPS_ST_DEPLOYED) && w.weaponType != FPS_WEAPONTYPE_LTMORTAR && f.slot != 8 && f.slot != 9 &&
-               !d.controlsSuspended;
+  f.altWeapon = (s & FPS_ST_DEPLOYED) && w.weaponType != FPS_WEAPONTYPE_LTMORTAR && f.slot != 8 && f.slot != 9 &&
+                !d.controlsSuspended;
   f.freeFall = block && (block->flags & FPS_BLOCK_FALLING) && d.freeFall;
-  f.canopy = d.parachuteOpen ? 1 : 0;
-  f.landedPara = d.paraTrooper && !d.hasParachute;
+  f.chuteOpen = d.parachuteOpen ? 1 : 0;
+  f.altBody = d.paraTrooper && !d.hasParachute;
   return f;
 }
 
 int fpFPSPackAnimationWord() {
   fpInfantryBlock* block = fpFPSLocalBlock();
-  if (block) block->animationWord = fpFPSPackWord(fpFPSLocalWordFields());
+  if (block) block->animationWord = gr2AnimPackState(fpFPSLocalWordFields());
   return 1;
 }
 

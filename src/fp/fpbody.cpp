@@ -42,21 +42,43 @@ const double kProneProbes[10][2] = {{-0.5, 0},   {-0.25, 0.433}, {0.25, 0.433}, 
 const double kStandProbes[7][2] = {{-0.125, 0},       {-0.0625, 0.075}, {0.0625, 0.075}, {0.125, 0},
                                    {0.0625, -0.075},  {-0.0625, -0.075}, {0, 0}};
 
-// A vertical segment from `top` down 10000 m against the ground and the objects near the body:
-// the first surface it meets. (Vehicles are left out: the segment test against vehicles does not
-// tell the soldier's own body from the others; a source that can may report a live deck.)
+// A vertical segment from `top` down 10000 m against the ground, the objects near the body and
+// the vehicles one may stand on: the first surface it meets, and the vehicle when it is one.
 bool terrainHeight(double x, double y, double top, double* height, vehVehicle** vehicle) {
   const double from[3] = {x, y, top}, to[3] = {x, y, top - 10000.0};
   float start[3], end[3];
   fpWorldToRender(start, from);
   fpWorldToRender(end, to);
-  void* owner = nullptr;
-  if (!trncdRayCast(start, end, nullptr, nullptr, nullptr, &owner, nullptr, 0, 1, 0)) return false;
+  float point[3] = {start[0], start[1], start[2]};
+  const bool ground = trncdRayCast(point, end, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1, 0) != 0;
+  // The soldier's own body is no ground: the vehicles are asked apart from the terrain.
+  COLLISION_HIT hits[16];
+  COLLISION_HIT* cursor = hits;
+  int freeCount = 16;
+  fpFPSSegmentHitsVehicles(&cursor, &freeCount, start, end, 1);
+  const int n = int(cursor - hits);
+  trncdSortHits(hits, n);
+  float deck[3] = {0, 0, 0};
+  vehVehicle* onDeck = nullptr;
+  for (int i = 0; i < n && !onDeck; ++i) {
+    if (!hits[i].hit || !(hits[i].weight > 0.5f)) continue;
+    const piMATRIX& m = hits[i].hit->matrix;
+    for (int j = 0; j < 3; ++j)
+      deck[j] = hits[i].hitPoint[0] * m.m[0][j] + hits[i].hitPoint[1] * m.m[1][j] + hits[i].hitPoint[2] * m.m[2][j] +
+                m.m[3][j];
+    onDeck = static_cast<vehVehicle*>(hits[i].owner);
+  }
+  // The drawing frame's vertical axis runs down: the higher surface has the smaller third value.
+  if (onDeck && (!ground || deck[2] < point[2])) {
+    std::copy(deck, deck + 3, point);
+  } else {
+    onDeck = nullptr;
+    if (!ground) return false;
+  }
   FLOAT64VECTOR origin{};
   trnGetWorldOrigin(&origin);
-  *height = -double(start[2]) - origin.z;
-  vehVehicle* v = static_cast<vehVehicle*>(owner);
-  *vehicle = v && vehIsLiveVehicle(v) ? v : nullptr;
+  *height = -double(point[2]) - origin.z;
+  *vehicle = onDeck && vehIsLiveVehicle(onDeck) ? onDeck : nullptr;
   return true;
 }
 
@@ -270,7 +292,10 @@ double fallStep(fpInfantryBlock* block, double oldHeight, double ground, double*
   fpFPSTrooperData& d = fpFPSTrooper;
   const double drop = oldHeight - ground;
   *fallSpeed = 0.0;
-  if (drop > kFallThreshold) {
+  // Stepping from one bridge section onto the next is no fall, whatever the ground says (the mark
+  // lasts one frame).
+  const bool bridgeStep = mlTakeBridgeStep() != 0;
+  if (drop > kFallThreshold && !bridgeStep) {
     const int now = ticks();
     if (!(block->flags & FPS_BLOCK_FALLING) || block->fallStartTick == 0) {
       block->fallStartTick = now;
@@ -340,6 +365,15 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
     if (carrier && carrier->carrierId == 0 && vehicle->riderPosition == VEH_RIDER_STANDING) {
       // A deck passenger goes where the deck goes, then walks on it as on the ground.
       fpFPSPlaceOnCarrier(carrier, vehicle);
+    } else if (carrier && carrier->carrierId == 0 && carrier->anim.crashExplosion == 1) {
+      // The carrier blew up: its rider dies with it, once (the latch stays set), and comes off.
+      persApplyWound(450, 0, 0, 0);
+      fpFPSRideUnride();
+      if (vehicle->carrierId != 0) fpFPSForceDismount();
+    } else if (carrier && carrier->carrierId == 0 && carrier->anim.crashEjectRiders == 1) {
+      // A crashing carrier throws its riders off; they move on their own from here.
+      fpFPSRideUnride();
+      if (vehicle->carrierId != 0) fpFPSForceDismount();
     } else if (carrier && carrier->carrierId == 0) {
       vehPlaceRider(vehicle);
       fpFPSSetCarriedVelocity(carrier->velocity);

@@ -3,6 +3,7 @@
 // view, the sight ranges and the elevation and traverse commands of a machine gun or mortar.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/gameloop.h"
 #include "fp/fp.h"
@@ -257,6 +258,9 @@ void fpFPSStepSightRange(int up) {
   if (w.convergenceIndex >= w.numConvDists) w.convergenceIndex = 0;
   if (w.convergenceIndex < 0) w.convergenceIndex = w.numConvDists - 1;
   fpFPSUpdateSightElevation(-1);
+  std::printf("[fpFPSStepSightRange] weapon %d sighted for %d m: %.3f degrees up\n", trooper().weapon,
+              w.startConvDists + w.convergenceIndex * w.incConvDists, double(w.sightElevation));
+  std::fflush(stdout);
   if (named(w.sightAdjustSound)) fpFPSPlayBodySound(w.sightAdjustSound);
 }
 
@@ -264,9 +268,18 @@ void fpFPSUpdateSightElevation(int slot) {
   if (slot < 0) slot = fpFPSTrooper.currentSlot;
   if (slot < 0 || slot > 9) return;
   fpFPSWeaponData& w = dataOf(fpFPSTrooper.slotWeapons[slot]);
-  // The ammunition's elevation for the range comes from the persona's gun-sight tables; without
-  // them the sight stays at its zero.
   w.sightElevation = 0.0f;
+  const fpFPSBody* body = fpFPSLocalBody();
+  if (w.numConvDists < 1 || !body || !body->ml) return;
+  // The round the sight is cut for: the slot's selected ammunition (the first with a grenade cup
+  // granted, whose second slot holds the grenades).
+  const weapWeapon* instance = fpFPSSlotInstance(slot);
+  if (!instance) return;
+  const int ammoSlot = w.auxGranted ? 0 : (instance->currentSlot < 4 ? instance->currentSlot : 0);
+  const weapAmmoType* ammo = fpFPSSlotAmmo(instance, ammoSlot);
+  const float range = float(w.startConvDists + w.convergenceIndex * w.incConvDists);
+  float radians = 0.0f;
+  if (ammo && persGunsightElevation(&radians, ammo->name, range)) w.sightElevation = radians * 57.29578f;
 }
 
 namespace {

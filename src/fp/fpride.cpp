@@ -12,6 +12,7 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
@@ -33,30 +34,10 @@ double length3(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v
 
 int categoryOf(const vehVehicle* v) { return v && v->type ? v->type->Type : 0; }
 
-// The rider-slot object k (0..15) of a vehicle's model: the object named "rider" + (k + 1).
-OBJECT* findNamed(OBJECT* node, const char* name) {
-  for (; node; node = node->sibling) {
-    if (std::strncmp(node->name, name, sizeof node->name) == 0) return node;
-    if (OBJECT* found = findNamed(node->child, name)) return found;
-  }
-  return nullptr;
-}
+// The rider-slot object k (0..15) of a vehicle's model: its seat joint k, or null.
 OBJECT* riderSlot(const vehVehicle* v, int k) {
-  if (!v->model || !v->model->root) return nullptr;
-  char name[24];
-  std::snprintf(name, sizeof name, "rider%d", k + 1);
-  return findNamed(v->model->root, name);
-}
-
-// The world position of a rider slot: its own point through its matrix, plus the world origin.
-void slotWorldPosition(const OBJECT* slot, double out[3]) {
-  FLOAT64VECTOR origin{};
-  trnGetWorldOrigin(&origin);
-  const float* m = slot->matrix.e;
-  const float* p = slot->centre;
-  out[0] = p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12] + origin.x;
-  out[1] = p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13] + origin.y;
-  out[2] = p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14] + origin.z;
+  if (!v->model || k < 0 || unsigned(k) >= v->model->seatCount || k >= kRiderSlots) return nullptr;
+  return v->model->seats[k];
 }
 
 // The seat of a carrier within 3 m of the soldier: the last vehicle of the list with one wins.
@@ -70,7 +51,7 @@ vehVehicle* findSeat(const vehVehicle* self, const double* position, int* seat) 
       const OBJECT* slot = riderSlot(v, k);
       if (!slot) continue;
       double p[3];
-      slotWorldPosition(slot, p);
+      mlNodeWorldPoint(slot, p);
       const double dx = p[0] - position[0], dy = p[1] - position[1], dz = p[2] - position[2];
       if (dx * dx + dy * dy + dz * dz < 9.0) {
         carrier = v;
@@ -98,6 +79,8 @@ int freeSeat(const vehVehicle* self, const vehVehicle* carrier, int seat) {
 }
 
 void getOff(vehVehicle* body) {
+  std::printf("[fpFPSRideUnride] the soldier gets off vehicle %d\n", int(body->carrierId));
+  std::fflush(stdout);
   body->carrierId = 0;
   fpFPSSetRiding(0);
 }
@@ -127,7 +110,8 @@ int fpFPSRideUnride() {
         fpFPSBeginJump();
         if (b->heading) *b->heading = kPi - carrier->targetAttitude[2];
         speed = 0.0;
-      } else if (speed > 0.5) {
+      } else if (speed > 0.5 && carrier->anim.crashEjectRiders != 1) {
+        // A crashing aircraft throws its riders off whatever its speed.
         uiChatPrintLoc(LOC_CATEGORY_UI, 700);
         return 0;
       }
@@ -161,7 +145,16 @@ int fpFPSRideUnride() {
   body->riderPosition = uint32_t(seat);
   d.freeFall = 0;
   fpFPSSetRiding(1);
+  std::printf("[fpFPSRideUnride] the soldier takes seat %d of vehicle %d\n", seat, int(carrier->id));
+  std::fflush(stdout);
   return 1;
+}
+
+void fpFPSForceDismount() {
+  const fpFPSBody* b = fpFPSLocalBody();
+  if (!b || !b->vehicle || b->vehicle->carrierId == 0) return;
+  getOff(b->vehicle);
+  fpFPSTrooper.lastDismountTime = gameloopTime;
 }
 
 int fpFPSSetRiding(int on) {
@@ -197,7 +190,9 @@ mlVEHICLE* fpFPSCarrierOffset(const vehVehicle* carrier, vehVehicle* rider) {
   const float* m = carrier->orientation;
   // Into the carrier's frame: the transpose of its rotation.
   for (int i = 0; i < 3; ++i) rider->riderOffset[i] = d[0] * m[i * 4] + d[1] * m[i * 4 + 1] + d[2] * m[i * 4 + 2];
-  rider->riderHeading = rider->ml->attitude.a2 + carrier->attitude[2];
+  // Both headings turn clockwise (the soldier's as the infantry code counts it, the carrier's as
+  // it is sent): the rider keeps their difference.
+  rider->riderHeading = rider->ml->attitude.a2 - carrier->attitude[2];
   return rider->ml;
 }
 
@@ -211,7 +206,7 @@ void fpFPSPlaceOnCarrier(const vehVehicle* carrier, vehVehicle* rider) {
   if (local && local->vehicle == rider && rider->ml) {
     rider->ml->position = WorldPosition_m{world[0], world[1], world[2]};
     rider->ml->previousPosition = rider->ml->position;
-    rider->ml->attitude.a2 = rider->riderHeading - carrier->attitude[2];
+    rider->ml->attitude.a2 = rider->riderHeading + carrier->attitude[2];
     return;
   }
   for (int i = 0; i < 3; ++i) rider->position[i] = rider->blendPosition[i] = rider->target[i] = world[i];

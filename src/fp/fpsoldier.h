@@ -142,12 +142,10 @@ fpFPSLanding fpFPSLandingOutcome(double drop, bool swimming, bool parachute, dou
 // ---- the packed animation word and the models ----------------------------------------------------
 // Packs the local soldier's third-person word into his block; 1.
 int fpFPSPackAnimationWord();
-// The soldier's word for a set of fields, and the fields of a word (what a remote model plays).
-struct fpFPSWordFields {
-  int slot, pose, moveType, point, lookLeft, lookRight, death, emote, deployed, freeFall, canopy, landedPara;
-};
-uint32_t fpFPSPackWord(const fpFPSWordFields& fields);
-fpFPSWordFields fpFPSUnpackWord(uint32_t word);
+// The fields of the local soldier's word, packed and read by gr2AnimPackState and
+// gr2AnimUnpackState (gr2/gr2anim.h).
+struct gr2AnimState;
+gr2AnimState fpFPSLocalWordFields();
 
 // ---- casings, sounds, parachute landing ------------------------------------------------------------
 // The casing-ejection timer of the speed step.
@@ -310,7 +308,8 @@ int fpFPSGetUseSegment(double start[3], double end[3]);
 struct COLLISION_HIT;
 // Tests a segment (drawing frame) against the walkable and outside parts of the other vehicles'
 // models, bounding spheres first, appending vehicle hits at the cursor while records are free.
-int fpFPSSegmentHitsVehicles(COLLISION_HIT** cursor, int* freeCount, const float start[3], const float end[3]);
+int fpFPSSegmentHitsVehicles(COLLISION_HIT** cursor, int* freeCount, const float start[3], const float end[3],
+                             int asGround = 0);
 // The ground under the body: its surface code and object (null none), every physics step.
 void fpFPSSetGroundContact(int surface, OBJECT* object);
 // 1 once after the ground under the soldier changed (the body then drops onto the new ground).
@@ -345,6 +344,9 @@ void fpFPSStepSightRange(int up);
 void fpFPSGetDeployedControls(double* elevation, double* traverse);
 // The ride control: mount the nearest free seat, or leave the one ridden; 1 when it acted.
 int fpFPSRideUnride();
+// Takes the local soldier off his carrier whatever its speed (a carrier that crashed), without
+// the harm of getting off.
+void fpFPSForceDismount();
 // Enters (1) or leaves (0) the seated state; 0 when entering fails.
 int fpFPSSetRiding(int on);
 // The rider's placement relative to his carrier from his world placement; his physics model.

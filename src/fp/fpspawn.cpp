@@ -15,7 +15,9 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "gr2/gr2anim.h"
 #include "gr2/gr2layer.h"
+#include "gr2/gr2model.h"
 #include "ml/mlrecords.h"
 #include "fx/snd.h"
 #include "ogl/pi.h"
@@ -110,6 +112,8 @@ void loadWeaponModels(int w) {
   const fpFPSWeaponData& d = dataOf(w);
   if (!models.weapon[w]) {
     models.weapon[w] = loadModel(d.weaponModel, nullptr);
+    // Its animations' events hide and show its meshes and the model itself.
+    if (models.weapon[w]) gr2SetEventCallback(models.weapon[w], nullptr, gr2AnimEventHandler);
     hideMeshes(models.weapon[w], d.hiddenMeshes);
   }
   if (!models.clip[w]) models.clip[w] = loadModel(d.clipModel, nullptr);
@@ -351,6 +355,14 @@ void setupSoldier(vehVehicle* vehicle) {
     for (const char* sound : {w.reloadSound, w.reload2Sound, w.reload3Sound, w.recycleSound, w.rgReloadSound,
                               w.deploySound, w.undeploySound, w.sightAdjustSound})
       if (named(sound)) snCacheLoad(sound);
+    // The sight is cut for the row's round at the weapon's convergence distance (left at 0 when
+    // the gun-sight tables have no answer).
+    if (first && w.convergenceDistance > 0.0f && w.sightElevation == 0.0f) {
+      float radians = 0.0f;
+      const weapAmmoType* ammo = fpFPSSlotAmmo(first, first->currentSlot < 4 ? first->currentSlot : 0);
+      if (ammo && persGunsightElevation(&radians, ammo->name, w.convergenceDistance))
+        w.sightElevation = radians * 57.29578f;
+    }
     if (w.numConvDists > 0) {
       w.convergenceIndex = 0;
       for (int i = 0; i < w.numConvDists; ++i)

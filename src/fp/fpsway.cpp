@@ -418,7 +418,7 @@ void fpFPSGetArmsPlacement(float matrix[16], float position[3]) {
 
 int fpBoneFrame(gr2Model* model, const char* bone, float out[16]) {
   float m[16];
-  if (!model || !gr2GetBoneWorldMatrix(model, bone, m)) return 0;
+  if (!model || !gr2GetBonePosition(model, bone, m)) return 0;
   // The layer's matrices carry their axes in rows and the point in the fourth row; the infantry
   // code's carry them in columns.
   for (int r = 0; r < 4; ++r)

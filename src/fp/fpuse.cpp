@@ -115,7 +115,8 @@ int fpFPSGetUseSegment(double start[3], double end[3]) {
   return 1;
 }
 
-int fpFPSSegmentHitsVehicles(COLLISION_HIT** cursor, int* freeCount, const float start[3], const float end[3]) {
+int fpFPSSegmentHitsVehicles(COLLISION_HIT** cursor, int* freeCount, const float start[3], const float end[3],
+                             int asGround) {
   if (!cursor || !*cursor || !freeCount || !start || !end) return 0;
   const fpFPSBody* body = fpFPSLocalBody();
   const vehVehicle* own = body ? body->vehicle : nullptr;
@@ -124,7 +125,8 @@ int fpFPSSegmentHitsVehicles(COLLISION_HIT** cursor, int* freeCount, const float
   vehmainGetFirstVehicle(&v);
   for (; v && *freeCount > 0; v = v->next) {
     if (v == own || !v->model || !v->model->root || !vehIsLiveVehicle(v)) continue;
-    if (v->type && v->type->Type == VEH_TYPE_PERSON) continue;  // soldiers have no deck or hull
+    const int category = v->type ? v->type->Type : 0;
+    if (category == VEH_TYPE_PERSON) continue;  // soldiers have no deck or hull
     OBJECT* root = v->model->root;
     OBJECT* map = v->model->hitmap;
     if (!map) obFindSubObject(&map, root, "hitmap");
@@ -132,6 +134,14 @@ int fpFPSSegmentHitsVehicles(COLLISION_HIT** cursor, int* freeCount, const float
     OBJECT* parts[2] = {nullptr, nullptr};
     obFindSubObject(&parts[0], map, "walk");
     obFindSubObject(&parts[1], map, "outside");
+    if (asGround) {
+      // Underfoot: no aircraft; a friend only by the parts meant to be walked on, a foe by those
+      // or else its hull; no ship while the soldier steps along a bridge's sections.
+      if (category == VEH_TYPE_AIR || !(v->relations & VEH_REL_POOLED)) continue;
+      if (category == VEH_TYPE_SEA && mlInfantryOnBridge()) continue;
+      if (parts[0] || (own && v->side == own->side)) parts[1] = nullptr;
+      if (!parts[0] && !parts[1]) continue;
+    }
     float reach = root->cornerMaxSq;
     for (const OBJECT* part : parts)
       if (part) reach = std::max(reach, part->cornerMaxSq);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "app/gameloop.h"
+#include "app/mathutil.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
@@ -45,7 +46,7 @@ float atpLevel() {
 }
 
 // The arms animation of the current state has finished (no control counts as finished).
-bool animationComplete() { return !fpFPSWeaponControls[2] || gr2ControlIsFinished(fpFPSWeaponControls[2]); }
+bool animationComplete() { return !fpFPSWeaponControls[2] || gr2IsControlComplete(fpFPSWeaponControls[2]); }
 
 // A random jump of up to 3 degrees either way (what raising binoculars or a scope does to the aim).
 double jump() { return (double(std::rand()) / (double(RAND_MAX) + 1.0) - 0.5) * 6.0; }
@@ -616,7 +617,13 @@ int fpFPSFireStep(mlVEHICLE* model) {
   const bool fired = recoil[0] * recoil[0] + recoil[1] * recoil[1] + recoil[2] * recoil[2] > 0.00001 || after != before;
   const bool burst = instance->type && instance->type->FireType == 3;
   if (fired) {
-    std::printf("fpFPSFireStep: weapon %d fired, %d left in slot %d\n", weapon, int(after), fpFPSGetSelectedAmmoSlot());
+    // The bore's rise over the horizontal (before the round's own dispersion): the sight's range
+    // shows in it.
+    const WorldPosition_m axis{0.0, 1.0, 0.0};
+    WorldPosition_m bore{};
+    mathRotateWorldPos(&bore, &axis, frame);
+    std::printf("fpFPSFireStep: weapon %d fired, %d left in slot %d, the bore %.3f degrees up\n", weapon, int(after),
+                fpFPSGetSelectedAmmoSlot(), std::asin(std::clamp(bore.z, -1.0, 1.0)) * 57.29578);
     const char* sound = rowSound(body->vehicle, fpFPSTrooper.currentSlot);
     if (sound && !(burst && burstSound > 0)) {
       const double p[3] = {at.x, at.y, at.z};

@@ -66,6 +66,15 @@ weapWeapon* fpFPSSlotInstance(int row) {
   return &localBody.weapons[row * 4];
 }
 
+const weapAmmoType* fpFPSSlotAmmo(const weapWeapon* instance, int ammoSlot) {
+  if (!instance || ammoSlot < 0 || ammoSlot > 3) return nullptr;
+  if (instance->beltLength[ammoSlot] > 0) {
+    const unsigned at = instance->beltIndex[ammoSlot];
+    return instance->beltAmmo[ammoSlot][at < instance->beltLength[ammoSlot] && at < 8 ? at : 0];
+  }
+  return instance->type ? instance->type->AmmoTypes[ammoSlot] : nullptr;
+}
+
 const fpFPSBody* fpFPSLocalBody() { return haveBody ? &localBody : nullptr; }
 void fpFPSSetLocalBody(const fpFPSBody* body) {
   haveBody = body != nullptr;

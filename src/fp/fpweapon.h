@@ -6,10 +6,14 @@
 #include <cstdint>
 
 struct weapWeapon;
+struct weapAmmoType;
 struct mlVEHICLE;
 
 // The first weapon instance of row k of the local body (loadout slot k), or null.
 weapWeapon* fpFPSSlotInstance(int row);
+// The ammunition type that ammunition slot `ammoSlot` (0..3) of a weapon instance fires next: the
+// slot's belt when it has one, else the weapon type's ammunition of that index; null when none.
+const weapAmmoType* fpFPSSlotAmmo(const weapWeapon* instance, int ammoSlot);
 // The clip of loadout slot `slot` shows the rounds of ammunition slot `ammoSlot` (-1: slot 0 for a
 // weapon with its cup fitted, else the selected one), at most one clip. A null instance means the
 // slot's instance in the local body.

@@ -72,27 +72,6 @@ gr2AnimModel* recordOf(const OBJECT* object) {
   return m && m->inUse ? m : nullptr;
 }
 
-// ---- the packed word ---------------------------------------------------------------------------
-
-int width(unsigned n) {
-  int w = 0;
-  while (n) {
-    ++w;
-    n >>= 1;
-  }
-  return w;
-}
-int wEmote = 4, wDeath = 3, wPoint = 5, wMove = 4, wPose = 3, wSlot = 4;
-
-void setWidths() {
-  wEmote = width(14);
-  wDeath = width(4);
-  wPoint = width(18);
-  wMove = width(13);
-  wPose = width(5);
-  wSlot = width(15);
-}
-
 // ---- models ------------------------------------------------------------------------------------
 
 gr2Model* load(const char* name, gr2Model* skeletonOwner) {
@@ -250,7 +229,6 @@ int gr2AnimInit() {
   // leaves its entry empty.
   fpTPSLoadData();
   gr2Init();
-  setWidths();
   fallbackBlend = stance(TPS_POSETYPE_STAND, TPS_MOVETYPE_IDLE, TPS_WEAPONTYPE_RIFLE, TPS_POINTTYPE_RELAXED);
   // The shell casings the soldiers' weapons throw.
   if (!fpLoadCasings()) {
@@ -410,48 +388,6 @@ void gr2AnimReleaseModel(gr2AnimModel* m) {
   gr2ReleaseModel(std::exchange(m->skeleton, nullptr));
   m->inUse = 0;
   freeRecords.push_back(m);
-}
-
-// ---- the packed word ---------------------------------------------------------------------------
-
-uint32_t gr2AnimPackState(const gr2AnimState& s) {
-  uint32_t w = 0;
-  auto put = [&](int value, int bits) { w = (w << bits) | (uint32_t(value) & ((1u << bits) - 1)); };
-  put(s.slot, wSlot);
-  put(s.pose, wPose);
-  put(s.moveType, wMove);
-  put(s.point, wPoint);
-  put(s.lean == 1, 1);
-  put(s.lean == 2, 1);
-  put(s.death, wDeath);
-  put(s.emote, wEmote);
-  put(s.altWeapon, 1);
-  put(s.freeFall, 1);
-  put(s.chuteOpen, 1);
-  put(s.altBody, 1);
-  return w;
-}
-
-void gr2AnimUnpackState(uint32_t w, gr2AnimState* s) {
-  if (!s) return;
-  auto take = [&](int bits) {
-    const int v = int(w & ((1u << bits) - 1));
-    w >>= bits;
-    return v;
-  };
-  s->altBody = take(1);
-  s->chuteOpen = take(1);
-  s->freeFall = take(1);
-  s->altWeapon = take(1);
-  s->emote = take(wEmote);
-  s->death = take(wDeath);
-  const int lean2 = take(1), lean1 = take(1);
-  s->lean = lean1 ? 1 : lean2 ? 2 : 0;
-  s->point = take(wPoint);
-  s->moveType = take(wMove);
-  s->pose = take(wPose);
-  s->slot = take(wSlot);
-  if (s->slot > 10) s->slot = 0;
 }
 
 int gr2AnimSetStateBits(OBJECT* object, uint32_t word) {

@@ -545,9 +545,6 @@ int gr2IsControlComplete(gr2Control* control) {
   const gr2::Control* k = kitOf(control, "gr2IsControlComplete: NULL Control");
   return !k || gr2::GetControlDurationLeft(k) < 0 ? 1 : 0;
 }
-int gr2ControlIsFinished(const gr2Control* control) {
-  return gr2IsControlComplete(const_cast<gr2Control*>(control));
-}
 
 void gr2CollectAnimationEvents(gr2Control* control) {
   if (!control || !control->model || !control->animation) return;

@@ -41,7 +41,7 @@ void gr2ControlSetEaseInDuration(gr2Control* control, float seconds);
 void gr2ControlSetEaseOutDuration(gr2Control* control, float seconds);
 void gr2ControlSetSpeed(gr2Control* control, float speed);
 // 1 once the control has played its loops (a control that plays for ever never finishes).
-int gr2ControlIsFinished(const gr2Control* control);
+int gr2IsControlComplete(gr2Control* control);
 // Hangs the model's bone on a bone of the parent; 0 for a null model.
 int gr2AttachModel(gr2Model* model, const char* bone, gr2Model* parent, const char* parentBone);
 // Clears the model's attachment.
@@ -59,8 +59,9 @@ int gr2DrawModel(gr2Model* model);
 // Places a model: its rotation (4x4, row-major) and position.
 void gr2SetModelRotation(gr2Model* model, const float matrix[16]);
 void gr2SetModelPosition(gr2Model* model, const float position[3]);
-// The world matrix of a bone of the model (row-major 4x4); 0 when the model has no such bone.
-int gr2GetBoneWorldMatrix(gr2Model* model, const char* bone, float out[16]);
+// The world matrix of a bone of the model (row-major 4x4, every element that is not a number
+// taken from the identity); 0 when the model has no such bone (out untouched).
+int gr2GetBonePosition(gr2Model* model, const char* name, float out[16]);
 
 // ---- the third-person soldier module ---------------------------------------------------------------
 

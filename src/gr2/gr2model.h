@@ -136,7 +136,6 @@ void gr2FreeControl(gr2Control* control, int immediately);
 void gr2ControlSetWeight(gr2Control* control, float weight);
 void gr2ControlSetLastFrame(gr2Control* control);
 int gr2IsControlActive(gr2Control* control);
-int gr2IsControlComplete(gr2Control* control);
 void gr2SetEventCallback(gr2Model* model, void* user, gr2EventCallback callback);
 void gr2FireEvent(gr2Model* model, int eventIndex);
 int gr2GetEventId(gr2Model* model, int index);
@@ -173,7 +172,6 @@ void gr2SetModelHeading(gr2Model* model, double degrees);
 gr2Model* gr2GetSkeletonOwner(gr2Model* model);
 int gr2HasBone(gr2Model* model, const char* name);
 int gr2GetBoneMatrix(gr2Model* model, int bone, float out[16]);
-int gr2GetBonePosition(gr2Model* model, const char* name, float out[16]);
 float* gr2GetBoneTransform(gr2Model* model, const char* name);
 float* gr2GetBoneComposite(gr2Model* model, const char* name);
 // The first bone box of the model's meshes that the segment origin .. origin + direction meets:

@@ -226,11 +226,6 @@ int gr2GetBonePosition(gr2Model* model, const char* name, float out[16]) {
   return gr2GetBoneMatrix(model, gr2::FindBoneByName(model->skeleton, name), out);
 }
 
-// The callers' name for the same query.
-int gr2GetBoneWorldMatrix(gr2Model* model, const char* bone, float out[16]) {
-  return gr2GetBonePosition(model, bone, out);
-}
-
 float* gr2GetBoneTransform(gr2Model* model, const char* name) {
   return model && name ? gr2::GetWorldPose4x4(model->worldPose, gr2::FindBoneByName(model->skeleton, name)) : nullptr;
 }

@@ -217,6 +217,10 @@ int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int run
 // The soldier's look segment cast from where he stands: 0 when it meets something (his lean
 // ends), -1 when not or while he has no segment; 0 for a soldier without a model.
 int mlCheckInfantrySegment(mlVEHICLE* soldier);
+// 1 while the terrain object the use trace last touched is a bridge section.
+int mlInfantryOnBridge();
+// 1 once (then cleared) after the use trace found the soldier stepping onto another bridge section.
+int mlTakeBridgeStep();
 // The footing under the soldier: a ray from 0.25 m above him down 10000 m; the surface id and
 // object it meets go to the infantry code (fpFPSSetGroundContact) and *water becomes 1 on water.
 // 0 (and *water 0) when nothing is below.

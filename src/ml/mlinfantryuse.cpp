@@ -89,6 +89,12 @@ constexpr int kHits = 32;
 COLLISION_HIT gHits[kHits];         // the hits of the segment under test
 COLLISION_HIT gResults[kMaxSegments];  // per segment of the cage: its result, or cleared
 OBJECT* gLastUsed = nullptr;        // the object last touched with a popup text
+// The bridge section the trace last reported (null when its last object was no bridge), and the
+// one-frame mark that the soldier stepped from one section onto another.
+const trnCDTerrainObject* gLastBridge = nullptr;
+int gBridgeStep = 0;
+// Strategic id words of bridge sections: class 5, type 1.
+constexpr uint32_t kBridgeClass = 0x05010000u;
 
 // A world point (metres, altitude up) plus a body-frame offset turned by the heading, in the
 // drawing frame (relative to the world origin, z down).
@@ -253,6 +259,17 @@ int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int run
     // 7. Until a hit of the call is accepted, a segment with hits keeps the first record.
     if (!accepted && !anyAccepted && used > 0)
       gResults[i] = gHits[0];
+    // A terrain object touched: a bridge section other than the last one marks the step between
+    // sections (the ground under him may drop there without a fall).
+    if (accepted && gResults[i].record && !vehicleHit(gResults[i])) {
+      const trnCDTerrainObject* r = gResults[i].record;
+      if ((r->objectId & 0xffff0000u) == kBridgeClass) {
+        if (r != gLastBridge) gBridgeStep = 1;
+        gLastBridge = r;
+      } else {
+        gLastBridge = nullptr;
+      }
+    }
     anyAccepted = anyAccepted || accepted;
   }
 
@@ -332,4 +349,13 @@ int mlGetWaterBelow(mlVEHICLE* model, int* water)
     std::printf("[mlGetWaterBelow] the soldier's footing: surface %d, %s\n", surface, wet ? "water" : "dry");
   }
   return 1;
+}
+
+int mlInfantryOnBridge() { return gLastBridge != nullptr; }
+
+int mlTakeBridgeStep()
+{
+    const int step = gBridgeStep;
+    gBridgeStep = 0;
+    return step;
 }

@@ -19,6 +19,10 @@
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
+#include "fp/fpqueries.h"
+#include "fp/fpsoldier.h"
+#include "gr2/gr2anim.h"
+#include "veh/vehfx.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
@@ -77,6 +81,16 @@ bool isEnemy(const AUTOGUN* g, const vehVehicle* v) {
 void gunPoint(const AUTOGUN* g, double out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = g->position[i] + g->viewOffset[i];
 }
+
+// A node's box centre turned by its matrix into world axes (the drawing frame's vertical axis runs
+// downward, so the third component comes out negated).
+void turnedCentre(const OBJECT* at, double out[3]) {
+  for (int j = 0; j < 3; ++j)
+    out[j] = at->centre[0] * at->matrix.m[0][j] + at->centre[1] * at->matrix.m[1][j] + at->centre[2] * at->matrix.m[2][j];
+  out[2] = -out[2];
+}
+
+bool isSoldier(const vehVehicle* v) { return v->type && v->type->Type == VEH_TYPE_PERSON; }
 
 void targetPoint(const vehVehicle* v, double out[3]) {
   if (v->ml && !(v->flags & VEH_FLAG_MOTION_SEEN)) {
@@ -277,18 +291,55 @@ int autogunEngage(const AUTOGUN* g, const vehVehicle* v, double* distance, bool 
   double base[3], from[3];
   targetPoint(v, base);
   gunPoint(g, from);
-  const double dx = base[0] - from[0], dy = base[1] - from[1], dz = base[2] - from[2];
-  const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-  if (distance) *distance = d;
-  if (d > e.range || d <= 0) return 0;
-  const double margin = searching ? e.searchMargin : 0.0;
-  const double elevation = std::asin(dz / d);
-  if (elevation < g->minElevation - margin || elevation > g->maxElevation + margin) return 0;
-  if (g->halfArc <= 3.1241393f) {
-    const double dot = (dx * std::sin(g->centre) + dy * std::cos(g->centre)) / d;
-    if (std::acos(dot < -1 ? -1 : dot > 1 ? 1 : dot) > g->halfArc + margin) return 0;
+  const OBJECT* root = v->model ? v->model->root : nullptr;
+  if (isSoldier(v) && root) {
+    double c[3];
+    turnedCentre(root, c);
+    for (int i = 0; i < 3; ++i) base[i] += c[i];
   }
-  return 1;
+  // The player's own vehicle is looked for at its base and the eight corners of its box (not
+  // turned); every other vehicle at its base alone.
+  double points[9][3];
+  int count = 1;
+  for (int i = 0; i < 3; ++i) points[0][i] = base[i];
+  if (v == vehOwnVehicle() && v->model) {
+    const float* box = v->model->box;
+    for (int k = 0; k < 8; ++k, ++count) {
+      points[count][0] = base[0] + box[(k & 1) ? 3 : 0];
+      points[count][1] = base[1] + box[(k & 2) ? 4 : 1];
+      points[count][2] = base[2] - box[(k & 4) ? 5 : 2];
+    }
+  }
+  const bool air = v->type && v->type->Type == VEH_TYPE_AIR;
+  const double margin = searching ? e.searchMargin : 0.0;
+  for (int p = 0; p < count; ++p) {
+    const double dx = points[p][0] - from[0], dy = points[p][1] - from[1], dz = points[p][2] - from[2];
+    const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (distance) *distance = d;
+    if (d > e.range) return 0;
+    // A point at the view point itself has no direction: level.
+    const double elevation = d > 0 ? std::asin(dz / d) : 0.0;
+    if (elevation < g->minElevation - margin || elevation > g->maxElevation + margin) continue;
+    if (g->halfArc <= 3.1241393f && d > 0) {
+      const double dot = (dx * std::sin(g->centre) + dy * std::cos(g->centre)) / d;
+      if (std::acos(dot < -1 ? -1 : dot > 1 ? 1 : dot) > g->halfArc + margin) continue;
+    }
+    if (air || autogunLineOfSight(from, points[p])) return 1;
+  }
+  return 0;
+}
+
+bool autogunLineOfSight(const double from[3], const double to[3]) {
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  const double ox = o ? o->x : 0, oy = o ? o->y : 0, oz = o ? o->z : 0;
+  // The segment stops a quarter of a metre short of the point, so that the surface the target
+  // stands on does not hide it.
+  const double dx = to[0] - from[0], dy = to[1] - from[1], dz = to[2] - from[2];
+  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const double k = length > 0.25 ? (length - 0.25) / length : 0.0;
+  const float start[3] = {float(from[0] - ox), float(from[1] - oy), float(oz - from[2])};
+  float end[3] = {float(from[0] + k * dx - ox), float(from[1] + k * dy - oy), float(oz - (from[2] + k * dz))};
+  return trncdIntersectSegment(start, end) == 0;
 }
 
 double autogunTurn(double current, double wanted, double rate, double dt, bool wrap) {
@@ -314,7 +365,8 @@ double autogunClampHeading(const AUTOGUN* g, double heading) {
   return heading;
 }
 
-void autogunLead(AUTOGUN* g, const double aim[3], const double target[3], const double targetVelocity[3]) {
+void autogunLead(AUTOGUN* g, const double aim[3], const double target[3], const double targetVelocity[3],
+                 const double targetAcceleration[3]) {
   const weapAmmoType* ammo = g->weapon ? g->weapon->beltAmmo[0][0] : nullptr;
   const double len = std::sqrt(aim[0] * aim[0] + aim[1] * aim[1] + aim[2] * aim[2]);
   g->lastLead = vehNow();
@@ -325,6 +377,15 @@ void autogunLead(AUTOGUN* g, const double aim[3], const double target[3], const 
   double rv[3];
   for (int i = 0; i < 3; ++i) rv[i] = aim[i] / len * ammo->velocity;
   double tp[3] = {target[0], target[1], target[2]};
+  double tv[3] = {targetVelocity[0], targetVelocity[1], targetVelocity[2]};
+  // The stored acceleration's first and third components run the other way (as the dead
+  // reckoning reads them).
+  double ta[3] = {0, 0, 0};
+  if (targetAcceleration) {
+    ta[0] = -targetAcceleration[0];
+    ta[1] = targetAcceleration[1];
+    ta[2] = -targetAcceleration[2];
+  }
   double best = 1e19, offset[3] = {0, 0, 0}, prevDrag[3] = {0, 0, 0};
   // A lifetime of 0 is a round that arrives at once; longer flights are simulated for at most
   // 30 s.
@@ -350,7 +411,8 @@ void autogunLead(AUTOGUN* g, const double aim[3], const double target[3], const 
     const bool slowed = std::fabs(rv[0]) < std::fabs(old[0]) || std::fabs(rv[1]) < std::fabs(old[1]);
     for (int a = 0; a < 3; ++a) rp[a] += slowed ? old[a] * 0.05 - drag[a] * 0.5 * 0.0025 : rv[a] * 0.05;
     std::memcpy(prevDrag, drag, sizeof drag);
-    for (int a = 0; a < 3; ++a) tp[a] += targetVelocity[a] * 0.05;
+    autogunStepTarget(tv, ta, 0.05);
+    for (int a = 0; a < 3; ++a) tp[a] += tv[a] * 0.05;
     const double dx = tp[0] - rp[0], dy = tp[1] - rp[1], dz = tp[2] - rp[2];
     const double d = dx * dx + dy * dy + dz * dz;
     if (d < best) {
@@ -364,6 +426,30 @@ void autogunLead(AUTOGUN* g, const double aim[3], const double target[3], const 
   for (int a = 0; a < 3; ++a) lead[a] = g->lead[a] + offset[a];
   const double along = (lead[0] * aim[0] + lead[1] * aim[1] + lead[2] * aim[2]) / (len * len);
   for (int a = 0; a < 3; ++a) g->lead[a] = float(lead[a] - along * aim[a]);
+}
+
+void autogunStepTarget(double velocity[3], double acceleration[3], double dt) {
+  const double length = std::sqrt(acceleration[0] * acceleration[0] + acceleration[1] * acceleration[1] +
+                                  acceleration[2] * acceleration[2]);
+  if (length == 0) return;
+  // Heading (from north, clockwise) and pitch of a vector; components below 1e-16 count as 0.
+  auto direction = [](const double v[3], double* heading, double* pitch) {
+    double c[3];
+    for (int a = 0; a < 3; ++a) c[a] = std::fabs(v[a]) < 1e-16 ? 0.0 : v[a];
+    *heading = std::atan2(c[0], c[1]);
+    *pitch = std::atan2(c[2], std::sqrt(c[0] * c[0] + c[1] * c[1]));
+  };
+  double h0, p0, h1, p1, h, p;
+  direction(velocity, &h0, &p0);
+  for (int a = 0; a < 3; ++a) velocity[a] += acceleration[a] * dt;
+  direction(velocity, &h1, &p1);
+  // The acceleration keeps its length and turns by as much as the velocity's direction did.
+  direction(acceleration, &h, &p);
+  h += h1 - h0;
+  p += p1 - p0;
+  acceleration[0] = length * std::cos(p) * std::sin(h);
+  acceleration[1] = length * std::cos(p) * std::cos(h);
+  acceleration[2] = length * std::sin(p);
 }
 
 namespace {
@@ -395,7 +481,7 @@ void scanTargets(AUTOGUN* g, int32_t now) {
         }
     }
     if (matched < 0) continue;
-    if (v->anim.stateFlags & VEH_ANIM_TANKFIRE) continue;
+    if (autogunIgnoresTarget(v)) continue;
     double d = 0;
     int visible = autogunEngage(g, v, &d, true);
     if (!visible) {
@@ -456,11 +542,12 @@ void fireStep(AUTOGUN* g, int32_t now) {
     const vehVehicle* own = vehOwnVehicle();
     const bool hostile = !own || own->side != vehSideOfCountry(uint32_t(g->country));
     const bool air = g->target && g->target->type && g->target->type->Type == VEH_TYPE_AIR;
-    double force[3] = {0, 0, 0}, next = 0;
-    const int shots = weapWeaponUpdate(force, w, &at, zero, g->mount, dt, now / 1000.0, hostile ? 1 : 0,
-                                       g->target && !g->target->ml ? 1 : 0, air ? 57894u : 57350u, g->fireDof,
-                                       &at, &next, nullptr);
-    if (shots > 0 && e.fireSound[0]) {
+    // The next-fire time comes back only when a round left.
+    double force[3] = {0, 0, 0}, next = std::nan("");
+    weapWeaponUpdate(force, w, &at, zero, g->mount, dt, now / 1000.0, hostile ? 1 : 0,
+                     g->target && !g->target->ml ? 1 : 0, air ? 57894u : 57350u, g->fireDof, &at, &next, nullptr);
+    const bool fired = !std::isnan(next);
+    if (fired && e.fireSound[0]) {
       if (w->type->FireType == 1) {
         fxSoundPlayAt(e.fireSound, 25.0f, 500.0f, 3, at.x, at.y, at.z);
       } else if (g->fireSound <= 0) {
@@ -489,6 +576,28 @@ void fireStep(AUTOGUN* g, int32_t now) {
 }
 
 }  // namespace
+
+float autogunSpreadStep(const AUTOGUN_ENTRY& e, float dt) {
+  // No tightening time: the spread goes from one end to the other at once.
+  if (!(e.tightenTime > 0)) return e.maxSpread - e.minSpread;
+  return (e.maxSpread - e.minSpread) / e.tightenTime * dt;
+}
+
+bool autogunIgnoresTarget(const vehVehicle* v) {
+  if (isSoldier(v)) {
+    // A dead or dying soldier: the local one by his own state, others by their model's animation.
+    const fpFPSBody* local = fpFPSLocalBody();
+    if (local && local->vehicle == v) return fpFPSIsDead() != 0;
+    int death = 0;
+    return v->model && v->model->root && gr2AnimIsDying(v->model->root, &death) != 0;
+  }
+  if (v->anim.stateFlags & VEH_ANIM_TANKFIRE) return true;
+  // A burning fuel fire on any engine.
+  if (const VEH_FX_SLOT* fx = vehfxSlot(v))
+    for (uint8_t on : fx->fuelFireOn)
+      if (on) return true;
+  return false;
+}
 
 float autogunSpreadTerms(const AUTOGUN* g, const AUTOGUN_ENTRY& e, const double L[3], const double vel[3], float step) {
   float add = 0;
@@ -555,13 +664,11 @@ void autogunDrawAimOffset(AUTOGUN* g, const AUTOGUN_ENTRY& e, const double L[3],
     int pick = int(randomUnit() * zones);
     for (at = map->child; pick > 0 && at->sibling; --pick) at = at->sibling;
   }
-  float c[3];
-  for (int j = 0; j < 3; ++j)
-    c[j] = at->centre[0] * at->matrix.m[0][j] + at->centre[1] * at->matrix.m[1][j] + at->centre[2] * at->matrix.m[2][j];
-  g->aimOffset[0] += c[0];
-  g->aimOffset[1] += c[1];
-  // The drawing frame's vertical axis runs downward.
-  g->aimOffset[2] -= c[2];
+  double c[3];
+  turnedCentre(at, c);
+  g->aimOffset[0] += float(c[0]);
+  g->aimOffset[1] += float(c[1]);
+  g->aimOffset[2] += float(c[2]);
 }
 
 void autogunPoseModel(AUTOGUN* g) {
@@ -607,19 +714,25 @@ void autogunStep(AUTOGUN* g, int32_t now) {
     g->spread = e.maxSpread;
     g->freshTarget = 1;
   }
-  const float step = e.tightenTime > 0 ? (e.maxSpread - e.minSpread) / e.tightenTime * dt : 0.0f;
+  const float step = autogunSpreadStep(e, dt);
   g->spread += g->engaged ? -step : step;
   double from[3];
   gunPoint(g, from);
   // The target's motion: the physics model's for the player's own vehicle.
-  double vel[3] = {0, 0, 0};
+  double vel[3] = {0, 0, 0}, acc[3] = {0, 0, 0};
   const vehVehicle* own = vehOwnVehicle();
   if (g->target) {
-    for (int i = 0; i < 3; ++i) vel[i] = g->target->velocity[i];
+    for (int i = 0; i < 3; ++i) {
+      vel[i] = g->target->velocity[i];
+      acc[i] = g->target->acceleration[i];
+    }
     if (g->target == own && own->ml) {
       VEH_PHYS_MOTION m{};
       vehPhysics().getMotion(own->ml, &m);
-      for (int i = 0; i < 3; ++i) vel[i] = m.velocity[i];
+      for (int i = 0; i < 3; ++i) {
+        vel[i] = m.velocity[i];
+        acc[i] = m.acceleration[i];
+      }
     }
     const double line[3] = {tp[0] - from[0], tp[1] - from[1], tp[2] - from[2]};
     g->spread += autogunSpreadTerms(g, e, line, vel, step);
@@ -639,7 +752,7 @@ void autogunStep(AUTOGUN* g, int32_t now) {
     // The player's own ground vehicle is led every frame, others four times a second.
     const bool ownGround = g->target == own && own->type && own->type->Type != VEH_TYPE_AIR;
     if (ownGround || now - g->lastLead > 250) {
-      autogunLead(g, a, tp, vel);
+      autogunLead(g, a, tp, vel, acc);
       for (int i = 0; i < 3; ++i) a[i] = tp[i] + g->aimOffset[i] + g->lead[i] - from[i];
     }
     wantHeading = std::atan2(a[0], a[1]);

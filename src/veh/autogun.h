@@ -92,7 +92,18 @@ int autogunTypeOfRecord(const trnCDTerrainObject* record);
 int autogunEngage(const AUTOGUN* gun, const vehVehicle* vehicle, double* distance, bool searching);
 double autogunTurn(double current, double wanted, double rate, double dt, bool wrap);
 double autogunClampHeading(const AUTOGUN* gun, double heading);
-void autogunLead(AUTOGUN* gun, const double aim[3], const double target[3], const double targetVelocity[3]);
+void autogunLead(AUTOGUN* gun, const double aim[3], const double target[3], const double targetVelocity[3],
+                 const double targetAcceleration[3]);
+// One lead step of a target's motion over dt seconds: the velocity grows by the acceleration, and
+// the acceleration turns with the velocity's direction, keeping its length.
+void autogunStepTarget(double velocity[3], double acceleration[3], double dt);
+// True when the segment between two world points (x, y, altitude) meets neither the ground nor a
+// nearby terrain object.
+bool autogunLineOfSight(const double from[3], const double to[3]);
+// The spread's change for a step of dt seconds (a tightening time of 0: the whole range at once).
+float autogunSpreadStep(const AUTOGUN_ENTRY& entry, float dt);
+// A target the scan passes over: a dead or dying soldier, a vehicle with a tank or fuel fire.
+bool autogunIgnoresTarget(const vehVehicle* vehicle);
 void autogunStep(AUTOGUN* gun, int32_t now);
 // What the target's motion and the gun's aim add to the spread for a step: the speed across the
 // line of sight over the crossing factor, and the aim's error angle over the aim-error factor.

@@ -17,6 +17,15 @@ namespace {
 constexpr double kPi = 3.14159265358979;
 enum { AI_LOCATE = 142, AI_VIEW = 145, AI_FIRE = 146 };
 
+// The node of a gun model whose note text names it the collision object, or null.
+OBJECT* findCollider(OBJECT* node) {
+  for (; node; node = node->sibling) {
+    if (node->text && std::strstr(node->text, "collideobject")) return node;
+    if (OBJECT* found = findCollider(node->child)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int autogunTypeOfRecord(const trnCDTerrainObject* record) {
@@ -81,6 +90,18 @@ int autogunCreate(trnCDTerrainObject* record) {
   if (g->leftLimit < -kPi) g->leftLimit += float(2 * kPi);
   if (g->rightLimit > kPi) g->rightLimit -= float(2 * kPi);
   g->heading = g->centre;
+  // The gun looks out from its sight joint's pivot.
+  if (g->viewDof && g->viewDof->dof) {
+    const piMATRIX& pivot = static_cast<const OBDOF*>(g->viewDof->dof)->fromLocal;
+    g->viewOffset[0] = pivot.e[12];
+    g->viewOffset[1] = pivot.e[13];
+    g->viewOffset[2] = -pivot.e[14];
+  }
+  // Hits on the gun reach the emplacement: the collider's first child keeps the terrain record in
+  // its data word, as the terrain's own collision trees do (its child link stays a tree link).
+  g->collider = findCollider(g->model);
+  if (!g->collider) g->collider = g->model;
+  if (g->collider->child) g->collider->child->userWord = reinterpret_cast<intptr_t>(record);
   obStoreObject(g->model);
   obHideTree(g->model);
   autogunLink(g);

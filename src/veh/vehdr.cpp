@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "app/mathutil.h"
+#include "gr2/gr2anim.h"
+#include "ml/mlrecords.h"
 #include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
@@ -171,11 +173,13 @@ int vehDeadReckon(vehVehicle* v) {
   stepVelocity(v->blendVelocity, v->blendAcceleration, dt2);
   stepPosition(v->target, v->velocity, dt, soldier);
   stepPosition(v->blendPosition, v->blendVelocity, dt2, soldier);
-  // 7. Ground vehicles sit on the ground under their target.
+  // 7. Ground vehicles sit on what lies under their target: a bridge's deck or a hangar's floor
+  // before the ground, their lowest point on it.
   if ((v->relations & VEH_REL_GROUND_CLAMP) && v->model) {
     double ground[3];
     const double above[3] = {v->target[0], v->target[1], v->target[2] + 0.3};
-    if (vehGroundHeight(above, ground)) v->target[2] = v->blendPosition[2] = ground[2];
+    if (vehObjectGroundHeight(above, ground) || vehGroundHeight(above, ground))
+      v->target[2] = v->blendPosition[2] = ground[2] - v->model->lowerExtent;
   }
   // 8. The drawn state.
   const int32_t elapsed = now - v->receiveTime;
@@ -213,14 +217,17 @@ int vehDeadReckon(vehVehicle* v) {
       h += kTwoPi;
     v->riderHeading = h;
     // 14. Placement on the carrier: a soldier standing on it is placed by his offset; a seated one
-    // riding where the local soldier rides is hidden (the local soldier takes that seat).
-    if (soldier && v->riderPosition != VEH_RIDER_STANDING) {
+    // is placed once his model sits (its word has said so), and hidden when he rides where the
+    // local soldier rides (the local soldier takes that seat) or his seat cannot be found.
+    if (!soldier) {
+      vehPlaceRider(v);
+    } else if (v->riderPosition == VEH_RIDER_STANDING) {
+      if (vehPlaceRider(v) != 0) v->target[2] = -3000;
+    } else if (v->model && v->model->root && gr2AnimIsSeated(v->model->root)) {
       const vehVehicle* own = vehOwnVehicle();
       const bool sameSeat = own && own != v && own->type && own->type->Type == VEH_TYPE_PERSON &&
                             own->carrierId != 0 && own->riderPosition == v->riderPosition;
       if (sameSeat || vehPlaceRider(v) != 0) v->target[2] = -3000;
-    } else if (vehPlaceRider(v) != 0 && soldier) {
-      v->target[2] = -3000;
     }
   }
   return 0;

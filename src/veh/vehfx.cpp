@@ -582,6 +582,8 @@ void vehfxStartSinking(vehVehicle* v, int durationMs, float rate) {
   s->sinkDuration = durationMs;
   s->slotFlags |= 0x1;
   s->sinkRate = rate;
+  // The ground no longer holds it up.
+  v->relations &= ~VEH_REL_GROUND_CLAMP;
   gSinking.insert(s->index + 1);
   fxSoundPlayAt("sounds/hulksink.wav", 10.0f, 40.0f, 1, v->position[0], v->position[1], v->position[2]);
 }
@@ -599,7 +601,12 @@ void vehfxUpdateSinking() {
       continue;
     }
     if (now - s->sinkStart < s->sinkDuration) {
-      v->position[2] -= double(frame) * s->sinkRate;
+      // Both motion models go down with the drawn position, or the next dead-reckoning step
+      // would put it back.
+      const double drop = double(frame) * s->sinkRate;
+      v->position[2] -= drop;
+      v->target[2] -= drop;
+      v->blendPosition[2] -= drop;
       ++it;
       continue;
     }

@@ -574,8 +574,8 @@ int vehPlaceRider(vehVehicle* vehicle) {
     vehicle->velocity[2] = -3000;
     return -2;
   }
-  // 4. The carrier's mount object: a soldier's seat ("seat1".."seat16"), the deck ("deck") or a
-  // vehicle mount ("vmount1".."vmount16").
+  // 4. The carrier's mount object: a soldier's seat (the model's seat joints), the deck ("deck")
+  // or a vehicle mount ("vmount1".."vmount16").
   const bool soldier = vehicle->type && vehicle->type->Type == VEH_TYPE_PERSON;
   const uint32_t p = vehicle->riderPosition;
   // A load on a carrier with a hoist hangs from its hook: the top of the load (its upper extent
@@ -593,7 +593,6 @@ int vehPlaceRider(vehVehicle* vehicle) {
       vehicle->velocity[2] = -3000;
       return -99;
     }
-    std::snprintf(name, sizeof name, "seat%u", p + 1);
   } else if (p >= VEH_RIDER_DECK) {
     const double* cv = carrier->velocity;
     if (cv[0] * cv[0] + cv[1] * cv[1] + cv[2] * cv[2] > 25.0) return -5;
@@ -603,7 +602,10 @@ int vehPlaceRider(vehVehicle* vehicle) {
   } else {
     return -4;
   }
-  OBJECT* mount = hanging ? carrier->model->root : stowage;
+  // A soldier sits on the model's seat joint for his position.
+  OBJECT* const seat = soldier && p < carrier->model->seatCount ? carrier->model->seats[p] : nullptr;
+  if (soldier && !seat) return -4;
+  OBJECT* mount = hanging ? carrier->model->root : stowage ? stowage : seat;
   if (!carrier->model->root || (!mount && (obFindSubObject(&mount, carrier->model->root, name) != 0 || !mount)))
     return -4;
   // 5-6. The mount's world point (the drawing frame runs from the world origin, vertical down).
@@ -614,8 +616,8 @@ int vehPlaceRider(vehVehicle* vehicle) {
     at[0] = hook[0];
     at[1] = hook[1];
     at[2] = hook[2] - vehicle->model->upperExtent;
-  } else if (stowage) {
-    mlNodeWorldPoint(stowage, at);
+  } else if (stowage || seat) {
+    mlNodeWorldPoint(mount, at);
   }
   float angles[3] = {0, 0, 0};
   mathMatrixToEuler(angles, m, 0);

@@ -100,6 +100,9 @@ void vehMarkComponentZones();
 // The ground under a world position (x, y, altitude): true with its point when terrain is there.
 // Where it looks (tests give a ground of their own); null restores the terrain.
 bool vehGroundHeight(const double position[3], double out[3]);
+// The first surface below a world position (x, y, altitude) over 10000 m: a terrain object's or
+// the ground's; true with its point.
+bool vehObjectGroundHeight(const double position[3], double out[3]);
 typedef bool (*VehGroundProbe)(const double position[3], double out[3]);
 void vehSetGroundProbe(VehGroundProbe probe);
 

@@ -1,6 +1,7 @@
 // Name tags: the floating label over other vehicles and soldiers (name, unit name, rank and role
 // icons, type name, and for aircraft a distance ring), its per-frame state (visibility bits,
 // distance fade, attention, colour) and the draw pass that puts the labels into the scene.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -269,6 +270,40 @@ int roleIcon(const vehVehicle* v) {
 
 }  // namespace
 
+float vehtagModelRadius(const mlObjectData* model) {
+  if (!model) return -1.0f;
+  if (model->root && model->root->cornerMaxSq > 0.0f) return std::sqrt(model->root->cornerMaxSq);
+  return model->hitRadius > 0.0f ? model->hitRadius : 0.0f;
+}
+
+float vehtagAnchor(float a[3], const float eye[3], int category, float topHeight, float radius) {
+  const bool modelled = radius >= 0.0f;
+  // A ship's label hangs at its top, not its keel: the render frame's vertical axis runs down.
+  if (category == VEH_TYPE_SEA && modelled) a[2] += topHeight;
+  const float u[3] = {a[0] - eye[0], a[1] - eye[1], a[2] - eye[2]};
+  float d = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  if (d < 0.001f) return d;
+  float pull = 1.0f;
+  if (modelled) {
+    if (category == VEH_TYPE_SEA) {
+      pull = 0.0f;
+    } else {
+      // The label comes out of the model towards the eye by its radius, less when the eye is near.
+      const float m = (topHeight > 15.0f ? 2.0f * topHeight : 30.0f) + radius;
+      pull = d < m ? radius * d / m : radius;
+    }
+  }
+  for (int i = 0; i < 3; ++i) a[i] -= u[i] / d * pull;
+  return d - pull;
+}
+
+float vehtagLineHeight(int category, float size, bool modelled, float topHeight) {
+  if (category == VEH_TYPE_SEA) return size;
+  if (category == VEH_TYPE_AIR) return std::max(2.0f, 1.5f * size);
+  if (modelled) return std::max(topHeight + 0.3f, size);
+  return std::max(2.0f, size);
+}
+
 int vehtagDraw() {
   vehVehicle* first = nullptr;
   vehmainGetFirstVehicle(&first);
@@ -287,25 +322,23 @@ int vehtagDraw() {
   piMATRIX identity{};
   for (int i = 0; i < 4; ++i) reinterpret_cast<float*>(&identity)[i * 5] = 1.0f;
   piSetWorldMatrix(&identity);
+  const uint32_t lighting = piGetRenderState(PI_RS_LIGHTING);
   piSetRenderState(PI_RS_LIGHTING, 0);
   const float fov = piGetFieldOfView();
   const int32_t now = vehNow();
   for (vehVehicle* v = first; v; v = v->next) {
     if (v == own || v->detailLevel < 0 || !v->type) continue;
+    const int cat = v->type->Type;
     float a[3] = {float(v->position[0] - ox), float(v->position[1] - oy), float(oz - v->position[2])};
-    float u[3] = {a[0] - f.eye[0], a[1] - f.eye[1], a[2] - f.eye[2]};
-    float d = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
     float s = 1.0f;
+    const float d = vehtagAnchor(a, f.eye, cat, v->model ? v->model->upperExtent : 0.0f,
+                                 v->model ? vehtagModelRadius(v->model) : -1.0f);
     if (d >= 0.001f) {
-      const float pull = v->model ? 0.0f : 1.0f;
-      for (int i = 0; i < 3; ++i) a[i] -= u[i] / d * pull;
-      d -= pull;
       s = fov / 90.0f * d / 30.0f;
       if (s < 0.25f) s = 0.25f;
     }
     if (!frustumTestSphere(a, 1.0f)) continue;
-    const int cat = v->type->Type;
-    float b = cat == VEH_TYPE_SEA ? s : cat == VEH_TYPE_AIR ? (1.5f * s > 2 ? 1.5f * s : 2.0f) : (s > 2 ? s : 2.0f);
+    float b = vehtagLineHeight(cat, s, v->model != nullptr, v->model ? v->model->upperExtent : 0.0f);
     uint32_t bits = v->relations & 0x1fu;
     if (gMode == 1) bits &= ~0x18u;
     if (gMode == 2) bits = 0;
@@ -337,6 +370,6 @@ int vehtagDraw() {
     if (bits & VEH_REL_TAG_TYPE) drawText(a, s, -b, uiUtf8ToWide(v->type->Icon), c, f);
   }
   piSetWorldMatrix(&saved);
-  piSetRenderState(PI_RS_LIGHTING, 1);
+  piSetRenderState(PI_RS_LIGHTING, lighting);
   return 0;
 }

@@ -1,14 +1,18 @@
 // The least form of what the soldier's code calls in modules that this test program does not
 // link: effect objects, sounds, model placement, physiology, terrain probes, the use target. Tests
 // that watch one of these record it in their own file instead.
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
 #include "fx/snd.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
+#include "gr2/gr2anim.h"
 #include "gr2/gr2layer.h"
+#include "gr2/gr2model.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
 #include "ui/ui.h"
@@ -62,7 +66,7 @@ void fxSoundSetVolume(int, float) {}
 void fxSoundSetMaxPlayTime(int, int) {}
 int fxSoundStart(int) { return 0; }
 int gr2AnimGetPlayerDeath() { return 0; }
-int gr2ControlIsFinished(const gr2Control*) { return 1; }
+int gr2IsControlComplete(gr2Control*) { return 1; }
 int mlGetMouseLook() { return 1; }
 OBJECT* obFindInTree(OBJECT*, const char*) { return nullptr; }
 int obMgrFreeInstance(OBJECT*) { return 0; }
@@ -104,3 +108,25 @@ int vehUpdateModelTransforms(vehVehicle*) { return 0; }
 int weapSegmentHitObject(COLLISION_HIT**, int*, OBJECT*, vehVehicle*, const float*, const float*, int, int) { return 0; }
 StratDB::StratObject::StratObject() : name("") {}
 StratDB::StratObject::~StratObject() = default;
+// The gun-sight tables: 1 mrad of elevation a 100 m for the round "ball", none for others.
+int persGunsightElevation(float* out, const char* name, float range) {
+  if (!name || std::string(name) != "ball") return 0;
+  if (out) *out = range / 100.0f * 0.001f;
+  return 1;
+}
+// A node's point: its matrix's translation (the nodes here are no joints), height up.
+void mlNodeWorldPoint(const OBJECT* node, double out[3]) {
+  out[0] = node->matrix.e[12];
+  out[1] = node->matrix.e[13];
+  out[2] = -node->matrix.e[14];
+}
+// Hits in order of their distance along the segment.
+void trncdSortHits(COLLISION_HIT* hits, int count) {
+  std::sort(hits, hits + count, [](const COLLISION_HIT& a, const COLLISION_HIT& b) { return a.distance < b.distance; });
+}
+// No bridge under the soldier here.
+int mlInfantryOnBridge() { return 0; }
+int mlTakeBridgeStep() { return 0; }
+// The weapon models' event handler is kept, never run.
+void gr2SetEventCallback(gr2Model*, void*, gr2EventCallback) {}
+void gr2AnimEventHandler(void*, gr2Model*, int) {}

@@ -114,6 +114,12 @@ class Body : public ::testing::Test {
     fpFPSSetLocalBlock(nullptr);
   }
   weapWeapon& station(int row) { return stations[row * 4]; }
+  // The body with a physics model (a stand-in the code does not read).
+  void withPhysicsModel() {
+    const fpFPSBody body{stations, position, reinterpret_cast<OBJECT*>(&modelStandIn), &heading, nullptr,
+                         reinterpret_cast<mlVEHICLE*>(&modelStandIn), nullptr};
+    fpFPSSetLocalBody(&body);
+  }
   void select(int slot) {
     fpFPSTrooper.currentSlot = fpFPSTrooper.selectionCursor = slot;
     fpFPSLocalTrooper.weapon = fpFPSTrooper.slotWeapons[slot];

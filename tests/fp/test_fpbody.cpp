@@ -13,6 +13,7 @@
 #include "fp/fplines.h"
 #include "fp/fpsoldier.h"
 #include "fpstubs.h"
+#include "gr2/gr2anim.h"
 #include "gr2/gr2layer.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
@@ -37,6 +38,8 @@ int persApplyWound(float amount, unsigned, int kind, int extra) {
   return 0;
 }
 int vehPlaceRider(vehVehicle*) { return 0; }
+// The carrier of test_fpsoldier.cpp's manager (id 77).
+extern vehVehicle carrierVehicle;
 int gr2AnimSetStateBits(OBJECT*, uint32_t word) {
   fptest::appliedWord = word;
   return 1;
@@ -218,6 +221,33 @@ TEST_F(BodyOnGround, StandingOnAVehicleRidesItsDeck) {
   EXPECT_EQ(vehicle->riderPosition, 0u);
 }
 
+TEST_F(BodyOnGround, ACrashingCarrierLetsItsRiderOffAndOneThatBlewUpKillsHimOnce) {
+  const struct {
+    int explosion, eject;
+    std::vector<std::string> wounds;
+  } cases[] = {
+      {1, 0, {"4500 0 0"}},  // killed once, then off: the latch stays set
+      {0, 1, {}},            // thrown off unhurt (the carrier stands still)
+      {0, 0, {}},            // riding on
+  };
+  for (const auto& c : cases) {
+    fptest::wounds.clear();
+    carrierVehicle.anim = VEH_ANIM{};
+    carrierVehicle.anim.crashExplosion = c.explosion;
+    carrierVehicle.anim.crashEjectRiders = c.eject;
+    for (double& v : carrierVehicle.velocity) v = 0.0;
+    vehicle->carrierId = 77;
+    vehicle->riderPosition = 0;
+    fpFPSSetRiding(1);
+    frames(3);
+    EXPECT_EQ(fptest::wounds, c.wounds) << c.explosion << " " << c.eject;
+    EXPECT_EQ(vehicle->carrierId, c.explosion || c.eject ? 0 : 77) << c.explosion << " " << c.eject;
+  }
+  carrierVehicle.anim = VEH_ANIM{};
+  vehicle->carrierId = 0;
+  fpFPSSetRiding(0);
+}
+
 // ---- the packed word ---------------------------------------------------------------------------------
 
 TEST_F(BodyOnGround, PackedWordFromTheSoldierReachesTheRemoteModel) {
@@ -229,17 +259,20 @@ TEST_F(BodyOnGround, PackedWordFromTheSoldierReachesTheRemoteModel) {
     int weapon;
     uint32_t flags;
     int slot, deathAnimation, suspended;
-    fpFPSWordFields expect;  // slot pose move point lookL lookR death emote deployed freeFall canopy landed
+    // altBody chuteOpen freeFall altWeapon emote death lean point moveType pose slot
+    gr2AnimState expect;
   } cases[] = {
       {"aiming rifle strafing", ENFIELD, FPS_ST_STILL | FPS_ST_STAND | FPS_ST_AIM | FPS_ST_STRAFE_LEFT, 0, 0, 0,
-       {0, 0, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"dead", ENFIELD, FPS_ST_STILL | FPS_ST_STAND | FPS_ST_DEAD, 0, 2, 0, {0, 0, 0, 1, 0, 0, 3, 0, 0, 0, 0, 0}},
-      {"map shown on land", ENFIELD, FPS_ST_STILL | FPS_ST_STAND, 2, 0, 1, {8, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"grenade in hand", MILLS36MK1, FPS_ST_STILL | FPS_ST_CROUCH, 2, 0, 0, {2, 1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0}},
+       {0, 0, 0, 0, 0, 0, 0, 1, 3, 0, 0}},
+      {"dead", ENFIELD, FPS_ST_STILL | FPS_ST_STAND | FPS_ST_DEAD, 0, 2, 0, {0, 0, 0, 0, 0, 3, 0, 1, 0, 0, 0}},
+      {"map shown on land", ENFIELD, FPS_ST_STILL | FPS_ST_STAND, 2, 0, 1, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 8}},
+      {"grenade in hand", MILLS36MK1, FPS_ST_STILL | FPS_ST_CROUCH, 2, 0, 0, {0, 0, 0, 0, 0, 0, 0, 3, 0, 1, 2}},
       {"sprinting", ENFIELD, FPS_ST_SPRINT | FPS_ST_STAND | FPS_ST_LOOK_LEFT, 0, 0, 0,
-       {0, 0, 6, 3, 1, 0, 0, 0, 0, 0, 0, 0}},
+       {0, 0, 0, 0, 0, 0, 1, 3, 6, 0, 0}},
+      {"looking right", ENFIELD, FPS_ST_STILL | FPS_ST_STAND | FPS_ST_LOOK_RIGHT, 0, 0, 0,
+       {0, 0, 0, 0, 0, 0, 2, 1, 0, 0, 0}},
       {"riding, reloading", ENFIELD, FPS_ST_STILL | FPS_ST_STAND | FPS_ST_RIDING | FPS_ST_RELOADING, 0, 0, 0,
-       {0, 3, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0}},
+       {0, 0, 0, 0, 0, 0, 0, 5, 0, 3, 0}},
   };
   vehVehicle remote{};
   mlObjectData data{};
@@ -254,13 +287,14 @@ TEST_F(BodyOnGround, PackedWordFromTheSoldierReachesTheRemoteModel) {
     fpFPSTrooper.currentSlot = c.slot;
     fpFPSTrooper.controlsSuspended = uint32_t(c.suspended);
     ASSERT_EQ(fpFPSPackAnimationWord(), 1);
-    const fpFPSWordFields f = fpFPSUnpackWord(block.animationWord);
-    const fpFPSWordFields& e = c.expect;
+    gr2AnimState f{};
+    gr2AnimUnpackState(block.animationWord, &f);
+    const gr2AnimState& e = c.expect;
     EXPECT_EQ(f.slot, e.slot) << c.what;
     EXPECT_EQ(f.pose, e.pose) << c.what;
     EXPECT_EQ(f.moveType, e.moveType) << c.what;
     EXPECT_EQ(f.point, e.point) << c.what;
-    EXPECT_EQ(f.lookLeft, e.lookLeft) << c.what;
+    EXPECT_EQ(f.lean, e.lean) << c.what;
     EXPECT_EQ(f.death, e.death) << c.what;
     // Own state -> the position update's two 16-bit halves -> the remote soldier's model.
     remote.infantryState = (block.animationWord & 0xffff) | (block.animationWord & 0xffff0000u);
@@ -269,14 +303,17 @@ TEST_F(BodyOnGround, PackedWordFromTheSoldierReachesTheRemoteModel) {
     EXPECT_EQ(fptest::appliedWord, block.animationWord) << c.what;
   }
   fpFPSTrooper.controlsSuspended = 0;
-  // Every field survives packing at its largest value; wider values are cut to their field.
-  const fpFPSWordFields all{15, 7, 15, 31, 1, 1, 7, 15, 1, 1, 1, 1};
-  EXPECT_EQ(fpFPSPackWord(all), 0x1fffffffu);
-  const fpFPSWordFields back = fpFPSUnpackWord(fpFPSPackWord({12, 4, 13, 18, 1, 0, 5, 14, 1, 0, 1, 0}));
-  EXPECT_EQ(back.slot, 12);
+  // Every field survives packing at its largest value, in 29 bits with one lean bit clear.
+  const gr2AnimState all{1, 1, 1, 1, 15, 7, 1, 31, 15, 7, 15};
+  EXPECT_EQ(gr2AnimPackState(all), 0x1fffffffu & ~0x800u);
+  gr2AnimState back{};
+  gr2AnimUnpackState(gr2AnimPackState({0, 1, 0, 1, 14, 5, 2, 18, 13, 4, 10}), &back);
+  EXPECT_EQ(back.slot, 10);
   EXPECT_EQ(back.point, 18);
   EXPECT_EQ(back.emote, 14);
-  EXPECT_EQ(back.canopy, 1);
+  EXPECT_EQ(back.lean, 2);
+  EXPECT_EQ(back.chuteOpen, 1);
+  EXPECT_EQ(back.altWeapon, 1);
   // No model object: nothing applied.
   remote.model = nullptr;
   EXPECT_EQ(fpFPSApplyRemoteState(&remote), 0);

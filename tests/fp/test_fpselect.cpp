@@ -98,7 +98,7 @@ void fpCaptureSendReport(const FULL_OBJ_ID&, uint32_t value) {
   fptest::calls.steps.push_back("capture report " + std::to_string(value));
 }
 // The eject point of the weapon model; casings are recorded.
-int gr2GetBoneWorldMatrix(gr2Model*, const char* bone, float out[16]) {
+int gr2GetBonePosition(gr2Model*, const char* bone, float out[16]) {
   for (int i = 0; i < 16; ++i) out[i] = (i % 5 == 0) ? 1.0f : 0.0f;
   return std::string(bone) == "ejectpoint";
 }
@@ -477,11 +477,56 @@ TEST_F(Select, MortarSlotKeysPickTheRound) {
   fpFPSResetWeaponData(&data(LTMORTAR_UK));
   data(LTMORTAR_UK).weaponType = FPS_WEAPONTYPE_LTMORTAR;
   station(0).roundsLoaded[2] = 5;
+  // Slot 0's weapon has sight ranges (from 100 m) and a physics model: its sight is cut for the
+  // round now chosen (ammunition slot 2), 1 mrad a 100 m in the tables here.
+  withPhysicsModel();
+  data(KAR98K).numConvDists = 4;
+  data(KAR98K).startConvDists = 100;
+  data(KAR98K).incConvDists = 100;
+  data(KAR98K).sightElevation = 7.0f;  // stale
+  static weapAmmoType round{};
+  std::snprintf(round.name, sizeof round.name, "%s", "ball");
+  types[0].AmmoTypes[2] = &round;
   fpFPSSelectSlot(2, 0);
   EXPECT_EQ(station(0).currentSlot, 2);
   EXPECT_EQ(data(KAR98K).clipBullets, 5);
-  EXPECT_EQ(data(KAR98K).sightElevation, 0.0f);  // the sight of slot 0 is set for the round
+  EXPECT_NEAR(data(KAR98K).sightElevation, 0.001f * 57.29578f, 1e-6f);  // the sight of slot 0 is set for the round
   EXPECT_NE(fpFPSLocalTrooper.weaponState, LOWER);  // slot 0 is the current one: no switch
+}
+
+TEST_F(Select, TheSightRangeStepsLiftTheSight) {
+  withPhysicsModel();
+  fpFPSWeaponData& w = data(KAR98K);
+  w.numConvDists = 3;
+  w.startConvDists = 100;
+  w.incConvDists = 200;
+  static weapAmmoType round{};
+  std::snprintf(round.name, sizeof round.name, "%s", "ball");
+  types[0].AmmoTypes[0] = &round;
+  const struct {
+    int up;
+    float range;
+  } steps[] = {{1, 300}, {1, 500}, {1, 100}, {0, 500}, {0, 300}};  // wrapping at both ends
+  for (const auto& c : steps) {
+    gameloopTime += 1000;
+    fpFPSStepSightRange(c.up);
+    EXPECT_NEAR(w.sightElevation, c.range / 100.0f * 0.001f * 57.29578f, 1e-5f) << c.range;
+  }
+  // A round the tables do not know, or a soldier without a physics model: the sight's zero.
+  std::snprintf(round.name, sizeof round.name, "%s", "nosuchround");
+  fpFPSUpdateSightElevation(-1);
+  EXPECT_EQ(w.sightElevation, 0.0f);
+  std::snprintf(round.name, sizeof round.name, "%s", "ball");
+  fpFPSUpdateSightElevation(0);
+  EXPECT_GT(w.sightElevation, 0.0f);
+  const fpFPSBody body{stations, position, reinterpret_cast<OBJECT*>(&modelStandIn), &heading, nullptr, nullptr, nullptr};
+  fpFPSSetLocalBody(&body);
+  fpFPSUpdateSightElevation(0);
+  EXPECT_EQ(w.sightElevation, 0.0f);
+  // Slots past the tenth are ignored.
+  w.sightElevation = 3.0f;
+  fpFPSUpdateSightElevation(10);
+  EXPECT_EQ(w.sightElevation, 3.0f);
 }
 
 // ---- after a shot ----------------------------------------------------------------------------------------

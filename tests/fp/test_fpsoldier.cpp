@@ -480,11 +480,12 @@ TEST_F(Soldier, RidesGetsOffAndJumps) {
   const fpFPSBody body{nullptr, position, nullptr, &heading, &vehicle_.carrierId, ml, &vehicle_};
   fpFPSSetLocalBody(&body);
   fpFPSSetLocalBlock(&block);
-  // A lorry with its first seat 3.1 m away: too far; at 2.9 m the soldier mounts.
+  // A lorry with its first seat 3.1 m away: too far; at 2.9 m the soldier mounts. A part named
+  // as a rider's place is no seat: only the model's seat joints are.
   mlObjectData data{};
-  OBJECT root{};
+  OBJECT root{}, seat{};
   std::snprintf(root.name, sizeof root.name, "rider1");
-  for (int i = 0; i < 16; ++i) root.matrix.e[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  for (int i = 0; i < 16; ++i) root.matrix.e[i] = seat.matrix.e[i] = (i % 5 == 0) ? 1.0f : 0.0f;
   data.root = &root;
   vehicle_ = vehVehicle{};
   vehicle_.id = 501;
@@ -492,10 +493,15 @@ TEST_F(Soldier, RidesGetsOffAndJumps) {
   carrierVehicle.model = &data;
   carrierVehicle.velocity[0] = carrierVehicle.velocity[1] = carrierVehicle.velocity[2] = 0.0;
   carrierListed = true;
-  root.matrix.e[12] = 13.1f;
+  root.matrix.e[12] = 12.9f;
   root.matrix.e[13] = 20.0f;
   EXPECT_EQ(fpFPSRideUnride(), 0);
-  root.matrix.e[12] = 12.9f;
+  data.seats[0] = &seat;
+  data.seatCount = 1;
+  seat.matrix.e[12] = 13.1f;
+  seat.matrix.e[13] = 20.0f;
+  EXPECT_EQ(fpFPSRideUnride(), 0);
+  seat.matrix.e[12] = 12.9f;
   EXPECT_EQ(fpFPSRideUnride(), 1);
   EXPECT_EQ(vehicle_.carrierId, 77);
   EXPECT_EQ(vehicle_.riderPosition, 0u);
@@ -538,12 +544,52 @@ TEST_F(Soldier, RidesGetsOffAndJumps) {
   EXPECT_EQ(vehicle_.carrierId, 0);
   EXPECT_NEAR(heading, 3.1415927 - 1.0, 1e-6);
 
+  // Without a parachute a moving aircraft keeps its rider, unless it is crashing and throws its
+  // riders off.
+  fpFPSTrooper.paraTrooper = fpFPSTrooper.hasParachute = fpFPSTrooper.freeFall = 0;
+  fpFPSTrooper.safeImpactSpeed = 100.0f;
+  carrierVehicle.targetAttitude[0] = 0.0;
+  vehicle_.carrierId = 77;
+  vehicle_.riderPosition = 0;
+  calls.chat.clear();
+  EXPECT_EQ(fpFPSRideUnride(), 0);
+  EXPECT_EQ(calls.chat.size(), 1u);
+  EXPECT_EQ(vehicle_.carrierId, 77);
+  carrierVehicle.anim.crashEjectRiders = 1;
+  EXPECT_EQ(fpFPSRideUnride(), 1);
+  EXPECT_EQ(vehicle_.carrierId, 0);
+  carrierVehicle.anim.crashEjectRiders = 0;
+
   carrierListed = false;
   fptest::carrierCategory = 0;
   carrierVehicle.model = nullptr;
   fpFPSTrooper.paraTrooper = fpFPSTrooper.hasParachute = fpFPSTrooper.freeFall = 0;
   fpFPSSetLocalBody(nullptr);
   fpFPSSetLocalBlock(nullptr);
+}
+
+TEST_F(Soldier, ARiderKeepsHisHeadingOnATurningCarrier) {
+  // Both headings count clockwise (the carrier's as sent): a carrier turning a quarter right turns
+  // its rider a quarter right too.
+  static mlVEHICLE model{};
+  model.attitude.a2 = 0.25;
+  vehicle_ = vehVehicle{};
+  vehicle_.ml = &model;
+  vehVehicle carrier{};
+  for (int i = 0; i < 16; ++i) carrier.orientation[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  carrier.attitude[2] = 1.0;
+  const fpFPSBody body{nullptr, nullptr, nullptr, nullptr, &vehicle_.carrierId, &model, &vehicle_};
+  fpFPSSetLocalBody(&body);
+  fpFPSCarrierOffset(&carrier, &vehicle_);
+  carrier.attitude[2] = 1.0 + 1.5707963;
+  fpFPSPlaceOnCarrier(&carrier, &vehicle_);
+  EXPECT_NEAR(model.attitude.a2, 0.25 + 1.5707963, 1e-9);
+  // Another player's rider on it is drawn the same way round.
+  vehVehicle remoteRider{};
+  remoteRider.riderHeading = vehicle_.riderHeading;
+  fpFPSPlaceOnCarrier(&carrier, &remoteRider);
+  EXPECT_NEAR(remoteRider.targetAttitude[2], 0.25 + 1.5707963, 1e-9);
+  fpFPSSetLocalBody(nullptr);
 }
 
 }  // namespace

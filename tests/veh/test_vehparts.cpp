@@ -845,7 +845,10 @@ TEST_F(Parts, RidersSitOnTheirCarriersMounts) {
   vehVehicle* ferry = remote(80, "Carrier_Lorry");
   giveModel(ferry);
   OBJECT* deck = node(ferry->model->root, "deck");
-  OBJECT* seat = node(ferry->model->root, "seat1");
+  // Its seat joint for a soldier's first position.
+  OBJECT* seat = node(ferry->model->root, "fpsseat");
+  ferry->model->seats[0] = seat;
+  ferry->model->seatCount = 1;
   for (int i = 0; i < 4; ++i) deck->matrix.e[i * 5] = seat->matrix.e[i * 5] = 1.0f;
   deck->matrix.e[12] = 10.0f;
   seat->matrix.e[12] = 20.0f;
@@ -866,6 +869,7 @@ TEST_F(Parts, RidersSitOnTheirCarriersMounts) {
       {car, 40, 0.0, -4, 0.0},               // positions 16-127 hold no vehicle
       {car, 3, 0.0, -4, 0.0},                // a mount the model lacks
       {man, 0, 0.0, 0, 20.0},                // a soldier on seat 1
+      {man, 1, 0.0, -4, 0.0},                // a seat the model lacks
       {man, 200, 0.0, -99, 0.0},             // a soldier at a place that is no seat
   };
   for (const auto& c : cases) {

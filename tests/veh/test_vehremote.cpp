@@ -382,6 +382,11 @@ TEST_F(DeadReckoning, GroundVehiclesKeepToTheGroundUnlessTheyRide) {
   vehDeadReckon(tank);
   EXPECT_DOUBLE_EQ(tank->target[2], 12.0);
   EXPECT_DOUBLE_EQ(tank->blendPosition[2], 12.0);
+  // A model whose lowest point lies 0.8 m below its origin stands with that point on the ground.
+  tank->model->lowerExtent = -0.8f;
+  vehDeadReckon(tank);
+  EXPECT_NEAR(tank->target[2], 12.8, 1e-6);
+  EXPECT_NEAR(tank->blendPosition[2], 12.8, 1e-6);
   vehSetGroundProbe(nullptr);
 }
 

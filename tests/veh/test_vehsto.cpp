@@ -83,6 +83,20 @@ TEST_F(TrackedVehicles, AShownHulkSinksForThirtySecondsBeforeItGoes) {
   EXPECT_EQ(vehmainRemoveSTO(int(id)), 1);
   ASSERT_TRUE(vehIsLiveVehicle(v));  // sinking, not gone
   EXPECT_TRUE(v->relations & VEH_REL_FADING);
+  // It goes down while it fades, though the ground under it holds ground vehicles up: 0.1 m a
+  // second.
+  vehSetGroundProbe([](const double p[3], double out[3]) {
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = 50.0;
+    return true;
+  });
+  gameloopTime = 11100;
+  vehmainUpdate();
+  gameloopTime = 21100;
+  vehmainUpdate();
+  vehSetGroundProbe(nullptr);
+  EXPECT_NEAR(v->position[2], 50.0 - 2.0, 0.05);
   gameloopTime = 31000;
   vehmainUpdate();
   EXPECT_TRUE(vehIsLiveVehicle(v));

@@ -174,14 +174,14 @@ TEST_F(World, AGunTurnsWithinItsArcAndLeadsACrossingTarget) {
   weapon.beltAmmo[0][0] = &ammo;
   gun.weapon = &weapon;
   const double target[3] = {0, 1000, 0}, velocity[3] = {100, 0, 0}, aim[3] = {0, 1000, 0};
-  autogunLead(&gun, aim, target, velocity);
+  autogunLead(&gun, aim, target, velocity, nullptr);
   EXPECT_GT(gun.lead[0], 100.0f);
   EXPECT_LT(gun.lead[0], 160.0f);
   EXPECT_NEAR(gun.lead[1], 0.0f, 1e-3f);
   // Without a lifetime no flight is simulated and the lead stays.
   ammo.lifetime = 0;
   gun.lead[0] = 7;
-  autogunLead(&gun, aim, target, velocity);
+  autogunLead(&gun, aim, target, velocity, nullptr);
   EXPECT_NEAR(gun.lead[0], 7.0f, 1e-3f);
 }
 
@@ -392,6 +392,118 @@ TEST_F(World, ControlActionsByPositionAndAbility) {
       EXPECT_EQ(out, c.out) << c.row->name << " " << c.value;
     }
   }
+}
+
+TEST_F(World, AGunLooksForThePlayersVehicleAtTheCornersOfItsBox) {
+  // A gun at the origin looking out to 1000 m between level and 30 degrees up, all round.
+  static AUTOGUN_TYPE gunType{};
+  gunType.entries[4].range = 1000;
+  AUTOGUN gun{};
+  gun.type = &gunType;
+  gun.country = 4;
+  gun.minElevation = 0;
+  gun.maxElevation = 0.5f;
+  gun.halfArc = 3.14159f;
+  vehVehicle* p = own("Warden_Mk1");
+  ASSERT_NE(p, nullptr);
+  giveModel(p);
+  // The base point lies 5 m below the gun, 100 m out: below its lowest elevation.
+  VEH_PHYS_MOTION m{};
+  m.position[1] = 100;
+  m.position[2] = -5;
+  vehPhysics().setMotion(p->ml, m);
+  p->model->box[2] = -6.0f;  // the box reaches 6 m above the base (the model frame's z runs down)
+  p->model->box[5] = 1.0f;
+  double distance = 0;
+  // A corner of the box above the gun's level: the player's own vehicle is engaged.
+  EXPECT_EQ(autogunEngage(&gun, p, &distance, false), 1);
+  // Another vehicle at the same place is looked for at its base only.
+  vehVehicle* other = remote(70, "Warden_Mk1");
+  giveModel(other);
+  other->model->box[2] = -6.0f;
+  other->target[1] = 100;
+  other->target[2] = -5;
+  EXPECT_EQ(autogunEngage(&gun, other, &distance, false), 0);
+  EXPECT_NEAR(distance, std::sqrt(100.0 * 100 + 25), 1e-9);
+  // Out of range fails at once; a point at the gun's own view point counts as level.
+  other->target[1] = 1001;
+  other->target[2] = 0;
+  EXPECT_EQ(autogunEngage(&gun, other, &distance, false), 0);
+  other->target[1] = 0;
+  EXPECT_EQ(autogunEngage(&gun, other, &distance, false), 1);
+  EXPECT_EQ(distance, 0.0);
+}
+
+TEST_F(World, AGunsSpreadTightensAtOnceWithoutATime) {
+  AUTOGUN_ENTRY e{};
+  e.maxSpread = 0.05f;
+  e.minSpread = 0.01f;
+  const struct {
+    float time, dt, step;
+  } cases[] = {{4.0f, 0.5f, 0.005f}, {4.0f, 0.0f, 0.0f}, {0.0f, 0.02f, 0.04f}, {0.0f, 0.0f, 0.04f}, {-1.0f, 0.1f, 0.04f}};
+  for (const auto& c : cases) {
+    e.tightenTime = c.time;
+    EXPECT_NEAR(autogunSpreadStep(e, c.dt), c.step, 1e-7f) << c.time << " " << c.dt;
+  }
+}
+
+TEST_F(World, AGunLeadsATargetByItsAcceleration) {
+  // A target moving east and turning north keeps its acceleration's length, turned with it.
+  double velocity[3] = {10, 0, 0}, acceleration[3] = {0, 10, 0};
+  autogunStepTarget(velocity, acceleration, 0.05);
+  EXPECT_NEAR(velocity[1], 0.5, 1e-12);
+  EXPECT_NEAR(std::hypot(acceleration[0], acceleration[1]), 10.0, 1e-9);
+  EXPECT_LT(acceleration[0], 0.0);  // it turned further round, past north
+  // Speeding up along its course: the lead reaches farther ahead than for the steady target.
+  weapWeapon weapon;
+  static weapAmmoType ammo{};
+  ammo.velocity = 800;
+  ammo.lifetime = 5;
+  weapon.beltAmmo[0][0] = &ammo;
+  AUTOGUN steady{}, speeding{};
+  steady.weapon = speeding.weapon = &weapon;
+  const double target[3] = {0, 1000, 0}, crossing[3] = {100, 0, 0}, aim[3] = {0, 1000, 0};
+  const double faster[3] = {-50, 0, 0};  // +50 m/s^2 east: the stored form runs the other way
+  autogunLead(&steady, aim, target, crossing, nullptr);
+  autogunLead(&speeding, aim, target, crossing, faster);
+  EXPECT_GT(speeding.lead[0], steady.lead[0] + 10.0f);
+}
+
+TEST_F(World, TheScanPassesOverBurningVehiclesAndDeadSoldiers) {
+  vehVehicle* tank = remote(71, "Warden_Mk1");
+  EXPECT_FALSE(autogunIgnoresTarget(tank));
+  tank->anim.stateFlags |= VEH_ANIM_TANKFIRE;
+  EXPECT_TRUE(autogunIgnoresTarget(tank));
+  vehVehicle* man = remote(72, "UK_Rifleman");
+  EXPECT_FALSE(autogunIgnoresTarget(man));  // alive (no model to say otherwise)
+}
+
+TEST_F(World, LabelsStandOverTheModelsTop) {
+  const float eye[3] = {0, 0, 0};
+  const struct {
+    int category;
+    float top, radius;  // radius < 0: no model
+    float x;            // the anchor 100 m ahead (x) before the pull
+    float anchor[3];    // after
+    float distance;
+  } cases[] = {
+      {VEH_TYPE_GROUND, 0, -1, 100, {99, 0, 0}, 99},                  // no model: 1 m towards the eye
+      {VEH_TYPE_GROUND, 2.5f, 4, 100, {96, 0, 0}, 96},                // the radius
+      {VEH_TYPE_GROUND, 2.5f, 4, 17, {17 - 4 * 17 / 34.0f, 0, 0}, 17 - 4 * 17 / 34.0f},  // near: scaled by D / (30 + r)
+      {VEH_TYPE_GROUND, 20, 10, 40, {40 - 10 * 40 / 50.0f, 0, 0}, 40 - 10 * 40 / 50.0f}, // tall: m = 2h + r
+      {VEH_TYPE_SEA, 6, 12, 100, {100, 0, 6}, std::sqrt(100.0f * 100 + 36)},               // a ship: lowered, not pulled
+  };
+  for (const auto& c : cases) {
+    float a[3] = {c.x, 0, 0};
+    const float d = vehtagAnchor(a, eye, c.category, c.top, c.radius);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], c.anchor[i], 1e-4f) << c.category << " " << c.x << " " << i;
+    EXPECT_NEAR(d, c.distance, 1e-3f) << c.category << " " << c.x;
+  }
+  EXPECT_FLOAT_EQ(vehtagLineHeight(VEH_TYPE_GROUND, 1.0f, true, 2.5f), 2.8f);  // over the top
+  EXPECT_FLOAT_EQ(vehtagLineHeight(VEH_TYPE_GROUND, 4.0f, true, 2.5f), 4.0f);
+  EXPECT_FLOAT_EQ(vehtagLineHeight(VEH_TYPE_GROUND, 1.0f, false, 0.0f), 2.0f);
+  EXPECT_FLOAT_EQ(vehtagLineHeight(VEH_TYPE_AIR, 2.0f, true, 9.0f), 3.0f);
+  EXPECT_FLOAT_EQ(vehtagLineHeight(VEH_TYPE_SEA, 0.5f, true, 9.0f), 0.5f);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 //   part, a still joint "visdamage" (the outside view shows all of "extern", so it stays out):
 //   its "lodhulk" (the wreck, rust, hidden until the vehicle is destroyed) and, on a tank, its "crap"
 //   holding the hidden turret piece (tagged "visdamage=turret"), thrown off when the turret goes;
-//   "hitmap" holding "outside" with one box per damage zone, named as the zone; "hitbox";
+//   "hitmap" holding "outside" with one box per damage zone, named as the zone, and on the launch
+//   "walk", its deck for soldiers to stand on; "hitbox";
 //   "linecollider" holding a "wcontact<n>" joint per unsteered gear at the gear's ground point;
 //   a "wstrut<n>" joint per gear number over a "wrotate<n>" joint (tagged "radius <r>") that turns
 //   its wheel ("wheel<n>"), a steered wheel's contact and strut under a "wsteer1" joint; the lorry's
-//   tow hitch ("hitchmedium") behind its tail; the tank's two treads in "lod1", tagged "trackmove <track> 1.0";
+//   tow hitch ("hitchmedium") behind its tail; the riders' seats ("fpsseat<n>" joints), four on the
+//   lorry's bed and two on the tank's engine deck; the tank's two treads in "lod1", tagged "trackmove <track> 1.0";
 //   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain (each frame turned
 //   over), and "gview2", the gunner's sight joint with its zoom levels;
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint,
@@ -358,6 +360,12 @@ Node build(const Shape& s)
   Node hitmap = group("hitmap", {outside});
   hitmap.unseen = true;
   // The hoist's box: what its hook and probes must not run into (the wheelhouse, clear of the hook's line).
+  // A deck to walk on: the part of the hit map that soldiers stand on ("walk").
+  if (s.stowage) {
+    const double deckTop = s.body.c[2] + s.body.h[2];
+    hitmap.children.push_back(
+        group("walk", {object("walkdeck", {box(0, 0, deckTop + 0.02, s.body.h[0] - 0.1, s.body.h[1] - 0.2, 0.02)})}));
+  }
   if (s.hoist) hitmap.children.push_back(object("hoistbox", {box(0, 2.0, s.body.c[2] + s.body.h[2] + 0.3, 1.0, 0.6, 0.3)}));
   root.children.push_back(hitmap);
   root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
@@ -441,7 +449,8 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
   }
   Shape tankShape{box(0, 0, 1.2, 1.5, 3.2, 0.8), {"hull", "turret", "engine", "lefttread", "righttread"}, tank, true, false, 2.0,
         {{"exhaust", {-0.6, -3.2, 1.6}}, {"track_l", {-1.3, -3.0, 0.1}},
-         {"track_r", {1.3, -3.0, 0.1}}, {"hfire1", {0, 0, 2.0}}, {"tfire1", {0, -2.0, 2.0}}, {"tfire2", {0, 0.5, 2.4}}},
+         {"track_r", {1.3, -3.0, 0.1}}, {"hfire1", {0, 0, 2.0}}, {"tfire1", {0, -2.0, 2.0}}, {"tfire2", {0, 0.5, 2.4}},
+         {"fpsseat1", {-0.8, -2.4, 2.0}}, {"fpsseat2", {0.8, -2.4, 2.0}}},
         true, 2, true, true};
   tankShape.director = true;
   both("ground/tank", "warden", "panzerwagen", tankShape, {0.35f, 0.4f, 0.3f});
@@ -457,7 +466,8 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
         {{1, -0.9, 1.8, 0.45, 0, true}, {2, 0.9, 1.8, 0.45, 0, true}, {3, -0.9, -1.6, 0.45}, {4, 0.9, -1.6, 0.45}},
         false, false, 1.8,
         {{"exhaust", {0.8, -2.8, 0.4}}, {"hfire1", {0, 1.8, 2.2}}, {"deploy", {0, -4.0, 0}},
-         {"hitchmedium", {0, -3.1, 0.6}}}},
+         {"hitchmedium", {0, -3.1, 0.6}}, {"fpsseat1", {-0.6, -0.6, 2.2}}, {"fpsseat2", {0.6, -0.6, 2.2}},
+         {"fpsseat3", {-0.6, -1.8, 2.2}}, {"fpsseat4", {0.6, -1.8, 2.2}}}},
        {0.4f, 0.38f, 0.3f});
   both("ground/gun", "fieldgun", "feldkanone",
        {box(0, 0, 0.8, 0.9, 1.6, 0.5), {"shield", "barrel", "carriage"}, {{1, -0.8, 0, 0.5}, {2, 0.8, 0, 0.5}, {3, 0, -2.5, 0.1}}, true,

@@ -14,17 +14,18 @@
 // its first own state), as another player's fire (ordnance.cpp).
 // Once the client sends its own vehicle's state, other players' vehicles move near it (a tank and
 // a fighter; -players N moves N vehicles, the rest tanks on loops; with -target the tanks after the
-// first stand in a ring of 15 m around each new vehicle of the player, to be shot at); -hitafter seconds
+// first stand in a ring of 15 m around each new vehicle of the player, to be shot at; with -parked a
+// friendly lorry stands beside it, for a soldier to ride); -hitafter seconds
 // later the player's vehicle takes a killing hit, -exitafter seconds later it is forced out of the
 // world (0: never). With -hostile it sends every client bad records between the good ones
 // (hostile.cpp). With -spawnbuilding the reservations name that building of the origin town as the
-// spawn point in place of its spawn hangar (20).
+// spawn point in place of the spawn building for the weapon's kind.
 //
 //   testhost [-authport N] [-gameport N] [-chatport N] [-seconds N] [-hitafter S] [-exitafter S]
 //            [-inject ammo,x,y,z,vx,vy,vz[,delayMs]]...   (ammunition index, world metres, m/s)
 //            [-injectnear ammo,dx,dy,dz,vx,vy,vz[,delayMs]]...   (offset from the player's vehicle;
 //            the delay counts from its first own state)
-//            [-players N] [-target] [-hostile] [-spawnbuilding N]
+//            [-players N] [-target] [-parked] [-hostile] [-spawnbuilding N]
 //
 // Port 0 lets the system choose; the ports in use are printed on the first line.
 #include <algorithm>
@@ -266,6 +267,7 @@ int main(int argc, char** argv)
   traffic.exitAfterMs = argValue(argc, argv, "-exitafter", 45) * 1000;
   traffic.players = std::max(1, std::min(argValue(argc, argv, "-players", 2), 500));
   for (int i = 1; i < argc; ++i) traffic.target = traffic.target || std::strcmp(argv[i], "-target") == 0;
+  for (int i = 1; i < argc; ++i) traffic.parked = traffic.parked || std::strcmp(argv[i], "-parked") == 0;
   vehtraffic::install(host, traffic);
   // A second soldier walks near the start; captures are answered; the client's word is logged.
   soldierfeed::install(host);

@@ -134,6 +134,33 @@ VEHICLE_UPDATE_HEADER otherVehicle(int index, int64_t t) {
   return e;
 }
 
+// The friendly lorry of `parked`: the British lorry standing still 1.7 m to the right of where the
+// player's vehicle was first seen, facing as it did, its first seat (left, at the front of its bed)
+// some 1.3 m from him.
+constexpr uint32_t kParkedId = 6901;
+VEHICLE_UPDATE_HEADER parkedLorry() {
+  VEHICLE_UPDATE_HEADER e;
+  std::memset(&e, 0, sizeof e);
+  e.handle = kParkedId;
+  e.flags = VUPD_MOTION | VUPD_WEAPONS_LOW | VUPD_EVENTS;
+  if (gState.sent % 40 == 0) {
+    e.flags |= VUPD_IDENTITY;
+    e.spec = WEAPON_SPEC{1, 2, 3, 1};
+    e.country = 1;
+    std::snprintf(e.name, sizeof e.name, "%s", "Fahrer");
+    e.rank = 3;
+  }
+  const double h = gState.ownHeading;
+  e.absolute[0] = int32_t((gState.own[0] + 1.7 * std::cos(h)) * 100.0);
+  e.absolute[1] = int32_t((gState.own[1] - 1.7 * std::sin(h)) * 100.0);
+  e.absolute[2] = int32_t((2000.0 + gState.own[2]) * 100.0);
+  e.relative[2] = e.absolute[2];
+  e.fine[VUPD_ATTITUDE][2] = vupdFineOf(VUPD_ATTITUDE, h);
+  e.coarse[VUPD_ATTITUDE][2] = vupdCoarseOf(VUPD_ATTITUDE, h);
+  e.timeStamp = e.timeStampCopy = gState.stamp;
+  return e;
+}
+
 // The first tank fires at the player's vehicle 5 s after its first own state and every 10 s after.
 constexpr int64_t kFirstShotMs = 5000, kShotGapMs = 10000;
 
@@ -150,6 +177,7 @@ void sendUpdate(qx3test::GameHost& host, int64_t t) {
     qx3test::UpdateListWriter w;
     w.mode = 0;
     for (int i = first; i < players && i < first + int(kEntriesPerList); ++i) w.entries.push_back(otherVehicle(i, t));
+    if (first == 0 && gState.script.parked) w.entries.push_back(parkedLorry());
     w.centreOn(int32_t(gState.own[0] * 100.0), int32_t(gState.own[1] * 100.0));
     std::vector<uint8_t> bytes(1586);
     const int bits = w.write(bytes.data(), int(bytes.size()));

@@ -1,7 +1,7 @@
 // What the test host does with vehicles besides granting them: other players' vehicles that appear
 // near the player's own vehicle (a tank driving to and fro, a fighter flying a circuit overhead,
 // and with -players more tanks driving loops; or with `target` the tanks standing in a ring around
-// it, to be shot at), a killing hit on
+// it, to be shot at; with `parked` a friendly lorry standing beside it), a killing hit on
 // the player's vehicle, and a forced exit from the world. Each new vehicle of the player (a spawn
 // after a despawn) brings the traffic to it.
 #pragma once
@@ -19,6 +19,7 @@ struct Script {
   int exitAfterMs = 45000;  // the forced exit (message 53), after the first own state; 0 never
   int players = 2;          // the other players' vehicles it moves: the tank, the fighter, more tanks
   bool target = false;      // the tanks stand still in a ring around the player's vehicle instead
+  bool parked = false;      // a friendly lorry stands beside the player's vehicle, a seat within reach
 };
 
 // Listens for the client's own state (message 34); register after the host has started.

@@ -1,6 +1,8 @@
 // The test host's second soldier: the word it sends is the one the client's soldier code reads.
 #include <gtest/gtest.h>
 
+#include "gr2/gr2anim.h"
+
 #include "fp/fpsoldier.h"
 #include "soldierfeed.h"
 
@@ -21,14 +23,15 @@ TEST(HostSoldier, WordsReadAsTheHostMeansThem) {
   uint32_t previous = 0;
   for (const Case& c : cases) {
     const uint32_t word = soldierfeed::wordAt(c.ms);
-    const fpFPSWordFields f = fpFPSUnpackWord(word);
+    gr2AnimState f{};
+    gr2AnimUnpackState(word, &f);
     EXPECT_EQ(f.slot, 0) << c.ms;
     EXPECT_EQ(f.pose, c.pose) << c.ms;
     EXPECT_EQ(f.moveType, c.move) << c.ms;
     EXPECT_EQ(f.point, c.point) << c.ms;
     EXPECT_EQ(f.death, c.death) << c.ms;
     EXPECT_EQ(f.emote, c.emote) << c.ms;
-    EXPECT_EQ(fpFPSPackWord(f), word) << c.ms;
+    EXPECT_EQ(gr2AnimPackState(f), word) << c.ms;
     EXPECT_NE(word, previous) << c.ms;  // the word changes as he goes
     previous = word;
   }

@@ -15,6 +15,7 @@
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
 #include "gr2/gr2anim.h"
+#include "gr2/gr2model.h"
 #include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
@@ -47,6 +48,7 @@ class Rifleman : public ::testing::Test {
   void SetUp() override {
     qxtestData = std::make_unique<qx3test::LooseDemoData>();
     ASSERT_EQ(weapLoadWeaponLists("/th_trelk/weapon/"), 1);
+    weapLoadAmmoTypes();  // the rounds the weapons name
     ASSERT_EQ(weapLoadWeapons(), 0);
     ASSERT_EQ(vehLoadTypes(), 0);
     vehType* type = vehTypeGetById("UK_Rifleman");
@@ -202,6 +204,30 @@ TEST_F(Rifleman, MachineGunnerAndParachutistLoadouts) {
   EXPECT_EQ(kind, BRITISH_PARA_PACK);  // a parachutist keeps his kind, high command or not
   EXPECT_EQ(isPara, 1u);
   EXPECT_EQ(resort, 0);
+}
+
+// The rifle's sight ranges lift its sight by the ball round's drop (the demo's ammunition and the
+// persona's gun-sight tables), farther ranges more; its weapon model acts on its animations'
+// events.
+TEST_F(Rifleman, TheRiflesSightRangesLiftItsSight) {
+  ASSERT_EQ(fpFPSCreateInfantryBlock(vehicle), 1);
+  ASSERT_NE(fpFPSCurrentModels.weapon, nullptr);
+  EXPECT_EQ(fpFPSCurrentModels.weapon->eventCallback, &gr2AnimEventHandler);
+  fpFPSWeaponData& rifle = fpFPSWeaponDataTable[ENFIELD];
+  ASSERT_EQ(rifle.numConvDists, 12);
+  EXPECT_EQ(rifle.sightElevation, 0.0f);  // no convergence distance: the sight's zero
+  float previous = 0.0f;
+  for (int range = 150; range <= 650; range += 50) {
+    gameloopTime += 1000;
+    fpFPSStepSightRange(1);
+    EXPECT_GT(rifle.sightElevation, previous) << range << " m";
+    previous = rifle.sightElevation;
+  }
+  EXPECT_GT(previous, 0.3f);
+  EXPECT_LT(previous, 1.0f);
+  gameloopTime += 1000;
+  fpFPSStepSightRange(1);  // round to 100 m again
+  EXPECT_LT(rifle.sightElevation, 0.1f);
 }
 
 TEST_F(Rifleman, FiresTheRifleAndReloadsIt) {

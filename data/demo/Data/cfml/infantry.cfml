@@ -18,6 +18,8 @@
 	<control function="fpweapon0"><key>one</key></control>
 	<control function="fpweapon1"><key>two</key></control>
 	<control function="fpweapon2"><key>three</key></control>
+	<control function="gunsightrangeinc"><key>pageup</key></control>
+	<control function="gunsightrangedec"><key>pagedown</key></control>
 	<control function="fprideunridevehicle"><key>e</key></control>
 	<control function="toggleinternalexternalviews"><key>f9</key></control>
 </controlset>
