@@ -61,6 +61,10 @@ void gr2SetModelRotation(gr2Model* model, const float matrix[16]);
 void gr2SetModelPosition(gr2Model* model, const float position[3]);
 // The world matrix of a bone of the model (row-major 4x4); 0 when the model has no such bone.
 int gr2GetBoneWorldMatrix(gr2Model* model, const char* bone, float out[16]);
+// The bone's world matrix as if the model's placing transform (its parent's when attached) were
+// the identity; read from the pose of the last update, which it leaves as it was. 0 when the bone
+// is missing.
+int gr2GetBonePositionUnplaced(gr2Model* model, const char* name, float out[16]);
 
 // ---- the third-person soldier module ---------------------------------------------------------------
 
