@@ -796,3 +796,41 @@ TEST_F(SoldierDraw, TheOwnSoldiersMovementSoundLoops) {
   delete owner;
 }
 
+
+
+// With shaders on, the demo body (its uniform has a normal map) is drawn through the object
+// renderer's normal-mapped programs, lit by the sun, and still shows in its side's colours.
+TEST_F(SoldierDraw, ANormalMappedBodyIsDrawnThroughThePrograms) {
+  ASSERT_TRUE(startModule(1000));
+  obShadersInit();
+  if (!obShadersNormalMapping()) GTEST_SKIP() << "no shader programs here";
+  ASSERT_EQ(obLightInit(), 1);
+  obShadersForget();
+  piLIGHT sun{};
+  std::snprintf(reinterpret_cast<char*>(sun.header), sizeof sun.header, "sun");
+  sun.flags = LITE_ON;
+  sun.light.type = PI_LIGHT_DIRECTIONAL;
+  sun.light.position[0] = -1;  // its direction: shining from in front of him
+  sun.light.diffuse[0] = sun.light.diffuse[1] = sun.light.diffuse[2] = 1;
+  ASSERT_EQ(obLightAdd(&sun, nullptr), 1);
+  obShadersUpdate();
+  gr2Model* skeleton = gr2LoadModel(fpTPSSkeletonName, nullptr, nullptr, 1, -1);
+  gr2Model* body = gr2LoadModel(fpTPSSoldierMeshes[0][0], skeleton, nullptr, 1, -1);
+  ASSERT_TRUE(skeleton && body);
+  ASSERT_FALSE(body->meshes[0].tangentVertices.empty());
+  gr2UpdateModel(skeleton, 1);
+  // Fog far beyond him (the programs fog by the range when it is set).
+  piSetRenderState(PI_RS_FOGSTART, piFloatToDword(100.0f));
+  piSetRenderState(PI_RS_FOGEND, piFloatToDword(1000.0f));
+  testing::internal::CaptureStdout();
+  const std::vector<uint8_t> px = drawn(body);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find(" drawn normal-mapped"), std::string::npos) << said;
+  int lit = 0;
+  for (size_t i = 0; i + 3 < px.size(); i += 4) lit += px[i] > 40 && px[i] > px[i + 2];  // khaki: more red than blue
+  EXPECT_GT(lit, 300) << "the body's pixels";
+  gr2ReleaseModel(body);
+  gr2ReleaseModel(skeleton);
+  obShadersFree();
+  obLightFree();
+}
