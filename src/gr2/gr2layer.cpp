@@ -108,7 +108,7 @@ int createTexture(const gr2::Texture* t) {
     std::fprintf(stderr, "createTexture: %s has a bad size %dx%d\n", name.c_str(), t->Width, t->Height);
     return -1;
   }
-  const int handle = piCreateRawTexture(-1, 0, t->Width, t->Height, 24, 0, 0);
+  const int handle = piCreateRawTexture(-1, 0, t->Width, t->Height, 24, 0, 4);
   if (handle < 0) {
     std::fprintf(stderr, "createTexture: failed to piCreateRawTexture\n");
     return -1;
