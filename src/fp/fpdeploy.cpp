@@ -215,7 +215,8 @@ void fpFPSSettleDeploy() {
   }
   if (t.weaponState != DEPLOYED) return;
   float bone[16];
-  if (!fpBoneFrame(fpFPSCurrentModels.weapon, w.deployPivotBone, bone)) return;
+  // The pivot in the weapon model's own frame, whatever places the model now.
+  if (!fpBoneFrame(fpFPSCurrentModels.weapon, w.deployPivotBone, bone, true)) return;
   pivot[0] = bone[3], pivot[1] = bone[7], pivot[2] = bone[11];
   t.stateFlags |= FPS_ST_REST_FOUND;
   t.mortarElevation = t.mortarTraverse = 0.0;

@@ -416,9 +416,10 @@ void fpFPSGetArmsPlacement(float matrix[16], float position[3]) {
   if (position) std::copy(armsPosition, armsPosition + 3, position);
 }
 
-int fpBoneFrame(gr2Model* model, const char* bone, float out[16]) {
+int fpBoneFrame(gr2Model* model, const char* bone, float out[16], bool unplaced) {
   float m[16];
-  if (!model || !gr2GetBonePosition(model, bone, m)) return 0;
+  if (!model || !(unplaced ? gr2GetBonePositionUnplaced(model, bone, m) : gr2GetBonePosition(model, bone, m)))
+    return 0;
   // The layer's matrices carry their axes in rows and the point in the fourth row; the infantry
   // code's carry them in columns.
   for (int r = 0; r < 4; ++r)

@@ -74,8 +74,9 @@ struct fpFPSModelSet {
 };
 extern fpFPSModelSet fpFPSCurrentModels;
 // A bone's frame in a first-person model, in the infantry code's layout (axes in the columns, the
-// point in elements 3, 7 and 11); 0 without the model or the bone.
-int fpBoneFrame(gr2Model* model, const char* bone, float out[16]);
+// point in elements 3, 7 and 11), unplaced: as if the model's placing transform were the identity;
+// 0 without the model or the bone.
+int fpBoneFrame(gr2Model* model, const char* bone, float out[16], bool unplaced = false);
 // The four current controls: clip model, weapon model, arms skeleton, first auxiliary model.
 extern gr2Control* fpFPSWeaponControls[4];
 // Seconds at which the last LOWER began, and at which the current cup fitting or removal began.

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/file.h"
 #include "app/gameloop.h"
 #include "app/loc.h"
 #include "base/base.h"
@@ -36,17 +37,19 @@
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 
-float gr2BodyPartArmour[38] = {};
+float gr2BodyPartArmour[GR2_BODY_PARTS] = {};
 
 namespace {
 
 const char kSource[] = "src/gr2/gr2Anim";
 constexpr uint32_t kTrooperObject = 0x400;  // second flag word: a soldier's trooper object
 constexpr int kDefaultCorpseDelay = 120000;
+const char kBodyArmourFile[] = "gr2Data\\TPS\\bodyarmour.txt";
 constexpr size_t kMaxCorpses = 64;
 constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kFrontClockwise = 2304, kFrontCounterClockwise = 2305;
-constexpr int kSoundKind = 8;  // the soldier's sounds at his own model
+constexpr int kSoundKind = 8;  // the priority class of the soldier's sounds at his own model
+constexpr int kOnce = 200, kLoop = 201;  // play modes
 
 bool running = false;
 int corpseDelay = kDefaultCorpseDelay;
@@ -65,7 +68,12 @@ std::vector<Corpse> corpses;
 [[noreturn]] void fatal(const char* message) { sysExitProgram(kSource, 0, message); }
 
 int now() { return int(gr2GameMilliseconds()); }
-float random01() { return float(std::rand()) / float(RAND_MAX); }
+float randomRand() { return float(std::rand()) / float(RAND_MAX); }
+float (*randomSource)() = randomRand;
+// A random number in [0, 1] (a source may give 1 itself).
+float random01() { return randomSource(); }
+// One of count choices, drawn truncated; a draw of 1 takes the last.
+int pick(int count) { return std::clamp(int(float(count) * random01()), 0, count - 1); }
 
 gr2AnimModel* recordOf(const OBJECT* object) {
   auto* m = object ? static_cast<gr2AnimModel*>(object->animBinding) : nullptr;
@@ -223,6 +231,64 @@ void stow(gr2AnimModel* m, int newSlot) {
 
 // ---- start and end -------------------------------------------------------------------------------
 
+int gr2AnimParseBodyArmour(const char* text, size_t size, float out[GR2_BODY_PARTS], int* bad) {
+  int given = 0, refused = 0;
+  if (out) std::fill(out, out + GR2_BODY_PARTS, 0.0f);
+  for (size_t at = 0; text && out && at < size;) {
+    size_t end = at;
+    while (end < size && text[end] != '\n') ++end;
+    char line[256];
+    const size_t length = end - at;
+    const bool tooLong = length >= sizeof line;
+    std::memcpy(line, text + at, tooLong ? 0 : length);
+    line[tooLong ? 0 : length] = 0;
+    at = end + 1;
+    if (tooLong) {
+      ++refused;
+      continue;
+    }
+    if (char* hash = std::strchr(line, '#')) *hash = 0;
+    const char* p = line;
+    while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
+    if (!*p) continue;
+    // "part armour": a part of the table and a finite armour from 0 to 10, nothing after them.
+    char* next = nullptr;
+    const long part = std::strtol(p, &next, 10);
+    const bool partOk = next != p && part >= 0 && part < GR2_BODY_PARTS;
+    p = next;
+    const double value = partOk ? std::strtod(p, &next) : 0.0;
+    const bool valueOk = partOk && next != p && std::isfinite(value) && value >= 0 && value <= 10;
+    p = next;
+    while (valueOk && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+    if (!valueOk || *p) {
+      ++refused;
+      continue;
+    }
+    out[part] = float(value);
+    ++given;
+  }
+  if (bad) *bad = refused;
+  return given;
+}
+
+int gr2AnimLoadBodyArmour(const char* path) {
+  std::fill(std::begin(gr2BodyPartArmour), std::end(gr2BodyPartArmour), 0.0f);
+  const int handle = path ? fileOpen(path) : -1;
+  if (handle < 0) {
+    std::printf("[gr2AnimInit] no body armour table %s: soldiers' parts stop nothing\n", path ? path : "");
+    return 0;
+  }
+  std::string text;
+  char chunk[4096];
+  for (int n; (n = fileRead(handle, chunk, int(sizeof chunk))) > 0 && text.size() < (1u << 20);)
+    text.append(chunk, size_t(n));
+  fileClose(handle);
+  int bad = 0;
+  const int given = gr2AnimParseBodyArmour(text.data(), text.size(), gr2BodyPartArmour, &bad);
+  if (bad) std::fprintf(stderr, "gr2AnimInit: %s: %d lines are no \"part armour\" pair and are skipped\n", path, bad);
+  return given;
+}
+
 int gr2AnimInit() {
   if (running) return 1;
   // The tables load what the data holds; a missing model, animation or blend is a log line and
@@ -244,6 +310,8 @@ int gr2AnimInit() {
   int bones = 0;
   gr2LoadModel(fpTPSSkeletonName, nullptr, &bones, 0, -1);
   std::printf("[gr2AnimInit] soldier skeleton of %d bones\n", bones);
+  // What each part of the soldier's hit model stops of a round.
+  std::printf("[gr2AnimInit] body armour for %d parts\n", gr2AnimLoadBodyArmour(kBodyArmourFile));
   return 1;
 }
 
@@ -410,9 +478,13 @@ void playStance(gr2Model* sk, gr2BlendedAnimation* b, float in, float out) {
   if (sk && b) gr2PlayBlendedAnimation(sk, b, in, out, 1);
 }
 
+// The aim blends of points 0 and 1, weighted by the aim values: started with the fades given when
+// play is set, else only re-weighted (the per-frame update). A thrower's (class 4) aim blends play
+// once: his throw does not loop.
 void setAimWeights(gr2AnimModel* m, int pose, int move, int cls, float in, float out, bool play) {
   gr2Model* sk = m->skeleton;
-  const float scale = cls == TPS_WEAPONTYPE_GRENADE ? 99.0f : 1.0f;
+  const bool thrower = cls == TPS_WEAPONTYPE_GRENADE;
+  const float scale = thrower ? 99.0f : 1.0f;
   if (stance(pose, move, cls, TPS_POINTTYPE_UP_LEFT)) {
     const float a = m->aim[1], b = m->aim[2];
     const float w[4] = {a * (1 - b), a * b, (1 - a) * (1 - b), b * (1 - a)};
@@ -445,6 +517,15 @@ void setAimWeights(gr2AnimModel* m, int pose, int move, int cls, float in, float
       if (play) playStance(sk, e, in, out);
       gr2BlendSetWeight(sk, e, weights[i]);
       gr2BlendSetSpeed(sk, e, m->playbackRate);
+      if (thrower) {
+        // All but the base animation of each entry once; started at once, up and mid easing out
+        // over a second.
+        gr2BlendSetSecondaryLoopCount(sk, e, 1);
+        if (play) {
+          gr2BlendSetEaseIn(sk, e, 0);
+          if (points[i] != TPS_POINTTYPE_DOWN) gr2BlendSetEaseOut(sk, e, 1);
+        }
+      }
     }
     return;
   }
@@ -458,6 +539,15 @@ void setAimWeights(gr2AnimModel* m, int pose, int move, int cls, float in, float
   gr2BlendSetWeight(sk, down, (1 - wv) * scale);
   gr2BlendSetSpeed(sk, up, m->playbackRate);
   gr2BlendSetSpeed(sk, down, m->playbackRate);
+  if (thrower) {
+    for (gr2BlendedAnimation* e : {up, down}) {
+      gr2BlendSetLoopCount(sk, e, 1);
+      if (play) {
+        gr2BlendSetEaseIn(sk, e, 0);
+        gr2BlendSetEaseOut(sk, e, 1);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -558,7 +648,7 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
   if (point == TPS_POINTTYPE_RELAXED && !(m->point >= 11 && m->point <= 18)) {
     const int variants = fpTPSIdleVariantCounts[pose][cls];
     if (variants > 0 && random01() > 0.5f) {
-      const int v = std::min(int(float(variants) * random01()), variants - 1);
+      const int v = pick(variants);
       if (stance(pose, move, cls, 11 + v)) point = 11 + v;
     }
     m->nextIdleTime = now() + 5000 + int(random01() * 15000);
@@ -604,14 +694,23 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
     }
     announceEmote(m, emote);
   }
-  // 12. Fades before the new stance.
+  // 12. Fades before the new stance: a seated soldier changes at once, an aiming one at the pace
+  // of his weapon coming down (or up).
   float in = 1, out = 1;
+  const float snapUp = fpTPSParams.fireSnapUpTime, snapDown = fpTPSParams.fireSnapDownTime;
   if (pose == TPS_POSETYPE_SIT) {
     gr2StopBlendedAnimations(sk, 0);
     in = 0;
     out = 0.5f;
-  } else {
+  } else if (!m->aiming) {
     gr2StopBlendedAnimations(sk, -1);
+  } else if ((pose == TPS_POSETYPE_STAND && point == TPS_POINTTYPE_RELAXED) || pose == TPS_POSETYPE_CROUCH) {
+    gr2StopBlendedAnimations(sk, snapDown);
+    in = snapDown;
+  } else {
+    gr2StopBlendedAnimations(sk, snapUp);
+    in = snapUp;
+    out = snapDown;
   }
   // 13. Prone transitions.
   if (pose == TPS_POSETYPE_PRONE && m->pose != TPS_POSETYPE_PRONE) {
@@ -644,8 +743,14 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
   gr2BlendedAnimation* entry = stance(pose, move, cls, point);
   if (point >= 2) {
     playStance(sk, entry, in, out);
+    // Sitting down (or shifting seated) starts at once.
+    if (pose == TPS_POSETYPE_SIT) gr2BlendSetEaseIn(sk, entry, 0);
     if (point == TPS_POINTTYPE_READY) {
-      gr2BlendSetSecondaryLoopCount(sk, entry, 1);
+      // The reload plays once: lying down the whole entry, otherwise all but its base animation.
+      if (pose == TPS_POSETYPE_PRONE)
+        gr2BlendSetLoopCount(sk, entry, 1);
+      else
+        gr2BlendSetSecondaryLoopCount(sk, entry, 1);
       gr2BlendSetWeight(sk, entry, 99);
       gr2BlendSetEaseOut(sk, entry, 1);
     }
@@ -660,6 +765,8 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
   }
   return 1;
 }
+
+void gr2AnimSetRandomSource(float (*source)()) { randomSource = source ? source : randomRand; }
 
 int gr2AnimBeginFireSnap(vehVehicle* vehicle) {
   gr2AnimModel* m = vehicle && vehicle->model ? recordOf(vehicle->model->root) : nullptr;
@@ -821,7 +928,7 @@ int gr2AnimUpdateSoldier(OBJECT* object, int own) {
       if (name && *name) {
         if (own) {
           const double p[3] = {object->matrix.m[3][0], object->matrix.m[3][1], object->matrix.m[3][2]};
-          m->movementSound = fpPlaySoundAt(name, 201, kSoundKind, p, object);
+          m->movementSound = fpPlaySoundAt(name, kSoundKind, kLoop, p, object);
         } else {
           m->movementSound = fpPlayObjectSoundLoop(name, object, half, max, m, soundEnded);
         }
@@ -829,11 +936,23 @@ int gr2AnimUpdateSoldier(OBJECT* object, int own) {
       }
     }
   }
-  // 8. Idle variants.
-  if (m->point >= 11 && m->point <= 18 && gr2IsBlendComplete(sk, stance(m->pose, m->moveType, cls, m->point)) == 1) {
-    gr2AnimSetState(object, m->detailLevel, m->pose, m->moveType, TPS_POINTTYPE_RELAXED, m->currentSlot, m->death,
-                    m->emote, m->alternateWeapon, (m->bodyFlags & GR2_BODY_CHUTE_OPEN) != 0,
+  // 8. Idle variants: an ended one gives way to the relaxed stance; a soldier standing relaxed
+  // plays one of his variants whenever his next idle time has passed.
+  const auto reapply = [&](int point) {
+    gr2AnimSetState(object, m->detailLevel, m->pose, m->moveType, point, m->currentSlot, m->death, m->emote,
+                    m->alternateWeapon, (m->bodyFlags & GR2_BODY_CHUTE_OPEN) != 0,
                     (m->bodyFlags & GR2_BODY_FREEFALL) != 0, (m->bodyFlags & GR2_BODY_ALTERNATE) != 0);
+  };
+  if (m->point >= 11 && m->point <= 18 && gr2IsBlendComplete(sk, stance(m->pose, m->moveType, cls, m->point)) == 1) {
+    reapply(TPS_POINTTYPE_RELAXED);
+  } else if (m->moveType == 0 && m->point == TPS_POINTTYPE_RELAXED && t >= m->nextIdleTime &&
+             m->pose >= 0 && m->pose < TPS_NUM_POSETYPES && cls >= 0 && cls < TPS_NUM_WEAPONTYPES &&
+             fpTPSIdleVariantCounts[m->pose][cls] > 0) {
+    // The next choice comes at the same pace as after a state change (the return to the relaxed
+    // stance sets it again).
+    m->nextIdleTime = t + 5000 + int(random01() * 15000);
+    const int v = pick(fpTPSIdleVariantCounts[m->pose][cls]);
+    if (stance(m->pose, m->moveType, cls, 11 + v)) reapply(11 + v);
   }
   return 1;
 }
@@ -1003,7 +1122,7 @@ void gr2AnimFootstep(OBJECT* object, gr2Model* model, const char* bone, int foot
   if (!sound || !*sound) return;
   if (isOwn(m)) {
     const double p[3] = {object->matrix.m[3][0], object->matrix.m[3][1], object->matrix.m[3][2]};
-    fpPlaySoundAt(sound, 200, kSoundKind, p, object);
+    fpPlaySoundAt(sound, kSoundKind, kOnce, p, object);
   } else {
     fpPlayObjectSound(sound, object, half, max);
   }

@@ -1,6 +1,7 @@
 // The third-person soldier models: the record that ties a soldier's animated models to his vehicle
 // record, its creation, the packed animation state, drawing, turning, footsteps and corpses.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "gr2/gr2layer.h"
@@ -82,6 +83,8 @@ int gr2AnimUpdateSoldier(OBJECT* object, int ownModel);
 float gr2AnimGetNominalSpeed(const gr2AnimModel* model);
 int gr2AnimTurnState(gr2AnimModel* model, double angle);
 void gr2AnimPlayHitReaction(OBJECT* object);
+// The source of the module's random numbers in [0, 1] (tests give a fixed one); null restores rand.
+void gr2AnimSetRandomSource(float (*source)());
 // A remote soldier's shot: 1 when it waits for his weapon to come up (the state then raises it).
 int gr2AnimBeginFireSnap(vehVehicle* vehicle);
 void gr2AnimEndFireSnap(vehVehicle* vehicle);
@@ -113,7 +116,16 @@ float gr2AnimGetHitFactor(int bone);
 // The ammunition index (0 or 1) of a remote soldier's current weapon for the classes that carry
 // two kinds; -1 for any other weapon or without a model.
 int gr2AnimGetAmmoIndex(vehVehicle* vehicle);
-// Armour per part of the soldier model. No values are given for it: every part has none.
-extern float gr2BodyPartArmour[38];
+// Armour per part of the soldier's hit model (the bone binding a round meets), read at start-up
+// from the demo data's table; a part the table leaves out has none.
+constexpr int GR2_BODY_PARTS = 38;
+extern float gr2BodyPartArmour[GR2_BODY_PARTS];
+// Reads a body armour table: lines "part armour" (part 0..37, a finite armour from 0 to 10, '#'
+// starts a comment); the parts not given are 0. Other lines are skipped and counted in *bad (may
+// be null). The number of lines taken.
+int gr2AnimParseBodyArmour(const char* text, size_t size, float out[GR2_BODY_PARTS], int* bad);
+// Loads the table of a data file into gr2BodyPartArmour (all zeros when it is missing); the
+// number of lines taken.
+int gr2AnimLoadBodyArmour(const char* path);
 // The third-person weapon class of a soldier's slot.
 int gr2AnimSlotClass(const gr2AnimModel* model, int slot);

@@ -186,6 +186,13 @@ bool buildMesh(gr2Mesh& out, const gr2::Mesh* mesh, const gr2::Skeleton* own, co
     std::fprintf(stderr, "gr2LoadModel: mesh %s has %d vertices\n", mesh->Name ? mesh->Name : "", vertices);
     return false;
   }
+  // Every triangle corner must name one of the mesh's vertices: the draw hands the indices to the
+  // driver over an array of exactly that many vertices.
+  if (const int bad = gr2::FindMeshIndexOutside(mesh, vertices); bad >= 0) {
+    std::fprintf(stderr, "gr2LoadModel: mesh %s: triangle corner %d names no vertex of its %d\n", mesh->Name ? mesh->Name : "",
+                 bad, vertices);
+    return false;
+  }
   out.binding = gr2::NewMeshBinding(mesh, own, target);
   out.boneIndices = out.binding->ToBoneIndices;
   out.indices.resize(gr2::GetMeshIndexCount(mesh));

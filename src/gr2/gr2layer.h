@@ -62,6 +62,10 @@ void gr2SetModelPosition(gr2Model* model, const float position[3]);
 // The world matrix of a bone of the model (row-major 4x4, every element that is not a number
 // taken from the identity); 0 when the model has no such bone (out untouched).
 int gr2GetBonePosition(gr2Model* model, const char* name, float out[16]);
+// The bone's world matrix as if the model's placing transform (its parent's when attached) were
+// the identity; read from the pose of the last update, which it leaves as it was. 0 when the bone
+// is missing.
+int gr2GetBonePositionUnplaced(gr2Model* model, const char* name, float out[16]);
 
 // ---- the third-person soldier module ---------------------------------------------------------------
 

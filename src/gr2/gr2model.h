@@ -172,8 +172,11 @@ void gr2SetModelHeading(gr2Model* model, double degrees);
 gr2Model* gr2GetSkeletonOwner(gr2Model* model);
 int gr2HasBone(gr2Model* model, const char* name);
 int gr2GetBoneMatrix(gr2Model* model, int bone, float out[16]);
+// The kit's world or composite 4x4 of a bone, by name or by index; null when missing.
 float* gr2GetBoneTransform(gr2Model* model, const char* name);
 float* gr2GetBoneComposite(gr2Model* model, const char* name);
+float* gr2GetBoneTransform(gr2Model* model, int bone);
+float* gr2GetBoneComposite(gr2Model* model, int bone);
 // The first bone box of the model's meshes that the segment origin .. origin + direction meets:
 // 1 with the binding's index in its mesh and the point of entry, else 0.
 int gr2RayHitBones(gr2Model* model, const float origin[3], const float direction[3], int* boneOut, float pointOut[3]);

@@ -226,12 +226,35 @@ int gr2GetBonePosition(gr2Model* model, const char* name, float out[16]) {
   return gr2GetBoneMatrix(model, gr2::FindBoneByName(model->skeleton, name), out);
 }
 
+int gr2GetBonePositionUnplaced(gr2Model* model, const char* name, float out[16]) {
+  if (!model || !name) return 0;
+  // The transform that places the model: its parent's when it hangs on one, else its own. The
+  // pose already built is carried back through its inverse; nothing is updated, so no event fires
+  // and no blend retires for a query.
+  const float* placing = model->parent ? model->parent->finalTransform : model->finalTransform;
+  if (!placing) return gr2GetBonePosition(model, name, out);
+  const int bone = gr2::FindBoneByName(model->skeleton, name);
+  const float* m = bone >= 0 && bone < model->boneCount ? gr2::GetWorldPose4x4(model->worldPose, bone) : nullptr;
+  if (!m) return 0;
+  float inverse[16], unplaced[16];
+  gr2InvertAffine(placing, inverse);
+  gr2::Multiply4x4(unplaced, m, inverse);
+  copyChecked(unplaced, out);
+  return 1;
+}
+
+float* gr2GetBoneTransform(gr2Model* model, int bone) {
+  return model && bone >= 0 && bone < model->boneCount ? gr2::GetWorldPose4x4(model->worldPose, bone) : nullptr;
+}
+float* gr2GetBoneComposite(gr2Model* model, int bone) {
+  return model && bone >= 0 && bone < model->boneCount ? gr2::GetWorldPoseComposite4x4(model->worldPose, bone)
+                                                       : nullptr;
+}
 float* gr2GetBoneTransform(gr2Model* model, const char* name) {
-  return model && name ? gr2::GetWorldPose4x4(model->worldPose, gr2::FindBoneByName(model->skeleton, name)) : nullptr;
+  return model && name ? gr2GetBoneTransform(model, gr2::FindBoneByName(model->skeleton, name)) : nullptr;
 }
 float* gr2GetBoneComposite(gr2Model* model, const char* name) {
-  return model && name ? gr2::GetWorldPoseComposite4x4(model->worldPose, gr2::FindBoneByName(model->skeleton, name))
-                       : nullptr;
+  return model && name ? gr2GetBoneComposite(model, gr2::FindBoneByName(model->skeleton, name)) : nullptr;
 }
 
 int gr2RayHitBones(gr2Model* model, const float origin[3], const float direction[3], int* boneOut, float pointOut[3]) {

@@ -25,6 +25,11 @@ const MemberDescription kVertexPWNT[] = {
     MEMBER(Real32Member, "Position", nullptr, 3),   MEMBER(NormalUInt8Member, "BoneWeights", nullptr, 4),
     MEMBER(UInt8Member, "BoneIndices", nullptr, 4), MEMBER(Real32Member, "Normal", nullptr, 3),
     MEMBER(Real32Member, "TextureCoordinates0", nullptr, 2), END_MEMBER};
+const MemberDescription kVertexPWNGT[] = {
+    MEMBER(Real32Member, "Position", nullptr, 3),   MEMBER(NormalUInt8Member, "BoneWeights", nullptr, 4),
+    MEMBER(UInt8Member, "BoneIndices", nullptr, 4), MEMBER(Real32Member, "Normal", nullptr, 3),
+    MEMBER(Real32Member, "Tangent", nullptr, 3),    MEMBER(Real32Member, "TextureCoordinates0", nullptr, 2),
+    END_MEMBER};
 
 void Identity(float m[16]) {
   std::memset(m, 0, 16 * sizeof(float));
@@ -426,6 +431,15 @@ int GetMeshIndexCount(const Mesh* mesh) {
   const TriTopology* t = mesh->PrimaryTopology;
   return t->Indices16.Count > 0 ? t->Indices16.Count : t->Indices.Count;
 }
+int FindMeshIndexOutside(const Mesh* mesh, int vertexCount) {
+  const int n = GetMeshIndexCount(mesh);
+  const TriTopology* t = n > 0 ? mesh->PrimaryTopology : nullptr;
+  for (int i = 0; i < n; ++i) {
+    const long v = t->Indices16.Count > 0 ? long(uint16_t(t->Indices16.Items[i].Int16)) : long(t->Indices.Items[i].Int32);
+    if (v < 0 || v >= vertexCount) return i;
+  }
+  return -1;
+}
 void CopyMeshIndices16(const Mesh* mesh, uint16_t* out) {
   const int n = GetMeshIndexCount(mesh);
   const TriTopology* t = mesh->PrimaryTopology;
@@ -441,6 +455,7 @@ void CopyMeshVertices(const Mesh* mesh, const MemberDescription* layout, void* o
 bool MeshIsRigid(const Mesh* mesh) { return mesh && mesh->BoneBindings.Count == 1; }
 
 const MemberDescription* VertexPWNTType() { return kVertexPWNT; }
+const MemberDescription* VertexPWNGTType() { return kVertexPWNGT; }
 
 MeshBinding* NewMeshBinding(const Mesh* mesh, const Skeleton* from, const Skeleton* to) {
   if (!mesh) return nullptr;

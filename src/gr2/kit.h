@@ -136,9 +136,21 @@ struct VertexPWNT {
 #pragma pack(pop)
 static_assert(sizeof(VertexPWNT) == 40);
 const MemberDescription* VertexPWNTType();
+// The same with each vertex's tangent (for normal-mapped skinned meshes).
+#pragma pack(push, 1)
+struct VertexPWNGT {
+  float Position[3];
+  uint8_t BoneWeights[4], BoneIndices[4];
+  float Normal[3], Tangent[3], TextureCoordinates0[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(VertexPWNGT) == 52);
+const MemberDescription* VertexPWNGTType();
 
 int GetMeshVertexCount(const Mesh* mesh);
 int GetMeshIndexCount(const Mesh* mesh);
+// The first index (its position) that names no vertex below vertexCount, or -1 when all do.
+int FindMeshIndexOutside(const Mesh* mesh, int vertexCount);
 void CopyMeshIndices16(const Mesh* mesh, uint16_t* out);
 void CopyMeshVertices(const Mesh* mesh, const MemberDescription* layout, void* out);
 // Bound to a single bone: every vertex follows one bone.

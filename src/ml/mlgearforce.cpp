@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/cfg.h"
+#include "base/fastroot.h"
 #include "ml/ml.h"
 #include "ml/mlgearforce.h"
 #include "ml/mlphys.h"
@@ -41,17 +42,8 @@ double length(const double a[3])
     return std::sqrt(dot(a, a));
 }
 
-// The length of a slip vector by the float bit trick (half the exponent): a fast square root.
-double slipLength(double x, double y)
-{
-    const float squared = float(x * x + y * y);
-    uint32_t bits;
-    std::memcpy(&bits, &squared, sizeof bits);
-    bits = (bits >> 1) + 0x1FC00000u;
-    float root;
-    std::memcpy(&root, &bits, sizeof root);
-    return root;
-}
+// The length of a slip vector by the fast square root.
+double slipLength(double x, double y) { return mathFastSqrt(float(x * x + y * y)); }
 
 // Turns v about x by angle a, then about y by angle b (and back with the negated angles in
 // reverse order).

@@ -1,6 +1,5 @@
-// The node pool of the object cache (small fixed-size nodes for compact tree copies) and the
-// deferred release of whole object trees, freed a few records a frame. The pool's start-up and
-// shutdown bracket the world list.
+// The object cache's start-up and shutdown, which bracket the world list, and the deferred
+// release of whole object trees, freed a few records a frame.
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -12,14 +11,6 @@
 #include "trn/trn.h"
 
 namespace {
-
-constexpr int kPoolNodes = 110000;
-
-LISTNODE gFree = {nullptr, nullptr};
-LISTNODE gBusy = {nullptr, nullptr};
-OBCACHENODE* gBlock = nullptr;
-int gBusyCount = 0;
-int gCapacity = 0;
 
 // The deferred queue: records linked through their world-list links, newest first.
 LISTNODE gQueue = {nullptr, nullptr};
@@ -80,58 +71,9 @@ void obRemoveAttachedTrees(OBJECT* record)
     gRemoveTrees(record);
 }
 
-int obCacheInit(const char* worldList)
-{
-  gBusyCount = 0;
-  gCapacity = kPoolNodes;
-  gBusy = {nullptr, nullptr};
-  gBlock = static_cast<OBCACHENODE*>(calloc(kPoolNodes, sizeof(OBCACHENODE)));
-  if (!gBlock)
-    return 0;
-  gFree.next = reinterpret_cast<LISTNODE*>(gBlock);
-  if (!listInitFromArray(&gFree, kPoolNodes, int(sizeof(OBCACHENODE))))
-    return 0;
-  return worldLoad(worldList);
-}
+int obCacheInit(const char* worldList) { return worldLoad(worldList); }
 
-void obCacheShutdown()
-{
-  worldUnload();
-  while (gBusy.next)
-    obCacheFreeNode(reinterpret_cast<OBCACHENODE*>(gBusy.next));
-  free(gBlock);
-  gBlock = nullptr;
-  gFree = {nullptr, nullptr};
-  gBusyCount = gCapacity = 0;
-}
-
-OBCACHENODE* obCacheAllocNode()
-{
-  auto* node = static_cast<OBCACHENODE*>(listRemoveNext(&gFree));
-  if (!node)
-    return nullptr;
-  ++gBusyCount;
-  memset(node, 0, sizeof *node);
-  listInsertAfter(&gBusy, node);
-  node->value1 = -1;
-  node->value2 = -1;
-  return node;
-}
-
-int obCacheFreeNode(OBCACHENODE* node)
-{
-  if (!node)
-    return 0;
-  listUnlink(node);
-  free(node->record);
-  node->record = nullptr;
-  node->lodNext = node->sibling = node->child = nullptr;
-  listInsertAfter(&gFree, node);
-  --gBusyCount;
-  return 1;
-}
-
-int obCacheBusyCount() { return gBusyCount; }
+void obCacheShutdown() { worldUnload(); }
 
 int obDeleteDeferred(OBJECT* root)
 {

@@ -236,8 +236,8 @@ int obRegisterMaterial(MATERIAL* record);
 
 // Per-frame object step; 1.
 int obmainUpdate();
-// Object start-up: the store, the draw module, the light table and the node pool with the world
-// list; 0 when a step fails.
+// Object start-up: the store, the draw module, materials, lights, then the world list; 0 when a
+// step fails.
 int obmainInit();
 // The store alone: object count 0 and the first 40960 records (once).
 int obStoreInit();
@@ -273,6 +273,8 @@ OBJECT* obFindInTree(OBJECT* first, const char* name);
 OBJECT* obFindFirstLeaf(OBJECT* record);
 int obAddLod(OBJECT* record, OBJECT* alternative);
 int obAddChild(OBJECT* parent, OBJECT* record);
+// The record whose child chain holds the record (searched through every listed tree), or null.
+OBJECT* obFindParent(const OBJECT* record);
 int obOverwriteObject(OBJECT* target, const OBJECT* source);
 // The value of a name of the flag-name table (object flags, light kinds and states); 1 when found.
 int obLookupFlagName(const char* name, uint32_t* value);
@@ -327,6 +329,9 @@ int obSnapListToGrid(OBJECT* first, float step, int mode);
 // ---- trees, transforms and joints ------------------------------------------------------------
 
 int obApplyDofText(OBJECT* root, const void* names, int count, int stride);
+// Gives the joints of the records from first on (its siblings and everything below them) whose
+// state was never prepared their local frames, with no ids; the number prepared.
+int obPrepareJointFrames(OBJECT* first, int depth = 0);
 int obSetDofValue(OBJECT* node, float position, int wrap, int mode);
 int obUpdateTreeMatrices(OBJECT* root, const piMATRIX* world, const piMATRIX* placement, int siblings);
 int obSetTreePosition(OBJECT* root, const float position[3], const float angles[3]);
@@ -637,30 +642,10 @@ OBJECT* obCreateSphere(const char* name, const char* textureName, int n, const f
 OBJECT* obCreateVoxelSphere(const char* textureName, const float* parameters);
 int obCreateBackdrop(const char* baseName, float halfSize);
 
-// Node pool start-up with the world list; its reading runs the world-script commands.
-int obCacheInit(const char* worldList);
-// ---- the node pool and deferred release ------------------------------------------------------
-// A node of the cache's pool (the links of a compact tree copy).
-struct OBCACHENODE {
-  OBCACHENODE* prev;  // free or busy list
-  OBCACHENODE* next;
-  OBCACHENODE* lodNext;
-  OBCACHENODE* sibling;
-  OBCACHENODE* child;
-  void* record;       // the serialised record, freed with the node
-  int32_t value1, value2;
-  uint32_t value3;
-};
-// Object-store start-up: the draw module, materials, lights, then the node pool (which reads the
-// world list); 1 or 0.
-int obmainInit();
-// Makes the pool of 110000 nodes and loads the world list; 1 when both succeeded.
+// ---- world list start-up and deferred release -------------------------------------------------
+// Loads the world list (its reading runs the world-script commands); 1 when it succeeded.
 int obCacheInit(const char* worldList);
 void obCacheShutdown();
-// A zeroed node from the pool, or null when none is left; its release (0 for null).
-OBCACHENODE* obCacheAllocNode();
-int obCacheFreeNode(OBCACHENODE* node);
-int obCacheBusyCount();
 // Hides a tree (and the siblings after its root) at once and queues its records for release;
 // 0 for a null root.
 int obDeleteDeferred(OBJECT* root);
@@ -668,8 +653,6 @@ int obDeleteDeferred(OBJECT* root);
 int obProcessDeferred();
 void obFlushDeferred();
 int obDeferredCount();
-// Returns a record to the object pool.
-int obFreeObject(OBJECT* object);
 
 // ---- in-world popup messages ------------------------------------------------------------------
 
@@ -722,6 +705,9 @@ void obShadersForget();
 // The normal-mapped draw of a record (plain when normal mapping is off, the material is interior,
 // flags3 bit 0x1 is set or the record has no tangents); the programs' core, once per lit light.
 int obDrawNormalMapped(OBJECT* record);
+// The colours the shaded draws take for a material index: its own, else the material registered
+// as "default", else neutral ones (ambient 0.2, diffuse 0.8, no specular or emission). Never null.
+const MATERIAL* obShaderMaterial(int index);
 int obNormalMapDraw(const float* positions, const float* normals, const float* texCoords, const float* tangents,
                     const piINDICES* indices, int usew, const piMATRIX* matrix, int material, int texture, int stride,
                     int vertexCount, int indexCount, const void* range);

@@ -18,8 +18,8 @@ enum Shape { SPHERE, DOME, CYLINDER };
 int generate(Shape shape, const char* name, int n, const float c[3], float radius, float h,
              piRGBA colour, OBJECT* r)
 {
-  if (!r || !c || n <= 1) return 0;
-  long vertices = long(2 * n + 1) * long(n + 1);
+  if (!r || !c || n <= 1 || n > 0xFFFF) return 0;
+  long vertices = (2L * n + 1) * (n + 1L);
   long faces = 4L * n * n;
   if (piGetMaxVertexCount() < vertices || faces > 0xFFFF) return 0;
   float s = obWorldScale();
@@ -93,7 +93,10 @@ OBJECT* shapeObject(Shape shape, const char* name, const char* textureName, bool
   r->materialId = -1;
   r->textureName = strpoolAdd(texture);
   r->texture = handle < 0 ? -1 : handle;
-  if (!generate(shape, name, n, centre, radius, h, colour, r)) return nullptr;
+  if (!generate(shape, name, n, centre, radius, h, colour, r)) {
+    obFreeObject(r);
+    return nullptr;
+  }
   obScaleTexCoords(r);
   return r;
 }

@@ -737,12 +737,18 @@ int obMultiTexSetMatrices(OBJECT* r)
   piSetRenderState(RS_BLEND, 1);
   obEncodeLightVector(r);
   const MULTITEX_LAYER& e = table[index];
+  oglActiveTexture(0);
   piSetTexture(e.layerTexture, 0);
+  piSetTextureStageState(0, TS_TEXTURING, 1);
   piSetTextureMatrix(&e.matrix);
   piSetTextureStageState(0, TS_MIN, GL_LINEAR_MIPMAP_LINEAR);
   combineColour(0, GL_DOT3_RGB, GL_PRIMARY_COLOR);
   pointTexCoords(1, r);
+  // The end of the previous layered draw switched the units off and left their textures bound
+  // (binding the same texture again changes nothing): each unit is made active and switched on.
+  oglActiveTexture(1);
   piSetTexture(r->texture, 1);
+  piSetTextureStageState(1, TS_TEXTURING, 1);
   piMATRIX identity;
   obMatrixIdentity(&identity);
   piSetTextureMatrix(&identity);
@@ -755,6 +761,7 @@ int obMultiTexSetMatrices(OBJECT* r)
     piSetRenderState(RS_BLEND, 0);
     piSetTextureStageState(uint32_t(i), TS_MIN, GL_LINEAR_MIPMAP_LINEAR);
     piSetTexture(l.layerTexture, i);
+    piSetTextureStageState(uint32_t(i), TS_TEXTURING, 1);
     piSetTextureMatrix(&l.matrix);
     pointTexCoords(i, r);
     combineColour(i, GL_MODULATE, GL_PREVIOUS);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fastroot.h"
 #include "memmac/mem.h"
 #include "ob/obinternal.h"
 #include "ogl/dds.h"
@@ -187,17 +188,6 @@ void pushOverlayStates()
   glActiveTexture(GL_TEXTURE0);
 }
 
-// The square root of a positive float by halving its exponent bits.
-float roughSqrt(float v)
-{
-  uint32_t bits;
-  memcpy(&bits, &v, sizeof bits);
-  bits = uint32_t((int32_t(bits) - 0x3F800000) >> 1) + 0x3F800000u;
-  float r;
-  memcpy(&r, &bits, sizeof r);
-  return r;
-}
-
 }  // namespace
 
 void obGlareCreate(OBGLARE* g)
@@ -341,7 +331,7 @@ void obGlareDrawOverlay(OBGLARE* g, const OBVIEWPORT& screen)
   glDisable(GL_TEXTURE_2D);
   obGlareDrawTint(g, screen);
   glEnable(GL_TEXTURE_2D);
-  const float s = roughSqrt(g->intensity);
+  const float s = mathFastSqrt(g->intensity);
   obFlareDraw(&g->flare, s, float(std::lround(g->pixelX)), float(std::lround(g->pixelY)));
   glDisable(GL_TEXTURE_2D);
   popOrtho();

@@ -688,6 +688,28 @@ int obAddLod(OBJECT* record, OBJECT* alternative)
   return 1;
 }
 
+OBJECT* obFindParent(const OBJECT* record)
+{
+  if (!record) return nullptr;
+  // Every tree hanging from a listed record, each node once (a malformed tree may loop).
+  std::set<const OBJECT*> seen;
+  std::vector<OBJECT*> stack;
+  for (OBJECT* list : {&topmostList, &mainList})
+    for (OBJECT* r = list->next; r; r = r->next) stack.push_back(r);
+  while (!stack.empty()) {
+    OBJECT* n = stack.back();
+    stack.pop_back();
+    if (!seen.insert(n).second) continue;
+    for (OBJECT* c = n->child; c; c = c->sibling) {
+      if (c == record) return n;
+      if (!seen.count(c)) stack.push_back(c);
+      if (seen.size() + stack.size() > 4000000) return nullptr;
+    }
+    if (n->lodNext) stack.push_back(n->lodNext);
+  }
+  return nullptr;
+}
+
 int obAddChild(OBJECT* parent, OBJECT* record)
 {
   if (!parent || !record || parent == record) return 0;

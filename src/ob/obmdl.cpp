@@ -459,6 +459,9 @@ bool MdlReader::record(ModelNode* n, size_t at, size_t length)
       range->indexOffset = r.u32(end + 16);
       range->indexCount = r.u16(end + 20);
       range->buffer = nullptr;
+      // Every attribute the format names must lie within one vertex.
+      if (ogl::VertexReach(range->flags) > int(std::min<uint32_t>(range->stride, 1u << 16)))
+        return refuse("a static range's format does not fit its stride");
       // The range reads its buffer's vertices with the buffer's own stride.
       int32_t b = range->bufferIndex;
       if (b >= 0) {

@@ -47,7 +47,11 @@ bool obShadersChooseNormalMapping(bool programs, int textureUnits) { return prog
 
 bool obShadersNormalMapping() { return gNormalMapping; }
 
-void obShadersFree() {}
+void obShadersFree()
+{
+  // Nothing to release (the programs live for the process); the draws go plain until the next start.
+  gNormalMapping = false;
+}
 
 void obShadersUpdate()
 {
@@ -127,14 +131,29 @@ int drawPlainly(OBJECT* r)
   return 1;
 }
 
-const MATERIAL* materialOf(int index)
+}  // namespace
+
+const MATERIAL* obShaderMaterial(int index)
 {
+  static MATERIAL neutral = [] {
+    MATERIAL m{};
+    for (int k = 0; k < 3; ++k) {
+      m.ambient[k] = 0.2f;
+      m.diffuse[k] = 0.8f;
+    }
+    m.ambient[3] = m.diffuse[3] = m.specular[3] = m.emissive[3] = 1;
+    return m;
+  }();
   MATERIAL* table = nullptr;
-  int count = piGetMaterials(&table);
-  if (table && index >= 0 && index < count && piIsMaterialValid(index))
+  const int count = piGetMaterials(&table);
+  const auto valid = [&](int i) { return table && i >= 0 && i < count && piIsMaterialValid(i); };
+  if (valid(index))
     return &table[index];
-  return table && count > 0 ? &table[0] : nullptr;
+  const int fallback = piFindMaterial("default");
+  return valid(fallback) ? &table[fallback] : &neutral;
 }
+
+namespace {
 
 // p carried into the frame whose placement is m (a rigid inverse).
 void toModel(const piMATRIX& m, const float p[3], float out[3])
@@ -270,7 +289,7 @@ int obNormalMapDraw(const float* positions, const float* normals, const float* t
   fp->SetTextureParameter("specmap", t->companion >= 0 && piIsTextureValid(t->companion, 0) ? t->companion : gDefaultSpec);
   for (const char* s : {"base", "normalmap", "specmap"})
     fp->EnableTextureParameter(s);
-  setMaterial(fp, materialOf(material));
+  setMaterial(fp, obShaderMaterial(material));
   lightPasses(vp, fp, *matrix, true, true, [&] {
     const auto* staticRange = static_cast<const ogl::StaticRange*>(range);
     if (staticRange && staticRange->buffer) {
@@ -407,7 +426,7 @@ int obDrawFlag(OBJECT* r)
   vp->Bind();
   vp->SetModelViewProjMatrix("mViewProj");
   vp->SetParameter1f("clothStiff", 4.0f);
-  const MATERIAL* m = materialOf(r->materialId);
+  const MATERIAL* m = obShaderMaterial(r->materialId);
   const float ambient[3] = {m ? m->ambient[0] : 1, m ? m->ambient[1] : 1, m ? m->ambient[2] : 1};
   vp->SetParameter4f("globalAmbient", ambient[0] * gLitColour[0], ambient[1] * gLitColour[1],
                      ambient[2] * gLitColour[2], 1);
@@ -497,6 +516,10 @@ int obBindNamedShader(OBJECT* r)
         continue;
       r->flags |= OBJECT_USERDRAW;
       r->drawFn = s.draw;
+      // A flag reads its origins from its joints' frames: the tree's joints that were never
+      // prepared (a flag of the world list or a vehicle as much as one a cell placed) get theirs.
+      if (s.draw == obDrawFlag)
+        obPrepareJointFrames(r);
       return 0;
     }
   }

@@ -260,6 +260,21 @@ int obApplyDofText(OBJECT* root, const void* names, int count, int stride)
   return 0;
 }
 
+int obPrepareJointFrames(OBJECT* first, int depth)
+{
+  int prepared = 0;
+  if (depth > 64) return 0;  // a malformed tree that loops
+  for (OBJECT* s = first; s; s = s->sibling) {
+    // A state left as the reader made it has a zero frame; one prepared before keeps its ids.
+    if (kindOf(s) == OBJECT_DOF && s->dof && static_cast<OBDOF*>(s->dof)->fromLocal.m[3][3] == 0) {
+      prepareJoint(s, nullptr, 0, 0);
+      ++prepared;
+    }
+    if (s->child) prepared += obPrepareJointFrames(s->child, depth + 1);
+  }
+  return prepared;
+}
+
 int obSetDofValue(OBJECT* node, float p, int wrap, int mode)
 {
   if (!node) return 1;

@@ -24,6 +24,11 @@ int VertexSize(uint32_t flags)
   return n;
 }
 
+int VertexReach(uint32_t flags)
+{
+  return VertexSize(flags & ~uint32_t(VF_EXTRA)) + ((flags & VF_EXTRA) ? 16 : 0);
+}
+
 namespace {
 
 void put32(unsigned char* p, uint32_t v) { memcpy(p, &v, 4); }

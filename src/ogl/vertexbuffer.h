@@ -24,6 +24,9 @@ enum : uint32_t {
 
 // Bytes one vertex of these format flags takes.
 int VertexSize(uint32_t flags);
+// Bytes of each vertex that a range's draw reads for these flags (the extra attribute is read as
+// four floats); a stride below it makes the draw read past a vertex.
+int VertexReach(uint32_t flags);
 
 // One collected vertex of a static buffer; equal when all bytes are equal.
 struct RawVertex {

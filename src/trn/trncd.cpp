@@ -8,6 +8,7 @@
 
 #include "app/gameloop.h"
 #include "app/sys.h"
+#include "base/fastroot.h"
 #include "app/worldlist.h"
 #include "fx/fx.h"
 #include "ml/ml.h"
@@ -380,12 +381,8 @@ void sirenCheck(trnCDTerrainObject* r, OBJECT* variant)
   }
   if (n->soundSlot > 0)
     return;
-  // The square root of the draw distance, taken on the float's bits.
-  uint32_t bits;
-  memcpy(&bits, &n->drawMaxSq, sizeof bits);
-  bits = ((bits - 0x3f800000u) >> 1) + 0x3f800000u;
-  float reach;
-  memcpy(&reach, &bits, sizeof reach);
+  // The draw distance from its square, roughly (a draw distance below 1 keeps its reach below 1).
+  const float reach = mathFastSqrt(n->drawMaxSq);
   float c[3];
   transformPoint(n->matrix, n->centre, c);
   float depth = dot(c, frustum.zAxis) + frustum.zAxis[3];

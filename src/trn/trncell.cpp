@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kInner[9] = {6, 7, 8, 11, 12, 13, 16, 17, 18};
+constexpr float kSnapStep = 0.1900123f;  // the world grid the ground and its pieces are snapped to
 
 TRN_CELL* gSlots[TRN_SLOTS];
 int16_t gCentreX = TRN_NO_CELL, gCentreY = TRN_NO_CELL;
@@ -651,7 +652,23 @@ int trnStepCell(int slot)
       }
       return 0;
     case 16:
-      c->state = 17;
+      // The ground, then each texture piece, snapped to the world grid so that cells set up under
+      // different world origins meet without cracks; their bounds follow the moved vertices.
+      if (OBJECT* o = c->step == 0 ? c->groundObject : c->texturePieces[c->step - 1]; o && o->vertexCount) {
+        obSnapToGrid(o, kSnapStep, 1);
+        obComputeBounds(o);
+      }
+      if (++c->step > 32) {
+        // The first cell snapped is noted once.
+        static bool noted = false;
+        if (!noted) {
+          noted = true;
+          std::printf("[trnStepCell] cell %d, %d: the ground and its texture pieces lie on the world grid\n", c->cellX,
+                      c->cellY);
+        }
+        c->step = 0;
+        c->state = 17;
+      }
       return 0;
     case 17:
       c->state = 2;

@@ -2,6 +2,7 @@
 // piece per ground texture (by the cell file's tile records, or by height classes when the file
 // names no textures); the inner cells are drawn piece by piece, lit, one texture bind per piece,
 // with whole tiles and back faces culled.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -463,7 +464,10 @@ void trnFreeTexturePieces(TRN_CELL* c)
 void trnBuildVisibleTriangles(OBJECT* q)
 {
   q->flatCount = 0;
-  if (!q->flatVertices || !q->vertices || !q->indices)
+  // The piece's vertex streams: its snapped copy once it has one.
+  const auto* vertices = static_cast<const piUNIFIED_VERTEX*>(obGetPositions(q).ptr);
+  const int vertexCount = q->verticesOwn && q->editCount ? std::min<int>(q->editCount, q->vertexCount) : q->vertexCount;
+  if (!q->flatVertices || !vertices || !q->indices)
     return;
   // The eye in the piece's own frame.
   FLOAT64VECTOR origin{};
@@ -484,17 +488,17 @@ void trnBuildVisibleTriangles(OBJECT* q)
   const int tiles = q->faceCount / TRN_TILE_TRIS;
   for (int t = 0; t < tiles; ++t) {
     const uint16_t* tri = &q->indices[t * TRN_TILE_TRIS * 3];
-    if (tri[2] >= q->vertexCount)
+    if (tri[2] >= vertexCount)
       continue;
     float centre[3];
-    toWorld(q->vertices[tri[2]], centre);
+    toWorld(vertices[tri[2]], centre);
     if (!mathSphereInFrustum(centre, kCullRadius))
       continue;
     for (int f = 0; f < TRN_TILE_TRIS; ++f) {
       const uint16_t* i = &tri[f * 3];
-      if (i[0] >= q->vertexCount || i[1] >= q->vertexCount || i[2] >= q->vertexCount)
+      if (i[0] >= vertexCount || i[1] >= vertexCount || i[2] >= vertexCount)
         continue;
-      const piUNIFIED_VERTEX& a = q->vertices[i[0]];
+      const piUNIFIED_VERTEX& a = vertices[i[0]];
       const float* n = &q->faceNormals[(t * TRN_TILE_TRIS + f) * 3];
       float toFace[3] = {a.x - eye[0], a.y - eye[1], a.z - eye[2]};
       if (toFace[0] * n[0] + toFace[1] * n[1] + toFace[2] * n[2] >= 0)
@@ -504,7 +508,7 @@ void trnBuildVisibleTriangles(OBJECT* q)
       if (!mathSphereInFrustum(first, kCullRadius))
         continue;
       for (int k = 0; k < 3; ++k) {
-        piUNIFIED_VERTEX v = q->vertices[i[k]];
+        piUNIFIED_VERTEX v = vertices[i[k]];
         if (dds)
           v.v = 1.0f - v.v;
         q->flatVertices[count++] = v;

@@ -162,6 +162,10 @@ int trnInitGroundObject(TRN_CELL* cell)
     cell->heights[i] = -9999;
     cell->normals[i] = 63;
   }
+  // The snapped copy of the cell this record held before goes: the new ground is drawn from its
+  // own vertices until it is snapped in turn.
+  memFree(g->verticesOwn);
+  g->verticesOwn = nullptr;
   const FLOAT64VECTOR* origin = trnGetWorldOriginPtr();
   float step = trnGridStep();
   g->placePos[0] = float(origin->x);

@@ -180,7 +180,7 @@ int modeFoundationTop(OBJECT* l, intptr_t)
       m = std::fmax(m, v[i].z);
   }
   for (OBJECT* b = base; b; b = b->lodNext)
-    adjustRing(b, m - 0.01f * scale(), 0.01f * scale() - m,
+    adjustRing(b, m - 0.01f * scale(), m + 0.01f * scale(),
                [m](float, float render, float ground) { return ground - render + m; });
   return 0;
 }

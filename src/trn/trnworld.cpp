@@ -114,9 +114,11 @@ int backdrop(int count, PARSE_FIELD* f) { return obCreateBackdrop(text(f, count,
 int sphere(int count, PARSE_FIELD* f)
 {
   const float centre[3] = {number(f, count, 3), number(f, count, 4), number(f, count, 5)};
+  // A segment count that is no number or past what a mesh can hold makes no sphere.
   const float segments = number(f, count, 2);
-  OBJECT* o = obCreateSphere(text(f, count, 0), text(f, count, 1), segments > 0 ? int(unsigned(segments)) : 0,
-                             centre, number(f, count, 6), count > 7 ? piRGBA(f[7].ival) : 0);
+  const int n = std::isfinite(segments) && segments > 0 && segments <= 65535.0f ? int(segments) : 0;
+  OBJECT* o = obCreateSphere(text(f, count, 0), text(f, count, 1), n, centre, number(f, count, 6),
+                             count > 7 ? piRGBA(f[7].ival) : 0);
   return o ? 1 : 0;
 }
 
@@ -202,8 +204,11 @@ int placeOnSphere(int count, PARSE_FIELD* f)
 {
   OBJECT* o = obFindObject(text(f, count, 0));
   OBJECT* sphereObject = obFindObject(text(f, count, 1));
-  // The object must not hold the sphere (a cycle), nor lead siblings that the move would lose.
-  if (!o || !sphereObject || within(o, sphereObject) || o->sibling || !obAddChild(sphereObject, o))
+  // The object must not hold the sphere (a cycle), nor lead siblings that the move would lose, nor
+  // hang under a parent already (the sphere's own child chain would loop, another's would run on
+  // into the sphere's children).
+  if (!o || !sphereObject || within(o, sphereObject) || o->sibling || obFindParent(o) ||
+      !obAddChild(sphereObject, o))
     return 0;
   piMATRIX identity;
   obMatrixIdentity(&identity);

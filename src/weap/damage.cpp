@@ -208,7 +208,7 @@ int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float st
   } else {
     double theta = 0.0, d = 0.0, k = type->penetrationconstant;
     if (soldier) {
-      const int part = hit->face > 37 || hit->face < 0 ? 0 : hit->face;
+      const int part = hit->face >= GR2_BODY_PARTS || hit->face < 0 ? 0 : hit->face;
       d = gr2BodyPartArmour[part];
       k = 1.463e-7;
     } else {

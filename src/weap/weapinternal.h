@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "gr2/gr2anim.h"  // the soldiers' body armour and ammunition
+
 // The lines of a list file ("vehicles\\ammo.txt", "vehicles\\weapons.txt") that are neither empty
 // nor comments ('#'), each cut at maxLength characters; false when the file cannot be opened.
 bool weapReadListFile(const char* path, int maxLength, std::vector<std::string>* lines);
@@ -76,12 +78,6 @@ const float* weapFaceNormal(const OBJECT* object, int face);
 void weapWorldToRender(float out[3], const double in[3]);
 void weapRenderToWorld(double out[3], const float in[3]);
 
-// ---- the animated soldier models (declared here until their layer has a module header) -------------
-struct vehVehicle;
-// Armour of the 38 parts of the third-person soldier model.
-extern float gr2BodyPartArmour[38];
-// The ammunition index (0 or 1) of a remote soldier model's current weapon, or -1.
-int gr2AnimGetAmmoIndex(vehVehicle* vehicle);
 
 // ---- the armour model --------------------------------------------------------------------------------
 

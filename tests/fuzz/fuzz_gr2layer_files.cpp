@@ -1,6 +1,7 @@
 // Fuzzes what the animated-model layer reads of a data folder: the input is written as a model
 // file, an event file and a blend description; the model's file is read through the layer's cache,
-// every mesh of every model is bound and (when weighted) skinned with the kit's deformers, and the
+// the model is made through the layer as the game makes it, every mesh of every model is bound and
+// (when weighted) skinned with the kit's deformers, and the
 // animation with its events and the blend are loaded and freed. Textures are left out (they need
 // a graphics context).
 #include <cstddef>
@@ -52,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gr2Init();
   int bones = 0;
   gr2LoadModel("fuzz@1", nullptr, &bones, 0, -1);
+  // Made as the game makes its models: meshes bound, indices checked against their vertices
+  // (without a graphics context the textures are refused and the model goes on without them).
+  gr2ReleaseModel(gr2LoadModel("fuzz", nullptr, nullptr, 1, 0));
   if (const gr2::FileInfo* info = gr2ReadFile("fuzz", 1)) bindMeshes(info);
   if (gr2Animation* a = gr2LoadAnimation("fuzz", 0)) gr2FreeAnimation(a);
   gr2FreeBlendedAnimation(gr2LoadBlendedAnimation("fuzz", 64));

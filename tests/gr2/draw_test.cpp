@@ -566,3 +566,271 @@ TEST(SoldierTurn, StatesFollowTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+float randomValue = 0;
+float fixedRandom() { return randomValue; }
+
+// The slot of a blend playing on the model, or null.
+const gr2BlendSlot* slotOf(const gr2Model* model, const gr2BlendedAnimation* blend) {
+  for (int i = 0; blend && i < GR2_MAX_BLENDS; ++i)
+    if (model->playingBlends[i] == blend) return &model->blendSlots[i];
+  return nullptr;
+}
+
+}  // namespace
+
+// A soldier standing relaxed plays one of his idle variants whenever his next idle time has
+// passed, and a random draw of 1 takes the last variant, never one past the table.
+TEST_F(SoldierDraw, IdleVariantsComeOnTheirTimer) {
+  ASSERT_TRUE(startModule(1000));
+  auto* owner = new vehVehicle();
+  OBJECT* object = gr2AnimCreateTrooperObject(owner, nullptr);
+  gr2AnimModel* m = gr2AnimGetModel(object);
+  ASSERT_NE(m, nullptr);
+  m->slotWeapon[0] = ENFIELD;
+  const int cls = gr2AnimSlotClass(m, 0);
+  ASSERT_GE(cls, 0);
+  gr2BlendedAnimation* relaxed = fpTPSBlends[0][0][cls][TPS_POINTTYPE_RELAXED];
+  ASSERT_NE(relaxed, nullptr);
+  // Eight variants, each played by the relaxed stance's blend.
+  const int savedCount = fpTPSIdleVariantCounts[0][cls];
+  gr2BlendedAnimation* savedVariants[8];
+  for (int v = 0; v < 8; ++v) {
+    savedVariants[v] = fpTPSBlends[0][0][cls][11 + v];
+    fpTPSBlends[0][0][cls][11 + v] = relaxed;
+  }
+  fpTPSIdleVariantCounts[0][cls] = 8;
+  gr2AnimSetRandomSource(fixedRandom);
+  randomValue = 0.25f;  // no variant at the state change; the next idle time 8.75 s on
+  gr2AnimSetState(object, 0, 0, 0, TPS_POINTTYPE_RELAXED, 0, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(m->point, TPS_POINTTYPE_RELAXED);
+  EXPECT_EQ(m->nextIdleTime, 1000 + 5000 + 3750);
+  drawMs = 9000;
+  gr2AnimUpdateSoldier(object, 0);
+  EXPECT_EQ(m->point, TPS_POINTTYPE_RELAXED) << "not yet time";
+  randomValue = 1.0f;
+  drawMs = 10000;
+  gr2AnimUpdateSoldier(object, 0);
+  EXPECT_EQ(m->point, 18) << "the last variant for a draw of 1";
+  EXPECT_GE(m->nextIdleTime, 10000 + 5000);
+  gr2AnimSetRandomSource(nullptr);
+  fpTPSIdleVariantCounts[0][cls] = savedCount;
+  for (int v = 0; v < 8; ++v) fpTPSBlends[0][0][cls][11 + v] = savedVariants[v];
+  dropTrooper(object);
+  delete owner;
+}
+
+// The fades of a new stance: an aiming soldier eases his new blends in at his weapon's pace: over
+// the snap-down time when crouched (or standing relaxed), over the snap-up time (easing out over
+// the snap-down time) otherwise; one not aiming over a second.
+TEST_F(SoldierDraw, AimingSoldiersFadeAtTheSnapTimes) {
+  ASSERT_TRUE(startModule(1000));
+  const fpTPSParamsRecord saved = fpTPSParams;
+  fpTPSParams.fireSnapUpTime = 0.3f;
+  fpTPSParams.fireSnapDownTime = 0.7f;
+  fpTPSParams.fireHoldTime = 5;
+  auto* owner = new vehVehicle();
+  OBJECT* object = gr2AnimCreateTrooperObject(owner, nullptr);
+  mlObjectData data{};
+  data.root = object;
+  owner->model = &data;
+  gr2AnimModel* m = gr2AnimGetModel(object);
+  ASSERT_NE(m, nullptr);
+  m->slotWeapon[0] = ENFIELD;
+  const int cls = gr2AnimSlotClass(m, 0);
+  gr2AnimSetRandomSource(fixedRandom);
+  randomValue = 0.25f;  // no idle variant in the relaxed stance
+  gr2AnimSetState(object, 0, 0, 0, TPS_POINTTYPE_RELAXED, 0, 0, 0, 0, 0, 0, 0);
+  const struct {
+    int pose, point;
+    bool aiming;
+    float in, out;
+  } cases[] = {
+      {TPS_POSETYPE_CROUCH, TPS_POINTTYPE_RELOAD, true, 0.7f, 1.0f},
+      {TPS_POSETYPE_STAND, TPS_POINTTYPE_DOWN, true, 0.3f, 0.7f},
+      {TPS_POSETYPE_STAND, TPS_POINTTYPE_RELOAD, false, 1.0f, 1.0f},
+  };
+  for (const auto& c : cases) {
+    // In the pose at another point first, then the new point while aiming (or not): its blends
+    // start afresh.
+    drawMs += 100;
+    m->aiming = 0;
+    gr2AnimSetState(object, 0, c.pose, 0, c.point == TPS_POINTTYPE_RELAXED ? TPS_POINTTYPE_RELOAD : TPS_POINTTYPE_RELAXED,
+                    0, 0, 0, 0, 0, 0, 0);
+    drawMs += 100;
+    m->aiming = c.aiming;
+    m->raiseStart = m->lastShotHeld = int(drawMs);
+    m->raiseDone = 1;
+    gr2AnimSetState(object, 0, c.pose, 0, c.point, 0, 0, 0, 0, 0, 0, 0);
+    // The aim blends of points 0 and 1: the corners, or up, mid and down, or up and down.
+    int point = c.point;
+    if (point < 2) point = fpTPSBlends[c.pose][0][cls][TPS_POINTTYPE_UP_LEFT] ? TPS_POINTTYPE_UP_LEFT : TPS_POINTTYPE_UP;
+    gr2BlendedAnimation* entry = fpTPSBlends[c.pose][0][cls][point];
+    ASSERT_NE(entry, nullptr) << c.pose << " " << point;
+    const gr2BlendSlot* slot = slotOf(m->skeleton, entry);
+    ASSERT_NE(slot, nullptr) << c.pose << " " << c.point;
+    EXPECT_FLOAT_EQ(slot->easeIn, c.in) << c.pose << " " << c.point;
+    EXPECT_FLOAT_EQ(slot->easeOut, c.out) << c.pose << " " << c.point;
+    m->aiming = 0;
+    gr2AnimSetState(object, 0, 0, 0, TPS_POINTTYPE_RELAXED, 0, 0, 0, 0, 0, 0, 0);
+  }
+  gr2AnimSetRandomSource(nullptr);
+  fpTPSParams = saved;
+  dropTrooper(object);
+  owner->model = nullptr;
+  delete owner;
+}
+
+// A thrower's aim blends (class 4) play once: his throw never loops, at the state change and at
+// every update after it.
+TEST_F(SoldierDraw, AThrowersAimBlendsPlayOnce) {
+  ASSERT_TRUE(startModule(1000));
+  auto* owner = new vehVehicle();
+  OBJECT* object = gr2AnimCreateTrooperObject(owner, nullptr);
+  gr2AnimModel* m = gr2AnimGetModel(object);
+  ASSERT_NE(m, nullptr);
+  m->slotWeapon[0] = MILLS36MK1;
+  const int savedType = fpFPSWeaponDataTable[MILLS36MK1].weaponType;
+  fpFPSWeaponDataTable[MILLS36MK1].weaponType = FPS_WEAPONTYPE_GRENADE;
+  ASSERT_EQ(gr2AnimSlotClass(m, 0), TPS_WEAPONTYPE_GRENADE);
+  gr2AnimSetState(object, 0, 0, 0, TPS_POINTTYPE_DOWN, 0, 0, 0, 0, 0, 0, 0);
+  int played = 0;
+  for (int update = 0; update < 2; ++update) {
+    for (int point : {TPS_POINTTYPE_UP, TPS_POINTTYPE_DOWN, TPS_POINTTYPE_MIDDLE}) {
+      const gr2BlendSlot* slot = slotOf(m->skeleton, fpTPSBlends[0][0][TPS_WEAPONTYPE_GRENADE][point]);
+      if (!slot) continue;
+      ++played;
+      EXPECT_EQ(slot->loopCount, 1) << "point " << point << ", update " << update;
+      EXPECT_FLOAT_EQ(slot->easeIn, 0) << "point " << point;
+    }
+    drawMs += 50;
+    gr2AnimUpdateSoldier(object, 0);
+  }
+  EXPECT_GT(played, 0) << "the demo thrower has aim blends";
+  fpFPSWeaponDataTable[MILLS36MK1].weaponType = savedType;
+  dropTrooper(object);
+  delete owner;
+}
+
+// The demo's armour table gives every part of the hit model a value, the trunk most; a table
+// with bad lines keeps the good ones and leaves the rest at 0.
+TEST(SoldierArmour, TheTableIsReadWithItsBoundsChecked) {
+  const char* src = std::getenv("QX3_SOURCE_DIR");
+  const std::string data = (std::filesystem::path(src ? src : ".") / "data/demo/Data/").lexically_normal().string();
+  const std::string oldPrefix = fileGetDataPrefix();
+  const int oldMode = fileGetSourceMode();
+  fileSetSourceMode(FILE_SOURCE_LOOSE);
+  fileSetDataPrefix(data.c_str());
+  EXPECT_EQ(gr2AnimLoadBodyArmour("gr2Data\\TPS\\bodyarmour.txt"), GR2_BODY_PARTS);
+  for (int part = 0; part < GR2_BODY_PARTS; ++part) EXPECT_GT(gr2BodyPartArmour[part], 0.0f) << part;
+  EXPECT_GT(gr2BodyPartArmour[1], gr2BodyPartArmour[2]) << "the trunk stops more than the head";
+  EXPECT_EQ(gr2AnimLoadBodyArmour("gr2Data\\TPS\\nosuchtable.txt"), 0);
+  EXPECT_EQ(gr2BodyPartArmour[1], 0.0f);
+  fileSetDataPrefix(oldPrefix.c_str());
+  fileSetSourceMode(oldMode);
+
+  const std::string text =
+      "# parts\n1 0.5\n2 0.25 # head\n\n 3\t0.125\r\n0 nan\n38 1\n-1 1\n5 1e400\n7 0.5 more\n9\n12 -0.1\n4 10.5\n" +
+      std::string(300, '6') + " 1\n";
+  float out[GR2_BODY_PARTS];
+  int bad = 0;
+  EXPECT_EQ(gr2AnimParseBodyArmour(text.data(), text.size(), out, &bad), 3);
+  EXPECT_EQ(bad, 9);
+  EXPECT_FLOAT_EQ(out[1], 0.5f);
+  EXPECT_FLOAT_EQ(out[2], 0.25f);
+  EXPECT_FLOAT_EQ(out[3], 0.125f);
+  for (int part : {0, 4, 5, 7, 9, 12}) EXPECT_EQ(out[part], 0.0f) << part;
+  EXPECT_EQ(gr2AnimParseBodyArmour(nullptr, 0, out, nullptr), 0);
+}
+
+
+namespace {
+
+struct PlayedSound {
+  std::string name;
+  int priorityClass, playMode;
+};
+std::vector<PlayedSound> playedAt;
+
+}  // namespace
+
+// The own soldier's sounds, played at his model (recorded, not played).
+extern "C" int __wrap__Z13fpPlaySoundAtPKciiPKdP6OBJECT(const char* name, int priorityClass, int playMode,
+                                                         const double*, OBJECT*) {
+  playedAt.push_back({name ? name : "", priorityClass, playMode});
+  return 5;
+}
+
+// The own third-person soldier's movement sound loops at the soldier's priority class (8): it
+// plays in loop mode (201), not once.
+TEST_F(SoldierDraw, TheOwnSoldiersMovementSoundLoops) {
+  ASSERT_TRUE(startModule(1000));
+  auto* owner = new vehVehicle();
+  OBJECT* object = gr2AnimCreateTrooperObject(owner, nullptr);
+  gr2AnimModel* m = gr2AnimGetModel(object);
+  ASSERT_NE(m, nullptr);
+  m->slotWeapon[0] = ENFIELD;
+  gr2AnimSetState(object, 0, 0, TPS_MOVETYPE_WALK, TPS_POINTTYPE_RELAXED, 0, 0, 0, 0, 0, 0, 0);
+  float half = 0, max = 0;
+  int surface = 0;
+  for (; surface < TPS_NUM_SURFACES; ++surface) {
+    const char* sound = fpTPSMoveSound(0, TPS_MOVETYPE_WALK, surface, &half, &max);
+    if (sound && *sound) break;
+  }
+  ASSERT_LT(surface, TPS_NUM_SURFACES) << "the demo tables give a walking sound";
+  m->surface = surface;
+  m->movementSound = 0;
+  m->movementSoundName = nullptr;
+  playedAt.clear();
+  drawMs += 50;
+  gr2AnimUpdateSoldier(object, 1);
+  ASSERT_EQ(playedAt.size(), 1u);
+  EXPECT_EQ(playedAt[0].priorityClass, 8);
+  EXPECT_EQ(playedAt[0].playMode, 201);
+  EXPECT_EQ(m->movementSound, 5);
+  m->movementSound = 0;  // recorded only: nothing to stop
+  m->movementSoundName = nullptr;
+  dropTrooper(object);
+  delete owner;
+}
+
+
+
+// With shaders on, the demo body (its uniform has a normal map) is drawn through the object
+// renderer's normal-mapped programs, lit by the sun, and still shows in its side's colours.
+TEST_F(SoldierDraw, ANormalMappedBodyIsDrawnThroughThePrograms) {
+  ASSERT_TRUE(startModule(1000));
+  obShadersInit();
+  if (!obShadersNormalMapping()) GTEST_SKIP() << "no shader programs here";
+  ASSERT_EQ(obLightInit(), 1);
+  obShadersForget();
+  piLIGHT sun{};
+  std::snprintf(reinterpret_cast<char*>(sun.header), sizeof sun.header, "sun");
+  sun.flags = LITE_ON;
+  sun.light.type = PI_LIGHT_DIRECTIONAL;
+  sun.light.position[0] = -1;  // its direction: shining from in front of him
+  sun.light.diffuse[0] = sun.light.diffuse[1] = sun.light.diffuse[2] = 1;
+  ASSERT_EQ(obLightAdd(&sun, nullptr), 1);
+  obShadersUpdate();
+  gr2Model* skeleton = gr2LoadModel(fpTPSSkeletonName, nullptr, nullptr, 1, -1);
+  gr2Model* body = gr2LoadModel(fpTPSSoldierMeshes[0][0], skeleton, nullptr, 1, -1);
+  ASSERT_TRUE(skeleton && body);
+  ASSERT_FALSE(body->meshes[0].tangentVertices.empty());
+  gr2UpdateModel(skeleton, 1);
+  // Fog far beyond him (the programs fog by the range when it is set).
+  piSetRenderState(PI_RS_FOGSTART, piFloatToDword(100.0f));
+  piSetRenderState(PI_RS_FOGEND, piFloatToDword(1000.0f));
+  testing::internal::CaptureStdout();
+  const std::vector<uint8_t> px = drawn(body);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find(" drawn normal-mapped"), std::string::npos) << said;
+  int lit = 0;
+  for (size_t i = 0; i + 3 < px.size(); i += 4) lit += px[i] > 40 && px[i] > px[i + 2];  // khaki: more red than blue
+  EXPECT_GT(lit, 300) << "the body's pixels";
+  gr2ReleaseModel(body);
+  gr2ReleaseModel(skeleton);
+  obShadersFree();
+  obLightFree();
+}

@@ -34,6 +34,7 @@ struct LayerTree {
   VertexPNT Verts[3]{};
   VertexData VData{};
   Int16Element Idx[3] = {{0}, {1}, {2}};
+  Int32Element Wide[3] = {{0}, {1}, {2}};
   TriTopology Topo{};
   BoneBinding Binding{};
   Mesh TheMesh{};
@@ -127,6 +128,21 @@ class LayerTest : public ::testing::Test {
       write(n == 30 ? "textures30" : "textures31", t);
     }
     write("walk", LayerTree(true));
+    // Triangle corners naming no vertex of the three: past the end in 16 bits, and in 32 bits one
+    // that a cut to 16 bits would have turned into a vertex (65536 + 1).
+    {
+      LayerTree past(false);
+      past.Idx[2].Int16 = 3;
+      write("cornerpast", past);
+      LayerTree wide(false);
+      wide.Topo.Indices16 = {};
+      wide.Topo.Indices = {3, wide.Wide};
+      write("cornerwide32", wide);
+      wide.Wide[1].Int32 = 65537;
+      write("cornerwide", wide);
+      wide.Wide[1].Int32 = -1;
+      write("cornernegative", wide);
+    }
     std::ofstream evt(dir + "/gr2Data/walk.evt");
     evt << "1 0.5 leftfoot\n\n3 0.75 a_name_that_is_much_longer_than_thirty_one_chars\n";
     std::ofstream many(dir + "/gr2Data/many.evt");
@@ -231,6 +247,18 @@ TEST_F(LayerTest, MeshIsCopiedAndMatchedIgnoringCase) {
   EXPECT_EQ(gr2IsMeshVisible(m, "legs"), 0);
   EXPECT_EQ(gr2IsMeshVisibleByIndex(m, 5), 0);
   gr2ReleaseModel(m);
+}
+
+// A mesh whose triangles name a vertex it does not have is refused at load (logged), with the
+// model: its draw would hand the driver indices past the vertex array.
+TEST_F(LayerTest, AMeshWhoseCornersNameNoVertexIsRefused) {
+  for (const char* name : {"cornerpast", "cornerwide", "cornernegative"})
+    EXPECT_EQ(gr2LoadModel(name, nullptr, nullptr, 1, 0), nullptr) << name;
+  gr2Model* good = gr2LoadModel("cornerwide32", nullptr, nullptr, 1, 0);
+  ASSERT_NE(good, nullptr);
+  ASSERT_EQ(good->meshes[0].indices.size(), 3u);
+  EXPECT_EQ(good->meshes[0].indices[1], 1);
+  gr2ReleaseModel(good);
 }
 
 TEST_F(LayerTest, EventFileIsReadAndCollected) {
@@ -394,6 +422,68 @@ TEST_F(LayerTest, AttachmentFollowsTheParentBoneAndRefusesMissingBones) {
   EXPECT_EQ(gr2GetBoneMatrix(child, 7, m), 0);
   gr2ReleaseModel(child);
   gr2ReleaseModel(parent);
+}
+
+// A bone read as if the model stood unplaced: its own placement (or, attached, its parent's)
+// taken back out of the pose of the last update. The query updates nothing: no event fires again
+// and the pose stays as the update left it. By index the kit's matrices come as by name.
+TEST_F(LayerTest, BonesReadUnplacedWithoutAnUpdate) {
+  gr2Animation* a = gr2LoadAnimation("walk", 1);
+  gr2Model* parent = gr2LoadModel("soldier", nullptr, nullptr, 1, 0);
+  gr2Model* child = gr2LoadModel("soldier", nullptr, nullptr, 1, 0);
+  ASSERT_TRUE(a && parent && child);
+  firedEvents.clear();
+  gr2SetEventCallback(parent, nullptr, [](void*, gr2Model* model, int i) { firedEvents.push_back(gr2GetEventId(model, i)); });
+  fakeMs = 30000;
+  gr2Control* c = gr2PlayAnimation(parent, a);
+  ASSERT_NE(c, nullptr);
+  const float at[3] = {10, 20, 30};
+  float turn[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // a quarter turn about z
+  gr2SetModelRotation(parent, turn);
+  gr2SetModelPosition(parent, at);
+  gr2UpdateModel(parent, 1);
+  gr2CollectAnimationEvents(c);
+  fakeMs += 600;
+  gr2UpdateModel(parent, 0);  // the event at 0.5 s fires once
+  ASSERT_EQ(firedEvents.size(), 1u);
+  float placed[16], unplaced[16];
+  ASSERT_EQ(gr2GetBonePosition(parent, "spine", placed), 1);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(gr2GetBonePositionUnplaced(parent, "spine", unplaced), 1);
+  EXPECT_EQ(firedEvents.size(), 1u) << "a query fired events";
+  float again[16];
+  ASSERT_EQ(gr2GetBonePosition(parent, "spine", again), 1);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(again[i], placed[i]) << i;
+  // The walk has moved the spine to 1.2 units along x by 0.6 s.
+  EXPECT_NEAR(unplaced[12], 1.2f, 1e-4f);
+  EXPECT_NEAR(unplaced[13], 0.0f, 1e-4f);
+  EXPECT_NEAR(unplaced[14], 0.0f, 1e-4f);
+  EXPECT_NEAR(placed[12], 10.0f, 1e-4f);  // turned: x goes to y
+  EXPECT_NEAR(placed[13], 20 + 1.2f, 1e-4f);
+  EXPECT_NEAR(placed[14], 30.0f, 1e-4f);
+  // Attached to the parent's spine: the parent's placement is taken out.
+  ASSERT_EQ(gr2AttachModel(child, "root", parent, "spine"), 1);
+  gr2UpdateModel(child, 1);
+  ASSERT_EQ(gr2GetBonePositionUnplaced(child, "root", unplaced), 1);
+  EXPECT_NEAR(unplaced[12], 1.2f, 1e-4f);
+  EXPECT_NEAR(unplaced[13], 0.0f, 1e-4f);
+  // Without a placement it is the placed bone; a missing bone gives nothing.
+  gr2Model* loose = gr2LoadModel("soldier", nullptr, nullptr, 1, 0);
+  gr2UpdateModel(loose, 1);
+  ASSERT_EQ(gr2GetBonePositionUnplaced(loose, "spine", unplaced), 1);
+  EXPECT_NEAR(unplaced[13], 1.0f, 1e-4f);
+  EXPECT_EQ(gr2GetBonePositionUnplaced(loose, "nosuchbone", unplaced), 0);
+  // By index as by name; past the skeleton nothing.
+  EXPECT_EQ(gr2GetBoneTransform(parent, 1), gr2GetBoneTransform(parent, "spine"));
+  EXPECT_EQ(gr2GetBoneComposite(parent, 1), gr2GetBoneComposite(parent, "spine"));
+  EXPECT_NE(gr2GetBoneTransform(parent, 1), nullptr);
+  for (int bone : {-1, 2, 250}) {
+    EXPECT_EQ(gr2GetBoneTransform(parent, bone), nullptr) << bone;
+    EXPECT_EQ(gr2GetBoneComposite(parent, bone), nullptr) << bone;
+  }
+  gr2ReleaseControl(c);
+  for (gr2Model* m : {loose, child, parent}) gr2ReleaseModel(m);
+  gr2FreeAnimation(a);
+  fakeMs = 0;
 }
 
 TEST_F(LayerTest, RayHitsBoneBoxesAsASegment) {

@@ -315,3 +315,40 @@ TEST_F(DrawPasses, ALayerModulatesItsBaseAtEveryDraw)
   r->flatVertices = nullptr;
   r->flatCount = 0;
 }
+
+// A bump layer (type 3) draws its base texture on the second unit over the layer's dot product, at
+// every draw of the record: the end of a layered draw switches both units off and leaves their
+// textures bound, and the next draw switches them on again with the layer's scale on the first.
+TEST_F(DrawPasses, ABumpLayerKeepsItsUnitsAtEveryDraw)
+{
+  obDrawFree();
+  ASSERT_EQ(obDrawInit(), 1);
+  qx3test::DataDir data;
+  data.write("bumpbase.bmp", qx3test::bmp24Solid(4, 4, 200, 200, 200));
+  data.write("bump.bmp", qx3test::bmp24Solid(4, 4, 128, 128, 255));
+  ASSERT_EQ(obAddMultiTexture("bumpbase.bmp", "bump.bmp", 3, 1, 4, 2), 1);
+  MULTITEX_LAYER* table = nullptr;
+  int count = 0;
+  ASSERT_EQ(obGetMultiTextureTable(&table, &count), 1);
+  OBJECT* r = obNewObject();
+  made.push_back(r);
+  r->flags = OBJECT_VISIBLE;
+  r->texture = table[0].baseTexture;
+  ASSERT_EQ(obGetTextureLayerType(r->texture, nullptr), 3);
+  for (int draw = 0; draw < 3; ++draw) {
+    piSetTexture(r->texture, 0);  // the record's own pass
+    ASSERT_EQ(obMultiTexSetMatrices(r), 1);
+    GLint bound = 0;
+    float matrix[16];
+    oglActiveTexture(1);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D)) << "unit 1, draw " << draw;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_NE(bound, 0) << "unit 1, draw " << draw;
+    oglActiveTexture(0);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D)) << "unit 0, draw " << draw;
+    glGetFloatv(GL_TEXTURE_MATRIX, matrix);
+    EXPECT_FLOAT_EQ(matrix[0], 4) << "the layer's scale on unit 0, draw " << draw;
+    EXPECT_FLOAT_EQ(matrix[5], 2) << "the layer's scale on unit 0, draw " << draw;
+    ASSERT_EQ(obMultiTexReset(r), 1);
+  }
+}

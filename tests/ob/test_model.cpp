@@ -413,6 +413,17 @@ TEST(Models, HostileCompiledModelsAreRefused)
          size_t indexAt = child + 260 + 3 * 40;
          b[indexAt] = 9;
        }},
+      {"range format past its stride",
+       [&](std::vector<uint8_t>& b) {
+         size_t child = nodes + b[nodes];
+         size_t rangeAt = child + 260 + 3 * 40 + 3 * 2;  // after the vertices and indices
+         b[rangeAt] = 0x4F;  // colours and a second texture set besides the 32 bytes
+       }},
+      {"range format with the extra attribute",
+       [&](std::vector<uint8_t>& b) {
+         size_t child = nodes + b[nodes];
+         b[child + 260 + 3 * 40 + 3 * 2] = 0x8B;
+       }},
       {"geometry offset inside the header",
        [&](std::vector<uint8_t>& b) {
          size_t child = nodes + b[nodes];

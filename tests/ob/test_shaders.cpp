@@ -1,6 +1,7 @@
 // Object shaders: the normal-mapping switch, the named-shader binding of user-drawn records, the
 // plain draw of records the programs cannot light, the frame's light copies, and the demo data's
 // programs.
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,7 @@
 
 #include "memmac/mem.h"
 #include "ob/ob.h"
+#include "ob/obinternal.h"
 #include "ogl/ogl_fixture.h"
 #include "platform/cg/cg.h"
 #include "support/data_dir.h"
@@ -140,4 +142,74 @@ TEST_F(ShadedDraws, TheDemoProgramsCompileWithEveryParameter)
   }
   cglGetError();
   cglDestroyContext(context);
+}
+
+// A record whose material index names no material is shaded with the material registered as
+// "default" (not the table's first entry); without one, with neutral colours.
+TEST_F(ShadedDraws, AnUnknownMaterialTakesTheDefaultOrNeutralColours)
+{
+  MATERIAL* table = nullptr;
+  if (piFindMaterial("default") < 0) {
+    const MATERIAL* neutral = obShaderMaterial(-1);
+    ASSERT_NE(neutral, nullptr);
+    EXPECT_FLOAT_EQ(neutral->ambient[0], 0.2f);
+    EXPECT_FLOAT_EQ(neutral->diffuse[1], 0.8f);
+    EXPECT_FLOAT_EQ(neutral->specular[2], 0.0f);
+    EXPECT_FLOAT_EQ(neutral->emissive[0], 0.0f);
+  }
+  MATERIAL first{}, fallback{};
+  snprintf(first.name, sizeof first.name, "shaderfirst");
+  first.diffuse[0] = 0.9f;
+  ASSERT_EQ(obRegisterMaterial(&first), 1);
+  snprintf(fallback.name, sizeof fallback.name, "default");
+  fallback.diffuse[0] = 0.3f;
+  ASSERT_EQ(obRegisterMaterial(&fallback), 1);
+  const int index = piFindMaterial("default");
+  ASSERT_GT(index, 0);
+  piGetMaterials(&table);
+  for (int id : {-1, 70000})
+    EXPECT_EQ(obShaderMaterial(id), &table[index]) << id;
+  EXPECT_EQ(obShaderMaterial(piFindMaterial("shaderfirst")), &table[piFindMaterial("shaderfirst")]);
+}
+
+// Binding the flag shader prepares the local frames of the flag's joints that were never prepared
+// (the flag's origins come from them), whoever placed the flag; a joint prepared before keeps its id.
+TEST(Shaders, TheFlagBindPreparesItsJointsFrames)
+{
+  obStoreInit();
+  OBJECT* flag = withText("shader=flag");
+  const auto joint = [](const char* tag, float x, float y, float z) {
+    OBJECT* j = obNewKindObject(OBJECT_DOF);
+    j->flags = OBJECT_DOF | OBJECT_VISIBLE;
+    j->text = static_cast<char*>(memAlloc(int(strlen(tag)) + 1));
+    memcpy(j->text, tag, strlen(tag) + 1);
+    auto* dof = static_cast<OBDOF*>(memAlloc(int(sizeof(OBDOF))));
+    memset(dof, 0, sizeof *dof);
+    dof->definition = static_cast<OBDOFDEF*>(memAlloc(int(sizeof(OBDOFDEF))));
+    memset(dof->definition, 0, sizeof *dof->definition);
+    const float v[9] = {x, y, z, x + 1, y, z, x, y + 1, z};  // origin, a point on x, one in the xy plane
+    memcpy(dof->definition->v, v, sizeof v);
+    j->dof = dof;
+    return j;
+  };
+  OBJECT* origin1 = joint("origin1", 1, 2, 3);
+  OBJECT* origin2 = joint("origin2", 4, 5, 6);
+  auto* kept = static_cast<OBDOF*>(origin2->dof);
+  kept->fromLocal.m[3][3] = 1;  // prepared before, by a table that named it
+  kept->id = 5;
+  flag->child = origin1;
+  origin1->sibling = origin2;
+  ASSERT_EQ(obBindNamedShader(flag), 0);
+  const OBDOF* d = static_cast<const OBDOF*>(origin1->dof);
+  const float s = obWorldScale();
+  EXPECT_FLOAT_EQ(d->fromLocal.m[3][0], 1 * s);
+  EXPECT_FLOAT_EQ(d->fromLocal.m[3][1], 2 * s);
+  EXPECT_FLOAT_EQ(d->fromLocal.m[3][2], -3 * s);
+  EXPECT_FLOAT_EQ(d->fromLocal.m[3][3], 1);
+  EXPECT_EQ(kept->id, 5);
+  EXPECT_FLOAT_EQ(kept->fromLocal.m[3][0], 0);
+  flag->child = nullptr;
+  origin1->sibling = nullptr;
+  for (OBJECT* o : {flag, origin1, origin2})
+    obFreeObject(o);
 }

@@ -3,6 +3,8 @@
 // what is out of view, and never draws a hole, which segments pass through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -243,5 +245,80 @@ TEST_F(GroundDrawTest, LitOneBindPerPieceCulledAndHolesUndrawn)
         total += p->faceCount;
   EXPECT_LT(drawnTriangles, total);
   EXPECT_GT(drawnTriangles + culled, 0);
+  trnCellsShutdown();
+}
+
+namespace {
+
+// How far the farthest vertex of a piece lies from the world grid of 0.1900123 units: its current
+// positions (what is drawn) carried into the world.
+double offGrid(const OBJECT* p)
+{
+  const FLOAT64VECTOR* origin = trnGetWorldOriginPtr();
+  const auto* v = static_cast<const piUNIFIED_VERTEX*>(obGetPositions(const_cast<OBJECT*>(p)).ptr);
+  double worst = 0;
+  for (int i = 0; v && i < p->vertexCount; ++i) {
+    const double world[2] = {double(v[i].x) + p->matrix.m[3][0] + origin->x, double(v[i].y) + p->matrix.m[3][1] + origin->y};
+    for (double w : world) {
+      const double steps = w / 0.1900123;
+      worst = std::max(worst, std::fabs(steps - std::floor(steps + 0.5)) * 0.1900123);
+    }
+  }
+  return worst;
+}
+
+}  // namespace
+
+// An inner cell's ground and texture pieces lie on the world grid once loaded, whether loaded at
+// once (the window's first build) or step by step (a cell entering the inner ring as the window
+// moves), and what is drawn is the snapped ground; the pieces' bounds follow.
+TEST_F(GroundDrawTest, InnerCellsAreSnappedToTheWorldGridInBothLoadPaths)
+{
+  ASSERT_EQ(trnLoadHeightTextures(), 1);
+  start(5.5 * kCell, 5.5 * kCell);
+  trnLoadWindowNow();
+  const auto check = [](int slot, const char* path) {
+    int pieces = 0;
+    for (const OBJECT* p : trnGetSlot(slot)->texturePieces) {
+      if (!p || !p->vertexCount)
+        continue;
+      ++pieces;
+      EXPECT_LT(offGrid(p), 0.01) << path << ", " << p->name;
+      // The bounds hold the snapped vertices.
+      const auto* v = static_cast<const piUNIFIED_VERTEX*>(obGetPositions(const_cast<OBJECT*>(p)).ptr);
+      for (int i = 0; i < p->vertexCount; ++i) {
+        EXPECT_GE(v[i].x, p->centre[0] + p->box[0] - 1e-3f) << path;
+        EXPECT_LE(v[i].x, p->centre[0] + p->box[3] + 1e-3f) << path;
+      }
+    }
+    EXPECT_GT(pieces, 0) << path;
+  };
+  check(12, "loaded at once");
+  // The drawn triangles are the snapped ones.
+  rnSetSpawnView(5.5 * kCell, 5.5 * kCell, 0.0f, 0.3f, 100.0f);
+  rnCameraFrame();
+  ASSERT_EQ(trnDraw(1), 1);
+  rnClearSpawnView();
+  int drawn = 0;
+  for (OBJECT* p : trnGetSlot(12)->texturePieces) {
+    if (!p)
+      continue;
+    const FLOAT64VECTOR* origin = trnGetWorldOriginPtr();
+    for (int i = 0; i < p->flatCount; ++i, ++drawn) {
+      const double x = double(p->flatVertices[i].x) + p->matrix.m[3][0] + origin->x;
+      const double steps = x / 0.1900123;
+      EXPECT_LT(std::fabs(steps - std::floor(steps + 0.5)) * 0.1900123, 0.01) << p->name;
+    }
+  }
+  EXPECT_GT(drawn, 0);
+  // One cell east: the column that enters the inner ring is placed and snapped by the loader.
+  viewAt(6.5 * kCell, 5.5 * kCell);
+  ASSERT_EQ(trnRecentreWindow(0), 1);
+  ASSERT_EQ(trnGetSlot(13)->cellX, 7);
+  EXPECT_EQ(trnGetSlot(13)->commands[0], 15);
+  for (int frame = 0; frame < 2000 && !trnWindowComplete(); ++frame)
+    trnRunCellLoader();
+  ASSERT_EQ(trnWindowComplete(), 1);
+  check(13, "loaded step by step");
   trnCellsShutdown();
 }

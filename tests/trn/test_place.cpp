@@ -93,13 +93,21 @@ TEST_F(PlaceTest, ModesOnASlopedCell)
   const struct {
     const char* place;
     int mode;
-  } cases[] = {{nullptr, 0}, {"place 3", 3}, {"place 7", 7}, {"place 6", 6}, {"place 5", 5}, {"place 10", 10}};
+  } cases[] = {{nullptr, 0},    {"place 3", 3}, {"place 7", 7},   {"place 6", 6},
+               {"place 5", 5}, {"place 2", 2}, {"place 4", 4}, {"place 10", 10}};
   for (const auto& c : cases) {
     OBJECT* r = root();
     OBJECT* n = node(r, "building", c.place);
     OBJECT* lod = node(n, "lod", "lod1");
-    OBJECT* part = node(lod, "part", c.mode == 5 ? "base" : nullptr);
-    makeStrip(part, xs, 3);
+    const bool foundation = c.mode == 2 || c.mode == 4 || c.mode == 5;
+    OBJECT* part = node(lod, "part", foundation ? "base" : nullptr);
+    // Mode 4's base is a wall 5 units high: its top ring (the last three vertices) is what moves.
+    const float wall[6] = {-300, 0, 300, -300, 0, 300};
+    makeStrip(part, c.mode == 4 ? wall : xs, c.mode == 4 ? 6 : 3);
+    if (c.mode == 4) {
+      for (int i = 3; i < 6; ++i) part->vertices[i].z = 5;
+      obComputeBounds(part);
+    }
     ASSERT_EQ(trnPlaceObject(r, pos, 0), 1) << c.mode;
     // Every node stands at the position relative to the origin.
     EXPECT_NEAR(part->matrix.m[3][0], float(x - origin_.x), 0.01) << c.mode;
@@ -116,8 +124,15 @@ TEST_F(PlaceTest, ModesOnASlopedCell)
       for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(renderZ(part, i), groundAt(x + xs[i]) - 0.01f, 0.1) << i;
       break;
+    case 4:  // the top ring on the ground; the bottom ring keeps its place, lifted with the base
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(renderZ(part, 3 + i), groundAt(x + xs[i]), 0.1) << i;
+        EXPECT_NEAR(renderZ(part, i), groundAt(x), 0.1) << i;
+      }
+      break;
     case 10:  // every vertex on the planes of the tile under the node
-    case 5:   // the foundation's bottom ring on the ground
+    case 2:   // the foundation's bottom ring on the ground
+    case 5:
       for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(renderZ(part, i), groundAt(x + xs[i]), 0.1) << i;
       break;

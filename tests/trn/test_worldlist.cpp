@@ -78,7 +78,7 @@ TEST_F(WorldList, EveryCommandActsOrRefuses)
   OBJECT* globe = named("wl_globe");
   globe->lodCentre[0] = 7;
   OBJECT* loner = named("wl_loner");
-  named("wl_taken");
+  OBJECT* taken = named("wl_taken");
   const struct {
     const char* row;
     int result;
@@ -97,6 +97,16 @@ TEST_F(WorldList, EveryCommandActsOrRefuses)
       {"placeonsphere,wl_top,wl_globe,0,0,0", 0},      // the top's sibling would be lost
       {"placeonsphere,wl_tower,wl_top,0,0,0", 0},      // the top is inside the tower: a cycle
       {"placeonsphere,wl_renamed,wl_globe,0,0,0", 1},
+      {"placeonsphere,wl_renamed,wl_globe,0,0,0", 0},  // the globe's only child already: a loop
+      {"placeonsphere,wl_taken,wl_globe,0,0,0", 1},
+      {"placeonsphere,wl_renamed,wl_globe,0,0,0", 0},  // a later child: the chain would loop
+      {"placeonsphere,wl_side,wl_globe,0,0,0", 0},     // the tower's last child: its chain would
+                                                        // run on into the globe's children
+      {"sphere,wl_ball,none.bmp,4294967295,0,0,0,1", 0},  // segment counts no mesh can hold
+      {"sphere,wl_ball,none.bmp,1500000000,0,0,0,1", 0},
+      {"sphere,wl_ball,none.bmp,-3e38,0,0,0,1", 0},
+      {"sphere,wl_ball,none.bmp,nan,0,0,0,1", 0},
+      {"sphere,wl_ball,none.bmp,inf,0,0,0,1", 0},
       {"rotateplayer,1,2,3", 1},
       {"staticlights,1", 1},
       {"dynamiclights,0", 1},
@@ -118,7 +128,11 @@ TEST_F(WorldList, EveryCommandActsOrRefuses)
     EXPECT_EQ(runRow(c.row), c.result) << c.row;
   EXPECT_TRUE(top->flags & OBJECT_SKIPDRAWING);
   EXPECT_EQ(tower->layer, 12);
-  EXPECT_EQ(globe->child, loner);
+  EXPECT_EQ(globe->child, taken);
+  EXPECT_EQ(taken->sibling, loner);
+  EXPECT_EQ(loner->sibling, nullptr);
+  EXPECT_EQ(top->sibling->sibling, nullptr);
+  EXPECT_EQ(obFindObject("wl_ball"), nullptr);
   EXPECT_FLOAT_EQ(loner->lodCentre[0], 7);
   piLIGHT* lamp = obLightFind("wl_lamp");
   ASSERT_NE(lamp, nullptr);

@@ -7,10 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "ml/mlrecords.h"
 #include "pers/pers.h"
+#include "support/data_dir.h"
 #include "trn/model_fixture.h"
 #include "trn/trn.h"
 #include "veh/vehfixture.h"
@@ -489,6 +493,27 @@ TEST_F(VehicleHits, ASoldierAnswersThroughHisHitModel) {
     EXPECT_FLOAT_EQ(list[0].weight, 1.0f);
     EXPECT_FLOAT_EQ(list[0].hitPoint[2], -0.61f);  // the model point with z turned back
   }
+  // The round meets his left upper arm (part 7): with the demo data's body armour it leaves him
+  // the energy of a round at the arm's 250 m/s and flies on, slower.
+  std::ifstream in(qx3test::demoDataRoot() + "gr2Data/TPS/bodyarmour.txt");
+  ASSERT_TRUE(in);
+  const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(gr2AnimParseBodyArmour(table.data(), table.size(), gr2BodyPartArmour, nullptr), GR2_BODY_PARTS);
+  memcpy(gSoldierHitPoint, cases[0].point, sizeof gSoldierHitPoint);
+  COLLISION_HIT hit[1];
+  memset(static_cast<void*>(hit), 0, sizeof hit);
+  COLLISION_HIT* cursor = hit;
+  int freeCount = 1;
+  const double origin[3] = {0, 0, 0};
+  weapSegmentHitVehicles(&cursor, &freeCount, kFrontStart, kFrontEnd, gameloopTime / 1000.0, 1.0, 1, 0, origin, 0, 0);
+  ASSERT_EQ(freeCount, 0);
+  memset(vehicle_->zoneEnergy, 0, sizeof vehicle_->zoneEnergy);
+  weapAmmo r = round(kFrontStart, kFrontEnd, WEAP_ROUND_DAMAGING);
+  EXPECT_EQ(weapAmmoHitVehicle(&r, &hit[0], kFrontStart, 0.1, 1.0, kFrontEnd), 0) << "the round goes through";
+  EXPECT_NEAR(zoneEnergy(8), 0.5 * 0.01 * 250 * 250, 1.0) << "the arm's zone takes the energy";
+  EXPECT_NEAR(std::sqrt(r.velocity[0] * r.velocity[0] + r.velocity[1] * r.velocity[1] + r.velocity[2] * r.velocity[2]),
+              std::sqrt(800.0 * 800.0 - 250.0 * 250.0), 1.0);
+  std::fill(std::begin(gr2BodyPartArmour), std::end(gr2BodyPartArmour), 0.0f);
   gSoldierHitSet = false;
   root_->flags2 &= ~0x400u;
 }

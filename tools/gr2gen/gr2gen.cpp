@@ -23,6 +23,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -204,7 +205,7 @@ struct Box {
 // One mesh of boxes, each following its own bone (skinned), or all following the first bone binding
 // (rigid when only one bone is named).
 Mesh* makeBoxMesh(Arena& a, const char* name, const std::vector<Box>& boxes, const std::vector<BoneSpec>& bones,
-                  Material* material, bool withVertices = true) {
+                  Material* material, bool withVertices = true, bool withTangents = false) {
   const auto at = restPositions(bones);
   std::vector<int> bindingOf(bones.size(), -1);
   std::vector<int> bound;
@@ -235,6 +236,7 @@ Mesh* makeBoxMesh(Arena& a, const char* name, const std::vector<Box>& boxes, con
   if (!withVertices) return mesh;
   const int n = int(boxes.size());
   auto* verts = a.make<VertexPWNT>(size_t(n) * 24);
+  VertexPWNGT* tangentVerts = withTangents ? a.make<VertexPWNGT>(size_t(n) * 24) : nullptr;
   auto* idx = a.make<Int16Element>(size_t(n) * 36);
   // Each face: normal axis, sign; four corners in order.
   int v = 0, k = 0;
@@ -250,13 +252,24 @@ Mesh* makeBoxMesh(Arena& a, const char* name, const std::vector<Box>& boxes, con
           p[u] = (c == 1 || c == 2) ? box.hi[u] : box.lo[u];
           p[w] = (c >= 2) ? box.hi[w] : box.lo[w];
           p[2] *= kUp;
-          VertexPWNT& vert = verts[v++];
+          VertexPWNT& vert = verts[v];
           for (int d = 0; d < 3; ++d) vert.Position[d] = p[d] + o[size_t(d)];
           vert.Normal[axis] = (sign ? 1.0f : -1.0f) * (axis == 2 ? kUp : 1.0f);
           vert.BoneWeights[0] = 255;
           vert.BoneIndices[0] = uint8_t(bindingOf[size_t(box.bone)]);
           vert.TextureCoordinates0[0] = (c == 1 || c == 2) ? 1.0f : 0.0f;
           vert.TextureCoordinates0[1] = c >= 2 ? 1.0f : 0.0f;
+          if (withTangents) {
+            // The same vertex with its tangent: the direction the first texture coordinate grows.
+            VertexPWNGT& t = tangentVerts[v];
+            std::memcpy(t.Position, vert.Position, sizeof t.Position);
+            std::memcpy(t.BoneWeights, vert.BoneWeights, sizeof t.BoneWeights);
+            std::memcpy(t.BoneIndices, vert.BoneIndices, sizeof t.BoneIndices);
+            std::memcpy(t.Normal, vert.Normal, sizeof t.Normal);
+            std::memcpy(t.TextureCoordinates0, vert.TextureCoordinates0, sizeof t.TextureCoordinates0);
+            t.Tangent[u] = u == 2 ? kUp : 1.0f;
+          }
+          ++v;
         }
         // Clockwise seen from outside, the drawing layer's front faces. The corners run
         // anticlockwise seen from the +axis side.
@@ -264,7 +277,10 @@ Mesh* makeBoxMesh(Arena& a, const char* name, const std::vector<Box>& boxes, con
         for (int q : sign ? kOutwardFromPlus : kOutwardFromMinus) idx[k++].Int16 = int16_t(first + q);
       }
   }
-  vdata->Vertices = {VertexPWNTType(), v, verts};
+  if (withTangents)
+    vdata->Vertices = {VertexPWNGTType(), v, tangentVerts};
+  else
+    vdata->Vertices = {VertexPWNTType(), v, verts};
   topo->Indices16 = {k, idx};
   auto* group = a.make<TriTopologyGroup>();
   group->MaterialIndex = 0;
@@ -349,9 +365,12 @@ void writeBodies(const std::vector<BoneSpec>& bones) {
       auto* material = a.make<Material>();
       material->Name = a.text(std::string("soldier_") + s.file);
       material->Texture = colour;
-      std::vector<Mesh*> meshes = {makeBoxMesh(a, "Body", bodyBoxes(bones, level < 2), bones, material)};
+      // The first level's meshes carry tangents for their normal map.
+      const bool tangents = level == 0;
+      std::vector<Mesh*> meshes = {makeBoxMesh(a, "Body", bodyBoxes(bones, level < 2), bones, material, true, tangents)};
       // A pouch that the idle animation's events hide and show again.
-      meshes.push_back(makeBoxMesh(a, "Pouch", {{10, {-0.05f, -0.04f, -0.05f}, {0.05f, 0.04f, 0.05f}}}, bones, material));
+      meshes.push_back(makeBoxMesh(a, "Pouch", {{10, {-0.05f, -0.04f, -0.05f}, {0.05f, 0.04f, 0.05f}}}, bones, material,
+                                   true, tangents));
       const std::string name = std::string("TPS\\meshes\\") + s.folder + "\\" + s.file +
                                (level ? std::to_string(level + 1) : std::string());
       writeModel(a, name, sk, meshes, textures);
