@@ -638,7 +638,16 @@ void drawSight(int which, int rule, OBJECT* node)
   // counts as shut.
   float canopy = 0.0f, hatch = 0.0f;
   vehGetOpenings(persGetVehicle(), persGetCrewPosition(), &canopy, &hatch);
-  if (persSightBlocked(rule, canopy, hatch, 0.0f)) {
+  const bool blocked = persSightBlocked(rule, canopy, hatch, 0.0f) != 0;
+  // Each change is logged once, so a person (or a test) can tell the openings reach the sight.
+  static int shown = -1;
+  if (int(blocked) != shown) {
+    shown = int(blocked);
+    std::printf("[persDrawSightNodes] sight %s (rule %d, canopy %.2f, hatch %.2f)\n", blocked ? "blocked" : "clear",
+                rule, canopy, hatch);
+    std::fflush(stdout);
+  }
+  if (blocked) {
     drawFullScreenBlack();
     return;
   }
