@@ -241,4 +241,3 @@ void persBombsightUpdate()
   setDof(d.head, headAngles);
 }
 
-void persBombsightTick() { persBombsightUpdate(); }

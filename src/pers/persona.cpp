@@ -384,7 +384,7 @@ void persPersonaUpdate()
   // 7. Bomb sight at its crew position.
   const vehType* type = persCurrentType();
   if (type && type->BombSightPosition != 0 && type->BombSightPosition == gState.crewPosition)
-    persBombsightTick();
+    persBombsightUpdate();
   // 8. Resupply.
   persResupplyCheck();
 }

@@ -37,8 +37,6 @@ void persComputeExternalView(piVECTOR* position, piVECTOR* angles);
 void persSightForgetTilt();
 void persSightSetUpForPosition(vehType* type, int position);
 void persSightNodeTick(persSightNode* sight);
-// Bomb-sight step at its crew position.
-void persBombsightTick();
 // Persona sounds: the pain loop's end and the per-tick sound step.
 void persStopPainSound();
 void persSoundTick();
