@@ -86,6 +86,7 @@ public:
         if (element_.get()) {
             element_->view_ = nullptr;
             if (element_->update_) element_->update_->ForgetView();
+            element_->ViewGone();
         }
     }
 

@@ -65,6 +65,11 @@ public:
     static const js::FunctionSpec* Functions();
     static const js::PropertySpec* Properties();
 
+protected:
+    // Called once when the view is being deleted (it is no longer usable): a subclass drops what
+    // it holds of the view.
+    virtual void ViewGone() {}
+
 private:
     friend class ElementAnchor;
     friend void InitElement(View* view, ElementDOM* document);

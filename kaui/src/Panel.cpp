@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "kaui/src/CSSViewDrawer.h"
@@ -90,8 +91,11 @@ MirrorView::~MirrorView() {
 }
 
 void MirrorView::SetSource(float x, float y, float width, float height) {
-    sourceX_ = x;
-    sourceY_ = y;
+    // A script's corner that is no number copies from 0; one far off is held at the largest
+    // window coordinate, where the copy takes nothing.
+    auto corner = [](float v) { return std::isnan(v) ? 0.0f : std::fmax(-16384.0f, std::fmin(16384.0f, v)); };
+    sourceX_ = corner(x);
+    sourceY_ = corner(y);
     sourceWidth_ = width;
     sourceHeight_ = height;
     refreshPending_ = true;

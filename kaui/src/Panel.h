@@ -39,6 +39,8 @@ public:
 
     const GraphicsContext::TextureInfo& Texture() const { return texture_; }
     bool RefreshPending() const { return refreshPending_; }
+    float SourceX() const { return sourceX_; }
+    float SourceY() const { return sourceY_; }
     // The outline width: the style's "border-size", else 1.
     float BorderSize() const;
 

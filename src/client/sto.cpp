@@ -168,10 +168,12 @@ ServerTrackedObject::~ServerTrackedObject() = default;
 int ServerTrackedObject::Serialize(int direction, ACTION_OBJECT* action)
 {
   DorvFields f(direction, action);
-  // Ids and values that do not fit the short fields go out in the wide ones.
+  // Ids and values that do not fit the short fields go out in the wide ones; a tag travels with
+  // flag 4 (and flag 8 when it needs 32 bits), so that a relayed round seeds as its firer did.
   uint8_t flags = 0;
   if (f.packing())
-    flags = uint8_t((id > 0xFFFFFFu ? kWideId : 0) | (value > 0xFFu ? kWideValue : 0));
+    flags = uint8_t((id > 0xFFFFFFu ? kWideId : 0) | (value > 0xFFu ? kWideValue : 0) |
+                    (extra != 0 ? kExtra : 0) | (extra > 0xFFFFu ? kWideExtra : 0));
   f.u16(type, 4);
   f.u8(flags, 4);
   f.u32(id, (flags & kWideId) ? 32 : 24);

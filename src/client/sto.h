@@ -40,7 +40,7 @@ class ServerTrackedObject {
   uint32_t id = 0;       // 0 until registered
   uint16_t type = 0;     // wire type code 0-15
   uint16_t value = 0;    // vehicle type number, or ammunition index
-  uint32_t extra = 0;    // travels only with flag 4; kept, not used
+  uint32_t extra = 0;    // a tag (a fired round's seed); travels with flag 4 when not 0
 
   ServerTrackedObject() = default;
   ServerTrackedObject(const ServerTrackedObject&) = delete;

@@ -13,6 +13,11 @@ namespace {
 constexpr float kTwoPi = 6.2831855f;
 
 // A non-negative value as an unsigned integer, clamped to 0..4294967295.
+// Bounds on what ammunition-file energies make: the cube root of a muzzle blast (its key times
+// run to 32 times that many milliseconds) and the pieces of one shell burst.
+constexpr double kMaxBlastRoot = 10000.0;
+constexpr int kMaxBurstPieces = 256;
+
 uint32_t trunc32(double x)
 {
   if (!(x > 0.0))
@@ -180,7 +185,8 @@ int fxExplosionEffect(const FLOAT64VECTOR* position, double energy, const float*
 
 int fxExplosionBurst(const FLOAT64VECTOR* position, double energy)
 {
-  if (!position || energy == 0.0)
+  // The energy comes from ammunition files: nothing for none, a negative or a non-finite one.
+  if (!position || !(energy > 0.0) || !std::isfinite(energy))
     return 1;
   const int now = fxNow();
   const double L = std::log(energy);
@@ -242,7 +248,11 @@ int fxMuzzleBlast(const FLOAT64VECTOR* P, const FLOAT64VECTOR* Q, const double V
 {
   if (!fxBuilderReady() || !P || !Q || !V)
     return 0;
-  const double c = std::pow(double(blast), 0.333333);
+  // The blast value comes from ammunition files: a negative or non-finite one shows nothing, and a
+  // huge one is held where the key times still fit.
+  if (!(blast >= 0.0f) || !std::isfinite(blast))
+    return 0;
+  const double c = std::min(std::pow(double(blast), 0.333333), kMaxBlastRoot);
   int e = int(2.0 * c);
   int times[4];
   if (e == 0) {
@@ -292,11 +302,11 @@ int fxMuzzleBlast(const FLOAT64VECTOR* P, const FLOAT64VECTOR* Q, const double V
 
 int fxShellBurst(const FLOAT64VECTOR* position, double energy, const float V[3], OBJECT* object)
 {
-  if (!position || !V)
+  if (!position || !V || !(energy > 0.0) || !std::isfinite(energy))
     return 1;
   const int now = fxNow();
   const float u = float(std::cbrt(energy) / 25.0);
-  const int n = int(trunc32(0.25 * std::pow(energy, 0.25)));
+  const int n = std::min(int(trunc32(0.25 * std::pow(energy, 0.25))), kMaxBurstPieces);
   const int t = int(trunc32(25.0 * std::log(energy))) + 200;
   const int t0 = now + int(trunc32(0.3 * r() * t));
   Sprite ball;

@@ -98,21 +98,25 @@ void release(FXOBJECT* o) {
   insertAfter(gPool.freeTail.previous, o);
 }
 
+// A model object's model: back to its lender through the completion, or freed; false for an
+// object that holds no model.
+bool returnModel(FXOBJECT* o) {
+  const bool lends = (o->type == 3 || o->type == 5 || o->type == 6) && (o->flags & kModel);
+  if (!lends) return false;
+  if (o->completion) {
+    FXOBJCOMPLETION done = o->completion;
+    o->completion = nullptr;
+    done(o->completionData);
+  } else if (o->model) {
+    obMgrFreeInstance(o->model);
+    o->model = nullptr;
+  }
+  return true;
+}
+
 void reap(FXOBJECT* o) {
   if (o->active == 1) return;
-  const bool lends = (o->type == 3 || o->type == 5 || o->type == 6) && (o->flags & kModel);
-  if (lends) {
-    if (o->completion) {
-      FXOBJCOMPLETION done = o->completion;
-      o->completion = nullptr;
-      done(o->completionData);
-    } else if (o->model) {
-      obMgrFreeInstance(o->model);
-      o->model = nullptr;
-    }
-  } else if (o->completion) {
-    o->completion(o->completionData);
-  }
+  if (!returnModel(o) && o->completion) o->completion(o->completionData);
   if (o->next) unlink(o);
   release(o);
 }
@@ -214,8 +218,10 @@ int fxObjAlloc() {
   if (gPool.freeHead.next == &gPool.freeTail) {
     FXOBJECT* oldest = gPool.busyTail.previous;
     if (oldest == &gPool.busyHead || !oldest->next) return -1;
-    // Taken over silently: neither its completion runs nor its model goes back.
+    // Taken over: its model goes back to whoever lent it (a pool would drain otherwise); no
+    // other completion runs.
     unlink(oldest);
+    returnModel(oldest);
     release(oldest);
     if (gPool.freeHead.next == &gPool.freeTail) return -1;
   }

@@ -105,6 +105,10 @@ void shockRing(FXEXPLOSION* e)
   e->times[3] = now + 1.5f * e->size;
   const float corners[4][3] = {{-0.5f, -0.5f, -0.2f}, {0.5f, -0.5f, -0.2f}, {0.5f, 0.5f, -0.2f}, {-0.5f, 0.5f, -0.2f}};
   std::memcpy(e->ringCorners, corners, sizeof corners);
+  // The ring sits at the blast from its start, whichever frame first draws it.
+  e->ringMatrix.m[3][0] = e->render.x;
+  e->ringMatrix.m[3][1] = e->render.y;
+  e->ringMatrix.m[3][2] = e->render.z - 0.07f * e->scale;
 }
 
 void spawnAt(const char* name, const FXEXPLOSION* e)
@@ -398,11 +402,6 @@ int fxHitDraw(int slot0)
       e->ringActive = 0;
     } else {
       const float grow = (now - e->startTime) * 0.001f * kSpeedOfSound * 0.5f;
-      if (now == e->startTime) {
-        e->ringMatrix.m[3][0] = e->render.x;
-        e->ringMatrix.m[3][1] = e->render.y;
-        e->ringMatrix.m[3][2] = e->render.z - 0.07f * e->scale;
-      }
       e->ringMatrix.m[0][0] = grow;
       e->ringMatrix.m[1][1] = grow;
       e->ringMatrix.m[2][2] = 0.0f;

@@ -438,6 +438,13 @@ int fxBulletStart(const FXBULLETHIT* hit) {
   fxWorldToRender(&m.renderPos, &m.world);
   const bool knife = m.kind == 8;
   bool placed = m.object != nullptr && !(m.object->flags2 & 0x10000000u);
+  if (placed && m.category == VEH_TYPE_PERSON && !knife) {
+    // A soldier wears no hole: his hit shows the impact effect and the record is free at once,
+    // so hits on soldiers never take records from the holes in walls and vehicles.
+    holeEffect(m);
+    gBullets.release(i);
+    return 1;
+  }
   if (placed && bulletOnWater(m)) {
     m.water = 1;
   } else if (placed) {

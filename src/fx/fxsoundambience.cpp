@@ -281,7 +281,7 @@ void fxAmbienceUpdate() {
   }
   if (category == 4) {
     const int p = persGetCrewPosition();
-    const bool hatch = persIsFirstOpeningOpen(p) != 0, canopy = persIsSecondOpeningOpen(p) != 0;
+    const bool canopy = persIsFirstOpeningOpen(p) != 0, hatch = persIsSecondOpeningOpen(p) != 0;
     if ((hatch && !gPrevHatch) || (canopy && !gPrevCanopy)) {
       gLevel = levelFromSetting();
       rearm();

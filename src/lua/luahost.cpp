@@ -403,7 +403,8 @@ bool luaRunScript(const char* path, lua_State* state) {
   scriptPath = std::strncmp(path, "lua", 3) == 0 ? std::string(path) : "lua/" + std::string(path);
   const std::string name = scriptPath;  // a nested run may change scriptPath
   std::string text;
-  bool ok = readDataFile(name.c_str(), text) &&
+  // Only data files run, as loadfile and dofile read only data files.
+  bool ok = isDataName(path) && readDataFile(name.c_str(), text) &&
             luaRunBuffer(name.c_str(), text.c_str(), text.size(), state);
   if (!ok) {
     char line[256];

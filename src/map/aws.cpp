@@ -144,15 +144,17 @@ void awsUpdateView(AWSState* state, std::map<uint32_t, AWSGrid*>* cells, int x0,
     std::copy(area, area + 4, lastArea);
     awsCellOf(state, x0, y0, &state->firstColumn, &state->firstRow);
     awsCellOf(state, x1, y1, &state->lastColumn, &state->lastRow);
-    state->lastColumn = std::min(state->lastColumn, state->columns - 1);
-    state->lastRow = std::min(state->lastRow, state->rows - 1);
+    // The last column and row are exclusive bounds: held at the grid's size, so that the grid's
+    // last column and row are entered too.
+    state->lastColumn = std::min(state->lastColumn, state->columns);
+    state->lastRow = std::min(state->lastRow, state->rows);
     if (state->firstColumn > 0)
       --state->firstColumn;
     if (state->firstRow > 0)
       --state->firstRow;
-    if (state->lastColumn < state->columns - 1)
+    if (state->lastColumn < state->columns)
       ++state->lastColumn;
-    if (state->lastRow < state->rows - 1)
+    if (state->lastRow < state->rows)
       ++state->lastRow;
     state->viewChanged = true;
   }

@@ -4,8 +4,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <array>
-#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -50,15 +48,15 @@ std::string mapIconImageName(const char* name, bool rendered, bool second) {
 
 // ---- icon groups ----------------------------------------------------------------------------------
 
-void IconGroup::AddQuad(int c, int r, int q) {
+void IconGroup::AddQuad(const float rect[4], int c, int r, int q) {
   if (vertexCount > kMaxVertices - 4)
     return;
   const int points[4][2] = {{r + 1, c}, {r, c}, {r, c + 1}, {r + 1, c + 1}};
   for (int k = 0; k < 4; ++k) {
     positions[vertexCount][0] = gridX(points[k][1]);
     positions[vertexCount][1] = gridY(points[k][0]);
-    uv[vertexCount][0] = float(kCorners[q & 3][k][0]);
-    uv[vertexCount][1] = float(kCorners[q & 3][k][1]);
+    uv[vertexCount][0] = kCorners[q & 3][k][0] ? rect[2] : rect[0];
+    uv[vertexCount][1] = kCorners[q & 3][k][1] ? rect[3] : rect[1];
     ++vertexCount;
   }
 }
@@ -89,31 +87,35 @@ void IconMapRenderer::Draw(SuperCellMapView* view, int x0, int y0, int x1, int y
 IconMapRenderer::Cell::Cell(IconMapRenderer* layer, int x, int y)
     : SuperCell(layer, x, y),
       lastDrawn_(layer->view_ ? layer->view_->LoopTime() : uint32_t(gameloopTime)),
-      layer_(layer) {
-  std::fill(std::begin(cellGroup_), std::end(cellGroup_), -1);
-}
+      layer_(layer) {}
 
 IconMapRenderer::Cell::~Cell() {
   for (IconGroup* g : groups_)
     delete g;
 }
 
-int IconMapRenderer::Cell::GetGroup(const char* name) {
+int IconMapRenderer::Cell::GetGroup(const char* name, float rect[4]) {
   if (!name || !*name)
     return -1;
+  float r[4] = {0, 0, 1, 1};
+  const int texture = layer_->lookup_ ? layer_->lookup_(layer_, name, r) : -1;
+  if (texture < 0)
+    return -1;
+  std::copy(r, r + 4, rect);
   for (size_t i = 0; i < groups_.size(); ++i)
-    if (groups_[i]->name == name)
+    if (groups_[i]->texture == texture)
       return int(i);
   if (int(groups_.size()) >= kMaxGroups)
     return -1;
   IconGroup* g = new IconGroup;
   g->name = name;
+  g->texture = texture;
   groups_.push_back(g);
   return int(groups_.size()) - 1;
 }
 
-// On the load thread: reads the cell file and lays out the quads by image name. Nothing here
-// looks a texture up.
+// On the load thread: reads the cell file and lays out the quads by image name, in the order
+// their groups are made. Nothing here looks a texture up.
 void IconMapRenderer::Cell::Load() {
   if (Loaded())
     return;
@@ -125,10 +127,7 @@ void IconMapRenderer::Cell::Load() {
       for (int j = 0; j < 16; ++j) {
         int index = (31 - 2 * i) * 33 + 2 * j + 1;
         int h = index < height->count ? height->heights[index] : 0;
-        int g = GetGroup(kElevationImages[elevationClass(h)]);
-        if (g >= 0)
-          groups_[g]->AddQuad(j, i, (16 * i + j) % 4);
-        occupied_[i + 16 * j] = true;
+        pending_.push_back({j, i, (16 * i + j) % 4, PendingQuad::kElevation, kElevationImages[elevationClass(h)]});
       }
   } else {
     int hole = -1;
@@ -144,16 +143,9 @@ void IconMapRenderer::Cell::Load() {
         const char* name = objects->TextureName(cell);
         if (!name || cell.bytes[1] == hole)
           continue;
-        int g = GetGroup(name);
-        if (g >= 0) {
-          groups_[g]->AddQuad(c, r, cell.bytes[2] & 3);
-          cellGroup_[r + 16 * c] = g;
-        }
+        pending_.push_back({c, r, cell.bytes[2] & 3, PendingQuad::kTexture, name});
       }
-    // Whether a textured cell hides an object is known only once its texture is looked up on
-    // the main thread: the objects wait for Resolve.
-    // Every object with a model waits, in record order: each gets its group even where it
-    // shows no icon (outside the grid or in a taken cell); 16 stands for outside.
+    // Every object with a model in record order; 16 stands for outside the supercell.
     for (int k = 0; k < objects->objectCount; ++k) {
       const MapObjectEntry& o = objects->objects[k];
       if (!o.model[0])
@@ -161,51 +153,38 @@ void IconMapRenderer::Cell::Load() {
       double dx = o.x - kSuperCellSize * x_, dy = o.y - kSuperCellSize * y_;
       const bool inside = std::isfinite(dx) && std::isfinite(dy) && std::fabs(dx) < 12800 && std::fabs(dy) < 12800;
       int c = inside ? std::abs(int(dx / 800)) : 16, r = inside ? std::abs(int(dy / 800)) : 16;
-      pendingObjects_.push_back({std::min(c, 16), std::min(r, 16), (o.bytes[1] & 7) >> 1, std::string(o.model)});
+      pending_.push_back({std::min(c, 16), std::min(r, 16), (o.bytes[1] & 7) >> 1, PendingQuad::kObject,
+                          std::string(o.model)});
     }
   }
   MarkLoaded();
 }
 
-// On the main thread, once: each group's image name becomes a texture and its unit texture
-// coordinates are mapped into the image's rectangle.
+// On the main thread, once: each laid-out quad's image is looked up and the quad joins the group
+// of its texture. Elevation cells are taken whether or not their image has an icon; a texture
+// cell only when its image has one, so that a texture without an icon leaves its cell to the
+// first object standing in it; an object takes a free cell of the supercell. Every object's
+// model is looked up (and makes its group) in record order, placed or not.
 void IconMapRenderer::Cell::Resolve() {
   resolved_ = true;
-  std::vector<std::array<float, 4>> rects;
-  auto lookUpNew = [&] {
-    for (size_t i = rects.size(); i < groups_.size(); ++i) {
-      std::array<float, 4> rect = {0, 0, 1, 1};
-      IconGroup* g = groups_[i];
-      g->texture = layer_->lookup_ ? layer_->lookup_(layer_, g->name.c_str(), rect.data()) : -1;
-      rects.push_back(rect);
+  for (const PendingQuad& q : pending_) {
+    float rect[4] = {0, 0, 1, 1};
+    const int g = GetGroup(q.name.c_str(), rect);
+    const bool inside = q.column < 16 && q.row < 16;
+    const int cell = q.row + 16 * q.column;
+    if (q.kind == PendingQuad::kElevation) {
+      if (g >= 0)
+        groups_[size_t(g)]->AddQuad(rect, q.column, q.row, q.rotation);
+      occupied_[cell] = true;
+      continue;
     }
-  };
-  lookUpNew();
-  // A textured cell hides objects only when its texture has an icon.
-  for (int i = 0; i < 256; ++i)
-    if (cellGroup_[i] >= 0 && groups_[size_t(cellGroup_[i])]->texture >= 0)
-      occupied_[i] = true;
-  for (const PendingObject& o : pendingObjects_) {
-    int g = GetGroup(o.model.c_str());
-    if (g < 0)
+    if (g < 0 || !inside || (q.kind == PendingQuad::kObject && occupied_[cell]))
       continue;
-    lookUpNew();
-    if (o.column >= 16 || o.row >= 16 || occupied_[o.row + 16 * o.column])
-      continue;
-    if (groups_[size_t(g)]->texture < 0)
-      continue;
-    groups_[size_t(g)]->AddQuad(o.column, o.row, o.rotation);
-    occupied_[o.row + 16 * o.column] = true;
+    groups_[size_t(g)]->AddQuad(rect, q.column, q.row, q.rotation);
+    occupied_[cell] = true;
   }
-  pendingObjects_.clear();
-  for (size_t i = 0; i < groups_.size(); ++i) {
-    IconGroup* g = groups_[i];
-    const std::array<float, 4>& rect = rects[i];
-    for (int v = 0; v < g->vertexCount; ++v) {
-      g->uv[v][0] = rect[0] + g->uv[v][0] * (rect[2] - rect[0]);
-      g->uv[v][1] = rect[1] + g->uv[v][1] * (rect[3] - rect[1]);
-    }
-  }
+  pending_.clear();
+  pending_.shrink_to_fit();
 }
 
 void IconMapRenderer::Cell::Draw(kaui::GraphicsContext* gc) {

@@ -16,16 +16,17 @@ using MapIconLookup = int (*)(SuperCellMapView::Renderer* layer, const char* nam
 // Reads a cell file (load thread).
 using MapCellReader = int (*)(int x, int y, MapHeightRecord* height, MapObjectRecord* objects);
 
-// One texture's quads of an icon supercell.
+// One texture's quads of an icon supercell (images of one atlas share a group).
 struct IconGroup {
   static constexpr int kMaxVertices = 1156;  // 289 quads
-  std::string name;        // the image name, resolved to a texture on the main thread
-  int texture = -2;        // -2 until resolved; negative afterwards: no icon
+  std::string name;        // the first image name that made the group
+  int texture = -1;        // the texture handle (0 is a valid handle)
   int vertexCount = 0;
   float positions[kMaxVertices][2];
-  float uv[kMaxVertices][2];  // in the unit square until resolved, then in the atlas rectangle
-  // Appends the quad of cell (column, row) with one of four texture orientations.
-  void AddQuad(int column, int row, int rotation);
+  float uv[kMaxVertices][2];  // in the image's rectangle of the texture
+  // Appends the quad of cell (column, row) showing the image rectangle (ua, va, ub, vb) with one
+  // of four orientations; a group holding more than 1152 vertices drops it.
+  void AddQuad(const float rect[4], int column, int row, int rotation);
 };
 
 class IconMapRenderer : public SuperCellMapView::Renderer {
@@ -52,8 +53,9 @@ class IconMapRenderer::Cell : public SuperCellMapView::Renderer::SuperCell {
   Cell(IconMapRenderer* layer, int x, int y);
   void Load() override;
   void Draw(kaui::GraphicsContext* gc) override;
-  // The group of an image name, made when new; -1 for an empty name or with every group taken.
-  int GetGroup(const char* name);
+  // The group of an image's texture, made when new, and the image's rectangle; -1 for an empty
+  // name, a name without an icon or with every group taken. Main thread (it looks the image up).
+  int GetGroup(const char* name, float rect[4]);
   const std::vector<IconGroup*>& Groups() const { return groups_; }
   bool occupied_[256] = {};
   uint32_t lastDrawn_ = 0;
@@ -63,14 +65,16 @@ class IconMapRenderer::Cell : public SuperCellMapView::Renderer::SuperCell {
 
  private:
   void Resolve();
-  // An object waiting for the main thread to know whether its cell's texture hides it.
-  struct PendingObject {
+  // A quad the load laid out, waiting for the main thread to look its image up: an elevation or
+  // texture cell, or an object (column or row 16: outside the supercell). Kept in the order the
+  // groups are made: the cells row by row, then the objects in record order.
+  struct PendingQuad {
     int column, row, rotation;
-    std::string model;
+    enum Kind { kElevation, kTexture, kObject } kind;
+    std::string name;
   };
   IconMapRenderer* layer_;
-  int cellGroup_[256];  // the texture group of each cell, -1 for none
-  std::vector<PendingObject> pendingObjects_;
+  std::vector<PendingQuad> pending_;
   std::vector<IconGroup*> groups_;
   bool resolved_ = false;
 };

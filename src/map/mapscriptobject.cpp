@@ -720,6 +720,13 @@ kaui::DOM::ElementDOM* uiMapCreateScriptObject(const char*, kaui::View* view,
   return map ? new jsMapView(map, document) : nullptr;
 }
 
+jsMapView::~jsMapView() { ViewGone(); }
+
+void jsMapView::ViewGone() {
+  if (position_)
+    position_->view_ = nullptr;
+}
+
 SuperCellMapView* jsMapView::Map() const { return dynamic_cast<SuperCellMapView*>(GetView()); }
 
 bool jsMapView::GetProperty(int tinyid, js::jsval* vp) {

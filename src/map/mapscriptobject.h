@@ -43,7 +43,7 @@ class jsPosition : public kaui::js::Object {
   void Refresh();
 
   float x_, y_;
-  SuperCellMapView* view_;  // not owned; null when unbound
+  SuperCellMapView* view_;  // not owned; null when unbound, cleared when the view goes
   static kaui::js::Class cls;
 };
 
@@ -138,6 +138,7 @@ class jsMapView : public kaui::DOM::ElementDOM {
   bool SetProperty(int tinyid, kaui::js::jsval* vp) override;
   // The element's map view, or null once it is gone.
   SuperCellMapView* Map() const;
+  ~jsMapView() override;
 
   kaui::js::root_ptr<jsPosition> position_;  // bound to the view
   // The objects last handed out for the selected and the hovered strategic symbol.
@@ -149,6 +150,10 @@ class jsMapView : public kaui::DOM::ElementDOM {
   // Refilled in place by every findmapobjects call.
   kaui::js::root_ptr<kaui::js::Array> found_;
   static kaui::js::Class cls;
+
+ protected:
+  // The bound position keeps its last point and no longer reaches the view.
+  void ViewGone() override;
 };
 
 class jsClient;

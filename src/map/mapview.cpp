@@ -57,22 +57,33 @@ SuperCellMapView::~SuperCellMapView() {
 
 // ---- position and scale ---------------------------------------------------------------------------
 
+namespace {
+// Scripts may ask for any centre: it is held within 8192 supercells of the origin (far beyond the
+// world), and one that is no number leaves the centre where it was.
+float centreCoordinate(double value, float previous) {
+  constexpr double kLimit = 8192.0 * kSuperCellSize;
+  if (std::isnan(value))
+    return previous;
+  return float(std::fmax(-kLimit, std::fmin(kLimit, value)));
+}
+}  // namespace
+
 void SuperCellMapView::SetPositionXY(float x, float y, bool restartPan) {
-  x_pos_ = x;
-  y_pos_ = y;
+  x_pos_ = centreCoordinate(x, x_pos_);
+  y_pos_ = centreCoordinate(y, y_pos_);
   if (restartPan)
     RestartPan();
 }
 
 void SuperCellMapView::SetPositionSuperCell(float sx, float sy) {
-  x_pos_ = float(sx * kSuperCellSize);
-  y_pos_ = float(sy * kSuperCellSize);
+  x_pos_ = centreCoordinate(double(sx) * kSuperCellSize, x_pos_);
+  y_pos_ = centreCoordinate(double(sy) * kSuperCellSize, y_pos_);
   RestartPan();
 }
 
 void SuperCellMapView::SetPositionLatLon(double latitude, double longitude) {
-  y_pos_ = float(latitude * 4211200.0 / 70.1875);
-  x_pos_ = float(longitude * 8640000.0 / 180.0);
+  y_pos_ = centreCoordinate(latitude * 4211200.0 / 70.1875, y_pos_);
+  x_pos_ = centreCoordinate(longitude * 8640000.0 / 180.0, x_pos_);
   RestartPan();
 }
 
@@ -96,8 +107,10 @@ void SuperCellMapView::GetPositionSuperCell(float* sx, float* sy) const {
 }
 
 void SuperCellMapView::SetPanPositionXY(float tx, float ty, float ts) {
-  panTargetX_ = tx;
-  panTargetY_ = ty;
+  panTargetX_ = centreCoordinate(tx, x_pos_);
+  panTargetY_ = centreCoordinate(ty, y_pos_);
+  tx = panTargetX_;
+  ty = panTargetY_;
   panState_ = 1;
   phaseStart_ = now();
   float dx = tx - x_pos_, dy = ty - y_pos_;

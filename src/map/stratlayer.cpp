@@ -575,12 +575,14 @@ bool holds(const SuperCellMapView::MapObjectList* list, const SuperCellMapView::
 
 void StratMapObject::Select(SuperCellMapView* view) {
   selected_ = true;
-  postToView(view, renderer_, kCPtg, &object_);
+  if (renderer_)
+    postToView(view, renderer_, kCPtg, &object_);
 }
 
 void StratMapObject::Deselect(SuperCellMapView* view) {
   selected_ = false;
-  postToView(view, renderer_, kCPtg, nullptr);
+  if (renderer_)
+    postToView(view, renderer_, kCPtg, nullptr);
 }
 
 void CPMapObject::Select(SuperCellMapView* view) {
@@ -624,17 +626,19 @@ void CPMapObject::Deselect(SuperCellMapView* view) {
 void CPMapObject::RemoveFacilities() {
   kaui::ref_ptr<CPMapObject> keep = this;  // a facility's Deselect may hold the last other reference
   if (children_) {
-    for (auto& child : *children_)
-      if (auto* facility = dynamic_cast<StratMapObject*>(child.get()))
-        renderer_->RemoveObject(facility);
+    if (renderer_)
+      for (auto& child : *children_)
+        if (auto* facility = dynamic_cast<StratMapObject*>(child.get()))
+          renderer_->RemoveObject(facility);
     children_->clear();
   }
   if (others_) {
-    for (auto& other : *others_) {
-      if (auto* facility = dynamic_cast<StratMapObject*>(other.get()))
-        renderer_->RemoveObject(facility);
-      renderer_->objects_->Remove(other.get());
-    }
+    if (renderer_)
+      for (auto& other : *others_) {
+        if (auto* facility = dynamic_cast<StratMapObject*>(other.get()))
+          renderer_->RemoveObject(facility);
+        renderer_->objects_->Remove(other.get());
+      }
     others_->clear();
   }
 }
@@ -783,6 +787,10 @@ CPRenderer::~CPRenderer() {
     client_->RemoveControlPointListener(this);
   if (Looper())
     Looper()->RemoveHandler(this);
+  // A script may keep a symbol past its layer: it no longer reaches the layer.
+  for (auto& symbol : symbols_)
+    if (symbol.second)
+      symbol.second->ForgetLayer();
   symbols_.clear();
 }
 

@@ -89,6 +89,10 @@ class StratMapObject : public SuperCellMapView::MapObject {
   // The brigade animation: the next of the 10 frames once the frame period has passed.
   void AdvanceAnimation(uint32_t now);
   int Frame() const { return frame_; }
+  // The layer is going: the symbol no longer reaches it (selecting, drawing and its tip then do
+  // without the layer's state).
+  void ForgetLayer() { renderer_ = nullptr; }
+  bool HasLayer() const { return renderer_ != nullptr; }
 
  protected:
   virtual void Apply(const StratDB::StratObject& object);
@@ -102,7 +106,7 @@ class StratMapObject : public SuperCellMapView::MapObject {
   // A closed outline of line width 2 of a rectangle in the objective's colour at the blink alpha.
   void DrawObjectiveOutline(kaui::GraphicsContext* gc, float x, float y, float w, float h);
 
-  CPRenderer* renderer_;
+  CPRenderer* renderer_;  // null once the layer is gone
   MapStratView object_;
   std::string name_;  // the object's name, owned (the database's text may go)
   bool hovered_ = false;

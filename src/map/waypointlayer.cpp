@@ -151,6 +151,10 @@ void WaypointMapObject::Draw(SuperCellMapView* view) {
     layer_->AskRemoval(waypoint_.firstName);
     return;
   }
+  // Unit markers are asked away while the player has a vehicle; those the client cannot remove
+  // (other players') stay hidden until they leave the list.
+  if ((type == 14 || type == 15) && playerGetVehicle())
+    return;
   if (!uiIsInGame() && type != 8 && type != 9 && !(client() && client()->LeadsMission()))
     return;
   if (!blinkOn_)
@@ -239,7 +243,7 @@ void WaypointLayer::Draw(SuperCellMapView* view, int x0, int y0, int x1, int y1)
   qx3::Client* c = client();
   if (!c || !c->GetClassData())
     return;
-  if (persGetVehicle() && cleanUp_) {
+  if (playerGetVehicle() && cleanUp_) {
     const std::vector<Waypoint> copy = c->GetClassData()->waypoints;
     for (const Waypoint& w : copy)
       if (w.kind == 14 || w.kind == 15)

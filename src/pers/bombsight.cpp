@@ -10,6 +10,7 @@
 #include "app/mathutil.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
+#include "ml/mlvars.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "pers/persprivate.h"
@@ -30,6 +31,7 @@ struct persBombsightData {
   float altitudeMin = 0, altitudeMax = 0, speedMin = 0, speedMax = 0;
   float altitudeRate = 400.0f, speedRate = 10.0f;
   int imperial = 0;
+  char mountName[32] = {};
 };
 
 std::unique_ptr<persBombsightData> gData;
@@ -39,6 +41,32 @@ int gAltitudeInput = 0, gSpeedInput = 0;
 int gLastTick = 0;
 bool gTicked = false;
 float gLevel[2] = {0.0f, 0.0f};  // smoothed pitch and roll
+
+// The bomb the model carries: the first bomb of the sight's mount's belts, else of any mount's;
+// null when it carries none.
+const weapAmmoType* bombOf(mlVEHICLE* model, const char* mountName)
+{
+  if (!model || !model->components) return nullptr;
+  for (int pass = 0; pass < 2; pass++) {
+    mlCOMPONENT_ITER it;
+    for (mlFirstComponent(model->components, &it); it.current; mlNextComponent(&it)) {
+      const mlCOMPONENT* c = it.current;
+      if (c->type != ML_COMP_WEAPONMOUNT || !c->typeRecord) continue;
+      if (pass == 0 && std::strcmp(c->name, mountName) != 0) continue;
+      const auto* mount = static_cast<const mlWeaponMount*>(c->typeRecord);
+      const int weapons = std::min(std::max(mount->weaponCount, 0), 8);
+      for (int w = 0; w < weapons; w++) {
+        const weapWeapon& weapon = mount->weapons[w];
+        const int slot = weapon.currentSlot < 4 ? weapon.currentSlot : 0;
+        for (int b = 0; b < std::min(int(weapon.beltLength[slot]), 8); b++) {
+          const weapAmmoType* ammo = weapon.beltAmmo[slot][b];
+          if (ammo && ammo->kind == WEAP_AMMO_BOMB) return ammo;
+        }
+      }
+    }
+  }
+  return nullptr;
+}
 
 // A DOF node's pivot in world space.
 void worldPivot(const OBJECT* node, float out[3])
@@ -86,6 +114,7 @@ int persBombsightSetup(unsigned type, const char* mountName, mlVEHICLE* model)
         }
         if (d->head && d->node115 && d->node114 && d->target && d->arm) {
           d->mount = 1;
+          std::snprintf(d->mountName, sizeof d->mountName, "%s", mountName);
           d->imperial = type == 1 ? 1 : 0;
           d->altitudeMin = type == 1 ? 914.35f : 900.0f;
           d->altitudeMax = type == 1 ? 6095.7f : 6000.0f;
@@ -181,6 +210,7 @@ void persBombsightUpdate()
   d.speed = std::min(std::max(d.speed + float(gSpeedInput) * dt * d.speedRate, d.speedMin), d.speedMax);
   if (d.imperial) persReadoutSetFlightImperial(d.altitude, d.speed);
   else persReadoutSetFlightMetric(d.altitude, d.speed);
+  mlSetBombSight(d.speed, d.altitude);
 
   // The arm points at its mark.
   float t[3], a[3];
@@ -198,7 +228,9 @@ void persBombsightUpdate()
   const float armAngles[3] = {armAngle, 0.0f, 0.0f};
   setDof(d.arm, armAngles);
 
-  const float drop = persBombsightDropAngle(nullptr, d.altitude, d.speed, 0.0f);
+  // Where a bomb released now falls, from the height the aircraft flies at.
+  const float height = gModel ? float(gModel->position.z) : 0.0f;
+  const float drop = persBombsightDropAngle(bombOf(gModel, d.mountName), d.altitude, d.speed, height);
   float level[2] = {0.0f, 0.0f};
   if (gModel) {
     float attitude[16];
@@ -209,4 +241,3 @@ void persBombsightUpdate()
   setDof(d.head, headAngles);
 }
 
-void persBombsightTick() { persBombsightUpdate(); }

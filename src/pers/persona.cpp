@@ -385,7 +385,7 @@ void persPersonaUpdate()
   // 7. Bomb sight at its crew position.
   const vehType* type = persCurrentType();
   if (type && type->BombSightPosition != 0 && type->BombSightPosition == gState.crewPosition)
-    persBombsightTick();
+    persBombsightUpdate();
   // 8. Resupply.
   persResupplyCheck();
   // 9. Gas given in neutral moves nothing: the driver is told which key puts the gearbox in gear.
@@ -417,9 +417,10 @@ bool persIsOversupplied()
 }
 
 namespace {
-// An opening (hatch first, canopy second) of a crew position: open when the physics model marks
-// the position exposed; shut when the position has no such opening. The vehicle record carries no
-// opening values yet, so a present opening counts as shut.
+// An opening of a crew position, the canopy first and the hatch second (the order of the vehicle
+// type's sight-blocking words): open when the physics model marks the position exposed; shut when
+// the position has no such opening; otherwise open while the vehicle's smoothed opening value is
+// above zero. (The physics model carries no inversion flags: an opening value means open.)
 int openingOpen(int position, bool first)
 {
   const int i = position >= 0 && position < ML_CREW_POSITIONS ? position : 0;
@@ -427,8 +428,10 @@ int openingOpen(int position, bool first)
   if (!model) return 0;
   const mlCREW_POSITION& p = model->positions[i];
   if (p.alwaysExposed) return 1;
-  (void)first;
-  return 0;
+  if (!(first ? p.exposedByCanopy : p.exposedByHatch)) return 0;
+  float canopy = 0.0f, hatch = 0.0f;
+  vehGetOpenings(gState.vehicle, i, &canopy, &hatch);
+  return (first ? canopy : hatch) > 0.0f ? 1 : 0;
 }
 }  // namespace
 

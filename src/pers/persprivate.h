@@ -37,11 +37,12 @@ void persComputeExternalView(piVECTOR* position, piVECTOR* angles);
 void persSightForgetTilt();
 void persSightSetUpForPosition(vehType* type, int position);
 void persSightNodeTick(persSightNode* sight);
-// Bomb-sight step at its crew position.
-void persBombsightTick();
 // Persona sounds: the pain loop's end and the per-tick sound step.
 void persStopPainSound();
 void persSoundTick();
+// How much of the world outside reaches the crew (0..1); false when it is left as it was (inside
+// without a vehicle or physics model).
+bool persOutsideSoundFactor(float* factor);
 
 // Identity projection and model-view for full-screen drawing, and back.
 void persPushScreenMatrices();

@@ -23,6 +23,7 @@
 #include "pers/persprivate.h"
 #include "pers/sightprivate.h"
 #include "veh/vehicle.h"
+#include "veh/veh.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 
@@ -633,10 +634,20 @@ void drawFullScreenBlack()
 
 void drawSight(int which, int rule, OBJECT* node)
 {
-  const vehVehicle* v = persGetVehicle();
-  (void)v;
-  // The vehicle record carries no opening values yet: every opening counts as shut.
-  if (persSightBlocked(rule, 0.0f, 0.0f, 0.0f)) {
+  // A is the position's canopy, B its hatch; no vehicle has a single (deploying) opening, so C
+  // counts as shut.
+  float canopy = 0.0f, hatch = 0.0f;
+  vehGetOpenings(persGetVehicle(), persGetCrewPosition(), &canopy, &hatch);
+  const bool blocked = persSightBlocked(rule, canopy, hatch, 0.0f) != 0;
+  // Each change is logged once, so a person (or a test) can tell the openings reach the sight.
+  static int shown = -1;
+  if (int(blocked) != shown) {
+    shown = int(blocked);
+    std::printf("[persDrawSightNodes] sight %s (rule %d, canopy %.2f, hatch %.2f)\n", blocked ? "blocked" : "clear",
+                rule, canopy, hatch);
+    std::fflush(stdout);
+  }
+  if (blocked) {
     drawFullScreenBlack();
     return;
   }

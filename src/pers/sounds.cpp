@@ -16,6 +16,7 @@
 #include "pers/persprivate.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
+#include "veh/veh.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 
@@ -92,8 +93,10 @@ void raiseLoop(int handle, float volume, int maxPlayMs)
   fxSoundSetMaxPlayTime(handle, maxPlayMs);
 }
 
+}  // namespace
+
 // Step 3: how much of the world outside reaches the crew position.
-bool outsideFactor(float* factor)
+bool persOutsideSoundFactor(float* factor)
 {
   persPersonaState& s = S();
   if (!persIsInternalView()) {
@@ -108,13 +111,19 @@ bool outsideFactor(float* factor)
     *factor = 1.0f;
     return true;
   }
-  const float h1 = persIsFirstOpeningOpen(p) ? 1.0f : 0.0f;
-  const float h2 = persIsSecondOpeningOpen(p) ? 1.0f : 0.0f;
-  const float a1 = c.hatchClosedVolume, b1 = c.hatchOpenVolume;
-  const float a2 = c.canopyClosedVolume, b2 = c.canopyOpenVolume;
-  *factor = (1.0f - (a2 + h2 * (b2 - a2))) * (1.0f - (a1 + h1 * (b1 - a1)));
+  // The position's canopy and hatch as the vehicle moves them, each with its attenuation pair.
+  float h1 = 0.0f, h2 = 0.0f;
+  vehGetOpenings(s.vehicle, p, &h1, &h2);
+  const float a1 = c.canopyClosedVolume, b1 = c.canopyOpenVolume;
+  const float a2 = c.hatchClosedVolume, b2 = c.hatchOpenVolume;
+  const float f = (1.0f - (a2 + h2 * (b2 - a2))) * (1.0f - (a1 + h1 * (b1 - a1)));
+  // The pairs come from vehicle files: the factor is held to 0..1, and one that is no number
+  // lets the outside through unchanged.
+  *factor = std::isnan(f) ? 1.0f : std::clamp(f, 0.0f, 1.0f);
   return true;
 }
+
+namespace {
 
 // A hit sound's file: a bare name means "sounds\\<name>.wav".
 std::string hitSoundFile(const char* name)
@@ -218,7 +227,7 @@ void persSoundTick()
   }
   // 3. Outside sounds; 4. due hit sounds.
   float factor = 1.0f;
-  if (!outsideFactor(&factor)) return;
+  if (!persOutsideSoundFactor(&factor)) return;
   fxSoundSetGroup2Volume(factor);
   playDueHits();
 }

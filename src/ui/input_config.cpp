@@ -326,11 +326,10 @@ int onToggleReadout(int value, uint32_t code, const imapHandlerInfo*)
     return persHUDToggleReadout(value, code, 0);
 }
 
+// The key tells a running lesson as the map's keys do: its function code, then the value.
 int onContinueTutorial(int value, uint32_t code, const imapHandlerInfo*)
 {
-    int32_t pressed = value;
-    int32_t function = int32_t(code);
-    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_INPUT, {pressed, function});
+    tutorialPostMapInput(value, int(code));
     return 0;
 }
 
@@ -841,7 +840,8 @@ Qx3Calibration qx3ParseCalibration(const std::string& text)
         if (end == std::string::npos)
             end = text.size();
         std::string line = text.substr(at, std::min<size_t>(end - at, 254));
-        at = end + 1;
+        // A carriage return and line feed end one line.
+        at = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
         // An empty line has no second field: it ends the reading, as a short line does.
         if (line.empty())
             break;

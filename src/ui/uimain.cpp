@@ -68,6 +68,19 @@ void shutdownScripts() { kaui::js::Shutdown(); }
 // interface, uiScriptEscape).
 void appendEscaped(std::string& out, const char* text) { out += uiScriptEscape(text ? text : "(null)"); }
 
+// An event's text argument is cut to 99 bytes (whole UTF-8 characters) before it is escaped, so
+// that a long text shortens the event and never breaks its script.
+constexpr size_t kEventTextBytes = 99;
+void appendEscapedCut(std::string& out, const char* text) {
+    std::string raw = text ? text : "(null)";
+    if (raw.size() > kEventTextBytes) {
+        size_t cut = kEventTextBytes;
+        while (cut > 0 && (static_cast<unsigned char>(raw[cut]) & 0xC0) == 0x80) --cut;
+        raw.resize(cut);
+    }
+    out += uiScriptEscape(raw.c_str());
+}
+
 // printf-style formatting of the event's argument text with every %s argument escaped.
 std::string formatEventArguments(const char* format, va_list args) {
     std::string out;
@@ -89,7 +102,7 @@ std::string formatEventArguments(const char* format, va_list args) {
         buffer[0] = 0;
         switch (conv) {
             case '%': out += '%'; continue;
-            case 's': appendEscaped(out, va_arg(args, const char*)); continue;
+            case 's': appendEscapedCut(out, va_arg(args, const char*)); continue;
             case 'c': {
                 const char s[2] = {char(va_arg(args, int)), 0};
                 appendEscaped(out, s);
@@ -238,24 +251,31 @@ std::string uiScriptEscape(const char* utf8) {
     return out;
 }
 
-int uiGameEventScript(int code, const char* arguments) {
-    char script[128];
-    if (arguments) {
-        std::snprintf(script, sizeof script, "game.ongameevent(%d, %.99s)", code, arguments);
-    } else {
-        std::snprintf(script, sizeof script, "game.ongameevent(%d)", code);
-    }
-    uiRunScript(script);
+namespace {
+int runGameEvent(int code, const std::string* arguments) {
+    std::string script = "game.ongameevent(" + std::to_string(code);
+    if (arguments) script += ", " + *arguments;
+    script += ")";
+    uiRunScript(script.c_str());
     return code;
 }
+}  // namespace
 
+// The caller's own argument code (a lesson's), cut to 99 characters as given.
+int uiGameEventScript(int code, const char* arguments) {
+    if (!arguments) return runGameEvent(code, nullptr);
+    const std::string text(arguments, strnlen(arguments, kEventTextBytes));
+    return runGameEvent(code, &text);
+}
+
+// Formatted arguments: every text argument is cut (before escaping) rather than the script.
 int uiGameEvent(int code, const char* format, ...) {
-    if (!format) return uiGameEventScript(code, nullptr);
+    if (!format) return runGameEvent(code, nullptr);
     va_list args;
     va_start(args, format);
     const std::string text = formatEventArguments(format, args);
     va_end(args);
-    return uiGameEventScript(code, text.c_str());
+    return runGameEvent(code, &text);
 }
 
 int uiSetContextTarget(const char* name, bool active) {

@@ -241,6 +241,9 @@ vehVehicle* vehmainGetNextVehicle(const vehVehicle* vehicle);
 int vehResupplyWeapons(vehVehicle* vehicle);
 // 1 when any weapon still holds a loaded or reserve round.
 int vehHasAmmunition(vehVehicle* vehicle);
+// The smoothed opening values (0 shut .. 1 open) of a crew position's canopy and hatch, as the
+// vehicle's animation moves them; 0 and 0 without a vehicle or outside positions 0..15.
+void vehGetOpenings(const vehVehicle* vehicle, int position, float* canopy, float* hatch);
 // The cockpit controls: reset, reading the type's control file (0, 1 when it cannot be read), and
 // binding the control actions of the player's crew position.
 void vehanimResetCockpitControls();

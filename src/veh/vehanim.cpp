@@ -10,6 +10,7 @@
 #include "ml/mlvars.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
+#include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
@@ -455,4 +456,14 @@ void vehanimStopSounds(vehVehicle* v) {
   if (!v) return;
   vehsndStopAll(v);
   vehFireForget(v);
+}
+
+void vehGetOpenings(const vehVehicle* vehicle, int position, float* canopy, float* hatch) {
+  float c = 0.0f, h = 0.0f;
+  if (vehicle && position >= 0 && position < 16) {
+    c = vehicle->anim.canopy[position];
+    h = vehicle->anim.hatch[position];
+  }
+  if (canopy) *canopy = c;
+  if (hatch) *hatch = h;
 }

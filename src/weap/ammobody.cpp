@@ -2,6 +2,7 @@
 // and their contact with water.
 #include "weap/ammobody.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -72,7 +73,10 @@ void weapCreateAmmoBody(weapAmmo* round, uint32_t seed) {
   double q[4];
   physicsQuatFromAxisAngle(q, v, t->grenadeorient);
   body->SetQuaternion(q);
-  body->SetBounce(t->grenaderestitution);
+  // The restitution comes from the ammunition file: above 1 every bounce would gain energy, and a
+  // value that is no number would poison the body.
+  const float restitution = t->grenaderestitution;
+  body->SetBounce(std::isfinite(restitution) ? std::clamp(restitution, 0.0f, 1.0f) : 0.0f);
   body->SetWorldPosition(WorldPosition_m{round->position[0], round->position[1], round->position[2]});
   body->SetLinearVel(v);
 }

@@ -17,10 +17,12 @@
 #include "client/sto.h"
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
+#include "gr2/gr2anim.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
+#include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "base/fastroot.h"
@@ -151,6 +153,7 @@ void knifeSound(const double at[3], int variant) {
 // ---- model pools: 128 debris and 128 muzzle-flash models, lent to effect objects -----------------
 
 constexpr int kPoolModels = 128;
+constexpr float kDegree = 0.017453292f;
 std::deque<OBJECT*> g_debris, g_flashes;
 std::vector<OBJECT*> g_pooled;
 
@@ -200,12 +203,11 @@ void modelMuzzleFlash(const weapAmmo* r, const double at[3], OBJECT* object, con
   if (!fxObjStart(slot)) fxObjFree(slot);  // its completion gives the model back
 }
 
-// Muzzle flash of small arms: a flash model and a short white light at the muzzle.
+// Muzzle flash of small arms: a flash model at the muzzle. Its effect object's start lights the
+// muzzle (unless the settings suppress muzzle lights).
 void smallMuzzleFlash(const weapAmmo* r, const double at[3], OBJECT* object, const float dir[3]) {
   const double ev = double(r->type->weight) * r->type->velocity * r->type->velocity;
   modelMuzzleFlash(r, at, object, dir, float(0.02 * std::cbrt(1.3 * ev)), 1, mathRandShort());
-  const FLOAT64VECTOR p = vec(at);
-  fxMuzzleLight(&p, dir);
 }
 
 // Debris thrown from a hit on an aircraft or ship that the round went through.
@@ -233,11 +235,17 @@ void hitDebris(const weapAmmo* r, const COLLISION_HIT* hit, const vehVehicle* ve
   fxObjSetDrag(slot, 0.05f);
   fxObjSetStartTime(slot, float(nowMs()));
   fxObjSetEndTime(slot, float(nowMs() + 5000));
-  fxObjSetSpin(slot, float(mathRandShort() % 20), float(mathRandShort() % 20), float(mathRandShort() % 20));
+  // Up to 19 degrees a step about each axis; effect objects spin in radians.
+  const float spin[3] = {float(int16_t(mathRandShort()) % 20), float(int16_t(mathRandShort()) % 20),
+                         float(int16_t(mathRandShort()) % 20)};
+  fxObjSetSpin(slot, spin[0] * kDegree, spin[1] * kDegree, spin[2] * kDegree);
   fxObjSetAxis(slot, 0, 1, 0);
   float n[3] = {0, 0, 0};
   const bool normals = rotatedNormal(hit, n);
-  double v[3] = {vehicle->velocity[0], -vehicle->velocity[1], vehicle->velocity[2]};
+  // The struck vehicle's velocity, from its physics model when it has one.
+  double v[3];
+  fxGetVehicleVelocity(vehicle, v);
+  v[1] = -v[1];
   for (int c = 0; c < 3; ++c)
     v[c] += normals ? 5.0 * ((2.0 * mathRandUnit() - 1.0) + n[c]) : (c == 1 ? 5.0 : 0.0);
   fxObjSetVelocity(slot, float(v[0]), float(v[1]), float(v[2]));
@@ -285,21 +293,41 @@ void shellImpact(const weapAmmo* r, const double at[3], const float direction[3]
   fxScorchStart(mark);
 }
 
-// A bullet striking a surface: a splash on water, else the type's impact effect along the face.
-void bulletImpact(const weapAmmo* r, const COLLISION_HIT* hit, const double at[3]) {
+// A bullet striking a surface: a splash on water; else the type's impact effect along the face,
+// and the hole it leaves (a soldier's hit shows the effect alone). `d` is the flight direction in
+// drawing axes, `vehicle` the struck vehicle (null for world objects).
+void bulletImpact(const weapAmmo* r, const COLLISION_HIT* hit, const double at[3], const float d[3],
+                  vehVehicle* vehicle, int penetrated) {
   if (weapHitIsWater(hit)) {
     spawn("waterhit", at, 0, 0, -1);
     return;
   }
+  const weapAmmoType* t = r->type;
   float n[3] = {0, 0, -1};
   rotatedNormal(hit, n);
-  spawn(r->type->hitEffect, at, n[0], n[1], n[2]);
+  spawn(t->hitEffect, at, n[0], n[1], n[2]);
+  FXBULLETHIT b{};
+  const double v2 = r->velocity[0] * r->velocity[0] + r->velocity[1] * r->velocity[1] + r->velocity[2] * r->velocity[2];
+  b.hitEnergy = float(0.5 * t->weight * v2);
+  b.size = t->diameter;
+  b.object = hit->hit;
+  b.hitWord = hit->hitFlags;
+  b.penetrated = penetrated ? 1 : 0;
+  b.face = hit->face;
+  for (int c = 0; c < 3; ++c) b.direction[c] = d[c];
+  b.isTracer = t->isTracer;
+  b.kind = t->kind;
+  b.position = vec(at);
+  for (int c = 0; c < 3; ++c) b.velocity[c] = r->velocity[c];
+  b.vehicle = vehicle;
+  const int pressed = hit->hit ? fxBulletStart(&b) : 0;
   // The first strike of a session is logged, so a person can tell rounds reach the world.
   static bool logged = false;
   if (!logged) {
     logged = true;
-    std::printf("[weapAmmo] the first bullet strikes %.32s at (%.1f, %.1f, %.1f): effect \"%s\"\n",
-                hit->hit ? hit->hit->name : "?", at[0], at[1], at[2], r->type->hitEffect);
+    std::printf("[weapAmmo] the first bullet strikes %.32s at (%.1f, %.1f, %.1f): effect \"%s\", hole %s\n",
+                hit->hit ? hit->hit->name : "?", at[0], at[1], at[2], t->hitEffect, pressed ? "pressed" : "none");
+    std::fflush(stdout);
   }
 }
 
@@ -499,9 +527,17 @@ void weapHitEffects(weapAmmo* r, const COLLISION_HIT* hit, const double point[3]
   if (vehicle) {
     const float* n = soldier ? nullptr : weapFaceNormal(hit->hit, hit->face);
     const FLOAT64VECTOR at = vec(point);
-    if (t->kind == WEAP_AMMO_KNIFE && vehicle != persGetVehicle()) knifeSound(point, soldier ? 1 : 0);
+    const char* surface = surfaceOf(soldier ? VEH_TYPE_PERSON : kind);
+    // Another player's vehicle or soldier is heard where it is struck; the own one is not.
+    if (vehicle != persGetVehicle()) {
+      if (t->kind == WEAP_AMMO_KNIFE) knifeSound(point, soldier ? 1 : 0);
+      else fxSurfaceImpactSound(&at, float(energy), surface);
+    }
     if (!(t->kind == WEAP_AMMO_KNIFE && kind == VEH_TYPE_GROUND))
-      fxExplosionEffect(&at, energy, n, hit->hit, hit->face, surfaceOf(soldier ? VEH_TYPE_PERSON : kind));
+      fxExplosionEffect(&at, energy, n, hit->hit, hit->face, surface);
+    // A struck soldier flinches.
+    OBJECT* body = soldier ? vehGetModelRoot(vehicle) : nullptr;
+    if (body) gr2AnimPlayHitReaction(body);
   }
   if (!soldier) {
     const bool light = t->explosive <= 1e-4f;
@@ -539,11 +575,11 @@ void weapHitEffects(weapAmmo* r, const COLLISION_HIT* hit, const double point[3]
       fxBulletHitEffect(&at, r->velocity[0], r->velocity[1], r->velocity[2]);
       fxBulletSurfaceSound(&at, hit->hit->textureName);
     }
-    else bulletImpact(r, hit, point);
+    else bulletImpact(r, hit, point, d, vehicle, penetrated);
     if (vehicle && !(hit->hitFlags & kHitAutogun)) hitDebris(r, hit, vehicle, penetrated, point);
     return;
   }
-  if (t->explosive <= 1e-4f) bulletImpact(r, hit, point);
+  if (t->explosive <= 1e-4f) bulletImpact(r, hit, point, d, vehicle, penetrated);
 }
 
 namespace {

@@ -121,6 +121,19 @@ TEST_F(Explosions, TheHundredAndTwentyNinthTakesOverTheOldest)
   EXPECT_EQ(fxHitGet(129), nullptr);
 }
 
+// The shock ring stands at the blast from its start, also when the slot is first drawn frames
+// after it started.
+TEST_F(Explosions, TheRingStandsAtTheBlastWhenFirstDrawnLater)
+{
+  const FXEXPLOSION* e = blast(1, 3, 1e6, 1000.0);
+  ASSERT_TRUE(e->ringActive);
+  gameloopTime += 40;
+  EXPECT_EQ(fxHitDraw(e->slot), 1);
+  EXPECT_FLOAT_EQ(e->ringMatrix.m[3][0], e->render.x);
+  EXPECT_FLOAT_EQ(e->ringMatrix.m[3][1], e->render.y);
+  EXPECT_NEAR(e->ringMatrix.m[3][1], 1000.0f, 1.0f);
+}
+
 TEST_F(Explosions, SlotEndsAtItsFirstDrawWithNothingToShow)
 {
   const FXEXPLOSION* e = blast(9, 1, 1e6, 1000.0);  // no such mode: busy, nothing armed

@@ -172,6 +172,26 @@ TEST_F(Manager, BurstsScaleWithTheLogarithmOfTheEnergy)
   const double along[3] = {0, 100, 0};
   EXPECT_EQ(fxMuzzleBlast(&at, &from, along, 0.1f, 1000, nullptr, 1), 1);
   EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 2);
+  // Bursts from ammunition files that are no number, negative or huge show nothing or stay bounded.
+  for (double energy : {-5.0, std::nan(""), double(INFINITY)}) {
+    fxSpriteListShutdown(fxGetSpriteList());
+    EXPECT_EQ(fxExplosionBurst(&at, energy), 1);
+    const float V[3] = {0, 0, 1};
+    EXPECT_EQ(fxShellBurst(&at, energy, V, nullptr), 1);
+    EXPECT_EQ(fxMuzzleBlast(&at, &from, along, float(energy), 1000, nullptr, 1), 0);
+    EXPECT_EQ(fxSpriteListCount(fxGetSpriteList()), 0) << energy;
+  }
+  fxSpriteListShutdown(fxGetSpriteList());
+  const float up[3] = {0, 0, 1};
+  EXPECT_EQ(fxShellBurst(&at, 1e20, up, nullptr), 1);
+  EXPECT_LE(fxSpriteListCount(fxGetSpriteList()), 257);  // a fireball and at most 256 pieces
+  fxSpriteListShutdown(fxGetSpriteList());
+  EXPECT_EQ(fxMuzzleBlast(&at, &from, along, 3e38f, 1000, nullptr, 1), 1);
+  const FXSPRITE* huge = fxSpriteListBusy(fxGetSpriteList(), fxSpriteListNewest(fxGetSpriteList()));
+  ASSERT_NE(huge, nullptr);
+  EXPECT_GT(huge->times[3], 1000);  // key times stay ordered: no overflow
+  fxSpriteListShutdown(fxGetSpriteList());
+  EXPECT_EQ(fxMuzzleBlast(&at, &from, along, 0.1f, 1000, nullptr, 1), 1);
   // A blast value below 0.125 makes e = 1: the smoke puff keys at t, t, t + 1, t + 16.
   const FXSPRITE* s = fxSpriteListBusy(fxGetSpriteList(), fxSpriteListNewest(fxGetSpriteList()));
   ASSERT_NE(s, nullptr);

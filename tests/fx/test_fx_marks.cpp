@@ -8,6 +8,8 @@
 #include "fx/fx.h"
 #include "fx/fxfamily.h"
 #include "ob/ob.h"
+#include "veh/vehicle.h"
+#include "veh/vehtype.h"
 
 namespace {
 
@@ -72,6 +74,27 @@ TEST_F(Marks, HolesStayOnTheBoxAndTheOldestIsStolen) {
   EXPECT_EQ(fxBulletCount(), 128);
   fxBulletClear();
   EXPECT_EQ(fxBulletCount(), 0);
+}
+
+// A soldier wears no hole: his hit is handled (the impact effect shows) and keeps no record, so
+// hits on soldiers never push the holes in walls out of the pool.
+TEST_F(Marks, ASoldiersHitKeepsNoRecord) {
+  vehType soldierType{};
+  soldierType.Type = VEH_TYPE_PERSON;
+  vehVehicle soldier{};
+  soldier.type = &soldierType;
+  ASSERT_EQ(shoot(0.0, 5.0), 1);
+  for (int i = 0; i < 200; ++i) {
+    FXBULLETHIT hit{};
+    hit.size = 0.01f;
+    hit.object = box_;
+    hit.face = -1;
+    hit.direction[1] = 1.0f;
+    hit.position = FLOAT64VECTOR{0.5, -5.0, 5.0};
+    hit.vehicle = &soldier;
+    ASSERT_EQ(fxBulletStart(&hit), 1) << i;
+  }
+  EXPECT_EQ(fxBulletCount(), 1);
 }
 
 TEST_F(Marks, ScorchMarksSizeAndPool) {

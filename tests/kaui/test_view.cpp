@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "kaui/src/CSSViewDrawer.h"
 #include "kaui/src/FileAccess.h"
@@ -382,3 +383,24 @@ TEST(View, PointShadowReachesThePoint) {
     parent->DrawPointShadow(child);
     EXPECT_TRUE(tree.gc->calls.empty());
 }
+
+#include "kaui/src/Panel.h"
+
+namespace {
+
+// A mirror's source corner comes from scripts ("snapshot"): one that is no number copies from 0,
+// one far off is held at the largest window coordinate.
+TEST(MirrorSource, CornersAreHeldToWindowCoordinates) {
+    kaui::MirrorView mirror;
+    const struct {
+        float x, y, keptX, keptY;
+    } cases[] = {{10, 20, 10, 20}, {NAN, 1e30f, 0, 16384}, {-INFINITY, -5e9f, -16384, -16384}};
+    for (const auto& c : cases) {
+        mirror.SetSource(c.x, c.y, 100, 100);
+        EXPECT_EQ(mirror.SourceX(), c.keptX) << c.x;
+        EXPECT_EQ(mirror.SourceY(), c.keptY) << c.y;
+        EXPECT_TRUE(mirror.RefreshPending());
+    }
+}
+
+}  // namespace

@@ -71,6 +71,21 @@ TEST_F(LuaHost, ScriptPathRule) {
   }
 }
 
+// A script runs only from the data folder: a name that climbs out of it (or is absolute) is
+// refused as loadfile refuses it, and nothing of the file is read.
+TEST_F(LuaHost, RunScriptStaysInTheDataFolder) {
+  data.write("outside.lua", "result = 'outside'\n");
+  data.write("lua/inside.lua", "result = 'inside'\n");
+  L = luaGetState(false);
+  for (const char* path : {"../outside.lua", "include/../../outside.lua", "/etc/passwd", "c:\\x.lua"}) {
+    eval("result = 'untouched'");
+    EXPECT_FALSE(luaRunScript(path, L)) << path;
+    EXPECT_EQ(global(), "untouched") << path;
+  }
+  EXPECT_TRUE(luaRunScript("inside.lua", L));
+  EXPECT_EQ(global(), "inside");
+}
+
 TEST_F(LuaHost, ScriptErrorsAreReportedWithThePathAndTheStateStaysUsable) {
   data.write("lua/bad.lua", "x = = 1\n");
   data.write("lua/throws.lua", "error('boom')\n");

@@ -143,6 +143,21 @@ TEST_F(AirWarning, RowsRunIntoTheNextRowAndExpire) {
   EXPECT_EQ(awsGetCell(state, 6000)->level, 2);
 }
 
+// A view over the whole grid enters every cell: the last column and row too, nothing beyond.
+TEST_F(AirWarning, TheGridsLastColumnAndRowAreEntered) {
+  std::map<uint32_t, AWSGrid*> cells;
+  awsUpdateView(state, &cells, -1000, -1000, 100000, 100000);
+  EXPECT_EQ(state->lastColumn, state->columns);
+  EXPECT_EQ(state->lastRow, state->rows);
+  EXPECT_EQ(cells.size(), size_t(state->columns) * state->rows);
+  EXPECT_EQ(cells.count(awsCellId(state, state->columns - 1, state->rows - 1)), 1u);
+  // A view ending inside the grid widens by one cell past its end.
+  awsUpdateView(state, &cells, 0, 0, 1, 1);
+  uint32_t column = 0, row = 0;
+  awsCellOf(state, 1, 1, &column, &row);
+  EXPECT_EQ(state->lastColumn, std::min(column + 1, state->columns));
+}
+
 TEST_F(AirWarning, CellColours) {
   float r, g, b, a;
   AWSLayer::CellColour(1, &r, &g, &b, &a);

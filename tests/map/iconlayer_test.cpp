@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,10 @@ std::atomic<int> lookups{0};
 std::thread::id mainThread;
 bool lookupOffMain = false;
 
+// Each image its own texture, numbered from 0 (handle 0 is a real texture) in the order first
+// asked for, at rectangle (0.5, 0, 1, 0.5); "bld..." images have no icon. The images "sheetA"
+// and "sheetB" share texture 900 at two rectangles, as images of one atlas do.
+std::map<std::string, int> textures;
 int lookupZero(SuperCellMapView::Renderer*, const char* name, float out[4]) {
   ++lookups;
   if (std::this_thread::get_id() != mainThread)
@@ -23,7 +28,17 @@ int lookupZero(SuperCellMapView::Renderer*, const char* name, float out[4]) {
   out[1] = 0;
   out[2] = 1;
   out[3] = 0.5f;
-  return std::strncmp(name, "bld", 3) == 0 ? -1 : 0;  // handle 0 is a real texture
+  if (std::strncmp(name, "bld", 3) == 0)
+    return -1;
+  if (std::strncmp(name, "sheet", 5) == 0) {
+    out[0] = name[5] == 'A' ? 0.0f : 0.25f;
+    out[2] = out[0] + 0.25f;
+    return 900;
+  }
+  auto it = textures.find(name);
+  if (it == textures.end())
+    it = textures.emplace(name, int(textures.size())).first;
+  return it->second;
 }
 
 // No cell file: zeroed records.
@@ -64,6 +79,7 @@ class IconLayer : public ::testing::Test {
  protected:
   void SetUp() override {
     mainThread = std::this_thread::get_id();
+    textures.clear();
     lookups = 0;
     lookupOffMain = false;
   }
@@ -82,15 +98,15 @@ class IconLayer : public ::testing::Test {
 TEST_F(IconLayer, EmptyFileShowsWaterEverywhereAndLooksUpOnTheMainThread) {
   Cell* cell = loadCell(emptyReader);
   ASSERT_TRUE(cell->Loaded());
+  EXPECT_TRUE(cell->Groups().empty());  // the groups wait for the main thread's look-ups
+  EXPECT_EQ(lookups.load(), 0);         // the Load looked nothing up
+  cell->Draw(nullptr);
+  EXPECT_EQ(lookups.load(), 256);
+  EXPECT_FALSE(lookupOffMain);
   ASSERT_EQ(cell->Groups().size(), 1u);
   const IconGroup* water = cell->Groups()[0];
   EXPECT_EQ(water->name, "water1");
   EXPECT_EQ(water->vertexCount, 1024);
-  EXPECT_EQ(lookups.load(), 0);  // the Load looked nothing up
-  EXPECT_EQ(water->texture, -2);
-  cell->Draw(nullptr);
-  EXPECT_EQ(lookups.load(), 1);
-  EXPECT_FALSE(lookupOffMain);
   EXPECT_EQ(water->texture, 0);
   // Column 1 of row 0 has rotation 1: its first corner takes (ua, va).
   EXPECT_FLOAT_EQ(water->uv[4][0], 0.5f);
@@ -102,7 +118,7 @@ TEST_F(IconLayer, EmptyFileShowsWaterEverywhereAndLooksUpOnTheMainThread) {
 
 TEST_F(IconLayer, HolesShowTheFirstObjectStandingInThem) {
   Cell* cell = loadCell(texturedReader);
-  ASSERT_EQ(cell->Groups().size(), 1u);  // the objects wait for the main thread
+  EXPECT_TRUE(cell->Groups().empty());  // everything waits for the main thread
   cell->Draw(nullptr);
   // Every object's model has its group, in record order, icon or not: "mill" lost its cell to
   // the first object, "tower" to farms, "silo" stands outside the supercell.
@@ -154,15 +170,48 @@ TEST_F(IconLayer, ATextureWithoutAnIconLeavesItsCellToTheObject) {
 TEST_F(IconLayer, GroupsAndQuadsStayInTheirRoom) {
   kaui::ref_ptr<IconMapRenderer> owner = new IconMapRenderer(lookupZero, emptyReader);
   kaui::ref_ptr<Cell> cell = new Cell(owner.get(), 0, 0);
+  float rect[4];
   for (int i = 0; i < IconMapRenderer::kMaxGroups; ++i)
-    ASSERT_EQ(cell->GetGroup(("t" + std::to_string(i)).c_str()), i);
-  EXPECT_EQ(cell->GetGroup("one-more"), -1);
-  EXPECT_EQ(cell->GetGroup("t5"), 5);
-  EXPECT_EQ(cell->GetGroup(""), -1);
+    ASSERT_EQ(cell->GetGroup(("t" + std::to_string(i)).c_str(), rect), i);
+  EXPECT_EQ(cell->GetGroup("one-more", rect), -1);
+  EXPECT_EQ(cell->GetGroup("t5", rect), 5);
+  EXPECT_EQ(cell->GetGroup("", rect), -1);
+  EXPECT_EQ(cell->GetGroup("bld7", rect), -1);
   IconGroup* g = cell->Groups()[0];
   for (int i = 0; i < 300; ++i)
-    g->AddQuad(i % 16, (i / 16) % 16, i);
+    g->AddQuad(rect, i % 16, (i / 16) % 16, i);
   EXPECT_EQ(g->vertexCount, IconGroup::kMaxVertices);
+}
+
+// Images of one atlas texture share one group, each quad showing its own image; a group is made
+// at the first image of its texture, in the order cells and then objects are laid out.
+int sheetReader(int, int, MapHeightRecord* h, MapObjectRecord* o) {
+  emptyReader(0, 0, h, o);
+  o->nameCount = 2;
+  std::strcpy(o->names[0], "null1.bmp");
+  std::strcpy(o->names[1], "sheetA.bmp");
+  o->cellCount = 256;
+  o->cells[0].bytes[1] = 1;  // (column 0, row 0) shows sheetA; every other cell is a hole
+  o->objectCount = 2;
+  std::strcpy(o->objects[0].model, "farm");
+  o->objects[0].x = 800 + 10;
+  std::strcpy(o->objects[1].model, "sheetB");
+  o->objects[1].x = 2 * 800 + 10;
+  return 0;
+}
+
+TEST_F(IconLayer, ImagesOfOneTextureShareAGroup) {
+  Cell* cell = loadCell(sheetReader);
+  cell->Draw(nullptr);
+  ASSERT_EQ(cell->Groups().size(), 2u);
+  const IconGroup* sheet = cell->Groups()[0];
+  EXPECT_EQ(sheet->texture, 900);
+  EXPECT_EQ(sheet->name, "sheetA.bmp");
+  ASSERT_EQ(sheet->vertexCount, 8);
+  EXPECT_FLOAT_EQ(sheet->uv[0][0], 0.0f);  // sheetA's rectangle starts at u = 0
+  EXPECT_FLOAT_EQ(sheet->uv[4][0], 0.25f); // sheetB's at u = 0.25
+  EXPECT_EQ(cell->Groups()[1]->name, "farm");
+  EXPECT_EQ(cell->Groups()[1]->vertexCount, 4);
 }
 
 TEST(IconNames, LookupNames) {

@@ -566,6 +566,24 @@ TEST_F(JsMapSymbols, FindMapObjectsAndFindCPObject) {
   view.SetSelected(nullptr);
 }
 
+// A script keeps a control point's object after its layer is gone: selecting and deselecting it
+// later on the view no longer reaches the layer.
+TEST_F(JsMapSymbols, AKeptCPObjectOutlivesItsLayer) {
+  kaui::ref_ptr<CPRenderer> strat = new CPRenderer;  // a layer of a map since closed
+  kaui::ref_ptr<StratMapObject> town = new CPMapObject(strat.get(), record(3, 4, 1, "Ashford"), 0);
+  strat->AddObject(town.get());
+  view.SetSelected(town.get());
+  EXPECT_EQ(evaluate("kept = map.selectedobject; kept.stratobject.name"), "Ashford");
+  view.SetSelected(nullptr);
+  strat = nullptr;  // the layer is freed; the script still holds the symbol
+  EXPECT_FALSE(town->HasLayer());
+  evaluate("map.selectedobject = kept");
+  EXPECT_EQ(view.Selected(), town.get());
+  evaluate("map.selectedobject = null");
+  EXPECT_EQ(view.Selected(), nullptr);
+  EXPECT_EQ(evaluate("kept.objecttype"), "strat");
+}
+
 // A script class named "brigade" with an id, as the interface's client objects make them.
 class Brigade : public js::Object {
  public:

@@ -99,9 +99,15 @@ TEST(IngameMap, TheMapviewElementBuildsAMapView) {
   ASSERT_TRUE(element->Evaluate("globalThis.downSeen", &result));
   EXPECT_EQ(kaui::js::ToUTF8(result), "0,function");
   kaui::js::root_ptr<jsMapView> hold(element);
+  // A script keeps the view's position object past the view.
+  ASSERT_TRUE(element->Evaluate("globalThis.kept = position; kept.sx", &result));
+  EXPECT_EQ(kaui::js::ToUTF8(result), "13.5");
   delete view;
-  // The object loses its view with the element.
+  // The object loses its view with the element, and the kept position its view: it keeps its
+  // last point, and moving it moves nothing.
   EXPECT_EQ(element->Map(), nullptr);
+  ASSERT_TRUE(element->Evaluate("kept.x = 1000; kept.y = 2000; kept.sx + ',' + kept.y", &result));
+  EXPECT_EQ(kaui::js::ToUTF8(result), "0.078125,2000");
   ASSERT_TRUE(element->Evaluate("scale", &result));
   EXPECT_EQ(kaui::js::ToUTF8(result), "undefined");
   EXPECT_TRUE(element->Evaluate("findmapobjects(200, 150)", &result));

@@ -1,6 +1,7 @@
 // The map view: pixel-to-supercell mapping, visible supercells, scale limits and the flight.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "app/gameloop.h"
@@ -49,6 +50,28 @@ TEST_F(MapView, PixelToSupercellAndVisibleRange) {
   EXPECT_EQ(x1, 3);
   EXPECT_EQ(y0, 0);
   EXPECT_EQ(y1, 2);
+}
+
+// A centre a script asks for far off the world is held 8192 supercells out, one that is no number
+// is ignored: the visible range stays a small range of whole supercells.
+TEST_F(MapView, AFarOffCentreIsHeldNearTheWorld) {
+  const struct {
+    float x, y;
+    int x0;
+  } cases[] = {{1e30f, 0, 8191}, {-1e30f, 0, -8193}, {INFINITY, 0, 8191}, {NAN, 0, 0}};
+  for (const auto& c : cases) {
+    view->SetPositionXY(12800, 12800, false);
+    view->SetPositionXY(c.x, c.y, false);
+    int x0, y0, x1, y1;
+    view->VisibleSuperCells(&x0, &y0, &x1, &y1);
+    EXPECT_EQ(x0, c.x0) << c.x;
+    EXPECT_EQ(x1 - x0, 2) << c.x;
+    EXPECT_LE(y1 - y0, 2) << c.x;
+  }
+  // Latitude and longitude are held the same way.
+  view->SetPositionLatLon(1e30, -1e30);
+  EXPECT_FLOAT_EQ(view->PosX(), float(-8192.0 * 12800));
+  EXPECT_FLOAT_EQ(view->PosY(), float(8192.0 * 12800));
 }
 
 TEST_F(MapView, ScaleIsClampedAndWheelZoomsByAQuarter) {

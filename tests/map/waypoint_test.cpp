@@ -11,6 +11,10 @@
 #include "ui/ui.h"
 
 
+// The player's vehicle as the layer asks for it: a fake one while a test sets it.
+vehVehicle* fakePlayerVehicle = nullptr;
+vehVehicle* playerGetVehicle() { return fakePlayerVehicle; }
+
 namespace {
 
 uint64_t fakeMicroseconds = 0;
@@ -106,6 +110,29 @@ TEST_F(WaypointLayerTest, Type12NeverShowsAndLeavesTheList) {
   draw();
   EXPECT_TRUE(layer->symbols_.empty());
   EXPECT_TRUE(list().empty());
+}
+
+// Unit markers (14 enemy, 15 friendly) are not drawn while the player has a vehicle, also those of
+// other players that the client cannot take off its list.
+TEST_F(WaypointLayerTest, UnitMarkersHideWhileThePlayerHasAVehicle) {
+  for (int kind : {14, 15, 2}) {
+    list().clear();
+    Waypoint w(0, 40 + uint64_t(kind), 0, kind, 0, 3 * 12800 + 6400, 4 * 12800 + 6400, 100000, "unit");
+    w.present = 1;  // another player's: only the host removes it
+    list().push_back(w);
+    for (bool inVehicle : {false, true}) {
+      fakePlayerVehicle = inVehicle ? reinterpret_cast<vehVehicle*>(&w) : nullptr;
+      layer = new WaypointLayer;
+      uiSetInGame(true);
+      draw();
+      uiSetInGame(false);
+      ASSERT_EQ(layer->symbols_.count(w.firstName), 1u) << kind;
+      const float* colour = layer->symbols_[w.firstName]->lastColour_;
+      const bool drawn = colour[3] != 0.0f;
+      EXPECT_EQ(drawn, !(inVehicle && kind != 2)) << kind << " " << inVehicle;
+    }
+  }
+  fakePlayerVehicle = nullptr;
 }
 
 TEST_F(WaypointLayerTest, SymbolLeavesWithItsWaypoint) {

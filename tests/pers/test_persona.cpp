@@ -282,6 +282,29 @@ TEST_F(Occupancy, BadCrewPositionsMeanPositionZero) {
   EXPECT_EQ(persIsSecondOpeningOpen(16), 1);
 }
 
+// The openings of a crew position, canopy first and hatch second, follow the vehicle's smoothed
+// values where the position has them; a position without one counts it shut.
+TEST_F(Occupancy, OpeningsFollowTheVehiclesOpeningValues) {
+  TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  persEnterVehicle(asVehicle(&v), 2);
+  v.physics->positions[2].exposedByHatch = 1;
+  const struct {
+    float canopy, hatch;
+    int first, second;
+  } cases[] = {{0, 0, 0, 0}, {0, 0.5f, 0, 1}, {0, 1, 0, 1}, {1, 0, 0, 0}, {1, 1, 0, 1}};
+  for (const auto& c : cases) {
+    v.record->anim.canopy[2] = c.canopy;
+    v.record->anim.hatch[2] = c.hatch;
+    EXPECT_EQ(persIsFirstOpeningOpen(2), c.first) << c.canopy << " " << c.hatch;
+    EXPECT_EQ(persIsSecondOpeningOpen(2), c.second) << c.canopy << " " << c.hatch;
+  }
+  v.physics->positions[2].exposedByCanopy = 1;
+  EXPECT_EQ(persIsFirstOpeningOpen(2), 1);
+  // Another position's values are its own.
+  v.physics->positions[3].exposedByHatch = 1;
+  EXPECT_EQ(persIsSecondOpeningOpen(3), 0);
+}
+
 // Entering another model forgets the nodes of the one before, even when the new one has none.
 TEST_F(Occupancy, NodesOfTheModelBeforeAreForgotten) {
   TestVehicle& a = vehicleWithEye(VEH_TYPE_GROUND);

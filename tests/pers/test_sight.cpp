@@ -1,11 +1,13 @@
 // Reticle programs on a recording canvas, sight ballistics and fire control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "app/cfg.h"
+#include "ml/mlvars.h"
 #include "pers/pers.h"
 #include "pers_fixture.h"
 #include "support/data_dir.h"
@@ -298,6 +300,7 @@ class Bombsight : public PersonaTest {
     std::strcpy(mount_.name, "bombbay");
     mount_.type = ML_COMP_WEAPONMOUNT;
     mount_.typeRecord = &weaponData_;
+    weaponData_.weaponCount = 1;
     list_.count = 1;
     list_.components = &mount_;
     v_->physics->components = &list_;
@@ -311,7 +314,7 @@ class Bombsight : public PersonaTest {
   TestVehicle* v_ = nullptr;
   mlCOMPONENT mount_{};
   mlCOMPONENT_LIST list_{};
-  int weaponData_ = 1;
+  mlWeaponMount weaponData_{};
 };
 
 TEST_F(Bombsight, SettingsStartAtTheirMinimumAndClamp) {
@@ -336,6 +339,56 @@ TEST_F(Bombsight, SettingsStartAtTheirMinimumAndClamp) {
   persBombsightClear();
   EXPECT_EQ(persBombsightGetAltitude(), 0.0f);
   persReadoutReset();
+}
+
+// The sighting head's angle about x (the tilt a rotation of Euler order 21 about x gives).
+float headPitch(const OBJECT* head) {
+  const OBDOF* d = static_cast<const OBDOF*>(head->dof);
+  return std::atan2(d->directMatrix.e[6], d->directMatrix.e[5]);
+}
+
+// The head tilts to where a bomb the model carries falls from the set altitude at the set speed,
+// and the physics model is told both settings. Without drag the fall takes sqrt(2h/g).
+TEST_F(Bombsight, TheHeadTiltsToTheDropAngleOfTheCarriedBomb) {
+  ASSERT_EQ(persBombsightSetup(1, "bombbay", v_->physics.get()), 1);
+  OBJECT* head = nullptr;
+  obFindDof(&head, v_->root, 116);
+  ASSERT_NE(head, nullptr);
+  // No bomb aboard: the head only levels.
+  persBombsightUpdate();
+  EXPECT_NEAR(headPitch(head), 0.0f, 1e-5f);
+  float speed = 0, altitude = 0;
+  ASSERT_EQ(mlGetControlValue(&speed, mlControlIdOf("bspeed"), 0), 0);
+  ASSERT_EQ(mlGetControlValue(&altitude, mlControlIdOf("balt"), 0), 0);
+  EXPECT_FLOAT_EQ(speed, 22.35f);
+  EXPECT_FLOAT_EQ(altitude, 914.35f);
+
+  weapAmmoType bomb{};
+  bomb.kind = WEAP_AMMO_BOMB;
+  bomb.bc = 0;  // no drag
+  weaponData_.weapons[0].beltAmmo[0][0] = &bomb;
+  weaponData_.weapons[0].beltLength[0] = 1;
+  v_->physics->position.z = 800;
+  persBombsightUpdate();
+  const double fall = std::sqrt(2.0 * 914.35 / 9.8);
+  const float vacuum = float(std::atan2(914.35, 22.35 * fall));
+  EXPECT_NEAR(headPitch(head), vacuum, 0.01f);
+  // Faster, the bomb falls farther ahead: a flatter angle; drag holds it back: a steeper one.
+  persOnBombsightKey(1, IMAP_HOLD_BOMBSIGHT_SPEED_INC, nullptr);
+  gameloopTime += 5000;
+  persBombsightUpdate();
+  persOnBombsightKey(0, IMAP_HOLD_BOMBSIGHT_SPEED_INC, nullptr);
+  ASSERT_EQ(mlGetControlValue(&speed, mlControlIdOf("bspeed"), 0), 0);
+  EXPECT_FLOAT_EQ(speed, 72.35f);
+  const float fast = headPitch(head);
+  EXPECT_NEAR(fast, float(std::atan2(914.35, 72.35 * fall)), 0.01f);
+  std::vector<float> table(weapDragTable, weapDragTable + WEAP_DRAG_ENTRIES);
+  std::fill(weapDragTable, weapDragTable + WEAP_DRAG_ENTRIES, 0.3f);
+  bomb.bc = 0.5;
+  persBombsightUpdate();
+  EXPECT_GT(headPitch(head), fast + 0.01f);
+  std::copy(table.begin(), table.end(), weapDragTable);
+  weaponData_.weapons[0].beltLength[0] = 0;
 }
 
 TEST_F(Bombsight, TheLevelLagsAboutTwentyOneTicks) {

@@ -1,6 +1,7 @@
 // Persona sounds: hit-sound queuing, the master volume factor and the concussion of a blast.
 #include <cmath>
 
+#include "pers/persprivate.h"
 #include "pers_fixture.h"
 #include "rn/rn.h"
 #include "weap/weap.h"
@@ -50,6 +51,36 @@ TEST_F(Sounds, HitsAreQueuedWithTheirVolumesAndDelays) {
   persAddHitSounds(object_, 1, 40.0f);
   EXPECT_EQ(used(), 1);
   EXPECT_EQ(slots[0].volume, 1.0f);
+}
+
+// The world outside is heard through the position's canopy and hatch as the vehicle opens them;
+// factors from bad vehicle files are held to 0..1.
+TEST_F(Sounds, OutsideSoundsComeInThroughTheOpenings) {
+  mlCREW_POSITION& p = v_->physics->positions[0];
+  p.hatchClosedVolume = 0.6f;
+  p.hatchOpenVolume = 0.1f;
+  const struct {
+    float canopyClosed, canopyOpen, canopy, hatch, factor;
+  } cases[] = {
+      {0, 0, 0, 0, 0.4f},  {0, 0, 0, 1, 0.9f},        {0, 0, 0, 0.5f, 0.65f},
+      {0.5f, 0, 0, 1, 0.45f}, {0.5f, 0, 1, 1, 0.9f}, {-3, 0, 0, 0, 1.0f},
+      {5, 0, 0, 0, 0.0f},  {NAN, 0, 0, 0, 1.0f},
+  };
+  for (const auto& c : cases) {
+    p.canopyClosedVolume = c.canopyClosed;
+    p.canopyOpenVolume = c.canopyOpen;
+    v_->record->anim.canopy[0] = c.canopy;
+    v_->record->anim.hatch[0] = c.hatch;
+    float factor = -1;
+    ASSERT_TRUE(persOutsideSoundFactor(&factor));
+    EXPECT_NEAR(factor, c.factor, 1e-5f) << c.canopyClosed << " " << c.canopy << " " << c.hatch;
+  }
+  // An exposed position hears everything.
+  p.alwaysExposed = 1;
+  float factor = -1;
+  ASSERT_TRUE(persOutsideSoundFactor(&factor));
+  EXPECT_EQ(factor, 1.0f);
+  p.alwaysExposed = 0;
 }
 
 TEST_F(Sounds, TheMasterVolumeFadesWithBlackoutAndRinging) {

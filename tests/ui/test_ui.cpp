@@ -203,8 +203,10 @@ TEST(Interface, GameEventsPassTextAsLiterals) {
     uiGameEvent(5, nullptr);
     uiGameEvent(2, "'%s'", "tank");
     uiGameEvent(7, "'%s',%d", "it's'); game.quit('", 3);
-    uiGameEvent(8, "'%s'", std::string(200, 'x').c_str());  // cut: the script does not parse
-    EXPECT_EQ(scriptText("events.join(';')"), "5;2|tank;7|it's'); game.quit('|3");
+    // A long text is cut to 99 characters before it is escaped: the event still arrives whole.
+    uiGameEvent(8, "'%s','%s'", std::string(200, 'x').c_str(), (std::string(98, 'y') + "<<").c_str());
+    EXPECT_EQ(scriptText("events.join(';')"), "5;2|tank;7|it's'); game.quit('|3;8|" + std::string(99, 'x') + "|" +
+                                                  std::string(98, 'y') + "<");
     EXPECT_EQ(uiGameEvent(9, nullptr), 9);
 }
 

@@ -295,7 +295,7 @@ TEST_F(Parts, TransformsFollowOnlyWithinTheFarthestRange) {
 TEST_F(Parts, NamedStatesHonourTheCrewFilter) {
   vehVehicle* v = own("Warden_Mk1");
   ASSERT_NE(v, nullptr);
-  const int hatch2 = vehtypeFindStateIndex(v->type, "hatch2");  // crew filter 2
+  const int hatch2 = vehtypeFindStateIndex(v->type, "hatchstate2");  // crew filter 2
   ASSERT_GE(hatch2, 0);
   const struct {
     int crew;
@@ -304,14 +304,14 @@ TEST_F(Parts, NamedStatesHonourTheCrewFilter) {
   for (const auto& c : cases) {
     v->states[hatch2] = 0;
     fake(v->ml)->crew = c.crew;
-    vehSetState(v, "hatch2", 1);
+    vehSetState(v, "hatchstate2", 1);
     EXPECT_EQ(v->states[hatch2], uint32_t(c.stored)) << c.crew;
     v->states[hatch2] = 0;
     vehSetStateByIndex(v, hatch2, 1);
     EXPECT_EQ(v->states[hatch2], uint32_t(c.stored)) << c.crew;
   }
   vehSetState(v, "no_such_state", 1);
-  vehSetState(nullptr, "hatch2", 1);
+  vehSetState(nullptr, "hatchstate2", 1);
   vehSetStateByIndex(v, 64, 1);
   vehSetStateByIndex(v, -1, 1);
 }
@@ -949,13 +949,13 @@ TEST_F(Parts, ACrashIsHandledOnceAndKeepsTheVehicleWrecked) {
   // A visual-damage state whose linked states loop back on themselves ends its walk.
   VEHICLE_STATE e{};
   e.Kind = VEH_STATE_VISDAMAGE;
-  std::snprintf(e.Name, sizeof e.Name, "%s", "hatch1");
-  std::snprintf(e.Name4, sizeof e.Name4, "%s", "hatch1");
+  std::snprintf(e.Name, sizeof e.Name, "%s", "hatchstate1");
+  std::snprintf(e.Name4, sizeof e.Name4, "%s", "hatchstate1");
   e.Param1 = 40;  // beyond 15: no burst
   vehVehicle* w = remote(72, "Warden_Mk1");
   giveModel(w);
   vehanimApplyVisDamageState(w, e, 1, 0);
-  EXPECT_EQ(w->states[vehtypeFindStateIndex(w->type, "hatch1")], 1u);
+  EXPECT_EQ(w->states[vehtypeFindStateIndex(w->type, "hatchstate1")], 1u);
 }
 
 }  // namespace

@@ -253,3 +253,18 @@ TEST_F(PhysicalRoundBodies, WaterSplashesOnceAndEndsTheRound) {
 }
 
 }  // namespace
+
+// The restitution of the ammunition file is held to 0..1: more would make every bounce gain
+// energy, and a value that is no number gives none.
+TEST_F(PhysicalRoundBodies, RestitutionIsHeldBetweenNoneAndFull) {
+  const struct {
+    float given, kept;
+  } cases[] = {{0.3f, 0.3f}, {5.0f, 1.0f}, {-2.0f, 0.0f}, {std::nanf(""), 0.0f}, {INFINITY, 0.0f}};
+  for (const auto& c : cases) {
+    type_.grenaderestitution = c.given;
+    weapAmmo* r = throwOne(5);
+    ASSERT_NE(r->body, nullptr);
+    EXPECT_EQ(r->body->GetBounce(), c.kept) << c.given;
+    weapAmmoFree(r);
+  }
+}

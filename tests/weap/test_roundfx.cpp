@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "app/gameloop.h"
 #include "trn/model_fixture.h"
+#include "fx/fx.h"
 #include "fx/fxfamily.h"
 #include "weap/fx_spy.h"
 #include "weap/weap.h"
@@ -46,6 +48,16 @@ extern "C" int __wrap__Z18mlGetSurfaceValuesPfPiPKc(float* out, int* id, const c
 extern "C" int __real__Z21mlGetSurfaceByTexturePPKcPfS2_S0_(const char**, float*, float*, const char*);
 extern "C" int __wrap__Z21mlGetSurfaceByTexturePPKcPfS2_S0_(const char** effect, float* a, float* b,
                                                            const char* texture) {
+  // The vehicle surfaces ring with "sounds\<surface>hit.wav" at full volume.
+  static std::string vehicleSound;
+  if (texture && (strcmp(texture, "groundvehicle") == 0 || strcmp(texture, "airvehicle") == 0 ||
+                  strcmp(texture, "fps") == 0)) {
+    vehicleSound = std::string("sounds\\") + texture + "hit.wav";
+    if (effect) *effect = vehicleSound.c_str();
+    if (a) *a = 0;
+    if (b) *b = 0;
+    return 0;
+  }
   if (!texture || strcmp(texture, "gunmetal") != 0)
     return __real__Z21mlGetSurfaceByTexturePPKcPfS2_S0_(effect, a, b, texture);
   if (effect) *effect = "sounds\\gunmetal.wav";
@@ -263,6 +275,30 @@ TEST_F(RoundEffects, OnlyTheFrontOfAFaceShowsAnImpact) {
   const COLLISION_HIT w = hitOn(pond, f2);
   weapHitEffects(&round_, &w, at, 3200.0, 0);
   EXPECT_EQ(fxSpy().count("waterhit", false), 1);
+}
+
+// A bullet on a wall leaves its hole there (as well as its impact effect); one from behind the
+// face leaves none.
+TEST_F(RoundEffects, ABulletOnAWallPressesAHole) {
+  ASSERT_EQ(fxBulletInit(), 1);
+  int face = -1;
+  OBJECT* wall = object("wall", &face);
+  strcpy(type_.hitEffect, "dirtpuff");
+  const COLLISION_HIT h = hitOn(wall, face);
+  const double at[3] = {-1, 0.2, 1.1};
+  round_.velocity[0] = 800;
+  weapHitEffects(&round_, &h, at, 3200.0, 0);
+  EXPECT_EQ(fxSpy().count("dirtpuff", false), 1);
+  EXPECT_EQ(fxBulletCount(), 1);
+  round_.velocity[0] = -800;
+  weapHitEffects(&round_, &h, at, 3200.0, 0);
+  EXPECT_EQ(fxBulletCount(), 1);
+  // A shell scorches instead of holing.
+  round_.velocity[0] = 800;
+  type_.explosive = 1e6f;
+  weapHitEffects(&round_, &h, at, 3200.0, 0);
+  EXPECT_EQ(fxBulletCount(), 1);
+  fxBulletShutdown();
 }
 
 // Wood (a tree's placeholder carries the wood bit): a bullet sets off the generic bullet hit and

@@ -19,6 +19,7 @@
 #include "trn/trn.h"
 #include "veh/vehfixture.h"
 #include "weap/weap.h"
+#include "weap/fx_spy.h"
 #include "weap/weapinternal.h"
 
 // The soldier hit model: a segment meets it at the model point the test chooses, on bone 7; none
@@ -459,6 +460,34 @@ TEST_F(VehicleHits, AimedFragmentsFindTheVehiclesInReach) {
 }  // namespace
 
 namespace {
+
+// A round on another player's ground vehicle is heard where it strikes (its surface's impact
+// sound) besides its burst; on the player's own vehicle only the burst shows. A knife on a ground
+// vehicle gives the generic knife sound and no burst.
+TEST_F(VehicleHits, RoundsOnOtherPlayersVehiclesAreHeardWhereTheyStrike) {
+  ASSERT_EQ(vehGetType(vehicle_)->Type, VEH_TYPE_GROUND);
+  weaptest::FxSpy& spy = weaptest::fxSpy();
+  spy = weaptest::FxSpy{};
+  spy.fakeSlots = true;
+  const std::vector<COLLISION_HIT> found = hits(kFrontStart, kFrontEnd);
+  ASSERT_FALSE(found.empty());
+  weapAmmo r = round(kFrontStart, kFrontEnd, 0);
+  double at[3];
+  weapRenderToWorld(at, found[0].hitPoint);
+  const char* sound = "sounds\\groundvehiclehit.wav";
+  weapHitEffects(&r, &found[0], at, 3200.0, 0);
+  EXPECT_EQ(spy.count(sound, true), 1);
+  persEnterVehicle(vehicle_, 0);
+  weapHitEffects(&r, &found[0], at, 3200.0, 0);
+  persLeaveVehicle(vehicle_);
+  EXPECT_EQ(spy.count(sound, true), 1) << "the own vehicle is not heard";
+  ammo_.kind = WEAP_AMMO_KNIFE;
+  weapHitEffects(&r, &found[0], at, 3200.0, 0);
+  ammo_.kind = WEAP_AMMO_BALLISTIC;
+  EXPECT_EQ(spy.count("sounds\\genericknife.wav", true), 1);
+  EXPECT_EQ(spy.count(sound, true), 1);
+  spy = weaptest::FxSpy{};
+}
 
 TEST_F(VehicleHits, ASoldierAnswersThroughHisHitModel) {
   root_->flags2 |= 0x400u;  // the third-person soldier object

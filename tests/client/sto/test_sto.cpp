@@ -193,7 +193,34 @@ TEST_F(StoTest, FiredObjectComesBackWithItsAgeAndLifetime)
   EXPECT_EQ(back.created, 9'000'000u - 12'300u);
   EXPECT_EQ(back.direction, (STOFloat3{100.f, 0.f, -5.f}));
   EXPECT_EQ(back.timeRemaining(), 7'100 - 12'300 < 0 ? 0 : 7'100 - 12'300);
-  EXPECT_EQ(back.extra, 0u);  // the tag stays with the sender
+  EXPECT_EQ(back.extra, 777u);  // the firer's tag seeds the relayed round's body
+}
+
+// The tag travels with flag 4, in 16 bits or with flag 8 in 32, so every client seeds a relayed
+// grenade as its firer did; a zero tag costs no bits.
+TEST_F(StoTest, TheTagTravelsInTheExtraWord)
+{
+  const struct {
+    int32_t tag;
+    uint32_t flags;
+    int extraBits;
+  } cases[] = {{0, 0, 0}, {1, 4, 16}, {0xFFFF, 4, 16}, {0x10000, 12, 32}, {123456789, 12, 32}};
+  for (const auto& c : cases) {
+    setNow(1'000'000);
+    OrdnanceSTO sent(3, c.tag, at(1, 2, 3), {0.f, 10.f, 0.f}, 5'000);
+    ActionStream s;
+    const int bits = packObject(s, sent);
+    ASSERT_GT(bits, 0);
+    EXPECT_EQ(bitsAt(s, 4, 4), c.flags) << c.tag;
+    if (c.extraBits) {
+      EXPECT_EQ(bitsAt(s, 40, c.extraBits), uint32_t(c.tag)) << c.tag;
+    }
+    s.rewind(bits);
+    OrdnanceSTO back(&s.action);
+    ASSERT_EQ(s.action.position, bits) << c.tag;
+    EXPECT_EQ(back.extra, uint32_t(c.tag));
+    EXPECT_EQ(back.direction, (STOFloat3{0.f, 10.f, 0.f}));
+  }
 }
 
 // ---- expiry -------------------------------------------------------------------------------------------

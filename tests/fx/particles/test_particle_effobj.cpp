@@ -54,6 +54,20 @@ TEST_F(EffectObjects, FullPoolTakesOverTheOldestSilently) {
   EXPECT_EQ(fxObjGet(oldest)->slot, oldest);
 }
 
+// A model object taken over gives its lent model back (a pool of models would drain otherwise);
+// other objects' completions still do not run.
+TEST_F(EffectObjects, ATakenOverModelObjectGivesItsModelBack) {
+  OBJECT model{};
+  const int oldest = made(3, 42);
+  fxObjSetFlags(oldest, 0x2000);  // shows a model
+  fxObjSetModelObject(oldest, &model);
+  for (int i = 1; i < FXOBJ_COUNT; ++i) ASSERT_GT(made(1, 0), 0);
+  EXPECT_EQ(fxObjAlloc(), oldest);
+  ASSERT_EQ(gDone.size(), 1u);
+  EXPECT_EQ(gDone[0], 42);
+  EXPECT_EQ(fxObjGet(oldest)->model, nullptr);
+}
+
 TEST_F(EffectObjects, RefusedStartsAndOutOfRangeSlots) {
   for (int type : {0, 10, -1}) {
     const int s = made(type, type);

@@ -2,6 +2,10 @@
 // key-map store, saving and reading back, the engine's slots for a vehicle, calibration files.
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <lua.h>
+}
+
 #include <sys/resource.h>
 
 #include <csignal>
@@ -12,6 +16,8 @@
 #include <set>
 
 #include "app/file.h"
+#include "imap/src/imap.h"
+#include "lua/lua.h"
 #include "app/input.h"
 #include "app/sys.h"
 #include "app/worldclock.h"
@@ -392,6 +398,31 @@ TEST_F(Config, ASetSavedInAnotherLanguageReadsBackEqual)
     qx3InputSetLocalizers(nullptr, nullptr);
 }
 
+// The continue-tutorial key tells a running lesson its function code first, then the value, as
+// every other input a lesson hears.
+TEST_F(Config, TheContinueTutorialKeyPostsItsCodeThenItsValue)
+{
+    data.write("lua/include/common.lua", "-- common\n");
+    data.write("lua/include/tutorial.lua",
+               "game.LoadLib(\"tutorial\")\ntm = tutorial.TutorialManager:GetInstance()\nlog = {}\n");
+    data.write("lua/tutorials/test/go.lua",
+               "tm:AddHandler(tutorial.TUT_EVENT_INPUT, \"on_input\")\n"
+               "function on_input(h, code, value) log[#log + 1] = code .. \"=\" .. value return 1 end\n");
+    TutorialManager* tm = TutorialManager::GetInstance();
+    ASSERT_EQ(tm->Start("test.go", nullptr), 0);
+    imapCallFunction(IMAP_CONTINUE_TUTORIAL, 1);
+    imapCallFunction(IMAP_CONTINUE_TUTORIAL, 0);
+    ASSERT_TRUE(luaRunText(tm->State(), "joined = table.concat(log, ',')", "log"));
+    lua_getglobal(tm->State(), "joined");
+    const char* joined = lua_tostring(tm->State(), -1);
+    const std::string got = joined ? joined : "nil";
+    lua_pop(tm->State(), 1);
+    tm->Stop(false);
+    tm->Update();
+    const std::string code = std::to_string(int(IMAP_CONTINUE_TUTORIAL));
+    EXPECT_EQ(got, code + "=1," + code + "=0");
+}
+
 TEST(Calibration, TextFormat)
 {
     Qx3Calibration c = qx3ParseCalibration(
@@ -416,6 +447,11 @@ TEST(Calibration, TextFormat)
     EXPECT_FLOAT_EQ(0.1f, partial.axes[0].values[0]);
     EXPECT_FLOAT_EQ(0.5f, partial.axes[0].values[1]);
     EXPECT_EQ(0u, qx3ParseCalibration("\n0x81000001,0.1,0.5,0.5,0.9\n").axes.size());
+    // Lines ended by a carriage return and a line feed are read on; a bare one still ends a line.
+    const Qx3Calibration crlf = qx3ParseCalibration("0x80000000,2.5\r\n0x81000001,0.1,0.5,0.5,0.9\r\n");
+    EXPECT_EQ(2.5f, crlf.mouseX);
+    ASSERT_EQ(1u, crlf.axes.size());
+    EXPECT_FLOAT_EQ(0.9f, crlf.axes[0].values[3]);
 
     c.mouseY = 1.0f / 3.0f;
     Qx3Calibration back = qx3ParseCalibration(qx3FormatCalibration(c));

@@ -16,6 +16,7 @@
 	<control function="positionone"><key>one</key></control>
 	<control function="positiontwo"><key>two</key></control>
 	<control function="gunsightview"><key>g</key></control>
+	<control function="hatchcontrol"><key>o</key></control>
 	<control function="ridetransport"><key>t</key></control>
 	<control function="rangefind"><key>n</key></control>
 	<control function="mobilespawn"><key>b</key></control>

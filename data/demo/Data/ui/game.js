@@ -281,6 +281,19 @@ function personaPageLoad(page) {
                     p.availability);
     }
     if (note && personas.length) note.text = "";
+    squadLineLoad(page);
+}
+
+// The persona page's squad line: the squad's name and short name, once the host has sent them
+// (shown again whenever they change).
+function squadLineLoad(page) {
+    var line = page.findview("squadname");
+    var squad = game.player.client.squad;
+    if (!line || !squad) return;
+    var text = squad.name + (squad.shortname ? " [" + squad.shortname + "]" : "");
+    if (line.value == text) return;
+    line.value = text;
+    game.consoleprint("[persona] squad " + text + "\n");
 }
 
 // A persona row chosen: the game host is told which persona plays.
