@@ -123,7 +123,7 @@ std::wstring uiChatDrawableText(const std::wstring& text)
 {
     std::wstring out(text);
     for (wchar_t& c : out)
-        if (!drawable(uint32_t(c)))
+        if (!drawable(uint32_t(c)) && c != L'\n')
             c = kUndrawable;
     return out;
 }

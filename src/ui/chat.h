@@ -98,7 +98,8 @@ int uiChatAddLine(int icon1, int icon2, int icon3, uint32_t colour, const std::w
 // the font cannot draw (control characters, bytes that begin no character, a character beyond
 // the 16-bit range) becomes '?'.
 std::wstring uiChatDrawableText(const char* bytes, size_t length);
-// The same replacement in a text already decoded.
+// The same replacement in a text already decoded, line breaks kept (the game's own multi-line
+// messages; a received line has none left).
 std::wstring uiChatDrawableText(const std::wstring& text);
 // The channel slot 0..5, or null.
 ChatChannel* uiChatChannel(int slot);
