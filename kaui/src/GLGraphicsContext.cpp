@@ -115,20 +115,42 @@ GLGraphicsContext::~GLGraphicsContext() { delete fontMgr; }
 void GLGraphicsContext::Begin() {}
 
 void GLGraphicsContext::PushState() {
+    if (fingerprinting) return FoldValue(uint8_t('('));
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
     glPushMatrix();
 }
 
 void GLGraphicsContext::PopState() {
+    if (fingerprinting) return FoldValue(uint8_t(')'));
     glPopMatrix();
     glPopAttrib();
 }
 
-void GLGraphicsContext::BindTexture(int id) { glBindTexture(GL_TEXTURE_2D, GLuint(id)); }
-void GLGraphicsContext::EnableTexture() { glEnable(GL_TEXTURE_2D); }
-void GLGraphicsContext::DisableTexture() { glDisable(GL_TEXTURE_2D); }
+void GLGraphicsContext::BindTexture(int id) {
+    if (fingerprinting) return FoldTexture(uint32_t(id));
+    glBindTexture(GL_TEXTURE_2D, GLuint(id));
+}
+
+void GLGraphicsContext::FoldTexture(uint32_t name) {
+    const uint32_t record[2] = {0x42494e44u, name};
+    FoldValue(record);
+}
+
+void GLGraphicsContext::EnableTexture() {
+    if (fingerprinting) return FoldValue(uint8_t('T'));
+    glEnable(GL_TEXTURE_2D);
+}
+
+void GLGraphicsContext::DisableTexture() {
+    if (fingerprinting) return FoldValue(uint8_t('t'));
+    glDisable(GL_TEXTURE_2D);
+}
 
 void GLGraphicsContext::SetClip(float x0, float y0, float x1, float y1) {
+    if (fingerprinting) {
+        const float record[5] = {-1.0f, x0, y0, x1, y1};
+        return FoldValue(record);
+    }
     const double margin = double(0.1f);
     const GLdouble left[4] = {1, 0, 0, -(double(roundf(x0)) - margin)};
     const GLdouble right[4] = {-1, 0, 0, double(roundf(x1)) + margin};
@@ -140,18 +162,40 @@ void GLGraphicsContext::SetClip(float x0, float y0, float x1, float y1) {
     glClipPlane(GL_CLIP_PLANE3, bottom);
 }
 
-void GLGraphicsContext::SetColor(float r, float g, float b, float a) { glColor4f(r, g, b, a); }
+void GLGraphicsContext::SetColor(float r, float g, float b, float a) {
+    if (fingerprinting) {
+        const float record[5] = {-2.0f, r, g, b, a};
+        return FoldValue(record);
+    }
+    glColor4f(r, g, b, a);
+}
 
-void GLGraphicsContext::Translate(float dx, float dy) { glTranslatef(truncf(dx), truncf(dy), 0); }
+void GLGraphicsContext::Translate(float dx, float dy) {
+    if (fingerprinting) {
+        const float record[3] = {-3.0f, truncf(dx), truncf(dy)};
+        return FoldValue(record);
+    }
+    glTranslatef(truncf(dx), truncf(dy), 0);
+}
 
 void GLGraphicsContext::FillPolygon(int count, const float* points) {
     if (count <= 0 || !points) return;
+    if (fingerprinting) {
+        FoldValue(uint8_t('P'));
+        return Fold(points, sizeof(float) * 2 * size_t(count));
+    }
     glBegin(GL_POLYGON);
     RoundedVertices(count, points);
     glEnd();
 }
 
 void GLGraphicsContext::DrawQuad(const Quad& corners, const Quad* uv) {
+    if (fingerprinting) {
+        FoldValue(uint8_t(uv ? 'Q' : 'q'));
+        FoldValue(corners.v);
+        if (uv) FoldValue(uv->v);
+        return;
+    }
     glBegin(GL_QUADS);
     for (int k = 0; k < 4; k++) {
         if (uv) glTexCoord2f(uv->X(k), uv->Y(k));
@@ -162,12 +206,20 @@ void GLGraphicsContext::DrawQuad(const Quad& corners, const Quad* uv) {
 
 void GLGraphicsContext::DrawLines(int count, const float* points, bool closed) {
     if (count <= 0 || !points) return;
+    if (fingerprinting) {
+        FoldValue(uint8_t(closed ? 'L' : 'l'));
+        return Fold(points, sizeof(float) * 2 * size_t(count));
+    }
     glBegin(closed ? GL_LINE_LOOP : GL_LINE_STRIP);
     RoundedVertices(count, points);
     glEnd();
 }
 
 void GLGraphicsContext::DrawWideLines(int count, const float* points, bool closed, float width) {
+    if (fingerprinting) {
+        FoldValue(width);
+        return DrawLines(count, points, closed);
+    }
     GLfloat old = 1;
     glGetFloatv(GL_LINE_WIDTH, &old);
     glLineWidth(width);
@@ -176,6 +228,10 @@ void GLGraphicsContext::DrawWideLines(int count, const float* points, bool close
 }
 
 void GLGraphicsContext::DrawCircle(float radius, bool filled) {
+    if (fingerprinting) {
+        const float record[2] = {filled ? -4.0f : -5.0f, radius};
+        return FoldValue(record);
+    }
     glBegin(filled ? GL_POLYGON : GL_LINE_LOOP);
     for (int k = 0; k < 20; k++) {
         double a = k * 2.0 * M_PI / 20.0;
@@ -187,6 +243,10 @@ void GLGraphicsContext::DrawCircle(float radius, bool filled) {
 void GLGraphicsContext::DrawText(unsigned font, const char* text) {
     FTFont* f = fontMgr->FontAt(font);
     if (!f || !text) return;
+    if (fingerprinting) {
+        FoldValue(f);
+        return FoldText(text);
+    }
     float descender = f->Descender();
     Translate(0, -descender);
     f->Render(text);
@@ -196,6 +256,10 @@ void GLGraphicsContext::DrawText(unsigned font, const char* text) {
 void GLGraphicsContext::DrawText(unsigned font, const wchar_t* text) {
     FTFont* f = fontMgr->FontAt(font);
     if (!f || !text) return;
+    if (fingerprinting) {
+        FoldValue(f);
+        return FoldText(text);
+    }
     float descender = f->Descender();
     Translate(0, -descender);
     f->Render(CodePoints(text).c_str());
@@ -244,7 +308,9 @@ unsigned GLGraphicsContext::FontSize(unsigned font) {
 void GLGraphicsContext::DrawTexture(const TextureInfo& t, float x0, float y0, float x1,
                                     float y1) {
     if (t.id < 0) return;
-    if (localTexture)
+    if (localTexture && fingerprinting)
+        FoldTexture(uint32_t(t.id));
+    else if (localTexture)
         glBindTexture(GL_TEXTURE_2D, GLuint(t.id));
     else
         BindTexture(t.id);
@@ -268,6 +334,7 @@ void GLGraphicsContext::DrawTextureRotated(const TextureInfo& t, float x0, float
 }
 
 void GLGraphicsContext::SetTextureRepeat(bool repeat) {
+    if (fingerprinting) return GraphicsContext::SetTextureRepeat(repeat);
     GLint mode = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);

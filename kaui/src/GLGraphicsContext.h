@@ -78,6 +78,10 @@ public:
 
     FontMgr* Fonts() { return fontMgr; }
 
+protected:
+    // A fingerprint pass's texture binding.
+    void FoldTexture(uint32_t name);
+
 private:
     FontMgr* fontMgr;
 };

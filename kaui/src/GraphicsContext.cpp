@@ -2,13 +2,46 @@
 // hooks.
 #include "kaui/src/GraphicsContext.h"
 
+#include <cstring>
+#include <cwchar>
+
 namespace kaui {
 
 GraphicsContext::GraphicsContext() {}
 GraphicsContext::~GraphicsContext() {}
 
 void GraphicsContext::SetLocalTexture(bool local) { localTexture = local; }
-void GraphicsContext::SetTextureRepeat(bool repeat) {}
+void GraphicsContext::SetTextureRepeat(bool repeat) {
+    if (fingerprinting) FoldValue(repeat ? 0x52455031u : 0x52455030u);
+}
+
+void GraphicsContext::SetFingerprinting(bool on) {
+    fingerprinting = on;
+    if (on) {
+        fingerprint = 0xcbf29ce484222325ull;
+        foldedUnknown = false;
+    }
+}
+
+// FNV-1a over the bytes: fast, and a change of any byte changes the result.
+void GraphicsContext::Fold(const void* data, size_t bytes) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    uint64_t h = fingerprint;
+    for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    fingerprint = h;
+}
+
+void GraphicsContext::FoldText(const char* text) {
+    if (!text) text = "";
+    Fold(text, std::strlen(text) + 1);
+}
+
+void GraphicsContext::FoldText(const wchar_t* text) {
+    if (!text) text = L"";
+    Fold(text, (std::wcslen(text) + 1) * sizeof(wchar_t));
+}
+
+void GraphicsContext::FoldUnknown() { foldedUnknown = true; }
 
 namespace {
 

@@ -113,6 +113,24 @@ public:
     const FileOps* fileOps = nullptr;
     bool localTexture = false;
 
+    // ---- fingerprints: whether a pass would draw what the last one drew ----
+    // While fingerprinting, the drawing calls fold what they would draw (shapes, colours,
+    // textures, texts, transforms) into `fingerprint` and draw nothing; measuring and fonts work as
+    // ever. Two passes with equal fingerprints draw the same picture.
+    bool fingerprinting = false;
+    uint64_t fingerprint = 0;
+    // Starts a fingerprint pass (true) or ends it (false).
+    void SetFingerprinting(bool on);
+    // Folds bytes into the fingerprint.
+    void Fold(const void* data, size_t bytes);
+    template <typename T> void FoldValue(const T& value) { Fold(&value, sizeof value); }
+    void FoldText(const char* text);
+    void FoldText(const wchar_t* text);
+    // A view that draws around the context (straight to the graphics library) and cannot tell
+    // what it would draw: the pass's picture counts as changed.
+    void FoldUnknown();
+    bool foldedUnknown = false;
+
 private:
     GraphicsContext(const GraphicsContext&) = delete;
     GraphicsContext& operator=(const GraphicsContext&) = delete;

@@ -131,7 +131,12 @@ float MirrorView::BorderSize() const {
 }
 
 void MirrorView::Draw() {
-    if (refreshPending_) Refresh();
+    // A refresh copies what is on the screen: only a pass that draws may take it.
+    if (refreshPending_) {
+        GraphicsContext* gc = GetGraphicsContext();
+        if (gc && gc->fingerprinting) return gc->FoldUnknown();
+        Refresh();
+    }
     if (texture_.id < 1) return;
     GraphicsContext* gc = GetGraphicsContext();
     if (!gc) return;

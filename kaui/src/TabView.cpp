@@ -270,7 +270,11 @@ void StencilView::DrawChildren() {
     GraphicsContext* gc = GetGraphicsContext();
     // The stencil buffer is reached only through the OpenGL context; other contexts draw the
     // children unmasked.
-    if (!dynamic_cast<GLGraphicsContext*>(gc)) {
+    if (!dynamic_cast<GLGraphicsContext*>(gc) || gc->fingerprinting) {
+        if (gc && gc->fingerprinting) {
+            gc->FoldValue(uint8_t('S'));
+            if (mask_.Valid()) gc->DrawTexture(mask_, 0, 0, width_, height_);
+        }
         View::DrawChildren();
         return;
     }

@@ -14,6 +14,7 @@
 #include "app/sys.h"
 #include "app/worldclock.h"
 #include "app/display.h"
+#include "base/log.h"
 #include "dorv/dorv.h"
 #include "fp/fp.h"
 #include "gr2/gr2anim.h"
@@ -54,6 +55,15 @@ int measuredTime = 0;
 bool measureStarted = false;
 
 int lastExpirySweep = 0;
+
+// The covering screens are drawn only when their picture changed: the fingerprint of the last
+// drawn picture, when it was drawn, and whether this frame's input or drawing happened.
+constexpr int kScreenRedrawMs = 2000;  // a covering screen is drawn afresh at least this often
+uint64_t screenFingerprint = 0;
+bool screenKnown = false;
+int screenDrawnAt = 0;
+bool inputThisFrame = false;
+bool drawSkipped = false;
 
 GameloopStages stages = {};
 
@@ -148,6 +158,8 @@ void gameloopFinishFrame()
     errinfoSendPending();
     stoSendJoules();
     uiPollTextures();
+    // The counts of repeated log lines come out even when nothing else is written.
+    logFlushRepeats();
     sched_yield();
 }
 
@@ -234,6 +246,7 @@ int gameloopInput()
 
     // Away from the keyboard: "/afk" goes out as a chat line.
     int markSent = 0;
+    inputThisFrame = count > 0 || characterCount > 0;
     if (gameloopIdleStep(&idle, gameloopTime, count > 0, uiGetAfkTime(), uiGetAfkSent() ? 1 : 0,
                          &markSent)) {
         if (markSent)
@@ -284,9 +297,9 @@ int gameloopUpdateWorld()
     obShadersUpdate();
 
     // The frame's buffer clears, by the engine's two clear switches.
-    int clear = (engConfig.clearColor ? PI_CLEAR_COLOR : 0) | (engConfig.clearDepth ? PI_CLEAR_DEPTH : 0);
-    if (clear)
-        piClear(clear);
+    // A covering screen clears when it draws (gameloopRender).
+    if (gameloopWorldInView())
+        gameloopClearBuffers();
 
     trnUpdate();
     mlRefreshCollisionCandidates();
@@ -333,6 +346,34 @@ bool gameloopWorldInView()
     return true;
 }
 
+void gameloopClearBuffers()
+{
+    int clear = (engConfig.clearColor ? PI_CLEAR_COLOR : 0) | (engConfig.clearDepth ? PI_CLEAR_DEPTH : 0);
+    if (clear)
+        piClear(clear);
+}
+
+bool gameloopScreenChanged()
+{
+    uint64_t fingerprint = 0;
+    const bool followed = uiDrawFingerprint(&fingerprint);
+    const bool changed = !followed || !screenKnown || fingerprint != screenFingerprint || inputThisFrame ||
+                         sysPendingScreenshots() > 0 || gameloopTime - screenDrawnAt >= kScreenRedrawMs ||
+                         gameloopTime - screenDrawnAt < 0;
+    screenFingerprint = fingerprint;
+    screenKnown = true;
+    if (changed)
+        screenDrawnAt = gameloopTime;
+    return changed;
+}
+
+bool gameloopTakeSkippedDraw()
+{
+    const bool skipped = drawSkipped;
+    drawSkipped = false;
+    return skipped;
+}
+
 int gameloopRender()
 {
     gameloopSetProjection();
@@ -359,7 +400,16 @@ int gameloopRender()
     if (result && !covered && !obLensFlareDraw())
         result = 0;
     uiPulse();
-    uiDraw();
+    if (!covered) {
+        screenKnown = false;  // the next covering screen starts with a drawn frame
+        uiDraw();
+    } else if (gameloopScreenChanged()) {
+        gameloopClearBuffers();
+        uiDraw();
+    } else {
+        // Nothing on the screen changed: the frame on show stays, nothing is drawn or swapped.
+        drawSkipped = true;
+    }
     gameloopMeasureFrameRate();
     return result ? 1 : 0;
 }

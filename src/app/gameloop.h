@@ -27,6 +27,14 @@ int gameloopRender();           // 1 when the world was drawn completely
 // menu, the persona choice, the loading and the results screens): the world is not drawn then,
 // and the main loop waits for the display's refresh between frames.
 bool gameloopWorldInView();
+// While a screen covers the world: whether its picture differs from the one on show (a pass that
+// draws nothing compares the interface's fingerprint; input, a pending screenshot or two seconds
+// without a drawn frame count as a change too). Remembers the new picture.
+bool gameloopScreenChanged();
+// True once after a frame that drew nothing because nothing changed: that frame is not shown.
+bool gameloopTakeSkippedDraw();
+// The frame's buffer clears, by the engine's two clear switches.
+void gameloopClearBuffers();
 int gameloopSetProjection();    // 1
 int gameloopMeasureFrameRate(); // 1
 int gameloopPostRender();       // 0 when ending the scene fails

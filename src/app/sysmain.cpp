@@ -159,6 +159,9 @@ int sysRunFrame()
         std::memset(gameloopPeriodTicks, 0, sizeof gameloopPeriodTicks);
     }
 
+    // A frame that drew nothing (a covering screen without a change) leaves the shown one.
+    if (gameloopTakeSkippedDraw())
+        return 1;
     // One pending screenshot per frame, read before the swap: afterwards the back buffer's
     // contents are undefined.
     if (sysPendingScreenshots() > 0)

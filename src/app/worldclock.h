@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The last second of the clock's day (the second of the day runs from 0 to it).
+constexpr uint32_t CLOCK_LAST_SECOND_OF_DAY = 86399;
+
 // Second of the day 43200 (noon), day 1 of year and month, rate 1, no fraction. The last frame
 // time is kept. Returns 0.
 int clockInit();

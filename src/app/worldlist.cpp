@@ -125,9 +125,20 @@ int parseWorLoad(const char* fileName, const PARSE_HANDLER* commands) {
   if (!weapLoadWeaponLists("/th_trelk/weapon/")) {
     sysExitProgram("src/parse/parseWor", 217, "Weapon Lists did not initialize");
   }
+  return parseWorRead(fileName, commands);
+}
+
+int parseWorRead(const char* fileName, const PARSE_HANDLER* commands) {
   snprintf(g_worldFileName, sizeof g_worldFileName, "%s", fileName ? fileName : "");
   rnLoadingScreenShown = 1;
   return parseFile(fileName, kSectionTable, commands);
+}
+
+void parseWorClear() {
+  g_cps.clear();
+  g_facilities.clear();
+  g_buildings.clear();
+  g_depotLinks.clear();
 }
 
 const PARSE_WOR_CP* parseWorFindCp(const char* name) { return findByName(g_cps, name); }

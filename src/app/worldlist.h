@@ -40,6 +40,11 @@ struct PARSE_WOR_BUILDING {
 // Reads the weapon tables, then the world list with the caller's world-script command table; the
 // result of parseFile. Stops the program when the weapon tables do not load.
 int parseWorLoad(const char* fileName, const PARSE_HANDLER* commands);
+// The reading part of parseWorLoad: the file's rows into the tables (and the commands), with the
+// weapon tables loaded before.
+int parseWorRead(const char* fileName, const PARSE_HANDLER* commands);
+// Empties the four tables (the records found before are gone).
+void parseWorClear();
 
 // First record whose name equals name in its first 32 characters, or null.
 const PARSE_WOR_CP* parseWorFindCp(const char* name);

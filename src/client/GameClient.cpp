@@ -713,8 +713,15 @@ void GameClient::ProcessUpdateList(const VEHICLE_UPDATE_LIST& list)
   }
   message.post(listeners_, messageLoop());
   if (list.flags & VUPD_MSG_WORLDTIME) {
-    clockSetSecondOfDay(list.secondOfDay);
-    clockSetRate(float(list.clockRate));
+    // The server's time is applied as it comes, but a second beyond the day's last (the field
+    // holds up to 262143) is no time of day: that block's clock (second and rate) is refused.
+    if (list.secondOfDay <= CLOCK_LAST_SECOND_OF_DAY) {
+      clockSetSecondOfDay(list.secondOfDay);
+      clockSetRate(float(list.clockRate));
+    } else {
+      std::fprintf(stderr, "[clock] world time of second %u (rate %u) is beyond the day's last second %u; refused\n",
+                   unsigned(list.secondOfDay), unsigned(list.clockRate), unsigned(CLOCK_LAST_SECOND_OF_DAY));
+    }
     if (int32_t(list.fogSet) > 0 && int32_t(list.fogOption) > 0) {
       trnSetFog(int(list.fogSet) - 1, int(list.fogOption) - 1, 0);
       cloudsOnWeatherChange();

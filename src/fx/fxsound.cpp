@@ -2,6 +2,7 @@
 // waits for its distance delay, takes a voice (stealing a quieter one of equal or lower rank when
 // all are taken), follows its object or round, and is released when it ends, leaves its range or
 // loses what it follows; a sound with a trail companion hands over to the trail when it stops.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,9 @@ namespace {
 constexpr int kSlots = 128;
 constexpr uint32_t kEffectsFollow = 0x80000;  // OBJECT::flags2: sounds or effects follow it
 constexpr float kDefaultMaxDistance = 3218.0f;
+// Slots a looping source waiting for a voice may not take unless it outranks one that waits:
+// they stay for the single sounds (shots, blasts) while many vehicles' loops wait.
+constexpr int kReservedSlots = 16;
 
 enum { MODE_ONCE = 200, MODE_LOOP = 201, MODE_ONCE_GROUP2 = 202, MODE_LOOP_GROUP2 = 203 };
 enum { POS_WORLD = -101, POS_LISTENER = -102, POS_OBJECT = -103, POS_ROUND = -104 };
@@ -90,6 +94,7 @@ float gGroup1 = 1.0f, gGroup2 = 1.0f;
 bool gCrewMuted[16];
 std::multimap<OBJECT*, int> gAttached;
 uint32_t gSerial = 0;
+int gFreeSlots = 0;
 bool gReady = false;
 
 FXSOUND* record(int slot) { return slot >= 1 && slot <= kSlots ? &gRecords[slot] : nullptr; }
@@ -368,6 +373,7 @@ int fxSoundInit() {
   gGroup1 = gGroup2 = 1.0f;
   for (bool& m : gCrewMuted) m = false;
   gAttached.clear();
+  gFreeSlots = kSlots;
   gReady = true;
   return 1;
 }
@@ -380,6 +386,7 @@ int fxSoundAlloc() {
   FXSOUND* r = gFreeHead.next;
   if (r == &gFreeHead) return -1;
   unlinkRecord(r);
+  --gFreeSlots;
   const int slot = r->slot;
   *r = FXSOUND{};
   r->slot = slot;
@@ -515,6 +522,52 @@ void fxSoundUnmuteCrewPosition(int position) {
   if (position >= 0 && position < 16) gCrewMuted[position] = false;
 }
 
+namespace {
+
+// A source waiting for a voice, with what decides its turn.
+struct Waiting {
+  Marked m;
+  int rank;
+  float d2;
+};
+
+// More important first: the higher rank, then the nearer, then the one that started first.
+bool comesBefore(const Waiting& a, const Waiting& b) {
+  if (a.rank != b.rank) return a.rank > b.rank;
+  if (a.d2 != b.d2) return a.d2 < b.d2;
+  return a.m.r->startStamp < b.m.r->startStamp;
+}
+
+Waiting waitingOf(const Marked& m) {
+  float d2 = 0.0f;
+  if (!distanceSq(m.r, &d2)) d2 = m.r->maxDistanceSq;
+  return {m, rankOf(m.r->priority), d2};
+}
+
+// Starts a source that holds a voice; false when it is to be released.
+bool playHeld(FXSOUND* r) {
+  if (!pushPlacement(r)) return false;
+  if ((r->flags & FLAG_LOUD) && r->gain > 0.3f) fxAmbienceHold(1);
+  return r->started || startVoice(r);
+}
+
+// Releases the least important looping source that waits for a voice when `r` comes before it;
+// false when none does.
+bool makeRoomFor(FXSOUND* r) {
+  const Waiting newcomer = waitingOf({r, r->serial});
+  const Waiting* last = nullptr;
+  std::vector<Waiting> waiting;
+  for (FXSOUND* s = gBusyHead.next; s != &gBusyHead; s = s->next)
+    if (s != r && s->started == 0 && !s->hasVoice && s->loop) waiting.push_back(waitingOf({s, s->serial}));
+  for (const Waiting& w : waiting)
+    if (!last || comesBefore(*last, w)) last = &w;
+  if (!last || !comesBefore(newcomer, *last)) return false;
+  fxSoundRelease(last->m.r->slot);
+  return true;
+}
+
+}  // namespace
+
 // ---- start, update, release --------------------------------------------------------------------
 
 int fxSoundStart(int slot) {
@@ -546,7 +599,7 @@ int fxSoundStart(int slot) {
     }
     return 1;
   }
-  if (!computeDelay(r)) {
+  if (!computeDelay(r) || (r->loop && gFreeSlots < kReservedSlots && !makeRoomFor(r))) {
     fxSoundRelease(slot);
     return 0;
   }
@@ -559,17 +612,32 @@ int fxSoundUpdate() {
   if (!gReady || !snSoundEnabled()) return 0;
   updateListener();
   std::vector<Marked> release;
+  std::vector<Waiting> waiting;
   for (const Marked& m : busySnapshot()) {
     FXSOUND* r = m.r;
     if (!m.live()) continue;
     if (r->frameCallback) r->frameCallback(r);
     if (!m.live()) continue;
-    if (computeGain(r) && acquireVoice(r) && pushPlacement(r) && !finished(r)) {
-      if ((r->flags & FLAG_LOUD) && r->gain > 0.3f) fxAmbienceHold(1);
-      if (r->hasVoice && !r->started && !startVoice(r)) release.push_back(m);
-    } else {
+    if (!computeGain(r) || finished(r)) {
       release.push_back(m);
+    } else if (r->hasVoice) {
+      if (!playHeld(r)) release.push_back(m);
+    } else if (gameloopTime >= r->startStamp + r->delay) {
+      waiting.push_back(waitingOf(m));
     }
+  }
+  // The voices are handed out once a frame, the most important sources first; a voice that is
+  // playing keeps its source. A looping source that gets none waits for one in its slot instead
+  // of being released and started again the next frame; a single sound that cannot play now goes.
+  std::sort(waiting.begin(), waiting.end(), comesBefore);
+  for (const Waiting& w : waiting) {
+    FXSOUND* r = w.m.r;
+    if (!w.m.live()) continue;
+    if (!acquireVoice(r)) {
+      if (!r->loop) release.push_back(w.m);
+      continue;
+    }
+    if (!playHeld(r)) release.push_back(w.m);
   }
   for (const Marked& m : release)
     if (m.live()) fxSoundRelease(m.r->slot);
@@ -597,6 +665,7 @@ void fxSoundRelease(int slot) {
   *r = FXSOUND{};
   r->slot = slot;
   pushFront(&gFreeHead, r);
+  ++gFreeSlots;
 }
 
 void fxSoundStopAll() {

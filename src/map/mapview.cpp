@@ -285,6 +285,10 @@ void SuperCellMapView::MessageReceived(kaui::Message* message, kaui::MessageHand
 }
 
 void SuperCellMapView::Draw() {
+  // The map pans and zooms as it draws, and draws straight through GL: a fingerprint pass leaves
+  // it alone and counts its picture as changed.
+  if (kaui::GraphicsContext* gc = GetGraphicsContext(); gc && gc->fingerprinting)
+    return gc->FoldUnknown();
   if (keyZoom_ != 0 && nextKeyZoom_ - now() <= 0) {
     MouseScroll(0, 0, keyZoom_);
     nextKeyZoom_ = now() + 50;

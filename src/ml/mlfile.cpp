@@ -4,6 +4,8 @@
 // the records it allocated for them.
 #include "ml/mlfile.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +61,20 @@ bool mlValueIsNotFinite(const char* value)
     char* end = nullptr;
     const double d = std::strtod(value, &end);
     return end && *end == '\0' && end != value && !std::isfinite(d);
+}
+
+int mlValueInt(const char* value)
+{
+    if (!value)
+        return 0;
+    const long long v = std::strtoll(value, nullptr, 10);
+    return int(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+int mlValueIndex(const char* value, int count)
+{
+    const int v = mlValueInt(value);
+    return v >= 1 && v <= count ? v - 1 : -1;
 }
 
 int mlKeyIndex(const char* key, const char (*table)[32], int count)

@@ -12,6 +12,11 @@ int mlArrayBytes(int count, size_t size);
 // True for a value that reads as a number but not a finite one ("nan", "inf", "1e999"): key
 // lines with such values are refused with a log line.
 bool mlValueIsNotFinite(const char* value);
+// The whole number a value begins with, as atoi reads it but held to the int range (a file's
+// "-2147483648" or "99999999999" leaves room for no arithmetic).
+int mlValueInt(const char* value);
+// The 0-based index of a 1-based value of 1..count; -1 for anything else.
+int mlValueIndex(const char* value, int count);
 
 // "directory\name" cut to ML_PATH_SIZE - 1 characters.
 void mlJoinPath(char (&path)[ML_PATH_SIZE], const char* directory, const char* name);

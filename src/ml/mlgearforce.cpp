@@ -416,8 +416,10 @@ int mlGearForce(WorldPosition_m* force, mlCOMPONENT* c, mlVEHICLE* v, double ste
     double world[3];
     toWorld(v, f, world);
     if (v->loadedAsCargo) {
+        // Hanging from a hoist: no force reaches the vehicle, nor its strut below.
         g->wheelSpeed = 0;
         world[0] = world[1] = world[2] = 0;
+        f[0] = f[1] = f[2] = 0;
     }
     if (load <= 0)
         world[0] = world[1] = world[2] = 0;

@@ -79,7 +79,7 @@ int mlParseWeaponMountKeyOfType(mlWeaponMount* m, const char* key, const char* v
     case K_PICKLE: m->pickleMount = std::atoi(value); break;
     case K_GROUPCOUNT: m->addToGroupCount = std::atoi(value); break;
     case K_BLOCKED: m->checkIfBlocked = std::atoi(value); break;
-    case K_POSITION: m->crewPosition = std::atoi(value) - 1; break;
+    case K_POSITION: m->crewPosition = mlValueIndex(value, ML_CREW_POSITIONS); break;
     case K_SMOKE: m->smokeLevel = float(std::atof(value)); break;
     case K_DIVE: m->diveAngle = float(std::atof(value)); break;
     case K_MINCONVERGENCE: m->defaultRange = float(std::atof(value)); break;

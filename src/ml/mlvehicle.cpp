@@ -1,6 +1,7 @@
 // The vehicle file: the top-level definition of the player's vehicle model, naming its airfoil,
 // engine, component and crew-position files and setting the vehicle-wide constants; and the
 // record's set-up and release.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -319,15 +320,14 @@ int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directo
         }
         if (!std::strcmp(key, "position")) {
             // Positions 1..16; anything else leaves no valid position until the next one.
-            const int p = std::atoi(value) - 1;
-            current = p >= 0 && p < ML_CREW_POSITIONS ? p : -1;
+            current = mlValueIndex(value, ML_CREW_POSITIONS);
             continue;
         }
         if (current < 0)
             continue;
         mlCREW_POSITION& pos = vehicle->positions[current];
         const float f = 1.0f - float(std::atof(value));
-        const int i = std::atoi(value);
+        const int i = mlValueInt(value);
         struct {
             const char* key;
             float* field;
@@ -363,7 +363,8 @@ int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directo
         if (done)
             continue;
         if (!std::strcmp(key, "numberofsecondarygroups")) {
-            pos.highestSecondaryGroup = i - 1;
+            // One to four groups; the count held to that before it becomes the highest index.
+            pos.highestSecondaryGroup = std::clamp(i, 0, 4) - 1;
         } else if (!std::strcmp(key, "bombbaydoor")) {
             pos.bombBayDoorControl = 1;
             pos.bombBayDoorValue = i;

@@ -16,6 +16,7 @@
 #include "dorv/names.h"
 #include "lua/lua.h"
 #include "rn/rn.h"
+#include "base/utf8.h"
 #include "ui/dot.h"
 
 namespace {
@@ -92,6 +93,43 @@ std::wstring formatWide(size_t limit, const wchar_t* format, va_list args)
 
 std::wstring fromUtf8(const char* text) { return uiUtf8ToWide(text ? text : ""); }
 
+// A character the chat's font draws: printable, neither a control nor half of a pair.
+bool drawable(uint32_t cp)
+{
+    return cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0) && !(cp >= 0xD800 && cp <= 0xDFFF) &&
+           cp != 0xFFFE && cp != 0xFFFF && cp <= 0xFFFF;
+}
+
+constexpr wchar_t kUndrawable = L'?';
+
+}  // namespace
+
+std::wstring uiChatDrawableText(const char* bytes, size_t length)
+{
+    // A terminated copy: the decoder reads no byte past it.
+    const std::string text(bytes ? bytes : "", bytes ? strnlen(bytes, length) : 0);
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.c_str());
+    std::wstring out;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        const int n = utf8Decode(s + i, &cp);
+        out += n > 0 && drawable(cp) ? wchar_t(cp) : kUndrawable;
+        i += n > 0 ? size_t(n) : 1;  // a byte that begins no character stands for itself
+    }
+    return out;
+}
+
+std::wstring uiChatDrawableText(const std::wstring& text)
+{
+    std::wstring out(text);
+    for (wchar_t& c : out)
+        if (!drawable(uint32_t(c)) && c != L'\n')
+            c = kUndrawable;
+    return out;
+}
+
+namespace {
+
 }  // namespace
 
 // ---- hooks and store ------------------------------------------------------------------------------
@@ -149,7 +187,7 @@ int uiChatAddLine(int icon1, int icon2, int icon3, uint32_t colour, const std::w
     line.icons[1] = icon2;
     line.icons[2] = icon3;
     line.colour = colour;
-    line.text = text.substr(0, kFormatChars);
+    line.text = uiChatDrawableText(text.substr(0, kFormatChars));
     lines.push_back(line);
     if (!shown)
         return -1;
@@ -327,11 +365,10 @@ void uiChatReceiveMessage(const Chat::HostMessage& message)
 
     // The text is bounded by the record; it is filtered, never used as a format.
     // The record's text, up to its terminator or the end of its buffer.
-    char text[Chat::kTextBuffer + 1];
+    // Characters the font cannot draw (controls, bytes of no character) are shown as '?'.
     const size_t n = strnlen(message.text, sizeof message.text);
-    std::memcpy(text, message.text, n);
-    text[n] = 0;
-    std::wstring wide = fromUtf8(text);
+    const std::string text(message.text, n);
+    std::wstring wide = uiChatDrawableText(message.text, n);
     std::wstring filtered = uiChatFilter(wide.c_str());
     if (filtered != wide) std::printf("[chat] the language filter masked a received line\n");
 
@@ -354,7 +391,7 @@ void uiChatReceiveMessage(const Chat::HostMessage& message)
                 hooks.runScript(script);
         }
     }
-    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_CHAT, {text});
+    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_CHAT, {text.c_str()});
 }
 
 void uiChatSetChannel(const Chat::TuneToChannel& message)

@@ -94,6 +94,13 @@ void uiChatReset();
 // Adds one finished line: stored, and shown when the list exists. The length of the text, or -1
 // when there is no chat list (the line is stored all the same).
 int uiChatAddLine(int icon1, int icon2, int icon3, uint32_t colour, const std::wstring& text);
+// A received text (UTF-8 bytes, up to `length` or a NUL) as the chat shows it: every character
+// the font cannot draw (control characters, bytes that begin no character, a character beyond
+// the 16-bit range) becomes '?'.
+std::wstring uiChatDrawableText(const char* bytes, size_t length);
+// The same replacement in a text already decoded, line breaks kept (the game's own multi-line
+// messages; a received line has none left).
+std::wstring uiChatDrawableText(const std::wstring& text);
 // The channel slot 0..5, or null.
 ChatChannel* uiChatChannel(int slot);
 // The channel mask of an outgoing chat line: bit i for every slot the player transmits on.

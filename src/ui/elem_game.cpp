@@ -118,6 +118,8 @@ public:
     void Draw() override {
         kaui::GraphicsContext* gc = GetGraphicsContext();
         if (!gc) return;
+        // It turns the drawing straight through GL: a fingerprint cannot follow it.
+        if (gc->fingerprinting) return gc->FoldUnknown();
         const double degrees = jsCompassAngle();
         glPushMatrix();
         glTranslatef(Width() / 2, Height() / 2, 0);
@@ -167,6 +169,8 @@ public:
     void Draw() override {
         kaui::GraphicsContext* gc = GetGraphicsContext();
         if (!gc) return;
+        // It follows the camera and turns its arrow straight through GL.
+        if (gc->fingerprinting) return gc->FoldUnknown();
         float tc[4], bg[4], border[4];
         GetTextColor(&tc[0], &tc[1], &tc[2], &tc[3]);
         GetBackgroundColor(&bg[0], &bg[1], &bg[2], &bg[3]);

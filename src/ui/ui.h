@@ -87,6 +87,10 @@ void uiInputPresetsReset();
 void uiPulse();
 // Draws the whole interface.
 void uiDraw();
+// A pass over the interface that draws nothing and sums up what uiDraw would draw now: equal
+// fingerprints mean an equal picture. False when a view on screen draws what no fingerprint
+// follows (the map, the compass): its picture counts as changed.
+bool uiDrawFingerprint(uint64_t* fingerprint);
 // Every few frames checks the interface's pending textures.
 void uiPollTextures();
 // The root view, or null before the interface starts.

@@ -11,6 +11,7 @@
 #include "app/input.h"
 #include "client/GameClient.h"
 #include "imap/src/imap.h"
+#include "kaui/src/GraphicsContext.h"
 #include "kaui/src/MessageHandler.h"
 #include "kaui/src/Viewport.h"
 #include "lua/lua.h"
@@ -212,6 +213,22 @@ void uiDraw() {
     glPopAttrib();
     oglActiveTexture(6);
     oglActiveTexture(0);
+}
+
+bool uiDrawFingerprint(uint64_t* fingerprint) {
+    kaui::Viewport* vp = uiGetViewport();
+    kaui::GraphicsContext* gc = vp ? vp->GetGraphicsContext() : nullptr;
+    if (!gc) {
+        *fingerprint = 0;
+        return true;
+    }
+    gc->SetFingerprinting(true);
+    const float frame[4] = {vp->X(), vp->Y(), vp->Width(), vp->Height()};
+    gc->FoldValue(frame);
+    vp->DrawAll();
+    gc->SetFingerprinting(false);
+    *fingerprint = gc->fingerprint;
+    return !gc->foldedUnknown;
 }
 
 // ---- screens ------------------------------------------------------------------------------------

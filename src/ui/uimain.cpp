@@ -38,6 +38,11 @@ class UIGraphicsContext : public kaui::GLGraphicsContext {
 public:
     void BindTexture(int id) override {
         TEXTURE* t = id >= 0 ? piGetTexture(id) : nullptr;
+        if (fingerprinting) {
+            // The handle's GL texture and its size: a texture loaded or replaced since shows.
+            const int32_t record[4] = {id, t ? int32_t(t->glName) : 0, t ? t->width[0] : 0, t ? t->height[0] : 0};
+            return FoldValue(record);
+        }
         // Bound directly: the font renderer binds its own textures behind the layer's cache.
         glBindTexture(GL_TEXTURE_2D, t ? t->glName : 0);
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/gameloop.h"
 #include "app/mathutil.h"
@@ -44,6 +45,8 @@ int32_t gLastHulkStep = 0;           // game ms of the last hulk-queue step
 constexpr int kDespawnDelayMs = 4000;
 constexpr int kInteriorCheckMs = 500;
 constexpr int kHulkStepMs = 500;
+// A networked vehicle that has had no position record for this long is gone.
+constexpr int32_t kSilentVehicleMs = 60000;
 constexpr double kPi = 3.1415927410125732;
 constexpr double kTwoPi = 6.2831854820251465;
 
@@ -463,6 +466,22 @@ int vehmainUpdate() {
       v->rebuildModel = 0;
     }
     if (!v->ml && v->carrierId == 0) updateRemoteVehicle(v);
+  }
+  // 5b. Online, a networked vehicle without a position record for a minute is removed as a removal
+  // record would remove it: the host removes the vehicles it stops sending, so one it never
+  // removes (a record whose handle was damaged on the way makes a vehicle of a handle nobody has)
+  // would otherwise stay, with its model, for the rest of the session. Hulks stay.
+  if (vehOnline()) {
+    std::vector<int> silent;
+    vehmainGetFirstVehicle(&first);
+    for (vehVehicle* v = first; v; v = v->next)
+      if (!v->ml && v != own && v->stoId == 0 && v->id >= 0 && !v->crashed && v->lastUpdateTime != 0 &&
+          now - v->lastUpdateTime > kSilentVehicleMs)
+        silent.push_back(v->id);
+    for (int id : silent) {
+      std::printf("[vehupdate] vehicle %d sent nothing for %d s; removed\n", id, int(kSilentVehicleMs / 1000));
+      vehRemoveVehicle(id, 0);
+    }
   }
   // 6. Riders move after every carrier has moved.
   vehmainGetFirstVehicle(&first);

@@ -64,3 +64,48 @@ TEST(FastRoots, HalveTheExponentOnBothSidesOfOne)
     EXPECT_EQ(mathFastSqrt(0.25f), 0.5f);
     EXPECT_NEAR(mathInvSqrt(4.0f), 0.5f, 0.002f);
 }
+
+// ---- the log's repeat counting ------------------------------------------------------------------
+
+#include "base/log.h"
+
+TEST(LogRepeats, ARepeatedLineIsCountedAndItsCountFollowsOnceItsSecondIsOver)
+{
+    LogRepeats log;
+    std::string out;
+    // A line every 10 ms for two and a half seconds, another line now and then between them.
+    for (uint32_t t = 0; t < 2500; t += 10) {
+        log.line("fx: loud sound sounds\\tank_tracks.wav in slot 7 starts in 0 ms", t, out);
+        if (t % 700 == 0)
+            log.line("other " + std::to_string(t), t, out);
+    }
+    log.flush(2500, true, out);
+    EXPECT_EQ(out,
+              "fx: loud sound sounds\\tank_tracks.wav in slot 7 starts in 0 ms\n"
+              "other 0\n"
+              "other 700\n"
+              "[log] 99 more times: fx: loud sound sounds\\tank_tracks.wav in slot 7 starts in 0 ms\n"
+              "fx: loud sound sounds\\tank_tracks.wav in slot 7 starts in 0 ms\n"
+              "other 1400\n"
+              "[log] 99 more times: fx: loud sound sounds\\tank_tracks.wav in slot 7 starts in 0 ms\n"
+              "fx: loud sound sounds\\tank_tracks.wav in slot 7 starts in 0 ms\n"
+              "other 2100\n"
+              "[log] 49 more times: fx: loud sound sounds\\tank_tracks.wav in slot 7 starts in 0 ms\n");
+}
+
+TEST(LogRepeats, LinesPrintedOnceAndTheClockWrappingLoseNothing)
+{
+    LogRepeats log;
+    std::string out;
+    const uint32_t start = 0xFFFFFF00u;  // the millisecond clock wraps during the run
+    log.line("a", start, out);
+    log.line("a", start + 10, out);
+    log.line("b", start + 20, out);
+    log.line("a", start + 1500, out);
+    EXPECT_EQ(out, "a\nb\n[log] 1 more time: a\na\n");
+    out.clear();
+    log.flush(start + 1600, false, out);  // "a" printed 100 ms ago: its second is not over
+    EXPECT_EQ(out, "");
+    log.flush(start + 1600, true, out);
+    EXPECT_EQ(out, "");  // nothing repeated since
+}

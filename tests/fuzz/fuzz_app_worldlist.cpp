@@ -12,6 +12,7 @@
 #include "app/worldlist.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
+#include "weap/weap.h"
 
 #ifndef QX3_DEMO_DATA_DIR
 #define QX3_DEMO_DATA_DIR "data/demo"
@@ -35,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fileSetDataPrefix((folder + "/").c_str());
     obStoreInit();
     obLightInit();
+    // The weapon tables are the world's, not the input's: read once.
+    weapLoadWeaponLists("/th_trelk/weapon/");
     atexit([] {
       std::error_code e;
       std::filesystem::remove_all(folder, e);
@@ -44,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
   std::ofstream(folder + "/trelkWor.csv", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  parseWorLoad("trelkWor.csv", trnWorldScriptCommands);
+  // Each input is read into empty tables: rows of earlier inputs would pile up otherwise.
+  parseWorClear();
+  parseWorRead("trelkWor.csv", trnWorldScriptCommands);
   for (int i = -1; i <= parseWorBuildingCount(); ++i)
     parseWorGetBuilding(i);
   parseWorFindCp("cp_ashford");

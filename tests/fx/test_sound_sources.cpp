@@ -311,6 +311,59 @@ TEST_F(Sound, VoiceStealingTakesFinishedVoicesByRank) {
   }
 }
 
+// Twenty vehicles' looping sounds of one rank near the listener and sixteen voices: the sixteen
+// nearest play, the other four wait in their slots (no release, no new start), and a voice that
+// comes free goes to the nearest of those waiting.
+TEST_F(Sound, VoicesGoToTheNearestLoopsAndTheRestWait) {
+  int slots[20];
+  // Started farthest first, so that the order of starting is not the order of distance.
+  for (int i = 19; i >= 0; --i) {
+    const std::string name = "sounds/t" + std::to_string(i) + ".wav";
+    data.write(name, tone(30));
+    int started = 0;
+    slots[i] = startAt(name.c_str(), 10 + 4.0 * (i + 1), 20, 201, 1, 5, 1.0f, &started);
+    ASSERT_EQ(started, 1);
+  }
+  auto voiced = [](int i) {
+    const SOUNDCACHE* entry = snCacheFind(("sounds/t" + std::to_string(i) + ".wav").c_str());
+    return entry && entry->useCount == 1;
+  };
+  for (int frame = 0; frame < 3; ++frame) {
+    fxSoundUpdate();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(voiced(i), i < 16) << "frame " << frame << ", source " << i;
+    EXPECT_EQ(busyNamed("sounds/t"), 20);
+    EXPECT_EQ(gEnded, 0);
+  }
+  fxSoundStop(slots[3]);
+  fxSoundUpdate();
+  EXPECT_TRUE(voiced(16));
+  EXPECT_FALSE(voiced(17));
+}
+
+// With the slots nearly all taken by loops that wait for a voice, a new loop takes the slot of the
+// farthest one only when it is nearer, and a single sound still finds a slot.
+TEST_F(Sound, WaitingLoopsLeaveSlotsForSingleSounds) {
+  data.write("sounds/far.wav", tone(30));
+  int started = 0, loops = 0;
+  for (int i = 0; i < 200; ++i) {
+    startAt("sounds/far.wav", 10 + 50 + i * 0.01, 20, 201, 1, 5, 1.0f, &started);
+    if (!started) break;
+    ++loops;
+    fxSoundUpdate();
+  }
+  EXPECT_EQ(loops, 128 - 16);  // the next one, the farthest, would have taken a reserved slot
+  const int refusedAt = gEnded;
+  startAt("sounds/far.wav", 10 + 60, 20, 201, 1, 5, 1.0f, &started);  // farther than all: refused
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(gEnded, refusedAt + 1);
+  startAt("sounds/far.wav", 10 + 1, 20, 201, 1, 5, 1.0f, &started);  // nearer: takes the farthest's slot
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(gEnded, refusedAt + 2);
+  startAt("sounds/explosion.wav", 10, 20, 200, 0, 1, 1.0f, &started);
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(busyNamed("explosion"), 1);
+}
+
 TEST_F(Sound, StartTimeSetBeforeTheStartIsOverwritten) {
   const int slot = fxSoundAlloc();
   fxSoundSetName(slot, "sounds/long.wav");

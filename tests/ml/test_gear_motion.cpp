@@ -205,6 +205,32 @@ TEST_F(Car, GearStandsAtItsWheelObject)
     }
 }
 
+// A vehicle lifted as cargo: its gear gives no force, and its strut feels none either.
+TEST_F(Car, ACargoVehiclesStrutFeelsNoForce)
+{
+    mltest::groundHeight = v.modelPosition.z + 0.02;  // the wheel pressed 2 cm into the ground
+    for (int cargo : {0, 1}) {
+        mlCOMPONENT& c = parts[1];
+        c.x = -1.0;
+        c.overridePosition = 0;
+        std::memset(gear[0].normalForce, 0, sizeof gear[0].normalForce);
+        gear[0].previousProbeDepth = 0;
+        gear[0].strutPosition = gear[0].strutVelocity = gear[0].previousStrutForce = 0;
+        placeWheel(0, -1.2, 1.5, 0, 0);
+        gear[0].wheelObject = &wheels[0];
+        v.loadedAsCargo = cargo;
+        double contact[3] = {0, 0, 0};
+        WorldPosition_m force{};
+        ASSERT_EQ(mlGearForce(&force, &c, &v, 20, 0, 0, 0, 0, nullptr, contact), 0);
+        const double applied[3] = {0, 0, -30000};
+        ASSERT_EQ(mlGearForce(&force, &c, &v, 20, 0, 0, 0, 1, applied, contact), 0);
+        EXPECT_EQ(force.z > 1000, cargo == 0) << cargo;
+        EXPECT_EQ(gear[0].strutPosition > 0, cargo == 0) << cargo;
+        EXPECT_EQ(gear[0].previousStrutForce != 0, cargo == 0) << cargo;
+    }
+    v.loadedAsCargo = 0;
+}
+
 // Each pass 1 swings a castor back to straight ahead, its instrument value too.
 TEST_F(Car, CastorIsResetEachStep)
 {

@@ -148,6 +148,32 @@ TEST_F(VehicleFile, PositionFileRules)
     EXPECT_EQ(mlReadPositionFile(vehicle, nullptr, kDir), 1);
 }
 
+// Numbers at and beyond the ends of the int range read as no position and as no group count,
+// without overflowing on the way.
+TEST_F(VehicleFile, PositionFileNumbersAtTheEndsOfTheRange)
+{
+    const struct {
+        const char* text;
+        int position;  // the record the count lands in, -1 for none
+        int highest;
+    } cases[] = {
+        {"position -2147483648\nnumberofsecondarygroups 2\n", -1, 0},
+        {"position 99999999999\nnumberofsecondarygroups 2\n", -1, 0},
+        {"position 2\nnumberofsecondarygroups -2147483648\n", 1, -1},
+        {"position 2\nnumberofsecondarygroups 2147483647\n", 1, 3},
+        {"position 2\nnumberofsecondarygroups -99999999999\n", 1, -1},
+        {"position 2\nnumberofsecondarygroups 4\n", 1, 3},
+    };
+    for (const auto& c : cases) {
+        for (auto& pos : vehicle->positions)
+            pos.highestSecondaryGroup = 0;
+        file("edge.pos", c.text);
+        ASSERT_EQ(mlReadPositionFile(vehicle, "edge.pos", kDir), 0) << c.text;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(vehicle->positions[i].highestSecondaryGroup, i == c.position ? c.highest : 0) << c.text;
+    }
+}
+
 TEST_F(VehicleFile, SeaVehiclesSwayTheSight)
 {
     struct {

@@ -1,6 +1,7 @@
 // The manager frame: leaving the world four seconds after leaving the vehicle, the own model's
 // placement, the frame stamp, rider placement failures and the clock hours of the aircraft
 // warning.
+#include "rn/rn.h"
 #include "trn/trn.h"
 #include "vehfixture.h"
 
@@ -82,6 +83,39 @@ TEST_F(ManagerFrame, RidersThatCannotBePlacedSinkOutOfSight) {
   remote(2, "Carrier_Lorry");
   EXPECT_EQ(vehPlaceRider(rider), -2);  // no models to place on
   EXPECT_EQ(rider->velocity[2], -3000);
+}
+
+// Online, a networked vehicle that has had no position record for a minute goes (a damaged
+// record's handle would make one that nobody ever updates or removes); offline, hulks and the
+// server-tracked mirrors stay.
+TEST_F(ManagerFrame, OnlineAVehicleSilentForAMinuteIsRemoved) {
+  const struct {
+    int online;
+    bool crashed;
+    int32_t stoId;
+    bool kept;
+  } cases[] = {{1, false, 0, false}, {0, false, 0, true}, {1, true, 0, true}, {1, false, -7, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.online << c.crashed << c.stoId);
+    rnOnline = c.online;
+    gameloopTime = 1000;
+    vehVehicle* silent = remote(41, "Warden_Mk1");
+    vehVehicle* updated = remote(42, "Warden_Mk1");
+    silent->lastUpdateTime = updated->lastUpdateTime = 1000;
+    silent->crashed = c.crashed ? 1 : 0;
+    silent->stoId = c.stoId;
+    gameloopTime = 61000;
+    vehmainUpdate();
+    EXPECT_NE(vehmainFindVehicle(41), nullptr) << "a minute is not over";
+    updated->lastUpdateTime = 61000;
+    gameloopTime = 61001;
+    vehmainUpdate();
+    EXPECT_EQ(vehmainFindVehicle(41) != nullptr, c.kept);
+    EXPECT_NE(vehmainFindVehicle(42), nullptr);
+    vehRemoveVehicle(41, 0);
+    vehRemoveVehicle(42, 0);
+  }
+  rnOnline = 0;
 }
 
 TEST(AircraftWarning, HoursAroundTheShip) {

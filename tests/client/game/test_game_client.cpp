@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/gameloop.h"
+#include "app/worldclock.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "client/classdata.h"
@@ -353,6 +354,40 @@ TEST_F(GameClientStrategic, OwnerChangeEventsOfAPositionUpdateSetOwnerAndFlags)
     EXPECT_EQ(messages, (std::vector<std::vector<Reported>>{
                             {reported(object(1)), reported(object(2)), reported(object(10))}}));
   }
+}
+
+// The world-time block sets the clock as it comes unless its second lies beyond the day's last.
+TEST_F(GameClientStrategic, AWorldTimeBeyondTheDayIsRefusedAndTheRestApplied)
+{
+  static VEHICLE_UPDATE_LIST list;
+  rnOnline = 1;
+  const struct {
+    uint32_t second, rate;
+    uint32_t secondAfter;
+    float rateAfter;
+  } cases[] = {
+      {0, 1, 0, 1.0f},
+      {86399, 28, 86399, 28.0f},  // within the range: applied, however odd
+      {86400, 5, 500, 2.0f},      // refused: the clock keeps what it had
+      {262143, 63, 500, 2.0f},
+  };
+  for (const auto& c : cases) {
+    clockSetSecondOfDay(500);
+    clockSetRate(2.0f);
+    list = VEHICLE_UPDATE_LIST{};
+    list.flags = VUPD_MSG_WORLDTIME;
+    list.secondOfDay = c.second;
+    list.clockRate = c.rate;
+    client->ProcessUpdateList(list);
+    uint32_t second = 0;
+    float rate = 0;
+    clockGetSecondOfDay(&second);
+    clockGetRate(&rate);
+    EXPECT_EQ(second, c.secondAfter) << c.second;
+    EXPECT_EQ(rate, c.rateAfter) << c.second;
+  }
+  clockInit();
+  rnOnline = 0;
 }
 
 TEST_F(GameClientStrategic, AnOpenMissionAddsItsOriginAndTargetAsLocalWaypoints)

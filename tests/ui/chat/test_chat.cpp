@@ -72,6 +72,34 @@ TEST_F(ChatTest, NetworkTextIsNeverAFormat)
     EXPECT_EQ(1, window.rows.back().icons[0]);
 }
 
+// A received line is shown with what the font cannot draw replaced: control characters, bytes
+// of no character, a character cut short at the end of the record.
+TEST_F(ChatTest, ReceivedJunkIsShownWithQuestionMarks)
+{
+    window.Open();
+    const struct {
+        const char* bytes;
+        const wchar_t* shown;
+    } cases[] = {
+        {"caf\xC3\xA9 \xE2\x82\xAC", L"caf\u00e9 \u20ac"},   // good UTF-8 stays
+        {"a\x01\x1B[2Jb\x7F", L"a??[2Jb?"},                   // controls
+        {"\xFF\xFEx\xC0\xAFy", L"??x??y"},                    // bytes of no character, an overlong form
+        {"\xED\xA0\x80z", L"???z"},                             // a surrogate
+        {"\xF0\x9F\x98\x80!", L"?!"},                          // beyond 16 bits
+        {"tab\there\nnext", L"tab?here?next"},
+        {"cut \xE2\x82", L"cut ??"},                             // cut at the end
+    };
+    for (const auto& c : cases) {
+        uiChatReceiveMessage(hostMessage(nullptr, c.bytes));
+        EXPECT_EQ(std::wstring(c.shown), window.rows.back().text) << c.bytes;
+    }
+    // A record whose text fills its buffer without a terminator ends at the buffer.
+    Chat::HostMessage full = hostMessage(nullptr, "");
+    std::memset(full.text, '\x80', sizeof full.text);
+    uiChatReceiveMessage(full);
+    EXPECT_EQ(std::wstring(sizeof full.text, L'?'), window.rows.back().text);
+}
+
 TEST_F(ChatTest, PrivateMessagesSetTheReplyTargetAndQuoteTheName)
 {
     self = nameEncode("me");
