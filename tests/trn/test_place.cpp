@@ -12,6 +12,7 @@
 #include "memmac/mem.h"
 #include "ob/ob.h"
 #include "sky/sky.h"
+#include "veh/vehpriv.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
 #include "model_fixture.h"
@@ -339,6 +340,21 @@ TEST_F(BuildingTest, RayCastReportsTheBuildingBeforeTheGround)
   float r[3] = {cx_ - 40, cy_, ground_ - 30};
   ASSERT_EQ(trncdRayCast(r, end, nullptr, &object, nullptr, nullptr, &record, 0, 1, 0), 1);
   EXPECT_EQ(record, nullptr);
+}
+
+// Another player's ground vehicle is held on what lies under it: the building's roof before the
+// ground below (a bridge's deck, a hangar's floor), the ground beside it.
+TEST_F(BuildingTest, AVehicleIsHeldOnTheRoofBeforeTheGround)
+{
+  const double roof = origin_.z - (double(ground_) - 20.0);
+  const double above[3] = {at_[0], at_[1], roof + 5.0};
+  double out[3] = {0, 0, 0};
+  ASSERT_TRUE(vehObjectGroundHeight(above, out));
+  EXPECT_NEAR(out[2], roof, 0.05);
+  EXPECT_NEAR(out[0], at_[0], 0.01);
+  const double beside[3] = {at_[0], at_[1] + 50.0, roof + 5.0};
+  ASSERT_TRUE(vehObjectGroundHeight(beside, out));
+  EXPECT_NEAR(out[2], origin_.z - groundAt(at_[0]), 0.2);
 }
 
 TEST_F(BuildingTest, OriginShiftMovesTheRecordAndKeepsItHittable)
