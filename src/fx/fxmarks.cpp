@@ -482,6 +482,12 @@ void fxBulletUpdate() {
 void fxBulletDraw() {
   static const float tex[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
   static const piINDICES tri[6] = {0, 1, 2, 2, 3, 0};
+  // The first frame that draws holes is logged, so a person can tell they reach the screen.
+  static bool logged = false;
+  if (!logged && !gBullets.drawn.empty()) {
+    logged = true;
+    std::fprintf(stderr, "fx: %d bullet holes drawn\n", int(gBullets.drawn.size()));
+  }
   gBullets.draw(4, tex, tri, 6);
 }
 
