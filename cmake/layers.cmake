@@ -1,7 +1,7 @@
 # The modules in layers, lowest first. A module's dependencies (its qx3_module DEPS and the
 # headers its sources include) name only modules of its own layer or a lower one; within a layer
-# the dependencies form no circle. The build reads this table (no upward DEPS is accepted) and so
-# does scripts/layers.sh, which checks the includes. docs/architecture.md shows the same table.
+# the dependencies form no circle. scripts/layers.sh reads this table and checks every module's
+# declared dependencies and includes against it; docs/architecture.md shows the same table.
 set(QX3_LAYERS base platform appcore network graphics world simulation interface shell)
 set(QX3_LAYER_base base memmac str)
 set(QX3_LAYER_platform platform_sys platform_app platform_display platform_launcher platform_net
