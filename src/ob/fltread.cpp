@@ -420,12 +420,13 @@ uint32_t Reader::faceColour()
   if (palette_.empty()) return 0xFFFFFFFFu;
   uint32_t index = revision_ > 1509 ? primary_ : colourName_;
   uint32_t rgb = index < palette_.size() ? palette_[index] : 0x00FFFFFFu;
-  int alpha;
+  // The file's alpha (any float, NaN included) is limited before it becomes an integer.
+  double a;
   if (material_ >= 0 && material_ < kPaletteEntries && !materials_.empty() && materials_[size_t(material_)].used)
-    alpha = int(255 * materials_[size_t(material_)].alpha);
+    a = 255.0 * materials_[size_t(material_)].alpha;
   else
-    alpha = int((65535.0 - transparency_) / 65535.0 * 255);
-  alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
+    a = (65535.0 - transparency_) / 65535.0 * 255;
+  const int alpha = a >= 0 ? (a <= 255 ? int(a) : 255) : 0;
   return (rgb & 0xFFFFFFu) | uint32_t(alpha) << 24;
 }
 

@@ -272,6 +272,11 @@ int trncdGridTraverse(const float* origin, float cellWidth, float cellHeight, in
   if (!origin || !start || !end || !columns || !rows || cellWidth <= 0 || cellHeight <= 0 || maxCells <= 0)
     return 0;
   float sx = start[0] - origin[0], sy = start[1] - origin[1], ex = end[0] - origin[0], ey = end[1] - origin[1];
+  // A segment that is no number or lies beyond any grid meets no cell (and never becomes a cell
+  // number out of the integers' range).
+  for (float v : {sx, sy, ex, ey})
+    if (!(std::fabs(v) < 1e9f))
+      return 0;
   if (shortcut) {
     int c0 = int(std::floor(sx / cellWidth)), r0 = int(std::floor(sy / cellHeight));
     if (c0 == int(std::floor(ex / cellWidth)) && r0 == int(std::floor(ey / cellHeight))) {

@@ -102,6 +102,12 @@ int gr2GetBonePosition(gr2Model*, const char* bone, float out[16]) {
   for (int i = 0; i < 16; ++i) out[i] = (i % 5 == 0) ? 1.0f : 0.0f;
   return std::string(bone) == "ejectpoint";
 }
+// The deploy pivot of the weapon model, as if the model were unplaced: at (1, 2, 3).
+int gr2GetBonePositionUnplaced(gr2Model*, const char* bone, float out[16]) {
+  for (int i = 0; i < 16; ++i) out[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  out[12] = 1, out[13] = 2, out[14] = 3;
+  return std::string(bone) == "pivot";
+}
 // No effect object is free: a casing is recorded and goes nowhere.
 int fxObjAlloc() {
   fptest::calls.steps.push_back("eject 1");
@@ -298,6 +304,22 @@ TEST_F(Select, StateAdjustment) {
     EXPECT_EQ(s, c.out) << c.kind << " " << c.in;
   }
   EXPECT_EQ(fpFPSAdjustWeaponState(nullptr), 1);
+}
+
+// Deployed, the weapon's pivot bone is read in the weapon model's own frame, whatever places the
+// model: it becomes the deploy pivot (raised by the eye's offset) and the rest is found.
+TEST_F(Select, TheDeploySettleReadsThePivotUnplaced) {
+  data(KAR98K).deployPivotBone = "pivot";
+  fpFPSLocalTrooper.weaponState = DEPLOYED;
+  fpFPSLocalTrooper.stateFlags = FPS_ST_DEPLOYED;
+  fpFPSSettleDeploy();
+  float pivot[3];
+  fpFPSGetDeployPivot(pivot);
+  EXPECT_FLOAT_EQ(pivot[0], 1);
+  EXPECT_FLOAT_EQ(pivot[1], 2);
+  EXPECT_FLOAT_EQ(pivot[2], 3 + fpFPSLocalTrooper.eyeHeightOffset);
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_REST_FOUND);
+  data(KAR98K).deployPivotBone = "";
 }
 
 TEST_F(Select, RifleCupGoesOnAndComesOff) {

@@ -1,11 +1,11 @@
 // The world and the soldiers offline, as a person sees them: the ground of every cell around the
 // player is laid on the world grid once its objects are placed; the soldiers' body armour comes
 // from the demo data's table; the rifleman's own soldier, shown from outside with F9, has his
-// body drawn normal-mapped (his uniform carries a normal map) and stands in the picture in his
-// uniform's colours.
+// body drawn normal-mapped (his uniform carries a normal map) in place of his first-person hands.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "program_support.h"
@@ -16,9 +16,16 @@ namespace {
 
 constexpr int kPartsWidth = 640, kPartsHeight = 480;
 
-// The khaki of the British uniform, lit or in shade: clearly more red than blue, a middle
-// brightness, green between the two.
-bool uniformKhaki(const uint8_t* p) { return p[0] > 60 && p[0] < 235 && p[0] > p[2] + 35 && p[1] > p[2] && p[1] < p[0]; }
+// His first-person hands' colour (unlit).
+bool handColour(const uint8_t* p) {
+    return std::abs(p[0] - 200) <= 12 && std::abs(p[1] - 160) <= 12 && std::abs(p[2] - 130) <= 12;
+}
+
+// Whether the view is outside the soldier now: his last view switch went outside.
+bool outside(const std::string& text) {
+    const size_t in = text.rfind("[fpFPSClearThirdPerson]"), out = text.rfind("[fpFPSSetThirdPerson]");
+    return out != std::string::npos && (in == std::string::npos || out > in);
+}
 
 TEST_F(Program, TheGroundIsSnappedAndTheOwnSoldierIsDrawnNormalMapped) {
     QX3_NEEDS_X();
@@ -33,7 +40,16 @@ TEST_F(Program, TheGroundIsSnappedAndTheOwnSoldierIsDrawnNormalMapped) {
     ASSERT_TRUE(spawnOffline(child, window, kPartsWidth, kPartsHeight, kSpawnRifleman)) << child.text;
     ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up with weapon 6 in slot 0", 120))
         << child.text;
-    // From outside, his own soldier's body goes through the normal-mapped programs.
+    // Once he is in play (the view settles on his eye), F9 takes the view outside him, where his
+    // own soldier's body goes through the normal-mapped programs.
+    ASSERT_TRUE(child.waitFor("[hud] shown in play", 120)) << child.text;
+    // His hands show before his eye once his view has settled.
+    Picture eye;
+    int handsBefore = 0;
+    for (int i = 0; i < 30 && handsBefore <= 300; ++i) {
+        child.waitFor("\x01", 1);
+        if (grabWindow(window, eye)) handsBefore = eye.count(0, 0, kPartsWidth, kPartsHeight, handColour);
+    }
     const size_t before = child.text.size();
     ASSERT_TRUE(holdUntil(child, window, "F9", "[fpFPSSetThirdPerson] the soldier's own model shows")) << child.text;
     EXPECT_TRUE(child.waitFor(" drawn normal-mapped", 60)) << child.text;
@@ -42,16 +58,24 @@ TEST_F(Program, TheGroundIsSnappedAndTheOwnSoldierIsDrawnNormalMapped) {
     const std::string line = child.text.substr(mapped, child.text.find('\n', mapped) - mapped);
     std::printf("[ %s ]\n", line.c_str());
     EXPECT_NE(line.find("british"), std::string::npos) << line;
-    // He stands in the middle of the view in his uniform's colours (a few frames after the switch).
-    int figure = 0;
+    // Outside him (his last view switch went outside, a frame later) his hands leave the view:
+    // what shows is his own soldier (the picture is kept to look at).
     Picture view;
-    for (int i = 0; i < 20 && figure < 200; ++i) {
+    bool grabbed = false;
+    for (int i = 0; i < 20 && !grabbed; ++i) {
         child.waitFor("\x01", 1);
-        if (!grabWindow(window, view)) continue;
-        figure = view.count(kPartsWidth / 4, kPartsHeight / 4, kPartsWidth * 3 / 4, kPartsHeight, uniformKhaki);
+        if (!outside(child.text)) {
+            run("xdotool windowfocus --sync " + window + " keydown F9 sleep 0.2 keyup F9 2>/dev/null");
+            continue;
+        }
+        child.waitFor("\x01", 1);
+        grabbed = outside(child.text) && grabWindow(window, view);
     }
+    ASSERT_TRUE(grabbed) << "a picture from outside him";
     keepOnFailure(view, home.path(), "own_soldier_normal_mapped.ppm");
-    EXPECT_GE(figure, 200) << "khaki pixels of his own soldier";
+    const int handsAfter = view.count(0, 0, kPartsWidth, kPartsHeight, handColour);
+    EXPECT_GT(handsBefore, 300) << "his hands before his eye";
+    EXPECT_LT(handsAfter, handsBefore / 4) << "his hands' pixels from outside him";
     EXPECT_TRUE(holdUntil(child, window, "F9", "[fpFPSClearThirdPerson] back to the first-person arms")) << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

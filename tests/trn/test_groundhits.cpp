@@ -2,6 +2,8 @@
 // per 10 east), the grid walk under them, and bullet paths through a placeholder's tree.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +31,9 @@ TEST(GridTraverse, CellsInOrderWhateverTheDirection)
       {0.5f, 0.5f, 0.5f, 2.5f, 0, {{0, 0}, {0, 1}, {0, 2}}},       // along y
       {-3.5f, 0.5f, 1.5f, 0.5f, 0, {{0, 0}, {1, 0}}},             // starts outside the grid
       {9.5f, 9.5f, 9.7f, 9.6f, 1, {}},                            // one square outside the grid
+      {NAN, 0.5f, 1.5f, 0.5f, 0, {}},                             // no number: no cell
+      {0.5f, 0.5f, 3e38f, 0.5f, 0, {}},                           // beyond any cell number
+      {-INFINITY, 0.5f, 0.5f, 0.5f, 1, {}},
   };
   for (const auto& c : cases) {
     float s[3] = {c.sx, c.sy, 0}, e[3] = {c.ex, c.ey, 0};
