@@ -200,11 +200,19 @@ void interiorCheck(vehVehicle* v) {
   COLLISION_HIT hits[32];
   int count = 0;
   const trnCDTerrainObject* inside = nullptr;
-  if (trncdTestSegmentNearby(&query, hits, &count) && count > 0) {
-    const COLLISION_HIT& h = hits[0];
-    if (h.hit && piIsInteriorMaterial(h.hit->materialId)) inside = h.record;
-  }
   const bool soldier = v->type && v->type->Type == VEH_TYPE_PERSON;
+  // The first hit decides; a soldier riding a carrier (whose deck may lie between him and the
+  // floor below) takes the first hit of an interior material.
+  const bool anyHit = soldier && v->carrierId != 0;
+  if (trncdTestSegmentNearby(&query, hits, &count))
+    for (int i = 0; i < count && i < 32; ++i) {
+      const COLLISION_HIT& h = hits[i];
+      if (h.hit && piIsInteriorMaterial(h.hit->materialId)) {
+        inside = h.record;
+        break;
+      }
+      if (!anyHit) break;
+    }
   TutorialManager* tm = TutorialManager::GetInstance();
   if (inside) {
     obSetFlags3(root, 1u);
