@@ -379,10 +379,14 @@ void checkDrawnTankFollowsItsHeading(Child& child, const std::string& window, co
         keepOnFailure(inside, folder, "tank-turned-inside.ppm");
     }
 
-    // The gun's muzzle in the world: ahead of the tank's centre along its heading.
+    // The gun's muzzle in the world, fired from the gunner's seat: ahead of the tank's centre
+    // along its heading. Then back to the driver's seat.
     const size_t firing = child.text.size();
     double muzzle[2] = {0, 0};
-    ASSERT_TRUE(fireGun(child, window, firing, muzzle)) << child.text.substr(firing);
+    EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text;
+    const bool shot = fireGun(child, window, firing, muzzle);
+    EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found")) << child.text;
+    ASSERT_TRUE(shot) << child.text.substr(firing);
     const std::string fired = "[mlWeaponMountUpdate] maingun fired at ";
     double x = 0, y = 0;
     ASSERT_EQ(std::sscanf(child.text.c_str() + child.text.find(fired, firing) + fired.size(), "%lf %lf", &x, &y), 2);
