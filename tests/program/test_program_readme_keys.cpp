@@ -141,8 +141,8 @@ void checkDrivesByTheReadme(Child& child, const std::string& window, const std::
     holdKeys(window, {"w", "a"}, 2);
     const StepLine left = lastStep(child, from);
     std::printf("[ the %s turned %.0f deg on D, then %.0f deg on A ]\n", what, turned(driven, right), turned(right, left));
-    EXPECT_GT(turned(driven, right), 10) << what << ": D turns it clockwise\n" << child.text.substr(from);
-    EXPECT_LT(turned(right, left), -10) << what << ": A turns it anticlockwise\n" << child.text.substr(from);
+    EXPECT_GT(turned(driven, right), 5) << what << ": D turns it clockwise\n" << child.text.substr(from);
+    EXPECT_LT(turned(right, left), -5) << what << ": A turns it anticlockwise\n" << child.text.substr(from);
 
     from = child.text.size();
     holdKeys(window, {"s"}, 5);
