@@ -518,7 +518,9 @@ void logSteps(const mlVEHICLE* v, int from, int steps)
         if (s != second) {
             if (second >= 0 && count > 0) {
                 const double* u = v->velocity;
-                const double heading = std::fmod(std::fmod(-v->attitude.a2 * 180 / M_PI, 360) + 360, 360);
+                // A soldier faces along his body's -y: half a turn from a vehicle's forward.
+                const double facing = vehicleCategory(v) == VEH_TYPE_PERSON ? 180 : 0;
+                const double heading = std::fmod(std::fmod(facing - v->attitude.a2 * 180 / M_PI, 360) + 360, 360);
                 std::printf("[mlUpdateVehicle] %d steps in game second %d; at %.2f %.2f %.2f m, %.2f m/s%s, heading "
                             "%.1f deg; %d frames\n",
                             count, second, v->position.x, v->position.y, v->position.z,

@@ -22,9 +22,7 @@
 #include "rn/rn.h"
 #include "sky/clutter_near.h"
 #include "trn/trn.h"
-#include "ui/chat.h"
 #include "ui/input.h"
-#include "ui/ui.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehtype.h"
@@ -100,12 +98,6 @@ bool nearestWater(const double p[3], double reach, double out[3])
             }
         }
     return false;
-}
-
-// Tells the player a notice of the string table.
-void notice(const char* key)
-{
-    uiChatPrintfWide(L"%ls", uiLocalize(key));
 }
 
 // Puts the model's origin (its reference point) at a world point: the physics model's position,
@@ -292,13 +284,13 @@ int mlPlaceVehicle(mlVEHICLE* v)
         if (!nearestWater(p, 400, w)) {
             std::fprintf(stderr, "[mlPlaceVehicle] a boat on dry land at %.1f %.1f m and no water within 400 m: refused\n",
                          p[0], p[1]);
-            notice("hud.notice.boat.refused");
+            v->placementNotice = ML_PLACED_BOAT_REFUSED;
             v->placementFailed = 1;
             return 1;
         }
         std::printf("[mlPlaceVehicle] a boat on dry land at %.1f %.1f m: moved %.0f m to the water at %.1f %.1f m\n",
                     p[0], p[1], std::hypot(w[0] - p[0], w[1] - p[1]), w[0], w[1]);
-        notice("hud.notice.boat.moved");
+        v->placementNotice = ML_PLACED_BOAT_MOVED;
         p[0] = w[0];
         p[1] = w[1];
         p[2] = w[2] + mlSpawnLift(v->objectData, category);

@@ -559,6 +559,10 @@ struct mlDEPLOY_LIMITS {
     double deployOpen, deployClose;
 };
 
+// What a placement has to tell the player: a boat put on dry land was moved to the nearest
+// water, or refused for want of any.
+enum { ML_PLACED_NOTHING = 0, ML_PLACED_BOAT_MOVED = 1, ML_PLACED_BOAT_REFUSED = 2 };
+
 struct mlVEHICLE {
     int physicsVersion;
     vehVehicle* vehicle;
@@ -711,6 +715,7 @@ struct mlVEHICLE {
     int graceSide, side;
     int ejectRiders, ejectStamp;
     float gLoad;
+    int placementNotice;             // what the placement has to tell the player (ML_PLACED_*), until told
     double accelerationSum[3];
     int accelerationCount;
     int crewKilled, previousCrewKilled;

@@ -468,6 +468,22 @@ bool persReadoutHasGearbox(const mlVEHICLE* model, int category)
   return false;
 }
 
+const char* persPlacementNoticeKey(int notice)
+{
+  switch (notice) {
+    case ML_PLACED_BOAT_MOVED: return "hud.notice.boat.moved";
+    case ML_PLACED_BOAT_REFUSED: return "hud.notice.boat.refused";
+    default: return nullptr;
+  }
+}
+
+void persPlacementNoticeTick(mlVEHICLE* model)
+{
+  if (!model || model->placementNotice == ML_PLACED_NOTHING) return;
+  if (const char* key = persPlacementNoticeKey(model->placementNotice)) uiChatPrintfWide(L"%ls", uiLocalize(key));
+  model->placementNotice = ML_PLACED_NOTHING;
+}
+
 bool persGasInNeutral(const mlVEHICLE* model, int category)
 {
   if (!model || (category != VEH_TYPE_GROUND && category != VEH_TYPE_SEA) || !model->components) return false;

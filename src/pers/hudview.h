@@ -87,6 +87,11 @@ struct persReadoutGear {
   float colour[4] = {1, 1, 1, 1};
 };
 persReadoutGear persReadoutGearFigures(const mlVEHICLE* model, float handle, uint32_t nowMs);
+// The string key of what a placement has to tell the player (ML_PLACED_*), or null.
+const char* persPlacementNoticeKey(int notice);
+// Tells the player, once, what the placement of his vehicle has to tell (a boat moved off dry land
+// or refused).
+void persPlacementNoticeTick(mlVEHICLE* model);
 // True while the driver of a ground vehicle or boat gives gas (a fifth of the throttle or more)
 // with its gearbox in neutral and it stands: the gas alone does not move it.
 bool persGasInNeutral(const mlVEHICLE* model, int category);

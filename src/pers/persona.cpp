@@ -390,6 +390,8 @@ void persPersonaUpdate()
   persResupplyCheck();
   // 9. Gas given in neutral moves nothing: the driver is told which key puts the gearbox in gear.
   persNeutralNoticeTick(vehicle, model, gState.crewPosition);
+  // 10. What the placement has to tell (a boat put on dry land).
+  persPlacementNoticeTick(model);
 }
 
 void persGetVehicleVelocity(float velocity[3])

@@ -63,6 +63,10 @@ void putAim(vehVehicle* v, VEHICLE_UPDATE_HEADER* h, int gun, int slot, uint8_t 
 
 }  // namespace
 
+namespace {
+constexpr double kSoldierTurn = 3.14159265358979323846;  // half a turn
+}  // namespace
+
 void vehResetOwnStateClock() { gLastSend = 0; }
 
 void vehSetOwnStateSender(VehOwnStateSender sender) { gSender = sender ? sender : sendOnWorld; }
@@ -82,9 +86,12 @@ void vehAccumulateOwnState(vehVehicle* v) {
   if (crew != 0 && crew != 1) return;
   VEH_PHYS_MOTION m{};
   ops.getMotion(v->ml, &m);
-  // A soldier's body keeps its heading as the infantry code counts it.
-  double sent[3] = {m.attitude[0], m.attitude[1], m.attitude[2]};
-  if (!v->type || v->type->Type != VEH_TYPE_PERSON) vehSentAttitude(m.attitude, sent);
+  // The heading travels as the compass bearing the body faces, which is how a receiver places the
+  // body and moves it along. A soldier's forward is his body's -y: he faces half a turn from a
+  // vehicle of the same attitude.
+  double sent[3];
+  vehSentAttitude(m.attitude, sent);
+  if (v->type && v->type->Type == VEH_TYPE_PERSON) sent[2] = std::remainder(sent[2] + kSoldierTurn, 2 * kSoldierTurn);
   for (int i = 0; i < 3; ++i) {
     v->velocity[i] = m.velocity[i];
     v->acceleration[i] = m.acceleration[i];

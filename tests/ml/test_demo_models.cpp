@@ -1756,3 +1756,44 @@ TEST_F(TankKeys, LeftInGearWithoutGasItDoesNotCreepBackwards)
     EXPECT_GT(v.velocity[1], -0.02) << "never backwards";
     EXPECT_GT(ahead, -0.2);
 }
+
+// The README's take-off as a person keys it: the engine started, the stick held fully back (the
+// down arrow), the throttle opened; once off the ground and climbing he lets the stick go. With
+// the stick free and full power the fighter should climb away with its wings near level: 150 m
+// above the field after 40 s, never banked past 45 degrees, never below the height where he let
+// go. It does not yet: the held-back stick lifts the nose to some 40 degrees at 43 m/s, the wings
+// drop to the left and it comes down within 10 s; let go at once it sinks back and runs on the
+// ground. Disabled until the demo fighter's stick-free trim and the keyboard stick are mended.
+TEST_F(DemoWorld, DISABLED_TheFighterClimbsAwayWithTheStickLetGo)
+{
+    constexpr double degree = 3.14159265358979323846 / 180;
+    constexpr double kLetGo = 10;
+    DemoVehicle d("Kestrel_I");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    onTheField(d);
+    const double ground = v.modelPosition.z;
+    v.engineStartRequest = 1;
+    d.runWithControls(5000);
+    v.engineStartRequest = 0;
+    TankKeys::key(3075, 1000);   // full throttle
+    TankKeys::key(3073, -1000);  // the down arrow: the stick fully back
+    int t = 0;
+    for (; t < 40000 && v.modelPosition.z - ground < kLetGo; t += 100)
+        d.runWithControls(100);
+    ASSERT_GE(v.modelPosition.z - ground, kLetGo) << "off the ground";
+    TankKeys::key(3073, 0);  // let go
+    const double letGo = v.modelPosition.z - ground;
+    double worstBank = 0, lowest = 1e9;
+    for (int s = 0; s < 40000; s += 100) {
+        d.runWithControls(100);
+        worstBank = std::max(worstBank, std::fabs(std::remainder(v.attitude.a0, 2 * 3.14159265358979323846)));
+        lowest = std::min(lowest, v.modelPosition.z - ground);
+    }
+    std::printf("[ fighter: let go at %.0f m; after 40 s %.0f m, lowest %.0f m, worst bank %.0f deg, heading %.0f deg ]\n",
+                letGo, v.modelPosition.z - ground, lowest, worstBank / degree, -v.attitude.a2 / degree);
+    EXPECT_GT(v.modelPosition.z - ground, 150) << "climbs away";
+    EXPECT_GT(lowest, letGo - 5) << "never sinks back";
+    EXPECT_LT(worstBank, 45 * degree) << "wings near level";
+    localModel = nullptr;
+}

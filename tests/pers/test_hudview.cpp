@@ -311,6 +311,17 @@ TEST(ReadoutGear, GasInNeutralIsToldWithTheGearUpKey) {
   EXPECT_EQ(persNeutralNotice(L"In neutral %d %s.", "R"), L"In neutral %d %s.") << "the text is no format";
 }
 
+// A boat that its placement moved off dry land, or refused, tells the player so once.
+TEST(ReadoutGear, ABoatPutOnDryLandIsToldOnce) {
+  EXPECT_STREQ(persPlacementNoticeKey(ML_PLACED_BOAT_MOVED), "hud.notice.boat.moved");
+  EXPECT_STREQ(persPlacementNoticeKey(ML_PLACED_BOAT_REFUSED), "hud.notice.boat.refused");
+  EXPECT_EQ(persPlacementNoticeKey(ML_PLACED_NOTHING), nullptr);
+  mlVEHICLE model{};
+  model.placementNotice = ML_PLACED_BOAT_MOVED;
+  persPlacementNoticeTick(&model);
+  EXPECT_EQ(model.placementNotice, ML_PLACED_NOTHING) << "told";
+}
+
 TEST(ReadoutGear, TheGearTextAndColourFollowTheHandleAndTheEngines) {
   const float green[4] = {0.3f, 1, 0.3f, 1}, yellow[4] = {1, 1, 0, 1}, red[4] = {1, 0, 0, 1};
   const float amber[4] = {1, 0.8f, 0, 1}, grey[4] = {0.6f, 0.6f, 0.6f, 1}, brown[4] = {0.7f, 0.5f, 0.3f, 1};

@@ -414,10 +414,11 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     EXPECT_TRUE(child.waitFor("[weapTracerSprites] the first tracer: tracer_792", 30)) << child.text;
     snapshot("online-play.ppm", 8);
 
-    // A third tank of the host stands 15 m ahead of the player's; the player's gun fires at it,
-    // the round strikes it and the hit is reported to the host, which logs it. The host then
-    // sends the tank's turret destroyed: its piece flies off as debris.
+    // A third tank of the host stands 15 m ahead of the player's; the player, in the gunner's seat
+    // (key 2), fires the gun at it, the round strikes it and the hit is reported to the host, which
+    // logs it. The host then sends the tank's turret destroyed: its piece flies off as debris.
     EXPECT_NE(child.text.find(" of Gegner2, side"), std::string::npos) << child.text;
+    EXPECT_TRUE(holdUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text;
     EXPECT_TRUE(holdUntil(host, window, "space", "[testhost] hit on vehicle 6003 by vehicle 5001", 0.5, 10))
         << host.text << child.text;
     // The report reaches the host zone by zone as the client sent it: each struck damage zone with

@@ -384,10 +384,14 @@ void checkDrawnTankFollowsItsHeading(Child& child, const std::string& window, co
         keepOnFailure(inside, folder, "tank-turned-inside.ppm");
     }
 
-    // The gun's muzzle in the world: ahead of the tank's centre along its heading.
+    // The gun's muzzle in the world, fired from the gunner's seat: ahead of the tank's centre
+    // along its heading. Then back to the driver's seat.
     const size_t firing = child.text.size();
     double muzzle[2] = {0, 0};
-    ASSERT_TRUE(fireGun(child, window, firing, muzzle)) << child.text.substr(firing);
+    EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text;
+    const bool shot = fireGun(child, window, firing, muzzle);
+    EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found")) << child.text;
+    ASSERT_TRUE(shot) << child.text.substr(firing);
     const std::string fired = "[mlWeaponMountUpdate] maingun fired at ";
     double x = 0, y = 0;
     ASSERT_EQ(std::sscanf(child.text.c_str() + child.text.find(fired, firing) + fired.size(), "%lf %lf", &x, &y), 2);
@@ -687,9 +691,10 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     // The tank's gun is the weapon model its loadout names, hung on the turret's gun joint.
     EXPECT_NE(child.text.find("[mlSetupVehicleModel] Warden_Mk1 station 1 weapon 1: tankgunn"), std::string::npos)
         << child.text;
-    // The driver fires the gun (space): the round leaves the muzzle ahead of the turret ring
-    // (0, 0.5 m on the vehicle).
+    // The gunner (seat 2) fires the gun (space): the round leaves the muzzle ahead of the turret
+    // ring (0, 0.5 m on the vehicle). The driver has no trigger.
     double ahead[2] = {0, 0}, turned[2] = {0, 0};
+    EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text;
     EXPECT_TRUE(fireGun(child, window, child.text.size(), ahead)) << child.text;
     const double bearingAhead = std::atan2(ahead[1] - 0.5, ahead[0]) * 180 / M_PI;
     EXPECT_NEAR(bearingAhead, 90, 5) << "muzzle at " << ahead[0] << " " << ahead[1];
@@ -703,7 +708,8 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     // Seat 2 (key 2) is the gunner's: his eye node and the model's gun sight "gview2" with its two
     // zoom levels, and the type's sight file found. The sight key (G) shows the sight: its mask
     // and the readout's range line. He turns the turret (the right arrow held 3 s of its 18 s a
-    // turn). Key 1 goes back to the driver's seat, whose next round leaves from the turned muzzle.
+    // turn); his next round leaves from the turned muzzle. Key 1 goes back to the driver's seat.
+    EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found")) << child.text;
     const size_t seat = child.text.size();
     EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text.substr(seat);
     for (const char* line : {"[persEnterVehicle] gun sight node \"gview2\", 2 zoom levels",
@@ -746,8 +752,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     // sight's line at that range.
     EXPECT_TRUE(child.waitFor("[mlAimFireDirectors] director 1 lays gun 1 for ", 10, seat)) << child.text.substr(seat);
     run("xdotool windowfocus --sync " + window + " keydown Right sleep 3 keyup Right 2>/dev/null");
-    EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found")) << child.text.substr(seat);
-    EXPECT_TRUE(fireGun(child, window, seat, turned)) << child.text.substr(seat);
+    EXPECT_TRUE(fireGun(child, window, child.text.size(), turned)) << child.text.substr(seat);
     const double bearingTurned = std::atan2(turned[1] - 0.5, turned[0]) * 180 / M_PI;
     std::printf("[ the muzzle stood at %.2f %.2f m on the tank, bearing %.0f deg, then at %.2f %.2f m, %.0f deg ]\n",
                 ahead[0], ahead[1], bearingAhead, turned[0], turned[1], bearingTurned);
@@ -761,8 +766,8 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 320 240 2>/dev/null");
         for (int i = 0; i < 15; ++i)
             run("xdotool mousemove_relative -- -30 0 sleep 0.1 2>/dev/null");
-        EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found"));
         EXPECT_TRUE(fireGun(child, window, from, laid)) << child.text.substr(from);
+        EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found"));
         const double bearingLaid = std::atan2(laid[1] - 0.5, laid[0]) * 180 / M_PI;
         std::printf("[ laid with the mouse the muzzle stood at %.0f deg ]\n", bearingLaid);
         EXPECT_GT(std::fabs(bearingLaid - bearingTurned), 10) << "the mouse turned the turret";

@@ -252,8 +252,10 @@ TEST_F(Program, TheTankLessonRunsInItsTankToItsEnd)
     EXPECT_TRUE(child.waitFor("[spawn] vehicle type 0 at", 120)) << child.text;
     EXPECT_TRUE(child.waitFor("You stand near Ashford.", 60)) << child.text;
 
-    EXPECT_TRUE(pressUntil(child, window, "w", "Moving. Fire the gun")) << child.text;
-    // The lesson ends when a round leaves the tank's gun: the gun's mount fired it, one of its 40.
+    EXPECT_TRUE(pressUntil(child, window, "w", "Moving. Take the gunner's seat")) << child.text;
+    // The lesson ends when a round leaves the tank's gun, fired from the gunner's seat: the gun's
+    // mount fired it, one of its 40.
+    EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text;
     EXPECT_TRUE(pressUntil(child, window, "space", "Tank lesson complete.")) << child.text;
     // The mount's own line may reach the pipe after the lesson's.
     EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] maingun fired at", 30)) << child.text;

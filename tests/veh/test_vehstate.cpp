@@ -211,3 +211,34 @@ TEST_F(OwnState, RidingOnACarrierCarriesTheRiderBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The heading travels as the compass bearing the body faces (a receiver moves a soldier along it):
+// a vehicle's forward is its body's +y, a soldier's his body's -y, half a turn round.
+TEST_F(Manager, TheSentHeadingIsTheBearingTheBodyFaces) {
+  struct Case {
+    const char* id;
+    double attitude;  // the physics model's third angle (counted anticlockwise)
+    double sent;
+  } cases[] = {
+      {"Warden_Mk1", 0.0, 0.0},
+      {"Warden_Mk1", 0.5, -0.5},
+      {"UK_Rifleman", 0.0, 3.14159265},
+      {"UK_Rifleman", 0.5, 2.64159265},
+      {"UK_Rifleman", -0.5, -2.64159265},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " at " + std::to_string(c.attitude));
+    vehVehicle* v = own(c.id);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->ml, nullptr);
+    fake(v->ml)->motion.attitude[2] = c.attitude;
+    vehAccumulateOwnState(v);
+    EXPECT_NEAR(std::remainder(v->targetAttitude[2] - c.sent, 2 * 3.14159265358979), 0, 1e-5);
+    vehmainDespawn(0);
+    vehmainUpdate();
+  }
+}
+
+}  // namespace

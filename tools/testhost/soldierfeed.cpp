@@ -91,11 +91,11 @@ void positionAt(int64_t ms, double out[3], int soldier)
   out[2] = base ? base[2] : 0.0;
 }
 
-void anchorInView(const double own[3], double heading, bool soldier)
+void anchorInView(const double own[3], double heading)
 {
-  // The client's crew view looks ahead: toward +y from a vehicle with heading 0; a soldier's view
-  // looks along his body's forward axis, toward -y at heading 0.
-  const double ahead = soldier ? -40.0 : 40.0;
+  // The client's view looks the way its vehicle or soldier faces: the heading it sends is that
+  // compass bearing.
+  constexpr double ahead = 40.0;
   anchor[0] = own[0] + ahead * std::sin(heading);
   anchor[1] = own[1] + ahead * std::cos(heading);
   anchor[2] = own[2];
@@ -195,8 +195,7 @@ bool install(qx3test::GameHost& host)
       // The heading travels in the fine or the coarse form, by the record's precision group.
       const int16_t fine = h.fine[VUPD_ATTITUDE][2];
       const int8_t coarse = h.coarse[VUPD_ATTITUDE][2];
-      anchorInView(own, fine != 0 ? vupdFineValue(VUPD_ATTITUDE, fine) : vupdCoarseValue(VUPD_ATTITUDE, coarse),
-                   secondVehicle);
+      anchorInView(own, fine != 0 ? vupdFineValue(VUPD_ATTITUDE, fine) : vupdCoarseValue(VUPD_ATTITUDE, coarse));
       std::printf("[testhost] the first soldier walks from %.1f %.1f %.1f, 40 m into the view of vehicle %u\n",
                   anchor[0], anchor[1], anchor[2], h.handle);
       std::fflush(stdout);

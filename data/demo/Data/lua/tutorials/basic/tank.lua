@@ -1,4 +1,4 @@
--- The first tank lesson: drive off, aim and fire the gun. The player's side comes from the
+-- The first tank lesson: drive off, take the gunner's seat and fire the gun. The player's side comes from the
 -- player package and the country table, the keys from the input package, the nearest town from
 -- the strategic data; the settings are saved when the lesson is done.
 game.LoadLib("input")
@@ -31,7 +31,8 @@ end
 
 function lesson.drive(h, code, pressed, value)
   if code == input.IAC_W and pressed == 1 then
-    say("Moving. Fire the gun with " .. keyName(TANK, input.IMAP_HOLD_MAINTRIGGER) .. ".")
+    say("Moving. Take the gunner's seat with " .. keyName(TANK, input.IMAP_MOM_POSITION_2) ..
+        " and fire the gun with " .. keyName(TANK, input.IMAP_HOLD_MAINTRIGGER) .. ".")
     on(tutorial.TUT_EVENT_WEAPON_FIRE, "shot")
     return 0
   end

@@ -1,0 +1,112 @@
+// The README's key table against the demo data: each key a vehicle's row names is bound in the
+// type's control set to the function it says, and the type's control file lets the seat that the
+// README names use that control (a key bound to a control its seat may not use does nothing).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/file.h"
+#include "imap/src/imap.h"
+#include "support/data_dir.h"
+#include "ui/input.h"
+#include "veh/veh.h"
+#include "veh/vehanim.h"
+#include "veh/vehtype.h"
+#include "weap/weap.h"
+
+namespace {
+
+// True when the control set `cfml` binds the key (its short name) to the function.
+bool binds(const char* cfml, const char* key, const char* function)
+{
+    const int code = qx3FunctionByName(function);
+    const uint32_t control = qx3ControlByShortName(key, 1, 0, 0);
+    if (code <= 0 || control == 0)
+        return false;
+    int handle = fileOpen((std::string("cfml/") + cfml).c_str());
+    if (handle < 0)
+        return false;
+    imapKeymap* map = imapKeymapCreate();
+    imapKeymapRead(map, &handle);
+    fileClose(handle);
+    bool found = false;
+    for (int i = 0; i < imapKeymapCount(map) && !found; ++i) {
+        uint32_t f = 0;
+        imapBinding b;
+        imapKeymapGetEntry(map, i, &f, nullptr, &b);
+        if (f != uint32_t(code) || b.keymapType == IMAP_TYPE_AXIS)
+            continue;
+        for (int k = 0; k < imapBindingKeyCount(b) && !found; ++k)
+            found = b.keys[k] == control;
+    }
+    imapKeymapFree(map);
+    return found;
+}
+
+}  // namespace
+
+TEST(ReadmeKeys, EachKeyReachesAControlItsSeatMayUse)
+{
+    struct Row {
+        const char* vehicle;  // its control file
+        const char* cfml;     // its control set
+        const char* key;
+        const char* function;  // in the control set
+        const char* control;   // in the control file
+        int seat;              // crew position, 0 the first
+    } rows[] = {
+        {"Warden_Mk1", "tank.cfml", "w", "gas", "gas", 0},
+        {"Warden_Mk1", "tank.cfml", "s", "bothbrake", "bothbrake", 0},
+        {"Warden_Mk1", "tank.cfml", "a", "leftbrake", "leftbrake", 0},
+        {"Warden_Mk1", "tank.cfml", "d", "rightbrake", "rightbrake", 0},
+        {"Warden_Mk1", "tank.cfml", "r", "shiftup", "shiftup", 0},
+        {"Warden_Mk1", "tank.cfml", "f", "shiftdown", "shiftdown", 0},
+        {"Warden_Mk1", "tank.cfml", "q", "reverse", "reverse", 0},
+        {"Warden_Mk1", "tank.cfml", "space", "primarytrigger", "primarytrigger", 1},
+        {"Carrier_Lorry", "truck.cfml", "w", "gas", "gas", 0},
+        {"Carrier_Lorry", "truck.cfml", "s", "bothbrake", "bothbrake", 0},
+        {"Carrier_Lorry", "truck.cfml", "d", "steering", "steering", 0},
+        {"Carrier_Lorry", "truck.cfml", "r", "shiftup", "shiftup", 0},
+        {"Carrier_Lorry", "truck.cfml", "f", "shiftdown", "shiftdown", 0},
+        {"Carrier_Lorry", "truck.cfml", "q", "reverse", "reverse", 0},
+        {"UK_Field_Gun", "atgun.cfml", "w", "atgunforwardbackwards", "atgunforwardbackwards", 0},
+        {"UK_Field_Gun", "atgun.cfml", "d", "atgunleftright", "atgunleftright", 0},
+        {"UK_Field_Gun", "atgun.cfml", "space", "primarytrigger", "primarytrigger", 0},
+        {"UK_Field_Gun", "atgun.cfml", "u", "winch", "winch", 0},
+        {"Kestrel_I", "air.cfml", "e", "engstart", "engstart", 0},
+        {"Kestrel_I", "air.cfml", "w", "throttle", "throttle", 0},
+        {"Kestrel_I", "air.cfml", "down", "elevator", "elevator", 0},
+        {"Kestrel_I", "air.cfml", "a", "rudder", "rudder", 0},
+        {"Kestrel_I", "air.cfml", "f", "flapcontrol", "flapcontrol", 0},
+        {"Kestrel_I", "air.cfml", "g", "gearhandle", "gearhandle", 0},
+        {"Kestrel_I", "air.cfml", "space", "primarytrigger", "primarytrigger", 0},
+        {"Harbour_Launch", "sea.cfml", "w", "gas", "gas", 0},
+        {"Harbour_Launch", "sea.cfml", "r", "shiftup", "shiftup", 0},
+        {"Harbour_Launch", "sea.cfml", "f", "shiftdown", "shiftdown", 0},
+        {"Harbour_Launch", "sea.cfml", "q", "reverse", "reverse", 0},
+        {"Harbour_Launch", "sea.cfml", "a", "leftbrake", "leftbrake", 0},
+        {"Harbour_Launch", "sea.cfml", "d", "rightbrake", "rightbrake", 0},
+        {"Harbour_Launch", "sea.cfml", "u", "winch", "winch", 0},
+        {"Harbour_Launch", "sea.cfml", "t", "ridetransport", "ridetransport", 0},
+    };
+    qx3test::DataDir guard;  // restores the data prefix afterwards
+    fileSetDataPrefix(qx3test::demoDataRoot().c_str());
+    ASSERT_EQ(weapLoadWeaponLists("/th_trelk/weapon/"), 1);
+    ASSERT_EQ(vehLoadTypes(), 0);
+    imapInit();
+    qx3InputInit();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.vehicle) + " " + r.key + " " + r.function);
+        EXPECT_TRUE(binds(r.cfml, r.key, r.function)) << r.cfml << " does not bind the key";
+        vehType* type = vehTypeGetById(r.vehicle);
+        ASSERT_NE(type, nullptr);
+        ASSERT_EQ(vehanimLoadControlFile(type), 0);
+        EXPECT_EQ(vehanimIsControlAllowed(r.control, r.seat), 1) << "the seat may not use it";
+    }
+    // The tank's driver has no trigger: the gun is the gunner's.
+    vehanimLoadControlFile(vehTypeGetById("Warden_Mk1"));
+    EXPECT_EQ(vehanimIsControlAllowed("primarytrigger", 0), 0);
+    vehanimResetCockpitControls();
+    qx3InputShutdown();
+    vehFreeTypes();
+}
