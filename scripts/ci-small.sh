@@ -76,8 +76,13 @@ for run in $(seq "$runs"); do
   result=$([ "$status" = 0 ] && echo passed || echo "FAILED (status $status)")
   [ "$status" = 0 ] || failed=1
   printf 'ci-small: run %d %s in %dm%02ds (%s)\n' "$run" "$result" $((total / 60)) $((total % 60)) "$log"
-  # CTest's own summary and the slowest tests.
+  # CTest's own summary, the time before the tests (packages, configure, builds) and the slowest tests.
   grep -E "tests passed|Total Test time" "$log" | sed 's/^/  /'
+  tests=$(sed -n 's/^Total Test time (real) = *\([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  if [ -n "$tests" ]; then
+    printf '  %dm%02ds before the tests (packages, configure, builds), %dm%02ds of tests\n' \
+      $(((total - tests) / 60)) $(((total - tests) % 60)) $((tests / 60)) $((tests % 60))
+  fi
   grep -E "^ *[0-9]+/[0-9]+ Test +#[0-9]+: " "$log" | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*[ ]([0-9.]+) sec$/\2 \1/' |
     sort -rn | head -n 8 | awk '{ printf "  %7.1f s  %s\n", $1, $2 }'
   grep -E "^ *[0-9]+ - .*\((Failed|Timeout|Not Run|SEGFAULT|Subprocess aborted)\)" "$log" | sed 's/^/  /'

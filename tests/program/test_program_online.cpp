@@ -280,11 +280,12 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     QX3_NEEDS_X();
     if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
-    // The host's killing hit on the player's first vehicle comes 120 s after the player's first
-    // state (after the sortie's other events, on a slow machine too); the forced exit stays off:
-    // the player leaves by the HUD's button. Besides its moving tank and fighter, a third vehicle,
-    // a tank, stands 15 m ahead of the player's, to be shot at.
-    ASSERT_NO_FATAL_FAILURE(login({"-hitafter", "120", "-exitafter", "0", "-players", "3", "-target"}));
+    // The host's killing hit on the player's first vehicle comes 70 s after the player's first
+    // state (on a slow machine it may come before the sortie's other events are through: its
+    // lines are looked for from the spawn on); the forced exit stays off: the player leaves by the
+    // HUD's button. Besides its moving tank and fighter, a third vehicle, a tank, stands 15 m
+    // ahead of the player's, to be shot at.
+    ASSERT_NO_FATAL_FAILURE(login({"-hitafter", "70", "-exitafter", "0", "-players", "3", "-target"}));
 
     // The loading screen is up while the start-up goes on past the logins: a drawn picture,
     // not a cleared window.

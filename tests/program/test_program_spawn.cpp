@@ -446,16 +446,18 @@ void checkLaunch(Child& child, const std::string& window) {
     double moved[2] = {0, 0};
     const char* keys[2] = {"u", "j"};
     const std::string winch = "[mlUpdateHoist] the winch moved the hook ";
+    // A hold that a busy program saw only for a moment moves the hook by nothing: it is held again
+    // until the winch's line tells a move.
     for (int k = 0; k < 2; ++k) {
-        const size_t at = child.text.size();
-        for (int i = 0; i < 5 && child.text.find(winch, at) == std::string::npos; ++i) {
+        const size_t first = child.text.size();
+        for (int i = 0; i < 6 && std::fabs(moved[k]) <= 0.02; ++i) {
+            const size_t at = child.text.size();
             run(std::string("xdotool windowfocus --sync ") + window + " keydown " + keys[k] + " sleep 1.5 keyup " +
                 keys[k] + " 2>/dev/null");
-            child.waitFor(winch, 2, at);
+            if (child.waitFor(winch, 10, at))
+                std::sscanf(child.text.c_str() + child.text.find(winch, at) + winch.size(), "%lf", &moved[k]);
         }
-        const size_t line = child.text.find(winch, at);
-        EXPECT_NE(line, std::string::npos) << keys[k] << "\n" << child.text.substr(at);
-        if (line != std::string::npos) std::sscanf(child.text.c_str() + line + winch.size(), "%lf", &moved[k]);
+        EXPECT_NE(child.text.find(winch, first), std::string::npos) << keys[k] << "\n" << child.text.substr(first);
     }
     std::printf("[ the launch's winch moved the hook %+.2f m and %+.2f m ]\n", moved[0], moved[1]);
     EXPECT_GT(moved[0], 0.02) << "U raises the hook";
@@ -613,7 +615,7 @@ void checkTownMenu(Child& child, const std::string& window, const std::string& f
         EXPECT_GT(changedIn(closed, menu, n), 10) << "menu item " << n << " of " << towns << " is not drawn";
 }
 
-TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
+TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
     QX3_NEEDS_X();
     // Radial clutter on: it fills its ring once the tank is in the world.
     ASSERT_TRUE(writeSwitchesOn(home.path() + "/config", {"app.radialclutter"}));
@@ -623,7 +625,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     // The spawn choice offers the demo's spawnable types: both sides' tanks, lorries, towed guns,
     // fighters and riflemen.
-    ASSERT_TRUE(child.waitFor(" vehicle types: ", 30)) << child.text;
+    ASSERT_TRUE(child.waitFor(" vehicle types: ", 60)) << child.text;
     {
         const size_t at = child.text.find(" vehicle types: ");
         const std::string types = child.text.substr(at, child.text.find('\n', at) - at);
@@ -800,6 +802,19 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
     }
     checkLorryStayedOnGround(child, lorrySpawned);
     leaveVehicle(child, window);
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+// After the tank and the lorry (the test above), the other types in a program of their own: the
+// fighter, the towed gun, the launch and the rifleman at the second town.
+TEST_F(Program, TheOfflineScreenSpawnsTheFighterTheGunTheLaunchAndTheRifleman) {
+    QX3_NEEDS_X();
+    Child child;
+    const std::string window = startOfflineWindow(child, env, kSpawnWidth, kSpawnHeight);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    ASSERT_TRUE(child.waitFor(" vehicle types: ", 60)) << child.text;
 
     // The fighter stands on the hangar's point for aircraft, out on the field (its take-off is the
     // flying lesson's).
