@@ -29,7 +29,7 @@ struct Point {
 };
 constexpr Point kPlayOffline{512, 328}, kSettings{512, 408}, kTraining{512, 478};
 constexpr Point kHudMap{820, 28}, kHudMenu{952, 28};
-constexpr Point kSettingsBack{512, 546};
+constexpr Point kSettingsBack{512, 546}, kTooltipsBox{352, 303};
 constexpr Point kExitLeave{442, 402};
 constexpr Point kResultsContinue{512, 546};
 constexpr Point kHostLostLogin{512, 438};
@@ -134,7 +134,15 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
 
     // The settings dialog opens over the offline screen and its Back leads to a screen whose
     // buttons answer.
+    // Its check boxes show the settings (all on before anything is stored); one turned off is
+    // shown off when the dialog opens again.
     ASSERT_TRUE(clickUntil(child, window, kSettings, "[controls] ")) << child.text;
+    EXPECT_NE(child.text.find("[settings] boxes: tooltips 1, showreadout 1, playmusic 1"), std::string::npos)
+        << child.text;
+    clickDesign(window, kWidth, kHeight, kTooltipsBox.x, kTooltipsBox.y);
+    ASSERT_TRUE(clickUntil(child, window, kSettingsBack, "[settings] closed")) << child.text;
+    ASSERT_TRUE(clickUntil(child, window, kSettings, "[settings] boxes: tooltips 0")) << child.text;
+    clickDesign(window, kWidth, kHeight, kTooltipsBox.x, kTooltipsBox.y);
     ASSERT_TRUE(clickUntil(child, window, kSettingsBack, "[settings] closed")) << child.text;
     ASSERT_TRUE(clickUntil(child, window, kPlayOffline, "[hud] shown")) << "no way on after the settings\n"
                                                                           << child.text;
@@ -223,6 +231,18 @@ TEST_F(Program, NoScreenTrapsThePlayerOnline)
     const std::string results = child.text.substr(shown, child.text.find('\n', shown) - shown);
     for (const char* part : {"Kills:", "Points scored:", "Mission "})
         EXPECT_NE(results.find(part), std::string::npos) << results;
+    // The text stands on the screen: light lines in the results window's body (560 x 290 at
+    // (232, 254) of the design screen, from the bottom).
+    {
+        Picture picture;
+        usleep(500000);
+        ASSERT_TRUE(grabWindow(window, picture));
+        auto light = [](const uint8_t* c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
+        const int x0 = 232 * kWidth / 1024, x1 = (232 + 560) * kWidth / 1024;
+        const int y0 = (768 - 254 - 290) * kHeight / 768, y1 = (768 - 254) * kHeight / 768;
+        EXPECT_GT(picture.count(x0, y0, x1, y1, light), 50) << "no text on the results screen";
+        keepOnFailure(picture, home.path(), "screens-results.ppm");
+    }
     ASSERT_TRUE(clickUntil(child, window, kResultsContinue, "[results] back to the persona screen")) << child.text;
     expectChatWindow(window, home.path(), "screens-persona-after-sortie.ppm");
     from = child.text.size();

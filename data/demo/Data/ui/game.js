@@ -245,8 +245,14 @@ var settingsPageBoxes = ["tooltips", "showreadout", "playmusic"];
 function settingsPageLoad(page) {
     for (var i = 0; i < settingsPageBoxes.length; i++) {
         var box = page.findview(settingsPageBoxes[i]);
-        if (box) box.checked = game.settings[settingsPageBoxes[i]] ? 1 : 0;
+        // A setting never stored reads as its default, which is on for all three (the settings
+        // object has no value for it then).
+        if (box) box.checked = game.getpref("app." + settingsPageBoxes[i], 0, true) ? 1 : 0;
     }
+    game.consoleprint("[settings] boxes: " + settingsPageBoxes.map(function (name) {
+        var box = page.findview(name);
+        return name + " " + (box ? box.checked : "?");
+    }).join(", ") + "\n");
     // The controls tab names the first functions of the general key map, and logs what each
     // is bound to.
     var controls = game.getkeymaps(0);
@@ -364,7 +370,11 @@ function hostLostShow() {
 function resultsContinue() {
     var page = game.findview("missionresults");
     if (page) page.close();
-    if (!game.findview("persona")) game.loadscreen("persona");
+    if (!game.findview("persona")) {
+        game.loadscreen("persona");
+        // The chat window stands over the screen, as before the sortie.
+        game.reloadchat();
+    }
     game.consoleprint("[results] back to the persona screen\n");
 }
 
