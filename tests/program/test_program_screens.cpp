@@ -29,7 +29,7 @@ struct Point {
 };
 constexpr Point kPlayOffline{512, 328}, kSettings{512, 408}, kTraining{512, 478};
 constexpr Point kHudMap{820, 28}, kHudMenu{952, 28};
-constexpr Point kSettingsBack{512, 546}, kTooltipsBox{352, 303};
+constexpr Point kSettingsBack{512, 546}, kTooltipsBox{352, 303}, kAboutTab{543, 235};
 constexpr Point kExitLeave{442, 402};
 constexpr Point kResultsContinue{512, 546};
 constexpr Point kHostLostLogin{512, 438};
@@ -140,6 +140,22 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
     EXPECT_NE(child.text.find("[settings] boxes: tooltips 1, showreadout 1, playmusic 1"), std::string::npos)
         << child.text;
     clickDesign(window, kWidth, kHeight, kTooltipsBox.x, kTooltipsBox.y);
+    // The About tab has its text: dark lines on the blue page.
+    {
+        auto dark = [](const uint8_t* c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; };
+        const int x0 = 342 * kWidth / 1024, x1 = 682 * kWidth / 1024;
+        const int y0 = 280 * kHeight / 768, y1 = 420 * kHeight / 768;
+        Picture about;
+        for (int i = 0; i < 10; ++i) {
+            clickDesign(window, kWidth, kHeight, kAboutTab.x, kAboutTab.y);
+            usleep(500000);
+            ASSERT_TRUE(grabWindow(window, about));
+            if (about.count(x0, y0, x1, y1, dark) > 100)
+                break;
+        }
+        EXPECT_GT(about.count(x0, y0, x1, y1, dark), 100) << "the About tab is empty";
+        keepOnFailure(about, home.path(), "screens-about.ppm");
+    }
     ASSERT_TRUE(clickUntil(child, window, kSettingsBack, "[settings] closed")) << child.text;
     ASSERT_TRUE(clickUntil(child, window, kSettings, "[settings] boxes: tooltips 0")) << child.text;
     clickDesign(window, kWidth, kHeight, kTooltipsBox.x, kTooltipsBox.y);
