@@ -36,19 +36,6 @@
 #include "veh/vehphys.h"
 #include "weap/weap.h"
 
-const uint32_t gameloopPeriodMs[GAMELOOP_PERIODS] = {1000, 500, 333, 250, 200, 100, 50, 10};
-
-int gameloopTime = 0;
-int64_t gameloopTime64 = 0;
-int gameloopSeconds = 0;
-uint32_t gameloopPeriodCounts[GAMELOOP_PERIODS];
-uint32_t gameloopPeriodTicks[GAMELOOP_PERIODS];
-float gameloopFrameRate = 0.0f;
-float gameloopSineTable[GAMELOOP_SINE_ENTRIES];
-float gameloopSineScale = 0.0f;
-int gameloopKeyBlock = 0;
-int gameloopMouseBlock = 0;
-
 namespace {
 
 // Idle time after which the client reports itself away, and the spacing of the idle checks.
@@ -58,11 +45,6 @@ constexpr int kIdleCheckMs = 5000;
 // Spacing of the expiry sweep of server-tracked objects while offline.
 constexpr int kExpirySweepMs = 2000;
 
-uint32_t (*clockNow)() = nullptr;
-bool clockStarted = false;
-uint32_t startTime = 0;     // the clock's reading at the first tick
-uint32_t lastRawTime = 0;   // the clock's reading at the previous tick (for the 64-bit time)
-int previousFrameTime = 0;
 
 GameloopIdle idle = {0, 0, 0};
 
@@ -75,27 +57,7 @@ int lastExpirySweep = 0;
 
 GameloopStages stages = {};
 
-uint32_t readClock() { return clockNow ? clockNow() : sysGetMilliseconds(); }
-
 }  // namespace
-
-void gameloopSetClock(uint32_t (*now)())
-{
-    clockNow = now;
-    clockStarted = false;
-}
-
-uint32_t gameloopGetTime() { return uint32_t(gameloopTime); }
-
-void gameloopBuildSineTable()
-{
-    gameloopSineScale = 5215.189f;
-    const float step = 6.2831855f * (1.0f / 32768.0f);
-    for (int i = 0; i < GAMELOOP_SINE_ENTRIES; ++i) {
-        float angle = float(i) * step;
-        gameloopSineTable[i] = float(std::sin(double(angle)));
-    }
-}
 
 // ---- load-time initialisation ---------------------------------------------------------------
 
@@ -150,26 +112,9 @@ int gameloopInit()
 
 int gameloopTick()
 {
-    previousFrameTime = gameloopTime;
-    uint32_t raw = readClock();
-    if (!clockStarted) {
-        clockStarted = true;
-        startTime = raw;
-        lastRawTime = raw;
-    }
-    gameloopTime = int(raw - startTime);
-    gameloopTime64 += int64_t(uint32_t(raw - lastRawTime));
-    lastRawTime = raw;
-    gameloopSeconds = int(gameloopTime64 / 1000);
-
     uint32_t base = 0;
     piGetFrameRateStart(&base);
-    uint32_t elapsed = uint32_t(gameloopTime) - base;
-    for (int p = 0; p < GAMELOOP_PERIODS; ++p) {
-        uint32_t count = elapsed / gameloopPeriodMs[p];
-        gameloopPeriodTicks[p] = count - gameloopPeriodCounts[p];
-        gameloopPeriodCounts[p] = count;
-    }
+    gameloopAdvanceClock(base);
     return 0;
 }
 
@@ -437,7 +382,6 @@ int gameloopMeasureFrameRate()
         measuredFrameCount = frames;
         measuredTime = gameloopTime;
     }
-    previousFrameTime = gameloopTime;
     piResetFrameStats();
     return 1;
 }
@@ -505,16 +449,7 @@ int gameloopUnsortedPassHook(int before) { return 1; }
 
 void gameloopResetForTests()
 {
-    clockNow = nullptr;
-    clockStarted = false;
-    startTime = lastRawTime = 0;
-    previousFrameTime = 0;
-    gameloopTime = 0;
-    gameloopTime64 = 0;
-    gameloopSeconds = 0;
-    std::memset(gameloopPeriodCounts, 0, sizeof gameloopPeriodCounts);
-    std::memset(gameloopPeriodTicks, 0, sizeof gameloopPeriodTicks);
-    gameloopFrameRate = 0.0f;
+    gameloopResetClockForTests();
     idle = {0, 0, 0};
     measuredFrameCount = 0;
     measuredTime = 0;

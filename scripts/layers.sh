@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Checks that the modules depend downward only. Reads the layer table (cmake/layers.cmake), every
+# module's declared dependencies (qx3_module DEPS and PRIVATE_DEPS) and every #include of the
+# sources under src/, platform/, kaui/ and imap/, and fails with a list of each dependency or
+# include that names a module of a higher layer (file, line, module and its layer, target and its
+# layer), and of each circle between modules. Tests and tools are not checked.
+#   bash scripts/layers.sh            check; exit 1 on any upward edge or circle
+#   bash scripts/layers.sh --summary  also print the module graph's edges
+set -euo pipefail
+cd "$(dirname "$0")/.."
+exec python3 - "$@" <<'PY'
+import os, re, sys
+
+summary = "--summary" in sys.argv[1:]
+ROOTS = ["src", "platform", "kaui", "imap"]
+
+def cmake_sets(text):
+    out = {}
+    for m in re.finditer(r"set\(\s*(\w+)\s+([^)]*)\)", text):
+        out[m.group(1)] = m.group(2).split()
+    return out
+
+table = cmake_sets(open("cmake/layers.cmake").read())
+layers = table["QX3_LAYERS"]
+layer_of = {}
+for i, name in enumerate(layers):
+    for mod in table.get("QX3_LAYER_" + name, []):
+        layer_of[mod] = i
+
+# Modules, their folders, their declared dependencies and the sources of split folders.
+modules = {}          # name -> {"dir", "deps": [(dep, line)], "files": set or None, "exclude": set}
+problems = []
+for root in ROOTS:
+    for d, _, files in os.walk(root):
+        if "CMakeLists.txt" not in files:
+            continue
+        path = os.path.join(d, "CMakeLists.txt")
+        text = open(path).read()
+        sets = cmake_sets(text)
+        if "LINK_INTERFACE_MULTIPLICITY" in text:
+            problems.append(f"{path}: LINK_INTERFACE_MULTIPLICITY (the libraries must link in one pass)")
+        for m in re.finditer(r"qx3_module\(([^)]*)\)", text):
+            line = text.count("\n", 0, m.start()) + 1
+            toks = m.group(1).split()
+            name, section, deps, files_, excl = None, None, [], None, set()
+            for t in toks:
+                if t in ("NAME", "DEPS", "PRIVATE_DEPS", "SOURCES", "FILES", "EXCLUDE"):
+                    section = t
+                    continue
+                if section == "NAME":
+                    name = t
+                elif section in ("DEPS", "PRIVATE_DEPS"):
+                    deps.append(t)
+                elif section in ("FILES", "EXCLUDE"):
+                    v = re.fullmatch(r"\$\{(\w+)\}", t)
+                    vals = sets.get(v.group(1), []) if v else [t]
+                    if section == "FILES":
+                        files_ = (files_ or set()) | set(vals)
+                    else:
+                        excl |= set(vals)
+            modules[name] = {"dir": d, "deps": [(x, line) for x in deps], "files": files_,
+                             "exclude": excl, "cmake": path}
+
+for name in modules:
+    if name not in layer_of:
+        problems.append(f"{modules[name]['cmake']}: module {name} is in no layer of cmake/layers.cmake")
+
+def module_of_file(path):
+    d, base = os.path.split(path)
+    stem = os.path.splitext(base)[0]
+    cands = [n for n, m in modules.items() if m["dir"] == d]
+    if not cands:
+        return None
+    if len(cands) == 1:
+        return cands[0]
+    # A folder holding two modules: the one whose FILES list has the source (or the header's
+    # source of the same name); otherwise the folder's globbing module.
+    for n in cands:
+        fl = modules[n]["files"]
+        if fl and (base in fl or any(os.path.splitext(f)[0] == stem for f in fl)):
+            return n
+    for n in cands:
+        if modules[n]["files"] is None:
+            return n
+    return cands[0]
+
+def resolve(inc, src):
+    for c in (os.path.join(os.path.dirname(src), inc), os.path.join("src", inc), inc):
+        if os.path.isfile(c):
+            return os.path.normpath(c)
+    return None
+
+def lname(m):
+    return layers[layer_of[m]] if m in layer_of else "?"
+
+edges = {}   # (a, b) -> first place
+for name, m in modules.items():
+    for dep, line in m["deps"]:
+        if dep in layer_of:
+            edges.setdefault((name, dep), f"{m['cmake']}:{line}")
+            if name in layer_of and layer_of[dep] > layer_of[name]:
+                problems.append(f"{m['cmake']}:{line}: module {name} ({lname(name)}) declares {dep} ({lname(dep)})")
+
+inc_re = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+for root in ROOTS:
+    for d, _, files in os.walk(root):
+        for f in sorted(files):
+            if not f.endswith((".cpp", ".c", ".h", ".hpp", ".inl")):
+                continue
+            src = os.path.join(d, f)
+            mod = module_of_file(src)
+            if mod is None:
+                continue
+            with open(src, errors="replace") as fh:
+                for no, text in enumerate(fh, 1):
+                    mm = inc_re.match(text)
+                    if not mm:
+                        continue
+                    target = resolve(mm.group(1), src)
+                    if not target:
+                        continue
+                    tmod = module_of_file(target)
+                    if tmod is None or tmod == mod:
+                        continue
+                    edges.setdefault((mod, tmod), f"{src}:{no}")
+                    if mod in layer_of and tmod in layer_of and layer_of[tmod] > layer_of[mod]:
+                        problems.append(f"{src}:{no}: {mod} ({lname(mod)}) includes {mm.group(1)} "
+                                        f"of {tmod} ({lname(tmod)})")
+
+# Circles: strongly connected components of more than one module.
+graph = {}
+for a, b in edges:
+    graph.setdefault(a, set()).add(b)
+index, low, stack, on, comps, counter = {}, {}, [], set(), [], [0]
+def strong(v):
+    index[v] = low[v] = counter[0]; counter[0] += 1
+    stack.append(v); on.add(v)
+    for w in graph.get(v, ()):
+        if w not in index:
+            strong(w); low[v] = min(low[v], low[w])
+        elif w in on:
+            low[v] = min(low[v], index[w])
+    if low[v] == index[v]:
+        comp = []
+        while True:
+            w = stack.pop(); on.discard(w); comp.append(w)
+            if w == v:
+                break
+        if len(comp) > 1:
+            comps.append(sorted(comp))
+sys.setrecursionlimit(10000)
+for v in sorted(set(a for a, _ in edges) | set(b for _, b in edges)):
+    if v not in index:
+        strong(v)
+for comp in comps:
+    inner = [f"{a} -> {b} ({edges[(a, b)]})" for (a, b) in sorted(edges) if a in comp and b in comp]
+    problems.append("circle between modules " + ", ".join(comp) + ": " + "; ".join(inner))
+
+if summary:
+    for (a, b), where in sorted(edges.items()):
+        print(f"{a} ({lname(a)}) -> {b} ({lname(b)})   first at {where}")
+if problems:
+    for p in problems:
+        print(p)
+    print(f"layers: {len(problems)} upward dependencies, includes or circles", file=sys.stderr)
+    sys.exit(1)
+print("layers: every module depends downward only")
+PY
