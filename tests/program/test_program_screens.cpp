@@ -139,7 +139,7 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
     ASSERT_TRUE(clickUntil(child, window, kSettings, "[controls] ")) << child.text;
     EXPECT_NE(child.text.find("[settings] boxes: tooltips 1, showreadout 1, playmusic 1"), std::string::npos)
         << child.text;
-    clickDesign(window, kWidth, kHeight, kTooltipsBox.x, kTooltipsBox.y);
+    ASSERT_TRUE(clickUntil(child, window, kTooltipsBox, "[settings] tooltips off")) << child.text;
     // The About tab has its text: dark lines on the blue page.
     {
         auto dark = [](const uint8_t* c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; };
@@ -158,7 +158,7 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
     }
     ASSERT_TRUE(clickUntil(child, window, kSettingsBack, "[settings] closed")) << child.text;
     ASSERT_TRUE(clickUntil(child, window, kSettings, "[settings] boxes: tooltips 0")) << child.text;
-    clickDesign(window, kWidth, kHeight, kTooltipsBox.x, kTooltipsBox.y);
+    ASSERT_TRUE(clickUntil(child, window, kTooltipsBox, "[settings] tooltips on")) << child.text;
     ASSERT_TRUE(clickUntil(child, window, kSettingsBack, "[settings] closed")) << child.text;
     ASSERT_TRUE(clickUntil(child, window, kPlayOffline, "[hud] shown")) << "no way on after the settings\n"
                                                                           << child.text;

@@ -275,6 +275,12 @@ function settingsPageLoad(page) {
     }
 }
 
+// A box clicked: its setting follows it (and stays in the settings store).
+function settingsBoxClicked(name, box) {
+    game.settings[name] = box.checked != 0;
+    game.consoleprint("[settings] " + name + (box.checked != 0 ? " on" : " off") + "\n");
+}
+
 // The key-map editor: a cell starts and ends capturing a binding; a change is saved at once.
 game.onkeymapenter = function (cell) {
     game.consoleprint("[keymap] capturing " + cell.scriptname + "\n");
