@@ -705,11 +705,11 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheRifleman) {
         EXPECT_TRUE(skyAboveGroundBelow(gunner));
         EXPECT_GT(edgeBlack(sight), edges * 4 / 5) << "of " << edges << " edge pixels";
         // The readout prints the range knob's setting on a line of its own under the HUD's
-        // distance line: yellow text at the bottom right (the readout's left edge is 300 of the
-        // 1024 design units left of its right edge at 1012).
+        // distance line: yellow text at the bottom right (the readout keeps its right edge and
+        // fits its width to its widest line).
         auto yellow = [](const uint8_t* c) { return c[0] > 150 && c[1] > 150 && c[2] < 100; };
         const int y0 = h * 453 / 480, y1 = h * 465 / 480;
-        const int x0 = w * 712 / 1024, x1 = x0 + w / 10;
+        const int x0 = w * 3 / 4, x1 = w;
         EXPECT_LT(gunner.count(x0, y0, x1, y1, yellow), 5);
         EXPECT_GT(sight.count(x0, y0, x1, y1, yellow), 10) << "no range line in the readout";
         keepOnFailure(gunner, home.path(), "tank-gunner.ppm");
