@@ -76,22 +76,10 @@ function spawnChoiceLoad(screen, throughHost) {
     spawnThroughHost = throughHost ? true : false;
     var panel = screen.findview("spawnchoice");
     if (!panel) return;
-    // The town menu (the "..." button beside the town button, or a right click on it) lists every
-    // town; an item picks its town. Its items lie over the vehicle buttons: a layer above theirs.
-    var towns = game.cps;
-    var items = "";
-    for (var t = 0; t < towns.length; t++)
-        items += '<ctxmenu id="spawntown' + t + '" width="160" height="20" layer="1" style="background-color: #d8d8d8;" onclick="spawnPickTown(' + t + ')"/>';
-    var menu = panel.addmenu('<ctxmenu id="spawntownmenu" x="10" y="340" width="160" height="20" layer="1">' + items +
-                             '</ctxmenu>');
-    // It opens only when asked for (its button or a right click), never with the screen.
-    if (menu) menu.visible = false;
-    for (var n = 0; menu && n < towns.length; n++) {
-        var item = panel.findview("spawntown" + n);
-        if (item) item.text = towns[n].name;
-    }
+    // The town menu opens when asked for (spawnTownMenu), never with the screen: a menu made
+    // here would stand open over the vehicle buttons and take the first click.
     var townButton = panel.findview("spawntown");
-    if (townButton && menu) townButton.addevent("onrightclick", "spawnTownMenu()");
+    if (townButton) townButton.addevent("onrightclick", "spawnTownMenu()");
     var types = game.spawnablevehicles;
     var ids = [];
     for (var k = 0; k < types.length; k++) ids.push(types[k].id);
@@ -104,9 +92,22 @@ function spawnChoiceLoad(screen, throughHost) {
     spawnShowTown(panel);
     trainingShowLesson(panel);
 }
+// The town menu (the "..." button beside the town button, or a right click on it) lists every
+// town; an item picks its town. Its items lie over the vehicle buttons: a layer above theirs.
+// It closes by itself, so it is made anew each time it opens.
 function spawnTownMenu() {
-    var menu = game.findview("spawntownmenu");
-    if (menu) menu.visible = true;
+    var panel = game.findview("spawnchoice");
+    if (!panel || game.findview("spawntownmenu")) return;
+    var towns = game.cps;
+    var items = "";
+    for (var t = 0; t < towns.length; t++)
+        items += '<ctxmenu id="spawntown' + t + '" width="160" height="20" layer="1" style="background-color: #d8d8d8;" onclick="spawnPickTown(' + t + ')"/>';
+    var menu = panel.addmenu('<ctxmenu id="spawntownmenu" x="10" y="340" width="160" height="20" layer="1">' + items +
+                             '</ctxmenu>');
+    for (var n = 0; menu && n < towns.length; n++) {
+        var item = panel.findview("spawntown" + n);
+        if (item) item.text = towns[n].name;
+    }
     game.consoleprint("[spawn] town menu of " + game.cps.length + " towns\n");
 }
 function spawnPickTown(index) {
