@@ -108,6 +108,7 @@ function spawnTownMenu() {
         var item = panel.findview("spawntown" + n);
         if (item) item.text = towns[n].name;
     }
+    if (menu) menu.visible = true;
     game.consoleprint("[spawn] town menu of " + game.cps.length + " towns\n");
 }
 function spawnPickTown(index) {
