@@ -5,6 +5,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -253,7 +254,14 @@ void sysSetFullScreen(int fullScreen)
 
     if (fullScreen && !ws.enterFullScreen(gDisplay.display, gDisplay.bestMode)) {
         // The display offers no switch (or the window manager refused it): the game goes on in a
-        // window of the chosen size.
+        // window of the chosen size, or of the display's when that is smaller.
+        PlatRect screen;
+        if (ws.displayBounds(gDisplay.display, screen) && screen.w > 0 && screen.h > 0) {
+            gDisplay.windowRect.w = std::min(gDisplay.windowRect.w, float(screen.w));
+            gDisplay.windowRect.h = std::min(gDisplay.windowRect.h, float(screen.h));
+            gDisplay.windowRect.x = float(screen.w) * 0.5f - gDisplay.windowRect.w * 0.5f + float(screen.x);
+            gDisplay.windowRect.y = float(screen.h) * 0.5f - gDisplay.windowRect.h * 0.5f + float(screen.y);
+        }
         std::printf("[sysSetFullScreen] full screen could not be entered; the game shows in a "
                     "%dx%d window\n",
                     int(gDisplay.windowRect.w), int(gDisplay.windowRect.h));

@@ -105,6 +105,8 @@ const std::map<std::string, std::string>& stringTable()
         {"dorv_ERROR", "The connection to the server failed (network error %d)."},
         {"UNKOWN_DOMAIN", "An unexpected error occurred: %@"},
         {"download completed", "Download completed"},
+        {"README_MISSING", "The read-me file %@ is not there."},
+        {"README_NO_OPENER", "No program could open the read-me file %@ (xdg-open is missing or failed). Open it with a text viewer."},
     };
     return table;
 }
@@ -441,9 +443,17 @@ void QX3AppDelegate::goOGM()
 
 void QX3AppDelegate::doReadme()
 {
-    std::string path = platDataFolder() + "/README";
-    if (!platOpenExternal(path))
-        std::printf("[launcher] could not open %s\n", path.c_str());
+    // A read-me that cannot be shown is told to the user, not only logged.
+    const std::string path = platDataFolder() + "/README";
+    std::string message;
+    if (access(path.c_str(), R_OK) != 0)
+        message = launcherFormat(launcherLocalized("README_MISSING"), path);
+    else if (!platOpenExternal(path))
+        message = launcherFormat(launcherLocalized("README_NO_OPENER"), path);
+    else
+        return;
+    std::printf("[launcher] %s\n", message.c_str());
+    platShowAlert(launcherLocalized("ERROR").c_str(), message.c_str(), "OK");
 }
 
 // Removes the settings files from the folder the settings store uses; without a preferences

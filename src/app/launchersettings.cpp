@@ -245,7 +245,8 @@ void QX3AppDelegate::populateDepthMenu()
     if (m.sizeIndex >= 0 && m.sizeIndex < int(m.sizes.size()))
         for (const DisplayModeInfo& mode : m.sizes[m.sizeIndex].modes)
             for (auto& d : m.depths)
-                if (d.bitsPerPixel == mode.bitsPerPixel) {
+                // A 24-bit mode (no alpha byte) is millions of colours too.
+                if (d.bitsPerPixel == (mode.bitsPerPixel == 24 ? 32 : mode.bitsPerPixel)) {
                     d.enabled = true;
                     d.modes.push_back(mode);
                 }

@@ -281,6 +281,12 @@ int sysmainLoop()
 
 void sysmainStop() { sysmainRunning = 0; }
 
+namespace {
+bool gLauncherRequested = false;
+}
+void sysmainRequestLauncher() { gLauncherRequested = true; }
+bool sysmainLauncherRequested() { return gLauncherRequested; }
+
 void sysmainQuit()
 {
     std::printf("QX3OL Quit\n");

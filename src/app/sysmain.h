@@ -22,6 +22,10 @@ void sysmainStart();
 int sysmainLoop();
 // Clears the running flag; the loop ends after the frame in progress.
 void sysmainStop();
+// Asks that the program start again at the launcher once the game has ended (a new login after
+// the game host was lost); sysmainLauncherRequested tells whether it was asked.
+void sysmainRequestLauncher();
+bool sysmainLauncherRequested();
 // Prints "QX3OL Quit", flushes standard output and shuts the input layer down.
 void sysmainQuit();
 

@@ -148,7 +148,7 @@ void GameClient::RemoveControlPointListener(kaui::MessageHandler* handler) { lis
 
 void GameClient::runHook(const char* expression)
 {
-  if (scriptClient_ != nullptr)
+  if (scriptClient_ != nullptr && hooksReady_)
     scriptClient_->Evaluate(expression);
 }
 

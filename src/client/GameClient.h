@@ -44,6 +44,10 @@ class GameClient : public qx3::Client {
   // The script object "client" of the interface sets itself here; hooks run only while it is set.
   void SetScriptClient(jsClient* client) { scriptClient_ = client; }
   jsClient* GetScriptClient() const { return scriptClient_; }
+  // Set once the interface's game script has run and defined the hooks' functions: a record that
+  // arrives before (the persona and mission lists come while the game still loads) is stored
+  // and shown by the first screen, and its hook is not called into a script not yet there.
+  void SetScriptHooksReady(bool ready) { hooksReady_ = ready; }
   // Set by the interface when it returns from the world to the results page.
   void SetReturnPending(bool on) { returnPending_ = on; }
 
@@ -125,6 +129,7 @@ class GameClient : public qx3::Client {
   kaui::MessageLoop* messageLoop() const;
 
   jsClient* scriptClient_ = nullptr;
+  bool hooksReady_ = false;
   bool spawnRequested_ = false;
   bool spawnPositionKnown_ = false;
   bool placementPending_ = false;

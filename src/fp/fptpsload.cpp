@@ -3,6 +3,7 @@
 // while soldiers are animated.
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "fp/fpdata.h"
@@ -43,10 +44,12 @@ gr2BlendedAnimation* required(const char* name) {
 
 gr2BlendedAnimation* optional(const char* name) { return named(name) ? gr2LoadBlendedAnimation(name, boneCount) : nullptr; }
 
-// A texture by name; a missing one is reported and given as -1.
+// A texture by name; a missing one is reported (once: many soldier kinds share a face or a
+// patch) and given as -1.
 int32_t texture(const char* what, const char* name) {
+  static std::set<std::string> told;
   const int handle = piFindTexture(name);
-  if (handle < 0) std::printf("ERROR finding %s %s\n", what, name);
+  if (handle < 0 && told.insert(std::string(what) + " " + name).second) std::printf("ERROR finding %s %s\n", what, name);
   return handle < 0 ? -1 : handle;
 }
 

@@ -17,6 +17,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include "app/file.h"
+#include "base/fault.h"
 #include "app/gameloop.h"
 #include "client/GameClient.h"
 #include "lua/luapackages.h"
@@ -447,6 +448,7 @@ void luaReport(int level, const char* text) {
   errorLines.push_back(line);
   const std::string chatLine = "LUA(" + context.name + "): " + line;
   fputs(chatLine.c_str(), stderr);
+  sysLogFault("Lua error", chatLine.c_str());
   if (reportSink)
     reportSink(chatLine.c_str());
   // The line goes to the chat window as data, never as a format.

@@ -14,6 +14,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include "app/gameloop.h"
+#include "base/fault.h"
 #include "client/GameClient.h"
 #include "client/mapservice.h"
 #include "ui/ui.h"
@@ -288,6 +289,7 @@ int TutorialManager::FireEvent(TutorialHandler& handler, uint32_t type,
                  message ? message : "?");
     fprintf(stderr, "Error calling tutorial handler %s: %s\n", handler.callback.c_str(),
             message ? message : "?");
+    sysLogFault("Lua error", ("tutorial handler " + handler.callback + ": " + (message ? message : "?")).c_str());
     if (!replaced)
       RemoveHandler(name.c_str());
   } else if (lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) > 0) {

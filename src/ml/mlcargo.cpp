@@ -51,9 +51,14 @@ bool partHit(OBJECT* part, vehVehicle* owner, const float start[3], const float 
     return cursor > hits;
 }
 
-// A vehicle's name for the chat lines, or the fallback.
+// A vehicle's name for the chat lines: its player's name; without one (offline, or a ship of
+// nobody) its type's, else the fallback.
 void nameOf(const vehVehicle* v, const wchar_t* fallback, wchar_t* out, size_t size)
 {
+    if (v && !v->handle[0] && v->type && v->type->Description[0]) {
+        std::swprintf(out, size, L"the %.40s", v->type->Description);
+        return;
+    }
     if (!v || !v->handle[0]) {
         std::swprintf(out, size, L"%ls", fallback);
         return;
@@ -361,7 +366,7 @@ int mlToggleCargo(mlVEHICLE* v)
             return 0;
         }
         wchar_t name[32];
-        nameOf(vehmainFindVehicle(v->carrierHandle), L"vehicle", name, 32);
+        nameOf(vehmainFindVehicle(v->carrierHandle), L"the ship", name, 32);
         chat(500, name);
         setCarrier(v, 0, 0, 0);
         v->winchValue = 0;
@@ -396,7 +401,7 @@ int mlToggleCargo(mlVEHICLE* v)
         if (!mlSegmentHitsVehicle(self, a, b, 1))
             continue;
         wchar_t name[32];
-        nameOf(V, L"????", name, 32);
+        nameOf(V, L"the ship", name, 32);
         if (lengthSquared(V->velocity) > 25) {
             chat(507, name);
             std::printf("[mlToggleCargo] the hoist of vehicle %d moves too fast\n", int(V->id));
@@ -473,7 +478,7 @@ int mlRideTransport(mlVEHICLE* v)
         return mlToggleCargo(v);
     }
     wchar_t name[32];
-    nameOf(ship, L"????", name, 32);
+    nameOf(ship, L"the ship", name, 32);
     chat(506, name);
     std::printf("[mlRideTransport] stowed at point %d of vehicle %d\n", v->riderPosition, int(ship->id));
     std::fflush(stdout);

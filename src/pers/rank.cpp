@@ -343,8 +343,8 @@ const wchar_t* persRankName(int level, int country, int branch)
   if (size_t(branch) > branches.size()) return L"";
   char key[48];
   std::snprintf(key, sizeof key, "ranks.%d.%d", level, branch);
-  const wchar_t* text = uiLocalize(key);
-  if (text && text[0] != L'?') return text;
+  const wchar_t* text = uiLocalizeOptional(key);
+  if (text) return text;
   return branches[size_t(branch - 1)].c_str();
 }
 

@@ -119,8 +119,8 @@ uint32_t fogBits(float value)
 [[noreturn]] void networkFailure(const ClientNetError& error)
 {
   rnlogoSetStatus("%s", error.text());
-  const char* localised = uiLocalizeUtf8(error.text());
-  const char* shown = localised && localised[0] != '?' ? localised : error.text();
+  const char* localised = uiHasLocString(error.text()) ? uiLocalizeUtf8(error.text()) : nullptr;
+  const char* shown = localised ? localised : error.text();
   fprintf(stderr, "NETWORK ERROR: %s\n", shown);
   sysExitProgram("src/rn/rnmain", 0, localised ? localised : error.text());
 }

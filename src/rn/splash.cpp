@@ -204,8 +204,8 @@ void rnlogoSetStatus(const char* format, ...)
   va_start(args, format);
   vsnprintf(key, sizeof key, format, args);
   va_end(args);
-  const wchar_t* text = uiLocalize(key);
-  if (!text || !text[0] || text[0] == L'?')
+  const wchar_t* text = uiLocalizeOptional(key);
+  if (!text || !text[0])
     swprintf(gStatusText, 128, L"%s", key);
   else
     swprintf(gStatusText, 128, L"%ls", text);

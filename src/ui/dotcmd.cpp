@@ -561,10 +561,10 @@ void uiDotCmdLocalize()
 {
     for (auto& [name, info] : registry) {
         std::string key = "dotcom." + narrow(name);
-        const wchar_t* alias = uiLocalize(key.c_str());
-        info.alias = alias && *alias && *alias != L'?' ? alias : L"";
-        const wchar_t* help = uiLocalize((key + ".help").c_str());
-        info.help = help && *help && *help != L'?' ? help : L"";
+        const wchar_t* alias = uiLocalizeOptional(key.c_str());
+        info.alias = alias ? alias : L"";
+        const wchar_t* help = uiLocalizeOptional((key + ".help").c_str());
+        info.help = help ? help : L"";
     }
 }
 

@@ -321,6 +321,12 @@ int qx3KeymapFindBinding(int category, int position, uint32_t functionCode, uint
                          imapBinding* out, int* level);
 int qx3KeymapSetBinding(int category, int position, uint32_t functionCode, uint32_t id, const imapBinding& b);
 int qx3KeymapClearBinding(int category, int position, uint32_t functionCode, uint32_t id, int type);
+// One key (or key combination) serves one function: after `functionCode` got the keys of
+// `given` in `category` (and the vehicle at `position`, or -1), every other function that the
+// same vehicle loads with it (the general and view keys with every category) and that those
+// very keys drive loses that binding (cleared in its user keymap). The functions unbound.
+std::vector<uint32_t> qx3KeymapUnbindOthers(int category, int position, uint32_t functionCode,
+                                            const imapBinding& given);
 int qx3KeymapResetBinding(int category, int position, uint32_t functionCode, uint32_t id, int type);
 int qx3KeymapRemoveAll(int category, int position);
 int qx3KeymapRestore(int category, int position);

@@ -735,6 +735,73 @@ int qx3KeymapClearBinding(int category, int position, uint32_t functionCode, uin
     return imapKeymapAdd(keymap, functionCode, id, b);
 }
 
+namespace {
+
+// The keys of a key binding as a sorted set (a cleared binding's code 0 left out).
+std::vector<uint32_t> keySet(const imapBinding& b)
+{
+    std::vector<uint32_t> keys;
+    if (b.keymapType == IMAP_TYPE_AXIS)
+        return keys;
+    for (int i = 0; i < b.numKeys && i < IMAP_MAX_KEYS; ++i)
+        if (b.keys[i] != 0)
+            keys.push_back(b.keys[i]);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+}  // namespace
+
+std::vector<uint32_t> qx3KeymapUnbindOthers(int category, int position, uint32_t functionCode,
+                                            const imapBinding& given)
+{
+    std::vector<uint32_t> unbound;
+    const std::vector<uint32_t> keys = keySet(given);
+    if (keys.empty() || category < 0 || category >= QX3_FUNC_NUM_CATEGORIES)
+        return unbound;
+    // The general (0) and view (1) keys load with every vehicle category; a vehicle category's
+    // keys with those two.
+    std::vector<int> related;
+    for (int c = 0; c < QX3_FUNC_NUM_CATEGORIES; ++c)
+        if (category <= 1 || c <= 1 || c == category)
+            related.push_back(c);
+    for (int c : related) {
+        const int at = c == category ? position : -1;
+        std::vector<const imapKeymap*> keymaps = {categories[c].keymaps.user.get(), categories[c].keymaps.defaults.get()};
+        if (at >= 0)
+            if (StoredKeymap* v = stored(c, at)) {
+                keymaps.push_back(v->user.get());
+                keymaps.push_back(v->defaults.get());
+            }
+        // The candidates first: clearing adds to the keymaps being walked.
+        struct Hit {
+            uint32_t function, id;
+            int type;
+        };
+        std::vector<Hit> hits;
+        for (const imapKeymap* keymap : keymaps) {
+            for (int i = 0; keymap && i < imapKeymapCount(keymap); ++i) {
+                uint32_t function = 0, id = 0;
+                imapBinding b;
+                if (!imapKeymapGetEntry(keymap, i, &function, &id, &b) || function == functionCode)
+                    continue;
+                if (keySet(b) == keys)
+                    hits.push_back({function, id, b.keymapType});
+            }
+        }
+        for (const Hit& h : hits) {
+            // Only a binding in force counts (a user entry may already override the default).
+            imapBinding now;
+            if (qx3KeymapFindBinding(c, at, h.function, h.id, h.type, &now, nullptr) != 0 || keySet(now) != keys)
+                continue;
+            qx3KeymapClearBinding(c, at, h.function, h.id, h.type);
+            if (std::find(unbound.begin(), unbound.end(), h.function) == unbound.end())
+                unbound.push_back(h.function);
+        }
+    }
+    return unbound;
+}
+
 int qx3KeymapResetBinding(int category, int position, uint32_t functionCode, uint32_t id, int type)
 {
     StoredKeymap* s = stored(category, position);

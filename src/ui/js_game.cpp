@@ -456,6 +456,7 @@ void jsGameAddServices(kaui::js::Object* game) {
     kaui::js::Object* settings = jsNewSettings();
     game->DefineProperty("settings", settings, fixed);
     game->DefineProperty("cursor", jsNewCursor(), fixed);
+    game->DefineProperty("online", kaui::js::BoolValue(rnOnline != 0), fixed);
     game->DefineProperty("screenwidth", kaui::js::IntValue(optWidth), fixed);
     game->DefineProperty("screenheight", kaui::js::IntValue(optHeight), fixed);
     game->DefineProperty("betarelease", kaui::js::IntValue(1), fixed);
@@ -532,6 +533,17 @@ bool nSpawn(Args& a) {
 bool nDespawn(Args& a) {
     a.SetResult(kaui::js::UndefinedValue());
     vehmainDespawn(1);
+    return true;
+}
+
+// setdespawnui(name, [value]): the screen (and its "body" value) shown at the next despawn, as
+// the tutorials set it.
+bool nSetDespawnUI(Args& a) {
+    a.SetResult(kaui::js::UndefinedValue());
+    if (a.Count() < 1) return false;
+    int32_t value = 0;
+    if (a.Count() > 1) kaui::js::ToInt32(a.Arg(1), &value);
+    uiSetDespawnUI(argText(a, 0).c_str(), value);
     return true;
 }
 
@@ -680,6 +692,7 @@ bool nReloadChat(Args& a) {
 const kaui::js::FunctionSpec kPlay[] = {
     {"spawn", nSpawn, 2, 0},
     {"despawn", nDespawn, 0, 0},
+    {"setdespawnui", nSetDespawnUI, 2, 0},
     {"arena", nArena, 1, 0},
     {"consoleclear", nConsoleClear, 0, 0},
     {"tutorialevent", nTutorialEvent, 2, 0},

@@ -114,12 +114,8 @@ private:
     // update([view name]): in play the cursor shows exactly while a visible modal view other
     // than the named one is up; out of play it shows.
     static bool nUpdate(kaui::js::Args& a) {
-        kaui::Viewport* vp = uiGetViewport();
         const std::string skip = a.Count() > 0 ? kaui::js::ToUTF8(a.Arg(0)) : "";
-        bool show = true;
-        if (uiIsInGame())
-            show = vp && vp->HasModalChild(skip.empty() ? nullptr : skip.c_str(), true);
-        uiSetCursorVisible(show ? 1 : 0);
+        uiUpdateCursor(skip.c_str());
         return true;
     }
     static constexpr unsigned kRo = kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT;

@@ -56,9 +56,9 @@ bool jsVehtype::GetProperty(int tinyid, kaui::js::jsval* vp) {
       return true;
     case kDescription: {
       snprintf(key, sizeof key, "vehicles.%d.%d.%d.%d", spec.wCountry, spec.wCategory, spec.wClass, spec.wType);
-      const wchar_t* text = uiLocalize(key);
-      // A missing key comes back between question marks: the type's own name then.
-      if (!text || text[0] == L'?')
+      const wchar_t* text = uiLocalizeOptional(key);
+      // Without a text of its own: the type's own name.
+      if (!text)
         *vp = kaui::js::NewUTF8String(type_->Description);
       else
         *vp = kaui::js::NewWString(text);

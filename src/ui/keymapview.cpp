@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/input.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Layout.h"
 #include "ui/input.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -110,10 +113,25 @@ bool KeymapCapture::Step(const INPUT_EVENT* events, int count) {
         if (ended) {
             active_ = false;
             seen_.clear();
+            if (stored_ && store_ == defaultStore) unbindOthers();
             return true;
         }
     }
     return false;
+}
+
+void KeymapCapture::unbindOthers() {
+    // The keys just bound leave every other function they drove, and the player is told which.
+    for (uint32_t other : qx3KeymapUnbindOthers(category_, position_, function_, binding_)) {
+        std::string keys;
+        for (int i = 0; i < binding_.numKeys && i < IMAP_MAX_KEYS; ++i)
+            keys += (i ? "+" : "") + qx3ControlDisplayName(binding_.keys[i]);
+        const std::string now = qx3GetFuncName(function_);  // one static buffer: copied first
+        const std::string before = qx3GetFuncName(other);
+        const std::string line = keys + " now drives " + now + "; it no longer drives " + before + ", which has no key now.";
+        std::printf("[keymap] %s\n", line.c_str());
+        uiChatPrintf("%s", line.c_str());
+    }
 }
 
 bool KeymapCapture::stepAxis(const INPUT_EVENT& e) {

@@ -47,6 +47,7 @@ private:
     bool stepAxis(const INPUT_EVENT& e);
     bool stepKey(const INPUT_EVENT& e);
     void store(uint32_t id);
+    void unbindOthers();
 
     Store store_;
     bool active_ = false, skipFirst_ = false, analogue_ = false, stored_ = false;

@@ -39,8 +39,11 @@ void uiSetTooltipsEnabled(bool on);
 void uiSetCursorVisible(int visible);
 
 // The localised text of a key (wide, owned by the table); a missing key gives "?key?" in a
-// static buffer.
+// static buffer and is logged as a fault.
 const wchar_t* uiLocalize(const char* key);
+// The localised text of a key, or null (and no fault) when the table lacks it: for texts that
+// have a fallback of their own.
+const wchar_t* uiLocalizeOptional(const char* key);
 // The same as UTF-8.
 const char* uiLocalizeUtf8(const char* key);
 // Conversions into static buffers.
@@ -76,6 +79,9 @@ void uiHandleInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* 
 bool uiHasKeyFocus();
 // True while the interface takes the mouse.
 bool uiOwnsMouse();
+// Shows the cursor as the screen now needs it: in play exactly while a visible modal view (other
+// than the one named, when a name is given) is up; out of play always.
+void uiUpdateCursor(const char* skipView);
 // True while the game view takes input.
 bool uiIsGameInputEnabled();
 // Reloads the input presets (picked by the keyboard, joystick and other-controller queries).

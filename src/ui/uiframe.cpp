@@ -83,6 +83,7 @@ void uiSetCursorVisible(int visible) {
     const bool on = visible != 0;
     if (on == gCursorVisible) return;
     gCursorVisible = on;
+    std::printf("[cursor] %s\n", on ? "shown" : "hidden");
     if (on) {
         sysShowCursor();
     } else {
@@ -104,6 +105,15 @@ int uiTemporaryCursor(int value, int functionCode, void* info) {
 }
 
 bool uiOwnsMouse() { return gCursorVisible; }
+
+void uiUpdateCursor(const char* skipView) {
+    bool show = true;
+    if (uiIsInGame()) {
+        kaui::Viewport* vp = uiGetViewport();
+        show = vp && vp->HasModalChild(skipView && *skipView ? skipView : nullptr, true);
+    }
+    uiSetCursorVisible(show ? 1 : 0);
+}
 bool uiIsGameInputEnabled() { return gInGame; }
 
 // ---- input --------------------------------------------------------------------------------------
@@ -282,6 +292,9 @@ void uiShowDespawnScreen() {
     uiLeaveGame();
     persHUDHideHUD(true);
     const bool tutorial = TutorialManager::IsRunning();
+    // The chat window goes while the screen loads and comes back over it below: a screen added
+    // after it would cover it (its lines and input history stay).
+    uiChatClose(true);
     if (kaui::View* screen = uiLoadScreen(gDespawnName.c_str(), true, true)) {
         if (kaui::View* body = screen->FindView("body")) body->SetValue(kaui::Scalar(int32_t(gDespawnArgument)));
     }

@@ -47,6 +47,14 @@ bool nQuit(Args& a) {
     return true;
 }
 
+// backtolauncher(): the game ends and the program starts again at the launcher, for a new
+// login (the lost-host screen's way back).
+bool nBackToLauncher(Args& a) {
+    sysmainRequestLauncher();
+    sysmainStop();
+    return true;
+}
+
 // findview(id): the element of the view of that id under the viewport, or null.
 bool nFindView(Args& a) {
     if (a.Count() < 1) return false;
@@ -98,6 +106,7 @@ bool nSetTooltips(Args& a) {
 
 const kaui::js::FunctionSpec kFunctions[] = {
     {"quit", nQuit, 0, 0},
+    {"backtolauncher", nBackToLauncher, 0, 0},
     {"findview", nFindView, 1, 0},
     {"loadscreen", nLoadScreen, 1, 0},
     {"getlocstring", nGetLocString, 1, 0},

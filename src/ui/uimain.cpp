@@ -12,6 +12,8 @@
 #include "app/cfg.h"
 #include "app/file.h"
 #include "app/sys.h"
+#include "base/fault.h"
+#include "client/GameClient.h"
 #include "kaui/src/ControlDrawers.h"
 #include "kaui/src/ElementDOM.h"
 #include "kaui/src/GLGraphicsContext.h"
@@ -207,6 +209,8 @@ int uiLoadGameScript() {
         }
     }
     fileClose(handle);
+    // From now on the client's records reach the script's hooks.
+    if (GameClient* client = GameClient::Instance()) client->SetScriptHooksReady(true);
     return 0;
 }
 
@@ -326,6 +330,7 @@ void uiScriptErrorReporter(const kaui::js::ErrorReport& report) {
     char line[64];
     std::snprintf(line, sizeof line, "%s:%u", report.file ? report.file : "", report.line);
     uiConsoleprintf("%s %s\n", report.message ? report.message : "", line);
+    if (!report.warning) sysLogFault("JS error", (std::string(report.message ? report.message : "") + " " + line).c_str());
     if (report.message && std::strstr(report.message, "out of memory")) {
         char fatal[128];
         std::snprintf(fatal, sizeof fatal, "JS error report: %s %s %u", report.message,

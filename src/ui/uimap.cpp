@@ -124,7 +124,9 @@ void uiMapHideIngameMap(bool close) {
   }
   if (map) {
     map->Hide();
-    uiSetCursorVisible(0);
+    // The cursor goes with the map only where the screen behind it has none: in play without a
+    // dialog. Out of play (the offline start view, the menus) the player still needs it.
+    uiUpdateCursor(nullptr);
     // Loose files are read again at the next show, so an edited layout shows at once.
     if (close || fileGetSourceMode() == 0)
       map->Close();

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/fault.h"
 #include "kaui/src/FileAccess.h"
 #include "ui/ui.h"
 #include "ui/uiprivate.h"
@@ -74,9 +75,15 @@ bool uiReadStringTable(const char* bytes, int length) {
     return true;
 }
 
-const wchar_t* uiLocalize(const char* key) {
+const wchar_t* uiLocalizeOptional(const char* key) {
     auto it = gStrings.find(key ? key : "");
-    if (it != gStrings.end()) return it->second.c_str();
+    return it != gStrings.end() ? it->second.c_str() : nullptr;
+}
+
+const wchar_t* uiLocalize(const char* key) {
+    if (const wchar_t* text = uiLocalizeOptional(key)) return text;
+    // The player would read the key itself: logged once for each key.
+    sysLogFault("text key not found", key ? key : "(none)");
     gMissingWide = L"?" + toWide(key ? key : "") + L"?";
     return gMissingWide.c_str();
 }

@@ -213,6 +213,24 @@ TEST_F(DisplaySwitching, FullScreenThatCannotBeEnteredFallsBackToTheWindow)
     EXPECT_EQ(macGetScreenHeight(), 600);
 }
 
+// Without full screen the window takes the chosen size, or the display's where that is smaller.
+TEST_F(DisplaySwitching, AWindowInPlaceOfFullScreenFitsTheDisplay)
+{
+    const struct {
+        int width, height, expectWidth, expectHeight;
+    } cases[] = {{1024, 768, 1024, 768}, {1920, 1080, 1600, 1080}, {2560, 1600, 1600, 1200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        ws.fullScreenFails = true;
+        ASSERT_EQ(ddpCreateWnd(0, 0, c.width, c.height, 32, 1, 1, 0), 1);
+        EXPECT_EQ(ws.current, PLAT_CONTEXT_WINDOW);
+        EXPECT_EQ(ws.windowRect.w, c.expectWidth);
+        EXPECT_EQ(ws.windowRect.h, c.expectHeight);
+        EXPECT_EQ(ws.windowRect.x, (1600 - c.expectWidth) / 2);
+        ddpDestroyWnd();
+    }
+}
+
 int resizedWidth = 0, resizedHeight = 0;
 void recordResize(int w, int h)
 {

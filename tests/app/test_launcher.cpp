@@ -2,7 +2,10 @@
 // remembered credentials, repeated presses, and failures that end the launcher with an alert.
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "app/options.h"
 #include "launcher_fixture.h"
@@ -349,3 +352,41 @@ TEST_F(LauncherTest, ClosingTheWindowsStopsPumpingThem)
 }
 
 }  // namespace
+
+// "Read me" opens the data folder's README; when it is missing or nothing can open it, the user
+// is told in an alert naming the file (not only a log line).
+TEST_F(LauncherTest, ReadMeOpensTheDataFoldersReadmeOrTellsWhyNot)
+{
+    struct Case {
+        bool present, openerWorks;
+        const char* alertPart;  // null: no alert
+    } cases[] = {{true, true, nullptr}, {false, true, "is not there"}, {true, false, "No program could open"}};
+    static bool openerWorks = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.present ? "present" : "missing") + (c.openerWorks ? ", opener" : ", no opener"));
+        TearDown();
+        SetUp();
+        openerWorks = c.openerWorks;
+        platSetOpenHook([](const std::string& target) {
+            opened().push_back(target);
+            return openerWorks;
+        });
+        const std::string folder = dir_.path() + "/data";
+        mkdir(folder.c_str(), 0700);
+        std::remove((folder + "/README").c_str());
+        if (c.present)
+            std::ofstream(folder + "/README") << "keys\n";
+        setenv("QX3_DATA_DIR", folder.c_str(), 1);
+        makeLauncher();
+        delegate_->doReadme();
+        unsetenv("QX3_DATA_DIR");
+        EXPECT_EQ(opened().size(), c.present ? 1u : 0u);
+        if (!c.alertPart) {
+            EXPECT_TRUE(alerts().empty());
+            continue;
+        }
+        ASSERT_EQ(alerts().size(), 1u);
+        EXPECT_NE(alerts()[0].message.find(c.alertPart), std::string::npos) << alerts()[0].message;
+        EXPECT_NE(alerts()[0].message.find(folder + "/README"), std::string::npos) << alerts()[0].message;
+    }
+}

@@ -122,6 +122,25 @@ TEST_F(LauncherSettings, OkStoresTheChoices)
     EXPECT_FALSE(platDefaultsHasKey((std::to_string(0x046d0001) + "-0-min").c_str()));
 }
 
+// A display whose modes are all 24 bits deep (a virtual X display's): they are millions of
+// colours, so a depth and a refresh rate are chosen and OK stores the mode shown, which the
+// next start then opens.
+TEST_F(LauncherSettings, TwentyFourBitModesCountAsMillionsOfColours)
+{
+    displays_.modes = {{{1280, 1024, 24, 0}, {1024, 768, 24, 0}}};
+    ASSERT_EQ(cfgLoad(), 1);
+    makeLauncher();
+    delegate_->openSettings();
+    EXPECT_EQ(view_->popups[PLAT_POPUP_RESOLUTION][size_t(view_->selected[PLAT_POPUP_RESOLUTION])].title,
+              "1280 x 1024");
+    ASSERT_EQ(view_->popups[PLAT_POPUP_DEPTH].size(), 2u);
+    EXPECT_FALSE(view_->popups[PLAT_POPUP_DEPTH][0].enabled);
+    EXPECT_TRUE(view_->popups[PLAT_POPUP_DEPTH][1].enabled);
+    EXPECT_EQ(titles(view_->popups[PLAT_POPUP_REFRESH]), std::vector<std::string>{"Fixed (LCD)"});
+    delegate_->doOK();
+    EXPECT_STREQ(cfgGetStringDefault("app.resolution", ""), "1280x1024x24x0");
+}
+
 TEST_F(LauncherSettings, CalibrationKeepsTheRangeSeenOnlyWhenConfirmed)
 {
     makeLauncher();

@@ -17,6 +17,8 @@
 #include <iterator>
 #include <set>
 
+#include "base/fault.h"
+
 namespace qx3prog {
 
 bool Child::start(const std::vector<std::string>& args, const std::vector<std::string>& env)
@@ -133,12 +135,24 @@ Child::~Child()
         std::ofstream(std::string(pictures) + "/" + (test ? test->name() : "program") + "-" + std::to_string(pid) + ".log")
             << text;
     }
+    if (pid > 0)
+        waitFor("\x01", 0);
+    expectNoFaults(*this);
     if (pid > 0) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
     if (out >= 0)
         close(out);
+}
+
+void expectNoFaults(const Child& child)
+{
+    if (!child.faultsAllowed.empty())
+        return;
+    for (size_t at = child.text.find(SYS_FAULT_PREFIX); at != std::string::npos;
+         at = child.text.find(SYS_FAULT_PREFIX, at + 1))
+        ADD_FAILURE() << "the program logged: " << child.text.substr(at, child.text.find('\n', at) - at);
 }
 
 std::string run(const std::string& command)

@@ -44,8 +44,15 @@ public:
     void read(int milliseconds);
     // Waits for the exit; the exit status, or -1 on a signal or time-out (then it is killed).
     int waitExit(int seconds);
+    // Why this run may log faults (a text key not found, a script error); empty: the run fails
+    // the test when its output holds one (checked when the child is destroyed).
+    std::string faultsAllowed;
     ~Child();
 };
+
+// Fails the running test with each fault line (a text key the program could not resolve, a
+// script error) in the program's output, unless `child.faultsAllowed` says why they are expected.
+void expectNoFaults(const Child& child);
 
 // Output of a shell command (its standard output), or empty.
 std::string run(const std::string& command);

@@ -69,4 +69,28 @@ TEST_F(Program, ARebindingInTheKeyMapEditorSurvivesARestart) {
     EXPECT_EQ(again.waitExit(60), 0) << again.text;
 }
 
+// A key given to one function in the editor leaves the function it drove before, and the player
+// is told: M, the map's key, made the HUD key, no longer opens the map.
+TEST_F(Program, AKeyReboundLeavesTheFunctionItDroveBefore) {
+    QX3_NEEDS_X();
+    Child child;
+    const std::string window = openControls(child, env);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_NE(child.text.find("[controls] showingamemap = M"), std::string::npos) << child.text;
+    for (int i = 0; i < 5 && child.text.find("[keymap] capturing changehudmode") == std::string::npos; ++i) {
+        clickDesign(window, kEditorWidth, kEditorHeight, 552, 424);
+        run("sleep 0.5");
+        clickDesign(window, kEditorWidth, kEditorHeight, 552, 424);
+        child.waitFor("[keymap] capturing changehudmode", 2);
+    }
+    ASSERT_NE(child.text.find("[keymap] capturing changehudmode"), std::string::npos) << child.text;
+    run("sleep 0.8; xdotool windowfocus --sync " + window + " key m 2>/dev/null");
+    ASSERT_TRUE(child.waitFor("[keymap] saved", 10)) << child.text;
+    const size_t told = child.text.find("[keymap] M now drives ");
+    ASSERT_NE(told, std::string::npos) << "nothing said the map lost its key\n" << child.text;
+    EXPECT_NE(child.text.find("; it no longer drives ", told), std::string::npos) << child.text.substr(told);
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
 }  // namespace

@@ -728,25 +728,27 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
         return p.count(0, h / 5, w / 20, h / 2 - 20, black) + p.count(w - w / 20, h / 5, w, h / 2 - 20, black);
     };
     // The readout prints the range knob's setting on a line of its own under the HUD's
-    // distance line: yellow text at the bottom left.
+    // distance line: yellow text at the bottom right (the readout keeps its right edge and fits
+    // its width to its widest line).
     auto yellow = [](const uint8_t* c) { return c[0] > 150 && c[1] > 150 && c[2] < 100; };
     const int y0 = h * 453 / 480, y1 = h * 465 / 480;
+    const int x0 = w * 3 / 4, x1 = w;
     // Each view is taken once it shows what the checks below look for (the frames after the
     // key's line draw it); the checks then say what was seen.
     grabUntil(child, window, gunner, [&](const Picture& p) {
-        return p.width == w && edgeBlack(p) < edges / 5 && skyAboveGroundBelow(p) && p.count(0, y0, w / 10, y1, yellow) < 5;
+        return p.width == w && edgeBlack(p) < edges / 5 && skyAboveGroundBelow(p) && p.count(x0, y0, x1, y1, yellow) < 5;
     }, 30);
     const bool grabbedGunner = gunner.width == w;
     EXPECT_TRUE(pressUntil(child, window, "g", "[persona] gun sight, zoom step 1 of 2")) << child.text.substr(seat);
     grabUntil(child, window, sight, [&](const Picture& p) {
-        return p.width == w && edgeBlack(p) > edges * 4 / 5 && p.count(0, y0, w / 10, y1, yellow) > 10;
+        return p.width == w && edgeBlack(p) > edges * 4 / 5 && p.count(x0, y0, x1, y1, yellow) > 10;
     }, 30);
     if (grabbedGunner && sight.width == w) {
         EXPECT_LT(edgeBlack(gunner), edges / 5) << "of " << edges << " edge pixels";
         EXPECT_TRUE(skyAboveGroundBelow(gunner));
         EXPECT_GT(edgeBlack(sight), edges * 4 / 5) << "of " << edges << " edge pixels";
-        EXPECT_LT(gunner.count(0, y0, w / 10, y1, yellow), 5);
-        EXPECT_GT(sight.count(0, y0, w / 10, y1, yellow), 10) << "no range line in the readout";
+        EXPECT_LT(gunner.count(x0, y0, x1, y1, yellow), 5);
+        EXPECT_GT(sight.count(x0, y0, x1, y1, yellow), 10) << "no range line in the readout";
         keepOnFailure(gunner, home.path(), "tank-gunner.ppm");
         keepOnFailure(sight, home.path(), "tank-sight.ppm");
     }

@@ -15,6 +15,7 @@
 #include "app/file.h"
 #include "app/sys.h"
 #include "app/sysmain.h"
+#include "base/fault.h"
 #include "kaui/src/Viewport.h"
 #include "ogl/pi.h"
 #include "support/data_dir.h"
@@ -153,6 +154,17 @@ TEST(Localisation, MissingKeysShowBetweenQuestionMarks) {
     EXPECT_STREQ(uiLocalize(""), L"??");
     const std::string longKey(1000, 'k');
     EXPECT_EQ(std::wcslen(uiLocalize(longKey.c_str())), 1002u);
+}
+
+// A key shown to the player between question marks is logged as a fault, once; a text with a
+// fallback of its own asks without a fault.
+TEST(Localisation, AMissingKeyIsLoggedAsAFaultOnce) {
+    testing::internal::CaptureStdout();
+    uiLocalize("loc.ui.77777");
+    uiLocalizeUtf8("loc.ui.77777");
+    EXPECT_EQ(uiLocalizeOptional("loc.ui.77778"), nullptr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, SYS_FAULT_PREFIX "text key not found: loc.ui.77777\n");
 }
 
 TEST(Localisation, WideConversionsRoundTrip) {

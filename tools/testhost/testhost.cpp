@@ -146,6 +146,10 @@ void sendSquad(qx3test::GameHost& host, int endpoint)
   host.sendRecord(endpoint, CHAT_SERVICE, 7, members);
 }
 
+// The user name of the last launcher credentials: the player the chat host greets (a chat
+// login's own text is the network library's banner, not a name).
+std::string playerName = "player";
+
 // Greets a client that logged in to the chat host; sends the game data after a game login.
 void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
 {
@@ -161,7 +165,7 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   if (login.host != "chat")
     return;
   Chat::HostMessage line;
-  std::snprintf(line.text, sizeof line.text, "Welcome to the test host, %s.", login.text.c_str());
+  std::snprintf(line.text, sizeof line.text, "Welcome to the test host, %s.", playerName.c_str());
   line.length = uint32_t(std::strlen(line.text));
   line.colour = 1;
   host.sendRecord(login.endpoint, CHAT_SERVICE, 203, line);
@@ -311,9 +315,12 @@ int main(int argc, char** argv)
                               std::chrono::steady_clock::now().time_since_epoch()).count());
     for (; logins < auth.logins.size(); ++logins)
       std::printf("[testhost] launcher login, arena %d\n", auth.logins[logins].w0);
-    for (; credentials < auth.credentials.size(); ++credentials)
+    for (; credentials < auth.credentials.size(); ++credentials) {
+      const AuthCredentialsRecord& c = auth.credentials[credentials];
+      playerName = std::string(c.user, strnlen(c.user, sizeof c.user));
       std::printf("[testhost] launcher credentials, reply %d: game host 127.0.0.1:%d\n",
                   auth.repliesSent[credentials], host.gamePort());
+    }
     std::fflush(stdout);
   }
   auth.stop();

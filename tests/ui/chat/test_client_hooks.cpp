@@ -59,6 +59,7 @@ protected:
         ASSERT_TRUE(js::IsRunning());
         ASSERT_NE(js::GetGlobal(), nullptr);
         ASSERT_EQ(evaluate("var hooks = [];"
+                           "function onpersonas() { hooks.push('onpersonas()'); }"
                            "function onspawnerror() {"
                            "  hooks.push('onspawnerror(' + Array.prototype.join.call(arguments) + ')'); }"
                            "var game = {"
@@ -71,6 +72,7 @@ protected:
         script = new jsClient(client);
         ASSERT_TRUE(script->HasScriptObject());
         client->SetScriptClient(script.get());
+        client->SetScriptHooksReady(true);
         wasOnline = rnOnline;
         uiChatReset();
     }
@@ -90,6 +92,20 @@ protected:
     js::root_ptr<jsClient> script;
     int wasOnline = 0;
 };
+
+// The persona list comes while the game still loads, before the interface's script has defined
+// its hooks: the list is kept, its hook waits for the script (no call into a function not yet
+// defined, which was a script error at every online start).
+TEST_F(ClientHooks, ARecordBeforeTheGameScriptRunsNoHook) {
+    client->SetScriptHooksReady(false);
+    PersonaSummaries list;
+    list.count = 1;
+    client->ProcessPersonaList(list);
+    EXPECT_EQ(takeHooks(), "");
+    client->SetScriptHooksReady(true);
+    client->ProcessPersonaList(list);
+    EXPECT_EQ(takeHooks(), "onpersonas()");
+}
 
 TEST_F(ClientHooks, LeavingTheWorldAfterASpawnRequestRunsTheSpawnErrorHook) {
     struct Case {

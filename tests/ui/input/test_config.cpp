@@ -277,6 +277,65 @@ TEST_F(Config, ACaptionShowsTheBindingAndTheLevelItComesFrom)
     }
 }
 
+// A key given to one function leaves every other function that the same vehicle loads and that
+// those very keys drove: the general keys with every category, a category's keys with the general
+// ones, never another vehicle category's keys, nor a different combination.
+TEST_F(Config, ANewKeyLeavesTheFunctionsItDroveBefore)
+{
+    const uint32_t e = qx3ControlByShortName("e", 1, 0, 0), space = qx3ControlByShortName("space", 1, 0, 0);
+    ASSERT_NE(0u, e);
+    ASSERT_NE(0u, space);
+    const struct {
+        int category;
+        uint32_t function, id;
+        std::vector<uint32_t> keys;
+        std::vector<uint32_t> unbound;
+    } cases[] = {
+        // The screenshot (general) on E, which left the vehicle: exit has no key now.
+        {0, IMAP_MOM_TAKE_SCREEN_SHOT, 0, {e}, {IMAP_TMP_EXIT_VEHICLE}},
+        // The aircraft's trigger (slot 1) on E: the general exit key goes.
+        {2, IMAP_HOLD_MAINTRIGGER, 1, {e}, {IMAP_TMP_EXIT_VEHICLE}},
+        // The map (general) on Space: the aircraft's trigger slot 1 goes.
+        {0, IMAP_MOM_SHOW_IN_GAME_MAP, 0, {space}, {IMAP_HOLD_MAINTRIGGER}},
+        // A tank key on Space: the aircraft's keys are another vehicle's.
+        {3, IMAP_MOM_GEARHANDLE, 0, {space}, {}},
+        // Ctrl+E is not E.
+        {0, IMAP_MOM_TAKE_SCREEN_SHOT, 0, {e, 92}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.category) + " " + std::to_string(c.function));
+        TearDown();
+        SetUp();
+        const imapBinding b = imapBindingKeys(IMAP_TYPE_KEYS, c.keys.data(), int(c.keys.size()));
+        ASSERT_EQ(0, qx3KeymapSetBinding(c.category, -1, c.function, c.id, b));
+        EXPECT_EQ(c.unbound, qx3KeymapUnbindOthers(c.category, -1, c.function, b));
+        imapBinding now;
+        for (uint32_t other : c.unbound) {
+            const int category = other == IMAP_HOLD_MAINTRIGGER ? 2 : 0;
+            for (uint32_t id = 0; id < 2; ++id) {
+                if (qx3KeymapFindBinding(category, -1, other, id, IMAP_TYPE_KEYS, &now, nullptr) == 0) {
+                    EXPECT_NE(c.keys[0], now.keys[0]) << other << " still on the key, id " << id;
+                }
+            }
+        }
+        // The new binding stays.
+        ASSERT_EQ(0, qx3KeymapFindBinding(c.category, -1, c.function, c.id, IMAP_TYPE_KEYS, &now, nullptr));
+        EXPECT_EQ(c.keys.size() == 1 ? c.keys[0] : std::min(c.keys[0], c.keys[1]), now.keys[0]);
+    }
+    // The editor's capture does it when the key is let go: E for the screenshot, exit loses it.
+    TearDown();
+    SetUp();
+    KeymapCapture capture(nullptr);
+    capture.Start(0, -1, IMAP_MOM_TAKE_SCREEN_SHOT, 0, false);
+    capture.Step(nullptr, 0);  // the frame of the click
+    INPUT_EVENT press{e, 1, 1}, release{e, 0, 0};
+    capture.Step(&press, 1);
+    EXPECT_TRUE(capture.Step(&release, 1));
+    imapBinding exitNow;
+    ASSERT_EQ(0, qx3KeymapFindBinding(0, -1, IMAP_TMP_EXIT_VEHICLE, 0, IMAP_TYPE_KEYS, &exitNow, nullptr));
+    EXPECT_EQ(0u, exitNow.keys[0]);
+}
+
 // Runs `write` while files may not grow beyond `limit` bytes (a full disk); true when it ran.
 template <class F>
 bool withFileSizeLimit(rlim_t limit, F write)

@@ -76,20 +76,10 @@ function spawnChoiceLoad(screen, throughHost) {
     spawnThroughHost = throughHost ? true : false;
     var panel = screen.findview("spawnchoice");
     if (!panel) return;
-    // The town menu (the "..." button beside the town button, or a right click on it) lists every
-    // town; an item picks its town. Its items lie over the vehicle buttons: a layer above theirs.
-    var towns = game.cps;
-    var items = "";
-    for (var t = 0; t < towns.length; t++)
-        items += '<ctxmenu id="spawntown' + t + '" width="160" height="20" layer="1" style="background-color: #d8d8d8;" onclick="spawnPickTown(' + t + ')"/>';
-    var menu = panel.addmenu('<ctxmenu id="spawntownmenu" x="10" y="340" width="160" height="20" layer="1">' + items +
-                             '</ctxmenu>');
-    for (var n = 0; menu && n < towns.length; n++) {
-        var item = panel.findview("spawntown" + n);
-        if (item) item.text = towns[n].name;
-    }
+    // The town menu opens when asked for (spawnTownMenu), never with the screen: a menu made
+    // here would stand open over the vehicle buttons and take the first click.
     var townButton = panel.findview("spawntown");
-    if (townButton && menu) townButton.addevent("onrightclick", "spawnTownMenu()");
+    if (townButton) townButton.addevent("onrightclick", "spawnTownMenu()");
     var types = game.spawnablevehicles;
     var ids = [];
     for (var k = 0; k < types.length; k++) ids.push(types[k].id);
@@ -102,8 +92,22 @@ function spawnChoiceLoad(screen, throughHost) {
     spawnShowTown(panel);
     trainingShowLesson(panel);
 }
+// The town menu (the "..." button beside the town button, or a right click on it) lists every
+// town; an item picks its town. Its items lie over the vehicle buttons: a layer above theirs.
+// It closes by itself, so it is made anew each time it opens.
 function spawnTownMenu() {
-    var menu = game.findview("spawntownmenu");
+    var panel = game.findview("spawnchoice");
+    if (!panel || game.findview("spawntownmenu")) return;
+    var towns = game.cps;
+    var items = "";
+    for (var t = 0; t < towns.length; t++)
+        items += '<ctxmenu id="spawntown' + t + '" width="160" height="20" layer="1" style="background-color: #d8d8d8;" onclick="spawnPickTown(' + t + ')"/>';
+    var menu = panel.addmenu('<ctxmenu id="spawntownmenu" x="10" y="340" width="160" height="20" layer="1">' + items +
+                             '</ctxmenu>');
+    for (var n = 0; menu && n < towns.length; n++) {
+        var item = panel.findview("spawntown" + n);
+        if (item) item.text = towns[n].name;
+    }
     if (menu) menu.visible = true;
     game.consoleprint("[spawn] town menu of " + game.cps.length + " towns\n");
 }
@@ -145,6 +149,14 @@ function spawnMissionFrom(town) {
 }
 function spawnFromMission(type, town) {
     var client = game.player.client;
+    // A persona serves its own country's vehicles only.
+    var own = client.country;
+    if (own && own.id > 0 && type.country && type.country.id != own.id) {
+        game.consoleprint("[spawn] " + type.id + " is not a vehicle of the " + own.adjective + " persona\n");
+        var note = game.findview("personanote");
+        if (note) note.text = game.getlocstring("ui.spawn.othercountry");
+        return;
+    }
     var mission = spawnMissionFrom(town);
     if (!mission) {
         game.consoleprint("[spawn] no mission starts from " + (town ? town.name : "anywhere") + "\n");
@@ -226,6 +238,7 @@ function closeSettings() {
     if (menu) menu.visible = true;
     game.killkeymaps();
     game.cursor.update();
+    game.consoleprint("[settings] closed\n");
 }
 
 // The settings page: each box shows its setting; clicking one writes it back through the
@@ -234,8 +247,14 @@ var settingsPageBoxes = ["tooltips", "showreadout", "playmusic"];
 function settingsPageLoad(page) {
     for (var i = 0; i < settingsPageBoxes.length; i++) {
         var box = page.findview(settingsPageBoxes[i]);
-        if (box) box.checked = game.settings[settingsPageBoxes[i]] ? 1 : 0;
+        // A setting never stored reads as its default, which is on for all three (the settings
+        // object has no value for it then).
+        if (box) box.checked = game.getpref("app." + settingsPageBoxes[i], 0, true) ? 1 : 0;
     }
+    game.consoleprint("[settings] boxes: " + settingsPageBoxes.map(function (name) {
+        var box = page.findview(name);
+        return name + " " + (box ? box.checked : "?");
+    }).join(", ") + "\n");
     // The controls tab names the first functions of the general key map, and logs what each
     // is bound to.
     var controls = game.getkeymaps(0);
@@ -258,6 +277,12 @@ function settingsPageLoad(page) {
     }
 }
 
+// A box clicked: its setting follows it (and stays in the settings store).
+function settingsBoxClicked(name, box) {
+    game.settings[name] = box.checked != 0;
+    game.consoleprint("[settings] " + name + (box.checked != 0 ? " on" : " off") + "\n");
+}
+
 // The key-map editor: a cell starts and ends capturing a binding; a change is saved at once.
 game.onkeymapenter = function (cell) {
     game.consoleprint("[keymap] capturing " + cell.scriptname + "\n");
@@ -267,6 +292,12 @@ game.onkeymapchange = function () {
     game.consoleprint("[keymap] saved\n");
 };
 
+// A persona as its row and its note name it: country, branch, rank progress and availability.
+function personaText(p) {
+    var country = p.country && p.country.adjective ? p.country.adjective : "";
+    return country + " " + (p.branch ? p.branch : "") + ", " + p.rankpercent + "% - " + p.availability;
+}
+
 // The persona page: one row per persona the game host sent (all texts arrive as values).
 function personaPageLoad(page) {
     var list = page.findview("personalist");
@@ -275,10 +306,7 @@ function personaPageLoad(page) {
     var personas = game.player.client.personas;
     list.clearrows();
     for (var i = 0; i < personas.length; i++) {
-        var p = personas[i];
-        var country = p.country.adjective ? p.country.adjective : "?";
-        list.addrow(country + " " + (p.branch ? p.branch : "") + ", " + p.rankpercent + "% - " +
-                    p.availability);
+        list.addrow(personaText(personas[i]));
     }
     if (note && personas.length) note.text = "";
     squadLineLoad(page);
@@ -304,6 +332,8 @@ function personaChoose(index) {
     game.consoleprint("[persona] " + index + " chosen: " + (p.country.adjective ? p.country.adjective : "?") +
                       " " + (p.branch ? p.branch : "") + "\n");
     game.player.client.selectpersona(p);
+    var note = game.findview("personanote");
+    if (note) note.text = game.getlocstring("ui.persona.chosen") + " " + personaText(p);
 }
 
 // The client's hooks: a persona list from the game host refreshes the persona page.
@@ -314,23 +344,58 @@ function onpersonas() {
 function onmissionlistchange() {}
 
 // The game host's mission results after leaving the world online: logged, and shown on the
-// results screen when it stands.
+// results screen whether the record comes before the screen loads or after.
+function resultsText(r) {
+    return game.getlocstring("ui.results.mission") + " " + r.missionid + ": " +
+           game.getlocstring(r.missionsuccess ? "ui.results.success" : "ui.results.failure") + "\n" +
+           game.getlocstring("ui.results.kills") + " " + r.numkills + "\n" +
+           game.getlocstring("ui.results.points") + " " + r.pointsscored;
+}
+function resultsShow(page) {
+    var body = page ? page.findview("resultstext") : null;
+    if (!body) return;
+    var r = game.player.client.missionresults;
+    body.text = r ? resultsText(r) : game.getlocstring("ui.results.waiting");
+    if (r) game.consoleprint("[results] shown: " + body.text.split("\n").join(", ") + "\n");
+}
 function onmissionresults() {
     var r = game.player.client.missionresults;
     if (!r) return;
-    var text = "Mission " + r.missionid + (r.missionsuccess ? ": success" : "") + ", kills " + r.numkills +
-               ", points " + r.pointsscored;
-    game.consoleprint("[results] " + text + "\n");
-    var page = game.findview("missionresults");
-    var body = page ? page.findview("resultstext") : null;
-    if (body) body.text = text;
+    game.consoleprint("[results] " + resultsText(r).split("\n").join(", ") + "\n");
+    resultsShow(game.findview("missionresults"));
+}
+
+// The game host is gone and the client could not reconnect. In the world the player leaves it
+// (the despawn shows the lost-host screen); on a menu screen that screen comes at once. It says
+// what happened and leads back to the launcher for a new login, or out of the game.
+game.cthlerror = function () {
+    game.consoleprint("[host] the game host is lost\n");
+    if (game.ingame) {
+        game.setdespawnui("hostlost");
+        game.despawn();
+        return;
+    }
+    hostLostShow();
+};
+function hostLostShow() {
+    var screens = ["persona", "missionresults", "settingsdialog", "hud", "exitvehicle"];
+    for (var i = 0; i < screens.length; i++) {
+        var view = game.findview(screens[i]);
+        if (view) view.close();
+    }
+    if (!game.findview("hostlost")) game.loadscreen("hostlost");
+    game.cursor.update();
 }
 
 // The results screen's button: back to the persona screen, to spawn again.
 function resultsContinue() {
     var page = game.findview("missionresults");
     if (page) page.close();
-    if (!game.findview("persona")) game.loadscreen("persona");
+    if (!game.findview("persona")) {
+        game.loadscreen("persona");
+        // The chat window stands over the screen, as before the sortie.
+        game.reloadchat();
+    }
     game.consoleprint("[results] back to the persona screen\n");
 }
 
@@ -345,6 +410,7 @@ function backToMenu() {
     var hud = game.findview("hud");
     if (hud) hud.close();
     if (!game.findview("offline")) game.loadscreen("offline");
+    game.consoleprint("[hud] back to the offline screen\n");
 }
 
 // The exit key's question: "Leave" goes as the HUD's menu button goes, "Stay" closes it.

@@ -18,8 +18,13 @@ function lesson.start(h)
   local side = me and me:GetSide() or 0
   local tank = vehicle.vehPlayerVehicle()
   local kind = tank and tank:GetType() and "tank" or "vehicle"
-  say("Tank lesson. Your " .. kind .. " fights for side " .. side .. "; the enemy is side " ..
-      vorn.vornOtherSide(side) .. ".")
+  if side > 0 then
+    say("Tank lesson. Your " .. kind .. " fights for side " .. side .. "; the enemy is side " ..
+        vorn.vornOtherSide(side) .. ".")
+  else
+    -- Offline nobody takes a side.
+    say("Tank lesson. Your " .. kind .. " stands on the training ground; no enemy is about.")
+  end
   local town = strat.StratDB.FindStratObject("Ashford", nil)
   if town then
     say("You stand near " .. town:Name() .. ".")

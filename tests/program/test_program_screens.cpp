@@ -1,0 +1,281 @@
+// No screen traps the player: every screen change a person can make (the map opened and closed
+// from the start view and from a vehicle, the outside view several times, leaving and entering
+// again, the settings, a lesson, the mission results, a lost game host) leaves a cursor that
+// answers, or keys that answer, and a way back. Each step is a click or a key held as a person
+// holds it, repeated until the program logs its effect; after it the test checks the effect of
+// the next step, which only a working cursor or key can bring about.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "program_support.h"
+
+// A namespace of its own: the program tests build in batches of files.
+namespace noscreentraps {
+
+using namespace qx3prog;
+
+constexpr int kWidth = 800, kHeight = 600;
+
+// Points of the 1024 x 768 design screen, counted from its top-left corner.
+struct Point {
+    int x, y;
+};
+constexpr Point kPlayOffline{512, 328}, kSettings{512, 408}, kTraining{512, 478};
+constexpr Point kHudMap{820, 28}, kHudMenu{952, 28};
+constexpr Point kSettingsBack{512, 546}, kTooltipsBox{352, 303}, kAboutTab{543, 235};
+constexpr Point kExitLeave{442, 402};
+constexpr Point kResultsContinue{512, 546};
+constexpr Point kHostLostLogin{512, 438};
+
+// Clicks the point until the program logs `line` after the first click; true then.
+bool clickUntil(Child& child, const std::string& window, Point p, const std::string& line, int tries = 15)
+{
+    const size_t from = child.text.size();
+    for (int i = 0; i < tries; ++i) {
+        clickDesign(window, kWidth, kHeight, p.x, p.y);
+        if (child.waitFor(line, 3, from))
+            return true;
+    }
+    return false;
+}
+
+// The same with Left Alt held: in play the cursor shows only while it is held.
+bool altClickUntil(Child& child, const std::string& window, Point p, const std::string& line, int tries = 15)
+{
+    const size_t from = child.text.size();
+    const int x = p.x * kWidth / 1024, y = p.y * kHeight / 768;
+    for (int i = 0; i < tries; ++i) {
+        run("xdotool windowfocus --sync " + window + " keydown Alt_L sleep 0.3 mousemove --window " + window + " " +
+            std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1 sleep 0.2 keyup Alt_L 2>/dev/null");
+        if (child.waitFor(line, 3, from))
+            return true;
+    }
+    return false;
+}
+
+// Leaves the vehicle by a button clicked with Left Alt held (once it answered: the screen that
+// follows has buttons of its own where this one was) and waits for the despawn screen `screen`.
+bool leaveBy(Child& child, const std::string& window, Point button, const std::string& screen)
+{
+    const size_t from = child.text.size();
+    return altClickUntil(child, window, button, "[hud] leaving the vehicle") &&
+           child.waitFor("[uiShowDespawnScreen] " + screen, 60, from);
+}
+
+// Holds a key (xdotool's name) as a person does until the program logs `line` after the first
+// press; true then.
+bool keyUntil(Child& child, const std::string& window, const std::string& key, const std::string& line,
+              int tries = 15)
+{
+    const size_t from = child.text.size();
+    for (int i = 0; i < tries; ++i) {
+        run("xdotool windowfocus --sync " + window + " keydown " + key + " sleep 0.2 keyup " + key + " 2>/dev/null");
+        if (child.waitFor(line, 3, from))
+            return true;
+    }
+    return false;
+}
+
+bool chatBackground(const uint8_t* c)
+{
+    return std::abs(c[0] - 0x10) < 8 && std::abs(c[1] - 0x20) < 8 && std::abs(c[2] - 0x30) < 8;
+}
+
+// Whether the cursor shows now: the program's last "[cursor]" line.
+bool cursorShown(const Child& child)
+{
+    const std::string shown = "[cursor] shown";
+    const size_t at = child.text.rfind("[cursor] ");
+    return at != std::string::npos && child.text.compare(at, shown.size(), shown) == 0;
+}
+
+// The chat window (its background #102030 at the lower left) stands over the screen.
+void expectChatWindow(const std::string& window, const std::string& folder, const char* name)
+{
+    Picture picture;
+    for (int i = 0; i < 10; ++i) {
+        usleep(300000);  // the screen's next frames
+        ASSERT_TRUE(grabWindow(window, picture));
+        if (picture.count(0, picture.height * 3 / 4, picture.width / 3, picture.height, chatBackground) > 1000)
+            break;
+    }
+    EXPECT_GT(picture.count(0, picture.height * 3 / 4, picture.width / 3, picture.height, chatBackground), 1000)
+        << "no chat window over the screen";
+    keepOnFailure(picture, folder, name);
+}
+
+const std::string kMapUp = "[uiMapToggleIngameMap] the in-game map up";
+const std::string kMapDown = "[uiMapToggleIngameMap] the in-game map down";
+
+TEST_F(Program, NoScreenTrapsThePlayerOffline)
+{
+    QX3_NEEDS_X();
+    Child child;
+    const std::string window = startOfflineWindow(child, env, kWidth, kHeight);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+
+    // The start view ("Play offline"), its map opened and closed: the cursor is still there and
+    // its "Menu" button leads back to the offline screen.
+    ASSERT_TRUE(clickUntil(child, window, kPlayOffline, "[hud] shown")) << child.text;
+    ASSERT_TRUE(clickUntil(child, window, kHudMap, kMapUp)) << child.text;
+    ASSERT_TRUE(clickUntil(child, window, kHudMap, kMapDown)) << child.text;
+    child.waitFor("\x01", 1);
+    EXPECT_TRUE(cursorShown(child)) << "the cursor went with the map in the start view";
+    ASSERT_TRUE(clickUntil(child, window, kHudMenu, "[hud] back to the offline screen"))
+        << "the start view's Menu does not answer after the map\n" << child.text;
+
+    // The settings dialog opens over the offline screen and its Back leads to a screen whose
+    // buttons answer.
+    // Its check boxes show the settings (all on before anything is stored); one turned off is
+    // shown off when the dialog opens again.
+    ASSERT_TRUE(clickUntil(child, window, kSettings, "[controls] ")) << child.text;
+    EXPECT_NE(child.text.find("[settings] boxes: tooltips 1, showreadout 1, playmusic 1"), std::string::npos)
+        << child.text;
+    ASSERT_TRUE(clickUntil(child, window, kTooltipsBox, "[settings] tooltips off")) << child.text;
+    // The About tab has its text: dark lines on the blue page.
+    {
+        auto dark = [](const uint8_t* c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; };
+        const int x0 = 342 * kWidth / 1024, x1 = 682 * kWidth / 1024;
+        const int y0 = 280 * kHeight / 768, y1 = 420 * kHeight / 768;
+        Picture about;
+        for (int i = 0; i < 10; ++i) {
+            clickDesign(window, kWidth, kHeight, kAboutTab.x, kAboutTab.y);
+            usleep(500000);
+            ASSERT_TRUE(grabWindow(window, about));
+            if (about.count(x0, y0, x1, y1, dark) > 100)
+                break;
+        }
+        EXPECT_GT(about.count(x0, y0, x1, y1, dark), 100) << "the About tab is empty";
+        keepOnFailure(about, home.path(), "screens-about.ppm");
+    }
+    ASSERT_TRUE(clickUntil(child, window, kSettingsBack, "[settings] closed")) << child.text;
+    ASSERT_TRUE(clickUntil(child, window, kSettings, "[settings] boxes: tooltips 0")) << child.text;
+    ASSERT_TRUE(clickUntil(child, window, kTooltipsBox, "[settings] tooltips on")) << child.text;
+    ASSERT_TRUE(clickUntil(child, window, kSettingsBack, "[settings] closed")) << child.text;
+    ASSERT_TRUE(clickUntil(child, window, kPlayOffline, "[hud] shown")) << "no way on after the settings\n"
+                                                                          << child.text;
+    ASSERT_TRUE(clickUntil(child, window, kHudMenu, "[hud] back to the offline screen")) << child.text;
+
+    // In the rifleman: the map key opens and closes the map; in play the cursor goes with it and
+    // the keys still answer (the map opens again).
+    size_t from = child.text.size();
+    ASSERT_TRUE(spawnOffline(child, window, kWidth, kHeight, kSpawnRifleman)) << child.text;
+    ASSERT_TRUE(child.waitFor("[hud] shown in play", 120, from)) << child.text;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(keyUntil(child, window, "m", kMapUp)) << "round " << round << "\n" << child.text;
+        child.waitFor("\x01", 1);
+        EXPECT_TRUE(cursorShown(child)) << "no cursor over the map in play";
+        ASSERT_TRUE(keyUntil(child, window, "m", kMapDown)) << "round " << round << "\n" << child.text;
+    }
+    // The outside view several times, then the map key still answers.
+    for (int i = 0; i < 3; ++i)
+        run("xdotool windowfocus --sync " + window + " keydown F9 sleep 0.2 keyup F9 sleep 0.5 2>/dev/null");
+    ASSERT_TRUE(keyUntil(child, window, "m", kMapUp)) << "the keys do not answer after F9\n" << child.text;
+    ASSERT_TRUE(keyUntil(child, window, "m", kMapDown)) << child.text;
+
+    // Leave (Left Ctrl+E, "Leave" clicked with Left Alt held) to the offline screen, whose cursor
+    // answers, and enter again.
+    for (int leave = 0; leave < 2; ++leave) {
+        ASSERT_TRUE(keyUntil(child, window, "ctrl+e", "[exitvehicle] asked")) << child.text;
+        ASSERT_TRUE(leaveBy(child, window, kExitLeave, "offline")) << child.text;
+        child.waitFor("\x01", 1);
+        EXPECT_TRUE(cursorShown(child)) << "no cursor on the offline screen after leaving";
+        expectChatWindow(window, home.path(), "screens-after-leaving.ppm");
+        if (leave != 0)
+            break;
+        // The first click on the first vehicle button spawns it: no town menu lies over the
+        // buttons by itself to eat the click.
+        const size_t before = child.text.size();
+        clickDesign(window, kWidth, kHeight, 130, 226);
+        EXPECT_TRUE(child.waitFor("[spawn] vehicle type 0 at", 30, before))
+            << "the first click on the tank's button did not spawn it\n" << child.text.substr(before);
+        if (child.text.find("[spawn] vehicle type 0 at", before) == std::string::npos) {
+            ASSERT_TRUE(spawnOffline(child, window, kWidth, kHeight, kSpawnTank))
+                << "no way back into the world\n" << child.text;
+        }
+        ASSERT_TRUE(child.waitFor("[hud] shown in play", 120, before)) << child.text;
+    }
+
+    // A lesson from the offline screen, and out of it again.
+    from = child.text.size();
+    ASSERT_TRUE(clickUntil(child, window, kTraining, "[training] basic.infantry")) << child.text;
+    ASSERT_TRUE(child.waitFor("[hud] shown in play", 120, from)) << child.text;
+    ASSERT_TRUE(keyUntil(child, window, "ctrl+e", "[exitvehicle] asked")) << child.text;
+    ASSERT_TRUE(leaveBy(child, window, kExitLeave, "offline")) << child.text;
+    ASSERT_TRUE(clickUntil(child, window, kPlayOffline, "[hud] shown")) << child.text;
+
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+TEST_F(Program, NoScreenTrapsThePlayerOnline)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    Child host;
+    const int authPort = startTestHost(host, {"-exitafter", "0"});
+    ASSERT_GT(authPort, 0) << host.text;
+    ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
+    Child child;
+    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(kWidth), "-height",
+                             std::to_string(kHeight)},
+                            env));
+    ASSERT_TRUE(loginOnline(child, host)) << host.text << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    const std::string window = waitForWindow(child, "^QX3OL$");
+    ASSERT_FALSE(window.empty()) << child.text;
+
+    // A sortie through the game host, left by the HUD's Menu: the results screen shows what the
+    // host's record says, and Continue leads back to the persona screen, which spawns again.
+    size_t from = child.text.size();
+    ASSERT_TRUE(spawnThroughHost(child, window, kWidth, kHeight, kSpawnTank)) << child.text;
+    ASSERT_TRUE(child.waitFor("[hud] shown in play", 180, from)) << child.text;
+    EXPECT_EQ(child.text.find("[hud] title: Offline training ground", from), std::string::npos)
+        << "the HUD names the offline training ground online";
+    ASSERT_TRUE(leaveBy(child, window, kHudMenu, "missionresults")) << child.text;
+    ASSERT_TRUE(child.waitFor("[results] shown: ", 60)) << child.text;
+    const size_t shown = child.text.find("[results] shown: ");
+    const std::string results = child.text.substr(shown, child.text.find('\n', shown) - shown);
+    for (const char* part : {"Kills:", "Points scored:", "Mission "})
+        EXPECT_NE(results.find(part), std::string::npos) << results;
+    // The text stands on the screen: light lines in the results window's body (560 x 290 at
+    // (232, 254) of the design screen, from the bottom).
+    {
+        Picture picture;
+        usleep(500000);
+        ASSERT_TRUE(grabWindow(window, picture));
+        auto light = [](const uint8_t* c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
+        const int x0 = 232 * kWidth / 1024, x1 = (232 + 560) * kWidth / 1024;
+        const int y0 = (768 - 254 - 290) * kHeight / 768, y1 = (768 - 254) * kHeight / 768;
+        EXPECT_GT(picture.count(x0, y0, x1, y1, light), 50) << "no text on the results screen";
+        keepOnFailure(picture, home.path(), "screens-results.ppm");
+    }
+    ASSERT_TRUE(clickUntil(child, window, kResultsContinue, "[results] back to the persona screen")) << child.text;
+    expectChatWindow(window, home.path(), "screens-persona-after-sortie.ppm");
+    from = child.text.size();
+    ASSERT_TRUE(spawnThroughHost(child, window, kWidth, kHeight, kSpawnTank)) << "no second sortie\n" << child.text;
+    ASSERT_TRUE(child.waitFor("[hud] shown in play", 180, from)) << child.text;
+
+    // The game host goes away in the world: the player is told, leaves the world for the
+    // lost-host screen, and its button leads back to the launcher for a new login.
+    kill(host.pid, SIGKILL);
+    waitpid(host.pid, nullptr, 0);
+    host.pid = -1;
+    ASSERT_TRUE(child.waitFor("[host] the game host is lost", 120)) << child.text;
+    ASSERT_TRUE(child.waitFor("[host] lost-host screen", 60)) << child.text;
+    child.waitFor("\x01", 1);
+    EXPECT_TRUE(cursorShown(child)) << "no cursor on the lost-host screen";
+    ASSERT_TRUE(clickUntil(child, window, kHostLostLogin, "QX3OL back to the launcher")) << child.text;
+    EXPECT_FALSE(waitForWindow(child, "^QX3OL Launcher", 120).empty()) << child.text;
+}
+
+}  // namespace noscreentraps
