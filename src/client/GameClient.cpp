@@ -11,7 +11,7 @@
 
 #include "app/cfg.h"
 #include "app/loc.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/worldclock.h"
 #include "client/brigade.h"
 #include "client/chat.h"

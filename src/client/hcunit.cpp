@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "dorv/names.h"
 #include "trn/trn.h"
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/gamenet.h"
 #include "app/mathutil.h"
 #include "client/GameClient.h"

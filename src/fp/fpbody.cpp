@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "client/comm.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"

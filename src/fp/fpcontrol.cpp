@@ -3,7 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/loc.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "fp/fpsoldier.h"
 #include "gr2/gr2layer.h"
 #include "lua/uihooks.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/loc.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"

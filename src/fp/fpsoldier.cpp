@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "fp/fp.h"
 #include "lua/lua.h"
 #include "pers/pers.h"

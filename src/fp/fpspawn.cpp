@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/file.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"

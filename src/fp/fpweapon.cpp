@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "base/fastroot.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxquad.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/cfg.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "fp/fpsoldier.h"
 #include "fx/fx.h"

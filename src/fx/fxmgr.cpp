@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/cfg.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "fx/fxeffobj.h"
 #include "fx/fxfamily.h"
 #include "fx/fxinternal.h"

@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "base/fastroot.h"
 #include "fx/fxparticle.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/cfg.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "base/fastroot.h"
 #include "fx/fx.h"

@@ -7,7 +7,7 @@
 
 #include "app/cfg.h"
 #include "app/file.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "app/worldclock.h"
 #include "fx/fx.h"

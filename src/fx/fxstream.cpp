@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxfamily.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/file.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/loc.h"
 #include "base/base.h"
 #include "client/GameClient.h"

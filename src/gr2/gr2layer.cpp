@@ -10,7 +10,7 @@
 
 #include "app/cfg.h"
 #include "app/file.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "base/base.h"
 #include "gr2/grannyfile.h"
 #include "gr2/gr2model.h"

@@ -18,7 +18,7 @@ extern "C" {
 
 #include "app/file.h"
 #include "base/fault.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "client/GameClient.h"
 #include "lua/luapackages.h"
 #include "lua/uihooks.h"

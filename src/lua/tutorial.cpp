@@ -13,7 +13,7 @@ extern "C" {
 }
 #include <tolua++.h>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "base/fault.h"
 #include "client/GameClient.h"
 #include "client/mapservice.h"

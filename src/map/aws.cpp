@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/cfg.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "dorv/fields.h"

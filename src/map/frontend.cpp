@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "client/GameClient.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/Viewport.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "kaui/src/GraphicsContext.h"
 
 namespace {

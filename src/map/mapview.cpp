@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Message.h"

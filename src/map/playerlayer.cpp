@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "app/cfg.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "base/fastroot.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "base/utf8.h"
 #include "client/GameClient.h"
 #include "client/chat.h"

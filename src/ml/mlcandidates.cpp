@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "fx/fx.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "lua/lua.h"

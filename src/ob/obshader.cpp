@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "fx/fx.h"
 #include "ob/ob.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "lua/gamehooks.h"
 #include "ml/mlrecords.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "fp/fp.h"
 #include "lua/gamehooks.h"
 #include "ogl/shader.h"

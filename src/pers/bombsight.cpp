@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "app/cfg.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"

@@ -6,7 +6,7 @@
 
 #include "app/cfg.h"
 #include "app/file.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "kaui/src/View.h"
 #include "lua/lua.h"

@@ -9,7 +9,7 @@
 #include <cwchar>
 
 #include "app/cfg.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/worldclock.h"
 #include "client/netcode2.h"
 #include "dorv/names.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "fp/fpweapon.h"
 #include "imap/src/imap.h"
 #include "map/frontend.h"

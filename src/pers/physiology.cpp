@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "fp/fp.h"
 #include "lua/lua.h"
 #include "ml/ml.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/file.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "client/mapservice.h"
 #include "kaui/src/FileAccess.h"
 #include "pers/hudview.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "fp/fpqueries.h"
 #include "fx/fx.h"
 #include "ml/mlrecords.h"

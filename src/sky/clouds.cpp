@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "fx/fx.h"
 #include "ml/ml.h"
 #include "ob/ob.h"

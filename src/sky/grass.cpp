@@ -12,7 +12,7 @@
 #include <unordered_set>
 
 #include "app/cfg.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "ogl/dds.h"

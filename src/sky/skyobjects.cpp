@@ -9,7 +9,7 @@
 #include <GL/glew.h>
 
 #include "app/cfg.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "app/worldclock.h"
 #include "base/fastroot.h"

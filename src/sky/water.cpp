@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/cfg.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "ogl/dds.h"
 #include "ogl/ldpix.h"
 #include "ob/ob.h"

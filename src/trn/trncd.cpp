@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/sys.h"
 #include "base/fastroot.h"
 #include "app/worldlist.h"

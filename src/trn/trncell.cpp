@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/cfg.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/sys.h"
 #include "app/worldclock.h"
 #include "client/stratqueue.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/file.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/cfg.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "client/hcunit.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/loc.h"
 #include "client/GameClient.h"
 #include "client/chat.h"

@@ -16,7 +16,7 @@
 #include "app/cfg.h"
 #include "app/display.h"
 #include "app/file.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/input.h"
 #include "app/loc.h"
 #include "app/options.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/cfg.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/input.h"
 #include "app/worldclock.h"
 #include "client/mapservice.h"
@@ -456,7 +456,7 @@ void jsGameAddServices(kaui::js::Object* game) {
     kaui::js::Object* settings = jsNewSettings();
     game->DefineProperty("settings", settings, fixed);
     game->DefineProperty("cursor", jsNewCursor(), fixed);
-    game->DefineProperty("online", kaui::js::BoolValue(rnOnline != 0), fixed);
+    game->DefineProperty("online", kaui::js::IntValue(rnOnline != 0 ? 1 : 0), fixed);
     game->DefineProperty("screenwidth", kaui::js::IntValue(optWidth), fixed);
     game->DefineProperty("screenheight", kaui::js::IntValue(optHeight), fixed);
     game->DefineProperty("betarelease", kaui::js::IntValue(1), fixed);

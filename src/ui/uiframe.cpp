@@ -7,7 +7,7 @@
 
 #include "app/display.h"
 #include "kaui/src/TextView.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/input.h"
 #include "client/GameClient.h"
 #include "imap/src/imap.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "fp/fpqueries.h"
 #include "ml/ml.h"
 #include "ob/ob.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "fp/fp.h"
 #include "lua/lua.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/file.h"
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"

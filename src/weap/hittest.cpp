@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "lua/lua.h"
 #include "ml/ml.h"

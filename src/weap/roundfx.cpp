@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/gameloop.h"
+#include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "client/GameClient.h"
 #include "client/sto.h"

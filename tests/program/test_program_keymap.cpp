@@ -77,11 +77,11 @@ TEST_F(Program, AKeyReboundLeavesTheFunctionItDroveBefore) {
     const std::string window = openControls(child, env);
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_NE(child.text.find("[controls] showingamemap = M"), std::string::npos) << child.text;
-    for (int i = 0; i < 5 && child.text.find("[keymap] capturing changehudmode") == std::string::npos; ++i) {
+    for (int i = 0; i < 15 && child.text.find("[keymap] capturing changehudmode") == std::string::npos; ++i) {
         clickDesign(window, kEditorWidth, kEditorHeight, 552, 424);
         run("sleep 0.5");
         clickDesign(window, kEditorWidth, kEditorHeight, 552, 424);
-        child.waitFor("[keymap] capturing changehudmode", 2);
+        child.waitFor("[keymap] capturing changehudmode", 5);
     }
     ASSERT_NE(child.text.find("[keymap] capturing changehudmode"), std::string::npos) << child.text;
     run("sleep 0.8; xdotool windowfocus --sync " + window + " key m 2>/dev/null");

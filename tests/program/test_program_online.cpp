@@ -234,7 +234,7 @@ protected:
             child.waitUntil([&] { return host.waitFor("\x01", 0), hostCount(line) >= sorties; }, 120);
             EXPECT_EQ(hostCount(line), sorties) << line << "\n" << host.text;
         }
-        for (const char* line : {"[results] Mission 501: success", "[uiShowDespawnScreen] missionresults"}) {
+        for (const char* line : {"[results] Mission 501: accomplished", "[uiShowDespawnScreen] missionresults"}) {
             child.waitFor(line, 120, from);
             EXPECT_EQ(countFrom(line, from), 1) << line << "\n" << child.text.substr(from);
         }

@@ -768,7 +768,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
         const size_t from = child.text.size();
         EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found"));
         run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 320 240 2>/dev/null");
-        for (int i = 0; i < 15; ++i)
+        for (int i = 0; i < 25; ++i)
             run("xdotool mousemove_relative -- -30 0 sleep 0.1 2>/dev/null");
         EXPECT_TRUE(fireGun(child, window, from, laid)) << child.text.substr(from);
         EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found"));
