@@ -468,7 +468,7 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     };
     EXPECT_TRUE(pressFor("2", "[persEnterVehicle] crew position 2: eye node found")) << child.text;
     run("xdotool windowfocus --sync " + window + " keydown Right sleep 4.5 keyup Right 2>/dev/null");
-    EXPECT_TRUE(pressFor("1", "[persEnterVehicle] crew position 1: eye node found")) << child.text;
+    // Only the gunner fires the tank's gun: the round leaves from this seat.
     const size_t dropped = child.text.size();  // the shell the host answers with comes after this
     EXPECT_TRUE(holdUntil(child, window, "space", "[vehApplyHit] vehicle 5001 damages object ", 0.5, 20))
         << child.text;
@@ -492,6 +492,7 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     // The shell's damage is beyond the turret's failure level: its damage piece shows.
     EXPECT_TRUE(child.waitFor("[mlStepComponent] turret shows its damage", 60, dropped)) << child.text.substr(dropped);
     checkOwnTurretDamaged(child, dropped);
+    EXPECT_TRUE(pressFor("1", "[persEnterVehicle] crew position 1: eye node found")) << child.text;
 
     // Chat in play: Return gives the chat window's entry line the keys, the typed line goes to the
     // chat host on the second Return, and the host's answer, which repeats it, is shown through the
