@@ -73,12 +73,18 @@ def module_of_file(path):
         return None
     if len(cands) == 1:
         return cands[0]
-    # A folder holding two modules: the one whose FILES list has the source (or the header's
-    # source of the same name); otherwise the folder's globbing module.
+    # A folder holding two modules: the one whose FILES list names the file (headers may be
+    # named there), else for a header the one whose FILES list has its source of the same name;
+    # otherwise the folder's globbing module.
     for n in cands:
         fl = modules[n]["files"]
-        if fl and (base in fl or any(os.path.splitext(f)[0] == stem for f in fl)):
+        if fl and base in fl:
             return n
+    if base.endswith((".h", ".hpp", ".inl")):
+        for n in cands:
+            fl = modules[n]["files"]
+            if fl and any(os.path.splitext(f)[0] == stem for f in fl):
+                return n
     for n in cands:
         if modules[n]["files"] is None:
             return n

@@ -1,6 +1,6 @@
-// The settings store: the settings table, loading and saving "rorere.xml", the by-index and
-// by-key accessors, applying settings and the chat preferences.
-#include "app/cfg.h"
+// The settings store: loading and saving "rorere.xml", storing and finding values by key, and
+// applying settings; installed for every module's accessors (app/cfg.h) when it is loaded.
+#include "app/cfgstore.h"
 
 #include <GL/gl.h>
 #include <fcntl.h>
@@ -29,83 +29,13 @@ const char kLegacyFile[] = "rorere.cfg";
 const char kAuthoritativeKey[] = "config.authoritative";
 
 kaui::Message* gStore = nullptr;
-bool gRestartFlag = false;
 bool gLanguageApplied = false;
 std::string gSubfolder;
-CFGCHATSENDER gChatSender = nullptr;
 
-ENGCONFIG& E = engConfig;
+// Hands the store to every module's accessors (app/cfg.h).
+void installStore();
+int saveStore();
 
-// One row: key, variable, type, now, min, max.
-#define ROW(key, var, type, now, min, max) {key, 0, var, type, now, min, max}
-const CFGSETTING kSettings[CFG_SETTING_COUNT] = {
-    ROW("app.shademode", &E.shadeMode, CFG_INT, 1, 0, 0),
-    ROW("app.bdithering", &E.dithering, CFG_BOOL, 1, 0, 1),
-    ROW("app.bspecular", &E.specular, CFG_BOOL, 1, 0, 1),
-    ROW("app.texturereduction", &E.textureReduction, CFG_BOOL, 1, 0, 1),
-    ROW("app.sound", E.sound, CFG_STRING, 0, 0, 63),
-    ROW("app.bsoundenable", &E.soundEnable, CFG_BOOL, 0, 0, 1),
-    ROW("app.b3dsoundenable", &E.sound3DEnable, CFG_BOOL, 0, 0, 1),
-    ROW("app.video", optScreen, CFG_STRING, 0, 0, 63),
-    ROW("app.resolution", E.resolution, CFG_STRING, 0, 0, 31),
-    ROW("app.bnoframerunahead", &E.noFrameRunAhead, CFG_BOOL, 0, 0, 1),
-    ROW("app.enablevsync", &E.enableVsync, CFG_BOOL, 1, 0, 1),
-    ROW("app.gammared", &E.gammaRed, CFG_FLOAT, 1, 0, 0),
-    ROW("app.gammagreen", &E.gammaGreen, CFG_FLOAT, 1, 0, 0),
-    ROW("app.gammablue", &E.gammaBlue, CFG_FLOAT, 1, 0, 0),
-    ROW("app.bshowinfo", &E.showInfo, CFG_BOOL, 1, 0, 1),
-    ROW("app.shadowsizeselect", &E.shadowSizeSelect, CFG_ENUM, 0, 0, 8),
-    ROW("app.volumemultiplier", &E.volumeMultiplier, CFG_FLOAT, 1, 0, 0),
-    ROW("app.musicmultiplier", &E.musicMultiplier, CFG_FLOAT, 1, 0, 0),
-    ROW("app.hudvisible", &E.hudVisible, CFG_INT, 1, 0, 0),
-    ROW("app.fogscaleselector", &E.fogScaleSelector, CFG_ENUM, 1, 0, 0),
-    ROW("app.maxnumbersounds", &E.maxNumberSounds, CFG_INT, 0, 0, 0),
-    ROW("app.suppressmuzzlesmoke", &E.suppressMuzzleSmoke, CFG_BOOL, 1, 0, 1),
-    ROW("app.suppressmuzzlelight", &E.suppressMuzzleLight, CFG_BOOL, 1, 0, 1),
-    ROW("app.suppresstracersmoke", &E.suppressTracerSmoke, CFG_BOOL, 1, 0, 1),
-    ROW("app.lodfieldofview", &E.lodFieldOfView, CFG_BOOL, 1, 0, 1),
-    ROW("app.lodlimitperframe", &E.lodLimitPerFrame, CFG_BOOL, 1, 0, 1),
-    ROW("app.bcursorenabled", &E.cursorEnabled, CFG_BOOL, 1, 0, 1),
-    ROW("app.friendlycolor", &E.friendlyColor, CFG_INT, 1, 0, 0),
-    ROW("app.enemycolor", &E.enemyColor, CFG_INT, 1, 0, 0),
-    ROW("app.squadcolor", &E.squadColor, CFG_INT, 1, 0, 0),
-    ROW("app.missioncolor", &E.missionColor, CFG_INT, 1, 0, 0),
-    ROW("app.missionleadercolor", &E.missionLeaderColor, CFG_INT, 1, 0, 0),
-    ROW("app.language", &E.language, CFG_INT, 1, 0, 0),
-    ROW("app.ambientlevel", &E.ambientLevel, CFG_ENUM, 0, 0, 0),
-    ROW("app.radialclutter", &E.radialClutter, CFG_BOOL, 1, 0, 1),
-    ROW("app.radialdensity", &E.radialDensity, CFG_FLOAT, 1, 0, 0),
-    ROW("app.radialradius", &E.radialRadius, CFG_FLOAT, 1, 0, 0),
-    ROW("app.visplayerlimit", &E.visPlayerLimit, CFG_ENUM, 0, 0, 0),
-    ROW("app.fsaasamples", &E.fsaaSamples, CFG_ENUM, 1, 0, 0),
-    ROW("app.fsaahighquality", &E.fsaaHighQuality, CFG_BOOL, 1, 0, 1),
-    ROW("app.soundhighquality", &E.soundHighQuality, CFG_BOOL, 1, 0, 1),
-    ROW("app.soundforcestereo", &E.soundForceStereo, CFG_BOOL, 1, 0, 1),
-    ROW("app.soundconvertonload", &E.soundConvertOnLoad, CFG_BOOL, 0, 0, 1),
-    ROW("app.capturealldisplays", &E.captureAllDisplays, CFG_BOOL, 0, 0, 1),
-    ROW("app.enableh2oshaders", &E.enableH2OShaders, CFG_BOOL, 0, 0, 1),
-    ROW("app.postrenderfilter", &E.postRenderFilter, CFG_BOOL, 0, 0, 1),
-    ROW("app.grassshader", &E.grassShader, CFG_BOOL, 0, 0, 1),
-    ROW("app.normalmaps", &E.normalMaps, CFG_BOOL, 0, 0, 1),
-    ROW("app.waterreflections", &E.waterReflections, CFG_BOOL, 0, 0, 1),
-    ROW("app.reflectionupdate", &E.reflectionUpdate, CFG_ENUM, 1, 0, 0),
-    ROW("app.wantmessagealert", &E.wantMessageAlert, CFG_BOOL, 1, 0, 1),
-    ROW("app.usenetworkroute", &E.useNetworkRoute, CFG_ENUM, 0, 0, 0),
-    ROW("app.wantsse2", &E.wantSse2, CFG_BOOL, 0, 0, 1),
-    ROW("app.fontsize", nullptr, CFG_INT, 1, 9, 12),
-    ROW("app.squadinvites", &E.squadInvites, CFG_BOOL, 1, 0, 1),
-    ROW("app.tooltips", nullptr, CFG_BOOL, 1, 0, 1),
-    ROW("app.showreadout", nullptr, CFG_BOOL, 1, 0, 1),
-    ROW("app.iconmode", nullptr, CFG_ENUM, 1, 0, 2),
-    ROW("app.playmusic", nullptr, CFG_BOOL, 1, 0, 1),
-    ROW("app.isrecruiting", nullptr, CFG_BOOL, 1, 0, 1),
-    ROW("app.autoleader", nullptr, CFG_BOOL, 1, 0, 1),
-    ROW("app.awslow", nullptr, CFG_INT, 1, 0, 0),
-    ROW("app.awshigh", nullptr, CFG_INT, 1, 0, 0),
-    ROW("app.awsalpha", nullptr, CFG_FLOAT, 1, 0, 1),
-    ROW("app.ragdolls", nullptr, CFG_BOOL, 1, 0, 1),
-};
-#undef ROW
 
 // Row indexes that applying a setting looks at.
 enum {
@@ -178,16 +108,6 @@ bool kindAccepted(const char* key, uint32_t kind) {
     return gStore->GetInfo(key, &type, &count) != kaui::kMsgOK || type == kind;
 }
 
-// Copies text into a variable of `max` characters and a NUL; overlapping buffers are allowed.
-// A row's `max` is the capacity of its buffer: at most max bytes are written, the NUL included.
-void boundedCopy(char* dst, const char* src, int max) {
-    if (max <= 0) return;
-    size_t n = strnlen(src, size_t(max));
-    if (n > size_t(max) - 1) n = size_t(max) - 1;
-    if (dst != src) std::memmove(dst, src, n);
-    dst[n] = 0;
-}
-
 // The store is read and written through the preferences table, whose handles are descriptors: a
 // valid one may be 0 (standard input closed), which the archive would take for a failed open. This
 // table hands them out one higher, so that only a failed open (-1) reads as handle 0.
@@ -205,32 +125,6 @@ int32_t shiftedSize(const char* path) { return uiPrefsFileOps.size(path); }
 const kaui::FileOps kStoreFileOps = {shiftedOpenRead, shiftedOpenWrite, shiftedRead, shiftedWrite,
                                      shiftedClose,    shiftedSize,      shiftedSeek};
 
-// Writes a row's value (bool 1 byte, double 8, string bounded, others 32 bits) from `src` into
-// `dst`, both of the row's type.
-void copyValue(const CFGSETTING& row, void* dst, const void* src) {
-    switch (row.type) {
-        case CFG_BOOL: {
-            bool v = *static_cast<const unsigned char*>(src) != 0;
-            std::memcpy(dst, &v, 1);
-            break;
-        }
-        case CFG_DOUBLE: std::memmove(dst, src, 8); break;
-        case CFG_STRING:
-            boundedCopy(static_cast<char*>(dst), static_cast<const char*>(src), row.max);
-            break;
-        default: std::memmove(dst, src, 4); break;
-    }
-}
-
-void sendPreferences(const int* kinds, int count) {
-    if (!gChatSender) return;
-    CFGCHATPREF prefs[5];
-    int n = 0;
-    for (int i = 0; i < count && n < 5; ++i)
-        if (cfgChatPreference(kinds[i], &prefs[n])) ++n;
-    if (n > 0) gChatSender(prefs, n);
-}
-
 }  // namespace
 
 // ---- lifecycle ----
@@ -246,6 +140,7 @@ kaui::Message* cfgGetStore() { return gStore; }
 
 int cfgLoad() {
     if (!gStore) gStore = new kaui::Message;
+    installStore();
     kaui::FileAccessor files(&kStoreFileOps);
     if (havePrefsFolder()) kaui::ReadMessageXML(files, *gStore, storeName(kStoreFile).c_str());
     else gStore->MakeEmpty();
@@ -265,7 +160,9 @@ int cfgLoad() {
     return 1;
 }
 
-int cfgSave() {
+namespace {
+
+int saveStore() {
     if (!gStore) return 0;
     if (!havePrefsFolder()) {
         std::printf("[cfgSave] no preferences folder; the settings are not saved\n");
@@ -299,10 +196,12 @@ int cfgSave() {
     return 1;
 }
 
+}  // namespace
+
 void cfgStoreAll() {
     if (!gStore) return;
     for (int i = 0; i < CFG_SETTING_COUNT; ++i) {
-        const CFGSETTING& row = kSettings[i];
+        const CFGSETTING& row = *cfgSettingRecord(i);
         if (!row.variable) continue;
         // A key held as another kind (a damaged file) would refuse the value for ever.
         if (!kindAccepted(row.name, fieldKind(row.type))) gStore->RemoveName(row.name);
@@ -314,126 +213,36 @@ void cfgStoreAll() {
 
 void cfgLoadAll() {
     for (int i = 0; i < CFG_SETTING_COUNT; ++i) {
-        if (kSettings[i].variable) cfgGetByIndex(i, kSettings[i].variable, true);
+        const CFGSETTING& row = *cfgSettingRecord(i);
+        if (row.variable) cfgGetByIndex(i, row.variable, true);
         cfgApplySetting(i);
     }
 }
 
 // ---- by index ----
 
-const CFGSETTING* cfgSettingRecord(int index) {
-    if (index < 0 || index >= CFG_SETTING_COUNT) return nullptr;
-    return &kSettings[index];
-}
-
-const char* cfgSettingName(int index) {
-    const CFGSETTING* row = cfgSettingRecord(index);
-    return row ? row->name : nullptr;
-}
-
-const CFGSETTING* cfgFindSetting(const char* name) {
-    int i = cfgFindSettingIndex(name);
-    return i < 0 ? nullptr : &kSettings[i];
-}
-
-int cfgFindSettingIndex(const char* name) {
-    if (!name) return -1;
-    for (int i = 0; i < CFG_SETTING_COUNT; ++i)
-        if (strcasecmp(kSettings[i].name, name) == 0) return i;
-    return -1;
-}
-
-int cfgSetByIndex(int index, const void* value, bool assign) {
-    const CFGSETTING* row = cfgSettingRecord(index);
-    if (!row || !gStore || !value || row->type < 0 || row->type > CFG_STRING) return 0;
-
-    int stored = 0;
-    switch (row->type) {
-        case CFG_BOOL: stored = cfgSetBool(row->name, *static_cast<const unsigned char*>(value) != 0); break;
-        case CFG_FLOAT: {
-            float v;
-            std::memcpy(&v, value, sizeof v);
-            stored = cfgSetFloat(row->name, v);
-            break;
-        }
-        case CFG_DOUBLE: {
-            double v;
-            std::memcpy(&v, value, sizeof v);
-            stored = cfgSetDouble(row->name, v);
-            break;
-        }
-        case CFG_STRING: stored = cfgSetString(row->name, static_cast<const char*>(value)); break;
-        default: {
-            int32_t v;
-            std::memcpy(&v, value, sizeof v);
-            stored = cfgSetLong(row->name, v);
-            break;
-        }
-    }
-    if (!stored) return 0;
-
-    if (assign && row->variable) {
-        if (row->now == 0) {
-            // The running game keeps the value in use until the next start.
-            gRestartFlag = true;
-            return 1;
-        }
-        copyValue(*row, row->variable, value);
-    }
-    if (row->now == 1) cfgApplySetting(index);
-    else if (assign) gRestartFlag = true;
-    return 1;
-}
-
-int cfgGetByIndex(int index, void* buffer, bool fromStore) {
-    const CFGSETTING* row = cfgSettingRecord(index);
-    if (!row || !buffer) return 0;
-    if (fromStore && gStore) {
-        const void* data = nullptr;
-        if (gStore->FindData(row->name, fieldKind(row->type), &data, nullptr, 0) == kaui::kMsgOK) {
-            copyValue(*row, buffer, data);
-            return 1;
-        }
-    }
-    if (!row->variable) return 0;
-    copyValue(*row, buffer, row->variable);
-    return 1;
-}
-
-void cfgSetVariable(int index, double number, const char* text) {
-    const CFGSETTING* row = cfgSettingRecord(index);
-    if (!row || !row->variable) return;
-    switch (row->type) {
-        case CFG_BOOL: *static_cast<bool*>(row->variable) = number != 0; break;
-        case CFG_FLOAT: *static_cast<float*>(row->variable) = float(number); break;
-        case CFG_DOUBLE: *static_cast<double*>(row->variable) = number; break;
-        case CFG_STRING: boundedCopy(static_cast<char*>(row->variable), text ? text : "", row->max); break;
-        default: *static_cast<int*>(row->variable) = int(number); break;
-    }
-}
-
 void cfgApplySetting(int index) {
     switch (index) {
-        case ROW_TEXTUREREDUCTION: ldpixSetTextureReduction(E.textureReduction ? 1 : 0); break;
-        case ROW_RESOLUTION: cfgParseResolution(E.resolution); break;
+        case ROW_TEXTUREREDUCTION: ldpixSetTextureReduction(engConfig.textureReduction ? 1 : 0); break;
+        case ROW_RESOLUTION: cfgParseResolution(engConfig.resolution); break;
         case ROW_ENABLEVSYNC: sysSetSwapInterval(); break;
         case ROW_SHADOWSIZESELECT:
-            if (E.shadowSizeSelect != 0 && E.shadowSizeSelect != 6) {
-                E.shadowSizeSelect = 6;
-                cfgSetLong(kSettings[index].name, 6);
+            if (engConfig.shadowSizeSelect != 0 && engConfig.shadowSizeSelect != 6) {
+                engConfig.shadowSizeSelect = 6;
+                cfgSetLong(cfgSettingName(index), 6);
             }
             break;
         case ROW_MUSICMULTIPLIER:
         case ROW_PLAYMUSIC: uiRunScript("game.onmusicchange()"); break;
         case ROW_LANGUAGE: {
-            locSetLanguage(E.language);
+            locSetLanguage(engConfig.language);
             if (gLanguageApplied) uiLoadLocalization(nullptr);
             gLanguageApplied = true;
             uiDotCmdLocalize();
             uiSetFont(cfgGetIntDefault("app.fontsize", 11), nullptr);
             uiRunScript("game.onlanguagechange()");
             static const int kinds[] = {2, 3};
-            sendPreferences(kinds, 2);
+            cfgSendChatPreferenceList(kinds, 2);
             if (rnOnline) uiChatLoadBadWords();
             break;
         }
@@ -444,113 +253,50 @@ void cfgApplySetting(int index) {
         case ROW_TOOLTIPS: uiSetTooltipsEnabled(cfgGetBoolDefault("app.tooltips", true)); break;
         case ROW_ICONMODE: vehtagSetMode(cfgGetIntDefault("app.iconmode", 0)); break;
         case ROW_AWSLOW:
-            if (gStore && gStore->GetInfo(kSettings[index].name, nullptr, nullptr) != kaui::kMsgOK)
-                cfgSetLong(kSettings[index].name, 65535);
+            if (gStore && gStore->GetInfo(cfgSettingName(index), nullptr, nullptr) != kaui::kMsgOK)
+                cfgSetLong(cfgSettingName(index), 65535);
             break;
         case ROW_AWSHIGH:
-            if (gStore && gStore->GetInfo(kSettings[index].name, nullptr, nullptr) != kaui::kMsgOK)
-                cfgSetLong(kSettings[index].name, 255);
+            if (gStore && gStore->GetInfo(cfgSettingName(index), nullptr, nullptr) != kaui::kMsgOK)
+                cfgSetLong(cfgSettingName(index), 255);
             break;
         default: break;
     }
 }
 
-bool cfgTakeChangedFlag() {
-    bool flag = gRestartFlag;
-    gRestartFlag = false;
-    return flag;
-}
-
-// ---- by key ----
+// ---- by key: the store's side of the accessors ----
 
 namespace {
 
-template <typename T, typename Setter>
-int setField(const char* key, uint32_t kind, T value, Setter set) {
-    if (!gStore || !key || !kindAccepted(key, kind)) return 0;
-    return (gStore->*set)(key, value) == kaui::kMsgOK ? 1 : 0;
+int storeSet(const char* key, int type, const void* value) {
+    if (!gStore || !key || !kindAccepted(key, fieldKind(type))) return 0;
+    int32_t r;
+    switch (type) {
+        case CFG_BOOL: r = gStore->SetBool(key, *static_cast<const bool*>(value)); break;
+        case CFG_FLOAT: r = gStore->SetFloat(key, *static_cast<const float*>(value)); break;
+        case CFG_DOUBLE: r = gStore->SetDouble(key, *static_cast<const double*>(value)); break;
+        case CFG_STRING: r = gStore->SetString(key, *static_cast<const char* const*>(value)); break;
+        default: r = gStore->SetLong(key, *static_cast<const int32_t*>(value)); break;
+    }
+    return r == kaui::kMsgOK ? 1 : 0;
 }
 
-template <typename T, typename Finder>
-int getField(const char* key, T* out, Finder find) {
+int storeFind(const char* key, int type, void* out) {
     if (!gStore || !key) return 0;
-    T v;
-    if ((gStore->*find)(key, &v, 0) != kaui::kMsgOK) return 0;
-    if (out) *out = v;
-    return 1;
+    int32_t r;
+    switch (type) {
+        case CFG_BOOL: r = gStore->FindBool(key, static_cast<bool*>(out), 0); break;
+        case CFG_FLOAT: r = gStore->FindFloat(key, static_cast<float*>(out), 0); break;
+        case CFG_DOUBLE: r = gStore->FindDouble(key, static_cast<double*>(out), 0); break;
+        case CFG_STRING: r = gStore->FindString(key, static_cast<const char**>(out), 0); break;
+        default: r = gStore->FindLong(key, static_cast<int32_t*>(out), 0); break;
+    }
+    return r == kaui::kMsgOK ? 1 : 0;
 }
+
+const CFG_STORE_OPS kStoreOps = {storeSet, storeFind, cfgApplySetting, saveStore,
+                                 cfgStoreSaveViewState, cfgStoreRestoreViewState};
+
+void installStore() { cfgSetStoreOps(&kStoreOps); }
 
 }  // namespace
-
-int cfgSetBool(const char* key, bool v) { return setField(key, kaui::kBoolType, v, &kaui::Message::SetBool); }
-int cfgSetInt(const char* key, int v) { return setField(key, kaui::kLongType, int32_t(v), &kaui::Message::SetLong); }
-int cfgSetLong(const char* key, int v) { return cfgSetInt(key, v); }
-int cfgSetFloat(const char* key, float v) { return setField(key, kaui::kFloatType, v, &kaui::Message::SetFloat); }
-int cfgSetDouble(const char* key, double v) { return setField(key, kaui::kDoubleType, v, &kaui::Message::SetDouble); }
-int cfgSetString(const char* key, const char* v) {
-    return setField(key, kaui::kStringType, v ? v : "", &kaui::Message::SetString);
-}
-
-int cfgGetBool(const char* key, bool* out) { return getField(key, out, &kaui::Message::FindBool); }
-int cfgGetInt(const char* key, int* out) {
-    int32_t v = 0;
-    if (!getField(key, &v, &kaui::Message::FindLong)) return 0;
-    if (out) *out = v;
-    return 1;
-}
-int cfgGetIntOut(const char* key, int* out) { return cfgGetInt(key, out); }
-int cfgGetFloat(const char* key, float* out) { return getField(key, out, &kaui::Message::FindFloat); }
-int cfgGetDouble(const char* key, double* out) { return getField(key, out, &kaui::Message::FindDouble); }
-int cfgGetString(const char* key, const char** out) { return getField(key, out, &kaui::Message::FindString); }
-
-bool cfgGetBoolDefault(const char* key, bool def) {
-    bool v = def;
-    cfgGetBool(key, &v);
-    return v;
-}
-int cfgGetIntDefault(const char* key, int def) {
-    int v = def;
-    cfgGetInt(key, &v);
-    return v;
-}
-int cfgGetLongDefault(const char* key, int def) { return cfgGetIntDefault(key, def); }
-float cfgGetFloatDefault(const char* key, float def) {
-    float v = def;
-    cfgGetFloat(key, &v);
-    return v;
-}
-double cfgGetDoubleDefault(const char* key, double def) {
-    double v = def;
-    cfgGetDouble(key, &v);
-    return v;
-}
-const char* cfgGetStringDefault(const char* key, const char* def) {
-    const char* v = def;
-    cfgGetString(key, &v);
-    return v;
-}
-
-// ---- chat preferences ----
-
-void cfgSetChatPreferenceSender(CFGCHATSENDER sender) { gChatSender = sender; }
-
-bool cfgChatPreference(int kind, CFGCHATPREF* out) {
-    int value;
-    switch (kind) {
-        case 1: value = cfgGetIntDefault("app.visplayerlimit", 2); break;
-        case 2:
-        case 3: value = cfgGetIntDefault("app.language", 0); break;
-        case 4: value = cfgGetBoolDefault("app.isrecruiting", false) ? 1 : 0; break;
-        case 5: value = cfgGetBoolDefault("app.autoleader", true) ? 1 : 0; break;
-        default: return false;
-    }
-    if (out) *out = CFGCHATPREF{kind, value};
-    return true;
-}
-
-void cfgSendChatPreference(int kind) { sendPreferences(&kind, 1); }
-
-void cfgSendChatPreferences() {
-    static const int kinds[] = {1, 2, 3, 4, 5};
-    sendPreferences(kinds, 5);
-}

@@ -1,17 +1,16 @@
-// The settings store and the legacy configuration file.
+// The settings: the table of the 65 "app." settings, the engine settings record and the typed
+// accessors by index and by key, for every module.
 //
-// The store is one kaui::Message of named, typed fields kept for the life of the process. It is
-// loaded from "rorere.xml" in the preferences folder and written back in the message XML archive
-// format (always to a temporary file that is then renamed into place). A fixed table of 65
-// "app." settings binds most keys to program variables, says whether a change takes effect at
-// once or after a restart, and drives what applying a setting does. When the store has never
-// been completed, the legacy text file "rorere.cfg" is read once and copied into it.
+// The values live in the settings store, which the program shell keeps (app/cfgstore.h: loading
+// "rorere.xml", saving, applying a setting into the modules). The shell hands the store to this
+// side as a table of functions (CFG_STORE_OPS) when it loads it; until then there is no store:
+// setters store nothing and getters find nothing (the defaults are used).
 #pragma once
 
 #include <cstdint>
 
+// The interface's views are only named here (the view-state calls pass them through).
 namespace kaui {
-class Message;
 class View;
 }
 
@@ -128,41 +127,31 @@ struct ENGCONFIG {
 };
 extern ENGCONFIG engConfig;
 
-// Sets the engine start values (render, fog, display) that the legacy reader and the
-// authoritative store both start from.
-void engSetStartValues();
+// ---- the store, as the shell hands it over ---------------------------------------------------
 
-// Splits a screen mode "WIDTHxHEIGHTxDEPTH[xREFRESH]" into optWidth, optHeight, optBpp and the
-// refresh rate (kept when the fourth field is missing). Fields are cut to 15 characters; a text
-// of fewer than three fields changes nothing (logged).
-void cfgParseResolution(const char* text);
+// What the settings store does, by key. `type` is a row type; the value is a bool for CFG_BOOL,
+// a float, a double, a const char* for CFG_STRING and an int32_t for the others.
+struct CFG_STORE_OPS {
+    // Stores the value under the key; 1 on success, 0 when the key holds another kind.
+    int (*set)(const char* key, int type, const void* value);
+    // Writes the stored value into `out`; 1 when the key holds a value of that kind.
+    int (*find)(const char* key, int type, void* out);
+    // Does what applying the setting at that index does (screen mode, language, fonts, ...).
+    void (*apply)(int index);
+    // Writes the store to its file; 1 on success.
+    int (*save)();
+    // Saves or restores a named view's state (see cfgSaveViewState).
+    void (*saveViewState)(kaui::View* view, int flags);
+    void (*restoreViewState)(kaui::View* view, int flags);
+};
+// Installs the store (the shell does when it loads the settings); null removes it.
+void cfgSetStoreOps(const CFG_STORE_OPS* ops);
+// The installed store, or null.
+const CFG_STORE_OPS* cfgStoreOps();
 
-// Reads the legacy "key value" file at `path` into the bound variables after setting every
-// default. A missing file is not an error: always returns 1.
-int engConfigLoad(const char* path);
-
-// ---- lifecycle ------------------------------------------------------------------------------
-
-// Creates the store if needed and loads it from "rorere.xml"; when the store is not
-// authoritative, reads "rorere.cfg" and copies every setting in. 1 on success, 0 when the legacy
-// file was needed and could not be read.
-int cfgLoad();
 // Writes the store to "rorere.xml" (temporary file, checked to read back, renamed into place).
 // 1 on success, 0 when there is no store or the file could not be written.
 int cfgSave();
-// Stores every bound variable (applying the rows that take effect at once) and marks the store
-// authoritative.
-void cfgStoreAll();
-// For every row in order: the stored value (when present) into the bound variable, then apply.
-void cfgLoadAll();
-
-// The settings files live in the preferences folder, or in a sub-folder of it (with a trailing
-// '/') that tools and tests choose; null or empty returns to the folder itself.
-void cfgSetPrefsSubfolder(const char* subfolder);
-const char* cfgPrefsSubfolder();
-
-// The store, or null before the first cfgLoad.
-kaui::Message* cfgGetStore();
 
 // ---- view state -----------------------------------------------------------------------------
 // Saves or restores a named view's state in the store; flags: 1 the control values of its
@@ -192,8 +181,6 @@ int cfgGetByIndex(int index, void* buffer, bool fromStore);
 // Sets the row's bound variable by its type: bool, ints, float and double from `number`, strings
 // from `text` (cut to max). Rows without a variable are ignored.
 void cfgSetVariable(int index, double number, const char* text);
-// Does what applying the setting at that index does (screen mode, language, fonts, ...).
-void cfgApplySetting(int index);
 // Returns the restart flag and clears it.
 bool cfgTakeChangedFlag();
 
@@ -238,3 +225,5 @@ bool cfgChatPreference(int kind, CFGCHATPREF* out);
 void cfgSendChatPreference(int kind);
 // Sends kinds 1 to 5 in one array.
 void cfgSendChatPreferences();
+// Sends the listed kinds (those of 1 to 5) in one array.
+void cfgSendChatPreferenceList(const int* kinds, int count);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/options.h"
 #include "ogl/pi.h"
 #include "sky/sky.h"

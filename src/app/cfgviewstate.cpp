@@ -3,7 +3,7 @@
 // kept in a 1024 x 768 frame so they survive a change of screen size.
 #include <cstdio>
 
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/options.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/View.h"
@@ -32,7 +32,7 @@ struct ViewKey {
 
 }  // namespace
 
-void cfgSaveViewState(kaui::View* view, int flags) {
+void cfgStoreSaveViewState(kaui::View* view, int flags) {
     kaui::Message* store = cfgGetStore();
     if (!store || !view || !*view->Name()) return;
     const char* name = view->Name();
@@ -48,7 +48,7 @@ void cfgSaveViewState(kaui::View* view, int flags) {
     if (flags & kViewVisible) cfgSetBool(ViewKey(name, "visible").text, view->IsVisible());
 }
 
-void cfgRestoreViewState(kaui::View* view, int flags) {
+void cfgStoreRestoreViewState(kaui::View* view, int flags) {
     kaui::Message* store = cfgGetStore();
     if (!store || !view || !*view->Name()) return;
     const char* name = view->Name();
@@ -71,5 +71,3 @@ void cfgRestoreViewState(kaui::View* view, int flags) {
     }
 }
 
-void cfgStoreViewSettings(kaui::View* view, int flags) { cfgSaveViewState(view, flags); }
-void cfgRestoreViewSettings(kaui::View* view, int flags) { cfgRestoreViewState(view, flags); }

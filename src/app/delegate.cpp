@@ -11,7 +11,7 @@
 #include <exception>
 #include <string>
 
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/display.h"
 #include "app/options.h"
 #include "app/sys.h"

@@ -12,7 +12,6 @@
 #include "app/display.h"
 #include "app/options.h"
 #include "app/sys.h"
-#include "lua/lua.h"
 #include "platform/display/window.h"
 #include "platform/sys/platform.h"
 
@@ -101,6 +100,7 @@ struct InputState {
 };
 
 InputState gInput;
+SysInputObserver gInputObserver = nullptr;
 
 void appendCharacter(uint16_t character, uint32_t code, uint32_t down)
 {
@@ -430,13 +430,19 @@ uint32_t sysGameKeyForMacKey(int macKey)
     return 0;
 }
 
+void sysSetInputObserver(SysInputObserver observer)
+{
+    gInputObserver = observer;
+}
+
 int sysQueueInputEvent(uint32_t code, int32_t value, uint32_t down)
 {
     if (code == 0)
         return 0;
     if (gInput.eventCount >= SYS_MAX_INPUT_EVENTS)
         return 0;
-    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_KEY, {code, down, value});
+    if (gInputObserver)
+        gInputObserver(code, value, down);
     gInput.events[gInput.eventCount++] = INPUT_EVENT{code, value, down};
     return 1;
 }

@@ -44,9 +44,12 @@ enum : uint32_t {
 int sysGetInputEvents(INPUT_EVENT** events, int* count);
 // The frame's typed characters (filled by sysGetInputEvents). Returns 1.
 int sysGetCharacterEvents(CHARACTER_EVENT** characters, int* count);
-// Posts the event to the tutorial manager and appends it; 0 when the code is 0 or the queue is
-// full, else 1.
+// Shows the event to the observer (the lessons' manager installs one) and appends it; 0 when the
+// code is 0 or the queue is full, else 1.
 int sysQueueInputEvent(uint32_t code, int32_t value, uint32_t down);
+// What sees each queued input event first; null for none.
+typedef void (*SysInputObserver)(uint32_t code, int32_t value, uint32_t down);
+void sysSetInputObserver(SysInputObserver observer);
 // Initialises the input layer when it is not (key tables, joysticks); returns 1.
 int sysCheckKeyboard();
 // Copies the first length bytes of the key state table (128 per desktop key code while down,

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <map>
 
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/delegate.h"
 #include "app/launchersettings.h"
 #include "app/options.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstdio>
 
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/delegate.h"
 #include "platform/display/window.h"
 #include "platform/sys/platform.h"

@@ -1,15 +1,21 @@
-// Localised string tables: keys of numbered texts, resolved through the interface's string table.
+// Localised string tables: keys of numbered texts, resolved through the string table the
+// interface installs.
 #include "app/loc.h"
 
 #include <cstdio>
+#include <string>
 
-#include "ui/ui.h"
+#include "base/fault.h"
 
 namespace {
 const char* const kCategoryNames[LOC_CATEGORY_COUNT] = {"ui", "iac", "function", "host", "mspawn", "english"};
 char g_key[LOC_KEY_SIZE];
 int g_language = 0;
+LOCRESOLVER g_resolver = nullptr;
+std::wstring g_missing;
 }  // namespace
+
+void locSetResolver(LOCRESOLVER resolver) { g_resolver = resolver; }
 
 const char* locCategoryName(int category) {
   return (category >= 0 && category < LOC_CATEGORY_COUNT) ? kCategoryNames[category] : nullptr;
@@ -25,7 +31,14 @@ const char* locKey(int category, int number) {
   return g_key;
 }
 
-const wchar_t* locGetString(int number) { return uiLocalize(locKey(LOC_CATEGORY_ENGLISH, number)); }
+const wchar_t* locGetString(int number) {
+  const char* key = locKey(LOC_CATEGORY_ENGLISH, number);
+  if (g_resolver) return g_resolver(key);
+  // No string table yet: the player would read the key itself, as for a key the table lacks.
+  sysLogFault("text key not found", key);
+  g_missing = L"?" + std::wstring(key, key + std::char_traits<char>::length(key)) + L"?";
+  return g_missing.c_str();
+}
 
 int locSetLanguage(int language) {
   g_language = language;

@@ -1,5 +1,5 @@
 // Localised string tables: numbered texts are named by keys "loc.<category>.<number>" and resolved
-// through the interface's string table.
+// through the string table the interface installs (locSetResolver) when it loads its texts.
 #pragma once
 
 enum {
@@ -16,7 +16,12 @@ enum {
 // The key of a category and number, in one process-wide buffer overwritten by the next call.
 // An index outside 0-5 gives an empty key.
 const char* locKey(int category, int number);
-// The English text of a number (wide characters owned by the interface's string table).
+// The text of a key (wide characters owned by the string table); never null.
+typedef const wchar_t* (*LOCRESOLVER)(const char* key);
+// Installs the string table's lookup (the interface does when it loads its texts); null removes it.
+void locSetResolver(LOCRESOLVER resolver);
+// The English text of a number (wide characters owned by the interface's string table). Before a
+// string table is installed, "?key?" (logged as a missing text).
 const wchar_t* locGetString(int number);
 // The category's name, or null outside 0-5.
 const char* locCategoryName(int category);

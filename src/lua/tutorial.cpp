@@ -14,6 +14,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include "app/frameclock.h"
+#include "app/input.h"
 #include "base/fault.h"
 #include "client/GameClient.h"
 #include "client/mapservice.h"
@@ -115,8 +116,20 @@ uint64_t bitOf(int lesson) { return uint64_t(1) << lesson; }
 
 }  // namespace
 
+namespace {
+
+// Every queued input event reaches the running lesson as a key event.
+void postKeyEvent(uint32_t code, int32_t value, uint32_t down) {
+  TutorialManager::GetInstance()->PostEvent(TUT_EVENT_KEY, {code, down, value});
+}
+
+}  // namespace
+
 TutorialManager* TutorialManager::GetInstance() {
   static TutorialManager manager;
+  // A lesson runs only on this manager, so the input layer feeds it from its first use on.
+  static const bool observing = (sysSetInputObserver(postKeyEvent), true);
+  (void)observing;
   return &manager;
 }
 

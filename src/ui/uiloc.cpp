@@ -13,6 +13,7 @@
 
 #include "app/cfg.h"
 #include "app/file.h"
+#include "app/loc.h"
 #include "kaui/src/FileAccess.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Layout.h"
@@ -162,6 +163,8 @@ void uiLoadLocalizationTables(bool force) {
     const int language = currentLanguage();
     if (!force && gTablesLanguage == language) return;
     gTablesLanguage = language;
+    // The numbered texts of the lower modules are looked up in these tables.
+    locSetResolver(uiLocalize);
     uiClearStringTables();
     // The layouts' kept document type holds the texts of the language before.
     kaui::ForgetLayoutDefinitions();

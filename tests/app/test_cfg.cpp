@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/options.h"
 #include "app/sys.h"
 #include "kaui/src/Message.h"

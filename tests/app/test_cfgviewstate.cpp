@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/options.h"
 #include "app/sys.h"
 #include "kaui/src/Control.h"

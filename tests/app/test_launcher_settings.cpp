@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/launchersettings.h"
 #include "app/sys.h"
 #include "launcher_fixture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/archive.h"
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/display.h"
 #include "app/sys.h"
 #include "app/gameloop.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/sys.h"
 
 namespace {

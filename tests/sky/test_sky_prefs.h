@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/sys.h"
 
 namespace skytest {

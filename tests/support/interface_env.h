@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/display.h"
 #include "app/file.h"
 #include "app/sysmain.h"

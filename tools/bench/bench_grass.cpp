@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/display.h"
 #include "app/file.h"
 #include "app/gameloop.h"

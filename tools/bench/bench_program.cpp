@@ -35,7 +35,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/display.h"
 #include "app/options.h"
 #include "app/sys.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/gamenet.h"
 #include "app/sys.h"
 #include "client/netcode2.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/cfg.h"
+#include "app/cfgstore.h"
 #include "app/display.h"
 #include "app/file.h"
 #include "app/sys.h"
