@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app/cfg.h"
-#include "app/gamenet.h"
+#include "client/gamenet.h"
 #include "app/mathutil.h"
 #include "app/sys.h"
 #include "app/worldclock.h"

@@ -9,7 +9,6 @@
 
 #include "app/cfg.h"
 #include "app/sys.h"
-#include "ml/ml.h"
 
 namespace {
 

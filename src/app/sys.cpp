@@ -107,3 +107,15 @@ int sysLaunchUrl(const char* url)
 {
     return 1;
 }
+
+// ---- the main loop's run state ----
+
+int sysmainRunning = 0;
+
+void sysmainStop() { sysmainRunning = 0; }
+
+namespace {
+bool gLauncherRequested = false;
+}
+void sysmainRequestLauncher() { gLauncherRequested = true; }
+bool sysmainLauncherRequested() { return gLauncherRequested; }

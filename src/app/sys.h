@@ -30,6 +30,18 @@ bool sysListDisplayModes(std::vector<std::string>& list, int display);
 // OpenGL extension flags set when the window was made).
 bool cfgIsSettingSupported(int index);
 
+// ---- the main loop's run state --------------------------------------------------------------
+// The shell's main loop (app/sysmain.h) turns while the flag is set; any module may end it.
+
+// 1 while the main loop turns; set by sysmainRun, cleared by sysmainStop.
+extern int sysmainRunning;
+// Clears the running flag; the loop ends after the frame in progress.
+void sysmainStop();
+// Asks that the program start again at the launcher once the game has ended (a new login after
+// the game host was lost); sysmainLauncherRequested tells whether it was asked.
+void sysmainRequestLauncher();
+bool sysmainLauncherRequested();
+
 // ---- clocks, folders and text helpers -------------------------------------------------------
 
 // Makes the application's data folder the working folder; 1 on success, 0 on failure.

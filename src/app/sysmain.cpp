@@ -34,8 +34,6 @@
 #include "weap/physics.h"
 #include "weap/weap.h"
 
-int sysmainRunning = 0;
-
 namespace {
 
 SysFrameCallback startupCallback = nullptr;
@@ -279,13 +277,6 @@ int sysmainLoop()
     return 0;
 }
 
-void sysmainStop() { sysmainRunning = 0; }
-
-namespace {
-bool gLauncherRequested = false;
-}
-void sysmainRequestLauncher() { gLauncherRequested = true; }
-bool sysmainLauncherRequested() { return gLauncherRequested; }
 
 void sysmainQuit()
 {

@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
+// The running flag and the launcher request (sysmainRunning, sysmainStop, ...).
+#include "app/sys.h"
+
 // The frame driver's callbacks: no arguments, an int result that the driver ignores.
 typedef int (*SysFrameCallback)();
 
-// 1 while the main loop turns; set by sysmainRun, cleared by sysmainStop.
-extern int sysmainRunning;
 
 // The game main routine: prepares the data source, opens the window, brings up the graphics
 // layer and every game module, then runs frames while the running flag is set. Returns 0 after an
@@ -20,12 +21,6 @@ int sysmainRun();
 // screen) and its main loop (frames while the running flag is set, then sysmainQuit; 0).
 void sysmainStart();
 int sysmainLoop();
-// Clears the running flag; the loop ends after the frame in progress.
-void sysmainStop();
-// Asks that the program start again at the launcher once the game has ended (a new login after
-// the game host was lost); sysmainLauncherRequested tells whether it was asked.
-void sysmainRequestLauncher();
-bool sysmainLauncherRequested();
 // Prints "QX3OL Quit", flushes standard output and shuts the input layer down.
 void sysmainQuit();
 

@@ -1,5 +1,5 @@
 // The frame loop's calls into the game client.
-#include "app/gamenet.h"
+#include "client/gamenet.h"
 
 #include "client/GameClient.h"
 #include "client/stratqueue.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/cfg.h"
-#include "app/gamenet.h"
+#include "client/gamenet.h"
 #include "client/GameClient.h"
 #include "client/comm.h"
 #include "dorv/fields.h"

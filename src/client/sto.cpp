@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/frameclock.h"
-#include "app/gamenet.h"
+#include "client/gamenet.h"
 #include "app/mathutil.h"
 #include "client/GameClient.h"
 #include "client/chat.h"

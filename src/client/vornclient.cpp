@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/gamenet.h"
+#include "client/gamenet.h"
 #include "client/GameClient.h"
 #include "client/netcode2.h"
 #include "client/route.h"

@@ -8,6 +8,7 @@
 
 #include "memmac/mem.h"
 #include "ml/mlfile.h"
+#include "ml/mlmodelmath.h"
 #include "ml/mlrecords.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ml/mlfile.h"
+#include "ml/mlmodelmath.h"
 #include "ml/mlrecords.h"
 
 namespace {

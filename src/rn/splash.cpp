@@ -14,7 +14,6 @@
 #include "app/gameloop.h"
 #include "app/input.h"
 #include "app/sys.h"
-#include "app/sysmain.h"
 #include "dorv/dorv.h"
 #include "kaui/src/Scalar.h"
 #include "kaui/src/View.h"

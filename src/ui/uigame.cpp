@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/sysmain.h"
+#include "app/sys.h"
 #include "kaui/src/ElementDOM.h"
 #include "kaui/src/FileAccess.h"
 #include "kaui/src/View.h"

@@ -435,3 +435,75 @@ TEST_F(CfgTest, ChatPreferences) {
     EXPECT_EQ(gSent[0].value, 1);
     cfgSetChatPreferenceSender(nullptr);
 }
+
+// The accessors every module uses reach only the store the shell installs: a fake store sees
+// each call with the row's type, and with none installed the defaults answer.
+namespace fakestore {
+struct Call {
+    std::string what, key;
+    int type;
+};
+std::vector<Call> calls;
+std::vector<int> applied;
+int set(const char* key, int type, const void*) {
+    calls.push_back({"set", key, type});
+    return 1;
+}
+int find(const char* key, int type, void* out) {
+    calls.push_back({"find", key, type});
+    if (type != CFG_INT) return 0;
+    *static_cast<int32_t*>(out) = 42;
+    return 1;
+}
+void apply(int index) { applied.push_back(index); }
+int save() { return 7; }
+}  // namespace fakestore
+
+TEST(CfgStoreOps, AccessorsGoThroughTheInstalledStoreOnly) {
+    const CFG_STORE_OPS* before = cfgStoreOps();
+    cfgSetStoreOps(nullptr);
+    EXPECT_EQ(cfgGetIntDefault("app.awslow", 5), 5);
+    EXPECT_EQ(cfgSetBool("app.tooltips", true), 0);
+    EXPECT_EQ(cfgSave(), 0);
+
+    static const CFG_STORE_OPS fake = {fakestore::set, fakestore::find, fakestore::apply,
+                                       fakestore::save, nullptr, nullptr};
+    fakestore::calls.clear();
+    fakestore::applied.clear();
+    cfgSetStoreOps(&fake);
+    EXPECT_EQ(cfgGetIntDefault("app.awslow", 5), 42);
+    EXPECT_FALSE(cfgGetBoolDefault("app.tooltips", false));  // the fake holds no bools
+    EXPECT_EQ(cfgSetFloat("app.awsalpha", 0.25f), 1);
+    EXPECT_EQ(cfgSave(), 7);
+    // A row that takes effect at once is stored and applied.
+    const int tooltips = cfgFindSettingIndex("app.tooltips");
+    const bool on = true;
+    EXPECT_EQ(cfgSetByIndex(tooltips, &on, true), 1);
+    cfgSaveViewState(nullptr, 2);  // no view calls in this store: nothing happens
+    cfgSetStoreOps(before);
+
+    struct Expected {
+        const char* what;
+        const char* key;
+        int type;
+    } expected[] = {{"find", "app.awslow", CFG_INT}, {"find", "app.tooltips", CFG_BOOL},
+                    {"set", "app.awsalpha", CFG_FLOAT}, {"set", "app.tooltips", CFG_BOOL}};
+    ASSERT_EQ(fakestore::calls.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(fakestore::calls[i].what, expected[i].what) << i;
+        EXPECT_EQ(fakestore::calls[i].key, expected[i].key) << i;
+        EXPECT_EQ(fakestore::calls[i].type, expected[i].type) << i;
+    }
+    EXPECT_EQ(fakestore::applied, std::vector<int>{tooltips});
+}
+
+TEST_F(CfgTest, LoadingTheStoreInstallsIt) {
+    ASSERT_EQ(cfgLoad(), 1);
+    ASSERT_NE(cfgStoreOps(), nullptr);
+    EXPECT_EQ(cfgSetInt("test.number", 12), 1);
+    EXPECT_EQ(cfgGetIntDefault("test.number", 0), 12);
+    const char* text = nullptr;
+    EXPECT_EQ(cfgSetString("test.text", "abc"), 1);
+    ASSERT_EQ(cfgGetString("test.text", &text), 1);
+    EXPECT_STREQ(text, "abc");
+}

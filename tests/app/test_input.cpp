@@ -291,6 +291,22 @@ TEST_F(Input, QueueHoldsAtMost256)
     EXPECT_EQ(sysQueueInputEvent(5, 1, 1), 1);
 }
 
+// The installed observer sees each event the queue takes, and none it refuses.
+std::vector<Ev> gObserved;
+void observe(uint32_t code, int32_t value, uint32_t down) { gObserved.push_back({code, value, down}); }
+
+TEST_F(Input, ObserverSeesTheQueuedEvents)
+{
+    start();
+    gObserved.clear();
+    sysSetInputObserver(observe);
+    EXPECT_EQ(sysQueueInputEvent(0, 1, 1), 0);
+    EXPECT_EQ(sysQueueInputEvent(7, 3, 1), 1);
+    sysSetInputObserver(nullptr);
+    EXPECT_EQ(sysQueueInputEvent(8, 1, 0), 1);
+    EXPECT_EQ(gObserved, (std::vector<Ev>{{7, 3, 1}}));
+}
+
 TEST_F(Input, TextWithoutKeyIsACharacterOnly)
 {
     start();

@@ -1,7 +1,9 @@
 // Localised string tables: keys of numbered texts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "app/loc.h"
 
@@ -37,6 +39,20 @@ TEST(Loc, StringOfAnUnknownNumberIsThePlaceholder) {
   const wchar_t* text = locGetString(4711);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(std::wcscmp(text, L"?loc.english.4711?"), 0);
+}
+
+// The texts come from the string table the interface installs; without one, the placeholder.
+const wchar_t* fakeTable(const char* key) {
+  static std::wstring text;
+  text = L"text of " + std::wstring(key, key + std::strlen(key));
+  return text.c_str();
+}
+
+TEST(Loc, StringComesFromTheInstalledTable) {
+  locSetResolver(fakeTable);
+  EXPECT_EQ(std::wstring(locGetString(838)), L"text of loc.english.838");
+  locSetResolver(nullptr);
+  EXPECT_EQ(std::wstring(locGetString(838)), L"?loc.english.838?");
 }
 
 TEST(Loc, Language) {

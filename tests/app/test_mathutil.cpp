@@ -7,6 +7,7 @@
 
 #include "app/cfg.h"
 #include "app/mathutil.h"
+#include "ml/mlmodelmath.h"
 
 TEST(MathPowerOfTwo, NearestPowerOfTwo)
 {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ml_fixture.h"
+#include "ml/mlmodelmath.h"
 #include "veh/vehtype.h"
 
 using mltest::kDir;

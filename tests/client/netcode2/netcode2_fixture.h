@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/cfgstore.h"
-#include "app/gamenet.h"
+#include "client/gamenet.h"
 #include "app/sys.h"
 #include "client/netcode2.h"
 #include "client/poscodec.h"

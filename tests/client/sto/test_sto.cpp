@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/gamenet.h"
+#include "client/gamenet.h"
 #include "client/missionrecords.h"
 #include "client/sto.h"
 #include "dorv/dorv.h"

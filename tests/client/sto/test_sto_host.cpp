@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/gamenet.h"
+#include "client/gamenet.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "client/missionrecords.h"

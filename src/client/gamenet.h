@@ -1,9 +1,6 @@
-// What the frame loop calls in the client layers: the game client's per-frame update and chat
-// line, the strategic-update queue, the client-control reports, the server-tracked objects and
-// the second game channel. The application module does not link the client module, so these are
-// reached through the definitions in src/pending/netservices.cpp: least behaviour (no client
-// frame, nothing queued, nothing to send) until the client layers provide them; each entry there
-// names the call that replaces it.
+// What the shell's frame loop calls in the client layers: the game client's per-frame update and
+// chat line, the strategic-update queue, the client-control reports, the server-tracked objects
+// and the second game channel. The client module defines them.
 #pragma once
 
 // `GameClient::Update` on the one client.

@@ -1,8 +1,8 @@
-// The maths helpers that read vehicle models and their component lists: they sit with the
-// program shell, above the vehicle layer they call.
+// The maths helpers that read vehicle models and their component lists.
+#include "ml/mlmodelmath.h"
+
 #include <cstring>
 
-#include "app/mathutil.h"
 #include "ml/ml.h"
 
 int mathModelPointToWorld(const mlVEHICLE* model, const WorldPosition_m* offset, WorldPosition_m* outPoint,
