@@ -8,6 +8,10 @@
 //                                             and the hit model (bone boxes)
 //   gr2Data/TPS/meshes/<weapon>/...           the demo loadouts' weapons (one rigid box each) with
 //                                             "firepoint", "ejectpoint" and "StowedAttach" bones
+//   gr2Data/TPS/meshes/...                    every other body, weapon and parachute model the
+//                                             third-person tables name (in the side's colour, the
+//                                             weapon class's length), and faces/faces.gr2 with the
+//                                             kinds' face and patch textures
 //   gr2Data/TPS/animations/*.gr2 and *.evt    idle, walk, run, crouch, prone, aim, death and twitch
 //   gr2Data/TPS/blends/..., TPS/mixins/...    every blend description the soldier tables name
 //   gr2Data/FPS/fullskeleton.gr2, FPS/arms/..., FPS/legs/...
@@ -497,7 +501,7 @@ WeaponLook weaponLook(int weapon) {
 // Every model the third-person tables name that the rows above did not write, so that the demo
 // ships each file the program loads: the other soldier kinds' bodies in their side's uniform, the
 // other weapons as boxes on their class's mount, the parachute, and the faces file with one
-// texture for each face the kinds wear.
+// texture for each face and unit patch the kinds wear.
 void writeTableModels(const std::vector<BoneSpec>& bones) {
   fpTPSSetupTables();
   auto missing = [](const char* name) { return name && name[0] && !writtenModels.count(modelKey(name)); };
@@ -536,6 +540,11 @@ void writeTableModels(const std::vector<BoneSpec>& bones) {
       if (named.insert(fpTPSFaceNames[kind]).second)
         faces.push_back(makeTexture(a, std::string("textures\\") + fpTPSFaceNames[kind] + ".tga",
                                     {uint8_t(190 + 5 * (faces.size() % 4)), 150, 120}));
+    // The unit patches the kinds wear go with the faces (the program keeps them out of its faces).
+    for (const auto& kind : fpTPSPatchNames)
+      for (const char* patch : kind)
+        if (patch && patch[0] && named.insert(patch).second)
+          faces.push_back(makeTexture(a, std::string("textures\\") + patch + ".tga", {110, 30, 30}));
     writeModel(a, fpTPSFaceModelName, makeSkeleton(a, faceBones, "faces"), {}, faces);
   }
 }
