@@ -543,7 +543,8 @@ void persDeathNoticeTick(const vehVehicle* vehicle, bool dead)
   constexpr uint32_t kCursorKey = IMAP_MOM_SHOW_GUI_CURSOR, kExitKey = IMAP_TMP_EXIT_VEHICLE;
   const int type = vehicle->type ? int(vehicle->type->VehicleTypeNum) : -1;
   const std::wstring prompt = persNeutralNotice(uiLocalize(persDeathPromptKey(rnOnline)),
-                                                qx3imapGetFuncKeyname(-1, type, rnOnline ? kCursorKey : kExitKey));
+                                                qx3imapGetFuncKeyname(QX3_FUNC_CATEGORY_GENERAL, type,
+                                                                      rnOnline ? kCursorKey : kExitKey));
   const std::wstring killed = uiLocalize("hud.notice.killed");
   uiChatPrintfWide(L"%ls", killed.c_str());
   uiChatPrintfWide(L"%ls", prompt.c_str());
