@@ -53,6 +53,14 @@ int32_t texture(const char* what, const char* name) {
   return handle < 0 ? -1 : handle;
 }
 
+// A texture that one of the kinds wears as a patch.
+bool isPatch(int handle) {
+  for (const auto& kind : fpTPSPatchTextures)
+    for (int patch : kind)
+      if (patch >= 0 && patch == handle) return true;
+  return false;
+}
+
 }  // namespace
 
 int fpTPSLoadData() {
@@ -106,23 +114,29 @@ int fpTPSLoadData() {
   fpTPSFullBodyEmoteDurations[7] = 4.0f;  // attention is held for four seconds
   fpTPSInterfaceIdle = optional(fpTPSInterfaceIdleName);
 
+  // The face file is made first: it carries the face and patch textures the kinds name (a
+  // preload makes no textures), so the names below find them.
+  faceModel = gr2LoadModel(fpTPSFaceModelName, nullptr, nullptr, 1, -1);
   for (int k = 0; k < NUM_INFANTRY_TYPES; ++k) {
     fpTPSFaceTextures[k] = texture("face", fpTPSFaceNames[k]);
     for (int i = 0; i < 3; ++i)
       fpTPSPatchTextures[k][i] = named(fpTPSPatchNames[k][i]) ? texture("patch", fpTPSPatchNames[k][i]) : -1;
   }
 
-  faceModel = gr2LoadModel(fpTPSFaceModelName, nullptr, nullptr, 1, -1);
+  // The faces a soldier may wear: the file's textures less the patches.
   int count = 0;
   const int* handles = gr2GetModelTextures(faceModel, &count);
   if (handles == nullptr || count < 0) count = 0;
-  if (count > TPS_MAX_FACES) {
-    std::printf("ERROR too many faces in face file .. %d > %d; the first %d are used\n", count, TPS_MAX_FACES,
-                TPS_MAX_FACES);
-    count = TPS_MAX_FACES;
+  int faces = 0, offered = 0;
+  for (int i = 0; i < count; ++i) {
+    if (isPatch(handles[i])) continue;
+    ++offered;
+    if (faces < TPS_MAX_FACES) fpTPSFaces[faces++] = handles[i];
   }
-  for (int i = 0; i < count; ++i) fpTPSFaces[i] = handles[i];
-  fpTPSFaceCount = count;
+  if (offered > TPS_MAX_FACES)
+    std::printf("ERROR too many faces in face file .. %d > %d; the first %d are used\n", offered, TPS_MAX_FACES,
+                TPS_MAX_FACES);
+  fpTPSFaceCount = faces;
   return 1;
 }
 

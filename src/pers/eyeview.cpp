@@ -560,6 +560,8 @@ void persUpdateHeadMotion()
   setDofMatrix(s.eyeNode, eyeAngles, nullptr);
 }
 
+constexpr float kDeathClimbSeconds = 4.0f;
+
 void persDeathViewTick()
 {
   persPersonaState& s = S();
@@ -598,8 +600,11 @@ void persDeathViewTick()
     for (int j = 0; j < 3; j++) s.fixedPoint[j] = point[j];
     s.fixedPointTaken = 1;
   }
-  if (s.deathClimb) {
-    const float seconds = s.vehicle ? float(gameloopTime - vehGetStateStamp(s.vehicle, PERS_STATE_DESTROYED)) / 1000.0f : 0.0f;
+  const float seconds = s.vehicle ? float(gameloopTime - vehGetStateStamp(s.vehicle, PERS_STATE_DESTROYED)) / 1000.0f : 0.0f;
+  // The climb lasts as long as the wreck is meant to stay in the world (the vehicle manager takes
+  // it away 4 s after its destruction); where the wreck stays longer (online, until the player
+  // leaves), the camera holds where the climb ended instead of drifting away from it for ever.
+  if (s.deathClimb && seconds <= kDeathClimbSeconds) {
     s.deathClimbStep += 0.1f;
     s.fixedPoint[0] = ref[0] + seconds * 0.2f * s.deathClimbStep;
     s.fixedPoint[1] = ref[1] + seconds * 0.2f * s.deathClimbStep;

@@ -529,6 +529,30 @@ void persNeutralNoticeTick(const vehVehicle* vehicle, const mlVEHICLE* model, in
   std::printf("[persona] gas in neutral: the driver is told to shift up\n");
 }
 
+const char* persDeathPromptKey(bool online) { return online ? "hud.notice.killed.online" : "hud.notice.killed.offline"; }
+
+void persDeathNoticeTick(const vehVehicle* vehicle, bool dead)
+{
+  static const vehVehicle* told = nullptr;
+  if (!vehicle || !dead) {
+    if (vehicle != told) told = nullptr;
+    return;
+  }
+  if (told == vehicle) return;
+  told = vehicle;
+  constexpr uint32_t kCursorKey = IMAP_MOM_SHOW_GUI_CURSOR, kExitKey = IMAP_TMP_EXIT_VEHICLE;
+  const int type = vehicle->type ? int(vehicle->type->VehicleTypeNum) : -1;
+  const std::wstring prompt = persNeutralNotice(uiLocalize(persDeathPromptKey(rnOnline)),
+                                                qx3imapGetFuncKeyname(QX3_FUNC_CATEGORY_GENERAL, type,
+                                                                      rnOnline ? kCursorKey : kExitKey));
+  const std::wstring killed = uiLocalize("hud.notice.killed");
+  uiChatPrintfWide(L"%ls", killed.c_str());
+  uiChatPrintfWide(L"%ls", prompt.c_str());
+  std::printf("[persona] the player is told (%s): %ls %ls\n", rnOnline ? "online" : "offline", killed.c_str(),
+              prompt.c_str());
+  std::fflush(stdout);
+}
+
 persReadoutGear persReadoutGearFigures(const mlVEHICLE* model, float handle, uint32_t nowMs)
 {
   persReadoutGear g;

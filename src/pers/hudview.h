@@ -99,5 +99,10 @@ bool persGasInNeutral(const mlVEHICLE* model, int category);
 std::wstring persNeutralNotice(const wchar_t* text, const char* key);
 // Prints that notice in the chat once each time the driver (crew position 0) gives gas in neutral.
 void persNeutralNoticeTick(const vehVehicle* vehicle, const mlVEHICLE* model, int crewPosition);
+// The string key of what the player is told to do once killed: online he leaves the world by the
+// HUD's menu (the cursor key shows the cursor), offline the exit key leaves the wreck.
+const char* persDeathPromptKey(bool online);
+// Tells the player once for each vehicle he dies in that he was killed, and what to do next.
+void persDeathNoticeTick(const vehVehicle* vehicle, bool dead);
 // True for a ground vehicle whose first gearbox has forward or reverse gears.
 bool persReadoutHasGearbox(const mlVEHICLE* model, int category);

@@ -392,6 +392,8 @@ void persPersonaUpdate()
   persNeutralNoticeTick(vehicle, model, gState.crewPosition);
   // 10. What the placement has to tell (a boat put on dry land).
   persPlacementNoticeTick(model);
+  // 11. A death: the player is told he was killed and what to do next.
+  persDeathNoticeTick(vehicle, vehicle && vehGetStateStamp(vehicle, PERS_STATE_DESTROYED) != 0);
 }
 
 void persGetVehicleVelocity(float velocity[3])

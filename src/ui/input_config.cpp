@@ -631,6 +631,10 @@ const char* qx3imapGetFuncKeyname(int category, int vehicleTypeIndex, uint32_t f
 {
     static char buffer[128];
     buffer[0] = 0;
+    // The store is read when the key-map editor first opens; a notice in play that names a key
+    // before then reads it here.
+    if (!categories[QX3_FUNC_CATEGORY_GENERAL].keymaps.defaults)
+        qx3KeymapInit(0);
     if (category < 0) {
         const std::vector<Qx3InputVehicleType> types = vehicleTypes();
         int vclass = vehicleTypeIndex >= 0 && size_t(vehicleTypeIndex) < types.size()

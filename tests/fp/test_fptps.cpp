@@ -2,7 +2,9 @@
 // blend, mixin, face and patch through a recording animated-model layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -25,6 +27,10 @@ struct Layer {
   int faceHandles[40] = {};
   bool facesMissing = false;
   std::map<gr2BlendedAnimation*, std::string> blends;
+  // Textures exist only once the face file is made (as a preload makes none), by these handles.
+  bool texturesFromFaceFile = false;
+  bool faceFileMade = false;
+  std::map<std::string, int> textures;
 };
 Layer layer;
 char fakeModel;
@@ -32,6 +38,7 @@ char fakeModel;
 
 gr2Model* gr2LoadModel(const char* name, gr2Model*, int* boneCount, int create, int) {
   layer.models.insert(name);
+  if (create && std::strcmp(name, "TPS/meshes/faces/faces") == 0) layer.faceFileMade = true;
   if (boneCount) *boneCount = 57;
   return create ? reinterpret_cast<gr2Model*>(&fakeModel) : nullptr;
 }
@@ -62,6 +69,8 @@ void gr2FreeBlendedAnimation(gr2BlendedAnimation* blend) {
 float gr2GetBlendDuration(const gr2BlendedAnimation*) { return 2.5f; }
 int piFindTexture(const char* name) {
   if (layer.facesMissing && std::strcmp(name, "16") == 0) return -1;
+  if (layer.texturesFromFaceFile && !layer.faceFileMade) return -1;
+  if (layer.textures.count(name)) return layer.textures[name];
   return int(std::strlen(name)) + 100;
 }
 
@@ -221,6 +230,28 @@ TEST(InfantryThirdPersonTables, LoadAndFree) {
   EXPECT_EQ(fpTPSBlends[0][TPS_MOVETYPE_IDLE][TPS_WEAPONTYPE_RIFLE][12], nullptr);
   fpTPSFreeData();  // a second release finds nothing to free
   EXPECT_EQ(layer.liveBlends, 0);
+}
+
+// The kinds' face and patch names are found among the face file's textures, so the face file is
+// made before they are looked up; its patch textures are not offered as faces.
+TEST(InfantryThirdPersonTables, FacesAndPatchesComeFromTheFaceFile) {
+  DataDir d;
+  layer = Layer();
+  layer.texturesFromFaceFile = true;
+  layer.textures = {{"face1", 11}, {"face2", 12}, {"pers1", 21}, {"affb1", 22}, {"affs1", 23}};
+  const int file[] = {11, 21, 12, 22, 23};
+  layer.faceCount = 5;
+  std::copy(std::begin(file), std::end(file), layer.faceHandles);
+  ASSERT_EQ(fpTPSLoadData(), 1);
+
+  EXPECT_EQ(fpTPSFaceTextures[BRITISH_INFANTRY], 11);
+  EXPECT_EQ(fpTPSFaceTextures[GERMAN_INFANTRY], 12);
+  EXPECT_EQ(fpTPSPatchTextures[BRITISH_INFANTRY][0], 21);
+  EXPECT_EQ(fpTPSPatchTextures[FRENCH_LTMORTAR][2], 23);
+  ASSERT_EQ(fpTPSFaceCount, 2);
+  EXPECT_EQ(fpTPSFaces[0], 11);
+  EXPECT_EQ(fpTPSFaces[1], 12);
+  fpTPSFreeData();
 }
 
 }  // namespace

@@ -269,6 +269,8 @@ TEST_F(EyeView, TheFixedCameraIsTakenOnceAndRetakenOnRequest) {
 TEST_F(EyeView, TheDeathViewWatchesFromAClimbingFixedPoint) {
   TestVehicle& v = enter(VEH_TYPE_GROUND);
   v.physics->position = {100.0, 200.0, 10.0};
+  v.record->crashed = 1;
+  v.record->destroyedTime = gameloopTime > 0 ? gameloopTime : 1;  // destroyed just now
   persPersonaState& s = *persGetPersonaState();
   persDeathViewTick();
   EXPECT_EQ(persIsInternalView(), 0);
@@ -282,6 +284,32 @@ TEST_F(EyeView, TheDeathViewWatchesFromAClimbingFixedPoint) {
   EXPECT_GT(s.fixedPoint[2], height);
   persSelectCrewView(1);
   s.deathView = 0;
+}
+
+// A wreck that stays in the world past the climb's 4 s (online, until the player leaves): the
+// camera holds where the climb ended instead of drifting on.
+TEST_F(EyeView, TheDeathViewHoldsOverAWreckThatStays) {
+  TestVehicle& v = enter(VEH_TYPE_GROUND);
+  v.physics->position = {100.0, 200.0, 10.0};
+  v.record->crashed = 1;
+  const auto savedTime = gameloopTime;
+  gameloopTime = 50000;
+  v.record->destroyedTime = gameloopTime - 3000;
+  persPersonaState& s = *persGetPersonaState();
+  persDeathViewTick();
+  persDeathViewTick();
+  gameloopTime += 2000;  // 5 s after the destruction
+  persDeathViewTick();
+  const float held[3] = {s.fixedPoint[0], s.fixedPoint[1], s.fixedPoint[2]};
+  for (int i = 0; i < 600; ++i) persDeathViewTick();
+  gameloopTime += 60000;
+  persDeathViewTick();
+  EXPECT_FLOAT_EQ(s.fixedPoint[0], held[0]);
+  EXPECT_FLOAT_EQ(s.fixedPoint[1], held[1]);
+  EXPECT_FLOAT_EQ(s.fixedPoint[2], held[2]);
+  persSelectCrewView(1);
+  s.deathView = 0;
+  gameloopTime = savedTime;
 }
 
 }  // namespace

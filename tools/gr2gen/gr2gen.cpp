@@ -8,6 +8,10 @@
 //                                             and the hit model (bone boxes)
 //   gr2Data/TPS/meshes/<weapon>/...           the demo loadouts' weapons (one rigid box each) with
 //                                             "firepoint", "ejectpoint" and "StowedAttach" bones
+//   gr2Data/TPS/meshes/...                    every other body, weapon and parachute model the
+//                                             third-person tables name (in the side's colour, the
+//                                             weapon class's length), and faces/faces.gr2 with the
+//                                             kinds' face and patch textures
 //   gr2Data/TPS/animations/*.gr2 and *.evt    idle, walk, run, crouch, prone, aim, death and twitch
 //   gr2Data/TPS/blends/..., TPS/mixins/...    every blend description the soldier tables name
 //   gr2Data/FPS/fullskeleton.gr2, FPS/arms/..., FPS/legs/...
@@ -296,8 +300,17 @@ Mesh* makeBoxMesh(Arena& a, const char* name, const std::vector<Box>& boxes, con
 }
 
 // A file of one model made of the given meshes over the skeleton, with its textures.
+// The model files written so far, by their name as the program asks for them (lower case, "/"
+// between folders).
+std::set<std::string> writtenModels;
+std::string modelKey(std::string name) {
+  for (char& c : name) c = c == '\\' ? '/' : char(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
 void writeModel(Arena& a, const std::string& name, Skeleton* skeleton, const std::vector<Mesh*>& meshes,
                 const std::vector<Texture*>& textures) {
+  writtenModels.insert(modelKey(name));
   auto* info = a.make<FileInfo>();
   auto* model = a.make<Model>();
   model->Name = skeleton->Name;
@@ -348,33 +361,41 @@ std::vector<Box> bodyBoxes(const std::vector<BoneSpec>& bones, bool detailed) {
   return boxes;
 }
 
+// The sides' uniform colours: British, German, French (the soldier kinds come in that order).
+const Colour kUniforms[3] = {{150, 120, 60}, {95, 105, 90}, {80, 90, 140}};
+const char* const kUniformNames[3] = {"british", "german", "french"};
+
+// One soldier body at one detail level (0 the finest) in its side's uniform.
+void writeBody(const std::vector<BoneSpec>& bones, const std::string& name, int side, int level) {
+  Arena a;
+  Skeleton* sk = makeSkeleton(a, bones, "troopskel");
+  const std::string texName = std::string(kUniformNames[side]) + "_uniform";
+  Texture* colour = makeTexture(a, "textures\\" + texName + ".tga", kUniforms[side]);
+  std::vector<Texture*> textures = {colour};
+  if (level == 0) textures.push_back(makeTexture(a, "textures\\" + texName + "_normal.tga", {128, 128, 255}));
+  auto* material = a.make<Material>();
+  material->Name = a.text(std::string("soldier_") + kUniformNames[side]);
+  material->Texture = colour;
+  // The first level's meshes carry tangents for their normal map.
+  const bool tangents = level == 0;
+  std::vector<Mesh*> meshes = {makeBoxMesh(a, "Body", bodyBoxes(bones, level < 2), bones, material, true, tangents)};
+  // A pouch that the idle animation's events hide and show again.
+  meshes.push_back(makeBoxMesh(a, "Pouch", {{10, {-0.05f, -0.04f, -0.05f}, {0.05f, 0.04f, 0.05f}}}, bones, material,
+                               true, tangents));
+  writeModel(a, name, sk, meshes, textures);
+}
+
 void writeBodies(const std::vector<BoneSpec>& bones) {
   struct Side {
     const char* folder;
     const char* file;
-    Colour colour;
-  } sides[] = {{"british_inf", "british", {150, 120, 60}}, {"german_inf", "german", {95, 105, 90}}};
+    int side;
+  } sides[] = {{"british_inf", "british", 0}, {"german_inf", "german", 1}};
   for (const Side& s : sides)
-    for (int level = 0; level < 4; ++level) {
-      Arena a;
-      Skeleton* sk = makeSkeleton(a, bones, "troopskel");
-      const std::string texName = std::string(s.file) + "_uniform";
-      Texture* colour = makeTexture(a, "textures\\" + texName + ".tga", s.colour);
-      std::vector<Texture*> textures = {colour};
-      if (level == 0) textures.push_back(makeTexture(a, "textures\\" + texName + "_normal.tga", {128, 128, 255}));
-      auto* material = a.make<Material>();
-      material->Name = a.text(std::string("soldier_") + s.file);
-      material->Texture = colour;
-      // The first level's meshes carry tangents for their normal map.
-      const bool tangents = level == 0;
-      std::vector<Mesh*> meshes = {makeBoxMesh(a, "Body", bodyBoxes(bones, level < 2), bones, material, true, tangents)};
-      // A pouch that the idle animation's events hide and show again.
-      meshes.push_back(makeBoxMesh(a, "Pouch", {{10, {-0.05f, -0.04f, -0.05f}, {0.05f, 0.04f, 0.05f}}}, bones, material,
-                                   true, tangents));
-      const std::string name = std::string("TPS\\meshes\\") + s.folder + "\\" + s.file +
-                               (level ? std::to_string(level + 1) : std::string());
-      writeModel(a, name, sk, meshes, textures);
-    }
+    for (int level = 0; level < 4; ++level)
+      writeBody(bones, std::string("TPS\\meshes\\") + s.folder + "\\" + s.file +
+                           (level ? std::to_string(level + 1) : std::string()),
+                s.side, level);
   // The hit model: one box per body part, no geometry.
   Arena a;
   Skeleton* sk = makeSkeleton(a, bones, "troopskel");
@@ -450,6 +471,81 @@ void writeWeapons() {
                                          {"ejectpoint", 0, w.length * 0.3f, 0, 0.04f},
                                          {"StowedAttach", 0, w.length * 0.4f, 0, 0}};
     writeWeaponModel(std::string("TPS\\meshes\\") + w.name, bones, w.length, 0.3f, w.colour);
+  }
+}
+
+// How a weapon the third-person tables name is drawn when no row above writes it: the bone of its
+// class's hand mount, its length and colour.
+struct WeaponLook {
+  const char* mount;
+  float length;
+  Colour colour;
+};
+WeaponLook weaponLook(int weapon) {
+  switch (weapon) {
+    case THOMPSON: case MP40: case MAS: return {"smgattach", 0.8f, {45, 45, 45}};
+    case SATCHEL: case SATCHEL_AX: return {"satchelattach", 0.3f, {90, 80, 50}};
+    case M1935A: case LUGER: case WEBLEY: return {"pistolmount", 0.22f, {40, 40, 40}};
+    case MILLS36MK1: case FRBANG: case STIGR: case HGR39: case M18: case FRSMOKE: return {"grenadeattach", 0.1f, {70, 75, 60}};
+    case BINOCS: return {"binocattach", 0.15f, {30, 30, 30}};
+    case KNIFE_AXIS: case KNIFE_ALLIED: return {"knifeattach", 0.25f, {120, 120, 125}};
+    case BREN: case MG34: case FM29: return {"lmgattach", 1.2f, {50, 50, 45}};
+    case BOYSMK1: case PZB39: return {"lmgattach", 1.6f, {55, 60, 50}};
+    case MAP: return {"map-connect", 0.3f, {200, 190, 150}};
+    case LTMORTAR_UK: case LTMORTAR_FR: case LTMORTAR_DE: return {"MortarConnect", 0.7f, {60, 65, 55}};
+    case AMMO: case BRIDGE_REPAIR: return {"grenadeattach", 0.4f, {85, 80, 50}};
+    default: return {"riflemount", 1.1f, {70, 48, 28}};
+  }
+}
+
+// Every model the third-person tables name that the rows above did not write, so that the demo
+// ships each file the program loads: the other soldier kinds' bodies in their side's uniform, the
+// other weapons as boxes on their class's mount, the parachute, and the faces file with one
+// texture for each face and unit patch the kinds wear.
+void writeTableModels(const std::vector<BoneSpec>& bones) {
+  fpTPSSetupTables();
+  auto missing = [](const char* name) { return name && name[0] && !writtenModels.count(modelKey(name)); };
+  for (int kind = 0; kind < NUM_INFANTRY_TYPES; ++kind)
+    for (int level = 0; level < TPS_NUM_LODS; ++level)
+      if (missing(fpTPSSoldierMeshes[kind][level])) writeBody(bones, fpTPSSoldierMeshes[kind][level], kind % 3, level);
+  for (int w = 0; w < NUM_WEAPONS; ++w)
+    for (int level = 0; level < TPS_NUM_LODS; ++level)
+      for (const char* name : {fpTPSWeaponModels[w][level], fpTPSAltWeaponModels[w][level]}) {
+        if (!missing(name)) continue;
+        const WeaponLook look = weaponLook(w);
+        const std::vector<BoneSpec> weaponBones = {{look.mount, -1, 0, 0, 0},
+                                                   {"firepoint", 0, look.length, 0, 0.02f},
+                                                   {"ejectpoint", 0, look.length * 0.3f, 0, 0.04f},
+                                                   {"StowedAttach", 0, look.length * 0.4f, 0, 0}};
+        writeWeaponModel(name, weaponBones, look.length, 0.3f, look.colour);
+      }
+  if (missing(fpTPSParachuteModelName)) {
+    // A canopy 6 m across, 5 m above the harness it hangs from.
+    Arena a;
+    const std::vector<BoneSpec> chuteBones = {{"chute_attach", -1, 0, 0, 0}};
+    Skeleton* sk = makeSkeleton(a, chuteBones, "chute");
+    Texture* t = makeTexture(a, "textures\\chute.tga", {215, 210, 190});
+    auto* material = a.make<Material>();
+    material->Name = a.text("chute");
+    material->Texture = t;
+    writeModel(a, fpTPSParachuteModelName, sk,
+               {makeBoxMesh(a, "Canopy", {{0, {-3.0f, -3.0f, 4.6f}, {3.0f, 3.0f, 5.0f}}}, chuteBones, material)}, {t});
+  }
+  if (missing(fpTPSFaceModelName)) {
+    Arena a;
+    const std::vector<BoneSpec> faceBones = {{"face", -1, 0, 0, 0}};
+    std::vector<Texture*> faces;
+    std::set<std::string> named;
+    for (int kind = 0; kind < NUM_INFANTRY_TYPES; ++kind)
+      if (named.insert(fpTPSFaceNames[kind]).second)
+        faces.push_back(makeTexture(a, std::string("textures\\") + fpTPSFaceNames[kind] + ".tga",
+                                    {uint8_t(190 + 5 * (faces.size() % 4)), 150, 120}));
+    // The unit patches the kinds wear go with the faces (the program keeps them out of its faces).
+    for (const auto& kind : fpTPSPatchNames)
+      for (const char* patch : kind)
+        if (patch && patch[0] && named.insert(patch).second)
+          faces.push_back(makeTexture(a, std::string("textures\\") + patch + ".tga", {110, 30, 30}));
+    writeModel(a, fpTPSFaceModelName, makeSkeleton(a, faceBones, "faces"), {}, faces);
   }
 }
 
@@ -824,6 +920,7 @@ int main(int argc, char** argv) {
   const std::vector<BoneSpec> bones = soldierBones();
   writeBodies(bones);
   writeWeapons();
+  writeTableModels(bones);
   writeAnimations();
   writeBlends();
   writeFirstPersonModels();

@@ -266,5 +266,7 @@ int main(int argc, char** argv) {
   ok &= write(sounds, "flapmotor.wav", tone(0.6, 300, 15));
   ok &= write(sounds, "wind.wav", hiss(1.0, 0.5, 0.7));
   ok &= write(sounds, "flapwind.wav", hiss(1.0, 0.4, 1.2));
+  // The loop of a capture point's radio near the player: quiet static (last, for the same reason).
+  ok &= write(sounds, "radioxmit.wav", hiss(1.0, 0.3, 3.0));
   return ok ? 0 : 1;
 }

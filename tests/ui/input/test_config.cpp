@@ -210,6 +210,14 @@ void expectSameKeymap(const imapKeymap* before, const imapKeymap* after)
     }
 }
 
+// A notice in play names a key before the key-map editor has ever read the store: the name is
+// looked up all the same.
+TEST_F(Config, AKeyIsNamedBeforeTheEditorReadTheStore)
+{
+    qx3KeymapKill();
+    EXPECT_STREQ("e", qx3imapGetFuncKeyname(-1, -1, IMAP_TMP_EXIT_VEHICLE));
+}
+
 TEST_F(Config, StoreEditsAreSavedAndReadBackEqual)
 {
     ASSERT_EQ(0, qx3KeymapSetBinding(2, 0, IMAP_ASX_THROTTLE, 0, imapBindingAxis(0x81000003u, IMAP_AXIS_LOWER)));

@@ -1,0 +1,149 @@
+// The player's tank online as a person plays it: after one round from the gunner's seat the tank
+// and later its hulk stand where they stand (an open fault: the test waits for its mend); killed,
+// the player is told so and what to do next, and the death view stays on the wreck.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "program_support.h"
+
+namespace {
+
+using namespace qx3prog;
+
+constexpr int kPlayWidth = 640, kPlayHeight = 480;
+
+// The test host with `extra` options, the program logged in to it, the first persona chosen and the
+// tank spawned through the game host; the game window's id ("" on a failure).
+std::string spawnOnlineTank(Child& host, Child& child, const std::vector<std::string>& env,
+                            const std::vector<std::string>& extra)
+{
+    std::vector<std::string> args = {QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds",
+                                     "400"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    if (!host.start(args, {}) || !host.waitFor(" s\n", 30))
+        return "";
+    const int gamePort = portAfter(host.text, "game host");
+    if (gamePort <= 0 ||
+        !child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(kPlayWidth), "-height",
+                      std::to_string(kPlayHeight), "-serverip", "127.0.0.1", "-serverport", std::to_string(gamePort),
+                      "-serverotp", "1"},
+                     env) ||
+        !child.waitUntil([&] { return host.waitFor("chat login", 0); }, 400) ||
+        !child.waitFor("[loading] finished", 600))
+        return "";
+    const std::string window = waitForWindow(child, "^QX3OL$");
+    if (window.empty())
+        return "";
+    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
+        clickDesign(window, kPlayWidth, kPlayHeight, 512, 180);
+    return spawnThroughHost(child, window, kPlayWidth, kPlayHeight, kSpawnTank) ? window : "";
+}
+
+// The own vehicle's speeds in the last `count` whole game seconds logged from `from` on (after
+// waiting for `count` + 2 of them), and the text of those lines for a failure message.
+std::vector<double> lastSpeeds(Child& child, size_t from, size_t count, std::string& seen)
+{
+    waitForSteps(child, from, count + 2, 180);
+    const std::vector<StepLine> lines = stepLines(child.text, from);
+    std::vector<double> speeds;
+    seen.clear();
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+        speeds.push_back(lines[i].speed);
+        char text[160];
+        std::snprintf(text, sizeof text, "second %d: %.2f %.2f %.2f m, %.3f m/s\n", lines[i].second, lines[i].x,
+                      lines[i].y, lines[i].z, lines[i].speed);
+        seen += text;
+    }
+    return speeds;
+}
+
+// Open fault: after one round from the gunner's seat the tank creeps forward at about 0.3 m/s for
+// ever, and its hulk slides at the same pace (before the shot it stands). The shot's recoil kicks
+// the body for one step; from then on the drive sprockets and the road wheels turn against each
+// other and keep the tank rolling with its brakes off. Enabled again once the tracks come to rest.
+TEST_F(Program, DISABLED_TheOnlineTankAndItsHulkStandStillAfterFiring)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    Child host, child;
+    // The host's killing hit comes 60 s after the first own state; it never forces the player out.
+    const std::string window = spawnOnlineTank(host, child, env, {"-hitafter", "60", "-exitafter", "0"});
+    ASSERT_FALSE(window.empty()) << host.text << child.text;
+    ASSERT_TRUE(child.waitFor("[mlPlaceVehicle] placed at ", 120)) << child.text;
+    const size_t placed = child.text.rfind("[mlPlaceVehicle] placed at ");
+    ASSERT_TRUE(child.waitFor("[mlUpdateVehicle]", 120, placed)) << "the tank is never stepped\n"
+                                                                  << child.text.substr(placed);
+
+    // One round from the gunner's seat.
+    EXPECT_TRUE(holdUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text;
+    const size_t beforeShot = child.text.size();
+    ASSERT_TRUE(holdUntil(child, window, "space", "[mlWeaponMountUpdate] maingun fired at", 0.3, 20))
+        << child.text.substr(beforeShot);
+    const size_t fired = child.text.find("[mlWeaponMountUpdate] maingun fired at", beforeShot);
+    std::string seen;
+    const std::vector<double> afterShot = lastSpeeds(child, fired, 4, seen);
+    ASSERT_EQ(afterShot.size(), 4u) << child.text.substr(fired);
+    for (double speed : afterShot)
+        EXPECT_LT(speed, 0.02) << "the tank moves after its shot:\n" << seen;
+
+    // The host's killing hit makes it a hulk; the hulk stands too.
+    ASSERT_TRUE(host.waitFor("killing hit on vehicle 5001", 240)) << host.text;
+    ASSERT_TRUE(child.waitFor("[vehSwitchToHulk] vehicle 5001 shows its hulk", 60, fired)) << child.text.substr(fired);
+    const size_t hulk = child.text.find("[vehSwitchToHulk] vehicle 5001 shows its hulk", fired);
+    const std::vector<double> asHulk = lastSpeeds(child, hulk, 4, seen);
+    ASSERT_EQ(asHulk.size(), 4u) << child.text.substr(hulk);
+    for (double speed : asHulk)
+        EXPECT_LT(speed, 0.02) << "the hulk slides:\n" << seen;
+    quitProgram(child, window);
+    EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(hulk);
+}
+
+// Killed online, the player is told so and what to do next (the table's texts, the cursor key
+// named), and long after the death view's 4 s climb the camera still looks at the wreck.
+TEST_F(Program, ThePlayerKilledOnlineIsToldWhatToDoNextAndTheViewStaysOnTheWreck)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    Child host, child;
+    const std::string window = spawnOnlineTank(host, child, env, {"-hitafter", "20", "-exitafter", "0"});
+    ASSERT_FALSE(window.empty()) << host.text << child.text;
+    ASSERT_TRUE(child.waitFor("[mlPlaceVehicle] placed at ", 120)) << child.text;
+    const size_t placed = child.text.rfind("[mlPlaceVehicle] placed at ");
+    ASSERT_TRUE(host.waitFor("killing hit on vehicle 5001", 240)) << host.text;
+    ASSERT_TRUE(child.waitFor("[vehSwitchToHulk] vehicle 5001 shows its hulk", 60, placed))
+        << child.text.substr(placed);
+    const size_t hulk = child.text.find("[vehSwitchToHulk] vehicle 5001 shows its hulk", placed);
+
+    const std::string told = "[persona] the player is told (online): ";
+    ASSERT_TRUE(child.waitFor(told, 60, hulk)) << child.text.substr(hulk);
+    const size_t at = child.text.find(told, hulk);
+    const std::string notice = child.text.substr(at + told.size(), child.text.find('\n', at) - at - told.size());
+    EXPECT_EQ(notice.rfind("You were killed. Hold ", 0), 0u) << notice;
+    EXPECT_NE(notice.find(" and click Menu to leave the world"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find('?'), std::string::npos) << "the cursor key is not named: " << notice;
+
+    // 14 game seconds on, the wreck (rust: red well over green and blue) is still in the picture
+    // (small at 640 x 480, and sliding while the creep above is open: a few hundred pixels).
+    waitForSteps(child, hulk, 14, 240);
+    auto rust = [](const uint8_t* c) { return c[0] > c[1] + 30 && c[0] > c[2] + 40; };
+    int best = 0;
+    Picture picture;
+    grabUntil(child, window, picture, [&](const Picture& p) {
+        best = std::max(best, p.count(0, 0, p.width, p.height, rust));
+        return best >= 300;
+    }, 60);
+    keepOnFailure(picture, home.path(), "online-death-view.ppm");
+    std::printf("[ the death view %zu game seconds on: %d rust pixels ]\n", stepLines(child.text, hulk).size(), best);
+    EXPECT_GE(best, 300) << "the death view has drifted away from the wreck";
+    quitProgram(child, window);
+    EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(hulk);
+}
+
+}  // namespace
