@@ -5,7 +5,9 @@
 // does not. The lorry drives and steers the same way. The towed gun's crew push it ahead and
 // swing it each way, and its layer fires it. The fighter, taken off by the README's recipe,
 // climbs away. The launch puts into gear, runs, steers with its stern brakes and winches its hook.
-// The rifleman walks the way he faces, runs, crouches, fires and reloads.
+// The rifleman walks the way he faces, runs, crouches, fires and reloads. F9 shows the tank and the
+// launch from outside every time it is pressed, and at 1024 x 768 the HUD's panels (in the
+// fighter, whose readout is the widest) never overlap in any HUD mode.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -474,14 +476,15 @@ std::string overlaps(const std::vector<Panel>& panels)
 }  // namespace readmekeys
 
 // At 1024 x 768 in every HUD mode (H hides and shows the HUD, I the game info), the chat window,
-// the vehicle readout, the game info, the compass, the buttons and the title each have a place of
-// their own: no two panels the HUD logs overlap.
+// the vehicle readout (the fighter's, with its G, angle of attack and slip), the game info, the
+// compass, the buttons and the title each have a place of their own: no two panels the HUD logs
+// overlap.
 TEST_F(Program, TheReadmesHudKeysLeaveEveryPanelItsOwnPlaceAt1024x768)
 {
     QX3_NEEDS_X();
     constexpr int kWide = 1024, kTall = 768;
     Child child;
-    const std::string window = spawned(child, env, kSpawnTank, kWide, kTall);
+    const std::string window = spawned(child, env, kSpawnFighter, kWide, kTall);
     ASSERT_FALSE(window.empty());
     struct Step {
         const char* key;     // pressed before the check; "" for the layout as the vehicle enters
