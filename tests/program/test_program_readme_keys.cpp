@@ -376,9 +376,17 @@ double middleShare(const Picture& p, bool (*colour)(const uint8_t*))
 
 // F9 several times: each time outside the vehicle shows in the middle of the picture, never a
 // black screen; each time inside again the crew view.
-void checkOutsideViewEveryTime(Child& child, const std::string& window, const std::string& folder, const char* what,
+// The vehicle spawned and set moving by `startKeys` (each pressed once), then driven by `driveKeys`
+// between the views.
+void checkOutsideViewEveryTime(const std::vector<std::string>& env, const std::string& folder, int vehicle,
+                               const char* what, const std::vector<std::string>& startKeys,
                                const std::vector<std::string>& driveKeys, bool (*colour)(const uint8_t*))
 {
+    Child child;
+    const std::string window = spawned(child, env, vehicle);
+    ASSERT_FALSE(window.empty());
+    for (const std::string& key : startKeys)
+        press(window, key);
     for (int turn = 1; turn <= 3; ++turn) {
         SCOPED_TRACE(std::string(what) + ", outside view " + std::to_string(turn));
         // On the move between the views, as a person plays.
@@ -412,23 +420,14 @@ void checkOutsideViewEveryTime(Child& child, const std::string& window, const st
 TEST_F(Program, TheReadmesF9ShowsTheTankFromOutsideEveryTime)
 {
     QX3_NEEDS_X();
-    Child child;
-    const std::string window = spawned(child, env, kSpawnTank);
-    ASSERT_FALSE(window.empty());
-    press(window, "r");
-    checkOutsideViewEveryTime(child, window, home.path(), "tank", {"w"}, tankPaint);
+    checkOutsideViewEveryTime(env, home.path(), kSpawnTank, "tank", {"r"}, {"w"}, tankPaint);
 }
 
-// The same in the launch at its dock.
+// The same in the launch leaving its dock.
 TEST_F(Program, TheReadmesF9ShowsTheLaunchFromOutsideEveryTime)
 {
     QX3_NEEDS_X();
-    Child child;
-    const std::string window = spawned(child, env, kSpawnLaunch);
-    ASSERT_FALSE(window.empty());
-    press(window, "r");
-    press(window, "w");
-    checkOutsideViewEveryTime(child, window, home.path(), "launch", {"d"}, launchWood);
+    checkOutsideViewEveryTime(env, home.path(), kSpawnLaunch, "launch", {"r", "w"}, {"d"}, launchWood);
 }
 
 namespace readmekeys {
