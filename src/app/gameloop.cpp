@@ -403,6 +403,8 @@ int gameloopRender()
     if (!covered) {
         screenKnown = false;  // the next covering screen starts with a drawn frame
         uiDraw();
+        // The places of the HUD's panels as drawn, logged when they change.
+        persHUDLogLayout(gameloopTime);
     } else if (gameloopScreenChanged()) {
         gameloopClearBuffers();
         uiDraw();

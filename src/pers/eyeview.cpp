@@ -111,6 +111,20 @@ float cameraDistance()
   return data->hitRadius * scale;
 }
 
+// A camera point under the ground or inside a terrain object (a dock, a building) comes up to
+// `margin` above the surface over it: from there the eye would see nothing but the black the
+// screen overlay draws for an eye below the terrain. False when it was clear already.
+bool liftAboveSurface(float point[3], float margin)
+{
+  float below[3] = {point[0], point[1], point[2] - 20000.0f};
+  if (trncdIntersectSegment(point, below)) return false;
+  const float above[3] = {point[0], point[1], point[2] + 20000.0f};
+  float end[3] = {point[0], point[1], point[2]};
+  if (!trncdIntersectSegment(above, end)) return false;
+  point[2] = end[2] + margin;
+  return true;
+}
+
 // The rubber band's spring: the camera's offset from its ideal point follows the reference.
 struct RubberBand {
   double lastRef[3] = {0, 0, 0}, lastVel[3] = {0, 0, 0}, offset[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
@@ -153,6 +167,7 @@ struct RubberBand {
   }
 };
 RubberBand gRubber;
+bool gLiftLogged = false;  // the lift is logged once a run
 bool isFloater() { return persVehicleCategoryIs(VEH_TYPE_FLOATER) != 0; }
 
 float nextLarger(float fov)
@@ -590,13 +605,7 @@ void persDeathViewTick()
       const double speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
       if (speed < 40.0) s.deathClimb = 1;
     }
-    // A point under the ground comes up to 1 above it.
-    float below[3] = {point[0], point[1], point[2] - 20000.0f};
-    if (!trncdIntersectSegment(point, below)) {
-      const float above[3] = {point[0], point[1], point[2] + 20000.0f};
-      float end[3] = {point[0], point[1], point[2]};
-      if (trncdIntersectSegment(above, end)) point[2] = end[2] + 1.0f;
-    }
+    liftAboveSurface(point, 1.0f);
     for (int j = 0; j < 3; j++) s.fixedPoint[j] = point[j];
     s.fixedPointTaken = 1;
   }
@@ -686,12 +695,22 @@ void persComputeExternalView(piVECTOR* position, piVECTOR* angles)
     gRubber.step(ref, ideal, gameloopTime);
     for (int j = 0; j < 3; j++) camera[j] = ideal[j] + float(gRubber.offset[j]);
   } else {
+    // Locked: behind the vehicle as it faces (the drawn model's forward axis, turned by the
+    // orbit's yaw), twice its radius away and above it by half its radius, so that every time the
+    // view is chosen the whole vehicle shows ahead of the camera, whichever way it has turned.
     const float d = cameraDistance();
-    const float off0[3] = {d, d, d};
-    float off[3];
-    rotate(off0, off);
-    for (int j = 0; j < 3; j++) camera[j] = ref[j] - off[j];
-    camera[2] += off[2] + 1.5f;
+    const OBJECT* root = persGetVehicleModel();
+    float ahead[2] = {0.0f, 1.0f};
+    if (root) {
+      const float fx = root->matrix.e[4], fy = root->matrix.e[5], n = std::sqrt(fx * fx + fy * fy);
+      if (n > 1e-4f) ahead[0] = fx / n, ahead[1] = fy / n;
+    }
+    const float c = std::cos(s.orbit[0]), sn = std::sin(s.orbit[0]);
+    const float turned[2] = {ahead[0] * c - ahead[1] * sn, ahead[0] * sn + ahead[1] * c};
+    // The eye is the negated drawing position: behind in the drawing is ahead here.
+    camera[0] = ref[0] + 2.0f * d * turned[0];
+    camera[1] = ref[1] + 2.0f * d * turned[1];
+    camera[2] = ref[2] + 0.5f * d + 1.5f * scale;
   }
   if (s.externalMode != 2) {
     // Above the ground by 1.5 near distances.
@@ -699,6 +718,11 @@ void persComputeExternalView(piVECTOR* position, piVECTOR* angles)
     int triangle = 0;
     rnGetSkyLevel(&nearDistance);
     if (trnGetGroundPoint(ground, &triangle, camera)) camera[2] = std::max(camera[2], ground[2] + 1.5f * nearDistance);
+    // Nor inside what stands on the ground (the launch's dock at the pond's edge).
+    if (liftAboveSurface(camera, 1.5f * nearDistance) && !gLiftLogged) {
+      gLiftLogged = true;
+      std::printf("[persComputeExternalView] the camera was inside the ground or an object: lifted above it\n");
+    }
   }
   float ang[3];
   persSetEyeView(camera, ref, ang);

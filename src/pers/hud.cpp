@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 #include "app/cfg.h"
 #include "app/file.h"
@@ -68,7 +69,43 @@ double modelHeight()
   return mlGetMotion(persGetLocalMLModel(), p, v, a) == 0 ? p[2] : 0.0;
 }
 
+// The HUD's panels whose places the layout log reports: the title, insignia, compass, buttons,
+// the vehicle readout, the game info and the chat window.
+const char* const kLayoutPanels[] = {"hudtitle", "hudrank", "hudhome", "hudcompass", "hudmap",
+                                     "hudmenu",  "readout", "gameinfo", "chat"};
+std::string gLayoutLogged;
+int gLayoutChecked = 0;
+
+// Whether the view and each of its ancestors are shown.
+bool shown(const kaui::View* view)
+{
+  for (; view; view = view->Parent())
+    if (!view->IsVisible()) return false;
+  return true;
+}
+
 }  // namespace
+
+void persHUDLogLayout(int now)
+{
+  if (now - gLayoutChecked >= 0 && now - gLayoutChecked < 250) return;
+  gLayoutChecked = now;
+  std::string line;
+  for (const char* id : kLayoutPanels) {
+    const kaui::View* view = uiFindView(id);
+    if (!view || !shown(view)) continue;
+    float x0 = 0.0f, y0 = 0.0f, x1 = view->Width(), y1 = view->Height();
+    view->ConvertToViewport(&x0, &y0);
+    view->ConvertToViewport(&x1, &y1);
+    char part[96];
+    std::snprintf(part, sizeof part, " %s %.0f %.0f %.0f %.0f;", id, double(x0), double(y0), double(x1), double(y1));
+    line += part;
+  }
+  if (line == gLayoutLogged) return;
+  gLayoutLogged = line;
+  // Left, bottom, right and top of each shown panel, in screen pixels from the lower left.
+  std::printf("[hud] layout:%s\n", line.c_str());
+}
 
 int persHUDGetMode() { return engConfig.hudVisible; }
 bool persHUDGameInfoShown() { return engConfig.showInfo; }

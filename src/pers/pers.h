@@ -344,6 +344,9 @@ bool persHUDReadoutShown();
 bool persHUDIsLocked();
 // One interval sample at a time (ms): 1 when no time passed since the last sample, else 0.
 int persHUDSampleFrameTimeAt(int now);
+// Logs the places of the HUD's shown panels ("[hud] layout: ...") when they changed, looked at
+// every 250 ms of `now`; program tests read it to find panels that overlap.
+void persHUDLogLayout(int now);
 // The last 75 intervals between position updates, newest first.
 const int* persHUDIntervals();
 void persHUDClearIntervals();

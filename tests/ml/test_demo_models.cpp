@@ -1763,7 +1763,14 @@ TEST_F(TankKeys, LeftInGearWithoutGasItDoesNotCreepBackwards)
 // above the field after 40 s, never banked past 45 degrees, never below the height where he let
 // go. It does not yet: the held-back stick lifts the nose to some 40 degrees at 43 m/s, the wings
 // drop to the left and it comes down within 10 s; let go at once it sinks back and runs on the
-// ground. Disabled until the demo fighter's stick-free trim and the keyboard stick are mended.
+// ground. Why: with the stick free the tailplane trims it for 110 m/s, so let go at 40 m/s it noses
+// down for speed; and at full power and climbing speed the engine's torque outweighs what the
+// wings' rigging (balanced for cruise power at 110 m/s) and their 5 degrees of dihedral give back,
+// so it rolls left. A climb trim (tailplane at -5) with 12 degrees of dihedral and 0.4 degree of
+// rigging climbs away, but breaks the cruise checks above; the propeller's swirl over the wing
+// roots, which grows with power as the torque does, is not reachable from the data (a wing's
+// "vortexcomponent" naming the propeller, read after the wings, resolves to nothing). Disabled until
+// the demo fighter's stick-free trim and the keyboard stick are mended.
 TEST_F(DemoWorld, DISABLED_TheFighterClimbsAwayWithTheStickLetGo)
 {
     constexpr double degree = 3.14159265358979323846 / 180;

@@ -216,24 +216,34 @@ TEST_F(EyeView, GLoadScalesTheViewAlongTheApparentGravity) {
 
 namespace {
 
-// The locked outside camera stands off the vehicle by its model's hit radius on each axis, 1.5
-// higher than its reference (the model root is a group without bounds of its own); a model
-// without a hit radius keeps it 50 away.
-TEST_F(EyeView, TheLockedCameraStandsOffByTheModelsHitRadius) {
+// The locked outside camera stands behind the vehicle as its drawn model faces, twice its hit
+// radius away and half its radius (plus 1.5) above its reference, whichever way the vehicle has
+// turned (the model root is a group without bounds of its own); a model without a hit radius
+// counts as 50 across. It once stood off by the radius on each world axis, whatever the heading,
+// and so looked at a turned vehicle from its side, its front or from inside it.
+TEST_F(EyeView, TheLockedCameraStandsBehindTheVehicleAsItFaces) {
   TestVehicle& v = enter(VEH_TYPE_GROUND);
   v.physics->position = {10.0, 20.0, 5.0};
   persOnToggleView(1);
   ASSERT_EQ(persIsInternalView(), 0);
-  for (float radius : {4.0f, 0.0f}) {
-    v.objectData->hitRadius = radius;
-    const float d = radius > 0.0f ? radius : 50.0f;
+  ASSERT_NE(v.root, nullptr);
+  struct Case {
+    float radius;
+    float ahead[2];  // the drawn model's forward axis (its matrix's second row)
+  } cases[] = {{4.0f, {0.0f, 1.0f}}, {0.0f, {0.0f, 1.0f}}, {4.0f, {1.0f, 0.0f}}, {4.0f, {-0.6f, -0.8f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "radius " << c.radius << ", facing " << c.ahead[0] << " " << c.ahead[1]);
+    v.objectData->hitRadius = c.radius;
+    v.root->matrix.e[4] = c.ahead[0];
+    v.root->matrix.e[5] = c.ahead[1];
+    const float d = c.radius > 0.0f ? c.radius : 50.0f;
     float ref[3], att[3];
     persGetCameraReference(ref, att);
     piVECTOR eye, angles;
     persComputeEyeView(&eye, &angles);
-    EXPECT_NEAR(eye.x, ref[0] - d, 1e-3f) << radius;
-    EXPECT_NEAR(eye.y, ref[1] - d, 1e-3f) << radius;
-    EXPECT_NEAR(eye.z, ref[2] + 1.5f, 1e-3f) << radius;
+    EXPECT_NEAR(eye.x, ref[0] + 2.0f * d * c.ahead[0], 1e-3f);
+    EXPECT_NEAR(eye.y, ref[1] + 2.0f * d * c.ahead[1], 1e-3f);
+    EXPECT_NEAR(eye.z, ref[2] + 0.5f * d + 1.5f, 1e-3f);
   }
   persOnToggleView(1);
 }

@@ -5,7 +5,9 @@
 // does not. The lorry drives and steers the same way. The towed gun's crew push it ahead and
 // swing it each way, and its layer fires it. The fighter, taken off by the README's recipe,
 // climbs away. The launch puts into gear, runs, steers with its stern brakes and winches its hook.
-// The rifleman walks the way he faces, runs, crouches, fires and reloads.
+// The rifleman walks the way he faces, runs, crouches, fires and reloads. F9 shows the tank and the
+// launch from outside every time it is pressed, and at 1024 x 768 the HUD's panels (in the
+// fighter, whose readout is the widest) never overlap in any HUD mode.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -75,16 +77,17 @@ double turned(const StepLine& a, const StepLine& b)
 
 // The program started offline, the vehicle spawned from the offline screen at Ashford and come to
 // rest (three game seconds of its step log); the window's id, or "" with the test failed.
-std::string spawned(Child& child, const std::vector<std::string>& env, int vehicle)
+std::string spawned(Child& child, const std::vector<std::string>& env, int vehicle, int width = kWidth,
+                    int height = kHeight)
 {
-    const std::string window = startOfflineWindow(child, env, kWidth, kHeight);
+    const std::string window = startOfflineWindow(child, env, width, height);
     EXPECT_FALSE(window.empty()) << child.text;
     if (window.empty() || !child.waitFor("[loading] finished", 600)) {
         ADD_FAILURE() << "the world did not load\n" << child.text;
         return "";
     }
     const size_t from = child.text.size();
-    if (!spawnOffline(child, window, kWidth, kHeight, vehicle) || !child.waitFor("[hud] shown in play", 120, from)) {
+    if (!spawnOffline(child, window, width, height, vehicle) || !child.waitFor("[hud] shown in play", 120, from)) {
         ADD_FAILURE() << "vehicle " << vehicle << " did not enter the world\n" << child.text.substr(from);
         return "";
     }
@@ -336,4 +339,179 @@ TEST_F(Program, TheReadmesRiflemanKeysWalkFireAndReload)
     EXPECT_TRUE(holdUntil(child, window, "c", "[fpFPSUpdateView] stance 1 reached", 0.2, 5)) << child.text.substr(from);
     EXPECT_TRUE(holdUntil(child, window, "space", "fires: the arms play", 0.25, 10)) << child.text.substr(from);
     EXPECT_TRUE(holdUntil(child, window, "r", "[fpFPSStartReload] weapon ", 0.2, 10)) << child.text.substr(from);
+}
+
+namespace readmekeys {
+
+// Presses `key` (held 0.2 s) until `line` is logged after `from`, five times at most; true then.
+bool pressUntil(Child& child, const std::string& window, const std::string& key, const std::string& line, size_t from)
+{
+    for (int i = 0; i < 5; ++i) {
+        if (child.waitFor(line, 0, from))
+            return true;
+        press(window, key);
+        if (child.waitFor(line, 5, from))
+            return true;
+    }
+    return false;
+}
+
+// The vehicles' own colours: the tank's dark olive paint, the launch's light wood (a black screen
+// is neither).
+bool tankPaint(const uint8_t* p)
+{
+    return p[0] + p[1] + p[2] > 45 && std::max({p[0], p[1], p[2]}) < 80 && p[1] >= p[2] && p[1] >= p[0];
+}
+bool launchWood(const uint8_t* p)
+{
+    return p[0] > 140 && p[1] > 100 && p[2] + 40 < p[0] && p[2] < p[1];
+}
+
+// The share of the middle of the picture (its central fifth each way) in the vehicle's colour.
+double middleShare(const Picture& p, bool (*colour)(const uint8_t*))
+{
+    const int x0 = p.width * 2 / 5, x1 = p.width * 3 / 5, y0 = p.height * 2 / 5, y1 = p.height * 3 / 5;
+    return double(p.count(x0, y0, x1, y1, colour)) / double((x1 - x0) * (y1 - y0));
+}
+
+// F9 several times: each time outside the vehicle shows in the middle of the picture, never a
+// black screen; each time inside again the crew view.
+// The vehicle spawned and set moving by `startKeys` (each pressed once), then driven by `driveKeys`
+// between the views.
+void checkOutsideViewEveryTime(const std::vector<std::string>& env, const std::string& folder, int vehicle,
+                               const char* what, const std::vector<std::string>& startKeys,
+                               const std::vector<std::string>& driveKeys, bool (*colour)(const uint8_t*))
+{
+    Child child;
+    const std::string window = spawned(child, env, vehicle);
+    ASSERT_FALSE(window.empty());
+    for (const std::string& key : startKeys)
+        press(window, key);
+    for (int turn = 1; turn <= 3; ++turn) {
+        SCOPED_TRACE(std::string(what) + ", outside view " + std::to_string(turn));
+        // On the move between the views, as a person plays.
+        holdKeys(window, driveKeys, 2);
+        size_t from = child.text.size();
+        ASSERT_TRUE(pressUntil(child, window, "F9", "[persEnterExternalView] external view", from))
+            << child.text.substr(from);
+        Picture p;
+        const bool settled = grabSettled(child, window, p, 0, 0, kWidth, kHeight, 20, 8);
+        const double middle = middleShare(p, colour);
+        double level = 0;
+        for (int c = 0; c < 3; ++c)
+            level += p.mean(c, 0, 0, p.width, p.height) / 3;
+        std::printf("[ %s outside %d: settled %d, %.2f of the middle in its colour, mean level %.0f ]\n", what, turn,
+                    settled, middle, level);
+        const std::string name = std::string(what) + "-outside-" + std::to_string(turn) + ".ppm";
+        EXPECT_GT(level, 40) << "a black screen";
+        EXPECT_GT(middle, 0.4) << "the " << what << " is not in the middle of the picture";
+        keepOnFailure(p, folder, name.c_str());
+        from = child.text.size();
+        ASSERT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view", from))
+            << child.text.substr(from);
+        child.waitFor("\x01", 2);
+    }
+}
+
+}  // namespace readmekeys
+
+// F9 takes the view outside the tank and back, again and again: each time outside, the tank in the
+// middle of the picture.
+TEST_F(Program, TheReadmesF9ShowsTheTankFromOutsideEveryTime)
+{
+    QX3_NEEDS_X();
+    checkOutsideViewEveryTime(env, home.path(), kSpawnTank, "tank", {"r"}, {"w"}, tankPaint);
+}
+
+// The same in the launch leaving its dock.
+TEST_F(Program, TheReadmesF9ShowsTheLaunchFromOutsideEveryTime)
+{
+    QX3_NEEDS_X();
+    checkOutsideViewEveryTime(env, home.path(), kSpawnLaunch, "launch", {"r", "w"}, {"d"}, launchWood);
+}
+
+namespace readmekeys {
+
+// One panel of the HUD's layout log: its name and its left, bottom, right and top.
+struct Panel {
+    std::string name;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The panels of the last "[hud] layout:" line after `from` (none when there is no such line).
+std::vector<Panel> lastLayout(const std::string& text, size_t from)
+{
+    const std::string tag = "[hud] layout:";
+    const size_t at = text.rfind(tag);
+    std::vector<Panel> panels;
+    if (at == std::string::npos || at < from)
+        return panels;
+    const std::string line = text.substr(at + tag.size(), text.find('\n', at) - at - tag.size());
+    size_t p = 0;
+    for (size_t end; (end = line.find(';', p)) != std::string::npos; p = end + 1) {
+        Panel panel;
+        char name[64] = {};
+        if (std::sscanf(line.c_str() + p, " %63s %lf %lf %lf %lf", name, &panel.x0, &panel.y0, &panel.x1, &panel.y1) == 5) {
+            panel.name = name;
+            panels.push_back(panel);
+        }
+    }
+    return panels;
+}
+
+// The pairs of panels that overlap, as "a over b" lines; empty when every panel has its own place.
+std::string overlaps(const std::vector<Panel>& panels)
+{
+    std::string found;
+    for (size_t i = 0; i < panels.size(); ++i)
+        for (size_t j = i + 1; j < panels.size(); ++j) {
+            const Panel &a = panels[i], &b = panels[j];
+            if (a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
+                found += a.name + " over " + b.name + "\n";
+        }
+    return found;
+}
+
+}  // namespace readmekeys
+
+// At 1024 x 768 in every HUD mode (H hides and shows the HUD, I the game info), the chat window,
+// the vehicle readout (the fighter's, with its G, angle of attack and slip), the game info, the
+// compass, the buttons and the title each have a place of their own: no two panels the HUD logs
+// overlap.
+TEST_F(Program, TheReadmesHudKeysLeaveEveryPanelItsOwnPlaceAt1024x768)
+{
+    QX3_NEEDS_X();
+    constexpr int kWide = 1024, kTall = 768;
+    Child child;
+    const std::string window = spawned(child, env, kSpawnFighter, kWide, kTall);
+    ASSERT_FALSE(window.empty());
+    struct Step {
+        const char* key;     // pressed before the check; "" for the layout as the vehicle enters
+        const char* logged;  // what the script logs for the key
+    } steps[] = {{"", ""},
+                 {"i", "[hud] game info "},
+                 {"i", "[hud] game info "},
+                 {"h", "[hud] mode "},
+                 {"h", "[hud] mode "}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string("after key '") + s.key + "'");
+        size_t from = child.text.size();
+        if (s.key[0]) {
+            ASSERT_TRUE(pressUntil(child, window, s.key, s.logged, from)) << child.text.substr(from);
+        }
+        // The panels' places a little after the key: the text panels fit their text as they draw.
+        child.waitFor("\x01", 2);
+        ASSERT_TRUE(child.waitUntil([&] { return !lastLayout(child.text, 0).empty(); }, 30)) << child.text.substr(from);
+        const std::vector<Panel> panels = lastLayout(child.text, 0);
+        std::string names;
+        for (const Panel& p : panels)
+            names += " " + p.name;
+        std::printf("[ HUD after '%s':%s ]\n", s.key, names.c_str());
+        EXPECT_EQ(overlaps(panels), "") << child.text.substr(child.text.rfind("[hud] layout:"));
+        Picture p;
+        if (grabWindow(window, p)) {
+            const std::string name = std::string("hud-1024-") + (s.key[0] ? s.key : "start") + ".ppm";
+            keepOnFailure(p, home.path(), name.c_str());
+        }
+    }
 }
