@@ -471,11 +471,18 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
   // footing under him says whether he swims.
   if (vehicle && deck && deck != vehicle) {
     t.stateFlags &= ~FPS_ST_SWIMMING;
+    if (vehicle->riderPosition != VEH_RIDER_STANDING || vehicle->carrierId != deck->id) {
+      std::printf("[fpFPSUpdateBody] the soldier stands on the deck of vehicle %d, %.2f m up\n", int(deck->id),
+                  body->position[2]);
+      std::fflush(stdout);
+    }
     vehicle->riderPosition = VEH_RIDER_STANDING;
     vehicle->carrierId = deck->id;
     fpFPSCarrierOffset(deck, vehicle);
   } else {
     if (vehicle && vehicle->riderPosition == VEH_RIDER_STANDING) {
+      std::printf("[fpFPSUpdateBody] the soldier steps off the deck of vehicle %d\n", int(vehicle->carrierId));
+      std::fflush(stdout);
       vehicle->carrierId = 0;
       vehicle->riderPosition = 0;
     }

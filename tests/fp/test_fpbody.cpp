@@ -1,6 +1,6 @@
 // The soldier's body and what others see of it: speeds by stance, falls and landings, the packed
 // animation word and its trip to a remote model, the capture's progress and report, the rest search
-// of a deployed weapon, and the mended faults of the text in one table.
+// of a deployed weapon, and a table of edge cases with their sound behaviour.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -515,9 +515,9 @@ TEST_F(BodyOnGround, CaptureProgressAndReport) {
   EXPECT_GE(progressCalls(), 0);
 }
 
-// ---- the faults of the text, mended ------------------------------------------------------------------
+// ---- edge cases -----------------------------------------------------------------------------------
 
-TEST_F(BodyOnGround, MendedTextFaults) {
+TEST_F(BodyOnGround, EdgeCasesBehaveSoundly) {
   // Crew loadout counts: large counts do not wrap into "unlimited"; negative ones stay; five
   // tokens use four; a line without a number is skipped; at most 16 rows.
   weapWeapon rows[64];

@@ -808,8 +808,8 @@ TEST_F(Parts, FacilityContactPicksTheNearestStandingEnemyBuilding) {
   vehSetContactSender(nullptr);
 }
 
-// Faults of the description, mended: each case is the behaviour the text would have given wrong.
-TEST_F(Parts, MendedFaultsOfTheDescription) {
+// Edge cases that a literal reading gets wrong: each case is the sound behaviour.
+TEST_F(Parts, EdgeCasesBehaveSoundly) {
   // The clock hour of a bearing just left of the heading is 11, not 12.
   EXPECT_EQ(vehClockHour(0, 0, 0.1, 0, 100), 11);
   EXPECT_EQ(vehClockHour(0, 0, 0.0, 100, 0), 3);
