@@ -42,10 +42,10 @@ const double kProneProbes[10][2] = {{-0.5, 0},   {-0.25, 0.433}, {0.25, 0.433}, 
 const double kStandProbes[7][2] = {{-0.125, 0},       {-0.0625, 0.075}, {0.0625, 0.075}, {0.125, 0},
                                    {0.0625, -0.075},  {-0.0625, -0.075}, {0, 0}};
 
-// A vertical segment from `top` down 10000 m against the ground, the objects near the body and
-// the vehicles one may stand on: the first surface it meets, and the vehicle when it is one.
-bool terrainHeight(double x, double y, double top, double* height, vehVehicle** vehicle) {
-  const double from[3] = {x, y, top}, to[3] = {x, y, top - 10000.0};
+// A segment against the ground, the objects near the body and the vehicles one may stand on: the
+// height of the first surface it meets, and the vehicle when it is one.
+bool surfaceOnSegment(const double from[3], const double to[3], double* height, vehVehicle** vehicle,
+                      double* where = nullptr) {
   float start[3], end[3];
   fpWorldToRender(start, from);
   fpWorldToRender(end, to);
@@ -78,11 +78,57 @@ bool terrainHeight(double x, double y, double top, double* height, vehVehicle** 
   FLOAT64VECTOR origin{};
   trnGetWorldOrigin(&origin);
   *height = -double(point[2]) - origin.z;
+  if (where) {
+    where[0] = double(point[0]) + origin.x;
+    where[1] = double(point[1]) + origin.y;
+    where[2] = *height;
+  }
   *vehicle = onDeck && vehIsLiveVehicle(onDeck) ? onDeck : nullptr;
   return true;
 }
 
+// A vertical segment from `top` down 10000 m.
+bool terrainHeight(double x, double y, double top, double* height, vehVehicle** vehicle) {
+  const double from[3] = {x, y, top}, to[3] = {x, y, top - 10000.0};
+  return surfaceOnSegment(from, to, height, vehicle);
+}
+
+bool stepSurface(const double from[3], const double to[3], double point[3]) {
+  vehVehicle* vehicle = nullptr;
+  double height = 0.0;
+  return surfaceOnSegment(from, to, &height, &vehicle, point);
+}
+
 fpFPSGroundSource groundSource = terrainHeight;
+fpFPSStepSource stepSource = stepSurface;
+
+// The step probes: from each corner of a hexagon of radius 0.5 m around the body, 0.99 m above
+// the feet, slanting in to the body's centre 0.5 m above them. A ledge that the ring of vertical
+// probes straddles meets one of them, and its height lifts the ground. A probe may also meet the
+// face of a wall: the lift is taken only where a vertical probe 1 cm beyond the hit, from the
+// probes' top, finds a top surface at that height, so a wall is never climbed.
+constexpr double kStepRadiusTop = 0.99;
+constexpr double kStepCentre = 0.5;
+constexpr double kStepTopMatch = 0.05;
+
+void probeSteps(const double* position, double heading, double* ground) {
+  const double c = std::cos(heading), s = std::sin(heading);
+  const double to[3] = {position[0], position[1], position[2] + kStepCentre};
+  for (int i = 0; i < 6; ++i) {
+    const double* o = kProneProbes[i];
+    const double from[3] = {position[0] + o[0] * c - o[1] * s, position[1] + o[1] * c + o[0] * s,
+                            position[2] + kStepRadiusTop};
+    double hit[3];
+    if (!stepSource(from, to, hit) || !(hit[2] > *ground)) continue;
+    const double dx = from[0] - to[0], dy = from[1] - to[1], run = std::hypot(dx, dy);
+    double top = 0.0;
+    vehVehicle* vehicle = nullptr;
+    if (!groundSource(hit[0] + 0.01 * dx / run, hit[1] + 0.01 * dy / run, position[2] + kStepRadiusTop, &top,
+                      &vehicle))
+      continue;
+    if (std::fabs(top - hit[2]) <= kStepTopMatch) *ground = hit[2];
+  }
+}
 
 // The highest ground over the probe ring at the body's place and heading; false when no probe
 // finds ground.
@@ -125,6 +171,7 @@ int ticks() { return gameloopTime / 10; }
 }  // namespace
 
 void fpFPSSetGroundSource(fpFPSGroundSource source) { groundSource = source ? source : terrainHeight; }
+void fpFPSSetStepSource(fpFPSStepSource source) { stepSource = source ? source : stepSurface; }
 
 // ---- the speed step -----------------------------------------------------------------------------
 
@@ -409,7 +456,9 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
   const double oldHeight = body->position[2];
   double ground = oldHeight;  // off the map the last ground height holds
   vehVehicle* deck = nullptr;
-  probeGround(body->position, heading, t.stateFlags & FPS_ST_PRONE, &ground, &deck);
+  const bool prone = (t.stateFlags & FPS_ST_PRONE) != 0;
+  if (probeGround(body->position, heading, prone, &ground, &deck) && !prone)
+    probeSteps(body->position, heading, &ground);
   double fallSpeed = 0.0;
   body->position[2] = fallStep(block, oldHeight, ground, &fallSpeed);
 
@@ -422,11 +471,18 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
   // footing under him says whether he swims.
   if (vehicle && deck && deck != vehicle) {
     t.stateFlags &= ~FPS_ST_SWIMMING;
+    if (vehicle->riderPosition != VEH_RIDER_STANDING || vehicle->carrierId != deck->id) {
+      std::printf("[fpFPSUpdateBody] the soldier stands on the deck of vehicle %d, %.2f m up\n", int(deck->id),
+                  body->position[2]);
+      std::fflush(stdout);
+    }
     vehicle->riderPosition = VEH_RIDER_STANDING;
     vehicle->carrierId = deck->id;
     fpFPSCarrierOffset(deck, vehicle);
   } else {
     if (vehicle && vehicle->riderPosition == VEH_RIDER_STANDING) {
+      std::printf("[fpFPSUpdateBody] the soldier steps off the deck of vehicle %d\n", int(vehicle->carrierId));
+      std::fflush(stdout);
       vehicle->carrierId = 0;
       vehicle->riderPosition = 0;
     }

@@ -11,6 +11,8 @@
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
 #include "gr2/gr2layer.h"
+#include "ob/ob.h"
+#include "ogl/foliage.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
 #include "weap/weap.h"
@@ -35,15 +37,19 @@ float pivot[3] = {0, 0, 0};
 int aimStart = 0, scopeEndStart = 0;
 double elevationControl = 0.0, traverseControl = 0.0;
 
-// A horizontal segment from the body to a point ahead at a height below the eye: 1 on a hit.
+// A horizontal segment from the body to a point ahead at a height below the eye: 1 when it meets
+// the ground or an object near the soldier (a wall, a sandbag, a wreck's hull).
 bool terrainProbe(const double from[3], const double to[3]) {
-  float a[3], b[3];
-  fpWorldToRender(a, from);
-  fpWorldToRender(b, to);
+  SEGMENT_QUERY query{};
+  fpWorldToRender(query.start, from);
+  fpWorldToRender(query.end, to);
   float point[3];
   OBJECT* object = nullptr;
   int triangle = 0;
-  return trncdSegmentTerrainHit(a, b, point, &object, &triangle) != 0;
+  if (trncdSegmentTerrainHit(query.start, query.end, point, &object, &triangle) != 0) return true;
+  COLLISION_HIT hits[32];
+  int count = 0;
+  return trncdTestSegmentNearby(&query, hits, &count) != 0 && count > 0;
 }
 fpFPSRestProbe restProbe = terrainProbe;
 
@@ -74,7 +80,13 @@ void sweep(double below, double distance, bool restMode, double* low, double* hi
   }
 }
 
-bool onFoliage() { return fpFPSTrooper.groundSurface == fpFPSFoliageMaterial(); }
+// The footing probe keeps the object under the soldier; its material says whether it is foliage
+// (the ground-table row kept beside it numbers surfaces, not materials).
+bool onFoliage() {
+  const auto* ground = static_cast<const OBJECT*>(fpFPSTrooper.groundObject);
+  const int foliage = fpFPSFoliageMaterial();
+  return ground && foliage >= 0 && ground->materialId == foliage;
+}
 
 bool moving() {
   return (trooper().stateFlags & (FPS_ST_FORWARD | FPS_ST_SPRINT | FPS_ST_BACKWARD | FPS_ST_STRAFE_LEFT |
@@ -124,7 +136,7 @@ void sightStep(fpFPSTrooperState& t) {
 
 void fpFPSSetRestProbe(fpFPSRestProbe probeFunction) { restProbe = probeFunction ? probeFunction : terrainProbe; }
 
-int fpFPSFoliageMaterial() { return -1; }
+int fpFPSFoliageMaterial() { return piFoliageMaterialIndex(); }
 
 int fpFPSCanDeploy() {
   const fpFPSBody* body = fpFPSLocalBody();

@@ -123,6 +123,11 @@ void fpFPSSetLocalBody(const fpFPSBody* body);
 typedef bool (*fpFPSGroundSource)(double x, double y, double top, double* height, vehVehicle** vehicle);
 // Replaces the ground source (null: the loaded terrain).
 void fpFPSSetGroundSource(fpFPSGroundSource source);
+// Where a slanted step probe from `from` to `to` (world metres) first meets a surface: the point
+// (its third value the height) into `point`; false when it meets none.
+typedef bool (*fpFPSStepSource)(const double from[3], const double to[3], double point[3]);
+// Replaces the step probes' source (null: the loaded terrain, objects and vehicles).
+void fpFPSSetStepSource(fpFPSStepSource source);
 // The speed step: turning, target speeds by stance and move, acceleration; 1.
 int fpFPSUpdateSpeeds(mlVEHICLE* model, double dt);
 // Moves the body by a body-frame velocity (lateral, forward) and returns it in the world frame.

@@ -142,7 +142,8 @@ int fpFPSSegmentHitsVehicles(COLLISION_HIT** cursor, int* freeCount, const float
       if (parts[0] || (own && v->side == own->side)) parts[1] = nullptr;
       if (!parts[0] && !parts[1]) continue;
     }
-    float reach = root->cornerMaxSq;
+    // A model tree whose bounds were never worked out (0) still has the model data's hit radius.
+    float reach = std::max(root->cornerMaxSq, v->model->hitRadius * v->model->hitRadius);
     for (const OBJECT* part : parts)
       if (part) reach = std::max(reach, part->cornerMaxSq);
     float centre[3];

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "fp/fp.h"
+#include "fp/fpweapon.h"
 #include "lua/gamehooks.h"
 #include "lua/luaconvert.h"
 #include "lua/luapackages.h"
-#include "ui/ui.h"
 
 int tolua_fp_open(lua_State* L);
 
@@ -84,7 +84,7 @@ double fpLuaIsWalking() { return fpFPSIsWalking(); }
 double fpLuaIsDead() { return fpFPSIsDead(); }
 double fpLuaIsMoving(double speed) { return fpFPSIsMoving(speed); }
 
-void fpLuaResupplySelf(const char* source) { fpFPSResupply(uiUtf8ToWide(source ? source : "")); }
+void fpLuaResupplySelf(const char* source) { fpFPSResupplySelf(source); }
 
 void fpLuaSelectNextWeapon() { fpFPSSelectNextWeapon(); }
 void fpLuaSelectPreviousWeapon() { fpFPSSelectPreviousWeapon(); }

@@ -204,14 +204,16 @@ void setUpConvergence(mlWeaponMount* m, const mlVEHICLE* v, double distance)
     OBJECT* sight = nullptr;
     if (!root || obFindSubObject(&sight, root, name) != 0 || !sight)
         return;
+    // No aim without the mount's and the sight's joints: the barrels keep their own.
     piMATRIX aim{};
-    if (persAimAtConvergence(&aim, m->mountObject, sight, float(distance)) != 0)
+    if (!persAimAtConvergence(&aim, m->mountObject, sight, float(distance)))
         return;
+    // The sight tables answer in radians.
     float elevation = 0;
     const weapAmmoType* ammo = m->weapons[0].type ? nextAmmo(m->weapons[0], slotOf(m->weapons[0])) : nullptr;
-    if (ammo)
-        persGunsightElevation(&elevation, ammo->name, float(distance));
-    const float angles[3] = {elevation * 0.017453292f, 0, 0};
+    if (ammo && !persGunsightElevation(&elevation, ammo->name, float(distance)))
+        elevation = 0;
+    const float angles[3] = {elevation, 0, 0};
     float lift[16];
     mathEulerToMatrix(lift, 0, angles);
     mathMatrixMultiply(m->convergenceMatrix, aim.e, lift);

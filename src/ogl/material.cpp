@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/sys.h"
+#include "ogl/foliage.h"
 #include "ogl/oglstate.h"
 
 #define OGL_MATERIAL_GROWTH 16
@@ -134,6 +135,7 @@ int piSetDefaultMaterial() { return oglSetMaterial(oglState.defaultMaterial); }
 int piGetCurrentMaterial() { return oglState.currentMaterial; }
 void piSetDefaultMaterialIndex(int index) { oglState.defaultMaterial = index; }
 void piSetFoliageMaterialIndex(int index) { oglState.foliageMaterial = index; }
+int piFoliageMaterialIndex() { return oglState.foliageMaterial; }
 
 int piGetMaterials(MATERIAL** out)
 {

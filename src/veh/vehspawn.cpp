@@ -24,6 +24,7 @@
 #include "trn/trn.h"
 #include "ui/ui.h"
 #include "weap/weap.h"
+#include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
@@ -90,12 +91,7 @@ void sendMobileSpawn(uint8_t action, const double point[3]) {
 }
 
 // The index of a named state of the vehicle's type, or -1.
-int stateIndex(const vehVehicle* v, const char* name) {
-  if (!v || !v->type) return -1;
-  for (int i = 0; i < v->type->StateCount && i < VEH_MAX_STATES; ++i)
-    if (std::strcmp(v->type->States[i].Name, name) == 0) return i;
-  return -1;
-}
+int stateIndex(const vehVehicle* v, const char* name) { return vehtypeFindStateIndex(v ? v->type : nullptr, name); }
 
 void closeBombBayDoor(vehVehicle* v) {
   const int door = stateIndex(v, "bombbaydoor");

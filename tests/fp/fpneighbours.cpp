@@ -94,6 +94,10 @@ void fxSoundSetEndCallback(int, FXSOUNDCALLBACK) {}
 int snCacheLoad(const char*) { return 0; }
 // Nothing is in front of a use.
 int trncdRayCast(float*, const float*, float*, OBJECT**, int*, void**, trnCDTerrainObject**, int, int, int) { return 0; }
+int trncdTestSegmentNearby(SEGMENT_QUERY*, COLLISION_HIT*, int* count) {
+  if (count) *count = 0;
+  return 0;
+}
 int vehIsLiveVehicle(const vehVehicle*) { return 0; }
 int vehApplyHit(float, trnCDTerrainObject*, vehVehicle*, weapAmmo*) { return 0; }
 // The vehicle parts a probe segment touches, and the strategic objects a touched object names.

@@ -1,6 +1,6 @@
 // The soldier's body and what others see of it: speeds by stance, falls and landings, the packed
 // animation word and its trip to a remote model, the capture's progress and report, the rest search
-// of a deployed weapon, and the mended faults of the text in one table.
+// of a deployed weapon, and a table of edge cases with their sound behaviour.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,7 +25,9 @@ namespace fptest {
 std::vector<std::string> wounds;
 uint32_t appliedWord = 0;
 int waterBelow = 0;  // what the footing probe finds: 1 water, 0 dry ground
+int foliageMaterial = -1;  // the materials table's foliage index, as the loader named it
 }  // namespace fptest
+int piFoliageMaterialIndex() { return fptest::foliageMaterial; }
 int mlGetWaterBelow(mlVEHICLE*, int* water) {
   if (water) *water = fptest::waterBelow;
   return 1;
@@ -201,6 +203,58 @@ TEST_F(BodyOnGround, OffTheMapKeepsTheGroundHeight) {
   EXPECT_FALSE(block.flags & FPS_BLOCK_FALLING);
 }
 
+// A block whose top lies `top` metres up and whose near face stands 0.3 m ahead (x 0.3 and on) of
+// a soldier at the origin facing along y: the slanted step probes meet its top or its face.
+namespace steps {
+double top = 0.0;
+double blockHeight(double x, double probeTop) { return x >= 0.3 && probeTop >= top ? top : 0.0; }
+bool probe(const double from[3], const double to[3], double point[3]) {
+  if (from[0] < 0.3) return false;
+  const double t = (from[2] - top) / (from[2] - to[2]);  // where it comes down to the top's height
+  double x = from[0] + t * (to[0] - from[0]);
+  double z = top;
+  if (t < 0.0 || t > 1.0 || x < 0.3) {  // not across the top: through the face, when lower
+    const double f = (from[0] - 0.3) / (from[0] - to[0]);
+    x = 0.3;
+    z = from[2] + f * (to[2] - from[2]);
+    if (z > top) return false;
+  }
+  point[0] = x;
+  point[1] = from[1] + (x - from[0]) / (to[0] - from[0]) * (to[1] - from[1]);
+  point[2] = z;
+  return true;
+}
+}  // namespace steps
+
+// Standing, the soldier steps up onto a ledge under the slanted probes' reach; the face of a tall
+// wall stops the probe below its top and is not climbed; prone he does not step.
+TEST_F(BodyOnGround, TheStepProbesClimbALedgeButNotAWall) {
+  fpFPSSetGroundSource([](double x, double, double top, double* h, vehVehicle**) {
+    *h = steps::blockHeight(x, top);
+    return true;
+  });
+  fpFPSSetStepSource(steps::probe);
+  struct Case {
+    double top;
+    uint32_t pose;
+    double height;
+  } cases[] = {
+      {0.85, FPS_ST_STAND, 0.85},  // a ledge between the vertical probes' top and the step probes'
+      {0.85, FPS_ST_CROUCH, 0.85},
+      {3.0, FPS_ST_STAND, 0.0},    // a wall: its face, not a top
+      {0.85, FPS_ST_PRONE, 0.0},   // prone: no step probes
+  };
+  for (const Case& c : cases) {
+    steps::top = c.top;
+    position[0] = position[1] = position[2] = 0.0;
+    heading = 0.0;
+    fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | c.pose;
+    frames(1);
+    EXPECT_NEAR(position[2], c.height, 1e-6) << "top " << c.top << ", pose " << c.pose;
+  }
+  fpFPSSetStepSource(nullptr);
+}
+
 TEST_F(BodyOnGround, StandingOnAVehicleRidesItsDeck) {
   static vehVehicle deck;
   static bool onDeck;
@@ -352,6 +406,34 @@ TEST_F(BodyOnGround, RestSearchProbesBelowTheEye) {
   fpFPSSetRestProbe(nullptr);
 }
 
+// A weapon on a bipod is not deployed in a bush: the object under the soldier has the foliage
+// material. Any other footing, or a world without a foliage material, lets him deploy prone.
+TEST_F(BodyOnGround, FoliageUnderfootRefusesADeploy) {
+  fpFPSWeaponData& w = fpFPSWeaponDataTable[fpFPSLocalTrooper.weapon];
+  const char* pivotBefore = w.deployPivotBone;
+  w.deployPivotBone = "bipod";
+  OBJECT bush{}, field{};
+  bush.materialId = 7;
+  field.materialId = 3;
+  struct Case {
+    int foliage;
+    OBJECT* underfoot;
+    int allowed;
+  } cases[] = {{7, &bush, 0}, {7, &field, 1}, {7, nullptr, 1}, {-1, &bush, 1}};
+  for (const Case& c : cases) {
+    fptest::foliageMaterial = c.foliage;
+    fpFPSTrooper.groundObject = c.underfoot;
+    fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_PRONE;
+    fpFPSLocalTrooper.auxFlags = 0;
+    fpFPSLocalTrooper.positiveHeadPitch = fpFPSLocalTrooper.aimPitch = 0;
+    EXPECT_EQ(fpFPSCanDeploy(), c.allowed) << "foliage " << c.foliage << ", material underfoot "
+                                           << (c.underfoot ? c.underfoot->materialId : -1);
+  }
+  fpFPSTrooper.groundObject = nullptr;
+  fptest::foliageMaterial = -1;
+  w.deployPivotBone = pivotBefore;
+}
+
 TEST_F(BodyOnGround, TraverseArcAcrossTheHalfTurn) {
   // A rest everywhere: its arc is the sweep's 23 steps of 4 degrees either way around the heading.
   heading = 3.1;
@@ -433,9 +515,9 @@ TEST_F(BodyOnGround, CaptureProgressAndReport) {
   EXPECT_GE(progressCalls(), 0);
 }
 
-// ---- the faults of the text, mended ------------------------------------------------------------------
+// ---- edge cases -----------------------------------------------------------------------------------
 
-TEST_F(BodyOnGround, MendedTextFaults) {
+TEST_F(BodyOnGround, EdgeCasesBehaveSoundly) {
   // Crew loadout counts: large counts do not wrap into "unlimited"; negative ones stay; five
   // tokens use four; a line without a number is skipped; at most 16 rows.
   weapWeapon rows[64];

@@ -1,5 +1,6 @@
 // The weapon mounts of the demo tank and fighter in the physics step: the trigger fires the
 // mount's gun from the muzzle of its model's barrel, and what keeps a mount from firing.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "ml/mlvars.h"
 #include "ml_ground.h"
 #include "ob/ob.h"
+#include "pers/pers.h"
 #include "support/data_dir.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
@@ -380,4 +382,54 @@ TEST_F(MountFire, EachGunFiresFromTheSeatThatHasItsTrigger)
         EXPECT_EQ(armed.fireFor(1000), c.rounds);
         weapAmmoFreeAll();
     }
+}
+
+// A mount that converges on its sight aims every barrel at the sight's line at the convergence
+// distance, lifted by the sight's elevation for that distance: the turn from the aim to the barrels'
+// matrix is that elevation in radians (the tables answer in radians already). A mount node without
+// a joint gives no aim: the barrels keep theirs (never a matrix of zeros).
+TEST_F(MountFire, AConvergingMountLiftsItsBarrelsByTheSightsElevation)
+{
+    Armed tank("Warden_Mk1", "vehicles\\ground\\tank\\warden.flt");
+    ASSERT_NE(tank.mount, nullptr);
+    ASSERT_NE(tank.mount->weapons[0].type, nullptr);
+    OBJECT* barrel = tank.mount->barrelObjects[0];
+    ASSERT_TRUE(barrel && barrel->dof);
+    const weapAmmoType* ammo = tank.mount->weapons[0].type->AmmoTypes[0];
+    ASSERT_NE(ammo, nullptr);
+    OBJECT* sight = nullptr;
+    obFindSubObject(&sight, tank.data.root, "gview2");
+    ASSERT_TRUE(sight && sight->dof);
+    tank.mount->usesConvergence = 2;
+    tank.mount->defaultRange = 900;
+
+    // The demo tank's mount node is no joint: no aim, and the barrel's matrix stays a rotation.
+    ASSERT_EQ(tank.mount->mountObject->dof, nullptr);
+    const piMATRIX before = static_cast<OBDOF*>(barrel->dof)->directMatrix;
+    tank.mount->convergenceSetUp = 0;
+    tank.run(20);
+    ASSERT_EQ(tank.mount->convergenceSetUp, 1);
+    const piMATRIX& kept = static_cast<OBDOF*>(barrel->dof)->directMatrix;
+    for (int k = 0; k < 16; ++k)
+        EXPECT_FLOAT_EQ(kept.e[k], before.e[k]) << "element " << k << " of the barrel's matrix, without an aim";
+
+    // Aimed from a joint (the barrel's own): lifted by the elevation.
+    tank.mount->mountObject = barrel;
+    tank.mount->convergenceSetUp = 0;
+    tank.run(20);
+    const float distance = std::max(900.0f, persGetConvergence());
+    float elevation = 0;
+    ASSERT_EQ(persGunsightElevation(&elevation, ammo->name, distance), 1);
+    ASSERT_GT(elevation, 0.001f) << "the shell drops enough at " << distance << " m to need a lift";
+    piMATRIX aim{};
+    ASSERT_EQ(persAimAtConvergence(&aim, barrel, sight, distance), 1);
+    // The angle of the rotation that takes the aim to the barrels' matrix: cos = (trace(AᵀC) - 1) / 2.
+    double trace = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            trace += double(aim.e[r * 4 + c]) * double(tank.mount->convergenceMatrix[r * 4 + c]);
+    const double turn = std::acos(std::min(1.0, std::max(-1.0, (trace - 1) / 2)));
+    EXPECT_NEAR(turn, double(elevation), 0.1 * double(elevation))
+        << "the barrels are not lifted by the sight's elevation at " << distance << " m";
+    EXPECT_TRUE(static_cast<OBDOF*>(barrel->dof)->flags & OBDOF_DIRECT) << "the barrel did not take the aim";
 }

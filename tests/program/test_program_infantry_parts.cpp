@@ -2,7 +2,8 @@
 // (PageUp, PageDown) step his rifle's sight through its ranges: each step names the range and the
 // sight's lift, and the rifle's bore rises by that lift, so his rounds carry farther. Online, a
 // friendly lorry the test host parks beside the rifleman offers him the seats on its bed: the ride
-// key (E) seats him there, above the ground he stood on, and takes him off again.
+// key (E) seats him there, above the ground he stood on, and takes him off again onto the bed,
+// where he stands on the lorry as on ground.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -167,10 +168,21 @@ TEST_F(Program, TheRiflemanRidesAFriendlyLorry) {
                          std::abs(int(standing.rgb[i + 1]) - int(riding.rgb[i + 1])) >
                      24;
     EXPECT_GT(differing, riding.rgb.size() / 3 / 10) << "the seated view looks like the standing one";
-    // The lorry stands still: E again takes him off.
+    // The lorry stands still: E again takes him off, onto its bed, where he stands on the deck
+    // (the lorry is his ground) and stays.
     from = child.text.size();
     EXPECT_TRUE(holdUntil(child, window, "e", "[fpFPSRideUnride] the soldier gets off vehicle 6901", 0.2, 10))
         << child.text.substr(from);
+    const std::string onDeck = "[fpFPSUpdateBody] the soldier stands on the deck of vehicle 6901, ";
+    ASSERT_TRUE(child.waitFor(onDeck, 30, from)) << "he did not come to stand on the lorry's bed: "
+                                                 << child.text.substr(from);
+    const size_t stood = child.text.find(onDeck, from);
+    const std::string off = "[fpFPSUpdateBody] the soldier steps off the deck of vehicle 6901";
+    child.waitFor(off, 3, stood);  // he stands still: he stays on it
+    EXPECT_EQ(child.text.find(off, stood), std::string::npos) << "he fell off the lorry's bed: "
+                                                              << child.text.substr(stood);
+    Picture onBed;
+    if (grabWindow(window, onBed)) keepOnFailure(onBed, home.path(), "ride-on-the-bed.ppm");
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

@@ -582,15 +582,15 @@ TEST_F(Parts, DamagedPartsThrowDebrisThatFallsForThirtySeconds) {
   for (OBJECT* p : pieces) p->text = nullptr;
 }
 
-// A demo tank's model collides in the physics world: its outer hit-map boxes are geoms of its own
-// space, which follow the model and go with it.
+// A demo tank's model collides in the physics world: its outer hit-map boxes and the deck its
+// riders stand on are geoms of its own space, which follow the model and go with it.
 TEST_F(Parts, AVehicleModelCollidesInThePhysicsWorldUntilItGoes) {
   ASSERT_EQ(physicsInit(), 1);
   vehVehicle* v = remote(32, "Warden_Mk1");
   ASSERT_EQ(vehCreateModelInstance(v, 0), 0);
   ASSERT_NE(v->collisionGeom, nullptr);
   const auto space = static_cast<dSpaceID>(v->collisionGeom);
-  EXPECT_EQ(dSpaceGetNumGeoms(space), v->type->ZoneCount) << "one mesh per zone box";
+  EXPECT_EQ(dSpaceGetNumGeoms(space), v->type->ZoneCount + 1) << "one mesh per zone box, and the deck";
   EXPECT_EQ(dGeomGetCategoryBits(reinterpret_cast<dGeomID>(space)), 2u);
   // Moved 50 m east, the boxes follow once the hit geometry is placed.
   OBJECT* box = v->model->outside->child;
@@ -808,8 +808,8 @@ TEST_F(Parts, FacilityContactPicksTheNearestStandingEnemyBuilding) {
   vehSetContactSender(nullptr);
 }
 
-// Faults of the description, mended: each case is the behaviour the text would have given wrong.
-TEST_F(Parts, MendedFaultsOfTheDescription) {
+// Edge cases that a literal reading gets wrong: each case is the sound behaviour.
+TEST_F(Parts, EdgeCasesBehaveSoundly) {
   // The clock hour of a bearing just left of the heading is 11, not 12.
   EXPECT_EQ(vehClockHour(0, 0, 0.1, 0, 100), 11);
   EXPECT_EQ(vehClockHour(0, 0, 0.0, 100, 0), 3);

@@ -6,7 +6,7 @@
 //   its "lodhulk" (the wreck, rust, hidden until the vehicle is destroyed) and, on a tank, its "crap"
 //   holding the hidden turret piece (tagged "visdamage=turret"), thrown off when the turret goes;
 //   "hitmap" holding "outside" with one box per damage zone, named as the zone, and on the launch
-//   "walk", its deck for soldiers to stand on; "hitbox";
+//   "walk", its deck for soldiers to stand on (the lorry and tank: their tops); "hitbox";
 //   "linecollider" holding a "wcontact<n>" joint per unsteered gear at the gear's ground point;
 //   a "wstrut<n>" joint per gear number over a "wrotate<n>" joint (tagged "radius <r>") that turns
 //   its wheel ("wheel<n>"), a steered wheel's contact and strut under a "wsteer1" joint; the lorry's
@@ -360,8 +360,12 @@ Node build(const Shape& s)
   Node hitmap = group("hitmap", {outside});
   hitmap.unseen = true;
   // The hoist's box: what its hook and probes must not run into (the wheelhouse, clear of the hook's line).
-  // A deck to walk on: the part of the hit map that soldiers stand on ("walk").
-  if (s.stowage) {
+  // A deck to walk on: the part of the hit map that soldiers stand on ("walk"): the launch's, and
+  // the top of a vehicle whose riders sit on it (the lorry's bed, the tank's engine deck), where a
+  // rider who gets off stands.
+  const bool riders = std::any_of(s.points.begin(), s.points.end(),
+                                  [](const auto& p) { return p.first.rfind("fpsseat", 0) == 0; });
+  if (s.stowage || riders) {
     const double deckTop = s.body.c[2] + s.body.h[2];
     hitmap.children.push_back(
         group("walk", {object("walkdeck", {box(0, 0, deckTop + 0.02, s.body.h[0] - 0.1, s.body.h[1] - 0.2, 0.02)})}));
