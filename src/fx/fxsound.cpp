@@ -14,6 +14,7 @@
 #include "app/mathutil.h"
 #include "base/fastroot.h"
 #include "fx/fx.h"
+#include "fx/fxinternal.h"
 #include "fx/snd.h"
 #include "lua/gamehooks.h"
 #include "lua/uihooks.h"
@@ -99,21 +100,6 @@ bool gReady = false;
 
 FXSOUND* record(int slot) { return slot >= 1 && slot <= kSlots ? &gRecords[slot] : nullptr; }
 
-void unlinkRecord(FXSOUND* r) {
-  if (!r->prev || !r->next) return;
-  r->prev->next = r->next;
-  r->next->prev = r->prev;
-  r->next = r->prev = nullptr;
-}
-
-void pushFront(FXSOUND* head, FXSOUND* r) {
-  r->prev = head;
-  r->next = head->next;
-  head->next->prev = r;
-  head->next = r;
-}
-
-void emptyList(FXSOUND* head) { head->next = head->prev = head; }
 
 // A snapshot of the busy sources, newest first, that stays valid while sources come and go.
 struct Marked {
@@ -360,12 +346,12 @@ void startTrail(const FXSOUND* r) {
 // ---- set-up ------------------------------------------------------------------------------------
 
 int fxSoundInit() {
-  emptyList(&gFreeHead);
-  emptyList(&gBusyHead);
+  fxListEmpty(&gFreeHead, &gFreeHead);
+  fxListEmpty(&gBusyHead, &gBusyHead);
   for (int slot = 1; slot <= kSlots; ++slot) {
     gRecords[slot] = FXSOUND{};
     gRecords[slot].slot = slot;
-    pushFront(&gFreeHead, &gRecords[slot]);
+    fxListInsertAfter(&gFreeHead, &gRecords[slot]);
   }
   for (FXSOUND*& v : gVoices) v = nullptr;
   int n = engConfig.maxNumberSounds;
@@ -385,14 +371,14 @@ int fxSoundAlloc() {
   if (consciousness <= 0.5f) return -1;
   FXSOUND* r = gFreeHead.next;
   if (r == &gFreeHead) return -1;
-  unlinkRecord(r);
+  fxListRemove(r);
   --gFreeSlots;
   const int slot = r->slot;
   *r = FXSOUND{};
   r->slot = slot;
   r->busy = 1;
   r->serial = ++gSerial;
-  pushFront(&gBusyHead, r);
+  fxListInsertAfter(&gBusyHead, r);
   return slot;
 }
 
@@ -661,10 +647,10 @@ void fxSoundRelease(int slot) {
   if (r->hasVoice && r->voiceIndex >= 0 && r->voiceIndex < kSlots && gVoices[r->voiceIndex] == r)
     gVoices[r->voiceIndex] = nullptr;
   forgetAttachment(r);
-  unlinkRecord(r);
+  fxListRemove(r);
   *r = FXSOUND{};
   r->slot = slot;
-  pushFront(&gFreeHead, r);
+  fxListInsertAfter(&gFreeHead, r);
   ++gFreeSlots;
 }
 
