@@ -22,7 +22,6 @@ namespace {
 
 constexpr uint32_t kPersistent = 0x2, kKeyedVelocity = 0x4, kFollowsBody = 0x1000, kModel = 0x2000, kDrag = 0x4000,
                    kFollowsAttachPoint = 0x8000, kStill = 0x20000;
-constexpr uint32_t kEffectsFollow = 0x80000;
 
 struct Types {
   FXOBJSTARTFN start[10] = {};
@@ -333,7 +332,7 @@ void fxObjKillAll() {
 }
 
 void fxObjKillByObject(OBJECT* object) {
-  if (!object || !(object->flags2 & kEffectsFollow)) return;
+  if (!object || !(object->flags2 & FX_OBJECT_FOLLOWED)) return;
   killByKey(gPool.attachedMap, object, [](FXOBJECT* o) { o->attached = nullptr; });
 }
 
@@ -471,7 +470,7 @@ void fxObjAttachObject(int slot, OBJECT* object) {
   o->attached = object ? fxResolveObject(object) : nullptr;
   if (o->attached) {
     gPool.attachedMap.emplace(o->attached, o->slot);
-    o->attached->flags2 |= kEffectsFollow;
+    o->attached->flags2 |= FX_OBJECT_FOLLOWED;
   }
 }
 void fxObjSetAttachPoint(int slot, const FXATTACHPOINT* point) { OBJ_OR_RETURN(slot); o->attachPoint = point; }

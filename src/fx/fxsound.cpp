@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int kSlots = 128;
-constexpr uint32_t kEffectsFollow = 0x80000;  // OBJECT::flags2: sounds or effects follow it
 constexpr float kDefaultMaxDistance = 3218.0f;
 // Slots a looping source waiting for a voice may not take unless it outranks one that waits:
 // they stay for the single sounds (shots, blasts) while many vehicles' loops wait.
@@ -420,7 +419,7 @@ bool fxSoundAttachObject(int slot, OBJECT* object) {
     return false;
   }
   r->object = object;
-  object->flags2 |= kEffectsFollow;
+  object->flags2 |= FX_OBJECT_FOLLOWED;
   gAttached.emplace(object, slot);
   return true;
 }
@@ -662,7 +661,7 @@ void fxSoundStopAll() {
 }
 
 void fxSoundKillByObject(OBJECT* object) {
-  if (!gReady || !object || !(object->flags2 & kEffectsFollow) || gAttached.empty()) return;
+  if (!gReady || !object || !(object->flags2 & FX_OBJECT_FOLLOWED) || gAttached.empty()) return;
   std::vector<int> slots;
   auto range = gAttached.equal_range(object);
   for (auto it = range.first; it != range.second; ++it) slots.push_back(it->second);
