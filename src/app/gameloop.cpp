@@ -286,7 +286,7 @@ int gameloopSimulate()
     // Sends the player's own vehicle state when it is due.
     vehPositionUpdateTick(nullptr);
     persSightUpdate();
-    skyCloudsUpdate();
+    cloudsUpdate();
     return 1;
 }
 
@@ -307,7 +307,7 @@ int gameloopUpdateWorld()
     autogunUpdate();
     rnCameraFrame();
     obmainUpdate();
-    clutterUpdate();
+    nearClutterUpdate();
     trnSkyUpdate();
     persSpawnEyeSprites();
     fxUpdate();
@@ -384,7 +384,6 @@ int gameloopRender()
         piBeginScene();
         int skyDrew = trnSkyDraw();
         trnSkyDrawStars();
-        trnSkyDrawClouds();
         trnSkyGlareUpdate();
         trnSkyGlareSample();
         result = skyDrew && trnDraw(1) && obDrawObjects(1);

@@ -1,6 +1,7 @@
 // The effect-object pool: free and busy lists over one block, the attached-object and owner maps,
 // start, the per-frame update with reaping, the shared motion step, the draw dispatch and the kills.
 #include "fx/fxeffobj.h"
+#include "fx/fxinternal.h"
 
 #include <cmath>
 #include <cstring>
@@ -21,7 +22,6 @@ namespace {
 
 constexpr uint32_t kPersistent = 0x2, kKeyedVelocity = 0x4, kFollowsBody = 0x1000, kModel = 0x2000, kDrag = 0x4000,
                    kFollowsAttachPoint = 0x8000, kStill = 0x20000;
-constexpr uint32_t kEffectsFollow = 0x80000;
 
 struct Types {
   FXOBJSTARTFN start[10] = {};
@@ -47,22 +47,10 @@ Pool gPool;
 
 float now() { return float(gameloopTime); }
 
-void unlink(FXOBJECT* o) {
-  o->previous->next = o->next;
-  o->next->previous = o->previous;
-  o->next = o->previous = nullptr;
-}
-void insertAfter(FXOBJECT* at, FXOBJECT* o) {
-  o->previous = at;
-  o->next = at->next;
-  at->next->previous = o;
-  at->next = o;
-}
 void emptyList(FXOBJECT* head, FXOBJECT* tail) {
   std::memset(head, 0, sizeof *head);
   std::memset(tail, 0, sizeof *tail);
-  head->next = tail;
-  tail->previous = head;
+  fxListEmpty(head, tail);
 }
 
 FXOBJECT* record(int slot) {
@@ -95,7 +83,7 @@ void release(FXOBJECT* o) {
   const int32_t slot = o->slot;
   std::memset(o, 0, sizeof *o);
   o->slot = slot;
-  insertAfter(gPool.freeTail.previous, o);
+  fxListInsertAfter(gPool.freeTail.previous, o);
 }
 
 // A model object's model: back to its lender through the completion, or freed; false for an
@@ -117,7 +105,7 @@ bool returnModel(FXOBJECT* o) {
 void reap(FXOBJECT* o) {
   if (o->active == 1) return;
   if (!returnModel(o) && o->completion) o->completion(o->completionData);
-  if (o->next) unlink(o);
+  fxListRemove(o);
   release(o);
 }
 
@@ -195,7 +183,7 @@ int fxObjInit() {
   for (int i = 0; i < FXOBJ_COUNT; ++i) {
     FXOBJECT* o = &gPool.records[size_t(i)];
     o->slot = i + 1;
-    insertAfter(gPool.freeTail.previous, o);
+    fxListInsertAfter(gPool.freeTail.previous, o);
   }
   // Type 1 is driven by its frame callback alone.
   if (!types().start[1]) fxObjRegisterType(1, acceptOnly, nullptr, nullptr);
@@ -220,14 +208,14 @@ int fxObjAlloc() {
     if (oldest == &gPool.busyHead || !oldest->next) return -1;
     // Taken over: its model goes back to whoever lent it (a pool would drain otherwise); no
     // other completion runs.
-    unlink(oldest);
+    fxListRemove(oldest);
     returnModel(oldest);
     release(oldest);
     if (gPool.freeHead.next == &gPool.freeTail) return -1;
   }
   FXOBJECT* o = gPool.freeHead.next;
-  unlink(o);
-  insertAfter(&gPool.busyHead, o);
+  fxListRemove(o);
+  fxListInsertAfter(&gPool.busyHead, o);
   return o->slot;
 }
 
@@ -344,7 +332,7 @@ void fxObjKillAll() {
 }
 
 void fxObjKillByObject(OBJECT* object) {
-  if (!object || !(object->flags2 & kEffectsFollow)) return;
+  if (!object || !(object->flags2 & FX_OBJECT_FOLLOWED)) return;
   killByKey(gPool.attachedMap, object, [](FXOBJECT* o) { o->attached = nullptr; });
 }
 
@@ -482,7 +470,7 @@ void fxObjAttachObject(int slot, OBJECT* object) {
   o->attached = object ? fxResolveObject(object) : nullptr;
   if (o->attached) {
     gPool.attachedMap.emplace(o->attached, o->slot);
-    o->attached->flags2 |= kEffectsFollow;
+    o->attached->flags2 |= FX_OBJECT_FOLLOWED;
   }
 }
 void fxObjSetAttachPoint(int slot, const FXATTACHPOINT* point) { OBJ_OR_RETURN(slot); o->attachPoint = point; }

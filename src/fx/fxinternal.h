@@ -12,21 +12,67 @@ int fxNow();
 // True once fxInit has handed the explosion builder its manager.
 bool fxBuilderReady();
 
-// The effect pools' intrusive doubly linked lists (records with next and prev, head and tail
-// sentinels).
+// The effect pools' intrusive doubly linked lists. A record links by `next` and `prev` (or
+// `previous`, as some records name it); a list lies between a head and a tail sentinel, or around
+// one sentinel that is its own head and tail.
+template <class T>
+auto& fxListPrev(T* r)
+{
+  if constexpr (requires { r->previous; })
+    return r->previous;
+  else
+    return r->prev;
+}
+// Takes a linked record out of its list (its own links are left as they were).
 template <class T>
 void fxListUnlink(T* r)
 {
-  r->prev->next = r->next;
-  r->next->prev = r->prev;
+  fxListPrev(r)->next = r->next;
+  fxListPrev(r->next) = fxListPrev(r);
+}
+// Takes a record out of its list when it is in one, and leaves it unlinked (null links).
+template <class T>
+void fxListRemove(T* r)
+{
+  if (!fxListPrev(r) || !r->next) return;
+  fxListUnlink(r);
+  r->next = fxListPrev(r) = nullptr;
 }
 template <class T>
 void fxListInsertAfter(T* at, T* r)
 {
-  r->prev = at;
+  fxListPrev(r) = at;
   r->next = at->next;
-  at->next->prev = r;
+  fxListPrev(at->next) = r;
   at->next = r;
+}
+// An empty list between the sentinels head and tail (one sentinel: head == tail).
+template <class T>
+void fxListEmpty(T* head, T* tail)
+{
+  head->next = tail;
+  fxListPrev(tail) = head;
+}
+
+// The same lists in a table, linked by index (`next`, `prev`; -1 when unlinked): the sentinels
+// are entries of the table too.
+template <class Table>
+void fxIndexListRemove(Table& table, int i)
+{
+  auto& r = table[size_t(i)];
+  if (r.prev < 0) return;
+  table[size_t(r.prev)].next = r.next;
+  table[size_t(r.next)].prev = r.prev;
+  r.prev = r.next = -1;
+}
+template <class Table>
+void fxIndexListInsertAfter(Table& table, int at, int i)
+{
+  auto& r = table[size_t(i)];
+  r.prev = at;
+  r.next = table[size_t(at)].next;
+  table[size_t(r.next)].prev = i;
+  table[size_t(at)].next = i;
 }
 
 // ---- sprites -------------------------------------------------------------------------------

@@ -64,19 +64,6 @@ struct Pool {
   int busyHead() const { return kMarks + 2; }
   int busyTail() const { return kMarks + 3; }
 
-  void unlink(int i) {
-    Mark& m = marks[size_t(i)];
-    marks[size_t(m.prev)].next = m.next;
-    marks[size_t(m.next)].prev = m.prev;
-    m.prev = m.next = -1;
-  }
-  void insertAfter(int at, int i) {
-    Mark& m = marks[size_t(i)];
-    m.prev = at;
-    m.next = marks[size_t(at)].next;
-    marks[size_t(m.next)].prev = i;
-    marks[size_t(at)].next = i;
-  }
   void init() {
     marks.assign(kMarks + 4, Mark{});
     marks[size_t(freeHead())].next = freeTail();
@@ -85,7 +72,7 @@ struct Pool {
     marks[size_t(busyTail())].prev = busyHead();
     for (int i = 0; i < kMarks; ++i) {
       marks[size_t(i)].slot = i;
-      insertAfter(marks[size_t(freeTail())].prev, i);
+      fxIndexListInsertAfter(marks, marks[size_t(freeTail())].prev, i);
     }
     ready = true;
   }
@@ -98,11 +85,11 @@ struct Pool {
   // Back to the tail of the free list, every field reset but the slot.
   void release(int i) {
     Mark& m = marks[size_t(i)];
-    if (m.prev >= 0) unlink(i);
+    fxIndexListRemove(marks, i);
     if (m.indexed) index.erase(m.entry);
     m = Mark{};
     m.slot = i;
-    insertAfter(marks[size_t(freeTail())].prev, i);
+    fxIndexListInsertAfter(marks, marks[size_t(freeTail())].prev, i);
   }
   // A record at the head of the busy list, the oldest busy one stolen when none is free; -1.
   int take() {
@@ -114,8 +101,8 @@ struct Pool {
       release(oldest);
       i = marks[size_t(freeHead())].next;
     }
-    unlink(i);
-    insertAfter(busyHead(), i);
+    fxIndexListRemove(marks, i);
+    fxIndexListInsertAfter(marks, busyHead(), i);
     return i;
   }
   // Indexes the mark under its live object and marks the object as followed.

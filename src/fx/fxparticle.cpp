@@ -1,6 +1,7 @@
 // Effect instances and their emitters, and the particle manager: bursts, the per-frame motion
 // step, culling and depth sort, and the batched draw interleaved with the sorted world pass.
 #include "fx/fxparticle.h"
+#include "fx/fxinternal.h"
 
 #include <algorithm>
 #include <climits>
@@ -26,7 +27,6 @@ constexpr int kMaxLiveParticles = 65536;
 constexpr int kMaxUseDepth = 8;
 constexpr int kMaxPartsPerSpawn = 256;
 constexpr uint32_t kGlOne = 1, kGlSrcAlpha = 0x302, kGlOneMinusSrcAlpha = 0x303;
-constexpr uint32_t kEffectsFollow = 0x80000;
 
 std::multimap<int32_t, EMITTER*> gRunning;
 std::deque<EMITTER*> gEmitterPool;
@@ -107,7 +107,7 @@ EMITTER* takeEmitter() {
 
 void startEmitters(const FX* part, const FLOAT64VECTOR& position, const piVECTOR& direction, OBJECT* object,
                    weapAmmo* body, int duration, int32_t id, uint32_t extraFlags) {
-  if (object) object->flags2 |= kEffectsFollow;
+  if (object) object->flags2 |= FX_OBJECT_FOLLOWED;
   const int count = drawCount(part);
   float dir[3] = {direction.x, direction.y, direction.z};
   float base[3] = {part->speed * dir[0], part->speed * dir[1], part->speed * dir[2]};

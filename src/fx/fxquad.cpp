@@ -1,6 +1,7 @@
 // The quad pool: one block of records on intrusive free and busy lists, the per-frame step with
 // keyed colour, size, velocity and rotation, and the sorted batched draw.
 #include "fx/fxquad.h"
+#include "fx/fxinternal.h"
 
 #include <GL/gl.h>
 
@@ -43,21 +44,10 @@ struct Pool {
 };
 Pool gPool;
 
-void unlink(FXQUAD* q) {
-  q->previous->next = q->next;
-  q->next->previous = q->previous;
-}
-void insertAfter(FXQUAD* at, FXQUAD* q) {
-  q->previous = at;
-  q->next = at->next;
-  at->next->previous = q;
-  at->next = q;
-}
 void emptyList(FXQUAD* head, FXQUAD* tail) {
   std::memset(head, 0, sizeof *head);
   std::memset(tail, 0, sizeof *tail);
-  head->next = tail;
-  tail->previous = head;
+  fxListEmpty(head, tail);
 }
 
 FXQUAD* quad(int slot) {
@@ -70,11 +60,11 @@ FXQUAD* quad(int slot) {
 // Runs the end callback of an inactive quad and returns it to the free list.
 void reap(FXQUAD* q) {
   if (q->endCallback) q->endCallback(q->callbackData ? q->callbackData : q);
-  unlink(q);
+  fxListUnlink(q);
   const int32_t index = q->index;
   std::memset(q, 0, sizeof *q);
   q->index = index;
-  insertAfter(gPool.freeTail.previous, q);
+  fxListInsertAfter(gPool.freeTail.previous, q);
 }
 
 float now() { return float(gameloopTime); }
@@ -213,7 +203,7 @@ int fxQuadAlloc() {
   if (gPool.fresh < FXQUAD_COUNT) {
     FXQUAD* q = &gPool.records[size_t(gPool.fresh)];
     q->index = gPool.fresh++;
-    insertAfter(&gPool.busyHead, q);
+    fxListInsertAfter(&gPool.busyHead, q);
     return q->index + 1;
   }
   if (gPool.freeHead.next == &gPool.freeTail) {
@@ -225,8 +215,8 @@ int fxQuadAlloc() {
     if (gPool.freeHead.next == &gPool.freeTail) return -1;
   }
   FXQUAD* q = gPool.freeHead.next;
-  unlink(q);
-  insertAfter(&gPool.busyHead, q);
+  fxListUnlink(q);
+  fxListInsertAfter(&gPool.busyHead, q);
   return q->index + 1;
 }
 

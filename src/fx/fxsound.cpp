@@ -14,6 +14,7 @@
 #include "app/mathutil.h"
 #include "base/fastroot.h"
 #include "fx/fx.h"
+#include "fx/fxinternal.h"
 #include "fx/snd.h"
 #include "lua/gamehooks.h"
 #include "lua/uihooks.h"
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr int kSlots = 128;
-constexpr uint32_t kEffectsFollow = 0x80000;  // OBJECT::flags2: sounds or effects follow it
 constexpr float kDefaultMaxDistance = 3218.0f;
 // Slots a looping source waiting for a voice may not take unless it outranks one that waits:
 // they stay for the single sounds (shots, blasts) while many vehicles' loops wait.
@@ -99,21 +99,6 @@ bool gReady = false;
 
 FXSOUND* record(int slot) { return slot >= 1 && slot <= kSlots ? &gRecords[slot] : nullptr; }
 
-void unlinkRecord(FXSOUND* r) {
-  if (!r->prev || !r->next) return;
-  r->prev->next = r->next;
-  r->next->prev = r->prev;
-  r->next = r->prev = nullptr;
-}
-
-void pushFront(FXSOUND* head, FXSOUND* r) {
-  r->prev = head;
-  r->next = head->next;
-  head->next->prev = r;
-  head->next = r;
-}
-
-void emptyList(FXSOUND* head) { head->next = head->prev = head; }
 
 // A snapshot of the busy sources, newest first, that stays valid while sources come and go.
 struct Marked {
@@ -360,12 +345,12 @@ void startTrail(const FXSOUND* r) {
 // ---- set-up ------------------------------------------------------------------------------------
 
 int fxSoundInit() {
-  emptyList(&gFreeHead);
-  emptyList(&gBusyHead);
+  fxListEmpty(&gFreeHead, &gFreeHead);
+  fxListEmpty(&gBusyHead, &gBusyHead);
   for (int slot = 1; slot <= kSlots; ++slot) {
     gRecords[slot] = FXSOUND{};
     gRecords[slot].slot = slot;
-    pushFront(&gFreeHead, &gRecords[slot]);
+    fxListInsertAfter(&gFreeHead, &gRecords[slot]);
   }
   for (FXSOUND*& v : gVoices) v = nullptr;
   int n = engConfig.maxNumberSounds;
@@ -385,14 +370,14 @@ int fxSoundAlloc() {
   if (consciousness <= 0.5f) return -1;
   FXSOUND* r = gFreeHead.next;
   if (r == &gFreeHead) return -1;
-  unlinkRecord(r);
+  fxListRemove(r);
   --gFreeSlots;
   const int slot = r->slot;
   *r = FXSOUND{};
   r->slot = slot;
   r->busy = 1;
   r->serial = ++gSerial;
-  pushFront(&gBusyHead, r);
+  fxListInsertAfter(&gBusyHead, r);
   return slot;
 }
 
@@ -434,7 +419,7 @@ bool fxSoundAttachObject(int slot, OBJECT* object) {
     return false;
   }
   r->object = object;
-  object->flags2 |= kEffectsFollow;
+  object->flags2 |= FX_OBJECT_FOLLOWED;
   gAttached.emplace(object, slot);
   return true;
 }
@@ -661,10 +646,10 @@ void fxSoundRelease(int slot) {
   if (r->hasVoice && r->voiceIndex >= 0 && r->voiceIndex < kSlots && gVoices[r->voiceIndex] == r)
     gVoices[r->voiceIndex] = nullptr;
   forgetAttachment(r);
-  unlinkRecord(r);
+  fxListRemove(r);
   *r = FXSOUND{};
   r->slot = slot;
-  pushFront(&gFreeHead, r);
+  fxListInsertAfter(&gFreeHead, r);
   ++gFreeSlots;
 }
 
@@ -676,7 +661,7 @@ void fxSoundStopAll() {
 }
 
 void fxSoundKillByObject(OBJECT* object) {
-  if (!gReady || !object || !(object->flags2 & kEffectsFollow) || gAttached.empty()) return;
+  if (!gReady || !object || !(object->flags2 & FX_OBJECT_FOLLOWED) || gAttached.empty()) return;
   std::vector<int> slots;
   auto range = gAttached.equal_range(object);
   for (auto it = range.first; it != range.second; ++it) slots.push_back(it->second);

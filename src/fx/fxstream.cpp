@@ -56,29 +56,14 @@ uint32_t trunc32(double x) {
   return x >= 4294967295.0 ? 4294967295u : uint32_t(x);
 }
 
-void unlink(int i) {
-  Stream& s = gPool[i];
-  if (s.prev < 0) return;
-  gPool[s.prev].next = s.next;
-  gPool[s.next].prev = s.prev;
-  s.prev = s.next = -1;
-}
-
-void insertAfter(int at, int i) {
-  Stream& s = gPool[i];
-  s.prev = at;
-  s.next = gPool[at].next;
-  gPool[s.next].prev = i;
-  gPool[at].next = i;
-}
 
 void end(int i) {
-  unlink(i);
+  fxIndexListRemove(gPool, i);
   const int generation = (gPool[i].generation + 1) % kGenerations;
   gPool[i] = Stream{};
   gPool[i].slot = i;
   gPool[i].generation = generation;
-  insertAfter(gPool[kFreeTail].prev, i);
+  fxIndexListInsertAfter(gPool, gPool[kFreeTail].prev, i);
 }
 
 int idOf(int i) { return i + 1 + kStreams * gPool[i].generation; }
@@ -87,8 +72,8 @@ int take(Kind kind) {
   if (!gReady || !fxBuilderReady()) return -1;
   const int i = gPool[kFreeHead].next;
   if (i == kFreeTail) return -1;
-  unlink(i);
-  insertAfter(kBusyHead, i);
+  fxIndexListRemove(gPool, i);
+  fxIndexListInsertAfter(gPool, kBusyHead, i);
   gPool[i].kind = kind;
   return i;
 }

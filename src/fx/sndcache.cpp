@@ -8,6 +8,7 @@
 #include "app/cfg.h"
 #include "app/file.h"
 #include "fx/snd.h"
+#include "fx/fxinternal.h"
 #include "memmac/mem.h"
 
 namespace {
@@ -38,22 +39,7 @@ void toSlashes(char* name) {
 void emptyLiveList() {
   gHead = snSound{};
   gEnd = snSound{};
-  gHead.next = &gEnd;
-  gEnd.prev = &gHead;
-}
-
-void linkFront(snSound* s) {
-  s->prev = &gHead;
-  s->next = gHead.next;
-  gHead.next->prev = s;
-  gHead.next = s;
-}
-
-void unlink(snSound* s) {
-  if (!s->prev || !s->next) return;
-  s->prev->next = s->next;
-  s->next->prev = s->prev;
-  s->next = s->prev = nullptr;
+  fxListEmpty(&gHead, &gEnd);
 }
 
 // Volume and pitch 1, priority 0, no loop, at rest at the origin; the positional and trail flags
@@ -174,13 +160,13 @@ snSound* snSoundCreate(const SN_SOUNDDESC* desc) {
     gFreeSounds.push_back(s);
     return nullptr;
   }
-  linkFront(s);
+  fxListInsertAfter(&gHead, s);
   return s;
 }
 
 int snSoundFree(snSound* s) {
   if (!gSoundOn || !s) return 1;
-  unlink(s);
+  fxListRemove(s);
   snCacheRelease(s);
   gFreeSounds.push_back(s);
   return 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fx/fx.h"
+#include "fx/fxinternal.h"
 #include "fx/snd.h"
 #include "lua/uihooks.h"
 #include "ui/ui.h"
@@ -23,19 +24,6 @@ struct UISOUNDSLOT {
 UISOUNDSLOT gSlots[kSlots + 1];  // index = slot number; 0 unused
 UISOUNDSLOT gFreeHead, gBusyHead;
 
-void unlinkSlot(UISOUNDSLOT* s) {
-  if (!s->prev || !s->next) return;
-  s->prev->next = s->next;
-  s->next->prev = s->prev;
-  s->next = s->prev = nullptr;
-}
-
-void pushFront(UISOUNDSLOT* head, UISOUNDSLOT* s) {
-  s->prev = head;
-  s->next = head->next;
-  head->next->prev = s;
-  head->next = s;
-}
 
 // A busy slot of that number, or null.
 UISOUNDSLOT* busySlot(int slot) {
@@ -46,12 +34,12 @@ UISOUNDSLOT* busySlot(int slot) {
 }  // namespace
 
 void uiSoundInit() {
-  gFreeHead.next = gFreeHead.prev = &gFreeHead;
-  gBusyHead.next = gBusyHead.prev = &gBusyHead;
+  fxListEmpty(&gFreeHead, &gFreeHead);
+  fxListEmpty(&gBusyHead, &gBusyHead);
   for (int i = 1; i <= kSlots; ++i) {
     gSlots[i] = UISOUNDSLOT{};
     gSlots[i].slot = i;
-    pushFront(&gFreeHead, &gSlots[i]);
+    fxListInsertAfter(&gFreeHead, &gSlots[i]);
   }
 }
 
@@ -65,8 +53,8 @@ int uiPlaySound(const char* fileName, int playOnce, double volume, const char* s
     snSoundFree(sound);
     return -1;
   }
-  unlinkSlot(s);
-  pushFront(&gBusyHead, s);
+  fxListRemove(s);
+  fxListInsertAfter(&gBusyHead, s);
   s->sound = sound;
   strncpy(s->script, script ? script : "", sizeof s->script - 1);
   s->script[sizeof s->script - 1] = '\0';
@@ -102,10 +90,10 @@ void uiSoundUpdate() {
       char script[sizeof s->script];
       memcpy(script, s->script, sizeof script);
       snSoundFree(s->sound);
-      unlinkSlot(s);
+      fxListRemove(s);
       s->sound = nullptr;
       s->script[0] = '\0';
-      pushFront(&gFreeHead, s);
+      fxListInsertAfter(&gFreeHead, s);
       if (script[0]) uiRunScript(script);
     }
     s = next;

@@ -26,6 +26,7 @@
 #include "sky/sky.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
+#include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "ui/input.h"
 #include "veh/vehtype.h"
@@ -45,11 +46,14 @@ bool gShakeEver = false;
 
 persPersonaState& S() { return *persGetPersonaState(); }
 
-// Sets the camera projection: the field of view and the near distance.
+// Sets the camera projection: the field of view and the near distance. The field of view scales
+// the distance switches of the terrain's objects, so their levels of detail are chosen again now
+// rather than at the next half-second pass.
 void setProjection(float fov, float nearDistance)
 {
   engConfig.fieldOfView = fov;
   piSetProjection(piFloatToDword(fov), nearDistance, engConfig.fogEnd * 2.0f);
+  trncdDestroyBuilding(1);
 }
 
 void showTree(OBJECT* node, bool show)
@@ -283,6 +287,8 @@ void persEnterExternalView(int pressed)
   OBJECT* root = persGetVehicleModel();
   if (root && (root->flags2 & 0x400)) setFlags2OverTree(root, 0x20, false);
   if (root) mlShowExterior(root);
+  // The outside model shows gear, flaps and engines as the vehicle has them now.
+  vehanimInit(persGetVehicle());
   // Where the drawn model faces (its forward axis, the drawing matrix's second row).
   float body = 0.0f;
   if (wasInside && root && bodyHeading(&body))
@@ -338,6 +344,7 @@ void persOnChangeFov(int pressed, uint32_t code)
   if (!isFloater() && persIsInternalView()) {
     gRangeIndex = (gRangeIndex + 1) % 4;
     trnSkyUpdate();
+    trncdDestroyBuilding(1);
   }
 }
 

@@ -26,6 +26,7 @@
 #include "ui/chat.h"
 #include "ui/input.h"
 #include "ui/ui.h"
+#include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 
@@ -274,6 +275,7 @@ void ReadoutView::Draw()
   mlVEHICLE* model = persGetLocalMLModel();
   if (!model) return;
   BeginText();
+  iconsDrawn.clear();
   kaui::GraphicsContext* gc = GetGraphicsContext();
   auto colour = [gc](float r, float g, float b) {
     if (gc) gc->SetColor(r, g, b, 1.0f);
@@ -335,8 +337,31 @@ void ReadoutView::Draw()
   FitToText();
 }
 
+// The rank sheet's icon that marks an enemy.
+constexpr int kEnemyIcon = 25;
+
+void ReadoutView::RankIcon(int n)
+{
+  const drawIcon* sheet = vehLabelRankIcons();
+  if (!sheet || n < 1 || n > sheet->count) return;
+  iconsDrawn.push_back(n);
+  if (kaui::GraphicsContext* gc = GetGraphicsContext()) {
+    float u1, v1, u2, v2;
+    drawIconGetRect(sheet, n - 1, &u1, &v1, &u2, &v2);
+    piSetTexture(-1, 0);
+    gc->EnableTexture();
+    gc->BindTexture(drawIconGetTexture(sheet));
+    const kaui::Quad corners = kaui::CornerQuad(0, 0, lineHeight, lineHeight);
+    const kaui::Quad uv = kaui::CornerQuad(u1, v1, u2, v2);
+    gc->DrawQuad(corners, &uv);
+    gc->Translate(lineHeight, 0.0f);
+  }
+  lineX += lineHeight;
+  widestX = std::max(widestX, lineX);
+}
+
 // The crew roster: the player, the carrier ridden, and the vehicles and soldiers carried by the
-// player's vehicle and by the carrier. (Rank icons are left out: the readout draws text only.)
+// player's vehicle and by the carrier, each name after its rank icon (an enemy's after icon 25).
 void ReadoutView::CrewSection(const vehVehicle& own)
 {
   kaui::GraphicsContext* gc = GetGraphicsContext();
@@ -344,6 +369,7 @@ void ReadoutView::CrewSection(const vehVehicle& own)
     if (gc) gc->SetColor(r, g, b, 1.0f);
   };
   colour(0, 1, 0);
+  RankIcon(own.rank);
   PrintfW(L"%ls   \n", nameToWide(own.chatHandle));
   const int32_t carrierId = own.carrierId;
   if (carrierId != 0) {
@@ -365,9 +391,11 @@ void ReadoutView::CrewSection(const vehVehicle& own)
         PrintfW(L"%ls %d\n", Label("hud.readout.riding.seated"), int(seat) + 1);
       }
       if (carrier->side == own.side) {
+        RankIcon(carrier->rank);
         PrintfW(L"  %ls\n", uiUtf8ToWide(carrier->handle));
       } else {
         colour(1, 0, 0);
+        RankIcon(kEnemyIcon);
         PrintfW(L"  %ls\n", uiUtf8ToWide(carrier->type ? carrier->type->Description : ""));
       }
     }
@@ -403,12 +431,14 @@ void ReadoutView::CarriedList(const vehVehicle& own, int32_t key, int category)
       // Enemies riding along: one line, however many.
       if (!enemyShown) {
         colour(1, 0, 0);
+        RankIcon(kEnemyIcon);
         PrintfW(L"  %ls\n", Label("hud.readout.enemy"));
         enemyShown = true;
       }
       continue;
     }
     colour(listColour[0], listColour[1], listColour[2]);
+    RankIcon(v->rank);
     const std::wstring name = uiUtf8ToWide(v->handle);
     const uint32_t seat = v->riderPosition;
     if (!soldiers && seat == VEH_RIDER_DECK)

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include <vector>
+
 #include "kaui/src/View.h"
 
 struct mlVEHICLE;
@@ -65,6 +67,13 @@ class ReadoutView : public persHUDTextView {
   void GearLine(const mlVEHICLE* model);
   void CrewSection(const vehVehicle& own);
   void CarriedList(const vehVehicle& own, int32_t key, int category);
+  // Draws rank icon n (rectangle n - 1 of the rank sheet) as a square one line high at the text
+  // origin and moves the origin past it; a number outside the sheet draws nothing.
+  void RankIcon(int n);
+
+ public:
+  // The rank icons drawn in the last pass, in order (what a person sees beside the names).
+  std::vector<int> iconsDrawn;
 };
 
 // Registers the layout elements "readout" and "gameinfo".

@@ -129,9 +129,3 @@ int cloudsUpdate() {
   return 1;
 }
 
-// The simulation stage's cloud step is the mist.
-int skyCloudsUpdate() { return cloudsUpdate(); }
-
-// Cloud models are ordinary models of the cloud kind: the object passes draw them with the rest of
-// the world, so the sky has nothing more to draw for them.
-int trnSkyDrawClouds() { return 1; }

@@ -672,9 +672,3 @@ int clutterInit()
   nearClutterInit();
   return 1;
 }
-
-int clutterUpdate()
-{
-  nearClutterUpdate();
-  return 1;
-}

@@ -16,24 +16,19 @@ extern int treeShaderEnabled;
 int trnSkyUpdate();
 // Draws the sky dome and stars; non-zero when it drew.
 int trnSkyDraw();
-// Further sky passes.
+// Further sky passes. (Cloud models are ordinary models of the cloud kind: the object passes
+// draw them with the rest of the world.)
 int trnSkyDrawStars();
-int trnSkyDrawClouds();
 // Selects a fog set and option (0-based); recomputes the fog when they change or when forced.
 int trnSetFog(int set, int option, int force);
 
-// Per-tick cloud drift.
-int skyCloudsUpdate();
 // Called after the server changed the sky set and fog option; does nothing.
 void cloudsOnWeatherChange();
 
-// Ground clutter start-up ("clutter1.bmp", "clutter%d") and per-frame update.
+// Ground clutter start-up ("clutter1.bmp", "clutter%d"): the near clutter over the terrain.
 int clutterInit();
-int clutterUpdate();
 // Draws the grass fields.
 int grassDraw();
-// Reads "terrain/trees/trees.xml" (elements "tree", "near", "far").
-int treeLoadList();
 
 // ---- trees -----------------------------------------------------------------------------------
 struct OBJECT;

@@ -259,7 +259,6 @@ bool treesLoadList()
   return true;
 }
 
-int treeLoadList() { return treesLoadList() ? 1 : 0; }
 
 bool treesInit()
 {

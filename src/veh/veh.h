@@ -34,10 +34,15 @@ int vehmainDespawn(int report);
 int vehIsExitDialogOpen();
 // Places a vehicle that rides a carrier at its mount: 0, or a negative code when it cannot.
 int vehPlaceRider(vehVehicle* vehicle);
-// Name tags: loads the ring texture and the rank icons and hooks the mode key (0); releases them
-// (0).
+// Name tags: loads the ring texture and the rank icon sheets and hooks the mode key (0); releases
+// them (0).
+struct drawIcon;
 int vehtagInit();
 int vehtagFree();
+// The rank icon sheet of the crew's names ("ui\\uidata\\chat\\commrank"), loaded with the name
+// tags (null before vehtagInit or after vehtagFree); the HUD readout draws from it. Icon 25 marks
+// an enemy.
+drawIcon* vehLabelRankIcons();
 // Sets the name-tag display mode: the value when below 3, else 0.
 void vehtagSetMode(unsigned mode);
 // The name-tag display mode (0 full, 1 reduced, 2 none).

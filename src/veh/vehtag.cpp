@@ -29,6 +29,8 @@ namespace {
 unsigned gMode = 0;
 int gRingTexture = -1;
 drawIcon* gRankIcons = nullptr;
+// The crew names' rank sheet, which the HUD readout shares.
+drawIcon* gCrewRankIcons = nullptr;
 constexpr uint32_t kBlack = 0xff000000u;
 constexpr float kRadToDeg = 57.29578f;
 constexpr int IMAP_CYCLE_ICON_MODE = 775;
@@ -69,6 +71,7 @@ uint32_t vehtagColourWord(const vehVehicle* v, const vehVehicle* player) {
 int vehtagInit() {
   gRingTexture = ldpixLoadTexture("iconring1.bmp", 0, 0);
   gRankIcons = drawIconCreate("gamerank");
+  gCrewRankIcons = drawIconCreate("ui\\uidata\\chat\\commrank");
   imapSetFunctionHandler(IMAP_CYCLE_ICON_MODE, cycleHandler);
   return 0;
 }
@@ -78,8 +81,12 @@ int vehtagFree() {
   gRingTexture = -1;
   if (gRankIcons) drawIconFree(gRankIcons);
   gRankIcons = nullptr;
+  if (gCrewRankIcons) drawIconFree(gCrewRankIcons);
+  gCrewRankIcons = nullptr;
   return 0;
 }
+
+drawIcon* vehLabelRankIcons() { return gCrewRankIcons; }
 
 void vehtagSetMode(unsigned mode) { gMode = mode < 3 ? mode : 0; }
 

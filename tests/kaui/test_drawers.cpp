@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,112 @@ TEST_F(BorderDrawers, OutlineWithBorderColour) {
     draw();
     EXPECT_TRUE(ctx->Contains("DrawLines (0,0) (100,0) (100,60) (0,60) closed"));
     EXPECT_EQ(ctx->textures, 0);
+}
+
+}  // namespace
+
+#include "kaui/src/ChoiceControls.h"
+#include "kaui/src/ControlDrawers.h"
+#include "kaui/src/Slider.h"
+#include "kaui/src/TabView.h"
+
+namespace {
+
+// Control drawers: the factory gives each control kind its drawer; a check box or radio button
+// draws its label right of the box and the image of its state in the box, greyed when disabled.
+class ControlDrawers : public ::testing::Test {
+protected:
+    ControlDrawers() {
+        gIds.clear();
+        gEdge.clear();
+        ctx = new RecordingContext;
+        vp = new kaui::Viewport(ctx, 0, 0, 1024, 768);
+    }
+    ~ControlDrawers() override { delete vp; }
+    template <class V> V* made(V* v) {
+        v->MoveTo(10, 10);
+        v->ResizeTo(120, 20);
+        vp->AddChild(v);
+        v->Show();
+        return v;
+    }
+    // The calls of one drawing of the view by its drawer.
+    std::vector<std::string> draw(kaui::View* v) {
+        ctx->calls.clear();
+        v->Drawer()->Draw();
+        return ctx->calls;
+    }
+    static bool has(const std::vector<std::string>& calls, const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+    RecordingContext* ctx;
+    kaui::Viewport* vp;
+};
+
+TEST_F(ControlDrawers, TheFactoryGivesEachControlItsDrawer) {
+    kaui::CSSViewDrawerFactory factory(vp, FakeLoader);
+    struct Case {
+        kaui::View* view;
+        const char* drawer;
+    } cases[] = {
+        {made(new kaui::Checkbox), "checkbox"},  {made(new kaui::Button), "button"},
+        {made(new kaui::TabView), "tabview"},    {made(new kaui::Scrollbar), "scrollbar"},
+        {made(new kaui::RadioButton), "radio"},  {made(new kaui::Slider), "slider"},
+        {made(new kaui::View), "style"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<kaui::ViewDrawer> d(factory.CreateDrawer(c.view));
+        const char* kind = dynamic_cast<kaui::CheckboxDrawer*>(d.get())      ? "checkbox"
+                           : dynamic_cast<kaui::ButtonDrawer*>(d.get())      ? "button"
+                           : dynamic_cast<kaui::TabViewDrawer*>(d.get())     ? "tabview"
+                           : dynamic_cast<kaui::ScrollbarDrawer*>(d.get())   ? "scrollbar"
+                           : dynamic_cast<kaui::RadioButtonDrawer*>(d.get()) ? "radio"
+                           : dynamic_cast<kaui::SliderDrawer*>(d.get())      ? "slider"
+                           : dynamic_cast<kaui::CSSViewDrawer*>(d.get())     ? "style"
+                                                                              : "none";
+        EXPECT_STREQ(kind, c.drawer);
+    }
+}
+
+TEST_F(ControlDrawers, ABoxShowsTheImageOfItsStateBesideItsLabel) {
+    auto* box = made(new kaui::Checkbox);
+    box->SetLabel(kaui::Scalar("Tips"));
+    auto* drawer = new kaui::CheckboxDrawer(box, vp, FakeLoader);
+    box->SetDrawer(drawer);
+    drawer->SetStyleProperty("control-on", "on.png", 1, 1);
+    drawer->SetStyleProperty("control-off", "off.png", 1, 1);
+    const int on = gIds["on.png"], off = gIds["off.png"];
+    ASSERT_TRUE(on > 0 && off > 0);
+    // The box over (L, 0)-(h, h): its right edge at the height, whatever the left indent L.
+    const int L = int(box->LeftIndent()), R = int(box->RightIndent());
+    ASSERT_GT(L, 0);
+    const std::string boxOn = "DrawTexture " + std::to_string(on) + " " + std::to_string(L) + " 0 20 20";
+    const std::string boxOff = "DrawTexture " + std::to_string(off) + " " + std::to_string(L) + " 0 20 20";
+    box->SetValue(kaui::Scalar(true));
+    std::vector<std::string> calls = draw(box);
+    EXPECT_TRUE(has(calls, boxOn)) << ::testing::PrintToString(calls);
+    EXPECT_FALSE(has(calls, boxOff));
+    EXPECT_TRUE(has(calls, "SetColor 1 1 1 1"));
+    box->SetValue(kaui::Scalar(false));
+    calls = draw(box);
+    EXPECT_TRUE(has(calls, boxOff)) << ::testing::PrintToString(calls);
+    EXPECT_FALSE(has(calls, boxOn));
+    // The label starts right of the box, its height past both indents.
+    const std::string at = " Tips at " + std::to_string(L + R + 20) + " ";
+    bool label = false;
+    for (const std::string& c : calls) label |= c.rfind("DrawText ", 0) == 0 && c.find(at) != std::string::npos;
+    EXPECT_TRUE(label) << ::testing::PrintToString(calls);
+
+    // A disabled radio button draws its box grey.
+    auto* radio = made(new kaui::RadioButton);
+    auto* radioDrawer = new kaui::RadioButtonDrawer(radio, vp, FakeLoader);
+    radio->SetDrawer(radioDrawer);
+    radioDrawer->SetStyleProperty("control-off", "off.png", 1, 1);
+    ASSERT_EQ(int(radio->LeftIndent()), L);
+    radio->SetEnable(false);
+    calls = draw(radio);
+    EXPECT_TRUE(has(calls, "SetColor 0.8 0.8 0.8 1")) << ::testing::PrintToString(calls);
+    EXPECT_TRUE(has(calls, boxOff)) << ::testing::PrintToString(calls);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The eye view: where the eye is, the view keys, field-of-view steps, shakes and the G-load view.
 #include <cmath>
+#include <vector>
 
 #include "app/cfg.h"
 #include "pers/persprivate.h"
@@ -10,11 +11,35 @@ using namespace perstest;
 
 namespace {
 
+int gForcedDetailPasses = 0;
+int gDetailPasses = 0;
+std::vector<vehVehicle*> gAnimationSetUps;
+
+}  // namespace
+
+// The terrain's building pass and the vehicle's animation set-up, counted (the linker sends the
+// persona's calls here).
+extern "C" int __real__Z20trncdDestroyBuildingi(int force);
+extern "C" int __wrap__Z20trncdDestroyBuildingi(int force) {
+  ++gDetailPasses;
+  if (force) ++gForcedDetailPasses;
+  return __real__Z20trncdDestroyBuildingi(force);
+}
+extern "C" int __real__Z11vehanimInitP10vehVehicle(vehVehicle* vehicle);
+extern "C" int __wrap__Z11vehanimInitP10vehVehicle(vehVehicle* vehicle) {
+  gAnimationSetUps.push_back(vehicle);
+  return __real__Z11vehanimInitP10vehVehicle(vehicle);
+}
+
+namespace {
+
 class EyeView : public PersonaTest {
  protected:
   void SetUp() override {
     PersonaTest::SetUp();
     persGetPersonaState()->externalFov = 90.0f;
+    // Inside, where the range key works (a test may have ended outside).
+    persSelectCrewView(1);
     // Four presses of the internal range key bring the scale back to 1.
     while (persGetViewRangeScale() != 1.0f) persOnChangeFov(1, IMAP_TMP_CHANGE_FOV);
   }
@@ -129,6 +154,36 @@ TEST_F(EyeView, TheRangeKeyCyclesTheViewRangeInsideATank) {
   persEnterExternalView(1);
   persOnChangeFov(1, IMAP_TMP_CHANGE_FOV);
   EXPECT_EQ(persGetViewRangeScale(), 1.0f);
+}
+
+// Every projection change and every range step makes the terrain choose its objects' levels of
+// detail again at once; going outside sets the outside model's animation up.
+TEST_F(EyeView, ViewChangesRefreshTheTerrainDetailAndTheOutsideModel) {
+  TestVehicle& v = enter(VEH_TYPE_GROUND);
+  struct Step {
+    const char* what;
+    void (*act)();
+    int forced;
+    int setUps;
+  } steps[] = {
+      {"the crew view", [] { persSelectCrewView(1); }, 1, 0},
+      {"a wider view", [] { persOnChangeFov(1, IMAP_TMP_CHANGE_FOV_DOWN); }, 2, 0},  // and the range
+      {"the range key", [] { persOnChangeFov(1, IMAP_TMP_CHANGE_FOV); }, 1, 0},
+      {"a set field of view", [] { persSetFieldOfView(60.0f); }, 1, 0},
+      {"the outside view", [] { persEnterExternalView(1); }, 1, 1},
+      {"a key released", [] { persEnterExternalView(0); }, 0, 0},
+  };
+  for (const Step& step : steps) {
+    gForcedDetailPasses = gDetailPasses = 0;
+    gAnimationSetUps.clear();
+    step.act();
+    EXPECT_EQ(gForcedDetailPasses, step.forced) << step.what;
+    EXPECT_EQ(gDetailPasses, step.forced) << step.what;
+    ASSERT_EQ(int(gAnimationSetUps.size()), step.setUps) << step.what;
+    if (step.setUps) {
+      EXPECT_EQ(gAnimationSetUps[0], asVehicle(&v)) << step.what;
+    }
+  }
 }
 
 TEST_F(EyeView, TheToggleSwitchesBetweenInsideAndOutsideOffline) {

@@ -160,17 +160,26 @@ TEST_F(Readout, LinesFollowTheCategoryAndTheSightMode) {
 
 }  // namespace
 
+#include <algorithm>
+
+#include "ogl/draw2d.h"
 #include "support/data_dir.h"
+#include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "weap/weap.h"
 
 namespace {
 
-// The roster over the demo vehicle types: soldiers riding the player's lorry.
+// The roster over the demo vehicle types: soldiers riding the player's lorry, each friend after
+// his rank icon, the one enemy line after the enemy icon (25); a rank outside the sheet shows none.
 TEST_F(Readout, TheRosterListsFriendsAndOneLineForAllEnemies) {
   qx3test::LooseDemoData demo;
   ASSERT_EQ(weapLoadWeaponLists("/th_trelk/weapon/"), 1);
   ASSERT_EQ(vehmainInit(), 0);
+  vehtagInit();
+  ASSERT_TRUE(vehLabelRankIcons());
+  const int sheetIcons = vehLabelRankIcons()->count;
+  ASSERT_GE(sheetIcons, 25);
   auto typeIndex = [](const char* id) {
     const vehType* t = vehTypeGetById(id);
     return t ? int(t->VehicleTypeNum) : -1;
@@ -182,18 +191,22 @@ TEST_F(Readout, TheRosterListsFriendsAndOneLineForAllEnemies) {
   lorry->model = seat.objectData.get();
   seat.root = tree_.node("root");
   lorry->side = 1;
+  lorry->rank = 3;
   persEnterVehicle(lorry, 0);
   struct Rider {
     int32_t id;
     uint32_t side, seat;
     const char* name;
-  } riders[] = {{2, 1, 0, "Alf"}, {3, 2, 1, "x"}, {4, 2, 2, "y"}, {5, 2, 3, "z"}, {6, 1, 4, "Bert"}};
+    int rank;
+  } riders[] = {{2, 1, 0, "Alf", 7},  {3, 2, 1, "x", 4},    {4, 2, 2, "y", 5},
+                {5, 2, 3, "z", 6},    {6, 1, 4, "Bert", 0}, {7, 1, 5, "Cy", sheetIcons + 1}};
   for (const Rider& r : riders) {
     vehVehicle* v = nullptr;
     ASSERT_EQ(vehmainAllocVehicle(&v, r.id, typeIndex("UK_Rifleman")), 0);
     v->carrierId = 1;
     v->side = r.side;
     v->riderPosition = r.seat;
+    v->rank = uint16_t(r.rank);
     std::snprintf(v->handle, sizeof v->handle, "%s", r.name);
   }
   const std::wstring text = draw();
@@ -203,9 +216,18 @@ TEST_F(Readout, TheRosterListsFriendsAndOneLineForAllEnemies) {
   const size_t enemy = text.find(L"hud.readout.enemy");
   ASSERT_NE(enemy, std::wstring::npos) << text;
   EXPECT_EQ(text.find(L"hud.readout.enemy", enemy + 1), std::wstring::npos) << text;
+  // The player (3) first, then in the vehicle list's order Alf (7) and the enemies' one icon;
+  // Bert and Cy none (ranks 0 and past the sheet).
+  ASSERT_EQ(view.iconsDrawn.size(), 3u);
+  EXPECT_EQ(view.iconsDrawn[0], 3);
+  std::vector<int> carried(view.iconsDrawn.begin() + 1, view.iconsDrawn.end());
+  std::sort(carried.begin(), carried.end());
+  EXPECT_EQ(carried, (std::vector<int>{7, 25}));
   persEnterVehicle(nullptr, 0);
   lorry->ml = nullptr;
   lorry->model = nullptr;
+  vehtagFree();
+  EXPECT_EQ(vehLabelRankIcons(), nullptr);
   vehmainShutdown();
 }
 

@@ -2,7 +2,7 @@
 // press holes into the ground they strike (seen in a picture of the spot before and after), and the
 // tank's gunner, looking through his sight, sees nothing while his hatch stands open (his sight
 // is blocked by an open hatch, the demo tank's "gunsightblocked hatchopen") and sees again once it
-// is shut. Online, the persona screen names the player's squad.
+// is shut. Online, the persona screen names the player's squad and chat channels.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -92,6 +92,18 @@ bool groundAhead(const Picture& p) {
     return partsCentreCount(p, 24, earth) > 49 * 49 * 9 / 10;
 }
 
+// Pixels of the bare ground of `before`, below the aim mark and above the rifle and the chat
+// window, that show something else in `p`.
+int holeMarks(const Picture& before, const Picture& p) {
+    int marks = 0;
+    for (int y = p.height / 2 + 24; y < p.height / 2 + 110; ++y)
+        for (int x = p.width / 2 - 120; x <= p.width / 2 + 120; ++x) {
+            const uint8_t *a = before.at(x, y), *b = p.at(x, y);
+            marks += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30;
+        }
+    return marks;
+}
+
 TEST_F(Program, ABurstLeavesHolesInTheGround) {
     QX3_NEEDS_X();
     Child child;
@@ -134,20 +146,27 @@ TEST_F(Program, ABurstLeavesHolesInTheGround) {
     ASSERT_TRUE(waitForFrames(child, child.text.size(), 3)) << child.text.substr(from);
     ASSERT_TRUE(grabWindow(window, after));
     keepOnFailure(after, home.path(), "holes_after.ppm");
-    int changed = 0;
-    for (int y = after.height / 2 - 24; y <= after.height / 2 + 24; ++y)
-        for (int x = after.width / 2 - 24; x <= after.width / 2 + 24; ++x) {
-            const uint8_t *a = before.at(x, y), *b = after.at(x, y);
-            changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12;
-        }
-    std::printf("[ %d pixels round the aim point changed with the burst ]\n", changed);
+    // Once the impacts' dust has settled (a few seconds of frames) the holes alone mark the ground
+    // where the rounds struck: below the aim mark, since the rifle shoots from under the eye. A
+    // hole of a rifle round at these few metres covers a few pixels.
+    ASSERT_TRUE(waitForFrames(child, child.text.size(), 240)) << child.text.substr(from);
+    Picture settled;
+    ASSERT_TRUE(grabWindow(window, settled));
+    keepOnFailure(settled, home.path(), "holes_settled.ppm");
+    const int burst = holeMarks(before, after), holes = holeMarks(before, settled);
+    std::printf("[ %d pixels of the ground below the aim changed with the burst, %d once it settled ]\n", burst,
+                holes);
+    EXPECT_GE(holes, 2) << "no hole shows on the ground where the rounds struck (" << burst
+                        << " pixels changed right after the burst)";
+    EXPECT_TRUE(groundAhead(settled)) << "the view moved off the ground while the dust settled";
     EXPECT_TRUE(groundAhead(after)) << "the view moved off the ground";
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
 
 // Online, the persona screen shows the squad the chat host tells the player of (the test host's
-// "Test Host Rifles", short name TST).
+// "Test Host Rifles", short name TST) and the chat channels it tuned him to (the squad's and the
+// side's).
 TEST_F(Program, ThePersonaScreenShowsThePlayersSquad) {
     QX3_NEEDS_X();
     if (!haveTestHost())
@@ -164,6 +183,7 @@ TEST_F(Program, ThePersonaScreenShowsThePlayersSquad) {
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     EXPECT_TRUE(child.waitFor("[persona] squad Test Host Rifles [TST]", 120)) << child.text;
+    EXPECT_TRUE(child.waitFor("[persona] channels squad, side", 120)) << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

@@ -170,6 +170,16 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
   line.colour = 1;
   host.sendRecord(login.endpoint, CHAT_SERVICE, 203, line);
   sendSquad(host, login.endpoint);
+  // Two channel slots tuned: the squad's channel (slot 0) and the side's (slot 1, heard but not
+  // sent on).
+  Chat::TuneToChannel squadChannel, sideChannel;
+  squadChannel.slot = 0;
+  squadChannel.kind = 3;
+  sideChannel.slot = 1;
+  sideChannel.kind = 11;
+  sideChannel.flag2 = 0;
+  host.sendRecord(login.endpoint, CHAT_SERVICE, 204, squadChannel);
+  host.sendRecord(login.endpoint, CHAT_SERVICE, 204, sideChannel);
   // The map's other players and a waypoint.
   std::printf("[testhost] map feed %s\n", mapfeed::sendMapFeed(host, login.endpoint) ? "sent" : "failed");
   // News, a who entry with a mission and a line with a filtered word.

@@ -310,6 +310,7 @@ function personaPageLoad(page) {
     }
     if (note && personas.length) note.text = "";
     squadLineLoad(page);
+    channelLineLoad(page);
 }
 
 // The persona page's squad line: the squad's name and short name, once the host has sent them
@@ -322,6 +323,24 @@ function squadLineLoad(page) {
     if (line.value == text) return;
     line.value = text;
     game.consoleprint("[persona] squad " + text + "\n");
+}
+
+// The persona page's channel line: the names of the chat channel slots the player hears, in slot
+// order (shown again whenever the chat host tunes them anew).
+function channelLineLoad(page) {
+    var line = page.findview("channelnames");
+    var channels = game.player.client.chatchannels;
+    if (!line || !channels) return;
+    var names = [];
+    for (var i = 0; i < channels.length; i++) {
+        var c = channels[i];
+        if (c && c.name && c.recv) names.push(c.name);
+    }
+    if (!names.length) return;
+    var text = names.join(", ");
+    if (line.value == text) return;
+    line.value = text;
+    game.consoleprint("[persona] channels " + text + "\n");
 }
 
 // A persona row chosen: the game host is told which persona plays.
