@@ -18,6 +18,7 @@
 #include "app/options.h"
 #include "app/sys.h"
 #include "app/worldclock.h"
+#include "app/worldlist.h"
 #include "fx/fx.h"
 #include "ob/ob.h"
 #include "ogl/ogl.h"
@@ -76,6 +77,7 @@ void sysmainInstallUpcalls()
     upcalls.chatLine = [](const wchar_t* text) { uiChatPrintWide(L"%ls", text); };
     upcalls.worldOrigin = trnGetWorldOriginPtr;
     piSetUpcalls(upcalls);
+    parseWorInstall();
     parseSetLinePump([] {
         if (rnLoadingScreenShown)
             rnLogoPump();

@@ -43,6 +43,9 @@ int parseWorLoad(const char* fileName, const PARSE_HANDLER* commands);
 // The reading part of parseWorLoad: the file's rows into the tables (and the commands), with the
 // weapon tables loaded before.
 int parseWorRead(const char* fileName, const PARSE_HANDLER* commands);
+// Hands the reader and the building rows to the terrain (TRN_WORLD_LIST_OPS): at start-up and
+// on every read.
+void parseWorInstall();
 // Empties the four tables (the records found before are gone).
 void parseWorClear();
 

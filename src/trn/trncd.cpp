@@ -9,7 +9,6 @@
 #include "app/frameclock.h"
 #include "app/sys.h"
 #include "base/fastroot.h"
-#include "app/worldlist.h"
 #include "fx/fx.h"
 #include "ml/ml.h"
 #include "ogl/frustum.h"
@@ -263,8 +262,7 @@ int buildingValueOf(const OBJECT* placed)
       return 0;
     *u = 0;
   }
-  const PARSE_WOR_BUILDING* row = parseFindBuilding(name);
-  return row ? int(row->value[3]) : 0;
+  return trnBuildingValue(name);
 }
 
 }  // namespace

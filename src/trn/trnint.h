@@ -63,3 +63,7 @@ struct TRNDOFNAMES {
   int count;
   int stride;
 };
+
+// The damage threshold of the building row of that model name (the world list's table); 0 when
+// there is no row or no world list.
+int trnBuildingValue(const char* name);

@@ -11,7 +11,6 @@
 
 #include "app/cfg.h"
 #include "app/options.h"
-#include "app/worldlist.h"
 #include "gr2/gr2layer.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
@@ -361,6 +360,14 @@ PARSE_HANDLER trnWorldScriptCommands[] = {
     {"", nullptr},
 };
 
+namespace {
+const TRN_WORLD_LIST_OPS* gWorldList = nullptr;
+}  // namespace
+
+void trnSetWorldListOps(const TRN_WORLD_LIST_OPS* ops) { gWorldList = ops; }
+
+int trnBuildingValue(const char* name) { return gWorldList ? gWorldList->buildingValue(name) : 0; }
+
 int worldLoad(const char* file)
 {
   // The materials come first, so "materials.xml" rules over what the models name; then shadows.
@@ -370,7 +377,9 @@ int worldLoad(const char* file)
   }
   gWorldTerrain[0] = 0;
   gPendingPlacements.clear();
-  if (!parseWorldFile(file, trnWorldScriptCommands)) {
+  if (!gWorldList)
+    fprintf(stderr, "world: no world list reader is installed\n");
+  if (!gWorldList || !gWorldList->read(file, trnWorldScriptCommands)) {
     fprintf(stderr, "world: the world list %s did not load\n", file ? file : "");
     return 0;
   }
