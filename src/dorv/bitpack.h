@@ -70,6 +70,12 @@ inline bool readInline(int direction, const DorvBuffer& buf, int& pos, T* value,
   return true;
 }
 
+// A packer: the inlined read when it applies, else the out-of-line path.
+template <typename T, bool Signed, int (*OutOfLine)(int, DorvBuffer, int, T*, int)>
+inline int pack(int direction, DorvBuffer buf, int pos, T* value, int width) {
+  return readInline<T, Signed>(direction, buf, pos, value, width) ? pos : OutOfLine(direction, buf, pos, value, width);
+}
+
 }  // namespace dorvdetail
 
 // Packers: direction 1 writes *value into the buffer, any other value reads it. Each returns the bit
@@ -77,35 +83,24 @@ inline bool readInline(int direction, const DorvBuffer& buf, int& pos, T* value,
 // position is negative or a pointer is null. A width of 0 (or above the type's size) is the full size.
 // Reads are inlined into the caller (a position record is read a field at a time).
 inline int dorvPackU8(int direction, DorvBuffer buf, int pos, uint8_t* value, int width) {
-  return dorvdetail::readInline<uint8_t, false>(direction, buf, pos, value, width)
-             ? pos
-             : dorvdetail::packU8(direction, buf, pos, value, width);
+  return dorvdetail::pack<uint8_t, false, dorvdetail::packU8>(direction, buf, pos, value, width);
 }
 inline int dorvPackInt8(int direction, DorvBuffer buf, int pos, int8_t* value, int width) {
-  return dorvdetail::readInline<int8_t, true>(direction, buf, pos, value, width)
-             ? pos
-             : dorvdetail::packInt8(direction, buf, pos, value, width);
+  return dorvdetail::pack<int8_t, true, dorvdetail::packInt8>(direction, buf, pos, value, width);
 }
 inline int dorvPackU16(int direction, DorvBuffer buf, int pos, uint16_t* value, int width) {
-  return dorvdetail::readInline<uint16_t, false>(direction, buf, pos, value, width)
-             ? pos
-             : dorvdetail::packU16(direction, buf, pos, value, width);
+  return dorvdetail::pack<uint16_t, false, dorvdetail::packU16>(direction, buf, pos, value, width);
 }
 inline int dorvPackInt16(int direction, DorvBuffer buf, int pos, int16_t* value, int width) {
-  return dorvdetail::readInline<int16_t, true>(direction, buf, pos, value, width)
-             ? pos
-             : dorvdetail::packInt16(direction, buf, pos, value, width);
+  return dorvdetail::pack<int16_t, true, dorvdetail::packInt16>(direction, buf, pos, value, width);
 }
 inline int dorvPackU32(int direction, DorvBuffer buf, int pos, uint32_t* value, int width) {
-  return dorvdetail::readInline<uint32_t, false>(direction, buf, pos, value, width)
-             ? pos
-             : dorvdetail::packU32(direction, buf, pos, value, width);
+  return dorvdetail::pack<uint32_t, false, dorvdetail::packU32>(direction, buf, pos, value, width);
 }
 inline int dorvPackInt32(int direction, DorvBuffer buf, int pos, int32_t* value, int width) {
-  return dorvdetail::readInline<int32_t, true>(direction, buf, pos, value, width)
-             ? pos
-             : dorvdetail::packInt32(direction, buf, pos, value, width);
+  return dorvdetail::pack<int32_t, true, dorvdetail::packInt32>(direction, buf, pos, value, width);
 }
+
 // Any 32-bit word (floats travel as their IEEE bits); the width is always 32.
 int dorvPackRaw32(int direction, DorvBuffer buf, int pos, void* value, int width);
 // 64-bit values: the high part (width - 32 bits, when the width is above 32) first, then the low part.
