@@ -1,31 +1,56 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a short time on its seed corpus
-# (tests/fuzz/corpus/<target>/ when present). FUZZ_SECONDS sets the time per target.
+# Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer) and runs
+# a campaign: each target fuzzes for FUZZ_SECONDS (15 by default) on one core, starting from its
+# corpus in tests/fuzz/corpus/<target>/, FUZZ_JOBS targets at a time (one per core by default).
+# Afterwards every input the campaign found that adds coverage is merged into the target's corpus
+# folder (libFuzzer's merge keeps the smallest input for each new feature), so the next campaign and
+# the replay tests start from it; commit what it added. FUZZ_KEEP=0 leaves the corpus as it was.
+# Prints each target's executions and executions a second; a target that finds a fault stops the
+# script with its report and the input that caused it (kept in build-fuzz/<target>.artifacts/).
+#   FUZZ_TARGETS="fuzz_ogl_dds fuzz_ogl_bmp"   only these targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1 || exit 0
 source scripts/env.sh
 BUILD=${QX3_FUZZ_BUILD:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-15}
+JOBS=${FUZZ_JOBS:-$(nproc)}
+KEEP=${FUZZ_KEEP:-1}
 # Targets that need fixture data (the world list's weapon tables) read the demo data.
 export QX3_DATA_DIR="${QX3_DATA_DIR:-$PWD/data/demo}"
-# FUZZ_TARGETS names the targets to run (all by default).
 TARGETS=${FUZZ_TARGETS:-}
+if [ -z "$TARGETS" ]; then
+  TARGETS=$(for src in tests/fuzz/fuzz_*.cpp; do basename "$src" .cpp; done)
+fi
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQX3_SANITIZE=ON -DQX3_FUZZ=ON -DQX3_BENCH=OFF >/dev/null
-if [ -n "$TARGETS" ]; then
-  # shellcheck disable=SC2086
-  cmake --build "$BUILD" --target $TARGETS --parallel "$(nproc)"
-else
-  cmake --build "$BUILD" --target qx3_fuzz_all --parallel "$(nproc)"
-fi
-for src in tests/fuzz/fuzz_*.cpp; do
-  name=$(basename "$src" .cpp)
-  if [ -n "$TARGETS" ] && ! [[ " $TARGETS " == *" $name "* ]]; then continue; fi
-  corpus=$(mktemp -d)
-  [ -d "tests/fuzz/corpus/$name" ] && cp -r "tests/fuzz/corpus/$name/." "$corpus/"
-  echo "fuzzing $name for ${SECONDS_EACH}s"
-  "$BUILD/tests/fuzz/$name" -max_total_time="$SECONDS_EACH" -print_final_stats=0 "$corpus" 2>"$BUILD/$name.log" \
-    || { tail -n 60 "$BUILD/$name.log"; echo "$name found a fault" >&2; exit 1; }
-  rm -rf "$corpus"
-done
+# shellcheck disable=SC2086
+cmake --build "$BUILD" --target $TARGETS --parallel "$JOBS"
+
+# One target's campaign: fuzz from a copy of its corpus, then merge what adds coverage back.
+campaign() {
+  local name=$1 build=$2 seconds=$3 keep=$4
+  local seeds="tests/fuzz/corpus/$name" work artifacts="$build/$name.artifacts" log="$build/$name.log"
+  work=$(mktemp -d)
+  mkdir -p "$artifacts" "$seeds"
+  cp -r "$seeds/." "$work/"
+  if ! "$build/tests/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/" \
+      "$work" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "$name found a fault (input in $artifacts/)" >&2
+    rm -rf "$work"
+    return 1
+  fi
+  local runs rate
+  runs=$(awk '/stat::number_of_executed_units:/ { print $2 }' "$log")
+  rate=$(awk '/stat::average_exec_per_sec:/ { print $2 }' "$log")
+  if [ "$keep" = 1 ]; then
+    "$build/tests/fuzz/$name" -merge=1 "$seeds" "$work" >"$build/$name.merge.log" 2>&1 ||
+      echo "$name: the merge into $seeds failed (see $build/$name.merge.log)" >&2
+  fi
+  rm -rf "$work"
+  printf '%-32s %12s executions %8s a second\n' "$name" "${runs:-?}" "${rate:-?}"
+}
+export -f campaign
+# shellcheck disable=SC2086
+printf '%s\n' $TARGETS | xargs -P "$JOBS" -I{} bash -c 'campaign "$@"' _ {} "$BUILD" "$SECONDS_EACH" "$KEEP"

@@ -3,6 +3,7 @@
 // parameter and direction.
 #include "app/archive.h"
 #include "app/arcbytes.h"
+#include "app/file.h"
 
 #include <openssl/evp.h>
 
@@ -134,6 +135,7 @@ int arcSetCipherKey(const char* hex)
             base[i] = (unsigned char)(hi << 4 | lo);
         }
     }
+    fileKeepOpenMembers();  // opened members are read under the key they were opened with
     CipherCache& c = cache();
     std::lock_guard<std::mutex> guard(c.lock);
     memcpy(c.base, base, 32);

@@ -245,6 +245,8 @@ int arcOpenFile(ARCSET* set, const char* path, const char* mode)
     FILE* f = fopen(path, mode);
     if (!f)
         return -1;
+    if (set == g_set)
+        fileKeepOpenMembers();  // the directory is about to change
     ARCFILE& rec = set->files[slot];
     rec.file = f;
     snprintf(rec.path, sizeof rec.path, "%s", path);
@@ -362,12 +364,42 @@ int arcFind(ARCSET* set, const char* name, void** outData, int* outLength)
     return 0;
 }
 
+int arcReadMemberInto(ARCSET* set, const char* name, int length, void* out)
+{
+    const ARCDIRENTRY* e = lookup(set, name);
+    if (!e || !out || e->memberLength != length)
+        return -1;
+    const unsigned char* stored = viewOf(e);
+    if (!stored)
+        return -1;
+    unsigned char* to = static_cast<unsigned char*>(out);
+    if (!(e->flags & ARC_FLAG_ENCIPHERED)) {
+        if (length > 0)
+            memcpy(to, stored, (size_t)length);
+        return 0;
+    }
+    // The cipher works on 16-byte blocks, each on its own: the whole blocks go straight into
+    // `out`, the member's last part block through a block of its own.
+    const int whole = length & ~15;
+    if (whole > 0 && arcCipherInto(stored, to, whole, ARC_DECIPHER, e->memberLength) != 0)
+        return -1;
+    if (length > whole) {
+        unsigned char last[16];
+        if (whole + 16 > e->storedLength || arcCipherInto(stored + whole, last, 16, ARC_DECIPHER, e->memberLength) != 0)
+            return -1;
+        memcpy(to + whole, last, (size_t)(length - whole));
+    }
+    return 0;
+}
+
 // ---- closing and writing --------------------------------------------------------------------
 
 int arcClose(ARCSET* set, int record)
 {
     if (!set || record < 0 || record >= ARC_MAX_FILES || !set->files[record].file)
         return -1;
+    if (set == g_set)
+        fileKeepOpenMembers();  // the view opened members read from is about to go
     ARCFILE& rec = set->files[record];
     int result = 0;
     if (rec.written) {

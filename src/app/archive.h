@@ -93,6 +93,10 @@ int arcOpenFile(ARCSET* set, const char* path, const char* mode);
 // (at least one byte, so never null on success). -1 when not found or loading failed.
 // On entry *outData = null and *outLength = -1.
 int arcFind(ARCSET* set, const char* name, void** outData, int* outLength);
+// Deciphers the member `name`, of member length `length` as arcFind gave it, straight from its
+// archive's mapped view into `out` (`length` bytes, nothing past them). 0, or -1 when the member
+// is gone, has another length or cannot be read from the view (arcFind still reads it then).
+int arcReadMemberInto(ARCSET* set, const char* name, int length, void* out);
 // Closes one file; when members were added, first writes the archive digest. 0, or -1 for a
 // bad record.
 int arcClose(ARCSET* set, int record);

@@ -22,10 +22,16 @@
 
 namespace {
 
+// An opened archive member. Opening only looks the member up; its bytes are deciphered at the first
+// read: a read of the whole member straight into the caller's buffer (the common case: size,
+// allocate, read), any other read into a block of the slot's own that later reads copy from.
 struct MemberSlot {
-    int position;
-    int length;
-    unsigned char* data;  // null when the slot is free
+    int position = 0;
+    int length = 0;
+    unsigned char* data = nullptr;  // the deciphered member once read into a block
+    bool used = false;              // false when the slot is free
+    bool pending = false;           // opened and not yet read into a block
+    std::string name;               // the name it was opened by, while pending
 };
 
 MemberSlot g_slots[FILE_ARCHIVE_SLOTS];
@@ -49,7 +55,46 @@ MemberSlot* memberSlot(int handle)
     if (handle < FILE_ARCHIVE_HANDLE_BASE || handle >= FILE_ARCHIVE_HANDLE_BASE + FILE_ARCHIVE_SLOTS)
         return nullptr;
     MemberSlot* s = &g_slots[handle - FILE_ARCHIVE_HANDLE_BASE];
-    return s->data ? s : nullptr;
+    return s->used ? s : nullptr;
+}
+
+// Reads a pending member into a block of its own; the caller holds the archive lock. A member that
+// can no longer be read reads as empty.
+void keepBlockLocked(MemberSlot* s)
+{
+    void* data = nullptr;
+    int length = -1;
+    if (arcFind(arcGetSet(), s->name.c_str(), &data, &length) != 0 || length != s->length) {
+        fprintf(stderr, "[file] archive member %s cannot be read\n", s->name.c_str());
+        free(data);
+        data = nullptr;
+        s->length = 0;
+        s->position = 0;
+    }
+    s->data = static_cast<unsigned char*>(data);
+    s->pending = false;
+    s->name.clear();
+}
+
+// A pending member's whole bytes deciphered into `out`; false when that cannot be done directly.
+bool readWholeInto(MemberSlot* s, void* out)
+{
+    ARCSET* set = arcGetSet();
+    if (!set || sysMutexLock(arcGetMutex()) != 0)
+        return false;
+    const bool ok = s->pending && arcReadMemberInto(set, s->name.c_str(), s->length, out) == 0;
+    sysMutexUnlock(arcGetMutex());
+    return ok;
+}
+
+bool keepBlock(MemberSlot* s)
+{
+    if (!arcGetSet() || sysMutexLock(arcGetMutex()) != 0)
+        return false;
+    if (s->pending)
+        keepBlockLocked(s);
+    sysMutexUnlock(arcGetMutex());
+    return true;
 }
 
 bool isDescriptor(int handle)
@@ -185,14 +230,17 @@ int fileOpenArchiveMember(const char* name)
         return -1;
     int handle = -1;
     for (int i = 0; i < FILE_ARCHIVE_SLOTS; i++) {
-        if (g_slots[i].data)
+        if (g_slots[i].used)
             continue;
-        void* data = nullptr;
         int length = -1;
-        if (arcFind(set, name, &data, &length) == 0) {
-            g_slots[i].data = static_cast<unsigned char*>(data);
-            g_slots[i].length = length;
-            g_slots[i].position = 0;
+        if (arcFind(set, name, nullptr, &length) == 0) {
+            MemberSlot& s = g_slots[i];
+            s.used = true;
+            s.pending = true;
+            s.data = nullptr;
+            s.name = name;
+            s.length = length;
+            s.position = 0;
             handle = FILE_ARCHIVE_HANDLE_BASE + i;
         }
         break;
@@ -284,6 +332,14 @@ int fileRead(int handle, void* buf, int count)
     MemberSlot* s = memberSlot(handle);
     if (!s || s->position >= s->length)
         return -1;
+    if (s->pending) {
+        if (s->position == 0 && count >= s->length && readWholeInto(s, buf)) {
+            s->position = s->length;
+            return s->length;
+        }
+        if (!keepBlock(s) || s->position >= s->length)
+            return -1;
+    }
     int n = std::min(count, s->length - s->position);
     memcpy(buf, s->data + s->position, (size_t)n);
     s->position += n;
@@ -447,10 +503,18 @@ int fileClose(int handle)
     if (!s)
         return -1;
     free(s->data);  // member blocks come from arcFind
-    s->data = nullptr;
-    s->position = 0;
-    s->length = 0;
+    *s = MemberSlot();
     return 0;
+}
+
+void fileKeepOpenMembers()
+{
+    if (!arcGetSet())
+        return;
+    for (MemberSlot& s : g_slots) {
+        if (s.used && s.pending)
+            keepBlockLocked(&s);
+    }
 }
 
 int fileIsArchiveHandle(int handle)

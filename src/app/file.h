@@ -23,6 +23,10 @@
 int fileOpen(const char* name);
 // Loads an archive member into a free member slot; its handle or -1.
 int fileOpenArchiveMember(const char* name);
+// Reads every opened archive member not yet read into a block of its own: the archive layer calls
+// it before the mounted archives or their key change, so a handle reads what it opened. The
+// caller holds the archive lock.
+void fileKeepOpenMembers();
 // Loose mode: creates or truncates the file for writing (0600). Archive mode: -1.
 int fileCreate(const char* name);
 // Loose mode: opens for reading and appending, creating it when missing (0600). Archive mode: -1.

@@ -39,6 +39,7 @@ int clampWidth(int width, int full) { return (width <= 0 || width > full) ? full
 // -22 when the width or the field's place is bad.
 __attribute__((always_inline)) inline int readField(const DorvBuffer& buf, int pos, uint32_t& word, int width) {
   if (__builtin_expect(unsigned(width - 1) > 31u || !fits(buf, pos, width), 0)) return -DORV_EINVAL;
+  if (dorvdetail::readFieldFast(buf, pos, width, word)) return pos + width;
   const uint64_t window = loadWindow(buf.bytes, pos >> 3, (buf.limit + 7) >> 3);
   word = uint32_t((window << (pos & 7)) >> (64 - width));
   return pos + width;
@@ -110,24 +111,28 @@ int packSigned(int direction, DorvBuffer buf, int pos, T* value, int width, int 
 
 }  // namespace
 
-int dorvPackU8(int direction, DorvBuffer buf, int pos, uint8_t* value, int width) {
+namespace dorvdetail {
+
+int packU8(int direction, DorvBuffer buf, int pos, uint8_t* value, int width) {
   return packUnsigned(direction, buf, pos, value, width, 8);
 }
-int dorvPackInt8(int direction, DorvBuffer buf, int pos, int8_t* value, int width) {
+int packInt8(int direction, DorvBuffer buf, int pos, int8_t* value, int width) {
   return packSigned(direction, buf, pos, value, width, 8);
 }
-int dorvPackU16(int direction, DorvBuffer buf, int pos, uint16_t* value, int width) {
+int packU16(int direction, DorvBuffer buf, int pos, uint16_t* value, int width) {
   return packUnsigned(direction, buf, pos, value, width, 16);
 }
-int dorvPackInt16(int direction, DorvBuffer buf, int pos, int16_t* value, int width) {
+int packInt16(int direction, DorvBuffer buf, int pos, int16_t* value, int width) {
   return packSigned(direction, buf, pos, value, width, 16);
 }
-int dorvPackU32(int direction, DorvBuffer buf, int pos, uint32_t* value, int width) {
+int packU32(int direction, DorvBuffer buf, int pos, uint32_t* value, int width) {
   return packUnsigned(direction, buf, pos, value, width, 32);
 }
-int dorvPackInt32(int direction, DorvBuffer buf, int pos, int32_t* value, int width) {
+int packInt32(int direction, DorvBuffer buf, int pos, int32_t* value, int width) {
   return packSigned(direction, buf, pos, value, width, 32);
 }
+
+}  // namespace dorvdetail
 
 int dorvPackRaw32(int direction, DorvBuffer buf, int pos, void* value, int width) {
   if (value == nullptr) return fail();

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,60 @@ TEST_F(Archives, SeekClampsAndWriteIsRefused)
     EXPECT_EQ(fileWrite(h, "x", 1), -1);
     EXPECT_EQ(fileClose(h), 0);
     EXPECT_EQ(fileClose(h), -1) << "a freed slot closes once";
+}
+
+// A member is deciphered at its first read: a whole read goes straight into the caller's buffer
+// and writes nothing past the member, any other first read reads it into a block; either way the
+// handle reads what it opened, even after the mounted archives or their key changed.
+TEST_F(Archives, MembersReadTheSameWholeInPartsAndAfterTheArchivesChange)
+{
+    const std::string text = textOf(5000);  // not whole cipher blocks: 312 blocks and 8 bytes
+    const std::string binary = binaryOf(999);
+    const std::string path = mount("dunarc.k5parts", {{"long.txt", text}, {"blob.dat", binary}});
+    const std::string other = dir.file("dunarc.k5other");
+    ASSERT_TRUE(qx3test::writeArchive(other, {{"long.txt", "another archive's member"}}));
+    struct Case {
+        const char* what;
+        const char* name;
+        std::function<void()> between;  // what happens after the open, before the first read
+    };
+    const std::vector<Case> cases = {
+        {"text read at once", "long.txt", [] {}},
+        {"binary read at once", "blob.dat", [] {}},
+        {"another key set", "long.txt",
+         [] { arcSetCipherKey("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"); }},
+        {"another archive mounted", "long.txt", [&] { ASSERT_GE(arcOpen(other.c_str()), 0); }},
+        {"its archive closed", "long.txt", [] { arcCloseAll(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string& want = std::string(c.name) == "long.txt" ? text : binary;
+        for (bool whole : {true, false}) {
+            arcCloseAll();
+            arcSetCipherKey(nullptr);
+            ASSERT_GE(arcOpen(path.c_str()), 0);
+            int h = fileOpen(c.name);
+            ASSERT_GE(h, 0);
+            c.between();
+            std::string got(want.size() + 32, '#');
+            if (whole) {
+                ASSERT_EQ(fileRead(h, got.data(), (int)got.size()), (int)want.size());
+                EXPECT_EQ(got.substr(want.size()), std::string(32, '#')) << "nothing is written past the member";
+                got.resize(want.size());
+            } else {
+                ASSERT_EQ(fileRead(h, got.data(), 7), 7);
+                ASSERT_EQ(fileRead(h, got.data() + 7, (int)want.size()), (int)want.size() - 7);
+                got.resize(want.size());
+            }
+            EXPECT_EQ(got, want) << (whole ? "whole" : "in parts");
+            EXPECT_EQ(fileRead(h, got.data(), 1), -1);
+            ASSERT_EQ(fileSeek(h, -5, SEEK_END), (int)want.size() - 5);
+            char tail[5];
+            ASSERT_EQ(fileRead(h, tail, 5), 5);
+            EXPECT_EQ(std::string(tail, 5), want.substr(want.size() - 5)) << "read again after a seek";
+            EXPECT_EQ(fileClose(h), 0);
+        }
+    }
 }
 
 TEST_F(Archives, GetsLineEndingsInEncipheredMembers)

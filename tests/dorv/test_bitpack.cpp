@@ -141,6 +141,50 @@ TEST(BitPack, ReadersRefuseToReadPastTheirBuffer) {
   EXPECT_EQ(dorvPackU32(0, DorvBuffer(), 0, &v, 1), -22);
 }
 
+// Every width at every place of a short buffer, against a bit-at-a-time reference: fields far from
+// the end take the inlined eight-byte read, those in the last bytes the bounded one, and both must
+// give the same bits, sign and end position.
+TEST(BitPack, EveryFieldReadsTheSameNearAndFarFromTheEnd) {
+  uint8_t bytes[24];
+  for (int i = 0; i < 24; ++i) bytes[i] = uint8_t(i * 73 + 41);
+  const int limit = 24 * 8 - 3;  // a message that ends inside its last byte
+  const DorvBuffer buf(bytes, limit);
+  auto reference = [&](int pos, int width) {
+    uint32_t v = 0;
+    for (int i = 0; i < width; ++i) v = (v << 1) | ((bytes[(pos + i) >> 3] >> (7 - ((pos + i) & 7))) & 1u);
+    return v;
+  };
+  for (int width = 1; width <= 32; ++width)
+    for (int pos = 0; pos <= limit; ++pos) {
+      const bool inside = pos + width <= limit;
+      const uint32_t want = inside ? reference(pos, width) : 0;
+      uint32_t u = 0;
+      int32_t s = 0;
+      ASSERT_EQ(dorvPackU32(0, buf, pos, &u, width), inside ? pos + width : -22) << pos << " " << width;
+      ASSERT_EQ(dorvPackInt32(0, buf, pos, &s, width), inside ? pos + width : -22) << pos << " " << width;
+      if (!inside) continue;
+      ASSERT_EQ(u, want) << pos << " " << width;
+      const uint32_t extended = width < 32 && (want >> (width - 1)) ? want | (~uint32_t(0) << width) : want;
+      ASSERT_EQ(uint32_t(s), extended) << pos << " " << width;
+      if (width <= 16) {
+        uint16_t h = 0;
+        int16_t sh = 0;
+        ASSERT_EQ(dorvPackU16(0, buf, pos, &h, width), pos + width);
+        ASSERT_EQ(dorvPackInt16(0, buf, pos, &sh, width), pos + width);
+        ASSERT_EQ(h, uint16_t(want));
+        ASSERT_EQ(uint16_t(sh), uint16_t(extended));
+      }
+      if (width <= 8) {
+        uint8_t b = 0;
+        int8_t sb = 0;
+        ASSERT_EQ(dorvPackU8(0, buf, pos, &b, width), pos + width);
+        ASSERT_EQ(dorvPackInt8(0, buf, pos, &sb, width), pos + width);
+        ASSERT_EQ(b, uint8_t(want));
+        ASSERT_EQ(uint8_t(sb), uint8_t(extended));
+      }
+    }
+}
+
 TEST(BitPack, BitsToBytes) {
   const int cases[][2] = {{0, 0}, {1, 1}, {8, 1}, {9, 2}, {-22, -22}};
   for (const auto& c : cases) EXPECT_EQ(dorvBitsToBytes(c[0]), c[1]);

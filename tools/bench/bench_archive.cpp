@@ -4,11 +4,12 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,48 @@ Fixture& fixture()
     return f;
 }
 
+// Every member read whole through the file interface; false when one reads short.
+bool readAllMembers(const Fixture& f, std::vector<char>& buf)
+{
+    for (const std::string& name : f.names) {
+        int h = fileOpen(name.c_str());
+        int n = fileRead(h, buf.data(), kMemberSize);
+        fileClose(h);
+        if (n != kMemberSize)
+            return false;
+        benchmark::DoNotOptimize(buf.data());
+    }
+    return true;
+}
+
+// Every member's stored bytes deciphered with bare OpenSSL, one key set-up per member as each
+// member has its own key.
+void decipherAllMembers(const Fixture& f, EVP_CIPHER_CTX* ctx, std::vector<unsigned char>& buf)
+{
+    unsigned char key[32];
+    for (int i = 0; i < 32; i++)
+        key[i] = (unsigned char)(i * 37 + 11);
+    for (const std::string& bytes : f.stored) {
+        key[0] ^= 1;
+        EVP_DecryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key, nullptr);
+        EVP_CIPHER_CTX_set_padding(ctx, 0);
+        int out = 0;
+        EVP_DecryptUpdate(ctx, buf.data(), &out, (const unsigned char*)bytes.data(), kMemberSize);
+        benchmark::DoNotOptimize(buf.data());
+    }
+}
+
+// Thread CPU seconds of one call.
+template <typename F>
+double cpuSeconds(F&& f)
+{
+    timespec start, end;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    f();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
 void BM_FileInterfaceRead(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -70,15 +113,9 @@ void BM_FileInterfaceRead(benchmark::State& state)
     }
     std::vector<char> buf(kMemberSize);
     for (auto _ : state) {
-        for (const std::string& name : f.names) {
-            int h = fileOpen(name.c_str());
-            int n = fileRead(h, buf.data(), kMemberSize);
-            fileClose(h);
-            if (n != kMemberSize) {
-                state.SkipWithError("short member read");
-                return;
-            }
-            benchmark::DoNotOptimize(buf.data());
+        if (!readAllMembers(f, buf)) {
+            state.SkipWithError("short member read");
+            return;
         }
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)kMembers * kMemberSize);
@@ -91,42 +128,16 @@ void BM_BareDecipher(benchmark::State& state)
         state.SkipWithError("archive fixture could not be made");
         return;
     }
-    unsigned char key[32];
-    for (int i = 0; i < 32; i++)
-        key[i] = (unsigned char)(i * 37 + 11);
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     std::vector<unsigned char> buf(kMemberSize);
-    for (auto _ : state) {
-        for (const std::string& bytes : f.stored) {
-            // One key set-up per member, as each member has its own key.
-            key[0] ^= 1;
-            EVP_DecryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key, nullptr);
-            EVP_CIPHER_CTX_set_padding(ctx, 0);
-            int out = 0;
-            EVP_DecryptUpdate(ctx, buf.data(), &out, (const unsigned char*)bytes.data(), kMemberSize);
-            benchmark::DoNotOptimize(buf.data());
-        }
-    }
+    for (auto _ : state)
+        decipherAllMembers(f, ctx, buf);
     EVP_CIPHER_CTX_free(ctx);
     state.SetBytesProcessed(state.iterations() * (int64_t)kMembers * kMemberSize);
 }
 
 BENCHMARK(BM_FileInterfaceRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDecipher)->Unit(benchmark::kMillisecond);
-
-// Passes every run on to the console and keeps each benchmark's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -135,12 +146,22 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto read = reporter.times.find("BM_FileInterfaceRead");
-    auto bare = reporter.times.find("BM_BareDecipher");
-    if (read != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
-        printf("ratio file interface / bare AES-256-ECB: %.2f\n", read->second / bare->second);
+    benchmark::RunSpecifiedBenchmarks();
+    // The ratio: both readers take turns over all members and each keeps its least time, the
+    // run other processes disturbed least, so it stays steady on a busy machine.
+    Fixture& f = fixture();
+    if (f.ready) {
+        std::vector<char> buf(kMemberSize);
+        std::vector<unsigned char> plain(kMemberSize);
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        double read = 1e9, bare = 1e9;
+        for (int round = 0; round < 25; round++) {
+            read = std::min(read, cpuSeconds([&] { readAllMembers(f, buf); }));
+            bare = std::min(bare, cpuSeconds([&] { decipherAllMembers(f, ctx, plain); }));
+        }
+        EVP_CIPHER_CTX_free(ctx);
+        printf("ratio file interface / bare AES-256-ECB: %.2f\n", read / bare);
+    }
     benchmark::Shutdown();
     return 0;
 }

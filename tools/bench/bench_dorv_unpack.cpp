@@ -2,7 +2,8 @@
 // against a plain reader that shifts bits out of 64-bit words over the same bytes; prints the ratio.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -93,13 +94,15 @@ void BM_PlainWords(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainWords);
 
-// Times both readers over the same bytes in this run and prints how much slower the packers are.
+// Thread CPU seconds of 2,000 unpackings of the stream.
 double timeIt(uint64_t (*fn)(const std::vector<uint8_t>&)) {
-  const auto start = std::chrono::steady_clock::now();
+  timespec start, end;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
   uint64_t sink = 0;
-  for (int i = 0; i < 20000; ++i) sink += fn(stream());
+  for (int i = 0; i < 2000; ++i) sink += fn(stream());
   benchmark::DoNotOptimize(sink);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
 }
 
 }  // namespace
@@ -112,7 +115,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const double packers = timeIt(unpackWithPackers), words = timeIt(unpackWithWords);
+  // The two readers take turns and each keeps its least time: the least is the run other processes
+  // disturbed least, so the ratio stays steady on a busy machine.
+  double packers = 1e9, words = 1e9;
+  for (int round = 0; round < 25; ++round) {
+    packers = std::min(packers, timeIt(unpackWithPackers));
+    words = std::min(words, timeIt(unpackWithWords));
+  }
   std::printf("records per stream %d (%d bits each); packers/plain-words time ratio: %.2f\n", kRecords, kRecordBits,
               packers / words);
   return 0;
