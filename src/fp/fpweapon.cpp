@@ -10,6 +10,7 @@
 
 #include "app/frameclock.h"
 #include "base/fastroot.h"
+#include "client/comm.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fx/fx.h"
@@ -331,6 +332,8 @@ void fpFPSResupply(const wchar_t* supplier) {
     uiChatPrintfWide(L"%ls", text.c_str());
   }
 }
+
+void fpRegisterCommHandlers() { commHandlers().resupply = fpFPSResupply; }
 
 void fpFPSResupplySelf(const char* name) {
   const std::wstring wide = uiUtf8ToWide(name ? name : "");
