@@ -10,7 +10,6 @@
 
 #include "app/frameclock.h"
 #include "base/fastroot.h"
-#include "client/comm.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fx/fx.h"
@@ -332,8 +331,6 @@ void fpFPSResupply(const wchar_t* supplier) {
     uiChatPrintfWide(L"%ls", text.c_str());
   }
 }
-
-void fpRegisterCommHandlers() { commHandlers().resupply = fpFPSResupply; }
 
 void fpFPSResupplySelf(const char* name) {
   const std::wstring wide = uiUtf8ToWide(name ? name : "");
