@@ -11,12 +11,14 @@
 #include "app/cfg.h"
 #include "client/gamenet.h"
 #include "app/mathutil.h"
+#include "app/startup.h"
 #include "app/sys.h"
 #include "app/worldclock.h"
 #include "app/display.h"
 #include "base/log.h"
 #include "dorv/dorv.h"
 #include "fp/fp.h"
+#include "fp/fpweapon.h"
 #include "gr2/gr2anim.h"
 #include "fx/fx.h"
 #include "imap/src/imap.h"
@@ -27,6 +29,7 @@
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
 #include "pers/pers.h"
+#include "pers/persnet.h"
 #include "rn/rn.h"
 #include "sky/clutter_near.h"
 #include "sky/sky.h"
@@ -95,6 +98,10 @@ int gameloopInit()
     std::printf("[gameloopInit] vehicle physics: %s\n",
                 &vehPhysics() == mlPhysicsOps() ? "the vehicle model" : "none installed");
     vehmainInit();
+    // The network client's handlers of what the persona and the infantry own (the vehicle
+    // manager registered its own).
+    persRegisterCommHandlers();
+    fpRegisterCommHandlers();
 
     // The splash goes; the load time is stored.
     rnLogoFinish();

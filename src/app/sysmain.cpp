@@ -16,6 +16,7 @@
 #include "app/gameloop.h"
 #include "app/input.h"
 #include "app/options.h"
+#include "app/startup.h"
 #include "app/sys.h"
 #include "app/worldclock.h"
 #include "app/worldlist.h"
@@ -26,6 +27,7 @@
 #include "dorv/dorv.h"
 #include "fx/snd.h"
 #include "parse/parse.h"
+#include "pers/pers.h"
 #include "rn/rn.h"
 #include "sky/clutter_near.h"
 #include "trn/trn.h"
@@ -70,6 +72,17 @@ uint64_t steadyMicroseconds()
 
 }  // namespace
 
+void sysmainInstallViewer()
+{
+    RNVIEWER viewer;
+    viewer.eyeView = persComputeEyeView;
+    viewer.hasVehicle = [] { return persGetVehicle() != nullptr; };
+    viewer.tiltView = [](piMATRIX* inOut) { persGetGLoadViewMatrix(inOut); };
+    viewer.shakeDone = [] { persAddCameraShake(-1.0f); };
+    viewer.placeRoundDrawer = [](const float eye[3], const float viewAxis[3]) { weapPlaceRoundDrawer(eye, viewAxis); };
+    rnSetViewer(viewer);
+}
+
 void sysmainInstallUpcalls()
 {
     piUpcalls upcalls;
@@ -78,6 +91,8 @@ void sysmainInstallUpcalls()
     upcalls.worldOrigin = trnGetWorldOriginPtr;
     piSetUpcalls(upcalls);
     parseWorInstall();
+    rnLogoInstall();
+    sysmainInstallViewer();
     parseSetLinePump([] {
         if (rnLoadingScreenShown)
             rnLogoPump();

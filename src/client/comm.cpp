@@ -12,10 +12,6 @@
 #include "client/svcrecv.h"
 #include "dorv/names.h"
 #include "dorv/register.h"
-#include "fp/fp.h"
-#include "ml/ml.h"
-#include "pers/pers.h"
-#include "veh/veh.h"
 
 namespace {
 
@@ -26,6 +22,7 @@ struct CommHandles {
   DorvHandle mobileSpawn = nullptr, hitAck = nullptr, resupply = nullptr, positionSet = nullptr;
 };
 CommHandles gHandles;
+CommHandlers gHandlers;
 
 // The bytes of an already encoded own state (message 34).
 struct OwnStateBytes {
@@ -88,7 +85,10 @@ int recvRefused(ACTION_OBJECT* action) { return -DORV_EINVAL; }
 
 int recvHit(ACTION_OBJECT* action)
 {
-  return receiveRecord<VEHICLE_HIT>(action, "vehicle hit", [](int, VEHICLE_HIT& hit) { vehProcessVehicleHit(hit); });
+  return receiveRecord<VEHICLE_HIT>(action, "vehicle hit", [](int, VEHICLE_HIT& hit) {
+    if (gHandlers.vehicleHit)
+      gHandlers.vehicleHit(hit);
+  });
 }
 
 int recvValue48(ACTION_OBJECT* action)
@@ -120,26 +120,34 @@ int recvMobileSpawn(ACTION_OBJECT* action)
 int recvDeathByBuilding(ACTION_OBJECT* action)
 {
   return receiveRecord<dorv_network_object<DeathByBuilding>>(action, "death by building",
-                                                              [](int, auto&) { persKillCrew(); });
+                                                              [](int, auto&) {
+                                                                if (gHandlers.deathByBuilding)
+                                                                  gHandlers.deathByBuilding();
+                                                              });
 }
 
 int recvResupply(ACTION_OBJECT* action)
 {
-  return receiveRecord<CommResupply>(action, "resupply",
-                                     [](int, CommResupply& r) { fpFPSResupply(nameToWide(r.supplier)); });
+  return receiveRecord<CommResupply>(action, "resupply", [](int, CommResupply& r) {
+    if (gHandlers.resupply)
+      gHandlers.resupply(nameToWide(r.supplier));
+  });
 }
 
 int recvPositionSet(ACTION_OBJECT* action)
 {
-  mlVEHICLE* model = persGetLocalMLModel();
-  if (model == nullptr)
+  if (gHandlers.positionSet == nullptr)
     return -DORV_EINVAL;
-  return receiveRecord<CommPositionSet>(action, "position set", [model](int, CommPositionSet& p) {
-    mlSetModelPosition(model, double(p.x), double(p.y), double(p.z));
+  bool placed = true;
+  const int r = receiveRecord<CommPositionSet>(action, "position set", [&placed](int, CommPositionSet& p) {
+    placed = gHandlers.positionSet(double(p.x), double(p.y), double(p.z));
   });
+  return r >= 0 && !placed ? -DORV_EINVAL : r;
 }
 
 }  // namespace
+
+CommHandlers& commHandlers() { return gHandlers; }
 
 // ---- records ----------------------------------------------------------------------------------------
 
@@ -342,10 +350,12 @@ int commProcessPositionUpdates(int connection, DorvBuffer buffer, int position)
   }
   for (int i = 0; i < list.decoded; ++i) {
     noteRemoteVehicle(list.entries[i]);
-    vehProcessPositionUpdate(list.entries[i]);
+    if (gHandlers.vehicleState)
+      gHandlers.vehicleState(list.entries[i]);
   }
   for (int i = 0; i < list.removalCount; ++i)
-    vehRemoveVehicle(int(list.removals[i].handle), int(list.removals[i].reason));
+    if (gHandlers.vehicleRemoved)
+      gHandlers.vehicleRemoved(int(list.removals[i].handle), int(list.removals[i].reason));
   routeUpdateList(connection, list);
   return r;
 }

@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include "app/frameclock.h"
+#include "client/comm.h"
 #include "fp/fp.h"
 #include "lua/lua.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
+#include "pers/persnet.h"
 #include "pers/persprivate.h"
 #include "veh/vehtype.h"
 
@@ -244,4 +246,18 @@ void persGetControlAbility(float* ability, int* unconscious)
   const persPersonaState& s = *persGetPersonaState();
   if (ability) *ability = s.controlAbility;
   if (unconscious) *unconscious = s.unconscious;
+}
+
+void persRegisterCommHandlers()
+{
+  CommHandlers& handlers = commHandlers();
+  handlers.deathByBuilding = [] { persKillCrew(); };
+  // The host places the player's vehicle; without one in the world the message is refused.
+  handlers.positionSet = [](double x, double y, double z) {
+    mlVEHICLE* model = persGetLocalMLModel();
+    if (model == nullptr)
+      return false;
+    mlSetModelPosition(model, x, y, z);
+    return true;
+  };
 }

@@ -6,10 +6,8 @@
 #include "app/cfg.h"
 #include "ob/ob.h"
 #include "ogl/frustum.h"
-#include "pers/pers.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "weap/weap.h"
 
 RNCAMERA rnCamera = {};
 
@@ -24,6 +22,7 @@ struct SpawnView {
   float height = 0;     // eye height above the ground, world units
 };
 SpawnView gSpawnView;
+RNVIEWER gViewer{};
 
 // The spawn view's eye (negated render-space position, as the persona code gives it) and angles;
 // false while the ground under the spawn point is not loaded.
@@ -57,6 +56,8 @@ piMATRIX translation(const float t[3])
 
 }  // namespace
 
+void rnSetViewer(const RNVIEWER& viewer) { gViewer = viewer; }
+
 piMATRIX* rnBuildRotation(piMATRIX* matrix, const float angles[3])
 {
   if (!matrix || !angles) return matrix;
@@ -71,11 +72,13 @@ piMATRIX* rnBuildRotation(piMATRIX* matrix, const float angles[3])
 void rnUpdateCamera()
 {
   piVECTOR eye = {0, 0, 0}, angles = {0, 0, 0};
-  persComputeEyeView(&eye, &angles);
+  if (gViewer.eyeView)
+    gViewer.eyeView(&eye, &angles);
   // A shake lasts the one frame it was asked for.
-  persAddCameraShake(-1.0f);
+  if (gViewer.shakeDone)
+    gViewer.shakeDone();
   // No player in the world yet: the camera looks from the spawn point.
-  if (gSpawnView.set && !persGetVehicle()) {
+  if (gSpawnView.set && !(gViewer.hasVehicle && gViewer.hasVehicle())) {
     piVECTOR spawnAt, spawnAngles;
     if (spawnEye(&spawnAt, &spawnAngles)) {
       eye = spawnAt;
@@ -106,7 +109,8 @@ void rnUpdateCamera()
   // view), centred on the eye.
   piMATRIX tilt;
   obMatrixIdentity(&tilt);
-  persGetGLoadViewMatrix(&tilt);
+  if (gViewer.tiltView)
+    gViewer.tiltView(&tilt);
   piMATRIX centred = translation(rnCamera.position);
   float back[3] = {-rnCamera.position[0], -rnCamera.position[1], -rnCamera.position[2]};
   piMATRIX toEye = translation(back);
@@ -117,7 +121,8 @@ void rnUpdateCamera()
   piSetViewMatrix(&view);
   // The weapons' round drawer stands in front of the eye along the view axis.
   const float viewAxis[3] = {rnCamera.axes[2][0], rnCamera.axes[2][1], rnCamera.axes[2][2]};
-  weapPlaceRoundDrawer(rnCamera.position, viewAxis);
+  if (gViewer.placeRoundDrawer)
+    gViewer.placeRoundDrawer(rnCamera.position, viewAxis);
   piSetBaseViewMatrix(&view);
 }
 

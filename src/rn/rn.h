@@ -10,10 +10,16 @@ extern int rnOnline;
 // Set while the start-up loading screen is showing; the text parser pumps the screen meanwhile.
 extern int rnLoadingScreenShown;
 
-// Brings every game module up in order behind the loading screen; non-zero on success.
-int rnmainInit();
 
-// Formats a status key (at most 127 characters), localises it and shows it on the loading screen.
+// The loading screen belongs to the shell (app/startup.h), which installs it here before the
+// start-up runs; the start-up steps of every module below report to it through these. Without
+// an installed screen both calls do nothing.
+struct RNLOADINGSCREEN {
+  void (*status)(const char* key);  // shows a status key (localised when the table has it)
+  void (*pump)();                   // redraws the screen, keeps the network alive, notices a quit
+};
+void rnSetLoadingScreen(const RNLOADINGSCREEN& screen);
+// Formats a status key (at most 127 characters) and shows it on the loading screen.
 void rnlogoSetStatus(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Services the start-up loading screen once while it shows.
 void rnLogoPump();
@@ -34,6 +40,20 @@ struct RNCAMERA {
   float translation[3];  // row 3 of the camera matrix
 };
 extern RNCAMERA rnCamera;
+
+// What the camera asks of the layers above it each frame: the player's eye and view angles (the
+// persona), whether the player has a vehicle in the world, the vehicle's motion tilt of the view,
+// the end of the frame's camera shake, and where the weapons' round drawer stands. The shell
+// installs the table at start-up (sysmainInstallViewer); an empty entry leaves its part out (the
+// eye at the origin, no vehicle, no tilt).
+struct RNVIEWER {
+  void (*eyeView)(piVECTOR* position, piVECTOR* angles);
+  bool (*hasVehicle)();
+  void (*tiltView)(piMATRIX* inOut);
+  void (*shakeDone)();
+  void (*placeRoundDrawer)(const float eye[3], const float viewAxis[3]);
+};
+void rnSetViewer(const RNVIEWER& viewer);
 
 // matrix = matrix x Rz(angles[2]) x Ry(angles[1]) x Rx(angles[0]); returns matrix.
 piMATRIX* rnBuildRotation(piMATRIX* matrix, const float angles[3]);
@@ -56,6 +76,8 @@ struct SDM_STRAT_DATA;
 int rnReadConnectionParams();
 // The parameters read (address in host order).
 void rnGetConnectionParams(uint32_t* address, uint32_t* account, uint32_t* oneTime, uint16_t* port);
+// Overwrites the address, port and one-time value once the login is done: they are not kept.
+void rnForgetConnectionParams();
 // The strategic database's supercell loader: "terrain/%04x_%04x.sdm"'s strategic section; 0 or -1.
 int rnLoadSupercellStrat(int x, int y, SDM_STRAT_DATA* out);
 int rnSetSupercellLoader(int (*loader)(int x, int y, SDM_STRAT_DATA* out));
@@ -69,20 +91,3 @@ float rnGetFogNear();
 float rnGetFogFar();
 int rnGetFogSettings(piRGBA* colour, float* start, float* end);
 int rnSetSkyLevel(float value);
-// The start-up background picture ("BACK.PCX"), -1 before it loads.
-int rnGetBackgroundTexture();
-
-// Plays the intro, shows the splash screen and opens the loading screen; 1.
-int rnLogoShow();
-// Closes the loading screen and stores the load time ("app.loadtime"); the store's result.
-int rnLogoFinish();
-void rnLogoClearFlag();
-// The frame driver's one-shot start-up callback: hands the loop to the frame callback; 1.
-int rnStartupFrame();
-// Polls input once: 1 when a key or button went down.
-int rnAnyInput();
-// What the loading screen shows: the progress value, the expected load time and the status
-// text (null while the screen is closed).
-float rnLogoProgress();
-int rnLogoExpectedLoadTime();
-const wchar_t* rnLogoStatus();

@@ -1,5 +1,8 @@
-// Renderer start-up: the connection parameters from the options or a ticket file, then the game
-// brought up in its fixed order behind the loading screen; the fog settings and the sky level.
+// The renderer's part of the start-up: the connection parameters from the options or a ticket
+// file, the strategic loader, the render states, the fog settings and the sky level, and the
+// loading-screen hooks the start-up steps report through (the screen itself is the shell's).
+#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,34 +10,16 @@
 
 #include "app/cfg.h"
 #include "app/file.h"
-#include "app/gameloop.h"
 #include "app/options.h"
-#include "app/sys.h"
-#include "client/Client.h"
-#include "client/GameClient.h"
 #include "dorv/dorv.h"
-#include "fx/fx.h"
-#include "fx/snd.h"
-#include "ob/ob.h"
-#include "ogl/font.h"
-#include "ogl/ldpix.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"
-#include "sky/sky.h"
 #include "trn/trn.h"
-#include "ui/chat.h"
-#include "ui/ui.h"
 
 int rnOnline = 0;
+int rnLoadingScreenShown = 0;
 
 namespace {
-
-const char kVersionText[] = "1.29.3.255";
-
-// The spawn view: north-east, 6 degrees below the horizon, 25 units above the ground.
-constexpr float kSpawnHeading = 0.7853982f;
-constexpr float kSpawnPitch = 0.10471976f;
-constexpr float kSpawnEyeHeight = 25.0f;
 
 uint32_t gServerAddress = 0;
 uint32_t gAccount = 0;
@@ -45,7 +30,7 @@ float gFogStart = 2700.0f;
 float gFogEnd = 6300.0f;
 piRGBA gFogColour = 0;
 float gSkyLevel = 0.25f;
-int gBackground = -1;
+RNLOADINGSCREEN gLoadingScreen{};
 
 // The decimal number of a bypass text (a leading 'R' skipped); 0 for no number.
 uint32_t bypassAccount(const char* text)
@@ -116,39 +101,6 @@ uint32_t fogBits(float value)
   return bits;
 }
 
-[[noreturn]] void networkFailure(const ClientNetError& error)
-{
-  rnlogoSetStatus("%s", error.text());
-  const char* localised = uiHasLocString(error.text()) ? uiLocalizeUtf8(error.text()) : nullptr;
-  const char* shown = localised ? localised : error.text();
-  fprintf(stderr, "NETWORK ERROR: %s\n", shown);
-  sysExitProgram("src/rn/rnmain", 0, localised ? localised : error.text());
-}
-
-// Connects to the game host and the chat host with the connection parameters.
-void connectToServers()
-{
-  rnlogoSetStatus("loading.network");
-  uint32_t version = 0;
-  dorvInetAton(kVersionText, &version);
-  try {
-    int connection = clientLogin(gServerAddress, int(gAccount), gOneTime, version, gPort);
-    if (connection <= 0)
-      throw ClientNetError(-1, "Connection failed");
-    GameClient* client = GameClient::Instance();
-    if (!client || client->GetChatConnection() <= 0)
-      throw ClientNetError(-1, "Chat connection failed");
-  } catch (const ClientNetError& error) {
-    networkFailure(error);
-  }
-  // The real address and one-time value are not kept past the login.
-  gServerAddress = uint32_t(rand());
-  gOneTime = uint32_t(rand());
-  gPort = uint16_t(rand());
-  // The chat host learns the player's chat preferences once the chat login is done.
-  cfgSendChatPreferences();
-}
-
 }  // namespace
 
 // ---- connection parameters -----------------------------------------------------------------------
@@ -190,6 +142,13 @@ int rnReadConnectionParams()
   }
   // 4. Offline.
   return 1;
+}
+
+void rnForgetConnectionParams()
+{
+  gServerAddress = uint32_t(rand());
+  gOneTime = uint32_t(rand());
+  gPort = uint16_t(rand());
 }
 
 void rnGetConnectionParams(uint32_t* address, uint32_t* account, uint32_t* oneTime, uint16_t* port)
@@ -293,90 +252,25 @@ int rnGetSkyLevel(float* out)
   return 0;
 }
 
-int rnGetBackgroundTexture() { return gBackground; }
 
-// ---- start-up ------------------------------------------------------------------------------------
+// ---- the loading screen's hooks ----------------------------------------------------------------
 
-int rnmainInit()
+void rnSetLoadingScreen(const RNLOADINGSCREEN& screen) { gLoadingScreen = screen; }
+
+void rnlogoSetStatus(const char* format, ...)
 {
-  // 1-2. Random seed; the strategic database's loader.
-  srand(unsigned(sysGetMilliseconds()));
-  rnSetSupercellLoader(rnLoadSupercellStrat);
-  // 3. The interface sounds' slots, then the interface (its result is not checked).
-  uiSoundInit();
-  uiInit();
-  // 4. The configured fog in world units.
-  engConfig.fogStart *= engConfig.worldScale;
-  engConfig.fogEnd *= engConfig.worldScale;
-  // 5. Render states.
-  if (!rnSetDefaultStates())
-    return 0;
-  // 6. Intro, splash and the loading screen.
-  rnLogoShow();
-  // 7-8. Ambient light; the cell loader's budget factor is 1.
-  piSetAmbient(0x101010);
-  // 9. Fonts.
-  if (!fontLoad())
-    return 0;
-  // 10. The game and chat hosts.
-  // (connectToServers sends the player's chat preferences once the chat login is done.)
-  if (rnOnline)
-    connectToServers();
-  // 11. The background picture, loaded at full size.
-  rnlogoSetStatus("loading.compress");
-  int reduction = ldpixGetTextureReduction();
-  ldpixSetTextureReduction(0);
-  gBackground = ldpixLoadTexture("BACK.PCX", 0, 0);
-  ldpixSetTextureReduction(reduction);
-  if (gBackground < 0 || !piIsTextureValid(gBackground, 0)) {
-    fprintf(stderr, "rn: the background BACK.PCX does not load\n");
-    return 0;
-  }
-  // 12-13. Camera and sound.
-  rnCameraReset();
-  rnlogoSetStatus("loading.sounds.init");
-  if (!snInit())
-    return 0;
-  // 14. The object store, which reads the world list and starts the terrain.
-  rnlogoSetStatus("loading.objects");
-  if (!obmainInit())
-    return 0;
-  // Until a player is in the world the camera looks from the point the world list started the
-  // terrain at, a little above the ground, along the terrain.
-  FLOAT64VECTOR spawn{};
-  trnGetWorldOrigin(&spawn);
-  rnSetSpawnView(spawn.x, spawn.y, kSpawnHeading, kSpawnPitch, kSpawnEyeHeight);
-  // 15. The fog from the terrain's view distance (the trees started with the terrain, which
-  // plants them on its placeholders).
-  if (!rnInitFog())
-    return 0;
-  // 16. The projection reaches to the fog end.
-  if (!piSetProjection(fogBits(engConfig.fieldOfView), 0.1f, gFogEnd))
-    return 0;
-  engConfig.fogEnd = gFogEnd;
-  // 17. Effects.
-  rnlogoSetStatus("loading.fx");
-  if (!fxInit()) {
-    fprintf(stderr, "rn: the effects do not start\n");
-    return 0;
-  }
-  // 18. The strategic data of every supercell of the map.
-  if (!optNowor) {
-    rnlogoSetStatus("loading.sdms");
-    for (int y = 210; y <= 281; ++y) {
-      rnLogoPump();
-      for (int x = -26; x <= 52; ++x)
-        StratDB::EnsureSupercell(x, y);
-    }
-  }
-  // 19. The frame loop's own state.
-  rnlogoSetStatus("loading.gameloop");
-  if (gameloopInit() != 0)
-    return 0;
-  // 20. The game's script and the first screen: "persona" online, "offline" otherwise.
-  uiLoadGameScript();
-  uiLoadScreen(rnOnline ? "persona" : "offline", true, true);
-  // The chat window opens with the first screen.
-  uiChatOpen();
-  return 1;
+  if (!gLoadingScreen.status || !format)
+    return;
+  char key[127];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(key, sizeof key, format, args);
+  va_end(args);
+  gLoadingScreen.status(key);
+}
+
+void rnLogoPump()
+{
+  if (gLoadingScreen.pump)
+    gLoadingScreen.pump();
 }

@@ -13,6 +13,7 @@
 #include "app/display.h"
 #include "app/sys.h"
 #include "app/gameloop.h"
+#include "app/startup.h"
 #include "app/sysmain.h"
 #include "rn/rn.h"
 #include "window_fakes.h"

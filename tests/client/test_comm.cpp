@@ -226,6 +226,82 @@ TEST_F(CommLoop, OwnStateGoesOutAsItsEncodedBytes)
   EXPECT_EQ(received.relative[2], 250000);
 }
 
+// What the owners' handlers saw (the handlers are plain functions, as the modules register them).
+struct Seen {
+  int hits = 0, hitPart = -1, states = 0, lastHandle = -1, removals = 0, removedHandle = -1;
+  int resupplies = 0, placed = 0;
+  double at[3] = {};
+  bool placeable = true;
+};
+Seen gSeen;
+
+// The comm messages reach the handlers their owning modules registered, and only those: the
+// network client names no vehicle, persona or infantry function.
+TEST_F(CommLoop, EachMessageReachesTheHandlerItsOwnerRegistered)
+{
+  gSeen = Seen{};
+  const CommHandlers before = commHandlers();
+  CommHandlers& h = commHandlers();
+  h.vehicleHit = [](const VEHICLE_HIT& hit) {
+    ++gSeen.hits;
+    gSeen.hitPart = hit.part[0];
+  };
+  h.vehicleState = [](const VEHICLE_UPDATE_HEADER& u) {
+    ++gSeen.states;
+    gSeen.lastHandle = int(u.handle);
+  };
+  h.vehicleRemoved = [](int handle, int) {
+    ++gSeen.removals;
+    gSeen.removedHandle = handle;
+  };
+  h.resupply = [](const wchar_t*) { ++gSeen.resupplies; };
+  h.positionSet = [](double x, double y, double z) {
+    if (!gSeen.placeable)
+      return false;
+    ++gSeen.placed;
+    gSeen.at[0] = x, gSeen.at[1] = y, gSeen.at[2] = z;
+    return true;
+  };
+
+  VEHICLE_HIT hit;
+  hit.part[0] = 7;
+  hit.hits[0] = 1;
+  hit.amount[0] = 40;
+  ASSERT_GT(hostSend(140, 43, payloadOf(hit)), 0);
+  CommResupply resupply;
+  ASSERT_GT(hostSend(140, 67, payloadOf(resupply)), 0);
+  CommPositionSet where;
+  where.x = 10, where.y = -20, where.z = 30;
+  ASSERT_GT(hostSend(140, 68, payloadOf(where)), 0);
+  qx3test::UpdateListWriter list;
+  list.mode = 0;
+  VEHICLE_UPDATE_HEADER e;
+  std::memset(&e, 0, sizeof e);
+  e.handle = 12;
+  e.flags = VUPD_MOTION;
+  list.entries.push_back(e);
+  list.removals.push_back(VUPD_REMOVAL{31, 0});
+  ASSERT_GT(hostSend(140, 35, updateMessage(list)), 0);
+  ASSERT_TRUE(pumpUntil([&] { return gSeen.hits == 1 && gSeen.resupplies == 1 && gSeen.placed == 1 && gSeen.removals == 1; }))
+      << "hits " << gSeen.hits << ", resupplies " << gSeen.resupplies << ", placed " << gSeen.placed << ", removals "
+      << gSeen.removals;
+  EXPECT_EQ(gSeen.hitPart, 7);
+  EXPECT_EQ(gSeen.states, 1);
+  EXPECT_EQ(gSeen.lastHandle, 12);
+  EXPECT_EQ(gSeen.removedHandle, 31);
+  EXPECT_DOUBLE_EQ(gSeen.at[0], 10.0);
+  EXPECT_DOUBLE_EQ(gSeen.at[1], -20.0);
+  EXPECT_DOUBLE_EQ(gSeen.at[2], 30.0);
+  EXPECT_EQ(commloop::gDrops, 0);
+
+  // A position set with nothing to place is refused.
+  gSeen.placeable = false;
+  ASSERT_GT(hostSend(140, 68, payloadOf(where)), 0);
+  ASSERT_TRUE(pumpUntil([&] { return commloop::gDrops == 1; })) << "drops " << commloop::gDrops;
+  EXPECT_EQ(gSeen.placed, 1);
+  commHandlers() = before;
+}
+
 TEST_F(CommLoop, CaptureReportOfZeroIsNotSent)
 {
   FULL_OBJ_ID object;

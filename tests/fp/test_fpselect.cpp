@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/comm.h"
+#include "fp/fp.h"
 #include "fpstubs.h"
 #include "gr2/gr2layer.h"
 #include "lua/uihooks.h"

@@ -17,6 +17,7 @@
 #include "ml/mlrecords.h"
 #include "support/data_dir.h"
 #include "veh/veh.h"
+#include "veh/vehicle.h"
 #include "veh/vehtype.h"
 
 TEST(DemoModels, EveryTypeLoadsItsPhysicsFiles)

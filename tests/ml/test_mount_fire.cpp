@@ -10,6 +10,7 @@
 
 #include "memmac/mem.h"
 #include "ml/ml.h"
+#include "ml/mlbody.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"

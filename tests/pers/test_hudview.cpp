@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/cfg.h"
 #include "pers/hudview.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // matrices of the graphics layer.
 #include <cmath>
 
+#include "app/sysmain.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "ogl/ogl_fixture.h"
@@ -28,7 +29,15 @@ TEST(Camera, BuildRotationComposesYawPitchRoll)
   for (int i = 0; i < 16; i++) EXPECT_FLOAT_EQ(n.e[i], (i % 5 == 0) ? 1.0f : 0.0f);
 }
 
-class CameraGL : public GLTest {};
+// The camera reads the persona through the viewer table the shell installs.
+class CameraGL : public GLTest {
+ protected:
+  void SetUp() override
+  {
+    GLTest::SetUp();
+    sysmainInstallViewer();
+  }
+};
 
 TEST_F(CameraGL, ResetPublishesAnIdentityCamera)
 {

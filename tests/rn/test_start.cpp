@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "rn/rn.h"
@@ -183,4 +184,32 @@ TEST(StrategicLoader, InstalledInTheDatabase)
   EXPECT_EQ(cp->Country(), 4);
   StratDB::Clear();
   rnSetSupercellLoader(nullptr);
+}
+
+// The start-up steps below the shell reach the loading screen only through the installed hooks:
+// the status key is formatted and cut as the screen's field takes it, and without a screen both
+// calls do nothing.
+namespace {
+std::vector<std::string> gStatusKeys;
+int gPumps = 0;
+}  // namespace
+
+TEST(LoadingScreenHooks, StatusAndPumpReachTheInstalledScreen)
+{
+  gStatusKeys.clear();
+  gPumps = 0;
+  rnlogoSetStatus("loading.%s", "fx");
+  rnLogoPump();
+  EXPECT_TRUE(gStatusKeys.empty());
+  rnSetLoadingScreen(RNLOADINGSCREEN{[](const char* key) { gStatusKeys.emplace_back(key); }, [] { ++gPumps; }});
+  rnlogoSetStatus("loading.%s", "fx");
+  rnlogoSetStatus("%s", std::string(300, 'k').c_str());
+  rnLogoPump();
+  rnSetLoadingScreen(RNLOADINGSCREEN{});
+  rnlogoSetStatus("loading.sdms");
+  rnLogoPump();
+  ASSERT_EQ(gStatusKeys.size(), 2u);
+  EXPECT_EQ(gStatusKeys[0], "loading.fx");
+  EXPECT_EQ(gStatusKeys[1], std::string(126, 'k'));
+  EXPECT_EQ(gPumps, 1);
 }

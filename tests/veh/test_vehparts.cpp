@@ -16,6 +16,7 @@
 #include "veh/vehfx.h"
 #include "weap/physics.h"
 #include "veh/vehpriv.h"
+#include "client/poscodec.h"
 #include "client/strtservice.h"
 #include "veh/vehspawn.h"
 #include "vehfixture.h"

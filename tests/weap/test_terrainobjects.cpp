@@ -14,6 +14,7 @@
 #include "veh/autogun.h"
 #include "weap/physics.h"
 #include "weap/weap.h"
+#include "weap/weapinternal.h"
 
 namespace {
 std::map<const trnCDTerrainObject*, int> gObjectHits;

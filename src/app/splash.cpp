@@ -2,13 +2,15 @@
 // with its status text, progress bar and version field. While the start-up runs nothing else
 // drives the frame loop, so the loading screen is redrawn by a pump that every long start-up step
 // calls; the pump also keeps the network alive and notices a quit. The load time is measured and
-// stored as "app.loadtime" so that the next start's progress bar is scaled to it.
+// stored as "app.loadtime" so that the next start's progress bar is scaled to it. The modules
+// below reach the screen through the renderer's loading-screen hooks, installed here.
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+
+#include "app/startup.h"
 
 #include "app/cfg.h"
 #include "app/gameloop.h"
@@ -22,8 +24,6 @@
 #include "ogl/pi.h"
 #include "rn/rn.h"
 #include "ui/ui.h"
-
-int rnLoadingScreenShown = 0;
 
 namespace {
 
@@ -58,7 +58,7 @@ bool countsAsInput(const INPUT_EVENT& e)
 void checkQuit()
 {
   if (!sysmainRunning)
-    sysExitProgram("src/rn/rnlogo", 0, "Exit requested during startup");
+    sysExitProgram("src/app/splash", 0, "Exit requested during startup");
 }
 
 // One picture of the interface: pulse, draw, present.
@@ -173,7 +173,9 @@ int rnLogoShow()
   return gLoading ? 1 : 0;
 }
 
-void rnLogoPump()
+namespace {
+
+void loadingPump()
 {
   if (rnOnline)
     dorvPump(0);
@@ -194,15 +196,10 @@ void rnLogoPump()
     checkQuit();
 }
 
-void rnlogoSetStatus(const char* format, ...)
+void loadingStatus(const char* key)
 {
-  if (!gLoading || !format)
+  if (!gLoading)
     return;
-  char key[127];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(key, sizeof key, format, args);
-  va_end(args);
   const wchar_t* text = uiLocalizeOptional(key);
   if (!text || !text[0])
     swprintf(gStatusText, 128, L"%s", key);
@@ -211,8 +208,12 @@ void rnlogoSetStatus(const char* format, ...)
   if (gStatus)
     gStatus->SetValue(kaui::Scalar(gStatusText));
   fprintf(stdout, "[loading] %s\n", key);
-  rnLogoPump();
+  loadingPump();
 }
+
+}  // namespace
+
+void rnLogoInstall() { rnSetLoadingScreen(RNLOADINGSCREEN{loadingStatus, loadingPump}); }
 
 int rnLogoFinish()
 {

@@ -1,0 +1,27 @@
+// The game's start-up, run by the shell: every module brought up in its fixed order behind the
+// loading screen, and the loading screen itself (intro movies, splash, progress and status). The
+// modules below report their progress to the screen through the renderer's loading-screen hooks
+// (rnlogoSetStatus, rnLogoPump), which the shell installs here.
+#pragma once
+
+// Brings every game module up in order behind the loading screen; non-zero on success.
+int rnmainInit();
+// The start-up background picture ("BACK.PCX"), -1 before it loads.
+int rnGetBackgroundTexture();
+
+// Installs the loading screen behind the renderer's status and pump hooks.
+void rnLogoInstall();
+// Plays the intro, shows the splash screen and opens the loading screen; 1.
+int rnLogoShow();
+// Closes the loading screen and stores the load time ("app.loadtime"); the store's result.
+int rnLogoFinish();
+void rnLogoClearFlag();
+// The frame driver's one-shot start-up callback: hands the loop to the frame callback; 1.
+int rnStartupFrame();
+// Polls input once: 1 when a key or button went down.
+int rnAnyInput();
+// What the loading screen shows: the progress value, the expected load time and the status
+// text (null while the screen is closed).
+float rnLogoProgress();
+int rnLogoExpectedLoadTime();
+const wchar_t* rnLogoStatus();
