@@ -3,7 +3,7 @@
 // host starts and stops it with the client-control activation (type 1 start, type 2 stop); the
 // setting "app.usenetcode2" lets the player refuse it. Whenever the channel is not running the own
 // state goes on the standard connection. Its life is logged to "qx3net.log".
-// netcode2Update (the per-frame packet loop) is declared in app/gamenet.h.
+// netcode2Update (the per-frame packet loop) is declared in client/gamenet.h.
 #pragma once
 
 #include <cstddef>

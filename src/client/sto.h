@@ -188,4 +188,4 @@ void stoClear();
 uint64_t stoClockNow();
 // The pending energy reports in order (sent and emptied once per frame).
 const std::vector<STOJoules>& stoPendingJoules();
-// stoSendJoules and stoExpire are declared in app/gamenet.h (the frame loop calls them).
+// stoSendJoules and stoExpire are declared in client/gamenet.h (the frame loop calls them).

@@ -76,5 +76,5 @@ int errinfoQueueReport(const ERRINFO_REPORT& report);
 int errinfoPendingCount();
 // Sends every queued report in slot order as message 4 on `connection` and empties the queue;
 // nothing while `connection` is negative (no game host). The number sent. errinfoSendPending
-// (app/gamenet.h) does this once a frame on the game client's host connection.
+// (client/gamenet.h) does this once a frame on the game client's host connection.
 int errinfoSendPendingOn(int connection);
