@@ -1,5 +1,6 @@
 // Logging in to the game host and the chat host of the loopback host, the login's failures and the
 // reconnects after a lost connection.
+#include <chrono>
 #include <cstring>
 
 #include "client/GameClient.h"
@@ -118,6 +119,42 @@ TEST_F(HostTest, NoReconnectReportsTheLostHost)
   EXPECT_EQ(client.lost.front(), "Host connection lost, reconnect failed");
   EXPECT_EQ(client.GetHostConnection(), -1);
   EXPECT_EQ(client.reconnected, 0);
+}
+
+// The player learns of a lost game host within a bound: a host that is gone (its ports closed, as
+// when its process is killed) at once, one that takes the reconnect but never answers it within
+// the reconnect's own time, however long the login's single waits are.
+TEST_F(HostTest, AHostThatIsGoneIsReportedWithoutWaitingForADeadline)
+{
+  RecordingClient client;
+  ASSERT_EQ(login(client), 0);
+  host.stop();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(qx3test::GameHost::pumpUntil([&] { return !client.lost.empty(); }, 4000));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_LT(ms.count(), clientLoginTimes().longWaitMs) << "the reconnect waited for a deadline";
+  EXPECT_EQ(client.lost.back(), "Host connection lost, reconnect failed");
+  EXPECT_EQ(client.GetHostConnection(), -1);
+  EXPECT_EQ(client.reconnected, 0);
+}
+
+TEST_F(HostTest, AHostThatAnswersNothingIsReportedWithinTheReconnectTime)
+{
+  RecordingClient client;
+  ASSERT_EQ(login(client), 0);
+  // The reconnect's connection is taken, its authentication never answered: the login's own wait
+  // for it (3 s here) is longer than the reconnect may take in all.
+  host.answerAuthentication = false;
+  clientLoginTimes().reconnectMs = 500;
+  host.drop("game");
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(qx3test::GameHost::pumpUntil([&] { return !client.lost.empty(); }, 20000));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_LT(ms.count(), 2000) << "the reconnect outlasted its time";
+  EXPECT_EQ(client.lost.back(), "Host connection lost, reconnect failed");
+  EXPECT_EQ(host.loginsOn("game"), 2) << "the reconnect reached the host";
+  EXPECT_EQ(client.reconnected, 0);
+  letGo(client);
 }
 
 TEST_F(HostTest, WaitForReplyReturnsWhatTheHostAnswered)
