@@ -121,6 +121,20 @@ TEST_F(HostTest, NoReconnectReportsTheLostHost)
   EXPECT_EQ(client.reconnected, 0);
 }
 
+namespace {
+
+// Pumps until the client reports a lost connection, at most `rounds` rounds; the milliseconds that
+// took, or -1 when no loss came.
+long msUntilLost(const RecordingClient& client, int rounds)
+{
+  const auto start = std::chrono::steady_clock::now();
+  if (!qx3test::GameHost::pumpUntil([&] { return !client.lost.empty(); }, rounds))
+    return -1;
+  return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+}  // namespace
+
 // The player learns of a lost game host within a bound: a host that is gone (its ports closed, as
 // when its process is killed) at once, one that takes the reconnect but never answers it within
 // the reconnect's own time, however long the login's single waits are.
@@ -129,10 +143,9 @@ TEST_F(HostTest, AHostThatIsGoneIsReportedWithoutWaitingForADeadline)
   RecordingClient client;
   ASSERT_EQ(login(client), 0);
   host.stop();
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(qx3test::GameHost::pumpUntil([&] { return !client.lost.empty(); }, 4000));
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  EXPECT_LT(ms.count(), clientLoginTimes().longWaitMs) << "the reconnect waited for a deadline";
+  const long ms = msUntilLost(client, 4000);
+  ASSERT_GE(ms, 0) << "the loss was never reported";
+  EXPECT_LT(ms, clientLoginTimes().longWaitMs) << "the reconnect waited for a deadline";
   EXPECT_EQ(client.lost.back(), "Host connection lost, reconnect failed");
   EXPECT_EQ(client.GetHostConnection(), -1);
   EXPECT_EQ(client.reconnected, 0);
@@ -147,10 +160,9 @@ TEST_F(HostTest, AHostThatAnswersNothingIsReportedWithinTheReconnectTime)
   host.answerAuthentication = false;
   clientLoginTimes().reconnectMs = 500;
   host.drop("game");
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(qx3test::GameHost::pumpUntil([&] { return !client.lost.empty(); }, 20000));
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  EXPECT_LT(ms.count(), 2000) << "the reconnect outlasted its time";
+  const long ms = msUntilLost(client, 20000);
+  ASSERT_GE(ms, 0) << "the loss was never reported";
+  EXPECT_LT(ms, 2000) << "the reconnect outlasted its time";
   EXPECT_EQ(client.lost.back(), "Host connection lost, reconnect failed");
   EXPECT_EQ(host.loginsOn("game"), 2) << "the reconnect reached the host";
   EXPECT_EQ(client.reconnected, 0);
