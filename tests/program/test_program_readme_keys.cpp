@@ -23,8 +23,6 @@ using namespace qx3prog;
 // Named apart: the program tests compile in batches.
 namespace readmekeys {
 
-constexpr int kWidth = 640, kHeight = 480;
-constexpr int kSpawnLorry = 2, kSpawnGun = 4, kSpawnFighter = 6;
 
 // One key pressed as a person does: down, held `hold` seconds, up.
 void press(const std::string& window, const std::string& key, double hold = 0.2)
@@ -77,14 +75,14 @@ double turned(const StepLine& a, const StepLine& b)
 // rest (three game seconds of its step log); the window's id, or "" with the test failed.
 std::string spawned(Child& child, const std::vector<std::string>& env, int vehicle)
 {
-    const std::string window = startOfflineWindow(child, env, kWidth, kHeight);
+    const std::string window = startOfflineWindow(child, env, kWindowWidth, kWindowHeight);
     EXPECT_FALSE(window.empty()) << child.text;
     if (window.empty() || !child.waitFor("[loading] finished", 600)) {
         ADD_FAILURE() << "the world did not load\n" << child.text;
         return "";
     }
     const size_t from = child.text.size();
-    if (!spawnOffline(child, window, kWidth, kHeight, vehicle) || !child.waitFor("[hud] shown in play", 120, from)) {
+    if (!spawnOffline(child, window, kWindowWidth, kWindowHeight, vehicle) || !child.waitFor("[hud] shown in play", 120, from)) {
         ADD_FAILURE() << "vehicle " << vehicle << " did not enter the world\n" << child.text.substr(from);
         return "";
     }
@@ -258,7 +256,9 @@ TEST_F(Program, DISABLED_TheReadmesFighterTakeOffClimbsAway)
         if (airborne)
             off = l.back();
     }
-    usleep(3000000);
+    // The stick stays back for three more game seconds of the climb (logged), whatever the speed
+    // of the machine.
+    waitForSteps(child, child.text.size(), 3);
     run("xdotool windowfocus --sync " + window + " keyup Down 2>/dev/null");
     picture(window, home.path(), "fighter-climbing.ppm");
     ASSERT_TRUE(airborne) << "never off the ground\n" << child.text.substr(from);
