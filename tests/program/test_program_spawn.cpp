@@ -114,6 +114,23 @@ size_t checkDrives(Child& child, const std::string& window, const char* what, do
     return driving;
 }
 
+// Holds the brake (S) until the step log shows the vehicle standing (under 0.1 m/s in a game
+// second after the press), at most two minutes, then lets go; true when it stood. A fixed hold
+// stops it on a quick machine only: on a busy one fewer game seconds pass in the same time, and
+// a gear chosen while it still rolls is not taken.
+bool brakeToAStop(Child& child, const std::string& window) {
+    const size_t from = child.text.size();
+    run("xdotool windowfocus --sync " + window + " keydown s 2>/dev/null");
+    const bool stood = child.waitUntil(
+        [&] {
+            const std::vector<StepLine> l = stepLines(child.text, from);
+            return l.size() >= 2 && l.back().speed < 0.1;
+        },
+        120);
+    run("xdotool windowfocus --sync " + window + " keyup s 2>/dev/null");
+    return stood;
+}
+
 // Turned clockwise by the right steering key and rolling on, the gas and the left steering key (A,
 // the left track's lever and brake) held 4 s turn the tank's heading (its step log's) back
 // anticlockwise by tens of degrees; the brake (S) stops it then.
@@ -200,9 +217,10 @@ void checkTankStopsAtTheTable(Child& child, const std::string& window, const std
         EXPECT_GT(outside.count(w / 2 - 40, h / 2 - 20, w / 2 + 40, h / 2 + 20, paint), 80 * 40 / 2);
         keepOnFailure(outside, folder, "tank-at-the-table.ppm");
     }
-    run("xdotool windowfocus --sync " + window +
-        " keydown s sleep 3 keyup s sleep 0.3 key q sleep 0.3 key r keydown w sleep 10 keyup w"
-        " keydown s sleep 4 keyup s sleep 0.3 key q 2>/dev/null");
+    EXPECT_TRUE(brakeToAStop(child, window)) << "the tank never stood\n" << child.text.substr(at);
+    run("xdotool windowfocus --sync " + window + " key q sleep 0.3 key r keydown w sleep 10 keyup w 2>/dev/null");
+    EXPECT_TRUE(brakeToAStop(child, window)) << "the tank never stood\n" << child.text.substr(at);
+    run("xdotool windowfocus --sync " + window + " key q 2>/dev/null");
     waitForSteps(child, child.text.size(), 1);
 }
 
@@ -275,8 +293,8 @@ void checkTankDrives(Child& child, const std::string& window, const std::string&
     {
         const std::vector<StepLine> ahead = stepLines(child.text, driving);
         ASSERT_GE(ahead.size(), 2u);
-        run("xdotool windowfocus --sync " + window +
-            " keydown s sleep 4 keyup s sleep 0.3 key q sleep 0.3 key r 2>/dev/null");
+        ASSERT_TRUE(brakeToAStop(child, window)) << "the tank never stood\n" << child.text.substr(driving);
+        run("xdotool windowfocus --sync " + window + " key q sleep 0.3 key r 2>/dev/null");
         const size_t backing = child.text.size();
         run("xdotool windowfocus --sync " + window + " keydown w sleep 6 keyup w 2>/dev/null");
         waitForSteps(child, child.text.size(), 1);
@@ -301,8 +319,8 @@ void checkTankDrives(Child& child, const std::string& window, const std::string&
     // Stopped again and back in first gear, the gas and then the steering key (D, the right
     // track's lever) held: the tank turns clockwise by tens of degrees.
     {
-        run("xdotool windowfocus --sync " + window +
-            " keydown s sleep 2.5 keyup s sleep 0.3 key q sleep 0.3 key r keydown w sleep 3 2>/dev/null");
+        EXPECT_TRUE(brakeToAStop(child, window)) << "the tank never stood\n" << child.text.substr(driving);
+        run("xdotool windowfocus --sync " + window + " key q sleep 0.3 key r keydown w sleep 3 2>/dev/null");
         waitForSteps(child, child.text.size(), 1);  // the straight run's lines, read before the steering
         const size_t straight = child.text.size();
         run("xdotool windowfocus --sync " + window + " keydown d sleep 4 keyup d keyup w 2>/dev/null");
