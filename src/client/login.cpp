@@ -2,6 +2,7 @@
 // authenticates, opens the chat connection when the chat host's redirect arrives, watches the
 // connections through the library's error callbacks (reconnecting a lost game host up to three
 // times and a lost chat host up to four times), and waits for the servers' replies.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +80,26 @@ class ReconnectTime {
   bool outer_;
 };
 
-bool isClosing(int code) { return code == 54 || code == DORV_ECLOSED; }
+// A code that ends the connection: the library's close, a reset as the library's own peers number
+// it (54), or this system's socket error of a connection the other side reset or that can no
+// longer reach it (a host killed with data unread resets the connection instead of closing it).
+bool isClosing(int code)
+{
+  switch (code) {
+  case 54:
+  case DORV_ECLOSED:
+  case ECONNRESET:
+  case ECONNABORTED:
+  case EPIPE:
+  case ETIMEDOUT:
+  case EHOSTUNREACH:
+  case ENETUNREACH:
+  case ENETDOWN:
+    return true;
+  default:
+    return false;
+  }
+}
 
 // The authentication record: version, one-time password and the login number as text ("%d" on
 // the game host, "R%d" on the chat host), or the library banner for login number 0.

@@ -1,10 +1,12 @@
 // Logging in to the game host and the chat host of the loopback host, the login's failures and the
 // reconnects after a lost connection.
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
 #include "client/GameClient.h"
 #include "client/chat.h"
+#include "dorv/endpoint.h"
 #include "dorv/proto.h"
 #include "test_client_fixture.h"
 
@@ -106,6 +108,27 @@ TEST_F(HostTest, DroppedHostConnectionIsReconnected)
   EXPECT_TRUE(host.pumpUntil([&] { return host.connections("chat").size() == 1; }, 200));
   EXPECT_EQ(host.loginsOn("chat"), 2);
   EXPECT_EQ(dorvGetUserData(client.GetChatConnection()), &client);
+  letGo(client);
+}
+
+// A host connection the other side reset (a host killed with data unread) is a lost connection
+// like a closed one: the client reconnects.
+TEST_F(HostTest, AResetHostConnectionIsReconnected)
+{
+  RecordingClient client;
+  ASSERT_EQ(login(client), 0);
+  // Its endpoint ends as the library ends one whose read the system answered with a reset.
+  bool reset = false;
+  for (int n = 0; n < 65536 && !reset; ++n) {
+    DorvEndpoint* ep = dorvEndpointRecord(n);
+    if (ep && ep->stream && ep->handle == client.GetHostConnection())
+      reset = dorvCloseEndpointCode(ep, ECONNRESET, false) == 0;
+  }
+  ASSERT_TRUE(reset) << "no endpoint of the host connection";
+  ASSERT_TRUE(host.pumpUntil([&] { return client.reconnected > 0 || !client.lost.empty(); }, 4000))
+      << "the reset was not taken for a lost connection";
+  EXPECT_EQ(client.reconnected, 1);
+  EXPECT_EQ(host.loginsOn("game"), 2);
   letGo(client);
 }
 
