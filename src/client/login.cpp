@@ -233,9 +233,9 @@ void hostError(int handle, const void*, int, DorvPublicBlock*, int code)
     clientLog("t:%d undefined callback", handle);
   } else if (code == DORV_EWOULDBLOCK) {
     clientLog("t:%d ENOSPC_SEND_SOCKET", handle);
-    clientLog("t:%d Unknown network error", handle);
+    clientLog("t:%d err:%d Unknown network error", handle, code);
   } else {
-    clientLog("t:%d Unknown network error", handle);
+    clientLog("t:%d err:%d Unknown network error", handle, code);
   }
 }
 
