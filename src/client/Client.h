@@ -295,10 +295,14 @@ void clientTransportError(int connection, const void* report, int length, DorvPu
 // The client's log: one formatted line on standard output.
 void clientLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The login deadlines in milliseconds (15000 and 1000); tests shorten them.
+// The login deadlines in milliseconds (15000 and 1000); tests shorten them. A reconnect after the
+// game host is lost gets `reconnectMs` in all (each of its waits ends by then at the latest), so
+// that the player is told of a lost host within 20 s of the loss being seen, however the host's
+// port answers (a closed connection is seen at once, a silent one after its 30 s time-out).
 struct ClientLoginTimes {
   int longWaitMs = 15000;
   int shortWaitMs = 1000;
+  int reconnectMs = 20000;
 };
 ClientLoginTimes& clientLoginTimes();
 // The process-wide login state, for the game's status and for tests.

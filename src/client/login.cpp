@@ -2,6 +2,7 @@
 // authenticates, opens the chat connection when the chat host's redirect arrives, watches the
 // connections through the library's error callbacks (reconnecting a lost game host up to three
 // times and a lost chat host up to four times), and waits for the servers' replies.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +44,62 @@ uint32_t nowMs()
 
 bool reached(uint32_t deadline) { return int32_t(nowMs() - deadline) >= 0; }
 
-bool isClosing(int code) { return code == 54 || code == DORV_ECLOSED; }
+// While a lost game host is being reconnected: when the attempt must have ended.
+bool gReconnecting = false;
+uint32_t gReconnectDeadline = 0;
+
+// A login wait's deadline `ms` from now; during a reconnect no later than the reconnect's own.
+uint32_t deadlineIn(int ms)
+{
+  const uint32_t deadline = nowMs() + uint32_t(ms);
+  if (gReconnecting && int32_t(deadline - gReconnectDeadline) > 0)
+    return gReconnectDeadline;
+  return deadline;
+}
+
+// The reconnect's time runs from the loss that started it; a loss seen inside the attempt (its
+// own connection's) shares it.
+class ReconnectTime {
+ public:
+  ReconnectTime() : outer_(!gReconnecting)
+  {
+    if (outer_) {
+      gReconnecting = true;
+      gReconnectDeadline = nowMs() + uint32_t(gTimes.reconnectMs);
+    }
+  }
+  ~ReconnectTime()
+  {
+    if (outer_)
+      gReconnecting = false;
+  }
+  ReconnectTime(const ReconnectTime&) = delete;
+  ReconnectTime& operator=(const ReconnectTime&) = delete;
+
+ private:
+  bool outer_;
+};
+
+// A code that ends the connection: the library's close, a reset as the library's own peers number
+// it (54), or this system's socket error of a connection the other side reset or that can no
+// longer reach it (a host killed with data unread resets the connection instead of closing it).
+bool isClosing(int code)
+{
+  switch (code) {
+  case 54:
+  case DORV_ECLOSED:
+  case ECONNRESET:
+  case ECONNABORTED:
+  case EPIPE:
+  case ETIMEDOUT:
+  case EHOSTUNREACH:
+  case ENETUNREACH:
+  case ENETDOWN:
+    return true;
+  default:
+    return false;
+  }
+}
 
 // The authentication record: version, one-time password and the login number as text ("%d" on
 // the game host, "R%d" on the chat host), or the library banner for login number 0.
@@ -149,6 +205,7 @@ void hostError(int handle, const void*, int, DorvPublicBlock*, int code)
   if (isClosing(code)) {
     dorvDisconnect(handle);
     if (!d.noReconnect && ++gLogin.hostReconnects <= 3) {
+      ReconnectTime limit;
       try {
         if (connectAndLogin(client, d.hostAddress, d.loginNumber, d.oneTimePassword, d.version,
                             uint16_t(d.hostPort), d.chatWanted) == 0) {
@@ -158,6 +215,12 @@ void hostError(int handle, const void*, int, DorvPublicBlock*, int code)
         }
       } catch (const ClientNetError& e) {
         clientLog("Network error#%d: %s", e.code(), e.text());
+      }
+      // The failed attempt's connection goes with it, no longer attached to the client.
+      const int attempt = d.hostConnection;
+      if (attempt > 0 && attempt != handle && dorvGetUserData(attempt) == client) {
+        dorvSetUserData(attempt, nullptr);
+        dorvDisconnect(attempt);
       }
     }
     d.hostConnection = -1;
@@ -170,9 +233,9 @@ void hostError(int handle, const void*, int, DorvPublicBlock*, int code)
     clientLog("t:%d undefined callback", handle);
   } else if (code == DORV_EWOULDBLOCK) {
     clientLog("t:%d ENOSPC_SEND_SOCKET", handle);
-    clientLog("t:%d Unknown network error", handle);
+    clientLog("t:%d err:%d Unknown network error", handle, code);
   } else {
-    clientLog("t:%d Unknown network error", handle);
+    clientLog("t:%d err:%d Unknown network error", handle, code);
   }
 }
 
@@ -266,7 +329,7 @@ int connectAndLogin(qx3::Client* client, uint32_t address, int loginNumber, uint
   gLogin.chatAuthenticated = 0;
 
   client->StatusMessage("loading.network.loggingin");
-  uint32_t deadline = nowMs() + uint32_t(gTimes.longWaitMs);
+  uint32_t deadline = deadlineIn(gTimes.longWaitMs);
   while (!gLogin.connected) {
     if (gLogin.hostError != 0)
       throw ClientNetError(gLogin.hostError, "Error connecting to host");
@@ -282,7 +345,7 @@ int connectAndLogin(qx3::Client* client, uint32_t address, int loginNumber, uint
   const int sent = dorvSendAuthentication(handle, &record, hostAuthReply);
   if (sent < 0)
     throw ClientNetError(sent, "Lost connection during authentication");
-  deadline = nowMs() + uint32_t(gTimes.longWaitMs);
+  deadline = deadlineIn(gTimes.longWaitMs);
   while (gLogin.hostAuthenticated == 0) {
     if (gLogin.hostError != 0)
       throw ClientNetError(gLogin.hostError, "Lost host connection during handshake");
@@ -299,14 +362,14 @@ int connectAndLogin(qx3::Client* client, uint32_t address, int loginNumber, uint
     // Wait for the chat host's redirect.
     ChatLoginCallbacks callbacks;
     client->StatusMessage("loading.network.chat");
-    deadline = nowMs() + uint32_t(gTimes.longWaitMs);
+    deadline = deadlineIn(gTimes.longWaitMs);
     while (!d.redirectSaved && gLogin.chatAuthenticated == 0) {
       if (reached(deadline))
         throw ClientNetError(-1, "Timed out during chat connection");
       chatWaitPump();
     }
     // A redirect that came before the host authenticated us was only saved: open it now.
-    deadline = nowMs() + uint32_t(gTimes.shortWaitMs);
+    deadline = deadlineIn(gTimes.shortWaitMs);
     for (;;) {
       if (d.chatConnection > 0)
         break;
@@ -316,11 +379,11 @@ int connectAndLogin(qx3::Client* client, uint32_t address, int loginNumber, uint
       }
       chatWaitPump();
     }
-    deadline = nowMs() + uint32_t(gTimes.shortWaitMs);
+    deadline = deadlineIn(gTimes.shortWaitMs);
     while (gLogin.chatAuthenticated == 0 && d.chatConnection <= 0 && !reached(deadline))
       chatWaitPump();
     // Wait for the chat host's answer.
-    deadline = nowMs() + uint32_t(gTimes.longWaitMs);
+    deadline = deadlineIn(gTimes.longWaitMs);
     for (;;) {
       if (gLogin.chatAuthenticated != 0)
         break;

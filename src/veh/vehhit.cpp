@@ -61,6 +61,14 @@ int vehRecordHit(vehVehicle* v, int zone, double energy, int key) {
   v->zoneHit[zone] = v->type->ZoneHasComponent[i];
   if (v->ml || v->type->Type == VEH_TYPE_PERSON) v->zoneHit[zone] = 1;
   if (energy < v->type->ZoneMinEnergy[i]) {
+    // A round that glanced off leaves less than the zone takes: a hit without energy. The first
+    // of a run are logged.
+    static int logged = 0;
+    if (logged < kLoggedReports) {
+      ++logged;
+      std::printf("[vehhit] vehicle %d zone %d: %.1f J, under the zone's %.0f J, is a hit without energy\n",
+                  int(v->id), zone, energy, double(v->type->ZoneMinEnergy[i]));
+    }
     v->zoneHit[zone] = 0;
     energy = 0;
   }

@@ -1,9 +1,12 @@
 // Logging in to the game host and the chat host of the loopback host, the login's failures and the
 // reconnects after a lost connection.
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "client/GameClient.h"
 #include "client/chat.h"
+#include "dorv/endpoint.h"
 #include "dorv/proto.h"
 #include "test_client_fixture.h"
 
@@ -108,6 +111,27 @@ TEST_F(HostTest, DroppedHostConnectionIsReconnected)
   letGo(client);
 }
 
+// A host connection the other side reset (a host killed with data unread) is a lost connection
+// like a closed one: the client reconnects.
+TEST_F(HostTest, AResetHostConnectionIsReconnected)
+{
+  RecordingClient client;
+  ASSERT_EQ(login(client), 0);
+  // Its endpoint ends as the library ends one whose read the system answered with a reset.
+  bool reset = false;
+  for (int n = 0; n < 65536 && !reset; ++n) {
+    DorvEndpoint* ep = dorvEndpointRecord(n);
+    if (ep && ep->stream && ep->handle == client.GetHostConnection())
+      reset = dorvCloseEndpointCode(ep, ECONNRESET, false) == 0;
+  }
+  ASSERT_TRUE(reset) << "no endpoint of the host connection";
+  ASSERT_TRUE(host.pumpUntil([&] { return client.reconnected > 0 || !client.lost.empty(); }, 4000))
+      << "the reset was not taken for a lost connection";
+  EXPECT_EQ(client.reconnected, 1);
+  EXPECT_EQ(host.loginsOn("game"), 2);
+  letGo(client);
+}
+
 TEST_F(HostTest, NoReconnectReportsTheLostHost)
 {
   RecordingClient client;
@@ -118,6 +142,54 @@ TEST_F(HostTest, NoReconnectReportsTheLostHost)
   EXPECT_EQ(client.lost.front(), "Host connection lost, reconnect failed");
   EXPECT_EQ(client.GetHostConnection(), -1);
   EXPECT_EQ(client.reconnected, 0);
+}
+
+namespace {
+
+// Pumps until the client reports a lost connection, at most `rounds` rounds; the milliseconds that
+// took, or -1 when no loss came.
+long msUntilLost(const RecordingClient& client, int rounds)
+{
+  const auto start = std::chrono::steady_clock::now();
+  if (!qx3test::GameHost::pumpUntil([&] { return !client.lost.empty(); }, rounds))
+    return -1;
+  return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+}  // namespace
+
+// The player learns of a lost game host within a bound: a host that is gone (its ports closed, as
+// when its process is killed) at once, one that takes the reconnect but never answers it within
+// the reconnect's own time, however long the login's single waits are.
+TEST_F(HostTest, AHostThatIsGoneIsReportedWithoutWaitingForADeadline)
+{
+  RecordingClient client;
+  ASSERT_EQ(login(client), 0);
+  host.stop();
+  const long ms = msUntilLost(client, 4000);
+  ASSERT_GE(ms, 0) << "the loss was never reported";
+  EXPECT_LT(ms, clientLoginTimes().longWaitMs) << "the reconnect waited for a deadline";
+  EXPECT_EQ(client.lost.back(), "Host connection lost, reconnect failed");
+  EXPECT_EQ(client.GetHostConnection(), -1);
+  EXPECT_EQ(client.reconnected, 0);
+}
+
+TEST_F(HostTest, AHostThatAnswersNothingIsReportedWithinTheReconnectTime)
+{
+  RecordingClient client;
+  ASSERT_EQ(login(client), 0);
+  // The reconnect's connection is taken, its authentication never answered: the login's own wait
+  // for it (3 s here) is longer than the reconnect may take in all.
+  host.answerAuthentication = false;
+  clientLoginTimes().reconnectMs = 500;
+  host.drop("game");
+  const long ms = msUntilLost(client, 20000);
+  ASSERT_GE(ms, 0) << "the loss was never reported";
+  EXPECT_LT(ms, 2000) << "the reconnect outlasted its time";
+  EXPECT_EQ(client.lost.back(), "Host connection lost, reconnect failed");
+  EXPECT_EQ(host.loginsOn("game"), 2) << "the reconnect reached the host";
+  EXPECT_EQ(client.reconnected, 0);
+  letGo(client);
 }
 
 TEST_F(HostTest, WaitForReplyReturnsWhatTheHostAnswered)

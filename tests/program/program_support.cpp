@@ -248,6 +248,54 @@ bool holdUntil(Child& watched, const std::string& window, const std::string& key
     return watched.waitFor(line, 15);
 }
 
+bool pressUntil(Child& child, const std::string& window, const std::string& key, const std::string& line)
+{
+    const size_t from = child.text.size();
+    for (int i = 0; i < 20; ++i) {
+        run("xdotool windowfocus --sync " + window + " key " + key + " 2>/dev/null");
+        if (child.waitFor(line, 4, from))
+            return true;
+    }
+    return false;
+}
+
+bool waitForFrames(Child& child, size_t from, int frames)
+{
+    return child.waitUntil(
+        [&] {
+            int drawn = 0;
+            for (const StepLine& s : stepLines(child.text, from))
+                drawn += s.frames;
+            return drawn >= frames;
+        },
+        120);
+}
+
+std::string spawnedOffline(Child& child, const std::vector<std::string>& env, int vehicle, const std::string& line,
+                           int width, int height)
+{
+    const std::string window = startOfflineWindow(child, env, width, height);
+    if (window.empty()) {
+        ADD_FAILURE() << "no game window\n" << child.text;
+        return "";
+    }
+    if (!child.waitFor("[loading] finished", 600)) {
+        ADD_FAILURE() << "the world did not load\n" << child.text;
+        return "";
+    }
+    const size_t from = child.text.size();
+    if (!spawnOffline(child, window, width, height, vehicle)) {
+        ADD_FAILURE() << "no spawn request for vehicle " << vehicle << "\n" << child.text.substr(from);
+        return "";
+    }
+    if (!child.waitFor(line, 120, from)) {
+        ADD_FAILURE() << "vehicle " << vehicle << " spawned, but \"" << line << "\" never came\n"
+                      << child.text.substr(from);
+        return "";
+    }
+    return window;
+}
+
 bool haveTestHost() { return !std::string(QX3_TESTHOST).empty() && access(QX3_TESTHOST, X_OK) == 0; }
 
 int startTestHost(Child& host, const std::vector<std::string>& extra)
@@ -481,11 +529,15 @@ bool Program::haveX()
     return display && *display && !run("command -v xdotool").empty();
 }
 
+void clickAt(const std::string& window, int x, int y)
+{
+    run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+        " sleep 0.3 click 1 2>/dev/null");
+}
+
 void clickDesign(const std::string& window, int width, int height, int x, int yFromTop)
 {
-    int wx = x * width / 1024, wy = yFromTop * height / 768;
-    run("xdotool mousemove --window " + window + " " + std::to_string(wx) + " " + std::to_string(wy) +
-        " sleep 0.3 click 1 2>/dev/null");
+    clickAt(window, x * width / 1024, yFromTop * height / 768);
 }
 
 namespace {

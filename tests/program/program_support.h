@@ -60,12 +60,15 @@ std::string run(const std::string& command);
 // The id of the child's visible window whose title matches `pattern`, or empty.
 std::string findWindow(pid_t pid, const std::string& pattern);
 
+// The game window's size in most program tests.
+constexpr int kWindowWidth = 640, kWindowHeight = 480;
+
 // The launcher's "Play offline" up to the game window; the window's id, or empty.
 std::string startOffline(Child& child);
 // Starts the program in a window of that size with `env` and goes through the launcher's "Play
 // offline" (startOffline); the game window's id, or "" when either step failed.
-std::string startOfflineWindow(Child& child, const std::vector<std::string>& env, int width = 640,
-                               int height = 480);
+std::string startOfflineWindow(Child& child, const std::vector<std::string>& env, int width = kWindowWidth,
+                               int height = kWindowHeight);
 
 // The child's visible window whose title matches, waited for up to `seconds`; empty when none came.
 std::string waitForWindow(const Child& child, const std::string& pattern, int seconds = 180);
@@ -94,15 +97,22 @@ bool writeSwitchesOn(const std::string& configHome, const std::vector<std::strin
 bool loginOnline(Child& child, Child& host);
 
 // The offline screen's spawn choice: the buttons of the spawnable vehicle types in the order of
-// "vehicles/vehicles.xml" (kSpawnTank the British tank, kSpawnRifleman the British rifleman,
-// kSpawnLaunch the British launch).
+// "vehicles/vehicles.xml" (the British tank, lorry, towed gun, fighter, rifleman and launch).
 // Clicks the type's button (the town is the first one, Ashford) until the program logs the spawn
 // request ("[spawn] vehicle type N at ..."); true then.
-constexpr int kSpawnTank = 0, kSpawnRifleman = 8, kSpawnLaunch = 10;
+// The offline rifleman's model and rifle are set up: his spawn is complete.
+inline const std::string kRiflemanSetUp = "[fpFPSLoadModels] soldier of kind 0 set up with weapon 6 in slot 0";
+constexpr int kSpawnTank = 0, kSpawnLorry = 2, kSpawnGun = 4, kSpawnFighter = 6, kSpawnRifleman = 8, kSpawnLaunch = 10;
 bool spawnOffline(Child& child, const std::string& window, int width, int height, int vehicle);
 // The same on the persona screen online, where the game host grants the sortie: until the program
 // logs that the host reserved the weapon ("[spawn] reserved ...").
 bool spawnThroughHost(Child& child, const std::string& window, int width, int height, int vehicle);
+
+// The program started offline in a window of that size, the world loaded and `vehicle` spawned from
+// the offline screen until the program logs `line` after the spawn request; the window's id, or ""
+// with the test failed (saying which step did not come).
+std::string spawnedOffline(Child& child, const std::vector<std::string>& env, int vehicle, const std::string& line,
+                           int width = kWindowWidth, int height = kWindowHeight);
 
 // One "[mlUpdateVehicle]" line of the own vehicle's step log: the steps of a game second and the
 // vehicle's position and speed at its end, whether it floats on water and the frames drawn in it.
@@ -119,6 +129,14 @@ std::vector<StepLine> stepLines(const std::string& text, size_t from);
 // logged.
 bool waitForSteps(Child& child, size_t from, size_t count, int seconds = 120);
 
+// Waits until the game has drawn `frames` frames after the offset `from` of its output (its
+// vehicle's step lines count them), at most two minutes, so that a picture shows what happened there.
+bool waitForFrames(Child& child, size_t from, int frames);
+
+// Taps a key in the window until the program logs `line` after the first tap, at most 20 taps
+// four seconds apart; true then.
+bool pressUntil(Child& child, const std::string& window, const std::string& key, const std::string& line);
+
 // Presses a key in the window (held `hold` seconds) until `watched` (the program, or the test host)
 // has logged `line`, at most `tries` times; true then.
 bool holdUntil(Child& watched, const std::string& window, const std::string& key, const std::string& line,
@@ -126,6 +144,8 @@ bool holdUntil(Child& watched, const std::string& window, const std::string& key
 
 // Sends the window the user's quit request (Super+Q) until "QX3OL Quit" is printed; true then.
 bool quitProgram(Child& child, const std::string& window);
+// Clicks a point of the window (pixels from its top left corner).
+void clickAt(const std::string& window, int x, int y);
 // Clicks a point of the 1024 x 768 design screen, scaled to the window's size.
 void clickDesign(const std::string& window, int width, int height, int x, int yFromTop);
 

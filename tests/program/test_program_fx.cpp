@@ -15,7 +15,7 @@ namespace {
 using namespace qx3prog;
 
 // Fire orange: red high, green well below red but not dark, blue low.
-bool fire(const uint8_t* c)
+bool fireColour(const uint8_t* c)
 {
     return c[0] > 150 && c[1] * 10 > c[0] * 4 && c[1] * 10 < c[0] * 8 && c[2] * 10 < c[0] * 4;
 }
@@ -41,13 +41,13 @@ TEST_F(Program, OfflineStartShowsTheBurningSpotAhead)
     ASSERT_TRUE(playOffline(child, window, width, height, world)) << "the offline screen's menu did not go\n"
                                                                   << child.text;
     // The puffs need the game clock to run a few flare-ups before they have grown.
-    grabUntil(child, window, world, [&](const Picture& p) { return p.count(x0, y0, x1, y1, fire) > 100; });
-    const int orange = world.count(x0, y0, x1, y1, fire);
+    grabUntil(child, window, world, [&](const Picture& p) { return p.count(x0, y0, x1, y1, fireColour) > 100; });
+    const int orange = world.count(x0, y0, x1, y1, fireColour);
     EXPECT_GT(orange, 100) << child.text.substr(child.text.size() > 4000 ? child.text.size() - 4000 : 0);
     // Nothing of that colour there before the world came into view.
-    EXPECT_LT(menu.count(x0, y0, x1, y1, fire), 20);
+    EXPECT_LT(menu.count(x0, y0, x1, y1, fireColour), 20);
     // And the fire is the only thing of that colour in the view.
-    EXPECT_LT(world.count(0, 0, width, height, fire), orange + 40);
+    EXPECT_LT(world.count(0, 0, width, height, fireColour), orange + 40);
     // Before any spawn the shell beside the farm already bursts with its named effect (its sound
     // and the builder's burst wait for play).
     EXPECT_TRUE(child.waitFor("fx: a burning spot sets off \"he_small\" (particles) outside play", 60)) << child.text;

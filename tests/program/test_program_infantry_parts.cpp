@@ -18,7 +18,6 @@ using namespace qx3prog;
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480;
 
 // The bore elevations (degrees) of the rifle's shots logged from the offset `from` on.
 std::vector<double> boresFrom(const std::string& text, size_t from) {
@@ -51,11 +50,8 @@ std::vector<double> fire(Child& child, const std::string& window, size_t from, s
 TEST_F(Program, TheRiflemansSightRangeKeysLiftHisAim) {
     QX3_NEEDS_X();
     Child child;
-    const std::string window = startOfflineWindow(child, env, kWidth, kHeight);
-    ASSERT_FALSE(window.empty()) << child.text;
-    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
-    ASSERT_TRUE(spawnOffline(child, window, kWidth, kHeight, kSpawnRifleman)) << child.text;
-    ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up with weapon 6 in slot 0", 120)) << child.text;
+    const std::string window = spawnedOffline(child, env, kSpawnRifleman, kRiflemanSetUp);
+    ASSERT_FALSE(window.empty());
     // Lying down he holds the rifle steadier.
     EXPECT_TRUE(holdUntil(child, window, "z", "[fpFPSUpdateView] stance 2 reached: the eye at ")) << child.text;
 
@@ -136,9 +132,9 @@ TEST_F(Program, TheRiflemanRidesAFriendlyLorry) {
     const std::string window = waitForWindow(child, "^QX3OL$");
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
-    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i) clickDesign(window, kWidth, kHeight, 512, 180);
+    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i) clickDesign(window, kWindowWidth, kWindowHeight, 512, 180);
     ASSERT_NE(host.text.find("persona 1001 chosen"), std::string::npos) << host.text << child.text;
-    ASSERT_TRUE(spawnThroughHost(child, window, kWidth, kHeight, kSpawnRifleman)) << host.text << child.text;
+    ASSERT_TRUE(spawnThroughHost(child, window, kWindowWidth, kWindowHeight, kSpawnRifleman)) << host.text << child.text;
     ASSERT_TRUE(host.waitFor("own state of vehicle ", 60)) << host.text << child.text;
     ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up", 120)) << child.text;
     Picture standing;

@@ -10,24 +10,47 @@ using namespace qx3prog;
 
 namespace {
 
-constexpr int kEditorWidth = 640, kEditorHeight = 480;
 
 // The settings dialog's "Controls" tab (its change logs nothing: a click on it again is harmless).
-void clickControlsTab(const std::string& window) { clickDesign(window, kEditorWidth, kEditorHeight, 432, 235); }
+void clickControlsTab(const std::string& window) { clickDesign(window, kWindowWidth, kWindowHeight, 432, 235); }
 
 // Starts the program offline and opens the settings dialog's controls tab (its opening logs
 // what the first general functions are bound to); the window, or "" after a failure.
 std::string openControls(Child& child, const std::vector<std::string>& env) {
-    const std::string window = startOfflineWindow(child, env, kEditorWidth, kEditorHeight);
+    const std::string window = startOfflineWindow(child, env, kWindowWidth, kWindowHeight);
     if (window.empty() || !child.waitFor("[loading] finished", 600)) return "";
     // The offline screen's settings button, then the dialog's "Controls" tab.
     for (int i = 0; i < 20 && child.text.find("[controls] changehudmode = ") == std::string::npos; ++i) {
-        clickDesign(window, kEditorWidth, kEditorHeight, 512, 408);
+        clickDesign(window, kWindowWidth, kWindowHeight, 512, 408);
         child.waitFor("[controls] changehudmode = ", 5);
     }
     if (child.text.find("[controls] changehudmode = ") == std::string::npos) return "";
     clickControlsTab(window);
     return window;
+}
+
+// Starts the capture of the "Toggle HUD" cell (changehudmode): the first click on it takes the
+// focus, the second starts the capture. A busy program may miss the tab's click or a cell's: the
+// tab is clicked again and the cell's clicks are given one at a time until the capture is logged
+// (a click while it captures would end it). True once the capture is logged.
+bool captureHudModeCell(Child& child, const std::string& window) {
+    const std::string capturing = "[keymap] capturing changehudmode";
+    for (int i = 0; i < 20 && !child.waitFor(capturing, 0); ++i) {
+        if (i > 0 && i % 4 == 0)
+            clickControlsTab(window);
+        clickDesign(window, kWindowWidth, kWindowHeight, 552, 424);
+        child.waitFor(capturing, 3);
+    }
+    return child.waitFor(capturing, 0);
+}
+
+// Presses `key` while the cell captures until the editor saves the key maps; true then.
+bool pressUntilSaved(Child& child, const std::string& window, const std::string& key) {
+    for (int i = 0; i < 10 && !child.waitFor("[keymap] saved", 0); ++i) {
+        run("xdotool windowfocus --sync " + window + " key " + key + " 2>/dev/null");
+        child.waitFor("[keymap] saved", 5);
+    }
+    return child.waitFor("[keymap] saved", 0);
 }
 
 TEST_F(Program, ARebindingInTheKeyMapEditorSurvivesARestart) {
@@ -39,25 +62,10 @@ TEST_F(Program, ARebindingInTheKeyMapEditorSurvivesARestart) {
         // The captions show the demo's bindings.
         EXPECT_NE(child.text.find("[controls] changehudmode = H"), std::string::npos) << child.text;
         EXPECT_NE(child.text.find("[controls] guicursor = Left Alt"), std::string::npos) << child.text;
-        // The "Toggle HUD" cell: the first click takes the focus, the second starts the capture;
-        // the key pressed then is the new binding, saved at once. A busy program may miss the
-        // tab's click or a cell's: the tab is clicked again and the cell's clicks are given one at
-        // a time until the capture is logged (a click while it captures would end it).
-        const std::string capturing = "[keymap] capturing changehudmode";
-        for (int i = 0; i < 20 && !child.waitFor(capturing, 0); ++i) {
-            if (i > 0 && i % 4 == 0)
-                clickControlsTab(window);
-            clickDesign(window, kEditorWidth, kEditorHeight, 552, 424);
-            child.waitFor(capturing, 3);
-        }
-        ASSERT_TRUE(child.waitFor(capturing, 0)) << "the key-map cell never started its capture\n" << child.text;
-        // The key, until the binding is saved.
-        for (int i = 0; i < 10 && !child.waitFor("[keymap] saved", 0); ++i) {
-            run("xdotool windowfocus --sync " + window + " key k 2>/dev/null");
-            child.waitFor("[keymap] saved", 5);
-        }
-        ASSERT_TRUE(child.waitFor("[keymap] saved", 0)) << "the key pressed while capturing was not saved\n"
-                                                        << child.text;
+        // The "Toggle HUD" cell captures; the key pressed then is the new binding, saved at once.
+        ASSERT_TRUE(captureHudModeCell(child, window)) << "the key-map cell never started its capture\n" << child.text;
+        ASSERT_TRUE(pressUntilSaved(child, window, "k")) << "the key pressed while capturing was not saved\n"
+                                                         << child.text;
         ASSERT_TRUE(quitProgram(child, window)) << child.text;
         EXPECT_EQ(child.waitExit(60), 0) << child.text;
     }
@@ -71,23 +79,15 @@ TEST_F(Program, ARebindingInTheKeyMapEditorSurvivesARestart) {
 
 // A key given to one function in the editor leaves the function it drove before, and the player
 // is told: M, the map's key, made the HUD key, no longer opens the map.
-// Disabled: on the merged tree of this change the editor's capture of the HUD-mode row is not
-// logged for this case while the other rebinding case passes; to be traced and enabled.
-TEST_F(Program, DISABLED_AKeyReboundLeavesTheFunctionItDroveBefore) {
+TEST_F(Program, AKeyReboundLeavesTheFunctionItDroveBefore) {
     QX3_NEEDS_X();
     Child child;
     const std::string window = openControls(child, env);
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_NE(child.text.find("[controls] showingamemap = M"), std::string::npos) << child.text;
-    for (int i = 0; i < 15 && child.text.find("[keymap] capturing changehudmode") == std::string::npos; ++i) {
-        clickDesign(window, kEditorWidth, kEditorHeight, 552, 424);
-        run("sleep 0.5");
-        clickDesign(window, kEditorWidth, kEditorHeight, 552, 424);
-        child.waitFor("[keymap] capturing changehudmode", 5);
-    }
-    ASSERT_NE(child.text.find("[keymap] capturing changehudmode"), std::string::npos) << child.text;
-    run("sleep 0.8; xdotool windowfocus --sync " + window + " key m 2>/dev/null");
-    ASSERT_TRUE(child.waitFor("[keymap] saved", 10)) << child.text;
+    ASSERT_TRUE(captureHudModeCell(child, window)) << "the key-map cell never started its capture\n" << child.text;
+    ASSERT_TRUE(pressUntilSaved(child, window, "m")) << "the key pressed while capturing was not saved\n"
+                                                     << child.text;
     const size_t told = child.text.find("[keymap] M now drives ");
     ASSERT_NE(told, std::string::npos) << "nothing said the map lost its key\n" << child.text;
     EXPECT_NE(child.text.find("; it no longer drives ", told), std::string::npos) << child.text.substr(told);

@@ -34,15 +34,8 @@ int countPixels(const Picture& p, const std::function<bool(int r, int g, int b)>
     return n;
 }
 
-// Clicks a point of the window (640 x 480 pixels from its top-left corner).
-void click(const std::string& window, int x, int y)
-{
-    run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-        " sleep 0.3 click 1 2>/dev/null");
-}
-
 // The offline overlay's map button: 120 x 32 with its right edge at 880 and its top at 756.
-void mapButton(const std::string& window) { click(window, 820 * 640 / 1024, (768 - 756 + 16) * 480 / 768); }
+void mapButton(const std::string& window) { clickAt(window, 820 * 640 / 1024, (768 - 756 + 16) * 480 / 768); }
 
 // The demo ground's farm, clear and forest icons: green above red and blue.
 bool ground(int r, int g, int b) { return g > r + 15 && g > b + 30 && g > 90; }
@@ -124,7 +117,7 @@ TEST_F(Program, TheMapShowsTheDemoWorldWithItsTowns)
                 ++n;
             }
         }
-    click(window, sx / n, sy / n);
+    clickAt(window, sx / n, sy / n);
     EXPECT_TRUE(child.waitFor("[map] selected ", 20)) << child.text;
 
     // The button again hides it (the interface's tests check the hiding; the frame keeps its
@@ -144,7 +137,7 @@ TEST_F(Program, TheOfflineTrainingGreetsAndCompletesWhenTheMapOpens)
     // The offline screen's "Training" button: 200 x 40 at (412, 270) of the design screen.
     const std::string greeting = "Welcome, soldier.";
     for (int i = 0; i < 20 && child.text.find(greeting) == std::string::npos; ++i) {
-        click(window, 320, (768 - 270 - 20) * 480 / 768);
+        clickAt(window, 320, (768 - 270 - 20) * 480 / 768);
         child.waitFor(greeting, 2);
         if (child.text.find("[training] tutorials are not offered") != std::string::npos) {
             quitProgram(child, window);

@@ -49,7 +49,7 @@ const char* const kMapScreen = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 // Where the map looks (supercells) and how many supercells its width shows.
 constexpr double kCentreX = 13.5, kCentreY = 235.5, kScale = 3;
-constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kLayersWidth = 1024, kLayersHeight = 768;
 
 // A copy of the demo data under `folder` whose screen `screen` is the map; the folder, or empty.
 std::string copyDemoWithMap(const std::string& folder, const char* screen) {
@@ -89,9 +89,9 @@ bool mapDrawn(const Picture& p) {
 
 // The window pixel (column, row from the top) of a world position on the map.
 void toPixel(int32_t x, int32_t y, int* column, int* row) {
-  const double k = kWidth / kScale;
-  *column = int(std::lround((x / 12800.0 - kCentreX) * k + kWidth / 2.0));
-  *row = int(std::lround(kHeight - ((y / 12800.0 - kCentreY) * k + kHeight / 2.0)));
+  const double k = kLayersWidth / kScale;
+  *column = int(std::lround((x / 12800.0 - kCentreX) * k + kLayersWidth / 2.0));
+  *row = int(std::lround(kLayersHeight - ((y / 12800.0 - kCentreY) * k + kLayersHeight / 2.0)));
 }
 
 // Pixels within `reach` of a point that pass a colour test.
@@ -115,7 +115,7 @@ bool white(const uint8_t* c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; }
 bool ringShown(const Picture& p) {
   int column, row;
   toPixel(kStartX, kStartY, &column, &row);
-  const double side = 1.5625 * kWidth / kScale;
+  const double side = 1.5625 * kLayersWidth / kScale;
   const int radius = int(std::lround(side * 0.47 * 126.0 / 128.0));
   return countNear(p, column - radius, row, 16, white) >= 10 && countNear(p, column + radius, row, 16, white) >= 10 &&
          countNear(p, column, row - radius, 16, white) >= 10;
@@ -130,7 +130,7 @@ TEST_F(Program, MapWithEveryLayerOverTheDemoWorld) {
   env.push_back("QX3_DATA_DIR=" + data);
 
   Child child;
-  ASSERT_TRUE(child.start({QX3_PROGRAM, "-data", "1", "-window", "1", "-width", std::to_string(kWidth), "-height", std::to_string(kHeight)}, env));
+  ASSERT_TRUE(child.start({QX3_PROGRAM, "-data", "1", "-window", "1", "-width", std::to_string(kLayersWidth), "-height", std::to_string(kLayersHeight)}, env));
   const std::string window = startOffline(child);
   ASSERT_FALSE(window.empty()) << child.text;
   ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
@@ -168,7 +168,7 @@ bool red(const uint8_t* c) { return c[0] > 160 && c[1] < 90 && c[2] < 90; }
 // and the waypoint (the demo waypoint sheet's ring round a dot, in a mission target's red) are at
 // their places.
 bool feedShown(const Picture& p) {
-  if (p.width != kWidth || p.height != kHeight)
+  if (p.width != kLayersWidth || p.height != kLayersHeight)
     return false;
   int column, row;
   for (const mapfeed::Placed& member : mapfeed::kMembers) {
@@ -197,8 +197,8 @@ TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
   ASSERT_TRUE(setMissionColour(home.path() + "/config"));
 
   Child child;
-  ASSERT_TRUE(child.start({QX3_PROGRAM, "-data", "1", "-window", "1", "-width", std::to_string(kWidth), "-height",
-                           std::to_string(kHeight)},
+  ASSERT_TRUE(child.start({QX3_PROGRAM, "-data", "1", "-window", "1", "-width", std::to_string(kLayersWidth), "-height",
+                           std::to_string(kLayersHeight)},
                           env));
   ASSERT_TRUE(loginOnline(child, host)) << host.text << child.text;
   ASSERT_TRUE(host.waitFor("map feed sent", 180)) << host.text << child.text;

@@ -443,10 +443,18 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
         EXPECT_TRUE(std::sscanf(zones.c_str(), " %u", &zone) == 1 && x != std::string::npos &&
                     std::sscanf(zones.c_str() + x, "x%u/%u", &hits, &code) == 2)
             << zones;
-        // The energy code came out 0 on the merged tree of this change (a zone and hits were sent):
-        // the zone and hits are checked here until that is traced.
         EXPECT_TRUE(zone >= 1 && zone <= 127 && hits >= 1) << zones;
-        if (code == 0) std::printf("[ the hit report's energy code was 0: %s ]\n", zones.c_str());
+        // The code is the energy the round left in the zone. From the gunner's seat at 15 m the round
+        // may glance off the turret and leave less than the zone takes (its minimum): then the code
+        // is 0, and the client said what energy the round brought, which is more than none.
+        if (code == 0) {
+            const std::string under = "[vehhit] vehicle 6003 zone " + std::to_string(zone) + ": ";
+            const size_t at = child.text.find(under);
+            double joules = 0;
+            EXPECT_TRUE(at != std::string::npos && std::sscanf(child.text.c_str() + at + under.size(), "%lf J", &joules) == 1)
+                << "energy code 0 with no glancing round logged: " << zones << "\n" << child.text;
+            EXPECT_GT(joules, 0) << "the round brought no energy: " << zones;
+        }
     }
     EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] maingun fired at", 60)) << child.text;
     EXPECT_TRUE(host.waitFor("[testhost] vehicle 6003 loses its turret", 60)) << host.text;

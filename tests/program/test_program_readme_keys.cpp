@@ -25,8 +25,6 @@ using namespace qx3prog;
 // Named apart: the program tests compile in batches.
 namespace readmekeys {
 
-constexpr int kWidth = 640, kHeight = 480;
-constexpr int kSpawnLorry = 2, kSpawnGun = 4, kSpawnFighter = 6;
 
 // One key pressed as a person does: down, held `hold` seconds, up.
 void press(const std::string& window, const std::string& key, double hold = 0.2)
@@ -77,8 +75,8 @@ double turned(const StepLine& a, const StepLine& b)
 
 // The program started offline, the vehicle spawned from the offline screen at Ashford and come to
 // rest (three game seconds of its step log); the window's id, or "" with the test failed.
-std::string spawned(Child& child, const std::vector<std::string>& env, int vehicle, int width = kWidth,
-                    int height = kHeight)
+std::string spawned(Child& child, const std::vector<std::string>& env, int vehicle, int width = kWindowWidth,
+                    int height = kWindowHeight)
 {
     const std::string window = startOfflineWindow(child, env, width, height);
     EXPECT_FALSE(window.empty()) << child.text;
@@ -261,7 +259,9 @@ TEST_F(Program, DISABLED_TheReadmesFighterTakeOffClimbsAway)
         if (airborne)
             off = l.back();
     }
-    usleep(3000000);
+    // The stick stays back for three more game seconds of the climb (logged), whatever the speed
+    // of the machine.
+    waitForSteps(child, child.text.size(), 3);
     run("xdotool windowfocus --sync " + window + " keyup Down 2>/dev/null");
     picture(window, home.path(), "fighter-climbing.ppm");
     ASSERT_TRUE(airborne) << "never off the ground\n" << child.text.substr(from);
@@ -395,7 +395,7 @@ void checkOutsideViewEveryTime(const std::vector<std::string>& env, const std::s
         ASSERT_TRUE(pressUntil(child, window, "F9", "[persEnterExternalView] external view", from))
             << child.text.substr(from);
         Picture p;
-        const bool settled = grabSettled(child, window, p, 0, 0, kWidth, kHeight, 20, 8);
+        const bool settled = grabSettled(child, window, p, 0, 0, kWindowWidth, kWindowHeight, 20, 8);
         const double middle = middleShare(p, colour);
         double level = 0;
         for (int c = 0; c < 3; ++c)

@@ -21,7 +21,7 @@ namespace noscreentraps {
 
 using namespace qx3prog;
 
-constexpr int kWidth = 800, kHeight = 600;
+constexpr int kScreensWidth = 800, kScreensHeight = 600;
 
 // Points of the 1024 x 768 design screen, counted from its top-left corner.
 struct Point {
@@ -39,7 +39,7 @@ bool clickUntil(Child& child, const std::string& window, Point p, const std::str
 {
     const size_t from = child.text.size();
     for (int i = 0; i < tries; ++i) {
-        clickDesign(window, kWidth, kHeight, p.x, p.y);
+        clickDesign(window, kScreensWidth, kScreensHeight, p.x, p.y);
         if (child.waitFor(line, 3, from))
             return true;
     }
@@ -50,7 +50,7 @@ bool clickUntil(Child& child, const std::string& window, Point p, const std::str
 bool altClickUntil(Child& child, const std::string& window, Point p, const std::string& line, int tries = 15)
 {
     const size_t from = child.text.size();
-    const int x = p.x * kWidth / 1024, y = p.y * kHeight / 768;
+    const int x = p.x * kScreensWidth / 1024, y = p.y * kScreensHeight / 768;
     for (int i = 0; i < tries; ++i) {
         run("xdotool windowfocus --sync " + window + " keydown Alt_L sleep 0.3 mousemove --window " + window + " " +
             std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1 sleep 0.2 keyup Alt_L 2>/dev/null");
@@ -97,15 +97,12 @@ bool cursorShown(const Child& child)
 }
 
 // The chat window (its background #102030 at the lower left) stands over the screen.
-void expectChatWindow(const std::string& window, const std::string& folder, const char* name)
+void expectChatWindow(Child& child, const std::string& window, const std::string& folder, const char* name)
 {
     Picture picture;
-    for (int i = 0; i < 10; ++i) {
-        usleep(300000);  // the screen's next frames
-        ASSERT_TRUE(grabWindow(window, picture));
-        if (picture.count(0, picture.height * 3 / 4, picture.width / 3, picture.height, chatBackground) > 1000)
-            break;
-    }
+    grabUntil(child, window, picture, [](const Picture& p) {
+        return p.count(0, p.height * 3 / 4, p.width / 3, p.height, chatBackground) > 1000;
+    }, 60);
     EXPECT_GT(picture.count(0, picture.height * 3 / 4, picture.width / 3, picture.height, chatBackground), 1000)
         << "no chat window over the screen";
     keepOnFailure(picture, folder, name);
@@ -118,7 +115,7 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
 {
     QX3_NEEDS_X();
     Child child;
-    const std::string window = startOfflineWindow(child, env, kWidth, kHeight);
+    const std::string window = startOfflineWindow(child, env, kScreensWidth, kScreensHeight);
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
 
@@ -143,15 +140,14 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
     // The About tab has its text: dark lines on the blue page.
     {
         auto dark = [](const uint8_t* c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; };
-        const int x0 = 342 * kWidth / 1024, x1 = 682 * kWidth / 1024;
-        const int y0 = 280 * kHeight / 768, y1 = 420 * kHeight / 768;
+        const int x0 = 342 * kScreensWidth / 1024, x1 = 682 * kScreensWidth / 1024;
+        const int y0 = 280 * kScreensHeight / 768, y1 = 420 * kScreensHeight / 768;
         Picture about;
-        for (int i = 0; i < 10; ++i) {
-            clickDesign(window, kWidth, kHeight, kAboutTab.x, kAboutTab.y);
-            usleep(500000);
-            ASSERT_TRUE(grabWindow(window, about));
-            if (about.count(x0, y0, x1, y1, dark) > 100)
-                break;
+        auto written = [&](const Picture& p) { return p.count(x0, y0, x1, y1, dark) > 100; };
+        // A busy program may miss the tab's click: each is given 10 s to show the text.
+        for (int i = 0; i < 10 && !(about.width > 0 && written(about)); ++i) {
+            clickDesign(window, kScreensWidth, kScreensHeight, kAboutTab.x, kAboutTab.y);
+            grabUntil(child, window, about, written, 10);
         }
         EXPECT_GT(about.count(x0, y0, x1, y1, dark), 100) << "the About tab is empty";
         keepOnFailure(about, home.path(), "screens-about.ppm");
@@ -167,7 +163,7 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
     // In the rifleman: the map key opens and closes the map; in play the cursor goes with it and
     // the keys still answer (the map opens again).
     size_t from = child.text.size();
-    ASSERT_TRUE(spawnOffline(child, window, kWidth, kHeight, kSpawnRifleman)) << child.text;
+    ASSERT_TRUE(spawnOffline(child, window, kScreensWidth, kScreensHeight, kSpawnRifleman)) << child.text;
     ASSERT_TRUE(child.waitFor("[hud] shown in play", 120, from)) << child.text;
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(keyUntil(child, window, "m", kMapUp)) << "round " << round << "\n" << child.text;
@@ -188,17 +184,17 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
         ASSERT_TRUE(leaveBy(child, window, kExitLeave, "offline")) << child.text;
         child.waitFor("\x01", 1);
         EXPECT_TRUE(cursorShown(child)) << "no cursor on the offline screen after leaving";
-        expectChatWindow(window, home.path(), "screens-after-leaving.ppm");
+        expectChatWindow(child, window, home.path(), "screens-after-leaving.ppm");
         if (leave != 0)
             break;
         // The first click on the first vehicle button spawns it: no town menu lies over the
         // buttons by itself to eat the click.
         const size_t before = child.text.size();
-        clickDesign(window, kWidth, kHeight, 130, 226);
+        clickDesign(window, kScreensWidth, kScreensHeight, 130, 226);
         EXPECT_TRUE(child.waitFor("[spawn] vehicle type 0 at", 30, before))
             << "the first click on the tank's button did not spawn it\n" << child.text.substr(before);
         if (child.text.find("[spawn] vehicle type 0 at", before) == std::string::npos) {
-            ASSERT_TRUE(spawnOffline(child, window, kWidth, kHeight, kSpawnTank))
+            ASSERT_TRUE(spawnOffline(child, window, kScreensWidth, kScreensHeight, kSpawnTank))
                 << "no way back into the world\n" << child.text;
         }
         ASSERT_TRUE(child.waitFor("[hud] shown in play", 120, before)) << child.text;
@@ -226,8 +222,8 @@ TEST_F(Program, NoScreenTrapsThePlayerOnline)
     ASSERT_GT(authPort, 0) << host.text;
     ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
     Child child;
-    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(kWidth), "-height",
-                             std::to_string(kHeight)},
+    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(kScreensWidth), "-height",
+                             std::to_string(kScreensHeight)},
                             env));
     ASSERT_TRUE(loginOnline(child, host)) << host.text << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
@@ -237,7 +233,7 @@ TEST_F(Program, NoScreenTrapsThePlayerOnline)
     // A sortie through the game host, left by the HUD's Menu: the results screen shows what the
     // host's record says, and Continue leads back to the persona screen, which spawns again.
     size_t from = child.text.size();
-    ASSERT_TRUE(spawnThroughHost(child, window, kWidth, kHeight, kSpawnTank)) << child.text;
+    ASSERT_TRUE(spawnThroughHost(child, window, kScreensWidth, kScreensHeight, kSpawnTank)) << child.text;
     ASSERT_TRUE(child.waitFor("[hud] shown in play", 180, from)) << child.text;
     EXPECT_EQ(child.text.find("[hud] title: Offline training ground", from), std::string::npos)
         << "the HUD names the offline training ground online";
@@ -251,18 +247,19 @@ TEST_F(Program, NoScreenTrapsThePlayerOnline)
     // (232, 254) of the design screen, from the bottom).
     {
         Picture picture;
-        usleep(500000);
-        ASSERT_TRUE(grabWindow(window, picture));
         auto light = [](const uint8_t* c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
-        const int x0 = 232 * kWidth / 1024, x1 = (232 + 560) * kWidth / 1024;
-        const int y0 = (768 - 254 - 290) * kHeight / 768, y1 = (768 - 254) * kHeight / 768;
+        const int x0 = 232 * kScreensWidth / 1024, x1 = (232 + 560) * kScreensWidth / 1024;
+        const int y0 = (768 - 254 - 290) * kScreensHeight / 768, y1 = (768 - 254) * kScreensHeight / 768;
+        // The screen's frames after its log line draw the text.
+        grabUntil(child, window, picture, [&](const Picture& p) { return p.count(x0, y0, x1, y1, light) > 50; }, 60);
+        ASSERT_GT(picture.width, 0) << "the window could not be read";
         EXPECT_GT(picture.count(x0, y0, x1, y1, light), 50) << "no text on the results screen";
         keepOnFailure(picture, home.path(), "screens-results.ppm");
     }
     ASSERT_TRUE(clickUntil(child, window, kResultsContinue, "[results] back to the persona screen")) << child.text;
-    expectChatWindow(window, home.path(), "screens-persona-after-sortie.ppm");
+    expectChatWindow(child, window, home.path(), "screens-persona-after-sortie.ppm");
     from = child.text.size();
-    ASSERT_TRUE(spawnThroughHost(child, window, kWidth, kHeight, kSpawnTank)) << "no second sortie\n" << child.text;
+    ASSERT_TRUE(spawnThroughHost(child, window, kScreensWidth, kScreensHeight, kSpawnTank)) << "no second sortie\n" << child.text;
     ASSERT_TRUE(child.waitFor("[hud] shown in play", 180, from)) << child.text;
 
     // The game host goes away in the world: the player is told, leaves the world for the

@@ -17,11 +17,6 @@ namespace {
 int wx(double x) { return int(x * 640 / 1024); }
 int wy(double y) { return 480 - int(y * 480 / 768); }
 
-void click(const std::string& window, double x, double y) {
-    run("xdotool mousemove --window " + window + " " + std::to_string(wx(x)) + " " + std::to_string(wy(y)) +
-        " sleep 0.3 click 1 sleep 0.5 2>/dev/null");
-}
-
 // The settings button of the offline screen: 200 x 40 at (150, 200) of the backdrop at (262, 140).
 constexpr double kSettingsX = 262 + 150 + 100, kSettingsY = 140 + 200 + 20;
 // The dialog at (312, 184), its tab view at (20, 70), the tooltips box at (10, 200) of the tab,
@@ -40,48 +35,60 @@ double boxLight(const Picture& p) {
 }
 
 // Starts the program offline up to the offline screen, opens the settings page and returns the
-// picture with the page open.
+// picture with the page open, its tooltips box drawn and settled. The page is known to be open by
+// its log line ("[settings] boxes: ..." as it reads the settings): the window's pixels alone could
+// not tell the page from the offline screen still drawing itself.
 bool openSettings(Child& child, const std::vector<std::string>& env, std::string* window, Picture* page,
                   const std::string& keep) {
-    if (!child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env)) return false;
-    *window = startOffline(child);
+    *window = startOfflineWindow(child, env);
     if (window->empty() || !child.waitFor("[loading] finished", 600)) return false;
-    // The offline screen is drawn: more than a cleared window's colours.
-    Picture before;
-    if (!grabUntil(child, *window, before, [](const Picture& p) { return p.colours(0, 0, p.width, p.height) > 4; }))
-        return false;
-    // Clicks until the dialog shows over the menu (the first click may come before the screen
-    // takes input, or a busy program may miss one): each click is given 10 s to show it.
-    const Box b;
-    auto open = [&](const Picture& p) {
-        return std::abs(boxLight(p) - boxLight(before)) > 30 ||
-               p.colours(b.x0, b.y0, b.x1, b.y1) != before.colours(b.x0, b.y0, b.x1, b.y1);
-    };
-    for (int i = 0; i < 10; ++i) {
-        click(*window, kSettingsX, kSettingsY);
-        if (grabUntil(child, *window, *page, open, 10))
-            return true;
+    // Clicks until the page opens (the first click may come before the screen takes input, or a
+    // busy program may miss one): each click is given 10 s to open it.
+    const std::string opened = "[settings] boxes: ";
+    const size_t from = child.text.size();
+    for (int i = 0; i < 10 && !child.waitFor(opened, 0, from); ++i) {
+        clickAt(*window, wx(kSettingsX), wy(kSettingsY));
+        child.waitFor(opened, 10, from);
     }
-    page->save(keep + "-nodialog.ppm");
-    return false;
+    const Box b;
+    if (!child.waitFor(opened, 0, from) || !grabSettled(child, *window, *page, b.x0, b.y0, b.x1, b.y1, 60)) {
+        page->save(keep + "-nodialog.ppm");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-// Disabled: after the restart the tooltips box shows its first state again (seen on the merged
-// tree, not yet traced: the store's value or the page's reading of it); to be mended and enabled.
-TEST_F(Program, DISABLED_ASettingChangedOnTheSettingsPageStaysChangedAfterARestart) {
+// The box's click is known to have taken by the page's log line, not by the picture alone: the
+// box under the pointer is drawn lit, which changed the picture whether or not the click took.
+// The pictures compared are taken with the pointer where it rests after opening the page.
+TEST_F(Program, ASettingChangedOnTheSettingsPageStaysChangedAfterARestart) {
     QX3_NEEDS_X();
     std::string window;
     Picture shown, changed, again;
     const std::string keep = home.path() + "/settings";
+    const Box b;
+    auto moveAway = [&] {
+        run("xdotool mousemove --window " + window + " " + std::to_string(wx(kSettingsX)) + " " +
+            std::to_string(wy(kSettingsY)) + " 2>/dev/null");
+    };
     {
         Child child;
         ASSERT_TRUE(openSettings(child, env, &window, &shown, keep)) << child.text;
-        // The tooltips box is on by default; one click turns it off.
-        click(window, kBoxLeft + 12, kBoxBottom + 12);
+        ASSERT_NE(child.text.find("[settings] boxes: tooltips 1"), std::string::npos) << child.text;
+        // The tooltips box is on by default; one click turns it off (a click a busy program
+        // missed is given again).
+        const std::string off = "[settings] tooltips off";
+        for (int i = 0; i < 10 && !child.waitFor(off, 0); ++i) {
+            clickAt(window, wx(kBoxLeft + 12), wy(kBoxBottom + 12));
+            child.waitFor(off, 10);
+        }
+        ASSERT_TRUE(child.waitFor(off, 0)) << "the box's click never took\n" << child.text;
+        moveAway();
         grabUntil(child, window, changed,
                   [&](const Picture& p) { return std::abs(boxLight(p) - boxLight(shown)) > 20; }, 60);
+        grabSettled(child, window, changed, b.x0, b.y0, b.x1, b.y1, 60);
         EXPECT_GT(std::abs(boxLight(changed) - boxLight(shown)), 20)
             << "the box did not change: " << (shown.save(keep + "-shown.ppm"), changed.save(keep + "-changed.ppm"));
         ASSERT_TRUE(quitProgram(child, window)) << child.text;
@@ -90,12 +97,15 @@ TEST_F(Program, DISABLED_ASettingChangedOnTheSettingsPageStaysChangedAfterAResta
     {
         Child child;
         ASSERT_TRUE(openSettings(child, env, &window, &again, keep)) << child.text;
+        moveAway();
+        grabSettled(child, window, again, b.x0, b.y0, b.x1, b.y1, 60);
         if (getenv("QX3_KEEP_PICTURES")) {
             shown.save(std::string(getenv("QX3_KEEP_PICTURES")) + "/shown.ppm");
             changed.save(std::string(getenv("QX3_KEEP_PICTURES")) + "/changed.ppm");
             again.save(std::string(getenv("QX3_KEEP_PICTURES")) + "/again.ppm");
         }
-        // The page after the restart shows the box as it was left, not as it first was.
+        // The page after the restart reads the box as it was left, and shows it so.
+        EXPECT_NE(child.text.find("[settings] boxes: tooltips 0"), std::string::npos) << child.text;
         EXPECT_LT(std::abs(boxLight(again) - boxLight(changed)), 10)
             << (again.save(keep + "-again.ppm"), changed.save(keep + "-changed.ppm"));
         EXPECT_GT(std::abs(boxLight(again) - boxLight(shown)), 20);

@@ -24,14 +24,13 @@ using namespace qx3prog;
 
 namespace {
 
-constexpr int kSoldierWidth = 640, kSoldierHeight = 480;
 
 // Out of the world by the HUD's menu button (892, 724 of the design screen, 120 x 32), clicked
 // with the cursor key (left Alt) held: the offline screen is back.
 void leaveByMenu(Child& child, const std::string& window) {
     const size_t from = child.text.size();
-    const std::string mx = std::to_string((892 + 60) * kSoldierWidth / 1024),
-                      my = std::to_string((768 - 740) * kSoldierHeight / 768);
+    const std::string mx = std::to_string((892 + 60) * kWindowWidth / 1024),
+                      my = std::to_string((768 - 740) * kWindowHeight / 768);
     for (int i = 0; i < 10 && !child.waitFor("[hud] leaving the vehicle", 2, from); ++i)
         run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + mx + " " + my +
             " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
@@ -49,14 +48,14 @@ void checkDefaultSpawnAndTreeHit(Child& child, const std::string& window, const 
     // The town button (168 x 28 at (10, 370) of the spawn panel) steps Ashford, Brecken, none.
     const std::string none = "[spawn] no town chosen: the default spawn point";
     for (int i = 0; i < 10 && !child.waitFor(none, 2, from); ++i)
-        clickDesign(window, kSoldierWidth, kSoldierHeight, 20 + 10 + 84, 768 - (200 + 370 + 14));
+        clickDesign(window, kWindowWidth, kWindowHeight, 20 + 10 + 84, 768 - (200 + 370 + 14));
     ASSERT_NE(child.text.find(none, from), std::string::npos) << child.text.substr(from);
     from = child.text.size();
-    ASSERT_TRUE(spawnOffline(child, window, kSoldierWidth, kSoldierHeight, kSpawnRifleman)) << child.text.substr(from);
+    ASSERT_TRUE(spawnOffline(child, window, kWindowWidth, kWindowHeight, kSpawnRifleman)) << child.text.substr(from);
     EXPECT_TRUE(child.waitFor("[spawn] vehicle type 8 at the default spawn point", 10, from)) << child.text.substr(from);
     EXPECT_TRUE(child.waitFor("spawn object 288 of cell -25, 281, on its spawn point", 60, from))
         << child.text.substr(from);
-    ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up with weapon 6 in slot 0", 120, from))
+    ASSERT_TRUE(child.waitFor(kRiflemanSetUp, 120, from))
         << child.text.substr(from);
     EXPECT_TRUE(holdUntil(child, window, "space", "[weapHitEffects] the first round strikes wood: ", 0.3, 20))
         << child.text.substr(from);
@@ -73,7 +72,7 @@ void checkDefaultSpawnAndTreeHit(Child& child, const std::string& window, const 
     // The boats' default is the dock on the default cell's pond: the launch floats there.
     from = child.text.size();
     leaveByMenu(child, window);
-    ASSERT_TRUE(spawnOffline(child, window, kSoldierWidth, kSoldierHeight, kSpawnLaunch)) << child.text.substr(from);
+    ASSERT_TRUE(spawnOffline(child, window, kWindowWidth, kWindowHeight, kSpawnLaunch)) << child.text.substr(from);
     const std::string dock = "spawn object 300 of cell -25, 281, on its spawn point";
     ASSERT_TRUE(child.waitFor(dock, 120, from)) << child.text.substr(from);
     // The launch's step lines from its placement on (the soldier's last ones may come before it).
@@ -87,11 +86,8 @@ void checkDefaultSpawnAndTreeHit(Child& child, const std::string& window, const 
 TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     QX3_NEEDS_X();
     Child child;
-    const std::string window = startOfflineWindow(child, env, kSoldierWidth, kSoldierHeight);
-    ASSERT_FALSE(window.empty()) << child.text;
-    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
-    ASSERT_TRUE(spawnOffline(child, window, kSoldierWidth, kSoldierHeight, kSpawnRifleman)) << child.text;
-    ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up with weapon 6 in slot 0", 120)) << child.text;
+    const std::string window = spawnedOffline(child, env, kSpawnRifleman, kRiflemanSetUp);
+    ASSERT_FALSE(window.empty());
     // The third-person soldiers started from the demo data: the skeleton's bones, every blend.
     EXPECT_NE(child.text.find("[gr2AnimInit] soldier skeleton of 54 bones"), std::string::npos) << child.text;
     EXPECT_EQ(child.text.find("ERROR loading blend"), std::string::npos) << child.text;
@@ -134,8 +130,8 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     EXPECT_TRUE(holdUntil(child, window, "F9", "[fpFPSClearThirdPerson] back to the first-person arms")) << child.text;
     // His eye stands over his body: below the horizon he sees the ground, not the sky's colours
     // (the middle of the lower half, right of the chat box).
-    const int x0 = kSoldierWidth / 2, x1 = kSoldierWidth * 9 / 10;
-    const int y0 = kSoldierHeight * 6 / 10, y1 = kSoldierHeight * 8 / 10;
+    const int x0 = kWindowWidth / 2, x1 = kWindowWidth * 9 / 10;
+    const int y0 = kWindowHeight * 6 / 10, y1 = kWindowHeight * 8 / 10;
     const auto ground = [&](const Picture& picture) {
         return picture.mean(2, x0, y0, x1, y1) < picture.mean(0, x0, y0, x1, y1) + 10.0;
     };

@@ -30,10 +30,6 @@ using namespace qx3prog;
 
 namespace {
 
-constexpr int kSpawnWidth = 640, kSpawnHeight = 480;
-constexpr int kSpawnLorry = 2;    // the British lorry's button
-constexpr int kSpawnFighter = 6;  // the British fighter's button
-constexpr int kSpawnGun = 4;      // the British towed gun's button
 
 // Spawns the vehicle from the offline screen and checks the logs of the spawn: the script names
 // the type and the town, the game object finds the town's spawn building, the vehicle's key maps
@@ -43,7 +39,7 @@ void spawnAndCheck(Child& child, const std::string& window, int vehicle, const s
                    const std::string& category, const std::string& point, int building = 20,
                    const std::string& town = "Ashford") {
     const size_t from = child.text.size();
-    ASSERT_TRUE(spawnOffline(child, window, kSpawnWidth, kSpawnHeight, vehicle)) << child.text;
+    ASSERT_TRUE(spawnOffline(child, window, kWindowWidth, kWindowHeight, vehicle)) << child.text;
     const std::string id = std::to_string(building);
     const std::string at = "[spawn] vehicle type " + std::to_string(vehicle) + " at spawn object " + id + " of cell ";
     const std::string placed = "id=" + id + ": spawn point \"" + point + "\" chosen for its identity";
@@ -66,17 +62,6 @@ void spawnAndCheck(Child& child, const std::string& window, int vehicle, const s
     const double lowBlue = p.mean(2, w / 2, 2 * h / 3, w, 4 * h / 5) - p.mean(0, w / 2, 2 * h / 3, w, 4 * h / 5);
     if (skyBlue > 20 && lowBlue < 10) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "blue over red above " << skyBlue << ", below " << lowBlue;
-}
-
-// Presses a key in the window until the line is logged after the first press (an earlier vehicle
-// may have logged the same line); true then.
-bool pressUntil(Child& child, const std::string& window, const std::string& key, const std::string& line) {
-    const size_t from = child.text.size();
-    for (int i = 0; i < 20; ++i) {
-        run("xdotool windowfocus --sync " + window + " key " + key + " 2>/dev/null");
-        if (child.waitFor(line, 4, from)) return true;
-    }
-    return false;
 }
 
 // Holds the fire key (space) a moment until the gun's mount logs a round after `from`; the round's
@@ -127,6 +112,23 @@ size_t checkDrives(Child& child, const std::string& window, const char* what, do
     EXPECT_GE(d, metres) << what << "\n" << child.text.substr(driving);
     for (const StepLine& l : moved) EXPECT_NEAR(l.steps, 50, 1) << what << ", game second " << l.second;
     return driving;
+}
+
+// Holds the brake (S) until the step log shows the vehicle standing (under 0.1 m/s in a game
+// second after the press), at most two minutes, then lets go; true when it stood. A fixed hold
+// stops it on a quick machine only: on a busy one fewer game seconds pass in the same time, and
+// a gear chosen while it still rolls is not taken.
+bool brakeToAStop(Child& child, const std::string& window) {
+    const size_t from = child.text.size();
+    run("xdotool windowfocus --sync " + window + " keydown s 2>/dev/null");
+    const bool stood = child.waitUntil(
+        [&] {
+            const std::vector<StepLine> l = stepLines(child.text, from);
+            return l.size() >= 2 && l.back().speed < 0.1;
+        },
+        120);
+    run("xdotool windowfocus --sync " + window + " keyup s 2>/dev/null");
+    return stood;
 }
 
 // Turned clockwise by the right steering key and rolling on, the gas and the left steering key (A,
@@ -199,17 +201,26 @@ void checkTankStopsAtTheTable(Child& child, const std::string& window, const std
     EXPECT_EQ(id, 24u) << "the capture table";
     EXPECT_EQ(type, 5u);
     // Pressed against it, it rocks a little on its tracks.
-    EXPECT_LT(std::hypot(last.x - before.x, last.y - before.y), 0.5) << "stands at the table";
-    EXPECT_LT(last.speed, 0.5);
+    // What the tank did after the hit, game second by game second, for a failure's message.
+    std::string trace;
+    for (const StepLine& l : after) {
+        char line[160];
+        std::snprintf(line, sizeof line, "\n  second %d: at %.2f %.2f %.2f m, %.2f m/s, heading %.0f deg", l.second, l.x,
+                      l.y, l.z, l.speed, l.heading);
+        trace += line;
+    }
+    EXPECT_LT(std::hypot(last.x - before.x, last.y - before.y), 0.5) << "stands at the table" << trace;
+    EXPECT_LT(last.speed, 0.5) << trace;
     if (grabbed) {
         // The outside camera stands by the tank: its olive paint fills the picture's centre.
         const int w = outside.width, h = outside.height;
         EXPECT_GT(outside.count(w / 2 - 40, h / 2 - 20, w / 2 + 40, h / 2 + 20, paint), 80 * 40 / 2);
         keepOnFailure(outside, folder, "tank-at-the-table.ppm");
     }
-    run("xdotool windowfocus --sync " + window +
-        " keydown s sleep 3 keyup s sleep 0.3 key q sleep 0.3 key r keydown w sleep 10 keyup w"
-        " keydown s sleep 4 keyup s sleep 0.3 key q 2>/dev/null");
+    EXPECT_TRUE(brakeToAStop(child, window)) << "the tank never stood\n" << child.text.substr(at);
+    run("xdotool windowfocus --sync " + window + " key q sleep 0.3 key r keydown w sleep 10 keyup w 2>/dev/null");
+    EXPECT_TRUE(brakeToAStop(child, window)) << "the tank never stood\n" << child.text.substr(at);
+    run("xdotool windowfocus --sync " + window + " key q 2>/dev/null");
     waitForSteps(child, child.text.size(), 1);
 }
 
@@ -282,8 +293,8 @@ void checkTankDrives(Child& child, const std::string& window, const std::string&
     {
         const std::vector<StepLine> ahead = stepLines(child.text, driving);
         ASSERT_GE(ahead.size(), 2u);
-        run("xdotool windowfocus --sync " + window +
-            " keydown s sleep 4 keyup s sleep 0.3 key q sleep 0.3 key r 2>/dev/null");
+        ASSERT_TRUE(brakeToAStop(child, window)) << "the tank never stood\n" << child.text.substr(driving);
+        run("xdotool windowfocus --sync " + window + " key q sleep 0.3 key r 2>/dev/null");
         const size_t backing = child.text.size();
         run("xdotool windowfocus --sync " + window + " keydown w sleep 6 keyup w 2>/dev/null");
         waitForSteps(child, child.text.size(), 1);
@@ -308,8 +319,8 @@ void checkTankDrives(Child& child, const std::string& window, const std::string&
     // Stopped again and back in first gear, the gas and then the steering key (D, the right
     // track's lever) held: the tank turns clockwise by tens of degrees.
     {
-        run("xdotool windowfocus --sync " + window +
-            " keydown s sleep 2.5 keyup s sleep 0.3 key q sleep 0.3 key r keydown w sleep 3 2>/dev/null");
+        EXPECT_TRUE(brakeToAStop(child, window)) << "the tank never stood\n" << child.text.substr(driving);
+        run("xdotool windowfocus --sync " + window + " key q sleep 0.3 key r keydown w sleep 3 2>/dev/null");
         waitForSteps(child, child.text.size(), 1);  // the straight run's lines, read before the steering
         const size_t straight = child.text.size();
         run("xdotool windowfocus --sync " + window + " keydown d sleep 4 keyup d keyup w 2>/dev/null");
@@ -475,8 +486,8 @@ void leaveVehicle(Child& child, const std::string& window, bool byKey = false) {
     if (byKey) {
         ASSERT_TRUE(pressUntil(child, window, "ctrl+e", "[exitvehicle] asked")) << child.text.substr(from);
     }
-    const int x = (byKey ? 382 + 60 : 892 + 60) * kSpawnWidth / 1024,
-              y = (768 - (byKey ? 366 : 740)) * kSpawnHeight / 768;
+    const int x = (byKey ? 382 + 60 : 892 + 60) * kWindowWidth / 1024,
+              y = (768 - (byKey ? 366 : 740)) * kWindowHeight / 768;
     for (int i = 0; i < 10 && child.text.find(leaving, from) == std::string::npos; ++i) {
         run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
             " " + std::to_string(y) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
@@ -535,7 +546,7 @@ void checkStepsAtTenFrames(Child& child, const char* what) {
 // walking pace, and the haul point logs the push; the vehicle stands still before and after.
 void checkGunHauled(Child& child, const std::string& window) {
     const size_t from = child.text.size();
-    ASSERT_TRUE(spawnOffline(child, window, kSpawnWidth, kSpawnHeight, kSpawnGun)) << child.text;
+    ASSERT_TRUE(spawnOffline(child, window, kWindowWidth, kWindowHeight, kSpawnGun)) << child.text;
     for (const char* line : {": UK_Field_Gun, crew position 0, with its physics model", "[hud] shown in play"})
         EXPECT_TRUE(child.waitFor(line, 60, from)) << line << "\n" << child.text.substr(from);
     waitForSteps(child, from, 4);
@@ -578,7 +589,7 @@ void checkTownMenu(Child& child, const std::string& window, const std::string& f
     ASSERT_TRUE(grabWindow(window, before));
     const std::string opened = "[spawn] town menu of ";
     for (int i = 0; i < 5 && child.text.find(opened) == std::string::npos; ++i) {
-        clickDesign(window, kSpawnWidth, kSpawnHeight, 20 + 182 + 14, 768 - (200 + 370 + 14));
+        clickDesign(window, kWindowWidth, kWindowHeight, 20 + 182 + 14, 768 - (200 + 370 + 14));
         child.waitFor(opened, 3);
     }
     const size_t at = child.text.find(opened);
@@ -591,8 +602,8 @@ void checkTownMenu(Child& child, const std::string& window, const std::string& f
     auto changedIn = [&](const Picture& a, const Picture& b, int n) {
         const int x0 = 20 + 5, x1 = 20 + 5 + 60, top = 768 - (200 + 325 + 20) + 20 * n;
         int changed = 0;
-        for (int y = (top + 3) * kSpawnHeight / 768; y < (top + 17) * kSpawnHeight / 768; ++y)
-            for (int x = x0 * kSpawnWidth / 1024; x < x1 * kSpawnWidth / 1024; ++x) {
+        for (int y = (top + 3) * kWindowHeight / 768; y < (top + 17) * kWindowHeight / 768; ++y)
+            for (int x = x0 * kWindowWidth / 1024; x < x1 * kWindowWidth / 1024; ++x) {
                 const uint8_t *p = a.at(x, y), *q = b.at(x, y);
                 changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
             }
@@ -620,7 +631,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
     // Radial clutter on: it fills its ring once the tank is in the world.
     ASSERT_TRUE(writeSwitchesOn(home.path() + "/config", {"app.radialclutter"}));
     Child child;
-    const std::string window = startOfflineWindow(child, env, kSpawnWidth, kSpawnHeight);
+    const std::string window = startOfflineWindow(child, env, kWindowWidth, kWindowHeight);
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     // The spawn choice offers the demo's spawnable types: both sides' tanks, lorries, towed guns,
@@ -722,7 +733,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
     Picture gunner, sight;
     // The sight's black mask closes round its window: the sky at both edges goes black.
     auto black = [](const uint8_t* c) { return c[0] < 24 && c[1] < 24 && c[2] < 24; };
-    const int w = kSpawnWidth, h = kSpawnHeight;
+    const int w = kWindowWidth, h = kWindowHeight;
     const int edges = 2 * (w / 20) * (h / 2 - 20 - h / 5);
     const auto edgeBlack = [&](const Picture& p) {
         return p.count(0, h / 5, w / 20, h / 2 - 20, black) + p.count(w - w / 20, h / 5, w, h / 2 - 20, black);
@@ -813,7 +824,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
 TEST_F(Program, TheOfflineScreenSpawnsTheFighterTheGunTheLaunchAndTheRifleman) {
     QX3_NEEDS_X();
     Child child;
-    const std::string window = startOfflineWindow(child, env, kSpawnWidth, kSpawnHeight);
+    const std::string window = startOfflineWindow(child, env, kWindowWidth, kWindowHeight);
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     ASSERT_TRUE(child.waitFor(" vehicle types: ", 60)) << child.text;
@@ -835,9 +846,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheFighterTheGunTheLaunchAndTheRifleman) {
         for (int i = 0; i < 10 && child.text.find(chosen) == std::string::npos; ++i) {
             // The menu opens (its line is logged), then its second item is clicked.
             const size_t opening = child.text.size();
-            clickDesign(window, kSpawnWidth, kSpawnHeight, 20 + 182 + 14, 768 - (200 + 370 + 14));
+            clickDesign(window, kWindowWidth, kWindowHeight, 20 + 182 + 14, 768 - (200 + 370 + 14));
             if (!child.waitFor("[spawn] town menu of ", 10, opening)) continue;
-            clickDesign(window, kSpawnWidth, kSpawnHeight, 20 + 5 + 30, 768 - (200 + 325 + 20) + 20 + 10);
+            clickDesign(window, kWindowWidth, kWindowHeight, 20 + 5 + 30, 768 - (200 + 325 + 20) + 20 + 10);
             child.waitFor(chosen, 5);
         }
         ASSERT_NE(child.text.find(chosen), std::string::npos) << child.text;

@@ -17,20 +17,6 @@ namespace {
 
 using namespace qx3prog;
 
-constexpr int kWidth = 640, kHeight = 480;
-
-// Presses a key in the window until the log shows `needle` (after `from`); true then.
-bool pressUntil(Child& child, const std::string& window, const char* key, const std::string& needle)
-{
-    for (int i = 0; i < 15; ++i) {
-        run("xdotool windowfocus --sync " + window + " keydown " + key + " sleep 0.4 keyup " + key +
-            " sleep 0.2 2>/dev/null");
-        if (child.waitFor(needle, 4))
-            return true;
-    }
-    return false;
-}
-
 // Steps the spawn choice's lesson button (200 x 28 at (10, 8) of the panel at (20, 200)) once; the
 // script logs every step, so a click a busy machine loses is given again, and only then (one more
 // step would pass the lesson). True when the step came to `lesson`.
@@ -39,7 +25,7 @@ bool stepLesson(Child& child, const std::string& window, const std::string& less
     const std::string step = "[training] next lesson: ";
     const size_t from = child.text.size();
     for (int i = 0; i < 10 && !child.waitFor(step, 0, from); ++i) {
-        clickDesign(window, kWidth, kHeight, 130, 768 - (200 + 8 + 14));
+        clickDesign(window, kWindowWidth, kWindowHeight, 130, 768 - (200 + 8 + 14));
         child.waitFor(step, 20, from);
     }
     return child.waitFor(step + lesson + "\n", 0, from);
@@ -51,7 +37,7 @@ bool runNextLesson(Child& child, const std::string& window, const std::string& l
 {
     if (!stepLesson(child, window, lesson)) return false;
     for (int i = 0; i < 20 && child.text.find(greeting) == std::string::npos; ++i) {
-        clickDesign(window, kWidth, kHeight, 512, 768 - (140 + 130 + 20));
+        clickDesign(window, kWindowWidth, kWindowHeight, 512, 768 - (140 + 130 + 20));
         child.waitFor(greeting, 6);
     }
     return child.text.find(greeting) != std::string::npos;
@@ -62,7 +48,7 @@ bool runNextLesson(Child& child, const std::string& window, const std::string& l
 void leaveLessonVehicle(Child& child, const std::string& window)
 {
     const size_t from = child.text.size();
-    const int x = (892 + 60) * kWidth / 1024, y = (768 - 740) * kHeight / 768;
+    const int x = (892 + 60) * kWindowWidth / 1024, y = (768 - 740) * kWindowHeight / 768;
     for (int i = 0; i < 20 && child.text.find("[hud] leaving the vehicle", from) == std::string::npos; ++i) {
         run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
             " " + std::to_string(y) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
@@ -91,7 +77,7 @@ void hoistTheGun(Child& child, const std::string& window, const std::string& fol
 {
     // The outside view shows the gun on the hook in the pictures.
     run("xdotool windowfocus --sync " + window + " key F9 2>/dev/null");
-    ASSERT_TRUE(pressUntil(child, window, "y", "[mlToggleCargo] loaded on the hoist of vehicle -1000")) << child.text;
+    ASSERT_TRUE(holdUntil(child, window, "y", "[mlToggleCargo] loaded on the hoist of vehicle -1000", 0.4, 15)) << child.text;
     const std::string moved = "[mlStepHangingLoad] the winch moved the load ";
     auto travel = [&](size_t from) {  // metres (up positive), from the winch's line after `from`
         const size_t at = child.text.find(moved, from);
@@ -115,7 +101,7 @@ void hoistTheGun(Child& child, const std::string& window, const std::string& fol
                 -travel(down));
 
     const size_t setting = child.text.size();
-    EXPECT_TRUE(pressUntil(child, window, "y", "[mlToggleCargo] set down")) << child.text.substr(setting);
+    EXPECT_TRUE(holdUntil(child, window, "y", "[mlToggleCargo] set down", 0.4, 15)) << child.text.substr(setting);
     Picture standing;
     if (grabWindow(window, standing)) keepOnFailure(standing, folder, "training_gun_set_down.ppm");
     run("xdotool windowfocus --sync " + window + " key F9 2>/dev/null");
@@ -188,7 +174,7 @@ void flyTheLesson(Child& child, const std::string& window, const std::string& fo
     EXPECT_EQ(child.text.compare(child.text.rfind("[mlEngineUpdate] engine 1 "), runs.size(), runs), 0)
         << "the engine stopped";
 
-    EXPECT_TRUE(pressUntil(child, window, "space", "Flying lesson complete.")) << child.text;
+    EXPECT_TRUE(holdUntil(child, window, "space", "Flying lesson complete.", 0.4, 15)) << child.text;
     EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] guns fired at", 60)) << child.text;
 }
 
@@ -200,7 +186,7 @@ void towTheLesson(Child& child, const std::string& window)
     ASSERT_TRUE(runNextLesson(child, window, "basic.tow", "Tow lesson.")) << child.text;
     ASSERT_TRUE(child.waitFor("The lorry's hitch is at your trail.", 20)) << child.text;
     const size_t hitching = child.text.size();
-    ASSERT_TRUE(pressUntil(child, window, "t", "[mlActionTowbar] hitched to vehicle -")) << child.text.substr(hitching);
+    ASSERT_TRUE(holdUntil(child, window, "t", "[mlActionTowbar] hitched to vehicle -", 0.4, 15)) << child.text.substr(hitching);
     const size_t towing = child.text.find("[mlActionTowbar] hitched to vehicle -", hitching);
     // The lesson hears the key before the tow bar acts.
     EXPECT_NE(child.text.find("The lorry drives off with your gun in tow.", hitching), std::string::npos)
@@ -214,7 +200,7 @@ void towTheLesson(Child& child, const std::string& window)
                 towed.back().second - towed.front().second);
     EXPECT_GT(north, 20) << child.text.substr(towing);
     EXPECT_LT(std::fabs(across), 5) << "on the lorry's line";
-    EXPECT_TRUE(pressUntil(child, window, "t", "[mlActionTowbar] unhitched from vehicle -"))
+    EXPECT_TRUE(holdUntil(child, window, "t", "[mlActionTowbar] unhitched from vehicle -", 0.4, 15))
         << child.text.substr(towing);
     EXPECT_TRUE(child.waitFor("Tow lesson complete.", 60, towing)) << child.text.substr(towing);
     leaveLessonVehicle(child, window);
@@ -223,7 +209,7 @@ void towTheLesson(Child& child, const std::string& window)
 // The program offline up to the offline screen, its window.
 std::string startForLessons(Child& child, const std::vector<std::string>& env)
 {
-    const std::string window = startOfflineWindow(child, env, kWidth, kHeight);
+    const std::string window = startOfflineWindow(child, env, kWindowWidth, kWindowHeight);
     if (window.empty() || !child.waitFor("[loading] finished", 600)) return "";
     return window;
 }
@@ -252,11 +238,11 @@ TEST_F(Program, TheTankLessonRunsInItsTankToItsEnd)
     EXPECT_TRUE(child.waitFor("[spawn] vehicle type 0 at", 120)) << child.text;
     EXPECT_TRUE(child.waitFor("You stand near Ashford.", 60)) << child.text;
 
-    EXPECT_TRUE(pressUntil(child, window, "w", "Moving. Take the gunner's seat")) << child.text;
+    EXPECT_TRUE(holdUntil(child, window, "w", "Moving. Take the gunner's seat", 0.4, 15)) << child.text;
     // The lesson ends when a round leaves the tank's gun, fired from the gunner's seat: the gun's
     // mount fired it, one of its 40.
-    EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text;
-    EXPECT_TRUE(pressUntil(child, window, "space", "Tank lesson complete.")) << child.text;
+    EXPECT_TRUE(holdUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found", 0.4, 15)) << child.text;
+    EXPECT_TRUE(holdUntil(child, window, "space", "Tank lesson complete.", 0.4, 15)) << child.text;
     // The mount's own line may reach the pipe after the lesson's.
     EXPECT_TRUE(child.waitFor("[mlWeaponMountUpdate] maingun fired at", 30)) << child.text;
     EXPECT_TRUE(child.waitFor(": 39 rounds left", 30)) << child.text;

@@ -14,7 +14,6 @@ namespace {
 
 using namespace qx3prog;
 
-constexpr int kPartsWidth = 640, kPartsHeight = 480;
 
 // The offline tank: the exit key (left Ctrl+E) asks whether to leave; the program's end with the
 // tank still in the world frees the vehicles first (their effects, collision spaces and sounds
@@ -23,11 +22,8 @@ TEST_F(Program, TheExitKeyAsksAndTheProgramsEndFreesTheVehiclesFirst)
 {
     QX3_NEEDS_X();
     Child child;
-    const std::string window = startOfflineWindow(child, env, kPartsWidth, kPartsHeight);
-    ASSERT_FALSE(window.empty()) << child.text;
-    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
-    ASSERT_TRUE(spawnOffline(child, window, kPartsWidth, kPartsHeight, kSpawnTank)) << child.text;
-    ASSERT_TRUE(child.waitFor("[vehcomm] own vehicle", 120)) << child.text;
+    const std::string window = spawnedOffline(child, env, kSpawnTank, "[vehcomm] own vehicle");
+    ASSERT_FALSE(window.empty());
     const size_t inWorld = child.text.find("[vehcomm] own vehicle");
     ASSERT_TRUE(child.waitFor("[mlUpdateVehicle]", 120, inWorld)) << "the tank is never stepped\n"
                                                                    << child.text.substr(inWorld);
@@ -78,8 +74,8 @@ std::string spawnTankOnline(Child& host, Child& child, const std::vector<std::st
     if (window.empty())
         return "";
     for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
-        clickDesign(window, kPartsWidth, kPartsHeight, 512, 180);
-    return spawnThroughHost(child, window, kPartsWidth, kPartsHeight, kSpawnTank) ? window : "";
+        clickDesign(window, kWindowWidth, kWindowHeight, 512, 180);
+    return spawnThroughHost(child, window, kWindowWidth, kWindowHeight, kSpawnTank) ? window : "";
 }
 
 // Online, a host that names a spawn building the client cannot find: the granted tank is never
@@ -141,15 +137,13 @@ TEST_F(Program, TheBurntOutTankShowsItsWreckAlone)
     // The death view looks down at the wreck: rust (red well over green and blue) in the middle.
     auto rust = [](const uint8_t* c) { return c[0] > c[1] + 30 && c[0] > c[2] + 40; };
     int best = 0;
-    for (int i = 0; i < 8 && best < 1000; ++i) {
-        usleep(500000);
-        Picture picture;
-        if (!grabWindow(window, picture))
-            continue;
-        const int w = picture.width, h = picture.height;
-        best = std::max(best, picture.count(3 * w / 8, 3 * h / 8, 5 * w / 8, 5 * h / 8, rust));
-        keepOnFailure(picture, home.path(), "parts-wreck.ppm");
-    }
+    Picture picture;
+    // The death view's frames after the wreck's log line show it.
+    grabUntil(child, window, picture, [&](const Picture& p) {
+        best = std::max(best, p.count(3 * p.width / 8, 3 * p.height / 8, 5 * p.width / 8, 5 * p.height / 8, rust));
+        return best >= 1000;
+    }, 60);
+    keepOnFailure(picture, home.path(), "parts-wreck.ppm");
     std::printf("[ the death view: %d rust pixels in the middle of the picture ]\n", best);
     EXPECT_GE(best, 1000) << "the wreck is not drawn in the middle of the death view";
 

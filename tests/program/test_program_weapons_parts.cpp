@@ -15,22 +15,8 @@ using namespace qx3prog;
 
 namespace {
 
-constexpr int kPartsWidth = 640, kPartsHeight = 480;
 
 bool partsBlack(const uint8_t* c) { return c[0] < 16 && c[1] < 16 && c[2] < 16; }
-
-// Waits until the game has drawn `frames` frames after the offset `from` of its output (its
-// vehicle's step lines count them), so that a picture shows what happened there.
-bool waitForFrames(Child& child, size_t from, int frames) {
-    for (int i = 0; i < 120; ++i) {
-        int drawn = 0;
-        for (const StepLine& s : stepLines(child.text, from)) drawn += s.frames;
-        if (drawn >= frames) return true;
-        child.waitFor("\x01", 1);
-    }
-    return false;
-}
-
 // Presses a toggle key once and waits for its line after `from`; presses again only when the
 // line did not come in 20 s (a press the window missed), since each press toggles.
 bool toggleUntil(Child& child, const std::string& window, const std::string& key, const std::string& line,
@@ -50,11 +36,8 @@ int partsCentreCount(const Picture& p, int half, bool (*match)(const uint8_t*)) 
 TEST_F(Program, TheGunnersSightIsBlindWhileHisHatchIsOpen) {
     QX3_NEEDS_X();
     Child child;
-    const std::string window = startOfflineWindow(child, env, kPartsWidth, kPartsHeight);
-    ASSERT_FALSE(window.empty()) << child.text;
-    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
-    ASSERT_TRUE(spawnOffline(child, window, kPartsWidth, kPartsHeight, kSpawnTank)) << child.text;
-    ASSERT_TRUE(child.waitFor("[mlPlaceVehicle] placed at ", 120)) << child.text;
+    const std::string window = spawnedOffline(child, env, kSpawnTank, "[mlPlaceVehicle] placed at ");
+    ASSERT_FALSE(window.empty());
     // The gunner's seat (2) and his sight (G): the sight is clear while the hatch is shut.
     size_t from = child.text.size();
     ASSERT_TRUE(holdUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text;
@@ -107,11 +90,8 @@ int holeMarks(const Picture& before, const Picture& p) {
 TEST_F(Program, ABurstLeavesHolesInTheGround) {
     QX3_NEEDS_X();
     Child child;
-    const std::string window = startOfflineWindow(child, env, kPartsWidth, kPartsHeight);
-    ASSERT_FALSE(window.empty()) << child.text;
-    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
-    ASSERT_TRUE(spawnOffline(child, window, kPartsWidth, kPartsHeight, kSpawnRifleman)) << child.text;
-    ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up with weapon 6 in slot 0", 120)) << child.text;
+    const std::string window = spawnedOffline(child, env, kSpawnRifleman, kRiflemanSetUp);
+    ASSERT_FALSE(window.empty());
     // He looks down (the mouse) until the ground a few steps before him fills the middle.
     Picture before, after;
     bool aimed = false;

@@ -14,7 +14,6 @@ using namespace qx3prog;
 
 namespace {
 
-constexpr int kPartsWidth = 640, kPartsHeight = 480;
 
 // His first-person hands' colour (unlit).
 bool handColour(const uint8_t* p) {
@@ -30,15 +29,15 @@ bool outside(const std::string& text) {
 TEST_F(Program, TheGroundIsSnappedAndTheOwnSoldierIsDrawnNormalMapped) {
     QX3_NEEDS_X();
     Child child;
-    const std::string window = startOfflineWindow(child, env, kPartsWidth, kPartsHeight);
+    const std::string window = startOfflineWindow(child, env, kWindowWidth, kWindowHeight);
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     // Every part of the soldiers' hit model stops some of a round.
     EXPECT_NE(child.text.find("[gr2AnimInit] body armour for 38 parts"), std::string::npos) << child.text;
     // The inner cells' ground and pieces are snapped as their objects are placed.
     EXPECT_TRUE(child.waitFor("the ground and its texture pieces lie on the world grid", 120)) << child.text;
-    ASSERT_TRUE(spawnOffline(child, window, kPartsWidth, kPartsHeight, kSpawnRifleman)) << child.text;
-    ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up with weapon 6 in slot 0", 120))
+    ASSERT_TRUE(spawnOffline(child, window, kWindowWidth, kWindowHeight, kSpawnRifleman)) << child.text;
+    ASSERT_TRUE(child.waitFor(kRiflemanSetUp, 120))
         << child.text;
     // Once he is in play (the view settles on his eye), F9 takes the view outside him, where his
     // own soldier's body goes through the normal-mapped programs.
@@ -48,7 +47,7 @@ TEST_F(Program, TheGroundIsSnappedAndTheOwnSoldierIsDrawnNormalMapped) {
     int handsBefore = 0;
     for (int i = 0; i < 30 && handsBefore <= 300; ++i) {
         child.waitFor("\x01", 1);
-        if (grabWindow(window, eye)) handsBefore = eye.count(0, 0, kPartsWidth, kPartsHeight, handColour);
+        if (grabWindow(window, eye)) handsBefore = eye.count(0, 0, kWindowWidth, kWindowHeight, handColour);
     }
     const size_t before = child.text.size();
     ASSERT_TRUE(holdUntil(child, window, "F9", "[fpFPSSetThirdPerson] the soldier's own model shows")) << child.text;
@@ -73,7 +72,7 @@ TEST_F(Program, TheGroundIsSnappedAndTheOwnSoldierIsDrawnNormalMapped) {
     }
     ASSERT_TRUE(grabbed) << "a picture from outside him";
     keepOnFailure(view, home.path(), "own_soldier_normal_mapped.ppm");
-    const int handsAfter = view.count(0, 0, kPartsWidth, kPartsHeight, handColour);
+    const int handsAfter = view.count(0, 0, kWindowWidth, kWindowHeight, handColour);
     EXPECT_GT(handsBefore, 300) << "his hands before his eye";
     EXPECT_LT(handsAfter, handsBefore / 4) << "his hands' pixels from outside him";
     EXPECT_TRUE(holdUntil(child, window, "F9", "[fpFPSClearThirdPerson] back to the first-person arms")) << child.text;
