@@ -69,6 +69,8 @@ uint32_t vehtagColourWord(const vehVehicle* v, const vehVehicle* player) {
 }
 
 int vehtagInit() {
+  // A second start-up (the vehicle manager started again) replaces what the first one loaded.
+  vehtagFree();
   gRingTexture = ldpixLoadTexture("iconring1.bmp", 0, 0);
   gRankIcons = drawIconCreate("gamerank");
   gCrewRankIcons = drawIconCreate("ui\\uidata\\chat\\commrank");

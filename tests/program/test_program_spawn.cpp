@@ -359,8 +359,19 @@ void checkTankDrives(Child& child, const std::string& window, const std::string&
 // faces the body's heading (its step log's), the crew eye looks along it and still sees the sky
 // above and the ground below, and the gun's muzzle stands ahead of the tank along that heading.
 void checkDrawnTankFollowsItsHeading(Child& child, const std::string& window, const std::string& folder) {
-    run("xdotool windowfocus --sync " + window +
-        " keydown w keydown d sleep 3 keyup d keyup w keydown s sleep 3 keyup s 2>/dev/null");
+    // Gas and right steering held until the step log shows the body well off north (a slow machine
+    // runs fewer game seconds in a wall second), then the brake until it stands.
+    const size_t steering = child.text.size();
+    run("xdotool windowfocus --sync " + window + " keydown w keydown d 2>/dev/null");
+    const bool turnedOff = child.waitUntil(
+        [&] {
+            const std::vector<StepLine> l = stepLines(child.text, steering);
+            return !l.empty() && std::fabs(std::remainder(l.back().heading, 360.0)) > 25;
+        },
+        120);
+    run("xdotool windowfocus --sync " + window + " keyup d keyup w 2>/dev/null");
+    EXPECT_TRUE(turnedOff) << "right steering never turned the tank 25 deg off north\n" << child.text.substr(steering);
+    EXPECT_TRUE(brakeToAStop(child, window)) << "the tank never stood\n" << child.text.substr(steering);
     waitForSteps(child, child.text.size(), 1);
     const std::vector<StepLine> steps = stepLines(child.text, 0);
     ASSERT_FALSE(steps.empty());
