@@ -108,10 +108,11 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     EXPECT_NE(child.text.find("[fpFPSSetCaptureTarget] the soldier begins to capture Ashford cap_table"),
               std::string::npos) << child.text;
     // The notice board a few metres to his right: stepping right (D) until he touches it shows its
-    // popup message through the game UI's script; stepping back left (A) withdraws it.
+    // popup message through the game UI's script; stepping back and left (S with A: straight left
+    // may walk him into the table, where his run left him pressed) withdraws it.
     EXPECT_TRUE(holdUntil(child, window, "d", "[popup] Ashford spawn hangar: report to the quartermaster", 0.5, 12))
         << child.text;
-    EXPECT_TRUE(holdUntil(child, window, "a", "[popup] withdrawn", 0.5, 12)) << child.text;
+    EXPECT_TRUE(holdUntil(child, window, "s+a", "[popup] withdrawn", 0.5, 12)) << child.text;
     // C crouches him: the eye settles lower than standing.
     EXPECT_TRUE(holdUntil(child, window, "c", "[fpFPSUpdateView] stance 1 reached: the eye at ")) << child.text;
     const size_t eye = child.text.find("[fpFPSUpdateView] stance 1 reached: the eye at ");

@@ -323,7 +323,21 @@ void checkTankDrives(Child& child, const std::string& window, const std::string&
         run("xdotool windowfocus --sync " + window + " key q sleep 0.3 key r keydown w sleep 3 2>/dev/null");
         waitForSteps(child, child.text.size(), 1);  // the straight run's lines, read before the steering
         const size_t straight = child.text.size();
-        run("xdotool windowfocus --sync " + window + " keydown d sleep 4 keyup d keyup w 2>/dev/null");
+        // The steering key held until the course has turned well clockwise (a slow machine runs
+        // fewer game seconds in a wall second), within a generous limit.
+        const std::vector<StepLine> ran = stepLines(child.text, driving);
+        ASSERT_GE(ran.size(), 2u) << child.text.substr(driving);
+        const double from = std::atan2(ran.back().y - ran[ran.size() - 2].y, ran.back().x - ran[ran.size() - 2].x);
+        run("xdotool windowfocus --sync " + window + " keydown d 2>/dev/null");
+        child.waitUntil(
+            [&] {
+                const std::vector<StepLine> l = stepLines(child.text, straight);
+                if (l.size() < 3) return false;
+                const double now = std::atan2(l.back().y - l[l.size() - 2].y, l.back().x - l[l.size() - 2].x);
+                return std::remainder((now - from) * 180 / M_PI, 360.0) < -30;
+            },
+            120);
+        run("xdotool windowfocus --sync " + window + " keyup d keyup w 2>/dev/null");
         waitForSteps(child, child.text.size(), 1);
         const std::vector<StepLine> before = stepLines(child.text, driving), turning = stepLines(child.text, straight);
         ASSERT_GE(turning.size(), 3u) << child.text.substr(straight);
@@ -789,12 +803,20 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
         double laid[2] = {0, 0};
         const size_t from = child.text.size();
         EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found"));
-        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 320 240 2>/dev/null");
-        for (int i = 0; i < 25; ++i)
-            run("xdotool mousemove_relative -- -30 0 sleep 0.1 2>/dev/null");
-        EXPECT_TRUE(fireGun(child, window, from, laid)) << child.text.substr(from);
+        // Swept again while the turret stands where the keys left it (the keys' turn depends on the
+        // game seconds a slow machine ran): the other way, then the first way, three sweeps at most.
+        double bearingLaid = bearingTurned;
+        for (int sweep = 0; sweep < 3 && std::fabs(bearingLaid - bearingTurned) <= 10; ++sweep) {
+            const size_t swept = child.text.size();
+            run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 320 240 2>/dev/null");
+            const std::string step = sweep == 1 ? "30" : "-- -30";
+            for (int i = 0; i < 25; ++i)
+                run("xdotool mousemove_relative " + step + " 0 sleep 0.1 2>/dev/null");
+            EXPECT_TRUE(fireGun(child, window, sweep == 0 ? from : swept, laid)) << child.text.substr(from);
+            bearingLaid = std::atan2(laid[1] - 0.5, laid[0]) * 180 / M_PI;
+            std::printf("[ mouse sweep %d: the muzzle at %.0f deg ]\n", sweep + 1, bearingLaid);
+        }
         EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found"));
-        const double bearingLaid = std::atan2(laid[1] - 0.5, laid[0]) * 180 / M_PI;
         std::printf("[ laid with the mouse the muzzle stood at %.0f deg ]\n", bearingLaid);
         EXPECT_GT(std::fabs(bearingLaid - bearingTurned), 10) << "the mouse turned the turret";
     }
