@@ -583,6 +583,7 @@ void persUpdateHeadMotion()
 }
 
 constexpr float kDeathClimbSeconds = 4.0f;
+constexpr float kDeathClimbHeight = 12.0f;  // how far the death view climbs above its start
 
 void persDeathViewTick()
 {
@@ -605,10 +606,20 @@ void persDeathViewTick()
     float side = cameraDistance();
     if (std::rand() & 1) side = -side;
     s.deathClimbStep = std::fabs(side);
+    const float ahead[3] = {point[0], point[1], point[2]};
     if (model) {
-      const float off[3] = {side, 0.0f, std::fabs(side)};
-      for (int j = 0; j < 3; j++)
-        point[j] += off[0] * model->bodyMatrix[j] + off[1] * model->bodyMatrix[4 + j] + off[2] * model->bodyMatrix[8 + j];
+      // The side chosen at random; where that side's point lies inside something standing there
+      // (a hangar's wall, a dock), the other side, so the camera is not lifted onto a roof that
+      // hides the wreck.
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        const float off[3] = {side, 0.0f, std::fabs(side)};
+        for (int j = 0; j < 3; j++)
+          point[j] = ahead[j] + off[0] * model->bodyMatrix[j] + off[1] * model->bodyMatrix[4 + j] +
+                     off[2] * model->bodyMatrix[8 + j];
+        float probe[3] = {point[0], point[1], point[2]};
+        if (!liftAboveSurface(probe, 1.0f)) break;
+        side = -side;
+      }
       const double speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
       if (speed < 40.0) s.deathClimb = 1;
     }
@@ -620,10 +631,13 @@ void persDeathViewTick()
   // The climb lasts as long as the wreck is meant to stay in the world (the vehicle manager takes
   // it away 4 s after its destruction); where the wreck stays longer (online, until the player
   // leaves), the camera holds where the climb ended instead of drifting away from it for ever.
-  if (s.deathClimb && seconds <= kDeathClimbSeconds) {
-    s.deathClimbStep += 0.1f;
-    s.fixedPoint[0] = ref[0] + seconds * 0.2f * s.deathClimbStep;
-    s.fixedPoint[1] = ref[1] + seconds * 0.2f * s.deathClimbStep;
+  // The climb rises a step a frame up to a ceiling above the camera's distance, so that on a slow
+  // machine (few frames in those seconds) it still clears what stands around the wreck.
+  if (s.deathClimb && (seconds <= kDeathClimbSeconds || s.deathClimbStep < cameraDistance() + kDeathClimbHeight)) {
+    if (s.deathClimbStep < cameraDistance() + kDeathClimbHeight) s.deathClimbStep += 0.1f;
+    const float t = std::min(std::max(seconds, 0.0f), kDeathClimbSeconds);
+    s.fixedPoint[0] = ref[0] + t * 0.2f * s.deathClimbStep;
+    s.fixedPoint[1] = ref[1] + t * 0.2f * s.deathClimbStep;
     s.fixedPoint[2] = ref[2] + s.deathClimbStep;
   }
 }

@@ -365,10 +365,14 @@ TEST_F(EyeView, TheDeathViewHoldsOverAWreckThatStays) {
   persDeathViewTick();
   gameloopTime += 2000;  // 5 s after the destruction
   persDeathViewTick();
+  // The climb goes on a step a frame up to its ceiling (so a slow machine's few frames still
+  // clear what stands around), and then holds, however long the wreck stays.
+  for (int i = 0; i < 600; ++i) persDeathViewTick();
   const float held[3] = {s.fixedPoint[0], s.fixedPoint[1], s.fixedPoint[2]};
   for (int i = 0; i < 600; ++i) persDeathViewTick();
   gameloopTime += 60000;
   persDeathViewTick();
+  EXPECT_LT(held[2], 100.0f) << "the camera climbed on without end";
   EXPECT_FLOAT_EQ(s.fixedPoint[0], held[0]);
   EXPECT_FLOAT_EQ(s.fixedPoint[1], held[1]);
   EXPECT_FLOAT_EQ(s.fixedPoint[2], held[2]);

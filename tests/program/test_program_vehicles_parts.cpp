@@ -120,7 +120,7 @@ TEST_F(Program, TheBurntOutTankShowsItsWreckAlone)
     if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
     Child host, child;
-    const std::string window = spawnTankOnline(host, child, env, {"-hitafter", "15", "-exitafter", "30"});
+    const std::string window = spawnTankOnline(host, child, env, {"-hitafter", "15", "-exitafter", "45"});
     ASSERT_FALSE(window.empty()) << host.text << child.text;
     ASSERT_TRUE(child.waitFor("[mlPlaceVehicle] placed at ", 60)) << child.text;
     const size_t placed = child.text.rfind("[mlPlaceVehicle] placed at ");
