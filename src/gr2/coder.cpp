@@ -249,6 +249,7 @@ void DeferredModelInit(DeferredModel& m, uint32_t largestValue, uint16_t capacit
   m.MaxInterval = static_cast<uint16_t>(std::max<uint64_t>(interval, 128));
   m.Table[0] = 0x8000;
   m.Table[1] = 0xC000;
+  std::fill(std::begin(m.SlotStart), std::end(m.SlotStart), uint16_t(0));
   if (forEncoding)
     m.SlotOf.assign(size_t(largestValue) + 1, -1);
   else
@@ -326,6 +327,13 @@ void Rebuild(DeferredModel& m, bool& corrupt) {
     m.RebuildAt = static_cast<uint16_t>(m.Total + m.MaxInterval);
   }
   m.TableCount = static_cast<uint16_t>(n);
+  // The slot of each span's start, walking the rising table once.
+  uint32_t c = 0;
+  for (uint32_t b = 0; b <= 64; ++b) {
+    const uint32_t at = 0x8000u + (b << 8);
+    while (c < n && m.Table[c + 1] <= at) ++c;
+    m.SlotStart[b] = static_cast<uint16_t>(c);
+  }
 }
 
 __attribute__((noinline)) void RescaleAndRebuild(DeferredModel& m, bool& corrupt) {
@@ -337,13 +345,15 @@ inline void MaybeRebuild(DeferredModel& m, bool& corrupt) {
   if (__builtin_expect(m.Total >= m.RebuildAt, 0)) RescaleAndRebuild(m, corrupt);
 }
 
-// The slot whose table interval holds d: the last c in [0, m] with t[c] <= d. The table rises
-// from t[0] = 0x8000 (never above d) and never falls (its steps are scaled counts that sum to at
-// most 0x4000), so halving the candidate range without branches finds the same slot as a
-// textbook search, without its mispredicted jumps.
+// The slot whose table interval holds d (0x8000 to 0xBFFF): the last c in [0, m] with
+// t[c] <= d. The table rises from t[0] = 0x8000 (never above d) and never falls (its steps are
+// scaled counts that sum to at most 0x4000), so the slot lies between those of the starts of
+// d's span and of the next span; halving that range without branches finds the same slot as a
+// textbook search over the whole table, in a few steps and without its mispredicted jumps.
 inline uint32_t FindTableSlot(const DeferredModel& m, uint32_t d) {
   const uint16_t* t = m.Table.data();
-  uint32_t base = 0, len = m.TableCount + 1u;
+  const uint32_t span = (d - 0x8000u) >> 8;
+  uint32_t base = m.SlotStart[span], len = m.SlotStart[span + 1] - base + 1u;
   while (len > 1) {
     uint32_t half = len >> 1;
     base = t[base + half] <= d ? base + half : base;

@@ -85,6 +85,9 @@ struct DeferredModel {
   std::vector<uint16_t> Counts;  // Capacity + 1
   std::vector<uint16_t> Values;  // Capacity + 1
   std::vector<uint16_t> Table;   // Capacity + 7
+  // Where a decode's search starts: SlotStart[b] is the slot whose table interval holds
+  // 0x8000 + 256 b (the table's 64 equal spans, and its top); made with the table.
+  uint16_t SlotStart[65] = {};
   std::vector<int32_t> SlotOf;   // encoder only: value -> slot, -1 when absent
 };
 

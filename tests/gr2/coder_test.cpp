@@ -424,3 +424,34 @@ TEST(RangeCoder, LastSymbolTakesTheRestOfTheRange) {
   StartRangeDecoder(d, in.data(), in.data() + in.size());
   EXPECT_EQ(DecodeWithTotal(d, 3), 2u);  // low / unit reaches the total: clamped to total - 1
 }
+
+// The decoder finds a symbol from the span of the table its target falls in: models whose
+// symbols crowd into a few spans (one symbol taking nearly all of the table, many rare ones with
+// the narrowest intervals next to it) must decode the same as models spread evenly, through
+// every rebuild and rescale.
+TEST(DeferredModel, RoundTripsWhenManySymbolsCrowdIntoOneSpan) {
+  std::mt19937 rng(11);
+  std::vector<uint16_t> dominant, geometric, wide;
+  std::geometric_distribution<int> geo(0.3);
+  for (int i = 0; i < 40000; ++i) {
+    dominant.push_back(static_cast<uint16_t>(rng() % 20 ? 3 : rng() % 256));
+    geometric.push_back(static_cast<uint16_t>(std::min(geo(rng), 255)));
+    wide.push_back(static_cast<uint16_t>(i < 5000 ? rng() % 200 * 327 : 65535));
+  }
+  struct Case {
+    const char* Name;
+    uint32_t Largest;
+    uint16_t Capacity;
+    std::vector<uint16_t> Symbols;
+  };
+  const Case cases[] = {
+      {"one symbol over many rare ones", 255, 256, dominant},
+      {"geometric", 255, 256, geometric},
+      {"even, then one symbol, then even", 255, 256, Phases({{20000, 256}, {30000, -200}, {20000, 256}}, 12)},
+      {"a wide alphabet, then one value", 65535, 256, wide},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RoundTripModel(c.Symbols, c.Largest, c.Capacity);
+  }
+}
