@@ -11,12 +11,44 @@
 #include "app/file.h"
 #include "app/worldlist.h"
 #include "ob/ob.h"
+#include "str/str.h"
 #include "trn/trn.h"
 #include "weap/weap.h"
 
 #ifndef QX3_DEMO_DATA_DIR
 #define QX3_DEMO_DATA_DIR "data/demo"
 #endif
+
+namespace {
+
+// Frees every record on one of the store's chains (both directions from its anchor).
+void freeChain(OBJECT* anchor)
+{
+  while (anchor->next && obFreeObject(anchor->next)) {
+  }
+  while (anchor->prev && obFreeObject(anchor->prev)) {
+  }
+}
+
+// Puts the world back as the set-up left it, so that every input starts alike and leaves nothing
+// behind (what an input leaves would be scanned by the leak check after every later input): the
+// objects its rows made, their pooled names and registered models, and its lights.
+void resetWorld()
+{
+  OBJECT* main = nullptr;
+  obGetMainList(&main);
+  freeChain(main);
+  freeChain(obGetTopmostList());
+  obMgrReset();
+  strpoolClear();
+  piLIGHT* lights = nullptr;
+  if (obLightGetAll(&lights) > 0) {
+    obLightFree();
+    obLightInit();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -53,5 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   for (int i = -1; i <= parseWorBuildingCount(); ++i)
     parseWorGetBuilding(i);
   parseWorFindCp("cp_ashford");
+  resetWorld();
   return 0;
 }
