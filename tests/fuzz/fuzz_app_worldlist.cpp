@@ -41,11 +41,10 @@ void resetWorld()
   freeChain(obGetTopmostList());
   obMgrReset();
   strpoolClear();
+  // An empty light table again (its flare bitmaps are missing here, so nothing else goes).
   piLIGHT* lights = nullptr;
-  if (obLightGetAll(&lights) > 0) {
-    obLightFree();
+  if (obLightGetAll(&lights) > 0)
     obLightInit();
-  }
 }
 
 }  // namespace

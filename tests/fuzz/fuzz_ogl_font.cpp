@@ -2,17 +2,27 @@
 // wide font's and an 8-bit font's glyph file, and its tail the text measured and laid out.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ogl/font.h"
 
 namespace {
+// The input over and over to `length` bytes (zeros for an empty input): copies that double each
+// time, not a byte at a time, so the fill costs little next to the font code.
 std::vector<uint8_t> Repeat(const uint8_t* data, size_t size, size_t length)
 {
   std::vector<uint8_t> out(length, 0);
-  for (size_t i = 0; size && i < length; i++)
-    out[i] = data[i % size];
+  if (!size || !length)
+    return out;
+  size_t have = size < length ? size : length;
+  std::memcpy(out.data(), data, have);
+  while (have < length) {
+    const size_t n = have < length - have ? have : length - have;
+    std::memcpy(out.data() + have, out.data(), n);
+    have += n;
+  }
   return out;
 }
 }  // namespace
