@@ -1,5 +1,6 @@
 // Fuzzes the bitmap fonts' glyph files: the input (repeated to the file's size) becomes the
 // wide font's and an 8-bit font's glyph file, and its tail the text measured and laid out.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,13 +10,15 @@
 #include "ogl/font.h"
 
 namespace {
-// The input over and over to `length` bytes (zeros for an empty input): copies that double each
-// time, not a byte at a time, so the fill costs little next to the font code.
-std::vector<uint8_t> Repeat(const uint8_t* data, size_t size, size_t length)
+// Fills `out` (its size kept) with the input over and over (zeros for an empty input): copies
+// that double each time, not a byte at a time.
+void Repeat(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
 {
-  std::vector<uint8_t> out(length, 0);
-  if (!size || !length)
-    return out;
+  const size_t length = out.size();
+  if (!size || !length) {
+    std::fill(out.begin(), out.end(), uint8_t(0));
+    return;
+  }
   size_t have = size < length ? size : length;
   std::memcpy(out.data(), data, have);
   while (have < length) {
@@ -23,7 +26,6 @@ std::vector<uint8_t> Repeat(const uint8_t* data, size_t size, size_t length)
     std::memcpy(out.data() + have, out.data(), n);
     have += n;
   }
-  return out;
 }
 }  // namespace
 
@@ -31,9 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size > (1u << 16))
     return 0;
-  fontReset();
-  std::vector<uint8_t> wide = Repeat(data, size, FONT_WIDE_FILE_BYTES);
-  std::vector<uint8_t> narrow = Repeat(data, size, FONT_8BIT_FILE_BYTES);
+  // The glyph files are made in buffers kept from input to input, and the fonts keep their
+  // copies' storage: every input sets both fonts it uses whole, and a fresh block of this size
+  // each time would cost the sanitizer's allocator more than the font code does.
+  static std::vector<uint8_t> wide(FONT_WIDE_FILE_BYTES), narrow(FONT_8BIT_FILE_BYTES);
+  Repeat(data, size, wide);
+  Repeat(data, size, narrow);
   if (!fontUseGlyphBytes(-1, wide.data(), wide.size()) || !fontUseGlyphBytes(0, narrow.data(), narrow.size()))
     __builtin_trap();
   // Text from the last bytes of the input: wide characters two bytes each, and the bytes as they are.
@@ -50,6 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   fontBuildTextQuads(text.c_str(), 0xFFFFFFFFu, 0, vertices.data(), int(vertices.size()));
   std::vector<FONTCHAR8> chars(bytes.size() + 1);
   fontBuild8BitTextQuads(bytes.c_str(), 0xFFFFFFFFu, 0, chars.data(), int(chars.size()));
-  fontReset();
   return 0;
 }
