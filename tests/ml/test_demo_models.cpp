@@ -913,6 +913,7 @@ static void onTheField(DemoVehicle& d)
     v.gearCommand = v.previousGearCommand = v.gearExtension = 1;
     v.tailWheelLock = 1;
     v.automaticMode = 1;
+    v.elevatorTrim = v.takeOffTrim;
     mlExportPose(&v);
     d.runWithControls(3000);
 }
@@ -1760,19 +1761,12 @@ TEST_F(TankKeys, LeftInGearWithoutGasItDoesNotCreepBackwards)
 
 // The README's take-off as a person keys it: the engine started, the stick held fully back (the
 // down arrow), the throttle opened; once off the ground and climbing he lets the stick go. With
-// the stick free and full power the fighter should climb away with its wings near level: 150 m
-// above the field after 40 s, never banked past 45 degrees, never below the height where he let
-// go. It does not yet: the held-back stick lifts the nose to some 40 degrees at 43 m/s, the wings
-// drop to the left and it comes down within 10 s; let go at once it sinks back and runs on the
-// ground. Why: with the stick free the tailplane trims it for 110 m/s, so let go at 40 m/s it noses
-// down for speed; and at full power and climbing speed the engine's torque outweighs what the
-// wings' rigging (balanced for cruise power at 110 m/s) and their 5 degrees of dihedral give back,
-// so it rolls left. A climb trim (tailplane at -5) with 12 degrees of dihedral and 0.4 degree of
-// rigging climbs away, but breaks the cruise checks above; the propeller's swirl over the wing
-// roots, which grows with power as the torque does, is not reachable from the data (a wing's
-// "vortexcomponent" naming the propeller, read after the wings, resolves to nothing). Disabled until
-// the demo fighter's stick-free trim and the keyboard stick are mended.
-TEST_F(DemoWorld, DISABLED_TheFighterClimbsAwayWithTheStickLetGo)
+// the stick free and full power the fighter climbs away with its wings near level: 150 m above
+// the field after 40 s, never banked past 45 degrees, never below the height where he let go.
+// It takes off with the trim its spawn sets, so the stick let go at 40 m/s it climbs rather than
+// nosing down for its cruising speed; and the propeller's swirl over the wing roots, growing with
+// the power as the engine's torque does, keeps the torque from rolling it to the left.
+TEST_F(DemoWorld, TheFighterClimbsAwayWithTheStickLetGo)
 {
     constexpr double degree = 3.14159265358979323846 / 180;
     constexpr double kLetGo = 10;
@@ -1804,4 +1798,27 @@ TEST_F(DemoWorld, DISABLED_TheFighterClimbsAwayWithTheStickLetGo)
     EXPECT_GT(lowest, letGo - 5) << "never sinks back";
     EXPECT_LT(worstBank, 45 * degree) << "wings near level";
     localModel = nullptr;
+}
+
+// A spawn sets each vehicle's take-off trim, whatever trim its last life ended with: the fighter
+// its climbing trim from its vehicle file, the tank none.
+TEST_F(DemoWorld, TheSpawnSetsTheTakeOffTrim)
+{
+    const struct {
+        const char* type;
+        bool trimmed;
+    } cases[] = {{"Kestrel_I", true}, {"Warden_Mk1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        DemoVehicle d(c.type);
+        ASSERT_TRUE(d.loaded);
+        mlVEHICLE& v = *d.model;
+        EXPECT_EQ(v.takeOffTrim > 0.1, c.trimmed);
+        EXPECT_LE(v.takeOffTrim, 1);
+        v.elevatorTrim = -0.4;
+        mlSetSpawnPosition(1, 100, 200, 1);
+        ASSERT_EQ(mlPlaceVehicle(&v), 0);
+        EXPECT_DOUBLE_EQ(v.elevatorTrim, v.takeOffTrim);
+        mlSetSpawnObject(0, 0, -1, 1);
+    }
 }
