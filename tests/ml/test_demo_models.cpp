@@ -307,8 +307,8 @@ TEST_F(DemoWorld, TheDrawnModelTurnsAsTheBody)
     }
 }
 
-// The fighter at 80 m/s with its elevator held a fifth of the way up settles into a steady climb:
-// the pitch rate dies away and the wings stay near level.
+// The fighter at 80 m/s with its elevator held two degrees up (two thirds of its short pitch-up
+// travel) settles into a steady climb: the pitch rate dies away and the wings stay near level.
 TEST_F(DemoWorld, TheFighterTrimsInPitch)
 {
     DemoVehicle d("Kestrel_I");
@@ -317,7 +317,7 @@ TEST_F(DemoWorld, TheFighterTrimsInPitch)
     v.position = {0, 0, 1000};
     v.velocity[1] = 80;
     v.gearCommand = v.previousGearCommand = v.gearExtension = 0;
-    v.elevatorControl = 0.2;
+    v.elevatorControl = 2.0 / 3;
     mlExportPose(&v);
     d.run(3000);
     for (int k = 0; k < 4; ++k) {
@@ -1770,34 +1770,49 @@ TEST_F(DemoWorld, TheFighterClimbsAwayWithTheStickLetGo)
 {
     constexpr double degree = 3.14159265358979323846 / 180;
     constexpr double kLetGo = 10;
-    DemoVehicle d("Kestrel_I");
-    ASSERT_TRUE(d.loaded);
-    mlVEHICLE& v = *d.model;
-    onTheField(d);
-    const double ground = v.modelPosition.z;
-    v.engineStartRequest = 1;
-    d.runWithControls(5000);
-    v.engineStartRequest = 0;
-    TankKeys::key(3075, 1000);   // full throttle
-    TankKeys::key(3073, -1000);  // the down arrow: the stick fully back
-    int t = 0;
-    for (; t < 40000 && v.modelPosition.z - ground < kLetGo; t += 100)
-        d.runWithControls(100);
-    ASSERT_GE(v.modelPosition.z - ground, kLetGo) << "off the ground";
-    TankKeys::key(3073, 0);  // let go
-    const double letGo = v.modelPosition.z - ground;
-    double worstBank = 0, lowest = 1e9;
-    for (int s = 0; s < 40000; s += 100) {
-        d.runWithControls(100);
-        worstBank = std::max(worstBank, std::fabs(std::remainder(v.attitude.a0, 2 * 3.14159265358979323846)));
-        lowest = std::min(lowest, v.modelPosition.z - ground);
+    // The stick let go as the fighter passes 10 m, or held back 4 s longer (a person watching the
+    // climb before letting go; the stick back all the while must not stall it).
+    for (const int held : {0, 4000}) {
+        SCOPED_TRACE(held);
+        DemoVehicle d("Kestrel_I");
+        ASSERT_TRUE(d.loaded);
+        mlVEHICLE& v = *d.model;
+        onTheField(d);
+        const double ground = v.modelPosition.z;
+        v.engineStartRequest = 1;
+        d.runWithControls(5000);
+        v.engineStartRequest = 0;
+        TankKeys::key(3075, 1000);   // full throttle
+        TankKeys::key(3073, -1000);  // the down arrow: the stick fully back
+        for (int t = 0; t < 40000 && v.modelPosition.z - ground < kLetGo; t += 100)
+            d.runWithControls(100);
+        ASSERT_GE(v.modelPosition.z - ground, kLetGo) << "off the ground";
+        double slowest = 1e9;
+        for (int t = 0; t < held; t += 100) {
+            d.runWithControls(100);
+            const double* u = v.velocity;
+            slowest = std::min(slowest, std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]));
+        }
+        TankKeys::key(3073, 0);  // let go
+        const double letGo = v.modelPosition.z - ground;
+        double worstBank = 0, lowest = 1e9;
+        for (int s = 0; s < 40000; s += 100) {
+            d.runWithControls(100);
+            worstBank = std::max(worstBank, std::fabs(std::remainder(v.attitude.a0, 2 * 3.14159265358979323846)));
+            lowest = std::min(lowest, v.modelPosition.z - ground);
+        }
+        std::printf("[ fighter: held %d ms more, slowest %.0f m/s; let go at %.0f m; after 40 s %.0f m, lowest %.0f m, "
+                    "worst bank %.0f deg, heading %.0f deg ]\n",
+                    held, held ? slowest : 0.0, letGo, v.modelPosition.z - ground, lowest, worstBank / degree,
+                    -v.attitude.a2 / degree);
+        if (held) {
+            EXPECT_GT(slowest, 30) << "the stick held back does not stall it";
+        }
+        EXPECT_GT(v.modelPosition.z - ground, 150) << "climbs away";
+        EXPECT_GT(lowest, letGo - 5) << "never sinks back";
+        EXPECT_LT(worstBank, 45 * degree) << "wings near level";
+        localModel = nullptr;
     }
-    std::printf("[ fighter: let go at %.0f m; after 40 s %.0f m, lowest %.0f m, worst bank %.0f deg, heading %.0f deg ]\n",
-                letGo, v.modelPosition.z - ground, lowest, worstBank / degree, -v.attitude.a2 / degree);
-    EXPECT_GT(v.modelPosition.z - ground, 150) << "climbs away";
-    EXPECT_GT(lowest, letGo - 5) << "never sinks back";
-    EXPECT_LT(worstBank, 45 * degree) << "wings near level";
-    localModel = nullptr;
 }
 
 // A spawn sets each vehicle's take-off trim, whatever trim its last life ended with: the fighter
