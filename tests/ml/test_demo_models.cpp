@@ -348,6 +348,7 @@ TEST_F(DemoWorld, TheFighterHoldsItsPitchAtCruise)
         EXPECT_NEAR(v.attitude.a1, pitch, 2 * degree);
         EXPECT_NEAR(v.position.z, 1000, 10);
         EXPECT_LT(std::fabs(v.attitude.a0), degree) << "bank";
+        EXPECT_NEAR(v.gLoad, 1, 0.05) << "the crew feel one g in level flight";
     }
     EXPECT_NEAR(v.elevatorControl, 0, 1e-9) << "stick free";
     EXPECT_EQ(v.stopped, 0);
