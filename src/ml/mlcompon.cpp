@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <strings.h>
+#include <string>
+#include <vector>
 
 #include "app/file.h"
 #include "memmac/mem.h"
@@ -72,6 +75,22 @@ int crewIndex(int value)
     return value >= 1 && value <= ML_CREW_POSITIONS ? value - 1 : 0;
 }
 
+// A key of a type record that names another component ("vortexcomponent", "propellercomponent",
+// "radiator2component", "drivewheel1", ...). Its part may be listed later in the file, so the key
+// is resolved once every part has been read.
+bool namesComponent(const char* key)
+{
+    const size_t n = std::strlen(key);
+    size_t end = n;
+    while (end > 0 && key[end - 1] >= '0' && key[end - 1] <= '9')
+        --end;
+    static const char kSuffix[] = "component";
+    const size_t s = sizeof kSuffix - 1;
+    if (end >= s && !strncasecmp(key + end - s, kSuffix, s))
+        return true;
+    return !strncasecmp(key, "drivewheel", 10);
+}
+
 // The second pass of either reader over the list it allocated.
 struct ComponentReader : mlSectionFile, mlSectionVisitor {
     mlCOMPONENT_LIST* list = nullptr;
@@ -82,12 +101,18 @@ struct ComponentReader : mlSectionFile, mlSectionVisitor {
     int typeIndex = 0;
     mlVEHICLE* vehicle = nullptr;
     vehType* type = nullptr;
+    // The keys naming other components, in file order: section index, key, value.
+    struct Reference {
+        int index;
+        std::string key, value;
+    };
+    std::vector<Reference> references;
 
     void allocate(int count) override
     {
         capacity = count;
         list->components = count > 0 ? static_cast<mlCOMPONENT*>(memAlloc(mlArrayBytes(count, sizeof(mlCOMPONENT)))) : nullptr;
-        list->count = 0;  // grows as sections are read, so look-ups see the earlier ones only
+        list->count = 0;  // grows as sections are read
     }
     void section(int index, const char* name) override
     {
@@ -194,11 +219,32 @@ struct ComponentReader : mlSectionFile, mlSectionVisitor {
         return zone;
     }
 
-    // A key the component table does not know goes to the parser of the component's type.
+    // A key the component table does not know goes to the parser of the component's type; one that
+    // names another component waits for resolveReferences.
     void typeKey(mlCOMPONENT& c, const char* key, char* value)
     {
         if (!c.typeRecord)
             return;
+        if (namesComponent(key)) {
+            references.push_back({int(&c - list->components), key, value});
+            return;
+        }
+        parseTypeKey(c, key, value);
+    }
+
+    // The keys naming other components, given to their parsers with every part of the file known.
+    void resolveReferences()
+    {
+        for (Reference& r : references) {
+            mlCOMPONENT& c = list->components[r.index];
+            if (c.typeRecord)
+                parseTypeKey(c, r.key.c_str(), &r.value[0]);
+        }
+        references.clear();
+    }
+
+    void parseTypeKey(mlCOMPONENT& c, const char* key, char* value)
+    {
         switch (c.type) {
         case ML_COMP_AIRFOIL:
             mlParseAirfoilComponentKey(static_cast<mlAIRFOIL_COMPONENT*>(c.typeRecord), key, value, airfoils, list,
@@ -250,6 +296,7 @@ int readList(mlCOMPONENT_LIST** out, const char* name, const char* directory, Co
         memFree(list);
         return 1;
     }
+    reader.resolveReferences();
     *out = list;
     return 0;
 }

@@ -308,6 +308,10 @@ int mlPlaceVehicle(mlVEHICLE* v)
     v->automaticMode = 1;
     v->gearCommand = v->previousGearCommand = v->gearExtension = 1;
     v->tailWheelLock = category == VEH_TYPE_AIR ? 1 : 0;
+    // An aircraft starts with its elevator trimmed for the take-off and climb, as its pilot sets
+    // it before rolling: let go after lift-off it climbs away at full power instead of nosing down
+    // for the speed its neutral trim holds.
+    v->elevatorTrim = std::clamp(v->takeOffTrim, -1.0, 1.0);
     v->stopped = 0;
     v->stepCount = 0;  // the brakes hold for the first steps of the new life
     v->placementFailed = 0;

@@ -626,6 +626,7 @@ struct mlVEHICLE {
     double throttle;                 // 0..1
     double elevatorControl, aileronControl, rudderControl;  // -1..1
     double elevatorTrim, aileronTrim, rudderTrim;
+    double takeOffTrim;              // the elevator trim a spawn on the ground sets ("takeoffelevatortrim")
     double leftSteering, rightSteering;  // 0..1
     double clutch;                   // 0..1
     int gearRequest, gearToggle;     // drive train: requested gear and its toggle

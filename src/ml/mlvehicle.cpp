@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kKeys[50][32] = {
+const char kKeys[51][32] = {
     "none", "vehicletype", "vehiclename", "componentfile", "enginefile", "airfoilfile", "aileronmaxspeed",
     "ruddermaxspeed", "elevatormaxspeed", "aileroncompressspeed", "ruddercompressspeed", "elevatorcompressspeed",
     "numberofflappositions", "vehicleobjectname", "aileronresponsetime", "elevatorresponsetime",
@@ -27,7 +27,7 @@ const char kKeys[50][32] = {
     "canopyopenspeed", "stallsound", "gearsound", "flapssound", "canopysound", "primarygunsound",
     "secondarygunsound", "primaryisautomatic", "secondaryisautomatic", "positionfile", "leftslatsound",
     "rightslatsound", "windsound", "hatchsound", "sledgehammerstabilizer", "physicsversion", "gearjamsound",
-    "flapjamsound", "canopyjamsound"};
+    "flapjamsound", "canopyjamsound", "takeoffelevatortrim"};
 
 constexpr double kKmhToMs = 1000.0 / 3600.0;
 
@@ -82,6 +82,7 @@ double* numberField(mlVEHICLE& v, int k)
     case 29: return &v.gearRate;
     case 30: return &v.hatchRate;
     case 31: return &v.canopyRate;
+    case 50: return &v.takeOffTrim;
     default: return nullptr;
     }
 }
@@ -227,7 +228,7 @@ int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* director
             std::fprintf(stderr, "[ml] \"%s\": the value of \"%s\" is not a finite number; ignored\n", path, key);
             continue;
         }
-        const int k = mlKeyIndex(key, kKeys, 50);
+        const int k = mlKeyIndex(key, kKeys, 51);
         if (k <= 1)
             continue;
         if (double* field = numberField(*vehicle, k)) {

@@ -307,8 +307,8 @@ TEST_F(DemoWorld, TheDrawnModelTurnsAsTheBody)
     }
 }
 
-// The fighter at 80 m/s with its elevator held a fifth of the way up settles into a steady climb:
-// the pitch rate dies away and the wings stay near level.
+// The fighter at 80 m/s with its elevator held two degrees up (two thirds of its short pitch-up
+// travel) settles into a steady climb: the pitch rate dies away and the wings stay near level.
 TEST_F(DemoWorld, TheFighterTrimsInPitch)
 {
     DemoVehicle d("Kestrel_I");
@@ -317,7 +317,7 @@ TEST_F(DemoWorld, TheFighterTrimsInPitch)
     v.position = {0, 0, 1000};
     v.velocity[1] = 80;
     v.gearCommand = v.previousGearCommand = v.gearExtension = 0;
-    v.elevatorControl = 0.2;
+    v.elevatorControl = 2.0 / 3;
     mlExportPose(&v);
     d.run(3000);
     for (int k = 0; k < 4; ++k) {
@@ -348,6 +348,7 @@ TEST_F(DemoWorld, TheFighterHoldsItsPitchAtCruise)
         EXPECT_NEAR(v.attitude.a1, pitch, 2 * degree);
         EXPECT_NEAR(v.position.z, 1000, 10);
         EXPECT_LT(std::fabs(v.attitude.a0), degree) << "bank";
+        EXPECT_NEAR(v.gLoad, 1, 0.05) << "the crew feel one g in level flight";
     }
     EXPECT_NEAR(v.elevatorControl, 0, 1e-9) << "stick free";
     EXPECT_EQ(v.stopped, 0);
@@ -913,6 +914,7 @@ static void onTheField(DemoVehicle& d)
     v.gearCommand = v.previousGearCommand = v.gearExtension = 1;
     v.tailWheelLock = 1;
     v.automaticMode = 1;
+    v.elevatorTrim = v.takeOffTrim;
     mlExportPose(&v);
     d.runWithControls(3000);
 }
@@ -1760,48 +1762,79 @@ TEST_F(TankKeys, LeftInGearWithoutGasItDoesNotCreepBackwards)
 
 // The README's take-off as a person keys it: the engine started, the stick held fully back (the
 // down arrow), the throttle opened; once off the ground and climbing he lets the stick go. With
-// the stick free and full power the fighter should climb away with its wings near level: 150 m
-// above the field after 40 s, never banked past 45 degrees, never below the height where he let
-// go. It does not yet: the held-back stick lifts the nose to some 40 degrees at 43 m/s, the wings
-// drop to the left and it comes down within 10 s; let go at once it sinks back and runs on the
-// ground. Why: with the stick free the tailplane trims it for 110 m/s, so let go at 40 m/s it noses
-// down for speed; and at full power and climbing speed the engine's torque outweighs what the
-// wings' rigging (balanced for cruise power at 110 m/s) and their 5 degrees of dihedral give back,
-// so it rolls left. A climb trim (tailplane at -5) with 12 degrees of dihedral and 0.4 degree of
-// rigging climbs away, but breaks the cruise checks above; the propeller's swirl over the wing
-// roots, which grows with power as the torque does, is not reachable from the data (a wing's
-// "vortexcomponent" naming the propeller, read after the wings, resolves to nothing). Disabled until
-// the demo fighter's stick-free trim and the keyboard stick are mended.
-TEST_F(DemoWorld, DISABLED_TheFighterClimbsAwayWithTheStickLetGo)
+// the stick free and full power the fighter climbs away with its wings near level: 150 m above
+// the field after 40 s, never banked past 45 degrees, never below the height where he let go.
+// It takes off with the trim its spawn sets, so the stick let go at 40 m/s it climbs rather than
+// nosing down for its cruising speed; and the propeller's swirl over the wing roots, growing with
+// the power as the engine's torque does, keeps the torque from rolling it to the left.
+TEST_F(DemoWorld, TheFighterClimbsAwayWithTheStickLetGo)
 {
     constexpr double degree = 3.14159265358979323846 / 180;
     constexpr double kLetGo = 10;
-    DemoVehicle d("Kestrel_I");
-    ASSERT_TRUE(d.loaded);
-    mlVEHICLE& v = *d.model;
-    onTheField(d);
-    const double ground = v.modelPosition.z;
-    v.engineStartRequest = 1;
-    d.runWithControls(5000);
-    v.engineStartRequest = 0;
-    TankKeys::key(3075, 1000);   // full throttle
-    TankKeys::key(3073, -1000);  // the down arrow: the stick fully back
-    int t = 0;
-    for (; t < 40000 && v.modelPosition.z - ground < kLetGo; t += 100)
-        d.runWithControls(100);
-    ASSERT_GE(v.modelPosition.z - ground, kLetGo) << "off the ground";
-    TankKeys::key(3073, 0);  // let go
-    const double letGo = v.modelPosition.z - ground;
-    double worstBank = 0, lowest = 1e9;
-    for (int s = 0; s < 40000; s += 100) {
-        d.runWithControls(100);
-        worstBank = std::max(worstBank, std::fabs(std::remainder(v.attitude.a0, 2 * 3.14159265358979323846)));
-        lowest = std::min(lowest, v.modelPosition.z - ground);
+    // The stick let go as the fighter passes 10 m, or held back 4 s longer (a person watching the
+    // climb before letting go; the stick back all the while must not stall it).
+    for (const int held : {0, 4000}) {
+        SCOPED_TRACE(held);
+        DemoVehicle d("Kestrel_I");
+        ASSERT_TRUE(d.loaded);
+        mlVEHICLE& v = *d.model;
+        onTheField(d);
+        const double ground = v.modelPosition.z;
+        v.engineStartRequest = 1;
+        d.runWithControls(5000);
+        v.engineStartRequest = 0;
+        TankKeys::key(3075, 1000);   // full throttle
+        TankKeys::key(3073, -1000);  // the down arrow: the stick fully back
+        for (int t = 0; t < 40000 && v.modelPosition.z - ground < kLetGo; t += 100)
+            d.runWithControls(100);
+        ASSERT_GE(v.modelPosition.z - ground, kLetGo) << "off the ground";
+        double slowest = 1e9;
+        for (int t = 0; t < held; t += 100) {
+            d.runWithControls(100);
+            const double* u = v.velocity;
+            slowest = std::min(slowest, std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]));
+        }
+        TankKeys::key(3073, 0);  // let go
+        const double letGo = v.modelPosition.z - ground;
+        double worstBank = 0, lowest = 1e9;
+        for (int s = 0; s < 40000; s += 100) {
+            d.runWithControls(100);
+            worstBank = std::max(worstBank, std::fabs(std::remainder(v.attitude.a0, 2 * 3.14159265358979323846)));
+            lowest = std::min(lowest, v.modelPosition.z - ground);
+        }
+        std::printf("[ fighter: held %d ms more, slowest %.0f m/s; let go at %.0f m; after 40 s %.0f m, lowest %.0f m, "
+                    "worst bank %.0f deg, heading %.0f deg ]\n",
+                    held, held ? slowest : 0.0, letGo, v.modelPosition.z - ground, lowest, worstBank / degree,
+                    -v.attitude.a2 / degree);
+        if (held) {
+            EXPECT_GT(slowest, 30) << "the stick held back does not stall it";
+        }
+        EXPECT_GT(v.modelPosition.z - ground, 150) << "climbs away";
+        EXPECT_GT(lowest, letGo - 5) << "never sinks back";
+        EXPECT_LT(worstBank, 45 * degree) << "wings near level";
+        localModel = nullptr;
     }
-    std::printf("[ fighter: let go at %.0f m; after 40 s %.0f m, lowest %.0f m, worst bank %.0f deg, heading %.0f deg ]\n",
-                letGo, v.modelPosition.z - ground, lowest, worstBank / degree, -v.attitude.a2 / degree);
-    EXPECT_GT(v.modelPosition.z - ground, 150) << "climbs away";
-    EXPECT_GT(lowest, letGo - 5) << "never sinks back";
-    EXPECT_LT(worstBank, 45 * degree) << "wings near level";
-    localModel = nullptr;
+}
+
+// A spawn sets each vehicle's take-off trim, whatever trim its last life ended with: the fighter
+// its climbing trim from its vehicle file, the tank none.
+TEST_F(DemoWorld, TheSpawnSetsTheTakeOffTrim)
+{
+    const struct {
+        const char* type;
+        bool trimmed;
+    } cases[] = {{"Kestrel_I", true}, {"Warden_Mk1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        DemoVehicle d(c.type);
+        ASSERT_TRUE(d.loaded);
+        mlVEHICLE& v = *d.model;
+        EXPECT_EQ(v.takeOffTrim > 0.1, c.trimmed);
+        EXPECT_LE(v.takeOffTrim, 1);
+        v.elevatorTrim = -0.4;
+        mlSetSpawnPosition(1, 100, 200, 1);
+        ASSERT_EQ(mlPlaceVehicle(&v), 0);
+        EXPECT_DOUBLE_EQ(v.elevatorTrim, v.takeOffTrim);
+        mlSetSpawnObject(0, 0, -1, 1);
+    }
 }

@@ -93,7 +93,7 @@ TEST_F(Files, EngineComponentKeys)
          "enginetype merlin4\n"
          "propellercomponent pr\n"
          "oiltankcomponent oil\n"
-         "fueltank1component later\n"  // a component of a later section is not found
+         "fueltank1component later\n"  // a part listed further down the file is found too
          "radiator2component prop\n"
          "gear16ratio 2.5\nreverse8ratio -3\n"
          "enginesound " + std::string(90, 's') + "\n"
@@ -112,7 +112,7 @@ TEST_F(Files, EngineComponentKeys)
     EXPECT_STREQ(e.engineType, "merlin4");
     EXPECT_EQ(e.propeller, &list->components[0]);
     EXPECT_EQ(e.oilTank, &list->components[1]);
-    EXPECT_EQ(e.fuelTanks[0], nullptr);
+    EXPECT_EQ(e.fuelTanks[0], &list->components[3]);
     EXPECT_EQ(e.radiators[1], &list->components[0]);
     EXPECT_DOUBLE_EQ(e.gearRatios[15], 2.5);
     EXPECT_DOUBLE_EQ(e.reverseRatios[7], -3);
@@ -227,4 +227,46 @@ TEST_F(Files, AirfoilComponentKeys)
     EXPECT_EQ(mlParseAirfoilComponentKey(&r, "area", value, nullptr, list, nullptr, vehicle), 1);
     EXPECT_EQ(mlParseAirfoilComponentKey(&r, "area", value, vehicle->airfoilDefs, list, nullptr, nullptr), 0);
     EXPECT_DOUBLE_EQ(r.area, 1);
+}
+
+// A part may name parts listed further down its file: a wing the propeller whose wash and swirl
+// flow over it, an engine its propeller and tanks, a wheel its drive wheel. Each name resolves
+// once the whole file is read; a name that is nowhere in the file stays unresolved, and prefix
+// names still take the first part that matches.
+TEST_F(Files, PartsNameLaterPartsOfTheirFile)
+{
+    airfoils("[wingsection]\n");
+    engines("[v12]\n");
+    file("f.cmp",
+         "[leftwing]\ntype airfoil\nsubtype normal\nairfoiltype wingsection\n"
+         "vortexcomponent propeller\nvortexoffset -0.5\ndownwashcomponent rightwing\n"
+         "induceddragcomponent3 rightwing\ninduceddragcomponent nowhere\n"
+         "[engine]\ntype engine\nsubtype engine\nenginetype v12\n"
+         "propellercomponent prop\noiltankcomponent oil\nradiator1component radiator\n"
+         "[leftwheel]\ntype gear\nsubtype wheel\ndrivewheel drive\n"
+         "[propeller]\ntype engine\nsubtype propeller\n"
+         "[rightwing]\ntype airfoil\nsubtype normal\nairfoiltype wingsection\nvortexcomponent propeller\n"
+         "[oiltank]\ntype engine\nsubtype oiltank\n"
+         "[oil2]\ntype engine\nsubtype oiltank\n"
+         "[radiator]\ntype engine\nsubtype radiator\n"
+         "[drivewheel]\ntype gear\nsubtype wheel\n");
+    mlCOMPONENT_LIST* list = nullptr;
+    ASSERT_EQ(mlReadComponentFile(&list, "f.cmp", kDir, vehicle->airfoilDefs, vehicle->engineDefs, 0, vehicle), 0);
+    vehicle->components = list;
+    ASSERT_EQ(list->count, 9u);
+    mlCOMPONENT* c = list->components;
+    const auto& left = *static_cast<mlAIRFOIL_COMPONENT*>(c[0].typeRecord);
+    EXPECT_EQ(left.vortexComponent, &c[3]);
+    EXPECT_DOUBLE_EQ(left.swirlFactor, -0.5);
+    EXPECT_EQ(left.downwashComponent, &c[4]);
+    EXPECT_EQ(left.inducedDragComponents[2], &c[4]);
+    EXPECT_EQ(left.inducedDragComponent, nullptr) << "no part of that name";
+    EXPECT_EQ(left.definition, &vehicle->airfoilDefs->defs[0]);
+    EXPECT_EQ(static_cast<mlAIRFOIL_COMPONENT*>(c[4].typeRecord)->vortexComponent, &c[3]);
+    const auto& engine = *static_cast<mlENGINEPART*>(c[1].typeRecord);
+    EXPECT_EQ(engine.engineDef, &vehicle->engineDefs->defs[0]);
+    EXPECT_EQ(engine.propeller, &c[3]);
+    EXPECT_EQ(engine.oilTank, &c[5]) << "the first part whose name begins so";
+    EXPECT_EQ(engine.radiators[0], &c[7]);
+    EXPECT_EQ(static_cast<mlGEAR*>(c[2].typeRecord)->driveWheel, &c[8]);
 }

@@ -31,6 +31,7 @@ TEST_F(VehicleFile, ReadsKeysInAnyCase)
                    "numberofflappositions 3\n"
                    "stallsound stall.wav\n"
                    "canopyjamsound " + std::string(100, 'j') + "\n"
+                   "TakeOffElevatorTrim 0.75\n"
                    "physicsversion 3\n"
                    "physicsversion 2\n"  // the last value counts
                    "sledgehammerstabilizer 1x\n"
@@ -45,6 +46,7 @@ TEST_F(VehicleFile, ReadsKeysInAnyCase)
     EXPECT_EQ(vehicle->flapPositions, 3);
     EXPECT_STREQ(vehicle->sounds[ML_SND_STALL], "stall.wav");
     EXPECT_EQ(std::strlen(vehicle->sounds[ML_SND_CANOPYJAM]), 63u);
+    EXPECT_DOUBLE_EQ(vehicle->takeOffTrim, 0.75);
     EXPECT_EQ(vehicle->physicsVersion, 2);
     EXPECT_EQ(vehicle->sledgehammerStabilizer, 1);
     EXPECT_DOUBLE_EQ(vehicle->throttleResponseTime, 0);

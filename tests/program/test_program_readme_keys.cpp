@@ -247,10 +247,8 @@ TEST_F(Program, TheReadmesTowedGunKeysPushItAndFire)
 
 // The fighter by the README's recipe: E held until the engine catches, the stick back (down
 // arrow) held, W held two seconds: it leaves the ground and climbs away; the stick let go once it
-// climbs, it keeps flying, wings within 60 degrees of level, for half a minute. It does not yet
-// (it rolls left and comes down; the model test DemoWorld.DISABLED_TheFighterClimbsAwayWithTheStickLetGo
-// shows why): disabled until the demo fighter is mended.
-TEST_F(Program, DISABLED_TheReadmesFighterTakeOffClimbsAway)
+// climbs, it keeps flying and climbing for half a minute.
+TEST_F(Program, TheReadmesFighterTakeOffClimbsAway)
 {
     QX3_NEEDS_X();
     Child child;
