@@ -116,8 +116,8 @@ Marks wallMarks(const Picture& before, const Picture& after, int x0, int y0, int
     return m;
 }
 
-// Spawned in Ashford's hangar the rifleman faces the range's wall 5 m off beyond the capture
-// table (at 1280 x 960 a rifle round's hole there is some 5 pixels across, darkest in its middle). A burst at it leaves its holes there: dark spots on the whitewash around his aim that
+// Spawned in Ashford's hangar the rifleman faces the range's wall some 4.5 m off behind the capture
+// table (at 1280 x 960 a rifle round's hole there is some 6 pixels across, darkest in its middle). A burst at it leaves its holes there: dark spots on the whitewash around his aim that
 // were not there before, still there once the impacts' dust has settled.
 TEST_F(Program, ABurstLeavesHolesInTheWall) {
     QX3_NEEDS_X();
@@ -145,11 +145,12 @@ TEST_F(Program, ABurstLeavesHolesInTheWall) {
     const size_t first = child.text.find("[weapAmmo] the first bullet strikes ", from);
     const std::string line = child.text.substr(first, child.text.find('\n', first) - first);
     std::printf("[ %s ]\n", line.c_str());
-    // The wall's face toward him stands some 5 m south of him (the building's part is its "body").
+    // The wall's face toward him stands some 4.5 m south of him (the building's part is its
+    // "body").
     double x = 0, y = 0, z = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "[weapAmmo] the first bullet strikes body at (%lf, %lf, %lf)", &x, &y, &z), 3)
         << "the first round missed the wall: " << line;
-    EXPECT_NEAR(y, 3014895.0, 0.6) << line;
+    EXPECT_NEAR(y, 3014895.3, 0.5) << line;
     EXPECT_NE(line.find(", hole pressed"), std::string::npos) << line;
     // Four more rounds, each pressed until it strikes (the bolt is worked between them: a press
     // while it is does not fire).

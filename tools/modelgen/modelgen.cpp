@@ -272,10 +272,11 @@ bool writeBuildings(const std::filesystem::path& root)
   addBox(board, 0, 0, 0.05, 3, 2, true, 0);
   put("terrain/bld/noticeboard.flt", buildingModel("noticeboard", {{"noticew", {0.45f, 0.32f, 0.2f}}}, board, 2,
                                                    nullptr, "popup=Ashford spawn hangar: report to the quartermaster"));
-  // The rifle range's wall across the spawn hangar, 8 m wide, 4 m high and 0.5 m thick, whitewashed
-  // so that the holes rounds leave in it show.
+  // The rifle range's wall in the spawn hangar, behind the capture table and as wide as it (a
+  // soldier who runs past the table finds his way clear), 4 m high and 0.5 m thick, whitewashed so
+  // that the holes rounds leave in it show.
   std::vector<Face> wall;
-  addBox(wall, 0, 0, 4, 0.25, 4, true, 0);
+  addBox(wall, 0, 0, 0.6, 0.25, 4, true, 0);
   put("terrain/bld/rangewall.flt", buildingModel("rangewall", {{"rangeww", {0.95f, 0.95f, 0.9f}}}, wall, 4));
   return ok;
 }
