@@ -116,8 +116,9 @@ Marks wallMarks(const Picture& before, const Picture& after, int x0, int y0, int
     return m;
 }
 
-// Spawned in Ashford's hangar the rifleman faces the range's wall some 4.5 m off behind the capture
-// table (at 1280 x 960 a rifle round's hole there is some 6 pixels across, darkest in its middle). A burst at it leaves its holes there: dark spots on the whitewash around his aim that
+// Spawned in Ashford's hangar the rifleman faces the range's wall some 4.5 m off behind the
+// capture table (at 1280 x 960 a rifle round's hole there is some 6 pixels across, darkest in its
+// middle). A burst at it leaves its holes there: dark spots on the whitewash around his aim that
 // were not there before, still there once the impacts' dust has settled.
 TEST_F(Program, ABurstLeavesHolesInTheWall) {
     QX3_NEEDS_X();
