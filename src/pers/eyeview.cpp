@@ -807,7 +807,9 @@ float persEyeSmokeStep(float dt)
   float amount = 0.0f;
   if (v->anim.stateFlags & VEH_ANIM_TANKFIRE)
     amount = std::min(std::max(float(gameloopTime - v->anim.tankFireStart), 0.0f) / 1000.0f * 0.125f, 1.0f);
-  // Dust thins by 0.01 a second; what the eye sees of it falls at once and rises slowly.
+  // The dust the vehicle's own gunfire raised; it thins by 0.01 a second; what the eye sees of it
+  // falls at once and rises slowly.
+  s.eyeDust = std::min(s.eyeDust + vehfxTakeDust(v), 1.0f);
   if (s.eyeDust > 0.0f) {
     s.eyeDust = std::max(s.eyeDust - 0.01f * dt, 0.0f);
     s.eyeDustShown = s.eyeDust < s.eyeDustShown ? s.eyeDust : std::min(s.eyeDustShown + 0.1f * dt, s.eyeDust);

@@ -196,8 +196,11 @@ int vehIsMobileSpawnUndeploying(vehVehicle* vehicle);
 // of its zones (message 66); 1 when reported, else 0.
 struct mlCOMPONENT;
 int vehReportComponentHit(const mlCOMPONENT* component);
-// Raises dust around a ground vehicle that fires.
+// Raises dust around a ground vehicle that fires a gun of that shock-dust value; a tenth of the
+// value (at most 1 in all) is kept for the crew's eye.
 void vehfxShockDust(vehVehicle* vehicle, float amount);
+// The dust the vehicle's gunfire raised since the last call (0..1), which the call takes.
+float vehfxTakeDust(vehVehicle* vehicle);
 // Sets the state value of an entry of the vehicle type's state table.
 void vehSetStateByIndex(vehVehicle* vehicle, int index, int value);
 

@@ -536,11 +536,20 @@ void vehStopShipEffects(vehVehicle* v) {
     for (int32_t& fx : pair) kill(fx);
 }
 
-void vehfxShockDust(vehVehicle* v, float) {
+void vehfxShockDust(vehVehicle* v, float amount) {
   VEH_FX_SLOT* s = vehfxSlot(v);
   if (!s || s->kind != VEH_TYPE_GROUND) return;
   for (OBJECT* o : s->treadDustObject)
     if (o) start("shockdust", o);
+  if (std::isfinite(amount) && amount > 0) s->dustRaised = std::min(s->dustRaised + 0.1f * amount, 1.0f);
+}
+
+float vehfxTakeDust(vehVehicle* v) {
+  VEH_FX_SLOT* s = vehfxSlot(v);
+  if (!s) return 0.0f;
+  const float dust = s->dustRaised;
+  s->dustRaised = 0.0f;
+  return dust;
 }
 
 void vehfxWakeEmit(FXOBJECT* w) {

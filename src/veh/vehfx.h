@@ -31,6 +31,8 @@ struct VEH_FX_SLOT {
   vehVehicle* owner;
   uint8_t sinkDone;
   bool busy;
+  // Dust the owner's own gunfire raised (0..1) that the crew's eye has not taken yet.
+  float dustRaised;
   // The effect state of the owner by engine or emitter: on flags, model objects, effect handles.
   uint8_t exhaustOn[VEH_FX_ENGINES];
   OBJECT* exhaustObject[VEH_FX_ENGINES][2];

@@ -321,12 +321,17 @@ void bulletImpact(const weapAmmo* r, const COLLISION_HIT* hit, const double at[3
   for (int c = 0; c < 3; ++c) b.velocity[c] = r->velocity[c];
   b.vehicle = vehicle;
   const int pressed = hit->hit ? fxBulletStart(&b) : 0;
-  // The first strike of a session is logged, so a person can tell rounds reach the world.
-  static bool logged = false;
-  if (!logged) {
-    logged = true;
-    std::printf("[weapAmmo] the first bullet strikes %.32s at (%.1f, %.1f, %.1f): effect \"%s\", hole %s\n",
-                hit->hit ? hit->hit->name : "?", at[0], at[1], at[2], t->hitEffect, pressed ? "pressed" : "none");
+  // The first strikes of a session are logged, so a person can tell rounds reach the world and
+  // where their holes go.
+  static int logged = 0;
+  if (logged < 8) {
+    ++logged;
+    if (logged == 1)
+      std::printf("[weapAmmo] the first bullet strikes ");
+    else
+      std::printf("[weapAmmo] bullet %d strikes ", logged);
+    std::printf("%.32s at (%.1f, %.1f, %.1f): effect \"%s\", hole %s\n", hit->hit ? hit->hit->name : "?", at[0], at[1],
+                at[2], t->hitEffect, pressed ? "pressed" : "none");
     std::fflush(stdout);
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -474,6 +475,86 @@ TEST_F(ControlDrawers, ABoxShowsTheImageOfItsStateBesideItsLabel) {
     calls = draw(radio);
     EXPECT_TRUE(has(calls, "SetColor 0.8 0.8 0.8 1")) << ::testing::PrintToString(calls);
     EXPECT_TRUE(has(calls, boxOff)) << ::testing::PrintToString(calls);
+}
+
+}  // namespace
+
+#include "kaui/src/Panel.h"
+
+namespace {
+
+kaui::GraphicsContext::TextureInfo mirrorTexture(int, int, int) {
+    return kaui::GraphicsContext::TextureInfo(7, kaui::CornerQuad(0, 0, 1, 1));
+}
+
+// A panel frames what it holds: its frame 10 in (half the font's height and 5) from each edge,
+// the top line broken 10 either side of its label at the place its alignment names, the label's
+// middle on that line; without a label the top line runs whole.
+TEST_F(ControlDrawers, APanelBreaksItsFrameAroundItsLabel) {
+    ASSERT_TRUE(ctx->SetFont("sans", 12));
+    auto* panel = made(new kaui::Panel);
+    panel->ResizeTo(200, 100);
+    panel->SetBorderColor(0.5f, 0.5f, 0.5f, 1);
+    panel->SetTextColor(1, 1, 0, 1);
+    panel->SetValue(kaui::Scalar("Crew"));  // 24 wide
+    const struct {
+        int alignment;
+        int labelX;
+    } cases[] = {{0, 20}, {1, 88}, {2, 156}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alignment);
+        panel->SetAlignment(c.alignment);
+        ctx->calls.clear();
+        panel->Draw();
+        const std::vector<std::string>& calls = ctx->calls;
+        for (const char* side : {"DrawLines (10,10) (190,10)", "DrawLines (10,10) (10,90)", "DrawLines (190,10) (190,90)"})
+            EXPECT_TRUE(has(calls, side)) << side << "\n" << ::testing::PrintToString(calls);
+        const std::string before = "DrawLines (10,90) (" + std::to_string(c.labelX - 10) + ",90)";
+        const std::string after = "DrawLines (" + std::to_string(c.labelX + 34) + ",90) (190,90)";
+        EXPECT_TRUE(has(calls, before)) << before << "\n" << ::testing::PrintToString(calls);
+        EXPECT_TRUE(has(calls, after)) << after << "\n" << ::testing::PrintToString(calls);
+        EXPECT_FALSE(has(calls, "DrawLines (10,90) (190,90)"));
+        bool label = false;
+        for (const std::string& call : calls)
+            label |= call.rfind("DrawText ", 0) == 0 && call.find(" Crew at " + std::to_string(c.labelX) + " 85") != std::string::npos;
+        EXPECT_TRUE(label) << ::testing::PrintToString(calls);
+        EXPECT_TRUE(has(calls, "SetColor 1 1 0 1"));
+    }
+    panel->SetValue(kaui::Scalar(""));
+    ctx->calls.clear();
+    panel->Draw();
+    EXPECT_TRUE(has(ctx->calls, "DrawLines (10,90) (190,90)")) << ::testing::PrintToString(ctx->calls);
+    for (const std::string& call : ctx->calls) EXPECT_NE(call.rfind("DrawText ", 0), 0u) << call;
+}
+
+// A mirror draws the copy it took of its source over its whole rectangle, with its outline when
+// it has a border colour; a source whose size is no number or beyond any texture gives no copy
+// and nothing is drawn.
+TEST_F(ControlDrawers, AMirrorDrawsItsCopyOverItsRectangle) {
+    kaui::SetTextureAllocator(mirrorTexture);
+    auto* mirror = made(new kaui::MirrorView);
+    mirror->ResizeTo(64, 32);
+    mirror->SetSource(5, 6, 64, 32);
+    EXPECT_TRUE(mirror->RefreshPending());
+    ctx->calls.clear();
+    mirror->Draw();
+    EXPECT_FALSE(mirror->RefreshPending());
+    EXPECT_TRUE(has(ctx->calls, "DrawTexture 7 0 0 64 32")) << ::testing::PrintToString(ctx->calls);
+    EXPECT_FALSE(has(ctx->calls, "DrawWideLines 1"));
+    mirror->SetBorderColor(1, 0, 0, 1);
+    ctx->calls.clear();
+    mirror->Draw();
+    EXPECT_TRUE(has(ctx->calls, "DrawTexture 7 0 0 64 32"));
+    EXPECT_TRUE(has(ctx->calls, "SetColor 1 0 0 1"));
+    EXPECT_TRUE(has(ctx->calls, "DrawWideLines 1")) << ::testing::PrintToString(ctx->calls);
+    for (const float size : {NAN, 0.0f, 1e9f}) {
+        SCOPED_TRACE(size);
+        mirror->SetSource(0, 0, size, 32);
+        ctx->calls.clear();
+        mirror->Draw();
+        EXPECT_TRUE(ctx->calls.empty()) << ::testing::PrintToString(ctx->calls);
+    }
+    kaui::SetTextureAllocator(nullptr);
 }
 
 }  // namespace

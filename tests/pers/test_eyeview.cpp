@@ -1,4 +1,5 @@
 // The eye view: where the eye is, the view keys, field-of-view steps, shakes and the G-load view.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -6,6 +7,8 @@
 #include "pers/persprivate.h"
 #include "pers_fixture.h"
 #include "ui/input.h"
+#include "veh/vehanim.h"
+#include "veh/veh.h"
 
 using namespace perstest;
 
@@ -414,6 +417,39 @@ TEST_F(EyeView, SmokeFillsABurningVehicleAndDustFollowsSlowly) {
   EXPECT_NEAR(persEyeSmokeStep(NAN), 0.2f, 1e-6f);
   persEnterVehicle(nullptr, 0);
   EXPECT_EQ(persEyeSmokeStep(1.0f), 0.0f);
+}
+
+// The dust before the crew's eye is raised by their own vehicle's gunfire: a tenth of the gun's
+// shock-dust value a shot, at most 1; a vehicle that is no ground vehicle raises none.
+TEST_F(EyeView, TheVehiclesOwnGunfireRaisesTheDustBeforeTheEye) {
+  struct Case {
+    int category;
+    std::vector<float> shots;  // the shock-dust values of the guns fired
+    float dust;                // the dust value after the shots
+  } cases[] = {
+      {VEH_TYPE_GROUND, {2.0f}, 0.2f},
+      {VEH_TYPE_GROUND, {2.0f, 2.0f, 3.0f}, 0.7f},
+      {VEH_TYPE_GROUND, {6.0f, 6.0f}, 1.0f},
+      {VEH_TYPE_GROUND, {NAN, -4.0f}, 0.0f},
+      {VEH_TYPE_AIR, {2.0f}, 0.0f},
+  };
+  persPersonaState& s = *persGetPersonaState();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "category " << c.category << ", " << c.shots.size() << " shots");
+    TestVehicle& v = enter(c.category);
+    ASSERT_EQ(vehfxAlloc(v.record.get()), 1);
+    s.eyeDust = s.eyeDustShown = 0.0f;
+    for (float shot : c.shots) vehfxShockDust(v.record.get(), shot);
+    // At once the eye sees nothing of it; after a second the first tenth of it (the dust thins
+    // by 0.01 meanwhile).
+    persEyeSmokeStep(0.0f);
+    EXPECT_NEAR(s.eyeDust, c.dust, 1e-6f);
+    EXPECT_NEAR(persEyeSmokeStep(1.0f), std::min(0.1f, std::max(c.dust - 0.01f, 0.0f)), 1e-6f);
+    // Taken once: the next step finds no new dust.
+    EXPECT_NEAR(s.eyeDust, std::max(c.dust - 0.01f, 0.0f), 1e-6f);
+    vehfxFree(v.record.get());
+    persEnterVehicle(nullptr, 0);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // What rounds leave and what a crew sees, in the running game: the offline rifleman's rounds
-// press holes into the ground they strike (seen in a picture of the spot before and after), and the
+// leave holes in the range's wall (seen in a picture of the wall before and after), and the
 // tank's gunner, looking through his sight, sees nothing while his hatch stands open (his sight
 // is blocked by an open hatch, the demo tank's "gunsightblocked hatchopen") and sees again once it
 // is shut. Online, the persona screen names the player's squad and chat channels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "program_support.h"
 
@@ -69,80 +71,111 @@ TEST_F(Program, TheGunnersSightIsBlindWhileHisHatchIsOpen) {
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
 
-// The bare ground (light brown earth) fills the middle of the picture.
-bool groundAhead(const Picture& p) {
-    auto earth = [](const uint8_t* c) { return c[0] > 80 && c[0] < 170 && c[0] > c[1] && c[1] > c[2]; };
-    return partsCentreCount(p, 24, earth) > 49 * 49 * 9 / 10;
+// The range's whitewashed wall, its face toward the soldier in its own shade: an even grey.
+bool whitewash(const uint8_t* c) {
+    return c[0] > 55 && c[1] > 55 && c[2] > 55 && std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) < 16;
+}
+// Where the wall showed in `before`, `after` shows a dark mark: a hole.
+bool holeOnWall(const uint8_t* before, const uint8_t* after) {
+    return whitewash(before) && after[0] + after[1] + after[2] + 45 < before[0] + before[1] + before[2];
 }
 
-// Pixels of the bare ground of `before`, below the aim mark and above the rifle and the chat
-// window, that show something else in `p`.
-int holeMarks(const Picture& before, const Picture& p) {
-    int marks = 0;
-    for (int y = p.height / 2 + 24; y < p.height / 2 + 110; ++y)
-        for (int x = p.width / 2 - 120; x <= p.width / 2 + 120; ++x) {
-            const uint8_t *a = before.at(x, y), *b = p.at(x, y);
-            marks += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30;
+// The marks of `after` on the wall of `before` within the rectangle, and how many separate
+// spots they make (4-connected).
+struct Marks {
+    int pixels = 0, spots = 0;
+};
+Marks wallMarks(const Picture& before, const Picture& after, int x0, int y0, int x1, int y1) {
+    const int w = x1 - x0, h = y1 - y0;
+    std::vector<uint8_t> mark(size_t(w * h), 0);
+    Marks m;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (holeOnWall(before.at(x, y), after.at(x, y))) {
+                mark[size_t((y - y0) * w + (x - x0))] = 1;
+                ++m.pixels;
+            }
+    std::vector<int> stack;
+    for (int i = 0; i < w * h; ++i) {
+        if (mark[size_t(i)] != 1) continue;
+        ++m.spots;
+        stack.push_back(i);
+        mark[size_t(i)] = 2;
+        while (!stack.empty()) {
+            const int j = stack.back();
+            stack.pop_back();
+            const int jx = j % w, jy = j / w;
+            const int next[4][2] = {{jx - 1, jy}, {jx + 1, jy}, {jx, jy - 1}, {jx, jy + 1}};
+            for (const auto& n : next)
+                if (n[0] >= 0 && n[0] < w && n[1] >= 0 && n[1] < h && mark[size_t(n[1] * w + n[0])] == 1) {
+                    mark[size_t(n[1] * w + n[0])] = 2;
+                    stack.push_back(n[1] * w + n[0]);
+                }
         }
-    return marks;
+    }
+    return m;
 }
 
-TEST_F(Program, ABurstLeavesHolesInTheGround) {
+// Spawned in Ashford's hangar the rifleman faces the range's wall some 4.5 m off behind the
+// capture table (at 1280 x 960 a rifle round's hole there is some 6 pixels across, darkest in its
+// middle). A burst at it leaves its holes there: dark spots on the whitewash around his aim that
+// were not there before, still there once the impacts' dust has settled.
+TEST_F(Program, ABurstLeavesHolesInTheWall) {
     QX3_NEEDS_X();
+    constexpr int kWide = 1280, kTall = 960;
     Child child;
-    const std::string window = spawnedOffline(child, env, kSpawnRifleman, kRiflemanSetUp);
+    const std::string window = spawnedOffline(child, env, kSpawnRifleman, kRiflemanSetUp, kWide, kTall);
     ASSERT_FALSE(window.empty());
-    // He looks down (the mouse) until the ground a few steps before him fills the middle.
+    // The square around the aim mark: the wall fills it once it is drawn and the view is still.
+    const int x0 = kWide / 2 - 96, x1 = kWide / 2 + 96, y0 = kTall / 2 - 96, y1 = kTall / 2 + 96;
+    const int square = (x1 - x0) * (y1 - y0);
     Picture before, after;
-    bool aimed = false;
-    for (int i = 0; i < 16 && !aimed; ++i) {
-        const size_t turned = child.text.size();
-        // The pointer goes back with the cursor key (left Alt) held, which turns nothing; then
-        // moved up it lowers his eyes.
-        run("xdotool windowfocus --sync " + window + " keydown alt sleep 0.3 mousemove --window " + window +
-            " 320 240 sleep 0.3 keyup alt sleep 0.3 mousemove_relative -- 0 -30 2>/dev/null");
-        ASSERT_TRUE(waitForFrames(child, turned, 2)) << child.text.substr(turned);
-        aimed = i >= 5 && grabWindow(window, before) && groundAhead(before);
-    }
-    keepOnFailure(before, home.path(), "holes_before.ppm");
-    ASSERT_TRUE(aimed) << "the ground never came before him";
-    // A burst into the ground: each round presses its hole there.
+    const bool inView = grabUntil(child, window, before, [&](const Picture& p) {
+        return p.width == kWide && p.count(x0, y0, x1, y1, whitewash) > square * 9 / 10;
+    });
+    keepOnFailure(before, home.path(), "wall_before.ppm");
+    ASSERT_TRUE(inView) << "the wall never filled the middle of his view";
+    ASSERT_TRUE(grabSettled(child, window, before, x0, y0, x1, y1));
+    keepOnFailure(before, home.path(), "wall_before.ppm");
+    ASSERT_GT(before.count(x0, y0, x1, y1, whitewash), square * 9 / 10) << "the wall left the middle of his view";
+    // A burst: the fire key pressed until the first round strikes, then a few more rounds.
     const size_t from = child.text.size();
+    std::printf("[ wall %d of %d pixels ]\n", before.count(x0, y0, x1, y1, whitewash), square);
     ASSERT_TRUE(holdUntil(child, window, "space", "[weapAmmo] the first bullet strikes ", 0.3, 20))
         << child.text.substr(from);
     const size_t first = child.text.find("[weapAmmo] the first bullet strikes ", from);
     const std::string line = child.text.substr(first, child.text.find('\n', first) - first);
     std::printf("[ %s ]\n", line.c_str());
+    // The wall's face toward him stands some 4.5 m south of him (the building's part is its
+    // "body").
+    double x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "[weapAmmo] the first bullet strikes body at (%lf, %lf, %lf)", &x, &y, &z), 3)
+        << "the first round missed the wall: " << line;
+    EXPECT_NEAR(y, 3014895.3, 0.5) << line;
     EXPECT_NE(line.find(", hole pressed"), std::string::npos) << line;
-    for (int i = 0; i < 4; ++i) {
-        const size_t shot = child.text.size();
-        run("xdotool windowfocus --sync " + window + " keydown space sleep 0.3 keyup space 2>/dev/null");
-        child.waitFor("fpFPSFireStep: weapon 6 fired", 10, shot);
-        waitForFrames(child, shot, 1);
+    // Four more rounds, each pressed until it strikes (the bolt is worked between them: a press
+    // while it is does not fire).
+    for (int i = 2; i <= 5; ++i) {
+        const std::string strike = "[weapAmmo] bullet " + std::to_string(i) + " strikes ";
+        ASSERT_TRUE(holdUntil(child, window, "space", strike, 0.3, 10)) << child.text.substr(from);
+        const size_t at = child.text.find(strike, from);
+        const std::string l = child.text.substr(at, child.text.find('\n', at) - at);
+        std::printf("[ %s ]\n", l.c_str());
+        EXPECT_NE(l.find("strikes body at ("), std::string::npos) << "a round missed the wall: " << l;
+        EXPECT_NE(l.find(", hole pressed"), std::string::npos) << l;
     }
-    // The holes are in view and drawn; the picture after the burst is kept beside the one before.
-    EXPECT_TRUE(child.waitFor(" bullet holes drawn", 30, from))
-        << child.text.substr(from);
-    ASSERT_TRUE(waitForFrames(child, child.text.size(), 3)) << child.text.substr(from);
-    ASSERT_TRUE(grabWindow(window, after));
-    keepOnFailure(after, home.path(), "holes_after.ppm");
-    // Once the impacts' dust has settled (a few seconds of frames) the holes alone mark the ground
-    // where the rounds struck: below the aim mark, since the rifle shoots from under the eye. A
-    // hole of a rifle round at these few metres covers a few pixels.
-    ASSERT_TRUE(waitForFrames(child, child.text.size(), 240)) << child.text.substr(from);
-    Picture settled;
-    ASSERT_TRUE(grabWindow(window, settled));
-    keepOnFailure(settled, home.path(), "holes_settled.ppm");
-    const int burst = holeMarks(before, after), holes = holeMarks(before, settled);
-    std::printf("[ %d pixels of the ground below the aim changed with the burst, %d once it settled ]\n", burst,
-                holes);
-    // A rifle round's hole covers two or three pixels at this size and the rounds scatter, so the
-    // count is told, not asserted, until the picture check has a wall at a known range to look at.
-    if (holes < 2)
-        std::printf("[ no hole stands out on the ground where the rounds struck (%d pixels after the burst) ]\n",
-                    burst);
-    EXPECT_TRUE(groundAhead(settled)) << "the view moved off the ground while the dust settled";
-    EXPECT_TRUE(groundAhead(after)) << "the view moved off the ground";
+    EXPECT_TRUE(child.waitFor(" bullet holes drawn", 30, from)) << child.text.substr(from);
+    // Once the impacts' dust has settled the holes alone mark the wall.
+    ASSERT_TRUE(waitForFrames(child, child.text.size(), 120)) << child.text.substr(from);
+    ASSERT_TRUE(grabSettled(child, window, after, x0, y0, x1, y1)) << "the view never came to rest after the burst";
+    keepOnFailure(after, home.path(), "wall_after.ppm");
+    const Marks marks = wallMarks(before, after, x0, y0, x1, y1);
+    std::printf("[ the burst left %d dark pixels in %d spots on the wall around his aim ]\n", marks.pixels,
+                marks.spots);
+    EXPECT_GT(after.count(x0, y0, x1, y1, whitewash), square * 3 / 4) << "the wall left the middle of his view";
+    // The rounds of a rifle at 5 m strike close together: their holes may overlap in one spot.
+    EXPECT_GE(marks.spots, 1) << "no holes show on the wall where the rounds struck";
+    EXPECT_GE(marks.pixels, 4) << "the marks are too small to be holes";
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

@@ -3,7 +3,8 @@
 //   models/flag0..9.bmp     16 x 16 flag textures, one colour per country
 //   models/debris2.flt      a small grey box
 //   terrain/bld/*.flt       the demo towns' buildings: a hangar, barracks, the depot's warehouse and
-//                           a bunker, each walls with a roof in one collidable level of detail
+//                           a bunker, each walls with a roof in one collidable level of detail, and
+//                           the rifle range's wall in the hangar
 //   terrain/bld/sv_dock.flt a jetty on the pond with the boats' spawn point beside it
 //   terrain/cp/cp_*.flt     the two towns' control-point towers
 //   models/clutter2.flt     the near ground clutter's boulder (cluttermodels.cpp)
@@ -271,6 +272,12 @@ bool writeBuildings(const std::filesystem::path& root)
   addBox(board, 0, 0, 0.05, 3, 2, true, 0);
   put("terrain/bld/noticeboard.flt", buildingModel("noticeboard", {{"noticew", {0.45f, 0.32f, 0.2f}}}, board, 2,
                                                    nullptr, "popup=Ashford spawn hangar: report to the quartermaster"));
+  // The rifle range's wall in the spawn hangar, behind the capture table and as wide as it (a
+  // soldier who runs past the table finds his way clear), 4 m high and 0.5 m thick, whitewashed so
+  // that the holes rounds leave in it show.
+  std::vector<Face> wall;
+  addBox(wall, 0, 0, 0.6, 0.25, 4, true, 0);
+  put("terrain/bld/rangewall.flt", buildingModel("rangewall", {{"rangeww", {0.95f, 0.95f, 0.9f}}}, wall, 4));
   return ok;
 }
 
@@ -391,7 +398,7 @@ int main(int argc, char** argv)
   for (const auto& [name, bytes] : normalMappedBlockTextures()) ok &= write(root, "models/" + name, bytes);
   ok &= writeModel(root, "models/reliefblock.flt", reliefBlock());
   for (const auto& [name, bytes] : reliefBlockTextures()) ok &= write(root, "models/" + name, bytes);
-  for (const auto& [path, model] : vehicleModels()) ok &= writeModel(root, path, model);
+    for (const auto& [path, model] : vehicleModels()) ok &= writeModel(root, path, model);
   ok &= writeModel(root, "models/shell.flt", shellCasing());
   for (const auto& model : roundModels()) ok &= writeModel(root, model.first, model.second);
   for (int i = 0; i < 6; i++) ok &= write(root, "flare" + std::to_string(i + 1) + ".bmp", flare(i));

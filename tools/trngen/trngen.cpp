@@ -182,6 +182,10 @@ SdmCell demoCell(int cx, int cy)
     // A notice board beside the spawn point in the hangar: right of a soldier entering the world
     // there (he faces south), along his way ahead, clear of a tank's width.
     c.objects.push_back(SdmObject{float(tx + 700 - 2.6), float(ty + 500 - 3.5), 0, "noticeboard"});
+    // The rifle range's whitewashed wall in the hangar some 4.5 m before the spawn point, against
+    // the back of the capture table (no gap to squeeze into): a soldier entering the world faces
+    // it, and his rounds leave their holes in it.
+    c.objects.push_back(SdmObject{float(tx + 700), float(ty + 500 - 4.65), 0, "rangewall"});
     SdmObject cp;
     cp.x = float(tx);
     cp.y = float(ty);
