@@ -78,6 +78,8 @@ int rnmainInit()
   // 1-2. Random seed; the strategic database's loader.
   srand(unsigned(sysGetMilliseconds()));
   rnSetSupercellLoader(rnLoadSupercellStrat);
+  // What the vehicles, weapons, effects and animated models reach above them.
+  startupInstallVehWeapFxGr2Uplinks();
   // 3. The interface sounds' slots, then the interface (its result is not checked).
   uiSoundInit();
   uiInit();

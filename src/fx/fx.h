@@ -386,6 +386,8 @@ void uiSoundInit();
 // Plays a file once (or looping when playOnce is 0) at a volume; the script text (at most 31
 // characters, may be null) runs when the sound ends. The slot 1..16, or -1.
 int uiPlaySound(const char* fileName, int playOnce, double volume, const char* script);
+// The same without a script, played once when `once` is non-zero.
+int uiPlaySound(const char* file, unsigned once, float volume);
 void uiSetSoundVolume(int slot, double volume);
 // Stops a slot's sound; its script runs at the next update only when keepScript is set.
 void uiStopSound(int slot, int keepScript);

@@ -8,11 +8,11 @@
 #include "app/mathutil.h"
 #include "fx/fxinternal.h"
 #include "ml/ml.h"
-#include "pers/pers.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
+#include "fx/fxuplinks.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ float interp(const float t[4], float k0, float k1, float k2, float k3)
 // or a hit.
 bool objectBelow(const float start[3], const float end[3], float out[3])
 {
-  mlVEHICLE* model = persGetLocalMLModel();
+  mlVEHICLE* model = fxPersona().localModel();
   trnCDTerrainObject** candidates = model ? mlCandidateList(model) : nullptr;
   if (!candidates)
     return false;

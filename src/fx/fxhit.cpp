@@ -11,9 +11,9 @@
 #include "base/fastroot.h"
 #include "fx/fxinternal.h"
 #include "ml/ml.h"
-#include "pers/pers.h"
 #include "veh/veh.h"
 #include "weap/weap.h"
+#include "fx/fxuplinks.h"
 
 namespace {
 
@@ -126,8 +126,8 @@ void grenade(const FXEXPLOSION* e)
 void cameraShake(FXEXPLOSION* e)
 {
   float damping = 1.0f;
-  if (persVehicleCategoryIs(4)) {
-    mlVEHICLE* model = persGetLocalMLModel();
+  if (fxPersona().vehicleCategoryIs(4)) {
+    mlVEHICLE* model = fxPersona().localModel();
     if (!model)
       return;
     const double mass = mlGetTotalMass(model);
@@ -394,7 +394,7 @@ int fxHitDraw(int slot0)
       e->shakeActive = 0;
     }
     if (e->shakeArrival - now <= 0.0f)
-      persAddCameraShake(e->shakeValue);
+      fxPersona().addCameraShake(e->shakeValue);
   }
   if (e->ringActive) {
     const piMATRIX saved = *piGetWorldMatrix();

@@ -15,11 +15,11 @@
 #include "fx/fxfamily.h"
 #include "fx/fxinternal.h"
 #include "ml/ml.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
+#include "fx/fxuplinks.h"
 
 namespace {
 
@@ -225,7 +225,7 @@ float surfaceKind(OBJECT* object) {
 // Water by the surface kind: 1 while the player sails, 199 otherwise.
 bool waterByKind(OBJECT* object, bool noTypeIsDry) {
   const float k = surfaceKind(object);
-  const vehVehicle* own = persGetVehicle();
+  const vehVehicle* own = fxPersona().vehicle();
   const vehType* t = own ? vehGetType(own) : nullptr;
   if (own && !t && noTypeIsDry) return false;
   if (t && t->Type == VEH_TYPE_SEA) return k > 0.999f && k < 1.001f;

@@ -12,11 +12,9 @@
 #include "fx/fxfamily.h"
 #include "fx/fxinternal.h"
 #include "fx/fxparticle.h"
-#include "lua/gamehooks.h"
-#include "pers/pers.h"
 #include "sky/radclutter.h"
-#include "ui/ui.h"
 #include "weap/weap.h"
+#include "fx/fxuplinks.h"
 
 namespace {
 
@@ -46,8 +44,8 @@ void fxSoundFrame()
 {
   if (!soundOn())
     return;
-  const int position = persGetCrewPosition();
-  if (persIsCrewDead(position)) {
+  const int position = fxPersona().crewPosition();
+  if (fxPersona().crewDead(position)) {
     fxSoundMuteCrewPosition(position);
     fxAmbienceHold(1);
   } else {
@@ -91,7 +89,7 @@ int fxInit()
   // 1. The XML particle effects; a missing effect file does not stop the start-up.
   fxEffectsLoad();
   // 2. The blackout and redout screen effect.
-  if (!persBlackoutInit()) {
+  if (!fxPersona().blackoutInit()) {
     fprintf(stderr, "fx: the blackout screen effect does not start\n");
     return 0;
   }
@@ -149,10 +147,10 @@ int fxUpdate()
   fxObjUpdateAll();
   fxQuadUpdateAll();
   fxBuildDrawList();
-  persBlackoutUpdate();
+  fxPersona().blackoutUpdate();
   fxSpotsUpdate();
   // The sprites and the builder's streams stand still in the menus (they are still drawn).
-  if (uiIsInGame()) {
+  if (fxInterface().inGame()) {
     fxStreamUpdateAll();
     fxSpriteListUpdate(&gManager.sprites);
   }
@@ -202,7 +200,7 @@ void fxMirrorUpdate() {}
 int fxShutdown()
 {
   fxEffectsFree();
-  persBlackoutShutdown();
+  fxPersona().blackoutShutdown();
   if (soundOn()) {
     fxSoundStopAll();
     fxAmbienceShutdown();
@@ -234,7 +232,7 @@ void flushAll()
     fxSoundStopAll();
     fxAmbienceHold(1);
   }
-  persBlackoutReset();
+  fxPersona().blackoutReset();
   fxHitClear();
   fxScorchClear();
   fxBulletClear();

@@ -16,13 +16,11 @@
 #include "fx/fx.h"
 #include "fx/fxinternal.h"
 #include "fx/snd.h"
-#include "lua/gamehooks.h"
-#include "lua/uihooks.h"
-#include "pers/pers.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
 #include "veh/vehicle.h"
 #include "weap/weap.h"
+#include "fx/fxuplinks.h"
 
 namespace {
 
@@ -200,7 +198,7 @@ bool computeGain(FXSOUND* r) {
     if (!distanceSq(r, &d2) || d2 > r->maxDistanceSq) return false;
     if (r->secondGroup) g *= gGroup2;
   }
-  int crew = persGetCrewPosition();
+  int crew = fxPersona().crewPosition();
   if (crew >= 0 && crew < 16 && gCrewMuted[crew]) g = 0.0f;
   r->gain = g;
   if (r->voice && g != r->lastGain) {
@@ -308,8 +306,8 @@ void updateListener() {
   const float at[3] = {-rnCamera.axes[2][0], -rnCamera.axes[2][1], -rnCamera.axes[2][2]};
   snSetListenerOrientation(at, rnCamera.axes[1]);
   float v[3] = {0.0f, 0.0f, 0.0f};
-  persGetVehicleVelocity(v);
-  if (persVehicleCategoryIs(2)) {
+  fxPersona().vehicleVelocity(v);
+  if (fxPersona().vehicleCategoryIs(2)) {
     v[0] = -v[0];
     v[2] = -v[2];
   }
@@ -364,9 +362,9 @@ int fxSoundInit() {
 }
 
 int fxSoundAlloc() {
-  if (!gReady || !snSoundEnabled() || !uiIsInGame()) return -1;
+  if (!gReady || !snSoundEnabled() || !fxInterface().inGame()) return -1;
   float consciousness = 1.0f;
-  persGetHearing(&consciousness, nullptr);
+  fxPersona().hearing(&consciousness, nullptr);
   if (consciousness <= 0.5f) return -1;
   FXSOUND* r = gFreeHead.next;
   if (r == &gFreeHead) return -1;

@@ -12,11 +12,9 @@
 #include "app/worldclock.h"
 #include "fx/fx.h"
 #include "fx/snd.h"
-#include "lua/gamehooks.h"
-#include "lua/uihooks.h"
-#include "pers/pers.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
+#include "fx/fxuplinks.h"
 
 namespace {
 
@@ -228,7 +226,7 @@ void play() {
 
 int vehicleCategory() {
   for (int c = 1; c <= 5; ++c)
-    if (persVehicleCategoryIs(c)) return c;
+    if (fxPersona().vehicleCategoryIs(c)) return c;
   return 0;
 }
 
@@ -271,7 +269,7 @@ void fxAmbienceUpdate() {
     checkRegion(gRegions[REGION_RIVER]);
     checkDayNight();
   }
-  if (!uiIsInGame()) return;
+  if (!fxInterface().inGame()) return;
   const int category = vehicleCategory();
   if (category == 3 || category == 0 || category == 1) return;
   if (gLevel != 0 && category == 5) {
@@ -280,8 +278,8 @@ void fxAmbienceUpdate() {
     return;
   }
   if (category == 4) {
-    const int p = persGetCrewPosition();
-    const bool canopy = persIsFirstOpeningOpen(p) != 0, hatch = persIsSecondOpeningOpen(p) != 0;
+    const int p = fxPersona().crewPosition();
+    const bool canopy = fxPersona().firstOpeningOpen(p) != 0, hatch = fxPersona().secondOpeningOpen(p) != 0;
     if ((hatch && !gPrevHatch) || (canopy && !gPrevCanopy)) {
       gLevel = levelFromSetting();
       rearm();

@@ -16,7 +16,7 @@
 #include "fx/fxinternal.h"
 #include "fx/fxparticle.h"
 #include "trn/trn.h"
-#include "ui/ui.h"
+#include "fx/fxuplinks.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ int addSteady(const FLOAT64VECTOR& at, float alpha, float size, int cell)
 void fxSpotsUpdate()
 {
   const int now = fxNow();
-  const bool inGame = uiIsInGame();
+  const bool inGame = fxInterface().inGame();
   for (Spot& s : gSpots) {
     // The ground under the spot, as it is loaded now; no ground yet, no fire.
     FLOAT64VECTOR world{s.x, s.y, 0.0};

@@ -6,8 +6,7 @@
 #include "fx/fx.h"
 #include "fx/fxinternal.h"
 #include "fx/snd.h"
-#include "lua/uihooks.h"
-#include "ui/ui.h"
+#include "fx/fxuplinks.h"
 
 namespace {
 
@@ -94,7 +93,7 @@ void uiSoundUpdate() {
       s->sound = nullptr;
       s->script[0] = '\0';
       fxListInsertAfter(&gFreeHead, s);
-      if (script[0]) uiRunScript(script);
+      if (script[0]) fxInterface().runScript(script);
     }
     s = next;
   }

@@ -30,12 +30,11 @@
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ogl/pi.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
-#include "ui/chat.h"
 #include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
+#include "gr2/gr2uplinks.h"
 
 float gr2BodyPartArmour[GR2_BODY_PARTS] = {};
 
@@ -155,7 +154,7 @@ void soundEnded(void* data) {
 // a space and the emote's text, in green. Upper-body (combat) emotes reach as far as
 // emoteCombatMaxDistance, full-body emotes as far as emoteFullBodyMaxDistance.
 void announceEmote(const gr2AnimModel* m, int emote) {
-  const vehVehicle* local = persGetVehicle();
+  const vehVehicle* local = gr2Persona().vehicle();
   const vehVehicle* v = m->owner;
   if (!local || !v || v == local || !v->handle[0] || v->side != local->side) return;
   const bool combat = emote <= 6;
@@ -169,7 +168,7 @@ void announceEmote(const gr2AnimModel* m, int emote) {
   for (const char* c = v->handle; *c && c < v->handle + sizeof v->handle; ++c) line += wchar_t(static_cast<unsigned char>(*c));
   line += L' ';
   line += text;
-  uiChatAddLine(-1, -1, -1, 0xFF00FF00u, line);
+  gr2Interface().chatLine(0xFF00FF00u, line.c_str());
   if (combat) fpFPSProcessTPSEmote(v->chatHandle, emote - 1);
 }
 
@@ -181,14 +180,14 @@ void drawThirdPersonModel(const gr2AnimModel* m) {
   if (m->parachute && !m->parachuteHidden) gr2DrawModel(m->parachute);
 }
 
-bool isOwn(const gr2AnimModel* m) { return m->owner && m->owner == persGetVehicle(); }
+bool isOwn(const gr2AnimModel* m) { return m->owner && m->owner == gr2Persona().vehicle(); }
 
 // The soldier's three aim values, each -1..1: the pitch of the first aim pair, its sideways value,
 // and the pitch of the second pair. The own soldier's come from his physics model's aim controls,
 // which the own-state record sends; another soldier's are the pairs received for him.
 bool soldierAim(const gr2AnimModel* m, bool own, double out[3]) {
   if (own) {
-    const mlVEHICLE* ml = persGetLocalMLModel();
+    const mlVEHICLE* ml = gr2Persona().localModel();
     if (!ml) return false;
     out[0] = ml->aim[0][0][1];
     out[1] = ml->aim[0][0][0];
@@ -1018,7 +1017,7 @@ int gr2AnimDrawSoldier(OBJECT* object) {
   bool draw = true;
   if (isOwn(m)) {
     const fpInfantryBlock* block = fpFPSLocalBlock();
-    const bool shown = persInDeathView() || (block && (block->flags & FPS_BLOCK_THIRD_PERSON)) ||
+    const bool shown = gr2Persona().inDeathView() || (block && (block->flags & FPS_BLOCK_THIRD_PERSON)) ||
                        (m->bodyFlags & GR2_BODY_CHUTE_OPEN);
     result = fpFPSUpdateModels(object, shown ? 0 : 1);
     draw = shown;
@@ -1259,7 +1258,7 @@ gr2AnimModel* ownRecord(vehVehicle* vehicle) {
 }  // namespace
 
 int gr2AnimGetPlayerDeath() {
-  const gr2AnimModel* m = ownRecord(persGetVehicle());
+  const gr2AnimModel* m = ownRecord(gr2Persona().vehicle());
   return m ? m->death : 0;
 }
 int gr2AnimIsWeaponAlternate(vehVehicle* vehicle) {

@@ -226,3 +226,7 @@ class TutorialManager {
 
 // Control function 518 and the map view's Space key: posts TUT_EVENT_INPUT (code, value); 1.
 int tutorialPostMapInput(int value, int code);
+
+// Installs what the vehicles and the weapons tell the lessons (at start-up).
+void luaInstallVehUplinks();
+void luaInstallWeapUplinks();

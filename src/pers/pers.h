@@ -487,3 +487,10 @@ void persStartEarRinging(float volume, int maxPlayMs);
 void persStartShellShock(float volume, int maxPlayMs);
 // The master volume factor: fading with blackout past 0.5 in internal view, a tenth while the ears ring.
 float persMasterVolumeFactor();
+
+// Installs what the vehicles, the weapons, the effects and the animated models ask of the persona
+// (at start-up).
+void persInstallVehUplinks();
+void persInstallWeapUplinks();
+void persInstallFxUplinks();
+void persInstallGr2Uplinks();

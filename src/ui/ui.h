@@ -243,3 +243,9 @@ private:
   qx3::Client* client_ = nullptr;
   Held* held_ = nullptr;
 };
+
+// Installs what the vehicles, the effects and the animated models ask of the interface (at
+// start-up).
+void uiInstallVehUplinks();
+void uiInstallFxUplinks();
+void uiInstallGr2Uplinks();

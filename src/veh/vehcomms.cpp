@@ -11,9 +11,6 @@
 #include "dorv/names.h"
 #include "fp/fp.h"
 #include "ml/ml.h"
-#include "pers/pers.h"
-#include "ui/input.h"
-#include "ui/ui.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "veh/vehanim.h"
@@ -23,6 +20,7 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
+#include "veh/vehuplinks.h"
 
 // The vehicles' handlers of the comm service's messages (hits, relayed vehicle states, removals),
 // registered with the network client by the vehicle manager's start-up.
@@ -92,7 +90,7 @@ void vehcommProcessVehicleRequestResponse(const VEHICLE_REQUEST* reply) {
   }
   if (reply->replyCode < 0) {
     std::printf("[vehcommProcessVehicleRequestResponse] replyCode == %d\n", int(reply->replyCode));
-    uiChatPrintColored(int(0xff0000ffu), L"The vehicle request was refused (%d).", int(reply->replyCode));
+    vehChatPrintf(int(0xff0000ffu), L"The vehicle request was refused (%d).", int(reply->replyCode));
     return;
   }
   if (!weapFindWeapon(&reply->ref.spec)) {
@@ -175,8 +173,8 @@ bool vehcommApplyLatchedReply() {
     std::printf("[vehcommProcessVehicleRequestResponse] vehicle type %d cannot be taken\n", typeIndex);
     return false;
   }
-  qx3LoadVehicleKeymaps(typeIndex);
-  uiShowSpawnScreen();
+  vehInterface().loadVehicleKeymaps(typeIndex);
+  vehInterface().showSpawnScreen();
   fpFPSSetBinocularsGranted(reply.value16 > 5 ? 1 : 0);
   const int32_t id = int32_t(reply.ref.serial);
   const uint8_t spawnInfo = reply.trailing[0];
@@ -191,9 +189,9 @@ bool vehcommApplyLatchedReply() {
   v->spawnId = reply.ref.key;
   v->spawnVehicleId = reply.ref.serial;
   v->spec = reply.ref.spec;
-  persEnterVehicle(v, 0);
-  persSwitchCrewPosition(0);
-  persClearRememberedSelections();
+  vehPersona().enterVehicle(v, 0);
+  vehPersona().switchCrewPosition(0);
+  vehPersona().clearRememberedSelections();
   v->country = country;
   v->side = vehSideOfCountry(country);
   v->rank = reply.value16;
@@ -216,7 +214,7 @@ bool vehcommApplyLatchedReply() {
     v->placementFailed = 1;
     std::printf("[vehcomm] own vehicle %d: its spawn point cannot be found; the vehicle is dropped\n", int(v->id));
     std::fflush(stdout);
-    uiChatPrintColored(int(0xff0000ffu), L"Your vehicle could not be placed at its spawn point.");
+    vehInterface().chatLine(int(0xff0000ffu), L"Your vehicle could not be placed at its spawn point.");
     vehmainDespawn(1);
     return true;
   }

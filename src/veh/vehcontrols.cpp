@@ -9,14 +9,12 @@
 #include <string>
 
 #include "app/file.h"
-#include "imap/src/imap.h"
-#include "lua/lua.h"
 #include "ml/ml.h"
-#include "pers/pers.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
+#include "veh/vehuplinks.h"
 
 namespace {
 
@@ -26,6 +24,9 @@ std::map<std::string, std::array<uint8_t, kPositions>> gAllowed;
 constexpr uint32_t kExitVehicle = 772;
 
 int exitHandler(int value, uint32_t, const imapHandlerInfo*) { return vehmainExitKey(value); }
+int positionKeyHandler(int value, uint32_t code, const imapHandlerInfo* info) {
+  return vehPersona().positionKey(value, code, info);
+}
 
 }  // namespace
 
@@ -119,15 +120,14 @@ int vehanimControlHandler(int value, uint32_t code, const imapHandlerInfo* info)
   }
   if (row->code == 0) return 0;
   int position = 0;
-  persGetCrewPosition(&position);
+  vehPersona().crewPosition(&position);
   float ability = 1.0f;
   int incapacitated = 0;
-  persGetControlAbility(&ability, &incapacitated);
+  vehPersona().controlAbility(&ability, &incapacitated);
   bool pass = false;
   const int passed = vehanimControlValue(*row, value, position, ability, incapacitated, &pass);
   if (!pass) return 0;
-  if (TutorialManager* tm = TutorialManager::GetInstance())
-    tm->PostEvent(TUT_EVENT_INPUT, {TutorialValue(int(code)), TutorialValue(row->kind == 0 ? 0 : passed)});
+  vehLessons().input(code, row->kind == 0 ? 0 : passed);
   row->handler(passed, code, info);
   return 0;
 }
@@ -139,12 +139,12 @@ int vehanimInitControls() {
 
 void vehanimBindControls() {
   for (const VEH_CONTROL_ACTION* row = gActions; row && row->code != 0; ++row)
-    if (row->kind != 3) imapBindFunction(row->code, vehanimControlHandler);
-  imapBindFunction(kExitVehicle, exitHandler);
+    if (row->kind != 3) vehInputMap().bindFunction(row->code, vehanimControlHandler);
+  vehInputMap().bindFunction(kExitVehicle, exitHandler);
   // The crew member's look views and mouse look.
-  for (uint32_t code = 1792; code <= 1815; ++code) imapBindFunction(code, mlLookViewAction);
-  imapBindFunction(1819, mlToggleMouseLook);
-  for (uint32_t code = 1820; code <= 1822; ++code) imapBindFunction(code, mlMouseLookAction);
+  for (uint32_t code = 1792; code <= 1815; ++code) vehInputMap().bindFunction(code, mlLookViewAction);
+  vehInputMap().bindFunction(1819, mlToggleMouseLook);
+  for (uint32_t code = 1820; code <= 1822; ++code) vehInputMap().bindFunction(code, mlMouseLookAction);
   // The crew-position keys ("positionone" .. "positionten") change the player's seat.
-  for (uint32_t code = 1536; code <= 1545; ++code) imapBindFunction(code, persOnPositionKey);
+  for (uint32_t code = 1536; code <= 1545; ++code) vehInputMap().bindFunction(code, positionKeyHandler);
 }

@@ -13,13 +13,13 @@
 #include "fp/fpsoldier.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
+#include "veh/vehuplinks.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ void vehProcessVehicleHit(const VEHICLE_HIT& hit) {
       if (zone < 1 || zone > VEH_MAX_ZONES || !hit.hits[i]) continue;
       OBJECT* box = nullptr;
       if (v->model->hitmap) obFindSubObject(&box, v->model->hitmap, v->type->ZoneNames[zone - 1]);
-      persAddHitSounds(box ? box : v->model->root, hit.hits[i], float(vehHitEnergyOfCode(hit.amount[i])));
+      vehPersona().addHitSounds(box ? box : v->model->root, hit.hits[i], float(vehHitEnergyOfCode(hit.amount[i])));
     }
   }
 }

@@ -7,13 +7,13 @@
 
 #include "dorv/names.h"
 #include "fp/fp.h"
-#include "lua/gamehooks.h"
-#include "pers/pers.h"
 #include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
+#include "veh/vehscript.h"
+#include "veh/vehuplinks.h"
 
 namespace {
 
@@ -135,7 +135,7 @@ int vehmainFreeVehicle(vehVehicle* vehicle) {
   vehanimStopSounds(vehicle);
   vehfxFree(vehicle);
   autogunForgetVehicle(vehicle);
-  persLeaveVehicle(vehicle);
+  vehPersona().leaveVehicle(vehicle);
   vehFreeDebris(vehicle);
   vehForgetVehicle(vehicle);
   if (vehicle->prevLink) {

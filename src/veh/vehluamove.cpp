@@ -1,8 +1,8 @@
 // What the scripts may move of the player's vehicle: its physics model's position and heading.
 // A file of its own, so that a script package's tests can answer for it.
-#include "lua/gamehooks.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
+#include "veh/vehscript.h"
 
 bool vehSetModelPosition(vehVehicle* vehicle, double x, double y, double z) {
   if (!vehicle || !vehicle->ml) return false;

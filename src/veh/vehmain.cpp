@@ -13,11 +13,7 @@
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fx/fx.h"
-#include "kaui/src/Viewport.h"
-#include "lua/lua.h"
 #include "ogl/pi.h"
-#include "imap/src/imap.h"
-#include "pers/pers.h"
 #include "memmac/mem.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
@@ -25,7 +21,6 @@
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "ui/ui.h"
 #include "veh/vehicle.h"
 #include "client/GameClient.h"
 #include "client/sto.h"
@@ -36,6 +31,7 @@
 #include "veh/vehspawn.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
+#include "veh/vehuplinks.h"
 
 namespace {
 
@@ -57,12 +53,12 @@ void interiorCheck(vehVehicle* v);
 void returnToMenus(vehVehicle* v) {
   gInteriorPosted = nullptr;
   vehmainFreeVehicle(v);
-  persBombsightClear();
+  vehPersona().bombsightClear();
   vehmainFreeAllVehicles();
-  persSelectCrewView(1);
-  persResetAllPhysiology();
+  vehPersona().selectCrewView(1);
+  vehPersona().resetAllPhysiology();
   fxClearAll();
-  uiShowDespawnScreen();
+  vehInterface().showDespawnScreen();
   weapAmmoFreeAll();
 }
 
@@ -213,20 +209,19 @@ void interiorCheck(vehVehicle* v) {
       }
       if (!anyHit) break;
     }
-  TutorialManager* tm = TutorialManager::GetInstance();
   if (inside) {
     obSetFlags3(root, 1u);
     if (soldier) v->relations |= VEH_REL_INTERIOR;
     const StratDB::StratObject* place = trnCDTerrainObject::StratObj(const_cast<trnCDTerrainObject*>(inside));
-    if (place != gInteriorPosted && tm) {
-      if (gInteriorPosted && place) tm->PostEvent(TUT_EVENT_LEAVE, {TutorialValue(gInteriorPosted->Name())});
-      if (place) tm->PostEvent(TUT_EVENT_ENTER, {TutorialValue(place->Name())});
+    if (place != gInteriorPosted) {
+      if (gInteriorPosted && place) vehLessons().leavePlace(gInteriorPosted->Name());
+      if (place) vehLessons().enterPlace(place->Name());
     }
     gInteriorPosted = place;
   } else {
     obClearFlags3(root, 1u);
     v->relations &= ~VEH_REL_INTERIOR;
-    if (gInteriorPosted && tm) tm->PostEvent(TUT_EVENT_LEAVE, {TutorialValue(gInteriorPosted->Name())});
+    if (gInteriorPosted) vehLessons().leavePlace(gInteriorPosted->Name());
     gInteriorPosted = nullptr;
   }
 }
@@ -263,7 +258,7 @@ void warnOfAircraft(const vehVehicle* own, const vehVehicle* aircraft) {
   if (aircraft->side == own->side) return;
   const int hour = vehClockHour(own->position[0], own->position[1], own->attitude[2], aircraft->target[0],
                                 aircraft->target[1]);
-  uiChatPrintColored(int(0xff0000ffu), L"Enemy aircraft spotted at %d o'clock.", hour);
+  vehChatPrintf(int(0xff0000ffu), L"Enemy aircraft spotted at %d o'clock.", hour);
 }
 
 }  // namespace
@@ -272,7 +267,7 @@ int32_t vehNow() { return gameloopTime; }
 bool vehOnline() { return rnOnline != 0; }
 
 vehVehicle* vehOwnVehicle() {
-  if (vehVehicle* p = persGetVehicle()) return p;
+  if (vehVehicle* p = vehPersona().vehicle()) return p;
   return gOwn;
 }
 
@@ -442,7 +437,7 @@ int vehmainUpdate() {
   // 2. The own vehicle; frames without one feel no G-load.
   vehVehicle* own = vehOwnVehicle();
   if (!own)
-    persResetGLoad();
+    vehPersona().resetGLoad();
   vehRankForDetail(own);
   // 3. The hulk queue is stepped at most every 500 ms.
   const int32_t now = vehNow();
@@ -561,7 +556,7 @@ int vehmainDespawn(int report) {
     if (client && vehOnline()) client->SendWorldExit(uint32_t(status), facility);
     own->despawnTime = vehNow();
     if (own->despawnTime == 0) own->despawnTime = 1;
-    imapUnbindAll();
+    vehInputMap().unbindAll();
   }
   return 0;
 }
@@ -575,19 +570,15 @@ bool vehHulkMayStayOn(const trnCDTerrainObject* under, bool onShip) {
   return ((cls >> 16) & 0xffu) != 3u;
 }
 
-int vehIsExitDialogOpen() {
-  kaui::Viewport* viewport = uiGetViewport();
-  return viewport && viewport->FindView("exitvehicle") ? 1 : 0;
-}
+int vehIsExitDialogOpen() { return vehInterface().exitDialogOpen(); }
 
 int vehmainExitKey(int value) {
   // During the death view the host takes a player out of the world; offline nothing would, so
   // there the key still asks to leave the wreck.
-  if (value != 1 || (persInDeathView() && vehOnline())) return 0;
+  if (value != 1 || (vehPersona().inDeathView() && vehOnline())) return 0;
   fpFPSCloseCapture();
   // The cursor the game view showed for a held key goes again; the dialog brings its own.
-  uiTemporaryCursor(0, 0, nullptr);
-  if (!vehIsExitDialogOpen()) uiLoadScreen("exitvehicle", true, true);
+  vehInterface().openExitDialog();
   return 0;
 }
 

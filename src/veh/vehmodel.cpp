@@ -16,7 +16,6 @@
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
 #include "weap/physics.h"
 #include "veh/vehanim.h"
@@ -25,6 +24,7 @@
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
+#include "veh/vehuplinks.h"
 
 namespace {
 
@@ -439,7 +439,7 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
     vehSetState(v, "crashexplosion", 1);
     if (v->ml) {
       vehPhysics().markDestroyed(v->ml);
-      persKillCrew();
+      vehPersona().killCrew();
     }
   }
   if (!v->destroyedTime) {

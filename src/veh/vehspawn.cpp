@@ -19,16 +19,15 @@
 #include "dorv/dorv.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "ui/ui.h"
 #include "weap/weap.h"
 #include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
+#include "veh/vehuplinks.h"
 
 namespace {
 
@@ -71,7 +70,7 @@ constexpr double kContactRangeSq = 160000.0;
 void showKey(const char* key, bool alert, const wchar_t* text = nullptr) {
   gLastKey = key;
   gLastText = text ? text : L"";
-  uiChatPrintLocArgs(0, 0, alert ? int(0xff0000ffu) : int(0xffffffffu), key, text);
+  vehInterface().chatKeyLine(alert ? int(0xff0000ffu) : int(0xffffffffu), key, text);
 }
 
 // A message of the "mspawn" table; an alert unless it reports success or a change of place.
@@ -211,8 +210,8 @@ int vehCanDeployMobileSpawn(vehVehicle* v, bool viewOnly) {
   if (!v || !v->ml) return 2;
   double point[3];
   if (!v->model || !deployPoint(v, point)) return 3;
-  if (persInDeathView() || vehIsHulkShown(v)) return 25;
-  if (persIsCrewIncapacitated()) return 7;
+  if (vehPersona().inDeathView() || vehIsHulkShown(v)) return 25;
+  if (vehPersona().crewIncapacitated()) return 7;
   const int category = v->type ? v->type->Type : 0;
   if (category == VEH_TYPE_GROUND) {
     if (v->carrierId != 0 && v->riderPosition >= VEH_RIDER_DECK) return 16;
@@ -432,7 +431,7 @@ int vehDespawnStatusAt(const vehVehicle* v, const VEH_DESPAWN_FACILITY* list, in
 int vehGetDespawnStatus(sdm_lookup_id* facility) {
   if (facility) *facility = sdm_lookup_id{};
   const vehVehicle* v = vehOwnVehicle();
-  if (!v || !v->ml || !v->type || persIsCrewIncapacitated()) return 2;
+  if (!v || !v->ml || !v->type || vehPersona().crewIncapacitated()) return 2;
   VEH_PHYS_MOTION m{};
   vehPhysics().getMotion(v->ml, &m);
   std::vector<VEH_DESPAWN_FACILITY> list;

@@ -6,12 +6,12 @@
 
 #include "client/sto.h"
 #include "dorv/names.h"
-#include "lua/gamehooks.h"
 #include "veh/vehfx.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
+#include "veh/vehscript.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 
 #include "app/cfg.h"
 #include "dorv/names.h"
-#include "imap/src/imap.h"
 #include "ml/mlrecords.h"
 #include "ogl/draw2d.h"
 #include "ogl/font.h"
@@ -18,11 +17,11 @@
 #include "ogl/pi.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "ui/ui.h"
 #include "veh/vehicle.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtag.h"
 #include "veh/vehtype.h"
+#include "veh/vehuplinks.h"
 
 namespace {
 
@@ -74,7 +73,7 @@ int vehtagInit() {
   gRingTexture = ldpixLoadTexture("iconring1.bmp", 0, 0);
   gRankIcons = drawIconCreate("gamerank");
   gCrewRankIcons = drawIconCreate("ui\\uidata\\chat\\commrank");
-  imapSetFunctionHandler(IMAP_CYCLE_ICON_MODE, cycleHandler);
+  vehInputMap().setFunctionHandler(IMAP_CYCLE_ICON_MODE, cycleHandler);
   return 0;
 }
 
@@ -359,10 +358,10 @@ int vehtagDraw() {
     if (bits & VEH_REL_TAG_RING) drawRing(a, s, v->tagRing, c, f);
     if (bits & VEH_REL_TAG_NAME) {
       if (gMode == 1 && cat != VEH_TYPE_FLOATER) {
-        drawText(a, s, b, uiUtf8ToWide(v->type->Icon), c, f);
+        drawText(a, s, b, vehInterface().toWide(v->type->Icon), c, f);
       } else {
         if ((bits & VEH_REL_TAG_NEAR500) && v->unitName[0]) {
-          drawText(a, 0.8f * s, b, uiUtf8ToWide(v->unitName), c, f);
+          drawText(a, 0.8f * s, b, vehInterface().toWide(v->unitName), c, f);
           b += 0.8f * s;
         }
         const wchar_t* name = nameToWide(v->chatHandle);
@@ -376,7 +375,7 @@ int vehtagDraw() {
         }
       }
     }
-    if (bits & VEH_REL_TAG_TYPE) drawText(a, s, -b, uiUtf8ToWide(v->type->Icon), c, f);
+    if (bits & VEH_REL_TAG_TYPE) drawText(a, s, -b, vehInterface().toWide(v->type->Icon), c, f);
   }
   piSetWorldMatrix(&saved);
   piSetRenderState(PI_RS_LIGHTING, lighting);

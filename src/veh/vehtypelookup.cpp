@@ -2,8 +2,8 @@
 // type.
 #include <cstring>
 
-#include "lua/gamehooks.h"
 #include "veh/vehtypedb.h"
+#include "veh/vehscript.h"
 
 vehType* vehtypeGetByIndex(uint32_t index) {
   std::vector<vehType>& types = vehTypes();

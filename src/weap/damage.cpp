@@ -9,7 +9,6 @@
 #include "fp/fpqueries.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
 #include "veh/autogun.h"
 #include "veh/veh.h"
@@ -17,6 +16,7 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
+#include "weap/weapuplinks.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ int weapApplyVehicleHit(weapAmmo* round, vehVehicle* vehicle, int zone, double e
   const uint32_t relayed = WEAP_ROUND_GHOST | WEAP_ROUND_ONLY_OWN_RECORDED;
   const bool ordnance = (round->flags & relayed) == relayed && round->type && round->type->ghostroundsto;
   if (!(round->flags & WEAP_ROUND_DAMAGING) && !ordnance) return 0;
-  if ((round->flags & WEAP_ROUND_ONLY_OWN_RECORDED) && vehicle != persGetVehicle()) return 0;
+  if ((round->flags & WEAP_ROUND_ONLY_OWN_RECORDED) && vehicle != weapPersona().vehicle()) return 0;
   return vehRecordHit(vehicle, zone, energy, serial);
 }
 
@@ -268,7 +268,7 @@ int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float st
 }
 
 int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
-  persExplosionNearby(round);
+  weapPersona().explosionNearby(round);
   const uint32_t f = round->flags;
   const double E = round->type->explosive;
   if (!(f & WEAP_ROUND_DAMAGING) || (f & WEAP_ROUND_GHOST) || E == 0 || (f & WEAP_ROUND_ZONE_REPORT)) return 0;
@@ -309,8 +309,8 @@ int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
   }
   if (f & WEAP_ROUND_NO_VEHICLES) return 0;
   // Vehicles and soldiers: only those the burst's reach meets and nothing shields.
-  mlVEHICLE* local = persGetLocalMLModel();
-  const vehVehicle* own = persGetVehicle();
+  mlVEHICLE* local = weapPersona().localModel();
+  const vehVehicle* own = weapPersona().vehicle();
   vehVehicle* v = nullptr;
   vehmainGetFirstVehicle(&v);
   for (; v; v = v->next) {

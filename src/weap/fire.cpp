@@ -6,12 +6,12 @@
 #include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "fp/fp.h"
-#include "lua/lua.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "veh/vehicle.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
+#include "weap/weapuplinks.h"
 
 namespace {
 
@@ -141,8 +141,7 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
       weapAmmoFire(recoil, ammo, at, velocity, frame, weapon->nextFireTime, roundFlags, muzzleObject, muzzlePoint,
                    weapon->muzzleSetback, vehicle);
       fired = true;
-      if (TutorialManager* tm = TutorialManager::GetInstance())
-        tm->PostEvent(TUT_EVENT_WEAPON_FIRE, {TutorialValue::Object("weaponType", t)});
+      weapLessons().weaponFired(t);
       // A heavy gun raises dust around the ground vehicle that fires it.
       if (t->ShockDust != 0 && vehicle) vehfxShockDust(vehicle, float(t->ShockDust));
     }

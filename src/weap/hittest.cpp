@@ -9,11 +9,9 @@
 
 #include "app/frameclock.h"
 #include "app/mathutil.h"
-#include "lua/lua.h"
 #include "ml/ml.h"
 #include "gr2/gr2layer.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
 #include "veh/autogun.h"
 #include "veh/veh.h"
@@ -21,6 +19,7 @@
 #include "ml/mlrecords.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
+#include "weap/weapuplinks.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ int collectHits(weapAmmo* r, COLLISION_HIT* hits, const float S[3], const float 
   int freeCount = HIT_LIST;
   float s[3] = {S[0], S[1], S[2]}, e[3] = {E[0], E[1], E[2]};
   if (!(r->flags & WEAP_ROUND_NO_OBJECTS)) {
-    mlVEHICLE* model = persGetLocalMLModel();
+    mlVEHICLE* model = weapPersona().localModel();
     if (model) {
       const bool small = (r->flags & WEAP_ROUND_SMALL_CANDIDATES) != 0;
       trnCDTerrainObject** list = small ? mlNearestList(model) : mlCandidateList(model);
@@ -107,9 +106,7 @@ int resolveSurfaceHit(weapAmmo* r, const COLLISION_HIT& hit, double dt, double n
   if (record && record->objectId != 0) {
     weapApplyTerrainObjectHit(r, record, nullptr, energy);
     if (!(r->flags & WEAP_ROUND_GHOST)) {
-      if (TutorialManager* tm = TutorialManager::GetInstance())
-        tm->PostEvent(TUT_EVENT_HIT, {TutorialValue::Object("trnCDTerrainObject", record),
-                                      TutorialValue::Object("OBJECT", hit.hit), P[0], P[1], P[2]});
+      weapLessons().buildingHit(record, hit.hit, P);
     }
   }
   if (torpedo && !(r->state & WEAP_STATE_RUNNING)) return 1;
@@ -383,7 +380,7 @@ int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* 
                            double startTime, double /*endTime*/, int includeOwn, int onlyOwn, const double origin[3],
                            int hitboxOnly, int excludeSide) {
   if (cursor == nullptr || *cursor == nullptr || freeCount == nullptr || start == nullptr || end == nullptr) return 0;
-  const vehVehicle* own = persGetVehicle();
+  const vehVehicle* own = weapPersona().vehicle();
   vehVehicle* v = nullptr;
   vehmainGetFirstVehicle(&v);
   for (; v && *freeCount > 0; v = v->next) {

@@ -18,8 +18,8 @@
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
 #include "gr2/gr2anim.h"
+#include "ml/ml.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
@@ -28,6 +28,7 @@
 #include "base/fastroot.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
+#include "weap/weapuplinks.h"
 
 namespace {
 
@@ -344,7 +345,7 @@ int vehIsWaterObject(OBJECT* object) {
   if (object == nullptr) return 0;
   float kind = 0;
   mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, &kind, nullptr, object);
-  const vehVehicle* own = persGetVehicle();
+  const vehVehicle* own = weapPersona().vehicle();
   if (vehicleKind(own) == VEH_TYPE_SEA) return kind > 0.999f && kind < 1.001f;
   return kind > 198.99f && kind < 199.001f;
 }
@@ -357,7 +358,7 @@ bool weapHitIsWater(const COLLISION_HIT* hit) {
   const std::string name(hit->surface, strnlen(hit->surface, 63));
   float values[5];
   if (mlGetSurfaceValues(values, nullptr, name.substr(0, name.find('.')).c_str()) != 0) return false;
-  if (vehicleKind(persGetVehicle()) == VEH_TYPE_SEA) return values[4] > 0.999f && values[4] < 1.001f;
+  if (vehicleKind(weapPersona().vehicle()) == VEH_TYPE_SEA) return values[4] > 0.999f && values[4] < 1.001f;
   return values[4] > 198.99f && values[4] < 199.001f;
 }
 
@@ -498,7 +499,7 @@ void weapBulletFlightSounds(weapAmmo* r) {
 
 int weapBombSound(weapAmmo* r) {
   if (r == nullptr || r->type == nullptr || r->type->kind != WEAP_AMMO_BOMB || r->type->model == nullptr) return 1;
-  const float volume = persVehicleCategoryIs(VEH_TYPE_AIR) ? 0.1f : 1.0f;
+  const float volume = weapPersona().vehicleCategoryIs(VEH_TYPE_AIR) ? 0.1f : 1.0f;
   return roundLoop(r, "sounds\\3dbomb.wav", volume, 20.0f, 8000.0f, 1) != 0 ? 0 : 2;
 }
 
@@ -534,7 +535,7 @@ void weapHitEffects(weapAmmo* r, const COLLISION_HIT* hit, const double point[3]
     const FLOAT64VECTOR at = vec(point);
     const char* surface = surfaceOf(soldier ? VEH_TYPE_PERSON : kind);
     // Another player's vehicle or soldier is heard where it is struck; the own one is not.
-    if (vehicle != persGetVehicle()) {
+    if (vehicle != weapPersona().vehicle()) {
       if (t->kind == WEAP_AMMO_KNIFE) knifeSound(point, soldier ? 1 : 0);
       else fxSurfaceImpactSound(&at, float(energy), surface);
     }

@@ -477,3 +477,19 @@ int weapStretchObject(OBJECT* node, float factor);
 void weapRoundPose(const weapAmmo* round, float out[16]);
 // The round drawer object, or null when the model "tracker" could not be made.
 OBJECT* weapGetRoundDrawer();
+
+// ---- what scripts read of a weapon type ------------------------------------------------------
+
+struct weaponTypeLuaFields {
+  const char* name = "";
+  uint32_t fireType = 0;
+  float rateOfFire = 0;
+  float dispersion = 0;
+  uint32_t numRoundsInClip = 0;
+  float reloadTime = 0;
+  uint32_t isPlacedWeapon = 0;
+  uint32_t maxOverSupply = 0;
+  float infResupply = 0;
+  int32_t clipType = 0;
+};
+bool weaponTypeGetLuaFields(const weaponType* type, weaponTypeLuaFields* out);

@@ -1,5 +1,4 @@
 // The weapon-type fields that scripts read (a file of its own, so a test may stand in for it).
-#include "lua/gamehooks.h"
 #include "weap/weap.h"
 
 bool weaponTypeGetLuaFields(const weaponType* type, weaponTypeLuaFields* out) {

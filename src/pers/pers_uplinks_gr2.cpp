@@ -1,0 +1,16 @@
+// The persona's side of the animated models' table: the local player's body and the death view,
+// installed at start-up.
+#include "gr2/gr2uplinks.h"
+#include "pers/pers.h"
+
+namespace {
+
+const GR2_PERSONA_OPS kPersonaForModels = {
+    .vehicle = persGetVehicle,
+    .localModel = persGetLocalMLModel,
+    .inDeathView = persInDeathView,
+};
+
+}  // namespace
+
+void persInstallGr2Uplinks() { gr2SetPersonaOps(&kPersonaForModels); }

@@ -1,0 +1,29 @@
+// The persona's side of the vehicles' table: what the vehicle code asks of the local player's
+// crew place, installed at start-up.
+#include "pers/pers.h"
+#include "veh/vehuplinks.h"
+
+namespace {
+
+const VEH_PERSONA_OPS kPersonaForVehicles = {
+    .vehicle = persGetVehicle,
+    .enterVehicle = persEnterVehicle,
+    .leaveVehicle = persLeaveVehicle,
+    .switchCrewPosition = persSwitchCrewPosition,
+    .clearRememberedSelections = persClearRememberedSelections,
+    .crewPosition = [](int* position) { return persGetCrewPosition(position); },
+    .controlAbility = persGetControlAbility,
+    .positionKey = persOnPositionKey,
+    .addHitSounds = persAddHitSounds,
+    .bombsightClear = persBombsightClear,
+    .selectCrewView = persSelectCrewView,
+    .resetAllPhysiology = persResetAllPhysiology,
+    .resetGLoad = persResetGLoad,
+    .inDeathView = persInDeathView,
+    .killCrew = persKillCrew,
+    .crewIncapacitated = persIsCrewIncapacitated,
+};
+
+}  // namespace
+
+void persInstallVehUplinks() { vehSetPersonaOps(&kPersonaForVehicles); }

@@ -1,0 +1,92 @@
+// What the vehicles reach in the modules above them: the persona (the local player's crew place),
+// the game interface, the input map and the lessons. Each is a table of functions the upper module
+// installs at start-up; until then, and after null is installed, every entry gives a neutral answer
+// (no vehicle, position 0, nothing shown, nothing bound), so the vehicle code runs without them.
+#pragma once
+
+#include <cstdint>
+
+struct vehVehicle;
+struct OBJECT;
+struct imapHandlerInfo;
+
+// A bound input function's handler: the value, the control function code and the key's information.
+using vehKeyHandler = int (*)(int value, uint32_t functionCode, const imapHandlerInfo* info);
+
+// What the vehicles need from the persona.
+struct VEH_PERSONA_OPS {
+  // The local player's vehicle (or soldier body); null when there is none.
+  vehVehicle* (*vehicle)();
+  // The player takes that crew position of the vehicle, or leaves it.
+  void (*enterVehicle)(vehVehicle* vehicle, int position);
+  void (*leaveVehicle)(vehVehicle* vehicle);
+  void (*switchCrewPosition)(int index);
+  // Forgets the weapon and view picked per crew position.
+  void (*clearRememberedSelections)();
+  // Writes the player's crew position; its result is the persona's.
+  int (*crewPosition)(int* position);
+  // Writes how well the crew member can work the controls (1 = fully) and whether unconscious.
+  void (*controlAbility)(float* ability, int* unconscious);
+  // The crew-position keys' handler.
+  int (*positionKey)(int pressed, uint32_t functionCode, const imapHandlerInfo* info);
+  // The hit sounds a vehicle's object plays for that many hits of that energy.
+  void (*addHitSounds)(OBJECT* object, int count, float energy);
+  void (*bombsightClear)();
+  void (*selectCrewView)(int pressed);
+  void (*resetAllPhysiology)();
+  void (*resetGLoad)();
+  // Non-zero while the death view runs.
+  int (*inDeathView)();
+  // Kills the player's crew; the persona's result.
+  int (*killCrew)();
+  // Non-zero when the crew member cannot act.
+  int (*crewIncapacitated)();
+};
+// Installs the persona's table; null restores the neutral one.
+void vehSetPersonaOps(const VEH_PERSONA_OPS* ops);
+const VEH_PERSONA_OPS& vehPersona();
+
+// What the vehicles need from the game interface.
+struct VEH_INTERFACE_OPS {
+  // A line of text in the chat, in that colour.
+  void (*chatLine)(int colour, const wchar_t* text);
+  // The localised line of the key in the chat, in that colour, with the text as its argument.
+  void (*chatKeyLine)(int colour, const char* key, const wchar_t* text);
+  void (*showSpawnScreen)();
+  void (*showDespawnScreen)();
+  // Loads the key maps of the vehicle type of that database index.
+  int (*loadVehicleKeymaps)(int typeIndex);
+  // Whether the exit-vehicle dialog is open.
+  int (*exitDialogOpen)();
+  // Drops the held key's cursor and opens the exit-vehicle dialog.
+  void (*openExitDialog)();
+  // The text as the interface's wide text (valid until the next call); "" for none.
+  const wchar_t* (*toWide)(const char* utf8);
+};
+void vehSetInterfaceOps(const VEH_INTERFACE_OPS* ops);
+const VEH_INTERFACE_OPS& vehInterface();
+
+// What the vehicles need from the input map.
+struct VEH_INPUT_MAP_OPS {
+  // Attaches a handler to the control function until unbindAll.
+  void (*bindFunction)(uint32_t functionCode, vehKeyHandler handler);
+  // Attaches a handler that unbindAll keeps.
+  void (*setFunctionHandler)(uint32_t functionCode, vehKeyHandler handler);
+  void (*unbindAll)();
+};
+void vehSetInputMapOps(const VEH_INPUT_MAP_OPS* ops);
+const VEH_INPUT_MAP_OPS& vehInputMap();
+
+// What the lessons hear of the vehicles.
+struct VEH_LESSON_OPS {
+  // A vehicle control was worked: its function code and the value passed on (0 for a key).
+  void (*input)(uint32_t functionCode, int value);
+  // The player's body went into, or came out of, the named building.
+  void (*enterPlace)(const char* name);
+  void (*leavePlace)(const char* name);
+};
+void vehSetLessonOps(const VEH_LESSON_OPS* ops);
+const VEH_LESSON_OPS& vehLessons();
+
+// A formatted line in the chat through the interface's table, in that colour.
+void vehChatPrintf(int colour, const wchar_t* format, ...);

@@ -1,0 +1,150 @@
+// The tables the vehicles, weapons, effects and animated models reach the modules above them
+// through: what the vehicle code hands them, and the neutral answers when none is installed.
+#include <string>
+#include <vector>
+
+#include "fx/fxuplinks.h"
+#include "gr2/gr2uplinks.h"
+#include "veh/vehpriv.h"
+#include "veh/vehuplinks.h"
+#include "weap/weapuplinks.h"
+
+namespace {
+
+struct ChatSeen {
+  int colour;
+  std::wstring text;
+};
+std::vector<ChatSeen> gChat;
+int gDialogsOpened = 0;
+int gDeathView = 0;
+
+void seeChat(int colour, const wchar_t* text) { gChat.push_back({colour, text}); }
+void openDialog() { ++gDialogsOpened; }
+int deathView() { return gDeathView; }
+
+// Installs spies for the interface and the persona's death view, and puts back what was
+// installed before (the program's tables) afterwards.
+class VehUplinks : public testing::Test {
+ protected:
+  void SetUp() override {
+    savedInterface_ = &vehInterface();
+    savedPersona_ = &vehPersona();
+    gChat.clear();
+    gDialogsOpened = 0;
+    gDeathView = 0;
+    interface_ = *savedInterface_;
+    interface_.chatLine = seeChat;
+    interface_.openExitDialog = openDialog;
+    persona_ = *savedPersona_;
+    persona_.inDeathView = deathView;
+    vehSetInterfaceOps(&interface_);
+    vehSetPersonaOps(&persona_);
+  }
+  void TearDown() override {
+    vehSetInterfaceOps(savedInterface_);
+    vehSetPersonaOps(savedPersona_);
+  }
+
+  const VEH_INTERFACE_OPS* savedInterface_ = nullptr;
+  const VEH_PERSONA_OPS* savedPersona_ = nullptr;
+  VEH_INTERFACE_OPS interface_{};
+  VEH_PERSONA_OPS persona_{};
+};
+
+TEST_F(VehUplinks, ChatLinesReachTheInterfaceFormattedInTheirColour) {
+  vehChatPrintf(int(0xff0000ffu), L"The vehicle request was refused (%d).", 7);
+  vehChatPrintf(0x00ff00ff, L"Enemy aircraft spotted at %d o'clock.", 12);
+  std::wstring longest(4000, L'x');
+  vehChatPrintf(1, L"%ls", longest.c_str());
+  ASSERT_EQ(gChat.size(), 3u);
+  EXPECT_EQ(gChat[0].colour, int(0xff0000ffu));
+  EXPECT_EQ(gChat[0].text, L"The vehicle request was refused (7).");
+  EXPECT_EQ(gChat[1].colour, 0x00ff00ff);
+  EXPECT_EQ(gChat[1].text, L"Enemy aircraft spotted at 12 o'clock.");
+  EXPECT_EQ(gChat[2].text, longest);
+}
+
+TEST_F(VehUplinks, ExitKeyOpensTheDialogOnPressOnlyAndOfflineEvenInTheDeathView) {
+  ASSERT_FALSE(vehOnline());
+  struct Case {
+    int value, deathView, opened;
+  } cases[] = {{1, 0, 1}, {0, 0, 0}, {2, 0, 0}, {1, 1, 1}};
+  for (const Case& c : cases) {
+    gDialogsOpened = 0;
+    gDeathView = c.deathView;
+    EXPECT_EQ(vehmainExitKey(c.value), 0);
+    EXPECT_EQ(gDialogsOpened, c.opened) << "key value " << c.value << ", death view " << c.deathView;
+  }
+}
+
+// With no table installed each module still runs: no player vehicle, crew position 0 able and
+// alive, full hearing, the blackout effect started, not in the game, no chat line.
+TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
+  const VEH_PERSONA_OPS* vehPersonaSaved = &vehPersona();
+  const VEH_INTERFACE_OPS* vehInterfaceSaved = &vehInterface();
+  const VEH_INPUT_MAP_OPS* vehInputSaved = &vehInputMap();
+  const VEH_LESSON_OPS* vehLessonsSaved = &vehLessons();
+  const WEAP_PERSONA_OPS* weapPersonaSaved = &weapPersona();
+  const WEAP_LESSON_OPS* weapLessonsSaved = &weapLessons();
+  const FX_PERSONA_OPS* fxPersonaSaved = &fxPersona();
+  const FX_INTERFACE_OPS* fxInterfaceSaved = &fxInterface();
+  const GR2_PERSONA_OPS* gr2PersonaSaved = &gr2Persona();
+  const GR2_INTERFACE_OPS* gr2InterfaceSaved = &gr2Interface();
+  vehSetPersonaOps(nullptr);
+  vehSetInterfaceOps(nullptr);
+  vehSetInputMapOps(nullptr);
+  vehSetLessonOps(nullptr);
+  weapSetPersonaOps(nullptr);
+  weapSetLessonOps(nullptr);
+  fxSetPersonaOps(nullptr);
+  fxSetInterfaceOps(nullptr);
+  gr2SetPersonaOps(nullptr);
+  gr2SetInterfaceOps(nullptr);
+
+  EXPECT_EQ(vehPersona().vehicle(), nullptr);
+  int position = 9;
+  vehPersona().crewPosition(&position);
+  EXPECT_EQ(position, 0);
+  float ability = 0.0f;
+  int unconscious = 1;
+  vehPersona().controlAbility(&ability, &unconscious);
+  EXPECT_EQ(ability, 1.0f);
+  EXPECT_EQ(unconscious, 0);
+  EXPECT_EQ(vehPersona().crewIncapacitated(), 0);
+  EXPECT_EQ(vehIsExitDialogOpen(), 0);
+  EXPECT_STREQ(vehInterface().toWide("Tiger"), L"");
+  vehChatPrintf(0, L"nobody hears %d", 1);
+  vehInputMap().unbindAll();
+  vehLessons().enterPlace("Depot");
+  EXPECT_EQ(weapPersona().vehicle(), nullptr);
+  EXPECT_EQ(weapPersona().localModel(), nullptr);
+  EXPECT_EQ(weapPersona().vehicleCategoryIs(0), 0);
+  const double point[3] = {1, 2, 3};
+  weapLessons().buildingHit(nullptr, nullptr, point);
+  EXPECT_EQ(fxPersona().crewDead(unsigned(fxPersona().crewPosition())), 0);
+  float hearing = 0.0f, threshold = 1.0f;
+  fxPersona().hearing(&hearing, &threshold);
+  EXPECT_EQ(hearing, 1.0f);
+  float velocity[3] = {5, 5, 5};
+  fxPersona().vehicleVelocity(velocity);
+  EXPECT_EQ(velocity[0] + velocity[1] + velocity[2], 0.0f);
+  EXPECT_EQ(fxPersona().blackoutInit(), 1);
+  EXPECT_FALSE(fxInterface().inGame());
+  EXPECT_EQ(gr2Persona().vehicle(), nullptr);
+  EXPECT_EQ(gr2Persona().inDeathView(), 0);
+  gr2Interface().chatLine(0xFF00FF00u, L"emote");
+
+  vehSetPersonaOps(vehPersonaSaved);
+  vehSetInterfaceOps(vehInterfaceSaved);
+  vehSetInputMapOps(vehInputSaved);
+  vehSetLessonOps(vehLessonsSaved);
+  weapSetPersonaOps(weapPersonaSaved);
+  weapSetLessonOps(weapLessonsSaved);
+  fxSetPersonaOps(fxPersonaSaved);
+  fxSetInterfaceOps(fxInterfaceSaved);
+  gr2SetPersonaOps(gr2PersonaSaved);
+  gr2SetInterfaceOps(gr2InterfaceSaved);
+}
+
+}  // namespace
