@@ -20,10 +20,13 @@
 #include "ogl/font.h"
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
+#include "pers/pers_uplinks_fp.h"
+#include "pers/pers_uplinks_ml.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
 #include "ui/chat.h"
 #include "ui/ui.h"
+#include "ui/ui_uplinks_ml.h"
 
 namespace {
 
@@ -75,6 +78,10 @@ int rnGetBackgroundTexture() { return gBackground; }
 
 int rnmainInit()
 {
+  // The tables through which the simulation reaches the persona and the interface.
+  persInstallMlUplinks();
+  uiInstallMlUplinks();
+  persInstallFpUplinks();
   // 1-2. Random seed; the strategic database's loader.
   srand(unsigned(sysGetMilliseconds()));
   rnSetSupercellLoader(rnLoadSupercellStrat);

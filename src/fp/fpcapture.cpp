@@ -12,8 +12,8 @@
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
+#include "fp/fpuplinks.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
 #include "ui/ui.h"
 #include "veh/vehicle.h"
@@ -98,7 +98,7 @@ int fpFPSIsAtCaptureSpot() { return capture.held && distanceSquaredFrom(capture.
 void fpFPSCaptureFrame() {
   if (!capture.held) return;
   fpFPSTrooperState& t = trooper();
-  if (!fpFPSIsAtCaptureSpot() || persInDeathView() || (t.stateFlags & FPS_ST_DEAD)) {
+  if (!fpFPSIsAtCaptureSpot() || fpPersona().inDeathView() || (t.stateFlags & FPS_ST_DEAD)) {
     fpFPSCloseCapture();
     return;
   }
@@ -260,7 +260,7 @@ void fpFPSRideShake() {
     shake.duration = 250 + int(uniform() * 500.0);
   }
   if (now >= shake.start && now - shake.start <= shake.duration)
-    persAddCameraShake(shake.amplitude);
+    fpPersona().cameraShake(shake.amplitude);
   else if (v * v > 100.0)
-    persAddCameraShake(0.00075f);
+    fpPersona().cameraShake(0.00075f);
 }

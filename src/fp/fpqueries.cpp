@@ -7,12 +7,12 @@
 
 #include "app/frameclock.h"
 #include "fp/fpsoldier.h"
+#include "fp/fpuplinks.h"
 #include "gr2/gr2layer.h"
 #include "lua/uihooks.h"
 #include "map/map.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "rn/rn.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
@@ -99,7 +99,7 @@ int fpFPSIsLocalPlayerObject(const OBJECT* root) {
 }
 
 int fpFPSIsOwnModelVisible() {
-  if (persInDeathView()) return 1;
+  if (fpPersona().inDeathView()) return 1;
   const fpInfantryBlock* block = fpFPSLocalBlock();
   return block && (block->flags & FPS_BLOCK_THIRD_PERSON);
 }

@@ -9,10 +9,10 @@
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "fp/fpuplinks.h"
 #include "gr2/gr2layer.h"
 #include "lua/lua.h"
 #include "lua/uihooks.h"
-#include "pers/pers.h"
 #include "weap/weap.h"
 
 fpFPSModelSet fpFPSCurrentModels{};
@@ -292,7 +292,7 @@ int fpFPSCanSelectSlot(int k) {
   if (k == fpFPSTrooper.currentSlot || weapon == NO_WEAPON || weapon == MAP) return 0;
   if (t.stateFlags & (FPS_ST_WINDUP | FPS_ST_RELEASE_WAIT)) return 0;
   if (currentData().auxAltConnect) {
-    persShakeHead();
+    fpPersona().shakeHead();
     return 0;
   }
   if (weapon == BINOCS) return fpFPSTrooper.binocularsGranted && standingStill();

@@ -10,10 +10,10 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "fp/fpuplinks.h"
 #include "gr2/gr2layer.h"
 #include "lua/lua.h"
 #include "ml/ml.h"
-#include "pers/pers.h"
 #include "veh/vehicle.h"
 
 namespace {
@@ -236,7 +236,7 @@ void fpFPSUpdateView(float* outMatrix) {
       d.currentFieldOfView = float(std::min(double(view.fovTarget), d.currentFieldOfView + step));
     else
       d.currentFieldOfView = float(std::max(double(view.fovTarget), d.currentFieldOfView - step));
-    persSetFieldOfView(d.currentFieldOfView);
+    fpPersona().setFieldOfView(d.currentFieldOfView);
   }
   // 6-7. The head.
   const bool riding = s & FPS_ST_RIDING;

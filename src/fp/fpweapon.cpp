@@ -12,9 +12,9 @@
 #include "base/fastroot.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
+#include "fp/fpuplinks.h"
 #include "fx/fx.h"
 #include "lua/lua.h"
-#include "pers/pers.h"
 #include "ui/chat.h"
 #include "ui/ui.h"
 #include "weap/weap.h"
@@ -242,7 +242,7 @@ void fpFPSRequestReload() {
   if (data.weaponType == FPS_WEAPONTYPE_RIFLE && data.auxFitted) {
     if (!haveBody || !fpFPSLocalBlock()) return;
     if (fpFPSIsWeaponEmpty(w) || data.auxAltConnect || w->roundsLoaded[1] == 0) {
-      persShakeHead();
+      fpPersona().shakeHead();
       return;
     }
   }
