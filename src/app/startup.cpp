@@ -26,6 +26,7 @@
 #include "trn/trn.h"
 #include "ui/chat.h"
 #include "ui/ui.h"
+#include "ui/ui_uplinks_fp.h"
 #include "ui/ui_uplinks_ml.h"
 
 namespace {
@@ -82,6 +83,7 @@ int rnmainInit()
   persInstallMlUplinks();
   uiInstallMlUplinks();
   persInstallFpUplinks();
+  uiInstallFpUplinks();
   // 1-2. Random seed; the strategic database's loader.
   srand(unsigned(sysGetMilliseconds()));
   rnSetSupercellLoader(rnLoadSupercellStrat);

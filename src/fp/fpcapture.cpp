@@ -15,7 +15,6 @@
 #include "fp/fpuplinks.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
-#include "ui/ui.h"
 #include "veh/vehicle.h"
 
 namespace {
@@ -158,7 +157,7 @@ void fpFPSSetUseTarget(OBJECT* object) {
   if (!useTarget.object && body && body->position)
     for (int i = 0; i < 3; ++i) useTarget.origin[i] = body->position[i];
   useTarget.object = object;
-  uiSetContextTarget(object->name, true);
+  fpInterface().setContextTarget(object->name, true);
 }
 
 int fpFPSIsAtUseSpot() { return useTarget.object && distanceSquaredFrom(useTarget.origin) <= 1.0 ? 1 : 0; }
@@ -167,7 +166,7 @@ void fpFPSCheckUseTarget() {
   if (facility.object && distanceSquaredFrom(facility.origin) > 1.0) facility.object = nullptr;
   if (!useTarget.object || fpFPSIsAtUseSpot()) return;
   useTarget.object = nullptr;
-  uiSetContextTarget(nullptr, false);
+  fpInterface().setContextTarget(nullptr, false);
 }
 
 void fpFPSSetCaptureTarget(StratDB::StratObject* object) {

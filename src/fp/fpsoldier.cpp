@@ -8,7 +8,6 @@
 #include "app/frameclock.h"
 #include "fp/fp.h"
 #include "fp/fpuplinks.h"
-#include "lua/lua.h"
 
 fpFPSTrooperState fpFPSLocalTrooper;
 double fpFPSLookSmoothing[7] = {5.0, 7.0, 0.001, 3.0, 40.0, 6.0, 6.0};
@@ -124,7 +123,7 @@ void fpFPSKillTrooper() {
   t.controlWord = 0;
   t.deathAnimation = std::rand() % 4;
   fpFPSCloseCapture();
-  if (TutorialManager* tutorial = TutorialManager::GetInstance()) tutorial->PostEvent(TUT_EVENT_DIED);
+  fpInterface().lessonDied();
 }
 
 int fpFPSFrame() {

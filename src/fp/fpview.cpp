@@ -12,7 +12,6 @@
 #include "fp/fpweapon.h"
 #include "fp/fpuplinks.h"
 #include "gr2/gr2layer.h"
-#include "lua/lua.h"
 #include "ml/ml.h"
 #include "veh/vehicle.h"
 
@@ -96,7 +95,7 @@ void eyeHeightStep(double dt) {
                 1.7 + t.eyeHeightOffset);
     t.previousPosition = t.position;
     t.auxFlags &= ~FPS_AUX_POSE_CHANGE;
-    if (TutorialManager* tm = TutorialManager::GetInstance()) tm->PostEvent(TUT_EVENT_FPS_POSE, {t.position});
+    fpInterface().lessonPose(t.position);
   }
 }
 

@@ -16,7 +16,6 @@
 #include "fp/fpuplinks.h"
 #include "fx/fx.h"
 #include "gr2/gr2layer.h"
-#include "lua/lua.h"
 #include "ml/mlrecords.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
@@ -75,7 +74,7 @@ void settlePose() {
       if (next != t.position) t.previousPosition = t.position;
       t.position = next;
       t.settledPose = pose;
-      if (TutorialManager* tm = TutorialManager::GetInstance()) tm->PostEvent(TUT_EVENT_FPS_POSE, {next});
+      fpInterface().lessonPose(next);
     } else {
       t.stateFlags = (t.stateFlags & ~poseBits) | t.settledPose;
       fpPersona().shakeHead();
@@ -164,8 +163,7 @@ bool completeSwitch() {
       return false;
     }
     t.throwStart = 0.0;
-    if (TutorialManager* tm = TutorialManager::GetInstance())
-      tm->PostEvent(TUT_EVENT_WEAPON_SWITCH, {dataOf(w).weaponType, w});
+    fpInterface().lessonWeaponSwitch(dataOf(w).weaponType, w);
   }
   fpFPSPlayWeaponAnimation(validWeapon(t.weapon), t.weaponState, -1.0f, -1.0f);
   t.stateFlags &= ~FPS_ST_SWITCHING;

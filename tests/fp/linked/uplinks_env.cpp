@@ -3,6 +3,7 @@
 
 #include "pers/pers_uplinks_fp.h"
 #include "pers/pers_uplinks_ml.h"
+#include "ui/ui_uplinks_fp.h"
 #include "ui/ui_uplinks_ml.h"
 
 namespace {
@@ -13,6 +14,7 @@ class Uplinks : public ::testing::Environment {
     persInstallFpUplinks();
     persInstallMlUplinks();
     uiInstallMlUplinks();
+    uiInstallFpUplinks();
   }
 };
 
