@@ -1,12 +1,11 @@
 // The interface's side of the soldier's calls up: chat lines, game events, interface sounds, the
-// player's map icon, the control keys, the "capture" layout and what the lessons hear.
+// player's map icon, the control keys, the "capture" layout (ui/capturelayout.cpp) and what the
+// lessons hear.
 #include "ui/ui_uplinks_fp.h"
 
 #include "fp/fpsoldier.h"
 #include "fp/fpuplinks.h"
 #include "imap/src/imap.h"
-#include "kaui/src/ElementDOM.h"
-#include "kaui/src/View.h"
 #include "lua/lua.h"
 #include "lua/uihooks.h"
 #include "map/map.h"
@@ -19,14 +18,6 @@ void postLesson(uint32_t type, std::initializer_list<TutorialValue> values = {})
 {
     if (TutorialManager* tm = TutorialManager::GetInstance())
         tm->PostEvent(type, values);
-}
-
-// The open capture layout when it is the one the handle names; null once the interface has
-// closed or replaced it (the handle is never followed on its own).
-kaui::View* openCaptureView(void* handle)
-{
-    kaui::View* open = handle ? uiFindView("capture") : nullptr;
-    return open == handle ? open : nullptr;
 }
 
 // The input mapper's handler for the soldier's keys and axes.
@@ -60,25 +51,9 @@ void uiInstallFpUplinks()
         uiSetContextTarget,
         uiMapSetPlayerIconState,
         [](uint32_t code) { imapSetFunctionHandler(code, controlHandler); },
-        []() -> void* {
-            if (kaui::View* open = uiFindView("capture"))
-                return open;
-            return uiLoadScreen("capture", true, true);
-        },
-        [](void* handle, const char* script) {
-            kaui::View* view = openCaptureView(handle);
-            if (!view || !script)
-                return false;
-            auto* element = dynamic_cast<kaui::DOM::ElementDOM*>(view->GetUserData("dom"));
-            return element && element->Run(script);
-        },
-        [](void* handle) {
-            kaui::View* view = openCaptureView(handle);
-            if (!view)
-                return;
-            view->Hide();
-            view->Close();
-        },
+        uiCaptureViewOpen,
+        uiCaptureViewRun,
+        uiCaptureViewClose,
         [] { return TutorialManager::IsRunning(); },
         [](int weapon, int state) { postLesson(TUT_EVENT_STATE_TROOP, {weapon, state}); },
         [] { postLesson(TUT_EVENT_DIED); },
