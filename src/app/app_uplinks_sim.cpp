@@ -1,11 +1,16 @@
-// The shell joins the vehicles, weapons, effects and animated models to what they reach above them:
+// The shell joins the simulation (the vehicle physics, the soldier, the vehicles, weapons, effects
+// and animated models) to what it reaches above it:
 // the persona's, the interface's and the lessons' tables, and the input map's (the input map knows
 // no vehicles, so the shell fills that table itself).
 #include "app/startup.h"
 #include "imap/src/imap.h"
 #include "lua/lua.h"
 #include "pers/pers.h"
+#include "pers/pers_uplinks_fp.h"
+#include "pers/pers_uplinks_ml.h"
 #include "ui/ui.h"
+#include "ui/ui_uplinks_fp.h"
+#include "ui/ui_uplinks_ml.h"
 #include "veh/vehuplinks.h"
 
 namespace {
@@ -18,7 +23,11 @@ const VEH_INPUT_MAP_OPS kInputMapForVehicles = {
 
 }  // namespace
 
-void startupInstallVehWeapFxGr2Uplinks() {
+void startupInstallSimulationUplinks() {
+  persInstallMlUplinks();
+  uiInstallMlUplinks();
+  persInstallFpUplinks();
+  uiInstallFpUplinks();
   persInstallVehUplinks();
   uiInstallVehUplinks();
   luaInstallVehUplinks();

@@ -75,11 +75,12 @@ int rnGetBackgroundTexture() { return gBackground; }
 
 int rnmainInit()
 {
+  // The tables through which the simulation reaches the persona, the interface, the lessons and
+  // the input map.
+  startupInstallSimulationUplinks();
   // 1-2. Random seed; the strategic database's loader.
   srand(unsigned(sysGetMilliseconds()));
   rnSetSupercellLoader(rnLoadSupercellStrat);
-  // What the vehicles, weapons, effects and animated models reach above them.
-  startupInstallVehWeapFxGr2Uplinks();
   // 3. The interface sounds' slots, then the interface (its result is not checked).
   uiSoundInit();
   uiInit();

@@ -29,4 +29,4 @@ const wchar_t* rnLogoStatus();
 // Installs the tables the vehicles, weapons, effects and animated models reach the persona, the
 // interface, the lessons and the input map through (at start-up, and in the tests of the code
 // that calls up through them).
-void startupInstallVehWeapFxGr2Uplinks();
+void startupInstallSimulationUplinks();

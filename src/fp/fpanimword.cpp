@@ -6,11 +6,11 @@
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "fp/fpuplinks.h"
 #include "gr2/gr2anim.h"
 #include "gr2/gr2layer.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "veh/vehicle.h"
 
 namespace {
@@ -162,7 +162,7 @@ int fpFPSUpdateModels(OBJECT* model, int firstPerson) {
   // 3. The soldier seen from outside: only his third-person model plays the word.
   const fpInfantryBlock* block = fpFPSLocalBlock();
   const uint32_t word = block ? block->animationWord : 0;
-  if (!firstPerson || persInDeathView() || (block && (block->flags & FPS_BLOCK_THIRD_PERSON))) {
+  if (!firstPerson || fpPersona().inDeathView() || (block && (block->flags & FPS_BLOCK_THIRD_PERSON))) {
     if (model) gr2AnimSetStateBits(model, word);
     return 1;
   }

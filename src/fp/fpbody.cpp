@@ -9,9 +9,9 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "fp/fpuplinks.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
@@ -32,7 +32,7 @@ const fpFPSWeaponData& currentData() {
 
 float atpLevel() {
   float atp = 1.0f;
-  persGetPhysiology(nullptr, &atp, nullptr, nullptr);
+  fpPersona().physiology(nullptr, &atp, nullptr, nullptr);
   return atp;
 }
 
@@ -323,9 +323,9 @@ void land(fpInfantryBlock* block, double drop) {
   const double seconds = double(ticks() - block->fallStartTick) / 100.0;
   const fpFPSLanding l = fpFPSLandingOutcome(drop, t.stateFlags & FPS_ST_SWIMMING, chute, carried, seconds);
   if (l.damage > 400.0) {
-    persApplyWound(float(l.damage), 0, 0, 0);
+    fpPersona().applyWound(float(l.damage), 0, 0, 0);
   } else {
-    persApplyWound(float(l.damage), 0, 3, l.extra);
+    fpPersona().applyWound(float(l.damage), 0, 3, l.extra);
     t.lookSmoothingInputs[0] += 20.0;
   }
   fpFPSPlayBodySound(d.impactSounds[l.sound]);
@@ -414,7 +414,7 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
       fpFPSPlaceOnCarrier(carrier, vehicle);
     } else if (carrier && carrier->carrierId == 0 && carrier->anim.crashExplosion == 1) {
       // The carrier blew up: its rider dies with it, once (the latch stays set), and comes off.
-      persApplyWound(450, 0, 0, 0);
+      fpPersona().applyWound(450, 0, 0, 0);
       fpFPSRideUnride();
       if (vehicle->carrierId != 0) fpFPSForceDismount();
     } else if (carrier && carrier->carrierId == 0 && carrier->anim.crashEjectRiders == 1) {

@@ -12,10 +12,9 @@
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
+#include "fp/fpuplinks.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
-#include "ui/ui.h"
 #include "veh/vehicle.h"
 
 namespace {
@@ -98,7 +97,7 @@ int fpFPSIsAtCaptureSpot() { return capture.held && distanceSquaredFrom(capture.
 void fpFPSCaptureFrame() {
   if (!capture.held) return;
   fpFPSTrooperState& t = trooper();
-  if (!fpFPSIsAtCaptureSpot() || persInDeathView() || (t.stateFlags & FPS_ST_DEAD)) {
+  if (!fpFPSIsAtCaptureSpot() || fpPersona().inDeathView() || (t.stateFlags & FPS_ST_DEAD)) {
     fpFPSCloseCapture();
     return;
   }
@@ -158,7 +157,7 @@ void fpFPSSetUseTarget(OBJECT* object) {
   if (!useTarget.object && body && body->position)
     for (int i = 0; i < 3; ++i) useTarget.origin[i] = body->position[i];
   useTarget.object = object;
-  uiSetContextTarget(object->name, true);
+  fpInterface().setContextTarget(object->name, true);
 }
 
 int fpFPSIsAtUseSpot() { return useTarget.object && distanceSquaredFrom(useTarget.origin) <= 1.0 ? 1 : 0; }
@@ -167,7 +166,7 @@ void fpFPSCheckUseTarget() {
   if (facility.object && distanceSquaredFrom(facility.origin) > 1.0) facility.object = nullptr;
   if (!useTarget.object || fpFPSIsAtUseSpot()) return;
   useTarget.object = nullptr;
-  uiSetContextTarget(nullptr, false);
+  fpInterface().setContextTarget(nullptr, false);
 }
 
 void fpFPSSetCaptureTarget(StratDB::StratObject* object) {
@@ -260,7 +259,7 @@ void fpFPSRideShake() {
     shake.duration = 250 + int(uniform() * 500.0);
   }
   if (now >= shake.start && now - shake.start <= shake.duration)
-    persAddCameraShake(shake.amplitude);
+    fpPersona().cameraShake(shake.amplitude);
   else if (v * v > 100.0)
-    persAddCameraShake(0.00075f);
+    fpPersona().cameraShake(0.00075f);
 }

@@ -1,39 +1,14 @@
 // What a capture needs of the interface and the world connection: the "capture" layout, shown
-// during a capture, whose element script draws the progress; the capture request and report.
+// during a capture, whose element script draws the progress (the interface's, through the
+// soldier's table); the capture request and report.
 #include "client/GameClient.h"
 #include "client/comm.h"
 #include "fp/fpsoldier.h"
-#include "kaui/src/ElementDOM.h"
-#include "kaui/src/View.h"
-#include "ui/ui.h"
+#include "fp/fpuplinks.h"
 
-void* fpCaptureViewOpen() {
-  if (kaui::View* open = uiFindView("capture")) return open;
-  return uiLoadScreen("capture", true, true);
-}
-
-namespace {
-// The open capture layout when it is the one the handle names; null once the interface has
-// closed or replaced it (the handle is never followed on its own).
-kaui::View* openView(void* handle) {
-  kaui::View* open = handle ? uiFindView("capture") : nullptr;
-  return open == handle ? open : nullptr;
-}
-}  // namespace
-
-bool fpCaptureViewRun(void* handle, const char* script) {
-  kaui::View* view = openView(handle);
-  if (!view || !script) return false;
-  auto* element = dynamic_cast<kaui::DOM::ElementDOM*>(view->GetUserData("dom"));
-  return element && element->Run(script);
-}
-
-void fpCaptureViewClose(void* handle) {
-  kaui::View* view = openView(handle);
-  if (!view) return;
-  view->Hide();
-  view->Close();
-}
+void* fpCaptureViewOpen() { return fpInterface().captureViewOpen(); }
+bool fpCaptureViewRun(void* handle, const char* script) { return fpInterface().captureViewRun(handle, script); }
+void fpCaptureViewClose(void* handle) { fpInterface().captureViewClose(handle); }
 
 namespace {
 int worldConnection() {

@@ -8,9 +8,8 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
-#include "imap/src/imap.h"
+#include "fp/fpuplinks.h"
 #include "ml/ml.h"
-#include "ui/chat.h"
 #include "veh/vehspawn.h"
 
 namespace {
@@ -129,19 +128,14 @@ void mouseLookY(int value, bool keyDelta) {
   }
 }
 
-// The input mapping's handler for the soldier's keys and axes.
-int controlHandler(int value, uint32_t functionCode, const imapHandlerInfo* info) {
-  return fpFPSControlInput(value, functionCode, info ? uint32_t(info->sourceKind) : 0u);
-}
-
 }  // namespace
 
 void fpFPSBindControls() {
   // Kept through the seat change's unbinding: only the infantry key maps give these codes keys.
-  for (uint32_t code = kFast; code <= kPrevWeapon; ++code) imapSetFunctionHandler(code, controlHandler);
-  for (uint32_t code = kWeapon0; code <= kVoiceJump; ++code) imapSetFunctionHandler(code, controlHandler);
+  for (uint32_t code = kFast; code <= kPrevWeapon; ++code) fpInterface().bindControl(code);
+  for (uint32_t code = kWeapon0; code <= kVoiceJump; ++code) fpInterface().bindControl(code);
   for (uint32_t code : {uint32_t(kTorsoVertical), uint32_t(kTorsoHorizontal), uint32_t(kRangeDec), uint32_t(kRangeInc)})
-    imapSetFunctionHandler(code, controlHandler);
+    fpInterface().bindControl(code);
 }
 
 int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo) {
@@ -275,7 +269,7 @@ void fpFPSStartEmote(const char* name, const char* targetName, int force) {
   for (int i = 0; i < 6; ++i) {
     if (std::strncmp(name, kVoiceCommands[i], 4) != 0) continue;
     if ((s & FPS_ST_PRONE) && !(s & FPS_ST_STILL)) return;  // a crawling soldier cannot signal
-    uiChatPrintLocAffixed(LOC_CATEGORY_UI, 10100 + i, kEmoteColour, nullptr, nullptr);
+    fpInterface().chatLocAffixed(LOC_CATEGORY_UI, 10100 + i, kEmoteColour, nullptr, nullptr);
     t.emoteKind = 1;
     t.emoteId = i + 1;
     t.emoteDuration = 3.0f;
@@ -296,7 +290,7 @@ void fpFPSStartEmote(const char* name, const char* targetName, int force) {
     }
     const bool stillStanding = (s & FPS_ST_STILL) && (s & FPS_ST_STAND);
     if ((!stillStanding && !force) || (s & FPS_ST_RIDING)) return;
-    uiChatPrintLocAffixed(LOC_CATEGORY_UI, 10000 + a, kEmoteColour, nullptr, nullptr);
+    fpInterface().chatLocAffixed(LOC_CATEGORY_UI, 10000 + a, kEmoteColour, nullptr, nullptr);
     t.emoteKind = 2;
     t.emoteId = a + 7;
     t.emoteDuration = fpTPSFullBodyEmoteDurations[a];

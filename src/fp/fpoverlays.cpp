@@ -2,14 +2,14 @@
 #include "fp/fp.h"
 #include "fp/fpdata.h"
 #include "fp/fpsoldier.h"
-#include "pers/pers.h"
+#include "fp/fpuplinks.h"
 #include "veh/vehtype.h"
 
 void fpFPSDrawOverlays()
 {
-  if (!fpFPSLocalBlock() || !persVehicleCategoryIs(VEH_TYPE_PERSON)) return;
+  if (!fpFPSLocalBlock() || !fpPersona().vehicleCategoryIs(VEH_TYPE_PERSON)) return;
   const fpFPSTrooperState& t = fpFPSLocalTrooper;
   // The scope's picture follows the soldier's country (the infantry kind's place in its triple).
-  if (t.scopeView) persSightDrawScopeOverlay(t.infantryKind);
-  else if (t.weapon == BINOCS && (t.stateFlags & FPS_ST_AIM)) persSightDrawBinoculars();
+  if (t.scopeView) fpPersona().sightDrawScopeOverlay(t.infantryKind);
+  else if (t.weapon == BINOCS && (t.stateFlags & FPS_ST_AIM)) fpPersona().sightDrawBinoculars();
 }

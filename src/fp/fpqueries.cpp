@@ -7,12 +7,10 @@
 
 #include "app/frameclock.h"
 #include "fp/fpsoldier.h"
+#include "fp/fpuplinks.h"
 #include "gr2/gr2layer.h"
-#include "lua/uihooks.h"
-#include "map/map.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "rn/rn.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
@@ -79,7 +77,7 @@ void fpFPSControlBlockClear(int mask) { trooper().controlBlocks &= ~uint32_t(mas
 void fpFPSControlBlockReset() { trooper().controlBlocks = 0; }
 
 void fpFPSProcessTPSEmote(uint64_t playerId, int emote) {
-  uiMapSetPlayerIconState(uint32_t(playerId), 0, 1, emote, 0);
+  fpInterface().setPlayerIcon(uint32_t(playerId), 0, 1, emote, 0);
 }
 
 // ---- questions of the other modules -------------------------------------------------------------
@@ -99,7 +97,7 @@ int fpFPSIsLocalPlayerObject(const OBJECT* root) {
 }
 
 int fpFPSIsOwnModelVisible() {
-  if (persInDeathView()) return 1;
+  if (fpPersona().inDeathView()) return 1;
   const fpInfantryBlock* block = fpFPSLocalBlock();
   return block && (block->flags & FPS_BLOCK_THIRD_PERSON);
 }
@@ -208,7 +206,7 @@ void fpFPSOpenParachute() {
   fpFPSTrooper.freeFall = 0;
   t.stateFlags = FPS_ST_STILL | FPS_ST_STAND | FPS_ST_LOCKED | FPS_ST_RELAXED | (t.stateFlags & FPS_ST_DEAD);
   t.eyeHeightOffset = fpFPSTrooper.eyeHeightOffsets[0];
-  if (fpFPSTrooper.openingSound && *fpFPSTrooper.openingSound) uiPlaySound(fpFPSTrooper.openingSound, 1, 1.0f);
+  if (fpFPSTrooper.openingSound && *fpFPSTrooper.openingSound) fpInterface().playSound(fpFPSTrooper.openingSound);
 }
 
 void fpFPSBeginJump() {

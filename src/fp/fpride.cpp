@@ -12,11 +12,11 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "fp/fpuplinks.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
-#include "ui/chat.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
@@ -112,7 +112,7 @@ int fpFPSRideUnride() {
         speed = 0.0;
       } else if (speed > 0.5 && carrier->anim.crashEjectRiders != 1) {
         // A crashing aircraft throws its riders off whatever its speed.
-        uiChatPrintLoc(LOC_CATEGORY_UI, 700);
+        fpInterface().chatLoc(LOC_CATEGORY_UI, 700);
         return 0;
       }
     }

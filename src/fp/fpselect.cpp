@@ -9,10 +9,8 @@
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "fp/fpuplinks.h"
 #include "gr2/gr2layer.h"
-#include "lua/lua.h"
-#include "lua/uihooks.h"
-#include "pers/pers.h"
 #include "weap/weap.h"
 
 fpFPSModelSet fpFPSCurrentModels{};
@@ -198,7 +196,7 @@ int fpFPSPlayWeaponAnimation(int w, int s, float easeIn, float easeOut) {
   speedFactor = 1.0f;
   fpFPSStopWeaponAnimations();
   if (w < 0 || w >= NUM_WEAPONS || s < 0 || s >= NUM_WEAP_STATES) return 1;
-  if (TutorialManager* tutorial = TutorialManager::GetInstance()) tutorial->PostEvent(TUT_EVENT_STATE_TROOP, {w, s});
+  fpInterface().lessonTroopState(w, s);
   Timing timing = chooseTiming(w, &s);
   if (easeIn >= 0.0f) timing.easeIn = easeIn;
   if (easeOut >= 0.0f) timing.easeOut = easeOut;
@@ -292,7 +290,7 @@ int fpFPSCanSelectSlot(int k) {
   if (k == fpFPSTrooper.currentSlot || weapon == NO_WEAPON || weapon == MAP) return 0;
   if (t.stateFlags & (FPS_ST_WINDUP | FPS_ST_RELEASE_WAIT)) return 0;
   if (currentData().auxAltConnect) {
-    persShakeHead();
+    fpPersona().shakeHead();
     return 0;
   }
   if (weapon == BINOCS) return fpFPSTrooper.binocularsGranted && standingStill();
@@ -325,7 +323,7 @@ void fpFPSCycleWeapon(int step) {
     if (k == 8) continue;
     if (k == fpFPSTrooper.currentSlot || fpFPSCanSelectSlot(k)) break;
   }
-  uiPlaySound("ui/sounds/select.wav", 1, 1.0f);
+  fpInterface().playSound("ui/sounds/select.wav");
   fpFPSTrooper.selectionCursor = k;
   fpFPSTrooper.selectionTime = nowSeconds();
 }

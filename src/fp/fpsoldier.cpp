@@ -7,8 +7,7 @@
 
 #include "app/frameclock.h"
 #include "fp/fp.h"
-#include "lua/lua.h"
-#include "pers/pers.h"
+#include "fp/fpuplinks.h"
 
 fpFPSTrooperState fpFPSLocalTrooper;
 double fpFPSLookSmoothing[7] = {5.0, 7.0, 0.001, 3.0, 40.0, 6.0, 6.0};
@@ -124,7 +123,7 @@ void fpFPSKillTrooper() {
   t.controlWord = 0;
   t.deathAnimation = std::rand() % 4;
   fpFPSCloseCapture();
-  if (TutorialManager* tutorial = TutorialManager::GetInstance()) tutorial->PostEvent(TUT_EVENT_DIED);
+  fpInterface().lessonDied();
 }
 
 int fpFPSFrame() {
@@ -144,7 +143,7 @@ int fpFPSFrame() {
   fpFPSTrooperState& t = fpFPSLocalTrooper;
   // The camera shake of a landing or a close shot ends at its time.
   if (t.shakeEnd != 0 && gameloopTime - t.shakeEnd >= 0) {
-    persAddCameraShake(-1.0f);
+    fpPersona().cameraShake(-1.0f);
     t.shakeEnd = 0;
   }
   return 1;

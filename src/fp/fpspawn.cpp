@@ -15,6 +15,7 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "fp/fpuplinks.h"
 #include "gr2/gr2anim.h"
 #include "gr2/gr2layer.h"
 #include "gr2/gr2model.h"
@@ -22,7 +23,6 @@
 #include "fx/snd.h"
 #include "ogl/pi.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
@@ -258,10 +258,10 @@ namespace {
 // The persona's sights afresh: both emptied, the binoculars' program loaded, the soldier's field of
 // view as the base of their magnification.
 void loadSights() {
-  persSightResetAll();
-  if (!persSightLoadGunsight(kBinocularSight))
+  fpPersona().sightResetAll();
+  if (!fpPersona().sightLoadGunsight(kBinocularSight))
     std::printf("[fpFPSSetupSoldier] the binocular sight %s cannot be read\n", kBinocularSight);
-  persSightSetBaseFov(fpFPSTrooper.fieldOfView);
+  fpPersona().sightSetBaseFov(fpFPSTrooper.fieldOfView);
 }
 }  // namespace
 
@@ -275,7 +275,7 @@ void fpFPSSetupWeaponSight(int weapon) {
   // The scope's program goes into the persona's instrument context, whose magnification the scope
   // overlay applies; the binoculars keep the gun-sight context.
   loadSights();
-  if (!persSightLoadInstrument(d.sniperGunSight))
+  if (!fpPersona().sightLoadInstrument(d.sniperGunSight))
     std::printf("[fpFPSSetupWeaponSight] weapon %d: scope sight %s cannot be read\n", weapon, d.sniperGunSight);
 }
 
@@ -330,7 +330,7 @@ void setupSoldier(vehVehicle* vehicle) {
   fpFPSTrooperState& t = trooper();
   fpFPSTrooperData& d = fpFPSTrooper;
   t = fpFPSTrooperState();
-  persSetFieldOfView(d.fieldOfView);
+  fpPersona().setFieldOfView(d.fieldOfView);
   d.currentFieldOfView = d.fieldOfView;
   loadSights();
   d.headYaw = 0.0;
@@ -360,7 +360,7 @@ void setupSoldier(vehVehicle* vehicle) {
     if (first && w.convergenceDistance > 0.0f && w.sightElevation == 0.0f) {
       float radians = 0.0f;
       const weapAmmoType* ammo = fpFPSSlotAmmo(first, first->currentSlot < 4 ? first->currentSlot : 0);
-      if (ammo && persGunsightElevation(&radians, ammo->name, w.convergenceDistance))
+      if (ammo && fpPersona().gunsightElevation(&radians, ammo->name, w.convergenceDistance))
         w.sightElevation = radians * 57.29578f;
     }
     if (w.numConvDists > 0) {

@@ -8,10 +8,10 @@
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "fp/fpuplinks.h"
 #include "fx/fx.h"
 #include "gr2/gr2layer.h"
 #include "ml/mlrecords.h"
-#include "pers/pers.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ double speedSquared() {
 
 float atpLevel() {
   float atp = 1.0f;
-  persGetPhysiology(nullptr, &atp, nullptr, nullptr);
+  fpPersona().physiology(nullptr, &atp, nullptr, nullptr);
   return atp;
 }
 

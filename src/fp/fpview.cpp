@@ -10,10 +10,9 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "fp/fpuplinks.h"
 #include "gr2/gr2layer.h"
-#include "lua/lua.h"
 #include "ml/ml.h"
-#include "pers/pers.h"
 #include "veh/vehicle.h"
 
 namespace {
@@ -96,7 +95,7 @@ void eyeHeightStep(double dt) {
                 1.7 + t.eyeHeightOffset);
     t.previousPosition = t.position;
     t.auxFlags &= ~FPS_AUX_POSE_CHANGE;
-    if (TutorialManager* tm = TutorialManager::GetInstance()) tm->PostEvent(TUT_EVENT_FPS_POSE, {t.position});
+    fpInterface().lessonPose(t.position);
   }
 }
 
@@ -236,7 +235,7 @@ void fpFPSUpdateView(float* outMatrix) {
       d.currentFieldOfView = float(std::min(double(view.fovTarget), d.currentFieldOfView + step));
     else
       d.currentFieldOfView = float(std::max(double(view.fovTarget), d.currentFieldOfView - step));
-    persSetFieldOfView(d.currentFieldOfView);
+    fpPersona().setFieldOfView(d.currentFieldOfView);
   }
   // 6-7. The head.
   const bool riding = s & FPS_ST_RIDING;

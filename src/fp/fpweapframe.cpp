@@ -13,11 +13,10 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
+#include "fp/fpuplinks.h"
 #include "fx/fx.h"
 #include "gr2/gr2layer.h"
-#include "lua/lua.h"
 #include "ml/mlrecords.h"
-#include "pers/pers.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
@@ -41,7 +40,7 @@ bool isOneOf(int v, std::initializer_list<int> values) {
 
 float atpLevel() {
   float atp = 1.0f;
-  persGetPhysiology(nullptr, &atp, nullptr, nullptr);
+  fpPersona().physiology(nullptr, &atp, nullptr, nullptr);
   return atp;
 }
 
@@ -75,10 +74,10 @@ void settlePose() {
       if (next != t.position) t.previousPosition = t.position;
       t.position = next;
       t.settledPose = pose;
-      if (TutorialManager* tm = TutorialManager::GetInstance()) tm->PostEvent(TUT_EVENT_FPS_POSE, {next});
+      fpInterface().lessonPose(next);
     } else {
       t.stateFlags = (t.stateFlags & ~poseBits) | t.settledPose;
-      persShakeHead();
+      fpPersona().shakeHead();
       uint32_t& cw = t.controlWord;
       if (pose == FPS_ST_CROUCH) {
         cw &= ~FPS_CW_CROUCH;
@@ -113,7 +112,7 @@ void chooseFieldOfView() {
         if (const fpFPSBody* body = fpFPSLocalBody(); body && body->heading) *body->heading += jump() * 3.14159265 / 180.0;
         t.aimPitch += jump();
         d.currentFieldOfView = d.fieldOfView;
-        persSetFieldOfView(d.fieldOfView);
+        fpPersona().setFieldOfView(d.fieldOfView);
       }
     }
     return;
@@ -164,8 +163,7 @@ bool completeSwitch() {
       return false;
     }
     t.throwStart = 0.0;
-    if (TutorialManager* tm = TutorialManager::GetInstance())
-      tm->PostEvent(TUT_EVENT_WEAPON_SWITCH, {dataOf(w).weaponType, w});
+    fpInterface().lessonWeaponSwitch(dataOf(w).weaponType, w);
   }
   fpFPSPlayWeaponAnimation(validWeapon(t.weapon), t.weaponState, -1.0f, -1.0f);
   t.stateFlags &= ~FPS_ST_SWITCHING;
@@ -639,7 +637,7 @@ int fpFPSFireStep(mlVEHICLE* model) {
     burstSound = 0;
   }
   if (currentData().weaponType == FPS_WEAPONTYPE_LTMORTAR) {
-    persAddCameraShake(0.01f);
+    fpPersona().cameraShake(0.01f);
     t.shakeEnd = gameloopTime + 300;
   }
   return 1 | (mode << 16);

@@ -12,11 +12,8 @@
 #include "base/fastroot.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
+#include "fp/fpuplinks.h"
 #include "fx/fx.h"
-#include "lua/lua.h"
-#include "pers/pers.h"
-#include "ui/chat.h"
-#include "ui/ui.h"
 #include "weap/weap.h"
 
 namespace {
@@ -242,7 +239,7 @@ void fpFPSRequestReload() {
   if (data.weaponType == FPS_WEAPONTYPE_RIFLE && data.auxFitted) {
     if (!haveBody || !fpFPSLocalBlock()) return;
     if (fpFPSIsWeaponEmpty(w) || data.auxAltConnect || w->roundsLoaded[1] == 0) {
-      persShakeHead();
+      fpPersona().shakeHead();
       return;
     }
   }
@@ -288,7 +285,7 @@ int fpFPSShouldAutoReload(const weapWeapon* instance, int ammoSlot) {
 
 void fpFPSToggleAutoreload() {
   fpFPSTrooper.autoreload = !fpFPSTrooper.autoreload;
-  uiChatPrintfShort("%s", fpFPSTrooper.autoreload ? "Infantry autoreload enabled" : "Infantry autoreload disabled");
+  fpInterface().chatText(fpFPSTrooper.autoreload ? "Infantry autoreload enabled" : "Infantry autoreload disabled");
 }
 
 // ---- resupply ------------------------------------------------------------------------------------
@@ -298,7 +295,7 @@ void fpFPSResupply(const wchar_t* supplier) {
   const int now = gameloopTime;
   // A time of 0 means no resupply was accepted yet.
   if (t.lastResupplyTime != 0 && now - t.lastResupplyTime <= kResupplyLockoutMs) return;
-  const std::string name = uiWideToUtf8(supplier ? supplier : L"");
+  const std::string name = fpInterface().wideToUtf8(supplier ? supplier : L"");
   bool received = false;
   for (int row = 0; row < kRows; ++row) {
     weapWeapon* w = rowInstance(row);
@@ -314,9 +311,9 @@ void fpFPSResupply(const wchar_t* supplier) {
       t.resupplyAnchor[1] = float(localBody.position[1]);
       supplyWarning = 0;
     }
-    if (!TutorialManager::IsRunning()) {
+    if (!fpInterface().lessonsRunning()) {
       const bool anchorSet = t.resupplyAnchor[0] != 0.0f || t.resupplyAnchor[1] != 0.0f;
-      uiGameEvent(anchorSet ? 4 : 17, "'%s'", name.c_str());
+      fpInterface().gameEvent(anchorSet ? 4 : 17, name.c_str());
     }
     received = true;
   }
@@ -327,13 +324,12 @@ void fpFPSResupply(const wchar_t* supplier) {
   t.lastResupplyTime = now;
   if (received) {
     const wchar_t* args[6] = {supplier ? supplier : L"", nullptr, nullptr, nullptr, nullptr, nullptr};
-    const std::wstring text = uiChatFillTemplate(uiChatLocalize("resupply.received"), args);
-    uiChatPrintfWide(L"%ls", text.c_str());
+    fpInterface().chatKeyTemplate("resupply.received", args);
   }
 }
 
 void fpFPSResupplySelf(const char* name) {
-  const std::wstring wide = uiUtf8ToWide(name ? name : "");
+  const std::wstring wide = fpInterface().utf8ToWide(name ? name : "");
   fpFPSResupply(wide.c_str());
 }
 
@@ -351,16 +347,16 @@ void fpFPSCheckSupplyArea(mlVEHICLE* model) {
   const float d = mathFastSqrt(float(dx * dx + dy * dy));
   const float radius = fpFPSTrooper.supplyRadius;
   if (d > radius) {
-    uiGameEvent(6, nullptr);
+    fpInterface().gameEvent(6, nullptr);
     for (int row = 0; localBody.weapons && row < kRows; ++row)
       for (int i = 0; i < 4; ++i)
         std::memset(localBody.weapons[row * 4 + i].roundsReserve, 0, sizeof localBody.weapons[0].roundsReserve);
     t.resupplyAnchor[0] = t.resupplyAnchor[1] = 0.0f;
   } else if (d >= 0.2f * radius) {
-    if (!supplyWarning) uiGameEvent(5, nullptr);
+    if (!supplyWarning) fpInterface().gameEvent(5, nullptr);
     supplyWarning = 1;
   } else if (supplyWarning) {
-    uiGameEvent(22, nullptr);
+    fpInterface().gameEvent(22, nullptr);
     supplyWarning = 0;
   }
   lastSupplyCheck = now;

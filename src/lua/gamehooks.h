@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dorv/fields.h"
+#include "ml/ml.h"
 #include "veh/vehscript.h"
 #include "weap/weap.h"
 
@@ -69,18 +70,7 @@ int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* bloo
 bool persIsOversupplied();
 int persGetCrewPosition();
 int persIsCrewDead(unsigned position);
-// The physics model's ammunition state.
-struct mlAmmoLuaFields {
-  uint32_t primaryCount = 0;
-  int32_t secondaryCount = 0;   // -1: the fallback count applies
-  uint32_t fallbackCount = 0;
-  uint32_t primaryClips = 0, secondaryClips = 0;
-  const char* primaryName = "";
-  const char* secondaryName = "";
-  int32_t primaryClipType = 0, secondaryClipType = 0;
-  DorvObjectId nearestCP{};     // the nearest control point's id (FULL_OBJ_ID)
-};
-bool mlGetAmmoLuaFields(const mlVEHICLE* model, mlAmmoLuaFields* out);
+// (the physics model's ammunition state: mlGetAmmoLuaFields, ml/ml.h)
 // The trooper's ammunition query n (-1 when it has no value), current weapon's icon index, the
 // ammunition kind selected in the current weapon slot, and the parachute state.
 int fpFPSGetAmmoInfo(int query);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "dorv/fields.h"
+
 struct mlVEHICLE;  // the physics model of the player's vehicle
 struct mlCOMPONENT;       // one component of a vehicle model
 struct mlCOMPONENT_LIST;  // the component list of a vehicle model
@@ -301,3 +303,17 @@ int mlGetEyePoint(const mlVEHICLE* model, float out[3]);
 int mlGetMotion(const mlVEHICLE* model, double position[3], double velocity[3], double acceleration[3]);
 // The remembered bomb-bay door value of a crew position; 1 when there is one.
 int mlGetBombBayDoor(const mlVEHICLE* model, int position, float* value);
+
+// ---- what the scripts read ----
+// The physics model's ammunition state, as the scripts read it; false without a model.
+struct mlAmmoLuaFields {
+  uint32_t primaryCount = 0;
+  int32_t secondaryCount = 0;   // -1: the fallback count applies
+  uint32_t fallbackCount = 0;
+  uint32_t primaryClips = 0, secondaryClips = 0;
+  const char* primaryName = "";
+  const char* secondaryName = "";
+  int32_t primaryClipType = 0, secondaryClipType = 0;
+  DorvObjectId nearestCP{};     // the nearest control point's id (FULL_OBJ_ID)
+};
+bool mlGetAmmoLuaFields(const mlVEHICLE* model, mlAmmoLuaFields* out);

@@ -10,9 +10,8 @@
 #include "ml/mlphys.h"
 #include "ml/mlvars.h"
 #include "ml/mlrecords.h"
-#include "lua/gamehooks.h"
+#include "ml/mluplinks.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
 
 namespace {
@@ -258,7 +257,7 @@ void mlRefreshPositionWeapons()
 {
     // The new position starts with its triggers up and no group change pending: nothing the
     // previous position held fires from the new one.
-    mlVEHICLE* model = persGetLocalMLModel();
+    mlVEHICLE* model = mlPersona().localModel();
     if (!model)
         return;
     model->primaryTrigger = model->primaryLatched = 0;

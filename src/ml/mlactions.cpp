@@ -15,10 +15,9 @@
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
-#include "pers/pers.h"
+#include "ml/mluplinks.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "ui/chat.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehicle.h"
@@ -32,7 +31,7 @@ double elevatorInput = 0, aileronInput = 0, rudderInput = 0, throttleInput = 0;
 double signedAxis(int value) { return value / 1000.0; }
 double oneSided(int value) { return (value + 1000) / 2000.0; }
 
-mlVEHICLE* target() { return persGetLocalMLModel(); }
+mlVEHICLE* target() { return mlPersona().localModel(); }
 
 // A towed vehicle (rider position 254) rides nothing: its own crew still works it.
 bool ridesCarrier(const mlVEHICLE* v) { return v->carrierHandle != 0 && v->riderPosition != 254; }
@@ -265,7 +264,7 @@ const VEH_CONTROL_ACTION* mlControlActions() { return kActions; }
 // The latched trigger word of the persona's vehicle, or null.
 static int* triggerLatch(int which)
 {
-    mlVEHICLE* v = persGetLocalMLModel();
+    mlVEHICLE* v = mlPersona().localModel();
     if (!v)
         return nullptr;
     return which == ML_TRIGGER_PRIMARY ? &v->primaryLatched : which == ML_TRIGGER_SECONDARY ? &v->secondaryLatched : nullptr;
@@ -364,7 +363,7 @@ int mlUpdateControls()
         return 0;
     mlVEHICLE* v = target();
     mlUpdateControlsAt(v, now);
-    const vehVehicle* vehicle = persGetVehicle();
+    const vehVehicle* vehicle = mlPersona().vehicle();
     mlUpdateInstruments(v, vehicle && vehicle->model ? vehicle->model->root : nullptr, now);
     mlShowDueRange(v, now);
     return 0;
@@ -380,7 +379,7 @@ int mlCycleSecondaryGroup(mlVEHICLE* v)
     v->secondaryGroup = v->secondaryGroup + 1 > highest || v->secondaryGroup < 0 ? 0 : v->secondaryGroup + 1;
     const char* message = position.groupMessages[v->secondaryGroup];
     if (message[0])
-        uiChatPrintfShort("%s", message);
+        mlInterface().chatText(message);
     std::printf("[mlUpdateVehicle] crew position %d: secondary group %d of %d%s%s\n", p + 1, v->secondaryGroup + 1,
                 highest + 1, message[0] ? ", " : "", message);
     std::fflush(stdout);
@@ -392,14 +391,14 @@ int mlRangeFound(mlVEHICLE* v, double metres, int now)
     if (!v)
         return 1;
     if (!(metres >= 0)) {
-        uiChatPrintLoc(LOC_CATEGORY_UI, 281);
+        mlInterface().chatLoc(LOC_CATEGORY_UI, 281);
         std::printf("[mlActionRangeFind] nothing within 10000 m\n");
         std::fflush(stdout);
         return 1;
     }
     v->rangeFound = int(std::floor(metres / 50 + 0.5) * 50);
     v->rangeDue = now + 8000 != 0 ? now + 8000 : 1;
-    uiChatPrintLoc(LOC_CATEGORY_UI, 280);
+    mlInterface().chatLoc(LOC_CATEGORY_UI, 280);
     std::printf("[mlActionRangeFind] range %d m, told in 8 s\n", v->rangeFound);
     std::fflush(stdout);
     return 0;
@@ -414,7 +413,7 @@ int mlShowDueRange(mlVEHICLE* v, int now)
     const std::wstring metres = std::to_wstring(v->rangeFound);
     const wchar_t* args[6] = {metres.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr};
     const wchar_t* text = locGetString(838);
-    uiChatPrintfWide(L"%ls", uiChatFillTemplate(text ? text : L"", args).c_str());
+    mlInterface().chatTemplate(text ? text : L"", args);
     std::printf("[mlUpdateControls] the range finder tells %d m\n", v->rangeFound);
     std::fflush(stdout);
     return 1;
@@ -439,7 +438,7 @@ int mlActionRangeFind(int, uint32_t, const imapHandlerInfo*)
         const float reach = float(kReach * s / n);
         const float end[3] = {eye[0] + f[0] * reach, eye[1] + f[1] * reach, eye[2] + f[2] * reach};
         float from[3] = {eye[0], eye[1], eye[2]};
-        const vehVehicle* own = persGetVehicle();
+        const vehVehicle* own = mlPersona().vehicle();
         for (int tries = 0; tries < 4; ++tries) {
             float point[3] = {from[0], from[1], from[2]};
             void* hitVehicle = nullptr;
@@ -475,7 +474,7 @@ void mlStepRider(mlVEHICLE* v)
     }
     // The carrier is gone or has no place for the rider: it is let go where it is.
     if (v->riderPosition >= 128)
-        uiChatPrintLocalized(LOC_CATEGORY_UI, 500, false, L"vehicle");
+        mlInterface().chatLocalized(LOC_CATEGORY_UI, 500, false, L"vehicle", nullptr);
     v->carrierHandle = 0;
     v->riderPosition = 0;
     v->loadedAsCargo = 0;

@@ -7,6 +7,7 @@
 
 #include "app/loc.h"
 #include "fx/fx.h"
+// The key handlers read the input mapper's handler information (relative movement, source).
 #include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "ml/mlbody.h"
@@ -14,8 +15,7 @@
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 #include "ml/mlvars.h"
-#include "pers/pers.h"
-#include "ui/chat.h"
+#include "ml/mluplinks.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehspawn.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-mlVEHICLE* target() { return persGetLocalMLModel(); }
+mlVEHICLE* target() { return mlPersona().localModel(); }
 
 double speedOf(const mlVEHICLE* v)
 {
@@ -40,7 +40,7 @@ const vehType* typeOf(const mlVEHICLE* v)
 
 int localPosition()
 {
-    const int p = persGetCrewPosition();
+    const int p = mlPersona().crewPosition();
     return p >= 0 && p < ML_CREW_POSITIONS ? p : 0;
 }
 
@@ -219,7 +219,7 @@ int mlActionGear(int, uint32_t, const imapHandlerInfo*)
         return 0;
     if (v->gearDamaged) {
         if (!v->gearJamHandle) {
-            uiChatPrintLoc(LOC_CATEGORY_UI, 269);
+            mlInterface().chatLoc(LOC_CATEGORY_UI, 269);
             mlDamageSound(v, soundOr(v->sounds[ML_SND_GEARJAM], "sounds\\hgeardam.wav"), &v->gearJamHandle);
         }
         return 0;
@@ -228,16 +228,16 @@ int mlActionGear(int, uint32_t, const imapHandlerInfo*)
     const mlDEPLOY_LIMITS& L = v->deployLimits;
     const bool down = v->gearCommand != 0;
     if (L.gearClose != 0 && down && speed > L.gearClose) {
-        uiChatPrintLoc(LOC_CATEGORY_UI, 266);
+        mlInterface().chatLoc(LOC_CATEGORY_UI, 266);
         return 0;
     }
     if (L.gearOpen != 0 && !down && speed > L.gearOpen) {
-        uiChatPrintLoc(LOC_CATEGORY_UI, 265);
+        mlInterface().chatLoc(LOC_CATEGORY_UI, 265);
         return 0;
     }
     v->gearCommand = down ? 0 : 1;
     setState(v, "gearstate", down ? 0 : 1);
-    uiChatPrintLoc(LOC_CATEGORY_UI, 279);
+    mlInterface().chatLoc(LOC_CATEGORY_UI, 279);
     return 0;
 }
 
@@ -265,18 +265,18 @@ int mlActionCanopy(int, uint32_t, const imapHandlerInfo*)
         return 0;
     const int p = localPosition();
     if (v->canopyDestroyed[p]) {
-        uiChatPrintLoc(LOC_CATEGORY_UI, 284);
+        mlInterface().chatLoc(LOC_CATEGORY_UI, 284);
         mlDamageSound(v, soundOr(v->sounds[ML_SND_CANOPYJAM], "sounds\\canopydam.wav"), nullptr);
         return 0;
     }
     const double speed = speedOf(v);
     const mlDEPLOY_LIMITS& L = v->deployLimits;
     if (L.canopyClose[p] != 0 && v->canopyState[p] && speed > L.canopyClose[p]) {
-        uiChatPrintLoc(LOC_CATEGORY_UI, 268);
+        mlInterface().chatLoc(LOC_CATEGORY_UI, 268);
         return 0;
     }
     if (L.canopyOpen[p] != 0 && !v->canopyState[p] && speed > L.canopyOpen[p]) {
-        uiChatPrintLoc(LOC_CATEGORY_UI, 267);
+        mlInterface().chatLoc(LOC_CATEGORY_UI, 267);
         return 0;
     }
     v->canopyState[p] = !v->canopyState[p];
@@ -300,11 +300,11 @@ int mlActionStukaSiren(int, uint32_t, const imapHandlerInfo*)
     if (!v)
         return 0;
     if (v->siren) {
-        uiChatPrintLoc(LOC_CATEGORY_UI, 272);
+        mlInterface().chatLoc(LOC_CATEGORY_UI, 272);
         v->siren = 0;
         setState(v, "stukasiren", 0);
     } else if (v->diveBrakes) {
-        uiChatPrintLoc(LOC_CATEGORY_UI, 271);
+        mlInterface().chatLoc(LOC_CATEGORY_UI, 271);
         v->siren = 1;
         setState(v, "stukasiren", 1);
     }
@@ -319,11 +319,11 @@ int mlActionDiveBrakes(int, uint32_t, const imapHandlerInfo*)
     v->diveBrakes = !v->diveBrakes;
     if (v->diveBrakes) {
         setState(v, "divebrake", 1);
-        uiChatPrintLoc(LOC_CATEGORY_UI, 277);
+        mlInterface().chatLoc(LOC_CATEGORY_UI, 277);
         return 0;
     }
     setState(v, "divebrake", 0);
-    uiChatPrintLoc(LOC_CATEGORY_UI, 278);
+    mlInterface().chatLoc(LOC_CATEGORY_UI, 278);
     if (v->siren)
         mlActionStukaSiren(0, 3584, nullptr);
     return 0;
@@ -351,7 +351,7 @@ int mlActionFlapLever(int value, uint32_t code, const imapHandlerInfo* info)
         return 0;
     if (v->flapsJammed) {
         if (!v->flapJamHandle) {
-            uiChatPrintLoc(LOC_CATEGORY_UI, 270);
+            mlInterface().chatLoc(LOC_CATEGORY_UI, 270);
             mlDamageSound(v, soundOr(v->sounds[ML_SND_FLAPJAM], "sounds\\flapdam.wav"), &v->flapJamHandle);
         }
         return 0;
@@ -376,7 +376,7 @@ int mlActionDeploy(int, uint32_t, const imapHandlerInfo*)
     if (!v->deployed) {
         setState(v, "bombbaydoor", 0);
     } else if (v->towed) {
-        uiChatPrintLoc(LOC_CATEGORY_UI, 276);
+        mlInterface().chatLoc(LOC_CATEGORY_UI, 276);
         v->deployed = 0;
     } else {
         setState(v, "bombbaydoor", 1);
@@ -414,13 +414,13 @@ int mlActionAutopilot(int value, uint32_t, const imapHandlerInfo*)
     if (value != 0 || !type || type->Type != VEH_TYPE_AIR)
         return 0;
     if (v->autopilot) {
-        uiChatPrintLoc(LOC_CATEGORY_UI, 522);
+        mlInterface().chatLoc(LOC_CATEGORY_UI, 522);
         v->autopilot = 0;
     } else if (mlAutopilotCanHold(v)) {
-        uiChatPrintLoc(LOC_CATEGORY_UI, 521);
+        mlInterface().chatLoc(LOC_CATEGORY_UI, 521);
         v->autopilot = 1;
     } else {
-        uiChatPrintLoc(LOC_CATEGORY_UI, 523);
+        mlInterface().chatLoc(LOC_CATEGORY_UI, 523);
     }
     return 0;
 }

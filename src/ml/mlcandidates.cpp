@@ -12,8 +12,8 @@
 #include "fx/fx.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
+#include "ml/mluplinks.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
 #include "veh/vehicle.h"
@@ -264,7 +264,7 @@ int mlUpdateCollisionCandidates(mlVEHICLE* v, int force)
     const double reach = (ship ? 6000.0 : 2000.0) * scale;
     trnCDTerrainObject* first = nullptr;
     trnCDTerrainObject::GetList(&first);
-    const vehVehicle* player = persGetVehicle();
+    const vehVehicle* player = mlPersona().vehicle();
     const vehType* playerType = player ? player->type : nullptr;
     for (trnCDTerrainObject* r = first; r; r = r->next) {
       const double d = distanceTo(v, r, flat);
@@ -304,7 +304,7 @@ int mlUpdateCollisionCandidates(mlVEHICLE* v, int force)
 
 void mlRefreshCollisionCandidates()
 {
-  mlVEHICLE* local = persGetLocalMLModel();
+  mlVEHICLE* local = mlPersona().localModel();
   // Before the player has a vehicle nothing else enters the ground into the physics world:
   // rounds that bounce at the start view (another player's grenade) land on the loaded cells.
   if (!local)

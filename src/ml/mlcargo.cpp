@@ -15,10 +15,9 @@
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
+#include "ml/mluplinks.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
-#include "ui/chat.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
@@ -68,7 +67,7 @@ void nameOf(const vehVehicle* v, const wchar_t* fallback, wchar_t* out, size_t s
 
 void chat(int key, const wchar_t* name = nullptr)
 {
-    uiChatPrintLocalized(LOC_CATEGORY_UI, key, false, name);
+    mlInterface().chatLocalized(LOC_CATEGORY_UI, key, false, name, nullptr);
 }
 
 // The carrier and rider position of the player's vehicle, kept alike in its vehicle record (which
@@ -295,7 +294,7 @@ int mlSegmentHitsVehicle(vehVehicle* vehicle, const float start[3], const float 
 
 vehVehicle* mlFindVehicleHitBySegment(const vehVehicle* self, const float start[3], const float end[3])
 {
-    const vehVehicle* player = persGetVehicle();
+    const vehVehicle* player = mlPersona().vehicle();
     vehVehicle* v = nullptr;
     vehmainGetFirstVehicle(&v);
     for (; v; v = v->next) {
@@ -321,7 +320,7 @@ int mlSegmentHitsObject(vehVehicle* vehicle, OBJECT* object, const float start[3
     std::memset(static_cast<void*>(hits), 0, sizeof hits);
     COLLISION_HIT* cursor = hits;
     int free = 32;
-    return mlNeighbourhoodHits(persGetLocalMLModel(), start, end, &cursor, &free) > 0 ? 1 : 0;
+    return mlNeighbourhoodHits(mlPersona().localModel(), start, end, &cursor, &free) > 0 ? 1 : 0;
 }
 
 int mlProbeHitsObject(vehVehicle* vehicle, int count, mlCONTACT* probes, OBJECT* object)
@@ -549,6 +548,6 @@ void mlStepHangingLoad(mlVEHICLE* v)
 
 int mlActionRideTransport(int, uint32_t, const imapHandlerInfo*)
 {
-    mlRideTransport(persGetLocalMLModel());
+    mlRideTransport(mlPersona().localModel());
     return 0;
 }

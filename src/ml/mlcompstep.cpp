@@ -19,9 +19,8 @@
 #include "ml/mlpower.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
+#include "ml/mluplinks.h"
 #include "app/loc.h"
-#include "pers/pers.h"
-#include "ui/chat.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
@@ -153,14 +152,14 @@ void overspeedWear(mlCOMPONENT* c, mlAIRFOIL_COMPONENT* a, mlVEHICLE* v, double 
         }
         v->rattleRequest = 1;
         v->rattleVolume = v->gearDamaged ? 1.0f : wearVolume(c, false);
-        persAddCameraShake(0.005f);
+        mlPersona().cameraShake(0.005f);
         break;
     case ML_AF_CANOPY:
         if (jammed && a->number >= 0 && a->number < ML_CREW_POSITIONS)
             v->canopyDestroyed[a->number] = 1;
         if (!c->failed) {
             grow(c);
-            persAddCameraShake(0.005f);
+            mlPersona().cameraShake(0.005f);
         }
         break;
     case ML_AF_FLAP:
@@ -170,7 +169,7 @@ void overspeedWear(mlCOMPONENT* c, mlAIRFOIL_COMPONENT* a, mlVEHICLE* v, double 
             break;
         if (!jammed)
             grow(c);
-        persAddCameraShake(0.005f);
+        mlPersona().cameraShake(0.005f);
         v->flapWindRequest = 1;
         v->flapWindVolume = wearVolume(c, jammed);
         break;
@@ -312,7 +311,7 @@ void weaponMount(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     int primary = 0, secondary = 0, fired = 0;
     OBJECT* object = v->objectData ? v->objectData->root : nullptr;
     if (mlWeaponMountUpdate(force, moment, c, v, stepMs, v->simClock, &primary, &secondary, object, v->components,
-                            persGetConvergence(), &fired) != 0)
+                            mlPersona().convergence(), &fired) != 0)
         return;
     const auto* m = static_cast<const mlWeaponMount*>(c->typeRecord);
     if (fired && m->mountKey >= 1 && m->mountKey <= 32) {
@@ -339,19 +338,19 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
     if (c->hitsThisFrame[0] + c->hitsThisFrame[1] + c->hitsThisFrame[2] + c->hitsThisFrame[3] > 0)
         for (int i = 0; i < 4; ++i)
             if (c->damageThisFrame[i] > 0.0001) {
-                const bool dead = persIsCrewDead(unsigned(p)) != 0;
-                persApplyWound(float(c->damageThisFrame[i]), unsigned(p), i, 0);
+                const bool dead = mlPersona().isCrewDead(unsigned(p)) != 0;
+                mlPersona().applyWound(float(c->damageThisFrame[i]), unsigned(p), i, 0);
                 if (!dead) {
                     wchar_t position[8];
                     std::swprintf(position, 8, L"%d", p + 1);
-                    uiChatPrintLocalized(LOC_CATEGORY_ENGLISH, 809, false, position, kBodyParts[i]);
+                    mlInterface().chatLocalized(LOC_CATEGORY_ENGLISH, 809, false, position, kBodyParts[i]);
                 } else {
                     for (int& word : v->crewWarnings)
                         word = 0;
                 }
             }
     // A dead crew member shows on the model once.
-    if (!c->crewShownDead && persIsCrewDead(unsigned(p))) {
+    if (!c->crewShownDead && mlPersona().isCrewDead(unsigned(p))) {
         char part[16];
         std::snprintf(part, sizeof part, "crew%d", p + 1);
         if (v->vehicle)
@@ -361,8 +360,8 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
     if ((v->crewKilled == 1 || v->previousCrewKilled == 1) && c->hitZones[0] != 0 && v->vehicle)
         vehRecordHit(v->vehicle, c->hitZones[0], 10000, 0);
     // The position took part in the fight: its state counts when the crew is judged incapacitated.
-    persMarkCrewOccupied(unsigned(p));
-    if ((c->criticalPrimary || c->criticalSecondary) && persIsCrewDisabled(unsigned(p)) == 1)
+    mlPersona().markCrewOccupied(unsigned(p));
+    if ((c->criticalPrimary || c->criticalSecondary) && mlPersona().isCrewDisabled(unsigned(p)) == 1)
         failCritical(c, v);
 }
 
@@ -441,7 +440,7 @@ void towPoint(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     double d[3] = {0, 0, 0};
     const vehVehicle* tower = v->carrierHandle ? vehmainFindVehicle(v->carrierHandle) : nullptr;
     if (!tower) {
-        uiChatPrintLoc(LOC_CATEGORY_ENGLISH, 532);
+        mlInterface().chatLoc(LOC_CATEGORY_ENGLISH, 532);
         mlLetGoOfTower(v);
     } else {
         // The hitch joint's pivot where the tower's model stands this frame.
@@ -473,7 +472,7 @@ namespace {
 void weaponReadouts(const mlCOMPONENT* c, mlVEHICLE* v)
 {
     const auto* m = static_cast<const mlWeaponMount*>(c->typeRecord);
-    if (!m || m->crewPosition != persGetCrewPosition())
+    if (!m || m->crewPosition != mlPersona().crewPosition())
         return;
     const weapWeapon& w = m->weapons[0];
     if (!w.type)
@@ -538,7 +537,7 @@ void mlStepComponent(mlCOMPONENT* c, mlVEHICLE* v, double stepMs, int pass, doub
                 takeHits(c);
             // The crew feel the stall shake the airframe.
             if (v->stallLevel > 0.001)
-                persAddCameraShake(float(v->stallLevel * 0.01));
+                mlPersona().cameraShake(float(v->stallLevel * 0.01));
             break;
         case ML_COMP_ENGINE:
             if (control)

@@ -11,8 +11,8 @@
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 #include "ml/mlvars.h"
+#include "ml/mluplinks.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
 
@@ -173,7 +173,7 @@ void mlWreckVehicle(mlVEHICLE* v)
         vehSetState(v->vehicle, "crashexplosion", 1);
         vehSwitchToHulk(v->vehicle, 1);
     }
-    persKillCrew();
+    mlPersona().killCrew();
     v->stopped = 1;
     v->destroyed = 1;
     ++v->crashes;

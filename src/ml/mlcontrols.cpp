@@ -5,7 +5,7 @@
 #include "app/loc.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
-#include "ui/chat.h"
+#include "ml/mluplinks.h"
 
 // The instruments keep no copies of their own: every value lives in the control-value block, and
 // the readers below take it from there (at the block's float precision).
@@ -39,7 +39,7 @@ void mlAutopilotOff(mlVEHICLE* vehicle)
     if (!vehicle || !vehicle->autopilot)
         return;
     vehicle->autopilot = 0;
-    uiChatPrintLoc(LOC_CATEGORY_UI, 524);
+    mlInterface().chatLoc(LOC_CATEGORY_UI, 524);
 }
 
 void mlSetEngineGauges(int engine, double rpm, double manifold, int starter, double temperature)

@@ -9,7 +9,7 @@
 #include "ml/mlcontrols.h"
 #include "ml/mlpower.h"
 #include "ml/mlrecords.h"
-#include "ui/chat.h"
+#include "ml/mluplinks.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ double perRate(const mlGEAR* g)
 void message(int number)
 {
     if (const wchar_t* text = locGetString(number))
-        uiChatPrintfWide(L"%ls", text);
+        mlInterface().chatWide(text);
 }
 
 double ratio(const mlENGINEPART* g, int gear, bool reverse)

@@ -16,8 +16,8 @@
 #include "ml/mlspawn.h"
 #include "ml/ml.h"
 #include "ml/mlstep.h"
+#include "ml/mluplinks.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
@@ -235,16 +235,16 @@ void refreshCandidates(mlVEHICLE* v, int now)
 // the next of the position's views (wrapping) on a cycle request; the persona keeps it.
 void selectView(mlVEHICLE* v)
 {
-    const int p = persGetCrewPosition();
+    const int p = mlPersona().crewPosition();
     if (p >= 0 && p < ML_CREW_POSITIONS) {
         if (!v->viewTaken || p != v->viewPosition) {
-            v->viewIndex = persGetCrewView(p);
+            v->viewIndex = mlPersona().crewView(p);
         } else if (v->cycleViewRequest) {
             ++v->viewIndex;
             if (v->viewIndex >= std::min(v->viewCounts[p], 4))
                 v->viewIndex = 0;
         }
-        persSetCrewView(p, v->viewIndex);
+        mlPersona().setCrewView(p, v->viewIndex);
         v->viewPosition = p;
         v->viewTaken = 1;
         if (v->viewIndex >= 0 && v->viewIndex < 4 && v->viewNames[p][v->viewIndex][0])
@@ -417,7 +417,7 @@ void belowTerrain(mlVEHICLE* v)
         v->stopped = 1;
         restOnGround(v);
     }
-    persKillCrew();
+    mlPersona().killCrew();
     if (!v->destroyed) {
         if (v->vehicle) {
             vehSetState(v->vehicle, "crashexplosion", 1);
@@ -604,7 +604,7 @@ int mlUpdateVehicleAt(mlVEHICLE* v, int now)
     WorldPosition_m body;
     mathRotateWorldPos(&body, &felt, v->inverseBodyMatrix);
     v->gLoad = float(body.z / 9.8);
-    persSetGLoad(v->gLoad, v->vehicle);
+    mlPersona().setGLoad(v->gLoad, v->vehicle);
 
     if (v->fireDirectors)
         mlAimFireDirectors(v);

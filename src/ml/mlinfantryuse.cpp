@@ -10,11 +10,10 @@
 #include "app/frameclock.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
-#include "lua/lua.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
+#include "ml/mluplinks.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
@@ -156,8 +155,7 @@ void useObject(OBJECT* part, OBJECT* placed, trnCDTerrainObject* record)
   if (used == gLastUsed)
     return;
   gLastUsed = used;
-  if (TutorialManager* tm = TutorialManager::GetInstance())
-    tm->PostEvent(TUT_EVENT_COLLISION, {TutorialValue(used->name)});
+  mlInterface().lessonObjectUsed(used->name);
 }
 
 // Turns a point of the infantry's body frame (x right, y forward, z up) by the heading and places
@@ -233,7 +231,7 @@ int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int run
       const double dy = double(p[1]) - (soldier->position.y - origin.y);
       const bool moving = other->velocity[0] != 0.0 || other->velocity[1] != 0.0 || other->velocity[2] != 0.0;
       if (dx * dx + dy * dy < 0.2025 && moving)
-        persKillCrew();
+        mlPersona().killCrew();
     }
     // 5. The walkable and outer parts of the vehicles' models, while room remains.
     if (used > 0 && freeCount > 0) {

@@ -6,13 +6,14 @@
 
 #include "app/mathutil.h"
 #include "fp/fpsoldier.h"
+// The look keys read the input mapper's handler information (relative movement).
 #include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
-#include "pers/pers.h"
+#include "ml/mluplinks.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
@@ -65,7 +66,7 @@ void resetAngles()
 
 int localCategory()
 {
-    vehVehicle* v = persGetVehicle();
+    vehVehicle* v = mlPersona().vehicle();
     return v && v->type ? v->type->Type : 0;
 }
 
@@ -94,7 +95,7 @@ int mlLookViewAction(int value, uint32_t code, const imapHandlerInfo*)
     std::printf("[mlLookViewAction] %s %d: view of code %d\n", value ? "pressed" : "released", int(code),
                 kViews[look.view].code);
     std::fflush(stdout);
-    persSelectCrewView(1);
+    mlPersona().selectCrewView(1);
     return 1;
 }
 
@@ -116,7 +117,7 @@ int mlMouseLookAction(int value, uint32_t code, const imapHandlerInfo* info)
         look.angles[1] = std::clamp(look.angles[1], -0.7853981852531433, 1.5707963705062866);
     }
     if (localCategory() == VEH_TYPE_FLOATER && (code == 1820 || code == 1821)) {
-        if (mlVEHICLE* m = persGetLocalMLModel()) {
+        if (mlVEHICLE* m = mlPersona().localModel()) {
             (code == 1820 ? m->attitude.a2 : m->attitude.a1) += a * 0.025 / kPi;
             mlExportPose(m);
         }
@@ -216,7 +217,7 @@ int mlHeadMotion(double offset[3], double tilt[3], mlVEHICLE* v, const double he
     // 3. Stiffness and damping from the crew member's control ability.
     float ability = 1;
     int unconscious = 0;
-    persGetControlAbility(&ability, &unconscious);
+    mlPersona().controlAbility(&ability, &unconscious);
     const double S = 0.7 * ability + 0.3;
     const double K = (0.9 * S + 0.1) * 245, Kz = 2450, C = 20 * S, Cz = 20;
 

@@ -12,12 +12,12 @@
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
+#include "ml/mluplinks.h"
 #include "fx/fx.h"
 #include "gr2/gr2anim.h"
 #include "ob/ob.h"
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
-#include "pers/pers.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehicle.h"
@@ -930,7 +930,7 @@ int mlSetupWeaponObjects(mlVEHICLE* V, mlObjectData* D)
 
 int mlDrawFastEngineParts()
 {
-    vehVehicle* vehicle = persGetVehicle();
+    vehVehicle* vehicle = mlPersona().vehicle();
     const mlObjectData* D = vehicle ? vehicle->model : nullptr;
     if (!D || !D->root)
         return 0;

@@ -16,10 +16,9 @@
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
+#include "ml/mluplinks.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
-#include "ui/chat.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
@@ -167,7 +166,7 @@ void cycleSlots(mlWeaponMount* m, const mlCOMPONENT* c)
                 continue;
             w.requestedSlot = uint16_t(s + 1);
             if (m->beltNames[i][s][0])
-                uiChatPrintfShort("Loading %s for %s next", m->beltNames[i][s], c->name);
+                mlChatPrintf("Loading %s for %s next", m->beltNames[i][s], c->name);
             break;
         }
     }
@@ -183,7 +182,7 @@ void switchEmptySlot(mlWeaponMount* m, const mlCOMPONENT* c, int i, double clock
     for (int s = 0; s < 4; ++s)
         if (roundsIn(w, s) > 0) {
             if (m->beltNames[i][old][0] && m->beltNames[i][s][0])
-                uiChatPrintfShort("%s supply depleted for %s, switching to %s", m->beltNames[i][old], c->name,
+                mlChatPrintf("%s supply depleted for %s, switching to %s", m->beltNames[i][old], c->name,
                                   m->beltNames[i][s]);
             w.currentSlot = uint16_t(s);
             w.reloadStart = clock;
@@ -206,12 +205,12 @@ void setUpConvergence(mlWeaponMount* m, const mlVEHICLE* v, double distance)
         return;
     // No aim without the mount's and the sight's joints: the barrels keep their own.
     piMATRIX aim{};
-    if (!persAimAtConvergence(&aim, m->mountObject, sight, float(distance)))
+    if (!mlPersona().aimAtConvergence(&aim, m->mountObject, sight, float(distance)))
         return;
     // The sight tables answer in radians.
     float elevation = 0;
     const weapAmmoType* ammo = m->weapons[0].type ? nextAmmo(m->weapons[0], slotOf(m->weapons[0])) : nullptr;
-    if (ammo && !persGunsightElevation(&elevation, ammo->name, float(distance)))
+    if (ammo && !mlPersona().gunsightElevation(&elevation, ammo->name, float(distance)))
         elevation = 0;
     const float angles[3] = {elevation, 0, 0};
     float lift[16];
@@ -463,7 +462,7 @@ int mlWeaponMountUpdate(double force[3], double moment[3], mlCOMPONENT* c, mlVEH
         return -1;
     const double distance = std::max(double(m->defaultRange), double(convergence));
     const double clock = clockMs / 1000.0, dt = stepMs / 1000.0;
-    const int local = persGetCrewPosition();
+    const int local = mlPersona().crewPosition();
     const WorldPosition_m here = componentWorld(v, c);
 
     cookOff(m, c, v);

@@ -17,12 +17,11 @@
 #include "ml/mlrecords.h"
 #include "ml/mlspawn.h"
 #include "ml/mlstep.h"
+#include "ml/mluplinks.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "rn/rn.h"
 #include "sky/clutter_near.h"
 #include "trn/trn.h"
-#include "ui/input.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehtype.h"
@@ -355,11 +354,11 @@ int mlPlaceVehicle(mlVEHICLE* v)
     // own handler, which leaves soldiers alone), and a type with a bomb sight sets it up again.
     v->clockReset = 1;
     v->sendCount = 0;
-    persBombsightClear();
-    persOnPositionKey(1, IMAP_MOM_POSITION_1, nullptr);
+    mlPersona().bombsightClear();
+    mlPersona().takeFirstPosition();
     const vehType* type = v->typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(v->typeIndex)) : nullptr;
     if (type && type->BombSight != 0 && type->BombSightPosition != 0)
-        persBombsightSetup(unsigned(type->BombSight), type->BombMount, v);
+        mlPersona().bombsightSetup(unsigned(type->BombSight), type->BombMount, v);
 
     // 16. An explicit position at height 1 is dropped onto the ground: 1 m above it.
     if (request.explicitPosition && int(request.position[2]) == 1 && groundBelow(p[0], p[1], &ground)) {

@@ -12,12 +12,10 @@
 
 #include "app/loc.h"
 #include "fx/fx.h"
-#include "lua/lua.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
-#include "pers/pers.h"
-#include "ui/chat.h"
+#include "ml/mluplinks.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
 
@@ -50,7 +48,7 @@ int vehicleCategory(const mlVEHICLE* v)
 void localMessage(int number)
 {
     if (const wchar_t* text = locGetString(number))
-        uiChatPrintfWide(L"%ls", text);
+        mlInterface().chatWide(text);
 }
 
 // An engine of the player's own vehicle caught or stopped: logged, and a catch is told to a running
@@ -58,13 +56,13 @@ void localMessage(int number)
 // starter key: the engine may need several turns of the starter).
 void engineRunningChanged(const mlVEHICLE* vehicle, const mlENGINEPART* E)
 {
-    if (!vehicle || vehicle != persGetLocalMLModel())
+    if (!vehicle || vehicle != mlPersona().localModel())
         return;
     std::printf("[mlEngineUpdate] engine %d %s at %.0f rpm\n", E->engineNumber, E->running ? "runs" : "stopped",
                 E->rpm);
     std::fflush(stdout);
-    if (TutorialManager* tm = TutorialManager::GetInstance(); tm && E->running)
-        tm->PostEvent(TUT_EVENT_STATE_VEHICLE);
+    if (E->running)
+        mlInterface().lessonVehicleState();
 }
 
 // A tank or radiator hit through the engine: raised to its first damage level and leaking.
@@ -247,7 +245,7 @@ int mlEngineUpdate(WorldPosition_m* force, double moment[3], mlCOMPONENT* c, con
     const double* lv = c->damageLevels;
     const bool air = vehicleCategory(vehicle) == VEH_TYPE_AIR;
     if (L >= 1 && air && rpm >= 0.1 && E->running)
-        persAddCameraShake(float(std::clamp((c->damage - lv[0]) * 0.01 / (lv[3] - lv[0]), 0.0, 0.01)));
+        mlPersona().cameraShake(float(std::clamp((c->damage - lv[0]) * 0.01 / (lv[3] - lv[0]), 0.0, 0.01)));
     const double perRpm = D.baseHorsepower * divide(rpm, D.baseRpm);
     double H = 0;
     if (L == 4) {
@@ -283,10 +281,10 @@ int mlEngineUpdate(WorldPosition_m* force, double moment[3], mlCOMPONENT* c, con
             localMessage(846);
         } else if (E->wepCycle == 2) {
             E->powerMode = 5;
-            uiChatPrintfShort("Injected Wep On");
+            mlInterface().chatText("Injected Wep On");
         } else {
             E->powerMode = 1;
-            uiChatPrintfShort("Injected WEP Off, WEP On");
+            mlInterface().chatText("Injected WEP Off, WEP On");
         }
     }
     E->previousWepKey = in.wepKey;

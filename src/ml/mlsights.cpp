@@ -9,9 +9,9 @@
 
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
+#include "ml/mluplinks.h"
 #include "ob/ob.h"
 #include "ogl/pi.h"
-#include "pers/pers.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ int sightIndex(const OBJECT* g)
 // Works out a gun view's axes, origin and scale from its "gview<n>" joint; false without one.
 bool computeSight(Sight& s, OBJECT* g, int index, const OBSTREAM& at)
 {
-    OBJECT* root = persGetVehicleModel();
+    OBJECT* root = mlPersona().vehicleObject();
     char name[16];
     std::snprintf(name, sizeof name, "gview%d", index + 1);
     OBJECT* view = nullptr;

@@ -9,9 +9,8 @@
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
+#include "ml/mluplinks.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
-#include "ui/chat.h"
 #include "veh/vehicle.h"
 
 namespace {
@@ -74,7 +73,7 @@ int mlTowbar(mlVEHICLE* v)
     // 1. Hitched: let go.
     if (v->towed) {
         if (v->carrierHandle != 0) {
-            uiChatPrintLoc(LOC_CATEGORY_UI, 532);
+            mlInterface().chatLoc(LOC_CATEGORY_UI, 532);
             report("unhitched from vehicle", v->carrierHandle);
             mlLetGoOfTower(v);
         }
@@ -84,7 +83,7 @@ int mlTowbar(mlVEHICLE* v)
     }
     // 2. A deployed gun stays where it is.
     if (v->deployed) {
-        uiChatPrintLoc(LOC_CATEGORY_UI, 273);
+        mlInterface().chatLoc(LOC_CATEGORY_UI, 273);
         report("deployed: no hitching");
         return 0;
     }
@@ -115,17 +114,17 @@ int mlTowbar(mlVEHICLE* v)
                 continue;
             v->towed = 1;
             setTower(v, V->id, kTowed);
-            uiChatPrintLoc(LOC_CATEGORY_UI, 531);
+            mlInterface().chatLoc(LOC_CATEGORY_UI, 531);
             report("hitched to vehicle", V->id);
             return 0;
         }
     }
-    uiChatPrintLoc(LOC_CATEGORY_UI, 530);
+    mlInterface().chatLoc(LOC_CATEGORY_UI, 530);
     report("no hitch within reach");
     return 0;
 }
 
 int mlActionTowbar(int, uint32_t, const imapHandlerInfo*)
 {
-    return mlTowbar(persGetLocalMLModel());
+    return mlTowbar(mlPersona().localModel());
 }

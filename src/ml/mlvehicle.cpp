@@ -11,7 +11,7 @@
 #include "memmac/mem.h"
 #include "ml/mlfile.h"
 #include "ml/mlrecords.h"
-#include "pers/pers.h"
+#include "ml/mluplinks.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
 
@@ -281,7 +281,7 @@ int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* director
     vehicle->modelClock = 0;
     vehicle->typeIndex = typeIndex;
     const vehType* type = typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(typeIndex)) : nullptr;
-    persSetSightSway(type && type->Type == VEH_TYPE_SEA ? 0.125f : 0.0f);
+    mlPersona().setSightSway(type && type->Type == VEH_TYPE_SEA ? 0.125f : 0.0f);
     return 0;
 }
 

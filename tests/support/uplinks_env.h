@@ -1,5 +1,6 @@
-// Installs, before a test program's first test, the tables through which the vehicles, weapons,
-// effects and animated models reach the persona, the interface, the lessons and the input map,
+// Installs, before a test program's first test, the tables through which the simulation (vehicle
+// physics, soldier, vehicles, weapons, effects, animated models) reaches the persona, the
+// interface, the lessons and the input map,
 // as the program's start-up does: the tests of code that calls up through them see the real
 // modules answer. Include it from one source file of the test program.
 #pragma once
@@ -10,11 +11,11 @@
 
 namespace qx3test {
 
-class VehWeapFxGr2Uplinks : public testing::Environment {
+class SimulationUplinks : public testing::Environment {
  public:
-  void SetUp() override { startupInstallVehWeapFxGr2Uplinks(); }
+  void SetUp() override { startupInstallSimulationUplinks(); }
 };
 
-inline testing::Environment* const kVehWeapFxGr2Uplinks = testing::AddGlobalTestEnvironment(new VehWeapFxGr2Uplinks);
+inline testing::Environment* const kSimulationUplinks = testing::AddGlobalTestEnvironment(new SimulationUplinks);
 
 }  // namespace qx3test

@@ -1,0 +1,64 @@
+// The interface's side of the soldier's calls up: chat lines, game events, interface sounds, the
+// player's map icon, the control keys, the "capture" layout (ui/capturelayout.cpp) and what the
+// lessons hear.
+#include "ui/ui_uplinks_fp.h"
+
+#include "fp/fpsoldier.h"
+#include "fp/fpuplinks.h"
+#include "imap/src/imap.h"
+#include "lua/lua.h"
+#include "lua/uihooks.h"
+#include "map/map.h"
+#include "ui/chat.h"
+#include "ui/ui.h"
+
+namespace {
+
+void postLesson(uint32_t type, std::initializer_list<TutorialValue> values = {})
+{
+    if (TutorialManager* tm = TutorialManager::GetInstance())
+        tm->PostEvent(type, values);
+}
+
+// The input mapper's handler for the soldier's keys and axes.
+int controlHandler(int value, uint32_t functionCode, const imapHandlerInfo* info)
+{
+    return fpFPSControlInput(value, functionCode, info ? uint32_t(info->sourceKind) : 0u);
+}
+
+}  // namespace
+
+void uiInstallFpUplinks()
+{
+    static const FP_INTERFACE_OPS ops = {
+        [](const char* text) { uiChatPrintfShort("%s", text); },
+        [](int table, int number) { uiChatPrintLoc(table, number); },
+        [](int table, int number, int colour, const wchar_t* prefix, const wchar_t* suffix) {
+            uiChatPrintLocAffixed(table, number, colour, prefix, suffix);
+        },
+        [](const char* key, const wchar_t* const args[6]) {
+            uiChatPrintfWide(L"%ls", uiChatFillTemplate(uiChatLocalize(key), args).c_str());
+        },
+        [](int code, const char* name) {
+            if (name)
+                uiGameEvent(code, "'%s'", name);
+            else
+                uiGameEvent(code, nullptr);
+        },
+        uiWideToUtf8,
+        uiUtf8ToWide,
+        [](const char* file) { uiPlaySound(file, 1, 1.0f); },
+        uiSetContextTarget,
+        uiMapSetPlayerIconState,
+        [](uint32_t code) { imapSetFunctionHandler(code, controlHandler); },
+        uiCaptureViewOpen,
+        uiCaptureViewRun,
+        uiCaptureViewClose,
+        [] { return TutorialManager::IsRunning(); },
+        [](int weapon, int state) { postLesson(TUT_EVENT_STATE_TROOP, {weapon, state}); },
+        [] { postLesson(TUT_EVENT_DIED); },
+        [](int position) { postLesson(TUT_EVENT_FPS_POSE, {position}); },
+        [](int weaponType, int weapon) { postLesson(TUT_EVENT_WEAPON_SWITCH, {weaponType, weapon}); },
+    };
+    fpSetInterfaceOps(&ops);
+}

@@ -1,0 +1,95 @@
+// The physics' calls up: what reaches an installed table, and the neutral answers without one.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ml/mlcontrols.h"
+#include "ml/mlrecords.h"
+#include "ml/mluplinks.h"
+#include "pers/pers_uplinks_ml.h"
+#include "ui/ui_uplinks_ml.h"
+
+namespace {
+
+std::vector<std::string> texts;
+std::vector<std::wstring> templateArgs;
+
+const ML_INTERFACE_OPS kRecorder = {
+    [](const char* text) { texts.push_back(text); },
+    [](const wchar_t*) {},
+    [](int, int) {},
+    [](int, int, bool, const wchar_t*, const wchar_t*) {},
+    [](const wchar_t*, const wchar_t* const args[6]) { templateArgs.push_back(args[0] ? args[0] : L"(none)"); },
+    [](const char*) {},
+    [] {},
+};
+
+class MlUplinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    texts.clear();
+    templateArgs.clear();
+  }
+  // The other tests of this executable see the real persona and interface again.
+  void TearDown() override
+  {
+    persInstallMlUplinks();
+    uiInstallMlUplinks();
+  }
+};
+
+TEST_F(MlUplinkTest, FormattedLinesAreCutWhereTheChatCutsAShortLine)
+{
+  mlSetInterfaceOps(&kRecorder);
+  struct Case {
+    std::string name;
+    std::string expected;
+  } cases[] = {
+      {"gun", "Loading AP for gun next"},
+      {std::string(300, 'x'), ("Loading AP for " + std::string(300, 'x')).substr(0, 255)},
+  };
+  for (const Case& c : cases) {
+    texts.clear();
+    mlChatPrintf("Loading %s for %s next", "AP", c.name.c_str());
+    ASSERT_EQ(texts.size(), 1u) << c.name.size();
+    EXPECT_EQ(texts[0], c.expected) << "name of " << c.name.size() << " characters";
+  }
+}
+
+TEST_F(MlUplinkTest, TheRangeFinderHandsTheRangeToTheTemplate)
+{
+  mlSetInterfaceOps(&kRecorder);
+  mlVEHICLE v{};
+  v.rangeFound = 350;
+  v.rangeDue = 100;
+  EXPECT_EQ(mlShowDueRange(&v, 50), 0) << "shown before it is due";
+  EXPECT_TRUE(templateArgs.empty());
+  EXPECT_EQ(mlShowDueRange(&v, 100), 1);
+  ASSERT_EQ(templateArgs.size(), 1u);
+  EXPECT_EQ(templateArgs[0], L"350");
+}
+
+TEST_F(MlUplinkTest, WithoutTablesTheAnswersAreNeutral)
+{
+  mlSetPersonaOps(nullptr);
+  mlSetInterfaceOps(nullptr);
+  const ML_PERSONA_OPS& p = mlPersona();
+  EXPECT_EQ(p.localModel(), nullptr);
+  EXPECT_EQ(p.vehicle(), nullptr);
+  EXPECT_EQ(p.crewPosition(), 0);
+  EXPECT_EQ(p.isCrewDead(0), 0);
+  EXPECT_EQ(p.gunsightElevation(nullptr, "AP", 400.0f), 0) << "no firing solution";
+  float ability = 0.5f;
+  int unconscious = 1;
+  p.controlAbility(&ability, &unconscious);
+  EXPECT_EQ(ability, 0.5f) << "the caller's own value stands";
+  EXPECT_EQ(unconscious, 1);
+  // Nothing to show and nobody to show it to: no crash.
+  mlChatPrintf("%s", "nobody reads this");
+  mlInterface().chatLoc(0, 1);
+  mlInterface().lessonVehicleState();
+}
+
+}  // namespace
