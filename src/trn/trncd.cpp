@@ -11,6 +11,7 @@
 #include "base/fastroot.h"
 #include "fx/fx.h"
 #include "ml/ml.h"
+#include "trn/trninfantry.h"
 #include "ogl/frustum.h"
 #include "sky/sky.h"
 #include "ogl/ldpix.h"
@@ -1122,6 +1123,20 @@ uint64_t trncdIntersectSegment(const float* start, float* end)
     return 0;
   memcpy(end, ground, sizeof ground);
   return kHit;
+}
+
+namespace {
+int gInfantryMode = 0;
+}
+
+void trncdSetInfantryMode(int on)
+{
+  gInfantryMode = on ? 1 : 0;
+}
+
+int trncdInfantryMode()
+{
+  return gInfantryMode;
 }
 
 int trncdRayCast(float* point, const float* end, float* localPoint, OBJECT** object, int* triangle, void** vehicle,

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/mathutil.h"
+#include "fp/fpqueries.h"
 #include "gr2/gr2anim.h"
 #include "ml/mlrecords.h"
 #include "veh/vehanim.h"
@@ -218,15 +219,17 @@ int vehDeadReckon(vehVehicle* v) {
     v->riderHeading = h;
     // 14. Placement on the carrier: a soldier standing on it is placed by his offset; a seated one
     // is placed once his model sits (its word has said so), and hidden when he rides where the
-    // local soldier rides (the local soldier takes that seat) or his seat cannot be found.
+    // local soldier rides (the local soldier takes that seat; a detached model is placed all the
+    // same) or his seat cannot be found.
     if (!soldier) {
       vehPlaceRider(v);
     } else if (v->riderPosition == VEH_RIDER_STANDING) {
       if (vehPlaceRider(v) != 0) v->target[2] = -3000;
     } else if (v->model && v->model->root && gr2AnimIsSeated(v->model->root)) {
       const vehVehicle* own = vehOwnVehicle();
-      const bool sameSeat = own && own != v && own->type && own->type->Type == VEH_TYPE_PERSON &&
-                            own->carrierId != 0 && own->riderPosition == v->riderPosition;
+      const bool sameSeat = !fpFPSIsModelDetached(v->model->root) && own && own != v && own->type &&
+                            own->type->Type == VEH_TYPE_PERSON && own->carrierId != 0 &&
+                            own->riderPosition == v->riderPosition;
       if (sameSeat || vehPlaceRider(v) != 0) v->target[2] = -3000;
     }
   }

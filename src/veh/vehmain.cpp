@@ -18,6 +18,7 @@
 #include "ogl/pi.h"
 #include "imap/src/imap.h"
 #include "pers/pers.h"
+#include "pers/persframe.h"
 #include "memmac/mem.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
@@ -439,10 +440,12 @@ int vehmainShutdown() {
 int vehmainUpdate() {
   // 1. A granted request becomes the player's vehicle.
   vehcommApplyLatchedReply();
-  // 2. The own vehicle; frames without one feel no G-load.
+  // 2. The own vehicle; frames without one feel no G-load. The persona hears that the manager
+  // ran this frame.
   vehVehicle* own = vehOwnVehicle();
   if (!own)
     persResetGLoad();
+  persMarkFrame();
   vehRankForDetail(own);
   // 3. The hulk queue is stepped at most every 500 ms.
   const int32_t now = vehNow();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,6 +48,24 @@ std::vector<double> fire(Child& child, const std::string& window, size_t from, s
     return boresFrom(child.text, from);
 }
 
+// The bore his shots settle at: groups of three shots are fired until two groups in a row agree
+// (their middle shots within 0.05 degrees), so that a rifle still coming to rest in his hands (a
+// stance just taken, a sight just moved) is not read; the last group's middle shot, or NaN when
+// they never agree within `groups` groups.
+double settledBore(Child& child, const std::string& window, int groups = 8) {
+    double previous = 1e9;
+    for (int g = 0; g < groups; ++g) {
+        const size_t from = child.text.size();
+        const std::vector<double> bores = fire(child, window, from, 3);
+        if (bores.size() < 3) break;
+        const double middle = median(bores);
+        std::printf("[ a group of %zu shots, the middle bore %.3f degrees ]\n", bores.size(), middle);
+        if (std::fabs(middle - previous) <= 0.05) return middle;
+        previous = middle;
+    }
+    return std::nan("");
+}
+
 TEST_F(Program, TheRiflemansSightRangeKeysLiftHisAim) {
     QX3_NEEDS_X();
     Child child;
@@ -57,8 +76,8 @@ TEST_F(Program, TheRiflemansSightRangeKeysLiftHisAim) {
 
     // At the sight's first range (100 m) the sight sits at its zero.
     size_t from = child.text.size();
-    const std::vector<double> low = fire(child, window, from, 3);
-    ASSERT_GE(low.size(), 3u) << child.text.substr(from);
+    const double low = settledBore(child, window);
+    ASSERT_FALSE(std::isnan(low)) << "his shots' bore never settled at the first range\n" << child.text.substr(from);
 
     // PageUp steps the range (50 m a step while it is held): the sight lifts more at each range,
     // up to its farthest, 650 m.
@@ -102,12 +121,12 @@ TEST_F(Program, TheRiflemansSightRangeKeysLiftHisAim) {
     const double lift = lastLift(&range);
     ASSERT_GE(range, 400);
 
-    // His shots now leave with the bore raised by the sight's lift (the middle of three shots each
-    // way, against the sway of his aim).
+    // His shots now leave with the bore raised by the sight's lift (the bore each way once his shots
+    // agree, against the sway of his aim).
     from = child.text.size();
-    const std::vector<double> high = fire(child, window, from, 3);
-    ASSERT_GE(high.size(), 3u) << child.text.substr(from);
-    const double rise = median(high) - median(low);
+    const double high = settledBore(child, window);
+    ASSERT_FALSE(std::isnan(high)) << "his shots' bore never settled at " << range << " m\n" << child.text.substr(from);
+    const double rise = high - low;
     std::printf("[ sighted for %d m, the bore rose %.3f degrees ]\n", range, rise);
     EXPECT_NEAR(rise, lift, 0.15);
     Picture view;

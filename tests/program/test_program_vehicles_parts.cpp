@@ -1,9 +1,11 @@
 // The player's vehicle as a person meets it: the exit key's question and the end of the program with
 // a vehicle still in the world; a vehicle whose spawn point cannot be found; the burnt-out tank's
-// wreck and where it may stay.
+// wreck and where it may stay; an automatic gun that holds its fire while its target is hidden
+// behind a building.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -156,6 +158,96 @@ TEST_F(Program, TheBurntOutTankShowsItsWreckAlone)
     EXPECT_TRUE(child.waitFor("[uiShowDespawnScreen]", 60, at)) << child.text.substr(at);
     quitProgram(child, window);
     EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(at);
+}
+
+}  // namespace
+
+namespace {
+
+struct GunLine {
+    size_t at = std::string::npos;
+    double gun[3] = {0, 0, 0}, target[3] = {0, 0, 0};
+};
+
+// The first line after `from` in which the gun tells `what` about vehicle 6001 (its position and,
+// where the line gives it, the target's).
+GunLine gunLine(const std::string& text, const std::string& what, size_t from)
+{
+    GunLine l;
+    const std::string head = "[autogunUpdate] the gun at ";
+    for (size_t a = text.find(head, from); a != std::string::npos; a = text.find(head, a + 1)) {
+        const size_t end = text.find('\n', a);
+        const std::string line = text.substr(a, end - a);
+        const size_t w = line.find(what + " vehicle 6001");
+        if (w == std::string::npos) continue;
+        if (std::sscanf(line.c_str() + head.size(), "%lf %lf %lf", &l.gun[0], &l.gun[1], &l.gun[2]) != 3) continue;
+        const size_t t = line.find(" at ", w);
+        if (t != std::string::npos)
+            std::sscanf(line.c_str() + t + 4, "%lf %lf %lf", &l.target[0], &l.target[1], &l.target[2]);
+        l.at = a;
+        return l;
+    }
+    return l;
+}
+
+// How far east or west of the warehouse's middle (30 m west of the gun) the gun's line of sight to
+// the target crosses the line 60 m south of the gun where the warehouse stands (40 m wide): 20 m
+// or less, the warehouse stands in the way.
+double besideWarehouse(const GunLine& l)
+{
+    const double south = l.gun[1] - l.target[1];
+    if (south <= 60) return 1e9;
+    const double x = (l.target[0] - l.gun[0]) * 60.0 / south;
+    return std::fabs(x + 30.0);
+}
+
+// Online, the first town's gun post east of the hangar: a British automatic gun on a bunker, and
+// south-west of it a warehouse. The test host's German tank drives to and fro south of the gun,
+// half of its way hidden behind the warehouse. The gun engages it and fires while it is in the
+// open, holds its fire once the warehouse hides it, and engages it again when it comes out.
+TEST_F(Program, AnAutomaticGunHoldsItsFireAtATargetBehindABuilding)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    Child host, child;
+    // The hangar's spawn point is 800 m west of the gun: the tank drives 120 m south of the gun,
+    // from 100 m west of it (behind the warehouse) to 80 m east of it (in the open).
+    const std::string window = spawnTankOnline(
+        host, child, env, {"-hitafter", "0", "-exitafter", "0", "-players", "1", "-shuttle", "700,-120,880,-120"});
+    ASSERT_FALSE(window.empty()) << host.text << child.text;
+    ASSERT_TRUE(child.waitFor("[mlPlaceVehicle] placed at ", 120)) << child.text;
+    const size_t placed = child.text.rfind("[mlPlaceVehicle] placed at ");
+
+    // In the open the gun engages the tank and fires at it.
+    ASSERT_TRUE(child.waitFor("engages vehicle 6001", 240, placed))
+        << "the gun never engaged the tank\n" << child.text.substr(placed);
+    const GunLine first = gunLine(child.text, "engages", placed);
+    ASSERT_NE(first.at, std::string::npos);
+    EXPECT_GT(besideWarehouse(first), 17.0) << "the gun engaged the tank behind the warehouse";
+    ASSERT_TRUE(child.waitFor("fires at vehicle 6001", 60, first.at))
+        << "the gun engaged the tank but never fired\n" << child.text.substr(first.at);
+    const size_t fired = child.text.find("fires at vehicle 6001", first.at);
+
+    // Behind the warehouse it holds its fire: the tank is then west of the gun, where the
+    // warehouse stands between them.
+    ASSERT_TRUE(child.waitFor("holds its fire: out of sight is vehicle 6001", 240, fired))
+        << "the gun never held its fire\n" << child.text.substr(fired);
+    const GunLine hold = gunLine(child.text, "holds its fire: out of sight is", fired);
+    ASSERT_NE(hold.at, std::string::npos);
+    std::printf("[ the gun at %.0f %.0f holds its fire at the tank at %.0f %.0f ]\n", hold.gun[0], hold.gun[1],
+                hold.target[0], hold.target[1]);
+    EXPECT_LE(besideWarehouse(hold), 25.0) << "the gun held its fire at a tank the warehouse did not hide";
+
+    // Out in the open again, it engages and fires once more.
+    ASSERT_TRUE(child.waitFor("engages vehicle 6001", 240, hold.at))
+        << "the gun did not engage the tank again\n" << child.text.substr(hold.at);
+    const GunLine again = gunLine(child.text, "engages", hold.at);
+    ASSERT_NE(again.at, std::string::npos);
+    EXPECT_GT(besideWarehouse(again), 17.0) << "engaged again before the tank came out";
+    EXPECT_TRUE(child.waitFor("fires at vehicle 6001", 60, again.at)) << child.text.substr(again.at);
+    quitProgram(child, window);
+    EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(again.at);
 }
 
 }  // namespace

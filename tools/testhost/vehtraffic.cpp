@@ -65,6 +65,19 @@ Pose poseOf(int index, int64_t t) {
     const double a = gState.ownHeading + kTwoPi * slot / 16.0;
     return {own[0] + 15.0 * std::sin(a), own[1] + 15.0 * std::cos(a), own[2], 0.0, 0.0, a + kTwoPi / 4.0};
   }
+  if (index == 0 && gState.script.shuttle) {
+    // To and fro between the two points at 6 m/s, starting at the first.
+    const double* e = gState.script.shuttleEnds;
+    const double dx = e[2] - e[0], dy = e[3] - e[1];
+    const double length = std::max(1.0, std::sqrt(dx * dx + dy * dy));
+    const double lap = 2.0 * length / 6.0;  // seconds there and back
+    const double phase = std::fmod(s, lap) / lap;
+    const bool back = phase >= 0.5;
+    const double f = back ? 2.0 - 2.0 * phase : 2.0 * phase;
+    const double sign = back ? -1.0 : 1.0;
+    const double vx = sign * 6.0 * dx / length, vy = sign * 6.0 * dy / length;
+    return {own[0] + e[0] + f * dx, own[1] + e[1] + f * dy, own[2], vx, vy, std::atan2(vx, vy)};
+  }
   if (index == 0) {
     // To and fro along x at 5 m/s, 60 m north of where the player was first seen.
     const double vx = 5.0 * std::cos(s / 8.0);
