@@ -198,8 +198,6 @@ trnCDTerrainObject* addRecord(OBJECT* placed, OBJECT* c, int cellX, int cellY, i
   r->collideObject = collide ? collide : c;
   r->damageCollideObject = damaged ? damaged : r->collideObject;
   computeBounds(r);
-  if (isAutogunner(r))
-    autogunCreate(r);
 
   int variants = 0;
   if (isLod(c)) {
@@ -231,6 +229,10 @@ trnCDTerrainObject* addRecord(OBJECT* placed, OBJECT* c, int cellX, int cellY, i
   trncdSetFlagTexture(c, 9, 0);
   r->country = 9;
   r->stateApplied = 0;
+  // The gun of an emplacement takes its type and side from the record's country: made once that
+  // is set.
+  if (isAutogunner(r))
+    autogunCreate(r);
   tagTERRAINID key{cellX, cellY, index};
   if (c->flags3 & kSpawnBuilding) {
     trncdSetUpSpawnBuilding(r, c);

@@ -1,7 +1,7 @@
 // The player's vehicle as a person meets it: the exit key's question and the end of the program with
 // a vehicle still in the world; a vehicle whose spawn point cannot be found; the burnt-out tank's
 // wreck and where it may stay; an automatic gun that holds its fire while its target is hidden
-// behind a building.
+// behind a building; another player's tank crossing a bridge, drawn on its deck.
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,6 +190,19 @@ GunLine gunLine(const std::string& text, const std::string& what, size_t from)
     return l;
 }
 
+// Online, the player's tank placed in the first town's hangar, and one other player's: a German
+// tank the test host drives to and fro between two points (`ends`, metres from the hangar's spawn
+// point: x1,y1,x2,y2); the window ("" on a failure) and where the log tells of the placement.
+std::string spawnWithShuttle(Child& host, Child& child, const std::vector<std::string>& env, const std::string& ends,
+                             size_t* placed)
+{
+    const std::string window =
+        spawnTankOnline(host, child, env, {"-hitafter", "0", "-exitafter", "0", "-players", "1", "-shuttle", ends});
+    if (window.empty() || !child.waitFor("[mlPlaceVehicle] placed at ", 120)) return "";
+    *placed = child.text.rfind("[mlPlaceVehicle] placed at ");
+    return window;
+}
+
 // How far east or west of the warehouse's middle (30 m west of the gun) the gun's line of sight to
 // the target crosses the line 60 m south of the gun where the warehouse stands (40 m wide): 20 m
 // or less, the warehouse stands in the way.
@@ -213,11 +226,9 @@ TEST_F(Program, AnAutomaticGunHoldsItsFireAtATargetBehindABuilding)
     Child host, child;
     // The hangar's spawn point is 800 m west of the gun: the tank drives 120 m south of the gun,
     // from 100 m west of it (behind the warehouse) to 80 m east of it (in the open).
-    const std::string window = spawnTankOnline(
-        host, child, env, {"-hitafter", "0", "-exitafter", "0", "-players", "1", "-shuttle", "700,-120,880,-120"});
+    size_t placed = 0;
+    const std::string window = spawnWithShuttle(host, child, env, "700,-120,880,-120", &placed);
     ASSERT_FALSE(window.empty()) << host.text << child.text;
-    ASSERT_TRUE(child.waitFor("[mlPlaceVehicle] placed at ", 120)) << child.text;
-    const size_t placed = child.text.rfind("[mlPlaceVehicle] placed at ");
 
     // In the open the gun engages the tank and fires at it.
     ASSERT_TRUE(child.waitFor("engages vehicle 6001", 240, placed))
@@ -248,6 +259,46 @@ TEST_F(Program, AnAutomaticGunHoldsItsFireAtATargetBehindABuilding)
     EXPECT_TRUE(child.waitFor("fires at vehicle 6001", 60, again.at)) << child.text.substr(again.at);
     quitProgram(child, window);
     EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(again.at);
+}
+
+}  // namespace
+
+namespace {
+
+// Online, the test host's German tank drives to and fro along the first town's bridge, 400 m
+// north of the gun post: the tank is drawn on the bridge's deck, 5 m above the dip in the ground
+// it spans, not on the ground under it.
+TEST_F(Program, AnotherPlayersTankOnTheBridgeIsDrawnOnItsDeck)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    Child host, child;
+    // The bridge is 800 m east and 400 m north of the hangar's spawn point, 40 m long from south
+    // to north; the tank keeps to its middle 30 m.
+    size_t placed = 0;
+    const std::string window = spawnWithShuttle(host, child, env, "800,385,800,415", &placed);
+    ASSERT_FALSE(window.empty()) << host.text << child.text;
+
+    const std::string deck = "[vehDeadReckon] vehicle 6001 stands on a terrain object at ";
+    ASSERT_TRUE(child.waitFor(deck, 120, placed)) << "the tank never stood on the bridge\n" << child.text.substr(placed);
+    const size_t at = child.text.find(deck, placed);
+    double top = 0, ground = 0, drawn = 0;
+    ASSERT_EQ(std::sscanf(child.text.c_str() + at + deck.size(), "%lf m, the ground below it at %lf m; drawn at %lf",
+                          &top, &ground, &drawn),
+              3)
+        << child.text.substr(at, 160);
+    std::printf("[ the tank on the bridge: deck at %.2f m, the ground below at %.2f m, drawn at %.2f m ]\n", top,
+                ground, drawn);
+    EXPECT_NEAR(top - ground, 5.0, 1.0) << "the tank does not stand on the bridge's deck";
+    EXPECT_GT(drawn, ground + 3.0) << "the tank is drawn under the bridge";
+    EXPECT_LT(drawn, top + 3.0) << "the tank is drawn high above the bridge";
+    // It stays on the deck while it drives along it.
+    const std::string off = "[vehDeadReckon] vehicle 6001 stands on the ground";
+    child.waitFor(off, 10, at);
+    EXPECT_EQ(child.text.find(off, at), std::string::npos) << "the tank left the deck: " << child.text.substr(at);
+    quitProgram(child, window);
+    EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(at);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 // textures).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "app/cfg.h"
@@ -91,9 +93,15 @@ TEST_F(DemoTown, LoadingTheStartCellPlacesAshfordsBuildings)
     const char* model;
     int dx, dy;
   } placed[] = {{"spawn_hangar", 700, 500}, {"barracks_a", 900, 300}, {"warehouse_a", -800, -200},
-                {"bunker_a", -1100, -500}, {"cp_ashford", 0, 0}};
+                {"bunker_a", -1100, -500}, {"cp_ashford", 0, 0},
+                // the gun post east of the hangar: its bunker and the warehouse south-west of it
+                {"bunker_a", 1500, 500}, {"warehouse_a", 1470, 440},
+                // and the bridge 400 m north of it
+                {"bridge_a", 1500, 900}};
   for (const auto& p : placed) {
-    EXPECT_EQ(obMgrInstanceCount(p.model), 1) << p.model;
+    const long copies = std::count_if(std::begin(placed), std::end(placed),
+                                      [&](const auto& q) { return std::string(q.model) == p.model; });
+    EXPECT_EQ(obMgrInstanceCount(p.model), copies) << p.model;
     const int x = 13 * 12800 + 6400 + p.dx, y = 235 * 12800 + 6400 + p.dy;
     char name[64];
     snprintf(name, sizeof name, "%s_%x_%x", p.model, unsigned(uint16_t(x)), unsigned(uint16_t(y)));

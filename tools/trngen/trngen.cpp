@@ -82,6 +82,8 @@ bool isPond(int cx, int cy, int tx, int ty)
 constexpr int kDockX = 2400, kDockY = 7600;
 // The first town's gun post, from the town's centre (the hangar's spawn point is at 700, 500).
 constexpr int kGunPostDx = 1500, kGunPostDy = 500;
+// And its bridge, 400 m north of the gun post.
+constexpr int kBridgeDx = 1500, kBridgeDy = 900;
 
 // One cell of the demo world.
 SdmCell demoCell(int cx, int cy)
@@ -189,6 +191,9 @@ SdmCell demoCell(int cx, int cy)
       o.model = b.model;
       c.objects.push_back(o);
     }
+    // North of the first town's gun post, a bridge (running north) over a dip in the ground.
+    if (town.country == 1)
+      c.objects.push_back(SdmObject{float(tx + kBridgeDx), float(ty + kBridgeDy), 0, "bridge_a"});
     // A notice board beside the spawn point in the hangar: right of a soldier entering the world
     // there (he faces south), along his way ahead, clear of a tank's width.
     c.objects.push_back(SdmObject{float(tx + 700 - 2.6), float(ty + 500 - 3.5), 0, "noticeboard"});
