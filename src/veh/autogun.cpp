@@ -225,8 +225,10 @@ int autogunInit() {
     std::printf("[autogunInit] no vehicles\\autogun.txt: no automatic guns\n");
   }
   const int entries = autogunReadText(handle >= 0 ? text.c_str() : nullptr);
-  if (handle >= 0) std::printf("[autogunInit] vehicles\\autogun.txt: %d gun entries\n", entries);
   gOnline = rnOnline != 0 ? 1 : 0;
+  if (handle >= 0)
+    std::printf("[autogunInit] vehicles\\autogun.txt: %d gun entries; the guns %s\n", entries,
+                gOnline ? "run (online)" : "stand still (offline)");
   // The start-up places the first cells' objects before the gun file is read: their emplacements
   // get their guns now.
   autogunArmPlacedEmplacements();

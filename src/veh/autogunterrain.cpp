@@ -81,11 +81,19 @@ int autogunCreate(trnCDTerrainObject* record) {
   if (!locate) return 0;
   const int country = rnOnline ? record->country : 4;
   const int t = autogunTypeOfRecord(record);
-  if (t <= 0 || country < 1 || country >= AUTOGUN_COUNTRIES || !autogunGetType(t)->entries[country].present) return 0;
+  if (t <= 0 || country < 1 || country >= AUTOGUN_COUNTRIES || !autogunGetType(t)->entries[country].present) {
+    std::printf("[autogunCreate] object %d of cell %d, %d: no gun for country %d in the gun file\n",
+                record->objectIndex, record->cellX, record->cellY, country);
+    return 0;
+  }
   const AUTOGUN_ENTRY& e = autogunGetType(t)->entries[country];
   weaponType* weapon = nullptr;
   weapFindWeaponType(&weapon, e.weapon);
-  if (!weapon) return 0;
+  if (!weapon) {
+    std::printf("[autogunCreate] object %d of cell %d, %d: no weapon type %s\n", record->objectIndex, record->cellX,
+                record->cellY, e.weapon);
+    return 0;
+  }
   auto* g = new AUTOGUN{};
   g->weapon = new weapWeapon;
   weapWeaponSetType(g->weapon, weapon);
@@ -96,6 +104,8 @@ int autogunCreate(trnCDTerrainObject* record) {
   g->terrainObject = record;
   g->model = obMgrNewInstance(e.model);
   if (!g->model) {
+    std::printf("[autogunCreate] object %d of cell %d, %d: no gun model %s\n", record->objectIndex, record->cellX,
+                record->cellY, e.model);
     delete g->weapon;
     delete g;
     return 0;

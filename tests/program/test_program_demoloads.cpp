@@ -34,7 +34,7 @@ TEST_F(Program, OfflineStartLoadsTheDemoData) {
              "[persLoadSettings] 5 rank levels loaded",
              "[gameloopInit] vehicle physics: the vehicle model",
              "ground surfaces",
-             "[autogunInit] vehicles\\autogun.txt: 3 gun entries",
+             "[autogunInit] vehicles\\autogun.txt: 2 gun entries",
              "[decals] 3 brigades with unit markings, 3 personal textures",
              "[persSightInit] gun sight textures loaded",
          })

@@ -282,6 +282,7 @@ int main(int argc, char** argv)
   traffic.players = std::max(1, std::min(argValue(argc, argv, "-players", 2), 500));
   for (int i = 1; i < argc; ++i) traffic.target = traffic.target || std::strcmp(argv[i], "-target") == 0;
   for (int i = 1; i < argc; ++i) traffic.parked = traffic.parked || std::strcmp(argv[i], "-parked") == 0;
+  for (int i = 1; i < argc; ++i) traffic.owners = traffic.owners || std::strcmp(argv[i], "-owners") == 0;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "-shuttle") != 0) continue;
     double* e = traffic.shuttleEnds;

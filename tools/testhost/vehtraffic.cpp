@@ -17,6 +17,10 @@
 #include "client/poscodec.h"
 #include "dorv/names.h"
 #include "support/gamehost.h"
+#include "client/stratqueue.h"
+#include "client/strtservice.h"
+#include "dorv/fields.h"
+#include "support/action_stream.h"
 #include "support/posfixture.h"
 
 namespace vehtraffic {
@@ -174,6 +178,28 @@ VEHICLE_UPDATE_HEADER parkedLorry() {
   return e;
 }
 
+// The strategic status batch (service 151, message 0) with one supercell packet: the first town's
+// cell, its two facilities (the army base and the depot) owned by the first country.
+void sendOwners(qx3test::GameHost& host, int endpoint) {
+  FAC_INFO facilities[2];
+  for (FAC_INFO& f : facilities) f.country = 1;
+  STRAT_SUPERCELL_PACKET packet;
+  packet.x = 13;
+  packet.y = 235;
+  packet.facilityCount = 2;
+  packet.facilities = facilities;
+  ActionStream s;
+  DorvFields f(1, s.rewind());
+  int8_t supercells = 1, cells = 0;
+  f.i8(supercells);
+  f.i8(cells);
+  const int bits = strtPackSupercellPacket(1, &s.action, packet);
+  if (bits <= 0) return;
+  host.sendBytes(endpoint, 151, 0, std::vector<uint8_t>(s.bytes, s.bytes + (bits + 7) / 8));
+  std::printf("[testhost] the first town's facilities belong to country 1\n");
+  std::fflush(stdout);
+}
+
 // The first tank fires at the player's vehicle 5 s after its first own state and every 10 s after.
 constexpr int64_t kFirstShotMs = 5000, kShotGapMs = 10000;
 
@@ -230,7 +256,7 @@ bool install(qx3test::GameHost& host, const Script& script) {
     std::printf("[testhost] vehicle %u loses its turret\n", hit.value3);
     std::fflush(stdout);
   });
-  return hits && host.alsoOnReceive(COMM_SERVICE, 34, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT* action) {
+  return hits && host.alsoOnReceive(COMM_SERVICE, 34, [](qx3test::GameHost& self, int endpoint, ACTION_OBJECT* action) {
     VEHICLE_UPDATE_HEADER h;
     std::memset(&h, 0, sizeof h);
     if (vupdEncodeOwnState(0, action->buffer, action->position, &h) < 0) return;
@@ -244,6 +270,7 @@ bool install(qx3test::GameHost& host, const Script& script) {
       gState.ownHeading = h.fine[VUPD_ATTITUDE][2] / 10000.0;
       std::printf("[testhost] own state of vehicle %u at %.1f %.1f %.1f heading %.2f\n", h.handle, gState.own[0],
                   gState.own[1], gState.own[2], gState.ownHeading);
+      if (gState.script.owners) sendOwners(self, endpoint);
       if (gState.script.target) {
         const Pose p = poseOf(2, 0);
         std::printf("[testhost] target tanks stand around it, the first at %.1f %.1f\n", p.x, p.y);

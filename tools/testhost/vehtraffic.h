@@ -25,6 +25,9 @@ struct Script {
   // north of where the player's vehicle was first seen: x1, y1, x2, y2) at 6 m/s.
   bool shuttle = false;
   double shuttleEnds[4] = {0, 0, 0, 0};
+  // With `owners` the host tells the client, when his vehicle is first seen, that the first town's
+  // facilities (and so their buildings and the guns on them) belong to the first country.
+  bool owners = false;
 };
 
 // Listens for the client's own state (message 34); register after the host has started.
