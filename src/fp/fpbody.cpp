@@ -6,6 +6,7 @@
 
 #include "app/frameclock.h"
 #include "fp/fp.h"
+#include "fx/fxfootsteps.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
@@ -13,6 +14,7 @@
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "trn/trn.h"
+#include "trn/trninfantry.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
@@ -328,6 +330,8 @@ void land(fpInfantryBlock* block, double drop) {
     fpPersona().applyWound(float(l.damage), 0, 3, l.extra);
     t.lookSmoothingInputs[0] += 20.0;
   }
+  // His footsteps come back with the landing's own sound.
+  fxFootstepsLand();
   fpFPSPlayBodySound(d.impactSounds[l.sound]);
   block->flags &= ~FPS_BLOCK_FALLING;
   block->fallStartTick = 0;
@@ -343,6 +347,7 @@ double fallStep(fpInfantryBlock* block, double oldHeight, double ground, double*
   // lasts one frame).
   const bool bridgeStep = mlTakeBridgeStep() != 0;
   if (drop > kFallThreshold && !bridgeStep) {
+    fxFootstepsOff();
     const int now = ticks();
     if (!(block->flags & FPS_BLOCK_FALLING) || block->fallStartTick == 0) {
       block->fallStartTick = now;
@@ -401,6 +406,11 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
   fpInfantryBlock* block = fpFPSLocalBlock();
   if (!model || !body || !block || body->ml != model || !body->position || !body->heading) return 0;
   if (!fpFPSUpdateSpeeds(model, dt)) return 0;
+  // The collision layer probes for a soldier until the update ends, whichever way it ends.
+  struct InfantryMode {
+    InfantryMode() { trncdSetInfantryMode(1); }
+    ~InfantryMode() { trncdSetInfantryMode(0); }
+  } const infantryMode;
   fpFPSTrooperState& t = trooper();
   vehVehicle* vehicle = body->vehicle;
   // The ground changed under the soldier: he is lifted and falls onto what is there now.

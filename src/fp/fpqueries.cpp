@@ -20,6 +20,7 @@ namespace {
 
 // The own-soldier mark on the local body's model root and its first child.
 constexpr uint32_t kOwnSoldierMark = 0x200000;
+constexpr uint32_t kDetachedMark = 0x20;  // second flag word of a soldier model's first object
 
 float drift[2] = {0.0f, 0.0f};
 std::minstd_rand driftRandom(7);
@@ -90,6 +91,10 @@ int fpFPSIsRiding(const OBJECT* root) {
   if (root && !(root->child && (root->child->flags2 & kOwnSoldierMark)))
     return gr2AnimGetTrooperPosition(root) == FPS_POSITION_SITTING;
   return (trooper().stateFlags & FPS_ST_RIDING) != 0;
+}
+
+int fpFPSIsModelDetached(const OBJECT* root) {
+  return root && root->child && (root->child->flags2 & kDetachedMark) ? 1 : 0;
 }
 
 int fpFPSIsLocalPlayerObject(const OBJECT* root) {

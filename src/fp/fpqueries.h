@@ -36,6 +36,9 @@ float fpFPSGetDamageMultiplier();
 bool fpFPSIsParachuting();
 // A remote soldier's model root: whether it sits; null or the local body: whether the soldier rides.
 int fpFPSIsRiding(const OBJECT* root);
+// A soldier model whose first object is marked detached (bit 0x20 of its second flag word): it is
+// not drawn where it rides, so it never stands in the local soldier's seat.
+int fpFPSIsModelDetached(const OBJECT* root);
 // The model root is the local soldier's body.
 int fpFPSIsLocalPlayerObject(const OBJECT* root);
 // The soldier's own third-person model is shown (death view or third-person view).

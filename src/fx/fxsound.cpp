@@ -14,6 +14,7 @@
 #include "app/mathutil.h"
 #include "base/fastroot.h"
 #include "fx/fx.h"
+#include "fx/fxfootsteps.h"
 #include "fx/fxinternal.h"
 #include "fx/snd.h"
 #include "rn/rn.h"
@@ -650,6 +651,16 @@ void fxSoundRelease(int slot) {
   fxListInsertAfter(&gFreeHead, r);
   ++gFreeSlots;
 }
+
+namespace {
+bool gFootstepsOff = false;
+}
+
+void fxFootstepsOff() { gFootstepsOff = true; }
+
+void fxFootstepsLand() { gFootstepsOff = false; }
+
+int fxFootstepsOn() { return gFootstepsOff ? 0 : 1; }
 
 void fxSoundStopAll() {
   for (bool& m : gCrewMuted) m = false;

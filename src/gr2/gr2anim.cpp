@@ -25,6 +25,7 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fx/fx.h"
+#include "fx/fxfootsteps.h"
 #include "gr2/gr2model.h"
 #include "ob/ob.h"
 #include "ml/ml.h"
@@ -1116,6 +1117,7 @@ void gr2AnimFootstep(OBJECT* object, gr2Model* model, const char* bone, int foot
   const int surface = gr2AnimGetSurface(m->owner, under);
   m->surface = surface;
   if (surface < 0) return;  // nothing under the foot: no step sound
+  if (isOwn(m) && !fxFootstepsOn()) return;  // the own soldier falls: his feet touch nothing
   float half = 0, max = 0;
   const char* sound = fpTPSStepSound(m->pose, m->moveType, surface >= TPS_NUM_SURFACES ? 0 : surface, foot, &half, &max);
   if (!sound || !*sound) return;

@@ -1,6 +1,7 @@
 // The persona's side of the vehicles' table: what the vehicle code asks of the local player's
 // crew place, installed at start-up.
 #include "pers/pers.h"
+#include "pers/persframe.h"
 #include "veh/vehuplinks.h"
 
 namespace {
@@ -19,6 +20,7 @@ const VEH_PERSONA_OPS kPersonaForVehicles = {
     .selectCrewView = persSelectCrewView,
     .resetAllPhysiology = persResetAllPhysiology,
     .resetGLoad = persResetGLoad,
+    .markFrame = persMarkFrame,
     .inDeathView = persInDeathView,
     .killCrew = persKillCrew,
     .crewIncapacitated = persIsCrewIncapacitated,

@@ -13,6 +13,7 @@
 #include "ob/ob.h"
 #include "pers/hudview.h"
 #include "pers/pers.h"
+#include "pers/persframe.h"
 #include "pers/persprivate.h"
 #include "pers/persvehicle.h"
 #include "veh/veh.h"
@@ -30,6 +31,11 @@ persPersonaState gState = [] {
   s.controlAbility = 1.0f;
   return s;
 }();
+
+// The vehicle manager's mark of the frame it has run (persMarkFrame), and whether the persona's
+// last update found it.
+bool gFrameMark = false;
+bool gFrameMarked = false;
 
 // Sight nodes are drawn by the sight code, never by the normal passes.
 int drawNothing(OBJECT*) { return 0; }
@@ -336,8 +342,16 @@ int persOnPositionKey(int pressed, uint32_t functionCode, const imapHandlerInfo*
   return 0;
 }
 
+void persMarkFrame() { gFrameMark = true; }
+
+int persFrameMarked() { return gFrameMarked ? 1 : 0; }
+
 void persPersonaUpdate()
 {
+  // The vehicle manager marks each frame it ran before the persona's update; the mark is taken
+  // here, once a frame.
+  gFrameMarked = gFrameMark;
+  gFrameMark = false;
   vehVehicle* vehicle = gState.vehicle;
   mlVEHICLE* model = vehicle ? vehGetPhysicsModel(vehicle) : nullptr;
   OBJECT* root = vehicle ? vehGetModelRoot(vehicle) : nullptr;

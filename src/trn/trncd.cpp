@@ -11,6 +11,7 @@
 #include "base/fastroot.h"
 #include "fx/fx.h"
 #include "ml/ml.h"
+#include "trn/trninfantry.h"
 #include "ogl/frustum.h"
 #include "sky/sky.h"
 #include "ogl/ldpix.h"
@@ -197,8 +198,6 @@ trnCDTerrainObject* addRecord(OBJECT* placed, OBJECT* c, int cellX, int cellY, i
   r->collideObject = collide ? collide : c;
   r->damageCollideObject = damaged ? damaged : r->collideObject;
   computeBounds(r);
-  if (isAutogunner(r))
-    autogunCreate(r);
 
   int variants = 0;
   if (isLod(c)) {
@@ -230,6 +229,10 @@ trnCDTerrainObject* addRecord(OBJECT* placed, OBJECT* c, int cellX, int cellY, i
   trncdSetFlagTexture(c, 9, 0);
   r->country = 9;
   r->stateApplied = 0;
+  // The gun of an emplacement takes its type and side from the record's country: made once that
+  // is set.
+  if (isAutogunner(r))
+    autogunCreate(r);
   tagTERRAINID key{cellX, cellY, index};
   if (c->flags3 & kSpawnBuilding) {
     trncdSetUpSpawnBuilding(r, c);
@@ -1122,6 +1125,20 @@ uint64_t trncdIntersectSegment(const float* start, float* end)
     return 0;
   memcpy(end, ground, sizeof ground);
   return kHit;
+}
+
+namespace {
+int gInfantryMode = 0;
+}
+
+void trncdSetInfantryMode(int on)
+{
+  gInfantryMode = on ? 1 : 0;
+}
+
+int trncdInfantryMode()
+{
+  return gInfantryMode;
 }
 
 int trncdRayCast(float* point, const float* end, float* localPoint, OBJECT** object, int* triangle, void** vehicle,

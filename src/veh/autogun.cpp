@@ -225,8 +225,10 @@ int autogunInit() {
     std::printf("[autogunInit] no vehicles\\autogun.txt: no automatic guns\n");
   }
   const int entries = autogunReadText(handle >= 0 ? text.c_str() : nullptr);
-  if (handle >= 0) std::printf("[autogunInit] vehicles\\autogun.txt: %d gun entries\n", entries);
   gOnline = rnOnline != 0 ? 1 : 0;
+  if (handle >= 0)
+    std::printf("[autogunInit] vehicles\\autogun.txt: %d gun entries; the guns %s\n", entries,
+                gOnline ? "run (online)" : "stand still (offline)");
   // The start-up places the first cells' objects before the gun file is read: their emplacements
   // get their guns now.
   autogunArmPlacedEmplacements();
@@ -526,6 +528,19 @@ void checkTarget(AUTOGUN* g, int32_t now) {
     g->target = c;
   }
   g->nextCheck = now + 1000 + random16() % 100;
+  // The log tells each change of the gun's mind: a target it engages, or one it holds its fire at
+  // because the target is out of its sight.
+  if (g->target && (g->target != g->toldTarget || g->engaged != g->toldEngaged)) {
+    double at[3];
+    targetPoint(g->target, at);
+    std::printf("[autogunUpdate] the gun at %.1f %.1f %.1f %s vehicle %d at %.1f %.1f %.1f\n", g->position[0],
+                g->position[1], g->position[2], g->engaged ? "engages" : "holds its fire: out of sight is",
+                int(g->target->id), at[0], at[1], at[2]);
+    std::fflush(stdout);
+    g->toldShot = 0;
+  }
+  g->toldTarget = g->target;
+  g->toldEngaged = g->engaged;
 }
 
 void fireStep(AUTOGUN* g, int32_t now) {
@@ -547,6 +562,12 @@ void fireStep(AUTOGUN* g, int32_t now) {
     weapWeaponUpdate(force, w, &at, zero, g->mount, dt, now / 1000.0, hostile ? 1 : 0,
                      g->target && !g->target->ml ? 1 : 0, air ? 57894u : 57350u, g->fireDof, &at, &next, nullptr);
     const bool fired = !std::isnan(next);
+    if (fired && g->target && !g->toldShot) {
+      g->toldShot = 1;
+      std::printf("[autogunUpdate] the gun at %.1f %.1f %.1f fires at vehicle %d\n", g->position[0], g->position[1],
+                  g->position[2], int(g->target->id));
+      std::fflush(stdout);
+    }
     if (fired && e.fireSound[0]) {
       if (w->type->FireType == 1) {
         fxSoundPlayAt(e.fireSound, 25.0f, 500.0f, 3, at.x, at.y, at.z);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct OBJECT;
+struct FLOAT64VECTOR;
 struct vehVehicle;
 struct weapWeapon;
 struct trnCDTerrainObject;
@@ -68,6 +69,9 @@ struct AUTOGUN {
   trnCDTerrainObject* terrainObject;
   int32_t fireSound;
   int32_t lastUpdate, lastLead;
+  // What the log last told of the gun: its target, whether it was engaged, whether it fired at it.
+  const vehVehicle* toldTarget;
+  int toldEngaged, toldShot;
 };
 
 // The gun file's text: the target groups and the gun entries (the number of gun entries read).
@@ -86,6 +90,12 @@ int autogunCount();
 int autogunArmPlacedEmplacements();
 // The gun type of an emplacement.
 int autogunTypeOfRecord(const trnCDTerrainObject* record);
+// The mount of an emplacement: the matrix of its mount joint (`locate`) in the placed building
+// and the mount's world position (x, y, altitude), lowered with the building when the placement
+// sank the first vertex of the joint's parent; that sinking (0 for a parent without vertices).
+void autogunMountMatrix(const OBJECT* locate, const OBJECT* parent, const FLOAT64VECTOR* origin, float mount[16],
+                        double position[3]);
+double autogunParentShift(const OBJECT* parent);
 // The engagement test of a vehicle (distance out); a heading turned toward a wanted one at a rate
 // (wrapping round +-pi, or straight); the heading held inside the gun's arc; the lead correction
 // of an aim vector at a moving target; one gun's frame; every gun freed.

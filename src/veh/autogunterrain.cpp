@@ -26,7 +26,42 @@ OBJECT* findCollider(OBJECT* node) {
   return nullptr;
 }
 
+// The node below `node` (its sibling chain included) whose child chain holds `record`, or null.
+OBJECT* parentIn(OBJECT* node, const OBJECT* record, int depth = 0) {
+  if (depth > 64) return nullptr;  // a malformed tree that loops
+  for (; node; node = node->sibling) {
+    for (OBJECT* c = node->child; c; c = c->sibling)
+      if (c == record) return node;
+    if (OBJECT* found = parentIn(node->child, record, depth + 1)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+double autogunParentShift(const OBJECT* parent) {
+  // How far the ground placement moved the parent's first vertex down (its own copy against the
+  // loaded one); a parent without vertices (a group, a level node) stays where it was loaded.
+  if (!parent || !parent->vertexCount || !parent->vertices || !parent->verticesOwn) return 0.0;
+  return double(parent->verticesOwn[0].z) - double(parent->vertices[0].z);
+}
+
+void autogunMountMatrix(const OBJECT* locate, const OBJECT* parent, const FLOAT64VECTOR* origin, float mount[16],
+                        double position[3]) {
+  // The joint's frame (where the mount sits in the building and which way it faces) carried by
+  // the placed node's matrix into the drawn world.
+  piMATRIX frame;
+  obMatrixIdentity(&frame);
+  if (locate->dof) frame = static_cast<const OBDOF*>(locate->dof)->fromLocal;
+  piMATRIX m;
+  obMatrixMultiply(&m, &frame, &locate->matrix);
+  std::memcpy(mount, m.e, sizeof(float) * 16);
+  // Drawn heights run down: the world height is the origin's less the drawn one, and the mount
+  // goes down with its building where the placement sank the building's vertices.
+  position[0] = (origin ? origin->x : 0) + m.e[12];
+  position[1] = (origin ? origin->y : 0) + m.e[13];
+  position[2] = (origin ? origin->z : 0) - m.e[14] - autogunParentShift(parent);
+}
 
 int autogunTypeOfRecord(const trnCDTerrainObject* record) {
   // The placement's gun-type byte: the terrain records do not carry it, so the first type with an
@@ -46,11 +81,19 @@ int autogunCreate(trnCDTerrainObject* record) {
   if (!locate) return 0;
   const int country = rnOnline ? record->country : 4;
   const int t = autogunTypeOfRecord(record);
-  if (t <= 0 || country < 1 || country >= AUTOGUN_COUNTRIES || !autogunGetType(t)->entries[country].present) return 0;
+  if (t <= 0 || country < 1 || country >= AUTOGUN_COUNTRIES || !autogunGetType(t)->entries[country].present) {
+    std::printf("[autogunCreate] object %d of cell %d, %d: no gun for country %d in the gun file\n",
+                record->objectIndex, record->cellX, record->cellY, country);
+    return 0;
+  }
   const AUTOGUN_ENTRY& e = autogunGetType(t)->entries[country];
   weaponType* weapon = nullptr;
   weapFindWeaponType(&weapon, e.weapon);
-  if (!weapon) return 0;
+  if (!weapon) {
+    std::printf("[autogunCreate] object %d of cell %d, %d: no weapon type %s\n", record->objectIndex, record->cellX,
+                record->cellY, e.weapon);
+    return 0;
+  }
   auto* g = new AUTOGUN{};
   g->weapon = new weapWeapon;
   weapWeaponSetType(g->weapon, weapon);
@@ -61,6 +104,8 @@ int autogunCreate(trnCDTerrainObject* record) {
   g->terrainObject = record;
   g->model = obMgrNewInstance(e.model);
   if (!g->model) {
+    std::printf("[autogunCreate] object %d of cell %d, %d: no gun model %s\n", record->objectIndex, record->cellX,
+                record->cellY, e.model);
     delete g->weapon;
     delete g;
     return 0;
@@ -70,12 +115,8 @@ int autogunCreate(trnCDTerrainObject* record) {
   obFindDof(&g->fireDof, g->model, AI_FIRE);
   obFindDof(&g->viewDof, g->model, AI_VIEW);
   // The mount: where the gun sits and which way it faces, and the arc of its DOF name.
-  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
-  const float* m = reinterpret_cast<const float*>(&locate->matrix);
-  g->position[0] = (o ? o->x : 0) + m[12];
-  g->position[1] = (o ? o->y : 0) + m[13];
-  g->position[2] = (o ? o->z : 0) - m[14];
-  std::memcpy(g->mount, m, sizeof g->mount);
+  autogunMountMatrix(locate, parentIn(tree, locate), trnGetWorldOriginPtr(), g->mount, g->position);
+  const float* m = g->mount;
   float arc = 180, maxEl = 90, minEl = -10;
   const char* newline = std::strchr(locate->name, '\n');
   if (locate->text && (newline = std::strchr(locate->text, '\n')) != nullptr)

@@ -4,9 +4,12 @@
 // For the blend time the drawn state moves from the second to the first; then the target is
 // drawn directly.
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <cstring>
 
 #include "app/mathutil.h"
+#include "fp/fpqueries.h"
 #include "gr2/gr2anim.h"
 #include "ml/mlrecords.h"
 #include "veh/vehanim.h"
@@ -148,6 +151,28 @@ void blendAttitude(double out[3], const double from[3], const double to[3], doub
 
 bool finite3(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
+// The log tells when a remote vehicle kept to the ground comes to stand on a terrain object (a
+// bridge's deck, a hangar's floor) or leaves it: the object's height, the ground's below it and
+// the height the vehicle is drawn at.
+std::map<int32_t, bool> gOnObject;
+void tellFooting(const vehVehicle* v, bool onObject, double height) {
+  if (!(v->relations & VEH_REL_GROUND_CLAMP) || !v->model) return;
+  bool& was = gOnObject[v->id];
+  if (was == onObject) return;
+  was = onObject;
+  if (onObject) {
+    double below[3] = {0, 0, height};
+    const double at[3] = {v->target[0], v->target[1], height - 0.5};
+    if (!vehGroundHeight(at, below)) below[2] = height;
+    std::printf("[vehDeadReckon] vehicle %d stands on a terrain object at %.2f m, the ground below it at %.2f m; "
+                "drawn at %.2f m\n",
+                int(v->id), height, below[2], v->position[2]);
+  } else {
+    std::printf("[vehDeadReckon] vehicle %d stands on the ground at %.2f m\n", int(v->id), height);
+  }
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int vehDeadReckon(vehVehicle* v) {
@@ -175,10 +200,11 @@ int vehDeadReckon(vehVehicle* v) {
   stepPosition(v->blendPosition, v->blendVelocity, dt2, soldier);
   // 7. Ground vehicles sit on what lies under their target: a bridge's deck or a hangar's floor
   // before the ground, their lowest point on it.
+  bool onObject = false;
+  double ground[3] = {0, 0, 0};
   if ((v->relations & VEH_REL_GROUND_CLAMP) && v->model) {
-    double ground[3];
     const double above[3] = {v->target[0], v->target[1], v->target[2] + 0.3};
-    if (vehObjectGroundHeight(above, ground) || vehGroundHeight(above, ground))
+    if (vehObjectGroundHeight(above, ground, &onObject) || vehGroundHeight(above, ground))
       v->target[2] = v->blendPosition[2] = ground[2] - v->model->lowerExtent;
   }
   // 8. The drawn state.
@@ -195,6 +221,7 @@ int vehDeadReckon(vehVehicle* v) {
   }
   // 9-10.
   if (!finite3(v->position)) std::memcpy(v->position, v->target, sizeof v->position);
+  tellFooting(v, onObject, ground[2]);
   // The frame the hit geometry and the contact probes are posed in turns as the model is drawn.
   double drawn[3];
   vehDrawnAttitudeOf(v, drawn);
@@ -218,15 +245,17 @@ int vehDeadReckon(vehVehicle* v) {
     v->riderHeading = h;
     // 14. Placement on the carrier: a soldier standing on it is placed by his offset; a seated one
     // is placed once his model sits (its word has said so), and hidden when he rides where the
-    // local soldier rides (the local soldier takes that seat) or his seat cannot be found.
+    // local soldier rides (the local soldier takes that seat; a detached model is placed all the
+    // same) or his seat cannot be found.
     if (!soldier) {
       vehPlaceRider(v);
     } else if (v->riderPosition == VEH_RIDER_STANDING) {
       if (vehPlaceRider(v) != 0) v->target[2] = -3000;
     } else if (v->model && v->model->root && gr2AnimIsSeated(v->model->root)) {
       const vehVehicle* own = vehOwnVehicle();
-      const bool sameSeat = own && own != v && own->type && own->type->Type == VEH_TYPE_PERSON &&
-                            own->carrierId != 0 && own->riderPosition == v->riderPosition;
+      const bool sameSeat = !fpFPSIsModelDetached(v->model->root) && own && own != v && own->type &&
+                            own->type->Type == VEH_TYPE_PERSON && own->carrierId != 0 &&
+                            own->riderPosition == v->riderPosition;
       if (sameSeat || vehPlaceRider(v) != 0) v->target[2] = -3000;
     }
   }

@@ -434,10 +434,12 @@ int vehmainShutdown() {
 int vehmainUpdate() {
   // 1. A granted request becomes the player's vehicle.
   vehcommApplyLatchedReply();
-  // 2. The own vehicle; frames without one feel no G-load.
+  // 2. The own vehicle; frames without one feel no G-load. The persona hears that the manager
+  // ran this frame.
   vehVehicle* own = vehOwnVehicle();
   if (!own)
     vehPersona().resetGLoad();
+  vehPersona().markFrame();
   vehRankForDetail(own);
   // 3. The hulk queue is stepped at most every 500 ms.
   const int32_t now = vehNow();

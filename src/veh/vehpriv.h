@@ -103,7 +103,7 @@ void vehMarkComponentZones();
 bool vehGroundHeight(const double position[3], double out[3]);
 // The first surface below a world position (x, y, altitude) over 10000 m: a terrain object's or
 // the ground's; true with its point.
-bool vehObjectGroundHeight(const double position[3], double out[3]);
+bool vehObjectGroundHeight(const double position[3], double out[3], bool* onObject = nullptr);
 typedef bool (*VehGroundProbe)(const double position[3], double out[3]);
 void vehSetGroundProbe(VehGroundProbe probe);
 

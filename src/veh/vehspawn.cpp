@@ -190,13 +190,15 @@ VehGroundProbe gGroundProbe = terrainGround;
 
 bool vehGroundHeight(const double position[3], double out[3]) { return gGroundProbe(position, out); }
 
-bool vehObjectGroundHeight(const double position[3], double out[3]) {
+bool vehObjectGroundHeight(const double position[3], double out[3], bool* onObject) {
   const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
   const double ox = o ? o->x : 0, oy = o ? o->y : 0, oz = o ? o->z : 0;
   float at[3] = {float(position[0] - ox), float(position[1] - oy), float(oz - position[2])};
   const float end[3] = {at[0], at[1], at[2] + 10000.0f};
   // Every terrain object along the drop (not only the player's neighbourhood), vehicles left out.
-  if (!trncdRayCast(at, end, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, 0)) return false;
+  trnCDTerrainObject* record = nullptr;
+  if (!trncdRayCast(at, end, nullptr, nullptr, nullptr, nullptr, &record, 1, 1, 0)) return false;
+  if (onObject) *onObject = record != nullptr;
   out[0] = at[0] + ox;
   out[1] = at[1] + oy;
   out[2] = oz - at[2];

@@ -36,6 +36,7 @@ const VEH_PERSONA_OPS kNoPersona = {.vehicle = noVehicle,
                                     .selectCrewView = noIndex,
                                     .resetAllPhysiology = noAction,
                                     .resetGLoad = noAction,
+                                    .markFrame = noAction,
                                     .inDeathView = none,
                                     .killCrew = none,
                                     .crewIncapacitated = none};

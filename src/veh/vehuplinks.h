@@ -35,6 +35,7 @@ struct VEH_PERSONA_OPS {
   void (*selectCrewView)(int pressed);
   void (*resetAllPhysiology)();
   void (*resetGLoad)();
+  void (*markFrame)();  // the manager ran this frame
   // Non-zero while the death view runs.
   int (*inDeathView)();
   // Kills the player's crew; the persona's result.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fx/fx.h"
+#include "fx/fxfootsteps.h"
 #include "fx/fxeffobj.h"
 #include "fx/snd.h"
 #include "ml/ml.h"
@@ -15,6 +16,7 @@
 #include "gr2/gr2model.h"
 #include "pers/pers.h"
 #include "trn/trn.h"
+#include "trn/trninfantry.h"
 #include "ui/ui.h"
 #include "veh/vehicle.h"
 #include "weap/weap.h"
@@ -128,9 +130,23 @@ void mlNodeWorldPoint(const OBJECT* node, double out[3]) {
 void trncdSortHits(COLLISION_HIT* hits, int count) {
   std::sort(hits, hits + count, [](const COLLISION_HIT& a, const COLLISION_HIT& b) { return a.distance < b.distance; });
 }
-// No bridge under the soldier here.
+// No bridge under the soldier here; a test marks the step onto another bridge section (taken once).
+namespace fptest {
+int bridgeStep = 0;
+int infantryMode = 0;
+int footstepsOff = 0;
+}  // namespace fptest
 int mlInfantryOnBridge() { return 0; }
-int mlTakeBridgeStep() { return 0; }
+int mlTakeBridgeStep() {
+  const int step = fptest::bridgeStep;
+  fptest::bridgeStep = 0;
+  return step;
+}
+// The collision layer's infantry mode and the own soldier's footsteps, as the tests watch them.
+void trncdSetInfantryMode(int on) { fptest::infantryMode = on; }
+int trncdInfantryMode() { return fptest::infantryMode; }
+void fxFootstepsOff() { fptest::footstepsOff = 1; }
+void fxFootstepsLand() { fptest::footstepsOff = 0; }
 // The weapon models' event handler is kept, never run.
 void gr2SetEventCallback(gr2Model*, void*, gr2EventCallback) {}
 void gr2AnimEventHandler(void*, gr2Model*, int) {}

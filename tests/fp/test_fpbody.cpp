@@ -18,10 +18,12 @@
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
+#include "trn/trninfantry.h"
 #include "veh/vehicle.h"
 #include "weap/weap.h"
 
 namespace fptest {
+extern int bridgeStep, infantryMode, footstepsOff;  // fpneighbours.cpp
 std::vector<std::string> wounds;
 uint32_t appliedWord = 0;
 int waterBelow = 0;  // what the footing probe finds: 1 water, 0 dry ground
@@ -193,6 +195,41 @@ TEST_F(BodyOnGround, FallsHoldThenDropAndLandWithDamage) {
   ASSERT_FALSE(fptest::calls.sounds.empty());
   EXPECT_EQ(fptest::calls.sounds.back(), "hard.wav@7/200");
   EXPECT_EQ(block.fallStartTick, 0);
+}
+
+// The ground is probed in the collision layer's infantry mode, which is off again after the
+// update; his footsteps stop while he falls and come back when he lands; a drop where he steps
+// onto another bridge section is no fall.
+TEST_F(BodyOnGround, ProbesInInfantryModeFootstepsStopInAFallAndABridgeStepIsNone) {
+  static int modeAtProbe;
+  modeAtProbe = -1;
+  fpFPSSetGroundSource([](double, double, double, double* h, vehVehicle**) {
+    modeAtProbe = trncdInfantryMode();
+    *h = ground;
+    return true;
+  });
+  fptest::footstepsOff = 0;
+  frames(1);
+  EXPECT_EQ(modeAtProbe, 1);
+  EXPECT_EQ(trncdInfantryMode(), 0);
+
+  // From the next section's deck down onto this one's, 0.6 m lower: he stands on it at once.
+  position[2] = 0.6;
+  fptest::bridgeStep = 1;
+  frames(1);
+  EXPECT_EQ(block.flags & FPS_BLOCK_FALLING, 0u);
+  EXPECT_DOUBLE_EQ(position[2], 0.0);
+  EXPECT_EQ(fptest::footstepsOff, 0);
+
+  // The same drop elsewhere is a fall: silent feet until he lands.
+  position[2] = 0.6;
+  frames(1);
+  EXPECT_TRUE(block.flags & FPS_BLOCK_FALLING);
+  EXPECT_EQ(fptest::footstepsOff, 1);
+  for (int i = 0; i < 500 && (block.flags & FPS_BLOCK_FALLING); ++i) frames(1);
+  EXPECT_FALSE(block.flags & FPS_BLOCK_FALLING);
+  EXPECT_EQ(fptest::footstepsOff, 0);
+  EXPECT_EQ(trncdInfantryMode(), 0);
 }
 
 TEST_F(BodyOnGround, OffTheMapKeepsTheGroundHeight) {

@@ -1,9 +1,11 @@
 // The player's vehicle as a person meets it: the exit key's question and the end of the program with
 // a vehicle still in the world; a vehicle whose spawn point cannot be found; the burnt-out tank's
-// wreck and where it may stay.
+// wreck and where it may stay; an automatic gun that holds its fire while its target is hidden
+// behind a building; another player's tank crossing a bridge, drawn on its deck.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -154,6 +156,162 @@ TEST_F(Program, TheBurntOutTankShowsItsWreckAlone)
     const size_t v = child.text.find(verdict, at);
     std::printf("[ %s ]\n", child.text.substr(v, child.text.find('\n', v) - v).c_str());
     EXPECT_TRUE(child.waitFor("[uiShowDespawnScreen]", 60, at)) << child.text.substr(at);
+    quitProgram(child, window);
+    EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(at);
+}
+
+}  // namespace
+
+namespace {
+
+struct GunLine {
+    size_t at = std::string::npos;
+    double gun[3] = {0, 0, 0}, target[3] = {0, 0, 0};
+};
+
+// The first line after `from` in which the gun tells `what` about vehicle 6001 (its position and,
+// where the line gives it, the target's).
+GunLine gunLine(const std::string& text, const std::string& what, size_t from)
+{
+    GunLine l;
+    const std::string head = "[autogunUpdate] the gun at ";
+    for (size_t a = text.find(head, from); a != std::string::npos; a = text.find(head, a + 1)) {
+        const size_t end = text.find('\n', a);
+        const std::string line = text.substr(a, end - a);
+        const size_t w = line.find(what + " vehicle 6001");
+        if (w == std::string::npos) continue;
+        if (std::sscanf(line.c_str() + head.size(), "%lf %lf %lf", &l.gun[0], &l.gun[1], &l.gun[2]) != 3) continue;
+        const size_t t = line.find(" at ", w);
+        if (t != std::string::npos)
+            std::sscanf(line.c_str() + t + 4, "%lf %lf %lf", &l.target[0], &l.target[1], &l.target[2]);
+        l.at = a;
+        return l;
+    }
+    return l;
+}
+
+// Online, the player's tank placed in the first town's hangar, and one other player's: a German
+// tank the test host drives to and fro between two points (`ends`, metres from the hangar's spawn
+// point: x1,y1,x2,y2); the window ("" on a failure) and where the log tells of the placement.
+std::string spawnWithShuttle(Child& host, Child& child, const std::vector<std::string>& env, const std::string& ends,
+                             size_t* placed, const std::vector<std::string>& more = {})
+{
+    std::vector<std::string> options = {"-hitafter", "0", "-exitafter", "0", "-players", "1", "-shuttle", ends};
+    options.insert(options.end(), more.begin(), more.end());
+    const std::string window = spawnTankOnline(host, child, env, options);
+    if (window.empty() || !child.waitFor("[mlPlaceVehicle] placed at ", 120)) return "";
+    *placed = child.text.rfind("[mlPlaceVehicle] placed at ");
+    return window;
+}
+
+// Every line of the log that tells of the automatic guns (what a failure message shows).
+std::string gunLines(const std::string& text)
+{
+    std::string out;
+    for (size_t a = text.find("[autogun"); a != std::string::npos; a = text.find("[autogun", a + 1))
+        out += text.substr(a, text.find('\n', a) - a + 1);
+    return out;
+}
+
+// How far east or west of the warehouse's middle (30 m west of the gun) the gun's line of sight to
+// the target crosses the line 60 m south of the gun where the warehouse stands (40 m wide): 20 m
+// or less, the warehouse stands in the way.
+double besideWarehouse(const GunLine& l)
+{
+    const double south = l.gun[1] - l.target[1];
+    if (south <= 60) return 1e9;
+    const double x = (l.target[0] - l.gun[0]) * 60.0 / south;
+    return std::fabs(x + 30.0);
+}
+
+// Online, the first town's gun post east of the hangar: a British automatic gun on a bunker (the
+// host names the town's owner: a building whose owner is not known has no gun), and
+// south-west of it a warehouse. The test host's German tank drives to and fro south of the gun,
+// half of its way hidden behind the warehouse. The gun engages it and fires while it is in the
+// open, holds its fire once the warehouse hides it, and engages it again when it comes out.
+// Disabled: online the gun post's gun is made and runs, but no scan finds the tank in its sight
+// (neither engaged nor held as a candidate); not yet traced.
+TEST_F(Program, DISABLED_AnAutomaticGunHoldsItsFireAtATargetBehindABuilding)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    Child host, child;
+    // The hangar's spawn point is 800 m west of the gun: the tank drives 120 m south of the gun,
+    // from 100 m west of it (behind the warehouse) to 80 m east of it (in the open).
+    size_t placed = 0;
+    // The host tells the client that the town's facilities, and so the gun post, are British.
+    const std::string window = spawnWithShuttle(host, child, env, "700,-120,880,-120", &placed, {"-owners"});
+    ASSERT_FALSE(window.empty()) << host.text << child.text;
+
+    // In the open the gun engages the tank and fires at it.
+    ASSERT_TRUE(child.waitFor("engages vehicle 6001", 240, placed))
+        << "the gun never engaged the tank\n" << gunLines(child.text) << child.text.substr(placed);
+    const GunLine first = gunLine(child.text, "engages", placed);
+    ASSERT_NE(first.at, std::string::npos);
+    EXPECT_GT(besideWarehouse(first), 17.0) << "the gun engaged the tank behind the warehouse";
+    ASSERT_TRUE(child.waitFor("fires at vehicle 6001", 60, first.at))
+        << "the gun engaged the tank but never fired\n" << child.text.substr(first.at);
+    const size_t fired = child.text.find("fires at vehicle 6001", first.at);
+
+    // Behind the warehouse it holds its fire: the tank is then west of the gun, where the
+    // warehouse stands between them.
+    ASSERT_TRUE(child.waitFor("holds its fire: out of sight is vehicle 6001", 240, fired))
+        << "the gun never held its fire\n" << child.text.substr(fired);
+    const GunLine hold = gunLine(child.text, "holds its fire: out of sight is", fired);
+    ASSERT_NE(hold.at, std::string::npos);
+    std::printf("[ the gun at %.0f %.0f holds its fire at the tank at %.0f %.0f ]\n", hold.gun[0], hold.gun[1],
+                hold.target[0], hold.target[1]);
+    EXPECT_LE(besideWarehouse(hold), 25.0) << "the gun held its fire at a tank the warehouse did not hide";
+
+    // Out in the open again, it engages and fires once more.
+    ASSERT_TRUE(child.waitFor("engages vehicle 6001", 240, hold.at))
+        << "the gun did not engage the tank again\n" << child.text.substr(hold.at);
+    const GunLine again = gunLine(child.text, "engages", hold.at);
+    ASSERT_NE(again.at, std::string::npos);
+    EXPECT_GT(besideWarehouse(again), 17.0) << "engaged again before the tank came out";
+    EXPECT_TRUE(child.waitFor("fires at vehicle 6001", 60, again.at)) << child.text.substr(again.at);
+    quitProgram(child, window);
+    EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(again.at);
+}
+
+}  // namespace
+
+namespace {
+
+// Online, the test host's German tank drives to and fro along the first town's bridge, 400 m
+// north of the gun post: the tank is drawn on the bridge's deck, 5 m above the dip in the ground
+// it spans, not on the ground under it. Disabled: the drop that keeps a remote vehicle to what is
+// under it goes through the deck to the ground (DemoTown.DISABLED_ADropOntoTheBridgeStopsOnItsDeck).
+TEST_F(Program, DISABLED_AnotherPlayersTankOnTheBridgeIsDrawnOnItsDeck)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    Child host, child;
+    // The bridge is 800 m east and 400 m north of the hangar's spawn point, 40 m long from south
+    // to north; the tank keeps to its middle 30 m.
+    size_t placed = 0;
+    const std::string window = spawnWithShuttle(host, child, env, "800,385,800,415", &placed);
+    ASSERT_FALSE(window.empty()) << host.text << child.text;
+
+    const std::string deck = "[vehDeadReckon] vehicle 6001 stands on a terrain object at ";
+    ASSERT_TRUE(child.waitFor(deck, 120, placed)) << "the tank never stood on the bridge\n" << child.text.substr(placed);
+    const size_t at = child.text.find(deck, placed);
+    double top = 0, ground = 0, drawn = 0;
+    ASSERT_EQ(std::sscanf(child.text.c_str() + at + deck.size(), "%lf m, the ground below it at %lf m; drawn at %lf",
+                          &top, &ground, &drawn),
+              3)
+        << child.text.substr(at, 160);
+    std::printf("[ the tank on the bridge: deck at %.2f m, the ground below at %.2f m, drawn at %.2f m ]\n", top,
+                ground, drawn);
+    EXPECT_NEAR(top - ground, 5.0, 1.0) << "the tank does not stand on the bridge's deck";
+    EXPECT_GT(drawn, ground + 3.0) << "the tank is drawn under the bridge";
+    EXPECT_LT(drawn, top + 3.0) << "the tank is drawn high above the bridge";
+    // It stays on the deck while it drives along it.
+    const std::string off = "[vehDeadReckon] vehicle 6001 stands on the ground";
+    child.waitFor(off, 10, at);
+    EXPECT_EQ(child.text.find(off, at), std::string::npos) << "the tank left the deck: " << child.text.substr(at);
     quitProgram(child, window);
     EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(at);
 }

@@ -4,10 +4,12 @@
 // textures).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "app/cfg.h"
@@ -91,9 +93,15 @@ TEST_F(DemoTown, LoadingTheStartCellPlacesAshfordsBuildings)
     const char* model;
     int dx, dy;
   } placed[] = {{"spawn_hangar", 700, 500}, {"barracks_a", 900, 300}, {"warehouse_a", -800, -200},
-                {"bunker_a", -1100, -500}, {"cp_ashford", 0, 0}};
+                {"bunker_a", -1100, -500}, {"cp_ashford", 0, 0},
+                // the gun post east of the hangar: its bunker and the warehouse south-west of it
+                {"bunker_a", 1500, 500}, {"warehouse_a", 1470, 440},
+                // and the bridge 400 m north of it
+                {"bridge_a", 1500, 900}};
   for (const auto& p : placed) {
-    EXPECT_EQ(obMgrInstanceCount(p.model), 1) << p.model;
+    const long copies = std::count_if(std::begin(placed), std::end(placed),
+                                      [&](const auto& q) { return std::string(q.model) == p.model; });
+    EXPECT_EQ(obMgrInstanceCount(p.model), copies) << p.model;
     const int x = 13 * 12800 + 6400 + p.dx, y = 235 * 12800 + 6400 + p.dy;
     char name[64];
     snprintf(name, sizeof name, "%s_%x_%x", p.model, unsigned(uint16_t(x)), unsigned(uint16_t(y)));
@@ -131,6 +139,32 @@ TEST_F(DemoTown, LoadingTheStartCellPlacesAshfordsBuildings)
 // that the spawn file names, numbered by the vehicle model's control names (which may come after
 // the terrain has loaded); the hangar itself is still drawn, and a request for the building's
 // strategic id gets one of the points.
+// A drop onto the bridge's middle stops on its deck, 5 m above the ground under it, and names the
+// bridge's record (what a remote vehicle driving over it is kept to). Disabled: the drop of the
+// all-objects ray goes through the deck to the ground, and through the flat top of a bunker as
+// well, so no remote vehicle is yet kept to a building's top in the running program.
+TEST_F(DemoTown, DISABLED_ADropOntoTheBridgeStopsOnItsDeck)
+{
+  trnSetViewerPosition(0, 0);
+  ASSERT_EQ(trnInitWindow("demo", 3.5f, 50.25f), 1);
+  for (int frame = 0; frame < 400 && !(trnGetSlot(0)->loaded && trnWindowComplete()); ++frame)
+    trnRunCellLoader();
+  ASSERT_EQ(trnGetSlot(0)->loaded, 1);
+  const int x = 13 * 12800 + 6400 + 1500, y = 235 * 12800 + 6400 + 900;
+  char name[64];
+  snprintf(name, sizeof name, "bridge_a_%x_%x", unsigned(uint16_t(x)), unsigned(uint16_t(y)));
+  OBJECT* bridge = obGetCellObject(name);
+  ASSERT_NE(bridge, nullptr) << name;
+  OBJECT* body = obFindInTree(bridge, "body");
+  ASSERT_NE(body, nullptr);
+  float start[3] = {body->matrix.m[3][0] + 0.5f, body->matrix.m[3][1] + 3.0f, body->matrix.m[3][2] - 20.0f};
+  const float end[3] = {start[0], start[1], start[2] + 10000.0f};
+  trnCDTerrainObject* record = nullptr;
+  ASSERT_EQ(trncdRayCast(start, end, nullptr, nullptr, nullptr, nullptr, &record, 1, 1, 0), 1);
+  EXPECT_NE(record, nullptr) << "the drop went through the deck";
+  EXPECT_NEAR(start[2], body->matrix.m[3][2] - 5.0f, 0.2f) << "the drop stopped at " << start[2];
+}
+
 TEST_F(DemoTown, TheHangarRegistersAsASpawnBuildingWithItsThreePoints)
 {
   trnSetDofNameTable(nullptr, 0, 0);

@@ -24,6 +24,7 @@ struct Doubles {
   trnCDTerrainObject* nearest[ML_NEAREST] = {};
   int gunsMade = 0, gunsDestroyed = 0, gunsDamaged = 0, changes = 0, soundStops = 0;
   int gun = 0;  // what a made gun points at
+  int countryAtMaking = -1;  // the emplacement's country when its gun was made
 };
 Doubles gDoubles;
 
@@ -44,6 +45,7 @@ void fxSoundStop(int) { ++gDoubles.soundStops; }
 int autogunCreate(trnCDTerrainObject* record)
 {
   ++gDoubles.gunsMade;
+  gDoubles.countryAtMaking = record->country;
   record->autogun = &gDoubles.gun;
   return 1;
 }
@@ -204,6 +206,9 @@ TEST_F(VehicleListTest, GunnerBuildingsMakeTheirGunAgainOnEveryReport)
   EXPECT_EQ(gDoubles.gunsMade, 1);
   EXPECT_EQ(plain->autogun, nullptr);
   EXPECT_NE(gunner->autogun, nullptr);
+  // The gun is made for the emplacement's country (9 until a report names its owner), which the
+  // gun's type and side come from.
+  EXPECT_EQ(gDoubles.countryAtMaking, 9);
 
   const struct {
     int index, damage;

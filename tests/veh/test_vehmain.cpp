@@ -1,6 +1,7 @@
 // The manager frame: leaving the world four seconds after leaving the vehicle, the own model's
 // placement, the frame stamp, rider placement failures and the clock hours of the aircraft
 // warning.
+#include "pers/persframe.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
 #include "vehfixture.h"
@@ -59,6 +60,18 @@ TEST_F(ManagerFrame, TheOwnModelStandsAtThePhysicsModelsOrigin) {
   EXPECT_NEAR(e[13], 340.0 - origin.y, 1e-3);
   EXPECT_NEAR(e[14], -(39.9 + origin.z), 1e-3);
   EXPECT_DOUBLE_EQ(v->position[2], 41.0) << "the record keeps the physics position";
+}
+
+// The persona hears of every frame the manager runs, once: a persona update after a frame
+// without the manager finds no mark.
+TEST_F(ManagerFrame, ThePersonaHearsOfEachFrameTheManagerRan) {
+  remote(1, "Falke_A");
+  gameloopTime = 1000;
+  vehmainUpdate();
+  persPersonaUpdate();
+  EXPECT_EQ(persFrameMarked(), 1);
+  persPersonaUpdate();
+  EXPECT_EQ(persFrameMarked(), 0);
 }
 
 TEST_F(ManagerFrame, EveryVehicleIsStampedAfterADrawnFrame) {

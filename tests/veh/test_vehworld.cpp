@@ -7,6 +7,7 @@
 #include "app/cfg.h"
 #include "app/file.h"
 #include "support/tempdir.h"
+#include "ob/ob.h"
 #include "trn/trn.h"
 #include "veh/autogun.h"
 #include "imap/src/imap.h"
@@ -297,10 +298,54 @@ TEST_F(World, TheDemoBunkerCarriesItsGun) {
   EXPECT_NE(gun->fireDof, nullptr);
   EXPECT_NE(gun->viewDof, nullptr);
   EXPECT_EQ(gun->country, 4);
+  // The gun stands on the bunker's flat top, 4 m above the building's origin, not inside it.
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  EXPECT_NEAR(gun->position[2] - (o ? o->z : 0.0), 4.0, 1e-4);
   autogunDestroy(&record.autogun);
   EXPECT_EQ(record.autogun, nullptr);
   obFreeTreeNodes(bunker);
   weapShutdown();
+}
+
+TEST_F(World, AGunsMountGoesWithItsPlacedBuilding) {
+  // A mount joint 1 m east, 2 m north and 4 m up (drawn heights run down) in a building placed
+  // turned a quarter round at 100, 200 and 30 m up (drawn -30), the world origin at 1000, 2000, 50.
+  static OBDOF joint;
+  joint = OBDOF{};
+  obMatrixIdentity(&joint.fromLocal);
+  joint.fromLocal.e[12] = 1;
+  joint.fromLocal.e[13] = 2;
+  joint.fromLocal.e[14] = -4;
+  OBJECT locate{};
+  locate.dof = &joint;
+  locate.matrix = obMatrixRotation(2, 1.5707963f);
+  locate.matrix.e[12] = 100;
+  locate.matrix.e[13] = 200;
+  locate.matrix.e[14] = -30;
+  const FLOAT64VECTOR origin{1000, 2000, 50};
+  // The parent's first vertex was sunk 0.5 m by the placement; a parent without vertices none.
+  piUNIFIED_VERTEX loaded[1] = {}, placed[1] = {};
+  placed[0].z = 0.5f;
+  OBJECT parent{};
+  parent.vertexCount = 1;
+  parent.vertices = loaded;
+  parent.verticesOwn = placed;
+  const OBJECT group{};
+  const struct {
+    const OBJECT* parent;
+    double altitude;
+  } cases[] = {{&parent, 50 + 34 - 0.5}, {&group, 50 + 34}, {nullptr, 50 + 34}};
+  for (const auto& c : cases) {
+    float mount[16];
+    double position[3];
+    autogunMountMatrix(&locate, c.parent, &origin, mount, position);
+    // The joint's offset turns with the building: sqrt(5) m from its origin, and the mount faces
+    // the way the building does.
+    EXPECT_NEAR(std::hypot(position[0] - 1100, position[1] - 2200), std::sqrt(5.0), 1e-4);
+    EXPECT_NEAR(std::atan2(mount[4], mount[5]), std::atan2(locate.matrix.e[4], locate.matrix.e[5]), 1e-5);
+    EXPECT_NEAR(position[2], c.altitude, 1e-4);
+  }
+  EXPECT_EQ(autogunParentShift(&group), 0.0);
 }
 
 TEST_F(World, BrigadeDecalsAndCells) {

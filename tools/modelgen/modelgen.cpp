@@ -255,6 +255,20 @@ bool writeBuildings(const std::filesystem::path& root)
   addBox(bunker, 0, 0, 7, 7, 4, true, 0);
   put("terrain/bld/bunker_a.flt",
       buildingModel("bunker_a", {{"bunkerw", {0.55f, 0.55f, 0.52f}}}, bunker, 4, "ailocate\n180,80,-5"));
+  // A bridge: a deck 8 m wide and 40 m long, running north and south, its top 5 m above the
+  // ground on two piers.
+  std::vector<Face> bridge;
+  {
+    const double x0 = -4, x1 = 4, y0 = -20, y1 = 20, lo = 4, hi = 5;
+    bridge.push_back({{{x0, y0, hi}, {x1, y0, hi}, {x1, y1, hi}, {x0, y1, hi}}, 0});
+    bridge.push_back({{{x0, y0, lo}, {x1, y0, lo}, {x1, y0, hi}, {x0, y0, hi}}, 0});
+    bridge.push_back({{{x1, y1, lo}, {x0, y1, lo}, {x0, y1, hi}, {x1, y1, hi}}, 0});
+    bridge.push_back({{{x0, y1, lo}, {x0, y0, lo}, {x0, y0, hi}, {x0, y1, hi}}, 0});
+    bridge.push_back({{{x1, y0, lo}, {x1, y1, lo}, {x1, y1, hi}, {x1, y0, hi}}, 0});
+    addBox(bridge, 0, -15, 1, 1, lo, false, 0);
+    addBox(bridge, 0, 15, 1, 1, lo, false, 0);
+  }
+  put("terrain/bld/bridge_a.flt", buildingModel("bridge_a", {{"bridgew", {0.5f, 0.46f, 0.4f}}}, bridge, 5));
   // The capture table: a waist-high block that a soldier stands at to capture it.
   std::vector<Face> table;
   addBox(table, 0, 0, 0.6, 0.4, 1.0, true, 0);

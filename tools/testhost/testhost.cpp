@@ -282,6 +282,16 @@ int main(int argc, char** argv)
   traffic.players = std::max(1, std::min(argValue(argc, argv, "-players", 2), 500));
   for (int i = 1; i < argc; ++i) traffic.target = traffic.target || std::strcmp(argv[i], "-target") == 0;
   for (int i = 1; i < argc; ++i) traffic.parked = traffic.parked || std::strcmp(argv[i], "-parked") == 0;
+  for (int i = 1; i < argc; ++i) traffic.owners = traffic.owners || std::strcmp(argv[i], "-owners") == 0;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "-shuttle") != 0) continue;
+    double* e = traffic.shuttleEnds;
+    traffic.shuttle = std::sscanf(argv[i + 1], "%lf,%lf,%lf,%lf", &e[0], &e[1], &e[2], &e[3]) == 4;
+    if (!traffic.shuttle) {
+      std::fprintf(stderr, "[testhost] -shuttle wants x1,y1,x2,y2 in metres, not \"%s\"\n", argv[i + 1]);
+      return 2;
+    }
+  }
   vehtraffic::install(host, traffic);
   // A second soldier walks near the start; captures are answered; the client's word is logged.
   soldierfeed::install(host);

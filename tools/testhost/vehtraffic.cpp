@@ -17,6 +17,10 @@
 #include "client/poscodec.h"
 #include "dorv/names.h"
 #include "support/gamehost.h"
+#include "client/stratqueue.h"
+#include "client/strtservice.h"
+#include "dorv/fields.h"
+#include "support/action_stream.h"
 #include "support/posfixture.h"
 
 namespace vehtraffic {
@@ -64,6 +68,19 @@ Pose poseOf(int index, int64_t t) {
     const int slot = index - 2;
     const double a = gState.ownHeading + kTwoPi * slot / 16.0;
     return {own[0] + 15.0 * std::sin(a), own[1] + 15.0 * std::cos(a), own[2], 0.0, 0.0, a + kTwoPi / 4.0};
+  }
+  if (index == 0 && gState.script.shuttle) {
+    // To and fro between the two points at 6 m/s, starting at the first.
+    const double* e = gState.script.shuttleEnds;
+    const double dx = e[2] - e[0], dy = e[3] - e[1];
+    const double length = std::max(1.0, std::sqrt(dx * dx + dy * dy));
+    const double lap = 2.0 * length / 6.0;  // seconds there and back
+    const double phase = std::fmod(s, lap) / lap;
+    const bool back = phase >= 0.5;
+    const double f = back ? 2.0 - 2.0 * phase : 2.0 * phase;
+    const double sign = back ? -1.0 : 1.0;
+    const double vx = sign * 6.0 * dx / length, vy = sign * 6.0 * dy / length;
+    return {own[0] + e[0] + f * dx, own[1] + e[1] + f * dy, own[2], vx, vy, std::atan2(vx, vy)};
   }
   if (index == 0) {
     // To and fro along x at 5 m/s, 60 m north of where the player was first seen.
@@ -161,6 +178,28 @@ VEHICLE_UPDATE_HEADER parkedLorry() {
   return e;
 }
 
+// The strategic status batch (service 151, message 0) with one supercell packet: the first town's
+// cell, its two facilities (the army base and the depot) owned by the first country.
+void sendOwners(qx3test::GameHost& host, int endpoint) {
+  FAC_INFO facilities[2];
+  for (FAC_INFO& f : facilities) f.country = 1;
+  STRAT_SUPERCELL_PACKET packet;
+  packet.x = 13;
+  packet.y = 235;
+  packet.facilityCount = 2;
+  packet.facilities = facilities;
+  ActionStream s;
+  DorvFields f(1, s.rewind());
+  int8_t supercells = 1, cells = 0;
+  f.i8(supercells);
+  f.i8(cells);
+  const int bits = strtPackSupercellPacket(1, &s.action, packet);
+  if (bits <= 0) return;
+  host.sendBytes(endpoint, 151, 0, std::vector<uint8_t>(s.bytes, s.bytes + (bits + 7) / 8));
+  std::printf("[testhost] the first town's facilities belong to country 1\n");
+  std::fflush(stdout);
+}
+
 // The first tank fires at the player's vehicle 5 s after its first own state and every 10 s after.
 constexpr int64_t kFirstShotMs = 5000, kShotGapMs = 10000;
 
@@ -217,7 +256,7 @@ bool install(qx3test::GameHost& host, const Script& script) {
     std::printf("[testhost] vehicle %u loses its turret\n", hit.value3);
     std::fflush(stdout);
   });
-  return hits && host.alsoOnReceive(COMM_SERVICE, 34, [](qx3test::GameHost&, int endpoint, ACTION_OBJECT* action) {
+  return hits && host.alsoOnReceive(COMM_SERVICE, 34, [](qx3test::GameHost& self, int endpoint, ACTION_OBJECT* action) {
     VEHICLE_UPDATE_HEADER h;
     std::memset(&h, 0, sizeof h);
     if (vupdEncodeOwnState(0, action->buffer, action->position, &h) < 0) return;
@@ -231,6 +270,7 @@ bool install(qx3test::GameHost& host, const Script& script) {
       gState.ownHeading = h.fine[VUPD_ATTITUDE][2] / 10000.0;
       std::printf("[testhost] own state of vehicle %u at %.1f %.1f %.1f heading %.2f\n", h.handle, gState.own[0],
                   gState.own[1], gState.own[2], gState.ownHeading);
+      if (gState.script.owners) sendOwners(self, endpoint);
       if (gState.script.target) {
         const Pose p = poseOf(2, 0);
         std::printf("[testhost] target tanks stand around it, the first at %.1f %.1f\n", p.x, p.y);

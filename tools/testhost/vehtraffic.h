@@ -1,7 +1,8 @@
 // What the test host does with vehicles besides granting them: other players' vehicles that appear
 // near the player's own vehicle (a tank driving to and fro, a fighter flying a circuit overhead,
 // and with -players more tanks driving loops; or with `target` the tanks standing in a ring around
-// it, to be shot at; with `parked` a friendly lorry standing beside it), a killing hit on
+// it, to be shot at; with `parked` a friendly lorry standing beside it; with `shuttle` the tank
+// driving to and fro between two given points), a killing hit on
 // the player's vehicle, and a forced exit from the world. Each new vehicle of the player (a spawn
 // after a despawn) brings the traffic to it.
 #pragma once
@@ -20,6 +21,13 @@ struct Script {
   int players = 2;          // the other players' vehicles it moves: the tank, the fighter, more tanks
   bool target = false;      // the tanks stand still in a ring around the player's vehicle instead
   bool parked = false;      // a friendly lorry stands beside the player's vehicle, a seat within reach
+  // With `shuttle` the first tank drives to and fro between two points instead (metres east and
+  // north of where the player's vehicle was first seen: x1, y1, x2, y2) at 6 m/s.
+  bool shuttle = false;
+  double shuttleEnds[4] = {0, 0, 0, 0};
+  // With `owners` the host tells the client, when his vehicle is first seen, that the first town's
+  // facilities (and so their buildings and the guns on them) belong to the first country.
+  bool owners = false;
 };
 
 // Listens for the client's own state (message 34); register after the host has started.

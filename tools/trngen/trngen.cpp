@@ -80,6 +80,10 @@ bool isPond(int cx, int cy, int tx, int ty)
 
 // The dock's place in the start cell: on the pond, in its middle.
 constexpr int kDockX = 2400, kDockY = 7600;
+// The first town's gun post, from the town's centre (the hangar's spawn point is at 700, 500).
+constexpr int kGunPostDx = 1500, kGunPostDy = 500;
+// And its bridge, 400 m north of the gun post.
+constexpr int kBridgeDx = 1500, kBridgeDy = 900;
 
 // One cell of the demo world.
 SdmCell demoCell(int cx, int cy)
@@ -167,10 +171,18 @@ SdmCell demoCell(int cx, int cy)
                      // A capture table (type 5) in the spawn hangar, 4 m in front of its spawn point.
                      {24, 10, 5, 700, 496, "cap_table"},
                      // The boats' spawn building: a dock on the pond (the depot's).
-                     {25, 11, 3, kDockX - 6400, kDockY - 6400, "sv_dock"}};
+                     {25, 11, 3, kDockX - 6400, kDockY - 6400, "sv_dock"},
+                     // East of the first town's hangar, 800 m from its spawn point and clear of
+                     // the ground it drives and flies over: a bunker whose automatic gun looks
+                     // south over open ground, and 60 m south-west of it a warehouse that hides
+                     // part of that ground from the gun.
+                     {26, 11, 4, kGunPostDx, kGunPostDy, "bunker_a"},
+                     {27, 11, 1, kGunPostDx - 30, kGunPostDy - 60, "warehouse_a"}};
     for (const auto& b : buildings) {
       if (std::string(b.model) == "sv_dock" && !isPond(cx, cy, kDockX / 800, kDockY / 800))
         continue;  // only the town by the pond has a dock
+      if ((b.id == 26 || b.id == 27) && town.country != 1)
+        continue;  // the gun post stands in the first town alone
       c.buildings.push_back({b.id, b.type, b.parent, 2, uint8_t(b.parent == 10 ? 9 : 4), tx + b.dx, ty + b.dy, 0,
                              std::string(town.name) + " " + b.model, b.model});
       SdmObject o;
@@ -179,6 +191,9 @@ SdmCell demoCell(int cx, int cy)
       o.model = b.model;
       c.objects.push_back(o);
     }
+    // North of the first town's gun post, a bridge (running north) over a dip in the ground.
+    if (town.country == 1)
+      c.objects.push_back(SdmObject{float(tx + kBridgeDx), float(ty + kBridgeDy), 0, "bridge_a"});
     // A notice board beside the spawn point in the hangar: right of a soldier entering the world
     // there (he faces south), along his way ahead, clear of a tank's width.
     c.objects.push_back(SdmObject{float(tx + 700 - 2.6), float(ty + 500 - 3.5), 0, "noticeboard"});
