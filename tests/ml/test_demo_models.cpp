@@ -1805,3 +1805,30 @@ TEST_F(DemoWorld, DISABLED_TheFighterClimbsAwayWithTheStickLetGo)
     EXPECT_LT(worstBank, 45 * degree) << "wings near level";
     localModel = nullptr;
 }
+
+// The main gun's recoil (70.7 kN for one 20 ms step) kicks the tank standing in neutral backwards;
+// its tracks' rolling resistance stops it within a few seconds and it then stands, also after a
+// push of twice that either way. Road wheels without rotational inertia on a track let the track
+// and the drive wheels swing against the hull and kept it creeping at some 0.2 m/s.
+TEST_F(TankKeys, AfterTheRecoilOfARoundTheTankStandsStill)
+{
+    mlVEHICLE& v = *tank->model;
+    const double round = 70700 * 0.02 / v.mass;
+    for (const double kick : {-round, -2 * round, 2 * round}) {
+        SCOPED_TRACE(kick);
+        drive(2000);
+        ASSERT_LT(speed(), 0.02) << "standing before the kick";
+        v.velocity[1] += kick;
+        drive(5000);
+        const WorldPosition_m settled = v.position;
+        double fastest = 0;
+        for (int t = 0; t < 3000; t += 20) {
+            drive(20);
+            fastest = std::max(fastest, speed());
+        }
+        std::printf("[ kicked %.3f m/s: %.3f m/s at most after 5 s, %.3f m moved in 3 s ]\n", kick, fastest,
+                    v.position.y - settled.y);
+        EXPECT_LT(fastest, 0.02) << "the tank creeps on after the kick";
+        EXPECT_LT(std::fabs(v.position.y - settled.y), 0.05) << "the tank creeps on after the kick";
+    }
+}
