@@ -1844,3 +1844,26 @@ TEST_F(TankKeys, AfterTheRecoilOfARoundTheTankStandsStill)
         EXPECT_LT(std::fabs(v.position.y - settled.y), 0.05) << "the tank creeps on after the kick";
     }
 }
+
+// Left in first gear with the gas let go on flat ground, the tank rolls out and comes to rest.
+// With massless road wheels its tracks swung against the hull and it crept on at 0.2 m/s.
+TEST_F(TankKeys, LeftInGearWithTheGasLetGoTheTankComesToRest)
+{
+    mlVEHICLE& v = *tank->model;
+    key(kShiftUp, 1);
+    key(kGas, 1000);
+    drive(4000);
+    ASSERT_GT(speed(), 1) << "driving off in first gear";
+    key(kGas, -1000);
+    drive(30000);
+    const WorldPosition_m settled = v.position;
+    double fastest = 0;
+    for (int t = 0; t < 3000; t += 20) {
+        drive(20);
+        fastest = std::max(fastest, speed());
+    }
+    const double moved = std::hypot(v.position.x - settled.x, v.position.y - settled.y);
+    std::printf("[ in gear 30 s after the gas: %.3f m/s at most, %.3f m moved in 3 s ]\n", fastest, moved);
+    EXPECT_LT(fastest, 0.02) << "the tank creeps on in gear";
+    EXPECT_LT(moved, 0.05) << "the tank creeps on in gear";
+}
