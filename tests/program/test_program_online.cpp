@@ -164,17 +164,7 @@ protected:
     // logged in on "Play online", up to its window (the loading screen may still be up).
     void login(const std::vector<std::string>& hostArgs)
     {
-        const int authPort = startTestHost(host, hostArgs);
-        ASSERT_GT(authPort, 0) << host.text;
-        ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
-        ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env));
-        ASSERT_TRUE(loginOnline(child, host)) << host.text << child.text;
-        // The game starts with the reply's server and logs in to the game host, then to its chat host.
-        ASSERT_TRUE(child.waitFor("QX3OL Started", 120)) << child.text;
-        ASSERT_TRUE(host.waitFor("game login", 300)) << host.text << child.text;
-        ASSERT_TRUE(host.waitFor("chat login", 300)) << host.text << child.text;
-        window = waitForWindow(child, "^QX3OL$");
-        ASSERT_FALSE(window.empty()) << child.text;
+        ASSERT_NO_FATAL_FAILURE(startOnline(host, child, env, home.path() + "/config", {hostArgs, false}, &window));
     }
 
     // The first persona row (at the top of the list, 168 from the top of the design screen) is
