@@ -20,6 +20,7 @@ struct Script {
   int players = 2;          // the other players' vehicles it moves: the tank, the fighter, more tanks
   bool target = false;      // the tanks stand still in a ring around the player's vehicle instead
   bool parked = false;      // a friendly lorry stands beside the player's vehicle, a seat within reach
+  bool wrecked = false;     // the first tank of the ring comes destroyed (its hulk) from its first record
 };
 
 // Listens for the client's own state (message 34); register after the host has started.
