@@ -175,7 +175,9 @@ TEST_F(Program, TheRiflemanRidesAFriendlyLorry) {
     EXPECT_EQ(carrier, 6901);
     EXPECT_GE(seat, 0);
     EXPECT_LT(seat, 4);
-    // Seated, he looks out from the bed: his view is not the one he had standing beside it.
+    // Seated, he looks out from the bed: his view is not the one he had standing beside it. The
+    // view moves to the seat in the frames after the seat is logged, which nothing logs: two
+    // seconds of the program's output pass before the picture.
     child.waitFor("\x01", 2);
     Picture riding;
     ASSERT_TRUE(grabWindow(window, riding));
