@@ -401,7 +401,11 @@ int mlGearForce(WorldPosition_m* force, mlCOMPONENT* c, mlVEHICLE* v, double ste
     g->wheelLoad = sumLoad / kSpinIterations;
     if (follower) {
         drive->extraTorque += -sumTorque / kSpinIterations;
-        drive->extraInertia += g->wheelInertia;
+        // The track passes this wheel's spin torque to its drive wheel one step late. A road wheel
+        // without inertia of its own would add its full ground grip there without adding weight to
+        // the turn, and the track would swing against the hull for ever after a jolt: it counts as
+        // its drive wheel's inertia.
+        drive->extraInertia += g->wheelInertia > 0 ? g->wheelInertia : drive->wheelInertia;
     } else {
         g->wheelSpeed = sumSpeed / kSpinIterations;
     }

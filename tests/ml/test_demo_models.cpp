@@ -1838,3 +1838,65 @@ TEST_F(DemoWorld, TheSpawnSetsTheTakeOffTrim)
         mlSetSpawnObject(0, 0, -1, 1);
     }
 }
+
+// The main gun's recoil (70.7 kN for one 20 ms step) kicks the tank standing in neutral backwards;
+// its tracks' rolling resistance stops it within a few seconds and it then stands, also after a
+// push of twice that either way, and also when its road wheels' files give them no rotational
+// inertia. Road wheels without inertia on a track let the track and the drive wheels swing against
+// the hull and kept it creeping at some 0.2 m/s.
+TEST_F(TankKeys, AfterTheRecoilOfARoundTheTankStandsStill)
+{
+    mlVEHICLE& v = *tank->model;
+    const double round = 70700 * 0.02 / v.mass;
+    const struct {
+        double kick;
+        bool massless;  // road wheels without rotational inertia
+    } cases[] = {{-round, false}, {-2 * round, false}, {2 * round, false}, {-round, true}, {2 * round, true}};
+    for (const auto& [kick, massless] : cases) {
+        SCOPED_TRACE(testing::Message() << kick << (massless ? " m/s, massless road wheels" : " m/s"));
+        if (massless) {
+            mlCOMPONENT_ITER it;
+            for (mlFirstComponent(v.components, &it); it.current; mlNextComponent(&it))
+                if (it.current->type == ML_COMP_GEAR)
+                    if (auto* g = static_cast<mlGEAR*>(it.current->typeRecord); g->gearType == ML_GEAR_TRACKROAD)
+                        g->wheelInertia = 0;
+        }
+        drive(2000);
+        ASSERT_LT(speed(), 0.02) << "standing before the kick";
+        v.velocity[1] += kick;
+        drive(5000);
+        const WorldPosition_m settled = v.position;
+        double fastest = 0;
+        for (int t = 0; t < 3000; t += 20) {
+            drive(20);
+            fastest = std::max(fastest, speed());
+        }
+        std::printf("[ kicked %.3f m/s%s: %.3f m/s at most after 5 s, %.3f m moved in 3 s ]\n", kick,
+                    massless ? " (massless road wheels)" : "", fastest, v.position.y - settled.y);
+        EXPECT_LT(fastest, 0.02) << "the tank creeps on after the kick";
+        EXPECT_LT(std::fabs(v.position.y - settled.y), 0.05) << "the tank creeps on after the kick";
+    }
+}
+
+// Left in first gear with the gas let go on flat ground, the tank rolls out and comes to rest.
+// With massless road wheels its tracks swung against the hull and it crept on at 0.2 m/s.
+TEST_F(TankKeys, LeftInGearWithTheGasLetGoTheTankComesToRest)
+{
+    mlVEHICLE& v = *tank->model;
+    key(kShiftUp, 1);
+    key(kGas, 1000);
+    drive(4000);
+    ASSERT_GT(speed(), 1) << "driving off in first gear";
+    key(kGas, -1000);
+    drive(30000);
+    const WorldPosition_m settled = v.position;
+    double fastest = 0;
+    for (int t = 0; t < 3000; t += 20) {
+        drive(20);
+        fastest = std::max(fastest, speed());
+    }
+    const double moved = std::hypot(v.position.x - settled.x, v.position.y - settled.y);
+    std::printf("[ in gear 30 s after the gas: %.3f m/s at most, %.3f m moved in 3 s ]\n", fastest, moved);
+    EXPECT_LT(fastest, 0.02) << "the tank creeps on in gear";
+    EXPECT_LT(moved, 0.05) << "the tank creeps on in gear";
+}

@@ -368,6 +368,27 @@ bool loginOnline(Child& child, Child& host)
            host.text.find("launcher credentials, reply 1") != std::string::npos;
 }
 
+void startOnline(Child& host, Child& child, const std::vector<std::string>& env, const std::string& configHome,
+                 const OnlineStart& how, std::string* window)
+{
+    window->clear();
+    const int authPort = startTestHost(host, how.hostArgs);
+    ASSERT_GT(authPort, 0) << "the test host did not start\n" << host.text;
+    ASSERT_TRUE(writeSettings(configHome, authPort)) << "no settings store in " << configHome;
+    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(how.width), "-height",
+                             std::to_string(how.height)},
+                            env));
+    ASSERT_TRUE(loginOnline(child, host)) << "the launcher's login was not answered\n" << host.text << child.text;
+    // The game starts with the reply's server and logs in to the game host, then to its chat host.
+    ASSERT_TRUE(host.waitFor("game login", 300)) << host.text << child.text;
+    ASSERT_TRUE(host.waitFor("chat login", 300)) << host.text << child.text;
+    *window = waitForWindow(child, "^QX3OL$");
+    ASSERT_FALSE(window->empty()) << "no game window\n" << child.text;
+    if (how.loaded) {
+        ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    }
+}
+
 bool quitProgram(Child& child, const std::string& window)
 {
     for (int i = 0; i < 30 && child.text.find("QX3OL Quit") == std::string::npos; ++i) {

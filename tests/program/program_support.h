@@ -96,6 +96,19 @@ bool writeSwitchesOn(const std::string& configHome, const std::vector<std::strin
 // and its reply 1).
 bool loginOnline(Child& child, Child& host);
 
+// How an online test starts: the test host with `hostArgs` (the ports of the system's choice), a
+// settings store in `configHome` naming its authentication server, the program in a window of
+// that size logged in on "Play online", the game and chat hosts' logins and the game window (its id
+// in *window); with `loaded`, up to the end of the loading screen too. Fails the test (fatally) at
+// the first step that does not come, saying which; call it in ASSERT_NO_FATAL_FAILURE.
+struct OnlineStart {
+    std::vector<std::string> hostArgs;
+    bool loaded = true;
+    int width = kWindowWidth, height = kWindowHeight;
+};
+void startOnline(Child& host, Child& child, const std::vector<std::string>& env, const std::string& configHome,
+                 const OnlineStart& how, std::string* window);
+
 // The offline screen's spawn choice: the buttons of the spawnable vehicle types in the order of
 // "vehicles/vehicles.xml" (the British tank, lorry, towed gun, fighter, rifleman and launch).
 // Clicks the type's button (the town is the first one, Ashford) until the program logs the spawn

@@ -35,22 +35,10 @@ TEST_F(Program, ChatLineTypedOnlineReachesTheHostAndItsAnswerAppears)
     if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
 
-    Child host;
-    const int authPort = startTestHost(host);
-    ASSERT_GT(authPort, 0) << host.text;
-
     const int width = 640, height = 480;
-    Child child;
-    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(width), "-height",
-                             std::to_string(height), "-authserver", "127.0.0.1:" + std::to_string(authPort)},
-                            env));
-
-    // Any name and password, then "Play online".
-    ASSERT_TRUE(playOnline(child, host)) << host.text << child.text;
-    ASSERT_TRUE(host.waitFor("chat login", 240)) << host.text << child.text;
-    const std::string window = waitForWindow(child, "^QX3OL$", 180);
-    ASSERT_FALSE(window.empty()) << child.text;
-    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    Child host, child;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(startOnline(host, child, env, home.path() + "/config", {{}, true, width, height}, &window));
     // The persona screen has come with the chat window open; the host's greeting is its first row.
     ASSERT_TRUE(host.waitFor("chat preferences", 60)) << host.text;
     // The host's news, who entry and filtered line reached a client that took them whole.

@@ -28,20 +28,8 @@ int countOf(const std::string& text, const std::string& needle)
     return n;
 }
 
-// Starts the hostile host and the program logged in to it, up to the chat host's login and the
-// game window (its id in *window).
-void startAgainstHostileHost(Child& host, Child& child, const std::vector<std::string>& env, std::string* window)
-{
-    const int authPort = startTestHost(host, {"-hostile"});
-    ASSERT_GT(authPort, 0) << host.text;
-    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480", "-authserver",
-                             "127.0.0.1:" + std::to_string(authPort)},
-                            env));
-    ASSERT_TRUE(playOnline(child, host)) << host.text << child.text;
-    ASSERT_TRUE(host.waitFor("chat login", 240)) << host.text << child.text;
-    *window = waitForWindow(child, "^QX3OL$", 180);
-    ASSERT_FALSE(window->empty()) << child.text;
-}
+// The hostile host and the program logged in to it, up to the chat host's login and the game window.
+const OnlineStart kAgainstHostileHost{{"-hostile"}, false, 640, 480};
 
 TEST_F(Program, AHostileHostsBadRecordsAreDroppedForTwoMinutes)
 {
@@ -50,7 +38,7 @@ TEST_F(Program, AHostileHostsBadRecordsAreDroppedForTwoMinutes)
         GTEST_SKIP() << "tools/testhost is not built";
     Child host, child;
     std::string window;
-    ASSERT_NO_FATAL_FAILURE(startAgainstHostileHost(host, child, env, &window));
+    ASSERT_NO_FATAL_FAILURE(startOnline(host, child, env, home.path() + "/config", kAgainstHostileHost, &window));
 
     // Each bad record the host builds the same way every time has its own line where it is dropped.
     const char* const dropped[] = {
@@ -112,7 +100,7 @@ TEST_F(Program, MemoryStaysFlatAgainstAHostileHost)
     childEnv.push_back("ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=4:thread_local_quarantine_size_kb=64");
     Child host, child;
     std::string window;
-    ASSERT_NO_FATAL_FAILURE(startAgainstHostileHost(host, child, childEnv, &window));
+    ASSERT_NO_FATAL_FAILURE(startOnline(host, child, childEnv, home.path() + "/config", kAgainstHostileHost, &window));
 
     // Samples every five seconds for two minutes from the chat login on (the output read on the
     // way, so that the program never waits on its pipe); the first half-minute is the warm-up.

@@ -164,17 +164,7 @@ protected:
     // logged in on "Play online", up to its window (the loading screen may still be up).
     void login(const std::vector<std::string>& hostArgs)
     {
-        const int authPort = startTestHost(host, hostArgs);
-        ASSERT_GT(authPort, 0) << host.text;
-        ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
-        ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env));
-        ASSERT_TRUE(loginOnline(child, host)) << host.text << child.text;
-        // The game starts with the reply's server and logs in to the game host, then to its chat host.
-        ASSERT_TRUE(child.waitFor("QX3OL Started", 120)) << child.text;
-        ASSERT_TRUE(host.waitFor("game login", 300)) << host.text << child.text;
-        ASSERT_TRUE(host.waitFor("chat login", 300)) << host.text << child.text;
-        window = waitForWindow(child, "^QX3OL$");
-        ASSERT_FALSE(window.empty()) << child.text;
+        ASSERT_NO_FATAL_FAILURE(startOnline(host, child, env, home.path() + "/config", {hostArgs, false}, &window));
     }
 
     // The first persona row (at the top of the list, 168 from the top of the design screen) is
@@ -252,6 +242,36 @@ protected:
             child.waitFor("[results] back to the persona screen", 4, from);
         }
         ASSERT_TRUE(child.waitFor("[results] back to the persona screen", 0, from)) << child.text.substr(from);
+    }
+
+    // The gunner fires at a target until `watched` logs `line`, laying the gun by the fall of his
+    // shot as a person does: a round that strikes nothing it should is followed by a touch of the
+    // down arrow, which lowers the gun a little, while its muzzle stands higher than `lowest` m on
+    // the vehicle. True once the line came; *seen gets each round's muzzle line.
+    bool fireLaying(Child& watched, const std::string& line, double lowest, int rounds, std::string* seen)
+    {
+        const std::string fired = "[mlWeaponMountUpdate] maingun fired at ";
+        for (int round = 0; round < rounds && !watched.waitFor(line, 0); ++round) {
+            const size_t from = child.text.size();
+            for (int i = 0; i < 10 && !child.waitFor(fired, 0, from); ++i) {
+                run("xdotool windowfocus --sync " + window + " keydown space sleep 0.3 keyup space 2>/dev/null");
+                child.waitFor(fired, 4, from);
+            }
+            const size_t at = child.text.find(fired, from);
+            if (at == std::string::npos)
+                break;
+            const std::string shot = child.text.substr(at, child.text.find('\n', at) - at);
+            *seen += shot + "\n";
+            // The round's flight and the host's word take a few seconds on a busy machine.
+            if (watched.waitFor(line, 8))
+                break;
+            double x = 0, y = 0, z = 0;
+            const size_t muzzle = shot.find("the muzzle at ");
+            if (muzzle != std::string::npos && std::sscanf(shot.c_str() + muzzle, "the muzzle at %lf %lf %lf", &x, &y, &z) == 3 &&
+                z > lowest)
+                run("xdotool windowfocus --sync " + window + " keydown Down sleep 0.4 keyup Down 2>/dev/null");
+        }
+        return watched.waitFor(line, 0);
     }
 
     // Each spawn and each exit moved the player's game connection once.
@@ -419,9 +439,13 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     // (key 2), fires the gun at it, the round strikes it and the hit is reported to the host, which
     // logs it. The host then sends the tank's turret destroyed: its piece flies off as debris.
     EXPECT_NE(child.text.find(" of Gegner2, side"), std::string::npos) << child.text;
+    // The gun stands level over the tank's turret top at that range: the gunner lowers it round by
+    // round until a round strikes (the muzzle stands 2.4 m up on the tank when level; at 1.9 m the
+    // line meets the ground short of the target).
     EXPECT_TRUE(holdUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text;
-    EXPECT_TRUE(holdUntil(host, window, "space", "[testhost] hit on vehicle 6003 by vehicle 5001", 0.5, 10))
-        << host.text << child.text;
+    std::string rounds;
+    EXPECT_TRUE(fireLaying(host, "[testhost] hit on vehicle 6003 by vehicle 5001", 1.9, 12, &rounds))
+        << rounds << host.text << child.text;
     // The report reaches the host zone by zone as the client sent it: each struck damage zone with
     // its hits and energy code.
     {
@@ -460,9 +484,11 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     EXPECT_TRUE(host.waitFor("[testhost] vehicle 6003 loses its turret", 60)) << host.text;
     EXPECT_TRUE(child.waitFor("[vehThrowDebris] vehicle 6003: ", 20)) << child.text;
     snapshot("online-debris.ppm", 8);
-    // A second hit destroys it: the host sends its hulk state and the player sees its hulk.
-    EXPECT_TRUE(holdUntil(host, window, "space", "[testhost] vehicle 6003 is destroyed", 0.5, 20))
-        << host.text << child.text;
+    // A second hit destroys it: the host sends its hulk state and the player sees its hulk. With its
+    // turret gone the gun is laid lower on its hull.
+    rounds.clear();
+    EXPECT_TRUE(fireLaying(host, "[testhost] vehicle 6003 is destroyed", 1.9, 12, &rounds))
+        << rounds << host.text << child.text;
     EXPECT_TRUE(child.waitFor("[vehSwitchToHulk] vehicle 6003 shows its hulk", 20)) << child.text;
     snapshot("online-hulk.ppm", 8);
     // The gunner (seat 2) turns the turret a quarter turn to the right (the arrow held 4.5 s of its

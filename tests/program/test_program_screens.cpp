@@ -219,18 +219,10 @@ TEST_F(Program, NoScreenTrapsThePlayerOnline)
     QX3_NEEDS_X();
     if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
-    Child host;
-    const int authPort = startTestHost(host, {"-exitafter", "0"});
-    ASSERT_GT(authPort, 0) << host.text;
-    ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
-    Child child;
-    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(kScreensWidth), "-height",
-                             std::to_string(kScreensHeight)},
-                            env));
-    ASSERT_TRUE(loginOnline(child, host)) << host.text << child.text;
-    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
-    const std::string window = waitForWindow(child, "^QX3OL$");
-    ASSERT_FALSE(window.empty()) << child.text;
+    Child host, child;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(startOnline(host, child, env, home.path() + "/config",
+                                        {{"-exitafter", "0"}, true, kScreensWidth, kScreensHeight}, &window));
 
     // A sortie through the game host, left by the HUD's Menu: the results screen shows what the
     // host's record says, and Continue leads back to the persona screen, which spawns again.

@@ -15,7 +15,8 @@
 // Once the client sends its own vehicle's state, other players' vehicles move near it (a tank and
 // a fighter; -players N moves N vehicles, the rest tanks on loops; with -target the tanks after the
 // first stand in a ring of 15 m around each new vehicle of the player, to be shot at; with -parked a
-// friendly lorry stands beside it, for a soldier to ride); -hitafter seconds
+// friendly lorry stands beside it, for a soldier to ride; with -target -wrecked the first tank of
+// the ring is a hulk from its first record on, as a destroyed vehicle arrives); -hitafter seconds
 // later the player's vehicle takes a killing hit, -exitafter seconds later it is forced out of the
 // world (0: never). With -hostile it sends every client bad records between the good ones
 // (hostile.cpp). With -spawnbuilding the reservations name that building of the origin town as the
@@ -25,7 +26,7 @@
 //            [-inject ammo,x,y,z,vx,vy,vz[,delayMs]]...   (ammunition index, world metres, m/s)
 //            [-injectnear ammo,dx,dy,dz,vx,vy,vz[,delayMs]]...   (offset from the player's vehicle;
 //            the delay counts from its first own state)
-//            [-players N] [-target] [-parked] [-hostile] [-spawnbuilding N]
+//            [-players N] [-target [-wrecked]] [-parked] [-hostile] [-spawnbuilding N]
 //
 // Port 0 lets the system choose; the ports in use are printed on the first line.
 #include <algorithm>
@@ -292,6 +293,7 @@ int main(int argc, char** argv)
       return 2;
     }
   }
+  for (int i = 1; i < argc; ++i) traffic.wrecked = traffic.wrecked || std::strcmp(argv[i], "-wrecked") == 0;
   vehtraffic::install(host, traffic);
   // A second soldier walks near the start; captures are answered; the client's word is logged.
   soldierfeed::install(host);

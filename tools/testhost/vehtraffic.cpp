@@ -242,6 +242,12 @@ void destroyVehicle(size_t index, uint32_t id) {
 bool install(qx3test::GameHost& host, const Script& script) {
   gState = State{};
   gState.script = script;
+  // The wrecked tank of the ring lost its turret and was destroyed before the player came.
+  if (script.target && script.wrecked) {
+    gState.turretLost.assign(3, false);
+    gState.destroyed.assign(3, false);
+    gState.turretLost[2] = gState.destroyed[2] = true;
+  }
   // A hit the player reports on one of these vehicles takes its turret off: its damage state
   // goes out with its next updates. The next hit destroys it.
   const bool hits = host.alsoOnReceive(COMM_SERVICE, 42, [](qx3test::GameHost&, int, ACTION_OBJECT* action) {

@@ -28,6 +28,7 @@ struct Script {
   // With `owners` the host tells the client, when his vehicle is first seen, that the first town's
   // facilities (and so their buildings and the guns on them) belong to the first country.
   bool owners = false;
+  bool wrecked = false;     // the first tank of the ring comes destroyed (its hulk) from its first record
 };
 
 // Listens for the client's own state (message 34); register after the host has started.
