@@ -25,3 +25,8 @@ int rnAnyInput();
 float rnLogoProgress();
 int rnLogoExpectedLoadTime();
 const wchar_t* rnLogoStatus();
+// Every module's entries of the game client's table (client/gamehandlers.h) and the tracked
+// objects' (client/sto.h), filled before the first connection.
+void startupInstallClientHandlers();
+// The terrain's world hooks (trn/trnhooks.h), filled before the world list loads.
+void startupInstallWorldHooks();

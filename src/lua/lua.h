@@ -226,3 +226,6 @@ class TutorialManager {
 
 // Control function 518 and the map view's Space key: posts TUT_EVENT_INPUT (code, value); 1.
 int tutorialPostMapInput(int value, int code);
+// Fills the lessons' entries of the game client's table (client/gamehandlers.h); part of the
+// start-up.
+void luaRegisterClientHandlers();

@@ -243,3 +243,7 @@ private:
   qx3::Client* client_ = nullptr;
   Held* held_ = nullptr;
 };
+
+// Fills the interface's entries of the game client's table (client/gamehandlers.h); part of the
+// start-up.
+void uiRegisterClientHandlers();
