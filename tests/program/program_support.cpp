@@ -248,6 +248,20 @@ bool holdUntil(Child& watched, const std::string& window, const std::string& key
     return watched.waitFor(line, 15);
 }
 
+bool holdKeysUntil(Child& child, const std::string& window, const std::vector<std::string>& keys,
+                   const std::function<bool()>& done, int seconds)
+{
+    std::string down, up;
+    for (const std::string& k : keys) {
+        down += " keydown " + k;
+        up += " keyup " + k;
+    }
+    run("xdotool windowfocus --sync " + window + down + " 2>/dev/null");
+    const bool came = child.waitUntil(done, seconds);
+    run("xdotool windowfocus --sync " + window + up + " 2>/dev/null");
+    return came;
+}
+
 bool pressUntil(Child& child, const std::string& window, const std::string& key, const std::string& line)
 {
     const size_t from = child.text.size();

@@ -133,6 +133,12 @@ bool waitForSteps(Child& child, size_t from, size_t count, int seconds = 120);
 // vehicle's step lines count them), at most two minutes, so that a picture shows what happened there.
 bool waitForFrames(Child& child, size_t from, int frames);
 
+// Holds `keys` down together in the window until `done` answers true (read as the program prints),
+// at most `seconds`, then lets them go; whether `done` came. A person holds a key until the
+// vehicle has done what they wanted, whatever the machine's speed.
+bool holdKeysUntil(Child& child, const std::string& window, const std::vector<std::string>& keys,
+                   const std::function<bool()>& done, int seconds = 120);
+
 // Taps a key in the window until the program logs `line` after the first tap, at most 20 taps
 // four seconds apart; true then.
 bool pressUntil(Child& child, const std::string& window, const std::string& key, const std::string& line);

@@ -47,6 +47,21 @@ std::vector<double> fire(Child& child, const std::string& window, size_t from, s
     return boresFrom(child.text, from);
 }
 
+// Fires until the last three shots' bores agree within 0.02 degrees (his body may still be
+// settling into the ground after lying down, or the sight still stepping), at most 12 shots; the
+// bores of those last three.
+std::vector<double> fireSteady(Child& child, const std::string& window, size_t from) {
+    std::vector<double> bores;
+    for (size_t n = 3; n <= 12; ++n) {
+        bores = fire(child, window, from, n);
+        if (bores.size() < n) break;
+        const std::vector<double> last(bores.end() - 3, bores.end());
+        if (*std::max_element(last.begin(), last.end()) - *std::min_element(last.begin(), last.end()) < 0.02)
+            return last;
+    }
+    return bores.size() > 3 ? std::vector<double>(bores.end() - 3, bores.end()) : bores;
+}
+
 TEST_F(Program, TheRiflemansSightRangeKeysLiftHisAim) {
     QX3_NEEDS_X();
     Child child;
@@ -57,7 +72,7 @@ TEST_F(Program, TheRiflemansSightRangeKeysLiftHisAim) {
 
     // At the sight's first range (100 m) the sight sits at its zero.
     size_t from = child.text.size();
-    const std::vector<double> low = fire(child, window, from, 3);
+    const std::vector<double> low = fireSteady(child, window, from);
     ASSERT_GE(low.size(), 3u) << child.text.substr(from);
 
     // PageUp steps the range (50 m a step while it is held): the sight lifts more at each range,
@@ -89,27 +104,36 @@ TEST_F(Program, TheRiflemansSightRangeKeysLiftHisAim) {
     EXPECT_LT(lift650, 5.0);
     // A held key may have gone on past it: the sight stands at the last range stepped to, and
     // further presses bring it to one of 400 m or more.
-    auto lastLift = [&](int* range) {
-        const size_t a = child.text.rfind(step);
+    auto liftBefore = [&](size_t at, int* range) {
+        const size_t a = child.text.rfind(step, at);
         double lift = 0;
-        return std::sscanf(child.text.c_str() + a + step.size(), "%d m: %lf", range, &lift) == 2 ? lift : 0.0;
+        *range = 0;
+        return a != std::string::npos &&
+                       std::sscanf(child.text.c_str() + a + step.size(), "%d m: %lf", range, &lift) == 2
+                   ? lift
+                   : 0.0;
     };
     int range = 0;
-    for (int i = 0; i < 30 && (lastLift(&range), range < 400); ++i) {
+    for (int i = 0; i < 30 && (liftBefore(std::string::npos, &range), range < 400); ++i) {
         run("xdotool windowfocus --sync " + window + " keydown Page_Up sleep 0.15 keyup Page_Up 2>/dev/null");
         child.waitFor("\x01", 1);
     }
-    const double lift = lastLift(&range);
-    ASSERT_GE(range, 400);
+    ASSERT_GE(range, 400) << child.text.substr(from);
 
-    // His shots now leave with the bore raised by the sight's lift (the middle of three shots each
-    // way, against the sway of his aim).
+    // His shots now leave with the bore raised by the sight's lift (three steady shots each way),
+    // held against the range the sight stood at when the last of them left: a key press the
+    // program took late may still have stepped it after the presses above.
     from = child.text.size();
-    const std::vector<double> high = fire(child, window, from, 3);
+    const std::vector<double> high = fireSteady(child, window, from);
     ASSERT_GE(high.size(), 3u) << child.text.substr(from);
+    const size_t lastShot = child.text.rfind("fpFPSFireStep: weapon 6 fired, ");
+    const double lift = liftBefore(lastShot, &range);
     const double rise = median(high) - median(low);
     std::printf("[ sighted for %d m, the bore rose %.3f degrees ]\n", range, rise);
-    EXPECT_NEAR(rise, lift, 0.15);
+    EXPECT_GE(range, 400) << "the sight stood at " << range << " m at the shots:\n" << child.text.substr(from);
+    EXPECT_NEAR(rise, lift, 0.15) << "bores at 100 m " << low[0] << " " << low[1] << " " << low[2] << ", after "
+                                  << high[0] << " " << high[1] << " " << high[2] << ":\n"
+                                  << child.text.substr(from);
     Picture view;
     if (grabWindow(window, view)) keepOnFailure(view, home.path(), "sight-range.ppm");
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
@@ -151,7 +175,9 @@ TEST_F(Program, TheRiflemanRidesAFriendlyLorry) {
     EXPECT_EQ(carrier, 6901);
     EXPECT_GE(seat, 0);
     EXPECT_LT(seat, 4);
-    // Seated, he looks out from the bed: his view is not the one he had standing beside it.
+    // Seated, he looks out from the bed: his view is not the one he had standing beside it. The
+    // view moves to the seat in the frames after the seat is logged, which nothing logs: two
+    // seconds of the program's output pass before the picture.
     child.waitFor("\x01", 2);
     Picture riding;
     ASSERT_TRUE(grabWindow(window, riding));

@@ -55,7 +55,7 @@ std::vector<StepLine> waitSteps(Child& child, size_t from, size_t count, int sec
 // The last step-log second after `from` (or the latest before it when none came).
 StepLine lastStep(Child& child, size_t from)
 {
-    child.waitFor("\x01", 1);
+    waitForSteps(child, child.text.size(), 1, 10);  // the game second going on now
     std::vector<StepLine> l = stepLines(child.text, from);
     if (l.empty())
         l = stepLines(child.text, 0);
@@ -131,39 +131,52 @@ void checkDrivesByTheReadme(Child& child, const std::string& window, const std::
     from = child.text.size();
     press(window, "r");
     const StepLine start = lastStep(child, from);
-    holdKeys(window, {"w"}, 8);
+    // Each key is held as a person holds it: until the vehicle has done it (a slow machine runs
+    // fewer game seconds in a wall second), within a generous limit.
+    auto latest = [&](size_t after) {
+        const std::vector<StepLine> l = stepLines(child.text, after);
+        return l.empty() ? StepLine{} : l.back();
+    };
+    size_t held = child.text.size();
+    holdKeysUntil(child, window, {"w"}, [&] { return !stepLines(child.text, held).empty() && distance(start, latest(held)) > 6; });
     const StepLine driven = lastStep(child, from);
     std::printf("[ the %s drove %.1f m on the gas in first gear ]\n", what, distance(start, driven));
     EXPECT_GT(distance(start, driven), 5) << what << "\n" << child.text.substr(from);
 
     from = child.text.size();
-    holdKeys(window, {"w", "d"}, 2);
+    held = child.text.size();
+    holdKeysUntil(child, window, {"w", "d"}, [&] { return !stepLines(child.text, held).empty() && turned(driven, latest(held)) > 10; }, 60);
     const StepLine right = lastStep(child, from);
-    holdKeys(window, {"w", "a"}, 2);
+    held = child.text.size();
+    holdKeysUntil(child, window, {"w", "a"}, [&] { return !stepLines(child.text, held).empty() && turned(right, latest(held)) < -10; }, 60);
     const StepLine left = lastStep(child, from);
     std::printf("[ the %s turned %.0f deg on D, then %.0f deg on A ]\n", what, turned(driven, right), turned(right, left));
     EXPECT_GT(turned(driven, right), 5) << what << ": D turns it clockwise\n" << child.text.substr(from);
     EXPECT_LT(turned(right, left), -5) << what << ": A turns it anticlockwise\n" << child.text.substr(from);
 
     from = child.text.size();
-    holdKeys(window, {"s"}, 5);
+    held = child.text.size();
+    holdKeysUntil(child, window, {"s"}, [&] { return !stepLines(child.text, held).empty() && latest(held).speed < 0.3; }, 60);
     EXPECT_LT(lastStep(child, from).speed, 0.5) << what << ": the brake stops it\n" << child.text.substr(from);
 
     from = child.text.size();
     press(window, "q");
-    // The reverse message has its text, never its key.
-    child.waitFor("\x01", 1);
+    // The reverse message has its text, never its key (it shows within the game second of the press).
+    waitForSteps(child, from, 2, 10);
     EXPECT_EQ(child.text.find("?loc.english.", from), std::string::npos) << child.text.substr(from);
     press(window, "r");
     const StepLine before = lastStep(child, from);
-    holdKeys(window, {"w"}, 5);
-    const StepLine backed = lastStep(child, from);
     // Backing: away from where its heading points.
     const double h = before.heading * M_PI / 180;
-    const double along = (backed.x - before.x) * std::sin(h) + (backed.y - before.y) * std::cos(h);
-    std::printf("[ the %s backed %.1f m ]\n", what, -along);
-    EXPECT_LT(along, -2) << what << ": Q and R back it\n" << child.text.substr(from);
-    holdKeys(window, {"s"}, 3);
+    auto along = [&](const StepLine& now) {
+        return (now.x - before.x) * std::sin(h) + (now.y - before.y) * std::cos(h);
+    };
+    held = child.text.size();
+    holdKeysUntil(child, window, {"w"}, [&] { return !stepLines(child.text, held).empty() && along(latest(held)) < -3; }, 60);
+    const StepLine backed = lastStep(child, from);
+    std::printf("[ the %s backed %.1f m ]\n", what, -along(backed));
+    EXPECT_LT(along(backed), -2) << what << ": Q and R back it\n" << child.text.substr(from);
+    holdKeysUntil(child, window, {"s"}, [&] { return latest(from).speed < 0.3; }, 30);
 }
 
 }  // namespace readmekeys
@@ -182,7 +195,7 @@ TEST_F(Program, TheReadmesTankKeysDriveItAndTheGunnerFires)
 
     size_t from = child.text.size();
     press(window, "space", 0.25);
-    child.waitFor("\x01", 3);
+    waitForSteps(child, from, 3, 30);  // three game seconds for a shot to be logged
     EXPECT_EQ(child.text.find("[mlWeaponMountUpdate] maingun fired at ", from), std::string::npos)
         << "the driver's seat has no trigger";
     from = child.text.size();
@@ -295,15 +308,22 @@ TEST_F(Program, TheReadmesLaunchKeysRunAndSteerIt)
     press(window, "r");
     for (int i = 0; i < 2; ++i)
         press(window, "w");
-    child.waitFor("\x01", 6);
+    waitForSteps(child, child.text.size(), 6, 120);  // six game seconds after the presses
     const StepLine run1 = lastStep(child, from);
     std::printf("[ the launch ran %.1f m in its first 6 s at half throttle ]\n", distance(rest, run1));
     EXPECT_GT(distance(rest, run1), 5) << child.text.substr(from);
     EXPECT_TRUE(run1.afloat);
     from = child.text.size();
-    holdKeys(window, {"d"}, 3);
+    // Each rudder key held until the launch has turned (within a generous limit).
+    auto latest = [&](size_t after) {
+        const std::vector<StepLine> l = stepLines(child.text, after);
+        return l.empty() ? StepLine{} : l.back();
+    };
+    size_t held = child.text.size();
+    holdKeysUntil(child, window, {"d"}, [&] { return !stepLines(child.text, held).empty() && turned(run1, latest(held)) > 4; }, 60);
     const StepLine right = lastStep(child, from);
-    holdKeys(window, {"a"}, 3);
+    held = child.text.size();
+    holdKeysUntil(child, window, {"a"}, [&] { return !stepLines(child.text, held).empty() && turned(right, latest(held)) < -4; }, 60);
     const StepLine left = lastStep(child, from);
     std::printf("[ the launch turned %.0f deg on D, then %.0f deg on A ]\n", turned(run1, right), turned(right, left));
     EXPECT_GT(turned(run1, right), 2) << child.text.substr(from);
@@ -409,7 +429,7 @@ void checkOutsideViewEveryTime(const std::vector<std::string>& env, const std::s
         from = child.text.size();
         ASSERT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view", from))
             << child.text.substr(from);
-        child.waitFor("\x01", 2);
+        waitForSteps(child, from, 2, 30);  // two game seconds in the crew view before the next turn
     }
 }
 

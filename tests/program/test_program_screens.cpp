@@ -124,6 +124,8 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
     ASSERT_TRUE(clickUntil(child, window, kPlayOffline, "[hud] shown")) << child.text;
     ASSERT_TRUE(clickUntil(child, window, kHudMap, kMapUp)) << child.text;
     ASSERT_TRUE(clickUntil(child, window, kHudMap, kMapDown)) << child.text;
+    // A "[cursor] hidden" that follows the close would come in the next frames; nothing marks that
+    // none comes, so a second of the program's output is read before the check.
     child.waitFor("\x01", 1);
     EXPECT_TRUE(cursorShown(child)) << "the cursor went with the map in the start view";
     ASSERT_TRUE(clickUntil(child, window, kHudMenu, "[hud] back to the offline screen"))
@@ -167,7 +169,7 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
     ASSERT_TRUE(child.waitFor("[hud] shown in play", 120, from)) << child.text;
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(keyUntil(child, window, "m", kMapUp)) << "round " << round << "\n" << child.text;
-        child.waitFor("\x01", 1);
+        child.waitFor("\x01", 1);  // a second's output: see the start view's check above
         EXPECT_TRUE(cursorShown(child)) << "no cursor over the map in play";
         ASSERT_TRUE(keyUntil(child, window, "m", kMapDown)) << "round " << round << "\n" << child.text;
     }
@@ -182,7 +184,7 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
     for (int leave = 0; leave < 2; ++leave) {
         ASSERT_TRUE(keyUntil(child, window, "ctrl+e", "[exitvehicle] asked")) << child.text;
         ASSERT_TRUE(leaveBy(child, window, kExitLeave, "offline")) << child.text;
-        child.waitFor("\x01", 1);
+        child.waitFor("\x01", 1);  // a second's output: see the start view's check above
         EXPECT_TRUE(cursorShown(child)) << "no cursor on the offline screen after leaving";
         expectChatWindow(child, window, home.path(), "screens-after-leaving.ppm");
         if (leave != 0)
@@ -269,7 +271,7 @@ TEST_F(Program, NoScreenTrapsThePlayerOnline)
     host.pid = -1;
     ASSERT_TRUE(child.waitFor("[host] the game host is lost", 120)) << child.text;
     ASSERT_TRUE(child.waitFor("[host] lost-host screen", 60)) << child.text;
-    child.waitFor("\x01", 1);
+    child.waitFor("\x01", 1);  // a second's output: see the start view's check above
     EXPECT_TRUE(cursorShown(child)) << "no cursor on the lost-host screen";
     ASSERT_TRUE(clickUntil(child, window, kHostLostLogin, "QX3OL back to the launcher")) << child.text;
     EXPECT_FALSE(waitForWindow(child, "^QX3OL Launcher", 120).empty()) << child.text;
