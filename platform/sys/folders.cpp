@@ -1,20 +1,12 @@
-// Clock and user folders backed by Linux.
+// User folders backed by Linux.
 #include "platform/sys/platform.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <ctime>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-uint64_t platMicroseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
-}
 
 namespace {
 

@@ -1,15 +1,12 @@
-// Linux stand-ins for the desktop system services the game was written against: a monotonic
-// microsecond clock, the user's folders, the application's data folder, a small user-defaults
-// store and case-insensitive resolution of data-relative file names.
+// Linux stand-ins for the desktop system services the game was written against: the user's
+// folders, the application's data folder, a small user-defaults store and case-insensitive
+// resolution of data-relative file names.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// ---- clock ----------------------------------------------------------------------------------
-
-// Microseconds of a monotonic clock (never goes back, unaffected by changes of the wall time).
-uint64_t platMicroseconds();
+#include "base/clock.h"  // platMicroseconds, the monotonic clock
 
 // ---- folders --------------------------------------------------------------------------------
 // Every folder is returned without a trailing '/' unless stated otherwise; an empty string means

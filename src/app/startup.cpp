@@ -81,6 +81,8 @@ int rnmainInit()
   // 1-2. Random seed; the strategic database's loader.
   srand(unsigned(sysGetMilliseconds()));
   rnSetSupercellLoader(rnLoadSupercellStrat);
+  startupInstallClientHandlers();
+  startupInstallWorldHooks();
   // 3. The interface sounds' slots, then the interface (its result is not checked).
   uiSoundInit();
   uiInit();

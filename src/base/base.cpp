@@ -4,8 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
-#include "platform/sys/platform.h"
+#include "base/clock.h"
 
 void sysExitProgram(const char* file, int line, const char* message)
 {
@@ -59,6 +60,13 @@ int sysMutexTryLock(pthread_mutex_t* m)
 int sysMutexUnlock(pthread_mutex_t* m)
 {
     return m ? pthread_mutex_unlock(m) : EINVAL;
+}
+
+uint64_t platMicroseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
 }
 
 uint32_t sysGetMilliseconds()

@@ -11,13 +11,16 @@
 #include "client/chat.h"
 #include "client/classdata.h"
 #include "client/comm.h"
+#include "client/gamehandlers.h"
 #include "client/mapservice.h"
+#include "client/online.h"
 #include "client/playerservice.h"
 #include "client/route.h"
 #include "client/poscodec.h"
 #include "dorv/dorv.h"
 #include "dorv/names.h"
-#include "lua/lua.h"
+
+int rnOnline = 0;
 
 namespace {
 
@@ -288,8 +291,8 @@ void Client::AddWaypoint(const Waypoint& waypoint)
     *it = waypoint;
   } else {
     appendBounded(wps, waypoint, "waypoint");
-    if (TutorialManager* tm = TutorialManager::GetInstance())
-      tm->PostEvent(TUT_EVENT_MAP, {waypoint.kind == 3 ? TUT_MAP_REPORT : TUT_MAP_WAYPOINT});
+    if (gameClientHandlers().tutorialWaypointAdded)
+      gameClientHandlers().tutorialWaypointAdded(waypoint.kind == 3);
   }
   if (waypoint.present) {
     dorv_network_msg<Waypoint> message(waypoint, 1, 0, ACTION_RECORD);
@@ -758,8 +761,8 @@ void Client::ProcessTutorialCompletion(const TutorialCompletion& completion)
     return;
   }
   tutorials[completion.name] = (uint64_t(completion.maskHigh) << 32) | completion.maskLow;
-  if (TutorialManager* tm = TutorialManager::GetInstance())
-    tm->StoreCompletionMask(nameToNarrow(completion.name), completion.maskLow, completion.maskHigh);
+  if (gameClientHandlers().tutorialCompletion)
+    gameClientHandlers().tutorialCompletion(nameToNarrow(completion.name), completion.maskLow, completion.maskHigh);
 }
 
 bool Client::ReceiveServerTrackedObject(int, ACTION_OBJECT*) { return false; }

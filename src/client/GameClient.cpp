@@ -3,10 +3,12 @@
 #include "client/GameClient.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cwchar>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/cfg.h"
@@ -17,32 +19,43 @@
 #include "client/chat.h"
 #include "client/classdata.h"
 #include "client/comm.h"
+#include "client/gamehandlers.h"
 #include "client/hcunit.h"
+#include "client/online.h"
 #include "client/poscodec.h"
 #include "client/stratqueue.h"
 #include "client/strtservice.h"
 #include "client/sto.h"
 #include "dorv/dorv.h"
 #include "dorv/names.h"
-#include "kaui/src/Message.h"
-#include "kaui/src/MessageHandler.h"
-#include "fp/fp.h"
-#include "ml/ml.h"
-#include "ob/ob.h"
-#include "map/map.h"
-#include "pers/pers.h"
-#include "rn/rn.h"
-#include "sky/sky.h"
-#include "trn/trn.h"
-#include "ui/chat.h"
-#include "ui/ui.h"
-#include "veh/veh.h"
 
 namespace {
 
 bool gActivated = false;
+GameClientHandlers gHandlers;
 
-const wchar_t* wide(const char* text) { return uiUtf8ToWide(text ? text : ""); }
+std::string scriptQuote(const char* utf8) { return gHandlers.scriptQuote ? gHandlers.scriptQuote(utf8) : "''"; }
+
+void showGameMessage(int table, int kind, int number, const wchar_t* text1, const wchar_t* text2)
+{
+  if (gHandlers.showGameMessage)
+    gHandlers.showGameMessage(table, kind, number, text1, text2);
+}
+
+// One chat line of a format and its arguments; the result is shown as it is.
+void printLine(const wchar_t* format, ...)
+{
+  if (gHandlers.printLine == nullptr)
+    return;
+  wchar_t text[4096];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vswprintf(text, sizeof text / sizeof text[0], format, args);
+  va_end(args);
+  if (n < 0)
+    text[sizeof text / sizeof text[0] - 1] = L'\0';
+  gHandlers.printLine(text);
+}
 
 // A localised text with printf-style conversions, filled with texts in order. The text comes from
 // the string tables and is never used as a format: each conversion ("%ls", "%s", "%d", "%u" with
@@ -78,45 +91,6 @@ std::wstring fillLocalized(const wchar_t* text, std::initializer_list<std::wstri
   return out;
 }
 
-// The object ids and states of a 'CPup' message, posted as one message to every listener.
-class ControlPointUpdate {
- public:
-  ControlPointUpdate() : message_(kaui::FourCC("CPup")) {}
-  void add(const StratDB::StratObject* object)
-  {
-    if (object == nullptr)
-      return;
-    message_.AddLong("sx", object->supercellX);
-    message_.AddLong("sy", object->supercellY);
-    message_.AddLong("id", object->id);
-    message_.AddLong("owner", object->country);
-    message_.AddLong("flags", int32_t(object->stratFlags));
-  }
-  void post(const std::set<kaui::MessageHandler*>& listeners, kaui::MessageLoop* loop)
-  {
-    if (loop == nullptr)
-      return;
-    for (kaui::MessageHandler* handler : listeners)
-      loop->PostMessage(&message_, handler);
-  }
-
- private:
-  kaui::Message message_;
-};
-
-// The object update step: owner (with its side), change time and flags unless they are -1.
-StratDB::StratObject* updateObject(const sdm_lookup_id& key, int country, int32_t flags)
-{
-  StratDB::StratObject* object = FindStratObject(&key);
-  if (object == nullptr)
-    return nullptr;
-  object->SetCountry(country);
-  object->SetUpdateTime(gameloopTime);
-  if (flags != -1)
-    object->SetStratFlags(uint32_t(flags));
-  return object;
-}
-
 // The packed names of the mission's two local waypoints.
 uint64_t originName()
 {
@@ -129,7 +103,21 @@ uint64_t targetName()
   return name;
 }
 
+// Hands the record to the handler its owner registered; nothing when none is.
+template <typename Handler, typename... Args>
+void handOff(Handler handler, Args&&... args)
+{
+  if (handler)
+    handler(std::forward<Args>(args)...);
+}
+
 }  // namespace
+
+GameClientHandlers& gameClientHandlers() { return gHandlers; }
+
+const wchar_t* gcToWide(const char* text) { return gHandlers.toWide ? gHandlers.toWide(text ? text : "") : L""; }
+const char* gcToUtf8(const wchar_t* text) { return gHandlers.toUtf8 ? gHandlers.toUtf8(text ? text : L"") : ""; }
+const wchar_t* gcLocalize(const char* key) { return gHandlers.localize ? gHandlers.localize(key) : L""; }
 
 GameClient* GameClient::Instance()
 {
@@ -148,22 +136,15 @@ void GameClient::RemoveControlPointListener(kaui::MessageHandler* handler) { lis
 
 void GameClient::runHook(const char* expression)
 {
-  if (scriptClient_ != nullptr && hooksReady_)
-    scriptClient_->Evaluate(expression);
+  if (scriptClient_ != nullptr && hooksReady_ && gHandlers.scriptEvaluate)
+    gHandlers.scriptEvaluate(scriptClient_, expression);
 }
 
 bool GameClient::placeVehicle()
 {
-  const CrewPosition& spawn = classdata_->spawnRecord;
-  vehType* type = vehTypeGetBySpec(spawn.spawn.spec);
-  if (type == nullptr)
+  if (gHandlers.placeVehicle == nullptr || !gHandlers.placeVehicle(classdata_->spawnRecord))
     return false;
-  if (spawn.explicitPosition != 0)
-    mlSetSpawnPosition(spawn.explicitPosition, spawn.position[0], spawn.position[1], spawn.position[2]);
-  else
-    mlSetSpawnObject(spawn.spawn.key.x >> 4, spawn.spawn.key.y >> 4, spawn.spawn.key.id, 1);
   classdata_->spawnOverride[0] = classdata_->spawnOverride[1] = classdata_->spawnOverride[2] = 0;
-  vehcommRequestVehicle(vehTypeRequestWord(type), &spawn.spawn);
   return true;
 }
 
@@ -251,8 +232,8 @@ void GameClient::ProcessWeaponReserveFailed(const WeaponReserveFailed& record)
 void GameClient::ProcessWeaponList(const FacilityWeaponList& list)
 {
   qx3::Client::ProcessWeaponList(list);
-  if (scriptClient_)
-    scriptClient_->SetWeaponList(list);
+  if (scriptClient_ && gHandlers.scriptWeaponList)
+    gHandlers.scriptWeaponList(scriptClient_, list);
 }
 
 void GameClient::ProcessPersonaList(const PersonaSummaries& list)
@@ -319,8 +300,8 @@ void GameClient::ProcessCrewBailed(const FE_CREW_BAILED&) { runHook("oncrewbaile
 void GameClient::ProcessMissionStatus(const MissionStatus& status)
 {
   qx3::Client::ProcessMissionStatus(status);
-  if (scriptClient_)
-    scriptClient_->UpdateCurrentMission(status.words);
+  if (scriptClient_ && gHandlers.scriptMission)
+    gHandlers.scriptMission(scriptClient_, status.words);
 }
 
 void GameClient::ProcessMissionResults(const MissionResults& results)
@@ -339,27 +320,24 @@ void GameClient::ProcessInstanceSelection(const InstanceSelection& selection)
 {
   if (selection.result == 1)
     qx3::Client::ProcessInstanceSelection(selection);
-  if (scriptClient_)
-    scriptClient_->SetInstanceResult(selection.result);
+  if (scriptClient_ && gHandlers.scriptInstanceResult)
+    gHandlers.scriptInstanceResult(scriptClient_, selection.result);
 }
 
 // ---- hand-offs ----------------------------------------------------------------------------------
 
-void GameClient::ProcessForcedCellExit(uint32_t) { vehmainDespawn(1); }
-void GameClient::ProcessTableContactReply(const CLIENT_TABLE_CONTACT& reply) { fpFPSSetTableContact(reply); }
-void GameClient::ProcessChatHostMessage(const Chat::HostMessage& message) { uiChatReceiveMessage(message); }
-void GameClient::ProcessChatTuneToChannel(const Chat::TuneToChannel& message) { uiChatSetChannel(message); }
-void GameClient::ProcessChatNLA(const Chat::UserNLA& message) { uiChatClearChannel(message); }
-void GameClient::ProcessChatGCIMessage(const Chat::GCIMessage& message) { uiChatStratNews(message, false); }
+void GameClient::ProcessForcedCellExit(uint32_t) { handOff(gHandlers.forcedCellExit); }
+void GameClient::ProcessTableContactReply(const CLIENT_TABLE_CONTACT& reply) { handOff(gHandlers.tableContact, reply); }
+void GameClient::ProcessChatHostMessage(const Chat::HostMessage& message) { handOff(gHandlers.chatHostMessage, message); }
+void GameClient::ProcessChatTuneToChannel(const Chat::TuneToChannel& message) { handOff(gHandlers.chatTuneToChannel, message); }
+void GameClient::ProcessChatNLA(const Chat::UserNLA& message) { handOff(gHandlers.chatUserNLA, message); }
+void GameClient::ProcessChatGCIMessage(const Chat::GCIMessage& message) { handOff(gHandlers.chatGCIMessage, message); }
 void GameClient::ApplyCellStatus(const STRAT_CELL_PACKET& packet) { strtQueueCellPacket(packet); }
-void GameClient::ProcessPositionUpdateMsg(const VEHICLE_UPDATE_HEADER& update) { vehProcessPositionUpdate(update); }
-void GameClient::ProcessRemoveVehicle(uint32_t handle, uint32_t reason) { vehRemoveVehicle(int(handle), int(reason)); }
-void GameClient::ProcessVehicleHit(const VEHICLE_HIT& hit) { vehProcessVehicleHit(hit); }
-void GameClient::ProcessVehicleRequestResponse(const VEHICLE_REQUEST& reply) { vehcommProcessVehicleRequestResponse(&reply); }
-void GameClient::ProcessMobileSpawnUpdate(uint8_t action) { vehProcessMobileSpawnUpdate(action); }
+void GameClient::ProcessVehicleRequestResponse(const VEHICLE_REQUEST& reply) { handOff(gHandlers.vehicleRequestReply, reply); }
+void GameClient::ProcessMobileSpawnUpdate(uint8_t action) { handOff(gHandlers.mobileSpawnUpdate, action); }
 bool GameClient::ReceiveServerTrackedObject(int type, ACTION_OBJECT* action) { return stoReceive(type, action); }
-void GameClient::StatusMessage(const char* text) { rnlogoSetStatus("%s", text); }
-void GameClient::Reconnected() { uiChatShowGameMessage(3, 2, 255, nullptr, nullptr); }
+void GameClient::StatusMessage(const char* text) { handOff(gHandlers.status, text); }
+void GameClient::Reconnected() { showGameMessage(3, 2, 255, nullptr, nullptr); }
 void GameClient::RedirectFailed() {}
 
 void GameClient::ProcessEmptyChatWhoList(uint32_t arrayId)
@@ -367,9 +345,9 @@ void GameClient::ProcessEmptyChatWhoList(uint32_t arrayId)
   if (arrayId == 0)
     return;
   if (arrayId == 2)
-    uiChatShowGameMessage(3, 169, 256, nullptr, nullptr);
+    showGameMessage(3, 169, 256, nullptr, nullptr);
   else
-    uiChatShowGameMessage(3, -1, 45, nullptr, nullptr);
+    showGameMessage(3, -1, 45, nullptr, nullptr);
 }
 
 void GameClient::ProcessWaypointControl(const Waypoint* unused, uint32_t value, uint64_t id)
@@ -377,7 +355,7 @@ void GameClient::ProcessWaypointControl(const Waypoint* unused, uint32_t value, 
   qx3::Client::ProcessWaypointControl(unused, value, id);
   static const int kMessages[5] = {547, 548, 549, 0, 550};
   if (value <= 4 && kMessages[value] != 0)
-    uiChatShowGameMessage(0, -1, kMessages[value], nullptr, nullptr);
+    showGameMessage(0, -1, kMessages[value], nullptr, nullptr);
 }
 
 void GameClient::ProcessSwingMeter(const SwingMeter& meter) { qx3::Client::ProcessSwingMeter(meter); }
@@ -393,27 +371,24 @@ void GameClient::ProcessChatLocalizedMessage(const Chat::LocalizedMessage& messa
 {
   MissionDetail& mission = classdata_->currentMission;
   if (message.table == 253) {
-    classdata_->ordersText = wide(message.text1);
+    classdata_->ordersText = gcToWide(message.text1);
     if (message.number == 316) {
-      if (vehVehicle* old = vehmainFindVehicleByChatHandle(mission.poster))
-        vehSetMarkerFlags(old, 0, 0x400 | 0x800);
       const uint64_t leader = nameEncode(message.text1);
-      if (vehVehicle* now = vehmainFindVehicleByChatHandle(leader))
-        vehSetMarkerFlags(now, (vehGetMarkerFlags(now) & 0x200) ? 0xC00 : 0x400, 0);
+      handOff(gHandlers.missionLeaderChanged, mission.poster, leader);
       mission.poster = leader;
       mission.playerIsLeader = leader != 0 && leader == classdata_->personas.handle ? 1 : 0;
     }
   }
-  std::wstring first = wide(message.text1);
-  std::wstring second = wide(message.text2);
-  uiChatShowGameMessage(3, message.table, message.number, first.c_str(), second.c_str());
+  std::wstring first = gcToWide(message.text1);
+  std::wstring second = gcToWide(message.text2);
+  showGameMessage(3, message.table, message.number, first.c_str(), second.c_str());
   if (message.table == 253) {
-    if (message.number == 316 && scriptClient_)
-      scriptClient_->SetCurrentMissionLeader(message.text1);
+    if (message.number == 316 && scriptClient_ && gHandlers.scriptMissionLeader)
+      gHandlers.scriptMissionLeader(scriptClient_, message.text1);
     runHook("game.onorders()");
   }
   if (message.table == 1 && message.number == 254) {
-    classdata_->ordersText = wide(message.text1);
+    classdata_->ordersText = gcToWide(message.text1);
     runHook("game.onorders(false)");
   }
 }
@@ -424,10 +399,15 @@ void GameClient::ConnectionLost(const char* text, int code)
     return;
   const unsigned shown = code < 0 ? unsigned(10000 - code) : unsigned(code);
   if (GetHostConnection() > 0) {
-    uiChatPrintWide(L"Chat connection lost, reconnecting");
+    printLine(L"Chat connection lost, reconnecting");
     return;
   }
-  uiChatPrintColored(int(0xff00ffff), L"%ls: Error #%u", wide(text), shown);
+  if (gHandlers.printColoredLine) {
+    wchar_t line[512];
+    if (std::swprintf(line, sizeof line / sizeof line[0], L"%ls: Error #%u", gcToWide(text), shown) < 0)
+      line[sizeof line / sizeof line[0] - 1] = L'\0';
+    gHandlers.printColoredLine(int(0xff00ffff), line);
+  }
   runHook("game.cthlerror()");
 }
 
@@ -436,36 +416,37 @@ std::wstring gcWhoLine(const ChatWho& who, const wchar_t* rankName)
   std::wstring name = nameToWide(who.handle);
   if (who.afk || who.leader || who.hc) {
     name += L"(";
-    name += uiLocalize(who.afk ? "chat.afk" : who.leader ? "chat.ml" : "chat.hc");
+    name += gcLocalize(who.afk ? "chat.afk" : who.leader ? "chat.ml" : "chat.hc");
     name += L")";
   }
   // Rank, then country and branch by their numbered interface texts.
   std::wstring description = rankName ? rankName : L"";
   description += L" (";
-  description += uiLocalize(locKey(LOC_CATEGORY_UI, 534 + int(who.country)));
+  description += gcLocalize(locKey(LOC_CATEGORY_UI, 534 + int(who.country)));
   description += L" ";
-  description += uiLocalize(locKey(LOC_CATEGORY_UI, 543 + int(who.branch)));
+  description += gcLocalize(locKey(LOC_CATEGORY_UI, 543 + int(who.branch)));
   description += L")";
   // The brigade, and where a spawned player is.
   const HCUnit* brigade = who.brigade != 0 ? HCUnit::FindById(who.brigade) : nullptr;
   if (brigade != nullptr) {
     description += L" ";
-    description += wide(brigade->name);
+    description += gcToWide(brigade->name);
     if (who.extended && who.spawned) {
-      if (const StratDB::StratObject* near = FindStratObject(&who.nearestCP)) {
+      StrategicObjectInfo near;
+      if (gHandlers.strategicObject && gHandlers.strategicObject(who.nearestCP, &near)) {
         description += L" ";
-        description += uiLocalize("chat.near");
+        description += gcLocalize("chat.near");
         description += L" ";
-        description += wide(near->Name());
+        description += gcToWide(near.name);
       } else {
         description += L" (";
-        description += uiLocalize("chat.ingame");
+        description += gcLocalize("chat.ingame");
         description += L")";
       }
     }
   } else {
     description += L" ";
-    description += uiLocalize("chat.brigade.select");
+    description += gcLocalize("chat.brigade.select");
   }
   return name + L": " + description;
 }
@@ -475,11 +456,14 @@ void GameClient::ProcessChatWho(uint32_t arrayId, const ChatWho& who)
   qx3::Client::ProcessChatWho(arrayId, who);
   if (arrayId == 0 || who.handle == 0)
     return;
-  if (who.online && who.country != 0 && who.rank != 0 && persRankGet(who.rank) != nullptr) {
-    const std::wstring rank = persRankName(who.rank, int(who.country), int(who.branch));
-    uiChatPrintWide(L"%ls", gcWhoLine(who, rank.c_str()).c_str());
+  const wchar_t* rankName = who.online && who.country != 0 && who.rank != 0 && gHandlers.rankName
+                               ? gHandlers.rankName(int(who.rank), int(who.country), int(who.branch))
+                               : nullptr;
+  if (rankName != nullptr) {
+    const std::wstring rank = rankName;
+    printLine(L"%ls", gcWhoLine(who, rank.c_str()).c_str());
   } else {
-    uiChatShowGameMessage(0, -1, 534, nameToWide(who.handle), nullptr);
+    showGameMessage(0, -1, 534, nameToWide(who.handle), nullptr);
   }
 }
 
@@ -488,19 +472,19 @@ void GameClient::ProcessSquadControl(const SquadControlResult& result)
   const wchar_t* name = nameToWide(result.name);
   const wchar_t* localised;
   if (result.command == 1 && result.result == 36) {
-    localised = uiLocalize("squad.control.newaccept");
+    localised = gcLocalize("squad.control.newaccept");
   } else {
     char key[80];
     std::snprintf(key, sizeof key, "squad.control.%s", result.printResult());
-    localised = uiLocalize(key);
+    localised = gcLocalize(key);
   }
   // A localised text with '%' takes the name in place of its first conversion; the text itself
   // is never used as a format.
   std::wstring shown = fillLocalized(localised, {name});
   if (shown.size() > 400)
     shown.resize(400);
-  uiChatPrintWide(L"%ls", shown.c_str());
-  const std::string quotedName = uiScriptQuote(nameToNarrow(result.name));
+  printLine(L"%ls", shown.c_str());
+  const std::string quotedName = scriptQuote(nameToNarrow(result.name));
   std::string hook;
   if (result.command == 1) {
     if (result.result == 36)
@@ -508,7 +492,7 @@ void GameClient::ProcessSquadControl(const SquadControlResult& result)
     else if (result.result == 37)
       hook = "game.onsquadaccept(" + quotedName + ", false)";
     else if (result.result != 1)
-      hook = "game.onsquadcreate(" + uiScriptQuote(uiWideToUtf8(shown.c_str())) + ")";
+      hook = "game.onsquadcreate(" + scriptQuote(gcToUtf8(shown.c_str())) + ")";
   } else if (result.command == 13) {
     data_->replies[qx3::kReplySquadJoin] = 0;
     if (result.result == 36)
@@ -516,7 +500,7 @@ void GameClient::ProcessSquadControl(const SquadControlResult& result)
   }
   if (!hook.empty())
     runHook(hook.c_str());
-  uiSquadRequestDone();
+  handOff(gHandlers.squadRequestDone);
 }
 
 void GameClient::ProcessSquadInvite(const SquadMsg& message)
@@ -530,16 +514,16 @@ void GameClient::ProcessSquadInvite(const SquadMsg& message)
   // Texts from the chat host arrive as UTF-8; each is copied before the next conversion reuses
   // the shared buffer.
   const std::wstring inviter = nameToWide(message.who);
-  const std::wstring shortName = wide(message.shortname.c_str());
-  const std::wstring squadName = wide(message.name.c_str());
+  const std::wstring shortName = gcToWide(message.shortname.c_str());
+  const std::wstring squadName = gcToWide(message.name.c_str());
   if (message.who != 0 && message.id == 0) {
     // An invitation to found a squad: five founders are needed, and the rank offered.
-    uiChatPrintWide(L"%ls",
-                    fillLocalized(uiLocalize("squad.control.createinvite1"), {inviter, shortName, squadName, L"5"}).c_str());
-    const std::wstring rank = uiLocalize(message.value == 4 ? "common.squads.ranks.rank4" : "common.squads.ranks.rank2");
-    uiChatPrintWide(L"%ls", fillLocalized(uiLocalize("squad.control.createinvite2"), {rank}).c_str());
+    printLine(L"%ls",
+                    fillLocalized(gcLocalize("squad.control.createinvite1"), {inviter, shortName, squadName, L"5"}).c_str());
+    const std::wstring rank = gcLocalize(message.value == 4 ? "common.squads.ranks.rank4" : "common.squads.ranks.rank2");
+    printLine(L"%ls", fillLocalized(gcLocalize("squad.control.createinvite2"), {rank}).c_str());
   } else {
-    uiChatPrintWide(L"%ls", fillLocalized(uiLocalize("squad.control.joininvite"), {inviter, shortName, squadName}).c_str());
+    printLine(L"%ls", fillLocalized(gcLocalize("squad.control.joininvite"), {inviter, shortName, squadName}).c_str());
   }
   qx3::Client::ProcessSquadInvite(message);
 }
@@ -553,27 +537,18 @@ void GameClient::ProcessBrigadeControlNotice(const BrigadeControlNotice& notice)
 void GameClient::ProcessWaypoint(const Waypoint& waypoint, int mode)
 {
   if (mode == 1 && waypoint.firstName == 0 && LeadsMission()) {
-    uiChatPrintColored(int(0xff00ff00), L"%ls %ls", uiLocalize("mission.contact"), nameToWide(waypoint.secondName));
+    if (gHandlers.printColoredLine) {
+      wchar_t line[512];
+      if (std::swprintf(line, sizeof line / sizeof line[0], L"%ls %ls", gcLocalize("mission.contact"),
+                        nameToWide(waypoint.secondName)) < 0)
+        line[sizeof line / sizeof line[0] - 1] = L'\0';
+      gHandlers.printColoredLine(int(0xff00ff00), line);
+    }
     runHook("game.oncontact()");
   }
   if (waypoint.kind == 12) {
     // A report naming a player: its label shows when the player is within range; never stored.
-    vehVehicle* own = persGetVehicle();
-    vehVehicle* reported = vehmainFindVehicleByChatHandle(waypoint.secondName);
-    VEH_RANGE_INFO mine{}, theirs{};
-    if (own != nullptr && reported != nullptr && own != reported && vehGetRangeInfo(own, &mine) &&
-        vehGetRangeInfo(reported, &theirs)) {
-      const double range = gcReportRange(theirs.kind, mine.category, mine.cls, mine.type);
-      double squared = 0.0;
-      for (int i = 0; i < 3; ++i)
-        squared += (mine.position[i] - theirs.position[i]) * (mine.position[i] - theirs.position[i]);
-      if (range > 0.0 && squared <= range) {
-        vehtagShowUntil(reported, 30000);
-        uiGameEvent(25, "'%s'", nameToNarrow(waypoint.secondName));
-      }
-    }
-    uiMapSetPlayerIconState(uint32_t(waypoint.secondName), uint32_t(waypoint.secondName >> 32), 4, 0,
-                            gameloopTime + 30000);
+    handOff(gHandlers.playerReported, waypoint.secondName);
     return;
   }
   qx3::Client::ProcessWaypoint(waypoint, mode);
@@ -593,12 +568,15 @@ void GameClient::ProcessMissionDetail(const MissionDetail& detail)
   qx3::Client::ProcessMissionDetail(detail);
   if (detail.status != 1)
     return;
-  const StratDB::StratObject* origin = FindStratObject(&detail.origin);
-  const StratDB::StratObject* target = FindStratObject(&detail.target);
+  StrategicObjectInfo originInfo, targetInfo;
+  const StrategicObjectInfo* origin =
+      gHandlers.strategicObject && gHandlers.strategicObject(detail.origin, &originInfo) ? &originInfo : nullptr;
+  const StrategicObjectInfo* target =
+      gHandlers.strategicObject && gHandlers.strategicObject(detail.target, &targetInfo) ? &targetInfo : nullptr;
   // Local waypoints (flag 1, not present): AddWaypoint keeps them without sending them.
   if (origin != nullptr && !(target != nullptr && (target->posX == origin->posX || target->posY == origin->posY))) {
     Waypoint waypoint(1, originName(), detail.poster, 8, 0, origin->posX, origin->posY, 0,
-                      uiWideToUtf8(uiLocalize("waypoints.origin")));
+                      gcToUtf8(gcLocalize("waypoints.origin")));
     waypoint.present = 0;
     AddWaypoint(waypoint);
   }
@@ -612,69 +590,26 @@ void GameClient::ProcessMissionDetail(const MissionDetail& detail)
 
 // ---- strategic updates -----------------------------------------------------------------------
 
-kaui::MessageLoop* GameClient::messageLoop() const { return messageLoop_ ? messageLoop_ : uiGetMessageLoop(); }
-
-void GameClient::ProcessCPUpdateList(const CPUpdateList& list)
+kaui::MessageLoop* GameClient::MessageLoopForUpdates() const
 {
-  ControlPointUpdate message;
-  const FULL_OBJ_ID& attached = chatGetSenderId();
-  const uint32_t count = std::min(list.count, uint32_t(kMaxControlPoints));
-  for (uint32_t i = 0; i < count; ++i) {
-    const CPUpdateEntry& entry = list.entries[i];
-    StratDB::StratObject* object = FindStratObject(&entry.key);
-    if (object == nullptr)
-      continue;
-    // Objects linked to a control point that is neither contested nor enemy-linked follow its owner.
-    if (!(entry.flags & int32_t(CP_STAT_CONTENTION | CP_STAT_ENEMY_LINKED))) {
-      for (StratDB::StratObject* linked : StratDB::GetLinked(object)) {
-        linked->SetCountry(object->country);
-        linked->SetUpdateTime(gameloopTime);
-        if (linked->stratClass == CLASS_FACILITY && linked->type == 7)
-          linked->ClearStratFlags(CP_STAT_OPEN);
-        message.add(linked);
-      }
-    }
-    updateObject(entry.key, int(entry.country), entry.flags);
-    message.add(object);
-    // The control point the player is attached to: ask for its facilities.
-    if (attached.id != 0 && object->supercellX == attached.x >> 4 && object->supercellY == attached.y >> 4 &&
-        object->id == attached.id)
-      strtRequestCPFacilities(GetHostConnection(), entry.key);
-  }
-  message.post(listeners_, messageLoop());
+  if (messageLoop_)
+    return messageLoop_;
+  return gHandlers.messageLoop ? gHandlers.messageLoop() : nullptr;
 }
+
+void GameClient::ProcessCPUpdateList(const CPUpdateList& list) { handOff(gHandlers.controlPointsUpdated, *this, list); }
 
 void GameClient::ProcessCPFacilitiesUpdate(const CPFacilitiesUpdate& update)
 {
   if (update.key.id == 0)
     return;
-  ControlPointUpdate message;
-  message.add(updateObject(update.key, int(update.country), update.flags));
-  const uint32_t count = std::min(update.count, uint32_t(kMaxFacilities));
-  for (uint32_t i = 0; i < count; ++i) {
-    const CPFacilityEntry& entry = update.facilities[i];
-    message.add(updateObject(entry.key, int(entry.country), entry.flags));
-  }
-  message.post(listeners_, messageLoop());
+  handOff(gHandlers.facilitiesUpdated, *this, update);
 }
 
 void GameClient::ApplySuperCellStatus(const STRAT_SUPERCELL_PACKET& packet)
 {
   strtQueueSupercellPacket(packet);
-  ControlPointUpdate message;
-  std::vector<StratDB::StratObject*> objects;
-  StratDB::GetSupercellFacilities(objects, packet.x, packet.y);
-  if (int32_t(objects.size()) != packet.facilityCount)
-    return;
-  for (const StratDB::StratObject* facility : objects)
-    message.add(facility);
-  objects.clear();
-  StratDB::GetSupercellCPs(objects, packet.x, packet.y);
-  if (int32_t(objects.size()) != packet.controlPointCount)
-    return;
-  for (const StratDB::StratObject* controlPoint : objects)
-    message.add(controlPoint);
-  message.post(listeners_, messageLoop());
+  handOff(gHandlers.supercellStatus, *this, packet);
 }
 
 void GameClient::ProcessHCUnitLocation(const HCUnitLocation& location)
@@ -684,11 +619,7 @@ void GameClient::ProcessHCUnitLocation(const HCUnitLocation& location)
     return;
   const sdm_lookup_id old = unit->home;
   HCUnit::SetHome(unit, location.key);
-  ControlPointUpdate before, after;
-  before.add(FindStratObject(&old));
-  before.post(listeners_, messageLoop());
-  after.add(FindStratObject(&location.key));
-  after.post(listeners_, messageLoop());
+  handOff(gHandlers.unitRelocated, *this, old, location.key);
 }
 
 void GameClient::ProcessUpdateList(const VEHICLE_UPDATE_LIST& list)
@@ -696,22 +627,11 @@ void GameClient::ProcessUpdateList(const VEHICLE_UPDATE_LIST& list)
   if (!rnOnline)
     return;
   qx3::Client::ProcessUpdateList(list);
-  ControlPointUpdate message;
-  if (list.events != nullptr && list.eventCount > 0) {
-    for (int i = 0; i < list.eventCount; ++i) {
-      const CP_OBJ_EVENT& event = list.events[i].event;
-      strtQueueEvent(event);
-      // Kind 2 reports a change of owner (the code) and flags (the value).
-      StratDB::StratObject* object = FindStratObject(&event.key);
-      if (object != nullptr && event.kind == 2) {
-        object->SetCountry(int(event.code));
-        if (event.value != -1)
-          object->SetStratFlags(uint32_t(event.value));
-      }
-      message.add(object);
-    }
-  }
-  message.post(listeners_, messageLoop());
+  // The terrain's side of each event is queued for its cell; the strategic objects' side follows.
+  if (list.events != nullptr && list.eventCount > 0)
+    for (int i = 0; i < list.eventCount; ++i)
+      strtQueueEvent(list.events[i].event);
+  handOff(gHandlers.objectEvents, *this, list);
   if (list.flags & VUPD_MSG_WORLDTIME) {
     // The server's time is applied as it comes, but a second beyond the day's last (the field
     // holds up to 262143) is no time of day: that block's clock (second and rate) is refused.
@@ -722,12 +642,7 @@ void GameClient::ProcessUpdateList(const VEHICLE_UPDATE_LIST& list)
       std::fprintf(stderr, "[clock] world time of second %u (rate %u) is beyond the day's last second %u; refused\n",
                    unsigned(list.secondOfDay), unsigned(list.clockRate), unsigned(CLOCK_LAST_SECOND_OF_DAY));
     }
-    if (int32_t(list.fogSet) > 0 && int32_t(list.fogOption) > 0) {
-      trnSetFog(int(list.fogSet) - 1, int(list.fogOption) - 1, 0);
-      cloudsOnWeatherChange();
-    }
-    trnSetResetFlag(1);
-    obUpdateCollisionList(1);
+    handOff(gHandlers.worldTimeApplied, int32_t(list.fogSet), int32_t(list.fogOption));
   }
-  persHUDSampleFrameTime();
+  handOff(gHandlers.updateListDone);
 }

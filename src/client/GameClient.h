@@ -40,6 +40,8 @@ class GameClient : public qx3::Client {
   // The loop that 'CPup' messages are posted through: the interface's, unless one is given here
   // (null returns to the interface's).
   void SetMessageLoop(kaui::MessageLoop* loop) { messageLoop_ = loop; }
+  // The loop 'CPup' messages go through now (null: none).
+  kaui::MessageLoop* MessageLoopForUpdates() const;
 
   // The script object "client" of the interface sets itself here; hooks run only while it is set.
   void SetScriptClient(jsClient* client) { scriptClient_ = client; }
@@ -104,9 +106,6 @@ class GameClient : public qx3::Client {
   void ProcessOpinionPoll(const OpinionPoll& poll) override;
   void ApplySuperCellStatus(const STRAT_SUPERCELL_PACKET& packet) override;
   void ApplyCellStatus(const STRAT_CELL_PACKET& packet) override;
-  void ProcessPositionUpdateMsg(const VEHICLE_UPDATE_HEADER& update) override;
-  void ProcessRemoveVehicle(uint32_t handle, uint32_t reason) override;
-  void ProcessVehicleHit(const VEHICLE_HIT& hit) override;
   void ProcessVehicleRequestResponse(const VEHICLE_REQUEST& reply) override;
   void ProcessMobileSpawnUpdate(uint8_t action) override;
   void ProcessBrigadeControlList(const BrigadeControlList& entry) override;
@@ -126,7 +125,6 @@ class GameClient : public qx3::Client {
   void runHook(const char* expression);
   // Places the player's vehicle from the spawn record; false while its type is unknown.
   bool placeVehicle();
-  kaui::MessageLoop* messageLoop() const;
 
   jsClient* scriptClient_ = nullptr;
   bool hooksReady_ = false;

@@ -7,12 +7,10 @@
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "client/classdata.h"
+#include "client/gamehandlers.h"
 #include "client/hcunit.h"
 #include "client/poscodec.h"
 #include "dorv/names.h"
-#include "kaui/src/Viewport.h"
-#include "trn/trn.h"
-#include "ui/ui.h"
 
 namespace {
 
@@ -74,11 +72,11 @@ bool objectiveRequest(BrigadeControlRequest& record, int connection, uint32_t ty
 
 bool terrainLookup(const DorvObjectId& key, BrigadeObjectInfo* out)
 {
-  const StratDB::StratObject* object = FindStratObject(key);
-  if (object == nullptr)
+  StrategicObjectInfo object;
+  if (gameClientHandlers().strategicObject == nullptr || !gameClientHandlers().strategicObject(key, &object))
     return false;
-  out->name = object->name ? object->name : "";
-  out->type = object->type;
+  out->name = object.name ? object.name : "";
+  out->type = object.type;
   return true;
 }
 
@@ -92,7 +90,7 @@ bool objectName(const DorvObjectId& key, std::wstring& out)
   BrigadeObjectInfo info;
   if (!gLookup(key, &info))
     return false;
-  out = uiUtf8ToWide(info.name.c_str());
+  out = gcToWide(info.name.c_str());
   return true;
 }
 
@@ -199,7 +197,7 @@ BrigadeControlDescriptor::BrigadeControlDescriptor(const char* suffix, bool me) 
 void BrigadeControlDescriptor::getBrigadeDescriptor(uint16_t brigadeId, std::wstring& out)
 {
   const HCUnit* unit = HCUnit::FindById(brigadeId);
-  out = unit ? uiUtf8ToWide(unit->name) : L"";
+  out = unit ? gcToWide(unit->name) : L"";
 }
 
 BCD_ControlError::BCD_ControlError(const char* suffix, const BrigadeControlNotice& n)
@@ -281,10 +279,10 @@ BCD_Objective::BCD_Objective(const char* suffix, const BrigadeControlNotice& n, 
   else if (n.type == kObjectiveDefend)
     key.append(".defend").append(kindSuffix);
 
-  params[0] = uiLocalize(vupdSideOf(context.country) == 1 ? "brigade.control.objective.allied"
+  params[0] = gcLocalize(vupdSideOf(context.country) == 1 ? "brigade.control.objective.allied"
                                                            : "brigade.control.objective.axis");
   if (known)
-    params[1] = uiUtf8ToWide(objective.name.c_str());
+    params[1] = gcToWide(objective.name.c_str());
   getBrigadeDescriptor(n.brigade, params[2]);
   if (n.name2 != 0) {
     params[3] = packedName(n.name2);
@@ -402,18 +400,19 @@ void brigadeShowNotice(const BrigadeControlNotice& n, qx3::Client& client)
 {
   const BrigadeNoticeContext context = brigadeNoticeContext(client);
   const bool mine = context.self != 0 && n.name1 == context.self;
-  if (n.kind == 8 && mine && !client.HasBrigadeControlAccess())
-    if (kaui::Viewport* root = uiGetViewport())
-      if (kaui::View* view = root->FindView("hccp"))
-        view->Close();
+  const GameClientHandlers& handlers = gameClientHandlers();
+  if (n.kind == 8 && mine && !client.HasBrigadeControlAccess() && handlers.closeView)
+    handlers.closeView("hccp");
   if (n.kind == 3 && n.type == kNominate && mine) {
     char script[41];
     std::snprintf(script, sizeof script, "game.onoicnomination(%u, %u)", unsigned(n.brigade), unsigned(n.value16b));
-    uiRunScript(script);
+    if (handlers.runScript)
+      handlers.runScript(script);
   }
   const auto d = makeBrigadeControlDescriptor(n, context);
   const BrigadeNoticeStyle style = brigadeNoticeStyle(n);
   // The chat line takes the icons and the colour code; the 32-bit colour has no place in it.
-  uiChatPrintLocArgs(style.icon1, style.icon2, style.code, d->key.c_str(), d->params[0].c_str(),
-                     d->params[1].c_str(), d->params[2].c_str(), d->params[3].c_str());
+  if (handlers.printLocalizedLine)
+    handlers.printLocalizedLine(style.icon1, style.icon2, style.code, d->key.c_str(), d->params[0].c_str(),
+                                d->params[1].c_str(), d->params[2].c_str(), d->params[3].c_str(), nullptr, nullptr);
 }

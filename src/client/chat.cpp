@@ -10,15 +10,13 @@
 #include "app/cfg.h"
 #include "app/sys.h"
 #include "client/GameClient.h"
+#include "client/gamehandlers.h"
 #include "client/netmsg.h"
 #include "client/route.h"
 #include "client/svcrecv.h"
 #include "dorv/names.h"
 #include "dorv/records.h"
 #include "dorv/register.h"
-#include "lua/lua.h"
-#include "map/map.h"
-#include "ui/ui.h"
 
 namespace {
 
@@ -60,7 +58,8 @@ int sendSto(ACTION_OBJECT* action)
 
 int sendAws(ACTION_OBJECT* action)
 {
-  return AWSRequest::packPayload(static_cast<AWSRequest*>(action->record), 1, action);
+  const GameClientHandlers& handlers = gameClientHandlers();
+  return handlers.airWarningSend ? handlers.airWarningSend(action) : -DORV_EINVAL;
 }
 
 int recvHostMessage(ACTION_OBJECT* action)
@@ -145,22 +144,10 @@ int recvSto(ACTION_OBJECT* action)
 // The air-warning block: its 16 rows are applied from its first row upwards.
 int recvAws(ACTION_OBJECT* action)
 {
-  AWSBlock block{};
-  const int r = AWSBlock::unpack(&block, action);
-  if (r < 0) {
+  const GameClientHandlers& handlers = gameClientHandlers();
+  const int r = handlers.airWarningReceive ? handlers.airWarningReceive(action) : -DORV_EINVAL;
+  if (r < 0)
     dropLine("air-warning block", action->connection, r);
-    return r;
-  }
-  AWSState* state = awsGetState();
-  for (int i = 0; i < 16; ++i) {
-    AWSRow row{};
-    row.row = int16_t(block.firstRow + i);
-    row.present = uint8_t(block.hasData && block.rowPresent[i]);
-    row.firstColumn = int16_t(block.column);
-    row.levels = row.present ? block.levels[i] : nullptr;
-    awsApplyRow(state, &row);
-  }
-  awsRequestAnswered(state);
   return r;
 }
 
@@ -350,7 +337,10 @@ const char* holdFallResultKey(const HoldFallVote& vote)
 
 void holdFallShow(const HoldFallVote& vote)
 {
-  const wchar_t* result = uiLocalize(holdFallResultKey(vote));
+  const GameClientHandlers& handlers = gameClientHandlers();
+  if (handlers.printLocalizedLine == nullptr)
+    return;
+  const wchar_t* result = gcLocalize(holdFallResultKey(vote));
   wchar_t first[kNameWideChars] = {}, second[kNameWideChars] = {};
   nameToWideBuffer(first, vote.firstName);
   nameToWideBuffer(second, vote.secondName);
@@ -361,15 +351,16 @@ void holdFallShow(const HoldFallVote& vote)
   constexpr int kColour = 21;
   switch (vote.state) {
     case 0:
-      uiChatPrintLocArgs(0, 0, kColour, "chat.holdfall.req", second, first, result, hold, fall, delay);
+      handlers.printLocalizedLine(0, 0, kColour, "chat.holdfall.req", second, first, result, hold, fall, delay);
       break;
     case 1:
-      uiChatPrintLocArgs(0, 0, kColour, "chat.holdfall.report", second);
+      handlers.printLocalizedLine(0, 0, kColour, "chat.holdfall.report", second, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr);
       break;
     case 2:
     case 3:
-      uiChatPrintLocArgs(0, 0, kColour, "chat.holdfall.stand", second, result,
-                         uiUtf8ToWide(timeFormatDuration(vote.duration)), hold, fall, delay);
+      handlers.printLocalizedLine(0, 0, kColour, "chat.holdfall.stand", second, result,
+                                  gcToWide(timeFormatDuration(vote.duration)), hold, fall, delay);
       break;
     default: break;
   }
@@ -454,9 +445,8 @@ int chatSendText(int connection, int channel, const char* text)
 // Tells the tutorial, then sends the tune request (both flags set).
 static int sendTune(int connection, int slot, int kind, uint64_t packedName)
 {
-  int32_t eventSlot = slot, eventKind = kind;
-  if (TutorialManager* tutorial = TutorialManager::GetInstance())
-    tutorial->PostEvent(TUT_EVENT_CHANNEL, {eventSlot, eventKind});
+  if (gameClientHandlers().tutorialChannelTuned)
+    gameClientHandlers().tutorialChannelTuned(slot, kind);
   Chat::TuneToChannel tune;
   tune.slot = uint8_t(slot);
   tune.kind = uint16_t(kind);

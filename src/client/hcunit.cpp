@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/frameclock.h"
+#include "client/gamehandlers.h"
 #include "dorv/names.h"
-#include "trn/trn.h"
 
 namespace {
 
@@ -208,14 +208,8 @@ void HCUnit::SetHome(HCUnit* unit, const sdm_lookup_id& home)
     return;
   // A registered unit moves between the unit lists of its old and new strategic objects.
   if (unit->registered) {
-    if (StratDB::StratObject* old = unit->home.id != 0 ? FindStratObject(&unit->home) : nullptr) {
-      old->RemoveUnit(unit->id);
-      old->SetUpdateTime(gameloopTime);
-    }
-    if (StratDB::StratObject* now = home.id != 0 ? FindStratObject(&home) : nullptr) {
-      now->AddUnit(unit->id);
-      now->SetUpdateTime(gameloopTime);
-    }
+    if (gameClientHandlers().unitHomeMoved)
+      gameClientHandlers().unitHomeMoved(unit->id, unit->home, home);
   }
   unit->home = home;
 }

@@ -4,10 +4,10 @@
 
 #include "client/Client.h"
 #include "client/classdata.h"
+#include "client/online.h"
 #include "client/route.h"
 #include "client/svcrecv.h"
 #include "dorv/register.h"
-#include "rn/rn.h"
 
 namespace {
 

@@ -18,9 +18,7 @@
 #include "client/comm.h"
 #include "dorv/fields.h"
 #include "dorv/names.h"
-#include "fp/fp.h"
 #include "platform/net/peer.h"
-#include "ui/ui.h"
 
 namespace {
 
@@ -84,8 +82,6 @@ void chat(const char* format, ...)
   va_end(args);
   if (gChatSink != nullptr)
     gChatSink(line.c_str());
-  else
-    uiChatPrintf("%s", line.c_str());
 }
 
 void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -175,8 +171,6 @@ void onResupply(const NetAddress& from, const uint8_t* bits, int bitCount)
   const wchar_t* supplier = nameToWide(notice.supplier);
   if (gResupplySink != nullptr)
     gResupplySink(supplier);
-  else
-    fpFPSResupply(supplier);
 }
 
 bool sendGreeting()

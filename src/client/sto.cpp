@@ -16,9 +16,6 @@
 #include "client/missionrecords.h"
 #include "client/netmsg.h"
 #include "dorv/fields.h"
-#include "fx/fx.h"
-#include "veh/veh.h"
-#include "weap/weap.h"
 
 namespace {
 
@@ -48,13 +45,6 @@ constexpr uint32_t kLongUnits = (1u << 23) - 1;
 
 // Sound and effect settings of the smoke grenade.
 constexpr int kFreshMs = 200;
-constexpr int kSoundPriority = 1;
-constexpr int kPlayOnceGroup2 = 202;
-constexpr int kLoopGroup2 = 203;
-constexpr int kFixedWorldPosition = -101;
-constexpr float kSoundMaxDistance = 100.0f;
-constexpr float kSoundRefDistance = 10.0f;
-constexpr int kSoundStartAtOnce = 2;
 
 // No round of any ammunition flies faster; a relayed velocity beyond it is not a round's.
 constexpr double kMaxRelayedSpeed = 2000.0;
@@ -106,48 +96,11 @@ int serializeForSend(void* object, int direction, ACTION_OBJECT* action)
   return static_cast<ServerTrackedObject*>(object)->Serialize(direction, action);
 }
 
-// The end callback of the grenade's sounds: the slot's holder is cleared.
-void clearSoundSlot(void* slot)
-{
-  if (slot != nullptr)
-    *static_cast<int32_t*>(slot) = 0;
-}
-
-// Stops a sound after 1 ms; with `detach`, its end callback no longer reaches the object.
-void stopSoundSoon(int32_t slot, bool detach)
-{
-  if (slot <= 0)
-    return;
-  if (detach) {
-    fxSoundSetEndCallback(slot, nullptr);
-    fxSoundSetCallbackData(slot, nullptr);
-  }
-  fxSoundSetMaxPlayTime(slot, 1);
-}
-
-// Configures and starts a grenade sound at a world position; the slot, or 0 when none started.
-int32_t playGrenadeSound(const char* file, const WorldPosition_m& at, int mode, float pitch, int32_t* holder)
-{
-  const int slot = fxSoundAlloc();
-  if (slot <= 0)
-    return 0;
-  fxSoundSetName(slot, file);
-  fxSoundSetPosition(slot, at.x, at.y, at.z);
-  fxSoundSetPriority(slot, kSoundPriority);
-  fxSoundSetPlayMode(slot, mode);
-  fxSoundSetVolume(slot, 1.0f);
-  fxSoundSetPitch(slot, pitch);
-  fxSoundSetPositionMode(slot, kFixedWorldPosition);
-  fxSoundSetMaxDistance(slot, kSoundMaxDistance);
-  fxSoundSetRefDistance(slot, kSoundRefDistance);
-  fxSoundSetEndCallback(slot, clearSoundSlot);
-  fxSoundSetCallbackData(slot, holder);
-  return slot;
-}
-
-int32_t startSound(int slot) { return slot > 0 && fxSoundStart(slot) ? slot : 0; }
+StoHandlers gHandlers;
 
 }  // namespace
+
+StoHandlers& stoHandlers() { return gHandlers; }
 
 uint64_t stoClockNow()
 {
@@ -271,7 +224,7 @@ bool VehicleSTO::Activate()
 {
   if (activated())
     return false;
-  if (!vehActivateSTO(*this))
+  if (gHandlers.activateVehicle && !gHandlers.activateVehicle(*this))
     return false;
   return ServerTrackedObject::Activate();
 }
@@ -280,7 +233,8 @@ void VehicleSTO::Deactivate()
 {
   if (!activated())
     return;
-  vehDeactivateSTO(*this);
+  if (gHandlers.deactivateVehicle)
+    gHandlers.deactivateVehicle(*this);
   ServerTrackedObject::Deactivate();
 }
 
@@ -400,10 +354,8 @@ SmokeGrenadeSTO::SmokeGrenadeSTO(ACTION_OBJECT* action) : STO_Fired(action) {}
 
 SmokeGrenadeSTO::~SmokeGrenadeSTO()
 {
-  if (effectId != 0)
-    fxKillEffect(effectId);
-  stopSoundSoon(popSound, true);
-  stopSoundSoon(fizzSound, true);
+  if (gHandlers.smokeStop)
+    gHandlers.smokeStop(*this, true);
 }
 
 bool SmokeGrenadeSTO::fresh() const { return created == 0 || stoClockNow() - created < uint64_t(kFreshMs); }
@@ -416,37 +368,19 @@ bool SmokeGrenadeSTO::Activate()
   return ServerTrackedObject::Activate();
 }
 
-// The smoke for the rest of the lifetime; a pop when just thrown; a fizz looping until the end.
 void SmokeGrenadeSTO::startEffect()
 {
   const int32_t remaining = timeRemaining();
   if (remaining == 0)
     return;
-  FLOAT64VECTOR at{position.x, position.y, position.z};
-  piVECTOR axis{direction[0], direction[1], direction[2]};
-  effectId = fxSpawnEffect("smokegrenade", &at, &axis, remaining);
-  if (fresh()) {
-    const int slot = playGrenadeSound("sounds/pop.wav", position, kPlayOnceGroup2, 1.0f, &popSound);
-    if (slot > 0)
-      fxSoundSetFlags(slot, kSoundStartAtOnce);
-    popSound = startSound(slot);
-  }
-  const float pitch = 0.8f + 0.2f * (2.0f * mathRandUnit() - 1.0f);
-  const int slot = playGrenadeSound("sounds/fizz.wav", position, kLoopGroup2, pitch, &fizzSound);
-  if (slot > 0)
-    fxSoundSetMaxPlayTime(slot, remaining);
-  fizzSound = startSound(slot);
+  if (gHandlers.smokeStart)
+    gHandlers.smokeStart(*this, remaining);
 }
 
 void SmokeGrenadeSTO::Deactivate()
 {
-  if (activated()) {
-    if (effectId != 0)
-      fxKillEffect(effectId);
-    effectId = 0;
-    stopSoundSoon(popSound, false);
-    stopSoundSoon(fizzSound, false);
-  }
+  if (activated() && gHandlers.smokeStop)
+    gHandlers.smokeStop(*this, false);
   ServerTrackedObject::Deactivate();
 }
 

@@ -7,7 +7,6 @@
 
 #include "client/Client.h"
 #include "client/poscodec.h"
-#include "trn/trn.h"
 
 namespace {
 
@@ -56,8 +55,12 @@ void appendBounded(std::vector<T>& list, T&& item, const CellKey& key, const cha
   list.push_back(std::move(item));
 }
 
-const StrtTerrain kTerrain = {trnFindCell, trnGetCellStratView, trnSetBuildingState, trnUpdateStratObject,
-                              trnSetBuildingDamage};
+// Without a terrain no cell is loaded: everything waits in the queue.
+TRNCELL* noCell(int, int) { return nullptr; }
+bool noView(TRNCELL*, StrtCellView*) { return false; }
+void noBuildingState(TRNCELL*, int, int, int) {}
+void noStratObject(int, int, int, int, int) {}
+const StrtTerrain kTerrain = {noCell, noView, noBuildingState, noStratObject, noStratObject};
 StrtTerrain gTerrain = kTerrain;
 
 // The supercell of a key given as x * 16 and y * 16.

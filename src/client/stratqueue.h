@@ -80,8 +80,8 @@ struct StrtCellView {
   } buildings[16];
 };
 
-// The terrain operations the queue applies reports with. The defaults are the terrain's own
-// (trn/trn.h); tests install their own.
+// The terrain operations the queue applies reports with: the terrain installs its own at start-up;
+// without them no cell is loaded and every report waits.
 struct StrtTerrain {
   TRNCELL* (*findCell)(int x, int y);
   bool (*view)(TRNCELL* cell, StrtCellView* out);
@@ -89,7 +89,7 @@ struct StrtTerrain {
   void (*updateStratObject)(int cellX, int cellY, int index, int country, int value);
   void (*setBuildingDamage)(int cellX, int cellY, int index, int state, int damage);
 };
-// Replaces the terrain operations (null restores the terrain's).
+// Replaces the terrain operations (null: none).
 void strtQueueSetTerrain(const StrtTerrain* terrain);
 
 // Applies the packet when its cell is loaded, else queues a copy under the cell. A packet whose

@@ -230,3 +230,6 @@ int tutorialPostMapInput(int value, int code);
 // Installs what the vehicles and the weapons tell the lessons (at start-up).
 void luaInstallVehUplinks();
 void luaInstallWeapUplinks();
+// Fills the lessons' entries of the game client's table (client/gamehandlers.h); part of the
+// start-up.
+void luaRegisterClientHandlers();

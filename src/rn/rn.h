@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
+#include "client/online.h"
 #include "ogl/pi.h"
 
-// The game's online flag: 1 while the game runs connected to a game host, 0 offline.
-extern int rnOnline;
 // Set while the start-up loading screen is showing; the text parser pumps the screen meanwhile.
 extern int rnLoadingScreenShown;
 
@@ -91,3 +90,6 @@ float rnGetFogNear();
 float rnGetFogFar();
 int rnGetFogSettings(piRGBA* colour, float* start, float* end);
 int rnSetSkyLevel(float value);
+// Fills the loading screen's entry of the game client's table (client/gamehandlers.h); part of the
+// start-up.
+void rnRegisterClientHandlers();

@@ -16,7 +16,6 @@
 #include "rn/rn.h"
 #include "trn/trn.h"
 
-int rnOnline = 0;
 int rnLoadingScreenShown = 0;
 
 namespace {

@@ -412,3 +412,5 @@ void skyPanelSetRoot(kaui::View* root);
 // A developer's way in: on the first sky update with an interface, the panels named in the
 // environment variable QX3_TUNING_PANELS ("light", "cloud", "water", in any combination) open.
 void skyPanelsFromEnvironment();
+// Fills the world's entry of the game client's table (client/gamehandlers.h); part of the start-up.
+void skyRegisterClientHandlers();

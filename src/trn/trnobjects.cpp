@@ -6,7 +6,7 @@
 
 #include "client/stratqueue.h"
 #include "trn/trn.h"
-#include "ui/chat.h"
+#include "trn/trnhooks.h"
 
 namespace {
 
@@ -152,7 +152,8 @@ int trnSetBuildingStateInCell(TRN_CELL* cell, int id, int state, int damage)
     if (e.facility) {
       const TRN_FACILITY_ENTRY* f = trnFindFacilityBuildings(cell->facilityIndex, id);
       if (!f) {
-        uiChatPrintfShort("Invalid building message");
+        if (trnWorldHooks().chatLine)
+          trnWorldHooks().chatLine("Invalid building message");
         return -22;
       }
       for (int i = 0; i < f->buildingCount; ++i) {

@@ -7,15 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "fx/snd.h"
-
 #include "app/cfg.h"
 #include "app/options.h"
-#include "gr2/gr2layer.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
-#include "gr2/gr2anim.h"
 #include "trn/trn.h"
+#include "trn/trnhooks.h"
 #include "trn/trnint.h"
 
 namespace {
@@ -91,7 +88,8 @@ int loadSound(int count, PARSE_FIELD* f)
   rnlogoSetStatus("loading.sounds");
   if (!cfgGetBoolDefault("app.bsoundenable", true))
     return 1;
-  return snCacheLoad(text(f, count, 0)) ? 1 : 0;
+  const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
+  return hooks.loadSoundCache == nullptr || hooks.loadSoundCache(text(f, count, 0)) ? 1 : 0;
 }
 
 int multiTexture(int count, PARSE_FIELD* f)
@@ -362,7 +360,10 @@ PARSE_HANDLER trnWorldScriptCommands[] = {
 
 namespace {
 const TRN_WORLD_LIST_OPS* gWorldList = nullptr;
+TRN_WORLD_HOOKS gWorldHooks;
 }  // namespace
+
+TRN_WORLD_HOOKS& trnWorldHooks() { return gWorldHooks; }
 
 void trnSetWorldListOps(const TRN_WORLD_LIST_OPS* ops) { gWorldList = ops; }
 
@@ -384,7 +385,7 @@ int worldLoad(const char* file)
     return 0;
   }
   rnlogoSetStatus("loading.infantry");
-  if (!gr2AnimInit()) return 0;
+  if (trnWorldHooks().animationsInit && !trnWorldHooks().animationsInit()) return 0;
   rnlogoSetStatus("loading.objects");
   if (!trnInit(gWorldTerrain, gWorldOrigin[0], gWorldOrigin[1]))
     return 0;
@@ -401,7 +402,8 @@ void worldUnload()
   gPlacedObjects.clear();
   trnShutdown();
   // The third-person soldiers' models, their tables and the corpses go with the world.
-  gr2AnimShutdown();
+  if (trnWorldHooks().animationsShutdown)
+    trnWorldHooks().animationsShutdown();
 }
 
 int worldUpdate()

@@ -8,6 +8,7 @@
 #include "client/netmsg.h"
 #include "dorv/names.h"
 #include "support/action_stream.h"
+#include "support/uplinks_env.h"
 #include "test_comm_loop.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "app/file.h"
 #include "app/gameloop.h"
 #include "lua/lua.h"
+#include "support/uplinks_env.h"
 #include "support/data_dir.h"
 
 namespace {

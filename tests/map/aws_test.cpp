@@ -9,6 +9,7 @@
 #include "client/gamerecords.h"
 #include "map/aws.h"
 #include "support/action_stream.h"
+#include "support/uplinks_env.h"
 
 namespace {
 

@@ -118,6 +118,7 @@ TEST_F(Hud, SightFiguresLastOneFrame) {
 
 #include "app/gameloop.h"
 #include "lua/lua_fixture.h"
+#include "support/uplinks_env.h"
 
 namespace {
 

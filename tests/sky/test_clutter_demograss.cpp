@@ -11,6 +11,7 @@
 #include "ob/ob.h"
 #include "sky/sky.h"
 #include "support/data_dir.h"
+#include "support/uplinks_env.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
 #include "trn/trn_fixture.h"

@@ -1,8 +1,7 @@
-// Installs, before a test program's first test, the tables through which the simulation (vehicle
-// physics, soldier, vehicles, weapons, effects, animated models) reaches the persona, the
-// interface, the lessons and the input map,
-// as the program's start-up does: the tests of code that calls up through them see the real
-// modules answer. Include it from one source file of the test program.
+// Included by one source of a test program whose tests drive a lower module into the modules above
+// it (the simulation's calls up to the persona, the interface, the lessons and the input map; the
+// network client's handlers; the terrain's world hooks): before the first test, every table is
+// filled as the program's start-up fills it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,11 +10,16 @@
 
 namespace qx3test {
 
-class SimulationUplinks : public testing::Environment {
+class UplinksEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { startupInstallSimulationUplinks(); }
+  void SetUp() override
+  {
+    startupInstallSimulationUplinks();
+    startupInstallClientHandlers();
+    startupInstallWorldHooks();
+  }
 };
 
-inline testing::Environment* const kSimulationUplinks = testing::AddGlobalTestEnvironment(new SimulationUplinks);
+inline ::testing::Environment* const kUplinksEnvironment = ::testing::AddGlobalTestEnvironment(new UplinksEnvironment);
 
 }  // namespace qx3test

@@ -19,6 +19,7 @@
 #include "ob/ob.h"
 #include "ogl/pi.h"
 #include "support/data_dir.h"
+#include "support/uplinks_env.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
 #include "trn_fixture.h"

@@ -7,6 +7,7 @@
 #include "client/test_client_fixture.h"
 #include "client/classdata.h"
 #include "dorv/names.h"
+#include "support/uplinks_env.h"
 #include "vehfixture.h"
 #include "vehgrant.h"
 

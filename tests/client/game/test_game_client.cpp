@@ -22,6 +22,7 @@
 #include "kaui/src/Message.h"
 #include "kaui/src/MessageHandler.h"
 #include "rn/rn.h"
+#include "support/uplinks_env.h"
 #include "support/stratfixture.h"
 #include "ui/chat.h"
 #include "ui/ui.h"

@@ -13,6 +13,7 @@
 #include "client/hcunit.h"
 #include "dorv/names.h"
 #include "support/action_stream.h"
+#include "support/uplinks_env.h"
 
 namespace {
 

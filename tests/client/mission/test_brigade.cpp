@@ -11,6 +11,7 @@
 #include "dorv/names.h"
 #include "mission_fixture.h"
 #include "support/action_stream.h"
+#include "support/uplinks_env.h"
 
 namespace {
 

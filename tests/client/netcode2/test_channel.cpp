@@ -5,6 +5,7 @@
 #include "client/comm.h"
 #include "client/poscodec.h"
 #include "netcode2_fixture.h"
+#include "support/uplinks_env.h"
 #include "support/posfixture.h"
 
 namespace nc2test {

@@ -7,6 +7,7 @@
 
 #include "client/strtservice.h"
 #include "player_fixture.h"
+#include "support/uplinks_env.h"
 
 namespace {
 

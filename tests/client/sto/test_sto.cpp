@@ -12,6 +12,7 @@
 #include "client/sto.h"
 #include "dorv/dorv.h"
 #include "support/action_stream.h"
+#include "support/uplinks_env.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "client/chat.h"
 #include "dorv/names.h"
 #include "fakechat.h"
+#include "support/uplinks_env.h"
 
 using namespace chattest;
 

@@ -15,6 +15,7 @@
 #include "dorv/names.h"
 #include "kaui/src/Viewport.h"
 #include "ogl/pi.h"
+#include "support/uplinks_env.h"
 #include "ui/js_client.h"
 
 using namespace chatwin;

@@ -22,6 +22,7 @@ extern "C" {
 #include "app/sys.h"
 #include "app/worldclock.h"
 #include "ml/ml.h"
+#include "support/uplinks_env.h"
 #include "support/data_dir.h"
 #include "support/tempdir.h"
 #include "ui/chat.h"

@@ -17,6 +17,7 @@
 #include "map/mapscriptobject.h"
 #include "pers/pers.h"
 #include "support/action_stream.h"
+#include "support/uplinks_env.h"
 #include "test_client_town.h"
 #include "ui/js_client.h"
 #include "ui/ui.h"

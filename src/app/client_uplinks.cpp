@@ -1,0 +1,27 @@
+// The game client's handlers and the tracked objects', each filled by the module that owns what
+// the record is about.
+#include "app/startup.h"
+#include "fp/fp.h"
+#include "fx/fx.h"
+#include "lua/lua.h"
+#include "map/map.h"
+#include "pers/persnet.h"
+#include "rn/rn.h"
+#include "sky/sky.h"
+#include "trn/trn.h"
+#include "ui/ui.h"
+#include "veh/veh.h"
+
+void startupInstallClientHandlers()
+{
+  uiRegisterClientHandlers();
+  vehRegisterClientHandlers();
+  fpRegisterClientHandlers();
+  rnRegisterClientHandlers();
+  persRegisterClientHandlers();
+  skyRegisterClientHandlers();
+  fxRegisterStoHandlers();
+  luaRegisterClientHandlers();
+  mapRegisterClientHandlers();
+  trnRegisterClientHandlers();
+}

@@ -1,0 +1,48 @@
+// The persona's entries of the game client's table: rank names, a report naming a player, and the
+// end of each update list.
+#include "app/frameclock.h"
+#include "client/GameClient.h"
+#include "client/gamehandlers.h"
+#include "dorv/names.h"
+#include "map/map.h"
+#include "pers/pers.h"
+#include "ui/ui.h"
+#include "veh/veh.h"
+
+namespace {
+
+const wchar_t* rankName(int rank, int country, int branch)
+{
+  return persRankGet(rank) != nullptr ? persRankName(rank, country, branch) : nullptr;
+}
+
+// The reported player's label shows when it is within range of the own vehicle (never stored);
+// its map icon shows for 30 s either way.
+void playerReported(uint64_t name)
+{
+  vehVehicle* own = persGetVehicle();
+  vehVehicle* reported = vehmainFindVehicleByChatHandle(name);
+  VEH_RANGE_INFO mine{}, theirs{};
+  if (own != nullptr && reported != nullptr && own != reported && vehGetRangeInfo(own, &mine) &&
+      vehGetRangeInfo(reported, &theirs)) {
+    const double range = gcReportRange(theirs.kind, mine.category, mine.cls, mine.type);
+    double squared = 0.0;
+    for (int i = 0; i < 3; ++i)
+      squared += (mine.position[i] - theirs.position[i]) * (mine.position[i] - theirs.position[i]);
+    if (range > 0.0 && squared <= range) {
+      vehtagShowUntil(reported, 30000);
+      uiGameEvent(25, "'%s'", nameToNarrow(name));
+    }
+  }
+  uiMapSetPlayerIconState(uint32_t(name), uint32_t(name >> 32), 4, 0, gameloopTime + 30000);
+}
+
+}  // namespace
+
+void persRegisterClientHandlers()
+{
+  GameClientHandlers& handlers = gameClientHandlers();
+  handlers.rankName = rankName;
+  handlers.playerReported = playerReported;
+  handlers.updateListDone = persHUDSampleFrameTime;
+}
