@@ -11,6 +11,7 @@
 #include "trn/trn.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
+#include "weap/weap.h"
 
 void startupInstallClientHandlers()
 {
@@ -21,6 +22,7 @@ void startupInstallClientHandlers()
   persRegisterClientHandlers();
   skyRegisterClientHandlers();
   fxRegisterStoHandlers();
+  weapRegisterStoHandlers();
   luaRegisterClientHandlers();
   mapRegisterClientHandlers();
   trnRegisterClientHandlers();

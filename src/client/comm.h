@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "client/missionrecords.h"
+#include "client/weaponspec.h"
 #include "dorv/fields.h"
-#include "weap/weap.h"
 
 constexpr uint8_t COMM_SERVICE = 140;
 

@@ -9,8 +9,8 @@
 #include "client/comm.h"
 #include "client/hcunit.h"
 #include "client/missionrecords.h"
+#include "client/weaponspec.h"
 #include "dorv/fields.h"
-#include "weap/weap.h"
 
 // Storage of the records that travel with counts.
 constexpr int kMaxPersonas = 12;

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "client/weaponspec.h"
 #include "dorv/fields.h"
-#include "weap/weap.h"
 
 // The 8-byte object ids of the wire: a world object and a strategic object key share the layout.
 using FULL_OBJ_ID = DorvObjectId;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "client/missionrecords.h"
+#include "client/weaponspec.h"
 #include "dorv/fields.h"
-#include "weap/weap.h"
 
 // Flags word of a vehicle state.
 enum : uint32_t {

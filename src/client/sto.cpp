@@ -338,7 +338,8 @@ bool OrdnanceSTO::Activate()
     return false;
   }
   const double at[3] = {position.x, position.y, position.z};
-  if (!weapAmmoStartRelayed(value, at, direction.data(), float(launchTime), extra))
+  const auto start = gHandlers.startRelayedRound;
+  if (!start || !start(int(value), at, direction.data(), float(launchTime), extra))
     return false;
   return ServerTrackedObject::Activate();
 }

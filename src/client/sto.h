@@ -178,6 +178,11 @@ struct StoHandlers {
   // Ends the smoke (effectId 0) and has the sounds stop at once; with `detach` their end no longer
   // reaches the grenade (it is going away).
   void (*smokeStop)(SmokeGrenadeSTO& grenade, bool detach) = nullptr;
+  // Starts the relayed round of ammunition `ammoIndex` at `position` (metres) with `velocity`
+  // (metres per second) fired at `launchTime`, its body seeded with `seed`; 0 refuses it (unknown
+  // ammunition or a type whose rounds are not relayed). Unset: every relayed round is refused.
+  int (*startRelayedRound)(int ammoIndex, const double position[3], const float velocity[3], float launchTime,
+                           uint32_t seed) = nullptr;
 };
 // The one table; owners fill their own entries.
 StoHandlers& stoHandlers();

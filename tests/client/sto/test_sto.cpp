@@ -342,6 +342,63 @@ TEST_F(StoTest, OnlyARoundsFlightIsStarted)
   }
 }
 
+// The weapons start a relayed round through the table: the activation hands over the round's
+// ammunition, place, flight, launch time and seed, and a refused start refuses the object.
+struct RelayedStart {
+  int calls = 0;
+  int ammo = -1;
+  double position[3] = {};
+  float velocity[3] = {};
+  uint32_t seed = 0;
+  int answer = 1;
+};
+RelayedStart gRelayed;
+int recordRelayedStart(int ammoIndex, const double position[3], const float velocity[3], float, uint32_t seed)
+{
+  ++gRelayed.calls;
+  gRelayed.ammo = ammoIndex;
+  std::memcpy(gRelayed.position, position, sizeof gRelayed.position);
+  std::memcpy(gRelayed.velocity, velocity, sizeof gRelayed.velocity);
+  gRelayed.seed = seed;
+  return gRelayed.answer;
+}
+
+TEST_F(StoTest, ARelayedRoundStartsThroughTheWeaponsEntry)
+{
+  StoHandlers& handlers = stoHandlers();
+  const auto installed = handlers.startRelayedRound;
+  ASSERT_NE(installed, nullptr) << "the start-up leaves the relayed rounds' entry empty";
+  handlers.startRelayedRound = recordRelayedStart;
+  struct Case {
+    int answer;
+    int registered;
+  } cases[] = {{1, 0}, {0, -1}};
+  uint32_t id = 800;
+  for (const Case& c : cases) {
+    gRelayed = RelayedStart{};
+    gRelayed.answer = c.answer;
+    auto* round = new OrdnanceSTO(41, 0xBEEF, at(10, 20, 30), {300.f, -4.f, 2.f}, 5'000);
+    round->id = ++id;
+    const int result = stoRegister(round);  // the table owns it once registered
+    EXPECT_EQ(result, c.registered) << "start answered " << c.answer;
+    EXPECT_EQ(gRelayed.calls, 1);
+    EXPECT_EQ(gRelayed.ammo, 41);
+    EXPECT_EQ(gRelayed.seed, 0xBEEFu);
+    EXPECT_DOUBLE_EQ(gRelayed.position[0], 10);
+    EXPECT_DOUBLE_EQ(gRelayed.position[2], 30);
+    EXPECT_FLOAT_EQ(gRelayed.velocity[0], 300.f);
+    EXPECT_FLOAT_EQ(gRelayed.velocity[1], -4.f);
+    EXPECT_EQ(stoFind(id) != nullptr, result == 0);
+    if (result != 0)
+      delete round;
+  }
+  handlers.startRelayedRound = nullptr;
+  OrdnanceSTO unset(41, 0, at(0, 0, 0), {10, 0, 0}, 5'000);
+  unset.id = 900;
+  EXPECT_EQ(stoRegister(&unset), -1) << "a round started with no weapons entry";
+  handlers.startRelayedRound = installed;
+}
+
 TEST(StoOrdnance, LifetimeIsWholeSecondsOfTheTypePlusOne)
 {
   struct Case {
