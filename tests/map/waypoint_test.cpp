@@ -9,6 +9,7 @@
 #include "dorv/dorv.h"
 #include "map/waypointlayer.h"
 #include "ui/ui.h"
+#include "veh/veh.h"
 
 
 // The player's vehicle as the layer asks for it: a fake one while a test sets it.

@@ -374,11 +374,17 @@ void checkTankDrives(Child& child, const std::string& window, const std::string&
 // above and the ground below, and the gun's muzzle stands ahead of the tank along that heading.
 void checkDrawnTankFollowsItsHeading(Child& child, const std::string& window, const std::string& folder) {
     // Gas and right steering held until the step log shows the body well off north (a slow machine
-    // runs fewer game seconds in a wall second), then the brake until it stands.
+    // runs fewer game seconds in a wall second), then the brake until it stands. A gearbox left in
+    // neutral tells the driver to shift up, and he does (R), as a person reading it would.
     const size_t steering = child.text.size();
     run("xdotool windowfocus --sync " + window + " keydown w keydown d 2>/dev/null");
+    size_t told = steering;
     const bool turnedOff = child.waitUntil(
         [&] {
+            if (child.text.find("[persona] gas in neutral: the driver is told to shift up", told) != std::string::npos) {
+                told = child.text.size();
+                run("xdotool windowfocus --sync " + window + " key r 2>/dev/null");
+            }
             const std::vector<StepLine> l = stepLines(child.text, steering);
             return !l.empty() && std::fabs(std::remainder(l.back().heading, 360.0)) > 25;
         },
