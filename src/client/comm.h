@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "client/missionrecords.h"
-#include "client/weaponspec.h"
+#include "client/weaponrecord.h"
 #include "dorv/fields.h"
 
 constexpr uint8_t COMM_SERVICE = 140;

@@ -9,7 +9,7 @@
 #include "client/comm.h"
 #include "client/hcunit.h"
 #include "client/missionrecords.h"
-#include "client/weaponspec.h"
+#include "client/weaponrecord.h"
 #include "dorv/fields.h"
 
 // Storage of the records that travel with counts.

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/weaponspec.h"
+#include "client/weaponrecord.h"
 #include "dorv/fields.h"
 
 // The 8-byte object ids of the wire: a world object and a strategic object key share the layout.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "client/missionrecords.h"
-#include "client/weaponspec.h"
+#include "client/weaponrecord.h"
 #include "dorv/fields.h"
 
 // Flags word of a vehicle state.

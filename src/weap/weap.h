@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/mathutil.h"
-#include "client/weaponspec.h"
+#include "client/weaponrecord.h"
 
 enum {
   WEAP_MAX_COUNTRY = 9,   // countries 1-9
