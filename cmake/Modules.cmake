@@ -58,7 +58,7 @@ function(qx3_test)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(APPEND _src ${T_SOURCES})
   add_executable(${T_NAME} ${_src})
-  target_compile_options(${T_NAME} PRIVATE ${QX3_WARNINGS})
+  target_compile_options(${T_NAME} PRIVATE ${QX3_WARNINGS} ${QX3_TEST_CODE_OPTIONS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main)
   # Batched build: QX3_TEST_UNITY files share one compile, so the test framework's headers are

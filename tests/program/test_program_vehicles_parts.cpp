@@ -137,17 +137,20 @@ TEST_F(Program, TheBurntOutTankShowsItsWreckAlone)
         EXPECT_NE(hidden.find(part), std::string::npos) << part << " stays drawn beside the wreck: " << hidden;
 
     // The death view looks down at the wreck: rust (red well over green and blue) in the middle.
+    // Close up, early in the camera's climb, the wreck fills thousands of pixels there; from the
+    // top of the climb, which a slow machine's first picture may already show, about a thousand;
+    // nothing drawn leaves none.
     auto rust = [](const uint8_t* c) { return c[0] > c[1] + 30 && c[0] > c[2] + 40; };
     int best = 0;
     Picture picture;
     // The death view's frames after the wreck's log line show it.
     grabUntil(child, window, picture, [&](const Picture& p) {
         best = std::max(best, p.count(3 * p.width / 8, 3 * p.height / 8, 5 * p.width / 8, 5 * p.height / 8, rust));
-        return best >= 1000;
+        return best >= 400;
     }, 60);
     keepOnFailure(picture, home.path(), "parts-wreck.ppm");
     std::printf("[ the death view: %d rust pixels in the middle of the picture ]\n", best);
-    EXPECT_GE(best, 1000) << "the wreck is not drawn in the middle of the death view";
+    EXPECT_GE(best, 400) << "the wreck is not drawn in the middle of the death view";
 
     // Forced out of the world, the manager tells whether the wreck stays where it stands.
     ASSERT_TRUE(host.waitFor("forced exit of vehicle", 120)) << host.text;
