@@ -813,6 +813,13 @@ void gr2AnimPlayHitReaction(OBJECT* object) {
   gr2BlendSetEaseIn(m->skeleton, t, 1.0f / 6);
   gr2BlendSetEaseOut(m->skeleton, t, 1.0f / 6);
   gr2BlendEndAfterLoops(m->skeleton, t);
+  // The first flinch of a session is logged, so a person can tell a struck soldier showed it.
+  static bool told = false;
+  if (!told) {
+    told = true;
+    std::printf("[gr2AnimPlayHitReaction] a struck soldier flinches: twitch %d of pose group %d\n", index, group);
+    std::fflush(stdout);
+  }
 }
 
 // ---- the per-frame update ------------------------------------------------------------------------

@@ -45,6 +45,8 @@ int trnPlaceCellObject(const char* model, const float* position, int piece, int 
                        uint32_t* word, int heading, int nibbles, int slot, int mode);
 void trnRemoveCellObjectByRecord(TRN_CELL* cell, int record, int slot);
 void trnShiftPlacedObjects(const float* shift);
+// Moves the objects the world list placed on the ground by an origin shift.
+void worldShiftPlacedObjects(const float* shift);
 // Calls fn on every node of a sibling list (with LOD chains and subtrees) that the world data
 // marks as grass (second flags bit 0x80000000).
 void trnForEachGrassNode(OBJECT* first, void (*fn)(OBJECT*));

@@ -806,4 +806,8 @@ void trnRemoveCellObjectByRecord(TRN_CELL* cell, int record, int)
     trnRemoveCellObject(object, cell);
 }
 
-void trnShiftPlacedObjects(const float* shift) { trncdShiftOrigin(shift); }
+void trnShiftPlacedObjects(const float* shift)
+{
+  trncdShiftOrigin(shift);
+  worldShiftPlacedObjects(shift);
+}

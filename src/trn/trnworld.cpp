@@ -338,7 +338,37 @@ void placePendingObjects()
   }
 }
 
+// Moves a node, its LOD chain and everything below it by the shift.
+void shiftTree(OBJECT* node, const float* shift, int depth = 0)
+{
+  if (depth > 4096)
+    return;
+  for (OBJECT* l = node; l; l = l->lodNext)
+    for (int k = 0; k < 3; ++k)
+      l->matrix.m[3][k] += shift[k];
+  for (OBJECT* c = node->child; c; c = c->sibling)
+    shiftTree(c, shift, depth + 1);
+}
+
 }  // namespace
+
+void worldShiftPlacedObjects(const float* shift)
+{
+  if (!shift)
+    return;
+  for (OBJECT* root : gPlacedObjects) {
+    if (!obIsObject(root))
+      continue;
+    // One still waiting for its ground has no place yet: it is placed from the origin of then.
+    bool waiting = false;
+    for (const PendingPlacement& p : gPendingPlacements)
+      waiting = waiting || p.root == root;
+    if (waiting)
+      continue;
+    shiftTree(root, shift);
+    trncdWriteInverseMatrices(root);
+  }
+}
 
 PARSE_HANDLER trnWorldScriptCommands[] = {
     {"backdrop", backdrop},           {"sphere", sphere},

@@ -692,20 +692,46 @@ TEST_F(BodyOnGround, DeployAndUndeployPlayTheirTransitions) {
   EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_DEPLOYED);
 }
 
+// Rising needs room: under a low ceiling a crouched soldier stays down (his crouch request stays
+// set) and shakes his head; with room he stands.
 TEST_F(BodyOnGround, StanceWithoutRoomIsRefused) {
-  fpFPSLocalTrooper.settledPose = FPS_ST_STAND;
-  fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_CROUCH;
-  fpFPSLocalTrooper.controlWord = FPS_CW_CROUCH;
+  fpFPSLocalTrooper.settledPose = FPS_ST_CROUCH;
+  fpFPSLocalTrooper.position = FPS_POSITION_CROUCH;
+  fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_STAND;
+  fpFPSLocalTrooper.controlWord = 0;
   fptest::roomAnswer = 1;  // a low ceiling
   fpFPSSelectWeaponState();
   fptest::roomAnswer = 0;
-  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_STAND);
-  EXPECT_FALSE(fpFPSLocalTrooper.controlWord & FPS_CW_CROUCH);
+  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_CROUCH);
+  EXPECT_TRUE(fpFPSLocalTrooper.controlWord & FPS_CW_CROUCH);
   EXPECT_EQ(fptest::calls.headShakes, 1);
-  fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_CROUCH;
+  fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_STAND;
   fpFPSSelectWeaponState();
-  EXPECT_EQ(fpFPSLocalTrooper.position, FPS_POSITION_CROUCH);
-  EXPECT_EQ(fpFPSLocalTrooper.settledPose, uint32_t(FPS_ST_CROUCH));
+  EXPECT_EQ(fpFPSLocalTrooper.position, FPS_POSITION_STAND);
+  EXPECT_EQ(fpFPSLocalTrooper.settledPose, uint32_t(FPS_ST_STAND));
+}
+
+// Going lower needs no room test: with every probe touching (a wall at his side) he crouches from
+// standing and lies down from crouching, without a head shake.
+TEST_F(BodyOnGround, ALowerStanceNeedsNoRoom) {
+  const struct {
+    uint32_t from, to;
+    int position;
+  } cases[] = {
+      {FPS_ST_STAND, FPS_ST_CROUCH, FPS_POSITION_CROUCH},
+      {FPS_ST_STAND, FPS_ST_PRONE, FPS_POSITION_PRONE},
+      {FPS_ST_CROUCH, FPS_ST_PRONE, FPS_POSITION_PRONE},
+  };
+  fptest::roomAnswer = 1;
+  for (const auto& c : cases) {
+    fpFPSLocalTrooper.settledPose = c.from;
+    fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | c.to;
+    fpFPSSelectWeaponState();
+    EXPECT_EQ(fpFPSLocalTrooper.settledPose, c.to) << c.from << " to " << c.to;
+    EXPECT_EQ(fpFPSLocalTrooper.position, c.position) << c.from << " to " << c.to;
+  }
+  fptest::roomAnswer = 0;
+  EXPECT_EQ(fptest::calls.headShakes, 0);
 }
 
 // A data file full of distinct texts cannot exhaust the program: a store keeps a bounded number,

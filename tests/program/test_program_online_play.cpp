@@ -1,6 +1,7 @@
 // The player's tank online as a person plays it: after one round from the gunner's seat the tank
 // and later its hulk stand where they stand; killed,
-// the player is told so and what to do next, and the death view stays on the wreck.
+// the player is told so and what to do next, and the death view stays on the wreck. As the
+// rifleman, a round of his makes the soldier it strikes flinch.
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,11 +19,11 @@ using namespace qx3prog;
 constexpr int kPlayWidth = 640, kPlayHeight = 480;
 
 // The test host with `extra` options, the program started straight into the game host (past the
-// launcher), the first persona chosen and the tank spawned through the game host; the game
+// launcher), the first persona chosen and the tank (or `kind`) spawned through the game host; the game
 // window's id ("" on a failure). (Through the launcher's login the killed player's death view
 // below looks at bare ground: to be traced.)
-std::string spawnOnlineTank(Child& host, Child& child, const std::vector<std::string>& env,
-                            const std::vector<std::string>& extra)
+std::string spawnOnline(Child& host, Child& child, const std::vector<std::string>& env,
+                        const std::vector<std::string>& extra, int kind = kSpawnTank)
 {
     std::vector<std::string> args = {QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds",
                                      "400"};
@@ -43,7 +44,7 @@ std::string spawnOnlineTank(Child& host, Child& child, const std::vector<std::st
         return "";
     for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
         clickDesign(window, kPlayWidth, kPlayHeight, 512, 180);
-    return spawnThroughHost(child, window, kPlayWidth, kPlayHeight, kSpawnTank) ? window : "";
+    return spawnThroughHost(child, window, kPlayWidth, kPlayHeight, kind) ? window : "";
 }
 
 // The own vehicle's speeds in the last `count` whole game seconds logged from `from` on (after
@@ -64,6 +65,54 @@ std::vector<double> lastSpeeds(Child& child, size_t from, size_t count, std::str
     return speeds;
 }
 
+// The host's soldier stands 3 m ahead of the rifleman (who spawns facing the range wall behind
+// the capture table, some 4.5 m off), in his aim: a round fired at him strikes him and he flinches.
+// (His idle motion changes his figure in pictures about as much as the flinch does: the pictures
+// are kept for a person to look at, not compared.)
+TEST_F(Program, TheHostsSoldierFlinchesWhenTheRiflemansRoundStrikesHim)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    Child host, child;
+    const std::string window =
+        spawnOnline(host, child, env, {"-hitafter", "0", "-exitafter", "0", "-standahead", "3"}, kSpawnRifleman);
+    ASSERT_FALSE(window.empty()) << host.text << child.text;
+    ASSERT_TRUE(child.waitFor(kRiflemanSetUp, 120)) << child.text;
+    ASSERT_TRUE(host.waitFor("[testhost] the first soldier stands at ", 60)) << host.text;
+    ASSERT_TRUE(child.waitFor("[gr2AnimDrawSoldier] the first soldier is drawn", 60)) << child.text;
+    // His body's colour (the British side's, on his sunlit edges) about the middle of the view.
+    auto british = [](const uint8_t* p) {
+        return std::abs(p[0] - 150) <= 12 && std::abs(p[1] - 120) <= 12 && std::abs(p[2] - 60) <= 12;
+    };
+    auto figure = [&](const Picture& p) {
+        int n = 0;
+        for (int y = kPlayHeight / 2 - 230; y < kPlayHeight / 2 + 60; ++y)
+            for (int x = kPlayWidth / 2 - 60; x < kPlayWidth / 2 + 60; ++x)
+                n += british(p.at(x, y));
+        return n;
+    };
+    Picture rest, flinch;
+    const bool seen = grabUntil(child, window, rest, [&](const Picture& p) {
+        return p.width == kPlayWidth && figure(p) >= 30;
+    });
+    keepOnFailure(rest, home.path(), "flinch-rest.ppm");
+    ASSERT_TRUE(seen) << "his figure never showed about the aim: " << figure(rest) << " pixels";
+    // A round at him: the fire key pressed until it strikes him and he flinches.
+    const size_t from = child.text.size();
+    ASSERT_TRUE(holdUntil(child, window, "space", "[gr2AnimPlayHitReaction] a struck soldier flinches", 0.3, 20))
+        << child.text.substr(from);
+    const size_t struck = child.text.find("[weapAmmo] the first bullet strikes ", from);
+    ASSERT_NE(struck, std::string::npos) << child.text.substr(from);
+    const std::string line = child.text.substr(struck, child.text.find('\n', struck) - struck);
+    EXPECT_NE(line.find("strikes trooperObject at "), std::string::npos) << "the round struck something else: " << line;
+    ASSERT_TRUE(waitForFrames(child, child.text.size(), 2)) << child.text.substr(from);
+    if (grabWindow(window, flinch))
+        keepOnFailure(flinch, home.path(), "flinch.ppm");
+    quitProgram(child, window);
+    EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(from);
+}
+
 // After one round from the gunner's seat the tank stands (its recoil's kick dies away within a few
 // seconds), and so does its hulk later. Road wheels that handed their grip to their drive wheels a
 // step late once kept the tracks swinging against the hull, and the tank crept on at 0.3 m/s.
@@ -74,7 +123,7 @@ TEST_F(Program, TheOnlineTankAndItsHulkStandStillAfterFiring)
         GTEST_SKIP() << "tools/testhost is not built";
     Child host, child;
     // The host's killing hit comes 60 s after the first own state; it never forces the player out.
-    const std::string window = spawnOnlineTank(host, child, env, {"-hitafter", "60", "-exitafter", "0"});
+    const std::string window = spawnOnline(host, child, env, {"-hitafter", "60", "-exitafter", "0"});
     ASSERT_FALSE(window.empty()) << host.text << child.text;
     ASSERT_TRUE(child.waitFor("[mlPlaceVehicle] placed at ", 120)) << child.text;
     const size_t placed = child.text.rfind("[mlPlaceVehicle] placed at ");
@@ -113,7 +162,7 @@ TEST_F(Program, ThePlayerKilledOnlineIsToldWhatToDoNextAndTheViewStaysOnTheWreck
     if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
     Child host, child;
-    const std::string window = spawnOnlineTank(host, child, env, {"-hitafter", "20", "-exitafter", "0"});
+    const std::string window = spawnOnline(host, child, env, {"-hitafter", "20", "-exitafter", "0"});
     ASSERT_FALSE(window.empty()) << host.text << child.text;
     ASSERT_TRUE(child.waitFor("[mlPlaceVehicle] placed at ", 120)) << child.text;
     const size_t placed = child.text.rfind("[mlPlaceVehicle] placed at ");
@@ -165,7 +214,7 @@ TEST_F(Program, DISABLED_ATankThatArrivesDestroyedIsDrawnAsItsHulk)
         GTEST_SKIP() << "tools/testhost is not built";
     Child host, child;
     const std::string window =
-        spawnOnlineTank(host, child, env, {"-hitafter", "0", "-exitafter", "0", "-players", "3", "-target", "-wrecked"});
+        spawnOnline(host, child, env, {"-hitafter", "0", "-exitafter", "0", "-players", "3", "-target", "-wrecked"});
     ASSERT_FALSE(window.empty()) << host.text << child.text;
     ASSERT_TRUE(child.waitFor("[vehSwitchToHulk] vehicle 6003 shows its hulk", 120)) << child.text;
     const size_t hulk = child.text.find("[vehSwitchToHulk] vehicle 6003 shows its hulk");

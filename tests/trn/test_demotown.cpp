@@ -250,6 +250,38 @@ TEST_F(DemoTown, TheWorldListsObjectsWaitForTheGroundAndGoWithTheWorld)
   EXPECT_FALSE(obIsObject(post));
 }
 
+// When the world's origin follows the eye 3 km east and 2.5 km north, a placed world-list object
+// keeps its place in the world, as the cells' objects do: its matrix and the inverse the segment
+// tests read both move with the origin.
+TEST_F(DemoTown, TheWorldListsPlacedObjectsFollowTheOriginShift)
+{
+  OBJECT* post = obGetCellObject("shadowpost");
+  ASSERT_NE(post, nullptr);
+  trnSetViewerPosition(0, 0);
+  ASSERT_EQ(trnInitWindow("demo", 3.5f, 50.25f), 1);
+  for (int frame = 0; frame < 400 && !(trnGetSlot(0)->loaded && trnWindowComplete()); ++frame)
+    trnRunCellLoader();
+  worldUpdate();
+  const float height = post->matrix.m[3][2];
+  const float view[2] = {-3000.0f, -2500.0f};
+  ASSERT_EQ(trnRequestOriginShift(view), 1);
+  trnApplyOriginShift(0);
+  ASSERT_EQ(trnOriginShiftedThisFrame(), 1);
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  const piMATRIX& m = post->matrix;
+  EXPECT_NEAR(m.m[3][0], float(168055.0 - origin.x), 0.5f);
+  EXPECT_NEAR(m.m[3][1], float(3015019.0 - origin.y), 0.5f);
+  EXPECT_NEAR(m.m[3][2], height, 0.01f);
+  // The inverse takes the object's own place back to its frame's zero.
+  for (int j = 0; j < 3; ++j) {
+    float local = post->parentMatrix.m[3][j];
+    for (int i = 0; i < 3; ++i)
+      local += m.m[3][i] * post->parentMatrix.m[i][j];
+    EXPECT_NEAR(local, 0.0f, 0.05f) << "axis " << j;
+  }
+}
+
 // Terrain start-up installs the collision hooks before it builds the window: the window start keeps
 // them, so the start cells' placed objects reach terrain collision.
 TEST_F(DemoTown, TheWindowStartKeepsTheCollisionHooks)

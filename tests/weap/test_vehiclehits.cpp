@@ -27,7 +27,10 @@
 namespace {
 bool gSoldierHitSet = false;
 float gSoldierHitPoint[3] = {0, 0, 0};
+// The soldiers the animation layer was asked to show flinching.
+std::vector<OBJECT*> gFlinched;
 }  // namespace
+extern "C" void __wrap__Z22gr2AnimPlayHitReactionP6OBJECT(OBJECT* object) { gFlinched.push_back(object); }
 // Through the linker (--wrap), beside the animated-model layer's own.
 extern "C" int __wrap__Z13gr2AnimRayHitP6OBJECTPKfS2_PiPf(OBJECT*, const float*, const float*, int* bone,
                                                           float* point) {
@@ -545,6 +548,38 @@ TEST_F(VehicleHits, ASoldierAnswersThroughHisHitModel) {
   std::fill(std::begin(gr2BodyPartArmour), std::end(gr2BodyPartArmour), 0.0f);
   gSoldierHitSet = false;
   root_->flags2 &= ~0x400u;
+}
+
+// A round that strikes a soldier shows him flinching (his body, once per strike); one that strikes
+// a vehicle does not.
+TEST_F(VehicleHits, AStruckSoldierFlinches) {
+  gFlinched.clear();
+  weapAmmo r = round(kFrontStart, kFrontEnd, 0);
+  const std::vector<COLLISION_HIT> onHull = hits(kFrontStart, kFrontEnd);
+  ASSERT_FALSE(onHull.empty());
+  double at[3];
+  weapRenderToWorld(at, onHull[0].hitPoint);
+  weapHitEffects(&r, &onHull[0], at, 3200.0, 0);
+  EXPECT_TRUE(gFlinched.empty()) << "a vehicle flinched";
+  root_->flags2 |= 0x400u;  // the third-person soldier object
+  gSoldierHitSet = true;
+  const float onChest[3] = {100, 50.26f, 0.61f};
+  memcpy(gSoldierHitPoint, onChest, sizeof gSoldierHitPoint);
+  COLLISION_HIT hit[1];
+  memset(static_cast<void*>(hit), 0, sizeof hit);
+  COLLISION_HIT* cursor = hit;
+  int freeCount = 1;
+  const double origin[3] = {0, 0, 0};
+  weapSegmentHitVehicles(&cursor, &freeCount, kFrontStart, kFrontEnd, gameloopTime / 1000.0, 1.0, 1, 0, origin, 0, 0);
+  gSoldierHitSet = false;
+  root_->flags2 &= ~0x400u;
+  ASSERT_EQ(freeCount, 0) << "the soldier was not struck";
+  weapRenderToWorld(at, hit[0].hitPoint);
+  weapHitEffects(&r, &hit[0], at, 3200.0, 0);
+  ASSERT_EQ(gFlinched.size(), 1u);
+  EXPECT_EQ(gFlinched[0], vehGetModelRoot(vehicle_));
+  EXPECT_NE(gFlinched[0], nullptr);
+  gFlinched.clear();
 }
 
 }  // namespace

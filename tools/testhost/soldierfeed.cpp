@@ -55,6 +55,9 @@ uint32_t lastOwnWord = 0xffffffffu;
 // into the player's start view, which surely shows him; before that, near the demo start.
 bool anchored = false;
 double anchor[3] = {kCentre[0] + 20.0, kCentre[1], 0.0};
+// With a standing distance the first soldier stands still that far ahead of the client's view,
+// as a target, and never fires nor dies.
+double standing = 0.0;
 // Once a second vehicle of the client reports its state, the first soldier lives one more full
 // round after the current one; in that round he dies for good: 8 s after he falls his removal is
 // sent (the client keeps his body) and he is sent no more.
@@ -84,6 +87,10 @@ void positionAt(int64_t ms, double out[3], int soldier)
   const double angle = walked * 1.2 / 20.0;                           // 1.2 m/s round a 20 m circle
   // The circle's start (angle 0) is the anchor for the first soldier.
   const double* base = soldier == 1 ? nullptr : anchor;
+  if (base && standing > 0.0) {
+    for (int k = 0; k < 3; ++k) out[k] = base[k];
+    return;
+  }
   const double cx = base ? base[0] - 20.0 : kCentre[0] + s.offset[0];
   const double cy = base ? base[1] : kCentre[1] + s.offset[1];
   out[0] = cx + 20.0 * std::cos(angle);
@@ -95,7 +102,7 @@ void anchorInView(const double own[3], double heading)
 {
   // The client's view looks the way its vehicle or soldier faces: the heading it sends is that
   // compass bearing.
-  constexpr double ahead = 40.0;
+  const double ahead = standing > 0.0 ? standing : 40.0;
   anchor[0] = own[0] + ahead * std::sin(heading);
   anchor[1] = own[1] + ahead * std::cos(heading);
   anchor[2] = own[2];
@@ -130,13 +137,14 @@ std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity, int so
   u.relative[0] = cm[0] - cell[0] * VUPD_CELL_CM;
   u.relative[1] = cm[1] - cell[1] * VUPD_CELL_CM;
   u.relative[2] = cm[2];
-  const uint32_t word = wordAt(ms);
+  const bool target = soldier != 1 && standing > 0.0;
+  const uint32_t word = target ? pack(0, 0, 0, 1, 0, 0) : wordAt(ms);
   u.weaponBitsLow = uint16_t(word & 0xffff);
   u.weaponBitsHigh = uint16_t(word >> 16);
   // While aiming he fires a round a second, and once before, crouched with his rifle down (it
   // comes up before that shot shows).
   const int64_t t = ms % kCycleMs;
-  if (t >= 14000 && t < 25000 && t % 1000 < kUpdateMs) {
+  if (!target && t >= 14000 && t < 25000 && t % 1000 < kUpdateMs) {
     u.flags |= VUPD_EVENTS;
     u.eventBits = 1;
   }
@@ -196,8 +204,12 @@ bool install(qx3test::GameHost& host)
       const int16_t fine = h.fine[VUPD_ATTITUDE][2];
       const int8_t coarse = h.coarse[VUPD_ATTITUDE][2];
       anchorInView(own, fine != 0 ? vupdFineValue(VUPD_ATTITUDE, fine) : vupdCoarseValue(VUPD_ATTITUDE, coarse));
-      std::printf("[testhost] the first soldier walks from %.1f %.1f %.1f, 40 m into the view of vehicle %u\n",
-                  anchor[0], anchor[1], anchor[2], h.handle);
+      if (standing > 0.0)
+        std::printf("[testhost] the first soldier stands at %.1f %.1f %.1f, %.0f m into the view of vehicle %u\n",
+                    anchor[0], anchor[1], anchor[2], standing, h.handle);
+      else
+        std::printf("[testhost] the first soldier walks from %.1f %.1f %.1f, 40 m into the view of vehicle %u\n",
+                    anchor[0], anchor[1], anchor[2], h.handle);
       std::fflush(stdout);
     }
     const uint32_t word = uint32_t(h.weaponBitsLow) | (uint32_t(h.weaponBitsHigh) << 16);
@@ -208,6 +220,8 @@ bool install(qx3test::GameHost& host)
   });
   return capture && own;
 }
+
+void standAhead(double metres) { standing = metres > 0.0 ? metres : 0.0; }
 
 void tick(qx3test::GameHost& host, int endpoint)
 {
@@ -220,7 +234,7 @@ void tick(qx3test::GameHost& host, int endpoint)
   if (secondVehicle && lastRound < 0) lastRound = ms / kCycleMs + 2;
   for (int i = 0; i < 2; ++i) {
     const int64_t own = ms + kSoldiers[i].lagMs;
-    if (i == 0 && lastRound >= 0 && own / kCycleMs >= lastRound) {
+    if (i == 0 && standing <= 0.0 && lastRound >= 0 && own / kCycleMs >= lastRound) {
       if (removed) continue;
       // His last round's phases are logged, for the test to look at him in each.
       static const int64_t kPhaseStart[4] = {0, 15000, 30000, 38000};

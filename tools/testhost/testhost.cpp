@@ -20,13 +20,14 @@
 // later the player's vehicle takes a killing hit, -exitafter seconds later it is forced out of the
 // world (0: never). With -hostile it sends every client bad records between the good ones
 // (hostile.cpp). With -spawnbuilding the reservations name that building of the origin town as the
-// spawn point in place of the spawn building for the weapon's kind.
+// spawn point in place of the spawn building for the weapon's kind. With -standahead N the first
+// of its soldiers stands still N metres into the view of the player's vehicle, as a target.
 //
 //   testhost [-authport N] [-gameport N] [-chatport N] [-seconds N] [-hitafter S] [-exitafter S]
 //            [-inject ammo,x,y,z,vx,vy,vz[,delayMs]]...   (ammunition index, world metres, m/s)
 //            [-injectnear ammo,dx,dy,dz,vx,vy,vz[,delayMs]]...   (offset from the player's vehicle;
 //            the delay counts from its first own state)
-//            [-players N] [-target [-wrecked]] [-parked] [-hostile] [-spawnbuilding N]
+//            [-players N] [-target [-wrecked]] [-parked] [-hostile] [-spawnbuilding N] [-standahead N]
 //
 // Port 0 lets the system choose; the ports in use are printed on the first line.
 #include <algorithm>
@@ -296,6 +297,7 @@ int main(int argc, char** argv)
   for (int i = 1; i < argc; ++i) traffic.wrecked = traffic.wrecked || std::strcmp(argv[i], "-wrecked") == 0;
   vehtraffic::install(host, traffic);
   // A second soldier walks near the start; captures are answered; the client's word is logged.
+  soldierfeed::standAhead(argValue(argc, argv, "-standahead", 0));
   soldierfeed::install(host);
   // A persona choice is answered with that persona.
   stratfeed::install(host);

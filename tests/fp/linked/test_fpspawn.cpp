@@ -61,7 +61,7 @@ class Rifleman : public ::testing::Test {
     imapInit();
     // The input module registers the soldier's functions at start-up.
     for (uint32_t code : {IMAP_HOLD_FP_FORWARD, IMAP_HOLD_FP_FIRE, IMAP_HOLD_FP_RELOAD, IMAP_HOLD_FP_CROUCH,
-                          IMAP_HOLD_FP_WEAPON_2, IMAP_HOLD_FP_WEAPON_3})
+                          IMAP_HOLD_FP_PRONE, IMAP_HOLD_FP_WEAPON_2, IMAP_HOLD_FP_WEAPON_3})
       imapRegisterFunction(code, 0);
     fpFPSSetGroundSource(flatGround);
     // The animated-model layer, as the world's loading starts it: the soldier's first-person
@@ -413,6 +413,34 @@ TEST_F(RiflemanAmongObjects, SlidesAlongAWall) {
   double other[3] = {1.0, 0.0, 0.0};
   EXPECT_EQ(mlTraceInfantryUse(ml, other, 4, 0), 0);
   EXPECT_EQ(other[0], 1.0);
+}
+
+// Held against a wall (his cage touches its face), he still crouches when asked, and lies down:
+// the lower body takes only room his standing body held.
+TEST_F(RiflemanAmongObjects, CrouchesAndLiesDownAgainstAWall) {
+  box(10.5f, 0.0f, 10.0f, nullptr);  // the face at x = 0.5
+  mlVEHICLE* ml = place(0.05, 0.0, 0.0, 0.0);
+  run(ml, 5);
+  double still[3] = {0.0, 0.0, 0.0};
+  ASSERT_EQ(mlTraceInfantryUse(ml, still, 0, 0), 1) << "the wall does not touch him";
+  ASSERT_EQ(fpFPSLocalTrooper.settledPose, uint32_t(FPS_ST_STAND));
+  const struct {
+    uint32_t key, pose;
+    int position;
+  } steps[] = {
+      {IMAP_HOLD_FP_CROUCH, FPS_ST_CROUCH, FPS_POSITION_CROUCH},
+      {IMAP_HOLD_FP_PRONE, FPS_ST_PRONE, FPS_POSITION_PRONE},
+  };
+  for (const auto& s : steps) {
+    run(ml, 100);  // past the stance guard's pause
+    imapCallFunction(s.key, 1);
+    run(ml, 2);
+    imapCallFunction(s.key, 0);
+    run(ml, 5);
+    EXPECT_EQ(fpFPSLocalTrooper.stateFlags & (FPS_ST_STAND | FPS_ST_CROUCH | FPS_ST_PRONE), s.pose) << s.key;
+    EXPECT_EQ(fpFPSLocalTrooper.settledPose, s.pose) << s.key;
+    EXPECT_EQ(fpFPSLocalTrooper.position, s.position) << s.key;
+  }
 }
 
 // Standing on deep water (the demo ground table's "water1" row): the probe under his feet tells
