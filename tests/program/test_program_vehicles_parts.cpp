@@ -281,8 +281,8 @@ namespace {
 
 // Online, the test host's German tank drives to and fro along the first town's bridge, 400 m
 // north of the gun post: the tank is drawn on the bridge's deck, 5 m above the dip in the ground
-// it spans, not on the ground under it. Disabled: the drop that keeps a remote vehicle to what is
-// under it goes through the deck to the ground (DemoTown.DISABLED_ADropOntoTheBridgeStopsOnItsDeck).
+// it spans, not on the ground under it. Disabled: the tank now comes to stand on the deck (5 m
+// above the ground below it) but a few seconds later is kept to the ground again; not yet traced.
 TEST_F(Program, DISABLED_AnotherPlayersTankOnTheBridgeIsDrawnOnItsDeck)
 {
     QX3_NEEDS_X();
