@@ -281,9 +281,8 @@ namespace {
 
 // Online, the test host's German tank drives to and fro along the first town's bridge, 400 m
 // north of the gun post: the tank is drawn on the bridge's deck, 5 m above the dip in the ground
-// it spans, not on the ground under it. Disabled: the tank now comes to stand on the deck (5 m
-// above the ground below it) but a few seconds later is kept to the ground again; not yet traced.
-TEST_F(Program, DISABLED_AnotherPlayersTankOnTheBridgeIsDrawnOnItsDeck)
+// it spans, not on the ground under it, and stays there while it drives along it.
+TEST_F(Program, AnotherPlayersTankOnTheBridgeIsDrawnOnItsDeck)
 {
     QX3_NEEDS_X();
     if (!haveTestHost())
@@ -294,6 +293,7 @@ TEST_F(Program, DISABLED_AnotherPlayersTankOnTheBridgeIsDrawnOnItsDeck)
     size_t placed = 0;
     const std::string window = spawnWithShuttle(host, child, env, "800,385,800,415", &placed);
     ASSERT_FALSE(window.empty()) << host.text << child.text;
+    std::printf("[ %s ]\n", child.text.substr(placed, child.text.find('\n', placed) - placed).c_str());
 
     const std::string deck = "[vehDeadReckon] vehicle 6001 stands on a terrain object at ";
     ASSERT_TRUE(child.waitFor(deck, 120, placed)) << "the tank never stood on the bridge\n" << child.text.substr(placed);
