@@ -229,9 +229,7 @@ double besideWarehouse(const GunLine& l)
 // south-west of it a warehouse. The test host's German tank drives to and fro south of the gun,
 // half of its way hidden behind the warehouse. The gun engages it and fires while it is in the
 // open, holds its fire once the warehouse hides it, and engages it again when it comes out.
-// Disabled: online the gun post's gun is made and runs, but no scan finds the tank in its sight
-// (neither engaged nor held as a candidate); not yet traced.
-TEST_F(Program, DISABLED_AnAutomaticGunHoldsItsFireAtATargetBehindABuilding)
+TEST_F(Program, AnAutomaticGunHoldsItsFireAtATargetBehindABuilding)
 {
     QX3_NEEDS_X();
     if (!haveTestHost())
