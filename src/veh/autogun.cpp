@@ -3,6 +3,7 @@
 // through the ordinary weapon code. The gun types come from "vehicles\\autogun.txt".
 #include "veh/autogun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -312,6 +313,12 @@ int autogunEngage(const AUTOGUN* g, const vehVehicle* v, double* distance, bool 
       points[count][2] = base[2] - box[(k & 4) ? 5 : 2];
     }
   }
+  // The line of sight runs to the middle of a vehicle's height over its base: a ground vehicle's
+  // origin may lie at or under the ground it stands on, and a low line to it grazes the ground.
+  double sight[9][3];
+  std::memcpy(sight, points, sizeof sight);
+  if (!isSoldier(v) && v->model && count == 1)
+    sight[0][2] += std::max(0.0, (double(v->model->lowerExtent) + double(v->model->upperExtent)) / 2);
   const bool air = v->type && v->type->Type == VEH_TYPE_AIR;
   const double margin = searching ? e.searchMargin : 0.0;
   for (int p = 0; p < count; ++p) {
@@ -326,7 +333,7 @@ int autogunEngage(const AUTOGUN* g, const vehVehicle* v, double* distance, bool 
       const double dot = (dx * std::sin(g->centre) + dy * std::cos(g->centre)) / d;
       if (std::acos(dot < -1 ? -1 : dot > 1 ? 1 : dot) > g->halfArc + margin) continue;
     }
-    if (air || autogunLineOfSight(from, points[p])) return 1;
+    if (air || autogunLineOfSight(from, sight[p])) return 1;
   }
   return 0;
 }

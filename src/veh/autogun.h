@@ -93,8 +93,10 @@ int autogunTypeOfRecord(const trnCDTerrainObject* record);
 // The mount of an emplacement: the matrix of its mount joint (`locate`) in the placed building
 // and the mount's world position (x, y, altitude), lowered with the building when the placement
 // sank the first vertex of the joint's parent; that sinking (0 for a parent without vertices).
-void autogunMountMatrix(const OBJECT* locate, const OBJECT* parent, const FLOAT64VECTOR* origin, float mount[16],
-                        double position[3]);
+// `moved` (or null) is how far the drawn frame moved since the building was placed (the world
+// origin's shifts, which its matrices do not follow).
+void autogunMountMatrix(const OBJECT* locate, const OBJECT* parent, const FLOAT64VECTOR* origin, const float moved[3],
+                        float mount[16], double position[3]);
 double autogunParentShift(const OBJECT* parent);
 // The engagement test of a vehicle (distance out); a heading turned toward a wanted one at a rate
 // (wrapping round +-pi, or straight); the heading held inside the gun's arc; the lead correction

@@ -46,8 +46,8 @@ double autogunParentShift(const OBJECT* parent) {
   return double(parent->verticesOwn[0].z) - double(parent->vertices[0].z);
 }
 
-void autogunMountMatrix(const OBJECT* locate, const OBJECT* parent, const FLOAT64VECTOR* origin, float mount[16],
-                        double position[3]) {
+void autogunMountMatrix(const OBJECT* locate, const OBJECT* parent, const FLOAT64VECTOR* origin, const float moved[3],
+                        float mount[16], double position[3]) {
   // The joint's frame (where the mount sits in the building and which way it faces) carried by
   // the placed node's matrix into the drawn world.
   piMATRIX frame;
@@ -55,6 +55,10 @@ void autogunMountMatrix(const OBJECT* locate, const OBJECT* parent, const FLOAT6
   if (locate->dof) frame = static_cast<const OBDOF*>(locate->dof)->fromLocal;
   piMATRIX m;
   obMatrixMultiply(&m, &frame, &locate->matrix);
+  // The building's matrices stay as they were when it was placed; the world origin may have
+  // moved since.
+  if (moved)
+    for (int k = 0; k < 3; ++k) m.e[12 + k] += moved[k];
   std::memcpy(mount, m.e, sizeof(float) * 16);
   // Drawn heights run down: the world height is the origin's less the drawn one, and the mount
   // goes down with its building where the placement sank the building's vertices.
@@ -115,7 +119,9 @@ int autogunCreate(trnCDTerrainObject* record) {
   obFindDof(&g->fireDof, g->model, AI_FIRE);
   obFindDof(&g->viewDof, g->model, AI_VIEW);
   // The mount: where the gun sits and which way it faces, and the arc of its DOF name.
-  autogunMountMatrix(locate, parentIn(tree, locate), trnGetWorldOriginPtr(), g->mount, g->position);
+  float moved[3];
+  for (int k = 0; k < 3; ++k) moved[k] = record->midpoint[k] - record->loadMidpoint[k];
+  autogunMountMatrix(locate, parentIn(tree, locate), trnGetWorldOriginPtr(), moved, g->mount, g->position);
   const float* m = g->mount;
   float arc = 180, maxEl = 90, minEl = -10;
   const char* newline = std::strchr(locate->name, '\n');

@@ -3,6 +3,7 @@
 // the blend-start model extrapolated from where the vehicle was drawn when that update arrived.
 // For the blend time the drawn state moves from the second to the first; then the target is
 // drawn directly.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -199,11 +200,14 @@ int vehDeadReckon(vehVehicle* v) {
   stepPosition(v->target, v->velocity, dt, soldier);
   stepPosition(v->blendPosition, v->blendVelocity, dt2, soldier);
   // 7. Ground vehicles sit on what lies under their target: a bridge's deck or a hangar's floor
-  // before the ground, their lowest point on it.
+  // before the ground, their lowest point on it. The drop starts 0.3 m above the higher of the
+  // origin and the lowest point: a model whose origin lies below its lowest point stands with the
+  // origin under the deck it was put on, and a drop from there would find the ground under it.
   bool onObject = false;
   double ground[3] = {0, 0, 0};
   if ((v->relations & VEH_REL_GROUND_CLAMP) && v->model) {
-    const double above[3] = {v->target[0], v->target[1], v->target[2] + 0.3};
+    const double lift = std::max(0.0, double(v->model->lowerExtent));
+    const double above[3] = {v->target[0], v->target[1], v->target[2] + lift + 0.3};
     if (vehObjectGroundHeight(above, ground, &onObject) || vehGroundHeight(above, ground))
       v->target[2] = v->blendPosition[2] = ground[2] - v->model->lowerExtent;
   }

@@ -232,9 +232,7 @@ double besideWarehouse(const GunLine& l)
 // south-west of it a warehouse. The test host's German tank drives to and fro south of the gun,
 // half of its way hidden behind the warehouse. The gun engages it and fires while it is in the
 // open, holds its fire once the warehouse hides it, and engages it again when it comes out.
-// Disabled: online the gun post's gun is made and runs, but no scan finds the tank in its sight
-// (neither engaged nor held as a candidate); not yet traced.
-TEST_F(Program, DISABLED_AnAutomaticGunHoldsItsFireAtATargetBehindABuilding)
+TEST_F(Program, AnAutomaticGunHoldsItsFireAtATargetBehindABuilding)
 {
     QX3_NEEDS_X();
     if (!haveTestHost())
@@ -284,9 +282,8 @@ namespace {
 
 // Online, the test host's German tank drives to and fro along the first town's bridge, 400 m
 // north of the gun post: the tank is drawn on the bridge's deck, 5 m above the dip in the ground
-// it spans, not on the ground under it. Disabled: the drop that keeps a remote vehicle to what is
-// under it goes through the deck to the ground (DemoTown.DISABLED_ADropOntoTheBridgeStopsOnItsDeck).
-TEST_F(Program, DISABLED_AnotherPlayersTankOnTheBridgeIsDrawnOnItsDeck)
+// it spans, not on the ground under it, and stays there while it drives along it.
+TEST_F(Program, AnotherPlayersTankOnTheBridgeIsDrawnOnItsDeck)
 {
     QX3_NEEDS_X();
     if (!haveTestHost())
@@ -297,6 +294,7 @@ TEST_F(Program, DISABLED_AnotherPlayersTankOnTheBridgeIsDrawnOnItsDeck)
     size_t placed = 0;
     const std::string window = spawnWithShuttle(host, child, env, "800,385,800,415", &placed);
     ASSERT_FALSE(window.empty()) << host.text << child.text;
+    std::printf("[ %s ]\n", child.text.substr(placed, child.text.find('\n', placed) - placed).c_str());
 
     const std::string deck = "[vehDeadReckon] vehicle 6001 stands on a terrain object at ";
     ASSERT_TRUE(child.waitFor(deck, 120, placed)) << "the tank never stood on the bridge\n" << child.text.substr(placed);

@@ -390,6 +390,32 @@ TEST_F(DeadReckoning, GroundVehiclesKeepToTheGroundUnlessTheyRide) {
   vehSetGroundProbe(nullptr);
 }
 
+// A deck at 12 m over ground at 7 m: a model whose lowest point lies above its origin stands on
+// the deck frame after frame, its origin under the deck, and never drops through to the ground.
+TEST_F(DeadReckoning, AModelWhoseOriginLiesBelowItsLowestPointStaysOnTheDeck) {
+  vehSetGroundProbe([](const double p[3], double out[3]) {
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = p[2] >= 12.0 ? 12.0 : 7.0;
+    return true;
+  });
+  vehVehicle* tank = at("Warden_Mk1");
+  giveModel(tank);
+  const struct {
+    float lowerExtent;
+    double standsAt;
+  } cases[] = {{0.4f, 11.6}, {0.0f, 12.0}, {-0.8f, 12.8}};
+  for (const auto& c : cases) {
+    tank->model->lowerExtent = c.lowerExtent;
+    tank->target[2] = tank->blendPosition[2] = 14.0;
+    for (int frame = 0; frame < 3; ++frame) {
+      vehDeadReckon(tank);
+      EXPECT_NEAR(tank->target[2], c.standsAt, 1e-6) << "lowest point " << c.lowerExtent << ", frame " << frame;
+    }
+  }
+  vehSetGroundProbe(nullptr);
+}
+
 TEST_F(DeadReckoning, RidersTrailTheirSamplesAndBadNumbersFallBackToTheTarget) {
   gameloopTime = 5000;
   vehVehicle* v = at("UK_Rifleman");

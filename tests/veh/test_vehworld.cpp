@@ -331,17 +331,24 @@ TEST_F(World, AGunsMountGoesWithItsPlacedBuilding) {
   parent.vertices = loaded;
   parent.verticesOwn = placed;
   const OBJECT group{};
+  // Since the building was placed the world origin moved 4800 m east and 10 m up: the drawn frame
+  // moved the other way, and the building's matrices did not follow.
+  const float moved[3] = {-4800, 0, 10};
   const struct {
     const OBJECT* parent;
-    double altitude;
-  } cases[] = {{&parent, 50 + 34 - 0.5}, {&group, 50 + 34}, {nullptr, 50 + 34}};
+    const float* moved;
+    double east, altitude;
+  } cases[] = {{&parent, nullptr, 1100, 50 + 34 - 0.5},
+               {&group, nullptr, 1100, 50 + 34},
+               {nullptr, nullptr, 1100, 50 + 34},
+               {&group, moved, 1100 - 4800, 50 + 34 - 10}};
   for (const auto& c : cases) {
     float mount[16];
     double position[3];
-    autogunMountMatrix(&locate, c.parent, &origin, mount, position);
+    autogunMountMatrix(&locate, c.parent, &origin, c.moved, mount, position);
     // The joint's offset turns with the building: sqrt(5) m from its origin, and the mount faces
     // the way the building does.
-    EXPECT_NEAR(std::hypot(position[0] - 1100, position[1] - 2200), std::sqrt(5.0), 1e-4);
+    EXPECT_NEAR(std::hypot(position[0] - c.east, position[1] - 2200), std::sqrt(5.0), 1e-4) << c.east;
     EXPECT_NEAR(std::atan2(mount[4], mount[5]), std::atan2(locate.matrix.e[4], locate.matrix.e[5]), 1e-5);
     EXPECT_NEAR(position[2], c.altitude, 1e-4);
   }
