@@ -1702,6 +1702,81 @@ TEST_F(TankKeys, ReverseBacksAtAFewMetresASecond)
     EXPECT_LT(speed(), 10);
 }
 
+// The gunner's keys (seat 2) held 2 s, their full values every frame as their bindings give them
+// (the input tests check the bindings): the traverse key turns the
+// turret at its full rate of 1/18 turn a second from the press, +1 clockwise seen from above
+// (the muzzle swings to the right of the hull, x to the right), -1 anticlockwise; the elevation key
+// lifts the muzzle with +1 and lowers it with -1. Let go, the station stands.
+TEST_F(TankKeys, TheGunnersKeysTurnTheTurretClockwiseToTheRightAndLiftTheGunUp)
+{
+    constexpr uint32_t kTraverse = 3085, kElevate = 3086;
+    struct Case {
+        const char* what;
+        uint32_t control;
+        int value;
+        double right, up;  // the muzzle's least move on the hull: signed, 0 unchecked
+    } cases[] = {
+        {"Right", kTraverse, 1000, 0.5, 0},
+        {"Left", kTraverse, -1000, -0.5, 0},
+        {"Up", kElevate, 1000, 0, 0.15},
+        {"Down", kElevate, -1000, 0, -0.15},
+    };
+    mlVEHICLE& v = *tank->model;
+    v.crewPosition = 1;  // the gunner's seat
+    // The muzzle on the hull (x right, y ahead, z up) as the model's joints now place it.
+    OBJECT* firepoint = nullptr;
+    obFindDof(&firepoint, tank->shape.root, mlControlIdOf("firepoint"));
+    ASSERT_NE(firepoint, nullptr) << "the turret gun's firepoint joint";
+    auto muzzle = [&] {
+        drive(20);
+        mlApplyControlDofs(tank->shape.root);
+        drive(20);
+        const double pivot[3] = {0, 0, 0};
+        double at[3] = {0, 0, 0};
+        if (const float* R = mlModelPlacement(&v))
+            mlPartBodyPoint(firepoint, firepoint->matrix.e, R, pivot, at);
+        return WorldPosition_m{at[0], at[1], at[2]};
+    };
+    // The seat's permission is the control file's (the README's key test): the key reaches the
+    // station's action as the vehicle's control handler passes it on.
+    auto action = [](uint32_t code, int value, const imapHandlerInfo& info) {
+        for (const VEH_CONTROL_ACTION* a = mlControlActions(); a->code; ++a)
+            if (a->code == code)
+                a->handler(value, code, &info);
+    };
+    mlTURRET_STATION& s = v.turrets[1];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s = mlTURRET_STATION{};
+        const WorldPosition_m before = muzzle();
+        ASSERT_GT(before.y, 2) << "the muzzle ahead of the turret";
+        const double traverse = s.traverse, elevation = s.elevation;
+        // A held key's binding gives its value every frame, then the release value once.
+        const imapHandlerInfo held{1, 0, 0};
+        for (int t = 0; t < 2000; t += 20) {
+            action(c.control, c.value, held);
+            drive(20);
+        }
+        action(c.control, 0, held);
+        const double turned = s.traverse - traverse, raised = s.elevation - elevation;
+        const WorldPosition_m after = muzzle();
+        std::printf("[ %s held 2 s: traverse %+.3f, elevation %+.3f; the muzzle from %.2f %.2f %.2f to %.2f %.2f %.2f m ]\n",
+                    c.what, turned, raised, before.x, before.y, before.z, after.x, after.y, after.z);
+        if (c.control == kTraverse) {
+            EXPECT_NEAR(turned, c.value / 1000.0 * 2.0 / 18, 0.01) << "the full rate from the press";
+            EXPECT_GT((after.x - before.x) / c.right, 1) << "+1 turns it clockwise, to the right";
+        } else {
+            EXPECT_NEAR(raised, c.value / 1000.0 * 2.0 / 5, 0.02) << "the full rate from the press";
+            EXPECT_GT((after.z - before.z) / c.up, 1) << "+1 lifts the gun";
+        }
+        const double stood = s.traverse, laid = s.elevation;
+        drive(1000);
+        EXPECT_DOUBLE_EQ(s.traverse, stood) << "let go, it stands";
+        EXPECT_DOUBLE_EQ(s.elevation, laid);
+    }
+    v.crewPosition = 0;
+}
+
 // The towed gun's crew push it by the trail on the movement keys: the right key (D) swings its
 // muzzle to the right (clockwise, as the right key turns every other vehicle), the left key (A) to
 // the left; W pushes it ahead.
