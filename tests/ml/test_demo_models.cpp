@@ -1053,6 +1053,80 @@ TEST_F(DemoWorld, TheTurretLetsGoOfTheMouseWhileItLooksAround)
     localModel = nullptr;
 }
 
+// The gunner lays the gun with the mouse as a hand moves it: a sweep of 750 pixels across the desk
+// (25 moves of 30 pixels, 0.1 s apart, each the delta of twice its pixels the input layer gives)
+// turns the tank's all-round turret tens of degrees and the towed gun's limited mount a good part
+// of its arc, right clockwise (positive) and left back; pushed up or down it lays the elevation
+// the same way. A one-pixel nudge stays a fine correction. Once the hand stops the station stands
+// on the mouse's target: it does not run on.
+TEST_F(DemoWorld, TheMouseLaysTheTurretAsTheHandMovesIt)
+{
+    struct Case {
+        const char* type;
+        int position;
+        const char* action;
+        int delta;          // per move, as the binding hands it to the station
+        double least, most;  // the station's signed move over the sweep: traverse in turns
+                             // (all-round) or of the -1..1 range (limited, and elevation)
+        double nudge;        // the most one pixel (delta 2) may move it
+    } cases[] = {
+        {"Warden_Mk1", 1, "turretraverse", 60, 30.0 / 360, 0.5, 0.5 / 360},
+        {"Warden_Mk1", 1, "turretraverse", -60, -0.5, -30.0 / 360, 0.5 / 360},
+        {"Warden_Mk1", 1, "turretelevate", -60, 0.5, 2, 0.01},
+        {"Warden_Mk1", 1, "turretelevate", 60, -2, -0.5, 0.01},
+        {"UK_Field_Gun", 0, "turretraverse", 60, 0.5, 2, 0.01},
+        {"UK_Field_Gun", 0, "turretraverse", -60, -2, -0.5, 0.01},
+    };
+    auto mouse = [](const char* action, int delta) {
+        const imapHandlerInfo info{3, delta, 0};
+        for (const VEH_CONTROL_ACTION* a = mlControlActions(); a->code; ++a)
+            if (std::strcmp(a->name, action) == 0)
+                a->handler(delta, a->code, &info);
+    };
+    mlSetMouseLook(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.action + " " + std::to_string(c.delta));
+        DemoVehicle d(c.type);
+        ASSERT_TRUE(d.loaded);
+        localModel = d.model;
+        mlVEHICLE& v = *d.model;
+        v.crewPosition = c.position;
+        mlUpdateActuators(&v, 20);
+        mlTURRET_STATION& s = v.turrets[c.position];
+        const bool traverse = std::strcmp(c.action, "turretraverse") == 0;
+        const bool allRound = traverse && d.type->TurretType[c.position] == 1;
+        auto station = [&] { return traverse ? (allRound ? s.traverse : s.bounded) : s.elevation; };
+        auto moved = [&](double from) {
+            double m = station() - from;
+            if (allRound)
+                m = std::remainder(m, 1.0);
+            return m;
+        };
+        double from = station();
+        mouse(c.action, c.delta > 0 ? 2 : -2);
+        mlUpdateActuators(&v, 1000);
+        EXPECT_LE(std::fabs(moved(from)), c.nudge) << "one pixel is a fine correction";
+        EXPECT_GT(std::fabs(moved(from)), 0) << "one pixel moves it";
+
+        from = station();
+        for (int k = 0; k < 25; ++k) {
+            mouse(c.action, c.delta);
+            for (int t = 0; t < 100; t += 20)
+                mlUpdateActuators(&v, 20);
+        }
+        mlUpdateActuators(&v, 10000);  // it reaches the mouse's target
+        const double laid = moved(from);
+        std::printf("[ %s %s: the sweep moved the station %+.4f ]\n", c.type, c.action, laid);
+        EXPECT_GE(laid, c.least);
+        EXPECT_LE(laid, c.most);
+        const double stood = station();
+        mlUpdateActuators(&v, 5000);
+        EXPECT_DOUBLE_EQ(station(), stood) << "the hand stopped, the station stands";
+        v.crewPosition = 0;
+        localModel = nullptr;
+    }
+}
+
 // Look views: held directions combine, a released one falls back, an unknown combination gives
 // the forward view; mouse look turns the head to 90 degrees and the body beyond, the body's pitch
 // held within 45 degrees less its yaw.
