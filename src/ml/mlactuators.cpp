@@ -470,7 +470,11 @@ int mlActionTurret(int value, uint32_t code, const imapHandlerInfo* info)
         return 0;
     }
     mouse = 1;
-    const double movement = info->relativeDelta / 1000.0 / 10;
+    // The input layer hands a relative axis twice the pixels the mouse moved: each pixel then lays
+    // an all-round turret a 5000th of a turn (0.07 degrees) and a limited mount or the elevation a
+    // thousandth of its whole travel. A sweep of the hand across the desk swings the turret tens
+    // of degrees, and a pixel is still a fine correction in the sight.
+    const double movement = info->relativeDelta / 1000.0;
     if (elevate) {
         s.elevationTarget = std::clamp(s.elevationTarget - movement, -1.0, 1.0);
         if (s.elevationTarget > s.elevation)

@@ -74,6 +74,12 @@ const char* loadShape(const vehType* type) { return type->Shape[0] ? vehRegister
 // The hulk object of a model: the "lodhulk" that the model's set-up found in its damage part.
 OBJECT* hulkObject(const vehVehicle* v) { return v && v->model ? v->model->hulk : nullptr; }
 
+// True when the vehicle's "hulk" state is set: it is wrecked.
+bool hulkStateSet(const vehVehicle* v) {
+  const int i = vehtypeFindStateIndex(v->type, "hulk");
+  return i >= 0 && i < VEH_MAX_STATES && v->states[i] != 0;
+}
+
 // True when a node or anything below it carries geometry.
 bool holdsGeometry(const OBJECT* n) {
   if (n->vertexCount > 0) return true;
@@ -204,14 +210,20 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
     obActivateObject(root);
   else
     obStoreObject(root);
-  // The hulk stays hidden until the vehicle is wrecked.
-  if (OBJECT* hulk = hulkObject(v)) obHideTree(hulk);
+  // The hulk stays hidden until the vehicle is wrecked. A vehicle that is wrecked already (one that
+  // arrives destroyed, or whose model is built again after its destruction) switched to its hulk
+  // while the model's set-up applied its states: hiding the hulk now would leave nothing drawn, so
+  // a remote vehicle's switch is made again on the finished model instead.
+  OBJECT* hulk = hulkObject(v);
+  const bool wrecked = hulk && hulkStateSet(v);
+  if (hulk && !wrecked) obHideTree(hulk);
   // So do the pieces that fly off with visual damage.
   if (v->model->crap) obHideTree(v->model->crap);
   if (v->ml) mlSetupWeaponObjects(v->ml, v->model);
   vehCollectLods(v);
   if (!own) vehSetupWeaponStations(v);
   vehAddCollisionGeoms(v);
+  if (wrecked && !v->ml) vehSwitchToHulk(v, 0);
   if (rebuild) vehdecalApply(v);
   v->rebuildModel = 0;
   return 0;

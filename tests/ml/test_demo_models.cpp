@@ -1053,6 +1053,80 @@ TEST_F(DemoWorld, TheTurretLetsGoOfTheMouseWhileItLooksAround)
     localModel = nullptr;
 }
 
+// The gunner lays the gun with the mouse as a hand moves it: a sweep of 750 pixels across the desk
+// (25 moves of 30 pixels, 0.1 s apart, each the delta of twice its pixels the input layer gives)
+// turns the tank's all-round turret tens of degrees and the towed gun's limited mount a good part
+// of its arc, right clockwise (positive) and left back; pushed up or down it lays the elevation
+// the same way. A one-pixel nudge stays a fine correction. Once the hand stops the station stands
+// on the mouse's target: it does not run on.
+TEST_F(DemoWorld, TheMouseLaysTheTurretAsTheHandMovesIt)
+{
+    struct Case {
+        const char* type;
+        int position;
+        const char* action;
+        int delta;          // per move, as the binding hands it to the station
+        double least, most;  // the station's signed move over the sweep: traverse in turns
+                             // (all-round) or of the -1..1 range (limited, and elevation)
+        double nudge;        // the most one pixel (delta 2) may move it
+    } cases[] = {
+        {"Warden_Mk1", 1, "turretraverse", 60, 30.0 / 360, 0.5, 0.5 / 360},
+        {"Warden_Mk1", 1, "turretraverse", -60, -0.5, -30.0 / 360, 0.5 / 360},
+        {"Warden_Mk1", 1, "turretelevate", -60, 0.5, 2, 0.01},
+        {"Warden_Mk1", 1, "turretelevate", 60, -2, -0.5, 0.01},
+        {"UK_Field_Gun", 0, "turretraverse", 60, 0.5, 2, 0.01},
+        {"UK_Field_Gun", 0, "turretraverse", -60, -2, -0.5, 0.01},
+    };
+    auto mouse = [](const char* action, int delta) {
+        const imapHandlerInfo info{3, delta, 0};
+        for (const VEH_CONTROL_ACTION* a = mlControlActions(); a->code; ++a)
+            if (std::strcmp(a->name, action) == 0)
+                a->handler(delta, a->code, &info);
+    };
+    mlSetMouseLook(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.action + " " + std::to_string(c.delta));
+        DemoVehicle d(c.type);
+        ASSERT_TRUE(d.loaded);
+        localModel = d.model;
+        mlVEHICLE& v = *d.model;
+        v.crewPosition = c.position;
+        mlUpdateActuators(&v, 20);
+        mlTURRET_STATION& s = v.turrets[c.position];
+        const bool traverse = std::strcmp(c.action, "turretraverse") == 0;
+        const bool allRound = traverse && d.type->TurretType[c.position] == 1;
+        auto station = [&] { return traverse ? (allRound ? s.traverse : s.bounded) : s.elevation; };
+        auto moved = [&](double from) {
+            double m = station() - from;
+            if (allRound)
+                m = std::remainder(m, 1.0);
+            return m;
+        };
+        double from = station();
+        mouse(c.action, c.delta > 0 ? 2 : -2);
+        mlUpdateActuators(&v, 1000);
+        EXPECT_LE(std::fabs(moved(from)), c.nudge) << "one pixel is a fine correction";
+        EXPECT_GT(std::fabs(moved(from)), 0) << "one pixel moves it";
+
+        from = station();
+        for (int k = 0; k < 25; ++k) {
+            mouse(c.action, c.delta);
+            for (int t = 0; t < 100; t += 20)
+                mlUpdateActuators(&v, 20);
+        }
+        mlUpdateActuators(&v, 10000);  // it reaches the mouse's target
+        const double laid = moved(from);
+        std::printf("[ %s %s: the sweep moved the station %+.4f ]\n", c.type, c.action, laid);
+        EXPECT_GE(laid, c.least);
+        EXPECT_LE(laid, c.most);
+        const double stood = station();
+        mlUpdateActuators(&v, 5000);
+        EXPECT_DOUBLE_EQ(station(), stood) << "the hand stopped, the station stands";
+        v.crewPosition = 0;
+        localModel = nullptr;
+    }
+}
+
 // Look views: held directions combine, a released one falls back, an unknown combination gives
 // the forward view; mouse look turns the head to 90 degrees and the body beyond, the body's pitch
 // held within 45 degrees less its yaw.
@@ -1700,6 +1774,81 @@ TEST_F(TankKeys, ReverseBacksAtAFewMetresASecond)
     std::printf("[ backed %.1f m, %.2f m/s ]\n", start.y - v.position.y, speed());
     EXPECT_GT(start.y - v.position.y, 5);
     EXPECT_LT(speed(), 10);
+}
+
+// The gunner's keys (seat 2) held 2 s, their full values every frame as their bindings give them
+// (the input tests check the bindings): the traverse key turns the
+// turret at its full rate of 1/18 turn a second from the press, +1 clockwise seen from above
+// (the muzzle swings to the right of the hull, x to the right), -1 anticlockwise; the elevation key
+// lifts the muzzle with +1 and lowers it with -1. Let go, the station stands.
+TEST_F(TankKeys, TheGunnersKeysTurnTheTurretClockwiseToTheRightAndLiftTheGunUp)
+{
+    constexpr uint32_t kTraverse = 3085, kElevate = 3086;
+    struct Case {
+        const char* what;
+        uint32_t control;
+        int value;
+        double right, up;  // the muzzle's least move on the hull: signed, 0 unchecked
+    } cases[] = {
+        {"Right", kTraverse, 1000, 0.5, 0},
+        {"Left", kTraverse, -1000, -0.5, 0},
+        {"Up", kElevate, 1000, 0, 0.15},
+        {"Down", kElevate, -1000, 0, -0.15},
+    };
+    mlVEHICLE& v = *tank->model;
+    v.crewPosition = 1;  // the gunner's seat
+    // The muzzle on the hull (x right, y ahead, z up) as the model's joints now place it.
+    OBJECT* firepoint = nullptr;
+    obFindDof(&firepoint, tank->shape.root, mlControlIdOf("firepoint"));
+    ASSERT_NE(firepoint, nullptr) << "the turret gun's firepoint joint";
+    auto muzzle = [&] {
+        drive(20);
+        mlApplyControlDofs(tank->shape.root);
+        drive(20);
+        const double pivot[3] = {0, 0, 0};
+        double at[3] = {0, 0, 0};
+        if (const float* R = mlModelPlacement(&v))
+            mlPartBodyPoint(firepoint, firepoint->matrix.e, R, pivot, at);
+        return WorldPosition_m{at[0], at[1], at[2]};
+    };
+    // The seat's permission is the control file's (the README's key test): the key reaches the
+    // station's action as the vehicle's control handler passes it on.
+    auto action = [](uint32_t code, int value, const imapHandlerInfo& info) {
+        for (const VEH_CONTROL_ACTION* a = mlControlActions(); a->code; ++a)
+            if (a->code == code)
+                a->handler(value, code, &info);
+    };
+    mlTURRET_STATION& s = v.turrets[1];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s = mlTURRET_STATION{};
+        const WorldPosition_m before = muzzle();
+        ASSERT_GT(before.y, 2) << "the muzzle ahead of the turret";
+        const double traverse = s.traverse, elevation = s.elevation;
+        // A held key's binding gives its value every frame, then the release value once.
+        const imapHandlerInfo held{1, 0, 0};
+        for (int t = 0; t < 2000; t += 20) {
+            action(c.control, c.value, held);
+            drive(20);
+        }
+        action(c.control, 0, held);
+        const double turned = s.traverse - traverse, raised = s.elevation - elevation;
+        const WorldPosition_m after = muzzle();
+        std::printf("[ %s held 2 s: traverse %+.3f, elevation %+.3f; the muzzle from %.2f %.2f %.2f to %.2f %.2f %.2f m ]\n",
+                    c.what, turned, raised, before.x, before.y, before.z, after.x, after.y, after.z);
+        if (c.control == kTraverse) {
+            EXPECT_NEAR(turned, c.value / 1000.0 * 2.0 / 18, 0.01) << "the full rate from the press";
+            EXPECT_GT((after.x - before.x) / c.right, 1) << "+1 turns it clockwise, to the right";
+        } else {
+            EXPECT_NEAR(raised, c.value / 1000.0 * 2.0 / 5, 0.02) << "the full rate from the press";
+            EXPECT_GT((after.z - before.z) / c.up, 1) << "+1 lifts the gun";
+        }
+        const double stood = s.traverse, laid = s.elevation;
+        drive(1000);
+        EXPECT_DOUBLE_EQ(s.traverse, stood) << "let go, it stands";
+        EXPECT_DOUBLE_EQ(s.elevation, laid);
+    }
+    v.crewPosition = 0;
 }
 
 // The towed gun's crew push it by the trail on the movement keys: the right key (D) swings its

@@ -205,9 +205,8 @@ using namespace qx3prog;
 // A tank that arrives destroyed (the test host's first target tank, a hulk from its first record on,
 // 15 m ahead of the player's tank) is drawn as its burnt-out hulk: rust (red well over green and
 // blue) in the middle of the driver's view, and nothing of the intact tank (its olive hull, turret or
-// road wheels) beside it. Open fault: nothing at all is drawn where it stands (its intact parts are
-// hidden and its hulk's flags say drawn, yet no pixel of it shows); the test waits for its mend.
-TEST_F(Program, DISABLED_ATankThatArrivesDestroyedIsDrawnAsItsHulk)
+// road wheels) beside it.
+TEST_F(Program, ATankThatArrivesDestroyedIsDrawnAsItsHulk)
 {
     QX3_NEEDS_X();
     if (!haveTestHost())

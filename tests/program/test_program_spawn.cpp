@@ -752,7 +752,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
     // Seat 2 (key 2) is the gunner's: his eye node and the model's gun sight "gview2" with its two
     // zoom levels, and the type's sight file found. The sight key (G) shows the sight: its mask
     // and the readout's range line. He turns the turret (the right arrow held 3 s of its 18 s a
-    // turn); his next round leaves from the turned muzzle. Key 1 goes back to the driver's seat.
+    // turn, clockwise); his next round leaves from the turned muzzle. Key 1 goes back to the driver's seat.
     EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found")) << child.text;
     const size_t seat = child.text.size();
     EXPECT_TRUE(pressUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text.substr(seat);
@@ -804,6 +804,10 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
                 ahead[0], ahead[1], bearingAhead, turned[0], turned[1], bearingTurned);
     EXPECT_NEAR(std::hypot(turned[0], turned[1] - 0.5), std::hypot(ahead[0], ahead[1] - 0.5), 0.1) << "about the ring";
     EXPECT_GT(std::fabs(bearingTurned - bearingAhead), 30) << "the turret turned";
+    // The right arrow turns it clockwise seen from above: the muzzle's bearing (anticlockwise from
+    // the hull's right, x) falls from straight ahead toward the right side.
+    EXPECT_LT(std::remainder(bearingTurned - bearingAhead, 360.0), -30)
+        << "the right arrow turned the turret anticlockwise: muzzle at " << turned[0] << " " << turned[1];
     // The mouse lays the gun as well: moved sideways in the gunner's seat it turns the turret.
     {
         double laid[2] = {0, 0};

@@ -123,6 +123,26 @@ TEST_F(Damage, TheWreckCollidesAndIsDrawnAlone) {
   physicsShutdown();
 }
 
+// A vehicle whose records say it is wrecked before its model is built (it arrives destroyed, or its
+// model is built again after its destruction) shows its hulk alone on the new model, drawn at any
+// distance: the model's set-up must not hide the hulk it has just switched to.
+TEST_F(Damage, AModelBuiltForAWreckShowsItsHulk) {
+  vehVehicle* v = remote(43, "Warden_Mk1");
+  const int hulkState = vehtypeFindStateIndex(v->type, "hulk");
+  ASSERT_GE(hulkState, 0);
+  v->states[hulkState] = 1;  // as the first position record sets it
+  ASSERT_EQ(vehCreateModelInstance(v, 0), 0);
+  OBJECT* hull = v->model->hulk;
+  while (hull && (hull->flags & OBJECT_NOTOBJECT) != 0) hull = hull->child;
+  ASSERT_NE(hull, nullptr);
+  EXPECT_TRUE(vehIsHulkShown(v));
+  std::vector<std::string> drawn;
+  drawnObjects(v->model->root, drawn);
+  EXPECT_EQ(drawn, std::vector<std::string>{hull->name});
+  EXPECT_GT(hull->drawMaxSq, 1e8f);
+  vehmainFreeVehicle(v);
+}
+
 // The player's own vehicle destroyed in play: the crash explosion and the physics model's crash
 // flag.
 TEST_F(Damage, TheOwnWreckSetsTheModelsCrashFlag) {

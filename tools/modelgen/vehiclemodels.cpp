@@ -30,6 +30,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace modelgen {
@@ -313,6 +314,9 @@ Node build(const Shape& s)
     Node elevate = turning("televate" + layer, trunnion, 'x', 15, -1, 1, {gun});
     turret = s.allRound ? turning("ttraverse" + layer, ring, 'y', 180, -0.5, 0.5, {elevate})
                         : turning("ttraversestops" + layer, ring, 'y', 30, -1, 1, {elevate});
+    // A rising traverse turns the turret clockwise seen from above (to the right, as the right key
+    // and the mouse moved right ask); the joint's yaw counts the other way.
+    std::swap(turret.turn[2][0], turret.turn[2][1]);
     if (turretZone) {
       // The turret turns with its ring, after its gun's group (which keeps its long name only
       // before the first object). Its joint carries the damage part's tag: a destroyed turret goes

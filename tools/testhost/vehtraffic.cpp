@@ -100,12 +100,12 @@ Pose poseOf(int index, int64_t t) {
 
 // The first tank's turret follows the player's vehicle: its gunner's aim pair (the gun level) as
 // the client lays a remote all-round turret with it: a first byte of p/255 turns the turret
-// 360 p degrees anticlockwise from the tank's nose. When its shot is due its gun's station fires
-// with the aim.
+// 360 p degrees clockwise from the tank's nose, seen from above. When its shot is due its gun's
+// station fires with the aim.
 constexpr int kGunnerAim = 1;  // the aim pair of the tank family's turret position (its second)
 void aimAtPlayer(VEHICLE_UPDATE_HEADER& e, const Pose& p) {
   const double bearing = std::atan2(gState.own[0] - p.x, gState.own[1] - p.y);
-  double turn = (p.heading - bearing) / kTwoPi;
+  double turn = (bearing - p.heading) / kTwoPi;
   turn -= std::floor(turn);
   e.flags |= VUPD_TURRETS;
   e.turrets[kGunnerAim][0] = uint8_t(std::lround(turn * 255.0) % 256);

@@ -63,6 +63,8 @@ TEST(ReadmeKeys, EachKeyReachesAControlItsSeatMayUse)
         {"Warden_Mk1", "tank.cfml", "f", "shiftdown", "shiftdown", 0},
         {"Warden_Mk1", "tank.cfml", "q", "reverse", "reverse", 0},
         {"Warden_Mk1", "tank.cfml", "space", "primarytrigger", "primarytrigger", 1},
+        {"Warden_Mk1", "Warden_Mk1.cfml", "right", "turretraverse", "turretraverse", 1},
+        {"Warden_Mk1", "Warden_Mk1.cfml", "up", "turretelevate", "turretelevate", 1},
         {"Carrier_Lorry", "truck.cfml", "w", "gas", "gas", 0},
         {"Carrier_Lorry", "truck.cfml", "s", "bothbrake", "bothbrake", 0},
         {"Carrier_Lorry", "truck.cfml", "d", "steering", "steering", 0},
@@ -109,4 +111,62 @@ TEST(ReadmeKeys, EachKeyReachesAControlItsSeatMayUse)
     vehanimResetCockpitControls();
     qx3InputShutdown();
     vehFreeTypes();
+}
+
+namespace {
+
+uint32_t gFakeNow = 1000;
+uint32_t fakeClock() { return gFakeNow; }
+
+}  // namespace
+
+// The British tank's gunner lays the gun with the arrow keys: each held key gives its axis the full
+// rate from the first frame of the press (Right and Up +1, Left and Down -1), keeps it while held
+// at any frame rate, and stops the turret when let go.
+TEST(ReadmeKeys, TheGunnersArrowKeysGiveTheFullRateWhileHeldAndStopOnRelease)
+{
+    struct Case {
+        const char* key;
+        const char* function;
+        int held;  // the function's value while the key is held
+    } cases[] = {
+        {"right", "turretraverse", 1000},
+        {"left", "turretraverse", -1000},
+        {"up", "turretelevate", 1000},
+        {"down", "turretelevate", -1000},
+    };
+    qx3test::DataDir guard;
+    fileSetDataPrefix(qx3test::demoDataRoot().c_str());
+    imapInit();
+    qx3InputInit();
+    imapSetClock(fakeClock);
+    int handle = fileOpen("cfml/Warden_Mk1.cfml");
+    ASSERT_GE(handle, 0);
+    imapKeymap* map = imapKeymapCreate();
+    imapKeymapRead(map, &handle);
+    fileClose(handle);
+    ASSERT_EQ(imapSetKeymap(map, 0), 0);
+    imapSetKeyInput(1);
+    imapSetAxisInput(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const uint32_t key = qx3ControlByShortName(c.key, 1, 0, 0);
+        const int function = qx3FunctionByName(c.function);
+        ASSERT_NE(key, 0u);
+        ASSERT_GT(function, 0);
+        INPUT_EVENT press{key, 1, 1}, release{key, 1, 0};
+        imapProcessEvents(&press, 1);
+        EXPECT_EQ(imapFunctionValue(uint32_t(function)), c.held) << "at the press";
+        // Held 3 s at 20 frames a second.
+        for (int frame = 0; frame < 60; ++frame) {
+            gFakeNow += 50;
+            imapProcessEvents(nullptr, 0);
+            ASSERT_EQ(imapFunctionValue(uint32_t(function)), c.held) << "frame " << frame;
+        }
+        imapProcessEvents(&release, 1);
+        EXPECT_EQ(imapFunctionValue(uint32_t(function)), 0) << "let go";
+    }
+    imapSetClock(nullptr);
+    imapKeymapFree(map);
+    qx3InputShutdown();
 }

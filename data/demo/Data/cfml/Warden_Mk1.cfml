@@ -1,8 +1,9 @@
 <?xml version='1.0'?>
 <!DOCTYPE controlset SYSTEM "cfml.dtd">
 <!-- The British tank's own controls over the tank set: its gunner lays the gun with the arrow
-     keys as well as the mouse. -->
+     keys as well as the mouse: a held arrow turns the turret (Right clockwise) or lays the gun
+     (Up lifts it) at the full rate, and the station stands when it is let go. -->
 <controlset version="1.1.0" language="english" keyboard="us">
-	<control function="turretraverse"><mouseaxis>x</mouseaxis><keydelta value="-1.00" index="2"><key>left</key></keydelta><keydelta value="1.00" index="3"><key>right</key></keydelta></control>
-	<control function="turretelevate"><mouseaxis invert="1">y</mouseaxis><keydelta value="1.00" index="2"><key>up</key></keydelta><keydelta value="-1.00" index="3"><key>down</key></keydelta></control>
+	<control function="turretraverse"><mouseaxis>x</mouseaxis><keyabsolute value="0.00" onrelease="50.00" index="2"><key>left</key></keyabsolute><keyabsolute value="100.00" onrelease="50.00" index="3"><key>right</key></keyabsolute></control>
+	<control function="turretelevate"><mouseaxis invert="1">y</mouseaxis><keyabsolute value="100.00" onrelease="50.00" index="2"><key>up</key></keyabsolute><keyabsolute value="0.00" onrelease="50.00" index="3"><key>down</key></keyabsolute></control>
 </controlset>
