@@ -2,12 +2,14 @@
 // "mapkeyicon"), a compass rose that turns with the camera ("compass"), a marker that follows a
 // point of the world with a range label and an edge arrow ("target") and a movie ("movie"), with
 // the script classes "target" and "movie".
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <GL/gl.h>
 
@@ -146,8 +148,15 @@ kaui::View* buildCompass(const _xmlNode* node, kaui::View* parent) {
 
 bool (*gVehiclePosition)(double out[3]) = nullptr;
 
+class TargetView;
+// The target views alive: each takes its point's place on the screen before the interface draws.
+std::vector<TargetView*> gTargets;
+
 class TargetView : public kaui::View {
 public:
+    TargetView() { gTargets.push_back(this); }
+    ~TargetView() override { gTargets.erase(std::remove(gTargets.begin(), gTargets.end(), this), gTargets.end()); }
+
     float size = 100;
     double world[3] = {0, 0, 0};
     double screen[3] = {0, 0, 0};
@@ -159,10 +168,17 @@ public:
         jsWorldToScreen(point, screen);
     }
 
-    // The label: the view's id and the range to the player's vehicle in whole metres.
+    // What the layout's "label" attribute calls the point (empty: the range stands alone).
+    std::string name;
+
+    // The label: the point's name and the range to the player's vehicle in whole metres. The
+    // view's id is the layout's own handle and never reaches the player.
     std::string Label() const {
         char text[100];
-        std::snprintf(text, sizeof text, "%s: %u m", Name() ? Name() : "", jsTargetRange(world));
+        if (name.empty())
+            std::snprintf(text, sizeof text, "%u m", jsTargetRange(world));
+        else
+            std::snprintf(text, sizeof text, "%.80s: %u m", name.c_str(), jsTargetRange(world));
         return text;
     }
 
@@ -241,6 +257,7 @@ kaui::View* buildTarget(const _xmlNode* node, kaui::View* parent) {
     view->world[0] = numberAttribute(node, "tx", 0);
     view->world[1] = numberAttribute(node, "ty", 0);
     view->world[2] = numberAttribute(node, "tz", 0);
+    kaui::LayoutAttribute(node, "label", &view->name);
     applyAttributes(node, view, parent);
     return view;
 }
@@ -474,6 +491,15 @@ unsigned jsTargetRange(const double world[3]) {
     if (!(d >= 0)) d = 0;
     if (d > 4294967295.0) d = 4294967295.0;
     return unsigned(d);
+}
+
+void jsUpdateTargets() {
+    for (TargetView* t : gTargets) t->Update();
+}
+
+std::string jsTargetLabel(kaui::View* view) {
+    TargetView* t = dynamic_cast<TargetView*>(view);
+    return t ? t->Label() : std::string();
 }
 
 bool jsTargetArrowDrawn(kaui::View* view) {

@@ -63,6 +63,11 @@ double jsCompassAngle();
 void jsTargetSetVehicleSource(bool (*source)(double out[3]));
 // The whole metres from the player's vehicle to a world position (0 without a vehicle).
 unsigned jsTargetRange(const double world[3]);
+// Puts every target view's point on the screen through the camera's matrices in place (those of
+// the world just drawn): the interface calls it before it draws over the world.
+void jsUpdateTargets();
+// The text a target view draws beside its point (empty for another view).
+std::string jsTargetLabel(kaui::View* view);
 // Whether a target view drew its edge arrow at its last draw.
 bool jsTargetArrowDrawn(kaui::View* view);
 // The icon index of an icon view (-1 for another view).

@@ -22,6 +22,7 @@
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "ui/chat.h"
+#include "ui/js_game.h"
 #include "ui/keymapview.h"
 #include "ui/ui.h"
 #include "ui/uiprivate.h"
@@ -195,6 +196,10 @@ void uiPulse() {
 void uiDraw() {
     kaui::Viewport* vp = uiGetViewport();
     if (!vp) return;
+    // The world markers follow the camera: their places come from the world's matrices, which
+    // the interface's own flat projection replaces below.
+    glMatrixMode(GL_MODELVIEW);
+    jsUpdateTargets();
     oglActiveTexture(6);
     oglActiveTexture(0);
     ogl::ResetClientState();

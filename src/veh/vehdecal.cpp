@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "app/file.h"
 #include "app/xmlloader.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
@@ -148,6 +149,9 @@ int vehdecalInit() {
   for (int n = 1; n <= kMaxPersonalTextures; ++n) {
     char path[64];
     std::snprintf(path, sizeof path, "vehicles/decals/personal/%d.dds", n);
+    // The numbers run until the first one the data lacks: its absence ends the list, so it is
+    // asked for quietly rather than loaded (a failed load logs a missing texture).
+    if (!fileExists(path)) break;
     const int t = loadTexture(path);
     if (!validTexture(t)) break;
     gPersonalTextures.push_back(t);

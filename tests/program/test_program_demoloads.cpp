@@ -45,7 +45,9 @@ TEST_F(Program, OfflineStartLoadsTheDemoData) {
                                   "no ground-surface table", "none installed", "[weapAmmoInit]", "[physicsInit]",
                                   "[persSightInit] scope texture", "layout: ",
                                   // Every model, face and patch the soldier tables name is shipped.
-                                  "failed to load model", "ERROR finding", "ERROR too many faces", "does not load"})
+                                  "failed to load model", "ERROR finding", "ERROR too many faces", "does not load",
+                                  // Every texture asked for at start-up is shipped.
+                                  "cannot find texture file"})
         EXPECT_EQ(child.text.find(complaint), std::string::npos) << complaint << "\n" << child.text;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

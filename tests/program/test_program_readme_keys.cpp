@@ -492,17 +492,16 @@ std::string overlaps(const std::vector<Panel>& panels)
 
 }  // namespace readmekeys
 
-// At 1024 x 768 in every HUD mode (H hides and shows the HUD, I the game info), the chat window,
-// the vehicle readout (the fighter's, with its G, angle of attack and slip), the game info, the
-// compass, the buttons and the title each have a place of their own: no two panels the HUD logs
-// overlap.
-TEST_F(Program, TheReadmesHudKeysLeaveEveryPanelItsOwnPlaceAt1024x768)
+// At 800 x 600 and 1024 x 768 in every HUD mode (H hides and shows the HUD, I the game info), the
+// chat window, the vehicle readout (the fighter's, with its G, angle of attack and slip), the game
+// info, the compass, the buttons and the title each have a place of their own: no two panels the
+// HUD logs overlap.
+TEST_F(Program, TheReadmesHudKeysLeaveEveryPanelItsOwnPlaceAt800x600And1024x768)
 {
     QX3_NEEDS_X();
-    constexpr int kWide = 1024, kTall = 768;
-    Child child;
-    const std::string window = spawned(child, env, kSpawnFighter, kWide, kTall);
-    ASSERT_FALSE(window.empty());
+    struct Size {
+        int wide, tall;
+    } sizes[] = {{800, 600}, {1024, 768}};
     struct Step {
         const char* key;     // pressed before the check; "" for the layout as the vehicle enters
         const char* logged;  // what the script logs for the key
@@ -511,25 +510,33 @@ TEST_F(Program, TheReadmesHudKeysLeaveEveryPanelItsOwnPlaceAt1024x768)
                  {"i", "[hud] game info "},
                  {"h", "[hud] mode "},
                  {"h", "[hud] mode "}};
-    for (const Step& s : steps) {
-        SCOPED_TRACE(std::string("after key '") + s.key + "'");
-        size_t from = child.text.size();
-        if (s.key[0]) {
-            ASSERT_TRUE(pressUntil(child, window, s.key, s.logged, from)) << child.text.substr(from);
-        }
-        // The panels' places a little after the key: the text panels fit their text as they draw.
-        child.waitFor("\x01", 2);
-        ASSERT_TRUE(child.waitUntil([&] { return !lastLayout(child.text, 0).empty(); }, 30)) << child.text.substr(from);
-        const std::vector<Panel> panels = lastLayout(child.text, 0);
-        std::string names;
-        for (const Panel& p : panels)
-            names += " " + p.name;
-        std::printf("[ HUD after '%s':%s ]\n", s.key, names.c_str());
-        EXPECT_EQ(overlaps(panels), "") << child.text.substr(child.text.rfind("[hud] layout:"));
-        Picture p;
-        if (grabWindow(window, p)) {
-            const std::string name = std::string("hud-1024-") + (s.key[0] ? s.key : "start") + ".ppm";
-            keepOnFailure(p, home.path(), name.c_str());
+    for (const Size& size : sizes) {
+        const std::string at = std::to_string(size.wide) + "x" + std::to_string(size.tall);
+        SCOPED_TRACE("at " + at);
+        Child child;
+        const std::string window = spawned(child, env, kSpawnFighter, size.wide, size.tall);
+        ASSERT_FALSE(window.empty());
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string("after key '") + s.key + "'");
+            size_t from = child.text.size();
+            if (s.key[0]) {
+                ASSERT_TRUE(pressUntil(child, window, s.key, s.logged, from)) << child.text.substr(from);
+            }
+            // The panels' places a little after the key: the text panels fit their text as they draw.
+            child.waitFor("\x01", 2);
+            ASSERT_TRUE(child.waitUntil([&] { return !lastLayout(child.text, 0).empty(); }, 30))
+                << child.text.substr(from);
+            const std::vector<Panel> panels = lastLayout(child.text, 0);
+            std::string names;
+            for (const Panel& p : panels)
+                names += " " + p.name;
+            std::printf("[ HUD at %s after '%s':%s ]\n", at.c_str(), s.key, names.c_str());
+            EXPECT_EQ(overlaps(panels), "") << child.text.substr(child.text.rfind("[hud] layout:"));
+            Picture p;
+            if (grabWindow(window, p)) {
+                const std::string name = "hud-" + at + "-" + (s.key[0] ? s.key : "start") + ".ppm";
+                keepOnFailure(p, home.path(), name.c_str());
+            }
         }
     }
 }

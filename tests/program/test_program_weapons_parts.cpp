@@ -200,6 +200,12 @@ TEST_F(Program, ThePersonaScreenShowsThePlayersSquad) {
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     EXPECT_TRUE(child.waitFor("[persona] squad Test Host Rifles [TST]", 120)) << child.text;
     EXPECT_TRUE(child.waitFor("[persona] channels squad, side", 120)) << child.text;
+    // Each line shows its words once and keeps them: a line that did not take them (a caption's
+    // number in place of its text, drawn as "nan") is set again at every frame, and the log
+    // counts the repeats once their second is over.
+    const size_t shown = std::min(child.text.find("[persona] channels squad, side"), child.text.size());
+    for (const char* repeat : {"more times: [persona] squad", "more times: [persona] channels"})
+        EXPECT_FALSE(child.waitFor(repeat, 5, shown)) << repeat << "\n" << child.text.substr(shown);
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

@@ -148,6 +148,15 @@ bool vehicleAtOrigin(double out[3]) {
     out[0] = out[1] = out[2] = 0;
     return true;
 }
+
+// A camera that maps world x, y straight to window pixels; z beyond 10 lies behind it.
+void flatCamera() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 640, 0, 480, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glViewport(0, 0, 640, 480);
+}
 }  // namespace
 
 TEST(Elements, TargetRangeIsTruncatedAndZeroWithoutAVehicle) {
@@ -170,14 +179,6 @@ TEST(Elements, TargetDrawsItsLabelAndItsEdgeArrow) {
     view->SetBackgroundColor(0.2f, 0.2f, 0.6f, 1);
     view->SetBorderColor(1, 0, 0, 1);
     const float w = view->Width(), h = view->Height();
-    // A camera that maps world x, y straight to window pixels; z beyond 10 lies behind it.
-    auto camera = [] {
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 640, 0, 480, -10, 10);
-        glMatrixMode(GL_MODELVIEW);
-        glViewport(0, 0, 640, 480);
-    };
     struct Case {
         double x, y, z;
         bool arrow;
@@ -192,7 +193,7 @@ TEST(Elements, TargetDrawsItsLabelAndItsEdgeArrow) {
         std::snprintf(script, sizeof script,
                       "var t = game.findview('tank'); t.tx = %g; t.ty = %g; t.tz = %g; t.update()", c.x,
                       c.y, c.z);
-        camera();
+        flatCamera();
         EXPECT_EQ(eval(script), "true");
         drawAndRead(0, 0);
         EXPECT_EQ(jsTargetArrowDrawn(view), c.arrow) << c.x << "," << c.y << "," << c.z;
@@ -201,6 +202,55 @@ TEST(Elements, TargetDrawsItsLabelAndItsEdgeArrow) {
     EXPECT_EQ(eval("game.findview('tank').tx"), std::to_string(int(w / 2 + 30)));
     EXPECT_EQ(eval("var t = game.findview('tank'); t.targetsize = 12; t.targetsize"), "12");
     closeView(view);
+}
+
+// A layout that never calls update() still sees its marker follow the camera: each draw of the
+// interface first puts the point on the screen through the world's matrices.
+TEST(Elements, TargetFollowsTheCameraAtEachDrawWithoutAnUpdateCall) {
+    NEED_GAME();
+    kaui::View* view = show("<target id=\"home\" class=\"target\" x=\"0\" y=\"0\" width=\"1024\" height=\"768\" "
+                            "asrc=\"green.png\" ts=\"20\"/>");
+    ASSERT_NE(view, nullptr);
+    const float w = view->Width(), h = view->Height();
+    struct Case {
+        double x, y;
+        bool arrow;
+    } cases[] = {
+        {w / 2 + 10, h / 2 + 10, false},  // near the centre: no arrow
+        {w / 2 + 250, h / 2, true},       // farther out: the arrow points at it
+        {w / 2 - 5, h / 2 - 5, false},    // back near the centre
+    };
+    for (const Case& c : cases) {
+        flatCamera();
+        char script[120];
+        std::snprintf(script, sizeof script, "var t = game.findview('home'); t.tx = %g; t.ty = %g; true", c.x, c.y);
+        EXPECT_EQ(eval(script), "true");
+        drawAndRead(0, 0);
+        EXPECT_EQ(jsTargetArrowDrawn(view), c.arrow) << c.x << "," << c.y;
+    }
+    closeView(view);
+}
+
+// The label names the point by the layout's "label" attribute, never by the element's id (the
+// layout's handle, which means nothing to the player); without one the range stands alone.
+TEST(Elements, TargetLabelNamesThePointByItsLabelNeverByItsId) {
+    NEED_GAME();
+    struct Case {
+        const char* attributes;
+        const char* label;
+    } cases[] = {
+        {"", "1234 m"},
+        {" label=\"Army base\"", "Army base: 1234 m"},
+    };
+    jsTargetSetVehicleSource(vehicleAtOrigin);
+    for (const Case& c : cases) {
+        kaui::View* view = show(std::string("<target id=\"hudtarget\" class=\"target\"") + c.attributes +
+                                " x=\"0\" y=\"0\" width=\"64\" height=\"64\" tx=\"1234.5\"/>");
+        ASSERT_NE(view, nullptr) << c.attributes;
+        EXPECT_EQ(jsTargetLabel(view), c.label) << c.attributes;
+        closeView(view);
+    }
+    jsTargetSetVehicleSource(nullptr);
 }
 
 TEST(Elements, MoviePlaysPausesAndLoads) {

@@ -320,9 +320,10 @@ function squadLineLoad(page) {
     var squad = game.player.client.squad;
     if (!line || !squad) return;
     var text = squad.name + (squad.shortname ? " [" + squad.shortname + "]" : "");
-    if (line.value == text) return;
-    line.value = text;
-    game.consoleprint("[persona] squad " + text + "\n");
+    // A caption's words are its text (its value is a number).
+    if (line.text == text) return;
+    line.text = text;
+    game.consoleprint("[persona] squad " + line.text + "\n");
 }
 
 // The persona page's channel line: the names of the chat channel slots the player hears, in slot
@@ -338,9 +339,9 @@ function channelLineLoad(page) {
     }
     if (!names.length) return;
     var text = names.join(", ");
-    if (line.value == text) return;
-    line.value = text;
-    game.consoleprint("[persona] channels " + text + "\n");
+    if (line.text == text) return;
+    line.text = text;
+    game.consoleprint("[persona] channels " + line.text + "\n");
 }
 
 // A persona row chosen: the game host is told which persona plays.
