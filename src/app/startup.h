@@ -33,5 +33,6 @@ void startupInstallSimulationUplinks();
 // Every module's entries of the game client's table (client/gamehandlers.h) and the tracked
 // objects' (client/sto.h), filled before the first connection.
 void startupInstallClientHandlers();
-// The terrain's world hooks (trn/trnhooks.h), filled before the world list loads.
+// The world objects' and the terrain's hooks (ob/obhooks.h, trn/trnhooks.h), filled before the
+// world list loads.
 void startupInstallWorldHooks();

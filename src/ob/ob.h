@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ogl/pi.h"
+#include "ogl/worldpos.h"
 
 struct OBJECT;
 struct MATERIAL;      // a material table record of the graphics layer
@@ -54,12 +55,6 @@ enum : uint32_t {
   OBJECT_POOL = 0x2,
   OBJECT_TOPMOST = 0x4,
   OBJECT_IGNORECENTER = 0x8,
-};
-
-// A world position as three doubles; positions used for drawing and collision are world positions
-// minus the world origin.
-struct FLOAT64VECTOR {
-  double x, y, z;
 };
 
 typedef int (*OBJECTFN)(OBJECT* object);
@@ -743,3 +738,11 @@ int obPlaceShadow(OBJECT* model, OBJECT* shadowNode);
 int obRenderShadowTexture(OBJECT* shadowNode);
 // Extends the shadow record's lodBox over the geometry of a subtree (rotated, not moved); 1.
 int obAccumulateCasterBox(OBJECT* first, OBJECT* shadow);
+
+// ---- the view volume ----------------------------------------------------------------------------
+
+// 1 when the object's bounding sphere may be seen (ogl/frustum.h's planes and far distance);
+// objects of 1000 units or more are never culled by distance. Stores the view depth in the object.
+int frustumTestObject(OBJECT* o);
+// flags: 1 near and far, 2 left and right, 4 top and bottom.
+int frustumTestObjectPlanes(int flags, OBJECT* o);

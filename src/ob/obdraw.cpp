@@ -8,9 +8,7 @@
 #include <cstring>
 
 #include "app/cfg.h"
-#include "fx/fx.h"
-#include "fx/fxeffobj.h"
-#include "fx/fxparticle.h"
+#include "ob/obhooks.h"
 #include "ob/obinternal.h"
 #include "ogl/ogl.h"
 #include "ogl/oglstate.h"
@@ -396,21 +394,22 @@ void _drawUnsortedCockpit()
 void _drawSorted()
 {
   pass("sorted", false, 1, [] {
+    const OB_WORLD_HOOKS& hooks = obWorldHooks();
     // The effects' decals and depth-sorted transparent effects come first.
-    fxDraw();
+    if (hooks.drawEffects) hooks.drawEffects();
     // The depth-sorted particles farther than each record go before it, the rest after the last.
     static int cursor;
     cursor = 0;
     walk(obGetSortedList(), true, [](OBJECT* r) {
-      fxDrawParticlesFrom(r->eyeDistSq, &cursor);
+      if (obWorldHooks().drawParticlesFrom) obWorldHooks().drawParticlesFrom(r->eyeDistSq, &cursor);
       bool separate = obTextHas(r->text, "separate");
       if (separate) piSetRenderState(RS_ZWRITE, 0);
       _drawObject(r);
       if (separate) piSetRenderState(RS_ZWRITE, defaultDepthWrite());
     });
     // The effect objects' models after the remaining particles.
-    fxDrawParticlesRest(&cursor);
-    fxObjDrawModels();
+    if (hooks.drawParticlesRest) hooks.drawParticlesRest(&cursor);
+    if (hooks.drawEffectModels) hooks.drawEffectModels();
   });
 }
 

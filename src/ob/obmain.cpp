@@ -10,15 +10,15 @@
 #include "app/cfg.h"
 #include "app/sys.h"
 #include "memmac/mem.h"
-#include "fx/fx.h"
-#include "gr2/gr2anim.h"
+#include "ob/obhooks.h"
 #include "ob/obinternal.h"
 #include "ogl/vertexbuffer.h"
 #include "str/str.h"
 #include "trn/trn.h"
-#include "weap/physics.h"
 
 namespace {
+
+OB_WORLD_HOOKS gHooks;
 
 // The free queue (FIFO), the live set, the allocated capacity and the object count.
 std::deque<OBJECT*> freeQueue;
@@ -425,6 +425,25 @@ int obNewMesh(OBJECT** out, const char* name, int vertexCount, int faceCount)
   return 1;
 }
 
+OB_WORLD_HOOKS& obWorldHooks() { return gHooks; }
+
+OB_OBJECT_SOUND obObjectSound(OBJECT* object, const char* file, int priority, float refDistance,
+                              float maxDistance, int startTime, void (*ended)(void* data), void* endData)
+{
+  OB_OBJECT_SOUND sound;
+  sound.file = file;
+  sound.object = object;
+  for (int i = 0; i < 3; ++i)
+    sound.position[i] = object->centre[i];
+  sound.priority = priority;
+  sound.refDistance = refDistance;
+  sound.maxDistance = maxDistance;
+  sound.startTime = startTime;
+  sound.ended = ended;
+  sound.endData = endData;
+  return sound;
+}
+
 int obCreateMesh(OBJECT** out, const char* name, int vertexCount, int faceCount)
 {
   return obNewMesh(out, name, vertexCount, faceCount);
@@ -435,13 +454,13 @@ int obFreeObject(OBJECT* record)
   // A queued record is freed by the deferred release, in its turn.
   if (!record || record->deferred) return 0;
   // A soldier's object leaves his body behind as a corpse (or releases his models).
-  if (record->flags2 & 0x400) gr2AnimMakeCorpse(record);
+  if ((record->flags2 & 0x400) && gHooks.makeCorpse) gHooks.makeCorpse(record);
   // The trees planted on the record go with it, and so does its popup message.
   obRemoveAttachedTrees(record);
   popupObjectFreed(record);
   obShadersStopFlagSound(record);
   // The effects and sounds that follow the record end with it.
-  if (record->flags2 & 0x80000u) fxObjectFreed(record);
+  if ((record->flags2 & 0x80000u) && gHooks.objectFreed) gHooks.objectFreed(record);
   record->flags2 &= ~(0x08000000u | 0x80000u);
   if (objectCount > 0) objectCount--;
   liveSet.erase(record);
@@ -474,10 +493,10 @@ void obReleaseContents(OBJECT* r)
 {
   if (!r) return;
   // Its collider leaves the physics world with it (the geoms point back at the record).
-  if (r->geoms) physicsFreeObjectGeoms(r);
+  if (r->geoms && gHooks.freeColliders) gHooks.freeColliders(r);
   // Every way a record goes (a whole tree, an emptied node) ends the effects that follow it.
   if (r->flags2 & 0x80000u) {
-    fxObjectFreed(r);
+    if (gHooks.objectFreed) gHooks.objectFreed(r);
     r->flags2 &= ~0x80000u;
   }
   bool pool = r->flags2 & OBJECT_POOL;

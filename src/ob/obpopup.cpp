@@ -5,11 +5,9 @@
 #include <map>
 #include <string>
 
-#include "ml/ml.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
+#include "ob/obhooks.h"
 #include "trn/trn.h"
-#include "ui/ui.h"
 
 namespace {
 
@@ -35,18 +33,15 @@ int gOption = 0;
 // The local player's vehicle-model position in metres; false without a model.
 bool modelPosition(double out[3])
 {
-  mlVEHICLE* model = persGetLocalMLModel();
-  double velocity[3], acceleration[3];
-  return model && mlGetMotion(model, out, velocity, acceleration) == 0;
+  const OB_WORLD_HOOKS& hooks = obWorldHooks();
+  return hooks.playerPosition && hooks.playerPosition(out);
 }
 
-// Shows (text) or hides (null) the popup through the game UI's script, which escapes the text.
+// Shows (text) or hides (null) the popup through the game UI's script.
 void scriptEvent(const char* text)
 {
-  if (text)
-    uiGameEvent(kPopupEvent, "'%s'", text);
-  else
-    uiGameEvent(kPopupEvent, nullptr);
+  if (obWorldHooks().popupEvent)
+    obWorldHooks().popupEvent(kPopupEvent, text);
 }
 
 POPUPPOSITIONFN gPosition = modelPosition;

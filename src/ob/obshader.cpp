@@ -10,14 +10,12 @@
 
 #include "app/frameclock.h"
 #include "app/mathutil.h"
-#include "fx/fx.h"
 #include "ob/ob.h"
+#include "ob/obhooks.h"
 #include "ogl/ldpix.h"
 #include "ogl/ogl.h"
 #include "ogl/shader.h"
 #include "ogl/vertexbuffer.h"
-#include "pers/pers.h"
-#include "ui/ui.h"
 
 namespace {
 
@@ -455,7 +453,9 @@ int obDrawFlag(OBJECT* r)
   vp->Unbind();
   gLastFlagDraw = now;
   // The flapping sound near the flag.
-  if (!persVehicleCategoryIs(5) && r->soundSlot == 0 && uiIsInGame()) {
+  const OB_WORLD_HOOKS& hooks = obWorldHooks();
+  if (hooks.startObjectSound && !(hooks.playerVehicleCategoryIs && hooks.playerVehicleCategoryIs(5)) &&
+      r->soundSlot == 0 && hooks.inGame && hooks.inGame()) {
     float centre[3];
     for (int j = 0; j < 3; ++j)
       centre[j] = r->centre[0] * r->matrix.m[0][j] + r->centre[1] * r->matrix.m[1][j] +
@@ -465,25 +465,8 @@ int obDrawFlag(OBJECT* r)
     for (int j = 0; j < 3; ++j)
       d2 += (centre[j] - eye[j]) * (centre[j] - eye[j]);
     if (d2 < 1600.0f) {
-      int slot = fxSoundAlloc();
-      if (slot > 0) {
-        r->soundSlot = slot;
-        fxSoundSetName(slot, "sounds\\igflag.wav");
-        fxSoundSetPlayMode(slot, 201);
-        fxSoundSetPitch(slot, 1);
-        fxSoundSetVolume(slot, 1);
-        fxSoundSetStartTime(slot, now);
-        fxSoundSetPositionMode(slot, -103);
-        fxSoundAttachObject(slot, r);
-        fxSoundSetPriority(slot, 1);
-        fxSoundSetPosition(slot, r->centre[0], r->centre[1], r->centre[2]);
-        fxSoundSetRefDistance(slot, 2);
-        fxSoundSetMaxDistance(slot, 40);
-        fxSoundSetEndCallback(slot, obFlagSoundEnded);
-        fxSoundSetCallbackData(slot, &r->soundSlot);
-        if (!fxSoundStart(slot))
-          r->soundSlot = 0;
-      }
+      r->soundSlot = hooks.startObjectSound(
+          obObjectSound(r, "sounds\\igflag.wav", 1, 2, 40, now, obFlagSoundEnded, &r->soundSlot));
     }
   }
   piSetWorldMatrix(&saved);
@@ -531,7 +514,8 @@ int obBindNamedShader(OBJECT* r)
 void obShadersStopFlagSound(OBJECT* r)
 {
   if (r && r->soundSlot > 0 && r->drawFn == obDrawFlag) {
-    fxSoundStop(r->soundSlot);
+    if (obWorldHooks().stopSound)
+      obWorldHooks().stopSound(r->soundSlot);
     r->soundSlot = 0;
   }
 }

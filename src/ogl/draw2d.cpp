@@ -10,8 +10,8 @@
 #include "app/cfg.h"
 #include "app/file.h"
 #include "app/mathutil.h"
-#include "ob/ob.h"
 #include "ogl/ldpix.h"
+#include "ogl/worldpos.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "app/cfg.h"
 #include "app/display.h"
 #include "app/mathutil.h"
-#include "ob/ob.h"
 #include "ogl/oglstate.h"
 
 FRUSTUM frustum;
@@ -23,53 +22,6 @@ void viewCoordinates(const float c[3], float& x, float& y, float& z)
   x = dot3(c, frustum.xAxis) + frustum.xAxis[3];
   y = dot3(c, frustum.yAxis) + frustum.yAxis[3];
   z = dot3(c, frustum.zAxis) + frustum.zAxis[3];
-}
-
-bool verticalCulled(float y, float z, float r)
-{
-  float a = y * frustum.vy;
-  frustum.planeDistance[2] = a + z * frustum.vz;
-  frustum.planeDistance[3] = z * frustum.vz - a;
-  return r < frustum.planeDistance[2] || r < frustum.planeDistance[3];
-}
-
-bool horizontalCulled(float x, float z, float r)
-{
-  float a = x * frustum.hx;
-  frustum.planeDistance[0] = a + z * frustum.hz;
-  frustum.planeDistance[1] = z * frustum.hz - a;
-  return r < frustum.planeDistance[0] || r < frustum.planeDistance[1];
-}
-
-// Centre and radius of an object's bounding sphere, stored in the module for inspection.
-void objectSphere(const OBJECT* o)
-{
-  const float* c = o->centre;
-  if (o->flags & OBJECT_USEMATRIX) {
-    const piMATRIX& m = o->matrix;
-    for (int j = 0; j < 3; j++)
-      frustum.centre[j] = c[0] * m.m[0][j] + c[1] * m.m[1][j] + c[2] * m.m[2][j] + m.m[3][j];
-  } else {
-    memcpy(frustum.centre, c, sizeof frustum.centre);
-  }
-  float r2 = o->cornerMaxSq;
-  if (!(r2 > 0.0f)) {
-    // The half-extent vector: half the box's size on each axis.
-    float hx = (o->box[3] - o->box[0]) * 0.5f;
-    float hy = (o->box[4] - o->box[1]) * 0.5f;
-    float hz = (o->box[5] - o->box[2]) * 0.5f;
-    r2 = hx * hx + hy * hy + hz * hz;
-  }
-  frustum.radius = mathFastSqrt(r2);
-}
-
-// The object's sphere in view coordinates; the depth is kept for inspection.
-void objectInView(const OBJECT* o, float& x, float& y, float& z, float& r)
-{
-  objectSphere(o);
-  r = frustum.radius;
-  viewCoordinates(frustum.centre, x, y, z);
-  frustum.depth = z;
 }
 
 void publish()
@@ -141,40 +93,33 @@ int frustumTestSphere(const float centre[3], float radius)
   viewCoordinates(centre, x, y, z);
   if (z + radius < 0.0f)
     return 0;
-  if (verticalCulled(y, z, radius) || horizontalCulled(x, z, radius))
+  if (frustumCulledVertically(y, z, radius) || frustumCulledHorizontally(x, z, radius))
     return 0;
   return 1;
 }
 
-int frustumTestObject(OBJECT* o)
+bool frustumCulledVertically(float y, float z, float r)
 {
-  if (!o)
-    return 0;
-  float x, y, z, r;
-  objectInView(o, x, y, z, r);
-  // Objects of 1000 units or more are never culled by distance.
-  if (z + r < 0.0f || (r < 1000.0f && z - r > frustum.farDistance))
-    return 0;
-  if (verticalCulled(y, z, r) || horizontalCulled(x, z, r))
-    return 0;
-  o->eyeDistSq = z;
-  return 1;
+  float a = y * frustum.vy;
+  frustum.planeDistance[2] = a + z * frustum.vz;
+  frustum.planeDistance[3] = z * frustum.vz - a;
+  return r < frustum.planeDistance[2] || r < frustum.planeDistance[3];
 }
 
-int frustumTestObjectPlanes(int flags, OBJECT* o)
+bool frustumCulledHorizontally(float x, float z, float r)
 {
-  if (!o)
-    return 0;
-  float x, y, z, r;
-  objectInView(o, x, y, z, r);
-  if ((flags & 1) && (z + r < 0.0f || z - r > frustum.farDistance))
-    return 0;
-  if ((flags & 2) && horizontalCulled(x, z, r))
-    return 0;
-  if ((flags & 4) && verticalCulled(y, z, r))
-    return 0;
-  o->eyeDistSq = z;
-  return 1;
+  float a = x * frustum.hx;
+  frustum.planeDistance[0] = a + z * frustum.hz;
+  frustum.planeDistance[1] = z * frustum.hz - a;
+  return r < frustum.planeDistance[0] || r < frustum.planeDistance[1];
+}
+
+void frustumSphereInView(const float centre[3], float radius, float& x, float& y, float& z)
+{
+  memcpy(frustum.centre, centre, sizeof frustum.centre);
+  frustum.radius = radius;
+  viewCoordinates(centre, x, y, z);
+  frustum.depth = z;
 }
 
 void mathPlaneFromPoints(const float p0[3], const float p1[3], const float p2[3], float out[4])

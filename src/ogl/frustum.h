@@ -4,8 +4,6 @@
 
 #include "ogl/pi.h"
 
-struct OBJECT;
-
 // The module state, readable for inspection.
 struct FRUSTUM {
   float xAxis[4] = {1, 0, 0, 0};  // view columns with their translations
@@ -32,7 +30,11 @@ void frustumSetView(const piMATRIX* view);
 // size changed, the side planes.
 void frustumUpdate();
 int frustumTestSphere(const float centre[3], float radius);
-int frustumTestObject(OBJECT* o);
-// flags: 1 near and far, 2 left and right, 4 top and bottom.
-int frustumTestObjectPlanes(int flags, OBJECT* o);
+// A world sphere's centre in view coordinates (x right, y up, z the depth); the centre, radius
+// and depth are kept for inspection.
+void frustumSphereInView(const float centre[3], float radius, float& x, float& y, float& z);
+// Whether a sphere in view coordinates lies wholly outside the top or bottom plane, or the left
+// or right plane; the plane distances are kept for inspection.
+bool frustumCulledVertically(float y, float z, float r);
+bool frustumCulledHorizontally(float x, float z, float r);
 void mathPlaneFromPoints(const float p0[3], const float p1[3], const float p2[3], float out[4]);

@@ -9,18 +9,14 @@
 #include "app/frameclock.h"
 #include "app/sys.h"
 #include "base/fastroot.h"
-#include "fx/fx.h"
-#include "ml/ml.h"
 #include "trn/trninfantry.h"
 #include "ogl/frustum.h"
 #include "sky/sky.h"
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
-#include "pers/pers.h"
 #include "trn/trn.h"
+#include "trn/trnhooks.h"
 #include "trn/trnint.h"
-#include "veh/veh.h"
-#include "weap/weap.h"
 
 namespace {
 
@@ -231,8 +227,8 @@ trnCDTerrainObject* addRecord(OBJECT* placed, OBJECT* c, int cellX, int cellY, i
   r->stateApplied = 0;
   // The gun of an emplacement takes its type and side from the record's country: made once that
   // is set.
-  if (isAutogunner(r))
-    autogunCreate(r);
+  if (isAutogunner(r) && trnWorldHooks().createGun)
+    trnWorldHooks().createGun(r);
   tagTERRAINID key{cellX, cellY, index};
   if (c->flags3 & kSpawnBuilding) {
     trncdSetUpSpawnBuilding(r, c);
@@ -290,7 +286,8 @@ void stopSmoke(OBJECT* e)
   auto it = gSmoke.find(e);
   if (it == gSmoke.end())
     return;
-  fxKillEffect(it->second);
+  if (trnWorldHooks().killEffect)
+    trnWorldHooks().killEffect(it->second);
   gSmoke.erase(it);
 }
 
@@ -298,7 +295,8 @@ void startSmoke(OBJECT* e, const char* effect)
 {
   FLOAT64VECTOR at = worldCentre(e);
   piVECTOR down{0, 0, -1};
-  int id = fxSpawnEffectAttached(effect, &at, e, &down, -1);
+  const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
+  int id = hooks.spawnEffectAttached ? hooks.spawnEffectAttached(effect, &at, e, &down, -1) : 0;
   if (id > 0)
     gSmoke[e] = id;
 }
@@ -353,7 +351,8 @@ void stopSiren(OBJECT* n)
     return;
   int slot = n->soundSlot;
   n->soundSlot = 0;
-  fxSoundStop(slot);
+  if (trnWorldHooks().stopSound)
+    trnWorldHooks().stopSound(slot);
 }
 
 // Is the record's town (its first control-point ancestor) under air attack?
@@ -389,23 +388,12 @@ void sirenCheck(trnCDTerrainObject* r, OBJECT* variant)
   float depth = dot(c, frustum.zAxis) + frustum.zAxis[3];
   if (depth > reach)
     return;
-  int slot = fxSoundAlloc();
-  if (slot <= 0)
+  if (!trnWorldHooks().startObjectSound)
     return;
-  fxSoundSetName(slot, "sounds\\airraidsiren.wav");
-  fxSoundSetPriority(slot, 2);
-  fxSoundSetPlayMode(slot, 201);
-  fxSoundSetPositionMode(slot, -103);
-  fxSoundAttachObject(slot, n);
-  fxSoundSetPosition(slot, n->centre[0], n->centre[1], n->centre[2]);
-  fxSoundSetPitch(slot, 1);
-  fxSoundSetVolume(slot, 1);
-  fxSoundSetRefDistance(slot, 100.0f);
-  fxSoundSetMaxDistance(slot, reach);
-  fxSoundSetStartTime(slot, gameloopTime);
-  fxSoundSetEndCallback(slot, [](void* data) { static_cast<OBJECT*>(data)->soundSlot = 0; });
-  fxSoundSetCallbackData(slot, n);
-  if (fxSoundStart(slot))
+  auto ended = [](void* data) { static_cast<OBJECT*>(data)->soundSlot = 0; };
+  int slot = trnWorldHooks().startObjectSound(
+      obObjectSound(n, "sounds\\airraidsiren.wav", 2, 100.0f, reach, gameloopTime, ended, n));
+  if (slot > 0)
     n->soundSlot = slot;
 }
 
@@ -416,21 +404,11 @@ void explode(const trnCDTerrainObject* r)
   trnGetWorldOrigin(&o);
   FLOAT64VECTOR at{r->midpoint[0] + o.x, r->midpoint[1] + o.y, -(r->midpoint[2] + o.z)};
   piVECTOR down{0, 0, -1};
-  fxSpawnEffect("genericbuildingexplosion", &at, &down, 0);
-  int slot = fxSoundAlloc();
-  if (slot <= 0)
-    return;
-  fxSoundSetName(slot, "sounds\\destroy.wav");
-  fxSoundSetPriority(slot, 1);
-  fxSoundSetPlayMode(slot, 202);
-  fxSoundSetPositionMode(slot, -101);
-  fxSoundSetPosition(slot, at.x, at.y, at.z);
-  fxSoundSetPitch(slot, 1);
-  fxSoundSetVolume(slot, 1);
-  fxSoundSetFlags(slot, 1);
-  fxSoundSetRefDistance(slot, 25.0f);
-  fxSoundSetMaxDistance(slot, 3218.0f);
-  fxSoundStart(slot);
+  const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
+  if (hooks.spawnEffect)
+    hooks.spawnEffect("genericbuildingexplosion", &at, &down, 0);
+  if (hooks.playSoundAt)
+    hooks.playSoundAt("sounds\\destroy.wav", 1, 25.0f, 3218.0f, at);
 }
 
 }  // namespace
@@ -593,10 +571,12 @@ int trncdFreeTerrainObject(trnCDTerrainObject* r)
 {
   if (!r || !r->active)
     return 0;
-  if (r->autogun)
-    autogunDestroy(&r->autogun);
+  const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
+  if (r->autogun && hooks.destroyGun)
+    hooks.destroyGun(&r->autogun);
   r->autogun = nullptr;
-  mlNoteTerrainObjectChange(r);
+  if (hooks.objectChanged)
+    hooks.objectChanged(r);
   // A siren still sounding on one of the object's variants would call back into a freed node.
   for (int i = 0; i < 16 && r->damageObjects[i]; ++i)
     stopSiren(sirenNode(r->damageObjects[i]));
@@ -713,7 +693,8 @@ void trncdShiftOrigin(const float* d)
 {
   if (!d)
     return;
-  persShiftFixedCamera(d[0], d[1], d[2]);
+  if (trnWorldHooks().shiftFixedCamera)
+    trnWorldHooks().shiftFixedCamera(d[0], d[1], d[2]);
   for (trnCDTerrainObject* r = gActive; r; r = r->next) {
     if (!r->object)
       continue;
@@ -826,13 +807,13 @@ float texelWeight(const OBJECT* n, const uint16_t* idx, const float* e1, const f
   return float(alpha) / 255.0f;
 }
 
-// The local vehicle model's candidate (2560) or nearest (192) list; null without a model.
-trnCDTerrainObject** localCandidates(bool nearest)
+// The local vehicle model's candidate (2560) or nearest (192) list and its length; null without a
+// model.
+trnCDTerrainObject** localCandidates(bool nearest, int* length)
 {
-  mlVEHICLE* model = persGetLocalMLModel();
-  if (!model)
-    return nullptr;
-  return nearest ? mlNearestList(model) : mlCandidateList(model);
+  *length = 0;
+  const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
+  return hooks.playerObjects ? hooks.playerObjects(nearest, length) : nullptr;
 }
 
 // Hits written between a start and the cursor, kept within the array's length.
@@ -1074,13 +1055,14 @@ void trncdSortHits(COLLISION_HIT* hits, int count)
 
 int trncdTestSegmentNearby(SEGMENT_QUERY* query, COLLISION_HIT* hits, int* count)
 {
-  trnCDTerrainObject** nearest = localCandidates(true);
+  int nearestLength = 0;
+  trnCDTerrainObject** nearest = localCandidates(true, &nearestLength);
   if (!query || !hits || !nearest)
     return 0;
   memset(static_cast<void*>(hits), 0, 32 * sizeof *hits);
   COLLISION_HIT* cursor = hits;
   int freeCount = 32;
-  trncdTestSegmentObjects(&cursor, &freeCount, nearest, ML_NEAREST, query->start, query->end, 0);
+  trncdTestSegmentObjects(&cursor, &freeCount, nearest, nearestLength, query->start, query->end, 0);
   int n = written(hits, cursor, 32);
   trncdSortHits(hits, n);
   if (count)
@@ -1098,12 +1080,13 @@ uint64_t trncdIntersectSegment(const float* start, float* end)
   // it, must not pull the vehicle's ground probes through the ground.)
   float ground[3] = {end[0], end[1], end[2]};
   const bool onGround = trncdSegmentTerrain(start, ground) != 0;
-  if (trnCDTerrainObject** candidates = localCandidates(false)) {
+  int candidateLength = 0;
+  if (trnCDTerrainObject** candidates = localCandidates(false, &candidateLength)) {
     COLLISION_HIT hits[32];
     memset(static_cast<void*>(hits), 0, sizeof hits);
     COLLISION_HIT* cursor = hits;
     int freeCount = 32;
-    trncdTestSegmentObjects(&cursor, &freeCount, candidates, ML_CANDIDATES, start, end, 0);
+    trncdTestSegmentObjects(&cursor, &freeCount, candidates, candidateLength, start, end, 0);
     int n = written(hits, cursor, 32);
     if (n >= 1 && n <= 31) {
       trncdSortHits(hits, n);
@@ -1154,12 +1137,13 @@ int trncdRayCast(float* point, const float* end, float* localPoint, OBJECT** obj
   FLOAT64VECTOR o{};
   trnGetWorldOrigin(&o);
   const double origin[3] = {o.x, o.y, -o.z};
-  const bool haveModel = persGetLocalMLModel() != nullptr;
-  if (!skipVehicles && haveModel) {
+  const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
+  const bool haveModel = hooks.hasPlayerModel && hooks.hasPlayerModel();
+  if (!skipVehicles && haveModel && hooks.segmentHitVehicles) {
     COLLISION_HIT* cursor = hits;
     int freeCount = 32;
     const double ms = double(gameloopTime);
-    weapSegmentHitVehicles(&cursor, &freeCount, point, end, ms * 0.001, ms, 1, 0, origin, 0, 0);
+    hooks.segmentHitVehicles(&cursor, &freeCount, point, end, ms * 0.001, ms, 1, 0, origin, 0, 0);
     used = written(hits, cursor, 32);
     for (int i = 0; i < used; ++i)
       hits[i].hitFlags |= TRNCD_HIT_VEHICLE;
@@ -1176,14 +1160,15 @@ int trncdRayCast(float* point, const float* end, float* localPoint, OBJECT** obj
     h.distance = 1.0f;
     h.weight = 1.0f;
   }
-  trnCDTerrainObject** candidates = mode == 1 ? nullptr : localCandidates(false);
+  int candidateLength = 0;
+  trnCDTerrainObject** candidates = mode == 1 ? nullptr : localCandidates(false, &candidateLength);
   if (used < 32 && (mode == 1 || candidates)) {
     COLLISION_HIT* cursor = &hits[used];
     int freeCount = 32 - used;
     if (mode == 1)
       trncdTestSegmentAllObjects(&cursor, &freeCount, point, end, 0);
     else
-      trncdTestSegmentObjects(&cursor, &freeCount, candidates, ML_CANDIDATES, point, end, 0);
+      trncdTestSegmentObjects(&cursor, &freeCount, candidates, candidateLength, point, end, 0);
     int wrote = written(&hits[used], cursor, 32 - used);
     for (int i = 0; i < wrote; ++i)
       hits[used + i].hitFlags |= TRNCD_HIT_OBJECT;
@@ -1293,13 +1278,14 @@ void trnSetBuildingDamage(int x, int y, int index, int a, int d)
       factorySmoke(r, raw);
     }
     // The gun is made again for the new state (a damaged gun is marked so).
+    const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
     const bool hadGun = r->autogun != nullptr;
-    if (hadGun)
-      autogunDestroy(&r->autogun);
-    if (hadGun || isAutogunner(r)) {
-      autogunCreate(r);
-      if (r->autogun && r->damageState != 0)
-        autogunSetDisabled(r->autogun, r->country, r->damageState);
+    if (hadGun && hooks.destroyGun)
+      hooks.destroyGun(&r->autogun);
+    if ((hadGun || isAutogunner(r)) && hooks.createGun) {
+      hooks.createGun(r);
+      if (r->autogun && r->damageState != 0 && hooks.setGunDisabled)
+        hooks.setGunDisabled(r->autogun, r->country, r->damageState);
     }
   }
   if (!matched && !trnWindowComplete() && int(gPending.size()) < TRNCD_PENDING)

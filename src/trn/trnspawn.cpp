@@ -15,10 +15,11 @@
 
 #include "app/file.h"
 #include "app/frameclock.h"
+#include "client/weaponrecord.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
+#include "trn/trnhooks.h"
 #include "trn/trnint.h"
-#include "weap/weap.h"
 
 namespace {
 
@@ -58,16 +59,15 @@ std::vector<uint32_t> dofKeys(const xmlNode* dof) {
   for (const xmlNode* e = dof->children; e; e = e->next) {
     if (e->type != XML_ELEMENT_NODE) continue;
     const std::string t = textOf(e);
-    if (named(e, "class")) {
-      const WEAPON_SPEC s = weapSpecFromClassName(t.c_str());
-      const unsigned group = s.wClass ? s.wClass : unsigned(s.wCategory) * 256u;
-      WEAPON* list[256];
-      const int n = std::min(weapGetSpawnList(group, list, 256), 256);
+    const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
+    if (named(e, "class") && hooks.classSpawnList) {
+      WEAPON_SPEC list[256];
+      const int n = std::clamp(hooks.classSpawnList(t.c_str(), list, 256), 0, 256);
       for (int i = 0; i < n; ++i)
-        if (list[i] && list[i]->spec.wClass) keys.push_back(trnSpawnKey(list[i]->spec));
-    } else if (named(e, "weapon")) {
-      const WEAPON* w = weapFindWeaponByName(t.c_str());
-      if (w && w->spec.wType) keys.push_back(trnSpawnKey(w->spec));
+        if (list[i].wClass) keys.push_back(trnSpawnKey(list[i]));
+    } else if (named(e, "weapon") && hooks.weaponNamed) {
+      WEAPON_SPEC w{};
+      if (hooks.weaponNamed(t.c_str(), &w) && w.wType) keys.push_back(trnSpawnKey(w));
     }
   }
   return keys;
