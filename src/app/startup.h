@@ -35,3 +35,6 @@ void startupInstallSimulationUplinks();
 void startupInstallClientHandlers();
 // The terrain's world hooks (trn/trnhooks.h), filled before the world list loads.
 void startupInstallWorldHooks();
+// The tables the sky reaches the player's vehicle, the effects, the ground-surface table and the
+// chat through (sky/skyuplinks.h), filled before the sky loads.
+void startupInstallSkyUplinks();
