@@ -7,12 +7,16 @@
 # circle between modules. Tests and tools are not checked.
 #   bash scripts/layers.sh            check; exit 1 on any upward edge or circle
 #   bash scripts/layers.sh --summary  also print the module graph's edges
+#   bash scripts/layers.sh --root DIR another tree of the same shape (the check's own tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec python3 - "$@" <<'PY'
 import os, re, sys
 
-summary = "--summary" in sys.argv[1:]
+args = sys.argv[1:]
+summary = "--summary" in args
+if "--root" in args:
+    os.chdir(args[args.index("--root") + 1])
 ROOTS = ["src", "platform", "kaui", "imap"]
 
 def cmake_sets(text):
