@@ -2,16 +2,21 @@
 # Checks that the modules depend downward only. Reads the layer table (cmake/layers.cmake), every
 # module's declared dependencies (qx3_module DEPS and PRIVATE_DEPS) and every #include of the
 # sources under src/, platform/, kaui/ and imap/, and fails with a list of each dependency or
-# include that names a module of a higher layer (file, line, module and its layer, target and its
-# layer), and of each circle between modules. Tests and tools are not checked.
+# include that names a module of a higher layer, or of the same layer listed after it when the
+# table orders that layer (file, line, module and its layer, target and its layer), and of each
+# circle between modules. Tests and tools are not checked.
 #   bash scripts/layers.sh            check; exit 1 on any upward edge or circle
 #   bash scripts/layers.sh --summary  also print the module graph's edges
+#   bash scripts/layers.sh --root DIR another tree of the same shape (the check's own tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec python3 - "$@" <<'PY'
 import os, re, sys
 
-summary = "--summary" in sys.argv[1:]
+args = sys.argv[1:]
+summary = "--summary" in args
+if "--root" in args:
+    os.chdir(args[args.index("--root") + 1])
 ROOTS = ["src", "platform", "kaui", "imap"]
 
 def cmake_sets(text):
@@ -23,9 +28,12 @@ def cmake_sets(text):
 table = cmake_sets(open("cmake/layers.cmake").read())
 layers = table["QX3_LAYERS"]
 layer_of = {}
+rank = {}             # module -> place inside its layer, for the ordered layers only
 for i, name in enumerate(layers):
-    for mod in table.get("QX3_LAYER_" + name, []):
+    for j, mod in enumerate(table.get("QX3_LAYER_" + name, [])):
         layer_of[mod] = i
+        if name in table.get("QX3_ORDERED_LAYERS", []):
+            rank[mod] = j
 
 # Modules, their folders, their declared dependencies and the sources of split folders.
 modules = {}          # name -> {"dir", "deps": [(dep, line)], "files": set or None, "exclude": set}
@@ -99,13 +107,25 @@ def resolve(inc, src):
 def lname(m):
     return layers[layer_of[m]] if m in layer_of else "?"
 
+def upward(a, b):
+    """Whether module a depending on b goes up: a higher layer, or later in a's ordered layer."""
+    if a not in layer_of or b not in layer_of:
+        return False
+    if layer_of[b] != layer_of[a]:
+        return layer_of[b] > layer_of[a]
+    return a in rank and b in rank and rank[b] > rank[a]
+
+def lplace(a, b):
+    """b's layer as seen from a: the layer's name, with "above a" inside one layer."""
+    return f"{lname(b)}, above {a}" if layer_of.get(a) == layer_of.get(b) else lname(b)
+
 edges = {}   # (a, b) -> first place
 for name, m in modules.items():
     for dep, line in m["deps"]:
         if dep in layer_of:
             edges.setdefault((name, dep), f"{m['cmake']}:{line}")
-            if name in layer_of and layer_of[dep] > layer_of[name]:
-                problems.append(f"{m['cmake']}:{line}: module {name} ({lname(name)}) declares {dep} ({lname(dep)})")
+            if upward(name, dep):
+                problems.append(f"{m['cmake']}:{line}: module {name} ({lname(name)}) declares {dep} ({lplace(name, dep)})")
 
 inc_re = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 for root in ROOTS:
@@ -129,9 +149,9 @@ for root in ROOTS:
                     if tmod is None or tmod == mod:
                         continue
                     edges.setdefault((mod, tmod), f"{src}:{no}")
-                    if mod in layer_of and tmod in layer_of and layer_of[tmod] > layer_of[mod]:
+                    if upward(mod, tmod):
                         problems.append(f"{src}:{no}: {mod} ({lname(mod)}) includes {mm.group(1)} "
-                                        f"of {tmod} ({lname(tmod)})")
+                                        f"of {tmod} ({lplace(mod, tmod)})")
 
 # Circles: strongly connected components of more than one module.
 graph = {}
@@ -168,7 +188,9 @@ if summary:
 if problems:
     for p in problems:
         print(p)
-    print(f"layers: {len(problems)} upward dependencies, includes or circles", file=sys.stderr)
+    inside = sum(1 for p in problems if ", above " in p)
+    print(f"layers: {len(problems)} upward dependencies, includes or circles ({inside} of them inside "
+          f"an ordered layer)", file=sys.stderr)
     sys.exit(1)
 print("layers: every module depends downward only")
 PY

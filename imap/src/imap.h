@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "app/input.h"
+
 struct INPUT_EVENT;  // one input event {code, value, down} of the input layer
 
 enum {
@@ -93,16 +95,8 @@ struct imapFunctionInfo {
     int32_t kind;          // 0 button, 1 centred axis, 2 one-sided axis, 3 relative axis
 };
 
-// Passed to handlers.
-struct imapHandlerInfo {
-    int32_t sourceKind;       // type 2: the control's axis kind; types 3 and 4: 1; type 1: 0
-    int32_t relativeDelta;    // type 2 on a relative control: the scaled movement; else 0
-    int32_t emulateJoystick;  // type 2: the binding's emulate flag; else 0
-};
-
-// Handlers get (value, function code, information or null); keys deliver 1 and 0, everything
-// else the value -1000..1000. The result is ignored.
-typedef int (*imapHandler)(int value, uint32_t functionCode, const imapHandlerInfo* info);
+// The handlers' information and type (imapHandlerInfo, imapHandler) are the input layer's
+// (app/input.h): the modules whose handlers the mapping calls declare them without the mapping.
 
 // Callbacks. read/write move bytes of a control-set file (user data: the caller's handle); read
 // returns the bytes read (0 or less ends the file). The key callback turns a code into its name

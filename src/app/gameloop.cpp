@@ -35,6 +35,7 @@
 #include "sky/sky.h"
 #include "trn/trn.h"
 #include "ui/input.h"
+#include "ui/skypanels.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
 #include "veh/vehphys.h"
@@ -315,6 +316,7 @@ int gameloopUpdateWorld()
     rnCameraFrame();
     obmainUpdate();
     nearClutterUpdate();
+    skyPanelsFromEnvironment();
     trnSkyUpdate();
     persSpawnEyeSprites();
     fxUpdate();

@@ -25,6 +25,17 @@ struct CHARACTER_EVENT {
     uint32_t down;
 };
 
+// What the input mapping passes to the handler of a game function with the value.
+struct imapHandlerInfo {
+    int32_t sourceKind;       // type 2: the control's axis kind; types 3 and 4: 1; type 1: 0
+    int32_t relativeDelta;    // type 2 on a relative control: the scaled movement; else 0
+    int32_t emulateJoystick;  // type 2: the binding's emulate flag; else 0
+};
+
+// A game function's handler: (value, function code, information or null); keys deliver 1 and 0,
+// everything else the value -1000..1000. The result is ignored.
+typedef int (*imapHandler)(int value, uint32_t functionCode, const imapHandlerInfo* info);
+
 #define SYS_MAX_INPUT_EVENTS 256
 #define SYS_MAX_CHARACTER_EVENTS 256
 #define SYS_JOYSTICK_SLOTS 4

@@ -83,6 +83,7 @@ int rnmainInit()
   rnSetSupercellLoader(rnLoadSupercellStrat);
   startupInstallClientHandlers();
   startupInstallWorldHooks();
+  startupInstallSkyUplinks();
   // 3. The interface sounds' slots, then the interface (its result is not checked).
   uiSoundInit();
   uiInit();

@@ -36,3 +36,6 @@ void startupInstallClientHandlers();
 // The world objects' and the terrain's hooks (ob/obhooks.h, trn/trnhooks.h), filled before the
 // world list loads.
 void startupInstallWorldHooks();
+// The tables the sky reaches the player's vehicle, the effects, the ground-surface table and the
+// chat through (sky/skyuplinks.h), filled before the sky loads.
+void startupInstallSkyUplinks();

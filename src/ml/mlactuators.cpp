@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/input.h"
 #include "app/loc.h"
 #include "fx/fx.h"
 // The key handlers read the input mapper's handler information (relative movement, source).
-#include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "ml/mlbody.h"
 #include "ml/mlcontrols.h"

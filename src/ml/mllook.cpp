@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/input.h"
 #include "app/mathutil.h"
 #include "fp/fpsoldier.h"
 // The look keys read the input mapper's handler information (relative movement).
-#include "imap/src/imap.h"
 #include "ml/ml.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlphys.h"

@@ -17,14 +17,13 @@
 #include "app/file.h"
 #include "app/mathutil.h"
 #include "app/xmlloader.h"
-#include "ml/ml.h"
 #include "ogl/dds.h"
 #include "ogl/frustum.h"
 #include "ogl/pi.h"
 #include "ob/ob.h"
-#include "pers/pers.h"
 #include "rn/rn.h"
 #include "sky/clutter_near.h"
+#include "sky/skyuplinks.h"
 #include "trn/trn.h"
 
 namespace {
@@ -37,13 +36,13 @@ bool terrainProbe(float x, float y, float outPos[3], int outPictures[5]) {
     float normal[3];
     nearclutter::HitInWorld(hits[0], outPos, normal);
     const OBJECT* object = hits[0].hit;
-    return object->texture >= 0 && object->textureName && mlGetSurfaceDetail(outPictures, object->textureName) == 0;
+    return object->texture >= 0 && object->textureName && skySimulation().surfaceDetail(outPictures, object->textureName) == 0;
   }
   FLOAT64VECTOR o{};
   trnGetWorldOrigin(&o);
   SEGMENT_QUERY q{};
   const char* texture = nearclutter::GroundTexture(double(x) + o.x, double(y) + o.y, &q);
-  if (texture == nullptr || mlGetSurfaceDetail(outPictures, texture) != 0) return false;
+  if (texture == nullptr || skySimulation().surfaceDetail(outPictures, texture) != 0) return false;
   outPos[0] = x;
   outPos[1] = y;
   outPos[2] = q.hitPoint[2] + q.hit->matrix.m[3][2];
@@ -320,7 +319,8 @@ bool CRadClutter::ViewChanged(const float view[7]) {
 }
 
 bool CRadClutter::ForPlayersVehicle() {
-  return persVehicleCategoryIs(2) || persVehicleCategoryIs(4) || persVehicleCategoryIs(1);
+  const SKY_PLAYER_OPS& player = skyPlayer();
+  return player.vehicleCategoryIs(2) || player.vehicleCategoryIs(4) || player.vehicleCategoryIs(1);
 }
 
 void CRadClutter::UpdateAt(const float camera[3], uint32_t timeMs) {
@@ -362,7 +362,7 @@ void CRadClutter::UpdateAt(const float camera[3], uint32_t timeMs) {
 
 bool CRadClutter::HasVehicle() const {
   if (m_vehicleTest) return m_vehicleTest();
-  return persGetVehicle() != nullptr && persGetLocalMLModel() != nullptr;
+  return skyPlayer().inVehicle();
 }
 
 int CRadClutter::Update() {

@@ -340,7 +340,7 @@ struct CloudMistSprite {
 typedef void (*CloudMistSink)(const CloudMistSprite& sprite);
 void cloudsSetMistSink(CloudMistSink sink);
 
-// ---- light tuning panel (the logic; the panel's controls need the toolkit's sliders) -------------
+// ---- light tuning panel (the logic; the interface's ui/skypanels.h draws it) ---------------
 
 // One row of the panel's colour groups: label, x, label offset from the bottom of the screen, the
 // scale of its sliders and the first of its three colour floats.
@@ -363,11 +363,7 @@ bool lighttoolReadLog(const char* path);
 // renamed into place. The name written, or "" when there is no sky set or it cannot be written.
 std::string lighttoolSave(const char* folder);
 
-// Opens or closes the light panel on the interface's root view; with refresh set, an open panel's
-// colour sliders reload from the sky's colour table instead (a closed panel stays closed).
-void lighttoolToggle(int refresh);
-
-// ---- cloud tuning panel (the logic; the panel's controls need the toolkit's sliders) -------------
+// ---- cloud tuning panel (the logic; the interface's ui/skypanels.h draws it) ---------------
 
 // Slider kinds 0..6: grid_size, min_alt, max_alt, min_size, max_size, haze_start, num_clouds.
 struct CloudToolKind {
@@ -389,10 +385,7 @@ bool cloudtoolReadLog(const char* path);
 // folder; "" (nothing written) when all 64 exist or there is no cloud set.
 std::string cloudtoolSave(const char* folder);
 
-// Closes the cloud panel; with the low byte of open set, reads "cloudlog.xml" and builds it anew.
-void cloudtoolToggle(int open);
-
-// ---- water tuning panel (the logic; the panel's controls need the toolkit's sliders) -------------
+// ---- water tuning panel (the logic; the interface's ui/skypanels.h draws it) ---------------
 
 // A slider of parameter index (0..11) and component/channel moved to value: stored through the
 // water setters when inside the slider's range; false (nothing stored) otherwise.
@@ -402,15 +395,6 @@ bool waterToolReadLog(const char* path);
 // Writes the twelve parameters as source assignments to "waterlog.txt" or the first free
 // "waterlogN.txt" in the folder; the name written, or "".
 std::string waterToolSave(const char* folder);
-// Opens the water panel (reading "waterlog.txt" first), or closes it when open.
-void waterToolToggle();
-// The number of views panel 0 (light), 1 (cloud) or 2 (water) added to the root; -1 when closed.
-int skyPanelViewCount(int panel);
-// Where the panels put their views: the interface's root view (null), or the given view.
-namespace kaui { class View; }
-void skyPanelSetRoot(kaui::View* root);
-// A developer's way in: on the first sky update with an interface, the panels named in the
-// environment variable QX3_TUNING_PANELS ("light", "cloud", "water", in any combination) open.
-void skyPanelsFromEnvironment();
+
 // Fills the world's entry of the game client's table (client/gamehandlers.h); part of the start-up.
 void skyRegisterClientHandlers();

@@ -15,14 +15,11 @@
 #include "base/fastroot.h"
 #include "ob/ob.h"
 #include "ogl/pi.h"
-#include "pers/pers.h"
 #include "rn/rn.h"
 #include "sky/sky.h"
 #include "sky/skyobjects.h"
+#include "sky/skyuplinks.h"
 #include "trn/trn.h"
-#include "veh/veh.h"
-#include "veh/vehtype.h"
-#include "weap/weap.h"
 
 namespace {
 
@@ -578,14 +575,6 @@ piRGBA trnSkyGetFogColour() { return g_skyFogColour; }
 
 // ---- frame update ---------------------------------------------------------------------------
 
-// Whether the player's vehicle is a ship of the sea class (category 5, the class byte of "sea").
-static bool playerAtSea() {
-  if (!persVehicleCategoryIs(5)) return false;
-  const vehType* type = vehGetType(persGetVehicle());
-  static const uint8_t seaClass = weapSpecFromClassName("sea").wClass;
-  return type != nullptr && type->WeaponSpec.wClass == seaClass;
-}
-
 // The fog update for the eye's present height above the ground.
 void trnSkyUpdateFog() {
   float eye[3];
@@ -594,7 +583,7 @@ void trnSkyUpdateFog() {
   trnGetGroundHeight(eye[0], eye[1], &ground);
   const float h = -eye[2] - ground;
   // The player at sea lifts the fog as though 500 units up.
-  const bool atSea = playerAtSea();
+  const bool atSea = skyPlayer().onSeaShip();
   float nearDistance = 0.25f;
   if (!atSea) {
     if (h < 0.5f) nearDistance = 0.2f;
@@ -605,7 +594,7 @@ void trnSkyUpdateFog() {
   float N = 0, F = 0;
   rnGetFogSettings(&fogColour, &N, &F);
   // The player's view range setting widens or narrows the fog with the sky.
-  const float viewRangeScale = persGetViewRangeScale();
+  const float viewRangeScale = skyPlayer().viewRangeScale();
   trnSkyUpdateFogFor(h, atSea, F, viewRangeScale);
   const float q = trnSkyGetFogFactor();
   rnSetFog(g_skyFogColour, q * N, q * F);
@@ -613,7 +602,6 @@ void trnSkyUpdateFog() {
 }
 
 int trnSkyUpdate() {
-  skyPanelsFromEnvironment();
   if (!g_sky1 || !g_horiz || !g_horiztop || !g_sunDisk || !g_moonDisk) return 1;
   float eye[3];
   eyePosition(eye);
@@ -625,7 +613,7 @@ int trnSkyUpdate() {
     g_cameraZKnown = true;
   }
   if (gameloopPeriodTicks[GAMELOOP_PERIOD_200] != 0 || piGetFrameCount() <= 1 || trnOriginShiftedThisFrame()) {
-    const float s = persGetViewRangeScale() * trnSkyGetScale();
+    const float s = skyPlayer().viewRangeScale() * trnSkyGetScale();
     place(g_sky1, s, eye[0], eye[1], eye[2]);
     place(g_horiz, s, eye[0], eye[1], eye[2] + g_horizonOffset);
     place(g_horiztop, s, eye[0], eye[1], eye[2]);

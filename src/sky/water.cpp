@@ -16,7 +16,7 @@
 #include "ogl/pi.h"
 #include "ogl/shader.h"
 #include "sky/sky.h"
-#include "ui/ui.h"
+#include "sky/skyuplinks.h"
 
 namespace {
 
@@ -498,6 +498,6 @@ uint32_t trnWaterGetColorParam(int index) { return (index >= 9 && index <= 11) ?
 bool trnWaterToggleShaders() {
   WaterState& w = water();
   w.shadersEnabled = !w.shadersEnabled && w.shadersUsable;
-  uiChatPrintf("Water Shaders %s ", w.shadersEnabled ? "ENABLED" : "DISABLED");
+  skyInterface().chatLine(w.shadersEnabled ? "Water Shaders ENABLED " : "Water Shaders DISABLED ");
   return w.shadersEnabled;
 }

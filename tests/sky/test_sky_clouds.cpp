@@ -1,11 +1,16 @@
 // Cloud mist: the strength of the cloud boxes around the eye and the 100 ms pacing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "app/frameclock.h"
 #include "ob/ob.h"
 #include "fx/fx.h"
+#include "rn/rn.h"
 #include "sky/sky.h"
+#include "sky/skyuplinks.h"
+#include "trn/trn.h"
 
 namespace {
 
@@ -81,6 +86,44 @@ TEST_F(Clouds, MistWithoutASinkIsAnEffectSprite) {
   EXPECT_TRUE(cloudsMistUpdateAt(200000, eye, world, velocity));
   EXPECT_EQ(before + 1, fxSpriteListCount(fxGetSpriteList()));
   EXPECT_TRUE(g_sprites.empty());
+}
+
+// The frame's mist runs half a second ahead of the player's vehicle, as the player table reports
+// its motion; without a vehicle, or with a motion that is not a number, it stays at the eye.
+double g_velocity[3];
+bool g_hasVehicle;
+bool fakeMotion(double position[3], double velocity[3], double acceleration[3]) {
+  for (int c = 0; c < 3; ++c) position[c] = acceleration[c] = 0.0, velocity[c] = g_velocity[c];
+  return g_hasVehicle;
+}
+
+TEST_F(Clouds, MistRunsAheadOfThePlayersVehicle) {
+  const SKY_PLAYER_OPS* installed = &skyPlayer();
+  SKY_PLAYER_OPS player = *installed;
+  player.vehicleMotion = fakeMotion;
+  skySetPlayerOps(&player);
+  cloudsAddObject(&a);
+  const float savedCamera[3] = {rnCamera.translation[0], rnCamera.translation[1], rnCamera.translation[2]};
+  for (int c = 0; c < 3; ++c) rnCamera.translation[c] = -25.0f;
+  const FLOAT64VECTOR* origin = trnGetWorldOriginPtr();
+  const double eyeX = 25.0 + (origin ? origin->x : 0.0);
+  const struct {
+    bool vehicle;
+    double vx;
+    double ahead;
+  } cases[] = {{true, 200.0, 100.0}, {true, -60.0, -30.0}, {true, NAN, 0.0}, {false, 200.0, 0.0}};
+  for (const auto& c : cases) {
+    g_hasVehicle = c.vehicle;
+    g_velocity[0] = c.vx;
+    g_velocity[1] = g_velocity[2] = 0.0;
+    g_sprites.clear();
+    gameloopTime += 1000;  // past the mist's 100 ms pacing
+    cloudsUpdate();
+    ASSERT_EQ(1u, g_sprites.size()) << c.vx;
+    EXPECT_NEAR(eyeX + c.ahead, g_sprites[0].position[0], 15.0) << "vehicle " << c.vehicle << ", velocity " << c.vx;
+  }
+  for (int c = 0; c < 3; ++c) rnCamera.translation[c] = savedCamera[c];
+  skySetPlayerOps(installed);
 }
 
 }  // namespace

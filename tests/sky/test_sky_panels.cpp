@@ -10,6 +10,7 @@
 #include "kaui/src/View.h"
 #include "sky/sky.h"
 #include "support/data_dir.h"
+#include "ui/skypanels.h"
 
 namespace {
 

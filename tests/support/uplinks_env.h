@@ -1,7 +1,7 @@
 // Included by one source of a test program whose tests drive a lower module into the modules above
 // it (the simulation's calls up to the persona, the interface, the lessons and the input map; the
-// network client's handlers; the world objects' and the terrain's hooks): before the first test,
-// every table is filled as the program's start-up fills it.
+// network client's handlers; the world objects' and the terrain's hooks; the sky's tables): before
+// the first test, every table is filled as the program's start-up fills it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@ class UplinksEnvironment : public ::testing::Environment {
     startupInstallSimulationUplinks();
     startupInstallClientHandlers();
     startupInstallWorldHooks();
+    startupInstallSkyUplinks();
   }
 };
 

@@ -14,6 +14,7 @@
 #include "ogl/pi.h"
 #include "rn/rn.h"
 #include "sky/sky.h"
+#include "ui/skypanels.h"
 #include "ui/ui.h"
 
 namespace {

@@ -1,0 +1,66 @@
+// The sky's tables (sky/skyuplinks.h), filled by the shell: the player's vehicle through the
+// persona and its physics model, the effects' sprites and the ground-surface table, the chat.
+#include "app/startup.h"
+#include "fx/fx.h"
+#include "ml/ml.h"
+#include "pers/pers.h"
+#include "sky/skyuplinks.h"
+#include "ui/ui.h"
+#include "veh/veh.h"
+#include "veh/vehtype.h"
+#include "weap/weap.h"
+
+namespace {
+
+bool vehicleMotion(double position[3], double velocity[3], double acceleration[3])
+{
+  return mlGetMotion(persGetLocalMLModel(), position, velocity, acceleration) == 0;
+}
+
+trnCDTerrainObject** vehicleCandidates()
+{
+  mlVEHICLE* model = persGetLocalMLModel();
+  return model ? mlCandidateList(model) : nullptr;
+}
+
+bool inVehicle() { return persGetVehicle() != nullptr && persGetLocalMLModel() != nullptr; }
+bool vehicleCategoryIs(int category) { return persVehicleCategoryIs(category) != 0; }
+
+// A ship: category 5 and the weapon class byte of "sea".
+bool onSeaShip()
+{
+  if (!persVehicleCategoryIs(5)) return false;
+  const vehType* type = vehGetType(persGetVehicle());
+  static const uint8_t seaClass = weapSpecFromClassName("sea").wClass;
+  return type != nullptr && type->WeaponSpec.wClass == seaClass;
+}
+
+void chatLine(const char* text) { uiChatPrintf("%s", text); }
+
+const SKY_PLAYER_OPS kPlayer = {
+    .vehicleMotion = vehicleMotion,
+    .vehicleCandidates = vehicleCandidates,
+    .inVehicle = inVehicle,
+    .vehicleCategoryIs = vehicleCategoryIs,
+    .onSeaShip = onSeaShip,
+    .viewRangeScale = persGetViewRangeScale,
+};
+
+const SKY_SIMULATION_OPS kSimulation = {
+    .addSprite = fxAddSprite,
+    .surfaceDetail = mlGetSurfaceDetail,
+    .surfaceClutter = mlGetSurfaceClutter,
+};
+
+const SKY_INTERFACE_OPS kInterface = {
+    .chatLine = chatLine,
+};
+
+}  // namespace
+
+void startupInstallSkyUplinks()
+{
+  skySetPlayerOps(&kPlayer);
+  skySetSimulationOps(&kSimulation);
+  skySetInterfaceOps(&kInterface);
+}

@@ -1,0 +1,51 @@
+// The tables through which the sky reaches the player's vehicle, the simulation and the
+// interface, and their neutral defaults.
+#include "sky/skyuplinks.h"
+
+#include <cstdio>
+
+namespace {
+
+// Says once per table that a call found nothing installed.
+void missing(bool& said, const char* table) {
+  if (said) return;
+  said = true;
+  std::printf("[Sky] no %s table installed\n", table);
+}
+
+bool gPlayerSaid = false, gSimulationSaid = false, gInterfaceSaid = false;
+void noPlayer() { missing(gPlayerSaid, "player"); }
+void noSimulation() { missing(gSimulationSaid, "simulation"); }
+
+const SKY_PLAYER_OPS kNoPlayer = {
+    [](double*, double*, double*) { noPlayer(); return false; },
+    [] { noPlayer(); return static_cast<trnCDTerrainObject**>(nullptr); },
+    [] { noPlayer(); return false; },
+    [](int) { noPlayer(); return false; },
+    [] { noPlayer(); return false; },
+    [] { noPlayer(); return 1.0f; },
+};
+
+const SKY_SIMULATION_OPS kNoSimulation = {
+    [](const FLOAT64VECTOR*, const float*, float, float, float, float, float, float, float, float, float, int, int,
+       int, int, int, const float*, uint32_t, OBJECT*) { noSimulation(); return -1; },
+    [](int*, const char*) { noSimulation(); return -1; },
+    [](int*, float*, float*, int*, const char*) { noSimulation(); return -1; },
+};
+
+const SKY_INTERFACE_OPS kNoInterface = {
+    [](const char*) { missing(gInterfaceSaid, "interface"); },
+};
+
+const SKY_PLAYER_OPS* gPlayer = &kNoPlayer;
+const SKY_SIMULATION_OPS* gSimulation = &kNoSimulation;
+const SKY_INTERFACE_OPS* gInterface = &kNoInterface;
+
+}  // namespace
+
+void skySetPlayerOps(const SKY_PLAYER_OPS* ops) { gPlayer = ops ? ops : &kNoPlayer; }
+void skySetSimulationOps(const SKY_SIMULATION_OPS* ops) { gSimulation = ops ? ops : &kNoSimulation; }
+void skySetInterfaceOps(const SKY_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
+const SKY_PLAYER_OPS& skyPlayer() { return *gPlayer; }
+const SKY_SIMULATION_OPS& skySimulation() { return *gSimulation; }
+const SKY_INTERFACE_OPS& skyInterface() { return *gInterface; }

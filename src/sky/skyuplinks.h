@@ -1,0 +1,50 @@
+// What the sky reaches above its layer: the player's vehicle (its motion and collision
+// candidates, its category, the view range the player chose), the simulation (the effects'
+// sprite list, the ground-surface table of the vehicle physics) and the interface (a chat line).
+// The shell installs the tables at start-up; until then each call logs once that its table is
+// missing and answers as when the player has no vehicle (no sprite added, no surface found).
+#pragma once
+
+#include <cstdint>
+
+struct FLOAT64VECTOR;
+struct OBJECT;
+struct trnCDTerrainObject;
+
+// What the sky asks about the player's vehicle.
+struct SKY_PLAYER_OPS {
+  // The vehicle model's world position, velocity and acceleration; false without a model.
+  bool (*vehicleMotion)(double position[3], double velocity[3], double acceleration[3]);
+  // The vehicle model's collision candidates (the terrain objects near it), null without one.
+  trnCDTerrainObject** (*vehicleCandidates)();
+  bool (*inVehicle)();  // a vehicle with its physics model
+  bool (*vehicleCategoryIs)(int category);
+  bool (*onSeaShip)();  // the vehicle is a ship of the "sea" weapon class
+  float (*viewRangeScale)();
+};
+
+// What the sky takes from the simulation.
+struct SKY_SIMULATION_OPS {
+  // One sprite in the effects' list: position, velocity, drag, four key frames of alpha, size and
+  // time, the sprite cell, rotation, flags and the object it follows (null none).
+  int (*addSprite)(const FLOAT64VECTOR* position, const float* velocity, float drag, float a0, float a1, float a2,
+                   float a3, float s0, float s1, float s2, float s3, int t0, int t1, int t2, int t3, int cell,
+                   const float* rotation, uint32_t flags, OBJECT* object);
+  // The radial clutter pictures and the near clutter of a ground texture; 0 when it has a row.
+  int (*surfaceDetail)(int pictures[5], const char* texture);
+  int (*surfaceClutter)(int kinds[3], float* width, float* height, int* count, const char* texture);
+};
+
+// What the sky shows through the interface.
+struct SKY_INTERFACE_OPS {
+  void (*chatLine)(const char* text);
+};
+
+// Null puts back the neutral table. A table is kept by address: it must outlive its use.
+void skySetPlayerOps(const SKY_PLAYER_OPS* ops);
+void skySetSimulationOps(const SKY_SIMULATION_OPS* ops);
+void skySetInterfaceOps(const SKY_INTERFACE_OPS* ops);
+// The installed tables (the neutral ones when none is).
+const SKY_PLAYER_OPS& skyPlayer();
+const SKY_SIMULATION_OPS& skySimulation();
+const SKY_INTERFACE_OPS& skyInterface();

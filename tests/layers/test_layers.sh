@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The layer check on small trees: a dependency on a module listed later inside an ordered layer
+# fails like one on a higher layer, and passes once the table lists the target first or leaves
+# the layer unordered.
+set -uo pipefail
+CHECK="$(cd "$(dirname "$0")/../.." && pwd)/scripts/layers.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+# case: order of the layer "mid", ordered layers, how low's source reaches high, expected exit, expected text
+cases=(
+  "low high|mid|include|1|src/low/low.cpp:1: low (mid) includes high/high.h of high (mid, above low)"
+  "low high|mid|deps|1|module low (mid) declares high (mid, above low)"
+  "high low|mid|include|0|every module depends downward only"
+  "high low|mid|deps|0|every module depends downward only"
+  "low high||include|0|every module depends downward only"
+  "low high|mid|none|0|every module depends downward only"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r order ordered how want text <<<"$c"
+  root="$work/t"
+  rm -rf "$root"
+  mkdir -p "$root/cmake" "$root/src/low" "$root/src/high"
+  {
+    echo "set(QX3_LAYERS base mid)"
+    echo "set(QX3_LAYER_base)"
+    echo "set(QX3_LAYER_mid $order)"
+    [ -n "$ordered" ] && echo "set(QX3_ORDERED_LAYERS $ordered)"
+  } >"$root/cmake/layers.cmake"
+  deps=""
+  [ "$how" = deps ] && deps=" DEPS high"
+  echo "qx3_module(NAME low$deps)" >"$root/src/low/CMakeLists.txt"
+  echo "qx3_module(NAME high)" >"$root/src/high/CMakeLists.txt"
+  echo "int high();" >"$root/src/high/high.h"
+  echo "int high() { return 1; }" >"$root/src/high/high.cpp"
+  if [ "$how" = include ]; then
+    printf '#include "high/high.h"\nint low() { return high(); }\n' >"$root/src/low/low.cpp"
+  else
+    echo "int low() { return 0; }" >"$root/src/low/low.cpp"
+  fi
+  out=$(bash "$CHECK" --root "$root" 2>&1)
+  got=$?
+  if [ "$got" != "$want" ] || ! grep -qF -- "$text" <<<"$out"; then
+    echo "FAIL: order '$order', ordered '$ordered', $how: exit $got (want $want), expected \"$text\" in:"
+    echo "$out"
+    failed=1
+  fi
+done
+[ "$failed" = 0 ] && echo "layers check: ${#cases[@]} cases pass"
+exit "$failed"
