@@ -35,6 +35,15 @@ function(qx3_module)
     target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
     target_link_libraries(${M_NAME} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
     set_target_properties(${M_NAME} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # Batched build: QX3_UNITY sources share one compile, so the headers they include are read
+    # once per batch. A plain configure compiles each file on its own, which a file that does
+    # not include what it uses fails.
+    if(QX3_UNITY)
+      set_target_properties(${M_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QX3_UNITY})
+      # A batch includes its sources, so a class holding a member of a type from a source's
+      # anonymous namespace would count as one declared in a header.
+      target_compile_options(${M_NAME} PRIVATE -Wno-subobject-linkage)
+    endif()
     set(QX3_ALL_MODULES ${QX3_ALL_MODULES} ${M_NAME} CACHE INTERNAL "")
   else()
     add_library(${M_NAME} INTERFACE)

@@ -45,6 +45,14 @@ inline Quad CornerQuad(float x0, float y0, float x1, float y1) {
     return q;
 }
 
+// A colour kept as four floats (red, green, blue, alpha).
+inline void setColor(float* c, float r, float g, float b, float a) {
+    c[0] = r;
+    c[1] = g;
+    c[2] = b;
+    c[3] = a;
+}
+
 class GraphicsContext {
 public:
     // A texture id (negative: none) with the texture coordinates of the four corners.

@@ -115,15 +115,6 @@ void Scrollbar::DrawAll() {
 
 // ---- slider -----------------------------------------------------------------------------------
 
-namespace {
-void setColor(float* dst, float r, float g, float b, float a) {
-    dst[0] = r;
-    dst[1] = g;
-    dst[2] = b;
-    dst[3] = a;
-}
-}  // namespace
-
 Slider::Slider() { Init(kHorizontal); }
 Slider::Slider(int32_t orientation) { Init(orientation); }
 

@@ -14,13 +14,6 @@ namespace kaui {
 
 namespace {
 
-void setColor(float* c, float r, float g, float b, float a) {
-    c[0] = r;
-    c[1] = g;
-    c[2] = b;
-    c[3] = a;
-}
-
 void getColor(const float* c, float* r, float* g, float* b, float* a) {
     if (r) *r = c[0];
     if (g) *g = c[1];

@@ -12,6 +12,8 @@ inline void arcPutWord(unsigned char* p, uint32_t v)
     p[3] = (unsigned char)(v >> 24);
 }
 
+inline uint32_t arcRotl(uint32_t v, int s) { return (v << s) | (v >> (32 - s)); }
+
 inline uint32_t arcGetWord(const unsigned char* p)
 {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;

@@ -76,8 +76,6 @@ void ensureBase(CipherCache& c)
     }
 }
 
-uint32_t rotl(uint32_t v, int s) { return (v << s) | (v >> (32 - s)); }
-
 // The 32 key bytes for one key parameter: the base with the parameter mixed into four words.
 void buildKey(const unsigned char base[32], int param, unsigned char key[32])
 {
@@ -87,7 +85,7 @@ void buildKey(const unsigned char base[32], int param, unsigned char key[32])
         w[i] = arcGetWord(base + 4 * i);
     w[0] ^= p;
     w[2] ^= p * 0x9e3779b1u;
-    w[5] ^= rotl(p, 11);
+    w[5] ^= arcRotl(p, 11);
     w[7] ^= ~p;
     for (int i = 0; i < 8; i++)
         arcPutWord(key + 4 * i, w[i]);

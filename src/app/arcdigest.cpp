@@ -37,8 +37,6 @@ constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 
                             4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
                             6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
 
-uint32_t rotl(uint32_t v, int s) { return (v << s) | (v >> (32 - s)); }
-
 } // namespace
 
 void md5Init(MD5_CTX_ARC* ctx)
@@ -74,7 +72,7 @@ void md5Transform(uint32_t state[4], const unsigned char block[64])
             f = c ^ (b | ~d);
             g = (7 * i) & 15;
         }
-        uint32_t next = b + rotl(a + f + t[i] + m[g], kShift[i]);
+        uint32_t next = b + arcRotl(a + f + t[i] + m[g], kShift[i]);
         a = d;
         d = c;
         c = b;

@@ -62,10 +62,6 @@ bool unpackWords(ACTION_OBJECT* a, Words* r) {
 
 int noData(ACTION_OBJECT* a) { return a->position; }
 
-DorvEndpoint* endpointOfAction(const ACTION_OBJECT* a) {
-  return a->endpoint >= 0 ? dorvEndpointRecord(a->endpoint) : dorvEndpointRecord(dorvEndpointOf(a->connection));
-}
-
 bool fromPeer(const ACTION_OBJECT* a, const char* what) {
   if (dorvPostingLocal()) return false;
   dorvReport(a->connection, DORV_EBADFRAME, "%s from a peer dropped", what);
@@ -219,7 +215,7 @@ void adoptPeer(DorvEndpoint* ep) {
 int recvRequest(ACTION_OBJECT* a) {
   Handshake h;
   if (packHandshake(0, a, &h, false) < 0) return -DORV_EINVAL;
-  DorvEndpoint* ep = endpointOfAction(a);
+  DorvEndpoint* ep = dorvActionEndpoint(a);
   if (ep == nullptr) return -DORV_EINVAL;
   ep->peerClock = int(h.clock & 0xFFFFF);
   ep->lastHandshakeReceive = dorvClockMs20();
@@ -235,7 +231,7 @@ int recvRequest(ACTION_OBJECT* a) {
 int recvReply(ACTION_OBJECT* a) {
   Handshake h;
   if (packHandshake(0, a, &h, true) < 0) return -DORV_EINVAL;
-  DorvEndpoint* ep = endpointOfAction(a);
+  DorvEndpoint* ep = dorvActionEndpoint(a);
   if (ep == nullptr) return -DORV_EINVAL;
   if (ep->state == DORV_CONNECTED) {  // a repeated reply: our acknowledgement was lost
     sendHandshake(ep, kMsgConnectAck, h.clock);
@@ -266,7 +262,7 @@ int recvReply(ACTION_OBJECT* a) {
 int recvAck(ACTION_OBJECT* a) {
   Handshake h;
   if (packHandshake(0, a, &h, true) < 0) return -DORV_EINVAL;
-  DorvEndpoint* ep = endpointOfAction(a);
+  DorvEndpoint* ep = dorvActionEndpoint(a);
   if (ep == nullptr || ep->state != DORV_OPENING || ep->version == 0) return a->position;
   ep->sendMode = ep->version;
   ep->peerClock = int(h.clock & 0xFFFFF);
@@ -301,8 +297,6 @@ void failedRequest(int connection, const void*, int, DorvHandle, int code) {
   dorvCloseEndpoint(ep);
 }
 
-void ignoreFailure(int, const void*, int, DorvHandle, int) {}
-
 // ---- Keep-alive -------------------------------------------------------------------------------
 int packKeepAlive(int dir, ACTION_OBJECT* a, KeepAlive* k) {
   int p = dorvPackU32(dir, a->buffer, a->position, &k->clock, 20);
@@ -334,7 +328,7 @@ int sendKeepAliveReply(ACTION_OBJECT* a) {
 int recvKeepAlive(ACTION_OBJECT* a) {
   KeepAlive k;
   if (packKeepAlive(0, a, &k) < 0) return -DORV_EINVAL;
-  DorvEndpoint* ep = endpointOfAction(a);
+  DorvEndpoint* ep = dorvActionEndpoint(a);
   if (ep == nullptr || ep->state != DORV_CONNECTED) return a->position;
   const uint32_t now = dorvClockMs20();
   KeepAliveReply r;
@@ -355,7 +349,7 @@ int recvKeepAlive(ACTION_OBJECT* a) {
 int recvKeepAliveReply(ACTION_OBJECT* a) {
   KeepAliveReply r;
   if (packKeepAliveReply(0, a, &r) < 0) return -DORV_EINVAL;
-  DorvEndpoint* ep = endpointOfAction(a);
+  DorvEndpoint* ep = dorvActionEndpoint(a);
   if (ep == nullptr) return a->position;
   ep->peerClock = int(r.clock);
   ep->lastHandshakeReceive = dorvClockMs20();
@@ -375,19 +369,19 @@ int sendAckBlock(ACTION_OBJECT* a) {
 int recvAckBlock(ACTION_OBJECT* a) {
   DorvSequenceBlock b;
   if ((a->position = dorvPackSequenceBlock(0, a->buffer, a->position, &b)) < 0) return -DORV_EINVAL;
-  DorvEndpoint* ep = endpointOfAction(a);
+  DorvEndpoint* ep = dorvActionEndpoint(a);
   if (ep) dorvQueueAckUpTo(ep->sendQueue, b.sequence);
   return a->position;
 }
 
 int recvReset(ACTION_OBJECT* a) {
-  DorvEndpoint* ep = endpointOfAction(a);
+  DorvEndpoint* ep = dorvActionEndpoint(a);
   if (ep && ep->state != DORV_LISTENING) dorvCloseEndpointCode(ep, DORV_ECLOSED, false);
   return a->position;
 }
 
 int recvDisconnect(ACTION_OBJECT* a) {
-  DorvEndpoint* ep = endpointOfAction(a);
+  DorvEndpoint* ep = dorvActionEndpoint(a);
   if (ep == nullptr || ep->state == DORV_LISTENING) return a->position;
   if (ep->state != DORV_CLOSING && ep->state != DORV_CLOSED) {
     if (gH[kMsgDisconnect]) dorvSendOn(ep, gH[kMsgDisconnect], nullptr);
@@ -400,7 +394,7 @@ int recvDisconnect(ACTION_OBJECT* a) {
 }
 
 int recvDisconnectAck(ACTION_OBJECT* a) {
-  DorvEndpoint* ep = endpointOfAction(a);
+  DorvEndpoint* ep = dorvActionEndpoint(a);
   if (ep && ep->state != DORV_LISTENING) dorvCloseEndpointCode(ep, DORV_ECLOSED, false);
   return a->position;
 }
@@ -417,7 +411,7 @@ int packAdminWord(ACTION_OBJECT* a) {
 bool remoteAdmin(ACTION_OBJECT* a, const char* what) {
   if (dorvPostingLocal()) return false;
   dorvReport(a->connection, DORV_EREMOTEADMIN, "%s from a peer: closing that connection only", what);
-  DorvEndpoint* ep = endpointOfAction(a);
+  DorvEndpoint* ep = dorvActionEndpoint(a);
   if (ep) dorvCloseEndpointCode(ep, DORV_ECLOSED, false);
   return true;
 }
@@ -476,21 +470,21 @@ int dorvRegisterControlMessages(DorvErrorFn defaultError) {
       {kMsgConnected, packWords<1>, recvConnected, 0, 59, 0, nullptr},
       {kMsgError, packWords<4>, recvError, 0, 59, 0, nullptr},
       {kMsgFailed, sendFailed, recvFailed, 0, 56, 0, nullptr},
-      {kMsgReset, noData, recvReset, 0, 56, 0, ignoreFailure},
+      {kMsgReset, noData, recvReset, 0, 56, 0, dorvIgnoreFailure},
       {kMsgConnectRequest, sendRequest, recvRequest, 3, 56, 10000, failedRequest},
-      {kMsgConnectReply, sendReplyOrAck, recvReply, 3, 56, 10000, ignoreFailure},
-      {kMsgConnectAck, sendReplyOrAck, recvAck, 0, 56, 0, ignoreFailure},
-      {kMsgDisconnect, noData, recvDisconnect, 0, 56, 0, ignoreFailure},
-      {kMsgDisconnectAck, noData, recvDisconnectAck, 0, 56, 0, ignoreFailure},
-      {kMsgKeepAlive, sendKeepAlive, recvKeepAlive, 2, 56, 10000, ignoreFailure},
-      {kMsgKeepAliveReply, sendKeepAliveReply, recvKeepAliveReply, 0, 56, 0, ignoreFailure},
-      {kMsgAck, sendAckBlock, recvAckBlock, 0, 56, 0, ignoreFailure},
+      {kMsgConnectReply, sendReplyOrAck, recvReply, 3, 56, 10000, dorvIgnoreFailure},
+      {kMsgConnectAck, sendReplyOrAck, recvAck, 0, 56, 0, dorvIgnoreFailure},
+      {kMsgDisconnect, noData, recvDisconnect, 0, 56, 0, dorvIgnoreFailure},
+      {kMsgDisconnectAck, noData, recvDisconnectAck, 0, 56, 0, dorvIgnoreFailure},
+      {kMsgKeepAlive, sendKeepAlive, recvKeepAlive, 2, 56, 10000, dorvIgnoreFailure},
+      {kMsgKeepAliveReply, sendKeepAliveReply, recvKeepAliveReply, 0, 56, 0, dorvIgnoreFailure},
+      {kMsgAck, sendAckBlock, recvAckBlock, 0, 56, 0, dorvIgnoreFailure},
       {kMsgLink, packWords<2>, recvLink, 0, 59, 0, nullptr},
-      {kMsgShutdownRequest, packAdminWord, recvShutdownRequest, 0, 56, 0, ignoreFailure},
-      {kMsgShutdown, packAdminWord, recvShutdown, 0, 56, 0, ignoreFailure},
+      {kMsgShutdownRequest, packAdminWord, recvShutdownRequest, 0, 56, 0, dorvIgnoreFailure},
+      {kMsgShutdown, packAdminWord, recvShutdown, 0, 56, 0, dorvIgnoreFailure},
       {kMsgClosed, packWords<1>, recvClosed, 0, 59, 0, nullptr},
-      {kMsgShutdownNotice, packAdminWord, recvNotice, 0, 57, 0, ignoreFailure},
-      {kMsgDebugCommand, packAdminWord, recvDebugCommand, 0, 56, 0, ignoreFailure},
+      {kMsgShutdownNotice, packAdminWord, recvNotice, 0, 57, 0, dorvIgnoreFailure},
+      {kMsgDebugCommand, packAdminWord, recvDebugCommand, 0, 56, 0, dorvIgnoreFailure},
   };
   for (const Row& r : rows) {
     DorvDescriptor d;

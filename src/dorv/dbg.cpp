@@ -36,7 +36,7 @@ struct ErrorObject {
 };
 
 ErrorObject* gObject = nullptr;
-DbgHandlerFn* gHandlers = nullptr;
+DbgHandlerFn* gDbgHandlers = nullptr;
 int gFileNumber = 0;
 uint64_t gWritten = 0;
 constexpr uint64_t kRotateBytes = 0x4FFFFFF;
@@ -103,15 +103,15 @@ int printKind(int kind, const char* file, int line, int levelFlags, const char* 
   }
   if (level == 0) {
     if (flags & 0x200) abort();
-    if (gHandlers && gHandlers[0]) {
-      std::fprintf(stderr, "\ncalling handler %p for type %d\n", reinterpret_cast<void*>(gHandlers[0]), 0);
-      gHandlers[0](flags);
+    if (gDbgHandlers && gDbgHandlers[0]) {
+      std::fprintf(stderr, "\ncalling handler %p for type %d\n", reinterpret_cast<void*>(gDbgHandlers[0]), 0);
+      gDbgHandlers[0](flags);
     } else {
       std::fprintf(stderr, "terminating application on error");
       std::exit(-1);
     }
-  } else if (gHandlers && level < 8 && gHandlers[level]) {
-    gHandlers[level](flags);
+  } else if (gDbgHandlers && level < 8 && gDbgHandlers[level]) {
+    gDbgHandlers[level](flags);
   }
   return length;
 }
@@ -132,7 +132,7 @@ int dbgInit(int mode, const char* logName) {
     gObject->line = -1;
     if (gObject->fd > 0) writeOut(gObject, "\nDebugMessage System Open.\n\n", 28, false);
   }
-  if (gHandlers == nullptr) gHandlers = new DbgHandlerFn[8]();
+  if (gDbgHandlers == nullptr) gDbgHandlers = new DbgHandlerFn[8]();
   return 1;
 }
 
@@ -166,8 +166,8 @@ int dbgTrace(const char* file, int line, int levelFlags, const char* format, ...
 }
 
 void dbgSetHandler(int level, DbgHandlerFn handler) {
-  if (gHandlers == nullptr) gHandlers = new DbgHandlerFn[8]();
-  if (level >= 0 && level < 8) gHandlers[level] = handler;
+  if (gDbgHandlers == nullptr) gDbgHandlers = new DbgHandlerFn[8]();
+  if (level >= 0 && level < 8) gDbgHandlers[level] = handler;
 }
 
 void dbgClose() {
@@ -179,6 +179,6 @@ void dbgClose() {
     delete gObject;
     gObject = nullptr;
   }
-  delete[] gHandlers;
-  gHandlers = nullptr;
+  delete[] gDbgHandlers;
+  gDbgHandlers = nullptr;
 }

@@ -71,6 +71,8 @@ using DorvActionFn = int (*)(ACTION_OBJECT* action);
 using DorvSizeFn = int (*)(int direction, DorvBuffer buf, int pos, void* record, int width);
 // Error and failure callbacks: (connection, report or message bytes, length in bytes, message handle, code).
 using DorvErrorFn = void (*)(int connection, const void* report, int length, DorvHandle handle, int code);
+// The error callback of a request whose failure needs no handling.
+inline void dorvIgnoreFailure(int, const void*, int, DorvHandle, int) {}
 
 // The public block of a message object; its address is the message's handle.
 struct DorvPublicBlock {

@@ -94,6 +94,11 @@ struct DorvSequenceBlock {
 
 // Endpoint table and operations.
 DorvEndpoint* dorvEndpointRecord(int number);  // null when the number has no active record
+// The endpoint an action runs on: its own, or its connection's (null when neither is active).
+inline DorvEndpoint* dorvActionEndpoint(const ACTION_OBJECT* a)
+{
+  return a->endpoint >= 0 ? dorvEndpointRecord(a->endpoint) : dorvEndpointRecord(dorvEndpointOf(a->connection));
+}
 int dorvOpenEndpoint(int owner, uint32_t address, int port, int kind, int timeoutMs, bool active, bool linkHandle);
 int dorvCloseEndpoint(DorvEndpoint* ep);
 // Closes reporting `code`; a datagram connection says goodbye first unless `goodbye` is false.

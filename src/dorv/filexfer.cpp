@@ -46,11 +46,6 @@ struct End {
   int32_t code = 0;
 };
 
-DorvEndpoint* endpointOf(const ACTION_OBJECT* a)
-{
-  return a->endpoint >= 0 ? dorvEndpointRecord(a->endpoint) : dorvEndpointRecord(dorvEndpointOf(a->connection));
-}
-
 DorvFileSlot* slotsOf(DorvEndpoint* ep, bool attach)
 {
   if (!ep)
@@ -212,7 +207,7 @@ int receiveOffer(ACTION_OBJECT* a)
     dorvReport(a->connection, DORV_EBADFRAME, "file offer malformed; dropped");
     return -DORV_EINVAL;
   }
-  DorvEndpoint* ep = endpointOf(a);
+  DorvEndpoint* ep = dorvActionEndpoint(a);
   if (!ep)
     return -DORV_EINVAL;
   Header reply = h;
@@ -246,7 +241,7 @@ int receiveReply(ACTION_OBJECT* a)
   Header h;
   if (packHeader(0, a, &h) < 0)
     return -DORV_EINVAL;
-  DorvFileSlot* s = namedSlot(endpointOf(a), h.otherSlot);
+  DorvFileSlot* s = namedSlot(dorvActionEndpoint(a), h.otherSlot);
   if (!s || s->sending || s->remoteNumber != -2) {
     dorvReport(a->connection, DORV_EBADFRAME, "file reply for no offer of this side; dropped");
     return -DORV_EINVAL;
@@ -273,7 +268,7 @@ int receiveData(ACTION_OBJECT* a)
   d = Data{};
   if (packData(0, a, &d) < 0)
     return -DORV_EINVAL;
-  DorvFileSlot* s = namedSlot(endpointOf(a), d.slot);
+  DorvFileSlot* s = namedSlot(dorvActionEndpoint(a), d.slot);
   // Data for no receiving slot, more than a chunk, or beyond the offered size is dropped.
   if (!s || s->sending || s->fd < 0 || d.valid > DORV_FILE_CHUNK || uint64_t(s->bytesMoved) + d.valid > s->size) {
     dorvReport(a->connection, DORV_EBADFRAME, "file data outside a transfer; dropped");
@@ -299,7 +294,7 @@ int receiveEndRecord(ACTION_OBJECT* a, bool abort)
   End e;
   if (packEnd(0, a, &e) < 0)
     return -DORV_EINVAL;
-  DorvFileSlot* s = namedSlot(endpointOf(a), e.slot);
+  DorvFileSlot* s = namedSlot(dorvActionEndpoint(a), e.slot);
   if (!s)
     return -DORV_EINVAL;
   if (abort) {
@@ -332,8 +327,6 @@ void dataFailure(int connection, const void*, int, DorvHandle, int code)
     s.waitUntil = uint32_t(dorvClockAdd(int32_t(dorvClockMs20()), kPressurePauseMs));
   }
 }
-
-void ignoreFailure(int, const void*, int, DorvHandle, int) {}
 
 // Sends the chunks of one tick for a sending slot.
 void paceSlot(DorvFileSlot* s)
@@ -445,9 +438,9 @@ int dorvFileRegisterMessages(uint8_t service, uint8_t first)
 {
   struct Row { DorvActionFn send; DorvActionFn receive; DorvErrorFn failure; };
   const Row rows[kMessages] = {
-      {sendHeader, receiveOffer, ignoreFailure}, {sendHeader, receiveReply, ignoreFailure},
-      {sendData, receiveData, dataFailure},      {sendEnd, receiveEnd, ignoreFailure},
-      {sendEnd, receiveAbort, ignoreFailure},
+      {sendHeader, receiveOffer, dorvIgnoreFailure}, {sendHeader, receiveReply, dorvIgnoreFailure},
+      {sendData, receiveData, dataFailure},      {sendEnd, receiveEnd, dorvIgnoreFailure},
+      {sendEnd, receiveAbort, dorvIgnoreFailure},
   };
   for (int i = 0; i < kMessages; ++i) {
     DorvDescriptor d;

@@ -45,13 +45,6 @@ DorvErrorFn gFailureFn = nullptr;
 DorvHandle gOrderHandle = nullptr, gAnswerHandle = nullptr, gLeaveHandle = nullptr, gStatusHandle = nullptr,
            gIdentifyHandle = nullptr, gAuthHandle = nullptr, gAuthReplyHandle = nullptr;
 
-void ignoreFailure(int, const void*, int, DorvHandle, int) {}
-
-DorvEndpoint* endpointOf(const ACTION_OBJECT* a)
-{
-  return a->endpoint >= 0 ? dorvEndpointRecord(a->endpoint) : dorvEndpointRecord(dorvEndpointOf(a->connection));
-}
-
 // ---- Packers ----------------------------------------------------------------------------------
 
 // The authentication record and the identification: second word, first word, 76-byte text.
@@ -133,7 +126,7 @@ int receiveOrder(ACTION_OBJECT* a)
     dorvReport(a->connection, DORV_EBADFRAME, "redirect order too short; dropped");
     return -DORV_EINVAL;
   }
-  DorvEndpoint* ep = endpointOf(a);
+  DorvEndpoint* ep = dorvActionEndpoint(a);
   const bool ownConnection = ep && !dorvPostingLocal() && ep->parent == nullptr && ep->redirectFrom < 0 &&
                              ep->handle >= DORV_FIRST_HANDLE && ep->handle <= DORV_LAST_HANDLE &&
                              ep->state == DORV_CONNECTED;
@@ -178,7 +171,7 @@ int receiveAnswer(ACTION_OBJECT* a)
 {
   int32_t value = 0;
   const int pos = a->position = dorvPackInt32(0, a->buffer, a->position, &value, 32);
-  DorvEndpoint* target = endpointOf(a);
+  DorvEndpoint* target = dorvActionEndpoint(a);
   if (pos < 0)
     return -DORV_EINVAL;
   if (!gRedirect.active || !target || target->number != gRedirect.newNumber || dorvPostingLocal()) {
@@ -231,7 +224,7 @@ int receiveAuthReply(ACTION_OBJECT* a)
   const int connection = a->connection;
   if (value < 0) {
     dorvPostError(connection, -value);
-    DorvEndpoint* ep = endpointOf(a);
+    DorvEndpoint* ep = dorvActionEndpoint(a);
     if (ep)
       dorvCloseEndpoint(ep);
   }
@@ -288,7 +281,7 @@ int dorvUpperInit(DorvFileFn fileCallback)
     DorvDescriptor d;
     d.send = row.send;
     d.receive = row.receive;
-    d.failure = ignoreFailure;
+    d.failure = dorvIgnoreFailure;
     d.deliveryClass = 0;
     d.deliveryMode = 56;
     d.reliableTimeout = kReliableTimeout;

@@ -10,8 +10,6 @@ DorvDescriptor gRun;
 // Where the handle variables that registrations fill are recorded (test hook), or null.
 std::vector<DorvHandle*>* gRecorded = nullptr;
 
-void ignoreFailure(int, const void*, int, DorvHandle, int) {}
-
 }  // namespace
 
 void dorvBeginRegistration(uint8_t service, int deliveryClass, int reliableTimeout)
@@ -21,7 +19,7 @@ void dorvBeginRegistration(uint8_t service, int deliveryClass, int reliableTimeo
   gRun.timingMode = 0;
   gRun.userWord = 0;
   gRun.size = nullptr;
-  gRun.failure = ignoreFailure;
+  gRun.failure = dorvIgnoreFailure;
   gRun.deferral = 0;
   gRun.service = service;
   gRun.deliveryClass = deliveryClass;

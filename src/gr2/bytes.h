@@ -35,6 +35,9 @@ inline void StorePtr(void* p, T* v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+// v rounded up to a multiple of four.
+inline uint32_t Align4(uint64_t v) { return static_cast<uint32_t>((v + 3) & ~uint64_t(3)); }
+
 inline uint32_t Swap32(uint32_t v) { return __builtin_bswap32(v); }
 inline uint16_t Swap16(uint16_t v) { return __builtin_bswap16(v); }
 

@@ -19,54 +19,54 @@ namespace {
 
 const MemberDescription kHeader[] = {MEMBER(UInt8Member, "Format", nullptr, 0), MEMBER(UInt8Member, "Degree", nullptr, 0),
                                      END_MEMBER};
-const MemberDescription kReal32[] = {MEMBER(Real32Member, "Real32", nullptr, 0), END_MEMBER};
+const MemberDescription kCurveReal32[] = {MEMBER(Real32Member, "Real32", nullptr, 0), END_MEMBER};
 const MemberDescription kUInt16[] = {MEMBER(UInt16Member, "UInt16", nullptr, 0), END_MEMBER};
-const MemberDescription kUInt8[] = {MEMBER(UInt8Member, "UInt8", nullptr, 0), END_MEMBER};
+const MemberDescription kCurveUInt8[] = {MEMBER(UInt8Member, "UInt8", nullptr, 0), END_MEMBER};
 
 #define HEAD(name) MEMBER(InlineMember, "CurveDataHeader_" #name, kHeader, 0)
 const MemberDescription kDaKeyframes32f[] = {HEAD(DaKeyframes32f), MEMBER(Int16Member, "Dimension", nullptr, 0),
-                                             MEMBER(ReferenceToArrayMember, "Controls", kReal32, 0), END_MEMBER};
+                                             MEMBER(ReferenceToArrayMember, "Controls", kCurveReal32, 0), END_MEMBER};
 const MemberDescription kDaK32fC32f[] = {HEAD(DaK32fC32f), MEMBER(Int16Member, "Padding", nullptr, 0),
-                                         MEMBER(ReferenceToArrayMember, "Knots", kReal32, 0),
-                                         MEMBER(ReferenceToArrayMember, "Controls", kReal32, 0), END_MEMBER};
+                                         MEMBER(ReferenceToArrayMember, "Knots", kCurveReal32, 0),
+                                         MEMBER(ReferenceToArrayMember, "Controls", kCurveReal32, 0), END_MEMBER};
 const MemberDescription kDaIdentity[] = {HEAD(DaIdentity), MEMBER(Int16Member, "Dimension", nullptr, 0), END_MEMBER};
 const MemberDescription kDaConstant32f[] = {HEAD(DaConstant32f), MEMBER(Int16Member, "Padding", nullptr, 0),
-                                            MEMBER(ReferenceToArrayMember, "Controls", kReal32, 0), END_MEMBER};
+                                            MEMBER(ReferenceToArrayMember, "Controls", kCurveReal32, 0), END_MEMBER};
 const MemberDescription kD3Constant32f[] = {HEAD(D3Constant32f), MEMBER(Int16Member, "Padding", nullptr, 0),
                                             MEMBER(Real32Member, "Controls", nullptr, 3), END_MEMBER};
 const MemberDescription kD4Constant32f[] = {HEAD(D4Constant32f), MEMBER(Int16Member, "Padding", nullptr, 0),
                                             MEMBER(Real32Member, "Controls", nullptr, 4), END_MEMBER};
 #define DAK(name, elem)                                                                                           \
   const MemberDescription k##name[] = {HEAD(name), MEMBER(UInt16Member, "OneOverKnotScaleTrunc", nullptr, 0),     \
-                                       MEMBER(ReferenceToArrayMember, "ControlScaleOffsets", kReal32, 0),        \
+                                       MEMBER(ReferenceToArrayMember, "ControlScaleOffsets", kCurveReal32, 0),        \
                                        MEMBER(ReferenceToArrayMember, "KnotsControls", elem, 0), END_MEMBER};
 DAK(DaK16uC16u, kUInt16)
-DAK(DaK8uC8u, kUInt8)
+DAK(DaK8uC8u, kCurveUInt8)
 #define D4N(name, elem)                                                                                             \
   const MemberDescription k##name[] = {HEAD(name), MEMBER(UInt16Member, "ScaleOffsetTableEntries", nullptr, 0),     \
                                        MEMBER(Real32Member, "OneOverKnotScale", nullptr, 0),                       \
                                        MEMBER(ReferenceToArrayMember, "KnotsControls", elem, 0), END_MEMBER};
 D4N(D4nK16uC15u, kUInt16)
-D4N(D4nK8uC7u, kUInt8)
+D4N(D4nK8uC7u, kCurveUInt8)
 #define D3K(name, first, elem)                                                                                 \
   const MemberDescription k##name[] = {HEAD(name), MEMBER(UInt16Member, first, nullptr, 0),                    \
                                        MEMBER(Real32Member, "ControlScales", nullptr, 3),                      \
                                        MEMBER(Real32Member, "ControlOffsets", nullptr, 3),                     \
                                        MEMBER(ReferenceToArrayMember, "KnotsControls", elem, 0), END_MEMBER};
 D3K(D3K16uC16u, "OneOverKnotScaleTrunc", kUInt16)
-D3K(D3K8uC8u, "OneOverKnotScaleTrunc", kUInt8)
+D3K(D3K8uC8u, "OneOverKnotScaleTrunc", kCurveUInt8)
 D3K(D9I3K16uC16u, "OneOverKnotScaleTrunc", kUInt16)
-D3K(D9I3K8uC8u, "OneOverKnotScaleTrunc", kUInt8)
-D3K(D3I1K32fC32f, "Padding", kReal32)
+D3K(D9I3K8uC8u, "OneOverKnotScaleTrunc", kCurveUInt8)
+D3K(D3I1K32fC32f, "Padding", kCurveReal32)
 D3K(D3I1K16uC16u, "OneOverKnotScaleTrunc", kUInt16)
-D3K(D3I1K8uC8u, "OneOverKnotScaleTrunc", kUInt8)
+D3K(D3I1K8uC8u, "OneOverKnotScaleTrunc", kCurveUInt8)
 #define D9I1(name, elem)                                                                                          \
   const MemberDescription k##name[] = {HEAD(name), MEMBER(UInt16Member, "OneOverKnotScaleTrunc", nullptr, 0),     \
                                        MEMBER(Real32Member, "ControlScale", nullptr, 0),                          \
                                        MEMBER(Real32Member, "ControlOffset", nullptr, 0),                         \
                                        MEMBER(ReferenceToArrayMember, "KnotsControls", elem, 0), END_MEMBER};
 D9I1(D9I1K16uC16u, kUInt16)
-D9I1(D9I1K8uC8u, kUInt8)
+D9I1(D9I1K8uC8u, kCurveUInt8)
 
 enum Kind { Keyframes, Knots32, Identity, ConstantA, Constant3, Constant4, DaK, D4n, D3Kq, D9I1q, D9I3q, D3I1f, D3I1q };
 
@@ -598,8 +598,6 @@ int PlanDataLayout(int format, int K, int n, ArrayPlan plans[2]) {
     default: return 0;
   }
 }
-
-uint32_t Align4(uint64_t v) { return static_cast<uint32_t>((v + 3) & ~uint64_t(3)); }
 
 uint32_t DataSize(int format, int K, int n) {
   ArrayPlan plans[2];

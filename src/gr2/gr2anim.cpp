@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 #include <new>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -41,12 +42,11 @@ float gr2BodyPartArmour[GR2_BODY_PARTS] = {};
 
 namespace {
 
-const char kSource[] = "src/gr2/gr2Anim";
+const char kAnimSource[] = "src/gr2/gr2Anim";
 constexpr uint32_t kTrooperObject = 0x400;  // second flag word: a soldier's trooper object
 constexpr int kDefaultCorpseDelay = 120000;
 const char kBodyArmourFile[] = "gr2Data\\TPS\\bodyarmour.txt";
 constexpr size_t kMaxCorpses = 64;
-constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kFrontClockwise = 2304, kFrontCounterClockwise = 2305;
 constexpr int kSoundKind = 8;  // the priority class of the soldier's sounds at his own model
 constexpr int kOnce = 200, kLoop = 201;  // play modes
@@ -65,7 +65,7 @@ struct Corpse {
 };
 std::vector<Corpse> corpses;
 
-[[noreturn]] void fatal(const char* message) { sysExitProgram(kSource, 0, message); }
+[[noreturn]] void animFatal(const char* message) { sysExitProgram(kAnimSource, 0, message); }
 
 int now() { return int(gr2GameMilliseconds()); }
 float randomRand() { return float(std::rand()) / float(RAND_MAX); }
@@ -376,7 +376,7 @@ int gr2AnimCreateModel(vehVehicle* vehicle, const vehType* type, OBJECT* object)
     freeRecords.pop_back();
   } else {
     m = new (std::nothrow) gr2AnimModel;
-    if (!m) fatal("gr2AnimCreateModel: Failed to allocate memory for animModel");
+    if (!m) animFatal("gr2AnimCreateModel: Failed to allocate memory for animModel");
   }
   std::memset(static_cast<void*>(m), 0, sizeof *m);
   m->movementSound = -1;
@@ -867,7 +867,7 @@ int gr2AnimUpdateSoldier(OBJECT* object, int own) {
     float d = x * x + y * y + z * z;
     const float fov = piGetFieldOfView();
     if (fov > 0 && fov < 75) {
-      const float tn = std::tan(fov / 2 * float(kPi) / 180);
+      const float tn = std::tan(fov / 2 * float(std::numbers::pi) / 180);
       d *= tn * tn;
     }
     m->detailLevel = d > 2500 ? 2 : d > 100 ? 1 : 0;
@@ -1046,13 +1046,13 @@ int gr2AnimDrawSoldier(OBJECT* object) {
       v[2] = -m->owner->velocity[2];
       h = -m->owner->attitude[2];
     }
-    const double l0 = h * 180 / kPi;
+    const double l0 = h * 180 / std::numbers::pi;
     if (v[0] == 0 && v[1] == 0 && v[2] == 0) {
       m->turnState = 0;
     } else if (!std::isfinite(l0) || !std::isfinite(v[0]) || !std::isfinite(v[1])) {
       // A heading or velocity that is not a number turns nothing.
     } else {
-      const double a = v[0] != 0 ? -std::atan2(v[1], v[0]) * 180 / kPi - 90 : (v[1] > 0 ? 90 : -90);
+      const double a = v[0] != 0 ? -std::atan2(v[1], v[0]) * 180 / std::numbers::pi - 90 : (v[1] > 0 ? 90 : -90);
       const double l = std::remainder(l0 + a, 360.0);
       const int s = gr2AnimTurnState(m, l);
       const bool relaxed = (m->pose == TPS_POSETYPE_STAND && (m->point == 3 || m->point == 5 || m->point == 6)) ||
@@ -1304,7 +1304,7 @@ int gr2AnimGetFirepoint(OBJECT* object, float out[16]) {
     // the pitch tips it by up to 80 degrees either way.
     double f[3] = {0, 0, 0};
     if (!soldierAim(m, isOwn(m), f) || !std::isfinite(f[0])) f[0] = 0;
-    const double a = (std::clamp(f[0], -1.0, 1.0) * 80 + 180) * kPi / 180;
+    const double a = (std::clamp(f[0], -1.0, 1.0) * 80 + 180) * std::numbers::pi / 180;
     const float c = float(std::cos(a)), s = float(std::sin(a));
     const float r[12] = {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0};
     std::memcpy(out, r, sizeof r);

@@ -36,8 +36,6 @@ bool MatchesReversed(const uint8_t* a, const uint8_t* b) {
   return true;
 }
 
-uint32_t Align4(uint64_t v) { return static_cast<uint32_t>((v + 3) & ~uint64_t(3)); }
-
 // Bounds-checked view of the image being read.
 struct Image {
   const uint8_t* Bytes;

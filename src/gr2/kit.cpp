@@ -31,7 +31,7 @@ const MemberDescription kVertexPWNGT[] = {
     MEMBER(Real32Member, "Tangent", nullptr, 3),    MEMBER(Real32Member, "TextureCoordinates0", nullptr, 2),
     END_MEMBER};
 
-void Identity(float m[16]) {
+void SetIdentity(float m[16]) {
   std::memset(m, 0, 16 * sizeof(float));
   m[0] = m[5] = m[10] = m[15] = 1;
 }
@@ -49,7 +49,7 @@ void ComposeTransform(const float position[3], const float q[4], const float ss[
   float r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w)},
                    {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w)},
                    {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)}};
-  Identity(out);
+  SetIdentity(out);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       float s = 0;
@@ -114,8 +114,8 @@ WorldPose* NewWorldPose(int boneCount) {
   p->World.assign(size_t(n) * 16, 0.0f);
   p->Composite.assign(size_t(n) * 16, 0.0f);
   for (int i = 0; i < n; ++i) {
-    Identity(&p->World[size_t(i) * 16]);
-    Identity(&p->Composite[size_t(i) * 16]);
+    SetIdentity(&p->World[size_t(i) * 16]);
+    SetIdentity(&p->Composite[size_t(i) * 16]);
   }
   return p;
 }
@@ -145,7 +145,7 @@ void BuildWorldPose(const Skeleton* skeleton, int first, int count, const LocalP
                     WorldPose* world) {
   if (!skeleton || !world) return;
   float identity[16];
-  Identity(identity);
+  SetIdentity(identity);
   const float* base = offset ? offset : identity;
   const int bones = std::min(skeleton->Bones.Count, int(world->World.size() / 16));
   const int end = std::min(first + count, bones);
@@ -169,7 +169,7 @@ void BuildWorldPose(const Skeleton* skeleton, int first, int count, const LocalP
 }
 
 void GetAttachmentOffset(const Skeleton* skeleton, int bone, float out[16]) {
-  Identity(out);
+  SetIdentity(out);
   if (!skeleton || bone < 0 || bone >= skeleton->Bones.Count) return;
   std::memcpy(out, skeleton->Bones.Items[bone].InverseWorldTransform, 16 * sizeof(float));
 }
@@ -482,7 +482,7 @@ void BuildMeshBinding4x4Array(const MeshBinding* binding, WorldPose* pose, int f
     if (b >= 0 && b < bones)
       std::memcpy(m, &pose->Composite[size_t(b) * 16], 16 * sizeof(float));
     else
-      Identity(m);
+      SetIdentity(m);
   }
 }
 
@@ -548,7 +548,7 @@ void DeformVertices(const MeshDeformer* d, const float* matrices, int matrixCoun
                     void* target) {
   if (!d || !source || !target) return;
   float identity[16];
-  Identity(identity);
+  SetIdentity(identity);
   const auto* s = static_cast<const uint8_t*>(source);
   auto* t = static_cast<uint8_t*>(target);
   for (int v = 0; v < vertexCount; ++v, s += d->SourceSize, t += d->TargetSize) {

@@ -13,7 +13,7 @@ int tolua_fp_open(lua_State* L);
 
 namespace {
 
-std::vector<LuaConstant> buildConstants() {
+std::vector<LuaConstant> fpConstants() {
   std::vector<LuaConstant> c;
   luaAddConstantGroup(c, "POSE_", 0, "STAND CROUCH PRONE TRANSITION SIT NUM_POSES");
   const struct {
@@ -56,7 +56,7 @@ std::vector<LuaConstant> buildConstants() {
 }  // namespace
 
 const std::vector<LuaConstant>& fpLuaConstants() {
-  static const std::vector<LuaConstant> constants = buildConstants();
+  static const std::vector<LuaConstant> constants = fpConstants();
   return constants;
 }
 

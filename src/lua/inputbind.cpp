@@ -21,7 +21,7 @@ std::string joystick(int j, const char* rest) {
   return name;
 }
 
-std::vector<LuaConstant> buildConstants() {
+std::vector<LuaConstant> inputConstants() {
   std::vector<LuaConstant> c;
   // Keyboard keys, numbered from 1.
   add(c, "IAC_US_KEYBOARD_BEGIN", 1);
@@ -165,7 +165,7 @@ std::vector<LuaConstant> buildConstants() {
 }  // namespace
 
 const std::vector<LuaConstant>& inputLuaConstants() {
-  static const std::vector<LuaConstant> constants = buildConstants();
+  static const std::vector<LuaConstant> constants = inputConstants();
   return constants;
 }
 

@@ -8,7 +8,7 @@ int tolua_strat_open(lua_State* L);
 
 namespace {
 
-std::vector<LuaConstant> buildConstants() {
+std::vector<LuaConstant> stratConstants() {
   std::vector<LuaConstant> c;
   const struct {
     const char* name;
@@ -96,7 +96,7 @@ int unitId(double unit) {
 }  // namespace
 
 const std::vector<LuaConstant>& stratLuaConstants() {
-  static const std::vector<LuaConstant> constants = buildConstants();
+  static const std::vector<LuaConstant> constants = stratConstants();
   return constants;
 }
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-mlVEHICLE* target() { return mlPersona().localModel(); }
+mlVEHICLE* localModel() { return mlPersona().localModel(); }
 
 double speedOf(const mlVEHICLE* v)
 {
@@ -31,7 +31,7 @@ double speedOf(const mlVEHICLE* v)
                      v->velocity[2] * v->velocity[2]);
 }
 
-const vehType* typeOf(const mlVEHICLE* v)
+const vehType* liveTypeOf(const mlVEHICLE* v)
 {
     if (v->vehicle && v->vehicle->type)
         return v->vehicle->type;
@@ -214,7 +214,7 @@ int mlDamageSound(mlVEHICLE* vehicle, const char* name, int* handle)
 
 int mlActionGear(int, uint32_t, const imapHandlerInfo*)
 {
-    mlVEHICLE* v = target();
+    mlVEHICLE* v = localModel();
     if (!v)
         return 0;
     if (v->gearDamaged) {
@@ -243,7 +243,7 @@ int mlActionGear(int, uint32_t, const imapHandlerInfo*)
 
 int mlActionHatch(int, uint32_t, const imapHandlerInfo*)
 {
-    mlVEHICLE* v = target();
+    mlVEHICLE* v = localModel();
     if (!v)
         return 0;
     const int p = localPosition();
@@ -260,7 +260,7 @@ int mlActionHatch(int, uint32_t, const imapHandlerInfo*)
 
 int mlActionCanopy(int, uint32_t, const imapHandlerInfo*)
 {
-    mlVEHICLE* v = target();
+    mlVEHICLE* v = localModel();
     if (!v)
         return 0;
     const int p = localPosition();
@@ -296,7 +296,7 @@ int mlActionCanopy(int, uint32_t, const imapHandlerInfo*)
 
 int mlActionStukaSiren(int, uint32_t, const imapHandlerInfo*)
 {
-    mlVEHICLE* v = target();
+    mlVEHICLE* v = localModel();
     if (!v)
         return 0;
     if (v->siren) {
@@ -313,7 +313,7 @@ int mlActionStukaSiren(int, uint32_t, const imapHandlerInfo*)
 
 int mlActionDiveBrakes(int, uint32_t, const imapHandlerInfo*)
 {
-    mlVEHICLE* v = target();
+    mlVEHICLE* v = localModel();
     if (!v)
         return 0;
     v->diveBrakes = !v->diveBrakes;
@@ -331,7 +331,7 @@ int mlActionDiveBrakes(int, uint32_t, const imapHandlerInfo*)
 
 int mlActionFlapExecute(int value, uint32_t, const imapHandlerInfo*)
 {
-    mlVEHICLE* v = target();
+    mlVEHICLE* v = localModel();
     if (!v)
         return 0;
     v->flapLeverRate = value != 0 ? 1.0 / (value / 1000.0) : 0;
@@ -346,7 +346,7 @@ int mlActionFlapExecute(int value, uint32_t, const imapHandlerInfo*)
 
 int mlActionFlapLever(int value, uint32_t code, const imapHandlerInfo* info)
 {
-    mlVEHICLE* v = target();
+    mlVEHICLE* v = localModel();
     if (!v)
         return 0;
     if (v->flapsJammed) {
@@ -362,7 +362,7 @@ int mlActionFlapLever(int value, uint32_t code, const imapHandlerInfo* info)
 
 int mlActionDeploy(int, uint32_t, const imapHandlerInfo*)
 {
-    mlVEHICLE* v = target();
+    mlVEHICLE* v = localModel();
     // Nothing while it rides a carrier; a towed vehicle is refused below.
     if (!v || (v->carrierHandle != 0 && v->riderPosition != 254))
         return 0;
@@ -381,7 +381,7 @@ int mlActionDeploy(int, uint32_t, const imapHandlerInfo*)
     } else {
         setState(v, "bombbaydoor", 1);
     }
-    const vehType* type = typeOf(v);
+    const vehType* type = liveTypeOf(v);
     if (type && type->Type == VEH_TYPE_AIR) {
         if (v->bombBaySoundHandle > 0)
             fxSoundStop(v->bombBaySoundHandle);
@@ -393,7 +393,7 @@ int mlActionDeploy(int, uint32_t, const imapHandlerInfo*)
 
 int mlActionMobileSpawn(int value, uint32_t code, const imapHandlerInfo* info)
 {
-    if (!target())
+    if (!localModel())
         return 0;
     // The vehicle manager asks the world server to make the vehicle a mobile spawn point; once
     // asked, the vehicle deploys (its door opens) as for the deploy key.
@@ -408,8 +408,8 @@ int mlActionMobileSpawn(int value, uint32_t code, const imapHandlerInfo* info)
 
 int mlActionAutopilot(int value, uint32_t, const imapHandlerInfo*)
 {
-    mlVEHICLE* v = target();
-    const vehType* type = v ? typeOf(v) : nullptr;
+    mlVEHICLE* v = localModel();
+    const vehType* type = v ? liveTypeOf(v) : nullptr;
     // On the release, for an aircraft only.
     if (value != 0 || !type || type->Type != VEH_TYPE_AIR)
         return 0;
@@ -427,8 +427,8 @@ int mlActionAutopilot(int value, uint32_t, const imapHandlerInfo*)
 
 int mlActionWinch(int value, uint32_t, const imapHandlerInfo*)
 {
-    mlVEHICLE* v = target();
-    const vehType* type = v ? typeOf(v) : nullptr;
+    mlVEHICLE* v = localModel();
+    const vehType* type = v ? liveTypeOf(v) : nullptr;
     if (!type)
         return 0;
     const int number = type->HoistTurret[localPosition()];
@@ -447,7 +447,7 @@ int mlActionWinch(int value, uint32_t, const imapHandlerInfo*)
 // station); relative mouse input steers toward a target, every other input sets the rate.
 int mlActionTurret(int value, uint32_t code, const imapHandlerInfo* info)
 {
-    mlVEHICLE* v = target();
+    mlVEHICLE* v = localModel();
     if (!v)
         return 0;
     const bool elevate = code == 3086 || code == 3856;
@@ -483,7 +483,7 @@ int mlActionTurret(int value, uint32_t code, const imapHandlerInfo* info)
             s.elevationRate = -1;
         return 0;
     }
-    const vehType* type = typeOf(v);
+    const vehType* type = liveTypeOf(v);
     const bool allRound = type && type->TurretType[localPosition()] == 1;
     const double b = std::clamp(allRound ? movement / 10 : movement, -0.5, 0.5);
     if (allRound) {
@@ -515,7 +515,7 @@ void mlUpdateActuators(mlVEHICLE* v, int t)
         return;
     v->flapSetting = approach(v->flapSetting, v->flapCommand, v->flapRate * t / 1000);
     v->gearExtension = approach(v->gearExtension, v->gearCommand, v->gearRate * t / 1000);
-    const vehType* type = typeOf(v);
+    const vehType* type = liveTypeOf(v);
     mlUpdateHoist(v, type);
     if (!type || type->Type != VEH_TYPE_PERSON) {
         const int local = localPosition();

@@ -46,7 +46,7 @@ int mlComponentDestroyed(mlVEHICLE* v, mlCOMPONENT* c, int keepEngine)
 
 namespace {
 
-bool names(const mlCOMPONENT& c, const char* part)
+bool namesPart(const mlCOMPONENT& c, const char* part)
 {
     for (const auto& name : c.visualDamage)
         if (name[0] && std::strcmp(name, part) == 0)
@@ -66,7 +66,7 @@ int mlShowVisualDamage(mlVEHICLE* v, const char* part)
         mlCOMPONENT& c = list->components[i];
         if (c.state == ML_STATE_DESTROYED)
             continue;
-        const bool own = names(c, part);
+        const bool own = namesPart(c, part);
         const bool parent = !own && c.visualDamageParent[0] && std::strcmp(c.visualDamageParent, part) == 0;
         if (!own && !parent)
             continue;

@@ -15,8 +15,7 @@ namespace {
 OBJECT* scope = nullptr;
 bool secondPass = false;
 
-bool isGeometry(const OBJECT* r) { return r->flags < OBJECT_DOF; }
-bool visibleGeometry(const OBJECT* r) { return isGeometry(r) && (r->flags & OBJECT_VISIBLE); }
+bool visibleGeometry(const OBJECT* r) { return obIsGeometry(r) && (r->flags & OBJECT_VISIBLE); }
 
 bool nameHas(const OBJECT* r, const char* word)
 {
@@ -186,7 +185,7 @@ void fltMergeTree(OBJECT* root)
 void fltWeldVertices(OBJECT* root)
 {
   forAll(root, [](OBJECT* r) {
-    if (!isGeometry(r) || !r->vertexCount || r->vertexCount % 3 || r->vertexCount != 3 * r->faceCount ||
+    if (!obIsGeometry(r) || !r->vertexCount || r->vertexCount % 3 || r->vertexCount != 3 * r->faceCount ||
         !r->vertices || !r->indices || (r->flags2 & OBJECT_POOL))
       return;
     std::unordered_map<std::string, uint16_t> seen;

@@ -90,8 +90,6 @@ void release(DRAWLIST& l)
 DRAWLIST_NODE* tailOf(int i) { return lists[i].tail; }
 DRAWLIST_NODE* headOf(int i) { return lists[i].header.next; }
 
-bool isGeometry(const OBJECT* r) { return r->flags < OBJECT_DOF; }
-
 bool hidden(const OBJECT* r)
 {
   return !(r->flags & OBJECT_VISIBLE) || (r->flags & OBJECT_SKIPDRAWING) || (r->flags2 & 0x4000);
@@ -188,7 +186,7 @@ int obBuildDrawLists(OBJECT* firstActive)
   int count = 0;
   for (OBJECT* p = firstActive; p;) {
     OBJECT* following = p->next;
-    if (!isGeometry(p)) {
+    if (!obIsGeometry(p)) {
       obStoreObject(p);
       p = following;
       continue;
@@ -227,7 +225,7 @@ int obUpdateLists(OBJECT* record, int all)
   if (!record) return 1;
   if (!record->prev && !record->next && !all) return 1;
   for (OBJECT* r = record; r; r = all ? r->sibling : nullptr) {
-    if (!isGeometry(r)) {
+    if (!obIsGeometry(r)) {
       obStoreObject(r);
     } else if (hidden(r)) {
       for (OBJECT* l = r; l; l = l->lodNext) obStoreObject(l);
@@ -243,7 +241,7 @@ int obUpdateRangeVisibility(OBJECT* record, const float centre[3], float radius,
 {
   if (changedOut) *changedOut = 0;
   OBJECT* test = record;
-  while (test && !isGeometry(test)) test = test->child;
+  while (test && !obIsGeometry(test)) test = test->child;
   if (!test || !centre) return 0;
   const float* eye = eyePosition;
   float d[3] = {eye[0] - centre[0], eye[1] - centre[1], eye[2] - centre[2]};

@@ -363,7 +363,7 @@ int elementsDrawn = 0;
 
 float dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-bool normalise(float v[3])
+bool normaliseFinite(float v[3])
 {
   const float l = std::sqrt(dot(v, v));
   if (!(l > 0.0f) || !std::isfinite(l)) return false;
@@ -377,7 +377,7 @@ uint8_t byteOf(float v) { return uint8_t(v < 0.0f ? 0 : (v > 255.0f ? 255 : int(
 bool drawLight(const piLIGHT& light, const float eye[3], const float forward[3])
 {
   float v[3] = {light.light.position[0] - eye[0], light.light.position[1] - eye[1], light.light.position[2] - eye[2]};
-  if (!normalise(v)) return true;
+  if (!normaliseFinite(v)) return true;
   const float l = dot(v, forward);
   if (l <= 0.5f) return true;  // more than 60 degrees off the view axis
   // Hidden behind an object: the segment eye -> light crosses a collidable face (the end copy
@@ -390,7 +390,7 @@ bool drawLight(const piLIGHT& light, const float eye[3], const float forward[3])
     d[k] = eye[k] + v[k] * (1.02f / l) - c[k];
     u[k] = d[k];
   }
-  if (!normalise(u)) u[0] = 1.0f, u[1] = u[2] = 0.0f;
+  if (!normaliseFinite(u)) u[0] = 1.0f, u[1] = u[2] = 0.0f;
   r[0] = u[1] * forward[2] - u[2] * forward[1];
   r[1] = u[2] * forward[0] - u[0] * forward[2];
   r[2] = u[0] * forward[1] - u[1] * forward[0];
@@ -477,7 +477,7 @@ int obLensFlareDraw()
   if (!lights || count <= 0 || !eye || !view) return 1;
   // The camera looks along its view space's +z: that axis in the world is the rotation's third column.
   float forward[3] = {view->m[0][2], view->m[1][2], view->m[2][2]};
-  if (!normalise(forward)) return 1;
+  if (!normaliseFinite(forward)) return 1;
   for (int i = 0; i < count; i++) {
     const piLIGHT* light = obLightAt(i);
     if (!light || !(light->flags & LITE_ON) || !(light->flags & LITE_LENSFLARES)) continue;

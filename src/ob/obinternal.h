@@ -15,6 +15,9 @@
 // Error lines of the object module go to the standard error stream.
 #define OBLOG(...) fprintf(stderr, __VA_ARGS__)
 
+// A record that carries geometry (not a degree-of-freedom or other control record).
+inline bool obIsGeometry(const OBJECT* r) { return r->flags < OBJECT_DOF; }
+
 struct PoolModel;
 
 struct ModelInstance {

@@ -23,7 +23,7 @@ LightSlot* slots = nullptr;
 int count = 0;
 bool dynamicLights = true;
 
-void normalise(float v[3])
+void scaleToUnit(float v[3])
 {
   float l2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
   if (l2 == 0) return;
@@ -114,7 +114,7 @@ int obLightAdd(piLIGHT* light, OBLIGHTFN callback)
   s.callback = callback;
   if (s.light.light.type == PI_LIGHT_DIRECTIONAL) {
     memcpy(s.light.light.direction, s.light.light.position, sizeof s.light.light.direction);
-    normalise(s.light.light.direction);
+    scaleToUnit(s.light.light.direction);
   }
   s.glLight = piCreateLight(&light->light);
   return s.glLight != -1 ? 1 : 0;
@@ -129,7 +129,7 @@ int obLightSet(piLIGHT* light)
   if (&s.light != light) s.light = *light;
   if (s.light.light.type == PI_LIGHT_DIRECTIONAL) {
     memcpy(s.light.light.direction, s.light.light.position, sizeof s.light.light.direction);
-    normalise(s.light.light.direction);
+    scaleToUnit(s.light.light.direction);
   }
   return piSetLight(s.glLight, &s.light);
 }

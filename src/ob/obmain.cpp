@@ -69,8 +69,6 @@ void* dupBlock(const void* src, size_t bytes)
   return p;
 }
 
-bool isGeometry(const OBJECT* r) { return r->flags < OBJECT_DOF; }
-
 bool sameName(const OBJECT* r, const char* name)
 {
   return r->name[0] == name[0] && strncmp(r->name, name, sizeof r->name) == 0;
@@ -354,7 +352,7 @@ OBJECT* obNewKindObject(uint32_t kindFlags)
 OBJECT* obCopyObject(OBJECT* source)
 {
   if (!source) return nullptr;
-  bool kindOrSpecial = !isGeometry(source) || (source->flags & OBJECT_USERDRAW) ||
+  bool kindOrSpecial = !obIsGeometry(source) || (source->flags & OBJECT_USERDRAW) ||
                        (source->flags2 & OBJECT_TOPMOST);
   OBJECT* c = kindOrSpecial ? obNewKindObject(source->flags) : obNewObject();
   const size_t from = offsetof(OBJECT, name);
@@ -365,7 +363,7 @@ OBJECT* obCopyObject(OBJECT* source)
   c->text = obDupText(source->text);
   c->borrowed = source->borrowed | OB_BORROW_DOF | OB_BORROW_SHADOW | OB_BORROW_ANIM |
                 OB_BORROW_RANGE;
-  if (!isGeometry(source)) return c;
+  if (!obIsGeometry(source)) return c;
 
   size_t vbytes = size_t(source->vertexCount) * sizeof(piUNIFIED_VERTEX);
   c->vertices = static_cast<piUNIFIED_VERTEX*>(dupBlock(source->vertices, vbytes));
@@ -501,7 +499,7 @@ void obReleaseContents(OBJECT* r)
   }
   bool pool = r->flags2 & OBJECT_POOL;
   uint32_t b = r->borrowed;
-  if (!isGeometry(r)) {
+  if (!obIsGeometry(r)) {
     if (r->dof && !(b & OB_BORROW_DOF)) {
       auto* dof = static_cast<OBDOF*>(r->dof);
       if (!pool) memFree(dof->definition);
@@ -549,7 +547,7 @@ void obReleaseContents(OBJECT* r)
     }
   }
   if (!pool) memFree(r->text);
-  if ((isGeometry(r) || (r->flags & OBJECT_NOTOBJECT) == OBJECT_GROUP) && r->shadow &&
+  if ((obIsGeometry(r) || (r->flags & OBJECT_NOTOBJECT) == OBJECT_GROUP) && r->shadow &&
       !(b & OB_BORROW_SHADOW) && (r->shadow->flags & OBJECT_DYNASHADOW) && obIsObject(r->shadow))
     obFreeObject(r->shadow);
   if ((r->flags2 & 0x400) && !(b & OB_BORROW_ANIM)) memFree(r->animBuffer);
@@ -586,7 +584,7 @@ void obDetachEmptyNode(OBJECT* node)
     liveSet.erase(node);
     obReleaseContents(node);
     // Only an emptied geometry predecessor without children goes the same way.
-    node = (again && isGeometry(again) && again->vertexCount == 0) ? again : nullptr;
+    node = (again && obIsGeometry(again) && again->vertexCount == 0) ? again : nullptr;
   }
 }
 
@@ -698,7 +696,7 @@ int obAddLod(OBJECT* record, OBJECT* alternative)
   float centre[3], box[6];
   bool any = false;
   for (OBJECT* l = record; l; l = l->lodNext)
-    if (isGeometry(l) && l->vertexCount) any = true;
+    if (obIsGeometry(l) && l->vertexCount) any = true;
   if (any) {
     obComputeChainBounds(record, centre, box, nullptr, nullptr);
     memcpy(record->lodCentre, centre, sizeof centre);
@@ -954,7 +952,7 @@ void obMakeFaceDataOwn(OBJECT* r)
 int obSnapToGrid(OBJECT* record, float step, int mode)
 {
   if (!record || !(step > 0)) return 0;
-  if (!isGeometry(record)) return 1;
+  if (!obIsGeometry(record)) return 1;
   const FLOAT64VECTOR* origin = trnGetWorldOriginPtr();
   double ox = origin ? origin->x : 0, oy = origin ? origin->y : 0;
   OBSTREAM p = obGetEditablePositions(record);

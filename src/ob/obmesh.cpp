@@ -9,8 +9,6 @@
 
 namespace {
 
-bool isGeometry(const OBJECT* r) { return r->flags < OBJECT_DOF; }
-
 const float* at(const OBSTREAM& s, int i)
 {
   return reinterpret_cast<const float*>(static_cast<const char*>(s.ptr) + size_t(i) * s.stride);
@@ -93,7 +91,7 @@ piVECTOR* Normalize(piVECTOR* v)
 int obComputeBounds(OBJECT* r)
 {
   if (!r) return 0;
-  if (!isGeometry(r)) return 1;
+  if (!obIsGeometry(r)) return 1;
   Extremes e;
   e.add(r);
   e.write(r->centre, r->box, &r->cornerMinSq, &r->cornerMaxSq);
@@ -105,7 +103,7 @@ int obComputeChainBounds(OBJECT* r, float centre[3], float box[6], float* minSq,
   if (!r) return 0;
   Extremes e;
   for (OBJECT* l = r; l; l = l->lodNext)
-    if (isGeometry(l) && l->vertexCount) e.add(l);
+    if (obIsGeometry(l) && l->vertexCount) e.add(l);
   e.write(centre, box, minSq, maxSq);
   return 1;
 }

@@ -21,8 +21,6 @@ std::map<std::string, PoolModel*>& models = *new std::map<std::string, PoolModel
 std::vector<PoolModel*>& replaced = *new std::vector<PoolModel*>;
 int collidableLods = 0;
 
-bool isGeometry(const OBJECT* r) { return r->flags < OBJECT_DOF; }
-
 std::string withExtension(const std::string& path, const char* extension)
 {
   size_t dot = path.find_last_of('.');
@@ -36,7 +34,7 @@ void markCollision(OBJECT* node)
 {
   for (OBJECT* s = node; s; s = s->sibling) {
     if (obTextHas(s->text, "speedtree")) continue;
-    if (isGeometry(s)) {
+    if (obIsGeometry(s)) {
       s->flags |= OBJECT_COLLISION;
       obBuildFacePlanes(s);
     }
@@ -101,7 +99,7 @@ void collectMaterials(OBJECT* node, std::vector<MATERIAL>& list)
 {
   for (OBJECT* s = node; s; s = s->sibling) {
     for (OBJECT* l = s; l; l = l->lodNext) {
-      if (!isGeometry(l) || !l->materialName || !l->materialName[0]) continue;
+      if (!obIsGeometry(l) || !l->materialName || !l->materialName[0]) continue;
       MATERIAL* table = nullptr;
       int count = piGetMaterials(&table);
       for (int i = 0; i < count; i++)
@@ -137,7 +135,7 @@ void staticBuffers(PoolModel* model, OBJECT* node, bool eligible)
 {
   for (OBJECT* s = node; s; s = s->sibling) {
     for (OBJECT* l = s; l; l = l->lodNext) {
-      if (isGeometry(l) && l->vertexCount && l->vertices) {
+      if (obIsGeometry(l) && l->vertexCount && l->vertices) {
         auto* range = new ogl::StaticRange(ogl::VF_POSITION | ogl::VF_NORMAL | ogl::VF_TEXCOORD);
         delete static_cast<ogl::StaticRange*>(l->staticRange);
         l->staticRange = range;

@@ -13,7 +13,6 @@ namespace {
 
 const float kDegToRad = 0.017453292f;
 
-bool isGeometry(const OBJECT* r) { return r->flags < OBJECT_DOF; }
 uint32_t kindOf(const OBJECT* r) { return r->flags & OBJECT_NOTOBJECT; }
 
 piMATRIX identity()
@@ -336,7 +335,7 @@ void obSetTreeMatrix(OBJECT* tree, const piMATRIX* matrix)
 
 int obBakeMatrix(OBJECT* node, const piMATRIX* matrix)
 {
-  if (!node || !matrix || (isGeometry(node) && !node->vertexCount)) return 0;
+  if (!node || !matrix || (obIsGeometry(node) && !node->vertexCount)) return 0;
   const piMATRIX& m = *matrix;
   if (node->flags & OBJECT_USEMATRIX) {
     for (OBJECT* l = node; l; l = l->lodNext) l->matrix = m;

@@ -37,7 +37,7 @@ const EXTENSION kExtensions[] = {
 };
 
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p)
+uint32_t bmpWord(const uint8_t* p)
 {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -75,12 +75,12 @@ bool ldpixDecodeBMP(const uint8_t* bytes, size_t size, bool alpha, LDPIXIMAGE* o
     fprintf(stderr, "ldpix: %s: BMP header is short\n", file);
     return false;
   }
-  uint32_t headerSize = le32(b);
-  int32_t width = int32_t(le32(b + 4)), height = int32_t(le32(b + 8));
+  uint32_t headerSize = bmpWord(b);
+  int32_t width = int32_t(bmpWord(b + 4)), height = int32_t(bmpWord(b + 8));
   // Planes times bits per plane: two 16-bit fields, whose product needs more than an int.
   uint32_t bits = uint32_t(le16(b + 12)) * uint32_t(le16(b + 14));
-  uint64_t imageSize = le32(b + 20);
-  uint32_t coloursUsed = le32(b + 32);
+  uint64_t imageSize = bmpWord(b + 20);
+  uint32_t coloursUsed = bmpWord(b + 32);
   if (headerSize < 40 || headerSize > rest || width <= 0 || height <= 0 || width > 65536 ||
       height > 65536) {
     fprintf(stderr, "ldpix: %s: BMP header is unusable (%dx%d)\n", file, width, height);

@@ -39,9 +39,6 @@ int gOnline = 0;
 constexpr double kPi = 3.14159265358979;
 constexpr int kMaxProcessed = 32;
 
-// Control ids of the gun model's DOFs.
-enum { AI_LOCATE = 142, AI_ELEVATE = 143, AI_TRAVERSE = 144, AI_VIEW = 145, AI_FIRE = 146 };
-
 // The control-variable names the gun models' DOF texts use, by id (rows of 32 characters).
 struct ControlNames {
   char names[182][32] = {};

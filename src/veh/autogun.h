@@ -18,6 +18,9 @@ enum {
   AUTOGUN_CANDIDATES = 16,
 };
 
+// Control ids of the gun model's DOFs.
+enum { AI_LOCATE = 142, AI_ELEVATE = 143, AI_TRAVERSE = 144, AI_VIEW = 145, AI_FIRE = 146 };
+
 // One gun type's entry for one country (a line of the gun file).
 struct AUTOGUN_ENTRY {
   int present;

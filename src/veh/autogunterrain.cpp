@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 
 #include "fx/fx.h"
 #include "ob/ob.h"
@@ -13,9 +14,6 @@
 #include "weap/weap.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979;
-enum { AI_LOCATE = 142, AI_VIEW = 145, AI_FIRE = 146 };
 
 // The node of a gun model whose note text names it the collision object, or null.
 OBJECT* findCollider(OBJECT* node) {
@@ -134,8 +132,8 @@ int autogunCreate(trnCDTerrainObject* record) {
   g->leftLimit = float(centre - g->halfArc);
   g->rightLimit = float(centre + g->halfArc);
   g->centre = float(centre);
-  if (g->leftLimit < -kPi) g->leftLimit += float(2 * kPi);
-  if (g->rightLimit > kPi) g->rightLimit -= float(2 * kPi);
+  if (g->leftLimit < -std::numbers::pi) g->leftLimit += float(2 * std::numbers::pi);
+  if (g->rightLimit > std::numbers::pi) g->rightLimit -= float(2 * std::numbers::pi);
   g->heading = g->centre;
   // The gun looks out from its sight joint's pivot.
   if (g->viewDof && g->viewDof->dof) {

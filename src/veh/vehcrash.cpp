@@ -26,8 +26,8 @@ constexpr int kDebrisPieces = 32;
 std::deque<OBJECT*> gFreePieces;
 int gPiecesMade = 0;
 
-double randomUnit() { return double(std::rand()) / (double(RAND_MAX) + 1.0); }
-int random16() { return int(int16_t(std::rand() & 0xffff)); }
+double pieceRandomUnit() { return double(std::rand()) / (double(RAND_MAX) + 1.0); }
+int pieceRandom16() { return int(int16_t(std::rand() & 0xffff)); }
 
 // The model object of a visual-damage entry (by its Name2), or null.
 OBJECT* damageObject(const vehVehicle* v, const VEHICLE_STATE& e) {
@@ -109,10 +109,10 @@ int vehfxDebrisBurst(vehVehicle* v, OBJECT* at, float scale) {
     fxObjSetAxis(slot, 0, 1, 0);
     fxObjSetPosition(slot, p.x, p.y, p.z);
     fxObjSetModelObject(slot, piece);
-    fxObjSetSize(slot, float(randomUnit()) * scale);
-    fxObjSetSpin(slot, float(random16() % 20) * 0.01745329f, float(random16() % 20) * 0.01745329f,
-                 float(random16() % 20) * 0.01745329f);
-    double d[3] = {randomUnit() * 2 - 1, randomUnit() * 2 - 1, randomUnit() * 2 - 1};
+    fxObjSetSize(slot, float(pieceRandomUnit()) * scale);
+    fxObjSetSpin(slot, float(pieceRandom16() % 20) * 0.01745329f, float(pieceRandom16() % 20) * 0.01745329f,
+                 float(pieceRandom16() % 20) * 0.01745329f);
+    double d[3] = {pieceRandomUnit() * 2 - 1, pieceRandomUnit() * 2 - 1, pieceRandomUnit() * 2 - 1};
     const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     for (double& c : d) c = len > 0 ? c / len : 0;
     fxObjSetVelocity(slot, float(10 * d[0] + v->velocity[0]), float(10 * d[1] - v->velocity[1]),
@@ -138,10 +138,10 @@ void vehfxBurstSmall(vehVehicle* v, OBJECT* at) {
   vehfxDebrisBurst(v, at, 0.2f);
   const FLOAT64VECTOR p = worldPoint(at);
   for (int i = 0; i < 16; ++i) {
-    const float d[3] = {float((2 * randomUnit() - 1) * 10 * 0.7853981),
-                        float((2 * randomUnit() - 1) * 10 * 0.7853981),
-                        float((2 * randomUnit() - 1) * 10 * 0.7853981)};
-    fxExplosionFlash(&p, d, float(randomUnit() * 0.05), 500.0f, 0x4400u, 1, 0, 0);
+    const float d[3] = {float((2 * pieceRandomUnit() - 1) * 10 * 0.7853981),
+                        float((2 * pieceRandomUnit() - 1) * 10 * 0.7853981),
+                        float((2 * pieceRandomUnit() - 1) * 10 * 0.7853981)};
+    fxExplosionFlash(&p, d, float(pieceRandomUnit() * 0.05), 500.0f, 0x4400u, 1, 0, 0);
   }
 }
 
