@@ -16,6 +16,12 @@ BUILD=${QX3_FUZZ_BUILD:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-15}
 JOBS=${FUZZ_JOBS:-$(nproc)}
 KEEP=${FUZZ_KEEP:-1}
+# Targets that read their input as a file write it to a temporary folder for every input: on a
+# disk shared with builds each write and truncation waits on the disk, so the folders go to memory
+# when the machine has a memory-backed folder.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 # Targets that need fixture data (the world list's weapon tables) read the demo data.
 export QX3_DATA_DIR="${QX3_DATA_DIR:-$PWD/data/demo}"
 TARGETS=${FUZZ_TARGETS:-}
