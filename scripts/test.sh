@@ -14,6 +14,6 @@ BUILD=${QX3_TEST_BUILD:-build-test}
 # compile in batches of eight.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX3_SANITIZE=ON -DQX3_TESTS=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DQX3_UNITY=8 -DQX3_TEST_UNITY=8 -DQX3_WERROR="${QX3_WERROR:-ON}" >/dev/null
+  -DQX3_TEST_UNITY=8 -DQX3_WERROR="${QX3_WERROR:-ON}" >/dev/null
 cmake --build "$BUILD" --parallel "$JOBS"
 ctest --test-dir "$BUILD" --output-on-failure --parallel "$JOBS" --timeout 600

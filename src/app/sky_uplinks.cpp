@@ -35,7 +35,7 @@ bool onSeaShip()
   return type != nullptr && type->WeaponSpec.wClass == seaClass;
 }
 
-void chatLine(const char* text) { uiChatPrintf("%s", text); }
+void skyChatLine(const char* text) { uiChatPrintf("%s", text); }
 
 const SKY_PLAYER_OPS kPlayer = {
     .vehicleMotion = vehicleMotion,
@@ -53,7 +53,7 @@ const SKY_SIMULATION_OPS kSimulation = {
 };
 
 const SKY_INTERFACE_OPS kInterface = {
-    .chatLine = chatLine,
+    .chatLine = skyChatLine,
 };
 
 }  // namespace
