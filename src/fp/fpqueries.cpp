@@ -176,6 +176,11 @@ int fpFPSHasRoomFor(int probeSet) {
   return mlTraceInfantryUse(body ? body->ml : nullptr, still, probeSet, 0);
 }
 
+int fpFPSBlockedOverhead(int heldSet, int wantedSet) {
+  const fpFPSBody* body = fpFPSLocalBody();
+  return mlInfantryTouchesOverhead(body ? body->ml : nullptr, heldSet, wantedSet);
+}
+
 int32_t fpFPSGetLastDismountTime() { return fpFPSTrooper.lastDismountTime; }
 void fpFPSSetEnemyInView(int value) { trooper().enemyInView = value; }
 int fpFPSGetEnemyInView() { return trooper().enemyInView; }

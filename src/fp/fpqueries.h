@@ -54,6 +54,9 @@ double fpFPSGetDescentSpeed();
 int fpFPSCanJump();
 // Non-zero when the probe set (0 stand, 1 crouch, 2 prone) touches something.
 int fpFPSHasRoomFor(int probeSet);
+// Non-zero when something over the soldier's head keeps him from rising from the held probe set
+// to the wanted one (0 stand, 1 crouch, 2 prone); a touch at his side does not.
+int fpFPSBlockedOverhead(int heldSet, int wantedSet);
 int32_t fpFPSGetLastDismountTime();
 void fpFPSSetEnemyInView(int value);
 int fpFPSGetEnemyInView();

@@ -65,14 +65,11 @@ void settlePose() {
   const uint32_t pose = t.stateFlags & poseBits;
   if (pose != t.settledPose && !(t.stateFlags & FPS_ST_RIDING)) {
     // A lower pose (crouching from standing, lying from either) takes only room the body held
-    // already: the probes would meet the wall he stands against and refuse it for nothing.
+    // already. A higher one needs room over his head: the whole cage would meet the wall he
+    // stands against and refuse it for nothing.
     const int next = pose == FPS_ST_CROUCH ? 1 : pose == FPS_ST_PRONE ? 2 : 0;
     const int held = t.settledPose == FPS_ST_CROUCH ? 1 : t.settledPose == FPS_ST_PRONE ? 2 : 0;
-    bool room;
-    if ((t.stateFlags & FPS_ST_SWIMMING) || next > held)
-      room = true;
-    else
-      room = !fpFPSHasRoomFor(pose == FPS_ST_CROUCH ? 1 : 0);
+    const bool room = (t.stateFlags & FPS_ST_SWIMMING) || next >= held || !fpFPSBlockedOverhead(held, next);
     if (room) {
       if (next != t.position) t.previousPosition = t.position;
       t.position = next;

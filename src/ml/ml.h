@@ -216,6 +216,11 @@ double mlGetTotalMass(const mlVEHICLE* model);
 // uses, an object with a popup text becomes his use target. 1 when anything turned the movement,
 // else 0 (also for another cage, a soldier without a model, a seated rider).
 int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int runOver);
+// Rising from the held cage's pose to the wanted one's (0 standing, 1 crouching, 2 prone): 1 when
+// something over his head (a ceiling, a beam, a vehicle's underside) stands in the way of the
+// taller body; a wall at his side does not. 0 for a lower or equal pose, a soldier without a
+// model, a seated rider.
+int mlInfantryTouchesOverhead(mlVEHICLE* soldier, int heldCage, int wantedCage);
 // The soldier's look segment cast from where he stands: 0 when it meets something (his lean
 // ends), -1 when not or while he has no segment; 0 for a soldier without a model.
 int mlCheckInfantrySegment(mlVEHICLE* soldier);

@@ -299,6 +299,55 @@ int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int run
   return pushed;
 }
 
+int mlInfantryTouchesOverhead(mlVEHICLE* soldier, int heldCage, int wantedCage)
+{
+  // The heights of the cages' tops: standing, crouching, prone.
+  constexpr float kTop[3] = {1.8f, 1.3f, 0.6f};
+  if (heldCage < 0 || heldCage > 2 || wantedCage < 0 || wantedCage > 2 || !soldier)
+    return 0;
+  if (kTop[wantedCage] <= kTop[heldCage])
+    return 0;
+  vehVehicle* self = soldier->vehicle;
+  if (!self || !self->model || !self->model->root)
+    return 0;
+  if (self->carrierId != 0 && self->riderPosition != VEH_RIDER_STANDING)
+    return 0;
+  const vehVehicle* carrier = self->carrierId != 0 ? vehmainFindVehicle(self->carrierId) : nullptr;
+  FLOAT64VECTOR origin{};
+  trnGetWorldOrigin(&origin);
+  const double c = std::cos(soldier->attitude.a2), s = std::sin(soldier->attitude.a2);
+  trnCDTerrainObject** nearby = mlNearestList(soldier);
+  const double from = soldier->modelClock / 1000.0;
+  const double worldOrigin[3] = {origin.x, origin.y, -origin.z};
+  // Upward segments through the core of the body (its axis and the small hexagon's corners) from
+  // the held top to the wanted one. A wall at his side lies beyond the cage's large hexagon and
+  // meets none of them; a ceiling or beam over his head meets them all.
+  for (int i = -1; i < 6; ++i) {
+    const float x = i < 0 ? 0.0f : kSmall[i][0], y = i < 0 ? 0.0f : kSmall[i][1];
+    const Segment seg{{x, y, kTop[heldCage]}, {x, y, kTop[wantedCage]}};
+    float start[3], end[3];
+    place(start, soldier, seg.from, c, s, origin);
+    place(end, soldier, seg.to, c, s, origin);
+    std::memset(static_cast<void*>(gHits), 0, sizeof gHits);
+    COLLISION_HIT* cursor = gHits;
+    int freeCount = kHits;
+    if (nearby)
+      trncdTestSegmentObjects(&cursor, &freeCount, nearby, ML_NEAREST, start, end, 0);
+    const int objects = int(cursor - gHits);
+    if (freeCount > 0)
+      weapSegmentHitVehicles(&cursor, &freeCount, start, end, from, from + 0.02, 0, 0, worldOrigin, 0, 0);
+    const int used = int(cursor - gHits) < kHits ? int(cursor - gHits) : kHits;
+    for (int h = 0; h < used; ++h) {
+      if (!(gHits[h].weight > 0.5f))
+        continue;
+      if (h >= objects && (gHits[h].owner == self || gHits[h].owner == carrier))
+        continue;
+      return 1;
+    }
+  }
+  return 0;
+}
+
 int mlCheckInfantrySegment(mlVEHICLE* soldier)
 {
   if (!soldier || !soldier->vehicle || !soldier->vehicle->model || !soldier->vehicle->model->root)

@@ -36,6 +36,8 @@ extern bool tutorialRunning;
 // What the stance probes answer: -1 as the test file's own neighbour says, else this (1: they
 // touch something, no room to change stance).
 extern int roomAnswer;
+// What the rising probe answers (1: something over his head, no room to rise).
+extern int overheadAnswer;
 // The soldier's ATP level as the persona reports it (1 rested).
 extern float atp;
 // The popup module's two switches as the capture code last set them.
@@ -68,6 +70,7 @@ class Body : public ::testing::Test {
   void SetUp() override {
     fpFPSCloseCapture();  // no capture is left over from another test
     fptest::roomAnswer = -1;
+    fptest::overheadAnswer = 0;
     calls = fptest::Calls();
     fptest::extraRounds = 0;
     fptest::tutorialRunning = false;

@@ -27,6 +27,7 @@ int extraRounds = 0;
 bool tutorialRunning = false;
 int carrierCategory = 0;
 int roomAnswer = -1;
+int overheadAnswer = 0;
 }  // namespace fptest
 using fptest::calls;
 

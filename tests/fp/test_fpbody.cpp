@@ -692,23 +692,46 @@ TEST_F(BodyOnGround, DeployAndUndeployPlayTheirTransitions) {
   EXPECT_FALSE(fpFPSLocalTrooper.stateFlags & FPS_ST_DEPLOYED);
 }
 
-// Rising needs room: under a low ceiling a crouched soldier stays down (his crouch request stays
-// set) and shakes his head; with room he stands.
-TEST_F(BodyOnGround, StanceWithoutRoomIsRefused) {
-  fpFPSLocalTrooper.settledPose = FPS_ST_CROUCH;
-  fpFPSLocalTrooper.position = FPS_POSITION_CROUCH;
-  fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_STAND;
-  fpFPSLocalTrooper.controlWord = 0;
-  fptest::roomAnswer = 1;  // a low ceiling
-  fpFPSSelectWeaponState();
+// Rising needs room over his head: under a low ceiling he stays down (his crouch or prone request
+// stays set) and shakes his head; a wall at his side (the cage touches it, nothing is overhead)
+// lets him rise.
+TEST_F(BodyOnGround, RisingNeedsRoomOverheadNotAtTheSide) {
+  const struct {
+    uint32_t from, to;
+    int sideTouch, overhead;
+    bool rises;
+  } cases[] = {
+      {FPS_ST_CROUCH, FPS_ST_STAND, 1, 0, true},   // against a wall
+      {FPS_ST_PRONE, FPS_ST_STAND, 1, 0, true},
+      {FPS_ST_PRONE, FPS_ST_CROUCH, 1, 0, true},
+      {FPS_ST_CROUCH, FPS_ST_STAND, 0, 1, false},  // under a low ceiling
+      {FPS_ST_PRONE, FPS_ST_CROUCH, 1, 1, false},
+  };
+  const auto position = [](uint32_t pose) {
+    return pose == FPS_ST_STAND ? FPS_POSITION_STAND : pose == FPS_ST_CROUCH ? FPS_POSITION_CROUCH : FPS_POSITION_PRONE;
+  };
+  int shakes = 0;
+  for (const auto& c : cases) {
+    fpFPSLocalTrooper.settledPose = c.from;
+    fpFPSLocalTrooper.position = position(c.from);
+    fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | c.to;
+    fpFPSLocalTrooper.controlWord = 0;
+    fptest::roomAnswer = c.sideTouch;
+    fptest::overheadAnswer = c.overhead;
+    fpFPSSelectWeaponState();
+    const uint32_t now = c.rises ? c.to : c.from;
+    EXPECT_EQ(fpFPSLocalTrooper.settledPose, now) << c.from << " to " << c.to;
+    EXPECT_EQ(fpFPSLocalTrooper.stateFlags & (FPS_ST_STAND | FPS_ST_CROUCH | FPS_ST_PRONE), now) << c.from << " to " << c.to;
+    EXPECT_EQ(fpFPSLocalTrooper.position, position(now)) << c.from << " to " << c.to;
+    if (!c.rises) {
+      ++shakes;
+      const uint32_t request = c.from == FPS_ST_CROUCH ? FPS_CW_CROUCH : FPS_CW_PRONE;
+      EXPECT_TRUE(fpFPSLocalTrooper.controlWord & request) << c.from << " to " << c.to;
+    }
+    EXPECT_EQ(fptest::calls.headShakes, shakes) << c.from << " to " << c.to;
+  }
   fptest::roomAnswer = 0;
-  EXPECT_TRUE(fpFPSLocalTrooper.stateFlags & FPS_ST_CROUCH);
-  EXPECT_TRUE(fpFPSLocalTrooper.controlWord & FPS_CW_CROUCH);
-  EXPECT_EQ(fptest::calls.headShakes, 1);
-  fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_STAND;
-  fpFPSSelectWeaponState();
-  EXPECT_EQ(fpFPSLocalTrooper.position, FPS_POSITION_STAND);
-  EXPECT_EQ(fpFPSLocalTrooper.settledPose, uint32_t(FPS_ST_STAND));
+  fptest::overheadAnswer = 0;
 }
 
 // Going lower needs no room test: with every probe touching (a wall at his side) he crouches from

@@ -40,6 +40,7 @@ int mlTraceInfantryUse(mlVEHICLE*, double*, int probeSet, int) {
   n.probeSets.push_back(probeSet);
   return fptest::roomAnswer >= 0 ? fptest::roomAnswer : n.probeAnswer;
 }
+int mlInfantryTouchesOverhead(mlVEHICLE*, int, int) { return fptest::overheadAnswer; }
 void mlShiftModelHeight(mlVEHICLE*, double metres) { n.heightShift += metres; }
 
 namespace {

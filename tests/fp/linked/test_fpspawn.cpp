@@ -348,8 +348,10 @@ class RiflemanAmongObjects : public Rifleman {
     obFreeTreeNodes(data.root);
     Rifleman::TearDown();
   }
-  // type: the strategic building type of the box's id word (5 a capture building).
-  void box(float cx, float cy, float h, const char* texture, const char* text = nullptr, uint32_t type = 1) {
+  // type: the strategic building type of the box's id word (5 a capture building); base: the
+  // height of its floor over the ground (a ceiling over the soldier).
+  void box(float cx, float cy, float h, const char* texture, const char* text = nullptr, uint32_t type = 1,
+           float base = 0.0f) {
     OBJECT* placed = trntest::node(nullptr, "model", nullptr, OBJECT_GROUP);
     roots.push_back(placed);
     OBJECT* terrain = trntest::node(placed, "block", nullptr);
@@ -358,6 +360,11 @@ class RiflemanAmongObjects : public Rifleman {
     OBJECT* faces = trntest::node(collide, "faces", text);
     if (text) faces->flags3 |= 0x8;  // a usable object
     trntest::makeBox(faces, cx, cy, h);
+    if (base != 0.0f) {
+      for (int v = 0; v < faces->vertexCount; ++v) faces->vertices[v].z -= base;  // render z points down
+      ASSERT_EQ(obRebuildFacePlanes(faces), 1);
+      obComputeBounds(faces);
+    }
     faces->textureName = texture;
     trncdWriteInverseMatrices(placed);
     const int index = int(roots.size());
@@ -416,8 +423,9 @@ TEST_F(RiflemanAmongObjects, SlidesAlongAWall) {
 }
 
 // Held against a wall (his cage touches its face), he still crouches when asked, and lies down:
-// the lower body takes only room his standing body held.
-TEST_F(RiflemanAmongObjects, CrouchesAndLiesDownAgainstAWall) {
+// the lower body takes only room his standing body held. He rises again, to a crouch and to his
+// feet: the wall is at his side, nothing is over his head.
+TEST_F(RiflemanAmongObjects, CrouchesLiesDownAndRisesAgainstAWall) {
   box(10.5f, 0.0f, 10.0f, nullptr);  // the face at x = 0.5
   mlVEHICLE* ml = place(0.05, 0.0, 0.0, 0.0);
   run(ml, 5);
@@ -430,9 +438,15 @@ TEST_F(RiflemanAmongObjects, CrouchesAndLiesDownAgainstAWall) {
   } steps[] = {
       {IMAP_HOLD_FP_CROUCH, FPS_ST_CROUCH, FPS_POSITION_CROUCH},
       {IMAP_HOLD_FP_PRONE, FPS_ST_PRONE, FPS_POSITION_PRONE},
+      {IMAP_HOLD_FP_CROUCH, FPS_ST_CROUCH, FPS_POSITION_CROUCH},
+      {IMAP_HOLD_FP_CROUCH, FPS_ST_STAND, FPS_POSITION_STAND},
   };
   for (const auto& s : steps) {
     run(ml, 100);  // past the stance guard's pause
+    ml->position.x = 0.05;  // held against the wall: standing still, the cage steps him off it
+    double none[3] = {0.0, 0.0, 0.0};
+    ASSERT_EQ(mlTraceInfantryUse(ml, none, 0, 0), 1) << "the wall does not touch him";
+    ml->position.x = 0.05;
     imapCallFunction(s.key, 1);
     run(ml, 2);
     imapCallFunction(s.key, 0);
@@ -441,6 +455,26 @@ TEST_F(RiflemanAmongObjects, CrouchesAndLiesDownAgainstAWall) {
     EXPECT_EQ(fpFPSLocalTrooper.settledPose, s.pose) << s.key;
     EXPECT_EQ(fpFPSLocalTrooper.position, s.position) << s.key;
   }
+}
+
+// Under a ceiling 1.5 m over the ground he crouches, but cannot stand up again: his head would
+// meet it. He stays crouched and his crouch request stays set.
+TEST_F(RiflemanAmongObjects, StaysCrouchedUnderALowCeiling) {
+  box(0.0f, 0.0f, 5.0f, nullptr, nullptr, 1, 1.5f);  // x, y -5 .. 5, from 1.5 m up
+  mlVEHICLE* ml = place(0.0, 0.0, 0.0, 0.0);
+  run(ml, 5);
+  const uint32_t poses = FPS_ST_STAND | FPS_ST_CROUCH | FPS_ST_PRONE;
+  for (uint32_t expected : {uint32_t(FPS_ST_CROUCH), uint32_t(FPS_ST_CROUCH)}) {
+    run(ml, 100);  // past the stance guard's pause
+    imapCallFunction(IMAP_HOLD_FP_CROUCH, 1);
+    run(ml, 2);
+    imapCallFunction(IMAP_HOLD_FP_CROUCH, 0);
+    run(ml, 5);
+    EXPECT_EQ(fpFPSLocalTrooper.stateFlags & poses, expected);
+    EXPECT_EQ(fpFPSLocalTrooper.settledPose, expected);
+    EXPECT_EQ(fpFPSLocalTrooper.position, FPS_POSITION_CROUCH);
+  }
+  EXPECT_TRUE(fpFPSLocalTrooper.controlWord & FPS_CW_CROUCH);
 }
 
 // Standing on deep water (the demo ground table's "water1" row): the probe under his feet tells
