@@ -47,12 +47,6 @@ Pool gPool;
 
 float now() { return float(gameloopTime); }
 
-void emptyList(FXOBJECT* head, FXOBJECT* tail) {
-  std::memset(head, 0, sizeof *head);
-  std::memset(tail, 0, sizeof *tail);
-  fxListEmpty(head, tail);
-}
-
 FXOBJECT* record(int slot) {
   if (!gPool.records || slot < 1 || slot > FXOBJ_COUNT) return nullptr;
   return &gPool.records[size_t(slot - 1)];
@@ -175,8 +169,8 @@ int fxObjInit() {
   gPool.records.reset(new (std::nothrow) FXOBJECT[FXOBJ_COUNT]);
   if (!gPool.records) return 0;
   std::memset(gPool.records.get(), 0, sizeof(FXOBJECT) * FXOBJ_COUNT);
-  emptyList(&gPool.freeHead, &gPool.freeTail);
-  emptyList(&gPool.busyHead, &gPool.busyTail);
+  fxListReset(&gPool.freeHead, &gPool.freeTail);
+  fxListReset(&gPool.busyHead, &gPool.busyTail);
   gPool.attachedMap.clear();
   gPool.ownerMap.clear();
   gPool.models.clear();
@@ -194,8 +188,8 @@ int fxObjInit() {
 
 void fxObjShutdown() {
   gPool.records.reset();
-  emptyList(&gPool.freeHead, &gPool.freeTail);
-  emptyList(&gPool.busyHead, &gPool.busyTail);
+  fxListReset(&gPool.freeHead, &gPool.freeTail);
+  fxListReset(&gPool.busyHead, &gPool.busyTail);
   gPool.attachedMap.clear();
   gPool.ownerMap.clear();
   gPool.models.clear();

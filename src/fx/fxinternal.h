@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "fx/fx.h"
 #include "fx/fxpart.h"
@@ -52,6 +53,15 @@ void fxListEmpty(T* head, T* tail)
 {
   head->next = tail;
   fxListPrev(tail) = head;
+}
+
+// Clears the sentinel records and makes the empty list between them.
+template <class T>
+void fxListReset(T* head, T* tail)
+{
+  std::memset(static_cast<void*>(head), 0, sizeof *head);
+  std::memset(static_cast<void*>(tail), 0, sizeof *tail);
+  fxListEmpty(head, tail);
 }
 
 // The same lists in a table, linked by index (`next`, `prev`; -1 when unlinked): the sentinels

@@ -44,12 +44,6 @@ struct Pool {
 };
 Pool gPool;
 
-void emptyList(FXQUAD* head, FXQUAD* tail) {
-  std::memset(head, 0, sizeof *head);
-  std::memset(tail, 0, sizeof *tail);
-  fxListEmpty(head, tail);
-}
-
 FXQUAD* quad(int slot) {
   if (!gPool.records || slot < 1 || slot > FXQUAD_COUNT) return nullptr;
   FXQUAD* q = &gPool.records[size_t(slot - 1)];
@@ -184,8 +178,8 @@ int fxQuadInit() {
   gPool.records.reset(static_cast<FXQUAD*>(std::calloc(FXQUAD_COUNT, sizeof(FXQUAD))));
   if (!gPool.records) return 0;
   gPool.fresh = 0;
-  emptyList(&gPool.freeHead, &gPool.freeTail);
-  emptyList(&gPool.busyHead, &gPool.busyTail);
+  fxListReset(&gPool.freeHead, &gPool.freeTail);
+  fxListReset(&gPool.busyHead, &gPool.busyTail);
   gPool.draw.clear();
   return 1;
 }
@@ -193,8 +187,8 @@ int fxQuadInit() {
 void fxQuadShutdown() {
   gPool.records.reset();
   gPool.fresh = 0;
-  emptyList(&gPool.freeHead, &gPool.freeTail);
-  emptyList(&gPool.busyHead, &gPool.busyTail);
+  fxListReset(&gPool.freeHead, &gPool.freeTail);
+  fxListReset(&gPool.busyHead, &gPool.busyTail);
   gPool.draw.clear();
 }
 
