@@ -66,13 +66,12 @@ std::vector<double> lastSpeeds(Child& child, size_t from, size_t count, std::str
 }
 
 // The host's soldier stands 3 m ahead of the rifleman (who spawns facing the range wall behind
-// the capture table, some 4.5 m off), in his aim: a round fired at him strikes him and he flinches.
-// (His idle motion changes his figure in pictures about as much as the flinch does: the pictures
-// are kept for a person to look at, not compared.)
-// Disabled: in one run of the merged tree the round passed him and struck the range wall behind
-// ("strikes body" 4.4 m off): where the host's soldier stands (on the capture table or behind it)
-// still varies from run to run, so he is not always in the aim.
-TEST_F(Program, DISABLED_TheHostsSoldierFlinchesWhenTheRiflemansRoundStrikesHim)
+// the capture table, some 4.5 m off), on the hangar's floor in his aim: a round fired at him
+// strikes him and he flinches. The host sets him down only once the rifleman's states agree on
+// where he stands (the first ones, sent while he is set down, put the target up to 2 m over the
+// floor, and the round passed under his feet). (His idle motion changes his figure in pictures
+// about as much as the flinch does: the pictures are kept for a person to look at, not compared.)
+TEST_F(Program, TheHostsSoldierFlinchesWhenTheRiflemansRoundStrikesHim)
 {
     QX3_NEEDS_X();
     if (!haveTestHost())
@@ -108,7 +107,10 @@ TEST_F(Program, DISABLED_TheHostsSoldierFlinchesWhenTheRiflemansRoundStrikesHim)
     const size_t struck = child.text.find("[weapAmmo] the first bullet strikes ", from);
     ASSERT_NE(struck, std::string::npos) << child.text.substr(from);
     const std::string line = child.text.substr(struck, child.text.find('\n', struck) - struck);
-    EXPECT_NE(line.find("strikes trooperObject at "), std::string::npos) << "the round struck something else: " << line;
+    const size_t stands = host.text.find("[testhost] the first soldier stands at ");
+    EXPECT_NE(line.find("strikes trooperObject at "), std::string::npos)
+        << "the round struck something else: " << line << "\n"
+        << host.text.substr(stands, host.text.find('\n', stands) - stands);
     ASSERT_TRUE(waitForFrames(child, child.text.size(), 2)) << child.text.substr(from);
     if (grabWindow(window, flinch))
         keepOnFailure(flinch, home.path(), "flinch.ppm");

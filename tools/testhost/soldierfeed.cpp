@@ -55,6 +55,11 @@ uint32_t lastOwnWord = 0xffffffffu;
 // into the player's start view, which surely shows him; before that, near the demo start.
 bool anchored = false;
 double anchor[3] = {kCentre[0] + 20.0, kCentre[1], 0.0};
+// The client's last own position before the anchor is set: a standing target waits until two
+// states in a row agree (the client's soldier has been placed on the ground), for the client
+// sends its first states while it still sets him down, at heights that vary from run to run.
+bool heardOwn = false;
+double lastOwn[3] = {0.0, 0.0, 0.0};
 // With a standing distance the first soldier stands still that far ahead of the client's view,
 // as a target, and never fires nor dies.
 double standing = 0.0;
@@ -196,10 +201,15 @@ bool install(qx3test::GameHost& host)
       // The second sortie is the rifleman's: his first state moves the soldier's walk into his view.
       secondVehicle = true;
       anchored = false;
+      heardOwn = false;
     }
-    if (!anchored) {
-      // Centimetres; the altitude travels with a 2000 m offset.
-      const double own[3] = {h.absolute[0] / 100.0, h.absolute[1] / 100.0, h.absolute[2] / 100.0 - 2000.0};
+    // Centimetres; the altitude travels with a 2000 m offset.
+    const double own[3] = {h.absolute[0] / 100.0, h.absolute[1] / 100.0, h.absolute[2] / 100.0 - 2000.0};
+    const bool settled = heardOwn && std::fabs(own[0] - lastOwn[0]) < 0.02 && std::fabs(own[1] - lastOwn[1]) < 0.02 &&
+                         std::fabs(own[2] - lastOwn[2]) < 0.02;
+    heardOwn = true;
+    for (int k = 0; k < 3; ++k) lastOwn[k] = own[k];
+    if (!anchored && (standing <= 0.0 || settled)) {
       // The heading travels in the fine or the coarse form, by the record's precision group.
       const int16_t fine = h.fine[VUPD_ATTITUDE][2];
       const int8_t coarse = h.coarse[VUPD_ATTITUDE][2];

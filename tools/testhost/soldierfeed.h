@@ -25,8 +25,9 @@ void positionAt(int64_t ms, double out[3], int soldier = 0);
 // Sets soldier 0's anchor 40 m into the client's start view of a vehicle at `own` (metres) with
 // heading `heading` (radians): at heading 0 the view looks toward -y.
 void anchorInView(const double own[3], double heading);
-// With metres > 0 soldier 0 stands still that far into the client's view (anchored as above),
-// as a target: he neither walks, fires nor dies.
+// With metres > 0 soldier 0 stands still that far into the client's view (anchored as above,
+// once two of the client's states in a row agree on its place: it has been set on the ground), as
+// a target: he neither walks, fires nor dies.
 void standAhead(double metres);
 // The payload of one position update (comm 35) for a soldier at a time (of his own script); with
 // identity the record also names him.

@@ -21,7 +21,8 @@
 // world (0: never). With -hostile it sends every client bad records between the good ones
 // (hostile.cpp). With -spawnbuilding the reservations name that building of the origin town as the
 // spawn point in place of the spawn building for the weapon's kind. With -standahead N the first
-// of its soldiers stands still N metres into the view of the player's vehicle, as a target.
+// of its soldiers stands still N metres into the view of the player's vehicle, as a target, once
+// two of the vehicle's states in a row agree on its place.
 //
 //   testhost [-authport N] [-gameport N] [-chatport N] [-seconds N] [-hitafter S] [-exitafter S]
 //            [-inject ammo,x,y,z,vx,vy,vz[,delayMs]]...   (ammunition index, world metres, m/s)
