@@ -149,9 +149,9 @@ int cfgLoad() {
         // Not complete yet: take every setting from the legacy file once.
         std::string legacy = storePath(kLegacyFile);
         if (!engConfigLoad(havePrefsFolder() ? legacy.c_str() : nullptr)) return 0;
+        // A load never writes: the start-up saves the store right after loading it, and until a
+        // save the legacy file is simply read again.
         cfgStoreAll();
-        // Keep the migration at once, so a crash before the next save does not repeat it.
-        cfgSave();
         return 1;
     }
     engSetStartValues();

@@ -22,7 +22,6 @@ ParticleManager gParticles;
 namespace {
 
 constexpr int kMaxPassBursts = 128;
-constexpr int kMaxLiveParticles = 65536;
 // "use" names may name effects that use others again; deeper chains are cut off.
 constexpr int kMaxUseDepth = 8;
 constexpr int kMaxPartsPerSpawn = 256;
@@ -396,8 +395,7 @@ void ParticleManager::fill(int count) {
 }
 
 Particle* ParticleManager::alloc() {
-  // Runaway definitions could otherwise grow the pool without bound.
-  if (live.size() >= size_t(kMaxLiveParticles)) return nullptr;
+  if (live.size() >= maxLive) return nullptr;
   Particle* p;
   if (pool.empty()) {
     p = new Particle();

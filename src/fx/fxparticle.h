@@ -183,7 +183,7 @@ class ParticleManager {
  public:
   virtual ~ParticleManager();
   void fill(int count);
-  // A reset particle filed in the live map; null when 65536 are live already.
+  // A reset particle filed in the live map; null when maxLive are live already.
   Particle* alloc();
   void update();
   void remove(int32_t id);
@@ -194,6 +194,9 @@ class ParticleManager {
   std::vector<Particle*> visible;
   std::deque<Particle*> pool;
   std::map<int32_t, Particle*> live;
+  // The most particles live at once: runaway definitions could otherwise grow the pool without
+  // bound (the fuzz target of the effect files lowers it, so an input's frames stay cheap).
+  size_t maxLive = 65536;
   float light[4] = {1, 1, 1, 1};
 };
 extern ParticleManager gParticles;

@@ -86,6 +86,8 @@ void buildHighAngle(const weapAmmoType* ammo)
         gHighAngle[k] = float(p[1]);
         break;
       }
+      // A height that is no number stays so: the shot never lands and the distance stays 0.
+      if (std::isnan(p[2])) break;
     }
   }
   gHighAngleAmmo = ammo;
@@ -138,6 +140,8 @@ int persSightBuildTable(persBallisticTable* t, const weapAmmoType* ammo, float m
     }
     time += kDt;
     const double dist = length3(p);
+    // A position that is no number stays so and reaches no further mark: the entries are done.
+    if (std::isnan(dist)) break;
     if (dist >= mark) {
       if (prevDist >= 0.00001) {
         const double f = (mark - prevDist) / (dist - prevDist);

@@ -73,6 +73,9 @@ TEST_F(CfgTest, LegacyFileMakesAnAuthoritativeStoreThatTheNextLoadReadsAlone) {
     EXPECT_EQ(engConfig.shadeMode, GL_FLAT);
     EXPECT_EQ(optWidth, 1024);
     EXPECT_EQ(engConfig.refreshRate, 75);
+    // The load itself writes nothing; the first save keeps the migrated settings.
+    EXPECT_FALSE(std::filesystem::exists(path("rorere.xml")));
+    ASSERT_EQ(cfgSave(), 1);
 
     kaui::Message disk = onDisk();
     bool authoritative = false;

@@ -13,20 +13,25 @@
 
 namespace {
 
-// The target's own preferences folder, made once and removed at exit.
+// The target's own configuration folder under the temporary folder (in memory when the campaign
+// puts it there: every input writes and reads the settings file, and on a disk shared with builds
+// each open waits on it), made once and removed at exit. The preferences folder lies inside it.
 const std::string& folder() {
   static const std::string* made = [] {
-    std::string pattern = std::string(sysPrefsFolder()) + "fuzz-settings.XXXXXX";
-    std::filesystem::create_directories(sysPrefsFolder());
-    const char* dir = mkdtemp(pattern.data());
-    if (dir == nullptr) std::abort();
-    cfgSetPrefsSubfolder(std::filesystem::path(dir).filename().c_str());
-    auto* path = new std::string(dir);  // kept to the end, for the exit handler
+    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-settings.XXXXXX").string();
+    const char* config = mkdtemp(pattern.data());
+    if (config == nullptr) std::abort();
+    setenv("XDG_CONFIG_HOME", config, 1);  // before the preferences folder is first asked for
+    static std::string top = config;
     std::atexit([] {
       std::error_code ec;
-      std::filesystem::remove_all(folder(), ec);
+      std::filesystem::remove_all(top, ec);
     });
-    return path;
+    if (std::string(sysPrefsFolder()).rfind(top, 0) != 0) std::abort();  // asked for before: not ours
+    std::string sub = std::string(sysPrefsFolder()) + "fuzz";
+    std::filesystem::create_directories(sub);
+    cfgSetPrefsSubfolder("fuzz");
+    return new std::string(sub);  // kept to the end
   }();
   return *made;
 }

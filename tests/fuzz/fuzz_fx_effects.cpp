@@ -12,6 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static qx3test::DataDir dir;
+  // A few hundred live particles show every path of the stepping; the game's cap of 65,536 would
+  // make each input's frames cost a hundred times its reading.
+  gParticles.maxLive = 256;
   const std::string input(reinterpret_cast<const char*>(data), size);
   dir.write("fx/xml/effects.xml", input);
   dir.write("fx/xml/fx_uv.xml", input);
