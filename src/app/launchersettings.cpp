@@ -139,13 +139,29 @@ void QX3AppDelegate::openSettings()
     int width = 800, height = 600, depth = 32, rate = 0;
     const char* resolution = nullptr;
     if (cfgGetString("app.resolution", &resolution) && resolution) {
-        int w, h, d, r;
-        if (std::sscanf(resolution, "%dx%dx%dx%d", &w, &h, &d, &r) == 4) {
+        // Width, height and depth, and the refresh rate when there is one (the game reads a
+        // screen mode of three fields as well).
+        int w, h, d, r = 0;
+        if (std::sscanf(resolution, "%dx%dx%dx%d", &w, &h, &d, &r) >= 3 && w > 0 && h > 0) {
             width = w;
             height = h;
             depth = d;
             rate = r;
         }
+    }
+    // The game opens its window at the stored size even where the display has no such mode (a
+    // window on a desktop of another size): the menu lists that size too, so that what it shows
+    // is what the game opens.
+    const std::string stored = std::to_string(width) + " x " + std::to_string(height);
+    if (!m.sizes.empty() &&
+        std::none_of(m.sizes.begin(), m.sizes.end(), [&](const auto& s) { return s.title == stored; })) {
+        DisplayModeInfo mode;
+        mode.width = width;
+        mode.height = height;
+        mode.bitsPerPixel = depth;
+        mode.refreshRate = rate;
+        m.sizes.push_back({width, height, stored, {mode}});
+        sortDescending(m.sizes);
     }
     setResolutionWidth(width, height);
     setBitDepth(depth);

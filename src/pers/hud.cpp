@@ -18,8 +18,6 @@
 namespace {
 
 bool gHudLock = false;
-// The readout flag follows setting 56 ("app.showreadout"), read at the first use.
-int gReadoutFlag = -1;
 int gIntervals[PERS_HUD_INTERVALS] = {};
 int gLastSample = 0;
 persReadoutState gReadout;
@@ -31,11 +29,9 @@ void postInputEvent(uint32_t code, int pressed)
     tutorial->PostEvent(TUT_EVENT_INPUT, {TutorialValue(code), TutorialValue(pressed)});
 }
 
-bool readoutFlag()
-{
-  if (gReadoutFlag < 0) gReadoutFlag = cfgGetBoolDefault("app.showreadout", true) ? 1 : 0;
-  return gReadoutFlag != 0;
-}
+// The readout flag is setting 56 ("app.showreadout"), read each time: the settings page may
+// have changed it since.
+bool readoutFlag() { return cfgGetBoolDefault("app.showreadout", true); }
 
 // The HUD layout's view, found by its id: a script may have closed it since it was loaded.
 kaui::View* hudView() { return uiFindView("hud"); }
@@ -138,8 +134,7 @@ int persHUDToggleReadout(int pressed, uint32_t code, uint32_t value)
 {
   if (!pressed) return 0;
   postInputEvent(code, pressed);
-  gReadoutFlag = readoutFlag() ? 0 : 1;
-  storeSetting("app.showreadout", gReadoutFlag, true);
+  storeSetting("app.showreadout", readoutFlag() ? 0 : 1, true);
   uiRunScript("game.oncyclereadout()");
   return 0;
 }

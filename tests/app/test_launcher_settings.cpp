@@ -131,6 +131,7 @@ TEST_F(LauncherSettings, TwentyFourBitModesCountAsMillionsOfColours)
     ASSERT_EQ(cfgLoad(), 1);
     makeLauncher();
     delegate_->openSettings();
+    delegate_->setResolutionWidth(1280, 1024);
     EXPECT_EQ(view_->popups[PLAT_POPUP_RESOLUTION][size_t(view_->selected[PLAT_POPUP_RESOLUTION])].title,
               "1280 x 1024");
     ASSERT_EQ(view_->popups[PLAT_POPUP_DEPTH].size(), 2u);
@@ -253,3 +254,36 @@ TEST_F(LauncherSettings, ServerAndPagesComeFromTheSettingsStore)
 }
 
 }  // namespace
+
+// The size the game opens its window at is the one the menu shows, also where the display has no
+// mode of that size (the first start's 800 x 600 window on a 1280 x 1024 desktop, a stored mode of
+// three fields): OK then keeps it.
+TEST_F(LauncherSettings, TheMenuShowsTheSizeTheWindowOpensAt)
+{
+    const struct {
+        const char* stored;  // nullptr: none
+        const char* shown;
+        const char* kept;
+    } cases[] = {
+        {nullptr, "800 x 600", "800x600x32x0"},
+        {"1152x864x32", "1152 x 864", "1152x864x32x0"},
+        {"1024x768x24x0", "1024 x 768", "1024x768x24x0"},
+    };
+    displays_.modes = {{{1280, 1024, 24, 0}, {1024, 768, 24, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "none");
+        ASSERT_EQ(cfgLoad(), 1);
+        if (c.stored) {
+            cfgSetString("app.resolution", c.stored);
+            cfgSave();
+        }
+        makeLauncher();
+        delegate_->openSettings();
+        const auto& sizes = view_->popups[PLAT_POPUP_RESOLUTION];
+        ASSERT_GE(view_->selected[PLAT_POPUP_RESOLUTION], 0);
+        EXPECT_EQ(sizes[size_t(view_->selected[PLAT_POPUP_RESOLUTION])].title, c.shown);
+        EXPECT_EQ(titles(sizes).front(), "1280 x 1024") << "the display's sizes are still offered";
+        delegate_->doOK();
+        EXPECT_STREQ(cfgGetStringDefault("app.resolution", ""), c.kept);
+    }
+}

@@ -598,6 +598,60 @@ TEST(DemoModels, VehicleModelsCarryTheirNamedParts)
 
 #include "ml/mlvars.h"
 
+namespace {
+
+// Whether the tree from `first` on (with siblings) holds a node named `name`.
+bool holds(const OBJECT* first, const char* name)
+{
+    for (const OBJECT* n = first; n; n = n->sibling)
+        if (!std::strcmp(n->name, name) || holds(n->child, name))
+            return true;
+    return false;
+}
+
+// Whether a joint of the control `control` (its description's first line) holds a node named
+// `name` somewhere below it.
+bool jointHolds(const OBJECT* first, const std::string& control, const char* name)
+{
+    for (const OBJECT* n = first; n; n = n->sibling) {
+        if (n->text && std::string(n->text).rfind(control + "\n", 0) == 0 && holds(n->child, name))
+            return true;
+        if (jointHolds(n->child, control, name))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The crew position that lays a turret's gun hangs from a joint of the turret's own traverse
+// control: the gunner looks where the turret points, however it turns. The driver stays with the
+// hull.
+TEST(DemoModels, TheGunnersEyeTurnsWithTheTurret)
+{
+    qx3test::LooseDemoData demo;
+    obStoreInit();
+    const struct {
+        const char* path;
+        const char* traverse;
+        const char* layer;  // the gun's layer's position
+        const char* other;  // the other position
+    } cases[] = {
+        {"vehicles\\ground\\tank\\warden.flt", "ttraverse2", "posit2", "posit1"},
+        {"vehicles\\ground\\tank\\panzerwagen.flt", "ttraverse2", "posit2", "posit1"},
+        {"vehicles\\ground\\gun\\fieldgun.flt", "ttraversestops1", "posit1", "posit2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        OBJECT* root = fltLoadModel(c.path, 1.0f, 1);
+        ASSERT_NE(root, nullptr);
+        ASSERT_TRUE(jointHolds(root, c.traverse, "turret_gun")) << "the gun is not on the turret";
+        EXPECT_TRUE(jointHolds(root, c.traverse, c.layer)) << c.layer << " stays with the hull";
+        EXPECT_FALSE(jointHolds(root, c.traverse, c.other)) << c.other << " turns with the turret";
+        obFreeTreeNodes(root);
+    }
+}
+
 // The joints of a demo model, named against the control table, follow the control variables
 // (each strut its own wheel's element), and the model is placed in the drawing frame.
 TEST(DemoModels, JointsFollowTheControlVariables)

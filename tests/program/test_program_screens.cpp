@@ -136,7 +136,7 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
     // Its check boxes show the settings (all on before anything is stored); one turned off is
     // shown off when the dialog opens again.
     ASSERT_TRUE(clickUntil(child, window, kSettings, "[controls] ")) << child.text;
-    EXPECT_NE(child.text.find("[settings] boxes: tooltips 1, showreadout 1, playmusic 1"), std::string::npos)
+    EXPECT_NE(child.text.find("[settings] boxes: tooltips 1, showreadout 1\n"), std::string::npos)
         << child.text;
     ASSERT_TRUE(clickUntil(child, window, kTooltipsBox, "[settings] tooltips off")) << child.text;
     // The About tab has its text: dark lines on the blue page.

@@ -66,7 +66,7 @@ void spawnAndCheck(Child& child, const std::string& window, int vehicle, const s
 
 // Holds the fire key (space) a moment until the gun's mount logs a round after `from`; the round's
 // muzzle on the vehicle (x across, y ahead, metres) then, true.
-bool fireGun(Child& child, const std::string& window, size_t from, double muzzle[2]) {
+bool fireGun(Child& child, const std::string& window, size_t from, double muzzle[2], double* height = nullptr) {
     const std::string fired = "[mlWeaponMountUpdate] maingun fired at ";
     for (int i = 0; i < 10 && child.text.find(fired, from) == std::string::npos; ++i) {
         run("xdotool windowfocus --sync " + window + " keydown space sleep 0.4 keyup space 2>/dev/null");
@@ -75,8 +75,11 @@ bool fireGun(Child& child, const std::string& window, size_t from, double muzzle
     const size_t at = child.text.find(fired, from);
     if (at == std::string::npos) return false;
     const size_t line = child.text.find(", the muzzle at ", at);
-    return line != std::string::npos &&
-           std::sscanf(child.text.c_str() + line, ", the muzzle at %lf %lf", &muzzle[0], &muzzle[1]) == 2;
+    double z = 0;
+    const bool read = line != std::string::npos &&
+                      std::sscanf(child.text.c_str() + line, ", the muzzle at %lf %lf %lf", &muzzle[0], &muzzle[1], &z) == 3;
+    if (height) *height = z;
+    return read;
 }
 
 // How far each vehicle drove in its 15 s with the gas held (checkDrives).
@@ -826,6 +829,22 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
             bearingLaid = std::atan2(laid[1] - 0.5, laid[0]) * 180 / M_PI;
             std::printf("[ mouse sweep %d: the muzzle at %.0f deg ]\n", sweep + 1, bearingLaid);
         }
+        // Moving the mouse up lifts the gun, as the Up key does: the muzzle stands higher after
+        // the mouse went up than after it went down (each a sweep over the gun's whole travel,
+        // the gun given three game seconds to follow).
+        double height[2] = {0, 0};
+        for (int way = 0; way < 2; ++way) {
+            const std::string step = way == 0 ? "0 20" : "-- 0 -20";
+            run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 320 240 2>/dev/null");
+            for (int i = 0; i < 25; ++i)
+                run("xdotool mousemove_relative " + step + " sleep 0.1 2>/dev/null");
+            const size_t moved = child.text.size();
+            waitForSteps(child, moved, 3, 60);
+            EXPECT_TRUE(fireGun(child, window, moved, laid, &height[way])) << child.text.substr(moved);
+        }
+        std::printf("[ the muzzle stood %.2f m high after the mouse went down, %.2f m after it went up ]\n",
+                    height[0], height[1]);
+        EXPECT_GT(height[1], height[0] + 0.2) << "moving the mouse up did not lift the gun";
         EXPECT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found"));
         std::printf("[ laid with the mouse the muzzle stood at %.0f deg ]\n", bearingLaid);
         EXPECT_GT(std::fabs(bearingLaid - bearingTurned), 10) << "the mouse turned the turret";

@@ -13,7 +13,9 @@
 //   tow hitch ("hitchmedium") behind its tail; the riders' seats ("fpsseat<n>" joints), four on the
 //   lorry's bed and two on the tank's engine deck; the tank's two treads in "lod1", tagged "trackmove <track> 1.0";
 //   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain (each frame turned
-//   over), and "gview2", the gunner's sight joint with its zoom levels;
+//   over; the position laying a turret's gun under a traverse joint of the turret's control, so
+//   that his eye turns with the turret), and "gview2", the gunner's sight joint with its zoom
+//   levels;
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint,
 //   turned by its layer's traverse and elevation joints ("ttraverse2" and "televate2" on the tank),
 //   in "lod1", so that the gun goes with its turret (the traverse joint is tagged
@@ -295,13 +297,23 @@ Node build(const Shape& s)
   const double top = s.body.c[2] + s.body.h[2];
   const bool turretZone = std::find(s.zones.begin(), s.zones.end(), "turret") != s.zones.end();
   const Box turretBox = box(0, 0.5, top + 0.4, 0.9, 1.2, 0.4);
+  const std::string layer = std::to_string(s.layer);
+  const double ring[3] = {0, 0.5, top};
+  const double bore = turretZone ? turretBox.c[2] : top;
+  const double trunnion[3] = {0, 0.9, bore};
+  // The layer's traverse joint. A rising traverse turns the turret clockwise seen from above (to
+  // the right, as the right key and the mouse moved right ask); the joint's yaw counts the other
+  // way. The gunner's eye hangs from a joint of the same control, so that it looks where the
+  // turret points.
+  auto traverse = [&](std::vector<Node> children) {
+    Node t = s.allRound ? turning("ttraverse" + layer, ring, 'y', 180, -0.5, 0.5, std::move(children))
+                        : turning("ttraversestops" + layer, ring, 'y', 30, -1, 1, std::move(children));
+    std::swap(t.turn[2][0], t.turn[2][1]);
+    return t;
+  };
   Node turret;
   if (s.turret) {
-    const std::string layer = std::to_string(s.layer);
-    const double ring[3] = {0, 0.5, top};
-    const double bore = turretZone ? turretBox.c[2] : top;
     const double mount[3] = {0, 0.5, bore};
-    const double trunnion[3] = {0, 0.9, bore};
     const double muzzle[3] = {0, 3.5, bore};
     // The barrel drawn with the model, or by the weapon model of its own (in the joint's frame).
     std::vector<Node> carried = {joint("firepoint1", muzzle)};
@@ -311,12 +323,7 @@ Node build(const Shape& s)
       carried.insert(carried.begin(), object("gun", {barrel}));
     }
     Node gun = group("turret_gun", {joint("connect1", mount, carried)});
-    Node elevate = turning("televate" + layer, trunnion, 'x', 15, -1, 1, {gun});
-    turret = s.allRound ? turning("ttraverse" + layer, ring, 'y', 180, -0.5, 0.5, {elevate})
-                        : turning("ttraversestops" + layer, ring, 'y', 30, -1, 1, {elevate});
-    // A rising traverse turns the turret clockwise seen from above (to the right, as the right key
-    // and the mouse moved right ask); the joint's yaw counts the other way.
-    std::swap(turret.turn[2][0], turret.turn[2][1]);
+    turret = traverse({turning("televate" + layer, trunnion, 'x', 15, -1, 1, {gun})});
     if (turretZone) {
       // The turret turns with its ring, after its gun's group (which keeps its long name only
       // before the first object). Its joint carries the damage part's tag: a destroyed turret goes
@@ -401,7 +408,9 @@ Node build(const Shape& s)
     const double seat[3] = {p == 1 ? -0.4 : 0.4, 0.5, s.eye};
     Node body = joint("body1", seat, {joint("head1", seat, {joint("eye1", seat)})});
     for (Node* n = &body; n; n = n->children.empty() ? nullptr : &n->children[0]) n->crew = true;
-    cockpit.children.push_back(group("posit" + std::to_string(p), {body}));
+    Node position = group("posit" + std::to_string(p), {body});
+    // The position that lays a turret's gun turns with the turret.
+    cockpit.children.push_back(s.turret && p == s.layer ? traverse({position}) : position);
   }
   root.children.push_back(cockpit);
   // The gunner's sight: a joint at the second position's eye whose line carries the sight's two

@@ -43,7 +43,43 @@ bool binds(const char* cfml, const char* key, const char* function)
     return found;
 }
 
+// The axis flags of the mouse's Y axis bound to the function in the control set, or -1 when the
+// set binds it no mouse Y.
+int mouseYFlags(const char* cfml, const char* function)
+{
+    const int code = qx3FunctionByName(function);
+    int handle = fileOpen((std::string("cfml/") + cfml).c_str());
+    if (code <= 0 || handle < 0)
+        return -1;
+    imapKeymap* map = imapKeymapCreate();
+    imapKeymapRead(map, &handle);
+    fileClose(handle);
+    int flags = -1;
+    for (int i = 0; i < imapKeymapCount(map); ++i) {
+        uint32_t f = 0;
+        imapBinding b;
+        imapKeymapGetEntry(map, i, &f, nullptr, &b);
+        if (f == uint32_t(code) && b.keymapType == IMAP_TYPE_AXIS && b.axis.code == IAC_MOUSEY)
+            flags = b.axis.flags;
+    }
+    imapKeymapFree(map);
+    return flags;
+}
+
 }  // namespace
+
+// Every gun's layer lifts it by moving the mouse up, as the Up key does: the turret's handler takes
+// the mouse's Y as the screen counts it (down positive), so no gun-laying set inverts it.
+TEST(ReadmeKeys, MovingTheMouseUpLiftsEveryGun)
+{
+    qx3test::DataDir guard;
+    fileSetDataPrefix(qx3test::demoDataRoot().c_str());
+    imapInit();
+    qx3InputInit();
+    for (const char* cfml : {"tank.cfml", "Warden_Mk1.cfml", "atgun.cfml"})
+        EXPECT_EQ(mouseYFlags(cfml, "turretelevate"), 0) << cfml;
+    qx3InputShutdown();
+}
 
 TEST(ReadmeKeys, EachKeyReachesAControlItsSeatMayUse)
 {

@@ -247,10 +247,9 @@ TEST(SettingsObject, AChangedSettingSurvivesARestart) {
 TEST(SettingsPage, BoxesShowTheSettings) {
     NEED_INTERFACE();
     for (const char* value : {"false", "true"}) {
-        eval(std::string("game.settings.showreadout = ") + value + "; game.settings.playmusic = !" + value);
+        eval(std::string("game.settings.showreadout = ") + value);
         ASSERT_NE(eval("showSettings(); game.findview('settingsdialog')"), "null");
         EXPECT_EQ(eval("game.findview('showreadout').checked != 0"), value);
-        EXPECT_EQ(eval("game.findview('playmusic').checked == 0"), value);
         // The box's click handler writes the setting back.
         eval("var b = game.findview('showreadout'); b.checked = b.checked ? 0 : 1;"
              "game.settings.showreadout = b.checked != 0");

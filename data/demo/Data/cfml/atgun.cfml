@@ -4,7 +4,7 @@
 	<control function="atgunleftright"><keyabsolute value="0.00" onrelease="50.00"><key>a</key></keyabsolute><keyabsolute value="100.00" onrelease="50.00" index="1"><key>d</key></keyabsolute></control>
 	<control function="atgunforwardbackwards"><keyabsolute value="100.00" onrelease="50.00"><key>w</key></keyabsolute><keyabsolute value="0.00" onrelease="50.00" index="1"><key>s</key></keyabsolute></control>
 	<control function="turretraverse"><mouseaxis>x</mouseaxis></control>
-	<control function="turretelevate"><mouseaxis invert="1">y</mouseaxis></control>
+	<control function="turretelevate"><mouseaxis>y</mouseaxis></control>
 	<control function="primarytrigger"><mousebutton>1</mousebutton><key>space</key></control>
 	<control function="toggletowbar"><key>t</key></control>
 	<control function="ridetransport"><key>y</key></control>

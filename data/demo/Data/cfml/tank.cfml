@@ -7,7 +7,7 @@
 	<control function="leftbrake"><keyabsolute value="100.00" onrelease="0.00"><key>a</key></keyabsolute></control>
 	<control function="rightbrake"><keyabsolute value="100.00" onrelease="0.00"><key>d</key></keyabsolute></control>
 	<control function="turretraverse"><mouseaxis>x</mouseaxis></control>
-	<control function="turretelevate"><mouseaxis invert="1">y</mouseaxis></control>
+	<control function="turretelevate"><mouseaxis>y</mouseaxis></control>
 	<control function="primarytrigger"><mousebutton>1</mousebutton><key>space</key></control>
 	<control function="engstart"><key>e</key></control>
 	<control function="shiftup"><key>r</key></control>

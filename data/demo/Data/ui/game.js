@@ -243,11 +243,11 @@ function closeSettings() {
 
 // The settings page: each box shows its setting; clicking one writes it back through the
 // settings object (kept in the settings store, so it is still set after a restart).
-var settingsPageBoxes = ["tooltips", "showreadout", "playmusic"];
+var settingsPageBoxes = ["tooltips", "showreadout"];
 function settingsPageLoad(page) {
     for (var i = 0; i < settingsPageBoxes.length; i++) {
         var box = page.findview(settingsPageBoxes[i]);
-        // A setting never stored reads as its default, which is on for all three (the settings
+        // A setting never stored reads as its default, which is on for both (the settings
         // object has no value for it then).
         if (box) box.checked = game.getpref("app." + settingsPageBoxes[i], 0, true) ? 1 : 0;
     }
