@@ -114,6 +114,14 @@ void Child::readSome(int milliseconds)
     pollfd p = {out, POLLIN, 0};
     if (poll(&p, 1, milliseconds) <= 0)
         return;
+    char buffer[4096];
+    const ssize_t n = ::read(out, buffer, sizeof buffer);
+    if (n <= 0) {
+        // The program ended (or the pipe broke): nothing more comes, only the time passes.
+        usleep(useconds_t(milliseconds) * 1000);
+        return;
+    }
+    text.append(buffer, size_t(n));
     // A line comes in pieces and lines in bursts: what follows within a few milliseconds is read too.
     read(10);
 }
