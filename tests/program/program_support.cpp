@@ -105,8 +105,25 @@ bool Child::waitUntil(const std::function<bool()>& done, int seconds)
             return true;
         if (std::chrono::steady_clock::now() >= end)
             return false;
-        read(200);
+        readSome(200);
     }
+}
+
+void Child::readSome(int milliseconds)
+{
+    pollfd p = {out, POLLIN, 0};
+    if (poll(&p, 1, milliseconds) <= 0)
+        return;
+    char buffer[4096];
+    const ssize_t n = ::read(out, buffer, sizeof buffer);
+    if (n <= 0) {
+        // The program ended (or the pipe broke): nothing more comes, only the time passes.
+        usleep(useconds_t(milliseconds) * 1000);
+        return;
+    }
+    text.append(buffer, size_t(n));
+    // A line comes in pieces and lines in bursts: what follows within a few milliseconds is read too.
+    read(10);
 }
 
 int Child::waitExit(int seconds)
@@ -192,20 +209,15 @@ std::string startOffline(Child& child)
         if (!launcher.empty())
             run("xdotool windowfocus --sync " + launcher + " key --clearmodifiers alt+f 2>/dev/null");
     }
-    std::string window;
-    for (int i = 0; i < 120 && window.empty(); ++i) {
-        window = findWindow(child.pid, "^QX3OL$");
-        if (window.empty())
-            usleep(500000);
-    }
-    return window;
+    return waitForWindow(child, "^QX3OL$", 60);
 }
 
 std::string waitForWindow(const Child& child, const std::string& pattern, int seconds)
 {
+    // Looked for five times a second (each look is a process of its own).
     std::string window = findWindow(child.pid, pattern);
-    for (int i = 0; i < seconds * 2 && window.empty(); ++i) {
-        usleep(500000);
+    for (int i = 0; i < seconds * 5 && window.empty(); ++i) {
+        usleep(200000);
         window = findWindow(child.pid, pattern);
     }
     return window;
@@ -642,9 +654,7 @@ bool clickSpawnUntil(Child& child, const std::string& window, int width, int hei
     auto logs = [&] { return child.text.find(logged, from) != std::string::npos; };
     for (int i = 0; i < 20; ++i) {
         clickDesign(window, width, height, 20 + 10 + 100, 768 - (200 + 330 + 12) + 26 * vehicle);
-        for (int second = 0; second < 3 && !logs(); ++second)
-            child.waitFor("\x01", 1);  // reads what the program printed meanwhile
-        if (logs())
+        if (child.waitUntil(logs, 3))
             return true;
     }
     return false;

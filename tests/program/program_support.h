@@ -42,6 +42,9 @@ public:
     // Reads what the program prints for `milliseconds`: keeps the pipe drained (a full pipe
     // would stop the program) while the test waits on something other than its output.
     void read(int milliseconds);
+    // Reads what comes within `milliseconds`, returning soon after the first output: the wait of a
+    // loop that checks the output again as soon as there is more.
+    void readSome(int milliseconds);
     // Waits for the exit; the exit status, or -1 on a signal or time-out (then it is killed).
     int waitExit(int seconds);
     // Why this run may log faults (a text key not found, a script error); empty: the run fails

@@ -19,47 +19,72 @@ using namespace qx3prog;
 namespace {
 
 
-// The bore elevations (degrees) of the rifle's shots logged from the offset `from` on.
-std::vector<double> boresFrom(const std::string& text, size_t from) {
-    std::vector<double> bores;
+// The rifle's shots logged from the offset `from` on: where each line starts and its bore's
+// elevation (degrees).
+struct Shot {
+    size_t at;
+    double bore;
+};
+std::vector<Shot> shotsFrom(const std::string& text, size_t from) {
+    std::vector<Shot> shots;
     const std::string shot = "fpFPSFireStep: weapon 6 fired, ";
     const std::string bore = ", the bore ";
     for (size_t at = text.find(shot, from); at != std::string::npos; at = text.find(shot, at + 1)) {
         const size_t end = text.find('\n', at);
         const size_t b = text.find(bore, at);
         if (b == std::string::npos || b > end) continue;
-        bores.push_back(std::atof(text.c_str() + b + bore.size()));
+        shots.push_back({at, std::atof(text.c_str() + b + bore.size())});
     }
-    return bores;
+    return shots;
 }
 
-double median(std::vector<double> v) {
+double median(const std::vector<Shot>& shots) {
+    std::vector<double> v;
+    for (const Shot& s : shots) v.push_back(s.bore);
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Fires the rifle (space) until `shots` more shots are logged after `from`; their bores.
-std::vector<double> fire(Child& child, const std::string& window, size_t from, size_t shots) {
-    for (int i = 0; i < 40 && boresFrom(child.text, from).size() < shots; ++i) {
-        run("xdotool windowfocus --sync " + window + " keydown space sleep 0.2 keyup space 2>/dev/null");
-        child.waitFor("\x01", 1);
+std::string bores(const std::vector<Shot>& shots) {
+    std::string text;
+    char one[32];
+    for (const Shot& s : shots) {
+        std::snprintf(one, sizeof one, " %.3f", s.bore);
+        text += one;
     }
-    return boresFrom(child.text, from);
+    return text;
 }
 
-// Fires until the last three shots' bores agree within 0.02 degrees (his body may still be
-// settling into the ground after lying down, or the sight still stepping), at most 12 shots; the
-// bores of those last three.
-std::vector<double> fireSteady(Child& child, const std::string& window, size_t from) {
-    std::vector<double> bores;
-    for (size_t n = 3; n <= 12; ++n) {
-        bores = fire(child, window, from, n);
-        if (bores.size() < n) break;
-        const std::vector<double> last(bores.end() - 3, bores.end());
-        if (*std::max_element(last.begin(), last.end()) - *std::min_element(last.begin(), last.end()) < 0.02)
-            return last;
+const std::string kSightStep = "[fpFPSStepSightRange] weapon 6 sighted for ";
+
+// Fires the rifle (space) until `shots` shots are logged after `from`; those shots.
+std::vector<Shot> fire(Child& child, const std::string& window, size_t from, size_t shots) {
+    for (int i = 0; i < 40 && shotsFrom(child.text, from).size() < shots; ++i) {
+        run("xdotool windowfocus --sync " + window + " keydown space sleep 0.2 keyup space 2>/dev/null");
+        // Aimed shots a second apart, as a person fires them: the bolt worked and the muzzle's
+        // rise from the last shot gone before the next (the bores are compared).
+        child.waitFor("\x01", 1);
     }
-    return bores.size() > 3 ? std::vector<double>(bores.end() - 3, bores.end()) : bores;
+    return shotsFrom(child.text, from);
+}
+
+// Fires until the last three shots are steady, at most 12 shots: their bores agree within 0.02
+// degrees (his body may still be settling into the ground after lying down) and no sight step was
+// logged between the first of them and the last (a key press the program took late steps the
+// sight between shots). Those three, or none when they never were.
+std::vector<Shot> fireSteady(Child& child, const std::string& window, size_t from, std::string* seen) {
+    std::vector<Shot> shots;
+    for (size_t n = 3; n <= 12; ++n) {
+        shots = fire(child, window, from, n);
+        if (shots.size() < n) break;
+        const std::vector<Shot> last(shots.end() - 3, shots.end());
+        double low = last[0].bore, high = last[0].bore;
+        for (const Shot& s : last) low = std::min(low, s.bore), high = std::max(high, s.bore);
+        const size_t step = child.text.find(kSightStep, last.front().at);
+        if (high - low < 0.02 && (step == std::string::npos || step > last.back().at)) return last;
+    }
+    *seen = "bores" + bores(shots);
+    return {};
 }
 
 TEST_F(Program, TheRiflemansSightRangeKeysLiftHisAim) {
@@ -72,12 +97,13 @@ TEST_F(Program, TheRiflemansSightRangeKeysLiftHisAim) {
 
     // At the sight's first range (100 m) the sight sits at its zero.
     size_t from = child.text.size();
-    const std::vector<double> low = fireSteady(child, window, from);
-    ASSERT_GE(low.size(), 3u) << child.text.substr(from);
+    std::string seen;
+    const std::vector<Shot> low = fireSteady(child, window, from, &seen);
+    ASSERT_EQ(low.size(), 3u) << "no three steady shots at 100 m: " << seen << "\n" << child.text.substr(from);
 
     // PageUp steps the range (50 m a step while it is held): the sight lifts more at each range,
     // up to its farthest, 650 m.
-    const std::string step = "[fpFPSStepSightRange] weapon 6 sighted for ";
+    const std::string& step = kSightStep;
     from = child.text.size();
     ASSERT_TRUE(holdUntil(child, window, "Page_Up", step + "650 m: ", 0.3, 30)) << child.text.substr(from);
     double lift650 = 0, last = -1;
@@ -102,8 +128,7 @@ TEST_F(Program, TheRiflemansSightRangeKeysLiftHisAim) {
     EXPECT_GE(steps, 11);
     EXPECT_GT(lift650, 0.3);
     EXPECT_LT(lift650, 5.0);
-    // A held key may have gone on past it: the sight stands at the last range stepped to, and
-    // further presses bring it to one of 400 m or more.
+    // The sight's range and lift as last logged before the offset `at`.
     auto liftBefore = [&](size_t at, int* range) {
         const size_t a = child.text.rfind(step, at);
         double lift = 0;
@@ -113,27 +138,38 @@ TEST_F(Program, TheRiflemansSightRangeKeysLiftHisAim) {
                    ? lift
                    : 0.0;
     };
-    int range = 0;
-    for (int i = 0; i < 30 && (liftBefore(std::string::npos, &range), range < 400); ++i) {
-        run("xdotool windowfocus --sync " + window + " keydown Page_Up sleep 0.15 keyup Page_Up 2>/dev/null");
-        child.waitFor("\x01", 1);
-    }
-    ASSERT_GE(range, 400) << child.text.substr(from);
+    auto stepsLogged = [&] {
+        size_t n = 0;
+        for (size_t a = child.text.find(step, from); a != std::string::npos; a = child.text.find(step, a + 1)) ++n;
+        return n;
+    };
 
-    // His shots now leave with the bore raised by the sight's lift (three steady shots each way),
-    // held against the range the sight stood at when the last of them left: a key press the
-    // program took late may still have stepped it after the presses above.
-    from = child.text.size();
-    const std::vector<double> high = fireSteady(child, window, from);
-    ASSERT_GE(high.size(), 3u) << child.text.substr(from);
-    const size_t lastShot = child.text.rfind("fpFPSFireStep: weapon 6 fired, ");
-    const double lift = liftBefore(lastShot, &range);
+    // A held key may have gone on past 650 m (round to 100 m): single presses bring the sight to
+    // a range of 400 m or more, each waited for until its step is logged, so that no press the
+    // program takes late steps the sight on. His shots then leave with the bore raised by the
+    // sight's lift (three steady shots each way), held against the range the sight stood at when
+    // they left. A step that still came late, round past 650 m, is stepped on again.
+    int range = 0;
+    double lift = 0;
+    std::vector<Shot> high;
+    for (int round = 0; round < 3 && range < 400; ++round) {
+        for (int i = 0; i < 30 && (liftBefore(std::string::npos, &range), range < 400); ++i) {
+            const size_t logged = stepsLogged();
+            run("xdotool windowfocus --sync " + window + " keydown Page_Up sleep 0.15 keyup Page_Up 2>/dev/null");
+            child.waitUntil([&] { return stepsLogged() > logged; }, 10);
+        }
+        ASSERT_GE(range, 400) << child.text.substr(from);
+        const size_t firing = child.text.size();
+        high = fireSteady(child, window, firing, &seen);
+        ASSERT_EQ(high.size(), 3u) << "no three steady shots with the sight raised: " << seen << "\n"
+                                   << child.text.substr(firing);
+        lift = liftBefore(high.front().at, &range);
+    }
     const double rise = median(high) - median(low);
     std::printf("[ sighted for %d m, the bore rose %.3f degrees ]\n", range, rise);
     EXPECT_GE(range, 400) << "the sight stood at " << range << " m at the shots:\n" << child.text.substr(from);
-    EXPECT_NEAR(rise, lift, 0.15) << "bores at 100 m " << low[0] << " " << low[1] << " " << low[2] << ", after "
-                                  << high[0] << " " << high[1] << " " << high[2] << ":\n"
-                                  << child.text.substr(from);
+    EXPECT_NEAR(rise, lift, 0.15) << "bores at 100 m" << bores(low) << ", at " << range << " m" << bores(high)
+                                  << ":\n" << child.text.substr(from);
     Picture view;
     if (grabWindow(window, view)) keepOnFailure(view, home.path(), "sight-range.ppm");
     ASSERT_TRUE(quitProgram(child, window)) << child.text;

@@ -47,8 +47,7 @@ void holdKeys(const std::string& window, const std::vector<std::string>& keys, d
 // Waits until the own vehicle's step log holds `count` game seconds after `from`; those seconds.
 std::vector<StepLine> waitSteps(Child& child, size_t from, size_t count, int seconds = 30)
 {
-    for (int i = 0; i < seconds && stepLines(child.text, from).size() < count; ++i)
-        child.waitFor("\x01", 1);
+    waitForSteps(child, from, count, seconds);
     return stepLines(child.text, from);
 }
 
@@ -263,13 +262,15 @@ TEST_F(Program, TheReadmesFighterTakeOffClimbsAway)
     run("xdotool windowfocus --sync " + window + " keydown Down keydown w sleep 2 keyup w 2>/dev/null");
     StepLine off{};
     bool airborne = false;
-    for (int i = 0; i < 60 && !airborne; ++i) {
-        child.waitFor("\x01", 1);
-        const std::vector<StepLine> l = stepLines(child.text, from);
-        airborne = !l.empty() && l.back().z > field.z + 10;
-        if (airborne)
-            off = l.back();
-    }
+    child.waitUntil(
+        [&] {
+            const std::vector<StepLine> l = stepLines(child.text, from);
+            airborne = !l.empty() && l.back().z > field.z + 10;
+            if (airborne)
+                off = l.back();
+            return airborne;
+        },
+        60);
     // The stick stays back for three more game seconds of the climb (logged), whatever the speed
     // of the machine.
     waitForSteps(child, child.text.size(), 3);

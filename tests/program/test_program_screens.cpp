@@ -173,7 +173,8 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
         EXPECT_TRUE(cursorShown(child)) << "no cursor over the map in play";
         ASSERT_TRUE(keyUntil(child, window, "m", kMapDown)) << "round " << round << "\n" << child.text;
     }
-    // The outside view several times, then the map key still answers.
+    // The outside view several times, then the map key still answers. The presses are paced half
+    // a second apart as a person's are; what is checked is the map key after them, waited for.
     for (int i = 0; i < 3; ++i)
         run("xdotool windowfocus --sync " + window + " keydown F9 sleep 0.2 keyup F9 sleep 0.5 2>/dev/null");
     ASSERT_TRUE(keyUntil(child, window, "m", kMapUp)) << "the keys do not answer after F9\n" << child.text;

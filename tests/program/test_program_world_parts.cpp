@@ -44,11 +44,9 @@ TEST_F(Program, TheGroundIsSnappedAndTheOwnSoldierIsDrawnNormalMapped) {
     ASSERT_TRUE(child.waitFor("[hud] shown in play", 120)) << child.text;
     // His hands show before his eye once his view has settled.
     Picture eye;
-    int handsBefore = 0;
-    for (int i = 0; i < 30 && handsBefore <= 300; ++i) {
-        child.waitFor("\x01", 1);
-        if (grabWindow(window, eye)) handsBefore = eye.count(0, 0, kWindowWidth, kWindowHeight, handColour);
-    }
+    grabUntil(child, window, eye,
+              [](const Picture& p) { return p.count(0, 0, p.width, p.height, handColour) > 300; }, 30);
+    const int handsBefore = eye.width > 0 ? eye.count(0, 0, eye.width, eye.height, handColour) : 0;
     const size_t before = child.text.size();
     ASSERT_TRUE(holdUntil(child, window, "F9", "[fpFPSSetThirdPerson] the soldier's own model shows")) << child.text;
     EXPECT_TRUE(child.waitFor(" drawn normal-mapped", 60)) << child.text;
@@ -62,11 +60,12 @@ TEST_F(Program, TheGroundIsSnappedAndTheOwnSoldierIsDrawnNormalMapped) {
     Picture view;
     bool grabbed = false;
     for (int i = 0; i < 20 && !grabbed; ++i) {
-        child.waitFor("\x01", 1);
-        if (!outside(child.text)) {
+        if (!child.waitUntil([&] { return outside(child.text); }, 1)) {
             run("xdotool windowfocus --sync " + window + " keydown F9 sleep 0.2 keyup F9 2>/dev/null");
             continue;
         }
+        // The switch is logged as it is made; the frames after it draw the outside view, and
+        // nothing logs a frame here: a second of the program's output passes before the picture.
         child.waitFor("\x01", 1);
         grabbed = outside(child.text) && grabWindow(window, view);
     }
