@@ -8,6 +8,10 @@
 #   bash scripts/layers.sh            check; exit 1 on any upward edge or circle
 #   bash scripts/layers.sh --summary  also print the module graph's edges
 #   bash scripts/layers.sh --root DIR another tree of the same shape (the check's own tests)
+#   bash scripts/layers.sh --inside L1,L2  fail on every dependency between layers and on the
+#                                     order and circles inside the named layers only; what
+#                                     remains inside the other ordered layers is counted (listed
+#                                     with --summary), not failed
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec python3 - "$@" <<'PY'
@@ -15,6 +19,9 @@ import os, re, sys
 
 args = sys.argv[1:]
 summary = "--summary" in args
+inside = None         # the ordered layers whose inside is enforced; None: all of them
+if "--inside" in args:
+    inside = set(args[args.index("--inside") + 1].split(","))
 if "--root" in args:
     os.chdir(args[args.index("--root") + 1])
 ROOTS = ["src", "platform", "kaui", "imap"]
@@ -119,13 +126,26 @@ def lplace(a, b):
     """b's layer as seen from a: the layer's name, with "above a" inside one layer."""
     return f"{lname(b)}, above {a}" if layer_of.get(a) == layer_of.get(b) else lname(b)
 
+deferred = []         # problems inside an ordered layer that --inside leaves out
+ordered = set(table.get("QX3_ORDERED_LAYERS", []))
+
+def problem(text, *mods):
+    """A problem between modules; deferred when all of them sit in one ordered layer --inside
+    leaves out."""
+    names = {lname(m) for m in mods}
+    if inside is not None and len(names) == 1 and names <= ordered and not names & inside:
+        deferred.append(text)
+    else:
+        problems.append(text)
+
 edges = {}   # (a, b) -> first place
 for name, m in modules.items():
     for dep, line in m["deps"]:
         if dep in layer_of:
             edges.setdefault((name, dep), f"{m['cmake']}:{line}")
             if upward(name, dep):
-                problems.append(f"{m['cmake']}:{line}: module {name} ({lname(name)}) declares {dep} ({lplace(name, dep)})")
+                problem(f"{m['cmake']}:{line}: module {name} ({lname(name)}) declares {dep} ({lplace(name, dep)})",
+                        name, dep)
 
 inc_re = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 for root in ROOTS:
@@ -150,8 +170,8 @@ for root in ROOTS:
                         continue
                     edges.setdefault((mod, tmod), f"{src}:{no}")
                     if upward(mod, tmod):
-                        problems.append(f"{src}:{no}: {mod} ({lname(mod)}) includes {mm.group(1)} "
-                                        f"of {tmod} ({lplace(mod, tmod)})")
+                        problem(f"{src}:{no}: {mod} ({lname(mod)}) includes {mm.group(1)} "
+                                f"of {tmod} ({lplace(mod, tmod)})", mod, tmod)
 
 # Circles: strongly connected components of more than one module.
 graph = {}
@@ -180,11 +200,17 @@ for v in sorted(set(a for a, _ in edges) | set(b for _, b in edges)):
         strong(v)
 for comp in comps:
     inner = [f"{a} -> {b} ({edges[(a, b)]})" for (a, b) in sorted(edges) if a in comp and b in comp]
-    problems.append("circle between modules " + ", ".join(comp) + ": " + "; ".join(inner))
+    problem("circle between modules " + ", ".join(comp) + ": " + "; ".join(inner), *comp)
 
 if summary:
     for (a, b), where in sorted(edges.items()):
         print(f"{a} ({lname(a)}) -> {b} ({lname(b)})   first at {where}")
+if deferred:
+    if summary:
+        for p in deferred:
+            print("not yet enforced: " + p)
+    print(f"layers: {len(deferred)} dependencies or circles inside layers not enforced "
+          f"(--inside {','.join(sorted(inside))})", file=sys.stderr)
 if problems:
     for p in problems:
         print(p)
@@ -192,5 +218,6 @@ if problems:
     print(f"layers: {len(problems)} upward dependencies, includes or circles ({inside} of them inside "
           f"an ordered layer)", file=sys.stderr)
     sys.exit(1)
-print("layers: every module depends downward only")
+print("layers: every module depends downward only" if not deferred else
+      "layers: every enforced dependency goes downward only")
 PY

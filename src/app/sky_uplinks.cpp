@@ -4,6 +4,7 @@
 #include "fx/fx.h"
 #include "ml/ml.h"
 #include "pers/pers.h"
+#include "sky/sky.h"
 #include "sky/skyuplinks.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
@@ -63,4 +64,5 @@ void startupInstallSkyUplinks()
   skySetPlayerOps(&kPlayer);
   skySetSimulationOps(&kSimulation);
   skySetInterfaceOps(&kInterface);
+  skyInstallTerrainHooks();
 }

@@ -37,5 +37,6 @@ void startupInstallClientHandlers();
 // world list loads.
 void startupInstallWorldHooks();
 // The tables the sky reaches the player's vehicle, the effects, the ground-surface table and the
-// chat through (sky/skyuplinks.h), filled before the sky loads.
+// chat through (sky/skyuplinks.h), filled before the sky loads; and the terrain's table of what it
+// drives of the sky (trn/trnhooks.h), filled before the terrain starts.
 void startupInstallSkyUplinks();

@@ -12,6 +12,7 @@
 #include "ml/ml.h"
 #include "ob/obhooks.h"
 #include "pers/pers.h"
+#include "trn/trn.h"
 #include "trn/trnhooks.h"
 #include "ui/chat.h"
 #include "ui/ui.h"
@@ -127,6 +128,7 @@ bool weaponNamed(const char* name, WEAPON_SPEC* out)
 
 void startupInstallWorldHooks()
 {
+  trnInstallObjectHooks();
   OB_WORLD_HOOKS& ob = obWorldHooks();
   ob.drawEffects = drawEffects;
   ob.drawParticlesFrom = fxDrawParticlesFrom;

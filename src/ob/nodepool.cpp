@@ -5,10 +5,10 @@
 #include <set>
 
 #include "ob/ob.h"
+#include "ob/obhooks.h"
 #include "ob/obinternal.h"
 #include "ogl/pi.h"
 #include "str/str.h"
-#include "trn/trn.h"
 
 namespace {
 
@@ -71,9 +71,16 @@ void obRemoveAttachedTrees(OBJECT* record)
     gRemoveTrees(record);
 }
 
-int obCacheInit(const char* worldList) { return worldLoad(worldList); }
+int obCacheInit(const char* worldList)
+{
+  return obTerrainHooks().loadWorld ? obTerrainHooks().loadWorld(worldList) : 1;
+}
 
-void obCacheShutdown() { worldUnload(); }
+void obCacheShutdown()
+{
+  if (obTerrainHooks().unloadWorld)
+    obTerrainHooks().unloadWorld();
+}
 
 int obDeleteDeferred(OBJECT* root)
 {

@@ -8,7 +8,7 @@
 #include "app/worldclock.h"
 #include "memmac/mem.h"
 #include "ob/obinternal.h"
-#include "trn/trn.h"
+#include "ob/obworld.h"
 #include "ogl/frustum.h"
 
 namespace {

@@ -5,6 +5,8 @@
 // empty draws, frees, plays or shows nothing (and the player has no position).
 #pragma once
 
+#include <cstdint>
+
 struct OBJECT;
 
 // A looping sound that follows an object from a point of it.
@@ -49,3 +51,21 @@ struct OB_WORLD_HOOKS {
 };
 // The one table.
 OB_WORLD_HOOKS& obWorldHooks();
+
+// What the world objects ask of the terrain above them in the world layer: the world list read
+// when the object store starts and dropped with it, the terrain's collision for a segment, the
+// name of a strategic object. The terrain fills the table at start-up (trnInstallObjectHooks); an
+// entry left empty reads nothing (and succeeds), hits nothing and finds no object.
+struct DorvObjectId;
+
+struct OB_TERRAIN_HOOKS {
+  int (*loadWorld)(const char* worldList) = nullptr;
+  void (*unloadWorld)() = nullptr;
+  // The segment's first hit with the terrain and its objects (render coordinates, z down): end
+  // moved to the hit point and the hit's bits, or 0 when nothing is hit.
+  uint64_t (*intersectSegment)(const float* start, float* end) = nullptr;
+  // The strategic object's name, or null when there is no such object.
+  const char* (*stratObjectName)(const DorvObjectId* id) = nullptr;
+};
+// The one table.
+OB_TERRAIN_HOOKS& obTerrainHooks();

@@ -14,7 +14,7 @@
 #include "ob/obinternal.h"
 #include "ogl/vertexbuffer.h"
 #include "str/str.h"
-#include "trn/trn.h"
+#include "ob/obworld.h"
 
 namespace {
 
@@ -424,6 +424,12 @@ int obNewMesh(OBJECT** out, const char* name, int vertexCount, int faceCount)
 }
 
 OB_WORLD_HOOKS& obWorldHooks() { return gHooks; }
+
+OB_TERRAIN_HOOKS& obTerrainHooks()
+{
+  static OB_TERRAIN_HOOKS hooks;
+  return hooks;
+}
 
 OB_OBJECT_SOUND obObjectSound(OBJECT* object, const char* file, int priority, float refDistance,
                               float maxDistance, int startTime, void (*ended)(void* data), void* endData)

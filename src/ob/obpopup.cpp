@@ -7,7 +7,6 @@
 
 #include "ob/ob.h"
 #include "ob/obhooks.h"
-#include "trn/trn.h"
 
 namespace {
 
@@ -122,13 +121,13 @@ void popupObjectFreed(OBJECT* object)
 
 int popupQueuedCount() { return int(gQueue.size()); }
 
-int popupSetCaptureTarget(const sdm_lookup_id* id)
+int popupSetCaptureTarget(const DorvObjectId* id)
 {
-  StratDB::StratObject* object = id ? StratDB::Find(id) : nullptr;
-  if (!object || !object->Name())
+  const char* name = id && obTerrainHooks().stratObjectName ? obTerrainHooks().stratObjectName(id) : nullptr;
+  if (!name)
     return 0;
   memset(gCaptureTarget, 0, sizeof gCaptureTarget);
-  strncpy(gCaptureTarget, object->Name(), sizeof gCaptureTarget - 1);
+  strncpy(gCaptureTarget, name, sizeof gCaptureTarget - 1);
   return 1;
 }
 

@@ -5,9 +5,9 @@
 
 #include "app/cfg.h"
 #include "ob/ob.h"
+#include "ob/obworld.h"
 #include "ogl/frustum.h"
 #include "rn/rn.h"
-#include "trn/trn.h"
 
 RNCAMERA rnCamera = {};
 
@@ -23,6 +23,7 @@ struct SpawnView {
 };
 SpawnView gSpawnView;
 RNVIEWER gViewer{};
+int (*gGroundHeight)(float x, float y, float* height) = nullptr;
 
 // The spawn view's eye (negated render-space position, as the persona code gives it) and angles;
 // false while the ground under the spawn point is not loaded.
@@ -33,7 +34,7 @@ bool spawnEye(piVECTOR* eye, piVECTOR* angles)
   float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
   float rx = float((gSpawnView.x - origin.x) * scale), ry = float((gSpawnView.y - origin.y) * scale);
   float ground = 0.0f;
-  if (!trnGetGroundHeight(rx, ry, &ground))
+  if (!gGroundHeight || !gGroundHeight(rx, ry, &ground))
     return false;
   // Render space has z down: the eye stands `height` above the ground.
   float rz = -(ground + gSpawnView.height) * scale;
@@ -57,6 +58,7 @@ piMATRIX translation(const float t[3])
 }  // namespace
 
 void rnSetViewer(const RNVIEWER& viewer) { gViewer = viewer; }
+void rnSetGroundHeight(int (*groundHeight)(float x, float y, float* height)) { gGroundHeight = groundHeight; }
 
 piMATRIX* rnBuildRotation(piMATRIX* matrix, const float angles[3])
 {

@@ -53,6 +53,10 @@ struct RNVIEWER {
   void (*placeRoundDrawer)(const float eye[3], const float viewAxis[3]);
 };
 void rnSetViewer(const RNVIEWER& viewer);
+// The ground's height under a render-space point (z down), non-zero when that ground is loaded: the
+// spawn view stands on it. The terrain installs it at start-up (trnInstallObjectHooks); without
+// it no ground is known and the spawn view waits.
+void rnSetGroundHeight(int (*groundHeight)(float x, float y, float* height));
 
 // matrix = matrix x Rz(angles[2]) x Ry(angles[1]) x Rx(angles[0]); returns matrix.
 piMATRIX* rnBuildRotation(piMATRIX* matrix, const float angles[3]);
@@ -77,9 +81,6 @@ int rnReadConnectionParams();
 void rnGetConnectionParams(uint32_t* address, uint32_t* account, uint32_t* oneTime, uint16_t* port);
 // Overwrites the address, port and one-time value once the login is done: they are not kept.
 void rnForgetConnectionParams();
-// The strategic database's supercell loader: "terrain/%04x_%04x.sdm"'s strategic section; 0 or -1.
-int rnLoadSupercellStrat(int x, int y, SDM_STRAT_DATA* out);
-int rnSetSupercellLoader(int (*loader)(int x, int y, SDM_STRAT_DATA* out));
 int rnSetDefaultStates();
 // Fog from the terrain's view distance (0.3 and 0.95 of it) and the configured colour; 1.
 int rnInitFog();

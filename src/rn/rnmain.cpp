@@ -12,9 +12,9 @@
 #include "app/file.h"
 #include "app/options.h"
 #include "dorv/dorv.h"
+#include "ob/obworld.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"
-#include "trn/trn.h"
 
 int rnLoadingScreenShown = 0;
 
@@ -156,31 +156,6 @@ void rnGetConnectionParams(uint32_t* address, uint32_t* account, uint32_t* oneTi
   *account = gAccount;
   *oneTime = gOneTime;
   *port = gPort;
-}
-
-// ---- the strategic loader --------------------------------------------------------------------------
-
-int rnLoadSupercellStrat(int x, int y, SDM_STRAT_DATA* out)
-{
-  char name[64];
-  int handle = fileOpen(sdmCellFileName(name, sizeof name, x, y));
-  if (handle < 0)
-    return -1;
-  int result = sdmSkipGrids(handle, sdmFileRead, sdmFileSkip) == 0 &&
-                       sdmSkipObjectSections(handle, sdmFileRead, sdmFileSkip) == 0 &&
-                       sdmReadStratSection(handle, sdmFileRead, out) == 0
-                   ? 0
-                   : -1;
-  fileClose(handle);
-  if (result != 0)
-    fprintf(stderr, "rn: the strategic section of %s does not read\n", name);
-  return result;
-}
-
-int rnSetSupercellLoader(StratDB::SupercellLoader loader)
-{
-  StratDB::SetSupercellLoader(loader);
-  return 0;
 }
 
 // ---- render states and fog ------------------------------------------------------------------------

@@ -37,6 +37,9 @@ struct OBJECT;
 // cellY x 12800), one id set per 800 x 800 sub-cell. A terrain cell slot carries one.
 struct TreeCellIndex;
 
+// Fills the terrain's table of what it drives here (trn/trnhooks.h); the shell calls it at start-up.
+void skyInstallTerrainHooks();
+
 // Start-up: kinds from "terrain/trees/trees.xml", the wind, the instance pool. False stops it.
 bool treesInit();
 void treesShutdown();

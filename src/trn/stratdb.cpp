@@ -10,6 +10,7 @@
 #include <strings.h>
 #include <utility>
 
+#include "app/file.h"
 #include "client/hcunit.h"
 #include "trn/trn.h"
 
@@ -473,3 +474,28 @@ void Clear()
 StratDB::StratObject* FindStratObject(const sdm_lookup_id* key) { return StratDB::Find(key); }
 
 StratDB::StratObject* FindStratObject(const DorvObjectId& key) { return StratDB::Find(&key); }
+
+// ---- the strategic loader ----------------------------------------------------------------------
+
+int rnLoadSupercellStrat(int x, int y, SDM_STRAT_DATA* out)
+{
+  char name[64];
+  int handle = fileOpen(sdmCellFileName(name, sizeof name, x, y));
+  if (handle < 0)
+    return -1;
+  int result = sdmSkipGrids(handle, sdmFileRead, sdmFileSkip) == 0 &&
+                       sdmSkipObjectSections(handle, sdmFileRead, sdmFileSkip) == 0 &&
+                       sdmReadStratSection(handle, sdmFileRead, out) == 0
+                   ? 0
+                   : -1;
+  fileClose(handle);
+  if (result != 0)
+    fprintf(stderr, "rn: the strategic section of %s does not read\n", name);
+  return result;
+}
+
+int rnSetSupercellLoader(StratDB::SupercellLoader loader)
+{
+  StratDB::SetSupercellLoader(loader);
+  return 0;
+}

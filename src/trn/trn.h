@@ -13,6 +13,7 @@
 
 #include "dorv/fields.h"
 #include "ob/ob.h"
+#include "ob/obworld.h"
 
 using sdm_lookup_id = DorvObjectId;
 using FULL_OBJ_ID = DorvObjectId;
@@ -283,11 +284,8 @@ int trnUnloadCell(int slot);
 void trnCellsShutdown();
 // The slot record of window slot 0..24 (null outside).
 TRN_CELL* trnGetSlot(int slot);
-int trnGetViewDistance(float* out);
-int trnGetWorldOrigin(FLOAT64VECTOR* out);
 int trnOriginShiftedThisFrame();
 int trnGetTerrainName(char* out, int size);
-int trnGetResetFlag();
 // The window centre cell (TRN_NO_CELL while none).
 void trnGetWindowCentre(int16_t* x, int16_t* y);
 int trnWindowComplete();
@@ -554,10 +552,6 @@ int trnDraw(int pass);
 int trnRequestOriginShift(const float* viewOffset);
 // Applies a pending world-origin shift; returns 0.
 int trnApplyOriginShift(int force);
-// Sets the terrain reset flag; returns 1.
-int trnSetResetFlag(int flag);
-// The world origin that drawing positions are relative to, for read-only use.
-const FLOAT64VECTOR* trnGetWorldOriginPtr();
 
 // The world-script commands, the record handler table that terrain passes to parseWorLoad.
 extern PARSE_HANDLER trnWorldScriptCommands[];
@@ -706,6 +700,12 @@ struct TRN_WORLD_LIST_OPS {
 // Null removes the table: the list is not read (logged) and no building has a row.
 void trnSetWorldListOps(const TRN_WORLD_LIST_OPS* ops);
 // Parses the world list with the world-script commands, then starts the terrain; 1 or 0.
+// The strategic database's supercell loader: "terrain/%04x_%04x.sdm"'s strategic section; 0 or -1.
+int rnLoadSupercellStrat(int x, int y, SDM_STRAT_DATA* out);
+int rnSetSupercellLoader(int (*loader)(int x, int y, SDM_STRAT_DATA* out));
+// Fills the world objects' table of what they ask of the terrain (ob/obhooks.h) and the camera's
+// ground height (rn/rn.h); the shell calls it at start-up.
+void trnInstallObjectHooks();
 int worldLoad(const char* file);
 void worldUnload();
 int worldUpdate();

@@ -11,7 +11,6 @@
 #include "base/fastroot.h"
 #include "trn/trninfantry.h"
 #include "ogl/frustum.h"
-#include "sky/sky.h"
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
 #include "trn/trn.h"
@@ -886,9 +885,9 @@ int trncdSegmentHitsTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* m, void
   int piece = 0;
   bool found = false;
   if (m->flags3 & kForestObject) {
-    found = treesTestObjectSegment(m, start, end, hit, &t, &piece);
+    found = trnSkyHooks().forestSegment && trnSkyHooks().forestSegment(m, start, end, hit, &t, &piece);
   } else if (const uint32_t id = uint32_t(reinterpret_cast<uintptr_t>(m->animBuffer))) {
-    found = treesTestInstanceSegment(id, start, end, hit, &t);
+    found = trnSkyHooks().treeSegment && trnSkyHooks().treeSegment(id, start, end, hit, &t);
     piece = 0;
   }
   if (!found)

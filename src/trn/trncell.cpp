@@ -11,10 +11,9 @@
 #include "app/sys.h"
 #include "app/worldclock.h"
 #include "client/stratqueue.h"
-#include "sky/radclutter.h"
-#include "sky/sky.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
+#include "trn/trnhooks.h"
 #include "trn/trnint.h"
 
 namespace {
@@ -25,12 +24,9 @@ constexpr float kSnapStep = 0.1900123f;  // the world grid the ground and its pi
 TRN_CELL* gSlots[TRN_SLOTS];
 int16_t gCentreX = TRN_NO_CELL, gCentreY = TRN_NO_CELL;
 int gWindowComplete = 1;
-int gResetFlag = 0;
 int gStartGuard = 1;
 float gGridStep = 400.0f;
-float gViewDistance = 8000.0f;
 char gTerrainName[64];
-FLOAT64VECTOR gOrigin = {0, 0, 0};
 float gPendingShift[3] = {0, 0, 0};
 int gShiftPending = 0;
 int gShifted = 0;
@@ -132,7 +128,9 @@ double quantisedDistanceSq(const TRN_OBJECT_RECORD& r)
 // failed placement is not retried).
 int nextObjectInRange(int* record, TRN_CELL* c, int* next)
 {
-  double d2 = double(gViewDistance) * double(gViewDistance);
+  float distance = 0;
+  trnGetViewDistance(&distance);
+  double d2 = double(distance) * double(distance);
   for (int i = *next; i < c->objectCount; ++i) {
     const TRN_OBJECT_RECORD& r = c->objects[i];
     if (placed(c, i))
@@ -177,7 +175,9 @@ int placeNextCellObject(int slot)
 int dropNextCellObject(int slot)
 {
   TRN_CELL* c = gSlots[slot];
-  double t = 1.1 * double(gViewDistance);
+  float distance = 0;
+  trnGetViewDistance(&distance);
+  double t = 1.1 * double(distance);
   t *= t;
   for (int i = c->step; i < c->objectCount; ++i) {
     const TRN_OBJECT_RECORD& r = c->objects[i];
@@ -206,7 +206,7 @@ void finishLoadingRun(int wasComplete)
 {
   gWindowComplete = 1;
   if (!wasComplete && gLoadingDidWork)
-    gResetFlag = 1;
+    trnSetResetFlag(1);
   gLoadingDidWork = 0;
 }
 
@@ -250,7 +250,7 @@ int fullReload(int cx, int cy)
       return 0;
   }
   gWindowComplete = 1;
-  gResetFlag = 1;
+  trnSetResetFlag(1);
   return 1;
 }
 
@@ -329,8 +329,8 @@ void trnGiveObjectSets(std::vector<unsigned>* sets)
 
 void trnViewerWorldPosition(double* x, double* y)
 {
-  *x = gOrigin.x - double(gViewer[0]);
-  *y = gOrigin.y - double(gViewer[1]);
+  *x = obWorldOrigin().x - double(gViewer[0]);
+  *y = obWorldOrigin().y - double(gViewer[1]);
 }
 
 void trnSetViewerPosition(float negEyeX, float negEyeY)
@@ -390,17 +390,17 @@ int trnInitWindow(const char* name, float longitude, float latitude)
   if (!trnReadRasterHeader())
     return 0;
   gStarted = true;
-  gOrigin.x = double(longitude) / 180.0 * 8640000.0;
-  gOrigin.y = double(latitude) / 70.1875 * 4211200.0;
-  gOrigin.z = 0;
+  obWorldOrigin().x = double(longitude) / 180.0 * 8640000.0;
+  obWorldOrigin().y = double(latitude) / 70.1875 * 4211200.0;
+  obWorldOrigin().z = 0;
   gShiftPending = gShifted = 0;
   gPendingShift[0] = gPendingShift[1] = gPendingShift[2] = 0;
   gWindowComplete = 1;
-  gResetFlag = 0;
+  trnSetResetFlag(0);
   gStartGuard = 1;
   gLoadingDidWork = 0;
   float scale = trnWorldScale();
-  gViewDistance = scale * 8000.0f;
+  obSetViewDistance(scale * 8000.0f);
   gGridStep = scale * 800.0f * 0.5f;
   for (int k = 0; k < TRN_SLOTS; ++k) {
     TRN_CELL* c = gSlots[k];
@@ -422,33 +422,36 @@ int trnInitWindow(const char* name, float longitude, float latitude)
 
 int trnInit(const char* name, float longitude, float latitude)
 {
+  const TRN_SKY_HOOKS& sky = trnSkyHooks();
   // The sky, light, fog and cloud files (a missing file keeps its defaults).
-  trnLoadLightFiles();
+  if (sky.loadLightFiles)
+    sky.loadLightFiles();
   if (!trnLoadHeightTextures())
     return 0;
   // Terrain collision takes the placed objects from the first window build on.
   trncdInit();
   // The window build below places the start cells' objects at once, and the grass module takes
   // its holders only once its fields exist: the grass starts first.
-  grassInit();
+  if (sky.grassInit)
+    sky.grassInit();
   // The same for the trees: the placed objects' tree placeholders plant trees of its kinds.
   rnlogoSetStatus("loading.trees");
-  if (!treesInit())
+  if (sky.treesInit && !sky.treesInit())
     return 0;
   if (!trnInitWindow(name, longitude, latitude))
     return 0;
   // The sky is optional: without its models the terrain runs with a plain background.
-  if (!trnSkyInit("sky", 6, 8000.0f))
+  if (sky.skyInit && !sky.skyInit())
     fprintf(stderr, "trn: the sky did not start; going on without it\n");
   // The water textures are not optional.
-  if (!trnmainInit())
+  if (sky.waterInit && !sky.waterInit())
     return 0;
   // The object store's water pass draws queued water objects through the water module.
-  obSetWaterModule(trnIsWaterMaterial, trnWaterDrawObject);
-  obSetWaterBumpPass(trnWaterSetupBumpPass, trnWaterEndBumpPass);
+  obSetWaterModule(sky.isWaterMaterial, sky.drawWaterObject);
+  obSetWaterBumpPass(sky.setupWaterBumpPass, sky.endWaterBumpPass);
   clockSetSecondOfDay(12 * 3600);  // the world clock starts at noon
-  if (CRadClutter* clutter = trnGetRadClutter())
-    clutter->Init();
+  if (sky.clutterInit)
+    sky.clutterInit();
   return 1;
 }
 
@@ -476,13 +479,8 @@ void trnShutdown()
   // The sky, light files, water, radial clutter, grass and trees started with the terrain.
   obSetWaterModule(nullptr, nullptr);
   obSetWaterBumpPass(nullptr, nullptr);
-  trnSkyFree();
-  trnFreeLightFiles();
-  trnWaterFree();
-  if (CRadClutter* clutter = trnGetRadClutter())
-    clutter->Free();
-  grassFree();
-  treesShutdown();
+  if (trnSkyHooks().shutdown)
+    trnSkyHooks().shutdown();
 }
 
 // ---- the window -------------------------------------------------------------------------------------
@@ -782,7 +780,7 @@ int trnRefreshWindowNow()
 
 int trnUpdate()
 {
-  gResetFlag = 0;
+  trnSetResetFlag(0);
   trnRunCellLoader();
   // Damage reports kept for objects that were still loading, then the building pass.
   trncdFlushPendingDamage();
@@ -791,11 +789,8 @@ int trnUpdate()
     return 0;
   // After the cell work: the light, the water's bump animation, the radial clutter and the fitting
   // of one pending grass holder.
-  trnLightUpdateHook();
-  trnWaterUpdate();
-  if (CRadClutter* clutter = trnGetRadClutter())
-    clutter->Update();
-  grassUpdate();
+  if (trnSkyHooks().update)
+    trnSkyHooks().update();
   return 1;
 }
 
@@ -815,20 +810,6 @@ TRNCELL* trnFindCell(int x, int y)
 
 TRN_CELL* trnGetSlot(int slot) { return gStarted && slot >= 0 && slot < TRN_SLOTS ? gSlots[slot] : nullptr; }
 
-int trnGetViewDistance(float* out)
-{
-  if (out)
-    *out = gViewDistance;
-  return 1;
-}
-
-int trnSetResetFlag(int flag)
-{
-  gResetFlag = flag;
-  return 1;
-}
-
-int trnGetResetFlag() { return gResetFlag; }
 
 void trnGetWindowCentre(int16_t* x, int16_t* y)
 {
@@ -838,14 +819,6 @@ void trnGetWindowCentre(int16_t* x, int16_t* y)
 
 int trnWindowComplete() { return gWindowComplete; }
 
-int trnGetWorldOrigin(FLOAT64VECTOR* out)
-{
-  if (out)
-    *out = gOrigin;
-  return 1;
-}
-
-const FLOAT64VECTOR* trnGetWorldOriginPtr() { return &gOrigin; }
 
 int trnGetTerrainName(char* out, int size)
 {
@@ -899,9 +872,9 @@ int trnApplyOriginShift(int force)
     return 0;
   }
   const float* s = gPendingShift;
-  gOrigin.x -= s[0];
-  gOrigin.y -= s[1];
-  gOrigin.z -= s[2];
+  obWorldOrigin().x -= s[0];
+  obWorldOrigin().y -= s[1];
+  obWorldOrigin().z -= s[2];
   gViewer[0] -= s[0];
   gViewer[1] -= s[1];
   auto move = [&](OBJECT* o) {

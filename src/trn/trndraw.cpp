@@ -17,9 +17,8 @@
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"
-#include "sky/radclutter.h"
-#include "sky/sky.h"
 #include "trn/trn.h"
+#include "trn/trnhooks.h"
 #include "trn/trnint.h"
 
 namespace {
@@ -68,6 +67,9 @@ int groundTexture(const char* name)
 const char* intern(const char* name) { return gNames.insert(name ? name : "").first->c_str(); }
 
 bool isHole(const char* name) { return name && strcmp(name, "null1.bmp") == 0; }
+
+// A ground texture the sky's water draws.
+bool isWater(int texture) { return trnSkyHooks().isWaterMaterial && trnSkyHooks().isWaterMaterial(texture); }
 
 // The material named by the texture name without its extension, else "forest1".
 int pieceMaterial(const char* textureName)
@@ -335,7 +337,7 @@ int trnSetTileTexCoords(OBJECT* piece, int orientation, int tile)
   if (piece->texture >= 0)
     piGetTextureUVScale(piece->texture, 0, &us, &vs);
   // Water keeps the plain layout.
-  const int layout = piece->texture >= 0 && trnIsWaterMaterial(piece->texture) ? 0 : (orientation & 3);
+  const int layout = piece->texture >= 0 && isWater(piece->texture) ? 0 : (orientation & 3);
   for (int k = 0; k < TRN_TILE_VERTS; ++k) {
     piUNIFIED_VERTEX& v = piece->vertices[tile * TRN_TILE_VERTS + k];
     v.u = kLayouts[layout][k][0] * us;
@@ -520,15 +522,15 @@ void trnBuildVisibleTriangles(OBJECT* q)
 
 int trnDrawPiece(OBJECT* q)
 {
-  if (q->texture >= 0 && trnIsWaterMaterial(q->texture)) {
+  if (q->texture >= 0 && isWater(q->texture)) {
     trnBuildVisibleTriangles(q);
     if (q->flatCount == 0)
       return 1;
     trace("water", q, q->flatCount / 3);
     if (q->drawFn)
       q->drawFn(q);
-    else
-      trnWaterDrawTerrainObject(q);
+    else if (trnSkyHooks().drawWaterPiece)
+      trnSkyHooks().drawWaterPiece(q);
     return 1;
   }
   if (q->flags & OBJECT_SKIPDRAWING)
@@ -572,7 +574,8 @@ int trnDraw(int pass)
 {
   if (!gDrawing)
     return 1;
-  trnWaterSetPassKind(pass);
+  if (trnSkyHooks().setWaterPass)
+    trnSkyHooks().setWaterPass(pass);
   piSetRenderState(PI_RS_ZFUNC, 0x201 /* less */);
   piSetRenderState(PI_RS_ALPHABLENDENABLE, 0);
   // The ground takes the scene's lights: the sun's light and the ambient of the hour.
@@ -599,7 +602,7 @@ int trnDraw(int pass)
   piSetRenderState(PI_RS_ALPHABLENDENABLE, 1);
   piSetRenderState(PI_RS_ZFUNC, uint32_t(engConfig.depthFunc ? engConfig.depthFunc : 0x203));
   piSetTexture(-1, 0);
-  if (CRadClutter* clutter = trnGetRadClutter())
-    clutter->Draw();
+  if (trnSkyHooks().drawClutter)
+    trnSkyHooks().drawClutter();
   return 1;
 }

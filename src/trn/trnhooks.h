@@ -64,3 +64,58 @@ struct TRN_WORLD_HOOKS {
 };
 // The one table.
 TRN_WORLD_HOOKS& trnWorldHooks();
+
+// What the terrain drives of the sky's layer above it (sky): the light, fog and cloud files, the
+// grass, the trees, the sky dome, the water and the radial clutter start, run and stop with the
+// terrain; the placed objects hand their grass, trees and clouds over; collision asks the trees;
+// the ground's draw asks which textures are water and draws them. The sky fills the table at
+// start-up (skyInstallTerrainHooks); an entry left empty starts (and succeeds), draws and finds
+// nothing, and no texture is water.
+struct TreeCellIndex;
+
+struct TRN_SKY_HOOKS {
+  // Start-up, in the order the terrain runs them: the light, fog and cloud files (a missing file
+  // keeps its defaults); the grass; the trees; the sky dome (false: the terrain goes on without
+  // it); the water's textures (false: the terrain does not start); the radial clutter.
+  void (*loadLightFiles)() = nullptr;
+  void (*grassInit)() = nullptr;
+  bool (*treesInit)() = nullptr;
+  bool (*skyInit)() = nullptr;
+  bool (*waterInit)() = nullptr;
+  void (*clutterInit)() = nullptr;
+  // Frees all of the above, sky first and trees last.
+  void (*shutdown)() = nullptr;
+  // Once a frame after the cell work: the light, the water's animation, the radial clutter and
+  // one pending grass holder.
+  void (*update)() = nullptr;
+
+  // Water: whether a ground texture is water; a queued water object, its bump pass; a water
+  // piece of the ground; the draw pass the next pieces belong to.
+  bool (*isWaterMaterial)(int texture) = nullptr;
+  void (*drawWaterObject)(OBJECT* object) = nullptr;
+  int (*setupWaterBumpPass)(OBJECT* object) = nullptr;
+  int (*endWaterBumpPass)() = nullptr;
+  void (*drawWaterPiece)(OBJECT* object) = nullptr;
+  void (*setWaterPass)(int pass) = nullptr;
+  // The radial clutter, drawn after the ground.
+  void (*drawClutter)() = nullptr;
+
+  // Placed objects: a grass-marked node; a cloud placed and removed; the trees' index of a cell, a
+  // forest planted on an object (kinds: element 0 the count, then listLength kinds), whether a
+  // kind has collision shapes, one tree owned by its placeholder (its id).
+  void (*grassAddObject)(OBJECT* node) = nullptr;
+  void (*cloudAdded)(OBJECT* object) = nullptr;
+  void (*cloudRemoved)(OBJECT* object) = nullptr;
+  TreeCellIndex* (*treeCellIndex)(int cellX, int cellY) = nullptr;
+  void (*plantForest)(OBJECT* forest, const int32_t* kinds, int listLength) = nullptr;
+  bool (*treeKindHasCollision)(int kind) = nullptr;
+  uint32_t (*addTree)(OBJECT* owner, int kind, TreeCellIndex* cell, double position[3]) = nullptr;
+
+  // Segment tests against one owned tree and against every tree of an owner (render
+  // coordinates, z down): true at the first hit, with the point and the segment parameter.
+  bool (*treeSegment)(uint32_t id, const float start[3], const float end[3], float hit[3], float* t) = nullptr;
+  bool (*forestSegment)(OBJECT* owner, const float start[3], const float end[3], float hit[3], float* t,
+                        int* counter) = nullptr;
+};
+// The one table.
+TRN_SKY_HOOKS& trnSkyHooks();

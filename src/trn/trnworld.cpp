@@ -391,9 +391,11 @@ PARSE_HANDLER trnWorldScriptCommands[] = {
 namespace {
 const TRN_WORLD_LIST_OPS* gWorldList = nullptr;
 TRN_WORLD_HOOKS gWorldHooks;
+TRN_SKY_HOOKS gSkyHooks;
 }  // namespace
 
 TRN_WORLD_HOOKS& trnWorldHooks() { return gWorldHooks; }
+TRN_SKY_HOOKS& trnSkyHooks() { return gSkyHooks; }
 
 void trnSetWorldListOps(const TRN_WORLD_LIST_OPS* ops) { gWorldList = ops; }
 

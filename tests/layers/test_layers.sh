@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The layer check on small trees: a dependency on a module listed later inside an ordered layer
 # fails like one on a higher layer, and passes once the table lists the target first or leaves
-# the layer unordered.
+# the layer unordered; --inside names the ordered layers whose inside fails, while a dependency
+# on a higher layer fails always.
 set -uo pipefail
 CHECK="$(cd "$(dirname "$0")/../.." && pwd)/scripts/layers.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# case: order of the layer "mid", ordered layers, how low's source reaches high, expected exit, expected text
+# case: order of the layer "mid", ordered layers, how low's source reaches high, expected exit,
+# expected text, the check's options, the modules of the layer "base"
 cases=(
   "low high|mid|include|1|src/low/low.cpp:1: low (mid) includes high/high.h of high (mid, above low)"
   "low high|mid|deps|1|module low (mid) declares high (mid, above low)"
@@ -16,15 +18,18 @@ cases=(
   "high low|mid|deps|0|every module depends downward only"
   "low high||include|0|every module depends downward only"
   "low high|mid|none|0|every module depends downward only"
+  "low high|mid|include|0|1 dependencies or circles inside layers not enforced|--inside base"
+  "low high|mid|deps|1|module low (mid) declares high (mid, above low)|--inside base,mid"
+  "high|mid|include|1|low (base) includes high/high.h of high (mid)|--inside base|low"
 )
 for c in "${cases[@]}"; do
-  IFS='|' read -r order ordered how want text <<<"$c"
+  IFS='|' read -r order ordered how want text opts base <<<"$c"
   root="$work/t"
   rm -rf "$root"
   mkdir -p "$root/cmake" "$root/src/low" "$root/src/high"
   {
     echo "set(QX3_LAYERS base mid)"
-    echo "set(QX3_LAYER_base)"
+    echo "set(QX3_LAYER_base $base)"
     echo "set(QX3_LAYER_mid $order)"
     [ -n "$ordered" ] && echo "set(QX3_ORDERED_LAYERS $ordered)"
   } >"$root/cmake/layers.cmake"
@@ -39,10 +44,11 @@ for c in "${cases[@]}"; do
   else
     echo "int low() { return 0; }" >"$root/src/low/low.cpp"
   fi
-  out=$(bash "$CHECK" --root "$root" 2>&1)
+  # shellcheck disable=SC2086
+  out=$(bash "$CHECK" --root "$root" $opts 2>&1)
   got=$?
   if [ "$got" != "$want" ] || ! grep -qF -- "$text" <<<"$out"; then
-    echo "FAIL: order '$order', ordered '$ordered', $how: exit $got (want $want), expected \"$text\" in:"
+    echo "FAIL: order '$order', ordered '$ordered', $how, options '$opts': exit $got (want $want), expected \"$text\" in:"
     echo "$out"
     failed=1
   fi

@@ -13,6 +13,7 @@
 #include "support/sdmfixture.h"
 #include "support/tempdir.h"
 #include "trn/trn.h"
+#include "trn/trn.h"
 
 using namespace qx3test;
 
