@@ -6,6 +6,7 @@
 #include "fx/fxuplinks.h"
 #include "gr2/gr2uplinks.h"
 #include "veh/vehpriv.h"
+#include "veh/vehtype.h"
 #include "veh/vehuplinks.h"
 #include "weap/weapuplinks.h"
 
@@ -89,6 +90,7 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   const WEAP_LESSON_OPS* weapLessonsSaved = &weapLessons();
   const FX_PERSONA_OPS* fxPersonaSaved = &fxPersona();
   const FX_INTERFACE_OPS* fxInterfaceSaved = &fxInterface();
+  const FX_SIMULATION_OPS* fxSimulationSaved = &fxSimulation();
   const GR2_PERSONA_OPS* gr2PersonaSaved = &gr2Persona();
   const GR2_INTERFACE_OPS* gr2InterfaceSaved = &gr2Interface();
   vehSetPersonaOps(nullptr);
@@ -99,6 +101,7 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   weapSetLessonOps(nullptr);
   fxSetPersonaOps(nullptr);
   fxSetInterfaceOps(nullptr);
+  fxSetSimulationOps(nullptr);
   gr2SetPersonaOps(nullptr);
   gr2SetInterfaceOps(nullptr);
 
@@ -131,6 +134,18 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   EXPECT_EQ(velocity[0] + velocity[1] + velocity[2], 0.0f);
   EXPECT_EQ(fxPersona().blackoutInit(), 1);
   EXPECT_FALSE(fxInterface().inGame());
+  vehVehicle someVehicle{};
+  double place[3] = {7, 7, 7}, motion[3] = {7, 7, 7};
+  EXPECT_FALSE(fxSimulation().vehicleLive(&someVehicle));
+  EXPECT_EQ(fxSimulation().vehicleCategory(&someVehicle), -1);
+  EXPECT_FALSE(fxSimulation().vehicleMotion(&someVehicle, place, motion));
+  EXPECT_EQ(place[0], 7.0);
+  int slots = 9;
+  EXPECT_EQ(fxSimulation().vehicleEngineSounds(&someVehicle, &slots), nullptr);
+  EXPECT_EQ(slots, 0);
+  const char* effect = nullptr;
+  float first = 0, second = 0;
+  EXPECT_NE(fxSimulation().surfaceByTexture(&effect, &first, &second, "grass"), 0);
   EXPECT_EQ(gr2Persona().vehicle(), nullptr);
   EXPECT_EQ(gr2Persona().inDeathView(), 0);
   gr2Interface().chatLine(0xFF00FF00u, L"emote");
@@ -143,8 +158,35 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   weapSetLessonOps(weapLessonsSaved);
   fxSetPersonaOps(fxPersonaSaved);
   fxSetInterfaceOps(fxInterfaceSaved);
+  fxSetSimulationOps(fxSimulationSaved);
   gr2SetPersonaOps(gr2PersonaSaved);
   gr2SetInterfaceOps(gr2InterfaceSaved);
+}
+
+// The effects read a vehicle through the program's table as the vehicle code keeps it: its
+// category from its type (-1 without one), its place and speed from its own record without a
+// physics model, every engine sound slot.
+TEST(SimulationUplinks, TheEffectsReadAVehicleAsTheVehicleCodeKeepsIt) {
+  vehType sea{};
+  sea.Type = VEH_TYPE_SEA;
+  vehVehicle boat{};
+  EXPECT_EQ(fxSimulation().vehicleCategory(&boat), -1);
+  EXPECT_EQ(fxSimulation().vehicleCategory(nullptr), -1);
+  boat.type = &sea;
+  EXPECT_EQ(fxSimulation().vehicleCategory(&boat), VEH_TYPE_SEA);
+  for (int k = 0; k < 3; ++k) {
+    boat.position[k] = 10.0 + k;
+    boat.velocity[k] = 1.0 + k;
+  }
+  double place[3] = {}, speed[3] = {};
+  ASSERT_TRUE(fxSimulation().vehicleMotion(&boat, place, speed));
+  EXPECT_EQ(place[2], 12.0);
+  EXPECT_EQ(speed[1], 2.0);
+  EXPECT_FALSE(fxSimulation().vehicleMotion(nullptr, place, speed));
+  int count = 0;
+  int* slots = fxSimulation().vehicleEngineSounds(&boat, &count);
+  EXPECT_EQ(slots, &boat.anim.engineSound[0][0]);
+  EXPECT_EQ(count, int(sizeof boat.anim.engineSound / sizeof(int32_t)));
 }
 
 }  // namespace
