@@ -2,14 +2,20 @@
 // table (cmake/layers.cmake): a lower module reaches a higher one only through the table the shell
 // installs here.
 #include "app/startup.h"
+#include "fp/fp.h"
+#include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fx/fxuplinks.h"
 #include "gr2/gr2anim.h"
+#include "gr2/gr2uplinks.h"
 #include "ml/ml.h"
+#include "ml/mlrecords.h"
+#include "ml/mluplinks.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
+#include "weap/weapuplinks.h"
 
 namespace {
 
@@ -91,6 +97,71 @@ const FX_SIMULATION_OPS kSimulationForEffects = {
     .segmentHitObject = weapSegmentHitObject,
 };
 
+// ---- the vehicle physics (ml) -> the infantry (fp) ----
+
+int mlSegmentHitsVehicles(COLLISION_HIT** cursor, int* freeCount, const float start[3], const float end[3]) {
+  return fpFPSSegmentHitsVehicles(cursor, freeCount, start, end);
+}
+
+const ML_INFANTRY_OPS kInfantryForPhysics = {
+    .updateBody = fpFPSUpdateBody,
+    .clearMountFlags = fpFPSClearMountFlags,
+    .lastUseTime = fpFPSGetLastUseTime,
+    .useSegment = fpFPSGetUseSegment,
+    .segmentHitsVehicles = mlSegmentHitsVehicles,
+    .setCaptureTarget = fpFPSSetCaptureTarget,
+    .setFacilityTarget = fpFPSSetFacilityTarget,
+    .setUseTarget = fpFPSSetUseTarget,
+    .setEnemyInView = fpFPSSetEnemyInView,
+    .setGroundContact = fpFPSSetGroundContact,
+    .controlInput = fpFPSControlInput,
+};
+
+// ---- the weapons (weap) -> the infantry (fp) ----
+
+const WEAP_INFANTRY_OPS kInfantryForWeapons = {
+    .selectedAmmoSlot = fpFPSGetSelectedAmmoSlot,
+    .canFire = fpFPSCanFire,
+    .dispersion = fpFPSGetDispersion,
+    .afterShot = fpFPSAfterShot,
+    .shouldAutoReload = fpFPSShouldAutoReload,
+    .startReload = fpFPSStartReload,
+    .throwStrength = fpFPSGetThrowStrength,
+    .damageMultiplier = fpFPSGetDamageMultiplier,
+};
+
+// ---- the animated models (gr2layer) -> the vehicle physics (ml) ----
+
+bool gr2ModelAim(const mlVEHICLE* model, double out[3]) {
+  if (!model) return false;
+  out[0] = model->aim[0][0][1];
+  out[1] = model->aim[0][0][0];
+  out[2] = model->aim[0][1][1];
+  return true;
+}
+
+bool gr2ModelMotion(const mlVEHICLE* model, double position[3], double velocity[3]) {
+  double acceleration[3];
+  return model && mlGetMotion(model, position, velocity, acceleration) == 0;
+}
+
+int gr2SurfaceOf(OBJECT* object) {
+  int surface = -1;
+  mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, nullptr, &surface, object);
+  return surface;
+}
+
+const GR2_PHYSICS_OPS kPhysicsForAnimation = {
+    .modelAim = gr2ModelAim,
+    .modelMotion = gr2ModelMotion,
+    .surfaceOf = gr2SurfaceOf,
+};
+
 }  // namespace
 
-void startupInstallSimulationInnerUplinks() { fxSetSimulationOps(&kSimulationForEffects); }
+void startupInstallSimulationInnerUplinks() {
+  gr2SetPhysicsOps(&kPhysicsForAnimation);
+  weapSetInfantryOps(&kInfantryForWeapons);
+  fxSetSimulationOps(&kSimulationForEffects);
+  mlSetInfantryOps(&kInfantryForPhysics);
+}

@@ -1,10 +1,12 @@
 // The tables the vehicles, weapons, effects and animated models reach the modules above them
 // through: what the vehicle code hands them, and the neutral answers when none is installed.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fx/fxuplinks.h"
 #include "gr2/gr2uplinks.h"
+#include "ml/mlrecords.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "veh/vehuplinks.h"
@@ -88,22 +90,26 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   const VEH_LESSON_OPS* vehLessonsSaved = &vehLessons();
   const WEAP_PERSONA_OPS* weapPersonaSaved = &weapPersona();
   const WEAP_LESSON_OPS* weapLessonsSaved = &weapLessons();
+  const WEAP_INFANTRY_OPS* weapInfantrySaved = &weapInfantry();
   const FX_PERSONA_OPS* fxPersonaSaved = &fxPersona();
   const FX_INTERFACE_OPS* fxInterfaceSaved = &fxInterface();
   const FX_SIMULATION_OPS* fxSimulationSaved = &fxSimulation();
   const GR2_PERSONA_OPS* gr2PersonaSaved = &gr2Persona();
   const GR2_INTERFACE_OPS* gr2InterfaceSaved = &gr2Interface();
+  const GR2_PHYSICS_OPS* gr2PhysicsSaved = &gr2Physics();
   vehSetPersonaOps(nullptr);
   vehSetInterfaceOps(nullptr);
   vehSetInputMapOps(nullptr);
   vehSetLessonOps(nullptr);
   weapSetPersonaOps(nullptr);
   weapSetLessonOps(nullptr);
+  weapSetInfantryOps(nullptr);
   fxSetPersonaOps(nullptr);
   fxSetInterfaceOps(nullptr);
   fxSetSimulationOps(nullptr);
   gr2SetPersonaOps(nullptr);
   gr2SetInterfaceOps(nullptr);
+  gr2SetPhysicsOps(nullptr);
 
   EXPECT_EQ(vehPersona().vehicle(), nullptr);
   int position = 9;
@@ -125,6 +131,13 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   EXPECT_EQ(weapPersona().vehicleCategoryIs(0), 0);
   const double point[3] = {1, 2, 3};
   weapLessons().buildingHit(nullptr, nullptr, point);
+  // Without a soldier nothing changes a shot: he may fire, throws at full strength, takes a
+  // blast's full harm and never reloads of himself.
+  EXPECT_EQ(weapInfantry().canFire(), 1);
+  EXPECT_EQ(weapInfantry().throwStrength(), 1.0f);
+  EXPECT_EQ(weapInfantry().damageMultiplier(), 1.0f);
+  EXPECT_EQ(weapInfantry().dispersion(), 0.0f);
+  EXPECT_EQ(weapInfantry().shouldAutoReload(nullptr, 0), 0);
   EXPECT_EQ(fxPersona().crewDead(unsigned(fxPersona().crewPosition())), 0);
   float hearing = 0.0f, threshold = 1.0f;
   fxPersona().hearing(&hearing, &threshold);
@@ -149,6 +162,11 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   EXPECT_EQ(gr2Persona().vehicle(), nullptr);
   EXPECT_EQ(gr2Persona().inDeathView(), 0);
   gr2Interface().chatLine(0xFF00FF00u, L"emote");
+  auto someModel = std::make_unique<mlVEHICLE>();
+  double aim[3] = {};
+  EXPECT_FALSE(gr2Physics().modelAim(someModel.get(), aim));
+  EXPECT_FALSE(gr2Physics().modelMotion(someModel.get(), place, motion));
+  EXPECT_EQ(gr2Physics().surfaceOf(nullptr), -1);
 
   vehSetPersonaOps(vehPersonaSaved);
   vehSetInterfaceOps(vehInterfaceSaved);
@@ -156,11 +174,13 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   vehSetLessonOps(vehLessonsSaved);
   weapSetPersonaOps(weapPersonaSaved);
   weapSetLessonOps(weapLessonsSaved);
+  weapSetInfantryOps(weapInfantrySaved);
   fxSetPersonaOps(fxPersonaSaved);
   fxSetInterfaceOps(fxInterfaceSaved);
   fxSetSimulationOps(fxSimulationSaved);
   gr2SetPersonaOps(gr2PersonaSaved);
   gr2SetInterfaceOps(gr2InterfaceSaved);
+  gr2SetPhysicsOps(gr2PhysicsSaved);
 }
 
 // The effects read a vehicle through the program's table as the vehicle code keeps it: its
@@ -187,6 +207,21 @@ TEST(SimulationUplinks, TheEffectsReadAVehicleAsTheVehicleCodeKeepsIt) {
   int* slots = fxSimulation().vehicleEngineSounds(&boat, &count);
   EXPECT_EQ(slots, &boat.anim.engineSound[0][0]);
   EXPECT_EQ(count, int(sizeof boat.anim.engineSound / sizeof(int32_t)));
+}
+
+// The animated soldier takes his aim from his physics model's aim pairs through the program's
+// table: the first pair's pitch and sideways value, the second pair's pitch; none without a model.
+TEST(SimulationUplinks, TheAnimationReadsASoldiersAimFromHisModel) {
+  auto soldier = std::make_unique<mlVEHICLE>();
+  soldier->aim[0][0][0] = 0.25;
+  soldier->aim[0][0][1] = -0.5;
+  soldier->aim[0][1][1] = 0.75;
+  double aim[3] = {};
+  ASSERT_TRUE(gr2Physics().modelAim(soldier.get(), aim));
+  EXPECT_EQ(aim[0], -0.5);
+  EXPECT_EQ(aim[1], 0.25);
+  EXPECT_EQ(aim[2], 0.75);
+  EXPECT_FALSE(gr2Physics().modelAim(nullptr, aim));
 }
 
 }  // namespace
