@@ -24,6 +24,7 @@ const VEH_INPUT_MAP_OPS kInputMapForVehicles = {
 }  // namespace
 
 void startupInstallSimulationUplinks() {
+  startupInstallSimulationInnerUplinks();
   persInstallMlUplinks();
   uiInstallMlUplinks();
   persInstallFpUplinks();

@@ -30,6 +30,9 @@ const wchar_t* rnLogoStatus();
 // interface, the lessons and the input map through (at start-up, and in the tests of the code
 // that calls up through them).
 void startupInstallSimulationUplinks();
+// The tables a simulation module reaches the simulation modules above it through (fx/fxuplinks.h
+// and the others named in docs/architecture.md); called by startupInstallSimulationUplinks.
+void startupInstallSimulationInnerUplinks();
 // Every module's entries of the game client's table (client/gamehandlers.h) and the tracked
 // objects' (client/sto.h), filled before the first connection.
 void startupInstallClientHandlers();

@@ -7,15 +7,11 @@
 #include "app/cfg.h"
 #include "app/frameclock.h"
 #include "app/mathutil.h"
-#include "fp/fpsoldier.h"
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
-#include "gr2/gr2anim.h"
-#include "ml/ml.h"
 #include "ogl/pi.h"
-#include "veh/veh.h"
-#include "veh/vehicle.h"
-#include "veh/vehtype.h"
+#include "client/vehcategory.h"
+#include "fx/fxuplinks.h"
 
 namespace {
 
@@ -197,25 +193,26 @@ void drawCase(FXOBJECT* o) {
 // object; it ends with its owner's body.
 void updateMuzzle(FXOBJECT* o) {
   vehVehicle* owner = o->owner;
-  if (!owner || !vehIsLiveVehicle(owner)) return;
-  if (!owner->type) {
+  const FX_SIMULATION_OPS& sim = fxSimulation();
+  if (!owner || !sim.vehicleLive(owner)) return;
+  const int category = sim.vehicleCategory(owner);
+  if (category < 0) {
     o->active = 0;
     return;
   }
-  if (owner->type->Type == VEH_TYPE_PERSON) {
+  if (category == VEH_TYPE_PERSON) {
     // The local soldier's flash sits at his first-person weapon's fire point (an offset from his
     // position); another soldier's (flags2 0x1000, his third-person gun) at his weapon's fire
     // point placed by his body (the animated layer's point has its height axis mirrored against
     // the body's matrix).
-    double p[3] = {owner->position[0], owner->position[1], owner->position[2]};
-    double v[3], a[3];
-    if (const mlVEHICLE* model = vehGetPhysicsModel(owner)) mlGetMotion(model, p, v, a);
+    double p[3], v[3];
+    sim.vehicleMotion(owner, p, v);
     float fire[16];
-    if (!(o->flags2 & kThirdPersonGun) && fpFPSGetFirePoint(owner, fire))
+    if (!(o->flags2 & kThirdPersonGun) && sim.soldierFirePoint(owner, fire))
       for (int k = 0; k < 3; ++k) p[k] += fire[12 + k];
     o->position = FLOAT64VECTOR{p[0], p[1], p[2]};
-    OBJECT* body = vehGetModelRoot(owner);
-    if ((o->flags2 & kThirdPersonGun) && body && gr2AnimGetFirepoint(body, fire)) {
+    OBJECT* body = sim.vehicleModelRoot(owner);
+    if ((o->flags2 & kThirdPersonGun) && body && sim.bodyFirePoint(body, fire)) {
       const float local[3] = {fire[12], fire[13], -fire[14]};
       o->position = fxObjectPointToWorld(body, local);
     }

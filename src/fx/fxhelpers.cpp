@@ -7,11 +7,8 @@
 
 #include "app/mathutil.h"
 #include "fx/fxinternal.h"
-#include "ml/ml.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "veh/veh.h"
-#include "veh/vehicle.h"
 #include "fx/fxuplinks.h"
 
 namespace {
@@ -44,12 +41,10 @@ float interp(const float t[4], float k0, float k1, float k2, float k3)
 bool objectBelow(const float start[3], const float end[3], float out[3])
 {
   mlVEHICLE* model = fxPersona().localModel();
-  trnCDTerrainObject** candidates = model ? mlCandidateList(model) : nullptr;
-  if (!candidates)
+  trnCDTerrainObject** candidates = nullptr;
+  const int length = model ? fxSimulation().modelCandidates(model, &candidates) : 0;
+  if (!candidates || length <= 0)
     return false;
-  int length = 0;
-  while (length < ML_CANDIDATES && candidates[length])
-    length++;
   COLLISION_HIT hits[32] = {};
   COLLISION_HIT* cursor = hits;
   int freeCount = 32;
@@ -178,13 +173,8 @@ int fxGetVehicleVelocity(const vehVehicle* vehicle, double out[3])
 {
   if (!vehicle || !out)
     return -1;
-  double position[3], acceleration[3];
-  if (const mlVEHICLE* model = vehGetPhysicsModel(vehicle))
-    if (mlGetMotion(model, position, out, acceleration) == 0)
-      return 0;
-  for (int c = 0; c < 3; c++)
-    out[c] = vehicle->velocity[c];
-  return 0;
+  double position[3];
+  return fxSimulation().vehicleMotion(vehicle, position, out) ? 0 : -1;
 }
 
 void fxGroundPoint(const piVECTOR* p, FLOAT64VECTOR* out)

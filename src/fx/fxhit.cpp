@@ -10,9 +10,6 @@
 
 #include "base/fastroot.h"
 #include "fx/fxinternal.h"
-#include "ml/ml.h"
-#include "veh/veh.h"
-#include "weap/weap.h"
 #include "fx/fxuplinks.h"
 
 namespace {
@@ -130,7 +127,7 @@ void cameraShake(FXEXPLOSION* e)
     mlVEHICLE* model = fxPersona().localModel();
     if (!model)
       return;
-    const double mass = mlGetTotalMass(model);
+    const double mass = fxSimulation().modelMass(model);
     if (mass > 100.0) {
       const float c = float(std::pow(mass, 0.2));
       if (c >= 1.0f)
@@ -317,7 +314,7 @@ void fxHitStart(int slot)
     } else if (e->type == kBomb || e->type == kNuke) {
       shockRing(e);
       explosionLight(e);
-      const char* named = e->round && e->round->type ? e->round->type->name : nullptr;
+      const char* named = e->round ? fxSimulation().roundTypeName(e->round) : nullptr;
       if (e->water)
         fxWaterExplosion(&e->position, e->energy);
       else if (named && named[0])
@@ -334,7 +331,7 @@ void fxHitStart(int slot)
     break;
   case 3: {
     fxCannonExplosion(&e->position, e->energy);
-    if (OBJECT* root = e->vehicle ? vehGetModelRoot(e->vehicle) : nullptr) {
+    if (OBJECT* root = e->vehicle ? fxSimulation().vehicleModelRoot(e->vehicle) : nullptr) {
       const piVECTOR down{0, 0, -1};
       for (const char* node : {"efire", "efire1", "efire2"}) {
         OBJECT* found = nullptr;

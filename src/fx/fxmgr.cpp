@@ -13,7 +13,6 @@
 #include "fx/fxinternal.h"
 #include "fx/fxparticle.h"
 #include "sky/radclutter.h"
-#include "weap/weap.h"
 #include "fx/fxuplinks.h"
 
 namespace {
@@ -288,7 +287,7 @@ int fxObjectFreed(OBJECT* object)
   if (!object || !(object->flags2 & FX_OBJECT_FOLLOWED))
     return 1;
   fxReleaseObjectEffects(object);
-  weapAmmoFreeForObject(object);
+  fxSimulation().freeRoundsOfObject(object);
   fxSpriteListKillByObject(&gManager.sprites, object);
   fxStreamKillByObject(object);
   return 1;

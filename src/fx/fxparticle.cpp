@@ -15,7 +15,7 @@
 #include "fx/fx.h"
 #include "fx/fxattach.h"
 #include "fx/fxquad.h"
-#include "weap/weap.h"
+#include "fx/fxuplinks.h"
 
 ParticleManager gParticles;
 
@@ -184,7 +184,9 @@ int spawn(const char* name, const FLOAT64VECTOR* position, OBJECT* object, const
 }
 
 FLOAT64VECTOR bodyPosition(const weapAmmo* body) {
-  return FLOAT64VECTOR{body->position[0], body->position[1], body->position[2]};
+  double p[3], v[3];
+  fxSimulation().roundMotion(body, p, v);
+  return FLOAT64VECTOR{p[0], p[1], p[2]};
 }
 
 }  // namespace
@@ -235,7 +237,7 @@ int fxSpawnEffectOnObject(const char* name, OBJECT* object, const piVECTOR* dire
 int fxSpawnEffectOnBody(const char* name, weapAmmo* body, const piVECTOR* direction, int durationMs) {
   if (!fxFindEffect(name) || !body) return 0;
   const FLOAT64VECTOR at = bodyPosition(body);
-  return spawn(name, &at, body->attachedObject, direction, durationMs, 0, 0, body);
+  return spawn(name, &at, fxSimulation().roundAttachedObject(body), direction, durationMs, 0, 0, body);
 }
 
 void fxKillEffectsOnBody(const weapAmmo* body) {
@@ -263,7 +265,7 @@ void fxEmitterUpdate(EMITTER* e) {
     return;
   }
   const weapAmmo* body = static_cast<const weapAmmo*>(e->body);
-  if (body && (body->state & WEAP_STATE_FINISHED)) {
+  if (body && fxSimulation().roundFinished(body)) {
     e->finished = true;
     return;
   }

@@ -19,8 +19,6 @@
 #include "fx/snd.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "veh/vehicle.h"
-#include "weap/weap.h"
 #include "fx/fxuplinks.h"
 
 namespace {
@@ -148,7 +146,9 @@ bool renderPosition(const FXSOUND* r, float out[3]) {
       return true;
     case POS_ROUND: {
       if (!r->round) return false;
-      worldToRender(r->round->position, out);
+      double p[3], v[3];
+      fxSimulation().roundMotion(r->round, p, v);
+      worldToRender(p, out);
       return true;
     }
     case POS_OBJECT: {
@@ -217,9 +217,11 @@ bool pushPlacement(FXSOUND* r) {
   if (!renderPosition(r, p)) return false;
   float v[3] = {0.0f, 0.0f, 0.0f};
   if (r->positionMode == POS_ROUND) {
-    v[0] = float(r->round->velocity[0]);
-    v[1] = float(r->round->velocity[1]);
-    v[2] = -float(r->round->velocity[2]);
+    double p[3], velocity[3];
+    fxSimulation().roundMotion(r->round, p, velocity);
+    v[0] = float(velocity[0]);
+    v[1] = float(velocity[1]);
+    v[2] = -float(velocity[2]);
   }
   // Objects carry no velocity of their own in the store: an attached source moves at rest.
   snSoundSetPosition(r->voice, p);
@@ -683,12 +685,13 @@ void fxSoundKillByObject(OBJECT* object) {
 
 int fxSoundReleaseVehicleSounds(vehVehicle* vehicle) {
   if (!vehicle) return 0;
-  for (auto& engine : vehicle->anim.engineSound)
-    for (int32_t& slot : engine)
-      if (slot > 0) {
-        fxSoundRelease(slot);
-        slot = -1;
-      }
+  int count = 0;
+  int* slots = fxSimulation().vehicleEngineSounds(vehicle, &count);
+  for (int i = 0; i < count; ++i)
+    if (slots[i] > 0) {
+      fxSoundRelease(slots[i]);
+      slots[i] = -1;
+    }
   return 1;
 }
 
@@ -696,8 +699,9 @@ int fxSoundBusyCount() { return int(busySnapshot().size()); }
 
 void fxSoundReleaseRoundSound(weapAmmo* round) {
   // Only a source that still follows this round: the slot may have ended and been taken since.
-  const FXSOUND* r = round ? record(round->soundSlot) : nullptr;
-  if (r && r->busy && r->round == round) fxSoundRelease(round->soundSlot);
+  const int slot = round ? fxSimulation().roundSoundSlot(round) : -1;
+  const FXSOUND* r = round ? record(slot) : nullptr;
+  if (r && r->busy && r->round == round) fxSoundRelease(slot);
 }
 
 namespace {

@@ -12,7 +12,7 @@
 #include "fx/fx.h"
 #include "fx/fxfamily.h"
 #include "fx/fxinternal.h"
-#include "weap/weap.h"
+#include "fx/fxuplinks.h"
 
 namespace {
 
@@ -104,7 +104,9 @@ bool trailSource(const Stream& s, FLOAT64VECTOR* out) {
     return true;
   }
   if (s.body) {
-    *out = FLOAT64VECTOR{s.body->position[0], s.body->position[1], s.body->position[2]};
+    double p[3], v[3];
+    fxSimulation().roundMotion(s.body, p, v);
+    *out = FLOAT64VECTOR{p[0], p[1], p[2]};
     return true;
   }
   return false;

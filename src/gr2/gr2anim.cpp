@@ -29,8 +29,6 @@
 #include "fx/fxfootsteps.h"
 #include "gr2/gr2model.h"
 #include "ob/ob.h"
-#include "ml/ml.h"
-#include "ml/mlrecords.h"
 #include "ogl/pi.h"
 #include "trn/trn.h"
 #include "veh/vehanim.h"
@@ -188,12 +186,7 @@ bool isOwn(const gr2AnimModel* m) { return m->owner && m->owner == gr2Persona().
 // which the own-state record sends; another soldier's are the pairs received for him.
 bool soldierAim(const gr2AnimModel* m, bool own, double out[3]) {
   if (own) {
-    const mlVEHICLE* ml = gr2Persona().localModel();
-    if (!ml) return false;
-    out[0] = ml->aim[0][0][1];
-    out[1] = ml->aim[0][0][0];
-    out[2] = ml->aim[0][1][1];
-    return true;
+    return gr2Physics().modelAim(gr2Persona().localModel(), out);
   }
   if (!m->owner) return false;
   out[0] = m->owner->elevationTarget[0];
@@ -662,8 +655,8 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
       gr2HoldBlendedAnimation(sk, dying);
       gr2BlendSetLoopCount(sk, dying, 1);
       int which = std::clamp(int(random01() * 10 - 0.5f), 0, 9);
-      if (m->owner && m->owner->model && m->owner->model->root && fpTPSParams.deathSounds[which])
-        fpPlayObjectSound(fpTPSParams.deathSounds[which], m->owner->model->root, fpTPSParams.deathSoundFMin,
+      if (OBJECT* body = vehGetModelRoot(m->owner); body && fpTPSParams.deathSounds[which])
+        fpPlayObjectSound(fpTPSParams.deathSounds[which], body, fpTPSParams.deathSoundFMin,
                           fpTPSParams.deathSoundFMax);
       m->death = death;
       std::printf("[gr2AnimSetState] soldier dies (%d)\n", death);
@@ -769,7 +762,7 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
 void gr2AnimSetRandomSource(float (*source)()) { randomSource = source ? source : randomRand; }
 
 int gr2AnimBeginFireSnap(vehVehicle* vehicle) {
-  gr2AnimModel* m = vehicle && vehicle->model ? recordOf(vehicle->model->root) : nullptr;
+  gr2AnimModel* m = recordOf(vehGetModelRoot(vehicle));
   if (!m) return 0;
   if (m->raised) {
     m->lastShotHeld = now();
@@ -787,12 +780,12 @@ int gr2AnimBeginFireSnap(vehVehicle* vehicle) {
 }
 
 void gr2AnimEndFireSnap(vehVehicle* vehicle) {
-  gr2AnimModel* m = vehicle && vehicle->model ? recordOf(vehicle->model->root) : nullptr;
+  gr2AnimModel* m = recordOf(vehGetModelRoot(vehicle));
   if (m) m->aiming = m->raised = m->raiseDone = m->raiseStart = m->lastShotHeld = 0;
 }
 
 int gr2AnimIsFireSnapReady(vehVehicle* vehicle) {
-  gr2AnimModel* m = vehicle && vehicle->model ? recordOf(vehicle->model->root) : nullptr;
+  gr2AnimModel* m = recordOf(vehGetModelRoot(vehicle));
   if (!m) return 0;
   const int pending = vehicle->fireLoops.shotPending != 0;
   return m->aiming ? (m->raised && (!m->raiseDone || pending)) : pending;
@@ -1037,8 +1030,8 @@ int gr2AnimDrawSoldier(OBJECT* object) {
   double twist = 0, bend = 0, heading = 0;
   if (m->owner && (m->pose == TPS_POSETYPE_STAND || m->pose == TPS_POSETYPE_CROUCH)) {
     double v[3], h;
-    double p[3], acc[3];
-    if (m->owner->ml && mlGetMotion(m->owner->ml, p, v, acc) == 0) {
+    double p[3];
+    if (m->owner->ml && gr2Physics().modelMotion(m->owner->ml, p, v)) {
       h = m->owner->attitude[2];
     } else {
       v[0] = -m->owner->velocity[0];
@@ -1106,8 +1099,7 @@ int gr2AnimGetSurface(vehVehicle* vehicle, const float position[3]) {
   void* owner = nullptr;
   trnCDTerrainObject* record = nullptr;
   if (trncdRayCast(start, end, local, &hit, &triangle, &owner, &record, 0, 1, 0) <= 0 || !hit) return -1;
-  int surface = -1;
-  mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, nullptr, &surface, hit);
+  const int surface = gr2Physics().surfaceOf(hit);
   return surface < 0 ? 0 : surface;
 }
 
@@ -1262,7 +1254,7 @@ int gr2AnimGetTrooperPosition(const OBJECT* root) {
 
 namespace {
 gr2AnimModel* ownRecord(vehVehicle* vehicle) {
-  return vehicle && vehicle->model && vehicle->model->root ? recordOf(vehicle->model->root) : nullptr;
+  return recordOf(vehGetModelRoot(vehicle));
 }
 }  // namespace
 

@@ -13,7 +13,14 @@ void noChatLine(unsigned, const wchar_t*) {}
 
 const GR2_INTERFACE_OPS kNoInterface = {.chatLine = noChatLine};
 
+bool noAim(const mlVEHICLE*, double[3]) { return false; }
+bool noMotion(const mlVEHICLE*, double[3], double[3]) { return false; }
+int noSurface(OBJECT*) { return -1; }
+
+const GR2_PHYSICS_OPS kNoPhysics = {.modelAim = noAim, .modelMotion = noMotion, .surfaceOf = noSurface};
+
 const GR2_PERSONA_OPS* gPersona = &kNoPersona;
+const GR2_PHYSICS_OPS* gPhysics = &kNoPhysics;
 const GR2_INTERFACE_OPS* gInterface = &kNoInterface;
 
 }  // namespace
@@ -22,3 +29,5 @@ void gr2SetPersonaOps(const GR2_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoP
 const GR2_PERSONA_OPS& gr2Persona() { return *gPersona; }
 void gr2SetInterfaceOps(const GR2_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
 const GR2_INTERFACE_OPS& gr2Interface() { return *gInterface; }
+void gr2SetPhysicsOps(const GR2_PHYSICS_OPS* ops) { gPhysics = ops ? ops : &kNoPhysics; }
+const GR2_PHYSICS_OPS& gr2Physics() { return *gPhysics; }

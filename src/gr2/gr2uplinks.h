@@ -25,4 +25,19 @@ struct GR2_INTERFACE_OPS {
   void (*chatLine)(unsigned colour, const wchar_t* text);
 };
 void gr2SetInterfaceOps(const GR2_INTERFACE_OPS* ops);
+
+struct OBJECT;
+
+// What the animated models need from the vehicle physics above them.
+struct GR2_PHYSICS_OPS {
+  // A soldier's physics model's three aim values (the first aim pair's pitch and sideways value,
+  // the second pair's pitch); false without a model.
+  bool (*modelAim)(const mlVEHICLE* model, double out[3]);
+  // A physics model's position and velocity; false without a model.
+  bool (*modelMotion)(const mlVEHICLE* model, double position[3], double velocity[3]);
+  // The ground-surface row of an object, -1 when it has none.
+  int (*surfaceOf)(OBJECT* object);
+};
+void gr2SetPhysicsOps(const GR2_PHYSICS_OPS* ops);
+const GR2_PHYSICS_OPS& gr2Physics();
 const GR2_INTERFACE_OPS& gr2Interface();

@@ -229,7 +229,7 @@ int mlInfantryOnBridge();
 // 1 once (then cleared) after the use trace found the soldier stepping onto another bridge section.
 int mlTakeBridgeStep();
 // The footing under the soldier: a ray from 0.25 m above him down 10000 m; the surface id and
-// object it meets go to the infantry code (fpFPSSetGroundContact) and *water becomes 1 on water.
+// object it meets go to the infantry code (its table's setGroundContact) and *water becomes 1 on water.
 // 0 (and *water 0) when nothing is below.
 int mlGetWaterBelow(mlVEHICLE* model, int* water);
 // Lowers (negative) or raises the physics model's height by metres.

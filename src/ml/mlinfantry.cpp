@@ -2,8 +2,6 @@
 // rigid-body step, after the wounds of the step's hits are applied.
 #include <cstring>
 
-#include "fp/fpqueries.h"
-#include "fp/fpsoldier.h"
 #include "gr2/gr2anim.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
@@ -18,10 +16,10 @@ void mlStepInfantryBody(mlVEHICLE* v, int stepMs)
         if (v->zoneHits[zone] == 0)
             continue;
         mlPersona().applyWound(v->zoneDamage[zone], 0, gr2AnimGetHitLocation(zone), 0);
-        fpFPSClearMountFlags();
+        mlInfantry().clearMountFlags();
     }
     // 2. The body moves.
-    fpFPSUpdateBody(v, stepMs / 1000.0);
+    mlInfantry().updateBody(v, stepMs / 1000.0);
     // 3. The step's hits are used up.
     if (v->zoneDamageNew) {
         std::memset(v->zoneDamage, 0, sizeof v->zoneDamage);

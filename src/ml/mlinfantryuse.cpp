@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include "app/frameclock.h"
-#include "fp/fpqueries.h"
-#include "fp/fpsoldier.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ml/mluplinks.h"
@@ -137,15 +135,15 @@ void useObject(OBJECT* part, OBJECT* placed, trnCDTerrainObject* record)
   StratDB::StratObject* strategic = trnCDTerrainObject::StratObj(record);
   if (strategic && record->objectId - kCaptureBuilding < 0x10000u) {
     used = record->object;
-    fpFPSSetCaptureTarget(strategic);
+    mlInfantry().setCaptureTarget(strategic);
   } else if (strategic && record->object && (record->object->flags & 0x1u)) {
     used = record->object;
-    fpFPSSetFacilityTarget(strategic);
+    mlInfantry().setFacilityTarget(strategic);
   } else if (OBJECT* object = popupText(part) ? part : popupText(placed) ? placed : nullptr) {
     used = object;
     if (object != gLastUsed) {
       popupAddMessage(popupText(object), object);  // the rest of the popup's line
-      fpFPSSetUseTarget(object);
+      mlInfantry().setUseTarget(object);
     }
   }
   if (!used) {
@@ -222,7 +220,7 @@ int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int run
       if (other->type && other->type->Type == VEH_TYPE_PERSON)
         continue;
       if (!runOver) {
-        fpFPSSetEnemyInView(1);
+        mlInfantry().setEnemyInView(1);
         continue;
       }
       float p[3];
@@ -235,13 +233,13 @@ int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int run
     }
     // 5. The walkable and outer parts of the vehicles' models, while room remains.
     if (used > 0 && freeCount > 0) {
-      fpFPSSegmentHitsVehicles(&cursor, &freeCount, starts[i], ends[i]);
+      mlInfantry().segmentHitsVehicles(&cursor, &freeCount, starts[i], ends[i]);
       used = int(cursor - gHits) < kHits ? int(cursor - gHits) : kHits;
     }
     // 6. The nearest accepted hit is the segment's result. Some while after his last use, an
     // object of the terrain that he touches may be used.
     trncdSortHits(gHits, used);
-    const bool mayUse = int64_t(gameloopTime) - fpFPSGetLastUseTime() > 2500;
+    const bool mayUse = int64_t(gameloopTime) - mlInfantry().lastUseTime() > 2500;
     bool accepted = false;
     for (int h = 0; h < used; ++h) {
       if (!(gHits[h].weight > 0.5f))
@@ -353,7 +351,7 @@ int mlCheckInfantrySegment(mlVEHICLE* soldier)
   if (!soldier || !soldier->vehicle || !soldier->vehicle->model || !soldier->vehicle->model->root)
     return 0;
   double from[3], to[3];
-  if (!fpFPSGetUseSegment(from, to))
+  if (!mlInfantry().useSegment(from, to))
     return -1;
   FLOAT64VECTOR origin{};
   trnGetWorldOrigin(&origin);
@@ -362,7 +360,7 @@ int mlCheckInfantrySegment(mlVEHICLE* soldier)
   placeBody(end, soldier, to, origin);
   if (!trncdRayCast(start, end, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0))
     return -1;
-  fpFPSClearMountFlags();
+  mlInfantry().clearMountFlags();
   return 0;
 }
 
@@ -384,7 +382,7 @@ int mlGetWaterBelow(mlVEHICLE* model, int* water)
   float factor = 0.0f;
   int surface = -1;
   mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, &factor, &surface, object);
-  fpFPSSetGroundContact(surface, object);
+  mlInfantry().setGroundContact(surface, object);
   const int wet = mlIsWaterFactor(factor) ? 1 : 0;
   if (water)
     *water = wet;

@@ -6,7 +6,6 @@
 
 #include "app/input.h"
 #include "app/mathutil.h"
-#include "fp/fpsoldier.h"
 // The look keys read the input mapper's handler information (relative movement).
 #include "ml/ml.h"
 #include "ml/mlcontrols.h"
@@ -102,7 +101,7 @@ int mlLookViewAction(int value, uint32_t code, const imapHandlerInfo*)
 int mlMouseLookAction(int value, uint32_t code, const imapHandlerInfo* info)
 {
     if (localCategory() == VEH_TYPE_PERSON)
-        return fpFPSControlInput(value, code, info ? uint32_t(info->sourceKind) : 0);
+        return mlInfantry().controlInput(value, code, info ? uint32_t(info->sourceKind) : 0);
     if (!look.mouseLook)
         return 0;
     // A relative movement comes from the mouse; every other input places the look absolutely.

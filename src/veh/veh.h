@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "client/vehcategory.h"
 #include "weap/weap.h"
 
 struct vehVehicle;             // the live vehicle record (own, remote and infantry bodies)
@@ -76,18 +77,6 @@ int autogunDestroy(void** gun);
 int autogunSetDisabled(void* gun, int country, int state);
 // Removes a vehicle from every gun's target and candidates.
 void autogunForgetVehicle(const vehVehicle* vehicle);
-
-// Vehicle categories, the Type of a vehicle type ("type" words "float", "person", "air",
-// "ground", "sea" in the database).
-enum VEH_TYPE {
-  VEH_TYPE_NONE = 0,
-  VEH_TYPE_FLOATER = 1,
-  VEH_TYPE_PERSON = 2,
-  VEH_TYPE_AIR = 3,
-  VEH_TYPE_GROUND = 4,
-  VEH_TYPE_SEA = 5,
-  VEH_MAXTYPE = 6,
-};
 
 // ---- the vehicle type database (vehicle types are read-only once loaded) ----
 // Empties the database and loads every type from "vehicles/vehicles.xml" and the types' files;

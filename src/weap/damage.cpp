@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "app/frameclock.h"
-#include "fp/fpqueries.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
@@ -354,7 +353,7 @@ int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
     }
     if (soldier) {
       double H = dist < 0.01 ? 0.95 : 95.0 * dist;
-      const double en = std::min(E, E / (H * H)) * fpFPSGetDamageMultiplier();
+      const double en = std::min(E, E / (H * H)) * weapInfantry().damageMultiplier();
       if (en > 10) {
         for (int zone : {5, 1, 20, 29}) weapApplyVehicleHit(round, v, zone, en, round->serial);
       }

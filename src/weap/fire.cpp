@@ -5,7 +5,6 @@
 
 #include "app/frameclock.h"
 #include "app/mathutil.h"
-#include "fp/fp.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "veh/vehicle.h"
@@ -36,7 +35,7 @@ weapAmmoType* pickAmmo(weapWeapon* w, int slot, bool ghost, uint32_t flags, bool
   }
   if (flags & WEAP_ROUND_REMOTE_SOLDIER) return animIndex >= 0 ? t->AmmoTypes[animIndex] : t->GhostAmmoType;
   if (soldier) {
-    const int s = fpFPSGetSelectedAmmoSlot();
+    const int s = weapInfantry().selectedAmmoSlot();
     return (s >= 0 && s < 8) ? t->AmmoTypes[s] : nullptr;
   }
   return t->AmmoTypes[0];
@@ -107,7 +106,7 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
   int rounds = 0;
   while (now > weapon->nextFireTime && !reloading(weapon, now) && rounds++ < 1000) {
     if (soldier) {
-      if (!fpFPSCanFire()) break;
+      if (!weapInfantry().canFire()) break;
     } else if (weapon->roundsLoaded[s] != -1 && weapon->roundsLoaded[s] < 1) {
       break;
     }
@@ -116,7 +115,7 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
     // Dispersion: small deviations far more likely than large ones, spun at random round the bore.
     double d = t->Dispersion * 1.6;
     if (soldier) {
-      const float extra = fpFPSGetDispersion();
+      const float extra = weapInfantry().dispersion();
       d = extra == 0.0f ? 0.0 : d + extra;
     }
     d *= double(mathRandUnit()) * mathRandUnit();
@@ -145,7 +144,7 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
       // A heavy gun raises dust around the ground vehicle that fires it.
       if (t->ShockDust != 0 && vehicle) vehfxShockDust(vehicle, float(t->ShockDust));
     }
-    if (fired && weapon->roundsLoaded[s] == -1 && soldier) fpFPSAfterShot(weapon, orientation);
+    if (fired && weapon->roundsLoaded[s] == -1 && soldier) weapInfantry().afterShot(weapon, orientation);
     if (nextFireOut) *nextFireOut = weapon->nextFireTime;
     if (dt != 0.0 && forceOut) {
       for (int c = 0; c < 3; ++c) forceOut[c] += recoil[c] / dt;
@@ -168,13 +167,13 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
       }
       weapon->roundsLoaded[s] = static_cast<int16_t>(loaded);
       weapon->roundsReserve[s] = static_cast<uint16_t>(reserve);
-      if (soldier) fpFPSAfterShot(weapon, orientation);
+      if (soldier) weapInfantry().afterShot(weapon, orientation);
       const int clip = t->NumRoundsInClip;
       if (clip != 0) {
         bool reload;
         if (soldier) {
-          reload = fpFPSShouldAutoReload(weapon, s) != 0;
-          if (reload) fpFPSStartReload();
+          reload = weapInfantry().shouldAutoReload(weapon, s) != 0;
+          if (reload) weapInfantry().startReload();
         } else {
           reload = loaded > 0 && (capacity - loaded) % clip == 0;
         }

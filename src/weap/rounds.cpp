@@ -8,7 +8,6 @@
 #include "app/mathutil.h"
 #include "client/GameClient.h"
 #include "client/sto.h"
-#include "fp/fp.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
@@ -16,6 +15,7 @@
 #include "weap/ammobody.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
+#include "weap/weapuplinks.h"
 
 namespace {
 
@@ -289,7 +289,7 @@ int weapAmmoFire(double recoilOut[3], weapAmmoType* type, const double position[
   }
 
   double s = type->velocity;
-  if (type->kind == WEAP_AMMO_GRENADE && !ghost && (flags & WEAP_ROUND_LOCAL_SOLDIER)) s *= fpFPSGetThrowStrength();
+  if (type->kind == WEAP_AMMO_GRENADE && !ghost && (flags & WEAP_ROUND_LOCAL_SOLDIER)) s *= weapInfantry().throwStrength();
   const double u1 = mathRandUnit(), u2 = mathRandUnit();
   const double speed = s * (1.0 + 0.02 * (2.0 * u1 * u2 - 1.0));
   double v[3] = {bore.x * speed, bore.y * speed, bore.z * speed};

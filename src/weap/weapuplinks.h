@@ -9,6 +9,7 @@ struct weapAmmo;
 struct weaponType;
 struct trnCDTerrainObject;
 struct OBJECT;
+struct weapWeapon;
 
 // What the weapons need from the persona.
 struct WEAP_PERSONA_OPS {
@@ -32,4 +33,18 @@ struct WEAP_LESSON_OPS {
   void (*buildingHit)(trnCDTerrainObject* record, OBJECT* object, const double point[3]);
 };
 void weapSetLessonOps(const WEAP_LESSON_OPS* ops);
+
+// What the weapons ask of the local soldier (the infantry) when he fires, throws and is struck.
+struct WEAP_INFANTRY_OPS {
+  int (*selectedAmmoSlot)();                  // the ammunition slot he chose
+  int (*canFire)();                           // 0 while his stance or action forbids a shot
+  float (*dispersion)();                      // extra spread of his aim
+  void (*afterShot)(weapWeapon* weapon, const float orientation[16]);  // his weapon fired
+  int (*shouldAutoReload)(const weapWeapon* weapon, int slot);         // non-zero: reload now
+  void (*startReload)();
+  float (*throwStrength)();                   // how hard he throws (a grenade's speed factor)
+  float (*damageMultiplier)();                // how much a blast harms him
+};
+void weapSetInfantryOps(const WEAP_INFANTRY_OPS* ops);
+const WEAP_INFANTRY_OPS& weapInfantry();
 const WEAP_LESSON_OPS& weapLessons();
