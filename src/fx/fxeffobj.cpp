@@ -18,10 +18,11 @@
 #include "veh/veh.h"
 #include "weap/weap.h"
 
+using namespace fxlocal;
+
 namespace {
 
-constexpr uint32_t kPersistent = 0x2, kKeyedVelocity = 0x4, kFollowsBody = 0x1000, kModel = 0x2000, kDrag = 0x4000,
-                   kFollowsAttachPoint = 0x8000, kStill = 0x20000;
+constexpr uint32_t kFollowsBody = 0x1000, kFollowsAttachPoint = 0x8000;
 
 struct Types {
   FXOBJSTARTFN start[10] = {};
@@ -44,8 +45,6 @@ struct Pool {
   piMATRIX billboard{{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}};
 };
 Pool gPool;
-
-float now() { return float(gameloopTime); }
 
 void emptyList(FXOBJECT* head, FXOBJECT* tail) {
   std::memset(head, 0, sizeof *head);
@@ -408,7 +407,6 @@ void fxPlaySatchelPlaceSound(const FLOAT64VECTOR* position) {
   if (!o) return
 
 namespace {
-void set3(float out[3], float x, float y, float z) { out[0] = x, out[1] = y, out[2] = z; }
 }  // namespace
 
 void fxObjSetType(int slot, int type) { OBJ_OR_RETURN(slot); o->type = type; }
