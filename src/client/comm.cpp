@@ -21,8 +21,8 @@ struct CommHandles {
   DorvHandle value48 = nullptr, worldExit = nullptr, capture = nullptr, tableContact = nullptr;
   DorvHandle mobileSpawn = nullptr, hitAck = nullptr, resupply = nullptr, positionSet = nullptr;
 };
-CommHandles gHandles;
-CommHandlers gHandlers;
+CommHandles gCommHandles;
+CommHandlers gCommHandlers;
 
 // The bytes of an already encoded own state (message 34).
 struct OwnStateBytes {
@@ -30,12 +30,12 @@ struct OwnStateBytes {
   int count;
 };
 
-constexpr const char* kService = "comm";
+constexpr const char* kCommService = "comm";
 
 template <class T, class Use>
-int receiveRecord(ACTION_OBJECT* action, const char* what, Use use)
+int receiveCommRecord(ACTION_OBJECT* action, const char* what, Use use)
 {
-  return svcReceive<T>(action, kService, what, use);
+  return svcReceive<T>(action, kCommService, what, use);
 }
 
 int sendRequest(ACTION_OBJECT* action)
@@ -64,7 +64,7 @@ int sendValue32(ACTION_OBJECT* action)
 
 int recvUpdates(ACTION_OBJECT* action)
 {
-  return svcGuard(kService, "position update", [&] {
+  return svcGuard(kCommService, "position update", [&] {
     return action->position = commProcessPositionUpdates(action->connection, action->buffer, action->position);
   });
 }
@@ -76,7 +76,7 @@ struct VehicleReply : VEHICLE_REQUEST {
 
 int recvReply(ACTION_OBJECT* action)
 {
-  return receiveRecord<VehicleReply>(action, "vehicle request reply", [](int connection, VehicleReply& reply) {
+  return receiveCommRecord<VehicleReply>(action, "vehicle request reply", [](int connection, VehicleReply& reply) {
     routeVehicleRequestResponse(connection, reply);
   });
 }
@@ -85,9 +85,9 @@ int recvRefused(ACTION_OBJECT* action) { return -DORV_EINVAL; }
 
 int recvHit(ACTION_OBJECT* action)
 {
-  return receiveRecord<VEHICLE_HIT>(action, "vehicle hit", [](int, VEHICLE_HIT& hit) {
-    if (gHandlers.vehicleHit)
-      gHandlers.vehicleHit(hit);
+  return receiveCommRecord<VEHICLE_HIT>(action, "vehicle hit", [](int, VEHICLE_HIT& hit) {
+    if (gCommHandlers.vehicleHit)
+      gCommHandlers.vehicleHit(hit);
   });
 }
 
@@ -100,54 +100,54 @@ int recvValue48(ACTION_OBJECT* action)
 
 int recvWorldExit(ACTION_OBJECT* action)
 {
-  return receiveRecord<CommWorldExit>(action, "world exit", [](int connection, CommWorldExit& exit) {
+  return receiveCommRecord<CommWorldExit>(action, "world exit", [](int connection, CommWorldExit& exit) {
     routeForcedCellExit(connection, exit.word2);
   });
 }
 
 int recvTableContact(ACTION_OBJECT* action)
 {
-  return receiveRecord<CLIENT_TABLE_CONTACT>(action, "table contact reply", routeTableContactReply);
+  return receiveCommRecord<CLIENT_TABLE_CONTACT>(action, "table contact reply", routeTableContactReply);
 }
 
 int recvMobileSpawn(ACTION_OBJECT* action)
 {
-  return receiveRecord<CommMobileSpawn>(action, "mobile spawn", [](int connection, CommMobileSpawn& spawn) {
+  return receiveCommRecord<CommMobileSpawn>(action, "mobile spawn", [](int connection, CommMobileSpawn& spawn) {
     routeMobileSpawnUpdate(connection, spawn.action);
   });
 }
 
 int recvDeathByBuilding(ACTION_OBJECT* action)
 {
-  return receiveRecord<dorv_network_object<DeathByBuilding>>(action, "death by building",
+  return receiveCommRecord<dorv_network_object<DeathByBuilding>>(action, "death by building",
                                                               [](int, auto&) {
-                                                                if (gHandlers.deathByBuilding)
-                                                                  gHandlers.deathByBuilding();
+                                                                if (gCommHandlers.deathByBuilding)
+                                                                  gCommHandlers.deathByBuilding();
                                                               });
 }
 
 int recvResupply(ACTION_OBJECT* action)
 {
-  return receiveRecord<CommResupply>(action, "resupply", [](int, CommResupply& r) {
-    if (gHandlers.resupply)
-      gHandlers.resupply(nameToWide(r.supplier));
+  return receiveCommRecord<CommResupply>(action, "resupply", [](int, CommResupply& r) {
+    if (gCommHandlers.resupply)
+      gCommHandlers.resupply(nameToWide(r.supplier));
   });
 }
 
 int recvPositionSet(ACTION_OBJECT* action)
 {
-  if (gHandlers.positionSet == nullptr)
+  if (gCommHandlers.positionSet == nullptr)
     return -DORV_EINVAL;
   bool placed = true;
-  const int r = receiveRecord<CommPositionSet>(action, "position set", [&placed](int, CommPositionSet& p) {
-    placed = gHandlers.positionSet(double(p.x), double(p.y), double(p.z));
+  const int r = receiveCommRecord<CommPositionSet>(action, "position set", [&placed](int, CommPositionSet& p) {
+    placed = gCommHandlers.positionSet(double(p.x), double(p.y), double(p.z));
   });
   return r >= 0 && !placed ? -DORV_EINVAL : r;
 }
 
 }  // namespace
 
-CommHandlers& commHandlers() { return gHandlers; }
+CommHandlers& commHandlers() { return gCommHandlers; }
 
 // ---- records ----------------------------------------------------------------------------------------
 
@@ -284,31 +284,31 @@ int commInstallClientCallbacks()
 {
   return dorvInstall([] {
     CallBackRegister run(COMM_SERVICE, 0, 0);
-    run.dorvRegisterCallback(35, nullptr, recvUpdates, &gHandles.updates);
-    run.dorvRegisterCallback(31, nullptr, recvReply, &gHandles.reply);
-    run.dorvRegisterCallback(37, nullptr, recvRefused, &gHandles.refused);
-    run.dorvRegisterCallback(43, nullptr, recvHit, &gHandles.hitIn);
-    run.dorvRegisterCallback(30, sendRequest, nullptr, &gHandles.request30);
-    run.dorvRegisterCallback(44, sendRequest, nullptr, &gHandles.request);
-    run.dorvRegisterCallback(34, sendOwnState, nullptr, &gHandles.ownState);
-    run.dorvRegisterCallback(42, svcSendRecord<VEHICLE_HIT>, nullptr, &gHandles.hitOut);
-    run.dorvRegisterCallback(63, sendStratHits, nullptr, &gHandles.stratHits);
-    run.dorvRegisterCallback(47, CallBackRegister::NoDataHandler, nullptr, &gHandles.noBody);
-    run.dorvRegisterCallback(48, nullptr, recvValue48, &gHandles.value48);
-    run.dorvRegisterCallback(53, svcSendRecord<CommWorldExit>, recvWorldExit, &gHandles.worldExit);
-    run.dorvRegisterCallback(61, svcSendRecord<CommCaptureReport>, nullptr, &gHandles.capture);
-    run.dorvRegisterCallback(62, nullptr, recvTableContact, &gHandles.tableContact);
-    run.dorvRegisterCallback(64, svcSendRecord<CommMobileSpawn>, recvMobileSpawn, &gHandles.mobileSpawn);
+    run.dorvRegisterCallback(35, nullptr, recvUpdates, &gCommHandles.updates);
+    run.dorvRegisterCallback(31, nullptr, recvReply, &gCommHandles.reply);
+    run.dorvRegisterCallback(37, nullptr, recvRefused, &gCommHandles.refused);
+    run.dorvRegisterCallback(43, nullptr, recvHit, &gCommHandles.hitIn);
+    run.dorvRegisterCallback(30, sendRequest, nullptr, &gCommHandles.request30);
+    run.dorvRegisterCallback(44, sendRequest, nullptr, &gCommHandles.request);
+    run.dorvRegisterCallback(34, sendOwnState, nullptr, &gCommHandles.ownState);
+    run.dorvRegisterCallback(42, svcSendRecord<VEHICLE_HIT>, nullptr, &gCommHandles.hitOut);
+    run.dorvRegisterCallback(63, sendStratHits, nullptr, &gCommHandles.stratHits);
+    run.dorvRegisterCallback(47, CallBackRegister::NoDataHandler, nullptr, &gCommHandles.noBody);
+    run.dorvRegisterCallback(48, nullptr, recvValue48, &gCommHandles.value48);
+    run.dorvRegisterCallback(53, svcSendRecord<CommWorldExit>, recvWorldExit, &gCommHandles.worldExit);
+    run.dorvRegisterCallback(61, svcSendRecord<CommCaptureReport>, nullptr, &gCommHandles.capture);
+    run.dorvRegisterCallback(62, nullptr, recvTableContact, &gCommHandles.tableContact);
+    run.dorvRegisterCallback(64, svcSendRecord<CommMobileSpawn>, recvMobileSpawn, &gCommHandles.mobileSpawn);
     run.dorvRegisterCallback(65, nullptr, recvDeathByBuilding, dorv_network_object<DeathByBuilding>::callback());
-    run.dorvRegisterCallback(66, sendValue32, nullptr, &gHandles.hitAck);
-    run.dorvRegisterCallback(67, nullptr, recvResupply, &gHandles.resupply);
-    run.dorvRegisterCallback(68, nullptr, recvPositionSet, &gHandles.positionSet);
+    run.dorvRegisterCallback(66, sendValue32, nullptr, &gCommHandles.hitAck);
+    run.dorvRegisterCallback(67, nullptr, recvResupply, &gCommHandles.resupply);
+    run.dorvRegisterCallback(68, nullptr, recvPositionSet, &gCommHandles.positionSet);
   });
 }
 
 void commForgetHandles()
 {
-  gHandles = CommHandles{};
+  gCommHandles = CommHandles{};
   *dorv_network_object<DeathByBuilding>::callback() = nullptr;
 }
 
@@ -345,17 +345,17 @@ int commProcessPositionUpdates(int connection, DorvBuffer buffer, int position)
   VEHICLE_UPDATE_LIST& list = vupdUpdateList();
   const int r = vupdDecodeUpdateList(0, buffer, position, &list);
   if (r < 0) {
-    svcDropLine(kService, "position update", connection, r);
+    svcDropLine(kCommService, "position update", connection, r);
     return r;
   }
   for (int i = 0; i < list.decoded; ++i) {
     noteRemoteVehicle(list.entries[i]);
-    if (gHandlers.vehicleState)
-      gHandlers.vehicleState(list.entries[i]);
+    if (gCommHandlers.vehicleState)
+      gCommHandlers.vehicleState(list.entries[i]);
   }
   for (int i = 0; i < list.removalCount; ++i)
-    if (gHandlers.vehicleRemoved)
-      gHandlers.vehicleRemoved(int(list.removals[i].handle), int(list.removals[i].reason));
+    if (gCommHandlers.vehicleRemoved)
+      gCommHandlers.vehicleRemoved(int(list.removals[i].handle), int(list.removals[i].reason));
   routeUpdateList(connection, list);
   return r;
 }
@@ -364,7 +364,7 @@ int commProcessPositionUpdates(int connection, DorvBuffer buffer, int position)
 
 int commSendVehicleRequest(int connection, VEHICLE_REQUEST& request)
 {
-  return dorvSend(connection, gHandles.request, &request);
+  return dorvSend(connection, gCommHandles.request, &request);
 }
 
 int commSendWorldExit(int connection, uint32_t word1, uint32_t word2, const FULL_OBJ_ID& object)
@@ -373,14 +373,14 @@ int commSendWorldExit(int connection, uint32_t word1, uint32_t word2, const FULL
   exit.word1 = word1;
   exit.word2 = word2;
   exit.object = object;
-  return dorvSend(connection, gHandles.worldExit, &exit);
+  return dorvSend(connection, gCommHandles.worldExit, &exit);
 }
 
 int commSendCaptureStart(int connection, const FULL_OBJ_ID& object)
 {
   CommCaptureReport report;
   report.object = object;
-  return dorvSend(connection, gHandles.capture, &report);
+  return dorvSend(connection, gCommHandles.capture, &report);
 }
 
 int commSendCaptureReport(int connection, const FULL_OBJ_ID& object, uint32_t value)
@@ -391,27 +391,27 @@ int commSendCaptureReport(int connection, const FULL_OBJ_ID& object, uint32_t va
   report.flag = 1;
   report.object = object;
   report.value = value;
-  return dorvSend(connection, gHandles.capture, &report);
+  return dorvSend(connection, gCommHandles.capture, &report);
 }
 
 int commSendMobileSpawn(CommMobileSpawn& record, int connection)
 {
-  return dorvSend(connection, gHandles.mobileSpawn, &record);
+  return dorvSend(connection, gCommHandles.mobileSpawn, &record);
 }
 
-int commSendHitAck(int connection, uint32_t value) { return dorvSend(connection, gHandles.hitAck, &value); }
+int commSendHitAck(int connection, uint32_t value) { return dorvSend(connection, gCommHandles.hitAck, &value); }
 
-int commSendVehicleHit(int connection, VEHICLE_HIT& hit) { return dorvSend(connection, gHandles.hitOut, &hit); }
+int commSendVehicleHit(int connection, VEHICLE_HIT& hit) { return dorvSend(connection, gCommHandles.hitOut, &hit); }
 
 int commSendOwnState(int connection, const uint8_t* bytes, int byteCount)
 {
   if (bytes == nullptr || byteCount < 0 || byteCount > VUPD_OWNSTATE_BYTES)
     return -DORV_EINVAL;
   OwnStateBytes state{bytes, byteCount};
-  return dorvSend(connection, gHandles.ownState, &state);
+  return dorvSend(connection, gCommHandles.ownState, &state);
 }
 
 int commSendStratHits(int connection, VUPD_STRAT_HITS& hits)
 {
-  return dorvSend(connection, gHandles.stratHits, &hits);
+  return dorvSend(connection, gCommHandles.stratHits, &hits);
 }

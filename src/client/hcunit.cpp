@@ -13,6 +13,9 @@
 
 namespace {
 
+using hcfields::packUnitId;
+using hcfields::packWord;
+
 // The process-wide tables. The kept units are declared last so that they go first at exit, while
 // the registries they leave still exist.
 struct HCTables {
@@ -64,16 +67,6 @@ void packText(DorvFields& f, char* field, uint32_t maximum)
     return;
   }
   copyText(field, text.c_str(), text.size());
-}
-
-// A signed word that travels as an unsigned field of `width` bits.
-void packWord(DorvFields& f, int32_t& value, int width) { f.u32(reinterpret_cast<uint32_t&>(value), width); }
-
-// The unit id in its 8-bit form at the field cursor.
-void packUnitId(DorvFields& f, uint16_t& id)
-{
-  if (f.ok())
-    f.action()->position = hcPackUnitId(f.packing() ? 1 : 0, f.action()->buffer, f.position(), &id);
 }
 
 // Two home ids name the same strategic object when id and supercell coordinates agree.

@@ -19,6 +19,16 @@ constexpr uint16_t kHCUnitIdLast = 1166;
 // Units one unit-list message carries at most; more are not read.
 constexpr int kHCUnitListMax = 14;
 
+// Field helpers of the unit records' packers.
+namespace hcfields {
+// A signed word that travels as an unsigned field of `width` bits.
+inline void packWord(DorvFields& f, int32_t& value, int width) { f.u32(reinterpret_cast<uint32_t&>(value), width); }
+// The unit id in its 8-bit form at the field cursor.
+inline void packUnitId(DorvFields& f, uint16_t& id) {
+  if (f.ok()) f.action()->position = hcPackUnitId(f.packing() ? 1 : 0, f.action()->buffer, f.position(), &id);
+}
+}  // namespace hcfields
+
 class HCUnit {
  public:
   static constexpr int kNameMax = 60;

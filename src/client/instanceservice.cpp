@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr const char* kService = "instance";
+constexpr const char* kInstanceService = "instance";
 
 struct InstanceHandles {
   DorvHandle listing = nullptr, select = nullptr, other = nullptr;
 };
-InstanceHandles gHandles;
+InstanceHandles gInstanceHandles;
 
 // Bits of one Instance::ClientStatus on the wire.
 constexpr int kClientStatusBits = (48 + 64 + 12 + 12) + 4 * 12 + 2 * 24 + 11 + 13 + 16;
@@ -29,13 +29,13 @@ struct ListingRecord : Instance::Listing {
 // A listing is unpacked and discarded: the client does not use it.
 int recvListing(ACTION_OBJECT* action)
 {
-  return svcReceive<ListingRecord>(action, kService, "instance listing", [](int, ListingRecord&) {});
+  return svcReceive<ListingRecord>(action, kInstanceService, "instance listing", [](int, ListingRecord&) {});
 }
 
 // An answer to a selection with status 1 reaches the client; other statuses reach no handler.
 int recvSelect(ACTION_OBJECT* action)
 {
-  return svcReceive<InstanceAnswer>(action, kService, "instance selection", [](int connection, InstanceAnswer& a) {
+  return svcReceive<InstanceAnswer>(action, kInstanceService, "instance selection", [](int connection, InstanceAnswer& a) {
     if (a.status != 1)
       return;
     InstanceSelection selection;
@@ -52,7 +52,7 @@ int recvSelect(ACTION_OBJECT* action)
 
 int recvOther(ACTION_OBJECT* action)
 {
-  return svcReceive<InstanceAnswer>(action, kService, "instance answer", [](int, InstanceAnswer&) {});
+  return svcReceive<InstanceAnswer>(action, kInstanceService, "instance answer", [](int, InstanceAnswer&) {});
 }
 
 }  // namespace
@@ -147,7 +147,7 @@ int instanceSendSelect(int connection, uint32_t number)
 {
   InstanceKey key;
   key.category = number;
-  return dorvSend(connection, gHandles.select, &key);
+  return dorvSend(connection, gInstanceHandles.select, &key);
 }
 
 int instanceSelect(qx3::Client& client, uint32_t number, int waitSeconds)
@@ -172,8 +172,8 @@ int instanceInstallClientCallbacks()
 {
   return dorvInstall([] {
     CallBackRegister run(INSTANCE_SERVICE, 0, 0);
-    run.dorvRegisterCallback(1, svcSendRecord<InstanceListingRequest>, recvListing, &gHandles.listing);
-    run.dorvRegisterCallback(2, svcSendRecord<InstanceKey>, recvSelect, &gHandles.select);
-    run.dorvRegisterCallback(3, svcSendRecord<InstanceKey>, recvOther, &gHandles.other);
+    run.dorvRegisterCallback(1, svcSendRecord<InstanceListingRequest>, recvListing, &gInstanceHandles.listing);
+    run.dorvRegisterCallback(2, svcSendRecord<InstanceKey>, recvSelect, &gInstanceHandles.select);
+    run.dorvRegisterCallback(3, svcSendRecord<InstanceKey>, recvOther, &gInstanceHandles.other);
   });
 }

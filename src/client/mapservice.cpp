@@ -17,24 +17,17 @@
 
 namespace {
 
-constexpr const char* kService = "map";
+using hcfields::packUnitId;
+using hcfields::packWord;
+
+constexpr const char* kMapService = "map";
 
 struct MapHandles {
   DorvHandle noBody = nullptr, unitList = nullptr, cpUpdates = nullptr, arena = nullptr, personas = nullptr;
   DorvHandle personaStatus = nullptr, brigades = nullptr, brigadeSelection = nullptr, missions = nullptr;
   DorvHandle tutorial = nullptr;
 };
-MapHandles gHandles;
-
-// A signed word that travels as an unsigned field of `width` bits.
-void packWord(DorvFields& f, int32_t& value, int width) { f.u32(reinterpret_cast<uint32_t&>(value), width); }
-
-// The high-command unit id in its 8-bit form at the field cursor.
-void packUnitId(DorvFields& f, uint16_t& id)
-{
-  if (f.ok())
-    f.action()->position = hcPackUnitId(f.packing() ? 1 : 0, f.action()->buffer, f.position(), &id);
-}
+MapHandles gMapHandles;
 
 // The unit list of message 0: two flags, a count (6 bits) and at most 14 units. `whole` counts the
 // units that unpacked completely.
@@ -69,7 +62,7 @@ constexpr int kTutorialBits = 128;
 template <class T, int (*Route)(int, const T&), const char* What>
 int recvRouted(ACTION_OBJECT* action)
 {
-  return svcReceive<T>(action, kService, What, [](int connection, T& record) { Route(connection, record); });
+  return svcReceive<T>(action, kMapService, What, [](int connection, T& record) { Route(connection, record); });
 }
 constexpr char kCPList[] = "control-point list";
 constexpr char kPersonaList[] = "persona list";
@@ -87,13 +80,13 @@ constexpr DorvActionFn recvMissions = recvRouted<MissionList, routeMissionList, 
 // Registers the units of a unit list that unpacked whole; a broken unit and those after it are dropped.
 int recvUnitList(ACTION_OBJECT* action)
 {
-  return svcGuard(kService, "unit list", [&] {
+  return svcGuard(kMapService, "unit list", [&] {
     HCUnitList list;
     const int r = list.packer(0, action);
     for (int i = 0; i < list.whole; ++i)
       hcRegisterUnit(list.units[i]);
     if (r < 0)
-      std::printf("[%s] unit list on connection %d broken after %d whole units (%d); the rest dropped\n", kService,
+      std::printf("[%s] unit list on connection %d broken after %d whole units (%d); the rest dropped\n", kMapService,
                   action->connection, list.whole, r);
     return r;
   });
@@ -102,7 +95,7 @@ int recvUnitList(ACTION_OBJECT* action)
 // Adds the arena's key and value pairs once the whole message has been read.
 int recvArena(ACTION_OBJECT* action)
 {
-  return svcGuard(kService, "arena description", [&] {
+  return svcGuard(kMapService, "arena description", [&] {
     DorvFields f(0, action);
     uint32_t count = 0;
     f.u32(count, 8);
@@ -117,7 +110,7 @@ int recvArena(ACTION_OBJECT* action)
       pairs.emplace_back(std::move(key), std::move(value));
     }
     if (!f.ok()) {
-      svcDropLine(kService, "arena description", action->connection, f.position());
+      svcDropLine(kMapService, "arena description", action->connection, f.position());
       return f.position();
     }
     for (const auto& [key, value] : pairs)
@@ -129,7 +122,7 @@ int recvArena(ACTION_OBJECT* action)
 // Routes every whole progress record of the message, back to back up to its end.
 int recvTutorial(ACTION_OBJECT* action)
 {
-  return svcGuard(kService, "tutorial progress", [&] {
+  return svcGuard(kMapService, "tutorial progress", [&] {
     while (action->position >= 0 && action->position + kTutorialBits <= action->buffer.limit) {
       TutorialCompletion record;
       if (record.packer(0, action) < 0)
@@ -200,7 +193,7 @@ int PersonaSummaries::packer(int direction, ACTION_OBJECT* action)
   if (f.packing() && count > uint32_t(kMaxPersonas))
     count = kMaxPersonas;
   f.u32(count, 7);
-  if (!svcCountFits(f, kService, "persona list", count, kMaxPersonas))
+  if (!svcCountFits(f, kMapService, "persona list", count, kMaxPersonas))
     return f.position();
   f.u64(handle);
   for (uint32_t i = 0; i < count && f.ok(); ++i)
@@ -366,7 +359,7 @@ bool ArenaDescription::Add(const std::string& key, const std::string& value)
   if (entries.count(key))
     return false;
   if (entries.size() >= kMaxEntries) {
-    std::printf("[%s] arena description full (%zu keys); \"%s\" ignored\n", kService, entries.size(), key.c_str());
+    std::printf("[%s] arena description full (%zu keys); \"%s\" ignored\n", kMapService, entries.size(), key.c_str());
     return false;
   }
   entries.emplace(key, value);
@@ -382,15 +375,15 @@ int mapInstallClientCallbacks()
 {
   return dorvInstall([] {
     CallBackRegister run(MAP_SERVICE, 0, 0);
-    run.dorvRegisterCallback(11, CallBackRegister::NoDataHandler, nullptr, &gHandles.noBody);
-    run.dorvRegisterCallback(0, nullptr, recvUnitList, &gHandles.unitList);
-    run.dorvRegisterCallback(12, nullptr, recvCPUpdates, &gHandles.cpUpdates);
-    run.dorvRegisterCallback(8, nullptr, recvArena, &gHandles.arena);
-    run.dorvRegisterCallback(1, svcSendRecord<PersonaSummaries>, recvPersonas, &gHandles.personas);
-    run.dorvRegisterCallback(2, svcSendRecord<PersonaStatus>, recvPersonaStatus, &gHandles.personaStatus);
-    run.dorvRegisterCallback(3, svcSendRecord<BrigadeSummaries>, recvBrigades, &gHandles.brigades);
-    run.dorvRegisterCallback(4, sendBrigadeSelection, recvBrigadeSelection, &gHandles.brigadeSelection);
-    run.dorvRegisterCallback(5, svcSendRecord<MissionList>, recvMissions, &gHandles.missions);
+    run.dorvRegisterCallback(11, CallBackRegister::NoDataHandler, nullptr, &gMapHandles.noBody);
+    run.dorvRegisterCallback(0, nullptr, recvUnitList, &gMapHandles.unitList);
+    run.dorvRegisterCallback(12, nullptr, recvCPUpdates, &gMapHandles.cpUpdates);
+    run.dorvRegisterCallback(8, nullptr, recvArena, &gMapHandles.arena);
+    run.dorvRegisterCallback(1, svcSendRecord<PersonaSummaries>, recvPersonas, &gMapHandles.personas);
+    run.dorvRegisterCallback(2, svcSendRecord<PersonaStatus>, recvPersonaStatus, &gMapHandles.personaStatus);
+    run.dorvRegisterCallback(3, svcSendRecord<BrigadeSummaries>, recvBrigades, &gMapHandles.brigades);
+    run.dorvRegisterCallback(4, sendBrigadeSelection, recvBrigadeSelection, &gMapHandles.brigadeSelection);
+    run.dorvRegisterCallback(5, svcSendRecord<MissionList>, recvMissions, &gMapHandles.missions);
     run.dorvRegisterCallback(13, nullptr, dorv_network_array<HCUnitLocation>::callbackRecv,
                              dorv_network_array<HCUnitLocation>::callback());
     run.dorvRegisterCallback(17, nullptr, dorv_network_object<SwingMeter>::callbackRecv,
@@ -399,13 +392,13 @@ int mapInstallClientCallbacks()
                              dorv_network_object<OpinionPoll>::callback());
     run.dorvRegisterCallback(15, dorv_network_object<OpinionChoice>::callbackSend, nullptr,
                              dorv_network_object<OpinionChoice>::callback());
-    run.dorvRegisterCallback(16, svcSendRecord<TutorialCompletion>, recvTutorial, &gHandles.tutorial);
+    run.dorvRegisterCallback(16, svcSendRecord<TutorialCompletion>, recvTutorial, &gMapHandles.tutorial);
   });
 }
 
 void mapForgetHandles()
 {
-  gHandles = MapHandles{};
+  gMapHandles = MapHandles{};
   *dorv_network_array<HCUnitLocation>::callback() = nullptr;
   *dorv_network_object<SwingMeter>::callback() = nullptr;
   *dorv_network_object<OpinionPoll>::callback() = nullptr;
@@ -417,7 +410,7 @@ void mapForgetHandles()
 int mapRequestPersonaList(int connection)
 {
   PersonaSummaries request;
-  return dorvSend(connection, gHandles.personas, &request);
+  return dorvSend(connection, gMapHandles.personas, &request);
 }
 
 int mapSendPersonaStatus(int connection, uint32_t personaId, uint32_t country, uint32_t branch)
@@ -429,14 +422,14 @@ int mapSendPersonaStatus(int connection, uint32_t personaId, uint32_t country, u
   request.branch = int32_t(branch);
   request.valueLow = uint32_t(kPersonaStatusProtocol);
   request.valueHigh = uint32_t(kPersonaStatusProtocol >> 32);
-  return dorvSend(connection, gHandles.personaStatus, &request);
+  return dorvSend(connection, gMapHandles.personaStatus, &request);
 }
 
 int mapRequestBrigadeSummaries(int connection)
 {
   static BrigadeSummaries request;
   request = BrigadeSummaries();
-  return dorvSend(connection, gHandles.brigades, &request);
+  return dorvSend(connection, gMapHandles.brigades, &request);
 }
 
 int mapSendBrigadeSelection(int connection, int32_t status, uint16_t brigadeId)
@@ -444,7 +437,7 @@ int mapSendBrigadeSelection(int connection, int32_t status, uint16_t brigadeId)
   if (status != 1 && status != 2)
     return -DORV_EINVAL;
   BrigadeSelection request(status, brigadeId);
-  return dorvSend(connection, gHandles.brigadeSelection, &request);
+  return dorvSend(connection, gMapHandles.brigadeSelection, &request);
 }
 
 int mapRequestMissionList(int connection)
@@ -452,10 +445,10 @@ int mapRequestMissionList(int connection)
   static MissionList request;
   request = MissionList();
   request.listFlag = 0;
-  return dorvSend(connection, gHandles.missions, &request);
+  return dorvSend(connection, gMapHandles.missions, &request);
 }
 
-int mapSendNoBody(int connection) { return dorvSend(connection, gHandles.noBody, nullptr); }
+int mapSendNoBody(int connection) { return dorvSend(connection, gMapHandles.noBody, nullptr); }
 
 int mapSendOpinionChoice(int connection, const OpinionChoice& choice)
 {
@@ -469,5 +462,5 @@ int mapSendTutorialProgress(int connection, const char* tutorial, uint64_t mask)
   record.name = nameEncode(tutorial);
   record.maskLow = uint32_t(mask);
   record.maskHigh = uint32_t(mask >> 32);
-  return dorvSend(connection, gHandles.tutorial, &record);
+  return dorvSend(connection, gMapHandles.tutorial, &record);
 }

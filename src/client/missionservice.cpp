@@ -17,9 +17,9 @@ struct MissionHandles {
   DorvHandle post = nullptr, join = nullptr, spawnSelect = nullptr, value16 = nullptr, noBody = nullptr;
   DorvHandle postReply = nullptr, weaponList = nullptr, results = nullptr, rooms = nullptr, status = nullptr;
 };
-MissionHandles gHandles;
+MissionHandles gMissionHandles;
 
-constexpr const char* kService = "mission";
+constexpr const char* kMissionService = "mission";
 constexpr uint16_t kCounterMax = 999;
 
 using DetailMsg = dorv_network_msg<MissionDetail>;
@@ -34,7 +34,7 @@ void packBriefing(DorvFields& f, char (&text)[kBriefingMax + 1])
     text[0] = 0;
   f.u16(length);
   if (!f.packing() && f.ok() && length > kBriefingMax) {
-    std::printf("[%s] briefing text of %u bytes refused (at most %d)\n", kService, unsigned(length), kBriefingMax);
+    std::printf("[%s] briefing text of %u bytes refused (at most %d)\n", kMissionService, unsigned(length), kBriefingMax);
     f.action()->position = -DORV_EINVAL;
     return;
   }
@@ -62,34 +62,34 @@ int sendValue(ACTION_OBJECT* action)
 }
 
 template <class T, class Route>
-int receiveRecord(ACTION_OBJECT* action, const char* what, Route route)
+int receiveMissionRecord(ACTION_OBJECT* action, const char* what, Route route)
 {
-  return svcReceive<T>(action, kService, what, route);
+  return svcReceive<T>(action, kMissionService, what, route);
 }
 
 int recvPostReply(ACTION_OBJECT* action)
 {
-  return receiveRecord<MissionPostReply>(action, "mission post reply", routeMissionPostReply);
+  return receiveMissionRecord<MissionPostReply>(action, "mission post reply", routeMissionPostReply);
 }
 
 int recvWeaponList(ACTION_OBJECT* action)
 {
-  return receiveRecord<FacilityWeaponList>(action, "facility weapon list", routeWeaponList);
+  return receiveMissionRecord<FacilityWeaponList>(action, "facility weapon list", routeWeaponList);
 }
 
 int recvResults(ACTION_OBJECT* action)
 {
-  return receiveRecord<MissionResults>(action, "mission results", routeMissionResults);
+  return receiveMissionRecord<MissionResults>(action, "mission results", routeMissionResults);
 }
 
 int recvRooms(ACTION_OBJECT* action)
 {
-  return receiveRecord<RoomList>(action, "room list", routeRoomListChanges);
+  return receiveMissionRecord<RoomList>(action, "room list", routeRoomListChanges);
 }
 
 int recvStatus(ACTION_OBJECT* action)
 {
-  return receiveRecord<MissionStatus>(action, "mission status", routeMissionStatus);
+  return receiveMissionRecord<MissionStatus>(action, "mission status", routeMissionStatus);
 }
 
 // A mission detail answer; the envelope's default kind (2) carries nothing and is refused.
@@ -103,14 +103,14 @@ struct DetailAnswer : DetailMsg {
 
 int recvDetail(ACTION_OBJECT* action)
 {
-  return receiveRecord<DetailAnswer>(action, "mission detail", [](int connection, DetailAnswer& answer) {
+  return receiveMissionRecord<DetailAnswer>(action, "mission detail", [](int connection, DetailAnswer& answer) {
     netRoute(connection, static_cast<DetailMsg&>(answer));
   });
 }
 
 int recvListUpdate(ACTION_OBJECT* action)
 {
-  return receiveRecord<ListUpdateMsg>(action, "mission list update",
+  return receiveMissionRecord<ListUpdateMsg>(action, "mission list update",
                                       [](int connection, ListUpdateMsg& message) { netRoute(connection, message); });
 }
 
@@ -243,7 +243,7 @@ int FacilityWeaponList::packer(int direction, ACTION_OBJECT* action)
   f.objectId(facility);
   f.u16(count);
   f.u16(value8, 8);
-  if (!svcCountFits(f, kService, "facility weapon list", count, kMaxFacilities))
+  if (!svcCountFits(f, kMissionService, "facility weapon list", count, kMaxFacilities))
     return f.position();
   for (int i = 0; i < count && f.ok(); ++i) {
     packWeaponSpec(f, types[i]);
@@ -312,7 +312,7 @@ int MissionResults::packer(int direction, ACTION_OBJECT* action)
   f.u32(elapsedTime, 24);
   f.u16(kills);
   f.u16(count);
-  if (!svcCountFits(f, kService, "mission results", count, kEntriesMax))
+  if (!svcCountFits(f, kMissionService, "mission results", count, kEntriesMax))
     return f.position();
   for (int i = 0; i < count && f.ok(); ++i) {
     packWeaponSpec(f, typeHit[i]);
@@ -360,16 +360,16 @@ int missionInstallCallbacks()
 {
   return dorvInstall([] {
     CallBackRegister run(MISSION_SERVICE, 0, 0);
-    run.dorvRegisterCallback(202, svcSendRecord<MissionRequest>, nullptr, &gHandles.post);
-    run.dorvRegisterCallback(211, sendValue<uint32_t, dorvPackU32, 32>, nullptr, &gHandles.join);
-    run.dorvRegisterCallback(204, svcSendRecord<MissionSpawnSelect>, nullptr, &gHandles.spawnSelect);
-    run.dorvRegisterCallback(206, sendValue<int16_t, dorvPackInt16, 16>, nullptr, &gHandles.value16);
-    run.dorvRegisterCallback(207, CallBackRegister::NoDataHandler, nullptr, &gHandles.noBody);
-    run.dorvRegisterCallback(203, nullptr, recvPostReply, &gHandles.postReply);
-    run.dorvRegisterCallback(205, nullptr, recvWeaponList, &gHandles.weaponList);
-    run.dorvRegisterCallback(208, nullptr, recvResults, &gHandles.results);
-    run.dorvRegisterCallback(209, nullptr, recvRooms, &gHandles.rooms);
-    run.dorvRegisterCallback(210, nullptr, recvStatus, &gHandles.status);
+    run.dorvRegisterCallback(202, svcSendRecord<MissionRequest>, nullptr, &gMissionHandles.post);
+    run.dorvRegisterCallback(211, sendValue<uint32_t, dorvPackU32, 32>, nullptr, &gMissionHandles.join);
+    run.dorvRegisterCallback(204, svcSendRecord<MissionSpawnSelect>, nullptr, &gMissionHandles.spawnSelect);
+    run.dorvRegisterCallback(206, sendValue<int16_t, dorvPackInt16, 16>, nullptr, &gMissionHandles.value16);
+    run.dorvRegisterCallback(207, CallBackRegister::NoDataHandler, nullptr, &gMissionHandles.noBody);
+    run.dorvRegisterCallback(203, nullptr, recvPostReply, &gMissionHandles.postReply);
+    run.dorvRegisterCallback(205, nullptr, recvWeaponList, &gMissionHandles.weaponList);
+    run.dorvRegisterCallback(208, nullptr, recvResults, &gMissionHandles.results);
+    run.dorvRegisterCallback(209, nullptr, recvRooms, &gMissionHandles.rooms);
+    run.dorvRegisterCallback(210, nullptr, recvStatus, &gMissionHandles.status);
     run.dorvRegisterCallback(201, svcSendRecord<DetailMsg>, recvDetail, DetailMsg::callback());
     run.dorvRegisterCallback(212, nullptr, recvListUpdate, ListUpdateMsg::callback());
   });
@@ -377,26 +377,26 @@ int missionInstallCallbacks()
 
 void missionForgetHandles()
 {
-  gHandles = MissionHandles{};
+  gMissionHandles = MissionHandles{};
   *DetailMsg::callback() = nullptr;
   *ListUpdateMsg::callback() = nullptr;
 }
 
 // ---- senders ----------------------------------------------------------------------------------------
 
-int missionSendPost(int connection, MissionRequest& request) { return dorvSend(connection, gHandles.post, &request); }
+int missionSendPost(int connection, MissionRequest& request) { return dorvSend(connection, gMissionHandles.post, &request); }
 
-int missionSendJoin(int connection, uint32_t missionId) { return dorvSend(connection, gHandles.join, &missionId); }
+int missionSendJoin(int connection, uint32_t missionId) { return dorvSend(connection, gMissionHandles.join, &missionId); }
 
 int missionSendSpawnSelect(int connection, const sdm_lookup_id& facility, int flag1, int flag2)
 {
   MissionSpawnSelect request{facility, {uint8_t(flag1 != 0), uint8_t(flag2 != 0)}};
-  return dorvSend(connection, gHandles.spawnSelect, &request);
+  return dorvSend(connection, gMissionHandles.spawnSelect, &request);
 }
 
-int missionSendValue16(int connection, int16_t value) { return dorvSend(connection, gHandles.value16, &value); }
+int missionSendValue16(int connection, int16_t value) { return dorvSend(connection, gMissionHandles.value16, &value); }
 
-int missionSendNoBody(int connection) { return dorvSend(connection, gHandles.noBody, nullptr); }
+int missionSendNoBody(int connection) { return dorvSend(connection, gMissionHandles.noBody, nullptr); }
 
 int missionRequestDetail(int connection, uint32_t missionId, uint32_t flag)
 {

@@ -56,7 +56,7 @@ std::string gLogPath = "qx3net.log";
 void (*gChatSink)(const char*) = nullptr;
 void (*gResupplySink)(const wchar_t*) = nullptr;
 
-uint64_t nowMs()
+uint64_t nowMs64()
 {
   if (gClock != nullptr)
     return gClock();
@@ -264,7 +264,7 @@ void sampleStatistics()
 {
   if (!g.running || !g.peer)
     return;
-  const uint64_t now = nowMs();
+  const uint64_t now = nowMs64();
   if (now < g.nextSampleMs)
     return;
   g.nextSampleMs = now + kSampleIntervalMs;

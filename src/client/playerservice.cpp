@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kService = "player";
+constexpr const char* kPlayerService = "player";
 
 struct PlayerHandles {
   DorvHandle reserve = nullptr, reserved = nullptr, reserveFailed = nullptr, postExpired = nullptr;
@@ -22,7 +22,7 @@ struct PlayerHandles {
   DorvHandle value213 = nullptr, cancel = nullptr, spawn = nullptr, spawnPosition = nullptr;
   DorvHandle bailed = nullptr, vehicleReport = nullptr;
 };
-PlayerHandles gHandles;
+PlayerHandles gPlayerHandles;
 
 // A float as its 32-bit pattern.
 void rawFloat(DorvFields& f, float& v)
@@ -56,7 +56,7 @@ int sendFields(ACTION_OBJECT* action)
 template <class T, int (*Route)(int, const T&)>
 int receiveFields(ACTION_OBJECT* action, const char* what)
 {
-  return svcReceive<PlayerWire<T>>(action, kService, what, [](int connection, PlayerWire<T>& r) {
+  return svcReceive<PlayerWire<T>>(action, kPlayerService, what, [](int connection, PlayerWire<T>& r) {
     Route(connection, r);
   });
 }
@@ -82,7 +82,7 @@ int recvBailed(ACTION_OBJECT* a) { return receiveFields<FE_CREW_BAILED, routeCre
 // 207 carries one 32-bit value.
 int recvJoinDeny(ACTION_OBJECT* a)
 {
-  return svcReceive<SvcValue<32>>(a, kService, "crew join deny",
+  return svcReceive<SvcValue<32>>(a, kPlayerService, "crew join deny",
                                   [](int connection, SvcValue<32>& r) { routeCrewJoinDeny(connection, r.value); });
 }
 
@@ -156,7 +156,7 @@ int playerFields(DorvFields& f, CommandedWeapons& r)
   int16_t count = int16_t(std::min<uint32_t>(r.count, kMaxFacilities));
   f.i16(count);
   if (!f.packing()) {
-    if (!svcCountFits(f, kService, "commanded weapons", count > 0 ? uint32_t(count) : 0, kMaxFacilities))
+    if (!svcCountFits(f, kPlayerService, "commanded weapons", count > 0 ? uint32_t(count) : 0, kMaxFacilities))
       return f.position();
     r.count = count > 0 ? uint32_t(count) : 0;
   }
@@ -219,23 +219,23 @@ int playerInstallClientCallbacks()
 {
   return dorvInstall([] {
     CallBackRegister run(PLAYER_SERVICE, 0, 0);
-    run.dorvRegisterCallback(200, sendFields<PlayerReserveRequest>, nullptr, &gHandles.reserve);
-    run.dorvRegisterCallback(201, nullptr, recvReserved, &gHandles.reserved);
-    run.dorvRegisterCallback(202, nullptr, recvReserveFailed, &gHandles.reserveFailed);
-    run.dorvRegisterCallback(211, nullptr, recvPostExpired, &gHandles.postExpired);
-    run.dorvRegisterCallback(203, svcSendObjectId, nullptr, &gHandles.commanders);
-    run.dorvRegisterCallback(204, nullptr, recvCommanded, &gHandles.commanded);
-    run.dorvRegisterCallback(205, sendFields<SpawnRef>, nullptr, &gHandles.joinCrew);
-    run.dorvRegisterCallback(206, nullptr, recvJoinAccept, &gHandles.joinAccept);
-    run.dorvRegisterCallback(207, nullptr, recvJoinDeny, &gHandles.joinDeny);
-    run.dorvRegisterCallback(208, nullptr, recvJoinPermission, &gHandles.joinPermission);
-    run.dorvRegisterCallback(210, svcSendU32, nullptr, &gHandles.acceptCrew);
-    run.dorvRegisterCallback(209, sendFields<PlayerCrewsRequest>, nullptr, &gHandles.crews);
-    run.dorvRegisterCallback(213, svcSendU32, nullptr, &gHandles.value213);
-    run.dorvRegisterCallback(212, sendFields<SpawnRef>, nullptr, &gHandles.cancel);
-    run.dorvRegisterCallback(214, sendFields<PlayerSpawnRequest>, nullptr, &gHandles.spawn);
-    run.dorvRegisterCallback(215, nullptr, recvSpawnPosition, &gHandles.spawnPosition);
-    run.dorvRegisterCallback(217, nullptr, recvBailed, &gHandles.bailed);
-    run.dorvRegisterCallback(220, sendFields<PlayerVehicleReport>, nullptr, &gHandles.vehicleReport);
+    run.dorvRegisterCallback(200, sendFields<PlayerReserveRequest>, nullptr, &gPlayerHandles.reserve);
+    run.dorvRegisterCallback(201, nullptr, recvReserved, &gPlayerHandles.reserved);
+    run.dorvRegisterCallback(202, nullptr, recvReserveFailed, &gPlayerHandles.reserveFailed);
+    run.dorvRegisterCallback(211, nullptr, recvPostExpired, &gPlayerHandles.postExpired);
+    run.dorvRegisterCallback(203, svcSendObjectId, nullptr, &gPlayerHandles.commanders);
+    run.dorvRegisterCallback(204, nullptr, recvCommanded, &gPlayerHandles.commanded);
+    run.dorvRegisterCallback(205, sendFields<SpawnRef>, nullptr, &gPlayerHandles.joinCrew);
+    run.dorvRegisterCallback(206, nullptr, recvJoinAccept, &gPlayerHandles.joinAccept);
+    run.dorvRegisterCallback(207, nullptr, recvJoinDeny, &gPlayerHandles.joinDeny);
+    run.dorvRegisterCallback(208, nullptr, recvJoinPermission, &gPlayerHandles.joinPermission);
+    run.dorvRegisterCallback(210, svcSendU32, nullptr, &gPlayerHandles.acceptCrew);
+    run.dorvRegisterCallback(209, sendFields<PlayerCrewsRequest>, nullptr, &gPlayerHandles.crews);
+    run.dorvRegisterCallback(213, svcSendU32, nullptr, &gPlayerHandles.value213);
+    run.dorvRegisterCallback(212, sendFields<SpawnRef>, nullptr, &gPlayerHandles.cancel);
+    run.dorvRegisterCallback(214, sendFields<PlayerSpawnRequest>, nullptr, &gPlayerHandles.spawn);
+    run.dorvRegisterCallback(215, nullptr, recvSpawnPosition, &gPlayerHandles.spawnPosition);
+    run.dorvRegisterCallback(217, nullptr, recvBailed, &gPlayerHandles.bailed);
+    run.dorvRegisterCallback(220, sendFields<PlayerVehicleReport>, nullptr, &gPlayerHandles.vehicleReport);
   });
 }

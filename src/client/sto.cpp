@@ -96,11 +96,11 @@ int serializeForSend(void* object, int direction, ACTION_OBJECT* action)
   return static_cast<ServerTrackedObject*>(object)->Serialize(direction, action);
 }
 
-StoHandlers gHandlers;
+StoHandlers gStoHandlers;
 
 }  // namespace
 
-StoHandlers& stoHandlers() { return gHandlers; }
+StoHandlers& stoHandlers() { return gStoHandlers; }
 
 uint64_t stoClockNow()
 {
@@ -224,7 +224,7 @@ bool VehicleSTO::Activate()
 {
   if (activated())
     return false;
-  if (gHandlers.activateVehicle && !gHandlers.activateVehicle(*this))
+  if (gStoHandlers.activateVehicle && !gStoHandlers.activateVehicle(*this))
     return false;
   return ServerTrackedObject::Activate();
 }
@@ -233,8 +233,8 @@ void VehicleSTO::Deactivate()
 {
   if (!activated())
     return;
-  if (gHandlers.deactivateVehicle)
-    gHandlers.deactivateVehicle(*this);
+  if (gStoHandlers.deactivateVehicle)
+    gStoHandlers.deactivateVehicle(*this);
   ServerTrackedObject::Deactivate();
 }
 
@@ -338,7 +338,7 @@ bool OrdnanceSTO::Activate()
     return false;
   }
   const double at[3] = {position.x, position.y, position.z};
-  const auto start = gHandlers.startRelayedRound;
+  const auto start = gStoHandlers.startRelayedRound;
   if (!start || !start(int(value), at, direction.data(), float(launchTime), extra))
     return false;
   return ServerTrackedObject::Activate();
@@ -355,8 +355,8 @@ SmokeGrenadeSTO::SmokeGrenadeSTO(ACTION_OBJECT* action) : STO_Fired(action) {}
 
 SmokeGrenadeSTO::~SmokeGrenadeSTO()
 {
-  if (gHandlers.smokeStop)
-    gHandlers.smokeStop(*this, true);
+  if (gStoHandlers.smokeStop)
+    gStoHandlers.smokeStop(*this, true);
 }
 
 bool SmokeGrenadeSTO::fresh() const { return created == 0 || stoClockNow() - created < uint64_t(kFreshMs); }
@@ -374,14 +374,14 @@ void SmokeGrenadeSTO::startEffect()
   const int32_t remaining = timeRemaining();
   if (remaining == 0)
     return;
-  if (gHandlers.smokeStart)
-    gHandlers.smokeStart(*this, remaining);
+  if (gStoHandlers.smokeStart)
+    gStoHandlers.smokeStart(*this, remaining);
 }
 
 void SmokeGrenadeSTO::Deactivate()
 {
-  if (activated() && gHandlers.smokeStop)
-    gHandlers.smokeStop(*this, false);
+  if (activated() && gStoHandlers.smokeStop)
+    gStoHandlers.smokeStop(*this, false);
   ServerTrackedObject::Deactivate();
 }
 

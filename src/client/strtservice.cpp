@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr const char* kService = "strategic";
+constexpr const char* kStrtService = "strategic";
 
 struct StrtHandles {
   DorvHandle report = nullptr, batch = nullptr, facilities = nullptr;
 };
-StrtHandles gHandles;
+StrtHandles gStrtHandles;
 
 // The packets of a batch and their list storage, overwritten by every packet.
 FAC_INFO gFacilities[kStratFacilityStorage];
@@ -39,7 +39,7 @@ struct FacilitiesRecord : CPFacilitiesUpdate {
 
 int recvFacilities(ACTION_OBJECT* action)
 {
-  return svcReceive<FacilitiesRecord>(action, kService, "control-point facilities", routeCPFacilitiesUpdate);
+  return svcReceive<FacilitiesRecord>(action, kStrtService, "control-point facilities", routeCPFacilitiesUpdate);
 }
 
 // Unpacks `count` packets one after the other into `packet`, stamps each and hands it to `use`;
@@ -51,7 +51,7 @@ bool eachPacket(ACTION_OBJECT* action, int count, Packet& packet, int (*unpack)(
   for (int i = 0; i < count; ++i) {
     const int r = unpack(0, action, packet);
     if (r < 0) {
-      svcDropLine(kService, what, action->connection, r);
+      svcDropLine(kStrtService, what, action->connection, r);
       return false;
     }
     packet.time = stamp;
@@ -64,13 +64,13 @@ bool eachPacket(ACTION_OBJECT* action, int count, Packet& packet, int (*unpack)(
 // queue; the first packet that fails ends the batch, those before it stay applied.
 int recvBatch(ACTION_OBJECT* action)
 {
-  return svcGuard(kService, "status batch", [&] {
+  return svcGuard(kStrtService, "status batch", [&] {
     DorvFields f(0, action);
     int8_t supercells = 0, cells = 0;
     f.i8(supercells);
     f.i8(cells);
     if (!f.ok()) {
-      svcDropLine(kService, "status batch", action->connection, f.position());
+      svcDropLine(kStrtService, "status batch", action->connection, f.position());
       return f.position();
     }
     const uint32_t stamp = dorvClockMs20();
@@ -201,13 +201,13 @@ STRAT_CELL_PACKET& strtCellPacket() { return gCell; }
 
 int strtSendVehicleReport(int connection, STRT_VEHICLE_REPORT& report)
 {
-  return dorvSend(connection, gHandles.report, &report);
+  return dorvSend(connection, gStrtHandles.report, &report);
 }
 
 int strtRequestCPFacilities(int connection, const sdm_lookup_id& controlPoint)
 {
   sdm_lookup_id key = controlPoint;
-  return dorvSend(connection, gHandles.facilities, &key);
+  return dorvSend(connection, gStrtHandles.facilities, &key);
 }
 
 // ---- registration -------------------------------------------------------------------------------
@@ -216,8 +216,8 @@ int strtInstallClientCallbacks()
 {
   return dorvInstall([] {
     CallBackRegister run(STRT_SERVICE, 0, 0);
-    run.dorvRegisterCallback(13, svcSendRecord<STRT_VEHICLE_REPORT>, nullptr, &gHandles.report);
-    run.dorvRegisterCallback(0, nullptr, recvBatch, &gHandles.batch);
-    run.dorvRegisterCallback(14, svcSendObjectId, recvFacilities, &gHandles.facilities);
+    run.dorvRegisterCallback(13, svcSendRecord<STRT_VEHICLE_REPORT>, nullptr, &gStrtHandles.report);
+    run.dorvRegisterCallback(0, nullptr, recvBatch, &gStrtHandles.batch);
+    run.dorvRegisterCallback(14, svcSendObjectId, recvFacilities, &gStrtHandles.facilities);
   });
 }

@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr const char* kService = "vornClient";
+constexpr const char* kVornService = "vornClient";
 
 struct VornHandles {
   DorvHandle activate = nullptr, dialog = nullptr, report = nullptr, noBody = nullptr;
 };
-VornHandles gHandles;
+VornHandles gVornHandles;
 
 VornActivationState gState;
 uint32_t gSendCounter = 0;
@@ -56,12 +56,12 @@ void packText(DorvFields& f, char* text, int room, int lengthBits)
 
 int recvActivate(ACTION_OBJECT* action)
 {
-  return svcReceive<VORN_ACTIVATE>(action, kService, "activation", vornHandleActivation);
+  return svcReceive<VORN_ACTIVATE>(action, kVornService, "activation", vornHandleActivation);
 }
 
 int recvDialog(ACTION_OBJECT* action)
 {
-  return svcReceive<SvcValue<8>>(action, kService, "dialog",
+  return svcReceive<SvcValue<8>>(action, kVornService, "dialog",
                                  [](int connection, SvcValue<8>& d) { routeDialog(connection, uint8_t(d.value)); });
 }
 
@@ -205,7 +205,7 @@ int errinfoSendPendingOn(int connection)
   for (ERRINFO_REPORT& r : gQueue) {
     if (r.type == 0)
       break;
-    dorvSend(connection, gHandles.report, &r);
+    dorvSend(connection, gVornHandles.report, &r);
     ++sent;
   }
   std::fill(std::begin(gQueue), std::end(gQueue), ERRINFO_REPORT());
@@ -220,9 +220,9 @@ int vornClientInstallCallbacks()
 {
   return dorvInstall([] {
     CallBackRegister run(VORN_SERVICE, 0, 0);
-    run.dorvRegisterCallback(3, nullptr, recvActivate, &gHandles.activate);
-    run.dorvRegisterCallback(1, nullptr, recvDialog, &gHandles.dialog);
-    run.dorvRegisterCallback(4, svcSendRecord<ERRINFO_REPORT>, nullptr, &gHandles.report);
-    run.dorvRegisterCallback(5, CallBackRegister::NoDataHandler, nullptr, &gHandles.noBody);
+    run.dorvRegisterCallback(3, nullptr, recvActivate, &gVornHandles.activate);
+    run.dorvRegisterCallback(1, nullptr, recvDialog, &gVornHandles.dialog);
+    run.dorvRegisterCallback(4, svcSendRecord<ERRINFO_REPORT>, nullptr, &gVornHandles.report);
+    run.dorvRegisterCallback(5, CallBackRegister::NoDataHandler, nullptr, &gVornHandles.noBody);
   });
 }

@@ -35,16 +35,16 @@ constexpr uint32_t kGrenadeArms = bit(RELOAD) | bit(STAND_FIRE) | bit(LOWER) | b
 constexpr uint32_t kKnifeArms = bit(RELOAD) | bit(STAND_FIRE) | bit(CROUCH_FIRE) | bit(LOWER) | bit(IDLE) |
                                 bit(KNEEL) | bit(TROT) | bit(CREEP) | bit(CRAWL) | bit(SPRINT) | bit(PRONE_FIRE) |
                                 bit(SIT);
-constexpr uint32_t kDeploy = bit(DEPLOYED) | bit(DEPLOYING) | bit(UNDEPLOYING) | bit(DEPLOYED_FIRE) |
+constexpr uint32_t kDeployStates = bit(DEPLOYED) | bit(DEPLOYING) | bit(UNDEPLOYING) | bit(DEPLOYED_FIRE) |
                              bit(DEPLOYED_RELOAD);
-constexpr uint32_t kLmgArms = (kSmgArms & ~bit(AIM_SMG)) | kDeploy;
-constexpr uint32_t kLmgWeapon = kSmgWeapon | kDeploy;
+constexpr uint32_t kLmgArms = (kSmgArms & ~bit(AIM_SMG)) | kDeployStates;
+constexpr uint32_t kLmgWeapon = kSmgWeapon | kDeployStates;
 constexpr uint32_t kCup = bit(DEPLOYING) | bit(UNDEPLOYING) | bit(DEPLOYED_RELOAD);
 constexpr uint32_t kRgArms = kRifleArms | kCup | bit(DEPLOYED_FIRE);
 constexpr uint32_t kRgWeapon = kRifleWeapon | kCup;
 constexpr uint32_t kAtrArms = bit(RECYCLE) | bit(LOWER) | bit(IDLE) | bit(KNEEL) | bit(AIM) | bit(TROT) |
-                              bit(CREEP) | bit(CRAWL) | bit(SPRINT) | bit(SIT) | kDeploy;
-constexpr uint32_t kAtrWeapon = bit(RECYCLE) | kDeploy;
+                              bit(CREEP) | bit(CRAWL) | bit(SPRINT) | bit(SIT) | kDeployStates;
+constexpr uint32_t kAtrWeapon = bit(RECYCLE) | kDeployStates;
 constexpr uint32_t kMortarArms = bit(LOWER) | bit(IDLE) | bit(KNEEL) | bit(AIM) | bit(TROT) | bit(CREEP) |
                                  bit(CRAWL) | bit(SPRINT) | bit(PRONE) | bit(SIT) | bit(DEPLOYED) | bit(DEPLOYING) |
                                  bit(UNDEPLOYING) | bit(DEPLOYED_FIRE);
@@ -58,7 +58,7 @@ struct Row {
   uint32_t arms, weaponModel, clip;
 };
 
-const Row kRows[] = {
+const Row kAnimRows[] = {
     {THOMPSON, "thompson", "thompson", kSmgArms, kSmgWeapon, 0},
     {MP40, "mp40", "mp40", kSmgArms, kSmgWeapon, 0},
     {MAS, "mas", "mas", kSmgArms, kSmgWeapon, 0},
@@ -211,7 +211,7 @@ void fpFPSSetupAnimNames() {
       fpFPSArmsAnimNames[w][s] = fpFPSWeaponAnimNames[w][s] = fpFPSClipAnimNames[w][s] = "";
     fpFPSClipPoseNames[w] = fpFPSEmptyPoseNames[w] = fpFPSWeaponPoseNames[w] = "";
   }
-  for (const Row& row : kRows) {
+  for (const Row& row : kAnimRows) {
     const bool mortar = row.shortName[0] == '\0';
     for (int s = 0; s < NUM_WEAP_STATES; ++s) {
       if (mortar) {

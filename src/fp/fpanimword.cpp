@@ -12,16 +12,15 @@
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "veh/vehicle.h"
+#include "fp/fplocal.h"
+
+using namespace fplocal;
 
 namespace {
 
 constexpr uint32_t kTrooperObject = 0x400;     // second flag word: a soldier's trooper object
-constexpr uint32_t kOwnSoldierMark = 0x200000;  // second flag word: the local soldier's body
 
-fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
 
-const fpFPSWeaponData& dataOf(int w) { return fpFPSWeaponDataTable[w >= 0 && w < NUM_WEAPONS ? w : NO_WEAPON]; }
-bool named(const char* text) { return text && *text; }
 
 int moveTypeOf(uint32_t s, const fpFPSWeaponData& w) {
   const bool standing = s & FPS_ST_STAND, swimming = s & FPS_ST_SWIMMING;

@@ -18,25 +18,15 @@
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
+#include "fp/fplocal.h"
+
+using namespace fplocal;
 
 namespace {
 
-constexpr double kPi = 3.1415927410125732;  // the single-precision value
 constexpr double kFallThreshold = 0.15;     // a drop below this is a step, not a fall
 constexpr double kProbeTop = 0.5;           // probes start this far above the feet
 
-fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
-
-const fpFPSWeaponData& currentData() {
-  const int w = trooper().weapon;
-  return fpFPSWeaponDataTable[w >= 0 && w < NUM_WEAPONS ? w : NO_WEAPON];
-}
-
-float atpLevel() {
-  float atp = 1.0f;
-  fpPersona().physiology(nullptr, &atp, nullptr, nullptr);
-  return atp;
-}
 
 // Probe offsets (lateral, forward) in the body frame.
 const double kProneProbes[10][2] = {{-0.5, 0},   {-0.25, 0.433}, {0.25, 0.433}, {0.5, 0}, {0.25, -0.433},

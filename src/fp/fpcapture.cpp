@@ -16,6 +16,9 @@
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "veh/vehicle.h"
+#include "fp/fplocal.h"
+
+using namespace fplocal;
 
 namespace {
 
@@ -55,7 +58,6 @@ int32_t lastUseTime = kNeverUsed;
 
 bool regroundPending = false;
 
-fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
 
 // Squared horizontal-and-vertical distance of the body from a point; a large value without one.
 double distanceSquaredFrom(const double* p) {
@@ -66,7 +68,7 @@ double distanceSquaredFrom(const double* p) {
   return s;
 }
 
-double uniform() { return double(std::rand()) / (double(RAND_MAX) + 1.0); }
+double randomUnit() { return double(std::rand()) / (double(RAND_MAX) + 1.0); }
 
 }  // namespace
 
@@ -252,11 +254,11 @@ void fpFPSRideShake() {
   const double h = std::min(v, 100.0) / 100.0;
   const int now = gameloopTime;
   if (now - (shake.start + shake.duration) > 0) {
-    shake.amplitude = float(0.01 * h * uniform());
-    int next = now + 10000 + int(uniform() * 5000.0);
+    shake.amplitude = float(0.01 * h * randomUnit());
+    int next = now + 10000 + int(randomUnit() * 5000.0);
     if (v > 30.0 && h > 0.0) next -= int(9000.0 / h);
     shake.start = next;
-    shake.duration = 250 + int(uniform() * 500.0);
+    shake.duration = 250 + int(randomUnit() * 500.0);
   }
   if (now >= shake.start && now - shake.start <= shake.duration)
     fpPersona().cameraShake(shake.amplitude);

@@ -11,6 +11,9 @@
 #include "fp/fpuplinks.h"
 #include "ml/ml.h"
 #include "veh/vehspawn.h"
+#include "fp/fplocal.h"
+
+using namespace fplocal;
 
 namespace {
 
@@ -32,7 +35,6 @@ constexpr int kEmoteColour = int(0xff00ff00u);
 const char* const kVoiceCommands[6] = {"double", "getdown", "halt", "moveout", "ammo", "jump"};
 const char* const kGestures[8] = {"salute", "salute", "salute", "salute", "gyruss", "cheer", "laugh", "attention"};
 
-fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
 
 const fpFPSWeaponData& weaponData() {
   const int w = trooper().weapon;

@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "fp/fp.h"
+#include "fp/fplocal.h"
 #include "weap/weap.h"
+
+using namespace fplocal;
 
 namespace {
 
-constexpr int kRows = 16;
 constexpr int kLineChars = 63;  // a crew loadout line is read this far
 
 // One count token of a crew loadout line: a decimal number (0 for text that is none), kept within

@@ -16,20 +16,15 @@
 #include "ogl/foliage.h"
 #include "trn/trn.h"
 #include "weap/weap.h"
+#include "fp/fplocal.h"
+
+using namespace fplocal;
 
 namespace {
 
-constexpr double kPi = 3.1415927410125732;
-constexpr double kTwoPi = 6.2831854820251465;
-constexpr double kEyeHeight = 1.7;
 constexpr uint32_t kPivotBusy = 0x4E30000;   // reloading, swimming, switching, throw or recycle pending
 constexpr uint32_t kCupBusy = 0x44C10000;    // deploy animation, reloading, swimming, switching, recycle
 
-fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
-int validWeapon(int w) { return w >= 0 && w < NUM_WEAPONS ? w : NO_WEAPON; }
-fpFPSWeaponData& dataOf(int w) { return fpFPSWeaponDataTable[validWeapon(w)]; }
-fpFPSWeaponData& currentData() { return dataOf(trooper().weapon); }
-bool named(const char* text) { return text && *text; }
 
 double arcLow = -kPi, arcHigh = kPi;
 int settleLatch = 0;

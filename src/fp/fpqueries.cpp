@@ -15,18 +15,19 @@
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
+#include "fp/fplocal.h"
+
+using namespace fplocal;
 
 namespace {
 
 // The own-soldier mark on the local body's model root and its first child.
-constexpr uint32_t kOwnSoldierMark = 0x200000;
 constexpr uint32_t kDetachedMark = 0x20;  // second flag word of a soldier model's first object
 
 float drift[2] = {0.0f, 0.0f};
 std::minstd_rand driftRandom(7);
 
-fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
-double uniform() { return double(driftRandom() - driftRandom.min()) / (double(driftRandom.max() - driftRandom.min()) + 1.0); }
+double driftUniform() { return double(driftRandom() - driftRandom.min()) / (double(driftRandom.max() - driftRandom.min()) + 1.0); }
 
 // Seconds since the current fall began (10 ms ticks of the frame clock).
 double fallSeconds(const fpInfantryBlock* block) { return double(gameloopTime / 10 - block->fallStartTick) / 100.0; }
@@ -133,9 +134,9 @@ int fpFPSGetVelocity(double out[3]) {
     out[2] = carried[2] * left;
   }
   if (t > fpFPSTrooper.nextDriftChange) {
-    drift[0] = float(5.0 * uniform());
-    drift[1] = float(5.0 * uniform());
-    fpFPSTrooper.nextDriftChange += float(10.0 + 3.0 * uniform());
+    drift[0] = float(5.0 * driftUniform());
+    drift[1] = float(5.0 * driftUniform());
+    fpFPSTrooper.nextDriftChange += float(10.0 + 3.0 * driftUniform());
   }
   out[0] += drift[0];
   out[1] += drift[1];

@@ -20,15 +20,16 @@
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
+#include "fp/fplocal.h"
+
+using namespace fplocal;
 
 namespace {
 
 constexpr double kMaxBank = 0.5235899984836578;  // 30 degrees: steeper, no one jumps
-constexpr double kPi = 3.1415927410125732;
 constexpr int kRiderSlots = 16;
 constexpr uint32_t kDismountBlockers = FPS_ST_RELOADING | FPS_ST_RECYCLE | FPS_ST_DEPLOYING;
 
-fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
 
 double length3(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 

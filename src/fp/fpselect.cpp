@@ -12,9 +12,12 @@
 #include "fp/fpuplinks.h"
 #include "gr2/gr2layer.h"
 #include "weap/weap.h"
+#include "fp/fplocal.h"
 
 fpFPSModelSet fpFPSCurrentModels{};
 gr2Control* fpFPSWeaponControls[4] = {};
+using namespace fplocal;
+
 namespace {
 // The animation record each weapon control plays, freed with the control.
 gr2Animation* weaponAnimations[4] = {};
@@ -25,25 +28,12 @@ float fpFPSCupStateStart = 0.0f;
 namespace {
 
 enum { kClipControl = 0, kWeaponControl = 1, kArmsControl = 2, kAuxControl = 3 };
-constexpr int kSlots = 10;
 
 float speedFactor = 1.0f;
 std::minstd_rand recoilRandom(1);
 
-fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
-double nowSeconds() { return double(gameloopTime) / 1000.0; }
-int validWeapon(int w) { return w >= 0 && w < NUM_WEAPONS ? w : NO_WEAPON; }
 int slotWeapon(int slot) { return slot >= 0 && slot < kSlots ? validWeapon(fpFPSTrooper.slotWeapons[slot]) : NO_WEAPON; }
-fpFPSWeaponData& dataOf(int w) { return fpFPSWeaponDataTable[validWeapon(w)]; }
-fpFPSWeaponData& currentData() { return dataOf(trooper().weapon); }
-weapWeapon* currentInstance() { return static_cast<weapWeapon*>(trooper().currentWeaponInstance); }
-bool named(const char* text) { return text && *text; }
 bool hasRoundsLeft(const weapWeapon* w) { return w && !fpFPSIsWeaponEmpty(w); }
-bool isOneOf(int value, std::initializer_list<int> values) {
-  for (int v : values)
-    if (v == value) return true;
-  return false;
-}
 bool isFireState(int s) { return isOneOf(s, {STAND_FIRE, CROUCH_FIRE, AIM_FIRE, PRONE_FIRE, DEPLOYED_FIRE}); }
 bool standingStill() {
   return trooper().forwardSpeed == 0.0f && trooper().lateralSpeed == 0.0f;
@@ -176,7 +166,7 @@ void keepThrowStates(int* s, uint32_t keep) {
   *s = (*s == CROUCH_FIRE || *s == AIM_FIRE) ? STAND_FIRE : IDLE;
 }
 
-double uniform() { return double(recoilRandom() - recoilRandom.min()) / (double(recoilRandom.max() - recoilRandom.min()) + 1.0); }
+double recoilUniform() { return double(recoilRandom() - recoilRandom.min()) / (double(recoilRandom.max() - recoilRandom.min()) + 1.0); }
 
 }  // namespace
 
@@ -406,7 +396,7 @@ void fpFPSAfterShot(weapWeapon* instance, const float* muzzle) {
     float rise = d.muzzleRise;
     if (deployedLmg) rise *= fpFPSTrooper.deployedRiseFactor;
     fpFPSTrooper.muzzleRiseAccumulators[1] += rise;
-    const double u1 = uniform(), u2 = uniform();
+    const double u1 = recoilUniform(), u2 = recoilUniform();
     const double k = fpFPSTrooper.recoilScale;
     const double horizontal = (u1 - 0.5) * d.muzzleRise * k * (d.bulletJitter * d.horizJitterMult);
     const double vertical = (u2 - 0.5) * d.muzzleRise * k * d.bulletJitter;

@@ -26,6 +26,9 @@
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
+#include "fp/fplocal.h"
+
+using namespace fplocal;
 
 namespace {
 const char* const kBinocularSight = "vehicles\\ground\\groundman\\8x30binoc.gs";
@@ -33,10 +36,7 @@ const char* const kBinocularSight = "vehicles\\ground\\groundman\\8x30binoc.gs";
 
 namespace {
 
-constexpr int kRows = 16;
-constexpr int kSlots = 10;
 constexpr int kMaxLoadoutFile = 65536;  // larger crew loadout files are refused
-constexpr uint32_t kOwnSoldierMark = 0x200000;
 
 // The first-person models of the soldier, owned here.
 struct Models {
@@ -53,10 +53,6 @@ int auxModelShown[NUM_WEAPONS][2];
 float loadoutStamina = 1.0f;
 bool legsShown = false;
 
-fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
-bool named(const char* text) { return text && *text; }
-int validWeapon(int w) { return w >= 0 && w < NUM_WEAPONS ? w : NO_WEAPON; }
-fpFPSWeaponData& dataOf(int w) { return fpFPSWeaponDataTable[validWeapon(w)]; }
 
 // Arms mesh and legs of a kind; the light-mortar kinds (which have none of their own) use their
 // country's infantry arms.
@@ -97,15 +93,15 @@ void hideMeshes(gr2Model* model, const char* list) {
 
 // Reads every first-person animation of a weapon into the layer's cache (the records made on
 // the way are not kept: each play makes its own).
-void preload(const char* name) {
+void preloadAnimations(const char* name) {
   if (!named(name)) return;
   if (gr2Animation* animation = gr2LoadAnimation(name, 1)) gr2FreeAnimation(animation);
 }
 void loadWeaponAnimations(int w) {
-  for (const char* name : {fpFPSClipPoseNames[w], fpFPSWeaponPoseNames[w], fpFPSEmptyPoseNames[w]}) preload(name);
+  for (const char* name : {fpFPSClipPoseNames[w], fpFPSWeaponPoseNames[w], fpFPSEmptyPoseNames[w]}) preloadAnimations(name);
   for (int s = 0; s < NUM_WEAP_STATES; ++s)
     for (const char* name : {fpFPSClipAnimNames[w][s], fpFPSWeaponAnimNames[w][s], fpFPSArmsAnimNames[w][s]})
-      preload(name);
+      preloadAnimations(name);
 }
 
 void loadWeaponModels(int w) {

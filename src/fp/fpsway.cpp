@@ -12,27 +12,17 @@
 #include "fx/fx.h"
 #include "gr2/gr2layer.h"
 #include "ml/mlrecords.h"
+#include "fp/fplocal.h"
+
+using namespace fplocal;
 
 namespace {
 
-fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
-bool named(const char* text) { return text && *text; }
-
-const fpFPSWeaponData& currentData() {
-  const int w = trooper().weapon;
-  return fpFPSWeaponDataTable[w >= 0 && w < NUM_WEAPONS ? w : NO_WEAPON];
-}
 
 // The body's horizontal speed squared (m²/s²), from the speed state.
 double speedSquared() {
   const double lateral = trooper().lateralSpeed, forward = trooper().forwardSpeed;
   return lateral * lateral + forward * forward;
-}
-
-float atpLevel() {
-  float atp = 1.0f;
-  fpPersona().physiology(nullptr, &atp, nullptr, nullptr);
-  return atp;
 }
 
 // A moving rate: 0 below its threshold, else the rate scaled by the speed against a reference.
@@ -145,8 +135,6 @@ float armsPosition[3];
 double uniformRandom() { return double(std::rand()) / (double(RAND_MAX) + 1.0); }
 double sinc(double x) { return x == 0.0 ? 1.0 : std::sin(x) / x; }
 
-void identity(float m[16]) { fpMatrixIdentity(m); }
-void multiply(float out[16], const float a[16], const float b[16]) { fpMatrixMultiply(out, a, b); }
 void translation(float m[16], double x, double y, double z) {
   identity(m);
   m[3] = float(x);
@@ -163,10 +151,6 @@ void preRotate(float m[16], int axis, double degrees) {
   float r[16];
   fpMakeRotationMatrix(axis, degrees, r);
   multiply(m, r, m);
-}
-
-bool staticDeployed() {
-  return (trooper().stateFlags & FPS_ST_DEPLOYED) && (currentData().flags & FPS_WEAPFLAG_STATIC_DEPLOY);
 }
 
 void angles(double x, double y, bool aiming, float* yaw, float* pitch) {

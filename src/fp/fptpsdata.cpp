@@ -32,7 +32,7 @@ const ParamKey kParamKeys[] = {
 #undef P
 
 // The surface key groups: the table slots that a group's plain and Aim keys write.
-struct Group {
+struct SurfaceGroup {
   const char* prefix;
   int plain[4];
   int plainCount;
@@ -40,7 +40,7 @@ struct Group {
   int aimCount;
 };
 
-const Group kGroups[] = {
+const SurfaceGroup kGroups[] = {
     {"tpsTrot", {2, 4, 7}, 3, {3, 5}, 2},
     {"tpsSprint", {6, 20}, 2, {}, 0},
     {"tpsCreep", {16, 18, 21, 22}, 4, {17}, 1},
@@ -80,7 +80,7 @@ void surfaceLine(fpTPSSurfaceSound& surface, const char* key, const char* value)
     }
     return;
   }
-  for (const Group& group : kGroups) {
+  for (const SurfaceGroup& group : kGroups) {
     if (!hasPrefix(key, group.prefix)) continue;
     const char* rest = key + std::strlen(group.prefix);
     const bool aim = hasPrefix(rest, "Aim");

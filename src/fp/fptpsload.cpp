@@ -9,6 +9,7 @@
 #include "fp/fpdata.h"
 #include "gr2/gr2layer.h"
 #include "ogl/pi.h"
+#include "fp/fplocal.h"
 
 gr2BlendedAnimation* fpTPSBlends[TPS_NUM_POSETYPES][TPS_NUM_MOVETYPES][TPS_NUM_WEAPONTYPES][TPS_NUM_POINTTYPES];
 int32_t fpTPSIdleVariantCounts[TPS_NUM_POSETYPES][TPS_NUM_WEAPONTYPES];
@@ -22,14 +23,15 @@ int32_t fpTPSPatchTextures[NUM_INFANTRY_TYPES][3];
 int32_t fpTPSFaces[TPS_MAX_FACES];
 int32_t fpTPSFaceCount;
 
+using namespace fplocal;
+
 namespace {
 
 gr2Model* faceModel = nullptr;
 int boneCount = 0;
 
-bool named(const char* name) { return name != nullptr && name[0] != '\0'; }
 
-void preload(const char* name) {
+void preloadModel(const char* name) {
   if (named(name)) gr2LoadModel(name, nullptr, nullptr, 0, -1);
 }
 
@@ -68,15 +70,15 @@ int fpTPSLoadData() {
 
   boneCount = 0;
   gr2LoadModel(fpTPSSkeletonName, nullptr, &boneCount, 0, -1);
-  preload(fpTPSDamageModelName);
+  preloadModel(fpTPSDamageModelName);
   for (auto& kind : fpTPSSoldierMeshes)
-    for (const char* name : kind) preload(name);
+    for (const char* name : kind) preloadModel(name);
   for (int w = 0; w < NUM_WEAPONS; ++w)
     for (int l = 0; l < TPS_NUM_LODS; ++l) {
-      preload(fpTPSWeaponModels[w][l]);
-      preload(fpTPSAltWeaponModels[w][l]);
+      preloadModel(fpTPSWeaponModels[w][l]);
+      preloadModel(fpTPSAltWeaponModels[w][l]);
     }
-  preload(fpTPSParachuteModelName);
+  preloadModel(fpTPSParachuteModelName);
 
   std::memset(fpTPSIdleVariantCounts, 0, sizeof fpTPSIdleVariantCounts);
   for (int p = 0; p < TPS_NUM_POSETYPES; ++p)

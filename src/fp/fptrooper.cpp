@@ -25,18 +25,18 @@ namespace {
 const char kTrooperFile[] = "vehicles\\ground\\groundman\\fpsData.txt";
 const char kVisLoadoutFile[] = "vehicles/ground/groundman/visloadouts.xml";
 
-enum Kind : uint8_t { kWeaponFile, kF32, kF64, kText };
+enum FieldKind : uint8_t { kFieldWeaponFile, kFieldF32, kFieldF64, kFieldText };
 
 struct Key {
   const char* name;
-  Kind kind;
-  size_t offset;  // into fpFPSTrooperData; the weapon for kWeaponFile
+  FieldKind kind;
+  size_t offset;  // into fpFPSTrooperData; the weapon for kFieldWeaponFile
 };
 
-#define W(name, weapon) {name, kWeaponFile, size_t(weapon)}
-#define N(name, field) {name, kF32, offsetof(fpFPSTrooperData, field)}
-#define D(name, field) {name, kF64, offsetof(fpFPSTrooperData, field)}
-#define T(name, field) {name, kText, offsetof(fpFPSTrooperData, field)}
+#define W(name, weapon) {name, kFieldWeaponFile, size_t(weapon)}
+#define N(name, field) {name, kFieldF32, offsetof(fpFPSTrooperData, field)}
+#define D(name, field) {name, kFieldF64, offsetof(fpFPSTrooperData, field)}
+#define T(name, field) {name, kFieldText, offsetof(fpFPSTrooperData, field)}
 
 constexpr Key kKeys[] = {
     W("thompsonFile", THOMPSON), W("mp40File", MP40), W("masFile", MAS), W("alliedsatchelFile", SATCHEL),
@@ -185,13 +185,13 @@ int fpFPSLoadTrooperData() {
            if (known == nullptr) return;
            ++keysRead;
            switch (known->kind) {
-             case kWeaponFile:
+             case kFieldWeaponFile:
                ++weaponFilesNamed;
                fpFPSLoadWeaponFile(int(known->offset), value);
                break;
-             case kF32: at<float>(known->offset) = fpdata::toFloat(value); break;
-             case kF64: at<double>(known->offset) = double(fpdata::toFloat(value)); break;
-             case kText: at<const char*>(known->offset) = fpdata::trooperTexts().add(value); break;
+             case kFieldF32: at<float>(known->offset) = fpdata::toFloat(value); break;
+             case kFieldF64: at<double>(known->offset) = double(fpdata::toFloat(value)); break;
+             case kFieldText: at<const char*>(known->offset) = fpdata::trooperTexts().add(value); break;
            }
          })
              ? 1

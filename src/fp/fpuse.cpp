@@ -16,12 +16,14 @@
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
+#include "fp/fplocal.h"
+
+using namespace fplocal;
 
 namespace {
 
 constexpr uint32_t kBridge = 0x05010000, kStructure = 0x04030000;
 
-fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
 
 // The side of a structure's owner country: countries 1, 2, 3, 7, 9 one side, 4, 5, 6 the other,
 // 0 none, the rest a third.

@@ -14,18 +14,14 @@
 #include "gr2/gr2layer.h"
 #include "ml/ml.h"
 #include "veh/vehicle.h"
+#include "fp/fplocal.h"
+
+using namespace fplocal;
 
 namespace {
 
-constexpr double kPi = 3.1415927410125732;
-constexpr double kTwoPi = 6.2831854820251465;
-constexpr double kEyeHeight = 1.7;
 constexpr double kDeadEye = -1.44;
 
-fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
-int validWeapon(int w) { return w >= 0 && w < NUM_WEAPONS ? w : NO_WEAPON; }
-fpFPSWeaponData& currentData() { return fpFPSWeaponDataTable[validWeapon(trooper().weapon)]; }
-bool named(const char* text) { return text && *text; }
 
 struct ViewState {
   float eye[16];
@@ -40,13 +36,8 @@ struct ViewState {
 };
 ViewState view;
 
-bool staticDeployed() {
-  return (trooper().stateFlags & FPS_ST_DEPLOYED) && (currentData().flags & FPS_WEAPFLAG_STATIC_DEPLOY);
-}
 bool lookInputAllowed() { return !(trooper().stateFlags & FPS_ST_RIDING) && !staticDeployed(); }
 
-void identity(float m[16]) { fpMatrixIdentity(m); }
-void multiply(float out[16], const float a[16], const float b[16]) { fpMatrixMultiply(out, a, b); }
 // M = M x R (rotations apply in the eye's own frame after its placement).
 void rotate(float m[16], int axis, double degrees) {
   float r[16];

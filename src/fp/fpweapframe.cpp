@@ -20,29 +20,15 @@
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
+#include "fp/fplocal.h"
+
+using namespace fplocal;
 
 namespace {
 
 constexpr uint32_t kNoLeanMask = 0x4c5881ce;     // states in which the soldier cannot lean
 constexpr uint32_t kRelaxClearMask = 0x7ba044;   // states that raise a relaxed weapon
 constexpr int kResupplyOfferMs = 2000;
-
-fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
-int validWeapon(int w) { return w >= 0 && w < NUM_WEAPONS ? w : NO_WEAPON; }
-fpFPSWeaponData& dataOf(int w) { return fpFPSWeaponDataTable[validWeapon(w)]; }
-fpFPSWeaponData& currentData() { return dataOf(trooper().weapon); }
-weapWeapon* currentInstance() { return static_cast<weapWeapon*>(trooper().currentWeaponInstance); }
-double nowSeconds() { return gameloopTime / 1000.0; }
-bool named(const char* text) { return text && *text; }
-bool isOneOf(int v, std::initializer_list<int> values) {
-  return std::find(values.begin(), values.end(), v) != values.end();
-}
-
-float atpLevel() {
-  float atp = 1.0f;
-  fpPersona().physiology(nullptr, &atp, nullptr, nullptr);
-  return atp;
-}
 
 // The arms animation of the current state has finished (no control counts as finished).
 bool animationComplete() { return !fpFPSWeaponControls[2] || gr2IsControlComplete(fpFPSWeaponControls[2]); }

@@ -15,11 +15,12 @@
 #include "fp/fpuplinks.h"
 #include "fx/fx.h"
 #include "weap/weap.h"
+#include "fp/fplocal.h"
+
+using namespace fplocal;
 
 namespace {
 
-constexpr int kRows = 16;
-constexpr int kSlots = 10;
 constexpr int kResupplyLockoutMs = 5000;
 constexpr int kSupplyCheckMs = 200;
 
@@ -28,14 +29,12 @@ bool haveBody = false;
 int supplyWarning = 0;
 int lastSupplyCheck = 0;
 
-fpFPSTrooperState& trooper() { return fpFPSLocalTrooper; }
 
-int slotWeapon(int slot) { return slot >= 0 && slot < kSlots ? fpFPSTrooper.slotWeapons[slot] : NO_WEAPON; }
+int slotWeaponAsIs(int slot) { return slot >= 0 && slot < kSlots ? fpFPSTrooper.slotWeapons[slot] : NO_WEAPON; }
 int currentWeapon() {
   const int w = trooper().weapon;
   return w >= 0 && w < NUM_WEAPONS ? w : NO_WEAPON;
 }
-weapWeapon* currentInstance() { return static_cast<weapWeapon*>(trooper().currentWeaponInstance); }
 
 weapWeapon* rowInstance(int row) { return fpFPSSlotInstance(row); }
 
@@ -43,7 +42,7 @@ weapWeapon* rowInstance(int row) { return fpFPSSlotInstance(row); }
 int selectedAmmo(const weapWeapon* w) { return w->currentSlot < 4 ? w->currentSlot : 0; }
 bool hasRounds(int16_t rounds) { return rounds != 0; }  // negative: unlimited
 
-double nowSeconds() { return double(float(gameloopTime) / 1000.0f); }
+double nowSecondsCoarse() { return double(float(gameloopTime) / 1000.0f); }
 
 bool isState(int state, std::initializer_list<int> states) {
   return std::find(states.begin(), states.end(), state) != states.end();
@@ -94,7 +93,7 @@ void fpFPSSelectMortarRound(int slot, weapWeapon* instance) {
 void fpFPSRefillClip(int slot, weapWeapon* instance, int ammoSlot) {
   if (!instance) instance = rowInstance(slot);
   if (!instance || !instance->type || slot < 0 || slot >= kSlots) return;
-  fpFPSWeaponData& data = fpFPSWeaponDataTable[std::clamp(slotWeapon(slot), 0, NUM_WEAPONS - 1)];
+  fpFPSWeaponData& data = fpFPSWeaponDataTable[std::clamp(slotWeaponAsIs(slot), 0, NUM_WEAPONS - 1)];
   if (data.weaponType == FPS_WEAPONTYPE_LTMORTAR) fpFPSSelectMortarRound(slot, instance);
   if (ammoSlot == -1 && data.auxFitted) ammoSlot = 0;
   else if (ammoSlot < 0 || ammoSlot > 3) ammoSlot = selectedAmmo(instance);
@@ -137,7 +136,7 @@ int fpFPSGetAmmoInfo(int type, int* out) {
   int result = 0;
   const int cursor = fpFPSTrooper.selectionCursor;
   const weapWeapon* w = rowInstance(cursor);
-  const int weapon = slotWeapon(cursor);
+  const int weapon = slotWeaponAsIs(cursor);
   if (!currentInstance() || !fpFPSLocalBlock()) {
     result = 0;
   } else if (weapon == BINOCS || !w || !w->type || weapon < 0 || weapon >= NUM_WEAPONS) {
@@ -208,7 +207,7 @@ int fpFPSCanFire() {
   if (t.stateFlags & FPS_ST_SWITCHING) return 0;
   if (data.weaponType == FPS_WEAPONTYPE_RIFLE || data.weaponType == FPS_WEAPONTYPE_AUTO_PISTOL ||
       data.weaponType == FPS_WEAPONTYPE_REVOLVER) {
-    if (!(w->nextFireTime < nowSeconds())) return 0;
+    if (!(w->nextFireTime < nowSecondsCoarse())) return 0;
   }
   if (weapon == AMMO && t.resupplyTarget != 0) return 0;
   return 1;
@@ -243,7 +242,7 @@ void fpFPSRequestReload() {
       return;
     }
   }
-  w->reloadStart = nowSeconds();
+  w->reloadStart = nowSecondsCoarse();
   fpFPSStartReload();
 }
 

@@ -8,24 +8,15 @@
 #include "fx/fxfamily.h"
 #include "fx/fxuplinks.h"
 
+using namespace fxlocal;
+
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-
-// A non-negative value as an unsigned integer, clamped to 0..4294967295.
 // Bounds on what ammunition-file energies make: the cube root of a muzzle blast (its key times
 // run to 32 times that many milliseconds) and the pieces of one shell burst.
 constexpr double kMaxBlastRoot = 10000.0;
 constexpr int kMaxBurstPieces = 256;
 
-uint32_t trunc32(double x)
-{
-  if (!(x > 0.0))
-    return 0;
-  return x >= 4294967295.0 ? 4294967295u : uint32_t(x);
-}
-
-float r() { return mathRandUnit(); }
 float jitter() { return 2.0f * r() - 1.0f; }
 
 struct Sprite {

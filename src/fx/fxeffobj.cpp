@@ -17,10 +17,11 @@
 #include "fx/fxuplinks.h"
 #include "trn/trn.h"
 
+using namespace fxlocal;
+
 namespace {
 
-constexpr uint32_t kPersistent = 0x2, kKeyedVelocity = 0x4, kFollowsBody = 0x1000, kModel = 0x2000, kDrag = 0x4000,
-                   kFollowsAttachPoint = 0x8000, kStill = 0x20000;
+constexpr uint32_t kFollowsBody = 0x1000, kFollowsAttachPoint = 0x8000;
 
 struct Types {
   FXOBJSTARTFN start[10] = {};
@@ -44,7 +45,6 @@ struct Pool {
 };
 Pool gPool;
 
-float now() { return float(gameloopTime); }
 
 FXOBJECT* record(int slot) {
   if (!gPool.records || slot < 1 || slot > FXOBJ_COUNT) return nullptr;
@@ -402,7 +402,6 @@ void fxPlaySatchelPlaceSound(const FLOAT64VECTOR* position) {
   if (!o) return
 
 namespace {
-void set3(float out[3], float x, float y, float z) { out[0] = x, out[1] = y, out[2] = z; }
 }  // namespace
 
 void fxObjSetType(int slot, int type) { OBJ_OR_RETURN(slot); o->type = type; }

@@ -9,20 +9,19 @@
 #include "app/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
+#include "fx/fxinternal.h"
 #include "ogl/pi.h"
 #include "client/vehcategory.h"
 #include "fx/fxuplinks.h"
 
+using namespace fxlocal;
+
 namespace {
 
-constexpr uint32_t kPersistent = 0x2, kKeyedVelocity = 0x4, kKeyedColour = 0x8, kKeyedAlpha = 0x10,
-                   kKeyedSize = 0x20, kAdditive = 0x40, kOwnColour = 0x80, kTurns = 0x200, kModel = 0x2000,
-                   kStill = 0x20000;
+constexpr uint32_t kOwnColour = 0x80;
 constexpr uint32_t kThirdPersonGun = 0x1000, kNoMuzzleSmoke = 0x20000;  // flags2
 constexpr int kMaxSheetChildren = 32;
-constexpr uint32_t kGlOne = 1, kGlOneMinusSrcAlpha = 0x303, kCullCounterClockwise = 0x901;
-
-float now() { return float(gameloopTime); }
+constexpr uint32_t kCullCounterClockwise = 0x901;
 
 void setTranslation(piMATRIX* m, const piVECTOR& t) {
   m->e[12] = t.x;

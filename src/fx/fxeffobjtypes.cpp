@@ -8,14 +8,14 @@
 #include "app/mathutil.h"
 #include "fx/fxeffobj.h"
 #include "fx/fxquad.h"
+#include "fx/fxinternal.h"
+
+using namespace fxlocal;
 
 namespace {
 
-constexpr uint32_t kAdditive = 0x40, kTurns = 0x200, kOwnCell = 0x800, kDrag = 0x4000, kRandomSpin = 0x10000,
-                   kStill = 0x20000, kGroundEnd = 0x40000, kJitter = 0x200000;
+constexpr uint32_t kOwnCell = 0x800, kRandomSpin = 0x10000, kJitter = 0x200000;
 constexpr int kMaxTimedPuffs = 64;
-
-float now() { return float(gameloopTime); }
 
 void squareCorners(FXOBJECT* o) {
   const float h = o->extent * 0.5f;

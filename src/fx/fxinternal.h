@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/frameclock.h"
+#include "app/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxpart.h"
 
@@ -232,3 +234,27 @@ int fxSpotsLoad();
 // Sets off every spot whose period has run out; called while in game.
 void fxSpotsUpdate();
 void fxSpotsClear();
+
+// Constants and small helpers the effect families' sources share.
+namespace fxlocal {
+
+// Bits of an effect type's flags.
+constexpr uint32_t kPersistent = 0x2, kKeyedVelocity = 0x4, kKeyedColour = 0x8, kKeyedAlpha = 0x10,
+                   kKeyedSize = 0x20, kAdditive = 0x40, kTurns = 0x200, kModel = 0x2000, kDrag = 0x4000,
+                   kStill = 0x20000, kGroundEnd = 0x40000;
+// The GL blend factors the effects draw with.
+constexpr uint32_t kGlOne = 1, kGlSrcAlpha = 0x302, kGlOneMinusSrcAlpha = 0x303;
+constexpr float kTwoPi = 6.2831855f;
+
+// The game clock (ms) as a float.
+inline float now() { return float(gameloopTime); }
+inline void set3(float out[3], float x, float y, float z) { out[0] = x, out[1] = y, out[2] = z; }
+// A random value in [0, 1).
+inline float r() { return mathRandUnit(); }
+// A non-negative value as an unsigned integer, clamped to 0..4294967295.
+inline uint32_t trunc32(double x) {
+  if (!(x > 0.0)) return 0;
+  return x >= 4294967295.0 ? 4294967295u : uint32_t(x);
+}
+
+}  // namespace fxlocal

@@ -10,8 +10,8 @@
 
 namespace {
 
-enum : uint32_t { kPersistent = 0x2, kAlphaKeyed = 0x10, kAttenuationKeyed = 0x100 };
-enum { kMuzzle = 1, kBomb = 2 };
+enum : uint32_t { kLightPersistent = 0x2, kAlphaKeyed = 0x10, kAttenuationKeyed = 0x100 };
+enum { kMuzzleLight = 1, kBombLight = 2 };
 constexpr float kDefaultRange = 1.8446743e19f;
 
 struct FXLIGHT {
@@ -34,23 +34,23 @@ struct FXLIGHT {
 };
 
 std::unique_ptr<FXLIGHT[]> gLights;
-FXLIGHT gFreeHead, gFreeTail, gBusyHead, gBusyTail;
+FXLIGHT gLightsFreeHead, gLightsFreeTail, gLightsBusyHead, gLightsBusyTail;
 piLIGHT* gBomb = nullptr;
 piLIGHT* gMuzzle = nullptr;
 float gRange = kDefaultRange;
 
-void clearSentinels()
+void clearLightSentinels()
 {
-  gFreeHead = gFreeTail = gBusyHead = gBusyTail = FXLIGHT{};
-  gFreeHead.next = &gFreeTail;
-  gFreeTail.prev = &gFreeHead;
-  gBusyHead.next = &gBusyTail;
-  gBusyTail.prev = &gBusyHead;
+  gLightsFreeHead = gLightsFreeTail = gLightsBusyHead = gLightsBusyTail = FXLIGHT{};
+  gLightsFreeHead.next = &gLightsFreeTail;
+  gLightsFreeTail.prev = &gLightsFreeHead;
+  gLightsBusyHead.next = &gLightsBusyTail;
+  gLightsBusyTail.prev = &gLightsBusyHead;
 }
 
-bool busyEmpty() { return gBusyHead.next == &gBusyTail; }
+bool lightsBusyEmpty() { return gLightsBusyHead.next == &gLightsBusyTail; }
 
-FXLIGHT* bySlot(int slot)
+FXLIGHT* lightBySlot(int slot)
 {
   if (!gLights || slot < 1 || slot > FX_LIGHT_COUNT)
     return nullptr;
@@ -90,11 +90,11 @@ int fxLightsInit()
   gLights.reset(new (std::nothrow) FXLIGHT[FX_LIGHT_COUNT]);
   if (!gLights)
     return 0;
-  clearSentinels();
+  clearLightSentinels();
   for (int i = 0; i < FX_LIGHT_COUNT; i++) {
     gLights[i] = FXLIGHT{};
     gLights[i].slot = i;
-    fxListInsertAfter(gFreeTail.prev, &gLights[i]);
+    fxListInsertAfter(gLightsFreeTail.prev, &gLights[i]);
   }
   gBomb = addTableLight("fxbomb");
   gMuzzle = addTableLight("fxmuzzle");
@@ -109,23 +109,23 @@ int fxLightsInit()
 void fxLightsShutdown()
 {
   gLights.reset();
-  clearSentinels();
+  clearLightSentinels();
   gBomb = gMuzzle = nullptr;
 }
 
 int fxLightsBusyCount()
 {
   int n = 0;
-  for (FXLIGHT* l = gBusyHead.next; l && l != &gBusyTail; l = l->next)
+  for (FXLIGHT* l = gLightsBusyHead.next; l && l != &gLightsBusyTail; l = l->next)
     n++;
   return n;
 }
 
-piLIGHT* fxLightTableLight(int kind) { return kind == kMuzzle ? gMuzzle : kind == kBomb ? gBomb : nullptr; }
+piLIGHT* fxLightTableLight(int kind) { return kind == kMuzzleLight ? gMuzzle : kind == kBombLight ? gBomb : nullptr; }
 
 bool fxLightState(int slot, float* attenuation, float colour[4], int* alive)
 {
-  const FXLIGHT* l = bySlot(slot);
+  const FXLIGHT* l = lightBySlot(slot);
   if (!l)
     return false;
   if (attenuation)
@@ -141,42 +141,42 @@ int fxLightAlloc()
 {
   if (!gLights)
     return -1;
-  if (gFreeHead.next == &gFreeTail) {
+  if (gLightsFreeHead.next == &gLightsFreeTail) {
     // Full: the oldest busy light is taken over as it is.
-    if (busyEmpty())
+    if (lightsBusyEmpty())
       return -1;
-    FXLIGHT* oldest = gBusyTail.prev;
+    FXLIGHT* oldest = gLightsBusyTail.prev;
     fxListUnlink(oldest);
-    fxListInsertAfter(gFreeTail.prev, oldest);
+    fxListInsertAfter(gLightsFreeTail.prev, oldest);
   }
-  FXLIGHT* l = gFreeHead.next;
+  FXLIGHT* l = gLightsFreeHead.next;
   fxListUnlink(l);
   l->desc.falloff = 1.0f;
-  fxListInsertAfter(&gBusyHead, l);
+  fxListInsertAfter(&gLightsBusyHead, l);
   return l->slot + 1;
 }
 
 void fxLightSetKind(int slot, int kind)
 {
-  if (FXLIGHT* l = bySlot(slot))
+  if (FXLIGHT* l = lightBySlot(slot))
     l->kind = kind;
 }
 
 void fxLightSetFlags(int slot, uint32_t bits)
 {
-  if (FXLIGHT* l = bySlot(slot))
+  if (FXLIGHT* l = lightBySlot(slot))
     l->flags |= bits;
 }
 
 void fxLightSetPosition(int slot, double x, double y, double z)
 {
-  if (FXLIGHT* l = bySlot(slot))
+  if (FXLIGHT* l = lightBySlot(slot))
     l->position = FLOAT64VECTOR{x, y, z};
 }
 
 void fxLightSetAttenuationKeys(int slot, float k0, float k1, float k2, float k3)
 {
-  if (FXLIGHT* l = bySlot(slot)) {
+  if (FXLIGHT* l = lightBySlot(slot)) {
     const float k[4] = {k0, k1, k2, k3};
     std::memcpy(l->attenuationKeys, k, sizeof k);
     l->attenuation = k0;
@@ -186,12 +186,12 @@ void fxLightSetAttenuationKeys(int slot, float k0, float k1, float k2, float k3)
 namespace {
 void setTime(int slot, int i, float ms)
 {
-  if (FXLIGHT* l = bySlot(slot))
+  if (FXLIGHT* l = lightBySlot(slot))
     l->times[i] = ms;
 }
 void setColourKey(int slot, int i, float r, float g, float b)
 {
-  if (FXLIGHT* l = bySlot(slot)) {
+  if (FXLIGHT* l = lightBySlot(slot)) {
     l->colourKeys[i][0] = r;
     l->colourKeys[i][1] = g;
     l->colourKeys[i][2] = b;
@@ -207,7 +207,7 @@ void fxLightSetKeyTime3(int slot, float ms) { setTime(slot, 3, ms); }
 void fxLightSetColor(int slot, float r, float g, float b)
 {
   setColourKey(slot, 0, r, g, b);
-  if (FXLIGHT* l = bySlot(slot)) {
+  if (FXLIGHT* l = lightBySlot(slot)) {
     l->colour[0] = r;
     l->colour[1] = g;
     l->colour[2] = b;
@@ -220,7 +220,7 @@ void fxLightSetColorKey3(int slot, float r, float g, float b) { setColourKey(slo
 
 void fxLightSetAlphaKeys(int slot, float a0, float a1, float a2, float a3)
 {
-  if (FXLIGHT* l = bySlot(slot)) {
+  if (FXLIGHT* l = lightBySlot(slot)) {
     const float a[4] = {a0, a1, a2, a3};
     for (int i = 0; i < 4; i++)
       l->colourKeys[i][3] = a[i];
@@ -230,7 +230,7 @@ void fxLightSetAlphaKeys(int slot, float a0, float a1, float a2, float a3)
 
 void fxLightStart(int slot)
 {
-  FXLIGHT* l = bySlot(slot);
+  FXLIGHT* l = lightBySlot(slot);
   if (!l)
     return;
   fxWorldToRender(&l->render, &l->position);
@@ -244,16 +244,16 @@ void fxLightStart(int slot)
 
 void fxLightsUpdate()
 {
-  if (busyEmpty()) {
+  if (lightsBusyEmpty()) {
     switchOff(gBomb);
     switchOff(gMuzzle);
     return;
   }
   const float now = float(fxNow());
-  for (FXLIGHT* l = gBusyHead.next; l != &gBusyTail; l = l->next) {
-    if (l->kind != kMuzzle && l->kind != kBomb)
+  for (FXLIGHT* l = gLightsBusyHead.next; l != &gLightsBusyTail; l = l->next) {
+    if (l->kind != kMuzzleLight && l->kind != kBombLight)
       continue;
-    if (!(l->flags & kPersistent) && now > l->times[3])
+    if (!(l->flags & kLightPersistent) && now > l->times[3])
       l->alive = 0;
     fxWorldToRender(&l->render, &l->position);
     l->desc.position[0] = l->render.x;
@@ -273,7 +273,7 @@ void fxLightsUpdate()
 
 void fxLightsCollectForDraw(FXDRAWENTRY* list, int* count)
 {
-  for (FXLIGHT* l = gBusyHead.next; l && l != &gBusyTail && *count < FX_DRAWLIST_MAX; l = l->next)
+  for (FXLIGHT* l = gLightsBusyHead.next; l && l != &gLightsBusyTail && *count < FX_DRAWLIST_MAX; l = l->next)
     list[(*count)++] = FXDRAWENTRY{3, l->slot, l->distance};
 }
 
@@ -281,7 +281,7 @@ int fxLightDraw(int slot0)
 {
   if (!gLights)
     return 0;
-  if (busyEmpty()) {
+  if (lightsBusyEmpty()) {
     switchOff(gBomb);
     switchOff(gMuzzle);
     return 1;
@@ -296,9 +296,9 @@ int fxLightDraw(int slot0)
     obLightSet(target);
   }
   // A light that is no longer alive (or never started) goes back to the free list.
-  if ((l->kind == kMuzzle || l->kind == kBomb) && !l->alive) {
+  if ((l->kind == kMuzzleLight || l->kind == kBombLight) && !l->alive) {
     fxListUnlink(l);
-    fxListInsertAfter(gFreeTail.prev, l);
+    fxListInsertAfter(gLightsFreeTail.prev, l);
   }
   return 1;
 }
@@ -308,9 +308,9 @@ int fxMuzzleLight(const FLOAT64VECTOR* position, const float direction[3])
   const int slot = fxLightAlloc();
   if (slot == -1)
     return 0;
-  FXLIGHT* l = bySlot(slot);
+  FXLIGHT* l = lightBySlot(slot);
   l->flags |= kAttenuationKeyed;
-  l->kind = kMuzzle;
+  l->kind = kMuzzleLight;
   if (position)
     l->position = *position;
   fxLightSetAttenuationKeys(slot, 0.6f, 0.6f, 0.8f, 10.0f);

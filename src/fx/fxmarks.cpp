@@ -49,7 +49,7 @@ struct Mark {
 
 // 128 marks in a free and a busy list (sentinels kMarks and kMarks + 1 for each list), with the
 // object index of the busy ones.
-struct Pool {
+struct MarkPool {
   std::vector<Mark> marks;  // kMarks records, then the free head and tail, then the busy head and tail
   std::multimap<OBJECT*, int> index;
   std::vector<Mark*> drawn;
@@ -204,8 +204,8 @@ struct Pool {
   }
 };
 
-Pool gBullets;
-Pool gScorch;
+MarkPool gBullets;
+MarkPool gScorch;
 
 int vehicleCategory(const vehVehicle* v) {
   const int category = v ? fxSimulation().vehicleCategory(v) : -1;
@@ -394,7 +394,7 @@ void fxBulletClear() { gBullets.clear(); }
 void fxBulletKillByObject(OBJECT* object) { gBullets.killByObject(object); }
 void fxBulletSetLightColor(const float colour[4]) { gBullets.light = colour; }
 namespace {
-int busyMarks(const Pool& pool) {
+int busyMarks(const MarkPool& pool) {
   if (!pool.ready) return 0;
   int n = 0;
   for (int i = pool.marks[size_t(pool.busyHead())].next; i != pool.busyTail(); i = pool.marks[size_t(i)].next) ++n;

@@ -19,20 +19,21 @@
 
 ParticleManager gParticles;
 
+using namespace fxlocal;
+
 namespace {
 
 constexpr int kMaxPassBursts = 128;
 // "use" names may name effects that use others again; deeper chains are cut off.
 constexpr int kMaxUseDepth = 8;
 constexpr int kMaxPartsPerSpawn = 256;
-constexpr uint32_t kGlOne = 1, kGlSrcAlpha = 0x302, kGlOneMinusSrcAlpha = 0x303;
 
 std::multimap<int32_t, EMITTER*> gRunning;
 std::deque<EMITTER*> gEmitterPool;
 int32_t gInstanceId = 1;
 int32_t gParticleId = 1;
 
-int now() { return gameloopTime; }
+int nowTick() { return gameloopTime; }
 
 // Key times of hostile definitions stay within the clock's range.
 int32_t clampTime(int64_t t) { return int32_t(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX)); }
@@ -133,7 +134,7 @@ void startEmitters(const FX* part, const FLOAT64VECTOR& position, const piVECTOR
     e->emissionPoint = position;
     e->gravity = part->gravity;
     e->drag = part->drag;
-    e->start = e->lastUpdate = e->lastEmission = now();
+    e->start = e->lastUpdate = e->lastEmission = nowTick();
     std::copy(base, base + 3, e->velocity);
     e->separation = part->separation;
     if (part->varianceFlags & FXV_RANDOMDIRECTION) {
@@ -166,7 +167,7 @@ int spawnParts(const char* name, const FLOAT64VECTOR* position, OBJECT* object, 
       if (id == 0) id = ++gInstanceId;
       startEmitters(part, *position, *direction, object, body, duration, id, extraFlags);
     } else if (part->uses.empty()) {
-      fxSpawnParticles(part, position, direction, 1.0f, now());
+      fxSpawnParticles(part, position, direction, 1.0f, nowTick());
     } else {
       for (const std::string& use : part->uses) {
         if (*budget <= 0) break;
@@ -255,7 +256,7 @@ void fxKillEffect(int id) {
 }
 
 void fxEmitterUpdate(EMITTER* e) {
-  const int t = now();
+  const int t = nowTick();
   if (e->duration != -1 && t - e->start > e->duration) {
     e->finished = true;
     return;
@@ -370,7 +371,7 @@ void fxEffectsUpdate() {
   for (auto& r : gRunning) {
     EMITTER* e = r.second;
     if (e->update && !e->finished) e->update(e);
-    e->lastUpdate = now();
+    e->lastUpdate = nowTick();
     if (e->finished && (done.empty() || done.back() != r.first)) done.push_back(r.first);
   }
   for (int32_t id : done) fxKillEffect(id);
@@ -411,7 +412,7 @@ Particle* ParticleManager::alloc() {
   p->pendingRemoval = false;
   std::fill(p->velocity, p->velocity + 3, 0.0f);
   std::fill(p->varianceAccel, p->varianceAccel + 3, 0.0f);
-  p->lastUpdate = now();
+  p->lastUpdate = nowTick();
   live.emplace(p->id, p);
   return p;
 }
@@ -494,7 +495,7 @@ void fxSpawnParticles(const FX* part, const FLOAT64VECTOR* position, const piVEC
 }
 
 void Particle::update() {
-  const int t = now();
+  const int t = nowTick();
   const float dt = float(t - lastUpdate) / 1000.0f;
   if (flags & FXP_GRAVITY) velocity[2] -= dt * gravity;
   if (flags & FXP_DRAG) {
@@ -573,7 +574,7 @@ float distSq(const float a[3], const float b[3]) {
 void ParticleManager::update() {
   if (live.empty()) return;
   visible.clear();
-  const int t = now();
+  const int t = nowTick();
   const piMATRIX* view = piGetViewMatrix();
   for (auto it = live.begin(); it != live.end();) {
     Particle* p = it->second;
@@ -726,7 +727,7 @@ void ParticleManager::draw(float depth, int* cursor) {
   piPushMatrix(PI_MATRIX_WORLD);
   static const piMATRIX kIdentity{{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}};
   piSetWorldMatrix(&kIdentity);
-  const int t = now();
+  const int t = nowTick();
   int runMaterial = 0;
   bool runGlow = false, started = false;
   size_t i = size_t(*cursor);

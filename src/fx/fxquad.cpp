@@ -18,12 +18,11 @@
 #include "base/fastroot.h"
 #include "fx/fxparticle.h"
 
+using namespace fxlocal;
+
 namespace {
 
-constexpr uint32_t kRises = 0x1, kKeyedVelocity = 0x4, kKeyedColour = 0x8, kKeyedAlpha = 0x10, kKeyedSize = 0x20,
-                   kAdditive = 0x40, kLitKey0 = 0x80, kTurns = 0x200, kDrag = 0x4000, kKeyedRotation = 0x10000,
-                   kGroundEnd = 0x40000, kFlat = 0x400000;
-constexpr uint32_t kGlOne = 1;
+constexpr uint32_t kRises = 0x1, kLitKey0 = 0x80, kKeyedRotation = 0x10000, kFlat = 0x400000;
 constexpr int kBatchVertices = 2048, kBatchIndices = 3072;
 
 struct FreeRecords {
@@ -33,7 +32,7 @@ struct FreeRecords {
 // The records are zeroed memory set up when first handed out, so the pool's size costs nothing
 // until effects run: records [fresh, FXQUAD_COUNT) have never been used and come before the free
 // list's (a freed record goes to the free list's end).
-struct Pool {
+struct QuadPool {
   std::unique_ptr<FXQUAD[], FreeRecords> records;
   int fresh = 0;
   FXQUAD freeHead, freeTail, busyHead, busyTail;
@@ -42,11 +41,11 @@ struct Pool {
   piMATRIX billboard{{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}};
   int drawn = 0, drawCalls = 0;
 };
-Pool gPool;
+QuadPool gQuads;
 
 FXQUAD* quad(int slot) {
-  if (!gPool.records || slot < 1 || slot > FXQUAD_COUNT) return nullptr;
-  FXQUAD* q = &gPool.records[size_t(slot - 1)];
+  if (!gQuads.records || slot < 1 || slot > FXQUAD_COUNT) return nullptr;
+  FXQUAD* q = &gQuads.records[size_t(slot - 1)];
   q->index = slot - 1;
   return q;
 }
@@ -58,10 +57,8 @@ void reap(FXQUAD* q) {
   const int32_t index = q->index;
   std::memset(q, 0, sizeof *q);
   q->index = index;
-  fxListInsertAfter(gPool.freeTail.previous, q);
+  fxListInsertAfter(gQuads.freeTail.previous, q);
 }
-
-float now() { return float(gameloopTime); }
 
 // Turns the corner offsets about the view axis by the angle whose cosine and sine are given.
 void turnCorners(float corners[4][3], float c, float s) {
@@ -118,7 +115,7 @@ void placeCorners(FXQUAD* q) {
       q->placed[k][2] = p[2] + q->corners[k][2] - 0.01f;
     }
   } else {
-    const piMATRIX& b = gPool.billboard;
+    const piMATRIX& b = gQuads.billboard;
     for (int k = 0; k < 4; ++k)
       for (int i = 0; i < 3; ++i)
         q->placed[k][i] = p[i] + q->size * (q->corners[k][0] * b.m[0][i] + q->corners[k][1] * b.m[1][i]);
@@ -141,7 +138,7 @@ void update(FXQUAD* q) {
   if (q->flags & kKeyedVelocity) fxInterpVec3Keys(q->keyTimes, q->velocityKeys, q->velocity);
   fxIntegrate(q->velocity, &q->position, q->lastUpdate, q->flags);
   fxWorldToRender(&q->renderPosition, &q->position);
-  const float* light = gPool.light;
+  const float* light = gQuads.light;
   if (q->flags & kKeyedColour) {
     fxInterpColorRGB(q->keyTimes, q->colourKeys, q->colour);
     if (!(q->flags & kAdditive))
@@ -162,55 +159,55 @@ void update(FXQUAD* q) {
   const float centre[3] = {q->renderPosition.x, q->renderPosition.y, q->renderPosition.z};
   if ((q->state & FXQUAD_ACTIVE) && mathSphereInFrustum(centre, q->extent)) {
     q->cameraDistance = fxDistanceSqToCamera(&q->renderPosition);
-    gPool.draw.push_back(q);
+    gQuads.draw.push_back(q);
   }
 }
 
 void drawBatch(const piLVERTEX* v, int vertices, const piINDICES* idx, int indices) {
   if (indices == 0) return;
   piDrawIndexedPrimitive(4 /* triangle list */, 1, v, vertices, idx, indices);
-  ++gPool.drawCalls;
+  ++gQuads.drawCalls;
 }
 
 }  // namespace
 
 int fxQuadInit() {
-  gPool.records.reset(static_cast<FXQUAD*>(std::calloc(FXQUAD_COUNT, sizeof(FXQUAD))));
-  if (!gPool.records) return 0;
-  gPool.fresh = 0;
-  fxListReset(&gPool.freeHead, &gPool.freeTail);
-  fxListReset(&gPool.busyHead, &gPool.busyTail);
-  gPool.draw.clear();
+  gQuads.records.reset(static_cast<FXQUAD*>(std::calloc(FXQUAD_COUNT, sizeof(FXQUAD))));
+  if (!gQuads.records) return 0;
+  gQuads.fresh = 0;
+  fxListReset(&gQuads.freeHead, &gQuads.freeTail);
+  fxListReset(&gQuads.busyHead, &gQuads.busyTail);
+  gQuads.draw.clear();
   return 1;
 }
 
 void fxQuadShutdown() {
-  gPool.records.reset();
-  gPool.fresh = 0;
-  fxListReset(&gPool.freeHead, &gPool.freeTail);
-  fxListReset(&gPool.busyHead, &gPool.busyTail);
-  gPool.draw.clear();
+  gQuads.records.reset();
+  gQuads.fresh = 0;
+  fxListReset(&gQuads.freeHead, &gQuads.freeTail);
+  fxListReset(&gQuads.busyHead, &gQuads.busyTail);
+  gQuads.draw.clear();
 }
 
 int fxQuadAlloc() {
-  if (!gPool.records) return -1;
-  if (gPool.fresh < FXQUAD_COUNT) {
-    FXQUAD* q = &gPool.records[size_t(gPool.fresh)];
-    q->index = gPool.fresh++;
-    fxListInsertAfter(&gPool.busyHead, q);
+  if (!gQuads.records) return -1;
+  if (gQuads.fresh < FXQUAD_COUNT) {
+    FXQUAD* q = &gQuads.records[size_t(gQuads.fresh)];
+    q->index = gQuads.fresh++;
+    fxListInsertAfter(&gQuads.busyHead, q);
     return q->index + 1;
   }
-  if (gPool.freeHead.next == &gPool.freeTail) {
-    FXQUAD* oldest = gPool.busyTail.previous;
-    if (oldest == &gPool.busyHead) return -1;
+  if (gQuads.freeHead.next == &gQuads.freeTail) {
+    FXQUAD* oldest = gQuads.busyTail.previous;
+    if (oldest == &gQuads.busyHead) return -1;
     oldest->state &= ~FXQUAD_ACTIVE;
-    gPool.draw.erase(std::remove(gPool.draw.begin(), gPool.draw.end(), oldest), gPool.draw.end());
+    gQuads.draw.erase(std::remove(gQuads.draw.begin(), gQuads.draw.end(), oldest), gQuads.draw.end());
     reap(oldest);
-    if (gPool.freeHead.next == &gPool.freeTail) return -1;
+    if (gQuads.freeHead.next == &gQuads.freeTail) return -1;
   }
-  FXQUAD* q = gPool.freeHead.next;
+  FXQUAD* q = gQuads.freeHead.next;
   fxListUnlink(q);
-  fxListInsertAfter(&gPool.busyHead, q);
+  fxListInsertAfter(&gQuads.busyHead, q);
   return q->index + 1;
 }
 
@@ -235,9 +232,9 @@ void fxQuadStart(int slot) {
 }
 
 void fxQuadUpdateAll() {
-  if (!gPool.records) return;
-  gPool.draw.clear();
-  for (FXQUAD* q = gPool.busyHead.next; q != &gPool.busyTail;) {
+  if (!gQuads.records) return;
+  gQuads.draw.clear();
+  for (FXQUAD* q = gQuads.busyHead.next; q != &gQuads.busyTail;) {
     FXQUAD* next = q->next;
     update(q);
     if (q->state & FXQUAD_ACTIVE) q->lastUpdate = now();
@@ -247,10 +244,10 @@ void fxQuadUpdateAll() {
 }
 
 int fxQuadDrawAll() {
-  gPool.drawn = 0;
-  gPool.drawCalls = 0;
-  if (gPool.draw.empty()) return 1;
-  std::stable_sort(gPool.draw.begin(), gPool.draw.end(),
+  gQuads.drawn = 0;
+  gQuads.drawCalls = 0;
+  if (gQuads.draw.empty()) return 1;
+  std::stable_sort(gQuads.draw.begin(), gQuads.draw.end(),
                    [](const FXQUAD* a, const FXQUAD* b) { return a->cameraDistance > b->cameraDistance; });
   piSetMaterial(0);
   const uint32_t states[3] = {PI_RS_ZWRITEENABLE, PI_RS_LIGHTING, PI_RS_ALPHATESTENABLE};
@@ -264,7 +261,7 @@ int fxQuadDrawAll() {
   static piINDICES indices[kBatchIndices];
   int nv = 0, ni = 0;
   bool additive = false, flat = false;
-  for (FXQUAD* q : gPool.draw) {
+  for (FXQUAD* q : gQuads.draw) {
     const piRGBA colour = fxUnitToByte(q->colour[0]) | fxUnitToByte(q->colour[1]) << 8 |
                           fxUnitToByte(q->colour[2]) << 16 | fxUnitToByte(q->colour[3]) << 24;
     const bool qa = (q->flags & kAdditive) != 0, qf = (q->flags & kFlat) != 0;
@@ -288,7 +285,7 @@ int fxQuadDrawAll() {
     const piINDICES n = piINDICES(nv);
     for (int k : {0, 1, 2, 2, 3, 0}) indices[ni++] = piINDICES(n + k);
     nv += 4;
-    ++gPool.drawn;
+    ++gQuads.drawn;
     if (ni == kBatchIndices) {
       drawBatch(vertices, nv, indices, ni);
       nv = ni = 0;
@@ -299,44 +296,44 @@ int fxQuadDrawAll() {
   if (additive && defaultDest != 0xFFFFFFFFu) piSetRenderState(PI_RS_DESTBLEND, defaultDest);
   for (int i = 0; i < 3; ++i)
     if (saved[i] != 0xFFFFFFFFu) piSetRenderState(states[i], saved[i]);
-  for (FXQUAD* q = gPool.busyHead.next; q && q != &gPool.busyTail;) {
+  for (FXQUAD* q = gQuads.busyHead.next; q && q != &gQuads.busyTail;) {
     FXQUAD* next = q->next;
     if (!(q->state & FXQUAD_ACTIVE)) reap(q);
     q = next;
   }
-  gPool.draw.clear();
+  gQuads.draw.clear();
   return 1;
 }
 
 void fxQuadKillAll() {
-  if (!gPool.records) return;
-  for (FXQUAD* q = gPool.busyHead.next; q != &gPool.busyTail;) {
+  if (!gQuads.records) return;
+  for (FXQUAD* q = gQuads.busyHead.next; q != &gQuads.busyTail;) {
     FXQUAD* next = q->next;
     q->state &= ~FXQUAD_ACTIVE;
     reap(q);
     q = next;
   }
-  gPool.draw.clear();
+  gQuads.draw.clear();
 }
 
 FXQUAD* fxQuadGet(int slot) { return quad(slot); }
 
 int fxQuadFindByTag(int tag, FXQUAD** out, int n) {
   int count = 0;
-  if (!gPool.records || !out) return 0;
-  for (FXQUAD* q = gPool.busyHead.next; q != &gPool.busyTail && count < n; q = q->next)
+  if (!gQuads.records || !out) return 0;
+  for (FXQUAD* q = gQuads.busyHead.next; q != &gQuads.busyTail && count < n; q = q->next)
     if (q->tag == tag) out[count++] = q;
   return count;
 }
 
 void fxQuadSetLightColor(const float colour[4]) {
-  if (colour) std::copy(colour, colour + 4, gPool.light);
+  if (colour) std::copy(colour, colour + 4, gQuads.light);
 }
 void fxQuadSetBillboardMatrix(const piMATRIX* matrix) {
-  if (matrix) gPool.billboard = *matrix;
+  if (matrix) gQuads.billboard = *matrix;
 }
-int fxQuadDrawnCount() { return gPool.drawn; }
-int fxQuadDrawCallCount() { return gPool.drawCalls; }
+int fxQuadDrawnCount() { return gQuads.drawn; }
+int fxQuadDrawCallCount() { return gQuads.drawCalls; }
 
 // ---- setters ----------------------------------------------------------------------------------
 
@@ -360,7 +357,6 @@ void fxQuadSetPosition(int slot, double x, double y, double z) { QUAD_OR_RETURN(
 void fxQuadSetGroundPoint(int slot, double x, double y, double z) { QUAD_OR_RETURN(slot); q->groundPoint = {x, y, z}; }
 
 namespace {
-void set3(float out[3], float x, float y, float z) { out[0] = x, out[1] = y, out[2] = z; }
 }  // namespace
 
 void fxQuadSetVelocity(int slot, float x, float y, float z) { QUAD_OR_RETURN(slot); set3(q->velocity, x, y, z); }

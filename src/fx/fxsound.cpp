@@ -84,7 +84,7 @@ struct FXSOUND {
 namespace {
 
 FXSOUND gRecords[kSlots + 1];  // index = slot number; 0 unused
-FXSOUND gFreeHead, gBusyHead;
+FXSOUND gSoundsFreeHead, gSoundsBusyHead;
 FXSOUND* gVoices[kSlots];
 int gVoiceCount = 0;
 float gGroup1 = 1.0f, gGroup2 = 1.0f;
@@ -94,7 +94,7 @@ uint32_t gSerial = 0;
 int gFreeSlots = 0;
 bool gReady = false;
 
-FXSOUND* record(int slot) { return slot >= 1 && slot <= kSlots ? &gRecords[slot] : nullptr; }
+FXSOUND* soundRecord(int slot) { return slot >= 1 && slot <= kSlots ? &gRecords[slot] : nullptr; }
 
 
 // A snapshot of the busy sources, newest first, that stays valid while sources come and go.
@@ -106,7 +106,7 @@ struct Marked {
 
 std::vector<Marked> busySnapshot() {
   std::vector<Marked> out;
-  for (FXSOUND* r = gBusyHead.next; r != &gBusyHead; r = r->next) out.push_back({r, r->serial});
+  for (FXSOUND* r = gSoundsBusyHead.next; r != &gSoundsBusyHead; r = r->next) out.push_back({r, r->serial});
   return out;
 }
 
@@ -324,7 +324,7 @@ void startTrail(const FXSOUND* r) {
   std::string name(r->fileName, size_t(dot - r->fileName));
   name += "_trail.wav";
   int slot = fxSoundAlloc();
-  FXSOUND* t = record(slot);
+  FXSOUND* t = soundRecord(slot);
   if (!t) return;
   fxSoundSetName(slot, name.c_str());
   t->positionMode = r->positionMode;
@@ -346,12 +346,12 @@ void startTrail(const FXSOUND* r) {
 // ---- set-up ------------------------------------------------------------------------------------
 
 int fxSoundInit() {
-  fxListEmpty(&gFreeHead, &gFreeHead);
-  fxListEmpty(&gBusyHead, &gBusyHead);
+  fxListEmpty(&gSoundsFreeHead, &gSoundsFreeHead);
+  fxListEmpty(&gSoundsBusyHead, &gSoundsBusyHead);
   for (int slot = 1; slot <= kSlots; ++slot) {
     gRecords[slot] = FXSOUND{};
     gRecords[slot].slot = slot;
-    fxListInsertAfter(&gFreeHead, &gRecords[slot]);
+    fxListInsertAfter(&gSoundsFreeHead, &gRecords[slot]);
   }
   for (FXSOUND*& v : gVoices) v = nullptr;
   int n = engConfig.maxNumberSounds;
@@ -369,8 +369,8 @@ int fxSoundAlloc() {
   float consciousness = 1.0f;
   fxPersona().hearing(&consciousness, nullptr);
   if (consciousness <= 0.5f) return -1;
-  FXSOUND* r = gFreeHead.next;
-  if (r == &gFreeHead) return -1;
+  FXSOUND* r = gSoundsFreeHead.next;
+  if (r == &gSoundsFreeHead) return -1;
   fxListRemove(r);
   --gFreeSlots;
   const int slot = r->slot;
@@ -378,21 +378,21 @@ int fxSoundAlloc() {
   r->slot = slot;
   r->busy = 1;
   r->serial = ++gSerial;
-  fxListInsertAfter(&gBusyHead, r);
+  fxListInsertAfter(&gSoundsBusyHead, r);
   return slot;
 }
 
 // ---- setters -----------------------------------------------------------------------------------
 
 void fxSoundSetName(int slot, const char* fileName) {
-  FXSOUND* r = record(slot);
+  FXSOUND* r = soundRecord(slot);
   if (!r) return;
   strncpy(r->fileName, fileName ? fileName : "", sizeof r->fileName - 1);
   r->fileName[sizeof r->fileName - 1] = '\0';
 }
 
 int fxSoundSetPlayMode(int slot, int mode) {
-  FXSOUND* r = record(slot);
+  FXSOUND* r = soundRecord(slot);
   if (!r) return 0;
   r->playMode = mode;
   r->secondGroup = mode == MODE_ONCE_GROUP2 || mode == MODE_LOOP_GROUP2;
@@ -400,11 +400,11 @@ int fxSoundSetPlayMode(int slot, int mode) {
 }
 
 void fxSoundSetPositionMode(int slot, int mode) {
-  if (FXSOUND* r = record(slot)) r->positionMode = mode;
+  if (FXSOUND* r = soundRecord(slot)) r->positionMode = mode;
 }
 
 void fxSoundSetPosition(int slot, double x, double y, double z) {
-  if (FXSOUND* r = record(slot)) {
+  if (FXSOUND* r = soundRecord(slot)) {
     r->position[0] = x;
     r->position[1] = y;
     r->position[2] = z;
@@ -412,7 +412,7 @@ void fxSoundSetPosition(int slot, double x, double y, double z) {
 }
 
 bool fxSoundAttachObject(int slot, OBJECT* object) {
-  FXSOUND* r = record(slot);
+  FXSOUND* r = soundRecord(slot);
   if (!r) return false;
   forgetAttachment(r);
   if (!object || !obIsObject(object)) {
@@ -426,28 +426,28 @@ bool fxSoundAttachObject(int slot, OBJECT* object) {
 }
 
 void fxSoundSetMovingBody(int slot, weapAmmo* round) {
-  if (FXSOUND* r = record(slot)) r->round = round;
+  if (FXSOUND* r = soundRecord(slot)) r->round = round;
 }
 
 void fxSoundSetVolume(int slot, float volume) {
-  if (FXSOUND* r = record(slot)) r->volume = volume;
+  if (FXSOUND* r = soundRecord(slot)) r->volume = volume;
 }
 
 void fxSoundSetVolumeClamped(int slot, float volume) {
-  if (FXSOUND* r = record(slot)) r->volume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
+  if (FXSOUND* r = soundRecord(slot)) r->volume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
 }
 
 float fxSoundGetVolume(int slot) {
-  FXSOUND* r = record(slot);
+  FXSOUND* r = soundRecord(slot);
   return r ? r->volume : 0.0f;
 }
 
 void fxSoundSetPitch(int slot, float pitch) {
-  if (FXSOUND* r = record(slot)) r->pitch = pitch;
+  if (FXSOUND* r = soundRecord(slot)) r->pitch = pitch;
 }
 
 void fxSoundSetPitchClamped(int slot, float pitch) {
-  FXSOUND* r = record(slot);
+  FXSOUND* r = soundRecord(slot);
   if (!r) return;
   pitch = pitch < 0.0f ? 0.0f : (pitch > 1.0f ? 1.0f : pitch);
   r->pitch = pitch;
@@ -455,46 +455,46 @@ void fxSoundSetPitchClamped(int slot, float pitch) {
 }
 
 void fxSoundSetRefDistance(int slot, float metres) {
-  if (FXSOUND* r = record(slot)) r->refDistance = metres;
+  if (FXSOUND* r = soundRecord(slot)) r->refDistance = metres;
 }
 
 void fxSoundSetMaxDistance(int slot, float metres) {
-  if (FXSOUND* r = record(slot)) r->maxDistance = metres;
+  if (FXSOUND* r = soundRecord(slot)) r->maxDistance = metres;
 }
 
 void fxSoundSetPriority(int slot, int priority) {
-  if (FXSOUND* r = record(slot)) r->priority = priority;
+  if (FXSOUND* r = soundRecord(slot)) r->priority = priority;
 }
 
 void fxSoundSetFlags(int slot, int bits) {
-  if (FXSOUND* r = record(slot)) r->flags |= bits;
+  if (FXSOUND* r = soundRecord(slot)) r->flags |= bits;
 }
 
 void fxSoundSetMaxPlayTime(int slot, int ms) {
-  if (FXSOUND* r = record(slot)) r->maxPlayTime = ms;
+  if (FXSOUND* r = soundRecord(slot)) r->maxPlayTime = ms;
 }
 
 void fxSoundLimitToElapsed(int slot) {
-  FXSOUND* r = record(slot);
+  FXSOUND* r = soundRecord(slot);
   if (!r) return;
   int elapsed = gameloopTime - r->startStamp;
   r->maxPlayTime = elapsed < 1 ? 1 : elapsed;
 }
 
 void fxSoundSetStartTime(int slot, int ms) {
-  if (FXSOUND* r = record(slot)) r->startStamp = ms;
+  if (FXSOUND* r = soundRecord(slot)) r->startStamp = ms;
 }
 
 void fxSoundSetEndCallback(int slot, FXSOUNDCALLBACK callback) {
-  if (FXSOUND* r = record(slot)) r->endCallback = callback;
+  if (FXSOUND* r = soundRecord(slot)) r->endCallback = callback;
 }
 
 void fxSoundSetCallbackData(int slot, void* data) {
-  if (FXSOUND* r = record(slot)) r->callbackData = data;
+  if (FXSOUND* r = soundRecord(slot)) r->callbackData = data;
 }
 
 void fxSoundSetFrameCallback(int slot, FXSOUNDFRAMECALLBACK callback) {
-  if (FXSOUND* r = record(slot)) r->frameCallback = callback;
+  if (FXSOUND* r = soundRecord(slot)) r->frameCallback = callback;
 }
 
 void fxSoundSetGroup1Volume(float volume) { gGroup1 = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume); }
@@ -543,7 +543,7 @@ bool makeRoomFor(FXSOUND* r) {
   const Waiting newcomer = waitingOf({r, r->serial});
   const Waiting* last = nullptr;
   std::vector<Waiting> waiting;
-  for (FXSOUND* s = gBusyHead.next; s != &gBusyHead; s = s->next)
+  for (FXSOUND* s = gSoundsBusyHead.next; s != &gSoundsBusyHead; s = s->next)
     if (s != r && s->started == 0 && !s->hasVoice && s->loop) waiting.push_back(waitingOf({s, s->serial}));
   for (const Waiting& w : waiting)
     if (!last || comesBefore(*last, w)) last = &w;
@@ -557,7 +557,7 @@ bool makeRoomFor(FXSOUND* r) {
 // ---- start, update, release --------------------------------------------------------------------
 
 int fxSoundStart(int slot) {
-  FXSOUND* r = record(slot);
+  FXSOUND* r = soundRecord(slot);
   if (!r || !r->busy) return 0;
   if (!r->fileName[0]) {
     fxSoundRelease(slot);
@@ -635,7 +635,7 @@ int fxSoundUpdate() {
 __attribute__((weak)) void fxSoundStop(int slot) { fxSoundRelease(slot); }
 
 void fxSoundRelease(int slot) {
-  FXSOUND* r = record(slot);
+  FXSOUND* r = soundRecord(slot);
   if (!r || !r->busy || r->releasing) return;
   r->releasing = 1;
   if (r->voice) {
@@ -650,7 +650,7 @@ void fxSoundRelease(int slot) {
   fxListRemove(r);
   *r = FXSOUND{};
   r->slot = slot;
-  fxListInsertAfter(&gFreeHead, r);
+  fxListInsertAfter(&gSoundsFreeHead, r);
   ++gFreeSlots;
 }
 
@@ -700,7 +700,7 @@ int fxSoundBusyCount() { return int(busySnapshot().size()); }
 void fxSoundReleaseRoundSound(weapAmmo* round) {
   // Only a source that still follows this round: the slot may have ended and been taken since.
   const int slot = round ? fxSimulation().roundSoundSlot(round) : -1;
-  const FXSOUND* r = round ? record(slot) : nullptr;
+  const FXSOUND* r = round ? soundRecord(slot) : nullptr;
   if (r && r->busy && r->round == round) fxSoundRelease(slot);
 }
 
@@ -738,6 +738,6 @@ void fxSoundPlayOnObject(const char* fileName, int priority, float refDistance, 
 }
 
 const char* fxSoundGetName(int slot) {
-  FXSOUND* r = record(slot);
+  FXSOUND* r = soundRecord(slot);
   return r && r->busy ? r->fileName : nullptr;
 }

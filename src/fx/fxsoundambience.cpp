@@ -79,7 +79,7 @@ uint32_t gHoldStamp = 0;
 bool gFirstArm = true;
 bool gPrevHatch = true, gPrevCanopy = true;
 
-uint32_t now() { return uint32_t(gameloopTime); }
+uint32_t nowMs() { return uint32_t(gameloopTime); }
 
 int levelFromSetting() {
   switch (engConfig.ambientLevel) {
@@ -97,7 +97,7 @@ uint32_t interval(int group) {
 
 uint32_t drawStart(int group, int k) {
   const int r = mathRandShort();
-  return now() + uint32_t(k * r) % interval(group);
+  return nowMs() + uint32_t(k * r) % interval(group);
 }
 
 void armGroup(int group) {
@@ -110,7 +110,7 @@ void rearm() {
   if (gFirstArm) {
     gFirstArm = false;
     gHold = true;
-    gHoldStamp = now();
+    gHoldStamp = nowMs();
   }
 }
 
@@ -182,7 +182,7 @@ void playGroup(int group) {
   const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
   const double ox = o ? o->x : 0.0, oy = o ? o->y : 0.0, oz = o ? o->z : 0.0;
   for (AMBIENTSOUND& s : gGroupSounds[group]) {
-    if (s.slot > 0 || now() < s.nextStart) continue;
+    if (s.slot > 0 || nowMs() < s.nextStart) continue;
     const int slot = fxSoundAlloc();
     if (slot < 0) return;
     s.slot = slot;
@@ -212,7 +212,7 @@ void playGroup(int group) {
 
 void play() {
   playGroup(GROUP_WIND);
-  if (now() - gHoldStamp <= kHoldMs) return;
+  if (nowMs() - gHoldStamp <= kHoldMs) return;
   if (gHold && gLevel != 0) {
     gHold = false;
     rearm();
@@ -257,7 +257,7 @@ int fxAmbienceInit() {
     }
     gIntervals[g] = kGroups[g].interval * uint32_t(gLevel);
   }
-  gHoldStamp = now();
+  gHoldStamp = nowMs();
   return 1;
 }
 
@@ -295,7 +295,7 @@ void fxAmbienceHold(int hold) {
   if (gLevel == 0 || !snSoundEnabled()) return;
   if (hold) {
     gHold = true;
-    gHoldStamp = now();
+    gHoldStamp = nowMs();
   } else if (gHold) {
     gHold = false;
     rearm();
@@ -314,7 +314,7 @@ void fxAmbienceShutdown() {
   if (!snSoundEnabled()) return;
   if (gLevel != 0) {
     gHold = true;
-    gHoldStamp = now();
+    gHoldStamp = nowMs();
   }
   for (Region& r : gRegions) {
     r.rects.clear();

@@ -31,7 +31,7 @@ struct Spot {
 };
 
 constexpr int kMaxSpots = 16;
-constexpr int kLineRoom = 128;
+constexpr int kSpotLineRoom = 128;
 std::vector<Spot> gSpots;
 
 }  // namespace
@@ -44,7 +44,7 @@ int fxSpotsLoad()
     return 0;
   FLOAT64VECTOR origin{};
   trnGetWorldOrigin(&origin);
-  char line[kLineRoom];
+  char line[kSpotLineRoom];
   int number = 0;
   while (fileGets(f, line, sizeof line) > 0) {
     number++;

@@ -11,12 +11,14 @@
 #include "fx/fxinternal.h"
 #include "ogl/ldpix.h"
 
+using namespace fxlocal;
+
 namespace {
 
-constexpr uint32_t kGlOne = 1, kGlZero = 0, kGlSrcAlpha = 0x302, kGlOneMinusSrcAlpha = 0x303;
+constexpr uint32_t kGlZero = 0;
 // The depth-bias render state (kept by the graphics layer, a hint only).
 constexpr uint32_t kDepthBiasState = 47;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPiExact = 6.283185307179586;
 
 void resetLists(FXSPRITELIST* l)
 {
@@ -294,7 +296,7 @@ int fxSpriteListUpdate(FXSPRITELIST* l)
       }
     }
     if (s->flags & FXSPRITE_ROTATES)
-      s->angle = float(std::fmod(double(s->angle) + double(dt * s->spin), kTwoPi));
+      s->angle = float(std::fmod(double(s->angle) + double(dt * s->spin), kTwoPiExact));
     float p[3];
     renderPosition(s, p);
     s->depth = double(p[0] - cam[0]) * fwd[0] + double(p[1] - cam[1]) * fwd[1] + double(p[2] - cam[2]) * fwd[2];

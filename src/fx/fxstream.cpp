@@ -14,11 +14,11 @@
 #include "fx/fxinternal.h"
 #include "fx/fxuplinks.h"
 
+using namespace fxlocal;
+
 namespace {
 
 constexpr int kStreams = 512;
-constexpr float kTwoPi = 6.2831855f;
-
 enum class Kind { none, trail, jet };
 
 struct Stream {
@@ -42,39 +42,33 @@ struct Stream {
 };
 
 // Records 0..511, then the free list's sentinels, then the busy list's.
-Stream gPool[kStreams + 4];
+Stream gStreams[kStreams + 4];
 constexpr int kFreeHead = kStreams, kFreeTail = kStreams + 1, kBusyHead = kStreams + 2, kBusyTail = kStreams + 3;
 // Generations wrap before an id would leave the positive ints.
 constexpr int kGenerations = (0x7FFFFFFF - kStreams) / kStreams;
-bool gReady = false;
+bool gStreamsReady = false;
 
-float r() { return mathRandUnit(); }
 float jitter1() { return 2.0f * r() - 1.0f; }
-
-uint32_t trunc32(double x) {
-  if (!(x > 0.0)) return 0;
-  return x >= 4294967295.0 ? 4294967295u : uint32_t(x);
-}
 
 
 void end(int i) {
-  fxIndexListRemove(gPool, i);
-  const int generation = (gPool[i].generation + 1) % kGenerations;
-  gPool[i] = Stream{};
-  gPool[i].slot = i;
-  gPool[i].generation = generation;
-  fxIndexListInsertAfter(gPool, gPool[kFreeTail].prev, i);
+  fxIndexListRemove(gStreams, i);
+  const int generation = (gStreams[i].generation + 1) % kGenerations;
+  gStreams[i] = Stream{};
+  gStreams[i].slot = i;
+  gStreams[i].generation = generation;
+  fxIndexListInsertAfter(gStreams, gStreams[kFreeTail].prev, i);
 }
 
-int idOf(int i) { return i + 1 + kStreams * gPool[i].generation; }
+int idOf(int i) { return i + 1 + kStreams * gStreams[i].generation; }
 
 int take(Kind kind) {
-  if (!gReady || !fxBuilderReady()) return -1;
-  const int i = gPool[kFreeHead].next;
+  if (!gStreamsReady || !fxBuilderReady()) return -1;
+  const int i = gStreams[kFreeHead].next;
   if (i == kFreeTail) return -1;
-  fxIndexListRemove(gPool, i);
-  fxIndexListInsertAfter(gPool, kBusyHead, i);
-  gPool[i].kind = kind;
+  fxIndexListRemove(gStreams, i);
+  fxIndexListInsertAfter(gStreams, kBusyHead, i);
+  gStreams[i].kind = kind;
   return i;
 }
 
@@ -235,7 +229,7 @@ int startTrail(int* id, OBJECT* object, const float offset[3], weapAmmo* body, c
                float spacing, float jitter, float idleSeconds) {
   const int i = take(Kind::trail);
   if (i < 0) return 0;
-  Stream& s = gPool[i];
+  Stream& s = gStreams[i];
   s.object = object;
   s.body = body;
   if (offset) std::memcpy(s.offset, offset, sizeof s.offset);
@@ -254,26 +248,26 @@ int startTrail(int* id, OBJECT* object, const float offset[3], weapAmmo* body, c
 bool fxStreamTakeMarker(const FLOAT64VECTOR& position) {
   const int i = take(Kind::none);
   if (i < 0) return false;
-  gPool[i].lastPoint = position;
-  gPool[i].lastEmission = gameloopTime;
+  gStreams[i].lastPoint = position;
+  gStreams[i].lastEmission = gameloopTime;
   return true;
 }
 
 int fxBuilderInit() {
-  gPool[kFreeHead] = Stream{};
-  gPool[kFreeTail] = Stream{};
-  gPool[kBusyHead] = Stream{};
-  gPool[kBusyTail] = Stream{};
-  gPool[kFreeHead].next = kFreeTail;
-  gPool[kFreeTail].prev = kFreeHead;
-  gPool[kBusyHead].next = kBusyTail;
-  gPool[kBusyTail].prev = kBusyHead;
+  gStreams[kFreeHead] = Stream{};
+  gStreams[kFreeTail] = Stream{};
+  gStreams[kBusyHead] = Stream{};
+  gStreams[kBusyTail] = Stream{};
+  gStreams[kFreeHead].next = kFreeTail;
+  gStreams[kFreeTail].prev = kFreeHead;
+  gStreams[kBusyHead].next = kBusyTail;
+  gStreams[kBusyTail].prev = kBusyHead;
   for (int i = 0; i < kStreams; ++i) {
-    gPool[i].prev = -1;
+    gStreams[i].prev = -1;
     end(i);
-    gPool[i].generation = 0;
+    gStreams[i].generation = 0;
   }
-  gReady = true;
+  gStreamsReady = true;
   return 1;
 }
 
@@ -297,7 +291,7 @@ int fxStreamAttach(int* id, OBJECT* dofNode, OBJECT* carrier, float speed, const
   if (!dofNode || !carrier || !look || !dofNode->dof || !(dofNode->flags & OBJECT_DOF) || !(rate > 0.0f)) return 0;
   const int i = take(Kind::jet);
   if (i < 0) return 0;
-  Stream& s = gPool[i];
+  Stream& s = gStreams[i];
   s.carrier = fxResolveObject(carrier);
   if (!s.carrier) {
     end(i);
@@ -316,10 +310,10 @@ int fxStreamAttach(int* id, OBJECT* dofNode, OBJECT* carrier, float speed, const
 }
 
 int fxStreamUpdateAll() {
-  if (!gReady) return 1;
-  for (int i = gPool[kBusyHead].next; i != kBusyTail;) {
-    const int next = gPool[i].next;
-    Stream& s = gPool[i];
+  if (!gStreamsReady) return 1;
+  for (int i = gStreams[kBusyHead].next; i != kBusyTail;) {
+    const int next = gStreams[i].next;
+    Stream& s = gStreams[i];
     const bool keep = s.kind == Kind::trail ? stepTrail(s) : s.kind == Kind::jet ? stepJet(s) : false;
     if (!keep) end(i);
     i = next;
@@ -328,18 +322,18 @@ int fxStreamUpdateAll() {
 }
 
 int fxStreamKill(int id) {
-  if (!gReady || id < 1) return 1;
+  if (!gStreamsReady || id < 1) return 1;
   const int i = (id - 1) % kStreams;
   // An id of an earlier generation names a stream that has already ended.
-  if (gPool[i].generation == (id - 1) / kStreams) end(i);
+  if (gStreams[i].generation == (id - 1) / kStreams) end(i);
   return 1;
 }
 
 int fxStreamKillByObject(OBJECT* object) {
-  if (!gReady || !object) return 1;
-  for (int i = gPool[kBusyHead].next; i != kBusyTail;) {
-    const int next = gPool[i].next;
-    const Stream& s = gPool[i];
+  if (!gStreamsReady || !object) return 1;
+  for (int i = gStreams[kBusyHead].next; i != kBusyTail;) {
+    const int next = gStreams[i].next;
+    const Stream& s = gStreams[i];
     if ((s.kind == Kind::trail && s.object == object) ||
         (s.kind == Kind::jet && (s.dofNode == object || s.carrier == object)))
       end(i);
@@ -349,24 +343,24 @@ int fxStreamKillByObject(OBJECT* object) {
 }
 
 int fxStreamKillByBody(const weapAmmo* round) {
-  if (!gReady || !round) return 1;
-  for (int i = gPool[kBusyHead].next; i != kBusyTail;) {
-    const int next = gPool[i].next;
-    if (gPool[i].kind == Kind::trail && gPool[i].body == round) end(i);
+  if (!gStreamsReady || !round) return 1;
+  for (int i = gStreams[kBusyHead].next; i != kBusyTail;) {
+    const int next = gStreams[i].next;
+    if (gStreams[i].kind == Kind::trail && gStreams[i].body == round) end(i);
     i = next;
   }
   return 1;
 }
 
 int fxStreamKillAll() {
-  if (!gReady) return 1;
-  while (gPool[kBusyHead].next != kBusyTail) end(gPool[kBusyHead].next);
+  if (!gStreamsReady) return 1;
+  while (gStreams[kBusyHead].next != kBusyTail) end(gStreams[kBusyHead].next);
   return 1;
 }
 
 int fxStreamCount() {
   int n = 0;
-  if (gReady)
-    for (int i = gPool[kBusyHead].next; i != kBusyTail; i = gPool[i].next) ++n;
+  if (gStreamsReady)
+    for (int i = gStreams[kBusyHead].next; i != kBusyTail; i = gStreams[i].next) ++n;
   return n;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kSlots = 16;
+constexpr int kUiSlots = 16;
 
 struct UISOUNDSLOT {
   UISOUNDSLOT* next;
@@ -20,40 +20,40 @@ struct UISOUNDSLOT {
   char script[32];
 };
 
-UISOUNDSLOT gSlots[kSlots + 1];  // index = slot number; 0 unused
-UISOUNDSLOT gFreeHead, gBusyHead;
+UISOUNDSLOT gUiSlots[kUiSlots + 1];  // index = slot number; 0 unused
+UISOUNDSLOT gUiFreeHead, gUiBusyHead;
 
 
 // A busy slot of that number, or null.
 UISOUNDSLOT* busySlot(int slot) {
-  if (slot < 1 || slot > kSlots || !gSlots[slot].sound) return nullptr;
-  return &gSlots[slot];
+  if (slot < 1 || slot > kUiSlots || !gUiSlots[slot].sound) return nullptr;
+  return &gUiSlots[slot];
 }
 
 }  // namespace
 
 void uiSoundInit() {
-  fxListEmpty(&gFreeHead, &gFreeHead);
-  fxListEmpty(&gBusyHead, &gBusyHead);
-  for (int i = 1; i <= kSlots; ++i) {
-    gSlots[i] = UISOUNDSLOT{};
-    gSlots[i].slot = i;
-    fxListInsertAfter(&gFreeHead, &gSlots[i]);
+  fxListEmpty(&gUiFreeHead, &gUiFreeHead);
+  fxListEmpty(&gUiBusyHead, &gUiBusyHead);
+  for (int i = 1; i <= kUiSlots; ++i) {
+    gUiSlots[i] = UISOUNDSLOT{};
+    gUiSlots[i].slot = i;
+    fxListInsertAfter(&gUiFreeHead, &gUiSlots[i]);
   }
 }
 
 int uiPlaySound(const char* fileName, int playOnce, double volume, const char* script) {
-  if (!gFreeHead.next) return -1;  // before start-up
+  if (!gUiFreeHead.next) return -1;  // before start-up
   SN_SOUNDDESC desc{fileName, 0};
   snSound* sound = snSoundCreate(&desc);
   if (!sound) return -1;
-  UISOUNDSLOT* s = gFreeHead.next;
-  if (s == &gFreeHead) {
+  UISOUNDSLOT* s = gUiFreeHead.next;
+  if (s == &gUiFreeHead) {
     snSoundFree(sound);
     return -1;
   }
   fxListRemove(s);
-  fxListInsertAfter(&gBusyHead, s);
+  fxListInsertAfter(&gUiBusyHead, s);
   s->sound = sound;
   strncpy(s->script, script ? script : "", sizeof s->script - 1);
   s->script[sizeof s->script - 1] = '\0';
@@ -80,8 +80,8 @@ void uiStopSound(int slot, int keepScript) {
 }
 
 void uiSoundUpdate() {
-  if (!gBusyHead.next) return;
-  for (UISOUNDSLOT* s = gBusyHead.next; s != &gBusyHead;) {
+  if (!gUiBusyHead.next) return;
+  for (UISOUNDSLOT* s = gUiBusyHead.next; s != &gUiBusyHead;) {
     // A script may start sounds (at the list's head) but never unlinks a busy slot.
     UISOUNDSLOT* next = s->next;
     if (!snSoundIsPlaying(s->sound)) {
@@ -92,7 +92,7 @@ void uiSoundUpdate() {
       fxListRemove(s);
       s->sound = nullptr;
       s->script[0] = '\0';
-      fxListInsertAfter(&gFreeHead, s);
+      fxListInsertAfter(&gUiFreeHead, s);
       if (script[0]) fxInterface().runScript(script);
     }
     s = next;

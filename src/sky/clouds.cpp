@@ -10,6 +10,9 @@
 #include "sky/sky.h"
 #include "sky/skyuplinks.h"
 #include "trn/trn.h"
+#include "sky/skylocal.h"
+
+using namespace skylocal;
 
 namespace {
 
@@ -17,8 +20,6 @@ std::set<OBJECT*> g_clouds;
 uint32_t g_lastMist = 0;
 bool g_mistRan = false;
 CloudMistSink g_sink = nullptr;
-
-float unitRand() { return float(rand()) * (1.0f / 2147483648.0f); }
 
 void transform(const piMATRIX& m, const float p[3], float out[3]) {
   for (int c = 0; c < 3; ++c) out[c] = p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + m.m[3][c];

@@ -8,6 +8,9 @@
 
 #include "sky/sky.h"
 #include "sky/skylog.h"
+#include "sky/skylocal.h"
+
+using namespace skylocal;
 
 namespace {
 
@@ -21,10 +24,6 @@ int* fieldOf(tagTERRAINCLOUD& set, int kind) {
 // The log's element order: grid_size, min_size, max_size, min_alt, max_alt, haze_start, num_clouds.
 const int kLogOrder[7] = {0, 3, 4, 1, 2, 5, 6};
 const char* const kLogNames[7] = {"grid_size", "min_size", "max_size", "min_alt", "max_alt", "haze_start", "num_clouds"};
-
-bool named(xmlNodePtr n, const char* name) {
-  return n->type == XML_ELEMENT_NODE && strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
-}
 
 int intOf(xmlNodePtr n, int max) {
   xmlChar* t = xmlNodeGetContent(n);

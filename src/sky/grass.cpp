@@ -20,6 +20,9 @@
 #include "ogl/pi.h"
 #include "ogl/shader.h"
 #include "sky/sky.h"
+#include "sky/skylocal.h"
+
+using namespace skylocal;
 
 namespace {
 
@@ -46,8 +49,6 @@ GrassState& grass() {
   static GrassState* state = new GrassState;  // lives to the end of the process
   return *state;
 }
-
-float unitRand() { return float(rand()) * (1.0f / 2147483648.0f); }
 
 void addQuad(tagGRASSFIELD& f, const float corners[12], const float* quadrant, float w) {
   tagGRASSOBJECT q;

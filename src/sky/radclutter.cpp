@@ -25,6 +25,9 @@
 #include "sky/clutter_near.h"
 #include "sky/skyuplinks.h"
 #include "trn/trn.h"
+#include "sky/skylocal.h"
+
+using namespace skylocal;
 
 namespace {
 
@@ -52,7 +55,6 @@ bool terrainProbe(float x, float y, float outPos[3], int outPictures[5]) {
 RadClutterProbe g_probe = terrainProbe;
 const float kQuarterPi = 0.7853982f;
 
-float unitRand() { return float(rand()) * (1.0f / 2147483648.0f); }
 float clampUnit(float v) { return std::isfinite(v) ? std::min(1.0f, std::max(0.1f, v)) : 0.1f; }
 int spawnCountFor(float density) { return int(std::lround(double(density) * 512.0)); }
 

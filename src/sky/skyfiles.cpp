@@ -14,6 +14,9 @@
 
 #include "app/xmlloader.h"
 #include "sky/sky.h"
+#include "sky/skylocal.h"
+
+using namespace skylocal;
 
 namespace {
 
@@ -27,10 +30,6 @@ const size_t kMaxTextureName = 255;
 std::vector<std::unique_ptr<tagTERRAINSKY>> g_sky;
 std::vector<std::unique_ptr<tagTERRAINFOG>> g_fog;
 std::vector<std::unique_ptr<tagTERRAINCLOUD>> g_cloud;
-
-bool named(xmlNodePtr node, const char* name) {
-  return node->type == XML_ELEMENT_NODE && strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
 
 // The element's text content (libxml2-owned copy freed here).
 std::string text(xmlNodePtr node) {

@@ -20,10 +20,12 @@
 #include "sky/skyobjects.h"
 #include "sky/skyuplinks.h"
 #include "trn/trn.h"
+#include "sky/skylocal.h"
+
+using namespace skylocal;
 
 namespace {
 
-const float kPi = 3.14159265f;
 const int kStars = 512;
 const uint32_t kFadeMs = 30000;
 
@@ -69,12 +71,6 @@ int level(float v) { return v < 0.0f ? 0 : int(v); }
 
 piRGBA packLevels(const float c[3], int alpha) {
   return piRGBA(level(c[0]) | level(c[1]) << 8 | level(c[2]) << 16 | uint32_t(alpha) << 24);
-}
-
-uint32_t secondOfDay() {
-  uint32_t s = 43200;
-  clockGetSecondOfDay(&s);
-  return s;
 }
 
 int now() { return gameloopTime; }

@@ -8,6 +8,9 @@
 #include "base/fastroot.h"
 #include "sky/sky.h"
 #include "sky/skyobjects.h"
+#include "sky/skylocal.h"
+
+using namespace skylocal;
 
 namespace {
 
@@ -20,13 +23,7 @@ float g_heightAboveGround = 0.0f;
 float g_skyScale = 0.95f;
 float g_fogFactor = 1.0f;
 
-const float* colour(int k) { return g_colours + 3 * k; }
-
-uint32_t secondOfDay() {
-  uint32_t s = 43200;
-  clockGetSecondOfDay(&s);
-  return s;
-}
+const float* storedColour(int k) { return g_colours + 3 * k; }
 
 // a × t + b × (1 − t), channel by channel.
 void blend(const float* a, const float* b, float t, float out[3]) {
@@ -75,9 +72,9 @@ float trnSkySunAngle(uint32_t s) { return std::fmod(float(s) * 6.2831855f / 8640
 float trnSkySunElevation(uint32_t s) { return -std::asin(std::cos(trnSkySunAngle(s))) * 57.29578f; }
 
 void trnSkySunDiffuse(float x, float out[3]) {
-  const float* noon = colour(SKY_SUN_NOON);
-  const float* sunset = colour(SKY_SUNSET);
-  const float* night = colour(SKY_SUN_NIGHT);
+  const float* noon = storedColour(SKY_SUN_NOON);
+  const float* sunset = storedColour(SKY_SUNSET);
+  const float* night = storedColour(SKY_SUN_NIGHT);
   if (x < -5.0f) {
     for (int c = 0; c < 3; ++c) out[c] = night[c];
   } else if (x < 0.0f) {
@@ -96,11 +93,11 @@ void trnSkySunDiffuseNow(float out[3]) { trnSkySunDiffuse(trnSkySunElevation(sec
 
 void trnSkyFogColour(float x, float a, float out[3]) {
   if (x < -10.0f) {
-    for (int c = 0; c < 3; ++c) out[c] = colour(SKY_NIGHT_AMBIENT)[c];
+    for (int c = 0; c < 3; ++c) out[c] = storedColour(SKY_NIGHT_AMBIENT)[c];
   } else if (x <= 15.0f) {
-    blend(colour(SKY_HORIZON), colour(SKY_NIGHT_AMBIENT), (x + 10.0f) / 25.0f, out);
+    blend(storedColour(SKY_HORIZON), storedColour(SKY_NIGHT_AMBIENT), (x + 10.0f) / 25.0f, out);
   } else {
-    for (int c = 0; c < 3; ++c) out[c] = colour(SKY_HORIZON)[c];
+    for (int c = 0; c < 3; ++c) out[c] = storedColour(SKY_HORIZON)[c];
   }
   // u runs from 1 on the datum to 0 at 20000 and stays there, so the red, green and blue factors
   // stop at 0.9, 0.9 and 1.1 instead of going on growing (or falling below zero) with height.
@@ -116,11 +113,11 @@ void trnSkyFogColour(float x, float a, float out[3]) {
 
 void trnSkyDomeColour(float x, float a, float out[3]) {
   if (x < -10.0f) {
-    for (int c = 0; c < 3; ++c) out[c] = colour(SKY_COLOR_NIGHT)[c];
+    for (int c = 0; c < 3; ++c) out[c] = storedColour(SKY_COLOR_NIGHT)[c];
   } else if (x <= 15.0f) {
-    blend(colour(SKY_COLOR), colour(SKY_COLOR_NIGHT), (x + 10.0f) / 25.0f, out);
+    blend(storedColour(SKY_COLOR), storedColour(SKY_COLOR_NIGHT), (x + 10.0f) / 25.0f, out);
   } else {
-    for (int c = 0; c < 3; ++c) out[c] = colour(SKY_COLOR)[c];
+    for (int c = 0; c < 3; ++c) out[c] = storedColour(SKY_COLOR)[c];
   }
   out[0] *= 0.5f + 0.5f * (1.0f - a / 20000.0f);
   out[1] *= 0.5f + 0.5f * (1.0f - a / 20000.0f);

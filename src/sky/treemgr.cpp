@@ -47,13 +47,13 @@ std::vector<CTree*> g_kinds;
 struct FreePool {
   void operator()(tagTreeInstance* p) const { std::free(p); }
 };
-std::unique_ptr<tagTreeInstance[], FreePool> g_pool;
+std::unique_ptr<tagTreeInstance[], FreePool> g_treePool;
 uint32_t g_fresh = 0;
-tagTreeInstance g_free, g_used;  // sentinel heads
+tagTreeInstance g_treeFree, g_used;  // sentinel heads
 int g_live = 0;
 std::multimap<OBJECT*, tagTreeInstance*> g_owners;
 CSpeedWind g_wind;
-bool g_enabled = true;
+bool g_treesEnabled = true;
 bool g_passes[5] = {true, true, true, true, true};
 const char* const kTreeDir = "terrain\\trees\\";
 int g_composite = -1;
@@ -83,9 +83,9 @@ void pushFront(tagTreeInstance* head, tagTreeInstance* t)
 void buildPool()
 {
   trees::ClearVisible();  // the visible lists point into the old pool
-  g_pool.reset(static_cast<tagTreeInstance*>(std::calloc(trees::kPoolSize, sizeof(tagTreeInstance))));
-  g_fresh = g_pool ? trees::kPoolSize : 0;
-  g_free.next = g_free.prev = &g_free;
+  g_treePool.reset(static_cast<tagTreeInstance*>(std::calloc(trees::kPoolSize, sizeof(tagTreeInstance))));
+  g_fresh = g_treePool ? trees::kPoolSize : 0;
+  g_treeFree.next = g_treeFree.prev = &g_treeFree;
   g_used.next = g_used.prev = &g_used;
   g_live = 0;
   g_owners.clear();
@@ -94,7 +94,7 @@ void buildPool()
 // The record of an id, set up on its first use (a zeroed record has id 0).
 tagTreeInstance* record(uint32_t id)
 {
-  tagTreeInstance* t = &g_pool[id - 1];
+  tagTreeInstance* t = &g_treePool[id - 1];
   if (t->id == 0) {
     new (t) tagTreeInstance();
     t->id = id;
@@ -183,12 +183,12 @@ TreeCellIndex* treesCellIndex(int cellX, int cellY) { return trees::CellIndex(ce
 
 std::vector<CTree*>& trees::Kinds() { return g_kinds; }
 int trees::LiveCount() { return g_live; }
-bool trees::Enabled() { return g_enabled; }
+bool trees::Enabled() { return g_treesEnabled; }
 CSpeedWind& trees::Wind() { return g_wind; }
 
 tagTreeInstance* trees::Instance(uint32_t id)
 {
-  if (!g_pool || id == 0 || id > kPoolSize)
+  if (!g_treePool || id == 0 || id > kPoolSize)
     return nullptr;
   return record(id);
 }
@@ -204,7 +204,7 @@ bool trees::AddKind(CTree* kind)
 void trees::CountOwners(int* placeholders, int* forests, int* alone)
 {
   *placeholders = *forests = *alone = 0;
-  if (!g_pool)
+  if (!g_treePool)
     return;
   for (const tagTreeInstance* t = g_used.next; t != &g_used; t = t->next) {
     if (!t->owner)
@@ -349,7 +349,7 @@ void treesShutdown()
   obSetTreesHook(nullptr);
   trees::ClearVisible();
   freeKinds();
-  g_pool.reset();
+  g_treePool.reset();
   g_owners.clear();
   g_cells.clear();
   g_live = 0;
@@ -362,11 +362,11 @@ void treesShutdown()
 
 uint32_t treesAddInstance(OBJECT* owner, int kind, TreeCellIndex* cell, double position[3])
 {
-  if (g_kinds.empty() || !g_pool || (g_free.next == &g_free && g_fresh == 0))
+  if (g_kinds.empty() || !g_treePool || (g_treeFree.next == &g_treeFree && g_fresh == 0))
     return 0;
   tagTreeInstance* t;
-  if (g_free.next != &g_free) {
-    t = g_free.next;
+  if (g_treeFree.next != &g_treeFree) {
+    t = g_treeFree.next;
     unlink(t);
   } else {
     t = record(g_fresh--);
@@ -416,13 +416,13 @@ void treesReleaseInstance(uint32_t id)
   t->cell = nullptr;
   t->owner = nullptr;
   unlink(t);
-  pushFront(&g_free, t);
+  pushFront(&g_treeFree, t);
   g_live--;
 }
 
 void treesRemoveObject(OBJECT* owner)
 {
-  if (!g_pool || g_owners.empty())
+  if (!g_treePool || g_owners.empty())
     return;
   auto range = g_owners.equal_range(owner);
   std::vector<uint32_t> ids;
@@ -441,7 +441,7 @@ bool treesTestInstanceSegment(uint32_t id, const float start[3], const float end
                               float* t)
 {
   tagTreeInstance* tree = trees::Instance(id);
-  if (!g_enabled || !tree || !tree->inUse || !tree->owner || tree->kind < 0 ||
+  if (!g_treesEnabled || !tree || !tree->inUse || !tree->owner || tree->kind < 0 ||
       tree->kind >= static_cast<int>(g_kinds.size()))
     return false;
   const CTree* kind = g_kinds[tree->kind];
@@ -469,7 +469,7 @@ bool treesTestInstanceSegment(uint32_t id, const float start[3], const float end
 bool treesTestObjectSegment(OBJECT* owner, const float start[3], const float end[3], float hit[3],
                             float* t, int* counter)
 {
-  if (!g_enabled || !owner)
+  if (!g_treesEnabled || !owner)
     return false;
   auto range = g_owners.equal_range(owner);
   for (auto it = range.first; it != range.second; ++it) {
@@ -597,9 +597,9 @@ bool treesKindHasCollision(int kind)
 void treesSetOption(int option, int value)
 {
   if (option == 0) {
-    g_enabled = value != 0;
+    g_treesEnabled = value != 0;
   } else if (option >= 1 && option <= 5) {
     g_passes[option - 1] = value != 0;
-    g_enabled = true;
+    g_treesEnabled = true;
   }
 }

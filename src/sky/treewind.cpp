@@ -11,10 +11,12 @@
 #include <sstream>
 
 #include "app/file.h"
+#include "sky/skylocal.h"
+
+using namespace skylocal;
 
 namespace {
 constexpr double kMaxStep = 0.03;
-constexpr float kPi = 3.14159265f;
 
 float rnd() { return static_cast<float>(std::rand() * (1.0 / 2147483648.0)); }
 

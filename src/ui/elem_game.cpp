@@ -32,6 +32,8 @@
 using kaui::js::Args;
 using kaui::js::jsval;
 
+using namespace uiprops;
+
 namespace {
 
 // ---- icon sheets ----------------------------------------------------------------------------
@@ -44,9 +46,9 @@ drawIcon* sheet(drawIcon** slot, const char* name) {
     return *slot;
 }
 
-class DrawIconView : public kaui::View {
+class SheetIconView : public kaui::View {
 public:
-    DrawIconView(drawIcon* icons, int index) : icons_(icons), index_(index) {}
+    SheetIconView(drawIcon* icons, int index) : icons_(icons), index_(index) {}
 
     void Draw() override {
         kaui::GraphicsContext* gc = GetGraphicsContext();
@@ -91,14 +93,14 @@ double numberAttribute(const _xmlNode* node, const char* name, double fallback) 
 }
 
 kaui::View* buildRankIcon(const _xmlNode* node, kaui::View* parent) {
-    kaui::View* view = new DrawIconView(sheet(&gRankSheet, "ui\\uidata\\chat\\commrank"),
+    kaui::View* view = new SheetIconView(sheet(&gRankSheet, "ui\\uidata\\chat\\commrank"),
                                         intAttribute(node, "rank", 0));
     applyAttributes(node, view, parent);
     return view;
 }
 
 kaui::View* buildMapKeyIcon(const _xmlNode* node, kaui::View* parent) {
-    kaui::View* view = new DrawIconView(sheet(&gMapKeySheet, "ui\\uidata\\map\\mapkey"),
+    kaui::View* view = new SheetIconView(sheet(&gMapKeySheet, "ui\\uidata\\map\\mapkey"),
                                         intAttribute(node, "icon", 0));
     applyAttributes(node, view, parent);
     return view;
@@ -325,8 +327,6 @@ kaui::View* buildMovie(const _xmlNode* node, kaui::View* parent) {
 
 // ---- script classes ---------------------------------------------------------------------------
 
-const unsigned kRW = kaui::js::PROP_PERMANENT;
-const unsigned kRO = kaui::js::PROP_PERMANENT | kaui::js::PROP_READONLY;
 
 kaui::js::Class kTargetClass = {"target"};
 enum { kTargetTex = 100, kArrowTex, kTargetSize, kTx, kTy, kTz };
@@ -508,7 +508,7 @@ bool jsTargetArrowDrawn(kaui::View* view) {
 }
 
 int jsIconIndex(kaui::View* view) {
-    DrawIconView* icon = dynamic_cast<DrawIconView*>(view);
+    SheetIconView* icon = dynamic_cast<SheetIconView*>(view);
     return icon ? icon->Index() : -1;
 }
 

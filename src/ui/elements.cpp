@@ -11,6 +11,9 @@
 #include "ui/chatviews.h"
 #include "ui/js_game.h"
 #include "ui/ui.h"
+#include "ui/uiprivate.h"
+
+using namespace uiprops;
 
 namespace {
 
@@ -41,8 +44,6 @@ int safeTexture(const std::string& path) { return jsIsDataRelativePath(path) ? u
 // texture id; only a valid texture is taken), u1, v1, u2, v2 (read-only).
 kaui::js::Class kImageUVClass = {"imageuv"};
 enum { kSrc = 100, kTexId, kU1, kV1, kU2, kV2 };
-const unsigned kRW = kaui::js::PROP_PERMANENT;
-const unsigned kRO = kaui::js::PROP_PERMANENT | kaui::js::PROP_READONLY;
 const kaui::js::PropertySpec kImageUVProps[] = {
     {"src", kSrc, kRW}, {"texid", kTexId, kRW}, {"u1", kU1, kRO}, {"v1", kV1, kRO},
     {"u2", kU2, kRO},   {"v2", kV2, kRO},       {nullptr, 0, 0},

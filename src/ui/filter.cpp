@@ -13,6 +13,7 @@
 #include "app/loc.h"
 #include "app/xmlloader.h"
 #include "ui/chat.h"
+#include "ui/uiprivate.h"
 
 namespace {
 
@@ -71,8 +72,6 @@ public:
     size_t shortestLength = 999;
 };
 
-const char* const kLanguageFolders[] = {"english", "italian", "french", "german", "spanish", "chinese", "piglatin"};
-
 }  // namespace
 
 void uiChatFilterRestartMask() { maskCounter = 8; }
@@ -104,7 +103,7 @@ void uiChatLoadBadWords()
     int language = locGetLanguage();
     if (language < 0 || language > 6)
         language = 0;
-    std::string path = std::string("languages/") + kLanguageFolders[language] + "/badwords.xml";
+    std::string path = std::string("languages/") + uiLanguageFolder(language) + "/badwords.xml";
     if (uiChatLoadBadWordFile(path.c_str()))
         std::printf("[chat] language filter: %zu words from %s\n", rules.size(), path.c_str());
     else

@@ -86,7 +86,7 @@ GameMessageHooks defaults()
     return h;
 }
 
-GameMessageHooks hooks = defaults();
+GameMessageHooks gMessageHooks = defaults();
 
 // Puts the arguments into a template in one pass over the template only, so argument text is
 // never searched for placeholders: "{1}" and "{2}" take arguments 1 and 2, and outside the host
@@ -140,19 +140,19 @@ void uiChatSetGameMessageHooks(const GameMessageHooks& h)
 {
     // What the caller leaves out is the game's own.
     const GameMessageHooks d = defaults();
-    hooks = h;
-    if (!hooks.playSound)
-        hooks.playSound = d.playSound;
-    if (!hooks.setAway)
-        hooks.setAway = d.setAway;
-    if (!hooks.setOrders)
-        hooks.setOrders = d.setOrders;
-    if (!hooks.missionConcerns)
-        hooks.missionConcerns = d.missionConcerns;
-    if (!hooks.objectName)
-        hooks.objectName = d.objectName;
-    if (!hooks.nowSeconds)
-        hooks.nowSeconds = d.nowSeconds;
+    gMessageHooks = h;
+    if (!gMessageHooks.playSound)
+        gMessageHooks.playSound = d.playSound;
+    if (!gMessageHooks.setAway)
+        gMessageHooks.setAway = d.setAway;
+    if (!gMessageHooks.setOrders)
+        gMessageHooks.setOrders = d.setOrders;
+    if (!gMessageHooks.missionConcerns)
+        gMessageHooks.missionConcerns = d.missionConcerns;
+    if (!gMessageHooks.objectName)
+        gMessageHooks.objectName = d.objectName;
+    if (!gMessageHooks.nowSeconds)
+        gMessageHooks.nowSeconds = d.nowSeconds;
 }
 
 void uiChatResetGameMessages()
@@ -199,20 +199,20 @@ void uiChatShowGameMessage(int table, int kind, int number, const wchar_t* text1
     const wchar_t* text = uiChatBuildGameMessage(table, number, text1, text2);
 
     // What the kind does besides showing the line happens even without a chat list.
-    if (kind == 1 && (number == 4 || number == 5) && hooks.setAway)
-        hooks.setAway(number == 4);
+    if (kind == 1 && (number == 4 || number == 5) && gMessageHooks.setAway)
+        gMessageHooks.setAway(number == 4);
     if (kind == 3) {
-        const int now = hooks.nowSeconds ? hooks.nowSeconds() : 0;
+        const int now = gMessageHooks.nowSeconds ? gMessageHooks.nowSeconds() : 0;
         if (now >= buzzerUntil) {
-            if (hooks.playSound)
-                hooks.playSound("sounds/buzzer.wav", 0.5f);
+            if (gMessageHooks.playSound)
+                gMessageHooks.playSound("sounds/buzzer.wav", 0.5f);
             buzzerUntil = now + 3;
         }
     }
     if (!text)
         return;
-    if (kind == 253 && number != 20 && hooks.setOrders)
-        hooks.setOrders(text);
+    if (kind == 253 && number != 20 && gMessageHooks.setOrders)
+        gMessageHooks.setOrders(text);
 
     std::wstring prefix;
     if (style->prefix) {
@@ -250,9 +250,9 @@ void uiChatStratNews(const Chat::GCIMessage& message, bool quiet)
             uiChatShowGameMessage(0, 0, 0, wide.c_str(), nullptr);
         return;
     }
-    if (hooks.missionConcerns && hooks.missionConcerns(&message.object1)) {
+    if (gMessageHooks.missionConcerns && gMessageHooks.missionConcerns(&message.object1)) {
         const void* object = news->second ? static_cast<const void*>(&message.object2) : &message.object1;
-        const char* name = hooks.objectName ? hooks.objectName(object) : nullptr;
+        const char* name = gMessageHooks.objectName ? gMessageHooks.objectName(object) : nullptr;
         if (name) {
             if (news->word)
                 uiGameEvent(news->event, "'%s','%s'", news->word, name);

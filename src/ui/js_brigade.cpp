@@ -10,8 +10,11 @@
 #include "map/mapscriptobject.h"
 #include "trn/trn.h"
 #include "ui/js_client.h"
+#include "ui/uiprivate.h"
 
 using kaui::js::jsval;
+
+using namespace uiprops;
 
 namespace jsclient {
 namespace {
@@ -111,7 +114,6 @@ const kaui::js::PropertySpec kProps[] = {
     {nullptr, 0, 0},
 };
 
-const kaui::js::FunctionSpec kNoFunctions[] = {{nullptr, nullptr, 0, 0}};
 extern const kaui::js::FunctionSpec kBrigadeFunctions[];
 
 

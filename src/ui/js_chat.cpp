@@ -12,14 +12,15 @@
 #include "ui/chatviews.h"
 #include "ui/js_client.h"
 #include "ui/ui.h"
+#include "ui/uiprivate.h"
+
+using namespace uiprops;
 
 namespace {
 
 kaui::js::Class kChannelClass = {"chatchannel"};
-const kaui::js::FunctionSpec kNoFunctions[] = {{nullptr, nullptr, 0, 0}};
 
 enum { kName, kReceive, kTransmit, kRadioIndex };
-const unsigned kWritable = kaui::js::PROP_PERMANENT | kaui::js::PROP_ENUMERATE;
 const kaui::js::PropertySpec kChannelProps[] = {
     {"name", kName, kWritable},
     {"recv", kReceive, kWritable},

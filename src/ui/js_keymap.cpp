@@ -11,16 +11,18 @@
 #include "ui/js_game.h"
 #include "ui/keymapview.h"
 #include "ui/ui.h"
+#include "ui/uiprivate.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 
 using kaui::js::Args;
 using kaui::js::jsval;
 
+using namespace uiprops;
+
 namespace {
 
 kaui::js::Class kKeymapClass = {"keymap"};
-const kaui::js::FunctionSpec kNoFunctions[] = {{nullptr, nullptr, 0, 0}};
 const unsigned kFixed = kaui::js::PROP_READONLY | kaui::js::PROP_PERMANENT | kaui::js::PROP_ENUMERATE;
 
 class jsKeymap : public kaui::js::Object {

@@ -8,16 +8,18 @@
 #include "map/mapscriptobject.h"
 #include "trn/trn.h"
 #include "ui/js_client.h"
+#include "ui/uiprivate.h"
 
 using kaui::js::jsval;
+
+using namespace uiprops;
 
 namespace jsclient {
 namespace {
 
 kaui::js::Class kMissionClass = {"missionsummary"};
-const kaui::js::FunctionSpec kNoFunctions[] = {{nullptr, nullptr, 0, 0}};
 
-const kaui::js::PropertySpec kProps[] = {
+const kaui::js::PropertySpec kMissionProps[] = {
     {"mobilespawn", 0, kFixed}, {"amleader", 1, kFixed},   {"timelaunch", 3, kFixed},
     {"poster", 5, kFixed},      {"spawndelay", 6, kFixed}, {"issquadmission", 7, kFixed},
     {"population", 8, kFixed},  {nullptr, 0, 0},
@@ -26,7 +28,7 @@ const kaui::js::PropertySpec kProps[] = {
 class jsMission : public kaui::js::Object {
 public:
     explicit jsMission(const MissionDetail& d)
-        : kaui::js::Object(&kMissionClass, kNoFunctions, kProps), detail(d) {}
+        : kaui::js::Object(&kMissionClass, kNoFunctions, kMissionProps), detail(d) {}
 
     bool GetProperty(int id, jsval* vp) override {
         qx3::Client* client = CurrentClient();

@@ -9,10 +9,13 @@
 #include "trn/trn.h"
 #include "ui/js_client.h"
 #include "ui/js_vehtype.h"
+#include "ui/uiprivate.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
 
 using kaui::js::jsval;
+
+using namespace uiprops;
 
 namespace jsclient {
 
@@ -30,7 +33,6 @@ void Define(kaui::js::Object* o, const char* name, kaui::js::Object* child) {
 
 namespace {
 
-const kaui::js::FunctionSpec kNoFunctions[] = {{nullptr, nullptr, 0, 0}};
 
 struct CountryRow {
     const char* name;

@@ -17,17 +17,19 @@
 #include "trn/trn.h"
 #include "ui/js_client.h"
 #include "ui/ui.h"
+#include "ui/uiprivate.h"
 
 using kaui::js::Args;
 using kaui::js::jsval;
 
 namespace jsclient {
+using namespace uiprops;
+
 namespace {
 
 kaui::js::Class kSquadClass = {"squad"};
 kaui::js::Class kWhoClass = {"chatwho"};
 kaui::js::Class kRecruiterClass = {"recruiter"};
-const kaui::js::FunctionSpec kNoFunctions[] = {{nullptr, nullptr, 0, 0}};
 
 ClientSquad* liveSquad() {
     qx3::Client* c = CurrentClient();
@@ -35,22 +37,21 @@ ClientSquad* liveSquad() {
 }
 
 enum {
-    kId, kName, kShortName, kCo, kVoting, kRecruiting, kCreated, kDescription, kMotd, kHomepage,
+    kSquadId, kSquadName, kShortName, kCo, kVoting, kRecruiting, kCreated, kDescription, kSquadMotd, kHomepage,
     kMembers, kRookieDays, kModified, kOnlineMembers, kTotalCount, kOnlineCount, kHour = 17,
     kTimezone, kNight, kLanguage, kSlogan
 };
 
-const unsigned kWritable = kaui::js::PROP_PERMANENT | kaui::js::PROP_ENUMERATE;
 const kaui::js::PropertySpec kSquadProps[] = {
-    {"id", kId, kFixed},
-    {"name", kName, kFixed},
+    {"id", kSquadId, kFixed},
+    {"name", kSquadName, kFixed},
     {"shortname", kShortName, kFixed},
     {"co", kCo, kFixed},
     {"voting", kVoting, kWritable},
     {"recruiting", kRecruiting, kWritable},
     {"created", kCreated, kFixed},
     {"description", kDescription, kFixed},
-    {"motd", kMotd, kFixed},
+    {"motd", kSquadMotd, kFixed},
     {"homepage", kHomepage, kFixed},
     {"members", kMembers, kFixed},
     {"rookiedays", kRookieDays, kFixed},
@@ -117,8 +118,8 @@ public:
         ClientSquad* s = liveSquad();
         if (!s) return true;
         switch (id) {
-        case kId: *vp = kaui::js::NumberValue(s->id); break;
-        case kName: *vp = kaui::js::NewString(s->name.c_str()); break;
+        case kSquadId: *vp = kaui::js::NumberValue(s->id); break;
+        case kSquadName: *vp = kaui::js::NewString(s->name.c_str()); break;
         case kShortName: *vp = kaui::js::NewString(s->shortname.c_str()); break;
         case kCo: {
             uint64_t co = s->co;
@@ -142,7 +143,7 @@ public:
             break;
         }
         case kDescription: *vp = kaui::js::NewString(s->description.c_str()); break;
-        case kMotd: *vp = kaui::js::NewString(s->motd.c_str()); break;
+        case kSquadMotd: *vp = kaui::js::NewString(s->motd.c_str()); break;
         case kHomepage: *vp = kaui::js::NewString(s->homepage.c_str()); break;
         case kMembers: *vp = fillMembers(*s, false); break;
         case kOnlineMembers: *vp = fillMembers(*s, true); break;

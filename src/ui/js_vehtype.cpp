@@ -11,7 +11,7 @@ namespace {
 
 enum { kVCategory, kVClass, kDescription };
 
-const kaui::js::PropertySpec kProps[] = {
+const kaui::js::PropertySpec kVehTypeProps[] = {
     {"vcategory", kVCategory, kaui::js::PROP_PERMANENT},
     {"vclass", kVClass, kaui::js::PROP_PERMANENT},
     {"description", kDescription, kaui::js::PROP_PERMANENT},
@@ -27,7 +27,7 @@ const char* jsVehtypeCategoryName(int category) {
   return category >= 0 && category < 6 ? kNames[category] : "";
 }
 
-jsVehtype::jsVehtype(vehType* type) : kaui::js::Object(&cls, nullptr, kProps), type_(type) {
+jsVehtype::jsVehtype(vehType* type) : kaui::js::Object(&cls, nullptr, kVehTypeProps), type_(type) {
   if (!type_) return;
   const WEAPON_SPEC spec = type_->WeaponSpec;
   jsclient::Define(this, "country", jsclient::NewCountry(spec.wCountry));

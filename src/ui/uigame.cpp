@@ -21,7 +21,7 @@ using kaui::js::jsval;
 
 kaui::js::Class kGameClass = {"game"};
 
-enum { kInGame = 1, kOnline = 2 };
+enum { kInGame = 1, kIsOnline = 2 };
 
 class GameObject : public kaui::js::Object {
 public:
@@ -30,7 +30,7 @@ public:
 
     bool GetProperty(int tinyid, jsval* vp) override {
         if (tinyid == kInGame) *vp = kaui::js::BoolValue(uiIsInGame());
-        if (tinyid == kOnline) *vp = kaui::js::IntValue(rnOnline != 0 ? 1 : 0);
+        if (tinyid == kIsOnline) *vp = kaui::js::IntValue(rnOnline != 0 ? 1 : 0);
         jsGameGetProperty(tinyid, vp);
         return true;
     }
@@ -104,7 +104,7 @@ bool nSetTooltips(Args& a) {
     return true;
 }
 
-const kaui::js::FunctionSpec kFunctions[] = {
+const kaui::js::FunctionSpec kGameFunctions[] = {
     {"quit", nQuit, 0, 0},
     {"backtolauncher", nBackToLauncher, 0, 0},
     {"findview", nFindView, 1, 0},
@@ -118,7 +118,7 @@ const kaui::js::FunctionSpec kFunctions[] = {
 
 const kaui::js::PropertySpec kProperties[] = {
     {"ingame", kInGame, kaui::js::PROP_PERMANENT | kaui::js::PROP_READONLY},
-    {"online", kOnline, kaui::js::PROP_PERMANENT | kaui::js::PROP_READONLY},
+    {"online", kIsOnline, kaui::js::PROP_PERMANENT | kaui::js::PROP_READONLY},
     {nullptr, 0, 0},
 };
 
@@ -126,7 +126,7 @@ const kaui::js::PropertySpec kProperties[] = {
 
 kaui::js::Object* uiCreateGameObject() {
     if (!kaui::js::IsRunning()) return nullptr;
-    GameObject* game = new GameObject(kFunctions, kProperties);
+    GameObject* game = new GameObject(kGameFunctions, kProperties);
     if (!game->HasScriptObject() || game->MakeGlobal() != 0) {
         delete game;
         return nullptr;

@@ -11,6 +11,15 @@ namespace kaui {
 class View;
 }
 
+// Property attributes and the empty method table of the interface's script classes.
+namespace uiprops {
+constexpr unsigned kRW = kaui::js::PROP_PERMANENT;
+constexpr unsigned kRO = kaui::js::PROP_PERMANENT | kaui::js::PROP_READONLY;
+constexpr unsigned kWritable = kaui::js::PROP_PERMANENT | kaui::js::PROP_ENUMERATE;
+// The method table of a class without methods.
+inline constexpr kaui::js::FunctionSpec kNoFunctions[] = {{nullptr, nullptr, 0, 0}};
+}  // namespace uiprops
+
 // The folder word of a language index (0 english ... 6 piglatin; others english).
 const char* uiLanguageFolder(int language);
 // Empties both string tables.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frameclock.h"
 #include "app/gameloop.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
@@ -23,7 +24,6 @@
 
 // ---- what the soldier calls outside its data, recorded ---------------------------------------
 
-int gameloopTime = 0;
 namespace {
 struct Calls {
   std::vector<int> chat;  // message numbers
