@@ -30,8 +30,9 @@ void postInputEvent(uint32_t code, int pressed)
 }
 
 // The readout flag is setting 56 ("app.showreadout"), read each time: the settings page may
-// have changed it since.
-bool readoutFlag() { return cfgGetBoolDefault("app.showreadout", true); }
+// have changed it since. Without a settings store the last toggle's value stands.
+bool gReadoutWithoutStore = true;
+bool readoutFlag() { return cfgGetBoolDefault("app.showreadout", gReadoutWithoutStore); }
 
 // The HUD layout's view, found by its id: a script may have closed it since it was loaded.
 kaui::View* hudView() { return uiFindView("hud"); }
@@ -134,7 +135,8 @@ int persHUDToggleReadout(int pressed, uint32_t code, uint32_t value)
 {
   if (!pressed) return 0;
   postInputEvent(code, pressed);
-  storeSetting("app.showreadout", readoutFlag() ? 0 : 1, true);
+  gReadoutWithoutStore = !readoutFlag();
+  storeSetting("app.showreadout", gReadoutWithoutStore ? 1 : 0, true);
   uiRunScript("game.oncyclereadout()");
   return 0;
 }
