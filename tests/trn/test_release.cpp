@@ -75,14 +75,20 @@ class ReleaseTest : public WindowTest {
     }
     return true;
   }
-  // Frames until the window is loaded, every slot had both refresh passes, no slot has work left
-  // and the release queue is empty. The loader's work a frame is bounded by time, so a busy machine
-  // needs more frames: the limit (20000) is far beyond what any needs, and running into it fails.
+  // Frames until the window is loaded, no slot has work left, and the release queue has stayed
+  // empty and the object count unchanged for as many frames as every slot needs for both refresh
+  // passes (a slot that went idle late still places its objects in its next passes). The
+  // loader's work a frame is bounded by time, so a busy machine needs more frames: the limit
+  // (20000) is far beyond what any needs, and running into it fails.
   static void settle()
   {
-    int i = 0;
-    for (; i < 20000 && (i < 2 * TRN_SLOTS || !trnWindowComplete() || !slotsIdle() || obDeferredCount() > 0); ++i)
+    int i = 0, steady = 0, count = -1;
+    for (; i < 20000 && (steady < 2 * TRN_SLOTS || !trnWindowComplete() || !slotsIdle()); ++i) {
       frame();
+      const int now = objectCount();
+      steady = obDeferredCount() == 0 && now == count ? steady + 1 : 0;
+      count = now;
+    }
     ASSERT_LT(i, 20000) << "the window did not settle: complete " << trnWindowComplete() << ", slots idle "
                         << slotsIdle() << ", " << obDeferredCount() << " objects waiting for release";
   }
