@@ -193,7 +193,12 @@ TEST_F(Program, TheReadmesTankKeysDriveItAndTheGunnerFires)
     ASSERT_FALSE(window.empty());
     checkDrivesByTheReadme(child, window, home.path(), "tank");
 
+    // "=" and "-" zoom the crew view in and out a step, as the mouse wheel does.
     size_t from = child.text.size();
+    EXPECT_TRUE(holdUntil(child, window, "equal", "[persona] field of view 75.0 deg")) << child.text.substr(from);
+    EXPECT_TRUE(holdUntil(child, window, "minus", "[persona] field of view 90.0 deg")) << child.text.substr(from);
+
+    from = child.text.size();
     press(window, "space", 0.25);
     waitForSteps(child, from, 3, 30);  // three game seconds for a shot to be logged
     EXPECT_EQ(child.text.find("[mlWeaponMountUpdate] maingun fired at ", from), std::string::npos)
