@@ -340,7 +340,10 @@ void persOnChangeFov(int pressed, uint32_t code)
     s.externalFov = s.externalFov >= 90.0f ? kFovSteps[0] : nextLarger(s.externalFov);
     changed = true;
   }
-  if (changed) setProjection(s.externalFov, 1.0f);
+  if (changed) {
+    setProjection(s.externalFov, 1.0f);
+    std::printf("[persona] field of view %.1f deg\n", double(s.externalFov));
+  }
   if (!isFloater() && persIsInternalView()) {
     gRangeIndex = (gRangeIndex + 1) % 4;
     trnSkyUpdate();
@@ -388,6 +391,9 @@ int persViewHandler(int value, uint32_t code, const imapHandlerInfo*)
     case IMAP_TMP_CHANGE_FOV:
     case IMAP_TMP_CHANGE_FOV_UP:
     case IMAP_TMP_CHANGE_FOV_DOWN: persOnChangeFov(pressed, code); break;
+    // The zoom keys step the field of view as the mouse wheel does, one step a press.
+    case IMAP_HOLD_ZOOMIN: persOnChangeFov(pressed, IMAP_TMP_CHANGE_FOV_UP); break;
+    case IMAP_HOLD_ZOOMOUT: persOnChangeFov(pressed, IMAP_TMP_CHANGE_FOV_DOWN); break;
     // The external camera modes act on press and release alike.
     case IMAP_MOM_EXTERNAL_LOCKED: persOnExternalLocked(pressed); break;
     case IMAP_MOM_EXTERNAL_RUBBERBAND: persOnExternalRubberband(pressed); break;

@@ -6,6 +6,7 @@
 #include "app/cfg.h"
 #include "pers/persprivate.h"
 #include "pers_fixture.h"
+#include "imap/src/imap.h"
 #include "ui/input.h"
 #include "veh/vehanim.h"
 #include "veh/veh.h"
@@ -142,6 +143,25 @@ TEST_F(EyeView, FieldOfViewKeys) {
     persOnChangeFov(1, c.code);
     EXPECT_FLOAT_EQ(persGetPersonaState()->externalFov, c.fovAfter) << c.code << " " << c.fovBefore;
   }
+}
+
+// The zoom keys ("zoomin", "zoomout") answer once the player sits in a vehicle, inside and
+// outside, stepping the field of view as the wheel does.
+TEST_F(EyeView, TheZoomKeysStepTheFieldOfView) {
+  imapInit();
+  for (uint32_t code : {uint32_t(IMAP_HOLD_ZOOMIN), uint32_t(IMAP_HOLD_ZOOMOUT)}) imapRegisterFunction(code, 0);
+  enter(VEH_TYPE_GROUND);
+  for (int external : {0, 1}) {
+    if (external) persEnterExternalView(1);
+    persGetPersonaState()->externalFov = 60.0f;
+    imapCallFunction(IMAP_HOLD_ZOOMIN, 1);
+    imapCallFunction(IMAP_HOLD_ZOOMIN, 0);  // the release steps nothing
+    EXPECT_FLOAT_EQ(persGetPersonaState()->externalFov, 45.0f) << "zoom in, external " << external;
+    imapCallFunction(IMAP_HOLD_ZOOMOUT, 1);
+    imapCallFunction(IMAP_HOLD_ZOOMOUT, 1);
+    EXPECT_FLOAT_EQ(persGetPersonaState()->externalFov, 75.0f) << "zoom out, external " << external;
+  }
+  imapShutdown();
 }
 
 TEST_F(EyeView, TheRangeKeyCyclesTheViewRangeInsideATank) {

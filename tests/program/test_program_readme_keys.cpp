@@ -192,7 +192,12 @@ TEST_F(Program, TheReadmesTankKeysDriveItAndTheGunnerFires)
     ASSERT_FALSE(window.empty());
     checkDrivesByTheReadme(child, window, home.path(), "tank");
 
+    // "=" and "-" zoom the crew view in and out a step, as the mouse wheel does.
     size_t from = child.text.size();
+    EXPECT_TRUE(holdUntil(child, window, "equal", "[persona] field of view 75.0 deg")) << child.text.substr(from);
+    EXPECT_TRUE(holdUntil(child, window, "minus", "[persona] field of view 90.0 deg")) << child.text.substr(from);
+
+    from = child.text.size();
     press(window, "space", 0.25);
     waitForSteps(child, from, 3, 30);  // three game seconds for a shot to be logged
     EXPECT_EQ(child.text.find("[mlWeaponMountUpdate] maingun fired at ", from), std::string::npos)
@@ -201,6 +206,23 @@ TEST_F(Program, TheReadmesTankKeysDriveItAndTheGunnerFires)
     EXPECT_TRUE(holdUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text.substr(from);
     EXPECT_TRUE(holdUntil(child, window, "g", "[persona] gun sight, zoom step 1 of 2")) << child.text.substr(from);
     picture(window, home.path(), "tank-sight.ppm");
+    // The sight looks along the gun: lifting the gun (Up held two seconds) brings more sky into the
+    // middle of the sight.
+    {
+        const int w = kWindowWidth, h = kWindowHeight;
+        const auto sky = [](const uint8_t* c) { return c[2] > 170 && c[2] > c[0] + 15; };
+        const auto skyInMiddle = [&](const Picture& p) { return p.count(w * 2 / 5, h / 5, w * 3 / 5, h * 4 / 5, sky); };
+        Picture level, lifted;
+        grabUntil(child, window, level, [&](const Picture& p) { return p.width == w; }, 30);
+        run("xdotool windowfocus --sync " + window + " keydown Up sleep 2 keyup Up 2>/dev/null");
+        grabUntil(child, window, lifted, [&](const Picture& p) {
+            return p.width == w && skyInMiddle(p) > skyInMiddle(level) + w * h / 50;
+        }, 30);
+        EXPECT_GT(skyInMiddle(lifted), skyInMiddle(level) + w * h / 50)
+            << "sky pixels in the sight's middle: " << skyInMiddle(level) << " before, " << skyInMiddle(lifted) << " after";
+        keepOnFailure(level, home.path(), "tank-sight-level.ppm");
+        keepOnFailure(lifted, home.path(), "tank-sight-lifted.ppm");
+    }
     EXPECT_TRUE(fires(child, window, "maingun", from)) << "the gunner fires\n" << child.text.substr(from);
     from = child.text.size();
     EXPECT_TRUE(holdUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found")) << child.text.substr(from);

@@ -15,7 +15,8 @@
 //   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain (each frame turned
 //   over; the position laying a turret's gun under a traverse joint of the turret's control, so
 //   that his eye turns with the turret), and "gview2", the gunner's sight joint with its zoom
-//   levels;
+//   levels over its glass "sightglass" (on a tank under joints of the layer's traverse and
+//   elevation, so that the sight looks along the gun);
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint,
 //   turned by its layer's traverse and elevation joints ("ttraverse2" and "televate2" on the tank),
 //   in "lod1", so that the gun goes with its turret (the traverse joint is tagged
@@ -414,9 +415,21 @@ Node build(const Shape& s)
   }
   root.children.push_back(cockpit);
   // The gunner's sight: a joint at the second position's eye whose line carries the sight's two
-  // zoom levels (field of view in degrees).
+  // zoom levels (field of view in degrees). The sight view takes its frame from the first plain
+  // node below the joint, the sight's glass (a speck never drawn: the reader drops an empty object); on a tank the sight hangs from
+  // joints of the layer's traverse and elevation, so that it looks along the gun.
   const double sight[3] = {0.4, 0.5, s.eye};
-  root.children.push_back(joint("gview2", sight, {}, " 30 10"));
+  Node glass = object("sightglass", {box(sight[0], sight[1], sight[2], 0.01, 0.01, 0.01)});
+  glass.unseen = true;
+  Node gunSight = joint("gview2", sight, {glass}, " 30 10");
+  if (s.turret) {
+    // The sight view reads a pitch of its frame the other way round from the gun's: its elevation
+    // joint turns the other way, so that the gun's rise lifts the view.
+    Node elevation = turning("televate" + layer, trunnion, 'x', 15, -1, 1, {gunSight});
+    std::swap(elevation.turn[0][0], elevation.turn[0][1]);
+    gunSight = traverse({elevation});
+  }
+  root.children.push_back(gunSight);
   // Effect points (smoke, fire, dust, wakes, screws) and the mobile-spawn deploy point: bare joints.
   for (const auto& [name, p] : s.points) {
     const double at[3] = {p[0], p[1], p[2]};
