@@ -161,10 +161,7 @@ TEST_F(Program, TheOnlineTankAndItsHulkStandStillAfterFiring)
 
 // Killed online, the player is told so and what to do next (the table's texts, the cursor key
 // named), and long after the death view's 4 s climb the camera still looks at the wreck.
-// Disabled: since the buildings' faces turned outward the death view of the tank killed in its
-// hangar shows a plain surface with the wreck small in the middle (about 100 rust pixels where 300
-// are asked); why the climb ends there is not yet found.
-TEST_F(Program, DISABLED_ThePlayerKilledOnlineIsToldWhatToDoNextAndTheViewStaysOnTheWreck)
+TEST_F(Program, ThePlayerKilledOnlineIsToldWhatToDoNextAndTheViewStaysOnTheWreck)
 {
     QX3_NEEDS_X();
     if (!haveTestHost())
