@@ -11,36 +11,30 @@
 
 void LogRepeats::flush(uint32_t nowMs, bool all, std::string& out)
 {
-    while (!order_.empty()) {
-        auto it = watched_.find(order_.front());
-        if (!all && uint32_t(nowMs - it->second.printedAt) < kWindowMs)
-            break;
-        if (it->second.more > 0) {
-            out += "[log] ";
-            out += std::to_string(it->second.more);
-            out += it->second.more == 1 ? " more time: " : " more times: ";
-            out += it->first;
-            out += '\n';
-        }
-        watched_.erase(it);
-        order_.pop_front();
-    }
+    if (more_ == 0 || (!all && uint32_t(nowMs - printedAt_) < kWindowMs))
+        return;
+    out += "[log] ";
+    out += std::to_string(more_);
+    out += more_ == 1 ? " more time: " : " more times: ";
+    out += last_;
+    out += '\n';
+    more_ = 0;
+    printedAt_ = nowMs;
 }
 
 void LogRepeats::line(const std::string& text, uint32_t nowMs, std::string& out)
 {
-    flush(nowMs, false, out);
-    auto it = watched_.find(text);
-    if (it != watched_.end()) {
-        ++it->second.more;
+    if (haveLast_ && text == last_) {
+        ++more_;
+        flush(nowMs, false, out);
         return;
     }
+    flush(nowMs, true, out);
     out += text;
     out += '\n';
-    if (watched_.size() >= kWatched)
-        return;
-    order_.push_back(text);
-    watched_.emplace(text, Watched{nowMs, 0, std::prev(order_.end())});
+    last_ = text;
+    haveLast_ = true;
+    printedAt_ = nowMs;
 }
 
 namespace {

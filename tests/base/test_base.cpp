@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/fastroot.h"
 #include "base/utf8.h"
@@ -69,43 +71,52 @@ TEST(FastRoots, HalveTheExponentOnBothSidesOfOne)
 
 #include "base/log.h"
 
-TEST(LogRepeats, ARepeatedLineIsCountedAndItsCountFollowsOnceItsSecondIsOver)
+TEST(LogRepeats, AFloodOfOneLineCostsOneLineASecond)
 {
     LogRepeats log;
     std::string out;
-    // A line every 10 ms for two and a half seconds, another line now and then between them.
-    for (uint32_t t = 0; t < 2500; t += 10) {
-        log.line("fx: loud sound sounds\\tank_tracks.wav in slot 7 starts in 0 ms", t, out);
-        if (t % 700 == 0)
-            log.line("other " + std::to_string(t), t, out);
-    }
-    log.flush(2500, true, out);
-    EXPECT_EQ(out,
-              "fx: loud sound sounds\\tank_tracks.wav in slot 7 starts in 0 ms\n"
-              "other 0\n"
-              "other 700\n"
-              "[log] 99 more times: fx: loud sound sounds\\tank_tracks.wav in slot 7 starts in 0 ms\n"
-              "fx: loud sound sounds\\tank_tracks.wav in slot 7 starts in 0 ms\n"
-              "other 1400\n"
-              "[log] 99 more times: fx: loud sound sounds\\tank_tracks.wav in slot 7 starts in 0 ms\n"
-              "fx: loud sound sounds\\tank_tracks.wav in slot 7 starts in 0 ms\n"
-              "other 2100\n"
-              "[log] 49 more times: fx: loud sound sounds\\tank_tracks.wav in slot 7 starts in 0 ms\n");
+    // A line every 10 ms for two and a half seconds.
+    const std::string fx = "fx: loud sound sounds\\tank_tracks.wav in slot 7 starts in 0 ms";
+    for (uint32_t t = 0; t < 2500; t += 10)
+        log.line(fx, t, out);
+    EXPECT_EQ(out, fx + "\n[log] 100 more times: " + fx + "\n[log] 100 more times: " + fx + "\n");
+    out.clear();
+    log.flush(2500, false, out);  // the last count went out 500 ms ago
+    EXPECT_EQ(out, "");
+    log.flush(3000, false, out);  // the frame loop's flush, with nothing else written
+    EXPECT_EQ(out, "[log] 49 more times: " + fx + "\n");
+    out.clear();
+    log.flush(5000, true, out);
+    EXPECT_EQ(out, "");  // nothing repeated since
 }
 
-TEST(LogRepeats, LinesPrintedOnceAndTheClockWrappingLoseNothing)
+TEST(LogRepeats, OnlyRepeatsStraightAfterTheLineAreCounted)
 {
-    LogRepeats log;
-    std::string out;
-    const uint32_t start = 0xFFFFFF00u;  // the millisecond clock wraps during the run
-    log.line("a", start, out);
-    log.line("a", start + 10, out);
-    log.line("b", start + 20, out);
-    log.line("a", start + 1500, out);
-    EXPECT_EQ(out, "a\nb\n[log] 1 more time: a\na\n");
-    out.clear();
-    log.flush(start + 1600, false, out);  // "a" printed 100 ms ago: its second is not over
-    EXPECT_EQ(out, "");
-    log.flush(start + 1600, true, out);
-    EXPECT_EQ(out, "");  // nothing repeated since
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint32_t, std::string>> lines;
+        std::string printed;  // after a final flush of everything
+    };
+    const uint32_t wrap = 0xFFFFFF00u;  // the millisecond clock wraps during the run
+    const Case cases[] = {
+        {"a state that returns after another is printed at each change",
+         {{0, "sight 100 m"}, {10, "sight 150 m"}, {20, "sight 100 m"}, {30, "sight 150 m"}},
+         "sight 100 m\nsight 150 m\nsight 100 m\nsight 150 m\n"},
+        {"another line prints the count held before it",
+         {{0, "a"}, {10, "a"}, {20, "a"}, {30, "b"}, {40, "a"}},
+         "a\n[log] 2 more times: a\nb\na\n"},
+        {"one repeat is one more time", {{0, "a"}, {10, "a"}}, "a\n[log] 1 more time: a\n"},
+        {"an empty line counts like any other", {{0, ""}, {5, ""}, {6, "x"}}, "\n[log] 1 more time: \nx\n"},
+        {"the clock wrapping keeps the second",
+         {{wrap, "a"}, {wrap + 10, "a"}, {wrap + 1100, "a"}, {wrap + 1200, "b"}},
+         "a\n[log] 2 more times: a\nb\n"},
+    };
+    for (const Case& c : cases) {
+        LogRepeats log;
+        std::string out;
+        for (const auto& [t, text] : c.lines)
+            log.line(text, t, out);
+        log.flush(c.lines.back().first, true, out);
+        EXPECT_EQ(out, c.printed) << c.what;
+    }
 }

@@ -89,11 +89,7 @@ std::vector<Shot> fireSteady(Child& child, const std::string& window, size_t fro
     return {};
 }
 
-// Disabled: the log counts a repeated line instead of printing it again, so a sight step back to a
-// range already logged is not seen, and the range the shots left at cannot be read from the log (a
-// run fired at 600 m's lift while the last printed step said 500 m). The sight's lift reaching the
-// bore is covered by the infantry unit tests; this returns once the step can be read.
-TEST_F(Program, DISABLED_TheRiflemansSightRangeKeysLiftHisAim) {
+TEST_F(Program, TheRiflemansSightRangeKeysLiftHisAim) {
     QX3_NEEDS_X();
     Child child;
     const std::string window = spawnedOffline(child, env, kSpawnRifleman, kRiflemanSetUp);
