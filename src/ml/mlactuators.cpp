@@ -250,6 +250,8 @@ int mlActionHatch(int, uint32_t, const imapHandlerInfo*)
     v->hatchState[p] = !v->hatchState[p];
     const mlCREW_POSITION& P = v->positions[p];
     const char* sound = !v->hatchState[p] && P.hatchCloseSound[0] ? P.hatchCloseSound : P.hatchSound;
+    std::fprintf(stderr, "[mlActionHatch] position %d: the hatch %s%s%s\n", p + 1, v->hatchState[p] ? "opens" : "shuts",
+                 sound[0] ? ", sounding " : "", sound);
     if (sound[0])
         playToggleSound(sound, nullptr);
     char name[24];

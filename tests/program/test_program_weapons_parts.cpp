@@ -67,6 +67,17 @@ TEST_F(Program, TheGunnersSightIsBlindWhileHisHatchIsOpen) {
     ASSERT_TRUE(grabWindow(window, shutAgain));
     keepOnFailure(shutAgain, home.path(), "sight_hatch_shut_again.ppm");
     EXPECT_LT(partsCentreCount(shutAgain, 40, partsBlack), area / 2) << "the sight stays blind after the hatch shut";
+    // The driver's hatch (seat 1) sounds as it opens and shuts.
+    from = child.text.size();
+    ASSERT_TRUE(toggleUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found", from))
+        << child.text.substr(from);
+    for (const char* step : {"opens", "shuts"}) {
+        from = child.text.size();
+        const std::string line = std::string("[mlActionHatch] position 1: the hatch ") + step + ", sounding sounds\\hatch.wav";
+        ASSERT_TRUE(toggleUntil(child, window, "o", line, from)) << child.text.substr(from);
+        ASSERT_TRUE(waitForFrames(child, child.text.size(), 2)) << child.text.substr(from);
+        EXPECT_EQ(child.text.find("hatch.wav does not load", from), std::string::npos) << child.text.substr(from);
+    }
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

@@ -183,7 +183,7 @@ std::vector<uint8_t> shot(double seconds, double decay) {
   return wav::pcm(kRate, 8, render8(seconds, [decay](double t) { return std::exp(-t * decay) * noise(); }));
 }
 
-// The vehicles' sounds: engines, tracks and wheels, brakes, guns, turret, crash, fire and sinking.
+// The vehicles' sounds: engines, tracks and wheels, brakes, guns, turret, hatch, crash, fire and sinking.
 bool vehicleSounds(const std::string& sounds) {
   bool ok = true;
   ok &= write(sounds, "tank_engine.wav", engine(1.0, 45));
@@ -202,6 +202,7 @@ bool vehicleSounds(const std::string& sounds) {
   ok &= write(sounds, "aa_fire.wav", shot(0.3, 20));
   ok &= write(sounds, "aa_reload.wav", tone(0.2, 900, 40));
   ok &= write(sounds, "turret_traverse.wav", tone(0.5, 140, 10));
+  ok &= write(sounds, "hatch.wav", clicks(0.5, 2, 420));  // the latch, then the lid on its seat
   ok &= write(sounds, "crashexp.wav", shot(1.5, 2.5));
   ok &= write(sounds, "tank_burn.wav", hiss(1.0, 0.6, 6.0));
   ok &= write(sounds, "hulksink.wav", chirp(1.5, 300, 80));
