@@ -41,6 +41,17 @@ inline void typeText(const std::string& text) {
     pulse();
 }
 
+// Text typed and then a key pressed, all in one frame (as a slow frame gathers them): each letter
+// goes down and up before the key's press and release.
+inline void typeThenPressInOneFrame(const std::string& text, uint32_t code) {
+    std::vector<CHARACTER_EVENT> characters;
+    for (char c : text)
+        for (uint32_t down : {1u, 0u}) characters.push_back({uint16_t(static_cast<unsigned char>(c)), 0, down});
+    const INPUT_EVENT events[2] = {{code, 1, 1}, {code, 0, 0}};
+    uiFeedInput(events, 2, characters.data(), int(characters.size()));
+    pulse();
+}
+
 inline kaui::ListView* chatList() { return dynamic_cast<kaui::ListView*>(uiFindView("chatlist")); }
 inline kaui::TextControl* chatInput() { return dynamic_cast<kaui::TextControl*>(uiFindView("chatmsg")); }
 

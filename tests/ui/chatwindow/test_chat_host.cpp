@@ -94,6 +94,25 @@ TEST_F(ChatHost, ATypedLineReachesTheHostAndAHostLineAppears) {
     }
 }
 
+TEST_F(ChatHost, ALineTypedInTheSameFrameAsItsEnterReachesTheHostWhole) {
+    std::vector<Chat::TextMessage> received;
+    host.onReceive(CHAT_SERVICE, 202, [&](qx3test::GameHost&, int, ACTION_OBJECT* action) {
+        Chat::TextMessage m;
+        if (m.packer(0, action) >= 0) received.push_back(m);
+    });
+    uiSetInGame(true);
+    pressKey(71);
+    ASSERT_TRUE(chatInput() && chatInput()->HasFocus());
+    typeText("hello fro");
+    // The frame was slow: the line's last letters and the Enter that sends it arrive together.
+    typeThenPressInOneFrame("m the sortie", 71);
+    ASSERT_TRUE(qx3test::GameHost::pumpUntil([&] { return !received.empty(); }))
+        << "nothing reached the host; the entry line holds \""
+        << (chatInput() ? std::wstring(chatInput()->GetValue().ToWString()) : std::wstring(L"<none>")) << "\"";
+    EXPECT_STREQ(received[0].text, "hello from the sortie");
+    EXPECT_FALSE(chatInput()->HasFocus()) << "a sent line gives the keys back to the game";
+}
+
 TEST_F(ChatHost, ChannelObjectsShowTheSlotsAndAskTheHost) {
     std::vector<Chat::TuneToChannel> tunes;
     std::vector<Chat::ChannelFlag> flags;
