@@ -239,4 +239,37 @@ TEST_F(Program, ATankThatArrivesDestroyedIsDrawnAsItsHulk)
     EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(hulk);
 }
 
+// Online the launch enters the world where it does offline: the host reserves it at the dock on the
+// pond, it floats there, and the README's keys (R first gear, W twice half throttle) run it.
+TEST_F(Program, TheLaunchSpawnedOnlineFloatsAtTheDockAndRuns)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    Child host, child;
+    const std::string window = spawnOnline(host, child, env, {"-hitafter", "0", "-exitafter", "0"}, kSpawnLaunch);
+    ASSERT_FALSE(window.empty()) << host.text << child.text;
+    EXPECT_TRUE(host.waitFor(" at spawn building 25 ", 60)) << "not reserved at the dock\n" << host.text;
+    ASSERT_TRUE(child.waitFor("[mlPlaceVehicle] placed at ", 120)) << child.text;
+    const size_t placed = child.text.rfind("[mlPlaceVehicle] placed at ");
+    ASSERT_TRUE(waitForSteps(child, placed, 3, 180)) << "the launch is never stepped\n" << child.text.substr(placed);
+    const StepLine rest = stepLines(child.text, placed).back();
+    EXPECT_TRUE(rest.afloat) << "the launch stands on dry land\n" << child.text.substr(placed);
+
+    const size_t from = child.text.size();
+    for (const char* key : {"r", "w", "w"})
+        run(std::string("xdotool windowfocus --sync ") + window + " keydown " + key + " sleep 0.2 keyup " + key +
+            " 2>/dev/null");
+    ASSERT_TRUE(waitForSteps(child, from, 8, 180)) << child.text.substr(from);
+    const StepLine run1 = stepLines(child.text, from).back();
+    const double ran = std::hypot(run1.x - rest.x, run1.y - rest.y);
+    std::printf("[ online, the launch ran %.1f m in 8 s at half throttle ]\n", ran);
+    EXPECT_GT(ran, 5) << child.text.substr(from);
+    EXPECT_TRUE(run1.afloat) << child.text.substr(from);
+    Picture view;
+    if (grabWindow(window, view)) keepOnFailure(view, home.path(), "online-launch.ppm");
+    quitProgram(child, window);
+    EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(from);
+}
+
 }  // namespace
