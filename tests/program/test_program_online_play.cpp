@@ -19,8 +19,8 @@ using namespace qx3prog;
 constexpr int kPlayWidth = 640, kPlayHeight = 480;
 
 // The test host with `extra` options, the program started straight into the game host (past the
-// launcher), the first persona chosen and the tank (or `kind`) spawned through the game host; the game
-// window's id ("" on a failure). (Through the launcher's login the killed player's death view
+// launcher), the first persona chosen and the tank (or `kind`; none when negative) spawned through
+// the game host; the game window's id ("" on a failure). (Through the launcher's login the killed player's death view
 // below looks at bare ground: to be traced.)
 std::string spawnOnline(Child& host, Child& child, const std::vector<std::string>& env,
                         const std::vector<std::string>& extra, int kind = kSpawnTank)
@@ -44,6 +44,8 @@ std::string spawnOnline(Child& host, Child& child, const std::vector<std::string
         return "";
     for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
         clickDesign(window, kPlayWidth, kPlayHeight, 512, 180);
+    if (kind < 0)
+        return window;
     return spawnThroughHost(child, window, kPlayWidth, kPlayHeight, kind) ? window : "";
 }
 
@@ -270,6 +272,38 @@ TEST_F(Program, TheLaunchSpawnedOnlineFloatsAtTheDockAndRuns)
     if (grabWindow(window, view)) keepOnFailure(view, home.path(), "online-launch.ppm");
     quitProgram(child, window);
     EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(from);
+}
+
+// The host's first persona is British: the spawn screen's German vehicles are refused with a note
+// to the player and never reach the host; its British ones are reserved.
+TEST_F(Program, TheBritishPersonaSpawnsOnlyBritishVehiclesOnline)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    Child host, child;
+    const std::string window = spawnOnline(host, child, env, {"-hitafter", "0", "-exitafter", "0"}, -1);
+    ASSERT_FALSE(window.empty()) << host.text << child.text;
+    // The vehicle buttons alternate the two sides, the British first: 1 is the German tank, 11 the
+    // German launch.
+    for (int german : {1, 11}) {
+        const size_t from = child.text.size();
+        auto refused = [&] { return child.text.find(" is not a vehicle of the British persona", from) != std::string::npos; };
+        for (int i = 0; i < 10 && !refused(); ++i) {
+            clickDesign(window, kPlayWidth, kPlayHeight, 130, 768 - 542 + 26 * german);
+            child.waitUntil(refused, 3);
+        }
+        EXPECT_TRUE(refused()) << "button " << german << ":\n" << child.text.substr(from);
+        EXPECT_EQ(child.text.find("[spawn] reserved ", from), std::string::npos) << child.text.substr(from);
+    }
+    EXPECT_EQ(host.text.find(" reserved as "), std::string::npos) << host.text;
+    Picture note;
+    if (grabWindow(window, note)) keepOnFailure(note, home.path(), "british-persona-refused.ppm");
+    // The British tank is reserved at the host.
+    ASSERT_TRUE(spawnThroughHost(child, window, kPlayWidth, kPlayHeight, kSpawnTank)) << child.text;
+    EXPECT_TRUE(host.waitFor(" reserved as ", 60)) << host.text;
+    quitProgram(child, window);
+    EXPECT_EQ(child.waitExit(120), 0) << child.text;
 }
 
 }  // namespace
