@@ -159,6 +159,11 @@ bool holdKeysUntil(Child& child, const std::string& window, const std::vector<st
 // four seconds apart; true then.
 bool pressUntil(Child& child, const std::string& window, const std::string& key, const std::string& line);
 
+// Says a line in chat as a person does (Return, the line typed a key at a time, Return) until the
+// test host logs it whole ("chat line \"<line>\""), at most 8 times; true then. `cut` gets each
+// line the host logged that is only the start of it (a line cut short on the way).
+bool sayInChat(Child& host, const std::string& window, const std::string& said, std::string* cut);
+
 // Presses a key in the window (held `hold` seconds) until `watched` (the program, or the test host)
 // has logged `line`, at most `tries` times; true then.
 bool holdUntil(Child& watched, const std::string& window, const std::string& key, const std::string& line,

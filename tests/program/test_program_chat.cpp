@@ -56,10 +56,9 @@ TEST_F(Program, ChatLineTypedOnlineReachesTheHostAndItsAnswerAppears)
 
     // Return gives the entry line the keys; the typed line goes out on the second Return.
     const std::string said = "hello from the front";
-    for (int i = 0; i < 8 && !host.waitFor("chat line \"" + said + "\"", 8); ++i)
-        run("xdotool windowfocus --sync " + window + " key --clearmodifiers Return sleep 0.5 type --delay 40 '" +
-            said + "' 2>/dev/null; xdotool windowfocus --sync " + window + " sleep 0.3 key --clearmodifiers Return 2>/dev/null");
-    ASSERT_NE(host.text.find("chat line \"" + said + "\""), std::string::npos) << host.text << child.text;
+    std::string cut;
+    ASSERT_TRUE(sayInChat(host, window, said, &cut)) << host.text << child.text;
+    EXPECT_EQ(cut, "") << "lines cut short at the host";
     // Exactly the typed text, once (no partial or doubled sends).
     EXPECT_EQ(host.text.find("chat line \"" + said + "\""), host.text.rfind("chat line \"" + said + "\""))
         << host.text;

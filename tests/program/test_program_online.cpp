@@ -537,11 +537,9 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     const std::string masked = "[chat] the language filter masked a received line";
     const size_t chatFrom = child.text.size();
     const std::string said = "darn, a tank";
-    for (int i = 0; i < 8 && !host.waitFor("chat line \"" + said + "\"", 8); ++i)
-        run("xdotool windowfocus --sync " + window + " key --clearmodifiers Return sleep 0.5 type --delay 40 '" +
-            said + "' 2>/dev/null; xdotool windowfocus --sync " + window +
-            " sleep 0.3 key --clearmodifiers Return 2>/dev/null");
-    EXPECT_NE(host.text.find("chat line \"" + said + "\""), std::string::npos) << host.text << child.text;
+    std::string cut;
+    EXPECT_TRUE(sayInChat(host, window, said, &cut)) << host.text << child.text;
+    EXPECT_EQ(cut, "") << "lines cut short at the host";
     child.waitFor(masked, 60, chatFrom);
     EXPECT_EQ(countFrom(masked, chatFrom), 1) << child.text.substr(chatFrom);
 
@@ -581,6 +579,10 @@ TEST_F(OnlineJourney, TheSecondSortieAsTheRiflemanSeesTheHostsSoldierAndThrowsAG
     ASSERT_TRUE(host.waitFor("own state of vehicle 5001", 120)) << host.text << child.text;
     ASSERT_NO_FATAL_FAILURE(leave());
     ASSERT_NO_FATAL_FAILURE(backToPersonas());
+    // Back on the persona screen after the sortie, a line said in chat reaches the host whole.
+    std::string cut;
+    EXPECT_TRUE(sayInChat(host, window, "hello from the sortie", &cut)) << host.text << child.text;
+    EXPECT_EQ(cut, "") << "lines cut short at the host";
 
     // Spawning again, as the rifleman: the host grants the second vehicle and its traffic comes to
     // him; his rifle fires.
