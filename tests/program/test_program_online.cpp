@@ -558,6 +558,11 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     snapshot("online-results.ppm", 4);
     ASSERT_NO_FATAL_FAILURE(backToPersonas());
     checkMoves();
+    // Back on the persona screen after the sortie, a line said in chat reaches the host whole.
+    const size_t heard = host.text.size();
+    std::string cutAfter;
+    EXPECT_TRUE(sayInChat(host, window, "hello from the sortie", &cutAfter)) << host.text.substr(heard);
+    EXPECT_EQ(cutAfter, "") << "lines cut short at the host";
     EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;
 }
 
@@ -579,10 +584,6 @@ TEST_F(OnlineJourney, TheSecondSortieAsTheRiflemanSeesTheHostsSoldierAndThrowsAG
     ASSERT_TRUE(host.waitFor("own state of vehicle 5001", 120)) << host.text << child.text;
     ASSERT_NO_FATAL_FAILURE(leave());
     ASSERT_NO_FATAL_FAILURE(backToPersonas());
-    // Back on the persona screen after the sortie, a line said in chat reaches the host whole.
-    std::string cut;
-    EXPECT_TRUE(sayInChat(host, window, "hello from the sortie", &cut)) << host.text << child.text;
-    EXPECT_EQ(cut, "") << "lines cut short at the host";
 
     // Spawning again, as the rifleman: the host grants the second vehicle and its traffic comes to
     // him; his rifle fires.
