@@ -369,14 +369,26 @@ void copyTileFaces(OBJECT* to, int toFace, const OBJECT* from, int fromFace) {
     copy(to->faceDataOwn, from->faceDataOwn, 9);
 }
 
-// Writes a tile's eight faces around its centre vertex `v`.
-void tileIndices(OBJECT* o, int tile, int v) {
-  uint16_t* tri = &o->indices[tile * TRN_TILE_TRIS * 3];
+// Writes a tile's eight faces, from face `face` on, around its centre vertex `v`.
+void tileIndices(OBJECT* o, int face, int v) {
+  uint16_t* tri = &o->indices[face * 3];
   for (int k = 1; k <= 8; ++k) {
     tri[(k - 1) * 3 + 0] = uint16_t(v + k);
     tri[(k - 1) * 3 + 1] = uint16_t(v + (k == 8 ? 1 : k + 1));
     tri[(k - 1) * 3 + 2] = uint16_t(v);
   }
+}
+
+// Copies a tile (nine vertices from `centre`, eight faces from `face`) to vertex `dv` and face
+// `df` of a piece, in white.
+void appendTile(OBJECT* to, int dv, int df, const OBJECT* from, int centre, int face) {
+  memcpy(&to->vertices[dv], &from->vertices[centre], sizeof(piUNIFIED_VERTEX) * TRN_TILE_VERTS);
+  for (int k = 0; k < TRN_TILE_VERTS; ++k) {
+    to->vertices[dv + k].color = 0xffffffffu;
+    to->vertices[dv + k].color2 = 0xff000000u;
+  }
+  copyTileFaces(to, df, from, face);
+  tileIndices(to, df, dv);
 }
 
 // Closes up the gone tiles of a piece.
@@ -390,7 +402,7 @@ void closeUp(LazyPiece& p) {
       memmove(&o->vertices[kept * TRN_TILE_VERTS], &o->vertices[t * TRN_TILE_VERTS],
               sizeof(piUNIFIED_VERTEX) * TRN_TILE_VERTS);
       copyTileFaces(o, kept * TRN_TILE_TRIS, o, t * TRN_TILE_TRIS);
-      tileIndices(o, kept, kept * TRN_TILE_VERTS);
+      tileIndices(o, kept * TRN_TILE_TRIS, kept * TRN_TILE_VERTS);
     }
     ++kept;
   }
@@ -448,15 +460,8 @@ bool applyTileRecordsAtOnce(TRN_CELL* c) {
           (to.tiles + 1) * TRN_TILE_TRIS > trnMeshRoom(toObject, 1) || to.tiles + 1 > TRN_TILES)
         closeUp(to);
       const int source = from.find(a);
-      const int dv = to.tiles * TRN_TILE_VERTS;
-      memcpy(&toObject->vertices[dv], &fromObject->vertices[source * TRN_TILE_VERTS],
-             sizeof(piUNIFIED_VERTEX) * TRN_TILE_VERTS);
-      for (int k = 0; k < TRN_TILE_VERTS; ++k) {
-        toObject->vertices[dv + k].color = 0xffffffffu;
-        toObject->vertices[dv + k].color2 = 0xff000000u;
-      }
-      copyTileFaces(toObject, to.tiles * TRN_TILE_TRIS, fromObject, source * TRN_TILE_TRIS);
-      tileIndices(toObject, to.tiles, dv);
+      appendTile(toObject, to.tiles * TRN_TILE_VERTS, to.tiles * TRN_TILE_TRIS, fromObject, source * TRN_TILE_VERTS,
+                 source * TRN_TILE_TRIS);
       appended = to.tiles++;
       ++to.live;
       to.add(appended, 1);
@@ -555,27 +560,7 @@ int trnMoveTile(OBJECT* to, OBJECT* from, int a, int sourcePiece, const uint8_t 
   // Copy the nine vertices and the eight faces' planes to the end of the destination.
   const int dv = to->vertexCount, df = to->faceCount;
   const int centre = from->indices[firstFace * 3 + 2];
-  memcpy(&to->vertices[dv], &from->vertices[centre], sizeof(piUNIFIED_VERTEX) * TRN_TILE_VERTS);
-  for (int k = 0; k < TRN_TILE_VERTS; ++k) {
-    to->vertices[dv + k].color = 0xffffffffu;
-    to->vertices[dv + k].color2 = 0xff000000u;
-  }
-  auto copyFaces = [&](float* dst, const float* src, int floats) {
-    if (dst && src)
-      memcpy(&dst[df * floats], &src[firstFace * floats], sizeof(float) * floats * TRN_TILE_TRIS);
-  };
-  copyFaces(to->faceNormals, from->faceNormals, 3);
-  if (to->faceNormalsOwn != to->faceNormals)
-    copyFaces(to->faceNormalsOwn, from->faceNormalsOwn, 3);
-  copyFaces(to->faceData, from->faceData, 9);
-  if (to->faceDataOwn != to->faceData)
-    copyFaces(to->faceDataOwn, from->faceDataOwn, 9);
-  uint16_t* tri = &to->indices[df * 3];
-  for (int k = 1; k <= 8; ++k) {
-    tri[(k - 1) * 3 + 0] = uint16_t(dv + k);
-    tri[(k - 1) * 3 + 1] = uint16_t(dv + (k == 8 ? 1 : k + 1));
-    tri[(k - 1) * 3 + 2] = uint16_t(dv);
-  }
+  appendTile(to, dv, df, from, centre, firstFace);
   to->vertexCount = to->editCount = uint16_t(dv + TRN_TILE_VERTS);
   to->faceCount = uint16_t(df + TRN_TILE_TRIS);
   trnSetTileTexCoords(to, nibbles[0] & 3, dv / TRN_TILE_VERTS);
