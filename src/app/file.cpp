@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -102,6 +103,34 @@ bool isDescriptor(int handle)
     return handle >= 0 && handle < FILE_ARCHIVE_HANDLE_BASE;
 }
 
+// The bytes fileGets read from a descriptor past the line it gave out, kept for its next call;
+// any other use of the descriptor first gives them back to the file (one seek), so a file read
+// line by line costs one read a block instead of a read and a seek a line. Each descriptor is
+// used by one thread at a time, as its position is.
+struct ReadAhead {
+    char block[4096];
+    int next = 0, end = 0;
+};
+std::unique_ptr<ReadAhead> g_ahead[FILE_ARCHIVE_HANDLE_BASE];
+
+// Puts a descriptor's position back where its reader left it.
+void settle(int fd)
+{
+    ReadAhead* a = g_ahead[fd].get();
+    if (a && a->end > a->next)
+        lseek(fd, a->next - a->end, SEEK_CUR);
+    if (a)
+        a->next = a->end = 0;
+}
+
+// Forgets what was read ahead of a descriptor that is closed or newly opened.
+int forgetAhead(int fd)
+{
+    if (isDescriptor(fd) && g_ahead[fd])
+        g_ahead[fd]->next = g_ahead[fd]->end = 0;
+    return fd;
+}
+
 // Keeps a descriptor only when it fits below the member handles.
 int acceptDescriptor(int fd)
 {
@@ -110,7 +139,7 @@ int acceptDescriptor(int fd)
         close(fd);
         return -1;
     }
-    return fd;
+    return forgetAhead(fd);
 }
 
 // Data prefix + name with '\\' turned to '/'; false when it would not fit a path buffer.
@@ -182,7 +211,7 @@ int createReplacing(const std::string& path)
     }
     std::lock_guard<std::mutex> guard(g_pendingLock);
     g_pending[fd] = PendingRename{temp, path, st.st_dev, st.st_ino};
-    return fd;
+    return forgetAhead(fd);
 }
 
 int statPath(const std::string& path, struct stat& st)
@@ -327,8 +356,10 @@ int fileRead(int handle, void* buf, int count)
     }
     if (!buf || count < 0)
         return -1;
-    if (isDescriptor(handle))
+    if (isDescriptor(handle)) {
+        settle(handle);
         return (int)read(handle, buf, (size_t)count);
+    }
     MemberSlot* s = memberSlot(handle);
     if (!s || s->position >= s->length)
         return -1;
@@ -351,35 +382,54 @@ namespace {
 // A handle's bytes read a block at a time (one system call for a line rather than one a byte);
 // what was read beyond the caller's need is given back at the end, so the handle's position ends
 // where reading byte by byte would have left it.
-class BlockReader {
+// The bytes of one handle, one at a time: a descriptor's through its read-ahead block, a member's
+// straight from its deciphered block.
+class ByteSource {
 public:
-    explicit BlockReader(int handle) : handle_(handle) {}
-    BlockReader(const BlockReader&) = delete;
-    BlockReader& operator=(const BlockReader&) = delete;
-    ~BlockReader()
+    explicit ByteSource(int handle) : handle_(handle)
     {
-        if (end_ > next_)
-            fileSeek(handle_, next_ - end_, SEEK_CUR);
+        if (isDescriptor(handle)) {
+            if (!g_ahead[handle])
+                g_ahead[handle].reset(new (std::nothrow) ReadAhead);
+            ahead_ = g_ahead[handle].get();
+        } else if ((member_ = memberSlot(handle)) != nullptr && member_->pending && !keepBlock(member_)) {
+            member_ = nullptr;
+        }
     }
+    ByteSource(const ByteSource&) = delete;
+    ByteSource& operator=(const ByteSource&) = delete;
+    bool ok() const { return ahead_ || member_; }
     bool get(char* c)
     {
-        if (next_ == end_) {
-            const int n = fileRead(handle_, block_, (int)sizeof block_);
+        if (member_) {
+            if (!member_->data || member_->position >= member_->length)
+                return false;
+            *c = static_cast<char>(member_->data[member_->position++]);
+            return true;
+        }
+        if (ahead_->next == ahead_->end) {
+            const ssize_t n = read(handle_, ahead_->block, sizeof ahead_->block);
             if (n <= 0)
                 return false;
-            next_ = 0;
-            end_ = n;
+            ahead_->next = 0;
+            ahead_->end = (int)n;
         }
-        *c = block_[next_++];
+        *c = ahead_->block[ahead_->next++];
         return true;
     }
     // Gives back the byte the last get returned.
-    void unget() { --next_; }
+    void unget()
+    {
+        if (member_)
+            --member_->position;
+        else
+            --ahead_->next;
+    }
 
 private:
     int handle_;
-    char block_[256];
-    int next_ = 0, end_ = 0;
+    ReadAhead* ahead_ = nullptr;
+    MemberSlot* member_ = nullptr;
 };
 
 } // namespace
@@ -391,7 +441,11 @@ int fileGets(int handle, char* buf, int size)
 {
     if (handle < 0 || !buf || size <= 0)
         return -1;
-    BlockReader in(handle);
+    ByteSource in(handle);
+    if (!in.ok()) {
+        buf[0] = '\0';
+        return 0;
+    }
     int stored = 0;
     for (;;) {
         char c;
@@ -424,6 +478,7 @@ int fileGets(int handle, char* buf, int size)
 int fileSeek(int handle, int offset, int whence)
 {
     if (isDescriptor(handle)) {
+        settle(handle);
         off_t r = lseek(handle, offset, whence);
         return r > 0x7fffffff ? -1 : (int)r;
     }
@@ -446,6 +501,7 @@ int fileEof(int handle)
     if (handle < 0)
         return -1;
     if (isDescriptor(handle)) {
+        settle(handle);
         struct stat st;
         off_t pos = lseek(handle, 0, SEEK_CUR);
         if (pos < 0 || fstat(handle, &st) != 0)
@@ -460,6 +516,7 @@ int fileWrite(int handle, const void* data, int count)
 {
     if (!isDescriptor(handle) || (!data && count > 0) || count < 0)
         return -1;
+    settle(handle);
     const ssize_t written = write(handle, data, (size_t)count);
     if (written != count) {
         // A full disk: the file that replaces the old one at the close would be cut short.
@@ -482,6 +539,7 @@ int fileClose(int handle)
         struct stat st;
         bool renaming = !pending.temp.empty() && fstat(handle, &st) == 0 &&
                         st.st_dev == pending.dev && st.st_ino == pending.ino;
+        forgetAhead(handle);
         int result = close(handle);
         if (renaming) {
             if (pending.failed) {

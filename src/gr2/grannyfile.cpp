@@ -456,6 +456,7 @@ GrannyFile* ReadFileFromReader(FileReader* reader) {
       GR2_LOG(LogError, LogFileReading, "PointerFixupArray of section %u lies outside the file", i);
       ok = false;
     }
+    source.Fixups[i].reserve(words.size() / 3);
     for (size_t k = 0; ok && k + 2 < words.size(); k += 3)
       source.Fixups[i].push_back({words[k], {words[k + 1], words[k + 2]}});
     std::stable_sort(source.Fixups[i].begin(), source.Fixups[i].end(),

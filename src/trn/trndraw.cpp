@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/cfg.h"
 #include "app/mathutil.h"
@@ -305,7 +306,200 @@ int trnTextureStep(TRN_CELL* c, int* done)
   return 1;
 }
 
+namespace {
+
+// A piece while the tile records are applied in one pass: a tile moved out is only marked gone,
+// and each piece is closed up once at the end, so the pass costs what the records name instead
+// of shifting every later tile at each move. Tiles keep the order the moves one at a time would
+// give them: the live ones in place order, the moved ones appended.
+struct LazyPiece {
+  OBJECT* object = nullptr;
+  int tiles = 0;                // tiles in place, gone ones included
+  int live = 0;                 // tiles not moved out
+  bool gone[TRN_TILES] = {};
+  int counts[TRN_TILES + 1] = {};  // a Fenwick tree of the live tiles
+
+  void add(int tile, int d) {
+    for (int i = tile + 1; i <= TRN_TILES; i += i & -i)
+      counts[i] += d;
+  }
+  // The place of the a-th live tile.
+  int find(int a) const {
+    int at = 0, left = a + 1;
+    for (int step = TRN_TILES; step > 0; step >>= 1)
+      if (at + step <= TRN_TILES && counts[at + step] < left) {
+        at += step;
+        left -= counts[at];
+      }
+    return at;
+  }
+  void reset(int n) {
+    tiles = live = n;
+    std::fill(std::begin(gone), std::end(gone), false);
+    std::fill(std::begin(counts), std::end(counts), 0);
+    for (int t = 0; t < n; ++t)
+      add(t, 1);
+  }
+};
+
+// True when a piece made with a room of its own holds whole tiles of nine vertices and eight
+// faces, each tile's faces around its own centre vertex, as the ground and every piece built from
+// it do.
+bool regularPiece(const OBJECT* o) {
+  if (!trnMeshHasRoom(o) || o->faceCount % TRN_TILE_TRIS || o->vertexCount % TRN_TILE_VERTS ||
+      o->faceCount / TRN_TILE_TRIS != o->vertexCount / TRN_TILE_VERTS || o->faceCount / TRN_TILE_TRIS > TRN_TILES)
+    return false;
+  for (int t = 0; t < o->faceCount / TRN_TILE_TRIS; ++t)
+    for (int k = 0; k < TRN_TILE_TRIS; ++k)
+      if (o->indices[(t * TRN_TILE_TRIS + k) * 3 + 2] != t * TRN_TILE_VERTS)
+        return false;
+  return true;
+}
+
+void copyTileFaces(OBJECT* to, int toFace, const OBJECT* from, int fromFace) {
+  auto copy = [&](float* dst, const float* src, int floats) {
+    if (dst && src)
+      memmove(&dst[toFace * floats], &src[fromFace * floats], sizeof(float) * floats * TRN_TILE_TRIS);
+  };
+  copy(to->faceNormals, from->faceNormals, 3);
+  if (to->faceNormalsOwn != to->faceNormals)
+    copy(to->faceNormalsOwn, from->faceNormalsOwn, 3);
+  copy(to->faceData, from->faceData, 9);
+  if (to->faceDataOwn != to->faceData)
+    copy(to->faceDataOwn, from->faceDataOwn, 9);
+}
+
+// Writes a tile's eight faces, from face `face` on, around its centre vertex `v`.
+void tileIndices(OBJECT* o, int face, int v) {
+  uint16_t* tri = &o->indices[face * 3];
+  for (int k = 1; k <= 8; ++k) {
+    tri[(k - 1) * 3 + 0] = uint16_t(v + k);
+    tri[(k - 1) * 3 + 1] = uint16_t(v + (k == 8 ? 1 : k + 1));
+    tri[(k - 1) * 3 + 2] = uint16_t(v);
+  }
+}
+
+// Copies a tile (nine vertices from `centre`, eight faces from `face`) to vertex `dv` and face
+// `df` of a piece, in white.
+void appendTile(OBJECT* to, int dv, int df, const OBJECT* from, int centre, int face) {
+  memcpy(&to->vertices[dv], &from->vertices[centre], sizeof(piUNIFIED_VERTEX) * TRN_TILE_VERTS);
+  for (int k = 0; k < TRN_TILE_VERTS; ++k) {
+    to->vertices[dv + k].color = 0xffffffffu;
+    to->vertices[dv + k].color2 = 0xff000000u;
+  }
+  copyTileFaces(to, df, from, face);
+  tileIndices(to, df, dv);
+}
+
+// Closes up the gone tiles of a piece.
+void closeUp(LazyPiece& p) {
+  OBJECT* o = p.object;
+  int kept = 0;
+  for (int t = 0; t < p.tiles; ++t) {
+    if (p.gone[t])
+      continue;
+    if (kept != t) {
+      memmove(&o->vertices[kept * TRN_TILE_VERTS], &o->vertices[t * TRN_TILE_VERTS],
+              sizeof(piUNIFIED_VERTEX) * TRN_TILE_VERTS);
+      copyTileFaces(o, kept * TRN_TILE_TRIS, o, t * TRN_TILE_TRIS);
+      tileIndices(o, kept * TRN_TILE_TRIS, kept * TRN_TILE_VERTS);
+    }
+    ++kept;
+  }
+  o->vertexCount = o->editCount = uint16_t(kept * TRN_TILE_VERTS);
+  o->faceCount = uint16_t(kept * TRN_TILE_TRIS);
+  obVerticesChanged(o);
+  p.reset(kept);
+}
+
+// Applies the records from the cell's step on, as trnMoveTile would one at a time. False (and
+// nothing done) when a piece is not made of whole regular tiles.
+bool applyTileRecordsAtOnce(TRN_CELL* c) {
+  std::vector<LazyPiece> pieces;
+  pieces.reserve(TRN_MAX_NAMES + 1);
+  auto known = [&](OBJECT* o) -> LazyPiece* {
+    for (LazyPiece& p : pieces)
+      if (p.object == o)
+        return &p;
+    return nullptr;
+  };
+  std::vector<OBJECT*> all{c->groundObject};
+  for (OBJECT* piece : c->texturePieces)
+    all.push_back(piece);
+  for (OBJECT* o : all) {
+    if (!o || known(o))
+      continue;
+    if (!regularPiece(o))
+      return false;
+    pieces.emplace_back();
+    pieces.back().object = o;
+    pieces.back().reset(o->faceCount / TRN_TILE_TRIS);
+  }
+  for (; c->step < c->tileCount; ++c->step) {
+    const TRN_TILE_RECORD& r = c->tiles[c->step];
+    if (r.sourcePiece > 32 || r.texture >= c->nameCount || r.texture >= TRN_MAX_NAMES)
+      continue;
+    OBJECT* toObject = c->texturePieces[r.texture];
+    OBJECT* fromObject = r.sourcePiece == 0 ? c->groundObject : c->texturePieces[r.sourcePiece - 1];
+    if (!toObject || !fromObject || toObject == fromObject)
+      continue;
+    LazyPiece& to = *known(toObject);
+    LazyPiece& from = *known(fromObject);
+    const int a = r.sourceTile;
+    int appended = -1;  // the place of the tile the move appended to the destination
+    if (from.live == 0) {
+      // Nothing to move: the destination's last tile is read as the moved one.
+      for (int t = to.tiles - 1; t >= 0 && appended < 0; --t)
+        if (!to.gone[t])
+          appended = t;
+    } else {
+      if (a >= from.live || to.live + 1 > TRN_TILES || (to.live + 1) * TRN_TILE_VERTS > trnMeshRoom(toObject, 0) ||
+          (to.live + 1) * TRN_TILE_TRIS > trnMeshRoom(toObject, 1))
+        continue;
+      if ((to.tiles + 1) * TRN_TILE_VERTS > trnMeshRoom(toObject, 0) ||
+          (to.tiles + 1) * TRN_TILE_TRIS > trnMeshRoom(toObject, 1) || to.tiles + 1 > TRN_TILES)
+        closeUp(to);
+      const int source = from.find(a);
+      appendTile(toObject, to.tiles * TRN_TILE_VERTS, to.tiles * TRN_TILE_TRIS, fromObject, source * TRN_TILE_VERTS,
+                 source * TRN_TILE_TRIS);
+      appended = to.tiles++;
+      ++to.live;
+      to.add(appended, 1);
+      toObject->vertexCount = toObject->editCount = uint16_t(to.tiles * TRN_TILE_VERTS);
+      toObject->faceCount = uint16_t(to.tiles * TRN_TILE_TRIS);
+      trnSetTileTexCoords(toObject, r.orientation & 3, appended);
+      obVerticesChanged(toObject);
+      from.gone[source] = true;
+      --from.live;
+      from.add(source, -1);
+      fromObject->editCount = fromObject->vertexCount;
+      toObject->cellSlot = fromObject->cellSlot;
+    }
+    const int tile = appended >= 0 ? tileOfCentre(c, toObject, appended) : -1;
+    if (tile >= 0) {
+      c->tileTexture[tile] = int8_t(r.texture);
+      c->tileOrientation[tile] = r.orientation & 3;
+    }
+  }
+  for (LazyPiece& p : pieces)
+    if (p.live != p.tiles)
+      closeUp(p);
+  return true;
+}
+
+}  // namespace
+
 int trnApplyTileRecord(TRN_CELL* c)
+{
+  if ((c->flags & TRN_CELL_HEIGHTTEXTURED) || c->step >= c->tileCount)
+    return 1;
+  // All records at once, each costing its own tile alone.
+  if (applyTileRecordsAtOnce(c))
+    return 1;
+  return trnApplyOneTileRecord(c);
+}
+
+int trnApplyOneTileRecord(TRN_CELL* c)
 {
   if ((c->flags & TRN_CELL_HEIGHTTEXTURED) || c->step >= c->tileCount)
     return 1;
@@ -366,27 +560,7 @@ int trnMoveTile(OBJECT* to, OBJECT* from, int a, int sourcePiece, const uint8_t 
   // Copy the nine vertices and the eight faces' planes to the end of the destination.
   const int dv = to->vertexCount, df = to->faceCount;
   const int centre = from->indices[firstFace * 3 + 2];
-  memcpy(&to->vertices[dv], &from->vertices[centre], sizeof(piUNIFIED_VERTEX) * TRN_TILE_VERTS);
-  for (int k = 0; k < TRN_TILE_VERTS; ++k) {
-    to->vertices[dv + k].color = 0xffffffffu;
-    to->vertices[dv + k].color2 = 0xff000000u;
-  }
-  auto copyFaces = [&](float* dst, const float* src, int floats) {
-    if (dst && src)
-      memcpy(&dst[df * floats], &src[firstFace * floats], sizeof(float) * floats * TRN_TILE_TRIS);
-  };
-  copyFaces(to->faceNormals, from->faceNormals, 3);
-  if (to->faceNormalsOwn != to->faceNormals)
-    copyFaces(to->faceNormalsOwn, from->faceNormalsOwn, 3);
-  copyFaces(to->faceData, from->faceData, 9);
-  if (to->faceDataOwn != to->faceData)
-    copyFaces(to->faceDataOwn, from->faceDataOwn, 9);
-  uint16_t* tri = &to->indices[df * 3];
-  for (int k = 1; k <= 8; ++k) {
-    tri[(k - 1) * 3 + 0] = uint16_t(dv + k);
-    tri[(k - 1) * 3 + 1] = uint16_t(dv + (k == 8 ? 1 : k + 1));
-    tri[(k - 1) * 3 + 2] = uint16_t(dv);
-  }
+  appendTile(to, dv, df, from, centre, firstFace);
   to->vertexCount = to->editCount = uint16_t(dv + TRN_TILE_VERTS);
   to->faceCount = uint16_t(df + TRN_TILE_TRIS);
   trnSetTileTexCoords(to, nibbles[0] & 3, dv / TRN_TILE_VERTS);

@@ -53,6 +53,11 @@ OBJECT* trnNewMesh(const char* name, int vertices, int triangles)
   return o;
 }
 
+bool trnMeshHasRoom(const OBJECT* o)
+{
+  return gRoom.count(o) != 0;
+}
+
 int trnMeshRoom(const OBJECT* o, int triangles)
 {
   auto it = gRoom.find(o);

@@ -17,7 +17,12 @@ void trnGiveObjectSets(std::vector<unsigned>* sets);
 // (vertices, or triangles when `triangles` is set); their release; a copy (the collision copy).
 OBJECT* trnNewMesh(const char* name, int vertices, int triangles);
 int trnMeshRoom(const OBJECT* object, int triangles);
+// True for a mesh made by trnNewMesh (its room is fixed), false for any other object.
+bool trnMeshHasRoom(const OBJECT* object);
 void trnFreeMesh(OBJECT* object);
+// The tile record at the cell's step applied alone, each move closing up its source at once (as
+// trnApplyTileRecord applies a cell whose pieces are not whole tiles); 1 when it was the last.
+int trnApplyOneTileRecord(TRN_CELL* cell);
 OBJECT* trnCopyMesh(OBJECT* from);
 void trnComputeFacePlanes(OBJECT* object);
 

@@ -255,6 +255,9 @@ TEST_F(Archives, GetsLineEndingsInEncipheredMembers)
         ASSERT_GE(h, 0);
         qx3test::expectRest(h, rests[i]);
         fileClose(h);
+        h = fileOpen(members[cases.size() + i].name.c_str());
+        qx3test::expectPlace(h, rests[i]);
+        fileClose(h);
     }
 }
 

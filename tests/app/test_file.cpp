@@ -232,6 +232,9 @@ TEST_F(LooseFiles, GetsLineEndings)
         ASSERT_GE(h, 0);
         qx3test::expectRest(h, c);
         fileClose(h);
+        h = fileOpen("lines.txt");
+        qx3test::expectPlace(h, c);
+        fileClose(h);
     }
     char buf[4];
     int h = fileOpen("lines.txt");

@@ -70,6 +70,8 @@ inline const std::vector<RestCase>& restCases()
         {"the byte after a lone CR", "one\rtwo", 64, "two"},
         {"the part a full buffer cut off", "abcdef\n", 3, "cdef\n"},
         {"a line longer than a read block", std::string(300, 'x') + "\nend", 400, "end"},
+        {"a line across two read blocks", std::string(4090, 'y') + "\n" + std::string(20, 'z'), 5000,
+         std::string(20, 'z')},
         {"nothing after the last line", "one", 64, ""},
     };
     return cases;
@@ -77,13 +79,23 @@ inline const std::vector<RestCase>& restCases()
 
 inline void expectRest(int h, const RestCase& c)
 {
-    char line[512];
+    char line[8192];
     EXPECT_GT(fileGets(h, line, c.size), 0) << c.what;
     std::string rest;
     char buf[64];
     for (int n; (n = fileRead(h, buf, int(sizeof buf))) > 0;)
         rest.append(buf, size_t(n));
     EXPECT_EQ(rest, c.rest) << c.what;
+}
+
+// One line read, then where the handle stands: its position just after the line and the end not
+// reached while bytes remain, whatever the line reader read ahead.
+inline void expectPlace(int h, const RestCase& c)
+{
+    char line[8192];
+    EXPECT_GT(fileGets(h, line, c.size), 0) << c.what;
+    EXPECT_EQ(fileEof(h), c.rest.empty() ? 1 : 0) << c.what;
+    EXPECT_EQ(fileSeek(h, 0, SEEK_CUR), int(c.bytes.size() - c.rest.size())) << c.what;
 }
 
 } // namespace qx3test

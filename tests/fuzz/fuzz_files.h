@@ -1,14 +1,18 @@
 // What the fuzz targets that read their input as data files share: a temporary data folder (made
 // once a process, removed at exit) that the file layer reads loose data files from, and a writer
-// of files in it.
+// of files in it. The folder lies in memory where the system offers it (/dev/shm), so the files
+// written for every input cost no disk work.
 #pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -21,13 +25,26 @@ namespace detail {
 inline char madeFolder[512];
 }  // namespace detail
 
-// Writes bytes as the file at `path`, making the folders it lies in.
+// Writes bytes as the file at `path`, making the folders it lies in when they are missing.
 inline void writeFile(const std::string& path, const void* data, size_t size)
 {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), std::streamsize(size));
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  }
+  if (fd < 0)
+    return;
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, at, size);
+    if (n <= 0)
+      break;
+    at += n;
+    size -= size_t(n);
+  }
+  close(fd);
 }
 
 inline void writeFile(const std::string& path, const std::string& text) { writeFile(path, text.data(), text.size()); }
@@ -39,7 +56,13 @@ inline const std::string& dataFolder(const char* tag)
 {
   static std::string path;
   if (path.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string("qx3-fuzz-") + tag + "-XXXXXX")).string();
+    std::error_code ec;
+    const std::filesystem::path memory("/dev/shm");
+    const std::filesystem::path base =
+        std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory(memory, ec) && access("/dev/shm", W_OK) == 0
+            ? memory
+            : std::filesystem::temp_directory_path();
+    std::string pattern = (base / (std::string("qx3-fuzz-") + tag + "-XXXXXX")).string();
     if (char* made = mkdtemp(pattern.data())) {
       path = made;
       std::snprintf(detail::madeFolder, sizeof detail::madeFolder, "%s", made);

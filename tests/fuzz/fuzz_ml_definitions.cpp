@@ -1,7 +1,8 @@
-// Fuzzes the vehicle model's definition files: the input is written as the component, engine,
-// airfoil, coefficient-table and crew-position file of one vehicle, which is then read, its mass
-// properties computed and its component list walked. Whatever the bytes, reading must neither
-// crash nor write past a field, and every name must stay terminated within its field.
+// Fuzzes the vehicle model's definition files: the input is written once, as the file one vehicle
+// names for its components, engines, airfoils and crew positions and as a coefficient table; the
+// vehicle is then read, its mass properties computed and its component list walked. Whatever the
+// bytes, reading must neither crash nor write past a field, and every name must stay terminated
+// within its field.
 #include <unistd.h>
 
 #include <cstddef>
@@ -23,8 +24,8 @@ const std::string& folder()
 {
     const std::string& path = fuzzfiles::dataFolder("mldefs");
     static const bool ready = [&] {
-        fuzzfiles::writeFile(path + "/vehicles/f/v.veh", "componentfile c.cmp\nenginefile c.eng\nairfoilfile c.air\n"
-                                                          "positionfile c.pos\nphysicsversion 1\n");
+        fuzzfiles::writeFile(path + "/vehicles/f/v.veh", "componentfile c.in\nenginefile c.in\nairfoilfile c.in\n"
+                                                          "positionfile c.in\nphysicsversion 1\n");
         return true;
     }();
     (void)ready;
@@ -42,13 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (folder().empty())
         return 0;
-    for (const char* name : {"c.cmp", "c.eng", "c.air", "c.pos", "t.tbl"})
-        write(name, data, size);
+    // One file serves as every one the vehicle file names and as the table.
+    write("c.in", data, size);
     auto* vehicle = static_cast<mlVEHICLE*>(memAlloc(int(sizeof(mlVEHICLE))));
     mlInitVehicle(vehicle);
     mlReadVehicleFile(vehicle, "v.veh", "vehicles\\f", -1);
     mlAIRFOIL_ENTRY table[ML_TABLE_ANGLES] = {};
-    mlReadAirfoilTable(table, "t.tbl", "vehicles\\f");
+    mlReadAirfoilTable(table, "c.in", "vehicles\\f");
     mlComputeMassProperties(vehicle);
     mlCOMPONENT_ITER it;
     for (mlFirstComponent(vehicle->components, &it); it.current; mlNextComponent(&it)) {

@@ -169,6 +169,96 @@ TEST_F(GroundTest, MovesCheckTheTileAndTheRoom)
   trnFreeMesh(to);
 }
 
+// The records of a cell applied in one pass give the pieces, tile by tile, and the tile tables
+// that applying them one move at a time gives: moves out of the ground and between pieces, a
+// tile beyond the source's end, a full destination, an empty source, a record naming its own
+// piece or a texture past the names.
+TEST(TileRecords, AppliedAtOnceAsOneAtATime)
+{
+  const float step = trnGridStep();
+  auto makeCell = [&](const std::vector<TRN_TILE_RECORD>& records) {
+    TRN_CELL* c = trnAllocCell();
+    c->cellX = c->cellY = 0;
+    OBJECT* g = trnNewMesh("ground", TRN_TILES * TRN_TILE_VERTS, TRN_TILES * TRN_TILE_TRIS);
+    for (int t = 0; t < TRN_TILES; ++t) {
+      for (int k = 0; k < TRN_TILE_VERTS; ++k) {
+        g->vertices[t * 9 + k].x = float(2 * (t % 16) + 1) * step + 0.001f * float(k);
+        g->vertices[t * 9 + k].y = float(2 * (t / 16) + 1) * step;
+      }
+      for (int k = 1; k <= 8; ++k) {
+        uint16_t* tri = &g->indices[(t * 8 + k - 1) * 3];
+        tri[0] = uint16_t(t * 9 + k);
+        tri[1] = uint16_t(t * 9 + (k == 8 ? 1 : k + 1));
+        tri[2] = uint16_t(t * 9);
+        g->faceNormals[(t * 8 + k - 1) * 3] = float(t * 8 + k);
+        g->faceData[(t * 8 + k - 1) * 9 + 4] = float(-t * 8 - k);
+      }
+    }
+    g->vertexCount = TRN_TILES * TRN_TILE_VERTS;
+    g->faceCount = TRN_TILES * TRN_TILE_TRIS;
+    c->groundObject = g;
+    // Three pieces; the third has room for two tiles only.
+    const int rooms[3] = {TRN_TILES, TRN_TILES, 2};
+    for (int k = 0; k < 3; ++k) {
+      c->texturePieces[k] = trnNewMesh("piece", rooms[k] * TRN_TILE_VERTS, rooms[k] * TRN_TILE_TRIS);
+      c->texturePieces[k]->vertexCount = c->texturePieces[k]->faceCount = 0;
+    }
+    c->nameCount = 3;
+    c->tileCount = int(records.size());
+    std::copy(records.begin(), records.end(), c->tiles);
+    c->step = 0;
+    return c;
+  };
+  std::vector<TRN_TILE_RECORD> records;
+  auto add = [&](int source, int tile, int texture, int orientation) {
+    TRN_TILE_RECORD r{};
+    r.sourcePiece = uint8_t(source);
+    r.sourceTile = uint16_t(tile);
+    r.texture = uint8_t(texture);
+    r.orientation = uint8_t(orientation);
+    records.push_back(r);
+  };
+  add(0, 300, 0, 1);  // beyond the ground's tiles
+  add(1, 0, 1, 0);    // out of an empty piece
+  add(1, 0, 0, 0);    // into its own piece
+  add(0, 5, 7, 0);    // a texture past the names
+  for (int i = 0; i < 4; ++i)
+    add(0, 10, 2, i);  // the third piece fills after two
+  unsigned seed = 7;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int i = 0; i < 500; ++i)
+    add(next() % 3 == 0 ? int(1 + next() % 3) : 0, int(next() % 200), int(next() % 3), int(next() % 256));
+  while (records.size() < TRN_MAX_TILES)
+    add(0, 0, int(next() % 2), 2);  // the ground runs empty
+
+  TRN_CELL* once = makeCell(records);
+  TRN_CELL* turns = makeCell(records);
+  EXPECT_EQ(trnApplyTileRecord(once), 1);
+  EXPECT_EQ(once->step, once->tileCount);
+  int calls = 0;
+  while (!trnApplyOneTileRecord(turns))
+    ++calls;
+  EXPECT_EQ(calls, TRN_MAX_TILES - 1);
+  auto same = [](const OBJECT* a, const OBJECT* b, const char* what) {
+    ASSERT_EQ(a->vertexCount, b->vertexCount) << what;
+    ASSERT_EQ(a->faceCount, b->faceCount) << what;
+    EXPECT_EQ(a->editCount, b->editCount) << what;
+    EXPECT_EQ(memcmp(a->vertices, b->vertices, sizeof(piUNIFIED_VERTEX) * a->vertexCount), 0) << what;
+    EXPECT_EQ(memcmp(a->indices, b->indices, sizeof(uint16_t) * 3 * a->faceCount), 0) << what;
+    EXPECT_EQ(memcmp(a->faceNormals, b->faceNormals, sizeof(float) * 3 * a->faceCount), 0) << what;
+    EXPECT_EQ(memcmp(a->faceData, b->faceData, sizeof(float) * 9 * a->faceCount), 0) << what;
+  };
+  same(once->groundObject, turns->groundObject, "ground");
+  EXPECT_EQ(once->groundObject->faceCount, 0) << "the ground ran empty";
+  for (int k = 0; k < 3; ++k)
+    same(once->texturePieces[k], turns->texturePieces[k], "piece");
+  EXPECT_EQ(once->texturePieces[2]->faceCount, 2 * TRN_TILE_TRIS);
+  EXPECT_EQ(memcmp(once->tileTexture, turns->tileTexture, sizeof once->tileTexture), 0);
+  EXPECT_EQ(memcmp(once->tileOrientation, turns->tileOrientation, sizeof once->tileOrientation), 0);
+  trnFreeCell(once);
+  trnFreeCell(turns);
+}
+
 // The drawing, on a GL context with the ground textures.
 class GroundDrawTest : public GroundTest {
  protected:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "fx/fxeffobj.h"
 #include "ml/mlrecords.h"
+#include "modelgen/fltwriter.h"
+#include "ob/ob.h"
 #include "pers/pers.h"
 #include "support/data_dir.h"
 #include "trn/model_fixture.h"
@@ -38,6 +42,15 @@ extern "C" int __wrap__Z13gr2AnimRayHitP6OBJECTPKfS2_PiPf(OBJECT*, const float*,
   *bone = 7;
   for (int c = 0; c < 3; ++c) point[c] = gSoldierHitPoint[c];
   return 1;
+}
+// The spins given to effect objects.
+namespace {
+std::vector<std::array<float, 3>> gSpins;
+}
+extern "C" void __real__Z12fxObjSetSpinifff(int, float, float, float);
+extern "C" void __wrap__Z12fxObjSetSpinifff(int slot, float x, float y, float z) {
+  gSpins.push_back({x, y, z});
+  __real__Z12fxObjSetSpinifff(slot, x, y, z);
 }
 
 namespace {
@@ -580,6 +593,44 @@ TEST_F(VehicleHits, AStruckSoldierFlinches) {
   EXPECT_EQ(gFlinched[0], vehGetModelRoot(vehicle_));
   EXPECT_NE(gFlinched[0], nullptr);
   gFlinched.clear();
+}
+
+}  // namespace
+
+namespace {
+
+// A round through an aircraft throws debris models spinning at most 19 degrees a step about each
+// axis, given in radians as effect objects take them.
+TEST_F(VehicleHits, DebrisFromAStruckAircraftSpinsInRadians) {
+  qx3test::DataDir d;
+  modelgen::FltQuad q;
+  q.name = "piece";
+  const double corners[4][3] = {{0, 0, 0}, {0.1, 0, 0}, {0.1, 0.1, 0}, {0, 0.1, 0}};
+  memcpy(q.corners, corners, sizeof corners);
+  const modelgen::FltWriter w = modelgen::FltQuadModel("debris2", "", {{"debrismat", 1.0f}}, {}, {q});
+  d.write("models/debris2.flt", std::string(w.bytes.begin(), w.bytes.end()));
+  obMgrLoadModel("models\\debris2.flt", 1);
+  ASSERT_EQ(fxObjInit(), 1);
+  weapEffectPoolsInit();
+  type_->Type = VEH_TYPE_AIR;
+  ammo_.kind = WEAP_AMMO_AIRBURST;
+  const std::vector<COLLISION_HIT> found = hits(kFrontStart, kFrontEnd);
+  ASSERT_FALSE(found.empty());
+  weapAmmo r = round(kFrontStart, kFrontEnd, 0);
+  double at[3];
+  weapRenderToWorld(at, found[0].hitPoint);
+  gSpins.clear();
+  for (int i = 0; i < 24; ++i) weapHitEffects(&r, &found[0], at, 3200.0, 1);
+  ASSERT_EQ(gSpins.size(), 24u) << "each penetrating round throws one piece";
+  float largest = 0;
+  for (const std::array<float, 3>& s : gSpins)
+    for (float a : s) largest = std::max(largest, std::fabs(a));
+  EXPECT_LE(largest, 19.0f * float(kDegreeVH) + 1e-5f);
+  EXPECT_GT(largest, 0.0f) << "the pieces spin";
+  gSpins.clear();
+  weapEffectPoolsFree();
+  fxObjShutdown();
+  obMgrReset();
 }
 
 }  // namespace
