@@ -382,16 +382,31 @@ private:
     int next_ = 0, end_ = 0;
 };
 
-} // namespace
+// Bytes of a text already in memory, with the same get and unget as BlockReader.
+class TextReader {
+public:
+    TextReader(const char* text, int length, int* position) : text_(text), length_(length), position_(position) {}
+    bool get(char* c)
+    {
+        if (*position_ >= length_)
+            return false;
+        *c = text_[(*position_)++];
+        return true;
+    }
+    void unget() { --*position_; }
+
+private:
+    const char* text_;
+    int length_;
+    int* position_;
+};
 
 // One line per call. A terminator is still recognised when the buffer is full, so a line of
 // exactly size-1 characters comes back whole with its +1; any other byte that does not fit is
 // left for the next call.
-int fileGets(int handle, char* buf, int size)
+template <typename Reader>
+int takeLine(Reader& in, char* buf, int size)
 {
-    if (handle < 0 || !buf || size <= 0)
-        return -1;
-    BlockReader in(handle);
     int stored = 0;
     for (;;) {
         char c;
@@ -419,6 +434,24 @@ int fileGets(int handle, char* buf, int size)
     }
     buf[stored] = '\0';
     return stored;
+}
+
+} // namespace
+
+int fileGets(int handle, char* buf, int size)
+{
+    if (handle < 0 || !buf || size <= 0)
+        return -1;
+    BlockReader in(handle);
+    return takeLine(in, buf, size);
+}
+
+int fileGetsText(const char* text, int length, int* position, char* buf, int size)
+{
+    if (!text || length < 0 || !position || *position < 0 || !buf || size <= 0)
+        return -1;
+    TextReader in(text, length, position);
+    return takeLine(in, buf, size);
 }
 
 int fileSeek(int handle, int offset, int whence)
