@@ -379,9 +379,6 @@ int fileRead(int handle, void* buf, int count)
 
 namespace {
 
-// A handle's bytes read a block at a time (one system call for a line rather than one a byte);
-// what was read beyond the caller's need is given back at the end, so the handle's position ends
-// where reading byte by byte would have left it.
 // The bytes of one handle, one at a time: a descriptor's through its read-ahead block, a member's
 // straight from its deciphered block.
 class ByteSource {
@@ -432,20 +429,31 @@ private:
     MemberSlot* member_ = nullptr;
 };
 
-} // namespace
+// Bytes of a text already in memory, with the same get and unget as ByteSource.
+class TextReader {
+public:
+    TextReader(const char* text, int length, int* position) : text_(text), length_(length), position_(position) {}
+    bool get(char* c)
+    {
+        if (*position_ >= length_)
+            return false;
+        *c = text_[(*position_)++];
+        return true;
+    }
+    void unget() { --*position_; }
+
+private:
+    const char* text_;
+    int length_;
+    int* position_;
+};
 
 // One line per call. A terminator is still recognised when the buffer is full, so a line of
 // exactly size-1 characters comes back whole with its +1; any other byte that does not fit is
 // left for the next call.
-int fileGets(int handle, char* buf, int size)
+template <typename Reader>
+int takeLine(Reader& in, char* buf, int size)
 {
-    if (handle < 0 || !buf || size <= 0)
-        return -1;
-    ByteSource in(handle);
-    if (!in.ok()) {
-        buf[0] = '\0';
-        return 0;
-    }
     int stored = 0;
     for (;;) {
         char c;
@@ -473,6 +481,28 @@ int fileGets(int handle, char* buf, int size)
     }
     buf[stored] = '\0';
     return stored;
+}
+
+} // namespace
+
+int fileGets(int handle, char* buf, int size)
+{
+    if (handle < 0 || !buf || size <= 0)
+        return -1;
+    ByteSource in(handle);
+    if (!in.ok()) {
+        buf[0] = '\0';
+        return 0;
+    }
+    return takeLine(in, buf, size);
+}
+
+int fileGetsText(const char* text, int length, int* position, char* buf, int size)
+{
+    if (!text || length < 0 || !position || *position < 0 || !buf || size <= 0)
+        return -1;
+    TextReader in(text, length, position);
+    return takeLine(in, buf, size);
 }
 
 int fileSeek(int handle, int offset, int whence)

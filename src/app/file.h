@@ -57,6 +57,10 @@ int fileRead(int handle, void* buf, int count);
 // the file ended first (the rest comes with the next call), 0 at the end of the file, -1 for a
 // bad handle or size.
 int fileGets(int handle, char* buf, int size);
+// The same line reading over a text already in memory: reads from text[*position] (length bytes
+// in all) and moves *position past what it returned; -1 for a null argument, a negative length or
+// position, or a bad size.
+int fileGetsText(const char* text, int length, int* position, char* buf, int size);
 // The new position, or -1 for a bad handle. Members clamp the position to 0..length.
 int fileSeek(int handle, int offset, int whence);
 // 1 at or past the end, 0 before it, -1 for a negative handle.

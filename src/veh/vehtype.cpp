@@ -172,6 +172,11 @@ int vehLoadTypes() {
   }
   // Only "vehicle" children of the root count; the records are appended in document order.
   xmlNode* root = xmlDocGetRootElement(doc);
+  // The records are large: room for all of them first, so none is moved as the table grows.
+  size_t count = 0;
+  for (xmlNode* c = root ? root->children : nullptr; c; c = c->next)
+    if (vehIsElement(c, "vehicle")) ++count;
+  types.reserve(count);
   for (xmlNode* c = root ? root->children : nullptr; c; c = c->next) {
     if (!vehIsElement(c, "vehicle")) continue;
     types.emplace_back();

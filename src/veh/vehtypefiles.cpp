@@ -1,6 +1,7 @@
 // The per-type text files of the vehicle database: named states, damage zones, crew positions
 // and turrets, weapon loadouts and engine sounds. "key value" lines, '#' comments in the first
 // column, exact keys; unknown keys, malformed lines and values out of range are ignored.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,16 +73,16 @@ void eachLine(const vehType* type, const char* name, bool skipShort, Line line) 
   if (!name[0]) return;
   char path[FILE_PATH_MAX];
   if (std::snprintf(path, sizeof path, "vehicles\\%s\\%s", type->Directory, name) >= int(sizeof path)) return;
-  if (!vehStaysInFolder(path)) return;
-  const int handle = fileOpen(path);
-  if (handle < 0) return;
+  // The file is read whole and split here: one read rather than one a line.
+  std::string text;
+  if (!vehReadDataFile(path, INT_MAX, &text)) return;
   char buffer[255];
-  while (fileGets(handle, buffer, int(sizeof buffer)) > 0) {
+  int position = 0;
+  while (fileGetsText(text.data(), int(text.size()), &position, buffer, int(sizeof buffer)) > 0) {
     if (buffer[0] == '#') continue;
     if (skipShort && std::strlen(buffer) < 2) continue;
     if (!line(buffer)) break;
   }
-  fileClose(handle);
 }
 
 // ---- state file ----------------------------------------------------------------------------------

@@ -242,6 +242,39 @@ TEST_F(LooseFiles, GetsLineEndings)
     fileClose(h);
 }
 
+// The same cases over a text in memory: the same results, and the position ends exactly after
+// what the line took.
+TEST(FileGetsText, ReadsAsFileGets)
+{
+    for (const qx3test::GetsCase& c : qx3test::getsCases()) {
+        int position = 0;
+        for (size_t i = 0; i < c.lines.size(); i++) {
+            char buf[64];
+            memset(buf, 'Z', sizeof buf);
+            const int r = fileGetsText(c.bytes.data(), int(c.bytes.size()), &position, buf, c.size);
+            EXPECT_EQ(r, c.lines[i].result) << c.what << ", call " << i;
+            if (r > 0) {
+                EXPECT_EQ(std::string(buf), c.lines[i].text) << c.what << ", call " << i;
+            }
+        }
+    }
+    for (const qx3test::RestCase& c : qx3test::restCases()) {
+        int position = 0;
+        char line[512];
+        EXPECT_GT(fileGetsText(c.bytes.data(), int(c.bytes.size()), &position, line, c.size), 0) << c.what;
+        EXPECT_EQ(c.bytes.substr(size_t(position)), c.rest) << c.what;
+    }
+    char buf[4];
+    int position = 0;
+    EXPECT_EQ(fileGetsText("a\n", 2, &position, buf, 0), -1) << "no room at all";
+    EXPECT_EQ(fileGetsText(nullptr, 2, &position, buf, 4), -1) << "no text";
+    EXPECT_EQ(fileGetsText("a\n", 2, nullptr, buf, 4), -1) << "no position";
+    position = -1;
+    EXPECT_EQ(fileGetsText("a\n", 2, &position, buf, 4), -1) << "a negative position";
+    position = 5;
+    EXPECT_EQ(fileGetsText("a\n", 2, &position, buf, 4), 0) << "past the end";
+}
+
 // ---- preferences folder and listing -----------------------------------------------------
 
 TEST(FilePrefs, CreateReadAndMeasure)
