@@ -25,6 +25,7 @@ const VEH_INPUT_MAP_OPS kInputMapForVehicles = {
 
 void startupInstallSimulationUplinks() {
   startupInstallSimulationInnerUplinks();
+  startupInstallVehicleUplinks();
   persInstallMlUplinks();
   uiInstallMlUplinks();
   persInstallFpUplinks();

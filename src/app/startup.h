@@ -33,6 +33,9 @@ void startupInstallSimulationUplinks();
 // The tables a simulation module reaches the simulation modules above it through (fx/fxuplinks.h
 // and the others named in docs/architecture.md); called by startupInstallSimulationUplinks.
 void startupInstallSimulationInnerUplinks();
+// The tables the vehicles reach the physics module and the infantry through (veh/vehuplinks_sim.h);
+// called by startupInstallSimulationUplinks.
+void startupInstallVehicleUplinks();
 // Every module's entries of the game client's table (client/gamehandlers.h) and the tracked
 // objects' (client/sto.h), filled before the first connection.
 void startupInstallClientHandlers();

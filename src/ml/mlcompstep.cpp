@@ -45,7 +45,7 @@ void latchKiller(mlVEHICLE* v, mlCOMPONENT* c)
     v->killingComponent = c;
     std::printf("[mlStepComponent] %s destroyed the vehicle\n", c->name);
     std::fflush(stdout);
-    vehReportComponentHit(c);
+    vehReportComponentHit(c->hitZones);
 }
 
 // The vehicle is destroyed by a critical component's failure: a primary one at once, a

@@ -15,13 +15,9 @@
 #include "app/mathutil.h"
 #include "fx/fx.h"
 #include "memmac/mem.h"
-#include "ml/ml.h"
-#include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "fp/fpqueries.h"
-#include "fp/fpsoldier.h"
 #include "gr2/gr2anim.h"
 #include "veh/vehfx.h"
 #include "veh/vehicle.h"
@@ -29,6 +25,8 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
+#include "veh/vehmodeldata.h"
+#include "veh/vehuplinks_sim.h"
 
 namespace {
 
@@ -271,7 +269,7 @@ void autogunUnlink(AUTOGUN* g) { unlinkGun(g); }
 
 int autogunLoadAmmoList(weapWeapon* w, const char* list) {
   // The ammunition list file of the gun's first slot, read as the vehicles' mounts read theirs.
-  if (list && list[0]) mlReadAmmoFile(w, list, 0);
+  if (list && list[0]) vehModelOps().readAmmoFile(w, list, 0);
   return w->beltLength[0];
 }
 
@@ -611,8 +609,7 @@ float autogunSpreadStep(const AUTOGUN_ENTRY& e, float dt) {
 bool autogunIgnoresTarget(const vehVehicle* v) {
   if (isSoldier(v)) {
     // A dead or dying soldier: the local one by his own state, others by their model's animation.
-    const fpFPSBody* local = fpFPSLocalBody();
-    if (local && local->vehicle == v) return fpFPSIsDead() != 0;
+    if (v == vehInfantry().localSoldier()) return vehInfantry().isDead() != 0;
     int death = 0;
     return v->model && v->model->root && gr2AnimIsDying(v->model->root, &death) != 0;
   }

@@ -182,9 +182,8 @@ int vehIsMobileSpawnUndeployed(vehVehicle* vehicle);
 int vehIsMobileSpawnDeploying(vehVehicle* vehicle);
 int vehIsMobileSpawnUndeploying(vehVehicle* vehicle);
 // A component of the own vehicle was destroyed: reports the shooter of the newest kept hit on one
-// of its zones (message 66); 1 when reported, else 0.
-struct mlCOMPONENT;
-int vehReportComponentHit(const mlCOMPONENT* component);
+// of its damage zones (1-based, 0 none; message 66); 1 when reported, else 0.
+int vehReportComponentHit(const int hitZones[4]);
 // Raises dust around a ground vehicle that fires a gun of that shock-dust value; a tenth of the
 // value (at most 1 in all) is kept for the crew's eye.
 void vehfxShockDust(vehVehicle* vehicle, float amount);

@@ -5,8 +5,8 @@
 #include "client/comm.h"
 #include "client/gamehandlers.h"
 #include "client/sto.h"
-#include "ml/ml.h"
 #include "veh/veh.h"
+#include "veh/vehuplinks_sim.h"
 
 namespace {
 
@@ -16,9 +16,9 @@ bool placeVehicle(const CrewPosition& spawn)
   if (type == nullptr)
     return false;
   if (spawn.explicitPosition != 0)
-    mlSetSpawnPosition(spawn.explicitPosition, spawn.position[0], spawn.position[1], spawn.position[2]);
+    vehModelOps().setSpawnPosition(spawn.explicitPosition, spawn.position[0], spawn.position[1], spawn.position[2]);
   else
-    mlSetSpawnObject(spawn.spawn.key.x >> 4, spawn.spawn.key.y >> 4, spawn.spawn.key.id, 1);
+    vehModelOps().setSpawnObject(spawn.spawn.key.x >> 4, spawn.spawn.key.y >> 4, spawn.spawn.key.id, 1);
   vehcommRequestVehicle(vehTypeRequestWord(type), &spawn.spawn);
   return true;
 }

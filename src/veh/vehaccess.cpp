@@ -2,11 +2,11 @@
 // knowing the record's layout: the persona, the scripts, the infantry code and the map.
 #include <cmath>
 
-#include "ml/mlrecords.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
+#include "veh/vehmodeldata.h"
 
 vehType* vehGetType(const vehVehicle* vehicle) { return vehicle ? vehicle->type : nullptr; }
 

@@ -6,9 +6,6 @@
 #include <cstring>
 
 #include "app/mathutil.h"
-#include "ml/ml.h"
-#include "ml/mlvars.h"
-#include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
@@ -16,6 +13,8 @@
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
+#include "veh/vehmodeldata.h"
+#include "veh/vehuplinks_sim.h"
 
 namespace {
 
@@ -427,14 +426,14 @@ int vehanimUpdateOwn(vehVehicle* v) {
   if (!v || !v->model) return 0;
   for (int t = 0; t < 2; ++t) {
     float travel = 0;
-    mlGetTrackPosition(&travel, t);
+    vehModelOps().trackPosition(&travel, t);
     v->anim.trackPhase[t] = float(travel - std::floor(travel));
   }
   vehanimUpdateMeshes(v, true);
   vehanimDecayRecoil(v);
   // The tracks' first ten metres are told once: the track parts run with them from then on.
   float travel = 0;
-  mlGetTrackPosition(&travel, 0);
+  vehModelOps().trackPosition(&travel, 0);
   if (!(v->anim.stateFlags & VEH_ANIM_TRACKS_REPORTED) && std::fabs(travel) >= 10.0f && v->model->trackMoverCount > 0) {
     v->anim.stateFlags |= VEH_ANIM_TRACKS_REPORTED;
     std::printf("[vehanimUpdateOwn] %s: the tracks ran %.1f m, %d track parts run with them\n",

@@ -10,7 +10,6 @@
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
 #include "fx/fxpart.h"
-#include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "veh/vehanim.h"
@@ -19,6 +18,7 @@
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
+#include "veh/vehmodeldata.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "app/file.h"
 #include "app/xmlloader.h"
-#include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "ogl/dds.h"
 #include "ogl/pi.h"
@@ -19,6 +18,7 @@
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
+#include "veh/vehmodeldata.h"
 
 namespace {
 

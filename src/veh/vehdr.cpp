@@ -10,14 +10,14 @@
 #include <cstring>
 
 #include "app/mathutil.h"
-#include "fp/fpqueries.h"
 #include "gr2/gr2anim.h"
-#include "ml/mlrecords.h"
 #include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
+#include "veh/vehmodeldata.h"
+#include "veh/vehuplinks_sim.h"
 
 namespace {
 
@@ -257,7 +257,7 @@ int vehDeadReckon(vehVehicle* v) {
       if (vehPlaceRider(v) != 0) v->target[2] = -3000;
     } else if (v->model && v->model->root && gr2AnimIsSeated(v->model->root)) {
       const vehVehicle* own = vehOwnVehicle();
-      const bool sameSeat = !fpFPSIsModelDetached(v->model->root) && own && own != v && own->type &&
+      const bool sameSeat = !vehInfantry().isModelDetached(v->model->root) && own && own != v && own->type &&
                             own->type->Type == VEH_TYPE_PERSON && own->carrierId != 0 &&
                             own->riderPosition == v->riderPosition;
       if (sameSeat || vehPlaceRider(v) != 0) v->target[2] = -3000;

@@ -9,10 +9,8 @@
 
 #include "app/cfg.h"
 #include "app/file.h"
-#include "fp/fpsoldier.h"
 #include "fx/fx.h"
 #include "gr2/gr2anim.h"
-#include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
@@ -22,6 +20,8 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
+#include "veh/vehmodeldata.h"
+#include "veh/vehuplinks_sim.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ void soldierFire(vehVehicle* v) {
     std::printf("[vehfire] soldier %d fired from his weapon's fire point, %.2f m above his feet and %.2f m out\n",
                 int(v->id), height, out);
   }
-  fpFPSEjectShell(model, muzzle, 0);
+  vehInfantry().ejectShell(model, muzzle, 0);
   const int sound = loadout.MountSound[slot];
   if (sound < 1 || sound > VEH_MAX_LOADOUT_SOUNDS) return;
   const char* name = v->type->LoadoutSounds[sound - 1];

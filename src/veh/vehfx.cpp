@@ -15,13 +15,13 @@
 #include "fx/fxeffobj.h"
 #include "fx/fxpart.h"
 #include "fx/fxquad.h"
-#include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "veh/vehanim.h"
 #include "veh/vehfx.h"
 #include "veh/vehicle.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
+#include "veh/vehmodeldata.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 #include "client/comm.h"
 #include "client/poscodec.h"
 #include "client/sto.h"
-#include "fp/fpsoldier.h"
-#include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "veh/vehicle.h"
@@ -20,6 +18,8 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "veh/vehuplinks.h"
+#include "veh/vehmodeldata.h"
+#include "veh/vehuplinks_sim.h"
 
 namespace {
 
@@ -177,10 +177,10 @@ void vehProcessVehicleHit(const VEHICLE_HIT& hit) {
   }
 }
 
-int vehReportComponentHit(const mlCOMPONENT* component) {
-  if (!component) return 0;
+int vehReportComponentHit(const int hitZones[4]) {
+  if (!hitZones) return 0;
   uint32_t shooter = 0;
-  if (!vehFindComponentShooter(component->hitZones, &shooter)) return 0;
+  if (!vehFindComponentShooter(hitZones, &shooter)) return 0;
   if (GameClient* client = GameClient::Instance()) commSendHitAck(client->GetWorldConnection(), shooter);
   return 1;
 }
@@ -199,7 +199,7 @@ int vehApplyHit(float damage, trnCDTerrainObject* object, vehVehicle* v, weapAmm
   // An infantryman's placed charge on a bridge does what the infantry's data says it does there.
   if (sideless && infantry && damage >= 0 && round && round->type && round->type->kind == 6) {
     float amount = damage;
-    if (fpFPSGetBridgeRepairAmount(&amount)) damage = amount;
+    if (vehInfantry().bridgeRepairAmount(&amount)) damage = amount;
   }
   const uint32_t side = sideless ? 0 : vehSideOfCountry(uint32_t(object->country));
   // Some objects only infantry can damage: those of a strategic entry of kind 7, and (of another

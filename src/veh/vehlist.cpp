@@ -6,7 +6,6 @@
 #include <deque>
 
 #include "dorv/names.h"
-#include "fp/fp.h"
 #include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
@@ -14,6 +13,7 @@
 #include "veh/vehtype.h"
 #include "veh/vehscript.h"
 #include "veh/vehuplinks.h"
+#include "veh/vehuplinks_sim.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ int vehmainFreeVehicle(vehVehicle* vehicle) {
   vehicle->relations &= ~VEH_REL_POOLED;
   gFree.push_back(vehicle);
   if (vehicle->ml) {
-    if (vehicle->type && vehicle->type->Type == VEH_TYPE_PERSON) fpFPSReleaseBody(vehicle->ml);
+    if (vehicle->type && vehicle->type->Type == VEH_TYPE_PERSON) vehInfantry().releaseBody(vehicle->ml);
     vehPhysics().release(vehicle->ml);
     vehicle->ml = nullptr;
   }

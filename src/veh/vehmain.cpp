@@ -10,14 +10,9 @@
 
 #include "app/frameclock.h"
 #include "app/mathutil.h"
-#include "fp/fp.h"
-#include "fp/fpsoldier.h"
 #include "fx/fx.h"
 #include "ogl/pi.h"
 #include "memmac/mem.h"
-#include "ml/ml.h"
-#include "ml/mlrecords.h"
-#include "ml/mlcontrols.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
@@ -32,6 +27,8 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "veh/vehuplinks.h"
+#include "veh/vehmodeldata.h"
+#include "veh/vehuplinks_sim.h"
 
 namespace {
 
@@ -82,7 +79,7 @@ void placeOwnModel(vehVehicle* v, const VEH_PHYS_MOTION& m) {
   }
   const double at[3] = {m.position[0] + m.modelOffset[0], m.position[1] + m.modelOffset[1],
                         m.position[2] + m.modelOffset[2]};
-  mlPlaceObject(v->model->root, at, m.attitude);
+  vehModelOps().placeObject(v->model->root, at, m.attitude);
   vehComputeModelBounds(v->model, v->model->root);
 }
 
@@ -287,17 +284,7 @@ void vehMarkComponentZones() {
     char name[160], folder[96];
     std::snprintf(name, sizeof name, "%s.cmp", base.c_str());
     std::snprintf(folder, sizeof folder, "vehicles\\%s", type->Directory);
-    mlCOMPONENT_LIST* list = nullptr;
-    if (mlReadComponentSummary(&list, name, folder, t, type) != 0 || !list) continue;
-    mlCOMPONENT_ITER it;
-    for (mlFirstComponent(list, &it); it.current; mlNextComponent(&it)) {
-      const mlCOMPONENT* c = it.current;
-      if (c->type < ML_COMP_AIRFOIL || c->type > ML_COMP_CREW) continue;
-      for (int zone : c->hitZones)
-        if (zone >= 1 && zone <= VEH_MAX_ZONES) type->ZoneHasComponent[zone - 1] = 1;
-    }
-    mlFreeComponentList(list);
-    memFree(list);
+    vehModelOps().markComponentZones(type, t, name, folder);
   }
 }
 
@@ -328,7 +315,7 @@ void vehPlaceModel(vehVehicle* v) {
   // The joints' turns are taken from the root: nothing stands above it.
   obMatrixIdentity(&v->model->root->parentMatrix);
   obUpdateTreeMatrices(v->model->root, &m, &m, 0);
-  mlSetObjectVelocity(v->model->hitmap ? v->model->hitmap : v->model->root, v->velocity);
+  vehModelOps().setObjectVelocity(v->model->hitmap ? v->model->hitmap : v->model->root, v->velocity);
   vehComputeModelBounds(v->model, v->model->root);
 }
 
@@ -405,7 +392,7 @@ int vehmainInit() {
   vehResetMobileSpawn();
   // 4. Cockpit controls, name tags, effects and decals. A missing decal file leaves the vehicles
   // without unit markings; the game still starts.
-  vehanimSetControlActions(mlControlActions());
+  vehanimSetControlActions(vehModelOps().controlActions());
   vehtagInit();
   vehfxInit();
   vehdecalInit();
@@ -466,7 +453,7 @@ int vehmainUpdate() {
       warnOfAircraft(own, v);
       if (v->type && v->type->Type == VEH_TYPE_PERSON) {
         vehRebuildSoldierModel(v, 0);
-        fpFPSApplyRemoteState(v);
+        vehInfantry().applyRemoteState(v);
       } else {
         vehCreateModelInstance(v, 0);
       }
@@ -578,7 +565,7 @@ int vehmainExitKey(int value) {
   // During the death view the host takes a player out of the world; offline nothing would, so
   // there the key still asks to leave the wreck.
   if (value != 1 || (vehPersona().inDeathView() && vehOnline())) return 0;
-  fpFPSCloseCapture();
+  vehInfantry().closeCapture();
   // The cursor the game view showed for a held key goes again; the dialog brings its own.
   vehInterface().openExitDialog();
   return 0;
@@ -605,7 +592,7 @@ int vehPlaceRider(vehVehicle* vehicle) {
   // position for which the carrier's model lists a stowage point stands on that point, turned as
   // the carrier is drawn.
   double hook[3] = {0, 0, 0};
-  const bool hanging = !soldier && p >= VEH_RIDER_DECK && mlHoistHookPoint(carrier->model, hook);
+  const bool hanging = !soldier && p >= VEH_RIDER_DECK && vehModelOps().hoistHookPoint(carrier->model, hook);
   OBJECT* const stowage =
       !soldier && p <= 15 && p < carrier->model->stowageCount ? carrier->model->stowage[p] : nullptr;
   char name[16] = {};
@@ -639,7 +626,7 @@ int vehPlaceRider(vehVehicle* vehicle) {
     at[1] = hook[1];
     at[2] = hook[2] - vehicle->model->upperExtent;
   } else if (stowage || seat) {
-    mlNodeWorldPoint(mount, at);
+    vehModelOps().nodeWorldPoint(mount, at);
   }
   float angles[3] = {0, 0, 0};
   mathMatrixToEuler(angles, m, 0);

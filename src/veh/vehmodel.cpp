@@ -13,8 +13,6 @@
 
 #include "memmac/mem.h"
 #include "gr2/gr2anim.h"
-#include "ml/ml.h"
-#include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "weap/physics.h"
@@ -25,6 +23,8 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "veh/vehuplinks.h"
+#include "veh/vehmodeldata.h"
+#include "veh/vehuplinks_sim.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ bool holdsGeometry(const OBJECT* n) {
 // Hides the damage part's damage models, kept out of drawing, but for the parts that hold the wreck
 // or the loose pieces (which may be flying), which are searched further down.
 void hideDamageModels(const mlObjectData* d, const OBJECT* hulk) {
-  auto holds = [](const OBJECT* part, const OBJECT* target) { return target && mlSubtreeContains(part, target); };
+  auto holds = [](const OBJECT* part, const OBJECT* target) { return target && vehModelOps().subtreeContains(part, target); };
   auto walk = [&](auto&& self, OBJECT* first) -> void {
     for (OBJECT* c = first; c; c = c->sibling) {
       if (c == hulk || c == d->crap) continue;
@@ -199,7 +199,7 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   // A soldier's world object is the animated layer's trooper object; other types instance their
   // shape's model.
   const char* shape = v->type->Type == VEH_TYPE_PERSON ? v->type->Id : loadShape(v->type);
-  if (!shape || mlCreateVehicleModel(&v->model, shape, v->type->ZoneCount, v, 0, nullptr, own) != 0) {
+  if (!shape || vehModelOps().createModel(&v->model, shape, v->type->ZoneCount, v, 0, nullptr, own) != 0) {
     v->rebuildModel = 0;
     return 1;
   }
@@ -219,7 +219,7 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   if (hulk && !wrecked) obHideTree(hulk);
   // So do the pieces that fly off with visual damage.
   if (v->model->crap) obHideTree(v->model->crap);
-  if (v->ml) mlSetupWeaponObjects(v->ml, v->model);
+  if (v->ml) vehModelOps().setupWeaponObjects(v->ml, v->model);
   vehCollectLods(v);
   if (!own) vehSetupWeaponStations(v);
   vehAddCollisionGeoms(v);
@@ -302,8 +302,8 @@ void vehModelFree(vehVehicle* v) {
   vehFreeCollisionGeoms(v);
   vehfxModelGone(v);
   v->lodCount = 0;
-  if (v->ml && v->ml->objectData == v->model) v->ml->objectData = nullptr;
-  mlReleaseVehicleModel(&v->model);
+  if (v->ml) vehModelOps().forgetModel(v->ml, v->model);
+  vehModelOps().releaseModel(&v->model);
 }
 
 namespace {
@@ -404,7 +404,7 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
   // struts) go too; the damage part with the wreck, the hit parts and the cockpit stay as they are.
   for (OBJECT* c = root->child; c; c = c->sibling) {
     if (c == v->model->damagePart || c == v->model->hitmap || c == v->model->hitbox || c == hulk ||
-        mlSubtreeContains(c->child, hulk) || std::strcmp(c->name, "vcpit") == 0)
+        vehModelOps().subtreeContains(c->child, hulk) || std::strcmp(c->name, "vcpit") == 0)
       continue;
     if (holdsGeometry(c)) hide(c);
   }
@@ -428,20 +428,26 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
   }
   // The own vehicle's damageable components are all destroyed: their intact parts go, their
   // damage shows and (with debris) their pieces fly.
-  if (v->ml && v->ml->components) {
-    mlCOMPONENT_ITER it;
-    for (mlFirstComponent(v->ml->components, &it); it.current; mlNextComponent(&it)) {
-      mlCOMPONENT* c = it.current;
-      if (!c->visualDamage[0][0] || c->state == ML_STATE_DESTROYED) continue;
-      c->state = ML_STATE_DESTROYED;
-      char tag[64];
-      std::snprintf(tag, sizeof tag, "visdamage=%.40s", c->visualDamage[0]);
-      obForEachTaggedList(root, tag, 0, hideTagged);
-      OBJECT* damaged = nullptr;
-      if (v->model->damagePart && obFindTagged(&damaged, v->model->damagePart, tag) && damaged) showTagged(damaged, 0);
-      if (debris) vehThrowDebris(v, c->visualDamage[0], 1);
-      vehSetState(v, c->visualDamage[0], 1);
-    }
+  if (v->ml) {
+    struct Wreck {
+      vehVehicle* v;
+      OBJECT* root;
+      int debris;
+    } wreck{v, root, debris};
+    vehModelOps().destroyDamageableComponents(
+        v->ml,
+        [](void* context, const char* part) {
+          const Wreck& w = *static_cast<const Wreck*>(context);
+          char tag[64];
+          std::snprintf(tag, sizeof tag, "visdamage=%.40s", part);
+          obForEachTaggedList(w.root, tag, 0, hideTagged);
+          OBJECT* damaged = nullptr;
+          if (w.v->model->damagePart && obFindTagged(&damaged, w.v->model->damagePart, tag) && damaged)
+            showTagged(damaged, 0);
+          if (w.debris) vehThrowDebris(w.v, part, 1);
+          vehSetState(w.v, part, 1);
+        },
+        &wreck);
   }
   vehSetState(v, "hulk", 1);
   if (v->ml) v->model->rebuildContacts = 1;
@@ -484,7 +490,7 @@ int vehSetVisualDamage(vehVehicle* v, const char* part, int showDamage, int debr
   // components are the physics model's to judge.
   bool toHulk = !v->ml && std::strcmp(part, "hulk") == 0;
   // The own vehicle's components that name the part are destroyed (or brought into service).
-  if (v->ml && mlShowVisualDamage(v->ml, part)) toHulk = true;
+  if (v->ml && vehModelOps().showVisualDamage(v->ml, part)) toHulk = true;
   std::string hidden;
   obForEachTaggedList(root, tag, v->ml ? reinterpret_cast<intptr_t>(&hidden) : 0, hideTagged);
   if (v->ml) logHidden(v, part, hidden);
@@ -576,7 +582,7 @@ void throwPiece(vehVehicle* v, OBJECT* piece, const char* part, int number, bool
   obShowTree(piece);
   double drawn[3];
   vehDrawnAttitudeOf(v, drawn);
-  mlPlaceObject(piece, v->position, drawn);
+  vehModelOps().placeObject(piece, v->position, drawn);
   const int state = vehtypeFindStateIndex(v->type, part);
   if (state < 0) return;
   const VEHICLE_STATE& entry = v->type->States[state];
@@ -691,7 +697,7 @@ void vehUpdateDebris() {
         double at[3], attitude[3];
         d->body->GetWorldPosition(at);
         d->body->GetAttitude(attitude);
-        mlPlaceObject(d->object, at, attitude);
+        vehModelOps().placeObject(d->object, at, attitude);
       }
       link = &d->next;
     }

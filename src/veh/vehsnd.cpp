@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "fx/fx.h"
-#include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "veh/vehanim.h"
 #include "veh/vehfx.h"
@@ -14,6 +13,8 @@
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
+#include "veh/vehmodeldata.h"
+#include "veh/vehuplinks_sim.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ int treadSounds(vehVehicle* v, int on, bool brake) {
   if (!(brake ? t->HasBrakeSound : t->HasTreadSound)) return 0;
   if (!brake && v->ml) {
     // The own vehicle starts rolling noise 3 s after its physics model started.
-    const int32_t started = v->ml->spawnTime;
+    const int32_t started = vehModelOps().spawnTime(v->ml);
     if (started == 0 || vehNow() - started < 3000) return 0;
   }
   int32_t* sounds = brake ? slot->brakeSound : slot->rollSound;

@@ -17,7 +17,6 @@
 #include "client/netmsg.h"
 #include "client/strtservice.h"
 #include "dorv/dorv.h"
-#include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
@@ -28,6 +27,7 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "veh/vehuplinks.h"
+#include "veh/vehmodeldata.h"
 
 namespace {
 

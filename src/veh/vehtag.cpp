@@ -9,7 +9,6 @@
 
 #include "app/cfg.h"
 #include "dorv/names.h"
-#include "ml/mlrecords.h"
 #include "ogl/draw2d.h"
 #include "ogl/font.h"
 #include "ogl/frustum.h"
@@ -22,6 +21,7 @@
 #include "veh/vehtag.h"
 #include "veh/vehtype.h"
 #include "veh/vehuplinks.h"
+#include "veh/vehmodeldata.h"
 
 namespace {
 

@@ -13,9 +13,7 @@
 #include "client/classdata.h"
 #include "client/poscodec.h"
 #include "dorv/names.h"
-#include "fp/fp.h"
 #include "gr2/gr2anim.h"
-#include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "veh/vehanim.h"
 #include "veh/vehicle.h"
@@ -23,6 +21,8 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
+#include "veh/vehmodeldata.h"
+#include "veh/vehuplinks_sim.h"
 
 namespace {
 
@@ -248,7 +248,7 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
   if (soldier) {
     if (flags & VUPD_WEAPONS_LOW) v->infantryState = (v->infantryState & 0xffff0000u) | u.weaponBitsLow;
     if (flags & VUPD_WEAPONS_HIGH) v->infantryState = (v->infantryState & 0xffffu) | (uint32_t(u.weaponBitsHigh) << 16);
-    fpFPSApplyRemoteState(v);
+    vehInfantry().applyRemoteState(v);
   }
   // 14-18. Arrival timing and the blend length.
   if (!late && (motion || rider)) {
@@ -258,7 +258,7 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
     v->receiveTime = now;
     // 15. A soldier's reported point lies 0.55 m behind where his model stands.
     if (soldier && v->model && v->model->root && obIsObject(v->model->root))
-      fpFPSOffsetRemoteModel(v->model->root, v->target, v->targetAttitude[2]);
+      vehInfantry().offsetRemoteModel(v->model->root, v->target, v->targetAttitude[2]);
     const int interval = vehClassInterval(u.group);
     v->blendTime += v->receiveTime - v->prevReceiveTime;
     v->updateFormat = u.group;

@@ -20,15 +20,15 @@
 
 namespace {
 
-std::vector<const mlCOMPONENT*> gReported;
+std::vector<const int*> gReported;  // the reported component's zones
 std::vector<std::string> gShown;
 
 }  // namespace
 
 // The vehicle manager's side, seen through the linker.
-extern "C" int __wrap__Z21vehReportComponentHitPK11mlCOMPONENT(const mlCOMPONENT* component)
+extern "C" int __wrap__Z21vehReportComponentHitPKi(const int* hitZones)
 {
-    gReported.push_back(component);
+    gReported.push_back(hitZones);
     return 1;
 }
 extern "C" int __wrap__Z18vehSetVisualDamageP10vehVehiclePKcii(vehVehicle*, const char* part, int show, int)
@@ -86,7 +86,7 @@ TEST_F(ComponentStep, TheComponentThatDestroyedTheVehicleIsReportedOnce)
     }
     EXPECT_EQ(v.failedCriticalCount[1], 2);
     ASSERT_EQ(gReported.size(), 1u);
-    EXPECT_EQ(gReported[0], &b);
+    EXPECT_EQ(gReported[0], b.hitZones);
     EXPECT_EQ(v.killingComponent, &b);
 
     mlInitVehicle(&v);
@@ -102,7 +102,7 @@ TEST_F(ComponentStep, TheComponentThatDestroyedTheVehicleIsReportedOnce)
     step(hull, 0);
     EXPECT_EQ(v.destroyed, 1);
     ASSERT_EQ(gReported.size(), 1u);
-    EXPECT_EQ(gReported[0], &hull);
+    EXPECT_EQ(gReported[0], hull.hitZones);
 }
 
 // Beyond its failure level a component shows each of its named damage parts, once; at the level,

@@ -1,15 +1,19 @@
 // The tables the vehicles, weapons, effects and animated models reach the modules above them
 // through: what the vehicle code hands them, and the neutral answers when none is installed.
+#include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fx/fxuplinks.h"
+#include "support/table_entries.h"
 #include "gr2/gr2uplinks.h"
 #include "ml/mlrecords.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "veh/vehuplinks.h"
+#include "veh/vehuplinks_sim.h"
 #include "weap/weapuplinks.h"
 
 namespace {
@@ -97,6 +101,10 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   const GR2_PERSONA_OPS* gr2PersonaSaved = &gr2Persona();
   const GR2_INTERFACE_OPS* gr2InterfaceSaved = &gr2Interface();
   const GR2_PHYSICS_OPS* gr2PhysicsSaved = &gr2Physics();
+  const VEH_MODEL_OPS* vehModelsSaved = &vehModelOps();
+  const VEH_INFANTRY_OPS* vehInfantrySaved = &vehInfantry();
+  vehSetModelOps(nullptr);
+  vehSetInfantryOps(nullptr);
   vehSetPersonaOps(nullptr);
   vehSetInterfaceOps(nullptr);
   vehSetInputMapOps(nullptr);
@@ -167,7 +175,18 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   EXPECT_FALSE(gr2Physics().modelAim(someModel.get(), aim));
   EXPECT_FALSE(gr2Physics().modelMotion(someModel.get(), place, motion));
   EXPECT_EQ(gr2Physics().surfaceOf(nullptr), -1);
+  // Without the physics module no model instance is made and the slot keeps what it held;
+  // without the infantry no soldier's block is hung on a model, and there is no local soldier.
+  mlObjectData* slot = reinterpret_cast<mlObjectData*>(&someVehicle);
+  EXPECT_NE(vehModelOps().createModel(&slot, "tank.flt", 0, &someVehicle, 0, nullptr, 1), 0);
+  EXPECT_EQ(slot, reinterpret_cast<mlObjectData*>(&someVehicle));
+  EXPECT_EQ(vehModelOps().controlActions(), nullptr);
+  EXPECT_EQ(vehInfantry().createInfantryBlock(&someVehicle), 0);
+  EXPECT_EQ(vehInfantry().localSoldier(), nullptr);
+  EXPECT_EQ(vehInfantry().isDead(), 0u);
 
+  vehSetModelOps(vehModelsSaved);
+  vehSetInfantryOps(vehInfantrySaved);
   vehSetPersonaOps(vehPersonaSaved);
   vehSetInterfaceOps(vehInterfaceSaved);
   vehSetInputMapOps(vehInputSaved);
@@ -181,6 +200,56 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   gr2SetPersonaOps(gr2PersonaSaved);
   gr2SetInterfaceOps(gr2InterfaceSaved);
   gr2SetPhysicsOps(gr2PhysicsSaved);
+}
+
+// Start-up installs the vehicles' tables of the physics module and the infantry, every entry filled.
+TEST(SimulationUplinks, StartUpFillsEveryEntryOfTheVehiclesTables) {
+  EXPECT_EQ(qx3test::emptyEntries(vehModelOps()), std::vector<size_t>{}) << "the physics module's entries left empty";
+  EXPECT_EQ(qx3test::emptyEntries(vehInfantry()), std::vector<size_t>{}) << "the infantry's entries left empty";
+  const VEH_MODEL_OPS* models = &vehModelOps();
+  const VEH_INFANTRY_OPS* infantry = &vehInfantry();
+  vehSetModelOps(nullptr);
+  vehSetInfantryOps(nullptr);
+  EXPECT_NE(models, &vehModelOps()) << "start-up left the neutral physics-module table";
+  EXPECT_NE(infantry, &vehInfantry()) << "start-up left the neutral infantry table";
+  vehSetModelOps(models);
+  vehSetInfantryOps(infantry);
+}
+
+// A wreck's damageable components: every live one with a visual-damage part is destroyed and its
+// part handed on, in the model's order; one without a part, an inactive and a destroyed one are
+// passed over, and a model without components hands nothing.
+TEST(SimulationUplinks, AWreckDestroysEachLiveComponentWithADamagePartInOrder) {
+  struct Row {
+    const char* part;
+    int state;
+    int after;
+  } rows[] = {{"turret", ML_STATE_LIVE, ML_STATE_DESTROYED},
+              {"", ML_STATE_LIVE, ML_STATE_LIVE},
+              {"gun", ML_STATE_INACTIVE, ML_STATE_INACTIVE},
+              {"hull", ML_STATE_DESTROYED, ML_STATE_DESTROYED},
+              {"engine", ML_STATE_LIVE, ML_STATE_DESTROYED}};
+  std::vector<mlCOMPONENT> components(std::size(rows));
+  for (size_t i = 0; i < components.size(); ++i) {
+    std::snprintf(components[i].visualDamage[0], sizeof components[i].visualDamage[0], "%s", rows[i].part);
+    components[i].state = rows[i].state;
+  }
+  mlCOMPONENT_LIST list{uint32_t(components.size()), components.data()};
+  auto model = std::make_unique<mlVEHICLE>();
+  std::vector<std::string> handed;
+  auto seen = [](void* context, const char* part) { static_cast<std::vector<std::string>*>(context)->push_back(part); };
+  vehModelOps().destroyDamageableComponents(model.get(), seen, &handed);
+  EXPECT_TRUE(handed.empty()) << "a model without components";
+  model->components = &list;
+  vehModelOps().destroyDamageableComponents(model.get(), seen, &handed);
+  EXPECT_EQ(handed, (std::vector<std::string>{"turret", "engine"}));
+  for (size_t i = 0; i < components.size(); ++i) EXPECT_EQ(components[i].state, rows[i].after) << rows[i].part;
+  handed.clear();
+  vehModelOps().destroyDamageableComponents(model.get(), seen, &handed);
+  EXPECT_TRUE(handed.empty()) << "each component is destroyed once";
+  vehModelOps().destroyDamageableComponents(nullptr, seen, &handed);
+  EXPECT_TRUE(handed.empty());
+  model->components = nullptr;
 }
 
 // The effects read a vehicle through the program's table as the vehicle code keeps it: its
