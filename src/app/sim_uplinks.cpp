@@ -162,6 +162,7 @@ const GR2_PHYSICS_OPS kPhysicsForAnimation = {
 void startupInstallSimulationInnerUplinks() {
   gr2SetPhysicsOps(&kPhysicsForAnimation);
   weapSetInfantryOps(&kInfantryForWeapons);
+  startupInstallWeaponUplinks();
   fxSetSimulationOps(&kSimulationForEffects);
   mlSetInfantryOps(&kInfantryForPhysics);
 }

@@ -33,6 +33,9 @@ void startupInstallSimulationUplinks();
 // The tables a simulation module reaches the simulation modules above it through (fx/fxuplinks.h
 // and the others named in docs/architecture.md); called by startupInstallSimulationUplinks.
 void startupInstallSimulationInnerUplinks();
+// The tables the weapons reach the vehicles, the automatic guns and the vehicle physics through
+// (weap/weapuplinks.h); called by startupInstallSimulationInnerUplinks.
+void startupInstallWeaponUplinks();
 // Every module's entries of the game client's table (client/gamehandlers.h) and the tracked
 // objects' (client/sto.h), filled before the first connection.
 void startupInstallClientHandlers();
