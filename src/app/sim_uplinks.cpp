@@ -163,6 +163,7 @@ void startupInstallSimulationInnerUplinks() {
   gr2SetPhysicsOps(&kPhysicsForAnimation);
   weapSetInfantryOps(&kInfantryForWeapons);
   startupInstallWeaponUplinks();
+  startupInstallAnimationUplinks();
   fxSetSimulationOps(&kSimulationForEffects);
   mlSetInfantryOps(&kInfantryForPhysics);
 }

@@ -3,27 +3,16 @@
 // vehicle reads through its table as the vehicle manager holds it.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "app/frameclock.h"
 #include "app/startup.h"
 #include "client/vehcategory.h"
+#include "support/table_entries.h"
 #include "veh/vehfixture.h"
 #include "weap/weapuplinks.h"
 
 namespace {
 
-// Every member of a table is a function pointer: none may be left empty.
-template <typename Table>
-int emptyEntries(const Table& table) {
-  using Entry = void (*)();
-  static_assert(sizeof(Table) % sizeof(Entry) == 0);
-  Entry entries[sizeof(Table) / sizeof(Entry)];
-  std::memcpy(entries, &table, sizeof table);
-  int empty = 0;
-  for (Entry e : entries) empty += e == nullptr;
-  return empty;
-}
+using qx3test::emptyEntries;
 
 TEST(WeaponUplinks, StartUpFillsEveryEntry) {
   startupInstallSimulationUplinks();
