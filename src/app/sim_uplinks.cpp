@@ -162,6 +162,8 @@ const GR2_PHYSICS_OPS kPhysicsForAnimation = {
 void startupInstallSimulationInnerUplinks() {
   gr2SetPhysicsOps(&kPhysicsForAnimation);
   weapSetInfantryOps(&kInfantryForWeapons);
+  startupInstallWeaponUplinks();
+  startupInstallAnimationUplinks();
   fxSetSimulationOps(&kSimulationForEffects);
   mlSetInfantryOps(&kInfantryForPhysics);
 }

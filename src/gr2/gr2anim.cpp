@@ -31,9 +31,6 @@
 #include "ob/ob.h"
 #include "ogl/pi.h"
 #include "trn/trn.h"
-#include "veh/vehanim.h"
-#include "veh/vehicle.h"
-#include "veh/vehtype.h"
 #include "gr2/gr2uplinks.h"
 
 float gr2BodyPartArmour[GR2_BODY_PARTS] = {};
@@ -41,6 +38,12 @@ float gr2BodyPartArmour[GR2_BODY_PARTS] = {};
 namespace {
 
 const char kAnimSource[] = "src/gr2/gr2Anim";
+
+// A vehicle's id for the log, -1 for none.
+int vehicleId(vehVehicle* vehicle) {
+  GR2_VEHICLE_VIEW view{};
+  return gr2Vehicles().view(vehicle, &view) ? view.id : -1;
+}
 constexpr uint32_t kTrooperObject = 0x400;  // second flag word: a soldier's trooper object
 constexpr int kDefaultCorpseDelay = 120000;
 const char kBodyArmourFile[] = "gr2Data\\TPS\\bodyarmour.txt";
@@ -153,18 +156,20 @@ void soundEnded(void* data) {
 // a space and the emote's text, in green. Upper-body (combat) emotes reach as far as
 // emoteCombatMaxDistance, full-body emotes as far as emoteFullBodyMaxDistance.
 void announceEmote(const gr2AnimModel* m, int emote) {
-  const vehVehicle* local = gr2Persona().vehicle();
-  const vehVehicle* v = m->owner;
-  if (!local || !v || v == local || !v->handle[0] || v->side != local->side) return;
+  vehVehicle* const local = gr2Persona().vehicle();
+  GR2_VEHICLE_VIEW mine{}, his{};
+  if (!local || !m->owner || m->owner == local || !gr2Vehicles().view(local, &mine)) return;
+  if (!gr2Vehicles().view(m->owner, &his) || !his.handle[0] || his.side != mine.side) return;
+  const GR2_VEHICLE_VIEW* v = &his;
   const bool combat = emote <= 6;
   const double limit = combat ? fpTPSParams.emoteCombatMaxDistance : fpTPSParams.emoteFullBodyMaxDistance;
   double d2 = 0;
-  for (int k = 0; k < 3; ++k) d2 += (v->position[k] - local->position[k]) * (v->position[k] - local->position[k]);
+  for (int k = 0; k < 3; ++k) d2 += (v->position[k] - mine.position[k]) * (v->position[k] - mine.position[k]);
   if (d2 > limit * limit) return;
   const wchar_t* text = locGetString(combat ? 11099 + emote : 10993 + emote);
   if (!text) return;
   std::wstring line;
-  for (const char* c = v->handle; *c && c < v->handle + sizeof v->handle; ++c) line += wchar_t(static_cast<unsigned char>(*c));
+  for (const char* c = v->handle; *c && c < v->handle + v->handleSize; ++c) line += wchar_t(static_cast<unsigned char>(*c));
   line += L' ';
   line += text;
   gr2Interface().chatLine(0xFF00FF00u, line.c_str());
@@ -188,10 +193,9 @@ bool soldierAim(const gr2AnimModel* m, bool own, double out[3]) {
   if (own) {
     return gr2Physics().modelAim(gr2Persona().localModel(), out);
   }
-  if (!m->owner) return false;
-  out[0] = m->owner->elevationTarget[0];
-  out[1] = m->owner->traverseTarget[0];
-  out[2] = m->owner->elevationTarget[1];
+  GR2_VEHICLE_VIEW view{};
+  if (!gr2Vehicles().view(m->owner, &view)) return false;
+  for (int k = 0; k < 3; ++k) out[k] = view.aim[k];
   return true;
 }
 
@@ -355,7 +359,7 @@ OBJECT* gr2AnimCreateTrooperObject(vehVehicle* vehicle, const vehType* type) {
   if (!logged) {
     logged = true;
     std::printf("[gr2AnimCreateTrooperObject] the first soldier's trooper object is made (vehicle %d)\n",
-                vehicle ? int(vehicle->id) : -1);
+                vehicleId(vehicle));
   }
   return root;
 }
@@ -378,7 +382,7 @@ int gr2AnimCreateModel(vehVehicle* vehicle, const vehType* type, OBJECT* object)
   m->inUse = 1;
   int32_t kind = 0;
   uint32_t para = 0;
-  fpFPSApplyLoadout(vehicle, type ? type->VehicleTypeNum : -1, 1, m->slotWeapon, &kind, nullptr, &para);
+  fpFPSApplyLoadout(vehicle, gr2Vehicles().typeNumber(type), 1, m->slotWeapon, &kind, nullptr, &para);
   if (kind < 0 || kind >= NUM_INFANTRY_TYPES) kind = 0;
   m->kind = kind;
 
@@ -425,7 +429,8 @@ void gr2AnimApplyFaces(OBJECT* object, const char* name) {
   if (!m || !name || !*name) return;
   GameClient* client = GameClient::Instance();
   const bool online = client && client->GetWorldConnection() >= 0;
-  const int unit = online && m->owner ? m->owner->unitNumber : 0;
+  GR2_VEHICLE_VIEW owner{};
+  const int unit = online && gr2Vehicles().view(m->owner, &owner) ? owner.unitNumber : 0;
   for (int l = 0; l < 3; ++l) {
     gr2ApplyFace(m->body[l], online ? m->kind : 0, 1, name, unit);
     int altKind = m->kind;
@@ -602,7 +607,7 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
     if (t - m->raiseStart > int(fpTPSParams.fireSnapUpTime * 1000) && !m->raiseDone) {
       // The weapon is up: the deferred shot shows now, through the owner's fire display.
       m->raised = 1;
-      if (m->owner) vehUpdateWeaponFire(m->owner);
+      if (m->owner) gr2Vehicles().showDeferredShot(m->owner);
       m->raiseDone = 1;
       m->lastShotHeld = t;
     }
@@ -655,7 +660,7 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
       gr2HoldBlendedAnimation(sk, dying);
       gr2BlendSetLoopCount(sk, dying, 1);
       int which = std::clamp(int(random01() * 10 - 0.5f), 0, 9);
-      if (OBJECT* body = vehGetModelRoot(m->owner); body && fpTPSParams.deathSounds[which])
+      if (OBJECT* body = gr2Vehicles().modelRoot(m->owner); body && fpTPSParams.deathSounds[which])
         fpPlayObjectSound(fpTPSParams.deathSounds[which], body, fpTPSParams.deathSoundFMin,
                           fpTPSParams.deathSoundFMax);
       m->death = death;
@@ -762,7 +767,7 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
 void gr2AnimSetRandomSource(float (*source)()) { randomSource = source ? source : randomRand; }
 
 int gr2AnimBeginFireSnap(vehVehicle* vehicle) {
-  gr2AnimModel* m = recordOf(vehGetModelRoot(vehicle));
+  gr2AnimModel* m = recordOf(gr2Vehicles().modelRoot(vehicle));
   if (!m) return 0;
   if (m->raised) {
     m->lastShotHeld = now();
@@ -780,14 +785,15 @@ int gr2AnimBeginFireSnap(vehVehicle* vehicle) {
 }
 
 void gr2AnimEndFireSnap(vehVehicle* vehicle) {
-  gr2AnimModel* m = recordOf(vehGetModelRoot(vehicle));
+  gr2AnimModel* m = recordOf(gr2Vehicles().modelRoot(vehicle));
   if (m) m->aiming = m->raised = m->raiseDone = m->raiseStart = m->lastShotHeld = 0;
 }
 
 int gr2AnimIsFireSnapReady(vehVehicle* vehicle) {
-  gr2AnimModel* m = recordOf(vehGetModelRoot(vehicle));
+  gr2AnimModel* m = recordOf(gr2Vehicles().modelRoot(vehicle));
   if (!m) return 0;
-  const int pending = vehicle->fireLoops.shotPending != 0;
+  GR2_VEHICLE_VIEW view{};
+  const int pending = gr2Vehicles().view(vehicle, &view) && view.shotPending;
   return m->aiming ? (m->raised && (!m->raiseDone || pending)) : pending;
 }
 
@@ -843,9 +849,11 @@ int gr2AnimUpdateSoldier(OBJECT* object, int own) {
   const int t = now();
   if (t == m->lastUpdate) return 1;
   // 1. Names and faces.
-  if (m->owner && !m->owner->handle[0]) std::snprintf(m->owner->handle, sizeof m->owner->handle, "self");
-  if (m->owner && m->owner->handle[0] && !m->facesApplied) {
-    gr2AnimApplyFaces(object, m->owner->handle);
+  GR2_VEHICLE_VIEW owner{};
+  const bool owned = gr2Vehicles().view(m->owner, &owner);
+  if (owned && !owner.handle[0]) std::snprintf(owner.handle, size_t(owner.handleSize), "self");
+  if (owned && owner.handle[0] && !m->facesApplied) {
+    gr2AnimApplyFaces(object, owner.handle);
     m->facesApplied = 1;
   }
   // 2. The step.
@@ -872,8 +880,8 @@ int gr2AnimUpdateSoldier(OBJECT* object, int own) {
   }
   m->playbackRate = 1;
   const float nominal = gr2AnimGetNominalSpeed(m);
-  if (m->owner && nominal > 0) {
-    const double* v = m->owner->velocity;
+  if (owned && nominal > 0) {
+    const double* v = owner.velocity;
     const double speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (speed > 0) m->playbackRate = float(speed) / nominal;
   }
@@ -1023,21 +1031,23 @@ int gr2AnimDrawSoldier(OBJECT* object) {
     result = fpFPSUpdateModels(object, shown ? 0 : 1);
     draw = shown;
   }
+  GR2_VEHICLE_VIEW owner{};
+  const bool owned = gr2Vehicles().view(m->owner, &owner);
   gr2Model* sk = m->skeleton;
   gr2SetModelTwist(sk, 0, 0);
   gr2SetModelBend(sk, 0);
   gr2SetModelHeading(sk, 0);
   double twist = 0, bend = 0, heading = 0;
-  if (m->owner && (m->pose == TPS_POSETYPE_STAND || m->pose == TPS_POSETYPE_CROUCH)) {
+  if (owned && (m->pose == TPS_POSETYPE_STAND || m->pose == TPS_POSETYPE_CROUCH)) {
     double v[3], h;
     double p[3];
-    if (m->owner->ml && gr2Physics().modelMotion(m->owner->ml, p, v)) {
-      h = m->owner->attitude[2];
+    if (owner.model && gr2Physics().modelMotion(owner.model, p, v)) {
+      h = owner.attitude[2];
     } else {
-      v[0] = -m->owner->velocity[0];
-      v[1] = m->owner->velocity[1];
-      v[2] = -m->owner->velocity[2];
-      h = -m->owner->attitude[2];
+      v[0] = -owner.velocity[0];
+      v[1] = owner.velocity[1];
+      v[2] = -owner.velocity[2];
+      h = -owner.attitude[2];
     }
     const double l0 = h * 180 / std::numbers::pi;
     if (v[0] == 0 && v[1] == 0 && v[2] == 0) {
@@ -1078,7 +1088,7 @@ int gr2AnimDrawSoldier(OBJECT* object) {
   static bool drawnOnce = false;
   if (draw && !drawnOnce && currentBody(m)) {
     drawnOnce = true;
-    std::printf("[gr2AnimDrawSoldier] the first soldier is drawn (vehicle %d)\n", m->owner ? int(m->owner->id) : -1);
+    std::printf("[gr2AnimDrawSoldier] the first soldier is drawn (vehicle %d)\n", vehicleId(m->owner));
   }
   piSetRenderState(PI_RS_CULLMODE, kFrontCounterClockwise);
   piSetWorldMatrix(&saved);
@@ -1254,7 +1264,7 @@ int gr2AnimGetTrooperPosition(const OBJECT* root) {
 
 namespace {
 gr2AnimModel* ownRecord(vehVehicle* vehicle) {
-  return recordOf(vehGetModelRoot(vehicle));
+  return recordOf(gr2Vehicles().modelRoot(vehicle));
 }
 }  // namespace
 

@@ -5,9 +5,9 @@
 
 #include "client/GameClient.h"
 #include "fp/fpdata.h"
+#include "gr2/gr2uplinks.h"
 #include "gr2/gr2model.h"
 #include "ogl/ldpix.h"
-#include "veh/vehdecal.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ void gr2ApplyFace(gr2Model* model, int kind, int variant, const char* name, int 
     gr2HidePatches(model, kind);
     return;
   }
-  const int decal = vehdecalGetPersonalTexture(unit);
+  const int decal = gr2Vehicles().personalTexture(unit);
   if (decal >= 0) {
     gr2ReplaceTexture(model, first, decal);
     piAddRefTexture(decal);

@@ -19,7 +19,22 @@ int noSurface(OBJECT*) { return -1; }
 
 const GR2_PHYSICS_OPS kNoPhysics = {.modelAim = noAim, .modelMotion = noMotion, .surfaceOf = noSurface};
 
+bool noView(vehVehicle*, GR2_VEHICLE_VIEW*) { return false; }
+OBJECT* noRoot(const vehVehicle*) { return nullptr; }
+void noShot(vehVehicle*) {}
+int noTexture(int) { return -1; }
+int noTypeNumber(const vehType*) { return -1; }
+
+const GR2_VEHICLE_OPS kNoVehicles = {
+    .view = noView,
+    .modelRoot = noRoot,
+    .showDeferredShot = noShot,
+    .personalTexture = noTexture,
+    .typeNumber = noTypeNumber,
+};
+
 const GR2_PERSONA_OPS* gPersona = &kNoPersona;
+const GR2_VEHICLE_OPS* gVehicles = &kNoVehicles;
 const GR2_PHYSICS_OPS* gPhysics = &kNoPhysics;
 const GR2_INTERFACE_OPS* gInterface = &kNoInterface;
 
@@ -31,3 +46,5 @@ void gr2SetInterfaceOps(const GR2_INTERFACE_OPS* ops) { gInterface = ops ? ops :
 const GR2_INTERFACE_OPS& gr2Interface() { return *gInterface; }
 void gr2SetPhysicsOps(const GR2_PHYSICS_OPS* ops) { gPhysics = ops ? ops : &kNoPhysics; }
 const GR2_PHYSICS_OPS& gr2Physics() { return *gPhysics; }
+void gr2SetVehicleOps(const GR2_VEHICLE_OPS* ops) { gVehicles = ops ? ops : &kNoVehicles; }
+const GR2_VEHICLE_OPS& gr2Vehicles() { return *gVehicles; }

@@ -1,7 +1,7 @@
 // What the animated-model layer reaches in the modules above it: the persona (the local player's
-// body) and the chat. Each is a table of functions the upper module installs at start-up; until
-// then, and after null is installed, every entry gives a neutral answer (no own body, no death
-// view, no chat line).
+// body), the chat, the vehicle physics and the vehicles. Each is a table of functions the upper
+// module installs at start-up; until then, and after null is installed, every entry gives a
+// neutral answer (no own body, no death view, no chat line, no vehicle).
 #pragma once
 
 struct vehVehicle;
@@ -41,3 +41,36 @@ struct GR2_PHYSICS_OPS {
 void gr2SetPhysicsOps(const GR2_PHYSICS_OPS* ops);
 const GR2_PHYSICS_OPS& gr2Physics();
 const GR2_INTERFACE_OPS& gr2Interface();
+
+struct vehType;
+
+// What the animated models read of a soldier's (or any) vehicle: pointers into it, valid while it
+// lives.
+struct GR2_VEHICLE_VIEW {
+  char* handle;               // the player's name, written as "self" while it is empty
+  int handleSize;
+  unsigned long long chatHandle;
+  int id, side, unitNumber;
+  const double* position;     // world metres
+  const double* velocity;
+  const double* attitude;
+  mlVEHICLE* model;           // its physics model, null without one
+  double aim[3];              // the received aim: first pair's pitch and sideways value, second's pitch
+  bool shotPending;           // a shot waits for the weapon to come up
+};
+
+// What the animated models need from the vehicles above them.
+struct GR2_VEHICLE_OPS {
+  // Fills what the animated models read of a vehicle; false (view untouched) for null.
+  bool (*view)(vehVehicle* vehicle, GR2_VEHICLE_VIEW* out);
+  // The vehicle's drawn model root; null without one.
+  OBJECT* (*modelRoot)(const vehVehicle* vehicle);
+  // The soldier's weapon came up: his deferred shot shows through the vehicle's fire display.
+  void (*showDeferredShot)(vehVehicle* vehicle);
+  // The personal texture of a unit; negative when it has none.
+  int (*personalTexture)(int unit);
+  // The index of a vehicle type; -1 for null.
+  int (*typeNumber)(const vehType* type);
+};
+void gr2SetVehicleOps(const GR2_VEHICLE_OPS* ops);
+const GR2_VEHICLE_OPS& gr2Vehicles();

@@ -532,7 +532,7 @@ int mlWeaponMountUpdate(double force[3], double moment[3], mlCOMPONENT* c, mlVEH
                 shoots = false;
             if (!shoots) {
                 takePendingSlot(w, clock);
-                weapMountStopSound(m, i);
+                mlMountStopSound(m, i);
                 continue;
             }
             const int r0 = loadedNow(w);
@@ -551,7 +551,7 @@ int mlWeaponMountUpdate(double force[3], double moment[3], mlCOMPONENT* c, mlVEH
                     v->gunSmoke += m->smokeLevel;
                     v->gunSmokeTime = clockMs;
                 }
-                weapMountFireSound(m, i, r0, &here, object);
+                mlMountFireSound(m, i, r0, &here, object);
                 for (int k = 0; k < 3; ++k)
                     force[k] += recoil[k];
                 *fired = 1;
@@ -559,7 +559,7 @@ int mlWeaponMountUpdate(double force[3], double moment[3], mlCOMPONENT* c, mlVEH
                 if (v->vehicle)
                     vehRecordMountFire(v->vehicle, m->configuration, m->mountKey, int32_t(fireTime * 1000.0), i);
             } else if (r0 < 1) {
-                weapMountStopSound(m, i);
+                mlMountStopSound(m, i);
             }
         }
     } else if (m->releaseType != 0 && m->crewPosition >= 0 && m->crewPosition < ML_CREW_POSITIONS &&

@@ -720,6 +720,16 @@ int mlAirfoilTableLookup(float* lift, float* drag, float* moment, double angle, 
 
 // Applies one weapon-mount key (the vehicle's type gives the loadout of a "weapon" line); 1 for a
 // null mount, key, value, vehicle or vehicle type, else 0.
+// ---- weapon-mount sounds -------------------------------------------------------------------------
+// A one-off sound of the mount's weapon i at a position on an object; 0, 1 when no sound started.
+int mlMountSound(mlWeaponMount* mount, int i, const WorldPosition_m* position, OBJECT* object);
+// The firing sound of weapon i with n rounds left: once per shot of a single-shot weapon, a loop
+// for another; n <= 0 ends it. 0, or 1 when no sound source could be had.
+int mlMountFireSound(mlWeaponMount* mount, int i, int n, const WorldPosition_m* position, OBJECT* object);
+// Ends weapon i's firing sound (a single shot plays out); 0.
+int mlMountStopSound(mlWeaponMount* mount, int i);
+// The sound slot of weapon i's running firing sound, 0 when none.
+int mlMountSoundSlot(const mlWeaponMount* mount, int i);
 int mlParseWeaponMountKey(mlWeaponMount* mount, const char* key, const char* value, mlCOMPONENT_LIST* list,
                           mlCOMPONENT* component, mlVEHICLE* vehicle);
 // 1 when the body's attitude allows a store's release from the mount: banked at most 30 degrees

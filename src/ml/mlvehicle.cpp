@@ -143,7 +143,7 @@ void mlStopVehicleSounds(mlVEHICLE* vehicle)
                 // A firing loop is keyed by its mount, which goes with the record.
                 auto* mount = static_cast<mlWeaponMount*>(c.typeRecord);
                 for (int w = 0; w < 8; ++w)
-                    if (const int slot = weapMountSoundSlot(mount, w))
+                    if (const int slot = mlMountSoundSlot(mount, w))
                         fxSoundStop(slot);
             } else if (c.type == ML_COMP_HAULPOINT) {
                 stopIfPositive(c.haulSoundHandle);

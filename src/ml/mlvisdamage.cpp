@@ -37,7 +37,7 @@ int mlComponentDestroyed(mlVEHICLE* v, mlCOMPONENT* c, int keepEngine)
         // A destroyed mount is stepped no more: its firing loops end with it.
         auto* mount = static_cast<mlWeaponMount*>(c->typeRecord);
         for (int w = 0; w < 8; ++w)
-            weapMountStopSound(mount, w);
+            mlMountStopSound(mount, w);
     }
     mlFailCritical(c, v);
     c->state = ML_STATE_DESTROYED;

@@ -6,13 +6,9 @@
 #include <cstring>
 
 #include "app/frameclock.h"
-#include "ml/ml.h"
+#include "client/vehcategory.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
-#include "veh/autogun.h"
-#include "veh/veh.h"
-#include "veh/vehicle.h"
-#include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 #include "weap/weapuplinks.h"
@@ -156,9 +152,14 @@ double weapBlastZoneEnergy(double E, double r, int inside, int massScaled, doubl
   return u;
 }
 
+int weapVehicleCategory(const vehVehicle* vehicle) {
+  WEAP_VEHICLE_VIEW view{};
+  return weapVehicles().view(vehicle, &view) ? view.category : 0;
+}
+
 int weapApplyVehicleHit(weapAmmo* round, vehVehicle* vehicle, int zone, double energy, int serial) {
   if (round == nullptr || vehicle == nullptr) return 0;
-  if (vehIsHulkShown(vehicle) && !(round->flags & WEAP_ROUND_ZONE_REPORT)) return 0;  // a wreck
+  if (weapVehicles().isHulkShown(vehicle) && !(round->flags & WEAP_ROUND_ZONE_REPORT)) return 0;  // a wreck
   if ((round->flags & WEAP_ROUND_ONLY_TARGET) && round->target != vehicle) return 0;
   // Another player's server-tracked ordnance has no damaging copy anywhere (its firer gave up his
   // own round when he announced it): the copy that strikes the player's own vehicle reports it.
@@ -166,7 +167,7 @@ int weapApplyVehicleHit(weapAmmo* round, vehVehicle* vehicle, int zone, double e
   const bool ordnance = (round->flags & relayed) == relayed && round->type && round->type->ghostroundsto;
   if (!(round->flags & WEAP_ROUND_DAMAGING) && !ordnance) return 0;
   if ((round->flags & WEAP_ROUND_ONLY_OWN_RECORDED) && vehicle != weapPersona().vehicle()) return 0;
-  return vehRecordHit(vehicle, zone, energy, serial);
+  return weapVehicles().recordHit(vehicle, zone, energy, serial);
 }
 
 int weapApplyTerrainObjectHit(weapAmmo* round, trnCDTerrainObject* object, vehVehicle* vehicle, double energy) {
@@ -174,7 +175,7 @@ int weapApplyTerrainObjectHit(weapAmmo* round, trnCDTerrainObject* object, vehVe
   if ((round->flags & WEAP_ROUND_ONLY_TARGET) && (object->autogun == nullptr || object->autogun != round->target))
     return 0;
   if (!(round->flags & WEAP_ROUND_DAMAGING) || (round->flags & WEAP_ROUND_ONLY_OWN_RECORDED)) return 0;
-  return vehApplyHit(static_cast<float>(energy), object, vehicle, round);
+  return weapVehicles().applyHit(static_cast<float>(energy), object, vehicle, round);
 }
 
 int weapReportZoneHit(weapAmmo* round, const COLLISION_HIT* hit) {
@@ -218,8 +219,8 @@ int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float st
         const double len = length3(s);
         if (len > 0) theta = std::acos(std::min(1.0, std::fabs(s[0] * n[0] + s[1] * n[1] + s[2] * n[2]) / len));
       }
-      vehGetZoneValue(&d, vehicle, zoneOf(hit));
-      if (vehIsHulkShown(vehicle)) d = 1000000.0;
+      weapVehicles().zoneValue(&d, vehicle, zoneOf(hit));
+      if (weapVehicles().isHulkShown(vehicle)) d = 1000000.0;
     }
     const double ricochet = soldier ? 0.0 : type->ricochetangle;
     if (round->flags & WEAP_ROUND_ZONE_REPORT) {
@@ -255,7 +256,7 @@ int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float st
       for (int c = 0; c < 3; ++c) world[c] -= 0.01 * u[c];
     }
     weapDetonate(round, world, hit);
-    const int category = vehicle && vehicle->type ? vehicle->type->Type : 0;
+    const int category = weapVehicleCategory(vehicle);
     const bool enabled =
         inside || category == VEH_TYPE_AIR || category == VEH_TYPE_SEA || type->kind == WEAP_AMMO_GRENADE;
     weapAmmoFragments(round, world, result.stopped ? u : round->velocity, t, enabled ? 1 : 0);
@@ -297,9 +298,10 @@ int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
       const bool class3 = cls == 3;
       if (!(class3 && (kind == 5 || object->autogun))) weapApplyTerrainObjectHit(round, object, nullptr, energy);
       if (object->autogun && !(class3 && kind == 5) && !(f & WEAP_ROUND_ONLY_OWN_RECORDED)) {
-        const AUTOGUN* gun = static_cast<const AUTOGUN*>(object->autogun);
-        const double sight[3] = {gun->position[0] + gun->viewOffset[0], gun->position[1] + gun->viewOffset[1],
-                                 gun->position[2] + gun->viewOffset[2]};
+        WEAP_GUN_VIEW gun{};
+        weapVehicles().gunView(static_cast<const AUTOGUN*>(object->autogun), &gun);
+        const double sight[3] = {gun.position[0] + gun.viewOffset[0], gun.position[1] + gun.viewOffset[1],
+                                 gun.position[2] + gun.viewOffset[2]};
         float G[3];
         weapWorldToRender(G, sight);
         if (trncdIntersectSegment(P, G) == 0) weapApplyTerrainObjectHit(round, object, nullptr, energy);
@@ -310,14 +312,14 @@ int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
   // Vehicles and soldiers: only those the burst's reach meets and nothing shields.
   mlVEHICLE* local = weapPersona().localModel();
   const vehVehicle* own = weapPersona().vehicle();
-  vehVehicle* v = nullptr;
-  vehmainGetFirstVehicle(&v);
-  for (; v; v = v->next) {
-    const WeapHitGeometry g = weapHitGeometry(v);
+  for (vehVehicle* v = weapVehicles().first(); v; v = weapVehicles().next(v)) {
+    WEAP_VEHICLE_VIEW view{};
+    weapVehicles().view(v, &view);
+    const WeapHitGeometry g = weapHitGeometry(view);
     if (g.root == nullptr) continue;
-    const bool soldier = v->type && v->type->Type == VEH_TYPE_PERSON;
+    const bool soldier = view.category == VEH_TYPE_PERSON;
     float V[3];
-    weapWorldToRender(V, v->position);
+    weapWorldToRender(V, view.position);
     if (soldier) V[2] -= 1.0f;  // the body's middle, a metre up
     const double dist = std::sqrt(double(V[0] - P[0]) * (V[0] - P[0]) + double(V[1] - P[1]) * (V[1] - P[1]) +
                                   double(V[2] - P[2]) * (V[2] - P[2]));
@@ -327,13 +329,13 @@ int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
     // takes blast.
     if (local == nullptr) return 0;
     if (!(f & WEAP_ROUND_NO_OBJECTS)) {
-      trnCDTerrainObject** list = (f & WEAP_ROUND_SMALL_CANDIDATES) ? mlNearestList(local) : mlCandidateList(local);
+      int capacity = 0;
+      trnCDTerrainObject** list = weapPhysics().candidates(local, (f & WEAP_ROUND_SMALL_CANDIDATES) != 0, &capacity);
       if (list) {
         COLLISION_HIT hits[8];
         COLLISION_HIT* cursor = hits;
         int freeCount = 8;
-        trncdTestSegmentObjects(&cursor, &freeCount, list,
-                                (f & WEAP_ROUND_SMALL_CANDIDATES) ? ML_NEAREST : ML_CANDIDATES, P, V, 0);
+        trncdTestSegmentObjects(&cursor, &freeCount, list, capacity, P, V, 0);
         if (freeCount < 8) continue;
       }
     }
@@ -369,7 +371,8 @@ int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
 
 int weapBlastZones(weapAmmo* round, vehVehicle* vehicle, OBJECT* node, double energy, const double point[3],
                    int serial, int siblings, int inside, int massScaled) {
-  const double totalMass = vehicle && vehicle->type ? vehicle->type->TotalMass : 0.0;
+  WEAP_VEHICLE_VIEW view{};
+  const double totalMass = weapVehicles().view(vehicle, &view) ? view.totalMass : 0.0;
   int guard = 0;
   for (OBJECT* n = node; n && guard++ < 4096; n = siblings ? n->sibling : nullptr) {
     const bool geometry = (n->flags & (OBJECT_DOF | OBJECT_LOD | OBJECT_GROUP)) == 0;

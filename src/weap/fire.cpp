@@ -7,7 +7,6 @@
 #include "app/mathutil.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
-#include "veh/vehicle.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 #include "weap/weapuplinks.h"
@@ -142,7 +141,7 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
       fired = true;
       weapLessons().weaponFired(t);
       // A heavy gun raises dust around the ground vehicle that fires it.
-      if (t->ShockDust != 0 && vehicle) vehfxShockDust(vehicle, float(t->ShockDust));
+      if (t->ShockDust != 0 && vehicle) weapVehicles().shockDust(vehicle, float(t->ShockDust));
     }
     if (fired && weapon->roundsLoaded[s] == -1 && soldier) weapInfantry().afterShot(weapon, orientation);
     if (nextFireOut) *nextFireOut = weapon->nextFireTime;
@@ -187,7 +186,7 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
       }
     }
     weapon->nextFireTime += interval;
-    if (vehicle) vehicle->lastShotTime = gameloopTime;
+    if (vehicle) weapVehicles().markShot(vehicle);
     if (ghost && t->FireType == 1 && !(flags & WEAP_ROUND_KEEP_GHOST_CLOCK)) weapon->nextFireTime = 0.0;
     weapon->nextFireTime += (2.0 * mathRandUnit() - 1.0) * jitter;
     if (t->FireType == 1 || onePerCall) break;

@@ -7,10 +7,8 @@
 #include <vector>
 
 #include "app/mathutil.h"
+#include "client/vehcategory.h"
 #include "ob/ob.h"
-#include "veh/autogun.h"
-#include "veh/vehicle.h"
-#include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 
@@ -235,15 +233,16 @@ int weapAmmoFragments(weapAmmo* round, const double point[3], const double direc
   if (t->use_new_he) {
     // Every live vehicle with model data is a target.
     std::vector<WeapShrapTarget> targets;
-    vehVehicle* v = nullptr;
-    vehmainGetFirstVehicle(&v);
-    for (; v; v = v->next) {
-      const WeapHitGeometry g = weapHitGeometry(v);
+    const WEAP_VEHICLE_OPS& vehicles = weapVehicles();
+    for (vehVehicle* v = vehicles.first(); v; v = vehicles.next(v)) {
+      WEAP_VEHICLE_VIEW view{};
+      if (!vehicles.view(v, &view)) continue;
+      const WeapHitGeometry g = weapHitGeometry(view);
       if (g.root == nullptr) continue;
       WeapShrapTarget target{};
-      memcpy(target.position, v->position, sizeof target.position);
+      memcpy(target.position, view.position, sizeof target.position);
       target.radius = std::max(1.0, double(weapBoundingRadius(g)) - 1.0);
-      if (v->type && v->type->Type == VEH_TYPE_PERSON) {
+      if (view.category == VEH_TYPE_PERSON) {
         target.radius /= 2;
         target.position[2] += target.radius;
       }
@@ -252,11 +251,12 @@ int weapAmmoFragments(weapAmmo* round, const double point[3], const double direc
       targets.push_back(target);
     }
     // Then every automatic gun, within 25 m.
-    AUTOGUN* gun = nullptr;
-    autogunGetFirst(&gun);
-    for (int guard = 0; gun && guard < 4096; gun = gun->next, ++guard) {
+    int guard = 0;
+    for (AUTOGUN* gun = vehicles.firstGun(); gun && guard < 4096; gun = vehicles.nextGun(gun), ++guard) {
+      WEAP_GUN_VIEW view{};
+      vehicles.gunView(gun, &view);
       WeapShrapTarget target{};
-      memcpy(target.position, gun->position, sizeof target.position);
+      memcpy(target.position, view.position, sizeof target.position);
       target.radius = 5.0;
       target.target = gun;
       target.rangeSquared = 625.0f;

@@ -9,14 +9,9 @@
 
 #include "app/frameclock.h"
 #include "app/mathutil.h"
-#include "ml/ml.h"
 #include "gr2/gr2layer.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
-#include "veh/autogun.h"
-#include "veh/veh.h"
-#include "veh/vehicle.h"
-#include "ml/mlrecords.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 #include "weap/weapuplinks.h"
@@ -36,9 +31,10 @@ int collectHits(weapAmmo* r, COLLISION_HIT* hits, const float S[3], const float 
     mlVEHICLE* model = weapPersona().localModel();
     if (model) {
       const bool small = (r->flags & WEAP_ROUND_SMALL_CANDIDATES) != 0;
-      trnCDTerrainObject** list = small ? mlNearestList(model) : mlCandidateList(model);
+      int capacity = 0;
+      trnCDTerrainObject** list = weapPhysics().candidates(model, small, &capacity);
       if (list) {
-        trncdTestSegmentObjects(&cursor, &freeCount, list, small ? ML_NEAREST : ML_CANDIDATES, s, e, 0);
+        trncdTestSegmentObjects(&cursor, &freeCount, list, capacity, s, e, 0);
       }
     }
   }
@@ -60,20 +56,22 @@ int collectHits(weapAmmo* r, COLLISION_HIT* hits, const float S[3], const float 
   }
   if (!(r->flags & WEAP_ROUND_NO_OBJECTS) && freeCount > 0) {
     // Automatic guns: a sphere of 5 m about each gun first, then its model's polygons.
-    AUTOGUN* gun = nullptr;
-    autogunGetFirst(&gun);
-    for (int guard = 0; gun && freeCount > 0 && guard < 4096; gun = gun->next, ++guard) {
-      if (gun->model == nullptr) continue;
+    const WEAP_VEHICLE_OPS& guns = weapVehicles();
+    int guard = 0;
+    for (AUTOGUN* g = guns.firstGun(); g && freeCount > 0 && guard < 4096; g = guns.nextGun(g), ++guard) {
+      WEAP_GUN_VIEW gun{};
+      guns.gunView(g, &gun);
+      if (gun.model == nullptr) continue;
       float at[3];
-      weapWorldToRender(at, gun->position);
+      weapWorldToRender(at, gun.position);
       int met = 0;
       weapSegmentHitsSphere(&met, at, s, 5.0f, e);
       if (!met) continue;
       COLLISION_HIT* first = cursor;
-      weapSegmentHitObject(&cursor, &freeCount, gun->model, nullptr, s, e, 0, 1);
+      weapSegmentHitObject(&cursor, &freeCount, gun.model, nullptr, s, e, 0, 1);
       for (COLLISION_HIT* h = first; h < cursor; ++h) {
         h->hitFlags |= 0x40u;
-        if (h->record == nullptr) h->record = gun->terrainObject;
+        if (h->record == nullptr) h->record = gun.terrainObject;
       }
     }
   }
@@ -173,14 +171,15 @@ int weapAmmoStep(weapAmmo* r, const double start[3], double dt, double now) {
     if (weapAmmoCheckFuze(r, S, E, dt, now, hits[i].distance)) return 1;
     if (hits[i].hitFlags & TRNCD_HIT_VEHICLE) {
       vehVehicle* vehicle = static_cast<vehVehicle*>(hits[i].owner);
-      if (!vehIsLiveVehicle(vehicle)) return 0;  // removed while the step was resolved
+      if (!weapVehicles().isLive(vehicle)) return 0;  // removed while the step was resolved
       result = weapAmmoHitVehicle(r, &hits[i], S, dt, now, E);
-      if ((r->flags & WEAP_ROUND_GHOST) && result)
-        printf("[weapAmmo] relayed %s struck vehicle %d in zone %d\n", r->type->name, int(vehicle->id),
+      WEAP_VEHICLE_VIEW view{};
+      if ((r->flags & WEAP_ROUND_GHOST) && result && weapVehicles().view(vehicle, &view))
+        printf("[weapAmmo] relayed %s struck vehicle %d in zone %d\n", r->type->name, view.id,
                weapGetNodeZone(hits[i].hit));
       if (r->flags & WEAP_ROUND_ZONE_REPORT) {
         // A jet reports the zone it stops in, or the next one when it went through.
-        if (vehIsHulkShown(vehicle)) return weapReportZoneHit(r, &hits[i]);
+        if (weapVehicles().isHulkShown(vehicle)) return weapReportZoneHit(r, &hits[i]);
         if (result == 0 && i + 1 < count) return weapReportZoneHit(r, &hits[i + 1]);
       }
       continue;
@@ -345,7 +344,9 @@ void hitTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* tree, vehVehicle* v
 }  // namespace
 
 int vehUpdateModelTransforms(vehVehicle* v) {
-  const WeapHitGeometry g = weapHitGeometry(v);
+  WEAP_VEHICLE_VIEW view{};
+  if (!weapVehicles().view(v, &view)) return 0;
+  const WeapHitGeometry g = weapHitGeometry(view);
   if (g.root == nullptr) return 0;
   const int32_t now = gameloopTime;
   auto stamp = g_posedAt.find(v);
@@ -355,11 +356,11 @@ int vehUpdateModelTransforms(vehVehicle* v) {
   // player's own vehicle keeps no orientation of its own (its physics model turns it): the turn of
   // its drawn model serves.
   bool oriented = false;
-  for (int i = 0; i < 11 && !oriented; ++i) oriented = v->orientation[i] != 0.0f;
+  for (int i = 0; i < 11 && !oriented; ++i) oriented = view.orientation[i] != 0.0f;
   piMATRIX m;
-  memcpy(m.e, oriented ? v->orientation : g.root->matrix.e, sizeof m.e);
+  memcpy(m.e, oriented ? view.orientation : g.root->matrix.e, sizeof m.e);
   float at[3];
-  weapWorldToRender(at, v->position);
+  weapWorldToRender(at, view.position);
   m.e[12] = at[0];
   m.e[13] = at[1];
   m.e[14] = at[2];
@@ -381,25 +382,25 @@ int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* 
                            int hitboxOnly, int excludeSide) {
   if (cursor == nullptr || *cursor == nullptr || freeCount == nullptr || start == nullptr || end == nullptr) return 0;
   const vehVehicle* own = weapPersona().vehicle();
-  vehVehicle* v = nullptr;
-  vehmainGetFirstVehicle(&v);
-  for (; v && *freeCount > 0; v = v->next) {
-    if (v->model == nullptr) continue;
+  const WEAP_VEHICLE_OPS& vehicles = weapVehicles();
+  for (vehVehicle* v = vehicles.first(); v && *freeCount > 0; v = vehicles.next(v)) {
+    WEAP_VEHICLE_VIEW view{};
+    if (!vehicles.view(v, &view) || !view.hasModel) continue;
     const bool isOwn = v == own;
     if (isOwn && !includeOwn) continue;
     if (onlyOwn && !isOwn) continue;
-    if (excludeSide > 0 && int(v->side) == excludeSide && !isOwn) continue;
-    const WeapHitGeometry g = weapHitGeometry(v);
+    if (excludeSide > 0 && view.side == excludeSide && !isOwn) continue;
+    const WeapHitGeometry g = weapHitGeometry(view);
     if (g.root == nullptr) continue;
     // Tested where the vehicle stands now: the segment's start moves back by its motion since.
     const float f = static_cast<float>(startTime - gameloopTime / 1000.0);
-    float s[3] = {start[0] - f * float(v->velocity[0]), start[1] - f * float(v->velocity[1]),
-                  start[2] + f * float(v->velocity[2])};
+    float s[3] = {start[0] - f * float(view.velocity[0]), start[1] - f * float(view.velocity[1]),
+                  start[2] + f * float(view.velocity[2])};
     const float e[3] = {end[0], end[1], end[2]};
-    const float centre[3] = {float(v->position[0] - origin[0]), float(v->position[1] - origin[1]),
-                             float(-(v->position[2] + origin[2]))};
+    const float centre[3] = {float(view.position[0] - origin[0]), float(view.position[1] - origin[1]),
+                             float(-(view.position[2] + origin[2]))};
     int met = 0;
-    weapSegmentHitsSphere(&met, centre, s, std::max(weapBoundingRadius(g), v->model->hitRadius), e);
+    weapSegmentHitsSphere(&met, centre, s, std::max(weapBoundingRadius(g), view.hitRadius), e);
     if (!met) continue;
     // A soldier (the animated third-person figure) answers through his hit model, never in
     // hitbox-only tests.
@@ -418,11 +419,11 @@ int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* 
   return 0;
 }
 
-WeapHitGeometry weapHitGeometry(const vehVehicle* v) {
+WeapHitGeometry weapHitGeometry(const WEAP_VEHICLE_VIEW& v) {
   WeapHitGeometry g;
-  if (v == nullptr || v->model == nullptr || v->model->root == nullptr) return g;
-  g.root = v->model->root;
-  OBJECT* map = v->model->hitmap;
+  if (v.modelRoot == nullptr) return g;
+  g.root = v.modelRoot;
+  OBJECT* map = v.hitmap;
   if (map == nullptr) obFindSubObject(&map, g.root, "hitmap");
   obFindSubObject(&g.hitbox, g.root, "hitbox");
   if (map) {

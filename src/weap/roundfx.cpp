@@ -15,16 +15,13 @@
 #include "app/mathutil.h"
 #include "client/GameClient.h"
 #include "client/sto.h"
+#include "client/vehcategory.h"
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
 #include "gr2/gr2anim.h"
-#include "ml/ml.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "veh/veh.h"
-#include "veh/vehicle.h"
-#include "veh/vehtype.h"
 #include "base/fastroot.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
@@ -132,11 +129,6 @@ bool rotatedFaceNormal(const OBJECT* object, int face, float out[3]) {
 
 bool rotatedNormal(const COLLISION_HIT* hit, float out[3]) { return hit && rotatedFaceNormal(hit->hit, hit->face, out); }
 
-int vehicleKind(const vehVehicle* v) {
-  const vehType* t = v ? v->type : nullptr;
-  return t ? int(t->Type) : 0;
-}
-
 const char* surfaceOf(int kind) {
   switch (kind) {
     case VEH_TYPE_AIR: return "airvehicle";
@@ -214,7 +206,7 @@ void smallMuzzleFlash(const weapAmmo* r, const double at[3], OBJECT* object, con
 // Debris thrown from a hit on an aircraft or ship that the round went through.
 void hitDebris(const weapAmmo* r, const COLLISION_HIT* hit, const vehVehicle* vehicle, int penetrated,
                const double at[3]) {
-  const int kind = vehicleKind(vehicle);
+  const int kind = weapVehicleCategory(vehicle);
   if (!penetrated || (kind != VEH_TYPE_AIR && kind != VEH_TYPE_SEA)) return;
   const int16_t roll = int16_t(mathRandShort());
   if (!(r->type->kind == WEAP_AMMO_AIRBURST || (r->type->kind == WEAP_AMMO_BALLISTIC && std::abs(roll % 4) == 2)))
@@ -278,7 +270,7 @@ void shellImpact(const weapAmmo* r, const double at[3], const float direction[3]
     spawn(name, at, 0, 0, -1);
     return;
   }
-  if (vehicleKind(vehicle) == VEH_TYPE_PERSON) return;
+  if (weapVehicleCategory(vehicle) == VEH_TYPE_PERSON) return;
   const float size = t->explosive > 0 ? std::pow(t->explosive, 0.333f) : 0.0f;
   if (!(size > 1e-4f)) return;
   const int mark = fxScorchAlloc();
@@ -343,10 +335,9 @@ void bulletImpact(const weapAmmo* r, const COLLISION_HIT* hit, const double at[3
 // local player sails a ship).
 int vehIsWaterObject(OBJECT* object) {
   if (object == nullptr) return 0;
-  float kind = 0;
-  mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, &kind, nullptr, object);
+  const float kind = weapPhysics().surfaceKind(object);
   const vehVehicle* own = weapPersona().vehicle();
-  if (vehicleKind(own) == VEH_TYPE_SEA) return kind > 0.999f && kind < 1.001f;
+  if (weapVehicleCategory(own) == VEH_TYPE_SEA) return kind > 0.999f && kind < 1.001f;
   return kind > 198.99f && kind < 199.001f;
 }
 
@@ -356,10 +347,10 @@ bool weapHitIsWater(const COLLISION_HIT* hit) {
   if (!(hit->hitFlags & 0x4u) || hit->surface == nullptr || hit->surface[0] == 0) return false;
   // The tile's surface row, keyed as an object's texture is: the name up to its first '.'.
   const std::string name(hit->surface, strnlen(hit->surface, 63));
-  float values[5];
-  if (mlGetSurfaceValues(values, nullptr, name.substr(0, name.find('.')).c_str()) != 0) return false;
-  if (vehicleKind(weapPersona().vehicle()) == VEH_TYPE_SEA) return values[4] > 0.999f && values[4] < 1.001f;
-  return values[4] > 198.99f && values[4] < 199.001f;
+  float kind = 0;
+  if (!weapPhysics().surfaceKindByKey(name.substr(0, name.find('.')).c_str(), &kind)) return false;
+  if (weapVehicleCategory(weapPersona().vehicle()) == VEH_TYPE_SEA) return kind > 0.999f && kind < 1.001f;
+  return kind > 198.99f && kind < 199.001f;
 }
 
 int weapMuzzleEffect(weapAmmo* r, const WorldPosition_m* muzzlePoint, OBJECT* muzzleObject,
@@ -385,7 +376,7 @@ int weapMuzzleEffect(weapAmmo* r, const WorldPosition_m* muzzlePoint, OBJECT* mu
   const double rest[3] = {0, 0, 0};
   const double* pv = platformVelocity ? platformVelocity : rest;
   const FLOAT64VECTOR at = vec(muzzle), moving = vec(pv);
-  const int kind = vehicleKind(r->shooter);
+  const int kind = weapVehicleCategory(r->shooter);
   if (muzzleObject == nullptr && kind != VEH_TYPE_PERSON && kind != VEH_TYPE_AIR) {
     const FLOAT64VECTOR roundAt = vec(r->position);
     fxMuzzleBlast(&roundAt, &moving, r->velocity, float(1.3 * ev), int(time * 1000.0), nullptr, 0);
@@ -528,7 +519,7 @@ void weapHitEffects(weapAmmo* r, const COLLISION_HIT* hit, const double point[3]
   unitVelocity(r, d);
   d[2] = -d[2];  // drawing axes, as the face normals
   vehVehicle* vehicle = (hit->hitFlags & (kHitVehicle | kHitSoldier)) ? static_cast<vehVehicle*>(hit->owner) : nullptr;
-  const int kind = vehicleKind(vehicle);
+  const int kind = weapVehicleCategory(vehicle);
   const bool soldier = vehicle && (kind == VEH_TYPE_PERSON || (hit->hitFlags & kHitSoldier));
   if (vehicle) {
     const float* n = soldier ? nullptr : weapFaceNormal(hit->hit, hit->face);
@@ -542,7 +533,7 @@ void weapHitEffects(weapAmmo* r, const COLLISION_HIT* hit, const double point[3]
     if (!(t->kind == WEAP_AMMO_KNIFE && kind == VEH_TYPE_GROUND))
       fxExplosionEffect(&at, energy, n, hit->hit, hit->face, surface);
     // A struck soldier flinches.
-    OBJECT* body = soldier ? vehGetModelRoot(vehicle) : nullptr;
+    OBJECT* body = soldier ? weapVehicles().modelRoot(vehicle) : nullptr;
     if (body) gr2AnimPlayHitReaction(body);
   }
   if (!soldier) {

@@ -11,7 +11,6 @@
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "veh/veh.h"
 #include "weap/ammobody.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
@@ -70,7 +69,7 @@ void burst(weapAmmo* r, const double point[3], const double direction[3], double
 // Returns true when the charge is finished.
 bool updatePlaced(weapAmmo* r, double now) {
   // The object it sits on moves with its vehicle (one that is gone is not read).
-  if (r->attachedVehicle && vehIsLiveVehicle(r->attachedVehicle)) vehUpdateModelTransforms(r->attachedVehicle);
+  if (r->attachedVehicle && weapVehicles().isLive(r->attachedVehicle)) vehUpdateModelTransforms(r->attachedVehicle);
   if (r->attachedObject == nullptr || !obIsObject(r->attachedObject)) return true;
   const float* m = r->attachedObject->matrix.e;
   float p[3], n[3];

@@ -434,17 +434,6 @@ int weapDrawRounds(OBJECT* node);
 // Places the round drawer in front of the frame's eye (render coordinates) along the view axis; 0.
 int weapPlaceRoundDrawer(const float eye[3], const float viewAxis[3]);
 
-// ---- weapon-mount sounds -------------------------------------------------------------------------
-struct mlWeaponMount;
-// A one-off sound of the mount's weapon i at a position on an object; 0, 1 when no sound started.
-int weapMountSound(mlWeaponMount* mount, int i, const WorldPosition_m* position, OBJECT* object);
-// The firing sound of weapon i with n rounds left: once per shot of a single-shot weapon, a loop
-// for another; n <= 0 ends it. 0, or 1 when no sound source could be had.
-int weapMountFireSound(mlWeaponMount* mount, int i, int n, const WorldPosition_m* position, OBJECT* object);
-// Ends weapon i's firing sound (a single shot plays out); 0.
-int weapMountStopSound(mlWeaponMount* mount, int i);
-// The sound slot of weapon i's running firing sound, 0 when none.
-int weapMountSoundSlot(const mlWeaponMount* mount, int i);
 // Draws an OBJECT tree at once, the node and its following siblings with their children; 0.
 int weapDrawObjectTree(OBJECT* node);
 // Scales the y coordinates of a model's vertices to factor times their base values; 0.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gr2/gr2anim.h"  // the soldiers' body armour and ammunition
+#include "weap/weapuplinks.h"
 
 // The lines of a list file ("vehicles\\ammo.txt", "vehicles\\weapons.txt") that are neither empty
 // nor comments ('#'), each cut at maxLength characters; false when the file cannot be opened.
@@ -126,7 +127,9 @@ struct WeapHitGeometry {
   OBJECT* inside = nullptr;
   OBJECT* walk = nullptr;
 };
-WeapHitGeometry weapHitGeometry(const vehVehicle* vehicle);
+WeapHitGeometry weapHitGeometry(const WEAP_VEHICLE_VIEW& vehicle);
+// A vehicle's category (VEH_TYPE_ value); 0 for null or a vehicle without a type.
+int weapVehicleCategory(const vehVehicle* vehicle);
 // The model's bounding radius: the root's, else the widest of its hit geometry's.
 float weapBoundingRadius(const WeapHitGeometry& geometry);
 

@@ -73,48 +73,48 @@ class MountSounds : public ::testing::Test {
 
 TEST_F(MountSounds, ASingleShotSoundsOncePerNewShot) {
   mount_->weapons[0].roundsLoaded[0] = 5;
-  EXPECT_EQ(weapMountFireSound(mount_, 0, 5, &at_, nullptr), 0);  // no shot since the count
+  EXPECT_EQ(mlMountFireSound(mount_, 0, 5, &at_, nullptr), 0);  // no shot since the count
   EXPECT_EQ(played("sounds\\rifle.wav"), 0);
   mount_->weapons[0].roundsLoaded[0] = 4;
-  EXPECT_EQ(weapMountFireSound(mount_, 0, 5, &at_, nullptr), 0);
+  EXPECT_EQ(mlMountFireSound(mount_, 0, 5, &at_, nullptr), 0);
   EXPECT_EQ(played("sounds\\rifle.wav"), 1);
-  EXPECT_EQ(weapMountSoundSlot(mount_, 0), 1000);
+  EXPECT_EQ(mlMountSoundSlot(mount_, 0), 1000);
   // The next shot cuts the last one short (it plays out) and sounds anew.
   mount_->weapons[0].roundsLoaded[0] = 3;
-  weapMountFireSound(mount_, 0, 4, &at_, nullptr);
+  mlMountFireSound(mount_, 0, 4, &at_, nullptr);
   EXPECT_EQ(weaptest::fxSpy().maxPlayTime, 1);
   EXPECT_EQ(played("sounds\\rifle.wav"), 2);
-  EXPECT_EQ(weapMountSoundSlot(mount_, 0), 1000);
+  EXPECT_EQ(mlMountSoundSlot(mount_, 0), 1000);
   // Its end lets go of it.
   endFakeSound();
-  EXPECT_EQ(weapMountSoundSlot(mount_, 0), 0);
+  EXPECT_EQ(mlMountSoundSlot(mount_, 0), 0);
 }
 
 TEST_F(MountSounds, AnAutomaticLoopKeepsGoingUntilTheWeaponStops) {
-  weapMountFireSound(mount_, 1, 100, &at_, nullptr);
-  weapMountFireSound(mount_, 1, 99, &at_, nullptr);
-  weapMountFireSound(mount_, 1, 98, &at_, nullptr);
+  mlMountFireSound(mount_, 1, 100, &at_, nullptr);
+  mlMountFireSound(mount_, 1, 99, &at_, nullptr);
+  mlMountFireSound(mount_, 1, 98, &at_, nullptr);
   EXPECT_EQ(played("sounds\\mg.wav"), 1);
-  EXPECT_EQ(weapMountSoundSlot(mount_, 1), 1000);
-  weapMountFireSound(mount_, 1, 0, &at_, nullptr);  // out of rounds: the loop is cut
+  EXPECT_EQ(mlMountSoundSlot(mount_, 1), 1000);
+  mlMountFireSound(mount_, 1, 0, &at_, nullptr);  // out of rounds: the loop is cut
   EXPECT_EQ(weaptest::fxSpy().maxPlayTime, 1);
-  EXPECT_EQ(weapMountSoundSlot(mount_, 1), 0);
+  EXPECT_EQ(mlMountSoundSlot(mount_, 1), 0);
   // The old sound's end, coming later, touches nothing the mount holds now.
-  weapMountFireSound(mount_, 1, 50, &at_, nullptr);
+  mlMountFireSound(mount_, 1, 50, &at_, nullptr);
   EXPECT_EQ(played("sounds\\mg.wav"), 2);
-  weapMountStopSound(mount_, 1);  // stopped outright
-  EXPECT_EQ(weapMountSoundSlot(mount_, 1), 0);
+  mlMountStopSound(mount_, 1);  // stopped outright
+  EXPECT_EQ(mlMountSoundSlot(mount_, 1), 0);
 }
 
 TEST_F(MountSounds, NoSoundNameOrBadWeaponPlaysNothing) {
   mount_->weaponSounds[1][0] = 0;
-  EXPECT_EQ(weapMountFireSound(mount_, 1, 10, &at_, nullptr), 0);
-  EXPECT_EQ(weapMountSound(mount_, 1, &at_, nullptr), 1);
-  EXPECT_EQ(weapMountFireSound(mount_, 8, 10, &at_, nullptr), 1);
-  EXPECT_EQ(weapMountFireSound(nullptr, 0, 10, &at_, nullptr), 1);
-  EXPECT_EQ(weapMountStopSound(mount_, -1), 0);
+  EXPECT_EQ(mlMountFireSound(mount_, 1, 10, &at_, nullptr), 0);
+  EXPECT_EQ(mlMountSound(mount_, 1, &at_, nullptr), 1);
+  EXPECT_EQ(mlMountFireSound(mount_, 8, 10, &at_, nullptr), 1);
+  EXPECT_EQ(mlMountFireSound(nullptr, 0, 10, &at_, nullptr), 1);
+  EXPECT_EQ(mlMountStopSound(mount_, -1), 0);
   EXPECT_TRUE(weaptest::fxSpy().sounds.empty());
-  EXPECT_EQ(weapMountSound(mount_, 0, &at_, nullptr), 0);
+  EXPECT_EQ(mlMountSound(mount_, 0, &at_, nullptr), 0);
   EXPECT_EQ(played("sounds\\rifle.wav"), 1);
 }
 

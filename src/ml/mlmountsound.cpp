@@ -73,14 +73,14 @@ int play(const char* name, int priority, int mode, const WorldPosition_m* positi
 
 }  // namespace
 
-int weapMountSound(mlWeaponMount* mount, int i, const WorldPosition_m* position, OBJECT* object) {
+int mlMountSound(mlWeaponMount* mount, int i, const WorldPosition_m* position, OBJECT* object) {
   if (!validWeapon(mount, i) || mount->weaponSounds[i][0] == 0) return 1;
   const int slot = play(mount->weaponSounds[i], kMountPriority, SOUND_ONCE, position, object);
   if (slot <= 0) return 1;
   return fxSoundStart(slot) ? 0 : 1;
 }
 
-int weapMountFireSound(mlWeaponMount* mount, int i, int n, const WorldPosition_m* position, OBJECT* object) {
+int mlMountFireSound(mlWeaponMount* mount, int i, int n, const WorldPosition_m* position, OBJECT* object) {
   if (!validWeapon(mount, i)) return 1;
   const MountKey key{mount, i};
   const bool single = singleShot(mount, i);
@@ -94,7 +94,7 @@ int weapMountFireSound(mlWeaponMount* mount, int i, int n, const WorldPosition_m
   if (mount->weaponSounds[i][0] == 0) return 0;
   if (g_playing.count(key)) {
     if (!single) return 0;  // an automatic weapon's loop keeps going
-    weapMountStopSound(mount, i);
+    mlMountStopSound(mount, i);
   }
   const int slot = play(mount->weaponSounds[i], kFirePriority, single ? SOUND_ONCE : SOUND_LOOP, position, object);
   if (slot <= 0) return 1;
@@ -112,7 +112,7 @@ int weapMountFireSound(mlWeaponMount* mount, int i, int n, const WorldPosition_m
   return 1;
 }
 
-int weapMountStopSound(mlWeaponMount* mount, int i) {
+int mlMountStopSound(mlWeaponMount* mount, int i) {
   if (!validWeapon(mount, i)) return 0;
   const bool single = singleShot(mount, i);
   FireSound* s = release(MountKey{mount, i});
@@ -124,7 +124,7 @@ int weapMountStopSound(mlWeaponMount* mount, int i) {
   return 0;
 }
 
-int weapMountSoundSlot(const mlWeaponMount* mount, int i) {
+int mlMountSoundSlot(const mlWeaponMount* mount, int i) {
   auto it = g_playing.find(MountKey{mount, i});
   return it == g_playing.end() ? 0 : it->second->slot;
 }

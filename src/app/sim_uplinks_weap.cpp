@@ -1,0 +1,108 @@
+// The shell joins the weapons to the vehicles, the automatic guns and the vehicle physics above them
+// (cmake/layers.cmake lists the weapons below all three): the rounds find, read and strike
+// vehicles and guns, and ask the physics model for its nearby objects and ground surfaces, only
+// through the tables installed here.
+#include "app/frameclock.h"
+#include "app/startup.h"
+#include "ml/ml.h"
+#include "ml/mlrecords.h"
+#include "veh/autogun.h"
+#include "veh/veh.h"
+#include "veh/vehicle.h"
+#include "veh/vehtype.h"
+#include "weap/weapuplinks.h"
+
+namespace {
+
+// ---- the weapons (weap) -> the vehicles and automatic guns (veh) ----
+
+vehVehicle* weapFirstVehicle() {
+  vehVehicle* first = nullptr;
+  vehmainGetFirstVehicle(&first);
+  return first;
+}
+
+vehVehicle* weapNextVehicle(const vehVehicle* vehicle) { return vehicle ? vehicle->next : nullptr; }
+
+bool weapViewVehicle(const vehVehicle* vehicle, WEAP_VEHICLE_VIEW* out) {
+  if (vehicle == nullptr) return false;
+  out->position = vehicle->position;
+  out->velocity = vehicle->velocity;
+  out->orientation = vehicle->orientation;
+  out->id = int(vehicle->id);
+  out->side = int(vehicle->side);
+  out->category = vehicle->type ? int(vehicle->type->Type) : 0;
+  out->totalMass = vehicle->type ? vehicle->type->TotalMass : 0.0;
+  out->hasModel = vehicle->model != nullptr;
+  out->modelRoot = vehicle->model ? vehicle->model->root : nullptr;
+  out->hitmap = vehicle->model ? vehicle->model->hitmap : nullptr;
+  out->hitRadius = vehicle->model ? vehicle->model->hitRadius : 0.0f;
+  return true;
+}
+
+void weapMarkShot(vehVehicle* vehicle) { vehicle->lastShotTime = gameloopTime; }
+
+AUTOGUN* weapFirstGun() {
+  AUTOGUN* first = nullptr;
+  autogunGetFirst(&first);
+  return first;
+}
+
+AUTOGUN* weapNextGun(const AUTOGUN* gun) { return gun ? gun->next : nullptr; }
+
+void weapViewGun(const AUTOGUN* gun, WEAP_GUN_VIEW* out) {
+  out->position = gun->position;
+  out->viewOffset = gun->viewOffset;
+  out->model = gun->model;
+  out->terrainObject = gun->terrainObject;
+}
+
+const WEAP_VEHICLE_OPS kVehiclesForWeapons = {
+    .first = weapFirstVehicle,
+    .next = weapNextVehicle,
+    .view = weapViewVehicle,
+    .isLive = vehIsLiveVehicle,
+    .isHulkShown = vehIsHulkShown,
+    .recordHit = vehRecordHit,
+    .applyHit = vehApplyHit,
+    .zoneValue = vehGetZoneValue,
+    .markShot = weapMarkShot,
+    .shockDust = vehfxShockDust,
+    .modelRoot = vehGetModelRoot,
+    .firstGun = weapFirstGun,
+    .nextGun = weapNextGun,
+    .gunView = weapViewGun,
+};
+
+// ---- the weapons (weap) -> the vehicle physics (ml) ----
+
+trnCDTerrainObject** weapModelCandidates(mlVEHICLE* model, bool nearest, int* capacity) {
+  *capacity = nearest ? ML_NEAREST : ML_CANDIDATES;
+  return nearest ? mlNearestList(model) : mlCandidateList(model);
+}
+
+float weapSurfaceKind(OBJECT* object) {
+  float kind = 0;
+  mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, &kind, nullptr, object);
+  return kind;
+}
+
+bool weapSurfaceKindByKey(const char* key, float* kind) {
+  float values[5];
+  if (mlGetSurfaceValues(values, nullptr, key) != 0) return false;
+  *kind = values[4];
+  return true;
+}
+
+const WEAP_PHYSICS_OPS kPhysicsForWeapons = {
+    .candidates = weapModelCandidates,
+    .surfaceKind = weapSurfaceKind,
+    .surfaceKindByKey = weapSurfaceKindByKey,
+};
+
+}  // namespace
+
+void startupInstallWeaponUplinks() {
+  weapSetVehicleOps(&kVehiclesForWeapons);
+  weapSetPhysicsOps(&kPhysicsForWeapons);
+}
