@@ -3,29 +3,11 @@
 // list, the trees or the water.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "ob/obhooks.h"
+#include "support/tableentries.h"
 #include "trn/trnhooks.h"
 
-namespace {
-
-// The tables hold function pointers only: the index of each empty entry.
-template <typename Table>
-std::vector<size_t> emptyEntries(const Table& table)
-{
-  static_assert(sizeof(Table) % sizeof(void (*)()) == 0, "a table holds function pointers only");
-  std::vector<size_t> empty;
-  for (size_t i = 0; i < sizeof(Table) / sizeof(void (*)()); ++i) {
-    void (*entry)() = nullptr;
-    std::memcpy(&entry, reinterpret_cast<const char*>(&table) + i * sizeof entry, sizeof entry);
-    if (!entry)
-      empty.push_back(i);
-  }
-  return empty;
-}
-
-}  // namespace
+using qx3test::emptyEntries;
 
 TEST(WorldHooks, StartUpFillsEveryEntry)
 {
