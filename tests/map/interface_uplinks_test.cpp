@@ -10,8 +10,30 @@
 
 using qx3test::emptyEntries;
 
+namespace {
+
+// Whether start-up installed a table of its own: each module answers with its neutral table while
+// none is installed, whose entries are all filled too.
+template <typename Ops>
+bool installed(const Ops& (*get)(), void (*set)(const Ops*))
+{
+  const Ops* current = &get();
+  set(nullptr);
+  const Ops* neutral = &get();
+  set(current);
+  return current != neutral;
+}
+
+}  // namespace
+
 TEST(InterfaceUplinks, StartUpFillsEveryEntry)
 {
+  EXPECT_TRUE(installed(mapInterface, mapSetInterfaceOps)) << "map → interface not installed";
+  EXPECT_TRUE(installed(mapPersona, mapSetPersonaOps)) << "map → persona not installed";
+  EXPECT_TRUE(installed(mapLessons, mapSetLessonOps)) << "map → lessons not installed";
+  EXPECT_TRUE(installed(uiPersona, uiSetPersonaOps)) << "interface → persona not installed";
+  EXPECT_TRUE(installed(uiLessons, uiSetLessonOps)) << "interface → lessons not installed";
+  EXPECT_TRUE(installed(persLessons, persSetLessonOps)) << "persona → lessons not installed";
   EXPECT_EQ(emptyEntries(mapInterface()), std::vector<size_t>{}) << "map → interface left empty";
   EXPECT_EQ(emptyEntries(mapPersona()), std::vector<size_t>{}) << "map → persona left empty";
   EXPECT_EQ(emptyEntries(mapLessons()), std::vector<size_t>{}) << "map → lessons left empty";
