@@ -8,9 +8,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 source scripts/env.sh
 # The modules depend downward only: every dependency between layers, and inside the ordered
-# layers already in order (world) no dependency on a module listed later and no circle; the
+# layers already in order (world, interface) no dependency on a module listed later and no circle; the
 # ordered layers still being put in order are counted, not failed, until they are clean.
-bash scripts/layers.sh --inside world
+bash scripts/layers.sh --inside world,interface
 JOBS=$(nproc)
 BUILD=${QX3_TEST_BUILD:-build-test}
 # Line tables only and light optimisation: the sanitizers' reports keep file and line, and the

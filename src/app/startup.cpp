@@ -84,6 +84,7 @@ int rnmainInit()
   startupInstallClientHandlers();
   startupInstallWorldHooks();
   startupInstallSkyUplinks();
+  startupInstallInterfaceUplinks();
   // 3. The interface sounds' slots, then the interface (its result is not checked).
   uiSoundInit();
   uiInit();

@@ -52,3 +52,7 @@ void startupInstallWorldHooks();
 // chat through (sky/skyuplinks.h), filled before the sky loads; and the terrain's table of what it
 // drives of the sky (trn/trnhooks.h), filled before the terrain starts.
 void startupInstallSkyUplinks();
+// The tables the strategic map, the interface and the persona reach the interface modules above
+// them through (map/mapuplinks.h, ui/uiuplinks.h, pers/persuplinks.h), filled before the
+// interface starts.
+void startupInstallInterfaceUplinks();

@@ -7,7 +7,7 @@
 #include "map/playerlayer.h"
 #include "map/terrainrender.h"
 #include "map/waypointlayer.h"
-#include "ui/ui.h"
+#include "map/mapuplinks.h"
 
 #include <GL/gl.h>
 
@@ -24,7 +24,6 @@
 #include "ogl/atlas.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "ui/ui.h"
 
 namespace {
 
@@ -87,7 +86,7 @@ CPRenderer* makeStratLayer(xmlNode* node) {
     MapIcon icon;
     uiMapAtlasIcon(c.flag, &icon);
     layer->SetFacilityFlag(c.country, icon);
-    layer->SetBrigadeTexture(c.country, uiGetTexture(c.brigade));
+    layer->SetBrigadeTexture(c.country, mapInterface().texture(c.brigade));
   }
   for (const char* name :
        {"portbaseflag", "navybaseflag", "bomberbaseflag", "airbaseflag", "paraflag", "holdall1",
@@ -97,9 +96,9 @@ CPRenderer* makeStratLayer(xmlNode* node) {
     uiMapAtlasIcon(name, &icon);
     layer->SetStatusIcon(name, icon);
   }
-  layer->SetLocalizer(uiLocalize);
+  layer->SetLocalizer(mapInterface().localize);
   int height = 768;
-  if (kaui::Viewport* viewport = uiGetViewport())
+  if (kaui::Viewport* viewport = mapInterface().viewport())
     height = int(viewport->Height());
   layer->SetIconSize(32.0f * float(height) / 768.0f);
   layer->cpUpdateOnClick_ = rnOnline != 0;
@@ -137,7 +136,7 @@ SuperCellMapView* uiMapCreateMapView(xmlNode* node) {
   kaui::ref_ptr<MapInputFilter> keys = new MapInputFilter(view);
   view->AddFilter(messages.get());
   view->AddFilter(keys.get());
-  if (kaui::MessageLoop* loop = uiGetMessageLoop())
+  if (kaui::MessageLoop* loop = mapInterface().messageLoop())
     loop->AddFilter(keys.get());
   // Online the view starts over the eye (the world origin plus the eye's place in drawing space);
   // offline on the player's area (the demo world's supercell 18, 235).
@@ -194,9 +193,9 @@ void uiMapAddLayer(SuperCellMapView* view, xmlNode* node) {
     layer = new StrategicLayer;
   } else if (type == "waypoints") {
     auto* w = new WaypointLayer;
-    w->waypointTexture_ = uiGetTexture("ui/textures/waypoint.bmp");
-    w->vehicleTexture_ = uiGetTexture("ui/textures/mapvehicles.bmp");
-    w->markerTexture_ = uiGetTexture("ui/textures/marker.bmp");
+    w->waypointTexture_ = mapInterface().texture("ui/textures/waypoint.bmp");
+    w->vehicleTexture_ = mapInterface().texture("ui/textures/mapvehicles.bmp");
+    w->markerTexture_ = mapInterface().texture("ui/textures/marker.bmp");
     layer = w;
   } else if (!(layer = uiMapNewTerrainLayer(type.c_str(), node)) &&
              !(layer = uiMapNewPlayerLayer(type.c_str()))) {
@@ -248,7 +247,7 @@ void uiMapCPIconName(const MapStratView& object, bool, MapIcon* out) {
 int uiMapGetMapTexture(int, int) {
   static int texture = -2;
   if (texture == -2)
-    texture = uiGetTexture("ui/textures/trelk-map.bmp");
+    texture = mapInterface().texture("ui/textures/trelk-map.bmp");
   return texture;
 }
 
@@ -268,7 +267,7 @@ int uiMapIconLookup(SuperCellMapView::Renderer*, const char* name, float out[4])
 // ---- updates and controls ------------------------------------------------------------------------------
 
 void uiMapStratUpdate(const StratDB::StratObject* object) {
-  kaui::MessageLoop* loop = uiGetMessageLoop();
+  kaui::MessageLoop* loop = mapInterface().messageLoop();
   if (!object || !loop)
     return;
   kaui::Message message(kaui::FourCC("CPup"));
@@ -282,12 +281,12 @@ void uiMapStratUpdate(const StratDB::StratObject* object) {
 }
 
 SuperCellMapView* uiMapFind(const char* id) {
-  kaui::Viewport* viewport = uiGetViewport();
+  kaui::Viewport* viewport = mapInterface().viewport();
   return viewport && id ? dynamic_cast<SuperCellMapView*>(viewport->FindView(id)) : nullptr;
 }
 
 int uiMapZoomKey(int value, int code) {
-  kaui::Viewport* viewport = uiGetViewport();
+  kaui::Viewport* viewport = mapInterface().viewport();
   if (!viewport)
     return 1;
   for (const char* id : {"ingamemap", "minimap", "fullmap"}) {
@@ -314,7 +313,7 @@ bool MapInputFilter::Filter(kaui::Message* message, kaui::MessageHandler** targe
 
 // ---- the scale bar ---------------------------------------------------------------------------------------
 
-ScaleMapObject::ScaleMapObject() : texture_(uiGetTexture("ui/textures/map-scale")) { visible_ = true; }
+ScaleMapObject::ScaleMapObject() : texture_(mapInterface().texture("ui/textures/map-scale")) { visible_ = true; }
 
 double ScaleMapObject::Kilometres(float viewWidth, float scale) {
   const double k = double(viewWidth) / double(scale);

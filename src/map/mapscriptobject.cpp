@@ -12,12 +12,15 @@
 #include "client/classdata.h"
 #include "client/missionrecords.h"
 #include "dorv/names.h"
-#include "lua/gamehooks.h"
-#include "lua/vehiclebind.h"
+#include "fp/fp.h"
+#include "fp/fpqueries.h"
+#include "fp/fpweapon.h"
+#include "ml/ml.h"
+#include "map/mapuplinks.h"
+#include "veh/vehicle.h"
+#include "veh/vehscript.h"
 #include "veh/vehspawn.h"
-#include "pers/pers.h"
 #include "rn/rn.h"
-#include "ui/ui.h"
 #include "map/frontend.h"
 #include "map/hclinks.h"
 #include "map/mapscript.h"
@@ -289,9 +292,9 @@ bool addWaypoint(js::Args& args) {
       break;
     }
   vehVehicleLuaFields own;
-  vehVehicle* vehicle = persGetVehicle();
+  vehVehicle* vehicle = mapPersona().vehicle();
   const bool hasVehicle = vehicle && vehVehicleGetLuaFields(vehicle, &own);
-  const bool leadersReport = type == kReport && hasVehicle && (own.relation & VEH_REL_MISSIONLEADER) != 0;
+  const bool leadersReport = type == kReport && hasVehicle && (own.relation & VEH_REL_MISSLEADER) != 0;
   uint64_t handle = 0;
   if (!name.empty() && name.size() <= 10)
     handle = nameEncode(name.c_str());
@@ -509,7 +512,7 @@ bool setChatToPlayer(js::Args& args) {
   args.SetResult(js::UndefinedValue());
   jsVehicleMapObject* self = args.This<jsVehicleMapObject>();
   if (self && self->symbol_)
-    uiChatStartPrivateMessage(self->symbol_->name_.c_str());
+    mapInterface().startPrivateMessage(self->symbol_->name_.c_str());
   return true;
 }
 
@@ -1104,7 +1107,7 @@ js::jsval stratValue(StratDB::StratObject* record) {
 
 js::Class jsPlayer::cls = {"player"};
 
-jsPlayer::jsPlayer(jsClient* client) : js::Object(&cls, nullptr, kPlayerProperties) {
+jsPlayer::jsPlayer(js::Object* client) : js::Object(&cls, nullptr, kPlayerProperties) {
   client_ = client;
   position_ = new jsPosition(0, 0, nullptr);
 }
@@ -1114,8 +1117,8 @@ const char* jsPlayer::WeaponIconName(int index) {
 }
 
 bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
-  vehVehicle* vehicle = persGetVehicle();
-  mlVEHICLE* model = persGetLocalMLModel();
+  vehVehicle* vehicle = mapPersona().vehicle();
+  mlVEHICLE* model = mapPersona().localModel();
   vehVehicleLuaFields v;
   vehTypeLuaFields t;
   if (vehicle && vehVehicleGetLuaFields(vehicle, &v) && v.type)
@@ -1139,7 +1142,7 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
     case kAtp:
     case kBlood: {
       float atp = 0, blood = 0;
-      persGetPhysiology(nullptr, &atp, nullptr, &blood);
+      mapPersona().physiology(nullptr, &atp, nullptr, &blood);
       return number(tinyid == kAtp ? atp : blood);
     }
     case kClient:
@@ -1156,7 +1159,7 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
       return true;
     }
     case kIsOverSupplied:
-      *vp = js::BoolValue(persIsOversupplied());
+      *vp = js::BoolValue(mapPersona().isOversupplied());
       return true;
     case kVehicleType: {
       static const char* const kCategories[] = {nullptr, "floater", "person", "air", "ground", "sea"};
@@ -1201,7 +1204,7 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
                 : fpFPSIsCrouch()                                      ? "crouch"
                                                                        : "stand";
       } else {
-        state = persIsCrewDead(persGetCrewPosition()) ? "dead" : "riding";
+        state = mapPersona().isCrewDead(mapPersona().crewPosition()) ? "dead" : "riding";
       }
       *vp = js::InternName(state);
       return true;

@@ -156,20 +156,18 @@ class jsMapView : public kaui::DOM::ElementDOM {
   void ViewGone() override;
 };
 
-class jsClient;
-
 // The local player as the interface scripts read it ("game.player"): every value is computed at
 // the moment of reading from the persona, infantry, vehicle and physics services. Values that
 // need the player's vehicle and its physics model keep their last value while either is missing.
 class jsPlayer : public kaui::js::Object {
  public:
   // Holds the client object (made by the caller for the game client) as its "client" property.
-  explicit jsPlayer(jsClient* client);
+  explicit jsPlayer(kaui::js::Object* client);
   bool GetProperty(int tinyid, kaui::js::jsval* vp) override;
   // The weapon-icon name of an infantry weapon icon index (0 to 38), "" outside the table.
   static const char* WeaponIconName(int index);
 
-  kaui::js::root_ptr<jsClient> client_;
+  kaui::js::root_ptr<kaui::js::Object> client_;
   kaui::js::root_ptr<jsPosition> position_;  // updated on every read of "position"
   static kaui::js::Class cls;
 };

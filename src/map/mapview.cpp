@@ -12,8 +12,7 @@
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/MessageHandler.h"
-#include "lua/lua.h"
-#include "ui/ui.h"
+#include "map/mapuplinks.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ constexpr int kTutorialMapInput = 518;
 
 int32_t now() { return gameloopTime; }
 
-void postMapEvent(int code) { TutorialManager::GetInstance()->PostEvent(TUT_EVENT_MAP, {code}); }
+void postMapEvent(int code) { mapLessons().postEvent(TUT_EVENT_MAP, {code}); }
 
 }  // namespace
 
@@ -47,7 +46,7 @@ SuperCellMapView::~SuperCellMapView() {
       layer->view_ = nullptr;
   layers_.clear();
   // The view's filters may also sit on the interface's loop: take them off there.
-  if (kaui::MessageLoop* loop = uiGetMessageLoop())
+  if (kaui::MessageLoop* loop = mapInterface().messageLoop())
     for (int32_t i = 0; kaui::MessageFilter* filter = FilterAt(i); ++i)
       loop->RemoveFilter(filter);
   hovered_ = nullptr;
@@ -323,7 +322,7 @@ bool SuperCellMapView::KeyDown(int key, unsigned short) {
     case kKeyLeft: x_pos_ -= step; break;
     case kKeyPadMinus: SetKeyZoom(-1, now()); break;
     case kKeyPadPlus: SetKeyZoom(+1, now()); break;
-    case kKeySpace: tutorialPostMapInput(1, kTutorialMapInput); break;
+    case kKeySpace: mapLessons().mapInput(1, kTutorialMapInput); break;
     default: break;
   }
   RestartPan();
@@ -332,7 +331,7 @@ bool SuperCellMapView::KeyDown(int key, unsigned short) {
 
 bool SuperCellMapView::KeyUp(int key, unsigned short) {
   if (key == kKeySpace)
-    tutorialPostMapInput(0, kTutorialMapInput);
+    mapLessons().mapInput(0, kTutorialMapInput);
   else if (key == kKeyPadMinus || key == kKeyPadPlus)
     SetKeyZoom(0, now());
   return false;

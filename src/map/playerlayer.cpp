@@ -19,11 +19,11 @@
 #include "dorv/records.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Viewport.h"
-#include "lua/gamehooks.h"
-#include "pers/pers.h"
+#include "map/mapuplinks.h"
+#include "veh/veh.h"
+#include "veh/vehscript.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "ui/ui.h"
 #include "veh/veh.h"
 
 namespace {
@@ -80,7 +80,7 @@ vehVehicleLuaFields vehicleFields(const vehVehicle* vehicle) {
 
 // The map view of a name: the named view itself, or its child "mapview".
 SuperCellMapView* namedMap(const char* name) {
-  kaui::Viewport* viewport = uiGetViewport();
+  kaui::Viewport* viewport = mapInterface().viewport();
   kaui::View* found = viewport && name ? viewport->FindView(name) : nullptr;
   if (!found)
     return nullptr;
@@ -206,14 +206,14 @@ void VehicleMapObject::Over(SuperCellMapView* view, int state) {
   hovered_ = hovered;
   if (!hovered) {
     view->SetTip(L"");
-    if (kaui::Viewport* viewport = uiGetViewport())
+    if (kaui::Viewport* viewport = mapInterface().viewport())
       viewport->HideTooltip();
     return;
   }
   std::wstring tip = name_;
   if (!typeName_.empty()) {
     tip += L" <";
-    const wchar_t* wide = uiUtf8ToWide(typeName_.c_str());
+    const wchar_t* wide = mapInterface().utf8ToWide(typeName_.c_str());
     tip += wide ? wide : L"";
     tip += L">";
   }
@@ -243,7 +243,7 @@ void PlayerLayer::Forget(VehicleMapObject* symbol) {
 void PlayerLayer::Draw(SuperCellMapView* view, int, int, int, int) {
   view_ = view;
   const uint32_t now = view->LoopTime();
-  vehVehicle* own = persGetVehicle();
+  vehVehicle* own = mapPersona().vehicle();
   const vehVehicleLuaFields ownFields = vehicleFields(own);
   const int ownCategory = own ? int(typeFields(ownFields.type).category) : 0;
   // Mission members.
@@ -308,9 +308,9 @@ void PlayerLayer::Draw(SuperCellMapView* view, int, int, int, int) {
 // ---- the player marker ---------------------------------------------------------------------------------
 
 PlayerMapObject::PlayerMapObject()
-    : ringTexture_(uiGetTexture("ui/textures/navring")),
-      homeTexture_(uiGetTexture("ui/textures/navhome")),
-      arrowTexture_(uiGetTexture("ui/textures/navarrow")) {
+    : ringTexture_(mapInterface().texture("ui/textures/navring")),
+      homeTexture_(mapInterface().texture("ui/textures/navhome")),
+      arrowTexture_(mapInterface().texture("ui/textures/navarrow")) {
   visible_ = true;
 }
 
@@ -377,7 +377,7 @@ SuperCellMapView::Renderer* uiMapNewPlayerLayer(const char* type) {
   if (!type || std::strcmp(type, "players") != 0)
     return nullptr;
   PlayerLayer* layer = new PlayerLayer;
-  layer->vehicleTexture_ = uiGetTexture("ui/textures/mapvehicles.bmp");
+  layer->vehicleTexture_ = mapInterface().texture("ui/textures/mapvehicles.bmp");
   return layer;
 }
 
@@ -416,7 +416,7 @@ void uiMapSetPlayerIconState(uint32_t idLow, uint32_t idHigh, int type, int valu
 void uiMapSetPlayerIconStateInView(const char* viewName, uint32_t idLow, uint32_t idHigh, int type,
                                    int value, int32_t expiry) {
   const uint64_t id = makeId(idLow, idHigh);
-  if (expiry != 0 && uiIsInGame() && type == 4)
+  if (expiry != 0 && mapInterface().inGame() && type == 4)
     iconStates()[id] = expiry;
   SuperCellMapView* map = namedMap(viewName);
   if (!map)

@@ -21,7 +21,7 @@
 #include "dorv/names.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/Viewport.h"
-#include "ui/ui.h"
+#include "map/mapuplinks.h"
 
 namespace {
 
@@ -457,7 +457,7 @@ void CPMapObject::Over(SuperCellMapView* view, int state) {
   }
   view->SetTip(L"");
   if (!hovered_)
-    if (kaui::Viewport* viewport = uiGetViewport())
+    if (kaui::Viewport* viewport = mapInterface().viewport())
       viewport->HideTooltip();
 }
 

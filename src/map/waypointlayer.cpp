@@ -13,9 +13,7 @@
 #include "dorv/names.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Viewport.h"
-#include "lua/uihooks.h"
-#include "pers/pers.h"
-#include "ui/ui.h"
+#include "map/mapuplinks.h"
 
 namespace {
 
@@ -77,7 +75,7 @@ std::wstring WaypointMapObject::Tooltip(const Waypoint& waypoint, int32_t age) {
   std::wstring tip;
   if (waypoint.kind == 3) {
     const wchar_t* reporter = nameToWide(waypoint.secondName);
-    tip += uiLocalize("waypoints.reportedby");
+    tip += mapInterface().localize("waypoints.reportedby");
     tip += L" ";
     tip += reporter ? reporter : L"";
     tip += L" ";
@@ -86,19 +84,19 @@ std::wstring WaypointMapObject::Tooltip(const Waypoint& waypoint, int32_t age) {
       std::swprintf(number, 16, L"%u", unsigned(age));
       tip += number;
       tip += L" ";
-      tip += uiLocalize("waypoints.secondsago");
+      tip += mapInterface().localize("waypoints.secondsago");
     } else {
       std::swprintf(number, 16, L"%u", unsigned(age / 60));
       tip += number;
       tip += L" ";
-      tip += uiLocalize("waypoints.minutesago");
+      tip += mapInterface().localize("waypoints.minutesago");
     }
     if (waypoint.label[0]) {
       tip += L" - ";
-      tip += uiUtf8ToWide(waypoint.label);
+      tip += mapInterface().utf8ToWide(waypoint.label);
     }
   } else {
-    tip = uiUtf8ToWide(waypoint.label);
+    tip = mapInterface().utf8ToWide(waypoint.label);
   }
   return tip;
 }
@@ -119,7 +117,7 @@ void WaypointMapObject::Over(SuperCellMapView* view, int state) {
     return;
   view->SetTip(tip_.c_str());
   if (!hovered)
-    if (kaui::Viewport* viewport = uiGetViewport())
+    if (kaui::Viewport* viewport = mapInterface().viewport())
       viewport->HideTooltip();
 }
 
@@ -153,9 +151,9 @@ void WaypointMapObject::Draw(SuperCellMapView* view) {
   }
   // Unit markers are asked away while the player has a vehicle; those the client cannot remove
   // (other players') stay hidden until they leave the list.
-  if ((type == 14 || type == 15) && playerGetVehicle())
+  if ((type == 14 || type == 15) && mapPersona().playerVehicle())
     return;
-  if (!uiIsInGame() && type != 8 && type != 9 && !(client() && client()->LeadsMission()))
+  if (!mapInterface().inGame() && type != 8 && type != 9 && !(client() && client()->LeadsMission()))
     return;
   if (!blinkOn_)
     return;
@@ -243,7 +241,7 @@ void WaypointLayer::Draw(SuperCellMapView* view, int x0, int y0, int x1, int y1)
   qx3::Client* c = client();
   if (!c || !c->GetClassData())
     return;
-  if (playerGetVehicle() && cleanUp_) {
+  if (mapPersona().playerVehicle() && cleanUp_) {
     const std::vector<Waypoint> copy = c->GetClassData()->waypoints;
     for (const Waypoint& w : copy)
       if (w.kind == 14 || w.kind == 15)

@@ -7,7 +7,7 @@
 
 #include "app/frameclock.h"
 #include "app/mathutil.h"
-#include "lua/gamehooks.h"
+#include "fp/fpsoldier.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"

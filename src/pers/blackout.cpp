@@ -9,7 +9,7 @@
 
 #include "app/frameclock.h"
 #include "fp/fp.h"
-#include "lua/gamehooks.h"
+#include "fp/fpqueries.h"
 #include "ogl/shader.h"
 #include "pers/pers.h"
 #include "pers/persprivate.h"

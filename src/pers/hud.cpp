@@ -10,7 +10,7 @@
 #include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "kaui/src/View.h"
-#include "lua/lua.h"
+#include "pers/persuplinks.h"
 #include "pers/pers.h"
 #include "pers/persprivate.h"
 #include "ui/ui.h"
@@ -25,8 +25,7 @@ persReadoutState gReadout;
 // The tutorial's input event: the function code, then the pressed flag.
 void postInputEvent(uint32_t code, int pressed)
 {
-  if (TutorialManager* tutorial = TutorialManager::GetInstance())
-    tutorial->PostEvent(TUT_EVENT_INPUT, {TutorialValue(code), TutorialValue(pressed)});
+  persLessons().postEvent(TUT_EVENT_INPUT, {TutorialValue(code), TutorialValue(pressed)});
 }
 
 // The readout flag is setting 56 ("app.showreadout"), read each time: the settings page may

@@ -7,7 +7,7 @@
 #include "app/frameclock.h"
 #include "client/comm.h"
 #include "fp/fp.h"
-#include "lua/lua.h"
+#include "pers/persuplinks.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
@@ -120,8 +120,7 @@ int persKillCrew()
     h.damage = 1.0f;
     h.bleeding = 1.0f;
   }
-  if (TutorialManager* tutorial = TutorialManager::GetInstance())
-    tutorial->PostEvent(TUT_EVENT_DIED);
+  persLessons().postEvent(TUT_EVENT_DIED, {});
   return 0;
 }
 

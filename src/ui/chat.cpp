@@ -14,7 +14,7 @@
 #include "client/classdata.h"
 #include "dorv/dorv.h"
 #include "dorv/names.h"
-#include "lua/lua.h"
+#include "ui/uiuplinks.h"
 #include "rn/rn.h"
 #include "base/utf8.h"
 #include "ui/dot.h"
@@ -391,7 +391,7 @@ void uiChatReceiveMessage(const Chat::HostMessage& message)
                 hooks.runScript(script);
         }
     }
-    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_CHAT, {text.c_str()});
+    uiLessons().postEvent(TUT_EVENT_CHAT, {text.c_str()});
 }
 
 void uiChatSetChannel(const Chat::TuneToChannel& message)
@@ -487,7 +487,7 @@ void uiChatSendLine(const wchar_t* text)
     if (!text || !*text)
         return;
     std::string utf8 = uiWideToUtf8(text);
-    TutorialManager::GetInstance()->PostEvent(TUT_EVENT_CHAT, {utf8.c_str()});
+    uiLessons().postEvent(TUT_EVENT_CHAT, {utf8.c_str()});
     if (uiIsDotCommand(text)) {
         int result = uiDotCmdDispatch(text);
         if (result <= 0)

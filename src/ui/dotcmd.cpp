@@ -20,8 +20,7 @@
 #include "client/missionrecords.h"
 #include "dorv/names.h"
 #include "dorv/records.h"
-#include "lua/lua.h"
-#include "pers/pers.h"
+#include "ui/uiuplinks.h"
 #include "rn/rn.h"
 #include "ui/chat.h"
 #include "fp/fpsoldier.h"
@@ -480,8 +479,8 @@ void DotCmdServices::Emote(const std::string& word, const std::string& target)
 float DotCmdServices::SetConvergence(float metres, bool set)
 {
     if (set)
-        persSetConvergence(metres);
-    return persGetConvergence();
+        uiPersona().setConvergence(metres);
+    return uiPersona().convergence();
 }
 
 void DotCmdServices::SetFont(int size, const std::string& file) { uiSetFont(size, file.c_str()); }
@@ -498,13 +497,13 @@ bool DotCmdServices::BoolSetting(const char* name, bool fallback) { return cfgGe
 
 void DotCmdServices::SetTutorialComplete(const char* name, bool complete)
 {
-    TutorialManager::GetInstance()->SetComplete(name, -1, complete);
+    uiLessons().setComplete(name, -1, complete);
 }
 
 bool DotCmdServices::TutorialComplete(const char* name)
 {
     // Bit 0: the tutorial's first lesson.
-    return name && TutorialManager::GetInstance()->IsComplete(name, 0);
+    return name && uiLessons().isComplete(name, 0);
 }
 
 std::string DotCmdServices::LocalTime()

@@ -22,12 +22,11 @@
 #include "app/options.h"
 #include "app/worldclock.h"
 #include "app/xmlloader.h"
-#include "lua/lua.h"
+#include "ui/uiuplinks.h"
 #include "ml/ml.h"
 #include "rn/rn.h"
 #include "ui/chat.h"
 #include "ui/dot.h"
-#include "pers/pers.h"
 #include "ui/input.h"
 #include "ui/ui.h"
 
@@ -317,19 +316,19 @@ int onGuiCursor(int value, uint32_t code, const imapHandlerInfo* info)
 // The HUD keys: the game-info view, the HUD mode, its reset and the readout.
 int onShowInfo(int value, uint32_t code, const imapHandlerInfo*)
 {
-    return persHUDToggleGameInfo(value, code, 0);
+    return uiPersona().toggleGameInfo(value, code, 0);
 }
-int onToggleHud(int value, uint32_t code, const imapHandlerInfo*) { return persHUDToggleHUD(value, code, 0); }
-int onResetHud(int value, uint32_t code, const imapHandlerInfo*) { return persHUDResetHUD(value, code, 0); }
+int onToggleHud(int value, uint32_t code, const imapHandlerInfo*) { return uiPersona().toggleHud(value, code, 0); }
+int onResetHud(int value, uint32_t code, const imapHandlerInfo*) { return uiPersona().resetHud(value, code, 0); }
 int onToggleReadout(int value, uint32_t code, const imapHandlerInfo*)
 {
-    return persHUDToggleReadout(value, code, 0);
+    return uiPersona().toggleReadout(value, code, 0);
 }
 
 // The key tells a running lesson as the map's keys do: its function code, then the value.
 int onContinueTutorial(int value, uint32_t code, const imapHandlerInfo*)
 {
-    tutorialPostMapInput(value, int(code));
+    uiLessons().mapInput(value, int(code));
     return 0;
 }
 

@@ -16,7 +16,7 @@
 #include "client/mapservice.h"
 #include "client/netmsg.h"
 #include "rn/rn.h"
-#include "lua/lua.h"
+#include "ui/uiuplinks.h"
 #include "map/frontend.h"
 #include "map/mapscriptobject.h"
 #include "client/missionrecords.h"
@@ -580,7 +580,7 @@ long arenaLimit(const char* key, long fallback) {
 }
 
 bool waypointsAllowed(qx3::Client* client) {
-    return client->GetClassData()->currentMission.current || TutorialManager::IsRunning();
+    return client->GetClassData()->currentMission.current || uiLessons().running();
 }
 
 bool nCanAddWaypoint(Args& a) {

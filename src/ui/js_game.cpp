@@ -21,7 +21,7 @@
 #include "app/worldclock.h"
 #include "client/mapservice.h"
 #include "kaui/src/TextView.h"
-#include "lua/lua.h"
+#include "ui/uiuplinks.h"
 #include "map/mapscriptobject.h"
 #include "rn/rn.h"
 #include "ml/ml.h"
@@ -578,10 +578,10 @@ bool nTutorialEvent(Args& a) {
     if (code == TUT_EVENT_MAP) {
         int32_t value = 0;
         if (a.Count() > 1) kaui::js::ToInt32(a.Arg(1), &value);
-        TutorialManager::GetInstance()->PostEvent(code, TutorialValue(int(value)));
+        uiLessons().postEvent(code, {TutorialValue(int(value))});
     } else {
         const bool value = a.Count() < 2 || kaui::js::ToBoolean(a.Arg(1));
-        TutorialManager::GetInstance()->PostEvent(code, TutorialValue(value));
+        uiLessons().postEvent(code, {TutorialValue(value)});
     }
     a.SetResult(kaui::js::BoolValue(true));
     return true;
@@ -597,7 +597,7 @@ bool nStartTutorial(Args& a) {
         uiSetDespawnUI(argText(a, 1).c_str(), index < 0 ? 0 : index);
     }
     const bool ok = !name.empty() && jsIsDataRelativePath(name) &&
-                    TutorialManager::GetInstance()->Start(name.c_str(), nullptr) >= 0;
+                    uiLessons().start(name.c_str()) >= 0;
     a.SetResult(kaui::js::BoolValue(ok));
     return true;
 }
@@ -608,7 +608,7 @@ bool nTutorialCompleted(Args& a) {
     int32_t step = 0;
     kaui::js::ToInt32(a.Arg(1), &step);
     a.SetResult(kaui::js::BoolValue(!name.empty() &&
-                                    TutorialManager::GetInstance()->IsComplete(name.c_str(), step)));
+                                    uiLessons().isComplete(name.c_str(), step)));
     return true;
 }
 
@@ -618,7 +618,7 @@ bool nSetTutorialCompleted(Args& a) {
     int32_t step = 0;
     kaui::js::ToInt32(a.Arg(1), &step);
     const bool done = a.Count() < 3 || kaui::js::ToBoolean(a.Arg(2));
-    if (!name.empty()) TutorialManager::GetInstance()->SetComplete(name.c_str(), step, done);
+    if (!name.empty()) uiLessons().setComplete(name.c_str(), step, done);
     a.SetResult(kaui::js::BoolValue(true));
     return true;
 }
@@ -793,7 +793,7 @@ bool jsGameGetProperty(int tinyid, kaui::js::jsval* vp) {
         if (g.spawnable->Length() == 0) jsGameFillSpawnable(g.spawnable.get());
         *vp = g.spawnable->Val();
         return true;
-    case kGameTraining: *vp = kaui::js::BoolValue(TutorialManager::IsRunning()); return true;
+    case kGameTraining: *vp = kaui::js::BoolValue(uiLessons().running()); return true;
     default: return false;
     }
 }

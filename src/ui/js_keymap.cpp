@@ -6,7 +6,7 @@
 #include "app/input.h"
 #include "kaui/src/Control.h"
 #include "kaui/src/Layout.h"
-#include "pers/pers.h"
+#include "ui/uiuplinks.h"
 #include "ui/input.h"
 #include "ui/js_game.h"
 #include "ui/keymapview.h"
@@ -88,7 +88,7 @@ bool nGetKeymaps(Args& a) {
 // The vehicle type index of the player's vehicle in play; -1 otherwise.
 int currentVehicleType() {
     if (!uiIsInGame()) return -1;
-    const vehVehicle* v = persGetVehicle();
+    const vehVehicle* v = uiPersona().vehicle();
     return v && v->type ? v->type->VehicleTypeNum : -1;
 }
 

@@ -6,8 +6,9 @@
 #include "fp/fpsoldier.h"
 #include "fp/fpuplinks.h"
 #include "imap/src/imap.h"
-#include "lua/lua.h"
-#include "lua/uihooks.h"
+#include "fp/fpsoldier.h"
+#include "fx/fx.h"
+#include "ui/uiuplinks.h"
 #include "map/map.h"
 #include "ui/chat.h"
 #include "ui/ui.h"
@@ -16,8 +17,7 @@ namespace {
 
 void postLesson(uint32_t type, std::initializer_list<TutorialValue> values = {})
 {
-    if (TutorialManager* tm = TutorialManager::GetInstance())
-        tm->PostEvent(type, values);
+    uiLessons().postEvent(type, values);
 }
 
 // The input mapper's handler for the soldier's keys and axes.
@@ -54,7 +54,7 @@ void uiInstallFpUplinks()
         uiCaptureViewOpen,
         uiCaptureViewRun,
         uiCaptureViewClose,
-        [] { return TutorialManager::IsRunning(); },
+        [] { return uiLessons().running(); },
         [](int weapon, int state) { postLesson(TUT_EVENT_STATE_TROOP, {weapon, state}); },
         [] { postLesson(TUT_EVENT_DIED); },
         [](int position) { postLesson(TUT_EVENT_FPS_POSE, {position}); },

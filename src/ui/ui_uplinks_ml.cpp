@@ -1,7 +1,7 @@
 // The interface's side of the vehicle physics' calls up: its chat lines and what the lessons hear.
 #include "ui/ui_uplinks_ml.h"
 
-#include "lua/lua.h"
+#include "ui/uiuplinks.h"
 #include "ml/mluplinks.h"
 #include "ui/chat.h"
 
@@ -18,12 +18,10 @@ void uiInstallMlUplinks()
             uiChatPrintfWide(L"%ls", uiChatFillTemplate(templ, args).c_str());
         },
         [](const char* name) {
-            if (TutorialManager* tm = TutorialManager::GetInstance())
-                tm->PostEvent(TUT_EVENT_COLLISION, {TutorialValue(name)});
+            uiLessons().postEvent(TUT_EVENT_COLLISION, {TutorialValue(name)});
         },
         [] {
-            if (TutorialManager* tm = TutorialManager::GetInstance())
-                tm->PostEvent(TUT_EVENT_STATE_VEHICLE);
+            uiLessons().postEvent(TUT_EVENT_STATE_VEHICLE, {});
         },
     };
     mlSetInterfaceOps(&ops);

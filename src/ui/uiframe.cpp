@@ -14,12 +14,11 @@
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/MessageHandler.h"
 #include "kaui/src/Viewport.h"
-#include "lua/lua.h"
+#include "ui/uiuplinks.h"
 #include "map/aws.h"
 #include "map/map.h"
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
-#include "pers/pers.h"
 #include "rn/rn.h"
 #include "ui/chat.h"
 #include "ui/js_game.h"
@@ -186,7 +185,7 @@ void uiPulse() {
     if (!loop) return;
     // The running tutorial's timed handlers and deferred stops, and the air-warning requests,
     // before the queued messages.
-    TutorialManager::GetInstance()->Update();
+    uiLessons().update();
     awsPulse(awsGetState());
     const uint32_t now = gameloopGetTime();
     loop->DispatchMessages(now);
@@ -285,18 +284,18 @@ void uiUpdate() {
     uiPurgeTextures();
     gInGame = true;
     uiChatOpen();
-    persHUDShowHUD();
+    uiPersona().showHud();
     if (kaui::Viewport* vp = uiGetViewport()) vp->RemoveChild(gSpawnScreen);
     delete gSpawnScreen;
     gSpawnScreen = nullptr;
     uiCollectGarbage();
-    TutorialManager::GetInstance()->PostEvent(8);
+    uiLessons().postEvent(8, {});
 }
 
 void uiShowDespawnScreen() {
     uiLeaveGame();
-    persHUDHideHUD(true);
-    const bool tutorial = TutorialManager::IsRunning();
+    uiPersona().hideHud(true);
+    const bool tutorial = uiLessons().running();
     // The chat window goes while the screen loads and comes back over it below: a screen added
     // after it would cover it (its lines and input history stay).
     uiChatClose(true);
@@ -313,5 +312,5 @@ void uiShowDespawnScreen() {
     // Online, the host hears that the player is back in the menus (the client's deferred step).
     if (rnOnline && !tutorial)
         if (GameClient* client = GameClient::Instance()) client->SetReturnPending(true);
-    TutorialManager::GetInstance()->PostEvent(16);
+    uiLessons().postEvent(16, {});
 }

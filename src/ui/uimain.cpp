@@ -29,7 +29,7 @@
 #include "ui/chatviews.h"
 #include "ui/js_game.h"
 #include "ui/ui.h"
-#include "pers/pers.h"
+#include "ui/uiuplinks.h"
 #include "veh/vehicle.h"
 #include "ui/uiprivate.h"
 
@@ -62,7 +62,7 @@ bool gAfkSent = false;
 
 // Where the target marker measures its range from: the player's vehicle.
 bool playerVehiclePosition(double out[3]) {
-    const vehVehicle* v = persGetVehicle();
+    const vehVehicle* v = uiPersona().vehicle();
     if (!v) return false;
     for (int i = 0; i < 3; i++) out[i] = v->position[i];
     return true;

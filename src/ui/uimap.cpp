@@ -18,8 +18,8 @@
 #include "kaui/src/ScriptObject.h"
 #include "kaui/src/View.h"
 #include "kaui/src/Viewport.h"
-#include "lua/lua.h"
-#include "lua/uihooks.h"
+#include "map/frontend.h"
+#include "ui/uiuplinks.h"
 #include "map/frontend.h"
 #include "map/mapscriptobject.h"
 #include "map/playerlayer.h"
@@ -90,7 +90,7 @@ void uiMapInit() {
 int uiMapToggleIngameMap(int value, int code) {
   if (value == 0 || gLocked)
     return 0;
-  TutorialManager::GetInstance()->PostEvent(TUT_EVENT_INPUT, {code, value});
+  uiLessons().postEvent(TUT_EVENT_INPUT, {code, value});
   gUp = !gUp;
   std::printf("[uiMapToggleIngameMap] the in-game map %s\n", gUp ? "up" : "down");
   std::fflush(stdout);

@@ -18,6 +18,7 @@ class UplinksEnvironment : public ::testing::Environment {
     startupInstallClientHandlers();
     startupInstallWorldHooks();
     startupInstallSkyUplinks();
+    startupInstallInterfaceUplinks();
   }
 };
 

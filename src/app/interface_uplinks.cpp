@@ -1,0 +1,100 @@
+// The interface modules' tables of calls up, filled by the shell: the map reaches the interface,
+// the persona and the lessons; the interface reaches the persona and the lessons; the persona
+// reaches the lessons.
+#include "app/startup.h"
+#include "lua/lua.h"
+#include "map/mapuplinks.h"
+#include "pers/pers.h"
+#include "pers/persuplinks.h"
+#include "ui/ui.h"
+#include "ui/uiuplinks.h"
+
+namespace {
+
+// ---- the lessons ----------------------------------------------------------------------------
+
+void postLesson(uint32_t type, std::initializer_list<TutorialValue> values)
+{
+  if (TutorialManager* tm = TutorialManager::GetInstance()) tm->PostEvent(type, values);
+}
+
+void lessonMapInput(int value, int code) { tutorialPostMapInput(value, code); }
+
+bool lessonRunning() { return TutorialManager::IsRunning(); }
+int lessonStart(const char* name) { return TutorialManager::GetInstance()->Start(name, nullptr); }
+void lessonUpdate() { TutorialManager::GetInstance()->Update(); }
+bool lessonComplete(const char* name, int lesson) { return TutorialManager::GetInstance()->IsComplete(name, lesson); }
+void lessonSetComplete(const char* name, int lesson, bool set)
+{
+  TutorialManager::GetInstance()->SetComplete(name, lesson, set);
+}
+
+// ---- the persona ----------------------------------------------------------------------------
+
+int crewPosition() { return persGetCrewPosition(); }
+bool hasRank(int rank) { return persRankGet(rank) != nullptr; }
+
+const MAP_INTERFACE_OPS kMapInterface = {
+    .texture = uiGetTexture,
+    .viewport = uiGetViewport,
+    .messageLoop = uiGetMessageLoop,
+    .startPrivateMessage = uiChatStartPrivateMessage,
+    .inGame = uiIsInGame,
+    .localize = uiLocalize,
+    .utf8ToWide = uiUtf8ToWide,
+};
+
+const MAP_PERSONA_OPS kMapPersona = {
+    .vehicle = persGetVehicle,
+    .playerVehicle = playerGetVehicle,
+    .localModel = persGetLocalMLModel,
+    .crewPosition = crewPosition,
+    .isCrewDead = persIsCrewDead,
+    .physiology = persGetPhysiology,
+    .isOversupplied = persIsOversupplied,
+};
+
+const MAP_LESSON_OPS kMapLessons = {
+    .postEvent = postLesson,
+    .mapInput = lessonMapInput,
+};
+
+const UI_PERSONA_OPS kUiPersona = {
+    .vehicle = persGetVehicle,
+    .hasRank = hasRank,
+    .rankName = persRankName,
+    .convergence = persGetConvergence,
+    .setConvergence = persSetConvergence,
+    .showHud = persHUDShowHUD,
+    .hideHud = persHUDHideHUD,
+    .toggleHud = persHUDToggleHUD,
+    .toggleGameInfo = persHUDToggleGameInfo,
+    .toggleReadout = persHUDToggleReadout,
+    .resetHud = persHUDResetHUD,
+};
+
+const UI_LESSON_OPS kUiLessons = {
+    .running = lessonRunning,
+    .start = lessonStart,
+    .update = lessonUpdate,
+    .isComplete = lessonComplete,
+    .setComplete = lessonSetComplete,
+    .postEvent = postLesson,
+    .mapInput = lessonMapInput,
+};
+
+const PERS_LESSON_OPS kPersLessons = {
+    .postEvent = postLesson,
+};
+
+}  // namespace
+
+void startupInstallInterfaceUplinks()
+{
+  mapSetInterfaceOps(&kMapInterface);
+  mapSetPersonaOps(&kMapPersona);
+  mapSetLessonOps(&kMapLessons);
+  uiSetPersonaOps(&kUiPersona);
+  uiSetLessonOps(&kUiLessons);
+  persSetLessonOps(&kPersLessons);
+}

@@ -1,0 +1,42 @@
+// The map's tables of calls up and their neutral answers while none is installed.
+#include "map/mapuplinks.h"
+
+namespace {
+
+const MAP_INTERFACE_OPS kNoInterface = {
+    .texture = [](const char*) { return 0; },
+    .viewport = []() -> kaui::Viewport* { return nullptr; },
+    .messageLoop = []() -> kaui::MessageLoop* { return nullptr; },
+    .startPrivateMessage = [](const wchar_t*) {},
+    .inGame = [] { return false; },
+    .localize = [](const char*) { return L""; },
+    .utf8ToWide = [](const char*) { return L""; },
+};
+
+const MAP_PERSONA_OPS kNoPersona = {
+    .vehicle = []() -> vehVehicle* { return nullptr; },
+    .playerVehicle = []() -> vehVehicle* { return nullptr; },
+    .localModel = []() -> mlVEHICLE* { return nullptr; },
+    .crewPosition = [] { return 0; },
+    .isCrewDead = [](unsigned) { return 0; },
+    .physiology = [](float*, float*, float*, float*) { return 0; },
+    .isOversupplied = [] { return false; },
+};
+
+const MAP_LESSON_OPS kNoLessons = {
+    .postEvent = [](uint32_t, std::initializer_list<TutorialValue>) {},
+    .mapInput = [](int, int) {},
+};
+
+const MAP_INTERFACE_OPS* gInterface = &kNoInterface;
+const MAP_PERSONA_OPS* gPersona = &kNoPersona;
+const MAP_LESSON_OPS* gLessons = &kNoLessons;
+
+}  // namespace
+
+void mapSetInterfaceOps(const MAP_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
+const MAP_INTERFACE_OPS& mapInterface() { return *gInterface; }
+void mapSetPersonaOps(const MAP_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
+const MAP_PERSONA_OPS& mapPersona() { return *gPersona; }
+void mapSetLessonOps(const MAP_LESSON_OPS* ops) { gLessons = ops ? ops : &kNoLessons; }
+const MAP_LESSON_OPS& mapLessons() { return *gLessons; }

@@ -1,0 +1,58 @@
+// The tables the strategic map reaches the modules above it through, installed at start-up by the
+// shell: the interface (its textures, viewport, message loop, texts and the in-game flag), the
+// persona (the player's vehicle, crew place and body) and the lessons (the map's events). With no
+// table installed the map still runs: no texture, no viewport, not in the game, no vehicle.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "app/lessonevents.h"
+
+namespace kaui {
+class MessageLoop;
+class Viewport;
+}  // namespace kaui
+struct mlVEHICLE;
+struct vehVehicle;
+
+// The map → interface table.
+struct MAP_INTERFACE_OPS {
+  // The interface's texture of that file (0 when it cannot be loaded).
+  int (*texture)(const char* path);
+  kaui::Viewport* (*viewport)();
+  kaui::MessageLoop* (*messageLoop)();
+  // Opens the chat's private message line to that player.
+  void (*startPrivateMessage)(const wchar_t* name);
+  // Whether the loading or spawn screen has been dismissed.
+  bool (*inGame)();
+  // The localised text of a key, and a UTF-8 text widened (both owned by the interface).
+  const wchar_t* (*localize)(const char* key);
+  const wchar_t* (*utf8ToWide)(const char* text);
+};
+void mapSetInterfaceOps(const MAP_INTERFACE_OPS* ops);
+const MAP_INTERFACE_OPS& mapInterface();
+
+// The map → persona table.
+struct MAP_PERSONA_OPS {
+  // The vehicle the persona drives or rides (null on foot or before a spawn), and the player's
+  // current vehicle or body.
+  vehVehicle* (*vehicle)();
+  vehVehicle* (*playerVehicle)();
+  mlVEHICLE* (*localModel)();
+  int (*crewPosition)();
+  int (*isCrewDead)(unsigned position);
+  int (*physiology)(float* oxygen, float* energy, float* pressure, float* blood);
+  bool (*isOversupplied)();
+};
+void mapSetPersonaOps(const MAP_PERSONA_OPS* ops);
+const MAP_PERSONA_OPS& mapPersona();
+
+// The map → lessons table.
+struct MAP_LESSON_OPS {
+  void (*postEvent)(uint32_t type, std::initializer_list<TutorialValue> values);
+  // A map key went down (value 1) or up (0) under the input function code.
+  void (*mapInput)(int value, int code);
+};
+void mapSetLessonOps(const MAP_LESSON_OPS* ops);
+const MAP_LESSON_OPS& mapLessons();

@@ -1,0 +1,38 @@
+// The interface's tables of calls up and their neutral answers while none is installed.
+#include "ui/uiuplinks.h"
+
+namespace {
+
+const UI_PERSONA_OPS kNoPersona = {
+    .vehicle = []() -> vehVehicle* { return nullptr; },
+    .hasRank = [](int) { return false; },
+    .rankName = [](int, int, int) { return L""; },
+    .convergence = [] { return 0.0f; },
+    .setConvergence = [](float) {},
+    .showHud = [] {},
+    .hideHud = [](bool) {},
+    .toggleHud = [](int, uint32_t, uint32_t) { return 0; },
+    .toggleGameInfo = [](int, uint32_t, uint32_t) { return 0; },
+    .toggleReadout = [](int, uint32_t, uint32_t) { return 0; },
+    .resetHud = [](int, uint32_t, uint32_t) { return 0; },
+};
+
+const UI_LESSON_OPS kNoLessons = {
+    .running = [] { return false; },
+    .start = [](const char*) { return -1; },
+    .update = [] {},
+    .isComplete = [](const char*, int) { return false; },
+    .setComplete = [](const char*, int, bool) {},
+    .postEvent = [](uint32_t, std::initializer_list<TutorialValue>) {},
+    .mapInput = [](int, int) {},
+};
+
+const UI_PERSONA_OPS* gPersona = &kNoPersona;
+const UI_LESSON_OPS* gLessons = &kNoLessons;
+
+}  // namespace
+
+void uiSetPersonaOps(const UI_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
+const UI_PERSONA_OPS& uiPersona() { return *gPersona; }
+void uiSetLessonOps(const UI_LESSON_OPS* ops) { gLessons = ops ? ops : &kNoLessons; }
+const UI_LESSON_OPS& uiLessons() { return *gLessons; }
