@@ -14,10 +14,10 @@ bash scripts/layers.sh --inside world,interface
 JOBS=$(nproc)
 BUILD=${QX3_TEST_BUILD:-build-test}
 # Line tables only and light optimisation: the sanitizers' reports keep file and line, and the
-# build costs far less than one with complete debug information and full optimisation. Test files
-# compile in batches of eight.
+# build costs far less than one with complete debug information and full optimisation. The modules'
+# sources and the test files compile in batches of eight (each batch reads the headers once).
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX3_SANITIZE=ON -DQX3_TESTS=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DQX3_TEST_UNITY=8 -DQX3_WERROR="${QX3_WERROR:-ON}" >/dev/null
+  -DQX3_UNITY=8 -DQX3_TEST_UNITY=8 -DQX3_WERROR="${QX3_WERROR:-ON}" >/dev/null
 cmake --build "$BUILD" --parallel "$JOBS"
 ctest --test-dir "$BUILD" --output-on-failure --parallel "$JOBS" --timeout 600

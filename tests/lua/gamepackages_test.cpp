@@ -1,9 +1,9 @@
 // The packages "input", "vehicle", "player", "fp", "strat", "weapon", "terrain" and "ob" through
 // the real Lua host: constants, conversions, argument errors, nil for what does not exist, and
-// the records behind the usertypes. The vehicle layer, the persona and the weapon records are not
-// built yet; the accessors they will define are faked here (strong definitions over the pending
-// stand-ins), each answering "nothing" until a test gives it a record. Terrain collision records
-// are the terrain's own, their strategic objects read from a cell file held in memory.
+// the records behind the usertypes. The accessors of the vehicle layer, the persona and the weapon
+// records are answered here (the linker sends the bindings' calls to them), each answering
+// "nothing" until a test gives it a record. Terrain collision records are the terrain's own, their
+// strategic objects read from a cell file held in memory.
 #include <gtest/gtest.h>
 
 #include <tolua++.h>
@@ -23,7 +23,7 @@
 #include "support/stratfixture.h"
 #include "ui/input.h"
 
-// ---- fakes of the accessors of subsystems not built yet ------------------------------------------
+// ---- the accessors' answers ---------------------------------------------------------------------
 
 // Opaque records: the bindings only ever hold their addresses.
 struct vehType {
@@ -57,7 +57,10 @@ int hudToggles = 0;
 weaponType fakeWeapon{};
 }  // namespace
 
-bool vehTypeGetLuaFields(vehType* type, vehTypeLuaFields* out) {
+// The accessors the bindings call, answered here: the linker sends the lua module's calls of the
+// real ones (tests/lua/CMakeLists.txt) to these, so the modules that define them link unchanged.
+extern "C" {
+bool __wrap__Z19vehTypeGetLuaFieldsP7vehTypeP16vehTypeLuaFields(vehType* type, vehTypeLuaFields* out) {
   if (type != &fakeType)
     return false;
   out->vehicleTypeNum = 17;
@@ -68,10 +71,11 @@ bool vehTypeGetLuaFields(vehType* type, vehTypeLuaFields* out) {
   out->id = "tank_pzIV";
   return true;
 }
-vehType* vehtypeGetByIndex(uint32_t index) { return index == 17 ? &fakeType : nullptr; }
-vehType* vehTypeGetById(const char* id) { return std::strcmp(id, "tank_pzIV") == 0 ? &fakeType : nullptr; }
-int vehmainAddSTO(vehType* type, double, double, double, float, bool) { return type ? 901 : 0; }
-bool vehVehicleGetLuaFields(const vehVehicle* vehicle, vehVehicleLuaFields* out) {
+vehType* __wrap__Z17vehtypeGetByIndexj(uint32_t index) { return index == 17 ? &fakeType : nullptr; }
+vehType* __wrap__Z14vehTypeGetByIdPKc(const char* id) { return std::strcmp(id, "tank_pzIV") == 0 ? &fakeType : nullptr; }
+int __wrap__Z13vehmainAddSTOP7vehTypedddfb(vehType* type, double, double, double, float, bool) { return type ? 901 : 0; }
+bool __wrap__Z22vehVehicleGetLuaFieldsPK10vehVehicleP19vehVehicleLuaFields(const vehVehicle* vehicle,
+                                                                      vehVehicleLuaFields* out) {
   if (vehicle != &fakeOwn && vehicle != &fakeOther)
     return false;
   out->type = &fakeType;
@@ -85,7 +89,7 @@ bool vehVehicleGetLuaFields(const vehVehicle* vehicle, vehVehicleLuaFields* out)
   out->handle = vehicle == &fakeOwn ? "Hansi" : "Fritz";
   return true;
 }
-bool vehSetModelPosition(vehVehicle* vehicle, double x, double y, double z) {
+bool __wrap__Z19vehSetModelPositionP10vehVehicleddd(vehVehicle* vehicle, double x, double y, double z) {
   if (vehicle != &fakeOwn)
     return false;  // only the player's own vehicle has a physics model
   movedTo[0] = x;
@@ -93,25 +97,26 @@ bool vehSetModelPosition(vehVehicle* vehicle, double x, double y, double z) {
   movedTo[2] = z;
   return true;
 }
-bool vehSetModelYaw(vehVehicle*, double) { return false; }
-double vehDistanceTo(const vehVehicle*, double x, double y, double z) { return x + y + z; }
+bool __wrap__Z14vehSetModelYawP10vehVehicled(vehVehicle*, double) { return false; }
+double __wrap__Z13vehDistanceToPK10vehVehicleddd(const vehVehicle*, double x, double y, double z) { return x + y + z; }
 
-Player* playerGetPlayer() { return playerExists ? &fakePlayer : nullptr; }
-vehVehicle* playerGetVehicle() { return fakePlayerVehicle; }
-vehVehicle* Player::GetVehicle() const { return fakePlayerVehicle; }
-int Player::GetCountry() const { return 3; }
-int Player::GetSide() const { return 1; }
-double Player::GetRangeSetting() const { return 400; }
-double Player::GetHealth() const { return 0.5; }
-double Player::GetEnergy() const { return 0.75; }
-void Player::ShakeHead() {}
-int persHUDToggleHUD(int value, uint32_t, uint32_t) {
+Player* __wrap__Z15playerGetPlayerv() { return playerExists ? &fakePlayer : nullptr; }
+vehVehicle* __wrap__Z16playerGetVehiclev() { return fakePlayerVehicle; }
+vehVehicle* __wrap__ZNK6Player10GetVehicleEv(const Player*) { return fakePlayerVehicle; }
+int __wrap__ZNK6Player10GetCountryEv(const Player*) { return 3; }
+int __wrap__ZNK6Player7GetSideEv(const Player*) { return 1; }
+double __wrap__ZNK6Player15GetRangeSettingEv(const Player*) { return 400; }
+double __wrap__ZNK6Player9GetHealthEv(const Player*) { return 0.5; }
+double __wrap__ZNK6Player9GetEnergyEv(const Player*) { return 0.75; }
+void __wrap__ZN6Player9ShakeHeadEv(Player*) {}
+int __wrap__Z16persHUDToggleHUDijj(int value, uint32_t, uint32_t) {
   if (value != 0)
     ++hudToggles;
   return 0;
 }
 
-bool weaponTypeGetLuaFields(const weaponType* type, weaponTypeLuaFields* out) {
+bool __wrap__Z22weaponTypeGetLuaFieldsPK10weaponTypeP19weaponTypeLuaFields(const weaponType* type,
+                                                                        weaponTypeLuaFields* out) {
   if (type != &fakeWeapon)
     return false;
   out->name = "Kar98k";
@@ -122,6 +127,7 @@ bool weaponTypeGetLuaFields(const weaponType* type, weaponTypeLuaFields* out) {
   out->clipType = -3;
   return true;
 }
+}  // extern "C"
 
 namespace {
 

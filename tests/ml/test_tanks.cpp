@@ -21,13 +21,14 @@ std::vector<std::string> gStatesOn;
 
 }  // namespace
 
-// What the vehicle manager is told (the hit recorder's calls reach this counter through the linker).
+// What the vehicle manager is told (the hit recorder's and the state setter's calls reach these
+// counters through the linker).
 extern "C" int __wrap__Z12vehRecordHitP10vehVehicleidi(vehVehicle* vehicle, int zone, double energy, int flags)
 {
     gHits.push_back({zone, energy});
     return 0;
 }
-void vehSetState(vehVehicle* vehicle, const char* name, int value)
+extern "C" void __wrap__Z11vehSetStateP10vehVehiclePKci(vehVehicle* vehicle, const char* name, int value)
 {
     if (value)
         gStatesOn.push_back(name);

@@ -42,14 +42,14 @@ extern "C" trnCDTerrainObject** __wrap__Z13mlNearestListP9mlVEHICLE(mlVEHICLE* m
 }
 extern "C" void __wrap__Z25mlNoteTerrainObjectChangeP18trnCDTerrainObject(trnCDTerrainObject*) { ++gDoubles.changes; }
 void fxSoundStop(int) { ++gDoubles.soundStops; }
-int autogunCreate(trnCDTerrainObject* record)
+extern "C" int __wrap__Z13autogunCreateP18trnCDTerrainObject(trnCDTerrainObject* record)
 {
   ++gDoubles.gunsMade;
   gDoubles.countryAtMaking = record->country;
   record->autogun = &gDoubles.gun;
   return 1;
 }
-int autogunDestroy(void** gun)
+extern "C" int __wrap__Z14autogunDestroyPPv(void** gun)
 {
   if (!gun || !*gun)
     return 0;
@@ -57,7 +57,7 @@ int autogunDestroy(void** gun)
   *gun = nullptr;
   return 1;
 }
-int autogunSetDisabled(void* gun, int, int state)
+extern "C" int __wrap__Z18autogunSetDisabledPvii(void* gun, int, int state)
 {
   if (gun && state)
     ++gDoubles.gunsDamaged;
