@@ -5,7 +5,7 @@
 
 #include "map/mapuplinks.h"
 #include "pers/persuplinks.h"
-#include "support/tableentries.h"
+#include "support/table_entries.h"
 #include "ui/uiuplinks.h"
 
 using qx3test::emptyEntries;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "ob/obhooks.h"
-#include "support/tableentries.h"
 #include "trn/trnhooks.h"
 #include "support/table_entries.h"
 
