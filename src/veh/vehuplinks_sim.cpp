@@ -25,7 +25,7 @@ int noSpawnObject(int, int, int, int) { return 0; }
 int noSpawnPosition(int, double, double, double) { return 0; }
 int noAmmo(weapWeapon*, const char*, int) { return 1; }
 const VEH_CONTROL_ACTION* noActions() { return nullptr; }
-int noKey(int, uint32_t, const imapHandlerInfo*) { return 0; }
+int noLookKey(int, uint32_t, const imapHandlerInfo*) { return 0; }
 
 const VEH_MODEL_OPS kNoModels = {.createModel = noCreateModel,
                                  .releaseModel = noReleaseModel,
@@ -45,9 +45,9 @@ const VEH_MODEL_OPS kNoModels = {.createModel = noCreateModel,
                                  .setSpawnPosition = noSpawnPosition,
                                  .readAmmoFile = noAmmo,
                                  .controlActions = noActions,
-                                 .lookViewAction = noKey,
-                                 .toggleMouseLook = noKey,
-                                 .mouseLookAction = noKey};
+                                 .lookViewAction = noLookKey,
+                                 .toggleMouseLook = noLookKey,
+                                 .mouseLookAction = noLookKey};
 
 int noBlock(vehVehicle*) { return 0; }
 int noBody(mlVEHICLE*) { return 0; }
