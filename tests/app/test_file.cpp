@@ -260,7 +260,7 @@ TEST(FileGetsText, ReadsAsFileGets)
     }
     for (const qx3test::RestCase& c : qx3test::restCases()) {
         int position = 0;
-        char line[512];
+        char line[8192];
         EXPECT_GT(fileGetsText(c.bytes.data(), int(c.bytes.size()), &position, line, c.size), 0) << c.what;
         EXPECT_EQ(c.bytes.substr(size_t(position)), c.rest) << c.what;
     }

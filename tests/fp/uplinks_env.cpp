@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "fp/fpuplinks.h"
+#include "lua/lua.h"
 #include "pers/pers.h"
 #include "ui/ui_uplinks_fp.h"
+#include "ui/uiuplinks.h"
 
 // The soldier's capture-layout calls are this executable's own (fpCaptureView*), so the
 // interface's are never reached.
@@ -26,6 +28,20 @@ class FpUplinks : public ::testing::Environment {
         persSightLoadInstrument,   persSightSetBaseFov,
     };
     fpSetPersonaOps(&persona);
+    // What the lessons hear reaches this executable's stand-ins of the lessons, as the shell's
+    // table reaches the real ones.
+    static const UI_LESSON_OPS lessons = {
+        .running = [] { return TutorialManager::IsRunning(); },
+        .start = [](const char*) { return -1; },
+        .update = [] {},
+        .isComplete = [](const char*, int) { return false; },
+        .setComplete = [](const char*, int, bool) {},
+        .postEvent = [](uint32_t type, std::initializer_list<TutorialValue> values) {
+            TutorialManager::GetInstance()->PostEvent(type, values);
+        },
+        .mapInput = [](int, int) {},
+    };
+    uiSetLessonOps(&lessons);
     uiInstallFpUplinks();
   }
 };
