@@ -75,7 +75,10 @@ bool surfaceOnSegment(const double from[3], const double to[3], double* height, 
     where[1] = double(point[1]) + origin.y;
     where[2] = *height;
   }
-  *vehicle = onDeck && vehIsLiveVehicle(onDeck) ? onDeck : nullptr;
+  // Only a friend's deck carries the soldier: on a foe's he stands as on any ground.
+  const fpFPSBody* body = fpFPSLocalBody();
+  const bool friendly = onDeck && body && body->vehicle && onDeck->side == body->vehicle->side;
+  *vehicle = friendly && vehIsLiveVehicle(onDeck) ? onDeck : nullptr;
   return true;
 }
 
@@ -387,6 +390,18 @@ void noteWalk(const double* position, bool moving) {
   walking = moving;
 }
 
+// Logs each further 5 m that a deck has carried the soldier since he came to stand on it.
+double carried = 0.0;
+void noteCarried(int deck, double distance) {
+  const double before = carried;
+  carried += distance;
+  const int fives = int(std::floor(carried / 5.0));
+  if (fives > int(std::floor(before / 5.0))) {
+    std::printf("[fpFPSUpdateBody] the deck of vehicle %d has carried the soldier %d m\n", deck, 5 * fives);
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 // ---- the body update ------------------------------------------------------------------------------
@@ -411,7 +426,9 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
     vehVehicle* carrier = vehmainFindVehicle(vehicle->carrierId);
     if (carrier && carrier->carrierId == 0 && vehicle->riderPosition == VEH_RIDER_STANDING) {
       // A deck passenger goes where the deck goes, then walks on it as on the ground.
+      const double before[2] = {body->position[0], body->position[1]};
       fpFPSPlaceOnCarrier(carrier, vehicle);
+      noteCarried(int(carrier->id), std::hypot(body->position[0] - before[0], body->position[1] - before[1]));
     } else if (carrier && carrier->carrierId == 0 && carrier->anim.crashExplosion == 1) {
       // The carrier blew up: its rider dies with it, once (the latch stays set), and comes off.
       fpPersona().applyWound(450, 0, 0, 0);
@@ -467,11 +484,12 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
   model->velocity[1] = velocity[1];
   model->velocity[2] = -fallSpeed;
 
-  // 8. Standing on a vehicle, the soldier rides its deck; off it, he is his own again, and the
-  // footing under him says whether he swims.
-  if (vehicle && deck && deck != vehicle) {
+  // 8. Standing on a vehicle, the soldier rides its deck (a wreck is ground, no carrier); off it,
+  // he is his own again, and the footing under him says whether he swims.
+  if (vehicle && deck && deck != vehicle && !vehIsHulkShown(deck)) {
     t.stateFlags &= ~FPS_ST_SWIMMING;
     if (vehicle->riderPosition != VEH_RIDER_STANDING || vehicle->carrierId != deck->id) {
+      carried = 0.0;
       std::printf("[fpFPSUpdateBody] the soldier stands on the deck of vehicle %d, %.2f m up\n", int(deck->id),
                   body->position[2]);
       std::fflush(stdout);

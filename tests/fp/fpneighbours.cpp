@@ -101,6 +101,7 @@ int trncdTestSegmentNearby(SEGMENT_QUERY*, COLLISION_HIT*, int* count) {
   return 0;
 }
 int vehIsLiveVehicle(const vehVehicle*) { return 0; }
+bool vehIsHulkShown(const vehVehicle*) { return false; }
 int vehApplyHit(float, trnCDTerrainObject*, vehVehicle*, weapAmmo*) { return 0; }
 // The vehicle parts a probe segment touches, and the strategic objects a touched object names.
 int obFindSubObject(OBJECT** out, OBJECT*, const char*) {

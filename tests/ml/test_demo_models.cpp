@@ -1360,7 +1360,7 @@ TEST(DemoModels, TheSetUpIndexesTheModelsParts)
 
 // The launch's hoist and deck as the set-up finds them: the hook below the loadout part, the two
 // probes of the hoist collider, the hoist box in the hit map, the two stowage points and the deck;
-// the lorry has none of them.
+// the lorry has none of them. The riders' seats: four on the lorry's bed, two on the launch's deck.
 TEST(DemoModels, TheLaunchHasAHoistAndStowage)
 {
     qx3test::LooseDemoData demo;
@@ -1369,9 +1369,9 @@ TEST(DemoModels, TheLaunchHasAHoistAndStowage)
     const struct {
         const char *file, *type;
         bool hoist;
-        unsigned stowage;
-    } cases[] = {{"vehicles\\ground\\truck\\lorry.flt", "Carrier_Lorry", false, 0},
-                 {"vehicles\\sea\\boat\\launch.flt", "Harbour_Launch", true, 2}};
+        unsigned stowage, seats;
+    } cases[] = {{"vehicles\\ground\\truck\\lorry.flt", "Carrier_Lorry", false, 0, 4},
+                 {"vehicles\\sea\\boat\\launch.flt", "Harbour_Launch", true, 2, 2}};
     for (const auto& c : cases) {
         OBJECT* root = fltLoadModel(c.file, 1.0f, 1);
         ASSERT_NE(root, nullptr) << c.file;
@@ -1382,6 +1382,7 @@ TEST(DemoModels, TheLaunchHasAHoistAndStowage)
         EXPECT_EQ(d.hoistBox != nullptr, c.hoist) << c.type;
         EXPECT_EQ(d.hoistProbeCount, c.hoist ? 2 : 0) << c.type;
         EXPECT_EQ(d.stowageCount, c.stowage) << c.type;
+        EXPECT_EQ(d.seatCount, c.seats) << c.type;
         OBJECT* deck = nullptr;
         EXPECT_EQ(obFindSubObject(&deck, root, "deck") == 0 && deck, c.stowage > 0) << c.type;
         mlFreeModelTables(&d);

@@ -3,7 +3,8 @@
 // sight's lift, and the rifle's bore rises by that lift, so his rounds carry farther. Online, a
 // friendly lorry the test host parks beside the rifleman offers him the seats on its bed: the ride
 // key (E) seats him there, above the ground he stood on, and takes him off again onto the bed,
-// where he stands on the lorry as on ground.
+// where he stands on the lorry as on ground. A rifleman who enters the world at the dock boards a
+// friendly launch moored there the same way, stands and walks on its deck and rides it out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,27 +179,44 @@ TEST_F(Program, TheRiflemansSightRangeKeysLiftHisAim) {
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
 
+// Starts the test host with `hostArgs` and the program, logs in, chooses the persona and spawns a
+// rifleman through the host; the program's window, or empty after a failure (the reason added to
+// `why`).
+std::string riflemanOnline(Child& host, Child& child, const std::vector<std::string>& hostArgs,
+                           const std::vector<std::string>& env, const std::string& home, std::string& why) {
+    const int authPort = startTestHost(host, hostArgs);
+    if (authPort <= 0 || !writeSettings(home + "/config", authPort) ||
+        !child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env) ||
+        !loginOnline(child, host) || !host.waitFor("chat login", 300)) {
+        why = "no login\n" + host.text + child.text;
+        return "";
+    }
+    const std::string window = waitForWindow(child, "^QX3OL$");
+    if (window.empty() || !child.waitFor("[loading] finished", 600)) {
+        why = "no window or loading\n" + child.text;
+        return "";
+    }
+    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
+        clickDesign(window, kWindowWidth, kWindowHeight, 512, 180);
+    if (host.text.find("persona 1001 chosen") == std::string::npos ||
+        !spawnThroughHost(child, window, kWindowWidth, kWindowHeight, kSpawnRifleman) ||
+        !host.waitFor("own state of vehicle ", 60) || !child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up", 120)) {
+        why = "no rifleman in the world\n" + host.text + child.text;
+        return "";
+    }
+    return window;
+}
+
 TEST_F(Program, TheRiflemanRidesAFriendlyLorry) {
     QX3_NEEDS_X();
     if (!haveTestHost()) GTEST_SKIP() << "tools/testhost is not built";
-    Child host;
+    Child host, child;
     // No hit and no forced exit; one other player's tank drives to and fro, and a friendly lorry
     // stands beside the player's vehicle.
-    const int authPort = startTestHost(host, {"-hitafter", "0", "-exitafter", "0", "-players", "1", "-parked"});
-    ASSERT_GT(authPort, 0) << host.text;
-    ASSERT_TRUE(writeSettings(home.path() + "/config", authPort));
-    Child child;
-    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env));
-    ASSERT_TRUE(loginOnline(child, host)) << host.text << child.text;
-    ASSERT_TRUE(host.waitFor("chat login", 300)) << host.text << child.text;
-    const std::string window = waitForWindow(child, "^QX3OL$");
-    ASSERT_FALSE(window.empty()) << child.text;
-    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
-    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i) clickDesign(window, kWindowWidth, kWindowHeight, 512, 180);
-    ASSERT_NE(host.text.find("persona 1001 chosen"), std::string::npos) << host.text << child.text;
-    ASSERT_TRUE(spawnThroughHost(child, window, kWindowWidth, kWindowHeight, kSpawnRifleman)) << host.text << child.text;
-    ASSERT_TRUE(host.waitFor("own state of vehicle ", 60)) << host.text << child.text;
-    ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up", 120)) << child.text;
+    std::string why;
+    const std::string window = riflemanOnline(
+        host, child, {"-hitafter", "0", "-exitafter", "0", "-players", "1", "-parked"}, env, home.path(), why);
+    ASSERT_FALSE(window.empty()) << why;
     Picture standing;
     ASSERT_TRUE(grabWindow(window, standing));
 
@@ -243,6 +261,70 @@ TEST_F(Program, TheRiflemanRidesAFriendlyLorry) {
                                                               << child.text.substr(stood);
     Picture onBed;
     if (grabWindow(window, onBed)) keepOnFailure(onBed, home.path(), "ride-on-the-bed.ppm");
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+// Online, a rifleman who enters the world at the dock on the pond (the host's reservation names
+// it) swims beside a friendly launch moored there. The ride key (E) takes him aboard to a seat on
+// its deck and, pressed again, stands him on the deck, over the water. He walks on it and stays
+// on it; when the launch goes out it carries him with it over the pond.
+TEST_F(Program, TheRiflemanBoardsTheLaunchStandsOnItsDeckAndRidesWithIt) {
+    QX3_NEEDS_X();
+    if (!haveTestHost()) GTEST_SKIP() << "tools/testhost is not built";
+    Child host, child;
+    std::string why;
+    const std::string window =
+        riflemanOnline(host, child, {"-hitafter", "0", "-exitafter", "0", "-players", "1", "-spawnbuilding", "25",
+                                     "-moored", "0.5"},
+                       env, home.path(), why);
+    ASSERT_FALSE(window.empty()) << why;
+    ASSERT_TRUE(host.waitFor(" at spawn building 25 ", 60)) << "not reserved at the dock\n" << host.text;
+    const std::string own = "own state of vehicle ";
+    double x0 = 0, y0 = 0, z0 = 0;
+    ASSERT_EQ(std::sscanf(host.text.c_str() + host.text.find(own) + own.size(), "%*u at %lf %lf %lf", &x0, &y0, &z0), 3)
+        << host.text;
+    ASSERT_TRUE(child.waitFor("[mlGetWaterBelow] the soldier's footing: surface 9, water", 60))
+        << "he did not come into the water at the dock: " << child.text;
+
+    // E takes him aboard, to a seat on the deck, once the launch is there.
+    size_t from = child.text.size();
+    const std::string seated = "[fpFPSRideUnride] the soldier takes seat ";
+    ASSERT_TRUE(holdUntil(child, window, "e", seated, 0.2, 30)) << child.text.substr(from);
+    int seat = -1, carrier = 0;
+    ASSERT_EQ(std::sscanf(child.text.c_str() + child.text.find(seated, from) + seated.size(), "%d of vehicle %d", &seat,
+                          &carrier),
+              2);
+    EXPECT_EQ(carrier, 6902);
+    // E again stands him on the deck, over the water he swam in.
+    from = child.text.size();
+    ASSERT_TRUE(holdUntil(child, window, "e", "[fpFPSRideUnride] the soldier gets off vehicle 6902", 0.2, 10))
+        << child.text.substr(from);
+    const std::string onDeck = "[fpFPSUpdateBody] the soldier stands on the deck of vehicle 6902, ";
+    ASSERT_TRUE(child.waitFor(onDeck, 30, from)) << "he did not come to stand on the launch's deck: "
+                                                 << child.text.substr(from);
+    const size_t stood = child.text.find(onDeck, from);
+    const double deck = std::atof(child.text.c_str() + stood + onDeck.size());
+    std::printf("[ swimming at %.2f m, on the launch's deck at %.2f m ]\n", z0, deck);
+    EXPECT_GT(deck - z0, 1.5) << "the deck he stands on is not the launch's, over the water";
+    Picture aboard;
+    if (grabWindow(window, aboard)) keepOnFailure(aboard, home.path(), "launch-deck.ppm");
+
+    // He walks a step along the deck and stays on it.
+    from = child.text.size();
+    const std::string rest = "[fpFPSUpdateBody] the soldier comes to rest ";
+    ASSERT_TRUE(holdUntil(child, window, "w", rest, 0.25, 10)) << child.text.substr(from);
+    const double walked = std::atof(child.text.c_str() + child.text.find(rest, from) + rest.size());
+    EXPECT_GT(walked, 0.2) << child.text.substr(from);
+    const std::string off = "[fpFPSUpdateBody] the soldier steps off the deck of vehicle 6902";
+    EXPECT_EQ(child.text.find(off, stood), std::string::npos) << "he fell off the launch: " << child.text.substr(stood);
+
+    // The launch goes out (the host moves it 40 s after his first state): it carries him along.
+    const std::string carried = "[fpFPSUpdateBody] the deck of vehicle 6902 has carried the soldier 15 m";
+    EXPECT_TRUE(child.waitFor(carried, 180, stood)) << "the launch did not carry him: " << child.text.substr(stood);
+    EXPECT_EQ(child.text.find(off, stood), std::string::npos) << "he fell off the launch: " << child.text.substr(stood);
+    Picture riding;
+    if (grabWindow(window, riding)) keepOnFailure(riding, home.path(), "launch-riding.ppm");
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

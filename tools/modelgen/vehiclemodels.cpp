@@ -11,7 +11,8 @@
 //   a "wstrut<n>" joint per gear number over a "wrotate<n>" joint (tagged "radius <r>") that turns
 //   its wheel ("wheel<n>"), a steered wheel's contact and strut under a "wsteer1" joint; the lorry's
 //   tow hitch ("hitchmedium") behind its tail; the riders' seats ("fpsseat<n>" joints), four on the
-//   lorry's bed and two on the tank's engine deck; the tank's two treads in "lod1", tagged "trackmove <track> 1.0";
+//   lorry's bed, two on the tank's engine deck and two on the launch's deck amidships; the tank's
+//   two treads in "lod1", tagged "trackmove <track> 1.0";
 //   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain (each frame turned
 //   over; the position laying a turret's gun under a traverse joint of the turret's control, so
 //   that his eye turns with the turret), and "gview2", the gunner's sight joint with its zoom
@@ -512,7 +513,8 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
        {box(0, 0, 0.9, 1.3, 4.0, 0.7), {"hull", "engine", "bowfloat", "sternfloat"},
         {{1, -1.1, 3, 0.5}, {2, 1.1, 3, 0.5}, {3, -1.1, -3, 0.5}, {4, 1.1, -3, 0.5}}, false, false, 1.9,
         {{"exhaust", {0, -1.0, 2.2}}, {"hfire1", {0, 0, 1.6}}, {"wake_l", {-1.0, -4.0, 0.3}}, {"wake_r", {1.0, -4.0, 0.3}},
-         {"lscrew", {-0.5, -4.1, 0.1}}, {"rscrew", {0.5, -4.1, 0.1}}}, false, 2, true, false, true, true},
+         {"lscrew", {-0.5, -4.1, 0.1}}, {"rscrew", {0.5, -4.1, 0.1}}, {"fpsseat1", {-0.8, -1.0, 1.7}},
+         {"fpsseat2", {0.8, -1.0, 1.7}}}, false, 2, true, false, true, true},
        {0.55f, 0.5f, 0.42f});
   // The automatic gun the emplacements carry: a turning mount over an elevating barrel, the
   // muzzle ("aifire") and the gunner's eye ("aiview").

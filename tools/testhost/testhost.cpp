@@ -15,11 +15,12 @@
 // Once the client sends its own vehicle's state, other players' vehicles move near it (a tank and
 // a fighter; -players N moves N vehicles, the rest tanks on loops; with -target the tanks after the
 // first stand in a ring of 15 m around each new vehicle of the player, to be shot at; with -parked a
-// friendly lorry stands beside it, for a soldier to ride; with -target -wrecked the first tank of
-// the ring is a hulk from its first record on, as a destroyed vehicle arrives); -hitafter seconds
-// later the player's vehicle takes a killing hit, -exitafter seconds later it is forced out of the
-// world (0: never). With -hostile it sends every client bad records between the good ones
-// (hostile.cpp). With -spawnbuilding the reservations name that building of the origin town as the
+// friendly lorry stands beside it, for a soldier to ride; with -moored H a friendly launch lies
+// beside it, its origin H metres higher, to board, and comes and goes (vehtraffic.h); with -target
+// -wrecked the first tank of the ring is a hulk from its first record on, as a destroyed vehicle
+// arrives); -hitafter seconds later the player's vehicle takes a killing hit, -exitafter seconds
+// later it is forced out of the world (0: never). With -hostile it sends every client bad records
+// between the good ones (hostile.cpp). With -spawnbuilding the reservations name that building of the origin town as the
 // spawn point in place of the spawn building for the weapon's kind. With -standahead N the first
 // of its soldiers stands still N metres into the view of the player's vehicle, as a target, once
 // two of the vehicle's states in a row agree on its place.
@@ -28,7 +29,7 @@
 //            [-inject ammo,x,y,z,vx,vy,vz[,delayMs]]...   (ammunition index, world metres, m/s)
 //            [-injectnear ammo,dx,dy,dz,vx,vy,vz[,delayMs]]...   (offset from the player's vehicle;
 //            the delay counts from its first own state)
-//            [-players N] [-target [-wrecked]] [-parked] [-hostile] [-spawnbuilding N] [-standahead N]
+//            [-players N] [-target [-wrecked]] [-parked] [-moored H] [-hostile] [-spawnbuilding N] [-standahead N]
 //
 // Port 0 lets the system choose; the ports in use are printed on the first line.
 #include <algorithm>
@@ -285,6 +286,14 @@ int main(int argc, char** argv)
   traffic.players = std::max(1, std::min(argValue(argc, argv, "-players", 2), 500));
   for (int i = 1; i < argc; ++i) traffic.target = traffic.target || std::strcmp(argv[i], "-target") == 0;
   for (int i = 1; i < argc; ++i) traffic.parked = traffic.parked || std::strcmp(argv[i], "-parked") == 0;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "-moored") != 0) continue;
+    traffic.moored = std::sscanf(argv[i + 1], "%lf", &traffic.mooredHeight) == 1;
+    if (!traffic.moored) {
+      std::fprintf(stderr, "[testhost] -moored wants the launch's height in metres, not \"%s\"\n", argv[i + 1]);
+      return 2;
+    }
+  }
   for (int i = 1; i < argc; ++i) traffic.owners = traffic.owners || std::strcmp(argv[i], "-owners") == 0;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "-shuttle") != 0) continue;

@@ -155,23 +155,64 @@ VEHICLE_UPDATE_HEADER otherVehicle(int index, int64_t t) {
 // player's vehicle was first seen, facing as it did, its first seat (left, at the front of its bed)
 // some 1.3 m from him.
 constexpr uint32_t kParkedId = 6901;
-VEHICLE_UPDATE_HEADER parkedLorry() {
+// A friendly (country 1) vehicle's update: its identity in the first and every 40th record.
+VEHICLE_UPDATE_HEADER friendlyVehicle(uint32_t handle, WEAPON_SPEC spec, const char* name) {
   VEHICLE_UPDATE_HEADER e;
   std::memset(&e, 0, sizeof e);
-  e.handle = kParkedId;
+  e.handle = handle;
   e.flags = VUPD_MOTION | VUPD_WEAPONS_LOW | VUPD_EVENTS;
   if (gState.sent % 40 == 0) {
     e.flags |= VUPD_IDENTITY;
-    e.spec = WEAPON_SPEC{1, 2, 3, 1};
+    e.spec = spec;
     e.country = 1;
-    std::snprintf(e.name, sizeof e.name, "%s", "Fahrer");
+    std::snprintf(e.name, sizeof e.name, "%s", name);
     e.rank = 3;
   }
+  return e;
+}
+VEHICLE_UPDATE_HEADER parkedLorry() {
+  VEHICLE_UPDATE_HEADER e = friendlyVehicle(kParkedId, WEAPON_SPEC{1, 2, 3, 1}, "Fahrer");
   const double h = gState.ownHeading;
   e.absolute[0] = int32_t((gState.own[0] + 1.7 * std::cos(h)) * 100.0);
   e.absolute[1] = int32_t((gState.own[1] - 1.7 * std::sin(h)) * 100.0);
   e.absolute[2] = int32_t((2000.0 + gState.own[2]) * 100.0);
   e.relative[2] = e.absolute[2];
+  e.fine[VUPD_ATTITUDE][2] = vupdFineOf(VUPD_ATTITUDE, h);
+  e.coarse[VUPD_ATTITUDE][2] = vupdCoarseOf(VUPD_ATTITUDE, h);
+  e.timeStamp = e.timeStampCopy = gState.stamp;
+  return e;
+}
+
+// The friendly launch of `moored`: the British launch lying 1.6 m to the right of where the
+// player's vehicle was first seen, facing as it did; every 120 s it lies 40 s, goes 30 m ahead at
+// 1.5 m/s, lies 40 s and comes back.
+constexpr uint32_t kMooredId = 6902;
+VEHICLE_UPDATE_HEADER mooredLaunch(int64_t t) {
+  VEHICLE_UPDATE_HEADER e = friendlyVehicle(kMooredId, WEAPON_SPEC{1, 3, 4, 1}, "Bootsmann");
+  const double h = gState.ownHeading, s = double(t % 120000) / 1000.0;
+  const double speed = 1.5, leg = 20.0;
+  double along = 0.0, v = 0.0;
+  if (s < 40.0) {
+    along = 0.0;
+  } else if (s < 40.0 + leg) {
+    along = (s - 40.0) * speed;
+    v = speed;
+  } else if (s < 100.0) {
+    along = leg * speed;
+  } else {
+    along = (120.0 - s) * speed;
+    v = -speed;
+  }
+  // Ahead is along the heading: east by its sine, north by its cosine.
+  const double ax = std::sin(h), ay = std::cos(h);
+  e.absolute[0] = int32_t((gState.own[0] + 1.6 * std::cos(h) + along * ax) * 100.0);
+  e.absolute[1] = int32_t((gState.own[1] - 1.6 * std::sin(h) + along * ay) * 100.0);
+  e.absolute[2] = int32_t((2000.0 + gState.own[2] + gState.script.mooredHeight) * 100.0);
+  e.relative[2] = e.absolute[2];
+  e.fine[VUPD_VELOCITY][0] = vupdFineOf(VUPD_VELOCITY, v * ax);
+  e.coarse[VUPD_VELOCITY][0] = vupdCoarseOf(VUPD_VELOCITY, v * ax);
+  e.fine[VUPD_VELOCITY][1] = vupdFineOf(VUPD_VELOCITY, v * ay);
+  e.coarse[VUPD_VELOCITY][1] = vupdCoarseOf(VUPD_VELOCITY, v * ay);
   e.fine[VUPD_ATTITUDE][2] = vupdFineOf(VUPD_ATTITUDE, h);
   e.coarse[VUPD_ATTITUDE][2] = vupdCoarseOf(VUPD_ATTITUDE, h);
   e.timeStamp = e.timeStampCopy = gState.stamp;
@@ -217,6 +258,7 @@ void sendUpdate(qx3test::GameHost& host, int64_t t) {
     w.mode = 0;
     for (int i = first; i < players && i < first + int(kEntriesPerList); ++i) w.entries.push_back(otherVehicle(i, t));
     if (first == 0 && gState.script.parked) w.entries.push_back(parkedLorry());
+    if (first == 0 && gState.script.moored) w.entries.push_back(mooredLaunch(t));
     w.centreOn(int32_t(gState.own[0] * 100.0), int32_t(gState.own[1] * 100.0));
     std::vector<uint8_t> bytes(1586);
     const int bits = w.write(bytes.data(), int(bytes.size()));

@@ -1,9 +1,9 @@
 // What the test host does with vehicles besides granting them: other players' vehicles that appear
 // near the player's own vehicle (a tank driving to and fro, a fighter flying a circuit overhead,
 // and with -players more tanks driving loops; or with `target` the tanks standing in a ring around
-// it, to be shot at; with `parked` a friendly lorry standing beside it; with `shuttle` the tank
-// driving to and fro between two given points), a killing hit on
-// the player's vehicle, and a forced exit from the world. Each new vehicle of the player (a spawn
+// it, to be shot at; with `parked` a friendly lorry standing beside it; with `moored` a friendly
+// launch beside it, coming and going; with `shuttle` the tank driving to and fro between two given
+// points), a killing hit on the player's vehicle, and a forced exit from the world. Each new vehicle of the player (a spawn
 // after a despawn) brings the traffic to it.
 #pragma once
 
@@ -21,6 +21,12 @@ struct Script {
   int players = 2;          // the other players' vehicles it moves: the tank, the fighter, more tanks
   bool target = false;      // the tanks stand still in a ring around the player's vehicle instead
   bool parked = false;      // a friendly lorry stands beside the player's vehicle, a seat within reach
+  // With `moored` a friendly launch lies 1.6 m to the right of where the player's vehicle was first
+  // seen (a soldier who enters the world at the dock swims beside it, a seat within reach), its
+  // origin `mooredHeight` metres above that place; it lies there 40 s, goes 30 m ahead in 20 s,
+  // lies 40 s and comes back, and so on.
+  bool moored = false;
+  double mooredHeight = 0.0;
   // With `shuttle` the first tank drives to and fro between two points instead (metres east and
   // north of where the player's vehicle was first seen: x1, y1, x2, y2) at 6 m/s.
   bool shuttle = false;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/file.h"
@@ -26,6 +27,7 @@
 #include "trn/trn.h"
 #include "../../trn/model_fixture.h"
 #include "ui/input.h"
+#include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
@@ -508,6 +510,106 @@ TEST_F(RiflemanAmongObjects, SwimsInDeepWater) {
   EXPECT_EQ(water, 0);
 }
 
+
+// The demo launch as another player's vehicle in the pool, lying with its origin on a block's top
+// 10 m up (the block x, y -5 .. 5): its model made as the manager makes it.
+class RiflemanBesideALaunch : public RiflemanAmongObjects {
+ protected:
+  void SetUp() override {
+    RiflemanAmongObjects::SetUp();
+    box(0.0f, 0.0f, 5.0f, "dirt1");
+    fpFPSSetGroundSource(nullptr);  // the ground probes of the running program
+    const vehType* type = vehTypeGetById("Harbour_Launch");
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(vehmainAllocVehicle(&launch, 602, type->VehicleTypeNum), 0);
+    launch->side = vehicle->side;
+    launch->position[2] = 10.0;
+    for (int i = 0; i < 4; ++i) launch->orientation[i * 5] = 1.0f;
+    ASSERT_EQ(vehCreateModelInstance(launch, 0), 0);
+    ASSERT_NE(launch->model, nullptr);
+  }
+  void TearDown() override {
+    if (launch) vehmainFreeVehicle(launch);
+    vehModelDataFreeAll();
+    RiflemanAmongObjects::TearDown();
+  }
+  vehVehicle* launch = nullptr;
+};
+
+// Set down just over the launch's deck (its top 1.64 m over the origin), he stands on the deck, a
+// passenger of the launch, and where it goes he goes; he walks off its side onto the block and is
+// no passenger; walking back into its hull he is stopped at its side. Over an aircraft, a soldier,
+// or a record that is not the pool's there is no deck: he falls through onto the block; on a
+// wreck's deck or a foe's he stands, but it carries him nowhere.
+TEST_F(RiflemanBesideALaunch, StandsOnItsDeckGoesWhereItGoesAndCannotWalkThroughIt) {
+  mlVEHICLE* ml = place(0.0, 0.5, 0.0, 0.0);
+  persEnterVehicle(vehicle, 0);  // the ray casts of the running program look near the player's model
+  const double deck = 11.64;
+  ASSERT_NE(launch->model->hulk, nullptr);
+  const struct {
+    int category;
+    bool pooled, wreck, foe;
+    double height;  // where he comes to stand
+    int carrier;
+  } cases[] = {
+      {VEH_TYPE_AIR, true, false, false, 10.0, 0},
+      {VEH_TYPE_PERSON, true, false, false, 10.0, 0},
+      {VEH_TYPE_SEA, false, false, false, 10.0, 0},
+      {VEH_TYPE_SEA, true, true, false, deck, 0},
+      {VEH_TYPE_SEA, true, false, true, deck, 0},
+      {VEH_TYPE_SEA, true, false, false, deck, 602},
+  };
+  vehType* type = launch->type;
+  const int category = type->Type;
+  for (const auto& c : cases) {
+    type->Type = c.category;
+    if (!c.pooled) launch->relations &= ~VEH_REL_POOLED;
+    if (c.wreck) launch->model->hulk->flags |= OBJECT_VISIBLE;
+    launch->side = c.foe ? 3 - vehicle->side : vehicle->side;
+    ml->position = {0.0, 0.5, deck + 0.1};
+    mlUpdateCollisionCandidates(ml, 1);
+    run(ml, 150);
+    const std::string what = std::to_string(c.category) + (c.pooled ? "" : " not pooled") + (c.wreck ? " wreck" : "") +
+                             (c.foe ? " foe" : "");
+    EXPECT_NEAR(ml->position.z, c.height, 0.01) << what;
+    EXPECT_EQ(vehicle->carrierId, c.carrier) << what;
+    launch->relations |= VEH_REL_POOLED;
+    launch->model->hulk->flags &= ~OBJECT_VISIBLE;
+  }
+  type->Type = category;
+  ASSERT_EQ(vehicle->riderPosition, uint32_t(VEH_RIDER_STANDING));
+
+  // The launch moves 3 m west and 2 m north: he goes with it, on its deck.
+  const double x = ml->position.x, y = ml->position.y;
+  launch->position[0] -= 3.0;
+  launch->position[1] += 2.0;
+  run(ml, 2);
+  EXPECT_NEAR(ml->position.x, x - 3.0, 1e-3);
+  EXPECT_NEAR(ml->position.y, y + 2.0, 1e-3);
+  EXPECT_NEAR(ml->position.z, deck, 0.01);
+  EXPECT_EQ(vehicle->carrierId, 602);
+
+  // Facing east he walks off its side (the deck ends 1.2 m from the keel) and falls onto the
+  // block, no passenger.
+  auto walk = [&](double heading, int frames, int after) {
+    ml->attitude.a2 = heading;
+    imapCallFunction(IMAP_HOLD_FP_FORWARD, 1);
+    run(ml, frames);
+    imapCallFunction(IMAP_HOLD_FP_FORWARD, 0);
+    run(ml, after);
+  };
+  vehicle->riderHeading = 3.14159265358979 / 2.0;  // a passenger's heading is kept on his carrier
+  walk(3.14159265358979 / 2.0, 50, 150);           // forward is +x
+  EXPECT_GT(ml->position.x, launch->position[0] + 1.2);
+  EXPECT_NEAR(ml->position.z, 10.0, 0.01);
+  EXPECT_EQ(vehicle->carrierId, 0);
+  EXPECT_EQ(vehicle->riderPosition, 0u);
+
+  // Walking back west into its hull, he is stopped at its side: he does not pass through it.
+  walk(-3.14159265358979 / 2.0, 100, 5);
+  EXPECT_GT(ml->position.x, launch->position[0] + 1.3);
+  EXPECT_NEAR(ml->position.z, 10.0, 0.01);
+}
 
 // Touching an object that carries a popup text makes it his use target; walking away drops it.
 TEST_F(RiflemanAmongObjects, TouchingAnObjectWithAPopupTextMakesItTheUseTarget) {
