@@ -3,12 +3,15 @@
 #include "app/archive.h"
 #include "app/arcbytes.h"
 
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 #include "app/file.h"
@@ -54,6 +58,59 @@ size_t readAt(ARCFILE* archive, long offset, unsigned char* out, size_t count)
     return done;
 }
 
+// A view's page past the end of its file (the file cut short since it was mapped) raises SIGBUS
+// when touched. Before a member is read from a view its last byte is touched with this handler
+// armed for the thread: a cut file makes the touch fail instead of ending the process. A file
+// is only ever cut from its end, so a member whose last byte is still there is there whole. Any
+// other SIGBUS goes to the disposition the process had before.
+thread_local sigjmp_buf* t_viewTouch __attribute__((tls_model("initial-exec"))) = nullptr;
+struct sigaction g_previousBus;
+
+void onViewBus(int sig, siginfo_t* info, void* context)
+{
+    if (sigjmp_buf* touch = t_viewTouch) {
+        t_viewTouch = nullptr;
+        siglongjmp(*touch, 1);
+    }
+    if ((g_previousBus.sa_flags & SA_SIGINFO) && g_previousBus.sa_sigaction) {
+        g_previousBus.sa_sigaction(sig, info, context);
+    } else if (g_previousBus.sa_handler != SIG_DFL && g_previousBus.sa_handler != SIG_IGN) {
+        g_previousBus.sa_handler(sig);
+    } else {
+        // The fault comes back on return and takes its default course.
+        signal(SIGBUS, SIG_DFL);
+    }
+}
+
+void armViewGuard()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action;
+        memset(&action, 0, sizeof action);
+        action.sa_sigaction = onViewBus;
+        sigemptyset(&action.sa_mask);
+        // Not blocked while handled: the touch leaves the handler by a jump, which would leave
+        // it blocked for the thread.
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigaction(SIGBUS, &action, &g_previousBus);
+    });
+}
+
+// Whether the byte at `at` of a view can be read.
+bool touchable(const unsigned char* at)
+{
+    sigjmp_buf touch;
+    if (sigsetjmp(touch, 0) != 0)
+        return false;
+    t_viewTouch = &touch;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    (void)*static_cast<const volatile unsigned char*>(at);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    t_viewTouch = nullptr;
+    return true;
+}
+
 // Drops the file's read-only view, if any.
 void dropView(ARCFILE* archive)
 {
@@ -73,18 +130,18 @@ void makeView(ARCFILE* archive, long size)
     void* p = mmap(nullptr, (size_t)size, PROT_READ, MAP_SHARED, fileno(archive->file), 0);
     if (p == MAP_FAILED)
         return;
+    armViewGuard();
     archive->view = static_cast<const unsigned char*>(p);
     archive->viewLength = (size_t)size;
 }
 
 // The stored data of a directory entry inside the file's view, or null when the view does not
-// hold it. The file's length is checked first: a view of bytes the file no longer has (cut
-// short since it was mapped) must not be touched.
+// hold it or the file no longer does (cut short since it was mapped).
 const unsigned char* viewOf(const ARCDIRENTRY* e)
 {
     const ARCFILE* archive = e->archive;
     size_t end = (size_t)e->dataOffset + (size_t)e->storedLength;
-    if (!archive->view || end > archive->viewLength || fileLength(archive->file) < (long)end)
+    if (!archive->view || end == 0 || end > archive->viewLength || !touchable(archive->view + end - 1))
         return nullptr;
     return archive->view + e->dataOffset;
 }

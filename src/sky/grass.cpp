@@ -30,6 +30,7 @@ struct GrassState {
   std::vector<std::unique_ptr<tagGRASSFIELD>> fields;
   float quadrants[4][4] = {{0, 0, 0.5f, 0.5f}, {0.5f, 0, 1, 0.5f}, {0, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 1, 1}};
   CQX3Shader program;
+  bool programTried = false;  // the program is loaded at the first draw that wants it
   int texture = -1;
   bool visible = true;
   int blades = 0;
@@ -136,11 +137,9 @@ int grassInit() {
   GrassState& g = grass();
   // The object store lets go of an object's holders when it hides the object.
   obSetGrassHook(grassRemoveObject);
-  if (cfgGetBoolDefault("app.grassshader", false)) {
-    g.program.Release();
-    g.program.Load("grass_v.cg", CQX3Shader::VERTEX);
-    if (!g.program.IsLoaded()) cfgSetBool("app.grassshader", false);
-  }
+  // The program compiles at the first draw that wants it: the offline screen comes up sooner.
+  g.program.Release();
+  g.programTried = false;
   srand(4909);
   g.fields.clear();
   grassBuildField(70, 10.0f, 10.0f);
@@ -160,6 +159,7 @@ void grassFree() {
   obSetGrassHook(nullptr);
   g.fields.clear();
   g.program.Release();
+  g.programTried = false;
   if (g.texture >= 0) piReleaseTexture(g.texture);
   g.texture = -1;
   if (g.haveQueries && GLEW_ARB_occlusion_query) glDeleteQueriesARB(128, g.queries);
@@ -171,6 +171,8 @@ void grassFree() {
   g.fitted.clear();
   g.occlusionTurn = false;
 }
+
+bool grassUsesProgram() { return grass().program.IsLoaded(); }
 
 int grassGetFieldCount() { return int(grass().fields.size()); }
 
@@ -398,7 +400,13 @@ int grassDraw() {
   static const uint32_t kStates[] = {137, 27, 22, 15, 24, 25};
   uint32_t saved[6];
   for (int i = 0; i < 6; ++i) saved[i] = piGetRenderState(kStates[i]);
-  const bool program = cfgGetBoolDefault("app.grassshader", false) && g.program.IsLoaded();
+  const bool wanted = cfgGetBoolDefault("app.grassshader", false);
+  if (wanted && !g.programTried) {
+    g.programTried = true;
+    g.program.Load("grass_v.cg", CQX3Shader::VERTEX);
+    if (!g.program.IsLoaded()) cfgSetBool("app.grassshader", false);
+  }
+  const bool program = wanted && g.program.IsLoaded();
   piSetTexture(g.texture, 0);
   if (program) {
     piSetRenderState(137, 0);

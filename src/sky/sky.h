@@ -287,9 +287,13 @@ struct tagGRASSFIELD {
   ~tagGRASSFIELD();
 };
 
-// Start-up: program ("app.grassshader"), the four fields from seed 4909, texture, queries. 1.
+// Start-up: the four fields from seed 4909, texture, queries. 1. The vertex program
+// ("app.grassshader") is loaded at the first draw with the setting on; a program that does not
+// load turns the setting off.
 int grassInit();
 void grassFree();
+// Whether the grass draws through its vertex program.
+bool grassUsesProgram();
 // Builds one field of n clusters over a x b and appends it to the field table.
 tagGRASSFIELD* grassBuildField(int n, float a, float b);
 int grassGetFieldCount();

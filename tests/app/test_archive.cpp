@@ -1,6 +1,7 @@
 // Data archives written by the program's own writer and read back through the file interface;
 // hostile archives; names, cipher and digest.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -518,6 +519,40 @@ TEST_F(Archives, ArchiveCutInsideAnEntryHeaderKeepsTheEntriesBefore)
     EXPECT_TRUE(readMember("good.bin", got));
     EXPECT_EQ(got, good.data);
     EXPECT_EQ(fileExists("cut.bin"), 0);
+}
+
+// An archive cut short after it was mounted: its members still wholly inside the file read as
+// before, a member whose pages are gone fails to read, whole or in parts, and nothing crashes.
+TEST_F(Archives, ArchiveCutShortAfterMountingFailsOnlyTheMembersItLost)
+{
+    const std::string first = textOf(100);
+    const std::string big = binaryOf(3 * 4096);
+    const std::string last = textOf(20000);
+    const std::string path = mount("dunarc.k5shrunk", {{"first.txt", first}, {"big.dat", big}, {"last.txt", last}});
+    ASSERT_EQ(fileExists("last.txt"), 1) << "the directory is read and the file mapped";
+    ASSERT_EQ(truncate(path.c_str(), 4096), 0);
+    struct Case {
+        const char* name;
+        const std::string* want;  // null: the member is lost
+    };
+    const Case cases[] = {{"first.txt", &first}, {"big.dat", nullptr}, {"last.txt", nullptr}};
+    for (const Case& c : cases) {
+        for (int part : {1 << 20, 7}) {
+            SCOPED_TRACE(std::string(c.name) + (part == 7 ? " in parts" : " whole"));
+            int h = fileOpen(c.name);
+            ASSERT_GE(h, 0) << "the directory read before the cut still lists it";
+            std::string got;
+            std::vector<char> buf((size_t)part);
+            int n;
+            while ((n = fileRead(h, buf.data(), part)) > 0)
+                got.append(buf.data(), (size_t)n);
+            EXPECT_EQ(fileClose(h), 0);
+            if (c.want)
+                EXPECT_EQ(got, *c.want);
+            else
+                EXPECT_EQ(got, "") << "a lost member reads nothing";
+        }
+    }
 }
 
 TEST_F(Archives, SixtyFifthArchiveIsRefused)

@@ -210,12 +210,23 @@ TEST_F(SkyObjects, FittedGrassHolderIsDrawn) {
   grassFree();
 }
 
-// The demo data's grass and clutter programs compile: start-up keeps their settings on.
+// The demo data's grass and clutter programs compile and keep their settings on: the clutter's
+// at start-up, the grass's at its first draw (start-up leaves it for then).
 TEST_F(SkyObjects, DemoGrassAndClutterProgramsLoad) {
   cfgSetBool("app.grassshader", true);
   ASSERT_EQ(1, grassInit());
+  EXPECT_FALSE(grassUsesProgram()) << "start-up does not compile the grass program";
+  OBJECT* holder = skytest::fittedGrassHolder(4);
+  clearBlack();
+  grassDraw();
+  glFinish();
+  EXPECT_TRUE(grassUsesProgram()) << "the first draw compiles it";
   EXPECT_TRUE(cfgGetBoolDefault("app.grassshader", false));
+  EXPECT_GT(litPixels(), 0) << "drawn through the program";
+  grassRemoveObject(holder);
+  obFreeObject(holder);
   grassFree();
+  EXPECT_FALSE(grassUsesProgram());
   cfgSetBool("app.radialclutter", true);
   CRadClutter* clutter = trnGetRadClutter();
   clutter->Init();
