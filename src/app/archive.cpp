@@ -59,9 +59,9 @@ size_t readAt(ARCFILE* archive, long offset, unsigned char* out, size_t count)
 }
 
 // A view's page past the end of its file (the file cut short since it was mapped) raises SIGBUS
-// when touched. Before a member is read from a view its last byte is touched with this handler
+// when touched. Before a member is read from a view a byte past it is touched with this handler
 // armed for the thread: a cut file makes the touch fail instead of ending the process. A file
-// is only ever cut from its end, so a member whose last byte is still there is there whole. Any
+// is only ever cut from its end, so a member followed by a page still there is there whole. Any
 // other SIGBUS goes to the disposition the process had before.
 thread_local sigjmp_buf* t_viewTouch __attribute__((tls_model("initial-exec"))) = nullptr;
 struct sigaction g_previousBus;
@@ -141,7 +141,16 @@ const unsigned char* viewOf(const ARCDIRENTRY* e)
 {
     const ARCFILE* archive = e->archive;
     size_t end = (size_t)e->dataOffset + (size_t)e->storedLength;
-    if (!archive->view || end == 0 || end > archive->viewLength || !touchable(archive->view + end - 1))
+    if (!archive->view || end == 0 || end > archive->viewLength)
+        return nullptr;
+    // Bytes of the file's last page that it lost read as zeros, not as a fault, so a byte on the
+    // page after the member's last one is touched: still there, the file holds the member whole.
+    // A member ending on the view's last page, or one that faults, asks the file's length.
+    static const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    const size_t next = (end - 1) / page * page + page;
+    if (next < archive->viewLength && touchable(archive->view + next))
+        return archive->view + e->dataOffset;
+    if (fileLength(archive->file) < (long)end)
         return nullptr;
     return archive->view + e->dataOffset;
 }

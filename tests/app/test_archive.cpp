@@ -523,6 +523,46 @@ TEST_F(Archives, ArchiveCutInsideAnEntryHeaderKeepsTheEntriesBefore)
 
 // An archive cut short after it was mounted: its members still wholly inside the file read as
 // before, a member whose pages are gone fails to read, whole or in parts, and nothing crashes.
+// A cut a few bytes short of a member's end leaves its last page mapped, the lost bytes reading
+// as zeros: the member still reads nothing, and the member before it reads whole.
+TEST_F(Archives, ArchiveCutInsideAMembersLastPageFailsThatMember)
+{
+    const std::string first = binaryOf(4096 + 100);
+    const std::string lost = binaryOf(3 * 4096 + 50);
+    const std::string path = mount("dunarc.k5page", {{"first.dat", first}, {"lost.dat", lost}});
+    ASSERT_EQ(fileExists("lost.dat"), 1) << "the directory is read and the file mapped";
+    std::string bytes;
+    {
+        FILE* f = fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            bytes.append(buf, n);
+        fclose(f);
+    }
+    size_t end = ARC_FILE_HEADER_SIZE;
+    for (int i = 0; i < 2; i++) {
+        qx3test::EntryHeader h;
+        ASSERT_TRUE(qx3test::arcReadEntryHeader(bytes, end, h));
+        end += ARC_ENTRY_HEADER_SIZE + (size_t)h.storedLength;
+    }
+    const size_t cut = end % 4096 > 8 ? end - 8 : end - 1;
+    ASSERT_EQ(truncate(path.c_str(), (off_t)cut), 0);
+    std::string got;
+    ASSERT_TRUE(readMember("first.dat", got));
+    EXPECT_EQ(got, first);
+    int h = fileOpen("lost.dat");
+    ASSERT_GE(h, 0);
+    char buf[1 << 16];
+    got.clear();
+    int n;
+    while ((n = fileRead(h, buf, sizeof buf)) > 0)
+        got.append(buf, (size_t)n);
+    EXPECT_EQ(fileClose(h), 0);
+    EXPECT_TRUE(got.empty()) << "a member cut short read " << got.size() << " bytes";
+}
+
 TEST_F(Archives, ArchiveCutShortAfterMountingFailsOnlyTheMembersItLost)
 {
     const std::string first = textOf(100);
