@@ -268,8 +268,9 @@ TEST_F(Program, TheReadmesTowedGunKeysPushItAndFire)
 
 // The fighter by the README's recipe: E held until the engine catches, the stick back (down
 // arrow) held, W held two seconds: it leaves the ground and climbs away; the stick let go once it
-// climbs, it keeps flying and climbing for half a minute. Dived into the ground, it is a wreck the
-// death view shows from above, and Left Control+E leads back to the offline screen.
+// climbs, it keeps flying and climbing for half a minute; G raises its gear. Dived into the
+// ground, it is a wreck the death view shows from above, and Left Control+E leads back to the
+// offline screen.
 TEST_F(Program, TheReadmesFighterTakeOffClimbsAway)
 {
     QX3_NEEDS_X();
@@ -313,6 +314,11 @@ TEST_F(Program, TheReadmesFighterTakeOffClimbsAway)
     EXPECT_GT(lowest, 20) << "it came down\n" << child.text.substr(climbing);
     EXPECT_GT(flight.back().z - field.z, 50) << "it did not climb away\n" << child.text.substr(climbing);
     EXPECT_EQ(child.text.find("crashexplosion", from), std::string::npos) << child.text.substr(from);
+
+    // G raises the gear in flight; the chat names what moves (an unresolved text fails the run).
+    from = child.text.size();
+    EXPECT_TRUE(holdUntil(child, window, "g", "sounds/gearmotor.wav", 0.2, 5)) << child.text.substr(from);
+    waitForSteps(child, from, 2, 30);
 
     // The stick pushed forward dives it into the ground: the player is told he was killed, and the
     // death view looks at the wreck from above the ground (from under it the whole picture is sky).
