@@ -150,6 +150,17 @@ void keepInSight(float point[3], const float target[3])
   for (int j = 0; j < 3; j++) point[j] = hit[j] + in * d[j];
 }
 
+// A camera point 1.5 near distances above the ground under it. The ground's height is looked up in
+// the drawing's frame, the camera's point negated (its z down).
+void keepAboveGround(float camera[3])
+{
+  float ground[3] = {0, 0, 0}, nearDistance = 1.0f;
+  int triangle = 0;
+  rnGetSkyLevel(&nearDistance);
+  const float at[3] = {-camera[0], -camera[1], -camera[2]};
+  if (trnGetGroundPoint(ground, &triangle, at)) camera[2] = std::max(camera[2], -ground[2] + 1.5f * nearDistance);
+}
+
 // The rubber band's spring: the camera's offset from its ideal point follows the reference.
 struct RubberBand {
   double lastRef[3] = {0, 0, 0}, lastVel[3] = {0, 0, 0}, offset[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
@@ -668,6 +679,11 @@ void persDeathViewTick()
     s.fixedPoint[2] = ref[2] + s.deathClimbStep;
   }
   keepInSight(s.fixedPoint, ref);
+  // A fast crash's point ahead of the wreck (where it would have been 1.5 s later) lies deep under
+  // the ground when it dived in, and the line to a wreck buried in the ground meets the ground
+  // short of it: the camera comes up above the ground, each frame as the climb moves it (from
+  // under the ground the eye sees the sky through it).
+  keepAboveGround(s.fixedPoint);
 }
 
 void persGetCameraReference(float position[3], float angles[3])

@@ -268,7 +268,9 @@ TEST_F(Program, TheReadmesTowedGunKeysPushItAndFire)
 
 // The fighter by the README's recipe: E held until the engine catches, the stick back (down
 // arrow) held, W held two seconds: it leaves the ground and climbs away; the stick let go once it
-// climbs, it keeps flying and climbing for half a minute.
+// climbs, it keeps flying and climbing for half a minute; G raises its gear. Dived into the
+// ground, it is a wreck the death view shows from above, and Left Control+E leads back to the
+// offline screen.
 TEST_F(Program, TheReadmesFighterTakeOffClimbsAway)
 {
     QX3_NEEDS_X();
@@ -312,6 +314,35 @@ TEST_F(Program, TheReadmesFighterTakeOffClimbsAway)
     EXPECT_GT(lowest, 20) << "it came down\n" << child.text.substr(climbing);
     EXPECT_GT(flight.back().z - field.z, 50) << "it did not climb away\n" << child.text.substr(climbing);
     EXPECT_EQ(child.text.find("crashexplosion", from), std::string::npos) << child.text.substr(from);
+
+    // G raises the gear in flight; the chat names what moves (an unresolved text fails the run).
+    from = child.text.size();
+    EXPECT_TRUE(holdUntil(child, window, "g", "sounds/gearmotor.wav", 0.2, 5)) << child.text.substr(from);
+    waitForSteps(child, from, 2, 30);
+
+    // The stick pushed forward dives it into the ground: the player is told he was killed, and the
+    // death view looks at the wreck from above the ground (from under it the whole picture is sky).
+    from = child.text.size();
+    const std::string killed = "[persona] the player is told (offline): You were killed.";
+    holdKeysUntil(child, window, {"Up"}, [&] { return child.text.find(killed, from) != std::string::npos; }, 120);
+    ASSERT_NE(child.text.find(killed, from), std::string::npos) << "no death after the dive\n" << child.text.substr(from);
+    const int w = kWindowWidth, h = kWindowHeight;
+    const auto sky = [](const uint8_t* c) { return c[2] > 170 && c[2] > c[0] + 15; };
+    const auto middleSky = [&](const Picture& p) { return p.count(w / 4, h / 4, w * 3 / 4, h * 3 / 4, sky); };
+    Picture death;
+    grabUntil(child, window, death, [&](const Picture& p) { return p.width == w && middleSky(p) < w * h / 8; }, 30);
+    std::printf("[ the death view: %d sky pixels of %d in its middle ]\n", middleSky(death), w * h / 4);
+    EXPECT_LT(middleSky(death), w * h / 8) << "the death view looks up from under the ground";
+    keepOnFailure(death, home.path(), "fighter-death.ppm");
+    // Left Control+E asks, and "Leave" (clicked with Left Alt held) leads back to the offline screen.
+    from = child.text.size();
+    ASSERT_TRUE(holdUntil(child, window, "ctrl+e", "[exitvehicle] asked")) << child.text.substr(from);
+    const std::string leave = "xdotool windowfocus --sync " + window + " keydown Alt_L sleep 0.3 mousemove --window " + window +
+                              " " + std::to_string(442 * w / 1024) + " " + std::to_string(402 * h / 768) +
+                              " sleep 0.3 click 1 sleep 0.2 keyup Alt_L 2>/dev/null";
+    for (int i = 0; i < 10 && !child.waitFor("[hud] leaving the vehicle", 3, from); ++i)
+        run(leave);
+    EXPECT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 60, from)) << child.text.substr(from);
 }
 
 // The launch at the dock: gear up (R) and the throttle (W, a quarter a press) run it; D turns it
