@@ -129,6 +129,27 @@ bool liftAboveSurface(float point[3], float margin)
   return true;
 }
 
+// The death view keeps the wreck in sight: where a roof, a wall or a rise of the ground stands
+// between the camera's point and the wreck (a tank killed in its hangar, the climb rising past the
+// roof), the camera comes in to just short of it, on the wreck's side. The segment runs from the
+// camera to the wreck, as the line of sight does, so each surface is met from the side it shows
+// the camera; a surface close to the wreck (the ground it stands on) is not in the way. The
+// terrain's segment test works in the drawing's frame, the camera's point negated.
+void keepInSight(float point[3], const float target[3])
+{
+  constexpr float kBeside = 1.5f;  // metres around the wreck where a surface is its own ground
+  constexpr float kShort = 1.0f;   // how far short of the surface in the way the camera stays
+  const float start[3] = {-point[0], -point[1], -point[2]};
+  float end[3] = {-target[0], -target[1], -target[2]};
+  if (!trncdIntersectSegment(start, end)) return;
+  const float hit[3] = {-end[0], -end[1], -end[2]};
+  const float d[3] = {target[0] - hit[0], target[1] - hit[1], target[2] - hit[2]};
+  const float left = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  if (!(left > kBeside)) return;
+  const float in = std::min(kShort, 0.5f * left) / left;
+  for (int j = 0; j < 3; j++) point[j] = hit[j] + in * d[j];
+}
+
 // The rubber band's spring: the camera's offset from its ideal point follows the reference.
 struct RubberBand {
   double lastRef[3] = {0, 0, 0}, lastVel[3] = {0, 0, 0}, offset[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
@@ -646,6 +667,7 @@ void persDeathViewTick()
     s.fixedPoint[1] = ref[1] + t * 0.2f * s.deathClimbStep;
     s.fixedPoint[2] = ref[2] + s.deathClimbStep;
   }
+  keepInSight(s.fixedPoint, ref);
 }
 
 void persGetCameraReference(float position[3], float angles[3])

@@ -1,6 +1,7 @@
 // The eye view: where the eye is, the view keys, field-of-view steps, shakes and the G-load view.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "app/cfg.h"
@@ -19,7 +20,22 @@ int gForcedDetailPasses = 0;
 int gDetailPasses = 0;
 std::vector<vehVehicle*> gAnimationSetUps;
 
+// A roof over a wreck (its height; NaN: none) for the terrain's segment test: a level surface
+// facing up, which stops a segment coming down onto it. The test works in the drawing's frame,
+// where the altitude is negated. Without a roof the real test answers.
+float gRoofHeight = NAN;
+
 }  // namespace
+
+extern "C" uint64_t __real__Z21trncdIntersectSegmentPKfPf(const float* start, float* end);
+extern "C" uint64_t __wrap__Z21trncdIntersectSegmentPKfPf(const float* start, float* end) {
+  if (std::isnan(gRoofHeight)) return __real__Z21trncdIntersectSegmentPKfPf(start, end);
+  const float level = -gRoofHeight;
+  if (!(start[2] < level && end[2] >= level)) return 0;
+  const float t = (level - start[2]) / (end[2] - start[2]);
+  for (int j = 0; j < 3; j++) end[j] = start[j] + t * (end[j] - start[j]);
+  return 1;
+}
 
 // The terrain's building pass and the vehicle's animation set-up, counted (the linker sends the
 // persona's calls here).
@@ -399,6 +415,37 @@ TEST_F(EyeView, TheDeathViewHoldsOverAWreckThatStays) {
   EXPECT_FLOAT_EQ(s.fixedPoint[0], held[0]);
   EXPECT_FLOAT_EQ(s.fixedPoint[1], held[1]);
   EXPECT_FLOAT_EQ(s.fixedPoint[2], held[2]);
+  persSelectCrewView(1);
+  s.deathView = 0;
+  gameloopTime = savedTime;
+}
+
+// A tank killed under a roof 6 m over it (in its hangar): however long the wreck stays, the
+// death view's camera stays under the roof, where it sees the wreck, and not on top of it.
+TEST_F(EyeView, TheDeathViewStaysUnderTheRoofOverTheWreck) {
+  TestVehicle& v = enter(VEH_TYPE_GROUND);
+  v.physics->position = {100.0, 200.0, 10.0};
+  v.record->crashed = 1;
+  const auto savedTime = gameloopTime;
+  gameloopTime = 50000;
+  v.record->destroyedTime = gameloopTime;
+  persPersonaState& s = *persGetPersonaState();
+  persDeathViewTick();  // outside now: the camera's reference is the wreck
+  float wreck[3], angles[3];
+  persGetCameraReference(wreck, angles);
+  gRoofHeight = wreck[2] + 6.0f;
+  float highest = -1e9f, farthest = 0.0f;
+  for (int i = 0; i < 400; ++i) {
+    gameloopTime += 50;  // 20 s in all: the climb's 4 s and the hold after it
+    persDeathViewTick();
+    highest = std::max(highest, s.fixedPoint[2]);
+    const float d[3] = {s.fixedPoint[0] - wreck[0], s.fixedPoint[1] - wreck[1], s.fixedPoint[2] - wreck[2]};
+    farthest = std::max(farthest, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+  }
+  gRoofHeight = NAN;
+  EXPECT_LT(highest, wreck[2] + 6.0f) << "the camera climbed through the roof";
+  EXPECT_GT(highest, wreck[2] + 3.0f) << "the camera did not climb under the roof";
+  EXPECT_LT(farthest, 15.0f) << "the camera backed away from the wreck";
   persSelectCrewView(1);
   s.deathView = 0;
   gameloopTime = savedTime;
