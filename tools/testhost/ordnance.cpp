@@ -80,7 +80,7 @@ void noteOwnState(const double position[3]) {
 void fireAtPlayer(qx3test::GameHost& host, uint16_t ammo) {
   if (!gOwnSeen) return;
   const auto now = Clock::now();
-  const WorldPosition_m at{gOwnPosition[0], gOwnPosition[1], gOwnPosition[2] + 25.0};
+  const WorldPosition_m at{gOwnPosition[0], gOwnPosition[1], gOwnPosition[2] + 5.0};
   const STOFloat3 velocity{0.0f, 0.0f, -150.0f};
   const int32_t fired =
       int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() & 0x7FFFFFFF);

@@ -36,8 +36,9 @@ bool installRelay(qx3test::GameHost& host);
 void noteChatLogin(int endpoint);
 // Notes the player's vehicle position (metres) from an own-state record.
 void noteOwnState(const double position[3]);
-// Sends a round of ammunition `ammo` 25 m above the player's vehicle (its latest own state),
-// falling onto it at 150 m/s, to every chat connection; nothing before an own state arrived.
+// Sends a round of ammunition `ammo` 5 m above the player's vehicle (its latest own state),
+// falling onto it at 150 m/s, to every chat connection; nothing before an own state arrived. (The
+// vehicle may stand in its hangar, whose roof, some 23 m up, stops a round from higher up.)
 void fireAtPlayer(qx3test::GameHost& host, uint16_t ammo);
 void sendDue(qx3test::GameHost& host, const std::vector<Injection>& injections);
 
