@@ -332,6 +332,8 @@ int vehtagDraw() {
   piSetWorldMatrix(&identity);
   const uint32_t lighting = piGetRenderState(PI_RS_LIGHTING);
   piSetRenderState(PI_RS_LIGHTING, 0);
+  // The tags take their colours from the default material, not from whatever model was drawn last.
+  piSetDefaultMaterial();
   const float fov = piGetFieldOfView();
   const int32_t now = vehNow();
   for (vehVehicle* v = first; v; v = v->next) {

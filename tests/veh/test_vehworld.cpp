@@ -11,6 +11,8 @@
 #include "trn/trn.h"
 #include "veh/autogun.h"
 #include "imap/src/imap.h"
+#include "ogl/oglstate.h"
+#include "ogl/pi.h"
 #include "veh/vehdecal.h"
 #include "veh/vehtag.h"
 #include "vehfixture.h"
@@ -74,6 +76,26 @@ TEST_F(World, LabelsFadeWithDistanceAndShowByRelation) {
   EXPECT_FLOAT_EQ(v->tagAttention, 0.5f);
   EXPECT_EQ(vehtagUpdateFor(nullptr, p, 0, 90), -1);
   EXPECT_EQ(vehtagUpdateFor(v, nullptr, 0, 90), 0);
+}
+
+// The tags are drawn with the default material current, whatever the world drew before them; the
+// world matrix and the lighting are given back as they were.
+TEST_F(World, TagsDrawWithTheDefaultMaterial) {
+  vehVehicle* p = own("Warden_Mk1");
+  ASSERT_NE(p, nullptr);
+  const int savedDefault = oglState.defaultMaterial;
+  const int fallback = piCreateMaterial(nullptr), last = piCreateMaterial(nullptr);
+  ASSERT_GE(fallback, 0);
+  ASSERT_GE(last, 0);
+  piSetDefaultMaterialIndex(fallback);
+  ASSERT_EQ(piSetMaterial(last), 1);  // the last model's material
+  const uint32_t lighting = piGetRenderState(PI_RS_LIGHTING);
+  EXPECT_EQ(vehtagDraw(), 0);
+  EXPECT_EQ(piGetCurrentMaterial(), fallback);
+  EXPECT_EQ(piGetRenderState(PI_RS_LIGHTING), lighting);
+  piSetDefaultMaterialIndex(savedDefault);
+  piReleaseMaterial(last);
+  piReleaseMaterial(fallback);
 }
 
 TEST_F(World, LabelColoursModesAndTexts) {
