@@ -115,9 +115,11 @@ struct SpawnPoint {
 };
 
 // One building: group and long id of its name, one level of detail marked as the collide object
-// holding a single object of all faces. Faces are written clockwise seen from outside (the order
-// of the other demo models), with the outward normal at every corner; the centre of the footprint
-// at half height decides which side is outside.
+// holding a single object of all faces. Each face's corner order turns counter-clockwise seen
+// from outside (its corner-order normal points out): the reader mirrors z and reverses the order,
+// so the face normals it computes point out and a one-sided segment test stops a segment coming
+// from outside (a drop onto a roof or deck, a line of sight to a wall). Every corner carries the
+// outward normal; the centre of the footprint at half height decides which side is outside.
 FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std::string, std::array<float, 3>>>& mats,
                         std::vector<Face> faces, double height, const char* mount = nullptr,
                         const char* bodyText = nullptr, const std::vector<SpawnPoint>& spawnPoints = {})
@@ -136,8 +138,8 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
     const double e2[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
     double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
     const double out[3] = {centre[0], centre[1], centre[2] - height / 2};
-    // Clockwise from outside: the corner-order normal points inward.
-    if (n[0] * out[0] + n[1] * out[1] + n[2] * out[2] > 0) {
+    // Counter-clockwise from outside: the corner-order normal points outward.
+    if (n[0] * out[0] + n[1] * out[1] + n[2] * out[2] < 0) {
       std::reverse(c.begin(), c.end());
       for (double& v : n) v = -v;
     }
@@ -147,9 +149,9 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
       v.x = p[0];
       v.y = p[1];
       v.z = p[2];
-      v.nx = float(-n[0] / len);
-      v.ny = float(-n[1] / len);
-      v.nz = float(-n[2] / len);
+      v.nx = float(n[0] / len);
+      v.ny = float(n[1] / len);
+      v.nz = float(n[2] / len);
       v.opcode = 69;
       vertices.push_back(v);
     }
