@@ -140,9 +140,11 @@ TEST_F(DemoTown, LoadingTheStartCellPlacesAshfordsBuildings)
 // (what a remote vehicle driving over a deck is kept to, what an automatic gun's line of sight is
 // blocked by): a drop onto the bridge's deck (5 m up) and onto the bunker's flat top (4 m), and a
 // level line at the bunker's west wall. The face test is one-sided, so each face's normal must
-// point out of the building. The collision records come with the hooks that trncdInit installs
-// before the window loads.
-TEST_F(DemoTown, SegmentsFromOutsideStopOnABuildingsFaces)
+// point out of the building. The hangar, which vehicles and soldiers stand in, stops segments
+// from inside as well: a round fired level at its east wall (30 m out) and a line up to its roof
+// (20.75 m over a point 5 m off the ridge). The collision records come with the hooks that
+// trncdInit installs before the window loads.
+TEST_F(DemoTown, SegmentsStopOnABuildingsFaces)
 {
   trncdInit();
   trnSetViewerPosition(0, 0);
@@ -159,6 +161,9 @@ TEST_F(DemoTown, SegmentsFromOutsideStopOnABuildingsFaces)
       {"bridge_a", 1500, 900, {0.5f, 3, -20}, {0.5f, 3, 9980}, {0.5f, 3, -5}},
       {"bunker_a", -1100, -500, {1, -2, -20}, {1, -2, 9980}, {1, -2, -4}},
       {"bunker_a", -1100, -500, {-27, 1, -2}, {13, 1, -2}, {-7, 1, -2}},
+      {"spawn_hangar", 700, 500, {0, 5, -3}, {60, 5, -3}, {30, 5, -3}},
+      {"spawn_hangar", 700, 500, {0, 5, -3}, {0, 5, -40}, {0, 5, -20.75f}},
+      {"spawn_hangar", 700, 500, {0, 5, -40}, {0, 5, -3}, {0, 5, -20.75f}},
   };
   for (const auto& c : cases) {
     const int x = 13 * 12800 + 6400 + c.dx, y = 235 * 12800 + 6400 + c.dy;

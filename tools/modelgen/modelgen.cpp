@@ -119,18 +119,27 @@ struct SpawnPoint {
 // from outside (its corner-order normal points out): the reader mirrors z and reverses the order,
 // so the face normals it computes point out and a one-sided segment test stops a segment coming
 // from outside (a drop onto a roof or deck, a line of sight to a wall). Every corner carries the
-// outward normal; the centre of the footprint at half height decides which side is outside.
+// outward normal; the centre of the footprint at half height decides which side is outside. A
+// building one can stand in (`bothSides`) carries every face a second time turned inward, so that
+// from inside too its walls and roof are drawn and stop a round or a line of sight.
 FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std::string, std::array<float, 3>>>& mats,
                         std::vector<Face> faces, double height, const char* mount = nullptr,
-                        const char* bodyText = nullptr, const std::vector<SpawnPoint>& spawnPoints = {})
+                        const char* bodyText = nullptr, const std::vector<SpawnPoint>& spawnPoints = {},
+                        bool bothSides = false)
 {
   FltWriter w;
   w.Header(1570);
   w.ColourPalette({0xFFFFFF});
   for (size_t i = 0; i < mats.size(); i++) w.Material(int32_t(i), mats[i].first, mats[i].second.data());
   std::vector<FltVertex> vertices;
-  for (Face& f : faces) {
-    auto& c = f.corners;
+  const size_t outerFaces = faces.size();
+  if (bothSides) {
+    const std::vector<Face> outer = faces;
+    faces.insert(faces.end(), outer.begin(), outer.end());
+  }
+  for (size_t i = 0; i < faces.size(); i++) {
+    auto& c = faces[i].corners;
+    const bool inner = i >= outerFaces;
     double centre[3] = {0, 0, 0};
     for (const auto& p : c)
       for (int k = 0; k < 3; k++) centre[k] += p[size_t(k)] / double(c.size());
@@ -138,8 +147,9 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
     const double e2[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
     double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
     const double out[3] = {centre[0], centre[1], centre[2] - height / 2};
-    // Counter-clockwise from outside: the corner-order normal points outward.
-    if (n[0] * out[0] + n[1] * out[1] + n[2] * out[2] < 0) {
+    // Counter-clockwise from outside: the corner-order normal points outward (inward for a face's
+    // inner copy).
+    if ((n[0] * out[0] + n[1] * out[1] + n[2] * out[2] < 0) != inner) {
       std::reverse(c.begin(), c.end());
       for (double& v : n) v = -v;
     }
@@ -219,7 +229,8 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
 }
 
 // Walls and a gable roof; the model's height for the inside test is the ridge's. Open ends leave
-// out the south and north walls (the first two of the box's).
+// out the south and north walls (the first two of the box's): such a building is entered, so its
+// faces are written for both sides.
 FltWriter gabledBuilding(const std::string& name, double hx, double hy, double h, double rise,
                          std::array<float, 3> wall, std::array<float, 3> roof, bool openEnds = false,
                          const std::vector<SpawnPoint>& spawnPoints = {})
@@ -229,7 +240,7 @@ FltWriter gabledBuilding(const std::string& name, double hx, double hy, double h
   if (openEnds) faces.erase(faces.begin(), faces.begin() + 2);
   addGable(faces, 0, 0, hx, hy, h, rise, 0, 1);
   return buildingModel(name, {{name.substr(0, 7) + "w", wall}, {name.substr(0, 7) + "r", roof}}, faces, h, nullptr,
-                       nullptr, spawnPoints);
+                       nullptr, spawnPoints, openEnds);
 }
 
 bool writeBuildings(const std::filesystem::path& root)
