@@ -342,6 +342,33 @@ TEST_F(EyeView, TheLockedCameraStandsBehindTheVehicleAsItFaces) {
   persOnToggleView(1);
 }
 
+// The locked outside camera under a surface that faces up (a dock's deck over it, the ground of a
+// rise behind the vehicle) comes up over it; over a surface it stays where it is. The camera's
+// point is negated for the terrain's test (the drawing's frame): taken as it is, the test looked
+// up for the ground under it, at the point mirrored through the world's origin, and never lifted.
+TEST_F(EyeView, TheLockedCameraComesUpOverASurfaceItIsUnder) {
+  TestVehicle& v = enter(VEH_TYPE_GROUND);
+  v.physics->position = {10.0, 20.0, 5.0};
+  v.objectData->hitRadius = 4.0f;
+  persOnToggleView(1);
+  ASSERT_EQ(persIsInternalView(), 0);
+  float ref[3], att[3];
+  persGetCameraReference(ref, att);
+  const float height = ref[2] + 0.5f * 4.0f + 1.5f;  // where the camera stands in the open
+  for (const float surface : {height + 2.0f, height - 2.0f}) {
+    SCOPED_TRACE(testing::Message() << "a surface " << surface - height << " m over the camera's height");
+    gRoofHeight = surface;
+    piVECTOR eye, angles;
+    persComputeEyeView(&eye, &angles);
+    gRoofHeight = NAN;
+    if (surface > height)
+      EXPECT_GT(eye.z, surface);
+    else
+      EXPECT_FLOAT_EQ(eye.z, height);
+  }
+  persOnToggleView(1);
+}
+
 TEST_F(EyeView, TheFixedCameraIsTakenOnceAndRetakenOnRequest) {
   TestVehicle& v = enter(VEH_TYPE_GROUND);
   v.physics->position = {10.0, 20.0, 5.0};
