@@ -769,7 +769,8 @@ void persComputeExternalView(piVECTOR* position, piVECTOR* angles)
     float ground[3] = {0, 0, 0}, nearDistance = 1.0f;
     int triangle = 0;
     rnGetSkyLevel(&nearDistance);
-    if (trnGetGroundPoint(ground, &triangle, camera)) camera[2] = std::max(camera[2], ground[2] + 1.5f * nearDistance);
+    const float at[3] = {-camera[0], -camera[1], -camera[2]};  // the drawing's frame
+    if (trnGetGroundPoint(ground, &triangle, at)) camera[2] = std::max(camera[2], -ground[2] + 1.5f * nearDistance);
     // Nor inside what stands on the ground (the launch's dock at the pond's edge).
     if (liftAboveSurface(camera, 1.5f * nearDistance) && !gLiftLogged) {
       gLiftLogged = true;
