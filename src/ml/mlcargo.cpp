@@ -115,15 +115,15 @@ void probeSegment(const vehVehicle* vehicle, const mlCONTACT& c, double start[3]
     }
 }
 
-// How high the vehicle's underside stands over what lies below its origin (metres), and that
-// surface's factor; false when nothing lies within 10 km above or below.
+// How high the vehicle's underside stands over what lies below it (metres), and that surface's
+// factor; false when nothing lies within 10 km below. The probe starts at the load's top: one from
+// the sky would stop on a roof over it.
 bool undersideClearance(const mlVEHICLE* v, double* clearance, float* factor)
 {
     const double* o = &v->modelPosition.x;
     const double lower = v->objectData ? v->objectData->lowerExtent : 0;
-    const double from[3] = {o[0], o[1], o[2] + 10000}, to[3] = {o[0], o[1], o[2] - 10000};
     mlGROUND_HIT hit;
-    if (!mlProbeSegment(from, to, &hit))
+    if (!mlProbeUnderVehicle(v, 10000, &hit))
         return false;
     float surface[5];
     mlHitSurface(hit, surface);

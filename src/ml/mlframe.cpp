@@ -381,10 +381,12 @@ void step(mlVEHICLE* v, int now, int crew)
 }
 
 // A wreck found under the ground is put back on it: the model's underside on the first surface
-// above or below it (the spawn placement's lift), at rest there.
+// under the point just over the terrain's own surface (a floor, not a roof over it), with the
+// spawn placement's lift, at rest there.
 void restOnGround(mlVEHICLE* v)
 {
-    const double top[3] = {v->position.x, v->position.y, 20000}, bottom[3] = {v->position.x, v->position.y, -20000};
+    const double top[3] = {v->position.x, v->position.y, mlGroundProbeTop(v->position.x, v->position.y)};
+    const double bottom[3] = {v->position.x, v->position.y, -20000};
     mlGROUND_HIT hit;
     if (!mlProbeSegment(top, bottom, &hit))
         return;

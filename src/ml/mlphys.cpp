@@ -1,6 +1,7 @@
 // The frames of the rigid body and the ground probe shared by the gear and the hull contact points.
 #include "ml/mlphys.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ml/ml.h"
@@ -218,6 +219,24 @@ int mlProbeSegment(const double start[3], const double end[3], mlGROUND_HIT* hit
     mlGROUND_HIT* out = hit ? hit : &local;
     *out = mlGROUND_HIT{};
     return groundProbe ? groundProbe(start, end, out) : terrainProbe(start, end, out);
+}
+
+double mlGroundProbeTop(double x, double y)
+{
+    FLOAT64VECTOR origin{0, 0, 0};
+    trnGetWorldOrigin(&origin);
+    float ground = 0;
+    if (!trnGetGroundHeight(float(x - origin.x), float(y - origin.y), &ground))
+        return 10000;
+    return double(ground) + 2;
+}
+
+int mlProbeUnderVehicle(const mlVEHICLE* v, double depth, mlGROUND_HIT* hit)
+{
+    const double top = v->modelPosition.z + (v->objectData ? std::max(0.0, double(v->objectData->upperExtent)) : 0);
+    const double start[3] = {v->modelPosition.x, v->modelPosition.y, top};
+    const double end[3] = {start[0], start[1], top - depth};
+    return mlProbeSegment(start, end, hit);
 }
 
 void mlSetGroundProbe(mlGROUND_PROBE probe)

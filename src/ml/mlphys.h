@@ -83,6 +83,14 @@ struct mlGROUND_HIT {
 };
 // 1 with the hit filled, 0 when the segment hits nothing.
 int mlProbeSegment(const double start[3], const double end[3], mlGROUND_HIT* hit);
+// Where a downward probe for the ground under a horizontal world point starts: 2 m over the
+// terrain's own surface there, so that it passes under a roof or a deck built over the point (the
+// faces of buildings stop a segment coming from outside, and a drop from the sky would stand
+// everything on the first roof it met); 10 km up where no loaded cell holds the point.
+double mlGroundProbeTop(double x, double y);
+// The probe of the vertical segment from the top of the vehicle's model (its origin without a
+// model) `depth` metres down: the first surface under the vehicle, not a roof over it.
+int mlProbeUnderVehicle(const mlVEHICLE* v, double depth, mlGROUND_HIT* hit);
 // Replaces the world's ground for the probes (tests); null restores the terrain's.
 using mlGROUND_PROBE = int (*)(const double start[3], const double end[3], mlGROUND_HIT* hit);
 void mlSetGroundProbe(mlGROUND_PROBE probe);

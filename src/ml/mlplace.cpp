@@ -59,10 +59,11 @@ void moveViewerTo(const double p[3])
     trnRefreshWindowNow();
 }
 
-// The ground's altitude under a world point, probing from 10 km above to 10 km below.
+// The ground's altitude under a world point (a hangar's floor, not its roof), probing from just
+// over the terrain's own surface to 10 km below.
 bool groundBelow(double x, double y, double* altitude)
 {
-    const double top[3] = {x, y, 10000}, bottom[3] = {x, y, -10000};
+    const double top[3] = {x, y, mlGroundProbeTop(x, y)}, bottom[3] = {x, y, -10000};
     mlGROUND_HIT hit;
     if (!mlProbeSegment(top, bottom, &hit))
         return false;
@@ -73,7 +74,7 @@ bool groundBelow(double x, double y, double* altitude)
 // The water surface under a point: true with its height when the ground there is water.
 bool waterBelow(double x, double y, double* altitude)
 {
-    const double top[3] = {x, y, 10000}, bottom[3] = {x, y, -10000};
+    const double top[3] = {x, y, mlGroundProbeTop(x, y)}, bottom[3] = {x, y, -10000};
     mlGROUND_HIT hit;
     if (!mlProbeSegment(top, bottom, &hit))
         return false;
@@ -373,10 +374,13 @@ int mlPlaceVehicle(mlVEHICLE* v)
                     v->position.x, v->position.y, v->position.z, request.id, request.cellX, request.cellY,
                     spawn ? ", on its spawn point" : "");
     // The ground under the vehicle's origin, to judge where it comes to rest.
-    if (groundBelow(v->modelPosition.x, v->modelPosition.y, &ground))
+    mlGROUND_HIT under;
+    if (mlProbeUnderVehicle(v, 10000, &under)) {
+        ground = under.point[2];
         std::printf("[mlPlaceVehicle] the origin %.2f m above the ground at %.2f m, the centre of mass %.2f m above "
                     "it\n",
                     v->modelPosition.z - ground, ground, v->position.z - v->modelPosition.z);
+    }
     std::fflush(stdout);
     return 0;
 }

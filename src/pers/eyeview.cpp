@@ -115,17 +115,20 @@ float cameraDistance()
   return data->hitRadius * scale;
 }
 
-// A camera point under the ground or inside a terrain object (a dock, a building) comes up to
-// `margin` above the surface over it: from there the eye would see nothing but the black the
-// screen overlay draws for an eye below the terrain. False when it was clear already.
+// A camera point (the camera's frame) under the ground or inside a terrain object (a dock, a
+// building) comes up to `margin` above the surface over it: from there the eye would see nothing
+// but the black the screen overlay draws for an eye below the terrain. False when it was clear
+// already: something stands under it (the ground, a hangar's floor under its roof). The terrain's
+// segment test works in the drawing's frame, the camera's point negated, where down is +z.
 bool liftAboveSurface(float point[3], float margin)
 {
-  float below[3] = {point[0], point[1], point[2] - 20000.0f};
-  if (trncdIntersectSegment(point, below)) return false;
-  const float above[3] = {point[0], point[1], point[2] + 20000.0f};
-  float end[3] = {point[0], point[1], point[2]};
+  const float at[3] = {-point[0], -point[1], -point[2]};
+  float below[3] = {at[0], at[1], at[2] + 20000.0f};
+  if (trncdIntersectSegment(at, below)) return false;
+  const float above[3] = {at[0], at[1], at[2] - 20000.0f};
+  float end[3] = {at[0], at[1], at[2]};
   if (!trncdIntersectSegment(above, end)) return false;
-  point[2] = end[2] + margin;
+  point[2] = -end[2] + margin;
   return true;
 }
 
@@ -782,7 +785,8 @@ void persComputeExternalView(piVECTOR* position, piVECTOR* angles)
     float ground[3] = {0, 0, 0}, nearDistance = 1.0f;
     int triangle = 0;
     rnGetSkyLevel(&nearDistance);
-    if (trnGetGroundPoint(ground, &triangle, camera)) camera[2] = std::max(camera[2], ground[2] + 1.5f * nearDistance);
+    const float at[3] = {-camera[0], -camera[1], -camera[2]};  // the drawing's frame
+    if (trnGetGroundPoint(ground, &triangle, at)) camera[2] = std::max(camera[2], -ground[2] + 1.5f * nearDistance);
     // Nor inside what stands on the ground (the launch's dock at the pond's edge).
     if (liftAboveSurface(camera, 1.5f * nearDistance) && !gLiftLogged) {
       gLiftLogged = true;
@@ -830,13 +834,14 @@ void persDrawScreenOverlays()
   // Smoke in the crew compartment darkens the view past 0.8.
   if (persIsInternalView() && s.vehicle && s.eyeSmoke > 0.8f)
     drawBlackScreen(0.008f, std::min((s.eyeSmoke - 0.8f) * 4.0f, 1.0f));
-  // An eye below the terrain sees black: nothing under it, but ground from above.
+  // An eye below the terrain sees black: nothing under it, but ground from above. The eye in the
+  // drawing's frame (the camera's position negated), where down is +z.
   if (!persGetLocalMLModel() || isFloater()) return;
   const float eye[3] = {-rnCamera.position[0], -rnCamera.position[1], -rnCamera.position[2]};
-  float down[3] = {eye[0], eye[1], eye[2] - 30000.0f};
+  float down[3] = {eye[0], eye[1], eye[2] + 30000.0f};
   if (trncdIntersectSegment(eye, down)) return;
-  const float above[3] = {eye[0], eye[1], eye[2] + 10000.0f};
-  float end[3] = {eye[0], eye[1], eye[2] - 30000.0f};
+  const float above[3] = {eye[0], eye[1], eye[2] - 10000.0f};
+  float end[3] = {eye[0], eye[1], eye[2] + 30000.0f};
   if (!trncdIntersectSegment(above, end)) return;
   drawBlackScreen(0.0f, 1.0f);
 }

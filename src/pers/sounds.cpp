@@ -266,7 +266,7 @@ void persExplosionNearby(weapAmmo* round)
   trnGetWorldOrigin(&origin);
   const float p[3] = {float(-(round->position[0] - origin.x)), float(-(round->position[1] - origin.y)),
                       float(round->position[2] - origin.z)};
-  const float eye[3] = {-rnCamera.position[0], -rnCamera.position[1], -rnCamera.position[2]};
+  const float* eye = rnCamera.position;  // the camera's frame, as the round's place above
   const float dx = p[0] - eye[0], dy = p[1] - eye[1], dz = p[2] - eye[2];
   const float d = fastRoot(dx * dx + dy * dy + dz * dz);
   if (d > reach) return;

@@ -183,15 +183,14 @@ int vehDeadReckon(vehVehicle* v) {
   // 1. Time steps of both models.
   const double dt = (now - v->sampleTime) / 1000.0;
   const double dt2 = (now - v->lastStepTime) / 1000.0;
-  // 2. Ground vehicles that ride nothing keep to the ground.
-  if (v->type && v->type->Type == VEH_TYPE_GROUND && !(v->relations & VEH_REL_FADING)) {
-    if (v->carrierId == 0)
-      v->relations |= VEH_REL_GROUND_CLAMP;
-    else
-      v->relations &= ~VEH_REL_GROUND_CLAMP;
-  } else if (!(v->type && v->type->Type == VEH_TYPE_GROUND)) {
+  // 2. Ground vehicles that ride nothing keep to the ground, but a hulk fading out sinks through
+  // it. The fade bit alone does not say so: any visual damage sets it, and a damaged vehicle still
+  // keeps to the ground (and leaves it for a ferry).
+  const bool sinkingHulk = (v->relations & VEH_REL_FADING) && vehIsHulkShown(v);
+  if (v->type && v->type->Type == VEH_TYPE_GROUND && !sinkingHulk && v->carrierId == 0)
+    v->relations |= VEH_REL_GROUND_CLAMP;
+  else
     v->relations &= ~VEH_REL_GROUND_CLAMP;
-  }
   // 3-6. Both models move.
   turnAttitude(v->targetAttitude, v->angularRate, dt);
   turnAttitude(v->blendAttitude, v->blendRates, dt2);

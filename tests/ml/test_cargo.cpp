@@ -3,6 +3,7 @@
 // hook or its load strikes.
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,16 @@
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehtype.h"
+
+// With a roof over the tests' plane, the terrain's own surface is the plane.
+extern "C" int __real__Z18trnGetGroundHeightffPf(float x, float y, float* height);
+extern "C" int __wrap__Z18trnGetGroundHeightffPf(float x, float y, float* height)
+{
+    if (!std::isfinite(mltest::roofHeight))
+        return __real__Z18trnGetGroundHeightffPf(x, y, height);
+    *height = float(mltest::groundHeight);
+    return 1;
+}
 
 namespace {
 
@@ -61,6 +72,7 @@ struct Cargo : ::testing::Test {
         }
         mlSetGroundProbe(nullptr);
         mltest::groundHeight = 0;
+        mltest::roofHeight = std::numeric_limits<double>::quiet_NaN();
     }
     TestVehicle* add(int id, vehType* type, double x, double y, double z, bool withHook = false)
     {
@@ -212,16 +224,21 @@ TEST_F(Cargo, TheHookHangsAtItsJointsOrigin)
 }
 
 // A hanging vehicle is set down when its underside is less than 1 m above firm ground; at 1 m, or
-// above water, it stays on the hook.
+// above water, it stays on the hook. Under a roof (a hangar's, a shed's over a dock) the ground is
+// the floor under the load, not the roof over it.
 TEST_F(Cargo, SettingDownNeedsFirmGroundClose)
 {
     addOwn(5001, 0, 0, 0);
+    const double none = std::numeric_limits<double>::quiet_NaN();
     struct {
         double underside;
         float factor;
         bool setDown;
-    } cases[] = {{0.9, 1, true}, {1.0, 1, false}, {0.5, 199, false}};
+        double roof;
+    } cases[] = {{0.9, 1, true, none}, {1.0, 1, false, none}, {0.5, 199, false, none},
+                 {1.5, 1, false, 24}, {0.9, 1, true, 24}};
     for (const auto& c : cases) {
+        mltest::roofHeight = c.roof;
         own->carrierHandle = own->vehicle->carrierId = 7001;
         own->riderPosition = 128;
         own->vehicle->riderPosition = 128;
@@ -229,10 +246,27 @@ TEST_F(Cargo, SettingDownNeedsFirmGroundClose)
         own->modelPosition.z = c.underside;
         mltest::groundFactor = c.factor;
         const std::string log = toggle();
-        EXPECT_EQ(own->carrierHandle == 0, c.setDown) << c.underside << " " << c.factor << log;
+        EXPECT_EQ(own->carrierHandle == 0, c.setDown) << c.underside << " " << c.factor << " " << c.roof << log;
         EXPECT_EQ(own->vehicle->carrierId == 0, c.setDown);
         EXPECT_EQ(own->loadedAsCargo == 0, c.setDown);
     }
+}
+
+// A vehicle put at a point with height 1 is dropped to 1 m over the ground there, and the
+// placement logs how high its origin stands over the ground under it: under a roof (a hangar's),
+// both are the floor's, not the roof's.
+TEST_F(Cargo, APlacementUnderARoofStandsOverTheFloor)
+{
+    addOwn(5001, 0, 0, 0);
+    mltest::roofHeight = 24;
+    mlSetSpawnPosition(1, 40, 60, 1);
+    testing::internal::CaptureStdout();
+    const int failed = mlPlaceVehicle(own);
+    const std::string log = testing::internal::GetCapturedStdout();
+    mlSetSpawnObject(0, 0, 0, 1);
+    ASSERT_EQ(failed, 0) << log;
+    EXPECT_NEAR(own->modelPosition.z, 1, 0.01) << log;
+    EXPECT_NE(log.find("the origin 1.00 m above the ground at 0.00 m"), std::string::npos) << log;
 }
 
 // Without a load, a hook lowered onto another vehicle's roof stops and is wound up at full rate;

@@ -24,8 +24,21 @@ std::vector<vehVehicle*> gAnimationSetUps;
 // facing up, which stops a segment coming down onto it. The test works in the drawing's frame,
 // where the altitude is negated. Without a roof the real test answers.
 float gRoofHeight = NAN;
+// The ground's height for the terrain's ground query (NaN: the real query answers), which like the
+// segment test works in the drawing's frame.
+float gGroundHeight = NAN;
 
 }  // namespace
+
+extern "C" int __real__Z17trnGetGroundPointPfPiPKf(float* out, int* triangle, const float* point);
+extern "C" int __wrap__Z17trnGetGroundPointPfPiPKf(float* out, int* triangle, const float* point) {
+  if (std::isnan(gGroundHeight)) return __real__Z17trnGetGroundPointPfPiPKf(out, triangle, point);
+  out[0] = point[0];
+  out[1] = point[1];
+  out[2] = -gGroundHeight;
+  if (triangle) *triangle = 0;
+  return 1;
+}
 
 extern "C" uint64_t __real__Z21trncdIntersectSegmentPKfPf(const float* start, float* end);
 extern "C" uint64_t __wrap__Z21trncdIntersectSegmentPKfPf(const float* start, float* end) {
@@ -338,6 +351,40 @@ TEST_F(EyeView, TheLockedCameraStandsBehindTheVehicleAsItFaces) {
     EXPECT_NEAR(eye.x, ref[0] + 2.0f * d * c.ahead[0], 1e-3f);
     EXPECT_NEAR(eye.y, ref[1] + 2.0f * d * c.ahead[1], 1e-3f);
     EXPECT_NEAR(eye.z, ref[2] + 0.5f * d + 1.5f, 1e-3f);
+  }
+  persOnToggleView(1);
+}
+
+// The locked outside camera under a surface that faces up (a dock's deck over it in the terrain's
+// segment test, the ground of a rise behind the vehicle in its ground query) comes up over it;
+// over it, it stays where it is. The camera's point is negated for the terrain's queries (the
+// drawing's frame): taken as it was, they looked up for the ground under it, at the point
+// mirrored through the world's origin, and never lifted it.
+TEST_F(EyeView, TheLockedCameraComesUpOverASurfaceItIsUnder) {
+  TestVehicle& v = enter(VEH_TYPE_GROUND);
+  v.physics->position = {10.0, 20.0, 5.0};
+  v.objectData->hitRadius = 4.0f;
+  persOnToggleView(1);
+  ASSERT_EQ(persIsInternalView(), 0);
+  float ref[3], att[3];
+  persGetCameraReference(ref, att);
+  const float height = ref[2] + 0.5f * 4.0f + 1.5f;  // where the camera stands in the open
+  const struct {
+    float* surfaceHeight;
+    float over;  // metres over the camera's height in the open
+  } cases[] = {{&gRoofHeight, 2.0f}, {&gRoofHeight, -2.0f}, {&gGroundHeight, 2.0f}, {&gGroundHeight, -2.0f}};
+  for (const auto& c : cases) {
+    const float surface = height + c.over;
+    SCOPED_TRACE(testing::Message() << (c.surfaceHeight == &gRoofHeight ? "an object's surface " : "the ground ")
+                                    << c.over << " m over the camera's height");
+    *c.surfaceHeight = surface;
+    piVECTOR eye, angles;
+    persComputeEyeView(&eye, &angles);
+    *c.surfaceHeight = NAN;
+    if (surface > height)
+      EXPECT_GT(eye.z, surface);
+    else
+      EXPECT_FLOAT_EQ(eye.z, height);
   }
   persOnToggleView(1);
 }

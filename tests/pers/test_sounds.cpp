@@ -117,6 +117,19 @@ TEST_F(Sounds, ABlastFlashesByClosenessAndFarOnesDoNot) {
   const float c = 1.0f - 1.0f / reach;
   EXPECT_NEAR(f->magnitude, std::min(c * reach, 32.0f), 1e-3f);
   EXPECT_EQ(f->duration, int(std::lround(c * 5000.0f)));
+  // The same blast at an eye away from the world's origin: the eye's place and the round's are
+  // both taken in the camera's frame (x and y negated), where they meet.
+  persBlackoutReset();
+  const float eye[3] = {30.0f, 40.0f, 10.0f};
+  for (int j = 0; j < 3; j++) rnCamera.position[j] = eye[j];
+  round.position[0] = -eye[0];
+  round.position[1] = -eye[1];
+  round.position[2] = eye[2];
+  persExplosionNearby(&round);
+  ASSERT_NE(persCurrentFlash(), nullptr) << "a blast at an eye off the origin went unfelt";
+  EXPECT_NEAR(persCurrentFlash()->magnitude, std::min(c * reach, 32.0f), 1e-3f);
+  for (float& p : rnCamera.position) p = 0.0f;
+  round.position[0] = round.position[1] = round.position[2] = 0.0;
   // A dud does nothing.
   persBlackoutReset();
   type.explosive = 0.0f;

@@ -27,13 +27,14 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
     // Ammunition 7 is the field gun's shell, 8 the hand grenade (the demo's "vehicles\ammo.txt").
     // The second shell falls into the pond (world 168000-169600 east, 3015200-3016000 north), 100 m
     // west of its dock. The third shell comes down 40 m east of the player's tank 4 s after its first own state, the
-    // fourth onto the tank 12 s after it.
+    // fourth onto the tank 12 s after it, from 5 m over it: the tank stands in its hangar, whose roof
+    // (some 23 m up) stops a shell from higher up.
     Child host;
     ASSERT_TRUE(host.start({QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds", "300",
                             "-inject", "7,168000,3015000,150,0,100,-60,20000", "-inject",
                             "8,168000,3015030,60,0,5,0,21000", "-inject",
                             "7,168700,3015600,80,0,0,-300,22000", "-injectnear", "7,40,0,30,0,0,-150,4000",
-                            "-injectnear", "7,0,0,25,0,0,-150,12000"},
+                            "-injectnear", "7,0,0,5,0,0,-150,12000"},
                            {}) &&
                 host.waitFor(" s\n", 30))
         << host.text;

@@ -232,9 +232,7 @@ double besideWarehouse(const GunLine& l)
 // south-west of it a warehouse. The test host's German tank drives to and fro south of the gun,
 // half of its way hidden behind the warehouse. The gun engages it and fires while it is in the
 // open, holds its fire once the warehouse hides it, and engages it again when it comes out.
-// Disabled: the demo's building faces are wound inward, so a sight line from outside passes
-// through the warehouse's walls (see the bridge test below).
-TEST_F(Program, DISABLED_AnAutomaticGunHoldsItsFireAtATargetBehindABuilding)
+TEST_F(Program, AnAutomaticGunHoldsItsFireAtATargetBehindABuilding)
 {
     QX3_NEEDS_X();
     if (!haveTestHost())
@@ -284,11 +282,8 @@ namespace {
 
 // Online, the test host's German tank drives to and fro along the first town's bridge, 400 m
 // north of the gun post: the tank is drawn on the bridge's deck, 5 m above the dip in the ground
-// it spans, not on the ground under it, and stays there while it drives along it. Disabled: the
-// demo's building faces are wound inward, so the drop that keeps a remote vehicle to what is under
-// it passes through the deck (DemoTown.DISABLED_ADropOntoTheBridgeStopsOnItsDeck); wound outward,
-// every drop from the sky (the ground under a placed vehicle, a hanging load's ground) stops on roofs.
-TEST_F(Program, DISABLED_AnotherPlayersTankOnTheBridgeIsDrawnOnItsDeck)
+// it spans, not on the ground under it, and stays there while it drives along it.
+TEST_F(Program, AnotherPlayersTankOnTheBridgeIsDrawnOnItsDeck)
 {
     QX3_NEEDS_X();
     if (!haveTestHost())

@@ -136,36 +136,67 @@ TEST_F(DemoTown, LoadingTheStartCellPlacesAshfordsBuildings)
   EXPECT_NE(strstr(body->text, "popup=Ashford spawn hangar"), nullptr);
 }
 
-// Ashford's hangar is a spawn building: its spawn group (not drawn) carries the three spawn points
-// that the spawn file names, numbered by the vehicle model's control names (which may come after
-// the terrain has loaded); the hangar itself is still drawn, and a request for the building's
-// strategic id gets one of the points.
-// A drop onto the bridge's middle stops on its deck, 5 m above the ground under it, and names the
-// bridge's record (what a remote vehicle driving over it is kept to). Disabled: the drop of the
-// all-objects ray goes through the deck to the ground, and through the flat top of a bunker as
-// well, so no remote vehicle is yet kept to a building's top in the running program.
-TEST_F(DemoTown, DISABLED_ADropOntoTheBridgeStopsOnItsDeck)
+// Segments from outside stop on the outside of a building's faces and name the building's record
+// (what a remote vehicle driving over a deck is kept to, what an automatic gun's line of sight is
+// blocked by): a drop onto the bridge's deck (5 m up) and onto the bunker's flat top (4 m), and a
+// level line at the bunker's west wall. The face test is one-sided, so each face's normal must
+// point out of the building. The hangar, which vehicles and soldiers stand in, stops segments
+// from inside as well: a round fired level at its east wall (30 m out) and a line up to its roof
+// (20.75 m over a point 5 m off the ridge). The collision records come with the hooks that
+// trncdInit installs before the window loads.
+TEST_F(DemoTown, SegmentsStopOnABuildingsFaces)
 {
+  trncdInit();
   trnSetViewerPosition(0, 0);
   ASSERT_EQ(trnInitWindow("demo", 3.5f, 50.25f), 1);
   for (int frame = 0; frame < 400 && !(trnGetSlot(0)->loaded && trnWindowComplete()); ++frame)
     trnRunCellLoader();
   ASSERT_EQ(trnGetSlot(0)->loaded, 1);
-  const int x = 13 * 12800 + 6400 + 1500, y = 235 * 12800 + 6400 + 900;
-  char name[64];
-  snprintf(name, sizeof name, "bridge_a_%x_%x", unsigned(uint16_t(x)), unsigned(uint16_t(y)));
-  OBJECT* bridge = obGetCellObject(name);
-  ASSERT_NE(bridge, nullptr) << name;
-  OBJECT* body = obFindInTree(bridge, "body");
-  ASSERT_NE(body, nullptr);
-  float start[3] = {body->matrix.m[3][0] + 0.5f, body->matrix.m[3][1] + 3.0f, body->matrix.m[3][2] - 20.0f};
-  const float end[3] = {start[0], start[1], start[2] + 10000.0f};
-  trnCDTerrainObject* record = nullptr;
-  ASSERT_EQ(trncdRayCast(start, end, nullptr, nullptr, nullptr, nullptr, &record, 1, 1, 0), 1);
-  EXPECT_NE(record, nullptr) << "the drop went through the deck";
-  EXPECT_NEAR(start[2], body->matrix.m[3][2] - 5.0f, 0.2f) << "the drop stopped at " << start[2];
+  // Points in the building's own frame (metres, z down from its origin on the ground).
+  const struct {
+    const char* model;
+    int dx, dy;
+    float from[3], to[3], stop[3];
+  } cases[] = {
+      {"bridge_a", 1500, 900, {0.5f, 3, -20}, {0.5f, 3, 9980}, {0.5f, 3, -5}},
+      {"bunker_a", -1100, -500, {1, -2, -20}, {1, -2, 9980}, {1, -2, -4}},
+      {"bunker_a", -1100, -500, {-27, 1, -2}, {13, 1, -2}, {-7, 1, -2}},
+      {"spawn_hangar", 700, 500, {0, 5, -3}, {60, 5, -3}, {30, 5, -3}},
+      {"spawn_hangar", 700, 500, {0, 5, -3}, {0, 5, -40}, {0, 5, -20.75f}},
+      {"spawn_hangar", 700, 500, {0, 5, -40}, {0, 5, -3}, {0, 5, -20.75f}},
+  };
+  for (const auto& c : cases) {
+    const int x = 13 * 12800 + 6400 + c.dx, y = 235 * 12800 + 6400 + c.dy;
+    char name[64];
+    snprintf(name, sizeof name, "%s_%x_%x", c.model, unsigned(uint16_t(x)), unsigned(uint16_t(y)));
+    OBJECT* building = obGetCellObject(name);
+    ASSERT_NE(building, nullptr) << name;
+    OBJECT* body = obFindInTree(building, "body");
+    ASSERT_NE(body, nullptr) << name;
+    const piMATRIX& m = body->matrix;
+    auto world = [&m](const float p[3], float out[3]) {
+      for (int k = 0; k < 3; ++k)
+        out[k] = p[0] * m.m[0][k] + p[1] * m.m[1][k] + p[2] * m.m[2][k] + m.m[3][k];
+    };
+    float start[3], end[3], stop[3];
+    world(c.from, start);
+    world(c.to, end);
+    world(c.stop, stop);
+    trnCDTerrainObject* record = nullptr;
+    ASSERT_EQ(trncdRayCast(start, end, nullptr, nullptr, nullptr, nullptr, &record, 1, 1, 0), 1) << name;
+    EXPECT_EQ(record, trncdFindRecord(building->child))
+        << name << ": the segment from (" << c.from[0] << ", " << c.from[1] << ", " << c.from[2]
+        << ") went through the face";
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(start[k], stop[k], 0.2f) << name << " from (" << c.from[0] << ", " << c.from[1] << ", "
+                                           << c.from[2] << ") stopped off the face on axis " << k;
+  }
 }
 
+// Ashford's hangar is a spawn building: its spawn group (not drawn) carries the three spawn points
+// that the spawn file names, numbered by the vehicle model's control names (which may come after
+// the terrain has loaded); the hangar itself is still drawn, and a request for the building's
+// strategic id gets one of the points.
 TEST_F(DemoTown, TheHangarRegistersAsASpawnBuildingWithItsThreePoints)
 {
   trnSetDofNameTable(nullptr, 0, 0);

@@ -363,6 +363,16 @@ TEST_F(DeadReckoning, GroundVehiclesKeepToTheGroundUnlessTheyRide) {
   plane->relations |= VEH_REL_GROUND_CLAMP;
   vehDeadReckon(plane);
   EXPECT_FALSE(plane->relations & VEH_REL_GROUND_CLAMP);
+  // Visual damage sets the fade bit of a vehicle that is no hulk: it still keeps to the ground
+  // once off the ferry, and leaves it for the ferry again (a sinking hulk: TrackedVehicles).
+  tank->relations |= VEH_REL_FADING;
+  tank->carrierId = 0;
+  vehDeadReckon(tank);
+  EXPECT_TRUE(tank->relations & VEH_REL_GROUND_CLAMP);
+  tank->carrierId = 99;
+  vehDeadReckon(tank);
+  EXPECT_FALSE(tank->relations & VEH_REL_GROUND_CLAMP);
+  tank->relations &= ~VEH_REL_FADING;
   // On flat ground at 12 m a clamped tank with a model sits at 12 m, target and blend start; the
   // one on the ferry and the aircraft keep their heights.
   vehSetGroundProbe([](const double p[3], double out[3]) {

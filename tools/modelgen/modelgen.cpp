@@ -115,20 +115,31 @@ struct SpawnPoint {
 };
 
 // One building: group and long id of its name, one level of detail marked as the collide object
-// holding a single object of all faces. Faces are written clockwise seen from outside (the order
-// of the other demo models), with the outward normal at every corner; the centre of the footprint
-// at half height decides which side is outside.
+// holding a single object of all faces. Each face's corner order turns counter-clockwise seen
+// from outside (its corner-order normal points out): the reader mirrors z and reverses the order,
+// so the face normals it computes point out and a one-sided segment test stops a segment coming
+// from outside (a drop onto a roof or deck, a line of sight to a wall). Every corner carries the
+// outward normal; the centre of the footprint at half height decides which side is outside. A
+// building one can stand in (`bothSides`) carries every face a second time turned inward, so that
+// from inside too its walls and roof are drawn and stop a round or a line of sight.
 FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std::string, std::array<float, 3>>>& mats,
                         std::vector<Face> faces, double height, const char* mount = nullptr,
-                        const char* bodyText = nullptr, const std::vector<SpawnPoint>& spawnPoints = {})
+                        const char* bodyText = nullptr, const std::vector<SpawnPoint>& spawnPoints = {},
+                        bool bothSides = false)
 {
   FltWriter w;
   w.Header(1570);
   w.ColourPalette({0xFFFFFF});
   for (size_t i = 0; i < mats.size(); i++) w.Material(int32_t(i), mats[i].first, mats[i].second.data());
   std::vector<FltVertex> vertices;
-  for (Face& f : faces) {
-    auto& c = f.corners;
+  const size_t outerFaces = faces.size();
+  if (bothSides) {
+    const std::vector<Face> outer = faces;
+    faces.insert(faces.end(), outer.begin(), outer.end());
+  }
+  for (size_t i = 0; i < faces.size(); i++) {
+    auto& c = faces[i].corners;
+    const bool inner = i >= outerFaces;
     double centre[3] = {0, 0, 0};
     for (const auto& p : c)
       for (int k = 0; k < 3; k++) centre[k] += p[size_t(k)] / double(c.size());
@@ -136,8 +147,9 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
     const double e2[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
     double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
     const double out[3] = {centre[0], centre[1], centre[2] - height / 2};
-    // Clockwise from outside: the corner-order normal points inward.
-    if (n[0] * out[0] + n[1] * out[1] + n[2] * out[2] > 0) {
+    // Counter-clockwise from outside: the corner-order normal points outward (inward for a face's
+    // inner copy).
+    if ((n[0] * out[0] + n[1] * out[1] + n[2] * out[2] < 0) != inner) {
       std::reverse(c.begin(), c.end());
       for (double& v : n) v = -v;
     }
@@ -147,9 +159,9 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
       v.x = p[0];
       v.y = p[1];
       v.z = p[2];
-      v.nx = float(-n[0] / len);
-      v.ny = float(-n[1] / len);
-      v.nz = float(-n[2] / len);
+      v.nx = float(n[0] / len);
+      v.ny = float(n[1] / len);
+      v.nz = float(n[2] / len);
       v.opcode = 69;
       vertices.push_back(v);
     }
@@ -217,7 +229,8 @@ FltWriter buildingModel(const std::string& name, const std::vector<std::pair<std
 }
 
 // Walls and a gable roof; the model's height for the inside test is the ridge's. Open ends leave
-// out the south and north walls (the first two of the box's).
+// out the south and north walls (the first two of the box's): such a building is entered, so its
+// faces are written for both sides.
 FltWriter gabledBuilding(const std::string& name, double hx, double hy, double h, double rise,
                          std::array<float, 3> wall, std::array<float, 3> roof, bool openEnds = false,
                          const std::vector<SpawnPoint>& spawnPoints = {})
@@ -227,7 +240,7 @@ FltWriter gabledBuilding(const std::string& name, double hx, double hy, double h
   if (openEnds) faces.erase(faces.begin(), faces.begin() + 2);
   addGable(faces, 0, 0, hx, hy, h, rise, 0, 1);
   return buildingModel(name, {{name.substr(0, 7) + "w", wall}, {name.substr(0, 7) + "r", roof}}, faces, h, nullptr,
-                       nullptr, spawnPoints);
+                       nullptr, spawnPoints, openEnds);
 }
 
 bool writeBuildings(const std::filesystem::path& root)
