@@ -781,13 +781,10 @@ void persComputeExternalView(piVECTOR* position, piVECTOR* angles)
     camera[2] = ref[2] + 0.5f * d + 1.5f * scale;
   }
   if (s.externalMode != 2) {
-    // Above the ground by 1.5 near distances.
-    float ground[3] = {0, 0, 0}, nearDistance = 1.0f;
-    int triangle = 0;
-    rnGetSkyLevel(&nearDistance);
-    const float at[3] = {-camera[0], -camera[1], -camera[2]};  // the drawing's frame
-    if (trnGetGroundPoint(ground, &triangle, at)) camera[2] = std::max(camera[2], -ground[2] + 1.5f * nearDistance);
+    keepAboveGround(camera);
     // Nor inside what stands on the ground (the launch's dock at the pond's edge).
+    float nearDistance = 1.0f;
+    rnGetSkyLevel(&nearDistance);
     if (liftAboveSurface(camera, 1.5f * nearDistance) && !gLiftLogged) {
       gLiftLogged = true;
       std::printf("[persComputeExternalView] the camera was inside the ground or an object: lifted above it\n");
