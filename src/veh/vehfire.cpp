@@ -229,6 +229,17 @@ int vehUpdateWeaponFire(vehVehicle* v) {
   const VEHICLE_LOADOUT& loadout = v->type->Loadouts[l];
   const bool own = v->ml && vehPhysics().crewPosition(v->ml) <= 1;
   const int category = v->type->Type;
+  // Another player's gun fires where his last update laid it: while its rounds leave, the model
+  // stands where the update puts the vehicle now, turned as the update turned it, its turrets at
+  // the aims the firing update snapped them to. The drawn pose may still be blending towards that
+  // (by a long way after a sharp turn on a slow machine); it is put back once the rounds are out.
+  bool laid = false;
+  for (int s = 0; !own && v->model && v->model->root && s < VEH_MAX_GUNS; ++s)
+    laid = laid || v->stationFired[s] == 1;
+  if (laid) {
+    vehanimDriveDofs(v, v->model->root);
+    vehPlaceModelAt(v, v->target, v->targetAttitude);
+  }
   for (int s = 0; s < VEH_MAX_GUNS; ++s) {
     const weaponType* first = v->weapons[s][0].type;
     const bool single = first && first->FireType == 1;
@@ -289,6 +300,8 @@ int vehUpdateWeaponFire(vehVehicle* v) {
       }
     }
   }
+  if (laid) vehPlaceModel(v);
+  std::memset(v->stationShotWaiting, 0, sizeof v->stationShotWaiting);
   loops.lastFire = now;
   return 0;
 }

@@ -235,6 +235,9 @@ struct vehVehicle {
   uint32_t mobileSpawnState;
   int32_t loadout;
   uint32_t stationFired[VEH_MAX_GUNS];
+  // A station's shot that arrived and has not yet been run by a dead-reckoning step: a later
+  // update of the same frame does not take it back.
+  uint8_t stationShotWaiting[VEH_MAX_GUNS];
   uint32_t weaponFired[64];
   // Own vehicle: 1.0 while the engine sound state is on, else 0.0 (read by the physics model).
   float engineGain[2];

@@ -101,6 +101,10 @@ void vehmainResetVehicle(vehVehicle* vehicle) {
   if (!vehicle) return;
   char* from = reinterpret_cast<char*>(&vehicle->deadReckoning);
   std::memset(from, 0, sizeof(vehVehicle) - offsetof(vehVehicle, deadReckoning));
+  // The stations carry no weapon of the record's last use: a vehicle binds only the stations its
+  // own mounts have, and a weapon type left in another may since have been freed.
+  for (auto& station : vehicle->weapons)
+    for (weapWeapon& weapon : station) weapon = weapWeapon();
   vehDeadReckonInit(&vehicle->deadReckoning, vehicle);
 }
 

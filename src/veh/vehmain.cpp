@@ -298,20 +298,26 @@ void vehPlacementMatrix(piMATRIX* m, const float angles[3], const double positio
   m->e[15] = 1.0f;
 }
 
-void vehDrawnAttitudeOf(const vehVehicle* v, double drawn[3]) {
-  std::memcpy(drawn, v->attitude, sizeof v->attitude);
+void vehDrawnAttitudeFrom(const vehVehicle* v, const double attitude[3], double drawn[3]) {
+  std::memcpy(drawn, attitude, 3 * sizeof *drawn);
   if (v->type && v->type->Type == VEH_TYPE_PERSON) return;
-  if (!v->ml || (vehPhysics().crewPosition(v->ml) > 1 && v->lastUpdateTime != 0)) vehDrawnAttitude(v->attitude, drawn);
+  if (!v->ml || (vehPhysics().crewPosition(v->ml) > 1 && v->lastUpdateTime != 0)) vehDrawnAttitude(attitude, drawn);
 }
 
+void vehDrawnAttitudeOf(const vehVehicle* v, double drawn[3]) { vehDrawnAttitudeFrom(v, v->attitude, drawn); }
+
 void vehPlaceModel(vehVehicle* v) {
+  if (v) vehPlaceModelAt(v, v->position, v->attitude);
+}
+
+void vehPlaceModelAt(vehVehicle* v, const double position[3], const double attitude[3]) {
   if (!v || !v->model || !v->model->root) return;
   double drawn[3];
-  vehDrawnAttitudeOf(v, drawn);
+  vehDrawnAttitudeFrom(v, attitude, drawn);
   // Attitude as (second, first, third) with Euler order 0.
   const float angles[3] = {float(drawn[1]), float(drawn[0]), float(drawn[2])};
   piMATRIX m{};
-  vehPlacementMatrix(&m, angles, v->position);
+  vehPlacementMatrix(&m, angles, position);
   // The joints' turns are taken from the root: nothing stands above it.
   obMatrixIdentity(&v->model->root->parentMatrix);
   obUpdateTreeMatrices(v->model->root, &m, &m, 0);

@@ -92,10 +92,14 @@ void vehRankForDetail(vehVehicle* own);
 void vehShotFrame(const OBJECT* shot, WorldPosition_m* position, float frame[16]);
 // Places a vehicle's model at its drawn position and attitude.
 void vehPlaceModel(vehVehicle* vehicle);
+// Places a vehicle's model at the position and attitude (in the record's sense) given.
+void vehPlaceModelAt(vehVehicle* vehicle, const double position[3], const double attitude[3]);
 // The attitude a vehicle is drawn with, the heading counted anticlockwise. The record holds the sent
 // attitude for another player's vehicle and for the own one while a gunner's seat follows the
 // driver's updates; otherwise, and for a soldier, whose heading is drawn as sent, the record's own.
 void vehDrawnAttitudeOf(const vehVehicle* vehicle, double drawn[3]);
+// The same for an attitude other than the record's drawn one (its dead-reckoned target, say).
+void vehDrawnAttitudeFrom(const vehVehicle* vehicle, const double attitude[3], double drawn[3]);
 // Marks, for every type, the damage zones that some component of its component file names.
 void vehMarkComponentZones();
 // The ground under a world position (x, y, altitude): true with its point when terrain is there.

@@ -283,7 +283,14 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
     v->fireLoops.shotPending = 1;
   if (flags & VUPD_EVENTS)
     for (int j = 0; j < VEH_MAX_GUNS; ++j) {
-      v->stationFired[j] = (u.eventBits >> j) & 1u;
+      // A vehicle's shot waits for the next dead-reckoning step however many updates come before
+      // it (a slow frame takes several): an update after the firing one does not take it back.
+      const uint32_t bit = (u.eventBits >> j) & 1u;
+      if (soldier)
+        v->stationFired[j] = bit;
+      else
+        v->stationFired[j] = bit | (v->stationShotWaiting[j] ? v->stationFired[j] : 0u);
+      if (bit && !soldier) v->stationShotWaiting[j] = 1;
       if (!identity || !v->stationFired[j]) continue;
       for (int k = 0; k < 4; ++k) {
         const weaponType* t = v->weapons[j][k].type;

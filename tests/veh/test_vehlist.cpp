@@ -76,6 +76,9 @@ TEST_F(VehicleList, ATakenRecordStartsClearedAndReleasesItsPhysicsModel) {
   v->blendTime = 77;
   v->zoneEnergy[128] = 5;
   std::snprintf(v->unitName, sizeof v->unitName, "%s", "unit");
+  static weaponType gun{};
+  v->weapons[3][1].type = &gun;
+  v->weapons[3][1].roundsLoaded[0] = 9;
   vehmainFreeVehicle(v);
   EXPECT_EQ(vehtest::gReleased, 1);
   EXPECT_EQ(v->ml, nullptr);
@@ -86,6 +89,8 @@ TEST_F(VehicleList, ATakenRecordStartsClearedAndReleasesItsPhysicsModel) {
   EXPECT_EQ(again->blendTime, 0);
   EXPECT_EQ(again->zoneEnergy[128], 0);
   EXPECT_STREQ(again->unitName, "");
+  EXPECT_EQ(again->weapons[3][1].type, nullptr) << "a station keeps the weapon of the record's last use";
+  EXPECT_EQ(again->weapons[3][1].roundsLoaded[0], 0);
   EXPECT_EQ(again->flags, 0u);
   EXPECT_EQ(vehOwnVehicle(), nullptr);  // the manager forgot its own vehicle
 }

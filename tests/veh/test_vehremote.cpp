@@ -1,7 +1,9 @@
 // Remote vehicles: records that create, update and remove them, the blend timing kept for dead
 // reckoning, and dead reckoning itself.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "client/poscodec.h"
 #include "dorv/names.h"
@@ -252,6 +254,81 @@ TEST_F(RemoteVehicles, AGunFiresFromItsJointAlongItsRaisedBarrel) {
   EXPECT_EQ(frame[12] + frame[13] + frame[14], 0.0f);
   shot->dof = nullptr;
   obFreeObject(shot);
+}
+
+// Another player's tank fires where its last update laid the gun, though its drawn hull, turned
+// sharply by that update, has only begun to blend towards the new heading: the round leaves along
+// the update's heading (the gun's shot joint points along the hull), not the drawn hull's. The
+// shot is not lost when a later update, which does not fire, arrives before the next step.
+TEST_F(RemoteVehicles, AGunFiresWhereItsUpdateLaidItWhileTheDrawnHullStillTurns) {
+  const double kPi = 3.141592653589793;
+  auto heading = [](VEHICLE_UPDATE_HEADER& u, double radians) {
+    u.fine[VUPD_ATTITUDE][2] = vupdFineOf(VUPD_ATTITUDE, radians);
+    u.coarse[VUPD_ATTITUDE][2] = vupdCoarseOf(VUPD_ATTITUDE, radians);
+  };
+  // The weapon types load before the vehicle types at start-up.
+  weapLoadAmmoTypes();
+  ASSERT_EQ(weapLoadWeapons(), 0);
+  ASSERT_EQ(vehLoadTypes(), 0);
+  struct Unload {
+    // The tank goes, then the weapon types, and the vehicle types are read again without them:
+    // nothing keeps a freed weapon type for the tests that follow.
+    ~Unload() {
+      vehmainFreeVehicle(vehmainFindVehicle(31));
+      weapShutdown();
+      vehLoadTypes();
+    }
+  } unload;
+  gameloopTime = 5000;
+  vehProcessPositionUpdate(identity(31, "Panzerwagen_1", "gunner"));
+  vehVehicle* v = vehmainFindVehicle(31);
+  ASSERT_NE(v, nullptr);
+  // The main gun's mount with its shot joint, straight along the hull.
+  OBJECT* mount = node(giveModel(v)->root, "turret_gun");
+  OBDOF pair{}, shot{};
+  pair.id = 132;
+  shot.id = 133;
+  OBJECT* pairNode = node(mount, "gun", OBJECT_DOF);
+  pairNode->dof = &pair;
+  OBJECT* shotNode = node(pairNode, "muzzle", OBJECT_DOF);
+  shotNode->dof = &shot;
+  struct LetGo {
+    OBJECT* a;
+    OBJECT* b;
+    ~LetGo() { a->dof = b->dof = nullptr; }  // the joints are the test's, not the model's to free
+  } letGo{pairNode, shotNode};
+  vehSetupWeaponStations(v);
+  ASSERT_NE(v->weapons[0][0].type, nullptr);
+  VEHICLE_UPDATE_HEADER east = motion(31, 2, 100, 200, 0);
+  heading(east, kPi / 2);
+  vehProcessPositionUpdate(east);
+  vehDeadReckon(v);
+  vehPlaceModel(v);
+  // The next update turns the hull west and fires the gun; the drawn hull starts a blend of
+  // 600 ms towards west.
+  gameloopTime = 5116;
+  VEHICLE_UPDATE_HEADER west = motion(31, 3, 100, 200, 0);
+  heading(west, -kPi / 2);
+  west.flags |= VUPD_EVENTS;
+  west.eventBits = 1;
+  vehProcessPositionUpdate(west);
+  // The frame is slow: the update after it, which no longer fires, comes before the next step.
+  VEHICLE_UPDATE_HEADER after = motion(31, 4, 100, 200, 0);
+  heading(after, -kPi / 2);
+  after.flags |= VUPD_EVENTS;
+  vehProcessPositionUpdate(after);
+  v->blendTime = 600;
+  v->receiveTime = gameloopTime;
+  ::testing::internal::CaptureStdout();
+  vehDeadReckon(v);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_GT(std::fabs(std::remainder(v->attitude[2] - v->targetAttitude[2], 2 * kPi)), 3.0)
+      << "the drawn hull still faces about east";
+  const size_t at = out.find("[vehUpdateWeaponFire] vehicle 31 ");
+  ASSERT_NE(at, std::string::npos) << out;
+  double bearing = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + out.find(" on bearing ", at), " on bearing %lf", &bearing), 1) << out;
+  EXPECT_NEAR(std::remainder(bearing + 90.0, 360.0), 0.0, 2.0) << out.substr(at);
 }
 
 TEST_F(RemoteVehicles, RiderSamplesAndCarrierChanges) {
