@@ -40,7 +40,9 @@ campaign() {
   work=$(mktemp -d)
   mkdir -p "$artifacts" "$seeds"
   cp -r "$seeds/." "$work/"
-  if ! "$build/tests/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/" \
+  # -print_funcs=0: naming each newly covered function starts the symbolizer on the target's
+  # debug information, which costs a short campaign more time than its inputs.
+  if ! "$build/tests/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 -print_funcs=0 -artifact_prefix="$artifacts/" \
       "$work" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "$name found a fault (input in $artifacts/)" >&2

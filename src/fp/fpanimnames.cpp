@@ -2,6 +2,7 @@
 // the weapon model and the clip model play, and the three per-weapon poses used when a state has no
 // animation. Names follow "FPS\<weapon folder>\animations\[<action>\]<file>".
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "fp/fpdata.h"
@@ -202,9 +203,8 @@ void setExceptions() {
   fpFPSEmptyPoseNames[LUGER] = "FPS\\luger\\animations\\fire\\luger-empty(1)";
 }
 
-}  // namespace
-
-void fpFPSSetupAnimNames() {
+// Fills the tables from the rows, the borrowed folders and the exceptions.
+void buildAnimNames() {
   fpdata::animationTexts().clear();
   for (int w = 0; w < NUM_WEAPONS; ++w) {
     for (int s = 0; s < NUM_WEAP_STATES; ++s)
@@ -237,6 +237,38 @@ void fpFPSSetupAnimNames() {
   borrow(FRSMOKE, bit(RELOAD) | bit(LOWER) | bit(SIT), "mills36mk1", "mills36mk1");
   borrow(M18, bit(RELOAD) | bit(LOWER) | bit(SIT), "mills36mk1", "mills36mk1");
   setExceptions();
+}
+
+}  // namespace
+
+void fpFPSSetupAnimNames() {
+  // The names follow from constant rows alone: they are formed once, and every later load (each
+  // reload of the data files) copies that result back over whatever the tables hold.
+  struct Tables {
+    const char* arms[NUM_WEAPONS][NUM_WEAP_STATES];
+    const char* weapon[NUM_WEAPONS][NUM_WEAP_STATES];
+    const char* clip[NUM_WEAPONS][NUM_WEAP_STATES];
+    const char* clipPose[NUM_WEAPONS];
+    const char* emptyPose[NUM_WEAPONS];
+    const char* weaponPose[NUM_WEAPONS];
+  };
+  static const Tables formed = [] {
+    buildAnimNames();
+    Tables t;
+    std::memcpy(t.arms, fpFPSArmsAnimNames, sizeof t.arms);
+    std::memcpy(t.weapon, fpFPSWeaponAnimNames, sizeof t.weapon);
+    std::memcpy(t.clip, fpFPSClipAnimNames, sizeof t.clip);
+    std::memcpy(t.clipPose, fpFPSClipPoseNames, sizeof t.clipPose);
+    std::memcpy(t.emptyPose, fpFPSEmptyPoseNames, sizeof t.emptyPose);
+    std::memcpy(t.weaponPose, fpFPSWeaponPoseNames, sizeof t.weaponPose);
+    return t;
+  }();
+  std::memcpy(fpFPSArmsAnimNames, formed.arms, sizeof formed.arms);
+  std::memcpy(fpFPSWeaponAnimNames, formed.weapon, sizeof formed.weapon);
+  std::memcpy(fpFPSClipAnimNames, formed.clip, sizeof formed.clip);
+  std::memcpy(fpFPSClipPoseNames, formed.clipPose, sizeof formed.clipPose);
+  std::memcpy(fpFPSEmptyPoseNames, formed.emptyPose, sizeof formed.emptyPose);
+  std::memcpy(fpFPSWeaponPoseNames, formed.weaponPose, sizeof formed.weaponPose);
 }
 
 const char* fpFPSWeaponAnimFor(int weapon, int state, int clipBullets) {

@@ -41,10 +41,8 @@ OBJECT* trnNewMesh(const char* name, int vertices, int triangles)
   memFree(o->faceDataOwn);
   o->faceNormalsOwn = o->faceNormals;
   o->faceDataOwn = o->faceData;
-  memset(o->vertices, 0, sizeof(piUNIFIED_VERTEX) * size_t(vertices));
-  memset(o->indices, 0, sizeof(uint16_t) * 3 * size_t(triangles));
-  memset(o->faceNormals, 0, sizeof(float) * 3 * size_t(triangles));
-  memset(o->faceData, 0, sizeof(float) * 9 * size_t(triangles));
+  // The arrays come zeroed from the allocator: a piece with room for a whole cell that receives a
+  // few tiles touches only their pages.
   o->texture = -1;
   o->materialId = -1;
   // The terrain draws and tests its meshes itself: they stay out of the world lists.

@@ -168,6 +168,12 @@ TEST(InfantryAnimNames, TablesAndFallbacks) {
     }
     fpFPSSetupAnimNames();
   }
+  // A fill puts back names changed since the last one.
+  fpFPSArmsAnimNames[THOMPSON][RELOAD] = "changed";
+  fpFPSClipPoseNames[LEBEL] = "";
+  fpFPSSetupAnimNames();
+  EXPECT_STREQ(fpFPSArmsAnimNames[THOMPSON][RELOAD], "FPS\\thompson\\animations\\reload\\armsmesh-britinf-reload(65)");
+  EXPECT_STREQ(fpFPSClipAnimFor(LEBEL, IDLE), "FPS\\lebel\\lebel-gunbone-5roundstripperclip");
 }
 
 const std::string kSurfaces = "vehicles/ground/groundman/surfaces/";
