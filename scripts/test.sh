@@ -7,10 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 source scripts/env.sh
-# The modules depend downward only: every dependency between layers, and inside the ordered
-# layers already in order (world, interface) no dependency on a module listed later and no circle; the
-# ordered layers still being put in order are counted, not failed, until they are clean.
-bash scripts/layers.sh --inside world,interface
+# The modules depend downward only: no dependency or include on a higher layer, none inside an
+# ordered layer on a module listed later, and no circle.
+bash scripts/layers.sh
 JOBS=$(nproc)
 BUILD=${QX3_TEST_BUILD:-build-test}
 # Line tables only and light optimisation: the sanitizers' reports keep file and line, and the

@@ -1,7 +1,13 @@
-// The shell joins the animated-model layer to the vehicles above it (cmake/layers.cmake lists the
-// layer below them): a soldier's figure reads his vehicle's name, side, place, motion and received
-// aim, and shows his deferred shot, only through the table installed here.
+// The shell joins the animated-model layer to the vehicles and the soldier above it
+// (cmake/layers.cmake lists the layer below them): a soldier's figure reads his vehicle's name,
+// side, place, motion and received aim, and shows his deferred shot; the layer has the soldier
+// load its third-person tables and casings, fill a figure's loadout, draw the local soldier and
+// start footstep and death sounds, only through the tables installed here.
 #include "app/startup.h"
+#include "fp/fp.h"
+#include "fp/fpdata.h"
+#include "fp/fpqueries.h"
+#include "fp/fpsoldier.h"
 #include "gr2/gr2uplinks.h"
 #include "veh/vehanim.h"
 #include "veh/vehdecal.h"
@@ -41,6 +47,29 @@ const GR2_VEHICLE_OPS kVehiclesForAnimation = {
     .typeNumber = gr2TypeNumber,
 };
 
+bool gr2LocalThirdPerson() {
+  const fpInfantryBlock* block = fpFPSLocalBlock();
+  return block && (block->flags & FPS_BLOCK_THIRD_PERSON);
+}
+
+const GR2_INFANTRY_OPS kInfantryForAnimation = {
+    .loadThirdPersonData = fpTPSLoadData,
+    .freeThirdPersonData = fpTPSFreeData,
+    .loadCasings = fpLoadCasings,
+    .freeCasings = fpFreeCasings,
+    .applyLoadout = fpFPSApplyLoadout,
+    .processEmote = fpFPSProcessTPSEmote,
+    .ownModelVisible = fpFPSIsOwnModelVisible,
+    .localThirdPerson = gr2LocalThirdPerson,
+    .updateModels = fpFPSUpdateModels,
+    .playObjectSound = fpPlayObjectSound,
+    .playObjectSoundLoop = fpPlayObjectSoundLoop,
+    .playSoundAt = fpPlaySoundAt,
+};
+
 }  // namespace
 
-void startupInstallAnimationUplinks() { gr2SetVehicleOps(&kVehiclesForAnimation); }
+void startupInstallAnimationUplinks() {
+  gr2SetVehicleOps(&kVehiclesForAnimation);
+  gr2SetInfantryOps(&kInfantryForAnimation);
+}

@@ -11,18 +11,6 @@
 #include "ogl/pi.h"
 #include "fp/fplocal.h"
 
-gr2BlendedAnimation* fpTPSBlends[TPS_NUM_POSETYPES][TPS_NUM_MOVETYPES][TPS_NUM_WEAPONTYPES][TPS_NUM_POINTTYPES];
-int32_t fpTPSIdleVariantCounts[TPS_NUM_POSETYPES][TPS_NUM_WEAPONTYPES];
-gr2BlendedAnimation* fpTPSDeaths[TPS_NUM_POSETYPES][6];
-gr2BlendedAnimation* fpTPSTwitches[TPS_NUM_POSETYPES][5];
-gr2BlendedAnimation* fpTPSCombatEmotes[6][2][2];
-gr2BlendedAnimation* fpTPSFullBodyEmotes[8];
-gr2BlendedAnimation* fpTPSInterfaceIdle;
-int32_t fpTPSFaceTextures[NUM_INFANTRY_TYPES];
-int32_t fpTPSPatchTextures[NUM_INFANTRY_TYPES][3];
-int32_t fpTPSFaces[TPS_MAX_FACES];
-int32_t fpTPSFaceCount;
-
 using namespace fplocal;
 
 namespace {

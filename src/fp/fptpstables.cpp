@@ -26,9 +26,22 @@ const char* fpTPSTwitchNames[TPS_NUM_POSETYPES][5];
 int32_t fpTPSTwitchCounts[TPS_NUM_POSETYPES];
 const char* fpTPSCombatEmoteNames[6][2][2];
 const char* fpTPSFullBodyEmoteNames[8];
-float fpTPSFullBodyEmoteDurations[8];  // filled by the load
 const char* fpTPSFaceNames[NUM_INFANTRY_TYPES];
 const char* fpTPSPatchNames[NUM_INFANTRY_TYPES][3];
+// The loaded handles and textures, filled by fpTPSLoadData (the infantry module) and read by the
+// animated soldiers.
+gr2BlendedAnimation* fpTPSBlends[TPS_NUM_POSETYPES][TPS_NUM_MOVETYPES][TPS_NUM_WEAPONTYPES][TPS_NUM_POINTTYPES];
+int32_t fpTPSIdleVariantCounts[TPS_NUM_POSETYPES][TPS_NUM_WEAPONTYPES];
+gr2BlendedAnimation* fpTPSDeaths[TPS_NUM_POSETYPES][6];
+gr2BlendedAnimation* fpTPSTwitches[TPS_NUM_POSETYPES][5];
+gr2BlendedAnimation* fpTPSCombatEmotes[6][2][2];
+gr2BlendedAnimation* fpTPSFullBodyEmotes[8];
+gr2BlendedAnimation* fpTPSInterfaceIdle;
+int32_t fpTPSFaceTextures[NUM_INFANTRY_TYPES];
+int32_t fpTPSPatchTextures[NUM_INFANTRY_TYPES][3];
+int32_t fpTPSFaces[TPS_MAX_FACES];
+int32_t fpTPSFaceCount;
+float fpTPSFullBodyEmoteDurations[8];
 
 namespace {
 

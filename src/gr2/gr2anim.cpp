@@ -21,10 +21,7 @@
 #include "base/base.h"
 #include "client/GameClient.h"
 #include "client/mapservice.h"
-#include "fp/fp.h"
 #include "fp/fpdata.h"
-#include "fp/fpqueries.h"
-#include "fp/fpsoldier.h"
 #include "fx/fx.h"
 #include "fx/fxfootsteps.h"
 #include "gr2/gr2model.h"
@@ -173,7 +170,7 @@ void announceEmote(const gr2AnimModel* m, int emote) {
   line += L' ';
   line += text;
   gr2Interface().chatLine(0xFF00FF00u, line.c_str());
-  if (combat) fpFPSProcessTPSEmote(v->chatHandle, emote - 1);
+  if (combat) gr2Infantry().processEmote(v->chatHandle, emote - 1);
 }
 
 // Draws the pieces of the soldier visible at his detail level.
@@ -290,13 +287,13 @@ int gr2AnimInit() {
   if (running) return 1;
   // The tables load what the data holds; a missing model, animation or blend is a log line and
   // leaves its entry empty.
-  fpTPSLoadData();
+  gr2Infantry().loadThirdPersonData();
   gr2Init();
   fallbackBlend = stance(TPS_POSETYPE_STAND, TPS_MOVETYPE_IDLE, TPS_WEAPONTYPE_RIFLE, TPS_POINTTYPE_RELAXED);
   // The shell casings the soldiers' weapons throw.
-  if (!fpLoadCasings()) {
+  if (!gr2Infantry().loadCasings()) {
     std::printf("[gr2AnimInit] the shell casings cannot be made\n");
-    fpTPSFreeData();
+    gr2Infantry().freeThirdPersonData();
     gr2Shutdown();
     return 0;
   }
@@ -316,9 +313,9 @@ void gr2AnimShutdown() {
   if (!running) return;
   for (Corpse& c : corpses) gr2AnimReleaseModel(c.model);
   corpses.clear();
-  fpTPSFreeData();
+  gr2Infantry().freeThirdPersonData();
   gr2Shutdown();
-  fpFreeCasings();
+  gr2Infantry().freeCasings();
   for (gr2AnimModel* m : freeRecords) delete m;
   freeRecords.clear();
   fallbackBlend = nullptr;
@@ -382,7 +379,7 @@ int gr2AnimCreateModel(vehVehicle* vehicle, const vehType* type, OBJECT* object)
   m->inUse = 1;
   int32_t kind = 0;
   uint32_t para = 0;
-  fpFPSApplyLoadout(vehicle, gr2Vehicles().typeNumber(type), 1, m->slotWeapon, &kind, nullptr, &para);
+  gr2Infantry().applyLoadout(vehicle, gr2Vehicles().typeNumber(type), 1, m->slotWeapon, &kind, nullptr, &para);
   if (kind < 0 || kind >= NUM_INFANTRY_TYPES) kind = 0;
   m->kind = kind;
 
@@ -622,7 +619,7 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
     if (chuteOpen) {
       m->parachuteHidden = 0;
       point = TPS_POINTTYPE_RELOAD;
-      if (isOwn(m) && !fpFPSIsOwnModelVisible()) m->bodyFlags |= GR2_BODY_SPECIAL;
+      if (isOwn(m) && !gr2Infantry().ownModelVisible()) m->bodyFlags |= GR2_BODY_SPECIAL;
     } else {
       m->parachuteHidden = 1;
     }
@@ -661,7 +658,7 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
       gr2BlendSetLoopCount(sk, dying, 1);
       int which = std::clamp(int(random01() * 10 - 0.5f), 0, 9);
       if (OBJECT* body = gr2Vehicles().modelRoot(m->owner); body && fpTPSParams.deathSounds[which])
-        fpPlayObjectSound(fpTPSParams.deathSounds[which], body, fpTPSParams.deathSoundFMin,
+        gr2Infantry().playObjectSound(fpTPSParams.deathSounds[which], body, fpTPSParams.deathSoundFMin,
                           fpTPSParams.deathSoundFMax);
       m->death = death;
       std::printf("[gr2AnimSetState] soldier dies (%d)\n", death);
@@ -936,9 +933,9 @@ int gr2AnimUpdateSoldier(OBJECT* object, int own) {
       if (name && *name) {
         if (own) {
           const double p[3] = {object->matrix.m[3][0], object->matrix.m[3][1], object->matrix.m[3][2]};
-          m->movementSound = fpPlaySoundAt(name, kSoundKind, kLoop, p, object);
+          m->movementSound = gr2Infantry().playSoundAt(name, kSoundKind, kLoop, p, object);
         } else {
-          m->movementSound = fpPlayObjectSoundLoop(name, object, half, max, m, soundEnded);
+          m->movementSound = gr2Infantry().playObjectSoundLoop(name, object, half, max, m, soundEnded);
         }
         if (m->movementSound >= 1) m->movementSoundName = name;
       }
@@ -1025,10 +1022,9 @@ int gr2AnimDrawSoldier(OBJECT* object) {
   int result = 1;
   bool draw = true;
   if (isOwn(m)) {
-    const fpInfantryBlock* block = fpFPSLocalBlock();
-    const bool shown = gr2Persona().inDeathView() || (block && (block->flags & FPS_BLOCK_THIRD_PERSON)) ||
+    const bool shown = gr2Persona().inDeathView() || gr2Infantry().localThirdPerson() ||
                        (m->bodyFlags & GR2_BODY_CHUTE_OPEN);
-    result = fpFPSUpdateModels(object, shown ? 0 : 1);
+    result = gr2Infantry().updateModels(object, shown ? 0 : 1);
     draw = shown;
   }
   GR2_VEHICLE_VIEW owner{};
@@ -1132,9 +1128,9 @@ void gr2AnimFootstep(OBJECT* object, gr2Model* model, const char* bone, int foot
   if (!sound || !*sound) return;
   if (isOwn(m)) {
     const double p[3] = {object->matrix.m[3][0], object->matrix.m[3][1], object->matrix.m[3][2]};
-    fpPlaySoundAt(sound, kSoundKind, kOnce, p, object);
+    gr2Infantry().playSoundAt(sound, kSoundKind, kOnce, p, object);
   } else {
-    fpPlayObjectSound(sound, object, half, max);
+    gr2Infantry().playObjectSound(sound, object, half, max);
   }
 }
 

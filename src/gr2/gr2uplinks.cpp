@@ -33,10 +33,39 @@ const GR2_VEHICLE_OPS kNoVehicles = {
     .typeNumber = noTypeNumber,
 };
 
+int noLoad() { return 1; }
+void noFree() {}
+int noLoadout(vehVehicle*, int, int, int32_t[10], int32_t*, int32_t*, uint32_t*) { return 0; }
+void noEmote(uint64_t, int) {}
+int noOwnModel() { return 0; }
+bool noThirdPerson() { return false; }
+int noModels(OBJECT*, int) { return 1; }
+int noObjectSound(const char*, OBJECT*, float, float) { return 0; }
+int noSoundLoop(const char*, OBJECT*, float, float, void*, void (*)(void*)) { return 0; }
+int noSoundAt(const char*, int, int, const double*, OBJECT*) { return 0; }
+
+// Without the soldier there is nothing to load and no casing to throw: the animated layer still
+// starts, its soldiers carry nothing and make no sound.
+const GR2_INFANTRY_OPS kNoInfantry = {
+    .loadThirdPersonData = noLoad,
+    .freeThirdPersonData = noFree,
+    .loadCasings = noLoad,
+    .freeCasings = noFree,
+    .applyLoadout = noLoadout,
+    .processEmote = noEmote,
+    .ownModelVisible = noOwnModel,
+    .localThirdPerson = noThirdPerson,
+    .updateModels = noModels,
+    .playObjectSound = noObjectSound,
+    .playObjectSoundLoop = noSoundLoop,
+    .playSoundAt = noSoundAt,
+};
+
 const GR2_PERSONA_OPS* gPersona = &kNoPersona;
 const GR2_VEHICLE_OPS* gVehicles = &kNoVehicles;
 const GR2_PHYSICS_OPS* gPhysics = &kNoPhysics;
 const GR2_INTERFACE_OPS* gInterface = &kNoInterface;
+const GR2_INFANTRY_OPS* gInfantry = &kNoInfantry;
 
 }  // namespace
 
@@ -48,3 +77,5 @@ void gr2SetPhysicsOps(const GR2_PHYSICS_OPS* ops) { gPhysics = ops ? ops : &kNoP
 const GR2_PHYSICS_OPS& gr2Physics() { return *gPhysics; }
 void gr2SetVehicleOps(const GR2_VEHICLE_OPS* ops) { gVehicles = ops ? ops : &kNoVehicles; }
 const GR2_VEHICLE_OPS& gr2Vehicles() { return *gVehicles; }
+void gr2SetInfantryOps(const GR2_INFANTRY_OPS* ops) { gInfantry = ops ? ops : &kNoInfantry; }
+const GR2_INFANTRY_OPS& gr2Infantry() { return *gInfantry; }

@@ -1,8 +1,10 @@
 // What the animated-model layer reaches in the modules above it: the persona (the local player's
-// body), the chat, the vehicle physics and the vehicles. Each is a table of functions the upper
+// body), the chat, the vehicle physics, the vehicles and the soldier. Each is a table of functions the upper
 // module installs at start-up; until then, and after null is installed, every entry gives a
-// neutral answer (no own body, no death view, no chat line, no vehicle).
+// neutral answer (no own body, no death view, no chat line, no vehicle, no soldier).
 #pragma once
+
+#include <cstdint>
 
 struct vehVehicle;
 struct mlVEHICLE;
@@ -74,3 +76,35 @@ struct GR2_VEHICLE_OPS {
 };
 void gr2SetVehicleOps(const GR2_VEHICLE_OPS* ops);
 const GR2_VEHICLE_OPS& gr2Vehicles();
+
+// What the animated models need from the soldier (the infantry module) above them. The third-person
+// tables they index are the infantry's data (fp/fpdata.h), a library below both.
+struct GR2_INFANTRY_OPS {
+  // Loads the third-person tables, blends, mixins, faces and patches; releases them.
+  int (*loadThirdPersonData)();
+  void (*freeThirdPersonData)();
+  // Fills the pool of shell-casing objects (0 when it cannot be filled); empties it.
+  int (*loadCasings)();
+  void (*freeCasings)();
+  // Fills a soldier's ten loadout slots, infantry kind, last-resort slot and parachutist flag from
+  // the visible loadout of his vehicle (or of the type number).
+  int (*applyLoadout)(vehVehicle* vehicle, int typeNumber, int binoculars, int32_t slots[10], int32_t* kind,
+                      int32_t* lastResort, uint32_t* paratrooper);
+  // A player's combat emote shown on the map views.
+  void (*processEmote)(uint64_t playerId, int emote);
+  // Non-zero while the local soldier's own third-person model is shown.
+  int (*ownModelVisible)();
+  // The local soldier's body is in the third-person view.
+  bool (*localThirdPerson)();
+  // The local soldier's draw-time step (firstPerson: his first-person models are drawn); 0 when a
+  // step fails.
+  int (*updateModels)(OBJECT* model, int firstPerson);
+  // Sound starts: at an object with its distances, looping with an end callback, and at a place
+  // (the local soldier's own). Each gives the sound's handle, below 1 when none plays.
+  int (*playObjectSound)(const char* name, OBJECT* owner, float referenceDistance, float maxDistance);
+  int (*playObjectSoundLoop)(const char* name, OBJECT* owner, float referenceDistance, float maxDistance,
+                             void* data, void (*endCallback)(void* data));
+  int (*playSoundAt)(const char* name, int priorityClass, int playMode, const double* position, OBJECT* owner);
+};
+void gr2SetInfantryOps(const GR2_INFANTRY_OPS* ops);
+const GR2_INFANTRY_OPS& gr2Infantry();

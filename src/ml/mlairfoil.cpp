@@ -237,20 +237,10 @@ int mlReadAirfoilTable(mlAIRFOIL_ENTRY* table, const char* name, const char* dir
 
 int mlReadAirfoilFile(mlAIRFOIL_LIST** out, const char* name, const char* directory)
 {
-    if (!out)
-        return 1;
-    *out = nullptr;
-    if (!name || !name[0])
-        return 1;
-    char path[ML_PATH_SIZE];
-    mlJoinPath(path, directory, name);
     AirfoilReader reader;
     reader.directory = directory ? directory : "";
-    reader.list = static_cast<mlAIRFOIL_LIST*>(memAlloc(int(sizeof(mlAIRFOIL_LIST))));
-    if (!mlReadSectionFile(path, reader, reader)) {
-        memFree(reader.list);
+    if (!mlReadListFile(out, name, directory, reader))
         return 1;
-    }
     *out = reader.list;
     return 0;
 }

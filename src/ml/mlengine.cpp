@@ -236,19 +236,9 @@ mlCOMPONENT* byPrefix(mlCOMPONENT_LIST* list, const char* value)
 
 int mlReadEngineFile(mlENGINE_LIST** out, const char* name, const char* directory)
 {
-    if (!out)
-        return 1;
-    *out = nullptr;
-    if (!name || !name[0])
-        return 1;
-    char path[ML_PATH_SIZE];
-    mlJoinPath(path, directory, name);
     EngineReader reader;
-    reader.list = static_cast<mlENGINE_LIST*>(memAlloc(int(sizeof(mlENGINE_LIST))));
-    if (!mlReadSectionFile(path, reader, reader)) {
-        memFree(reader.list);
+    if (!mlReadListFile(out, name, directory, reader))
         return 1;
-    }
     if (reader.last && reader.last->maxWepTime > 0 && reader.last->wepConsumption == 0)
         reader.last->wepConsumption = 1 / reader.last->maxWepTime;
     *out = reader.list;

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "memmac/mem.h"
+
 // Line buffer of the definition files: lines of at most 254 characters.
 enum { ML_LINE_SIZE = 255, ML_PATH_SIZE = 128, ML_KEY_SIZE = 64, ML_VALUE_SIZE = 255 };
 // The most sections a definition file may hold; a file with more is refused.
@@ -50,3 +52,24 @@ bool mlReadSectionFile(const char* path, mlSectionFile& target, mlSectionVisitor
 
 // A plain key file ("key value" lines, "#" comments, no sections): calls visit for each key line.
 bool mlReadKeyFile(const char* path, mlSectionVisitor& visitor);
+
+// The start of reading a list file named in a vehicle file (airfoils, engines): *out null, then a
+// fresh list in reader.list filled by the two passes. False, with the list freed, when out or the
+// name is missing or the file does not read; the caller finishes the list and stores it.
+template <class List, class Reader>
+bool mlReadListFile(List** out, const char* name, const char* directory, Reader& reader)
+{
+    if (!out)
+        return false;
+    *out = nullptr;
+    if (!name || !name[0])
+        return false;
+    char path[ML_PATH_SIZE];
+    mlJoinPath(path, directory, name);
+    reader.list = static_cast<List*>(memAlloc(int(sizeof(List))));
+    if (!mlReadSectionFile(path, reader, reader)) {
+        memFree(reader.list);
+        return false;
+    }
+    return true;
+}

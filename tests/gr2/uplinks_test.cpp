@@ -1,6 +1,6 @@
-// The table the animated models reach the vehicles through: start-up fills every entry, null gives
-// no vehicle, and a soldier's vehicle reads as the vehicle code keeps it (the received aim pairs,
-// the name the figure may write "self" into, a pending shot).
+// The tables the animated models reach the vehicles and the soldier through: start-up fills every
+// entry, null gives no vehicle and no soldier, and a soldier's vehicle reads as the vehicle code
+// keeps it (the received aim pairs, the name the figure may write "self" into, a pending shot).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +17,31 @@ TEST(AnimationUplinks, StartUpFillsEveryEntry) {
   startupInstallSimulationUplinks();
   EXPECT_EQ(qx3test::emptyEntries(gr2Vehicles()), std::vector<size_t>{});
   EXPECT_EQ(qx3test::emptyEntries(gr2Physics()), std::vector<size_t>{});
+  EXPECT_EQ(qx3test::emptyEntries(gr2Infantry()), std::vector<size_t>{});
+}
+
+// Without the soldier the animated layer still starts and stops; its figures carry nothing, make
+// no sound and the own figure is never seen from outside.
+TEST(AnimationUplinks, NullGivesNoSoldier) {
+  gr2SetInfantryOps(nullptr);
+  EXPECT_EQ(qx3test::emptyEntries(gr2Infantry()), std::vector<size_t>{});
+  const GR2_INFANTRY_OPS& none = gr2Infantry();
+  EXPECT_EQ(none.loadThirdPersonData(), 1);
+  EXPECT_EQ(none.loadCasings(), 1);
+  int32_t slots[10] = {};
+  int32_t kind = 7;
+  uint32_t para = 1;
+  EXPECT_EQ(none.applyLoadout(nullptr, 3, 1, slots, &kind, nullptr, &para), 0);
+  EXPECT_EQ(kind, 7);
+  EXPECT_EQ(para, 1u);
+  EXPECT_EQ(none.ownModelVisible(), 0);
+  EXPECT_FALSE(none.localThirdPerson());
+  EXPECT_EQ(none.updateModels(nullptr, 1), 1);
+  const double at[3] = {};
+  EXPECT_LT(none.playSoundAt("step", 0, 0, at, nullptr), 1);
+  EXPECT_LT(none.playObjectSound("step", nullptr, 1, 2), 1);
+  EXPECT_LT(none.playObjectSoundLoop("step", nullptr, 1, 2, nullptr, nullptr), 1);
+  startupInstallSimulationUplinks();
 }
 
 TEST(AnimationUplinks, NullGivesNoVehicle) {
