@@ -9,8 +9,9 @@ BUILD_ONLY=0
 if [ "${1:-}" = "--build-only" ]; then BUILD_ONLY=1; shift; fi
 bash scripts/install-deps.sh
 source scripts/env.sh
+# The modules' sources compile in batches of eight (each batch reads the headers once).
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DQX3_TESTS=OFF -DQX3_BENCH=OFF \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DQX3_TESTS=OFF -DQX3_BENCH=OFF -DQX3_UNITY=8 \
   -DQX3_WERROR="${QX3_WERROR:-OFF}" >/dev/null
 cmake --build build --parallel "$(nproc)"
 [ "$BUILD_ONLY" = 1 ] && exit 0

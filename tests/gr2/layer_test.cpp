@@ -370,6 +370,10 @@ TEST_F(LayerTest, ControlSamplesEasesAndReturnsToPool) {
 }
 
 TEST_F(LayerTest, NullControlIsAFatalStop) {
+  // Each stop runs in a fresh start of this test alone: a child forked from the whole run would
+  // carry every earlier test's heap into the leak check at its exit, which then takes most of the
+  // suite's time on a small machine.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(gr2ReleaseControl(nullptr), ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(gr2ControlSetSpeed(nullptr, 1), ::testing::ExitedWithCode(1), "");
 }

@@ -31,53 +31,6 @@ int countOf(const std::string& text, const std::string& needle)
 // The hostile host and the program logged in to it, up to the chat host's login and the game window.
 const OnlineStart kAgainstHostileHost{{"-hostile"}, false, 640, 480};
 
-TEST_F(Program, AHostileHostsBadRecordsAreDroppedForTwoMinutes)
-{
-    QX3_NEEDS_X();
-    if (!haveTestHost())
-        GTEST_SKIP() << "tools/testhost is not built";
-    Child host, child;
-    std::string window;
-    ASSERT_NO_FATAL_FAILURE(startOnline(host, child, env, home.path() + "/config", kAgainstHostileHost, &window));
-
-    // Each bad record the host builds the same way every time has its own line where it is dropped.
-    const char* const dropped[] = {
-        " of country 11 refused",                       // a vehicle of no country
-        " of unknown type 4.2.15.31 refused",           // a vehicle of no type
-        " altitude, the end of the range, refused",     // a vehicle at the edge of the range
-        "[comm] vehicle hit with 200 hits refused",     // more hits than a report holds
-        "[sto] relayed round 9999 (ammunition 65535) is not a round's flight; not started",
-    };
-    // Bad records until more than 200 have come (about two minutes of them) and each kind was
-    // dropped; the client must still be there to take the quit request.
-    child.waitUntil([&] {
-        host.waitFor("\x01", 0);
-        if (countOf(host.text, "[testhost] hostile:") <= 200)
-            return false;
-        for (const char* line : dropped)
-            if (child.text.find(line) == std::string::npos)
-                return false;
-        return true;
-    }, 400);
-    host.waitFor("\x01", 0);
-    EXPECT_GT(countOf(host.text, "[testhost] hostile:"), 200) << host.text;
-    EXPECT_EQ(child.text.find("QX3OL Quit"), std::string::npos) << child.text;
-    ASSERT_TRUE(quitProgram(child, window)) << child.text;
-    EXPECT_EQ(child.waitExit(60), 0) << child.text;
-    // The client named what it dropped (each kind of line once in the test's output).
-    EXPECT_GT(countOf(child.text, "refused") + countOf(child.text, "dropped"), 10) << child.text;
-    std::map<std::string, std::string> kinds;
-    for (size_t at = 0, end; (end = child.text.find('\n', at)) != std::string::npos; at = end + 1) {
-        const std::string line = child.text.substr(at, end - at);
-        if (line.find("refused") != std::string::npos || line.find("dropped") != std::string::npos)
-            kinds.emplace(line.substr(0, line.find_first_of("0123456789")), line);
-    }
-    for (const auto& kind : kinds)
-        std::printf("dropped: %s\n", kind.second.c_str());
-    for (const char* line : dropped)
-        EXPECT_NE(child.text.find(line), std::string::npos) << line;
-}
-
 // Resident memory of a process in KiB (VmRSS), or 0 when it cannot be read.
 long residentKiB(pid_t pid)
 {
@@ -89,7 +42,10 @@ long residentKiB(pid_t pid)
     return 0;
 }
 
-TEST_F(Program, MemoryStaysFlatAgainstAHostileHost)
+// One run against the hostile host: its bad records are dropped, each kind named, and the
+// program's resident memory, sampled every five seconds for two minutes from the chat login on,
+// stays flat after the first half-minute.
+TEST_F(Program, AHostileHostsBadRecordsAreDroppedAndMemoryStaysFlat)
 {
     QX3_NEEDS_X();
     if (!haveTestHost())
@@ -102,38 +58,74 @@ TEST_F(Program, MemoryStaysFlatAgainstAHostileHost)
     std::string window;
     ASSERT_NO_FATAL_FAILURE(startOnline(host, child, childEnv, home.path() + "/config", kAgainstHostileHost, &window));
 
-    // Samples every five seconds for two minutes from the chat login on (the output read on the
-    // way, so that the program never waits on its pipe); the first half-minute is the warm-up.
+    // Each bad record the host builds the same way every time has its own line where it is dropped.
+    const char* const dropped[] = {
+        " of country 11 refused",                       // a vehicle of no country
+        " of unknown type 4.2.15.31 refused",           // a vehicle of no type
+        " altitude, the end of the range, refused",     // a vehicle at the edge of the range
+        "[comm] vehicle hit with 200 hits refused",     // more hits than a report holds
+        "[sto] relayed round 9999 (ammunition 65535) is not a round's flight; not started",
+    };
+    auto everyKindDropped = [&] {
+        host.waitFor("\x01", 0);
+        if (countOf(host.text, "[testhost] hostile:") <= 200)
+            return false;
+        for (const char* line : dropped)
+            if (child.text.find(line) == std::string::npos)
+                return false;
+        return true;
+    };
+    // Samples every five seconds (the output read on the way, so that the program never waits on
+    // its pipe) for two minutes, and on until more than 200 bad records have come and each kind
+    // was dropped (within a generous limit); the first half-minute is the warm-up. The client must
+    // still be there to take the quit request.
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     std::vector<std::pair<double, long>> samples;
-    while (seconds() < 120) {
+    while (seconds() < 120 || (seconds() < 400 && !everyKindDropped())) {
         child.waitFor("QX3OL Quit", 5);
         ASSERT_EQ(child.text.find("QX3OL Quit"), std::string::npos) << "the program quit under the bad records";
         samples.emplace_back(seconds(), residentKiB(child.pid));
     }
     host.waitFor("\x01", 0);
-    std::string table;
-    for (const auto& s : samples)
-        table += std::to_string(int(s.first)) + " s: " + std::to_string(s.second) + " KiB\n";
-    std::printf("resident memory:\n%s", table.c_str());
-    EXPECT_NE(host.text.find("[testhost] hostile:"), std::string::npos) << host.text;
-
-    long base = 0, most = 0;
-    for (const auto& s : samples) {
-        if (s.first < 30)
-            continue;
-        if (base == 0)
-            base = s.second;
-        most = std::max(most, s.second);
-    }
-    ASSERT_GT(base, 0) << table;
-    EXPECT_LE(double(most), double(base) * 1.05) << "resident memory grew by more than 5 % after the first "
-                                                     "half-minute:\n"
-                                                  << table;
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
+    {
+        SCOPED_TRACE("the hostile host's bad records are dropped, each kind named");
+        EXPECT_GT(countOf(host.text, "[testhost] hostile:"), 200) << host.text;
+        // The client named what it dropped (each kind of line once in the test's output).
+        EXPECT_GT(countOf(child.text, "refused") + countOf(child.text, "dropped"), 10) << child.text;
+        std::map<std::string, std::string> kinds;
+        for (size_t at = 0, end; (end = child.text.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string line = child.text.substr(at, end - at);
+            if (line.find("refused") != std::string::npos || line.find("dropped") != std::string::npos)
+                kinds.emplace(line.substr(0, line.find_first_of("0123456789")), line);
+        }
+        for (const auto& kind : kinds)
+            std::printf("dropped: %s\n", kind.second.c_str());
+        for (const char* line : dropped)
+            EXPECT_NE(child.text.find(line), std::string::npos) << line;
+    }
+    {
+        SCOPED_TRACE("memory stays flat against the hostile host");
+        std::string table;
+        for (const auto& s : samples)
+            table += std::to_string(int(s.first)) + " s: " + std::to_string(s.second) + " KiB\n";
+        std::printf("resident memory:\n%s", table.c_str());
+        long base = 0, most = 0;
+        for (const auto& s : samples) {
+            if (s.first < 30 || s.first > 120)
+                continue;
+            if (base == 0)
+                base = s.second;
+            most = std::max(most, s.second);
+        }
+        ASSERT_GT(base, 0) << table;
+        EXPECT_LE(double(most), double(base) * 1.05) << "resident memory grew by more than 5 % after the first "
+                                                         "half-minute:\n"
+                                                      << table;
+    }
 }
 
 }  // namespace

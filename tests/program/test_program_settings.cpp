@@ -1,10 +1,12 @@
 // The settings page opened from the offline screen: a box clicked there changes its setting, and
 // the page shows the changed setting again after the program is started anew (pictures of the
-// window read from the X server).
+// window read from the X server); the readout box turned off there hides the readout in play.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "program_support.h"
 
@@ -58,6 +60,31 @@ bool openSettings(Child& child, const std::vector<std::string>& env, std::string
     return true;
 }
 
+// The readout box turned off on the open settings page takes effect in play: the HUD that the
+// start view loads hides its readout.
+void turnTheReadoutOffAndPlay(Child& child, const std::string& window) {
+    SCOPED_TRACE("the readout box turned off hides the readout in play");
+    ASSERT_NE(child.text.find(", showreadout 1\n"), std::string::npos) << "the readout box is on by default\n"
+                                                                        << child.text;
+    // The readout box stands 150 below the tooltips box; the page's Back button (120 x 36 at (140,
+    // 20) of the dialog) closes it; the offline screen's Play button is at (512, 440).
+    const std::vector<std::pair<std::pair<double, double>, std::string>> clicks = {
+        {{kBoxLeft + 12, kBoxBottom - 150 + 12}, "[settings] showreadout off"},
+        {{312 + 140 + 60, 184 + 20 + 18}, "[settings] closed"},
+        {{512, 440}, "[hud] shown"},
+    };
+    for (const auto& [at, line] : clicks) {
+        const size_t from = child.text.size();
+        for (int i = 0; i < 10 && !child.waitFor(line, 0, from); ++i) {
+            clickAt(window, wx(at.first), wy(at.second));
+            child.waitFor(line, 10, from);
+        }
+        ASSERT_TRUE(child.waitFor(line, 0, from)) << "no \"" << line << "\" after the click\n" << child.text.substr(from);
+    }
+    const size_t shown = child.text.rfind("[hud] shown");
+    EXPECT_TRUE(child.waitFor("[hud] readout off", 30, shown)) << "the HUD shows the readout\n" << child.text.substr(shown);
+}
+
 }  // namespace
 
 // The box's click is known to have taken by the page's log line, not by the picture alone: the
@@ -109,37 +136,9 @@ TEST_F(Program, ASettingChangedOnTheSettingsPageStaysChangedAfterARestart) {
         EXPECT_LT(std::abs(boxLight(again) - boxLight(changed)), 10)
             << (again.save(keep + "-again.ppm"), changed.save(keep + "-changed.ppm"));
         EXPECT_GT(std::abs(boxLight(again) - boxLight(shown)), 20);
+        // The same run goes on into play with the readout box turned off.
+        ASSERT_NO_FATAL_FAILURE(turnTheReadoutOffAndPlay(child, window));
         ASSERT_TRUE(quitProgram(child, window)) << child.text;
         EXPECT_EQ(child.waitExit(60), 0) << child.text;
     }
-}
-
-// The readout box turned off on the settings page takes effect in play: the HUD that the start
-// view loads hides its readout.
-TEST_F(Program, TheReadoutBoxTurnedOffHidesTheReadoutInPlay) {
-    QX3_NEEDS_X();
-    std::string window;
-    Picture page;
-    Child child;
-    ASSERT_TRUE(openSettings(child, env, &window, &page, home.path() + "/readout")) << child.text;
-    ASSERT_NE(child.text.find("[settings] boxes: tooltips 1, showreadout 1\n"), std::string::npos) << child.text;
-    // The readout box stands 150 below the tooltips box; the page's Back button (120 x 36 at (140,
-    // 20) of the dialog) closes it; the offline screen's Play button is at (512, 440).
-    const std::vector<std::pair<std::pair<double, double>, std::string>> clicks = {
-        {{kBoxLeft + 12, kBoxBottom - 150 + 12}, "[settings] showreadout off"},
-        {{312 + 140 + 60, 184 + 20 + 18}, "[settings] closed"},
-        {{512, 440}, "[hud] shown"},
-    };
-    for (const auto& [at, line] : clicks) {
-        const size_t from = child.text.size();
-        for (int i = 0; i < 10 && !child.waitFor(line, 0, from); ++i) {
-            clickAt(window, wx(at.first), wy(at.second));
-            child.waitFor(line, 10, from);
-        }
-        ASSERT_TRUE(child.waitFor(line, 0, from)) << "no \"" << line << "\" after the click\n" << child.text.substr(from);
-    }
-    const size_t shown = child.text.rfind("[hud] shown");
-    EXPECT_TRUE(child.waitFor("[hud] readout off", 30, shown)) << "the HUD shows the readout\n" << child.text.substr(shown);
-    ASSERT_TRUE(quitProgram(child, window)) << child.text;
-    EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

@@ -223,13 +223,10 @@ void endLessons(Child& child, const std::string& window)
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
 
-TEST_F(Program, TheTankLessonRunsInItsTankToItsEnd)
+// The tank lesson, one step on from the infantry lesson, in its tank to its end; back on the
+// offline screen after it.
+void tankTheLesson(Child& child, const std::string& window)
 {
-    QX3_NEEDS_X();
-    Child child;
-    const std::string window = startForLessons(child, env);
-    ASSERT_FALSE(window.empty()) << child.text;
-
     // One step from the infantry lesson to the tank lesson.
     ASSERT_TRUE(runNextLesson(child, window, "basic.tank", "Tank lesson.")) << child.text;
     ASSERT_NE(child.text.find("[training] basic.tank"), std::string::npos) << child.text;
@@ -254,46 +251,45 @@ TEST_F(Program, TheTankLessonRunsInItsTankToItsEnd)
             << package;
 
     leaveLessonVehicle(child, window);
-    endLessons(child, window);
 }
 
-// The hoist lesson: a friendly launch comes with its hook over the towed gun's top; the
-// ride-transport key (Y; the gun's T is its tow bar) hangs the gun from the hook, the winch keys
-// raise and lower it, and Y sets it down. The tow lesson follows it.
-TEST_F(Program, TheHoistAndTowLessonsRunWithTheTowedGun)
+// The lessons one after the other in one run, as a player takes them: the tank lesson, the hoist
+// and tow lessons in the towed gun, then the flying lesson. Each lesson steps on from the one before
+// it (a lesson run does not step the choice by itself).
+TEST_F(Program, TheLessonsRunOneAfterTheOtherFromTheTankToTheFighter)
 {
     QX3_NEEDS_X();
     Child child;
     const std::string window = startForLessons(child, env);
     ASSERT_FALSE(window.empty()) << child.text;
-    ASSERT_TRUE(stepLesson(child, window, "basic.tank")) << child.text;
-    ASSERT_TRUE(runNextLesson(child, window, "basic.gun", "Hoist lesson.")) << child.text;
-    EXPECT_TRUE(child.waitFor("The launch's hook is over your gun.", 60)) << child.text;
-    hoistTheGun(child, window, home.path());
-    leaveLessonVehicle(child, window);
-    towTheLesson(child, window);
-    endLessons(child, window);
-}
-
-// The flying lesson: engine, throttle, take-off, guns. The fighter stands on the hangar's spawn
-// point for aircraft, on the open field before it.
-TEST_F(Program, TheFlyingLessonRunsInItsFighterToItsEnd)
-{
-    QX3_NEEDS_X();
-    Child child;
-    const std::string window = startForLessons(child, env);
-    ASSERT_FALSE(window.empty()) << child.text;
-    for (const char* lesson : {"basic.tank", "basic.gun", "basic.tow"})
-        ASSERT_TRUE(stepLesson(child, window, lesson)) << lesson << "\n" << child.text;
-    ASSERT_TRUE(runNextLesson(child, window, "basic.fighter", "Flying lesson.")) << child.text;
-    ASSERT_NE(child.text.find("[training] basic.fighter"), std::string::npos) << child.text;
-    EXPECT_TRUE(child.waitFor("id=20: spawn point \"spawn3\" chosen for its identity", 60)) << child.text;
-    flyTheLesson(child, window, home.path());
-
-    for (const char* package : {"terrain", "ob"})
-        EXPECT_NE(child.text.find("[luaOpenPackages] package \"" + std::string(package) + "\" opened"),
-                  std::string::npos)
-            << package;
+    {
+        SCOPED_TRACE("the tank lesson runs in its tank to its end");
+        ASSERT_NO_FATAL_FAILURE(tankTheLesson(child, window));
+    }
+    {
+        // The hoist lesson: a friendly launch comes with its hook over the towed gun's top; the
+        // ride-transport key (Y; the gun's T is its tow bar) hangs the gun from the hook, the winch
+        // keys raise and lower it, and Y sets it down. The tow lesson follows it.
+        SCOPED_TRACE("the hoist and tow lessons run with the towed gun");
+        ASSERT_TRUE(runNextLesson(child, window, "basic.gun", "Hoist lesson.")) << child.text;
+        EXPECT_TRUE(child.waitFor("The launch's hook is over your gun.", 60)) << child.text;
+        ASSERT_NO_FATAL_FAILURE(hoistTheGun(child, window, home.path()));
+        ASSERT_NO_FATAL_FAILURE(leaveLessonVehicle(child, window));
+        ASSERT_NO_FATAL_FAILURE(towTheLesson(child, window));
+    }
+    {
+        // The flying lesson: engine, throttle, take-off, guns. The fighter stands on the hangar's
+        // spawn point for aircraft, on the open field before it.
+        SCOPED_TRACE("the flying lesson runs in its fighter to its end");
+        ASSERT_TRUE(runNextLesson(child, window, "basic.fighter", "Flying lesson.")) << child.text;
+        ASSERT_NE(child.text.find("[training] basic.fighter"), std::string::npos) << child.text;
+        EXPECT_TRUE(child.waitFor("id=20: spawn point \"spawn3\" chosen for its identity", 60)) << child.text;
+        flyTheLesson(child, window, home.path());
+        for (const char* package : {"terrain", "ob"})
+            EXPECT_NE(child.text.find("[luaOpenPackages] package \"" + std::string(package) + "\" opened"),
+                      std::string::npos)
+                << package;
+    }
     endLessons(child, window);
 }
 
