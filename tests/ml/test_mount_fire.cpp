@@ -228,7 +228,7 @@ TEST_F(MountFire, TheGunFiresFromWhereTheTurretTurnedIt)
     Armed tank("Warden_Mk1", "vehicles\\ground\\tank\\warden.flt");
     ASSERT_NE(tank.mount, nullptr);
     tank.seat(1);  // the gunner's
-    vehVehicle record;
+    vehVehicle record{};
     record.type = tank.type;
     tank.v->vehicle = &record;
     mlCOMPONENT* gun = nullptr;
