@@ -158,8 +158,19 @@ void uiChatSetLocalizer(ChatLocalizer l) { localizer = l; }
 
 const wchar_t* uiChatLocalize(const char* key)
 {
-    const wchar_t* text = localizer ? localizer(key ? key : "") : uiLocalize(key ? key : "");
-    return text ? text : L"";
+    if (!localizer)
+        return uiLocalize(key ? key : "");
+    if (const wchar_t* text = localizer(key ? key : ""))
+        return text;
+    static std::wstring missing;
+    const std::string k = key ? key : "";
+    missing = L"?" + std::wstring(k.begin(), k.end()) + L"?";
+    return missing.c_str();
+}
+
+const wchar_t* uiChatLocalizeOptional(const char* key)
+{
+    return localizer ? localizer(key ? key : "") : uiLocalizeOptional(key ? key : "");
 }
 
 const std::deque<ChatLine>& uiChatLines() { return lines; }

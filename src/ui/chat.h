@@ -80,10 +80,14 @@ struct ChatClientHooks {
 void uiChatSetClientHooks(const ChatClientHooks& hooks);
 const ChatClientHooks& uiChatClientHooks();
 
-// Where the chat's localised texts come from (null: the interface's string table).
+// Where the chat's localised texts come from (null: the interface's string table). A localizer
+// answers null for a key its table lacks.
 typedef const wchar_t* (*ChatLocalizer)(const char* key);
 void uiChatSetLocalizer(ChatLocalizer localizer);
+// The text of a key; "?key?" when the table lacks it (the string table logs that as a fault).
 const wchar_t* uiChatLocalize(const char* key);
+// The text of a key, or null (and no fault) when the table lacks it.
+const wchar_t* uiChatLocalizeOptional(const char* key);
 
 // ---- store and output -----------------------------------------------------------------------
 

@@ -13,12 +13,8 @@ std::vector<std::pair<int, std::string>> sentLines;
 
 const wchar_t* localize(const char* key)
 {
-    static std::wstring missing;
     auto it = texts.find(key);
-    if (it != texts.end())
-        return it->second.c_str();
-    missing = L"?" + std::wstring(key, key + std::string(key).size()) + L"?";
-    return missing.c_str();
+    return it != texts.end() ? it->second.c_str() : nullptr;
 }
 
 void installClient()

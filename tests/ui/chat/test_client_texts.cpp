@@ -1,11 +1,15 @@
 // What the game client prints in the chat window when a connection is lost.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "client/GameClient.h"
 #include "rn/rn.h"
+#include "support/data_dir.h"
 #include "ui/chat.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -39,6 +43,23 @@ TEST(ClientTexts, ConnectionLostPrintsTheTextAndTheErrorNumber)
         EXPECT_EQ(uiChatLines().back().text, std::wstring(c.expected));
     }
     rnOnline = wasOnline;
+    uiChatReset();
+}
+
+// A connection that dropped and came back is told in the demo's words: the kind's name and the
+// text both come from its string table (no key reaches the player).
+TEST(ClientTexts, ReconnectedIsToldInTheDemosWords)
+{
+    std::ifstream in(qx3test::demoDataRoot() + "languages/english/ui.dtd", std::ios::binary);
+    const std::string table{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_TRUE(uiReadStringTable(table.data(), int(table.size())));
+    uiChatSetLocalizer(nullptr);
+    uiChatReset();
+    GameClient::Instance()->Reconnected();
+    ASSERT_FALSE(uiChatLines().empty());
+    const std::wstring& line = uiChatLines().back().text;
+    EXPECT_EQ(line.find(L'?'), std::wstring::npos) << std::string(line.begin(), line.end());
+    EXPECT_NE(line.find(L": "), std::wstring::npos) << "the kind's name in front";
     uiChatReset();
 }
 

@@ -58,10 +58,11 @@ TEST_F(GameMessages, MultiPartHostText)
     EXPECT_TRUE(window.rows.empty());
     uiChatShowGameMessage(3, 49, -997, L"d", nullptr);
     ASSERT_EQ(1u, window.rows.size());
-    EXPECT_NE(std::wstring::npos, last().text.find(L"a\nb c d"));
+    texts["loc.host.49"] = L"Mission";
+    EXPECT_EQ(L"a\nb c d", last().text);
     uiChatShowGameMessage(3, 49, -999, L"e", nullptr);
     uiChatShowGameMessage(3, 49, -997, L"f", nullptr);
-    EXPECT_NE(std::wstring::npos, last().text.find(L": e f"));
+    EXPECT_EQ(L"Mission: e f", last().text);
 }
 
 TEST_F(GameMessages, KindStyles)
@@ -80,6 +81,28 @@ TEST_F(GameMessages, KindStyles)
     orders.clear();
     uiChatShowGameMessage(3, 253, 20, nullptr, nullptr);
     EXPECT_EQ(L"", orders);
+}
+
+// The prefix is the kind's name from the host table: a kind the table names nothing for shows
+// its text alone, never the key (a host may send any kind).
+TEST_F(GameMessages, KindPrefixIsTheKindsNameOrNothing)
+{
+    texts["loc.host.2"] = L"Notice";
+    texts["loc.host.46"] = L"Cyan";
+    texts["loc.host.5"] = L"text";
+    const struct {
+        int kind;
+        const wchar_t* line;
+    } cases[] = {
+        {2, L"Notice: text"},  // a prefixed kind with a name
+        {242, L"text"},        // a prefixed kind the table does not name
+        {255, L"text"},        // a kind the client does not know, unnamed
+        {46, L"text"},         // a kind shown without prefix, though named
+    };
+    for (const auto& c : cases) {
+        uiChatShowGameMessage(3, c.kind, 5, nullptr, nullptr);
+        EXPECT_EQ(c.line, last().text) << "kind " << c.kind;
+    }
 }
 
 TEST_F(GameMessages, BuzzerOncePerThreeSeconds)
