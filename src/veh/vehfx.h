@@ -25,6 +25,7 @@ struct VEH_FX_SLOT {
   int32_t burnSound;
   int32_t sinkStart, sinkDuration;
   int32_t turretSound[16][3];  // traverse, general, elevation
+  int32_t turretMoved[16][2];  // when the traverse and the elevation last moved (game ms)
   float sinkRate;
   int32_t kind;
   uint32_t slotFlags;

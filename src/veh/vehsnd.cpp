@@ -161,6 +161,20 @@ int treadSounds(vehVehicle* v, int on, bool brake) {
   return 1;
 }
 
+// How long a turret may stand still before its noise stops (ms). A turret follows its aim in
+// steps: the own one moves only in the frames that ran a physics step; a remote one reaches each
+// aim of its updates and waits for the next, and its aim comes in steps of 1/256 of a turn, so a
+// turret that tracks a moving target slowly turns a step, waits, and turns again. Its noise goes
+// on through such pauses (one turn is one sound, not one per step) and stops once the turret has
+// been still for longer than the gap between two steps: half a second, or one and a half update
+// gaps of a vehicle updated less often.
+int32_t turretStillHold(const vehVehicle* v) {
+  if (v->ml) return 250;
+  constexpr int32_t kShortest = 500, kLongest = 1500;
+  const int32_t gap = v->updateInterval + v->updateInterval / 2;
+  return gap < kShortest ? kShortest : gap > kLongest ? kLongest : gap;
+}
+
 // Turret noise of a ground vehicle or ship: the network-driven turrets, and the local crew
 // position's own turret.
 void turretSounds(vehVehicle* v) {
@@ -168,6 +182,7 @@ void turretSounds(vehVehicle* v) {
   VEH_FX_SLOT* slot = vehfxSlot(v);
   if (!slot || (t->Type != VEH_TYPE_GROUND && t->Type != VEH_TYPE_SEA)) return;
   const int crew = v->ml ? vehPhysics().crewPosition(v->ml) : -1;
+  const int32_t now = vehNow(), hold = turretStillHold(v);
   for (int i = 0; i < VEH_MAX_POSITIONS; ++i) {
     const auto& names = t->TurretSounds[i];
     if (names.empty()) continue;
@@ -200,13 +215,10 @@ void turretSounds(vehVehicle* v) {
     };
     const double at[3] = {0, 0, 0};
     OBJECT* root = effectRoot(v);
-    if (!turning) {
-      for (int k = 0; k < 2; ++k)
-        if (s[k] > 0) {
-          fxSoundStop(s[k]);
-          s[k] = 0;
-        }
-    } else {
+    int32_t* moved = slot->turretMoved[i];
+    if (turning) moved[0] = now;
+    if (elevating) moved[1] = now;
+    if (turning) {
       const char* keys[2] = {"turrettraverse", "turretgeneral"};
       for (int k = 0; k < 2; ++k)
         if (s[k] <= 0) {
@@ -215,16 +227,22 @@ void turretSounds(vehVehicle* v) {
             s[k] = startAttached(n.c_str(), root, at, 201, 6, 10.0f, 100.0f, k == 0 ? 0.9f : 1.0f, &s[k], markCleared,
                                  positionMode);
         }
+    } else if (now - moved[0] > hold) {
+      for (int k = 0; k < 2; ++k)
+        if (s[k] > 0) {
+          fxSoundStop(s[k]);
+          s[k] = 0;
+        }
     }
-    if (!elevating) {
-      if (s[2] > 0) {
-        fxSoundStop(s[2]);
-        s[2] = 0;
+    if (elevating) {
+      if (s[2] <= 0) {
+        const std::string n = name("turretelevate");
+        if (!n.empty())
+          s[2] = startAttached(n.c_str(), root, at, 201, 6, 10.0f, 100.0f, 1.0f, &s[2], markCleared, positionMode);
       }
-    } else if (s[2] <= 0) {
-      const std::string n = name("turretelevate");
-      if (!n.empty())
-        s[2] = startAttached(n.c_str(), root, at, 201, 6, 10.0f, 100.0f, 1.0f, &s[2], markCleared, positionMode);
+    } else if (s[2] > 0 && now - moved[1] > hold) {
+      fxSoundStop(s[2]);
+      s[2] = 0;
     }
   }
 }

@@ -632,6 +632,42 @@ TEST_F(Parts, TheGunnersOwnTurretSoundsWhileHeTurnsIt) {
   }
 }
 
+// A remote turret laid on a moving target turns in steps: it reaches each update's aim in a frame
+// or two and waits for the next. Its traverse noise is one sound through the whole turn (no stop
+// and new start at each update), and stops once the turret has stood still for longer than the
+// gap between updates. (No sound system runs: a start leaves the handle at -1, so the sound the
+// test lets play gets a handle of its own; a new start would show -1, a stop 0.)
+TEST_F(Parts, ARemoteTurretTurningInStepsKeepsItsNoise) {
+  vehVehicle* v = remote(34, "Warden_Mk1");
+  ASSERT_EQ(vehCreateModelInstance(v, 0), 0);
+  VEH_FX_SLOT* slot = vehfxSlot(v);
+  ASSERT_NE(slot, nullptr);
+  int32_t& noise = slot->turretSound[1][0];
+  constexpr int32_t kPlaying = 77, kFrame = 50, kUpdate = 200;
+  v->updateInterval = kUpdate;
+  vehanimUpdateStates(v);
+  v->traverseTarget[1] = 0.25f;
+  v->traverse[1] = 0.25f - 1.0f / 255.0f;
+  vehanimUpdateStates(v);
+  ASSERT_EQ(noise, -1) << "the turning turret asks for its noise";
+  noise = kPlaying;
+  for (int32_t t = kFrame; t <= 3000; t += kFrame) {
+    gameloopTime += kFrame;
+    if (t % kUpdate == 0) v->traverseTarget[1] += 1.0f / 255.0f;
+    vehanimUpdateStates(v);
+    ASSERT_EQ(noise, kPlaying) << "turning in steps, at " << t << " ms: target " << v->traverseTarget[1]
+                               << ", turret " << v->traverse[1];
+  }
+  int32_t stopped = 0;
+  for (int32_t t = kFrame; t <= 2000 && !stopped; t += kFrame) {
+    gameloopTime += kFrame;
+    vehanimUpdateStates(v);
+    if (noise == 0) stopped = t;
+  }
+  EXPECT_GE(stopped, 2 * kUpdate) << "a pause of an update or two keeps the noise";
+  EXPECT_LE(stopped, 1000) << "a turret that stands still falls silent within a second";
+}
+
 // A tank driven by others turns each wheel by the distance over its circumference and runs its
 // treads' texture back by the fraction of the track's travel; its bounds follow the drawn parts,
 // its gun (the weapon model its loadout names, so with the weapon types loaded) among them.
