@@ -19,13 +19,15 @@ constexpr double kCentre[2] = {168020.0, 3015030.0};  // metres: a little off th
 constexpr int64_t kCycleMs = 40000;                    // the script repeats every 40 s
 constexpr int64_t kUpdateMs = 200;
 // The soldiers: handle, name, the offset of the circle's centre (metres) and of the script (ms).
+// Their names are none of the map feed's mission members': the map draws a member whose vehicle it
+// knows at that vehicle, so a soldier of a member's name would carry the member's symbol with him.
 struct Soldier {
   uint32_t handle;
   const char* name;
   double offset[2];
   int64_t lagMs;
 };
-constexpr Soldier kSoldiers[2] = {{9001, "Baker", {0.0, 0.0}, 0}, {9002, "Charlie", {40.0, -30.0}, kCycleMs / 2}};
+constexpr Soldier kSoldiers[2] = {{9001, "Baker", {0.0, 0.0}, 0}, {9002, "Dog", {40.0, -30.0}, kCycleMs / 2}};
 
 // The word's fields, packed from the top as the client's soldier packs them: slot 4 bits, pose 3,
 // move type 4, point 5, the two lean bits, death 3, emote 4, then four single bits.
