@@ -661,7 +661,7 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
         gr2Infantry().playObjectSound(fpTPSParams.deathSounds[which], body, fpTPSParams.deathSoundFMin,
                           fpTPSParams.deathSoundFMax);
       m->death = death;
-      std::printf("[gr2AnimSetState] soldier dies (%d)\n", death);
+      std::printf("[gr2AnimSetState] the soldier of vehicle %d dies (%d)\n", vehicleId(m->owner), death);
     }
     return 1;
   }

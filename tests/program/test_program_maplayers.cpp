@@ -166,18 +166,27 @@ bool red(const uint8_t* c) { return c[0] > 160 && c[1] < 90 && c[2] < 90; }
 
 // Both players' symbols (the demo vehicle sheet's sign of an unknown type, in the mission colour)
 // and the waypoint (the demo waypoint sheet's ring round a dot, in a mission target's red) are at
-// their places.
-bool feedShown(const Picture& p) {
-  if (p.width != kLayersWidth || p.height != kLayersHeight)
+// their places. `seen`, when given, says what was found at each place.
+bool feedShown(const Picture& p, std::string* seen = nullptr) {
+  if (p.width != kLayersWidth || p.height != kLayersHeight) {
+    if (seen)
+      *seen = "a picture of " + std::to_string(p.width) + " x " + std::to_string(p.height);
     return false;
+  }
+  bool shown = true;
+  std::string counts;
   int column, row;
   for (const mapfeed::Placed& member : mapfeed::kMembers) {
     toPixel(member.x, member.y, &column, &row);
-    if (countNear(p, column, row, 4, yellow) < 15)
-      return false;
+    const int n = countNear(p, column, row, 4, yellow);
+    shown = shown && n >= 15;
+    counts += std::string(member.name) + " " + std::to_string(n) + " yellow pixels, ";
   }
   toPixel(mapfeed::kWaypoint.x, mapfeed::kWaypoint.y, &column, &row);
-  return countNear(p, column, row, 8, red) >= 30;
+  const int n = countNear(p, column, row, 8, red);
+  if (seen)
+    *seen = counts + "the waypoint " + std::to_string(n) + " red pixels";
+  return shown && n >= 30;
 }
 
 TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
@@ -206,15 +215,23 @@ TEST_F(Program, MapOnlineShowsTheHostsPlayersAndWaypoint) {
   const std::string window = waitForWindow(child, "^QX3OL$");
   ASSERT_FALSE(window.empty()) << child.text;
 
-  Picture picture;
-  grabUntil(child, window, picture, [](const Picture& p) { return mapDrawn(p) && feedShown(p); }, 180);
+  // The map before any air warning (the layer asks for its block a minute after it was made) is
+  // the last picture of the drawn map grabbed before the host had logged the request: it logs
+  // each request before it answers.
+  Picture picture, unwarned;
+  grabUntil(child, window, picture, [&](const Picture& p) {
+    host.waitFor("\x01", 0);
+    const bool drawn = mapDrawn(p);
+    if (drawn && host.text.find("[testhost] air-warning request") == std::string::npos)
+      unwarned = p;
+    return drawn && feedShown(p);
+  }, 180);
   const std::string saved = home.path() + "/../maponline.ppm";
-  const bool shown = mapDrawn(picture) && feedShown(picture);
-  // The map before any air warning: the layer asks for its block a minute after it was made.
-  const Picture unwarned = picture;
-  host.waitFor("\x01", 0);
-  EXPECT_EQ(host.text.find("[testhost] air-warning request"), std::string::npos) << host.text;
-  EXPECT_TRUE(shown) << "picture: " << (picture.save(saved) ? saved : "not saved") << child.text;
+  std::string seen;
+  const bool shown = mapDrawn(picture) && feedShown(picture, &seen);
+  EXPECT_TRUE(shown) << "dark share " << darkShare(picture) << ", " << seen
+                     << ", picture: " << (picture.save(saved) ? saved : "not saved") << child.text;
+  ASSERT_GT(unwarned.width, 0) << "no picture of the drawn map before the air-warning request\n" << host.text;
   if (const char* folder = getenv("QX3_PICTURES"))
     picture.save(std::string(folder) + "/maponline.ppm");
   EXPECT_EQ(child.text.find("NETWORK ERROR"), std::string::npos) << child.text;

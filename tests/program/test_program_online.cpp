@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -679,11 +680,18 @@ TEST_F(OnlineJourney, TheSecondSortieAsTheRiflemanSeesTheHostsSoldierAndThrowsAG
     // Standing and then dead at the same place: his dead figure lies lower, and stays. When the
     // host removes him, his body is kept.
     // His figure in two shots `apart` milliseconds apart, from `left` to `right`, until both show
-    // him with the same box (he has come to rest), at most `seconds`; the later one.
+    // him with the same box (he has come to rest), at most `seconds`; the later one. Two shots
+    // agree also when no frame was drawn between them, so the later one waits for the game to have
+    // drawn one after the earlier: two step lines logged after it (the frame of the first line's
+    // step is drawn before the second line's step).
     auto atRest = [&](const char* name, Picture& p, int seconds, int apart, int left = 0, int right = 1 << 20) {
         Figure before = shot(name, p, left, right), now = before;
-        for (int i = 0; i * apart < seconds * 1000; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            child.waitFor("\x01", 0);
+            const size_t shotAt = child.text.size();
             child.read(apart);
+            EXPECT_TRUE(waitForSteps(child, shotAt, 2, 60)) << "no frame drawn after a shot of " << name;
             now = shot(name, p, left, right);
             if (now.count >= 10 && std::abs(now.y0 - before.y0) <= 1 && std::abs(now.y1 - before.y1) <= 1 &&
                 std::abs(now.x0 - before.x0) <= 1 && std::abs(now.x1 - before.x1) <= 1)
@@ -693,10 +701,18 @@ TEST_F(OnlineJourney, TheSecondSortieAsTheRiflemanSeesTheHostsSoldierAndThrowsAG
         return now;
     };
     ASSERT_TRUE(host.waitFor("[testhost] the first soldier's last round: he stands and aims", 30)) << host.text;
+    // His deaths of the earlier rounds were logged long before this (the second soldier's deaths
+    // name his own vehicle).
+    child.waitFor("\x01", 0);
+    const size_t aiming = child.text.size();
+    // He stands where his walk ended: his colour elsewhere (a shell's fire before the rifleman) is
+    // kept out by looking within his height of where he walked.
     Picture picture;
-    const Figure standing = atRest("online-stand.ppm", picture, 12, 500);
+    const int stride = walking.count >= 20 ? walking.y1 - walking.y0 + 1 : 1 << 20;
+    const Figure standing = atRest("online-stand.ppm", picture, 12, 500, walking.x0 - stride, walking.x1 + stride);
     ASSERT_TRUE(host.waitFor("[testhost] the first soldier's last round: he falls dead", 30)) << host.text;
-    EXPECT_TRUE(child.waitFor("[gr2AnimSetState] soldier dies", 30)) << child.text;
+    // The host's first soldier is vehicle 9001.
+    EXPECT_TRUE(child.waitFor("[gr2AnimSetState] the soldier of vehicle 9001 dies", 30, aiming)) << child.text;
     // He falls within his height of where he stood; once his fall has ended (two shots a second
     // apart agree), the later shot is the dead figure, and one more a second on shows him still.
     const int reach = standing.y1 - standing.y0 + 1;
@@ -706,12 +722,21 @@ TEST_F(OnlineJourney, TheSecondSortieAsTheRiflemanSeesTheHostsSoldierAndThrowsAG
     const Figure still = shot("online-still.ppm", picture, standing.x0 - reach, standing.x1 + reach);
     ASSERT_TRUE(host.waitFor("[testhost] the first soldier's last round: he is removed", 30)) << host.text;
     EXPECT_TRUE(child.waitFor("[gr2AnimMakeCorpse] a body stays for", 30)) << child.text;
-    // The body is drawn by the bodies' pass from the next frames on.
+    // The body is drawn by the bodies' pass from the next frames on, at the top detail level: that
+    // body is normal-mapped and lit (the sun, a muzzle's flash), so from one run to the next it may
+    // be as dark as his rifle. His pixels are those of the box where he lay that stand out from the
+    // ground just below it.
     auto bodyIn = [&](const Picture& p) {
+        const int x0 = std::max(0, dead.x0 - 2), x1 = std::min(p.width - 1, dead.x1 + 2);
+        const int below = std::min(p.height - 1, dead.y1 + 4), base = std::min(p.height - 1, dead.y1 + 7);
+        const double ground[3] = {p.mean(0, x0, below, x1 + 1, base + 1), p.mean(1, x0, below, x1 + 1, base + 1),
+                                  p.mean(2, x0, below, x1 + 1, base + 1)};
         int n = 0;
         for (int y = std::max(0, dead.y0 - 2); y <= std::min(p.height - 1, dead.y1 + 2); ++y)
-            for (int x = std::max(0, dead.x0 - 2); x <= std::min(p.width - 1, dead.x1 + 2); ++x)
-                n += british(p.at(x, y));
+            for (int x = x0; x <= x1; ++x) {
+                const uint8_t* c = p.at(x, y);
+                n += std::abs(c[0] - ground[0]) + std::abs(c[1] - ground[1]) + std::abs(c[2] - ground[2]) > 60;
+            }
         return n;
     };
     grabUntil(child, window, picture, [&](const Picture& p) { return bodyIn(p) >= dead.count / 2; }, 30);
@@ -724,12 +749,11 @@ TEST_F(OnlineJourney, TheSecondSortieAsTheRiflemanSeesTheHostsSoldierAndThrowsAG
     EXPECT_GE(still.count, dead.count / 2) << "pixels of the dead soldier 1 s later";
     EXPECT_NEAR(still.y0, dead.y0, 2) << "the dead soldier's top 1 s later";
     EXPECT_NEAR(still.x0, dead.x0, 2) << "the dead soldier's left 1 s later";
-    // After the removal his body lies on where he fell, drawn by the bodies' pass in the colours
-    // he had (unlit, as his living figure).
+    // After the removal his body lies on where he fell, drawn by the bodies' pass.
     const int body = bodyIn(picture);
     const size_t made = child.text.find("[gr2AnimMakeCorpse]");
     std::printf("[ the soldier's box: standing %d..%d, dead %d..%d, %d..%d 1 s later; after his removal %d pixels "
-                "of his colour, %d of his body (%s); walking %d pixels changed ]\n",
+                "of his colour, %d standing out where he lay (%s); walking %d pixels changed ]\n",
                 standing.y0, standing.y1, dead.y0, dead.y1, still.y0, still.y1, corpse.count, body,
                 made == std::string::npos ? "" : child.text.substr(made, child.text.find('\n', made) - made).c_str(),
                 changed);

@@ -46,6 +46,10 @@ void installAirWarnings(qx3test::GameHost& host)
       std::fflush(stdout);
       return;
     }
+    // Logged before the answer goes, so that a reader who has not yet seen this line knows the
+    // client has not been answered.
+    std::printf("[testhost] air-warning request row %d column %d\n", request.x, request.y);
+    std::fflush(stdout);
     // The block starts at the request's row (x) and column (y); rows and columns count up.
     struct Block {
       AWSBlock block{};
@@ -68,7 +72,7 @@ void installAirWarnings(qx3test::GameHost& host)
       }
     }
     const bool sent = h.sendRecord(endpoint, CHAT_SERVICE, 14, reply) >= 0;
-    std::printf("[testhost] air-warning request row %d column %d: %d warned cells %s\n", request.x, request.y,
+    std::printf("[testhost] air-warning answer row %d column %d: %d warned cells %s\n", request.x, request.y,
                 cells, sent ? "sent" : "not sent");
     std::fflush(stdout);
   });

@@ -19,13 +19,15 @@ constexpr double kCentre[2] = {168020.0, 3015030.0};  // metres: a little off th
 constexpr int64_t kCycleMs = 40000;                    // the script repeats every 40 s
 constexpr int64_t kUpdateMs = 200;
 // The soldiers: handle, name, the offset of the circle's centre (metres) and of the script (ms).
+// Their names are none of the map feed's mission members': the map draws a member whose vehicle it
+// knows at that vehicle, so a soldier of a member's name would carry the member's symbol with him.
 struct Soldier {
   uint32_t handle;
   const char* name;
   double offset[2];
   int64_t lagMs;
 };
-constexpr Soldier kSoldiers[2] = {{9001, "Baker", {0.0, 0.0}, 0}, {9002, "Charlie", {40.0, -30.0}, kCycleMs / 2}};
+constexpr Soldier kSoldiers[2] = {{9001, "Baker", {0.0, 0.0}, 0}, {9002, "Dog", {40.0, -30.0}, kCycleMs / 2}};
 
 // The word's fields, packed from the top as the client's soldier packs them: slot 4 bits, pose 3,
 // move type 4, point 5, the two lean bits, death 3, emote 4, then four single bits.
@@ -55,11 +57,17 @@ uint32_t lastOwnWord = 0xffffffffu;
 // into the player's start view, which surely shows him; before that, near the demo start.
 bool anchored = false;
 double anchor[3] = {kCentre[0] + 20.0, kCentre[1], 0.0};
-// The client's last own position before the anchor is set: a standing target waits until two
-// states in a row agree (the client's soldier has been placed on the ground), for the client
-// sends its first states while it still sets him down, at heights that vary from run to run.
+// The client's last own position: a standing target waits until two states in a row agree (the
+// client's soldier has been placed on the ground), for the client sends its first states while it
+// still sets him down, at heights that vary from run to run (1.2 to 2.5 m for the rifleman).
 bool heardOwn = false;
 double lastOwn[3] = {0.0, 0.0, 0.0};
+// The walking soldier's circle is placed by the first state, and its height again by the first two
+// that agree. The client draws him at the height he is sent, and the host does not know the ground:
+// he walks this far above the client's settled height, so that the gentle rise to his circle never
+// hides his feet, nor his body when he lies dead.
+constexpr double kWalkLift = 0.5;
+bool heightSettled = false;
 // With a standing distance the first soldier stands still that far ahead of the client's view,
 // as a target, and never fires nor dies.
 double standing = 0.0;
@@ -202,6 +210,7 @@ bool install(qx3test::GameHost& host)
       secondVehicle = true;
       anchored = false;
       heardOwn = false;
+      heightSettled = false;
     }
     // Centimetres; the altitude travels with a 2000 m offset.
     const double own[3] = {h.absolute[0] / 100.0, h.absolute[1] / 100.0, h.absolute[2] / 100.0 - 2000.0};
@@ -220,6 +229,13 @@ bool install(qx3test::GameHost& host)
       else
         std::printf("[testhost] the first soldier walks from %.1f %.1f %.1f, 40 m into the view of vehicle %u\n",
                     anchor[0], anchor[1], anchor[2], h.handle);
+      std::fflush(stdout);
+    }
+    if (anchored && standing <= 0.0 && settled && !heightSettled) {
+      heightSettled = true;
+      anchor[2] = own[2] + kWalkLift;
+      std::printf("[testhost] the first soldier walks at height %.2f, %.1f m above vehicle %u\n", anchor[2], kWalkLift,
+                  h.handle);
       std::fflush(stdout);
     }
     const uint32_t word = uint32_t(h.weaponBitsLow) | (uint32_t(h.weaponBitsHigh) << 16);
