@@ -241,8 +241,6 @@ ReadoutView::ReadoutView()
         "hud.readout.torp.depth", "hud.readout.torp.control", "hud.readout.torp.control.angle",
         "hud.readout.torp.control.time", "hud.readout.torp.control.invalid", "loc.mspawn.500"})
     AddLabel(key);
-  const vehVehicle* v = persGetVehicle();
-  showGear = persReadoutHasGearbox(persGetLocalMLModel(), v && v->type ? v->type->Type : 0);
 }
 
 void ReadoutView::GearLine(const mlVEHICLE* model)
@@ -323,7 +321,8 @@ void ReadoutView::Draw()
       PrintfW(L"%ls: 0.0 deg ", Label("hud.readout.aoa"));
       PrintfW(L"%ls: 0.0 deg\n", Label("hud.readout.slip"));
     }
-  } else if (persVehicleCategoryIs(VEH_TYPE_GROUND) && showGear) {
+  } else if (persVehicleCategoryIs(VEH_TYPE_GROUND) && persReadoutHasGearbox(model, VEH_TYPE_GROUND)) {
+    // Asked at each drawing: the panel lives on from one vehicle to the next.
     GearLine(model);
   }
   // The deployed mobile spawn.

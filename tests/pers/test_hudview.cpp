@@ -409,7 +409,9 @@ TEST_F(Readout, ATankWithAGearboxPrintsItsGearAndTheObserverItsVisibility) {
   seated.Show();
   seated.Draw();
   EXPECT_EQ(seated.printed, L"hud.readout.gear.engines: hud.readout.gear.kaput\n   \n");
-  EXPECT_EQ(draw(), L"   \n");  // the panel made before the tank shows no gear
+  // The panel made before the tank was entered (the HUD lives on from one vehicle to the next)
+  // shows its gear as well.
+  EXPECT_EQ(draw(), seated.printed);
   tank.physics->components = nullptr;
 
   perstest::TestVehicle& observer = vehicleWithEye(VEH_TYPE_FLOATER);
