@@ -593,11 +593,12 @@ persReadoutGear persReadoutGearFigures(const mlVEHICLE* model, float handle, uin
   for (mlFirstComponent(list, &it); it.current; mlNextComponent(&it)) {
     const mlENGINEPART* part = enginePart(it.current);
     if (!part) continue;
-    if (part->kind == ML_PART_ENGINE) {
+    if (part->kind == ML_PART_ENGINE || part->kind == ML_PART_TORQUEGENERATOR) {
       g.engines++;
       // An engine that runs is nominal while it stays within its safe speed; a burning, seized
-      // or leaking one that runs raises the alert.
-      if (part->running) {
+      // or leaking one that runs raises the alert. A torque generator (the engine of a tank or
+      // a lorry) has no starter: it runs while the vehicle does.
+      if (part->running || part->kind == ML_PART_TORQUEGENERATOR) {
         anyRuns = true;
         const double limit = part->engineDef ? part->engineDef->maxSafeRpm : 0.0;
         if (limit > 0.0 && !(part->rpm < limit)) nominal = false;
